@@ -1,0 +1,2 @@
+// Program entry of veskflux.
+int main() { return 0; }
