@@ -1,0 +1,59 @@
+#include "vesk_main_guard.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "fio_units.hpp"
+#include "vesk_clock.hpp"
+#include "vesk_stop.hpp"
+#include "vuv7mpi.hpp"
+
+namespace {
+
+constexpr double kAbortGrace = 0.2;  // seconds
+
+void close_units() {
+    try {
+        fio::close_all();
+    } catch (...) {
+        // The run is ending anyway; a unit that fails to close must not keep
+        // the other processes from being told.
+    }
+    std::cout.flush();
+    std::fflush(stdout);
+}
+
+int end_run(int status, bool collective) {
+    close_units();
+    if (VUV7MPIWRPFINALIZED()) return status;  // the stopping code finalised MPI already
+    if (PKSMPI_ZOR::MPIPAR != 0 && !collective) {
+        // The launcher forwards our output asynchronously and drops what it
+        // has not forwarded when the abort arrives: give it a moment, so the
+        // stop message reaches the console.
+        vesk::clock().sleep_seconds(kAbortGrace);
+        VUV7MPIWRPABORT(status);
+    }
+    VUV7MPIFINALIZE();
+    return status;
+}
+
+}  // namespace
+
+int vesk_run_guarded(const std::function<int()>& body) {
+    try {
+        const int status = body();
+        return end_run(status, true);
+    } catch (const vesk::VeskStop& s) {
+        const std::string msg = s.message();
+        if (!msg.empty()) std::cout << msg << '\n';
+        return end_run(s.status(), s.collective());
+    } catch (const std::exception& e) {
+        std::cout << "Error: " << e.what() << '\n';
+        return end_run(1, false);
+    } catch (...) {
+        std::cout << "Error: unknown exception" << '\n';
+        return end_run(1, false);
+    }
+}

@@ -1,0 +1,87 @@
+#include "vesk_utl_msg.hpp"
+
+#include <iostream>
+
+#include "fio_units.hpp"
+#include "vesk_console.hpp"
+#include "vesk_stop.hpp"
+#include "vuv7mpi.hpp"
+
+namespace VESK_UTL {
+
+namespace {
+
+std::string_view trim_blanks(std::string_view s) {
+    const std::size_t n = s.find_last_not_of(' ');
+    return s.substr(0, n == std::string_view::npos ? 0 : n + 1);
+}
+
+// One write per message, flushed at once: under mpiexec the lines of several
+// processes are merged by the launcher, and the lines of a process that is
+// then aborted would otherwise be lost.
+void console_write(std::string_view lines) {
+    std::cout.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+    std::cout.flush();
+}
+
+void console_line(std::string_view text) {
+    std::string line(text);
+    line += '\n';
+    console_write(line);
+}
+
+void error_form(std::string_view text) {
+    std::string lines = "\nError occured!\n";
+    lines.append(text);
+    lines += '\n';
+    console_write(lines);
+    if (PAUSEFLAG == 1) vesk::wait_for_enter("Press Enter to stop...");
+}
+
+}  // namespace
+
+void VESK_UTL_PRINTTEXT(const std::string& txt, int itype, std::optional<int> iu) {
+    const bool master = VUV7MPIMASTERWRITE();
+    const std::string_view text = trim_blanks(txt);
+
+    switch (itype) {
+        case 2:
+            error_form(text);
+            break;
+        case -3:
+            if (master) error_form(text);
+            break;
+        case 3:
+            if (master) console_line(text);
+            break;
+        case -2:
+            break;
+        default:  // 0, -1, 1 and every value outside -3..3
+            console_line(text);
+            break;
+    }
+
+    // The echo to a log: a unit that is not open is passed over. The line is
+    // flushed so that it is on disk before a stop.
+    if (itype <= 0 && iu.has_value()) {
+        if (fio::Unit* u = fio::find_unit(*iu)) {
+            u->write_record(text);
+            u->flush();
+        }
+    }
+
+    if (itype == 2) throw vesk::VeskStop(1, "");
+    // Every process meets this error at the same point, so the stop is
+    // collective and MPI ends in order instead of being aborted.
+    if (itype == -3) throw vesk::VeskStop(1, "", /*collective=*/true);
+}
+
+void VESK_UTL_OSSYSTEM() {
+    // The system runs on a slash platform: code 2 and its name. Entry 1 keeps
+    // the name of the backslash mode for the banner of runs that switch to it.
+    IOSCODE = 2;
+    OSNAME[1] = "DOS-mode            ";
+    OSNAME[2] = "Linux-mode          ";
+}
+
+}  // namespace VESK_UTL

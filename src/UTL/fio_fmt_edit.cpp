@@ -1,0 +1,444 @@
+// Single-field edits of numbers and logicals, and the decodes of input fields.
+// Digits come from std::to_chars, which rounds the exact binary value to
+// nearest; input goes through std::from_chars on a small stack buffer, so no
+// field allocates.
+#include "fio_fmt_internal.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+namespace fio::detail {
+
+namespace {
+
+int stars(char* buf, int w) {
+    std::memset(buf, '*', static_cast<std::size_t>(w));
+    return w;
+}
+
+// Right-justifies the len characters of src in a field of w columns.
+int place(char* buf, const char* src, int len, int w) {
+    int pad = w - len;
+    std::memset(buf, ' ', static_cast<std::size_t>(pad));
+    std::memcpy(buf + pad, src, static_cast<std::size_t>(len));
+    return w;
+}
+
+// NaN and infinities in a field of w columns (w == 0: as short as possible).
+int edit_special(char* buf, double x, int w, bool plus) {
+    const char* text;
+    if (std::isnan(x)) {
+        text = "NaN";
+    } else {
+        bool neg = std::signbit(x);
+        bool sign = neg || plus;
+        bool long_form = w == 0 ? false : w >= (sign ? 9 : 8);
+        if (neg) text = long_form ? "-Infinity" : "-Inf";
+        else if (plus) text = long_form ? "+Infinity" : "+Inf";
+        else text = long_form ? "Infinity" : "Inf";
+    }
+    int len = static_cast<int>(std::strlen(text));
+    if (w == 0) w = len;
+    if (len > w) return stars(buf, w);
+    return place(buf, text, len, w);
+}
+
+// Rounds ax > 0 to n >= 1 significant digits, stored in digits, and returns
+// the exponent E with ax ~ 0.d1d2...dn * 10**E.
+int significant(double ax, int n, char* digits) {
+    char tmp[kEditBuf];
+    auto r = std::to_chars(tmp, tmp + sizeof tmp, ax, std::chars_format::scientific, n - 1);
+    const char* p = tmp;
+    int k = 0;
+    digits[k++] = *p++;
+    if (*p == '.') ++p;
+    while (*p != 'e') digits[k++] = *p++;
+    ++p;  // 'e'
+    int ex = 0;
+    std::from_chars(*p == '+' ? p + 1 : p, r.ptr, ex);
+    return ex + 1;
+}
+
+// Appends the exponent part of an E, D or ES field; false when it does not fit.
+bool put_exponent(char* out, int& len, int x, int e, char letter) {
+    int ax = x < 0 ? -x : x;
+    int ndig;
+    if (e == 0) {
+        if (ax <= 99) {
+            out[len++] = letter;
+            ndig = 2;
+        } else if (ax <= 999) {
+            ndig = 3;
+        } else {
+            return false;
+        }
+    } else {
+        int limit = 1;
+        for (int i = 0; i < e; ++i) limit *= 10;
+        if (ax >= limit) return false;
+        out[len++] = letter;
+        ndig = e;
+    }
+    out[len++] = x < 0 ? '-' : '+';
+    for (int i = ndig - 1; i >= 0; --i) {
+        out[len + i] = static_cast<char>('0' + ax % 10);
+        ax /= 10;
+    }
+    len += ndig;
+    return true;
+}
+
+// Builds sign, optional leading zero and the rest, right-justified in w.
+// The optional zero goes in only where the field has room for it.
+int assemble(char* buf, bool sign_char, char sign, bool optional_zero, const char* body, int body_len, int w,
+             bool has_w) {
+    int need = (sign_char ? 1 : 0) + body_len;
+    bool zero = optional_zero && (!has_w || need + 1 <= w);
+    if (zero) ++need;
+    if (!has_w) w = need;
+    if (need > w) return stars(buf, w);
+    int pad = w - need;
+    std::memset(buf, ' ', static_cast<std::size_t>(pad));
+    int k = pad;
+    if (sign_char) buf[k++] = sign;
+    if (zero) buf[k++] = '0';
+    std::memcpy(buf + k, body, static_cast<std::size_t>(body_len));
+    return w;
+}
+
+}  // namespace
+
+int edit_int(char* buf, std::int64_t v, int w, bool has_w, int m, bool plus) {
+    std::uint64_t mag = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    char digits[24];
+    int nd = static_cast<int>(std::to_chars(digits, digits + sizeof digits, mag).ptr - digits);
+    int ndig = m > nd ? m : nd;
+    if (m == 0 && v == 0) ndig = 0;  // Iw.0 leaves a zero value blank
+    bool sign = v < 0 || plus;
+    int len = (sign ? 1 : 0) + ndig;
+    if (!has_w) w = len;
+    if (len > w) return stars(buf, w);
+    int pad = w - len;
+    std::memset(buf, ' ', static_cast<std::size_t>(pad));
+    int k = pad;
+    if (sign) buf[k++] = v < 0 ? '-' : '+';
+    if (ndig > 0) {
+        std::memset(buf + k, '0', static_cast<std::size_t>(ndig - nd));
+        std::memcpy(buf + k + ndig - nd, digits, static_cast<std::size_t>(nd));
+    }
+    return w;
+}
+
+int edit_fixed(char* buf, double x, int w, bool has_w, int d, int k, bool plus) {
+    if (!std::isfinite(x)) return edit_special(buf, x, has_w ? w : 0, plus);
+    bool neg = std::signbit(x);
+    double ax = std::fabs(x);
+    char tmp[kEditBuf];
+    int prec = d + k;
+    int shift = k;
+    if (prec < 0) {  // the scale factor moves the point past every decimal
+        ax *= std::pow(10.0, k);
+        prec = d;
+        shift = 0;
+    }
+    auto r = std::to_chars(tmp, tmp + sizeof tmp, ax, std::chars_format::fixed, prec);
+    // All digits in a row, and where the point goes after the scale factor.
+    char dig[kEditBuf];
+    int nd = 0;
+    int point = -1;
+    for (const char* p = tmp; p < r.ptr; ++p) {
+        if (*p == '.') point = nd;
+        else dig[nd++] = *p;
+    }
+    if (point < 0) point = nd;
+    point += shift;
+    char body[kEditBuf];
+    int len = 0;
+    int first = 0;  // integer part without leading zeros
+    while (first < point && dig[first] == '0') ++first;
+    for (int i = first; i < point; ++i) body[len++] = dig[i];
+    bool int_empty = len == 0;
+    body[len++] = '.';
+    for (int i = point; i < 0; ++i) body[len++] = '0';
+    for (int i = point < 0 ? 0 : point; i < nd; ++i) body[len++] = dig[i];
+    bool sign = neg || plus;
+    if (int_empty && d == 0) {  // "0." is the shortest way to write zero
+        std::memmove(body + 1, body, static_cast<std::size_t>(len));
+        body[0] = '0';
+        ++len;
+        int_empty = false;
+    }
+    return assemble(buf, sign, neg ? '-' : '+', int_empty, body, len, w, has_w);
+}
+
+int edit_exp(char* buf, double x, int w, int d, int e, int k, char letter, bool plus) {
+    if (k <= -d || k > d + 1) return -1;
+    if (!std::isfinite(x)) return edit_special(buf, x, w, plus);
+    bool neg = std::signbit(x);
+    double ax = std::fabs(x);
+    int nsig = k > 0 ? d + 1 : d + k;
+    char dig[kEditBuf];
+    int ex;
+    if (ax == 0) {
+        std::memset(dig, '0', static_cast<std::size_t>(nsig));
+        ex = k;  // prints an exponent of zero
+    } else {
+        ex = significant(ax, nsig, dig);
+    }
+    char body[kEditBuf];
+    int len = 0;
+    if (k > 0) {
+        for (int i = 0; i < k; ++i) body[len++] = dig[i];
+        body[len++] = '.';
+        for (int i = k; i < nsig; ++i) body[len++] = dig[i];
+    } else {
+        body[len++] = '.';
+        for (int i = 0; i < -k; ++i) body[len++] = '0';
+        for (int i = 0; i < nsig; ++i) body[len++] = dig[i];
+    }
+    if (!put_exponent(body, len, ex - k, e, letter)) return stars(buf, w);
+    return assemble(buf, neg || plus, neg ? '-' : '+', k <= 0, body, len, w, true);
+}
+
+int edit_sci(char* buf, double x, int w, int d, int e, bool plus) {
+    if (!std::isfinite(x)) return edit_special(buf, x, w, plus);
+    bool neg = std::signbit(x);
+    double ax = std::fabs(x);
+    int nsig = d + 1;
+    char dig[kEditBuf];
+    int ex = 1;
+    if (ax == 0) std::memset(dig, '0', static_cast<std::size_t>(nsig));
+    else ex = significant(ax, nsig, dig);
+    char body[kEditBuf];
+    int len = 0;
+    body[len++] = dig[0];
+    body[len++] = '.';
+    for (int i = 1; i < nsig; ++i) body[len++] = dig[i];
+    if (!put_exponent(body, len, ex - 1, e, 'E')) return stars(buf, w);
+    return assemble(buf, neg || plus, neg ? '-' : '+', false, body, len, w, true);
+}
+
+int edit_general(char* buf, double x, int w, int d, int e, int k, bool plus) {
+    if (!std::isfinite(x)) return edit_special(buf, x, w, plus);
+    if (d == 0) return edit_sci(buf, x, w, 0, e, plus);
+    int n = e > 0 ? e + 2 : 4;  // blanks standing in for the exponent
+    if (w - n < 1) return stars(buf, w);
+    double ax = std::fabs(x);
+    int decimals;
+    if (ax == 0) {
+        decimals = d - 1;
+    } else {
+        char dig[kEditBuf];
+        int ex = significant(ax, d, dig);
+        if (ex < 0 || ex > d) return edit_exp(buf, x, w, d, e, k, 'E', plus);
+        decimals = d - ex;
+    }
+    int len = edit_fixed(buf, x, w - n, true, decimals, 0, plus);
+    std::memset(buf + len, ' ', static_cast<std::size_t>(n));
+    return len + n;
+}
+
+int edit_logical(char* buf, bool v, int w) {
+    std::memset(buf, ' ', static_cast<std::size_t>(w - 1));
+    buf[w - 1] = v ? 'T' : 'F';
+    return w;
+}
+
+// ---------------------------------------------------------------- input
+
+namespace {
+
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+inline char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool equals_nocase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i])) return false;
+    return true;
+}
+
+// "Inf", "Infinity", "NaN" with an optional sign; t is trimmed.
+bool special_word(std::string_view t, double& out) {
+    bool neg = false;
+    if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
+        neg = t[0] == '-';
+        t.remove_prefix(1);
+    }
+    if (equals_nocase(t, "INF") || equals_nocase(t, "INFINITY")) {
+        out = neg ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        return true;
+    }
+    if (equals_nocase(t.substr(0, 3), "NAN") && (t.size() == 3 || (t[3] == '(' && t.back() == ')'))) {
+        out = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    return false;
+}
+
+template <class T>
+bool decode_real_t(std::string_view field, int d, int k, bool bz, T& out) {
+    std::size_t i = 0;
+    const std::size_t n = field.size();
+    while (i < n && is_blank(field[i])) ++i;
+    if (i == n) {
+        out = 0;
+        return true;
+    }
+    if (n - i > 2 * static_cast<std::size_t>(kMaxNumericWidth)) return false;  // longer than buf
+    {
+        std::size_t j = n;
+        while (j > i && is_blank(field[j - 1])) --j;
+        char c = upper(field[i] == '+' || field[i] == '-' ? (i + 1 < j ? field[i + 1] : ' ') : field[i]);
+        if (c == 'I' || c == 'N') {
+            double v;
+            if (!special_word(field.substr(i, j - i), v)) return false;
+            out = static_cast<T>(v);
+            return true;
+        }
+    }
+    // The number goes into buf as [-]digits[.digits]e<exp> for from_chars.
+    char buf[2 * kMaxNumericWidth + 32];
+    int nb = 0;
+    bool neg = false;
+    if (field[i] == '+' || field[i] == '-') {
+        neg = field[i] == '-';
+        if (neg) buf[nb++] = '-';
+        ++i;
+    }
+    int ndigits = 0;
+    int int_digits = -1;  // digits before the point; -1 while no point seen
+    int first_nonzero = -1;
+    bool exp_seen = false;
+    for (; i < n; ++i) {
+        char c = field[i];
+        if (is_blank(c)) {
+            if (!bz) continue;
+            c = '0';
+        }
+        if (c >= '0' && c <= '9') {
+            if (c != '0' && first_nonzero < 0) first_nonzero = ndigits;
+            buf[nb++] = c;
+            ++ndigits;
+        } else if (c == '.' && int_digits < 0) {
+            int_digits = ndigits;
+            buf[nb++] = '.';
+        } else {
+            exp_seen = true;
+            break;
+        }
+    }
+    if (ndigits == 0) return false;
+    bool has_point = int_digits >= 0;
+    if (!has_point) int_digits = ndigits;
+    long exponent = 0;
+    if (exp_seen) {
+        char c = upper(field[i]);
+        if (c == 'E' || c == 'D' || c == 'Q') {
+            ++i;
+            while (i < n && is_blank(field[i]) && !bz) ++i;
+        } else if (c != '+' && c != '-') {
+            return false;
+        }
+        bool eneg = false;
+        if (i < n && (field[i] == '+' || field[i] == '-')) {
+            eneg = field[i] == '-';
+            ++i;
+        }
+        int edigits = 0;
+        for (; i < n; ++i) {
+            char e = field[i];
+            if (is_blank(e)) {
+                if (!bz) continue;
+                e = '0';
+            }
+            if (e < '0' || e > '9') return false;
+            if (exponent < 100000) exponent = exponent * 10 + (e - '0');
+            ++edigits;
+        }
+        if (edigits == 0) return false;
+        if (eneg) exponent = -exponent;
+    } else {
+        exponent = -k;  // the scale factor divides a field without exponent
+    }
+    if (!has_point) exponent -= d;
+    if (first_nonzero < 0) {
+        out = neg ? -T(0) : T(0);
+        return true;
+    }
+    buf[nb++] = 'e';
+    auto er = std::to_chars(buf + nb, buf + sizeof buf, exponent);
+    nb = static_cast<int>(er.ptr - buf);
+    T v{};
+    auto r = std::from_chars(buf, buf + nb, v);
+    if (r.ec == std::errc::result_out_of_range) {
+        long magnitude = static_cast<long>(int_digits - first_nonzero) + exponent;
+        if (magnitude > 0) return false;  // overflow
+        v = neg ? -T(0) : T(0);          // underflow
+    } else if (r.ec != std::errc() || r.ptr != buf + nb) {
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+bool decode_int(std::string_view field, bool bz, std::int64_t& out) {
+    std::size_t i = 0;
+    const std::size_t n = field.size();
+    while (i < n && is_blank(field[i])) ++i;
+    if (i == n) {
+        out = 0;
+        return true;
+    }
+    bool neg = false;
+    if (field[i] == '+' || field[i] == '-') {
+        neg = field[i] == '-';
+        ++i;
+    }
+    std::uint64_t acc = 0;
+    const std::uint64_t limit = neg ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+    int ndigits = 0;
+    for (; i < n; ++i) {
+        char c = field[i];
+        if (is_blank(c)) {
+            if (!bz) continue;
+            c = '0';
+        }
+        if (c < '0' || c > '9') return false;
+        auto dgt = static_cast<std::uint64_t>(c - '0');
+        if (acc > (limit - dgt) / 10) return false;
+        acc = acc * 10 + dgt;
+        ++ndigits;
+    }
+    if (ndigits == 0) return false;
+    out = neg ? static_cast<std::int64_t>(0 - acc) : static_cast<std::int64_t>(acc);
+    return true;
+}
+
+bool decode_real(std::string_view field, int d, int k, bool bz, double& out) {
+    return decode_real_t(field, d, k, bz, out);
+}
+
+bool decode_real(std::string_view field, int d, int k, bool bz, float& out) {
+    return decode_real_t(field, d, k, bz, out);
+}
+
+bool decode_logical(std::string_view field, bool& out) {
+    std::size_t i = 0;
+    while (i < field.size() && is_blank(field[i])) ++i;
+    if (i < field.size() && field[i] == '.') ++i;
+    if (i >= field.size()) return false;
+    char c = upper(field[i]);
+    if (c == 'T') out = true;
+    else if (c == 'F') out = false;
+    else return false;
+    return true;
+}
+
+}  // namespace fio::detail

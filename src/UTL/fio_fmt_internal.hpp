@@ -1,0 +1,159 @@
+#pragma once
+// Shared pieces of the edit-list reader and writer: the single-field edits and
+// decodes, and the format controller that walks a compiled edit list.
+#include "fio_format.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace fio::detail {
+
+// Largest field a single numeric edit produces (F0.d of a huge value
+// included) and the scratch space it needs.
+inline constexpr int kEditBuf = 1024;
+// Largest width, digits or exponent digits of a numeric edit descriptor.
+inline constexpr int kMaxNumericWidth = 255;
+inline constexpr int kMaxScale = 127;
+// Deepest nesting of parenthesised groups.
+inline constexpr int kMaxDepth = 32;
+
+// ---- output edits: each writes one field into buf and returns its length.
+// has_w false means a minimal-width field (I0, F0.d).
+int edit_int(char* buf, std::int64_t v, int w, bool has_w, int m, bool plus);
+int edit_fixed(char* buf, double x, int w, bool has_w, int d, int k, bool plus);
+// Returns -1 when the scale factor k does not suit d (-d < k < d+2 is needed).
+int edit_exp(char* buf, double x, int w, int d, int e, int k, char letter, bool plus);
+int edit_sci(char* buf, double x, int w, int d, int e, bool plus);
+int edit_general(char* buf, double x, int w, int d, int e, int k, bool plus);
+int edit_logical(char* buf, bool v, int w);
+
+// ---- input decodes: true on success. A field of blanks only reads as zero.
+bool decode_int(std::string_view field, bool bz, std::int64_t& out);
+// d: implied decimal digits when the field has no point; k: scale factor,
+// applied only when the field has no exponent.
+bool decode_real(std::string_view field, int d, int k, bool bz, double& out);
+bool decode_real(std::string_view field, int d, int k, bool bz, float& out);
+bool decode_logical(std::string_view field, bool& out);
+
+// One record held in memory, read once (an internal file).
+class ViewSource final : public RecordSource {
+public:
+    explicit ViewSource(std::string_view text) : text_(text) {}
+    int next_record(std::string& line) override {
+        if (done_) return IOS_EOF;
+        line.assign(text_);
+        done_ = true;
+        return IOS_OK;
+    }
+    std::string source_name() const override { return "internal"; }
+    long long record_number() const override { return done_ ? 1 : 0; }
+
+private:
+    std::string_view text_;
+    bool done_ = false;
+};
+
+// Items of a generic read and of the typed array reads, seen as targets.
+struct TargetList {
+    const std::vector<FTarget>& v;
+    std::size_t size() const { return v.size(); }
+    FTarget operator[](std::size_t i) const { return v[i]; }
+};
+template <class T>
+struct ArrayList {
+    std::span<T> v;
+    std::size_t size() const { return v.size(); }
+    FTarget operator[](std::size_t i) const { return FTarget(&v[i]); }
+};
+
+// "INTEGER", "REAL", "LOGICAL" or "CHARACTER", for messages.
+inline const char* kind_name(FTarget::Kind k) {
+    switch (k) {
+        case FTarget::Kind::I32:
+        case FTarget::Kind::I64: return "INTEGER";
+        case FTarget::Kind::F32:
+        case FTarget::Kind::F64: return "REAL";
+        case FTarget::Kind::Bool: return "LOGICAL";
+        case FTarget::Kind::Str: return "CHARACTER";
+    }
+    return "";
+}
+
+// Text form of one descriptor, for messages ("F8.3", "1P", "A").
+std::string describe(const FmtNode& n);
+
+inline bool is_data_op(FmtOp op) { return op <= FmtOp::A; }
+
+// Walks the edit list for one data transfer statement. The handler provides
+//   bool more()                 items left to transfer
+//   int  data(const FmtNode&)   transfer one item with a data edit descriptor
+//   int  control(const FmtNode&) positioning, text, scale factor, modes
+//   int  next_record()          '/' and format reversion
+//   int  fail(std::string msg)  report a format error, returns its status
+// The walk ends at the first data edit descriptor, ':' or the final ')' that
+// finds no item left; with items left at the final ')' the list reverts.
+template <class H>
+int run_format(const Format& fmt, H& h) {
+    if (!fmt.ok()) return h.fail(fmt.error());
+    const auto& nodes = fmt.nodes();
+    struct Level {
+        std::size_t begin;
+        int left;
+    };
+    Level stack[kMaxDepth];
+    int depth = 0;
+    std::size_t i = 0;
+    bool data_done = false;  // a data item was transferred since the (re)start
+    for (;;) {
+        if (i == nodes.size()) {
+            if (!h.more()) return 0;
+            if (!data_done)
+                return h.fail("format \"" + fmt.text() + "\" has no data edit descriptor for the items");
+            if (int s = h.next_record()) return s;
+            i = fmt.reversion_index();
+            depth = 0;
+            data_done = false;
+            continue;
+        }
+        const FmtNode& n = nodes[i];
+        switch (n.op) {
+            case FmtOp::GroupBegin:
+                stack[depth++] = Level{i, n.repeat};
+                ++i;
+                break;
+            case FmtOp::GroupEnd:
+                if (--stack[depth - 1].left > 0) {
+                    i = stack[depth - 1].begin + 1;
+                } else {
+                    --depth;
+                    ++i;
+                }
+                break;
+            case FmtOp::Colon:
+                if (!h.more()) return 0;
+                ++i;
+                break;
+            case FmtOp::Slash:
+                for (int r = 0; r < n.repeat; ++r)
+                    if (int s = h.next_record()) return s;
+                ++i;
+                break;
+            default:
+                if (is_data_op(n.op)) {
+                    for (int r = 0; r < n.repeat; ++r) {
+                        if (!h.more()) return 0;
+                        if (int s = h.data(n)) return s;
+                        data_done = true;
+                    }
+                } else if (int s = h.control(n)) {
+                    return s;
+                }
+                ++i;
+                break;
+        }
+    }
+}
+
+}  // namespace fio::detail

@@ -1,0 +1,235 @@
+// List-directed ("free format") input.
+#include "fio_fmt_internal.hpp"
+
+#include <limits>
+
+namespace fio {
+
+namespace {
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+inline bool is_separator(char c) { return is_blank(c) || c == ',' || c == '/'; }
+}  // namespace
+
+// Scanner of one read statement. Separators are taken lazily, when the next
+// item is asked for, so a read never touches a record it does not need.
+struct ListReader::State {
+    enum class Tok { Value, Null, Slash, End };
+    enum class Prev { Start, Value, Comma };
+
+    State(ListReader& reader, std::string* err) : r(reader), error(err) {}
+
+    ListReader& r;
+    std::string* error;
+    std::size_t pos = 0;
+    Prev prev = Prev::Start;
+    long long repeat_left = 0;
+    bool repeat_null = false;
+    bool repeat_quoted = false;
+    int status = 0;          // with Tok::End: IOS_EOF, a read error or IOS_ERR_DATA
+    std::string_view text{};  // with Tok::Value
+    bool quoted = false;
+
+    void set_error(const std::string& msg) {
+        if (error) *error = msg;
+    }
+
+    std::string where() const {
+        return "record " + std::to_string(r.src_.record_number()) + " of " + r.src_.source_name();
+    }
+
+    Tok end(int s) {
+        status = s;
+        if (s == IOS_EOF) set_error("End of file on " + r.src_.source_name());
+        else if (error && error->empty()) set_error("Read error on " + r.src_.source_name());
+        return Tok::End;
+    }
+
+    Tok data_error(const std::string& msg) {
+        status = IOS_ERR_DATA;
+        set_error(msg + " in list input (" + where() + ")");
+        return Tok::End;
+    }
+
+    Tok next() {
+        std::string& line = r.line_;
+        for (;;) {
+            while (pos < line.size() && is_blank(line[pos])) ++pos;
+            if (pos >= line.size()) {  // a record end counts as a blank
+                int s = r.src_.next_record(line);
+                if (s != IOS_OK) return end(s);
+                pos = 0;
+                continue;
+            }
+            char c = line[pos];
+            if (c == ',') {
+                ++pos;
+                if (prev == Prev::Value) {
+                    prev = Prev::Comma;
+                    continue;
+                }
+                prev = Prev::Comma;
+                return Tok::Null;
+            }
+            if (c == '/') {
+                ++pos;
+                return Tok::Slash;
+            }
+            prev = Prev::Value;
+            std::size_t j = pos;
+            while (j < line.size() && line[j] >= '0' && line[j] <= '9') ++j;
+            if (j > pos && j < line.size() && line[j] == '*') {
+                long long count = 0;
+                for (std::size_t i = pos; i < j; ++i) {
+                    count = count * 10 + (line[i] - '0');
+                    if (count > std::numeric_limits<int>::max()) break;
+                }
+                if (count == 0 || count > std::numeric_limits<int>::max())
+                    return data_error("Bad repeat count \"" + line.substr(pos, j - pos) + "\"");
+                pos = j + 1;
+                repeat_left = count - 1;
+                if (pos >= line.size() || is_separator(line[pos])) {
+                    repeat_null = true;
+                    return Tok::Null;
+                }
+                Tok t = value();
+                if (t != Tok::Value) return t;
+                r.repeat_value_.assign(text);
+                text = r.repeat_value_;
+                repeat_null = false;
+                repeat_quoted = quoted;
+                return Tok::Value;
+            }
+            return value();
+        }
+    }
+
+    Tok value() {
+        std::string& line = r.line_;
+        char q = line[pos];
+        if (q != '\'' && q != '"') {
+            std::size_t j = pos;
+            while (j < line.size() && !is_separator(line[j])) ++j;
+            text = std::string_view(line).substr(pos, j - pos);
+            quoted = false;
+            pos = j;
+            return Tok::Value;
+        }
+        // Quoted text may go on in the next record; the record end adds nothing.
+        r.item_.clear();
+        ++pos;
+        for (;;) {
+            if (pos >= line.size()) {
+                int s = r.src_.next_record(line);
+                if (s != IOS_OK) return end(s);
+                pos = 0;
+                continue;
+            }
+            char c = line[pos++];
+            if (c == q) {
+                if (pos < line.size() && line[pos] == q) {
+                    r.item_.push_back(q);
+                    ++pos;
+                    continue;
+                }
+                break;
+            }
+            r.item_.push_back(c);
+        }
+        if (pos < line.size() && !is_separator(line[pos]))
+            return data_error("Text after a closing quote: \"" + r.item_ + line[pos] + "\"");
+        text = r.item_;
+        quoted = true;
+        return Tok::Value;
+    }
+
+    // Stores one value into its target; 0 or IOS_ERR_DATA.
+    int assign(FTarget t, std::string_view v, bool is_quoted, std::size_t item) {
+        using K = FTarget::Kind;
+        if (t.kind() == K::Str) {
+            t.as<std::string>().assign(v);
+            return 0;
+        }
+        bool ok = !is_quoted;
+        if (ok) {
+            switch (t.kind()) {
+                case K::I32: {
+                    std::int64_t x = 0;
+                    ok = detail::decode_int(v, false, x) && x >= std::numeric_limits<std::int32_t>::min() &&
+                         x <= std::numeric_limits<std::int32_t>::max();
+                    if (ok) t.as<std::int32_t>() = static_cast<std::int32_t>(x);
+                    break;
+                }
+                case K::I64: ok = detail::decode_int(v, false, t.as<std::int64_t>()); break;
+                case K::F32: ok = detail::decode_real(v, 0, 0, false, t.as<float>()); break;
+                case K::F64: ok = detail::decode_real(v, 0, 0, false, t.as<double>()); break;
+                case K::Bool: ok = detail::decode_logical(v, t.as<bool>()); break;
+                case K::Str: break;
+            }
+        }
+        if (ok) return 0;
+        status = IOS_ERR_DATA;
+        set_error(std::string("Bad ") + detail::kind_name(t.kind()) + " value \"" + std::string(v) +
+                  "\" for item " + std::to_string(item + 1) + " in list input (" + where() + ")");
+        return IOS_ERR_DATA;
+    }
+
+    template <class Items>
+    int run(Items items) {
+        if (int s = r.src_.next_record(r.line_); s != IOS_OK) {
+            end(s);
+            return s;
+        }
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            FTarget t = items[i];
+            if (repeat_left > 0) {
+                --repeat_left;
+                if (!repeat_null) {
+                    if (int s = assign(t, r.repeat_value_, repeat_quoted, i)) return s;
+                }
+                continue;
+            }
+            switch (next()) {
+                case Tok::Null: break;
+                case Tok::Slash: return 0;
+                case Tok::End: return status;
+                case Tok::Value:
+                    if (int s = assign(t, text, quoted, i)) return s;
+                    break;
+            }
+        }
+        return 0;
+    }
+};
+
+int ListReader::read(const std::vector<FTarget>& targets, std::string* error) {
+    if (error) error->clear();
+    State st{*this, error};
+    return st.run(detail::TargetList{targets});
+}
+int ListReader::read_array(std::span<float> values, std::string* error) {
+    if (error) error->clear();
+    State st{*this, error};
+    return st.run(detail::ArrayList<float>{values});
+}
+int ListReader::read_array(std::span<double> values, std::string* error) {
+    if (error) error->clear();
+    State st{*this, error};
+    return st.run(detail::ArrayList<double>{values});
+}
+int ListReader::read_array(std::span<std::int32_t> values, std::string* error) {
+    if (error) error->clear();
+    State st{*this, error};
+    return st.run(detail::ArrayList<std::int32_t>{values});
+}
+
+int read_list(RecordSource& src, const std::vector<FTarget>& targets, std::string* error) {
+    ListReader r(src);
+    return r.read(targets, error);
+}
+
+int read_list(std::string_view text, const std::vector<FTarget>& targets, std::string* error) {
+    detail::ViewSource src(text);
+    return read_list(src, targets, error);
+}
+
+}  // namespace fio

@@ -1,0 +1,181 @@
+// Fixed-field input by an edit list.
+#include "fio_fmt_internal.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace fio {
+
+using detail::FmtNode;
+using detail::FmtOp;
+
+namespace {
+
+template <class Items>
+class Reader {
+public:
+    Reader(RecordSource& src, std::string& line, const Format& fmt, Items items, std::string* error)
+        : src_(src), line_(line), fmt_(fmt), items_(items), error_(error) {}
+
+    int run() {
+        if (int s = next_record()) return s;
+        return detail::run_format(fmt_, *this);
+    }
+
+    bool more() const { return next_ < items_.size(); }
+
+    int next_record() {
+        int s = src_.next_record(line_);
+        pos_ = 0;
+        if (s == IOS_EOF) {
+            if (error_) *error_ = "End of file on " + src_.source_name();
+        } else if (s != IOS_OK && error_ && error_->empty()) {
+            *error_ = "Read error on " + src_.source_name();
+        }
+        return s;
+    }
+
+    int fail(const std::string& msg) {
+        if (error_) *error_ = msg;
+        return IOS_ERR_FORMAT;
+    }
+
+    int control(const FmtNode& n) {
+        auto w = static_cast<std::size_t>(n.w);
+        switch (n.op) {
+            case FmtOp::X:
+            case FmtOp::TR: pos_ += w; break;
+            case FmtOp::TL: pos_ = pos_ > w ? pos_ - w : 0; break;
+            case FmtOp::T: pos_ = w - 1; break;
+            case FmtOp::P: k_ = n.w; break;
+            case FmtOp::BN: bz_ = false; break;
+            case FmtOp::BZ: bz_ = true; break;
+            case FmtOp::Text:
+                return fail("quoted text in an input format (format \"" + fmt_.text() + "\")");
+            default: break;  // sign modes only matter on output
+        }
+        return 0;
+    }
+
+    int data(const FmtNode& n) {
+        FTarget t = items_[next_];
+        using K = FTarget::Kind;
+        if (!n.has_w && n.op != FmtOp::A)
+            return fail("edit descriptor " + detail::describe(n) + " needs a width for input (format \"" +
+                        fmt_.text() + "\")");
+        bool integer = t.kind() == K::I32 || t.kind() == K::I64;
+        bool real = t.kind() == K::F32 || t.kind() == K::F64;
+        bool fits;
+        switch (n.op) {
+            case FmtOp::I: fits = integer; break;
+            case FmtOp::F:
+            case FmtOp::E:
+            case FmtOp::D:
+            case FmtOp::ES: fits = real; break;
+            case FmtOp::L: fits = t.kind() == K::Bool; break;
+            case FmtOp::A: fits = t.kind() == K::Str; break;
+            default: fits = true; break;  // G reads every type
+        }
+        if (!fits)
+            return fail("edit descriptor " + detail::describe(n) + " cannot read into the " + detail::kind_name(t.kind()) +
+                        " item " + std::to_string(next_ + 1) + " (format \"" + fmt_.text() + "\")");
+
+        if (t.kind() == K::Str) {
+            read_text(n, t.as<std::string>());
+            ++next_;
+            return 0;
+        }
+        std::string_view f = field(static_cast<std::size_t>(n.w));
+        bool ok = true;
+        switch (t.kind()) {
+            case K::I32: {
+                std::int64_t v = 0;
+                ok = detail::decode_int(f, bz_, v) && v >= std::numeric_limits<std::int32_t>::min() &&
+                     v <= std::numeric_limits<std::int32_t>::max();
+                if (ok) t.as<std::int32_t>() = static_cast<std::int32_t>(v);
+                break;
+            }
+            case K::I64: ok = detail::decode_int(f, bz_, t.as<std::int64_t>()); break;
+            case K::F32: ok = detail::decode_real(f, n.d, k_, bz_, t.as<float>()); break;
+            case K::F64: ok = detail::decode_real(f, n.d, k_, bz_, t.as<double>()); break;
+            case K::Bool: ok = detail::decode_logical(f, t.as<bool>()); break;
+            case K::Str: break;
+        }
+        if (!ok) {
+            if (error_)
+                *error_ = std::string("Bad value during ") + detail::kind_name(t.kind()) + " read: \"" + std::string(f) +
+                          "\" with " + detail::describe(n) + " (item " + std::to_string(next_ + 1) + ", record " +
+                          std::to_string(src_.record_number()) + " of " + src_.source_name() + ")";
+            return IOS_ERR_DATA;
+        }
+        ++next_;
+        return 0;
+    }
+
+private:
+    // The next w columns; shorter when the record ends inside them (the
+    // missing columns count as blanks).
+    std::string_view field(std::size_t w) {
+        std::string_view f;
+        if (pos_ < line_.size()) f = std::string_view(line_).substr(pos_, w);
+        pos_ += w;
+        return f;
+    }
+
+    void read_text(const FmtNode& n, std::string& out) {
+        if (!n.has_w) {  // A: the rest of the record
+            out.assign(pos_ < line_.size() ? std::string_view(line_).substr(pos_) : std::string_view());
+            pos_ = std::max(pos_, line_.size());
+            return;
+        }
+        auto w = static_cast<std::size_t>(n.w);
+        std::string_view f = field(w);
+        out.assign(f);
+        out.resize(w, ' ');
+    }
+
+    RecordSource& src_;
+    std::string& line_;
+    const Format& fmt_;
+    Items items_;
+    std::string* error_;
+    std::size_t pos_ = 0;
+    std::size_t next_ = 0;
+    int k_ = 0;
+    bool bz_ = false;
+};
+
+template <class Items>
+int read_any(RecordSource& src, std::string& line, const Format& fmt, Items items, std::string* error) {
+    if (error) error->clear();
+    Reader<Items> r(src, line, fmt, items, error);
+    return r.run();
+}
+
+}  // namespace
+
+int read_formatted(RecordSource& src, const Format& fmt, const std::vector<FTarget>& targets, std::string* error) {
+    FormattedReader r(src);
+    return r.read(fmt, targets, error);
+}
+
+int read_formatted(std::string_view record, const Format& fmt, const std::vector<FTarget>& targets,
+                   std::string* error) {
+    detail::ViewSource src(record);
+    return read_formatted(src, fmt, targets, error);
+}
+
+int FormattedReader::read(const Format& fmt, const std::vector<FTarget>& targets, std::string* error) {
+    return read_any(src_, line_, fmt, detail::TargetList{targets}, error);
+}
+int FormattedReader::read_array(const Format& fmt, std::span<float> values, std::string* error) {
+    return read_any(src_, line_, fmt, detail::ArrayList<float>{values}, error);
+}
+int FormattedReader::read_array(const Format& fmt, std::span<double> values, std::string* error) {
+    return read_any(src_, line_, fmt, detail::ArrayList<double>{values}, error);
+}
+int FormattedReader::read_array(const Format& fmt, std::span<std::int32_t> values, std::string* error) {
+    return read_any(src_, line_, fmt, detail::ArrayList<std::int32_t>{values}, error);
+}
+
+}  // namespace fio

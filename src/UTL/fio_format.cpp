@@ -1,0 +1,696 @@
+// Compiling edit lists, and formatted output.
+#include "fio_format.hpp"
+
+#include "fio_fmt_internal.hpp"
+#include "vesk_stop.hpp"
+
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace fio {
+
+using detail::FmtNode;
+using detail::FmtOp;
+
+namespace {
+
+constexpr int kNoChar = -1;
+
+// Recursive-descent compiler. Blanks are insignificant outside quoted and
+// Hollerith text; letters may be of either case; commas may be left out
+// between items where nothing is ambiguous ("1P10E12.4", "(I5 F8.3)").
+class FormatCompiler {
+public:
+    FormatCompiler(std::string_view text, std::vector<FmtNode>& nodes, std::string& pool)
+        : s_(text), nodes_(nodes), pool_(pool) {}
+
+    // Compiles the whole text; false with a message on a malformed text.
+    bool compile(bool outer_parens, std::size_t& reversion, std::string& msg) {
+        outer_ = outer_parens;
+        i_ = 0;
+        nodes_.clear();
+        pool_.clear();
+        reversion_ = 0;
+        if (outer_parens) {
+            if (peek() != '(') return fail("expected '('", msg);
+            ++i_;
+            if (!list(1, msg)) return false;
+            if (peek() != ')') return fail("missing ')'", msg);
+            ++i_;
+            if (peek() != kNoChar) return fail("text after the closing ')'", msg);
+        } else {
+            if (!list(0, msg)) return false;
+            if (peek() != kNoChar) return fail("unbalanced ')'", msg);
+        }
+        reversion = reversion_;
+        return true;
+    }
+
+private:
+    int peek() {
+        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t')) ++i_;
+        return i_ < s_.size() ? std::toupper(static_cast<unsigned char>(s_[i_])) : kNoChar;
+    }
+
+    bool fail(const std::string& what, std::string& msg) const {
+        msg = what + " at column " + std::to_string(std::min(i_, s_.size()) + 1);
+        return false;
+    }
+
+    // An unsigned number, blanks between its digits allowed. 0: none there,
+    // 1: read, -1: too large.
+    int number(int& v) {
+        if (peek() == kNoChar || !std::isdigit(static_cast<unsigned char>(s_[i_]))) return 0;
+        long long acc = 0;
+        while (peek() != kNoChar && std::isdigit(static_cast<unsigned char>(s_[i_]))) {
+            acc = acc * 10 + (s_[i_] - '0');
+            if (acc > 1000000000) return -1;
+            ++i_;
+        }
+        v = static_cast<int>(acc);
+        return 1;
+    }
+
+    bool need_number(int& v, const char* what, std::string& msg) {
+        int r = number(v);
+        if (r < 0) return fail(std::string(what) + " too large", msg);
+        if (r == 0) return fail(std::string(what) + " required", msg);
+        return true;
+    }
+
+    FmtNode& add(FmtOp op, int repeat = 1) {
+        FmtNode n;
+        n.op = op;
+        n.repeat = repeat;
+        nodes_.push_back(n);
+        return nodes_.back();
+    }
+
+    // Items up to the ')' that closes this level (not consumed) or the end.
+    bool list(int depth, std::string& msg) {
+        bool expect_item = true;  // at the start or after a comma
+        bool at_start = true;
+        for (;;) {
+            int c = peek();
+            if (c == kNoChar || c == ')') {
+                if (expect_item && !at_start) return fail("missing item after ','", msg);
+                return true;
+            }
+            if (c == ',') {
+                if (expect_item) return fail("unexpected ','", msg);
+                ++i_;
+                expect_item = true;
+                continue;
+            }
+            if (!item(depth, msg)) return false;
+            expect_item = false;
+            at_start = false;
+        }
+    }
+
+    bool item(int depth, std::string& msg) {
+        bool negative = false;
+        bool has_sign = false;
+        int c = peek();
+        if (c == '+' || c == '-') {
+            has_sign = true;
+            negative = c == '-';
+            ++i_;
+        }
+        int count = 0;
+        int got = number(count);
+        if (got < 0) return fail("number too large", msg);
+        bool has_count = got == 1;
+        c = peek();
+        if (has_sign && !(has_count && c == 'P')) return fail("a sign may only precede a scale factor", msg);
+
+        if (c == 'P') {
+            if (!has_count) return fail("scale factor required before P", msg);
+            if (count > detail::kMaxScale) return fail("scale factor too large", msg);
+            ++i_;
+            add(FmtOp::P).w = negative ? -count : count;
+            return true;
+        }
+        if (has_count && count == 0) return fail("zero repeat count", msg);
+        int repeat = has_count ? count : 1;
+
+        switch (c) {
+            case '(': {
+                if (depth + 1 >= detail::kMaxDepth) return fail("groups nested too deeply", msg);
+                ++i_;
+                std::size_t begin = nodes_.size();
+                add(FmtOp::GroupBegin, repeat);
+                if (depth == top_depth()) reversion_ = begin;
+                if (!list(depth + 1, msg)) return false;
+                if (peek() != ')') return fail("missing ')'", msg);
+                ++i_;
+                std::size_t end = nodes_.size();
+                add(FmtOp::GroupEnd).link = static_cast<int>(begin);
+                nodes_[begin].link = static_cast<int>(end);
+                return true;
+            }
+            case '/':
+                ++i_;
+                add(FmtOp::Slash, repeat);
+                return true;
+            case ':':
+                if (has_count) return fail("repeat count before ':'", msg);
+                ++i_;
+                add(FmtOp::Colon);
+                return true;
+            case '\'':
+            case '"':
+                if (has_count) return fail("repeat count before quoted text", msg);
+                return quoted(msg);
+            case 'X':
+                ++i_;
+                add(FmtOp::X).w = has_count ? count : 1;
+                return true;
+            case 'H': {
+                if (!has_count) return fail("count required before H", msg);
+                ++i_;
+                if (s_.size() - i_ < static_cast<std::size_t>(count)) return fail("Hollerith text runs past the end", msg);
+                add_text(s_.substr(i_, static_cast<std::size_t>(count)));
+                i_ += static_cast<std::size_t>(count);
+                return true;
+            }
+            default:
+                break;
+        }
+        if (c == kNoChar) return fail("format ends after a repeat count", msg);
+        return descriptor(repeat, has_count, msg);
+    }
+
+    // Top-level groups are those of the outermost list: at depth 1 when the
+    // text has its outer parentheses, at depth 0 when it has not.
+    int top_depth() const { return outer_ ? 1 : 0; }
+
+    void add_text(std::string_view t) {
+        FmtNode& n = add(FmtOp::Text);
+        n.e = static_cast<int>(pool_.size());
+        n.repeat = static_cast<int>(t.size());
+        pool_.append(t);
+    }
+
+    bool quoted(std::string& msg) {
+        char q = s_[i_++];
+        std::string text;
+        for (;;) {
+            if (i_ >= s_.size()) return fail("quoted text not closed", msg);
+            char ch = s_[i_++];
+            if (ch == q) {
+                if (i_ < s_.size() && s_[i_] == q) {
+                    text.push_back(q);
+                    ++i_;
+                    continue;
+                }
+                break;
+            }
+            text.push_back(ch);
+        }
+        add_text(text);
+        return true;
+    }
+
+    bool width(FmtNode& n, bool zero_ok, std::string& msg) {
+        int w = 0;
+        if (!need_number(w, "field width", msg)) return false;
+        if (w > detail::kMaxNumericWidth) return fail("field width too large", msg);
+        if (w == 0 && !zero_ok) return fail("positive field width required", msg);
+        n.w = w;
+        n.has_w = w > 0;
+        return true;
+    }
+
+    bool digits(FmtNode& n, std::string& msg) {
+        if (peek() != '.') return fail("'.' and digits required", msg);
+        ++i_;
+        int d = 0;
+        if (!need_number(d, "number of digits", msg)) return false;
+        if (d > detail::kMaxNumericWidth) return fail("number of digits too large", msg);
+        n.d = d;
+        return true;
+    }
+
+    bool exponent(FmtNode& n, std::string& msg) {
+        if (peek() != 'E') return true;
+        ++i_;
+        int e = 0;
+        if (!need_number(e, "exponent width", msg)) return false;
+        if (e == 0 || e > 9) return fail("exponent width must be 1 to 9", msg);
+        n.e = e;
+        return true;
+    }
+
+    bool descriptor(int repeat, bool has_count, std::string& msg) {
+        int c = peek();
+        ++i_;
+        auto positional = [&](FmtOp op) {
+            if (has_count) return fail("repeat count before a position edit", msg);
+            int v = 0;
+            if (!need_number(v, "position", msg)) return false;
+            if (v == 0 && op == FmtOp::T) return fail("column must be positive", msg);
+            add(op).w = v;
+            return true;
+        };
+        auto mode = [&](FmtOp op) {
+            if (has_count) return fail("repeat count before a mode edit", msg);
+            add(op);
+            return true;
+        };
+        switch (c) {
+            case 'I': {
+                FmtNode n{FmtOp::I};
+                n.repeat = repeat;
+                n.d = -1;
+                if (!width(n, true, msg)) return false;
+                if (peek() == '.') {
+                    ++i_;
+                    int m = 0;
+                    if (!need_number(m, "minimum digits", msg)) return false;
+                    if (m > detail::kMaxNumericWidth) return fail("minimum digits too large", msg);
+                    n.d = m;
+                }
+                nodes_.push_back(n);
+                return true;
+            }
+            case 'F': {
+                FmtNode n{FmtOp::F};
+                n.repeat = repeat;
+                if (!width(n, true, msg) || !digits(n, msg)) return false;
+                nodes_.push_back(n);
+                return true;
+            }
+            case 'E':
+            case 'D':
+            case 'G': {
+                FmtOp op = c == 'E' ? FmtOp::E : c == 'D' ? FmtOp::D : FmtOp::G;
+                if (c == 'E' && peek() == 'S') {
+                    ++i_;
+                    op = FmtOp::ES;
+                } else if (c == 'E' && peek() == 'N') {
+                    return fail("EN editing is not supported", msg);
+                }
+                FmtNode n{op};
+                n.repeat = repeat;
+                if (!width(n, false, msg) || !digits(n, msg)) return false;
+                if (op != FmtOp::D && !exponent(n, msg)) return false;
+                nodes_.push_back(n);
+                return true;
+            }
+            case 'L': {
+                FmtNode n{FmtOp::L};
+                n.repeat = repeat;
+                if (!width(n, false, msg)) return false;
+                nodes_.push_back(n);
+                return true;
+            }
+            case 'A': {
+                FmtNode n{FmtOp::A};
+                n.repeat = repeat;
+                int w = 0;
+                int got = number(w);
+                if (got < 0) return fail("field width too large", msg);
+                if (got == 1 && w == 0) return fail("positive field width required", msg);
+                n.w = w;
+                n.has_w = got == 1;
+                nodes_.push_back(n);
+                return true;
+            }
+            case 'T':
+                if (peek() == 'L') {
+                    ++i_;
+                    return positional(FmtOp::TL);
+                }
+                if (peek() == 'R') {
+                    ++i_;
+                    return positional(FmtOp::TR);
+                }
+                return positional(FmtOp::T);
+            case 'B':
+                if (peek() == 'N') {
+                    ++i_;
+                    return mode(FmtOp::BN);
+                }
+                if (peek() == 'Z') {
+                    ++i_;
+                    return mode(FmtOp::BZ);
+                }
+                --i_;
+                return fail("B editing is not supported", msg);
+            case 'S':
+                if (peek() == 'P') {
+                    ++i_;
+                    return mode(FmtOp::SP);
+                }
+                if (peek() == 'S') {
+                    ++i_;
+                    return mode(FmtOp::SS);
+                }
+                return mode(FmtOp::S);
+            case 'P':
+                --i_;
+                return fail("scale factor required before P", msg);
+            default:
+                --i_;
+                return fail(std::string("unexpected character '") + s_[i_] + "'", msg);
+        }
+    }
+
+    std::string_view s_;
+    std::vector<FmtNode>& nodes_;
+    std::string& pool_;
+    std::size_t i_ = 0;
+    std::size_t reversion_ = 0;
+    bool outer_ = false;
+};
+
+}  // namespace
+
+Format::Format() : text_("()") {}
+
+Format::Format(std::string_view text) : text_(text) {
+    std::string msg;
+    FormatCompiler c(text, nodes_, pool_);
+    std::size_t first = text.find_first_not_of(" \t");
+    bool ok;
+    if (first != std::string_view::npos && text[first] == '(') {
+        ok = c.compile(true, reversion_, msg);
+        if (!ok && msg.rfind("text after the closing ')'", 0) == 0) {
+            // "(I5),(F5.1)": the first group was not an outer parenthesis.
+            std::string outer_msg = msg;
+            ok = c.compile(false, reversion_, msg);
+            if (!ok) msg = outer_msg;
+        }
+    } else {
+        ok = c.compile(false, reversion_, msg);
+    }
+    if (!ok) {
+        error_ = "Error in format \"" + text_ + "\": " + msg;
+        nodes_.clear();
+        pool_.clear();
+        reversion_ = 0;
+    }
+}
+
+const Format& cached_format(std::string_view text) {
+    static std::map<std::string, std::unique_ptr<Format>, std::less<>> cache;
+    auto it = cache.find(text);
+    if (it == cache.end())
+        it = cache.emplace(std::string(text), std::make_unique<Format>(text)).first;
+    return *it->second;
+}
+
+namespace detail {
+
+std::string describe(const FmtNode& n) {
+    auto wd = [&](const char* name) {
+        std::string s = name + std::to_string(n.w) + "." + std::to_string(n.d);
+        if (n.e > 0) s += "E" + std::to_string(n.e);
+        return s;
+    };
+    switch (n.op) {
+        case FmtOp::I:
+            return "I" + std::to_string(n.w) + (n.d >= 0 ? "." + std::to_string(n.d) : "");
+        case FmtOp::F: return "F" + std::to_string(n.w) + "." + std::to_string(n.d);
+        case FmtOp::E: return wd("E");
+        case FmtOp::D: return wd("D");
+        case FmtOp::ES: return wd("ES");
+        case FmtOp::G: return wd("G");
+        case FmtOp::L: return "L" + std::to_string(n.w);
+        case FmtOp::A: return n.has_w ? "A" + std::to_string(n.w) : "A";
+        case FmtOp::X: return std::to_string(n.w) + "X";
+        case FmtOp::T: return "T" + std::to_string(n.w);
+        case FmtOp::TL: return "TL" + std::to_string(n.w);
+        case FmtOp::TR: return "TR" + std::to_string(n.w);
+        case FmtOp::P: return std::to_string(n.w) + "P";
+        case FmtOp::Text: return "quoted text";
+        default: return "edit descriptor";
+    }
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------- output
+
+namespace {
+
+// An output item seen through one small view, whatever its storage.
+struct ValueRef {
+    enum class Kind { Int, F32, F64, Bool, Str } kind;
+    std::int64_t i = 0;
+    double x = 0;
+    bool b = false;
+    std::string_view s{};
+};
+
+const char* kind_name(ValueRef::Kind k) {
+    switch (k) {
+        case ValueRef::Kind::Int: return "INTEGER";
+        case ValueRef::Kind::F32:
+        case ValueRef::Kind::F64: return "REAL";
+        case ValueRef::Kind::Bool: return "LOGICAL";
+        case ValueRef::Kind::Str: return "CHARACTER";
+    }
+    return "";
+}
+
+ValueRef ref_of(const FValue& v) {
+    ValueRef r{ValueRef::Kind::Int};
+    std::visit(
+        [&](const auto& a) {
+            using T = std::decay_t<decltype(a)>;
+            if constexpr (std::is_same_v<T, std::int64_t>) {
+                r.kind = ValueRef::Kind::Int;
+                r.i = a;
+            } else if constexpr (std::is_same_v<T, float>) {
+                r.kind = ValueRef::Kind::F32;
+                r.x = a;
+            } else if constexpr (std::is_same_v<T, double>) {
+                r.kind = ValueRef::Kind::F64;
+                r.x = a;
+            } else if constexpr (std::is_same_v<T, bool>) {
+                r.kind = ValueRef::Kind::Bool;
+                r.b = a;
+            } else {
+                r.kind = ValueRef::Kind::Str;
+                r.s = a;
+            }
+        },
+        v.get());
+    return r;
+}
+
+ValueRef ref_of(float v) {
+    ValueRef r{ValueRef::Kind::F32};
+    r.x = v;
+    return r;
+}
+ValueRef ref_of(double v) {
+    ValueRef r{ValueRef::Kind::F64};
+    r.x = v;
+    return r;
+}
+ValueRef ref_of(std::int32_t v) {
+    ValueRef r{ValueRef::Kind::Int};
+    r.i = v;
+    return r;
+}
+
+template <class T>
+class Writer {
+public:
+    Writer(const Format& fmt, std::span<const T> items, std::vector<std::string>& records, std::string* error)
+        : fmt_(fmt), items_(items), records_(records), error_(error) {}
+
+    int run() {
+        int s = detail::run_format(fmt_, *this);
+        records_.push_back(std::move(cur_));
+        return s;
+    }
+
+    bool more() const { return next_ < items_.size(); }
+
+    int next_record() {
+        records_.push_back(cur_);
+        cur_.clear();
+        pos_ = 0;
+        return 0;
+    }
+
+    int fail(const std::string& msg) {
+        if (error_) *error_ = msg;
+        return IOS_ERR_FORMAT;
+    }
+
+    int control(const FmtNode& n) {
+        switch (n.op) {
+            case FmtOp::X:
+            case FmtOp::TR: pos_ += static_cast<std::size_t>(n.w); break;
+            case FmtOp::TL: pos_ = pos_ > static_cast<std::size_t>(n.w) ? pos_ - static_cast<std::size_t>(n.w) : 0; break;
+            case FmtOp::T: pos_ = static_cast<std::size_t>(n.w - 1); break;
+            case FmtOp::Text: put(fmt_.literal(n)); break;
+            case FmtOp::P: k_ = n.w; break;
+            case FmtOp::S:
+            case FmtOp::SS: plus_ = false; break;
+            case FmtOp::SP: plus_ = true; break;
+            default: break;  // BN, BZ only matter on input
+        }
+        return 0;
+    }
+
+    int data(const FmtNode& n) {
+        ValueRef v = ref_of(items_[next_]);
+        using K = ValueRef::Kind;
+        bool real = v.kind == K::F32 || v.kind == K::F64;
+        int len = -2;  // -2: wrong type, -1: bad scale factor
+        bool text = false;  // written straight into the record
+        switch (n.op) {
+            case FmtOp::I:
+                if (v.kind == K::Int) len = detail::edit_int(buf_, v.i, n.w, n.has_w, n.d, plus_);
+                break;
+            case FmtOp::F:
+                if (real) len = detail::edit_fixed(buf_, v.x, n.w, n.has_w, n.d, k_, plus_);
+                break;
+            case FmtOp::E:
+            case FmtOp::D:
+                if (real) len = detail::edit_exp(buf_, v.x, n.w, n.d, n.e, k_, n.op == FmtOp::E ? 'E' : 'D', plus_);
+                break;
+            case FmtOp::ES:
+                if (real) len = detail::edit_sci(buf_, v.x, n.w, n.d, n.e, plus_);
+                break;
+            case FmtOp::G:
+                if (real) len = detail::edit_general(buf_, v.x, n.w, n.d, n.e, k_, plus_);
+                else if (v.kind == K::Int) len = detail::edit_int(buf_, v.i, n.w, true, -1, plus_);
+                else if (v.kind == K::Bool) len = detail::edit_logical(buf_, v.b, n.w);
+                else text = true;
+                break;
+            case FmtOp::L:
+                if (v.kind == K::Bool) len = detail::edit_logical(buf_, v.b, n.w);
+                break;
+            case FmtOp::A:
+                text = v.kind == K::Str;
+                break;
+            default: break;
+        }
+        if (text) {
+            put_text(v.s, n.w, n.has_w);
+            ++next_;
+            return 0;
+        }
+        if (len == -2)
+            return fail("edit descriptor " + detail::describe(n) + " cannot write the " + kind_name(v.kind) +
+                        " value of item " + std::to_string(next_ + 1) + " (format \"" + fmt_.text() + "\")");
+        if (len == -1)
+            return fail("scale factor " + std::to_string(k_) + "P does not suit " + detail::describe(n) +
+                        " (format \"" + fmt_.text() + "\")");
+        put(std::string_view(buf_, static_cast<std::size_t>(len)));
+        ++next_;
+        return 0;
+    }
+
+private:
+    void put(std::string_view t) {
+        if (cur_.size() < pos_) cur_.resize(pos_, ' ');
+        if (cur_.size() < pos_ + t.size()) cur_.resize(pos_ + t.size());
+        std::memcpy(cur_.data() + pos_, t.data(), t.size());
+        pos_ += t.size();
+    }
+
+    void put_text(std::string_view s, int w, bool has_w) {
+        if (!has_w) {
+            put(s);
+            return;
+        }
+        auto uw = static_cast<std::size_t>(w);
+        if (s.size() >= uw) {
+            put(s.substr(0, uw));
+        } else {
+            std::size_t pad = uw - s.size();
+            if (cur_.size() < pos_ + pad) cur_.resize(pos_ + pad, ' ');
+            std::memset(cur_.data() + pos_, ' ', pad);
+            pos_ += pad;
+            put(s);
+        }
+    }
+
+    const Format& fmt_;
+    std::span<const T> items_;
+    std::vector<std::string>& records_;
+    std::string* error_;
+    std::string cur_;
+    std::size_t pos_ = 0;
+    std::size_t next_ = 0;
+    int k_ = 0;
+    bool plus_ = false;
+    char buf_[detail::kEditBuf];
+};
+
+template <class T>
+int write_any(const Format& fmt, std::span<const T> values, std::vector<std::string>& records, std::string* error) {
+    records.clear();
+    Writer<T> w(fmt, values, records, error);
+    return w.run();
+}
+
+}  // namespace
+
+int write_formatted(const Format& fmt, std::span<const FValue> values, std::vector<std::string>& records,
+                    std::string* error) {
+    return write_any(fmt, values, records, error);
+}
+int write_formatted_array(const Format& fmt, std::span<const float> values, std::vector<std::string>& records,
+                          std::string* error) {
+    return write_any(fmt, values, records, error);
+}
+int write_formatted_array(const Format& fmt, std::span<const double> values, std::vector<std::string>& records,
+                          std::string* error) {
+    return write_any(fmt, values, records, error);
+}
+int write_formatted_array(const Format& fmt, std::span<const std::int32_t> values,
+                          std::vector<std::string>& records, std::string* error) {
+    return write_any(fmt, values, records, error);
+}
+
+std::vector<std::string> format_records(const Format& fmt, const std::vector<FValue>& values) {
+    std::vector<std::string> records;
+    std::string msg;
+    if (write_formatted(fmt, values, records, &msg) != 0) vesk::stop(2, msg);
+    return records;
+}
+
+std::string format_string(const Format& fmt, const std::vector<FValue>& values) {
+    std::vector<std::string> records = format_records(fmt, values);
+    std::string out;
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        if (r > 0) out.push_back('\n');
+        out += records[r];
+    }
+    return out;
+}
+
+std::string list_record(const std::vector<FValue>& values) {
+    std::string out(1, ' ');
+    char buf[detail::kEditBuf];
+    for (const FValue& v : values) {
+        ValueRef r = ref_of(v);
+        int len = 0;
+        switch (r.kind) {
+            case ValueRef::Kind::Int:
+                len = detail::edit_int(buf, r.i, 0, false, -1, false);
+                if (len < 12) len = detail::edit_int(buf, r.i, 12, true, -1, false);
+                else out.push_back(' ');
+                break;
+            case ValueRef::Kind::F32: len = detail::edit_general(buf, r.x, 15, 7, 0, 0, false); break;
+            case ValueRef::Kind::F64: len = detail::edit_general(buf, r.x, 25, 16, 0, 0, false); break;
+            case ValueRef::Kind::Bool: len = detail::edit_logical(buf, r.b, 2); break;
+            case ValueRef::Kind::Str: out += r.s; break;
+        }
+        out.append(buf, static_cast<std::size_t>(len));
+    }
+    return out;
+}
+
+}  // namespace fio

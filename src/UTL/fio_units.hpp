@@ -1,0 +1,376 @@
+#pragma once
+// Numbered units: the one file layer of the program. Every file is opened on
+// an integer unit number and read and written through it in records:
+//
+//  - formatted sequential: text lines; a trailing CR is dropped on input, so
+//    LF and CRLF files both read, and output lines end in LF;
+//  - unformatted sequential: each record is a 4-byte little-endian byte
+//    count, the bytes, and the same count again;
+//  - direct access: record n starts at byte (n-1)*recl;
+//  - stream access: raw little-endian bytes from byte 0.
+//
+// Status results: 0 (IOS_OK) for success, IOS_EOF (-1) at the end of a file,
+// otherwise a positive error number: the system's errno for failures of the
+// file system (ENOENT, EEXIST, EACCES, ...) or one of the IOS_ codes below.
+// Ordinary failures never throw; operations on a unit that is not open stop
+// the program (status 2), as do drive letters in file names.
+//
+// Units 5 (standard input), 6 (standard output) and 0 (standard error) are
+// connected at start. They go through the C standard streams, so their output
+// stays in order with std::cout and printf.
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "fio_records.hpp"
+
+namespace fio {
+
+static_assert(std::endian::native == std::endian::little,
+              "binary files are little-endian and written by plain copies");
+
+// Error numbers of the unit layer itself (above every errno value; the
+// edit-list and list-directed readers number theirs from 5001).
+inline constexpr int IOS_BAD_UNIT = 5101;        // negative unit number
+inline constexpr int IOS_IN_USE = 5102;          // file open for writing on another unit
+inline constexpr int IOS_WRONG_ACCESS = 5103;    // operation does not fit the unit's form, access or action
+inline constexpr int IOS_RECORD_OVERRUN = 5104;  // read past the end of a record
+inline constexpr int IOS_BAD_RECORD = 5105;      // damaged unformatted record (markers)
+inline constexpr int IOS_NO_RECORD = 5106;       // direct-access record number < 1 or beyond the end of file
+inline constexpr int IOS_BAD_RECL = 5107;        // direct access without a positive record length
+inline constexpr int IOS_RECORD_TOO_LONG = 5108; // unformatted record of 2^31 bytes or more
+
+// Short text of a status ("end of file", the system's error text, the texts
+// of the unit layer's and the formatter's own numbers).
+std::string ios_text(int ios);
+
+enum class Status { Unknown, Old, New, Replace, Scratch };
+enum class Form { Formatted, Unformatted };
+enum class Access { Sequential, Append, Direct, Stream };
+enum class Action { ReadWrite, Read, Write };
+// Record-separator convention of a formatted file. Kept for inquiry only: on
+// this platform every formatted record is a line ending in LF, whatever the
+// word (Fortran carriage control does not insert or strip the first character).
+enum class CarriageControl { List, None, Fortran };
+
+struct OpenSpec {
+    Status status = Status::Unknown;
+    Form form = Form::Formatted;
+    Access access = Access::Sequential;
+    // ReadWrite falls back to Read when an existing file may only be read
+    // (permissions, read-only file system); action() tells what was granted.
+    Action action = Action::ReadWrite;
+    // Record length in BYTES, direct access only (must be > 0 there). A caller
+    // that counts an unformatted record length in 4-byte words rounds its
+    // byte count down to a multiple of 4 before passing it.
+    std::int64_t recl = 0;
+    CarriageControl carriage = CarriageControl::List;
+    // Shared/deny-mode requests are accepted and ignored.
+    bool shared = false;
+};
+
+class UnitTable;
+
+// A connection of a unit to a file. Obtained from fio::unit(n); it stays valid
+// until the unit is closed or reopened.
+//
+// Sequential writes follow the Fortran rule: a write after a reposition
+// (rewind, backspace, seek, or a read) makes the written record the last one
+// of the file, i.e. the file is truncated after it. Stream and direct writes
+// never truncate.
+class Unit {
+public:
+    ~Unit();
+    Unit(const Unit&) = delete;
+    Unit& operator=(const Unit&) = delete;
+
+    int number() const { return number_; }
+    // File name as opened (after path normalisation and case lookup);
+    // "stdin", "stdout" or "stderr" for the console units.
+    const std::string& name() const { return name_; }
+    Status status() const { return spec_.status; }
+    Form form() const { return spec_.form; }
+    Access access() const { return spec_.access; }
+    Action action() const { return spec_.action; }
+    CarriageControl carriage() const { return spec_.carriage; }
+    std::int64_t recl() const { return spec_.recl; }
+    bool is_console() const { return console_ != nullptr; }
+
+    // --- Formatted sequential -------------------------------------------
+    // Reads the next record without its line end (one trailing CR dropped).
+    // A last line without LF is still a record. IOS_EOF at the end.
+    int read_record(std::string& line);
+    // Writes text followed by LF.
+    int write_record(std::string_view text);
+    // Writes text without ending the record (prompts, pieces of a line).
+    int write_text(std::string_view text);
+
+    // --- Positioning (sequential and stream) ----------------------------
+    // Backspace one record. After a read that met the end of file the first
+    // backspace only clears that state (the unit stays at the end), so a
+    // following write appends. At the start of the file it does nothing.
+    int backspace();
+    int rewind();
+    // Truncates the file at the current position.
+    int endfile();
+    // Exact byte position of the next read or write; -1 on the console.
+    std::int64_t tell();
+    // Moves to a byte position taken from tell() (or any byte offset).
+    int seek(std::int64_t pos);
+    // Number of records before the current position (sequential units; the
+    // last record number read or written for direct access). Stays right
+    // after backspace, rewind and seek.
+    long long record_number();
+
+    // Size of the file in bytes (pending output counted).
+    int size(std::int64_t& bytes);
+    int flush();
+
+    // --- Unformatted sequential -----------------------------------------
+    int write_unformatted(std::span<const std::byte> payload);
+    // Reads one whole record's payload. IOS_EOF at the end of the file.
+    int read_unformatted(std::vector<std::byte>& payload);
+
+    // --- Direct access (records counted from 1) -------------------------
+    // Reads the first out.size() bytes of record rec (out.size() <= recl).
+    int read_direct(std::int64_t rec, std::span<std::byte> out);
+    // Writes data at the start of record rec; a shorter record is padded to
+    // recl with zero bytes (unformatted) or blanks (formatted).
+    int write_direct(std::int64_t rec, std::span<const std::byte> data);
+    // Formatted direct access: a record is recl characters without line end.
+    int read_direct_text(std::int64_t rec, std::string& text);
+    int write_direct_text(std::int64_t rec, std::string_view text);
+
+    // --- Stream access --------------------------------------------------
+    // Reads exactly out.size() bytes at the current position; IOS_EOF when
+    // the file ends first (the position is then left unchanged, the content
+    // of out is not).
+    int stream_read(std::span<std::byte> out);
+    int stream_write(std::span<const std::byte> data);
+    // Same at a byte position counted from 0 (the position moves past the data).
+    int stream_read_at(std::int64_t pos, std::span<std::byte> out);
+    int stream_write_at(std::int64_t pos, std::span<const std::byte> data);
+    // Leaves value unchanged when the read fails.
+    template <class T>
+    int stream_get(T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        T got{};
+        int e = stream_read(std::as_writable_bytes(std::span<T, 1>(&got, 1)));
+        if (e == 0) value = got;
+        return e;
+    }
+    template <class T>
+    int stream_put(const T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        return stream_write(std::as_bytes(std::span<const T, 1>(&value, 1)));
+    }
+
+private:
+    friend class UnitTable;
+    struct Key {
+        explicit Key() = default;
+    };
+
+public:
+    // Units are made by fio::open only (the key is private).
+    Unit(Key, int number, std::string name, std::string canonical, const OpenSpec& spec, int fd,
+         std::FILE* console);
+
+private:
+    enum class Mode { Read, Write };
+    enum class LastOp { None, Read, Write };
+
+    bool can_read() const { return spec_.action != Action::Write; }
+    bool can_write() const { return spec_.action != Action::Read; }
+    int to_read_mode();
+    void to_write_mode();
+    int flush_buffer();
+    int fill();
+    int read_bytes(std::byte* dst, std::size_t n, std::size_t& got);
+    int write_bytes(const std::byte* src, std::size_t n);
+    int write_fill(std::byte value, std::size_t n);
+    int seek_raw(std::int64_t pos);
+    int write_seq_prepare();
+    int pread_at(std::int64_t pos, std::byte* dst, std::size_t n, std::size_t& got);
+    int backspace_formatted(std::int64_t p, std::int64_t& start);
+    int backspace_unformatted(std::int64_t p, std::int64_t& start);
+    int count_records(std::int64_t upto, long long& n);
+    int console_read(std::string& line);
+    int console_write(std::string_view text, bool end_record);
+    int close_file(bool delete_file);
+
+    int number_;
+    std::string name_;
+    std::string canonical_;
+    OpenSpec spec_;
+    int fd_ = -1;
+    std::FILE* console_ = nullptr;
+
+    // Buffer: in Read mode buf_[0, len_) holds the file bytes from base_ and
+    // pos_ is the next byte; in Write mode buf_[0, pos_) waits to go to base_.
+    std::vector<std::byte> buf_;
+    std::int64_t base_ = 0;
+    std::size_t pos_ = 0;
+    std::size_t len_ = 0;
+    Mode mode_ = Mode::Read;
+
+    bool check_truncate_ = false;  // a sequential write must cut the file first
+    bool at_eof_ = false;          // the last sequential read met the end of file
+    bool written_ = false;         // the file has been written through this unit
+    bool open_line_ = false;       // just after a last line that has no LF
+    long long records_ = 0;        // records before the position
+    bool records_known_ = true;
+    LastOp last_op_ = LastOp::None;
+    bool last_failed_ = false;     // the last read or write failed
+};
+
+// --- The unit table -----------------------------------------------------
+
+// Opens path on unit. A unit that is already open is closed first, so after a
+// failed open the unit is not open. Returns 0 or an error number; refuses (IOS_IN_USE) to open a file that another unit
+// has open when either connection writes it. The name goes through
+// normalize_path, and through resolve_input_path when the status is Old or
+// the action Read. Status Scratch ignores path and makes a temporary file
+// that is deleted on close.
+int open(int unit, const std::string& path, const OpenSpec& spec = {});
+// Closes unit (flushing it), deleting the file when asked (or when it is a
+// scratch file). A unit that is not open is no error.
+int close(int unit, bool delete_file = false);
+bool is_open(int unit);
+// The open unit, or nullptr (for inquiries that must not stop).
+Unit* find_unit(int unit);
+// The open unit; a unit that is not open stops the program (status 2).
+Unit& unit(int unit);
+// Name of the file on unit; empty when not open.
+std::string unit_name(int unit);
+// The unit that has path open (compared as canonical paths), -1 when none.
+int unit_of(const std::string& path);
+// True when a file (not a folder) of that name exists, looked up as an
+// input name (normalize_path, then resolve_input_path).
+bool exists(const std::string& path);
+void flush_all();
+// Flushes and closes every unit and connects units 0, 5 and 6 to the console
+// again. Called by main at every stop.
+void close_all();
+
+// Writes a record to unit; a failed write ends the program through fatal().
+void write_line(int unit, std::string_view text);
+
+// The fatal I/O error report: stops with status 2 and a message naming the
+// file and, where known, the record, e.g.
+// "Error reading file model.bas, record 12: end of file".
+[[noreturn]] void fatal(int unit, const std::string& what);
+[[noreturn]] void fatal(int unit, int ios);
+
+// --- Paths --------------------------------------------------------------
+
+// Drops trailing blanks, NULs and a CR (names come from blank-padded fields),
+// turns every backslash into a slash. A drive letter ("d:\", "d:/", "d:")
+// stops the program with status 2.
+std::string normalize_path(std::string path);
+// An input name that does not exist as written is looked up once more with
+// every folder and the file name compared without regard to case. Returns
+// the name to use (normalised; as given when nothing matches).
+std::string resolve_input_path(const std::string& path);
+
+// --- Typed unformatted records -------------------------------------------
+
+template <class T>
+inline constexpr bool is_record_item_v =
+    (std::is_integral_v<T> && !std::is_same_v<T, bool> && (sizeof(T) == 4 || sizeof(T) == 8)) ||
+    std::is_same_v<T, float> || std::is_same_v<T, double>;
+
+// Collects the items of one record (int32, int64, float, double, text) and
+// writes them as one unformatted sequential, direct or stream record.
+class URecordWriter {
+public:
+    template <class T>
+    URecordWriter& put(T value) {
+        static_assert(is_record_item_v<T>, "records hold 4/8-byte integers, float or double");
+        append(&value, sizeof value);
+        return *this;
+    }
+    template <class T>
+    URecordWriter& put_array(const T* values, std::size_t n) {
+        static_assert(is_record_item_v<T>, "records hold 4/8-byte integers, float or double");
+        append(values, n * sizeof(T));
+        return *this;
+    }
+    // Text blank-padded or cut to len characters.
+    URecordWriter& put_text(std::string_view text, std::size_t len);
+    URecordWriter& put_text(std::string_view text) { return put_text(text, text.size()); }
+    URecordWriter& put_bytes(std::span<const std::byte> bytes);
+
+    std::span<const std::byte> bytes() const { return bytes_; }
+    std::size_t size() const { return bytes_.size(); }
+    void clear() { bytes_.clear(); }
+
+    // The collected items stay; call clear() to start a new record.
+    int write(int unit) const;
+    int write_direct(int unit, std::int64_t rec) const;
+    int write_stream(int unit) const;
+
+private:
+    void append(const void* p, std::size_t n);
+    std::vector<std::byte> bytes_;
+};
+
+// Holds one record and hands out its items in order. Taking fewer items than
+// the record holds is fine (the rest is skipped); taking more is
+// IOS_RECORD_OVERRUN and leaves the target unchanged.
+class URecordReader {
+public:
+    // Next unformatted sequential record of unit.
+    int read(int unit);
+    // The first recl bytes of direct-access record rec.
+    int read_direct(int unit, std::int64_t rec);
+    // The next n bytes of a stream unit.
+    int read_stream(int unit, std::size_t n);
+
+    template <class T>
+    int get(T& value) {
+        static_assert(is_record_item_v<T>, "records hold 4/8-byte integers, float or double");
+        return take(&value, sizeof value);
+    }
+    template <class T>
+    int get_array(T* values, std::size_t n) {
+        static_assert(is_record_item_v<T>, "records hold 4/8-byte integers, float or double");
+        return take(values, n * sizeof(T));
+    }
+    int get_text(std::string& text, std::size_t len);
+    int skip(std::size_t nbytes);
+
+    std::size_t size() const { return bytes_.size(); }
+    std::size_t remaining() const { return bytes_.size() - next_; }
+    std::span<const std::byte> bytes() const { return bytes_; }
+
+private:
+    int take(void* p, std::size_t n);
+    std::vector<std::byte> bytes_;
+    std::size_t next_ = 0;
+};
+
+// A formatted unit as a record source for the edit-list and list-directed
+// readers. The unit is looked up on every call, so a closed unit stops the
+// program instead of reading freed memory.
+class UnitRecordSource : public RecordSource {
+public:
+    explicit UnitRecordSource(int unit) : unit_(unit) {}
+    int next_record(std::string& line) override;
+    std::string source_name() const override;
+    long long record_number() const override;
+    int unit() const { return unit_; }
+
+private:
+    int unit_;
+};
+
+}  // namespace fio

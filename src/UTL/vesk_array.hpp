@@ -1,0 +1,238 @@
+#pragma once
+// Multi-dimensional arrays laid out as the model's files and algorithms expect:
+// each dimension has its own bounds (1-based by default, any lower bound such
+// as 0:NUMBOT), the first index runs fastest so memory order equals file
+// order, and an array is either allocated or not.
+//
+//   vesk::Array<float, 3> hnew(ncol, nrow, nlay);   // 1..ncol, 1..nrow, 1..nlay
+//   vesk::Array<double, 1> zbot;
+//   zbot.allocate({0, numbot});                     // 0..numbot
+//   hnew(j, i, k) = 0.0f;
+//
+// Builds that define VESK_BOUNDS_CHECK (Debug and sanitizer builds) check
+// every index and throw std::out_of_range; otherwise element access is plain
+// index arithmetic with nothing else on the path.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace vesk {
+
+using index_t = std::ptrdiff_t;
+
+// Bounds lo..hi of one dimension; a single number n means 1..n. A dimension
+// with hi < lo is empty.
+struct Extent {
+    index_t lo = 1;
+    index_t hi = 0;
+    constexpr Extent() = default;
+    constexpr Extent(index_t n) : lo(1), hi(n) {}  // NOLINT: a plain count is the common case
+    constexpr Extent(index_t lower, index_t upper) : lo(lower), hi(upper) {}
+    constexpr index_t size() const { return hi >= lo ? hi - lo + 1 : 0; }
+};
+
+#ifdef VESK_BOUNDS_CHECK
+inline constexpr bool kBoundsCheck = true;
+#else
+inline constexpr bool kBoundsCheck = false;
+#endif
+
+namespace array_detail {
+template <std::size_t, class U>
+using repeat_t = U;
+}  // namespace array_detail
+
+template <class T, int R, bool Checked, class Seq>
+class BasicArray;
+
+// The index sequence spells the argument lists out as R plain parameters, so
+// calls convert their arguments and accept braces: a.allocate({0, n}, m).
+template <class T, int R, bool Checked, std::size_t... I>
+class BasicArray<T, R, Checked, std::index_sequence<I...>> {
+    static_assert(R >= 1, "an array has at least one dimension");
+
+public:
+    using value_type = T;
+    static constexpr int rank = R;
+
+    BasicArray() = default;
+    explicit BasicArray(array_detail::repeat_t<I, Extent>... e) { allocate(e...); }
+
+    BasicArray(const BasicArray& o) { copy_from(o); }
+    BasicArray& operator=(const BasicArray& o) {
+        if (this != &o) copy_from(o);
+        return *this;
+    }
+    BasicArray(BasicArray&& o) noexcept { take_from(o); }
+    BasicArray& operator=(BasicArray&& o) noexcept {
+        if (this != &o) take_from(o);
+        return *this;
+    }
+    ~BasicArray() = default;
+
+    // Allocates with the given bounds; elements start value-initialised (zero
+    // for numbers). Any previous contents are dropped.
+    void allocate(array_detail::repeat_t<I, Extent>... e) {
+        set_shape({e...});
+        data_ = std::make_unique<T[]>(static_cast<std::size_t>(size_));
+        allocated_ = true;
+    }
+
+    void deallocate() {
+        data_.reset();
+        size_ = 0;
+        lo_.fill(1);
+        hi_.fill(0);
+        stride_.fill(0);
+        base_ = 0;
+        allocated_ = false;
+    }
+
+    // New bounds; elements whose indices lie inside both the old and the new
+    // bounds keep their values, the others start value-initialised. On an
+    // array that is not allocated it is allocate().
+    void resize(array_detail::repeat_t<I, Extent>... e) {
+        BasicArray fresh(e...);
+        if (allocated_) {
+            std::array<index_t, R> lo{};
+            std::array<index_t, R> hi{};
+            for (int d = 0; d < R; ++d) {
+                lo[d] = std::max(lo_[d], fresh.lo_[d]);
+                hi[d] = std::min(hi_[d], fresh.hi_[d]);
+                if (hi[d] < lo[d]) {
+                    *this = std::move(fresh);
+                    return;
+                }
+            }
+            std::array<index_t, R> idx = lo;
+            for (;;) {
+                fresh.data_[fresh.offset_of(idx)] = std::move(data_[offset_of(idx)]);
+                int d = 0;
+                while (d < R && ++idx[d] > hi[d]) {
+                    idx[d] = lo[d];
+                    ++d;
+                }
+                if (d == R) break;
+            }
+        }
+        *this = std::move(fresh);
+    }
+
+    bool allocated() const noexcept { return allocated_; }
+
+    void fill(const T& v) { std::fill(data_.get(), data_.get() + size_, v); }
+
+    T* data() noexcept { return data_.get(); }
+    const T* data() const noexcept { return data_.get(); }
+    index_t size() const noexcept { return size_; }
+    T* begin() noexcept { return data_.get(); }
+    T* end() noexcept { return data_.get() + size_; }
+    const T* begin() const noexcept { return data_.get(); }
+    const T* end() const noexcept { return data_.get() + size_; }
+
+    // Bounds of dimension dim, counted from 1.
+    index_t lbound(int dim) const { return lo_[dim_index(dim)]; }
+    index_t ubound(int dim) const { return hi_[dim_index(dim)]; }
+    index_t extent(int dim) const {
+        const int d = dim_index(dim);
+        return hi_[d] >= lo_[d] ? hi_[d] - lo_[d] + 1 : 0;
+    }
+
+    T& operator()(array_detail::repeat_t<I, index_t>... i) { return data_[offset(i...)]; }
+    const T& operator()(array_detail::repeat_t<I, index_t>... i) const { return data_[offset(i...)]; }
+
+private:
+    void set_shape(const std::array<Extent, R>& e) {
+        index_t stride = 1;
+        base_ = 0;
+        for (int d = 0; d < R; ++d) {
+            lo_[d] = e[d].lo;
+            hi_[d] = std::max(e[d].hi, e[d].lo - 1);
+            stride_[d] = stride;
+            base_ -= lo_[d] * stride;
+            stride *= e[d].size();
+        }
+        size_ = stride;
+    }
+
+    index_t offset(array_detail::repeat_t<I, index_t>... i) const {
+        if constexpr (Checked) check(i...);
+        index_t off = base_;
+        // The first stride is 1; leaving its multiply out keeps the fastest
+        // index a plain add.
+        ((off += (I == 0 ? i : i * stride_[I])), ...);
+        return off;
+    }
+
+    index_t offset_of(const std::array<index_t, R>& idx) const { return offset(idx[I]...); }
+
+    void check(array_detail::repeat_t<I, index_t>... i) const {
+        if (!allocated_) throw std::out_of_range("array used while not allocated");
+        (check_one(static_cast<int>(I), i), ...);
+    }
+
+    void check_one(int d, index_t i) const {
+        if (i < lo_[d] || i > hi_[d]) {
+            throw std::out_of_range("array index " + std::to_string(i) + " outside bounds " +
+                                    std::to_string(lo_[d]) + ":" + std::to_string(hi_[d]) + " of dimension " +
+                                    std::to_string(d + 1));
+        }
+    }
+
+    static int dim_index(int dim) {
+        if (dim < 1 || dim > R) throw std::out_of_range("array dimension " + std::to_string(dim) + " out of range");
+        return dim - 1;
+    }
+
+    void copy_from(const BasicArray& o) {
+        std::unique_ptr<T[]> d;
+        if (o.allocated_) {
+            d = std::make_unique<T[]>(static_cast<std::size_t>(o.size_));
+            std::copy(o.data_.get(), o.data_.get() + o.size_, d.get());
+        }
+        data_ = std::move(d);
+        size_ = o.size_;
+        lo_ = o.lo_;
+        hi_ = o.hi_;
+        stride_ = o.stride_;
+        base_ = o.base_;
+        allocated_ = o.allocated_;
+    }
+
+    void take_from(BasicArray& o) noexcept {
+        data_ = std::move(o.data_);
+        size_ = std::exchange(o.size_, 0);
+        lo_ = o.lo_;
+        hi_ = o.hi_;
+        stride_ = o.stride_;
+        base_ = std::exchange(o.base_, 0);
+        allocated_ = std::exchange(o.allocated_, false);
+        o.lo_.fill(1);
+        o.hi_.fill(0);
+        o.stride_.fill(0);
+    }
+
+    std::unique_ptr<T[]> data_;
+    index_t size_ = 0;
+    std::array<index_t, R> lo_ = filled(1);
+    std::array<index_t, R> hi_ = filled(0);
+    std::array<index_t, R> stride_ = filled(0);
+    index_t base_ = 0;
+    bool allocated_ = false;
+
+    static constexpr std::array<index_t, R> filled(index_t v) { return {(static_cast<void>(I), v)...}; }
+};
+
+// The array of the code base; bounds checks follow the build.
+template <class T, int R>
+using Array = BasicArray<T, R, kBoundsCheck, std::make_index_sequence<static_cast<std::size_t>(R)>>;
+
+// Always checked, whatever the build (for tests of the checks themselves).
+template <class T, int R>
+using CheckedArray = BasicArray<T, R, true, std::make_index_sequence<static_cast<std::size_t>(R)>>;
+
+}  // namespace vesk

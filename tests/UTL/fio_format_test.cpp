@@ -1,0 +1,293 @@
+// Edit lists: compiling formats and formatted output.
+#include "fio_format.hpp"
+#include "vesk_stop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using fio::FValue;
+using Records = std::vector<std::string>;
+
+Records write(const std::string& format, const std::vector<FValue>& values) {
+    fio::Format fmt(format);
+    EXPECT_TRUE(fmt.ok()) << fmt.error();
+    Records out;
+    std::string err;
+    EXPECT_EQ(fio::write_formatted(fmt, values, out, &err), 0) << err;
+    return out;
+}
+
+struct OutCase {
+    const char* format;
+    std::vector<FValue> values;
+    Records expected;
+};
+
+void run_cases(const std::vector<OutCase>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(write(c.format, c.values), c.expected);
+    }
+}
+
+TEST(FioFormatOutput, ExponentForms) {
+    const double inf = std::numeric_limits<double>::infinity();
+    run_cases({
+        {"(E12.4)", {1234.5678}, {"  0.1235E+04"}},
+        {"(E12.4)", {-0.00012346}, {" -0.1235E-03"}},
+        {"(E10.4)", {1.234}, {"0.1234E+01"}},
+        {"(E10.4)", {-1.234}, {"-.1234E+01"}},  // no room for the leading zero
+        {"(E8.4)", {1.234}, {"********"}},
+        {"(E12.4)", {0.0}, {"  0.0000E+00"}},
+        {"(E12.4)", {1.234e99}, {"  0.1234+100"}},  // three-digit exponent drops the E
+        {"(E12.4E3)", {1.234e99}, {" 0.1234E+100"}},
+        {"(E12.4E1)", {1.234e12}, {"************"}},
+        {"(1PE12.4)", {1234.5678}, {"  1.2346E+03"}},
+        {"(1PE13.5)", {-0.5}, {" -5.00000E-01"}},
+        {"(1PE12.4)", {0.0}, {"  0.0000E+00"}},
+        {"(2PE12.4)", {1234.5678}, {"  12.346E+02"}},
+        {"(-1PE12.4)", {1234.5678}, {"  0.0123E+05"}},
+        {"(ES12.4)", {1234.5678}, {"  1.2346E+03"}},
+        {"(ES12.4)", {0.000123456}, {"  1.2346E-04"}},
+        {"(ES10.3)", {9.9996}, {" 1.000E+01"}},  // rounding carries into the exponent
+        {"(D12.4)", {1234.5678}, {"  0.1235D+04"}},
+        {"(E12.4)", {inf}, {"    Infinity"}},
+        {"(E12.4)", {-inf}, {"   -Infinity"}},
+        {"(E5.1)", {-inf}, {" -Inf"}},
+        {"(E12.4)", {std::nan("")}, {"         NaN"}},
+    });
+}
+
+TEST(FioFormatOutput, ScaleFactorOutOfRangeIsAnError) {
+    for (const char* f : {"(-4PE12.4)", "(6PE12.4)"}) {
+        SCOPED_TRACE(f);
+        Records out;
+        std::string err;
+        EXPECT_EQ(fio::write_formatted(fio::Format(f), std::vector<FValue>{1.0}, out, &err), fio::IOS_ERR_FORMAT);
+        EXPECT_NE(err.find("scale factor"), std::string::npos) << err;
+    }
+}
+
+TEST(FioFormatOutput, GeneralEditChoosesFixedInsideItsRange) {
+    run_cases({
+        {"(G12.5)", {1.0}, {"  1.0000    "}},
+        {"(G12.5)", {-1.5}, {" -1.5000    "}},
+        {"(G12.5)", {0.0}, {"  0.0000    "}},
+        {"(G12.5)", {0.1}, {" 0.10000    "}},            // lower boundary: fixed
+        {"(G12.5)", {0.099999}, {" 0.99999E-01"}},       // below it: exponent form
+        {"(G12.5)", {0.0999996}, {" 0.10000    "}},      // rounds up into the range
+        {"(G12.5)", {99999.4}, {"  99999.    "}},
+        {"(G12.5)", {99999.6}, {" 0.10000E+06"}},        // rounds out of the range
+        {"(G12.5)", {100000.0}, {" 0.10000E+06"}},       // 10**d: exponent form
+        {"(G12.5E3)", {1.0}, {" 1.0000     "}},          // e+2 blanks stand in for the exponent
+        {"(1PG12.5)", {1.0}, {"  1.0000    "}},          // scale factor ignored inside the range
+        {"(1PG12.5)", {1.0e7}, {" 1.00000E+07"}},        // and applied outside it
+        {"(G14.6)", {-123456.7}, {"  -123457.    "}},
+        {"(G14.6)", {-1234567.0}, {" -0.123457E+07"}},
+        {"(G6.2)", {42}, {"    42"}},                    // integers edit as Iw
+        {"(G3.1)", {true}, {"  T"}},
+        {"(G5.1)", {"ab"}, {"   ab"}},
+    });
+}
+
+TEST(FioFormatOutput, FixedForms) {
+    const double inf = std::numeric_limits<double>::infinity();
+    run_cases({
+        {"(F8.3)", {3.14159}, {"   3.142"}},
+        {"(F8.3)", {-3.14159}, {"  -3.142"}},
+        {"(F6.2)", {2.675}, {"  2.67"}},  // the binary value lies below 2.675
+        {"(F6.2)", {9.999}, {" 10.00"}},
+        {"(F4.0)", {12.3}, {" 12."}},
+        {"(F3.0)", {0.3}, {" 0."}},
+        {"(F5.3)", {0.5}, {"0.500"}},
+        {"(F4.3)", {0.5}, {".500"}},
+        {"(F5.2)", {-0.001}, {"-0.00"}},  // the sign of a negative value is kept
+        {"(F4.1)", {123.4}, {"****"}},
+        {"(F4.1)", {-10.0}, {"****"}},
+        {"(F15.03)", {2.5}, {"          2.500"}},
+        {"(F0.2)", {-3.14159}, {"-3.14"}},
+        {"(1PF8.3)", {1.5}, {"  15.000"}},
+        {"(F8.2)", {inf}, {"Infinity"}},
+        {"(F8.2)", {-inf}, {"    -Inf"}},
+        {"(F2.0)", {inf}, {"**"}},
+        {"(F20.15)", {0.1f}, {"   0.100000001490116"}},  // a float prints its own value
+        {"(F20.15)", {0.1}, {"   0.100000000000000"}},
+    });
+}
+
+TEST(FioFormatOutput, IntegersLogicalsAndText) {
+    run_cases({
+        {"(I5)", {42}, {"   42"}},
+        {"(I5)", {-42}, {"  -42"}},
+        {"(I5.3)", {7}, {"  007"}},
+        {"(I5.3)", {-7}, {" -007"}},
+        {"(I4.0)", {0}, {"    "}},
+        {"(I3)", {-99}, {"-99"}},
+        {"(I3)", {1234}, {"***"}},
+        {"(I3)", {-100}, {"***"}},
+        {"(I0)", {-1234567}, {"-1234567"}},
+        {"(I20)", {std::numeric_limits<std::int64_t>::min()}, {"-9223372036854775808"}},
+        {"(SP,I3,SS,I3)", {5, 5}, {" +5  5"}},
+        {"(L3)", {true}, {"  T"}},
+        {"(L1)", {false}, {"F"}},
+        {"(A5)", {"abc"}, {"  abc"}},
+        {"(A2)", {"abc"}, {"ab"}},
+        {"(A)", {"abc"}, {"abc"}},
+        {"(5HHello,I2)", {1}, {"Hello 1"}},
+        {"('it''s',\"\"\"q\"\"\")", {}, {"it's\"q\""}},
+    });
+}
+
+TEST(FioFormatOutput, PositioningAndRecords) {
+    run_cases({
+        {"(I3,2X,I3)", {1, 2}, {"  1    2"}},
+        {"(T5,I2,T1,I2)", {1, 2}, {" 2   1"}},
+        {"(I4,TL2,I2)", {1234, 56}, {"1256"}},
+        {"(I2,TR3,I2)", {1, 2}, {" 1    2"}},
+        {"(I2,5X)", {1}, {" 1"}},  // positioning alone writes nothing
+        {"(I2/I2)", {1, 2}, {" 1", " 2"}},
+        {"(I2//I2)", {1, 2}, {" 1", "", " 2"}},
+        {"(I2,2/I2)", {1, 2}, {" 1", "", " 2"}},
+        {"(I5)", {}, {""}},
+        {"('hello')", {}, {"hello"}},
+        {"(I2,' units')", {1}, {" 1 units"}},  // text up to the next data descriptor
+        {"(I2,:,' units')", {1}, {" 1"}},
+        {"(I2/)", {1}, {" 1", ""}},
+    });
+}
+
+TEST(FioFormatOutput, RepeatGroupsAndReversion) {
+    run_cases({
+        {"(2(I2,'x'))", {1, 2}, {" 1x 2x"}},
+        {"(3I2)", {1, 2, 3, 4, 5}, {" 1 2 3", " 4 5"}},
+        {"(I2,' u')", {1, 2}, {" 1 u", " 2 u"}},
+        {"(I2,2(I3))", {1, 2, 3, 4, 5, 6, 7}, {" 1  2  3", "  4  5", "  6  7"}},
+        // Reversion goes to the last top-level group with its repeat count.
+        {"('a',I1,2(I2),3(I3))", {1, 2, 3, 4, 5, 6, 7, 8}, {"a1 2 3  4  5  6", "  7  8"}},
+        // ... not to a group nested inside it.
+        {"(I1,2(I2,(I3)))", {1, 2, 3, 4, 5, 6, 7}, {"1 2  3 4  5", " 6  7"}},
+        {"(1X,2(I1,1X))", {1, 2, 3}, {" 1 2", "3"}},
+        // Without outer parentheses, and a list of two groups.
+        {"I3,I3", {1, 2}, {"  1  2"}},
+        {"(I2),(I3)", {1, 2}, {" 1  2"}},
+        {"  ( 1 0 F 8 . 3 ) ", {1.5}, {"   1.500"}},  // blanks are insignificant
+        {"(i3,f5.1)", {1, 2.5}, {"  1  2.5"}},
+    });
+}
+
+TEST(FioFormatOutput, ScaleFactorStaysForTheRestOfTheStatement) {
+    // A classic surprise kept faithfully: 1P applies to the F after the E.
+    run_cases({
+        {"(1PE10.3,F8.3)", {1.5, 2.5}, {" 1.500E+00  25.000"}},
+        {"(1P10E12.4)", {1.0, 2.0, 3.0}, {"  1.0000E+00  2.0000E+00  3.0000E+00"}},
+        {"(1P,2E11.3,0P,F6.2)", {1.0, -2.0, 3.0}, {"  1.000E+00 -2.000E+00  3.00"}},
+        {"(1PE10.3)", {1.0, 2.0}, {" 1.000E+00", " 2.000E+00"}},  // survives reversion
+    });
+}
+
+TEST(FioFormatOutput, ArraysWithoutValueObjects) {
+    fio::Format fmt("(3F6.1)");
+    std::vector<float> f{1.0f, 2.5f, -3.25f, 4.0f};
+    std::vector<double> d{1.0, 2.5, -3.25, 4.0};
+    std::vector<std::int32_t> i{1, 2, 3, 4};
+    Records rf, rd, ri;
+    ASSERT_EQ(fio::write_formatted_array(fmt, std::span<const float>(f), rf), 0);
+    ASSERT_EQ(fio::write_formatted_array(fmt, std::span<const double>(d), rd), 0);
+    EXPECT_EQ(rf, (Records{"   1.0   2.5  -3.2", "   4.0"}));  // -3.25 is a tie: to even
+    EXPECT_EQ(rd, rf);
+    std::string err;
+    EXPECT_EQ(fio::write_formatted_array(fmt, std::span<const std::int32_t>(i), ri, &err), fio::IOS_ERR_FORMAT);
+    EXPECT_NE(err.find("INTEGER"), std::string::npos) << err;
+}
+
+TEST(FioFormatOutput, WrongTypeOrMissingDescriptorIsReported) {
+    struct Bad {
+        const char* format;
+        std::vector<FValue> values;
+        const char* in_message;
+    };
+    for (const Bad& b : std::vector<Bad>{
+             {"(I5)", {1.5}, "REAL"},
+             {"(F8.2)", {3}, "INTEGER"},
+             {"(A)", {1.0f}, "REAL"},
+             {"(L2)", {"T"}, "CHARACTER"},
+             {"('x')", {1}, "no data edit descriptor"},  // must not loop for ever
+             {"()", {1}, "no data edit descriptor"},
+             {"(I2,(' x'))", {1, 2}, "no data edit descriptor"},
+         }) {
+        SCOPED_TRACE(b.format);
+        Records out;
+        std::string err;
+        EXPECT_EQ(fio::write_formatted(fio::Format(b.format), b.values, out, &err), fio::IOS_ERR_FORMAT);
+        EXPECT_NE(err.find(b.in_message), std::string::npos) << err;
+    }
+}
+
+TEST(FioFormatOutput, FormatRecordsStopsWithStatusTwoOnError) {
+    try {
+        fio::format_records(fio::Format("(I5)"), {2.5});
+        FAIL() << "no stop";
+    } catch (const vesk::VeskStop& s) {
+        EXPECT_EQ(s.status(), 2);
+        EXPECT_NE(s.message().find("I5"), std::string::npos) << s.message();
+    }
+    EXPECT_EQ(fio::format_string(fio::Format("(I2/I2)"), {1, 2}), " 1\n 2");
+}
+
+TEST(FioFormatCompile, MalformedFormatsAreReported) {
+    for (const char* f : {"(I5", "I5)", "(F8)", "(F8.)", "(E12)", "(Q5)", "(I)", "(A0)", "(2)", "(P)",
+                          "('abc)", "(I5,,I5)", "(I5,)", "(,I5)", "(0I5)", "(I5)xyz", "(EN12.4)", "(B8)",
+                          "(T)", "(2T5)", "(F300.2)", "(FREE)", "(+I5)", "(3'ab')", "(E12.4E0)", "(10HABC)",
+                          "(I99999999999)", "((((((((((((((((((((((((((((((((((((I1))))))))))))))))))))))))))))))))))))"}) {
+        SCOPED_TRACE(f);
+        fio::Format fmt(f);
+        EXPECT_FALSE(fmt.ok());
+        EXPECT_NE(fmt.error().find(f), std::string::npos) << fmt.error();
+        Records out;
+        std::string err;
+        EXPECT_EQ(fio::write_formatted(fmt, std::vector<FValue>{1}, out, &err), fio::IOS_ERR_FORMAT);
+        EXPECT_EQ(err, fmt.error());
+    }
+}
+
+TEST(FioFormatCompile, CachedFormatsAreCompiledOnce) {
+    const fio::Format& a = fio::cached_format("(10F8.3)");
+    const fio::Format& b = fio::cached_format(std::string("(10F8.3)"));
+    EXPECT_EQ(&a, &b);
+    EXPECT_TRUE(a.ok());
+    EXPECT_EQ(a.text(), "(10F8.3)");
+    EXPECT_FALSE(fio::cached_format("(10F8)").ok());
+}
+
+TEST(FioListOutput, FixedWidthsAfterOneBlank) {
+    std::string rec = fio::list_record({1, 2.5f, 2.5, true, "abc", -7});
+    EXPECT_EQ(rec, std::string(" ") + "           1" + "   2.500000    " + "    2.500000000000000    " + " T" +
+                       "abc" + "          -7");
+    // A number wider than its field still gets a blank before it.
+    EXPECT_EQ(fio::list_record({std::int64_t{-123456789012345}}), "  -123456789012345");
+    EXPECT_EQ(fio::list_record({1.0e10f}), "   0.1000000E+11");
+    EXPECT_EQ(fio::list_record({}), " ");
+}
+
+TEST(FioListOutput, ReadsBackWhatItWrites) {
+    const float f = 0.1f;
+    const double d = 1.0 / 3.0;
+    const std::int64_t big = 9000000000LL;
+    std::string rec = fio::list_record({f, d, big, -0.00125f, true});
+    float f2 = 0, g2 = 0;
+    double d2 = 0;
+    std::int64_t big2 = 0;
+    bool b2 = false;
+    ASSERT_EQ(fio::read_list(rec, {&f2, &d2, &big2, &g2, &b2}), 0) << rec;
+    EXPECT_EQ(f2, f);
+    EXPECT_NEAR(d2, d, 1e-15);
+    EXPECT_EQ(big2, big);
+    EXPECT_EQ(g2, -0.00125f);
+    EXPECT_TRUE(b2);
+}
+
+}  // namespace

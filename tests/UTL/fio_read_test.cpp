@@ -1,0 +1,427 @@
+// Fixed-field and list-directed input.
+#include "fio_format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// ---------------------------------------------------------------- fixed fields
+
+TEST(FioFixedInput, NumericFields) {
+    struct Case {
+        const char* format;
+        const char* record;
+        double expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"(F8.2)", "    1234", 12.34},      // implied decimal point
+             {"(F8.2)", "  12.5  ", 12.5},       // an explicit point wins
+             {"(F8.2)", "        ", 0.0},        // blank field
+             {"(F8.2)", " 1 2 3 4", 12.34},      // embedded blanks ignored
+             {"(F10.2)", "    1.5E-3", 0.0015},
+             {"(F10.2)", "    1.5D-3", 0.0015},
+             {"(F10.2)", "    1.5d+3", 1500.0},
+             {"(F10.2)", "     1.5-3", 0.0015},  // a sign alone starts the exponent
+             {"(F10.2)", "     1.5+3", 1500.0},
+             {"(F10.2)", "    1.5e 3", 1500.0},
+             {"(F10.2)", "      15E1", 1.5},      // implied point, then the exponent
+             {"(E12.4)", " -0.1235E+04", -1235.0},
+             {"(F8.0)", "     -.5", -0.5},
+             {"(G10.3)", "     12345", 12.345},
+             {"(2PF8.0)", "   150.0", 1.5},       // scale factor divides a field without exponent
+             {"(2PF8.0)", "   1.5E2", 150.0},     // and is ignored with one
+             {"(BZ,F8.2)", "  12    ", 1200.0},   // BZ: trailing blanks are zeros
+             {"(F8.2)", "     Inf", std::numeric_limits<double>::infinity()},
+         }) {
+        SCOPED_TRACE(std::string(c.format) + " «" + c.record + "»");
+        double v = -99;
+        std::string err;
+        ASSERT_EQ(fio::read_formatted(c.record, fio::Format(c.format), {&v}, &err), 0) << err;
+        EXPECT_DOUBLE_EQ(v, c.expected);
+    }
+}
+
+TEST(FioFixedInput, IntegerFieldsAndBlankHandling) {
+    std::int32_t a = -1, b = -1, c = -1;
+    ASSERT_EQ(fio::read_formatted("   1  -2   3", fio::Format("(3I4)"), {&a, &b, &c}), 0);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, -2);
+    EXPECT_EQ(c, 3);
+
+    ASSERT_EQ(fio::read_formatted("12  ", fio::Format("(I4)"), {&a}), 0);
+    EXPECT_EQ(a, 12);
+    ASSERT_EQ(fio::read_formatted("12  ", fio::Format("(BZ,I4)"), {&a}), 0);
+    EXPECT_EQ(a, 1200);
+
+    // The record ends inside the fields: the rest reads as blanks, so zero.
+    a = b = c = 7;
+    ASSERT_EQ(fio::read_formatted("   5", fio::Format("(3I4)"), {&a, &b, &c}), 0);
+    EXPECT_EQ(a, 5);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(c, 0);
+    // ... and under BZ too, the missing columns add no zeros.
+    ASSERT_EQ(fio::read_formatted("  12", fio::Format("(BZ,I6)"), {&a}), 0);
+    EXPECT_EQ(a, 12);
+
+    std::int64_t big = 0;
+    ASSERT_EQ(fio::read_formatted("9000000000", fio::Format("(I10)"), {&big}), 0);
+    EXPECT_EQ(big, 9000000000LL);
+}
+
+TEST(FioFixedInput, BadFieldsAreReportedWithTheirText) {
+    struct Case {
+        const char* format;
+        const char* record;
+        const char* field;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"(I4)", "12a4", "12a4"},
+             {"(I4)", " 1.5", " 1.5"},
+             {"(I12)", " 99999999999", " 99999999999"},  // beyond a 4-byte integer
+             {"(F6.2)", "  1.2.", "  1.2."},
+             {"(F6.2)", " 1.5E ", " 1.5E "},
+             {"(F6.2)", "    - ", "    - "},
+             {"(E10.2)", "   1.0E999", "   1.0E999"},   // overflow
+         }) {
+        SCOPED_TRACE(c.record);
+        std::string err;
+        float f = 0;
+        std::int32_t i = 0;
+        std::string fmt_text = c.format;
+        fio::FTarget t = fmt_text[1] == 'I' ? fio::FTarget(&i) : fio::FTarget(&f);
+        EXPECT_EQ(fio::read_formatted(c.record, fio::Format(c.format), {t}, &err), fio::IOS_ERR_DATA);
+        EXPECT_NE(err.find(std::string("\"") + c.field + "\""), std::string::npos) << err;
+        EXPECT_NE(err.find("record 1"), std::string::npos) << err;
+    }
+}
+
+TEST(FioFixedInput, TextLogicalsAndPositions) {
+    std::string s, t;
+    std::int32_t n = 0;
+    ASSERT_EQ(fio::read_formatted("hello 42", fio::Format("(A5,I3)"), {&s, &n}), 0);
+    EXPECT_EQ(s, "hello");
+    EXPECT_EQ(n, 42);
+    ASSERT_EQ(fio::read_formatted("  text  ", fio::Format("(A)"), {&s}), 0);
+    EXPECT_EQ(s, "  text  ");
+    ASSERT_EQ(fio::read_formatted("abc", fio::Format("(A5)"), {&s}), 0);
+    EXPECT_EQ(s, "abc  ");
+
+    bool a = false, b = true;
+    ASSERT_EQ(fio::read_formatted("  T .F", fio::Format("(2L3)"), {&a, &b}), 0);
+    EXPECT_TRUE(a);
+    EXPECT_FALSE(b);
+
+    std::int32_t x = 0, y = 0;
+    ASSERT_EQ(fio::read_formatted("1234", fio::Format("(T3,I2,TL4,I2)"), {&x, &y}), 0);
+    EXPECT_EQ(x, 34);
+    EXPECT_EQ(y, 12);
+    ASSERT_EQ(fio::read_formatted("xx12yy34", fio::Format("(2X,I2,2X,I2)"), {&x, &y}), 0);
+    EXPECT_EQ(x, 12);
+    EXPECT_EQ(y, 34);
+
+    // G reads every type.
+    double d = 0;
+    bool l = false;
+    ASSERT_EQ(fio::read_formatted("   7  2.5   Tword", fio::Format("(G4.0,G5.1,G4.0,G4.0)"), {&n, &d, &l, &t}), 0);
+    EXPECT_EQ(n, 7);
+    EXPECT_EQ(d, 2.5);
+    EXPECT_TRUE(l);
+    EXPECT_EQ(t, "word");
+}
+
+TEST(FioFixedInput, ArrayControlRecordFixedForm) {
+    std::int32_t unit = 0, print = 0;
+    float cnst = 0;
+    std::string fmt;
+    const char* rec = "        11       1.5(10F8.3)                   3";
+    ASSERT_EQ(fio::read_formatted(rec, fio::Format("(I10,F10.0,A20,I10)"), {&unit, &cnst, &fmt, &print}), 0);
+    EXPECT_EQ(unit, 11);
+    EXPECT_EQ(cnst, 1.5f);
+    EXPECT_EQ(fmt, "(10F8.3)            ");
+    EXPECT_EQ(print, 3);
+}
+
+TEST(FioFixedInput, SlashAndReversionReadFurtherRecords) {
+    fio::StringRecordSource src(Lines{"  1  2  9", "  3  4", "  5", "  6"});
+    fio::FormattedReader rd(src);
+    std::int32_t a = 0, b = 0, c = 0, d = 0;
+    ASSERT_EQ(rd.read(fio::Format("(2I3)"), {&a, &b, &c, &d}), 0);  // 9 is skipped
+    EXPECT_EQ(std::vector<int>({a, b, c, d}), std::vector<int>({1, 2, 3, 4}));
+    ASSERT_EQ(rd.read(fio::Format("(I3/I3)"), {&a, &b}), 0);
+    EXPECT_EQ(a, 5);
+    EXPECT_EQ(b, 6);
+    std::string err;
+    EXPECT_EQ(rd.read(fio::Format("(I3)"), {&a}, &err), fio::IOS_EOF);
+    EXPECT_FALSE(err.empty());
+}
+
+TEST(FioFixedInput, EachReadStartsOnANewRecord) {
+    fio::StringRecordSource src(Lines{"  1  2", "  3"});
+    std::int32_t a = 0;
+    ASSERT_EQ(fio::read_formatted(src, fio::Format("(I3)"), {&a}), 0);
+    EXPECT_EQ(a, 1);
+    ASSERT_EQ(fio::read_formatted(src, fio::Format("(I3)"), {&a}), 0);
+    EXPECT_EQ(a, 3);
+    EXPECT_EQ(fio::read_formatted(src, fio::Format("(I3)"), {&a}), fio::IOS_EOF);
+
+    // A '/' that meets the end of the input is an end of file.
+    fio::StringRecordSource one(Lines{"  1"});
+    std::int32_t b = -5;
+    EXPECT_EQ(fio::read_formatted(one, fio::Format("(I3/I3)"), {&a, &b}), fio::IOS_EOF);
+    EXPECT_EQ(b, -5);
+}
+
+TEST(FioFixedInput, RowsOfAnArrayByFormat) {
+    // Two rows of 12 values with "(10F8.3)": each row reverts onto a second record.
+    Lines lines;
+    for (int row = 0; row < 2; ++row) {
+        std::string first, second;
+        for (int j = 0; j < 12; ++j) {
+            char field[16];
+            std::snprintf(field, sizeof field, "%8d", (row * 12 + j) * 1000 + 1);  // no point: 3 decimals implied
+            (j < 10 ? first : second) += field;
+        }
+        lines.push_back(first);
+        lines.push_back(second);
+    }
+    fio::StringRecordSource src(lines);
+    fio::FormattedReader rd(src);
+    const fio::Format& fmt = fio::cached_format("(10F8.3)");
+    std::vector<float> row(12);
+    for (int r = 0; r < 2; ++r) {
+        ASSERT_EQ(rd.read_array(fmt, std::span<float>(row)), 0);
+        for (int j = 0; j < 12; ++j) EXPECT_FLOAT_EQ(row[j], static_cast<float>(r * 12 + j) + 0.001f);
+    }
+    std::vector<std::int32_t> ints(3);
+    fio::StringRecordSource isrc(Lines{"   1   2   3"});
+    fio::FormattedReader ird(isrc);
+    ASSERT_EQ(ird.read_array(fio::Format("(20I4)"), std::span<std::int32_t>(ints)), 0);
+    EXPECT_EQ(ints, (std::vector<std::int32_t>{1, 2, 3}));
+}
+
+TEST(FioFixedInput, FormatProblemsAreReportedNotRead) {
+    float f = 0;
+    std::int32_t i = 0;
+    std::string s;
+    struct Case {
+        const char* format;
+        fio::FTarget target;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"(I5)", fio::FTarget(&f)},
+             {"(F5.1)", fio::FTarget(&i)},
+             {"(A5)", fio::FTarget(&f)},
+             {"(I5)", fio::FTarget(&s)},
+             {"('x',I5)", fio::FTarget(&i)},  // quoted text has no meaning on input
+             {"(I0)", fio::FTarget(&i)},
+             {"(F5.1", fio::FTarget(&f)},
+             {"('x')", fio::FTarget(&i)},
+         }) {
+        SCOPED_TRACE(c.format);
+        std::string err;
+        EXPECT_EQ(fio::read_formatted("12345", fio::Format(c.format), {c.target}, &err), fio::IOS_ERR_FORMAT);
+        EXPECT_FALSE(err.empty());
+    }
+}
+
+TEST(FioFixedInput, FloatTargetsRoundOnce) {
+    float f = 0;
+    ASSERT_EQ(fio::read_formatted("0.1", fio::Format("(F10.0)"), {&f}), 0);
+    EXPECT_EQ(f, 0.1f);
+    // Just above half-way between two floats; as a double it would be the
+    // exact half-way value and then round down to even.
+    ASSERT_EQ(fio::read_formatted("1.00000005960464477540", fio::Format("(F30.0)"), {&f}), 0);
+    EXPECT_EQ(f, std::nextafter(1.0f, 2.0f));
+}
+
+// ---------------------------------------------------------------- list-directed
+
+TEST(FioListInput, ItemsContinueOverRecords) {
+    fio::StringRecordSource src(Lines{"1 2", "", "  3,4  "});
+    std::int32_t a = 0, b = 0, c = 0, d = 0;
+    ASSERT_EQ(fio::read_list(src, {&a, &b, &c, &d}), 0);
+    EXPECT_EQ(std::vector<int>({a, b, c, d}), std::vector<int>({1, 2, 3, 4}));
+}
+
+TEST(FioListInput, RestOfTheLastRecordIsDropped) {
+    fio::StringRecordSource src(Lines{"1 2 3", "4 5", "skip this", "6"});
+    fio::ListReader rd(src);
+    std::int32_t a = 0, b = 0;
+    ASSERT_EQ(rd.read({&a, &b}), 0);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 2);
+    ASSERT_EQ(rd.read({&a}), 0);
+    EXPECT_EQ(a, 4);
+    ASSERT_EQ(rd.read({}), 0);  // an empty read skips one record
+    ASSERT_EQ(rd.read({&a}), 0);
+    EXPECT_EQ(a, 6);
+    std::string err;
+    EXPECT_EQ(rd.read({&a}, &err), fio::IOS_EOF);
+    EXPECT_NE(err.find("End of file"), std::string::npos);
+}
+
+TEST(FioListInput, RepeatsAndNulls) {
+    struct Case {
+        const char* text;
+        std::vector<double> expected;  // starting values are 9
+    };
+    for (const Case& c : std::vector<Case>{
+             {"3*1.5 2", {1.5, 1.5, 1.5, 2}},
+             {"2* 7 8", {9, 9, 7, 8}},
+             {"2*,7 8", {9, 9, 7, 8}},
+             {"1,,3,4", {1, 9, 3, 4}},
+             {",2,3,4", {9, 2, 3, 4}},
+             {"1 , 2 ,3, 4", {1, 2, 3, 4}},
+             {"1,, ,4", {1, 9, 9, 4}},
+             {"1 2 / 3 4", {1, 2, 9, 9}},
+             {"1/", {1, 9, 9, 9}},
+             {"/", {9, 9, 9, 9}},
+             {"5*2", {2, 2, 2, 2}},
+         }) {
+        SCOPED_TRACE(c.text);
+        std::vector<double> v(4, 9.0);
+        ASSERT_EQ(fio::read_list(c.text, {&v[0], &v[1], &v[2], &v[3]}), 0);
+        EXPECT_EQ(v, c.expected);
+    }
+    // A null at the end of one record and one at the start of the next.
+    fio::StringRecordSource src(Lines{"1,", ",3"});
+    std::vector<double> v(3, 9.0);
+    ASSERT_EQ(fio::read_list(src, {&v[0], &v[1], &v[2]}), 0);
+    EXPECT_EQ(v, (std::vector<double>{1, 9, 3}));
+}
+
+TEST(FioListInput, RepeatBeyondTheListEndsWithTheRead) {
+    fio::StringRecordSource src(Lines{"5*2", "7"});
+    fio::ListReader rd(src);
+    std::int32_t a = 0, b = 0;
+    ASSERT_EQ(rd.read({&a, &b}), 0);
+    EXPECT_EQ(a, 2);
+    EXPECT_EQ(b, 2);
+    ASSERT_EQ(rd.read({&a}), 0);
+    EXPECT_EQ(a, 7);
+}
+
+TEST(FioListInput, TextItems) {
+    std::string a, b, c, d;
+    ASSERT_EQ(fio::read_list("'it''s' \"a b\" plain,\"x\"\"y\"", {&a, &b, &c, &d}), 0);
+    EXPECT_EQ(a, "it's");
+    EXPECT_EQ(b, "a b");
+    EXPECT_EQ(c, "plain");
+    EXPECT_EQ(d, "x\"y");
+
+    // Unquoted text ends at a slash, which also ends the read.
+    a = b = "?";
+    ASSERT_EQ(fio::read_list("abc/def", {&a, &b}), 0);
+    EXPECT_EQ(a, "abc");
+    EXPECT_EQ(b, "?");
+
+    // Quoted text goes on in the next record; the record end adds nothing.
+    fio::StringRecordSource src(Lines{"'abc", "def' next"});
+    ASSERT_EQ(fio::read_list(src, {&a, &b}), 0);
+    EXPECT_EQ(a, "abcdef");
+    EXPECT_EQ(b, "next");
+
+    ASSERT_EQ(fio::read_list("2*'a b' c:\\dir\\f.txt", {&a, &b, &c}), 0);
+    EXPECT_EQ(a, "a b");
+    EXPECT_EQ(b, "a b");
+    EXPECT_EQ(c, "c:\\dir\\f.txt");
+}
+
+TEST(FioListInput, NumbersAndLogicals) {
+    double x = 0, y = 0, z = 0, w = 0;
+    ASSERT_EQ(fio::read_list("1.5D3 2.0d-1 1.5-3\t-7", {&x, &y, &z, &w}), 0);
+    EXPECT_DOUBLE_EQ(x, 1500.0);
+    EXPECT_DOUBLE_EQ(y, 0.2);
+    EXPECT_DOUBLE_EQ(z, 0.0015);
+    EXPECT_DOUBLE_EQ(w, -7.0);
+
+    bool a = false, b = true, c = false, d = true, e = false;
+    ASSERT_EQ(fio::read_list("T F .TRUE. .false. t", {&a, &b, &c, &d, &e}), 0);
+    EXPECT_TRUE(a);
+    EXPECT_FALSE(b);
+    EXPECT_TRUE(c);
+    EXPECT_FALSE(d);
+    EXPECT_TRUE(e);
+
+    std::int32_t i = 0;
+    std::int64_t j = 0;
+    float f = 0;
+    ASSERT_EQ(fio::read_list("  -12 3000000000 0.1 ", {&i, &j, &f}), 0);
+    EXPECT_EQ(i, -12);
+    EXPECT_EQ(j, 3000000000LL);
+    EXPECT_EQ(f, 0.1f);
+}
+
+TEST(FioListInput, BadItemsAreErrors) {
+    struct Case {
+        const char* text;
+        fio::FTarget::Kind kind;
+        const char* in_message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"1.5", fio::FTarget::Kind::I32, "\"1.5\""},
+             {"3000000000", fio::FTarget::Kind::I32, "\"3000000000\""},
+             {"'12'", fio::FTarget::Kind::I32, "\"12\""},
+             {"abc", fio::FTarget::Kind::F64, "\"abc\""},
+             {"1.5x", fio::FTarget::Kind::F64, "\"1.5x\""},
+             {"yes", fio::FTarget::Kind::Bool, "\"yes\""},
+             {"0*5", fio::FTarget::Kind::F64, "\"0\""},
+             {"'ab'c", fio::FTarget::Kind::Str, "ab"},
+         }) {
+        SCOPED_TRACE(c.text);
+        std::int32_t i = 0;
+        double d = 0;
+        bool b = false;
+        std::string s;
+        fio::FTarget t = c.kind == fio::FTarget::Kind::I32    ? fio::FTarget(&i)
+                         : c.kind == fio::FTarget::Kind::F64  ? fio::FTarget(&d)
+                         : c.kind == fio::FTarget::Kind::Bool ? fio::FTarget(&b)
+                                                              : fio::FTarget(&s);
+        std::string err;
+        EXPECT_EQ(fio::read_list(c.text, {t}, &err), fio::IOS_ERR_DATA);
+        EXPECT_NE(err.find(c.in_message), std::string::npos) << err;
+    }
+}
+
+TEST(FioListInput, EndOfFileBeforeTheListIsFull) {
+    std::int32_t a = 0, b = 0, c = -1;
+    std::string err;
+    EXPECT_EQ(fio::read_list("1 2", {&a, &b, &c}, &err), fio::IOS_EOF);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 2);
+    EXPECT_EQ(c, -1);
+    fio::StringRecordSource empty(Lines{});
+    EXPECT_EQ(fio::read_list(empty, {&a}), fio::IOS_EOF);
+    fio::StringRecordSource open_quote(Lines{"'abc"});
+    std::string s;
+    EXPECT_EQ(fio::read_list(open_quote, {&s}), fio::IOS_EOF);
+}
+
+TEST(FioListInput, ArraysReadFreeFormat) {
+    Lines lines;
+    std::string line;
+    for (int k = 1; k <= 25; ++k) {
+        line += std::to_string(k) + ".5 ";
+        if (k % 7 == 0) {
+            lines.push_back(line);
+            line.clear();
+        }
+    }
+    lines.push_back(line + "3*0");
+    fio::StringRecordSource src(lines);
+    fio::ListReader rd(src);
+    std::vector<float> f(20);
+    std::vector<double> d(7);
+    ASSERT_EQ(rd.read_array(std::span<float>(f)), 0);
+    for (int k = 0; k < 20; ++k) EXPECT_EQ(f[k], static_cast<float>(k + 1) + 0.5f);
+    // The first read dropped the rest of its record (21.5), so this one starts at 22.5.
+    ASSERT_EQ(rd.read_array(std::span<double>(d), nullptr), 0);
+    EXPECT_EQ(d, (std::vector<double>{22.5, 23.5, 24.5, 25.5, 0, 0, 0}));
+}
+
+}  // namespace

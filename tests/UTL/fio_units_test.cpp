@@ -1,0 +1,736 @@
+#include "fio_units.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "vesk_stop.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FioUnits : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int counter = 0;
+        dir_ = fs::temp_directory_path() /
+               ("fio_units_test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        fio::close_all();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    void put(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path(name), std::ios::binary) << bytes;
+    }
+    std::string get(const std::string& name) const {
+        std::ifstream in(path(name), std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static fio::OpenSpec spec(fio::Status st, fio::Form form = fio::Form::Formatted,
+                              fio::Access acc = fio::Access::Sequential, std::int64_t recl = 0) {
+        fio::OpenSpec s;
+        s.status = st;
+        s.form = form;
+        s.access = acc;
+        s.recl = recl;
+        return s;
+    }
+    static std::vector<std::string> read_all(int unit) {
+        std::vector<std::string> out;
+        std::string line;
+        while (fio::unit(unit).read_record(line) == fio::IOS_OK) out.push_back(line);
+        return out;
+    }
+    static std::string hex(const std::string& bytes) {
+        static const char* d = "0123456789abcdef";
+        std::string h;
+        for (unsigned char c : bytes) {
+            h += d[c >> 4];
+            h += d[c & 15];
+        }
+        return h;
+    }
+    static int stop_status(const std::function<void()>& f, std::string* msg = nullptr) {
+        try {
+            f();
+        } catch (const vesk::VeskStop& s) {
+            if (msg) *msg = s.message();
+            return s.status();
+        }
+        return -1;
+    }
+
+    fs::path dir_;
+};
+
+// --- Formatted sequential --------------------------------------------------
+
+TEST_F(FioUnits, FormattedRecordsFromLfAndCrlfInput) {
+    struct Case {
+        const char* bytes;
+        std::vector<std::string> records;
+    };
+    const std::vector<Case> cases = {
+        {"a\r\nbb\r\n", {"a", "bb"}},
+        {"a\nbb", {"a", "bb"}},          // last line without LF is a record
+        {"", {}},
+        {"\n", {""}},
+        {"a\r\n\r\nc\r\n", {"a", "", "c"}},
+        {"x\r\r\n", {"x\r"}},            // only one CR belongs to the line end
+        {"mid\rcr\n", {"mid\rcr"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(hex(c.bytes));
+        put("in.txt", c.bytes);
+        ASSERT_EQ(fio::open(30, path("in.txt"), spec(fio::Status::Old)), 0);
+        EXPECT_EQ(read_all(30), c.records);
+        std::string line = "unchanged";
+        EXPECT_EQ(fio::unit(30).read_record(line), fio::IOS_EOF);  // stays at the end
+        EXPECT_EQ(fio::unit(30).record_number(), static_cast<long long>(c.records.size()));
+        ASSERT_EQ(fio::close(30), 0);
+    }
+}
+
+TEST_F(FioUnits, WrittenRecordsEndInLfAndReadBack) {
+    ASSERT_EQ(fio::open(31, path("out.txt"), spec(fio::Status::Replace)), 0);
+    fio::write_line(31, " HEAD 1");
+    ASSERT_EQ(fio::unit(31).write_text("pie"), 0);
+    ASSERT_EQ(fio::unit(31).write_text("ces"), 0);
+    ASSERT_EQ(fio::unit(31).write_record(""), 0);
+    ASSERT_EQ(fio::unit(31).write_record(""), 0);
+    EXPECT_EQ(fio::unit(31).record_number(), 3);
+    std::int64_t size = 0;
+    ASSERT_EQ(fio::unit(31).size(size), 0);  // counts output still in the buffer
+    EXPECT_EQ(size, 16);
+    ASSERT_EQ(fio::close(31), 0);
+    EXPECT_EQ(get("out.txt"), " HEAD 1\npieces\n\n");
+}
+
+TEST_F(FioUnits, LinesAcrossBufferBoundariesAndLongerThanTheBuffer) {
+    // Line lengths chosen so that line ends fall on and around every buffer
+    // refill, plus one line several buffers long.
+    std::vector<std::string> lines;
+    std::string bytes;
+    for (int i = 0; i < 40000; ++i) {
+        std::string l(static_cast<std::size_t>(i % 97), static_cast<char>('a' + i % 26));
+        if (i == 20000) l.assign(700000, 'L');
+        lines.push_back(l);
+        bytes += l + (i % 3 == 0 ? "\r\n" : "\n");
+    }
+    put("big.txt", bytes);
+    ASSERT_EQ(fio::open(32, path("big.txt"), spec(fio::Status::Old)), 0);
+    const auto got = read_all(32);
+    ASSERT_EQ(got.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(got[i], lines[i]) << "record " << i + 1;
+}
+
+TEST_F(FioUnits, TellSeekBackspaceRewindReposition) {
+    put("in.txt", "first\r\nsecond\nthird\n");
+    ASSERT_EQ(fio::open(33, path("in.txt"), spec(fio::Status::Old)), 0);
+    fio::Unit& u = fio::unit(33);
+    std::string line;
+    ASSERT_EQ(u.read_record(line), 0);
+    const std::int64_t after_first = u.tell();
+    EXPECT_EQ(after_first, 7);
+    ASSERT_EQ(u.read_record(line), 0);
+    ASSERT_EQ(u.read_record(line), 0);
+    EXPECT_EQ(line, "third");
+
+    ASSERT_EQ(u.seek(after_first), 0);
+    EXPECT_EQ(u.record_number(), 1);  // recounted after a seek
+    ASSERT_EQ(u.read_record(line), 0);
+    EXPECT_EQ(line, "second");
+
+    ASSERT_EQ(u.backspace(), 0);
+    EXPECT_EQ(u.record_number(), 1);
+    ASSERT_EQ(u.read_record(line), 0);
+    EXPECT_EQ(line, "second");
+    ASSERT_EQ(u.backspace(), 0);
+    ASSERT_EQ(u.backspace(), 0);
+    ASSERT_EQ(u.backspace(), 0);  // at the start: nothing happens
+    EXPECT_EQ(u.tell(), 0);
+    ASSERT_EQ(u.read_record(line), 0);
+    EXPECT_EQ(line, "first");
+
+    ASSERT_EQ(u.rewind(), 0);
+    EXPECT_EQ(u.record_number(), 0);
+    ASSERT_EQ(u.read_record(line), 0);
+    EXPECT_EQ(line, "first");
+}
+
+TEST_F(FioUnits, BackspaceAfterEndOfFileStaysAtTheEnd) {
+    // Read to the end, backspace, write: the new line is appended as a record
+    // of its own (also after a last line without LF) and no line is lost.
+    for (const char* before : {"one\ntwo\n", "one\ntwo"}) {
+        SCOPED_TRACE(hex(before));
+        put("log.txt", before);
+        ASSERT_EQ(fio::open(34, path("log.txt"), spec(fio::Status::Old)), 0);
+        fio::Unit& u = fio::unit(34);
+        EXPECT_EQ(read_all(34).size(), 2u);
+        ASSERT_EQ(u.backspace(), 0);  // over the end of file only
+        std::string line;
+        EXPECT_EQ(u.read_record(line), fio::IOS_EOF);
+        ASSERT_EQ(u.backspace(), 0);
+        ASSERT_EQ(u.backspace(), 0);  // now over the last line
+        ASSERT_EQ(u.read_record(line), 0);
+        EXPECT_EQ(line, "two");
+        EXPECT_EQ(u.record_number(), 2);
+        EXPECT_EQ(u.read_record(line), fio::IOS_EOF);
+        ASSERT_EQ(u.backspace(), 0);
+        ASSERT_EQ(u.write_record("three"), 0);
+        ASSERT_EQ(fio::close(34), 0);
+        EXPECT_EQ(get("log.txt"), "one\ntwo\nthree\n");
+    }
+}
+
+TEST_F(FioUnits, SequentialWriteCutsTheFileAfterItsRecord) {
+    struct Case {
+        const char* name;
+        int reads;
+        bool backspace, rewind;
+        const char* expect;
+    };
+    const std::vector<Case> cases = {
+        {"write at open", 0, false, false, "X\n"},
+        {"after one read", 1, false, false, "1\nX\n"},
+        {"after backspace", 2, true, false, "1\nX\n"},
+        {"after rewind", 3, false, true, "X\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("seq.txt", "1\n2\n3\n");
+        ASSERT_EQ(fio::open(35, path("seq.txt"), spec(fio::Status::Old)), 0);
+        fio::Unit& u = fio::unit(35);
+        std::string line;
+        for (int i = 0; i < c.reads; ++i) ASSERT_EQ(u.read_record(line), 0);
+        if (c.backspace) {
+            ASSERT_EQ(u.backspace(), 0);
+        }
+        if (c.rewind) {
+            ASSERT_EQ(u.rewind(), 0);
+        }
+        ASSERT_EQ(u.write_record("X"), 0);
+        ASSERT_EQ(fio::close(35), 0);
+        EXPECT_EQ(get("seq.txt"), c.expect);
+    }
+}
+
+TEST_F(FioUnits, EndfileCutsAndAppendStartsAtTheEnd) {
+    put("a.txt", "1\n2\n3\n");
+    ASSERT_EQ(fio::open(36, path("a.txt"), spec(fio::Status::Old)), 0);
+    std::string line;
+    ASSERT_EQ(fio::unit(36).read_record(line), 0);
+    ASSERT_EQ(fio::unit(36).endfile(), 0);
+    EXPECT_EQ(fio::unit(36).read_record(line), fio::IOS_EOF);
+    ASSERT_EQ(fio::close(36), 0);
+    EXPECT_EQ(get("a.txt"), "1\n");
+
+    ASSERT_EQ(fio::open(36, path("a.txt"), spec(fio::Status::Old, fio::Form::Formatted, fio::Access::Append)), 0);
+    EXPECT_EQ(fio::unit(36).record_number(), 1);
+    fio::write_line(36, "more");
+    ASSERT_EQ(fio::close(36), 0);
+    EXPECT_EQ(get("a.txt"), "1\nmore\n");
+}
+
+TEST_F(FioUnits, SeekBeyondFourGigabytesInASparseFile) {
+    const std::int64_t far = (std::int64_t{1} << 32) + 3;
+    {
+        int fd = ::open(path("sparse.txt").c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        const char tail[] = "tail\nend\n";
+        const bool ok = ::pwrite(fd, tail, sizeof tail - 1, far) == static_cast<ssize_t>(sizeof tail - 1);
+        ::close(fd);
+        if (!ok) GTEST_SKIP() << "file system refuses a sparse 4 GB file";
+    }
+    ASSERT_EQ(fio::open(37, path("sparse.txt"), spec(fio::Status::Old)), 0);
+    fio::Unit& u = fio::unit(37);
+    std::int64_t size = 0;
+    ASSERT_EQ(u.size(size), 0);
+    EXPECT_EQ(size, far + 9);
+    ASSERT_EQ(u.seek(far), 0);
+    std::string line;
+    ASSERT_EQ(u.read_record(line), 0);
+    EXPECT_EQ(line, "tail");
+    EXPECT_EQ(u.tell(), far + 5);
+    ASSERT_EQ(u.read_record(line), 0);
+    ASSERT_EQ(u.backspace(), 0);
+    EXPECT_EQ(u.tell(), far + 5);
+    ASSERT_EQ(u.read_record(line), 0);
+    EXPECT_EQ(line, "end");
+}
+
+TEST_F(FioUnits, RecordSourceOverAUnit) {
+    put("src.txt", "a\nb\nc\n");
+    ASSERT_EQ(fio::open(38, path("src.txt"), spec(fio::Status::Old)), 0);
+    fio::UnitRecordSource src(38);
+    fio::RecordSource& rs = src;
+    EXPECT_EQ(rs.source_name(), path("src.txt"));
+    std::string line;
+    ASSERT_EQ(rs.next_record(line), 0);
+    ASSERT_EQ(rs.next_record(line), 0);
+    EXPECT_EQ(rs.record_number(), 2);
+    ASSERT_EQ(fio::unit(38).backspace(), 0);
+    EXPECT_EQ(rs.record_number(), 1);
+    ASSERT_EQ(rs.next_record(line), 0);
+    EXPECT_EQ(line, "b");
+    ASSERT_EQ(fio::unit(38).rewind(), 0);
+    EXPECT_EQ(rs.record_number(), 0);
+    ASSERT_EQ(fio::close(38), 0);
+    EXPECT_EQ(stop_status([&] { rs.next_record(line); }), 2);
+}
+
+// --- Unformatted sequential ------------------------------------------------
+
+TEST_F(FioUnits, UnformattedRecordIsMarkedWithItsByteCount) {
+    ASSERT_EQ(fio::open(40, path("u.bin"), spec(fio::Status::Replace, fio::Form::Unformatted)), 0);
+    fio::URecordWriter w;
+    w.put(std::int32_t{7}).put(1.5);
+    ASSERT_EQ(w.write(40), 0);
+    w.clear();
+    w.put(std::int32_t{-1}).put_text("AB", 4).put(2.5f).put(std::int64_t{1} << 40);
+    ASSERT_EQ(w.write(40), 0);
+    ASSERT_EQ(fio::close(40), 0);
+    EXPECT_EQ(hex(get("u.bin")),
+              "0c000000" "07000000" "000000000000f83f" "0c000000"
+              "14000000" "ffffffff" "41422020" "00002040" "0000000000010000" "14000000");
+}
+
+TEST_F(FioUnits, UnformattedReaderSkipsRestAndRefusesToOverrun) {
+    ASSERT_EQ(fio::open(41, path("u.bin"), spec(fio::Status::Replace, fio::Form::Unformatted)), 0);
+    const std::vector<float> arr = {1.f, 2.f, 3.f};
+    fio::URecordWriter w;
+    ASSERT_EQ(w.put(std::int32_t{11}).put(3.25).write(41), 0);
+    w.clear();
+    ASSERT_EQ(w.put_array(arr.data(), arr.size()).write(41), 0);
+    w.clear();
+    ASSERT_EQ(w.put(std::int32_t{33}).write(41), 0);
+    ASSERT_EQ(fio::unit(41).rewind(), 0);
+
+    fio::URecordReader r;
+    std::int32_t i = 0;
+    ASSERT_EQ(r.read(41), 0);
+    ASSERT_EQ(r.get(i), 0);
+    EXPECT_EQ(i, 11);  // the double is skipped with the rest of the record
+    std::vector<float> back(3, 0.f);
+    ASSERT_EQ(r.read(41), 0);
+    ASSERT_EQ(r.get_array(back.data(), back.size()), 0);
+    EXPECT_EQ(back, arr);
+    float extra = -9.f;
+    EXPECT_EQ(r.get(extra), fio::IOS_RECORD_OVERRUN);
+    EXPECT_EQ(extra, -9.f);
+    ASSERT_EQ(r.read(41), 0);
+    double d = -9.0;
+    EXPECT_EQ(r.get(d), fio::IOS_RECORD_OVERRUN);  // 8 bytes wanted, 4 held
+    EXPECT_EQ(d, -9.0);
+    ASSERT_EQ(r.get(i), 0);
+    EXPECT_EQ(i, 33);
+    EXPECT_EQ(r.read(41), fio::IOS_EOF);
+}
+
+TEST_F(FioUnits, UnformattedBackspaceSeekAndRecordCount) {
+    ASSERT_EQ(fio::open(42, path("u.bin"), spec(fio::Status::Replace, fio::Form::Unformatted)), 0);
+    fio::Unit& u = fio::unit(42);
+    std::vector<std::int64_t> starts;
+    for (int k = 1; k <= 4; ++k) {
+        starts.push_back(u.tell());
+        fio::URecordWriter w;
+        for (int j = 0; j < k; ++j) w.put(std::int32_t{k * 10 + j});
+        ASSERT_EQ(w.write(42), 0);
+    }
+    EXPECT_EQ(u.record_number(), 4);
+    ASSERT_EQ(u.backspace(), 0);
+    ASSERT_EQ(u.backspace(), 0);
+    EXPECT_EQ(u.tell(), starts[2]);
+    EXPECT_EQ(u.record_number(), 2);
+    fio::URecordReader r;
+    std::int32_t v = 0;
+    ASSERT_EQ(r.read(42), 0);
+    ASSERT_EQ(r.get(v), 0);
+    EXPECT_EQ(v, 30);
+
+    ASSERT_EQ(u.seek(starts[1]), 0);
+    EXPECT_EQ(u.record_number(), 1);
+    ASSERT_EQ(r.read(42), 0);
+    EXPECT_EQ(r.size(), 8u);
+
+    // A write after the reposition ends the file after its record.
+    fio::URecordWriter w;
+    ASSERT_EQ(w.put(std::int32_t{99}).write(42), 0);
+    std::int64_t size = 0;
+    ASSERT_EQ(u.size(size), 0);
+    EXPECT_EQ(size, starts[2] + 12);
+}
+
+TEST_F(FioUnits, RecordsLargerThanTheBufferRoundTrip) {
+    // Big model arrays bypass the unit's buffer; small records around them
+    // must keep their places.
+    std::vector<double> big(300000);
+    for (std::size_t k = 0; k < big.size(); ++k) big[k] = 0.5 * static_cast<double>(k);
+    ASSERT_EQ(fio::open(46, path("big.bin"), spec(fio::Status::Replace, fio::Form::Unformatted)), 0);
+    fio::URecordWriter w;
+    ASSERT_EQ(w.put(std::int32_t{1}).write(46), 0);
+    w.clear();
+    ASSERT_EQ(w.put_array(big.data(), big.size()).write(46), 0);
+    w.clear();
+    ASSERT_EQ(w.put(std::int32_t{3}).write(46), 0);
+    std::int64_t size = 0;
+    ASSERT_EQ(fio::unit(46).size(size), 0);
+    EXPECT_EQ(size, 12 + static_cast<std::int64_t>(big.size() * 8 + 8) + 12);
+
+    ASSERT_EQ(fio::unit(46).rewind(), 0);
+    fio::URecordReader r;
+    std::int32_t i = 0;
+    ASSERT_EQ(r.read(46), 0);
+    std::vector<double> back(big.size());
+    ASSERT_EQ(r.read(46), 0);
+    ASSERT_EQ(r.get_array(back.data(), back.size()), 0);
+    EXPECT_EQ(back, big);
+    ASSERT_EQ(r.read(46), 0);
+    ASSERT_EQ(r.get(i), 0);
+    EXPECT_EQ(i, 3);
+    ASSERT_EQ(fio::unit(46).backspace(), 0);
+    ASSERT_EQ(fio::unit(46).backspace(), 0);
+    ASSERT_EQ(r.read(46), 0);
+    EXPECT_EQ(r.size(), big.size() * 8);
+}
+
+TEST_F(FioUnits, DamagedUnformattedFileIsAnErrorNotEndOfFile) {
+    // Marker says 8 bytes, only 3 follow.
+    put("bad.bin", std::string("\x08\x00\x00\x00" "abc", 7));
+    ASSERT_EQ(fio::open(43, path("bad.bin"), spec(fio::Status::Old, fio::Form::Unformatted)), 0);
+    std::vector<std::byte> payload;
+    EXPECT_EQ(fio::unit(43).read_unformatted(payload), fio::IOS_BAD_RECORD);
+    EXPECT_EQ(fio::unit(43).tell(), 0);
+    fio::close(43);
+    // Trailing marker differs from the leading one.
+    put("bad.bin", std::string("\x01\x00\x00\x00" "a" "\x02\x00\x00\x00", 9));
+    ASSERT_EQ(fio::open(43, path("bad.bin"), spec(fio::Status::Old, fio::Form::Unformatted)), 0);
+    EXPECT_EQ(fio::unit(43).read_unformatted(payload), fio::IOS_BAD_RECORD);
+}
+
+TEST_F(FioUnits, AccessThatDoesNotFitTheUnitIsRefused) {
+    ASSERT_EQ(fio::open(44, path("u.bin"), spec(fio::Status::Replace, fio::Form::Unformatted)), 0);
+    std::string line;
+    EXPECT_EQ(fio::unit(44).read_record(line), fio::IOS_WRONG_ACCESS);
+    EXPECT_EQ(fio::unit(44).write_record("x"), fio::IOS_WRONG_ACCESS);
+    put("ro.txt", "x\n");
+    fio::OpenSpec ro = spec(fio::Status::Old);
+    ro.action = fio::Action::Read;
+    ASSERT_EQ(fio::open(45, path("ro.txt"), ro), 0);
+    EXPECT_EQ(fio::unit(45).write_record("y"), fio::IOS_WRONG_ACCESS);
+    EXPECT_EQ(fio::unit(45).endfile(), fio::IOS_WRONG_ACCESS);
+    fio::close(45);
+    EXPECT_EQ(get("ro.txt"), "x\n");
+}
+
+// --- Direct and stream access ----------------------------------------------
+
+TEST_F(FioUnits, DirectRecordsSitAtTheirNumber) {
+    ASSERT_EQ(fio::open(50, path("d.bin"), spec(fio::Status::Replace, fio::Form::Unformatted, fio::Access::Direct, 8)),
+              0);
+    fio::URecordWriter w;
+    ASSERT_EQ(w.put(2.0).write_direct(50, 3), 0);
+    w.clear();
+    ASSERT_EQ(w.put(std::int32_t{5}).write_direct(50, 1), 0);  // padded with zeros to 8 bytes
+    std::int64_t size = 0;
+    ASSERT_EQ(fio::unit(50).size(size), 0);
+    EXPECT_EQ(size, 24);
+
+    fio::URecordReader r;
+    double d = 0;
+    ASSERT_EQ(r.read_direct(50, 3), 0);
+    ASSERT_EQ(r.get(d), 0);
+    EXPECT_EQ(d, 2.0);
+    ASSERT_EQ(r.read_direct(50, 2), 0);  // never written: zeros
+    ASSERT_EQ(r.get(d), 0);
+    EXPECT_EQ(d, 0.0);
+    EXPECT_EQ(r.read_direct(50, 4), fio::IOS_NO_RECORD);
+    EXPECT_EQ(r.read_direct(50, 0), fio::IOS_NO_RECORD);
+    std::array<std::byte, 9> nine{};
+    EXPECT_EQ(fio::unit(50).read_direct(1, nine), fio::IOS_RECORD_OVERRUN);
+    w.clear();
+    EXPECT_EQ(w.put(1.0).put(std::int32_t{1}).write_direct(50, 2), fio::IOS_RECORD_OVERRUN);
+    ASSERT_EQ(fio::close(50), 0);
+    EXPECT_EQ(hex(get("d.bin")), "0500000000000000" "0000000000000000" "0000000000000040");
+}
+
+TEST_F(FioUnits, FormattedDirectRecordsArePaddedWithBlanks) {
+    ASSERT_EQ(fio::open(51, path("d.txt"), spec(fio::Status::Replace, fio::Form::Formatted, fio::Access::Direct, 6)),
+              0);
+    ASSERT_EQ(fio::unit(51).write_direct_text(2, "ab"), 0);
+    ASSERT_EQ(fio::unit(51).write_direct_text(1, "123456"), 0);
+    std::string text;
+    ASSERT_EQ(fio::unit(51).read_direct_text(2, text), 0);
+    EXPECT_EQ(text, "ab    ");
+    EXPECT_EQ(fio::unit(51).record_number(), 2);
+    ASSERT_EQ(fio::close(51), 0);
+    EXPECT_EQ(get("d.txt"), "123456ab    ");
+    EXPECT_EQ(fio::open(51, path("d.txt"), spec(fio::Status::Old, fio::Form::Formatted, fio::Access::Direct, 0)),
+              fio::IOS_BAD_RECL);
+}
+
+TEST_F(FioUnits, StreamValuesAreRawLittleEndianBytes) {
+    ASSERT_EQ(fio::open(52, path("s.bin"), spec(fio::Status::Replace, fio::Form::Unformatted, fio::Access::Stream)), 0);
+    fio::Unit& u = fio::unit(52);
+    ASSERT_EQ(u.stream_put(std::int32_t{0x01020304}), 0);
+    ASSERT_EQ(u.stream_put(1.0f), 0);
+    ASSERT_EQ(u.stream_put(-2.0), 0);
+    EXPECT_EQ(u.tell(), 16);
+    // Overwriting in the middle keeps what follows (no truncation in stream access).
+    ASSERT_EQ(u.stream_write_at(0, std::as_bytes(std::span<const std::int32_t, 1>(std::array<std::int32_t, 1>{7}))), 0);
+    EXPECT_EQ(u.tell(), 4);
+    float f = 0;
+    ASSERT_EQ(u.stream_get(f), 0);
+    EXPECT_EQ(f, 1.0f);
+    double d = 0;
+    ASSERT_EQ(u.stream_get(d), 0);
+    EXPECT_EQ(d, -2.0);
+    std::int32_t i = 99;
+    EXPECT_EQ(u.stream_get(i), fio::IOS_EOF);
+    EXPECT_EQ(i, 99);
+    EXPECT_EQ(u.tell(), 16);
+    // A read that finds only part of its bytes leaves the position alone.
+    ASSERT_EQ(u.seek(12), 0);
+    d = 5.0;
+    EXPECT_EQ(u.stream_get(d), fio::IOS_EOF);
+    EXPECT_EQ(d, 5.0);
+    EXPECT_EQ(u.tell(), 12);
+    std::array<std::byte, 4> four{};
+    ASSERT_EQ(u.stream_read_at(0, four), 0);
+    EXPECT_EQ(std::to_integer<int>(four[0]), 7);
+    ASSERT_EQ(fio::close(52), 0);
+    EXPECT_EQ(hex(get("s.bin")), "07000000" "0000803f" "00000000000000c0");
+}
+
+// --- The unit table --------------------------------------------------------
+
+TEST_F(FioUnits, UnitThatIsNotOpenStops) {
+    std::string msg;
+    EXPECT_EQ(stop_status([] { fio::unit(77); }, &msg), 2);
+    EXPECT_NE(msg.find("77"), std::string::npos);
+    EXPECT_EQ(stop_status([] { fio::write_line(78, "x"); }, &msg), 2);
+    EXPECT_NE(msg.find("78"), std::string::npos);
+    EXPECT_FALSE(fio::is_open(77));
+    EXPECT_EQ(fio::unit_name(77), "");
+    EXPECT_EQ(fio::close(77), 0);
+}
+
+TEST_F(FioUnits, FailedOpensLeaveTheFileSystemAlone) {
+    EXPECT_NE(fio::open(60, path("missing.txt"), spec(fio::Status::Old)), 0);
+    EXPECT_FALSE(fio::is_open(60));
+    EXPECT_FALSE(fs::exists(path("missing.txt")));
+
+    put("keep.txt", "precious\n");
+    EXPECT_EQ(fio::open(60, path("keep.txt"), spec(fio::Status::New)), EEXIST);
+    EXPECT_EQ(get("keep.txt"), "precious\n");
+
+    EXPECT_NE(fio::open(60, dir_.string(), spec(fio::Status::Old)), 0);  // a folder
+    fio::OpenSpec ro = spec(fio::Status::Old);
+    ro.action = fio::Action::Read;
+    EXPECT_NE(fio::open(60, dir_.string(), ro), 0);
+    EXPECT_EQ(fio::open(-1, path("keep.txt"), spec(fio::Status::Old)), fio::IOS_BAD_UNIT);
+    EXPECT_NE(fio::open(60, "", spec(fio::Status::Unknown)), 0);
+
+    ASSERT_EQ(fio::open(60, path("keep.txt"), spec(fio::Status::Replace)), 0);
+    fio::close(60);
+    EXPECT_EQ(get("keep.txt"), "");
+}
+
+TEST_F(FioUnits, ReopeningAUnitClosesItsFileFirst) {
+    ASSERT_EQ(fio::open(61, path("a.txt"), spec(fio::Status::Replace)), 0);
+    fio::write_line(61, "to a");
+    ASSERT_EQ(fio::open(61, path("b.txt"), spec(fio::Status::Replace)), 0);
+    EXPECT_EQ(get("a.txt"), "to a\n");  // flushed by the implicit close
+    EXPECT_EQ(fio::unit_name(61), path("b.txt"));
+    EXPECT_NE(fio::open(61, path("nothere.txt"), spec(fio::Status::Old)), 0);
+    EXPECT_FALSE(fio::is_open(61));
+}
+
+TEST_F(FioUnits, OneFileOnTwoUnitsOnlyForReading) {
+    put("shared.txt", "x\n");
+    fio::OpenSpec old_rw = spec(fio::Status::Old);
+    ASSERT_EQ(fio::open(62, path("shared.txt"), old_rw), 0);
+    ASSERT_EQ(fio::open(63, path("./shared.txt"), old_rw), 0);  // two readers of an input file
+    EXPECT_EQ(fio::open(64, path("shared.txt"), spec(fio::Status::Replace)), fio::IOS_IN_USE);
+    EXPECT_EQ(get("shared.txt"), "x\n");
+    fio::close(63);
+    fio::close(62);
+
+    ASSERT_EQ(fio::open(62, path("out.txt"), spec(fio::Status::Replace)), 0);
+    EXPECT_EQ(fio::open(63, path("sub/../out.txt"), spec(fio::Status::Old)), fio::IOS_IN_USE);
+    fio::write_line(62, "still here");
+    fio::close(62);
+    EXPECT_EQ(get("out.txt"), "still here\n");
+}
+
+TEST_F(FioUnits, InquiryByNameAndUnit) {
+    put("data.txt", "");
+    fs::create_directories(dir_ / "sub");
+    ASSERT_EQ(fio::open(65, path("data.txt"), spec(fio::Status::Old, fio::Form::Unformatted)), 0);
+    EXPECT_TRUE(fio::is_open(65));
+    EXPECT_EQ(fio::unit_of(path("sub/../data.txt")), 65);
+    EXPECT_EQ(fio::unit_of(path("sub\\..\\data.txt")), 65);
+    EXPECT_EQ(fio::unit_of(path("other.txt")), -1);
+    ASSERT_NE(fio::find_unit(65), nullptr);
+    EXPECT_EQ(fio::find_unit(65)->form(), fio::Form::Unformatted);
+    EXPECT_EQ(fio::find_unit(65)->access(), fio::Access::Sequential);
+    EXPECT_EQ(fio::find_unit(66), nullptr);
+    EXPECT_TRUE(fio::exists(path("data.txt")));
+    EXPECT_FALSE(fio::exists(path("sub")));  // folders are not files
+    EXPECT_FALSE(fio::exists(path("nope.txt")));
+}
+
+TEST_F(FioUnits, CloseWithDeleteAndScratchFiles) {
+    ASSERT_EQ(fio::open(67, path("gone.txt"), spec(fio::Status::Replace)), 0);
+    fio::write_line(67, "x");
+    ASSERT_EQ(fio::close(67, true), 0);
+    EXPECT_FALSE(fs::exists(path("gone.txt")));
+
+    ASSERT_EQ(fio::open(68, "", spec(fio::Status::Scratch, fio::Form::Unformatted)), 0);
+    const std::string scratch = fio::unit_name(68);
+    EXPECT_TRUE(fs::exists(scratch));
+    fio::URecordWriter w;
+    ASSERT_EQ(w.put(1.0).write(68), 0);
+    ASSERT_EQ(fio::unit(68).rewind(), 0);
+    fio::URecordReader r;
+    EXPECT_EQ(r.read(68), 0);
+    ASSERT_EQ(fio::close(68), 0);
+    EXPECT_FALSE(fs::exists(scratch));
+}
+
+TEST_F(FioUnits, ConsoleUnitsArePreconnectedAndComeBackAfterCloseAll) {
+    for (int u : {0, 5, 6}) EXPECT_TRUE(fio::is_open(u)) << u;
+    EXPECT_EQ(fio::unit_name(5), "stdin");
+    EXPECT_EQ(fio::unit(6).tell(), -1);
+    EXPECT_EQ(fio::unit(6).backspace(), ESPIPE);
+    std::string line;
+    EXPECT_EQ(fio::unit(6).read_record(line), fio::IOS_WRONG_ACCESS);
+    fio::close(6);
+    EXPECT_FALSE(fio::is_open(6));
+    ASSERT_EQ(fio::open(69, path("x.txt"), spec(fio::Status::Replace)), 0);
+    fio::write_line(69, "pending");
+    fio::close_all();
+    EXPECT_TRUE(fio::is_open(6));
+    EXPECT_FALSE(fio::is_open(69));
+    EXPECT_EQ(get("x.txt"), "pending\n");
+}
+
+TEST_F(FioUnits, ReadOnlyFileOpensForReadingWhenReadWriteIsRefused) {
+    std::string name = path("locked.txt");
+    if (::geteuid() == 0) {
+        // Permissions do not bind the superuser: look for a system file that
+        // refuses read-write opening to anyone but can be read.
+        name.clear();
+        for (const char* cand : {"/proc/sys/kernel/ostype", "/sys/class/net/lo/address"}) {
+            int fd = ::open(cand, O_RDWR);
+            if (fd >= 0) {
+                ::close(fd);
+                continue;
+            }
+            if (errno != EACCES) continue;
+            fd = ::open(cand, O_RDONLY);
+            if (fd < 0) continue;
+            ::close(fd);
+            name = cand;
+            break;
+        }
+        if (name.empty()) GTEST_SKIP() << "no file that refuses writing";
+    } else {
+        put("locked.txt", "in\n");
+        fs::permissions(name, fs::perms::owner_read);
+    }
+    ASSERT_EQ(fio::open(70, name, spec(fio::Status::Old)), 0);
+    EXPECT_EQ(fio::unit(70).action(), fio::Action::Read);
+    std::string line;
+    ASSERT_EQ(fio::unit(70).read_record(line), 0);
+    EXPECT_FALSE(line.empty());
+    EXPECT_EQ(fio::unit(70).write_record("x"), fio::IOS_WRONG_ACCESS);
+}
+
+// --- The fatal report ------------------------------------------------------
+
+TEST_F(FioUnits, FatalReportNamesFileAndRecord) {
+    put("model.bas", "1\n2\n");
+    ASSERT_EQ(fio::open(72, path("model.bas"), spec(fio::Status::Old)), 0);
+    std::string line;
+    ASSERT_EQ(fio::unit(72).read_record(line), 0);
+    ASSERT_EQ(fio::unit(72).read_record(line), 0);
+    std::string msg;
+    // Bad data in the record just read.
+    EXPECT_EQ(stop_status([] { fio::fatal(72, "bad integer"); }, &msg), 2);
+    EXPECT_EQ(msg, "Error reading file " + path("model.bas") + ", record 2: bad integer");
+    // The read that meets the end concerns the record after the last one.
+    const int ios = fio::unit(72).read_record(line);
+    EXPECT_EQ(stop_status([&] { fio::fatal(72, ios); }, &msg), 2);
+    EXPECT_EQ(msg, "Error reading file " + path("model.bas") + ", record 3: end of file");
+
+    EXPECT_EQ(stop_status([] { fio::fatal(73, "lost"); }, &msg), 2);
+    EXPECT_EQ(msg, "Error on unit 73: lost");
+}
+
+// --- Paths -----------------------------------------------------------------
+
+TEST_F(FioUnits, NormalizePath) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {".\\vdx\\model.txt", "./vdx/model.txt"},
+        {"a/b\\c", "a/b/c"},
+        {std::string("name.txt   \0\0", 13), "name.txt"},
+        {"name.txt\r", "name.txt"},
+        {"/abs/x", "/abs/x"},
+        {"ab:c", "ab:c"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(fio::normalize_path(in), out) << in;
+    for (const char* drive : {"d:\\data\\x.txt", "D:/x", "c:"}) {
+        std::string msg;
+        EXPECT_EQ(stop_status([&] { fio::normalize_path(drive); }, &msg), 2) << drive;
+        EXPECT_NE(msg.find(drive), std::string::npos);
+    }
+}
+
+TEST_F(FioUnits, InputNamesAreFoundWhateverTheirCase) {
+    fs::create_directories(dir_ / "Data" / "Sub");
+    put("Data/Sub/Model.BAS", "found\n");
+    const std::vector<std::string> spellings = {"Data/Sub/Model.BAS", "data/sub/model.bas", "DATA\\SUB\\MODEL.bas"};
+    for (const auto& s : spellings) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(fio::resolve_input_path(path(s)), path("Data/Sub/Model.BAS"));
+        EXPECT_TRUE(fio::exists(path(s)));
+        ASSERT_EQ(fio::open(74, path(s), spec(fio::Status::Old)), 0);
+        EXPECT_EQ(fio::unit_name(74), path("Data/Sub/Model.BAS"));
+        std::string line;
+        ASSERT_EQ(fio::unit(74).read_record(line), 0);
+        EXPECT_EQ(line, "found");
+        fio::close(74);
+    }
+    EXPECT_EQ(fio::resolve_input_path(path("data/none.bas")), path("data/none.bas"));
+
+    // Output names are used exactly as built.
+    put("out.txt", "old\n");
+    ASSERT_EQ(fio::open(75, path("OUT.txt"), spec(fio::Status::Replace)), 0);
+    fio::write_line(75, "new");
+    fio::close(75);
+    EXPECT_EQ(get("out.txt"), "old\n");
+    EXPECT_EQ(get("OUT.txt"), "new\n");
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+#include "vesk_utl_msg.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "fio_units.hpp"
+#include "vesk_stop.hpp"
+#include "vuv7mpi.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs each test as the master of a serial run or as rank 1 of a parallel
+// run (the message routine asks only the master test), with an echo file open
+// on a unit and the module data restored afterwards.
+class PrintText : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_mpipar_ = PKSMPI_ZOR::MPIPAR;
+        saved_rank_ = PKSMPI_ZOR::MYRANK;
+        saved_pause_ = VESK_UTL::PAUSEFLAG;
+        dir_ = fs::temp_directory_path() /
+               ("vesk_msg_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        log_ = (dir_ / "echo.log").string();
+        fio::OpenSpec spec;
+        spec.status = fio::Status::Replace;
+        spec.action = fio::Action::Write;
+        ASSERT_EQ(fio::open(kUnit, log_, spec), 0);
+    }
+    void TearDown() override {
+        fio::close(kUnit);
+        PKSMPI_ZOR::MPIPAR = saved_mpipar_;
+        PKSMPI_ZOR::MYRANK = saved_rank_;
+        VESK_UTL::PAUSEFLAG = saved_pause_;
+        fs::remove_all(dir_);
+    }
+
+    static void as_worker() {
+        PKSMPI_ZOR::MPIPAR = 2;
+        PKSMPI_ZOR::MYRANK = 1;
+    }
+
+    // What is on disk in the echo file right now (the routine flushes it).
+    std::string echoed() const {
+        std::ifstream in(log_);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    struct Outcome {
+        std::string console;
+        bool stopped = false;
+        int status = 0;
+        bool collective = false;
+    };
+    static Outcome run(const std::string& txt, int itype, std::optional<int> iu) {
+        Outcome o;
+        ::testing::internal::CaptureStdout();
+        try {
+            VESK_UTL::VESK_UTL_PRINTTEXT(txt, itype, iu);
+        } catch (const vesk::VeskStop& s) {
+            o.stopped = true;
+            o.status = s.status();
+            o.collective = s.collective();
+        }
+        o.console = ::testing::internal::GetCapturedStdout();
+        return o;
+    }
+
+    static constexpr int kUnit = 71;
+    fs::path dir_;
+    std::string log_;
+
+private:
+    int saved_mpipar_ = 0;
+    int saved_rank_ = 0;
+    int saved_pause_ = 0;
+};
+
+// Puts /dev/null on standard input while a pause may be reached, so the test
+// never waits even when it is started from a terminal.
+class NoConsoleInput {
+public:
+    NoConsoleInput() : saved_(dup(STDIN_FILENO)), null_(open("/dev/null", O_RDONLY)) {
+        dup2(null_, STDIN_FILENO);
+    }
+    ~NoConsoleInput() {
+        dup2(saved_, STDIN_FILENO);
+        close(saved_);
+        close(null_);
+    }
+    NoConsoleInput(const NoConsoleInput&) = delete;
+    NoConsoleInput& operator=(const NoConsoleInput&) = delete;
+
+private:
+    int saved_;
+    int null_;
+};
+
+struct TypeCase {
+    int itype;
+    bool master;
+    const char* console;
+    bool echo;
+    bool stops;
+    bool collective;
+};
+
+TEST_F(PrintText, TypeTableOnMasterAndWorker) {
+    const std::string err = "\nError occured!\nbad value\n";
+    const TypeCase cases[] = {
+        {0, true, "bad value\n", true, false, false},
+        {0, false, "bad value\n", true, false, false},
+        {-1, true, "bad value\n", true, false, false},
+        {-1, false, "bad value\n", true, false, false},
+        {1, true, "bad value\n", false, false, false},
+        {1, false, "bad value\n", false, false, false},
+        {3, true, "bad value\n", false, false, false},
+        {3, false, "", false, false, false},
+        {-2, true, "", true, false, false},
+        {-2, false, "", true, false, false},
+        {2, true, err.c_str(), false, true, false},
+        {2, false, err.c_str(), false, true, false},
+        {-3, true, err.c_str(), true, true, true},
+        {-3, false, "", true, true, true},
+        {7, true, "bad value\n", false, false, false},
+        {7, false, "bad value\n", false, false, false},
+        {-7, true, "bad value\n", true, false, false},
+        {-7, false, "bad value\n", true, false, false},
+    };
+    for (const TypeCase& c : cases) {
+        SCOPED_TRACE("itype " + std::to_string(c.itype) + (c.master ? " master" : " worker"));
+        PKSMPI_ZOR::MPIPAR = 0;
+        PKSMPI_ZOR::MYRANK = 0;
+        if (!c.master) as_worker();
+        const std::string before = echoed();
+        const Outcome o = run("bad value   ", c.itype, kUnit);
+        EXPECT_EQ(o.console, c.console);
+        EXPECT_EQ(echoed(), before + (c.echo ? "bad value\n" : ""));
+        EXPECT_EQ(o.stopped, c.stops);
+        if (c.stops) {
+            EXPECT_EQ(o.status, 1);
+            EXPECT_EQ(o.collective, c.collective);
+        }
+    }
+}
+
+TEST_F(PrintText, AbsentOrClosedUnitIsPassedOver) {
+    // -2 without a unit does nothing at all.
+    Outcome o = run("quiet", -2, std::nullopt);
+    EXPECT_EQ(o.console, "");
+    EXPECT_FALSE(o.stopped);
+
+    // A unit that is not open is skipped without a message.
+    fio::close(kUnit);
+    o = run("plain", 0, kUnit);
+    EXPECT_EQ(o.console, "plain\n");
+    EXPECT_FALSE(o.stopped);
+    EXPECT_FALSE(fio::is_open(kUnit));
+
+    // The error stop still happens.
+    o = run("broken", -3, kUnit);
+    EXPECT_TRUE(o.stopped);
+    EXPECT_EQ(o.console, "\nError occured!\nbroken\n");
+}
+
+TEST_F(PrintText, BlankTextsAndTrailingBlanks) {
+    EXPECT_EQ(run("", 0, kUnit).console, "\n");
+    EXPECT_EQ(run("      ", 0, kUnit).console, "\n");
+    EXPECT_EQ(run("  lead and tail  ", 1, std::nullopt).console, "  lead and tail\n");
+    EXPECT_EQ(echoed(), "\n\n");
+    // The closing call of a multi-line error text.
+    const Outcome o = run("", 2, std::nullopt);
+    EXPECT_EQ(o.console, "\nError occured!\n\n");
+    EXPECT_TRUE(o.stopped);
+}
+
+TEST_F(PrintText, PauseOnlyWithFlagOneAndOnlyOnTheMaster) {
+    // Standard input is no terminal here, so the pause shows its prompt and
+    // goes on at once.
+    NoConsoleInput no_input;
+    VESK_UTL::PAUSEFLAG = 1;
+    const Outcome paused = run("stop here", 2, std::nullopt);
+    const std::string form = "\nError occured!\nstop here\n";
+    ASSERT_TRUE(paused.console.starts_with(form));
+    EXPECT_GT(paused.console.size(), form.size()) << "no pause prompt after the error lines";
+    EXPECT_TRUE(paused.stopped);
+
+    VESK_UTL::PAUSEFLAG = 2;
+    EXPECT_EQ(run("stop here", 2, std::nullopt).console, form);
+
+    VESK_UTL::PAUSEFLAG = 1;
+    as_worker();
+    EXPECT_EQ(run("stop here", -3, std::nullopt).console, "");
+}
+
+TEST(OsSystem, SelectsTheSlashMode) {
+    const int saved = VESK_UTL::IOSCODE;
+    VESK_UTL::IOSCODE = 1;
+    VESK_UTL::VESK_UTL_OSSYSTEM();
+    EXPECT_EQ(VESK_UTL::IOSCODE, 2);
+    EXPECT_EQ(VESK_UTL::OSNAME[2].size(), 20u);
+    EXPECT_NE(VESK_UTL::OSNAME[2].find_first_not_of(' '), std::string::npos);
+    VESK_UTL::IOSCODE = saved;
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+// Ends a run through the stop path of main, for the exit-status tests:
+//   stop_one_rank RANK STATUS [collective|error|throw]
+// RANK is the rank that stops ("all": every rank); the others wait in a
+// barrier that the stopping rank never reaches.
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "vesk_main_guard.hpp"
+#include "vesk_stop.hpp"
+#include "vuv7mpi.hpp"
+
+int main(int argc, char** argv) {
+    const std::string who = argc > 1 ? argv[1] : "0";
+    const int status = argc > 2 ? std::atoi(argv[2]) : 1;
+    const std::string how = argc > 3 ? argv[3] : "";
+    return vesk_run_guarded([&]() -> int {
+        bool lserial = true;
+        VUV7MPIINI1(lserial);
+        const int me = PKSMPI_ZOR::MYRANK;
+        if (who == "all" || std::atoi(who.c_str()) == me) {
+            const std::string msg = "stop on rank " + std::to_string(me);
+            if (how == "collective") throw vesk::VeskStop(status, msg, true);
+            if (how == "error") VUV7MPIWRPERROR("STOP_ONE_RANK", msg);
+            if (how == "throw") throw std::runtime_error(msg);
+            vesk::stop(status, msg);
+        }
+        VUV7MPIBARRIER();
+        return 0;
+    });
+}
