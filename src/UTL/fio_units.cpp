@@ -32,7 +32,10 @@ Unit::Unit(Key, int number, std::string name, std::string canonical, const OpenS
       spec_(spec),
       fd_(fd),
       console_(console) {
-    if (fd_ >= 0) buf_.resize(kBufferSize);
+    if (fd_ >= 0) {
+        buf_ = std::make_unique_for_overwrite<std::byte[]>(kBufferSize);
+        bufsize_ = kBufferSize;
+    }
 }
 
 Unit::~Unit() { close_file(false); }
@@ -71,7 +74,7 @@ int pwrite_all(int fd, const std::byte* src, std::size_t n, std::int64_t pos) {
 
 int Unit::flush_buffer() {
     if (mode_ != Mode::Write || pos_ == 0) return 0;
-    int e = pwrite_all(fd_, buf_.data(), pos_, base_);
+    int e = pwrite_all(fd_, buf_.get(), pos_, base_);
     // The position moves on even when the write failed: the error is
     // reported once and the unit stays consistent.
     base_ += static_cast<std::int64_t>(pos_);
@@ -101,7 +104,7 @@ int Unit::fill() {
     base_ += static_cast<std::int64_t>(len_);
     pos_ = len_ = 0;
     std::size_t got = 0;
-    int e = pread_at(base_, buf_.data(), buf_.size(), got);
+    int e = pread_at(base_, buf_.get(), bufsize_, got);
     len_ = got;
     return e;
 }
@@ -111,7 +114,7 @@ int Unit::read_bytes(std::byte* dst, std::size_t n, std::size_t& got) {
     if (int e = to_read_mode()) return e;
     while (got < n) {
         if (pos_ == len_) {
-            if (n - got >= buf_.size()) {
+            if (n - got >= bufsize_) {
                 // Large items go straight into the caller's memory.
                 base_ += static_cast<std::int64_t>(len_);
                 pos_ = len_ = 0;
@@ -125,7 +128,7 @@ int Unit::read_bytes(std::byte* dst, std::size_t n, std::size_t& got) {
             if (len_ == 0) return 0;
         }
         std::size_t take = std::min(len_ - pos_, n - got);
-        std::memcpy(dst + got, buf_.data() + pos_, take);
+        std::memcpy(dst + got, buf_.get() + pos_, take);
         pos_ += take;
         got += take;
     }
@@ -134,15 +137,15 @@ int Unit::read_bytes(std::byte* dst, std::size_t n, std::size_t& got) {
 
 int Unit::write_bytes(const std::byte* src, std::size_t n) {
     to_write_mode();
-    if (pos_ + n > buf_.size()) {
+    if (pos_ + n > bufsize_) {
         if (int e = flush_buffer()) return e;
     }
-    if (n >= buf_.size()) {
+    if (n >= bufsize_) {
         int e = pwrite_all(fd_, src, n, base_);
         base_ += static_cast<std::int64_t>(n);
         return e;
     }
-    std::memcpy(buf_.data() + pos_, src, n);
+    if (n > 0) std::memcpy(buf_.get() + pos_, src, n);  // src may be null for an empty record
     pos_ += n;
     return 0;
 }
@@ -256,7 +259,7 @@ int Unit::read_record(std::string& line) {
                 return IOS_EOF;
             }
         }
-        const char* start = reinterpret_cast<const char*>(buf_.data()) + pos_;
+        const char* start = reinterpret_cast<const char*>(buf_.get()) + pos_;
         const std::size_t avail = len_ - pos_;
         const void* nl = std::memchr(start, '\n', avail);
         if (nl != nullptr) {
@@ -322,7 +325,7 @@ int Unit::backspace_formatted(std::int64_t p, std::int64_t& start) {
         const std::size_t n = static_cast<std::size_t>(end - from);
         const std::byte* data = nullptr;
         if (mode_ == Mode::Read && from >= base_ && end <= base_ + static_cast<std::int64_t>(len_)) {
-            data = buf_.data() + (from - base_);
+            data = buf_.get() + (from - base_);
         } else {
             tmp.resize(n);
             std::size_t got = 0;

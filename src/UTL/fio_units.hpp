@@ -216,7 +216,10 @@ private:
 
     // Buffer: in Read mode buf_[0, len_) holds the file bytes from base_ and
     // pos_ is the next byte; in Write mode buf_[0, pos_) waits to go to base_.
-    std::vector<std::byte> buf_;
+    // Allocated without initialising, so a unit that is opened but barely
+    // used (runs keep hundreds of units open) costs no resident memory.
+    std::unique_ptr<std::byte[]> buf_;
+    std::size_t bufsize_ = 0;
     std::int64_t base_ = 0;
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
