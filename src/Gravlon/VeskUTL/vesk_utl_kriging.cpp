@@ -10,6 +10,7 @@
 #include "vesk_stop.hpp"
 #include "vesk_utl_lu.hpp"
 #include "vesk_utl_polint.hpp"
+#include "vesk_utl_vgfcell.hpp"
 
 namespace VESK_UTL {
 namespace {
@@ -27,27 +28,29 @@ int edge_interval(std::span<const double> edges, int n, double v) {
     return (j < 0 || j > n) ? 0 : j;
 }
 
-// Cell of the zone grid that holds a point, by the raster location rules:
-// 0 in a direction in which the point lies outside. Kept in step with the
-// raster library's cell location, which should replace it once it exists.
-void zone_cell(const KrigingZones& z, double x, double y, int& icol, int& irow) {
-    icol = 0;
-    irow = 0;
-    if (z.IEQ == 0) {
-        if (x + 0.001 > z.XMIN && z.XMAX > x - 0.001) {
-            icol = static_cast<int>((x - z.XMIN) / z.DX);
-            if (std::fmod(x - z.XMIN, z.DX) != 0.0) ++icol;
-        }
-        if (y + 0.001 > z.YMIN && z.YMAX > y - 0.001) {
-            irow = static_cast<int>((z.YMAX - y) / z.DY);
-            if (std::fmod(z.YMAX - y, z.DY) != 0.0) ++irow;
-        }
-        icol = std::min(icol, z.NCOL);
-        irow = std::min(irow, z.NROW);
-    } else if (z.IEQ == 1) {
-        icol = edge_interval(z.SX, z.NCOL, x);
-        irow = edge_interval(z.SY, z.NROW, y);
+// The zone grid as a raster object, so that points are located by the
+// raster library's own rule.
+VESK_VGF::VGFOBJECT zone_raster(const KrigingZones& z) {
+    VESK_VGF::VGFOBJECT g;
+    g.NCOL = z.NCOL;
+    g.NROW = z.NROW;
+    g.IEQ = z.IEQ;
+    g.XMIN = z.XMIN;
+    g.YMIN = z.YMIN;
+    g.XMAX = z.XMAX;
+    g.YMAX = z.YMAX;
+    g.DX = z.DX;
+    g.DY = z.DY;
+    if (z.IEQ == 1) {
+        auto copy = [](std::span<const double> from, vesk::Array<double, 1>& to) {
+            if (from.empty()) return;
+            to.allocate({0, static_cast<vesk::index_t>(from.size()) - 1});
+            std::copy(from.begin(), from.end(), to.begin());
+        };
+        copy(z.SX, g.SX);
+        copy(z.SY, g.SY);
     }
+    return g;
 }
 
 // Work space of one estimate, kept across the cells of a grid fill so the
@@ -72,10 +75,11 @@ void locate_points(std::span<const double> xd, std::span<const double> yd, int m
     pz.inside.assign(static_cast<std::size_t>(std::max(md, 0)), 0);
     pz.value.assign(static_cast<std::size_t>(std::max(md, 0)), 0.0);
     if (zones.X.empty()) return;
+    const VESK_VGF::VGFOBJECT grid = zone_raster(zones);
     for (int k = 0; k < md; ++k) {
         int icol = 0;
         int irow = 0;
-        zone_cell(zones, xd[k], yd[k], icol, irow);
+        VESK_UTL::UTL_VGFIROWICOL(grid, irow, icol, xd[k], yd[k]);
         if (icol > 0 && irow > 0) {
             pz.inside[k] = 1;
             pz.value[k] = zones.X[(icol - 1) + static_cast<std::size_t>(irow - 1) * zones.NCOL];

@@ -1,0 +1,200 @@
+// Conjugate-gradient solve of a steady confined model of 1,000,000 cells
+// (1000 x 1000 x 1 and 200 x 200 x 25): uniform conductances, constant heads
+// on the first and last column, modified incomplete Cholesky preconditioner.
+// The cell arrays are assembled directly, as the flow package would leave
+// them, and one outer iteration is solved to closure.
+//
+// Counters:
+//   cells            cells of the grid
+//   iterations       inner iterations of the solve
+//   ms_per_iter      wall time of the call / inner iterations
+//   bytes_per_cell   peak resident memory of the process / cells
+//   stream_B_cell    bytes per cell one inner iteration streams (its passes
+//                    over the cell arrays, each array counted once per pass)
+//   iter_GBps        stream_B_cell * cells / time of one inner iteration
+//   triad_GBps       single-core STREAM triad a = b + s*c, best of 10, on
+//                    arrays far beyond the caches (measured in a child
+//                    process so its arrays do not count in the peak memory)
+//   triad_fraction   iter_GBps / triad_GBps
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "gwf2bas7zor.hpp"
+#include "pcg7.hpp"
+
+namespace {
+
+// Bytes per cell of one inner iteration with the incomplete Cholesky
+// preconditioner: forward substitution (residual 4, IBOUND 4, three
+// conductances 12, reciprocal diagonal 4, vector written 8), back
+// substitution with the inner product (vector 8, reciprocal diagonal 4,
+// conductances 12, IBOUND 4, preconditioned residual written 8, residual
+// 4), direction update with the product (preconditioned residual 8,
+// direction read and written 16, conductances 12, HCOEF 4, IBOUND 4, product
+// written 8), head and residual update (IBOUND 4, direction 8, heads read
+// and written 16, residual read and written 8, product 8).
+constexpr double kStreamBytesPerCell = 32 + 40 + 52 + 44;
+
+double triad_once(std::vector<double>& a, const std::vector<double>& b, const std::vector<double>& c, double s) {
+    const std::size_t n = a.size();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < n; ++i) a[i] = b[i] + s * c[i];
+    const auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(a.data());
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double>(t1 - t0).count();
+}
+
+double triad_in_this_process() {
+    const std::size_t n = std::size_t{1} << 24;  // 128 MiB per array
+    std::vector<double> a(n, 0.0), b(n, 1.0), c(n, 2.0);
+    double best = 1e30;
+    for (int rep = 0; rep < 10; ++rep) best = std::min(best, triad_once(a, b, c, 3.0));
+    return 3.0 * sizeof(double) * static_cast<double>(n) / best;
+}
+
+// Triad bandwidth in bytes per second, measured once in a child process.
+double triad_bandwidth() {
+    static const double bw = [] {
+        int fd[2];
+        if (pipe(fd) != 0) return triad_in_this_process();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fd[0]);
+            const double v = triad_in_this_process();
+            const ssize_t w = write(fd[1], &v, sizeof v);
+            _exit(w == static_cast<ssize_t>(sizeof v) ? 0 : 1);
+        }
+        close(fd[1]);
+        double v = 0.0;
+        const ssize_t r = read(fd[0], &v, sizeof v);
+        close(fd[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return r == static_cast<ssize_t>(sizeof v) ? v : triad_in_this_process();
+    }();
+    return bw;
+}
+
+double peak_rss_bytes() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return static_cast<double>(ru.ru_maxrss) * 1024.0;
+}
+
+// The arrays of the grid that the solve reads and writes.
+struct Grid {
+    int nc, nr, nl;
+    GLOBAL::GLOBAL_DATA g;
+
+    Grid(int c, int r, int l) : nc(c), nr(r), nl(l) {
+        g.HNEW.allocate(c, r, l);
+        g.IBOUND.allocate(c, r, l);
+        g.CONDR.allocate(c, r, l);
+        g.CONDC.allocate(c, r, l);
+        g.CONDV.allocate(c, r, l);
+        g.HCOEF.allocate(c, r, l);
+        g.RSIDE.allocate(c, r, l);
+        g.BUFCEL.allocate(c, r, l);
+    }
+    int ncells() const { return nc * nr * nl; }
+
+    // The formulation of a steady confined model: uniform conductances,
+    // heads 100 and 50 held on the first and last column, 75 elsewhere.
+    void formulate() {
+        g.IBOUND.fill(1);
+        g.CONDR.fill(1.0f);
+        g.CONDC.fill(1.0f);
+        g.CONDV.fill(nl > 1 ? 0.5f : 0.0f);
+        g.HCOEF.fill(0.0f);
+        g.RSIDE.fill(0.0f);
+        g.HNEW.fill(75.0);
+        for (int k = 1; k <= nl; ++k) {
+            for (int i = 1; i <= nr; ++i) {
+                g.IBOUND(1, i, k) = -1;
+                g.HNEW(1, i, k) = 100.0;
+                g.IBOUND(nc, i, k) = -1;
+                g.HNEW(nc, i, k) = 50.0;
+            }
+        }
+    }
+};
+
+void BM_PcgSolve(benchmark::State& state) {
+    const double triad = triad_bandwidth();
+    const int nc = static_cast<int>(state.range(0));
+    const int nr = static_cast<int>(state.range(1));
+    const int nl = static_cast<int>(state.range(2));
+    constexpr int kMxiter = 2;  // no report after the call: PCNITS keeps the count
+    constexpr int kIter1 = 5000;
+
+    auto grid = std::make_unique<Grid>(nc, nr, nl);
+    auto d = std::make_unique<PCGMODULE::PCGMODULE_DATA>();
+    pcg7::allocate(*d, nc, nr, nl, kMxiter, kIter1, 1);
+    d->PCHCLOS = 1e-4f;
+    d->PCRCLOS = 1e-3f;
+    d->PCRELAX = 1.0f;
+    d->PCDAMPS = 1.0f;
+    d->PCDAMPT = 1.0f;
+    d->PCPRINV = 999;
+    d->PCMUTE = 2;
+
+    int iterations = 0;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        grid->formulate();
+        state.ResumeTiming();
+        GLOBAL::GLOBAL_DATA& g = grid->g;
+        int isolcnv = 0;
+        int ierr = 0;
+        const auto t0 = std::chrono::steady_clock::now();
+        std::span<float> res = pcg7::residual_storage(g.BUFCEL, grid->ncells());
+        PCG7AP(g.HNEW, g.IBOUND, g.CONDR, g.CONDC, g.CONDV, g.HCOEF, g.RSIDE, d->PCVEC, d->PCZRES, d->PCDIR,
+               d->PCDIAG, d->PCDHMAX, d->PCDHCEL, d->PCRSMAX, d->PCRSCEL, 1, d->PCNITS, d->PCHCLOS, d->PCRCLOS,
+               isolcnv, 1, 1, d->PCPRINV, kMxiter, kIter1, 1, 0, 1, nc, nr, nl, grid->ncells(), d->PCRELAX, 0,
+               d->PCMUTE, d->PCFIRST, d->PCDAMPS, res, d->PCHCSAV, ierr, d->PCHSTART, d->PCDAMPT, 1, 1e30f,
+               d->pcdinv);
+        const auto t1 = std::chrono::steady_clock::now();
+        if (ierr != 0) {
+            state.SkipWithError("solver error");
+            return;
+        }
+        iterations = d->PCNITS;
+        seconds = std::chrono::duration<double>(t1 - t0).count();
+        benchmark::DoNotOptimize(g.HNEW.data());
+    }
+
+    const double cells = static_cast<double>(grid->ncells());
+    const double per_iter = seconds / std::max(iterations, 1);
+    const double iter_bw = kStreamBytesPerCell * cells / per_iter;
+    state.counters["cells"] = cells;
+    state.counters["iterations"] = iterations;
+    state.counters["ms_per_iter"] = per_iter * 1e3;
+    state.counters["bytes_per_cell"] = peak_rss_bytes() / cells;
+    state.counters["stream_B_cell"] = kStreamBytesPerCell;
+    state.counters["iter_GBps"] = iter_bw / 1e9;
+    state.counters["triad_GBps"] = triad / 1e9;
+    state.counters["triad_fraction"] = iter_bw / triad;
+}
+
+BENCHMARK(BM_PcgSolve)
+    ->Args({1000, 1000, 1})
+    ->Args({200, 200, 25})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,32 @@
+#pragma once
+// The program entry on every process: command line, run mode, the loop of
+// simulations and the time loop that steps the flow model.
+//
+// Command-line forms:
+//   veskflux                          usage text, status 0
+//   veskflux model.nam                the flow model on the name file
+//   veskflux model.run [a b]          run-file translation (not in this build)
+//   veskflux -components file         coupled run (not in this build)
+//   veskflux -pksmergevgf[delete] f   raster merge (not in this build)
+//   veskflux model.nam -vpest file    parameter estimation (not in this build)
+// Features this build does not hold stop with "Error: ..." and status 1.
+//
+// The flow model runs in the name file's folder: the driver changes into it
+// and hands the flow model the name file's own name.
+//
+// Exit: 0 after a normal run (the caller finalises MPI); a failed check
+// stops with status 1; a flow-model entry that fails ends the simulation in
+// order, prints "ERROR, exit code: " and stops with status 10.
+#include <string>
+
+// The whole run of a process; returns the exit status of a normal end.
+int DRIVER();
+
+namespace driver {
+
+// Splits the name-file word of the command line into the folder the flow
+// model runs in ("." when the name holds none) and the argument text of the
+// flow-model component (the file's own name in double quotes).
+void namfile_command(const std::string& namfile, std::string& workdir, std::string& command);
+
+}  // namespace driver

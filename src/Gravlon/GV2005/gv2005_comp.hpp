@@ -1,0 +1,220 @@
+#pragma once
+// The flow model as a component of a coupled run: its run state, the entries
+// through which the driver initialises it, steps it through time, iterates
+// it and finishes it, and the queries the driver makes of every run.
+//
+// One simulation, as the driver runs it:
+//
+//     GV2005_INITCOMPONENT(args, st);            // banner, name file, basic package, start time
+//     GV2005_GETCURRENTTIME(t, st);
+//     GV2005_INITSIMULATION(t, st);              // solver check, every package's input
+//     for (;;) {
+//         GV2005_PREPARETIMESTEP(t, false, st);
+//         GV2005_INITTIMESTEP(t, st, lastInPeriod);
+//         GV2005_GETENDOFCURRENTTIMESTEP(tEnd, st);
+//         do { GV2005_PERFORMITER(st, lim); GV2005_FINISHITER(conv, st); } while (!conv);
+//         GV2005_FINISHTIMESTEP(st, lim, nNotConverged);
+//         GV2005_GETBEGINOFNEXTTIMESTEP(t, st);
+//         if (st == -1) break;                    // that was the last step
+//     }
+//     GV2005_FINISHSIMULATION(st);
+//
+// Status arguments are 0 for success. The run state exists per grid (the
+// model has one grid, NGRIDC is 1); M_GV2005_MAIN::g points at the current
+// grid's record and every entry switches it (SGWF2INS1PNT) together with the
+// grid data (SGWF2BAS7PNT) before it works on a grid.
+//
+// Only the packages this build holds take part: DIS, BAS, OC, PVAL, ZONE,
+// MULT and MET (read by the basic package), BCF6 and the PCG solver; GMG is
+// accepted as an inert solver slot. A name file that activates any other
+// package is refused when the simulation is set up.
+#include <array>
+#include <memory>
+#include <span>
+#include <string>
+
+// ---------------------------------------------------------------- run state
+
+namespace M_GV2005_MAIN {
+
+// Logicals of the run state are integers: -1 true, 0 false, tested by the
+// lowest bit.
+inline constexpr int LTRUE = -1;
+inline constexpr int LFALSE = 0;
+inline bool is_true(int l) { return (l & 1) != 0; }
+
+// Highest grid number of the grid table.
+inline constexpr int MAXGRID = 10;
+
+// The run state of one grid. The snapshot of the state-save facility writes
+// the counters in this order.
+struct RunState {
+    int NSOL = 0;      // number of solutes handed to stream, lake and gage packages
+    int ISOLOUT = 0;   // solute output setting, never assigned here
+    int IPERIOD = 0;   // stress period, 0 before the first
+    int IPERDAT = 0;   // stress period handed to the packages
+    int KSTEPN = 0;    // time step within the period, 0 at its start
+    int KSTEPC = 0;    // time step handed to the packages
+    int ITERNO = 0;    // outer iteration of the time step
+    int ITERNC = 0;    // outer iteration handed to formulate and solve
+    int ISOLCNV = 0;   // 1 when the solver met its criteria
+    int LNKFMT = 0;    // transport link file: 0 unformatted, 1 formatted
+    int LNKSTDY = 0;   // transport link file: 1 all periods steady
+    int LNKUNIT = 0;   // transport link file unit, 0 none
+    double TIMEVAL = 0.0;  // modified Julian date at which the current step begins
+    int KPREPD = LFALSE;   // a next time step has been prepared
+    int IRESTRP = LFALSE;  // the current time step has been finished
+    int ICONVIT = LFALSE;  // the outer iteration converged (or reached MXITER)
+};
+
+// Number of grids; every run has one.
+inline int NGRIDC = 1;
+// Unit of the name file (99 once the component is initialised).
+inline int INAMUN = 0;
+// Name of the name file (200 characters at most).
+inline std::string NAMFILE;
+// The two heading lines of the basic-package file (80 characters each).
+inline std::array<std::string, 2> HEADTXT;
+// Date and time at initialisation: year, month, day, minutes from UTC,
+// hour, minute, second, millisecond.
+inline std::array<int, 8> IBEGDT{};
+
+// The current grid's run state.
+inline RunState* g = nullptr;
+
+// The package-type table: 100 four-character keys, blank-padded; entry s-1
+// is the key of IPKUNIT slot s. The lower-case keys can never match a
+// name-file type (types are upper-cased before the lookup).
+const std::array<std::string, 100>& CUNIT();
+
+}  // namespace M_GV2005_MAIN
+
+// Set by the driver when its command line names a run file; read by input
+// readers that treat translated input differently.
+inline bool LRUNFILE = false;
+
+// Creates the run state of a new grid (number NGRIDC) with every value 0,
+// makes it current and records it. ISTAT 3 (with a console message) when the
+// grid table is full.
+void GV2005_ARGS(const std::string& ARGS, int& IGRID, int& ISTAT);
+// TIMEVAL of grid IGRID from "-start*time yyyymmdd[.fraction]" in ARGS, else
+// from the MET start date (at 00:00), else 1 January 2000.
+void GV2005_ARGS_TIME(const std::string& ARGS, int IGRID);
+// Records the current run state under grid IGRID.
+void SGWF2INS1PSV(int IGRID);
+// Makes grid IGRID's run state current.
+void SGWF2INS1PNT(int IGRID);
+// Releases grid IGRID's run state; pointers to it (the current one included)
+// become null.
+void SGWF2INS1DA(int IGRID);
+// The listing-file unit of the current grid.
+void GV2005_RETURNIOUT(int& IU);
+
+// ------------------------------------------------------------ the entries
+
+// Banner, run state, name file (first item of ARGS, quoted when it holds
+// blanks), basic package and start time. ISTAT is non-zero when the grid
+// table is full or ARGS holds no name; a name file that cannot be opened
+// stops the run (status 2).
+void GV2005_INITCOMPONENT(const std::string& ARGS, int& ISTAT);
+
+// Checks that TIME is the model time, that exactly one solver is active and
+// that every active package is available, then reads the input of every
+// package and solver. ISTAT -1 on a time mismatch or a solver problem (the
+// driver then ends the run); an unavailable package stops the run (status 1).
+void GV2005_INITSIMULATION(double TIME, int& ISTAT);
+
+// Takes over the driver's TIME and advances the period and step counters.
+// ISTAT -1 when the simulation has no further step. Going back in time needs
+// the flow-state snapshots, which this build does not hold: a restore or a
+// save request stops the run (status 1).
+void GV2005_PREPARETIMESTEP(double TIME, bool LSAVE, int& ISTAT);
+// Stress-period input at the first step of a period, then the advance phase.
+// ISTAT is always 0; LPEREND is true at the last step of a period.
+void GV2005_INITTIMESTEP(double TIME, int& ISTAT, bool& LPEREND);
+// The console line of a time step (the driver calls it on the master).
+void GV2005_WRITETIMESTEP(int ISTEP, int IDATE, int IHOUR, int IMINUTE, int ISECOND);
+
+// One outer iteration: formulate (GV2005_INITITER) and solve. IRES -1 when an
+// all-steady simulation is asked for an iteration beyond MXITER (nothing is
+// done then). LMAXITER is true once ITERNO has reached MXITER.
+void GV2005_PERFORMITER(int& IRES, bool& LMAXITER);
+// The formulate phase of every grid; IRES is always 0.
+void GV2005_INITITER(int& IRES);
+// LCONV is true when every grid's outer iteration converged; IRES is 0.
+void GV2005_FINISHITER(bool& LCONV, int& IRES);
+
+// Output control, budgets and output of the step; a step that ended at
+// MXITER without solver convergence stops the run (status 99) when its
+// budget discrepancy exceeds STOPERROR, else it counts in NNOTCONV and the
+// run goes on. IRES is always 0.
+void GV2005_FINISHTIMESTEP(int& IRES, bool LMAXITER, int& NNOTCONV);
+
+// End-of-run report, release of every package and of the run state. IRES -1
+// when the last solve did not converge.
+void GV2005_FINISHSIMULATION(int& IRES);
+
+// ------------------------------------------------------------ model time
+
+// TIMEVAL of grid 1.
+void GV2005_GETCURRENTTIME(double& TIME, int& ISTAT);
+// TIMEVAL plus the current step's length in days (grid 1).
+void GV2005_GETENDOFCURRENTTIMESTEP(double& TIME, int& ISTAT);
+// Start of the next step (TIMEVAL itself while the current one is not
+// finished); ISTAT -1 when the current step is the last of the simulation.
+void GV2005_GETBEGINOFNEXTTIMESTEP(double& TIME, int& ISTAT);
+// True when grid IGRID's counters stand on (or beyond) the last step.
+bool GV2005_LASTTIMESTEP(int IGRID);
+// From-date and to-date words of the current stress period, blank-padded to
+// the size of the texts (256 when they are empty).
+void GV2005_GETFROMDATETODATE(std::string& FROMDATE, std::string& TODATE);
+// Length of the current time step of grid IGRID in days: 0 in a steady
+// period, -1 beyond the last step.
+double SUTL_GETTIMESTEPLENGTH(int IGRID);
+// Length of the current stress period of grid IGRID in days.
+double SUTL_GETLENGTHTOTALSTRESSPERIOD(int IGRID);
+// MET dates of a new stress period of grid IGRID.
+void GWF2MET1ST(int KPER, int IGRID);
+
+// --------------------------------------------- queries of every driver run
+
+// N = NGRIDC; true when there is a grid.
+bool GV2005_PUTNUMBEROFGRIDS(int& N);
+// Whether the layer-property flow package is active.
+bool GV2005_PUTLPFACTIVE(int IGRID, bool& LACTIVE);
+// Whether every stress period is steady state; false when the discretization
+// was never read.
+bool GV2005_PUTSIMULATIONTYPE(int IGRID, bool& LALLSTEADY);
+// The head of no-flow cells.
+bool GV2005_PUTHEADNOFLO(int IGRID, float& HNOFLO);
+// The MET folders "RESULTDIR" and "VPESTPDIR" of grid 1, each only when
+// given (blank-padded or cut to the text's size); otherwise left as they are.
+void GV2005_GETSAVEPATH_TS(std::string& RESULTDIR, std::string& VPESTDIR);
+
+namespace gv2005_comp {
+
+// Version texts handed to the basic package.
+inline constexpr const char* kVersion = "1.0.0";
+inline constexpr const char* kVersionName = "-2005";
+
+// Solver slots of IPKUNIT that solve the cell equations (SIP, DE4, PCG, VUV).
+inline constexpr std::array<int, 4> kSolverSlots = {9, 10, 13, 66};
+
+// Slots whose packages this build can run, besides those read by the basic
+// package: BCF6, PCG and the inert multigrid slot.
+bool slot_available(int slot);
+
+// The elapsed-time report of the end of a run from the start and end stamps
+// (year, month, day, minutes from UTC, hour, minute, second, millisecond):
+// the end-date line and the elapsed-time line, each without the leading
+// blank of the listing copy.
+std::array<std::string, 2> elapsed_time_lines(const std::array<int, 8>& begin, const std::array<int, 8>& end);
+
+// The time-unit factor from ITMUNI to days (0 and unknown codes: days).
+double time_unit_days(int ITMUNI);
+
+// The run state recorded under grid IGRID (null when there is none), read
+// without switching the current one.
+M_GV2005_MAIN::RunState* run_state(int IGRID);
+
+}  // namespace gv2005_comp

@@ -1,0 +1,253 @@
+// Discretization: grid size, units, confining beds, cell sizes, elevations
+// and the stress-period table of one grid.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "gwf2bas7.hpp"
+#include "gwf2bas7_util.hpp"
+#include "gwf2met1.hpp"
+#include "utl7.hpp"
+#include "vuv7mpi.hpp"
+#include "vuv7mpiutl.hpp"
+
+using gwf2bas7_util::edit;
+using gwf2bas7_util::lst;
+using gwf2bas7_util::lstf;
+using gwf2bas7_util::word;
+
+namespace {
+
+constexpr int kLine = 200;
+
+// Stop after a discretization error whose message is already in the
+// listing file; the console names the file.
+[[noreturn]] void dis_stop(int iu) {
+    USTOP("Error in discretization file " + fio::unit_name(iu));
+}
+
+// A count of the first line that must be at least 1.
+void check_count(int value, const char* name, const char* what, int iu, int iout) {
+    if (value >= 1) return;
+    const std::string msg = std::string(" ") + what + " (" + name + ") MUST BE AT LEAST 1, BUT IS " +
+                            std::to_string(value) + " IN FILE " + fio::unit_name(iu);
+    lst(iout, " ");
+    lst(iout, msg);
+    lst(iout, " -- STOP EXECUTION (SGWF2BAS7ARDIS)");
+    USTOP(msg.substr(1));
+}
+
+// A date word of a period line: brackets, where the input writers put them,
+// are dropped; upper case; 14 characters.
+std::string period_date(std::string w, int istart, int istop, int L) {
+    if (istart == L && istop == L) return std::string(14, ' ');  // no word
+    if (!w.empty() && w.front() == '[') w.erase(0, 1);
+    if (!w.empty() && w.back() == ']') w.pop_back();
+    w.resize(14, ' ');
+    return w;
+}
+
+}  // namespace
+
+void SGWF2BAS7ARDIS(int IUDIS, int IOUT, int IGRID, bool& TBCHECK) {
+    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const int IN = G.IPKUNIT(IUDIS);
+    if (IN < 1) {
+        lst(IOUT, fio::list_record({"DIS file must be specified for Gravlon to run"}));
+        USTOP(" ");
+    }
+
+    lst(IOUT, " ");
+    lstf(IOUT, "(1X,'DISCRETIZATION INPUT DATA READ FROM UNIT ',I4)", {IN});
+
+    // First line: NLAY NROW NCOL NPER ITMUNI LENUNI [options].
+    std::string LINE(kLine, ' ');
+    URDCOM(IN, IOUT, LINE);
+    int LLOC = 1;
+    int ISTART = 0;
+    int ISTOP = 0;
+    int N = 0;
+    float R = 0.0f;
+    URWORD(LINE, LLOC, ISTART, ISTOP, 2, G.NLAY, R, IOUT, IN);
+    URWORD(LINE, LLOC, ISTART, ISTOP, 2, G.NUMROW, R, IOUT, IN);
+    URWORD(LINE, LLOC, ISTART, ISTOP, 2, G.NUMCOL, R, IOUT, IN);
+    URWORD(LINE, LLOC, ISTART, ISTOP, 2, G.NPER, R, IOUT, IN);
+    URWORD(LINE, LLOC, ISTART, ISTOP, 2, G.ITMUNI, R, IOUT, IN);
+    URWORD(LINE, LLOC, ISTART, ISTOP, 2, G.LENCODE, R, IOUT, IN);
+
+    // A grid or calendar without cells or periods cannot be simulated; a
+    // blank first line (all six numbers 0) ends here too.
+    check_count(G.NLAY, "NLAY", "NUMBER OF LAYERS", IN, IOUT);
+    check_count(G.NUMROW, "NROW", "NUMBER OF ROWS", IN, IOUT);
+    check_count(G.NUMCOL, "NCOL", "NUMBER OF COLUMNS", IN, IOUT);
+    check_count(G.NPER, "NPER", "NUMBER OF STRESS PERIODS", IN, IOUT);
+
+    // Partition of the grid over the processes and the MET coordinates of
+    // this process's part. Nothing changes in a serial run.
+    if (gwf2bas7_util::parallel_run()) gwf2bas7_util::partition_unavailable("discretization (VUV7MPIPART)");
+    {
+        double xmin = 0.0;
+        double xmax = 0.0;
+        double ymin = 0.0;
+        double ymax = 0.0;
+        GWF2MET1VUV(IGRID, G.NLAY, G.NUMROW, G.NUMCOL, xmin, xmax, ymin, ymax);
+    }
+
+    // Options after the six numbers.
+    TBCHECK = false;
+    while (LLOC < kLine) {
+        URWORD(LINE, LLOC, ISTART, ISTOP, 1, N, R, IOUT, IN);
+        if (ISTART == kLine) break;
+        if (word(LINE, ISTART, ISTOP) == "TBCHECK") {
+            TBCHECK = true;
+            lst(IOUT, "          Applying top/bot check");
+        }
+    }
+
+    lstf(IOUT, "(1X,I4,' LAYERS',I10,' ROWS',I10,' COLUMNS')", {G.NLAY, G.NUMROW, G.NUMCOL});
+    lstf(IOUT, "(1X,I4,' STRESS PERIOD(S) IN SIMULATION')", {G.NPER});
+
+    if (G.ITMUNI < 0 || G.ITMUNI > 5) G.ITMUNI = 0;
+    static const char* const time_units[] = {"UNDEFINED", "SECONDS", "MINUTES", "HOURS", "DAYS", "YEARS"};
+    lst(IOUT, std::string(" MODEL TIME UNIT IS ") + time_units[G.ITMUNI]);
+    if (G.LENCODE < 0 || G.LENCODE > 3) G.LENCODE = 0;
+    static const char* const length_units[] = {"UNDEFINED", "FEET", "METERS", "CENTIMETERS"};
+    lst(IOUT, std::string(" MODEL LENGTH UNIT IS ") + length_units[G.LENCODE]);
+
+    // Confining-bed flags, one per layer, free format.
+    G.LAYBOT.allocate(G.NLAY);
+    G.ICBDLAY.allocate(G.NLAY);
+    {
+        fio::UnitRecordSource src(IN);
+        fio::ListReader rd(src);
+        std::string err;
+        const int ios =
+            rd.read_array(std::span<std::int32_t>(G.ICBDLAY.data(), static_cast<std::size_t>(G.NLAY)), &err);
+        if (ios != 0) fio::fatal(IN, err.empty() ? fio::ios_text(ios) : err);
+    }
+    G.ICBDLAY(G.NLAY) = 0;
+    lst(IOUT, fio::list_record({"Confining bed flag for each layer:"}));
+    lstf(IOUT, "(20I4)", std::vector<fio::FValue>(G.ICBDLAY.begin(), G.ICBDLAY.end()));
+
+    G.NUMCBD = 0;
+    for (int K = 1; K <= G.NLAY; ++K) {
+        G.LAYBOT(K) = K + G.NUMCBD;
+        if (G.ICBDLAY(K) != 0) {
+            ++G.NUMCBD;
+            G.ICBDLAY(K) = G.NUMCBD;
+        }
+    }
+    G.NUMBOT = G.NLAY + G.NUMCBD;
+
+    G.DELR.allocate(G.NUMCOL);
+    G.DELC.allocate(G.NUMROW);
+    G.ZBOT.allocate(G.NUMCOL, G.NUMROW, {0, G.NUMBOT});
+    G.PERLEN.allocate(G.NPER);
+    G.NTSTEP.allocate(G.NPER);
+    G.TSMULT.allocate(G.NPER);
+    G.ISSPER.allocate(G.NPER);
+    G.PERDATE.allocate(G.NPER, 3);
+    G.PERDATE.fill(std::string(14, ' '));
+
+    // Column widths and row heights.
+    int nrproc = 1;
+    VUV7MPIGETNRPROC(nrproc);
+    if (nrproc < 2) {
+        U1DREL(std::span<double>(G.DELR.data(), static_cast<std::size_t>(G.NUMCOL)), "                    DELR",
+               G.NUMCOL, IN, IOUT);
+        U1DREL(std::span<double>(G.DELC.data(), static_cast<std::size_t>(G.NUMROW)), "                    DELC",
+               G.NUMROW, IN, IOUT);
+    } else {
+        gwf2bas7_util::partition_unavailable("discretization (VUV7MPISETDELRDELC)");
+    }
+
+    if (G.IPKUNIT(M_GV2005_IU::IUMET) > 0) {
+        GWF2MET1EXTENT(IGRID, G.NUMCOL, G.NUMROW,
+                       std::span<const double>(G.DELR.data(), static_cast<std::size_t>(G.NUMCOL)),
+                       std::span<const double>(G.DELC.data(), static_cast<std::size_t>(G.NUMROW)));
+    }
+
+    // Elevations, read straight into their slices of ZBOT.
+    U2DREL(utl7::layer(G.ZBOT, 0), "TOP ELEVATION OF LAYER 1", G.NUMROW, G.NUMCOL, 0, IN, IOUT);
+    for (int K = 1; K <= G.NLAY; ++K) {
+        U2DREL(utl7::layer(G.ZBOT, G.LAYBOT(K)), "  MODEL LAYER BOTTOM EL.", G.NUMROW, G.NUMCOL, K, IN, IOUT);
+        if (G.ICBDLAY(K) != 0) {
+            U2DREL(utl7::layer(G.ZBOT, G.LAYBOT(K) + 1), "BOT. EL. OF QUASI-3D BED", G.NUMROW, G.NUMCOL, K, IN,
+                   IOUT);
+        }
+    }
+
+    // Stress periods, one line each.
+    lst(IOUT, " ");
+    lst(IOUT, "");
+    lst(IOUT, " STRESS PERIOD     LENGTH       TIME STEPS     MULTIPLIER FOR DELT    SS FLAG");
+    lst(IOUT, " " + std::string(76, '-'));
+    bool anyss = false;
+    bool anytr = false;
+    for (int k = 1; k <= G.NPER; ++k) {
+        std::string rec;
+        const int ios = fio::unit(IN).read_record(rec);
+        if (ios != 0) fio::fatal(IN, ios);
+        LINE = vuv7mpiutl::field(rec, kLine);
+        LLOC = 1;
+        URWORD(LINE, LLOC, ISTART, ISTOP, 3, N, G.PERLEN(k), IOUT, IN);
+        URWORD(LINE, LLOC, ISTART, ISTOP, 2, G.NTSTEP(k), R, IOUT, IN);
+        URWORD(LINE, LLOC, ISTART, ISTOP, 3, N, G.TSMULT(k), IOUT, IN);
+        URWORD(LINE, LLOC, ISTART, ISTOP, 1, N, R, IOUT, IN);
+        const std::string flag = word(LINE, ISTART, ISTOP);
+        if (ISTART != kLine && flag == "TR") {
+            G.ISSPER(k) = 0;
+            anytr = true;
+        } else if (ISTART != kLine && flag == "SS") {
+            G.ISSPER(k) = 1;
+            anyss = true;
+        } else {
+            lst(IOUT, " SSFLAG MUST BE EITHER \"SS\" OR \"TR\" -- STOP EXECUTION (SGWF2BAS7ARDIS)");
+            dis_stop(IN);
+        }
+
+        std::string dates[3];
+        for (int m = 0; m < 3; ++m) {
+            URWORD(LINE, LLOC, ISTART, ISTOP, 1, N, R, IOUT, IN);
+            const std::string w = word(LINE, ISTART, ISTOP);
+            if (m == 0) {
+                lstf(IOUT, "(1X,I8,1PG21.7,I7,0PF25.3,A11,A11)",
+                     {k, G.PERLEN(k), G.NTSTEP(k), G.TSMULT(k), G.ISSPER(k) != 0 ? "SS" : "TR", w});
+            }
+            dates[m] = period_date(w, ISTART, ISTOP, kLine);
+        }
+        for (int m = 0; m < 3; ++m) G.PERDATE(k, m + 1) = dates[m];
+
+        const char* msg = nullptr;
+        if (G.NTSTEP(k) < 1) {
+            msg = " THERE MUST BE AT LEAST ONE TIME STEP IN EVERY STRESS PERIOD";
+        } else if (G.PERLEN(k) == 0.0f && G.ISSPER(k) == 0) {
+            msg = " PERLEN MUST NOT BE 0.0 FOR TRANSIENT STRESS PERIODS";
+        } else if (G.TSMULT(k) <= 0.0f) {
+            msg = " TSMULT MUST BE GREATER THAN 0.0";
+        } else if (G.PERLEN(k) < 0.0f) {
+            msg = " PERLEN CANNOT BE LESS THAN 0.0 FOR ANY STRESS PERIOD";
+        }
+        if (msg != nullptr) {
+            lst(IOUT, " ");
+            lst(IOUT, msg);
+            dis_stop(IN);
+        }
+    }
+
+    if (G.IPKUNIT(M_GV2005_IU::IUMET) > 0) GWF2MET1ISS(IGRID);
+
+    lst(IOUT, "");
+    if (anytr && !anyss) {
+        G.ISIMTYP = 1;
+        lst(IOUT, " TRANSIENT SIMULATION");
+    } else if (anyss && !anytr) {
+        G.ISIMTYP = 0;
+        lst(IOUT, " STEADY-STATE SIMULATION");
+    } else {
+        G.ISIMTYP = -1;
+        lst(IOUT, " COMBINED STEADY-STATE AND TRANSIENT SIMULATION");
+    }
+}

@@ -1,0 +1,202 @@
+// Zone and multiplier arrays of a grid, including multiplier arrays
+// calculated from earlier ones (the FUNCTION form).
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "cfn_string.hpp"
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "gwf2bas7.hpp"
+#include "gwf2bas7_out.hpp"
+#include "gwf2bas7_out_internal.hpp"
+#include "utl7.hpp"
+#include "vuv7mpiutl.hpp"
+
+namespace {
+
+using gwf2bas7_out::iw;
+using gwf2bas7_out::iw_min;
+using gwf2bas7_out::word_at;
+
+// Name and expression lines are read whole into a line of this length.
+constexpr std::size_t kLineLen = 200;
+
+void out(int IOUT, std::string_view text) { fio::write_line(IOUT, text); }
+
+// Count line of the zone or multiplier file: comment lines echoed, the count
+// as the first word.
+int read_count(int IN, int IOUT) {
+    std::string line(kLineLen, ' ');
+    URDCOM(IN, IOUT, line);
+    int lloc = 1;
+    int istart = 0;
+    int istop = 0;
+    int n = 0;
+    float r = 0.0f;
+    URWORD(line, lloc, istart, istop, 2, n, r, IOUT, IN);
+    return n;
+}
+
+void read_whole_line(int IN, std::string& line) {
+    if (!gwf2bas7_out::read_line(IN, line, kLineLen)) fio::fatal(IN, fio::IOS_EOF);
+}
+
+bool is_operator(const std::string& w) { return w == "+" || w == "-" || w == "*" || w == "/"; }
+
+// Multiplier array M from the expression line that follows its name line.
+void calculate_multiplier(int M, int INMULT) {
+    auto& G = *GLOBAL::g;
+    auto& P = *PARAMMODULE::g;
+    const int IOUT = G.IOUT;
+    const std::string& name = P.MLTNMS(M);
+
+    out(IOUT, " ");
+    out(IOUT, " Calculated multiplier array: " + name);
+
+    auto target = utl7::layer(P.RMULTS, M);
+    for (float& v : target) v = 0.0f;
+
+    std::string line(kLineLen, ' ');
+    read_whole_line(INMULT, line);
+    int lloc = 1;
+    int istart = 0;
+    int istop = 0;
+    int n = 0;
+    float r = 0.0f;
+    char op = ' ';
+    std::string word;
+    for (;;) {
+        URWORD(line, lloc, istart, istop, 0, n, r, IOUT, INMULT);
+        const std::string operand = word_at(line, istart, istop);
+        out(IOUT, " " + std::string(24, ' ') + op + " ARRAY " + operand);
+
+        int found = 0;
+        for (int i = 1; i <= M; ++i) {
+            if (gwf2bas7::same_array_name(P.MLTNMS(i), operand)) {
+                found = i;
+                break;
+            }
+        }
+        if (found == 0) {
+            out(IOUT, " ARRAY OPERAND HAS NOT BEEN PREVIOUSLY DEFINED:" + operand);
+            USTOP(" ");
+        }
+
+        const auto src = utl7::layer(std::as_const(P.RMULTS), found);
+        if (op == '/') {
+            // A zero divisor would leave infinities or NaNs in the multiplier
+            // and from there in every parameter that uses it.
+            for (std::size_t c = 0; c < src.size(); ++c) {
+                if (src[c] == 0.0f) {
+                    const int col = static_cast<int>(c % static_cast<std::size_t>(G.NUMCOL)) + 1;
+                    const int row = static_cast<int>(c / static_cast<std::size_t>(G.NUMCOL)) + 1;
+                    out(IOUT, " DIVISION BY ZERO IN CALCULATED MULTIPLIER ARRAY " + name + ": ARRAY " + operand +
+                                  " IS 0 AT COLUMN" + iw(col, 6) + ", ROW" + iw(row, 6));
+                    USTOP("DIVISION BY ZERO IN CALCULATED MULTIPLIER ARRAY " + std::string(cfn::text(name)));
+                }
+            }
+        }
+        switch (op) {
+            case '-':
+                for (std::size_t c = 0; c < target.size(); ++c) target[c] -= src[c];
+                break;
+            case '*':
+                for (std::size_t c = 0; c < target.size(); ++c) target[c] *= src[c];
+                break;
+            case '/':
+                for (std::size_t c = 0; c < target.size(); ++c) target[c] /= src[c];
+                break;
+            default:
+                for (std::size_t c = 0; c < target.size(); ++c) target[c] += src[c];
+                break;
+        }
+
+        URWORD(line, lloc, istart, istop, 0, n, r, IOUT, INMULT);
+        word = word_at(line, istart, istop);
+        if (!is_operator(word)) break;
+        op = word[0];
+    }
+
+    // The word after the last operand is the print code; a word of 20 or more
+    // characters counts as 0.
+    int iprn = 0;
+    if (word.size() < 20) {
+        const std::string field = std::string(20 - word.size(), ' ') + word;
+        std::string err;
+        if (fio::read_formatted(field, fio::cached_format("(I20)"), {&iprn}, &err) != 0) {
+            fio::fatal(INMULT, "print code \"" + word + "\" of calculated multiplier array " +
+                                   std::string(cfn::text(name)) + " is not an integer");
+        }
+    }
+    if (iprn >= 0) {
+        ULAPRWC(std::span<const float>(target.data(), target.size()), G.NUMCOL, G.NUMROW, 0, IOUT, iprn,
+                " MULT. ARRAY: " + name);
+    }
+}
+
+}  // namespace
+
+void SGWF2BAS7ARMZ(int INZONE, int INMULT) {
+    auto& G = *GLOBAL::g;
+    auto& P = *PARAMMODULE::g;
+    const int IOUT = G.IOUT;
+    P.NZONE = 0;
+    P.NMULT = 0;
+
+    if (INZONE > 0) {
+        out(IOUT, " ");
+        out(IOUT, " ZONE OPTION, INPUT READ FROM UNIT " + iw(INZONE, 4));
+        const int n = read_count(INZONE, IOUT);
+        out(IOUT, " " + iw_min(n, 5) + " ZONE ARRAYS");
+        P.NZONE = n < 0 ? 0 : n;
+    }
+    if (P.NZONE > 0) {
+        P.ZONNMS.allocate(P.NZONE);
+        P.IZONES.allocate(G.NUMCOL, G.NUMROW, P.NZONE);
+    } else {
+        P.ZONNMS.allocate(1);
+        P.IZONES.allocate(1, 1, 1);
+    }
+
+    if (INMULT > 0) {
+        out(IOUT, " ");
+        out(IOUT, " MULTIPLIER OPTION, INPUT READ FROM UNIT " + iw(INMULT, 4));
+        const int n = read_count(INMULT, IOUT);
+        out(IOUT, " " + iw_min(n, 3) + " MULTIPLIER ARRAYS");
+        P.NMULT = n < 0 ? 0 : n;
+    }
+    if (P.NMULT > 0) {
+        P.MLTNMS.allocate(P.NMULT);
+        P.RMULTS.allocate(G.NUMCOL, G.NUMROW, P.NMULT);
+    } else {
+        P.MLTNMS.allocate(1);
+        P.RMULTS.allocate(1, 1, 1);
+    }
+    P.ZONNMS.fill(std::string(10, ' '));
+    P.MLTNMS.fill(std::string(10, ' '));
+
+    std::string line(kLineLen, ' ');
+    for (int m = 1; m <= P.NMULT; ++m) {
+        read_whole_line(INMULT, line);
+        int lloc = 1;
+        int istart = 0;
+        int istop = 0;
+        int n = 0;
+        float r = 0.0f;
+        URWORD(line, lloc, istart, istop, 0, n, r, IOUT, INMULT);
+        P.MLTNMS(m) = cfn::field(word_at(line, istart, istop), 10);
+        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, INMULT);
+        if (word_at(line, istart, istop) == "FUNCTION") {
+            calculate_multiplier(m, INMULT);
+        } else {
+            U2DREL(utl7::layer(P.RMULTS, m), " MULT. ARRAY: " + P.MLTNMS(m), G.NUMROW, G.NUMCOL, 0, INMULT, IOUT);
+        }
+    }
+
+    for (int z = 1; z <= P.NZONE; ++z) {
+        read_whole_line(INZONE, line);
+        P.ZONNMS(z) = line.substr(0, 10);
+        U2DINT(utl7::layer(P.IZONES, z), "  ZONE ARRAY: " + P.ZONNMS(z), G.NUMROW, G.NUMCOL, 0, INZONE, IOUT);
+    }
+}

@@ -1,0 +1,295 @@
+// The name file: opens the listing file and every package and data file of a
+// grid on the units it names and fills the package unit table.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "gwf2bas7.hpp"
+#include "gwf2bas7_util.hpp"
+#include "rdrs_fsplit.hpp"
+#include "vesk_stop.hpp"
+#include "vuv7mpi.hpp"
+#include "vuv7mpiutl.hpp"
+
+using gwf2bas7_util::con;
+using gwf2bas7_util::edit;
+using gwf2bas7_util::lst;
+using gwf2bas7_util::rtrim;
+using gwf2bas7_util::word;
+
+namespace {
+
+constexpr int kLine = 300;
+
+// The identification block at the head of every listing file.
+const char* const kIdentLines[] = {
+    "",
+    "veskflux",
+    "regional groundwater-flow simulator",
+    "",
+    "flow model Gravlon",
+    "",
+    "The listing file records, for one model grid:",
+    "  - the files of the run, as the name file lists them,",
+    "  - the discretization, the basic package and the options read,",
+    "  - the input arrays echoed as their control records ask,",
+    "  - output control, multiplier, zone and parameter values,",
+    "  - per stress period and time step: heads, drawdowns,",
+    "    the volumetric budget and the time summary.",
+    "",
+    "Lines with a 1 in column 1 mark a new page.",
+    "",
+    "Units of length and time are those of the discretization file.",
+    "",
+};
+
+void write_ident_block(int iout) {
+    constexpr int width = 79;
+    constexpr int lines = 40;
+    const std::string border(width, '*');
+    const std::string empty = "*" + std::string(width - 2, ' ') + "*";
+    std::vector<std::string> body;
+    for (const char* t : kIdentLines) {
+        const std::string s(t);
+        const std::size_t pad = (static_cast<std::size_t>(width - 2) - s.size()) / 2;
+        std::string line = std::string(pad, ' ') + s;
+        line.resize(width - 2, ' ');
+        body.push_back("*" + line + "*");
+    }
+    const int filler = lines - 2 - static_cast<int>(body.size());
+    lst(iout, border);
+    for (int i = 0; i < filler / 2; ++i) lst(iout, empty);
+    for (const std::string& b : body) lst(iout, b);
+    for (int i = 0; i < filler - filler / 2; ++i) lst(iout, empty);
+    lst(iout, border);
+}
+
+void write_title(int iout, const std::string& version, const std::string& suffix) {
+    lst(iout, std::string(34, ' ') + "Gravlon" + rtrim(suffix));
+    lst(iout, std::string(4, ' ') + "REGIONAL GROUNDWATER FLOW MODEL OF THE VESKFLUX SIMULATOR");
+    // "VERSION " and the version text centred on column 40.
+    const std::string v = "VERSION " + rtrim(version);
+    const int lead = std::max(0, 40 - static_cast<int>(v.size() + 1) / 2);
+    lst(iout, std::string(static_cast<std::size_t>(lead), ' ') + v);
+    lst(iout, "");
+}
+
+// Stop after a name-file error whose message is already written.
+[[noreturn]] void name_stop(int innam) { USTOP("Error in name file " + fio::unit_name(innam)); }
+
+fio::OpenSpec open_spec(const std::string& form, const std::string& status, const std::string& action) {
+    fio::OpenSpec spec;
+    spec.form = form == "UNFORMATTED" ? fio::Form::Unformatted : fio::Form::Formatted;
+    spec.access = fio::Access::Sequential;
+    if (status == "OLD") {
+        spec.status = fio::Status::Old;
+    } else if (status == "REPLACE") {
+        spec.status = fio::Status::Replace;
+    } else {
+        spec.status = fio::Status::Unknown;
+    }
+    if (action == "READ") {
+        spec.action = fio::Action::Read;
+    } else if (action == "WRITE") {
+        spec.action = fio::Action::Write;
+    } else {
+        spec.action = fio::Action::ReadWrite;
+    }
+    spec.shared = true;
+    return spec;
+}
+
+}  // namespace
+
+void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<const std::string> CUNIT,
+                   int NIUNIT, const std::string& VERSION, int& INBAS, int& MAXUNIT, const std::string& MFVNAM) {
+    IOUT = 0;
+    INBAS = 0;
+    if (!IUNIT.allocated()) IUNIT.allocate(NIUNIT);
+    IUNIT.fill(0);
+
+    int NFILE = 0;
+    std::string LINE(kLine, ' ');
+    for (;;) {
+        std::string rec;
+        const int rios = fio::unit(INUNIT).read_record(rec);
+        if (rios == fio::IOS_EOF) break;
+        if (rios != 0) fio::fatal(INUNIT, rios);
+        LINE = vuv7mpiutl::field(rec, kLine);
+        if (LINE.find_first_not_of(' ') == std::string::npos) continue;
+        if (LINE[0] == '#') {
+            if (NFILE != 0) lst(IOUT, LINE);
+            continue;
+        }
+
+        // [SPLITFILE size] type unit name [status]
+        int LLOC = 1;
+        int ITYP1 = 0;
+        int ITYP2 = 0;
+        int N = 0;
+        float R = 0.0f;
+        URWORD(LINE, LLOC, ITYP1, ITYP2, 1, N, R, IOUT, INUNIT);
+        bool split = false;
+        float splitsize = 0.0f;
+        if (word(LINE, ITYP1, ITYP2) == "SPLITFILE" && ITYP1 != kLine) {
+            split = true;
+            int i1 = 0;
+            int i2 = 0;
+            URWORD(LINE, LLOC, i1, i2, 3, N, splitsize, IOUT, INUNIT);
+            URWORD(LINE, LLOC, ITYP1, ITYP2, 1, N, R, IOUT, INUNIT);
+        }
+        const std::string FILTYP = ITYP1 == kLine ? std::string() : word(LINE, ITYP1, ITYP2);
+        int IU = 0;
+        int i1 = 0;
+        int i2 = 0;
+        URWORD(LINE, LLOC, i1, i2, 2, IU, R, IOUT, INUNIT);
+        int INAM1 = 0;
+        int INAM2 = 0;
+        URWORD(LINE, LLOC, INAM1, INAM2, 0, N, R, IOUT, INUNIT);
+        std::string FNAME = rtrim(word(LINE, INAM1, INAM2));
+
+        if (fio::is_open(IU)) {
+            const int where = NFILE == 0 ? 0 : IOUT;
+            lst(where, "");
+            lst(where, edit("(1X,'CANNOT OPEN ',A,' ON UNIT',I4,' BECAUSE UNIT IS ALREADY BEING USED')", {FNAME, IU}));
+            name_stop(INUNIT);
+        }
+        MAXUNIT = std::max(MAXUNIT, IU);
+
+        std::string FMTARG = "FORMATTED";
+        std::string ACCARG = "SEQUENTIAL";
+        std::string FILSTAT = "UNKNOWN";
+        std::string FILACT;
+
+        if (NFILE == 0) {
+            if (FILTYP != "LIST") {
+                con(" FIRST ENTRY IN NAME FILE MUST BE \"LIST\".");
+                name_stop(INUNIT);
+            }
+            if (split) {
+                std::string fn = vuv7mpiutl::field(FNAME, kLine);
+                FSPLITINIT(IU, fn, "FORMATTED", "SEQUENTIAL", "REPLACE", "", splitsize, "size");
+                FNAME = rtrim(fn);
+            }
+            IOUT = IU;
+            int nlen = static_cast<int>(FNAME.size());
+            VUV7MPIFNAME(FNAME, nlen);
+            FNAME = rtrim(FNAME.substr(0, static_cast<std::size_t>(std::max(0, nlen))));
+            fio::OpenSpec spec;
+            spec.status = fio::Status::Replace;
+            const int oios = fio::open(IU, FNAME, spec);
+            if (oios != 0) {
+                vesk::stop(2, "Error opening listing file " + FNAME + " on unit " + std::to_string(IU) + ": " +
+                                  fio::ios_text(oios));
+            }
+            // State save would subscribe the listing unit here (STS2SUBSCRIBE);
+            // that facility is not part of this build, and with state save off
+            // subscribing does nothing.
+            write_ident_block(IOUT);
+            write_title(IOUT, VERSION, MFVNAM);
+            lst(IOUT, " LIST FILE: " + FNAME);
+            lst(IOUT, edit("(25X,'UNIT ',I4)", {IU}));
+            ++NFILE;
+            continue;
+        }
+
+        bool found = true;
+        if (FILTYP == "BAS6") {
+            INBAS = IU;
+            FILSTAT = "OLD";
+            FILACT = "READ";
+        } else if (FILTYP == "DATA(BINARY)" || FILTYP == "DATAGLO(BINARY)" || FILTYP == "DATA(BINARYVGF)" ||
+                   FILTYP == "DATA(BINARYNC)") {
+            FMTARG = "UNFORMATTED";
+            ACCARG = "SEQUENTIAL";
+        } else if (FILTYP == "DATA" || FILTYP == "DATAGLO") {
+            // defaults stand
+        } else {
+            found = false;
+            // A type matches a key padded to four characters; blank slots and
+            // the lower-case keys never match an (upper-cased) type.
+            if (!FILTYP.empty() && FILTYP.size() <= 4) {
+                for (int i = 1; i <= NIUNIT && i <= static_cast<int>(CUNIT.size()); ++i) {
+                    const std::string key = rtrim(CUNIT[static_cast<std::size_t>(i - 1)]);
+                    if (!key.empty() && key == FILTYP) {
+                        IUNIT(i) = IU;
+                        FILSTAT = "OLD";
+                        FILACT = "READ";
+                        found = true;
+                        break;
+                    }
+                }
+            }
+            if (!found) {
+                lst(IOUT, " ILLEGAL FILE TYPE IN NAME FILE: " + FILTYP);
+                name_stop(INUNIT);
+            }
+        }
+
+        if (FILSTAT == "UNKNOWN") {
+            int s1 = 0;
+            int s2 = 0;
+            URWORD(LINE, LLOC, s1, s2, 1, N, R, IOUT, INUNIT);
+            const std::string w = word(LINE, s1, s2);
+            if (s1 != kLine && (w == "REPLACE" || w == "OLD")) FILSTAT = w;
+        }
+        if (FILACT.empty()) FILACT = "READWRITE";
+
+        if (split && FILTYP.rfind("DATA", 0) == 0 && FILTYP != "DATA(BINARYVGF)" && FILTYP != "DATA(BINARYNC)") {
+            std::string fn = vuv7mpiutl::field(FNAME, kLine);
+            FSPLITINIT(IU, fn, FMTARG, ACCARG, FILSTAT, FILACT, splitsize, "size");
+            FNAME = rtrim(fn);
+        }
+
+        if (FILTYP == "DATA(BINARYVGF)" || FILTYP == "DATA(BINARYNC)") {
+            // Raster and NC output: the unit is only registered; the savers
+            // write the rasters themselves. The whole name field counts (a
+            // quoted field may hold several base names).
+            std::string base = vuv7mpiutl::field(word(LINE, INAM1, INAM2), kLine);
+            FSPLITINIT(IU, base, FMTARG, ACCARG, FILSTAT, FILACT, 0.0f,
+                       FILTYP == "DATA(BINARYVGF)" ? "vgf" : "nc");
+            ++NFILE;
+            continue;
+        }
+
+        lst(IOUT, " ");
+        lst(IOUT, " OPENING " + FNAME);
+        lst(IOUT, edit("(1X,'FILE TYPE:',A,'   UNIT ',I4,3X,'STATUS:',A)", {FILTYP, IU, FILSTAT}));
+        lst(IOUT, edit("(1X,'FORMAT:',A,3X,'ACCESS:',A)", {FMTARG, ACCARG}));
+        const int oios = fio::open(IU, FNAME, open_spec(FMTARG, FILSTAT, FILACT));
+        if (oios != 0) {
+            const std::vector<std::string> msg = {
+                "",
+                edit("(1X,'*** ERROR OPENING FILE ',A,A,A,' ON UNIT ',I5)", {"\"", FNAME, "\"", IU}),
+                "       SPECIFIED FILE STATUS: " + FILSTAT,
+                "       SPECIFIED FILE FORMAT: " + FMTARG,
+                "       SPECIFIED FILE ACCESS: " + ACCARG,
+                "       SPECIFIED FILE ACTION: " + FILACT,
+                "  -- STOP EXECUTION (SGWF2BAS7OPEN)",
+            };
+            for (const std::string& m : msg) con(m);
+            for (const std::string& m : msg) lst(IOUT, m);
+            USTOP(" ");
+        }
+        // State save would subscribe the unit here (STS2SUBSCRIBE); see above.
+        ++NFILE;
+        if (FILTYP == "VUV") {
+            // The partition options of the parallel solver are read from the
+            // VUV file by the MPI partitioning layer (VUV7MPIINI2); that layer
+            // is not part of this build, so a parallel run cannot go on.
+            if (gwf2bas7_util::parallel_run()) gwf2bas7_util::partition_unavailable("VUV file (VUV7MPIINI2)");
+        }
+    }
+
+    if (NFILE == 0) {
+        con(" NAME FILE IS EMPTY.");
+        name_stop(INUNIT);
+    }
+    if (INBAS == 0) {
+        lst(IOUT, " BAS PACKAGE FILE HAS NOT BEEN OPENED.");
+        name_stop(INUNIT);
+    }
+    fio::close(INUNIT);
+}

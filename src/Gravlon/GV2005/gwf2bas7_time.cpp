@@ -1,0 +1,114 @@
+// The model clock of a grid (stress periods and time steps), the clearing of
+// the cell equations and the time summary.
+#include <string>
+
+#include "gwf2bas7.hpp"
+#include "gwf2bas7_util.hpp"
+
+using gwf2bas7_util::lst;
+using gwf2bas7_util::lstf;
+
+namespace {
+
+// x raised to the integer power n (n >= 0) in single precision, by repeated
+// squaring as compiled integer powers are.
+float ipow(float x, int n) {
+    float result = 1.0f;
+    float base = x;
+    while (n > 0) {
+        if ((n & 1) != 0) result *= base;
+        base *= base;
+        n >>= 1;
+    }
+    return result;
+}
+
+}  // namespace
+
+void GWF2BAS7ST(int KPER, int IGRID) {
+    SGWF2BAS7PNT(IGRID);
+    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    GWFBASMODULE::GWFBASMODULE_DATA& B = *GWFBASMODULE::g;
+    const int IOUT = G.IOUT;
+
+    lst(IOUT, "1");
+    lstf(IOUT, "(28X,'STRESS PERIOD NO. ',I4,', LENGTH =',G15.7)", {KPER, G.PERLEN(KPER)});
+    lst(IOUT, std::string(28, ' ') + std::string(47, '-'));
+    lst(IOUT, "");
+    lstf(IOUT, "(30X,'NUMBER OF TIME STEPS =',I6)", {G.NTSTEP(KPER)});
+    lst(IOUT, "");
+    lstf(IOUT, "(31X,'MULTIPLIER FOR DELT =',F10.3)", {G.TSMULT(KPER)});
+
+    // Steps grow by TSMULT each and add up to the period length.
+    const float perlen = G.PERLEN(KPER);
+    const int nstp = G.NTSTEP(KPER);
+    const float tsmult = G.TSMULT(KPER);
+    B.DELT = perlen / static_cast<float>(nstp);
+    if (tsmult != 1.0f) B.DELT = perlen * (1.0f - tsmult) / (1.0f - ipow(tsmult, nstp));
+
+    lst(IOUT, " ");
+    lstf(IOUT, "(28X,'INITIAL TIME STEP SIZE =',G15.7)", {B.DELT});
+
+    B.TPERIOD = 0.0f;
+
+    if (KPER > 1 && PARAMMODULE::g->NPVAL > 0) SGWF2BAS7STPVAL();
+}
+
+void GWF2BAS7AD(int KPER, int KSTP, int IGRID) {
+    SGWF2BAS7PNT(IGRID);
+    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    GWFBASMODULE::GWFBASMODULE_DATA& B = *GWFBASMODULE::g;
+
+    if (KSTP != 1) B.DELT = G.TSMULT(KPER) * B.DELT;
+    B.TOTIM += B.DELT;
+    B.TPERIOD += B.DELT;
+
+    const double* h = G.HNEW.data();
+    float* hp = G.HPREV.data();
+    const vesk::index_t n = G.HNEW.size();
+    for (vesk::index_t c = 0; c < n; ++c) hp[c] = static_cast<float>(h[c]);
+}
+
+void GWF2BAS7FM(int IGRID) {
+    SGWF2BAS7PNT(IGRID);
+    GLOBAL::g->HCOEF.fill(0.0f);
+    GLOBAL::g->RSIDE.fill(0.0f);
+}
+
+void SGWF2BAS7T(int KSTP, int KPER, float DELT, float PERTIM, float TOTIM, int ITMUNI, int IOUT) {
+    lst(IOUT, " ");
+    lst(IOUT, "");
+    lst(IOUT, "");
+    lstf(IOUT, "(10X,'TIME SUMMARY AT END OF TIME STEP ',I3,' IN STRESS PERIOD ',I4)", {KSTP, KPER});
+
+    float cnv = 0.0f;
+    switch (ITMUNI) {
+        case 1: cnv = 1.0f; break;
+        case 2: cnv = 60.0f; break;
+        case 3: cnv = 3600.0f; break;
+        case 4: cnv = 86400.0f; break;
+        case 5: cnv = 31557600.0f; break;
+        default: cnv = 0.0f; break;
+    }
+
+    if (cnv == 0.0f) {
+        lstf(IOUT, "(21X,A23,G15.6)", {"     TIME STEP LENGTH =", DELT});
+        lstf(IOUT, "(21X,A23,G15.6)", {"   STRESS PERIOD TIME =", PERTIM});
+        lstf(IOUT, "(21X,A23,G15.6)", {"TOTAL SIMULATION TIME =", TOTIM});
+        return;
+    }
+
+    lst(IOUT, std::string(19, ' ') + " SECONDS     MINUTES      HOURS" + std::string(7, ' ') + "DAYS        YEARS");
+    lst(IOUT, std::string(20, ' ') + std::string(59, '-'));
+    const auto row = [&](const char* caption, float t) {
+        const float sec = t * cnv;
+        const float mn = sec / 60.0f;
+        const float hr = mn / 60.0f;
+        const float dy = hr / 24.0f;
+        const float yr = dy / 365.25f;
+        lstf(IOUT, "(1X,A18,1P,5G12.5)", {caption, sec, mn, hr, dy, yr});
+    };
+    row("  TIME STEP LENGTH", DELT);
+    row("STRESS PERIOD TIME", PERTIM);
+    row("        TOTAL TIME", TOTIM);
+}

@@ -1,0 +1,313 @@
+// Allocate-and-read step of the BCF package.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "gwf2bas7zor.hpp"
+#include "gwf2bcf7.hpp"
+#include "gwf2bcf7_internal.hpp"
+#include "utl7.hpp"
+#include "vesk_stop.hpp"
+#include "vuv7mpiutl.hpp"
+
+namespace {
+
+using gwf2bcf7::detail::convertible;
+using gwf2bcf7::detail::head_dependent;
+using gwf2bcf7::detail::lst;
+using gwf2bcf7::detail::lstf;
+
+constexpr std::size_t kLine = 200;
+constexpr const char* kVersionDate = "15/01/2025";
+
+// A failed read of package input is a run-time read error naming the file.
+void check_read(int in, int ios, const std::string& err) {
+    if (ios != 0) fio::fatal(in, err.empty() ? fio::ios_text(ios) : err);
+}
+
+std::string word_of(const std::string& line, int istart, int istop) {
+    if (istart < 1 || istop < istart) return std::string();
+    return line.substr(static_cast<std::size_t>(istart - 1), static_cast<std::size_t>(istop - istart + 1));
+}
+
+// The number after an option word; a missing or malformed one is a read
+// error, not a silent 0.
+float option_value(std::string& line, int& lloc, int in, int iout) {
+    int istart = 0;
+    int istop = 0;
+    int n = 0;
+    float r = 0.0f;
+    URWORD(line, lloc, istart, istop, 0, n, r, iout, in);
+    float value = 0.0f;
+    std::string err;
+    const int ios = fio::read_list(word_of(line, istart, istop), {&value}, &err);
+    check_read(in, ios, err);
+    return value;
+}
+
+std::span<float> first_values(vesk::Array<float, 3>& a, long long n) {
+    return std::span<float>(a.data(), static_cast<std::size_t>(n > 0 ? n : 0));
+}
+
+}  // namespace
+
+void GWF2BCF7AR(int IN, int IGRID) {
+    auto& G = *GLOBAL::g;
+    auto& B = *GWFBASMODULE::g;
+    auto& D = gwf2bcf7::detail::fresh_grid(IGRID);
+    const auto& S = gwf2bcf7::services;
+    const int IOUT = G.IOUT;
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const int nl = G.NLAY;
+    const long long ncell = static_cast<long long>(nc) * nr;
+
+    D.LAYCODE.allocate(nl);
+    D.LAYAVG.allocate(nl);
+
+    lst(IOUT, "");
+    lst(IOUT, std::string(" BCF -- BLOCK-CENTERED FLOW PACKAGE, VERSION 7, ") + kVersionDate);
+    lstf(IOUT, "(9X,'INPUT READ FROM UNIT',I3)", {IN});
+
+    // The cross-term flows of the anisotropy package are part of this
+    // package's budgets; without that package they cannot be formed.
+    if (G.IPKUNIT(M_GV2005_IU::IUANI) > 0 && (S.ani_face_flows == nullptr || S.ani_chd_flows == nullptr)) {
+        lst(IOUT, " THE ANISOTROPY PACKAGE (ANI) IS NOT AVAILABLE IN THIS BUILD");
+        vesk::stop(1, "The anisotropy package (ANI) is not available in this build");
+    }
+
+    // First line: the six values, then option words anywhere on it.
+    std::string LINE(kLine, ' ');
+    URDCOM(IN, IOUT, LINE);
+    {
+        std::vector<fio::FTarget> items{&D.BCFCBUNIT, &B.HDRYC, &D.IWETTING, &D.WETFACTOR, &D.IWETINTV, &D.IHDWET};
+        std::string err;
+        const int ios = G.IFREE == 0
+                            ? fio::read_formatted(LINE, fio::cached_format("(I10,F10.0,I10,F10.0,I10,I10)"), items, &err)
+                            : fio::read_list(LINE, items, &err);
+        check_read(IN, ios, err);
+    }
+    D.IMINKD = 0;
+    D.IMINC = 0;
+    D.MINKD = 0.0f;
+    D.MINC = 0.0f;
+    {
+        const int L = static_cast<int>(LINE.size());
+        int lloc = 1;
+        int istart = 0;
+        int istop = 0;
+        int n = 0;
+        float r = 0.0f;
+        while (lloc < L) {
+            URWORD(LINE, lloc, istart, istop, 1, n, r, IOUT, IN);
+            if (istart >= L) break;
+            const std::string w = word_of(LINE, istart, istop);
+            if (w == "MINKD") {
+                D.IMINKD = 1;
+                D.MINKD = option_value(LINE, lloc, IN, IOUT);
+                lst(IOUT, fio::list_record({"MINKD ACTIVE, VALUE ", D.MINKD}));
+            } else if (w == "MINC") {
+                D.IMINC = 1;
+                D.MINC = option_value(LINE, lloc, IN, IOUT);
+                lst(IOUT, fio::list_record({"MINC ACTIVE, VALUE ", D.MINC}));
+            } else if (w == "CHLORIDE") {
+                lst(IOUT, fio::list_record({"CHLORIDE CORRECTION ACTIVE"}));
+            }
+        }
+    }
+
+    int ISS = 0;
+    if (G.ISIMTYP == 0) {
+        ISS = 1;
+        lst(IOUT, " STEADY-STATE SIMULATION");
+    } else {
+        lst(IOUT, " TRANSIENT SIMULATION");
+    }
+
+    if (D.BCFCBUNIT < 0) {
+        lst(IOUT, " CONSTANT-HEAD CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL IS NOT 0");
+    } else if (D.BCFCBUNIT > 0) {
+        lstf(IOUT, "(1X,'CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT',I3)", {D.BCFCBUNIT});
+    }
+    lstf(IOUT, "(1X,'HEAD AT CELLS THAT CONVERT TO DRY=',G13.5)", {B.HDRYC});
+
+    if (D.IWETTING == 0) {
+        lst(IOUT, " WETTING CAPABILITY IS NOT ACTIVE");
+    } else {
+        lst(IOUT, " WETTING CAPABILITY IS ACTIVE");
+        if (D.IWETINTV < 1) D.IWETINTV = 1;
+        lstf(IOUT, "(1X,'WETTING FACTOR=',F10.5,'     WETTING ITERATION INTERVAL=',I4)",
+             {D.WETFACTOR, D.IWETINTV});
+        lstf(IOUT, "(1X,'FLAG THAT SPECIFIES THE EQUATION TO USE FOR HEAD',' AT WETTED CELLS=',I4)", {D.IHDWET});
+    }
+
+    // Layer codes: tens digit the interblock method, units digit the type.
+    {
+        fio::UnitRecordSource src(IN);
+        std::string err;
+        std::span<std::int32_t> codes(D.LAYCODE.data(), static_cast<std::size_t>(nl));
+        int ios = 0;
+        if (G.IFREE == 0) {
+            fio::FormattedReader rd(src);
+            ios = rd.read_array(fio::cached_format("(40I2)"), codes, &err);
+        } else {
+            fio::ListReader rd(src);
+            ios = rd.read_array(codes, &err);
+        }
+        check_read(IN, ios, err);
+    }
+    lst(IOUT, "      LAYER  LAYER-TYPE CODE     INTERBLOCK T");
+    lst(IOUT, "      " + std::string(44, '-'));
+
+    static const char* const kMethod[] = {"HARMONIC    ", "ARITHMETIC  ", "LOGARITHMIC ", "*UNCONFINED*"};
+    int nhk = 0;
+    int nsec = 0;
+    for (int k = 1; k <= nl; ++k) {
+        int code = D.LAYCODE(k);
+        // Averaging by saturated thickness needs a thickness that follows
+        // the head, which types 0 and 2 do not have.
+        if (code == 30 || code == 32) code -= 10;
+        D.LAYAVG(k) = 10 * (code / 10);
+        const int avg = D.LAYAVG(k);
+        if (avg != 0 && avg != 10 && avg != 20 && avg != 30) {
+            lstf(IOUT, "(1X,'INVALID INTERBLOCK T CODE:',I4)", {avg});
+            USTOP(" ");
+        }
+        const int type = code - avg;
+        D.LAYCODE(k) = type;
+        lstf(IOUT, "(1X,I9,I13,I11,' -- ',A)", {k, type, avg, kMethod[avg / 10]});
+        if (type < 0 || type > 3) {
+            lstf(IOUT, "(1X,'INVALID LAYER TYPE:',I4)", {type});
+            USTOP(" ");
+        }
+        G.LAYTHD(k) = head_dependent(type) ? 1 : 0;
+        G.LAYSHD(k) = convertible(type) ? 1 : 0;
+        if (type == 1 && k != 1) {
+            lst(IOUT, "");
+            lst(IOUT, " LAYER TYPE 1 IS ONLY ALLOWED IN TOP LAYER");
+            USTOP(" ");
+        }
+        if (head_dependent(type)) ++nhk;
+        if (convertible(type)) ++nsec;
+    }
+
+    // Arrays a model does not need still exist, with extents 1.
+    if (ISS == 0) {
+        D.SC1.allocate(nc, nr, nl);
+    } else {
+        D.SC1.allocate(1, 1, 1);
+    }
+    if (ISS == 0 && nsec > 0) {
+        D.SCSEC.allocate(nc, nr, nsec);
+    } else {
+        D.SCSEC.allocate(1, 1, 1);
+    }
+    D.TRPY.allocate(nl);
+    if (nhk > 0) {
+        D.HKROW.allocate(nc, nr, nhk);
+    } else {
+        D.HKROW.allocate(1, 1, 1);
+    }
+    if (D.IWETTING != 0 && nhk > 0) {
+        D.WETDRY.allocate(nc, nr, nhk);
+    } else {
+        D.WETDRY.allocate(1, 1, 1);
+    }
+    if (D.IWETTING != 0 && nl >= 2) {
+        D.CONDVWET.allocate(nc, nr, nl - 1);
+    } else {
+        D.CONDVWET.allocate(1, 1, 1);
+    }
+    D.SEEPFLUX.allocate(nc, nr);
+    D.SEEPFLUX.fill(GWFBCFMODULE::SEEPFLUX_NODATA);
+
+    U1DREL(std::span<double>(D.TRPY.data(), static_cast<std::size_t>(nl)), "COLUMN TO ROW ANISOTROPY", nl, IN,
+           IOUT);
+
+    int khk = 0;
+    int ksec = 0;
+    for (int k = 1; k <= nl; ++k) {
+        const int type = D.LAYCODE(k);
+        if (head_dependent(type)) ++khk;
+        if (convertible(type)) ++ksec;
+        if (ISS == 0) U2DREL(utl7::layer(D.SC1, k), "    PRIMARY STORAGE COEF", nr, nc, k, IN, IOUT);
+        if (head_dependent(type)) {
+            U2DREL(utl7::layer(D.HKROW, khk), "   HYD. COND. ALONG ROWS", nr, nc, k, IN, IOUT);
+        } else {
+            U2DREL(utl7::layer(G.CONDC, k), "    TRANSMIS. ALONG ROWS", nr, nc, k, IN, IOUT);
+        }
+        if (k < nl) U2DREL(utl7::layer(G.CONDV, k), "VERT HYD COND /THICKNESS", nr, nc, k, IN, IOUT);
+        if (convertible(type) && ISS == 0) {
+            U2DREL(utl7::layer(D.SCSEC, ksec), "  SECONDARY STORAGE COEF", nr, nc, k, IN, IOUT);
+        }
+        if (head_dependent(type) && D.IWETTING != 0) {
+            U2DREL(utl7::layer(D.WETDRY, khk), "        WETDRY PARAMETER", nr, nc, k, IN, IOUT);
+            // Cells that can wet stay unknowns of the solver while dry.
+            for (int i = 1; i <= nr; ++i) {
+                for (int j = 1; j <= nc; ++j) {
+                    if (D.WETDRY(j, i, khk) != 0.0f) G.IVHEAD(j, i, k) = 1;
+                }
+            }
+        }
+    }
+
+    // Parameter-estimation factors. The secondary storage factors are given
+    // per model layer, so they can only be laid onto the convertible layers
+    // when every layer is one; that matters only while factors apply.
+    if (S.pest_alpha_grid != nullptr) {
+        S.pest_alpha_grid("KD", first_values(G.CONDC, ncell * nl), nr, nc, nl, IOUT);
+        S.pest_alpha_grid("VC", first_values(G.CONDV, ncell * (nl - 1)), nr, nc, nl - 1, IOUT);
+    }
+    if (ISS == 0) {
+        if (S.pest_alpha_grid != nullptr) S.pest_alpha_grid("SC", first_values(D.SC1, ncell * nl), nr, nc, nl, IOUT);
+        if (nsec > 0) {
+            const bool estimating = S.estimation_mode != nullptr && S.estimation_mode();
+            if (nsec != nl) {
+                if (estimating) vesk::stop(99, "NTOP need to be equal to nlay");
+            } else if (S.pest_alpha_grid != nullptr) {
+                S.pest_alpha_grid("SY", first_values(D.SCSEC, ncell * nl), nr, nc, nl, IOUT);
+            }
+        }
+    }
+
+    // Minimum transmissivity. Layers of type 1 or 3 still hold 0 in CONDC
+    // here, so with MINKD every one of their cells is counted.
+    int ncorr = 0;
+    for (int k = 1; k <= nl; ++k) {
+        for (int i = 1; i <= nr; ++i) {
+            for (int j = 1; j <= nc; ++j) {
+                float t = G.CONDC(j, i, k);
+                if (D.IMINKD == 1 && t < D.MINKD) {
+                    t = D.MINKD;
+                    ++ncorr;
+                }
+                G.TCELL(j, i, k) = t;
+                G.CONDC(j, i, k) = t;
+            }
+        }
+    }
+    if (ncorr > 0) {
+        lst(IOUT, " Corrections caused by minimal Transmissivity");
+        lstf(IOUT, "(1X,'No. of corrections ',I8)", {ncorr});
+    }
+
+    SGWF2BCF7N(ISS);
+
+    // The anisotropy and perched-water corrections assume conductances that
+    // are not negative.
+    if (G.IPKUNIT(M_GV2005_IU::IUANI) > 0 || G.IPKUNIT(M_GV2005_IU::IUPWT) > 0) {
+        for (float& c : G.CONDC) {
+            if (!(c >= 0.0f)) c = 0.0f;
+        }
+        for (int k = 1; k <= nl - 1; ++k) {
+            for (float& c : utl7::layer(G.CONDV, k)) {
+                if (!(c >= 0.0f)) c = 0.0f;
+            }
+        }
+    }
+
+    SGWF2BCF7PSV(IGRID);
+}

@@ -1,0 +1,249 @@
+// Branch conductances between cells and the one-time initialisation of
+// conductances and storage capacities.
+//
+// Widths: transmissivities, conductivities, their sums, products and means
+// are single precision; the cell sizes enter in double precision and the
+// result is stored single. The anisotropy factor of a layer is rounded to
+// single precision once.
+#include <algorithm>
+#include <cmath>
+
+#include "gwf2bas7zor.hpp"
+#include "gwf2bcf7.hpp"
+#include "gwf2bcf7_internal.hpp"
+#include "vesk_stop.hpp"
+
+namespace {
+
+using gwf2bcf7::detail::convertible;
+using gwf2bcf7::detail::head_dependent;
+
+// Logarithmic mean; close values take the arithmetic mean, which is both
+// accurate there and free of the 0/0 of equal values.
+inline float log_mean(float a, float b) {
+    const float ratio = b / a;
+    if (ratio > 1.005f || ratio < 0.995f) return (b - a) / std::log(ratio);
+    return (a + b) * 0.5f;
+}
+
+// Visits the cells of layer K row by row with the floored values of the
+// cell (t1), its right neighbour (t2) and its front neighbour (t3), and lets
+// the method fill CONDR and CONDC. A cell whose own value is 0 gets CONDR 0
+// and keeps its CONDC. Every read of CONDC happens before the write of the
+// same cell, and the neighbours are visited later, so they still hold their
+// entry values.
+template <class RowFace, class ColFace>
+void sweep(int K, bool floor_on, float floor, RowFace row_face, ColFace col_face) {
+    auto& G = *GLOBAL::g;
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    auto value = [&](int j, int i) {
+        const float t = G.CONDC(j, i, K);
+        return floor_on ? std::max(t, floor) : t;
+    };
+    for (int i = 1; i <= nr; ++i) {
+        for (int j = 1; j <= nc; ++j) {
+            const float t1 = value(j, i);
+            if (t1 == 0.0f) {
+                G.CONDR(j, i, K) = 0.0f;
+                continue;
+            }
+            if (j < nc) G.CONDR(j, i, K) = row_face(j, i, t1, value(j + 1, i));
+            if (i < nr) G.CONDC(j, i, K) = col_face(j, i, t1, value(j, i + 1));
+        }
+    }
+}
+
+}  // namespace
+
+void SGWF2BCF7C(int K, int IFLAG, float FLOOR, double ANIS) {
+    // A non-positive anisotropy would give zero or negative conductances
+    // along columns; the harmonic form cannot run with it.
+    if (!(ANIS > 0.0)) vesk::stop(99, "TRPY.EQ.0");
+    const auto& G = *GLOBAL::g;
+    const float anis2 = static_cast<float>(2.0 * ANIS);
+    sweep(
+        K, IFLAG == 1, FLOOR,
+        [&G](int j, int i, float t1, float t2) {
+            const float num = 2.0f * t1 * t2;
+            return static_cast<float>(static_cast<double>(num) * G.DELC(i) /
+                                      (t1 * G.DELR(j + 1) + t2 * G.DELR(j)));
+        },
+        [&G, anis2](int j, int i, float t1, float t3) {
+            const float num = anis2 * t1 * t3;
+            return static_cast<float>(static_cast<double>(num) * G.DELR(j) /
+                                      (t1 * G.DELC(i + 1) + t3 * G.DELC(i)));
+        });
+}
+
+void SGWF2BCF7A(int K) {
+    const auto& G = *GLOBAL::g;
+    const auto& D = *GWFBCFMODULE::g;
+    const float anis = static_cast<float>(D.TRPY(K));
+    sweep(
+        K, D.IMINKD == 1, D.MINKD,
+        [&G](int j, int i, float t1, float t2) {
+            if (t2 == 0.0f) return 0.0f;
+            return static_cast<float>(static_cast<double>(t1 + t2) * G.DELC(i) / (G.DELR(j + 1) + G.DELR(j)));
+        },
+        [&G, anis](int j, int i, float t1, float t3) {
+            if (t3 == 0.0f) return 0.0f;
+            return static_cast<float>(static_cast<double>(anis * (t1 + t3)) * G.DELR(j) /
+                                      (G.DELC(i + 1) + G.DELC(i)));
+        });
+}
+
+void SGWF2BCF7L(int K) {
+    const auto& G = *GLOBAL::g;
+    const auto& D = *GWFBCFMODULE::g;
+    const float anis2 = static_cast<float>(2.0 * D.TRPY(K));
+    sweep(
+        K, D.IMINKD == 1, D.MINKD,
+        [&G](int j, int i, float t1, float t2) {
+            if (t2 == 0.0f) return 0.0f;
+            const float m = log_mean(t1, t2);
+            return static_cast<float>(2.0 * G.DELC(i) * m / (G.DELR(j + 1) + G.DELR(j)));
+        },
+        [&G, anis2](int j, int i, float t1, float t3) {
+            if (t3 == 0.0f) return 0.0f;
+            const float m = log_mean(t1, t3);
+            return static_cast<float>(static_cast<double>(anis2 * m) * G.DELR(j) / (G.DELC(i + 1) + G.DELC(i)));
+        });
+}
+
+void SGWF2BCF7U(int K) {
+    const auto& G = *GLOBAL::g;
+    const auto& D = *GWFBCFMODULE::g;
+    const float anis = static_cast<float>(D.TRPY(K));
+    sweep(
+        K, D.IMINKD == 1, D.MINKD,
+        [&G, K](int j, int i, float t1, float t2) {
+            if (t2 == 0.0f) return 0.0f;
+            const float m = log_mean(t1, t2);
+            const float thick = static_cast<float>(G.BUFCEL(j, i, K)) + static_cast<float>(G.BUFCEL(j + 1, i, K));
+            return static_cast<float>(G.DELC(i) * static_cast<double>(m * thick) / (G.DELR(j + 1) + G.DELR(j)));
+        },
+        [&G, K, anis](int j, int i, float t1, float t3) {
+            if (t3 == 0.0f) return 0.0f;
+            const float m = log_mean(t1, t3);
+            const float thick = static_cast<float>(G.BUFCEL(j, i, K)) + static_cast<float>(G.BUFCEL(j, i + 1, K));
+            return static_cast<float>(static_cast<double>(anis * m * thick) * G.DELR(j) /
+                                      (G.DELC(i + 1) + G.DELC(i)));
+        });
+}
+
+void SGWF2BCF7N(int ISS) {
+    auto& G = *GLOBAL::g;
+    auto& D = *GWFBCFMODULE::g;
+    const float hnoflo = GWFBASMODULE::g->HNOFLO;
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const int nl = G.NLAY;
+
+    // Leakances to vertical conductances. MINC bounds the resistance from
+    // below; the cap keeps the matrix from being dominated by one term.
+    if (nl > 1) {
+        for (int k = 1; k <= nl - 1; ++k) {
+            for (int i = 1; i <= nr; ++i) {
+                for (int j = 1; j <= nc; ++j) {
+                    float& cv = G.CONDV(j, i, k);
+                    if (D.IMINC == 1) {
+                        float r = 1.0f / (cv + 1.0E-20f);
+                        r = std::max(r, D.MINC);
+                        cv = static_cast<float>(G.DELR(j) * G.DELC(i) / r);
+                    } else {
+                        cv = static_cast<float>(static_cast<double>(cv) * G.DELR(j) * G.DELC(i));
+                    }
+                    cv = std::min(cv, 1.0E6f);
+                }
+            }
+        }
+        // Conductances to give back to a cell when it wets again.
+        if (D.IWETTING != 0) {
+            for (int k = 1; k <= nl - 1; ++k) {
+                for (int i = 1; i <= nr; ++i) {
+                    for (int j = 1; j <= nc; ++j) D.CONDVWET(j, i, k) = G.CONDV(j, i, k);
+                }
+            }
+        }
+    }
+
+    // Inactive cells conduct nothing.
+    for (int k = 1; k <= nl; ++k) {
+        for (int i = 1; i <= nr; ++i) {
+            for (int j = 1; j <= nc; ++j) {
+                if (G.IBOUND(j, i, k) != 0) continue;
+                G.CONDC(j, i, k) = 0.0f;
+                if (k < nl) G.CONDV(j, i, k) = 0.0f;
+                if (k > 1) G.CONDV(j, i, k - 1) = 0.0f;
+            }
+        }
+    }
+
+    // Cells that no conductance can ever reach would make the equations
+    // singular: take them out.
+    auto cut_off = [&](const vesk::Array<float, 3>& cv, int j, int i, int k) {
+        return (k == nl || cv(j, i, k) == 0.0f) && (k == 1 || cv(j, i, k - 1) == 0.0f);
+    };
+    int l = 0;
+    for (int k = 1; k <= nl; ++k) {
+        const int type = D.LAYCODE(k);
+        const bool hd = head_dependent(type);
+        if (hd) ++l;
+        for (int i = 1; i <= nr; ++i) {
+            for (int j = 1; j <= nc; ++j) {
+                bool eliminate = false;
+                if (hd) {
+                    if (D.IWETTING != 0 && D.WETDRY(j, i, l) != 0.0f) {
+                        eliminate = cut_off(D.CONDVWET, j, i, k) && D.HKROW(j, i, l) == 0.0f;
+                    } else {
+                        eliminate = G.IBOUND(j, i, k) != 0 && cut_off(G.CONDV, j, i, k) && D.HKROW(j, i, l) == 0.0f;
+                    }
+                } else {
+                    eliminate = G.IBOUND(j, i, k) != 0 && G.CONDC(j, i, k) == 0.0f && cut_off(G.CONDV, j, i, k);
+                }
+                if (!eliminate) continue;
+                G.IBOUND(j, i, k) = 0;
+                G.HNEW(j, i, k) = hnoflo;
+                if (hd) {
+                    if (D.IWETTING != 0) D.WETDRY(j, i, l) = 0.0f;
+                } else {
+                    G.IVHEAD(j, i, k) = 0;
+                }
+                gwf2bcf7::detail::lstf(
+                    G.IOUT, "(1X,'NODE (LAYER,ROW,COL)',3I4,' ELIMINATED BECAUSE ALL CONDUCTANCES TO NODE ARE 0')",
+                    {k, i, j});
+            }
+        }
+    }
+
+    // Layers of constant transmissivity get their conductances once.
+    for (int k = 1; k <= nl; ++k) {
+        if (head_dependent(D.LAYCODE(k))) continue;
+        if (D.LAYAVG(k) == 0) {
+            SGWF2BCF7C(k, D.IMINKD, D.MINKD, D.TRPY(k));
+        } else if (D.LAYAVG(k) == 10) {
+            SGWF2BCF7A(k);
+        } else {
+            SGWF2BCF7L(k);
+        }
+    }
+
+    // Storage coefficients to capacities per cell.
+    if (ISS == 0) {
+        int ns = 0;
+        for (int k = 1; k <= nl; ++k) {
+            const bool sec = convertible(D.LAYCODE(k));
+            if (sec) ++ns;
+            for (int i = 1; i <= nr; ++i) {
+                for (int j = 1; j <= nc; ++j) {
+                    D.SC1(j, i, k) = static_cast<float>(static_cast<double>(D.SC1(j, i, k)) * G.DELR(j) * G.DELC(i));
+                    if (sec) {
+                        D.SCSEC(j, i, ns) =
+                            static_cast<float>(static_cast<double>(D.SCSEC(j, i, ns)) * G.DELR(j) * G.DELC(i));
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,280 @@
+// Wetting and drying of convertible layers, the advance step and the
+// formulation of the BCF terms of the cell equations.
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "fio_format.hpp"
+#include "gwf2bas7zor.hpp"
+#include "gwf2bcf7.hpp"
+#include "gwf2bcf7_internal.hpp"
+#include "vesk_stop.hpp"
+#include "vuv7mpiutl.hpp"
+
+namespace {
+
+using gwf2bcf7::detail::convertible;
+using gwf2bcf7::detail::head_dependent;
+using gwf2bcf7::detail::lst;
+using gwf2bcf7::detail::lstf;
+
+// A wetted cell carries this IBOUND until the end of its layer's sweep, so
+// it cannot wet other cells in the same sweep.
+constexpr int kJustWetted = 30000;
+
+// The cells that converted in one layer sweep, printed five to a line.
+class ConversionList {
+public:
+    ConversionList(int iout, int kiter, int k, int kstp, int kper)
+        : iout_(iout), kiter_(kiter), k_(k), kstp_(kstp), kper_(kper) {}
+
+    void add(const char* word, int i, int j) {
+        entries_[static_cast<std::size_t>(count_)] = {word, i, j};
+        if (++count_ == 5) flush();
+    }
+
+    void flush() {
+        if (count_ == 0) return;
+        if (!header_) {
+            lst(iout_, " ");
+            lstf(iout_, "(1X,'CELL CONVERSIONS FOR ITER.=',I3,'  LAYER=',I3,'  STEP=',I3,'  PERIOD=',I3,'   (ROW,COL)')",
+                 {kiter_, k_, kstp_, kper_});
+            header_ = true;
+        }
+        std::string line = "    ";
+        for (int n = 0; n < count_; ++n) {
+            const Entry& e = entries_[static_cast<std::size_t>(n)];
+            line += fio::format_string(fio::cached_format("(A,'(',I3,',',I3,')   ')"), {e.word, e.i, e.j});
+        }
+        lst(iout_, line);
+        count_ = 0;
+    }
+
+private:
+    struct Entry {
+        const char* word = "";
+        int i = 0;
+        int j = 0;
+    };
+    int iout_;
+    int kiter_;
+    int k_;
+    int kstp_;
+    int kper_;
+    std::array<Entry, 5> entries_{};
+    int count_ = 0;
+    bool header_ = false;
+};
+
+}  // namespace
+
+void SGWF2BCF7H(int K, int L, int KITER, int KSTP, int KPER) {
+    auto& G = *GLOBAL::g;
+    auto& D = *GWFBCFMODULE::g;
+    const float hdry = GWFBASMODULE::g->HDRYC;
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const int nl = G.NLAY;
+    const int type = D.LAYCODE(K);
+    const int avg = D.LAYAVG(K);
+    const int kbot = G.LAYBOT(K);
+    const bool wetting = D.IWETTING != 0 && KITER % D.IWETINTV == 0;
+    ConversionList conversions(G.IOUT, KITER, K, KSTP, KPER);
+
+    for (int i = 1; i <= nr; ++i) {
+        for (int j = 1; j <= nc; ++j) {
+            const float bot = G.ZBOT(j, i, kbot);
+            if (G.IBOUND(j, i, K) == 0) {
+                bool wets = false;
+                if (wetting && D.WETDRY(j, i, L) != 0.0f) {
+                    const float wd = D.WETDRY(j, i, L);
+                    const float turnon = bot + std::fabs(wd);
+                    float hq = 0.0f;  // head of the neighbour that wets the cell
+                    auto qualifies = [&](int jj, int ii, int kk, bool side) {
+                        const int ib = G.IBOUND(jj, ii, kk);
+                        if (ib <= 0 || (side && ib == kJustWetted)) return false;
+                        const float h = static_cast<float>(G.HNEW(jj, ii, kk));
+                        if (h < turnon) return false;
+                        hq = h;
+                        return true;
+                    };
+                    wets = K < nl && qualifies(j, i, K + 1, false);
+                    if (!wets && wd > 0.0f) {
+                        wets = (j > 1 && qualifies(j - 1, i, K, true)) || (j < nc && qualifies(j + 1, i, K, true)) ||
+                               (i > 1 && qualifies(j, i - 1, K, true)) || (i < nr && qualifies(j, i + 1, K, true));
+                    }
+                    if (wets) {
+                        const float hnew = D.IHDWET == 0 ? bot + D.WETFACTOR * (hq - bot)
+                                                         : bot + D.WETFACTOR * std::fabs(wd);
+                        G.HNEW(j, i, K) = hnew;
+                        if (K < nl && G.IBOUND(j, i, K + 1) != 0) G.CONDV(j, i, K) = D.CONDVWET(j, i, K);
+                        if (K > 1 && G.IBOUND(j, i, K - 1) != 0) G.CONDV(j, i, K - 1) = D.CONDVWET(j, i, K - 1);
+                        G.IBOUND(j, i, K) = kJustWetted;
+                        conversions.add("WET", i, j);
+                    }
+                }
+                if (!wets) {
+                    G.CONDC(j, i, K) = 0.0f;
+                    if (avg == 30) G.BUFCEL(j, i, K) = 0.0;
+                    continue;
+                }
+            }
+
+            // Saturated thickness from the head, limited by the top in a
+            // confined/unconfined layer.
+            double hd = G.HNEW(j, i, K);
+            if (type == 3) {
+                const float top = G.ZBOT(j, i, kbot - 1);
+                if (top < bot) {
+                    lstf(G.IOUT, "(1X,'Negative cell thickness at (Layer,row,col)',I4,',',I4,',',I4)", {K, i, j});
+                    USTOP(" ");
+                }
+                if (static_cast<float>(hd) > top) hd = top;
+            }
+            const float thick = static_cast<float>(hd - bot);
+            if (thick > 0.0f || D.IMINKD != 0) {
+                if (avg == 30) {
+                    G.CONDC(j, i, K) = D.HKROW(j, i, L);
+                    G.BUFCEL(j, i, K) = thick;
+                } else {
+                    float t = thick * D.HKROW(j, i, L);
+                    if (D.IMINKD == 1 && t < D.MINKD) t = D.MINKD;
+                    G.CONDC(j, i, K) = t;
+                }
+                continue;
+            }
+
+            // No saturated thickness left: the cell goes dry.
+            conversions.add("DRY", i, j);
+            G.HNEW(j, i, K) = hdry;
+            G.CONDC(j, i, K) = 0.0f;
+            if (G.IBOUND(j, i, K) < 0) {
+                lst(G.IOUT, " ");
+                lst(G.IOUT, " CONSTANT-HEAD CELL WENT DRY -- SIMULATION ABORTED");
+                lstf(G.IOUT,
+                     "(1X,'LAYER=',I2,'   ROW=',I3,'   COLUMN=',I3,'   ITERATION=',I3,'   TIME STEP=',I3,"
+                     "'   STRESS PERIOD=',I3)",
+                     {K, i, j, KITER, KSTP, KPER});
+                lst(G.IOUT, fio::list_record({static_cast<double>(bot), hd}));
+                USTOP(" ");
+            }
+            G.IBOUND(j, i, K) = 0;
+            if (K < nl) G.CONDV(j, i, K) = 0.0f;
+            if (K > 1) G.CONDV(j, i, K - 1) = 0.0f;
+        }
+    }
+    conversions.flush();
+
+    if (D.IWETTING != 0) {
+        for (int i = 1; i <= nr; ++i) {
+            for (int j = 1; j <= nc; ++j) {
+                if (G.IBOUND(j, i, K) == kJustWetted) G.IBOUND(j, i, K) = 1;
+            }
+        }
+    }
+
+    if (avg == 0) {
+        SGWF2BCF7C(K, D.IMINKD, D.MINKD, D.TRPY(K));
+    } else if (avg == 10) {
+        SGWF2BCF7A(K);
+    } else if (avg == 20) {
+        SGWF2BCF7L(K);
+    } else {
+        SGWF2BCF7U(K);
+    }
+}
+
+void GWF2BCF7AD(int KPER, int IGRID) {
+    SGWF2BCF7PNT(IGRID);
+    auto& G = *GLOBAL::g;
+    const auto& D = *GWFBCFMODULE::g;
+    if (D.IWETTING == 0 || G.ISSPER(KPER) != 0) return;
+    // A cell that wets during the step stores from its bottom up.
+    int l = 0;
+    for (int k = 1; k <= G.NLAY; ++k) {
+        if (!head_dependent(D.LAYCODE(k))) continue;
+        ++l;
+        const int kbot = G.LAYBOT(k);
+        for (int i = 1; i <= G.NUMROW; ++i) {
+            for (int j = 1; j <= G.NUMCOL; ++j) {
+                if (G.IBOUND(j, i, k) == 0 && D.WETDRY(j, i, l) != 0.0f) G.HPREV(j, i, k) = G.ZBOT(j, i, kbot);
+            }
+        }
+    }
+}
+
+void GWF2BCF7FM(int KITER, int KSTP, int KPER, int IGRID) {
+    SGWF2BCF7PNT(IGRID);
+    auto& G = *GLOBAL::g;
+    const auto& D = *GWFBCFMODULE::g;
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const int nl = G.NLAY;
+    const bool transient = G.ISSPER(KPER) == 0;
+    const float rdelt = transient ? 1.0f / GWFBASMODULE::g->DELT : 0.0f;
+
+    int l = 0;
+    for (int k = 1; k <= nl; ++k) {
+        if (!head_dependent(D.LAYCODE(k))) continue;
+        ++l;
+        SGWF2BCF7H(k, l, KITER, KSTP, KPER);
+    }
+
+    if (transient) {
+        int ns = 0;
+        for (int k = 1; k <= nl; ++k) {
+            const bool sec = convertible(D.LAYCODE(k));
+            if (sec) ++ns;
+            const int ktop = G.LAYBOT(k) - 1;
+            for (int i = 1; i <= nr; ++i) {
+                for (int j = 1; j <= nc; ++j) {
+                    if (G.IBOUND(j, i, k) <= 0) continue;
+                    const float hp = G.HPREV(j, i, k);
+                    if (!sec) {
+                        const float s = D.SC1(j, i, k) * rdelt;
+                        G.HCOEF(j, i, k) -= s;
+                        G.RSIDE(j, i, k) -= s * hp;
+                        continue;
+                    }
+                    // Below its top a cell stores by the secondary
+                    // capacity, above it by the primary one, judged
+                    // separately for the start and the end of the step.
+                    const float top = G.ZBOT(j, i, ktop);
+                    const float s1 = D.SC1(j, i, k) * rdelt;
+                    const float s2 = D.SCSEC(j, i, ns) * rdelt;
+                    const float so = hp <= top ? s2 : s1;
+                    const float sn = static_cast<float>(G.HNEW(j, i, k)) <= top ? s2 : s1;
+                    G.HCOEF(j, i, k) -= sn;
+                    G.RSIDE(j, i, k) = G.RSIDE(j, i, k) - so * (hp - top) - sn * top;
+                }
+            }
+        }
+    }
+
+    // Flow into a convertible cell whose head lies below its top does not
+    // depend on that head: move the lower head's share to the right side.
+    for (int k = 1; k <= nl; ++k) {
+        if (k > 1 && convertible(D.LAYCODE(k))) {
+            const int ktop = G.LAYBOT(k) - 1;
+            for (int i = 1; i <= nr; ++i) {
+                for (int j = 1; j <= nc; ++j) {
+                    if (G.IBOUND(j, i, k) <= 0) continue;
+                    const float h = static_cast<float>(G.HNEW(j, i, k));
+                    const float top = G.ZBOT(j, i, ktop);
+                    if (h < top) G.RSIDE(j, i, k) += (top - h) * G.CONDV(j, i, k - 1);
+                }
+            }
+        }
+        if (k < nl && convertible(D.LAYCODE(k + 1))) {
+            const int ktop = G.LAYBOT(k + 1) - 1;
+            for (int i = 1; i <= nr; ++i) {
+                for (int j = 1; j <= nc; ++j) {
+                    if (G.IBOUND(j, i, k) <= 0) continue;
+                    const float h = static_cast<float>(G.HNEW(j, i, k + 1));
+                    const float top = G.ZBOT(j, i, ktop);
+                    if (h < top) G.RSIDE(j, i, k) -= (top - h) * G.CONDV(j, i, k);
+                }
+            }
+        }
+    }
+}

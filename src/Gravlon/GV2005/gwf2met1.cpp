@@ -1,0 +1,332 @@
+// MET package: grid coordinates, result options, fixed sides and the
+// calendar of the stress periods.
+#include "gwf2met1.hpp"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cfn_date.hpp"
+#include "cfn_string.hpp"
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "gwf2bas7.hpp"
+#include "gwf2bas7_util.hpp"
+#include "vesk_stop.hpp"
+#include "vesk_utl_date.hpp"
+#include "vesk_utl_msg.hpp"
+#include "vuv7mpiutl.hpp"
+
+using GWFMETMODULE::GWFMETMODULE_DATA;
+using gwf2bas7_util::word;
+
+namespace {
+
+constexpr int kMaxGrid = 10;
+constexpr int kLine = 300;
+
+std::array<std::unique_ptr<GWFMETMODULE_DATA>, kMaxGrid> met_store;
+std::array<GWFMETMODULE_DATA*, kMaxGrid> met_rec{};
+
+std::size_t slot(int igrid) {
+    if (igrid < 1 || igrid > kMaxGrid) {
+        vesk::stop(1, "Grid number " + std::to_string(igrid) + " is outside 1 to " + std::to_string(kMaxGrid));
+    }
+    return static_cast<std::size_t>(igrid - 1);
+}
+
+GWFMETMODULE_DATA& current() {
+    if (GWFMETMODULE::g == nullptr) vesk::stop(1, "MET package data used before the MET file was read");
+    return *GWFMETMODULE::g;
+}
+
+// The text of LINE behind the scan column LLOC.
+std::string rest_of(const std::string& line, int lloc) {
+    if (lloc < 1 || lloc > static_cast<int>(line.size())) return std::string();
+    return line.substr(static_cast<std::size_t>(lloc - 1));
+}
+
+// One list-directed item from the rest of a MET line; a value that is
+// missing or of the wrong type is a read error of the file.
+template <class T>
+T read_value(int in, const std::string& text, const std::string& keyword) {
+    T value{};
+    std::string err;
+    const int ios = fio::read_list(text, {&value}, &err);
+    if (ios != 0) {
+        fio::fatal(in, "value of " + keyword + ": " + (err.empty() ? fio::ios_text(ios) : err));
+    }
+    return value;
+}
+
+// Stop for MET input that the package cannot work with.
+[[noreturn]] void met_stop(const std::string& msg) {
+    const int iout = GLOBAL::g != nullptr ? GLOBAL::g->IOUT : 0;
+    if (iout > 0) {
+        gwf2bas7_util::lst(iout, " ");
+        gwf2bas7_util::lst(iout, " " + msg);
+    }
+    USTOP(msg);
+}
+
+}  // namespace
+
+void SGWF2MET1PNT(int IGRID) { GWFMETMODULE::g = met_rec[slot(IGRID)]; }
+
+void SGWF2MET1PSV(int IGRID) { met_rec[slot(IGRID)] = GWFMETMODULE::g; }
+
+void GWF2MET1AR(int IN, int IGRID, int IOUT) {
+    (void)IOUT;  // the MET file echoes nothing
+    const std::size_t s = slot(IGRID);
+    met_store[s] = std::make_unique<GWFMETMODULE_DATA>();
+    GWFMETMODULE::g = met_store[s].get();
+    met_rec[s] = GWFMETMODULE::g;
+    GWFMETMODULE_DATA& M = *GWFMETMODULE::g;
+    M.IEQ = 0;
+
+    for (;;) {
+        std::string rec;
+        if (fio::unit(IN).read_record(rec) != 0) break;  // end of file or read error ends the file
+        std::string LINE = vuv7mpiutl::field(rec, kLine);
+        if (LINE.find_first_not_of(' ') == std::string::npos || LINE[0] == '#') continue;
+        int LLOC = 1;
+        int ISTART = 0;
+        int ISTOP = 0;
+        int N = 0;
+        float R = 0.0f;
+        URWORD(LINE, LLOC, ISTART, ISTOP, 1, N, R, 0, IN);
+        const std::string key = word(LINE, ISTART, ISTOP);
+        const std::string rest = rest_of(LINE, LLOC);
+
+        if (key == "COMMENT") M.METCOMMENT = gwf2bas7_util::rtrim(CFN_TRIM(rest));
+        if (key == "COORD_XLL") {
+            M.COORD_XLL = read_value<double>(IN, rest, key);
+            M.COORD_XLLG = 0.0;
+        }
+        if (key == "COORD_YLL") {
+            M.COORD_YLL = read_value<double>(IN, rest, key);
+            M.COORD_YLLG = 0.0;
+        }
+        if (key == "COORD_XUR") {
+            M.COORD_XUR = read_value<double>(IN, rest, key);
+            M.COORD_XURG = 0.0;
+        }
+        if (key == "COORD_YUR") {
+            M.COORD_YUR = read_value<double>(IN, rest, key);
+            M.COORD_YURG = 0.0;
+        }
+        if (key == "COORD_XLL_NB") M.COORD_XLL_NB = read_value<double>(IN, rest, key);
+        if (key == "COORD_YLL_NB") M.COORD_YLL_NB = read_value<double>(IN, rest, key);
+        if (key == "COORD_XUR_NB") M.COORD_XUR_NB = read_value<double>(IN, rest, key);
+        if (key == "COORD_YUR_NB") M.COORD_YUR_NB = read_value<double>(IN, rest, key);
+        if (key == "COORD_DESCR") M.COORD_DESCR = gwf2bas7_util::rtrim(CFN_TRIM(rest));
+        if (key == "RESULTDIR") M.RESULTDIR = read_value<std::string>(IN, rest, key);
+        if (key == "VPESTPDIR") M.VPESTPDIR = read_value<std::string>(IN, rest, key);
+        if (key == "IBOUND_FIXED_WEST") M.IBOUND_FIXED_WEST = true;
+        if (key == "IBOUND_FIXED_EAST") M.IBOUND_FIXED_EAST = true;
+        if (key == "IBOUND_FIXED_NORTH") M.IBOUND_FIXED_NORTH = true;
+        if (key == "IBOUND_FIXED_SOUTH") M.IBOUND_FIXED_SOUTH = true;
+        if (key == "SAVE_NO_BUF") M.SAVE_NO_BUF = true;
+        if (key == "SAVEDATE") M.SAVEDATE = read_value<int>(IN, rest, key);
+        if (key == "SAVEDOUBLE") M.SAVEDOUBLE = read_value<int>(IN, rest, key);
+        if (key == "WRITE_DEBUG_VGF") {
+            M.DEBUGVGFDIR = read_value<std::string>(IN, rest, key);
+            M.WRITE_DEBUG_VGF = true;
+        }
+        if (key == "STARTTIME") {
+            const int last = static_cast<int>(LINE.find_last_not_of(' ')) + 1;
+            while (LLOC <= last) {
+                URWORD(LINE, LLOC, ISTART, ISTOP, 1, N, R, 0, IN);
+                if (ISTART == kLine) break;
+                const std::string sub = word(LINE, ISTART, ISTOP);
+                std::optional<int>* target = nullptr;
+                if (sub == "YEAR") target = &M.IYEAR;
+                if (sub == "MONTH") target = &M.IMONTH;
+                if (sub == "DAY") target = &M.IDAY;
+                if (sub == "HOUR") target = &M.IHOUR;
+                if (sub == "MINUTE") target = &M.IMINUTE;
+                if (sub == "SECOND") target = &M.ISECOND;
+                // The value is read here and passed over as the next word.
+                if (target != nullptr) *target = read_value<int>(IN, rest_of(LINE, LLOC), "STARTTIME " + sub);
+            }
+        }
+    }
+
+    if (!M.SAVEDOUBLE) M.SAVEDOUBLE = 0;
+    if (!M.SAVEDATE) M.SAVEDATE = 1;
+    // Raster values are 4 or 8 bytes; other sizes have no raster form.
+    if (*M.SAVEDOUBLE != 0 && *M.SAVEDOUBLE != 1) {
+        met_stop("SAVEDOUBLE MUST BE 0 OR 1 IN MET FILE " + fio::unit_name(IN) + ", BUT IS " +
+                 std::to_string(*M.SAVEDOUBLE));
+    }
+    if (M.IYEAR && M.IMONTH && M.IDAY) {
+        const int idate = *M.IYEAR * 10000 + *M.IMONTH * 100 + *M.IDAY;
+        double mjd = 0.0;
+        CFN_DATEHMS2MJD(idate, M.IHOUR.value_or(0), M.IMINUTE.value_or(0), M.ISECOND.value_or(0), mjd);
+        M.TIMESTART = mjd;
+        M.CDATEPEREND = gwf2bas7_util::edit("(I8)", {idate});
+        M.CDATEPERBEGIN = std::string();
+    }
+    if (M.TIMESTART) M.TIMEPEREND = M.TIMESTART;
+    SGWF2MET1PSV(IGRID);
+}
+
+void GWF2MET1DA(int IGRID) {
+    const std::size_t s = slot(IGRID);
+    // The derived-list mask of grid 1 belongs to the derived list input; it
+    // releases its own storage.
+    if (GWFMETMODULE::g == met_store[s].get()) GWFMETMODULE::g = nullptr;
+    met_rec[s] = nullptr;
+    met_store[s].reset();
+}
+
+void GWF2MET1VUV(int IGRID, int NLAY, int& NROW, int& NCOL, double& XMIN, double& XMAX, double& YMIN,
+                 double& YMAX) {
+    (void)IGRID;
+    (void)NLAY;
+    (void)NROW;
+    (void)NCOL;
+    (void)XMIN;
+    (void)XMAX;
+    (void)YMIN;
+    (void)YMAX;
+    // Serial runs keep the whole grid and its coordinates.
+    if (gwf2bas7_util::parallel_run()) gwf2bas7_util::partition_unavailable("MET coordinates (GWF2MET1VUV)");
+}
+
+void GWF2MET1VUV_GETCRD(int& NROW, int& NCOL, double& XMIN, double& XMAX, double& YMIN, double& YMAX) {
+    const GWFMETMODULE_DATA& M = current();
+    NROW = GLOBAL::g != nullptr ? GLOBAL::g->NUMROW : 0;
+    NCOL = GLOBAL::g != nullptr ? GLOBAL::g->NUMCOL : 0;
+    // Without a window the whole grid counts as the window.
+    XMIN = M.COORD_XLL_NB.value_or(M.COORD_XLL.value_or(0.0));
+    XMAX = M.COORD_XUR_NB.value_or(M.COORD_XUR.value_or(0.0));
+    YMIN = M.COORD_YLL_NB.value_or(M.COORD_YLL.value_or(0.0));
+    YMAX = M.COORD_YUR_NB.value_or(M.COORD_YUR.value_or(0.0));
+}
+
+void GWF2MET1EXTENT(int IGRID, int NCOL, int NROW, std::span<const double> DELR, std::span<const double> DELC) {
+    SGWF2MET1PNT(IGRID);
+    GWFMETMODULE_DATA& M = current();
+    if (!M.COORD_XLL || !M.COORD_YLL) {
+        met_stop("MET PACKAGE NEEDS COORD_XLL AND COORD_YLL, THE LOWER-LEFT CORNER OF THE GRID");
+    }
+    const auto [rmin, rmax] = std::minmax_element(DELR.begin(), DELR.begin() + NCOL);
+    const auto [cmin, cmax] = std::minmax_element(DELC.begin(), DELC.begin() + NROW);
+    M.IEQ = (*rmin != *rmax || *cmin != *cmax) ? 1 : 0;
+
+    const double xll = *M.COORD_XLL;
+    const double yll = *M.COORD_YLL;
+    M.XEDGE.allocate({0, NCOL});
+    M.YEDGE.allocate({0, NROW});
+    if (*M.IEQ == 0) {
+        M.COORD_XUR = xll + NCOL * DELR[0];
+        M.COORD_YUR = yll + NROW * DELC[0];
+        const float dx = static_cast<float>(*rmax);
+        const float dy = static_cast<float>(*cmax);
+        const double yur = *M.COORD_YUR;
+        for (int i = 0; i <= NCOL; ++i) M.XEDGE(i) = xll + static_cast<double>(static_cast<float>(i) * dx);
+        for (int i = 0; i <= NROW; ++i) M.YEDGE(i) = yur - static_cast<double>(static_cast<float>(i) * dy);
+    } else {
+        double sx = 0.0;
+        for (int i = 0; i < NCOL; ++i) sx += DELR[static_cast<std::size_t>(i)];
+        double sy = 0.0;
+        for (int i = 0; i < NROW; ++i) sy += DELC[static_cast<std::size_t>(i)];
+        M.COORD_XUR = xll + sx;
+        M.COORD_YUR = yll + sy;
+        M.XEDGE(0) = xll;
+        for (int i = 1; i <= NCOL; ++i) M.XEDGE(i) = M.XEDGE(i - 1) + DELR[static_cast<std::size_t>(i - 1)];
+        M.YEDGE(0) = *M.COORD_YUR;
+        for (int i = 1; i <= NROW; ++i) M.YEDGE(i) = M.YEDGE(i - 1) - DELC[static_cast<std::size_t>(i - 1)];
+    }
+    SGWF2MET1PSV(IGRID);
+}
+
+void GWF2MET1ISS(int IGRID) {
+    SGWF2MET1PNT(IGRID);
+    GWFMETMODULE_DATA& M = current();
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    M.IALLSS = 1;
+    for (int k = 1; k <= G.NPER; ++k) {
+        if (G.ISSPER(k) == 0) M.IALLSS = 0;
+    }
+    SGWF2MET1PSV(IGRID);
+}
+
+void GWF2MET1IBOUND(vesk::Array<int, 3>& IBOUND, int NCOL, int NROW, int NLAY, int IGRID) {
+    SGWF2MET1PNT(IGRID);
+    const GWFMETMODULE_DATA& M = current();
+    const bool west = M.IBOUND_FIXED_WEST.value_or(false);
+    const bool east = M.IBOUND_FIXED_EAST.value_or(false);
+    const bool north = M.IBOUND_FIXED_NORTH.value_or(false);
+    const bool south = M.IBOUND_FIXED_SOUTH.value_or(false);
+    if (!(west || east || north || south)) return;
+    // In a partitioned run only the sides of the whole grid may be fixed,
+    // which needs the partition's boundary mask.
+    if (gwf2bas7_util::parallel_run()) gwf2bas7_util::partition_unavailable("MET fixed sides (VUV7MPIMASKBOUND)");
+    const auto fix = [&](int j, int i, int k) {
+        if (IBOUND(j, i, k) > 0) IBOUND(j, i, k) = -1;
+    };
+    for (int k = 1; k <= NLAY; ++k) {
+        if (west) for (int i = 1; i <= NROW; ++i) fix(1, i, k);
+        if (east) for (int i = 1; i <= NROW; ++i) fix(NCOL, i, k);
+        if (north) for (int j = 1; j <= NCOL; ++j) fix(j, 1, k);
+        if (south) for (int j = 1; j <= NCOL; ++j) fix(j, NROW, k);
+    }
+}
+
+namespace gwf2met1 {
+
+void advance_period_dates(int KPER, int IGRID, double TIMEVAL, double PERLEN_DAYS) {
+    SGWF2MET1PNT(IGRID);
+    GWFMETMODULE_DATA& M = current();
+    if (!M.TIMESTART) return;
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    if (G.ITMUNI == 5) {
+        gwf2bas7_util::lst(G.IOUT, fio::list_record({"ERROR. ITMUNI = 5 is not allowed using MET1 package."}));
+        USTOP(" ");
+    }
+    if (G.ISSPER(KPER) == 0) {
+        M.TIMEPEREND = TIMEVAL + PERLEN_DAYS;
+        M.CDATEPERBEGIN = M.CDATEPEREND;
+        int idate = 0;
+        int ih = 0;
+        int im = 0;
+        int is = 0;
+        CFN_MJD2DATEHMS(*M.TIMEPEREND, idate, ih, im, is);
+        M.CDATEPEREND = gwf2bas7_util::edit("(I8,3I2.2)", {idate, ih, im, is});
+    }
+    SGWF2MET1PSV(IGRID);
+}
+
+std::string current_date(int IGRID, int KPER) {
+    SGWF2MET1PNT(IGRID);
+    const GWFMETMODULE_DATA& M = current();
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    if (G.ISSPER(KPER) != 0) return G.PERDATE(KPER, 1);
+
+    std::string date;
+    if (M.SAVEDATE.value_or(1) == 0) {
+        // Computed dates need a start time in the MET file.
+        if (!M.CDATEPERBEGIN) {
+            met_stop("SAVEDATE 0 NEEDS A STARTTIME WITH YEAR, MONTH AND DAY IN THE MET FILE");
+        }
+        date = *M.CDATEPERBEGIN;
+    } else {
+        date = G.PERDATE(KPER, 1);
+        CFN_S_TRIM(date);
+    }
+    int idate = 0;
+    std::string err;
+    const std::string head = vuv7mpiutl::field(date, 8);
+    if (fio::read_formatted(std::string_view(head), fio::cached_format("(I8)"), {&idate}, &err) != 0) {
+        VESK_UTL::VESK_UTL_PRINTTEXT("Error cannot read date " + CFN_TRIM(date), 2);
+    }
+    (void)VESK_UTL::VESK_UTL_IDATETOJDATE(idate);
+    SGWF2MET1PSV(IGRID);
+    return date;
+}
+
+}  // namespace gwf2met1

@@ -1,0 +1,47 @@
+#pragma once
+// Helpers shared by the array readers, printers and savers (not for other
+// code: the public interface is utl7.hpp).
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "vesk_stop.hpp"
+#include "vuv7mpiutl.hpp"
+
+namespace utl7::detail {
+
+// Fortran Iw: right-justified in w columns, w asterisks when it does not fit.
+inline std::string iw(long long v, int w) {
+    std::string s = std::to_string(v);
+    if (static_cast<int>(s.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
+    return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+}
+
+// One value through a one-item edit list such as "(1P,G14.6)".
+inline std::string edit(const fio::Format& fmt, double v) {
+    std::span<const double> one(&v, 1);
+    std::vector<std::string> rec;
+    if (fio::write_formatted_array(fmt, one, rec) != 0) vesk::stop(2, "Error in edit list " + fmt.text());
+    return rec.empty() ? std::string() : rec.front();
+}
+
+inline std::string_view trim_right(std::string_view s) {
+    const std::size_t n = s.find_last_not_of(' ');
+    return s.substr(0, n == std::string_view::npos ? 0 : n + 1);
+}
+
+// Writes a line to the listing unit (the console for 0).
+inline void out(int iout, std::string_view text) { vuv7mpiutl::listing_line(iout, text); }
+
+// A span must hold what the dimensions promise; a shorter one is a program
+// error of the caller, not an input error.
+inline void require(std::size_t have, long long need, const char* routine) {
+    if (need > 0 && static_cast<long long>(have) < need) {
+        vesk::stop(1, std::string("Program error in ") + routine + ": array holds " + std::to_string(have) +
+                          " values, " + std::to_string(need) + " needed");
+    }
+}
+
+}  // namespace utl7::detail

@@ -1,0 +1,592 @@
+// Array readers: the array control record and the values it points to.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "utl7.hpp"
+#include "utl7_internal.hpp"
+
+using utl7::detail::iw;
+using utl7::detail::out;
+using utl7::detail::trim_right;
+
+namespace {
+
+constexpr std::size_t kLineU2DREL = 512;
+constexpr std::size_t kLineShort = 200;
+constexpr std::size_t kFileNameLen = 200;
+constexpr std::size_t kFormatLen = 20;
+constexpr std::size_t kNameLen = 24;
+constexpr int kUnit99 = utl7::kOpenCloseUnit;
+
+// Closes the OPEN/CLOSE file when the reader leaves, also by a stop, so that
+// unit 99 is free again and the stop's message is built while it was open.
+struct CloseOnExit {
+    bool opened = false;
+    CloseOnExit() = default;
+    CloseOnExit(const CloseOnExit&) = delete;
+    CloseOnExit& operator=(const CloseOnExit&) = delete;
+    ~CloseOnExit() {
+        if (opened) fio::close(kUnit99);
+    }
+};
+
+// Reads one record of unit IN into a line of the given declared length.
+std::string read_control_record(int in, std::size_t len) {
+    std::string record;
+    if (int e = fio::unit(in).read_record(record)) fio::fatal(in, e);
+    std::string line = record.substr(0, std::min(len, record.size()));
+    line.resize(len, ' ');
+    return line;
+}
+
+// The words of one control record, taken apart with URWORD.
+struct Words {
+    std::string& line;
+    int iout;
+    int in;
+    int icol = 1;
+    int istart = 0;
+    int istop = 0;
+
+    std::string next(int code) {
+        int n = 0;
+        float r = 0.0f;
+        URWORD(line, icol, istart, istop, code, n, r, iout, in);
+        return text();
+    }
+    int next_int() {
+        int n = 0;
+        float r = 0.0f;
+        URWORD(line, icol, istart, istop, 2, n, r, iout, in);
+        return n;
+    }
+    float next_real() {
+        int n = 0;
+        float r = 0.0f;
+        URWORD(line, icol, istart, istop, 3, n, r, iout, in);
+        return r;
+    }
+    std::string text() const {
+        return line.substr(static_cast<std::size_t>(istart - 1), static_cast<std::size_t>(istop - istart + 1));
+    }
+};
+
+bool is_free_keyword(const std::string& w) {
+    return w == "CONSTANT" || w == "INTERNAL" || w == "EXTERNAL" || w == "OPEN/CLOSE";
+}
+
+// The whole extension counts, in any case: "top.vgfx" is an ordinary file.
+bool is_raster_point_or_polygon(const std::string& fname) {
+    const std::string_view name = trim_right(fname);
+    const std::size_t slash = name.find_last_of("/\\");
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return false;
+    std::string ext(name.substr(dot + 1));
+    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return ext == "vpf" || ext == "vgf" || ext == "gen";
+}
+
+// Hand-off of vgf, vpf and gen files to the raster, point and polygon input
+// layer (RDRS_MAIN). That layer is not part of this build yet: such a file
+// stops the run with a message naming it instead of being read as numbers.
+// Returns -1 for every other name (read as an ordinary file).
+int rdrs_handoff(const std::string& fname, int iout) {
+    if (!is_raster_point_or_polygon(fname)) return -1;
+    const std::string msg = "FILE " + std::string(trim_right(fname)) +
+                            ": raster, point and polygon input is not available";
+    out(iout, "");
+    out(iout, " " + msg);
+    USTOP(msg);
+}
+
+void open_close_file(const std::string& fname, bool binary, CloseOnExit& guard) {
+    fio::OpenSpec spec;
+    spec.status = fio::Status::Old;
+    spec.action = fio::Action::Read;
+    spec.form = binary ? fio::Form::Unformatted : fio::Form::Formatted;
+    const std::string name(trim_right(fname));
+    if (int e = fio::open(kUnit99, name, spec)) vesk::stop(2, "Error opening file " + name + ": " + fio::ios_text(e));
+    guard.opened = true;
+}
+
+bool is_format(const std::string& fmtin, std::string_view word) { return trim_right(fmtin) == word; }
+
+// Formatted rows of a 2-D array: one read per row, list-directed for "(FREE)".
+// This is the serial reading of the MPI layer's row reader (VUV7MPISETU2DREL
+// and VUV7MPISETU2DINT); a partitioned read of the whole grid goes here once
+// that layer has its partition tables.
+template <class T>
+void read_rows(int locat, const std::string& fmtin, std::span<T> a, int nrow, int ncol) {
+    fio::UnitRecordSource src(locat);
+    std::string err;
+    const auto n = static_cast<std::size_t>(ncol);
+    if (is_format(fmtin, "(FREE)")) {
+        fio::ListReader rd(src);
+        for (int i = 0; i < nrow; ++i) {
+            if (int e = rd.read_array(a.subspan(static_cast<std::size_t>(i) * n, n), &err))
+                fio::fatal(locat, err.empty() ? fio::ios_text(e) : err);
+        }
+    } else {
+        const fio::Format& fmt = fio::cached_format(trim_right(fmtin));
+        fio::FormattedReader rd(src);
+        for (int i = 0; i < nrow; ++i) {
+            if (int e = rd.read_array(fmt, a.subspan(static_cast<std::size_t>(i) * n, n), &err))
+                fio::fatal(locat, err.empty() ? fio::ios_text(e) : err);
+        }
+    }
+}
+
+// All values of a 1-D list in one read.
+void read_list_values(int locat, const std::string& fmtin, std::span<double> a) {
+    fio::UnitRecordSource src(locat);
+    std::string err;
+    int e = 0;
+    if (is_format(fmtin, "(FREE)")) {
+        fio::ListReader rd(src);
+        e = rd.read_array(a, &err);
+    } else {
+        fio::FormattedReader rd(src);
+        e = rd.read_array(fio::cached_format(trim_right(fmtin)), a, &err);
+    }
+    if (e != 0) fio::fatal(locat, err.empty() ? fio::ios_text(e) : err);
+}
+
+// The two records of a binary layer array (as ULASAV writes them): header,
+// then the values from the start of the data record.
+template <class T>
+void read_binary(int unit, std::span<T> a, bool read_header_items) {
+    fio::URecordReader rec;
+    if (int e = rec.read(unit)) fio::fatal(unit, e);
+    if (read_header_items) {
+        std::int32_t kstp = 0, kper = 0, ncol = 0, nrow = 0, ilay = 0;
+        float pertim = 0.0f, totim = 0.0f;
+        std::string text;
+        int e = rec.get(kstp);
+        if (e == 0) e = rec.get(kper);
+        if (e == 0) e = rec.get(pertim);
+        if (e == 0) e = rec.get(totim);
+        if (e == 0) e = rec.get_text(text, 16);
+        if (e == 0) e = rec.get(ncol);
+        if (e == 0) e = rec.get(nrow);
+        if (e == 0) e = rec.get(ilay);
+        if (e != 0) fio::fatal(unit, e);
+    }
+    if (int e = rec.read(unit)) fio::fatal(unit, e);
+    if (int e = rec.get_array(a.data(), a.size())) fio::fatal(unit, e);
+}
+
+std::string layer_suffix(int k) { return k >= 1 ? " FOR LAYER" + iw(k, 4) : std::string(); }
+
+// Heading before formatted values of the 2-D readers.
+void heading_formatted(const std::string& name, int k, int locat, const std::string& fmtin, int iout) {
+    out(iout, " ");
+    out(iout, "");
+    out(iout, "");
+    std::string title = std::string(11, ' ') + name;
+    if (k > 0) {
+        title += " FOR LAYER" + iw(k, 4);
+    } else if (k < 0) {
+        title += " FOR CROSS SECTION";
+    }
+    out(iout, title);
+    out(iout, " READING ON UNIT " + iw(locat, 4) + " WITH FORMAT: " + vuv7mpiutl::field(fmtin, kFormatLen));
+}
+
+// Heading before binary values; the real reader indents the name of a layer
+// array only.
+void heading_binary(const std::string& name, int k, int locat, int iout, bool indent_all) {
+    out(iout, " ");
+    out(iout, "");
+    out(iout, "");
+    std::string title;
+    if (k > 0) {
+        title = std::string(11, ' ') + name + " FOR LAYER" + iw(k, 4);
+    } else {
+        title = std::string(indent_all ? 11 : 1, ' ') + name;
+        if (k < 0) title += " FOR CROSS SECTION";
+    }
+    out(iout, title);
+    out(iout, " READING BINARY ON UNIT " + iw(locat, 4));
+}
+
+[[noreturn]] void bad_control_record(const std::string& name, int k, const std::string& cntrl, int iout) {
+    out(iout, "");
+    out(iout, " ERROR READING ARRAY CONTROL RECORD FOR " + name + layer_suffix(k) + ":");
+    out(iout, " " + cntrl);
+    USTOP(" ");
+}
+
+// What the control record says, whichever form it has.
+struct Control {
+    int locat = 0;
+    std::string fmtin = vuv7mpiutl::field("", kFormatLen);
+    int iprn = 0;
+    bool open_close = false;
+    bool handled = false;  // a raster, point or polygon file filled the array
+};
+
+// Parses the OPEN/CLOSE words after the keyword up to the constant's place:
+// the file name, SCALING codes and the operator word. Returns the file name.
+std::string open_close_head(Words& w, int iout, int& iups, int& idowns, std::array<bool, 5>& opflags,
+                            std::array<float, 5>& ropvalues, std::array<int, 5>& iopvalues, bool integer) {
+    w.next(0);
+    const std::string fname = vuv7mpiutl::field(w.text(), kFileNameLen);
+    out(iout, "");
+    out(iout, " OPENING FILE ON UNIT " + iw(kUnit99, 4) + ":");
+    out(iout, " " + fname);
+    const int icol = w.icol;
+    std::string fourth;
+    for (int i = 0; i < 4; ++i) fourth = w.next(1);
+    iups = -1;
+    idowns = -1;
+    if (fourth == "SCALING") {
+        iups = w.next_int();
+        idowns = w.next_int();
+    }
+    w.icol = icol;
+    const std::string opword = w.next(0);
+    if (integer) {
+        GETARITHOPER(opword, opflags, iopvalues);
+    } else {
+        GETARITHOPER(opword, opflags, ropvalues);
+    }
+    w.icol = icol;
+    return fname;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+void GETARITHOPER(std::string_view WORD, std::array<bool, 5>& OPFLAGS, std::array<float, 5>& OPVALUES) {
+    std::string w(WORD);
+    UPCASE(w);
+    OPFLAGS.fill(false);
+    OPVALUES.fill(1.0f);
+    const std::size_t last = w.find_last_not_of(' ');
+    struct Key {
+        const char* key;
+        int slot;  // 0-based; IMP= moves to slot 2 for a negative number
+    };
+    static const std::array<Key, 4> keys{{{"FCT=", 0}, {"IMP=", 1}, {"POW=", 4}, {"DIV=", 3}}};
+    for (const Key& k : keys) {
+        const std::size_t pos = w.find(k.key);
+        if (pos == std::string::npos) continue;
+        const std::size_t start = pos + 4;
+        const std::size_t us = w.find('_', start);
+        const std::size_t end = us != std::string::npos ? us : (last == std::string::npos ? start : last + 1);
+        const std::string number = start < end ? w.substr(start, end - start) : std::string();
+        float v = 0.0f;
+        if (fio::read_list(number, {fio::FTarget(&v)}) != 0) {
+            // A file operator that cannot be read is an input error: the run
+            // must not end as a success.
+            PKSSTOP("cannot convert fct/imp/pow/div", 1);
+        }
+        int slot = k.slot;
+        if (slot == 1 && v < 0.0f) slot = 2;
+        OPFLAGS[static_cast<std::size_t>(slot)] = true;
+        OPVALUES[static_cast<std::size_t>(slot)] = v;
+    }
+}
+
+void GETARITHOPER(std::string_view WORD, std::array<bool, 5>& OPFLAGS, std::array<int, 5>& OPVALUES) {
+    std::array<float, 5> r{};
+    GETARITHOPER(WORD, OPFLAGS, r);
+    for (std::size_t i = 0; i < 5; ++i) OPVALUES[i] = static_cast<int>(std::trunc(r[i]));
+}
+
+// ---------------------------------------------------------------------------
+
+void U2DREL(std::span<float> A, const std::string& ANAME, int II, int JJ, int K, int IN, int IOUT) {
+    const long long nval = static_cast<long long>(II) * JJ;
+    utl7::detail::require(A.size(), nval, "U2DREL");
+    const auto a = A.first(static_cast<std::size_t>(std::max(0LL, nval)));
+
+    std::string CNTRL = read_control_record(IN, kLineU2DREL);
+    Words w{CNTRL, IOUT, IN};
+    Control c;
+    CloseOnExit guard;
+    float CNSTNT = 0.0f;
+
+    const std::string first = w.next(1);
+    if (is_free_keyword(first)) {
+        std::string fname;
+        if (first == "CONSTANT") {
+            c.locat = 0;
+        } else if (first == "INTERNAL") {
+            c.locat = IN;
+        } else if (first == "EXTERNAL") {
+            c.locat = w.next_int();
+        } else {
+            c.open_close = true;
+            c.locat = kUnit99;
+            int iups = -1, idowns = -1;
+            std::array<bool, 5> opflags{};
+            std::array<float, 5> opvalues{};
+            std::array<int, 5> unused{};
+            fname = open_close_head(w, IOUT, iups, idowns, opflags, opvalues, unused, false);
+            // RDRS_MAIN(fname, a, nval, 2, "r", IOUT, iups, idowns, K, opflags, opvalues) goes here; for a
+            // point file the operators then apply to the current point set.
+            if (rdrs_handoff(fname, IOUT) >= 0) {
+                w.next(0);
+                w.next(0);
+                c.iprn = w.next_int();
+                c.handled = true;
+            }
+        }
+        if (!c.handled) {
+            CNSTNT = w.next_real();
+            if (c.locat != 0) {
+                c.fmtin = vuv7mpiutl::field(w.next(1), kFormatLen);
+                const bool binary = is_format(c.fmtin, "(BINARY)");
+                if (c.open_close) open_close_file(fname, binary, guard);
+                if (binary && c.locat > 0) c.locat = -c.locat;
+                c.iprn = w.next_int();
+            }
+        }
+    } else {
+        static const fio::Format kFixed("(I10,F10.0,A20,I10)");
+        if (fio::read_formatted(CNTRL, kFixed, {fio::FTarget(&c.locat), fio::FTarget(&CNSTNT),
+                                                fio::FTarget(&c.fmtin), fio::FTarget(&c.iprn)}) != 0) {
+            bad_control_record(ANAME, K, CNTRL, IOUT);
+        }
+        c.fmtin = vuv7mpiutl::field(c.fmtin, kFormatLen);
+    }
+
+    if (!c.handled) {
+        if (c.locat == 0) {
+            std::fill(a.begin(), a.end(), CNSTNT);
+            static const fio::Format kG("(1P,G14.6)");
+            out(IOUT, "");
+            out(IOUT, " " + ANAME + " =" + utl7::detail::edit(kG, CNSTNT) + layer_suffix(K));
+            return;
+        }
+        if (c.locat > 0) {
+            heading_formatted(ANAME, K, c.locat, c.fmtin, IOUT);
+            read_rows<float>(c.locat, c.fmtin, a, II, JJ);
+        } else {
+            c.locat = -c.locat;
+            heading_binary(ANAME, K, c.locat, IOUT, false);
+            read_binary<float>(c.locat, a, true);
+        }
+        if (CNSTNT != 0.0f) {
+            for (float& v : a) v *= CNSTNT;
+        }
+    }
+    if (guard.opened) {
+        fio::close(kUnit99);
+        guard.opened = false;
+    }
+    if (c.iprn >= 0) {
+        const std::vector<double> wide(a.begin(), a.end());
+        ULAPRW(wide, ANAME, 0, 0, JJ, II, 0, c.iprn, IOUT);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Echo layouts of integer arrays: values per line, edit width, and the
+// column header's label width.
+struct IntLayout {
+    int n;
+    int w;
+    int label;
+};
+constexpr std::array<IntLayout, 9> kIntLayouts{{
+    {60, 1, 2}, {40, 2, 3}, {30, 3, 4}, {25, 4, 5}, {20, 5, 6}, {10, 11, 12}, {25, 2, 3}, {15, 4, 5}, {10, 6, 7},
+}};
+
+void echo_int(std::span<const int> ia, int ncol, int nrow, int iprn, int iout) {
+    if (iprn < 0) return;
+    if (iprn == 0 || iprn > 9) iprn = 6;
+    const IntLayout& lay = kIntLayouts[static_cast<std::size_t>(iprn - 1)];
+    UCOLNO(1, ncol, 4, lay.n, lay.label, iout);
+    const std::string fmt_text = "(" + std::to_string(lay.n) + "(1X,I" + std::to_string(lay.w) + "))";
+    const fio::Format& fmt = fio::cached_format(fmt_text);
+    std::vector<std::string> recs;
+    for (int i = 1; i <= nrow; ++i) {
+        const auto row = ia.subspan(static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(ncol),
+                                    static_cast<std::size_t>(ncol));
+        recs.clear();
+        if (int e = fio::write_formatted_array(fmt, row, recs)) fio::fatal(iout, e);
+        for (std::size_t r = 0; r < recs.size(); ++r) {
+            out(iout, (r == 0 ? " " + iw(i, 3) + " " : std::string(5, ' ')) + recs[r]);
+        }
+    }
+}
+
+}  // namespace
+
+void U2DINT(std::span<int> IA, const std::string& ANAME, int II, int JJ, int K, int IN, int IOUT) {
+    const long long nval = static_cast<long long>(II) * JJ;
+    utl7::detail::require(IA.size(), nval, "U2DINT");
+    const auto a = IA.first(static_cast<std::size_t>(std::max(0LL, nval)));
+    const std::string name = vuv7mpiutl::field(ANAME, kNameLen);
+
+    std::string CNTRL = read_control_record(IN, kLineShort);
+    Words w{CNTRL, IOUT, IN};
+    Control c;
+    CloseOnExit guard;
+    int ICONST = 0;
+
+    const std::string first = w.next(1);
+    if (is_free_keyword(first)) {
+        std::string fname;
+        if (first == "CONSTANT") {
+            c.locat = 0;
+        } else if (first == "INTERNAL") {
+            c.locat = IN;
+        } else if (first == "EXTERNAL") {
+            c.locat = w.next_int();
+        } else {
+            c.open_close = true;
+            c.locat = kUnit99;
+            int iups = -1, idowns = -1;
+            std::array<bool, 5> opflags{};
+            std::array<float, 5> unused{};
+            std::array<int, 5> opvalues{};
+            fname = open_close_head(w, IOUT, iups, idowns, opflags, unused, opvalues, true);
+            // RDRS_MAIN(fname, a, nval, 2, "i", IOUT, iups, idowns, K, opflags, opvalues) goes here.
+            if (rdrs_handoff(fname, IOUT) >= 0) {
+                w.next(0);
+                w.next(0);
+                c.iprn = w.next_int();
+                c.handled = true;
+            }
+        }
+        if (!c.handled) {
+            ICONST = w.next_int();
+            if (c.locat != 0) {
+                c.fmtin = vuv7mpiutl::field(w.next(1), kFormatLen);
+                const bool binary = is_format(c.fmtin, "(BINARY)");
+                if (c.open_close) open_close_file(fname, binary, guard);
+                if (binary && c.locat > 0) c.locat = -c.locat;
+                c.iprn = w.next_int();
+            }
+        }
+    } else {
+        static const fio::Format kFixed("(I10,I10,A20,I10)");
+        if (fio::read_formatted(CNTRL, kFixed, {fio::FTarget(&c.locat), fio::FTarget(&ICONST),
+                                                fio::FTarget(&c.fmtin), fio::FTarget(&c.iprn)}) != 0) {
+            bad_control_record(name, K, CNTRL, IOUT);
+        }
+        c.fmtin = vuv7mpiutl::field(c.fmtin, kFormatLen);
+    }
+
+    if (!c.handled) {
+        if (c.locat == 0) {
+            std::fill(a.begin(), a.end(), ICONST);
+            out(IOUT, "");
+            out(IOUT, " " + name + " =" + iw(ICONST, 15) + layer_suffix(K));
+            return;
+        }
+        if (c.locat > 0) {
+            heading_formatted(name, K, c.locat, c.fmtin, IOUT);
+            read_rows<int>(c.locat, c.fmtin, a, II, JJ);
+        } else {
+            c.locat = -c.locat;
+            heading_binary(name, K, c.locat, IOUT, true);
+            read_binary<int>(c.locat, a, false);
+        }
+        if (ICONST != 0) {
+            for (int& v : a) v *= ICONST;
+        }
+    }
+    if (guard.opened) {
+        fio::close(kUnit99);
+        guard.opened = false;
+    }
+    echo_int(a, JJ, II, c.iprn, IOUT);
+}
+
+// ---------------------------------------------------------------------------
+
+void U1DREL(std::span<double> A, const std::string& ANAME, int JJ, int IN, int IOUT) {
+    utl7::detail::require(A.size(), JJ, "U1DREL");
+    const auto a = A.first(static_cast<std::size_t>(std::max(0, JJ)));
+    const std::string name = vuv7mpiutl::field(ANAME, kNameLen);
+
+    std::string CNTRL = read_control_record(IN, kLineShort);
+    Words w{CNTRL, IOUT, IN};
+    Control c;
+    CloseOnExit guard;
+    float CNSTNT = 0.0f;
+
+    const std::string first = w.next(1);
+    if (is_free_keyword(first)) {
+        std::string fname;
+        if (first == "CONSTANT") {
+            c.locat = 0;
+        } else if (first == "INTERNAL") {
+            c.locat = IN;
+        } else if (first == "EXTERNAL") {
+            c.locat = w.next_int();
+        } else {
+            c.open_close = true;
+            c.locat = kUnit99;
+            w.next(0);
+            fname = vuv7mpiutl::field(w.text(), kFileNameLen);
+            out(IOUT, "");
+            out(IOUT, " OPENING FILE ON UNIT " + iw(kUnit99, 4) + ":");
+            out(IOUT, " " + fname);
+            // The raster, point and polygon layer fills whole model layers of
+            // single-precision values, which does not fit a 1-D list: such a
+            // file is refused.
+            if (is_raster_point_or_polygon(fname)) {
+                const std::string msg = "FILE " + std::string(trim_right(fname)) + ": a 1-D array (" +
+                                        std::string(trim_right(name)) +
+                                        ") cannot be read from a raster, point or polygon file";
+                out(IOUT, "");
+                out(IOUT, " " + msg);
+                USTOP(msg);
+            }
+        }
+        CNSTNT = w.next_real();
+        if (c.locat != 0) {
+            c.fmtin = vuv7mpiutl::field(w.next(1), kFormatLen);
+            if (c.open_close) open_close_file(fname, false, guard);
+            c.iprn = w.next_int();
+        }
+    } else {
+        static const fio::Format kFixed("(I10,F10.0,A20,I10)");
+        if (fio::read_formatted(CNTRL, kFixed, {fio::FTarget(&c.locat), fio::FTarget(&CNSTNT),
+                                                fio::FTarget(&c.fmtin), fio::FTarget(&c.iprn)}) != 0) {
+            bad_control_record(name, 0, CNTRL, IOUT);
+        }
+        c.fmtin = vuv7mpiutl::field(c.fmtin, kFormatLen);
+    }
+
+    if (c.locat <= 0) {
+        std::fill(a.begin(), a.end(), static_cast<double>(CNSTNT));
+        static const fio::Format kG("(1P,G14.6)");
+        out(IOUT, "");
+        out(IOUT, " " + name + " =" + utl7::detail::edit(kG, CNSTNT));
+        return;
+    }
+    out(IOUT, " ");
+    out(IOUT, "");
+    out(IOUT, "");
+    out(IOUT, std::string(11, ' ') + name);
+    out(IOUT, " READING ON UNIT " + iw(c.locat, 4) + " WITH FORMAT: " + c.fmtin);
+    read_list_values(c.locat, c.fmtin, a);
+    if (CNSTNT != 0.0f) {
+        for (double& v : a) v *= static_cast<double>(CNSTNT);
+    }
+    if (guard.opened) {
+        fio::close(kUnit99);
+        guard.opened = false;
+    }
+    if (c.iprn >= 0) {
+        const fio::Format& fmt = fio::cached_format(c.iprn == 0 ? "(1P,10(1X,G12.5))" : "(1P,5(1X,G12.5))");
+        std::vector<std::string> recs;
+        if (int e = fio::write_formatted_array(fmt, std::span<const double>(a.data(), a.size()), recs))
+            fio::fatal(IOUT, e);
+        for (const std::string& r : recs) out(IOUT, r);
+    }
+}

@@ -1,0 +1,188 @@
+// The raster object: reset, allocation, copy and release, and the list of
+// written raster names.
+#include <algorithm>
+#include <cstdint>
+#include <iostream>
+#include <new>
+#include <stdexcept>
+
+#include "fio_units.hpp"
+#include "vesk_utl_str.hpp"
+#include "vesk_vgf_internal.hpp"
+#include "vesk_vgf_lib.hpp"
+
+namespace VESK_VGF {
+
+namespace vgf_detail {
+
+std::string trim(std::string_view s) {
+    const std::size_t n = s.find_last_not_of(" \0", std::string_view::npos, 2);
+    return n == std::string_view::npos ? std::string{} : std::string(s.substr(0, n + 1));
+}
+
+void print_line(std::string_view text) {
+    std::string line = " ";
+    line.append(text);
+    line += '\n';
+    std::cout << line << std::flush;
+}
+
+void record_name(std::string_view FNAME) {
+    constexpr vesk::index_t kGrow = 100;
+    if (!VGFNAMELIST.allocated()) {
+        VGFNAMELIST.allocate(kGrow);
+        NVGFNAMES = 0;
+    } else if (NVGFNAMES >= VGFNAMELIST.size()) {
+        // resize keeps the recorded names in order.
+        VGFNAMELIST.resize(VGFNAMELIST.size() + kGrow);
+    }
+    ++NVGFNAMES;
+    std::string name = trim(FNAME);
+    if (name.size() > 1024) name.resize(1024);
+    VGFNAMELIST(NVGFNAMES) = std::move(name);
+}
+
+}  // namespace vgf_detail
+
+namespace {
+
+using vgf_detail::print_line;
+
+std::string itos(int i) { return vgf_detail::trim(VESK_UTL::ITOS(i)); }
+
+}  // namespace
+
+void VGFNULLIFY(VGFOBJECT& VGF) {
+    // The object owns its arrays, so marking them absent releases them.
+    VGF.SX.deallocate();
+    VGF.SY.deallocate();
+    VGF.X.deallocate();
+    VGF.V.deallocate();
+    VGF.PAIRS.deallocate();
+    VGF.COMMENT.deallocate();
+    VGF.IEQ = 0;
+    VGF.ITB = 0;
+    VGF.IXV = 0;
+    VGF.JULDATE = 0;
+    VGF.ILAY = 0;
+    VGF.NPAIRS = 0;
+    VGF.TOP = 0.0;
+    VGF.BOT = 0.0;
+    VGF.DAYFRACTION = 1.0;
+    VGF.IPREC = 4;
+}
+
+bool VGFALLOCATEX(VGFOBJECT& VGF) {
+    const vesk::index_t nc = std::max(VGF.NCOL, 0);
+    const vesk::index_t nr = std::max(VGF.NROW, 0);
+    // 64-bit: a large grid must not wrap around to a small allocation.
+    const vesk::index_t n = nc * nr;
+    try {
+        switch (VGF.IXV) {
+            case 0:
+                if (VGF.X.allocated() && VGF.X.extent(1) == nc && VGF.X.extent(2) == nr) return true;
+                VGF.X.deallocate();
+                VGF.X.allocate(nc, nr);
+                return true;
+            case 1:
+                if (VGF.V.allocated() && VGF.V.extent(1) == n) return true;
+                VGF.V.deallocate();
+                VGF.V.allocate(n);
+                return true;
+            case 2:
+                if (VGF.PAIRS.allocated() && VGF.PAIRS.extent(1) == 2 && VGF.PAIRS.extent(2) == n) return true;
+                VGF.PAIRS.deallocate();
+                VGF.PAIRS.allocate(2, n);
+                return true;
+            default:
+                VGFDEALLOCATEX(VGF);
+                print_line("Can not recognize ixv variable within VGF-object");
+                return false;
+        }
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    VGFDEALLOCATEX(VGF);
+    print_line("Can not allocate enough memory to store entire VGF (ncol=" + itos(VGF.NCOL) + ";nrow=" +
+               itos(VGF.NROW));
+    return false;
+}
+
+bool VGFALLOCATESXY(VGFOBJECT& VGF) {
+    VGF.SX.deallocate();
+    VGF.SY.deallocate();
+    bool ok = true;
+    // Both are attempted; one that got allocated stays.
+    try {
+        VGF.SX.allocate({0, VGF.NCOL});
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    } catch (const std::length_error&) {
+        ok = false;
+    }
+    try {
+        VGF.SY.allocate({0, VGF.NROW});
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    } catch (const std::length_error&) {
+        ok = false;
+    }
+    if (!ok) print_line("Can not allocate enough memory to store sx/sy data");
+    return ok;
+}
+
+void VGFDEALLOCATEX(VGFOBJECT& VGF) {
+    VGF.SX.deallocate();
+    VGF.SY.deallocate();
+    VGF.X.deallocate();
+    VGF.V.deallocate();
+    VGF.PAIRS.deallocate();
+    VGF.COMMENT.deallocate();
+}
+
+void VGFDEALLOCATE(std::span<VGFOBJECT> VGF, int NVGF) {
+    const std::size_t n = NVGF > 0 ? std::min(static_cast<std::size_t>(NVGF), VGF.size()) : 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        VGFOBJECT& v = VGF[i];
+        VGFDEALLOCATEX(v);
+        if (v.IU > 0) {
+            if (fio::is_open(v.IU)) fio::close(v.IU);
+            v.IU = 0;
+        }
+    }
+}
+
+bool VGFCOPY(const VGFOBJECT& VGF1, VGFOBJECT& VGF2) {
+    VGF2.NCOL = VGF1.NCOL;
+    VGF2.NROW = VGF1.NROW;
+    VGF2.XMIN = VGF1.XMIN;
+    VGF2.XMAX = VGF1.XMAX;
+    VGF2.YMIN = VGF1.YMIN;
+    VGF2.YMAX = VGF1.YMAX;
+    VGF2.DX = VGF1.DX;
+    VGF2.DY = VGF1.DY;
+    VGF2.IXV = VGF1.IXV;
+    VGF2.ITB = VGF1.ITB;
+    VGF2.IEXTRA = VGF1.IEXTRA;
+    VGF2.IEQ = VGF1.IEQ;
+    VGF2.NODATA = 0.0;
+    VGF2.VMIN = 0.0;
+    VGF2.VMAX = 1.0;
+    if (!VGFALLOCATESXY(VGF2)) return false;
+    if (VGF2.IEQ == 1) {
+        // Only the edges VGF1 holds; a source without edges leaves them unfilled.
+        if (VGF1.SX.allocated()) {
+            const vesk::index_t hi = std::min<vesk::index_t>(VGF1.NCOL, VGF1.SX.ubound(1));
+            for (vesk::index_t i = 0; i <= hi; ++i) VGF2.SX(i) = VGF1.SX(i);
+        }
+        if (VGF1.SY.allocated()) {
+            const vesk::index_t hi = std::min<vesk::index_t>(VGF1.NROW, VGF1.SY.ubound(1));
+            for (vesk::index_t i = 0; i <= hi; ++i) VGF2.SY(i) = VGF1.SY(i);
+        }
+    }
+    const bool ok = VGFALLOCATEX(VGF2);
+    if (ok && VGF2.IXV == 2) VGF2.NPAIRS = 0;
+    return ok;
+}
+
+}  // namespace VESK_VGF

@@ -1,0 +1,371 @@
+// Writing VGF raster files under the process-wide write mode, the standard
+// comment, and the writer of a plain array as a raster.
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+#include "fio_units.hpp"
+#include "timing.hpp"
+#include "vesk_clock.hpp"
+#include "vesk_stop.hpp"
+#include "vesk_utl_path.hpp"
+#include "vesk_utl_vgfcell.hpp"
+#include "vesk_vgf_internal.hpp"
+#include "vesk_vgf_lib.hpp"
+
+namespace VESK_VGF {
+
+namespace {
+
+using vgf_detail::trim;
+
+template <class T>
+std::span<const std::byte> bytes_of(const T& v) {
+    return std::as_bytes(std::span<const T, 1>(&v, 1));
+}
+
+int put(fio::Unit& u, int IBIN, std::int64_t IREC, std::span<const std::byte> data) {
+    return IBIN == 1 ? u.stream_write(data) : u.write_direct(IREC, data);
+}
+
+// A raster whose values or comment could not be written is no raster: the
+// partial file goes, then the run stops with the I/O error report.
+[[noreturn]] void write_fatal(int iu, int ios) {
+    const std::string name = fio::unit_name(iu);
+    fio::close(iu, /*delete_file=*/true);
+    vesk::stop(2, "Error writing file " + name + ": " + fio::ios_text(ios));
+}
+
+std::int64_t comment_record(const VGFOBJECT& VGF) {
+    const std::int64_t nc = VGF.NCOL;
+    const std::int64_t nr = VGF.NROW;
+    return 12 + 2 * (std::abs(VGF.IEQ - 1) + VGF.ITB) + nc * nr + VGF.IEQ * (nc + nr);
+}
+
+// Visits the values that differ from NODATA and widens [VMIN, VMAX] from the
+// first of them on; keeps the object's range when there is none.
+void value_range(VGFOBJECT& VGF) {
+    const double* p = nullptr;
+    std::int64_t n = 0;
+    if (VGF.IXV == 0 && VGF.X.allocated()) {
+        p = VGF.X.data();
+        n = VGF.X.size();
+    } else if (VGF.IXV == 1 && VGF.V.allocated()) {
+        p = VGF.V.data();
+        n = VGF.V.size();
+    }
+    bool first = true;
+    double lo = VGF.VMIN;
+    double hi = VGF.VMAX;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const double v = p[i];
+        if (v == VGF.NODATA) continue;
+        if (first) {
+            lo = hi = v;
+            first = false;
+        } else {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    }
+    VGF.VMIN = lo;
+    VGF.VMAX = hi;
+}
+
+}  // namespace
+
+bool VGFWRITEREAL(int IBIN, int IU, const VGFOBJECT& VGF, std::int64_t IREC, double RVAL) {
+    fio::Unit* u = IU > 0 ? fio::find_unit(IU) : nullptr;
+    if (u == nullptr) return false;
+    if (VGF.IPREC == 4) {
+        const float f = static_cast<float>(RVAL);
+        return put(*u, IBIN, IREC, bytes_of(f)) == 0;
+    }
+    return put(*u, IBIN, IREC, bytes_of(RVAL)) == 0;
+}
+
+bool VGFWRITEINTEGER(int IBIN, int IU, const VGFOBJECT& VGF, std::int64_t IREC, int IVAL) {
+    fio::Unit* u = IU > 0 ? fio::find_unit(IU) : nullptr;
+    if (u == nullptr) return false;
+    const std::int32_t v = IVAL;
+    if (IBIN == 1 && VGF.IPREC == 8) {
+        const std::array<std::int32_t, 2> pair{v, 0};
+        return u->stream_write(std::as_bytes(std::span(pair))) == 0;
+    }
+    // A direct-access record is padded with zero bytes by the file layer.
+    return put(*u, IBIN, IREC, bytes_of(v)) == 0;
+}
+
+bool VGFWRITEDIM(int IBIN, VGFOBJECT& VGF) {
+    if (VGF.IU < 1) return false;
+    fio::Unit* u = fio::find_unit(VGF.IU);
+    if (u == nullptr) return false;
+    // The header word is the only record of the value size; other sizes would
+    // make files no reader can take.
+    if (VGF.IPREC != 4 && VGF.IPREC != 8) return false;
+    const int iu = VGF.IU;
+
+    value_range(VGF);
+    VGF.ITB = VGF.ITB > 0 ? 1 : 0;
+    VGF.IEQ = VGF.IEQ > 0 ? 1 : 0;
+    const std::int64_t nc = std::max(VGF.NCOL, 0);
+    const std::int64_t nr = std::max(VGF.NROW, 0);
+    if (VGF.IEQ == 1 && (!VGF.SX.allocated() || !VGF.SY.allocated() || VGF.SX.lbound(1) > 0 ||
+                         VGF.SY.lbound(1) > 0 || VGF.SX.ubound(1) < nc || VGF.SY.ubound(1) < nr))
+        return false;
+
+    const int word = VESK_UTL::UTL_PUTRECORDLENGTH(VGF.IPREC);
+    bool ok = VGFWRITEINTEGER(IBIN, iu, VGF, 1, word) && VGFWRITEINTEGER(IBIN, iu, VGF, 2, VGF.NCOL) &&
+              VGFWRITEINTEGER(IBIN, iu, VGF, 3, VGF.NROW) && VGFWRITEREAL(IBIN, iu, VGF, 4, VGF.XMIN) &&
+              VGFWRITEREAL(IBIN, iu, VGF, 5, VGF.XMAX) && VGFWRITEREAL(IBIN, iu, VGF, 6, VGF.YMIN) &&
+              VGFWRITEREAL(IBIN, iu, VGF, 7, VGF.YMAX) && VGFWRITEREAL(IBIN, iu, VGF, 8, VGF.VMIN) &&
+              VGFWRITEREAL(IBIN, iu, VGF, 9, VGF.VMAX) && VGFWRITEREAL(IBIN, iu, VGF, 10, VGF.NODATA);
+    if (!ok) return false;
+
+    // Record 11: IEQ, ITB and two zero bytes; an 8-byte file repeats the
+    // header word in the second half.
+    std::array<std::byte, 8> rec11{};
+    rec11[0] = static_cast<std::byte>(VGF.IEQ);
+    rec11[1] = static_cast<std::byte>(VGF.ITB);
+    const std::int32_t w = word;
+    std::size_t len = 4;
+    if (VGF.IPREC == 8) {
+        std::memcpy(rec11.data() + 4, &w, 4);
+        len = 8;
+    }
+    put(*u, IBIN, 11, std::span<const std::byte>(rec11.data(), len));
+
+    std::int64_t rec = 12;
+    if (VGF.IEQ == 0) {
+        ok = VGFWRITEREAL(IBIN, iu, VGF, rec, VGF.DX) && VGFWRITEREAL(IBIN, iu, VGF, rec + 1, VGF.DY);
+        rec += 2;
+    }
+    if (ok && VGF.ITB == 1) {
+        ok = VGFWRITEREAL(IBIN, iu, VGF, rec, VGF.TOP) && VGFWRITEREAL(IBIN, iu, VGF, rec + 1, VGF.BOT);
+        rec += 2;
+    }
+    if (ok && VGF.IEQ == 1) {
+        for (std::int64_t i = 1; ok && i <= nc; ++i) ok = VGFWRITEREAL(IBIN, iu, VGF, rec++, VGF.SX(i) - VGF.SX(i - 1));
+        for (std::int64_t i = 1; ok && i <= nr; ++i) ok = VGFWRITEREAL(IBIN, iu, VGF, rec++, VGF.SY(i - 1) - VGF.SY(i));
+    }
+    // Writes are buffered: only the flush tells whether the header reached
+    // the file.
+    return ok && u->flush() == 0;
+}
+
+bool VGFWRITEDATA(int IBIN, const VGFOBJECT& VGF) {
+    if (VGF.IU < 1 || IBIN == 0) return true;
+    fio::Unit* u = fio::find_unit(VGF.IU);
+    if (u == nullptr) return false;
+    const std::int64_t n = static_cast<std::int64_t>(std::max(VGF.NCOL, 0)) * std::max(VGF.NROW, 0);
+    const double* src = nullptr;
+    if (VGF.IXV == 0 || VGF.IXV == 1) {
+        const bool in_x = VGF.IXV == 0;
+        const bool allocated = in_x ? VGF.X.allocated() : VGF.V.allocated();
+        const std::int64_t size = in_x ? VGF.X.size() : VGF.V.size();
+        // Without the values the file would end in the middle of a raster.
+        if (!allocated || size < n) return false;
+        src = in_x ? VGF.X.data() : VGF.V.data();
+    }
+    if (src == nullptr || n == 0) return true;
+    const auto count = static_cast<std::size_t>(n);
+    int e = 0;
+    if (VGF.IPREC == 4) {
+        std::vector<float> tmp(src, src + count);
+        e = u->stream_write(std::as_bytes(std::span(tmp)));
+    } else {
+        e = u->stream_write(std::as_bytes(std::span<const double>(src, count)));
+    }
+    if (e == 0) e = u->flush();
+    if (e != 0) write_fatal(VGF.IU, e);
+    return true;
+}
+
+void VGFWRITECOMMENT(const VGFOBJECT& VGF, int IBIN) {
+    if (!VGF.COMMENT.allocated()) return;
+    fio::Unit* u = VGF.IU > 0 ? fio::find_unit(VGF.IU) : nullptr;
+    if (u == nullptr) return;
+    const int iu = VGF.IU;
+    const auto n = static_cast<std::int64_t>(VGF.COMMENT.size());
+    if (n > INT32_MAX) write_fatal(iu, fio::IOS_RECORD_TOO_LONG);
+    const std::int64_t c = comment_record(VGF);
+    if (!VGFWRITEINTEGER(IBIN, iu, VGF, c, 1) || !VGFWRITEINTEGER(IBIN, iu, VGF, c + 1, static_cast<int>(n)))
+        write_fatal(iu, EIO);
+    const auto* words = reinterpret_cast<const std::byte*>(VGF.COMMENT.data());
+    int e = 0;
+    if (IBIN == 1) {
+        e = u->stream_write(std::span<const std::byte>(words, static_cast<std::size_t>(n) * 4));
+    } else {
+        // One word per 4-byte record, two per 8-byte record.
+        const std::int64_t per = VGF.IPREC == 8 ? 2 : 1;
+        for (std::int64_t k = 0; e == 0 && k < n; k += per) {
+            const std::size_t nw = static_cast<std::size_t>(std::min(per, n - k));
+            e = u->write_direct(c + 2 + k / per, std::span<const std::byte>(words + 4 * k, 4 * nw));
+        }
+    }
+    if (e == 0) e = u->flush();
+    if (e != 0) write_fatal(iu, e);
+}
+
+bool VGFWRITE(VGFOBJECT& VGF, const std::string& FNAME, std::optional<int> IQUESTION) {
+    if (VGFWRITEMODE == 0) return true;
+    if (VGFWRITEMODE == -1) {
+        vgf_detail::record_name(FNAME);
+        return true;
+    }
+    bool ok = false;
+    if (VGFOPEN(VGF.IU, FNAME, VGF, "WO", 1, IQUESTION)) {
+        // Values after a failed header would make a file that reads as a
+        // different raster: stop at the first failure.
+        ok = VGFWRITEDIM(1, VGF) && VGFWRITEDATA(1, VGF);
+        if (ok) VGFWRITECOMMENT(VGF, 1);
+        const std::string name = fio::unit_name(VGF.IU);
+        const int e = fio::close(VGF.IU, /*delete_file=*/!ok);
+        if (ok && e != 0) {
+            std::error_code ec;
+            std::filesystem::remove(name, ec);
+            ok = false;
+        }
+    }
+    VGF.IU = 0;
+    // Only a raster that is on disk may be merged later.
+    if (ok && VGFWRITEMODE == 1) vgf_detail::record_name(FNAME);
+    return ok;
+}
+
+std::string VGFGETENV(std::string_view NAME) {
+    const char* v = std::getenv(std::string(NAME).c_str());
+    std::string value = v != nullptr ? v : "";
+    value.resize(50, ' ');
+    return value;
+}
+
+void VGFFILLCOMMENT_DATETIME(std::string& DATETIME) {
+    static constexpr const char* kDay[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* kMonth[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const auto t = static_cast<std::time_t>(std::floor(vesk::clock().now_seconds()));
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    // The C library's calendar text, without depending on the locale.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", kDay[tm.tm_wday % 7], kMonth[tm.tm_mon % 12],
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 1900 + tm.tm_year);
+    const std::size_t len = DATETIME.empty() ? 0 : DATETIME.size();
+    DATETIME = buf;
+    if (len > 0) DATETIME.resize(len, ' ');
+}
+
+void VGFFILLCOMMENT2(VGFOBJECT& VGF, std::string_view STR) {
+    const auto len = static_cast<std::int64_t>(STR.size());
+    const std::int64_t n = (len + 3) / 4;
+    VGF.COMMENT.deallocate();
+    VGF.COMMENT.allocate(n);
+    for (std::int64_t k = 1; k <= n; ++k) {
+        VGFWORD w{' ', ' ', ' ', ' '};
+        for (std::int64_t i = 0; i < 4 && 4 * (k - 1) + i < len; ++i) w[static_cast<std::size_t>(i)] = STR[static_cast<std::size_t>(4 * (k - 1) + i)];
+        VGF.COMMENT(k) = w;
+    }
+}
+
+void VGFFILLCOMMENT(VGFOBJECT& VGF, std::string_view STR) {
+    // On this platform the login name is in USER when USERNAME is not set.
+    std::string user = trim(VGFGETENV("USERNAME"));
+    if (user.empty()) user = trim(VGFGETENV("USER"));
+    std::string date;
+    VGFFILLCOMMENT_DATETIME(date);
+    std::string head = "User :" + user + "\r\nVeskflux Version 2005: \r\nCreation Date: " + date + "\r\n";
+    if (head.size() > 256) head.resize(256);
+    std::string text = trim(head);
+    text.append(STR);
+    VGFFILLCOMMENT2(VGF, text);
+}
+
+namespace {
+
+bool write_wrapper(int NCOL, int NROW, std::span<const double> X, std::span<const double> DELR,
+                   std::span<const double> DELC, double XMIN, double YMIN, double NODATA, std::string_view TEXT,
+                   const std::string& FNAME, std::optional<int> IPREC) {
+    VGFOBJECT& o = VGFWRITEOBJ;
+    // Whatever is left from an earlier call goes, the value range included:
+    // a raster of only NODATA must not carry the range of the previous one.
+    VGFDEALLOCATEX(o);
+    if (o.IU > 0 && fio::is_open(o.IU)) fio::close(o.IU);
+    o = VGFOBJECT{};
+    o.IPREC = IPREC.value_or(4);
+    o.NCOL = NCOL;
+    o.NROW = NROW;
+    o.XMIN = XMIN;
+    o.YMIN = YMIN;
+    o.NODATA = NODATA;
+
+    auto release = [&o] {
+        VGFDEALLOCATEX(o);
+        return false;
+    };
+    const std::size_t nc = static_cast<std::size_t>(std::max(NCOL, 0));
+    const std::size_t nr = static_cast<std::size_t>(std::max(NROW, 0));
+    if (DELR.size() == 1 && DELC.size() == 1) {
+        o.IEQ = 0;
+        o.DX = DELR[0];
+        o.DY = DELC[0];
+        o.XMAX = XMIN + static_cast<double>(NCOL) * o.DX;
+        o.YMAX = YMIN + static_cast<double>(NROW) * o.DY;
+    } else {
+        // Widths and heights must cover the grid; reading past them would
+        // make up edges.
+        if (DELR.size() < nc || DELC.size() < nr) return release();
+        if (!VGFALLOCATESXY(o)) return release();
+        o.IEQ = 1;
+        double sum = 0.0;
+        for (std::size_t i = 0; i < nc; ++i) sum += DELR[i];
+        o.XMAX = XMIN + sum;
+        sum = 0.0;
+        for (std::size_t i = 0; i < nr; ++i) sum += DELC[i];
+        o.YMAX = YMIN + sum;
+        o.SX(0) = o.XMIN;
+        for (std::size_t i = 1; i <= nc; ++i) o.SX(static_cast<vesk::index_t>(i)) = o.SX(static_cast<vesk::index_t>(i - 1)) + DELR[i - 1];
+        o.SY(0) = o.YMAX;
+        for (std::size_t i = 1; i <= nr; ++i) o.SY(static_cast<vesk::index_t>(i)) = o.SY(static_cast<vesk::index_t>(i - 1)) - DELC[i - 1];
+    }
+    if (!VGFALLOCATEX(o)) return release();
+    if (X.size() < nc * nr) return release();
+    std::copy(X.begin(), X.begin() + static_cast<std::ptrdiff_t>(nc * nr), o.X.data());
+
+    VGFFILLCOMMENT(o, TEXT);
+
+    const std::string name = trim(FNAME);
+    std::size_t cut = name.find_last_of('/');
+    if (cut == std::string::npos) cut = name.find_last_of('\\');
+    if (cut != std::string::npos) VESK_UTL::VESK_UTL_CREATEDIR(name.substr(0, cut + 1));
+
+    const bool ok = VGFWRITE(o, FNAME, 0);
+    VGFDEALLOCATEX(o);
+    if (o.IU > 0 && fio::is_open(o.IU)) fio::close(o.IU);
+    o.IU = 0;
+    return ok;
+}
+
+}  // namespace
+
+bool VGFWRITE_WRAPPER(int NCOL, int NROW, std::span<const double> X, std::span<const double> DELR,
+                      std::span<const double> DELC, double XMIN, double YMIN, double NODATA,
+                      std::string_view TEXT, const std::string& FNAME, std::optional<int> IPREC) {
+    // Every way out of the writer, the failing ones too, stops the timer.
+    TIMING_TIC("IO", "VGFWRITE");
+    const bool ok = write_wrapper(NCOL, NROW, X, DELR, DELC, XMIN, YMIN, NODATA, TEXT, FNAME, IPREC);
+    TIMING_TOC("IO", "VGFWRITE");
+    return ok;
+}
+
+}  // namespace VESK_VGF

@@ -1,0 +1,180 @@
+#pragma once
+// Test fixture for the basic package: a fresh scratch folder, the package-type
+// table of the component interface, a small model written into files, and a
+// runner that opens the name file on unit 99 and calls GWF2BAS7AR as the
+// component interface does. Stops are caught and reported with their status
+// and console text.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fio_units.hpp"
+#include "gwf2bas7.hpp"
+#include "gwf2met1.hpp"
+#include "rdrs_fsplit.hpp"
+#include "vesk_stop.hpp"
+
+namespace bastest {
+
+namespace fs = std::filesystem;
+
+// The package-type table (100 four-character keys, blank where unused).
+inline std::vector<std::string> package_table() {
+    std::vector<std::string> t(100, "    ");
+    const std::pair<int, const char*> keys[] = {
+        {1, "BCF6"}, {2, "WEL"},  {3, "DRN"},  {4, "RIV"},  {5, "EVT"},  {7, "GHB"},  {8, "RCH"},
+        {9, "SIP"},  {10, "DE4"}, {12, "OC"},  {13, "PCG"}, {14, "lmg"}, {15, "gwt"}, {16, "FHB"},
+        {17, "RES"}, {18, "STR"}, {19, "IBS"}, {20, "CHD"}, {21, "HFB6"}, {22, "LAK"}, {23, "LPF"},
+        {24, "DIS"}, {26, "PVAL"}, {28, "HOB"}, {31, "ZONE"}, {32, "MULT"}, {33, "DROB"}, {34, "RVOB"},
+        {35, "GBOB"}, {36, "STOB"}, {37, "HUF2"}, {38, "CHOB"}, {39, "ETS"}, {40, "DRT"}, {42, "GMG"},
+        {43, "HYD"}, {44, "SFR"}, {46, "GAGE"}, {47, "LVDA"}, {49, "LMT6"}, {50, "MNW2"}, {51, "MNWI"},
+        {52, "MNW1"}, {53, "KDEP"}, {54, "SUB"}, {55, "UZF"}, {56, "gwm"}, {57, "SWT"}, {58, "cfp"},
+        {59, "PWT"}, {60, "VDF"}, {62, "SCR"}, {63, "nrs"}, {64, "DXC"}, {65, "ANI"}, {66, "VUV"},
+        {68, "MET"}};
+    for (const auto& [slot, key] : keys) {
+        std::string k(key);
+        k.resize(4, ' ');
+        t[static_cast<std::size_t>(slot - 1)] = k;
+    }
+    return t;
+}
+
+struct Stopped {
+    bool stopped = false;
+    int status = -1;
+    std::string console;
+};
+
+// Runs f, catching a stop; the console output is captured either way.
+template <class F>
+Stopped run_capturing(F&& f) {
+    Stopped s;
+    ::testing::internal::CaptureStdout();
+    try {
+        f();
+    } catch (const vesk::VeskStop& e) {
+        s.stopped = true;
+        s.status = e.status();
+    }
+    s.console = ::testing::internal::GetCapturedStdout();
+    return s;
+}
+
+inline bool contains(const std::vector<std::string>& lines, const std::string& line) {
+    for (const std::string& l : lines) {
+        if (l == line) return true;
+    }
+    return false;
+}
+
+inline bool any_contains(const std::vector<std::string>& lines, const std::string& part) {
+    for (const std::string& l : lines) {
+        if (l.find(part) != std::string::npos) return true;
+    }
+    return false;
+}
+
+class BasModel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A stop waits for Enter only on a terminal; tests never do.
+        static const bool no_console = std::freopen("/dev/null", "r", stdin) != nullptr;
+        (void)no_console;
+        dir_ = fs::temp_directory_path() /
+               ("vesk_bas_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+
+    void TearDown() override {
+        for (int g = 1; g <= gwf2bas7::MAXGRID; ++g) {
+            if (gwf2bas7::grid_exists(g)) GWF2BAS7DA(g);
+            GWF2MET1DA(g);
+            FSPLITNULL(g);
+        }
+        fio::close_all();
+        fs::remove_all(dir_);
+    }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    void write_file(const std::string& name, const std::string& text) const {
+        std::ofstream(path(name), std::ios::binary) << text;
+    }
+
+    std::string read_file(const std::string& name) const {
+        std::ifstream in(path(name), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    // Lines of a text file; the unit writing it is flushed first.
+    std::vector<std::string> lines_of(const std::string& name) const {
+        fio::flush_all();
+        std::ifstream in(path(name));
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        return lines;
+    }
+
+    // The name file of a model whose files are <stem>.lst, .bas, .dis on
+    // units base, base+1, base+2, plus any extra entries.
+    std::string name_file(const std::string& stem, int base, const std::string& extra = "") const {
+        return "# name file of " + stem + "\n" + "LIST " + std::to_string(base) + " " + path(stem + ".lst") +
+               "\n" + "BAS6 " + std::to_string(base + 1) + " " + path(stem + ".bas") + "\n" + "DIS " +
+               std::to_string(base + 2) + " " + path(stem + ".dis") + "\n" + extra;
+    }
+
+    // Opens the name file on unit 99 and initialises grid igrid from it.
+    void run_ar(const std::string& namfile, int igrid = 1) {
+        fio::OpenSpec spec;
+        spec.status = fio::Status::Old;
+        spec.action = fio::Action::Read;
+        ASSERT_EQ(fio::open(99, path(namfile), spec), 0);
+        GWF2BAS7AR(99, table_, "1.0.0", 24, 31, 32, maxunit_, igrid, 12, headng_, 26, "-2005");
+    }
+
+    // The model heading handed back by the last GWF2BAS7AR.
+    std::array<std::string, 2> headng_;
+    int maxunit_ = 0;
+    std::vector<std::string> table_ = package_table();
+    fs::path dir_;
+};
+
+// A model of 2 layers, 3 rows, 4 columns and two transient periods.
+// IBOUND of layer 1: one no-flow cell (2,2) and one constant-head cell (4,2).
+inline const char* const kDis =
+    "# discretization\n"
+    "2 3 4 2 4 2\n"
+    "0 0\n"
+    "CONSTANT 100.0\n"
+    "CONSTANT 50.0\n"
+    "CONSTANT 10.0\n"
+    "CONSTANT 0.0\n"
+    "CONSTANT -10.0\n"
+    "10.0 3 2.0 TR [P1] [20000101] [20000111]\n"
+    "7.0 2 1.0 TR\n";
+
+inline const char* const kBas =
+    "# heading one\n"
+    "# heading two\n"
+    "FREE\n"
+    "INTERNAL 1 (FREE) -1\n"
+    "1 1 1 1\n"
+    "1 0 1 -1\n"
+    "1 1 1 1\n"
+    "CONSTANT 1\n"
+    "-999.0\n"
+    "INTERNAL 1.0 (FREE) -1\n"
+    "1.5 2.5 3.5 4.5\n"
+    "5.5 6.5 7.5 8.5\n"
+    "9.5 10.5 11.5 12.5\n"
+    "CONSTANT 5.0\n";
+
+}  // namespace bastest

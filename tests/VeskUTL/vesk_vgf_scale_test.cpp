@@ -1,0 +1,667 @@
+// Scaled read, smoothing and cell geometry of rasters. Source rasters are
+// built in memory or written byte by byte as raster files, so the file-based
+// read path is checked against a writer that knows nothing of the library.
+#include "vesk_vgf_scale.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <numeric>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fio_units.hpp"
+#include "vesk_stop.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using VESK_VGF::VGFOBJECT;
+
+constexpr double ND = -9999.0;
+
+// A raster definition: column widths and row heights (top row first), values
+// row by row from the top.
+struct Spec {
+    double xmin = 0.0;
+    double ymax = 0.0;
+    std::vector<double> widths;
+    std::vector<double> heights;
+    std::vector<double> values;
+    double nodata = ND;
+    bool equidistant = true;
+    int iprec = 4;
+    bool itb = false;
+    int ncol() const { return static_cast<int>(widths.size()); }
+    int nrow() const { return static_cast<int>(heights.size()); }
+    double xmax() const { return std::accumulate(widths.begin(), widths.end(), xmin); }
+    double ymin() const { return ymax - std::accumulate(heights.begin(), heights.end(), 0.0); }
+};
+
+Spec equidistant(double xmin, double ymax, int ncol, int nrow, double cs, std::vector<double> values,
+                 int iprec = 4) {
+    Spec s;
+    s.xmin = xmin;
+    s.ymax = ymax;
+    s.widths.assign(static_cast<std::size_t>(ncol), cs);
+    s.heights.assign(static_cast<std::size_t>(nrow), cs);
+    s.values = std::move(values);
+    s.iprec = iprec;
+    return s;
+}
+
+// The raster in memory, values in X.
+VGFOBJECT in_memory(const Spec& s) {
+    VGFOBJECT o;
+    VESK_VGF::VGFNULLIFY(o);
+    o.NCOL = s.ncol();
+    o.NROW = s.nrow();
+    o.XMIN = s.xmin;
+    o.XMAX = s.xmax();
+    o.YMAX = s.ymax;
+    o.YMIN = s.ymin();
+    o.NODATA = s.nodata;
+    o.IEQ = s.equidistant ? 0 : 1;
+    o.DX = *std::min_element(s.widths.begin(), s.widths.end());
+    o.DY = *std::min_element(s.heights.begin(), s.heights.end());
+    o.VGFNAME = "memory.vgf";
+    if (!s.equidistant) {
+        EXPECT_TRUE(VESK_VGF::VGFALLOCATESXY(o));
+        o.SX(0) = s.xmin;
+        for (int i = 1; i <= o.NCOL; ++i) o.SX(i) = o.SX(i - 1) + s.widths[static_cast<std::size_t>(i - 1)];
+        o.SY(0) = s.ymax;
+        for (int i = 1; i <= o.NROW; ++i) o.SY(i) = o.SY(i - 1) - s.heights[static_cast<std::size_t>(i - 1)];
+    }
+    EXPECT_TRUE(VESK_VGF::VGFALLOCATEX(o));
+    for (int r = 1; r <= o.NROW; ++r)
+        for (int c = 1; c <= o.NCOL; ++c)
+            o.X(c, r) = s.values[static_cast<std::size_t>((r - 1) * o.NCOL + c - 1)];
+    return o;
+}
+
+// The raster as a file, built record by record.
+void write_file(const fs::path& p, const Spec& s) {
+    std::vector<char> b;
+    const int L = s.iprec;
+    auto put_int = [&](std::int32_t v) {
+        const char* q = reinterpret_cast<const char*>(&v);
+        b.insert(b.end(), q, q + 4);
+        if (L == 8) b.insert(b.end(), 4, '\0');
+    };
+    auto put_real = [&](double v) {
+        if (L == 4) {
+            const float f = static_cast<float>(v);
+            const char* q = reinterpret_cast<const char*>(&f);
+            b.insert(b.end(), q, q + 4);
+        } else {
+            const char* q = reinterpret_cast<const char*>(&v);
+            b.insert(b.end(), q, q + 8);
+        }
+    };
+    put_int(256 * L + 247);
+    put_int(s.ncol());
+    put_int(s.nrow());
+    for (double v : {s.xmin, s.xmax(), s.ymin(), s.ymax, 0.0, 1.0, s.nodata}) put_real(v);
+    b.push_back(s.equidistant ? 0 : 1);
+    b.push_back(s.itb ? 1 : 0);
+    b.push_back(0);
+    b.push_back(0);
+    if (L == 8) {
+        const std::int32_t w = 256 * L + 247;
+        const char* q = reinterpret_cast<const char*>(&w);
+        b.insert(b.end(), q, q + 4);
+    }
+    if (s.equidistant) {
+        put_real(s.widths.front());
+        put_real(s.heights.front());
+    }
+    if (s.itb) {
+        put_real(10.0);
+        put_real(-10.0);
+    }
+    if (!s.equidistant) {
+        for (double w : s.widths) put_real(w);
+        for (double h : s.heights) put_real(h);
+    }
+    for (double v : s.values) put_real(v);
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(b.data(), static_cast<std::streamsize>(b.size()));
+}
+
+// A target grid without values.
+VGFOBJECT target(double xmin, double ymin, int ncol, int nrow, double cs) {
+    VGFOBJECT t;
+    VESK_VGF::VGFNULLIFY(t);
+    t.NCOL = ncol;
+    t.NROW = nrow;
+    t.XMIN = xmin;
+    t.YMIN = ymin;
+    t.DX = cs;
+    t.DY = cs;
+    t.XMAX = xmin + ncol * cs;
+    t.YMAX = ymin + nrow * cs;
+    return t;
+}
+
+std::vector<double> values_of(const VGFOBJECT& o) { return {o.X.begin(), o.X.end()}; }
+
+class ScratchDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("vesk_vgf_scale_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        fio::close_all();
+        fs::remove_all(dir_);
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    // The source opened as the model's callers do: header only, values left
+    // in the file (iaccess 0 or -1), or read into memory (iaccess 1).
+    VGFOBJECT from_file(const Spec& s, const std::string& name, int iaccess = 0) {
+        write_file(path(name), s);
+        VGFOBJECT o;
+        EXPECT_TRUE(VESK_VGF::VGFREAD(o, path(name), iaccess));
+        return o;
+    }
+
+    fs::path dir_;
+};
+
+// Runs the scaled read and the given code on one target, for the source in
+// memory and opened from a file; both must agree.
+class ScaledRead : public ScratchDir {
+protected:
+    std::vector<double> scale_both(const Spec& s, VGFOBJECT t, int up, int down = 0) {
+        VGFOBJECT mem = in_memory(s);
+        VGFOBJECT tm = t;
+        EXPECT_TRUE(VESK_VGF::VGFREADSCALE(mem, tm, up, down));
+        VGFOBJECT file = from_file(s, "src.vgf");
+        VGFOBJECT tf = t;
+        EXPECT_TRUE(VESK_VGF::VGFREADSCALE(file, tf, up, down));
+        VESK_VGF::VGFDEALLOCATE(file);
+        EXPECT_EQ(values_of(tm), values_of(tf)) << "code " << up << ": memory and file sources differ";
+        EXPECT_EQ(tm.NODATA, s.nodata);
+        return values_of(tm);
+    }
+};
+
+TEST_F(ScaledRead, EachUpscalingCodeReducesABlockOfFourCells) {
+    // One 50 x 50 target cell over 2 x 2 source cells of 25: every block is
+    // the whole source, values in scan order.
+    struct Case {
+        int code;
+        std::vector<double> v;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {1, {3, -1, 5, -2}, -2},          // last negative
+        {1, {0, 4, 7, 0}, 4},             // first positive
+        {1, {0, 0, 0, 0}, 0},
+        {1, {5, ND, 3, 1}, ND},           // a negative NODATA counts as negative
+        {2, {1, 2, 3, ND}, 2},
+        {2, {ND, ND, ND, ND}, ND},
+        {3, {1, 4, ND, -1}, 2},           // only positive values
+        {3, {0, -2, ND, ND}, ND},
+        {4, {1, 2, 3, ND}, 6},
+        {5, {1, 2, 3, ND}, 6},            // block no larger than the cell: no area factor
+        {6, {2, 2, ND, ND}, 2},
+        {6, {2, 0, 4, ND}, 1.0 / (0.75 / 2.0)},
+        {7, {3, 1, 3, 1}, 1},             // tie: the smallest value
+        {7, {5, 2, 5, ND}, 5},
+        {8, {2, 2, ND, ND}, 4},           // 4 / (1/2 + 1/2)
+        {8, {2, 0, 4, ND}, 4.0 / 0.75},
+        {9, {1, 2, 3, 4}, 2},
+        {9, {ND, ND, ND, ND}, ND},
+        {10, {3.25, 3.5, 4, 3}, 3.4375},  // class 3, (0.25 + 0.5 + 1) / 4
+        {10, {2, 2, 5, ND}, 2},           // all whole: the class alone
+        {10, {-1, -3, ND, ND}, 0},
+        {11, {2, 2, ND, ND}, 1},          // missing cells count as 0
+        {11, {ND, ND, ND, ND}, 0},
+    };
+    for (const Case& c : cases) {
+        const Spec s = equidistant(0, 50, 2, 2, 25, c.v);
+        const auto got = scale_both(s, target(0, 0, 1, 1, 50), c.code);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_NEAR(got[0], c.expected, 1e-12 * std::abs(c.expected)) << "code " << c.code;
+    }
+}
+
+TEST_F(ScaledRead, SameGridGivesEachCellItsOwnValueWithTheMethodsExceptions) {
+    const std::vector<double> v = {5, -2, 0, 0.5, ND, 7};
+    const Spec s = equidistant(100, 220, 3, 2, 10, v);
+    for (int code = 1; code <= 11; ++code) {
+        const auto got = scale_both(s, target(100, 200, 3, 2, 10), code);
+        ASSERT_EQ(got.size(), v.size());
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            double e = v[i];
+            if (v[i] == ND)
+                e = code == 11 ? 0.0 : ND;
+            else if (code == 3 && v[i] <= 0)
+                e = ND;
+            else if ((code == 6 || code == 8) && v[i] == 0)
+                e = ND;
+            else if (code == 10 && v[i] < 1)
+                e = 0;
+            EXPECT_NEAR(got[i], e, 1e-12) << "code " << code << " cell " << i;
+        }
+    }
+}
+
+TEST_F(ScaledRead, BlocksTakeEveryTouchedCellAndSumAreaCorrectsLargerBlocks) {
+    // Aligned: a 100 x 100 cell over 25 x 25 source cells takes 4 x 4 of them.
+    const Spec aligned = equidistant(0, 100, 4, 4, 25, std::vector<double>(16, 1.0));
+    EXPECT_EQ(scale_both(aligned, target(0, 0, 1, 1, 100), 4), std::vector<double>{16.0});
+    EXPECT_EQ(scale_both(aligned, target(0, 0, 1, 1, 100), 5), std::vector<double>{16.0});
+
+    // Edges at -10, 20, 50, 80, 110: the cell 0..100 touches 4 x 4 cells of 30,
+    // a block of 120 x 120, so the sum of code 5 shrinks by 10000 / 14400.
+    const Spec offset = equidistant(-10, 110, 4, 4, 30, std::vector<double>(16, 1.0));
+    EXPECT_EQ(scale_both(offset, target(0, 0, 1, 1, 100), 4), std::vector<double>{16.0});
+    const auto sumarea = scale_both(offset, target(0, 0, 1, 1, 100), 5);
+    EXPECT_NEAR(sumarea.at(0), 16.0 * 10000.0 / 14400.0, 1e-12);
+
+    // A 10 x 10 cell inside source cell (column 2, row 3) takes its value;
+    // code 5 scales it by 100 / 625.
+    std::vector<double> v;
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c) v.push_back(10 * r + c);
+    const Spec distinct = equidistant(0, 100, 4, 4, 25, v);
+    EXPECT_EQ(scale_both(distinct, target(30, 30, 1, 1, 10), 2), std::vector<double>{32.0});
+    EXPECT_NEAR(scale_both(distinct, target(30, 30, 1, 1, 10), 5).at(0), 32.0 * 100.0 / 625.0, 1e-12);
+}
+
+TEST_F(ScaledRead, OneCellBlocksAfterADownscaledCellTakeTheRawValue) {
+    // Row 1 of the target: a cell smaller than its block switches to raw
+    // values; row 2 then gets the raw -3 even under the geometric mean.
+    Spec s;
+    s.xmin = 0;
+    s.ymax = 20;
+    s.widths = {10, 10};
+    s.heights = {10, 10};
+    s.values = {4, 4, -3, 9};
+    VGFOBJECT t;
+    VESK_VGF::VGFNULLIFY(t);
+    t.IEQ = 1;
+    t.NCOL = 1;
+    t.NROW = 2;
+    t.XMIN = 0;
+    t.XMAX = 10;
+    t.YMIN = 0;
+    t.YMAX = 20;
+    ASSERT_TRUE(VESK_VGF::VGFALLOCATESXY(t));
+    t.SX(0) = 0;
+    t.SX(1) = 5;  // narrower than the source column
+    t.SY(0) = 20;
+    t.SY(1) = 10;
+    t.SY(2) = 0;
+    EXPECT_EQ(scale_both(s, t, 3), (std::vector<double>{4.0, -3.0}));
+}
+
+TEST_F(ScaledRead, PreparedTargetIsAMask) {
+    std::vector<double> v;
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c) v.push_back(10 * r + c);
+    const Spec s = equidistant(0, 100, 4, 4, 25, v);
+    VGFOBJECT t = target(0, 0, 2, 2, 50);
+    ASSERT_TRUE(VESK_VGF::VGFALLOCATEX(t));
+    t.X.fill(0.0);
+    t.X(1, 1) = ND;
+    EXPECT_EQ(scale_both(s, t, 2), (std::vector<double>{ND, 18.5, 36.5, 38.5}));
+}
+
+TEST_F(ScaledRead, FileSourceMatchesMemoryOnIrregularGridsAndAllAccessModes) {
+    // A source of 37 x 23 cells with repeated values, negatives and NODATA,
+    // equidistant and not, in 4 and 8 bytes; targets whose edges fall inside
+    // source cells (neighbouring blocks share rows and columns), covering the
+    // whole source or only a part of it, larger and smaller than the source
+    // cells.
+    std::vector<double> v;
+    unsigned seed = 12345u;
+    for (int i = 0; i < 37 * 23; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const int k = static_cast<int>((seed >> 16) % 64);
+        v.push_back(k == 0 ? ND : (k - 12) * 0.25);
+    }
+    std::vector<Spec> sources;
+    for (int iprec : {4, 8}) {
+        Spec eq = equidistant(1000, 5000, 37, 23, 20, v, iprec);
+        sources.push_back(eq);
+        Spec neq = eq;
+        neq.equidistant = false;
+        neq.itb = true;
+        for (std::size_t i = 0; i < neq.widths.size(); ++i) neq.widths[i] = 10.0 + static_cast<double>(i % 4) * 5.0;
+        for (std::size_t i = 0; i < neq.heights.size(); ++i) neq.heights[i] = 30.0 - static_cast<double>(i % 3) * 7.0;
+        sources.push_back(neq);
+    }
+    for (const Spec& s : sources) {
+        std::vector<VGFOBJECT> targets;
+        const double w = s.xmax() - s.xmin;
+        const double h = s.ymax - s.ymin();
+        targets.push_back(target(s.xmin, s.ymin(), 7, 5, std::min(w / 7, h / 5)));          // whole width
+        targets.push_back(target(s.xmin + 33.3, s.ymin() + 41.7, 9, 6, 17.9));                // part, cells smaller
+        targets.push_back(target(s.xmin + 101.0, s.ymin() + 3.0, 3, 4, 61.3));               // part, cells larger
+        for (int code = 1; code <= 11; ++code) {
+            for (const VGFOBJECT& t : targets) {
+                VGFOBJECT mem = in_memory(s);
+                VGFOBJECT tm = t;
+                ASSERT_TRUE(VESK_VGF::VGFREADSCALE(mem, tm, code, 0));
+                for (int iaccess : {1, 0, -1}) {
+                    VGFOBJECT file = from_file(s, "src.vgf", iaccess);
+                    VGFOBJECT tf = t;
+                    ASSERT_TRUE(VESK_VGF::VGFREADSCALE(file, tf, code, 0));
+                    VESK_VGF::VGFDEALLOCATE(file);
+                    EXPECT_EQ(values_of(tm), values_of(tf))
+                        << "code " << code << " iprec " << s.iprec << " ieq " << !s.equidistant << " iaccess "
+                        << iaccess << " target " << t.NCOL << "x" << t.NROW;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ScaledRead, ValuesMissingFromATruncatedFileCountAsNodata) {
+    const Spec s = equidistant(0, 30, 3, 3, 10, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    write_file(path("cut.vgf"), s);
+    // The last row and a half is cut away.
+    fs::resize_file(path("cut.vgf"), fs::file_size(path("cut.vgf")) - 5 * 4);
+    VGFOBJECT src;
+    ASSERT_TRUE(VESK_VGF::VGFREAD(src, path("cut.vgf"), 0));
+    VGFOBJECT t = target(0, 0, 3, 3, 10);
+    ASSERT_TRUE(VESK_VGF::VGFREADSCALE(src, t, 2, 0));
+    EXPECT_EQ(values_of(t), (std::vector<double>{1, 2, 3, 4, ND, ND, ND, ND, ND}));
+    VESK_VGF::VGFDEALLOCATE(src);
+}
+
+std::string captured(const std::function<void()>& f, int& status) {
+    std::ostringstream out;
+    std::streambuf* old = std::cout.rdbuf(out.rdbuf());
+    status = -1;
+    try {
+        f();
+    } catch (const vesk::VeskStop& e) {
+        status = e.status();
+    }
+    std::cout.rdbuf(old);
+    return out.str();
+}
+
+TEST_F(ScaledRead, SourceNotCoveringTheTargetStopsNamingTheFailingBound) {
+    const Spec s = equidistant(0, 100, 4, 4, 25, std::vector<double>(16, 1.0));
+    {
+        VGFOBJECT src = in_memory(s);
+        VGFOBJECT t = target(0, 0, 4, 4, 25);  // exactly the source's extent
+        EXPECT_TRUE(VESK_VGF::VGFREADSCALE(src, t, 2, 0));
+    }
+    struct Case {
+        double xmin, ymin, xmax, ymax;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {-0.001, 0, 100, 100, "XMIN VGF 0.000 > XMIN MODEL -0.001"},
+        {0, 0, 100.001, 100, "XMAX VGF 100.000 < XMAX MODEL 100.001"},
+        {0, -0.001, 100, 100, "YMIN VGF 0.000 > YMIN MODEL -0.001"},
+        {0, 0, 100, 100.001, "YMAX VGF 100.000 < YMAX MODEL 100.001"},
+    };
+    for (const Case& c : cases) {
+        VGFOBJECT src = in_memory(s);
+        VGFOBJECT t = target(c.xmin, c.ymin, 1, 1, 100);
+        t.XMAX = c.xmax;
+        t.YMAX = c.ymax;
+        int status = 0;
+        const std::string out = captured([&] { VESK_VGF::VGFREADSCALE(src, t, 2, 0); }, status);
+        EXPECT_EQ(status, 1) << c.line;
+        EXPECT_NE(out.find(std::string(39, '=') + "\nError!\nFile: memory.vgf\nUndersizes current model dimensions!\n" +
+                           c.line + "\n" + std::string(39, '=') + "\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find("Error"), std::string::npos);
+        for (const char* bound : {"XMIN VGF", "XMAX VGF", "YMIN VGF", "YMAX VGF"}) {
+            if (c.line.rfind(bound, 0) != 0) {
+                EXPECT_EQ(out.find(bound), std::string::npos) << out;
+            }
+        }
+    }
+}
+
+TEST_F(ScaledRead, CodesOutOfRangeStopTheRun) {
+    const Spec s = equidistant(0, 100, 4, 4, 25, std::vector<double>(16, 1.0));
+    struct Case {
+        int up, down;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{{-1, 0, "Missing upscaling method"},
+                                           {12, 0, "Missing upscaling method"},
+                                           {2, 2, "Missing downscaling method"},
+                                           {2, -1, "Missing downscaling method"}}) {
+        VGFOBJECT src = in_memory(s);
+        VGFOBJECT t = target(0, 0, 1, 1, 100);
+        int status = 0;
+        const std::string out = captured([&] { VESK_VGF::VGFREADSCALE(src, t, c.up, c.down); }, status);
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(out.find("Error!\nFile: memory.vgf\n"), std::string::npos) << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    }
+}
+
+TEST_F(ScaledRead, UnknownCodeInBlockReductionCountsNothing) {
+    const VGFOBJECT src = in_memory(equidistant(0, 50, 2, 2, 25, {1, 2, 3, 4}));
+    std::vector<double> xtmp(1), ftmp(1);
+    double value = 0.0;
+    int status = 0;
+    const std::string out = captured(
+        [&] { VESK_VGF::VGFGETBLOCKVALUE(src, 0, 1, 2, 1, 2, xtmp, ftmp, 50.0, value, 0); }, status);
+    EXPECT_EQ(value, ND);
+    EXPECT_EQ(status, -1);
+    std::size_t lines = 0;
+    for (std::size_t p = out.find("Scaling not known for: memory.vgf"); p != std::string::npos;
+         p = out.find("Scaling not known for: memory.vgf", p + 1))
+        ++lines;
+    EXPECT_EQ(lines, 4u) << out;  // once per cell
+}
+
+TEST_F(ScaledRead, WorkArraysGrowForBlocksLargerThanPlanned) {
+    std::vector<double> v(36);
+    std::iota(v.begin(), v.end(), 1.0);
+    const VGFOBJECT src = in_memory(equidistant(0, 60, 6, 6, 10, v));
+    std::vector<double> xtmp(1), ftmp(1);
+    double value = 0.0;
+    VESK_VGF::VGFGETBLOCKVALUE(src, 9, 1, 6, 1, 6, xtmp, ftmp, 100.0, value, 0);
+    EXPECT_EQ(value, 36.0);
+    VESK_VGF::VGFGETBLOCKVALUE(src, 10, 2, 3, 2, 3, xtmp, ftmp, 50.0, value, 0);
+    EXPECT_EQ(value, 8.0);  // 8, 9, 14, 15: all whole, the smallest most frequent class
+}
+
+// --- Smoothing ----------------------------------------------------------------
+
+// 3 x 3 source cells of 30 over 0..90 whose values are linear in the cell
+// centres, v = x + 2 y: bilinear interpolation between centres reproduces the
+// plane, held constant beyond the outermost centres (15 and 75).
+Spec plane_source() {
+    std::vector<double> v;
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 3; ++c) v.push_back((30.0 * c - 15.0) + 2.0 * (90.0 - (30.0 * r - 15.0)));
+    return equidistant(0, 90, 3, 3, 30, v);
+}
+
+double plane(double x, double y) { return std::clamp(x, 15.0, 75.0) + 2.0 * std::clamp(y, 15.0, 75.0); }
+
+class Smoothing : public ScratchDir {};
+
+TEST_F(Smoothing, DownscaledTargetFollowsTheSlopeBetweenSourceCentres) {
+    // Target 2 x 2 cells of 5 inside the centre source cell (value 135).
+    for (bool from_disk : {false, true}) {
+        VGFOBJECT src = from_disk ? from_file(plane_source(), "plane.vgf") : in_memory(plane_source());
+        VGFOBJECT flat = target(41, 41, 2, 2, 5);
+        ASSERT_TRUE(VESK_VGF::VGFREADSCALE(src, flat, 2, 0));
+        EXPECT_EQ(values_of(flat), std::vector<double>(4, 135.0));
+
+        VGFOBJECT t = target(41, 41, 2, 2, 5);
+        ASSERT_TRUE(VESK_VGF::VGFREADSCALE(src, t, 2, 1));
+        for (int r = 1; r <= 2; ++r)
+            for (int c = 1; c <= 2; ++c)
+                EXPECT_NEAR(t.X(c, r), plane(41 + 5 * c - 2.5, 51 - 5 * r + 2.5), 1e-9)
+                    << "cell " << c << "," << r << " disk " << from_disk;
+        VESK_VGF::VGFDEALLOCATE(src);
+    }
+}
+
+TEST_F(Smoothing, TargetOnTheSourceBorderHoldsBorderValuesAndKeepsNodata) {
+    VGFOBJECT src = from_file(plane_source(), "plane.vgf");
+    VGFOBJECT t = target(0, 40, 2, 2, 5);  // at the left border of the source
+    ASSERT_TRUE(VESK_VGF::VGFALLOCATEX(t));
+    t.X.fill(0.0);
+    t.X(2, 1) = ND;
+    ASSERT_TRUE(VESK_VGF::VGFREADSCALE(src, t, 2, 1));
+    for (int r = 1; r <= 2; ++r)
+        for (int c = 1; c <= 2; ++c) {
+            if (c == 2 && r == 1) {
+                EXPECT_EQ(t.X(c, r), ND);
+                continue;
+            }
+            EXPECT_NEAR(t.X(c, r), plane(5 * c - 2.5, 50 - 5 * r + 2.5), 1e-9) << "cell " << c << "," << r;
+        }
+    VESK_VGF::VGFDEALLOCATE(src);
+}
+
+TEST_F(Smoothing, MissingMarginValuesTakeTheWindowMean) {
+    // The source's right neighbour of the centre cell has no data: in the
+    // window right of the centre it is replaced by the mean of the others.
+    Spec s = plane_source();
+    s.values[5] = ND;  // column 3, row 2: centre (75, 45)
+    VGFOBJECT src = in_memory(s);
+    VGFOBJECT t = target(41, 41, 2, 2, 5);
+    ASSERT_TRUE(VESK_VGF::VGFREADSCALE(src, t, 2, 1));
+    // Cell (2, 2), centre (48.5, 43.5), leans on the centres x 45 / 75, y 15 / 45.
+    const double z11 = plane(45, 15), z21 = plane(75, 15), z12 = 135.0;
+    const double z22 = (z11 + z21 + z12) / 3.0;
+    const double tx = (48.5 - 45.0) / 30.0, ty = (43.5 - 15.0) / 30.0;
+    const double expected = (1 - tx) * ((1 - ty) * z11 + ty * z12) + tx * ((1 - ty) * z21 + ty * z22);
+    EXPECT_NEAR(t.X(2, 2), expected, 1e-9);
+    // The left column's windows hold no missing point: still the plane.
+    EXPECT_NEAR(t.X(1, 2), plane(43.5, 43.5), 1e-9);
+}
+
+// --- Cell geometry and value access ----------------------------------------------
+
+TEST(VgfGeometry, EdgesOfAnEquidistantRasterAreRunningSums) {
+    VGFOBJECT o;
+    VESK_VGF::VGFNULLIFY(o);
+    o.NCOL = 4;
+    o.NROW = 2;
+    o.XMIN = 0;
+    o.YMAX = 100;
+    o.DX = 25;
+    o.DY = 25;
+    ASSERT_TRUE(VESK_VGF::VGFFILLSXSY(o));
+    EXPECT_EQ(std::vector<double>(o.SX.begin(), o.SX.end()), (std::vector<double>{0, 25, 50, 75, 100}));
+    EXPECT_EQ(std::vector<double>(o.SY.begin(), o.SY.end()), (std::vector<double>{100, 75, 50}));
+    EXPECT_EQ(o.SX.lbound(1), 0);
+
+    struct Edge {
+        int irow, icol;
+        double x1, y1, x2, y2;
+    };
+    for (const Edge& e : {Edge{1, 1, 0, 75, 25, 100}, Edge{2, 4, 75, 50, 100, 75}}) {
+        double x1 = -1, y1 = -1, x2 = -1, y2 = -1;
+        VESK_VGF::VGFGETEDGE(o, e.irow, e.icol, x1, y1, x2, y2);
+        EXPECT_EQ((std::vector<double>{x1, y1, x2, y2}), (std::vector<double>{e.x1, e.y1, e.x2, e.y2}));
+    }
+    EXPECT_EQ(VESK_VGF::VGFGETAREA(o, 3, 2), 625.0f);
+}
+
+TEST(VgfGeometry, NonEquidistantCellsUseTheirOwnEdges) {
+    VGFOBJECT o;
+    VESK_VGF::VGFNULLIFY(o);
+    o.IEQ = 1;
+    o.NCOL = 2;
+    o.NROW = 2;
+    o.XMIN = 0;
+    o.YMAX = 50;
+    o.DX = 999;  // not used for edges of a non-equidistant raster
+    o.DY = 999;
+    ASSERT_TRUE(VESK_VGF::VGFALLOCATESXY(o));
+    const std::vector<double> sx = {0, 10, 30}, sy = {50, 45, 40};
+    std::copy(sx.begin(), sx.end(), o.SX.begin());
+    std::copy(sy.begin(), sy.end(), o.SY.begin());
+    ASSERT_TRUE(VESK_VGF::VGFFILLSXSY(o));
+    EXPECT_EQ(std::vector<double>(o.SX.begin(), o.SX.end()), sx);
+    EXPECT_EQ(std::vector<double>(o.SY.begin(), o.SY.end()), sy);
+
+    for (int irow : {1, 2}) {
+        EXPECT_EQ(VESK_VGF::VGFGETAREA(o, 1, irow), 50.0f);
+        EXPECT_EQ(VESK_VGF::VGFGETAREA(o, 2, irow), 100.0f);
+    }
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    VESK_VGF::VGFGETEDGE(o, 2, 2, x1, y1, x2, y2);
+    EXPECT_EQ((std::vector<double>{x1, y1, x2, y2}), (std::vector<double>{10, 40, 30, 45}));
+
+    // An unknown grid kind leaves the corners alone.
+    o.IEQ = 3;
+    x1 = y1 = x2 = y2 = -7;
+    VESK_VGF::VGFGETEDGE(o, 1, 1, x1, y1, x2, y2);
+    EXPECT_EQ((std::vector<double>{x1, y1, x2, y2}), (std::vector<double>(4, -7)));
+}
+
+TEST(VgfGeometry, RecordOfACell) {
+    struct Case {
+        int ieq, itb, ncol, nrow, irow, icol;
+        std::int64_t rec;
+    };
+    for (const Case& c : std::vector<Case>{{0, 0, 4, 3, 1, 1, 14},
+                                           {0, 1, 4, 3, 1, 1, 16},
+                                           {1, 0, 4, 3, 1, 1, 12 + 4 + 3},
+                                           {1, 1, 4, 3, 3, 2, 14 + 4 + 3 + 2 * 4 + 1},
+                                           {0, 0, 4, 3, 3, 4, 13 + 12}}) {
+        VGFOBJECT o;
+        o.IEQ = c.ieq;
+        o.ITB = c.itb;
+        o.NCOL = c.ncol;
+        o.NROW = c.nrow;
+        EXPECT_EQ(VESK_VGF::VGFCELLRECORD(o, c.irow, c.icol), c.rec)
+            << c.ieq << " " << c.itb << " " << c.irow << " " << c.icol;
+    }
+}
+
+class VgfCellAccess : public ScratchDir {};
+
+TEST_F(VgfCellAccess, ValuesAreReadAndPutBackByRecord) {
+    for (int iprec : {4, 8}) {
+        Spec s = equidistant(0, 20, 3, 2, 10, {1.5, 2.5, 3.5, 4.5, 5.5, 6.1}, iprec);
+        s.equidistant = false;  // widths and heights shift the values' records
+        s.itb = true;
+        s.widths = {10, 20, 5};
+        s.heights = {3, 4};
+        VGFOBJECT o = from_file(s, "cells.vgf", -1);
+        EXPECT_EQ(VESK_VGF::VGFGETVAL(o, 2, 3), iprec == 4 ? static_cast<double>(6.1f) : 6.1);
+        float f = 0.0f;
+        EXPECT_EQ(VESK_VGF::VGFGETVAL_CHECK(o, 1, 2, f), 0);
+        EXPECT_EQ(f, 2.5f);
+
+        VESK_VGF::VGFPUTVAL(o, 1, 2, -8.25);
+        EXPECT_EQ(VESK_VGF::VGFGETVAL(o, 1, 2), -8.25);
+        EXPECT_EQ(VESK_VGF::VGFGETVAL(o, 1, 1), 1.5);  // its neighbour untouched
+
+        // Beyond the end of the file: NODATA, and a failed status.
+        EXPECT_EQ(VESK_VGF::VGFGETVAL(o, 3, 1), ND);
+        f = 42.0f;
+        EXPECT_NE(VESK_VGF::VGFGETVAL_CHECK(o, 3, 1, f), 0);
+        VESK_VGF::VGFDEALLOCATE(o);
+
+        // Without an open file there is nothing to read.
+        EXPECT_EQ(VESK_VGF::VGFGETVAL(o, 1, 1), ND);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,328 @@
+// Writing rasters: write modes and the list of names, failed writes, the
+// standard comment, and the writer of plain arrays.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "timing.hpp"
+#include "vesk_vgf_lib.hpp"
+#include "vesk_vgf_testutil.hpp"
+
+namespace {
+
+using namespace vgftest;
+using VESK_VGF::VGFOBJECT;
+
+// Sets an environment variable (or unsets it with nullptr) for one scope.
+class EnvGuard {
+public:
+    EnvGuard(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+        if (value != nullptr)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+        ::tzset();
+    }
+    ~EnvGuard() {
+        if (had_)
+            ::setenv(name_.c_str(), old_.c_str(), 1);
+        else
+            ::unsetenv(name_.c_str());
+        ::tzset();
+    }
+    EnvGuard(const EnvGuard&) = delete;
+    EnvGuard& operator=(const EnvGuard&) = delete;
+
+private:
+    std::string name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+// Limits the size of files this process may write, so that a write fails
+// part-way as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit lim = old_;
+        lim.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*old_handler_)(int) = nullptr;
+};
+
+std::vector<std::string> recorded() {
+    std::vector<std::string> names;
+    for (int i = 1; i <= VESK_VGF::NVGFNAMES; ++i) names.push_back(VESK_VGF::VGFNAMELIST(i));
+    return names;
+}
+
+class VgfWrite : public Scratch {};
+
+TEST_F(VgfWrite, WriteModeDecidesFileAndRecordedName) {
+    struct Case {
+        int mode;
+        bool file;
+        bool recorded;
+    };
+    const Case cases[] = {{0, false, false}, {1, true, true}, {-1, false, true}, {2, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        reset_state();
+        VESK_VGF::VGFWRITEMODE = c.mode;
+        VGFOBJECT v = make_raster(2, 1, 4, false, false);
+        const std::string f = path("mode" + std::to_string(c.mode + 1) + ".vgf");
+        EXPECT_TRUE(VESK_VGF::VGFWRITE(v, f));
+        EXPECT_EQ(fs::exists(f), c.file);
+        EXPECT_EQ(recorded(), c.recorded ? std::vector<std::string>{f} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(VgfWrite, NameListKeepsEveryRequestAndGrowsByHundreds) {
+    VESK_VGF::VGFWRITEMODE = -1;
+    VGFOBJECT v;
+    for (int i = 1; i <= 101; ++i) VESK_VGF::VGFWRITE(v, "n" + std::to_string(i) + ".vgf   ");
+    ASSERT_EQ(VESK_VGF::NVGFNAMES, 101);
+    EXPECT_EQ(VESK_VGF::VGFNAMELIST.size(), 200);
+    for (int i = 1; i <= 101; ++i) EXPECT_EQ(VESK_VGF::VGFNAMELIST(i), "n" + std::to_string(i) + ".vgf");
+
+    // Written twice under mode 1, recorded twice.
+    reset_state();
+    VESK_VGF::VGFWRITEMODE = 1;
+    VGFOBJECT r = make_raster(1, 1, 4, false, false);
+    ASSERT_TRUE(VESK_VGF::VGFWRITE(r, path("twice.vgf")));
+    ASSERT_TRUE(VESK_VGF::VGFWRITE(r, path("twice.vgf")));
+    EXPECT_EQ(recorded(), (std::vector<std::string>{path("twice.vgf"), path("twice.vgf")}));
+    // After the MPI layer releases the list, a new one starts.
+    VESK_VGF::VGFNAMELIST.deallocate();
+    ASSERT_TRUE(VESK_VGF::VGFWRITE(r, path("again.vgf")));
+    EXPECT_EQ(recorded(), (std::vector<std::string>{path("again.vgf")}));
+}
+
+TEST_F(VgfWrite, FlagsAreNormalisedAndAllNodataKeepsTheRange) {
+    VESK_VGF::VGFWRITEMODE = 2;
+    VGFOBJECT v = make_raster(2, 2, 4, true, false);
+    v.IEQ = 5;
+    v.ITB = -1;
+    v.X.fill(v.NODATA);
+    v.VMIN = -7.0;
+    v.VMAX = 77.0;
+    ASSERT_TRUE(VESK_VGF::VGFWRITE(v, path("flags.vgf")));
+    EXPECT_EQ(v.IEQ, 1);
+    EXPECT_EQ(v.ITB, 0);
+    const Decoded d = decode(file_bytes(path("flags.vgf")), 4);
+    EXPECT_EQ(d.ieq, 1);
+    EXPECT_EQ(d.itb, 0);
+    EXPECT_EQ(d.vmin, -7.0);
+    EXPECT_EQ(d.vmax, 77.0);
+}
+
+TEST_F(VgfWrite, FailedHeaderWriteLeavesNoFileAndNoName) {
+    VESK_VGF::VGFWRITEMODE = 1;
+    VGFOBJECT v = make_raster(3, 2, 4, false, false);
+    const std::string f = path("full.vgf");
+    bool ok = true;
+    {
+        FileSizeLimit limit(30);  // the header alone needs 52 bytes
+        ok = VESK_VGF::VGFWRITE(v, f);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(fs::exists(f));
+    EXPECT_EQ(VESK_VGF::NVGFNAMES, 0);
+    EXPECT_EQ(v.IU, 0);
+}
+
+TEST_F(VgfWrite, FailedValueWriteDeletesThePartialFileAndStops) {
+    VESK_VGF::VGFWRITEMODE = 1;
+    VGFOBJECT v = make_raster(3, 2, 4, false, false);
+    const std::string f = path("partial.vgf");
+    const Outcome o = captured([&] {
+        FileSizeLimit limit(60);  // header (52 bytes) fits, the values do not
+        VESK_VGF::VGFWRITE(v, f);
+    });
+    EXPECT_TRUE(o.stopped);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_FALSE(fs::exists(f));
+    EXPECT_EQ(VESK_VGF::NVGFNAMES, 0);
+}
+
+TEST_F(VgfWrite, FailedOpenRecordsNoName) {
+    VESK_VGF::VGFWRITEMODE = 1;
+    VGFOBJECT v = make_raster(1, 1, 4, false, false);
+    bool ok = true;
+    const Outcome o = captured([&] { ok = VESK_VGF::VGFWRITE(v, path("missing/dir/x.vgf")); });
+    EXPECT_FALSE(ok);
+    EXPECT_NE(o.out.find("Error opening"), std::string::npos);
+    EXPECT_EQ(VESK_VGF::NVGFNAMES, 0);
+}
+
+TEST_F(VgfWrite, RasterWithoutItsValueArrayIsNotWritten) {
+    VESK_VGF::VGFWRITEMODE = 2;
+    VGFOBJECT v = make_raster(2, 2, 4, false, false);
+    v.X.deallocate();
+    EXPECT_FALSE(VESK_VGF::VGFWRITE(v, path("novalues.vgf")));
+    EXPECT_FALSE(fs::exists(path("novalues.vgf")));
+}
+
+TEST_F(VgfWrite, CommentWordsAndStandardComment) {
+    VGFOBJECT v;
+    VESK_VGF::VGFFILLCOMMENT2(v, "0123456789");
+    ASSERT_EQ(v.COMMENT.size(), 3);
+    EXPECT_EQ(comment_text(v), "0123456789  ");
+
+    EnvGuard tz("TZ", "UTC");
+    ClockGuard clock;  // Tue Dec 15 16:03:30 2026 UTC
+    {
+        EnvGuard u1("USERNAME", nullptr);
+        EnvGuard u2("USER", nullptr);
+        VESK_VGF::VGFFILLCOMMENT(v, "ab  ");
+        // The caller's trailing blanks count; 78 characters fill 20 words.
+        EXPECT_EQ(comment_text(v), "User :\r\nVeskflux Version 2005: \r\nCreation Date: Tue Dec 15 16:03:30 2026\r\nab  " +
+                                       std::string(2, ' '));
+        EXPECT_EQ(v.COMMENT.size(), 20);
+    }
+    {
+        // Without USERNAME the login name of this platform is used.
+        EnvGuard u1("USERNAME", nullptr);
+        EnvGuard u2("USER", "alice");
+        clock.clock().now = 1767596889.0;  // a single-digit day is padded
+        VESK_VGF::VGFFILLCOMMENT(v, "");
+        // 79 characters: the last word is padded with one blank.
+        EXPECT_EQ(comment_text(v),
+                  "User :alice\r\nVeskflux Version 2005: \r\nCreation Date: Mon Jan  5 07:08:09 2026\r\n ");
+    }
+    {
+        EnvGuard u1("USERNAME", "bob");
+        EXPECT_EQ(VESK_VGF::VGFGETENV("USERNAME"), "bob" + std::string(47, ' '));
+        std::string dt(10, '*');
+        VESK_VGF::VGFFILLCOMMENT_DATETIME(dt);
+        EXPECT_EQ(dt, "Mon Jan  5");
+    }
+}
+
+class VgfWrapper : public Scratch {
+protected:
+    void SetUp() override {
+        Scratch::SetUp();
+        VESK_VGF::VGFWRITEMODE = 2;
+    }
+};
+
+TEST_F(VgfWrapper, EquidistantArrayBecomesARaster) {
+    std::vector<double> x(12);
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 4; ++c) x[static_cast<std::size_t>((r - 1) * 4 + c - 1)] = 100.0 * r + c;
+    const std::string f = path("out/deeper/eq.vgf");  // folders are made
+    ASSERT_TRUE(VESK_VGF::VGFWRITE_WRAPPER(4, 3, x, std::vector<double>{25.0}, std::vector<double>{25.0}, 1000.0,
+                                           2000.0, -1.0, "extra text", f));
+    VGFOBJECT r;
+    ASSERT_TRUE(VESK_VGF::VGFREAD(r, f, 1));
+    EXPECT_EQ(r.IPREC, 4);
+    EXPECT_EQ(r.IEQ, 0);
+    EXPECT_EQ(r.XMAX, 1100.0);
+    EXPECT_EQ(r.YMAX, 2075.0);
+    EXPECT_EQ(r.DX, 25.0);
+    EXPECT_EQ(r.X(1, 1), 101.0);
+    EXPECT_EQ(r.X(4, 1), 104.0);
+    EXPECT_EQ(r.X(1, 3), 301.0);
+    EXPECT_EQ(r.VMIN, 101.0);
+    EXPECT_EQ(r.VMAX, 304.0);
+    const std::string text = comment_text(r);
+    EXPECT_EQ(text.rfind("User :", 0), 0u);
+    EXPECT_NE(text.find("\r\nextra text"), std::string::npos);
+    // The object's arrays are gone after the call.
+    EXPECT_FALSE(VESK_VGF::VGFWRITEOBJ.X.allocated());
+    EXPECT_FALSE(VESK_VGF::VGFWRITEOBJ.COMMENT.allocated());
+}
+
+TEST_F(VgfWrapper, WidthsAndHeightsGiveANonEquidistantDoubleRaster) {
+    const std::vector<double> x = {1, 2, 3, 4, 5, 6.000000001};
+    const std::string f = path("ne.vgf");
+    ASSERT_TRUE(VESK_VGF::VGFWRITE_WRAPPER(3, 2, x, std::vector<double>{10, 20, 30}, std::vector<double>{5, 5}, 0.0,
+                                           0.0, -9999.0, "", f, 8));
+    VGFOBJECT r;
+    ASSERT_TRUE(VESK_VGF::VGFREAD(r, f, 1));
+    EXPECT_EQ(r.IPREC, 8);
+    EXPECT_EQ(r.IEQ, 1);
+    EXPECT_EQ(r.YMAX, 10.0);
+    const std::vector<double> sx = {0, 10, 30, 60};
+    const std::vector<double> sy = {10, 5, 0};
+    for (int i = 0; i <= 3; ++i) EXPECT_EQ(r.SX(i), sx[static_cast<std::size_t>(i)]);
+    for (int i = 0; i <= 2; ++i) EXPECT_EQ(r.SY(i), sy[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(r.X(3, 2), 6.000000001);
+}
+
+TEST_F(VgfWrapper, RangeOfAnEarlierCallDoesNotLeakIntoTheNext) {
+    const std::vector<double> one = {1.0};
+    ASSERT_TRUE(VESK_VGF::VGFWRITE_WRAPPER(2, 1, std::vector<double>{3.0, 8.0}, one, one, 0, 0, -1.0, "",
+                                           path("first.vgf")));
+    ASSERT_TRUE(VESK_VGF::VGFWRITE_WRAPPER(2, 1, std::vector<double>{-1.0, -1.0}, one, one, 0, 0, -1.0, "",
+                                           path("empty.vgf")));
+    const Decoded d = decode(file_bytes(path("empty.vgf")), 4);
+    EXPECT_EQ(d.vmin, 0.0);
+    EXPECT_EQ(d.vmax, 0.0);
+}
+
+TEST_F(VgfWrapper, TimerIsStoppedOnEveryWayOut) {
+    TIMING_MODULE::reset();
+    TIMING_MODULE::LTIMING = true;
+    const std::vector<double> x = {1, 2, 3};
+    // Too few widths for 3 columns: false without writing.
+    bool ok = true;
+    const Outcome o = captured([&] {
+        ok = VESK_VGF::VGFWRITE_WRAPPER(3, 1, x, std::vector<double>{1, 1}, std::vector<double>{1, 1}, 0, 0, -1.0,
+                                        "", path("short.vgf"));
+        // Starting the timer again would stop the run if it were still running.
+        VESK_VGF::VGFWRITE_WRAPPER(3, 1, x, std::vector<double>{1}, std::vector<double>{1}, 0, 0, -1.0, "",
+                                   path("ok.vgf"));
+    });
+    TIMING_MODULE::LTIMING = false;
+    EXPECT_FALSE(o.stopped) << o.out;
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(fs::exists(path("short.vgf")));
+    EXPECT_TRUE(fs::exists(path("ok.vgf")));
+    for (const auto& p : TIMING_MODULE::PRIM)
+        for (const auto& s : p.sec) EXPECT_FALSE(s.running) << p.name << "/" << s.name;
+    TIMING_MODULE::reset();
+}
+
+TEST_F(VgfWrapper, WriteModesAndNameWithoutFolder) {
+    const std::vector<double> one = {1.0};
+    const std::vector<double> x = {1.0, 2.0};
+    VESK_VGF::VGFWRITEMODE = 0;
+    EXPECT_TRUE(VESK_VGF::VGFWRITE_WRAPPER(2, 1, x, one, one, 0, 0, -1.0, "", path("m0.vgf")));
+    EXPECT_FALSE(fs::exists(path("m0.vgf")));
+    VESK_VGF::VGFWRITEMODE = -1;
+    EXPECT_TRUE(VESK_VGF::VGFWRITE_WRAPPER(2, 1, x, one, one, 0, 0, -1.0, "", path("m1.vgf")));
+    EXPECT_FALSE(fs::exists(path("m1.vgf")));
+    EXPECT_EQ(recorded(), std::vector<std::string>{path("m1.vgf")});
+
+    VESK_VGF::VGFWRITEMODE = 2;
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir_);
+    const bool ok = VESK_VGF::VGFWRITE_WRAPPER(2, 1, x, one, one, 0, 0, -1.0, "", "plain.vgf");
+    fs::current_path(cwd);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(fs::exists(dir_ / "plain.vgf"));
+}
+
+}  // namespace

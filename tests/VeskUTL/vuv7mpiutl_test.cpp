@@ -1,0 +1,417 @@
+#include "vuv7mpiutl.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fio_units.hpp"
+#include "vesk_stop.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh scratch folder per test, a listing file on unit kLst, and helpers
+// to write input files and open them on units.
+class ParseFiles : public ::testing::Test {
+protected:
+    static constexpr int kLst = 61;
+    static constexpr int kIn = 62;
+
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("vesk_vuv7mpiutl_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fio::OpenSpec spec;
+        spec.status = fio::Status::Replace;
+        ASSERT_EQ(fio::open(kLst, path("list.lst"), spec), 0);
+    }
+    void TearDown() override {
+        fio::close(kLst);
+        fio::close(kIn);
+        fio::close(99);
+        fs::remove_all(dir_);
+    }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    void write_file(const std::string& name, const std::string& text) const {
+        std::ofstream(path(name), std::ios::binary) << text;
+    }
+    void open_input(int unit, const std::string& name, const std::string& text) const {
+        write_file(name, text);
+        fio::OpenSpec spec;
+        spec.status = fio::Status::Old;
+        spec.action = fio::Action::Read;
+        ASSERT_EQ(fio::open(unit, path(name), spec), 0);
+    }
+    std::vector<std::string> listing() const {
+        fio::unit(kLst).flush();
+        std::ifstream in(path("list.lst"));
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        return lines;
+    }
+    std::string next_line(int unit) const {
+        std::string rec;
+        EXPECT_EQ(fio::unit(unit).read_record(rec), 0);
+        return rec;
+    }
+
+    fs::path dir_;
+};
+
+std::string padded(const std::string& s, std::size_t len) {
+    std::string f = s;
+    f.resize(len, ' ');
+    return f;
+}
+
+struct Stopped {
+    bool stopped = false;
+    int status = -1;
+    std::string console;
+};
+
+template <class F>
+Stopped run_capturing(F&& f) {
+    Stopped s;
+    ::testing::internal::CaptureStdout();
+    try {
+        f();
+    } catch (const vesk::VeskStop& e) {
+        s.stopped = true;
+        s.status = e.status();
+    }
+    s.console = ::testing::internal::GetCapturedStdout();
+    return s;
+}
+
+// ---------------------------------------------------------------- URWORD
+
+TEST(Urword, WordsQuotesAndUpperCaseInTheLine) {
+    std::string line = padded("  abc, 12 ,'a b'", 40);
+    int icol = 1, i1 = 0, i2 = 0, n = -1;
+    float r = -1.0f;
+
+    URWORD(line, icol, i1, i2, 1, n, r, 0, 5);
+    EXPECT_EQ(line.substr(i1 - 1, i2 - i1 + 1), "ABC");
+    EXPECT_EQ(line.substr(0, 5), "  ABC") << "code 1 upper-cases in the line itself";
+    EXPECT_EQ(icol, 7) << "just after the comma that ended the word";
+
+    URWORD(line, icol, i1, i2, 2, n, r, 0, 5);
+    EXPECT_EQ(n, 12);
+    EXPECT_EQ(r, -1.0f) << "only the result of the requested kind changes";
+
+    URWORD(line, icol, i1, i2, 0, n, r, 0, 5);
+    EXPECT_EQ(line.substr(i1 - 1, i2 - i1 + 1), "a b");
+    EXPECT_EQ(icol, 17) << "just after the closing quote";
+}
+
+TEST(Urword, TabsAndCommasSeparateAndAnUnclosedQuoteRunsToTheLineEnd) {
+    std::string line = padded("a\tb,,c 'x y", 14);
+    int icol = 1, i1 = 0, i2 = 0, n = 0;
+    float r = 0.0f;
+    std::vector<std::string> words;
+    for (int k = 0; k < 4; ++k) {
+        URWORD(line, icol, i1, i2, 0, n, r, 0, 5);
+        words.push_back(line.substr(i1 - 1, i2 - i1 + 1));
+    }
+    EXPECT_EQ(words, (std::vector<std::string>{"a", "b", "c", "x y  "}));
+    EXPECT_EQ(i2, 13) << "the rest of the line stops before the sentinel column";
+}
+
+TEST(Urword, SentinelColumnIsBlankedAndNeverPartOfAWord) {
+    std::string line = "12345";  // the caller left text in column L
+    int icol = 1, i1 = 0, i2 = 0, n = 0;
+    float r = 0.0f;
+    URWORD(line, icol, i1, i2, 2, n, r, 0, 5);
+    EXPECT_EQ(line[4], ' ');
+    EXPECT_EQ(i1, 1);
+    EXPECT_EQ(i2, 4);
+    EXPECT_EQ(n, 1234);
+    EXPECT_EQ(icol, 6);
+}
+
+TEST(Urword, ScanColumnOutsideTheLineGivesTheEmptyResult) {
+    for (int start : {0, 20, 25, -3}) {
+        std::string line = padded("7 8", 20);
+        int icol = start, i1 = 0, i2 = 0, n = 99;
+        float r = 0.0f;
+        URWORD(line, icol, i1, i2, 2, n, r, 0, 5);
+        EXPECT_EQ(i1, 20) << start;
+        EXPECT_EQ(i2, 20) << start;
+        EXPECT_EQ(icol, start) << "the scan column is not changed";
+        EXPECT_EQ(n, 0) << "a blank field converts to 0";
+    }
+}
+
+TEST(Urword, OnlySeparatorsLeftMovesScanColumnToTheEnd) {
+    std::string line = padded("5 ,  ", 12);
+    int icol = 2, i1 = 0, i2 = 0, n = 3;
+    float r = 3.0f;
+    URWORD(line, icol, i1, i2, 3, n, r, 0, 5);
+    EXPECT_EQ(icol, 12);
+    EXPECT_EQ(i1, 12);
+    EXPECT_EQ(r, 0.0f);
+}
+
+TEST(Urword, AdjacentQuotesGiveTheEmptyWord) {
+    std::string line = padded("'' next", 20);
+    int icol = 1, i1 = 0, i2 = 0, n = 0;
+    float r = 0.0f;
+    URWORD(line, icol, i1, i2, 0, n, r, 0, 5);
+    EXPECT_EQ(i1, 20);
+    EXPECT_EQ(i2, 20);
+    EXPECT_EQ(icol, 3);
+    URWORD(line, icol, i1, i2, 0, n, r, 0, 5);
+    EXPECT_EQ(line.substr(i1 - 1, i2 - i1 + 1), "next");
+}
+
+TEST(Urword, Conversions) {
+    struct Case {
+        std::string word;
+        int code;
+        bool ok;
+        int n;
+        float r;
+    };
+    const std::string thirty = std::string(29, '0') + "7";
+    const std::vector<Case> cases{
+        {"7", 3, true, 0, 7.0f},        {"-12", 2, true, -12, 0.0f},    {"+4", 2, true, 4, 0.0f},
+        {"1.5e3", 3, true, 0, 1500.0f}, {"2.5D-1", 3, true, 0, 0.25f},  {".5", 3, true, 0, 0.5f},
+        {thirty, 2, true, 7, 0.0f},     {"1.5", 2, false, 0, 0.0f},     {"x", 3, false, 0, 0.0f},
+        {"12a", 2, false, 0, 0.0f},     {thirty + "0", 2, false, 0, 0.0f},
+        {std::string(27, '0') + "1.50", 3, false, 0, 0.0f},  // 31 characters
+    };
+    for (const Case& c : cases) {
+        std::string line = padded(c.word, 50);
+        int icol = 1, i1 = 0, i2 = 0, n = -5;
+        float r = -5.0f;
+        URWORD(line, icol, i1, i2, c.code, n, r, -1, 5);
+        if (c.ok) {
+            EXPECT_EQ(line[49], ' ') << c.word;
+            if (c.code == 2) {
+                EXPECT_EQ(n, c.n) << c.word;
+            } else {
+                EXPECT_FLOAT_EQ(r, c.r) << c.word;
+            }
+        } else {
+            EXPECT_EQ(line[49], 'E') << c.word << ": the silent error flag sits in column L";
+            EXPECT_EQ(n, 0) << c.word;
+            EXPECT_EQ(r, 0.0f) << c.word;
+        }
+    }
+}
+
+TEST(Urword, SilentConversionErrorPrintsNothingAndGoesOn) {
+    std::string line = padded("x", 10);
+    int icol = 1, i1 = 0, i2 = 0, n = 4;
+    float r = 4.0f;
+    const Stopped s = run_capturing([&] { URWORD(line, icol, i1, i2, 3, n, r, -1, 5); });
+    EXPECT_FALSE(s.stopped);
+    EXPECT_EQ(s.console, "");
+    EXPECT_EQ(r, 0.0f);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(line[9], 'E');
+}
+
+TEST_F(ParseFiles, ConversionErrorWritesTheMessageAndStopsWithAnErrorStatus) {
+    std::string line = padded("CONSTANT 1.5x", 30);
+    int icol = 10, i1 = 0, i2 = 0, n = 0;
+    float r = 0.0f;
+    const Stopped s = run_capturing([&] { URWORD(line, icol, i1, i2, 3, n, r, kLst, 12); });
+    EXPECT_TRUE(s.stopped);
+    EXPECT_EQ(s.status, 1) << "an input error never ends the run as a success";
+    EXPECT_EQ(listing(), (std::vector<std::string>{
+                             "", " FILE UNIT   12 : ERROR CONVERTING \"1.5x\" TO A REAL NUMBER IN LINE:",
+                             " CONSTANT 1.5x"}));
+}
+
+TEST(Urword, KeyboardConversionErrorGoesToTheConsole) {
+    std::string line = padded("3.7", 10);
+    int icol = 1, i1 = 0, i2 = 0, n = 0;
+    float r = 0.0f;
+    const Stopped s = run_capturing([&] { URWORD(line, icol, i1, i2, 2, n, r, 0, 0); });
+    EXPECT_TRUE(s.stopped);
+    EXPECT_EQ(s.status, 1);
+    EXPECT_EQ(s.console, "\n KEYBOARD INPUT : ERROR CONVERTING \"3.7\" TO AN INTEGER IN LINE:\n 3.7\n");
+}
+
+// ---------------------------------------------------------------- comments
+
+TEST_F(ParseFiles, UrdcomEchoesCommentLinesAndReturnsTheFirstDataLine) {
+    open_input(kIn, "in.txt", "# a\n#\n  # indented is data\ndata\n");
+    std::string line(40, ' ');
+    URDCOM(kIn, kLst, line);
+    EXPECT_EQ(line, padded("  # indented is data", 40)) << "the line keeps its declared length";
+    URDCOM(kIn, kLst, line);
+    EXPECT_EQ(line, padded("data", 40));
+    EXPECT_EQ(listing(), (std::vector<std::string>{" # a", " #"}));
+}
+
+TEST_F(ParseFiles, UrdcomWithoutListingEchoesNothingAndSizesAnUndeclaredLine) {
+    open_input(kIn, "in.txt", "# skip\n1 2\n");
+    std::string line;
+    URDCOM(kIn, 0, line);
+    EXPECT_EQ(line, "1 2 ") << "one blank more for the sentinel column";
+    EXPECT_TRUE(listing().empty());
+}
+
+TEST_F(ParseFiles, UrdcomAtTheEndOfTheFileStopsNamingTheFile) {
+    open_input(kIn, "short.txt", "# only a comment\n");
+    std::string line(20, ' ');
+    try {
+        URDCOM(kIn, kLst, line);
+        FAIL() << "no stop";
+    } catch (const vesk::VeskStop& e) {
+        EXPECT_EQ(e.status(), 2);
+        EXPECT_NE(e.message().find("short.txt"), std::string::npos) << e.message();
+    }
+}
+
+TEST_F(ParseFiles, SswrRdCommLeavesTheUnitOnTheDataLine) {
+    open_input(kIn, "vuv.txt", "   ! c\n\n// x\n  # y\n  5 6\nnext\n");
+    SSWR_RD_COMM(kIn);
+    EXPECT_EQ(next_line(kIn), "  5 6") << "the data line comes back unchanged";
+    SSWR_RD_COMM(kIn);
+    EXPECT_EQ(next_line(kIn), "next");
+}
+
+TEST_F(ParseFiles, SswrRdCommAtTheEndOfTheFileStopsWithAnErrorStatus) {
+    open_input(kIn, "vuv.txt", "# nothing\n\n");
+    const Stopped s = run_capturing([&] { SSWR_RD_COMM(kIn); });
+    EXPECT_TRUE(s.stopped);
+    EXPECT_EQ(s.status, 1);
+    EXPECT_EQ(s.console, " COULD NOT READ FROM UNIT Iu\n");
+}
+
+// ---------------------------------------------------------------- small routines
+
+TEST(Getircl, CellNumbersCountLayerByLayerRowByRow) {
+    struct Case {
+        int n, j, i, k;
+    };
+    for (const Case& c : {Case{1, 1, 1, 1}, Case{10, 10, 1, 1}, Case{11, 1, 2, 1}, Case{50, 10, 5, 1},
+                          Case{51, 1, 1, 2}, Case{72, 2, 3, 2}}) {
+        int j = 0, i = 0, k = 0;
+        GETIRCL(c.n, j, i, k, 10, 5);
+        EXPECT_EQ(j, c.j) << c.n;
+        EXPECT_EQ(i, c.i) << c.n;
+        EXPECT_EQ(k, c.k) << c.n;
+    }
+}
+
+TEST(Upcase, OnlyAsciiLowerCaseLettersChange) {
+    std::string s = "abz{`AZ09 \xe9\xff";
+    UPCASE(s);
+    EXPECT_EQ(s, "ABZ{`AZ09 \xe9\xff");
+}
+
+TEST_F(ParseFiles, UmesprWritesAnEmptyLineAndTheJoinedTexts) {
+    UMESPR("PART ONE ", "TWO", kLst);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"", " PART ONE TWO"}));
+}
+
+// ---------------------------------------------------------------- stops
+
+TEST(Stops, UstopAndPksstopStatusesAndConsoleText) {
+    struct Case {
+        bool fatal;
+        std::string msg;
+        int status;
+        std::string console;
+    };
+    for (const Case& c : {Case{true, "   ", 99, ""}, Case{true, "model failed  ", 99, " model failed\n"},
+                          Case{false, "", 0, ""}, Case{false, "done", 0, " done\n"}}) {
+        const Stopped s = run_capturing([&] {
+            if (c.fatal) {
+                USTOP(c.msg);
+            } else {
+                PKSSTOP(c.msg);
+            }
+        });
+        EXPECT_TRUE(s.stopped);
+        EXPECT_EQ(s.status, c.status) << c.msg;
+        EXPECT_EQ(s.console, c.console) << c.msg;
+    }
+    EXPECT_EQ(run_capturing([] { PKSSTOP(" ", 1); }).status, 1);
+}
+
+// ---------------------------------------------------------------- U1DRELDUM
+
+TEST_F(ParseFiles, U1dreldumSkipsTheRecordAndItsValuesInEveryForm) {
+    write_file("widths.txt", "1 2 3\n4\n");
+    const std::string text =
+        "CONSTANT 5.0\n"
+        "after constant\n"
+        "INTERNAL 1.0 (FREE) -1\n"
+        "1 2\n3,4\n"
+        "after internal\n"
+        "internal 1.0 (2F5.1) 0\n"
+        "  1.0  2.0\n  3.0  4.0\n"
+        "after format\n"
+        "OPEN/CLOSE '" + path("widths.txt") + "' 1.0 (FREE) 1\n"
+        "after open/close\n"
+        "        63       1.0(FREE)                      1\n"
+        "after fixed form\n";
+    open_input(kIn, "dis.txt", text);
+    open_input(63, "ext.txt", "9 9 9 9\nrest of ext\n");
+    const Stopped s = run_capturing([&] {
+        U1DRELDUM(kIn, 4);
+        EXPECT_EQ(next_line(kIn), "after constant");
+        U1DRELDUM(kIn, 4);
+        EXPECT_EQ(next_line(kIn), "after internal");
+        U1DRELDUM(kIn, 4);
+        EXPECT_EQ(next_line(kIn), "after format");
+        U1DRELDUM(kIn, 4);
+        EXPECT_FALSE(fio::is_open(99)) << "the OPEN/CLOSE file is closed again";
+        EXPECT_EQ(next_line(kIn), "after open/close");
+        U1DRELDUM(kIn, 4);
+        EXPECT_EQ(next_line(kIn), "after fixed form");
+        EXPECT_EQ(next_line(63), "rest of ext");
+    });
+    fio::close(63);
+    EXPECT_FALSE(s.stopped);
+    EXPECT_EQ(s.console, "") << "nothing is printed on success";
+}
+
+TEST_F(ParseFiles, U1dreldumBadFixedFormStopsWithAnErrorStatus) {
+    open_input(kIn, "dis.txt", "abcdefghij\n");
+    const Stopped s = run_capturing([&] { U1DRELDUM(kIn, 3); });
+    EXPECT_TRUE(s.stopped);
+    EXPECT_EQ(s.status, 1);
+    // The whole 200-character buffer, its first word upper-cased by the parse.
+    EXPECT_EQ(s.console, "\n ERROR READING ARRAY CONTROL RECORD FOR :\n " + padded("ABCDEFGHIJ", 200) + "\n");
+}
+
+TEST_F(ParseFiles, U1dreldumMissingFileStopsNamingIt) {
+    open_input(kIn, "dis.txt", "OPEN/CLOSE nowhere.txt 1.0 (FREE) 1\n");
+    try {
+        U1DRELDUM(kIn, 3);
+        FAIL() << "no stop";
+    } catch (const vesk::VeskStop& e) {
+        EXPECT_EQ(e.status(), 2);
+        EXPECT_NE(e.message().find("nowhere.txt"), std::string::npos) << e.message();
+    }
+}
+
+TEST_F(ParseFiles, U1dreldumShortListStopsNamingTheFileAndFreesUnit99) {
+    write_file("few.txt", "1 2\n");
+    open_input(kIn, "dis.txt", "OPEN/CLOSE " + path("few.txt") + " 1.0 (FREE) 1\n");
+    try {
+        U1DRELDUM(kIn, 3);
+        FAIL() << "no stop";
+    } catch (const vesk::VeskStop& e) {
+        EXPECT_EQ(e.status(), 2);
+        EXPECT_NE(e.message().find("few.txt"), std::string::npos) << e.message();
+    }
+    EXPECT_FALSE(fio::is_open(99));
+}
+
+}  // namespace
