@@ -35,15 +35,14 @@
 namespace {
 
 // Bytes per cell of one inner iteration with the incomplete Cholesky
-// preconditioner: forward substitution (residual 4, IBOUND 4, three
-// conductances 12, reciprocal diagonal 4, vector written 8), back
-// substitution with the inner product (vector 8, reciprocal diagonal 4,
-// conductances 12, IBOUND 4, preconditioned residual written 8, residual
-// 4), direction update with the product (preconditioned residual 8,
-// direction read and written 16, conductances 12, HCOEF 4, IBOUND 4, product
-// written 8), head and residual update (IBOUND 4, direction 8, heads read
-// and written 16, residual read and written 8, product 8).
-constexpr double kStreamBytesPerCell = 32 + 40 + 52 + 44;
+// preconditioner, by pass: forward substitution (residual 4, three scaled
+// couplings 12, vector written 8), back substitution with the inner product
+// (vector 8, reciprocal diagonal 4, couplings 12, residual 4, preconditioned
+// residual written 8), direction update with the product (preconditioned
+// residual 8, direction read and written 16, conductances 12, HCOEF 4,
+// IBOUND 4, product written 8), head and residual update (direction 8,
+// heads read and written 16, residual read and written 8, product 8).
+constexpr double kStreamBytesPerCell = 24 + 36 + 52 + 40;
 
 double triad_once(std::vector<double>& a, const std::vector<double>& b, const std::vector<double>& c, double s) {
     const std::size_t n = a.size();

@@ -61,6 +61,20 @@ TEST_F(ParameterValues, ReadsTheTableAndClosesTheFile) {
               std::string::npos);
 }
 
+// The tables start small and grow: a file with more values than they hold at
+// first must still land every value in its own slot.
+TEST_F(ParameterValues, MoreValuesThanTheInitialTablesHold) {
+    const int n = 2500;
+    std::string text = std::to_string(n) + "\n";
+    for (int i = 1; i <= n; ++i) text += "p" + std::to_string(i) + " " + std::to_string(i) + ".5\n";
+    EXPECT_EQ(read(text), -1);
+    const auto& P = *PARAMMODULE::g;
+    ASSERT_EQ(P.NPVAL, n);
+    EXPECT_EQ(P.PNAME(n), "p2500     ");
+    EXPECT_EQ(P.PVALUE(n), 2500.5f);
+    EXPECT_EQ(P.PVALUE(1234), 1234.5f);
+}
+
 TEST_F(ParameterValues, NoFileMeansNoValues) {
     PARAMMODULE::g->NPVAL = 7;
     SGWF2BAS7ARPVAL(0);

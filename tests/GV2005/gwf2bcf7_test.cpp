@@ -759,7 +759,6 @@ TEST_F(BcfWet, NegativeWetdryWetsOnlyFromBelow) {
     // Thickness 0.25 -> T 0.5: 2*10*0.5*10/(10*10+0.5*10)
     EXPECT_NEAR(G.CONDR(1, 1, 1), 100.0 / 105.0, 1e-6);
     EXPECT_TRUE(has_line(listing(), "    WET(  1,  2)   "));
-    for (auto& l : listing()) printf("[%s]\n", l.c_str());
 }
 
 TEST_F(BcfWet, PositiveWetdryWetsFromASideAtTheThreshold) {
@@ -1130,19 +1129,30 @@ TEST_F(Bcf, ConvertibleCellsExchangeWaterAtTheirTop) {
     struct TopCase {
         std::string codes;
         int ch_layer;
+        bool bed;       // a confining bed from 12 down to the top at 10
         double face;    // flow through the lower face of layer 1
         double chrate;  // rate of the constant-head cell
     };
     const TopCase cases[] = {
-        {"0 2", 1, 5.0, 5.0},    // lower cell counts with its top
-        {"0 0", 1, 7.0, 7.0},    // confined: plain difference
-        {"0 3", 2, 5.0, -5.0},   // constant head below its top counts with it
+        {"0 2", 1, false, 5.0, 5.0},   // lower cell counts with its top
+        {"0 0", 1, false, 7.0, 7.0},   // confined: plain difference
+        {"0 3", 2, false, 5.0, -5.0},  // constant head below its top counts with it
+        {"0 2", 1, true, 5.0, 5.0},    // the top lies below the bed, not at layer 1's bottom
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.codes + " ch " + std::to_string(c.ch_layer));
+        SCOPED_TRACE(c.codes + " ch " + std::to_string(c.ch_layer) + (c.bed ? " bed" : ""));
         open_budget_file();
         make_grid(1, 1, 2, false);
         auto& G = *GLOBAL::g;
+        if (c.bed) {
+            G.NUMCBD = 1;
+            G.NUMBOT = 3;
+            G.ICBDLAY(1) = 1;
+            G.LAYBOT(2) = 3;
+            G.ZBOT.allocate(1, 1, {0, 3});
+            const float z[] = {20, 12, 10, 0};
+            for (int n = 0; n <= 3; ++n) G.ZBOT(1, 1, n) = z[n];
+        }
         G.IBOUND(1, 1, c.ch_layer) = -1;
         G.HNEW(1, 1, 1) = 15.0;
         G.HNEW(1, 1, 2) = 8.0;

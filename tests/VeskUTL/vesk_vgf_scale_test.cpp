@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <numeric>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "fio_units.hpp"
+#include "timing.hpp"
 #include "vesk_stop.hpp"
 
 namespace {
@@ -481,6 +483,31 @@ TEST_F(ScaledRead, WorkArraysGrowForBlocksLargerThanPlanned) {
     EXPECT_EQ(value, 36.0);
     VESK_VGF::VGFGETBLOCKVALUE(src, 10, 2, 3, 2, 3, xtmp, ftmp, 50.0, value, 0);
     EXPECT_EQ(value, 8.0);  // 8, 9, 14, 15: all whole, the smallest most frequent class
+}
+
+TEST_F(ScaledRead, FailedCallStopsItsTimerSoTheNextCallCanStartIt) {
+    TIMING_MODULE::reset();
+    TIMING_MODULE::LTIMING = true;
+    const Spec s = equidistant(0, 100, 4, 4, 25, std::vector<double>(16, 1.0));
+    VGFOBJECT src = in_memory(s);
+    VGFOBJECT huge = target(0, 0, 1, 1, 100);
+    huge.NCOL = huge.NROW = 2147483647;  // no memory for its values
+    int status = 0;
+    bool ok = true;
+    captured([&] { ok = VESK_VGF::VGFREADSCALE(src, huge, 2, 0); }, status);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(status, -1);
+    VGFOBJECT t = target(0, 0, 1, 1, 100);
+    const std::string out = captured([&] { ok = VESK_VGF::VGFREADSCALE(src, t, 2, 0); }, status);
+    EXPECT_TRUE(ok) << out;
+    EXPECT_EQ(status, -1) << out;
+    ASSERT_EQ(TIMING_MODULE::PRIM.size(), 1u);
+    EXPECT_EQ(TIMING_MODULE::PRIM[0].name, "io");
+    ASSERT_EQ(TIMING_MODULE::PRIM[0].sec.size(), 1u);
+    EXPECT_EQ(TIMING_MODULE::PRIM[0].sec[0].name, "vgfreadscale");
+    EXPECT_FALSE(TIMING_MODULE::PRIM[0].sec[0].running);
+    TIMING_MODULE::LTIMING = false;
+    TIMING_MODULE::reset();
 }
 
 // --- Smoothing ----------------------------------------------------------------

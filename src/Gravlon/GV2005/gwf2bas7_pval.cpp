@@ -50,6 +50,7 @@ void SGWF2BAS7ARPVAL(int IUPVAL) {
                                     " VALUES, BUT THE MAXIMUM NUMBER OF PARAMETERS IS", PARAMMODULE::MXPAR}));
         USTOP(" ");
     }
+    P.reserve_params(P.NPVAL);  // the parameter tables grow on demand
 
     out(IOUT, "");
     out(IOUT, " INFORMATION ON PARAMETERS LISTED IN PARAMETER FILE");

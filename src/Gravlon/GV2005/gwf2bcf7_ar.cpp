@@ -85,9 +85,8 @@ void GWF2BCF7AR(int IN, int IGRID) {
     {
         std::vector<fio::FTarget> items{&D.BCFCBUNIT, &B.HDRYC, &D.IWETTING, &D.WETFACTOR, &D.IWETINTV, &D.IHDWET};
         std::string err;
-        const int ios = G.IFREE == 0
-                            ? fio::read_formatted(LINE, fio::cached_format("(I10,F10.0,I10,F10.0,I10,I10)"), items, &err)
-                            : fio::read_list(LINE, items, &err);
+        const fio::Format& fixed = fio::cached_format("(I10,F10.0,I10,F10.0,I10,I10)");
+        const int ios = G.IFREE == 0 ? fio::read_formatted(LINE, fixed, items, &err) : fio::read_list(LINE, items, &err);
         check_read(IN, ios, err);
     }
     D.IMINKD = 0;

@@ -37,7 +37,9 @@ public:
         if (count_ == 0) return;
         if (!header_) {
             lst(iout_, " ");
-            lstf(iout_, "(1X,'CELL CONVERSIONS FOR ITER.=',I3,'  LAYER=',I3,'  STEP=',I3,'  PERIOD=',I3,'   (ROW,COL)')",
+            lstf(iout_,
+                 "(1X,'CELL CONVERSIONS FOR ITER.=',I3,'  LAYER=',I3,'  STEP=',I3,'  PERIOD=',I3,"
+                 "'   (ROW,COL)')",
                  {kiter_, k_, kstp_, kper_});
             header_ = true;
         }

@@ -51,7 +51,10 @@ void allocate(PCGMODULE::PCGMODULE_DATA& D, int NC, int NR, int NL, int MXITER, 
     D.PCRSMAX.allocate(nrec);
     D.PCRSCEL.allocate(3, nrec);
     D.PCFIRST.allocate(nrec);
-    D.pcdinv.allocate(NC, NR, NL);
+    D.pcdinv.dinv.allocate(NC, NR, NL);
+    D.pcdinv.ur.allocate(NC, NR, NL);
+    D.pcdinv.uc.allocate(NC, NR, NL);
+    D.pcdinv.uv.allocate(NC, NR, NL);
 }
 
 std::span<float> residual_storage(vesk::Array<double, 3>& BUFCEL, int NCELLS) {

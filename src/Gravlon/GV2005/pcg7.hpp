@@ -16,6 +16,16 @@
 
 namespace PCGMODULE {
 
+// Work arrays of the solve, not input: the incomplete factor in the form the
+// substitutions use. Filled in the first inner iteration of every call; 0
+// for cells without an equation, which drops them from both substitutions.
+struct PCGFACTOR {
+    vesk::Array<float, 3> dinv;  // 1 / PCDIAG
+    vesk::Array<float, 3> ur;    // CONDR / PCDIAG: coupling to the next column
+    vesk::Array<float, 3> uc;    // CONDC / PCDIAG: to the next row
+    vesk::Array<float, 3> uv;    // CONDV / PCDIAG: to the layer below (0 in the bottom layer)
+};
+
 // Settings and work arrays of one grid. Names and precisions are those the
 // solve relies on: heads and the work vectors in double, conductances, the
 // factor diagonal and the recorded maxima in single.
@@ -44,9 +54,9 @@ struct PCGMODULE_DATA {
     vesk::Array<int, 2> PCRSCEL;      // (3,NREC)
     vesk::Array<int, 1> PCFIRST;      // (NREC)
 
-    // Work array of the solve, not input: the reciprocal of PCDIAG (0 where
-    // PCDIAG is 0), so that the substitutions multiply instead of divide.
-    vesk::Array<float, 3> pcdinv;     // (NC,NR,NL)
+    // Work of the solve: the reciprocal of PCDIAG and the couplings scaled
+    // by it, (NC,NR,NL) each.
+    PCGFACTOR pcdinv;
 };
 
 // The current grid's record; PCG7PNT switches it.
@@ -110,7 +120,7 @@ void PCG7DA(int IGRID);
 // cells become inactive with head HDRYC; HCOEF and RSIDE of inactive cells
 // become 0 (HCOEF is restored when the matrix is scaled); PCRELAX becomes 1.0
 // unless NPCOND is 1. PCRES is the residual storage (pcg7::residual_storage
-// of BUFCEL); pcdinv is the work array of the same name in PCGMODULE.
+// of BUFCEL); pcdinv is the work of the same name in PCGMODULE.
 void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Array<float, 3>& CONDR,
             vesk::Array<float, 3>& CONDC, vesk::Array<float, 3>& CONDV, vesk::Array<float, 3>& HCOEF,
             vesk::Array<float, 3>& RSIDE, vesk::Array<double, 3>& PCVEC, vesk::Array<double, 3>& PCZRES,
@@ -121,7 +131,7 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
             int NLAY, int NCELLS, float& PCRELAX, int IOUT, int PCMUTE, vesk::Array<int, 1>& PCFIRST,
             float PCDAMPS, std::span<float> PCRES, vesk::Array<float, 3>& PCHCSAV, int& IERR,
             vesk::Array<double, 3>& PCHSTART, float PCDAMPT, int ISSPER, float HDRYC,
-            vesk::Array<float, 3>& pcdinv);
+            PCGMODULE::PCGFACTOR& pcdinv);
 
 // One step of the polynomial preconditioner: VOUT = C*PCRES + A*VIN for the
 // cells with IBOUND > 0 (0 elsewhere), where A is the matrix (scaled to a

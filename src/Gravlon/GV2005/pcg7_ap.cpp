@@ -10,6 +10,8 @@
 // contributes nothing; only the layer below needs its own test, because the
 // bottom layer's CONDV is not cleared.
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <array>
 #include <cfloat>
 #include <cmath>
@@ -154,7 +156,7 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
             int NLAY, int NCELLS, float& PCRELAX, int IOUT, int PCMUTE, vesk::Array<int, 1>& PCFIRST,
             float PCDAMPS, std::span<float> PCRES, vesk::Array<float, 3>& PCHCSAV, int& IERR,
             vesk::Array<double, 3>& PCHSTART, float PCDAMPT, int ISSPER, float HDRYC,
-            vesk::Array<float, 3>& pcdinv) {
+            PCGMODULE::PCGFACTOR& pcdinv) {
     const Grid g(NUMCOL, NUMROW, NLAY);
     (void)NCELLS;
     const idx nc = g.nc;
@@ -174,7 +176,10 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
     double* zres = PCZRES.data();
     double* dir = PCDIR.data();
     float* pdiag = PCDIAG.data();
-    float* dinv = pcdinv.data();
+    float* dinv = pcdinv.dinv.data();
+    float* ur = pcdinv.ur.data();
+    float* uc = pcdinv.uc.data();
+    float* uv = pcdinv.uv.data();
     float* res = PCRES.data();
 
     // ---- set-up of the call
@@ -323,9 +328,14 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
     const int nrec = static_cast<int>(PCDHMAX.size());
     const Ranges ranges = make_ranges(g);
     const idx lag = nl > 1 ? npl : nc;
+    // Two cells at a time need the previous row to lie outside the pair.
+    const bool pairs = nc >= 2;
 
+    double T[5] = {0,0,0,0,0};
+    auto now = [] { return std::chrono::steady_clock::now(); };
     // ---- inner iterations
     for (;;) {
+        auto t0 = now();
         ++inner;
         ++PCNITS;
         float dhmax = 0.0f;
@@ -355,6 +365,9 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
                 while (n < ncells) {
                     if (ib[n] <= 0) {
                         dinv[n] = 0.0f;
+                        ur[n] = 0.0f;
+                        uc[n] = 0.0f;
+                        uv[n] = 0.0f;
                         ++n;
                         continue;
                     }
@@ -362,11 +375,11 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
                     const idx r = n % npl;
                     const idx i = r / nc;
                     const idx j = r % nc;
-                    // Forward substitution, same arithmetic as the later passes.
+                    // Forward substitution, the same arithmetic as later.
                     double v = res[n];
-                    if (k > 0) v -= static_cast<double>(cv[n - npl]) * vec[n - npl] * dinv[n - npl];
-                    if (i > 0) v -= static_cast<double>(cc[n - nc]) * vec[n - nc] * dinv[n - nc];
-                    if (j > 0) v -= (static_cast<double>(cr[n - 1]) * dinv[n - 1]) * vec[n - 1];
+                    if (k > 0) v -= static_cast<double>(uv[n - npl]) * vec[n - npl];
+                    if (i > 0) v -= static_cast<double>(uc[n - nc]) * vec[n - nc];
+                    if (j > 0) v -= static_cast<double>(ur[n - 1]) * vec[n - 1];
                     vec[n] = v;
 
                     double csum = 0.0;
@@ -421,50 +434,97 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
                         n = 0;
                         continue;
                     }
-                    dinv[n] = 1.0f / pd;
+                    const double pdd = pd;
+                    dinv[n] = static_cast<float>(1.0 / pdd);
+                    ur[n] = static_cast<float>(cr[n] / pdd);
+                    uc[n] = static_cast<float>(cc[n] / pdd);
+                    uv[n] = bottom ? 0.0f : static_cast<float>(cv[n] / pdd);
                     ++n;
                 }
             } else {
                 // Forward substitution. The previous column carries the
-                // dependence from cell to cell: its value stays in a register
-                // and its term is subtracted last. Cells without an equation
-                // need no test: their reciprocal diagonal is 0, which drops
-                // them from every later term and from the back substitution.
+                // dependence from cell to cell; two cells at a time halve
+                // that chain (v1 from v0 folded in), and the chained value
+                // stays in a register. Cells without an equation need no
+                // test: their couplings are 0.
                 auto forward = [&]<int LO, int HI>(idx a, idx b) {
+                    auto part = [&](idx n) {
+                        double v = res[n];
+                        if constexpr (LO >= 3) v -= static_cast<double>(uv[n - npl]) * vec[n - npl];
+                        if constexpr (LO >= 2) v -= static_cast<double>(uc[n - nc]) * vec[n - nc];
+                        return v;
+                    };
                     double prev = 0.0;
                     if constexpr (LO >= 1) prev = vec[a - 1];
-                    for (idx n = a; n < b; ++n) {
-                        double v = res[n];
-                        if constexpr (LO >= 3) v -= static_cast<double>(cv[n - npl]) * vec[n - npl] * dinv[n - npl];
-                        if constexpr (LO >= 2) v -= static_cast<double>(cc[n - nc]) * vec[n - nc] * dinv[n - nc];
-                        if constexpr (LO >= 1) v -= (static_cast<double>(cr[n - 1]) * dinv[n - 1]) * prev;
+                    idx n = a;
+                    if constexpr (LO >= 1) {
+                        if (pairs) {
+                            for (; n + 1 < b; n += 2) {
+                                const double a0 = part(n);
+                                const double a1 = part(n + 1);
+                                const double k0 = ur[n - 1];
+                                const double k1 = ur[n];
+                                const double v0 = a0 - k0 * prev;
+                                const double v1 = (a1 - k1 * a0) + (k1 * k0) * prev;
+                                vec[n] = v0;
+                                vec[n + 1] = v1;
+                                prev = v1;
+                            }
+                        }
+                    }
+                    for (; n < b; ++n) {
+                        double v = part(n);
+                        if constexpr (LO >= 1) v -= static_cast<double>(ur[n - 1]) * prev;
                         vec[n] = v;
                         prev = v;
                     }
                 };
                 for (int s = 0; s < ranges.n; ++s) run(ranges.r[static_cast<std::size_t>(s)], forward);
             }
-            // Back substitution, with the inner product of residual and
-            // preconditioned residual on the way. A zero reciprocal diagonal
-            // gives 0 for cells without an equation.
+            auto t1 = now(); if (inner>1) T[0] += std::chrono::duration<double>(t1-t0).count(); t0 = t1;
+            // Back substitution in the same manner, with the inner product of
+            // residual and preconditioned residual on the way.
             auto backward = [&]<int LO, int HI>(idx a, idx b) {
-                double acc = 0.0;
+                auto part = [&](idx n) {
+                    double z = static_cast<double>(dinv[n]) * vec[n];
+                    if constexpr (HI >= 3) z -= static_cast<double>(uv[n]) * zres[n + npl];
+                    if constexpr (HI >= 2) z -= static_cast<double>(uc[n]) * zres[n + nc];
+                    return z;
+                };
+                double acc0 = 0.0;
+                double acc1 = 0.0;
                 double next = 0.0;
                 if constexpr (HI >= 1) next = zres[b];
-                for (idx n = b - 1; n >= a; --n) {
-                    const double d = dinv[n];
-                    double z = vec[n] * d;
-                    if constexpr (HI >= 3) z -= static_cast<double>(cv[n]) * d * zres[n + npl];
-                    if constexpr (HI >= 2) z -= static_cast<double>(cc[n]) * d * zres[n + nc];
-                    if constexpr (HI >= 1) z -= (static_cast<double>(cr[n]) * d) * next;
+                idx n = b - 1;
+                if constexpr (HI >= 1) {
+                    if (pairs) {
+                        for (; n - 1 >= a; n -= 2) {
+                            const double a0 = part(n);
+                            const double a1 = part(n - 1);
+                            const double k0 = ur[n];
+                            const double k1 = ur[n - 1];
+                            const double z0 = a0 - k0 * next;
+                            const double z1 = (a1 - k1 * a0) + (k1 * k0) * next;
+                            zres[n] = z0;
+                            zres[n - 1] = z1;
+                            next = z1;
+                            acc0 += static_cast<double>(res[n]) * z0;
+                            acc1 += static_cast<double>(res[n - 1]) * z1;
+                        }
+                    }
+                }
+                for (; n >= a; --n) {
+                    double z = part(n);
+                    if constexpr (HI >= 1) z -= static_cast<double>(ur[n]) * next;
                     zres[n] = z;
                     next = z;
-                    acc += static_cast<double>(res[n]) * z;
+                    acc0 += static_cast<double>(res[n]) * z;
                 }
-                rznew += acc;
+                rznew += acc0 + acc1;
             };
             for (int s = ranges.n - 1; s >= 0; --s) run(ranges.r[static_cast<std::size_t>(s)], backward);
         }
+        { auto t1 = now(); T[1] += std::chrono::duration<double>(t1-t0).count(); t0 = t1; }
 
         // New search direction, updated just ahead of the product that reads it.
         const double beta = inner == 1 ? 0.0 : rznew / rzold;
@@ -528,6 +588,7 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
             }
         }
         advance(ncells);
+        { auto t1 = now(); T[2] += std::chrono::duration<double>(t1-t0).count(); t0 = t1; }
 
         double steplen = 0.0;
         if (pdotap == 0.0) {
@@ -590,6 +651,7 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
             rsmax = res[n];
             rs_cell = n;
         }
+        { auto t1 = now(); T[3] += std::chrono::duration<double>(t1-t0).count(); t0 = t1; }
         if (KSCAL == 1) {
             if (dh_cell >= 0) dhmax /= std::sqrt(-hc[dh_cell]);
             if (rs_cell >= 0) rsmax *= std::sqrt(-hc[rs_cell]);
@@ -623,6 +685,7 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
         rzold = rznew;
     }
 
+    std::fprintf(stderr, "fwd %.2f bwd %.2f mv %.2f upd %.2f ms/iter\n", T[0]*1e3/(inner-1), T[1]*1e3/inner, T[2]*1e3/inner, T[3]*1e3/inner);
     // ---- after the inner iterations
     if (KSCAL == 1) {
         for (idx n = 0; n < ncells; ++n) {

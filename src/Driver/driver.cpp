@@ -1,0 +1,358 @@
+// The coupled-run driver: start-up and command line, run mode, the loop of
+// simulations with the initialisation of the flow model, the time loop of a
+// flow-only run, and the end of each simulation and of the run.
+#include "driver.hpp"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cfn_date.hpp"
+#include "cfn_rtt.hpp"
+#include "cfn_vcl.hpp"
+#include "driver_module.hpp"
+#include "fio_format.hpp"
+#include "gv2005_comp.hpp"
+#include "osd.hpp"
+#include "timing.hpp"
+#include "vesk_stop.hpp"
+#include "vesk_utl_msg.hpp"
+#include "vesk_utl_path.hpp"
+#include "vesk_utl_str.hpp"
+#include "vesk_utl_units.hpp"
+#include "vuv7mpi.hpp"
+
+using DRIVER_MODULE::DRIVERCHK;
+
+namespace {
+
+// The run state of the driver for the whole run.
+struct DriverState {
+    int IVCL = 0;
+    int NARG = 0;
+    std::string ROOTDIR;
+    std::string SLASH;
+    std::string COMMENTCHAR = "!";
+    std::string CONTINUECHAR = "\\";
+    std::string WDGV, WDVDX, WDKRV;
+    std::string MERGEFILE;
+    int IDELETE = 0;
+    bool LMERGE = false;
+    std::string WORD1;
+    bool LRUN = false;
+    bool LNAM = false;
+    std::string GVCOMMAND;
+    int NSUB = 0;
+    bool LPEST = false;
+    std::string VPESTFILE;
+    bool LGV = false, LVDX = false, LDKT = false, LKRV = false, LSTS = false;
+    bool LGVSTS = false;
+    bool LPARALLEL = false;
+    double nodataTime = 0.0;
+
+    // One simulation.
+    std::string WDGVSUB;
+    int IGRID = 1;
+    int NGRIDS = 0;
+    int IRET = 0;
+    bool LOK = true;
+    std::string RESULTFOLDER, VPESTPFOLDER;
+    bool LLPF = false;
+    bool LSIMSTEADY = false;
+    float HEADNOFLO = 0.0f;
+
+    // The time loop.
+    double currentTime = 0.0;
+    double endOfCurrentTimeStep = 0.0;
+    double beginOfNextTimeStep = 0.0;
+    bool LENDSIM = false;
+    bool LSAVESTATE = false;
+    int NFLOWSTEP = 0;
+    int IDATE = 0, IHOUR = 0, IMINUTE = 0, ISECOND = 0;
+    bool LPEREND = false;
+    bool LMAXITER = false;
+    bool LCONVGV = false;
+    int IEXITCODE = 0;
+    int NNOTCONV = 0;
+};
+
+void master_line(const std::string& text) { VESK_UTL::VESK_UTL_PRINTTEXT(text, 3); }
+
+std::string trim_right(const std::string& s) {
+    const std::size_t e = s.find_last_not_of(' ');
+    return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+}
+
+bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+
+[[noreturn]] void not_available(const std::string& what) {
+    DRIVERCHK(false, what + " not available in this build");
+    throw vesk::VeskStop(1, "");  // not reached: the check above stops
+}
+
+void usage() {
+    master_line("");
+    master_line("Driver program valid arguments:");
+    master_line(" 1: <Vesk run-file> <optional subdomain number>");
+    master_line(" 2: <Gravlon-2005 nam-file>");
+    master_line(" 3: -components <components steering file>");
+    master_line(" 4: -pksmergevgf <VUV merge VGF file>");
+    master_line(" 5: -pksmergevgfdelete <VUV merge VGF file and deletes them>");
+    master_line(" 6: <Gravlon-2005 nam-file> -vpest <Gravlon-2005 pst-file>");
+}
+
+// The merge switches take the word after them off the command line.
+void merge_switches(DriverState& D) {
+    std::array<std::string, 1> value{};
+    int iarg = 0;
+    CFN_VCL_FNDC(D.IVCL, iarg, "-pksmergevgfdelete", true, value, 1);
+    bool found = iarg > 0;
+    if (found) {
+        D.IDELETE = 1;
+    } else {
+        CFN_VCL_FNDC(D.IVCL, iarg, "-pksmergevgf", true, value, 1);
+        found = iarg > 0;
+        D.IDELETE = 0;
+    }
+    if (!found) return;
+    D.MERGEFILE = value[0];
+    if (!blank(D.MERGEFILE)) {
+        D.MERGEFILE.erase(0, D.MERGEFILE.find_first_not_of(' '));
+        if (D.MERGEFILE[0] != '-') not_available("Merging per-process rasters (" + trim_right(D.MERGEFILE) + ") is");
+    }
+    D.LMERGE = true;
+}
+
+void first_word(DriverState& D) {
+    int len = 0;
+    CFN_VCL_ARG(D.IVCL, 1, D.WORD1, len);
+    D.WORD1 = trim_right(D.WORD1);
+    D.LNAM = VESK_UTL::VESK_UTL_HAS_EXT(D.WORD1, "nam");
+    D.LRUN = VESK_UTL::VESK_UTL_HAS_EXT(D.WORD1, "run");
+    LRUNFILE = D.LRUN;
+    if (!D.LNAM && !D.LRUN) return;
+
+    D.LGV = true;
+    if (D.LRUN) not_available("Translation of the run file " + D.WORD1 + " is");
+
+    std::string workdir;
+    std::string command;
+    driver::namfile_command(D.WORD1, workdir, command);
+    D.GVCOMMAND = command;
+    OSD_S_FILENAME(workdir);
+    D.WDGV = trim_right(workdir);
+}
+
+void parameter_estimation_switch(DriverState& D) {
+    if (!D.LNAM) return;
+    D.LPEST = false;
+    std::array<std::string, 1> value{};
+    int iarg = 0;
+    CFN_VCL_FNDC(D.IVCL, iarg, "-vpest", true, value, 1);
+    if (iarg <= 0) return;
+    D.LPEST = true;
+    D.VPESTFILE = trim_right(value[0]);
+    master_line("");
+    master_line("running with VPEST using:");
+    master_line(D.VPESTFILE);
+    master_line("");
+    not_available("Parameter estimation is");
+}
+
+void run_mode(DriverState& D) {
+    DRIVER_MODULE::IRUNTYPE = DRIVER_MODULE::DRIVERGETRUNTYPE(D.LGV, D.LVDX, D.LDKT, D.LKRV, D.LSTS);
+    std::string text = "Running mode: " + DRIVER_MODULE::runtype_name(DRIVER_MODULE::IRUNTYPE);
+    if (D.LPARALLEL) text += " (Parallel Krylov Solver activated)";
+    master_line(std::string(79, '*'));
+    master_line(" " + text);
+    master_line(std::string(79, '*'));
+    if (D.LSTS && !D.LGVSTS) DRIVERCHK(false, "GRAVLON state-save not activated.");
+    if (D.LGVSTS && !D.LSTS) DRIVERCHK(false, "GRAVLON state-save activated.");
+    if (DRIVER_MODULE::IRUNTYPE != 1) not_available("Coupling with the unsaturated-zone model is");
+}
+
+// Initialisation of the flow model for one simulation.
+void init_components(DriverState& D) {
+    OSD_CHDIR(D.WDGVSUB);
+    GV2005_INITCOMPONENT(D.GVCOMMAND, D.IRET);
+    D.RESULTFOLDER.assign(256, ' ');
+    D.VPESTPFOLDER.assign(256, ' ');
+    GV2005_GETSAVEPATH_TS(D.RESULTFOLDER, D.VPESTPFOLDER);
+    D.LOK = GV2005_PUTNUMBEROFGRIDS(D.NGRIDS);
+    DRIVERCHK(D.LOK, "gv2005_PutNumberOfGrids");
+    if (D.NGRIDS != 1) DRIVERCHK(false, "More than one GRAVLON grids is not supported.");
+    D.IGRID = 1;
+
+    if (D.IRET != 0) DRIVERCHK(false, "GRAVLON initialization failed.");
+
+    GV2005_GETCURRENTTIME(D.currentTime, D.IRET);
+    OSD_CHDIR(D.WDGVSUB);
+    GV2005_INITSIMULATION(D.currentTime, D.IRET);
+    if (D.IRET != 0) D.IEXITCODE = -12;
+
+    DRIVERCHK(GV2005_PUTLPFACTIVE(D.IGRID, D.LLPF), "gv2005_PutLPFActive");
+    DRIVERCHK(GV2005_PUTSIMULATIONTYPE(D.IGRID, D.LSIMSTEADY), "gv2005_PutSimulationType");
+    DRIVERCHK(GV2005_PUTHEADNOFLO(D.IGRID, D.HEADNOFLO), "gv2005_PutHeadNoFlo");
+
+    OSD_CHDIR(D.ROOTDIR);
+    M_MAIN_INFO::ITIMESTEP = 0;
+    D.NFLOWSTEP = 0;
+    D.LSAVESTATE = false;
+}
+
+// Outer iterations of one flow step; true when they ended converged.
+bool outer_iterations(DriverState& D) {
+    for (;;) {
+        if (D.IEXITCODE != 0) break;
+        GV2005_PERFORMITER(D.IRET, D.LMAXITER);
+        if (D.IRET != 0) D.IEXITCODE = -26;
+        GV2005_FINISHITER(D.LCONVGV, D.IRET);
+        const bool converged = D.LCONVGV;
+        if (D.IRET != 0) {
+            D.IEXITCODE = -261;
+            break;
+        }
+        if (converged) {
+            if (D.IEXITCODE != 0) D.LENDSIM = true;
+            return true;
+        }
+    }
+    master_line(fio::list_record({" Model did not converge!", D.IEXITCODE}));
+    D.LENDSIM = true;
+    return false;
+}
+
+void time_loop(DriverState& D) {
+    while (!D.LENDSIM && D.IEXITCODE == 0) {
+        // One flow step.
+        D.NFLOWSTEP += 1;
+        M_MAIN_INFO::ITIMESTEP += 1;
+        CFN_MJD2DATEHMS(D.currentTime, D.IDATE, D.IHOUR, D.IMINUTE, D.ISECOND);
+
+        GV2005_PREPARETIMESTEP(D.currentTime, D.LSAVESTATE, D.IRET);
+        OSD_CHDIR(D.WDGVSUB);
+        GV2005_INITTIMESTEP(D.currentTime, D.IRET, D.LPEREND);
+        if (D.IRET != 0) D.IEXITCODE = -15;
+        GV2005_GETENDOFCURRENTTIMESTEP(D.endOfCurrentTimeStep, D.IRET);
+        if (D.IRET != 0) D.IEXITCODE = -17;
+        if (D.endOfCurrentTimeStep == D.nodataTime) DRIVERCHK(false, "endOfCurrentTimeStep = nodataTime");
+        if (VUV7MPIMASTERWRITE()) GV2005_WRITETIMESTEP(D.NFLOWSTEP, D.IDATE, D.IHOUR, D.IMINUTE, D.ISECOND);
+
+        const bool converged = outer_iterations(D);
+        if (!converged || D.IEXITCODE != 0) continue;
+
+        // Finish the step.
+        OSD_CHDIR(D.WDGVSUB);
+        GV2005_FINISHTIMESTEP(D.IRET, D.LMAXITER, D.NNOTCONV);
+        if (D.IRET != 0) D.IEXITCODE = -31;
+        if (D.IEXITCODE != 0) {
+            D.LENDSIM = true;
+            continue;
+        }
+
+        // The next time.
+        GV2005_GETBEGINOFNEXTTIMESTEP(D.beginOfNextTimeStep, D.IRET);
+        if (D.IRET == -1) {
+            D.LENDSIM = true;
+            D.IRET = 0;
+        } else if (D.IRET != 0) {
+            D.IEXITCODE = -31;
+            D.LENDSIM = true;
+            continue;
+        }
+        D.currentTime = D.beginOfNextTimeStep == D.nodataTime ? D.nodataTime : D.beginOfNextTimeStep;
+    }
+}
+
+void end_simulation(DriverState& D) {
+    OSD_CHDIR(D.WDGVSUB);
+    if (D.IEXITCODE == 0) {
+        GV2005_FINISHSIMULATION(D.IRET);
+        if (D.IRET != 0) D.IEXITCODE = -61;
+    }
+    OSD_CHDIR(D.ROOTDIR);
+    CFN_RTT_LIST(0);
+    if (D.IEXITCODE != 0) {
+        master_line(fio::list_record({"ERROR, exit code: ", D.IEXITCODE}));
+        throw vesk::VeskStop(10, "", /*collective=*/true);
+    }
+    if (D.NNOTCONV > 0) {
+        master_line(fio::list_record({"FAILED TO MEET SOLVER CONVERGENCE CRITERIA ", D.NNOTCONV, " TIME(S)"}));
+    }
+    VESK_UTL::VESK_UTL_CLOSEUNITS();
+}
+
+void simulation(DriverState& D) {
+    D.WDGVSUB = D.WDGV;
+    M_MAIN_INFO::ITIMESTEP = 1;
+    D.IRET = 0;
+    D.currentTime = D.nodataTime;
+    D.LENDSIM = false;
+    D.LSAVESTATE = false;
+    D.IEXITCODE = 0;
+
+    init_components(D);
+    if (!D.LENDSIM && D.IEXITCODE == 0) time_loop(D);
+    end_simulation(D);
+}
+
+}  // namespace
+
+namespace driver {
+
+void namfile_command(const std::string& namfile, std::string& workdir, std::string& command) {
+    const std::string name = trim_right(namfile);
+    const std::size_t cut = name.find_last_of("/\\");
+    workdir = cut == std::string::npos ? std::string(".") : name.substr(0, cut == 0 ? 1 : cut);
+    const std::string own = cut == std::string::npos ? name : name.substr(cut + 1);
+    command = "\"" + own + "\"";
+}
+
+}  // namespace driver
+
+int DRIVER() {
+    DriverState D;
+
+    bool lserial = true;
+    VUV7MPIINI1(lserial);
+    VUV7MPIACTIVE(D.LPARALLEL);
+    VUV7MPIBARRIER();
+
+    D.nodataTime = CFN_MJD_NODATA();
+    CFN_VCL_SET("", D.IVCL);
+
+    OSD_GETCWD(D.ROOTDIR);
+    D.ROOTDIR = trim_right(D.ROOTDIR);
+    D.WDGV = D.WDVDX = D.WDKRV = D.ROOTDIR;
+    VESK_UTL::VESK_UTL_GETSLASH(D.SLASH);
+
+    CFN_VCL_NARG(D.IVCL, D.NARG);
+    if (D.NARG == 0) {
+        usage();
+        VUV7MPIFINALIZE();
+        return 0;
+    }
+
+    merge_switches(D);
+    first_word(D);
+
+    int icomp = 0;
+    CFN_VCL_FND(D.IVCL, icomp, "-components", false);
+    if (icomp > 0) not_available("Reading a components steering file is");
+
+    parameter_estimation_switch(D);
+    run_mode(D);
+
+    // A name file is one simulation (no submodels).
+    for (int isub = 1; isub <= std::max(D.NSUB, 1); ++isub) {
+        simulation(D);
+        OSD_CHDIR(D.ROOTDIR);
+    }
+
+    OSD_CHDIR(D.ROOTDIR);
+    TIMING_STAT();
+    VUV7MPIFINALIZE();
+    return 0;
+}

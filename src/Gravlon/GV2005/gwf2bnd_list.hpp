@@ -1,0 +1,176 @@
+#pragma once
+// Pieces shared by the boundary list packages (rivers, drains, general
+// heads, drain returns, time-variant specified heads): per-grid records of
+// the module data, the capacity and option line of the package file, the
+// stress-period count line, the subsystem index, and the budget pattern
+// (saving mode, labels, rate listing, budget-table entry).
+//
+// Entries of a list are columns of a single-precision array (values, slots):
+// values 1-3 are layer, row and column stored as reals, truncated toward
+// zero when used as indices.
+#include <array>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "vesk_array.hpp"
+
+namespace bnd {
+
+inline constexpr int kMaxGrid = 10;
+inline constexpr int kMaxAux = 20;
+inline constexpr std::size_t kNameLen = 16;
+
+// Auxiliary-variable names of a package, 16 characters each, blank-padded.
+using AuxNames = std::array<std::string, kMaxAux>;
+AuxNames blank_aux_names();
+
+// ------------------------------------------------------------ grid records
+
+// The record of each grid and the storage behind it. save() records the
+// current record under a grid, point() makes a grid's record current,
+// release() frees the grid's storage. The current pointer belongs to the
+// package's module namespace.
+template <class D>
+class GridRecords {
+public:
+    // Fresh storage for the grid (an earlier record of the grid is released)
+    // made current.
+    D* fresh(int igrid, D*& current) {
+        const std::size_t s = slot(igrid);
+        forget(store_[s].get(), current);
+        store_[s] = std::make_unique<D>();
+        current = store_[s].get();
+        return current;
+    }
+    void save(int igrid, D* current) { rec_[slot(igrid)] = current; }
+    void point(int igrid, D*& current) { current = rec_[slot(igrid)]; }
+    void release(int igrid, D*& current) {
+        const std::size_t s = slot(igrid);
+        D* d = rec_[s];
+        rec_[s] = nullptr;
+        if (d == nullptr) return;
+        for (auto& st : store_) {
+            if (st.get() == d) {
+                forget(d, current);
+                st.reset();
+            }
+        }
+    }
+    bool held(int igrid) const { return rec_[slot(igrid)] != nullptr; }
+
+private:
+    static std::size_t slot(int igrid);
+    void forget(const D* d, D*& current) {
+        if (d == nullptr) return;
+        for (auto& r : rec_) {
+            if (r == d) r = nullptr;
+        }
+        if (current == d) current = nullptr;
+    }
+    std::array<std::unique_ptr<D>, kMaxGrid> store_;
+    std::array<D*, kMaxGrid> rec_{};
+};
+
+// Stops the run for a grid number outside 1 to kMaxGrid.
+std::size_t grid_slot(int igrid);
+template <class D>
+std::size_t GridRecords<D>::slot(int igrid) {
+    return grid_slot(igrid);
+}
+
+// ------------------------------------------------------------ text output
+
+// Fortran Iw: right-aligned in w columns, asterisks when it does not fit.
+std::string iw(long long v, int w);
+// A real in the edit descriptor 1PG15.6.
+std::string g15_6(float v);
+// Writes a line to the listing unit (the console for 0 or below).
+void out(int iout, std::string_view text);
+// Text blank-padded or cut to n characters.
+std::string field(std::string_view text, std::size_t n);
+
+// ------------------------------------------------------------ input
+
+// Reads the first values.size() integers of a capacity line: fixed form
+// (IFREE 0) from fields of ten columns, free form as words. Returns the
+// column where the option words begin.
+int read_leading_ints(std::string& line, std::span<int> values, int ifree, int iout, int in);
+
+// The package's words in the option loop.
+struct OptionWords {
+    std::string aux_message;      // "AUXILIARY RIVER VARIABLE: "
+    std::string noprint_message;  // printed by NOPRINT
+    int max_aux = kMaxAux;        // names beyond it are read and dropped
+    // A word of the package's own options: returns true when it was one
+    // (and has read what follows it from line at lloc).
+    std::function<bool(const std::string& word, std::string& line, int& lloc)> own;
+};
+
+struct OptionResult {
+    int naux = 0;
+    bool noprint = false;
+};
+
+// The option loop: AUXILIARY/AUX names, NOPRINT and the package's own words,
+// until a word that is none of them. Names are upper case, 16 characters.
+OptionResult read_options(std::string& line, int lloc, int iout, int in, const OptionWords& words,
+                          AuxNames& auxnames);
+
+// The next word of line from lloc, upper-cased and cut or padded to 16
+// characters (the name after AUX, RFACT, DSUBSYS...).
+std::string next_name(std::string& line, int& lloc, int iout, int in);
+
+// Position (1-based) of the last auxiliary name equal to name, 0 when none.
+int find_aux(const AuxNames& auxnames, int naux, const std::string& name);
+
+// The stress-period count line. Without parameters only NLSTPER: fixed form
+// columns 1-10; free form list-directed from the line's first 52 characters
+// when limit52, else from the file. With parameters NLSTPER and NPARPER:
+// fixed form columns 1-10 and 11-20; free form list-directed (going on to
+// the next line when one value is missing). NPARPER is 0 without
+// parameters. A line that cannot be read ends the run (status 2).
+void read_period_counts(int in, int ifree, bool with_params, bool limit52, int& nlstper, int& nparper);
+
+// ------------------------------------------------------------ subsystems
+
+// Groups the first n entries of a list into subsystems: each run of
+// consecutive entries with the same value in column subcol forms one
+// subsystem, labelled by that value (truncated toward zero), so that every
+// entry belongs to exactly one subsystem whatever its number (negative
+// numbers of derived rivers and drains included). Without a subsystem
+// column (subcol < 1) there is one subsystem, number 1, covering entries 1
+// to n. ids receives the number of each subsystem and idx (nsub, 2) its
+// first and last entry; nsub is at least 1 (with n = 0: one subsystem with
+// the index pair (0, 0)).
+void index_subsystems(const vesk::Array<float, 2>& list, int n, int subcol, int& nsub, vesk::Array<int, 2>& idx,
+                      vesk::Array<int, 1>& ids);
+
+// ------------------------------------------------------------ budgets
+
+enum class Save { None, List, Full, Compact };
+// The saving mode of a budget: ibud < 0 and ICBCFL not 0 list mode; ibud > 0
+// full (ICBCFL 1) or compact (ICBCFL 2); otherwise none.
+Save saving_mode(int ibud, int icbcfl);
+
+// A subsystem's 16-character label: prefix in characters 1-13 and the
+// number right-aligned in characters 14-16 (*** when it does not fit).
+std::string numbered_label(std::string_view prefix, int id);
+
+// A blank line, then the budget label, the period and the step, printed
+// before the first rate line of a budget call.
+void rate_header(int iout, const std::string& label, int kper, int kstp);
+// "   LAYER kkk   ROW iiiii   COL jjjjj" of a rate line.
+std::string cell_text(int k, int i, int j);
+
+// Fills budget-table entry NBUDENT with the sums (rates of the time step in
+// rows 3 and 4, volumes added to rows 1 and 2) and the label, then advances
+// NBUDENT.
+void budget_entry(const std::string& label, double ratin, double ratout);
+
+// Layer, row and column of an entry, truncated toward zero.
+inline int cell_index(float v) { return static_cast<int>(v); }
+
+}  // namespace bnd

@@ -1,0 +1,333 @@
+// Recharge package: header and parameter input, stress-period input,
+// formulation, budget and the per-grid records.
+#include "gwf2rch7.hpp"
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "gwf2areal7_internal.hpp"
+#include "gwf2bas7.hpp"
+#include "gwf2bas7zor.hpp"
+#include "parutl7.hpp"
+#include "utl7.hpp"
+#include "vuv7mpiutl.hpp"
+
+namespace {
+
+using GWFRCHMODULE::GWFRCHMODULE_DATA;
+using gwf2areal7::iw;
+using gwf2areal7::lst;
+
+gwf2areal7::GridRecords<GWFRCHMODULE_DATA> records;
+
+const std::string kBudLabel = "        RECHARGE";
+const std::string kRechLabel = "                RECHARGE";
+const std::string kIrchLabel = "    RECHARGE LAYER INDEX";
+
+template <class T>
+std::span<T> whole(vesk::Array<T, 2>& a) {
+    return std::span<T>(a.data(), static_cast<std::size_t>(a.size()));
+}
+
+// The layer that receives the recharge of column (c, r), 0 for none. Under
+// option 3 the search stops at the first cell that is not inactive; only a
+// variable-head cell receives.
+inline int receiving_layer(const GWFRCHMODULE_DATA& D, const vesk::Array<int, 3>& ibound, int nlay, int c, int r) {
+    switch (D.NRCHOP) {
+        case 1:
+            return ibound(c, r, 1) > 0 ? 1 : 0;
+        case 2: {
+            const int l = D.IRCH(c, r);
+            return (l != 0 && ibound(c, r, l) > 0) ? l : 0;
+        }
+        default:
+            for (int l = 1; l <= nlay; ++l) {
+                const int ib = ibound(c, r, l);
+                if (ib != 0) return ib > 0 ? l : 0;
+            }
+            return 0;
+    }
+}
+
+// A period asked to reuse an array that no period has given yet.
+[[noreturn]] void reuse_before_read(int in, int iout, const std::string& what) {
+    lst(iout, "");
+    lst(iout, " " + what + " CANNOT BE REUSED: NO " + what + " HAS BEEN READ YET FROM FILE " +
+                  gwf2areal7::file_of(in));
+    gwf2areal7::stop_run();
+}
+
+}  // namespace
+
+void SGWF2RCH7PSV(int IGRID) { records.save(IGRID, GWFRCHMODULE::g); }
+
+void SGWF2RCH7PNT(int IGRID) { records.point(IGRID, GWFRCHMODULE::g); }
+
+void GWF2RCH7DA(int IGRID) { records.release(IGRID, GWFRCHMODULE::g); }
+
+void GWF2RCH7AR(int IN, int IGRID) {
+    const auto& G = *GLOBAL::g;
+    const int IOUT = G.IOUT;
+    auto& D = records.fresh(IGRID, GWFRCHMODULE::g);
+    D.IRCHPRT = 0;
+
+    lst(IOUT, "");
+    lst(IOUT, " RCH -- RECHARGE PACKAGE, VERSION 7, INPUT READ FROM UNIT " + iw(IN, 4));
+
+    std::string line(gwf2areal7::kLine, ' ');
+    URDCOM(IN, IOUT, line);
+    UPARARRAL(IN, IOUT, line, D.NRCHPAR);
+
+    int lloc = 1;
+    int istart = 0;
+    int istop = 0;
+    float r = 0.0f;
+    if (G.IFREE != 0) {
+        URWORD(line, lloc, istart, istop, 2, D.NRCHOP, r, IOUT, IN);
+        URWORD(line, lloc, istart, istop, 2, D.IRCHBUD, r, IOUT, IN);
+    } else {
+        std::string err;
+        const int ios = fio::read_formatted(line, fio::cached_format("(2I10)"), {&D.NRCHOP, &D.IRCHBUD}, &err);
+        if (ios != 0) fio::fatal(IN, err.empty() ? fio::ios_text(ios) : err);
+    }
+
+    // "ADDRECH" may stand anywhere on the line, in either input form.
+    D.IADDRECH = 0;
+    lloc = 1;
+    int n = 0;
+    while (lloc < static_cast<int>(gwf2areal7::kLine)) {
+        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
+        if (istop >= istart && line.compare(static_cast<std::size_t>(istart - 1),
+                                            static_cast<std::size_t>(istop - istart + 1), "ADDRECH") == 0) {
+            D.IADDRECH = 1;
+        }
+    }
+
+    if (D.NRCHOP < 1 || D.NRCHOP > 3) {
+        lst(IOUT, " ILLEGAL RECHARGE OPTION CODE (NRCHOP = " + iw(D.NRCHOP, 5) + ") -- SIMULATION ABORTING");
+        gwf2areal7::stop_run();
+    }
+    if (D.NRCHOP == 1) {
+        lst(IOUT, " OPTION 1 -- RECHARGE TO TOP LAYER");
+    } else if (D.NRCHOP == 2) {
+        lst(IOUT, " OPTION 2 -- RECHARGE TO ONE SPECIFIED NODE IN EACH VERTICAL COLUMN");
+    } else {
+        lst(IOUT, " OPTION 3 -- RECHARGE TO HIGHEST ACTIVE NODE IN EACH VERTICAL COLUMN");
+    }
+    if (D.IRCHBUD > 0) lst(IOUT, " CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT " + iw(D.IRCHBUD, 4));
+
+    D.RECH.allocate(G.NUMCOL, G.NUMROW);
+    D.IRCH.allocate(G.NUMCOL, G.NUMROW);
+
+    lst(IOUT, "");
+    lst(IOUT, "");
+    lst(IOUT, " " + iw(D.NRCHPAR, 5) + " Recharge parameters");
+
+    for (int k = 1; k <= D.NRCHPAR; ++k) {
+        int ip = 0;
+        std::string ptyp;
+        UPARARRRP(IN, IOUT, ip, 0, ptyp, 1, 1, 0);
+        if (gwf2areal7::rtrim(ptyp) != "RCH") {
+            lst(IOUT, " Parameter type must be RCH");
+            gwf2areal7::stop_run();
+        }
+    }
+
+    SGWF2RCH7PSV(IGRID);
+}
+
+void GWF2RCH7RP(int IN, int IGRID) {
+    SGWF2RCH7PNT(IGRID);
+    const auto& G = *GLOBAL::g;
+    auto& D = *GWFRCHMODULE::g;
+    const int IOUT = G.IOUT;
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+
+    std::vector<int> flags(D.NRCHOP == 2 ? 2 : 1, 0);
+    gwf2areal7::period_values(IN, G.IFREE, flags);
+    const int IRDRECH = flags[0];
+    const int IRDIRCH = D.NRCHOP == 2 ? flags[1] : 0;
+
+    if (IRDRECH < 0) {
+        // HOOK(state save): STS2NODATA(IN) goes here.
+        // Recharge handed in from outside replaces RECH below, so only a
+        // package without it needs a RECH from an earlier period.
+        if (!D.rech_defined && !D.RECHEXT.allocated()) reuse_before_read(IN, IOUT, "RECH");
+        lst(IOUT, "");
+        lst(IOUT, " REUSING RECH FROM LAST STRESS PERIOD");
+    } else {
+        // HOOK(state save): STS2DATA(IN) goes here.
+        if (D.NRCHPAR == 0) {
+            // HOOK(raster no-data): set RDRSNODATA to 0.0 here, so raster
+            // cells without data give no recharge.
+            U2DREL(whole(D.RECH), kRechLabel, nr, nc, 0, IN, IOUT);
+            if (D.IADDRECH == 1 && IRDRECH >= 2) {
+                vesk::Array<float, 2> work(nc, nr);
+                for (int k = 2; k <= IRDRECH; ++k) {
+                    U2DREL(whole(work), kRechLabel, nr, nc, 0, IN, IOUT);
+                    for (int i = 1; i <= nr; ++i) {
+                        for (int j = 1; j <= nc; ++j) D.RECH(j, i) += work(j, i);
+                    }
+                }
+            }
+            // HOOK(raster no-data): set RDRSNODATA back to -9999.0 here.
+        } else {
+            PRESET("RCH");
+            lst(IOUT, "");
+            lst(IOUT, "");
+            lst(IOUT, "");
+            lst(IOUT, " RECH array defined by the following parameters:");
+            if (IRDRECH == 0) {
+                lst(IOUT, " ERROR: When parameters are defined for the RCH Package, at least one parameter");
+                lst(IOUT, " must be specified each stress period -- STOP EXECUTION (GWF2RCH7RPLL)");
+                gwf2areal7::stop_run();
+            }
+            UPARARRSUB2(whole(D.RECH), nc, nr, 0, IRDRECH, IN, IOUT, "RCH", kRechLabel, "RCH", D.IRCHPRT);
+        }
+        // Fluxes become volume rates of the column.
+        for (int i = 1; i <= nr; ++i) {
+            for (int j = 1; j <= nc; ++j) {
+                D.RECH(j, i) = static_cast<float>(static_cast<double>(D.RECH(j, i)) * G.DELR(j) * G.DELC(i));
+            }
+        }
+        // HOOK(estimation): PEST1ALPHA_GRID("RE", RECH, NUMROW, NUMCOL, 1, IOUT) goes here.
+        D.rech_defined = true;
+    }
+
+    if (D.RECHEXT.allocated()) {
+        for (int i = 1; i <= nr; ++i) {
+            for (int j = 1; j <= nc; ++j) D.RECH(j, i) = D.RECHEXT(j, i);
+        }
+        D.rech_defined = true;
+    }
+
+    if (D.NRCHOP == 2) {
+        if (IRDIRCH < 0) {
+            // HOOK(state save): STS2NODATA(IN) goes here.
+            if (!D.irch_defined) reuse_before_read(IN, IOUT, "IRCH");
+            lst(IOUT, "");
+            lst(IOUT, " REUSING IRCH FROM LAST STRESS PERIOD");
+        } else {
+            // HOOK(state save): STS2DATA(IN) goes here.
+            U2DINT(whole(D.IRCH), kIrchLabel, nr, nc, 0, IN, IOUT);
+            for (int i = 1; i <= nr; ++i) {
+                for (int j = 1; j <= nc; ++j) {
+                    const int l = D.IRCH(j, i);
+                    if (l < 1 || l > G.NLAY) {
+                        lst(IOUT, "");
+                        lst(IOUT, " INVALID LAYER NUMBER IN IRCH FOR COLUMN" + iw(j, 4) + "  ROW" + iw(i, 4) + "  :" +
+                                      iw(l, 4));
+                        gwf2areal7::stop_run();
+                    }
+                }
+            }
+            D.irch_defined = true;
+        }
+    }
+}
+
+void GWF2RCH7FM(int IGRID) {
+    SGWF2RCH7PNT(IGRID);
+    auto& G = *GLOBAL::g;
+    const auto& D = *GWFRCHMODULE::g;
+    for (int i = 1; i <= G.NUMROW; ++i) {
+        for (int j = 1; j <= G.NUMCOL; ++j) {
+            const int l = receiving_layer(D, G.IBOUND, G.NLAY, j, i);
+            if (l != 0) G.RSIDE(j, i, l) -= D.RECH(j, i);
+        }
+    }
+}
+
+void GWF2RCH7BD(int KSTP, int KPER, int IGRID) {
+    SGWF2RCH7PNT(IGRID);
+    auto& G = *GLOBAL::g;
+    auto& B = *GWFBASMODULE::g;
+    auto& D = *GWFRCHMODULE::g;
+    G.BUFCEL.fill(0.0);
+    const int mode = D.IRCHBUD > 0 ? B.ICBCFL : 0;
+
+    double ratin = 0.0;
+    double ratout = 0.0;
+    for (int i = 1; i <= G.NUMROW; ++i) {
+        for (int j = 1; j <= G.NUMCOL; ++j) {
+            const int l = receiving_layer(D, G.IBOUND, G.NLAY, j, i);
+            // Under option 3 IRCH tells later readers (compact records, the
+            // transport link) which layer took the recharge.
+            if (D.NRCHOP == 3) D.IRCH(j, i) = l != 0 ? l : 1;
+            if (l == 0) continue;
+            const double q = D.RECH(j, i);
+            G.BUFCEL(j, i, l) = q;
+            if (q < 0.0) {
+                ratout -= q;
+            } else {
+                ratin += q;
+            }
+        }
+    }
+
+    const std::span<const double> buf(G.BUFCEL.data(), static_cast<std::size_t>(G.BUFCEL.size()));
+    if (mode == 1) {
+        UBUDSV(KSTP, KPER, kBudLabel, D.IRCHBUD, buf, G.NUMCOL, G.NUMROW, G.NLAY, G.IOUT);
+    } else if (mode == 2) {
+        UBDSV3(KSTP, KPER, kBudLabel, D.IRCHBUD, buf, std::span<const int>(D.IRCH.data(), static_cast<std::size_t>(D.IRCH.size())),
+               D.NRCHOP, G.NUMCOL, G.NUMROW, G.NLAY, G.IOUT, B.DELT, B.TPERIOD, B.TOTIM);
+    }
+
+    const float rin = static_cast<float>(ratin);
+    const float rout = static_cast<float>(ratout);
+    const int n = B.NBUDENT;
+    B.BUDVAL(3, n) = rin;
+    B.BUDVAL(4, n) = rout;
+    B.BUDVAL(1, n) += rin * B.DELT;
+    B.BUDVAL(2, n) += rout * B.DELT;
+    B.BUDNAM(n) = kBudLabel;
+    B.NBUDENT = n + 1;
+}
+
+int GV2005_GETRECHARGE(std::span<const float> RECHFLUX, int NC, int NR, int IGRID) {
+    // The basic package's data of the grid are made current for the call
+    // and the caller's current grid is restored after it.
+    auto* const g0 = GLOBAL::g;
+    auto* const b0 = GWFBASMODULE::g;
+    auto* const p0 = PARAMMODULE::g;
+    SGWF2BAS7PNT(IGRID);
+    struct Restore {
+        decltype(g0) g;
+        decltype(b0) b;
+        decltype(p0) p;
+        ~Restore() {
+            GLOBAL::g = g;
+            GWFBASMODULE::g = b;
+            PARAMMODULE::g = p;
+        }
+    } restore{g0, b0, p0};
+
+    const auto& G = *GLOBAL::g;
+    if (G.IPKUNIT(M_GV2005_IU::IURCH) <= 0) return 0;
+    SGWF2RCH7PNT(IGRID);
+    auto& D = *GWFRCHMODULE::g;
+    // RECH is copied from RECHEXT cell by cell, so a hand-in of another shape
+    // could only be misplaced: refuse it.
+    const auto need = static_cast<std::size_t>(G.NUMCOL) * static_cast<std::size_t>(G.NUMROW);
+    if (NC != G.NUMCOL || NR != G.NUMROW || RECHFLUX.size() < need) {
+        lst(G.IOUT, "");
+        lst(G.IOUT, " RECHARGE HANDED IN FOR " + std::to_string(NC) + " COLUMNS AND " + std::to_string(NR) +
+                        " ROWS DOES NOT FIT THE GRID OF " + std::to_string(G.NUMCOL) + " COLUMNS AND " +
+                        std::to_string(G.NUMROW) + " ROWS");
+        gwf2areal7::stop_run();
+    }
+    if (!D.RECHEXT.allocated()) D.RECHEXT.allocate(NC, NR);
+    for (int i = 1; i <= NR; ++i) {
+        for (int j = 1; j <= NC; ++j) {
+            const double flux = RECHFLUX[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(NC) +
+                                         static_cast<std::size_t>(j - 1)];
+            D.RECHEXT(j, i) = static_cast<float>(flux * G.DELR(j) * G.DELC(i));
+        }
+    }
+    SGWF2RCH7PSV(IGRID);
+    return -1;
+}

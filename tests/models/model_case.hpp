@@ -1,0 +1,243 @@
+#pragma once
+// Runs the veskflux executable on a copy of a model case and reads its
+// results back on its own: the binary head file, the cell-by-cell budget file
+// and the budget tables of the listing file. Nothing of the program is linked
+// here, so a fault in the program's writers cannot hide a fault in its
+// results.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace modeltest {
+
+namespace fs = std::filesystem;
+
+// The input files of the cases live beside this header.
+inline fs::path cases_dir() { return fs::path(VESK_TEST_DATA_DIR).parent_path(); }
+
+inline std::string read_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+    return n;
+}
+
+struct RunResult {
+    int status = -1;
+    std::string console;
+    fs::path dir;
+    std::string text(const std::string& name) const { return read_text(dir / name); }
+};
+
+// A fresh scratch folder named after the running test, holding a copy of the
+// case's files.
+inline fs::path scratch(const std::string& tag) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name) {
+        if (c == '/') c = '_';
+    }
+    const fs::path dir = fs::temp_directory_path() / ("vesk_models_" + tag + "_" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// Runs `veskflux args` in dir with no console input; returns the exit status
+// and the console output.
+inline RunResult run_in(const fs::path& dir, const std::string& args) {
+    RunResult r;
+    r.dir = dir;
+    const std::string cmd = "cd '" + dir.string() + "' && '" + std::string(VESK_EXE) + "' " + args +
+                            " > console.txt 2>&1 < /dev/null";
+    const int raw = std::system(cmd.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.console = read_text(dir / "console.txt");
+    return r;
+}
+
+// Copies case `name` into a scratch folder and runs the name file there.
+inline RunResult run_case(const std::string& name, const std::string& namfile = "model.nam") {
+    const fs::path dir = scratch(name);
+    for (const auto& e : fs::directory_iterator(cases_dir() / name)) {
+        fs::copy(e.path(), dir / e.path().filename(), fs::copy_options::recursive);
+    }
+    return run_in(dir, namfile);
+}
+
+// ---- unformatted sequential records ----------------------------------------
+
+class Records {
+public:
+    explicit Records(const fs::path& p) : bytes_(read_text(p)) {}
+    bool more() const { return pos_ < bytes_.size(); }
+    // The payload of the next record; the two length markers must agree.
+    std::string next() {
+        const std::uint32_t n = word(pos_);
+        std::string payload = bytes_.substr(pos_ + 4, n);
+        EXPECT_EQ(word(pos_ + 4 + n), n) << "damaged record";
+        pos_ += 8 + n;
+        return payload;
+    }
+
+private:
+    std::uint32_t word(std::size_t at) const {
+        std::uint32_t v = 0;
+        if (at + 4 <= bytes_.size()) std::memcpy(&v, bytes_.data() + at, 4);
+        return v;
+    }
+    std::string bytes_;
+    std::size_t pos_ = 0;
+};
+
+template <class T>
+T item(const std::string& rec, std::size_t at) {
+    T v{};
+    std::memcpy(&v, rec.data() + at, sizeof(T));
+    return v;
+}
+
+inline std::vector<float> floats(const std::string& rec) {
+    std::vector<float> v(rec.size() / 4);
+    std::memcpy(v.data(), rec.data(), v.size() * 4);
+    return v;
+}
+
+// A layer of a binary head file.
+struct HeadLayer {
+    int kstp = 0, kper = 0, ncol = 0, nrow = 0, ilay = 0;
+    float pertim = 0, totim = 0;
+    std::string text;
+    std::vector<float> h;  // column fastest
+    float at(int col, int row = 1) const { return h[static_cast<std::size_t>((row - 1) * ncol + col - 1)]; }
+};
+
+inline std::vector<HeadLayer> read_heads(const fs::path& p) {
+    std::vector<HeadLayer> out;
+    Records r(p);
+    while (r.more()) {
+        const std::string head = r.next();
+        HeadLayer l;
+        l.kstp = item<std::int32_t>(head, 0);
+        l.kper = item<std::int32_t>(head, 4);
+        l.pertim = item<float>(head, 8);
+        l.totim = item<float>(head, 12);
+        l.text = head.substr(16, 16);
+        l.ncol = item<std::int32_t>(head, 32);
+        l.nrow = item<std::int32_t>(head, 36);
+        l.ilay = item<std::int32_t>(head, 40);
+        l.h = floats(r.next());
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
+// One term of a full cell-by-cell budget file.
+struct BudgetTerm {
+    int kstp = 0, kper = 0, ncol = 0, nrow = 0, nlay = 0;
+    std::string text;
+    std::vector<float> q;
+    float at(int col, int row = 1, int lay = 1) const {
+        return q[static_cast<std::size_t>(((lay - 1) * nrow + row - 1) * ncol + col - 1)];
+    }
+};
+
+inline std::vector<BudgetTerm> read_budget_file(const fs::path& p) {
+    std::vector<BudgetTerm> out;
+    Records r(p);
+    while (r.more()) {
+        const std::string head = r.next();
+        BudgetTerm t;
+        t.kstp = item<std::int32_t>(head, 0);
+        t.kper = item<std::int32_t>(head, 4);
+        t.text = head.substr(8, 16);
+        t.ncol = item<std::int32_t>(head, 24);
+        t.nrow = item<std::int32_t>(head, 28);
+        t.nlay = item<std::int32_t>(head, 32);
+        EXPECT_GT(t.nlay, 0) << "only full budget records are expected";
+        t.q = floats(r.next());
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+inline const BudgetTerm* find_term(const std::vector<BudgetTerm>& terms, const std::string& text, int kstp,
+                                   int kper) {
+    for (const BudgetTerm& t : terms) {
+        if (t.text.find(text) != std::string::npos && t.kstp == kstp && t.kper == kper) return &t;
+    }
+    return nullptr;
+}
+
+// ---- volumetric budget tables of the listing file --------------------------
+
+// The rate column of one budget table.
+struct BudgetTable {
+    int kstp = 0, kper = 0;
+    std::map<std::string, double> in, out;  // rates by term name (trimmed)
+    double total_in = 0, total_out = 0, in_minus_out = 0;
+    // Rate discrepancy in percent from the printed totals and difference.
+    double discrepancy() const {
+        const double avg = 0.5 * (total_in + total_out);
+        return avg == 0.0 ? 0.0 : 100.0 * in_minus_out / avg;
+    }
+};
+
+inline std::string trim(const std::string& s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+inline std::vector<BudgetTable> read_budget_tables(const fs::path& listing) {
+    std::vector<BudgetTable> out;
+    std::istringstream in(read_text(listing));
+    BudgetTable* t = nullptr;
+    bool in_section = true;
+    for (std::string line; std::getline(in, line);) {
+        const auto at = line.find("VOLUMETRIC BUDGET FOR ENTIRE MODEL AT END OF TIME STEP");
+        if (at != std::string::npos) {
+            out.emplace_back();
+            t = &out.back();
+            std::sscanf(line.c_str() + at + 54, "%d IN STRESS PERIOD %d", &t->kstp, &t->kper);
+            in_section = true;
+            continue;
+        }
+        if (t == nullptr) continue;
+        if (line.find("OUT:") != std::string::npos) in_section = false;
+        const auto eq2 = line.rfind(" =");
+        if (eq2 == std::string::npos || eq2 < 40) continue;
+        const double rate = std::atof(line.c_str() + eq2 + 2);
+        const std::string name = trim(line.substr(45, eq2 - 45));
+        if (name == "TOTAL IN") {
+            t->total_in = rate;
+        } else if (name == "TOTAL OUT") {
+            t->total_out = rate;
+        } else if (name == "IN - OUT") {
+            t->in_minus_out = rate;
+        } else if (name.find("DISCREPANCY") != std::string::npos) {
+            t = nullptr;
+        } else if (!name.empty()) {
+            (in_section ? t->in : t->out)[name] = rate;
+        }
+    }
+    return out;
+}
+
+}  // namespace modeltest
