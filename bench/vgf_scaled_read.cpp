@@ -105,7 +105,8 @@ void BM_ByteRead(benchmark::State& state) {
         fio::Unit& u = fio::unit(kUnit);
         std::int64_t left = g_bytes;
         while (left > 0) {
-            const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buf.size())));
+            const auto n =
+                static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buf.size())));
             if (u.stream_read(std::span<std::byte>(buf.data(), n)) != 0) {
                 state.SkipWithError("read failed");
                 break;

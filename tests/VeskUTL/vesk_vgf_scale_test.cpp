@@ -31,7 +31,7 @@ constexpr double ND = -9999.0;
 
 // A raster definition: column widths and row heights (top row first), values
 // row by row from the top.
-struct Spec {
+struct RasterDef {
     double xmin = 0.0;
     double ymax = 0.0;
     std::vector<double> widths;
@@ -47,9 +47,9 @@ struct Spec {
     double ymin() const { return ymax - std::accumulate(heights.begin(), heights.end(), 0.0); }
 };
 
-Spec equidistant(double xmin, double ymax, int ncol, int nrow, double cs, std::vector<double> values,
+RasterDef equidistant(double xmin, double ymax, int ncol, int nrow, double cs, std::vector<double> values,
                  int iprec = 4) {
-    Spec s;
+    RasterDef s;
     s.xmin = xmin;
     s.ymax = ymax;
     s.widths.assign(static_cast<std::size_t>(ncol), cs);
@@ -60,7 +60,7 @@ Spec equidistant(double xmin, double ymax, int ncol, int nrow, double cs, std::v
 }
 
 // The raster in memory, values in X.
-VGFOBJECT in_memory(const Spec& s) {
+VGFOBJECT in_memory(const RasterDef& s) {
     VGFOBJECT o;
     VESK_VGF::VGFNULLIFY(o);
     o.NCOL = s.ncol();
@@ -89,7 +89,7 @@ VGFOBJECT in_memory(const Spec& s) {
 }
 
 // The raster as a file, built record by record.
-void write_file(const fs::path& p, const Spec& s) {
+void write_file(const fs::path& p, const RasterDef& s) {
     std::vector<char> b;
     const int L = s.iprec;
     auto put_int = [&](std::int32_t v) {
@@ -171,7 +171,7 @@ protected:
 
     // The source opened as the model's callers do: header only, values left
     // in the file (iaccess 0 or -1), or read into memory (iaccess 1).
-    VGFOBJECT from_file(const Spec& s, const std::string& name, int iaccess = 0) {
+    VGFOBJECT from_file(const RasterDef& s, const std::string& name, int iaccess = 0) {
         write_file(path(name), s);
         VGFOBJECT o;
         EXPECT_TRUE(VESK_VGF::VGFREAD(o, path(name), iaccess));
@@ -185,7 +185,7 @@ protected:
 // memory and opened from a file; both must agree.
 class ScaledRead : public ScratchDir {
 protected:
-    std::vector<double> scale_both(const Spec& s, VGFOBJECT t, int up, int down = 0) {
+    std::vector<double> scale_both(const RasterDef& s, VGFOBJECT t, int up, int down = 0) {
         VGFOBJECT mem = in_memory(s);
         VGFOBJECT tm = t;
         EXPECT_TRUE(VESK_VGF::VGFREADSCALE(mem, tm, up, down));
@@ -233,7 +233,7 @@ TEST_F(ScaledRead, EachUpscalingCodeReducesABlockOfFourCells) {
         {11, {ND, ND, ND, ND}, 0},
     };
     for (const Case& c : cases) {
-        const Spec s = equidistant(0, 50, 2, 2, 25, c.v);
+        const RasterDef s = equidistant(0, 50, 2, 2, 25, c.v);
         const auto got = scale_both(s, target(0, 0, 1, 1, 50), c.code);
         ASSERT_EQ(got.size(), 1u);
         EXPECT_NEAR(got[0], c.expected, 1e-12 * std::abs(c.expected)) << "code " << c.code;
@@ -242,7 +242,7 @@ TEST_F(ScaledRead, EachUpscalingCodeReducesABlockOfFourCells) {
 
 TEST_F(ScaledRead, SameGridGivesEachCellItsOwnValueWithTheMethodsExceptions) {
     const std::vector<double> v = {5, -2, 0, 0.5, ND, 7};
-    const Spec s = equidistant(100, 220, 3, 2, 10, v);
+    const RasterDef s = equidistant(100, 220, 3, 2, 10, v);
     for (int code = 1; code <= 11; ++code) {
         const auto got = scale_both(s, target(100, 200, 3, 2, 10), code);
         ASSERT_EQ(got.size(), v.size());
@@ -263,13 +263,13 @@ TEST_F(ScaledRead, SameGridGivesEachCellItsOwnValueWithTheMethodsExceptions) {
 
 TEST_F(ScaledRead, BlocksTakeEveryTouchedCellAndSumAreaCorrectsLargerBlocks) {
     // Aligned: a 100 x 100 cell over 25 x 25 source cells takes 4 x 4 of them.
-    const Spec aligned = equidistant(0, 100, 4, 4, 25, std::vector<double>(16, 1.0));
+    const RasterDef aligned = equidistant(0, 100, 4, 4, 25, std::vector<double>(16, 1.0));
     EXPECT_EQ(scale_both(aligned, target(0, 0, 1, 1, 100), 4), std::vector<double>{16.0});
     EXPECT_EQ(scale_both(aligned, target(0, 0, 1, 1, 100), 5), std::vector<double>{16.0});
 
     // Edges at -10, 20, 50, 80, 110: the cell 0..100 touches 4 x 4 cells of 30,
     // a block of 120 x 120, so the sum of code 5 shrinks by 10000 / 14400.
-    const Spec offset = equidistant(-10, 110, 4, 4, 30, std::vector<double>(16, 1.0));
+    const RasterDef offset = equidistant(-10, 110, 4, 4, 30, std::vector<double>(16, 1.0));
     EXPECT_EQ(scale_both(offset, target(0, 0, 1, 1, 100), 4), std::vector<double>{16.0});
     const auto sumarea = scale_both(offset, target(0, 0, 1, 1, 100), 5);
     EXPECT_NEAR(sumarea.at(0), 16.0 * 10000.0 / 14400.0, 1e-12);
@@ -279,7 +279,7 @@ TEST_F(ScaledRead, BlocksTakeEveryTouchedCellAndSumAreaCorrectsLargerBlocks) {
     std::vector<double> v;
     for (int r = 1; r <= 4; ++r)
         for (int c = 1; c <= 4; ++c) v.push_back(10 * r + c);
-    const Spec distinct = equidistant(0, 100, 4, 4, 25, v);
+    const RasterDef distinct = equidistant(0, 100, 4, 4, 25, v);
     EXPECT_EQ(scale_both(distinct, target(30, 30, 1, 1, 10), 2), std::vector<double>{32.0});
     EXPECT_NEAR(scale_both(distinct, target(30, 30, 1, 1, 10), 5).at(0), 32.0 * 100.0 / 625.0, 1e-12);
 }
@@ -287,7 +287,7 @@ TEST_F(ScaledRead, BlocksTakeEveryTouchedCellAndSumAreaCorrectsLargerBlocks) {
 TEST_F(ScaledRead, OneCellBlocksAfterADownscaledCellTakeTheRawValue) {
     // Row 1 of the target: a cell smaller than its block switches to raw
     // values; row 2 then gets the raw -3 even under the geometric mean.
-    Spec s;
+    RasterDef s;
     s.xmin = 0;
     s.ymax = 20;
     s.widths = {10, 10};
@@ -315,7 +315,7 @@ TEST_F(ScaledRead, PreparedTargetIsAMask) {
     std::vector<double> v;
     for (int r = 1; r <= 4; ++r)
         for (int c = 1; c <= 4; ++c) v.push_back(10 * r + c);
-    const Spec s = equidistant(0, 100, 4, 4, 25, v);
+    const RasterDef s = equidistant(0, 100, 4, 4, 25, v);
     VGFOBJECT t = target(0, 0, 2, 2, 50);
     ASSERT_TRUE(VESK_VGF::VGFALLOCATEX(t));
     t.X.fill(0.0);
@@ -336,18 +336,18 @@ TEST_F(ScaledRead, FileSourceMatchesMemoryOnIrregularGridsAndAllAccessModes) {
         const int k = static_cast<int>((seed >> 16) % 64);
         v.push_back(k == 0 ? ND : (k - 12) * 0.25);
     }
-    std::vector<Spec> sources;
+    std::vector<RasterDef> sources;
     for (int iprec : {4, 8}) {
-        Spec eq = equidistant(1000, 5000, 37, 23, 20, v, iprec);
+        RasterDef eq = equidistant(1000, 5000, 37, 23, 20, v, iprec);
         sources.push_back(eq);
-        Spec neq = eq;
+        RasterDef neq = eq;
         neq.equidistant = false;
         neq.itb = true;
         for (std::size_t i = 0; i < neq.widths.size(); ++i) neq.widths[i] = 10.0 + static_cast<double>(i % 4) * 5.0;
         for (std::size_t i = 0; i < neq.heights.size(); ++i) neq.heights[i] = 30.0 - static_cast<double>(i % 3) * 7.0;
         sources.push_back(neq);
     }
-    for (const Spec& s : sources) {
+    for (const RasterDef& s : sources) {
         std::vector<VGFOBJECT> targets;
         const double w = s.xmax() - s.xmin;
         const double h = s.ymax - s.ymin();
@@ -374,7 +374,7 @@ TEST_F(ScaledRead, FileSourceMatchesMemoryOnIrregularGridsAndAllAccessModes) {
 }
 
 TEST_F(ScaledRead, ValuesMissingFromATruncatedFileCountAsNodata) {
-    const Spec s = equidistant(0, 30, 3, 3, 10, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    const RasterDef s = equidistant(0, 30, 3, 3, 10, {1, 2, 3, 4, 5, 6, 7, 8, 9});
     write_file(path("cut.vgf"), s);
     // The last row and a half is cut away.
     fs::resize_file(path("cut.vgf"), fs::file_size(path("cut.vgf")) - 5 * 4);
@@ -400,7 +400,7 @@ std::string captured(const std::function<void()>& f, int& status) {
 }
 
 TEST_F(ScaledRead, SourceNotCoveringTheTargetStopsNamingTheFailingBound) {
-    const Spec s = equidistant(0, 100, 4, 4, 25, std::vector<double>(16, 1.0));
+    const RasterDef s = equidistant(0, 100, 4, 4, 25, std::vector<double>(16, 1.0));
     {
         VGFOBJECT src = in_memory(s);
         VGFOBJECT t = target(0, 0, 4, 4, 25);  // exactly the source's extent
@@ -438,7 +438,7 @@ TEST_F(ScaledRead, SourceNotCoveringTheTargetStopsNamingTheFailingBound) {
 }
 
 TEST_F(ScaledRead, CodesOutOfRangeStopTheRun) {
-    const Spec s = equidistant(0, 100, 4, 4, 25, std::vector<double>(16, 1.0));
+    const RasterDef s = equidistant(0, 100, 4, 4, 25, std::vector<double>(16, 1.0));
     struct Case {
         int up, down;
         std::string message;
@@ -488,7 +488,7 @@ TEST_F(ScaledRead, WorkArraysGrowForBlocksLargerThanPlanned) {
 TEST_F(ScaledRead, FailedCallStopsItsTimerSoTheNextCallCanStartIt) {
     TIMING_MODULE::reset();
     TIMING_MODULE::LTIMING = true;
-    const Spec s = equidistant(0, 100, 4, 4, 25, std::vector<double>(16, 1.0));
+    const RasterDef s = equidistant(0, 100, 4, 4, 25, std::vector<double>(16, 1.0));
     VGFOBJECT src = in_memory(s);
     VGFOBJECT huge = target(0, 0, 1, 1, 100);
     huge.NCOL = huge.NROW = 2147483647;  // no memory for its values
@@ -515,7 +515,7 @@ TEST_F(ScaledRead, FailedCallStopsItsTimerSoTheNextCallCanStartIt) {
 // 3 x 3 source cells of 30 over 0..90 whose values are linear in the cell
 // centres, v = x + 2 y: bilinear interpolation between centres reproduces the
 // plane, held constant beyond the outermost centres (15 and 75).
-Spec plane_source() {
+RasterDef plane_source() {
     std::vector<double> v;
     for (int r = 1; r <= 3; ++r)
         for (int c = 1; c <= 3; ++c) v.push_back((30.0 * c - 15.0) + 2.0 * (90.0 - (30.0 * r - 15.0)));
@@ -565,7 +565,7 @@ TEST_F(Smoothing, TargetOnTheSourceBorderHoldsBorderValuesAndKeepsNodata) {
 TEST_F(Smoothing, MissingMarginValuesTakeTheWindowMean) {
     // The source's right neighbour of the centre cell has no data: in the
     // window right of the centre it is replaced by the mean of the others.
-    Spec s = plane_source();
+    RasterDef s = plane_source();
     s.values[5] = ND;  // column 3, row 2: centre (75, 45)
     VGFOBJECT src = in_memory(s);
     VGFOBJECT t = target(41, 41, 2, 2, 5);
@@ -665,7 +665,7 @@ class VgfCellAccess : public ScratchDir {};
 
 TEST_F(VgfCellAccess, ValuesAreReadAndPutBackByRecord) {
     for (int iprec : {4, 8}) {
-        Spec s = equidistant(0, 20, 3, 2, 10, {1.5, 2.5, 3.5, 4.5, 5.5, 6.1}, iprec);
+        RasterDef s = equidistant(0, 20, 3, 2, 10, {1.5, 2.5, 3.5, 4.5, 5.5, 6.1}, iprec);
         s.equidistant = false;  // widths and heights shift the values' records
         s.itb = true;
         s.widths = {10, 20, 5};

@@ -40,6 +40,12 @@ inline std::string iw(long long value, int w) {
     return fio::format_string(fio::cached_format("(I" + std::to_string(w) + ")"), {value});
 }
 
+// Without trailing blanks.
+inline std::string rtrim(std::string_view s) {
+    const auto e = s.find_last_not_of(' ');
+    return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
+}
+
 // The next record of unit IN; the end of the file or a read error is a
 // run-time read error naming the file.
 inline void read_line(int in, std::string& line) {

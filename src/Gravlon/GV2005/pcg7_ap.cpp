@@ -10,8 +10,6 @@
 // contributes nothing; only the layer below needs its own test, because the
 // bottom layer's CONDV is not cleared.
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <array>
 #include <cfloat>
 #include <cmath>
@@ -331,11 +329,8 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
     // Two cells at a time need the previous row to lie outside the pair.
     const bool pairs = nc >= 2;
 
-    double T[5] = {0,0,0,0,0};
-    auto now = [] { return std::chrono::steady_clock::now(); };
     // ---- inner iterations
     for (;;) {
-        auto t0 = now();
         ++inner;
         ++PCNITS;
         float dhmax = 0.0f;
@@ -481,7 +476,6 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
                 };
                 for (int s = 0; s < ranges.n; ++s) run(ranges.r[static_cast<std::size_t>(s)], forward);
             }
-            auto t1 = now(); if (inner>1) T[0] += std::chrono::duration<double>(t1-t0).count(); t0 = t1;
             // Back substitution in the same manner, with the inner product of
             // residual and preconditioned residual on the way.
             auto backward = [&]<int LO, int HI>(idx a, idx b) {
@@ -524,14 +518,16 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
             };
             for (int s = ranges.n - 1; s >= 0; --s) run(ranges.r[static_cast<std::size_t>(s)], backward);
         }
-        { auto t1 = now(); T[1] += std::chrono::duration<double>(t1-t0).count(); t0 = t1; }
 
         // New search direction, updated just ahead of the product that reads it.
         const double beta = inner == 1 ? 0.0 : rznew / rzold;
         idx front = 0;
-        auto advance = [&](idx upto) {
+        // beta by value: a reference could alias the stores to dir.
+        auto advance = [&, beta](idx upto) {
             upto = std::min(upto, ncells);
-            for (idx m = front; m < upto; ++m) dir[m] = beta * dir[m] + zres[m];
+            double* d = dir;
+            const double* z = zres;
+            for (idx m = front; m < upto; ++m) d[m] = beta * d[m] + z[m];
             front = std::max(front, upto);
         };
         double pdotap = 0.0;
@@ -542,14 +538,13 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
                 advance(y + lag);
                 for (idx n = x; n < y; ++n) {
                     const double p = dir[n];
-                    double s = 0.0;
+                    double s = static_cast<double>(hc[n]) * p;
                     if constexpr (LO >= 3) s += static_cast<double>(cv[n - npl]) * (dir[n - npl] - p);
                     if constexpr (LO >= 2) s += static_cast<double>(cc[n - nc]) * (dir[n - nc] - p);
                     if constexpr (LO >= 1) s += static_cast<double>(cr[n - 1]) * (dir[n - 1] - p);
                     if constexpr (HI >= 1) s += static_cast<double>(cr[n]) * (dir[n + 1] - p);
                     if constexpr (HI >= 2) s += static_cast<double>(cc[n]) * (dir[n + nc] - p);
                     if constexpr (HI >= 3) s += static_cast<double>(cv[n]) * (dir[n + npl] - p);
-                    s += static_cast<double>(hc[n]) * p;
                     s = ib[n] > 0 ? s : 0.0;
                     vec[n] = s;
                     acc += p * s;
@@ -565,14 +560,13 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
                 advance(y + lag);
                 for (idx n = x; n < y; ++n) {
                     const double p = dir[n];
-                    double s = 0.0;
+                    double s = -p;
                     if constexpr (LO >= 3) s += static_cast<double>(cv[n - npl]) * dir[n - npl];
                     if constexpr (LO >= 2) s += static_cast<double>(cc[n - nc]) * dir[n - nc];
                     if constexpr (LO >= 1) s += static_cast<double>(cr[n - 1]) * dir[n - 1];
                     if constexpr (HI >= 1) s += static_cast<double>(cr[n]) * dir[n + 1];
                     if constexpr (HI >= 2) s += static_cast<double>(cc[n]) * dir[n + nc];
                     if constexpr (HI >= 3) s += static_cast<double>(cv[n]) * dir[n + npl];
-                    s -= p;
                     s = ib[n] > 0 ? s : 0.0;
                     vec[n] = s;
                     acc += p * s;
@@ -588,7 +582,6 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
             }
         }
         advance(ncells);
-        { auto t1 = now(); T[2] += std::chrono::duration<double>(t1-t0).count(); t0 = t1; }
 
         double steplen = 0.0;
         if (pdotap == 0.0) {
@@ -651,7 +644,6 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
             rsmax = res[n];
             rs_cell = n;
         }
-        { auto t1 = now(); T[3] += std::chrono::duration<double>(t1-t0).count(); t0 = t1; }
         if (KSCAL == 1) {
             if (dh_cell >= 0) dhmax /= std::sqrt(-hc[dh_cell]);
             if (rs_cell >= 0) rsmax *= std::sqrt(-hc[rs_cell]);
@@ -685,7 +677,6 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
         rzold = rznew;
     }
 
-    std::fprintf(stderr, "fwd %.2f bwd %.2f mv %.2f upd %.2f ms/iter\n", T[0]*1e3/(inner-1), T[1]*1e3/inner, T[2]*1e3/inner, T[3]*1e3/inner);
     // ---- after the inner iterations
     if (KSCAL == 1) {
         for (idx n = 0; n < ncells; ++n) {

@@ -1,0 +1,228 @@
+// Shared pieces of the boundary list packages: option line, period counts,
+// subsystem index and the budget pattern.
+#include "gwf2bnd_list.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "gwf2bas7_out.hpp"
+#include "gwf2bas7zor.hpp"
+#include "vesk_stop.hpp"
+#include "vuv7mpiutl.hpp"
+
+namespace bnd {
+
+AuxNames blank_aux_names() {
+    AuxNames a;
+    a.fill(std::string(kNameLen, ' '));
+    return a;
+}
+
+std::size_t grid_slot(int igrid) {
+    if (igrid < 1 || igrid > kMaxGrid) {
+        vesk::stop(1, "Grid number " + std::to_string(igrid) + " is outside 1 to " + std::to_string(kMaxGrid));
+    }
+    return static_cast<std::size_t>(igrid - 1);
+}
+
+std::string iw(long long v, int w) {
+    std::string s = std::to_string(v);
+    if (static_cast<int>(s.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
+    return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+}
+
+std::string g15_6(float v) {
+    static const fio::Format fmt("(1PG15.6)");
+    std::vector<std::string> rec;
+    const float one[1] = {v};
+    if (fio::write_formatted_array(fmt, std::span<const float>(one, 1), rec) != 0 || rec.empty()) {
+        return std::string(15, '*');
+    }
+    return rec.front();
+}
+
+void out(int iout, std::string_view text) { vuv7mpiutl::listing_line(iout, text); }
+
+std::string field(std::string_view text, std::size_t n) { return vuv7mpiutl::field(text, n); }
+
+// ------------------------------------------------------------ input
+
+namespace {
+
+std::string word_of(const std::string& line, int istart, int istop) {
+    if (istop < istart) return {};
+    return line.substr(static_cast<std::size_t>(istart - 1), static_cast<std::size_t>(istop - istart + 1));
+}
+
+std::string trim_right(std::string_view s) {
+    const std::size_t n = s.find_last_not_of(' ');
+    return std::string(s.substr(0, n == std::string_view::npos ? 0 : n + 1));
+}
+
+}  // namespace
+
+int read_leading_ints(std::string& line, std::span<int> values, int ifree, int iout, int in) {
+    const int n = static_cast<int>(values.size());
+    if (ifree == 0) {
+        std::vector<fio::FTarget> targets;
+        for (int& v : values) targets.emplace_back(&v);
+        const fio::Format& fmt = fio::cached_format("(" + std::to_string(n) + "I10)");
+        std::string err;
+        if (const int ios = fio::read_formatted(std::string_view(line), fmt, targets, &err); ios != 0) {
+            fio::fatal(in, err.empty() ? fio::ios_text(ios) : err);
+        }
+        return 10 * n + 1;
+    }
+    int lloc = 1;
+    int istart = 0;
+    int istop = 0;
+    float r = 0.0f;
+    for (int& v : values) URWORD(line, lloc, istart, istop, 2, v, r, iout, in);
+    return lloc;
+}
+
+std::string next_name(std::string& line, int& lloc, int iout, int in) {
+    int istart = 0;
+    int istop = 0;
+    int n = 0;
+    float r = 0.0f;
+    URWORD(line, lloc, istart, istop, 1, n, r, iout, in);
+    return field(word_of(line, istart, istop), kNameLen);
+}
+
+OptionResult read_options(std::string& line, int lloc, int iout, int in, const OptionWords& words,
+                          AuxNames& auxnames) {
+    OptionResult res;
+    for (;;) {
+        int istart = 0;
+        int istop = 0;
+        int n = 0;
+        float r = 0.0f;
+        URWORD(line, lloc, istart, istop, 1, n, r, iout, in);
+        const std::string word = word_of(line, istart, istop);
+        if (word == "AUXILIARY" || word == "AUX") {
+            const std::string name = next_name(line, lloc, iout, in);
+            // Names beyond the table's room are consumed and dropped.
+            if (res.naux < words.max_aux) {
+                auxnames[static_cast<std::size_t>(res.naux)] = name;
+                ++res.naux;
+                out(iout, " " + words.aux_message + trim_right(name));
+            }
+        } else if (word == "NOPRINT") {
+            out(iout, " " + words.noprint_message);
+            res.noprint = true;
+        } else if (words.own && !word.empty() && word != " " && words.own(word, line, lloc)) {
+            // the package's own option, already handled
+        } else {
+            break;
+        }
+    }
+    return res;
+}
+
+int find_aux(const AuxNames& auxnames, int naux, const std::string& name) {
+    int found = 0;
+    const std::string key = field(name, kNameLen);
+    for (int i = 1; i <= naux && i <= kMaxAux; ++i) {
+        if (auxnames[static_cast<std::size_t>(i - 1)] == key) found = i;
+    }
+    return found;
+}
+
+void read_period_counts(int in, int ifree, bool with_params, bool limit52, int& nlstper, int& nparper) {
+    nparper = 0;
+    std::string err;
+    int ios = 0;
+    if (ifree == 0) {
+        fio::UnitRecordSource src(in);
+        if (with_params) {
+            ios = fio::read_formatted(src, fio::cached_format("(2I10)"), {&nlstper, &nparper}, &err);
+        } else {
+            ios = fio::read_formatted(src, fio::cached_format("(I10)"), {&nlstper}, &err);
+        }
+    } else if (!with_params && limit52) {
+        std::string rec;
+        ios = fio::unit(in).read_record(rec);
+        if (ios == 0) ios = fio::read_list(std::string_view(rec).substr(0, std::min<std::size_t>(rec.size(), 52)),
+                                           {&nlstper}, &err);
+    } else {
+        fio::UnitRecordSource src(in);
+        if (with_params) {
+            ios = fio::read_list(src, {&nlstper, &nparper}, &err);
+        } else {
+            ios = fio::read_list(src, {&nlstper}, &err);
+        }
+    }
+    if (ios != 0) fio::fatal(in, err.empty() ? fio::ios_text(ios) : err);
+}
+
+// ------------------------------------------------------------ subsystems
+
+void index_subsystems(const vesk::Array<float, 2>& list, int n, int subcol, int& nsub, vesk::Array<int, 2>& idx,
+                      vesk::Array<int, 1>& ids) {
+    std::vector<int> first;
+    std::vector<int> last;
+    std::vector<int> num;
+    if (subcol < 1) {
+        first.push_back(n > 0 ? 1 : 0);
+        last.push_back(n > 0 ? n : 0);
+        num.push_back(1);
+    } else {
+        for (int l = 1; l <= n; ++l) {
+            const int v = cell_index(list(subcol, l));
+            if (num.empty() || v != num.back()) {
+                first.push_back(l);
+                last.push_back(l);
+                num.push_back(v);
+            } else {
+                last.back() = l;
+            }
+        }
+        if (num.empty()) {
+            first.push_back(0);
+            last.push_back(0);
+            num.push_back(1);
+        }
+    }
+    nsub = static_cast<int>(num.size());
+    idx.deallocate();
+    idx.allocate(nsub, 2);
+    ids.deallocate();
+    ids.allocate(nsub);
+    for (int k = 1; k <= nsub; ++k) {
+        const auto s = static_cast<std::size_t>(k - 1);
+        idx(k, 1) = first[s];
+        idx(k, 2) = last[s];
+        ids(k) = num[s];
+    }
+}
+
+// ------------------------------------------------------------ budgets
+
+Save saving_mode(int ibud, int icbcfl) {
+    if (ibud < 0 && icbcfl != 0) return Save::List;
+    if (ibud > 0) {
+        if (icbcfl == 1) return Save::Full;
+        if (icbcfl == 2) return Save::Compact;
+    }
+    return Save::None;
+}
+
+std::string numbered_label(std::string_view prefix, int id) { return field(prefix, 13) + iw(id, 3); }
+
+void rate_header(int iout, const std::string& label, int kper, int kstp) {
+    out(iout, "");
+    out(iout, " " + label + "   PERIOD " + iw(kper, 4) + "   STEP " + iw(kstp, 3));
+}
+
+std::string cell_text(int k, int i, int j) {
+    return "   LAYER " + iw(k, 3) + "   ROW " + iw(i, 5) + "   COL " + iw(j, 5);
+}
+
+void budget_entry(const std::string& label, double ratin, double ratout) {
+    gwf2bas7::add_budget_entry(static_cast<float>(ratin), static_cast<float>(ratout), label);
+}
+
+}  // namespace bnd

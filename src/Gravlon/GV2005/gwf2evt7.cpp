@@ -1,0 +1,292 @@
+// Evapotranspiration package: option line and parameter input,
+// stress-period input, formulation, budget and the per-grid records.
+#include "gwf2evt7.hpp"
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "gwf2areal7_internal.hpp"
+#include "gwf2bas7zor.hpp"
+#include "parutl7.hpp"
+#include "utl7.hpp"
+#include "vuv7mpiutl.hpp"
+
+namespace {
+
+using GWFEVTMODULE::GWFEVTMODULE_DATA;
+using gwf2areal7::iw;
+using gwf2areal7::lst;
+
+gwf2areal7::GridRecords<GWFEVTMODULE_DATA> records;
+
+const std::string kBudLabel = "              ET";
+const std::string kSurfLabel = "              ET SURFACE";
+const std::string kEvtrLabel = " EVAPOTRANSPIRATION RATE";
+const std::string kExdpLabel = "        EXTINCTION DEPTH";
+const std::string kIevtLabel = "          ET LAYER INDEX";
+
+template <class T>
+std::span<T> whole(vesk::Array<T, 2>& a) {
+    return std::span<T>(a.data(), static_cast<std::size_t>(a.size()));
+}
+
+// The layer chosen for column (c, r), 0 for none. Under option 3 it is the
+// first layer whose cell is not inactive (layer 1 when all are); the caller
+// still tests that cell for being a variable-head cell.
+inline int chosen_layer(const GWFEVTMODULE_DATA& D, const vesk::Array<int, 3>& ibound, int nlay, int c, int r) {
+    switch (D.NEVTOP) {
+        case 1:
+            return 1;
+        case 2:
+            return D.IEVT(c, r);
+        default:
+            for (int l = 1; l <= nlay; ++l) {
+                if (ibound(c, r, l) != 0) return l;
+            }
+            return 1;
+    }
+}
+
+[[noreturn]] void reuse_before_read(int in, int iout, const std::string& what) {
+    lst(iout, "");
+    lst(iout, " " + what + " CANNOT BE REUSED: NO " + what + " HAS BEEN READ YET FROM FILE " +
+                  gwf2areal7::file_of(in));
+    gwf2areal7::stop_run();
+}
+
+void reusing(int in, int iout, const std::string& what, bool defined) {
+    // HOOK(state save): STS2NODATA(IN) goes here.
+    if (!defined) reuse_before_read(in, iout, what);
+    lst(iout, "");
+    lst(iout, " REUSING " + what + " FROM LAST STRESS PERIOD");
+}
+
+}  // namespace
+
+void SGWF2EVT7PSV(int IGRID) { records.save(IGRID, GWFEVTMODULE::g); }
+
+void SGWF2EVT7PNT(int IGRID) { records.point(IGRID, GWFEVTMODULE::g); }
+
+void GWF2EVT7DA(int IGRID) { records.release(IGRID, GWFEVTMODULE::g); }
+
+void GWF2EVT7AR(int IN, int IGRID) {
+    const auto& G = *GLOBAL::g;
+    const int IOUT = G.IOUT;
+    auto& D = records.fresh(IGRID, GWFEVTMODULE::g);
+    D.IEVTPRT = 0;
+
+    lst(IOUT, "");
+    lst(IOUT, " EVT -- EVAPOTRANSPIRATION PACKAGE, VERSION 7, INPUT READ FROM UNIT " + iw(IN, 4));
+
+    std::string line(gwf2areal7::kLine, ' ');
+    URDCOM(IN, IOUT, line);
+    UPARARRAL(IN, IOUT, line, D.NEVTPAR);
+
+    if (G.IFREE != 0) {
+        int lloc = 1;
+        int istart = 0;
+        int istop = 0;
+        float r = 0.0f;
+        URWORD(line, lloc, istart, istop, 2, D.NEVTOP, r, IOUT, IN);
+        URWORD(line, lloc, istart, istop, 2, D.IEVTBUD, r, IOUT, IN);
+    } else {
+        std::string err;
+        const int ios = fio::read_formatted(line, fio::cached_format("(2I10)"), {&D.NEVTOP, &D.IEVTBUD}, &err);
+        if (ios != 0) fio::fatal(IN, err.empty() ? fio::ios_text(ios) : err);
+    }
+
+    if (D.NEVTOP < 1 || D.NEVTOP > 3) {
+        lst(IOUT, " ILLEGAL ET OPTION CODE (NEVTOP = " + iw(D.NEVTOP, 5) + ") -- SIMULATION ABORTING");
+        gwf2areal7::stop_run();
+    }
+    if (D.NEVTOP == 1) {
+        lst(IOUT, " OPTION 1 -- EVAPOTRANSPIRATION FROM TOP LAYER");
+    } else if (D.NEVTOP == 2) {
+        lst(IOUT, " OPTION 2 -- EVAPOTRANSPIRATION FROM ONE SPECIFIED NODE IN EACH VERTICAL COLUMN");
+    } else {
+        lst(IOUT, " OPTION 3 -- EVAPOTRANSPIRATION FROM HIGHEST ACTIVE NODE IN EACH VERTICAL COLUMN");
+    }
+    if (D.IEVTBUD > 0) lst(IOUT, " CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT " + iw(D.IEVTBUD, 4));
+
+    D.EVTR.allocate(G.NUMCOL, G.NUMROW);
+    D.EXDP.allocate(G.NUMCOL, G.NUMROW);
+    D.SURF.allocate(G.NUMCOL, G.NUMROW);
+    D.IEVT.allocate(G.NUMCOL, G.NUMROW);
+
+    lst(IOUT, "");
+    lst(IOUT, "");
+    lst(IOUT, " " + iw(D.NEVTPAR, 5) + " Evapotranspiration parameters");
+
+    for (int k = 1; k <= D.NEVTPAR; ++k) {
+        int ip = 0;
+        std::string ptyp;
+        UPARARRRP(IN, IOUT, ip, 0, ptyp, 1, 1, 0);
+        if (gwf2areal7::rtrim(ptyp) != "EVT") {
+            lst(IOUT, " Parameter type must be EVT");
+            gwf2areal7::stop_run();
+        }
+    }
+
+    SGWF2EVT7PSV(IGRID);
+}
+
+void GWF2EVT7RP(int IN, int IGRID) {
+    SGWF2EVT7PNT(IGRID);
+    const auto& G = *GLOBAL::g;
+    auto& D = *GWFEVTMODULE::g;
+    const int IOUT = G.IOUT;
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+
+    std::vector<int> flags(D.NEVTOP == 2 ? 4 : 3, 0);
+    gwf2areal7::period_values(IN, G.IFREE, flags);
+    const int IRDSURF = flags[0];
+    const int IRDEVTR = flags[1];
+    const int IRDEXDP = flags[2];
+    const int IRDIEVT = D.NEVTOP == 2 ? flags[3] : 0;
+
+    if (IRDSURF < 0) {
+        reusing(IN, IOUT, "SURF", D.surf_defined);
+    } else {
+        // HOOK(state save): STS2DATA(IN) goes here.
+        U2DREL(whole(D.SURF), kSurfLabel, nr, nc, 0, IN, IOUT);
+        D.surf_defined = true;
+    }
+
+    if (IRDEVTR < 0) {
+        // A kept EVTR is already a volume rate with its estimation factors.
+        reusing(IN, IOUT, "EVTR", D.evtr_defined);
+    } else {
+        if (D.NEVTPAR == 0) {
+            // HOOK(state save): STS2DATA(IN) goes here.
+            U2DREL(whole(D.EVTR), kEvtrLabel, nr, nc, 0, IN, IOUT);
+        } else {
+            PRESET("EVT");
+            lst(IOUT, "");
+            lst(IOUT, "");
+            lst(IOUT, "");
+            lst(IOUT, " EVTR array defined by the following parameters:");
+            if (IRDEVTR == 0) {
+                lst(IOUT, " ERROR: When parameters are defined for the EVT Package, at least one parameter");
+                lst(IOUT, " must be specified each stress period -- STOP EXECUTION (GWF2EVT7RPSS)");
+                gwf2areal7::stop_run();
+            }
+            UPARARRSUB2(whole(D.EVTR), nc, nr, 0, IRDEVTR, IN, IOUT, "EVT", kEvtrLabel, "EVT", D.IEVTPRT);
+        }
+        for (int i = 1; i <= nr; ++i) {
+            for (int j = 1; j <= nc; ++j) {
+                D.EVTR(j, i) = static_cast<float>(static_cast<double>(D.EVTR(j, i)) * G.DELR(j) * G.DELC(i));
+            }
+        }
+        // HOOK(estimation): PEST1ALPHA_GRID("ER", EVTR, NUMROW, NUMCOL, 1, IOUT) goes here.
+        D.evtr_defined = true;
+    }
+
+    if (IRDEXDP < 0) {
+        reusing(IN, IOUT, "EXDP", D.exdp_defined);
+    } else {
+        // HOOK(state save): STS2DATA(IN) goes here.
+        U2DREL(whole(D.EXDP), kExdpLabel, nr, nc, 0, IN, IOUT);
+        // HOOK(estimation): PEST1ALPHA_GRID("ED", EXDP, NUMROW, NUMCOL, 1, IOUT) goes here.
+        D.exdp_defined = true;
+    }
+
+    if (D.NEVTOP == 2) {
+        if (IRDIEVT < 0) {
+            reusing(IN, IOUT, "IEVT", D.ievt_defined);
+        } else {
+            // HOOK(state save): STS2DATA(IN) goes here.
+            U2DINT(whole(D.IEVT), kIevtLabel, nr, nc, 0, IN, IOUT);
+            for (int i = 1; i <= nr; ++i) {
+                for (int j = 1; j <= nc; ++j) {
+                    const int l = D.IEVT(j, i);
+                    if (l < 1 || l > G.NLAY) {
+                        lst(IOUT, "");
+                        lst(IOUT, " INVALID LAYER NUMBER IN IEVT FOR COLUMN" + iw(j, 4) + "  ROW" + iw(i, 4) + "  :" +
+                                      iw(l, 4));
+                        gwf2areal7::stop_run();
+                    }
+                }
+            }
+            D.ievt_defined = true;
+        }
+    }
+}
+
+void GWF2EVT7FM(int IGRID) {
+    SGWF2EVT7PNT(IGRID);
+    auto& G = *GLOBAL::g;
+    const auto& D = *GWFEVTMODULE::g;
+    for (int i = 1; i <= G.NUMROW; ++i) {
+        for (int j = 1; j <= G.NUMCOL; ++j) {
+            const int l = chosen_layer(D, G.IBOUND, G.NLAY, j, i);
+            if (l == 0 || G.IBOUND(j, i, l) <= 0) continue;
+            const float c = D.EVTR(j, i);
+            const float s = D.SURF(j, i);
+            const float x = D.EXDP(j, i);
+            const double h = G.HNEW(j, i, l);
+            if (static_cast<double>(s) <= h) {
+                G.RSIDE(j, i, l) += c;
+            } else if (static_cast<double>(s) - h < static_cast<double>(x)) {
+                // Linear share: the head-dependent part goes to HCOEF.
+                G.RSIDE(j, i, l) = (G.RSIDE(j, i, l) + c) - (s * c) / x;
+                G.HCOEF(j, i, l) -= c / x;
+            }
+        }
+    }
+}
+
+void GWF2EVT7BD(int KSTP, int KPER, int IGRID) {
+    SGWF2EVT7PNT(IGRID);
+    auto& G = *GLOBAL::g;
+    auto& B = *GWFBASMODULE::g;
+    auto& D = *GWFEVTMODULE::g;
+    G.BUFCEL.fill(0.0);
+    const int mode = D.IEVTBUD > 0 ? B.ICBCFL : 0;
+
+    double ratout = 0.0;
+    for (int i = 1; i <= G.NUMROW; ++i) {
+        for (int j = 1; j <= G.NUMCOL; ++j) {
+            const int l = chosen_layer(D, G.IBOUND, G.NLAY, j, i);
+            // Under option 3 IEVT tells later readers which layer was used.
+            if (D.NEVTOP == 3) D.IEVT(j, i) = l;
+            if (l == 0 || G.IBOUND(j, i, l) <= 0) continue;
+            const float c = D.EVTR(j, i);
+            const float s = D.SURF(j, i);
+            const float x = D.EXDP(j, i);
+            const double h = G.HNEW(j, i, l);
+            double q = 0.0;
+            if (static_cast<double>(s) <= h) {
+                q = -static_cast<double>(c);
+            } else if (static_cast<double>(s) - h >= static_cast<double>(x)) {
+                continue;
+            } else {
+                const float cx = c / x;
+                const float a = (s * c) / x - c;
+                q = h * static_cast<double>(-cx) + static_cast<double>(a);
+            }
+            ratout -= q;
+            G.BUFCEL(j, i, l) = static_cast<float>(q);
+        }
+    }
+
+    const std::span<const double> buf(G.BUFCEL.data(), static_cast<std::size_t>(G.BUFCEL.size()));
+    if (mode == 1) {
+        UBUDSV(KSTP, KPER, kBudLabel, D.IEVTBUD, buf, G.NUMCOL, G.NUMROW, G.NLAY, G.IOUT);
+    } else if (mode == 2) {
+        UBDSV3(KSTP, KPER, kBudLabel, D.IEVTBUD, buf,
+               std::span<const int>(D.IEVT.data(), static_cast<std::size_t>(D.IEVT.size())), D.NEVTOP, G.NUMCOL,
+               G.NUMROW, G.NLAY, G.IOUT, B.DELT, B.TPERIOD, B.TOTIM);
+    }
+
+    const float rout = static_cast<float>(ratout);
+    const int n = B.NBUDENT;
+    B.BUDVAL(3, n) = 0.0f;
+    B.BUDVAL(4, n) = rout;
+    B.BUDVAL(2, n) += rout * B.DELT;
+    B.BUDNAM(n) = kBudLabel;
+    B.NBUDENT = n + 1;
+}

@@ -1,0 +1,183 @@
+// The coupled-run driver: its checks and run-mode choice in process, and the
+// command-line forms through the veskflux executable (exit status and
+// console).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "driver.hpp"
+#include "driver_module.hpp"
+#include "vesk_stop.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Stop {
+    bool stopped = false;
+    int status = -1;
+    std::string console;
+};
+
+template <class F>
+Stop run_capturing(F&& f) {
+    Stop s;
+    ::testing::internal::CaptureStdout();
+    try {
+        f();
+    } catch (const vesk::VeskStop& e) {
+        s.stopped = true;
+        s.status = e.status();
+    }
+    s.console = ::testing::internal::GetCapturedStdout();
+    return s;
+}
+
+TEST(DriverCheck, PassesSilentlyOrStopsWithStatusOneAndTheMessage) {
+    const Stop ok = run_capturing([] { DRIVER_MODULE::DRIVERCHK(true, "never shown"); });
+    EXPECT_FALSE(ok.stopped);
+    EXPECT_EQ(ok.console, "");
+
+    const Stop bad = run_capturing([] { DRIVER_MODULE::DRIVERCHK(false, "gv2005_PutHeadNoFlo   "); });
+    EXPECT_TRUE(bad.stopped);
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.console, " Error: gv2005_PutHeadNoFlo\n");
+}
+
+TEST(DriverRunType, ModesOfTheComponentCombinations) {
+    // LGV, LVDX, LDKT, LKRV, LSTS -> mode (0: refused)
+    const std::vector<std::tuple<bool, bool, bool, bool, bool, int>> cases = {
+        {true, false, false, false, false, 1}, {true, false, false, false, true, 1},
+        {true, true, false, false, false, 2},  {true, true, false, false, true, 2},
+        {true, true, true, true, true, 3},     {true, true, true, true, false, 0},
+        {true, true, false, true, true, 0},    {true, false, true, false, false, 0},
+        {false, false, false, false, false, 0}, {false, true, false, false, false, 0},
+    };
+    for (const auto& [gv, vdx, dkt, krv, sts, mode] : cases) {
+        int got = -1;
+        const Stop s = run_capturing([&] { got = DRIVER_MODULE::DRIVERGETRUNTYPE(gv, vdx, dkt, krv, sts); });
+        if (mode == 0) {
+            EXPECT_TRUE(s.stopped) << gv << vdx << dkt << krv << sts;
+            EXPECT_EQ(s.status, 1);
+            EXPECT_EQ(s.console, " Error: Invalid run combination of components\n");
+        } else {
+            EXPECT_FALSE(s.stopped);
+            EXPECT_EQ(got, mode) << gv << vdx << dkt << krv << sts;
+        }
+    }
+    EXPECT_EQ(DRIVER_MODULE::runtype_name(3), "GRAVLON-Vadorex-Dekanto-Korvel");
+}
+
+TEST(DriverNameFile, RunsInTheNameFilesFolderWithItsOwnName) {
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+        {"model.nam", ".", "\"model.nam\""},
+        {"sub/dir/m.nam", "sub/dir", "\"m.nam\""},
+        {"/abs/my model.nam", "/abs", "\"my model.nam\""},
+        {"/m.nam", "/", "\"m.nam\""},
+        {"win\\m.NAM", "win", "\"m.NAM\""},
+    };
+    for (const auto& [word, dir, cmd] : cases) {
+        std::string wd;
+        std::string command;
+        driver::namfile_command(word, wd, command);
+        EXPECT_EQ(wd, dir) << word;
+        EXPECT_EQ(command, cmd) << word;
+    }
+}
+
+// ---- through the executable -------------------------------------------------
+
+fs::path scratch() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const fs::path dir = fs::temp_directory_path() / ("vesk_driver_" + std::string(info->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string read_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct Exe {
+    int status = -1;
+    std::string console;
+};
+
+Exe run_exe(const fs::path& dir, const std::string& args) {
+    const std::string cmd = "cd '" + dir.string() + "' && '" + std::string(VESK_EXE) + "' " + args +
+                            " > console.txt 2>&1 < /dev/null";
+    const int raw = std::system(cmd.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(dir / "console.txt")};
+}
+
+TEST(DriverCommandLine, WithoutArgumentsPrintsTheUsageTextAndEndsNormally) {
+    const Exe r = run_exe(scratch(), "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.console,
+              "\n"
+              "Driver program valid arguments:\n"
+              " 1: <Vesk run-file> <optional subdomain number>\n"
+              " 2: <Gravlon-2005 nam-file>\n"
+              " 3: -components <components steering file>\n"
+              " 4: -pksmergevgf <VUV merge VGF file>\n"
+              " 5: -pksmergevgfdelete <VUV merge VGF file and deletes them>\n"
+              " 6: <Gravlon-2005 nam-file> -vpest <Gravlon-2005 pst-file>\n");
+}
+
+TEST(DriverCommandLine, FormsThatCannotRunStopWithStatusOne) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"model.txt", " Error: Invalid run combination of components\n"},
+        {"model.run", " Error: Translation of the run file model.run is not available in this build\n"},
+        {"model.run 1 2", " Error: Translation of the run file model.run is not available in this build\n"},
+        {"-components coupled.txt", " Error: Reading a components steering file is not available"},
+        {"model.nam -components coupled.txt", " Error: Reading a components steering file is not available"},
+        {"-pksmergevgf merge.txt", " Error: Merging per-process rasters (merge.txt) is not available"},
+        {"-pksmergevgfdelete merge.txt", " Error: Merging per-process rasters (merge.txt) is not available"},
+        {"model.nam -vpest model.pst",
+         "\nrunning with VPEST using:\nmodel.pst\n\n Error: Parameter estimation is not available"},
+    };
+    const fs::path dir = scratch();
+    for (const auto& [args, text] : cases) {
+        const Exe r = run_exe(dir, args);
+        EXPECT_EQ(r.status, 1) << args << "\n" << r.console;
+        EXPECT_EQ(r.console.rfind(text, 0), 0u) << args << "\n" << r.console;
+    }
+}
+
+TEST(DriverCommandLine, AMissingNameFileIsAnInputErrorNamingTheFile) {
+    const Exe r = run_exe(scratch(), "absent.nam");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.console.find(" ERROR, cannot open NAME file absent.nam"), std::string::npos) << r.console;
+    // The run mode was chosen before the flow model started.
+    EXPECT_NE(r.console.find(" Running mode: GRAVLON\n"), std::string::npos);
+}
+
+// The flow model runs in the name file's folder, so the relative file names of
+// the name file are found and the results land beside it.
+TEST(DriverCommandLine, ANameFileInAnotherFolderRunsThere) {
+    const fs::path dir = scratch();
+    const fs::path models = fs::path(VESK_TEST_DATA_DIR).parent_path().parent_path() / "models" / "confined1d";
+    fs::create_directories(dir / "runs" / "case a");
+    for (const auto& e : fs::directory_iterator(models)) fs::copy(e.path(), dir / "runs" / "case a" / e.path().filename());
+
+    const Exe r = run_exe(dir, "'runs/case a/model.nam'");
+    EXPECT_EQ(r.status, 0) << r.console;
+    EXPECT_NE(r.console.find(" Using NAME file: model.nam\n"), std::string::npos) << r.console;
+    EXPECT_TRUE(fs::exists(dir / "runs" / "case a" / "model.hds"));
+    EXPECT_TRUE(fs::exists(dir / "runs" / "case a" / "model.lst"));
+    EXPECT_FALSE(fs::exists(dir / "model.lst"));
+    EXPECT_EQ(r.console.find("FAILED TO MEET"), std::string::npos);
+}
+
+}  // namespace
