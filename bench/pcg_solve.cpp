@@ -7,7 +7,8 @@
 // Counters:
 //   cells            cells of the grid
 //   iterations       inner iterations of the solve
-//   ms_per_iter      wall time of the call / inner iterations
+//   ms_per_iter      wall time of the call / inner iterations, best of the
+//                    runs
 //   bytes_per_cell   peak resident memory of the process / cells
 //   stream_B_cell    bytes per cell one inner iteration streams (its passes
 //                    over the cell arrays, each array counted once per pass)
@@ -35,14 +36,16 @@
 namespace {
 
 // Bytes per cell of one inner iteration with the incomplete Cholesky
-// preconditioner, by pass: forward substitution (residual 4, three scaled
-// couplings 12, vector written 8), back substitution with the inner product
-// (vector 8, reciprocal diagonal 4, couplings 12, residual 4, preconditioned
-// residual written 8), direction update with the product (preconditioned
-// residual 8, direction read and written 16, conductances 12, HCOEF 4,
-// IBOUND 4, product written 8), head and residual update (direction 8,
-// heads read and written 16, residual read and written 8, product 8).
-constexpr double kStreamBytesPerCell = 24 + 36 + 52 + 40;
+// preconditioner, pass by pass, each array counted once per pass:
+//  - head and residual update with the next forward substitution: direction
+//    8, heads read and written 16, residual read and written 8, product read
+//    and substitution written 16, three scaled couplings 12;
+//  - back substitution with the inner product: substitution 8, reciprocal
+//    diagonal 4, couplings 12, residual 4, preconditioned residual written 8;
+//  - direction update with the matrix-vector product: preconditioned
+//    residual 8, direction read and written 16, conductances 12, HCOEF 4,
+//    IBOUND 4, product written 8.
+constexpr double kStreamBytesPerCell = 60 + 36 + 52;
 
 double triad_once(std::vector<double>& a, const std::vector<double>& b, const std::vector<double>& c, double s) {
     const std::size_t n = a.size();
@@ -149,7 +152,7 @@ void BM_PcgSolve(benchmark::State& state) {
     d->PCMUTE = 2;
 
     int iterations = 0;
-    double seconds = 0.0;
+    double per_iter = 1e30;
     for (auto _ : state) {
         state.PauseTiming();
         grid->formulate();
@@ -170,12 +173,12 @@ void BM_PcgSolve(benchmark::State& state) {
             return;
         }
         iterations = d->PCNITS;
-        seconds = std::chrono::duration<double>(t1 - t0).count();
+        // Best of the runs, as for the triad: the machine may be shared.
+        per_iter = std::min(per_iter, std::chrono::duration<double>(t1 - t0).count() / std::max(iterations, 1));
         benchmark::DoNotOptimize(g.HNEW.data());
     }
 
     const double cells = static_cast<double>(grid->ncells());
-    const double per_iter = seconds / std::max(iterations, 1);
     const double iter_bw = kStreamBytesPerCell * cells / per_iter;
     state.counters["cells"] = cells;
     state.counters["iterations"] = iterations;
@@ -191,7 +194,7 @@ BENCHMARK(BM_PcgSolve)
     ->Args({1000, 1000, 1})
     ->Args({200, 200, 25})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2)
+    ->Iterations(3)
     ->UseRealTime();
 
 }  // namespace

@@ -290,6 +290,41 @@ void clear_dead_links(Model& m) {
     m.freeze();
 }
 
+// One column of cells, 4 rows by 5 layers: every row and layer link is a
+// coupling of neighbours one or four cells apart in storage, and no two
+// cells of a row exist.
+Model column_3d() {
+    Model m(1, 4, 5);
+    for (int k = 1; k <= 5; ++k) {
+        for (int i = 1; i <= 4; ++i) {
+            m.CONDC(1, i, k) = cond_at(1, i, k, 1.0f);
+            m.CONDV(1, i, k) = cond_at(2, i, k, 0.8f);
+            m.RSIDE(1, i, k) = -0.1f * static_cast<float>(k);
+        }
+    }
+    m.IBOUND(1, 1, 1) = -1;
+    m.HNEW(1, 1, 1) = 7.0;
+    m.IBOUND(1, 3, 2) = 0;
+    m.freeze();
+    return m;
+}
+
+// Two columns in one row over three layers: a layer is a single pair.
+Model pair_3d() {
+    Model m(2, 1, 3);
+    for (int k = 1; k <= 3; ++k) {
+        m.CONDR(1, 1, k) = 1.5f;
+        m.CONDV(1, 1, k) = 0.6f;
+        m.CONDV(2, 1, k) = 0.9f;
+        m.HCOEF(2, 1, k) = -0.2f;
+        m.RSIDE(2, 1, k) = -0.2f * 3.0f;
+    }
+    m.IBOUND(1, 1, 1) = -1;
+    m.HNEW(1, 1, 1) = 5.0;
+    m.freeze();
+    return m;
+}
+
 class Pcg : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -350,7 +385,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SolveCase{"chain_poly", chain_1d, 2}, SolveCase{"plane_mic", plane_2d, 1},
                       SolveCase{"plane_ic", plane_2d, 0}, SolveCase{"plane_poly", plane_2d, 2},
                       SolveCase{"block_mic", block_3d, 1}, SolveCase{"block_ic", block_3d, 3},
-                      SolveCase{"block_poly", block_3d, 2}),
+                      SolveCase{"block_poly", block_3d, 2}, SolveCase{"column_mic", column_3d, 1},
+                      SolveCase{"column_poly", column_3d, 2}, SolveCase{"pair_mic", pair_3d, 1},
+                      SolveCase{"pair_ic", pair_3d, 3}),
     [](const ::testing::TestParamInfo<SolveCase>& p) { return std::string(p.param.name); });
 
 // With one outer iteration the single call must converge on its own.

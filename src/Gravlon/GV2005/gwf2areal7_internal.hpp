@@ -1,16 +1,15 @@
 #pragma once
 // Helpers shared by the recharge, well and evapotranspiration packages (not a
-// public interface of the library): listing output, the reading of period
-// lines, and the per-grid records of a package's module data.
+// public interface of the library): listing output and the reading of
+// period lines. Per-grid records and the budget helpers come from the
+// boundary list helpers (gwf2bnd_list.hpp).
 //
 // Hooks of facilities this build does not have yet are marked in the package
 // sources with "HOOK(state save)" (STS2DATA / STS2NODATA), "HOOK(estimation)"
 // (PEST1ALPHA_GRID / PEST1ALPHA_LIST) and "HOOK(raster no-data)" (the raster
 // input layer's RDRSNODATA); each mark says which call goes there.
 #include <algorithm>
-#include <array>
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,11 +32,6 @@ inline void lst(int iout, std::string_view text) { vuv7mpiutl::listing_line(iout
 // Values edited by an edit list, one listing line per record.
 inline void lstf(int iout, std::string_view fmt, const std::vector<fio::FValue>& values) {
     for (const std::string& r : fio::format_records(fio::cached_format(fmt), values)) lst(iout, r);
-}
-
-// The value right-aligned in w columns (asterisks when it does not fit).
-inline std::string iw(long long value, int w) {
-    return fio::format_string(fio::cached_format("(I" + std::to_string(w) + ")"), {value});
 }
 
 // Without trailing blanks.
@@ -80,59 +74,5 @@ inline std::string file_of(int in) {
     const std::string n = fio::unit_name(in);
     return n.empty() ? "unit " + std::to_string(in) : n;
 }
-
-// Per-grid records of one package's module data. The storage of a grid is
-// made by its allocate-and-read step; the saved records and the current
-// pointer only refer to it.
-template <class T>
-class GridRecords {
-public:
-    static constexpr int kMaxGrid = 10;
-
-    // Fresh, empty data for grid igrid, made current (an earlier record of
-    // the grid that was never released goes).
-    T& fresh(int igrid, T*& current) {
-        const std::size_t s = slot(igrid);
-        forget(store_[s].get(), current);
-        store_[s] = std::make_unique<T>();
-        current = store_[s].get();
-        return *current;
-    }
-    void save(int igrid, T* current) { rec_[slot(igrid)] = current; }
-    void point(int igrid, T*& current) { current = rec_[slot(igrid)]; }
-    // Releases the storage the grid's record refers to; the current pointer
-    // becomes null when it referred to it.
-    void release(int igrid, T*& current) {
-        const std::size_t s = slot(igrid);
-        T* d = rec_[s];
-        rec_[s] = nullptr;
-        if (d == nullptr) return;
-        for (auto& st : store_) {
-            if (st.get() == d) {
-                forget(d, current);
-                st.reset();
-            }
-        }
-    }
-    bool held(int igrid) const { return rec_[slot(igrid)] != nullptr; }
-
-private:
-    static std::size_t slot(int igrid) {
-        if (igrid < 1 || igrid > kMaxGrid) {
-            vesk::stop(1, "Grid number " + std::to_string(igrid) + " is outside 1 to " + std::to_string(kMaxGrid));
-        }
-        return static_cast<std::size_t>(igrid - 1);
-    }
-    void forget(const T* d, T*& current) {
-        if (d == nullptr) return;
-        for (auto& r : rec_) {
-            if (r == d) r = nullptr;
-        }
-        if (current == d) current = nullptr;
-    }
-
-    std::array<std::unique_ptr<T>, kMaxGrid> store_;
-    std::array<T*, kMaxGrid> rec_{};
-};
 
 }  // namespace gwf2areal7

@@ -1,5 +1,5 @@
-// Shared pieces of the boundary list packages: option line, period counts,
-// subsystem index and the budget pattern.
+// Shared pieces of the boundary list packages: option line, period counts
+// and the budget pattern.
 #include "gwf2bnd_list.hpp"
 
 #include <algorithm>
@@ -156,47 +156,6 @@ void read_period_counts(int in, int ifree, bool with_params, bool limit52, int& 
         }
     }
     if (ios != 0) fio::fatal(in, err.empty() ? fio::ios_text(ios) : err);
-}
-
-// ------------------------------------------------------------ subsystems
-
-void index_subsystems(const vesk::Array<float, 2>& list, int n, int subcol, int& nsub, vesk::Array<int, 2>& idx,
-                      vesk::Array<int, 1>& ids) {
-    std::vector<int> first;
-    std::vector<int> last;
-    std::vector<int> num;
-    if (subcol < 1) {
-        first.push_back(n > 0 ? 1 : 0);
-        last.push_back(n > 0 ? n : 0);
-        num.push_back(1);
-    } else {
-        for (int l = 1; l <= n; ++l) {
-            const int v = cell_index(list(subcol, l));
-            if (num.empty() || v != num.back()) {
-                first.push_back(l);
-                last.push_back(l);
-                num.push_back(v);
-            } else {
-                last.back() = l;
-            }
-        }
-        if (num.empty()) {
-            first.push_back(0);
-            last.push_back(0);
-            num.push_back(1);
-        }
-    }
-    nsub = static_cast<int>(num.size());
-    idx.deallocate();
-    idx.allocate(nsub, 2);
-    ids.deallocate();
-    ids.allocate(nsub);
-    for (int k = 1; k <= nsub; ++k) {
-        const auto s = static_cast<std::size_t>(k - 1);
-        idx(k, 1) = first[s];
-        idx(k, 2) = last[s];
-        ids(k) = num[s];
-    }
 }
 
 // ------------------------------------------------------------ budgets

@@ -2,7 +2,7 @@
 // Pieces shared by the boundary list packages (rivers, drains, general
 // heads, drain returns, time-variant specified heads): per-grid records of
 // the module data, the capacity and option line of the package file, the
-// stress-period count line, the subsystem index, and the budget pattern
+// stress-period count line and the budget pattern
 // (saving mode, labels, rate listing, budget-table entry).
 //
 // Entries of a list are columns of a single-precision array (values, slots):
@@ -133,20 +133,6 @@ int find_aux(const AuxNames& auxnames, int naux, const std::string& name);
 // the next line when one value is missing). NPARPER is 0 without
 // parameters. A line that cannot be read ends the run (status 2).
 void read_period_counts(int in, int ifree, bool with_params, bool limit52, int& nlstper, int& nparper);
-
-// ------------------------------------------------------------ subsystems
-
-// Groups the first n entries of a list into subsystems: each run of
-// consecutive entries with the same value in column subcol forms one
-// subsystem, labelled by that value (truncated toward zero), so that every
-// entry belongs to exactly one subsystem whatever its number (negative
-// numbers of derived rivers and drains included). Without a subsystem
-// column (subcol < 1) there is one subsystem, number 1, covering entries 1
-// to n. ids receives the number of each subsystem and idx (nsub, 2) its
-// first and last entry; nsub is at least 1 (with n = 0: one subsystem with
-// the index pair (0, 0)).
-void index_subsystems(const vesk::Array<float, 2>& list, int n, int subcol, int& nsub, vesk::Array<int, 2>& idx,
-                      vesk::Array<int, 1>& ids);
 
 // ------------------------------------------------------------ budgets
 

@@ -9,6 +9,8 @@
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "gwf2areal7_internal.hpp"
+#include "gwf2bas7.hpp"
+#include "gwf2bnd_list.hpp"
 #include "gwf2bas7zor.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
@@ -17,10 +19,10 @@
 namespace {
 
 using GWFEVTMODULE::GWFEVTMODULE_DATA;
-using gwf2areal7::iw;
+using bnd::iw;
 using gwf2areal7::lst;
 
-gwf2areal7::GridRecords<GWFEVTMODULE_DATA> records;
+bnd::GridRecords<GWFEVTMODULE_DATA> records;
 
 const std::string kBudLabel = "              ET";
 const std::string kSurfLabel = "              ET SURFACE";
@@ -75,7 +77,7 @@ void GWF2EVT7DA(int IGRID) { records.release(IGRID, GWFEVTMODULE::g); }
 void GWF2EVT7AR(int IN, int IGRID) {
     const auto& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
-    auto& D = records.fresh(IGRID, GWFEVTMODULE::g);
+    auto& D = *records.fresh(IGRID, GWFEVTMODULE::g);
     D.IEVTPRT = 0;
 
     lst(IOUT, "");
@@ -282,11 +284,6 @@ void GWF2EVT7BD(int KSTP, int KPER, int IGRID) {
                G.NUMROW, G.NLAY, G.IOUT, B.DELT, B.TPERIOD, B.TOTIM);
     }
 
-    const float rout = static_cast<float>(ratout);
-    const int n = B.NBUDENT;
-    B.BUDVAL(3, n) = 0.0f;
-    B.BUDVAL(4, n) = rout;
-    B.BUDVAL(2, n) += rout * B.DELT;
-    B.BUDNAM(n) = kBudLabel;
-    B.NBUDENT = n + 1;
+    // Evapotranspiration only removes water: nothing on the inflow side.
+    gwf2bas7::add_budget_entry(0.0f, static_cast<float>(ratout), kBudLabel);
 }

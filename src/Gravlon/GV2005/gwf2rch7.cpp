@@ -10,6 +10,7 @@
 #include "fio_units.hpp"
 #include "gwf2areal7_internal.hpp"
 #include "gwf2bas7.hpp"
+#include "gwf2bnd_list.hpp"
 #include "gwf2bas7zor.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
@@ -18,10 +19,10 @@
 namespace {
 
 using GWFRCHMODULE::GWFRCHMODULE_DATA;
-using gwf2areal7::iw;
+using bnd::iw;
 using gwf2areal7::lst;
 
-gwf2areal7::GridRecords<GWFRCHMODULE_DATA> records;
+bnd::GridRecords<GWFRCHMODULE_DATA> records;
 
 const std::string kBudLabel = "        RECHARGE";
 const std::string kRechLabel = "                RECHARGE";
@@ -71,7 +72,7 @@ void GWF2RCH7DA(int IGRID) { records.release(IGRID, GWFRCHMODULE::g); }
 void GWF2RCH7AR(int IN, int IGRID) {
     const auto& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
-    auto& D = records.fresh(IGRID, GWFRCHMODULE::g);
+    auto& D = *records.fresh(IGRID, GWFRCHMODULE::g);
     D.IRCHPRT = 0;
 
     lst(IOUT, "");
@@ -277,15 +278,7 @@ void GWF2RCH7BD(int KSTP, int KPER, int IGRID) {
                D.NRCHOP, G.NUMCOL, G.NUMROW, G.NLAY, G.IOUT, B.DELT, B.TPERIOD, B.TOTIM);
     }
 
-    const float rin = static_cast<float>(ratin);
-    const float rout = static_cast<float>(ratout);
-    const int n = B.NBUDENT;
-    B.BUDVAL(3, n) = rin;
-    B.BUDVAL(4, n) = rout;
-    B.BUDVAL(1, n) += rin * B.DELT;
-    B.BUDVAL(2, n) += rout * B.DELT;
-    B.BUDNAM(n) = kBudLabel;
-    B.NBUDENT = n + 1;
+    gwf2bas7::add_budget_entry(static_cast<float>(ratin), static_cast<float>(ratout), kBudLabel);
 }
 
 int GV2005_GETRECHARGE(std::span<const float> RECHFLUX, int NC, int NR, int IGRID) {

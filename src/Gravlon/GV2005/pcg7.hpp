@@ -115,6 +115,8 @@ void PCG7DA(int IGRID);
 // grows by one entry per inner iteration; when it is full the last entry is
 // overwritten (PCNITS keeps counting).
 //
+// The cell arrays and PCRES hold NUMCOL*NUMROW*NLAY cells.
+//
 // Side effects the rest of the model sees: conductances next to inactive
 // cells and those leading out of the last row and column become 0; isolated
 // cells become inactive with head HDRYC; HCOEF and RSIDE of inactive cells
@@ -136,6 +138,8 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
 // One step of the polynomial preconditioner: VOUT = C*PCRES + A*VIN for the
 // cells with IBOUND > 0 (0 elsewhere), where A is the matrix (scaled to a
 // diagonal of -1 when KSCAL is 1) without the columns of constant-head cells.
+// Expects the conductances out of the last column and row to be 0, as
+// PCG7AP leaves them.
 void SPCG7E(const vesk::Array<int, 3>& IBOUND, std::span<const float> PCRES, const vesk::Array<float, 3>& HCOEF,
             const vesk::Array<float, 3>& CONDR, const vesk::Array<float, 3>& CONDC,
             const vesk::Array<float, 3>& CONDV, const vesk::Array<double, 3>& VIN, vesk::Array<double, 3>& VOUT,

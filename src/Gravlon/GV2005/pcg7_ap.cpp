@@ -1,14 +1,19 @@
 // The conjugate-gradient solve of one outer iteration (PCG7AP) and the step
 // of the polynomial preconditioner (SPCG7E).
 //
-// The inner iteration is the hot loop of the whole simulator, so its passes
-// work on flat storage and are split into ranges of cells in which the same
-// neighbour indices are valid: a kernel instantiated per range needs no
-// per-cell test of the grid edges. Within the grid, the conductances out of
-// the last column and the last row are 0 after the set-up of a call, so a
-// "previous column" of the first column (the last cell of the row before)
-// contributes nothing; only the layer below needs its own test, because the
+// The inner iteration is the hot loop of the whole simulator. Its passes
+// work on flat storage split into ranges of cells in which the same
+// neighbour indices are valid, so a kernel instantiated per range needs no
+// per-cell test of the grid edges: after the set-up of a call the
+// conductances out of the last column and the last row are 0, so the
+// "previous column" of a first column (the last cell of the row before)
+// contributes nothing. Only the layer below needs its range, because the
 // bottom layer's CONDV is not cleared.
+//
+// One inner iteration makes three passes over the grid: the back
+// substitution (with the inner product), the direction update with the
+// matrix-vector product, and the head and residual update with the forward
+// substitution of the next inner iteration.
 #include <algorithm>
 #include <array>
 #include <cfloat>
@@ -95,9 +100,10 @@ void run(const Range& rg, K& k) {
     dispatch(rg, k, std::make_integer_sequence<int, 16>{});
 }
 
-// Ranges are visited in natural order; the matrix-vector pass updates the
-// search direction a little ahead of itself in blocks of this many cells, so
-// the new direction is still in cache when the product reads it.
+// Block of cells: the matrix-vector pass updates the search direction this
+// far ahead of itself (plus one layer), so the new direction is still in
+// cache when the product reads it; the update pass finds its maxima per
+// block.
 constexpr idx kBlock = 4096;
 
 void write_cell_line(int iout, const std::string& head, const Grid& g, idx n) {
@@ -436,48 +442,13 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
                     uv[n] = bottom ? 0.0f : static_cast<float>(cv[n] / pdd);
                     ++n;
                 }
-            } else {
-                // Forward substitution. The previous column carries the
-                // dependence from cell to cell; two cells at a time halve
-                // that chain (v1 from v0 folded in), and the chained value
-                // stays in a register. Cells without an equation need no
-                // test: their couplings are 0.
-                auto forward = [&]<int LO, int HI>(idx a, idx b) {
-                    auto part = [&](idx n) {
-                        double v = res[n];
-                        if constexpr (LO >= 3) v -= static_cast<double>(uv[n - npl]) * vec[n - npl];
-                        if constexpr (LO >= 2) v -= static_cast<double>(uc[n - nc]) * vec[n - nc];
-                        return v;
-                    };
-                    double prev = 0.0;
-                    if constexpr (LO >= 1) prev = vec[a - 1];
-                    idx n = a;
-                    if constexpr (LO >= 1) {
-                        if (pairs) {
-                            for (; n + 1 < b; n += 2) {
-                                const double a0 = part(n);
-                                const double a1 = part(n + 1);
-                                const double k0 = ur[n - 1];
-                                const double k1 = ur[n];
-                                const double v0 = a0 - k0 * prev;
-                                const double v1 = (a1 - k1 * a0) + (k1 * k0) * prev;
-                                vec[n] = v0;
-                                vec[n + 1] = v1;
-                                prev = v1;
-                            }
-                        }
-                    }
-                    for (; n < b; ++n) {
-                        double v = part(n);
-                        if constexpr (LO >= 1) v -= static_cast<double>(ur[n - 1]) * prev;
-                        vec[n] = v;
-                        prev = v;
-                    }
-                };
-                for (int s = 0; s < ranges.n; ++s) run(ranges.r[static_cast<std::size_t>(s)], forward);
             }
-            // Back substitution in the same manner, with the inner product of
-            // residual and preconditioned residual on the way.
+            // Later inner iterations got their forward substitution with the
+            // update of the previous one.
+
+            // Back substitution, two cells at a time as the forward one, with
+            // the inner product of residual and preconditioned residual on
+            // the way.
             auto backward = [&]<int LO, int HI>(idx a, idx b) {
                 auto part = [&](idx n) {
                     double z = static_cast<double>(dinv[n]) * vec[n];
@@ -606,18 +577,7 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
         float big_res = 0.0f;
         idx dir_block = -1;
         idx res_block = -1;
-        for (idx x = 0; x < ncells; x += kBlock) {
-            const idx y = std::min(x + kBlock, ncells);
-            double mdir = 0.0;
-            float mres = 0.0f;
-            for (idx n = x; n < y; ++n) {
-                const double p = dir[n];
-                hnew[n] += steplen * p;
-                const float r = static_cast<float>(static_cast<double>(res[n]) - steplen * vec[n]);
-                res[n] = r;
-                mdir = std::max(mdir, std::fabs(p));
-                mres = std::max(mres, std::fabs(r));
-            }
+        auto note_block = [&](idx x, double mdir, float mres) {
             if (mdir > big_dir) {
                 big_dir = mdir;
                 dir_block = x;
@@ -625,6 +585,75 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
             if (mres > big_res) {
                 big_res = mres;
                 res_block = x;
+            }
+        };
+        if (NPCOND != 2 && inner < ITER1) {
+            // The forward substitution of the next inner iteration rides
+            // along: it waits on the chain from cell to cell and leaves
+            // memory idle, so the update costs little here. When the
+            // iteration closes now, that substitution is simply not used.
+            // Two cells at a time halve the chain (the first folded into the
+            // second), and the chained value stays in a register. Cells
+            // without an equation need no test: their couplings are 0.
+            auto update_forward = [&, steplen]<int LO, int HI>(idx a, idx b) {
+                double prev = 0.0;
+                if constexpr (LO >= 1) prev = vec[a - 1];
+                for (idx x = a; x < b; x += kBlock) {
+                    const idx y = std::min(x + kBlock, b);
+                    double mdir = 0.0;
+                    float mres = 0.0f;
+                    auto part = [&](idx n) {
+                        const double p = dir[n];
+                        hnew[n] += steplen * p;
+                        mdir = std::max(mdir, std::fabs(p));
+                        const float r = static_cast<float>(static_cast<double>(res[n]) - steplen * vec[n]);
+                        res[n] = r;
+                        mres = std::max(mres, std::fabs(r));
+                        double v = r;
+                        if constexpr (LO >= 3) v -= static_cast<double>(uv[n - npl]) * vec[n - npl];
+                        if constexpr (LO >= 2) v -= static_cast<double>(uc[n - nc]) * vec[n - nc];
+                        return v;
+                    };
+                    idx n = x;
+                    if constexpr (LO >= 1) {
+                        if (pairs) {
+                            for (; n + 1 < y; n += 2) {
+                                const double a0 = part(n);
+                                const double a1 = part(n + 1);
+                                const double k0 = ur[n - 1];
+                                const double k1 = ur[n];
+                                const double v0 = a0 - k0 * prev;
+                                const double v1 = (a1 - k1 * a0) + (k1 * k0) * prev;
+                                vec[n] = v0;
+                                vec[n + 1] = v1;
+                                prev = v1;
+                            }
+                        }
+                    }
+                    for (; n < y; ++n) {
+                        double v = part(n);
+                        if constexpr (LO >= 1) v -= static_cast<double>(ur[n - 1]) * prev;
+                        vec[n] = v;
+                        prev = v;
+                    }
+                    note_block(x, mdir, mres);
+                }
+            };
+            for (int s = 0; s < ranges.n; ++s) run(ranges.r[static_cast<std::size_t>(s)], update_forward);
+        } else {
+            for (idx x = 0; x < ncells; x += kBlock) {
+                const idx y = std::min(x + kBlock, ncells);
+                double mdir = 0.0;
+                float mres = 0.0f;
+                for (idx n = x; n < y; ++n) {
+                    const double p = dir[n];
+                    hnew[n] += steplen * p;
+                    const float r = static_cast<float>(static_cast<double>(res[n]) - steplen * vec[n]);
+                    res[n] = r;
+                    mdir = std::max(mdir, std::fabs(p));
+                    mres = std::max(mres, std::fabs(r));
+                }
+                note_block(x, mdir, mres);
             }
         }
         if (dir_block >= 0) {

@@ -1,0 +1,252 @@
+// Time-variant specified-head package: header, options and parameter
+// definitions, stress-period lists with the NEGBND and INTERP options, the
+// heads of every time step and the per-grid records.
+//
+// Hooks of facilities this build does not have yet are marked
+// "HOOK(state save)" (STS2DATA / STS2NODATA); each mark says which call goes
+// there.
+#include "gwf2chd7.hpp"
+
+#include <array>
+#include <span>
+#include <string>
+
+#include "gwf2bas7zor.hpp"
+#include "parutl7.hpp"
+#include "utl7.hpp"
+#include "utl7_list.hpp"
+#include "vuv7mpiutl.hpp"
+
+namespace {
+
+using GWFCHDMODULE::GWFCHDMODULE_DATA;
+using bnd::iw;
+using bnd::out;
+
+bnd::GridRecords<GWFCHDMODULE_DATA> records;
+
+const std::string kPeriodLabel = "CHD NO.   LAYER   ROW   COL    START HEAD        END HEAD";
+const std::string kParamLabel = "CHD NO.   LAYER   ROW   COL   START FACTOR      END FACTOR";
+
+// Values of an entry: 1-3 the cell, 4 start head, 5 end head, 6.. the
+// auxiliary values. There is no stored rate.
+constexpr int kStart = 4;
+constexpr int kEnd = 5;
+
+int aux_count(const GWFCHDMODULE_DATA& D) { return D.NCHDCOL - 5; }
+
+std::span<const std::string> aux_names(const GWFCHDMODULE_DATA& D) {
+    return std::span<const std::string>(D.CHDAUXNAM.data(), D.CHDAUXNAM.size());
+}
+
+}  // namespace
+
+void SGWF2CHD7PSV(int IGRID) { records.save(IGRID, GWFCHDMODULE::g); }
+
+void SGWF2CHD7PNT(int IGRID) { records.point(IGRID, GWFCHDMODULE::g); }
+
+void GWF2CHD7DA(int IGRID) {
+    SGWF2CHD7PNT(IGRID);
+    records.release(IGRID, GWFCHDMODULE::g);
+}
+
+void GWF2CHD7AR(int IN, int IGRID) {
+    const auto& G = *GLOBAL::g;
+    const int IOUT = G.IOUT;
+    auto& D = *records.fresh(IGRID, GWFCHDMODULE::g);
+
+    out(IOUT, "");
+    out(IOUT, " CHD -- TIME-VARIANT SPECIFIED-HEAD PACKAGE, VERSION 7");
+    out(IOUT, " INPUT READ FROM UNIT " + iw(IN, 4));
+
+    D.NCHDACT = 0;
+    D.NCHDLST = 0;
+    D.INEGBND = 0;
+    D.IINTERP = 0;
+
+    std::string line(vuv7mpiutl::kShortLine, ' ');
+    URDCOM(IN, IOUT, line);
+    int mxpc = 0;
+    UPARLSTAL(IN, IOUT, line, D.NCHDPAR, mxpc);
+
+    std::array<int, 1> head{0};
+    const int lloc = bnd::read_leading_ints(line, head, G.IFREE, IOUT, IN);
+    const int MXACTC = head[0];
+    out(IOUT, " MAXIMUM OF " + iw(MXACTC, 6) + " TIME-VARIANT SPECIFIED-HEAD CELLS AT ONE TIME");
+
+    D.CHDAUXNAM = bnd::blank_aux_names();
+    D.ICHDPRT = 1;
+    bnd::OptionWords words;
+    words.aux_message = "AUXILIARY CHD VARIABLE: ";
+    words.noprint_message = "LISTS OF TIME-VARIANT SPECIFIED-HEAD CELLS WILL NOT BE PRINTED";
+    words.own = [&](const std::string& word, std::string&, int&) {
+        if (word == "NEGBND") {
+            D.INEGBND = 1;
+            out(IOUT, " NEGBND IS ACTIVE");
+        } else if (word == "INTERP") {
+            D.IINTERP = 1;
+        } else {
+            return false;
+        }
+        return true;
+    };
+    const bnd::OptionResult opts = bnd::read_options(line, lloc, IOUT, IN, words, D.CHDAUXNAM);
+    if (opts.noprint) D.ICHDPRT = 0;
+
+    D.NCHDCOL = 5 + opts.naux;
+    D.ICHDPAR1 = MXACTC + 1;
+    D.NCHDCAP = MXACTC + mxpc;
+    D.CHDLIST.allocate(D.NCHDCOL, D.NCHDCAP);
+
+    out(IOUT, "");
+    out(IOUT, "");
+    out(IOUT, " " + iw(D.NCHDPAR, 5) + " TIME-VARIANT SPECIFIED-HEAD PARAMETERS");
+
+    int lstsum = D.ICHDPAR1;
+    for (int k = 1; k <= D.NCHDPAR; ++k) {
+        int lstbeg = lstsum;
+        int ip = 0;
+        int numinst = 0;
+        UPARLSTRP(lstsum, D.NCHDCAP, IN, IOUT, ip, "CHD", "CHD", 1, numinst);
+        const int ninst = numinst > 0 ? numinst : 1;
+        const int per_inst = (lstsum - lstbeg) / ninst;
+        for (int inst = 1; inst <= ninst; ++inst) {
+            if (numinst > 0) UINSRP(inst, IN, IOUT, ip, D.ICHDPRT);
+            int n = per_inst;
+            ULSTRD(n, D.CHDLIST, lstbeg, D.NCHDCOL, lstbeg + per_inst - 1, 0, IN, IOUT, kParamLabel, aux_names(D),
+                   opts.naux, G.IFREE, G.NUMCOL, G.NUMROW, G.NLAY, kStart, kEnd, D.ICHDPRT, D.CHDSUBID);
+            lstbeg += per_inst;
+        }
+    }
+
+    SGWF2CHD7PSV(IGRID);
+}
+
+void GWF2CHD7RP(int IN, int IGRID) {
+    SGWF2CHD7PNT(IGRID);
+    auto& G = *GLOBAL::g;
+    auto& D = *GWFCHDMODULE::g;
+    const int IOUT = G.IOUT;
+    const int MXACTC = D.ICHDPAR1 - 1;
+
+    int nlstper = 0;
+    int nparper = 0;
+    bnd::read_period_counts(IN, G.IFREE, D.NCHDPAR > 0, false, nlstper, nparper);
+    const int naux = aux_count(D);
+    const int iouts = D.ICHDPRT == 0 ? -IOUT : IOUT;
+
+    if (nlstper < 0) {
+        // HOOK(state save): STS2NODATA(IN) goes here.
+        out(IOUT, "");
+        out(IOUT, " REUSING NON-PARAMETER SPECIFIED-HEAD DATA FROM LAST STRESS PERIOD");
+    } else {
+        // HOOK(state save): STS2DATA(IN) goes here.
+        D.NCHDLST = nlstper;
+    }
+
+    if (nlstper > 0) {
+        if (D.NCHDLST > MXACTC) {
+            out(IOUT, "");
+            out(IOUT, " THE NUMBER OF ACTIVE CHD CELLS (" + iw(D.NCHDLST, 6) + ") IS GREATER THAN MXACTC(" +
+                          iw(MXACTC, 6) + ")");
+            USTOP("");
+        }
+        // The period's entries replace the previous ones; the parameter
+        // entries after slot MXACTC stay where AR put them, so later periods
+        // can still activate them.
+        for (int l = 1; l <= MXACTC; ++l) {
+            for (int v = 1; v <= D.NCHDCOL; ++v) D.CHDLIST(v, l) = 0.0f;
+        }
+        ULSTRD(D.NCHDLST, D.CHDLIST, 1, D.NCHDCOL, MXACTC, 0, IN, IOUT, kPeriodLabel, aux_names(D), naux, G.IFREE,
+               G.NUMCOL, G.NUMROW, G.NLAY, kStart, kEnd, D.ICHDPRT, D.CHDSUBID);
+    }
+
+    if (D.INEGBND == 1) {
+        // Keep, in their order, only the entries on cells that already are
+        // specified-head cells. Moving entries down in place keeps the list
+        // storage (and the parameter entries behind it) intact.
+        int kept = 0;
+        for (int l = 1; l <= D.NCHDLST; ++l) {
+            const int k = bnd::cell_index(D.CHDLIST(1, l));
+            const int i = bnd::cell_index(D.CHDLIST(2, l));
+            const int j = bnd::cell_index(D.CHDLIST(3, l));
+            if (G.IBOUND(j, i, k) < 0) {
+                ++kept;
+                if (kept != l) {
+                    for (int v = 1; v <= D.NCHDCOL; ++v) D.CHDLIST(v, kept) = D.CHDLIST(v, l);
+                }
+            }
+        }
+        D.NCHDLST = kept;
+    }
+
+    if (D.IINTERP == 1 && nlstper > 0) {
+        for (int l = 1; l <= D.NCHDLST; ++l) {
+            const float sum = D.CHDLIST(kStart, l) + D.CHDLIST(kEnd, l);
+            D.CHDLIST(kStart, l) = sum;
+            D.CHDLIST(kEnd, l) = sum;
+        }
+    }
+
+    D.NCHDACT = D.NCHDLST;
+    PRESET("CHD");
+    for (int n = 1; n <= nparper; ++n) {
+        UPARLSTSUB(IN, "CHD", iouts, "CHD", D.CHDLIST, D.NCHDCOL, D.NCHDCAP, D.NCHDCOL, MXACTC, D.NCHDACT, kStart,
+                   kEnd, kPeriodLabel, aux_names(D), naux);
+    }
+
+    out(IOUT, "");
+    out(IOUT, "");
+    out(IOUT, " " + iw(D.NCHDACT, 6) + " TIME-VARIANT SPECIFIED-HEAD CELLS");
+
+    for (int l = 1; l <= D.NCHDACT; ++l) {
+        const int k = bnd::cell_index(D.CHDLIST(1, l));
+        const int i = bnd::cell_index(D.CHDLIST(2, l));
+        const int j = bnd::cell_index(D.CHDLIST(3, l));
+        int& ib = G.IBOUND(j, i, k);
+        if (ib > 0) {
+            ib = -ib;
+        } else if (ib == 0) {
+            out(IOUT, " CELL (" + iw(k, 3) + "," + iw(i, 5) + "," + iw(j, 5) + ") IS NO FLOW (IBOUND=0)");
+            out(IOUT, " NO-FLOW CELLS CANNOT BE CONVERTED TO SPECIFIED HEAD");
+            USTOP("");
+        }
+    }
+
+    SGWF2CHD7PSV(IGRID);
+}
+
+void GWF2CHD7AD(int KPER, int IGRID) {
+    SGWF2CHD7PNT(IGRID);
+    const auto& D = *GWFCHDMODULE::g;
+    if (D.NCHDACT <= 0) return;
+    auto& G = *GLOBAL::g;
+    const auto& B = *GWFBASMODULE::g;
+    const int IOUT = G.IOUT;
+
+    // Cells listed more than once receive the sum of their entries' heads.
+    for (int l = 1; l <= D.NCHDACT; ++l) {
+        G.HNEW(bnd::cell_index(D.CHDLIST(3, l)), bnd::cell_index(D.CHDLIST(2, l)), bnd::cell_index(D.CHDLIST(1, l))) =
+            0.0;
+    }
+    const float perlen = G.PERLEN(KPER);
+    const float frac = perlen == 0.0f ? 1.0f : B.TPERIOD / perlen;
+    for (int l = 1; l <= D.NCHDACT; ++l) {
+        const int k = bnd::cell_index(D.CHDLIST(1, l));
+        const int i = bnd::cell_index(D.CHDLIST(2, l));
+        const int j = bnd::cell_index(D.CHDLIST(3, l));
+        const float hs = D.CHDLIST(kStart, l);
+        const float he = D.CHDLIST(kEnd, l);
+        if (perlen == 0.0f && hs != he) {
+            out(IOUT, "");
+            out(IOUT, " ***WARNING***  FOR CHD CELL (" + iw(k, 3) + "," + iw(i, 5) + "," + iw(j, 5) +
+                          "), START HEAD AND END HEAD DIFFER");
+            out(IOUT, " FOR A STRESS PERIOD OF ZERO LENGTH --");
+            out(IOUT, " USING ENDING HEAD AS CONSTANT HEAD (GWF2CHD7AD)");
+            out(IOUT, "");
+        }
+        const float h = hs + (he - hs) * frac;
+        G.HNEW(j, i, k) += static_cast<double>(h);
+        G.HPREV(j, i, k) = static_cast<float>(G.HNEW(j, i, k));
+    }
+}

@@ -1,0 +1,674 @@
+// Drain-return package: header and parameter definitions, its own list
+// reader and parameter activation, drain and return-flow terms, budget and
+// the per-grid records.
+//
+// Hooks of facilities this build does not have yet are marked
+// "HOOK(state save)" (STS2DATA / STS2NODATA); each mark says which call goes
+// there.
+#include "gwf2drt7.hpp"
+
+#include <array>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "gwf2bas7_out.hpp"
+#include "gwf2bas7zor.hpp"
+#include "parutl7.hpp"
+#include "utl7.hpp"
+#include "utl7_list.hpp"
+#include "vesk_stop.hpp"
+#include "vuv7mpiutl.hpp"
+
+namespace gwf2drt7 {
+const char* const kBudLabel = "    DRAINS (DRT)";
+}  // namespace gwf2drt7
+
+namespace {
+
+using GWFDRTMODULE::GWFDRTMODULE_DATA;
+using bnd::iw;
+using bnd::out;
+
+bnd::GridRecords<GWFDRTMODULE_DATA> records;
+
+const std::string kEntryLabel = "DRAIN NO.  LAYER   ROW   COL     DRAIN EL.  STRESS FACTOR";
+const std::string kActiveLabel = "DRAIN NO.  LAYER   ROW   COL     DRAIN EL.  CONDUCTANCE  ";
+const std::string kReturnHead1 = "          ----DRAIN CELL----  --RECIPIENT CELL--   RETURN";
+const std::string kReturnHead2 = "DRAIN NO.  LAYER   ROW   COL   LAYER   ROW   COL    PROP.";
+
+// Values of an entry: 1-3 the drain cell, 4 elevation, 5 conductance; with
+// RETURNFLOW 6-8 the recipient cell and 9 the proportion; then the auxiliary
+// values; the last two the return rate and the drain rate of the last budget.
+constexpr int kElev = 4;
+constexpr int kCond = 5;
+constexpr int kRecLay = 6;
+constexpr int kRecRow = 7;
+constexpr int kRecCol = 8;
+constexpr int kProp = 9;
+
+int aux_count(const GWFDRTMODULE_DATA& D) { return D.NDRTCOL - D.NDRTRCOL - 7; }
+
+std::span<const std::string> aux_span(const bnd::AuxNames& a) { return std::span<const std::string>(a.data(), a.size()); }
+
+std::string edit(const char* fmt, const std::vector<fio::FValue>& values) {
+    return fio::format_string(fio::cached_format(fmt), values);
+}
+
+// The next record of unit in as a 200-column line; the end of the file ends
+// the run.
+void read_line(int in, std::string& line) {
+    std::string rec;
+    if (const int e = fio::unit(in).read_record(rec)) fio::fatal(in, e);
+    line = vuv7mpiutl::field(rec, vuv7mpiutl::kShortLine);
+}
+
+std::string word_of(const std::string& line, int istart, int istop) {
+    if (istop < istart) return {};
+    return line.substr(static_cast<std::size_t>(istart - 1), static_cast<std::size_t>(istop - istart + 1));
+}
+
+std::string trim_right(std::string_view s) {
+    const std::size_t n = s.find_last_not_of(' ');
+    return std::string(s.substr(0, n == std::string_view::npos ? 0 : n + 1));
+}
+
+std::string upper(std::string s) {
+    UPCASE(s);
+    return s;
+}
+
+// Words of a line read one after the other.
+struct Words {
+    std::string& line;
+    int iout;
+    int in;
+    int lloc = 1;
+    int istart = 0;
+    int istop = 0;
+    std::string word(int code) {
+        int n = 0;
+        float r = 0.0f;
+        URWORD(line, lloc, istart, istop, code, n, r, iout, in);
+        return word_of(line, istart, istop);
+    }
+    int integer() {
+        int n = 0;
+        float r = 0.0f;
+        URWORD(line, lloc, istart, istop, 2, n, r, iout, in);
+        return n;
+    }
+    float real() {
+        int n = 0;
+        float r = 0.0f;
+        URWORD(line, lloc, istart, istop, 3, n, r, iout, in);
+        return r;
+    }
+};
+
+// The entry line of the list echo: number, cell, elevation, conductance and
+// the auxiliary values.
+void echo_entry(int iout, int num, const vesk::Array<float, 2>& list, int l, int naux, int firstaux) {
+    std::vector<fio::FValue> v;
+    v.emplace_back(num);
+    for (int f = 1; f <= 3; ++f) v.emplace_back(bnd::cell_index(list(f, l)));
+    v.emplace_back(list(kElev, l));
+    v.emplace_back(list(kCond, l));
+    for (int a = 0; a < naux; ++a) v.emplace_back(list(firstaux + a, l));
+    out(iout, edit("(1X,I6,I7,I7,I7,14G16.4)", v));
+}
+
+void echo_return(int iout, int num, const vesk::Array<float, 2>& list, int l) {
+    std::vector<fio::FValue> v;
+    v.emplace_back(num);
+    for (int f = 1; f <= 3; ++f) v.emplace_back(bnd::cell_index(list(f, l)));
+    for (int f = kRecLay; f <= kRecCol; ++f) v.emplace_back(bnd::cell_index(list(f, l)));
+    v.emplace_back(list(kProp, l));
+    out(iout, edit("(1X,I6,3I7,3I7,2X,F8.6)", v));
+}
+
+// Slot of a parameter named name among 1..NPARDEF, 0 when none.
+int find_param(const std::string& name) {
+    const auto& P = *PARAMMODULE::g;
+    for (int ip = 1; ip <= P.NPARDEF; ++ip) {
+        if (trim_right(P.PNAME(ip)).empty()) break;
+        if (gwf2bas7::same_array_name(P.PNAME(ip), name)) return ip;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void SGWF2DRT7PSV(int IGRID) { records.save(IGRID, GWFDRTMODULE::g); }
+
+void SGWF2DRT7PNT(int IGRID) { records.point(IGRID, GWFDRTMODULE::g); }
+
+void GWF2DRT7DA(int IGRID) {
+    SGWF2DRT7PNT(IGRID);
+    records.release(IGRID, GWFDRTMODULE::g);
+}
+
+void GWF2DRT7AR(int IN, int IGRID) {
+    const auto& G = *GLOBAL::g;
+    const int IOUT = G.IOUT;
+    auto& D = *records.fresh(IGRID, GWFDRTMODULE::g);
+
+    out(IOUT, "");
+    out(IOUT, " DRT -- DRAIN-RETURN PACKAGE, VERSION 7");
+    out(IOUT, " INPUT READ FROM UNIT " + iw(IN, 4));
+
+    D.NDRTACT = 0;
+    D.NDRTLST = 0;
+    D.NDRTRCOL = 0;
+    D.IDRTNOPR = 0;
+    D.NDRTRET = 0;
+
+    std::string line(vuv7mpiutl::kShortLine, ' ');
+    URDCOM(IN, IOUT, line);
+    std::array<int, 4> head{0, 0, 0, 0};
+    const int lloc = bnd::read_leading_ints(line, head, G.IFREE, IOUT, IN);
+    const int MXADRT = head[0];
+    D.IDRTBUD = head[1];
+    D.NDRTPAR = head[2];
+    int mxpd = head[3];
+    out(IOUT, " MAXIMUM OF " + iw(MXADRT, 6) + " ACTIVE DRAINS WITH RETURN FLOW AT ONE TIME");
+    if (D.IDRTBUD < 0) out(IOUT, " CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL NOT 0");
+    if (D.IDRTBUD > 0) out(IOUT, " CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT " + iw(D.IDRTBUD, 4));
+    if (D.NDRTPAR < 1) {
+        D.NDRTPAR = 0;
+        out(IOUT, " No named parameters");
+    } else {
+        out(IOUT, " " + iw(D.NDRTPAR, 5) + " Named Parameters     " + iw(mxpd, 5) + " List entries");
+    }
+    if (mxpd < 0) mxpd = 0;
+
+    D.DRTAUXNAM = bnd::blank_aux_names();
+    bnd::OptionWords words;
+    words.aux_message = "AUXILIARY DRAIN-RETURN FLOW VARIABLE: ";
+    words.noprint_message = "LISTS OF DRAIN-RETURN CELLS WILL NOT BE PRINTED";
+    words.own = [&](const std::string& word, std::string&, int&) {
+        if (word != "RETURNFLOW") return false;
+        D.NDRTRCOL = 4;
+        out(IOUT, " RETURN FLOW OPTION IS SELECTED");
+        return true;
+    };
+    const bnd::OptionResult opts = bnd::read_options(line, lloc, IOUT, IN, words, D.DRTAUXNAM);
+    if (opts.noprint) D.IDRTNOPR = 1;
+
+    D.NDRTCOL = opts.naux + 7 + D.NDRTRCOL;
+    D.IDRTPAR1 = MXADRT + 1;
+    D.NDRTCAP = MXADRT + mxpd;
+    D.DRTLIST.allocate(D.NDRTCOL, D.NDRTCAP);
+
+    out(IOUT, "");
+    out(IOUT, "");
+    out(IOUT, " " + iw(D.NDRTPAR, 5) + " Drain-return parameters");
+
+    const int iprflg = D.IDRTNOPR == 1 ? 99 : 1;
+    int lstsum = D.IDRTPAR1;
+    for (int k = 1; k <= D.NDRTPAR; ++k) {
+        int lstbeg = lstsum;
+        int ip = 0;
+        int numinst = 0;
+        UPARLSTRP(lstsum, D.NDRTCAP, IN, IOUT, ip, "DRT", "DRT", 1, numinst);
+        const int ninst = numinst > 0 ? numinst : 1;
+        const int per_inst = (lstsum - lstbeg) / ninst;
+        for (int inst = 1; inst <= ninst; ++inst) {
+            if (numinst > 0) UINSRP(inst, IN, IOUT, ip, 1);
+            if (per_inst > 0) {
+                SGWF2DRT7LR(per_inst, D.DRTLIST, lstbeg, D.NDRTCOL, lstbeg + per_inst - 1, IN, IOUT, D.DRTAUXNAM,
+                            opts.naux, G.IFREE, G.NUMCOL, G.NUMROW, G.NLAY, iprflg, D.NDRTRCOL);
+            }
+            lstbeg += per_inst;
+        }
+    }
+
+    SGWF2DRT7PSV(IGRID);
+}
+
+void SGWF2DRT7LR(int NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int MXLIST, int INPACK, int IOUT,
+                 const bnd::AuxNames& AUXNAM, int NAUX, int IFREFM, int NCOL, int NROW, int NLAY, int IPRFLG,
+                 int NDRTRCOL) {
+    if (NLIST < 1) return;
+    if (LSTBEG < 1 || LSTBEG + NLIST - 1 > MXLIST || MXLIST > RLIST.ubound(2) || LDIM > RLIST.extent(1) ||
+        LDIM < 7 + NAUX + NDRTRCOL) {
+        vesk::stop(1, "Program error in SGWF2DRT7LR: the list has no room for the entries");
+    }
+    const bool ret = NDRTRCOL > 0;
+    const int firstaux = 6 + NDRTRCOL;
+
+    int in = INPACK;
+    bool opened = false;
+    std::string line;
+    read_line(in, line);
+    {
+        Words w{line, IOUT, in};
+        const std::string first = w.word(1);
+        if (first == "EXTERNAL") {
+            in = w.integer();
+            out(IOUT, " Reading list on unit " + iw(in, 4));
+            read_line(in, line);
+        } else if (first == "OPEN/CLOSE") {
+            const std::string fname = trim_right(w.word(0));
+            in = utl7::kOpenCloseUnit;
+            out(IOUT, "");
+            out(IOUT, " OPENING FILE ON UNIT " + iw(in, 4) + ":");
+            out(IOUT, " " + fname);
+            fio::OpenSpec spec;
+            spec.status = fio::Status::Old;
+            spec.action = fio::Action::Read;
+            if (const int e = fio::open(in, fname, spec)) vesk::stop(2, "Error opening file " + fname + ": " + fio::ios_text(e));
+            opened = true;
+            read_line(in, line);
+        }
+    }
+
+    float sfac = 1.0f;
+    {
+        Words w{line, IOUT, in};
+        if (w.word(1) == "SFAC") {
+            sfac = w.real();
+            out(IOUT, edit("(1X,'LIST SCALING FACTOR= ',1PG12.5)", {sfac}));
+            out(IOUT, " (THE SCALE FACTOR WAS APPLIED TO FIELD 5)");
+            read_line(in, line);
+        }
+    }
+
+    if (IPRFLG == 1) {
+        out(IOUT, "");
+        ULSTLB(IOUT, kEntryLabel, aux_span(AUXNAM), NAUX);
+    }
+
+    const fio::Format& fixed = fio::cached_format(ret ? "(3I10,2F10.0,3I10,F10.0)" : "(3I10,2F10.0)");
+    for (int n = 1; n <= NLIST; ++n) {
+        const int l = LSTBEG + n - 1;
+        if (n > 1) read_line(in, line);
+        int k = 0;
+        int i = 0;
+        int j = 0;
+        float elev = 0.0f;
+        float cond = 0.0f;
+        int rk = 0;
+        int ri = 0;
+        int rj = 0;
+        float prop = 0.0f;
+        Words w{line, IOUT, in};
+        if (IFREFM != 0) {
+            k = w.integer();
+            i = w.integer();
+            j = w.integer();
+            elev = w.real();
+            cond = w.real();
+            if (ret) {
+                rk = w.integer();
+                // A drain without return flow and without auxiliary values
+                // may end its line after the recipient layer.
+                if (!(rk == 0 && NAUX == 0)) {
+                    ri = w.integer();
+                    rj = w.integer();
+                    prop = w.real();
+                }
+            }
+        } else {
+            std::string err;
+            int ios = 0;
+            if (ret) {
+                ios = fio::read_formatted(std::string_view(line), fixed, {&k, &i, &j, &elev, &cond, &rk, &ri, &rj, &prop},
+                                          &err);
+            } else {
+                ios = fio::read_formatted(std::string_view(line), fixed, {&k, &i, &j, &elev, &cond}, &err);
+            }
+            if (ios != 0) fio::fatal(in, err.empty() ? fio::ios_text(ios) : err);
+            w.lloc = ret ? 91 : 51;
+        }
+        RLIST(1, l) = static_cast<float>(k);
+        RLIST(2, l) = static_cast<float>(i);
+        RLIST(3, l) = static_cast<float>(j);
+        RLIST(kElev, l) = elev;
+        RLIST(kCond, l) = cond * sfac;
+        if (ret) {
+            RLIST(kRecLay, l) = static_cast<float>(rk);
+            RLIST(kRecRow, l) = static_cast<float>(ri);
+            RLIST(kRecCol, l) = static_cast<float>(rj);
+            RLIST(kProp, l) = prop;
+        }
+        for (int a = 0; a < NAUX; ++a) RLIST(firstaux + a, l) = w.real();
+        if (IPRFLG == 1) echo_entry(IOUT, n, RLIST, l, NAUX, firstaux);
+
+        bool bad = false;
+        if (k < 1 || k > NLAY) {
+            out(IOUT, " ERROR: Layer number is outside of the grid");
+            bad = true;
+        }
+        if (i < 1 || i > NROW) {
+            out(IOUT, " ERROR: Row number is outside of the grid");
+            bad = true;
+        }
+        if (j < 1 || j > NCOL) {
+            out(IOUT, " ERROR: Column number is outside of the grid");
+            bad = true;
+        }
+        if (bad) USTOP("");
+    }
+
+    if (ret) {
+        if (IPRFLG == 1) {
+            out(IOUT, "");
+            out(IOUT, " " + kReturnHead1);
+            out(IOUT, " " + kReturnHead2);
+            for (int n = 1; n <= NLIST; ++n) echo_return(IOUT, n, RLIST, LSTBEG + n - 1);
+        }
+        for (int n = 1; n <= NLIST; ++n) {
+            const int l = LSTBEG + n - 1;
+            const int rk = bnd::cell_index(RLIST(kRecLay, l));
+            if (rk == 0) {
+                for (int f = kRecLay; f <= kProp; ++f) RLIST(f, l) = 0.0f;
+                continue;
+            }
+            const int ri = bnd::cell_index(RLIST(kRecRow, l));
+            const int rj = bnd::cell_index(RLIST(kRecCol, l));
+            const float prop = RLIST(kProp, l);
+            bool bad = false;
+            if (rk < 0 || rk > NLAY) {
+                out(IOUT, " ERROR: Layer number is outside of the grid");
+                bad = true;
+            }
+            if (ri < 1 || ri > NROW) {
+                out(IOUT, " ERROR: Row number is outside of the grid");
+                bad = true;
+            }
+            if (rj < 1 || rj > NCOL) {
+                out(IOUT, " ERROR: Column number is outside of the grid");
+                bad = true;
+            }
+            if (prop < 0.0f || prop > 1.0f) {
+                out(IOUT, " ERROR: Proportion must be between 0.0 and 1.0");
+                bad = true;
+            }
+            if (bad) USTOP("");
+            if (prop == 0.0f) {
+                for (int f = kRecLay; f <= kProp; ++f) RLIST(f, l) = 0.0f;
+            }
+        }
+    }
+
+    if (opened) fio::close(in);
+}
+
+void SGWF2DRT7LS(int IN, int IOUTU, vesk::Array<float, 2>& RLIST, int LDIM, int MXLIST, int NREAD, int MXADRT,
+                 int& NLIST, const bnd::AuxNames& AUXNAM, int NAUX, int NDRTRCOL) {
+    auto& P = *PARAMMODULE::g;
+    const int iout = std::abs(IOUTU);
+    const std::string pack = "DRT";
+    std::string line;
+    read_line(IN, line);
+    Words w{line, iout, IN};
+    const std::string name = w.word(0);
+    out(iout, "");
+    out(iout, " Parameter:  " + name);
+    if (trim_right(name).empty()) {
+        out(iout, " Blank parameter name in the " + pack + " file.");
+        USTOP("");
+    }
+    const int ip = find_param(name);
+    if (ip == 0) {
+        out(iout, " The " + pack + " file specifies an undefined parameter: " + name);
+        USTOP("");
+    }
+    if (bnd::field(P.PTYPE(ip), 4) != bnd::field(pack, 4)) {
+        out(iout, " Parameter type conflict:");
+        out(iout, " Named parameter:" + name + " was defined as type:" + P.PTYPE(ip));
+        out(iout, " However, this parameter is used in the " + pack + " file, so it should be type:" + pack);
+        USTOP("");
+    }
+    int n = P.IPLIST(2, ip) - P.IPLIST(1, ip) + 1;
+    int inst = 1;
+    const int ninst = P.IPLIST(3, ip);
+    if (ninst >= 1) {
+        n /= ninst;
+        const std::string iname = bnd::field(w.word(0), 10);
+        if (trim_right(iname).empty()) {
+            out(iout, "");
+            out(iout, " Blank instance name in the " + pack + " file for parameter " + name);
+            USTOP("");
+        }
+        out(iout, "   Instance:  " + iname);
+        inst = 0;
+        for (int m = 1; m <= ninst; ++m) {
+            if (gwf2bas7::same_array_name(P.INSTNM(P.IPLIST(4, ip) + m - 1), iname)) {
+                inst = m;
+                break;
+            }
+        }
+        if (inst == 0) {
+            out(iout, "");
+            out(iout, " The " + pack + " file specifies undefined instance \"" + trim_right(upper(iname)) +
+                          "\" for parameter " + name);
+            USTOP("");
+        }
+    }
+    if (P.IPACTV(ip) > 0) {
+        out(iout, "");
+        out(iout, " *** ERROR: PARAMETER \"" + name + "\" HAS ALREADY BEEN ACTIVATED THIS STRESS PERIOD");
+        out(iout, " -- STOP EXECUTION (SGWF2DRT7LS)");
+        USTOP("");
+    }
+    P.IPACTV(ip) = inst;
+
+    NLIST += n;
+    if (NLIST > MXADRT) {
+        out(iout, "");
+        out(iout, " THE NUMBER OF ACTIVE LIST ENTRIES (" + iw(NLIST, 6) + ")");
+        out(iout, " IS GREATER THAN THE MAXIMUM ALLOWED (" + iw(MXADRT, 6) + ")");
+        USTOP("");
+    }
+    if (NLIST > MXLIST || NLIST > RLIST.ubound(2) || NREAD > LDIM || NREAD > RLIST.extent(1)) {
+        vesk::stop(1, "Program error in SGWF2DRT7LS: the list has no room for the parameter's entries");
+    }
+
+    const int src0 = P.IPLIST(1, ip) + (inst - 1) * n;
+    const float pv = P.PVALUE(ip);
+    for (int j = 1; j <= n; ++j) {
+        const int dst = NLIST - n + j;
+        for (int f = 1; f <= NREAD; ++f) RLIST(f, dst) = RLIST(f, src0 + j - 1);
+        RLIST(kCond, dst) *= pv;
+    }
+
+    if (IOUTU > 0) {
+        const int firstaux = 6 + NDRTRCOL;
+        ULSTLB(iout, kActiveLabel, aux_span(AUXNAM), NAUX);
+        for (int j = 1; j <= n; ++j) {
+            const int dst = NLIST - n + j;
+            echo_entry(iout, dst, RLIST, dst, NAUX, firstaux);
+        }
+        if (NDRTRCOL > 0) {
+            out(iout, "");
+            out(iout, " " + kReturnHead1);
+            out(iout, " " + kReturnHead2);
+            for (int j = 1; j <= n; ++j) echo_return(iout, j, RLIST, NLIST - n + j);
+        }
+    }
+}
+
+void GWF2DRT7RP(int IN, int IGRID) {
+    SGWF2DRT7PNT(IGRID);
+    const auto& G = *GLOBAL::g;
+    auto& D = *GWFDRTMODULE::g;
+    const int IOUT = G.IOUT;
+    const int MXADRT = D.IDRTPAR1 - 1;
+
+    int nlstper = 0;
+    int nparper = 0;
+    bnd::read_period_counts(IN, G.IFREE, D.NDRTPAR > 0, false, nlstper, nparper);
+    const int naux = aux_count(D);
+    const int iouts = D.IDRTNOPR == 1 ? -IOUT : IOUT;
+    const int iprflg = D.IDRTNOPR == 1 ? 99 : 1;
+
+    if (nlstper < 0) {
+        // HOOK(state save): STS2NODATA(IN) goes here.
+        out(IOUT, "");
+        out(IOUT, " REUSING NON-PARAMETER DRAIN-RETURN CELLS FROM LAST STRESS PERIOD");
+    } else {
+        // HOOK(state save): STS2DATA(IN) goes here.
+        D.NDRTLST = nlstper;
+    }
+
+    if (nlstper > 0) {
+        if (D.NDRTLST > MXADRT) {
+            out(IOUT, "");
+            out(IOUT, " THE NUMBER OF ACTIVE DRT DRAINS (" + iw(D.NDRTLST, 6) + ") IS GREATER THAN MXADRT(" +
+                          iw(MXADRT, 6) + ")");
+            USTOP("");
+        }
+        SGWF2DRT7LR(D.NDRTLST, D.DRTLIST, 1, D.NDRTCOL, MXADRT, IN, IOUT, D.DRTAUXNAM, naux, G.IFREE, G.NUMCOL,
+                    G.NUMROW, G.NLAY, iprflg, D.NDRTRCOL);
+    }
+
+    D.NDRTACT = D.NDRTLST;
+    PRESET("DRT");
+    for (int n = 1; n <= nparper; ++n) {
+        SGWF2DRT7LS(IN, iouts, D.DRTLIST, D.NDRTCOL, D.NDRTCAP, D.NDRTCOL - 2, MXADRT, D.NDRTACT, D.DRTAUXNAM, naux,
+                    D.NDRTRCOL);
+    }
+
+    D.NDRTRET = 0;
+    if (D.NDRTRCOL > 0) {
+        for (int l = 1; l <= D.NDRTACT; ++l) {
+            if (bnd::cell_index(D.DRTLIST(kRecLay, l)) > 0) ++D.NDRTRET;
+        }
+    }
+
+    out(IOUT, "");
+    out(IOUT, " " + iw(D.NDRTACT, 6) + " DRAIN-RETURN CELLS");
+    SGWF2DRT7PSV(IGRID);
+}
+
+void GWF2DRT7FM(int IGRID) {
+    SGWF2DRT7PNT(IGRID);
+    auto& G = *GLOBAL::g;
+    const auto& D = *GWFDRTMODULE::g;
+    const bool ret = D.NDRTRCOL > 0;
+    for (int l = 1; l <= D.NDRTACT; ++l) {
+        const int k = bnd::cell_index(D.DRTLIST(1, l));
+        const int i = bnd::cell_index(D.DRTLIST(2, l));
+        const int j = bnd::cell_index(D.DRTLIST(3, l));
+        if (G.IBOUND(j, i, k) <= 0) continue;
+        const float el = D.DRTLIST(kElev, l);
+        const double h = G.HNEW(j, i, k);
+        if (h <= static_cast<double>(el)) continue;
+        const float c = D.DRTLIST(kCond, l);
+        G.HCOEF(j, i, k) -= c;
+        G.RSIDE(j, i, k) -= c * el;
+        if (!ret) continue;
+        const int rk = bnd::cell_index(D.DRTLIST(kRecLay, l));
+        if (rk == 0) continue;
+        const int ri = bnd::cell_index(D.DRTLIST(kRecRow, l));
+        const int rj = bnd::cell_index(D.DRTLIST(kRecCol, l));
+        if (G.IBOUND(rj, ri, rk) <= 0) continue;
+        // The return flow enters the recipient as a known inflow from the
+        // drain head of this iteration.
+        G.RSIDE(rj, ri, rk) -= (c * D.DRTLIST(kProp, l)) * (static_cast<float>(h) - el);
+    }
+}
+
+void GWF2DRT7BD(int KSTP, int KPER, int IGRID) {
+    SGWF2DRT7PNT(IGRID);
+    auto& G = *GLOBAL::g;
+    const auto& B = *GWFBASMODULE::g;
+    auto& D = *GWFDRTMODULE::g;
+    const int IOUT = G.IOUT;
+    const bnd::Save mode = bnd::saving_mode(D.IDRTBUD, B.ICBCFL);
+    const int naux = B.ISVAUX != 0 ? aux_count(D) : 0;
+    const int firstaux = 6 + D.NDRTRCOL;
+    const bool ret = D.NDRTRCOL > 0;
+    const std::string label = gwf2drt7::kBudLabel;
+
+    // A recipient counts while its layer is not 0 and its cell is active.
+    auto recipient_counts = [&](int l, int& rk, int& ri, int& rj) {
+        if (!ret) return false;
+        rk = bnd::cell_index(D.DRTLIST(kRecLay, l));
+        if (rk == 0) return false;
+        ri = bnd::cell_index(D.DRTLIST(kRecRow, l));
+        rj = bnd::cell_index(D.DRTLIST(kRecCol, l));
+        return G.IBOUND(rj, ri, rk) > 0;
+    };
+
+    double ratin = 0.0;
+    double ratout = 0.0;
+    bool header_done = false;
+    if (mode != bnd::Save::Compact) G.BUFCEL.fill(0.0);
+    if (mode == bnd::Save::Compact) {
+        // The header announces exactly the records written below: one per
+        // drain and one per recipient that counts at this time step.
+        int nrec = D.NDRTACT;
+        for (int l = 1; l <= D.NDRTACT; ++l) {
+            int rk = 0;
+            int ri = 0;
+            int rj = 0;
+            if (recipient_counts(l, rk, ri, rj)) ++nrec;
+        }
+        UBDSV4(KSTP, KPER, label, naux, aux_span(D.DRTAUXNAM), D.IDRTBUD, G.NUMCOL, G.NUMROW, G.NLAY, nrec, IOUT, B.DELT,
+               B.TPERIOD, B.TOTIM);
+    }
+
+    for (int l = 1; l <= D.NDRTACT; ++l) {
+        const int k = bnd::cell_index(D.DRTLIST(1, l));
+        const int i = bnd::cell_index(D.DRTLIST(2, l));
+        const int j = bnd::cell_index(D.DRTLIST(3, l));
+        int rk = 0;
+        int ri = 0;
+        int rj = 0;
+        const bool rec = recipient_counts(l, rk, ri, rj);
+        float q = 0.0f;
+        float r = 0.0f;
+        const bool active = G.IBOUND(j, i, k) > 0;
+        if (active) {
+            const float el = D.DRTLIST(kElev, l);
+            const double h = G.HNEW(j, i, k);
+            if (h > static_cast<double>(el)) {
+                const float c = D.DRTLIST(kCond, l);
+                const double qd = static_cast<double>(c * el) - h * static_cast<double>(c);
+                ratout -= qd;
+                q = static_cast<float>(qd);
+                if (rec) {
+                    r = static_cast<float>(static_cast<double>(D.DRTLIST(kProp, l)) *
+                                           (static_cast<double>(c) * h - static_cast<double>(c * el)));
+                    ratin += static_cast<double>(r);
+                }
+            }
+            if (mode == bnd::Save::List) {
+                if (!header_done) {
+                    bnd::rate_header(IOUT, label, KPER, KSTP);
+                    header_done = true;
+                }
+                out(IOUT, " DRAIN " + iw(l, 6) + bnd::cell_text(k, i, j) + "   RATE " + bnd::g15_6(q));
+                if (rec) {
+                    out(IOUT, " DRAIN " + iw(l, 6) + " RETURN:  LAYER " + iw(rk, 3) + "   ROW " + iw(ri, 5) +
+                                  "   COL " + iw(rj, 5) + "   RATE " + bnd::g15_6(r));
+                }
+            }
+            if (mode != bnd::Save::Compact) {
+                G.BUFCEL(j, i, k) += static_cast<double>(q);
+                if (rec) G.BUFCEL(rj, ri, rk) += static_cast<double>(r);
+            }
+        }
+        if (mode == bnd::Save::Compact) {
+            const std::span<const float> vals(&D.DRTLIST(1, l), static_cast<std::size_t>(D.NDRTCOL));
+            UBDSVB(D.IDRTBUD, G.NUMCOL, G.NUMROW, j, i, k, q, vals, naux, firstaux);
+            if (rec) UBDSVB(D.IDRTBUD, G.NUMCOL, G.NUMROW, rj, ri, rk, r, vals, naux, firstaux);
+        }
+        D.DRTLIST(D.NDRTCOL - 1, l) = r;
+        D.DRTLIST(D.NDRTCOL, l) = q;
+    }
+
+    if (mode == bnd::Save::Full && D.NDRTACT > 0) {
+        UBUDSV(KSTP, KPER, label, D.IDRTBUD,
+               std::span<const double>(G.BUFCEL.data(), static_cast<std::size_t>(G.BUFCEL.size())), G.NUMCOL,
+               G.NUMROW, G.NLAY, IOUT);
+    }
+
+    bnd::budget_entry(label, ratin, ratout);
+}

@@ -1,0 +1,264 @@
+// General-head boundary package: header, options and parameter definitions,
+// stress-period lists, boundary terms, budget and the per-grid records.
+//
+// Hooks of facilities this build does not have yet are marked
+// "HOOK(state save)" (STS2DATA / STS2NODATA) and "HOOK(estimation)"
+// (PEST1ALPHA_LIST); each mark says which call goes there.
+#include "gwf2ghb7.hpp"
+
+#include <array>
+#include <span>
+#include <string>
+
+#include "gwf2bas7zor.hpp"
+#include "parutl7.hpp"
+#include "utl7.hpp"
+#include "utl7_list.hpp"
+#include "vuv7mpiutl.hpp"
+
+namespace gwf2ghb7 {
+const char* const kBudLabel = " HEAD DEP BOUNDS";
+}  // namespace gwf2ghb7
+
+namespace {
+
+using GWFGHBMODULE::GWFGHBMODULE_DATA;
+using bnd::iw;
+using bnd::out;
+
+bnd::GridRecords<GWFGHBMODULE_DATA> records;
+
+const std::string kPeriodLabel = "BOUND. NO. LAYER   ROW   COL     STAGE      CONDUCTANCE";
+const std::string kParamLabel = "BOUND. NO. LAYER   ROW   COL     STAGE    STRESS FACTOR";
+
+// Values of a boundary: 1-3 the cell, 4 head, 5 conductance, 6.. the
+// auxiliary values, the last one the rate of the last budget.
+constexpr int kHead = 4;
+constexpr int kCond = 5;
+constexpr int kFirstAux = 6;
+// The general-head package takes fewer auxiliary names than the others.
+constexpr int kMaxAux = 5;
+
+int aux_count(const GWFGHBMODULE_DATA& D) { return D.NGHBCOL - 6; }
+
+std::span<const std::string> aux_names(const GWFGHBMODULE_DATA& D) {
+    return std::span<const std::string>(D.GHBAUXNAM.data(), D.GHBAUXNAM.size());
+}
+
+}  // namespace
+
+void SGWF2GHB7PSV(int IGRID) { records.save(IGRID, GWFGHBMODULE::g); }
+
+void SGWF2GHB7PNT(int IGRID) { records.point(IGRID, GWFGHBMODULE::g); }
+
+void GWF2GHB7DA(int IGRID) {
+    SGWF2GHB7PNT(IGRID);
+    records.release(IGRID, GWFGHBMODULE::g);
+}
+
+void GWF2GHB7AR(int IN, int IGRID) {
+    const auto& G = *GLOBAL::g;
+    const int IOUT = G.IOUT;
+    auto& D = *records.fresh(IGRID, GWFGHBMODULE::g);
+
+    out(IOUT, "");
+    out(IOUT, " GHB -- GENERAL-HEAD BOUNDARY PACKAGE, VERSION 7, 2005");
+    out(IOUT, "        INPUT READ FROM UNIT " + iw(IN, 4));
+
+    D.NGHBACT = 0;
+    D.NGHBLST = 0;
+    D.IGSUBCOL = 0;
+
+    std::string line(vuv7mpiutl::kShortLine, ' ');
+    URDCOM(IN, IOUT, line);
+    int mxpb = 0;
+    UPARLSTAL(IN, IOUT, line, D.NGHBPAR, mxpb);
+
+    std::array<int, 2> head{0, 0};
+    const int lloc = bnd::read_leading_ints(line, head, G.IFREE, IOUT, IN);
+    const int MXACTB = head[0];
+    D.IGHBBUD = head[1];
+    out(IOUT, " MAXIMUM OF " + iw(MXACTB, 6) + " ACTIVE GHB CELLS AT ONE TIME");
+    if (D.IGHBBUD < 0) out(IOUT, " CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL NOT 0");
+    if (D.IGHBBUD > 0) out(IOUT, " CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT " + iw(D.IGHBBUD, 4));
+
+    D.GHBAUXNAM = bnd::blank_aux_names();
+    D.IGHBPRT = 1;
+    std::string gsubsys;
+    bool want_subsys = false;
+    bnd::OptionWords words;
+    words.aux_message = "AUXILIARY GHB VARIABLE: ";
+    words.noprint_message = "LISTS OF GENERAL-HEAD BOUNDARY CELLS WILL NOT BE PRINTED";
+    words.max_aux = kMaxAux;
+    words.own = [&](const std::string& word, std::string& ln, int& col) {
+        if (word != "GSUBSYS") return false;
+        gsubsys = bnd::next_name(ln, col, IOUT, IN);
+        want_subsys = true;
+        return true;
+    };
+    const bnd::OptionResult opts = bnd::read_options(line, lloc, IOUT, IN, words, D.GHBAUXNAM);
+    if (opts.noprint) D.IGHBPRT = 0;
+
+    if (want_subsys) {
+        const int i = bnd::find_aux(D.GHBAUXNAM, opts.naux, gsubsys);
+        const std::string n16 = bnd::field(gsubsys, bnd::kNameLen);
+        if (i == 0) {
+            out(IOUT, " ERROR GSUBSYS variable " + n16 + " not defined as an auxiliary variable.");
+            USTOP("");
+        }
+        out(IOUT, " GSUBSYS variabel " + n16 + " used for sub-system indices.");
+        D.IGSUBCOL = i + 5;
+    }
+
+    D.NGHBCOL = 6 + opts.naux;
+    D.IGHBPAR1 = MXACTB + 1;
+    D.NGHBCAP = MXACTB + mxpb;
+    D.GHBLIST.allocate(D.NGHBCOL, D.NGHBCAP);
+
+    out(IOUT, "");
+    out(IOUT, "");
+    out(IOUT, " " + iw(D.NGHBPAR, 5) + " GHB parameters");
+
+    int lstsum = D.IGHBPAR1;
+    for (int k = 1; k <= D.NGHBPAR; ++k) {
+        int lstbeg = lstsum;
+        int ip = 0;
+        int numinst = 0;
+        UPARLSTRP(lstsum, D.NGHBCAP, IN, IOUT, ip, "GHB", "GHB", 1, numinst);
+        const int ninst = numinst > 0 ? numinst : 1;
+        const int per_inst = (lstsum - lstbeg) / ninst;
+        for (int inst = 1; inst <= ninst; ++inst) {
+            if (numinst > 0) UINSRP(inst, IN, IOUT, ip, D.IGHBPRT);
+            int n = per_inst;
+            ULSTRD(n, D.GHBLIST, lstbeg, D.NGHBCOL, lstbeg + per_inst - 1, 1, IN, IOUT, kParamLabel, aux_names(D),
+                   opts.naux, G.IFREE, G.NUMCOL, G.NUMROW, G.NLAY, kCond, kCond, D.IGHBPRT, D.GHBSUBID);
+            lstbeg += per_inst;
+        }
+    }
+
+    SGWF2GHB7PSV(IGRID);
+}
+
+void GWF2GHB7RP(int IN, int IGRID) {
+    SGWF2GHB7PNT(IGRID);
+    const auto& G = *GLOBAL::g;
+    auto& D = *GWFGHBMODULE::g;
+    const int IOUT = G.IOUT;
+    const int MXACTB = D.IGHBPAR1 - 1;
+
+    int nlstper = 0;
+    int nparper = 0;
+    bnd::read_period_counts(IN, G.IFREE, D.NGHBPAR > 0, true, nlstper, nparper);
+    const int naux = aux_count(D);
+    const int iouts = D.IGHBPRT == 0 ? -IOUT : IOUT;
+
+    if (nlstper < 0) {
+        out(IOUT, "");
+        out(IOUT, " REUSING NON-PARAMETER GHB CELLS FROM LAST STRESS PERIOD");
+        // HOOK(state save): STS2NODATA(IN) goes here.
+    } else {
+        D.NGHBLST = nlstper;
+        // HOOK(state save): STS2DATA(IN) goes here.
+    }
+
+    if (nlstper > 0) {
+        if (D.NGHBLST > MXACTB) {
+            out(IOUT, "");
+            out(IOUT, " THE NUMBER OF ACTIVE GHB CELLS (" + iw(D.NGHBLST, 6) + ") IS GREATER THAN MXACTB(" +
+                          iw(MXACTB, 6) + ")");
+            USTOP("");
+        }
+        ULSTRD(D.NGHBLST, D.GHBLIST, 1, D.NGHBCOL, MXACTB, 1, IN, IOUT, kPeriodLabel, aux_names(D), naux, G.IFREE,
+               G.NUMCOL, G.NUMROW, G.NLAY, kCond, kCond, D.IGHBPRT, D.GHBSUBID);
+        // HOOK(estimation): PEST1ALPHA_LIST("GC", NGHBLST, GHBLIST, NGHBCOL, NGHBCAP, IGSUBCOL, 0, IOUT) goes
+        // here; it scales only newly read boundaries.
+    }
+
+    D.NGHBACT = D.NGHBLST;
+    PRESET("GHB");
+    for (int n = 1; n <= nparper; ++n) {
+        UPARLSTSUB(IN, "GHB", iouts, "GHB", D.GHBLIST, D.NGHBCOL, D.NGHBCAP, D.NGHBCOL - 1, MXACTB, D.NGHBACT, kCond,
+                   kCond, kParamLabel, aux_names(D), naux);
+    }
+
+    out(IOUT, "");
+    out(IOUT, " " + iw(D.NGHBACT, 6) + " GHB CELLS");
+
+    SGWF2GHB7PSV(IGRID);
+}
+
+void GWF2GHB7FM(int IGRID) {
+    SGWF2GHB7PNT(IGRID);
+    auto& G = *GLOBAL::g;
+    const auto& D = *GWFGHBMODULE::g;
+    for (int l = 1; l <= D.NGHBACT; ++l) {
+        const int k = bnd::cell_index(D.GHBLIST(1, l));
+        const int i = bnd::cell_index(D.GHBLIST(2, l));
+        const int j = bnd::cell_index(D.GHBLIST(3, l));
+        if (G.IBOUND(j, i, k) <= 0) continue;
+        const float hb = D.GHBLIST(kHead, l);
+        const float c = D.GHBLIST(kCond, l);
+        G.HCOEF(j, i, k) -= c;
+        G.RSIDE(j, i, k) -= c * hb;
+    }
+}
+
+void GWF2GHB7BD(int KSTP, int KPER, int IGRID) {
+    SGWF2GHB7PNT(IGRID);
+    auto& G = *GLOBAL::g;
+    const auto& B = *GWFBASMODULE::g;
+    auto& D = *GWFGHBMODULE::g;
+    const int IOUT = G.IOUT;
+    const bnd::Save mode = bnd::saving_mode(D.IGHBBUD, B.ICBCFL);
+    const int naux = B.ISVAUX != 0 ? aux_count(D) : 0;
+    const std::string label = gwf2ghb7::kBudLabel;
+
+    double ratin = 0.0;
+    double ratout = 0.0;
+    bool header_done = false;
+
+    if (mode == bnd::Save::Compact) {
+        UBDSV4(KSTP, KPER, label, naux, aux_names(D), D.IGHBBUD, G.NUMCOL, G.NUMROW, G.NLAY, D.NGHBACT, IOUT, B.DELT,
+               B.TPERIOD, B.TOTIM);
+    }
+    G.BUFCEL.fill(0.0);
+    if (D.NGHBACT > 0) {
+        for (int l = 1; l <= D.NGHBACT; ++l) {
+            const int k = bnd::cell_index(D.GHBLIST(1, l));
+            const int i = bnd::cell_index(D.GHBLIST(2, l));
+            const int j = bnd::cell_index(D.GHBLIST(3, l));
+            float q = 0.0f;
+            if (G.IBOUND(j, i, k) > 0) {
+                const float hb = D.GHBLIST(kHead, l);
+                const float c = D.GHBLIST(kCond, l);
+                const double qd = static_cast<double>(c * hb) - static_cast<double>(c) * G.HNEW(j, i, k);
+                q = static_cast<float>(qd);
+                if (q >= 0.0f) {
+                    ratin += qd;
+                } else {
+                    ratout -= qd;
+                }
+                if (mode == bnd::Save::List) {
+                    if (!header_done) {
+                        bnd::rate_header(IOUT, label, KPER, KSTP);
+                        header_done = true;
+                    }
+                    out(IOUT, " BOUNDARY " + iw(l, 6) + bnd::cell_text(k, i, j) + "   RATE " + bnd::g15_6(q));
+                }
+                G.BUFCEL(j, i, k) += static_cast<double>(q);
+            }
+            if (mode == bnd::Save::Compact) {
+                UBDSVB(D.IGHBBUD, G.NUMCOL, G.NUMROW, j, i, k, q,
+                       std::span<const float>(&D.GHBLIST(1, l), static_cast<std::size_t>(D.NGHBCOL)), naux, kFirstAux);
+            }
+            D.GHBLIST(D.NGHBCOL, l) = q;
+        }
+        if (mode == bnd::Save::Full) {
+            UBUDSV(KSTP, KPER, label, D.IGHBBUD, std::span<const double>(G.BUFCEL.data(),
+                                                                        static_cast<std::size_t>(G.BUFCEL.size())),
+                   G.NUMCOL, G.NUMROW, G.NLAY, IOUT);
+        }
+    }
+
+    bnd::budget_entry(label, ratin, ratout);
+}

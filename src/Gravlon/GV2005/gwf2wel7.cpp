@@ -1,0 +1,252 @@
+// Well package: header, options and parameter definitions, stress-period
+// lists, formulation, budget and the per-grid records.
+#include "gwf2wel7.hpp"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <string>
+
+#include "gwf2areal7_internal.hpp"
+#include "gwf2bas7zor.hpp"
+#include "gwf2bnd_list.hpp"
+#include "parutl7.hpp"
+#include "utl7.hpp"
+#include "utl7_list.hpp"
+#include "vuv7mpiutl.hpp"
+
+namespace gwf2wel7 {
+const char* const kBudLabel = "           WELLS";
+}  // namespace gwf2wel7
+
+namespace {
+
+using GWFWELMODULE::GWFWELMODULE_DATA;
+using bnd::iw;
+using gwf2areal7::lst;
+
+bnd::GridRecords<GWFWELMODULE_DATA> records;
+
+const std::string kPeriodLabel = "WELL NO.  LAYER   ROW   COL   STRESS RATE";
+const std::string kParamLabel = "WELL NO.  LAYER   ROW   COL   STRESS FACTOR";
+
+// Values of a well: 1-3 the cell, 4 the rate, 5.. the auxiliary values, the
+// last one the rate of the last budget.
+constexpr int kRate = 4;
+constexpr int kFirstAux = 5;
+
+int aux_count(const GWFWELMODULE_DATA& D) { return D.NWELCOL - 5; }
+
+std::span<const std::string> aux_names(const GWFWELMODULE_DATA& D) {
+    return std::span<const std::string>(D.WELAUXNAM.data(), D.WELAUXNAM.size());
+}
+
+}  // namespace
+
+void SGWF2WEL7PSV(int IGRID) { records.save(IGRID, GWFWELMODULE::g); }
+
+void SGWF2WEL7PNT(int IGRID) { records.point(IGRID, GWFWELMODULE::g); }
+
+void GWF2WEL7DA(int IGRID) {
+    SGWF2WEL7PNT(IGRID);
+    records.release(IGRID, GWFWELMODULE::g);
+}
+
+void GWF2WEL7AR(int& IUNITWEL, int IGRID) {
+    const int IN = IUNITWEL;
+    const auto& G = *GLOBAL::g;
+    const int IOUT = G.IOUT;
+    auto& D = *records.fresh(IGRID, GWFWELMODULE::g);
+    D.NWELACT = 0;
+    D.NWELLST = 0;
+    D.IWSUBCOL = 0;
+
+    lst(IOUT, "");
+    lst(IOUT, " WEL -- WELL PACKAGE, VERSION 7, INPUT READ FROM UNIT " + iw(IN, 4));
+
+    std::string line(gwf2areal7::kLine, ' ');
+    URDCOM(IN, IOUT, line);
+    int mxpw = 0;
+    UPARLSTAL(IN, IOUT, line, D.NWELPAR, mxpw);
+
+    std::array<int, 2> head{0, 0};
+    const int lloc = bnd::read_leading_ints(line, head, G.IFREE, IOUT, IN);
+    const int MXACTW = head[0];
+    D.IWELBUD = head[1];
+    lst(IOUT, " MAXIMUM OF " + iw(MXACTW, 6) + " ACTIVE WELLS AT ONE TIME");
+    if (D.IWELBUD < 0) lst(IOUT, " CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL NOT 0");
+    if (D.IWELBUD > 0) lst(IOUT, " CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT " + iw(D.IWELBUD, 4));
+
+    D.WELAUXNAM = bnd::blank_aux_names();
+    D.IWELPRT = 1;
+    std::string wsubsys;
+    bnd::OptionWords words;
+    words.aux_message = "AUXILIARY WELL VARIABLE: ";
+    words.noprint_message = "LISTS OF WELL CELLS WILL NOT BE PRINTED";
+    words.own = [&](const std::string& word, std::string& ln, int& col) {
+        if (word != "WSUBSYS") return false;
+        wsubsys = bnd::next_name(ln, col, IOUT, IN);
+        return true;
+    };
+    const bnd::OptionResult opts = bnd::read_options(line, lloc, IOUT, IN, words, D.WELAUXNAM);
+    if (opts.noprint) D.IWELPRT = 0;
+
+    if (!wsubsys.empty()) {
+        const int i = bnd::find_aux(D.WELAUXNAM, opts.naux, wsubsys);
+        if (i == 0) {
+            lst(IOUT, " ERROR WSUBSYS variable " + bnd::field(wsubsys, bnd::kNameLen) +
+                          " not defined as an auxiliary variable.");
+            gwf2areal7::stop_run();
+        }
+        lst(IOUT, " WSUBSYS variabel " + bnd::field(wsubsys, bnd::kNameLen) + " used for sub-system indices.");
+        D.IWSUBCOL = i + 4;
+    }
+
+    if (MXACTW < 1) {
+        lst(IOUT, " Deactivating the Well Package because MXACTW=0");
+        IUNITWEL = 0;
+    }
+    // A switched-off package still reads its parameter definitions, so that
+    // parameters named in the parameter-value file are known; their slots
+    // then start at 1, inside the list.
+    const int mxact = std::max(MXACTW, 0);
+    D.NWELCOL = opts.naux + 5;
+    D.IWELPAR1 = mxact + 1;
+    D.NWELCAP = mxact + mxpw;
+    D.WELLIST.allocate(D.NWELCOL, D.NWELCAP);
+
+    lst(IOUT, "");
+    lst(IOUT, "");
+    lst(IOUT, " " + iw(D.NWELPAR, 5) + " Well parameters");
+
+    int lstsum = D.IWELPAR1;
+    for (int k = 1; k <= D.NWELPAR; ++k) {
+        int lstbeg = lstsum;
+        int ip = 0;
+        int numinst = 0;
+        UPARLSTRP(lstsum, D.NWELCAP, IN, IOUT, ip, "WEL", "Q", 1, numinst);
+        const int nlst = lstsum - lstbeg;
+        const int ninst = std::max(numinst, 1);
+        const int per_inst = nlst / ninst;
+        for (int inst = 1; inst <= ninst; ++inst) {
+            if (numinst > 0) UINSRP(inst, IN, IOUT, ip, D.IWELPRT);
+            int n = per_inst;
+            ULSTRD(n, D.WELLIST, lstbeg, D.NWELCOL, lstbeg + per_inst - 1, 1, IN, IOUT, kParamLabel, aux_names(D),
+                   opts.naux, G.IFREE, G.NUMCOL, G.NUMROW, G.NLAY, kRate, kRate, D.IWELPRT, D.WELSUBID);
+            lstbeg += per_inst;
+        }
+    }
+
+    SGWF2WEL7PSV(IGRID);
+}
+
+void GWF2WEL7RP(int IN, int IGRID) {
+    SGWF2WEL7PNT(IGRID);
+    const auto& G = *GLOBAL::g;
+    auto& D = *GWFWELMODULE::g;
+    const int IOUT = G.IOUT;
+    const int MXACTW = D.IWELPAR1 - 1;
+
+    int nlstper = 0;
+    int nparper = 0;
+    bnd::read_period_counts(IN, G.IFREE, D.NWELPAR > 0, true, nlstper, nparper);
+    const int iouts = D.IWELPRT == 0 ? -IOUT : IOUT;
+    const int naux = aux_count(D);
+
+    if (nlstper < 0) {
+        lst(IOUT, "");
+        lst(IOUT, " REUSING NON-PARAMETER WELLS FROM LAST STRESS PERIOD");
+        // HOOK(state save): STS2NODATA(IN) goes here.
+    } else {
+        D.NWELLST = nlstper;
+        // HOOK(state save): STS2DATA(IN) goes here.
+    }
+
+    if (nlstper > 0) {
+        if (D.NWELLST > MXACTW) {
+            lst(IOUT, "");
+            lst(IOUT, " THE NUMBER OF ACTIVE WELLS (" + iw(D.NWELLST, 6) + ") IS GREATER THAN MXACTW(" +
+                          iw(MXACTW, 6) + ")");
+            gwf2areal7::stop_run();
+        }
+        ULSTRD(D.NWELLST, D.WELLIST, 1, D.NWELCOL, MXACTW, 1, IN, IOUT, kPeriodLabel, aux_names(D), naux, G.IFREE,
+               G.NUMCOL, G.NUMROW, G.NLAY, kRate, kRate, D.IWELPRT, D.WELSUBID);
+        // HOOK(estimation): PEST1ALPHA_LIST("QR", NWELLST, WELLIST, NWELCOL, NWELCAP, IWSUBCOL, 0, IOUT)
+        // goes here; it scales only newly read wells.
+    }
+
+    D.NWELACT = D.NWELLST;
+    PRESET("Q");
+    for (int n = 1; n <= nparper; ++n) {
+        UPARLSTSUB(IN, "WEL", iouts, "Q", D.WELLIST, D.NWELCOL, D.NWELCAP, D.NWELCOL - 1, MXACTW, D.NWELACT, kRate,
+                   kRate, kParamLabel, aux_names(D), naux);
+    }
+
+    lst(IOUT, "");
+    lst(IOUT, " " + iw(D.NWELACT, 6) + (D.NWELACT == 1 ? " WELL " : " WELLS"));
+    SGWF2WEL7PSV(IGRID);
+}
+
+void GWF2WEL7FM(int IGRID) {
+    SGWF2WEL7PNT(IGRID);
+    auto& G = *GLOBAL::g;
+    const auto& D = *GWFWELMODULE::g;
+    for (int l = 1; l <= D.NWELACT; ++l) {
+        const int k = bnd::cell_index(D.WELLIST(1, l));
+        const int i = bnd::cell_index(D.WELLIST(2, l));
+        const int j = bnd::cell_index(D.WELLIST(3, l));
+        if (G.IBOUND(j, i, k) > 0) G.RSIDE(j, i, k) -= D.WELLIST(kRate, l);
+    }
+}
+
+void GWF2WEL7BD(int KSTP, int KPER, int IGRID) {
+    SGWF2WEL7PNT(IGRID);
+    auto& G = *GLOBAL::g;
+    const auto& B = *GWFBASMODULE::g;
+    auto& D = *GWFWELMODULE::g;
+    const std::string label = gwf2wel7::kBudLabel;
+    const bnd::Save mode = bnd::saving_mode(D.IWELBUD, B.ICBCFL);
+    const int naux_saved = B.ISVAUX != 0 ? aux_count(D) : 0;
+
+    if (mode == bnd::Save::Compact) {
+        UBDSV4(KSTP, KPER, label, naux_saved, aux_names(D), D.IWELBUD, G.NUMCOL, G.NUMROW, G.NLAY, D.NWELACT, G.IOUT,
+               B.DELT, B.TPERIOD, B.TOTIM);
+    }
+    G.BUFCEL.fill(0.0);
+    double ratin = 0.0;
+    double ratout = 0.0;
+    bool header = false;
+    for (int l = 1; l <= D.NWELACT; ++l) {
+        const int k = bnd::cell_index(D.WELLIST(1, l));
+        const int i = bnd::cell_index(D.WELLIST(2, l));
+        const int j = bnd::cell_index(D.WELLIST(3, l));
+        float q = 0.0f;
+        if (G.IBOUND(j, i, k) > 0) {
+            q = D.WELLIST(kRate, l);
+            if (mode == bnd::Save::List) {
+                if (!header) {
+                    bnd::rate_header(G.IOUT, label, KPER, KSTP);
+                    header = true;
+                }
+                lst(G.IOUT, " WELL " + iw(l, 6) + bnd::cell_text(k, i, j) + "   RATE " + bnd::g15_6(q));
+            }
+            G.BUFCEL(j, i, k) += static_cast<double>(q);
+            if (q >= 0.0f) {
+                ratin += q;
+            } else {
+                ratout -= q;
+            }
+        }
+        if (mode == bnd::Save::Compact) {
+            UBDSVB(D.IWELBUD, G.NUMCOL, G.NUMROW, j, i, k, q,
+                   std::span<const float>(&D.WELLIST(1, l), static_cast<std::size_t>(D.NWELCOL)), naux_saved,
+                   kFirstAux);
+        }
+        D.WELLIST(D.NWELCOL, l) = q;
+    }
+    if (mode == bnd::Save::Full && D.NWELACT > 0) {
+        UBUDSV(KSTP, KPER, label, D.IWELBUD, std::span<const double>(G.BUFCEL.data(), static_cast<std::size_t>(G.BUFCEL.size())),
+               G.NUMCOL, G.NUMROW, G.NLAY, G.IOUT);
+    }
+    bnd::budget_entry(label, ratin, ratout);
+}

@@ -1,0 +1,708 @@
+// Array and list parameters: definitions from package files, their
+// activation in stress periods, and the arrays and list entries they build.
+#include "parutl7.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "gwf2bas7zor.hpp"
+#include "utl7.hpp"
+#include "utl7_list.hpp"
+#include "utl7_list_internal.hpp"
+#include "vesk_stop.hpp"
+
+using namespace utl7_list::detail;
+
+namespace {
+
+using PARAMMODULE::MXCLST;
+using PARAMMODULE::MXINST;
+using PARAMMODULE::MXPAR;
+
+PARAMMODULE::PARAMMODULE_DATA& params() {
+    if (PARAMMODULE::g == nullptr) vesk::stop(1, "Program error: parameter tables used before the grid exists");
+    return *PARAMMODULE::g;
+}
+
+// Names compare in upper case over their first 10 characters.
+std::string name_key(std::string_view name) { return CFN_UPCASE(vuv7mpiutl::field(name, 10)); }
+// Types compare over 4 characters, the shorter one extended with blanks.
+std::string type_key(std::string_view type) { return vuv7mpiutl::field(type, 4); }
+bool is_blank(std::string_view s) { return trim_right(s).empty(); }
+std::string trimmed(std::string_view s) { return std::string(trim_right(s)); }
+
+// Slot of the parameter named name among 1..NPARDEF, 0 when none. The
+// search ends at the first blank slot, as slots fill without gaps.
+int find_param(const std::string& name) {
+    auto& P = params();
+    const std::string key = name_key(name);
+    for (int ip = 1; ip <= P.NPARDEF; ++ip) {
+        if (is_blank(P.PNAME(ip))) break;
+        if (name_key(P.PNAME(ip)) == key) return ip;
+    }
+    return 0;
+}
+
+// Slot of a parameter being defined: the slot of that name, or the first
+// free slot, which receives the name and the value. Returns the slot and
+// whether the name was there already; 0 when the table is full.
+int enter_param(const std::string& name, float value, bool& existed) {
+    auto& P = params();
+    const std::string key = name_key(name);
+    existed = false;
+    int slot = P.NPARDEF + 1;
+    for (int ip = 1; ip <= P.NPARDEF; ++ip) {
+        if (is_blank(P.PNAME(ip))) {
+            slot = ip;
+            break;
+        }
+        if (name_key(P.PNAME(ip)) == key) {
+            existed = true;
+            return ip;
+        }
+    }
+    if (slot > MXPAR) return 0;
+    P.reserve_params(slot);
+    P.PNAME(slot) = vuv7mpiutl::field(name, 10);
+    P.PVALUE(slot) = value;
+    P.NPARDEF += 1;
+    return slot;
+}
+
+void value_lines(int iout, float read, float used) {
+    out(iout, edit("(1X,'Parameter value from package file is: ',1PG13.5)", {read}));
+    if (used != read) {
+        out(iout, edit("(1X,'This value has been changed to:',7X,1PG13.5,', as read from')", {used}));
+        out(iout, " the Parameter Value file");
+    }
+}
+
+[[noreturn]] void numinst_error(int iout, const std::string& name, const std::string& type, const char* routine) {
+    out(iout, "");
+    out(iout, " *** ERROR: NUMINST SPECIFIED LESS THAN 1 FOR PARAMETER \"" + trimmed(name) + "\"");
+    out(iout, std::string(12, ' ') + "OF TYPE \"" + trimmed(type) + "\" -- STOP EXECUTION (" + routine + ")");
+    USTOP(" ");
+}
+
+void check_instance_room(int iout) {
+    const int next = params().INSTNXT;
+    if (next <= MXINST + 1) return;
+    out(iout, " EXCEEDED THE MAXIMUM NUMBER OF INSTANCES:");
+    out(iout, " " + iw(next - 1, 5) + " instances have been specified");
+    out(iout, " The maximum number of instances is" + iw(MXINST, 5));
+    USTOP(" ");
+}
+
+[[noreturn]] void type_conflict(int iout, const std::string& name, int ip, const std::string& pack,
+                                const std::string& ptyp) {
+    out(iout, " Parameter type conflict:");
+    out(iout, " Named parameter:" + trimmed(name) + " was defined as type:" + params().PTYPE(ip));
+    out(iout, " However, this parameter is used in the " + pack + " file, so it should be type:" + ptyp);
+    USTOP(" ");
+}
+
+[[noreturn]] void blank_name(int iout, const std::string& pack) {
+    out_list(iout, {" Blank parameter name in the ", pack, " file."});
+    USTOP(" ");
+}
+
+// Instance of parameter ip named by the next word of w, after the checks of
+// a stress-period parameter line. Prints the instance line.
+int select_instance(Words& w, int iout, const std::string& pack, const std::string& name, int ip) {
+    auto& P = params();
+    const std::string inst = vuv7mpiutl::field(w.next(0), 10);
+    if (is_blank(inst)) {
+        out(iout, "");
+        out(iout, " Blank instance name in the " + pack + " file for parameter " + trimmed(name));
+        USTOP(" ");
+    }
+    out(iout, "   Instance:  " + trimmed(inst));
+    const int first = P.IPLIST(4, ip);
+    const int k = P.IPLIST(3, ip);
+    const std::string key = name_key(inst);
+    for (int i = 1; i <= k; ++i) {
+        if (name_key(P.INSTNM(first + i - 1)) == key) return i;
+    }
+    out(iout, "");
+    out(iout, " The " + pack + " file specifies undefined instance \"" + trimmed(key) + "\" for parameter " +
+                  trimmed(name));
+    USTOP(" ");
+}
+
+[[noreturn]] void already_active(int iout, const std::string& name, const char* routine) {
+    out(iout, "");
+    out(iout, " *** ERROR: PARAMETER \"" + trimmed(name) + "\" HAS ALREADY BEEN ACTIVATED THIS STRESS PERIOD");
+    out(iout, std::string(" -- STOP EXECUTION (") + routine + ")");
+    USTOP(" ");
+}
+
+// The name of instance i of parameter ip from the next line of in: stored,
+// echoed when print is set, and checked against the earlier instances.
+void instance_line(int i, int in, int iout, int ip, bool print) {
+    auto& P = params();
+    std::string line;
+    read_line(in, line);
+    Words w{line, iout, in};
+    const std::string name = vuv7mpiutl::field(w.next(0), 10);
+    const int first = P.IPLIST(4, ip);
+    const int slot = first + i - 1;
+    P.reserve_instances(slot);
+    P.INSTNM(slot) = name;
+    if (print) {
+        out(iout, "");
+        out(iout, "   INSTANCE:  " + trimmed(name));
+    }
+    const std::string key = name_key(name);
+    for (int j = 1; j < i; ++j) {
+        if (name_key(P.INSTNM(first + j - 1)) != key) continue;
+        out(iout, "");
+        out(iout, " *** ERROR: \"" + trimmed(P.INSTNM(first + j - 1)) +
+                      "\" IS A DUPLICATE INSTANCE NAME FOR THIS PARAMETER");
+        out(iout, " -- STOP EXECUTION (UINSRP)");
+        USTOP(" ");
+    }
+}
+
+// Index of name among the first n names of table (upper case, 10
+// characters), 0 when none.
+int find_array(const vesk::Array<std::string, 1>& table, int n, const std::string& name) {
+    const std::string key = name_key(name);
+    for (int m = 1; m <= n; ++m) {
+        if (name_key(table(m)) == key) return m;
+    }
+    return 0;
+}
+
+// Reads and enters one cluster line as cluster e.
+void cluster_line(int in, int iout, int e, int ilflg) {
+    auto& P = params();
+    std::string line;
+    read_line(in, line);
+    Words w{line, iout, in};
+    P.ICLSTR(1, e) = ilflg != 0 ? w.next_int() : 0;
+    const std::string mlt = w.next(0);
+    const std::string zon = w.next(0);
+    // Zone numbers end at the first 0; a word that is no integer, and the end
+    // of the line, read as 0 without a message.
+    Words zw{line, -1, in, w.icol};
+    P.ICLSTR(4, e) = 14;
+    for (int row = 5; row <= 14; ++row) {
+        const int z = zw.next_int();
+        P.ICLSTR(row, e) = z;
+        if (z == 0) {
+            P.ICLSTR(4, e) = row - 1;
+            break;
+        }
+    }
+    const std::string lead(16, ' ');
+    if (ilflg != 0) {
+        out(iout, lead + "LAYER: " + iw(P.ICLSTR(1, e), 3) + "    MULTIPLIER ARRAY: " + mlt + "    ZONE ARRAY: " + zon);
+    } else {
+        out(iout, lead + "MULTIPLIER ARRAY: " + mlt + "    ZONE ARRAY: " + zon);
+    }
+
+    if (CFN_UPCASE(mlt) == "NONE") {
+        P.ICLSTR(2, e) = 0;
+    } else {
+        P.ICLSTR(2, e) = find_array(P.MLTNMS, P.NMULT, mlt);
+        if (P.ICLSTR(2, e) == 0) {
+            out(iout, " Multiplier array has not been defined");
+            USTOP(" ");
+        }
+    }
+
+    if (CFN_UPCASE(zon) == "ALL") {
+        P.ICLSTR(3, e) = 0;
+        return;
+    }
+    if (P.ICLSTR(4, e) == 4) {
+        out(iout, " There were no zone values specified in the cluster");
+        out(iout, " At least one zone must be specified");
+        USTOP(" ");
+    }
+    std::string zones = " " + std::string("               ZONE VALUES:");
+    for (int row = 5; row <= P.ICLSTR(4, e); ++row) zones += iw(P.ICLSTR(row, e), 5);
+    out(iout, zones);
+    P.ICLSTR(3, e) = find_array(P.ZONNMS, P.NZONE, zon);
+    if (P.ICLSTR(3, e) == 0) {
+        out(iout, " Zone array has not been defined");
+        USTOP(" ");
+    }
+}
+
+// The clusters of parameter ip that build an array: all of them, or with two
+// or more instances those of the active instance (none while no instance is
+// active).
+void cluster_range(int ip, int& first, int& last) {
+    auto& P = params();
+    first = P.IPLIST(1, ip);
+    last = P.IPLIST(2, ip);
+    const int k = P.IPLIST(3, ip);
+    if (k < 2) return;
+    const int c = (last - first + 1) / k;
+    const int inst = P.IPACTV(ip);
+    if (inst < 1 || inst > k) {
+        last = first - 1;
+        return;
+    }
+    first += (inst - 1) * c;
+    last = first + c - 1;
+}
+
+// Layer m of a (NCOL, NROW, n) array of the parameter tables as one span of
+// ncol * nrow values.
+template <class T>
+std::span<const T> table_layer(const vesk::Array<T, 3>& a, int m, int ncol, int nrow, const char* what) {
+    const std::span<const T> s = utl7::layer(a, m);
+    if (static_cast<long long>(s.size()) < static_cast<long long>(ncol) * nrow) {
+        vesk::stop(1, std::string("Program error: ") + what + " array smaller than the layer array");
+    }
+    return s;
+}
+
+// What a cluster adds to the cells of a layer array: every cell for zone
+// index 0, else once per listed zone number equal to the cell's zone.
+template <class Add>
+void for_cluster_cells(int e, int ncell, Add&& add, int ncol, int nrow) {
+    auto& P = params();
+    const int zi = P.ICLSTR(3, e);
+    if (zi == 0) {
+        for (int c = 0; c < ncell; ++c) add(c);
+        return;
+    }
+    const std::span<const int> zone = table_layer(P.IZONES, zi, ncol, nrow, "zone");
+    const int last = P.ICLSTR(4, e);
+    for (int c = 0; c < ncell; ++c) {
+        const int zc = zone[static_cast<std::size_t>(c)];
+        for (int row = 5; row <= last; ++row) {
+            if (zc == P.ICLSTR(row, e)) add(c);
+        }
+    }
+}
+
+// A parameter named on a stress-period line: its slot, the instance
+// selected (1 without instances) and the name as written.
+struct Activation {
+    int ip = 0;
+    int inst = 1;
+    std::string name;
+};
+
+// Reads the name (and instance) from w, checks them, and activates the
+// parameter.
+Activation activate(Words& w, int iout, const std::string& pack, const std::string& ptyp, const char* routine,
+                    bool blank_line_before) {
+    auto& P = params();
+    Activation a;
+    a.name = w.next(0);
+    if (blank_line_before) out(iout, "");
+    out(iout, " Parameter:  " + a.name);
+    if (w.blank()) blank_name(iout, pack);
+    a.ip = find_param(a.name);
+    if (a.ip == 0) {
+        out_list(iout, {" The ", pack, " file specifies an undefined parameter:", " ", a.name});
+        USTOP(" ");
+    }
+    if (type_key(P.PTYPE(a.ip)) != type_key(ptyp)) type_conflict(iout, a.name, a.ip, pack, ptyp);
+    if (P.IPLIST(3, a.ip) >= 1) a.inst = select_instance(w, iout, pack, a.name, a.ip);
+    if (P.IPACTV(a.ip) > 0) already_active(iout, a.name, routine);
+    P.IPACTV(a.ip) = a.inst;
+    return a;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- array parameters
+
+void UPARARRAL(int IN, int IOUT, std::string& LINE, int& NP) {
+    if (IN > 0) {
+        NP = 0;
+        Words w{LINE, IOUT, IN};
+        if (w.next(1) == "PARAMETER") {
+            NP = w.next_int();
+            const std::size_t len = LINE.empty() ? kLine : LINE.size();
+            read_line(IN, LINE);
+            LINE = vuv7mpiutl::field(LINE, len);
+        }
+    }
+    if (NP > 0) {
+        out(IOUT, " " + iw_min(NP, 5) + " Named Parameters     ");
+    } else {
+        NP = 0;
+        out(IOUT, " No named parameters");
+    }
+}
+
+void UPARARRRP(int IN, int IOUT, int& NP, int ILFLG, std::string& PTYP, int IDEFN, int INSTOK, int IACT) {
+    auto& P = params();
+    std::string line;
+    read_line(IN, line);
+    Words w{line, IOUT, IN};
+    const std::string name = w.next(0);
+    PTYP = type_key(w.next(1));
+    const float value = w.next_real();
+
+    bool existed = false;
+    const int n = enter_param(name, value, existed);
+    if (n == 0) {
+        out(IOUT, " The number of parameters has exceeded the maximum");
+        USTOP(" ");
+    }
+    NP = n;
+    if (existed && !is_blank(P.PTYPE(n)) && IDEFN == 1) {
+        out(IOUT, " Duplicate parameter name: " + CFN_UPCASE(trimmed(name)));
+        USTOP(" ");
+    }
+    P.PTYPE(n) = PTYP;
+
+    const int nclu = w.next_int();
+    if (nclu < 1) {
+        out(IOUT, " ERROR:  DEFINITION FOR PARAMETER \"" + trimmed(name) + "\" INCLUDES NO CLUSTERS");
+        out(IOUT, "   -- STOP EXECUTION (UPARARRRP)");
+        USTOP(" ");
+    }
+
+    int k = 0;
+    if (IDEFN == 1) {
+        if (INSTOK >= 1 && w.next(1) == "INSTANCES") {
+            k = w.next_int();
+            if (k < 1) numinst_error(IOUT, name, PTYP, "UPARARRRP");
+        }
+        const long long last = static_cast<long long>(P.NCLUSED) + static_cast<long long>(std::max(k, 1)) * nclu;
+        P.IPLIST(1, n) = P.NCLUSED + 1;
+        P.IPLIST(2, n) = static_cast<int>(std::min<long long>(last, 2147483647LL));
+        P.IPLIST(3, n) = k;
+        P.IPLIST(4, n) = P.INSTNXT;
+        if (last > MXCLST) {
+            out(IOUT, " " + iw_min(P.IPLIST(2, n), 5) + " CLUSTERS WERE SPECIFIED, BUT THERE IS SPACE FOR ONLY" +
+                          iw_min(MXCLST, 5));
+            out_list(IOUT, {n, nclu});
+            out(IOUT, " " + P.PNAME(n));
+            for (int ip = 1; ip <= P.NPARDEF; ++ip) {
+                out(IOUT, iw(P.IPLIST(1, ip), 10) + iw(P.IPLIST(2, ip), 10) + iw(P.IPLIST(3, ip), 10) +
+                              iw(P.IPLIST(4, ip), 10));
+            }
+            USTOP(" ");
+        }
+        P.NCLUSED = static_cast<int>(last);
+        P.INSTNXT += k;
+        P.reserve_clusters(P.NCLUSED);
+
+        out(IOUT, "");
+        out(IOUT, " PARAMETER NAME:" + vuv7mpiutl::field(name, 10) + "   TYPE:" + PTYP + "   CLUSTERS:" +
+                      iw_min(nclu, 4));
+        value_lines(IOUT, value, P.PVALUE(n));
+        if (k >= 1) {
+            out(IOUT, "   NUMBER OF INSTANCES: " + iw_min(k, 4));
+            check_instance_room(IOUT);
+        }
+    } else {
+        k = P.IPLIST(3, n);
+    }
+    P.IPACTV(n) = IACT;
+
+    const int ninst = std::max(k, 1);
+    int e = P.IPLIST(1, n);
+    for (int i = 1; i <= ninst; ++i) {
+        if (k >= 1) instance_line(i, IN, IOUT, n, IDEFN == 1);
+        for (int c = 1; c <= nclu; ++c, ++e) {
+            if (IDEFN == 1) {
+                cluster_line(IN, IOUT, e, ILFLG);
+            } else {
+                std::string skip;
+                read_line(IN, skip);
+            }
+        }
+    }
+}
+
+void UINSRP(int I, int IN, int IOUT, int IP, int IPRT) { instance_line(I, IN, IOUT, IP, IPRT == 1); }
+
+void USUB2D(std::span<float> ZZ, int NCOL, int NROW, int IP, int ILAY, int INIT, int& NSUB) {
+    auto& P = params();
+    const int ncell = NCOL * NROW;
+    utl7::detail::require(ZZ.size(), ncell, "USUB2D");
+    if (INIT != 0) std::fill(ZZ.begin(), ZZ.begin() + ncell, 0.0f);
+    NSUB = 0;
+    int first = 0;
+    int last = 0;
+    cluster_range(IP, first, last);
+    const float v = P.PVALUE(IP);
+    for (int e = first; e <= last; ++e) {
+        if (P.ICLSTR(1, e) != ILAY) continue;
+        const int mi = P.ICLSTR(2, e);
+        if (mi == 0) {
+            for_cluster_cells(
+                e, ncell,
+                [&](int c) {
+                    ZZ[static_cast<std::size_t>(c)] += v;
+                    ++NSUB;
+                },
+                NCOL, NROW);
+        } else {
+            const std::span<const float> m = table_layer(P.RMULTS, mi, NCOL, NROW, "multiplier");
+            for_cluster_cells(
+                e, ncell,
+                [&](int c) {
+                    ZZ[static_cast<std::size_t>(c)] += v * m[static_cast<std::size_t>(c)];
+                    ++NSUB;
+                },
+                NCOL, NROW);
+        }
+    }
+}
+
+void UPARARRSUB1(std::span<float> ZZ, int NCOL, int NROW, int ILAY, const std::string& PTYP, int IOUT,
+                 const std::string& ANAME, int IPRN) {
+    auto& P = params();
+    out(IOUT, "");
+    out(IOUT, " " + ANAME + " is defined by the following parameters:");
+    const std::string type = type_key(PTYP);
+    bool first = true;
+    for (int ip = 1; ip <= P.NPARDEF; ++ip) {
+        if (is_blank(P.PNAME(ip))) break;
+        if (type_key(P.PTYPE(ip)) != type) continue;
+        int nsub = 0;
+        USUB2D(ZZ, NCOL, NROW, ip, ILAY, first ? 1 : 0, nsub);
+        first = false;
+        if (nsub > 0) out(IOUT, " " + P.PNAME(ip));
+    }
+    ULAPRWC(ZZ, NCOL, NROW, ILAY, IOUT, IPRN, ANAME);
+}
+
+void UPARARRSUB2(std::span<float> ZZ, int NCOL, int NROW, int ILAY, int NP, int IN, int IOUT,
+                 const std::string& PTYP, const std::string& ANAME, const std::string& PACK, int& IPRN) {
+    auto& P = params();
+    utl7::detail::require(ZZ.size(), static_cast<long long>(NCOL) * NROW, "UPARARRSUB2");
+    for (int np = 1; np <= NP; ++np) {
+        std::string line;
+        read_line(IN, line);
+        Words w{line, IOUT, IN};
+        const std::string name = w.next(0);
+        out(IOUT, " Parameter:  " + name);
+        if (w.blank()) blank_name(IOUT, PACK);
+        const int ip = find_param(name);
+        if (ip == 0) {
+            out(IOUT, " Error in " + PACK + " file:");
+            out(IOUT, " The above parameter must be defined prior to its use");
+            USTOP(" ");
+        }
+        if (type_key(P.PTYPE(ip)) != type_key(PTYP)) type_conflict(IOUT, name, ip, PACK, PTYP);
+        int inst = 1;
+        if (P.IPLIST(3, ip) >= 1) inst = select_instance(w, IOUT, PACK, name, ip);
+        if (P.IPACTV(ip) > 0) already_active(IOUT, name, "UPARARRSUB2");
+        P.IPACTV(ip) = inst;
+
+        if (np == 1) std::fill(ZZ.begin(), ZZ.begin() + static_cast<std::ptrdiff_t>(NCOL) * NROW, 0.0f);
+        int nsub = 0;
+        USUB2D(ZZ, NCOL, NROW, ip, ILAY, 0, nsub);
+
+        // An optional print code; "E" and a missing word keep the caller's.
+        Words pw{line, -1, IN, w.icol};
+        const int code = pw.next_int();
+        const std::string word = trimmed(pw.text());
+        if (!word.empty() && word != "E") IPRN = code;
+    }
+    ULAPRWC(ZZ, NCOL, NROW, ILAY, IOUT, IPRN, ANAME);
+}
+
+void UPARARRCK(std::span<double> BUFF, std::span<const int> IBOUND, int IOUT, int LAY, int NCOL, int NLAY,
+               int NROW, const std::string& PTYP) {
+    auto& P = params();
+    if (is_blank(PTYP)) {
+        out(IOUT, " ERROR: BLANK PARAMETER TYPE -- STOP EXECUTION (UPARARRCK)");
+        USTOP(" ");
+    }
+    const int ncell = NCOL * NROW;
+    utl7::detail::require(BUFF.size(), ncell, "UPARARRCK");
+    utl7::detail::require(IBOUND.size(), static_cast<long long>(ncell) * NLAY, "UPARARRCK");
+    std::fill(BUFF.begin(), BUFF.begin() + ncell, 0.0);
+    const std::string type = type_key(PTYP);
+    for (int ip = 1; ip <= P.NPARDEF; ++ip) {
+        if (type_key(P.PTYPE(ip)) != type) continue;
+        for (int e = P.IPLIST(1, ip); e <= P.IPLIST(2, ip); ++e) {
+            if (P.ICLSTR(1, e) != LAY) continue;
+            for_cluster_cells(
+                e, ncell, [&](int c) { BUFF[static_cast<std::size_t>(c)] += 1.0; }, NCOL, NROW);
+        }
+    }
+    const std::size_t base = static_cast<std::size_t>(LAY - 1) * static_cast<std::size_t>(ncell);
+    bool undefined = false;
+    for (int i = 1; i <= NROW; ++i) {
+        for (int j = 1; j <= NCOL; ++j) {
+            const std::size_t c = static_cast<std::size_t>((i - 1) * NCOL + (j - 1));
+            if (IBOUND[base + c] != 0 && BUFF[c] == 0.0) {
+                out(IOUT, " ROW: " + iw(i, 5) + ", COLUMN: " + iw(j, 5) + " IN LAYER " + iw(LAY, 3) +
+                              " NOT DEFINED FOR PARAMETER TYPE " + PTYP);
+                undefined = true;
+            }
+        }
+    }
+    if (undefined) {
+        out(IOUT, "");
+        out(IOUT, " PARAMETER DEFINITIONS INCOMPLETE -- STOP EXECUTION (UPARARRCK)");
+        USTOP(" ");
+    }
+}
+
+void UPARFIND(const std::string& PN, const std::string& PTYP, const std::string& PACK, int& IP, int IOUT) {
+    auto& P = params();
+    if (is_blank(PN)) blank_name(IOUT, PACK);
+    const int ip = find_param(PN);
+    if (ip == 0) {
+        out(IOUT, " Parameter for " + PACK + " Package has not been defined");
+        USTOP(" ");
+    }
+    if (type_key(P.PTYPE(ip)) != type_key(PTYP)) type_conflict(IOUT, PN, ip, PACK, PTYP);
+    IP = ip;
+}
+
+// ---------------------------------------------------------------- list parameters
+
+void UPARLSTAL(int IN, int IOUT, std::string& LINE, int& NP, int& MXL) {
+    NP = 0;
+    MXL = 0;
+    Words w{LINE, IOUT, IN};
+    if (w.next(1) != "PARAMETER") {
+        out(IOUT, " No named parameters");
+        return;
+    }
+    NP = std::max(w.next_int(), 0);
+    MXL = std::max(w.next_int(), 0);
+    out(IOUT, " " + iw(NP, 10) + " Named Parameters     " + iw(MXL, 10) + " List entries");
+    const std::size_t len = LINE.empty() ? kLine : LINE.size();
+    read_line(IN, LINE);
+    LINE = vuv7mpiutl::field(LINE, len);
+}
+
+void UPARLSTRP(int& LSTSUM, int MXLST, int IN, int IOUT, int& IP, const std::string& PACK,
+               const std::string& PTYPX, int IPF, int& NUMINST) {
+    auto& P = params();
+    std::string line;
+    read_line(IN, line);
+    Words w{line, IOUT, IN};
+    const std::string name = w.next(0);
+    const std::string ptyp = type_key(w.next(1));
+    const float value = w.next_real();
+    const int nent = w.next_int();
+    int k = 0;
+    if (w.next(1) == "INSTANCES") {
+        k = w.next_int();
+        if (k < 1) numinst_error(IOUT, name, ptyp, "UPARLSTRP");
+    }
+
+    bool existed = false;
+    const int n = enter_param(name, value, existed);
+    if (n == 0) {
+        out(IOUT, " Number of parameters exceeds MXPAR -- STOP EXECUTION");
+        USTOP(" ");
+    }
+    IP = n;
+    if (existed && !is_blank(P.PTYPE(n)) && IPF == 1) {
+        out(IOUT, " Duplicate parameter name: " + CFN_UPCASE(trimmed(name)));
+        USTOP(" ");
+    }
+
+    if (IPF == 1) {
+        P.PTYPE(n) = ptyp;
+        P.IPLIST(1, n) = LSTSUM;
+        LSTSUM += std::max(k, 1) * nent;
+        P.IPLIST(2, n) = LSTSUM - 1;
+        P.IPLIST(3, n) = k;
+        P.IPLIST(4, n) = P.INSTNXT;
+        P.INSTNXT += k;
+        out(IOUT, "");
+        out(IOUT, " PARAMETER NAME:" + vuv7mpiutl::field(name, 10) + "   TYPE:" + ptyp);
+        value_lines(IOUT, value, P.PVALUE(n));
+        out(IOUT, "   NUMBER OF ENTRIES: " + iw_min(nent, 6));
+        if (k > 0) out(IOUT, "   NUMBER OF INSTANCES: " + iw_min(k, 4));
+        if (MXLST < P.IPLIST(2, n)) {
+            out(IOUT, " EXCEEDED THE MAXIMUM NUMBER OF LIST ENTRIES:");
+            out(IOUT, " " + iw_min(P.IPLIST(2, n), 5) + " list entries have been specified");
+            out(IOUT, " The maximum number of list entries is" + iw_min(MXLST, 5));
+            USTOP(" ");
+        }
+        check_instance_room(IOUT);
+        if (type_key(ptyp) != type_key(PTYPX)) {
+            out(IOUT, " Parameter type must be:" + PTYPX + " in the " + PACK + " Package");
+            USTOP(" ");
+        }
+        if (nent < 1) {
+            out(IOUT, " ERROR:  DEFINITION FOR PARAMETER \"" + trimmed(name) + "\" INCLUDES NO CELLS");
+            out(IOUT, "   -- STOP EXECUTION (UPARLSTRP)");
+            USTOP(" ");
+        }
+    } else {
+        LSTSUM += P.IPLIST(2, n) - P.IPLIST(1, n) + 1;
+        k = P.IPLIST(3, n);
+    }
+    P.IPACTV(n) = 0;
+    NUMINST = k;
+}
+
+void UPARLSTSUB(int IN, const std::string& PACK, int IOUTU, const std::string& PTYP, vesk::Array<float, 2>& RLIST,
+                int LSTVL, int LSTDIM, int NREAD, int MXLST, int& NTOT, int IPVL1, int IPVL2,
+                const std::string& LABEL, std::span<const std::string> CAUX, int NAUX) {
+    auto& P = params();
+    const int iout = std::abs(IOUTU);
+    std::string line;
+    read_line(IN, line);
+    Words w{line, iout, IN};
+    const Activation a = activate(w, iout, PACK, PTYP, "UPARLSTSUB", true);
+
+    int n = P.IPLIST(2, a.ip) - P.IPLIST(1, a.ip) + 1;
+    if (P.IPLIST(3, a.ip) >= 1) n /= P.IPLIST(3, a.ip);
+    NTOT += n;
+    if (MXLST < NTOT) {
+        out(iout, "");
+        out(iout, " THE NUMBER OF ACTIVE LIST ENTRIES (" + iw_min(NTOT, 6) + ")");
+        out(iout, " IS GREATER THAN THE MAXIMUM ALLOWED (" + iw_min(MXLST, 6) + ")");
+        USTOP(" ");
+    }
+    if (NTOT > std::min<long long>(LSTDIM, RLIST.ubound(2)) || NREAD > std::min<long long>(LSTVL, RLIST.extent(1))) {
+        vesk::stop(1, "Program error in UPARLSTSUB: the list has no room for the parameter's entries");
+    }
+    if (IOUTU > 0) ULSTLB(iout, LABEL, CAUX, NAUX);
+
+    const int src0 = P.IPLIST(1, a.ip) + (a.inst - 1) * n;
+    const float pv = P.PVALUE(a.ip);
+    const std::string fmt = NREAD > 3 ? "(1X,I6,3I7," + std::to_string(NREAD - 3) + "G16.4)" : "(1X,I6,3I7)";
+    std::vector<fio::FValue> echo;
+    for (int j = 1; j <= n; ++j) {
+        const int src = src0 + j - 1;
+        const int dst = NTOT - n + j;
+        for (int f = 1; f <= NREAD; ++f) RLIST(f, dst) = RLIST(f, src);
+        for (int f = IPVL1; f <= IPVL2; ++f) RLIST(f, dst) *= pv;
+        if (IOUTU > 0) {
+            echo.clear();
+            echo.emplace_back(dst);
+            for (int f = 1; f <= 3; ++f) echo.emplace_back(static_cast<int>(RLIST(f, dst)));
+            for (int f = 4; f <= NREAD; ++f) echo.emplace_back(RLIST(f, dst));
+            out(iout, edit(fmt, echo));
+        }
+    }
+}
+
+void PRESET(const std::string& PTYP) {
+    auto& P = params();
+    const std::string type = type_key(PTYP);
+    for (int ip = 1; ip <= P.NPARDEF; ++ip) {
+        if (type_key(P.PTYPE(ip)) == type) P.IPACTV(ip) = 0;
+    }
+}
+
+void UPARLSTLOC(int IN, const std::string& PACK, int IOUT, const std::string& PTYP, int& IBEG, int& IEND,
+                float& PV) {
+    auto& P = params();
+    std::string line;
+    read_line(IN, line);
+    Words w{line, IOUT, IN};
+    const Activation a = activate(w, IOUT, PACK, PTYP, "UPARLSTLOC", false);
+    int n = P.IPLIST(2, a.ip) - P.IPLIST(1, a.ip) + 1;
+    if (P.IPLIST(3, a.ip) >= 1) n /= P.IPLIST(3, a.ip);
+    IBEG = P.IPLIST(1, a.ip) + (a.inst - 1) * n;
+    IEND = IBEG + n - 1;
+    PV = P.PVALUE(a.ip);
+}

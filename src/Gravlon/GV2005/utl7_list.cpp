@@ -1,0 +1,322 @@
+// List input of the boundary packages and the subsystem index over a list.
+#include "utl7_list.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gwf2bas7_util.hpp"
+#include "utl7.hpp"
+#include "utl7_list_internal.hpp"
+#include "vesk_stop.hpp"
+
+using namespace utl7_list::detail;
+
+namespace {
+
+constexpr int kUnit99 = utl7::kOpenCloseUnit;
+
+// Closes the OPEN/CLOSE file when the reader leaves, also by a stop, so that
+// unit 99 is free for the next list or array.
+struct CloseOnExit {
+    bool opened = false;
+    CloseOnExit() = default;
+    CloseOnExit(const CloseOnExit&) = delete;
+    CloseOnExit& operator=(const CloseOnExit&) = delete;
+    ~CloseOnExit() {
+        if (opened) fio::close(kUnit99);
+    }
+};
+
+// Cell of a free-form entry in this process's part of the grid, with column
+// and row made local. A serial run owns every cell. The partition tables
+// belong to the MPI partitioning layer, which this build does not have: a
+// parallel run stops here rather than keep entries of other processes.
+bool own_cell(int& /*j*/, int& /*i*/) {
+    if (gwf2bas7_util::parallel_run()) gwf2bas7_util::partition_unavailable("list input (VUV7MPITRN)");
+    return true;
+}
+
+// The caller's arrays must hold what the arguments promise; a mismatch is a
+// program error, not an input error.
+void check_arguments(const vesk::Array<float, 2>& rlist, int lstbeg, int ldim, int mxlist, int ial,
+                     std::size_t ncaux, int naux) {
+    std::string why;
+    if (!rlist.allocated()) {
+        why = "the list is not allocated";
+    } else if (ldim > rlist.extent(1)) {
+        why = "values per entry " + std::to_string(ldim) + " exceed the list's " + std::to_string(rlist.extent(1));
+    } else if (mxlist > rlist.ubound(2)) {
+        why = "last slot " + std::to_string(mxlist) + " beyond the list's " + std::to_string(rlist.ubound(2));
+    } else if (lstbeg < 1) {
+        why = "first slot " + std::to_string(lstbeg);
+    } else if (naux < 0 || static_cast<std::size_t>(naux) > ncaux) {
+        why = std::to_string(naux) + " auxiliary values but " + std::to_string(ncaux) + " names";
+    } else if (ldim - ial - naux < 3) {
+        why = "an entry reads fewer than layer, row and column";
+    }
+    if (!why.empty()) vesk::stop(1, "Program error in ULSTRD: " + why);
+}
+
+bool is_rfct(const std::string& name) { return trim_right(vuv7mpiutl::field(name, 16)) == "RFCT"; }
+
+// Derived list input belongs to the raster and point input layer, which is
+// not part of this build: stop with a message naming the file instead of
+// reading the block as entries.
+[[noreturn]] void gcd_unavailable(int in, int iout) {
+    const std::string msg = "FILE " + file_of(in) + ": derived list input (GCD) is not available";
+    out(iout, "");
+    out(iout, " " + msg);
+    USTOP(msg);
+}
+
+// The echo format of an entry: number, layer, row, column, the values read
+// and the RFCT flag.
+std::string echo_format(int nvalues) {
+    if (nvalues < 1) return "(1X,I6,I7,I7,I7,A1)";
+    char rep[16];
+    std::snprintf(rep, sizeof rep, "%03d", nvalues);
+    return std::string("(1X,I6,I7,I7,I7,") + rep + "G16.4,A1)";
+}
+
+[[noreturn]] void outside_grid(int iout, const char* what, int value, int entry, int in) {
+    out_list(iout, {what, value});
+    out(iout, " ENTRY " + std::to_string(entry) + " OF THE LIST READ FROM FILE " + file_of(in));
+    USTOP(" ");
+}
+
+}  // namespace
+
+void ULSTLB(int IOUT, const std::string& LABEL, std::span<const std::string> CAUX, int NAUX) {
+    std::string head = " " + LABEL + std::string(9, ' ');
+    for (int n = 0; n < NAUX && static_cast<std::size_t>(n) < CAUX.size(); ++n) {
+        head += vuv7mpiutl::field(CAUX[static_cast<std::size_t>(n)], 16);
+    }
+    out(IOUT, head);
+    out(IOUT, " " + std::string(head.size() - 1, '-'));
+}
+
+void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int MXLIST, int IAL, int INPACK,
+            int IOUT, const std::string& LABEL, std::span<const std::string> CAUX, int NAUX, int IFREFM, int NCOL,
+            int NROW, int NLAY, int ILOC1, int ILOC2, int IPRFLG, vesk::Array<int, 1>& ISUBS) {
+    ISUBS.deallocate();
+    if (NLIST == 0) return;
+    check_arguments(RLIST, LSTBEG, LDIM, MXLIST, IAL, CAUX.size(), NAUX);
+    const int nread = LDIM - IAL;     // fields filled per entry
+    const int nvals = nread - NAUX;   // fields before the auxiliary values
+
+    int in = INPACK;
+    CloseOnExit guard;
+    std::string line;
+    read_line(in, line);
+    {
+        Words w{line, IOUT, in};
+        const std::string first = w.next(1);
+        if (first == "EXTERNAL") {
+            in = w.next_int();
+            if (IPRFLG == 1) out(IOUT, " Reading list on unit " + iw(in, 4));
+            read_line(in, line);
+        } else if (first == "OPEN/CLOSE") {
+            const std::string fname = w.next(0);
+            in = kUnit99;
+            if (IPRFLG == 1) {
+                out(IOUT, "");
+                out(IOUT, " OPENING FILE ON UNIT " + iw(kUnit99, 4) + ":");
+                out(IOUT, " " + fname);
+            }
+            fio::OpenSpec spec;
+            spec.status = fio::Status::Old;
+            spec.action = fio::Action::Read;
+            const std::string name(trim_right(fname));
+            if (int e = fio::open(kUnit99, name, spec)) {
+                vesk::stop(2, "Error opening file " + name + ": " + fio::ios_text(e));
+            }
+            guard.opened = true;
+            read_line(in, line);
+        }
+    }
+
+    // The line in hand may carry SCD, GCD and SFAC, in that order.
+    bool have_line = true;
+    float sfac = 1.0f;
+    std::string key;
+    int after_key = 1;  // column after the keyword
+    {
+        Words w{line, IOUT, in};
+        key = w.next(1);
+        after_key = w.icol;
+    }
+    if (key == "SCD") {
+        out_list(IOUT, {" FILE IDENTIFIED AS SCD"});
+        fio::UnitRecordSource src(in);
+        std::int32_t count = 0;
+        std::string err;
+        if (int e = fio::read_list(src, {&count}, &err)) fio::fatal(in, err.empty() ? fio::ios_text(e) : err);
+        NLIST = count;
+        // An empty list may end its file right after the count.
+        have_line = read_line_or_eof(in, line);
+        if (!have_line && NLIST > 0) fio::fatal(in, fio::IOS_EOF);
+        // The line after the count is searched for GCD and SFAC from its own
+        // first word, so that SCD combines with a scale factor.
+        key = " ";
+        if (have_line) {
+            Words w{line, IOUT, in};
+            key = w.next(1);
+            after_key = w.icol;
+        }
+    }
+    if (key == "GCD") {
+        out_list(IOUT, {" DATA IDENTIFIED AS GCD"});
+        gcd_unavailable(in, IOUT);
+    }
+    if (key == "SFAC") {
+        Words w{line, IOUT, in};
+        w.icol = after_key;
+        w.next(0);
+        // A record without a factor leaves the list unscaled.
+        if (!w.blank()) {
+            w.icol = after_key;
+            sfac = w.next_real();
+        }
+        if (IPRFLG == 1) {
+            out(IOUT, edit("(1X,'LIST SCALING FACTOR=',1PG12.5)", {sfac}));
+            if (ILOC1 == ILOC2) {
+                out(IOUT, edit("(1X,'(THE SCALE FACTOR WAS APPLIED TO FIELD',I2,')')", {ILOC1}));
+            } else {
+                out(IOUT, edit("(1X,'(THE SCALE FACTOR WAS APPLIED TO FIELDS',I2,'-',I2,')')", {ILOC1, ILOC2}));
+            }
+        }
+        have_line = read_line_or_eof(in, line);
+        if (!have_line && NLIST > 0) fio::fatal(in, fio::IOS_EOF);
+    }
+
+    if (IPRFLG == 1) {
+        out(IOUT, "");
+        ULSTLB(IOUT, LABEL, CAUX, NAUX);
+    }
+    const std::string fmt = echo_format(nread - 3);
+    if (have_line) {
+        if (int e = fio::unit(in).backspace()) fio::fatal(in, e);
+    }
+
+    const fio::Format& fixed = fio::cached_format("(3I10,9F10.0)");
+    std::vector<float> vals(static_cast<std::size_t>(nread) + 1, 0.0f);  // fields 1..nread
+    std::vector<fio::FTarget> targets;
+    std::vector<fio::FValue> echo;
+    int n = LSTBEG;
+    for (int k = 1; k <= NLIST; ++k) {
+        read_line(in, line);
+        int lay = 0;
+        int row = 0;
+        int col = 0;
+        Words w{line, IOUT, in};
+        if (IFREFM != 0) {
+            lay = w.next_int();
+            row = w.next_int();
+            col = w.next_int();
+            if (!own_cell(col, row)) continue;
+            for (int f = 4; f <= nvals; ++f) vals[static_cast<std::size_t>(f)] = w.next_real();
+        } else {
+            targets.clear();
+            targets.emplace_back(&lay);
+            targets.emplace_back(&row);
+            targets.emplace_back(&col);
+            for (int f = 4; f <= nvals; ++f) {
+                vals[static_cast<std::size_t>(f)] = 0.0f;
+                targets.emplace_back(&vals[static_cast<std::size_t>(f)]);
+            }
+            std::string err;
+            if (int e = fio::read_formatted(line, fixed, targets, &err)) {
+                fio::fatal(in, err.empty() ? fio::ios_text(e) : err);
+            }
+            w.icol = 10 * nvals + 1;
+        }
+        for (int f = nvals + 1; f <= nread; ++f) vals[static_cast<std::size_t>(f)] = w.next_real();
+
+        // Nothing is stored past the room the caller gave the list.
+        if (n > MXLIST) {
+            out(IOUT, "");
+            out(IOUT, " THE LIST READ FROM FILE " + file_of(in) + " HAS MORE ENTRIES (" + std::to_string(NLIST) +
+                          ") THAN THE LIST CAN HOLD (" + std::to_string(std::max(MXLIST - LSTBEG + 1, 0)) + ")");
+            USTOP(" ");
+        }
+
+        RLIST(1, n) = static_cast<float>(lay);
+        RLIST(2, n) = static_cast<float>(row);
+        RLIST(3, n) = static_cast<float>(col);
+        for (int f = 4; f <= nvals; ++f) RLIST(f, n) = vals[static_cast<std::size_t>(f)];
+        for (int f = ILOC1; f <= ILOC2; ++f) RLIST(f, n) *= sfac;
+        for (int f = nvals + 1; f <= nread; ++f) RLIST(f, n) = vals[static_cast<std::size_t>(f)];
+
+        bool negative_rfct = false;
+        for (int a = 0; a < NAUX; ++a) {
+            if (is_rfct(CAUX[static_cast<std::size_t>(a)]) && RLIST(nvals + 1 + a, n) < 0.0f) negative_rfct = true;
+        }
+        if (IPRFLG == 1) {
+            echo.clear();
+            echo.emplace_back(n - LSTBEG + 1);
+            echo.emplace_back(lay);
+            echo.emplace_back(row);
+            echo.emplace_back(col);
+            for (int f = 4; f <= nread; ++f) echo.emplace_back(RLIST(f, n));
+            echo.emplace_back(negative_rfct ? "*" : " ");
+            out(IOUT, edit(fmt, echo));
+        }
+        for (int a = 0; a < NAUX; ++a) {
+            if (is_rfct(CAUX[static_cast<std::size_t>(a)])) RLIST(nvals + 1 + a, n) = std::fabs(RLIST(nvals + 1 + a, n));
+        }
+
+        if (lay < 1 || lay > NLAY) outside_grid(IOUT, " Layer number in list is outside of the grid", lay, k, in);
+        if (row < 1 || row > NROW) outside_grid(IOUT, " Row number in list is outside of the grid", row, k, in);
+        if (col < 1 || col > NCOL) outside_grid(IOUT, " Column number in list is outside of the grid", col, k, in);
+        ++n;
+    }
+    NLIST = n - LSTBEG;
+}
+
+// ---------------------------------------------------------------- subsystems
+
+namespace {
+
+// Subsystem number of entry l: the field truncated toward zero.
+inline int subsystem_of(const vesk::Array<float, 2>& rlist, int isubcol, int l) {
+    return static_cast<int>(rlist(isubcol, l));
+}
+
+}  // namespace
+
+void USUBSCNT(const vesk::Array<float, 2>& RLIST, int /*LDIM*/, int NLIST, int ISUBCOL, int& NSUB) {
+    NSUB = 1;
+    if (ISUBCOL < 1 || NLIST < 2) return;
+    for (int l = 2; l <= NLIST; ++l) {
+        if (subsystem_of(RLIST, ISUBCOL, l) != subsystem_of(RLIST, ISUBCOL, l - 1)) ++NSUB;
+    }
+}
+
+void USUBSIDX(const vesk::Array<float, 2>& RLIST, int /*LDIM*/, int NLIST, int ISUBCOL, vesk::Array<int, 2>& ISUBIDX,
+              int NSUB, vesk::Array<int, 1>& ISUBID) {
+    const int nsub = std::max(NSUB, 1);
+    ISUBIDX.allocate(nsub, 2);
+    ISUBID.allocate(nsub);
+    for (int s = 1; s <= nsub; ++s) ISUBID(s) = s;
+    if (ISUBCOL < 1) {
+        ISUBIDX(1, 1) = 1;
+        ISUBIDX(1, 2) = NLIST;
+        return;
+    }
+    int s = 0;
+    for (int l = 1; l <= NLIST; ++l) {
+        const int id = subsystem_of(RLIST, ISUBCOL, l);
+        if (l == 1 || id != ISUBID(s)) {
+            // A new run; runs beyond the NSUB the caller counted have no room.
+            if (s == nsub) break;
+            ++s;
+            ISUBID(s) = id;
+            ISUBIDX(s, 1) = l;
+        }
+        ISUBIDX(s, 2) = l;
+    }
+}

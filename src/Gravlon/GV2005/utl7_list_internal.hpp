@@ -1,0 +1,98 @@
+#pragma once
+// Helpers shared by the list reader and the parameter routines (not for
+// other code: the public interfaces are utl7_list.hpp and parutl7.hpp).
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cfn_string.hpp"
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "utl7_internal.hpp"
+#include "vuv7mpiutl.hpp"
+
+namespace utl7_list::detail {
+
+using utl7::detail::iw;
+using utl7::detail::out;
+using utl7::detail::trim_right;
+
+// Declared length of the lines of list blocks and parameter definitions.
+inline constexpr std::size_t kLine = 200;
+
+// Integer right-aligned in at least w columns (wider when it needs more).
+inline std::string iw_min(long long v, int w) {
+    const std::string s = std::to_string(v);
+    return static_cast<int>(s.size()) >= w ? s : std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+}
+
+// Reads the next record of unit in into a line of kLine columns. The end of
+// the file or a read error ends the run naming the file (status 2).
+inline void read_line(int in, std::string& line) {
+    std::string record;
+    if (int e = fio::unit(in).read_record(record)) fio::fatal(in, e);
+    line = vuv7mpiutl::field(record, kLine);
+}
+
+// The same, but the end of the file returns false instead of stopping.
+inline bool read_line_or_eof(int in, std::string& line) {
+    std::string record;
+    const int e = fio::unit(in).read_record(record);
+    if (e == fio::IOS_EOF) return false;
+    if (e != 0) fio::fatal(in, e);
+    line = vuv7mpiutl::field(record, kLine);
+    return true;
+}
+
+// The words of one line, taken one after the other with URWORD. Conversion
+// errors are reported on iout (silently, giving 0, when iout < 0).
+struct Words {
+    std::string& line;
+    int iout;
+    int in;
+    int icol = 1;
+    int istart = 0;
+    int istop = 0;
+
+    // Code 0 locates the word, 1 upper-cases it in the line.
+    std::string next(int code = 0) {
+        int n = 0;
+        float r = 0.0f;
+        URWORD(line, icol, istart, istop, code, n, r, iout, in);
+        return text();
+    }
+    int next_int() {
+        int n = 0;
+        float r = 0.0f;
+        URWORD(line, icol, istart, istop, 2, n, r, iout, in);
+        return n;
+    }
+    float next_real() {
+        int n = 0;
+        float r = 0.0f;
+        URWORD(line, icol, istart, istop, 3, n, r, iout, in);
+        return r;
+    }
+    // The last word; a line without a word left gives one blank.
+    std::string text() const {
+        if (istart < 1 || istop < istart || static_cast<std::size_t>(istop) > line.size()) return " ";
+        return line.substr(static_cast<std::size_t>(istart - 1), static_cast<std::size_t>(istop - istart + 1));
+    }
+    bool blank() const { return trim_right(text()).empty(); }
+};
+
+// One record through an edit list (a Fortran formatted write of one line).
+inline std::string edit(std::string_view fmt, const std::vector<fio::FValue>& values) {
+    return fio::format_string(fio::cached_format(fmt), values);
+}
+
+// A list-directed line (one leading blank, then the items).
+inline void out_list(int iout, const std::vector<fio::FValue>& values) { out(iout, fio::list_record(values)); }
+
+// Name of the file on a unit, for messages.
+inline std::string file_of(int unit) {
+    const std::string name = fio::unit_name(unit);
+    return name.empty() ? "unit " + std::to_string(unit) : name;
+}
+
+}  // namespace utl7_list::detail

@@ -1,0 +1,145 @@
+#pragma once
+// Fixture of the recharge, well and evapotranspiration package tests: a
+// small model initialised through the name file (2 layers, 2 rows, 3
+// columns; column widths 10, 20, 30 and row widths 5, 7, so that a mix-up of
+// rows and columns shows in every area), the package files named in it, a
+// cell-by-cell file, and readers of the listing and of budget records.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fio_units.hpp"
+#include "gwf2bas7.hpp"
+#include "gwf2bas7_testutil.hpp"
+#include "gwf2bas7zor.hpp"
+
+namespace arealtest {
+
+// One unformatted record of a budget file.
+struct Record {
+    std::vector<unsigned char> bytes;
+    std::int32_t i32(std::size_t at) const {
+        std::int32_t v;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    }
+    float f32(std::size_t at) const {
+        float v;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    }
+    double f64(std::size_t at) const {
+        double v;
+        std::memcpy(&v, bytes.data() + at, 8);
+        return v;
+    }
+    std::string text(std::size_t at, std::size_t n) const {
+        return std::string(reinterpret_cast<const char*>(bytes.data() + at), n);
+    }
+};
+
+inline std::vector<Record> read_records(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<Record> out;
+    std::int32_t n = 0;
+    while (in.read(reinterpret_cast<char*>(&n), 4)) {
+        Record r;
+        r.bytes.resize(static_cast<std::size_t>(n));
+        in.read(reinterpret_cast<char*>(r.bytes.data()), n);
+        std::int32_t tail = 0;
+        in.read(reinterpret_cast<char*>(&tail), 4);
+        EXPECT_EQ(tail, n);
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+// Column widths and row widths of the model.
+inline constexpr double kDelr[3] = {10.0, 20.0, 30.0};
+inline constexpr double kDelc[2] = {5.0, 7.0};
+inline double area(int j, int i) { return kDelr[j - 1] * kDelc[i - 1]; }
+
+class ArealModel : public bastest::BasModel {
+protected:
+    static constexpr int kPkg = 30;   // unit of the package file
+    static constexpr int kPkg2 = 31;  // unit of a second package file
+    static constexpr int kCbc = 40;  // cell-by-cell budget file
+
+    // Initialises grid 1 with the package file (key RCH, WEL or EVT) holding
+    // text, and optionally a second package file. Every cell is a
+    // variable-head cell; heads 60 in layer 1 and 40 in layer 2; DELT 1.
+    void make_model(const std::string& key, const std::string& text, const std::string& key2 = "",
+                    const std::string& text2 = "") {
+        write_file("m.dis",
+                   "# discretization\n"
+                   "2 2 3 1 4 2\n"
+                   "0 0\n"
+                   "INTERNAL 1.0 (FREE) -1\n10.0 20.0 30.0\n"
+                   "INTERNAL 1.0 (FREE) -1\n5.0 7.0\n"
+                   "CONSTANT 100.0\n"
+                   "CONSTANT 50.0\n"
+                   "CONSTANT 0.0\n"
+                   "1.0 1 1.0 SS\n");
+        write_file("m.bas",
+                   "# heading\n"
+                   "FREE\n"
+                   "CONSTANT 1\n"
+                   "CONSTANT 1\n"
+                   "-999.0\n"
+                   "CONSTANT 60.0\n"
+                   "CONSTANT 40.0\n");
+        write_file("m.pkg", text);
+        std::string entries = key + " " + std::to_string(kPkg) + " " + path("m.pkg") + "\n" + "DATA(BINARY) " +
+                              std::to_string(kCbc) + " " + path("m.cbc") + "\n";
+        if (!key2.empty()) {
+            write_file("m2.pkg", text2);
+            entries += key2 + " " + std::to_string(kPkg2) + " " + path("m2.pkg") + "\n";
+        }
+        write_file("m.nam", name_file("m", 20, entries));
+        run_ar("m.nam");
+        ASSERT_NE(GLOBAL::g, nullptr);
+        GWFBASMODULE::g->DELT = 1.0f;
+        GWFBASMODULE::g->NBUDENT = 1;
+    }
+
+    // Releases the grid and closes every unit, for the next case of a table
+    // (the package's own data are released by the caller first).
+    static void reset_model() {
+        for (int g = 1; g <= gwf2bas7::MAXGRID; ++g) {
+            if (gwf2bas7::grid_exists(g)) GWF2BAS7DA(g);
+            GWF2MET1DA(g);
+            FSPLITNULL(g);
+        }
+        fio::close_all();
+    }
+
+    // Sets IBOUND of layer k from rows of values (row 1 first).
+    static void set_ibound(int k, const std::vector<std::vector<int>>& rows) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            for (std::size_t j = 0; j < rows[i].size(); ++j) {
+                GLOBAL::g->IBOUND(static_cast<int>(j + 1), static_cast<int>(i + 1), k) = rows[i][j];
+            }
+        }
+    }
+
+    static void clear_equations() {
+        GLOBAL::g->HCOEF.fill(0.0f);
+        GLOBAL::g->RSIDE.fill(0.0f);
+    }
+
+    std::vector<std::string> listing() const { return lines_of("m.lst"); }
+
+    std::vector<Record> budget_records() const {
+        fio::unit(kCbc).flush();
+        return read_records(path("m.cbc"));
+    }
+
+    static float budval(int row, int entry) { return GWFBASMODULE::g->BUDVAL(row, entry); }
+    static std::string budnam(int entry) { return GWFBASMODULE::g->BUDNAM(entry); }
+};
+
+}  // namespace arealtest

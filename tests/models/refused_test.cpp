@@ -1,0 +1,37 @@
+// Models the flow model refuses before the first time step. Without exactly
+// one solver the set-up fails: the driver ends the run with its code -12 and
+// status 10 (without a solver every step would end unsolved yet "converged"
+// at its first iteration; the multigrid slot solves nothing). A package this
+// build does not have stops the run with status 1 instead of being left out.
+#include "model_case.hpp"
+
+namespace {
+
+using namespace modeltest;
+
+TEST(Refused, ModelsWithoutExactlyOneSolverEndWithStatusTen) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"nosolver", " ERROR, the name file activates no solver package (one of PCG, SIP, DE4, VUV)\n"},
+        {"gmgonly", " ERROR, the name file activates no solver package (one of PCG, SIP, DE4, VUV)\n"},
+        {"twosolvers", " ERROR, the name file activates more than one solver package: SIP, PCG\n"},
+    };
+    for (const auto& [name, message] : cases) {
+        const RunResult r = run_case("refused", name + ".nam");
+        EXPECT_EQ(r.status, 10) << name << "\n" << r.console;
+        EXPECT_NE(r.console.find(message), std::string::npos) << r.console;
+        EXPECT_NE(r.console.find(" ERROR, exit code:          -12\n"), std::string::npos) << r.console;
+        EXPECT_EQ(r.console.find("Solving:"), std::string::npos) << "no time step may run";
+        EXPECT_NE(r.text(name + ".lst").find(message), std::string::npos) << name;
+    }
+}
+
+TEST(Refused, APackageThatIsNotAvailableStopsWithStatusOne) {
+    const RunResult r = run_case("refused", "wells.nam");
+    EXPECT_EQ(r.status, 1) << r.console;
+    const std::string message = " Error: package(s) WEL of the name file not available in this build\n";
+    EXPECT_NE(r.console.find(message), std::string::npos) << r.console;
+    EXPECT_NE(r.text("wells.lst").find(message), std::string::npos);
+    EXPECT_EQ(r.console.find("Solving:"), std::string::npos);
+}
+
+}  // namespace
