@@ -62,7 +62,7 @@ TEST_F(Evt, RateDecreasesLinearlyBelowTheSurface) {
         {"depth 0 below", 60.0f, 0.0f, 59.9, 0.0},
         {"negative depth below", 60.0f, -5.0f, 59.0, 0.0},
     };
-    load("1 0\nCONSTANT 0.0\nCONSTANT 0.001\nCONSTANT 0.0\n");
+    load("1 0\n0 0 0\nCONSTANT 0.0\nCONSTANT 0.001\nCONSTANT 0.0\n");
     rp();
     auto& G = *GLOBAL::g;
     auto& D = *GWFEVTMODULE::g;
@@ -104,7 +104,7 @@ TEST_F(Evt, RateDecreasesLinearlyBelowTheSurface) {
 TEST_F(Evt, RechargeBalancesEvapotranspirationAtTheFormulaHead) {
     // With recharge N and maximum ET rate E the cell balances at
     // h = S - X + X N / E: here 60 - 10 + 10 x 0.0004 / 0.001 = 54.
-    make_model("EVT", "1 0\nCONSTANT 60.0\nCONSTANT 0.001\nCONSTANT 10.0\n", "RCH", "1 0\n1\nCONSTANT 0.0004\n");
+    make_model("EVT", "1 0\n0 0 0\nCONSTANT 60.0\nCONSTANT 0.001\nCONSTANT 10.0\n", "RCH", "1 0\n1\nCONSTANT 0.0004\n");
     const int inevt = GLOBAL::g->IPKUNIT(M_GV2005_IU::IUEVT);
     const int inrch = GLOBAL::g->IPKUNIT(M_GV2005_IU::IURCH);
     GWF2EVT7AR(inevt, 1);
@@ -223,8 +223,8 @@ TEST_F(Evt, FlagLineForms) {
     const std::vector<Case> cases = {
         {0, "         1        41", "", false},
         {0, "         1        41", "         0         0         0", false},
-        {1, "1 41 extra words", "0," + std::string(48, ' ') + "0 0", false},
-        {1, "1 41", "0 0" + std::string(48, ' ') + "0", true},
+        {1, "1 41 extra words", "0," + std::string(47, ' ') + "0 0", false},  // last value in column 52
+        {1, "1 41", "0 0" + std::string(49, ' ') + "0", true},                // last value in column 53
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("[" + c.flags + "]");

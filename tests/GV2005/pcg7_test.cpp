@@ -361,6 +361,8 @@ struct SolveCase {
     int npcond;
 };
 
+void PrintTo(const SolveCase& c, std::ostream* os) { *os << c.name; }
+
 class PcgSolve : public Pcg, public ::testing::WithParamInterface<SolveCase> {};
 
 TEST_P(PcgSolve, ConvergesToTheDirectSolution) {

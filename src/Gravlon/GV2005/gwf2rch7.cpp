@@ -282,6 +282,8 @@ void GWF2RCH7BD(int KSTP, int KPER, int IGRID) {
 }
 
 int GV2005_GETRECHARGE(std::span<const float> RECHFLUX, int NC, int NR, int IGRID) {
+    // A grid that does not exist has no recharge package.
+    if (!gwf2bas7::grid_exists(IGRID)) return 0;
     // The basic package's data of the grid are made current for the call
     // and the caller's current grid is restored after it.
     auto* const g0 = GLOBAL::g;
