@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -192,13 +193,20 @@ TEST_F(Drain, CompactSubsystemRecordsCarryCellsRatesAndAuxiliaries) {
 }
 
 TEST_F(Drain, SingleSubsystemWithOptionIsNumbered) {
-    load("2 40 DSUBSYS G AUX G\n2\n1 1 1 3.0 2.0 1\n1 1 2 3.0 2.0 1\n");
-    GWF2DRN7RP(kDrn, 1, 0);
-    GWFBASMODULE::g->ICBCFL = 1;
-    GWF2DRN7BD(1, 1, 1);
-    const auto recs = budget_records();
-    ASSERT_EQ(recs.size(), 2u);
-    EXPECT_EQ(recs[0].text(8, 16), "       DRAINS  1");
+    const std::pair<const char*, const char*> cases[] = {{"1", "       DRAINS  1"}, {"1000", "       DRAINS***"}};
+    for (const auto& [number, label] : cases) {
+        SCOPED_TRACE(number);
+        std::filesystem::remove(path("m.cbc"));
+        load(std::string("2 40 DSUBSYS G AUX G\n2\n1 1 1 3.0 2.0 ") + number + "\n1 1 2 3.0 2.0 " + number + "\n");
+        GWF2DRN7RP(kDrn, 1, 0);
+        GWFBASMODULE::g->ICBCFL = 1;
+        GWF2DRN7BD(1, 1, 1);
+        const auto recs = budget_records();
+        ASSERT_EQ(recs.size(), 2u);
+        EXPECT_EQ(recs[0].text(8, 16), label);
+        GWF2DRN7DA(1);
+        reset_model();
+    }
 }
 
 TEST_F(Drain, NoActiveDrainsWriteNoRecord) {

@@ -2,6 +2,7 @@
 // compact and full cell-by-cell records.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "bnd_pkg_fixture.hpp"
@@ -112,15 +113,18 @@ TEST_F(Ghb, NoActiveBoundaries) {
         int icbcfl;
         std::size_t records;  // a compact header announcing 0 entries, no full record
     };
-    for (const Case c : {Case{2, 5u}, Case{1, 0u}}) {
+    for (const Case c : {Case{2, 4u}, Case{1, 0u}}) {
         SCOPED_TRACE(c.icbcfl);
+        std::filesystem::remove(path("m.cbc"));
         load("2 40\n0\n");
         GWF2GHB7RP(kGhb, 1);
         GWFBASMODULE::g->ICBCFL = c.icbcfl;
         GWF2GHB7BD(1, 1, 1);
         const auto recs = budget_records();
         ASSERT_EQ(recs.size(), c.records);
-        if (c.records > 0) EXPECT_EQ(recs.back().i32(0), 0);
+        if (c.records > 0) {
+            EXPECT_EQ(recs.back().i32(0), 0);
+        }
         EXPECT_EQ(budnam(1), " HEAD DEP BOUNDS");
         EXPECT_FLOAT_EQ(budval(3, 1), 0.0f);
         GWF2GHB7DA(1);

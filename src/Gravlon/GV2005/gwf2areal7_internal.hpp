@@ -29,11 +29,6 @@ inline constexpr std::size_t kFreePeriodChars = 52;
 // A line to the listing unit (the console for IOUT <= 0).
 inline void lst(int iout, std::string_view text) { vuv7mpiutl::listing_line(iout, text); }
 
-// Values edited by an edit list, one listing line per record.
-inline void lstf(int iout, std::string_view fmt, const std::vector<fio::FValue>& values) {
-    for (const std::string& r : fio::format_records(fio::cached_format(fmt), values)) lst(iout, r);
-}
-
 // Without trailing blanks.
 inline std::string rtrim(std::string_view s) {
     const auto e = s.find_last_not_of(' ');

@@ -81,7 +81,7 @@ void GWF2EVT7AR(int IN, int IGRID) {
     D.IEVTPRT = 0;
 
     lst(IOUT, "");
-    lst(IOUT, " EVT -- EVAPOTRANSPIRATION PACKAGE, VERSION 7, INPUT READ FROM UNIT " + iw(IN, 4));
+    lst(IOUT, " EVT -- EVAPOTRANSPIRATION PACKAGE, INPUT READ FROM UNIT " + iw(IN, 4));
 
     std::string line(gwf2areal7::kLine, ' ');
     URDCOM(IN, IOUT, line);

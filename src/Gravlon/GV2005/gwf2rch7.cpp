@@ -76,7 +76,7 @@ void GWF2RCH7AR(int IN, int IGRID) {
     D.IRCHPRT = 0;
 
     lst(IOUT, "");
-    lst(IOUT, " RCH -- RECHARGE PACKAGE, VERSION 7, INPUT READ FROM UNIT " + iw(IN, 4));
+    lst(IOUT, " RCH -- RECHARGE PACKAGE, INPUT READ FROM UNIT " + iw(IN, 4));
 
     std::string line(gwf2areal7::kLine, ' ');
     URDCOM(IN, IOUT, line);

@@ -65,5 +65,6 @@ void GWF2RCH7DA(int IGRID);
 // columns by NR rows, column fastest). Stores flux x DELR x DELC in RECHEXT,
 // which from the next stress period on replaces the recharge of the file.
 // Returns 0 without effect when the grid's recharge package is off, else -1.
-// GLOBAL must be the grid's.
+// Extents other than the grid's stop the run. The caller's current grid is
+// left as it was.
 int GV2005_GETRECHARGE(std::span<const float> RECHFLUX, int NC, int NR, int IGRID);

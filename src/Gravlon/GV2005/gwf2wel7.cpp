@@ -62,7 +62,7 @@ void GWF2WEL7AR(int& IUNITWEL, int IGRID) {
     D.IWSUBCOL = 0;
 
     lst(IOUT, "");
-    lst(IOUT, " WEL -- WELL PACKAGE, VERSION 7, INPUT READ FROM UNIT " + iw(IN, 4));
+    lst(IOUT, " WEL -- WELL PACKAGE, INPUT READ FROM UNIT " + iw(IN, 4));
 
     std::string line(gwf2areal7::kLine, ' ');
     URDCOM(IN, IOUT, line);
