@@ -255,6 +255,28 @@ inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 inline char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// Moves i past the leading blanks; false when nothing else is left (an
+// all-blank numeric field reads as zero).
+inline bool skip_leading_blanks(std::string_view field, std::size_t& i) {
+    while (i < field.size() && is_blank(field[i])) ++i;
+    return i < field.size();
+}
+
+// Takes a sign at field[i], if there is one; true for a minus.
+inline bool take_sign(std::string_view field, std::size_t& i) {
+    if (i >= field.size() || (field[i] != '+' && field[i] != '-')) return false;
+    return field[i++] == '-';
+}
+
+// Blanks inside a numeric field are dropped, or read as zeros under BZ.
+// False for a blank that is dropped.
+inline bool apply_blank_rule(char& c, bool bz) {
+    if (!is_blank(c)) return true;
+    if (!bz) return false;
+    c = '0';
+    return true;
+}
+
 bool equals_nocase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -284,8 +306,7 @@ template <class T>
 bool decode_real_t(std::string_view field, int d, int k, bool bz, T& out) {
     std::size_t i = 0;
     const std::size_t n = field.size();
-    while (i < n && is_blank(field[i])) ++i;
-    if (i == n) {
+    if (!skip_leading_blanks(field, i)) {
         out = 0;
         return true;
     }
@@ -304,22 +325,15 @@ bool decode_real_t(std::string_view field, int d, int k, bool bz, T& out) {
     // The number goes into buf as [-]digits[.digits]e<exp> for from_chars.
     char buf[2 * kMaxNumericWidth + 32];
     int nb = 0;
-    bool neg = false;
-    if (field[i] == '+' || field[i] == '-') {
-        neg = field[i] == '-';
-        if (neg) buf[nb++] = '-';
-        ++i;
-    }
+    const bool neg = take_sign(field, i);
+    if (neg) buf[nb++] = '-';
     int ndigits = 0;
     int int_digits = -1;  // digits before the point; -1 while no point seen
     int first_nonzero = -1;
     bool exp_seen = false;
     for (; i < n; ++i) {
         char c = field[i];
-        if (is_blank(c)) {
-            if (!bz) continue;
-            c = '0';
-        }
+        if (!apply_blank_rule(c, bz)) continue;
         if (c >= '0' && c <= '9') {
             if (c != '0' && first_nonzero < 0) first_nonzero = ndigits;
             buf[nb++] = c;
@@ -344,18 +358,11 @@ bool decode_real_t(std::string_view field, int d, int k, bool bz, T& out) {
         } else if (c != '+' && c != '-') {
             return false;
         }
-        bool eneg = false;
-        if (i < n && (field[i] == '+' || field[i] == '-')) {
-            eneg = field[i] == '-';
-            ++i;
-        }
+        const bool eneg = take_sign(field, i);
         int edigits = 0;
         for (; i < n; ++i) {
             char e = field[i];
-            if (is_blank(e)) {
-                if (!bz) continue;
-                e = '0';
-            }
+            if (!apply_blank_rule(e, bz)) continue;
             if (e < '0' || e > '9') return false;
             if (exponent < 100000) exponent = exponent * 10 + (e - '0');
             ++edigits;
@@ -391,25 +398,17 @@ bool decode_real_t(std::string_view field, int d, int k, bool bz, T& out) {
 bool decode_int(std::string_view field, bool bz, std::int64_t& out) {
     std::size_t i = 0;
     const std::size_t n = field.size();
-    while (i < n && is_blank(field[i])) ++i;
-    if (i == n) {
+    if (!skip_leading_blanks(field, i)) {
         out = 0;
         return true;
     }
-    bool neg = false;
-    if (field[i] == '+' || field[i] == '-') {
-        neg = field[i] == '-';
-        ++i;
-    }
+    const bool neg = take_sign(field, i);
     std::uint64_t acc = 0;
     const std::uint64_t limit = neg ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
     int ndigits = 0;
     for (; i < n; ++i) {
         char c = field[i];
-        if (is_blank(c)) {
-            if (!bz) continue;
-            c = '0';
-        }
+        if (!apply_blank_rule(c, bz)) continue;
         if (c < '0' || c > '9') return false;
         auto dgt = static_cast<std::uint64_t>(c - '0');
         if (acc > (limit - dgt) / 10) return false;
@@ -431,7 +430,7 @@ bool decode_real(std::string_view field, int d, int k, bool bz, float& out) {
 
 bool decode_logical(std::string_view field, bool& out) {
     std::size_t i = 0;
-    while (i < field.size() && is_blank(field[i])) ++i;
+    skip_leading_blanks(field, i);
     if (i < field.size() && field[i] == '.') ++i;
     if (i >= field.size()) return false;
     char c = upper(field[i]);

@@ -2,53 +2,34 @@
 // command-line forms through the veskflux executable (exit status and
 // console).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "driver.hpp"
 #include "driver_module.hpp"
-#include "vesk_stop.hpp"
+#include "vesk_test_support.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Stop {
-    bool stopped = false;
-    int status = -1;
-    std::string console;
-};
-
-template <class F>
-Stop run_capturing(F&& f) {
-    Stop s;
-    ::testing::internal::CaptureStdout();
-    try {
-        f();
-    } catch (const vesk::VeskStop& e) {
-        s.stopped = true;
-        s.status = e.status();
-    }
-    s.console = ::testing::internal::GetCapturedStdout();
-    return s;
-}
+using vesk_test::ProgramRun;
+using vesk_test::run_captured;
+using vesk_test::ScratchDir;
+using vesk_test::StopOutcome;
 
 TEST(DriverCheck, PassesSilentlyOrStopsWithStatusOneAndTheMessage) {
-    const Stop ok = run_capturing([] { DRIVER_MODULE::DRIVERCHK(true, "never shown"); });
+    const StopOutcome ok = run_captured([] { DRIVER_MODULE::DRIVERCHK(true, "never shown"); });
     EXPECT_FALSE(ok.stopped);
-    EXPECT_EQ(ok.console, "");
+    EXPECT_EQ(ok.out, "");
 
-    const Stop bad = run_capturing([] { DRIVER_MODULE::DRIVERCHK(false, "gv2005_PutHeadNoFlo   "); });
+    const StopOutcome bad = run_captured([] { DRIVER_MODULE::DRIVERCHK(false, "gv2005_PutHeadNoFlo   "); });
     EXPECT_TRUE(bad.stopped);
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.console, " Error: gv2005_PutHeadNoFlo\n");
+    EXPECT_EQ(bad.out, " Error: gv2005_PutHeadNoFlo\n");
 }
 
 TEST(DriverRunType, ModesOfTheComponentCombinations) {
@@ -62,11 +43,11 @@ TEST(DriverRunType, ModesOfTheComponentCombinations) {
     };
     for (const auto& [gv, vdx, dkt, krv, sts, mode] : cases) {
         int got = -1;
-        const Stop s = run_capturing([&] { got = DRIVER_MODULE::DRIVERGETRUNTYPE(gv, vdx, dkt, krv, sts); });
+        const StopOutcome s = run_captured([&] { got = DRIVER_MODULE::DRIVERGETRUNTYPE(gv, vdx, dkt, krv, sts); });
         if (mode == 0) {
             EXPECT_TRUE(s.stopped) << gv << vdx << dkt << krv << sts;
             EXPECT_EQ(s.status, 1);
-            EXPECT_EQ(s.console, " Error: Invalid run combination of components\n");
+            EXPECT_EQ(s.out, " Error: Invalid run combination of components\n");
         } else {
             EXPECT_FALSE(s.stopped);
             EXPECT_EQ(got, mode) << gv << vdx << dkt << krv << sts;
@@ -94,35 +75,13 @@ TEST(DriverNameFile, RunsInTheNameFilesFolderWithItsOwnName) {
 
 // ---- through the executable -------------------------------------------------
 
-fs::path scratch() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path dir = fs::temp_directory_path() / ("vesk_driver_" + std::string(info->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-std::string read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-struct Exe {
-    int status = -1;
-    std::string console;
-};
-
-Exe run_exe(const fs::path& dir, const std::string& args) {
-    const std::string cmd = "cd '" + dir.string() + "' && '" + std::string(VESK_EXE) + "' " + args +
-                            " > console.txt 2>&1 < /dev/null";
-    const int raw = std::system(cmd.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(dir / "console.txt")};
+ProgramRun run_exe(const fs::path& dir, const std::string& args) {
+    return vesk_test::run_program(dir, VESK_EXE, args);
 }
 
 TEST(DriverCommandLine, WithoutArgumentsPrintsTheUsageTextAndEndsNormally) {
-    const Exe r = run_exe(scratch(), "");
+    const ScratchDir scratch("vesk_driver");
+    const ProgramRun r = run_exe(scratch.dir(), "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.console,
               "\n"
@@ -147,16 +106,17 @@ TEST(DriverCommandLine, FormsThatCannotRunStopWithStatusOne) {
         {"model.nam -vpest model.pst",
          "\nrunning with VPEST using:\nmodel.pst\n\n Error: Parameter estimation is not available"},
     };
-    const fs::path dir = scratch();
+    const ScratchDir scratch("vesk_driver");
     for (const auto& [args, text] : cases) {
-        const Exe r = run_exe(dir, args);
+        const ProgramRun r = run_exe(scratch.dir(), args);
         EXPECT_EQ(r.status, 1) << args << "\n" << r.console;
         EXPECT_EQ(r.console.rfind(text, 0), 0u) << args << "\n" << r.console;
     }
 }
 
 TEST(DriverCommandLine, AMissingNameFileIsAnInputErrorNamingTheFile) {
-    const Exe r = run_exe(scratch(), "absent.nam");
+    const ScratchDir scratch("vesk_driver");
+    const ProgramRun r = run_exe(scratch.dir(), "absent.nam");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.console.find(" ERROR, cannot open NAME file absent.nam"), std::string::npos) << r.console;
     // The run mode was chosen before the flow model started.
@@ -166,12 +126,13 @@ TEST(DriverCommandLine, AMissingNameFileIsAnInputErrorNamingTheFile) {
 // The flow model runs in the name file's folder, so the relative file names of
 // the name file are found and the results land beside it.
 TEST(DriverCommandLine, ANameFileInAnotherFolderRunsThere) {
-    const fs::path dir = scratch();
+    const ScratchDir scratch("vesk_driver");
+    const fs::path& dir = scratch.dir();
     const fs::path models = fs::path(VESK_TEST_DATA_DIR).parent_path().parent_path() / "models" / "confined1d";
     fs::create_directories(dir / "runs" / "case a");
     for (const auto& e : fs::directory_iterator(models)) fs::copy(e.path(), dir / "runs" / "case a" / e.path().filename());
 
-    const Exe r = run_exe(dir, "'runs/case a/model.nam'");
+    const ProgramRun r = run_exe(dir, "'runs/case a/model.nam'");
     EXPECT_EQ(r.status, 0) << r.console;
     EXPECT_NE(r.console.find(" Using NAME file: model.nam\n"), std::string::npos) << r.console;
     EXPECT_TRUE(fs::exists(dir / "runs" / "case a" / "model.hds"));

@@ -1,13 +1,9 @@
 #include "vesk_main_guard.hpp"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -15,37 +11,22 @@
 
 #include "fio_units.hpp"
 #include "vesk_stop.hpp"
+#include "vesk_test_support.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class MainGuard : public testing::Test {
+class MainGuard : public testing::Test, protected vesk_test::ScratchDir {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("vesk_guard_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-                std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    static std::string contents(const fs::path& p) {
-        std::ifstream in(p);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    MainGuard() : ScratchDir("vesk_guard") {}
 
     // Runs body under the guard; returns its status and what it printed.
     static std::pair<int, std::string> run(const std::function<int()>& body) {
-        testing::internal::CaptureStdout();
+        vesk_test::StdoutCapture cap;
         const int status = vesk_run_guarded(body);
-        return {status, testing::internal::GetCapturedStdout()};
+        return {status, cap.take()};
     }
-
-    fs::path dir_;
 };
 
 TEST_F(MainGuard, NormalEndReturnsTheBodyStatus) {
@@ -88,8 +69,8 @@ TEST_F(MainGuard, OtherExceptionsEndWithStatusOne) {
 // Output written before a stop must reach its file: every unit is flushed and
 // closed on the way out.
 TEST_F(MainGuard, StopFlushesAndClosesEveryUnit) {
-    const fs::path lst = dir_ / "run.lst";
-    const fs::path obs = dir_ / "obs.txt";
+    const fs::path lst = dir() / "run.lst";
+    const fs::path obs = dir() / "obs.txt";
     auto [status, out] = run([&]() -> int {
         if (fio::open(41, lst.string()) != 0 || fio::open(42, obs.string()) != 0) return -1;
         fio::write_line(41, " listing line");
@@ -99,8 +80,8 @@ TEST_F(MainGuard, StopFlushesAndClosesEveryUnit) {
     EXPECT_EQ(status, 3);
     EXPECT_FALSE(fio::is_open(41));
     EXPECT_FALSE(fio::is_open(42));
-    EXPECT_EQ(contents(lst), " listing line\n");
-    EXPECT_EQ(contents(obs), "obs 1\n");
+    EXPECT_EQ(get("run.lst"), " listing line\n");
+    EXPECT_EQ(get("obs.txt"), "obs 1\n");
 }
 
 }  // namespace

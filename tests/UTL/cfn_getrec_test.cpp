@@ -1,11 +1,8 @@
 // Logical records, word lookup and the debug level.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +13,7 @@
 #include "fio_units.hpp"
 #include "osd.hpp"
 #include "osd_open.hpp"
+#include "vesk_test_support.hpp"
 
 namespace fs = std::filesystem;
 
@@ -23,26 +21,17 @@ namespace {
 
 constexpr int kU = 91;
 
-class GetRec : public ::testing::Test {
+class GetRec : public ::testing::Test, protected vesk_test::ScratchDir {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() /
-               ("vesk_getrec_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-        fs::create_directories(dir_);
-    }
+    GetRec() : ScratchDir("vesk_getrec") {}
     void TearDown() override {
         fio::close(kU);
         cfn::set_getrec_console(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     // Writes text to a file and opens it on kU.
     void open_text(const std::string& text) {
         fio::close(kU);
-        const fs::path p = dir_ / "in.txt";
-        std::ofstream(p, std::ios::binary) << text;
-        ASSERT_EQ(OSD_OPEN2(kU, 0, p.string(), "OLD,FORMATTED,SEQUENTIAL,SHARED"), 0);
+        ASSERT_EQ(OSD_OPEN2(kU, 0, put("in.txt", text), "OLD,FORMATTED,SEQUENTIAL,SHARED"), 0);
     }
     // Records until the first empty one, as texts; every record comes back
     // in a field of the capacity asked for.
@@ -60,8 +49,6 @@ protected:
         }
         return out;
     }
-
-    fs::path dir_;
 };
 
 using Records = std::vector<std::string>;
@@ -160,7 +147,7 @@ TEST_F(GetRec, StatusAndLengthOfGetrec2) {
 
 TEST_F(GetRec, ReadErrorsAreReportedNotStopped) {
     // An unformatted unit has no text lines; a unit that is not open has no file.
-    const fs::path p = dir_ / "u.bin";
+    const fs::path p = dir() / "u.bin";
     std::ofstream(p, std::ios::binary) << "data";
     ASSERT_EQ(OSD_OPEN2(kU, 0, p.string(), "OLD,UNFORMATTED,SEQUENTIAL"), 0);
     for (int unit : {kU, kU + 1}) {

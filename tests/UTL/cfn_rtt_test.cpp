@@ -2,59 +2,35 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cfn_getrec.hpp"
-#include "vesk_clock.hpp"
+#include "vesk_test_support.hpp"
 
 namespace {
-
-class FakeClock : public vesk::Clock {
-public:
-    explicit FakeClock(double* now) : now_(now) {}
-    double now_seconds() override { return *now_; }
-    void sleep_seconds(double s) override { *now_ += s; }
-
-private:
-    double* now_;
-};
 
 // A fake clock, debug level 0 and a disabled, empty table; the console
 // output of a listing is captured.
 class Rtt : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous_ = vesk::set_clock(std::make_unique<FakeClock>(&now_));
-        saved_debug_ = cfn::IDEBUG;
-        cfn::IDEBUG = 0;
-        reset_table();
-    }
-    void TearDown() override {
-        reset_table();
-        cfn::IDEBUG = saved_debug_;
-        vesk::set_clock(std::move(previous_));
-    }
+    void SetUp() override { reset_table(); }
+    void TearDown() override { reset_table(); }
     static void reset_table() {
         cfn::RTT_ENABLED = false;
         cfn::NRTT = 0;
         cfn::RTT = {};
     }
     static std::string listing() {
-        std::ostringstream out;
-        std::streambuf* old = std::cout.rdbuf(out.rdbuf());
+        vesk_test::StdoutCapture out;
         CFN_RTT_LIST(0);
-        std::cout.rdbuf(old);
-        return out.str();
+        return out.take();
     }
     static const cfn::RttEntry& entry(int i) { return cfn::RTT.at(static_cast<std::size_t>(i)); }
 
-    double now_ = 1000000.0;
-    std::unique_ptr<vesk::Clock> previous_;
-    int saved_debug_ = 0;
+    vesk_test::ClockGuard clock_{1000000.0};
+    double& now_ = clock_.clock().now;
+    const vesk_test::Override<int> debug_{cfn::IDEBUG, 0};
 };
 
 TEST_F(Rtt, DisabledTableTimesAndListsNothing) {

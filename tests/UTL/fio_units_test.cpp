@@ -9,43 +9,22 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <span>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "vesk_stop.hpp"
+#include "vesk_test_support.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class FioUnits : public ::testing::Test {
+class FioUnits : public ::testing::Test, protected vesk_test::ScratchDir {
 protected:
-    void SetUp() override {
-        static int counter = 0;
-        dir_ = fs::temp_directory_path() /
-               ("fio_units_test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        fio::close_all();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    void put(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-    }
-    std::string get(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    FioUnits() : ScratchDir("fio_units_test") {}
+    void TearDown() override { fio::close_all(); }
     static fio::OpenSpec spec(fio::Status st, fio::Form form = fio::Form::Formatted,
                               fio::Access acc = fio::Access::Sequential, std::int64_t recl = 0) {
         fio::OpenSpec s;
@@ -70,17 +49,12 @@ protected:
         }
         return h;
     }
+    // Status of the stop f ends with (-1: none); msg receives its message.
     static int stop_status(const std::function<void()>& f, std::string* msg = nullptr) {
-        try {
-            f();
-        } catch (const vesk::VeskStop& s) {
-            if (msg) *msg = s.message();
-            return s.status();
-        }
-        return -1;
+        const vesk_test::StopOutcome r = vesk_test::catch_stop(f);
+        if (msg && r.stopped) *msg = r.message;
+        return r.status;
     }
-
-    fs::path dir_;
 };
 
 // --- Formatted sequential --------------------------------------------------
@@ -544,10 +518,10 @@ TEST_F(FioUnits, FailedOpensLeaveTheFileSystemAlone) {
     EXPECT_EQ(fio::open(60, path("keep.txt"), spec(fio::Status::New)), EEXIST);
     EXPECT_EQ(get("keep.txt"), "precious\n");
 
-    EXPECT_NE(fio::open(60, dir_.string(), spec(fio::Status::Old)), 0);  // a folder
+    EXPECT_NE(fio::open(60, dir().string(), spec(fio::Status::Old)), 0);  // a folder
     fio::OpenSpec ro = spec(fio::Status::Old);
     ro.action = fio::Action::Read;
-    EXPECT_NE(fio::open(60, dir_.string(), ro), 0);
+    EXPECT_NE(fio::open(60, dir().string(), ro), 0);
     EXPECT_EQ(fio::open(-1, path("keep.txt"), spec(fio::Status::Old)), fio::IOS_BAD_UNIT);
     EXPECT_NE(fio::open(60, "", spec(fio::Status::Unknown)), 0);
 
@@ -585,7 +559,7 @@ TEST_F(FioUnits, OneFileOnTwoUnitsOnlyForReading) {
 
 TEST_F(FioUnits, InquiryByNameAndUnit) {
     put("data.txt", "");
-    fs::create_directories(dir_ / "sub");
+    fs::create_directories(dir() / "sub");
     ASSERT_EQ(fio::open(65, path("data.txt"), spec(fio::Status::Old, fio::Form::Unformatted)), 0);
     EXPECT_TRUE(fio::is_open(65));
     EXPECT_EQ(fio::unit_of(path("sub/../data.txt")), 65);
@@ -708,7 +682,7 @@ TEST_F(FioUnits, NormalizePath) {
 }
 
 TEST_F(FioUnits, InputNamesAreFoundWhateverTheirCase) {
-    fs::create_directories(dir_ / "Data" / "Sub");
+    fs::create_directories(dir() / "Data" / "Sub");
     put("Data/Sub/Model.BAS", "found\n");
     const std::vector<std::string> spellings = {"Data/Sub/Model.BAS", "data/sub/model.bas", "DATA\\SUB\\MODEL.bas"};
     for (const auto& s : spellings) {

@@ -1,21 +1,16 @@
 // Opening files from option words.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <array>
 #include <cstddef>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fio_units.hpp"
 #include "osd_open.hpp"
 #include "vesk_stop.hpp"
+#include "vesk_test_support.hpp"
 #include "vuv7mpi.hpp"
 
 namespace fs = std::filesystem;
@@ -26,50 +21,16 @@ namespace {
 constexpr int kU1 = 71;
 constexpr int kU2 = 72;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using vesk_test::read_file;
+using vesk_test::write_file;
 
-void put(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-
-class OsdOpen : public ::testing::Test {
+class OsdOpen : public ::testing::Test, protected vesk_test::ScratchDir {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() /
-               ("vesk_osdopen_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-        fs::create_directories(dir_);
-    }
+    OsdOpen() : ScratchDir("vesk_osdopen") {}
     void TearDown() override {
         fio::close(kU1);
         fio::close(kU2);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-    fs::path dir_;
-};
-
-// Makes VUV7MPIFNAME answer as rank 1 of two processes for the life of the
-// object (no MPI call is involved in naming).
-class FakeRank1Of2 {
-public:
-    FakeRank1Of2()
-        : par_(PKSMPI_ZOR::MPIPAR), nr_(PKSMPI_ZOR::NRPROC), me_(PKSMPI_ZOR::MYRANK) {
-        PKSMPI_ZOR::MPIPAR = 2;
-        PKSMPI_ZOR::NRPROC = 2;
-        PKSMPI_ZOR::MYRANK = 1;
-    }
-    ~FakeRank1Of2() {
-        PKSMPI_ZOR::MPIPAR = par_;
-        PKSMPI_ZOR::NRPROC = nr_;
-        PKSMPI_ZOR::MYRANK = me_;
-    }
-
-private:
-    int par_, nr_, me_;
 };
 
 TEST(OsdOpenOptions, WordsMapToTheOpen) {
@@ -144,12 +105,12 @@ TEST_F(OsdOpen, EmptyOptionsCreateAWritableTextFile) {
     EXPECT_EQ(u.action(), fio::Action::ReadWrite);
     EXPECT_EQ(u.write_record("line"), 0);
     fio::close(kU1);
-    EXPECT_EQ(slurp(f), "line\n");
+    EXPECT_EQ(read_file(f), "line\n");
 }
 
 TEST_F(OsdOpen, FailedOpensReturnNonZeroAndPrintNothing) {
     const std::string existing = path("keep.txt");
-    put(existing, "precious\n");
+    write_file(existing, "precious\n");
 
     testing::internal::CaptureStdout();
     const int missing_old = OSD_OPEN2(kU1, 0, path("missing.txt"), "OLD,FORMATTED,SEQUENTIAL,SHARED");
@@ -162,7 +123,7 @@ TEST_F(OsdOpen, FailedOpensReturnNonZeroAndPrintNothing) {
     EXPECT_NE(direct_without_recl, 0);
     EXPECT_FALSE(fio::is_open(kU1));
     EXPECT_EQ(out, "");
-    EXPECT_EQ(slurp(existing), "precious\n");
+    EXPECT_EQ(read_file(existing), "precious\n");
     EXPECT_FALSE(fs::exists(path("missing.txt")));
 }
 
@@ -170,21 +131,21 @@ TEST_F(OsdOpen, ReplaceDeletesTheOldFileFirst) {
     const std::string f = path("out.txt");
 
     // Without REPLACE an existing file keeps its contents until written.
-    put(f, "old contents\n");
+    write_file(f, "old contents\n");
     ASSERT_EQ(OSD_OPEN2(kU1, 0, f, "UNKNOWN,FORMATTED"), 0);
     fio::close(kU1);
-    EXPECT_EQ(slurp(f), "old contents\n");
+    EXPECT_EQ(read_file(f), "old contents\n");
 
     ASSERT_EQ(OSD_OPEN2(kU1, 0, f, "REPLACE,FORMATTED,SEQUENTIAL"), 0);
     fio::close(kU1);
-    EXPECT_EQ(slurp(f), "");
+    EXPECT_EQ(read_file(f), "");
 
     // NEW with REPLACE succeeds on an existing file.
-    put(f, "again\n");
+    write_file(f, "again\n");
     ASSERT_EQ(OSD_OPEN2(kU1, 0, f, "NEW,REPLACE"), 0);
     fio::write_line(kU1, "fresh");
     fio::close(kU1);
-    EXPECT_EQ(slurp(f), "fresh\n");
+    EXPECT_EQ(read_file(f), "fresh\n");
 
     // REPLACE on a missing file simply creates it.
     const std::string g = path("new.txt");
@@ -194,7 +155,7 @@ TEST_F(OsdOpen, ReplaceDeletesTheOldFileFirst) {
 
 TEST_F(OsdOpen, FailedDeletionForReplaceStopsNamingTheFile) {
     const std::string f = path("busy.txt");
-    put(f, "x\n");
+    write_file(f, "x\n");
     // Open for reading on another unit: the file layer refuses to reopen it
     // for writing, so the deletion cannot happen.
     ASSERT_EQ(OSD_OPEN2(kU1, 0, f, "READONLY,SHARED,OLD"), 0);
@@ -205,7 +166,7 @@ TEST_F(OsdOpen, FailedDeletionForReplaceStopsNamingTheFile) {
         EXPECT_EQ(s.status(), 2);
         EXPECT_NE(s.message().find("busy.txt"), std::string::npos) << s.message();
     }
-    EXPECT_EQ(slurp(f), "x\n");
+    EXPECT_EQ(read_file(f), "x\n");
 }
 
 TEST_F(OsdOpen, NameIsTakenWithoutTrailingBlanksAndNuls) {
@@ -219,11 +180,11 @@ TEST_F(OsdOpen, NameIsTakenWithoutTrailingBlanksAndNuls) {
 
 TEST_F(OsdOpen, AppendAndReadOnly) {
     const std::string f = path("log.txt");
-    put(f, "first\n");
+    write_file(f, "first\n");
     ASSERT_EQ(OSD_OPEN2(kU1, 0, f, "OLD,FORMATTED,APPEND"), 0);
     fio::write_line(kU1, "second");
     fio::close(kU1);
-    EXPECT_EQ(slurp(f), "first\nsecond\n");
+    EXPECT_EQ(read_file(f), "first\nsecond\n");
 
     ASSERT_EQ(OSD_OPEN2(kU1, 0, f, "readonly,shared"), 0);
     EXPECT_EQ(fio::unit(kU1).action(), fio::Action::Read);
@@ -244,7 +205,7 @@ TEST_F(OsdOpen, DirectRecordLengths) {
 
     // Formatted, RECL 6: records of 6 characters.
     const std::string fb = path("f.dat");
-    put(fb, "abcdefghijkl");
+    write_file(fb, "abcdefghijkl");
     ASSERT_EQ(OSD_OPEN2(kU1, 6, fb, "OLD,FORMATTED,DIRECT"), 0);
     EXPECT_EQ(fio::unit(kU1).recl(), 6);
     std::string rec;
@@ -253,7 +214,7 @@ TEST_F(OsdOpen, DirectRecordLengths) {
 }
 
 TEST_F(OsdOpen, PerProcessNamesInAParallelRun) {
-    const FakeRank1Of2 rank1;
+    const vesk_test::FakeRank rank1(1, 2);
 
     ASSERT_EQ(OSD_OPEN2(kU1, 0, path("heads.txt"), "REPLACE,FORMATTED,SEQUENTIAL"), 0);
     EXPECT_EQ(fio::unit_name(kU1), path("heads_p001.txt"));

@@ -3,15 +3,12 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "cfn_string.hpp"
 #include "osd.hpp"
-#include "vesk_clock.hpp"
+#include "vesk_test_support.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -41,20 +38,11 @@ TEST(OsdArgs, CountAndFetch) {
     EXPECT_EQ(OSD_IARGC(), 0);
 }
 
-class FixedClock : public vesk::Clock {
-public:
-    explicit FixedClock(double t) : t_(t) {}
-    double now_seconds() override { return t_; }
-    void sleep_seconds(double s) override { t_ += s; }
-
-private:
-    double t_;
-};
-
 TEST(OsdPlatform, TimeOsAndIoStatus) {
-    auto previous = vesk::set_clock(std::make_unique<FixedClock>(1700000123.75));
-    EXPECT_EQ(OSD_TIME(), 1700000123LL);
-    vesk::set_clock(std::move(previous));
+    {
+        const vesk_test::ClockGuard clock(1700000123.75);
+        EXPECT_EQ(OSD_TIME(), 1700000123LL);
+    }
 
     EXPECT_EQ(OSD_GET_OS(), 2);
 
@@ -144,92 +132,75 @@ TEST(OsdPath, LastIndex) {
 
 // Folder and file work in a fresh scratch folder; the current folder is
 // restored afterwards.
-class OsdFolders : public ::testing::Test {
+class OsdFolders : public ::testing::Test, protected vesk_test::ScratchDir {
 protected:
-    void SetUp() override {
-        home_ = fs::current_path();
-        std::random_device rd;
-        root_ = fs::temp_directory_path() / ("osd_test_" + std::to_string(rd()));
-        fs::create_directories(root_);
-    }
-    void TearDown() override {
-        fs::current_path(home_);
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    std::string at(const std::string& rel) const { return (root_ / rel).string(); }
-    static void write(const std::string& path, const std::string& text) {
-        std::ofstream(path) << text;
-    }
-    static std::string read(const std::string& path) {
-        std::ifstream in(path);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    OsdFolders() : ScratchDir("osd_test") {}
+    void TearDown() override { fs::current_path(home_); }
 
-    fs::path home_, root_;
+    const fs::path home_ = fs::current_path();
 };
 
 TEST_F(OsdFolders, MakeFoldersWithParents) {
     int ios = 99;
-    OSD_MKDIR(at("a/b/c"), ios);
+    OSD_MKDIR(path("a/b/c"), ios);
     EXPECT_EQ(ios, 0);
-    EXPECT_TRUE(fs::is_directory(at("a/b/c")));
-    EXPECT_TRUE(OSD_DIREXISTS(at("a/b/c")));
+    EXPECT_TRUE(fs::is_directory(path("a/b/c")));
+    EXPECT_TRUE(OSD_DIREXISTS(path("a/b/c")));
 
     // Existing folder: success; backslashes and padding are normalised.
     ios = 99;
-    OSD_MKDIR(at("a") + "\\b\\c   ", ios);
+    OSD_MKDIR(path("a") + "\\b\\c   ", ios);
     EXPECT_EQ(ios, 0);
-    OSD_MKDIR(at("x") + "\\y\\", ios);
+    OSD_MKDIR(path("x") + "\\y\\", ios);
     EXPECT_EQ(ios, 0);
-    EXPECT_TRUE(fs::is_directory(at("x/y")));
+    EXPECT_TRUE(fs::is_directory(path("x/y")));
 
     // A name that cannot become a folder: a file in the way.
-    write(at("file"), "data");
-    OSD_MKDIR(at("file"), ios);
+    put("file", "data");
+    OSD_MKDIR(path("file"), ios);
     EXPECT_EQ(ios, -2);
-    OSD_MKDIR(at("file/sub"), ios);
+    OSD_MKDIR(path("file/sub"), ios);
     EXPECT_EQ(ios, -2);
     OSD_MKDIR("   ", ios);
     EXPECT_EQ(ios, -2);
 
     // A folder name with shell characters is only a name.
-    OSD_MKDIR(at("q\" && touch pwned \""), ios);
+    OSD_MKDIR(path("q\" && touch pwned \""), ios);
     EXPECT_EQ(ios, 0);
     EXPECT_FALSE(fs::exists(home_ / "pwned"));
-    EXPECT_FALSE(fs::exists(root_ / "pwned"));
+    EXPECT_FALSE(fs::exists(dir() / "pwned"));
 }
 
 TEST_F(OsdFolders, DriveLettersAreRefused) {
-    fs::current_path(root_);
+    fs::current_path(dir());
     int ios = 0;
     OSD_MKDIR("d:\\data\\out", ios);
     EXPECT_EQ(ios, -2);
-    EXPECT_FALSE(fs::exists(root_ / "d:"));
+    EXPECT_FALSE(fs::exists(dir() / "d:"));
     EXPECT_FALSE(OSD_DIREXISTS("c:\\"));
     EXPECT_NE(OSD_CHDIR("c:\\"), 0);
 }
 
 TEST_F(OsdFolders, DirExists) {
-    write(at("f.txt"), "x");
-    fs::create_directories(at("d"));
-    EXPECT_TRUE(OSD_DIREXISTS(at("d")));
-    EXPECT_TRUE(OSD_DIREXISTS(at("d") + "   "));
-    EXPECT_FALSE(OSD_DIREXISTS(at("f.txt")));
-    EXPECT_FALSE(OSD_DIREXISTS(at("missing")));
+    put("f.txt", "x");
+    fs::create_directories(path("d"));
+    EXPECT_TRUE(OSD_DIREXISTS(path("d")));
+    EXPECT_TRUE(OSD_DIREXISTS(path("d") + "   "));
+    EXPECT_FALSE(OSD_DIREXISTS(path("f.txt")));
+    EXPECT_FALSE(OSD_DIREXISTS(path("missing")));
     EXPECT_FALSE(OSD_DIREXISTS(""));
 }
 
 TEST_F(OsdFolders, ChangeAndGetCurrentFolder) {
-    fs::create_directories(at("w/inner"));
-    write(at("w/file"), "x");
-    EXPECT_EQ(OSD_CHDIR(at("w")), 0);
-    EXPECT_EQ(fs::current_path(), fs::canonical(at("w")));
+    fs::create_directories(path("w/inner"));
+    put("w/file", "x");
+    EXPECT_EQ(OSD_CHDIR(path("w")), 0);
+    EXPECT_EQ(fs::current_path(), fs::canonical(path("w")));
 
     EXPECT_EQ(OSD_CHDIR("inner   "), 0);
     std::string dir;
     EXPECT_EQ(OSD_GETCWD(dir), 0);
-    EXPECT_EQ(fs::path(dir), fs::canonical(at("w/inner")));
+    EXPECT_EQ(fs::path(dir), fs::canonical(path("w/inner")));
     std::string field(512, 'x');
     EXPECT_EQ(OSD_GETCWD(field), 0);
     EXPECT_EQ(field.size(), 512u);
@@ -239,24 +210,24 @@ TEST_F(OsdFolders, ChangeAndGetCurrentFolder) {
     EXPECT_EQ(OSD_CHDIR("file"), ENOTDIR);
     EXPECT_EQ(OSD_CHDIR("nowhere"), ENOENT);
     // A failed change leaves the folder as it was.
-    EXPECT_EQ(fs::current_path(), fs::canonical(at("w")));
+    EXPECT_EQ(fs::current_path(), fs::canonical(path("w")));
 }
 
 TEST_F(OsdFolders, RenameReplacesTarget) {
-    write(at("from.txt"), "new");
-    write(at("to.txt"), "old");
+    put("from.txt", "new");
+    put("to.txt", "old");
     int ios = 99;
-    EXPECT_EQ(OSD_RENAME(at("from.txt"), at("to.txt"), ios), 0);
+    EXPECT_EQ(OSD_RENAME(path("from.txt"), path("to.txt"), ios), 0);
     EXPECT_EQ(ios, 0);
-    EXPECT_FALSE(fs::exists(at("from.txt")));
-    EXPECT_EQ(read(at("to.txt")), "new");
+    EXPECT_FALSE(fs::exists(path("from.txt")));
+    EXPECT_EQ(get("to.txt"), "new");
 
     // Backslash names and padding.
-    fs::current_path(root_);
+    fs::current_path(dir());
     EXPECT_EQ(OSD_RENAME(".\\to.txt  ", ".\\moved.txt", ios), 0);
-    EXPECT_EQ(read(at("moved.txt")), "new");
+    EXPECT_EQ(get("moved.txt"), "new");
 
-    EXPECT_EQ(OSD_RENAME(at("absent.txt"), at("x.txt"), ios), ENOENT);
+    EXPECT_EQ(OSD_RENAME(path("absent.txt"), path("x.txt"), ios), ENOENT);
     EXPECT_EQ(ios, ENOENT);
 }
 

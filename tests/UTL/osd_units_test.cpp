@@ -1,14 +1,11 @@
 // Free units, byte positions and file status on open units.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +13,7 @@
 #include "osd.hpp"
 #include "osd_open.hpp"
 #include "vesk_stop.hpp"
+#include "vesk_test_support.hpp"
 
 namespace fs = std::filesystem;
 
@@ -23,30 +21,17 @@ namespace {
 
 constexpr int kU = 81;
 
-class OsdUnits : public ::testing::Test {
+class OsdUnits : public ::testing::Test, protected vesk_test::ScratchDir {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() /
-               ("vesk_osdunits_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-        fs::create_directories(dir_);
-    }
+    OsdUnits() : ScratchDir("vesk_osdunits") {}
     void TearDown() override {
         for (int u = kU; u <= kU + 5; ++u) fio::close(u);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    void put(const std::string& name, const std::string& text) const {
-        std::ofstream(dir_ / name, std::ios::binary) << text;
     }
     std::string next_line(int u) {
         std::string line;
         EXPECT_EQ(fio::unit(u).read_record(line), 0);
         return line;
     }
-
-    fs::path dir_;
 };
 
 TEST_F(OsdUnits, GetlunFindsTheLowestFreeUnit) {
@@ -125,19 +110,10 @@ TEST_F(OsdUnits, RefusedSeekReportsAndStops) {
     ASSERT_EQ(OSD_OPEN2(kU, 0, path("s.txt"), "OLD"), 0);
     for (const auto& [offset, whence] : std::vector<std::pair<std::int64_t, int>>{{-1, 0}, {0, 7}}) {
         SCOPED_TRACE("offset " + std::to_string(offset) + " whence " + std::to_string(whence));
-        testing::internal::CaptureStdout();
-        int status = -1;
-        std::string msg;
-        try {
-            OSD_FSEEK(kU, offset, whence);
-        } catch (const vesk::VeskStop& s) {
-            status = s.status();
-            msg = s.message();
-        }
-        const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(status, 2);
-        EXPECT_EQ(out.rfind(" data is ", 0), 0u) << out;
-        EXPECT_NE(msg.find("s.txt"), std::string::npos) << msg;
+        const vesk_test::StopOutcome r = vesk_test::run_captured([&] { OSD_FSEEK(kU, offset, whence); });
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out.rfind(" data is ", 0), 0u) << r.out;
+        EXPECT_NE(r.message.find("s.txt"), std::string::npos) << r.message;
     }
 }
 
@@ -145,10 +121,10 @@ TEST_F(OsdUnits, RefusedSeekReportsAndStops) {
 TEST_F(OsdUnits, PositionsAndSizesAre64Bit) {
     const std::int64_t big = 5'000'000'123LL;
     {
-        std::ofstream(dir_ / "big.bin");
+        std::ofstream(dir() / "big.bin");
     }
     std::error_code ec;
-    fs::resize_file(dir_ / "big.bin", static_cast<std::uintmax_t>(big), ec);
+    fs::resize_file(dir() / "big.bin", static_cast<std::uintmax_t>(big), ec);
     if (ec) GTEST_SKIP() << "file system refuses a sparse file of 5 GB: " << ec.message();
 
     ASSERT_EQ(OSD_OPEN2(kU, 0, path("big.bin"), "OLD,UNFORMATTED,SEQUENTIAL,SHARED"), 0);

@@ -9,23 +9,11 @@
 #include <iostream>
 #include <string>
 
+#include "vesk_test_support.hpp"
+
 namespace {
 
-// Puts another descriptor on standard input for the length of a test.
-class StdinSwap {
-public:
-    explicit StdinSwap(int fd) : saved_(dup(STDIN_FILENO)) { dup2(fd, STDIN_FILENO); }
-    ~StdinSwap() {
-        dup2(saved_, STDIN_FILENO);
-        close(saved_);
-        std::cin.clear();
-    }
-    StdinSwap(const StdinSwap&) = delete;
-    StdinSwap& operator=(const StdinSwap&) = delete;
-
-private:
-    int saved_;
-};
+using vesk_test::StdinSwap;
 
 std::string read_all(int fd) {
     std::string s;

@@ -1,40 +1,22 @@
 #include "timing.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "vesk_clock.hpp"
 #include "vesk_stop.hpp"
+#include "vesk_test_support.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using TIMING_MODULE::Stamp;
 
-class FakeClock : public vesk::Clock {
-public:
-    explicit FakeClock(double* now) : now_(now) {}
-    double now_seconds() override { return *now_; }
-    void sleep_seconds(double s) override { *now_ += s; }
-
-private:
-    double* now_;
-};
-
-std::vector<std::string> read_lines(const fs::path& p) {
-    std::ifstream in(p);
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
-}
+using vesk_test::read_lines;
 
 std::vector<std::string> split_csv(const std::string& line) {
     std::vector<std::string> out;
@@ -46,40 +28,29 @@ std::vector<std::string> split_csv(const std::string& line) {
 
 // Timers on, a fake clock and a fresh working folder (the statistics file is
 // written into the current folder); everything is put back afterwards.
-class Timing : public ::testing::Test {
+class Timing : public ::testing::Test, protected vesk_test::ScratchDir {
 protected:
+    Timing() : ScratchDir("vesk_timing") {}
     void SetUp() override {
-        previous_ = vesk::set_clock(std::make_unique<FakeClock>(&now_));
         TIMING_MODULE::reset();
         TIMING_MODULE::LTIMING = true;
-        old_cwd_ = fs::current_path();
-        dir_ = fs::temp_directory_path() /
-               ("vesk_timing_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
     }
     void TearDown() override {
-        fs::current_path(old_cwd_);
-        fs::remove_all(dir_);
         TIMING_MODULE::LTIMING = false;
         TIMING_MODULE::reset();
-        vesk::set_clock(std::move(previous_));
     }
 
     std::vector<fs::path> timing_files() const {
         std::vector<fs::path> out;
-        for (const auto& e : fs::directory_iterator(dir_))
+        for (const auto& e : fs::directory_iterator(dir()))
             if (e.path().filename().string().starts_with("timing_")) out.push_back(e.path());
         return out;
     }
 
     // Mid-January: no daylight-saving change near it in any time zone.
-    double now_ = 1610712000.0;  // 2021-01-15 12:00:00 UTC
-    std::unique_ptr<vesk::Clock> previous_;
-    fs::path old_cwd_;
-    fs::path dir_;
+    vesk_test::ClockGuard clock_{1610712000.0};  // 2021-01-15 12:00:00 UTC
+    double& now_ = clock_.clock().now;
+    const vesk_test::CurrentDir in_scratch_{dir()};
 };
 
 const TIMING_MODULE::Secondary& sec(int ip, int is) {
@@ -264,11 +235,11 @@ TEST(TimingAdd, ElapsedSecondsBetweenStamps) {
 }
 
 TEST(TimingDate, ReadsTheReplaceableClockInLocalTime) {
-    double now = 1610712000.375;
-    auto previous = vesk::set_clock(std::make_unique<FakeClock>(&now));
     Stamp v{};
-    TIMING_DATE(v);
-    vesk::set_clock(std::move(previous));
+    {
+        const vesk_test::ClockGuard clock(1610712000.375);
+        TIMING_DATE(v);
+    }
     const std::time_t t = 1610712000;
     std::tm tm{};
     localtime_r(&t, &tm);

@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "vesk_stop.hpp"
+#include "vesk_test_support.hpp"
 
 namespace {
 
@@ -40,38 +39,16 @@ TEST(KrigingVariogram, ModelsBelowAndBeyondTheRange) {
     }
 }
 
-// Makes standard input a non-terminal for the duration of a test, so that a
-// console pause on the way to a stop can never wait.
-class DetachedStdin {
-public:
-    DetachedStdin() : saved_(dup(STDIN_FILENO)) {
-        const int null_fd = open("/dev/null", O_RDONLY);
-        dup2(null_fd, STDIN_FILENO);
-        close(null_fd);
-    }
-    ~DetachedStdin() {
-        dup2(saved_, STDIN_FILENO);
-        close(saved_);
-    }
-
-private:
-    int saved_;
-};
-
 TEST(KrigingVariogram, UnknownTypeStopsWithAnErrorStatus) {
-    DetachedStdin detach;
+    // A console pause on the way to the stop must never wait.
+    const vesk_test::StdinSwap no_input;
     for (int ktype : {0, 6, -7}) {
-        testing::internal::CaptureStdout();
-        try {
-            UTL_KRIGING_GETGAMMA(0, 0, 1, 0, 10, 100, 0, ktype);
-            testing::internal::GetCapturedStdout();
-            ADD_FAILURE() << "no stop for ktype " << ktype;
-        } catch (const vesk::VeskStop& e) {
-            const std::string out = testing::internal::GetCapturedStdout();
-            EXPECT_NE(e.status(), 0);
-            EXPECT_NE(out.find("UNKNOWN KTYPE"), std::string::npos);
-            EXPECT_NE(out.find(std::to_string(ktype)), std::string::npos);
-        }
+        const vesk_test::StopOutcome r =
+            vesk_test::run_captured([&] { UTL_KRIGING_GETGAMMA(0, 0, 1, 0, 10, 100, 0, ktype); });
+        ASSERT_TRUE(r.stopped) << "no stop for ktype " << ktype;
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.out.find("UNKNOWN KTYPE"), std::string::npos);
+        EXPECT_NE(r.out.find(std::to_string(ktype)), std::string::npos);
     }
 }
 
@@ -225,7 +202,7 @@ TEST(KrigingEstimate, SelectionLimitsAndEmptyResults) {
 }
 
 TEST(KrigingEstimate, TypeIsOnlyConsultedForASystem) {
-    DetachedStdin detach;
+    const vesk_test::StdinSwap no_input;
     Estimate e = krige(kX, kY, kZ, 1, 1, 9, 1);
     EXPECT_EQ(e.z, 3.0);
     testing::internal::CaptureStdout();

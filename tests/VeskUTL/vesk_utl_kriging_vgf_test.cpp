@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vesk_stop.hpp"
+#include "vesk_test_support.hpp"
 
 namespace {
 
@@ -71,16 +71,9 @@ TEST(KrigingZoneRaster, ZoneRasterOfAnotherShapeStops) {
     z.NCOL = 3;
     z.X.allocate(3, 2);
     z.X.fill(1.0);
-    testing::internal::CaptureStdout();
-    int status = -1;
-    try {
-        nearest_fill(z);
-    } catch (const vesk::VeskStop& s) {
-        status = s.status();
-    }
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(status, 1);
-    EXPECT_NE(out.find("Zone raster"), std::string::npos) << out;
+    const vesk_test::StopOutcome r = vesk_test::run_captured([&] { nearest_fill(z); });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Zone raster"), std::string::npos) << r.out;
 }
 
 TEST(KrigingZoneRaster, SingleEstimateLocatesPointsByTheRasterRule) {

@@ -1,49 +1,31 @@
 #include "vesk_utl_msg.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 
 #include "fio_units.hpp"
-#include "vesk_stop.hpp"
+#include "vesk_test_support.hpp"
 #include "vuv7mpi.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
+using vesk_test::StopOutcome;
 
 // Runs each test as the master of a serial run or as rank 1 of a parallel
 // run (the message routine asks only the master test), with an echo file open
 // on a unit and the module data restored afterwards.
-class PrintText : public ::testing::Test {
+class PrintText : public ::testing::Test, protected vesk_test::ScratchDir {
 protected:
+    PrintText() : ScratchDir("vesk_msg") {}
     void SetUp() override {
-        saved_mpipar_ = PKSMPI_ZOR::MPIPAR;
-        saved_rank_ = PKSMPI_ZOR::MYRANK;
-        saved_pause_ = VESK_UTL::PAUSEFLAG;
-        dir_ = fs::temp_directory_path() /
-               ("vesk_msg_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        log_ = (dir_ / "echo.log").string();
         fio::OpenSpec spec;
         spec.status = fio::Status::Replace;
         spec.action = fio::Action::Write;
         ASSERT_EQ(fio::open(kUnit, log_, spec), 0);
     }
-    void TearDown() override {
-        fio::close(kUnit);
-        PKSMPI_ZOR::MPIPAR = saved_mpipar_;
-        PKSMPI_ZOR::MYRANK = saved_rank_;
-        VESK_UTL::PAUSEFLAG = saved_pause_;
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { fio::close(kUnit); }
 
     static void as_worker() {
         PKSMPI_ZOR::MPIPAR = 2;
@@ -51,61 +33,19 @@ protected:
     }
 
     // What is on disk in the echo file right now (the routine flushes it).
-    std::string echoed() const {
-        std::ifstream in(log_);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string echoed() const { return get("echo.log"); }
 
-    struct Outcome {
-        std::string console;
-        bool stopped = false;
-        int status = 0;
-        bool collective = false;
-    };
-    static Outcome run(const std::string& txt, int itype, std::optional<int> iu) {
-        Outcome o;
-        ::testing::internal::CaptureStdout();
-        try {
-            VESK_UTL::VESK_UTL_PRINTTEXT(txt, itype, iu);
-        } catch (const vesk::VeskStop& s) {
-            o.stopped = true;
-            o.status = s.status();
-            o.collective = s.collective();
-        }
-        o.console = ::testing::internal::GetCapturedStdout();
-        return o;
+    static StopOutcome run(const std::string& txt, int itype, std::optional<int> iu) {
+        return vesk_test::run_captured([&] { VESK_UTL::VESK_UTL_PRINTTEXT(txt, itype, iu); });
     }
 
     static constexpr int kUnit = 71;
-    fs::path dir_;
-    std::string log_;
+    const std::string log_ = path("echo.log");
 
 private:
-    int saved_mpipar_ = 0;
-    int saved_rank_ = 0;
-    int saved_pause_ = 0;
-};
-
-// Puts /dev/null on standard input while a pause may be reached, so the test
-// never waits even when it is started from a terminal.
-class NoConsoleInput {
-public:
-    NoConsoleInput() : saved_(dup(STDIN_FILENO)), null_(open("/dev/null", O_RDONLY)) {
-        dup2(null_, STDIN_FILENO);
-    }
-    ~NoConsoleInput() {
-        dup2(saved_, STDIN_FILENO);
-        close(saved_);
-        close(null_);
-    }
-    NoConsoleInput(const NoConsoleInput&) = delete;
-    NoConsoleInput& operator=(const NoConsoleInput&) = delete;
-
-private:
-    int saved_;
-    int null_;
+    const vesk_test::Override<int> mpipar_{PKSMPI_ZOR::MPIPAR};
+    const vesk_test::Override<int> rank_{PKSMPI_ZOR::MYRANK};
+    const vesk_test::Override<int> pause_{VESK_UTL::PAUSEFLAG};
 };
 
 struct TypeCase {
@@ -145,8 +85,8 @@ TEST_F(PrintText, TypeTableOnMasterAndWorker) {
         PKSMPI_ZOR::MYRANK = 0;
         if (!c.master) as_worker();
         const std::string before = echoed();
-        const Outcome o = run("bad value   ", c.itype, kUnit);
-        EXPECT_EQ(o.console, c.console);
+        const StopOutcome o = run("bad value   ", c.itype, kUnit);
+        EXPECT_EQ(o.out, c.console);
         EXPECT_EQ(echoed(), before + (c.echo ? "bad value\n" : ""));
         EXPECT_EQ(o.stopped, c.stops);
         if (c.stops) {
@@ -158,51 +98,53 @@ TEST_F(PrintText, TypeTableOnMasterAndWorker) {
 
 TEST_F(PrintText, AbsentOrClosedUnitIsPassedOver) {
     // -2 without a unit does nothing at all.
-    Outcome o = run("quiet", -2, std::nullopt);
-    EXPECT_EQ(o.console, "");
+    StopOutcome o = run("quiet", -2, std::nullopt);
+    EXPECT_EQ(o.out, "");
     EXPECT_FALSE(o.stopped);
 
     // A unit that is not open is skipped without a message.
     fio::close(kUnit);
     o = run("plain", 0, kUnit);
-    EXPECT_EQ(o.console, "plain\n");
+    EXPECT_EQ(o.out, "plain\n");
     EXPECT_FALSE(o.stopped);
     EXPECT_FALSE(fio::is_open(kUnit));
 
     // The error stop still happens.
     o = run("broken", -3, kUnit);
     EXPECT_TRUE(o.stopped);
-    EXPECT_EQ(o.console, "\nError occured!\nbroken\n");
+    EXPECT_EQ(o.out, "\nError occured!\nbroken\n");
 }
 
 TEST_F(PrintText, BlankTextsAndTrailingBlanks) {
-    EXPECT_EQ(run("", 0, kUnit).console, "\n");
-    EXPECT_EQ(run("      ", 0, kUnit).console, "\n");
-    EXPECT_EQ(run("  lead and tail  ", 1, std::nullopt).console, "  lead and tail\n");
+    EXPECT_EQ(run("", 0, kUnit).out, "\n");
+    EXPECT_EQ(run("      ", 0, kUnit).out, "\n");
+    EXPECT_EQ(run("  lead and tail  ", 1, std::nullopt).out, "  lead and tail\n");
     EXPECT_EQ(echoed(), "\n\n");
     // The closing call of a multi-line error text.
-    const Outcome o = run("", 2, std::nullopt);
-    EXPECT_EQ(o.console, "\nError occured!\n\n");
+    const StopOutcome o = run("", 2, std::nullopt);
+    EXPECT_EQ(o.out, "\nError occured!\n\n");
     EXPECT_TRUE(o.stopped);
 }
 
 TEST_F(PrintText, PauseOnlyWithFlagOneAndOnlyOnTheMaster) {
     // Standard input is no terminal here, so the pause shows its prompt and
     // goes on at once.
-    NoConsoleInput no_input;
+    // No console input while a pause may be reached, so the test never waits
+    // even when it is started from a terminal.
+    const vesk_test::StdinSwap no_input;
     VESK_UTL::PAUSEFLAG = 1;
-    const Outcome paused = run("stop here", 2, std::nullopt);
+    const StopOutcome paused = run("stop here", 2, std::nullopt);
     const std::string form = "\nError occured!\nstop here\n";
-    ASSERT_TRUE(paused.console.starts_with(form));
-    EXPECT_GT(paused.console.size(), form.size()) << "no pause prompt after the error lines";
+    ASSERT_TRUE(paused.out.starts_with(form));
+    EXPECT_GT(paused.out.size(), form.size()) << "no pause prompt after the error lines";
     EXPECT_TRUE(paused.stopped);
 
     VESK_UTL::PAUSEFLAG = 2;
-    EXPECT_EQ(run("stop here", 2, std::nullopt).console, form);
+    EXPECT_EQ(run("stop here", 2, std::nullopt).out, form);
 
     VESK_UTL::PAUSEFLAG = 1;
     as_worker();
-    EXPECT_EQ(run("stop here", -3, std::nullopt).console, "");
+    EXPECT_EQ(run("stop here", -3, std::nullopt).out, "");
 }
 
 TEST(OsSystem, SelectsTheSlashMode) {

@@ -5,9 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "vesk_stop.hpp"
+#include "vesk_test_support.hpp"
 #include "vesk_utl_msg.hpp"
 
 namespace {
@@ -15,52 +16,26 @@ namespace {
 namespace fs = std::filesystem;
 using namespace VESK_UTL;
 
-class WithIoscode {
-public:
-    explicit WithIoscode(int code) : saved_(IOSCODE) { IOSCODE = code; }
-    ~WithIoscode() { IOSCODE = saved_; }
-    WithIoscode(const WithIoscode&) = delete;
-    WithIoscode& operator=(const WithIoscode&) = delete;
-
-private:
-    int saved_;
-};
-
 // Runs f, expecting the error stop; returns what went to the console.
 template <class F>
 std::string expect_error_stop(F&& f) {
-    ::testing::internal::CaptureStdout();
-    bool stopped = false;
-    try {
-        f();
-    } catch (const vesk::VeskStop& s) {
-        stopped = true;
-        EXPECT_EQ(s.status(), 1);
+    const vesk_test::StopOutcome r = vesk_test::run_captured(std::forward<F>(f));
+    EXPECT_TRUE(r.stopped);
+    if (r.stopped) {
+        EXPECT_EQ(r.status, 1);
     }
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(stopped);
-    return out;
+    return r.out;
 }
 
 // A fresh scratch folder per test.
-class Folders : public ::testing::Test {
+class Folders : public ::testing::Test, protected vesk_test::ScratchDir {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("vesk_path_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    void touch(const std::string& rel) const { std::ofstream(dir_ / rel) << "x\n"; }
-    std::string at(const std::string& rel) const { return (dir_ / rel).string(); }
-
-    fs::path dir_;
+    Folders() : ScratchDir("vesk_path") {}
+    void touch(const std::string& rel) const { put(rel, "x\n"); }
 };
 
 TEST(PathNames, FilenameAndGetdir) {
-    WithIoscode code(2);
+    const vesk_test::Override<int> code(IOSCODE, 2);
     std::string f = "  .\\vdx\\head.vgf   ";
     VESK_UTL_FILENAME(f);
     EXPECT_EQ(f, "./vdx/head.vgf");
@@ -96,7 +71,7 @@ TEST(PathNames, CheckpathAcceptsFullPathsOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.code) + " [" + c.path + "]");
-        WithIoscode code(c.code);
+        const vesk_test::Override<int> code(IOSCODE, c.code);
         if (c.ok) {
             EXPECT_NO_THROW(VESK_UTL_CHECKPATH(c.path));
         } else {
@@ -142,7 +117,7 @@ TEST(PathNames, RelativeToAbsolute) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.root) + " + " + c.fname);
-        WithIoscode code(c.code);
+        const vesk_test::Override<int> code(IOSCODE, c.code);
         std::string root = c.root;
         std::string fname = c.fname;
         VESK_UTL_REL_TO_ABS(root, fname);
@@ -158,52 +133,52 @@ TEST(PathNames, RelativeToAbsolute) {
 }
 
 TEST_F(Folders, CreateTestAndMake) {
-    const std::string nested = at("new folder/with blanks/deep") + "   ";
+    const std::string nested = path("new folder/with blanks/deep") + "   ";
     EXPECT_FALSE(VESK_UTL_DIREXIST(nested));
     VESK_UTL_CREATEDIR(nested);
-    EXPECT_TRUE(fs::is_directory(dir_ / "new folder/with blanks/deep"));
+    EXPECT_TRUE(fs::is_directory(dir() / "new folder/with blanks/deep"));
     EXPECT_TRUE(VESK_UTL_DIREXIST(nested));
     VESK_UTL_CREATEDIR(nested);  // existing: nothing happens
 
     // Backslash names from run files work on this platform.
-    VESK_UTL_CREATEDIR(at("win") + "\\style\\name");
-    EXPECT_TRUE(fs::is_directory(dir_ / "win/style/name"));
+    VESK_UTL_CREATEDIR(path("win") + "\\style\\name");
+    EXPECT_TRUE(fs::is_directory(dir() / "win/style/name"));
 
-    VESK_UTL_IOSDIRMAKE(at("made/by/iosdirmake"));
-    EXPECT_TRUE(fs::is_directory(dir_ / "made/by/iosdirmake"));
-    VESK_UTL_IOSDIRMAKE(at("made"));  // existing: no complaint
+    VESK_UTL_IOSDIRMAKE(path("made/by/iosdirmake"));
+    EXPECT_TRUE(fs::is_directory(dir() / "made/by/iosdirmake"));
+    VESK_UTL_IOSDIRMAKE(path("made"));  // existing: no complaint
 
-    EXPECT_FALSE(VESK_UTL_DIREXIST(at("nothing")));
+    EXPECT_FALSE(VESK_UTL_DIREXIST(path("nothing")));
     touch("plain.txt");
-    EXPECT_FALSE(VESK_UTL_DIREXIST(at("plain.txt")));
+    EXPECT_FALSE(VESK_UTL_DIREXIST(path("plain.txt")));
 }
 
 TEST_F(Folders, CreateFailureStops) {
     touch("blocker");
-    const std::string name = at("blocker/sub");
+    const std::string name = path("blocker/sub");
     const std::string out = expect_error_stop([&] { VESK_UTL_CREATEDIR(name + "  "); });
     EXPECT_EQ(out, "\nError occured!\nCould not create directory: " + name + "\n");
 }
 
 TEST_F(Folders, DeleteRemovesOnlyTheFolderFiles) {
     for (int code : {1, 2}) {
-        WithIoscode c(code);
-        fs::create_directories(dir_ / "work/sub");
-        std::ofstream(dir_ / "work/a.txt") << "a";
-        std::ofstream(dir_ / "work/b.vgf") << "b";
-        std::ofstream(dir_ / "work/sub/keep.txt") << "k";
-        VESK_UTL_IOSDELDIR(at("work"));
-        EXPECT_TRUE(fs::is_directory(dir_ / "work"));
-        EXPECT_FALSE(fs::exists(dir_ / "work/a.txt"));
-        EXPECT_FALSE(fs::exists(dir_ / "work/b.vgf"));
-        EXPECT_TRUE(fs::exists(dir_ / "work/sub/keep.txt"));
+        const vesk_test::Override<int> c(IOSCODE, code);
+        fs::create_directories(dir() / "work/sub");
+        std::ofstream(dir() / "work/a.txt") << "a";
+        std::ofstream(dir() / "work/b.vgf") << "b";
+        std::ofstream(dir() / "work/sub/keep.txt") << "k";
+        VESK_UTL_IOSDELDIR(path("work"));
+        EXPECT_TRUE(fs::is_directory(dir() / "work"));
+        EXPECT_FALSE(fs::exists(dir() / "work/a.txt"));
+        EXPECT_FALSE(fs::exists(dir() / "work/b.vgf"));
+        EXPECT_TRUE(fs::exists(dir() / "work/sub/keep.txt"));
     }
-    EXPECT_NO_THROW(VESK_UTL_IOSDELDIR(at("missing")));
+    EXPECT_NO_THROW(VESK_UTL_IOSDELDIR(path("missing")));
 }
 
 TEST_F(Folders, AbsolutePath) {
-    const fs::path base = fs::canonical(dir_);
-    std::string d = at("x/../abs/");
+    const fs::path base = fs::canonical(dir());
+    std::string d = path("x/../abs/");
     VESK_UTL_ABS_PATH(d);
     EXPECT_EQ(d, (base / "abs").string());
     EXPECT_TRUE(fs::is_directory(base / "abs"));
@@ -211,55 +186,55 @@ TEST_F(Folders, AbsolutePath) {
     EXPECT_TRUE(fs::is_empty(base / "abs"));
 
     // A relative name is taken from the current folder.
-    const fs::path saved = fs::current_path();
-    fs::current_path(dir_);
     std::string rel = "rel\\sub";
-    VESK_UTL_ABS_PATH(rel);
-    fs::current_path(saved);
+    {
+        const vesk_test::CurrentDir in_scratch(dir());
+        VESK_UTL_ABS_PATH(rel);
+    }
     EXPECT_EQ(rel, (base / "rel/sub").string());
 }
 
 TEST_F(Folders, ListingFilesAndFolders) {
     for (const char* f : {"b.vgf", "A.VGF", "c.txt", "name with blanks.vgf", "noext"}) touch(f);
-    fs::create_directories(dir_ / "sub1");
-    fs::create_directories(dir_ / "sub2.vgf");
+    fs::create_directories(dir() / "sub1");
+    fs::create_directories(dir() / "sub2.vgf");
 
     std::vector<std::string> list = {"stale"};
-    EXPECT_TRUE(VESK_UTL_DIRINFO(dir_.string(), "*.vgf", list, "F"));
+    EXPECT_TRUE(VESK_UTL_DIRINFO(dir().string(), "*.vgf", list, "F"));
     EXPECT_EQ(list, (std::vector<std::string>{"A.VGF", "b.vgf", "name with blanks.vgf"}));
 
-    EXPECT_TRUE(VESK_UTL_DIRINFO(dir_.string(), "*", list, "d"));
+    EXPECT_TRUE(VESK_UTL_DIRINFO(dir().string(), "*", list, "d"));
     EXPECT_EQ(list, (std::vector<std::string>{"sub1", "sub2.vgf"}));
 
-    EXPECT_TRUE(VESK_UTL_DIRINFO(dir_.string() + "   ", "*.*  ", list, "f"));
+    EXPECT_TRUE(VESK_UTL_DIRINFO(dir().string() + "   ", "*.*  ", list, "f"));
     EXPECT_EQ(list, (std::vector<std::string>{"A.VGF", "b.vgf", "c.txt", "name with blanks.vgf", "noext"}));
 
-    EXPECT_TRUE(VESK_UTL_DIRINFO(dir_.string(), "?.txt", list, "F"));
+    EXPECT_TRUE(VESK_UTL_DIRINFO(dir().string(), "?.txt", list, "F"));
     EXPECT_EQ(list, (std::vector<std::string>{"c.txt"}));
 
     // No listing or batch file is left in the current folder or the listed one.
-    EXPECT_FALSE(fs::exists(dir_ / "dir_vesk.txt"));
+    EXPECT_FALSE(fs::exists(dir() / "dir_vesk.txt"));
     EXPECT_FALSE(fs::exists("dir_vesk.txt"));
     EXPECT_FALSE(fs::exists("dir.bat"));
 }
 
 TEST_F(Folders, ListingEdges) {
     std::vector<std::string> list = {"stale"};
-    EXPECT_TRUE(VESK_UTL_DIRINFO(dir_.string(), "*", list, "F"));
+    EXPECT_TRUE(VESK_UTL_DIRINFO(dir().string(), "*", list, "F"));
     EXPECT_TRUE(list.empty());
 
     list = {"stale"};
-    EXPECT_TRUE(VESK_UTL_DIRINFO(at("missing"), "*", list, "F"));
+    EXPECT_TRUE(VESK_UTL_DIRINFO(path("missing"), "*", list, "F"));
     EXPECT_TRUE(list.empty());
 
     // More names than the first block of the work list.
     for (int i = 0; i < 120; ++i) touch("f" + std::to_string(1000 + i) + ".dat");
-    EXPECT_TRUE(VESK_UTL_DIRINFO(dir_.string(), "f*.dat", list, "F"));
+    EXPECT_TRUE(VESK_UTL_DIRINFO(dir().string(), "f*.dat", list, "F"));
     ASSERT_EQ(list.size(), 120u);
     EXPECT_EQ(list.front(), "f1000.dat");
     EXPECT_EQ(list.back(), "f1119.dat");
 
-    const std::string out = expect_error_stop([&] { VESK_UTL_DIRINFO(dir_.string(), "*", list, "X"); });
+    const std::string out = expect_error_stop([&] { VESK_UTL_DIRINFO(dir().string(), "*", list, "X"); });
     EXPECT_NE(out.find("Error occured!"), std::string::npos);
 }
 

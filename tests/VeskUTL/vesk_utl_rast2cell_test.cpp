@@ -4,47 +4,24 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cfloat>
 #include <climits>
 #include <cmath>
-#include <filesystem>
-#include <functional>
 #include <limits>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "fio_units.hpp"
-#include "vesk_stop.hpp"
+#include "vesk_test_support.hpp"
 #include "vesk_vgf_lib.hpp"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 using namespace VESK_UTL;
 
-struct Outcome {
-    bool stopped = false;
-    int status = -1;
-    std::string out;
-};
-
-Outcome run_captured(const std::function<void()>& fn) {
-    Outcome r;
-    testing::internal::CaptureStdout();
-    try {
-        fn();
-    } catch (const vesk::VeskStop& s) {
-        r.stopped = true;
-        r.status = s.status();
-    }
-    r.out = testing::internal::GetCapturedStdout();
-    return r;
-}
+using vesk_test::run_captured;
+using vesk_test::StopOutcome;
 
 // Ranges as (first, last) pairs per model column or row.
 std::vector<std::pair<int, int>> ranges(const vesk::Array<int, 2>& p) {
@@ -90,21 +67,10 @@ TEST(Scale1Pdelrc, RepeatsPointToTheLastColumnWithARangeOfItsOwn) {
     EXPECT_EQ(ranges(e.pdelc), (Ranges{{1, 10}}));
 }
 
-class Scale1PdelrcFile : public ::testing::Test {
+class Scale1PdelrcFile : public ::testing::Test, protected vesk_test::ScratchDir {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("vesk_pdelrc_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-        fs::create_directories(dir_);
-        saved_mode_ = VESK_VGF::VGFWRITEMODE;
-        VESK_VGF::VGFWRITEMODE = 2;
-    }
-    void TearDown() override {
-        VESK_VGF::VGFWRITEMODE = saved_mode_;
-        fio::close(kUnit);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    Scale1PdelrcFile() : ScratchDir("vesk_pdelrc") {}
+    void TearDown() override { fio::close(kUnit); }
 
     // A double-precision raster with column widths 10, 20, 30 from x = 0 and
     // row heights 5, 5 from y = 10, opened by direct access on kUnit.
@@ -130,7 +96,7 @@ protected:
         for (int i = 0; i <= 2; ++i) r.SY(i) = sy[i];
         r.X.allocate(3, 2);
         r.X.fill(1.0);
-        const std::string name = (dir_ / ("ne" + std::to_string(itb) + ".vgf")).string();
+        const std::string name = path("ne" + std::to_string(itb) + ".vgf");
         EXPECT_TRUE(VESK_VGF::VGFWRITE(r, name));
         fio::OpenSpec spec;
         spec.status = fio::Status::Old;
@@ -143,8 +109,7 @@ protected:
     }
 
     static constexpr int kUnit = 71;
-    fs::path dir_;
-    int saved_mode_ = 0;
+    const vesk_test::Override<int> write_mode_{VESK_VGF::VGFWRITEMODE, 2};
 };
 
 TEST_F(Scale1PdelrcFile, NonEquidistantEdgesComeFromTheWidthAndHeightRecords) {
@@ -180,7 +145,7 @@ TEST_F(Scale1PdelrcFile, ARasterShortOfTheModelStopsNamingOnlyTheFailedSide) {
     for (const Case& c : cases) {
         vesk::Array<int, 2> pdelr;
         vesk::Array<int, 2> pdelc;
-        const Outcome r = run_captured([&] {
+        const StopOutcome r = run_captured([&] {
             VESK_UTL_SCALE1PDELRC(0, 0, 60, 10, c.yedge, c.xedge, pdelr, pdelc, 1, 1, 0, 2, 3, kUnit, 1, 0);
         });
         EXPECT_TRUE(r.stopped) << c.line;
@@ -197,7 +162,7 @@ TEST_F(Scale1PdelrcFile, ARasterShortOfTheModelStopsNamingOnlyTheFailedSide) {
     // Edges that coincide with the raster's cover it.
     vesk::Array<int, 2> pdelr;
     vesk::Array<int, 2> pdelc;
-    const Outcome ok = run_captured([&] {
+    const StopOutcome ok = run_captured([&] {
         VESK_UTL_SCALE1PDELRC(0, 0, 60, 10, std::vector<double>{10, 0}, std::vector<double>{0, 60}, pdelr, pdelc, 1,
                               1, 0, 2, 3, kUnit, 1, 0);
     });
@@ -222,7 +187,7 @@ TEST(Scale1Pdelrc, ReversedRangesAndUnknownGridKindsStop) {
     for (const Case& c : cases) {
         vesk::Array<int, 2> pdelr;
         vesk::Array<int, 2> pdelc;
-        const Outcome r = run_captured([&] {
+        const StopOutcome r = run_captured([&] {
             VESK_UTL_SCALE1PDELRC(0, 0, 100, 100, c.yedge, c.xedge, pdelr, pdelc,
                                   static_cast<int>(c.yedge.size()) - 1, static_cast<int>(c.xedge.size()) - 1, 10, 10,
                                   10, 0, c.ieq, 0);

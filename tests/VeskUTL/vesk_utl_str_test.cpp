@@ -7,28 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "vesk_test_support.hpp"
 #include "vesk_utl_msg.hpp"
 
 namespace {
 
 using namespace VESK_UTL;
 
-std::string pad(std::string s, std::size_t n) {
-    s.resize(n, ' ');
-    return s;
-}
-
-// Sets IOSCODE for one test and puts the old value back.
-class WithIoscode {
-public:
-    explicit WithIoscode(int code) : saved_(IOSCODE) { IOSCODE = code; }
-    ~WithIoscode() { IOSCODE = saved_; }
-    WithIoscode(const WithIoscode&) = delete;
-    WithIoscode& operator=(const WithIoscode&) = delete;
-
-private:
-    int saved_;
-};
+using vesk_test::padded;
 
 TEST(IntegerToText, LeftAdjustedFieldsAndOverflow) {
     struct Case {
@@ -46,12 +32,12 @@ TEST(IntegerToText, LeftAdjustedFieldsAndOverflow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(ITOS(c.value), pad(c.text, 10));
-        EXPECT_EQ(VESK_UTL_ITOS(c.value), pad(c.text, 10));
+        EXPECT_EQ(ITOS(c.value), padded(c.text, 10));
+        EXPECT_EQ(VESK_UTL_ITOS(c.value), padded(c.text, 10));
     }
-    EXPECT_EQ(VESK_UTL_DBL_ITOS(12345678901LL), pad("12345678901", 20));
-    EXPECT_EQ(VESK_UTL_DBL_ITOS(INT64_MIN), pad("-9223372036854775808", 20));
-    EXPECT_EQ(VESK_UTL_DBL_ITOS(-7), pad("-7", 20));
+    EXPECT_EQ(VESK_UTL_DBL_ITOS(12345678901LL), padded("12345678901", 20));
+    EXPECT_EQ(VESK_UTL_DBL_ITOS(INT64_MIN), padded("-9223372036854775808", 20));
+    EXPECT_EQ(VESK_UTL_DBL_ITOS(-7), padded("-7", 20));
 }
 
 TEST(RealToText, RunTimeEditsLeftAdjusted) {
@@ -73,14 +59,14 @@ TEST(RealToText, RunTimeEditsLeftAdjusted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.f) + " " + std::to_string(c.ndec));
-        EXPECT_EQ(VESK_UTL_DTOS(c.x, c.f, c.ndec), pad(c.dtos, 15));
+        EXPECT_EQ(VESK_UTL_DTOS(c.x, c.f, c.ndec), padded(c.dtos, 15));
     }
-    EXPECT_EQ(VESK_UTL_RTOS(2.5f, "G", 5), pad("2.5000", 24));
-    EXPECT_EQ(VESK_UTL_RTOS(1.5f, "E", 12), pad("0.150000000000E+01", 24));
-    EXPECT_EQ(VESK_UTL_RTOS(-0.125f, "F", 7), pad("-0.1250000", 24));
+    EXPECT_EQ(VESK_UTL_RTOS(2.5f, "G", 5), padded("2.5000", 24));
+    EXPECT_EQ(VESK_UTL_RTOS(1.5f, "E", 12), padded("0.150000000000E+01", 24));
+    EXPECT_EQ(VESK_UTL_RTOS(-0.125f, "F", 7), padded("-0.1250000", 24));
     // A value that needs the 24 columns of the real form but not 15.
-    EXPECT_EQ(VESK_UTL_RTOS(123456789.0f, "F", 10), pad("123456792.0000000000", 24));
-    EXPECT_EQ(VESK_UTL_DTOS(123456789.0, "F", 10), pad("***************", 15));
+    EXPECT_EQ(VESK_UTL_RTOS(123456789.0f, "F", 10), padded("123456792.0000000000", 24));
+    EXPECT_EQ(VESK_UTL_DTOS(123456789.0, "F", 10), padded("***************", 15));
 }
 
 TEST(RealToText, ImpossibleEditsGiveError) {
@@ -91,8 +77,8 @@ TEST(RealToText, ImpossibleEditsGiveError) {
     const Case cases[] = {{"F", 100}, {"F", -1}, {"G", 1000}, {"I", 3}, {"A", 3}, {"L", 2}, {"", 3}, {" ", 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("[") + c.f + "] " + std::to_string(c.ndec));
-        EXPECT_EQ(VESK_UTL_RTOS(1.5f, c.f, c.ndec), pad("error", 24));
-        EXPECT_EQ(VESK_UTL_DTOS(1.5, c.f, c.ndec), pad("error", 15));
+        EXPECT_EQ(VESK_UTL_RTOS(1.5f, c.f, c.ndec), padded("error", 24));
+        EXPECT_EQ(VESK_UTL_DTOS(1.5, c.f, c.ndec), padded("error", 15));
     }
 }
 
@@ -142,7 +128,7 @@ TEST(LineCleanUp, OnlyTheFirstNulAndCarriageReturn) {
 
 TEST(Separators, FollowIoscode) {
     {
-        WithIoscode code(1);
+        const vesk_test::Override<int> code(IOSCODE, 1);
         std::string s = "a/b\\c/d.txt   ";
         VESK_UTL_SWAPSLASH(s);
         EXPECT_EQ(s, "a\\b\\c\\d.txt   ");
@@ -151,7 +137,7 @@ TEST(Separators, FollowIoscode) {
         EXPECT_EQ(slash, "\\   ");
     }
     {
-        WithIoscode code(2);
+        const vesk_test::Override<int> code(IOSCODE, 2);
         std::string s = "a\\b/c\\d.txt";
         VESK_UTL_SWAPSLASH(s);
         EXPECT_EQ(s, "a/b/c/d.txt");
@@ -160,7 +146,7 @@ TEST(Separators, FollowIoscode) {
         EXPECT_EQ(slash, "/");
     }
     {
-        WithIoscode code(5);
+        const vesk_test::Override<int> code(IOSCODE, 5);
         std::string s = "a\\b/c";
         VESK_UTL_SWAPSLASH(s);
         EXPECT_EQ(s, "a\\b/c");
@@ -183,9 +169,9 @@ TEST(CaseConversion, CodesAndResultLength) {
     EXPECT_EQ(accents, "CAF\xc3\xa9 [X]");
 
     const std::string f = VESK_UTL_CAPF("word", "U");
-    EXPECT_EQ(f, pad("WORD", 256));
+    EXPECT_EQ(f, padded("WORD", 256));
     EXPECT_EQ(VESK_UTL_CAPF(std::string(300, 'a'), "U"), std::string(256, 'A'));
-    EXPECT_EQ(VESK_UTL_CAPF("Word", "x"), pad("Word", 256));
+    EXPECT_EQ(VESK_UTL_CAPF("Word", "x"), padded("Word", 256));
 }
 
 TEST(Substitute, FirstOccurrenceOnly) {
@@ -206,7 +192,7 @@ TEST(Substitute, FirstOccurrenceOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.str);
-        EXPECT_EQ(VESK_UTL_SUBST(c.str, c.s1, c.s2), pad(c.out, 256));
+        EXPECT_EQ(VESK_UTL_SUBST(c.str, c.s1, c.s2), padded(c.out, 256));
     }
 }
 

@@ -3,68 +3,32 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <numeric>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "fio_units.hpp"
-#include "vesk_stop.hpp"
-
-namespace fs = std::filesystem;
+#include "vesk_test_support.hpp"
 
 namespace {
 
 using namespace VESK_UTL;
 
-struct Outcome {
-    bool stopped = false;
-    int status = -1;
-    std::string message;  // of the stop
-    std::string out;      // console output
-};
+using vesk_test::run_captured;
+using vesk_test::StopOutcome;
 
-Outcome run_captured(const std::function<void()>& fn) {
-    Outcome r;
-    testing::internal::CaptureStdout();
-    try {
-        fn();
-    } catch (const vesk::VeskStop& s) {
-        r.stopped = true;
-        r.status = s.status();
-        r.message = s.message();
-    }
-    r.out = testing::internal::GetCapturedStdout();
-    return r;
-}
-
-class ReadVpf : public ::testing::Test {
+class ReadVpf : public ::testing::Test, protected vesk_test::ScratchDir {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("vesk_vpf_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    ReadVpf() : ScratchDir("vesk_vpf") {}
+    // A series file of its own for each text; returns its path.
     std::string put(const std::string& text) {
-        const std::string name = (dir_ / ("series" + std::to_string(++n_) + ".txt")).string();
-        std::ofstream(name, std::ios::binary) << text;
-        return name;
+        return ScratchDir::put("series" + std::to_string(++n_) + ".txt", text);
     }
     // The file's unit must be closed again on every way out.
     static void expect_no_unit_open(const std::string& name) { EXPECT_EQ(fio::unit_of(name), -1) << name; }
 
-    fs::path dir_;
     int n_ = 0;
 };
 
@@ -162,9 +126,9 @@ TEST_F(ReadVpf, BadFilesStop) {
         {"unknown type", "1\n2\n" + kHead + "20200101 1\n", 3, 1, "Unknown type 3"},
     };
     for (const Case& c : cases) {
-        const std::string f = c.text.empty() ? (dir_ / "absent.txt").string() : put(c.text);
+        const std::string f = c.text.empty() ? path("absent.txt") : put(c.text);
         float x = -1;
-        const Outcome r = run_captured([&] { VESK_UTL_READVPF(20200101000000, 20200111000000, x, f, c.type); });
+        const StopOutcome r = run_captured([&] { VESK_UTL_READVPF(20200101000000, 20200111000000, x, f, c.type); });
         EXPECT_TRUE(r.stopped) << c.what;
         EXPECT_EQ(r.status, c.status) << c.what;
         const std::string said = r.out + r.message;

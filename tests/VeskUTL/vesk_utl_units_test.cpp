@@ -2,22 +2,17 @@
 // raster-header openers.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "fio_units.hpp"
 #include "osd_open.hpp"
 #include "vesk_stop.hpp"
+#include "vesk_test_support.hpp"
 #include "vesk_utl_units.hpp"
 #include "vuv7mpi.hpp"
 
@@ -25,54 +20,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using vesk_test::read_file;
+using vesk_test::run_captured;
+using vesk_test::StopOutcome;
 
-struct Stopped {
-    bool stopped = false;
-    int status = -1;
-    std::string out;  // console output of the call
-};
-
-// Runs fn with the console captured and reports whether it stopped.
-Stopped run_captured(const std::function<void()>& fn) {
-    Stopped r;
-    testing::internal::CaptureStdout();
-    try {
-        fn();
-    } catch (const vesk::VeskStop& s) {
-        r.stopped = true;
-        r.status = s.status();
-    }
-    r.out = testing::internal::GetCapturedStdout();
-    return r;
-}
-
-class VeskUnits : public ::testing::Test {
+class VeskUnits : public ::testing::Test, protected vesk_test::ScratchDir {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() /
-               ("vesk_utlunits_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-        fs::create_directories(dir_);
-    }
+    VeskUnits() : ScratchDir("vesk_utlunits") {}
     void TearDown() override {
         for (int u = 9; u <= 5001; ++u) fio::close(u);
         fio::close(10000);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    void put(const std::string& name, const std::string& text) const {
-        std::ofstream(dir_ / name, std::ios::binary) << text;
     }
     void open_input(int unit, const std::string& name) const {
         ASSERT_EQ(OSD_OPEN2(unit, 0, path(name), "OLD,READONLY,SHARED"), 0);
     }
-
-    fs::path dir_;
 };
 
 // ---------------------------------------------------------------- free units
@@ -100,13 +61,13 @@ TEST_F(VeskUnits, AllUnitsTaken) {
     put("in.txt", "x\n");
     for (int u = 20; u <= 25; ++u) open_input(u, "in.txt");
 
-    const Stopped search = run_captured([] { EXPECT_EQ(VESK_UTL::GETUNIT(), 0); });
+    const StopOutcome search = run_captured([] { EXPECT_EQ(VESK_UTL::GETUNIT(), 0); });
     EXPECT_FALSE(search.stopped);
     EXPECT_EQ(search.out, " Can not open more than 5000 files simultaneously!\n");
     EXPECT_EQ(VESK_UTL::VESK_UTL_GETUNIT(), 26);  // no upper limit
 
     int iu = -1;
-    const Stopped open = run_captured([&] { VESK_UTL::VESK_UTL_OPENASC(iu, path("log.txt"), "W"); });
+    const StopOutcome open = run_captured([&] { VESK_UTL::VESK_UTL_OPENASC(iu, path("log.txt"), "W"); });
     EXPECT_TRUE(open.stopped);
     EXPECT_EQ(open.status, 1);
     EXPECT_NE(open.out.find("Can not open more than 5000 files simultaneously!"), std::string::npos);
@@ -143,7 +104,7 @@ TEST_F(VeskUnits, DeleteByUnit) {
     VESK_UTL::VESK_UTL_DELETE_BY_UNIT(40);
     VESK_UTL::VESK_UTL_DELETE_BY_UNIT(42);
     EXPECT_TRUE(fio::is_open(41));
-    EXPECT_EQ(slurp(path("other.txt")), "keep\n");
+    EXPECT_EQ(read_file(path("other.txt")), "keep\n");
 }
 
 // ---------------------------------------------------------------- text files
@@ -158,7 +119,7 @@ TEST_F(VeskUnits, OpenAscModes) {
     VESK_UTL::VESK_UTL_OPENASC(iu, path("t.txt"), "A");
     fio::write_line(iu, "two");
     fio::close(iu);
-    EXPECT_EQ(slurp(path("t.txt")), "one\ntwo\n");
+    EXPECT_EQ(read_file(path("t.txt")), "one\ntwo\n");
 
     VESK_UTL::VESK_UTL_OPENASC(iu, path("t.txt") + "   ", "r");
     EXPECT_EQ(fio::unit(iu).action(), fio::Action::Read);
@@ -184,7 +145,7 @@ TEST_F(VeskUnits, OpenAscErrors) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name + " mode " + c.mode);
         int iu = -1;
-        const Stopped r = run_captured([&] { VESK_UTL::VESK_UTL_OPENASC(iu, c.name, c.mode); });
+        const StopOutcome r = run_captured([&] { VESK_UTL::VESK_UTL_OPENASC(iu, c.name, c.mode); });
         EXPECT_TRUE(r.stopped);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
@@ -216,15 +177,11 @@ TEST_F(VeskUnits, OpenVgfWritesAndReadsRecords) {
 }
 
 TEST_F(VeskUnits, OpenVgfWriteUsesPerProcessNames) {
-    const int par = PKSMPI_ZOR::MPIPAR, nr = PKSMPI_ZOR::NRPROC, me = PKSMPI_ZOR::MYRANK;
-    PKSMPI_ZOR::MPIPAR = 2;
-    PKSMPI_ZOR::NRPROC = 2;
-    PKSMPI_ZOR::MYRANK = 1;
     int iu = 0;
-    VESK_UTL::VESK_UTL_OPENVGF(iu, path("riv.vgf"), "W", 4);
-    PKSMPI_ZOR::MPIPAR = par;
-    PKSMPI_ZOR::NRPROC = nr;
-    PKSMPI_ZOR::MYRANK = me;
+    {
+        const vesk_test::FakeRank rank1(1, 2);
+        VESK_UTL::VESK_UTL_OPENVGF(iu, path("riv.vgf"), "W", 4);
+    }
     EXPECT_EQ(fio::unit_name(iu), path("riv_p001.vgf"));
 }
 
@@ -233,7 +190,7 @@ TEST_F(VeskUnits, OpenVgfErrors) {
         SCOPED_TRACE(mode);
         int iu = 0;
         const std::string name = mode == "R" ? path("none.bin") : path("no_dir/x.bin");
-        const Stopped r = run_captured([&] { VESK_UTL::VESK_UTL_OPENVGF(iu, name, mode, 4); });
+        const StopOutcome r = run_captured([&] { VESK_UTL::VESK_UTL_OPENVGF(iu, name, mode, 4); });
         EXPECT_TRUE(r.stopped);
         EXPECT_EQ(r.status, 1);
         const std::string expected =
@@ -256,7 +213,7 @@ TEST_F(VeskUnits, CheckFnameAccepts) {
     };
     for (const auto& n : names) {
         SCOPED_TRACE("[" + n + "]");
-        const Stopped r = run_captured([&] { VESK_UTL::VESK_UTL_MODEL1CHECKFNAME(n); });
+        const StopOutcome r = run_captured([&] { VESK_UTL::VESK_UTL_MODEL1CHECKFNAME(n); });
         EXPECT_FALSE(r.stopped);
         EXPECT_EQ(r.out, "");
     }
@@ -268,30 +225,30 @@ TEST_F(VeskUnits, CheckFnameRejects) {
     // read before any number: it is still tested as a file.
     for (const std::string& n : {missing, std::string("3x.txt"), std::string(",5")}) {
         SCOPED_TRACE(n);
-        const Stopped r = run_captured([&] { VESK_UTL::VESK_UTL_MODEL1CHECKFNAME(n); });
+        const StopOutcome r = run_captured([&] { VESK_UTL::VESK_UTL_MODEL1CHECKFNAME(n); });
         EXPECT_TRUE(r.stopped);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.out.find("File " + n + " does not exist !"), std::string::npos) << r.out;
     }
 
-    const Stopped blank = run_captured([] { VESK_UTL::VESK_UTL_MODEL1CHECKFNAME("    ", 0); });
+    const StopOutcome blank = run_captured([] { VESK_UTL::VESK_UTL_MODEL1CHECKFNAME("    ", 0); });
     EXPECT_TRUE(blank.stopped);
     EXPECT_NE(blank.out.find("No file given"), std::string::npos);
 
     // Logged to a unit: the run goes on.
     ASSERT_EQ(OSD_OPEN2(60, 0, path("check.log"), "REPLACE"), 0);
-    const Stopped logged = run_captured([&] {
+    const StopOutcome logged = run_captured([&] {
         VESK_UTL::VESK_UTL_MODEL1CHECKFNAME("  " + missing, 60);
         VESK_UTL::VESK_UTL_MODEL1CHECKFNAME("", 60);
     });
     EXPECT_FALSE(logged.stopped);
     EXPECT_EQ(logged.out, "");
     fio::close(60);
-    EXPECT_EQ(slurp(path("check.log")),
+    EXPECT_EQ(read_file(path("check.log")),
               " Error:\n " + missing + " does not exist!\n Error:\n   No file given\n");
 
     // Ignored.
-    const Stopped ignored = run_captured([&] {
+    const StopOutcome ignored = run_captured([&] {
         VESK_UTL::VESK_UTL_MODEL1CHECKFNAME(missing, -1);
         VESK_UTL::VESK_UTL_MODEL1CHECKFNAME("", -1);
     });
@@ -322,7 +279,7 @@ TEST(VeskGetFname, NameFromALine) {
 }
 
 TEST(VeskGetFname, MissingSecondQuoteStops) {
-    const Stopped r = run_captured([] { VESK_UTL::VESK_UTL_GETFNAME("file = \"heads.txt   "); });
+    const StopOutcome r = run_captured([] { VESK_UTL::VESK_UTL_GETFNAME("file = \"heads.txt   "); });
     EXPECT_TRUE(r.stopped);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Missing second quote \" in line:\nfile = \"heads.txt\n"), std::string::npos)
@@ -365,7 +322,7 @@ HeaderRead read_header(const std::string& name, int iu = 0) {
 
 TEST_F(VeskUnits, ReadOpenFileEquidistant) {
     RasterHeader rh;
-    write_raster(dir_ / "eq.vgf", rh, {10, 10, 1, 2, 3});
+    write_raster(dir() / "eq.vgf", rh, {10, 10, 1, 2, 3});
     const HeaderRead h = read_header(path("eq.vgf"));
     EXPECT_EQ(h.iu, 20);
     EXPECT_TRUE(fio::is_open(20));
@@ -399,9 +356,9 @@ TEST_F(VeskUnits, ReadOpenFileFlagBytes) {
         SCOPED_TRACE("flags " + std::to_string(c.flags[0]) + "," + std::to_string(c.flags[1]));
         RasterHeader rh;
         rh.flags = c.flags;
-        write_raster(dir_ / "f.vgf", rh, c.tail);
+        write_raster(dir() / "f.vgf", rh, c.tail);
         HeaderRead h;
-        const Stopped r = run_captured([&] { h = read_header(path("f.vgf"), 44); });
+        const StopOutcome r = run_captured([&] { h = read_header(path("f.vgf"), 44); });
         EXPECT_FALSE(r.stopped);
         EXPECT_EQ(h.iu, 44);
         EXPECT_EQ(h.ieq, c.ieq);
@@ -415,19 +372,19 @@ TEST_F(VeskUnits, ReadOpenFileFlagBytes) {
 
 TEST_F(VeskUnits, ReadOpenFileErrors) {
     RasterHeader rh;
-    write_raster(dir_ / "dxdy.vgf", rh, {10, 12});
-    const Stopped unequal = run_captured([&] { read_header(path("dxdy.vgf")); });
+    write_raster(dir() / "dxdy.vgf", rh, {10, 12});
+    const StopOutcome unequal = run_captured([&] { read_header(path("dxdy.vgf")); });
     EXPECT_TRUE(unequal.stopped);
     EXPECT_EQ(unequal.status, 1);
     EXPECT_NE(unequal.out.find(path("dxdy.vgf") + ": dx ne dy"), std::string::npos) << unequal.out;
     fio::close(20);
 
-    const Stopped missing = run_captured([&] { read_header(path("none.vgf")); });
+    const StopOutcome missing = run_captured([&] { read_header(path("none.vgf")); });
     EXPECT_TRUE(missing.stopped);
     EXPECT_NE(missing.out.find("File " + path("none.vgf") + " does not exist !"), std::string::npos);
 
     // A header cut short before the cell sizes is a run-time read error.
-    write_raster(dir_ / "short.vgf", rh, {});
+    write_raster(dir() / "short.vgf", rh, {});
     int iu = 0;
     try {
         read_header(path("short.vgf"), iu);

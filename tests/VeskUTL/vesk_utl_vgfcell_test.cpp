@@ -168,7 +168,7 @@ TEST_F(VgfCellProbe, UnreadableFilesStopWithAnErrorStatusNamingTheFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const Outcome o = captured([&] { VESK_UTL::UTL_GETRECORDLENGTH(c.file); });
+        const StopOutcome o = run_captured([&] { VESK_UTL::UTL_GETRECORDLENGTH(c.file); });
         EXPECT_TRUE(o.stopped);
         EXPECT_EQ(o.status, 1);
         EXPECT_NE(o.out.find(c.line), std::string::npos) << o.out;

@@ -1,51 +1,29 @@
 // Reading ASCII grids into raster objects.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "fio_units.hpp"
+#include "vesk_test_support.hpp"
 #include "vesk_utl_date.hpp"
 #include "vesk_vgf_extra.hpp"
 #include "vesk_vgf_lib.hpp"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 using namespace VESK_VGF;
 
-class AscRead : public ::testing::Test {
+class AscRead : public ::testing::Test, protected vesk_test::ScratchDir {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("vesk_asc_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string put(const std::string& name, const std::string& text) const {
-        const std::string f = (dir_ / name).string();
-        std::ofstream(f, std::ios::binary) << text;
-        return f;
-    }
+    AscRead() : ScratchDir("vesk_asc") {}
     // Reads f with the console captured; out receives what was printed.
     static bool read(VGFOBJECT& r, const std::string& f, std::string& out) {
-        testing::internal::CaptureStdout();
+        vesk_test::StdoutCapture cap;
         const bool ok = ASCREAD(r, f);
-        out = testing::internal::GetCapturedStdout();
+        out = cap.take();
         return ok;
     }
-
-    fs::path dir_;
 };
 
 const std::string kGrid =
@@ -192,7 +170,7 @@ TEST_F(AscRead, MissingFileLeavesTheObjectAlone) {
     r.NCOL = 7;
     r.IPREC = 8;
     std::string out;
-    const std::string f = (dir_ / "absent.asc").string();
+    const std::string f = path("absent.asc");
     EXPECT_FALSE(read(r, f, out));
     EXPECT_NE(out.find("Can not open " + f), std::string::npos) << out;
     EXPECT_EQ(r.NCOL, 7);

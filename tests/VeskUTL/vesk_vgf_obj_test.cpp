@@ -69,7 +69,7 @@ TEST(VgfObject, AllocateKeepsAnArrayOfTheRightShapeAndRemakesOthers) {
 TEST(VgfObject, AllocateFailuresReleaseEveryArray) {
     VGFOBJECT v = make_raster(2, 2, 4, true, false);
     v.IXV = 3;
-    const Outcome bad = captured([&] { EXPECT_FALSE(VESK_VGF::VGFALLOCATEX(v)); });
+    const StopOutcome bad = run_captured([&] { EXPECT_FALSE(VESK_VGF::VGFALLOCATEX(v)); });
     EXPECT_EQ(bad.out, " Can not recognize ixv variable within VGF-object\n");
     EXPECT_FALSE(v.SX.allocated() || v.SY.allocated() || v.X.allocated());
 
@@ -79,7 +79,7 @@ TEST(VgfObject, AllocateFailuresReleaseEveryArray) {
     big.IXV = 1;
     big.NCOL = INT_MAX;
     big.NROW = INT_MAX;
-    const Outcome huge = captured([&] { EXPECT_FALSE(VESK_VGF::VGFALLOCATEX(big)); });
+    const StopOutcome huge = run_captured([&] { EXPECT_FALSE(VESK_VGF::VGFALLOCATEX(big)); });
     EXPECT_EQ(huge.out, " Can not allocate enough memory to store entire VGF (ncol=2147483647;nrow=2147483647\n");
     EXPECT_FALSE(big.V.allocated() || big.X.allocated() || big.SX.allocated());
 }

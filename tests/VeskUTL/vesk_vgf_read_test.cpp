@@ -156,7 +156,7 @@ TEST_F(VgfRead, MissingRasterIsWaitedForOnTheClock) {
     };
     VGFOBJECT r;
     bool ok = false;
-    const Outcome o = captured([&] { ok = VESK_VGF::VGFREAD(r, later, 1); });
+    const StopOutcome o = run_captured([&] { ok = VESK_VGF::VGFREAD(r, later, 1); });
     EXPECT_FALSE(o.stopped);
     EXPECT_TRUE(ok);
     EXPECT_EQ(guard.clock().sleeps, (std::vector<double>{10.0, 10.0, 10.0}));
@@ -168,7 +168,7 @@ TEST_F(VgfRead, BlankNameFailsAtOnceInsteadOfWaiting) {
     ClockGuard guard;
     VGFOBJECT r;
     bool ok = true;
-    const Outcome o = captured([&] { ok = VESK_VGF::VGFREAD(r, "   ", 1); });
+    const StopOutcome o = run_captured([&] { ok = VESK_VGF::VGFREAD(r, "   ", 1); });
     EXPECT_FALSE(ok);
     EXPECT_TRUE(guard.clock().sleeps.empty());
     EXPECT_NE(o.out.find("No VGF filename given!"), std::string::npos);
@@ -177,13 +177,13 @@ TEST_F(VgfRead, BlankNameFailsAtOnceInsteadOfWaiting) {
 TEST_F(VgfRead, OpenStepMessages) {
     VGFOBJECT v;
     int iu = 7;
-    Outcome o = captured([&] { EXPECT_FALSE(VESK_VGF::VGFOPEN(iu, path("x.vgf"), v, "XO", 1)); });
+    StopOutcome o = run_captured([&] { EXPECT_FALSE(VESK_VGF::VGFOPEN(iu, path("x.vgf"), v, "XO", 1)); });
     EXPECT_EQ(o.out, " Opening Status [ XO ] not recognized\n");
-    o = captured([&] { EXPECT_FALSE(VESK_VGF::VGFOPEN(iu, path("none.vgf"), v, "RO", 1)); });
+    o = run_captured([&] { EXPECT_FALSE(VESK_VGF::VGFOPEN(iu, path("none.vgf"), v, "RO", 1)); });
     EXPECT_EQ(o.out, " Cannot find " + path("none.vgf") + "\n");
     EXPECT_EQ(iu, 0);
     // A missing folder: the open fails with its status, no file appears.
-    o = captured([&] { EXPECT_FALSE(VESK_VGF::VGFOPEN(iu, path("no/such/dir/x.vgf"), v, "WO", 1)); });
+    o = run_captured([&] { EXPECT_FALSE(VESK_VGF::VGFOPEN(iu, path("no/such/dir/x.vgf"), v, "WO", 1)); });
     EXPECT_EQ(o.out.rfind(" Error opening " + path("no/such/dir/x.vgf") + "\rStatus: ", 0), 0u) << o.out;
     EXPECT_EQ(iu, 0);
 }
@@ -228,12 +228,12 @@ TEST_F(VgfRead, FileOpenForWritingElsewhereIsReportedNotTakenOver) {
     ASSERT_TRUE(VESK_VGF::VGFREAD(owner, f, -1));
     VGFOBJECT other;
     bool ok = true;
-    Outcome o = captured([&] { ok = VESK_VGF::VGFREAD(other, f, 0); });
+    StopOutcome o = run_captured([&] { ok = VESK_VGF::VGFREAD(other, f, 0); });
     EXPECT_FALSE(o.stopped);
     EXPECT_FALSE(ok);
     EXPECT_NE(o.out.find(" Error opening " + f), std::string::npos);
     VGFOBJECT replacement = make_raster(1, 1, 4, false, false);
-    o = captured([&] { ok = VESK_VGF::VGFWRITE(replacement, f); });
+    o = run_captured([&] { ok = VESK_VGF::VGFWRITE(replacement, f); });
     EXPECT_FALSE(ok);
     // The owner's connection is intact and the file untouched.
     ASSERT_TRUE(fio::is_open(owner.IU));
@@ -250,7 +250,7 @@ TEST_F(VgfRead, HeaderCountsAreCheckedAgainstTheFileSize) {
     write_bytes(path("big.vgf"), big.b);
     VGFOBJECT r;
     bool ok = true;
-    Outcome o = captured([&] { ok = VESK_VGF::VGFREAD(r, path("big.vgf"), 1); });
+    StopOutcome o = run_captured([&] { ok = VESK_VGF::VGFREAD(r, path("big.vgf"), 1); });
     EXPECT_FALSE(ok);
     EXPECT_EQ(o.out, " Error occured reading DATA from VGF\r" + path("big.vgf") + "\n");
     EXPECT_FALSE(r.X.allocated());
@@ -261,7 +261,7 @@ TEST_F(VgfRead, HeaderCountsAreCheckedAgainstTheFileSize) {
     edges.put(1.0f);
     write_bytes(path("edges.vgf"), edges.b);
     VGFOBJECT e;
-    o = captured([&] { ok = VESK_VGF::VGFREAD(e, path("edges.vgf"), 1); });
+    o = run_captured([&] { ok = VESK_VGF::VGFREAD(e, path("edges.vgf"), 1); });
     EXPECT_FALSE(ok);
     EXPECT_EQ(o.out, " Error occured reading DIMENSIONS from VGF\r" + path("edges.vgf") + "\n");
     EXPECT_FALSE(e.SX.allocated());
@@ -271,7 +271,7 @@ TEST_F(VgfRead, HeaderCountsAreCheckedAgainstTheFileSize) {
     cut.put(30.0f).put(5.0f).put(1.0f).put(2.0f).put(3.0f);
     write_bytes(path("cut.vgf"), cut.b);
     VGFOBJECT t;
-    o = captured([&] { ok = VESK_VGF::VGFREAD(t, path("cut.vgf"), 1); });
+    o = run_captured([&] { ok = VESK_VGF::VGFREAD(t, path("cut.vgf"), 1); });
     EXPECT_FALSE(ok);
     EXPECT_NE(o.out.find("Error occured reading DATA from VGF"), std::string::npos);
 }
@@ -283,7 +283,7 @@ TEST_F(VgfRead, UnsupportedValueSizeIsRefusedNotMisread) {
     write_bytes(path("two.vgf"), b.b);
     VGFOBJECT r;
     bool ok = true;
-    const Outcome o = captured([&] { ok = VESK_VGF::VGFREAD(r, path("two.vgf"), 1); });
+    const StopOutcome o = run_captured([&] { ok = VESK_VGF::VGFREAD(r, path("two.vgf"), 1); });
     EXPECT_FALSE(o.stopped);
     EXPECT_FALSE(ok);
     EXPECT_NE(o.out.find("Error occured reading DIMENSIONS from VGF"), std::string::npos);
@@ -294,7 +294,7 @@ TEST_F(VgfRead, BadHeaderWordStopsWithAnErrorStatus) {
     b.put<std::int32_t>(300);
     write_bytes(path("bad.vgf"), b.b);
     VGFOBJECT r;
-    const Outcome o = captured([&] { VESK_VGF::VGFREAD(r, path("bad.vgf"), 1); });
+    const StopOutcome o = run_captured([&] { VESK_VGF::VGFREAD(r, path("bad.vgf"), 1); });
     EXPECT_TRUE(o.stopped);
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.out.find("Error reading record length in VGF/VSG."), std::string::npos);

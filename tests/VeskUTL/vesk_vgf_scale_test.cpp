@@ -4,27 +4,25 @@
 #include "vesk_vgf_scale.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <iostream>
 #include <numeric>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fio_units.hpp"
 #include "timing.hpp"
-#include "vesk_stop.hpp"
+#include "vesk_test_support.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using vesk_test::run_captured;
+using vesk_test::StopOutcome;
 using VESK_VGF::VGFOBJECT;
 
 constexpr double ND = -9999.0;
@@ -154,20 +152,10 @@ VGFOBJECT target(double xmin, double ymin, int ncol, int nrow, double cs) {
 
 std::vector<double> values_of(const VGFOBJECT& o) { return {o.X.begin(), o.X.end()}; }
 
-class ScratchDir : public ::testing::Test {
+class RasterFiles : public ::testing::Test, protected vesk_test::ScratchDir {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("vesk_vgf_scale_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        fio::close_all();
-        fs::remove_all(dir_);
-    }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    RasterFiles() : ScratchDir("vesk_vgf_scale") {}
+    void TearDown() override { fio::close_all(); }
 
     // The source opened as the model's callers do: header only, values left
     // in the file (iaccess 0 or -1), or read into memory (iaccess 1).
@@ -177,13 +165,11 @@ protected:
         EXPECT_TRUE(VESK_VGF::VGFREAD(o, path(name), iaccess));
         return o;
     }
-
-    fs::path dir_;
 };
 
 // Runs the scaled read and the given code on one target, for the source in
 // memory and opened from a file; both must agree.
-class ScaledRead : public ScratchDir {
+class ScaledRead : public RasterFiles {
 protected:
     std::vector<double> scale_both(const RasterDef& s, VGFOBJECT t, int up, int down = 0) {
         VGFOBJECT mem = in_memory(s);
@@ -386,19 +372,6 @@ TEST_F(ScaledRead, ValuesMissingFromATruncatedFileCountAsNodata) {
     VESK_VGF::VGFDEALLOCATE(src);
 }
 
-std::string captured(const std::function<void()>& f, int& status) {
-    std::ostringstream out;
-    std::streambuf* old = std::cout.rdbuf(out.rdbuf());
-    status = -1;
-    try {
-        f();
-    } catch (const vesk::VeskStop& e) {
-        status = e.status();
-    }
-    std::cout.rdbuf(old);
-    return out.str();
-}
-
 TEST_F(ScaledRead, SourceNotCoveringTheTargetStopsNamingTheFailingBound) {
     const RasterDef s = equidistant(0, 100, 4, 4, 25, std::vector<double>(16, 1.0));
     {
@@ -421,9 +394,9 @@ TEST_F(ScaledRead, SourceNotCoveringTheTargetStopsNamingTheFailingBound) {
         VGFOBJECT t = target(c.xmin, c.ymin, 1, 1, 100);
         t.XMAX = c.xmax;
         t.YMAX = c.ymax;
-        int status = 0;
-        const std::string out = captured([&] { VESK_VGF::VGFREADSCALE(src, t, 2, 0); }, status);
-        EXPECT_EQ(status, 1) << c.line;
+        const StopOutcome r = run_captured([&] { VESK_VGF::VGFREADSCALE(src, t, 2, 0); });
+        const std::string& out = r.out;
+        EXPECT_EQ(r.status, 1) << c.line;
         EXPECT_NE(out.find(std::string(39, '=') + "\nError!\nFile: memory.vgf\nUndersizes current model dimensions!\n" +
                            c.line + "\n" + std::string(39, '=') + "\n"),
                   std::string::npos)
@@ -449,9 +422,9 @@ TEST_F(ScaledRead, CodesOutOfRangeStopTheRun) {
                                            {2, -1, "Missing downscaling method"}}) {
         VGFOBJECT src = in_memory(s);
         VGFOBJECT t = target(0, 0, 1, 1, 100);
-        int status = 0;
-        const std::string out = captured([&] { VESK_VGF::VGFREADSCALE(src, t, c.up, c.down); }, status);
-        EXPECT_EQ(status, 1);
+        const StopOutcome r = run_captured([&] { VESK_VGF::VGFREADSCALE(src, t, c.up, c.down); });
+        const std::string& out = r.out;
+        EXPECT_EQ(r.status, 1);
         EXPECT_NE(out.find("Error!\nFile: memory.vgf\n"), std::string::npos) << out;
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
     }
@@ -461,11 +434,11 @@ TEST_F(ScaledRead, UnknownCodeInBlockReductionCountsNothing) {
     const VGFOBJECT src = in_memory(equidistant(0, 50, 2, 2, 25, {1, 2, 3, 4}));
     std::vector<double> xtmp(1), ftmp(1);
     double value = 0.0;
-    int status = 0;
-    const std::string out = captured(
-        [&] { VESK_VGF::VGFGETBLOCKVALUE(src, 0, 1, 2, 1, 2, xtmp, ftmp, 50.0, value, 0); }, status);
+    const StopOutcome r =
+        run_captured([&] { VESK_VGF::VGFGETBLOCKVALUE(src, 0, 1, 2, 1, 2, xtmp, ftmp, 50.0, value, 0); });
+    const std::string& out = r.out;
     EXPECT_EQ(value, ND);
-    EXPECT_EQ(status, -1);
+    EXPECT_EQ(r.status, -1);
     std::size_t lines = 0;
     for (std::size_t p = out.find("Scaling not known for: memory.vgf"); p != std::string::npos;
          p = out.find("Scaling not known for: memory.vgf", p + 1))
@@ -492,15 +465,14 @@ TEST_F(ScaledRead, FailedCallStopsItsTimerSoTheNextCallCanStartIt) {
     VGFOBJECT src = in_memory(s);
     VGFOBJECT huge = target(0, 0, 1, 1, 100);
     huge.NCOL = huge.NROW = 2147483647;  // no memory for its values
-    int status = 0;
     bool ok = true;
-    captured([&] { ok = VESK_VGF::VGFREADSCALE(src, huge, 2, 0); }, status);
+    const StopOutcome failed = run_captured([&] { ok = VESK_VGF::VGFREADSCALE(src, huge, 2, 0); });
     EXPECT_FALSE(ok);
-    EXPECT_EQ(status, -1);
+    EXPECT_EQ(failed.status, -1);
     VGFOBJECT t = target(0, 0, 1, 1, 100);
-    const std::string out = captured([&] { ok = VESK_VGF::VGFREADSCALE(src, t, 2, 0); }, status);
-    EXPECT_TRUE(ok) << out;
-    EXPECT_EQ(status, -1) << out;
+    const StopOutcome next = run_captured([&] { ok = VESK_VGF::VGFREADSCALE(src, t, 2, 0); });
+    EXPECT_TRUE(ok) << next.out;
+    EXPECT_EQ(next.status, -1) << next.out;
     ASSERT_EQ(TIMING_MODULE::PRIM.size(), 1u);
     EXPECT_EQ(TIMING_MODULE::PRIM[0].name, "io");
     ASSERT_EQ(TIMING_MODULE::PRIM[0].sec.size(), 1u);
@@ -524,7 +496,7 @@ RasterDef plane_source() {
 
 double plane(double x, double y) { return std::clamp(x, 15.0, 75.0) + 2.0 * std::clamp(y, 15.0, 75.0); }
 
-class Smoothing : public ScratchDir {};
+class Smoothing : public RasterFiles {};
 
 TEST_F(Smoothing, DownscaledTargetFollowsTheSlopeBetweenSourceCentres) {
     // Target 2 x 2 cells of 5 inside the centre source cell (value 135).
@@ -661,7 +633,7 @@ TEST(VgfGeometry, RecordOfACell) {
     }
 }
 
-class VgfCellAccess : public ScratchDir {};
+class VgfCellAccess : public RasterFiles {};
 
 TEST_F(VgfCellAccess, ValuesAreReadAndPutBackByRecord) {
     for (int iprec : {4, 8}) {

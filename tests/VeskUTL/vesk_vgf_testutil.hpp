@@ -1,30 +1,27 @@
 #pragma once
-// Helpers of the raster tests: a scratch folder, a fake clock, captured
-// console output, and a byte-level view of raster files that knows nothing
-// of the library's reader.
+// Helpers of the raster tests: a scratch folder with the library's state put
+// back around each test, and a byte-level view of raster files that knows
+// nothing of the library's reader.
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
-#include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "fio_units.hpp"
-#include "vesk_clock.hpp"
-#include "vesk_stop.hpp"
+#include "vesk_test_support.hpp"
 #include "vesk_vgf_lib.hpp"
 
 namespace vgftest {
 
 namespace fs = std::filesystem;
+using vesk_test::ClockGuard;
+using vesk_test::run_captured;
+using vesk_test::StopOutcome;
 
 inline std::vector<std::uint8_t> file_bytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -141,75 +138,16 @@ inline std::string comment_text(const VESK_VGF::VGFOBJECT& v) {
     return s;
 }
 
-// A clock whose sleeps only count (and may run an action, e.g. create the
-// file being waited for).
-class FakeClock : public vesk::Clock {
-public:
-    double now = 1797350610.0;
-    std::vector<double> sleeps;
-    std::function<void(int)> on_sleep;  // gets the number of the sleep (1, 2, ...)
-    double now_seconds() override { return now; }
-    void sleep_seconds(double s) override {
-        sleeps.push_back(s);
-        now += s;
-        if (on_sleep) on_sleep(static_cast<int>(sleeps.size()));
-    }
-};
-
-// Installs a fake clock for the lifetime of the guard.
-class ClockGuard {
-public:
-    ClockGuard() {
-        auto c = std::make_unique<FakeClock>();
-        clock_ = c.get();
-        previous_ = vesk::set_clock(std::move(c));
-    }
-    ~ClockGuard() { vesk::set_clock(std::move(previous_)); }
-    ClockGuard(const ClockGuard&) = delete;
-    ClockGuard& operator=(const ClockGuard&) = delete;
-    FakeClock& clock() { return *clock_; }
-
-private:
-    FakeClock* clock_ = nullptr;
-    std::unique_ptr<vesk::Clock> previous_;
-};
-
-struct Outcome {
-    bool stopped = false;
-    int status = -1;
-    std::string out;
-};
-
-// Runs fn with standard output captured, reporting a stop.
-inline Outcome captured(const std::function<void()>& fn) {
-    Outcome r;
-    testing::internal::CaptureStdout();
-    try {
-        fn();
-    } catch (const vesk::VeskStop& s) {
-        r.stopped = true;
-        r.status = s.status();
-    }
-    r.out = testing::internal::GetCapturedStdout();
-    return r;
-}
-
 // A fresh scratch folder per test; the library's process-wide state is put
 // back to its start values around each test.
-class Scratch : public ::testing::Test {
+class Scratch : public ::testing::Test, protected vesk_test::ScratchDir {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("vesk_vgf_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-        fs::create_directories(dir_);
-        reset_state();
-    }
+    Scratch() : ScratchDir("vesk_vgf") {}
+    void SetUp() override { reset_state(); }
     void TearDown() override {
         for (int u = 10; u < 6000; ++u)
             if (fio::is_open(u)) fio::close(u);
         reset_state();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     static void reset_state() {
         VESK_VGF::VGFWRITEMODE = 0;
@@ -217,9 +155,6 @@ protected:
         VESK_VGF::NVGFNAMES = 0;
         VESK_VGF::VGFNAMELIST.deallocate();
     }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-    fs::path dir_;
 };
 
 // A small raster: ncol x nrow values v(c, r) = 10*r + c (+0.1 so single

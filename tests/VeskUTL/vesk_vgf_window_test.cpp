@@ -1,17 +1,13 @@
 // Window read and write against whole rasters.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "fio_units.hpp"
+#include "vesk_test_support.hpp"
 #include "vesk_vgf_extra.hpp"
 #include "vesk_vgf_lib.hpp"
 
@@ -21,30 +17,15 @@ namespace {
 
 using namespace VESK_VGF;
 
-std::string slurp(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Value of cell (col, row) of the test rasters: tells row and column apart.
 double cell_value(int col, int row) { return 100.0 * row + col; }
 
-class VgfWindow : public ::testing::Test {
+class VgfWindow : public ::testing::Test, protected vesk_test::ScratchDir {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("vesk_vgfwin_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-        fs::create_directories(dir_);
-        saved_mode_ = VGFWRITEMODE;
-        VGFWRITEMODE = 2;
-    }
+    VgfWindow() : ScratchDir("vesk_vgfwin") {}
     void TearDown() override {
-        VGFWRITEMODE = saved_mode_;
         for (int u = 20; u < 60; ++u) fio::close(u);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
     // An equidistant raster of cells of 10 from (0, 0), 10 x 10 cells.
     static VGFOBJECT equidistant(int iprec, const std::function<double(int, int)>& value) {
@@ -77,8 +58,7 @@ protected:
         return r;
     }
 
-    fs::path dir_;
-    int saved_mode_ = 0;
+    const vesk_test::Override<int> write_mode_{VGFWRITEMODE, 2};
 };
 
 // The window's values are those of the whole raster at the same cells.
@@ -266,7 +246,7 @@ TEST_F(VgfWindow, PartNoDataNeverEntersTheTargetRange) {
 
 TEST_F(VgfWindow, PartsThatDoNotFitOneToOneWriteNothing) {
     const std::string fb = write(equidistant(4, cell_value), "b.vgf");
-    const std::string before = slurp(fb);
+    const std::string before = vesk_test::read_file(fb);
     struct Case {
         std::string what;
         double xmin, ymax, cs;
@@ -291,7 +271,7 @@ TEST_F(VgfWindow, PartsThatDoNotFitOneToOneWriteNothing) {
         VGFOBJECT target = read(fb, -1);
         EXPECT_FALSE(VGFWRITEPART(part, target)) << c.what;
         VGFDEALLOCATE(target);
-        EXPECT_EQ(slurp(fb), before) << c.what;
+        EXPECT_EQ(vesk_test::read_file(fb), before) << c.what;
     }
 }
 

@@ -155,7 +155,7 @@ TEST_F(VgfWrite, FailedValueWriteDeletesThePartialFileAndStops) {
     VESK_VGF::VGFWRITEMODE = 1;
     VGFOBJECT v = make_raster(3, 2, 4, false, false);
     const std::string f = path("partial.vgf");
-    const Outcome o = captured([&] {
+    const StopOutcome o = run_captured([&] {
         FileSizeLimit limit(60);  // header (52 bytes) fits, the values do not
         VESK_VGF::VGFWRITE(v, f);
     });
@@ -169,7 +169,7 @@ TEST_F(VgfWrite, FailedOpenRecordsNoName) {
     VESK_VGF::VGFWRITEMODE = 1;
     VGFOBJECT v = make_raster(1, 1, 4, false, false);
     bool ok = true;
-    const Outcome o = captured([&] { ok = VESK_VGF::VGFWRITE(v, path("missing/dir/x.vgf")); });
+    const StopOutcome o = run_captured([&] { ok = VESK_VGF::VGFWRITE(v, path("missing/dir/x.vgf")); });
     EXPECT_FALSE(ok);
     EXPECT_NE(o.out.find("Error opening"), std::string::npos);
     EXPECT_EQ(VESK_VGF::NVGFNAMES, 0);
@@ -288,7 +288,7 @@ TEST_F(VgfWrapper, TimerIsStoppedOnEveryWayOut) {
     const std::vector<double> x = {1, 2, 3};
     // Too few widths for 3 columns: false without writing.
     bool ok = true;
-    const Outcome o = captured([&] {
+    const StopOutcome o = run_captured([&] {
         ok = VESK_VGF::VGFWRITE_WRAPPER(3, 1, x, std::vector<double>{1, 1}, std::vector<double>{1, 1}, 0, 0, -1.0,
                                         "", path("short.vgf"));
         // Starting the timer again would stop the run if it were still running.
@@ -317,12 +317,13 @@ TEST_F(VgfWrapper, WriteModesAndNameWithoutFolder) {
     EXPECT_EQ(recorded(), std::vector<std::string>{path("m1.vgf")});
 
     VESK_VGF::VGFWRITEMODE = 2;
-    const fs::path cwd = fs::current_path();
-    fs::current_path(dir_);
-    const bool ok = VESK_VGF::VGFWRITE_WRAPPER(2, 1, x, one, one, 0, 0, -1.0, "", "plain.vgf");
-    fs::current_path(cwd);
+    bool ok = false;
+    {
+        const vesk_test::CurrentDir in_scratch(dir());
+        ok = VESK_VGF::VGFWRITE_WRAPPER(2, 1, x, one, one, 0, 0, -1.0, "", "plain.vgf");
+    }
     EXPECT_TRUE(ok);
-    EXPECT_TRUE(fs::exists(dir_ / "plain.vgf"));
+    EXPECT_TRUE(fs::exists(dir() / "plain.vgf"));
 }
 
 }  // namespace

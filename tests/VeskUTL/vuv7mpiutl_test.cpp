@@ -2,31 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fio_units.hpp"
 #include "vesk_stop.hpp"
+#include "vesk_test_support.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // A fresh scratch folder per test, a listing file on unit kLst, and helpers
 // to write input files and open them on units.
-class ParseFiles : public ::testing::Test {
+class ParseFiles : public ::testing::Test, protected vesk_test::ScratchDir {
 protected:
     static constexpr int kLst = 61;
     static constexpr int kIn = 62;
 
+    ParseFiles() : ScratchDir("vesk_vuv7mpiutl") {}
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("vesk_vuv7mpiutl_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         fio::OpenSpec spec;
         spec.status = fio::Status::Replace;
         ASSERT_EQ(fio::open(kLst, path("list.lst"), spec), 0);
@@ -35,16 +28,10 @@ protected:
         fio::close(kLst);
         fio::close(kIn);
         fio::close(99);
-        fs::remove_all(dir_);
     }
 
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-    void write_file(const std::string& name, const std::string& text) const {
-        std::ofstream(path(name), std::ios::binary) << text;
-    }
     void open_input(int unit, const std::string& name, const std::string& text) const {
-        write_file(name, text);
+        put(name, text);
         fio::OpenSpec spec;
         spec.status = fio::Status::Old;
         spec.action = fio::Action::Read;
@@ -52,45 +39,18 @@ protected:
     }
     std::vector<std::string> listing() const {
         fio::unit(kLst).flush();
-        std::ifstream in(path("list.lst"));
-        std::vector<std::string> lines;
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
-        return lines;
+        return vesk_test::read_lines(path("list.lst"));
     }
     std::string next_line(int unit) const {
         std::string rec;
         EXPECT_EQ(fio::unit(unit).read_record(rec), 0);
         return rec;
     }
-
-    fs::path dir_;
 };
 
-std::string padded(const std::string& s, std::size_t len) {
-    std::string f = s;
-    f.resize(len, ' ');
-    return f;
-}
-
-struct Stopped {
-    bool stopped = false;
-    int status = -1;
-    std::string console;
-};
-
-template <class F>
-Stopped run_capturing(F&& f) {
-    Stopped s;
-    ::testing::internal::CaptureStdout();
-    try {
-        f();
-    } catch (const vesk::VeskStop& e) {
-        s.stopped = true;
-        s.status = e.status();
-    }
-    s.console = ::testing::internal::GetCapturedStdout();
-    return s;
-}
+using vesk_test::padded;
+using vesk_test::run_captured;
+using vesk_test::StopOutcome;
 
 // ---------------------------------------------------------------- URWORD
 
@@ -213,9 +173,9 @@ TEST(Urword, SilentConversionErrorPrintsNothingAndGoesOn) {
     std::string line = padded("x", 10);
     int icol = 1, i1 = 0, i2 = 0, n = 4;
     float r = 4.0f;
-    const Stopped s = run_capturing([&] { URWORD(line, icol, i1, i2, 3, n, r, -1, 5); });
+    const StopOutcome s = run_captured([&] { URWORD(line, icol, i1, i2, 3, n, r, -1, 5); });
     EXPECT_FALSE(s.stopped);
-    EXPECT_EQ(s.console, "");
+    EXPECT_EQ(s.out, "");
     EXPECT_EQ(r, 0.0f);
     EXPECT_EQ(n, 0);
     EXPECT_EQ(line[9], 'E');
@@ -225,7 +185,7 @@ TEST_F(ParseFiles, ConversionErrorWritesTheMessageAndStopsWithAnErrorStatus) {
     std::string line = padded("CONSTANT 1.5x", 30);
     int icol = 10, i1 = 0, i2 = 0, n = 0;
     float r = 0.0f;
-    const Stopped s = run_capturing([&] { URWORD(line, icol, i1, i2, 3, n, r, kLst, 12); });
+    const StopOutcome s = run_captured([&] { URWORD(line, icol, i1, i2, 3, n, r, kLst, 12); });
     EXPECT_TRUE(s.stopped);
     EXPECT_EQ(s.status, 1) << "an input error never ends the run as a success";
     EXPECT_EQ(listing(), (std::vector<std::string>{
@@ -237,10 +197,10 @@ TEST(Urword, KeyboardConversionErrorGoesToTheConsole) {
     std::string line = padded("3.7", 10);
     int icol = 1, i1 = 0, i2 = 0, n = 0;
     float r = 0.0f;
-    const Stopped s = run_capturing([&] { URWORD(line, icol, i1, i2, 2, n, r, 0, 0); });
+    const StopOutcome s = run_captured([&] { URWORD(line, icol, i1, i2, 2, n, r, 0, 0); });
     EXPECT_TRUE(s.stopped);
     EXPECT_EQ(s.status, 1);
-    EXPECT_EQ(s.console, "\n KEYBOARD INPUT : ERROR CONVERTING \"3.7\" TO AN INTEGER IN LINE:\n 3.7\n");
+    EXPECT_EQ(s.out, "\n KEYBOARD INPUT : ERROR CONVERTING \"3.7\" TO AN INTEGER IN LINE:\n 3.7\n");
 }
 
 // ---------------------------------------------------------------- comments
@@ -285,10 +245,10 @@ TEST_F(ParseFiles, SswrRdCommLeavesTheUnitOnTheDataLine) {
 
 TEST_F(ParseFiles, SswrRdCommAtTheEndOfTheFileStopsWithAnErrorStatus) {
     open_input(kIn, "vuv.txt", "# nothing\n\n");
-    const Stopped s = run_capturing([&] { SSWR_RD_COMM(kIn); });
+    const StopOutcome s = run_captured([&] { SSWR_RD_COMM(kIn); });
     EXPECT_TRUE(s.stopped);
     EXPECT_EQ(s.status, 1);
-    EXPECT_EQ(s.console, " COULD NOT READ FROM UNIT Iu\n");
+    EXPECT_EQ(s.out, " COULD NOT READ FROM UNIT Iu\n");
 }
 
 // ---------------------------------------------------------------- small routines
@@ -329,7 +289,7 @@ TEST(Stops, UstopAndPksstopStatusesAndConsoleText) {
     };
     for (const Case& c : {Case{true, "   ", 99, ""}, Case{true, "model failed  ", 99, " model failed\n"},
                           Case{false, "", 0, ""}, Case{false, "done", 0, " done\n"}}) {
-        const Stopped s = run_capturing([&] {
+        const StopOutcome s = run_captured([&] {
             if (c.fatal) {
                 USTOP(c.msg);
             } else {
@@ -338,15 +298,15 @@ TEST(Stops, UstopAndPksstopStatusesAndConsoleText) {
         });
         EXPECT_TRUE(s.stopped);
         EXPECT_EQ(s.status, c.status) << c.msg;
-        EXPECT_EQ(s.console, c.console) << c.msg;
+        EXPECT_EQ(s.out, c.console) << c.msg;
     }
-    EXPECT_EQ(run_capturing([] { PKSSTOP(" ", 1); }).status, 1);
+    EXPECT_EQ(run_captured([] { PKSSTOP(" ", 1); }).status, 1);
 }
 
 // ---------------------------------------------------------------- U1DRELDUM
 
 TEST_F(ParseFiles, U1dreldumSkipsTheRecordAndItsValuesInEveryForm) {
-    write_file("widths.txt", "1 2 3\n4\n");
+    put("widths.txt", "1 2 3\n4\n");
     const std::string text =
         "CONSTANT 5.0\n"
         "after constant\n"
@@ -362,7 +322,7 @@ TEST_F(ParseFiles, U1dreldumSkipsTheRecordAndItsValuesInEveryForm) {
         "after fixed form\n";
     open_input(kIn, "dis.txt", text);
     open_input(63, "ext.txt", "9 9 9 9\nrest of ext\n");
-    const Stopped s = run_capturing([&] {
+    const StopOutcome s = run_captured([&] {
         U1DRELDUM(kIn, 4);
         EXPECT_EQ(next_line(kIn), "after constant");
         U1DRELDUM(kIn, 4);
@@ -378,16 +338,16 @@ TEST_F(ParseFiles, U1dreldumSkipsTheRecordAndItsValuesInEveryForm) {
     });
     fio::close(63);
     EXPECT_FALSE(s.stopped);
-    EXPECT_EQ(s.console, "") << "nothing is printed on success";
+    EXPECT_EQ(s.out, "") << "nothing is printed on success";
 }
 
 TEST_F(ParseFiles, U1dreldumBadFixedFormStopsWithAnErrorStatus) {
     open_input(kIn, "dis.txt", "abcdefghij\n");
-    const Stopped s = run_capturing([&] { U1DRELDUM(kIn, 3); });
+    const StopOutcome s = run_captured([&] { U1DRELDUM(kIn, 3); });
     EXPECT_TRUE(s.stopped);
     EXPECT_EQ(s.status, 1);
     // The whole 200-character buffer, its first word upper-cased by the parse.
-    EXPECT_EQ(s.console, "\n ERROR READING ARRAY CONTROL RECORD FOR :\n " + padded("ABCDEFGHIJ", 200) + "\n");
+    EXPECT_EQ(s.out, "\n ERROR READING ARRAY CONTROL RECORD FOR :\n " + padded("ABCDEFGHIJ", 200) + "\n");
 }
 
 TEST_F(ParseFiles, U1dreldumMissingFileStopsNamingIt) {
@@ -402,7 +362,7 @@ TEST_F(ParseFiles, U1dreldumMissingFileStopsNamingIt) {
 }
 
 TEST_F(ParseFiles, U1dreldumShortListStopsNamingTheFileAndFreesUnit99) {
-    write_file("few.txt", "1 2\n");
+    put("few.txt", "1 2\n");
     open_input(kIn, "dis.txt", "OPEN/CLOSE " + path("few.txt") + " 1.0 (FREE) 1\n");
     try {
         U1DRELDUM(kIn, 3);

@@ -6,6 +6,7 @@
 // results.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -45,17 +46,35 @@ struct RunResult {
     std::string text(const std::string& name) const { return read_text(dir / name); }
 };
 
-// A fresh scratch folder named after the running test, holding a copy of the
-// case's files.
+// The scratch folders of this process: removed when it ends with every test
+// passed, kept for a look otherwise.
+struct ScratchFolders {
+    std::vector<fs::path> dirs;
+    ~ScratchFolders() {
+        if (!::testing::UnitTest::GetInstance()->Passed()) return;
+        std::error_code ec;
+        for (const fs::path& d : dirs) fs::remove_all(d, ec);
+    }
+};
+inline ScratchFolders& scratch_folders() {
+    static ScratchFolders folders;
+    return folders;
+}
+
+// A fresh scratch folder named after the running test and process, holding
+// a copy of the case's files. The process id keeps test programs of several
+// build folders that run at the same time out of each other's way.
 inline fs::path scratch(const std::string& tag) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
     for (char& c : name) {
         if (c == '/') c = '_';
     }
-    const fs::path dir = fs::temp_directory_path() / ("vesk_models_" + tag + "_" + name);
+    const fs::path dir =
+        fs::temp_directory_path() / ("vesk_models_" + tag + "_" + name + "_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
+    scratch_folders().dirs.push_back(dir);
     return dir;
 }
 

@@ -153,6 +153,14 @@ bool slot_available(int slot) {
         case IUMET:
         // Packages and solvers of this build; the multigrid slot is inert.
         case IUBCF6:
+        case IUWEL:
+        case IUDRN:
+        case IURIV:
+        case IUEVT:
+        case IUGHB:
+        case IURCH:
+        case IUCHD:
+        case IUDRT:
         case IUPCG:
         case IUGMG:
             return true;

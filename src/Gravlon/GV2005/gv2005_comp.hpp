@@ -25,9 +25,10 @@
 // grid data (SGWF2BAS7PNT) before it works on a grid.
 //
 // Only the packages this build holds take part: DIS, BAS, OC, PVAL, ZONE,
-// MULT and MET (read by the basic package), BCF6 and the PCG solver; GMG is
-// accepted as an inert solver slot. A name file that activates any other
-// package is refused when the simulation is set up.
+// MULT and MET (read by the basic package), BCF6, the boundary packages WEL,
+// DRN, RIV, EVT, GHB, RCH, CHD and DRT, and the PCG solver; GMG is accepted
+// as an inert solver slot. A name file that activates any other package is
+// refused when the simulation is set up.
 #include <array>
 #include <memory>
 #include <span>
@@ -201,7 +202,7 @@ inline constexpr const char* kVersionName = "-2005";
 inline constexpr std::array<int, 4> kSolverSlots = {9, 10, 13, 66};
 
 // Slots whose packages this build can run, besides those read by the basic
-// package: BCF6, PCG and the inert multigrid slot.
+// package: BCF6, the boundary packages, PCG and the inert multigrid slot.
 bool slot_available(int slot);
 
 // The elapsed-time report of the end of a run from the start and end stamps

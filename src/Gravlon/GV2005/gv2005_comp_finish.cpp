@@ -9,6 +9,14 @@
 #include "gv2005_comp.hpp"
 #include "gwf2bas7.hpp"
 #include "gwf2bcf7.hpp"
+#include "gwf2chd7.hpp"
+#include "gwf2drn7.hpp"
+#include "gwf2drt7.hpp"
+#include "gwf2evt7.hpp"
+#include "gwf2ghb7.hpp"
+#include "gwf2rch7.hpp"
+#include "gwf2riv7.hpp"
+#include "gwf2wel7.hpp"
 #include "gwf2met1.hpp"
 #include "pcg7.hpp"
 #include "rdrs_fsplit.hpp"
@@ -66,13 +74,21 @@ void GV2005_FINISHTIMESTEP(int& IRES, bool LMAXITER, int& NNOTCONV) {
         GWFBASMODULE::g->NBUDENT = 1;
 
         const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-        if (G.IPKUNIT(IUBCF6) > 0) {
+        const vesk::Array<int, 1>& IU = G.IPKUNIT;
+        if (IU(IUBCF6) > 0) {
             GWF2BCF7BDS(S.KSTEPC, S.IPERDAT, igrid);
             GWF2BCF7BDCH(S.KSTEPC, S.IPERDAT, igrid);
             for (int idir = 1; idir <= 3; ++idir) {
                 GWF2BCF7BDADJ(S.KSTEPC, S.IPERDAT, idir, 0, 1, G.NUMCOL, 1, G.NUMROW, 1, G.NLAY, igrid);
             }
         }
+        if (IU(IUWEL) > 0) GWF2WEL7BD(S.KSTEPC, S.IPERDAT, igrid);
+        if (IU(IUDRN) > 0) GWF2DRN7BD(S.KSTEPC, S.IPERDAT, igrid);
+        if (IU(IURIV) > 0) GWF2RIV7BD(S.KSTEPC, S.IPERDAT, igrid);
+        if (IU(IUEVT) > 0) GWF2EVT7BD(S.KSTEPC, S.IPERDAT, igrid);
+        if (IU(IUGHB) > 0) GWF2GHB7BD(S.KSTEPC, S.IPERDAT, igrid);
+        if (IU(IURCH) > 0) GWF2RCH7BD(S.KSTEPC, S.IPERDAT, igrid);
+        if (IU(IUDRT) > 0) GWF2DRT7BD(S.KSTEPC, S.IPERDAT, igrid);
 
         float budperc = 0.0f;
         GWF2BAS7OT(S.KSTEPC, S.IPERDAT, S.ISOLCNV, 1, igrid, budperc);
@@ -105,12 +121,18 @@ void GV2005_FINISHSIMULATION(int& IRES) {
         SGWF2BAS7PNT(igrid);
         using namespace M_GV2005_IU;
         const vesk::Array<int, 1>& IU = GLOBAL::g->IPKUNIT;
-        const bool bcf = IU(IUBCF6) > 0;
-        const bool pcg = IU(IUPCG) > 0;
-        const bool met = IU(IUMET) > 0;
-        if (bcf) GWF2BCF7DA(igrid);
-        if (pcg) PCG7DA(igrid);
-        if (met) GWF2MET1DA(igrid);
+        if (IU(IUBCF6) > 0) GWF2BCF7DA(igrid);
+        if (IU(IUWEL) > 0) GWF2WEL7DA(igrid);
+        if (IU(IUDRN) > 0) GWF2DRN7DA(igrid);
+        if (IU(IURIV) > 0) GWF2RIV7DA(igrid);
+        if (IU(IUEVT) > 0) GWF2EVT7DA(igrid);
+        if (IU(IUGHB) > 0) GWF2GHB7DA(igrid);
+        if (IU(IURCH) > 0) GWF2RCH7DA(igrid);
+        if (IU(IUPCG) > 0) PCG7DA(igrid);
+        if (IU(IUCHD) > 0) GWF2CHD7DA(igrid);
+        if (IU(IUDRT) > 0) GWF2DRT7DA(igrid);
+        if (IU(IUMET) > 0) GWF2MET1DA(igrid);
+        // The unit table goes with the basic package's data.
         GWF2BAS7DA(igrid);
 
         if (g->ISOLCNV == 0) {

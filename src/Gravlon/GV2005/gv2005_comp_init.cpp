@@ -11,6 +11,14 @@
 #include "gv2005_comp.hpp"
 #include "gwf2bas7.hpp"
 #include "gwf2bcf7.hpp"
+#include "gwf2chd7.hpp"
+#include "gwf2drn7.hpp"
+#include "gwf2drt7.hpp"
+#include "gwf2evt7.hpp"
+#include "gwf2ghb7.hpp"
+#include "gwf2rch7.hpp"
+#include "gwf2riv7.hpp"
+#include "gwf2wel7.hpp"
 #include "pcg7.hpp"
 #include "timing.hpp"
 #include "vesk_stop.hpp"
@@ -236,9 +244,21 @@ void GV2005_INITSIMULATION(double TIME, int& ISTAT) {
 
         S.IRESTRP = LFALSE;
 
+        // Flow package, boundary packages, solver: a package may read the
+        // data of those allocated before it.
         using namespace M_GV2005_IU;
-        if (G.IPKUNIT(IUBCF6) > 0) GWF2BCF7AR(G.IPKUNIT(IUBCF6), igrid);
-        if (G.IPKUNIT(IUPCG) > 0) PCG7AR(G.IPKUNIT(IUPCG), G.MXITER, igrid);
+        const vesk::Array<int, 1>& IU = G.IPKUNIT;
+        if (IU(IUBCF6) > 0) GWF2BCF7AR(IU(IUBCF6), igrid);
+        // The well package switches itself off (slot 0) when it allows no wells.
+        if (IU(IUWEL) > 0) GWF2WEL7AR(G.IPKUNIT(IUWEL), igrid);
+        if (IU(IUDRN) > 0) GWF2DRN7AR(IU(IUDRN), igrid);
+        if (IU(IURIV) > 0) GWF2RIV7AR(IU(IURIV), igrid);
+        if (IU(IUEVT) > 0) GWF2EVT7AR(IU(IUEVT), igrid);
+        if (IU(IUGHB) > 0) GWF2GHB7AR(IU(IUGHB), igrid);
+        if (IU(IURCH) > 0) GWF2RCH7AR(IU(IURCH), igrid);
+        if (IU(IUCHD) > 0) GWF2CHD7AR(IU(IUCHD), igrid);
+        if (IU(IUDRT) > 0) GWF2DRT7AR(IU(IUDRT), igrid);
+        if (IU(IUPCG) > 0) PCG7AR(IU(IUPCG), G.MXITER, igrid);
 
         S.IPERIOD = 0;
     }

@@ -7,6 +7,13 @@
 #include "gv2005_comp.hpp"
 #include "gwf2bas7.hpp"
 #include "gwf2bcf7.hpp"
+#include "gwf2drn7.hpp"
+#include "gwf2drt7.hpp"
+#include "gwf2evt7.hpp"
+#include "gwf2ghb7.hpp"
+#include "gwf2rch7.hpp"
+#include "gwf2riv7.hpp"
+#include "gwf2wel7.hpp"
 #include "pcg7.hpp"
 #include "timing.hpp"
 #include "utl7.hpp"
@@ -94,7 +101,16 @@ void GV2005_INITITER(int& IRES) {
         }
         S.ITERNC = S.ITERNO;
         GWF2BAS7FM(igrid);
-        if (G.IPKUNIT(M_GV2005_IU::IUBCF6) > 0) GWF2BCF7FM(S.ITERNC, S.KSTEPC, S.IPERDAT, igrid);
+        using namespace M_GV2005_IU;
+        const vesk::Array<int, 1>& IU = G.IPKUNIT;
+        if (IU(IUBCF6) > 0) GWF2BCF7FM(S.ITERNC, S.KSTEPC, S.IPERDAT, igrid);
+        if (IU(IUWEL) > 0) GWF2WEL7FM(igrid);
+        if (IU(IUDRN) > 0) GWF2DRN7FM(igrid);
+        if (IU(IURIV) > 0) GWF2RIV7FM(igrid);
+        if (IU(IUEVT) > 0) GWF2EVT7FM(igrid);
+        if (IU(IUGHB) > 0) GWF2GHB7FM(igrid);
+        if (IU(IURCH) > 0) GWF2RCH7FM(igrid);
+        if (IU(IUDRT) > 0) GWF2DRT7FM(igrid);
     }
     TIMING_TOC("Gravlon", "FM");
 }

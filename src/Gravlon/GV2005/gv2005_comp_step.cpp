@@ -10,6 +10,14 @@
 #include "gv2005_comp.hpp"
 #include "gwf2bas7.hpp"
 #include "gwf2bcf7.hpp"
+#include "gwf2chd7.hpp"
+#include "gwf2drn7.hpp"
+#include "gwf2drt7.hpp"
+#include "gwf2evt7.hpp"
+#include "gwf2ghb7.hpp"
+#include "gwf2rch7.hpp"
+#include "gwf2riv7.hpp"
+#include "gwf2wel7.hpp"
 #include "gwf2met1.hpp"
 #include "timing.hpp"
 #include "vesk_stop.hpp"
@@ -102,14 +110,28 @@ void GV2005_INITTIMESTEP(double /*TIME*/, int& ISTAT, bool& LPEREND) {
         S.KSTEPC = S.KSTEPN;
 
         using namespace M_GV2005_IU;
+        const vesk::Array<int, 1>& IU = GLOBAL::g->IPKUNIT;
         if (S.KSTEPN == 1 && is_true(S.KPREPD)) {
             GWF2BAS7ST(S.IPERDAT, igrid);
-            if (GLOBAL::g->IPKUNIT(IUMET) > 0) GWF2MET1ST(S.IPERDAT, igrid);
+            if (IU(IUMET) > 0) GWF2MET1ST(S.IPERDAT, igrid);
+            if (IU(IUWEL) > 0) GWF2WEL7RP(IU(IUWEL), igrid);
+            // The drains' check against river stages reads this period's
+            // river list, so the rivers come first.
+            if (IU(IURIV) > 0) GWF2RIV7RP(IU(IURIV), igrid);
+            if (IU(IUDRN) > 0) GWF2DRN7RP(IU(IUDRN), igrid, IU(IURIV));
+            if (IU(IUEVT) > 0) GWF2EVT7RP(IU(IUEVT), igrid);
+            if (IU(IUGHB) > 0) GWF2GHB7RP(IU(IUGHB), igrid);
+            if (IU(IURCH) > 0) GWF2RCH7RP(IU(IURCH), igrid);
+            if (IU(IUCHD) > 0) GWF2CHD7RP(IU(IUCHD), igrid);
+            if (IU(IUDRT) > 0) GWF2DRT7RP(IU(IUDRT), igrid);
         }
         if (is_true(S.KPREPD)) {
             S.KSTEPC = S.KSTEPN;
+            // The basic package's advance sets the period time that the
+            // specified heads are interpolated with.
             GWF2BAS7AD(S.IPERDAT, S.KSTEPC, igrid);
-            if (GLOBAL::g->IPKUNIT(IUBCF6) > 0) GWF2BCF7AD(S.IPERDAT, igrid);
+            if (IU(IUCHD) > 0) GWF2CHD7AD(S.IPERDAT, igrid);
+            if (IU(IUBCF6) > 0) GWF2BCF7AD(S.IPERDAT, igrid);
         }
     }
     TIMING_TOC("Gravlon", "RP");

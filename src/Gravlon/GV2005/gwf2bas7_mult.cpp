@@ -38,6 +38,30 @@ int read_count(int IN, int IOUT) {
     return n;
 }
 
+// Number of zone or multiplier arrays in the file on unit IN; 0 when the
+// file is not used or gives a negative count.
+int read_array_count(int IN, int IOUT, std::string_view option, int width, std::string_view arrays) {
+    if (IN <= 0) return 0;
+    out(IOUT, " ");
+    out(IOUT, std::string(option) + ", INPUT READ FROM UNIT " + iw(IN, 4));
+    const int n = read_count(IN, IOUT);
+    out(IOUT, " " + iw_min(n, width) + std::string(arrays));
+    return n < 0 ? 0 : n;
+}
+
+// Names and values of n arrays of a layer each; one unused array when there
+// are none, so that the arrays are always allocated.
+template <class Names, class Values>
+void allocate_arrays(Names& names, Values& values, int n, int ncol, int nrow) {
+    if (n > 0) {
+        names.allocate(n);
+        values.allocate(ncol, nrow, n);
+    } else {
+        names.allocate(1);
+        values.allocate(1, 1, 1);
+    }
+}
+
 void read_whole_line(int IN, std::string& line) {
     if (!gwf2bas7_out::read_line(IN, line, kLineLen)) fio::fatal(IN, fio::IOS_EOF);
 }
@@ -141,38 +165,11 @@ void SGWF2BAS7ARMZ(int INZONE, int INMULT) {
     auto& G = *GLOBAL::g;
     auto& P = *PARAMMODULE::g;
     const int IOUT = G.IOUT;
-    P.NZONE = 0;
-    P.NMULT = 0;
 
-    if (INZONE > 0) {
-        out(IOUT, " ");
-        out(IOUT, " ZONE OPTION, INPUT READ FROM UNIT " + iw(INZONE, 4));
-        const int n = read_count(INZONE, IOUT);
-        out(IOUT, " " + iw_min(n, 5) + " ZONE ARRAYS");
-        P.NZONE = n < 0 ? 0 : n;
-    }
-    if (P.NZONE > 0) {
-        P.ZONNMS.allocate(P.NZONE);
-        P.IZONES.allocate(G.NUMCOL, G.NUMROW, P.NZONE);
-    } else {
-        P.ZONNMS.allocate(1);
-        P.IZONES.allocate(1, 1, 1);
-    }
-
-    if (INMULT > 0) {
-        out(IOUT, " ");
-        out(IOUT, " MULTIPLIER OPTION, INPUT READ FROM UNIT " + iw(INMULT, 4));
-        const int n = read_count(INMULT, IOUT);
-        out(IOUT, " " + iw_min(n, 3) + " MULTIPLIER ARRAYS");
-        P.NMULT = n < 0 ? 0 : n;
-    }
-    if (P.NMULT > 0) {
-        P.MLTNMS.allocate(P.NMULT);
-        P.RMULTS.allocate(G.NUMCOL, G.NUMROW, P.NMULT);
-    } else {
-        P.MLTNMS.allocate(1);
-        P.RMULTS.allocate(1, 1, 1);
-    }
+    P.NZONE = read_array_count(INZONE, IOUT, " ZONE OPTION", 5, " ZONE ARRAYS");
+    allocate_arrays(P.ZONNMS, P.IZONES, P.NZONE, G.NUMCOL, G.NUMROW);
+    P.NMULT = read_array_count(INMULT, IOUT, " MULTIPLIER OPTION", 3, " MULTIPLIER ARRAYS");
+    allocate_arrays(P.MLTNMS, P.RMULTS, P.NMULT, G.NUMCOL, G.NUMROW);
     P.ZONNMS.fill(std::string(10, ' '));
     P.MLTNMS.fill(std::string(10, ' '));
 

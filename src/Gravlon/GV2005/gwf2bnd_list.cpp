@@ -9,6 +9,9 @@
 #include "fio_units.hpp"
 #include "gwf2bas7_out.hpp"
 #include "gwf2bas7zor.hpp"
+#include "parutl7.hpp"
+#include "utl7_internal.hpp"
+#include "utl7_list.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpiutl.hpp"
 
@@ -129,6 +132,94 @@ int find_aux(const AuxNames& auxnames, int naux, const std::string& name) {
         if (auxnames[static_cast<std::size_t>(i - 1)] == key) found = i;
     }
     return found;
+}
+
+int aux_option_column(const AuxNames& auxnames, int naux, const std::string& name, std::string_view word,
+                      std::string_view used_as, int offset, int iout) {
+    const int i = find_aux(auxnames, naux, name);
+    const std::string n16 = field(name, kNameLen);
+    if (i == 0) {
+        out(iout, " ERROR " + std::string(word) + " variable " + n16 + " not defined as an auxiliary variable.");
+        USTOP("");
+    }
+    out(iout, " " + std::string(word) + " variabel " + n16 + std::string(used_as));
+    return i + offset;
+}
+
+void report_budget_flag(int iout, int ibud) {
+    if (ibud < 0) out(iout, " CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL NOT 0");
+    if (ibud > 0) out(iout, " CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT " + iw(ibud, 4));
+}
+
+void read_list_parameters(int in, int iout, int np, int first_slot, int capacity, const std::string& pack,
+                          const std::string& ptype, int echo_instances,
+                          const std::function<void(int first, int count)>& read_entries) {
+    int lstsum = first_slot;
+    for (int k = 1; k <= np; ++k) {
+        int lstbeg = lstsum;
+        int ip = 0;
+        int numinst = 0;
+        UPARLSTRP(lstsum, capacity, in, iout, ip, pack, ptype, 1, numinst);
+        // The reserved slots are shared evenly among the instances.
+        const int ninst = std::max(numinst, 1);
+        const int per_inst = (lstsum - lstbeg) / ninst;
+        for (int inst = 1; inst <= ninst; ++inst) {
+            if (numinst > 0) UINSRP(inst, in, iout, ip, echo_instances);
+            read_entries(lstbeg, per_inst);
+            lstbeg += per_inst;
+        }
+    }
+}
+
+void stop_reading(int iout, int in, std::string_view what) {
+    out(iout, " " + std::string(what) + " READ FROM FILE " + utl7::detail::file_of(in));
+    USTOP("");
+}
+
+void check_period_count(int iout, int in, std::string_view what, std::string_view cap_name, int n, int max) {
+    if (n <= max) return;
+    out(iout, "");
+    out(iout, " THE NUMBER OF ACTIVE " + std::string(what) + " (" + iw(n, 6) + ") IS GREATER THAN " +
+                  std::string(cap_name) + "(" + iw(max, 6) + ")");
+    stop_reading(iout, in, "STRESS PERIOD LINE");
+}
+
+int read_period_list(const ListInput& spec, int in, int iout, bool with_params, vesk::Array<float, 2>& list, int ncol,
+                     int maxact, const AuxNames& aux, int naux, int iprt, vesk::Array<int, 1>& subid, int& nlst,
+                     bool& fresh) {
+    const auto& G = *GLOBAL::g;
+    int nlstper = 0;
+    int nparper = 0;
+    read_period_counts(in, G.IFREE, with_params, spec.limit52, nlstper, nparper);
+    if (nlstper < 0) {
+        out(iout, "");
+        out(iout, " " + spec.reuse_message);
+        // HOOK(state save): STS2NODATA(IN) goes here.
+    } else {
+        nlst = nlstper;
+        // HOOK(state save): STS2DATA(IN) goes here.
+    }
+    fresh = nlstper > 0;
+    if (fresh) {
+        check_period_count(iout, in, spec.counted, spec.cap_name, nlst, maxact);
+        // A count from the list block itself may not reach into the
+        // parameter slots either: the reader refuses anything beyond maxact.
+        ULSTRD(nlst, list, 1, ncol, maxact, spec.trailing, in, iout, spec.period_label,
+               std::span<const std::string>(aux.data(), aux.size()), naux, G.IFREE, G.NUMCOL, G.NUMROW, G.NLAY,
+               spec.first_scaled, spec.last_scaled, iprt, subid);
+    }
+    return nparper;
+}
+
+void activate_list_parameters(const ListInput& spec, int in, int iout, int nparper, vesk::Array<float, 2>& list,
+                              int ncol, int ncap, int maxact, const AuxNames& aux, int naux, int iprt, int& nact) {
+    PRESET(spec.ptype);
+    const int iouts = iprt == 0 ? -iout : iout;
+    for (int n = 1; n <= nparper; ++n) {
+        UPARLSTSUB(in, spec.pack, iouts, spec.ptype, list, ncol, ncap, ncol - spec.trailing, maxact, nact,
+                   spec.first_scaled, spec.last_scaled, spec.activation_label,
+                   std::span<const std::string>(aux.data(), aux.size()), naux);
+    }
 }
 
 void read_period_counts(int in, int ifree, bool with_params, bool limit52, int& nlstper, int& nparper) {

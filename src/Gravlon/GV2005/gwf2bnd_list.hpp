@@ -1,9 +1,12 @@
 #pragma once
 // Pieces shared by the boundary list packages (rivers, drains, general
-// heads, drain returns, time-variant specified heads): per-grid records of
-// the module data, the capacity and option line of the package file, the
-// stress-period count line and the budget pattern
-// (saving mode, labels, rate listing, budget-table entry).
+// heads, wells, drain returns, time-variant specified heads): per-grid
+// records of the module data, the capacity and option line of the package
+// file with the options that name auxiliary variables, the list-parameter
+// definitions, the stress-period input (count line, reuse, capacity check,
+// entries, parameter activation), the stop of an input error naming its
+// file, and the budget pattern (saving mode, labels, rate listing,
+// budget-table entry).
 //
 // Entries of a list are columns of a single-precision array (values, slots):
 // values 1-3 are layer, row and column stored as reals, truncated toward
@@ -125,6 +128,70 @@ std::string next_name(std::string& line, int& lloc, int iout, int in);
 
 // Position (1-based) of the last auxiliary name equal to name, 0 when none.
 int find_aux(const AuxNames& auxnames, int naux, const std::string& name);
+
+// The column of an option that names an auxiliary variable (RFACT,
+// DSUBSYS...): the last auxiliary name equal to name, plus offset. Prints
+// "<word> variabel <name><used_as>"; a name that is no auxiliary name prints
+// "ERROR <word> variable <name> not defined as an auxiliary variable." and
+// stops the run.
+int aux_option_column(const AuxNames& auxnames, int naux, const std::string& name, std::string_view word,
+                      std::string_view used_as, int offset, int iout);
+
+// The lines on the cell-by-cell flag of a package: printed when ibud < 0,
+// saved on unit ibud when ibud > 0.
+void report_budget_flag(int iout, int ibud);
+
+// Reads the definitions of np list parameters of a package from in: each
+// definition line (UPARLSTRP, parameter type ptype, the package named pack)
+// reserves slots of the list from first_slot on, up to capacity; the
+// entries of each instance (its name line first when there are instances,
+// echoed when echo_instances) are read by read_entries(first slot, count).
+void read_list_parameters(int in, int iout, int np, int first_slot, int capacity, const std::string& pack,
+                          const std::string& ptype, int echo_instances,
+                          const std::function<void(int first, int count)>& read_entries);
+
+// Stops the run after the message lines of an input error, with a last line
+// naming the file the input came from: "<what> READ FROM FILE <name>".
+[[noreturn]] void stop_reading(int iout, int in, std::string_view what);
+
+// The period's count of non-parameter entries against the package's maximum:
+// a larger count prints "THE NUMBER OF ACTIVE <what> (n) IS GREATER THAN
+// <cap_name>(max)" and the name of the file, and stops the run before any
+// entry is read.
+void check_period_count(int iout, int in, std::string_view what, std::string_view cap_name, int n, int max);
+
+// ------------------------------------------------------------ period input
+
+// The words and values of a list package's stress-period input.
+struct ListInput {
+    std::string pack;              // package name in the parameter messages ("RIV")
+    std::string ptype;             // parameter type ("RIV"; "Q" for the wells)
+    std::string reuse_message;     // when a period keeps the previous entries
+    std::string counted;           // what the overflow message counts ("REACHES")
+    std::string cap_name;          // the maximum's name in that message ("MXACTR")
+    std::string period_label;      // heading of the period's entries
+    std::string activation_label;  // heading of the entries copied from parameters
+    int first_scaled = 0;          // values the scale factor and the parameter value multiply
+    int last_scaled = 0;
+    int trailing = 1;              // values per entry the package fills itself (the stored rate)
+    bool limit52 = true;           // a free-format count line without parameters: its first 52 characters
+};
+
+// The period line (parameters to activate when with_params) and, unless the
+// period keeps the previous entries, the period's entries into slots 1 on:
+// nlst becomes the period's count, checked against maxact before anything
+// is read. Returns the number of parameters to activate; fresh tells whether
+// new entries were read (the estimation multipliers act on those only).
+int read_period_list(const ListInput& spec, int in, int iout, bool with_params, vesk::Array<float, 2>& list, int ncol,
+                     int maxact, const AuxNames& aux, int naux, int iprt, vesk::Array<int, 1>& subid, int& nlst,
+                     bool& fresh);
+
+// Clears the in-use marks of the package's parameters, then activates the
+// nparper parameters named on the next lines, appending their entries after
+// the nact active ones (at most maxact in all). iprt 0 keeps the copied
+// entries out of the listing.
+void activate_list_parameters(const ListInput& spec, int in, int iout, int nparper, vesk::Array<float, 2>& list,
+                              int ncol, int ncap, int maxact, const AuxNames& aux, int naux, int iprt, int& nact);
 
 // The stress-period count line. Without parameters only NLSTPER: fixed form
 // columns 1-10; free form list-directed from the line's first 52 characters

@@ -33,6 +33,20 @@ const std::string kParamLabel = "CHD NO.   LAYER   ROW   COL   START FACTOR     
 constexpr int kStart = 4;
 constexpr int kEnd = 5;
 
+// Every value of an entry is read; the period's heading also heads the
+// entries copied from parameters.
+const bnd::ListInput kInput{.pack = "CHD",
+                            .ptype = "CHD",
+                            .reuse_message = "REUSING NON-PARAMETER SPECIFIED-HEAD DATA FROM LAST STRESS PERIOD",
+                            .counted = "CHD CELLS",
+                            .cap_name = "MXACTC",
+                            .period_label = kPeriodLabel,
+                            .activation_label = kPeriodLabel,
+                            .first_scaled = kStart,
+                            .last_scaled = kEnd,
+                            .trailing = 0,
+                            .limit52 = false};
+
 int aux_count(const GWFCHDMODULE_DATA& D) { return D.NCHDCOL - 5; }
 
 std::span<const std::string> aux_names(const GWFCHDMODULE_DATA& D) {
@@ -102,22 +116,12 @@ void GWF2CHD7AR(int IN, int IGRID) {
     out(IOUT, "");
     out(IOUT, " " + iw(D.NCHDPAR, 5) + " TIME-VARIANT SPECIFIED-HEAD PARAMETERS");
 
-    int lstsum = D.ICHDPAR1;
-    for (int k = 1; k <= D.NCHDPAR; ++k) {
-        int lstbeg = lstsum;
-        int ip = 0;
-        int numinst = 0;
-        UPARLSTRP(lstsum, D.NCHDCAP, IN, IOUT, ip, "CHD", "CHD", 1, numinst);
-        const int ninst = numinst > 0 ? numinst : 1;
-        const int per_inst = (lstsum - lstbeg) / ninst;
-        for (int inst = 1; inst <= ninst; ++inst) {
-            if (numinst > 0) UINSRP(inst, IN, IOUT, ip, D.ICHDPRT);
-            int n = per_inst;
-            ULSTRD(n, D.CHDLIST, lstbeg, D.NCHDCOL, lstbeg + per_inst - 1, 0, IN, IOUT, kParamLabel, aux_names(D),
-                   opts.naux, G.IFREE, G.NUMCOL, G.NUMROW, G.NLAY, kStart, kEnd, D.ICHDPRT, D.CHDSUBID);
-            lstbeg += per_inst;
-        }
-    }
+    bnd::read_list_parameters(IN, IOUT, D.NCHDPAR, D.ICHDPAR1, D.NCHDCAP, "CHD", "CHD", D.ICHDPRT,
+                              [&](int first, int count) {
+                                  ULSTRD(count, D.CHDLIST, first, D.NCHDCOL, first + count - 1, 0, IN, IOUT,
+                                         kParamLabel, aux_names(D), opts.naux, G.IFREE, G.NUMCOL, G.NUMROW, G.NLAY,
+                                         kStart, kEnd, D.ICHDPRT, D.CHDSUBID);
+                              });
 
     SGWF2CHD7PSV(IGRID);
 }
@@ -131,34 +135,28 @@ void GWF2CHD7RP(int IN, int IGRID) {
 
     int nlstper = 0;
     int nparper = 0;
-    bnd::read_period_counts(IN, G.IFREE, D.NCHDPAR > 0, false, nlstper, nparper);
+    bnd::read_period_counts(IN, G.IFREE, D.NCHDPAR > 0, kInput.limit52, nlstper, nparper);
     const int naux = aux_count(D);
-    const int iouts = D.ICHDPRT == 0 ? -IOUT : IOUT;
 
     if (nlstper < 0) {
         // HOOK(state save): STS2NODATA(IN) goes here.
         out(IOUT, "");
-        out(IOUT, " REUSING NON-PARAMETER SPECIFIED-HEAD DATA FROM LAST STRESS PERIOD");
+        out(IOUT, " " + kInput.reuse_message);
     } else {
         // HOOK(state save): STS2DATA(IN) goes here.
         D.NCHDLST = nlstper;
     }
 
     if (nlstper > 0) {
-        if (D.NCHDLST > MXACTC) {
-            out(IOUT, "");
-            out(IOUT, " THE NUMBER OF ACTIVE CHD CELLS (" + iw(D.NCHDLST, 6) + ") IS GREATER THAN MXACTC(" +
-                          iw(MXACTC, 6) + ")");
-            USTOP("");
-        }
+        bnd::check_period_count(IOUT, IN, kInput.counted, kInput.cap_name, D.NCHDLST, MXACTC);
         // The period's entries replace the previous ones; the parameter
         // entries after slot MXACTC stay where AR put them, so later periods
         // can still activate them.
         for (int l = 1; l <= MXACTC; ++l) {
             for (int v = 1; v <= D.NCHDCOL; ++v) D.CHDLIST(v, l) = 0.0f;
         }
-        ULSTRD(D.NCHDLST, D.CHDLIST, 1, D.NCHDCOL, MXACTC, 0, IN, IOUT, kPeriodLabel, aux_names(D), naux, G.IFREE,
-               G.NUMCOL, G.NUMROW, G.NLAY, kStart, kEnd, D.ICHDPRT, D.CHDSUBID);
+        ULSTRD(D.NCHDLST, D.CHDLIST, 1, D.NCHDCOL, MXACTC, kInput.trailing, IN, IOUT, kPeriodLabel, aux_names(D), naux,
+               G.IFREE, G.NUMCOL, G.NUMROW, G.NLAY, kStart, kEnd, D.ICHDPRT, D.CHDSUBID);
     }
 
     if (D.INEGBND == 1) {
@@ -189,11 +187,8 @@ void GWF2CHD7RP(int IN, int IGRID) {
     }
 
     D.NCHDACT = D.NCHDLST;
-    PRESET("CHD");
-    for (int n = 1; n <= nparper; ++n) {
-        UPARLSTSUB(IN, "CHD", iouts, "CHD", D.CHDLIST, D.NCHDCOL, D.NCHDCAP, D.NCHDCOL, MXACTC, D.NCHDACT, kStart,
-                   kEnd, kPeriodLabel, aux_names(D), naux);
-    }
+    bnd::activate_list_parameters(kInput, IN, IOUT, nparper, D.CHDLIST, D.NCHDCOL, D.NCHDCAP, MXACTC, D.CHDAUXNAM,
+                                  naux, D.ICHDPRT, D.NCHDACT);
 
     out(IOUT, "");
     out(IOUT, "");

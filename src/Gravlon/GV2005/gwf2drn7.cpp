@@ -45,6 +45,16 @@ constexpr int kFirstAux = 6;
 // Level of the river check where no reach lies.
 constexpr float kNoRiver = -999.99f;
 
+const bnd::ListInput kInput{.pack = "DRN",
+                            .ptype = "DRN",
+                            .reuse_message = "REUSING NON-PARAMETER DRAINS FROM LAST STRESS PERIOD",
+                            .counted = "DRAINS",
+                            .cap_name = "MXACTD",
+                            .period_label = kPeriodLabel,
+                            .activation_label = kPeriodLabel,
+                            .first_scaled = kCond,
+                            .last_scaled = kCond};
+
 int aux_count(const GWFDRNMODULE_DATA& D) { return D.NDRNCOL - 6; }
 
 std::span<const std::string> aux_names(const GWFDRNMODULE_DATA& D) {
@@ -120,8 +130,7 @@ void GWF2DRN7AR(int IN, int IGRID) {
     const int MXACTD = head[0];
     D.IDRNBUD = head[1];
     out(IOUT, " MAXIMUM OF " + iw(MXACTD, 8) + " ACTIVE DRAINS AT ONE TIME");
-    if (D.IDRNBUD < 0) out(IOUT, " CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL NOT 0");
-    if (D.IDRNBUD > 0) out(IOUT, " CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT " + iw(D.IDRNBUD, 4));
+    bnd::report_budget_flag(IOUT, D.IDRNBUD);
 
     D.DRNAUXNAM = bnd::blank_aux_names();
     D.IDRNPRT = 1;
@@ -146,14 +155,8 @@ void GWF2DRN7AR(int IN, int IGRID) {
     if (opts.noprint) D.IDRNPRT = 0;
 
     if (want_subsys) {
-        const int i = bnd::find_aux(D.DRNAUXNAM, opts.naux, dsubsys);
-        const std::string n16 = bnd::field(dsubsys, bnd::kNameLen);
-        if (i == 0) {
-            out(IOUT, " ERROR DSUBSYS variable " + n16 + " not defined as an auxiliary variable.");
-            USTOP("");
-        }
-        out(IOUT, " DSUBSYS variabel " + n16 + " used for sub-system indices.");
-        D.IDSUBCOL = i + 5;
+        D.IDSUBCOL = bnd::aux_option_column(D.DRNAUXNAM, opts.naux, dsubsys, "DSUBSYS",
+                                            " used for sub-system indices.", kFirstAux - 1, IOUT);
     }
 
     D.NDRNCOL = 6 + opts.naux;
@@ -165,22 +168,12 @@ void GWF2DRN7AR(int IN, int IGRID) {
     out(IOUT, "");
     out(IOUT, " " + iw(D.NDRNPAR, 5) + " Drain parameters");
 
-    int lstsum = D.IDRNPAR1;
-    for (int k = 1; k <= D.NDRNPAR; ++k) {
-        int lstbeg = lstsum;
-        int ip = 0;
-        int numinst = 0;
-        UPARLSTRP(lstsum, D.NDRNCAP, IN, IOUT, ip, "DRN", "DRN", 1, numinst);
-        const int ninst = numinst > 0 ? numinst : 1;
-        const int per_inst = (lstsum - lstbeg) / ninst;
-        for (int inst = 1; inst <= ninst; ++inst) {
-            if (numinst > 0) UINSRP(inst, IN, IOUT, ip, D.IDRNPRT);
-            int n = per_inst;
-            ULSTRD(n, D.DRNLIST, lstbeg, D.NDRNCOL, lstbeg + per_inst - 1, 1, IN, IOUT, kParamLabel, aux_names(D),
-                   opts.naux, G.IFREE, G.NUMCOL, G.NUMROW, G.NLAY, kCond, kCond, D.IDRNPRT, D.DRNSUBID);
-            lstbeg += per_inst;
-        }
-    }
+    bnd::read_list_parameters(IN, IOUT, D.NDRNPAR, D.IDRNPAR1, D.NDRNCAP, "DRN", "DRN", D.IDRNPRT,
+                              [&](int first, int count) {
+                                  ULSTRD(count, D.DRNLIST, first, D.NDRNCOL, first + count - 1, 1, IN, IOUT,
+                                         kParamLabel, aux_names(D), opts.naux, G.IFREE, G.NUMCOL, G.NUMROW, G.NLAY,
+                                         kCond, kCond, D.IDRNPRT, D.DRNSUBID);
+                              });
 
     SGWF2DRN7PSV(IGRID);
 }
@@ -192,40 +185,17 @@ void GWF2DRN7RP(int IN, int IGRID, int INRIV) {
     const int IOUT = G.IOUT;
     const int MXACTD = D.IDRNPAR1 - 1;
 
-    int nlstper = 0;
-    int nparper = 0;
-    bnd::read_period_counts(IN, G.IFREE, D.NDRNPAR > 0, true, nlstper, nparper);
     const int naux = aux_count(D);
-    const int iouts = D.IDRNPRT == 0 ? -IOUT : IOUT;
-
-    if (nlstper < 0) {
-        out(IOUT, "");
-        out(IOUT, " REUSING NON-PARAMETER DRAINS FROM LAST STRESS PERIOD");
-        // HOOK(state save): STS2NODATA(IN) goes here.
-    } else {
-        D.NDRNLST = nlstper;
-        // HOOK(state save): STS2DATA(IN) goes here.
-    }
-
-    if (nlstper > 0) {
-        if (D.NDRNLST > MXACTD) {
-            out(IOUT, "");
-            out(IOUT, " THE NUMBER OF ACTIVE DRAINS (" + iw(D.NDRNLST, 6) + ") IS GREATER THAN MXACTD(" +
-                          iw(MXACTD, 6) + ")");
-            USTOP("");
-        }
-        ULSTRD(D.NDRNLST, D.DRNLIST, 1, D.NDRNCOL, MXACTD, 1, IN, IOUT, kPeriodLabel, aux_names(D), naux, G.IFREE,
-               G.NUMCOL, G.NUMROW, G.NLAY, kCond, kCond, D.IDRNPRT, D.DRNSUBID);
-        // HOOK(estimation): PEST1ALPHA_LIST("DC", NDRNLST, DRNLIST, NDRNCOL, NDRNCAP, IDSUBCOL, 0, IOUT) and then
-        // PEST1ALPHA_LIST("DL", ...) with the same arguments go here; they scale only newly read drains.
-    }
+    bool fresh = false;
+    const int nparper = bnd::read_period_list(kInput, IN, IOUT, D.NDRNPAR > 0, D.DRNLIST, D.NDRNCOL, MXACTD,
+                                              D.DRNAUXNAM, naux, D.IDRNPRT, D.DRNSUBID, D.NDRNLST, fresh);
+    // HOOK(estimation): when fresh (a new list was read), PEST1ALPHA_LIST("DC", NDRNLST, DRNLIST, NDRNCOL, NDRNCAP,
+    // IDSUBCOL, 0, IOUT) and then PEST1ALPHA_LIST("DL", ...) with the same arguments go here; they scale only newly
+    // read drains.
 
     D.NDRNACT = D.NDRNLST;
-    PRESET("DRN");
-    for (int n = 1; n <= nparper; ++n) {
-        UPARLSTSUB(IN, "DRN", iouts, "DRN", D.DRNLIST, D.NDRNCOL, D.NDRNCAP, D.NDRNCOL - 1, MXACTD, D.NDRNACT, kCond,
-                   kCond, kParamLabel, aux_names(D), naux);
-    }
+    bnd::activate_list_parameters(kInput, IN, IOUT, nparper, D.DRNLIST, D.NDRNCOL, D.NDRNCAP, MXACTD,
+                                  D.DRNAUXNAM, naux, D.IDRNPRT, D.NDRNACT);
 
     // The elevations as the period input leaves them: the data-exchange
     // package never lowers a drain below them.

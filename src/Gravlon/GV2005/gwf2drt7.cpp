@@ -20,6 +20,7 @@
 #include "parutl7.hpp"
 #include "utl7.hpp"
 #include "utl7_list.hpp"
+#include "utl7_list_internal.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpiutl.hpp"
 
@@ -32,6 +33,9 @@ namespace {
 using GWFDRTMODULE::GWFDRTMODULE_DATA;
 using bnd::iw;
 using bnd::out;
+using utl7_list::detail::read_line;
+using utl7_list::detail::trim_right;
+using utl7_list::detail::Words;
 
 bnd::GridRecords<GWFDRTMODULE_DATA> records;
 
@@ -58,56 +62,30 @@ std::string edit(const char* fmt, const std::vector<fio::FValue>& values) {
     return fio::format_string(fio::cached_format(fmt), values);
 }
 
-// The next record of unit in as a 200-column line; the end of the file ends
-// the run.
-void read_line(int in, std::string& line) {
-    std::string rec;
-    if (const int e = fio::unit(in).read_record(rec)) fio::fatal(in, e);
-    line = vuv7mpiutl::field(rec, vuv7mpiutl::kShortLine);
-}
-
-std::string word_of(const std::string& line, int istart, int istop) {
-    if (istop < istart) return {};
-    return line.substr(static_cast<std::size_t>(istart - 1), static_cast<std::size_t>(istop - istart + 1));
-}
-
-std::string trim_right(std::string_view s) {
-    const std::size_t n = s.find_last_not_of(' ');
-    return std::string(s.substr(0, n == std::string_view::npos ? 0 : n + 1));
-}
-
-std::string upper(std::string s) {
-    UPCASE(s);
-    return s;
-}
-
-// Words of a line read one after the other.
-struct Words {
-    std::string& line;
-    int iout;
-    int in;
-    int lloc = 1;
-    int istart = 0;
-    int istop = 0;
-    std::string word(int code) {
-        int n = 0;
-        float r = 0.0f;
-        URWORD(line, lloc, istart, istop, code, n, r, iout, in);
-        return word_of(line, istart, istop);
+// Writes an error line for each index of a cell outside the grid; true when
+// there was one. (A recipient layer of 0 never comes here: it means no
+// return flow.)
+bool outside_grid(int iout, int k, int i, int j, int nlay, int nrow, int ncol) {
+    bool bad = false;
+    if (k < 1 || k > nlay) {
+        out(iout, " ERROR: Layer number is outside of the grid");
+        bad = true;
     }
-    int integer() {
-        int n = 0;
-        float r = 0.0f;
-        URWORD(line, lloc, istart, istop, 2, n, r, iout, in);
-        return n;
+    if (i < 1 || i > nrow) {
+        out(iout, " ERROR: Row number is outside of the grid");
+        bad = true;
     }
-    float real() {
-        int n = 0;
-        float r = 0.0f;
-        URWORD(line, lloc, istart, istop, 3, n, r, iout, in);
-        return r;
+    if (j < 1 || j > ncol) {
+        out(iout, " ERROR: Column number is outside of the grid");
+        bad = true;
     }
-};
+    return bad;
+}
+
+// The stop after an entry's error lines names the entry and the file.
+[[noreturn]] void bad_entry(int iout, int entry, int in) {
+    bnd::stop_reading(iout, in, "ENTRY " + std::to_string(entry) + " OF THE LIST");
+}
 
 // The entry line of the list echo: number, cell, elevation, conductance and
 // the auxiliary values.
@@ -128,16 +106,6 @@ void echo_return(int iout, int num, const vesk::Array<float, 2>& list, int l) {
     for (int f = kRecLay; f <= kRecCol; ++f) v.emplace_back(bnd::cell_index(list(f, l)));
     v.emplace_back(list(kProp, l));
     out(iout, edit("(1X,I6,3I7,3I7,2X,F8.6)", v));
-}
-
-// Slot of a parameter named name among 1..NPARDEF, 0 when none.
-int find_param(const std::string& name) {
-    const auto& P = *PARAMMODULE::g;
-    for (int ip = 1; ip <= P.NPARDEF; ++ip) {
-        if (trim_right(P.PNAME(ip)).empty()) break;
-        if (gwf2bas7::same_array_name(P.PNAME(ip), name)) return ip;
-    }
-    return 0;
 }
 
 }  // namespace
@@ -175,8 +143,7 @@ void GWF2DRT7AR(int IN, int IGRID) {
     D.NDRTPAR = head[2];
     int mxpd = head[3];
     out(IOUT, " MAXIMUM OF " + iw(MXADRT, 6) + " ACTIVE DRAINS WITH RETURN FLOW AT ONE TIME");
-    if (D.IDRTBUD < 0) out(IOUT, " CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL NOT 0");
-    if (D.IDRTBUD > 0) out(IOUT, " CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT " + iw(D.IDRTBUD, 4));
+    bnd::report_budget_flag(IOUT, D.IDRTBUD);
     if (D.NDRTPAR < 1) {
         D.NDRTPAR = 0;
         out(IOUT, " No named parameters");
@@ -208,23 +175,12 @@ void GWF2DRT7AR(int IN, int IGRID) {
     out(IOUT, " " + iw(D.NDRTPAR, 5) + " Drain-return parameters");
 
     const int iprflg = D.IDRTNOPR == 1 ? 99 : 1;
-    int lstsum = D.IDRTPAR1;
-    for (int k = 1; k <= D.NDRTPAR; ++k) {
-        int lstbeg = lstsum;
-        int ip = 0;
-        int numinst = 0;
-        UPARLSTRP(lstsum, D.NDRTCAP, IN, IOUT, ip, "DRT", "DRT", 1, numinst);
-        const int ninst = numinst > 0 ? numinst : 1;
-        const int per_inst = (lstsum - lstbeg) / ninst;
-        for (int inst = 1; inst <= ninst; ++inst) {
-            if (numinst > 0) UINSRP(inst, IN, IOUT, ip, 1);
-            if (per_inst > 0) {
-                SGWF2DRT7LR(per_inst, D.DRTLIST, lstbeg, D.NDRTCOL, lstbeg + per_inst - 1, IN, IOUT, D.DRTAUXNAM,
-                            opts.naux, G.IFREE, G.NUMCOL, G.NUMROW, G.NLAY, iprflg, D.NDRTRCOL);
-            }
-            lstbeg += per_inst;
-        }
-    }
+    bnd::read_list_parameters(IN, IOUT, D.NDRTPAR, D.IDRTPAR1, D.NDRTCAP, "DRT", "DRT", 1,
+                              [&](int first, int count) {
+                                  SGWF2DRT7LR(count, D.DRTLIST, first, D.NDRTCOL, first + count - 1, IN, IOUT,
+                                              D.DRTAUXNAM, opts.naux, G.IFREE, G.NUMCOL, G.NUMROW, G.NLAY, iprflg,
+                                              D.NDRTRCOL);
+                              });
 
     SGWF2DRT7PSV(IGRID);
 }
@@ -246,13 +202,13 @@ void SGWF2DRT7LR(int NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, 
     read_line(in, line);
     {
         Words w{line, IOUT, in};
-        const std::string first = w.word(1);
+        const std::string first = w.next(1);
         if (first == "EXTERNAL") {
-            in = w.integer();
+            in = w.next_int();
             out(IOUT, " Reading list on unit " + iw(in, 4));
             read_line(in, line);
         } else if (first == "OPEN/CLOSE") {
-            const std::string fname = trim_right(w.word(0));
+            const std::string fname(trim_right(w.next(0)));
             in = utl7::kOpenCloseUnit;
             out(IOUT, "");
             out(IOUT, " OPENING FILE ON UNIT " + iw(in, 4) + ":");
@@ -269,8 +225,8 @@ void SGWF2DRT7LR(int NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, 
     float sfac = 1.0f;
     {
         Words w{line, IOUT, in};
-        if (w.word(1) == "SFAC") {
-            sfac = w.real();
+        if (w.next(1) == "SFAC") {
+            sfac = w.next_real();
             out(IOUT, edit("(1X,'LIST SCALING FACTOR= ',1PG12.5)", {sfac}));
             out(IOUT, " (THE SCALE FACTOR WAS APPLIED TO FIELD 5)");
             read_line(in, line);
@@ -297,19 +253,19 @@ void SGWF2DRT7LR(int NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, 
         float prop = 0.0f;
         Words w{line, IOUT, in};
         if (IFREFM != 0) {
-            k = w.integer();
-            i = w.integer();
-            j = w.integer();
-            elev = w.real();
-            cond = w.real();
+            k = w.next_int();
+            i = w.next_int();
+            j = w.next_int();
+            elev = w.next_real();
+            cond = w.next_real();
             if (ret) {
-                rk = w.integer();
+                rk = w.next_int();
                 // A drain without return flow and without auxiliary values
                 // may end its line after the recipient layer.
                 if (!(rk == 0 && NAUX == 0)) {
-                    ri = w.integer();
-                    rj = w.integer();
-                    prop = w.real();
+                    ri = w.next_int();
+                    rj = w.next_int();
+                    prop = w.next_real();
                 }
             }
         } else {
@@ -322,7 +278,7 @@ void SGWF2DRT7LR(int NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, 
                 ios = fio::read_formatted(std::string_view(line), fixed, {&k, &i, &j, &elev, &cond}, &err);
             }
             if (ios != 0) fio::fatal(in, err.empty() ? fio::ios_text(ios) : err);
-            w.lloc = ret ? 91 : 51;
+            w.icol = ret ? 91 : 51;
         }
         RLIST(1, l) = static_cast<float>(k);
         RLIST(2, l) = static_cast<float>(i);
@@ -335,23 +291,10 @@ void SGWF2DRT7LR(int NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, 
             RLIST(kRecCol, l) = static_cast<float>(rj);
             RLIST(kProp, l) = prop;
         }
-        for (int a = 0; a < NAUX; ++a) RLIST(firstaux + a, l) = w.real();
+        for (int a = 0; a < NAUX; ++a) RLIST(firstaux + a, l) = w.next_real();
         if (IPRFLG == 1) echo_entry(IOUT, n, RLIST, l, NAUX, firstaux);
 
-        bool bad = false;
-        if (k < 1 || k > NLAY) {
-            out(IOUT, " ERROR: Layer number is outside of the grid");
-            bad = true;
-        }
-        if (i < 1 || i > NROW) {
-            out(IOUT, " ERROR: Row number is outside of the grid");
-            bad = true;
-        }
-        if (j < 1 || j > NCOL) {
-            out(IOUT, " ERROR: Column number is outside of the grid");
-            bad = true;
-        }
-        if (bad) USTOP("");
+        if (outside_grid(IOUT, k, i, j, NLAY, NROW, NCOL)) bad_entry(IOUT, n, in);
     }
 
     if (ret) {
@@ -371,24 +314,12 @@ void SGWF2DRT7LR(int NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, 
             const int ri = bnd::cell_index(RLIST(kRecRow, l));
             const int rj = bnd::cell_index(RLIST(kRecCol, l));
             const float prop = RLIST(kProp, l);
-            bool bad = false;
-            if (rk < 0 || rk > NLAY) {
-                out(IOUT, " ERROR: Layer number is outside of the grid");
-                bad = true;
-            }
-            if (ri < 1 || ri > NROW) {
-                out(IOUT, " ERROR: Row number is outside of the grid");
-                bad = true;
-            }
-            if (rj < 1 || rj > NCOL) {
-                out(IOUT, " ERROR: Column number is outside of the grid");
-                bad = true;
-            }
+            bool bad = outside_grid(IOUT, rk, ri, rj, NLAY, NROW, NCOL);
             if (prop < 0.0f || prop > 1.0f) {
                 out(IOUT, " ERROR: Proportion must be between 0.0 and 1.0");
                 bad = true;
             }
-            if (bad) USTOP("");
+            if (bad) bad_entry(IOUT, n, in);
             if (prop == 0.0f) {
                 for (int f = kRecLay; f <= kProp; ++f) RLIST(f, l) = 0.0f;
             }
@@ -400,64 +331,9 @@ void SGWF2DRT7LR(int NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, 
 
 void SGWF2DRT7LS(int IN, int IOUTU, vesk::Array<float, 2>& RLIST, int LDIM, int MXLIST, int NREAD, int MXADRT,
                  int& NLIST, const bnd::AuxNames& AUXNAM, int NAUX, int NDRTRCOL) {
-    auto& P = *PARAMMODULE::g;
     const int iout = std::abs(IOUTU);
-    const std::string pack = "DRT";
-    std::string line;
-    read_line(IN, line);
-    Words w{line, iout, IN};
-    const std::string name = w.word(0);
-    out(iout, "");
-    out(iout, " Parameter:  " + name);
-    if (trim_right(name).empty()) {
-        out(iout, " Blank parameter name in the " + pack + " file.");
-        USTOP("");
-    }
-    const int ip = find_param(name);
-    if (ip == 0) {
-        out(iout, " The " + pack + " file specifies an undefined parameter: " + name);
-        USTOP("");
-    }
-    if (bnd::field(P.PTYPE(ip), 4) != bnd::field(pack, 4)) {
-        out(iout, " Parameter type conflict:");
-        out(iout, " Named parameter:" + name + " was defined as type:" + P.PTYPE(ip));
-        out(iout, " However, this parameter is used in the " + pack + " file, so it should be type:" + pack);
-        USTOP("");
-    }
-    int n = P.IPLIST(2, ip) - P.IPLIST(1, ip) + 1;
-    int inst = 1;
-    const int ninst = P.IPLIST(3, ip);
-    if (ninst >= 1) {
-        n /= ninst;
-        const std::string iname = bnd::field(w.word(0), 10);
-        if (trim_right(iname).empty()) {
-            out(iout, "");
-            out(iout, " Blank instance name in the " + pack + " file for parameter " + name);
-            USTOP("");
-        }
-        out(iout, "   Instance:  " + iname);
-        inst = 0;
-        for (int m = 1; m <= ninst; ++m) {
-            if (gwf2bas7::same_array_name(P.INSTNM(P.IPLIST(4, ip) + m - 1), iname)) {
-                inst = m;
-                break;
-            }
-        }
-        if (inst == 0) {
-            out(iout, "");
-            out(iout, " The " + pack + " file specifies undefined instance \"" + trim_right(upper(iname)) +
-                          "\" for parameter " + name);
-            USTOP("");
-        }
-    }
-    if (P.IPACTV(ip) > 0) {
-        out(iout, "");
-        out(iout, " *** ERROR: PARAMETER \"" + name + "\" HAS ALREADY BEEN ACTIVATED THIS STRESS PERIOD");
-        out(iout, " -- STOP EXECUTION (SGWF2DRT7LS)");
-        USTOP("");
-    }
-    P.IPACTV(ip) = inst;
-
+    const parutl7::ListSelection sel = parutl7::select_list_parameter(IN, iout, "DRT", "DRT", "SGWF2DRT7LS", true);
+    const int n = sel.count;
     NLIST += n;
     if (NLIST > MXADRT) {
         out(iout, "");
@@ -469,12 +345,12 @@ void SGWF2DRT7LS(int IN, int IOUTU, vesk::Array<float, 2>& RLIST, int LDIM, int 
         vesk::stop(1, "Program error in SGWF2DRT7LS: the list has no room for the parameter's entries");
     }
 
-    const int src0 = P.IPLIST(1, ip) + (inst - 1) * n;
-    const float pv = P.PVALUE(ip);
+    // Recipient cells and proportions are copied as they are; only the
+    // conductance takes the parameter's value.
     for (int j = 1; j <= n; ++j) {
         const int dst = NLIST - n + j;
-        for (int f = 1; f <= NREAD; ++f) RLIST(f, dst) = RLIST(f, src0 + j - 1);
-        RLIST(kCond, dst) *= pv;
+        for (int f = 1; f <= NREAD; ++f) RLIST(f, dst) = RLIST(f, sel.first + j - 1);
+        RLIST(kCond, dst) *= sel.value;
     }
 
     if (IOUTU > 0) {
@@ -517,12 +393,7 @@ void GWF2DRT7RP(int IN, int IGRID) {
     }
 
     if (nlstper > 0) {
-        if (D.NDRTLST > MXADRT) {
-            out(IOUT, "");
-            out(IOUT, " THE NUMBER OF ACTIVE DRT DRAINS (" + iw(D.NDRTLST, 6) + ") IS GREATER THAN MXADRT(" +
-                          iw(MXADRT, 6) + ")");
-            USTOP("");
-        }
+        bnd::check_period_count(IOUT, IN, "DRT DRAINS", "MXADRT", D.NDRTLST, MXADRT);
         SGWF2DRT7LR(D.NDRTLST, D.DRTLIST, 1, D.NDRTCOL, MXADRT, IN, IOUT, D.DRTAUXNAM, naux, G.IFREE, G.NUMCOL,
                     G.NUMROW, G.NLAY, iprflg, D.NDRTRCOL);
     }

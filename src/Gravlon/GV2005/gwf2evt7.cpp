@@ -2,6 +2,7 @@
 // stress-period input, formulation, budget and the per-grid records.
 #include "gwf2evt7.hpp"
 
+#include <array>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ namespace {
 using GWFEVTMODULE::GWFEVTMODULE_DATA;
 using bnd::iw;
 using gwf2areal7::lst;
+using gwf2areal7::reuse_before_read;
+using gwf2areal7::whole;
 
 bnd::GridRecords<GWFEVTMODULE_DATA> records;
 
@@ -29,11 +32,6 @@ const std::string kSurfLabel = "              ET SURFACE";
 const std::string kEvtrLabel = " EVAPOTRANSPIRATION RATE";
 const std::string kExdpLabel = "        EXTINCTION DEPTH";
 const std::string kIevtLabel = "          ET LAYER INDEX";
-
-template <class T>
-std::span<T> whole(vesk::Array<T, 2>& a) {
-    return std::span<T>(a.data(), static_cast<std::size_t>(a.size()));
-}
 
 // The layer chosen for column (c, r), 0 for none. Under option 3 it is the
 // first layer whose cell is not inactive (layer 1 when all are); the caller
@@ -50,13 +48,6 @@ inline int chosen_layer(const GWFEVTMODULE_DATA& D, const vesk::Array<int, 3>& i
             }
             return 1;
     }
-}
-
-[[noreturn]] void reuse_before_read(int in, int iout, const std::string& what) {
-    lst(iout, "");
-    lst(iout, " " + what + " CANNOT BE REUSED: NO " + what + " HAS BEEN READ YET FROM FILE " +
-                  gwf2areal7::file_of(in));
-    gwf2areal7::stop_run();
 }
 
 void reusing(int in, int iout, const std::string& what, bool defined) {
@@ -87,18 +78,10 @@ void GWF2EVT7AR(int IN, int IGRID) {
     URDCOM(IN, IOUT, line);
     UPARARRAL(IN, IOUT, line, D.NEVTPAR);
 
-    if (G.IFREE != 0) {
-        int lloc = 1;
-        int istart = 0;
-        int istop = 0;
-        float r = 0.0f;
-        URWORD(line, lloc, istart, istop, 2, D.NEVTOP, r, IOUT, IN);
-        URWORD(line, lloc, istart, istop, 2, D.IEVTBUD, r, IOUT, IN);
-    } else {
-        std::string err;
-        const int ios = fio::read_formatted(line, fio::cached_format("(2I10)"), {&D.NEVTOP, &D.IEVTBUD}, &err);
-        if (ios != 0) fio::fatal(IN, err.empty() ? fio::ios_text(ios) : err);
-    }
+    std::array<int, 2> head{0, 0};
+    bnd::read_leading_ints(line, head, G.IFREE, IOUT, IN);
+    D.NEVTOP = head[0];
+    D.IEVTBUD = head[1];
 
     if (D.NEVTOP < 1 || D.NEVTOP > 3) {
         lst(IOUT, " ILLEGAL ET OPTION CODE (NEVTOP = " + iw(D.NEVTOP, 5) + ") -- SIMULATION ABORTING");
@@ -122,15 +105,7 @@ void GWF2EVT7AR(int IN, int IGRID) {
     lst(IOUT, "");
     lst(IOUT, " " + iw(D.NEVTPAR, 5) + " Evapotranspiration parameters");
 
-    for (int k = 1; k <= D.NEVTPAR; ++k) {
-        int ip = 0;
-        std::string ptyp;
-        UPARARRRP(IN, IOUT, ip, 0, ptyp, 1, 1, 0);
-        if (gwf2areal7::rtrim(ptyp) != "EVT") {
-            lst(IOUT, " Parameter type must be EVT");
-            gwf2areal7::stop_run();
-        }
-    }
+    gwf2areal7::read_array_parameters(IN, IOUT, D.NEVTPAR, "EVT");
 
     SGWF2EVT7PSV(IGRID);
 }
@@ -171,11 +146,7 @@ void GWF2EVT7RP(int IN, int IGRID) {
             lst(IOUT, "");
             lst(IOUT, "");
             lst(IOUT, " EVTR array defined by the following parameters:");
-            if (IRDEVTR == 0) {
-                lst(IOUT, " ERROR: When parameters are defined for the EVT Package, at least one parameter");
-                lst(IOUT, " must be specified each stress period -- STOP EXECUTION (GWF2EVT7RPSS)");
-                gwf2areal7::stop_run();
-            }
+            if (IRDEVTR == 0) gwf2areal7::no_parameter_named(IOUT, IN, "EVT", "GWF2EVT7RPSS");
             UPARARRSUB2(whole(D.EVTR), nc, nr, 0, IRDEVTR, IN, IOUT, "EVT", kEvtrLabel, "EVT", D.IEVTPRT);
         }
         for (int i = 1; i <= nr; ++i) {
@@ -202,17 +173,7 @@ void GWF2EVT7RP(int IN, int IGRID) {
         } else {
             // HOOK(state save): STS2DATA(IN) goes here.
             U2DINT(whole(D.IEVT), kIevtLabel, nr, nc, 0, IN, IOUT);
-            for (int i = 1; i <= nr; ++i) {
-                for (int j = 1; j <= nc; ++j) {
-                    const int l = D.IEVT(j, i);
-                    if (l < 1 || l > G.NLAY) {
-                        lst(IOUT, "");
-                        lst(IOUT, " INVALID LAYER NUMBER IN IEVT FOR COLUMN" + iw(j, 4) + "  ROW" + iw(i, 4) + "  :" +
-                                      iw(l, 4));
-                        gwf2areal7::stop_run();
-                    }
-                }
-            }
+            gwf2areal7::check_layer_array(D.IEVT, G.NLAY, IOUT, IN, "IEVT");
             D.ievt_defined = true;
         }
     }

@@ -39,6 +39,16 @@ constexpr int kFirstAux = 6;
 // The general-head package takes fewer auxiliary names than the others.
 constexpr int kMaxAux = 5;
 
+const bnd::ListInput kInput{.pack = "GHB",
+                            .ptype = "GHB",
+                            .reuse_message = "REUSING NON-PARAMETER GHB CELLS FROM LAST STRESS PERIOD",
+                            .counted = "GHB CELLS",
+                            .cap_name = "MXACTB",
+                            .period_label = kPeriodLabel,
+                            .activation_label = kPeriodLabel,
+                            .first_scaled = kCond,
+                            .last_scaled = kCond};
+
 int aux_count(const GWFGHBMODULE_DATA& D) { return D.NGHBCOL - 6; }
 
 std::span<const std::string> aux_names(const GWFGHBMODULE_DATA& D) {
@@ -79,8 +89,7 @@ void GWF2GHB7AR(int IN, int IGRID) {
     const int MXACTB = head[0];
     D.IGHBBUD = head[1];
     out(IOUT, " MAXIMUM OF " + iw(MXACTB, 6) + " ACTIVE GHB CELLS AT ONE TIME");
-    if (D.IGHBBUD < 0) out(IOUT, " CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL NOT 0");
-    if (D.IGHBBUD > 0) out(IOUT, " CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT " + iw(D.IGHBBUD, 4));
+    bnd::report_budget_flag(IOUT, D.IGHBBUD);
 
     D.GHBAUXNAM = bnd::blank_aux_names();
     D.IGHBPRT = 1;
@@ -100,14 +109,8 @@ void GWF2GHB7AR(int IN, int IGRID) {
     if (opts.noprint) D.IGHBPRT = 0;
 
     if (want_subsys) {
-        const int i = bnd::find_aux(D.GHBAUXNAM, opts.naux, gsubsys);
-        const std::string n16 = bnd::field(gsubsys, bnd::kNameLen);
-        if (i == 0) {
-            out(IOUT, " ERROR GSUBSYS variable " + n16 + " not defined as an auxiliary variable.");
-            USTOP("");
-        }
-        out(IOUT, " GSUBSYS variabel " + n16 + " used for sub-system indices.");
-        D.IGSUBCOL = i + 5;
+        D.IGSUBCOL = bnd::aux_option_column(D.GHBAUXNAM, opts.naux, gsubsys, "GSUBSYS",
+                                            " used for sub-system indices.", kFirstAux - 1, IOUT);
     }
 
     D.NGHBCOL = 6 + opts.naux;
@@ -119,22 +122,12 @@ void GWF2GHB7AR(int IN, int IGRID) {
     out(IOUT, "");
     out(IOUT, " " + iw(D.NGHBPAR, 5) + " GHB parameters");
 
-    int lstsum = D.IGHBPAR1;
-    for (int k = 1; k <= D.NGHBPAR; ++k) {
-        int lstbeg = lstsum;
-        int ip = 0;
-        int numinst = 0;
-        UPARLSTRP(lstsum, D.NGHBCAP, IN, IOUT, ip, "GHB", "GHB", 1, numinst);
-        const int ninst = numinst > 0 ? numinst : 1;
-        const int per_inst = (lstsum - lstbeg) / ninst;
-        for (int inst = 1; inst <= ninst; ++inst) {
-            if (numinst > 0) UINSRP(inst, IN, IOUT, ip, D.IGHBPRT);
-            int n = per_inst;
-            ULSTRD(n, D.GHBLIST, lstbeg, D.NGHBCOL, lstbeg + per_inst - 1, 1, IN, IOUT, kParamLabel, aux_names(D),
-                   opts.naux, G.IFREE, G.NUMCOL, G.NUMROW, G.NLAY, kCond, kCond, D.IGHBPRT, D.GHBSUBID);
-            lstbeg += per_inst;
-        }
-    }
+    bnd::read_list_parameters(IN, IOUT, D.NGHBPAR, D.IGHBPAR1, D.NGHBCAP, "GHB", "GHB", D.IGHBPRT,
+                              [&](int first, int count) {
+                                  ULSTRD(count, D.GHBLIST, first, D.NGHBCOL, first + count - 1, 1, IN, IOUT,
+                                         kParamLabel, aux_names(D), opts.naux, G.IFREE, G.NUMCOL, G.NUMROW, G.NLAY,
+                                         kCond, kCond, D.IGHBPRT, D.GHBSUBID);
+                              });
 
     SGWF2GHB7PSV(IGRID);
 }
@@ -146,40 +139,16 @@ void GWF2GHB7RP(int IN, int IGRID) {
     const int IOUT = G.IOUT;
     const int MXACTB = D.IGHBPAR1 - 1;
 
-    int nlstper = 0;
-    int nparper = 0;
-    bnd::read_period_counts(IN, G.IFREE, D.NGHBPAR > 0, true, nlstper, nparper);
     const int naux = aux_count(D);
-    const int iouts = D.IGHBPRT == 0 ? -IOUT : IOUT;
-
-    if (nlstper < 0) {
-        out(IOUT, "");
-        out(IOUT, " REUSING NON-PARAMETER GHB CELLS FROM LAST STRESS PERIOD");
-        // HOOK(state save): STS2NODATA(IN) goes here.
-    } else {
-        D.NGHBLST = nlstper;
-        // HOOK(state save): STS2DATA(IN) goes here.
-    }
-
-    if (nlstper > 0) {
-        if (D.NGHBLST > MXACTB) {
-            out(IOUT, "");
-            out(IOUT, " THE NUMBER OF ACTIVE GHB CELLS (" + iw(D.NGHBLST, 6) + ") IS GREATER THAN MXACTB(" +
-                          iw(MXACTB, 6) + ")");
-            USTOP("");
-        }
-        ULSTRD(D.NGHBLST, D.GHBLIST, 1, D.NGHBCOL, MXACTB, 1, IN, IOUT, kPeriodLabel, aux_names(D), naux, G.IFREE,
-               G.NUMCOL, G.NUMROW, G.NLAY, kCond, kCond, D.IGHBPRT, D.GHBSUBID);
-        // HOOK(estimation): PEST1ALPHA_LIST("GC", NGHBLST, GHBLIST, NGHBCOL, NGHBCAP, IGSUBCOL, 0, IOUT) goes
-        // here; it scales only newly read boundaries.
-    }
+    bool fresh = false;
+    const int nparper = bnd::read_period_list(kInput, IN, IOUT, D.NGHBPAR > 0, D.GHBLIST, D.NGHBCOL, MXACTB,
+                                              D.GHBAUXNAM, naux, D.IGHBPRT, D.GHBSUBID, D.NGHBLST, fresh);
+    // HOOK(estimation): when fresh (a new list was read), PEST1ALPHA_LIST("GC", NGHBLST, GHBLIST, NGHBCOL, NGHBCAP,
+    // IGSUBCOL, 0, IOUT) goes here; it scales only newly read boundaries.
 
     D.NGHBACT = D.NGHBLST;
-    PRESET("GHB");
-    for (int n = 1; n <= nparper; ++n) {
-        UPARLSTSUB(IN, "GHB", iouts, "GHB", D.GHBLIST, D.NGHBCOL, D.NGHBCAP, D.NGHBCOL - 1, MXACTB, D.NGHBACT, kCond,
-                   kCond, kParamLabel, aux_names(D), naux);
-    }
+    bnd::activate_list_parameters(kInput, IN, IOUT, nparper, D.GHBLIST, D.NGHBCOL, D.NGHBCAP, MXACTB,
+                                  D.GHBAUXNAM, naux, D.IGHBPRT, D.NGHBACT);
 
     out(IOUT, "");
     out(IOUT, " " + iw(D.NGHBACT, 6) + " GHB CELLS");

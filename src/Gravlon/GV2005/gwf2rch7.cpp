@@ -2,6 +2,7 @@
 // formulation, budget and the per-grid records.
 #include "gwf2rch7.hpp"
 
+#include <array>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,17 +22,14 @@ namespace {
 using GWFRCHMODULE::GWFRCHMODULE_DATA;
 using bnd::iw;
 using gwf2areal7::lst;
+using gwf2areal7::reuse_before_read;
+using gwf2areal7::whole;
 
 bnd::GridRecords<GWFRCHMODULE_DATA> records;
 
 const std::string kBudLabel = "        RECHARGE";
 const std::string kRechLabel = "                RECHARGE";
 const std::string kIrchLabel = "    RECHARGE LAYER INDEX";
-
-template <class T>
-std::span<T> whole(vesk::Array<T, 2>& a) {
-    return std::span<T>(a.data(), static_cast<std::size_t>(a.size()));
-}
 
 // The layer that receives the recharge of column (c, r), 0 for none. Under
 // option 3 the search stops at the first cell that is not inactive; only a
@@ -51,14 +49,6 @@ inline int receiving_layer(const GWFRCHMODULE_DATA& D, const vesk::Array<int, 3>
             }
             return 0;
     }
-}
-
-// A period asked to reuse an array that no period has given yet.
-[[noreturn]] void reuse_before_read(int in, int iout, const std::string& what) {
-    lst(iout, "");
-    lst(iout, " " + what + " CANNOT BE REUSED: NO " + what + " HAS BEEN READ YET FROM FILE " +
-                  gwf2areal7::file_of(in));
-    gwf2areal7::stop_run();
 }
 
 }  // namespace
@@ -82,22 +72,17 @@ void GWF2RCH7AR(int IN, int IGRID) {
     URDCOM(IN, IOUT, line);
     UPARARRAL(IN, IOUT, line, D.NRCHPAR);
 
+    std::array<int, 2> head{0, 0};
+    bnd::read_leading_ints(line, head, G.IFREE, IOUT, IN);
+    D.NRCHOP = head[0];
+    D.IRCHBUD = head[1];
+
+    // "ADDRECH" may stand anywhere on the line, in either input form.
+    D.IADDRECH = 0;
     int lloc = 1;
     int istart = 0;
     int istop = 0;
     float r = 0.0f;
-    if (G.IFREE != 0) {
-        URWORD(line, lloc, istart, istop, 2, D.NRCHOP, r, IOUT, IN);
-        URWORD(line, lloc, istart, istop, 2, D.IRCHBUD, r, IOUT, IN);
-    } else {
-        std::string err;
-        const int ios = fio::read_formatted(line, fio::cached_format("(2I10)"), {&D.NRCHOP, &D.IRCHBUD}, &err);
-        if (ios != 0) fio::fatal(IN, err.empty() ? fio::ios_text(ios) : err);
-    }
-
-    // "ADDRECH" may stand anywhere on the line, in either input form.
-    D.IADDRECH = 0;
-    lloc = 1;
     int n = 0;
     while (lloc < static_cast<int>(gwf2areal7::kLine)) {
         URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
@@ -127,15 +112,7 @@ void GWF2RCH7AR(int IN, int IGRID) {
     lst(IOUT, "");
     lst(IOUT, " " + iw(D.NRCHPAR, 5) + " Recharge parameters");
 
-    for (int k = 1; k <= D.NRCHPAR; ++k) {
-        int ip = 0;
-        std::string ptyp;
-        UPARARRRP(IN, IOUT, ip, 0, ptyp, 1, 1, 0);
-        if (gwf2areal7::rtrim(ptyp) != "RCH") {
-            lst(IOUT, " Parameter type must be RCH");
-            gwf2areal7::stop_run();
-        }
-    }
+    gwf2areal7::read_array_parameters(IN, IOUT, D.NRCHPAR, "RCH");
 
     SGWF2RCH7PSV(IGRID);
 }
@@ -182,11 +159,7 @@ void GWF2RCH7RP(int IN, int IGRID) {
             lst(IOUT, "");
             lst(IOUT, "");
             lst(IOUT, " RECH array defined by the following parameters:");
-            if (IRDRECH == 0) {
-                lst(IOUT, " ERROR: When parameters are defined for the RCH Package, at least one parameter");
-                lst(IOUT, " must be specified each stress period -- STOP EXECUTION (GWF2RCH7RPLL)");
-                gwf2areal7::stop_run();
-            }
+            if (IRDRECH == 0) gwf2areal7::no_parameter_named(IOUT, IN, "RCH", "GWF2RCH7RPLL");
             UPARARRSUB2(whole(D.RECH), nc, nr, 0, IRDRECH, IN, IOUT, "RCH", kRechLabel, "RCH", D.IRCHPRT);
         }
         // Fluxes become volume rates of the column.
@@ -215,17 +188,7 @@ void GWF2RCH7RP(int IN, int IGRID) {
         } else {
             // HOOK(state save): STS2DATA(IN) goes here.
             U2DINT(whole(D.IRCH), kIrchLabel, nr, nc, 0, IN, IOUT);
-            for (int i = 1; i <= nr; ++i) {
-                for (int j = 1; j <= nc; ++j) {
-                    const int l = D.IRCH(j, i);
-                    if (l < 1 || l > G.NLAY) {
-                        lst(IOUT, "");
-                        lst(IOUT, " INVALID LAYER NUMBER IN IRCH FOR COLUMN" + iw(j, 4) + "  ROW" + iw(i, 4) + "  :" +
-                                      iw(l, 4));
-                        gwf2areal7::stop_run();
-                    }
-                }
-            }
+            gwf2areal7::check_layer_array(D.IRCH, G.NLAY, IOUT, IN, "IRCH");
             D.irch_defined = true;
         }
     }

@@ -40,24 +40,20 @@ constexpr int kFirstAux = 7;
 // Column of an option whose auxiliary name has not been looked up yet.
 constexpr int kPending = 999;
 
+const bnd::ListInput kInput{.pack = "RIV",
+                            .ptype = "RIV",
+                            .reuse_message = "REUSING NON-PARAMETER RIVER REACHES FROM LAST STRESS PERIOD",
+                            .counted = "REACHES",
+                            .cap_name = "MXACTR",
+                            .period_label = kPeriodLabel,
+                            .activation_label = kPeriodLabel,
+                            .first_scaled = kCond,
+                            .last_scaled = kCond};
+
 int aux_count(const GWFRIVMODULE_DATA& D) { return D.NRIVCOL - 7; }
 
 std::span<const std::string> aux_names(const GWFRIVMODULE_DATA& D) {
     return std::span<const std::string>(D.RIVAUXNAM.data(), D.RIVAUXNAM.size());
-}
-
-// Looks up the auxiliary name kept by a column option; stops when it is not
-// among the auxiliary names.
-int locate(const GWFRIVMODULE_DATA& D, int naux, const std::string& name, const std::string& used_as,
-           const std::string& ok_word, const std::string& err_word, int iout) {
-    const int i = bnd::find_aux(D.RIVAUXNAM, naux, name);
-    const std::string n16 = bnd::field(name, bnd::kNameLen);
-    if (i == 0) {
-        out(iout, " ERROR " + err_word + " variable " + n16 + " not defined as an auxiliary variable.");
-        USTOP("");
-    }
-    out(iout, " " + ok_word + " variabel " + n16 + used_as);
-    return i + 6;
 }
 
 // Effective conductance: the infiltration factor applies while the head is
@@ -108,8 +104,7 @@ void GWF2RIV7AR(int IN, int IGRID) {
     const int MXACTR = head[0];
     D.IRIVBUD = head[1];
     out(IOUT, " MAXIMUM OF " + iw(MXACTR, 6) + " ACTIVE RIVER REACHES AT ONE TIME");
-    if (D.IRIVBUD < 0) out(IOUT, " CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL NOT 0");
-    if (D.IRIVBUD > 0) out(IOUT, " CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT " + iw(D.IRIVBUD, 4));
+    bnd::report_budget_flag(IOUT, D.IRIVBUD);
 
     D.RIVAUXNAM = bnd::blank_aux_names();
     D.IRIVPRT = 1;
@@ -146,13 +141,16 @@ void GWF2RIV7AR(int IN, int IGRID) {
     // The options may name auxiliary variables declared after them, so the
     // columns are looked up once the whole line is read.
     if (D.IRFACTCOL != 0) {
-        D.IRFACTCOL = locate(D, opts.naux, rfact, " used as infiltration factor.", "RFACT", "RFACT", IOUT);
+        D.IRFACTCOL = bnd::aux_option_column(D.RIVAUXNAM, opts.naux, rfact, "RFACT", " used as infiltration factor.",
+                                             kFirstAux - 1, IOUT);
     }
     if (D.IRSUBCOL != 0) {
-        D.IRSUBCOL = locate(D, opts.naux, rsubsys, " used for sub-system indices.", "RSUBSYS", "RSUBSYS", IOUT);
+        D.IRSUBCOL = bnd::aux_option_column(D.RIVAUXNAM, opts.naux, rsubsys, "RSUBSYS",
+                                            " used for sub-system indices.", kFirstAux - 1, IOUT);
     }
     if (D.IRCONCCOL != 0) {
-        D.IRCONCCOL = locate(D, opts.naux, rconc, " used as chloride concentration.", "rconc", "rconc", IOUT);
+        D.IRCONCCOL = bnd::aux_option_column(D.RIVAUXNAM, opts.naux, rconc, "rconc",
+                                             " used as chloride concentration.", kFirstAux - 1, IOUT);
     }
     if (D.ISFT != 0) {
         D.RIVSFT.allocate(G.NUMCOL, G.NUMROW, 2);
@@ -171,22 +169,12 @@ void GWF2RIV7AR(int IN, int IGRID) {
     out(IOUT, "");
     out(IOUT, " " + iw(D.NRIVPAR, 5) + " River parameters");
 
-    int lstsum = D.IRIVPAR1;
-    for (int k = 1; k <= D.NRIVPAR; ++k) {
-        int lstbeg = lstsum;
-        int ip = 0;
-        int numinst = 0;
-        UPARLSTRP(lstsum, D.NRIVCAP, IN, IOUT, ip, "RIV", "RIV", 1, numinst);
-        const int ninst = numinst > 0 ? numinst : 1;
-        const int per_inst = (lstsum - lstbeg) / ninst;
-        for (int inst = 1; inst <= ninst; ++inst) {
-            if (numinst > 0) UINSRP(inst, IN, IOUT, ip, D.IRIVPRT);
-            int n = per_inst;
-            ULSTRD(n, D.RIVLIST, lstbeg, D.NRIVCOL, lstbeg + per_inst - 1, 1, IN, IOUT, kParamLabel, aux_names(D),
-                   opts.naux, G.IFREE, G.NUMCOL, G.NUMROW, G.NLAY, kCond, kCond, D.IRIVPRT, D.RIVSUBID);
-            lstbeg += per_inst;
-        }
-    }
+    bnd::read_list_parameters(IN, IOUT, D.NRIVPAR, D.IRIVPAR1, D.NRIVCAP, "RIV", "RIV", D.IRIVPRT,
+                              [&](int first, int count) {
+                                  ULSTRD(count, D.RIVLIST, first, D.NRIVCOL, first + count - 1, 1, IN, IOUT,
+                                         kParamLabel, aux_names(D), opts.naux, G.IFREE, G.NUMCOL, G.NUMROW, G.NLAY,
+                                         kCond, kCond, D.IRIVPRT, D.RIVSUBID);
+                              });
 
     SGWF2RIV7PSV(IGRID);
 }
@@ -198,43 +186,17 @@ void GWF2RIV7RP(int IN, int IGRID) {
     const int IOUT = G.IOUT;
     const int MXACTR = D.IRIVPAR1 - 1;
 
-    int nlstper = 0;
-    int nparper = 0;
-    bnd::read_period_counts(IN, G.IFREE, D.NRIVPAR > 0, true, nlstper, nparper);
     const int naux = aux_count(D);
-    const int iouts = D.IRIVPRT == 0 ? -IOUT : IOUT;
-
-    if (nlstper < 0) {
-        out(IOUT, "");
-        out(IOUT, " REUSING NON-PARAMETER RIVER REACHES FROM LAST STRESS PERIOD");
-        // HOOK(state save): STS2NODATA(IN) goes here.
-    } else {
-        D.NRIVLST = nlstper;
-        // HOOK(state save): STS2DATA(IN) goes here.
-    }
-
-    if (nlstper > 0) {
-        if (D.NRIVLST > MXACTR) {
-            out(IOUT, "");
-            out(IOUT, " THE NUMBER OF ACTIVE REACHES (" + iw(D.NRIVLST, 6) + ") IS GREATER THAN MXACTR(" +
-                          iw(MXACTR, 6) + ")");
-            USTOP("");
-        }
-        // A count from the list block itself may not reach into the
-        // parameter slots either: the reader refuses anything beyond MXACTR.
-        ULSTRD(D.NRIVLST, D.RIVLIST, 1, D.NRIVCOL, MXACTR, 1, IN, IOUT, kPeriodLabel, aux_names(D), naux, G.IFREE,
-               G.NUMCOL, G.NUMROW, G.NLAY, kCond, kCond, D.IRIVPRT, D.RIVSUBID);
-        // HOOK(estimation): PEST1ALPHA_LIST(code, NRIVLST, RIVLIST, NRIVCOL, NRIVCAP, IRSUBCOL, factor column,
-        // IOUT) goes here, once for each code in this order: "RC" (0), "RI" (IRFACTCOL), "IC" (0),
-        // "II" (IRFACTCOL), "IL" (0), "IB" (0), "RL" (0), "RB" (0); it scales only newly read reaches.
-    }
+    bool fresh = false;
+    const int nparper = bnd::read_period_list(kInput, IN, IOUT, D.NRIVPAR > 0, D.RIVLIST, D.NRIVCOL, MXACTR,
+                                              D.RIVAUXNAM, naux, D.IRIVPRT, D.RIVSUBID, D.NRIVLST, fresh);
+    // HOOK(estimation): when fresh (a new list was read), PEST1ALPHA_LIST(code, NRIVLST, RIVLIST, NRIVCOL, NRIVCAP,
+    // IRSUBCOL, factor column, IOUT) goes here, once for each code in this order: "RC" (0), "RI" (IRFACTCOL), "IC"
+    // (0), "II" (IRFACTCOL), "IL" (0), "IB" (0), "RL" (0), "RB" (0); it scales only newly read reaches.
 
     D.NRIVACT = D.NRIVLST;
-    PRESET("RIV");
-    for (int n = 1; n <= nparper; ++n) {
-        UPARLSTSUB(IN, "RIV", iouts, "RIV", D.RIVLIST, D.NRIVCOL, D.NRIVCAP, D.NRIVCOL - 1, MXACTR, D.NRIVACT, kCond,
-                   kCond, kParamLabel, aux_names(D), naux);
-    }
+    bnd::activate_list_parameters(kInput, IN, IOUT, nparper, D.RIVLIST, D.NRIVCOL, D.NRIVCAP, MXACTR,
+                                  D.RIVAUXNAM, naux, D.IRIVPRT, D.NRIVACT);
 
     out(IOUT, "");
     out(IOUT, " " + iw(D.NRIVACT, 6) + " RIVER REACHES");

@@ -35,6 +35,17 @@ const std::string kParamLabel = "WELL NO.  LAYER   ROW   COL   STRESS FACTOR";
 constexpr int kRate = 4;
 constexpr int kFirstAux = 5;
 
+// The copied parameter entries keep the parameter's heading.
+const bnd::ListInput kInput{.pack = "WEL",
+                            .ptype = "Q",
+                            .reuse_message = "REUSING NON-PARAMETER WELLS FROM LAST STRESS PERIOD",
+                            .counted = "WELLS",
+                            .cap_name = "MXACTW",
+                            .period_label = kPeriodLabel,
+                            .activation_label = kParamLabel,
+                            .first_scaled = kRate,
+                            .last_scaled = kRate};
+
 int aux_count(const GWFWELMODULE_DATA& D) { return D.NWELCOL - 5; }
 
 std::span<const std::string> aux_names(const GWFWELMODULE_DATA& D) {
@@ -74,8 +85,7 @@ void GWF2WEL7AR(int& IUNITWEL, int IGRID) {
     const int MXACTW = head[0];
     D.IWELBUD = head[1];
     lst(IOUT, " MAXIMUM OF " + iw(MXACTW, 6) + " ACTIVE WELLS AT ONE TIME");
-    if (D.IWELBUD < 0) lst(IOUT, " CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL NOT 0");
-    if (D.IWELBUD > 0) lst(IOUT, " CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT " + iw(D.IWELBUD, 4));
+    bnd::report_budget_flag(IOUT, D.IWELBUD);
 
     D.WELAUXNAM = bnd::blank_aux_names();
     D.IWELPRT = 1;
@@ -92,14 +102,8 @@ void GWF2WEL7AR(int& IUNITWEL, int IGRID) {
     if (opts.noprint) D.IWELPRT = 0;
 
     if (!wsubsys.empty()) {
-        const int i = bnd::find_aux(D.WELAUXNAM, opts.naux, wsubsys);
-        if (i == 0) {
-            lst(IOUT, " ERROR WSUBSYS variable " + bnd::field(wsubsys, bnd::kNameLen) +
-                          " not defined as an auxiliary variable.");
-            gwf2areal7::stop_run();
-        }
-        lst(IOUT, " WSUBSYS variabel " + bnd::field(wsubsys, bnd::kNameLen) + " used for sub-system indices.");
-        D.IWSUBCOL = i + 4;
+        D.IWSUBCOL = bnd::aux_option_column(D.WELAUXNAM, opts.naux, wsubsys, "WSUBSYS",
+                                            " used for sub-system indices.", kFirstAux - 1, IOUT);
     }
 
     if (MXACTW < 1) {
@@ -119,23 +123,12 @@ void GWF2WEL7AR(int& IUNITWEL, int IGRID) {
     lst(IOUT, "");
     lst(IOUT, " " + iw(D.NWELPAR, 5) + " Well parameters");
 
-    int lstsum = D.IWELPAR1;
-    for (int k = 1; k <= D.NWELPAR; ++k) {
-        int lstbeg = lstsum;
-        int ip = 0;
-        int numinst = 0;
-        UPARLSTRP(lstsum, D.NWELCAP, IN, IOUT, ip, "WEL", "Q", 1, numinst);
-        const int nlst = lstsum - lstbeg;
-        const int ninst = std::max(numinst, 1);
-        const int per_inst = nlst / ninst;
-        for (int inst = 1; inst <= ninst; ++inst) {
-            if (numinst > 0) UINSRP(inst, IN, IOUT, ip, D.IWELPRT);
-            int n = per_inst;
-            ULSTRD(n, D.WELLIST, lstbeg, D.NWELCOL, lstbeg + per_inst - 1, 1, IN, IOUT, kParamLabel, aux_names(D),
-                   opts.naux, G.IFREE, G.NUMCOL, G.NUMROW, G.NLAY, kRate, kRate, D.IWELPRT, D.WELSUBID);
-            lstbeg += per_inst;
-        }
-    }
+    bnd::read_list_parameters(IN, IOUT, D.NWELPAR, D.IWELPAR1, D.NWELCAP, "WEL", "Q", D.IWELPRT,
+                              [&](int first, int count) {
+                                  ULSTRD(count, D.WELLIST, first, D.NWELCOL, first + count - 1, 1, IN, IOUT,
+                                         kParamLabel, aux_names(D), opts.naux, G.IFREE, G.NUMCOL, G.NUMROW, G.NLAY,
+                                         kRate, kRate, D.IWELPRT, D.WELSUBID);
+                              });
 
     SGWF2WEL7PSV(IGRID);
 }
@@ -147,40 +140,16 @@ void GWF2WEL7RP(int IN, int IGRID) {
     const int IOUT = G.IOUT;
     const int MXACTW = D.IWELPAR1 - 1;
 
-    int nlstper = 0;
-    int nparper = 0;
-    bnd::read_period_counts(IN, G.IFREE, D.NWELPAR > 0, true, nlstper, nparper);
-    const int iouts = D.IWELPRT == 0 ? -IOUT : IOUT;
     const int naux = aux_count(D);
-
-    if (nlstper < 0) {
-        lst(IOUT, "");
-        lst(IOUT, " REUSING NON-PARAMETER WELLS FROM LAST STRESS PERIOD");
-        // HOOK(state save): STS2NODATA(IN) goes here.
-    } else {
-        D.NWELLST = nlstper;
-        // HOOK(state save): STS2DATA(IN) goes here.
-    }
-
-    if (nlstper > 0) {
-        if (D.NWELLST > MXACTW) {
-            lst(IOUT, "");
-            lst(IOUT, " THE NUMBER OF ACTIVE WELLS (" + iw(D.NWELLST, 6) + ") IS GREATER THAN MXACTW(" +
-                          iw(MXACTW, 6) + ")");
-            gwf2areal7::stop_run();
-        }
-        ULSTRD(D.NWELLST, D.WELLIST, 1, D.NWELCOL, MXACTW, 1, IN, IOUT, kPeriodLabel, aux_names(D), naux, G.IFREE,
-               G.NUMCOL, G.NUMROW, G.NLAY, kRate, kRate, D.IWELPRT, D.WELSUBID);
-        // HOOK(estimation): PEST1ALPHA_LIST("QR", NWELLST, WELLIST, NWELCOL, NWELCAP, IWSUBCOL, 0, IOUT)
-        // goes here; it scales only newly read wells.
-    }
+    bool fresh = false;
+    const int nparper = bnd::read_period_list(kInput, IN, IOUT, D.NWELPAR > 0, D.WELLIST, D.NWELCOL, MXACTW,
+                                              D.WELAUXNAM, naux, D.IWELPRT, D.WELSUBID, D.NWELLST, fresh);
+    // HOOK(estimation): when fresh (a new list was read), PEST1ALPHA_LIST("QR", NWELLST, WELLIST, NWELCOL, NWELCAP,
+    // IWSUBCOL, 0, IOUT) goes here; it scales only newly read wells.
 
     D.NWELACT = D.NWELLST;
-    PRESET("Q");
-    for (int n = 1; n <= nparper; ++n) {
-        UPARLSTSUB(IN, "WEL", iouts, "Q", D.WELLIST, D.NWELCOL, D.NWELCAP, D.NWELCOL - 1, MXACTW, D.NWELACT, kRate,
-                   kRate, kParamLabel, aux_names(D), naux);
-    }
+    bnd::activate_list_parameters(kInput, IN, IOUT, nparper, D.WELLIST, D.NWELCOL, D.NWELCAP, MXACTW,
+                                  D.WELAUXNAM, naux, D.IWELPRT, D.NWELACT);
 
     lst(IOUT, "");
     lst(IOUT, " " + iw(D.NWELACT, 6) + (D.NWELACT == 1 ? " WELL " : " WELLS"));

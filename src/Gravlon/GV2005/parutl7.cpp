@@ -95,17 +95,24 @@ void check_instance_room(int iout) {
     USTOP(" ");
 }
 
-[[noreturn]] void type_conflict(int iout, const std::string& name, int ip, const std::string& pack,
+// Stops the run after the message of a bad parameter line; a line read
+// from a file (in > 0) is followed by the name of that file.
+[[noreturn]] void stop_on_line(int iout, int in) {
+    if (in > 0) out(iout, " PARAMETER LINE READ FROM FILE " + file_of(in));
+    USTOP(" ");
+}
+
+[[noreturn]] void type_conflict(int iout, int in, const std::string& name, int ip, const std::string& pack,
                                 const std::string& ptyp) {
     out(iout, " Parameter type conflict:");
     out(iout, " Named parameter:" + trimmed(name) + " was defined as type:" + params().PTYPE(ip));
     out(iout, " However, this parameter is used in the " + pack + " file, so it should be type:" + ptyp);
-    USTOP(" ");
+    stop_on_line(iout, in);
 }
 
-[[noreturn]] void blank_name(int iout, const std::string& pack) {
+[[noreturn]] void blank_name(int iout, int in, const std::string& pack) {
     out_list(iout, {" Blank parameter name in the ", pack, " file."});
-    USTOP(" ");
+    stop_on_line(iout, in);
 }
 
 // Instance of parameter ip named by the next word of w, after the checks of
@@ -116,7 +123,7 @@ int select_instance(Words& w, int iout, const std::string& pack, const std::stri
     if (is_blank(inst)) {
         out(iout, "");
         out(iout, " Blank instance name in the " + pack + " file for parameter " + trimmed(name));
-        USTOP(" ");
+        stop_on_line(iout, w.in);
     }
     out(iout, "   Instance:  " + trimmed(inst));
     const int first = P.IPLIST(4, ip);
@@ -128,14 +135,14 @@ int select_instance(Words& w, int iout, const std::string& pack, const std::stri
     out(iout, "");
     out(iout, " The " + pack + " file specifies undefined instance \"" + trimmed(key) + "\" for parameter " +
                   trimmed(name));
-    USTOP(" ");
+    stop_on_line(iout, w.in);
 }
 
-[[noreturn]] void already_active(int iout, const std::string& name, const char* routine) {
+[[noreturn]] void already_active(int iout, int in, const std::string& name, const char* routine) {
     out(iout, "");
     out(iout, " *** ERROR: PARAMETER \"" + trimmed(name) + "\" HAS ALREADY BEEN ACTIVATED THIS STRESS PERIOD");
     out(iout, std::string(" -- STOP EXECUTION (") + routine + ")");
-    USTOP(" ");
+    stop_on_line(iout, in);
 }
 
 // The name of instance i of parameter ip from the next line of in: stored,
@@ -299,15 +306,15 @@ Activation activate(Words& w, int iout, const std::string& pack, const std::stri
     a.name = w.next(0);
     if (blank_line_before) out(iout, "");
     out(iout, " Parameter:  " + a.name);
-    if (w.blank()) blank_name(iout, pack);
+    if (w.blank()) blank_name(iout, w.in, pack);
     a.ip = find_param(a.name);
     if (a.ip == 0) {
         out_list(iout, {" The ", pack, " file specifies an undefined parameter:", " ", a.name});
-        USTOP(" ");
+        stop_on_line(iout, w.in);
     }
-    if (type_key(P.PTYPE(a.ip)) != type_key(ptyp)) type_conflict(iout, a.name, a.ip, pack, ptyp);
+    if (type_key(P.PTYPE(a.ip)) != type_key(ptyp)) type_conflict(iout, w.in, a.name, a.ip, pack, ptyp);
     if (P.IPLIST(3, a.ip) >= 1) a.inst = select_instance(w, iout, pack, a.name, a.ip);
-    if (P.IPACTV(a.ip) > 0) already_active(iout, a.name, routine);
+    if (P.IPACTV(a.ip) > 0) already_active(iout, w.in, a.name, routine);
     P.IPACTV(a.ip) = a.inst;
     return a;
 }
@@ -482,17 +489,17 @@ void UPARARRSUB2(std::span<float> ZZ, int NCOL, int NROW, int ILAY, int NP, int 
         Words w{line, IOUT, IN};
         const std::string name = w.next(0);
         out(IOUT, " Parameter:  " + name);
-        if (w.blank()) blank_name(IOUT, PACK);
+        if (w.blank()) blank_name(IOUT, IN, PACK);
         const int ip = find_param(name);
         if (ip == 0) {
             out(IOUT, " Error in " + PACK + " file:");
             out(IOUT, " The above parameter must be defined prior to its use");
-            USTOP(" ");
+            stop_on_line(IOUT, IN);
         }
-        if (type_key(P.PTYPE(ip)) != type_key(PTYP)) type_conflict(IOUT, name, ip, PACK, PTYP);
+        if (type_key(P.PTYPE(ip)) != type_key(PTYP)) type_conflict(IOUT, IN, name, ip, PACK, PTYP);
         int inst = 1;
         if (P.IPLIST(3, ip) >= 1) inst = select_instance(w, IOUT, PACK, name, ip);
-        if (P.IPACTV(ip) > 0) already_active(IOUT, name, "UPARARRSUB2");
+        if (P.IPACTV(ip) > 0) already_active(IOUT, IN, name, "UPARARRSUB2");
         P.IPACTV(ip) = inst;
 
         if (np == 1) std::fill(ZZ.begin(), ZZ.begin() + static_cast<std::ptrdiff_t>(NCOL) * NROW, 0.0f);
@@ -549,13 +556,13 @@ void UPARARRCK(std::span<double> BUFF, std::span<const int> IBOUND, int IOUT, in
 
 void UPARFIND(const std::string& PN, const std::string& PTYP, const std::string& PACK, int& IP, int IOUT) {
     auto& P = params();
-    if (is_blank(PN)) blank_name(IOUT, PACK);
+    if (is_blank(PN)) blank_name(IOUT, 0, PACK);
     const int ip = find_param(PN);
     if (ip == 0) {
         out(IOUT, " Parameter for " + PACK + " Package has not been defined");
         USTOP(" ");
     }
-    if (type_key(P.PTYPE(ip)) != type_key(PTYP)) type_conflict(IOUT, PN, ip, PACK, PTYP);
+    if (type_key(P.PTYPE(ip)) != type_key(PTYP)) type_conflict(IOUT, 0, PN, ip, PACK, PTYP);
     IP = ip;
 }
 
@@ -642,18 +649,31 @@ void UPARLSTRP(int& LSTSUM, int MXLST, int IN, int IOUT, int& IP, const std::str
     NUMINST = k;
 }
 
+namespace parutl7 {
+
+ListSelection select_list_parameter(int IN, int IOUT, const std::string& PACK, const std::string& PTYP,
+                                    const char* ROUTINE, bool BLANK_LINE) {
+    auto& P = params();
+    std::string line;
+    read_line(IN, line);
+    Words w{line, IOUT, IN};
+    const Activation a = activate(w, IOUT, PACK, PTYP, ROUTINE, BLANK_LINE);
+    ListSelection sel;
+    sel.count = P.IPLIST(2, a.ip) - P.IPLIST(1, a.ip) + 1;
+    if (P.IPLIST(3, a.ip) >= 1) sel.count /= P.IPLIST(3, a.ip);
+    sel.first = P.IPLIST(1, a.ip) + (a.inst - 1) * sel.count;
+    sel.value = P.PVALUE(a.ip);
+    return sel;
+}
+
+}  // namespace parutl7
+
 void UPARLSTSUB(int IN, const std::string& PACK, int IOUTU, const std::string& PTYP, vesk::Array<float, 2>& RLIST,
                 int LSTVL, int LSTDIM, int NREAD, int MXLST, int& NTOT, int IPVL1, int IPVL2,
                 const std::string& LABEL, std::span<const std::string> CAUX, int NAUX) {
-    auto& P = params();
     const int iout = std::abs(IOUTU);
-    std::string line;
-    read_line(IN, line);
-    Words w{line, iout, IN};
-    const Activation a = activate(w, iout, PACK, PTYP, "UPARLSTSUB", true);
-
-    int n = P.IPLIST(2, a.ip) - P.IPLIST(1, a.ip) + 1;
-    if (P.IPLIST(3, a.ip) >= 1) n /= P.IPLIST(3, a.ip);
+    const parutl7::ListSelection sel = parutl7::select_list_parameter(IN, iout, PACK, PTYP, "UPARLSTSUB", true);
+    const int n = sel.count;
     NTOT += n;
     if (MXLST < NTOT) {
         out(iout, "");
@@ -666,8 +686,8 @@ void UPARLSTSUB(int IN, const std::string& PACK, int IOUTU, const std::string& P
     }
     if (IOUTU > 0) ULSTLB(iout, LABEL, CAUX, NAUX);
 
-    const int src0 = P.IPLIST(1, a.ip) + (a.inst - 1) * n;
-    const float pv = P.PVALUE(a.ip);
+    const int src0 = sel.first;
+    const float pv = sel.value;
     const std::string fmt = NREAD > 3 ? "(1X,I6,3I7," + std::to_string(NREAD - 3) + "G16.4)" : "(1X,I6,3I7)";
     std::vector<fio::FValue> echo;
     for (int j = 1; j <= n; ++j) {
@@ -695,14 +715,8 @@ void PRESET(const std::string& PTYP) {
 
 void UPARLSTLOC(int IN, const std::string& PACK, int IOUT, const std::string& PTYP, int& IBEG, int& IEND,
                 float& PV) {
-    auto& P = params();
-    std::string line;
-    read_line(IN, line);
-    Words w{line, IOUT, IN};
-    const Activation a = activate(w, IOUT, PACK, PTYP, "UPARLSTLOC", false);
-    int n = P.IPLIST(2, a.ip) - P.IPLIST(1, a.ip) + 1;
-    if (P.IPLIST(3, a.ip) >= 1) n /= P.IPLIST(3, a.ip);
-    IBEG = P.IPLIST(1, a.ip) + (a.inst - 1) * n;
-    IEND = IBEG + n - 1;
-    PV = P.PVALUE(a.ip);
+    const parutl7::ListSelection sel = parutl7::select_list_parameter(IN, IOUT, PACK, PTYP, "UPARLSTLOC", false);
+    IBEG = sel.first;
+    IEND = IBEG + sel.count - 1;
+    PV = sel.value;
 }

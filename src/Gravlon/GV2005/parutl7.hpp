@@ -114,3 +114,24 @@ void PRESET(const std::string& PTYP);
 // selected instance's entries and the parameter's value.
 void UPARLSTLOC(int IN, const std::string& PACK, int IOUT, const std::string& PTYP, int& IBEG, int& IEND,
                 float& PV);
+
+namespace parutl7 {
+
+// The entries a stress period takes from a list parameter: the first slot
+// and the number of entries of the selected instance, and the value.
+struct ListSelection {
+    int first = 0;
+    int count = 0;
+    float value = 0.0f;
+};
+
+// Reads a period's parameter line from IN (name, and instance name when the
+// parameter has instances), checks and reports it as UPARLSTSUB does, marks
+// the parameter active and returns what it selects. ROUTINE ends the message
+// of a parameter already active this period; BLANK_LINE writes an empty line
+// before the parameter's name. Every refused line stops the run with a
+// message naming the file.
+ListSelection select_list_parameter(int IN, int IOUT, const std::string& PACK, const std::string& PTYP,
+                                    const char* ROUTINE, bool BLANK_LINE);
+
+}  // namespace parutl7

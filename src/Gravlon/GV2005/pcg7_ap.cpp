@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,15 @@ namespace {
 using idx = std::ptrdiff_t;
 using pcg7::detail::put;
 using vuv7mpiutl::listing_line;
+
+// A solve that cannot go on: the two lines of its reason to the listing and
+// the error flag for the caller, which ends the run.
+void solve_failed(int IOUT, int& IERR, std::string_view line1, std::string_view line2) {
+    listing_line(IOUT, "");
+    listing_line(IOUT, line1);
+    listing_line(IOUT, line2);
+    IERR = 1;
+}
 
 struct Grid {
     idx nc = 0;
@@ -426,10 +436,8 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
                     if (static_cast<double>(pd) * static_cast<double>(sign_ref) <= 0.0) {
                         perturb = 1.5 * perturb + 0.001;
                         if (perturb > 0.5) {
-                            listing_line(IOUT, "");
-                            listing_line(IOUT, " MATRIX IS SEVERELY NON-DIAGONALLY DOMINANT.  CHECK INPUT FILES.");
-                            listing_line(IOUT, " -- STOP EXECUTION (PCG7AP)");
-                            IERR = 1;
+                            solve_failed(IOUT, IERR, " MATRIX IS SEVERELY NON-DIAGONALLY DOMINANT.  CHECK INPUT FILES.",
+                                         " -- STOP EXECUTION (PCG7AP)");
                             return;
                         }
                         n = 0;
@@ -502,20 +510,31 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
             front = std::max(front, upto);
         };
         double pdotap = 0.0;
-        auto matvec = [&]<int LO, int HI>(idx a, idx b) {
+        // The product with the search direction, for the matrix as it is or
+        // scaled to -1 on its diagonal (SCALED).
+        auto product = [&]<bool SCALED, int LO, int HI>(idx a, idx b) {
             double acc = 0.0;
             for (idx x = a; x < b; x += kBlock) {
                 const idx y = std::min(x + kBlock, b);
                 advance(y + lag);
                 for (idx n = x; n < y; ++n) {
                     const double p = dir[n];
-                    double s = static_cast<double>(hc[n]) * p;
-                    if constexpr (LO >= 3) s += static_cast<double>(cv[n - npl]) * (dir[n - npl] - p);
-                    if constexpr (LO >= 2) s += static_cast<double>(cc[n - nc]) * (dir[n - nc] - p);
-                    if constexpr (LO >= 1) s += static_cast<double>(cr[n - 1]) * (dir[n - 1] - p);
-                    if constexpr (HI >= 1) s += static_cast<double>(cr[n]) * (dir[n + 1] - p);
-                    if constexpr (HI >= 2) s += static_cast<double>(cc[n]) * (dir[n + nc] - p);
-                    if constexpr (HI >= 3) s += static_cast<double>(cv[n]) * (dir[n + npl] - p);
+                    // A neighbour's share: conductance times the head
+                    // difference, or times its head alone when scaled.
+                    auto nb = [p](float c, double d) {
+                        if constexpr (SCALED) {
+                            return static_cast<double>(c) * d;
+                        } else {
+                            return static_cast<double>(c) * (d - p);
+                        }
+                    };
+                    double s = SCALED ? -p : static_cast<double>(hc[n]) * p;
+                    if constexpr (LO >= 3) s += nb(cv[n - npl], dir[n - npl]);
+                    if constexpr (LO >= 2) s += nb(cc[n - nc], dir[n - nc]);
+                    if constexpr (LO >= 1) s += nb(cr[n - 1], dir[n - 1]);
+                    if constexpr (HI >= 1) s += nb(cr[n], dir[n + 1]);
+                    if constexpr (HI >= 2) s += nb(cc[n], dir[n + nc]);
+                    if constexpr (HI >= 3) s += nb(cv[n], dir[n + npl]);
                     s = ib[n] > 0 ? s : 0.0;
                     vec[n] = s;
                     acc += p * s;
@@ -523,28 +542,8 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
             }
             pdotap += acc;
         };
-        // The scaled matrix has -1 on its diagonal.
-        auto matvec_scaled = [&]<int LO, int HI>(idx a, idx b) {
-            double acc = 0.0;
-            for (idx x = a; x < b; x += kBlock) {
-                const idx y = std::min(x + kBlock, b);
-                advance(y + lag);
-                for (idx n = x; n < y; ++n) {
-                    const double p = dir[n];
-                    double s = -p;
-                    if constexpr (LO >= 3) s += static_cast<double>(cv[n - npl]) * dir[n - npl];
-                    if constexpr (LO >= 2) s += static_cast<double>(cc[n - nc]) * dir[n - nc];
-                    if constexpr (LO >= 1) s += static_cast<double>(cr[n - 1]) * dir[n - 1];
-                    if constexpr (HI >= 1) s += static_cast<double>(cr[n]) * dir[n + 1];
-                    if constexpr (HI >= 2) s += static_cast<double>(cc[n]) * dir[n + nc];
-                    if constexpr (HI >= 3) s += static_cast<double>(cv[n]) * dir[n + npl];
-                    s = ib[n] > 0 ? s : 0.0;
-                    vec[n] = s;
-                    acc += p * s;
-                }
-            }
-            pdotap += acc;
-        };
+        auto matvec = [&]<int LO, int HI>(idx a, idx b) { product.template operator()<false, LO, HI>(a, b); };
+        auto matvec_scaled = [&]<int LO, int HI>(idx a, idx b) { product.template operator()<true, LO, HI>(a, b); };
         for (int s = 0; s < ranges.n; ++s) {
             if (KSCAL == 1) {
                 run(ranges.r[static_cast<std::size_t>(s)], matvec_scaled);
@@ -557,10 +556,8 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
         double steplen = 0.0;
         if (pdotap == 0.0) {
             if (MXITER == 1) {
-                listing_line(IOUT, "");
-                listing_line(IOUT, " CONJUGATE-GRADIENT METHOD FAILED.");
-                listing_line(IOUT, " SET MXITER GREATER THAN ONE AND TRY AGAIN.  STOP EXECUTION");
-                IERR = 1;
+                solve_failed(IOUT, IERR, " CONJUGATE-GRADIENT METHOD FAILED.",
+                             " SET MXITER GREATER THAN ONE AND TRY AGAIN.  STOP EXECUTION");
                 return;
             }
             steplen = 1.0;

@@ -35,6 +35,12 @@ inline std::string_view trim_right(std::string_view s) {
 // Writes a line to the listing unit (the console for 0).
 inline void out(int iout, std::string_view text) { vuv7mpiutl::listing_line(iout, text); }
 
+// Name of the file on a unit, for messages ("unit n" when the unit has none).
+inline std::string file_of(int unit) {
+    const std::string name = fio::unit_name(unit);
+    return name.empty() ? "unit " + std::to_string(unit) : name;
+}
+
 // A span must hold what the dimensions promise; a shorter one is a program
 // error of the caller, not an input error.
 inline void require(std::size_t have, long long need, const char* routine) {

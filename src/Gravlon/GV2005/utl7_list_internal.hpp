@@ -13,6 +13,7 @@
 
 namespace utl7_list::detail {
 
+using utl7::detail::file_of;
 using utl7::detail::iw;
 using utl7::detail::out;
 using utl7::detail::trim_right;
@@ -88,11 +89,5 @@ inline std::string edit(std::string_view fmt, const std::vector<fio::FValue>& va
 
 // A list-directed line (one leading blank, then the items).
 inline void out_list(int iout, const std::vector<fio::FValue>& values) { out(iout, fio::list_record(values)); }
-
-// Name of the file on a unit, for messages.
-inline std::string file_of(int unit) {
-    const std::string name = fio::unit_name(unit);
-    return name.empty() ? "unit " + std::to_string(unit) : name;
-}
 
 }  // namespace utl7_list::detail

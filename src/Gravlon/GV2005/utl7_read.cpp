@@ -8,10 +8,12 @@
 
 #include "utl7.hpp"
 #include "utl7_internal.hpp"
+#include "utl7_list_internal.hpp"
 
 using utl7::detail::iw;
 using utl7::detail::out;
 using utl7::detail::trim_right;
+using utl7_list::detail::Words;
 
 namespace {
 
@@ -42,38 +44,6 @@ std::string read_control_record(int in, std::size_t len) {
     line.resize(len, ' ');
     return line;
 }
-
-// The words of one control record, taken apart with URWORD.
-struct Words {
-    std::string& line;
-    int iout;
-    int in;
-    int icol = 1;
-    int istart = 0;
-    int istop = 0;
-
-    std::string next(int code) {
-        int n = 0;
-        float r = 0.0f;
-        URWORD(line, icol, istart, istop, code, n, r, iout, in);
-        return text();
-    }
-    int next_int() {
-        int n = 0;
-        float r = 0.0f;
-        URWORD(line, icol, istart, istop, 2, n, r, iout, in);
-        return n;
-    }
-    float next_real() {
-        int n = 0;
-        float r = 0.0f;
-        URWORD(line, icol, istart, istop, 3, n, r, iout, in);
-        return r;
-    }
-    std::string text() const {
-        return line.substr(static_cast<std::size_t>(istart - 1), static_cast<std::size_t>(istop - istart + 1));
-    }
-};
 
 bool is_free_keyword(const std::string& w) {
     return w == "CONSTANT" || w == "INTERNAL" || w == "EXTERNAL" || w == "OPEN/CLOSE";
@@ -229,15 +199,49 @@ struct Control {
     bool handled = false;  // a raster, point or polygon file filled the array
 };
 
-// Parses the OPEN/CLOSE words after the keyword up to the constant's place:
-// the file name, SCALING codes and the operator word. Returns the file name.
-std::string open_close_head(Words& w, int iout, int& iups, int& idowns, std::array<bool, 5>& opflags,
-                            std::array<float, 5>& ropvalues, std::array<int, 5>& iopvalues, bool integer) {
+// Where the values are by the first word of a free-format control record:
+// nowhere for CONSTANT, the input file, another unit, or the file named next
+// (OPEN/CLOSE, on unit 99).
+void locate_values(const std::string& first, Words& w, int in, Control& c) {
+    if (first == "CONSTANT") {
+        c.locat = 0;
+    } else if (first == "INTERNAL") {
+        c.locat = in;
+    } else if (first == "EXTERNAL") {
+        c.locat = w.next_int();
+    } else {
+        c.open_close = true;
+        c.locat = kUnit99;
+    }
+}
+
+// The fixed-column form of a control record: unit, constant, format and
+// print code by the edit list fmt.
+template <class T>
+void read_fixed_control(const std::string& cntrl, const fio::Format& fmt, Control& c, T& cnst,
+                        const std::string& name, int k, int iout) {
+    if (fio::read_formatted(cntrl, fmt, {fio::FTarget(&c.locat), fio::FTarget(&cnst), fio::FTarget(&c.fmtin),
+                                         fio::FTarget(&c.iprn)}) != 0) {
+        bad_control_record(name, k, cntrl, iout);
+    }
+    c.fmtin = vuv7mpiutl::field(c.fmtin, kFormatLen);
+}
+
+// The file name after OPEN/CLOSE, echoed to the listing.
+std::string open_close_name(Words& w, int iout) {
     w.next(0);
     const std::string fname = vuv7mpiutl::field(w.text(), kFileNameLen);
     out(iout, "");
     out(iout, " OPENING FILE ON UNIT " + iw(kUnit99, 4) + ":");
     out(iout, " " + fname);
+    return fname;
+}
+
+// Parses the OPEN/CLOSE words after the keyword up to the constant's place:
+// the file name, SCALING codes and the operator word. Returns the file name.
+std::string open_close_head(Words& w, int iout, int& iups, int& idowns, std::array<bool, 5>& opflags,
+                            std::array<float, 5>& ropvalues, std::array<int, 5>& iopvalues, bool integer) {
+    const std::string fname = open_close_name(w, iout);
     const int icol = w.icol;
     std::string fourth;
     for (int i = 0; i < 4; ++i) fourth = w.next(1);
@@ -301,94 +305,6 @@ void GETARITHOPER(std::string_view WORD, std::array<bool, 5>& OPFLAGS, std::arra
 
 // ---------------------------------------------------------------------------
 
-void U2DREL(std::span<float> A, const std::string& ANAME, int II, int JJ, int K, int IN, int IOUT) {
-    const long long nval = static_cast<long long>(II) * JJ;
-    utl7::detail::require(A.size(), nval, "U2DREL");
-    const auto a = A.first(static_cast<std::size_t>(std::max(0LL, nval)));
-
-    std::string CNTRL = read_control_record(IN, kLineU2DREL);
-    Words w{CNTRL, IOUT, IN};
-    Control c;
-    CloseOnExit guard;
-    float CNSTNT = 0.0f;
-
-    const std::string first = w.next(1);
-    if (is_free_keyword(first)) {
-        std::string fname;
-        if (first == "CONSTANT") {
-            c.locat = 0;
-        } else if (first == "INTERNAL") {
-            c.locat = IN;
-        } else if (first == "EXTERNAL") {
-            c.locat = w.next_int();
-        } else {
-            c.open_close = true;
-            c.locat = kUnit99;
-            int iups = -1, idowns = -1;
-            std::array<bool, 5> opflags{};
-            std::array<float, 5> opvalues{};
-            std::array<int, 5> unused{};
-            fname = open_close_head(w, IOUT, iups, idowns, opflags, opvalues, unused, false);
-            // RDRS_MAIN(fname, a, nval, 2, "r", IOUT, iups, idowns, K, opflags, opvalues) goes here; for a
-            // point file the operators then apply to the current point set.
-            if (rdrs_handoff(fname, IOUT) >= 0) {
-                w.next(0);
-                w.next(0);
-                c.iprn = w.next_int();
-                c.handled = true;
-            }
-        }
-        if (!c.handled) {
-            CNSTNT = w.next_real();
-            if (c.locat != 0) {
-                c.fmtin = vuv7mpiutl::field(w.next(1), kFormatLen);
-                const bool binary = is_format(c.fmtin, "(BINARY)");
-                if (c.open_close) open_close_file(fname, binary, guard);
-                if (binary && c.locat > 0) c.locat = -c.locat;
-                c.iprn = w.next_int();
-            }
-        }
-    } else {
-        static const fio::Format kFixed("(I10,F10.0,A20,I10)");
-        if (fio::read_formatted(CNTRL, kFixed, {fio::FTarget(&c.locat), fio::FTarget(&CNSTNT),
-                                                fio::FTarget(&c.fmtin), fio::FTarget(&c.iprn)}) != 0) {
-            bad_control_record(ANAME, K, CNTRL, IOUT);
-        }
-        c.fmtin = vuv7mpiutl::field(c.fmtin, kFormatLen);
-    }
-
-    if (!c.handled) {
-        if (c.locat == 0) {
-            std::fill(a.begin(), a.end(), CNSTNT);
-            static const fio::Format kG("(1P,G14.6)");
-            out(IOUT, "");
-            out(IOUT, " " + ANAME + " =" + utl7::detail::edit(kG, CNSTNT) + layer_suffix(K));
-            return;
-        }
-        if (c.locat > 0) {
-            heading_formatted(ANAME, K, c.locat, c.fmtin, IOUT);
-            read_rows<float>(c.locat, c.fmtin, a, II, JJ);
-        } else {
-            c.locat = -c.locat;
-            heading_binary(ANAME, K, c.locat, IOUT, false);
-            read_binary<float>(c.locat, a, true);
-        }
-        if (CNSTNT != 0.0f) {
-            for (float& v : a) v *= CNSTNT;
-        }
-    }
-    if (guard.opened) {
-        fio::close(kUnit99);
-        guard.opened = false;
-    }
-    if (c.iprn >= 0) {
-        const std::vector<double> wide(a.begin(), a.end());
-        ULAPRW(wide, ANAME, 0, 0, JJ, II, 0, c.iprn, IOUT);
-    }
-}
-
-// ---------------------------------------------------------------------------
-
 namespace {
 
 // Echo layouts of integer arrays: values per line, edit width, and the
@@ -421,38 +337,69 @@ void echo_int(std::span<const int> ia, int ncol, int nrow, int iprn, int iout) {
     }
 }
 
-}  // namespace
+// What the real and the integer 2-D readers do differently; the rest of the
+// reading is one piece of code for both.
+template <class T>
+struct Reader2D;
 
-void U2DINT(std::span<int> IA, const std::string& ANAME, int II, int JJ, int K, int IN, int IOUT) {
-    const long long nval = static_cast<long long>(II) * JJ;
-    utl7::detail::require(IA.size(), nval, "U2DINT");
-    const auto a = IA.first(static_cast<std::size_t>(std::max(0LL, nval)));
-    const std::string name = vuv7mpiutl::field(ANAME, kNameLen);
+template <>
+struct Reader2D<float> {
+    static constexpr std::size_t kLine = kLineU2DREL;
+    static constexpr bool kInteger = false;
+    // The real reader reads the header items of a binary layer record and
+    // indents only a layer array's name in the binary heading.
+    static constexpr bool kBinaryHeaderItems = true;
+    static constexpr bool kIndentAllBinary = false;
+    static const fio::Format& fixed() {
+        static const fio::Format f("(I10,F10.0,A20,I10)");
+        return f;
+    }
+    static float constant(Words& w) { return w.next_real(); }
+    static std::string constant_text(float v) {
+        static const fio::Format kG("(1P,G14.6)");
+        return utl7::detail::edit(kG, v);
+    }
+};
 
-    std::string CNTRL = read_control_record(IN, kLineShort);
+template <>
+struct Reader2D<int> {
+    static constexpr std::size_t kLine = kLineShort;
+    static constexpr bool kInteger = true;
+    static constexpr bool kBinaryHeaderItems = false;
+    static constexpr bool kIndentAllBinary = true;
+    static const fio::Format& fixed() {
+        static const fio::Format f("(I10,I10,A20,I10)");
+        return f;
+    }
+    static int constant(Words& w) { return w.next_int(); }
+    static std::string constant_text(int v) { return iw(v, 15); }
+};
+
+// Reads the control record of a 2-D array and fills a (II rows of JJ) from
+// it. Returns the print code of the values; -1 when nothing more is to be
+// printed (a constant was echoed already). The OPEN/CLOSE file is closed on
+// return, before the values are printed.
+template <class T>
+int read_2d(std::span<T> a, const std::string& name, int II, int JJ, int K, int IN, int IOUT) {
+    using R = Reader2D<T>;
+    std::string CNTRL = read_control_record(IN, R::kLine);
     Words w{CNTRL, IOUT, IN};
     Control c;
     CloseOnExit guard;
-    int ICONST = 0;
+    T cnst = 0;
 
     const std::string first = w.next(1);
     if (is_free_keyword(first)) {
         std::string fname;
-        if (first == "CONSTANT") {
-            c.locat = 0;
-        } else if (first == "INTERNAL") {
-            c.locat = IN;
-        } else if (first == "EXTERNAL") {
-            c.locat = w.next_int();
-        } else {
-            c.open_close = true;
-            c.locat = kUnit99;
+        locate_values(first, w, IN, c);
+        if (c.open_close) {
             int iups = -1, idowns = -1;
             std::array<bool, 5> opflags{};
-            std::array<float, 5> unused{};
-            std::array<int, 5> opvalues{};
-            fname = open_close_head(w, IOUT, iups, idowns, opflags, unused, opvalues, true);
-            // RDRS_MAIN(fname, a, nval, 2, "i", IOUT, iups, idowns, K, opflags, opvalues) goes here.
+            std::array<float, 5> ropvalues{};
+            std::array<int, 5> iopvalues{};
+            fname = open_close_head(w, IOUT, iups, idowns, opflags, ropvalues, iopvalues, R::kInteger);
+            // RDRS_MAIN(fname, a, nval, 2, "r" or "i", IOUT, iups, idowns, K, opflags, opvalues) goes
+            // here; for a point file the operators then apply to the current point set.
             if (rdrs_handoff(fname, IOUT) >= 0) {
                 w.next(0);
                 w.next(0);
@@ -461,7 +408,7 @@ void U2DINT(std::span<int> IA, const std::string& ANAME, int II, int JJ, int K, 
             }
         }
         if (!c.handled) {
-            ICONST = w.next_int();
+            cnst = R::constant(w);
             if (c.locat != 0) {
                 c.fmtin = vuv7mpiutl::field(w.next(1), kFormatLen);
                 const bool binary = is_format(c.fmtin, "(BINARY)");
@@ -471,38 +418,50 @@ void U2DINT(std::span<int> IA, const std::string& ANAME, int II, int JJ, int K, 
             }
         }
     } else {
-        static const fio::Format kFixed("(I10,I10,A20,I10)");
-        if (fio::read_formatted(CNTRL, kFixed, {fio::FTarget(&c.locat), fio::FTarget(&ICONST),
-                                                fio::FTarget(&c.fmtin), fio::FTarget(&c.iprn)}) != 0) {
-            bad_control_record(name, K, CNTRL, IOUT);
-        }
-        c.fmtin = vuv7mpiutl::field(c.fmtin, kFormatLen);
+        read_fixed_control(CNTRL, R::fixed(), c, cnst, name, K, IOUT);
     }
 
     if (!c.handled) {
         if (c.locat == 0) {
-            std::fill(a.begin(), a.end(), ICONST);
+            std::fill(a.begin(), a.end(), cnst);
             out(IOUT, "");
-            out(IOUT, " " + name + " =" + iw(ICONST, 15) + layer_suffix(K));
-            return;
+            out(IOUT, " " + name + " =" + R::constant_text(cnst) + layer_suffix(K));
+            return -1;
         }
         if (c.locat > 0) {
             heading_formatted(name, K, c.locat, c.fmtin, IOUT);
-            read_rows<int>(c.locat, c.fmtin, a, II, JJ);
+            read_rows<T>(c.locat, c.fmtin, a, II, JJ);
         } else {
             c.locat = -c.locat;
-            heading_binary(name, K, c.locat, IOUT, true);
-            read_binary<int>(c.locat, a, false);
+            heading_binary(name, K, c.locat, IOUT, R::kIndentAllBinary);
+            read_binary<T>(c.locat, a, R::kBinaryHeaderItems);
         }
-        if (ICONST != 0) {
-            for (int& v : a) v *= ICONST;
+        if (cnst != 0) {
+            for (T& v : a) v *= cnst;
         }
     }
-    if (guard.opened) {
-        fio::close(kUnit99);
-        guard.opened = false;
+    return c.iprn;
+}
+
+}  // namespace
+
+void U2DREL(std::span<float> A, const std::string& ANAME, int II, int JJ, int K, int IN, int IOUT) {
+    const long long nval = static_cast<long long>(II) * JJ;
+    utl7::detail::require(A.size(), nval, "U2DREL");
+    const auto a = A.first(static_cast<std::size_t>(std::max(0LL, nval)));
+    const int iprn = read_2d<float>(a, ANAME, II, JJ, K, IN, IOUT);
+    if (iprn >= 0) {
+        const std::vector<double> wide(a.begin(), a.end());
+        ULAPRW(wide, ANAME, 0, 0, JJ, II, 0, iprn, IOUT);
     }
-    echo_int(a, JJ, II, c.iprn, IOUT);
+}
+
+void U2DINT(std::span<int> IA, const std::string& ANAME, int II, int JJ, int K, int IN, int IOUT) {
+    const long long nval = static_cast<long long>(II) * JJ;
+    utl7::detail::require(IA.size(), nval, "U2DINT");
+    const auto a = IA.first(static_cast<std::size_t>(std::max(0LL, nval)));
+    const std::string name = vuv7mpiutl::field(ANAME, kNameLen);
+    echo_int(a, JJ, II, read_2d<int>(a, name, II, JJ, K, IN, IOUT), IOUT);
 }
 
 // ---------------------------------------------------------------------------
@@ -521,20 +480,9 @@ void U1DREL(std::span<double> A, const std::string& ANAME, int JJ, int IN, int I
     const std::string first = w.next(1);
     if (is_free_keyword(first)) {
         std::string fname;
-        if (first == "CONSTANT") {
-            c.locat = 0;
-        } else if (first == "INTERNAL") {
-            c.locat = IN;
-        } else if (first == "EXTERNAL") {
-            c.locat = w.next_int();
-        } else {
-            c.open_close = true;
-            c.locat = kUnit99;
-            w.next(0);
-            fname = vuv7mpiutl::field(w.text(), kFileNameLen);
-            out(IOUT, "");
-            out(IOUT, " OPENING FILE ON UNIT " + iw(kUnit99, 4) + ":");
-            out(IOUT, " " + fname);
+        locate_values(first, w, IN, c);
+        if (c.open_close) {
+            fname = open_close_name(w, IOUT);
             // The raster, point and polygon layer fills whole model layers of
             // single-precision values, which does not fit a 1-D list: such a
             // file is refused.
@@ -554,12 +502,7 @@ void U1DREL(std::span<double> A, const std::string& ANAME, int JJ, int IN, int I
             c.iprn = w.next_int();
         }
     } else {
-        static const fio::Format kFixed("(I10,F10.0,A20,I10)");
-        if (fio::read_formatted(CNTRL, kFixed, {fio::FTarget(&c.locat), fio::FTarget(&CNSTNT),
-                                                fio::FTarget(&c.fmtin), fio::FTarget(&c.iprn)}) != 0) {
-            bad_control_record(name, 0, CNTRL, IOUT);
-        }
-        c.fmtin = vuv7mpiutl::field(c.fmtin, kFormatLen);
+        read_fixed_control(CNTRL, Reader2D<float>::fixed(), c, CNSTNT, name, 0, IOUT);
     }
 
     if (c.locat <= 0) {

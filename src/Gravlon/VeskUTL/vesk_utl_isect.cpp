@@ -16,14 +16,19 @@ namespace {
 constexpr int kInitialLength = 1000;
 constexpr int kGrowth = 100;
 
+// Every work array at length len; entries added are zero.
+void resize_all(std::size_t len) {
+    ISECT.XPT.resize(len, 0.0);
+    ISECT.YPT.resize(len, 0.0);
+    ISECT.PCOL.resize(len, 0);
+    ISECT.PROW.resize(len, 0);
+    ISECT.PLEN.resize(len, 0.0);
+    ISECT.PCORNER.resize(len, 0.0);
+}
+
 void ensure_allocated() {
     if (ISECT.allocated()) return;
-    ISECT.XPT.assign(kInitialLength, 0.0);
-    ISECT.YPT.assign(kInitialLength, 0.0);
-    ISECT.PCOL.assign(kInitialLength, 0);
-    ISECT.PROW.assign(kInitialLength, 0);
-    ISECT.PLEN.assign(kInitialLength, 0.0);
-    ISECT.PCORNER.assign(kInitialLength, 0.0);
+    resize_all(kInitialLength);
 }
 
 void append_point(int& np, double x, double y) {
@@ -67,6 +72,19 @@ void append_horizontal_cut(int& np, const Segment& s, double y) {
 void append_vertical_cut(int& np, const Segment& s, double x) {
     const double y = ISECT.IHOR == 1 ? s.ys : ISECT.SLOPE * x + ISECT.ICEPT;
     append_point(np, x, y);
+}
+
+// Cuts at the grid lines EDGE(0..N) strictly between lo and hi, in order;
+// with half also at the middle of each cell.
+template <class Cut>
+void cut_at_edges(std::span<const double> edge, int n, bool half, double lo, double hi, Cut cut) {
+    for (int j = 0; j <= n; ++j) {
+        if (half && j > 0) {
+            const double mid = (edge[j - 1] + edge[j]) / 2.0;
+            if (mid > lo && mid < hi) cut(mid);
+        }
+        if (edge[j] > lo && edge[j] < hi) cut(edge[j]);
+    }
 }
 
 // Points from N0+1 to np run from (X1, Y1) to (X2, Y2) afterwards.
@@ -128,12 +146,7 @@ void INTERSECT_RESIZEVECTORS(int N) {
     std::size_t len = ISECT.XPT.size();
     if (N < 0 || static_cast<std::size_t>(N) <= len) return;
     while (static_cast<std::size_t>(N) > len) len += kGrowth;
-    ISECT.XPT.resize(len, 0.0);
-    ISECT.YPT.resize(len, 0.0);
-    ISECT.PCOL.resize(len, 0);
-    ISECT.PROW.resize(len, 0);
-    ISECT.PLEN.resize(len, 0.0);
-    ISECT.PCORNER.resize(len, 0.0);
+    resize_all(len);
 }
 
 void INTERSECT_NULLIFY() {
@@ -275,22 +288,10 @@ void VESK_UTL_INTERSECT_NONEQUI(std::span<const double> XEDGE, std::span<const d
     const double yhi = std::max(s.ys, s.ye);
 
     if (ISECT.IHOR == 0) {
-        for (int j = 0; j <= NROW; ++j) {
-            if (HALF && j > 0) {
-                const double yc = (YEDGE[j - 1] + YEDGE[j]) / 2.0;
-                if (yc > ylo && yc < yhi) append_horizontal_cut(np, s, yc);
-            }
-            if (YEDGE[j] > ylo && YEDGE[j] < yhi) append_horizontal_cut(np, s, YEDGE[j]);
-        }
+        cut_at_edges(YEDGE, NROW, HALF, ylo, yhi, [&](double y) { append_horizontal_cut(np, s, y); });
     }
     if (ISECT.IVERT == 0) {
-        for (int i = 0; i <= NCOL; ++i) {
-            if (HALF && i > 0) {
-                const double xc = (XEDGE[i - 1] + XEDGE[i]) / 2.0;
-                if (xc > xlo && xc < xhi) append_vertical_cut(np, s, xc);
-            }
-            if (XEDGE[i] > xlo && XEDGE[i] < xhi) append_vertical_cut(np, s, XEDGE[i]);
-        }
+        cut_at_edges(XEDGE, NCOL, HALF, xlo, xhi, [&](double x) { append_vertical_cut(np, s, x); });
     }
 
     order_points(s, n0, np);

@@ -54,12 +54,7 @@ std::string itos(int i) { return vgf_detail::trim(VESK_UTL::ITOS(i)); }
 
 void VGFNULLIFY(VGFOBJECT& VGF) {
     // The object owns its arrays, so marking them absent releases them.
-    VGF.SX.deallocate();
-    VGF.SY.deallocate();
-    VGF.X.deallocate();
-    VGF.V.deallocate();
-    VGF.PAIRS.deallocate();
-    VGF.COMMENT.deallocate();
+    VGFDEALLOCATEX(VGF);
     VGF.IEQ = 0;
     VGF.ITB = 0;
     VGF.IXV = 0;

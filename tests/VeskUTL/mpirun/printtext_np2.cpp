@@ -16,13 +16,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fio_units.hpp"
-#include "../../mpi/mpirun/mpi_check.hpp"
 #include "vesk_main_guard.hpp"
+#include "vesk_test_support.hpp"
 #include "vesk_utl_msg.hpp"
 #include "vuv7mpi.hpp"
 
@@ -31,6 +30,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using vesk_test::read_file;
 
 // Each process that leaves the run in order (MPI finalised, not aborted)
 // leaves a marker file behind.
@@ -59,13 +59,6 @@ int run_child(const std::string& which, const fs::path& folder) {
     });
     std::ofstream(folder / ("ended" + std::to_string(PKSMPI_ZOR::MYRANK))) << status << "\n";
     return status;
-}
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 int count(const std::string& text, const std::string& what) {
@@ -128,8 +121,8 @@ ChildRun launch(const std::string& self, const std::string& which, const fs::pat
 }
 
 void check_runs(const std::string& self) {
-    const fs::path base = fs::temp_directory_path() / ("vesk_printtext_" + std::to_string(::getpid()));
-    fs::remove_all(base);
+    const vesk_test::ScratchDir scratch("vesk_printtext");
+    const fs::path& base = scratch.dir();
 
     const fs::path f2 = base / "type2";
     fs::create_directories(f2);
@@ -156,8 +149,6 @@ void check_runs(const std::string& self) {
     MPI_CHECK(read_file(f3 / "ended0") == "1\n");
     MPI_CHECK(read_file(f3 / "ended1") == "1\n");
     MPI_CHECK(count(r3.out + r3.err, "MPI_Abort") == 0);
-
-    fs::remove_all(base);
 }
 
 }  // namespace
@@ -167,11 +158,8 @@ int main(int argc, char** argv) {
 
     const std::string self = fs::absolute(argv[0]).string();
     return vesk_run_guarded([&]() -> int {
-        bool lserial = true;
-        VUV7MPIINI1(lserial);
-        MPI_CHECK(!lserial);
-        if (PKSMPI_ZOR::MYRANK == 0) check_runs(self);
+        if (vesk_test::start_parallel() == 0) check_runs(self);
         VUV7MPIBARRIER();
-        return mpi_check::result();
+        return vesk_test::mpi_result();
     });
 }

@@ -1,14 +1,12 @@
 // Roles, barrier and the collective and point-to-point wrappers on two ranks.
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "mpi_check.hpp"
 #include "vesk_main_guard.hpp"
+#include "vesk_test_support.hpp"
 #include "vuv7mpi.hpp"
 
 namespace {
@@ -59,17 +57,14 @@ void check_roles(int me) {
 
 // Rank 1 writes a file before the barrier; rank 0 looks for it after.
 void check_barrier(int me) {
-    fs::path dir = fs::temp_directory_path();
-    int stamp = me == 0 ? static_cast<int>(::getpid()) : 0;
-    VUV7MPIWRPALLMAXI(&stamp, 1);
-    const fs::path flag = dir / ("vesk_barrier_" + std::to_string(stamp));
+    const vesk_test::SharedScratch scratch("vesk_barrier");
+    const fs::path flag = scratch.dir() / "flag";
     if (me == 1) std::ofstream(flag) << "here\n";
     VUV7MPIBARRIER();
     if (me == 0) {
         MPI_CHECK(fs::exists(flag));
     }
     VUV7MPIBARRIER();
-    if (me == 0) fs::remove(flag);
 }
 
 void check_gathers(int me) {
@@ -185,15 +180,12 @@ void check_point_to_point(int me) {
 
 int main() {
     return vesk_run_guarded([] {
-        bool lserial = true;
-        VUV7MPIINI1(lserial);
-        MPI_CHECK(!lserial);
-        const int me = PKSMPI_ZOR::MYRANK;
+        const int me = vesk_test::start_parallel();
         check_roles(me);
         check_barrier(me);
         check_gathers(me);
         check_reductions(me);
         check_point_to_point(me);
-        return mpi_check::result();
+        return vesk_test::mpi_result();
     });
 }

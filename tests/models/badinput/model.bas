@@ -1,0 +1,6 @@
+# the east column is held at 0 m
+FREE
+INTERNAL 1 (FREE) 0
+1 1 1 1 -1
+-999.0
+CONSTANT 0.0

@@ -1,0 +1,6 @@
+# both end columns held at 10 m
+FREE
+INTERNAL 1 (FREE) 0
+-1 19*1 -1
+-999.0
+CONSTANT 10.0

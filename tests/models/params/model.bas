@@ -1,0 +1,5 @@
+# nine active cells that start at 0 m
+FREE
+CONSTANT 1
+-999.0
+CONSTANT 0.0

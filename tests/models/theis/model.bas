@@ -1,0 +1,5 @@
+# every cell active, the aquifer starts level at 0 m
+FREE
+CONSTANT 1
+-999.0
+CONSTANT 0.0
