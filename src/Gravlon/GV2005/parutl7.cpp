@@ -585,7 +585,7 @@ void UPARLSTAL(int IN, int IOUT, std::string& LINE, int& NP, int& MXL) {
 }
 
 void UPARLSTRP(int& LSTSUM, int MXLST, int IN, int IOUT, int& IP, const std::string& PACK,
-               const std::string& PTYPX, int IPF, int& NUMINST) {
+               const std::string& PTYPX, int IDEFINE, int& NUMINST) {
     auto& P = params();
     std::string line;
     read_line(IN, line);
@@ -607,12 +607,12 @@ void UPARLSTRP(int& LSTSUM, int MXLST, int IN, int IOUT, int& IP, const std::str
         USTOP(" ");
     }
     IP = n;
-    if (existed && !is_blank(P.PTYPE(n)) && IPF == 1) {
+    if (existed && !is_blank(P.PTYPE(n)) && IDEFINE == 1) {
         out(IOUT, " Duplicate parameter name: " + CFN_UPCASE(trimmed(name)));
         USTOP(" ");
     }
 
-    if (IPF == 1) {
+    if (IDEFINE == 1) {
         P.PTYPE(n) = ptyp;
         P.IPLIST(1, n) = LSTSUM;
         LSTSUM += std::max(k, 1) * nent;

@@ -90,11 +90,11 @@ void UPARLSTAL(int IN, int IOUT, std::string& LINE, int& NP, int& MXL);
 // (entries times instances, at least once); LSTSUM moves past them. MXLST
 // is the last slot of the package's list. IP receives the slot of the
 // parameter, NUMINST its number of instances (0 without). PACK is the
-// package's name in messages, PTYPX the type its parameters must have; IPF 1
+// package's name in messages, PTYPX the type its parameters must have; IDEFINE 1
 // defines the parameter (callers pass 1). The package then reads the entries
 // itself: per instance UINSRP and ULSTRD.
 void UPARLSTRP(int& LSTSUM, int MXLST, int IN, int IOUT, int& IP, const std::string& PACK,
-               const std::string& PTYPX, int IPF, int& NUMINST);
+               const std::string& PTYPX, int IDEFINE, int& NUMINST);
 
 // Reads a period's parameter line (name, instance name when the parameter has
 // instances), activates the parameter and appends its entries after the NTOT
