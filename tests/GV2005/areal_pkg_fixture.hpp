@@ -6,9 +6,6 @@
 // cell-by-cell file, and readers of the listing and of budget records.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,55 +16,18 @@
 
 namespace arealtest {
 
-// One unformatted record of a budget file.
-struct Record {
-    std::vector<unsigned char> bytes;
-    std::int32_t i32(std::size_t at) const {
-        std::int32_t v;
-        std::memcpy(&v, bytes.data() + at, 4);
-        return v;
-    }
-    float f32(std::size_t at) const {
-        float v;
-        std::memcpy(&v, bytes.data() + at, 4);
-        return v;
-    }
-    double f64(std::size_t at) const {
-        double v;
-        std::memcpy(&v, bytes.data() + at, 8);
-        return v;
-    }
-    std::string text(std::size_t at, std::size_t n) const {
-        return std::string(reinterpret_cast<const char*>(bytes.data() + at), n);
-    }
-};
-
-inline std::vector<Record> read_records(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<Record> out;
-    std::int32_t n = 0;
-    while (in.read(reinterpret_cast<char*>(&n), 4)) {
-        Record r;
-        r.bytes.resize(static_cast<std::size_t>(n));
-        in.read(reinterpret_cast<char*>(r.bytes.data()), n);
-        std::int32_t tail = 0;
-        in.read(reinterpret_cast<char*>(&tail), 4);
-        EXPECT_EQ(tail, n);
-        out.push_back(std::move(r));
-    }
-    return out;
-}
+using budget_file::read_records;
+using budget_file::Record;
 
 // Column widths and row widths of the model.
 inline constexpr double kDelr[3] = {10.0, 20.0, 30.0};
 inline constexpr double kDelc[2] = {5.0, 7.0};
 inline double area(int j, int i) { return kDelr[j - 1] * kDelc[i - 1]; }
 
-class ArealModel : public bastest::BasModel {
+class ArealModel : public bastest::PackageModel {
 protected:
     static constexpr int kPkg = 30;   // unit of the package file
     static constexpr int kPkg2 = 31;  // unit of a second package file
-    static constexpr int kCbc = 40;  // cell-by-cell budget file
 
     // Initialises grid 1 with the package file (key RCH, WEL or EVT) holding
     // text, and optionally a second package file. Every cell is a
@@ -106,17 +66,6 @@ protected:
         GWFBASMODULE::g->NBUDENT = 1;
     }
 
-    // Releases the grid and closes every unit, for the next case of a table
-    // (the package's own data are released by the caller first).
-    static void reset_model() {
-        for (int g = 1; g <= gwf2bas7::MAXGRID; ++g) {
-            if (gwf2bas7::grid_exists(g)) GWF2BAS7DA(g);
-            GWF2MET1DA(g);
-            FSPLITNULL(g);
-        }
-        fio::close_all();
-    }
-
     // Sets IBOUND of layer k from rows of values (row 1 first).
     static void set_ibound(int k, const std::vector<std::vector<int>>& rows) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -125,21 +74,6 @@ protected:
             }
         }
     }
-
-    static void clear_equations() {
-        GLOBAL::g->HCOEF.fill(0.0f);
-        GLOBAL::g->RSIDE.fill(0.0f);
-    }
-
-    std::vector<std::string> listing() const { return lines_of("m.lst"); }
-
-    std::vector<Record> budget_records() const {
-        fio::unit(kCbc).flush();
-        return read_records(path("m.cbc"));
-    }
-
-    static float budval(int row, int entry) { return GWFBASMODULE::g->BUDVAL(row, entry); }
-    static std::string budnam(int entry) { return GWFBASMODULE::g->BUDNAM(entry); }
 };
 
 }  // namespace arealtest

@@ -4,11 +4,8 @@
 // scratch folder, and the stops turned into results.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,7 +13,7 @@
 #include "gwf2bas7.hpp"
 #include "gwf2bas7_out.hpp"
 #include "rdrs_fsplit.hpp"
-#include "vesk_stop.hpp"
+#include "vesk_test_support.hpp"
 
 namespace basout_test {
 
@@ -24,22 +21,11 @@ namespace fs = std::filesystem;
 
 inline constexpr int kList = 71;  // listing unit of the test grid
 
-class BasOutTest : public ::testing::Test {
+class BasOutTest : public ::testing::Test, public vesk_test::ScratchDir {
 protected:
-    static void SetUpTestSuite() {
-        // A stop must never wait for Enter in a test run.
-        if (std::freopen("/dev/null", "r", stdin) == nullptr) FAIL() << "cannot detach stdin";
-    }
+    BasOutTest() : vesk_test::ScratchDir("vesk_basout") {}
 
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("vesk_basout_") + info->test_suite_name() + "_" + info->name();
-        for (char& c : name) {
-            if (c == '/') c = '_';
-        }
-        dir_ = fs::temp_directory_path() / name;
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         FSPLITNULL(1);
         gwf2bas7::create_grid(1);
         SGWF2BAS7PSV(1);
@@ -54,10 +40,7 @@ protected:
         fio::close(kList);
         gwf2bas7::release_grid(1);
         FSPLITNULL(1);
-        fs::remove_all(dir_);
     }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
     // Grid of ncol x nrow x nlay cells with one stress period of ntstep steps;
     // heads, IBOUND, starting heads and the output buffer allocated; HREFDD
@@ -82,11 +65,7 @@ protected:
     }
 
     // Writes a text file into the scratch folder.
-    std::string write_file(const std::string& name, const std::string& content) const {
-        std::ofstream f(path(name), std::ios::binary);
-        f << content;
-        return path(name);
-    }
+    std::string write_file(const std::string& name, const std::string& content) const { return put(name, content); }
 
     // Writes the text and opens it for reading on unit iu.
     void open_input(int iu, const std::string& name, const std::string& content) {
@@ -107,32 +86,21 @@ protected:
         opened_.push_back(iu);
     }
 
+    // The whole file, with every unit flushed first.
     static std::string read_all(const std::string& p) {
         fio::flush_all();
-        std::ifstream f(p, std::ios::binary);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
+        return vesk_test::read_file(p);
     }
 
     std::string listing() const { return read_all(path("listing.lst")); }
 
     std::vector<std::string> listing_lines() const {
-        std::vector<std::string> lines;
-        std::istringstream in(listing());
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
-        return lines;
+        fio::flush_all();
+        return vesk_test::read_lines(path("listing.lst"));
     }
 
     // Exit status of the stop that fn ends in, or -1 when it returns.
-    static int stop_status(const std::function<void()>& fn) {
-        try {
-            fn();
-        } catch (const vesk::VeskStop& s) {
-            return s.status();
-        }
-        return -1;
-    }
+    static int stop_status(const std::function<void()>& fn) { return vesk_test::catch_stop(fn).status; }
 
     static int count_of(const std::string& text, const std::string& what) {
         int n = 0;
@@ -140,8 +108,9 @@ protected:
         return n;
     }
 
-    fs::path dir_;
     std::vector<int> opened_;
+    // A stop must never wait for Enter in a test run.
+    vesk_test::StdinSwap no_console_;
 };
 
 }  // namespace basout_test

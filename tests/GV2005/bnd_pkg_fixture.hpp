@@ -6,9 +6,6 @@
 // the listing and of budget records. Heads are set by each test.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstring>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,39 +17,8 @@
 
 namespace bndtest {
 
-// One unformatted record of a budget file.
-struct Record {
-    std::vector<unsigned char> bytes;
-    std::int32_t i32(std::size_t at) const {
-        std::int32_t v;
-        std::memcpy(&v, bytes.data() + at, 4);
-        return v;
-    }
-    float f32(std::size_t at) const {
-        float v;
-        std::memcpy(&v, bytes.data() + at, 4);
-        return v;
-    }
-    std::string text(std::size_t at, std::size_t n) const {
-        return std::string(reinterpret_cast<const char*>(bytes.data() + at), n);
-    }
-};
-
-inline std::vector<Record> read_records(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<Record> out;
-    std::int32_t n = 0;
-    while (in.read(reinterpret_cast<char*>(&n), 4)) {
-        Record r;
-        r.bytes.resize(static_cast<std::size_t>(n));
-        in.read(reinterpret_cast<char*>(r.bytes.data()), n);
-        std::int32_t tail = 0;
-        in.read(reinterpret_cast<char*>(&tail), 4);
-        EXPECT_EQ(tail, n);
-        out.push_back(std::move(r));
-    }
-    return out;
-}
+using budget_file::read_records;
+using budget_file::Record;
 
 // A full cell-by-cell term of the 3 x 2 x 2 grid: header and values.
 struct FullTerm {
@@ -149,10 +115,8 @@ inline CompactTerm compact_term(const std::vector<Record>& recs, std::size_t& po
 // Cell number of a compact record on the 3 x 2 x 2 grid.
 inline int cellno(int j, int i, int k) { return ((k - 1) * 2 + i - 1) * 3 + j; }
 
-class BndModel : public bastest::BasModel {
+class BndModel : public bastest::PackageModel {
 protected:
-    static constexpr int kCbc = 40;  // cell-by-cell budget file
-
     struct PackageFile {
         std::string key;
         int unit;
@@ -199,41 +163,15 @@ protected:
         B.ISVAUX = 0;
     }
 
-    // Releases the grid and closes every unit, for the next case of a table
-    // (the package's own data are released by the caller first).
-    static void reset_model() {
-        for (int g = 1; g <= gwf2bas7::MAXGRID; ++g) {
-            if (gwf2bas7::grid_exists(g)) GWF2BAS7DA(g);
-            GWF2MET1DA(g);
-            FSPLITNULL(g);
-        }
-        fio::close_all();
-    }
-
     static void set_head(int j, int i, int k, double h) { GLOBAL::g->HNEW(j, i, k) = h; }
-
-    static void clear_equations() {
-        GLOBAL::g->HCOEF.fill(0.0f);
-        GLOBAL::g->RSIDE.fill(0.0f);
-    }
 
     static float hcoef(int j, int i, int k) { return GLOBAL::g->HCOEF(j, i, k); }
     static float rside(int j, int i, int k) { return GLOBAL::g->RSIDE(j, i, k); }
 
-    std::vector<std::string> listing() const { return lines_of("m.lst"); }
-
-    std::vector<Record> budget_records() const {
-        fio::unit(kCbc).flush();
-        return read_records(path("m.cbc"));
-    }
-
-    static float budval(int row, int entry) { return GWFBASMODULE::g->BUDVAL(row, entry); }
-    static std::string budnam(int entry) { return GWFBASMODULE::g->BUDNAM(entry); }
-
     // Runs f expecting a stop; returns whether it stopped with status 99.
     template <class F>
     static bool stops_99(F&& f) {
-        const bastest::Stopped s = bastest::run_capturing(std::forward<F>(f));
+        const vesk_test::StopOutcome s = vesk_test::run_captured(std::forward<F>(f));
         return s.stopped && s.status == 99;
     }
 };

@@ -19,6 +19,7 @@
 #include "pcg7.hpp"
 #include "rdrs_fsplit.hpp"
 #include "vesk_stop.hpp"
+#include "vesk_test_support.hpp"
 
 namespace {
 
@@ -37,24 +38,12 @@ std::size_t count_of(const std::string& text, const std::string& part) {
     return n;
 }
 
-struct Outcome {
-    bool stopped = false;
-    int status = -1;
-    std::string console;
-};
+using vesk_test::StopOutcome;
 
+// Runs f with the console captured, catching a stop.
 template <class F>
-Outcome capture(F&& f) {
-    Outcome o;
-    ::testing::internal::CaptureStdout();
-    try {
-        f();
-    } catch (const vesk::VeskStop& e) {
-        o.stopped = true;
-        o.status = e.status();
-    }
-    o.console = ::testing::internal::GetCapturedStdout();
-    return o;
+StopOutcome capture(F&& f) {
+    return vesk_test::run_captured(std::forward<F>(f));
 }
 
 // A model of one layer and one row between two constant heads, confined, with
@@ -68,17 +57,9 @@ struct ModelSpec {
     std::string extra;    // further name-file entries
 };
 
-class Comp : public ::testing::Test {
+class Comp : public ::testing::Test, public vesk_test::ScratchDir {
 protected:
-    void SetUp() override {
-        // A stop waits for Enter only on a terminal; tests never do.
-        static const bool no_console = std::freopen("/dev/null", "r", stdin) != nullptr;
-        (void)no_console;
-        dir_ = fs::temp_directory_path() /
-               ("vesk_comp_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
+    Comp() : vesk_test::ScratchDir("vesk_comp") {}
 
     void TearDown() override {
         GWF2BCF7DA(1);
@@ -88,19 +69,12 @@ protected:
         FSPLITNULL(1);
         SGWF2INS1DA(1);
         fio::close_all();
-        fs::remove_all(dir_);
     }
 
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    void write(const std::string& name, const std::string& text) const {
-        std::ofstream(path(name), std::ios::binary) << text;
-    }
+    void write(const std::string& name, const std::string& text) const { put(name, text); }
     std::string listing() const {
         fio::flush_all();
-        std::ifstream in(path("m.lst"));
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        return get("m.lst");
     }
 
     // Writes the model and returns the argument text of the component.
@@ -119,14 +93,14 @@ protected:
     // GV2005_INITCOMPONENT and GV2005_INITSIMULATION at the model's time.
     void start(const std::string& args) {
         int st = -9;
-        const Outcome o = capture([&] { GV2005_INITCOMPONENT(args, st); });
-        ASSERT_FALSE(o.stopped) << o.console;
+        const StopOutcome o = capture([&] { GV2005_INITCOMPONENT(args, st); });
+        ASSERT_FALSE(o.stopped) << o.out;
         ASSERT_EQ(st, 0);
         double t = 0.0;
         GV2005_GETCURRENTTIME(t, st);
-        const Outcome o2 = capture([&] { GV2005_INITSIMULATION(t, st); });
-        ASSERT_FALSE(o2.stopped) << o2.console;
-        ASSERT_EQ(st, 0) << o2.console;
+        const StopOutcome o2 = capture([&] { GV2005_INITSIMULATION(t, st); });
+        ASSERT_FALSE(o2.stopped) << o2.out;
+        ASSERT_EQ(st, 0) << o2.out;
     }
 
     // One time step as the flow-only driver runs it; returns the start time
@@ -157,8 +131,9 @@ protected:
         return s;
     }
 
-    fs::path dir_;
     int nnotconv_ = 0;
+    // A stop waits for Enter only on a terminal; tests never do.
+    vesk_test::StdinSwap no_console_;
 };
 
 // ---- start time and argument text ------------------------------------------
@@ -214,8 +189,8 @@ TEST_F(Comp, TheMetStartDateGivesTheStartAtMidnight) {
         s.extra = "MET 20 " + path("m.met") + "\n";
         const std::string args = model(s, tail);
         int st = -1;
-        const Outcome o = capture([&] { GV2005_INITCOMPONENT(args, st); });
-        ASSERT_FALSE(o.stopped) << o.console;
+        const StopOutcome o = capture([&] { GV2005_INITCOMPONENT(args, st); });
+        ASSERT_FALSE(o.stopped) << o.out;
         EXPECT_EQ(st, 0);
         EXPECT_EQ(g->TIMEVAL, expected) << tail;
         TearDown();
@@ -227,18 +202,18 @@ TEST_F(Comp, TheMetStartDateGivesTheStartAtMidnight) {
 
 TEST_F(Comp, AnEmptyArgumentTextFailsAfterTheBannerAndOpensNothing) {
     int st = 0;
-    const Outcome o = capture([&] { GV2005_INITCOMPONENT("   ", st); });
+    const StopOutcome o = capture([&] { GV2005_INITCOMPONENT("   ", st); });
     EXPECT_FALSE(o.stopped);
     EXPECT_NE(st, 0);
-    EXPECT_NE(o.console.find("\n                                  Gravlon-2005\n"), std::string::npos) << o.console;
-    EXPECT_EQ(count_of(o.console, std::string(79, '*')), 2u);
-    EXPECT_EQ(o.console.find("Using NAME file"), std::string::npos);
+    EXPECT_NE(o.out.find("\n                                  Gravlon-2005\n"), std::string::npos) << o.out;
+    EXPECT_EQ(count_of(o.out, std::string(79, '*')), 2u);
+    EXPECT_EQ(o.out.find("Using NAME file"), std::string::npos);
     EXPECT_FALSE(fio::is_open(99));
 }
 
 TEST_F(Comp, InitialisationReadsTheNameFileAndFreesItsUnit) {
     // A name with a blank, quoted; its folder separators are part of it.
-    fs::create_directories(dir_ / "sub dir");
+    fs::create_directories(dir() / "sub dir");
     ModelSpec s;
     s.extra = "OC 12 " + path("m.oc") + "\n";
     write("m.oc", "PERIOD 1 STEP 1\n PRINT BUDGET\n");
@@ -246,12 +221,12 @@ TEST_F(Comp, InitialisationReadsTheNameFileAndFreesItsUnit) {
     fs::rename(path("m.nam"), path("sub dir/m x.nam"));
     int st = -1;
     const std::string args = "\"" + path("sub dir/m x.nam") + "\" -starttime 20000101";
-    const Outcome o = capture([&] { GV2005_INITCOMPONENT(args, st); });
-    ASSERT_FALSE(o.stopped) << o.console;
+    const StopOutcome o = capture([&] { GV2005_INITCOMPONENT(args, st); });
+    ASSERT_FALSE(o.stopped) << o.out;
     EXPECT_EQ(st, 0);
     EXPECT_EQ(NAMFILE, path("sub dir/m x.nam"));
-    EXPECT_NE(o.console.find(" Using NAME file: " + path("sub dir/m x.nam") + "\n"), std::string::npos);
-    EXPECT_NE(o.console.find(" Run start date and time (yyyy/mm/dd hh:mm:ss): "), std::string::npos);
+    EXPECT_NE(o.out.find(" Using NAME file: " + path("sub dir/m x.nam") + "\n"), std::string::npos);
+    EXPECT_NE(o.out.find(" Run start date and time (yyyy/mm/dd hh:mm:ss): "), std::string::npos);
     EXPECT_EQ(INAMUN, 99);
     // Unit 99 is the unit of OPEN/CLOSE array files.
     EXPECT_FALSE(fio::is_open(99));
@@ -284,9 +259,9 @@ TEST_F(Comp, ConflictingPackageCombinationsStopWithTheirMessages) {
         s.extra = extra;
         const std::string args = model(s);
         int st = -1;
-        const Outcome o = capture([&] { GV2005_INITCOMPONENT(args, st); });
+        const StopOutcome o = capture([&] { GV2005_INITCOMPONENT(args, st); });
         if (status == 0) {
-            EXPECT_FALSE(o.stopped) << extra << o.console;
+            EXPECT_FALSE(o.stopped) << extra << o.out;
             EXPECT_EQ(st, 0);
         } else {
             EXPECT_TRUE(o.stopped) << extra;
@@ -308,13 +283,13 @@ TEST_F(Comp, SetUpNeedsTheModelTimeWithinTheTimeResolution) {
     const double t = g->TIMEVAL;
     // One second off: a different time. A third of a second: the same
     // multiple of 2^-17 day.
-    const Outcome off = capture([&] { GV2005_INITSIMULATION(t + 1.0 / 86400.0, st); });
+    const StopOutcome off = capture([&] { GV2005_INITSIMULATION(t + 1.0 / 86400.0, st); });
     EXPECT_EQ(st, -1);
-    EXPECT_NE(off.console.find("ERROR, current time not equal to Gravlon time"), std::string::npos);
+    EXPECT_NE(off.out.find("ERROR, current time not equal to Gravlon time"), std::string::npos);
     EXPECT_EQ(PCGMODULE::g, nullptr);  // nothing was read
 
-    const Outcome near = capture([&] { GV2005_INITSIMULATION(t + 0.3 / 86400.0, st); });
-    EXPECT_EQ(st, 0) << near.console;
+    const StopOutcome near = capture([&] { GV2005_INITSIMULATION(t + 0.3 / 86400.0, st); });
+    EXPECT_EQ(st, 0) << near.out;
     EXPECT_EQ(GLOBAL::g->MXITER, 20);  // from the solver input
     EXPECT_EQ(g->IPERIOD, 0);
     EXPECT_FALSE(is_true(g->IRESTRP));
@@ -384,10 +359,10 @@ TEST_F(Comp, CountersAndTimesThroughSteadyAndTransientPeriods) {
     EXPECT_EQ(listing(), before);  // no package phase ran
 
     int ires = -1;
-    const Outcome fin = capture([&] { GV2005_FINISHSIMULATION(ires); });
+    const StopOutcome fin = capture([&] { GV2005_FINISHSIMULATION(ires); });
     EXPECT_EQ(ires, 0);
-    EXPECT_NE(fin.console.find("\n  Normal termination of simulation\n"), std::string::npos);
-    EXPECT_NE(fin.console.find(" Elapsed run time: "), std::string::npos);
+    EXPECT_NE(fin.out.find("\n  Normal termination of simulation\n"), std::string::npos);
+    EXPECT_NE(fin.out.find(" Elapsed run time: "), std::string::npos);
     EXPECT_EQ(g, nullptr);
     EXPECT_FALSE(gwf2bas7::grid_exists(1));
     EXPECT_FALSE(fio::is_open(7));
@@ -424,15 +399,15 @@ TEST_F(Comp, RepeatingAFinishedTransientStepStopsWithoutSnapshots) {
     step(t0);
     for (double t : {t0, t0 - 1.0}) {
         int st = 0;
-        const Outcome o = capture([&] { GV2005_PREPARETIMESTEP(t, false, st); });
+        const StopOutcome o = capture([&] { GV2005_PREPARETIMESTEP(t, false, st); });
         EXPECT_TRUE(o.stopped);
         EXPECT_EQ(o.status, 1);
-        EXPECT_NE(o.console.find("  RESTORE STATE: GV2005  "), std::string::npos) << o.console;
+        EXPECT_NE(o.out.find("  RESTORE STATE: GV2005  "), std::string::npos) << o.out;
     }
     int st = 0;
-    const Outcome save = capture([&] { GV2005_PREPARETIMESTEP(t0 + 2.0, true, st); });
+    const StopOutcome save = capture([&] { GV2005_PREPARETIMESTEP(t0 + 2.0, true, st); });
     EXPECT_TRUE(save.stopped);
-    EXPECT_NE(save.console.find("  SAVE    STATE: GV2005  "), std::string::npos) << save.console;
+    EXPECT_NE(save.out.find("  SAVE    STATE: GV2005  "), std::string::npos) << save.out;
 }
 
 TEST_F(Comp, StepLengthsInDaysForEachTimeUnit) {
@@ -536,10 +511,10 @@ TEST_F(Comp, ConvergenceInTheLastAllowedIterationIsNoFailure) {
 TEST_F(Comp, ASimulationEndingUnconvergedReportsFailure) {
     start(model(ModelSpec{}));
     int ires = 0;
-    const Outcome o = capture([&] { GV2005_FINISHSIMULATION(ires); });
+    const StopOutcome o = capture([&] { GV2005_FINISHSIMULATION(ires); });
     EXPECT_EQ(ires, -1);
-    EXPECT_NE(o.console.find("\n FAILED TO MEET SOLVER CONVERGENCE CRITERIA\n"), std::string::npos) << o.console;
-    EXPECT_EQ(o.console.find("Normal termination"), std::string::npos);
+    EXPECT_NE(o.out.find("\n FAILED TO MEET SOLVER CONVERGENCE CRITERIA\n"), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("Normal termination"), std::string::npos);
     EXPECT_EQ(g, nullptr);  // released all the same
 }
 

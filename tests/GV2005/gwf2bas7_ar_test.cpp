@@ -31,20 +31,20 @@ TEST_F(BasAr, ListingFileHeadAndEchoOfTheBasicPackage) {
     for (int i = 0; i < 40; ++i) EXPECT_EQ(lst[static_cast<std::size_t>(i)].size(), 79u) << "line " << i + 1;
     EXPECT_EQ(lst[0], std::string(79, '*'));
     EXPECT_EQ(lst[39], std::string(79, '*'));
-    EXPECT_TRUE(contains(lst, " LIST FILE: " + path("m.lst")));
-    EXPECT_TRUE(contains(lst, std::string(25, ' ') + "UNIT    7"));
+    EXPECT_TRUE(has_line(lst, " LIST FILE: " + path("m.lst")));
+    EXPECT_TRUE(has_line(lst, std::string(25, ' ') + "UNIT    7"));
     EXPECT_TRUE(any_contains(lst, "VERSION 1.0.0"));
 
     // Files opened, discretization and basic package echoed.
-    EXPECT_TRUE(contains(lst, " OPENING " + path("m.bas")));
-    EXPECT_TRUE(contains(lst, " FILE TYPE:BAS6   UNIT    8   STATUS:OLD"));
-    EXPECT_TRUE(contains(lst, " FORMAT:FORMATTED   ACCESS:SEQUENTIAL"));
-    EXPECT_TRUE(contains(lst, " DISCRETIZATION INPUT DATA READ FROM UNIT    9"));
+    EXPECT_TRUE(has_line(lst, " OPENING " + path("m.bas")));
+    EXPECT_TRUE(has_line(lst, " FILE TYPE:BAS6   UNIT    8   STATUS:OLD"));
+    EXPECT_TRUE(has_line(lst, " FORMAT:FORMATTED   ACCESS:SEQUENTIAL"));
+    EXPECT_TRUE(has_line(lst, " DISCRETIZATION INPUT DATA READ FROM UNIT    9"));
     EXPECT_TRUE(any_contains(lst, " INPUT READ FROM UNIT    8"));
-    EXPECT_TRUE(contains(lst, " # heading one"));
-    EXPECT_TRUE(contains(lst, " # heading two"));
-    EXPECT_TRUE(contains(lst, " THE FREE FORMAT OPTION HAS BEEN SELECTED"));
-    EXPECT_TRUE(contains(lst, " AQUIFER HEAD WILL BE SET TO  -999.00     AT ALL NO-FLOW NODES (IBOUND=0)."));
+    EXPECT_TRUE(has_line(lst, " # heading one"));
+    EXPECT_TRUE(has_line(lst, " # heading two"));
+    EXPECT_TRUE(has_line(lst, " THE FREE FORMAT OPTION HAS BEEN SELECTED"));
+    EXPECT_TRUE(has_line(lst, " AQUIFER HEAD WILL BE SET TO  -999.00     AT ALL NO-FLOW NODES (IBOUND=0)."));
     EXPECT_EQ(headng_[0], vuv7mpiutl::field("# heading one", 80));
     EXPECT_EQ(headng_[1], vuv7mpiutl::field("# heading two", 80));
 
@@ -196,8 +196,8 @@ TEST_F(BasAr, AnisotropyCornersAndTopBottomCheck) {
         "CONSTANT 3.0\n";
     write_file("a.ani", "anisotropy input\n");
     write_model("t", 7, dis, bas, "ANI 20 " + path("a.ani") + "\n");
-    const Stopped s = run_capturing([&] { run_ar("t.nam"); });
-    ASSERT_FALSE(s.stopped) << s.console;
+    const vesk_test::StopOutcome s = vesk_test::run_captured([&] { run_ar("t.nam"); });
+    ASSERT_FALSE(s.stopped) << s.out;
     const auto& G = *GLOBAL::g;
     EXPECT_EQ(G.LAYBOT(1), 1);
     EXPECT_EQ(G.LAYBOT(2), 3);
@@ -206,10 +206,10 @@ TEST_F(BasAr, AnisotropyCornersAndTopBottomCheck) {
     EXPECT_FLOAT_EQ(G.ZBOT(1, 1, 1), 10.0f);
     EXPECT_FLOAT_EQ(G.ZBOT(2, 1, 2), 5.0f);
     EXPECT_FLOAT_EQ(G.ZBOT(3, 1, 1), 11.0f);
-    EXPECT_NE(s.console.find("Top/bot consistency check applied         1 cells adjusted for aquifers and "
+    EXPECT_NE(s.out.find("Top/bot consistency check applied         1 cells adjusted for aquifers and "
                              "         1 for aquitards"),
               std::string::npos)
-        << s.console;
+        << s.out;
     // The four corners of every layer leave the model, whatever IBOUND said.
     for (int k = 1; k <= 2; ++k) {
         for (auto [j, i] : {std::pair{1, 1}, std::pair{3, 1}, std::pair{1, 2}, std::pair{3, 2}}) {
@@ -316,14 +316,14 @@ TEST_F(BasAr, BadInputStopsWithAMessageNamingTheFile) {
         write_file("m.dis", c.dis);
         write_file("m.bas", c.bas);
         write_file("keep.dat", "data written before the run\n");
-        const Stopped s = run_capturing([&] { run_ar("m.nam"); });
+        const vesk_test::StopOutcome s = vesk_test::run_captured([&] { run_ar("m.nam"); });
         EXPECT_TRUE(s.stopped);
         EXPECT_EQ(s.status, 99);
-        EXPECT_NE(s.console.find(c.console), std::string::npos) << s.console;
+        EXPECT_NE(s.out.find(c.console), std::string::npos) << s.out;
         const auto lines = lines_of("m.lst");
         if (c.name != "first entry not LIST") {
             // The listing file keeps its head and ends with the message.
-            EXPECT_TRUE(contains(lines, " LIST FILE: " + lst));
+            EXPECT_TRUE(has_line(lines, " LIST FILE: " + lst));
             if (!c.listing.empty()) {
                 EXPECT_TRUE(any_contains(lines, c.listing));
             }
@@ -339,16 +339,16 @@ TEST_F(BasAr, BadInputStopsWithAMessageNamingTheFile) {
 
 TEST_F(BasAr, NameFileEndsWithoutEntriesOrWithoutBasicPackage) {
     write_file("e.nam", "# only a comment\n\n");
-    Stopped s = run_capturing([&] { run_ar("e.nam"); });
+    vesk_test::StopOutcome s = vesk_test::run_captured([&] { run_ar("e.nam"); });
     EXPECT_EQ(s.status, 99);
-    EXPECT_NE(s.console.find(" NAME FILE IS EMPTY."), std::string::npos) << s.console;
+    EXPECT_NE(s.out.find(" NAME FILE IS EMPTY."), std::string::npos) << s.out;
     fio::close_all();
 
     write_file("l.nam", "LIST 7 " + path("l.lst") + "\n# after the listing file\n");
-    s = run_capturing([&] { run_ar("l.nam"); });
+    s = vesk_test::run_captured([&] { run_ar("l.nam"); });
     EXPECT_EQ(s.status, 99);
     const auto lines = lines_of("l.lst");
-    EXPECT_TRUE(contains(lines, " BAS PACKAGE FILE HAS NOT BEEN OPENED."));
+    EXPECT_TRUE(has_line(lines, " BAS PACKAGE FILE HAS NOT BEEN OPENED."));
     EXPECT_TRUE(any_contains(lines, "# after the listing file")) << "comments after LIST are copied";
 }
 

@@ -24,7 +24,7 @@ protected:
         ASSERT_EQ(fio::open(kLst, path("dis.lst"), spec), 0);
     }
 
-    Stopped read(const std::string& text) {
+    vesk_test::StopOutcome read(const std::string& text) {
         write_file("g.dis", text);
         fio::close(kDisUnit);
         fio::OpenSpec spec;
@@ -36,7 +36,7 @@ protected:
         GLOBAL::g->IPKUNIT.allocate(100);
         GLOBAL::g->IPKUNIT(M_GV2005_IU::IUDIS) = kDisUnit;
         tbcheck_ = false;
-        return run_capturing([&] { SGWF2BAS7ARDIS(M_GV2005_IU::IUDIS, kLst, 1, tbcheck_); });
+        return vesk_test::run_captured([&] { SGWF2BAS7ARDIS(M_GV2005_IU::IUDIS, kLst, 1, tbcheck_); });
     }
 
     std::vector<std::string> listing() { return lines_of("dis.lst"); }
@@ -74,8 +74,8 @@ TEST_F(Dis, FirstLineOptionsAndUnits) {
         fio::OpenSpec spec;
         spec.status = fio::Status::Replace;
         ASSERT_EQ(fio::open(kLst, path("dis.lst"), spec), 0);
-        const Stopped s = read(c.first + "\n0\n" + arrays(1) + "1.0 1 1.0 SS\n");
-        ASSERT_FALSE(s.stopped) << s.console;
+        const vesk_test::StopOutcome s = read(c.first + "\n0\n" + arrays(1) + "1.0 1 1.0 SS\n");
+        ASSERT_FALSE(s.stopped) << s.out;
         EXPECT_EQ(tbcheck_, c.tbcheck);
         EXPECT_EQ(GLOBAL::g->ITMUNI, c.itmuni);
         EXPECT_EQ(GLOBAL::g->LENCODE, c.lenuni);
@@ -83,10 +83,10 @@ TEST_F(Dis, FirstLineOptionsAndUnits) {
         int n = 0;
         for (const auto& l : lst) n += l == "          Applying top/bot check" ? 1 : 0;
         EXPECT_EQ(n, c.napply);
-        EXPECT_TRUE(contains(lst, " MODEL TIME UNIT IS " + c.time_text));
-        EXPECT_TRUE(contains(lst, " MODEL LENGTH UNIT IS " + c.length_text));
-        EXPECT_TRUE(contains(lst, "    1 LAYERS         1 ROWS         1 COLUMNS"));
-        EXPECT_TRUE(contains(lst, "    1 STRESS PERIOD(S) IN SIMULATION"));
+        EXPECT_TRUE(has_line(lst, " MODEL TIME UNIT IS " + c.time_text));
+        EXPECT_TRUE(has_line(lst, " MODEL LENGTH UNIT IS " + c.length_text));
+        EXPECT_TRUE(has_line(lst, "    1 LAYERS         1 ROWS         1 COLUMNS"));
+        EXPECT_TRUE(has_line(lst, "    1 STRESS PERIOD(S) IN SIMULATION"));
     }
 }
 
@@ -105,8 +105,8 @@ TEST_F(Dis, ConfiningBedsNumberTheBottomSurfaces) {
         const int nbot = 3 + c.numcbd;
         for (int s = 0; s <= nbot; ++s) text += "CONSTANT " + std::to_string(100 - s) + "\n";
         text += "1.0 1 1.0 SS\n";
-        const Stopped s = read(text);
-        ASSERT_FALSE(s.stopped) << s.console;
+        const vesk_test::StopOutcome s = read(text);
+        ASSERT_FALSE(s.stopped) << s.out;
         const auto& G = *GLOBAL::g;
         EXPECT_EQ(G.NUMCBD, c.numcbd);
         EXPECT_EQ(G.NUMBOT, 3 + c.numcbd);
@@ -120,31 +120,31 @@ TEST_F(Dis, ConfiningBedsNumberTheBottomSurfaces) {
         for (int s2 = 0; s2 <= nbot; ++s2) EXPECT_FLOAT_EQ(G.ZBOT(2, 1, s2), static_cast<float>(100 - s2)) << s2;
         // The bottom layer's flag is echoed as 0.
         const auto lst = listing();
-        EXPECT_TRUE(contains(lst, " Confining bed flag for each layer:"));
+        EXPECT_TRUE(has_line(lst, " Confining bed flag for each layer:"));
         const std::string echoed = c.flags == "1 0 1" ? "   1   0   0" : (c.numcbd == 2 ? "   1   1   0" : "   0   0   0");
-        EXPECT_TRUE(contains(lst, echoed));
+        EXPECT_TRUE(has_line(lst, echoed));
     }
 }
 
 TEST_F(Dis, ColumnWidthsAndRowHeightsAreDoublePrecision) {
-    const Stopped s = read(
+    const vesk_test::StopOutcome s = read(
         "1 2 3 1 4 2\n0\n"
         "INTERNAL 1.0 (FREE) -1\n0.1 0.2 12345.678901\n"
         "INTERNAL 2.0 (FREE) -1\n1.5 2.5\n"
         "CONSTANT 1\nCONSTANT 0\n1.0 1 1.0 SS\n");
-    ASSERT_FALSE(s.stopped) << s.console;
+    ASSERT_FALSE(s.stopped) << s.out;
     EXPECT_DOUBLE_EQ(GLOBAL::g->DELR(1), 0.1);
     EXPECT_DOUBLE_EQ(GLOBAL::g->DELR(3), 12345.678901);
     EXPECT_DOUBLE_EQ(GLOBAL::g->DELC(2), 5.0);
 }
 
 TEST_F(Dis, PeriodLinesTableDatesAndEcho) {
-    const Stopped s = read("1 1 1 4 4 2\n0\n" + arrays(1) +
+    const vesk_test::StopOutcome s = read("1 1 1 4 4 2\n0\n" + arrays(1) +
                            "1.0 1 1.0 ss [STEADY-STATE] [STEADY-STATE] [STEADY-STATE]\n"
                            "10.0 3 1.5 tr [abcdefghijklmn] [abcdefghijklmnop] 20000101\n"
                            "0.0 1 1.0 SS\n"
                            "1.0E5, 12, 1.2, TR, [x], [], [yz]\n");
-    ASSERT_FALSE(s.stopped) << s.console;
+    ASSERT_FALSE(s.stopped) << s.out;
     const auto& G = *GLOBAL::g;
     EXPECT_EQ(G.ISSPER(1), 1);
     EXPECT_EQ(G.ISSPER(2), 0);
@@ -164,16 +164,16 @@ TEST_F(Dis, PeriodLinesTableDatesAndEcho) {
     EXPECT_EQ(d(4, 3), "YZ            ");
 
     const auto lst = listing();
-    EXPECT_TRUE(contains(lst, " STRESS PERIOD     LENGTH       TIME STEPS     MULTIPLIER FOR DELT    SS FLAG"));
-    EXPECT_TRUE(contains(lst, " " + std::string(76, '-')));
+    EXPECT_TRUE(has_line(lst, " STRESS PERIOD     LENGTH       TIME STEPS     MULTIPLIER FOR DELT    SS FLAG"));
+    EXPECT_TRUE(has_line(lst, " " + std::string(76, '-')));
     // I8, 1PG21.7, I7, F25.3, A11 flag, A11 date word (its first 11 characters).
-    EXPECT_TRUE(contains(lst, "        1         1.000000          1                    1.000         SS"
+    EXPECT_TRUE(has_line(lst, "        1         1.000000          1                    1.000         SS"
                               "[STEADY-STA"));
-    EXPECT_TRUE(contains(lst, "        2         10.00000          3                    1.500         TR"
+    EXPECT_TRUE(has_line(lst, "        2         10.00000          3                    1.500         TR"
                               "[ABCDEFGHIJ"));
-    EXPECT_TRUE(contains(lst, "        4         100000.0         12                    1.200         TR"
+    EXPECT_TRUE(has_line(lst, "        4         100000.0         12                    1.200         TR"
                               "        [X]"));
-    EXPECT_TRUE(contains(lst, " COMBINED STEADY-STATE AND TRANSIENT SIMULATION"));
+    EXPECT_TRUE(has_line(lst, " COMBINED STEADY-STATE AND TRANSIENT SIMULATION"));
 }
 
 TEST_F(Dis, SimulationTypeFromTheSteadyStateFlags) {
@@ -181,11 +181,11 @@ TEST_F(Dis, SimulationTypeFromTheSteadyStateFlags) {
          {std::tuple{"SS SS", 0, " STEADY-STATE SIMULATION"}, std::tuple{"TR TR", 1, " TRANSIENT SIMULATION"},
           std::tuple{"TR SS", -1, " COMBINED STEADY-STATE AND TRANSIENT SIMULATION"}}) {
         const std::string f(flags);
-        const Stopped s =
+        const vesk_test::StopOutcome s =
             read("1 1 1 2 4 2\n0\n" + arrays(1) + "1.0 1 1.0 " + f.substr(0, 2) + "\n1.0 1 1.0 " + f.substr(3) + "\n");
-        ASSERT_FALSE(s.stopped) << s.console;
+        ASSERT_FALSE(s.stopped) << s.out;
         EXPECT_EQ(GLOBAL::g->ISIMTYP, type) << f;
-        EXPECT_TRUE(contains(listing(), text)) << f;
+        EXPECT_TRUE(has_line(listing(), text)) << f;
     }
 }
 
@@ -210,10 +210,10 @@ TEST_F(Dis, BadPeriodDataStopsAtTheFirstFailingCheck) {
         fio::OpenSpec spec;
         spec.status = fio::Status::Replace;
         ASSERT_EQ(fio::open(kLst, path("dis.lst"), spec), 0);
-        const Stopped s = read("1 1 1 2 4 2\n0\n" + arrays(1) + "1.0 1 1.0 SS\n" + c.line + "\n1.0 1 1.0 SS\n");
+        const vesk_test::StopOutcome s = read("1 1 1 2 4 2\n0\n" + arrays(1) + "1.0 1 1.0 SS\n" + c.line + "\n1.0 1 1.0 SS\n");
         EXPECT_TRUE(s.stopped);
         EXPECT_EQ(s.status, 99);
-        EXPECT_NE(s.console.find(path("g.dis")), std::string::npos) << s.console;
+        EXPECT_NE(s.out.find(path("g.dis")), std::string::npos) << s.out;
         const auto lst = listing();
         ASSERT_FALSE(lst.empty());
         EXPECT_EQ(lst.back(), c.message);
@@ -231,9 +231,9 @@ TEST_F(Dis, NoDiscretizationFileAndUnreadableNumbers) {
     gwf2bas7::create_grid(1);
     GLOBAL::g->IPKUNIT.allocate(100);
     bool tb = false;
-    Stopped s = run_capturing([&] { SGWF2BAS7ARDIS(24, kLst, 1, tb); });
+    vesk_test::StopOutcome s = vesk_test::run_captured([&] { SGWF2BAS7ARDIS(24, kLst, 1, tb); });
     EXPECT_EQ(s.status, 99);
-    EXPECT_TRUE(contains(listing(), " DIS file must be specified for Gravlon to run"));
+    EXPECT_TRUE(has_line(listing(), " DIS file must be specified for Gravlon to run"));
 
     // A first-line number that is not an integer stops in the word parser
     // with a non-zero status.

@@ -14,13 +14,13 @@ namespace {
 
 class NameFile : public BasModel {
 protected:
-    Stopped open_names(const std::string& text) {
+    vesk_test::StopOutcome open_names(const std::string& text) {
         write_file("n.nam", text);
         fio::OpenSpec spec;
         spec.status = fio::Status::Old;
         spec.action = fio::Action::Read;
         EXPECT_EQ(fio::open(99, path("n.nam"), spec), 0);
-        return run_capturing(
+        return vesk_test::run_captured(
             [&] { SGWF2BAS7OPEN(99, iout_, iunit_, table_, 100, "2.0", inbas_, maxunit_, "-2005"); });
     }
     std::string head() const { return "LIST 7 " + path("n.lst") + "\nBAS6 8 " + path("b.bas") + "\n"; }
@@ -37,14 +37,14 @@ protected:
 };
 
 TEST_F(NameFile, PackagesGoToTheirSlotsInAnyCase) {
-    const Stopped s = open_names(
+    const vesk_test::StopOutcome s = open_names(
         "# before the listing file\n"
         "\n" +
         head() +
         "# a comment after it\n"
         "oc 12 " + path("p.oc") + " replace\n"
         "Data 30 " + path("d.txt") + "\n");
-    ASSERT_FALSE(s.stopped) << s.console;
+    ASSERT_FALSE(s.stopped) << s.out;
     EXPECT_EQ(iout_, 7);
     EXPECT_EQ(inbas_, 8);
     EXPECT_EQ(iunit_(12), 12);
@@ -59,24 +59,24 @@ TEST_F(NameFile, PackagesGoToTheirSlotsInAnyCase) {
     const auto lst = lines_of("n.lst");
     EXPECT_FALSE(any_contains(lst, "before the listing file"));
     EXPECT_TRUE(any_contains(lst, "# a comment after it"));
-    EXPECT_TRUE(contains(lst, " FILE TYPE:OC   UNIT   12   STATUS:OLD"));
-    EXPECT_TRUE(contains(lst, " FILE TYPE:DATA   UNIT   30   STATUS:UNKNOWN"));
+    EXPECT_TRUE(has_line(lst, " FILE TYPE:OC   UNIT   12   STATUS:OLD"));
+    EXPECT_TRUE(has_line(lst, " FILE TYPE:DATA   UNIT   30   STATUS:UNKNOWN"));
 }
 
 TEST_F(NameFile, StatusWordsOfDataFiles) {
     write_file("old.bin", "previous content");
     write_file("keep.bin", "previous content");
-    const Stopped s = open_names(head() + "DATA(BINARY) 31 " + path("old.bin") + " REPLACE\n" +
+    const vesk_test::StopOutcome s = open_names(head() + "DATA(BINARY) 31 " + path("old.bin") + " REPLACE\n" +
                                  "DATA(BINARY) 32 " + path("keep.bin") + "\n" + "DATA 33 " + path("new.txt") +
                                  " old\n");
     // A DATA file with status OLD that does not exist cannot be opened.
     EXPECT_TRUE(s.stopped);
     EXPECT_EQ(s.status, 99);
-    EXPECT_NE(s.console.find("*** ERROR OPENING FILE \"" + path("new.txt") + "\" ON UNIT    33"),
+    EXPECT_NE(s.out.find("*** ERROR OPENING FILE \"" + path("new.txt") + "\" ON UNIT    33"),
               std::string::npos)
-        << s.console;
-    EXPECT_NE(s.console.find("       SPECIFIED FILE STATUS: OLD"), std::string::npos);
-    EXPECT_NE(s.console.find("  -- STOP EXECUTION (SGWF2BAS7OPEN)"), std::string::npos);
+        << s.out;
+    EXPECT_NE(s.out.find("       SPECIFIED FILE STATUS: OLD"), std::string::npos);
+    EXPECT_NE(s.out.find("  -- STOP EXECUTION (SGWF2BAS7OPEN)"), std::string::npos);
     EXPECT_EQ(fio::unit(31).form(), fio::Form::Unformatted);
     EXPECT_EQ(fio::unit(31).status(), fio::Status::Replace);
     EXPECT_EQ(fio::unit(32).status(), fio::Status::Unknown);
@@ -86,10 +86,10 @@ TEST_F(NameFile, StatusWordsOfDataFiles) {
 }
 
 TEST_F(NameFile, SplitAndRasterOutputFiles) {
-    const Stopped s = open_names(head() + "SPLITFILE 1.0E9 DATA(BINARY) 40 " + path("cbc.bin") + "\n" +
+    const vesk_test::StopOutcome s = open_names(head() + "SPLITFILE 1.0E9 DATA(BINARY) 40 " + path("cbc.bin") + "\n" +
                                  "splitfile 5000 OC 12 " + path("p.oc") + "\n" + "DATA(BINARYVGF) 41 " +
                                  path("heads") + "\n");
-    ASSERT_FALSE(s.stopped) << s.console;
+    ASSERT_FALSE(s.stopped) << s.out;
     // The split file is opened under its first numbered name.
     EXPECT_EQ(fio::unit_name(40), path("cbc.bin.001"));
     EXPECT_TRUE(std::filesystem::exists(path("cbc.bin.001")));
@@ -106,7 +106,7 @@ TEST_F(NameFile, SplitAndRasterOutputFiles) {
     EXPECT_EQ(fsplit::unit_mode(41), FSPLITMODULE::SPLMODE_VGF);
     const auto lst = lines_of("n.lst");
     EXPECT_FALSE(any_contains(lst, "OPENING " + path("heads")));
-    EXPECT_TRUE(contains(lst, " OPENING " + path("cbc.bin.001")));
+    EXPECT_TRUE(has_line(lst, " OPENING " + path("cbc.bin.001")));
 }
 
 TEST_F(NameFile, EntriesThatStopTheRun) {
@@ -124,21 +124,21 @@ TEST_F(NameFile, EntriesThatStopTheRun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Stopped s = open_names(head() + c.entry + "\n");
+        const vesk_test::StopOutcome s = open_names(head() + c.entry + "\n");
         EXPECT_TRUE(s.stopped);
         EXPECT_NE(s.status, 0);
         if (!c.listing.empty()) {
-            EXPECT_TRUE(contains(lines_of("n.lst"), c.listing));
-            EXPECT_NE(s.console.find("Error in name file " + path("n.nam")), std::string::npos) << s.console;
+            EXPECT_TRUE(has_line(lines_of("n.lst"), c.listing));
+            EXPECT_NE(s.out.find("Error in name file " + path("n.nam")), std::string::npos) << s.out;
         }
         fio::close_all();
     }
     // Before the listing file is open the unit message goes to the console.
-    const Stopped s = open_names("LIST 99 " + path("n.lst") + "\n");
+    const vesk_test::StopOutcome s = open_names("LIST 99 " + path("n.lst") + "\n");
     EXPECT_EQ(s.status, 99);
-    EXPECT_NE(s.console.find(" CANNOT OPEN " + path("n.lst") + " ON UNIT  99 BECAUSE UNIT IS ALREADY BEING USED"),
+    EXPECT_NE(s.out.find(" CANNOT OPEN " + path("n.lst") + " ON UNIT  99 BECAUSE UNIT IS ALREADY BEING USED"),
               std::string::npos)
-        << s.console;
+        << s.out;
 }
 
 }  // namespace

@@ -2,22 +2,24 @@
 // Test fixture for the basic package: a fresh scratch folder, the package-type
 // table of the component interface, a small model written into files, and a
 // runner that opens the name file on unit 99 and calls GWF2BAS7AR as the
-// component interface does. Stops are caught and reported with their status
-// and console text.
+// component interface does. Stops are caught with vesk_test::run_captured.
+// The fixture of the package tests on top of it adds a cell-by-cell file and
+// the budget tables.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <array>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fio_units.hpp"
 #include "gwf2bas7.hpp"
 #include "gwf2met1.hpp"
+#include "budget_records.hpp"
+#include "gwf2bas7zor.hpp"
 #include "rdrs_fsplit.hpp"
-#include "vesk_stop.hpp"
+#include "utl7_test_support.hpp"
+#include "vesk_test_support.hpp"
 
 namespace bastest {
 
@@ -44,83 +46,34 @@ inline std::vector<std::string> package_table() {
     return t;
 }
 
-struct Stopped {
-    bool stopped = false;
-    int status = -1;
-    std::string console;
-};
+using utl7_test::any_contains;
+using utl7_test::has_line;
 
-// Runs f, catching a stop; the console output is captured either way.
-template <class F>
-Stopped run_capturing(F&& f) {
-    Stopped s;
-    ::testing::internal::CaptureStdout();
-    try {
-        f();
-    } catch (const vesk::VeskStop& e) {
-        s.stopped = true;
-        s.status = e.status();
-    }
-    s.console = ::testing::internal::GetCapturedStdout();
-    return s;
-}
-
-inline bool contains(const std::vector<std::string>& lines, const std::string& line) {
-    for (const std::string& l : lines) {
-        if (l == line) return true;
-    }
-    return false;
-}
-
-inline bool any_contains(const std::vector<std::string>& lines, const std::string& part) {
-    for (const std::string& l : lines) {
-        if (l.find(part) != std::string::npos) return true;
-    }
-    return false;
-}
-
-class BasModel : public ::testing::Test {
+class BasModel : public ::testing::Test, public vesk_test::ScratchDir {
 protected:
-    void SetUp() override {
-        // A stop waits for Enter only on a terminal; tests never do.
-        static const bool no_console = std::freopen("/dev/null", "r", stdin) != nullptr;
-        (void)no_console;
-        dir_ = fs::temp_directory_path() /
-               ("vesk_bas_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
+    BasModel() : vesk_test::ScratchDir("vesk_bas") {}
 
-    void TearDown() override {
+    void TearDown() override { release_grids(); }
+
+    // Releases every grid and closes every unit (also between the cases of
+    // a table; a package's own data are released by the caller first).
+    static void release_grids() {
         for (int g = 1; g <= gwf2bas7::MAXGRID; ++g) {
             if (gwf2bas7::grid_exists(g)) GWF2BAS7DA(g);
             GWF2MET1DA(g);
             FSPLITNULL(g);
         }
         fio::close_all();
-        fs::remove_all(dir_);
     }
 
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    void write_file(const std::string& name, const std::string& text) const { put(name, text); }
 
-    void write_file(const std::string& name, const std::string& text) const {
-        std::ofstream(path(name), std::ios::binary) << text;
-    }
-
-    std::string read_file(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string read_file(const std::string& name) const { return get(name); }
 
     // Lines of a text file; the unit writing it is flushed first.
     std::vector<std::string> lines_of(const std::string& name) const {
         fio::flush_all();
-        std::ifstream in(path(name));
-        std::vector<std::string> lines;
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
-        return lines;
+        return vesk_test::read_lines(path(name));
     }
 
     // The name file of a model whose files are <stem>.lst, .bas, .dis on
@@ -144,7 +97,35 @@ protected:
     std::array<std::string, 2> headng_;
     int maxunit_ = 0;
     std::vector<std::string> table_ = package_table();
-    fs::path dir_;
+    // A stop waits for Enter only on a terminal; tests never do.
+    vesk_test::StdinSwap no_console_;
+};
+
+// A model initialised through the name file "m.nam" (listing "m.lst") with
+// package files and a cell-by-cell budget file on unit kCbc: the common part
+// of the boundary-list and areal package fixtures.
+class PackageModel : public BasModel {
+protected:
+    static constexpr int kCbc = 40;  // cell-by-cell budget file
+
+    // Releases the grid and closes every unit, for the next case of a table
+    // (the package's own data are released by the caller first).
+    static void reset_model() { release_grids(); }
+
+    static void clear_equations() {
+        GLOBAL::g->HCOEF.fill(0.0f);
+        GLOBAL::g->RSIDE.fill(0.0f);
+    }
+
+    std::vector<std::string> listing() const { return lines_of("m.lst"); }
+
+    std::vector<budget_file::Record> budget_records() const {
+        fio::unit(kCbc).flush();
+        return budget_file::read_records(path("m.cbc"));
+    }
+
+    static float budval(int row, int entry) { return GWFBASMODULE::g->BUDVAL(row, entry); }
+    static std::string budnam(int entry) { return GWFBASMODULE::g->BUDNAM(entry); }
 };
 
 // A model of 2 layers, 3 rows, 4 columns and two transient periods.

@@ -16,8 +16,11 @@
 
 #include "fio_units.hpp"
 #include "gwf2bas7zor.hpp"
+#include "budget_records.hpp"
 #include "gwf2bcf7.hpp"
+#include "utl7_test_support.hpp"
 #include "vesk_stop.hpp"
+#include "vesk_test_support.hpp"
 
 namespace {
 
@@ -28,92 +31,22 @@ constexpr int kIn = 82;
 constexpr int kCbc = 83;
 constexpr float kHnoflo = -999.0f;
 
-struct Stop {
-    bool stopped = false;
-    int status = -1;
-    std::string message;
-};
+using utl7_test::any_contains;
+using utl7_test::has_line;
+using vesk_test::catch_stop;
+using vesk_test::StopOutcome;
 
-template <class F>
-Stop catch_stop(F&& f) {
-    Stop s;
-    try {
-        f();
-    } catch (const vesk::VeskStop& e) {
-        s.stopped = true;
-        s.status = e.status();
-        s.message = e.message();
-    }
-    return s;
-}
-
-bool has_line(const std::vector<std::string>& lines, const std::string& line) {
-    for (const auto& l : lines) {
-        if (l == line) return true;
-    }
-    return false;
-}
-
-bool has_text(const std::vector<std::string>& lines, const std::string& part) {
-    for (const auto& l : lines) {
-        if (l.find(part) != std::string::npos) return true;
-    }
-    return false;
-}
-
-// One unformatted record of a budget file: its payload bytes.
-struct Record {
-    std::vector<unsigned char> bytes;
-    std::int32_t i32(std::size_t at) const {
-        std::int32_t v;
-        std::memcpy(&v, bytes.data() + at, 4);
-        return v;
-    }
-    float f32(std::size_t at) const {
-        float v;
-        std::memcpy(&v, bytes.data() + at, 4);
-        return v;
-    }
-    double f64(std::size_t at) const {
-        double v;
-        std::memcpy(&v, bytes.data() + at, 8);
-        return v;
-    }
-    std::string text(std::size_t at, std::size_t n) const {
-        return std::string(reinterpret_cast<const char*>(bytes.data() + at), n);
-    }
-};
-
-// Splits a file of unformatted sequential records (4-byte length markers).
-std::vector<Record> read_records(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<Record> out;
-    std::int32_t n = 0;
-    while (in.read(reinterpret_cast<char*>(&n), 4)) {
-        Record r;
-        r.bytes.resize(static_cast<std::size_t>(n));
-        in.read(reinterpret_cast<char*>(r.bytes.data()), n);
-        std::int32_t tail = 0;
-        in.read(reinterpret_cast<char*>(&tail), 4);
-        EXPECT_EQ(tail, n);
-        out.push_back(std::move(r));
-    }
-    return out;
-}
+using budget_file::read_records;
+using budget_file::Record;
 
 // A grid of the flow model set up directly in the module data: layer k
 // spans 10*(NLAY-k) to 10*(NLAY-k+1), all cells variable head, heads at
 // the layer middles.
-class Bcf : public ::testing::Test {
+class Bcf : public ::testing::Test, public vesk_test::ScratchDir {
 protected:
+    Bcf() : vesk_test::ScratchDir("vesk_bcf") {}
+
     void SetUp() override {
-        static const bool no_console = std::freopen("/dev/null", "r", stdin) != nullptr;
-        (void)no_console;
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("vesk_bcf_" + std::string(info->test_suite_name()) + "_" + std::string(info->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         restart_listing();
         gwf2bcf7::services = {};
     }
@@ -125,10 +58,7 @@ protected:
         }
         gwf2bcf7::services = {};
         for (int u : {kLst, kIn, kCbc}) fio::close(u);
-        fs::remove_all(dir_);
     }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
     // A fresh, empty listing file (for tables of cases).
     void restart_listing() const {
@@ -200,7 +130,7 @@ protected:
     // Writes a BCF file and reads it for the grid.
     void read_bcf(const std::string& text, int igrid = 1) {
         const std::string name = "grid" + std::to_string(igrid) + ".bcf";
-        std::ofstream(path(name), std::ios::binary) << text;
+        put(name, text);
         fio::OpenSpec spec;
         spec.status = fio::Status::Old;
         spec.action = fio::Action::Read;
@@ -223,13 +153,11 @@ protected:
 
     std::vector<std::string> listing() const {
         fio::flush_all();
-        std::ifstream in(path("bcf.lst"));
-        std::vector<std::string> lines;
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
-        return lines;
+        return vesk_test::read_lines(path("bcf.lst"));
     }
 
-    fs::path dir_;
+    // A stop never waits for Enter in a test run.
+    vesk_test::StdinSwap no_console_;
 };
 
 // ------------------------------------------------------------------ input
@@ -281,7 +209,7 @@ TEST_F(Bcf, InvalidLayerCodesStopWithTheirMessage) {
     for (const auto& c : cases) {
         SCOPED_TRACE("codes " + c.codes);
         make_grid(1, 1, c.nlay, false);
-        const Stop s = catch_stop([&] { read_bcf("0 -888. 0 0 0 0\n" + c.codes + "\n"); });
+        const StopOutcome s = catch_stop([&] { read_bcf("0 -888. 0 0 0 0\n" + c.codes + "\n"); });
         EXPECT_TRUE(s.stopped);
         EXPECT_EQ(s.status, 99);
         EXPECT_TRUE(has_line(listing(), c.message));
@@ -334,7 +262,7 @@ TEST_F(Bcf, FirstLineValuesAndOptionWords) {
         EXPECT_FLOAT_EQ(D.MINKD, c.minkd);
         EXPECT_EQ(D.IMINC, c.iminc);
         EXPECT_FLOAT_EQ(D.MINC, c.minc);
-        EXPECT_TRUE(has_text(listing(), c.echo));
+        EXPECT_TRUE(any_contains(listing(), c.echo));
         GWF2BCF7DA(1);
         restart_listing();
     }
@@ -344,7 +272,7 @@ TEST_F(Bcf, MissingOptionValueOrShortFreeLineIsAReadError) {
     for (const std::string line : {"0 -888. 0 0 0 0 MINKD", "0 -888. 0 0 0 0 MINC x1", "0 -888. 0 0"}) {
         SCOPED_TRACE(line);
         make_grid(1, 1, 1, false);
-        const Stop s = catch_stop([&] { read_bcf(line + "\n0\nCONSTANT 1.0\nCONSTANT 1.0\n"); });
+        const StopOutcome s = catch_stop([&] { read_bcf(line + "\n0\nCONSTANT 1.0\nCONSTANT 1.0\n"); });
         EXPECT_TRUE(s.stopped);
         EXPECT_EQ(s.status, 2);
         GWF2BCF7DA(1);
@@ -423,7 +351,7 @@ TEST_F(Bcf, MixedLayerTypesRunUnlessEstimationNeedsEveryLayerConvertible) {
         "CONSTANT 0.001\nCONSTANT 5.0\nCONSTANT 0.1\n"
         "CONSTANT 0.001\nCONSTANT 2.0\nCONSTANT 0.2\n";
     make_grid(2, 1, 2, true);
-    const Stop plain = catch_stop([&] { read_bcf(file); });
+    const StopOutcome plain = catch_stop([&] { read_bcf(file); });
     EXPECT_FALSE(plain.stopped);
     EXPECT_EQ(GWFBCFMODULE::g->SCSEC.extent(3), 1);
     GWF2BCF7DA(1);
@@ -440,7 +368,7 @@ TEST_F(Bcf, MixedLayerTypesRunUnlessEstimationNeedsEveryLayerConvertible) {
 
     g_estimating = true;
     make_grid(2, 1, 2, true);
-    const Stop est = catch_stop([&] { read_bcf(file); });
+    const StopOutcome est = catch_stop([&] { read_bcf(file); });
     EXPECT_TRUE(est.stopped);
     EXPECT_EQ(est.status, 99);
     EXPECT_EQ(est.message, "NTOP need to be equal to nlay");
@@ -477,7 +405,7 @@ TEST_F(Bcf, MinimumTransmissivityRaisesAndCountsCells) {
 TEST_F(Bcf, AnisotropySlotWithoutItsPackageIsRefused) {
     make_grid(1, 1, 1, false);
     GLOBAL::g->IPKUNIT(M_GV2005_IU::IUANI) = 40;
-    const Stop s = catch_stop([&] { read_bcf("0 -888. 0 0 0 0\n0\nCONSTANT 1.0\nCONSTANT 1.0\n"); });
+    const StopOutcome s = catch_stop([&] { read_bcf("0 -888. 0 0 0 0\n0\nCONSTANT 1.0\nCONSTANT 1.0\n"); });
     EXPECT_TRUE(s.stopped);
     EXPECT_EQ(s.status, 1);
 }
@@ -598,7 +526,7 @@ TEST_F(Bcf, ZeroTransmissivityCellIsCutOffUnlessFloored) {
 
 TEST_F(Bcf, AnisotropyZeroStopsOnlyTheHarmonicMethod) {
     make_grid(2, 2, 1, false);
-    const Stop s = catch_stop([&] { read_bcf("0 -888. 0 0 0 0\n0\nCONSTANT 0.0\nCONSTANT 3.0\n"); });
+    const StopOutcome s = catch_stop([&] { read_bcf("0 -888. 0 0 0 0\n0\nCONSTANT 0.0\nCONSTANT 3.0\n"); });
     EXPECT_TRUE(s.stopped);
     EXPECT_EQ(s.status, 99);
     EXPECT_EQ(s.message, "TRPY.EQ.0");
@@ -896,7 +824,7 @@ TEST_F(Bcf, FatalConversionsStopTheRun) {
     read_bcf("0 -888. 0 0 0 0\n1\nCONSTANT 1.0\nCONSTANT 1.0\n");
     GLOBAL::g->IBOUND(2, 1, 1) = -1;
     GLOBAL::g->HNEW(2, 1, 1) = -2.0;
-    Stop s = catch_stop([] { GWF2BCF7FM(1, 1, 1, 1); });
+    StopOutcome s = catch_stop([] { GWF2BCF7FM(1, 1, 1, 1); });
     EXPECT_EQ(s.status, 99);
     auto lst = listing();
     EXPECT_TRUE(has_line(lst, " CONSTANT-HEAD CELL WENT DRY -- SIMULATION ABORTED"));
@@ -1033,7 +961,7 @@ TEST_F(Bcf1D, ConstantHeadListingAndCompactList) {
     restart_listing();
     build(-1, 0);
     GWF2BCF7BDCH(1, 1, 1);
-    EXPECT_FALSE(has_text(listing(), "RATE"));
+    EXPECT_FALSE(any_contains(listing(), "RATE"));
     GWF2BCF7DA(1);
 
     open_budget_file();

@@ -48,7 +48,7 @@ TEST_F(Chd, HeadsInterpolateWithinThePeriod) {
     GWF2CHD7RP(kChd, 1);
     EXPECT_EQ(ibound(1, 1, 1), -1);
     EXPECT_EQ(ibound(2, 1, 1), 1);
-    EXPECT_TRUE(bastest::contains(listing(), "      1 TIME-VARIANT SPECIFIED-HEAD CELLS"));
+    EXPECT_TRUE(bastest::has_line(listing(), "      1 TIME-VARIANT SPECIFIED-HEAD CELLS"));
     struct Step {
         float t;
         double h;
@@ -71,7 +71,7 @@ TEST_F(Chd, ZeroLengthPeriodUsesTheEndHeadAndWarnsEachStep) {
     EXPECT_EQ(warnings(), 1);
     advance(1, 0.0f);
     EXPECT_EQ(warnings(), 2);
-    EXPECT_TRUE(bastest::contains(listing(), " ***WARNING***  FOR CHD CELL (  1,    1,    1), START HEAD AND END HEAD DIFFER"));
+    EXPECT_TRUE(bastest::has_line(listing(), " ***WARNING***  FOR CHD CELL (  1,    1,    1), START HEAD AND END HEAD DIFFER"));
 }
 
 TEST_F(Chd, EntriesOfOneCellAddUp) {
@@ -88,8 +88,8 @@ TEST_F(Chd, NoFlowCellCannotBecomeSpecifiedHead) {
     GLOBAL::g->IBOUND(3, 2, 2) = 0;
     EXPECT_TRUE(stops_99([] { GWF2CHD7RP(kChd, 1); }));
     const auto lines = listing();
-    EXPECT_TRUE(bastest::contains(lines, " CELL (  2,    2,    3) IS NO FLOW (IBOUND=0)"));
-    EXPECT_TRUE(bastest::contains(lines, " NO-FLOW CELLS CANNOT BE CONVERTED TO SPECIFIED HEAD"));
+    EXPECT_TRUE(bastest::has_line(lines, " CELL (  2,    2,    3) IS NO FLOW (IBOUND=0)"));
+    EXPECT_TRUE(bastest::has_line(lines, " NO-FLOW CELLS CANNOT BE CONVERTED TO SPECIFIED HEAD"));
 }
 
 TEST_F(Chd, NegbndKeepsOnlyCellsThatAreAlreadySpecifiedHeads) {
@@ -143,7 +143,7 @@ TEST_F(Chd, InterpSumsStartAndEndOnlyForNewEntries) {
     advance(1, 2.0f);
     EXPECT_DOUBLE_EQ(head(1, 1, 1), 4.0);
     GWF2CHD7RP(kChd, 1);
-    EXPECT_TRUE(bastest::contains(listing(), " REUSING NON-PARAMETER SPECIFIED-HEAD DATA FROM LAST STRESS PERIOD"));
+    EXPECT_TRUE(bastest::has_line(listing(), " REUSING NON-PARAMETER SPECIFIED-HEAD DATA FROM LAST STRESS PERIOD"));
     advance(2, 9.0f);
     EXPECT_DOUBLE_EQ(head(1, 1, 1), 4.0);
 }
@@ -162,7 +162,7 @@ TEST_F(Chd, FirstPeriodReuseLeavesNoEntriesAndOverflowStops) {
     GWF2CHD7RP(kChd, 1);
     EXPECT_EQ(chd().NCHDACT, 0);
     EXPECT_TRUE(stops_99([] { GWF2CHD7RP(kChd, 1); }));
-    EXPECT_TRUE(bastest::contains(listing(), " THE NUMBER OF ACTIVE CHD CELLS (     2) IS GREATER THAN MXACTC(     1)"));
+    EXPECT_TRUE(bastest::has_line(listing(), " THE NUMBER OF ACTIVE CHD CELLS (     2) IS GREATER THAN MXACTC(     1)"));
 }
 
 }  // namespace

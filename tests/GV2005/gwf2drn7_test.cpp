@@ -106,13 +106,13 @@ TEST_F(Drain, ElevationsKeptAfterParameterSubstitution) {
     ASSERT_GE(drn().DRNELEVIN.size(), 2);
     EXPECT_FLOAT_EQ(drn().DRNELEVIN(1), 3.0f);
     EXPECT_FLOAT_EQ(drn().DRNELEVIN(2), 1.5f);
-    EXPECT_TRUE(bastest::contains(listing(), "        2 DRAINS"));
+    EXPECT_TRUE(bastest::has_line(listing(), "        2 DRAINS"));
 }
 
 TEST_F(Drain, SubsystemOptionMustNameAnAuxiliary) {
     make_model({{"DRN", kDrn, "2 0 DSUBSYS grp AUX other\n"}});
     EXPECT_TRUE(stops_99([] { GWF2DRN7AR(kDrn, 1); }));
-    EXPECT_TRUE(bastest::contains(
+    EXPECT_TRUE(bastest::has_line(
         listing(), " ERROR DSUBSYS variable GRP              not defined as an auxiliary variable."));
 }
 
@@ -250,8 +250,8 @@ TEST_F(Drain, RiverCheckSwitchesDrainsOffAndTheyStoreZero) {
     EXPECT_LT(cond(3), 0.0f);
     EXPECT_GT(cond(4), 0.0f);
     const auto lines = listing();
-    EXPECT_TRUE(bastest::contains(lines, "Corrections caused by higher waterlevel in RIV package"));
-    EXPECT_TRUE(bastest::contains(lines, " No. of corrections        2"));
+    EXPECT_TRUE(bastest::has_line(lines, "Corrections caused by higher waterlevel in RIV package"));
+    EXPECT_TRUE(bastest::has_line(lines, " No. of corrections        2"));
 
     clear_equations();
     GWF2DRN7FM(1);

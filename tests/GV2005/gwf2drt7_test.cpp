@@ -115,7 +115,7 @@ TEST_F(DrainReturn, ListModePrintsDrainAndReturnLines) {
     GWFBASMODULE::g->ICBCFL = 1;
     GWF2DRT7BD(1, 1, 1);
     const auto lines = listing();
-    EXPECT_TRUE(bastest::contains(lines, "     DRAINS (DRT)   PERIOD    1   STEP   1"));
+    EXPECT_TRUE(bastest::has_line(lines, "     DRAINS (DRT)   PERIOD    1   STEP   1"));
     const std::string ret = " DRAIN      1 RETURN:  LAYER   1   ROW     2   COL     2   RATE ";
     bool found = false;
     for (const auto& l : lines) {
@@ -175,7 +175,7 @@ TEST_F(DrainReturn, BadCellsAndProportionsStop) {
         SCOPED_TRACE(entry);
         load(std::string("1 0 0 0 RETURNFLOW\n1\n") + entry + "\n");
         EXPECT_TRUE(stops_99([] { GWF2DRT7RP(kDrt, 1); }));
-        EXPECT_TRUE(bastest::contains(listing(), message));
+        EXPECT_TRUE(bastest::has_line(listing(), message));
         GWF2DRT7DA(1);
         reset_model();
     }
@@ -223,13 +223,13 @@ TEST_F(DrainReturn, ParameterActivationScalesConductanceAndCopiesRecipient) {
     EXPECT_EQ(drt().NDRTRET, 1);
 
     EXPECT_TRUE(stops_99([] { GWF2DRT7RP(kDrt, 1); }));
-    EXPECT_TRUE(bastest::contains(listing(), " -- STOP EXECUTION (SGWF2DRT7LS)"));
+    EXPECT_TRUE(bastest::has_line(listing(), " -- STOP EXECUTION (SGWF2DRT7LS)"));
 }
 
 TEST_F(DrainReturn, TooManyEntriesStop) {
     load("1 0 0 0\n2\n1 1 1 1.0 2.0\n1 1 2 1.0 2.0\n");
     EXPECT_TRUE(stops_99([] { GWF2DRT7RP(kDrt, 1); }));
-    EXPECT_TRUE(bastest::contains(listing(), " THE NUMBER OF ACTIVE DRT DRAINS (     2) IS GREATER THAN MXADRT(     1)"));
+    EXPECT_TRUE(bastest::has_line(listing(), " THE NUMBER OF ACTIVE DRT DRAINS (     2) IS GREATER THAN MXADRT(     1)"));
 }
 
 }  // namespace

@@ -14,8 +14,7 @@
 
 using namespace arealtest;
 using bastest::any_contains;
-using bastest::contains;
-using bastest::run_capturing;
+using bastest::has_line;
 
 namespace {
 
@@ -203,11 +202,11 @@ TEST_F(Evt, ReusedArraysKeepTheirValues) {
         }
     }
     const auto lines = listing();
-    EXPECT_TRUE(contains(lines, " # et"));
-    EXPECT_TRUE(contains(lines, " OPTION 2 -- EVAPOTRANSPIRATION FROM ONE SPECIFIED NODE IN EACH VERTICAL COLUMN"));
-    EXPECT_TRUE(contains(lines, "     0 Evapotranspiration parameters"));
+    EXPECT_TRUE(has_line(lines, " # et"));
+    EXPECT_TRUE(has_line(lines, " OPTION 2 -- EVAPOTRANSPIRATION FROM ONE SPECIFIED NODE IN EACH VERTICAL COLUMN"));
+    EXPECT_TRUE(has_line(lines, "     0 Evapotranspiration parameters"));
     for (const char* a : {"SURF", "EVTR", "EXDP", "IEVT"}) {
-        EXPECT_TRUE(contains(lines, std::string(" REUSING ") + a + " FROM LAST STRESS PERIOD")) << a;
+        EXPECT_TRUE(has_line(lines, std::string(" REUSING ") + a + " FROM LAST STRESS PERIOD")) << a;
     }
 }
 
@@ -228,7 +227,7 @@ TEST_F(Evt, FlagLineForms) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("[" + c.flags + "]");
-        const bastest::Stopped s = run_capturing([&] {
+        const vesk_test::StopOutcome s = vesk_test::run_captured([&] {
             load(c.options + "\n" + c.flags + "\nCONSTANT 55.0\nCONSTANT 0.002\nCONSTANT 8.0\n", c.ifree);
             rp();
         });
@@ -266,7 +265,7 @@ TEST_F(Evt, InputErrorsStopWithTheirMessages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const bastest::Stopped s = run_capturing([&] {
+        const vesk_test::StopOutcome s = vesk_test::run_captured([&] {
             load(c.text);
             rp();
         });
@@ -274,7 +273,7 @@ TEST_F(Evt, InputErrorsStopWithTheirMessages) {
         EXPECT_EQ(s.status, 99);
         const auto lines = listing();
         if (c.whole_line) {
-            EXPECT_TRUE(contains(lines, c.message)) << c.message;
+            EXPECT_TRUE(has_line(lines, c.message)) << c.message;
         } else {
             EXPECT_TRUE(any_contains(lines, c.message)) << c.message;
             EXPECT_TRUE(any_contains(lines, "m.pkg"));
@@ -299,7 +298,7 @@ TEST_F(Evt, ParametersBuildTheRate) {
     for (int i = 1; i <= 2; ++i) {
         for (int j = 1; j <= 3; ++j) EXPECT_NEAR(GWFEVTMODULE::g->EVTR(j, i), 0.003 * area(j, i), 1e-6);
     }
-    EXPECT_TRUE(contains(listing(), " EVTR array defined by the following parameters:"));
+    EXPECT_TRUE(has_line(listing(), " EVTR array defined by the following parameters:"));
 }
 
 TEST_F(Evt, CellByCellRecords) {

@@ -34,7 +34,7 @@ TEST_F(Ghb, AtMostFiveAuxiliaryNamesAreTaken) {
     load("1 0 AUX A1 AUX A2 AUX A3 AUX A4 AUX A5 AUX A6 GSUBSYS a5\n");
     EXPECT_EQ(ghb().NGHBCOL, 11);
     EXPECT_EQ(ghb().IGSUBCOL, 10);
-    EXPECT_TRUE(bastest::contains(listing(), " AUXILIARY GHB VARIABLE: A5"));
+    EXPECT_TRUE(bastest::has_line(listing(), " AUXILIARY GHB VARIABLE: A5"));
     EXPECT_FALSE(bastest::any_contains(listing(), "A6"));
 }
 
@@ -135,7 +135,7 @@ TEST_F(Ghb, NoActiveBoundaries) {
 TEST_F(Ghb, TooManyBoundariesStop) {
     load("1 0\n2\n1 1 1 8.0 2.0\n1 1 2 8.0 2.0\n");
     EXPECT_TRUE(stops_99([] { GWF2GHB7RP(kGhb, 1); }));
-    EXPECT_TRUE(bastest::contains(listing(), " THE NUMBER OF ACTIVE GHB CELLS (     2) IS GREATER THAN MXACTB(     1)"));
+    EXPECT_TRUE(bastest::has_line(listing(), " THE NUMBER OF ACTIVE GHB CELLS (     2) IS GREATER THAN MXACTB(     1)"));
 }
 
 }  // namespace

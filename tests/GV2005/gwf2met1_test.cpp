@@ -127,9 +127,9 @@ TEST_F(Met, ExtentAndEdgesOfEquidistantAndVariableGrids) {
 
     // Without a lower-left corner there is nothing to place the grid at.
     read_met("COORD_YLL 0\n");
-    const Stopped s = run_capturing([&] { GWF2MET1EXTENT(1, 3, 2, delr, delc); });
+    const vesk_test::StopOutcome s = vesk_test::run_captured([&] { GWF2MET1EXTENT(1, 3, 2, delr, delc); });
     EXPECT_EQ(s.status, 99);
-    EXPECT_NE(s.console.find("COORD_XLL"), std::string::npos);
+    EXPECT_NE(s.out.find("COORD_XLL"), std::string::npos);
 }
 
 TEST_F(Met, FixedSidesSetActiveCellsOnly) {
@@ -139,9 +139,9 @@ TEST_F(Met, FixedSidesSetActiveCellsOnly) {
     ib(1, 2, 1) = 0;
     ib(1, 3, 1) = -2;
     ib(2, 1, 2) = 0;
-    const Stopped s = run_capturing([&] { GWF2MET1IBOUND(ib, 3, 3, 2, 1); });
+    const vesk_test::StopOutcome s = vesk_test::run_captured([&] { GWF2MET1IBOUND(ib, 3, 3, 2, 1); });
     ASSERT_FALSE(s.stopped);
-    EXPECT_EQ(s.console, "") << "a serial run writes nothing";
+    EXPECT_EQ(s.out, "") << "a serial run writes nothing";
     for (int k = 1; k <= 2; ++k) {
         for (int i = 1; i <= 3; ++i) {
             for (int j = 1; j <= 3; ++j) {
@@ -175,11 +175,11 @@ TEST_F(Met, PeriodDatesMoveAtTransientPeriodsOnly) {
 
     // The year unit cannot be combined with a start time.
     GLOBAL::g->ITMUNI = 5;
-    const Stopped s = run_capturing([&] { gwf2met1::advance_period_dates(1, 1, start, 10.0); });
+    const vesk_test::StopOutcome s = vesk_test::run_captured([&] { gwf2met1::advance_period_dates(1, 1, start, 10.0); });
     EXPECT_EQ(s.status, 99);
     // Without a start time the year unit is accepted.
     read_met("# nothing\n");
-    EXPECT_FALSE(run_capturing([&] { gwf2met1::advance_period_dates(1, 1, start, 10.0); }).stopped);
+    EXPECT_FALSE(vesk_test::run_captured([&] { gwf2met1::advance_period_dates(1, 1, start, 10.0); }).stopped);
 
     GLOBAL::g->ISSPER.fill(1);
     GWF2MET1ISS(1);
@@ -195,7 +195,7 @@ TEST_F(Met, CurrentDateLabel) {
     EXPECT_EQ(gwf2met1::current_date(1, 1), "STEADY-STATE  ") << "unchecked for a steady-state period";
     EXPECT_EQ(gwf2met1::current_date(1, 2), "20000301      ");
     // Month 13 is no date.
-    EXPECT_TRUE(run_capturing([&] { (void)gwf2met1::current_date(1, 3); }).stopped);
+    EXPECT_TRUE(vesk_test::run_captured([&] { (void)gwf2met1::current_date(1, 3); }).stopped);
 
     // SAVEDATE 0: the computed begin date of the period.
     read_met("SAVEDATE 0\nSTARTTIME YEAR 2000 MONTH 1 DAY 1\n");
@@ -204,9 +204,9 @@ TEST_F(Met, CurrentDateLabel) {
     gwf2met1::advance_period_dates(2, 1, start, 1.0);
     EXPECT_EQ(gwf2met1::current_date(1, 2), "20000101");
     read_met("SAVEDATE 0\n");
-    const Stopped s = run_capturing([&] { (void)gwf2met1::current_date(1, 2); });
+    const vesk_test::StopOutcome s = vesk_test::run_captured([&] { (void)gwf2met1::current_date(1, 2); });
     EXPECT_TRUE(s.stopped);
-    EXPECT_NE(s.console.find("STARTTIME"), std::string::npos);
+    EXPECT_NE(s.out.find("STARTTIME"), std::string::npos);
 }
 
 TEST_F(Met, BasicPackageAppliesTheMetOptions) {

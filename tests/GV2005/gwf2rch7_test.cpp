@@ -12,8 +12,7 @@
 
 using namespace arealtest;
 using bastest::any_contains;
-using bastest::contains;
-using bastest::run_capturing;
+using bastest::has_line;
 
 namespace {
 
@@ -117,10 +116,10 @@ TEST_F(Rch, HeaderReportAndReuseOfVolumes) {
         for (int j = 1; j <= 3; ++j) EXPECT_NEAR(rech(j, i), 0.002 * area(j, i), 1e-6);
     }
     const auto lines = listing();
-    EXPECT_TRUE(contains(lines, " # recharge file"));
-    EXPECT_TRUE(contains(lines, " OPTION 3 -- RECHARGE TO HIGHEST ACTIVE NODE IN EACH VERTICAL COLUMN"));
-    EXPECT_TRUE(contains(lines, "     0 Recharge parameters"));
-    EXPECT_TRUE(contains(lines, " REUSING RECH FROM LAST STRESS PERIOD"));
+    EXPECT_TRUE(has_line(lines, " # recharge file"));
+    EXPECT_TRUE(has_line(lines, " OPTION 3 -- RECHARGE TO HIGHEST ACTIVE NODE IN EACH VERTICAL COLUMN"));
+    EXPECT_TRUE(has_line(lines, "     0 Recharge parameters"));
+    EXPECT_TRUE(has_line(lines, " REUSING RECH FROM LAST STRESS PERIOD"));
 }
 
 TEST_F(Rch, AddrechSumsArraysOnlyWhenAsked) {
@@ -179,7 +178,7 @@ TEST_F(Rch, InputErrorsStopWithTheirMessages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const bastest::Stopped s = run_capturing([&] {
+        const vesk_test::StopOutcome s = vesk_test::run_captured([&] {
             load(c.text);
             rp();
         });
@@ -187,7 +186,7 @@ TEST_F(Rch, InputErrorsStopWithTheirMessages) {
         EXPECT_EQ(s.status, 99);
         const auto lines = listing();
         if (c.whole_line) {
-            EXPECT_TRUE(contains(lines, c.message)) << c.message;
+            EXPECT_TRUE(has_line(lines, c.message)) << c.message;
         } else {
             EXPECT_TRUE(any_contains(lines, c.message)) << c.message;
             // The message names the recharge file.
@@ -215,7 +214,7 @@ TEST_F(Rch, PeriodLineForms) {
     for (const Case& c : cases) {
         SCOPED_TRACE("ifree " + std::to_string(c.ifree) + " [" + c.line + "]");
         const std::string options = c.ifree == 0 ? "         1         0" : "1 0";
-        const bastest::Stopped s = run_capturing([&] {
+        const vesk_test::StopOutcome s = vesk_test::run_captured([&] {
             load(options + "\n" + c.line + "\nCONSTANT 0.001\n", c.ifree);
             rp();
         });
@@ -319,7 +318,7 @@ TEST_F(Rch, RechargeHandedInReplacesTheFile) {
     }
 
     // A hand-in that does not fit the grid is refused.
-    const bastest::Stopped s = run_capturing([&] { GV2005_GETRECHARGE(flux, 2, 3, 1); });
+    const vesk_test::StopOutcome s = vesk_test::run_captured([&] { GV2005_GETRECHARGE(flux, 2, 3, 1); });
     EXPECT_TRUE(s.stopped);
     EXPECT_EQ(s.status, 99);
 }
@@ -348,21 +347,21 @@ TEST_F(Rch, ParametersBuildRecharge) {
     for (int i = 1; i <= 2; ++i) {
         for (int j = 1; j <= 3; ++j) EXPECT_NEAR(rech(j, i), 0.003 * area(j, i), 1e-6);
     }
-    const bastest::Stopped s = run_capturing([&] { rp(); });
+    const vesk_test::StopOutcome s = vesk_test::run_captured([&] { rp(); });
     EXPECT_TRUE(s.stopped);
     EXPECT_EQ(s.status, 99);
     const auto lines = listing();
-    EXPECT_TRUE(contains(lines, "     2 Recharge parameters"));
-    EXPECT_TRUE(contains(lines, " RECH array defined by the following parameters:"));
-    EXPECT_TRUE(contains(lines, " ERROR: When parameters are defined for the RCH Package, at least one parameter"));
-    EXPECT_TRUE(contains(lines, " must be specified each stress period -- STOP EXECUTION (GWF2RCH7RPLL)"));
+    EXPECT_TRUE(has_line(lines, "     2 Recharge parameters"));
+    EXPECT_TRUE(has_line(lines, " RECH array defined by the following parameters:"));
+    EXPECT_TRUE(has_line(lines, " ERROR: When parameters are defined for the RCH Package, at least one parameter"));
+    EXPECT_TRUE(has_line(lines, " must be specified each stress period -- STOP EXECUTION (GWF2RCH7RPLL)"));
 }
 
 TEST_F(Rch, ParameterOfAnotherTypeStops) {
-    const bastest::Stopped s = run_capturing([&] { load("PARAMETER 1\n1 0\nRA EVT 0.002 1\nNONE ALL\n"); });
+    const vesk_test::StopOutcome s = vesk_test::run_captured([&] { load("PARAMETER 1\n1 0\nRA EVT 0.002 1\nNONE ALL\n"); });
     EXPECT_TRUE(s.stopped);
     EXPECT_EQ(s.status, 99);
-    EXPECT_TRUE(contains(listing(), " Parameter type must be RCH"));
+    EXPECT_TRUE(has_line(listing(), " Parameter type must be RCH"));
 }
 
 }  // namespace

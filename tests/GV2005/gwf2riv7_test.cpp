@@ -106,10 +106,10 @@ TEST_F(River, PeriodListsReuseAndCapacity) {
 
     GWF2RIV7RP(kRiv, 1);  // period 2 reuses the reaches
     EXPECT_EQ(riv().NRIVACT, 2);
-    EXPECT_TRUE(bastest::contains(listing(), " REUSING NON-PARAMETER RIVER REACHES FROM LAST STRESS PERIOD"));
+    EXPECT_TRUE(bastest::has_line(listing(), " REUSING NON-PARAMETER RIVER REACHES FROM LAST STRESS PERIOD"));
 
     EXPECT_TRUE(stops_99([] { GWF2RIV7RP(kRiv, 1); }));  // 3 reaches, room for 2
-    EXPECT_TRUE(bastest::contains(listing(), " THE NUMBER OF ACTIVE REACHES (     3) IS GREATER THAN MXACTR(     2)"));
+    EXPECT_TRUE(bastest::has_line(listing(), " THE NUMBER OF ACTIVE REACHES (     3) IS GREATER THAN MXACTR(     2)"));
 }
 
 TEST_F(River, ParameterReachesAreAppendedWithScaledConductance) {
@@ -134,7 +134,7 @@ TEST_F(River, ParameterReachesAreAppendedWithScaledConductance) {
 
     GWF2RIV7RP(kRiv, 1);  // period 2: no reaches, no parameters
     EXPECT_EQ(riv().NRIVACT, 0);
-    EXPECT_TRUE(bastest::contains(listing(), "      0 RIVER REACHES"));
+    EXPECT_TRUE(bastest::has_line(listing(), "      0 RIVER REACHES"));
 }
 
 // ------------------------------------------------------------------ terms

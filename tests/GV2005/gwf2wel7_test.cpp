@@ -11,8 +11,7 @@
 
 using namespace arealtest;
 using bastest::any_contains;
-using bastest::contains;
-using bastest::run_capturing;
+using bastest::has_line;
 
 namespace {
 
@@ -93,13 +92,13 @@ TEST_F(Wel, RatesEnterTheCellsAndTheBudget) {
 
     // A negative budget unit prints the rates of wells on active cells.
     const auto lines = listing();
-    EXPECT_TRUE(contains(lines, " AUXILIARY WELL VARIABLE: CONC"));
-    EXPECT_TRUE(contains(lines, " AUXILIARY WELL VARIABLE: IFACE"));
-    EXPECT_TRUE(contains(lines, " CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL NOT 0"));
-    EXPECT_TRUE(contains(lines, "      6 WELLS"));
-    EXPECT_TRUE(contains(lines, "            WELLS   PERIOD    2   STEP   3"));
-    EXPECT_TRUE(contains(lines, " WELL      1   LAYER   1   ROW     1   COL     1   RATE    -100.000    "));
-    EXPECT_TRUE(contains(lines, " WELL      4   LAYER   1   ROW     1   COL     2   RATE     10.0000    "));
+    EXPECT_TRUE(has_line(lines, " AUXILIARY WELL VARIABLE: CONC"));
+    EXPECT_TRUE(has_line(lines, " AUXILIARY WELL VARIABLE: IFACE"));
+    EXPECT_TRUE(has_line(lines, " CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL NOT 0"));
+    EXPECT_TRUE(has_line(lines, "      6 WELLS"));
+    EXPECT_TRUE(has_line(lines, "            WELLS   PERIOD    2   STEP   3"));
+    EXPECT_TRUE(has_line(lines, " WELL      1   LAYER   1   ROW     1   COL     1   RATE    -100.000    "));
+    EXPECT_TRUE(has_line(lines, " WELL      4   LAYER   1   ROW     1   COL     2   RATE     10.0000    "));
     EXPECT_FALSE(any_contains(lines, " WELL      5 "));
     EXPECT_FALSE(any_contains(lines, " WELL      6 "));
 }
@@ -170,9 +169,9 @@ TEST_F(Wel, PeriodsReuseOrEmptyTheList) {
     EXPECT_EQ(recs[2].i32(4), 3);
     EXPECT_EQ(recs[5].i32(0), 0);
     const auto lines = listing();
-    EXPECT_TRUE(contains(lines, "      1 WELL "));
-    EXPECT_TRUE(contains(lines, " REUSING NON-PARAMETER WELLS FROM LAST STRESS PERIOD"));
-    EXPECT_TRUE(contains(lines, "      0 WELLS"));
+    EXPECT_TRUE(has_line(lines, "      1 WELL "));
+    EXPECT_TRUE(has_line(lines, " REUSING NON-PARAMETER WELLS FROM LAST STRESS PERIOD"));
+    EXPECT_TRUE(has_line(lines, "      0 WELLS"));
 }
 
 TEST_F(Wel, FixedColumnInput) {
@@ -203,7 +202,7 @@ TEST_F(Wel, CapacityBelowOneSwitchesThePackageOff) {
         SCOPED_TRACE(c.text);
         load(c.text);
         EXPECT_EQ(GLOBAL::g->IPKUNIT(M_GV2005_IU::IUWEL), 0);
-        EXPECT_TRUE(contains(listing(), " Deactivating the Well Package because MXACTW=0"));
+        EXPECT_TRUE(has_line(listing(), " Deactivating the Well Package because MXACTW=0"));
         EXPECT_EQ(GWFWELMODULE::g->NWELPAR, c.nparams);
         EXPECT_EQ(PARAMMODULE::g->NPARDEF, c.nparams);
         GWF2WEL7DA(1);
@@ -227,24 +226,24 @@ TEST_F(Wel, SubsystemAuxiliary) {
         SCOPED_TRACE(c.options);
         load("1 0 " + c.options + "\n");
         EXPECT_EQ(GWFWELMODULE::g->IWSUBCOL, c.iwsubcol);
-        EXPECT_TRUE(contains(listing(), c.line));
+        EXPECT_TRUE(has_line(listing(), c.line));
         GWF2WEL7DA(1);
         reset_model();
     }
-    const bastest::Stopped s = run_capturing([&] { load("1 0 AUX a WSUBSYS sub\n"); });
+    const vesk_test::StopOutcome s = vesk_test::run_captured([&] { load("1 0 AUX a WSUBSYS sub\n"); });
     EXPECT_TRUE(s.stopped);
     EXPECT_EQ(s.status, 99);
-    EXPECT_TRUE(contains(listing(), " ERROR WSUBSYS variable SUB              not defined as an auxiliary variable."));
+    EXPECT_TRUE(has_line(listing(), " ERROR WSUBSYS variable SUB              not defined as an auxiliary variable."));
 }
 
 TEST_F(Wel, MoreWellsThanTheCapacityStop) {
-    const bastest::Stopped s = run_capturing([&] {
+    const vesk_test::StopOutcome s = vesk_test::run_captured([&] {
         load("1 0\n2\n1 1 1 1.0\n1 1 2 1.0\n");
         rp();
     });
     EXPECT_TRUE(s.stopped);
     EXPECT_EQ(s.status, 99);
-    EXPECT_TRUE(contains(listing(), " THE NUMBER OF ACTIVE WELLS (     2) IS GREATER THAN MXACTW(     1)"));
+    EXPECT_TRUE(has_line(listing(), " THE NUMBER OF ACTIVE WELLS (     2) IS GREATER THAN MXACTW(     1)"));
 }
 
 TEST_F(Wel, ParametersAppendScaledWells) {
@@ -283,7 +282,7 @@ TEST_F(Wel, ParametersAppendScaledWells) {
     ASSERT_EQ(D.NWELACT, 2);
     EXPECT_FLOAT_EQ(value(4, 1), -7.0f);
     EXPECT_FLOAT_EQ(value(4, 2), 5.0f);
-    EXPECT_TRUE(contains(listing(), "     2 Well parameters"));
+    EXPECT_TRUE(has_line(listing(), "     2 Well parameters"));
 }
 
 }  // namespace

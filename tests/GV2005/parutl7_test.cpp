@@ -15,16 +15,10 @@
 
 namespace {
 
+using utl7_test::has_line;
 using utl7_test::padded;
 using utl7_test::rjust;
 using Lines = std::vector<std::string>;
-
-bool has_line(const Lines& lines, const std::string& line) {
-    for (const auto& l : lines) {
-        if (l == line) return true;
-    }
-    return false;
-}
 
 int index_of(const Lines& lines, const std::string& line) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -49,8 +43,6 @@ class Params : public utl7_test::ScratchFiles {
 protected:
     void SetUp() override {
         utl7_test::ScratchFiles::SetUp();
-        static const bool no_console = std::freopen("/dev/null", "r", stdin) != nullptr;
-        (void)no_console;
         fresh_grid();
     }
     void TearDown() override {
@@ -103,19 +95,12 @@ protected:
 
     template <class F>
     int stop_status(F&& f) {
-        ::testing::internal::CaptureStdout();
-        int status = -1;
-        try {
-            f();
-        } catch (const vesk::VeskStop& e) {
-            status = e.status();
-        }
-        ::testing::internal::GetCapturedStdout();
-        return status;
+        return vesk_test::run_captured(std::forward<F>(f)).status;
     }
 
     PARAMMODULE::PARAMMODULE_DATA& P() { return *PARAMMODULE::g; }
     std::vector<float> zz = std::vector<float>(kCells, -1.0f);
+    vesk_test::StdinSwap no_console_;  // a stop never waits for Enter
 };
 
 // ---------------------------------------------------------------- array parameters

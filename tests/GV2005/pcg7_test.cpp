@@ -19,6 +19,7 @@
 #include "gwf2bas7zor.hpp"
 #include "pcg7.hpp"
 #include "vesk_stop.hpp"
+#include "vesk_test_support.hpp"
 #include "vesk_utl_lu.hpp"
 
 namespace fs = std::filesystem;
@@ -27,11 +28,6 @@ namespace {
 
 constexpr int kListing = 81;
 constexpr int kInput = 82;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;
@@ -325,32 +321,26 @@ Model pair_3d() {
     return m;
 }
 
-class Pcg : public ::testing::Test {
+class Pcg : public ::testing::Test, public vesk_test::ScratchDir {
 protected:
+    Pcg() : vesk_test::ScratchDir("vesk_pcg7") {}
+
     void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("vesk_pcg7_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-        fs::create_directories(dir_);
         ASSERT_EQ(fio::open(kListing, path("list.lst")), 0);
     }
     void TearDown() override {
         fio::close(kListing);
         fio::close(kInput);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
     std::string listing() {
         fio::unit(kListing).flush();
-        return slurp(dir_ / "list.lst");
+        return get("list.lst");
     }
     void clear_listing() {
         fio::close(kListing);
-        fs::remove(dir_ / "list.lst");
+        fs::remove(dir() / "list.lst");
         ASSERT_EQ(fio::open(kListing, path("list.lst")), 0);
     }
-
-    fs::path dir_;
 };
 
 // ---------------------------------------------------------------- solutions

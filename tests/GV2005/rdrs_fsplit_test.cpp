@@ -37,11 +37,10 @@ protected:
         fio::flush_all();
     }
     static std::string captured_console(const std::function<void()>& fn) {
-        ::testing::internal::CaptureStdout();
+        vesk_test::StdoutCapture cap;
         fn();
         fio::flush_all();
-        std::fflush(stdout);
-        return ::testing::internal::GetCapturedStdout();
+        return cap.take();
     }
 };
 

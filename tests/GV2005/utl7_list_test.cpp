@@ -12,23 +12,11 @@
 
 namespace {
 
+using utl7_test::any_contains;
+using utl7_test::has_line;
 using utl7_test::padded;
 using utl7_test::rjust;
 using Lines = std::vector<std::string>;
-
-bool has_line(const Lines& lines, const std::string& line) {
-    for (const auto& l : lines) {
-        if (l == line) return true;
-    }
-    return false;
-}
-
-bool any_contains(const Lines& lines, const std::string& part) {
-    for (const auto& l : lines) {
-        if (l.find(part) != std::string::npos) return true;
-    }
-    return false;
-}
 
 // Index of the first line equal to line, -1 when none.
 int index_of(const Lines& lines, const std::string& line) {
@@ -54,12 +42,6 @@ std::string echo(int n, int k, int i, int j, const std::vector<std::string>& g16
 // stored rate (not read), then room for auxiliary values.
 class ListRead : public utl7_test::ScratchFiles {
 protected:
-    void SetUp() override {
-        utl7_test::ScratchFiles::SetUp();
-        static const bool no_console = std::freopen("/dev/null", "r", stdin) != nullptr;
-        (void)no_console;
-    }
-
     void make_list(int ldim, int slots) {
         rlist.allocate(ldim, slots);
         rlist.fill(kUntouched);
@@ -75,21 +57,16 @@ protected:
     // Runs f and returns the status of the stop it ends with (-1 for none).
     template <class F>
     int stop_status(F&& f) {
-        ::testing::internal::CaptureStdout();
-        int status = -1;
-        try {
-            f();
-        } catch (const vesk::VeskStop& e) {
-            status = e.status();
-        }
-        console = ::testing::internal::GetCapturedStdout();
-        return status;
+        vesk_test::StopOutcome r = vesk_test::run_captured(std::forward<F>(f));
+        console = std::move(r.out);
+        return r.status;
     }
 
     vesk::Array<float, 2> rlist;
     vesk::Array<int, 1> isubs;
     std::vector<std::string> aux = std::vector<std::string>(20, std::string(16, ' '));
     std::string console;
+    vesk_test::StdinSwap no_console_;  // a stop never waits for Enter
 };
 
 TEST_F(ListRead, CountZeroReadsNothingAndReleasesTheDerivedTable) {

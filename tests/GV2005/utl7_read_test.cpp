@@ -276,10 +276,10 @@ TEST(ArithOperators, UnreadableNumberStopsWithAnErrorStatus) {
     for (std::string word : {"FCT=abc", "FCT=", "IMP=1_DIV=x2"}) {
         std::array<bool, 5> f{};
         std::array<float, 5> v{};
-        const auto s = utl7_test::run_capturing([&] { GETARITHOPER(word, f, v); });
+        const auto s = vesk_test::run_captured([&] { GETARITHOPER(word, f, v); });
         EXPECT_TRUE(s.stopped) << word;
         EXPECT_EQ(s.status, 1) << word;
-        EXPECT_EQ(s.console, " cannot convert fct/imp/pow/div\n") << word;
+        EXPECT_EQ(s.out, " cannot convert fct/imp/pow/div\n") << word;
     }
 }
 
@@ -289,7 +289,7 @@ TEST_F(ArrayRead, OperatorWordInPlaceOfTheConstantOfAnOrdinaryFileIsAConversionE
     write_file("data.txt", "1 2\n");
     open_input(kIn, "pkg.txt", "OPEN/CLOSE " + path("data.txt") + " FCT=2 (FREE) 1\n");
     std::vector<float> a(2);
-    const auto s = utl7_test::run_capturing([&] { U2DREL(a, "A", 1, 2, 1, kIn, kLst); });
+    const auto s = vesk_test::run_captured([&] { U2DREL(a, "A", 1, 2, 1, kIn, kLst); });
     EXPECT_TRUE(s.stopped);
     EXPECT_EQ(s.status, 1);
     const Lines got = listing();
@@ -301,18 +301,18 @@ TEST_F(ArrayRead, RasterPointAndPolygonFilesStopNamingTheFile) {
     for (std::string name : {"top.vgf", "TOP.VGF", "wells.vpf", "lines.GEN"}) {
         open_input(kIn, "pkg.txt", "OPEN/CLOSE " + name + " FCT=0.5_IMP=10 (FREE) -1\n");
         std::vector<float> a(2);
-        const auto s = utl7_test::run_capturing([&] { U2DREL(a, "A", 1, 2, 1, kIn, kLst); });
+        const auto s = vesk_test::run_captured([&] { U2DREL(a, "A", 1, 2, 1, kIn, kLst); });
         EXPECT_TRUE(s.stopped) << name;
         EXPECT_EQ(s.status, 99) << name;
-        EXPECT_NE(s.console.find(name), std::string::npos) << s.console;
+        EXPECT_NE(s.out.find(name), std::string::npos) << s.out;
         EXPECT_NE(listing().back().find(name + ": raster, point and polygon input is not available"),
                   std::string::npos);
     }
     open_input(kIn, "dis.txt", "OPEN/CLOSE delr.vgf 1.0 (FREE) -1\n");
     std::vector<double> d(2);
-    const auto s = utl7_test::run_capturing([&] { U1DREL(d, "DELR", 2, kIn, kLst); });
+    const auto s = vesk_test::run_captured([&] { U1DREL(d, "DELR", 2, kIn, kLst); });
     EXPECT_EQ(s.status, 99);
-    EXPECT_NE(s.console.find("delr.vgf"), std::string::npos);
+    EXPECT_NE(s.out.find("delr.vgf"), std::string::npos);
 }
 
 TEST_F(ArrayRead, NameThatOnlyLooksLikeARasterIsAnOrdinaryFile) {
@@ -326,7 +326,7 @@ TEST_F(ArrayRead, NameThatOnlyLooksLikeARasterIsAnOrdinaryFile) {
 TEST_F(ArrayRead, MissingFileStopsNamingItAndKeepsTheListing) {
     open_input(kIn, "pkg.txt", "OPEN/CLOSE nowhere.txt 1.0 (FREE) -1\n");
     std::vector<float> a(2, 3.0f);
-    const auto s = utl7_test::run_capturing([&] { U2DREL(a, "A", 1, 2, 1, kIn, kLst); });
+    const auto s = vesk_test::run_captured([&] { U2DREL(a, "A", 1, 2, 1, kIn, kLst); });
     EXPECT_EQ(s.status, 2);
     EXPECT_NE(s.message.find("nowhere.txt"), std::string::npos) << s.message;
     EXPECT_EQ(listing(), (Lines{"", " OPENING FILE ON UNIT   99:", " " + padded("nowhere.txt", 200)}));
@@ -344,7 +344,7 @@ TEST_F(ArrayRead, ShortArrayStopsNamingTheFileAndFreesUnit99) {
         write_file("short.txt", c.data);
         open_input(kIn, "pkg.txt", "OPEN/CLOSE " + path("short.txt") + " 1.0 " + c.fmt + " -1\nNEXT\n");
         std::vector<float> a(6);
-        const auto s = utl7_test::run_capturing([&] { U2DREL(a, "A", 2, 3, 1, kIn, kLst); });
+        const auto s = vesk_test::run_captured([&] { U2DREL(a, "A", 2, 3, 1, kIn, kLst); });
         EXPECT_EQ(s.status, 2);
         EXPECT_NE(s.message.find("short.txt"), std::string::npos) << s.message;
         EXPECT_FALSE(fio::is_open(99));
@@ -356,7 +356,7 @@ TEST_F(ArrayRead, ShortBinaryRecordStopsNamingTheFile) {
     write_binary_ints("short.bin", {1, 2, 3});
     open_input(kIn, "pkg.txt", "OPEN/CLOSE " + path("short.bin") + " 1.0 (BINARY) -1\n");
     std::vector<float> a(6);
-    const auto s = utl7_test::run_capturing([&] { U2DREL(a, "A", 2, 3, 1, kIn, kLst); });
+    const auto s = vesk_test::run_captured([&] { U2DREL(a, "A", 2, 3, 1, kIn, kLst); });
     EXPECT_EQ(s.status, 2);
     EXPECT_NE(s.message.find("short.bin"), std::string::npos) << s.message;
 }
@@ -364,7 +364,7 @@ TEST_F(ArrayRead, ShortBinaryRecordStopsNamingTheFile) {
 TEST_F(ArrayRead, UnreadableFixedFormRecordStops) {
     open_input(kIn, "pkg.txt", "abcdefghij        1.0\n");
     std::vector<float> a(2);
-    const auto s = utl7_test::run_capturing([&] { U2DREL(a, "HK", 1, 2, 4, kIn, kLst); });
+    const auto s = vesk_test::run_captured([&] { U2DREL(a, "HK", 1, 2, 4, kIn, kLst); });
     EXPECT_EQ(s.status, 99);
     EXPECT_EQ(listing(), (Lines{"", " ERROR READING ARRAY CONTROL RECORD FOR HK FOR LAYER   4:",
                                 " " + padded("ABCDEFGHIJ        1.0", 512)}));

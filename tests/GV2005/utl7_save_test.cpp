@@ -142,7 +142,7 @@ TEST_F(BudgetSave, CompactLayerForms) {
 TEST_F(BudgetSave, LayerIndicatorOutsideTheGridStops) {
     const auto v = term_values();
     const std::vector<int> indicator{1, 2, 3, 1, 1, 2};
-    const auto s = utl7_test::run_capturing(
+    const auto s = vesk_test::run_captured(
         [&] { UBDSV3(2, 1, "RECHARGE", kCbc, v, indicator, 0, 3, 2, 2, kLst, 1.0f, 2.0f, 3.0f); });
     EXPECT_TRUE(s.stopped);
     EXPECT_EQ(s.status, 1);
@@ -276,8 +276,8 @@ protected:
 
 TEST_F(RasterUnits, WithoutTheMetPackageTheSaversStop) {
     const auto v = term_values();
-    const auto a = utl7_test::run_capturing([&] { UBUDSV(1, 1, "STORAGE", kRaster, v, 3, 2, 2, kLst); });
-    const auto b = utl7_test::run_capturing([&] { ULASAV(v, "HEAD", 1, 1, 0.0f, 0.0f, 3, 2, 1, kRaster); });
+    const auto a = vesk_test::run_captured([&] { UBUDSV(1, 1, "STORAGE", kRaster, v, 3, 2, 2, kLst); });
+    const auto b = vesk_test::run_captured([&] { ULASAV(v, "HEAD", 1, 1, 0.0f, 0.0f, 3, 2, 1, kRaster); });
     EXPECT_EQ(a.status, 99);
     EXPECT_EQ(b.status, 99);
     EXPECT_EQ(listing(), (Lines{" ERROR. For using DATA(BINARYVGF) enable MET1 package.",
@@ -290,9 +290,9 @@ TEST_F(RasterUnits, NcUnitAndActiveMetPackage) {
     table_.SPLMODE(2) = FSPLITMODULE::SPLMODE_NC;
     grid_.IPKUNIT(M_GV2005_IU::IUMET) = 30;
     const auto v = term_values();
-    const auto a = utl7_test::run_capturing([&] { ULASAV(v, "HEAD", 1, 1, 0.0f, 0.0f, 3, 2, 1, kRaster); });
+    const auto a = vesk_test::run_captured([&] { ULASAV(v, "HEAD", 1, 1, 0.0f, 0.0f, 3, 2, 1, kRaster); });
     EXPECT_EQ(a.status, 99);
-    EXPECT_NE(a.console.find("DATA(BINARYNC)"), std::string::npos) << a.console;
+    EXPECT_NE(a.out.find("DATA(BINARYNC)"), std::string::npos) << a.out;
     EXPECT_TRUE(records().at_end());
 }
 

@@ -5,14 +5,11 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fio_units.hpp"
-#include "vesk_stop.hpp"
+#include "vesk_test_support.hpp"
 
 namespace utl7_test {
 
@@ -21,30 +18,38 @@ namespace fs = std::filesystem;
 inline std::string rjust(const std::string& s, std::size_t w) {
     return s.size() >= w ? s : std::string(w - s.size(), ' ') + s;
 }
-inline std::string padded(const std::string& s, std::size_t len) {
-    std::string f = s.substr(0, std::min(len, s.size()));
-    f.resize(len, ' ');
-    return f;
+using vesk_test::padded;
+
+// Whether one of the lines is exactly line.
+inline bool has_line(const std::vector<std::string>& lines, const std::string& line) {
+    for (const std::string& l : lines) {
+        if (l == line) return true;
+    }
+    return false;
 }
 
-class ScratchFiles : public ::testing::Test {
+// Whether one of the lines holds part.
+inline bool any_contains(const std::vector<std::string>& lines, const std::string& part) {
+    for (const std::string& l : lines) {
+        if (l.find(part) != std::string::npos) return true;
+    }
+    return false;
+}
+
+class ScratchFiles : public ::testing::Test, public vesk_test::ScratchDir {
 protected:
     static constexpr int kLst = 71;
     static constexpr int kIn = 72;
 
+    ScratchFiles() : vesk_test::ScratchDir("vesk_utl7") {}
+
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("vesk_utl7_" + std::string(info->test_suite_name()) + "_" + std::string(info->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         fio::OpenSpec spec;
         spec.status = fio::Status::Replace;
         ASSERT_EQ(fio::open(kLst, path("list.lst"), spec), 0);
     }
     void TearDown() override {
         for (int u : {kLst, kIn, 63, 64, 65, 99}) fio::close(u);
-        fs::remove_all(dir_);
     }
 
     // Empties the listing file (for tables of cases).
@@ -54,11 +59,7 @@ protected:
         ASSERT_EQ(fio::open(kLst, path("list.lst"), spec), 0);
     }
 
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-    void write_file(const std::string& name, const std::string& text) const {
-        std::ofstream(path(name), std::ios::binary) << text;
-    }
+    void write_file(const std::string& name, const std::string& text) const { put(name, text); }
     void open_input(int unit, const std::string& name, const std::string& text) const {
         write_file(name, text);
         fio::OpenSpec spec;
@@ -75,22 +76,17 @@ protected:
     std::vector<std::string> listing() const { return lines_of("list.lst", kLst); }
     std::vector<std::string> lines_of(const std::string& name, int unit) const {
         if (fio::is_open(unit)) fio::unit(unit).flush();
-        std::ifstream in(path(name));
-        std::vector<std::string> lines;
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
-        return lines;
+        return vesk_test::read_lines(path(name));
     }
     std::vector<unsigned char> bytes_of(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        const std::string b = get(name);
+        return std::vector<unsigned char>(b.begin(), b.end());
     }
     std::string next_line(int unit) const {
         std::string rec;
         EXPECT_EQ(fio::unit(unit).read_record(rec), 0);
         return rec;
     }
-
-    fs::path dir_;
 };
 
 // Reads the records of an unformatted sequential file straight from its bytes:
@@ -155,27 +151,5 @@ private:
     const std::vector<unsigned char>& p_;
     std::size_t pos_ = 0;
 };
-
-struct StopInfo {
-    bool stopped = false;
-    int status = -1;
-    std::string message;
-    std::string console;
-};
-
-template <class F>
-StopInfo run_capturing(F&& f) {
-    StopInfo s;
-    ::testing::internal::CaptureStdout();
-    try {
-        f();
-    } catch (const vesk::VeskStop& e) {
-        s.stopped = true;
-        s.status = e.status();
-        s.message = e.message();
-    }
-    s.console = ::testing::internal::GetCapturedStdout();
-    return s;
-}
 
 }  // namespace utl7_test

@@ -5,7 +5,6 @@
 // here, so a fault in the program's writers cannot hide a fault in its
 // results.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -13,11 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "vesk_test_support.hpp"
 
 namespace modeltest {
 
@@ -26,12 +26,7 @@ namespace fs = std::filesystem;
 // The input files of the cases live beside this header.
 inline fs::path cases_dir() { return fs::path(VESK_TEST_DATA_DIR).parent_path(); }
 
-inline std::string read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using vesk_test::read_file;
 
 inline std::size_t count_of(const std::string& text, const std::string& part) {
     std::size_t n = 0;
@@ -43,7 +38,7 @@ struct RunResult {
     int status = -1;
     std::string console;
     fs::path dir;
-    std::string text(const std::string& name) const { return read_text(dir / name); }
+    std::string text(const std::string& name) const { return read_file(dir / name); }
 };
 
 // The scratch folders of this process: removed when it ends with every test
@@ -81,13 +76,11 @@ inline fs::path scratch(const std::string& tag) {
 // Runs `veskflux args` in dir with no console input; returns the exit status
 // and the console output.
 inline RunResult run_in(const fs::path& dir, const std::string& args) {
+    vesk_test::ProgramRun run = vesk_test::run_program(dir, VESK_EXE, args);
     RunResult r;
+    r.status = run.status;
+    r.console = std::move(run.console);
     r.dir = dir;
-    const std::string cmd = "cd '" + dir.string() + "' && '" + std::string(VESK_EXE) + "' " + args +
-                            " > console.txt 2>&1 < /dev/null";
-    const int raw = std::system(cmd.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.console = read_text(dir / "console.txt");
     return r;
 }
 
@@ -104,7 +97,7 @@ inline RunResult run_case(const std::string& name, const std::string& namfile = 
 
 class Records {
 public:
-    explicit Records(const fs::path& p) : bytes_(read_text(p)) {}
+    explicit Records(const fs::path& p) : bytes_(read_file(p)) {}
     bool more() const { return pos_ < bytes_.size(); }
     // The payload of the next record; the two length markers must agree.
     std::string next() {
@@ -226,7 +219,7 @@ inline std::string trim(const std::string& s) {
 
 inline std::vector<BudgetTable> read_budget_tables(const fs::path& listing) {
     std::vector<BudgetTable> out;
-    std::istringstream in(read_text(listing));
+    std::istringstream in(read_file(listing));
     BudgetTable* t = nullptr;
     bool in_section = true;
     for (std::string line; std::getline(in, line);) {

@@ -14,22 +14,11 @@
 #include "vesk_stop.hpp"
 
 using namespace utl7_list::detail;
+using utl7::detail::CloseOnExit;
 
 namespace {
 
 constexpr int kUnit99 = utl7::kOpenCloseUnit;
-
-// Closes the OPEN/CLOSE file when the reader leaves, also by a stop, so that
-// unit 99 is free for the next list or array.
-struct CloseOnExit {
-    bool opened = false;
-    CloseOnExit() = default;
-    CloseOnExit(const CloseOnExit&) = delete;
-    CloseOnExit& operator=(const CloseOnExit&) = delete;
-    ~CloseOnExit() {
-        if (opened) fio::close(kUnit99);
-    }
-};
 
 // Cell of a free-form entry in this process's part of the grid, with column
 // and row made local. A serial run owns every cell. The partition tables

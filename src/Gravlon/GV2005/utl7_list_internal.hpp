@@ -17,6 +17,7 @@ using utl7::detail::file_of;
 using utl7::detail::iw;
 using utl7::detail::out;
 using utl7::detail::trim_right;
+using utl7::detail::Words;
 
 // Declared length of the lines of list blocks and parameter definitions.
 inline constexpr std::size_t kLine = 200;
@@ -44,43 +45,6 @@ inline bool read_line_or_eof(int in, std::string& line) {
     line = vuv7mpiutl::field(record, kLine);
     return true;
 }
-
-// The words of one line, taken one after the other with URWORD. Conversion
-// errors are reported on iout (silently, giving 0, when iout < 0).
-struct Words {
-    std::string& line;
-    int iout;
-    int in;
-    int icol = 1;
-    int istart = 0;
-    int istop = 0;
-
-    // Code 0 locates the word, 1 upper-cases it in the line.
-    std::string next(int code = 0) {
-        int n = 0;
-        float r = 0.0f;
-        URWORD(line, icol, istart, istop, code, n, r, iout, in);
-        return text();
-    }
-    int next_int() {
-        int n = 0;
-        float r = 0.0f;
-        URWORD(line, icol, istart, istop, 2, n, r, iout, in);
-        return n;
-    }
-    float next_real() {
-        int n = 0;
-        float r = 0.0f;
-        URWORD(line, icol, istart, istop, 3, n, r, iout, in);
-        return r;
-    }
-    // The last word; a line without a word left gives one blank.
-    std::string text() const {
-        if (istart < 1 || istop < istart || static_cast<std::size_t>(istop) > line.size()) return " ";
-        return line.substr(static_cast<std::size_t>(istart - 1), static_cast<std::size_t>(istop - istart + 1));
-    }
-    bool blank() const { return trim_right(text()).empty(); }
-};
 
 // One record through an edit list (a Fortran formatted write of one line).
 inline std::string edit(std::string_view fmt, const std::vector<fio::FValue>& values) {

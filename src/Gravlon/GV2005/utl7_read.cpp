@@ -8,12 +8,12 @@
 
 #include "utl7.hpp"
 #include "utl7_internal.hpp"
-#include "utl7_list_internal.hpp"
 
+using utl7::detail::CloseOnExit;
 using utl7::detail::iw;
 using utl7::detail::out;
 using utl7::detail::trim_right;
-using utl7_list::detail::Words;
+using utl7::detail::Words;
 
 namespace {
 
@@ -23,18 +23,6 @@ constexpr std::size_t kFileNameLen = 200;
 constexpr std::size_t kFormatLen = 20;
 constexpr std::size_t kNameLen = 24;
 constexpr int kUnit99 = utl7::kOpenCloseUnit;
-
-// Closes the OPEN/CLOSE file when the reader leaves, also by a stop, so that
-// unit 99 is free again and the stop's message is built while it was open.
-struct CloseOnExit {
-    bool opened = false;
-    CloseOnExit() = default;
-    CloseOnExit(const CloseOnExit&) = delete;
-    CloseOnExit& operator=(const CloseOnExit&) = delete;
-    ~CloseOnExit() {
-        if (opened) fio::close(kUnit99);
-    }
-};
 
 // Reads one record of unit IN into a line of the given declared length.
 std::string read_control_record(int in, std::size_t len) {
