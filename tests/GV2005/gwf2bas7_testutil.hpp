@@ -17,6 +17,7 @@
 #include "gwf2met1.hpp"
 #include "budget_records.hpp"
 #include "gwf2bas7zor.hpp"
+#include "gv2005_comp.hpp"
 #include "rdrs_fsplit.hpp"
 #include "utl7_test_support.hpp"
 #include "vesk_test_support.hpp"
@@ -25,25 +26,10 @@ namespace bastest {
 
 namespace fs = std::filesystem;
 
-// The package-type table (100 four-character keys, blank where unused).
+// The component's package-type table (100 four-character keys, blank where unused).
 inline std::vector<std::string> package_table() {
-    std::vector<std::string> t(100, "    ");
-    const std::pair<int, const char*> keys[] = {
-        {1, "BCF6"}, {2, "WEL"},  {3, "DRN"},  {4, "RIV"},  {5, "EVT"},  {7, "GHB"},  {8, "RCH"},
-        {9, "SIP"},  {10, "DE4"}, {12, "OC"},  {13, "PCG"}, {14, "lmg"}, {15, "gwt"}, {16, "FHB"},
-        {17, "RES"}, {18, "STR"}, {19, "IBS"}, {20, "CHD"}, {21, "HFB6"}, {22, "LAK"}, {23, "LPF"},
-        {24, "DIS"}, {26, "PVAL"}, {28, "HOB"}, {31, "ZONE"}, {32, "MULT"}, {33, "DROB"}, {34, "RVOB"},
-        {35, "GBOB"}, {36, "STOB"}, {37, "HUF2"}, {38, "CHOB"}, {39, "ETS"}, {40, "DRT"}, {42, "GMG"},
-        {43, "HYD"}, {44, "SFR"}, {46, "GAGE"}, {47, "LVDA"}, {49, "LMT6"}, {50, "MNW2"}, {51, "MNWI"},
-        {52, "MNW1"}, {53, "KDEP"}, {54, "SUB"}, {55, "UZF"}, {56, "gwm"}, {57, "SWT"}, {58, "cfp"},
-        {59, "PWT"}, {60, "VDF"}, {62, "SCR"}, {63, "nrs"}, {64, "DXC"}, {65, "ANI"}, {66, "VUV"},
-        {68, "MET"}};
-    for (const auto& [slot, key] : keys) {
-        std::string k(key);
-        k.resize(4, ' ');
-        t[static_cast<std::size_t>(slot - 1)] = k;
-    }
-    return t;
+    const auto& t = M_GV2005_MAIN::CUNIT();
+    return {t.begin(), t.end()};
 }
 
 using utl7_test::any_contains;
