@@ -66,6 +66,39 @@ protected:
         GWFBASMODULE::g->NBUDENT = 1;
     }
 
+    // An input-error case: reading the period stops (status 99) with message
+    // in the listing, as a whole line or as part of a line that then must be
+    // accompanied by the name of the package file.
+    struct StopCase {
+        std::string name;
+        std::string text;
+        std::string message;
+        bool whole_line;
+    };
+    // Runs every case on a fresh model: load(text), then rp(); da() releases
+    // the package before the next case.
+    template <class Load, class Rp, class Da>
+    void expect_input_stops(const std::vector<StopCase>& cases, Load load, Rp rp, Da da) {
+        for (const StopCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            const vesk_test::StopOutcome s = vesk_test::run_captured([&] {
+                load(c.text);
+                rp();
+            });
+            EXPECT_TRUE(s.stopped);
+            EXPECT_EQ(s.status, 99);
+            const auto lines = listing();
+            if (c.whole_line) {
+                EXPECT_TRUE(bastest::has_line(lines, c.message)) << c.message;
+            } else {
+                EXPECT_TRUE(bastest::any_contains(lines, c.message)) << c.message;
+                EXPECT_TRUE(bastest::any_contains(lines, "m.pkg"));
+            }
+            da();
+            reset_model();
+        }
+    }
+
     // Sets IBOUND of layer k from rows of values (row 1 first).
     static void set_ibound(int k, const std::vector<std::vector<int>>& rows) {
         for (std::size_t i = 0; i < rows.size(); ++i) {

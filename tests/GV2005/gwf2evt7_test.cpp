@@ -244,12 +244,7 @@ TEST_F(Evt, FlagLineForms) {
 }
 
 TEST_F(Evt, InputErrorsStopWithTheirMessages) {
-    struct Case {
-        std::string name;
-        std::string text;
-        std::string message;
-        bool whole_line;
-    };
+    using Case = StopCase;
     const std::string arrays = "CONSTANT 55.0\nCONSTANT 0.002\nCONSTANT 8.0\n";
     const std::vector<Case> cases = {
         {"option", "0 0\n", " ILLEGAL ET OPTION CODE (NEVTOP =     0) -- SIMULATION ABORTING", true},
@@ -263,24 +258,8 @@ TEST_F(Evt, InputErrorsStopWithTheirMessages) {
         {"no parameter", "PARAMETER 1\n1 0\nE1 EVT 0.001 1\nNONE ALL\n0 0 0\nCONSTANT 55.0\n",
          " must be specified each stress period -- STOP EXECUTION (GWF2EVT7RPSS)", true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const vesk_test::StopOutcome s = vesk_test::run_captured([&] {
-            load(c.text);
-            rp();
-        });
-        EXPECT_TRUE(s.stopped);
-        EXPECT_EQ(s.status, 99);
-        const auto lines = listing();
-        if (c.whole_line) {
-            EXPECT_TRUE(has_line(lines, c.message)) << c.message;
-        } else {
-            EXPECT_TRUE(any_contains(lines, c.message)) << c.message;
-            EXPECT_TRUE(any_contains(lines, "m.pkg"));
-        }
-        GWF2EVT7DA(1);
-        reset_model();
-    }
+    expect_input_stops(
+        cases, [&](const std::string& text) { load(text); }, [] { rp(); }, [] { GWF2EVT7DA(1); });
 }
 
 TEST_F(Evt, ParametersBuildTheRate) {

@@ -161,12 +161,7 @@ TEST_F(Rch, AddrechSumsArraysOnlyWhenAsked) {
 }
 
 TEST_F(Rch, InputErrorsStopWithTheirMessages) {
-    struct Case {
-        std::string name;
-        std::string text;
-        std::string message;  // a listing line, or a part of one
-        bool whole_line;
-    };
+    using Case = StopCase;
     const std::vector<Case> cases = {
         {"option", "4 0\n", " ILLEGAL RECHARGE OPTION CODE (NRCHOP =     4) -- SIMULATION ABORTING", true},
         {"layer", "2 0\n1 1\nCONSTANT 0.001\nINTERNAL 1 (FREE) -1\n1 1 0\n5 1 1\n",
@@ -176,25 +171,8 @@ TEST_F(Rch, InputErrorsStopWithTheirMessages) {
         {"rech first", "1 0\n-1\n", "RECH CANNOT BE REUSED", false},
         {"irch first", "2 0\n1 -1\nCONSTANT 0.001\n", "IRCH CANNOT BE REUSED", false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const vesk_test::StopOutcome s = vesk_test::run_captured([&] {
-            load(c.text);
-            rp();
-        });
-        EXPECT_TRUE(s.stopped);
-        EXPECT_EQ(s.status, 99);
-        const auto lines = listing();
-        if (c.whole_line) {
-            EXPECT_TRUE(has_line(lines, c.message)) << c.message;
-        } else {
-            EXPECT_TRUE(any_contains(lines, c.message)) << c.message;
-            // The message names the recharge file.
-            EXPECT_TRUE(any_contains(lines, "m.pkg"));
-        }
-        GWF2RCH7DA(1);
-        reset_model();
-    }
+    expect_input_stops(
+        cases, [&](const std::string& text) { load(text); }, [] { rp(); }, [] { GWF2RCH7DA(1); });
 }
 
 TEST_F(Rch, PeriodLineForms) {
