@@ -546,9 +546,12 @@ TEST_F(Bcf, UnconfinedMethodUsesMeanSaturatedThickness) {
     G.CONDC(1, 1, 1) = 4.0f;  // conductivities
     G.CONDC(2, 1, 1) = 4.0f;
     G.CONDC(1, 2, 1) = 4.0f;
-    G.BUFCEL(1, 1, 1) = 3.0;  // thicknesses
-    G.BUFCEL(2, 1, 1) = 5.0;
-    G.BUFCEL(1, 2, 1) = 1.0;
+    {
+        const auto thick = GLOBAL::take_thickness(G, "test");
+        (*thick)(1, 1, 1) = 3.0;  // thicknesses
+        (*thick)(2, 1, 1) = 5.0;
+        (*thick)(1, 2, 1) = 1.0;
+    }
     SGWF2BCF7U(1);
     // DELC*M*(S1+S2)/(DELR1+DELR2) and TRPY*DELR*M*(S1+S3)/(DELC1+DELC2)
     EXPECT_FLOAT_EQ(G.CONDR(1, 1, 1), 4.0f * 8.0f / 2.0f);
@@ -1174,14 +1177,14 @@ TEST_F(Bcf, SingleColumnGridSavesNoRightFace) {
 }
 
 // Cross terms of the anisotropy package, as a stand-in fills them.
-void ani_chd(int) {
-    GLOBAL::g->BUFCEL(1, 1, 1) = 3.0;
-    GLOBAL::g->BUFCEL(5, 1, 1) = -1.0;
+void ani_chd(int, vesk::Array<double, 3>& terms) {
+    terms(1, 1, 1) = 3.0;
+    terms(5, 1, 1) = -1.0;
 }
 int g_ani_face = 0;
-void ani_face(int, int idir) {
+void ani_face(int, int idir, vesk::Array<double, 3>& terms) {
     g_ani_face = idir;
-    for (double& v : GLOBAL::g->BUFCEL) v -= 1.0;
+    for (double& v : terms) v -= 1.0;
 }
 
 TEST_F(Bcf1D, AnisotropicCrossTermsJoinBudgetsButNotTheListing) {

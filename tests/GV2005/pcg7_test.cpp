@@ -118,7 +118,7 @@ struct Solver {
 
     // One outer iteration on the model as it stands.
     void call(Model& m, int ITERNC, int iout) {
-        std::span<float> res = pcg7::residual_storage(m.BUFCEL, m.ncells());
+        std::vector<float> res(static_cast<std::size_t>(m.ncells()), 0.0f);
         PCG7AP(m.HNEW, m.IBOUND, m.CONDR, m.CONDC, m.CONDV, m.HCOEF, m.RSIDE, d.PCVEC, d.PCZRES, d.PCDIR, d.PCDIAG,
                d.PCDHMAX, d.PCDHCEL, d.PCRSMAX, d.PCRSCEL, ITERNC, d.PCNITS, d.PCHCLOS, d.PCRCLOS, ISOLCNV, s.KSTEPC,
                s.IPERDAT, d.PCPRINV, s.MXITER, d.ITER1, d.NPCOND, d.PCBPOPT, s.NTSTEP, m.nc, m.nr, m.nl,

@@ -18,12 +18,7 @@ namespace M_GV2005_MAIN {
 
 namespace {
 
-// Values created by a grid belong to that grid's slot of `owned`; `record`
-// holds the run state each grid number refers to (normally its own).
-std::array<std::unique_ptr<RunState>, MAXGRID + 1> owned;
-std::array<RunState*, MAXGRID + 1> record{};
-
-bool valid_grid(int igrid) { return igrid >= 1 && igrid <= MAXGRID; }
+grid_store::GridStore<RunState> records{g};
 
 }  // namespace
 
@@ -31,16 +26,17 @@ const std::array<std::string, 100>& CUNIT() {
     static const std::array<std::string, 100> table = [] {
         std::array<std::string, 100> t;
         t.fill("    ");
+        using namespace M_GV2005_IU;
         const std::pair<int, const char*> keys[] = {
-            {1, "BCF6"},  {2, "WEL"},   {3, "DRN"},   {4, "RIV"},   {5, "EVT"},   {7, "GHB"},   {8, "RCH"},
-            {9, "SIP"},   {10, "DE4"},  {12, "OC"},   {13, "PCG"},  {14, "lmg"},  {15, "gwt"},  {16, "FHB"},
-            {17, "RES"},  {18, "STR"},  {19, "IBS"},  {20, "CHD"},  {21, "HFB6"}, {22, "LAK"},  {23, "LPF"},
-            {24, "DIS"},  {26, "PVAL"}, {28, "HOB"},  {31, "ZONE"}, {32, "MULT"}, {33, "DROB"}, {34, "RVOB"},
-            {35, "GBOB"}, {36, "STOB"}, {37, "HUF2"}, {38, "CHOB"}, {39, "ETS"},  {40, "DRT"},  {42, "GMG"},
-            {43, "HYD"},  {44, "SFR"},  {46, "GAGE"}, {47, "LVDA"}, {49, "LMT6"}, {50, "MNW2"}, {51, "MNWI"},
-            {52, "MNW1"}, {53, "KDEP"}, {54, "SUB"},  {55, "UZF"},  {56, "gwm"},  {57, "SWT"},  {58, "cfp"},
-            {59, "PWT"},  {60, "VDF"},  {62, "SCR"},  {63, "nrs"},  {64, "DXC"},  {65, "ANI"},  {66, "VUV"},
-            {68, "MET"}};
+            {IUBCF6, "BCF6"},  {IUWEL, "WEL"},   {IUDRN, "DRN"},   {IURIV, "RIV"},   {IUEVT, "EVT"},   {IUGHB, "GHB"},   {IURCH, "RCH"},
+            {IUSIP, "SIP"},   {IUDE4, "DE4"},  {IUOC, "OC"},   {IUPCG, "PCG"},  {IULMG, "lmg"},  {IUGWT, "gwt"},  {IUFHB, "FHB"},
+            {IURES, "RES"},  {IUSTR, "STR"},  {IUIBS, "IBS"},  {IUCHD, "CHD"},  {IUHFB6, "HFB6"}, {IULAK, "LAK"},  {IULPF, "LPF"},
+            {IUDIS, "DIS"},  {IUPVAL, "PVAL"}, {IUHOB, "HOB"},  {IUZONE, "ZONE"}, {IUMULT, "MULT"}, {IUDROB, "DROB"}, {IURVOB, "RVOB"},
+            {IUGBOB, "GBOB"}, {IUSTOB, "STOB"}, {IUHUF2, "HUF2"}, {IUCHOB, "CHOB"}, {IUETS, "ETS"},  {IUDRT, "DRT"},  {IUGMG, "GMG"},
+            {IUHYD, "HYD"},  {IUSFR, "SFR"},  {IUGAGE, "GAGE"}, {IULVDA, "LVDA"}, {IULMT6, "LMT6"}, {IUMNW2, "MNW2"}, {IUMNWI, "MNWI"},
+            {IUMNW1, "MNW1"}, {IUKDEP, "KDEP"}, {IUSUB, "SUB"},  {IUUZF, "UZF"},  {IUGWM, "gwm"},  {IUSWT, "SWT"},  {IUCFP, "cfp"},
+            {IUPWT, "PWT"},  {IUVDF, "VDF"},  {IUSCR, "SCR"},  {IUNRS, "nrs"},  {IUDXC, "DXC"},  {IUANI, "ANI"},  {IUVUV, "VUV"},
+            {IUMET, "MET"}};
         for (const auto& [slot, key] : keys) {
             std::string k(key);
             k.resize(4, ' ');
@@ -55,28 +51,18 @@ const std::array<std::string, 100>& CUNIT() {
 
 using namespace M_GV2005_MAIN;
 
+// Grid numbers outside the table are ignored here: the driver's queries
+// may ask about any grid.
 void SGWF2INS1PSV(int IGRID) {
-    if (valid_grid(IGRID)) record[static_cast<std::size_t>(IGRID)] = g;
+    if (grid_store::valid(IGRID)) records.save(IGRID);
 }
 
 void SGWF2INS1PNT(int IGRID) {
-    if (valid_grid(IGRID)) g = record[static_cast<std::size_t>(IGRID)];
+    if (grid_store::valid(IGRID)) records.point(IGRID);
 }
 
 void SGWF2INS1DA(int IGRID) {
-    if (!valid_grid(IGRID)) return;
-    RunState* gone = owned[static_cast<std::size_t>(IGRID)].get();
-    if (gone == nullptr) {
-        record[static_cast<std::size_t>(IGRID)] = nullptr;
-        return;
-    }
-    // Nothing may keep referring to released values.
-    for (RunState*& r : record) {
-        if (r == gone) r = nullptr;
-    }
-    record[static_cast<std::size_t>(IGRID)] = nullptr;
-    if (g == gone) g = nullptr;
-    owned[static_cast<std::size_t>(IGRID)].reset();
+    if (grid_store::valid(IGRID)) records.release(IGRID);
 }
 
 void GV2005_ARGS(const std::string& /*ARGS*/, int& IGRID, int& ISTAT) {
@@ -88,10 +74,7 @@ void GV2005_ARGS(const std::string& /*ARGS*/, int& IGRID, int& ISTAT) {
     }
     IGRID = NGRIDC;
     // A second simulation in the same process starts from fresh values.
-    SGWF2INS1DA(IGRID);
-    owned[static_cast<std::size_t>(IGRID)] = std::make_unique<RunState>();
-    g = owned[static_cast<std::size_t>(IGRID)].get();
-    SGWF2INS1PSV(IGRID);
+    records.fresh(IGRID);
 }
 
 void GV2005_ARGS_TIME(const std::string& ARGS, int IGRID) {
@@ -139,35 +122,7 @@ void GV2005_RETURNIOUT(int& IU) { IU = GLOBAL::g != nullptr ? GLOBAL::g->IOUT : 
 
 namespace gv2005_comp {
 
-RunState* run_state(int IGRID) { return valid_grid(IGRID) ? record[static_cast<std::size_t>(IGRID)] : nullptr; }
-
-bool slot_available(int slot) {
-    using namespace M_GV2005_IU;
-    switch (slot) {
-        // Read by the basic package itself.
-        case IUDIS:
-        case IUOC:
-        case IUPVAL:
-        case IUZONE:
-        case IUMULT:
-        case IUMET:
-        // Packages and solvers of this build; the multigrid slot is inert.
-        case IUBCF6:
-        case IUWEL:
-        case IUDRN:
-        case IURIV:
-        case IUEVT:
-        case IUGHB:
-        case IURCH:
-        case IUCHD:
-        case IUDRT:
-        case IUPCG:
-        case IUGMG:
-            return true;
-        default:
-            return false;
-    }
-}
+RunState* run_state(int IGRID) { return records.find(IGRID); }
 
 double time_unit_days(int ITMUNI) {
     switch (ITMUNI) {

@@ -19,16 +19,17 @@
 //     }
 //     GV2005_FINISHSIMULATION(st);
 //
-// Status arguments are 0 for success. The run state exists per grid (the
-// model has one grid, NGRIDC is 1); M_GV2005_MAIN::g points at the current
-// grid's record and every entry switches it (SGWF2INS1PNT) together with the
-// grid data (SGWF2BAS7PNT) before it works on a grid.
+// Status arguments are 0 for success (see Status below). The run state
+// exists per grid (the model has one grid, NGRIDC is 1); M_GV2005_MAIN::g
+// points at the current grid's record and every entry switches it
+// (SGWF2INS1PNT) together with the grid data (SGWF2BAS7PNT), then hands the
+// grid's data by reference to the package phases.
 //
-// Only the packages this build holds take part: DIS, BAS, OC, PVAL, ZONE,
-// MULT and MET (read by the basic package), BCF6, the boundary packages WEL,
-// DRN, RIV, EVT, GHB, RCH, CHD and DRT, and the PCG solver; GMG is accepted
-// as an inert solver slot. A name file that activates any other package is
-// refused when the simulation is set up.
+// The packages that take part are the rows of the package table
+// (gv2005_packages.hpp). A name file that activates a package without a row
+// is refused when the simulation is set up.
+#include "grid_store.hpp"
+#include "gwf2bas7zor.hpp"
 #include <array>
 #include <memory>
 #include <span>
@@ -45,7 +46,15 @@ inline constexpr int LFALSE = 0;
 inline bool is_true(int l) { return (l & 1) != 0; }
 
 // Highest grid number of the grid table.
-inline constexpr int MAXGRID = 10;
+inline constexpr int MAXGRID = grid_store::kMaxGrid;
+
+// Status values of the entries.
+enum Status : int {
+    kOk = 0,
+    kFailed = -1,     // time mismatch, solver problem, non-convergence at the end
+    kLastStep = -1,   // no further time step (GV2005_PREPARETIMESTEP, GV2005_GETBEGINOFNEXTTIMESTEP)
+    kTooManyGrids = 3,
+};
 
 // The run state of one grid. The snapshot of the state-save facility writes
 // the counters in this order.
@@ -127,7 +136,7 @@ void GV2005_INITSIMULATION(double TIME, int& ISTAT);
 
 // Takes over the driver's TIME and advances the period and step counters.
 // ISTAT -1 when the simulation has no further step. Going back in time needs
-// the flow-state snapshots, which this build does not hold: a restore or a
+// flow-state snapshots, which the component does not keep: a restore or a
 // save request stops the run (status 1).
 void GV2005_PREPARETIMESTEP(double TIME, bool LSAVE, int& ISTAT);
 // Stress-period input at the first step of a period, then the advance phase.
@@ -198,11 +207,12 @@ namespace gv2005_comp {
 inline constexpr const char* kVersion = "1.0.0";
 inline constexpr const char* kVersionName = "-2005";
 
-// Solver slots of IPKUNIT that solve the cell equations (SIP, DE4, PCG, VUV).
-inline constexpr std::array<int, 4> kSolverSlots = {9, 10, 13, 66};
+// Solver slots of IPKUNIT that solve the cell equations (SIP, DE4, PCG, VUV):
+// exactly one of them must be active, whether the table has its row or not.
+inline constexpr std::array<int, 4> kSolverSlots = {M_GV2005_IU::IUSIP, M_GV2005_IU::IUDE4, M_GV2005_IU::IUPCG,
+                                                    M_GV2005_IU::IUVUV};
 
-// Slots whose packages this build can run, besides those read by the basic
-// package: BCF6, the boundary packages, PCG and the inert multigrid slot.
+// Whether the package table has a row for the slot.
 bool slot_available(int slot);
 
 // The elapsed-time report of the end of a run from the start and end stamps

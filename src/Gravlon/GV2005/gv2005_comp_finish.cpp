@@ -7,18 +7,8 @@
 
 #include "fio_format.hpp"
 #include "gv2005_comp.hpp"
+#include "gv2005_packages.hpp"
 #include "gwf2bas7.hpp"
-#include "gwf2bcf7.hpp"
-#include "gwf2chd7.hpp"
-#include "gwf2drn7.hpp"
-#include "gwf2drt7.hpp"
-#include "gwf2evt7.hpp"
-#include "gwf2ghb7.hpp"
-#include "gwf2rch7.hpp"
-#include "gwf2riv7.hpp"
-#include "gwf2wel7.hpp"
-#include "gwf2met1.hpp"
-#include "pcg7.hpp"
 #include "rdrs_fsplit.hpp"
 #include "timing.hpp"
 #include "vesk_utl_msg.hpp"
@@ -67,35 +57,19 @@ void GV2005_FINISHTIMESTEP(int& IRES, bool LMAXITER, int& NNOTCONV) {
         SGWF2INS1PNT(igrid);
         SGWF2BAS7PNT(igrid);
         RunState& S = *g;
+        GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
         S.IRESTRP = LTRUE;
 
-        using namespace M_GV2005_IU;
-        GWF2BAS7OC(S.KSTEPC, S.IPERDAT, S.ISOLCNV, GLOBAL::g->IPKUNIT(IUOC), igrid);
+        GWF2BAS7OC(S.KSTEPC, S.IPERDAT, S.ISOLCNV, G.IPKUNIT(M_GV2005_IU::IUOC), igrid);
         GWFBASMODULE::g->NBUDENT = 1;
-
-        const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-        const vesk::Array<int, 1>& IU = G.IPKUNIT;
-        if (IU(IUBCF6) > 0) {
-            GWF2BCF7BDS(S.KSTEPC, S.IPERDAT, igrid);
-            GWF2BCF7BDCH(S.KSTEPC, S.IPERDAT, igrid);
-            for (int idir = 1; idir <= 3; ++idir) {
-                GWF2BCF7BDADJ(S.KSTEPC, S.IPERDAT, idir, 0, 1, G.NUMCOL, 1, G.NUMROW, 1, G.NLAY, igrid);
-            }
-        }
-        if (IU(IUWEL) > 0) GWF2WEL7BD(S.KSTEPC, S.IPERDAT, igrid);
-        if (IU(IUDRN) > 0) GWF2DRN7BD(S.KSTEPC, S.IPERDAT, igrid);
-        if (IU(IURIV) > 0) GWF2RIV7BD(S.KSTEPC, S.IPERDAT, igrid);
-        if (IU(IUEVT) > 0) GWF2EVT7BD(S.KSTEPC, S.IPERDAT, igrid);
-        if (IU(IUGHB) > 0) GWF2GHB7BD(S.KSTEPC, S.IPERDAT, igrid);
-        if (IU(IURCH) > 0) GWF2RCH7BD(S.KSTEPC, S.IPERDAT, igrid);
-        if (IU(IUDRT) > 0) GWF2DRT7BD(S.KSTEPC, S.IPERDAT, igrid);
+        gv2005_comp::run_phase(gv2005_comp::Phase::Budget, {igrid, S, G});
 
         float budperc = 0.0f;
         GWF2BAS7OT(S.KSTEPC, S.IPERDAT, S.ISOLCNV, 1, igrid, budperc);
 
         if (limit && S.ISOLCNV == 0) {
             NNOTCONV += 1;
-            const int iout = GLOBAL::g->IOUT;
+            const int iout = G.IOUT;
             listing_f(iout, "(1X,'FAILURE TO MEET SOLVER CONVERGENCE CRITERIA',/1X,'BUDGET PERCENT DISCREPANCY IS',F10.4)",
                       {budperc});
             if (std::fabs(budperc) > GWFBASMODULE::g->STOPERR) {
@@ -106,7 +80,7 @@ void GV2005_FINISHTIMESTEP(int& IRES, bool LMAXITER, int& NNOTCONV) {
             S.ISOLCNV = 1;
         }
 
-        SPLITFILES(GLOBAL::g->IOUT, igrid);
+        SPLITFILES(G.IOUT, igrid);
     }
     TIMING_TOC("Gravlon", "OTBD");
 }
@@ -119,21 +93,8 @@ void GV2005_FINISHSIMULATION(int& IRES) {
         GLO1BAS6ET(GLOBAL::g->IOUT);
 
         SGWF2BAS7PNT(igrid);
-        using namespace M_GV2005_IU;
-        const vesk::Array<int, 1>& IU = GLOBAL::g->IPKUNIT;
-        if (IU(IUBCF6) > 0) GWF2BCF7DA(igrid);
-        if (IU(IUWEL) > 0) GWF2WEL7DA(igrid);
-        if (IU(IUDRN) > 0) GWF2DRN7DA(igrid);
-        if (IU(IURIV) > 0) GWF2RIV7DA(igrid);
-        if (IU(IUEVT) > 0) GWF2EVT7DA(igrid);
-        if (IU(IUGHB) > 0) GWF2GHB7DA(igrid);
-        if (IU(IURCH) > 0) GWF2RCH7DA(igrid);
-        if (IU(IUPCG) > 0) PCG7DA(igrid);
-        if (IU(IUCHD) > 0) GWF2CHD7DA(igrid);
-        if (IU(IUDRT) > 0) GWF2DRT7DA(igrid);
-        if (IU(IUMET) > 0) GWF2MET1DA(igrid);
-        // The unit table goes with the basic package's data.
-        GWF2BAS7DA(igrid);
+        // The unit table goes with the basic package's data, released last.
+        gv2005_comp::run_phase(gv2005_comp::Phase::Release, {igrid, *g, *GLOBAL::g});
 
         if (g->ISOLCNV == 0) {
             master_line(" FAILED TO MEET SOLVER CONVERGENCE CRITERIA");

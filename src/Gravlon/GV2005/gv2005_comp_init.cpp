@@ -9,17 +9,8 @@
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "gv2005_comp.hpp"
+#include "gv2005_packages.hpp"
 #include "gwf2bas7.hpp"
-#include "gwf2bcf7.hpp"
-#include "gwf2chd7.hpp"
-#include "gwf2drn7.hpp"
-#include "gwf2drt7.hpp"
-#include "gwf2evt7.hpp"
-#include "gwf2ghb7.hpp"
-#include "gwf2rch7.hpp"
-#include "gwf2riv7.hpp"
-#include "gwf2wel7.hpp"
-#include "pcg7.hpp"
 #include "timing.hpp"
 #include "vesk_stop.hpp"
 #include "vesk_utl_msg.hpp"
@@ -113,8 +104,8 @@ bool solvers_ok(const GLOBAL::GLOBAL_DATA& G) {
     return false;
 }
 
-// Every active package must be one this build can run; anything else would be
-// silently left out of the model.
+// Every active package must have a row in the package table; anything else
+// would be silently left out of the model.
 void check_available(const GLOBAL::GLOBAL_DATA& G) {
     std::string missing;
     for (int slot = 1; slot <= M_GV2005_IU::NIUNIT; ++slot) {
@@ -204,7 +195,8 @@ void GV2005_INITCOMPONENT(const std::string& ARGS, int& ISTAT) {
         USTOP(" ");
     }
     if (G.IPKUNIT(IUVDF) > 0) {
-        static constexpr int kNoDensity[] = {59, 37, 22, 16, 17, 18, 19, 39, 40, 55, 44, 50, 52, 54, 57, 62};
+        static constexpr int kNoDensity[] = {IUPWT, IUHUF2, IULAK, IUFHB,  IURES,  IUSTR,  IUIBS, IUETS,
+                                             IUDRT, IUUZF,  IUSFR, IUMNW2, IUMNW1, IUSUB, IUSWT, IUSCR};
         bool refused = false;
         for (int slot : kNoDensity) refused = refused || G.IPKUNIT(slot) > 0;
         if (refused) {
@@ -243,22 +235,7 @@ void GV2005_INITSIMULATION(double TIME, int& ISTAT) {
         check_available(G);
 
         S.IRESTRP = LFALSE;
-
-        // Flow package, boundary packages, solver: a package may read the
-        // data of those allocated before it.
-        using namespace M_GV2005_IU;
-        const vesk::Array<int, 1>& IU = G.IPKUNIT;
-        if (IU(IUBCF6) > 0) GWF2BCF7AR(IU(IUBCF6), igrid);
-        // The well package switches itself off (slot 0) when it allows no wells.
-        if (IU(IUWEL) > 0) GWF2WEL7AR(G.IPKUNIT(IUWEL), igrid);
-        if (IU(IUDRN) > 0) GWF2DRN7AR(IU(IUDRN), igrid);
-        if (IU(IURIV) > 0) GWF2RIV7AR(IU(IURIV), igrid);
-        if (IU(IUEVT) > 0) GWF2EVT7AR(IU(IUEVT), igrid);
-        if (IU(IUGHB) > 0) GWF2GHB7AR(IU(IUGHB), igrid);
-        if (IU(IURCH) > 0) GWF2RCH7AR(IU(IURCH), igrid);
-        if (IU(IUCHD) > 0) GWF2CHD7AR(IU(IUCHD), igrid);
-        if (IU(IUDRT) > 0) GWF2DRT7AR(IU(IUDRT), igrid);
-        if (IU(IUPCG) > 0) PCG7AR(IU(IUPCG), G.MXITER, igrid);
+        gv2005_comp::run_phase(gv2005_comp::Phase::AllocateRead, {igrid, S, G});
 
         S.IPERIOD = 0;
     }

@@ -5,16 +5,8 @@
 
 #include "fio_format.hpp"
 #include "gv2005_comp.hpp"
+#include "gv2005_packages.hpp"
 #include "gwf2bas7.hpp"
-#include "gwf2bcf7.hpp"
-#include "gwf2drn7.hpp"
-#include "gwf2drt7.hpp"
-#include "gwf2evt7.hpp"
-#include "gwf2ghb7.hpp"
-#include "gwf2rch7.hpp"
-#include "gwf2riv7.hpp"
-#include "gwf2wel7.hpp"
-#include "pcg7.hpp"
 #include "timing.hpp"
 #include "utl7.hpp"
 #include "vesk_utl_msg.hpp"
@@ -54,22 +46,8 @@ void GV2005_PERFORMITER(int& IRES, bool& LMAXITER) {
         SGWF2BAS7PNT(igrid);
         RunState& S = *g;
         GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-        const GWFBASMODULE::GWFBASMODULE_DATA& B = *GWFBASMODULE::g;
         S.ITERNC = S.ITERNO;
-        int ierr = 0;
-
-        if (G.IPKUNIT(M_GV2005_IU::IUPCG) > 0) {
-            PCG7PNT(igrid);
-            PCGMODULE::PCGMODULE_DATA& P = *PCGMODULE::g;
-            std::span<float> res = pcg7::residual_storage(G.BUFCEL, G.NCELLS);
-            PCG7AP(G.HNEW, G.IBOUND, G.CONDR, G.CONDC, G.CONDV, G.HCOEF, G.RSIDE, P.PCVEC, P.PCZRES, P.PCDIR,
-                   P.PCDIAG, P.PCDHMAX, P.PCDHCEL, P.PCRSMAX, P.PCRSCEL, S.ITERNC, P.PCNITS, P.PCHCLOS, P.PCRCLOS,
-                   S.ISOLCNV, S.KSTEPC, S.IPERDAT, P.PCPRINV, G.MXITER, P.ITER1, P.NPCOND, P.PCBPOPT,
-                   G.NTSTEP(S.IPERDAT), G.NUMCOL, G.NUMROW, G.NLAY, G.NCELLS, P.PCRELAX, G.IOUT, P.PCMUTE,
-                   P.PCFIRST, P.PCDAMPS, res, P.PCHCSAV, ierr, P.PCHSTART, P.PCDAMPT, G.ISSPER(S.IPERDAT),
-                   B.HDRYC, P.pcdinv);
-        }
-        if (ierr == 1) USTOP(" ");
+        gv2005_comp::run_phase(gv2005_comp::Phase::Solve, {igrid, S, G});
 
         S.ICONVIT = S.ISOLCNV == 1 ? LTRUE : LFALSE;
         if (S.ITERNO >= G.MXITER) {
@@ -90,7 +68,7 @@ void GV2005_INITITER(int& IRES) {
         SGWF2INS1PNT(igrid);
         SGWF2BAS7PNT(igrid);
         RunState& S = *g;
-        const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+        GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
         UMESPR("SOLVING FOR HEAD", " ", G.IOUT);
         if (VUV7MPIMASTERWRITE()) {
             VESK_UTL::VESK_UTL_PRINTTEXT(
@@ -100,17 +78,7 @@ void GV2005_INITITER(int& IRES) {
                 1);
         }
         S.ITERNC = S.ITERNO;
-        GWF2BAS7FM(igrid);
-        using namespace M_GV2005_IU;
-        const vesk::Array<int, 1>& IU = G.IPKUNIT;
-        if (IU(IUBCF6) > 0) GWF2BCF7FM(S.ITERNC, S.KSTEPC, S.IPERDAT, igrid);
-        if (IU(IUWEL) > 0) GWF2WEL7FM(igrid);
-        if (IU(IUDRN) > 0) GWF2DRN7FM(igrid);
-        if (IU(IURIV) > 0) GWF2RIV7FM(igrid);
-        if (IU(IUEVT) > 0) GWF2EVT7FM(igrid);
-        if (IU(IUGHB) > 0) GWF2GHB7FM(igrid);
-        if (IU(IURCH) > 0) GWF2RCH7FM(igrid);
-        if (IU(IUDRT) > 0) GWF2DRT7FM(igrid);
+        gv2005_comp::run_phase(gv2005_comp::Phase::Formulate, {igrid, S, G});
     }
     TIMING_TOC("Gravlon", "FM");
 }

@@ -8,16 +8,8 @@
 #include "cfn_date.hpp"
 #include "fio_format.hpp"
 #include "gv2005_comp.hpp"
+#include "gv2005_packages.hpp"
 #include "gwf2bas7.hpp"
-#include "gwf2bcf7.hpp"
-#include "gwf2chd7.hpp"
-#include "gwf2drn7.hpp"
-#include "gwf2drt7.hpp"
-#include "gwf2evt7.hpp"
-#include "gwf2ghb7.hpp"
-#include "gwf2rch7.hpp"
-#include "gwf2riv7.hpp"
-#include "gwf2wel7.hpp"
 #include "gwf2met1.hpp"
 #include "timing.hpp"
 #include "vesk_stop.hpp"
@@ -30,8 +22,8 @@ namespace {
 // Period index for table lookups: IPERIOD limited to 1..NPER.
 int period_index(int iperiod, const GLOBAL::GLOBAL_DATA& G) { return std::clamp(iperiod, 1, std::max(G.NPER, 1)); }
 
-// Going back to the state of an earlier time needs the flow-state snapshots
-// of the state-save facility, which this build does not hold.
+// Going back to the state of an earlier time needs flow-state snapshots,
+// which the component does not keep.
 [[noreturn]] void snapshots_unavailable(const char* what, double time) {
     VESK_UTL::VESK_UTL_PRINTTEXT(
         fio::format_string(fio::cached_format("(A,F20.5)"), {std::string("  ") + what + " STATE: GV2005  ", time}),
@@ -106,32 +98,14 @@ void GV2005_INITTIMESTEP(double /*TIME*/, int& ISTAT, bool& LPEREND) {
         // The run state stays as the preparation left it pointed.
         SGWF2BAS7PNT(igrid);
         RunState& S = *g;
+        const gv2005_comp::PhaseCall call{igrid, S, *GLOBAL::g};
         S.IPERDAT = S.IPERIOD;
         S.KSTEPC = S.KSTEPN;
 
-        using namespace M_GV2005_IU;
-        const vesk::Array<int, 1>& IU = GLOBAL::g->IPKUNIT;
-        if (S.KSTEPN == 1 && is_true(S.KPREPD)) {
-            GWF2BAS7ST(S.IPERDAT, igrid);
-            if (IU(IUMET) > 0) GWF2MET1ST(S.IPERDAT, igrid);
-            if (IU(IUWEL) > 0) GWF2WEL7RP(IU(IUWEL), igrid);
-            // The drains' check against river stages reads this period's
-            // river list, so the rivers come first.
-            if (IU(IURIV) > 0) GWF2RIV7RP(IU(IURIV), igrid);
-            if (IU(IUDRN) > 0) GWF2DRN7RP(IU(IUDRN), igrid, IU(IURIV));
-            if (IU(IUEVT) > 0) GWF2EVT7RP(IU(IUEVT), igrid);
-            if (IU(IUGHB) > 0) GWF2GHB7RP(IU(IUGHB), igrid);
-            if (IU(IURCH) > 0) GWF2RCH7RP(IU(IURCH), igrid);
-            if (IU(IUCHD) > 0) GWF2CHD7RP(IU(IUCHD), igrid);
-            if (IU(IUDRT) > 0) GWF2DRT7RP(IU(IUDRT), igrid);
-        }
+        if (S.KSTEPN == 1 && is_true(S.KPREPD)) gv2005_comp::run_phase(gv2005_comp::Phase::PeriodRead, call);
         if (is_true(S.KPREPD)) {
             S.KSTEPC = S.KSTEPN;
-            // The basic package's advance sets the period time that the
-            // specified heads are interpolated with.
-            GWF2BAS7AD(S.IPERDAT, S.KSTEPC, igrid);
-            if (IU(IUCHD) > 0) GWF2CHD7AD(S.IPERDAT, igrid);
-            if (IU(IUBCF6) > 0) GWF2BCF7AD(S.IPERDAT, igrid);
+            gv2005_comp::run_phase(gv2005_comp::Phase::Advance, call);
         }
     }
     TIMING_TOC("Gravlon", "RP");

@@ -1,13 +1,12 @@
 // Per-grid records of GLOBAL, GWFBASMODULE and PARAMMODULE, their switching
 // and their release.
 #include <algorithm>
-#include <array>
-#include <memory>
 #include <string>
 
 #include "fio_units.hpp"
 #include "gwf2bas7.hpp"
 #include "gwf2bas7_util.hpp"
+#include "grid_store.hpp"
 #include "vesk_stop.hpp"
 
 namespace {
@@ -16,77 +15,40 @@ using GLOBAL::GLOBAL_DATA;
 using GWFBASMODULE::GWFBASMODULE_DATA;
 using PARAMMODULE::PARAMMODULE_DATA;
 
-constexpr int kMaxGrid = gwf2bas7::MAXGRID;
-
-// Storage owned per grid; the records below only refer to it.
-std::array<std::unique_ptr<GLOBAL_DATA>, kMaxGrid> global_store;
-std::array<std::unique_ptr<GWFBASMODULE_DATA>, kMaxGrid> bas_store;
-std::array<std::unique_ptr<PARAMMODULE_DATA>, kMaxGrid> param_store;
-
-// The save records: what SGWF2BAS7PSV wrote for each grid.
-std::array<GLOBAL_DATA*, kMaxGrid> global_rec{};
-std::array<GWFBASMODULE_DATA*, kMaxGrid> bas_rec{};
-std::array<PARAMMODULE_DATA*, kMaxGrid> param_rec{};
-
-std::size_t slot(int igrid) {
-    if (igrid < 1 || igrid > kMaxGrid) {
-        vesk::stop(1, "Grid number " + std::to_string(igrid) + " is outside 1 to " + std::to_string(kMaxGrid));
-    }
-    return static_cast<std::size_t>(igrid - 1);
-}
+// The three modules of a grid are made, switched and released together.
+grid_store::GridStore<GLOBAL_DATA> global_records{GLOBAL::g};
+grid_store::GridStore<GWFBASMODULE_DATA> bas_records{GWFBASMODULE::g};
+grid_store::GridStore<PARAMMODULE_DATA> param_records{PARAMMODULE::g};
 
 }  // namespace
 
 void SGWF2BAS7PSV(int IGRID) {
-    const std::size_t s = slot(IGRID);
-    global_rec[s] = GLOBAL::g;
-    bas_rec[s] = GWFBASMODULE::g;
-    param_rec[s] = PARAMMODULE::g;
+    global_records.save(IGRID);
+    bas_records.save(IGRID);
+    param_records.save(IGRID);
 }
 
 void SGWF2BAS7PNT(int IGRID) {
-    const std::size_t s = slot(IGRID);
-    GLOBAL::g = global_rec[s];
-    GWFBASMODULE::g = bas_rec[s];
-    PARAMMODULE::g = param_rec[s];
+    global_records.point(IGRID);
+    bas_records.point(IGRID);
+    param_records.point(IGRID);
 }
 
 namespace gwf2bas7 {
 
 void release_grid(int IGRID) {
-    const std::size_t s = slot(IGRID);
-    GLOBAL_DATA* gl = global_store[s].get();
-    GWFBASMODULE_DATA* ba = bas_store[s].get();
-    PARAMMODULE_DATA* pa = param_store[s].get();
-    // Nothing may keep referring to storage that is about to go.
-    for (std::size_t i = 0; i < global_rec.size(); ++i) {
-        if (gl != nullptr && global_rec[i] == gl) global_rec[i] = nullptr;
-        if (ba != nullptr && bas_rec[i] == ba) bas_rec[i] = nullptr;
-        if (pa != nullptr && param_rec[i] == pa) param_rec[i] = nullptr;
-    }
-    global_rec[s] = nullptr;
-    bas_rec[s] = nullptr;
-    param_rec[s] = nullptr;
-    if (gl != nullptr && GLOBAL::g == gl) GLOBAL::g = nullptr;
-    if (ba != nullptr && GWFBASMODULE::g == ba) GWFBASMODULE::g = nullptr;
-    if (pa != nullptr && PARAMMODULE::g == pa) PARAMMODULE::g = nullptr;
-    global_store[s].reset();
-    bas_store[s].reset();
-    param_store[s].reset();
+    global_records.release(IGRID);
+    bas_records.release(IGRID);
+    param_records.release(IGRID);
 }
 
 void create_grid(int IGRID) {
-    const std::size_t s = slot(IGRID);
-    release_grid(IGRID);
-    global_store[s] = std::make_unique<GLOBAL_DATA>();
-    bas_store[s] = std::make_unique<GWFBASMODULE_DATA>();
-    param_store[s] = std::make_unique<PARAMMODULE_DATA>();
-    GLOBAL::g = global_store[s].get();
-    GWFBASMODULE::g = bas_store[s].get();
-    PARAMMODULE::g = param_store[s].get();
+    global_records.fresh(IGRID);
+    bas_records.fresh(IGRID);
+    param_records.fresh(IGRID);
 }
 
-bool grid_exists(int IGRID) { return global_store[slot(IGRID)] != nullptr; }
+bool grid_exists(int IGRID) { return global_records.held(IGRID); }
 
 }  // namespace gwf2bas7
 

@@ -112,10 +112,12 @@ void print_and_save(int KSTP, int KPER, int& IPFLG, int ISA, int ipr, int isv, i
 namespace gwf2bas7 {
 
 void add_budget_entry(float RATIN, float RATOUT, std::string_view NAME) {
-    auto& B = *GWFBASMODULE::g;
+    add_budget_entry(*GWFBASMODULE::g, GLOBAL::g != nullptr ? GLOBAL::g->IOUT : 0, RATIN, RATOUT, NAME);
+}
+
+void add_budget_entry(GWFBASMODULE::GWFBASMODULE_DATA& B, int iout, float RATIN, float RATOUT, std::string_view NAME) {
     const int n = B.NBUDENT;
     if (n < 1 || n > B.BUDVAL.extent(2) || n > B.BUDNAM.extent(1)) {
-        const int iout = GLOBAL::g != nullptr ? GLOBAL::g->IOUT : 0;
         vuv7mpiutl::listing_line(iout, "");
         vuv7mpiutl::listing_line(iout, " VOLUMETRIC BUDGET TABLE IS FULL: NO ROOM FOR ENTRY \"" + cfn::field(NAME, 16) +
                                            "\"; AT MOST " + std::to_string(B.BUDVAL.extent(2)) +

@@ -77,6 +77,8 @@ namespace gwf2bas7 {
 // the cumulative rows 1 and 2, the name (16 characters), NBUDENT + 1. A
 // table that is already full stops the run with a message.
 void add_budget_entry(float RATIN, float RATOUT, std::string_view NAME);
+// The same on the given table; a full table's message goes to IOUT.
+void add_budget_entry(GWFBASMODULE::GWFBASMODULE_DATA& B, int IOUT, float RATIN, float RATOUT, std::string_view NAME);
 
 // Names of multiplier and zone arrays (and parameters) are the same when
 // their first 10 characters agree without regard to case (blanks count).

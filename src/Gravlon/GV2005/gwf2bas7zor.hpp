@@ -32,10 +32,12 @@
 //    Slots added by growth hold the allocation defaults (blank names and
 //    types, IPLIST rows 1 and 2 and IPACTV 0, PVALUE 0). Slots 1 to NPARDEF
 //    (NCLUSED, INSTNXT-1) are always there.
+#include "grid_store.hpp"
 #include <array>
 #include <memory>
 #include <string>
 
+#include "scratch.hpp"
 #include "vesk_array.hpp"
 
 namespace GLOBAL {
@@ -91,9 +93,39 @@ struct GLOBAL_DATA {
     // Storage of HREFDD once it no longer shares STRT's.
     vesk::Array<float, 3> hrefdd_own;
     bool hrefdd_shares_strt() const { return HREFDD == &STRT; }
+
+    // Named work arrays of the grid (see take_cell_terms and the others).
+    scratch::Pool work;
 };
 
 inline GLOBAL_DATA* g = nullptr;
+
+using CellLease = scratch::Lease<vesk::Array<double, 3>>;
+
+// BUFCEL for the cell-by-cell terms of one budget or the layer values of
+// one output step.
+inline CellLease take_cell_terms(GLOBAL_DATA& G, const char* user) {
+    return {G.work.holders, scratch::Name::CellTerms, G.BUFCEL, user};
+}
+
+// Saturated thicknesses (NUMCOL,NUMROW,NLAY), kept between leases: a layer's
+// values are written before they are read.
+inline CellLease take_thickness(GLOBAL_DATA& G, const char* user) {
+    vesk::Array<double, 3>& t = G.work.thickness;
+    if (!t.allocated() || t.extent(1) != G.NUMCOL || t.extent(2) != G.NUMROW || t.extent(3) != G.NLAY) {
+        t.allocate(G.NUMCOL, G.NUMROW, G.NLAY);
+    }
+    return {G.work.holders, scratch::Name::SaturatedThickness, t, user};
+}
+
+// NCELLS solver residuals, cleared.
+inline scratch::Lease<vesk::Array<float, 1>> take_residual(GLOBAL_DATA& G, const char* user) {
+    vesk::Array<float, 1>& r = G.work.residual;
+    const int n = G.NCELLS > 0 ? G.NCELLS : 0;
+    if (!r.allocated() || r.extent(1) != n) r.allocate(n);
+    r.fill(0.0f);
+    return {G.work.holders, scratch::Name::SolverResidual, r, user};
+}
 
 }  // namespace GLOBAL
 
@@ -249,7 +281,7 @@ void SGWF2BAS7PNT(int IGRID);
 
 namespace gwf2bas7 {
 
-inline constexpr int MAXGRID = 10;
+inline constexpr int MAXGRID = grid_store::kMaxGrid;
 
 // Gives grid IGRID fresh, empty records of the three modules (any earlier
 // ones are released) and makes them current. Used by GWF2BAS7AR.

@@ -89,7 +89,8 @@ void GWF2BCF7BDADJ(int KSTP, int KPER, int IDIR, int IBDRET, int IC1, int IC2, i
 void SGWF2BCF7N(int ISS);
 // Branch conductances of layer K. C: harmonic, with the floor applied when
 // IFLAG is 1 and the anisotropy ANIS in place of TRPY(K). A, L, U:
-// arithmetic, logarithmic and unconfined (thicknesses in BUFCEL), floored
+// arithmetic, logarithmic and unconfined (the saturated thicknesses of the
+// grid's named work array), floored
 // by MINKD when IMINKD is 1.
 void SGWF2BCF7C(int K, int IFLAG, float FLOOR, double ANIS);
 void SGWF2BCF7A(int K);
@@ -113,10 +114,10 @@ struct Services {
     // True while the parameter-estimation mode runs.
     bool (*estimation_mode)() = nullptr;
     // Subtracts the anisotropic cross-term flux through face IDIR (1 or 2)
-    // from BUFCEL.
-    void (*ani_face_flows)(int igrid, int idir) = nullptr;
-    // Fills BUFCEL with the cross-term flow of every constant-head cell.
-    void (*ani_chd_flows)(int igrid) = nullptr;
+    // from the cell terms of the face budget.
+    void (*ani_face_flows)(int igrid, int idir, vesk::Array<double, 3>& terms) = nullptr;
+    // Fills the cell terms with the cross-term flow of every constant-head cell.
+    void (*ani_chd_flows)(int igrid, vesk::Array<double, 3>& terms) = nullptr;
 };
 
 inline Services services;

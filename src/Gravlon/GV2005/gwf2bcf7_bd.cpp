@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fio_format.hpp"
+#include "gwf2bas7_out.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bcf7.hpp"
 #include "gwf2bcf7_internal.hpp"
@@ -38,7 +39,7 @@ inline double head_or_top(double h, int laycode, float top) {
 void GWF2BCF7BDS(int KSTP, int KPER, int IGRID) {
     SGWF2BCF7PNT(IGRID);
     auto& G = *GLOBAL::g;
-    const auto& B = *GWFBASMODULE::g;
+    auto& B = *GWFBASMODULE::g;
     const auto& D = *GWFBCFMODULE::g;
     double rin = 0.0;
     double rout = 0.0;
@@ -46,7 +47,9 @@ void GWF2BCF7BDS(int KSTP, int KPER, int IGRID) {
     if (G.ISSPER(KPER) == 0) {
         const float rdelt = 1.0f / B.DELT;
         const int mode = D.BCFCBUNIT > 0 ? B.ICBCFL : 0;
-        G.BUFCEL.fill(0.0);
+        const auto terms = GLOBAL::take_cell_terms(G, "GWF2BCF7BDS");
+        vesk::Array<double, 3>& buf = *terms;
+        buf.fill(0.0);
         int ns = 0;
         for (int k = 1; k <= G.NLAY; ++k) {
             const bool sec = convertible(D.LAYCODE(k));
@@ -69,7 +72,7 @@ void GWF2BCF7BDS(int KSTP, int KPER, int IGRID) {
                         const float snew = hn > top ? p : s;
                         rate = sold * (hp - top) + snew * top - snew * hn;
                     }
-                    G.BUFCEL(j, i, k) = rate;
+                    buf(j, i, k) = rate;
                     if (rate >= 0.0f) {
                         rin += rate;
                     } else {
@@ -79,20 +82,20 @@ void GWF2BCF7BDS(int KSTP, int KPER, int IGRID) {
             }
         }
         if (mode == 1) {
-            UBUDSV(KSTP, KPER, kStorage, D.BCFCBUNIT, whole(G.BUFCEL), G.NUMCOL, G.NUMROW, G.NLAY, G.IOUT);
+            UBUDSV(KSTP, KPER, kStorage, D.BCFCBUNIT, whole(buf), G.NUMCOL, G.NUMROW, G.NLAY, G.IOUT);
         } else if (mode == 2) {
-            UBDSV1(KSTP, KPER, kStorage, D.BCFCBUNIT, whole(G.BUFCEL), G.NUMCOL, G.NUMROW, G.NLAY, G.IOUT, B.DELT,
+            UBDSV1(KSTP, KPER, kStorage, D.BCFCBUNIT, whole(buf), G.NUMCOL, G.NUMROW, G.NLAY, G.IOUT, B.DELT,
                    B.TPERIOD, B.TOTIM);
         }
     }
 
-    gwf2bcf7::detail::record_budget(rin, rout, kStorage);
+    gwf2bas7::add_budget_entry(B, G.IOUT, static_cast<float>(rin), static_cast<float>(rout), kStorage);
 }
 
 void GWF2BCF7BDCH(int KSTP, int KPER, int IGRID) {
     SGWF2BCF7PNT(IGRID);
     auto& G = *GLOBAL::g;
-    const auto& B = *GWFBASMODULE::g;
+    auto& B = *GWFBASMODULE::g;
     const auto& D = *GWFBCFMODULE::g;
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
@@ -105,12 +108,14 @@ void GWF2BCF7BDCH(int KSTP, int KPER, int IGRID) {
     }
     double rin = 0.0;
     double rout = 0.0;
-    G.BUFCEL.fill(0.0);
+    const auto terms = GLOBAL::take_cell_terms(G, "GWF2BCF7BDCH");
+    vesk::Array<double, 3>& buf = *terms;
+    buf.fill(0.0);
 
     const bool ani = G.IPKUNIT(M_GV2005_IU::IUANI) > 0;
     if (ani) {
-        gwf2bcf7::services.ani_chd_flows(IGRID);
-        for (const double v : G.BUFCEL) {
+        gwf2bcf7::services.ani_chd_flows(IGRID, buf);
+        for (const double v : buf) {
             if (v >= 0.0) {
                 rin += v;
             } else {
@@ -167,9 +172,9 @@ void GWF2BCF7BDCH(int KSTP, int KPER, int IGRID) {
                     rate += f;
                 }
                 if (ani) {
-                    G.BUFCEL(j, i, k) += rate;
+                    buf(j, i, k) += rate;
                 } else {
-                    G.BUFCEL(j, i, k) = rate;
+                    buf(j, i, k) = rate;
                 }
                 if (mode == -1) {
                     if (!header) {
@@ -185,9 +190,9 @@ void GWF2BCF7BDCH(int KSTP, int KPER, int IGRID) {
         }
     }
 
-    if (mode == 1) UBUDSV(KSTP, KPER, kConstantHead, D.BCFCBUNIT, whole(G.BUFCEL), nc, nr, nl, G.IOUT);
+    if (mode == 1) UBUDSV(KSTP, KPER, kConstantHead, D.BCFCBUNIT, whole(buf), nc, nr, nl, G.IOUT);
 
-    gwf2bcf7::detail::record_budget(rin, rout, kConstantHead);
+    gwf2bas7::add_budget_entry(B, G.IOUT, static_cast<float>(rin), static_cast<float>(rout), kConstantHead);
 }
 
 void GWF2BCF7BDADJ(int KSTP, int KPER, int IDIR, int IBDRET, int IC1, int IC2, int IR1, int IR2, int IL1,
@@ -230,7 +235,9 @@ void GWF2BCF7BDADJ(int KSTP, int KPER, int IDIR, int IBDRET, int IC1, int IC2, i
     if (mode == 0 && IBDRET == 0) return;
     if ((IDIR == 1 && nc == 1) || (IDIR == 2 && nr == 1) || (IDIR == 3 && nl == 1)) return;
 
-    G.BUFCEL.fill(0.0);
+    const auto terms = GLOBAL::take_cell_terms(G, "GWF2BCF7BDADJ");
+    vesk::Array<double, 3>& buf = *terms;
+    buf.fill(0.0);
     const int jn = IDIR == 1 ? 1 : 0;
     const int in = IDIR == 2 ? 1 : 0;
     const int kn = IDIR == 3 ? 1 : 0;
@@ -246,17 +253,17 @@ void GWF2BCF7BDADJ(int KSTP, int KPER, int IDIR, int IBDRET, int IC1, int IC2, i
                 } else {
                     q = lower_flow(j, i, k);
                 }
-                G.BUFCEL(j, i, k) = q;
+                buf(j, i, k) = q;
             }
         }
     }
 
-    if (IDIR != 3 && G.IPKUNIT(M_GV2005_IU::IUANI) > 0) gwf2bcf7::services.ani_face_flows(IGRID, IDIR);
+    if (IDIR != 3 && G.IPKUNIT(M_GV2005_IU::IUANI) > 0) gwf2bcf7::services.ani_face_flows(IGRID, IDIR, buf);
 
     const char* label = kFaceLabel[IDIR - 1];
     if (mode == 1) {
-        UBUDSV(KSTP, KPER, label, D.BCFCBUNIT, whole(G.BUFCEL), nc, nr, nl, G.IOUT);
+        UBUDSV(KSTP, KPER, label, D.BCFCBUNIT, whole(buf), nc, nr, nl, G.IOUT);
     } else if (mode == 2) {
-        UBDSV1(KSTP, KPER, label, D.BCFCBUNIT, whole(G.BUFCEL), nc, nr, nl, G.IOUT, B.DELT, B.TPERIOD, B.TOTIM);
+        UBDSV1(KSTP, KPER, label, D.BCFCBUNIT, whole(buf), nc, nr, nl, G.IOUT, B.DELT, B.TPERIOD, B.TOTIM);
     }
 }

@@ -33,8 +33,7 @@ inline float log_mean(float a, float b) {
 // same cell, and the neighbours are visited later, so they still hold their
 // entry values.
 template <class RowFace, class ColFace>
-void sweep(int K, bool floor_on, float floor, RowFace row_face, ColFace col_face) {
-    auto& G = *GLOBAL::g;
+void sweep(GLOBAL::GLOBAL_DATA& G, int K, bool floor_on, float floor, RowFace row_face, ColFace col_face) {
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
     auto value = [&](int j, int i) {
@@ -56,14 +55,29 @@ void sweep(int K, bool floor_on, float floor, RowFace row_face, ColFace col_face
 
 }  // namespace
 
-void SGWF2BCF7C(int K, int IFLAG, float FLOOR, double ANIS) {
+void SGWF2BCF7C(int K, int IFLAG, float FLOOR, double ANIS) { gwf2bcf7::detail::harmonic(*GLOBAL::g, K, IFLAG, FLOOR, ANIS); }
+
+void SGWF2BCF7A(int K) { gwf2bcf7::detail::arithmetic(*GLOBAL::g, *GWFBCFMODULE::g, K); }
+
+void SGWF2BCF7L(int K) { gwf2bcf7::detail::logarithmic(*GLOBAL::g, *GWFBCFMODULE::g, K); }
+
+void SGWF2BCF7U(int K) {
+    auto& G = *GLOBAL::g;
+    const auto thick = GLOBAL::take_thickness(G, "SGWF2BCF7U");
+    gwf2bcf7::detail::unconfined(G, *GWFBCFMODULE::g, K, *thick);
+}
+
+void SGWF2BCF7N(int ISS) { gwf2bcf7::detail::initialise(*GLOBAL::g, *GWFBCFMODULE::g, GWFBASMODULE::g->HNOFLO, ISS); }
+
+namespace gwf2bcf7::detail {
+
+void harmonic(GLOBAL::GLOBAL_DATA& G, int K, int IFLAG, float FLOOR, double ANIS) {
     // A non-positive anisotropy would give zero or negative conductances
     // along columns; the harmonic form cannot run with it.
     if (!(ANIS > 0.0)) vesk::stop(99, "TRPY.EQ.0");
-    const auto& G = *GLOBAL::g;
     const float anis2 = static_cast<float>(2.0 * ANIS);
     sweep(
-        K, IFLAG == 1, FLOOR,
+        G, K, IFLAG == 1, FLOOR,
         [&G](int j, int i, float t1, float t2) {
             const float num = 2.0f * t1 * t2;
             return static_cast<float>(static_cast<double>(num) * G.DELC(i) /
@@ -76,12 +90,10 @@ void SGWF2BCF7C(int K, int IFLAG, float FLOOR, double ANIS) {
         });
 }
 
-void SGWF2BCF7A(int K) {
-    const auto& G = *GLOBAL::g;
-    const auto& D = *GWFBCFMODULE::g;
+void arithmetic(GLOBAL::GLOBAL_DATA& G, const GWFBCFMODULE::GWFBCFMODULE_DATA& D, int K) {
     const float anis = static_cast<float>(D.TRPY(K));
     sweep(
-        K, D.IMINKD == 1, D.MINKD,
+        G, K, D.IMINKD == 1, D.MINKD,
         [&G](int j, int i, float t1, float t2) {
             if (t2 == 0.0f) return 0.0f;
             return static_cast<float>(static_cast<double>(t1 + t2) * G.DELC(i) / (G.DELR(j + 1) + G.DELR(j)));
@@ -93,12 +105,10 @@ void SGWF2BCF7A(int K) {
         });
 }
 
-void SGWF2BCF7L(int K) {
-    const auto& G = *GLOBAL::g;
-    const auto& D = *GWFBCFMODULE::g;
+void logarithmic(GLOBAL::GLOBAL_DATA& G, const GWFBCFMODULE::GWFBCFMODULE_DATA& D, int K) {
     const float anis2 = static_cast<float>(2.0 * D.TRPY(K));
     sweep(
-        K, D.IMINKD == 1, D.MINKD,
+        G, K, D.IMINKD == 1, D.MINKD,
         [&G](int j, int i, float t1, float t2) {
             if (t2 == 0.0f) return 0.0f;
             const float m = log_mean(t1, t2);
@@ -111,31 +121,28 @@ void SGWF2BCF7L(int K) {
         });
 }
 
-void SGWF2BCF7U(int K) {
-    const auto& G = *GLOBAL::g;
-    const auto& D = *GWFBCFMODULE::g;
+void unconfined(GLOBAL::GLOBAL_DATA& G, const GWFBCFMODULE::GWFBCFMODULE_DATA& D, int K,
+                const vesk::Array<double, 3>& thickness) {
     const float anis = static_cast<float>(D.TRPY(K));
+    const auto& T = thickness;
     sweep(
-        K, D.IMINKD == 1, D.MINKD,
-        [&G, K](int j, int i, float t1, float t2) {
+        G, K, D.IMINKD == 1, D.MINKD,
+        [&G, &T, K](int j, int i, float t1, float t2) {
             if (t2 == 0.0f) return 0.0f;
             const float m = log_mean(t1, t2);
-            const float thick = static_cast<float>(G.BUFCEL(j, i, K)) + static_cast<float>(G.BUFCEL(j + 1, i, K));
+            const float thick = static_cast<float>(T(j, i, K)) + static_cast<float>(T(j + 1, i, K));
             return static_cast<float>(G.DELC(i) * static_cast<double>(m * thick) / (G.DELR(j + 1) + G.DELR(j)));
         },
-        [&G, K, anis](int j, int i, float t1, float t3) {
+        [&G, &T, K, anis](int j, int i, float t1, float t3) {
             if (t3 == 0.0f) return 0.0f;
             const float m = log_mean(t1, t3);
-            const float thick = static_cast<float>(G.BUFCEL(j, i, K)) + static_cast<float>(G.BUFCEL(j, i + 1, K));
+            const float thick = static_cast<float>(T(j, i, K)) + static_cast<float>(T(j, i + 1, K));
             return static_cast<float>(static_cast<double>(anis * m * thick) * G.DELR(j) /
                                       (G.DELC(i + 1) + G.DELC(i)));
         });
 }
 
-void SGWF2BCF7N(int ISS) {
-    auto& G = *GLOBAL::g;
-    auto& D = *GWFBCFMODULE::g;
-    const float hnoflo = GWFBASMODULE::g->HNOFLO;
+void initialise(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, float hnoflo, int ISS) {
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
     const int nl = G.NLAY;
@@ -210,7 +217,7 @@ void SGWF2BCF7N(int ISS) {
                 } else {
                     G.IVHEAD(j, i, k) = 0;
                 }
-                gwf2bcf7::detail::lstf(
+                lstf(
                     G.IOUT, "(1X,'NODE (LAYER,ROW,COL)',3I4,' ELIMINATED BECAUSE ALL CONDUCTANCES TO NODE ARE 0')",
                     {k, i, j});
             }
@@ -221,11 +228,11 @@ void SGWF2BCF7N(int ISS) {
     for (int k = 1; k <= nl; ++k) {
         if (head_dependent(D.LAYCODE(k))) continue;
         if (D.LAYAVG(k) == 0) {
-            SGWF2BCF7C(k, D.IMINKD, D.MINKD, D.TRPY(k));
+            harmonic(G, k, D.IMINKD, D.MINKD, D.TRPY(k));
         } else if (D.LAYAVG(k) == 10) {
-            SGWF2BCF7A(k);
+            arithmetic(G, D, k);
         } else {
-            SGWF2BCF7L(k);
+            logarithmic(G, D, k);
         }
     }
 
@@ -247,3 +254,5 @@ void SGWF2BCF7N(int ISS) {
         }
     }
 }
+
+}  // namespace gwf2bcf7::detail

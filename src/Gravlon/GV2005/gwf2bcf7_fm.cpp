@@ -70,10 +70,10 @@ private:
 
 }  // namespace
 
-void SGWF2BCF7H(int K, int L, int KITER, int KSTP, int KPER) {
-    auto& G = *GLOBAL::g;
-    auto& D = *GWFBCFMODULE::g;
-    const float hdry = GWFBASMODULE::g->HDRYC;
+namespace gwf2bcf7::detail {
+
+void wet_dry(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, float hdry, int K, int L, int KITER,
+             int KSTP, int KPER, vesk::Array<double, 3>& thickness) {
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
     const int nl = G.NLAY;
@@ -117,7 +117,7 @@ void SGWF2BCF7H(int K, int L, int KITER, int KSTP, int KPER) {
                 }
                 if (!wets) {
                     G.CONDC(j, i, K) = 0.0f;
-                    if (avg == 30) G.BUFCEL(j, i, K) = 0.0;
+                    if (avg == 30) thickness(j, i, K) = 0.0;
                     continue;
                 }
             }
@@ -137,7 +137,7 @@ void SGWF2BCF7H(int K, int L, int KITER, int KSTP, int KPER) {
             if (thick > 0.0f || D.IMINKD != 0) {
                 if (avg == 30) {
                     G.CONDC(j, i, K) = D.HKROW(j, i, L);
-                    G.BUFCEL(j, i, K) = thick;
+                    thickness(j, i, K) = thick;
                 } else {
                     float t = thick * D.HKROW(j, i, L);
                     if (D.IMINKD == 1 && t < D.MINKD) t = D.MINKD;
@@ -176,20 +176,37 @@ void SGWF2BCF7H(int K, int L, int KITER, int KSTP, int KPER) {
     }
 
     if (avg == 0) {
-        SGWF2BCF7C(K, D.IMINKD, D.MINKD, D.TRPY(K));
+        harmonic(G, K, D.IMINKD, D.MINKD, D.TRPY(K));
     } else if (avg == 10) {
-        SGWF2BCF7A(K);
+        arithmetic(G, D, K);
     } else if (avg == 20) {
-        SGWF2BCF7L(K);
+        logarithmic(G, D, K);
     } else {
-        SGWF2BCF7U(K);
+        unconfined(G, D, K, thickness);
     }
+}
+
+}  // namespace gwf2bcf7::detail
+
+void SGWF2BCF7H(int K, int L, int KITER, int KSTP, int KPER) {
+    auto& G = *GLOBAL::g;
+    auto thick = GLOBAL::take_thickness(G, "SGWF2BCF7H");
+    gwf2bcf7::detail::wet_dry(G, *GWFBCFMODULE::g, GWFBASMODULE::g->HDRYC, K, L, KITER, KSTP, KPER, *thick);
 }
 
 void GWF2BCF7AD(int KPER, int IGRID) {
     SGWF2BCF7PNT(IGRID);
-    auto& G = *GLOBAL::g;
-    const auto& D = *GWFBCFMODULE::g;
+    gwf2bcf7::detail::advance(*GLOBAL::g, *GWFBCFMODULE::g, KPER);
+}
+
+void GWF2BCF7FM(int KITER, int KSTP, int KPER, int IGRID) {
+    SGWF2BCF7PNT(IGRID);
+    gwf2bcf7::detail::formulate(*GLOBAL::g, *GWFBCFMODULE::g, *GWFBASMODULE::g, KITER, KSTP, KPER);
+}
+
+namespace gwf2bcf7::detail {
+
+void advance(GLOBAL::GLOBAL_DATA& G, const GWFBCFMODULE::GWFBCFMODULE_DATA& D, int KPER) {
     if (D.IWETTING == 0 || G.ISSPER(KPER) != 0) return;
     // A cell that wets during the step stores from its bottom up.
     int l = 0;
@@ -205,21 +222,22 @@ void GWF2BCF7AD(int KPER, int IGRID) {
     }
 }
 
-void GWF2BCF7FM(int KITER, int KSTP, int KPER, int IGRID) {
-    SGWF2BCF7PNT(IGRID);
-    auto& G = *GLOBAL::g;
-    const auto& D = *GWFBCFMODULE::g;
+void formulate(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, const GWFBASMODULE::GWFBASMODULE_DATA& B,
+               int KITER, int KSTP, int KPER) {
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
     const int nl = G.NLAY;
     const bool transient = G.ISSPER(KPER) == 0;
-    const float rdelt = transient ? 1.0f / GWFBASMODULE::g->DELT : 0.0f;
+    const float rdelt = transient ? 1.0f / B.DELT : 0.0f;
 
-    int l = 0;
-    for (int k = 1; k <= nl; ++k) {
-        if (!head_dependent(D.LAYCODE(k))) continue;
-        ++l;
-        SGWF2BCF7H(k, l, KITER, KSTP, KPER);
+    {
+        auto thick = GLOBAL::take_thickness(G, "GWF2BCF7FM");
+        int l = 0;
+        for (int k = 1; k <= nl; ++k) {
+            if (!head_dependent(D.LAYCODE(k))) continue;
+            ++l;
+            wet_dry(G, D, B.HDRYC, k, l, KITER, KSTP, KPER, *thick);
+        }
     }
 
     if (transient) {
@@ -280,3 +298,5 @@ void GWF2BCF7FM(int KITER, int KSTP, int KPER, int IGRID) {
         }
     }
 }
+
+}  // namespace gwf2bcf7::detail

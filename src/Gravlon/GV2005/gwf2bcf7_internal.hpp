@@ -23,24 +23,25 @@ inline void lstf(int iout, std::string_view fmt, const std::vector<fio::FValue>&
     for (const std::string& r : fio::format_records(fio::cached_format(fmt), values)) lst(iout, r);
 }
 
+// Kernels of the package on the grid's data; the entry routines resolve the
+// current grid and hand its records in.
+void harmonic(GLOBAL::GLOBAL_DATA& G, int K, int IFLAG, float FLOOR, double ANIS);
+void arithmetic(GLOBAL::GLOBAL_DATA& G, const GWFBCFMODULE::GWFBCFMODULE_DATA& D, int K);
+void logarithmic(GLOBAL::GLOBAL_DATA& G, const GWFBCFMODULE::GWFBCFMODULE_DATA& D, int K);
+// thickness holds the saturated thicknesses of layer K.
+void unconfined(GLOBAL::GLOBAL_DATA& G, const GWFBCFMODULE::GWFBCFMODULE_DATA& D, int K,
+                const vesk::Array<double, 3>& thickness);
+// Fills layer K of thickness for the unconfined method.
+void wet_dry(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, float hdry, int K, int L, int KITER,
+             int KSTP, int KPER, vesk::Array<double, 3>& thickness);
+void initialise(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, float hnoflo, int ISS);
+void advance(GLOBAL::GLOBAL_DATA& G, const GWFBCFMODULE::GWFBCFMODULE_DATA& D, int KPER);
+void formulate(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, const GWFBASMODULE::GWFBASMODULE_DATA& B,
+               int KITER, int KSTP, int KPER);
+
 // Convertible layers store and conduct by their saturated thickness.
 inline bool convertible(int laycode) { return laycode == 2 || laycode == 3; }
 // Layers whose transmissivity follows the head: HKROW and WETDRY slices.
 inline bool head_dependent(int laycode) { return laycode == 1 || laycode == 3; }
-
-// Adds the rates of one budget term as entry NBUDENT and moves to the next
-// entry. Sums are narrowed before the volumes are formed.
-inline void record_budget(double rin, double rout, const char* name) {
-    auto& B = *GWFBASMODULE::g;
-    const int n = B.NBUDENT;
-    const float ri = static_cast<float>(rin);
-    const float ro = static_cast<float>(rout);
-    B.BUDVAL(1, n) += ri * B.DELT;
-    B.BUDVAL(2, n) += ro * B.DELT;
-    B.BUDVAL(3, n) = ri;
-    B.BUDVAL(4, n) = ro;
-    B.BUDNAM(n) = name;
-    B.NBUDENT = n + 1;
-}
 
 }  // namespace gwf2bcf7::detail

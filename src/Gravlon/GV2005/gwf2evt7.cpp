@@ -9,6 +9,7 @@
 
 #include "fio_format.hpp"
 #include "fio_units.hpp"
+#include "grid_store.hpp"
 #include "gwf2areal7_internal.hpp"
 #include "gwf2bas7.hpp"
 #include "gwf2bnd_list.hpp"
@@ -25,7 +26,7 @@ using gwf2areal7::lst;
 using gwf2areal7::reuse_before_read;
 using gwf2areal7::whole;
 
-bnd::GridRecords<GWFEVTMODULE_DATA> records;
+grid_store::GridStore<GWFEVTMODULE_DATA> records{GWFEVTMODULE::g};
 
 const std::string kBudLabel = "              ET";
 const std::string kSurfLabel = "              ET SURFACE";
@@ -59,16 +60,16 @@ void reusing(int in, int iout, const std::string& what, bool defined) {
 
 }  // namespace
 
-void SGWF2EVT7PSV(int IGRID) { records.save(IGRID, GWFEVTMODULE::g); }
+void SGWF2EVT7PSV(int IGRID) { records.save(IGRID); }
 
-void SGWF2EVT7PNT(int IGRID) { records.point(IGRID, GWFEVTMODULE::g); }
+void SGWF2EVT7PNT(int IGRID) { records.point(IGRID); }
 
-void GWF2EVT7DA(int IGRID) { records.release(IGRID, GWFEVTMODULE::g); }
+void GWF2EVT7DA(int IGRID) { records.release(IGRID); }
 
 void GWF2EVT7AR(int IN, int IGRID) {
     const auto& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
-    auto& D = *records.fresh(IGRID, GWFEVTMODULE::g);
+    auto& D = records.fresh();
     D.IEVTPRT = 0;
 
     lst(IOUT, "");

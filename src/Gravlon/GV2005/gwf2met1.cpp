@@ -18,24 +18,16 @@
 #include "vesk_utl_date.hpp"
 #include "vesk_utl_msg.hpp"
 #include "vuv7mpiutl.hpp"
+#include "grid_store.hpp"
 
 using GWFMETMODULE::GWFMETMODULE_DATA;
 using gwf2bas7_util::word;
 
 namespace {
 
-constexpr int kMaxGrid = 10;
 constexpr int kLine = 300;
 
-std::array<std::unique_ptr<GWFMETMODULE_DATA>, kMaxGrid> met_store;
-std::array<GWFMETMODULE_DATA*, kMaxGrid> met_rec{};
-
-std::size_t slot(int igrid) {
-    if (igrid < 1 || igrid > kMaxGrid) {
-        vesk::stop(1, "Grid number " + std::to_string(igrid) + " is outside 1 to " + std::to_string(kMaxGrid));
-    }
-    return static_cast<std::size_t>(igrid - 1);
-}
+grid_store::GridStore<GWFMETMODULE_DATA> records{GWFMETMODULE::g};
 
 GWFMETMODULE_DATA& current() {
     if (GWFMETMODULE::g == nullptr) vesk::stop(1, "MET package data used before the MET file was read");
@@ -73,17 +65,13 @@ T read_value(int in, const std::string& text, const std::string& keyword) {
 
 }  // namespace
 
-void SGWF2MET1PNT(int IGRID) { GWFMETMODULE::g = met_rec[slot(IGRID)]; }
+void SGWF2MET1PNT(int IGRID) { records.point(IGRID); }
 
-void SGWF2MET1PSV(int IGRID) { met_rec[slot(IGRID)] = GWFMETMODULE::g; }
+void SGWF2MET1PSV(int IGRID) { records.save(IGRID); }
 
 void GWF2MET1AR(int IN, int IGRID, int IOUT) {
     (void)IOUT;  // the MET file echoes nothing
-    const std::size_t s = slot(IGRID);
-    met_store[s] = std::make_unique<GWFMETMODULE_DATA>();
-    GWFMETMODULE::g = met_store[s].get();
-    met_rec[s] = GWFMETMODULE::g;
-    GWFMETMODULE_DATA& M = *GWFMETMODULE::g;
+    GWFMETMODULE_DATA& M = records.fresh(IGRID);
     M.IEQ = 0;
 
     for (;;) {
@@ -174,12 +162,9 @@ void GWF2MET1AR(int IN, int IGRID, int IOUT) {
 }
 
 void GWF2MET1DA(int IGRID) {
-    const std::size_t s = slot(IGRID);
     // The derived-list mask of grid 1 belongs to the derived list input; it
     // releases its own storage.
-    if (GWFMETMODULE::g == met_store[s].get()) GWFMETMODULE::g = nullptr;
-    met_rec[s] = nullptr;
-    met_store[s].reset();
+    records.release(IGRID);
 }
 
 void GWF2MET1VUV(int IGRID, int NLAY, int& NROW, int& NCOL, double& XMIN, double& XMAX, double& YMIN,

@@ -9,6 +9,7 @@
 
 #include "fio_format.hpp"
 #include "fio_units.hpp"
+#include "grid_store.hpp"
 #include "gwf2areal7_internal.hpp"
 #include "gwf2bas7.hpp"
 #include "gwf2bnd_list.hpp"
@@ -25,7 +26,7 @@ using gwf2areal7::lst;
 using gwf2areal7::reuse_before_read;
 using gwf2areal7::whole;
 
-bnd::GridRecords<GWFRCHMODULE_DATA> records;
+grid_store::GridStore<GWFRCHMODULE_DATA> records{GWFRCHMODULE::g};
 
 const std::string kBudLabel = "        RECHARGE";
 const std::string kRechLabel = "                RECHARGE";
@@ -53,16 +54,16 @@ inline int receiving_layer(const GWFRCHMODULE_DATA& D, const vesk::Array<int, 3>
 
 }  // namespace
 
-void SGWF2RCH7PSV(int IGRID) { records.save(IGRID, GWFRCHMODULE::g); }
+void SGWF2RCH7PSV(int IGRID) { records.save(IGRID); }
 
-void SGWF2RCH7PNT(int IGRID) { records.point(IGRID, GWFRCHMODULE::g); }
+void SGWF2RCH7PNT(int IGRID) { records.point(IGRID); }
 
-void GWF2RCH7DA(int IGRID) { records.release(IGRID, GWFRCHMODULE::g); }
+void GWF2RCH7DA(int IGRID) { records.release(IGRID); }
 
 void GWF2RCH7AR(int IN, int IGRID) {
     const auto& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
-    auto& D = *records.fresh(IGRID, GWFRCHMODULE::g);
+    auto& D = records.fresh();
     D.IRCHPRT = 0;
 
     lst(IOUT, "");

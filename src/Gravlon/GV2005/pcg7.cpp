@@ -12,17 +12,7 @@
 
 namespace {
 
-// Records owned per grid (index = grid number) and the pointers saved by
-// PCG7PSV. They differ only between a PCG7AR and its PSV.
-std::array<std::unique_ptr<PCGMODULE::PCGMODULE_DATA>, PCGMODULE::MAXGRID + 1> owned;
-std::array<PCGMODULE::PCGMODULE_DATA*, PCGMODULE::MAXGRID + 1> saved{};
-
-void check_grid(int IGRID) {
-    if (IGRID < 1 || IGRID > PCGMODULE::MAXGRID) {
-        vesk::stop(1, "PCG: grid number " + std::to_string(IGRID) + " outside 1 to " +
-                          std::to_string(PCGMODULE::MAXGRID));
-    }
-}
+grid_store::GridStore<PCGMODULE::PCGMODULE_DATA> records{PCGMODULE::g};
 
 }  // namespace
 
@@ -57,35 +47,14 @@ void allocate(PCGMODULE::PCGMODULE_DATA& D, int NC, int NR, int NL, int MXITER, 
     D.pcdinv.uv.allocate(NC, NR, NL);
 }
 
-std::span<float> residual_storage(vesk::Array<double, 3>& BUFCEL, int NCELLS) {
-    if (NCELLS < 0 || BUFCEL.size() * 2 < NCELLS) {
-        vesk::stop(1, "PCG: the cell buffer cannot hold the residuals of " + std::to_string(NCELLS) + " cells");
-    }
-    // Four-byte floats live in the buffer from now on; filling them starts
-    // their lifetime in the double storage.
-    float* p = reinterpret_cast<float*>(BUFCEL.data());
-    std::uninitialized_fill_n(p, NCELLS, 0.0f);
-    return {p, static_cast<std::size_t>(NCELLS)};
-}
-
 }  // namespace pcg7
 
-void PCG7PSV(int IGRID) {
-    check_grid(IGRID);
-    saved[static_cast<std::size_t>(IGRID)] = PCGMODULE::g;
-}
+void PCG7PSV(int IGRID) { records.save(IGRID); }
 
-void PCG7PNT(int IGRID) {
-    check_grid(IGRID);
-    PCGMODULE::g = saved[static_cast<std::size_t>(IGRID)];
-}
+void PCG7PNT(int IGRID) { records.point(IGRID); }
 
 void PCG7DA(int IGRID) {
-    check_grid(IGRID);
-    const auto ig = static_cast<std::size_t>(IGRID);
-    PCG7PNT(IGRID);
-    owned[ig].reset();
-    saved[ig] = nullptr;
+    records.release(IGRID);
     PCGMODULE::g = nullptr;
 }
 
@@ -93,13 +62,6 @@ namespace pcg7::detail {
 
 // Gives grid IGRID a fresh record (releasing any earlier one) and makes it
 // current; PCG7AR fills it.
-PCGMODULE::PCGMODULE_DATA& create_record(int IGRID) {
-    check_grid(IGRID);
-    const auto ig = static_cast<std::size_t>(IGRID);
-    if (saved[ig] == owned[ig].get()) saved[ig] = nullptr;
-    owned[ig] = std::make_unique<PCGMODULE::PCGMODULE_DATA>();
-    PCGMODULE::g = owned[ig].get();
-    return *PCGMODULE::g;
-}
+PCGMODULE::PCGMODULE_DATA& create_record(int IGRID) { return records.fresh(IGRID); }
 
 }  // namespace pcg7::detail

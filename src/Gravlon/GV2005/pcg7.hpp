@@ -10,6 +10,7 @@
 // Cell arrays are vesk::Array<T,3> indexed (column, row, layer) from 1,
 // column fastest; the solve walks them as flat storage in natural order
 // N = (k-1)*NUMROW*NUMCOL + (i-1)*NUMCOL + j.
+#include "grid_store.hpp"
 #include <span>
 
 #include "vesk_array.hpp"
@@ -63,7 +64,7 @@ struct PCGMODULE_DATA {
 inline PCGMODULE_DATA* g = nullptr;
 
 // Highest grid number of the per-grid records.
-inline constexpr int MAXGRID = 10;
+inline constexpr int MAXGRID = grid_store::kMaxGrid;
 
 // Upper bound on the entries of the iteration record: MXITER*ITER1 beyond it
 // would only fill the listing with tables nobody reads and can exhaust memory.
@@ -82,11 +83,6 @@ int record_size(int MXITER, int ITER1);
 // PCHCSAV in full only when NPCOND is 2, the iteration record with
 // record_size(MXITER, ITER1) entries.
 void allocate(PCGMODULE::PCGMODULE_DATA& D, int NC, int NR, int NL, int MXITER, int ITER1, int NPCOND);
-
-// The storage of the shared double cell buffer BUFCEL as the NCELLS
-// single-precision residuals of a solve, all 0. The buffer's contents are
-// lost; pass the result to PCG7AP as PCRES.
-std::span<float> residual_storage(vesk::Array<double, 3>& BUFCEL, int NCELLS);
 
 }  // namespace pcg7
 
@@ -121,8 +117,8 @@ void PCG7DA(int IGRID);
 // cells and those leading out of the last row and column become 0; isolated
 // cells become inactive with head HDRYC; HCOEF and RSIDE of inactive cells
 // become 0 (HCOEF is restored when the matrix is scaled); PCRELAX becomes 1.0
-// unless NPCOND is 1. PCRES is the residual storage (pcg7::residual_storage
-// of BUFCEL); pcdinv is the work of the same name in PCGMODULE.
+// unless NPCOND is 1. PCRES holds NCELLS residuals, all 0 on entry
+// (the grid's named solver-residual work array); pcdinv is the work of the same name in PCGMODULE.
 void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Array<float, 3>& CONDR,
             vesk::Array<float, 3>& CONDC, vesk::Array<float, 3>& CONDV, vesk::Array<float, 3>& HCOEF,
             vesk::Array<float, 3>& RSIDE, vesk::Array<double, 3>& PCVEC, vesk::Array<double, 3>& PCZRES,

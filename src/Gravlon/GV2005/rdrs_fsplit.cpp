@@ -10,6 +10,7 @@
 #include "cfn_string.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
+#include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
 #include "osd.hpp"
 #include "osd_open.hpp"
@@ -20,27 +21,13 @@ namespace {
 using FSPLITMODULE::FSPLITMODULE_DATA;
 using FSPLITMODULE::g;
 
-// The current table and the copy recorded per grid (index = grid number).
-// A grid's copy and the current table are usually the same object.
-std::shared_ptr<FSPLITMODULE_DATA> current_table;
-std::array<std::shared_ptr<FSPLITMODULE_DATA>, gwf2bas7::MAXGRID + 1> saved_tables;
+// The table recorded per grid; a grid's copy and the current table are
+// usually the same object.
+grid_store::GridStore<FSPLITMODULE_DATA> tables{FSPLITMODULE::g};
 
-void make_current(std::shared_ptr<FSPLITMODULE_DATA> t) {
-    current_table = std::move(t);
-    FSPLITMODULE::g = current_table.get();
-}
-
-std::shared_ptr<FSPLITMODULE_DATA>& saved(int IGRID) {
-    if (IGRID < 1 || IGRID > gwf2bas7::MAXGRID) {
-        USTOP("OUTPUT-FILE TABLE: GRID NUMBER " + std::to_string(IGRID) + " OUTSIDE 1 TO " +
-              std::to_string(gwf2bas7::MAXGRID));
-    }
-    return saved_tables[static_cast<std::size_t>(IGRID)];
-}
-
-std::shared_ptr<FSPLITMODULE_DATA> new_table() {
+void new_table() {
     using namespace FSPLITMODULE;
-    auto t = std::make_shared<FSPLITMODULE_DATA>();
+    FSPLITMODULE_DATA* t = &tables.fresh();
     t->NSPLIT = 0;
     t->SPLUNIT.allocate(MXSPLIT);
     t->SPLFNAME.allocate(MXSPLIT);
@@ -53,7 +40,6 @@ std::shared_ptr<FSPLITMODULE_DATA> new_table() {
     t->SPLMODE.allocate(MXSPLIT);
     t->SPLNLAY.allocate(MXSPLIT);
     t->SPLLAYSEL.allocate(MXSPLIT, 1);
-    return t;
 }
 
 std::string rtrim(std::string_view s) { return std::string(cfn::text(s)); }
@@ -107,7 +93,7 @@ int unit_mode(int IU) {
 void FSPLITINIT(int IU, std::string& FNAME, std::string_view FORM, std::string_view ACCESS,
                 std::string_view STATUS, std::string_view ACTION, float SPLITSIZE, std::string_view MODE) {
     using namespace FSPLITMODULE;
-    if (g == nullptr) make_current(new_table());
+    if (g == nullptr) new_table();
 
     // The table has room for MXSPLIT entries; the name file must not ask for more.
     if (g->NSPLIT >= MXSPLIT) {
@@ -254,15 +240,15 @@ void SPLITGETIUIDX(int IU, int& IDX) {
 }
 
 void FSPLITPNT(int IGRID) {
-    const auto& t = saved(IGRID);
-    if (t) make_current(t);
+    // A grid without a table leaves the current one in place.
+    if (tables.held(IGRID)) tables.point(IGRID);
 }
 
 void FSPLITPSV(int IGRID) {
-    if (current_table) saved(IGRID) = current_table;
+    if (FSPLITMODULE::g != nullptr) tables.save(IGRID);
 }
 
 void FSPLITNULL(int IGRID) {
-    saved(IGRID).reset();
-    make_current(nullptr);
+    tables.release(IGRID);
+    FSPLITMODULE::g = nullptr;
 }

@@ -1,0 +1,226 @@
+// The table of packages and solvers and the walk of a phase over it.
+#include "gv2005_packages.hpp"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "gwf2bas7.hpp"
+#include "gwf2bcf7.hpp"
+#include "gwf2chd7.hpp"
+#include "gwf2drn7.hpp"
+#include "gwf2drt7.hpp"
+#include "gwf2evt7.hpp"
+#include "gwf2ghb7.hpp"
+#include "gwf2met1.hpp"
+#include "gwf2rch7.hpp"
+#include "gwf2riv7.hpp"
+#include "gwf2wel7.hpp"
+#include "pcg7.hpp"
+#include "utl7.hpp"
+
+namespace gv2005_comp {
+
+namespace {
+
+using namespace M_GV2005_IU;
+
+void pcg_solve(const PhaseCall& c) {
+    PCG7PNT(c.igrid);
+    PCGMODULE::PCGMODULE_DATA& P = *PCGMODULE::g;
+    M_GV2005_MAIN::RunState& S = c.S;
+    GLOBAL::GLOBAL_DATA& G = c.G;
+    const GWFBASMODULE::GWFBASMODULE_DATA& B = *GWFBASMODULE::g;
+    int ierr = 0;
+    {
+        auto res = GLOBAL::take_residual(G, "PCG7AP");
+        PCG7AP(G.HNEW, G.IBOUND, G.CONDR, G.CONDC, G.CONDV, G.HCOEF, G.RSIDE, P.PCVEC, P.PCZRES, P.PCDIR, P.PCDIAG,
+               P.PCDHMAX, P.PCDHCEL, P.PCRSMAX, P.PCRSCEL, S.ITERNC, P.PCNITS, P.PCHCLOS, P.PCRCLOS, S.ISOLCNV,
+               S.KSTEPC, S.IPERDAT, P.PCPRINV, G.MXITER, P.ITER1, P.NPCOND, P.PCBPOPT, G.NTSTEP(S.IPERDAT), G.NUMCOL,
+               G.NUMROW, G.NLAY, G.NCELLS, P.PCRELAX, G.IOUT, P.PCMUTE, P.PCFIRST, P.PCDAMPS,
+               std::span<float>(res->data(), static_cast<std::size_t>(res->size())), P.PCHCSAV, ierr, P.PCHSTART,
+               P.PCDAMPT, G.ISSPER(S.IPERDAT), B.HDRYC, P.pcdinv);
+    }
+    if (ierr == 1) USTOP(" ");
+}
+
+void bcf_budget(const PhaseCall& c) {
+    const int kstp = c.S.KSTEPC;
+    const int kper = c.S.IPERDAT;
+    GWF2BCF7BDS(kstp, kper, c.igrid);
+    GWF2BCF7BDCH(kstp, kper, c.igrid);
+    for (int idir = 1; idir <= 3; ++idir) {
+        GWF2BCF7BDADJ(kstp, kper, idir, 0, 1, c.G.NUMCOL, 1, c.G.NUMROW, 1, c.G.NLAY, c.igrid);
+    }
+}
+
+// The unit of the row's own slot.
+template <int Slot>
+int& unit(const PhaseCall& c) {
+    return c.G.IPKUNIT(Slot);
+}
+
+// clang-format off
+constexpr PackageRow kTable[] = {
+    // The basic package: the stress-period heading and step lengths, the
+    // cleared equations, and the grid itself, released last. It is read
+    // when the component is initialised.
+    {.key = "BAS6", .slot = 0,
+     .period_read = [](const PhaseCall& c) { GWF2BAS7ST(c.S.IPERDAT, c.igrid); },
+     // Sets the period time that the specified heads are interpolated with.
+     .advance = [](const PhaseCall& c) { GWF2BAS7AD(c.S.IPERDAT, c.S.KSTEPC, c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2BAS7FM(c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2BAS7DA(c.igrid); }},
+    // Files read by the basic package itself.
+    {.key = "DIS", .slot = IUDIS},
+    {.key = "OC", .slot = IUOC},
+    {.key = "PVAL", .slot = IUPVAL},
+    {.key = "ZONE", .slot = IUZONE},
+    {.key = "MULT", .slot = IUMULT},
+    {.key = "MET", .slot = IUMET,
+     .period_read = [](const PhaseCall& c) { GWF2MET1ST(c.S.IPERDAT, c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2MET1DA(c.igrid); }},
+    // Flow package.
+    {.key = "BCF6", .slot = IUBCF6,
+     .allocate_read = [](const PhaseCall& c) { GWF2BCF7AR(unit<IUBCF6>(c), c.igrid); },
+     .advance = [](const PhaseCall& c) { GWF2BCF7AD(c.S.IPERDAT, c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2BCF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .budget = bcf_budget,
+     .release = [](const PhaseCall& c) { GWF2BCF7DA(c.igrid); }},
+    // Boundary packages.
+    {.key = "WEL", .slot = IUWEL,
+     // Switches itself off (slot 0) when it allows no wells.
+     .allocate_read = [](const PhaseCall& c) { GWF2WEL7AR(unit<IUWEL>(c), c.igrid); },
+     .period_read = [](const PhaseCall& c) { GWF2WEL7RP(unit<IUWEL>(c), c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2WEL7FM(c.igrid); },
+     .budget = [](const PhaseCall& c) { GWF2WEL7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2WEL7DA(c.igrid); }},
+    {.key = "DRN", .slot = IUDRN,
+     .allocate_read = [](const PhaseCall& c) { GWF2DRN7AR(unit<IUDRN>(c), c.igrid); },
+     .period_read = [](const PhaseCall& c) { GWF2DRN7RP(unit<IUDRN>(c), c.igrid, unit<IURIV>(c)); },
+     .formulate = [](const PhaseCall& c) { GWF2DRN7FM(c.igrid); },
+     .budget = [](const PhaseCall& c) { GWF2DRN7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2DRN7DA(c.igrid); },
+     // The drains' check against river stages reads this period's rivers.
+     .period_read_after = IURIV},
+    {.key = "RIV", .slot = IURIV,
+     .allocate_read = [](const PhaseCall& c) { GWF2RIV7AR(unit<IURIV>(c), c.igrid); },
+     .period_read = [](const PhaseCall& c) { GWF2RIV7RP(unit<IURIV>(c), c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2RIV7FM(c.igrid); },
+     .budget = [](const PhaseCall& c) { GWF2RIV7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2RIV7DA(c.igrid); }},
+    {.key = "EVT", .slot = IUEVT,
+     .allocate_read = [](const PhaseCall& c) { GWF2EVT7AR(unit<IUEVT>(c), c.igrid); },
+     .period_read = [](const PhaseCall& c) { GWF2EVT7RP(unit<IUEVT>(c), c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2EVT7FM(c.igrid); },
+     .budget = [](const PhaseCall& c) { GWF2EVT7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2EVT7DA(c.igrid); }},
+    {.key = "GHB", .slot = IUGHB,
+     .allocate_read = [](const PhaseCall& c) { GWF2GHB7AR(unit<IUGHB>(c), c.igrid); },
+     .period_read = [](const PhaseCall& c) { GWF2GHB7RP(unit<IUGHB>(c), c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2GHB7FM(c.igrid); },
+     .budget = [](const PhaseCall& c) { GWF2GHB7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2GHB7DA(c.igrid); }},
+    {.key = "RCH", .slot = IURCH,
+     .allocate_read = [](const PhaseCall& c) { GWF2RCH7AR(unit<IURCH>(c), c.igrid); },
+     .period_read = [](const PhaseCall& c) { GWF2RCH7RP(unit<IURCH>(c), c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2RCH7FM(c.igrid); },
+     .budget = [](const PhaseCall& c) { GWF2RCH7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2RCH7DA(c.igrid); }},
+    {.key = "CHD", .slot = IUCHD,
+     .allocate_read = [](const PhaseCall& c) { GWF2CHD7AR(unit<IUCHD>(c), c.igrid); },
+     .period_read = [](const PhaseCall& c) { GWF2CHD7RP(unit<IUCHD>(c), c.igrid); },
+     .advance = [](const PhaseCall& c) { GWF2CHD7AD(c.S.IPERDAT, c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2CHD7DA(c.igrid); }},
+    {.key = "DRT", .slot = IUDRT,
+     .allocate_read = [](const PhaseCall& c) { GWF2DRT7AR(unit<IUDRT>(c), c.igrid); },
+     .period_read = [](const PhaseCall& c) { GWF2DRT7RP(unit<IUDRT>(c), c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2DRT7FM(c.igrid); },
+     .budget = [](const PhaseCall& c) { GWF2DRT7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2DRT7DA(c.igrid); }},
+    // Solvers.
+    {.key = "PCG", .slot = IUPCG,
+     .allocate_read = [](const PhaseCall& c) { PCG7AR(unit<IUPCG>(c), c.G.MXITER, c.igrid); },
+     .solve = pcg_solve,
+     .release = [](const PhaseCall& c) { PCG7DA(c.igrid); }},
+    // The multigrid slot is inert: a name file may name it, nothing is read
+    // or solved for it.
+    {.key = "GMG", .slot = IUGMG},
+};
+// clang-format on
+
+PhaseEntry entry(const PackageRow& r, Phase phase) {
+    switch (phase) {
+        case Phase::AllocateRead:
+            return r.allocate_read;
+        case Phase::PeriodRead:
+            return r.period_read;
+        case Phase::Advance:
+            return r.advance;
+        case Phase::Formulate:
+            return r.formulate;
+        case Phase::Solve:
+            return r.solve;
+        case Phase::Budget:
+            return r.budget;
+        case Phase::Release:
+            return r.release;
+    }
+    return nullptr;
+}
+
+constexpr int kPhases = 7;
+
+// The rows with an entry for the phase, in the phase's order.
+std::vector<const PackageRow*> make_order(Phase phase) {
+    std::vector<const PackageRow*> rows;
+    for (const PackageRow& r : kTable) {
+        if (entry(r, phase) != nullptr) rows.push_back(&r);
+    }
+    if (phase == Phase::Release) std::reverse(rows.begin(), rows.end());
+    if (phase == Phase::PeriodRead) {
+        // A row that reads another package's period input moves behind it.
+        for (const PackageRow& r : kTable) {
+            if (r.period_read_after == 0 || r.period_read == nullptr) continue;
+            auto self = std::find(rows.begin(), rows.end(), &r);
+            rows.erase(self);
+            auto first = std::find_if(rows.begin(), rows.end(),
+                                      [&](const PackageRow* p) { return p->slot == r.period_read_after; });
+            rows.insert(first == rows.end() ? first : first + 1, &r);
+        }
+    }
+    return rows;
+}
+
+const std::vector<const PackageRow*>& order(Phase phase) {
+    static const std::array<std::vector<const PackageRow*>, kPhases> orders = [] {
+        std::array<std::vector<const PackageRow*>, kPhases> o;
+        for (int p = 0; p < kPhases; ++p) o[static_cast<std::size_t>(p)] = make_order(static_cast<Phase>(p));
+        return o;
+    }();
+    return orders[static_cast<std::size_t>(phase)];
+}
+
+}  // namespace
+
+std::span<const PackageRow> package_table() { return kTable; }
+
+const PackageRow* package_row(int slot) {
+    if (slot <= 0) return nullptr;
+    for (const PackageRow& r : kTable) {
+        if (r.slot == slot) return &r;
+    }
+    return nullptr;
+}
+
+void run_phase(Phase phase, const PhaseCall& call) {
+    for (const PackageRow* r : order(phase)) {
+        // A package may switch itself off during an earlier phase.
+        if (r->slot != 0 && call.G.IPKUNIT(r->slot) <= 0) continue;
+        entry(*r, phase)(call);
+    }
+}
+
+bool slot_available(int slot) { return package_row(slot) != nullptr; }
+
+}  // namespace gv2005_comp

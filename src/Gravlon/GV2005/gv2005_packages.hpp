@@ -1,0 +1,61 @@
+#pragma once
+// The packages and solvers of the flow model in one table. Each row names a
+// package once: its key in the name file, its slot of IPKUNIT and its entry
+// for every phase it takes part in. The component's phase routines walk the
+// table; a row is active while its slot holds a unit (the basic package,
+// slot 0, always is).
+//
+// Phases and their order:
+//   allocate-and-read   table order: a package may read the data of those
+//                       allocated before it
+//   period read         table order, except where a row names a package
+//                       whose period input it reads (drains after rivers)
+//   advance, formulate, solve, budget
+//                       table order
+//   release             reverse table order, so the basic package, which
+//                       holds the grid, goes last
+//
+// Adding a package means adding one row to the table in gv2005_packages.cpp.
+#include <span>
+
+#include "gv2005_comp.hpp"
+#include "gwf2bas7zor.hpp"
+
+namespace gv2005_comp {
+
+// What a phase entry gets: the grid number, its run state and its grid data.
+struct PhaseCall {
+    int igrid;
+    M_GV2005_MAIN::RunState& S;
+    GLOBAL::GLOBAL_DATA& G;
+};
+
+using PhaseEntry = void (*)(const PhaseCall&);
+
+enum class Phase { AllocateRead, PeriodRead, Advance, Formulate, Solve, Budget, Release };
+
+struct PackageRow {
+    const char* key = "";  // name-file key
+    int slot = 0;          // slot of IPKUNIT; 0 for the basic package
+    PhaseEntry allocate_read = nullptr;
+    PhaseEntry period_read = nullptr;
+    PhaseEntry advance = nullptr;
+    PhaseEntry formulate = nullptr;
+    PhaseEntry solve = nullptr;
+    PhaseEntry budget = nullptr;
+    PhaseEntry release = nullptr;
+    // The slot of a package whose period input must be read before this
+    // row's (0: none).
+    int period_read_after = 0;
+};
+
+// Every row, in table order.
+std::span<const PackageRow> package_table();
+
+// The row of a slot; null when no package of the table has it.
+const PackageRow* package_row(int slot);
+
+// Runs the phase's entry of every active row, in the phase's order.
+void run_phase(Phase phase, const PhaseCall& call);
+
+}  // namespace gv2005_comp
