@@ -107,7 +107,7 @@ struct Grid {
         g.CONDV.allocate(c, r, l);
         g.HCOEF.allocate(c, r, l);
         g.RSIDE.allocate(c, r, l);
-        g.BUFCEL.allocate(c, r, l);
+        g.NCELLS = c * r * l;
     }
     int ncells() const { return nc * nr * nl; }
 
@@ -161,7 +161,8 @@ void BM_PcgSolve(benchmark::State& state) {
         int isolcnv = 0;
         int ierr = 0;
         const auto t0 = std::chrono::steady_clock::now();
-        std::span<float> res = pcg7::residual_storage(g.BUFCEL, grid->ncells());
+        const auto lease = GLOBAL::take_residual(g, "pcg_solve");
+        const std::span<float> res(lease->data(), static_cast<std::size_t>(lease->size()));
         PCG7AP(g.HNEW, g.IBOUND, g.CONDR, g.CONDC, g.CONDV, g.HCOEF, g.RSIDE, d->PCVEC, d->PCZRES, d->PCDIR,
                d->PCDIAG, d->PCDHMAX, d->PCDHCEL, d->PCRSMAX, d->PCRSCEL, 1, d->PCNITS, d->PCHCLOS, d->PCRCLOS,
                isolcnv, 1, 1, d->PCPRINV, kMxiter, kIter1, 1, 0, 1, nc, nr, nl, grid->ncells(), d->PCRELAX, 0,
