@@ -14,6 +14,7 @@
 #include "cfn_vcl.hpp"
 #include "driver_module.hpp"
 #include "fio_format.hpp"
+#include "listing_out.hpp"
 #include "gv2005_comp.hpp"
 #include "osd.hpp"
 #include "timing.hpp"
@@ -78,7 +79,22 @@ struct DriverState {
     int NNOTCONV = 0;
 };
 
-void master_line(const std::string& text) { VESK_UTL::VESK_UTL_PRINTTEXT(text, 3); }
+// Exit codes of a simulation that a flow-model entry ended, by the entry that
+// failed; any of them ends the run with kStatusEntryFailed.
+enum ExitCode : int {
+    kExitNone = 0,
+    kExitInitSimulation = -12,
+    kExitInitTimeStep = -15,
+    kExitEndOfTimeStep = -17,
+    kExitPerformIter = -26,
+    kExitFinishIter = -261,
+    kExitFinishTimeStep = -31,
+    kExitFinishSimulation = -61,
+};
+
+// Exit statuses of the process.
+constexpr int kStatusCheckFailed = 1;
+constexpr int kStatusEntryFailed = 10;
 
 std::string trim_right(const std::string& s) {
     const std::size_t e = s.find_last_not_of(' ');
@@ -89,18 +105,18 @@ bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::strin
 
 [[noreturn]] void not_available(const std::string& what) {
     DRIVERCHK(false, what + " not available in this build");
-    throw vesk::VeskStop(1, "");  // not reached: the check above stops
+    throw vesk::VeskStop(kStatusCheckFailed, "");  // not reached: the check above stops
 }
 
 void usage() {
-    master_line("");
-    master_line("Driver program valid arguments:");
-    master_line(" 1: <Vesk run-file> <optional subdomain number>");
-    master_line(" 2: <Gravlon-2005 nam-file>");
-    master_line(" 3: -components <components steering file>");
-    master_line(" 4: -pksmergevgf <VUV merge VGF file>");
-    master_line(" 5: -pksmergevgfdelete <VUV merge VGF file and deletes them>");
-    master_line(" 6: <Gravlon-2005 nam-file> -vpest <Gravlon-2005 pst-file>");
+    listing_out::master("");
+    listing_out::master("Driver program valid arguments:");
+    listing_out::master(" 1: <Vesk run-file> <optional subdomain number>");
+    listing_out::master(" 2: <Gravlon-2005 nam-file>");
+    listing_out::master(" 3: -components <components steering file>");
+    listing_out::master(" 4: -pksmergevgf <VUV merge VGF file>");
+    listing_out::master(" 5: -pksmergevgfdelete <VUV merge VGF file and deletes them>");
+    listing_out::master(" 6: <Gravlon-2005 nam-file> -vpest <Gravlon-2005 pst-file>");
 }
 
 // The merge switches take the word after them off the command line.
@@ -154,10 +170,10 @@ void parameter_estimation_switch(DriverState& D) {
     if (iarg <= 0) return;
     D.LPEST = true;
     D.VPESTFILE = trim_right(value[0]);
-    master_line("");
-    master_line("running with VPEST using:");
-    master_line(D.VPESTFILE);
-    master_line("");
+    listing_out::master("");
+    listing_out::master("running with VPEST using:");
+    listing_out::master(D.VPESTFILE);
+    listing_out::master("");
     not_available("Parameter estimation is");
 }
 
@@ -165,9 +181,9 @@ void run_mode(DriverState& D) {
     DRIVER_MODULE::IRUNTYPE = DRIVER_MODULE::DRIVERGETRUNTYPE(D.LGV, D.LVDX, D.LDKT, D.LKRV, D.LSTS);
     std::string text = "Running mode: " + DRIVER_MODULE::runtype_name(DRIVER_MODULE::IRUNTYPE);
     if (D.LPARALLEL) text += " (Parallel Krylov Solver activated)";
-    master_line(std::string(79, '*'));
-    master_line(" " + text);
-    master_line(std::string(79, '*'));
+    listing_out::master(std::string(79, '*'));
+    listing_out::master(" " + text);
+    listing_out::master(std::string(79, '*'));
     if (D.LSTS && !D.LGVSTS) DRIVERCHK(false, "GRAVLON state-save not activated.");
     if (D.LGVSTS && !D.LSTS) DRIVERCHK(false, "GRAVLON state-save activated.");
     if (DRIVER_MODULE::IRUNTYPE != 1) not_available("Coupling with the unsaturated-zone model is");
@@ -190,7 +206,7 @@ void init_components(DriverState& D) {
     GV2005_GETCURRENTTIME(D.currentTime, D.IRET);
     OSD_CHDIR(D.WDGVSUB);
     GV2005_INITSIMULATION(D.currentTime, D.IRET);
-    if (D.IRET != 0) D.IEXITCODE = -12;
+    if (D.IRET != 0) D.IEXITCODE = kExitInitSimulation;
 
     DRIVERCHK(GV2005_PUTLPFACTIVE(D.IGRID, D.LLPF), "gv2005_PutLPFActive");
     DRIVERCHK(GV2005_PUTSIMULATIONTYPE(D.IGRID, D.LSIMSTEADY), "gv2005_PutSimulationType");
@@ -205,27 +221,27 @@ void init_components(DriverState& D) {
 // Outer iterations of one flow step; true when they ended converged.
 bool outer_iterations(DriverState& D) {
     for (;;) {
-        if (D.IEXITCODE != 0) break;
+        if (D.IEXITCODE != kExitNone) break;
         GV2005_PERFORMITER(D.IRET, D.LMAXITER);
-        if (D.IRET != 0) D.IEXITCODE = -26;
+        if (D.IRET != 0) D.IEXITCODE = kExitPerformIter;
         GV2005_FINISHITER(D.LCONVGV, D.IRET);
         const bool converged = D.LCONVGV;
         if (D.IRET != 0) {
-            D.IEXITCODE = -261;
+            D.IEXITCODE = kExitFinishIter;
             break;
         }
         if (converged) {
-            if (D.IEXITCODE != 0) D.LENDSIM = true;
+            if (D.IEXITCODE != kExitNone) D.LENDSIM = true;
             return true;
         }
     }
-    master_line(fio::list_record({" Model did not converge!", D.IEXITCODE}));
+    listing_out::master(fio::list_record({" Model did not converge!", D.IEXITCODE}));
     D.LENDSIM = true;
     return false;
 }
 
 void time_loop(DriverState& D) {
-    while (!D.LENDSIM && D.IEXITCODE == 0) {
+    while (!D.LENDSIM && D.IEXITCODE == kExitNone) {
         // One flow step.
         D.NFLOWSTEP += 1;
         M_MAIN_INFO::ITIMESTEP += 1;
@@ -234,31 +250,31 @@ void time_loop(DriverState& D) {
         GV2005_PREPARETIMESTEP(D.currentTime, D.LSAVESTATE, D.IRET);
         OSD_CHDIR(D.WDGVSUB);
         GV2005_INITTIMESTEP(D.currentTime, D.IRET, D.LPEREND);
-        if (D.IRET != 0) D.IEXITCODE = -15;
+        if (D.IRET != 0) D.IEXITCODE = kExitInitTimeStep;
         GV2005_GETENDOFCURRENTTIMESTEP(D.endOfCurrentTimeStep, D.IRET);
-        if (D.IRET != 0) D.IEXITCODE = -17;
+        if (D.IRET != 0) D.IEXITCODE = kExitEndOfTimeStep;
         if (D.endOfCurrentTimeStep == D.nodataTime) DRIVERCHK(false, "endOfCurrentTimeStep = nodataTime");
         if (VUV7MPIMASTERWRITE()) GV2005_WRITETIMESTEP(D.NFLOWSTEP, D.IDATE, D.IHOUR, D.IMINUTE, D.ISECOND);
 
         const bool converged = outer_iterations(D);
-        if (!converged || D.IEXITCODE != 0) continue;
+        if (!converged || D.IEXITCODE != kExitNone) continue;
 
         // Finish the step.
         OSD_CHDIR(D.WDGVSUB);
         GV2005_FINISHTIMESTEP(D.IRET, D.LMAXITER, D.NNOTCONV);
-        if (D.IRET != 0) D.IEXITCODE = -31;
-        if (D.IEXITCODE != 0) {
+        if (D.IRET != 0) D.IEXITCODE = kExitFinishTimeStep;
+        if (D.IEXITCODE != kExitNone) {
             D.LENDSIM = true;
             continue;
         }
 
         // The next time.
         GV2005_GETBEGINOFNEXTTIMESTEP(D.beginOfNextTimeStep, D.IRET);
-        if (D.IRET == -1) {
+        if (D.IRET == M_GV2005_MAIN::kLastStep) {
             D.LENDSIM = true;
             D.IRET = 0;
         } else if (D.IRET != 0) {
-            D.IEXITCODE = -31;
+            D.IEXITCODE = kExitFinishTimeStep;
             D.LENDSIM = true;
             continue;
         }
@@ -268,18 +284,18 @@ void time_loop(DriverState& D) {
 
 void end_simulation(DriverState& D) {
     OSD_CHDIR(D.WDGVSUB);
-    if (D.IEXITCODE == 0) {
+    if (D.IEXITCODE == kExitNone) {
         GV2005_FINISHSIMULATION(D.IRET);
-        if (D.IRET != 0) D.IEXITCODE = -61;
+        if (D.IRET != 0) D.IEXITCODE = kExitFinishSimulation;
     }
     OSD_CHDIR(D.ROOTDIR);
     CFN_RTT_LIST(0);
-    if (D.IEXITCODE != 0) {
-        master_line(fio::list_record({"ERROR, exit code: ", D.IEXITCODE}));
-        throw vesk::VeskStop(10, "", /*collective=*/true);
+    if (D.IEXITCODE != kExitNone) {
+        listing_out::master(fio::list_record({"ERROR, exit code: ", D.IEXITCODE}));
+        throw vesk::VeskStop(kStatusEntryFailed, "", /*collective=*/true);
     }
     if (D.NNOTCONV > 0) {
-        master_line(fio::list_record({"FAILED TO MEET SOLVER CONVERGENCE CRITERIA ", D.NNOTCONV, " TIME(S)"}));
+        listing_out::master(fio::list_record({"FAILED TO MEET SOLVER CONVERGENCE CRITERIA ", D.NNOTCONV, " TIME(S)"}));
     }
     VESK_UTL::VESK_UTL_CLOSEUNITS();
 }
@@ -291,10 +307,10 @@ void simulation(DriverState& D) {
     D.currentTime = D.nodataTime;
     D.LENDSIM = false;
     D.LSAVESTATE = false;
-    D.IEXITCODE = 0;
+    D.IEXITCODE = kExitNone;
 
     init_components(D);
-    if (!D.LENDSIM && D.IEXITCODE == 0) time_loop(D);
+    if (!D.LENDSIM && D.IEXITCODE == kExitNone) time_loop(D);
     end_simulation(D);
 }
 

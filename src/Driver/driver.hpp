@@ -5,11 +5,12 @@
 // Command-line forms:
 //   veskflux                          usage text, status 0
 //   veskflux model.nam                the flow model on the name file
-//   veskflux model.run [a b]          run-file translation (not in this build)
-//   veskflux -components file         coupled run (not in this build)
-//   veskflux -pksmergevgf[delete] f   raster merge (not in this build)
-//   veskflux model.nam -vpest file    parameter estimation (not in this build)
-// Features this build does not hold stop with "Error: ..." and status 1.
+//   veskflux model.run [a b]          run-file translation
+//   veskflux -components file         coupled run
+//   veskflux -pksmergevgf[delete] f   raster merge
+//   veskflux model.nam -vpest file    parameter estimation
+// Every form but the first two stops with "Error: ... not available" and
+// status 1.
 //
 // The flow model runs in the name file's folder: the driver changes into it
 // and hands the flow model the name file's own name.

@@ -66,10 +66,10 @@ void SGWF2INS1DA(int IGRID) {
 }
 
 void GV2005_ARGS(const std::string& /*ARGS*/, int& IGRID, int& ISTAT) {
-    ISTAT = 0;
+    ISTAT = kOk;
     if (NGRIDC >= MAXGRID) {
         VESK_UTL::VESK_UTL_PRINTTEXT(" ERROR, trying to create too many instances of gv2005", 1);
-        ISTAT = 3;
+        ISTAT = kTooManyGrids;
         return;
     }
     IGRID = NGRIDC;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "listing_out.hpp"
 #include "fio_format.hpp"
 #include "gv2005_comp.hpp"
 #include "gv2005_packages.hpp"
@@ -19,13 +20,8 @@ using namespace M_GV2005_MAIN;
 
 namespace {
 
-void listing(int iout, const std::string& text) { vuv7mpiutl::listing_line(iout, text); }
 
-void listing_f(int iout, const char* fmt, const std::vector<fio::FValue>& values) {
-    for (const std::string& r : fio::format_records(fio::cached_format(fmt), values)) listing(iout, r);
-}
 
-void master_line(const std::string& text) { VESK_UTL::VESK_UTL_PRINTTEXT(text, 3); }
 
 // The end date and the elapsed run time, to the console (master) and the
 // listing file.
@@ -33,13 +29,13 @@ void GLO1BAS6ET(int iout) {
     TIMING_MODULE::Stamp now{};
     TIMING_DATE(now);
     const std::array<std::string, 2> lines = gv2005_comp::elapsed_time_lines(IBEGDT, now);
-    master_line(lines[0]);
-    listing(iout, " ");
-    listing(iout, lines[0]);
-    master_line(lines[1]);
-    master_line("");
-    listing(iout, lines[1]);
-    listing(iout, "");
+    listing_out::master(lines[0]);
+    listing_out::line(iout, " ");
+    listing_out::line(iout, lines[0]);
+    listing_out::master(lines[1]);
+    listing_out::master("");
+    listing_out::line(iout, lines[1]);
+    listing_out::line(iout, "");
 }
 
 int month_length(int m) {
@@ -51,7 +47,7 @@ int month_length(int m) {
 
 void GV2005_FINISHTIMESTEP(int& IRES, bool LMAXITER, int& NNOTCONV) {
     TIMING_TIC("Gravlon", "OTBD");
-    IRES = 0;
+    IRES = kOk;
     const bool limit = LMAXITER;
     for (int igrid = 1; igrid <= NGRIDC; ++igrid) {
         SGWF2INS1PNT(igrid);
@@ -70,13 +66,13 @@ void GV2005_FINISHTIMESTEP(int& IRES, bool LMAXITER, int& NNOTCONV) {
         if (limit && S.ISOLCNV == 0) {
             NNOTCONV += 1;
             const int iout = G.IOUT;
-            listing_f(iout, "(1X,'FAILURE TO MEET SOLVER CONVERGENCE CRITERIA',/1X,'BUDGET PERCENT DISCREPANCY IS',F10.4)",
+            listing_out::lines(iout, "(1X,'FAILURE TO MEET SOLVER CONVERGENCE CRITERIA',/1X,'BUDGET PERCENT DISCREPANCY IS',F10.4)",
                       {budperc});
             if (std::fabs(budperc) > GWFBASMODULE::g->STOPERR) {
-                listing(iout, " STOPPING SIMULATION");
+                listing_out::line(iout, " STOPPING SIMULATION");
                 USTOP(" ");
             }
-            listing(iout, " CONTINUING EXECUTION");
+            listing_out::line(iout, " CONTINUING EXECUTION");
             S.ISOLCNV = 1;
         }
 
@@ -86,7 +82,7 @@ void GV2005_FINISHTIMESTEP(int& IRES, bool LMAXITER, int& NNOTCONV) {
 }
 
 void GV2005_FINISHSIMULATION(int& IRES) {
-    IRES = 0;
+    IRES = kOk;
     for (int igrid = 1; igrid <= NGRIDC; ++igrid) {
         SGWF2INS1PNT(igrid);
         SGWF2BAS7PNT(igrid);
@@ -97,10 +93,10 @@ void GV2005_FINISHSIMULATION(int& IRES) {
         gv2005_comp::run_phase(gv2005_comp::Phase::Release, {igrid, *g, *GLOBAL::g});
 
         if (g->ISOLCNV == 0) {
-            master_line(" FAILED TO MEET SOLVER CONVERGENCE CRITERIA");
-            IRES = -1;
+            listing_out::master(" FAILED TO MEET SOLVER CONVERGENCE CRITERIA");
+            IRES = kFailed;
         } else {
-            master_line("  Normal termination of simulation");
+            listing_out::master("  Normal termination of simulation");
         }
         SGWF2INS1DA(igrid);
     }

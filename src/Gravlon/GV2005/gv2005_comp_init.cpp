@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "listing_out.hpp"
 #include "cfn_date.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
@@ -24,9 +25,7 @@ namespace {
 constexpr int kNamUnit = 99;
 constexpr std::size_t kNamLen = 200;
 
-void master_line(const std::string& text) { VESK_UTL::VESK_UTL_PRINTTEXT(text, 3); }
 
-void listing(int iout, const std::string& text) { vuv7mpiutl::listing_line(iout, text); }
 
 std::string key_of(int slot) {
     std::string k = CUNIT()[static_cast<std::size_t>(slot - 1)];
@@ -98,9 +97,9 @@ bool solvers_ok(const GLOBAL::GLOBAL_DATA& G) {
     if (n == 1) return true;
     const std::string msg = n == 0 ? " ERROR, the name file activates no solver package (one of PCG, SIP, DE4, VUV)"
                                    : " ERROR, the name file activates more than one solver package: " + active;
-    listing(G.IOUT, "");
-    listing(G.IOUT, msg);
-    master_line(msg);
+    listing_out::line(G.IOUT, "");
+    listing_out::line(G.IOUT, msg);
+    listing_out::master(msg);
     return false;
 }
 
@@ -115,9 +114,9 @@ void check_available(const GLOBAL::GLOBAL_DATA& G) {
     }
     if (missing.empty()) return;
     const std::string msg = " Error: package(s) " + missing + " of the name file not available in this build";
-    listing(G.IOUT, "");
-    listing(G.IOUT, msg);
-    master_line(msg);
+    listing_out::line(G.IOUT, "");
+    listing_out::line(G.IOUT, msg);
+    listing_out::master(msg);
     throw vesk::VeskStop(1, "", /*collective=*/true);
 }
 
@@ -125,15 +124,15 @@ void check_available(const GLOBAL::GLOBAL_DATA& G) {
 
 void GV2005_INITCOMPONENT(const std::string& ARGS, int& ISTAT) {
     TIMING_TIC("Gravlon", "INIT");
-    ISTAT = 0;
+    ISTAT = kOk;
 
     if (VUV7MPIMASTERWRITE()) {
-        for (const std::string& l : banner()) master_line(l);
-        master_line("");
-        master_line(std::string(34, ' ') + "Gravlon" + gv2005_comp::kVersionName);
-        master_line(std::string(4, ' ') + "Three-dimensional finite-difference groundwater flow model");
-        master_line(std::string(29, ' ') + "Version " + gv2005_comp::kVersion);
-        master_line("");
+        for (const std::string& l : banner()) listing_out::master(l);
+        listing_out::master("");
+        listing_out::master(std::string(34, ' ') + "Gravlon" + gv2005_comp::kVersionName);
+        listing_out::master(std::string(4, ' ') + "Three-dimensional finite-difference groundwater flow model");
+        listing_out::master(std::string(29, ' ') + "Version " + gv2005_comp::kVersion);
+        listing_out::master("");
     }
 
     INAMUN = kNamUnit;
@@ -160,20 +159,20 @@ void GV2005_INITCOMPONENT(const std::string& ARGS, int& ISTAT) {
     const int oios = fio::open(INAMUN, NAMFILE, spec);
     if (oios != 0) {
         const std::string msg = " ERROR, cannot open NAME file " + NAMFILE + ": " + fio::ios_text(oios);
-        master_line(msg);
+        listing_out::master(msg);
         throw vesk::VeskStop(2, "", /*collective=*/true);
     }
     const std::string opened = fio::unit(INAMUN).name();
-    master_line(" Using NAME file: " + NAMFILE);
+    listing_out::master(" Using NAME file: " + NAMFILE);
 
     TIMING_MODULE::Stamp now{};
     TIMING_DATE(now);
     IBEGDT = now;
-    master_line(fio::format_string(
+    listing_out::master(fio::format_string(
         fio::cached_format("(1X,'Run start date and time (yyyy/mm/dd hh:mm:ss): ',I4,'/',I2.2,'/',I2.2,1X,I2,':',"
                            "I2.2,':',I2.2)"),
         {IBEGDT[0], IBEGDT[1], IBEGDT[2], IBEGDT[4], IBEGDT[5], IBEGDT[6]}));
-    master_line("");
+    listing_out::master("");
 
     g->NSOL = 1;
 
@@ -190,8 +189,8 @@ void GV2005_INITCOMPONENT(const std::string& ARGS, int& ISTAT) {
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     using namespace M_GV2005_IU;
     if (G.IPKUNIT(IUMNW2) > 0 && G.IPKUNIT(IUMNW1) > 0) {
-        listing(G.IOUT, " ");
-        listing(G.IOUT, " MNW1 and MNW2 cannot both be active in the same simulation");
+        listing_out::line(G.IOUT, " ");
+        listing_out::line(G.IOUT, " MNW1 and MNW2 cannot both be active in the same simulation");
         USTOP(" ");
     }
     if (G.IPKUNIT(IUVDF) > 0) {
@@ -200,9 +199,9 @@ void GV2005_INITCOMPONENT(const std::string& ARGS, int& ISTAT) {
         bool refused = false;
         for (int slot : kNoDensity) refused = refused || G.IPKUNIT(slot) > 0;
         if (refused) {
-            listing(G.IOUT, fio::list_record({"VDF package is not supported for packages: "}));
-            listing(G.IOUT, fio::list_record({"PWT,HUF2,LAK,FHB,RES,STR,IBS,ETS,DRT,UZF,SFR"}));
-            listing(G.IOUT, fio::list_record({"MNW1,MNW2,SUB,SWT,SCR. Program terminated"}));
+            listing_out::line(G.IOUT, fio::list_record({"VDF package is not supported for packages: "}));
+            listing_out::line(G.IOUT, fio::list_record({"PWT,HUF2,LAK,FHB,RES,STR,IBS,ETS,DRT,UZF,SFR"}));
+            listing_out::line(G.IOUT, fio::list_record({"MNW1,MNW2,SUB,SWT,SCR. Program terminated"}));
             USTOP(" ");
         }
     }
@@ -213,7 +212,7 @@ void GV2005_INITCOMPONENT(const std::string& ARGS, int& ISTAT) {
 
 void GV2005_INITSIMULATION(double TIME, int& ISTAT) {
     TIMING_TIC("Gravlon", "AR");
-    ISTAT = 0;
+    ISTAT = kOk;
     for (int igrid = 1; igrid <= NGRIDC; ++igrid) {
         SGWF2INS1PNT(igrid);
         SGWF2BAS7PNT(igrid);
@@ -223,12 +222,12 @@ void GV2005_INITSIMULATION(double TIME, int& ISTAT) {
         if (CFN_MJD_DELTA(TIME, S.TIMEVAL) != 0.0) {
             VESK_UTL::VESK_UTL_PRINTTEXT(
                 fio::list_record({" ERROR, current time not equal to Gravlon time: ", TIME, S.TIMEVAL}), 1);
-            ISTAT = -1;
+            ISTAT = kFailed;
             TIMING_TOC("Gravlon", "AR");
             return;
         }
         if (!solvers_ok(G)) {
-            ISTAT = -1;
+            ISTAT = kFailed;
             TIMING_TOC("Gravlon", "AR");
             return;
         }

@@ -15,7 +15,7 @@
 using namespace M_GV2005_MAIN;
 
 void GV2005_PERFORMITER(int& IRES, bool& LMAXITER) {
-    IRES = 0;
+    IRES = kOk;
     bool exceeded = false;
     for (int igrid = 1; igrid <= NGRIDC; ++igrid) {
         SGWF2INS1PNT(igrid);
@@ -32,7 +32,7 @@ void GV2005_PERFORMITER(int& IRES, bool& LMAXITER) {
         bool all_steady = true;
         for (int k = 1; k <= G.NPER; ++k) all_steady = all_steady && G.ISSPER(k) != 0;
         if (all_steady) {
-            IRES = -1;
+            IRES = kFailed;
             return;
         }
     }
@@ -62,7 +62,7 @@ void GV2005_PERFORMITER(int& IRES, bool& LMAXITER) {
 }
 
 void GV2005_INITITER(int& IRES) {
-    IRES = 0;
+    IRES = kOk;
     TIMING_TIC("Gravlon", "FM");
     for (int igrid = 1; igrid <= NGRIDC; ++igrid) {
         SGWF2INS1PNT(igrid);
@@ -85,7 +85,7 @@ void GV2005_INITITER(int& IRES) {
 
 void GV2005_FINISHITER(bool& LCONV, int& IRES) {
     LCONV = true;
-    IRES = 0;
+    IRES = kOk;
     for (int igrid = 1; igrid <= NGRIDC; ++igrid) {
         SGWF2INS1PNT(igrid);
         LCONV = LCONV && is_true(g->ICONVIT);

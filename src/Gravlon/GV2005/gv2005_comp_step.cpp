@@ -36,7 +36,7 @@ int period_index(int iperiod, const GLOBAL::GLOBAL_DATA& G) { return std::clamp(
 }  // namespace
 
 void GV2005_PREPARETIMESTEP(double TIME, bool LSAVE, int& ISTAT) {
-    ISTAT = 0;
+    ISTAT = kOk;
     for (int igrid = 1; igrid <= NGRIDC; ++igrid) {
         SGWF2INS1PNT(igrid);
         SGWF2BAS7PNT(igrid);
@@ -78,7 +78,7 @@ void GV2005_PREPARETIMESTEP(double TIME, bool LSAVE, int& ISTAT) {
             S.KSTEPN += 1;
             S.KSTEPC = S.KSTEPN;
         } else {
-            ISTAT = -1;
+            ISTAT = kLastStep;
             S.KPREPD = LFALSE;
         }
 
@@ -93,7 +93,7 @@ void GV2005_PREPARETIMESTEP(double TIME, bool LSAVE, int& ISTAT) {
 
 void GV2005_INITTIMESTEP(double /*TIME*/, int& ISTAT, bool& LPEREND) {
     TIMING_TIC("Gravlon", "RP");
-    ISTAT = 0;
+    ISTAT = kOk;
     for (int igrid = 1; igrid <= NGRIDC; ++igrid) {
         // The run state stays as the preparation left it pointed.
         SGWF2BAS7PNT(igrid);
@@ -161,23 +161,23 @@ void GWF2MET1ST(int KPER, int IGRID) {
 }
 
 void GV2005_GETCURRENTTIME(double& TIME, int& ISTAT) {
-    ISTAT = 0;
+    ISTAT = kOk;
     const RunState* S = gv2005_comp::run_state(1);
     TIME = S != nullptr ? S->TIMEVAL : CFN_MJD_NODATA();
 }
 
 void GV2005_GETENDOFCURRENTTIMESTEP(double& TIME, int& ISTAT) {
-    ISTAT = 0;
+    ISTAT = kOk;
     const RunState* S = gv2005_comp::run_state(1);
     TIME = S != nullptr ? S->TIMEVAL + SUTL_GETTIMESTEPLENGTH(1) : CFN_MJD_NODATA();
 }
 
 void GV2005_GETBEGINOFNEXTTIMESTEP(double& TIME, int& ISTAT) {
-    ISTAT = 0;
+    ISTAT = kOk;
     const RunState* S = gv2005_comp::run_state(1);
     if (S == nullptr) {
         TIME = CFN_MJD_NODATA();
-        ISTAT = -1;
+        ISTAT = kLastStep;
         return;
     }
     if (!is_true(S->IRESTRP)) {
@@ -186,7 +186,7 @@ void GV2005_GETBEGINOFNEXTTIMESTEP(double& TIME, int& ISTAT) {
         const double len = SUTL_GETTIMESTEPLENGTH(1);
         TIME = len < 0.0 ? CFN_MJD_NODATA() : S->TIMEVAL + len;
     }
-    if (GV2005_LASTTIMESTEP(1)) ISTAT = -1;
+    if (GV2005_LASTTIMESTEP(1)) ISTAT = kLastStep;
 }
 
 void GV2005_GETFROMDATETODATE(std::string& FROMDATE, std::string& TODATE) {

@@ -3,11 +3,7 @@
 // public interface of the library): listing output, the reading of period
 // lines, array parameters and layer arrays. Per-grid records and the budget
 // helpers come from the boundary list helpers (gwf2bnd_list.hpp).
-//
-// Hooks of facilities this build does not have yet are marked in the package
-// sources with "HOOK(state save)" (STS2DATA / STS2NODATA), "HOOK(estimation)"
-// (PEST1ALPHA_GRID / PEST1ALPHA_LIST) and "HOOK(raster no-data)" (the raster
-// input layer's RDRSNODATA); each mark says which call goes there.
+
 #include <algorithm>
 #include <cstddef>
 #include <span>
@@ -15,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "listing_out.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "gwf2bnd_list.hpp"
@@ -31,8 +28,8 @@ inline constexpr std::size_t kLine = 200;
 // Only this many characters of a free-format period line are read.
 inline constexpr std::size_t kFreePeriodChars = 52;
 
-// A line to the listing unit (the console for IOUT <= 0).
-inline void lst(int iout, std::string_view text) { vuv7mpiutl::listing_line(iout, text); }
+// The listing line of the well package until it writes through listing_out.
+inline void lst(int iout, std::string_view text) { listing_out::line(iout, text); }
 
 // Without trailing blanks.
 inline std::string rtrim(std::string_view s) {
@@ -79,8 +76,8 @@ std::span<T> whole(vesk::Array<T, 2>& a) {
 
 // A period asked to reuse an array that no period has given yet.
 [[noreturn]] inline void reuse_before_read(int in, int iout, const std::string& what) {
-    lst(iout, "");
-    lst(iout, " " + what + " CANNOT BE REUSED: NO " + what + " HAS BEEN READ YET FROM FILE " + file_of(in));
+    listing_out::line(iout, "");
+    listing_out::line(iout, " " + what + " CANNOT BE REUSED: NO " + what + " HAS BEEN READ YET FROM FILE " + file_of(in));
     stop_run();
 }
 
@@ -92,7 +89,7 @@ inline void read_array_parameters(int in, int iout, int np, const std::string& p
         std::string ptyp;
         UPARARRRP(in, iout, ip, 0, ptyp, 1, 1, 0);
         if (rtrim(ptyp) != ptype) {
-            lst(iout, " Parameter type must be " + ptype);
+            listing_out::line(iout, " Parameter type must be " + ptype);
             stop_run();
         }
     }
@@ -100,8 +97,8 @@ inline void read_array_parameters(int in, int iout, int np, const std::string& p
 
 // A period of a package with array parameters that names none of them.
 [[noreturn]] inline void no_parameter_named(int iout, int in, const std::string& pack, const std::string& routine) {
-    lst(iout, " ERROR: When parameters are defined for the " + pack + " Package, at least one parameter");
-    lst(iout, " must be specified each stress period -- STOP EXECUTION (" + routine + ")");
+    listing_out::line(iout, " ERROR: When parameters are defined for the " + pack + " Package, at least one parameter");
+    listing_out::line(iout, " must be specified each stress period -- STOP EXECUTION (" + routine + ")");
     bnd::stop_reading(iout, in, "STRESS PERIOD LINE");
 }
 
@@ -113,8 +110,8 @@ inline void check_layer_array(const vesk::Array<int, 2>& layers, int nlay, int i
         for (int j = 1; j <= layers.extent(1); ++j) {
             const int l = layers(j, i);
             if (l >= 1 && l <= nlay) continue;
-            lst(iout, "");
-            lst(iout, " INVALID LAYER NUMBER IN " + name + " FOR COLUMN" + bnd::iw(j, 4) + "  ROW" + bnd::iw(i, 4) +
+            listing_out::line(iout, "");
+            listing_out::line(iout, " INVALID LAYER NUMBER IN " + name + " FOR COLUMN" + bnd::iw(j, 4) + "  ROW" + bnd::iw(i, 4) +
                           "  :" + bnd::iw(l, 4));
             bnd::stop_reading(iout, in, "ARRAY " + name);
         }

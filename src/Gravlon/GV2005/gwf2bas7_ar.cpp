@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "listing_out.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "gwf2bas7.hpp"
@@ -13,9 +14,6 @@
 #include "utl7.hpp"
 #include "vuv7mpiutl.hpp"
 
-using gwf2bas7_util::edit;
-using gwf2bas7_util::lst;
-using gwf2bas7_util::lstf;
 using gwf2bas7_util::word;
 
 namespace {
@@ -36,11 +34,11 @@ void read_headings(int in, int iout, std::array<std::string, 2>& headng, std::st
     std::string rec = read_line(in);
     if (!rec.empty() && rec[0] == '#') {
         headng[0] = vuv7mpiutl::field(rec, kHeading);
-        lst(iout, " " + gwf2bas7_util::rtrim(headng[0]));
+        listing_out::line(iout, " " + gwf2bas7_util::rtrim(headng[0]));
         rec = read_line(in);
         if (!rec.empty() && rec[0] == '#') {
             headng[1] = vuv7mpiutl::field(rec, kHeading);
-            lst(iout, " " + gwf2bas7_util::rtrim(headng[1]));
+            listing_out::line(iout, " " + gwf2bas7_util::rtrim(headng[1]));
             URDCOM(in, iout, line);
             return;
         }
@@ -72,7 +70,7 @@ void top_bottom_check(GLOBAL::GLOBAL_DATA& G) {
         }
     }
     if (naq > 0 || nat > 0) {
-        gwf2bas7_util::con(edit("(1X,'Top/bot consistency check applied',I10,' cells adjusted for aquifers and ',"
+        listing_out::line(0, listing_out::edit("(1X,'Top/bot consistency check applied',I10,' cells adjusted for aquifers and ',"
                                 "I10,' for aquitards')",
                                 {naq, nat}));
     }
@@ -115,8 +113,8 @@ void GWF2BAS7AR(int INUNIT, std::span<const std::string> CUNIT, const std::strin
     // layer (VUV7MPINOTSUPPORTED); a serial run takes them all. The
     // partitioned run itself is refused by the discretization below.
 
-    lst(IOUT, "");
-    lstf(IOUT, "(1X,'BAS -- BASIC PACKAGE OF THE GRAVLON FLOW MODEL, VERSION 7.0, 2024-06-01',"
+    listing_out::line(IOUT, "");
+    listing_out::lines(IOUT, "(1X,'BAS -- BASIC PACKAGE OF THE GRAVLON FLOW MODEL, VERSION 7.0, 2024-06-01',"
                "' INPUT READ FROM UNIT ',I4)",
          {G.IBASUN});
 
@@ -161,8 +159,8 @@ void GWF2BAS7AR(int INUNIT, std::span<const std::string> CUNIT, const std::strin
 
     // Basic-package file: headings and options.
     const int IN = G.IBASUN;
-    lst(IOUT, "");
-    lst(IOUT, "");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, "");
     HEADNG[0] = std::string(kHeading, ' ');
     HEADNG[1] = std::string(kHeading, ' ');
     std::string LINE(kLine, ' ');
@@ -188,19 +186,19 @@ void GWF2BAS7AR(int INUNIT, std::span<const std::string> CUNIT, const std::strin
             B.ICHTOCH = 1;
         } else if (w == "FREE") {
             G.IFREE = 1;
-            lst(IOUT, " THE FREE FORMAT OPTION HAS BEEN SELECTED");
+            listing_out::line(IOUT, " THE FREE FORMAT OPTION HAS BEEN SELECTED");
         } else if (w == "PRINTTIME") {
             B.IPRTIME = 1;
-            lst(IOUT, " THE PRINTTIME OPTION HAS BEEN SELECTED");
+            listing_out::line(IOUT, " THE PRINTTIME OPTION HAS BEEN SELECTED");
         } else if (w == "STOPERROR") {
             URWORD(LINE, LLOC, ISTART, ISTOP, 3, N, B.STOPERR, IOUT, IN);
-            lst(IOUT, " When solver convergence criteria are not met,");
-            lst(IOUT, " execution will continue unless the budget percent");
-            lstf(IOUT, "(1X,'discrepancy is greater than:',F10.4)", {B.STOPERR});
+            listing_out::line(IOUT, " When solver convergence criteria are not met,");
+            listing_out::line(IOUT, " execution will continue unless the budget percent");
+            listing_out::lines(IOUT, "(1X,'discrepancy is greater than:',F10.4)", {B.STOPERR});
         }
     }
-    if (G.ICROSS != 0) lst(IOUT, " CROSS SECTION OPTION IS SPECIFIED");
-    if (B.ICHTOCH != 0) lst(IOUT, " CALCULATE FLOW BETWEEN ADJACENT CONSTANT-HEAD CELLS");
+    if (G.ICROSS != 0) listing_out::line(IOUT, " CROSS SECTION OPTION IS SPECIFIED");
+    if (B.ICHTOCH != 0) listing_out::line(IOUT, " CALCULATE FLOW BETWEEN ADJACENT CONSTANT-HEAD CELLS");
     B.TOTIM = 0.0f;
 
     // A cross section is one row read as layers by columns; more rows would
@@ -208,9 +206,9 @@ void GWF2BAS7AR(int INUNIT, std::span<const std::string> CUNIT, const std::strin
     if (G.ICROSS != 0 && G.NUMROW != 1) {
         const std::string msg = "XSECTION OPTION NEEDS A GRID OF ONE ROW, BUT THE DISCRETIZATION HAS " +
                                 std::to_string(G.NUMROW) + " ROWS (BASIC PACKAGE FILE " + fio::unit_name(IN) + ")";
-        lst(IOUT, " ");
-        lst(IOUT, " " + msg);
-        lst(IOUT, " -- STOP EXECUTION (GWF2BAS7AR)");
+        listing_out::line(IOUT, " ");
+        listing_out::line(IOUT, " " + msg);
+        listing_out::line(IOUT, " -- STOP EXECUTION (GWF2BAS7AR)");
         USTOP(msg);
     }
 
@@ -234,8 +232,8 @@ void GWF2BAS7AR(int INUNIT, std::span<const std::string> CUNIT, const std::strin
                                      : fio::read_list(src, {&B.HNOFLO}, &err);
         if (ios != 0) fio::fatal(IN, err.empty() ? fio::ios_text(ios) : err);
     }
-    lst(IOUT, "");
-    lstf(IOUT, "(1X,'AQUIFER HEAD WILL BE SET TO ',1PG12.5,' AT ALL NO-FLOW NODES (IBOUND=0).')", {B.HNOFLO});
+    listing_out::line(IOUT, "");
+    listing_out::lines(IOUT, "(1X,'AQUIFER HEAD WILL BE SET TO ',1PG12.5,' AT ALL NO-FLOW NODES (IBOUND=0).')", {B.HNOFLO});
 
     // Starting heads.
     if (G.ICROSS == 0) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "listing_out.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "gwf2bas7.hpp"
@@ -13,9 +14,6 @@
 #include "vuv7mpi.hpp"
 #include "vuv7mpiutl.hpp"
 
-using gwf2bas7_util::edit;
-using gwf2bas7_util::lst;
-using gwf2bas7_util::lstf;
 using gwf2bas7_util::word;
 
 namespace {
@@ -33,9 +31,9 @@ void check_count(int value, const char* name, const char* what, int iu, int iout
     if (value >= 1) return;
     const std::string msg = std::string(" ") + what + " (" + name + ") MUST BE AT LEAST 1, BUT IS " +
                             std::to_string(value) + " IN FILE " + fio::unit_name(iu);
-    lst(iout, " ");
-    lst(iout, msg);
-    lst(iout, " -- STOP EXECUTION (SGWF2BAS7ARDIS)");
+    listing_out::line(iout, " ");
+    listing_out::line(iout, msg);
+    listing_out::line(iout, " -- STOP EXECUTION (SGWF2BAS7ARDIS)");
     USTOP(msg.substr(1));
 }
 
@@ -55,12 +53,12 @@ void SGWF2BAS7ARDIS(int IUDIS, int IOUT, int IGRID, bool& TBCHECK) {
     GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const int IN = G.IPKUNIT(IUDIS);
     if (IN < 1) {
-        lst(IOUT, fio::list_record({"DIS file must be specified for Gravlon to run"}));
+        listing_out::line(IOUT, fio::list_record({"DIS file must be specified for Gravlon to run"}));
         USTOP(" ");
     }
 
-    lst(IOUT, " ");
-    lstf(IOUT, "(1X,'DISCRETIZATION INPUT DATA READ FROM UNIT ',I4)", {IN});
+    listing_out::line(IOUT, " ");
+    listing_out::lines(IOUT, "(1X,'DISCRETIZATION INPUT DATA READ FROM UNIT ',I4)", {IN});
 
     // First line: NLAY NROW NCOL NPER ITMUNI LENUNI [options].
     std::string LINE(kLine, ' ');
@@ -102,19 +100,19 @@ void SGWF2BAS7ARDIS(int IUDIS, int IOUT, int IGRID, bool& TBCHECK) {
         if (ISTART == kLine) break;
         if (word(LINE, ISTART, ISTOP) == "TBCHECK") {
             TBCHECK = true;
-            lst(IOUT, "          Applying top/bot check");
+            listing_out::line(IOUT, "          Applying top/bot check");
         }
     }
 
-    lstf(IOUT, "(1X,I4,' LAYERS',I10,' ROWS',I10,' COLUMNS')", {G.NLAY, G.NUMROW, G.NUMCOL});
-    lstf(IOUT, "(1X,I4,' STRESS PERIOD(S) IN SIMULATION')", {G.NPER});
+    listing_out::lines(IOUT, "(1X,I4,' LAYERS',I10,' ROWS',I10,' COLUMNS')", {G.NLAY, G.NUMROW, G.NUMCOL});
+    listing_out::lines(IOUT, "(1X,I4,' STRESS PERIOD(S) IN SIMULATION')", {G.NPER});
 
     if (G.ITMUNI < 0 || G.ITMUNI > 5) G.ITMUNI = 0;
     static const char* const time_units[] = {"UNDEFINED", "SECONDS", "MINUTES", "HOURS", "DAYS", "YEARS"};
-    lst(IOUT, std::string(" MODEL TIME UNIT IS ") + time_units[G.ITMUNI]);
+    listing_out::line(IOUT, std::string(" MODEL TIME UNIT IS ") + time_units[G.ITMUNI]);
     if (G.LENCODE < 0 || G.LENCODE > 3) G.LENCODE = 0;
     static const char* const length_units[] = {"UNDEFINED", "FEET", "METERS", "CENTIMETERS"};
-    lst(IOUT, std::string(" MODEL LENGTH UNIT IS ") + length_units[G.LENCODE]);
+    listing_out::line(IOUT, std::string(" MODEL LENGTH UNIT IS ") + length_units[G.LENCODE]);
 
     // Confining-bed flags, one per layer, free format.
     G.LAYBOT.allocate(G.NLAY);
@@ -128,8 +126,8 @@ void SGWF2BAS7ARDIS(int IUDIS, int IOUT, int IGRID, bool& TBCHECK) {
         if (ios != 0) fio::fatal(IN, err.empty() ? fio::ios_text(ios) : err);
     }
     G.ICBDLAY(G.NLAY) = 0;
-    lst(IOUT, fio::list_record({"Confining bed flag for each layer:"}));
-    lstf(IOUT, "(20I4)", std::vector<fio::FValue>(G.ICBDLAY.begin(), G.ICBDLAY.end()));
+    listing_out::line(IOUT, fio::list_record({"Confining bed flag for each layer:"}));
+    listing_out::lines(IOUT, "(20I4)", std::vector<fio::FValue>(G.ICBDLAY.begin(), G.ICBDLAY.end()));
 
     G.NUMCBD = 0;
     for (int K = 1; K <= G.NLAY; ++K) {
@@ -180,10 +178,10 @@ void SGWF2BAS7ARDIS(int IUDIS, int IOUT, int IGRID, bool& TBCHECK) {
     }
 
     // Stress periods, one line each.
-    lst(IOUT, " ");
-    lst(IOUT, "");
-    lst(IOUT, " STRESS PERIOD     LENGTH       TIME STEPS     MULTIPLIER FOR DELT    SS FLAG");
-    lst(IOUT, " " + std::string(76, '-'));
+    listing_out::line(IOUT, " ");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " STRESS PERIOD     LENGTH       TIME STEPS     MULTIPLIER FOR DELT    SS FLAG");
+    listing_out::line(IOUT, " " + std::string(76, '-'));
     bool anyss = false;
     bool anytr = false;
     for (int k = 1; k <= G.NPER; ++k) {
@@ -204,7 +202,7 @@ void SGWF2BAS7ARDIS(int IUDIS, int IOUT, int IGRID, bool& TBCHECK) {
             G.ISSPER(k) = 1;
             anyss = true;
         } else {
-            lst(IOUT, " SSFLAG MUST BE EITHER \"SS\" OR \"TR\" -- STOP EXECUTION (SGWF2BAS7ARDIS)");
+            listing_out::line(IOUT, " SSFLAG MUST BE EITHER \"SS\" OR \"TR\" -- STOP EXECUTION (SGWF2BAS7ARDIS)");
             dis_stop(IN);
         }
 
@@ -213,7 +211,7 @@ void SGWF2BAS7ARDIS(int IUDIS, int IOUT, int IGRID, bool& TBCHECK) {
             URWORD(LINE, LLOC, ISTART, ISTOP, 1, N, R, IOUT, IN);
             const std::string w = word(LINE, ISTART, ISTOP);
             if (m == 0) {
-                lstf(IOUT, "(1X,I8,1PG21.7,I7,0PF25.3,A11,A11)",
+                listing_out::lines(IOUT, "(1X,I8,1PG21.7,I7,0PF25.3,A11,A11)",
                      {k, G.PERLEN(k), G.NTSTEP(k), G.TSMULT(k), G.ISSPER(k) != 0 ? "SS" : "TR", w});
             }
             dates[m] = period_date(w, ISTART, ISTOP, kLine);
@@ -231,23 +229,23 @@ void SGWF2BAS7ARDIS(int IUDIS, int IOUT, int IGRID, bool& TBCHECK) {
             msg = " PERLEN CANNOT BE LESS THAN 0.0 FOR ANY STRESS PERIOD";
         }
         if (msg != nullptr) {
-            lst(IOUT, " ");
-            lst(IOUT, msg);
+            listing_out::line(IOUT, " ");
+            listing_out::line(IOUT, msg);
             dis_stop(IN);
         }
     }
 
     if (G.IPKUNIT(M_GV2005_IU::IUMET) > 0) GWF2MET1ISS(IGRID);
 
-    lst(IOUT, "");
+    listing_out::line(IOUT, "");
     if (anytr && !anyss) {
         G.ISIMTYP = 1;
-        lst(IOUT, " TRANSIENT SIMULATION");
+        listing_out::line(IOUT, " TRANSIENT SIMULATION");
     } else if (anyss && !anytr) {
         G.ISIMTYP = 0;
-        lst(IOUT, " STEADY-STATE SIMULATION");
+        listing_out::line(IOUT, " STEADY-STATE SIMULATION");
     } else {
         G.ISIMTYP = -1;
-        lst(IOUT, " COMBINED STEADY-STATE AND TRANSIENT SIMULATION");
+        listing_out::line(IOUT, " COMBINED STEADY-STATE AND TRANSIENT SIMULATION");
     }
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "listing_out.hpp"
 #include "cfn_string.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
@@ -22,7 +23,6 @@ using gwf2bas7_out::word_at;
 // Name and expression lines are read whole into a line of this length.
 constexpr std::size_t kLineLen = 200;
 
-void out(int IOUT, std::string_view text) { fio::write_line(IOUT, text); }
 
 // Count line of the zone or multiplier file: comment lines echoed, the count
 // as the first word.
@@ -42,10 +42,10 @@ int read_count(int IN, int IOUT) {
 // file is not used or gives a negative count.
 int read_array_count(int IN, int IOUT, std::string_view option, int width, std::string_view arrays) {
     if (IN <= 0) return 0;
-    out(IOUT, " ");
-    out(IOUT, std::string(option) + ", INPUT READ FROM UNIT " + iw(IN, 4));
+    listing_out::line(IOUT, " ");
+    listing_out::line(IOUT, std::string(option) + ", INPUT READ FROM UNIT " + iw(IN, 4));
     const int n = read_count(IN, IOUT);
-    out(IOUT, " " + iw_min(n, width) + std::string(arrays));
+    listing_out::line(IOUT, " " + iw_min(n, width) + std::string(arrays));
     return n < 0 ? 0 : n;
 }
 
@@ -75,8 +75,8 @@ void calculate_multiplier(int M, int INMULT) {
     const int IOUT = G.IOUT;
     const std::string& name = P.MLTNMS(M);
 
-    out(IOUT, " ");
-    out(IOUT, " Calculated multiplier array: " + name);
+    listing_out::line(IOUT, " ");
+    listing_out::line(IOUT, " Calculated multiplier array: " + name);
 
     auto target = utl7::layer(P.RMULTS, M);
     for (float& v : target) v = 0.0f;
@@ -93,7 +93,7 @@ void calculate_multiplier(int M, int INMULT) {
     for (;;) {
         URWORD(line, lloc, istart, istop, 0, n, r, IOUT, INMULT);
         const std::string operand = word_at(line, istart, istop);
-        out(IOUT, " " + std::string(24, ' ') + op + " ARRAY " + operand);
+        listing_out::line(IOUT, " " + std::string(24, ' ') + op + " ARRAY " + operand);
 
         int found = 0;
         for (int i = 1; i <= M; ++i) {
@@ -103,7 +103,7 @@ void calculate_multiplier(int M, int INMULT) {
             }
         }
         if (found == 0) {
-            out(IOUT, " ARRAY OPERAND HAS NOT BEEN PREVIOUSLY DEFINED:" + operand);
+            listing_out::line(IOUT, " ARRAY OPERAND HAS NOT BEEN PREVIOUSLY DEFINED:" + operand);
             USTOP(" ");
         }
 
@@ -115,7 +115,7 @@ void calculate_multiplier(int M, int INMULT) {
                 if (src[c] == 0.0f) {
                     const int col = static_cast<int>(c % static_cast<std::size_t>(G.NUMCOL)) + 1;
                     const int row = static_cast<int>(c / static_cast<std::size_t>(G.NUMCOL)) + 1;
-                    out(IOUT, " DIVISION BY ZERO IN CALCULATED MULTIPLIER ARRAY " + name + ": ARRAY " + operand +
+                    listing_out::line(IOUT, " DIVISION BY ZERO IN CALCULATED MULTIPLIER ARRAY " + name + ": ARRAY " + operand +
                                   " IS 0 AT COLUMN" + iw(col, 6) + ", ROW" + iw(row, 6));
                     USTOP("DIVISION BY ZERO IN CALCULATED MULTIPLIER ARRAY " + std::string(cfn::text(name)));
                 }

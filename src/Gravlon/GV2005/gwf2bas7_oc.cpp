@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "listing_out.hpp"
 #include "cfn_string.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
@@ -23,7 +24,6 @@ constexpr std::size_t kLineLen = 5120;
 // A free-format record of the numeric form is read from its first 52 columns.
 constexpr std::size_t kFreeCols = 52;
 
-void out(int IOUT, std::string_view text) { fio::write_line(IOUT, text); }
 
 // Word parsing on the current output-control line.
 struct Parser {
@@ -57,9 +57,9 @@ struct Parser {
 };
 
 [[noreturn]] void grammar_error(int IOUT, const std::string& LINE) {
-    out(IOUT, "");
-    out(IOUT, " ERROR READING OUTPUT CONTROL INPUT DATA:");
-    out(IOUT, " " + LINE.substr(0, std::min<std::size_t>(80, LINE.size())));
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " ERROR READING OUTPUT CONTROL INPUT DATA:");
+    listing_out::line(IOUT, " " + LINE.substr(0, std::min<std::size_t>(80, LINE.size())));
     USTOP(" ");
 }
 
@@ -100,8 +100,8 @@ void read_period_line(Parser& p, GWFBASMODULE::GWFBASMODULE_DATA& B) {
 
 void numeric_setup(int INOC, int IOUT, int IFREE, std::string& LINE) {
     auto& B = *GWFBASMODULE::g;
-    out(IOUT, "");
-    out(IOUT, " OUTPUT CONTROL IS SPECIFIED EVERY TIME STEP");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " OUTPUT CONTROL IS SPECIFIED EVERY TIME STEP");
     if (IFREE != 0) {
         int lloc = 1;
         Parser p{LINE, lloc, IOUT, INOC};
@@ -119,8 +119,8 @@ void numeric_setup(int INOC, int IOUT, int IFREE, std::string& LINE) {
         B.IHSVUN = v[2];
         B.IDSVUN = v[3];
     }
-    out(IOUT, " HEAD PRINT FORMAT CODE IS" + iw(B.IHPRFM, 4) + "    DRAWDOWN PRINT FORMAT CODE IS" + iw(B.IDPRFM, 4));
-    out(IOUT, " HEADS WILL BE SAVED ON UNIT " + iw(B.IHSVUN, 4) + "    DRAWDOWNS WILL BE SAVED ON UNIT " +
+    listing_out::line(IOUT, " HEAD PRINT FORMAT CODE IS" + iw(B.IHPRFM, 4) + "    DRAWDOWN PRINT FORMAT CODE IS" + iw(B.IDPRFM, 4));
+    listing_out::line(IOUT, " HEADS WILL BE SAVED ON UNIT " + iw(B.IHSVUN, 4) + "    DRAWDOWNS WILL BE SAVED ON UNIT " +
                   iw(B.IDSVUN, 4));
     B.KPEROC = -1;
     B.KSTPOC = -1;
@@ -136,15 +136,15 @@ void numeric_step(int INOC, int IOUT) {
     B.IHDOUT = v[1];
     B.IPRBUD = v[2];
     B.ICBCFL = v[3];
-    out(IOUT, "");
-    out(IOUT, " HEAD/DRAWDOWN PRINTOUT FLAG =" + iw(B.IHDOUT, 2) + "     TOTAL BUDGET PRINTOUT FLAG =" +
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " HEAD/DRAWDOWN PRINTOUT FLAG =" + iw(B.IHDOUT, 2) + "     TOTAL BUDGET PRINTOUT FLAG =" +
                   iw(B.IPRBUD, 2));
-    out(IOUT, " CELL-BY-CELL FLOW TERM FLAG =" + iw(B.ICBCFL, 2));
+    listing_out::line(IOUT, " CELL-BY-CELL FLOW TERM FLAG =" + iw(B.ICBCFL, 2));
     if (B.ICBCFL != 0) B.ICBCFL = B.IBUDOPT;
 
     auto& IOFLG = B.IOFLG;
     if (incode < 0) {
-        out(IOUT, " REUSING PREVIOUS VALUES OF IOFLG");
+        listing_out::line(IOUT, " REUSING PREVIOUS VALUES OF IOFLG");
     } else if (incode == 0) {
         read_four(INOC, G.IFREE, v);
         for (int c = 1; c <= 4; ++c) IOFLG(1, c) = v[c - 1];
@@ -152,37 +152,37 @@ void numeric_step(int INOC, int IOUT) {
         for (int k = 2; k <= G.NLAY; ++k) {
             for (int c = 1; c <= 5; ++c) IOFLG(k, c) = IOFLG(1, c);
         }
-        out(IOUT, "");
-        out(IOUT, " OUTPUT FLAGS FOR ALL LAYERS ARE THE SAME:");
-        out(IOUT, "   HEAD    DRAWDOWN  HEAD  DRAWDOWN");
-        out(IOUT, " PRINTOUT  PRINTOUT  SAVE    SAVE");
-        out(IOUT, " " + std::string(34, '-'));
-        out(IOUT, " " + iw(IOFLG(1, 1), 5) + iw(IOFLG(1, 2), 10) + iw(IOFLG(1, 3), 8) + iw(IOFLG(1, 4), 8));
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " OUTPUT FLAGS FOR ALL LAYERS ARE THE SAME:");
+        listing_out::line(IOUT, "   HEAD    DRAWDOWN  HEAD  DRAWDOWN");
+        listing_out::line(IOUT, " PRINTOUT  PRINTOUT  SAVE    SAVE");
+        listing_out::line(IOUT, " " + std::string(34, '-'));
+        listing_out::line(IOUT, " " + iw(IOFLG(1, 1), 5) + iw(IOFLG(1, 2), 10) + iw(IOFLG(1, 3), 8) + iw(IOFLG(1, 4), 8));
     } else if (G.ICROSS == 0) {
         for (int k = 1; k <= G.NLAY; ++k) {
             read_four(INOC, G.IFREE, v);
             for (int c = 1; c <= 4; ++c) IOFLG(k, c) = v[c - 1];
             IOFLG(k, 5) = 0;
         }
-        out(IOUT, "");
-        out(IOUT, " OUTPUT FLAGS FOR EACH LAYER:");
-        out(IOUT, "          HEAD    DRAWDOWN  HEAD  DRAWDOWN");
-        out(IOUT, " LAYER  PRINTOUT  PRINTOUT  SAVE    SAVE");
-        out(IOUT, " " + std::string(41, '-'));
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " OUTPUT FLAGS FOR EACH LAYER:");
+        listing_out::line(IOUT, "          HEAD    DRAWDOWN  HEAD  DRAWDOWN");
+        listing_out::line(IOUT, " LAYER  PRINTOUT  PRINTOUT  SAVE    SAVE");
+        listing_out::line(IOUT, " " + std::string(41, '-'));
         for (int k = 1; k <= G.NLAY; ++k) {
-            out(IOUT, " " + iw(k, 4) + iw(IOFLG(k, 1), 8) + iw(IOFLG(k, 2), 10) + iw(IOFLG(k, 3), 8) +
+            listing_out::line(IOUT, " " + iw(k, 4) + iw(IOFLG(k, 1), 8) + iw(IOFLG(k, 2), 10) + iw(IOFLG(k, 3), 8) +
                           iw(IOFLG(k, 4), 8));
         }
     } else {
         read_four(INOC, G.IFREE, v);
         for (int c = 1; c <= 4; ++c) IOFLG(1, c) = v[c - 1];
         IOFLG(1, 5) = 0;
-        out(IOUT, "");
-        out(IOUT, " OUTPUT FLAGS FOR CROSS SECTION:");
-        out(IOUT, "          HEAD    DRAWDOWN  HEAD  DRAWDOWN");
-        out(IOUT, "        PRINTOUT  PRINTOUT  SAVE    SAVE");
-        out(IOUT, " " + std::string(41, '-'));
-        out(IOUT, " " + iw(IOFLG(1, 1), 12) + iw(IOFLG(1, 2), 10) + iw(IOFLG(1, 3), 8) + iw(IOFLG(1, 4), 8));
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " OUTPUT FLAGS FOR CROSS SECTION:");
+        listing_out::line(IOUT, "          HEAD    DRAWDOWN  HEAD  DRAWDOWN");
+        listing_out::line(IOUT, "        PRINTOUT  PRINTOUT  SAVE    SAVE");
+        listing_out::line(IOUT, " " + std::string(41, '-'));
+        listing_out::line(IOUT, " " + iw(IOFLG(1, 1), 12) + iw(IOFLG(1, 2), 10) + iw(IOFLG(1, 3), 8) + iw(IOFLG(1, 4), 8));
     }
 }
 
@@ -190,10 +190,10 @@ void numeric_step(int INOC, int IOUT) {
 // then an optional LABEL.
 void format_option(Parser& p, std::string& member, int& label, const char* what, const char* labeled) {
     member = cfn::field(p.plain(), 20);
-    out(p.IOUT, std::string(" ") + what + member);
+    listing_out::line(p.IOUT, std::string(" ") + what + member);
     if (p.upper() == "LABEL") {
         label = 1;
-        out(p.IOUT, std::string(" ") + labeled);
+        listing_out::line(p.IOUT, std::string(" ") + labeled);
     }
 }
 
@@ -222,11 +222,11 @@ void SGWF2BAS7I(int NLAY, int INOC, int IOUT, int IFREE, int NBDENT) {
     B.ISVAUX = 0;
 
     if (INOC <= 0) {
-        out(IOUT, "");
-        out(IOUT, " DEFAULT OUTPUT CONTROL");
-        out(IOUT, " THE FOLLOWING OUTPUT COMES AT THE END OF EACH STRESS PERIOD:");
-        out(IOUT, " TOTAL VOLUMETRIC BUDGET");
-        out(IOUT, "           HEAD");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " DEFAULT OUTPUT CONTROL");
+        listing_out::line(IOUT, " THE FOLLOWING OUTPUT COMES AT THE END OF EACH STRESS PERIOD:");
+        listing_out::line(IOUT, " TOTAL VOLUMETRIC BUDGET");
+        listing_out::line(IOUT, "           HEAD");
         for (int k = 1; k <= NLAY; ++k) {
             B.IOFLG(k, 1) = 1;
             for (int c = 2; c <= 5; ++c) B.IOFLG(k, c) = 0;
@@ -248,8 +248,8 @@ void SGWF2BAS7I(int NLAY, int INOC, int IOUT, int IFREE, int NBDENT) {
 
 void SGWF2BAS7J(int INOC, int IOUT, std::string& LINE, int& LLOC, int& ISTART, int& ISTOP) {
     auto& B = *GWFBASMODULE::g;
-    out(IOUT, "");
-    out(IOUT, " OUTPUT CONTROL IS SPECIFIED ONLY AT TIME STEPS FOR WHICH OUTPUT IS DESIRED");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " OUTPUT CONTROL IS SPECIFIED ONLY AT TIME STEPS FOR WHICH OUTPUT IS DESIRED");
     B.KPEROC = 9999;
     B.KSTPOC = 9999;
 
@@ -295,18 +295,18 @@ void SGWF2BAS7J(int INOC, int IOUT, std::string& LINE, int& LLOC, int& ISTART, i
         } else if (word == "COMPACT") {
             if (p.upper() != "BUDGET") grammar_error(IOUT, LINE);
             B.IBUDOPT = 2;
-            out(IOUT, " COMPACT CELL-BY-CELL BUDGET FILES WILL BE WRITTEN");
+            listing_out::line(IOUT, " COMPACT CELL-BY-CELL BUDGET FILES WILL BE WRITTEN");
             const std::string w3 = p.upper();
             if (w3 == "AUXILIARY" || w3 == "AUX") {
                 B.ISVAUX = 1;
-                out(IOUT, " AUXILIARY DATA WILL BE SAVED IN CELL-BY-CELL BUDGET FILES");
+                listing_out::line(IOUT, " AUXILIARY DATA WILL BE SAVED IN CELL-BY-CELL BUDGET FILES");
             }
         } else if (word == "IBOUND") {
             if (p.upper() != "SAVE") grammar_error(IOUT, LINE);
             const std::string w3 = p.upper();
             if (w3 == "UNIT") {
                 B.IBSVUN = p.integer();
-                out(IOUT, " IBOUND WILL BE SAVED ON UNIT " + iw(B.IBSVUN, 4));
+                listing_out::line(IOUT, " IBOUND WILL BE SAVED ON UNIT " + iw(B.IBSVUN, 4));
             } else if (w3 == "FORMAT") {
                 format_option(p, B.CBSVFM, B.LBSVLB, "IBOUND WILL BE SAVED WITH FORMAT: ",
                               "SAVED IBOUND WILL BE LABELED");
@@ -327,8 +327,8 @@ void SGWF2BAS7J(int INOC, int IOUT, std::string& LINE, int& LLOC, int& ISTART, i
     }
 
     read_period_line(p, B);
-    out(IOUT, " HEAD PRINT FORMAT CODE IS" + iw(B.IHPRFM, 4) + "    DRAWDOWN PRINT FORMAT CODE IS" + iw(B.IDPRFM, 4));
-    out(IOUT, " HEADS WILL BE SAVED ON UNIT " + iw(B.IHSVUN, 4) + "    DRAWDOWNS WILL BE SAVED ON UNIT " +
+    listing_out::line(IOUT, " HEAD PRINT FORMAT CODE IS" + iw(B.IHPRFM, 4) + "    DRAWDOWN PRINT FORMAT CODE IS" + iw(B.IDPRFM, 4));
+    listing_out::line(IOUT, " HEADS WILL BE SAVED ON UNIT " + iw(B.IHSVUN, 4) + "    DRAWDOWNS WILL BE SAVED ON UNIT " +
                   iw(B.IDSVUN, 4));
     B.IDDRNEW = p.upper() == "DDREFERENCE" ? 1 : 0;
     ISTART = p.istart;
@@ -362,12 +362,12 @@ void GWF2BAS7OC(int KSTP, int KPER, int ICNVG, int INOC, int IGRID) {
 void SGWF2BAS7N(int KPER, int KSTP, int INOC, int IOUT, int NLAY) {
     auto* B = GWFBASMODULE::g;
     if (B->KPEROC < KPER || (B->KPEROC == KPER && B->KSTPOC < KSTP)) {
-        out(IOUT, "");
-        out(IOUT, " OUTPUT CONTROL WAS SPECIFIED FOR A NONEXISTENT TIME STEP");
-        out(IOUT, " OR OUTPUT CONTROL DATA ARE NOT ENTERED IN ASCENDING ORDER");
-        out(IOUT, " OUTPUT CONTROL STRESS PERIOD " + iw(B->KPEROC, 4) + "   TIME STEP " + iw(B->KSTPOC, 3));
-        out(IOUT, " MODEL STRESS PERIOD " + iw(KPER, 4) + "   TIME STEP " + iw(KSTP, 3));
-        out(IOUT, " APPLYING THE SPECIFIED OUTPUT CONTROL TO THE CURRENT TIME STEP");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " OUTPUT CONTROL WAS SPECIFIED FOR A NONEXISTENT TIME STEP");
+        listing_out::line(IOUT, " OR OUTPUT CONTROL DATA ARE NOT ENTERED IN ASCENDING ORDER");
+        listing_out::line(IOUT, " OUTPUT CONTROL STRESS PERIOD " + iw(B->KPEROC, 4) + "   TIME STEP " + iw(B->KSTPOC, 3));
+        listing_out::line(IOUT, " MODEL STRESS PERIOD " + iw(KPER, 4) + "   TIME STEP " + iw(KSTP, 3));
+        listing_out::line(IOUT, " APPLYING THE SPECIFIED OUTPUT CONTROL TO THE CURRENT TIME STEP");
         B->KPEROC = KPER;
         B->KSTPOC = KSTP;
     }
@@ -378,15 +378,15 @@ void SGWF2BAS7N(int KPER, int KSTP, int INOC, int IOUT, int NLAY) {
     B->IOFLG.fill(0);
 
     if (B->KPEROC != KPER || B->KSTPOC != KSTP) {
-        out(IOUT, "");
-        out(IOUT, " NO OUTPUT CONTROL FOR STRESS PERIOD " + iw(KPER, 4) + "   TIME STEP " + iw(KSTP, 3));
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " NO OUTPUT CONTROL FOR STRESS PERIOD " + iw(KPER, 4) + "   TIME STEP " + iw(KSTP, 3));
         return;
     }
 
     B->IDDRST = B->IDDRNEW;
-    out(IOUT, "");
-    out(IOUT, " OUTPUT CONTROL FOR STRESS PERIOD " + iw(B->KPEROC, 4) + "   TIME STEP " + iw(B->KSTPOC, 3));
-    if (B->IDDRNEW != 0) out(IOUT, " Drawdown Reference will be reset at the end of this time step");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " OUTPUT CONTROL FOR STRESS PERIOD " + iw(B->KPEROC, 4) + "   TIME STEP " + iw(B->KSTPOC, 3));
+    if (B->IDDRNEW != 0) listing_out::line(IOUT, " Drawdown Reference will be reset at the end of this time step");
 
     std::string LINE(kLineLen, ' ');
     int lloc = 1;
@@ -408,7 +408,7 @@ void SGWF2BAS7N(int KPER, int KSTP, int INOC, int IOUT, int NLAY) {
             const std::string w2 = p.upper();
             if (w2 == "BUDGET") {
                 B->IPRBUD = 1;
-                out(IOUT, "    PRINT BUDGET");
+                listing_out::line(IOUT, "    PRINT BUDGET");
             } else if (w2 == "HEAD") {
                 SGWF2BAS7L(1, LINE, lloc, B->IOFLG, NLAY, IOUT, "PRINT HEAD", INOC);
                 B->IHDOUT = 1;
@@ -422,7 +422,7 @@ void SGWF2BAS7N(int KPER, int KSTP, int INOC, int IOUT, int NLAY) {
             const std::string w2 = p.upper();
             if (w2 == "BUDGET") {
                 SPLITBUDGET(0, LINE, lloc, NLAY, IOUT, 0, INOC, 1);
-                out(IOUT, "    SAVE BUDGET");
+                listing_out::line(IOUT, "    SAVE BUDGET");
                 B->ICBCFL = B->IBUDOPT;
             } else if (w2 == "HEAD") {
                 // The save-head selection of raster output works on grid 1,
@@ -462,19 +462,19 @@ void SGWF2BAS7L(int IPOS, std::string& LINE, int& LLOC, vesk::Array<int, 2>& IOF
 
     if (layers.empty()) {
         for (int k = 1; k <= NLAY; ++k) IOFLG(k, IPOS) = 1;
-        out(IOUT, "    " + std::string(LABEL) + " FOR ALL LAYERS");
+        listing_out::line(IOUT, "    " + std::string(LABEL) + " FOR ALL LAYERS");
         return;
     }
     std::string line = "    " + std::string(LABEL) + " FOR LAYERS:";
     for (std::size_t i = 0; i < layers.size(); ++i) {
         if (i > 0 && i % 15 == 0) {
-            out(IOUT, line);
+            listing_out::line(IOUT, line);
             line.clear();
         }
         if (i % 15 == 0) line += ' ';
         line += iw(layers[i], 3);
     }
-    out(IOUT, line);
+    listing_out::line(IOUT, line);
 }
 
 void GWF2BAS7_GETOC(int& IU) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "listing_out.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "gwf2bas7.hpp"
@@ -13,9 +14,6 @@
 #include "vuv7mpi.hpp"
 #include "vuv7mpiutl.hpp"
 
-using gwf2bas7_util::con;
-using gwf2bas7_util::edit;
-using gwf2bas7_util::lst;
 using gwf2bas7_util::rtrim;
 using gwf2bas7_util::word;
 
@@ -59,21 +57,21 @@ void write_ident_block(int iout) {
         body.push_back("*" + line + "*");
     }
     const int filler = lines - 2 - static_cast<int>(body.size());
-    lst(iout, border);
-    for (int i = 0; i < filler / 2; ++i) lst(iout, empty);
-    for (const std::string& b : body) lst(iout, b);
-    for (int i = 0; i < filler - filler / 2; ++i) lst(iout, empty);
-    lst(iout, border);
+    listing_out::line(iout, border);
+    for (int i = 0; i < filler / 2; ++i) listing_out::line(iout, empty);
+    for (const std::string& b : body) listing_out::line(iout, b);
+    for (int i = 0; i < filler - filler / 2; ++i) listing_out::line(iout, empty);
+    listing_out::line(iout, border);
 }
 
 void write_title(int iout, const std::string& version, const std::string& suffix) {
-    lst(iout, std::string(34, ' ') + "Gravlon" + rtrim(suffix));
-    lst(iout, std::string(4, ' ') + "REGIONAL GROUNDWATER FLOW MODEL OF THE VESKFLUX SIMULATOR");
+    listing_out::line(iout, std::string(34, ' ') + "Gravlon" + rtrim(suffix));
+    listing_out::line(iout, std::string(4, ' ') + "REGIONAL GROUNDWATER FLOW MODEL OF THE VESKFLUX SIMULATOR");
     // "VERSION " and the version text centred on column 40.
     const std::string v = "VERSION " + rtrim(version);
     const int lead = std::max(0, 40 - static_cast<int>(v.size() + 1) / 2);
-    lst(iout, std::string(static_cast<std::size_t>(lead), ' ') + v);
-    lst(iout, "");
+    listing_out::line(iout, std::string(static_cast<std::size_t>(lead), ' ') + v);
+    listing_out::line(iout, "");
 }
 
 // Stop after a name-file error whose message is already written.
@@ -120,7 +118,7 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
         LINE = vuv7mpiutl::field(rec, kLine);
         if (LINE.find_first_not_of(' ') == std::string::npos) continue;
         if (LINE[0] == '#') {
-            if (NFILE != 0) lst(IOUT, LINE);
+            if (NFILE != 0) listing_out::line(IOUT, LINE);
             continue;
         }
 
@@ -152,8 +150,8 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
 
         if (fio::is_open(IU)) {
             const int where = NFILE == 0 ? 0 : IOUT;
-            lst(where, "");
-            lst(where, edit("(1X,'CANNOT OPEN ',A,' ON UNIT',I4,' BECAUSE UNIT IS ALREADY BEING USED')", {FNAME, IU}));
+            listing_out::line(where, "");
+            listing_out::line(where, listing_out::edit("(1X,'CANNOT OPEN ',A,' ON UNIT',I4,' BECAUSE UNIT IS ALREADY BEING USED')", {FNAME, IU}));
             name_stop(INUNIT);
         }
         MAXUNIT = std::max(MAXUNIT, IU);
@@ -165,7 +163,7 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
 
         if (NFILE == 0) {
             if (FILTYP != "LIST") {
-                con(" FIRST ENTRY IN NAME FILE MUST BE \"LIST\".");
+                listing_out::line(0, " FIRST ENTRY IN NAME FILE MUST BE \"LIST\".");
                 name_stop(INUNIT);
             }
             if (split) {
@@ -184,13 +182,10 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
                 vesk::stop(2, "Error opening listing file " + FNAME + " on unit " + std::to_string(IU) + ": " +
                                   fio::ios_text(oios));
             }
-            // State save would subscribe the listing unit here (STS2SUBSCRIBE);
-            // that facility is not part of this build, and with state save off
-            // subscribing does nothing.
             write_ident_block(IOUT);
             write_title(IOUT, VERSION, MFVNAM);
-            lst(IOUT, " LIST FILE: " + FNAME);
-            lst(IOUT, edit("(25X,'UNIT ',I4)", {IU}));
+            listing_out::line(IOUT, " LIST FILE: " + FNAME);
+            listing_out::line(IOUT, listing_out::edit("(25X,'UNIT ',I4)", {IU}));
             ++NFILE;
             continue;
         }
@@ -223,7 +218,7 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
                 }
             }
             if (!found) {
-                lst(IOUT, " ILLEGAL FILE TYPE IN NAME FILE: " + FILTYP);
+                listing_out::line(IOUT, " ILLEGAL FILE TYPE IN NAME FILE: " + FILTYP);
                 name_stop(INUNIT);
             }
         }
@@ -254,41 +249,41 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
             continue;
         }
 
-        lst(IOUT, " ");
-        lst(IOUT, " OPENING " + FNAME);
-        lst(IOUT, edit("(1X,'FILE TYPE:',A,'   UNIT ',I4,3X,'STATUS:',A)", {FILTYP, IU, FILSTAT}));
-        lst(IOUT, edit("(1X,'FORMAT:',A,3X,'ACCESS:',A)", {FMTARG, ACCARG}));
+        listing_out::line(IOUT, " ");
+        listing_out::line(IOUT, " OPENING " + FNAME);
+        listing_out::line(IOUT, listing_out::edit("(1X,'FILE TYPE:',A,'   UNIT ',I4,3X,'STATUS:',A)", {FILTYP, IU, FILSTAT}));
+        listing_out::line(IOUT, listing_out::edit("(1X,'FORMAT:',A,3X,'ACCESS:',A)", {FMTARG, ACCARG}));
         const int oios = fio::open(IU, FNAME, open_spec(FMTARG, FILSTAT, FILACT));
         if (oios != 0) {
             const std::vector<std::string> msg = {
                 "",
-                edit("(1X,'*** ERROR OPENING FILE ',A,A,A,' ON UNIT ',I5)", {"\"", FNAME, "\"", IU}),
+                listing_out::edit("(1X,'*** ERROR OPENING FILE ',A,A,A,' ON UNIT ',I5)", {"\"", FNAME, "\"", IU}),
                 "       SPECIFIED FILE STATUS: " + FILSTAT,
                 "       SPECIFIED FILE FORMAT: " + FMTARG,
                 "       SPECIFIED FILE ACCESS: " + ACCARG,
                 "       SPECIFIED FILE ACTION: " + FILACT,
                 "  -- STOP EXECUTION (SGWF2BAS7OPEN)",
             };
-            for (const std::string& m : msg) con(m);
-            for (const std::string& m : msg) lst(IOUT, m);
+            for (const std::string& m : msg) listing_out::line(0, m);
+            for (const std::string& m : msg) listing_out::line(IOUT, m);
             USTOP(" ");
         }
         // State save would subscribe the unit here (STS2SUBSCRIBE); see above.
         ++NFILE;
         if (FILTYP == "VUV") {
             // The partition options of the parallel solver are read from the
-            // VUV file by the MPI partitioning layer (VUV7MPIINI2); that layer
-            // is not part of this build, so a parallel run cannot go on.
+            // VUV file by the MPI partitioning layer (VUV7MPIINI2); without
+            // it a parallel run cannot go on.
             if (gwf2bas7_util::parallel_run()) gwf2bas7_util::partition_unavailable("VUV file (VUV7MPIINI2)");
         }
     }
 
     if (NFILE == 0) {
-        con(" NAME FILE IS EMPTY.");
+        listing_out::line(0, " NAME FILE IS EMPTY.");
         name_stop(INUNIT);
     }
     if (INBAS == 0) {
-        lst(IOUT, " BAS PACKAGE FILE HAS NOT BEEN OPENED.");
+        listing_out::line(IOUT, " BAS PACKAGE FILE HAS NOT BEEN OPENED.");
         name_stop(INUNIT);
     }
     fio::close(INUNIT);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "listing_out.hpp"
 #include "cfn_string.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
@@ -23,7 +24,6 @@ const std::string kHeadLabel = "            HEAD";
 const std::string kDrawdownLabel = "        DRAWDOWN";
 const std::string kIboundLabel = "          IBOUND";
 
-void out(int IOUT, std::string_view text) { fio::write_line(IOUT, text); }
 
 // Budget value in 17 columns: fixed with 4 decimals when it is 0 or lies in
 // [0.1, upper), else scientific. IN - OUT values are tested on their magnitude.
@@ -54,8 +54,8 @@ void print_array(std::span<const double> buf, const std::string& label, int KSTP
 }
 
 void save_message(int IOUT, const char* what, int unit, int KSTP, int KPER) {
-    out(IOUT, "");
-    out(IOUT, std::string(" ") + what + iw(unit, 4) + " AT END OF TIME STEP " + iw(KSTP, 3) + ", STRESS PERIOD " +
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, std::string(" ") + what + iw(unit, 4) + " AT END OF TIME STEP " + iw(KSTP, 3) + ", STRESS PERIOD " +
                   iw(KPER, 4));
 }
 
@@ -146,16 +146,16 @@ void GWF2BAS7OT(int KSTP, int KPER, int ICNVG, int ISA, int IGRID, float& BUDPER
     BUDPERC = 1.0E30f;
 
     if (ISA == 0) {
-        out(G.IOUT, "");
-        out(G.IOUT, std::string(11, ' ') + "NO FLOW EQUATION TO SOLVE IN TIME STEP" + iw(KSTP, 3) +
+        listing_out::line(G.IOUT, "");
+        listing_out::line(G.IOUT, std::string(11, ' ') + "NO FLOW EQUATION TO SOLVE IN TIME STEP" + iw(KSTP, 3) +
                         " OF STRESS PERIOD" + iw(KPER, 3));
-        out(G.IOUT, " ALL HEADS ARE 0.0");
+        listing_out::line(G.IOUT, " ALL HEADS ARE 0.0");
         IPFLG = 1;
     }
 
     if (ICNVG == 0) {
-        out(G.IOUT, "");
-        out(G.IOUT, std::string(11, ' ') + "****FAILED TO MEET SOLVER CONVERGENCE CRITERIA IN TIME STEP" +
+        listing_out::line(G.IOUT, "");
+        listing_out::line(G.IOUT, std::string(11, ' ') + "****FAILED TO MEET SOLVER CONVERGENCE CRITERIA IN TIME STEP" +
                         iw(KSTP, 3) + " OF STRESS PERIOD " + iw(KPER, 4) + "****");
         IPFLG = 1;
         B.IHDOUT = 1;
@@ -183,13 +183,13 @@ void GWF2BAS7OT(int KSTP, int KPER, int ICNVG, int ISA, int IGRID, float& BUDPER
         const double* hnew = G.HNEW.data();
         const vesk::index_t n = G.HNEW.size();
         for (vesk::index_t i = 0; i < n; ++i) ref[i] = static_cast<float>(hnew[i]);
-        out(G.IOUT, " Drawdown Reference has been reset to the end of this time step");
+        listing_out::line(G.IOUT, " Drawdown Reference has been reset to the end of this time step");
         B.IDDRST = 0;
     }
 
     if (IPFLG != 0) {
         SGWF2BAS7T(KSTP, KPER, B.DELT, B.TPERIOD, B.TOTIM, G.ITMUNI, G.IOUT);
-        out(G.IOUT, "1");
+        listing_out::line(G.IOUT, "1");
     }
 }
 
@@ -199,8 +199,8 @@ void SGWF2BAS7V(int MSUM, const vesk::Array<std::string, 1>& VBNM, const vesk::A
     const int n = MSUM - 1;
     if (n < 1) return;
     if (n > VBNM.extent(1) || n > VBVL.extent(2)) {
-        out(IOUT, "");
-        out(IOUT, " VOLUMETRIC BUDGET TABLE HOLDS " + std::to_string(n) + " ENTRIES; IT HAS ROOM FOR " +
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " VOLUMETRIC BUDGET TABLE HOLDS " + std::to_string(n) + " ENTRIES; IT HAS ROOM FOR " +
                       std::to_string(VBVL.extent(2)));
         USTOP("VOLUMETRIC BUDGET TABLE OVERFLOW");
     }
@@ -218,43 +218,43 @@ void SGWF2BAS7V(int MSUM, const vesk::Array<std::string, 1>& VBNM, const vesk::A
 
     auto nm = [&](int l) { return cfn::field(VBNM(l), 16); };
 
-    out(IOUT, "1");
-    out(IOUT, "  VOLUMETRIC BUDGET FOR ENTIRE MODEL AT END OF TIME STEP" + iw(KSTP, 3) + " IN STRESS PERIOD" +
+    listing_out::line(IOUT, "1");
+    listing_out::line(IOUT, "  VOLUMETRIC BUDGET FOR ENTIRE MODEL AT END OF TIME STEP" + iw(KSTP, 3) + " IN STRESS PERIOD" +
                   iw(KPER, 4));
-    out(IOUT, "  " + std::string(78, '-'));
-    out(IOUT, "");
-    out(IOUT, "     CUMULATIVE VOLUMES      L**3       RATES FOR THIS TIME STEP      L**3/T");
-    out(IOUT, "     " + std::string(18, '-') + std::string(17, ' ') + std::string(24, '-'));
-    out(IOUT, "");
-    out(IOUT, std::string(11, ' ') + "IN:" + std::string(38, ' ') + "IN:");
-    out(IOUT, std::string(11, ' ') + "---" + std::string(38, ' ') + "---");
+    listing_out::line(IOUT, "  " + std::string(78, '-'));
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, "     CUMULATIVE VOLUMES      L**3       RATES FOR THIS TIME STEP      L**3/T");
+    listing_out::line(IOUT, "     " + std::string(18, '-') + std::string(17, ' ') + std::string(24, '-'));
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, std::string(11, ' ') + "IN:" + std::string(38, ' ') + "IN:");
+    listing_out::line(IOUT, std::string(11, ' ') + "---" + std::string(38, ' ') + "---");
     for (int l = 1; l <= n; ++l) {
-        out(IOUT, "    " + nm(l) + " =" + value17(VBVL(1, l)) + "      " + nm(l) + " =" + value17(VBVL(3, l)));
+        listing_out::line(IOUT, "    " + nm(l) + " =" + value17(VBVL(1, l)) + "      " + nm(l) + " =" + value17(VBVL(3, l)));
     }
-    out(IOUT, "");
-    out(IOUT, std::string(12, ' ') + "TOTAL IN =" + value17(totvin) + std::string(14, ' ') + "TOTAL IN =" +
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, std::string(12, ' ') + "TOTAL IN =" + value17(totvin) + std::string(14, ' ') + "TOTAL IN =" +
                   value17(totrin));
-    out(IOUT, "");
-    out(IOUT, std::string(10, ' ') + "OUT:" + std::string(37, ' ') + "OUT:");
-    out(IOUT, std::string(10, ' ') + "----" + std::string(37, ' ') + "----");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, std::string(10, ' ') + "OUT:" + std::string(37, ' ') + "OUT:");
+    listing_out::line(IOUT, std::string(10, ' ') + "----" + std::string(37, ' ') + "----");
     for (int l = 1; l <= n; ++l) {
-        out(IOUT, "    " + nm(l) + " =" + value17(VBVL(2, l)) + "      " + nm(l) + " =" + value17(VBVL(4, l)));
+        listing_out::line(IOUT, "    " + nm(l) + " =" + value17(VBVL(2, l)) + "      " + nm(l) + " =" + value17(VBVL(4, l)));
     }
-    out(IOUT, "");
-    out(IOUT, std::string(11, ' ') + "TOTAL OUT =" + value17(totvot) + std::string(13, ' ') + "TOTAL OUT =" +
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, std::string(11, ' ') + "TOTAL OUT =" + value17(totvot) + std::string(13, ' ') + "TOTAL OUT =" +
                   value17(totrot));
-    out(IOUT, "");
-    out(IOUT, std::string(12, ' ') + "IN - OUT =" + diff17(totvin - totvot) + std::string(14, ' ') + "IN - OUT =" +
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, std::string(12, ' ') + "IN - OUT =" + diff17(totvin - totvot) + std::string(14, ' ') + "IN - OUT =" +
                   diff17(totrin - totrot));
 
     const float pctv = discrepancy(totvin, totvot);
     const float pctr = discrepancy(totrin, totrot);
-    out(IOUT, "");
-    out(IOUT, " PERCENT DISCREPANCY =" + fio::format_string(fio::cached_format("(F15.2)"), {pctv}) +
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " PERCENT DISCREPANCY =" + fio::format_string(fio::cached_format("(F15.2)"), {pctv}) +
                   "     PERCENT DISCREPANCY =" + fio::format_string(fio::cached_format("(F15.2)"), {pctr}));
-    out(IOUT, "");
-    out(IOUT, "");
-    out(IOUT, "");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, "");
     BUDPERC = pctr;
 }
 

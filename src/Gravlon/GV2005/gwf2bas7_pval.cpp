@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "listing_out.hpp"
 #include "cfn_string.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
@@ -16,7 +17,6 @@ namespace {
 using gwf2bas7_out::iw;
 using gwf2bas7_out::iw_min;
 
-void out(int IOUT, std::string_view text) { fio::write_line(IOUT, text); }
 
 }  // namespace
 
@@ -28,8 +28,8 @@ void SGWF2BAS7ARPVAL(int IUPVAL) {
         return;
     }
 
-    out(IOUT, "");
-    out(IOUT, " PARAMETER VALUE INPUT FILE,  INPUT READ FROM UNIT " + iw(IUPVAL, 4));
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " PARAMETER VALUE INPUT FILE,  INPUT READ FROM UNIT " + iw(IUPVAL, 4));
 
     std::string line(200, ' ');
     URDCOM(IUPVAL, IOUT, line);
@@ -38,25 +38,25 @@ void SGWF2BAS7ARPVAL(int IUPVAL) {
     int istop = 0;
     float r = 0.0f;
     URWORD(line, lloc, istart, istop, 2, P.NPVAL, r, IOUT, IUPVAL);
-    out(IOUT, "");
-    out(IOUT, " NUMBER OF PARAMETER VALUES TO BE READ FROM PARAMETER VALUE FILE:" + iw_min(P.NPVAL, 5));
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " NUMBER OF PARAMETER VALUES TO BE READ FROM PARAMETER VALUE FILE:" + iw_min(P.NPVAL, 5));
     if (P.NPVAL <= 0) {
-        out(IOUT, " NPVAL IN PARAMETER INPUT FILE MUST BE > 0 -- STOP EXECUTION");
+        listing_out::line(IOUT, " NPVAL IN PARAMETER INPUT FILE MUST BE > 0 -- STOP EXECUTION");
         USTOP(" ");
     }
     P.NPARDEF = P.NPVAL;
     if (P.NPVAL > PARAMMODULE::MXPAR) {
-        out(IOUT, fio::list_record({" PARAMETER FILE CONTAINS", P.NPVAL,
+        listing_out::line(IOUT, fio::list_record({" PARAMETER FILE CONTAINS", P.NPVAL,
                                     " VALUES, BUT THE MAXIMUM NUMBER OF PARAMETERS IS", PARAMMODULE::MXPAR}));
         USTOP(" ");
     }
     P.reserve_params(P.NPVAL);  // the parameter tables grow on demand
 
-    out(IOUT, "");
-    out(IOUT, " INFORMATION ON PARAMETERS LISTED IN PARAMETER FILE");
-    out(IOUT, std::string(13, ' ') + "  VALUE IN");
-    out(IOUT, "    NAME     PARAMETER FILE");
-    out(IOUT, " ----------  --------------");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " INFORMATION ON PARAMETERS LISTED IN PARAMETER FILE");
+    listing_out::line(IOUT, std::string(13, ' ') + "  VALUE IN");
+    listing_out::line(IOUT, "    NAME     PARAMETER FILE");
+    listing_out::line(IOUT, " ----------  --------------");
 
     fio::UnitRecordSource src(IUPVAL);
     fio::ListReader reader(src);
@@ -69,32 +69,32 @@ void SGWF2BAS7ARPVAL(int IUPVAL) {
         if (rc == fio::IOS_EOF) fio::fatal(IUPVAL, "end of file before all " + std::to_string(P.NPVAL) +
                                                        " parameter values were read");
         if (rc != 0) {
-            out(IOUT, "");
-            out(IOUT, " ERROR ENCOUNTERED IN READING PARAMETER INPUT FILE");
-            out(IOUT, " -- STOP EXECUTION");
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, " ERROR ENCOUNTERED IN READING PARAMETER INPUT FILE");
+            listing_out::line(IOUT, " -- STOP EXECUTION");
             USTOP(" ");
         }
         P.PNAME(i) = cfn::field(name, 10);
         P.PVALUE(i) = value;
-        out(IOUT, fio::format_string(fio::cached_format("(1X,A10,2X,G12.5)"), {P.PNAME(i), P.PVALUE(i)}));
+        listing_out::line(IOUT, fio::format_string(fio::cached_format("(1X,A10,2X,G12.5)"), {P.PNAME(i), P.PVALUE(i)}));
 
         const std::string upper = CFN_UPCASE(P.PNAME(i));
         for (int j = 1; j < i; ++j) {
             if (CFN_UPCASE(P.PNAME(j)) != upper) continue;
-            out(IOUT, " PARAMETER \"" + P.PNAME(i) + "\" IS LISTED MORE THAN ONCE IN PARAMETER FILE");
-            out(IOUT, " -- STOP EXECUTION");
+            listing_out::line(IOUT, " PARAMETER \"" + P.PNAME(i) + "\" IS LISTED MORE THAN ONCE IN PARAMETER FILE");
+            listing_out::line(IOUT, " -- STOP EXECUTION");
             duplicate = true;
         }
     }
 
-    out(IOUT, " " + std::string(77, '-'));
-    out(IOUT, " FOR THE PARAMETERS LISTED IN THE TABLE ABOVE, PARAMETER VALUES IN INDIVIDUAL");
-    out(IOUT, " PACKAGE INPUT FILES ARE REPLACED BY THE VALUES FROM THE PARAMETER INPUT FILE.");
+    listing_out::line(IOUT, " " + std::string(77, '-'));
+    listing_out::line(IOUT, " FOR THE PARAMETERS LISTED IN THE TABLE ABOVE, PARAMETER VALUES IN INDIVIDUAL");
+    listing_out::line(IOUT, " PACKAGE INPUT FILES ARE REPLACED BY THE VALUES FROM THE PARAMETER INPUT FILE.");
 
     if (duplicate) {
-        out(IOUT, "");
-        out(IOUT, " ERROR FOUND IN PARAMETER INPUT FILE.  SEARCH ABOVE");
-        out(IOUT, " FOR \"STOP EXECUTION\"");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " ERROR FOUND IN PARAMETER INPUT FILE.  SEARCH ABOVE");
+        listing_out::line(IOUT, " FOR \"STOP EXECUTION\"");
         USTOP(" ");
     }
     fio::close(IUPVAL);
@@ -106,9 +106,9 @@ void SGWF2BAS7STPVAL() {
     bool undefined = false;
     for (int i = 1; i <= P.NPVAL; ++i) {
         if (!gwf2bas7_out::is_blank(P.PTYPE(i))) continue;
-        out(IOUT, "");
-        out(IOUT, " PARAMETER \"" + cfn::field(P.PNAME(i), 10) + "\" IN PARAMETER INPUT FILE HAS NOT BEEN DEFINED");
-        out(IOUT, " -- STOP EXECUTION");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " PARAMETER \"" + cfn::field(P.PNAME(i), 10) + "\" IN PARAMETER INPUT FILE HAS NOT BEEN DEFINED");
+        listing_out::line(IOUT, " -- STOP EXECUTION");
         undefined = true;
     }
     if (undefined) USTOP(" ");

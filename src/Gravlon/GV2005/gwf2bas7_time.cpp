@@ -2,11 +2,10 @@
 // the cell equations and the time summary.
 #include <string>
 
+#include "listing_out.hpp"
 #include "gwf2bas7.hpp"
 #include "gwf2bas7_util.hpp"
 
-using gwf2bas7_util::lst;
-using gwf2bas7_util::lstf;
 
 namespace {
 
@@ -31,13 +30,13 @@ void GWF2BAS7ST(int KPER, int IGRID) {
     GWFBASMODULE::GWFBASMODULE_DATA& B = *GWFBASMODULE::g;
     const int IOUT = G.IOUT;
 
-    lst(IOUT, "1");
-    lstf(IOUT, "(28X,'STRESS PERIOD NO. ',I4,', LENGTH =',G15.7)", {KPER, G.PERLEN(KPER)});
-    lst(IOUT, std::string(28, ' ') + std::string(47, '-'));
-    lst(IOUT, "");
-    lstf(IOUT, "(30X,'NUMBER OF TIME STEPS =',I6)", {G.NTSTEP(KPER)});
-    lst(IOUT, "");
-    lstf(IOUT, "(31X,'MULTIPLIER FOR DELT =',F10.3)", {G.TSMULT(KPER)});
+    listing_out::line(IOUT, "1");
+    listing_out::lines(IOUT, "(28X,'STRESS PERIOD NO. ',I4,', LENGTH =',G15.7)", {KPER, G.PERLEN(KPER)});
+    listing_out::line(IOUT, std::string(28, ' ') + std::string(47, '-'));
+    listing_out::line(IOUT, "");
+    listing_out::lines(IOUT, "(30X,'NUMBER OF TIME STEPS =',I6)", {G.NTSTEP(KPER)});
+    listing_out::line(IOUT, "");
+    listing_out::lines(IOUT, "(31X,'MULTIPLIER FOR DELT =',F10.3)", {G.TSMULT(KPER)});
 
     // Steps grow by TSMULT each and add up to the period length.
     const float perlen = G.PERLEN(KPER);
@@ -46,8 +45,8 @@ void GWF2BAS7ST(int KPER, int IGRID) {
     B.DELT = perlen / static_cast<float>(nstp);
     if (tsmult != 1.0f) B.DELT = perlen * (1.0f - tsmult) / (1.0f - ipow(tsmult, nstp));
 
-    lst(IOUT, " ");
-    lstf(IOUT, "(28X,'INITIAL TIME STEP SIZE =',G15.7)", {B.DELT});
+    listing_out::line(IOUT, " ");
+    listing_out::lines(IOUT, "(28X,'INITIAL TIME STEP SIZE =',G15.7)", {B.DELT});
 
     B.TPERIOD = 0.0f;
 
@@ -76,10 +75,10 @@ void GWF2BAS7FM(int IGRID) {
 }
 
 void SGWF2BAS7T(int KSTP, int KPER, float DELT, float PERTIM, float TOTIM, int ITMUNI, int IOUT) {
-    lst(IOUT, " ");
-    lst(IOUT, "");
-    lst(IOUT, "");
-    lstf(IOUT, "(10X,'TIME SUMMARY AT END OF TIME STEP ',I3,' IN STRESS PERIOD ',I4)", {KSTP, KPER});
+    listing_out::line(IOUT, " ");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, "");
+    listing_out::lines(IOUT, "(10X,'TIME SUMMARY AT END OF TIME STEP ',I3,' IN STRESS PERIOD ',I4)", {KSTP, KPER});
 
     float cnv = 0.0f;
     switch (ITMUNI) {
@@ -92,21 +91,21 @@ void SGWF2BAS7T(int KSTP, int KPER, float DELT, float PERTIM, float TOTIM, int I
     }
 
     if (cnv == 0.0f) {
-        lstf(IOUT, "(21X,A23,G15.6)", {"     TIME STEP LENGTH =", DELT});
-        lstf(IOUT, "(21X,A23,G15.6)", {"   STRESS PERIOD TIME =", PERTIM});
-        lstf(IOUT, "(21X,A23,G15.6)", {"TOTAL SIMULATION TIME =", TOTIM});
+        listing_out::lines(IOUT, "(21X,A23,G15.6)", {"     TIME STEP LENGTH =", DELT});
+        listing_out::lines(IOUT, "(21X,A23,G15.6)", {"   STRESS PERIOD TIME =", PERTIM});
+        listing_out::lines(IOUT, "(21X,A23,G15.6)", {"TOTAL SIMULATION TIME =", TOTIM});
         return;
     }
 
-    lst(IOUT, std::string(19, ' ') + " SECONDS     MINUTES      HOURS" + std::string(7, ' ') + "DAYS        YEARS");
-    lst(IOUT, std::string(20, ' ') + std::string(59, '-'));
+    listing_out::line(IOUT, std::string(19, ' ') + " SECONDS     MINUTES      HOURS" + std::string(7, ' ') + "DAYS        YEARS");
+    listing_out::line(IOUT, std::string(20, ' ') + std::string(59, '-'));
     const auto row = [&](const char* caption, float t) {
         const float sec = t * cnv;
         const float mn = sec / 60.0f;
         const float hr = mn / 60.0f;
         const float dy = hr / 24.0f;
         const float yr = dy / 365.25f;
-        lstf(IOUT, "(1X,A18,1P,5G12.5)", {caption, sec, mn, hr, dy, yr});
+        listing_out::lines(IOUT, "(1X,A18,1P,5G12.5)", {caption, sec, mn, hr, dy, yr});
     };
     row("  TIME STEP LENGTH", DELT);
     row("STRESS PERIOD TIME", PERTIM);

@@ -12,23 +12,6 @@
 
 namespace gwf2bas7_util {
 
-// One record of VALUES edited by the edit list FMT (several records joined by
-// newlines, as an internal write gives them).
-inline std::string edit(std::string_view fmt, const std::vector<fio::FValue>& values) {
-    return fio::format_string(fio::cached_format(fmt), values);
-}
-
-// A line to the listing unit (the console for IOUT <= 0).
-inline void lst(int iout, std::string_view text) { vuv7mpiutl::listing_line(iout, text); }
-
-// Edited records to the listing unit, one line each.
-inline void lstf(int iout, std::string_view fmt, const std::vector<fio::FValue>& values) {
-    for (const std::string& r : fio::format_records(fio::cached_format(fmt), values)) lst(iout, r);
-}
-
-// A line to the console.
-inline void con(std::string_view text) { vuv7mpiutl::listing_line(0, text); }
-
 // The text of a word found by URWORD (columns ISTART..ISTOP of LINE).
 inline std::string word(const std::string& line, int istart, int istop) {
     if (istart < 1 || istop < istart || static_cast<std::size_t>(istop) > line.size()) return " ";
@@ -48,9 +31,9 @@ inline bool parallel_run() {
 }
 
 // The partitioned grid (division of the grid over processes, halo tables,
-// whole-grid cell sizes) belongs to the MPI partitioning layer, which this
-// build does not have yet: a parallel run that needs it stops here with a
-// message instead of running on a grid it cannot divide.
+// whole-grid cell sizes) belongs to the MPI partitioning layer; a parallel
+// run that needs it and finds none stops here with a message instead of
+// running on a grid it cannot divide.
 [[noreturn]] void partition_unavailable(const std::string& what);
 
 }  // namespace gwf2bas7_util

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "listing_out.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "gwf2bas7zor.hpp"
@@ -17,8 +18,6 @@ namespace {
 
 using gwf2bcf7::detail::convertible;
 using gwf2bcf7::detail::head_dependent;
-using gwf2bcf7::detail::lst;
-using gwf2bcf7::detail::lstf;
 
 constexpr std::size_t kLine = 200;
 constexpr const char* kVersionDate = "15/01/2025";
@@ -68,14 +67,14 @@ void GWF2BCF7AR(int IN, int IGRID) {
     D.LAYCODE.allocate(nl);
     D.LAYAVG.allocate(nl);
 
-    lst(IOUT, "");
-    lst(IOUT, std::string(" BCF -- BLOCK-CENTERED FLOW PACKAGE, VERSION 7, ") + kVersionDate);
-    lstf(IOUT, "(9X,'INPUT READ FROM UNIT',I3)", {IN});
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, std::string(" BCF -- BLOCK-CENTERED FLOW PACKAGE, VERSION 7, ") + kVersionDate);
+    listing_out::lines(IOUT, "(9X,'INPUT READ FROM UNIT',I3)", {IN});
 
     // The cross-term flows of the anisotropy package are part of this
     // package's budgets; without that package they cannot be formed.
     if (G.IPKUNIT(M_GV2005_IU::IUANI) > 0 && (S.ani_face_flows == nullptr || S.ani_chd_flows == nullptr)) {
-        lst(IOUT, " THE ANISOTROPY PACKAGE (ANI) IS NOT AVAILABLE IN THIS BUILD");
+        listing_out::line(IOUT, " THE ANISOTROPY PACKAGE (ANI) IS NOT AVAILABLE IN THIS BUILD");
         vesk::stop(1, "The anisotropy package (ANI) is not available in this build");
     }
 
@@ -107,13 +106,13 @@ void GWF2BCF7AR(int IN, int IGRID) {
             if (w == "MINKD") {
                 D.IMINKD = 1;
                 D.MINKD = option_value(LINE, lloc, IN, IOUT);
-                lst(IOUT, fio::list_record({"MINKD ACTIVE, VALUE ", D.MINKD}));
+                listing_out::line(IOUT, fio::list_record({"MINKD ACTIVE, VALUE ", D.MINKD}));
             } else if (w == "MINC") {
                 D.IMINC = 1;
                 D.MINC = option_value(LINE, lloc, IN, IOUT);
-                lst(IOUT, fio::list_record({"MINC ACTIVE, VALUE ", D.MINC}));
+                listing_out::line(IOUT, fio::list_record({"MINC ACTIVE, VALUE ", D.MINC}));
             } else if (w == "CHLORIDE") {
-                lst(IOUT, fio::list_record({"CHLORIDE CORRECTION ACTIVE"}));
+                listing_out::line(IOUT, fio::list_record({"CHLORIDE CORRECTION ACTIVE"}));
             }
         }
     }
@@ -121,26 +120,26 @@ void GWF2BCF7AR(int IN, int IGRID) {
     int ISS = 0;
     if (G.ISIMTYP == 0) {
         ISS = 1;
-        lst(IOUT, " STEADY-STATE SIMULATION");
+        listing_out::line(IOUT, " STEADY-STATE SIMULATION");
     } else {
-        lst(IOUT, " TRANSIENT SIMULATION");
+        listing_out::line(IOUT, " TRANSIENT SIMULATION");
     }
 
     if (D.BCFCBUNIT < 0) {
-        lst(IOUT, " CONSTANT-HEAD CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL IS NOT 0");
+        listing_out::line(IOUT, " CONSTANT-HEAD CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL IS NOT 0");
     } else if (D.BCFCBUNIT > 0) {
-        lstf(IOUT, "(1X,'CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT',I3)", {D.BCFCBUNIT});
+        listing_out::lines(IOUT, "(1X,'CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT',I3)", {D.BCFCBUNIT});
     }
-    lstf(IOUT, "(1X,'HEAD AT CELLS THAT CONVERT TO DRY=',G13.5)", {B.HDRYC});
+    listing_out::lines(IOUT, "(1X,'HEAD AT CELLS THAT CONVERT TO DRY=',G13.5)", {B.HDRYC});
 
     if (D.IWETTING == 0) {
-        lst(IOUT, " WETTING CAPABILITY IS NOT ACTIVE");
+        listing_out::line(IOUT, " WETTING CAPABILITY IS NOT ACTIVE");
     } else {
-        lst(IOUT, " WETTING CAPABILITY IS ACTIVE");
+        listing_out::line(IOUT, " WETTING CAPABILITY IS ACTIVE");
         if (D.IWETINTV < 1) D.IWETINTV = 1;
-        lstf(IOUT, "(1X,'WETTING FACTOR=',F10.5,'     WETTING ITERATION INTERVAL=',I4)",
+        listing_out::lines(IOUT, "(1X,'WETTING FACTOR=',F10.5,'     WETTING ITERATION INTERVAL=',I4)",
              {D.WETFACTOR, D.IWETINTV});
-        lstf(IOUT, "(1X,'FLAG THAT SPECIFIES THE EQUATION TO USE FOR HEAD',' AT WETTED CELLS=',I4)", {D.IHDWET});
+        listing_out::lines(IOUT, "(1X,'FLAG THAT SPECIFIES THE EQUATION TO USE FOR HEAD',' AT WETTED CELLS=',I4)", {D.IHDWET});
     }
 
     // Layer codes: tens digit the interblock method, units digit the type.
@@ -158,8 +157,8 @@ void GWF2BCF7AR(int IN, int IGRID) {
         }
         check_read(IN, ios, err);
     }
-    lst(IOUT, "      LAYER  LAYER-TYPE CODE     INTERBLOCK T");
-    lst(IOUT, "      " + std::string(44, '-'));
+    listing_out::line(IOUT, "      LAYER  LAYER-TYPE CODE     INTERBLOCK T");
+    listing_out::line(IOUT, "      " + std::string(44, '-'));
 
     static const char* const kMethod[] = {"HARMONIC    ", "ARITHMETIC  ", "LOGARITHMIC ", "*UNCONFINED*"};
     int nhk = 0;
@@ -172,21 +171,21 @@ void GWF2BCF7AR(int IN, int IGRID) {
         D.LAYAVG(k) = 10 * (code / 10);
         const int avg = D.LAYAVG(k);
         if (avg != 0 && avg != 10 && avg != 20 && avg != 30) {
-            lstf(IOUT, "(1X,'INVALID INTERBLOCK T CODE:',I4)", {avg});
+            listing_out::lines(IOUT, "(1X,'INVALID INTERBLOCK T CODE:',I4)", {avg});
             USTOP(" ");
         }
         const int type = code - avg;
         D.LAYCODE(k) = type;
-        lstf(IOUT, "(1X,I9,I13,I11,' -- ',A)", {k, type, avg, kMethod[avg / 10]});
+        listing_out::lines(IOUT, "(1X,I9,I13,I11,' -- ',A)", {k, type, avg, kMethod[avg / 10]});
         if (type < 0 || type > 3) {
-            lstf(IOUT, "(1X,'INVALID LAYER TYPE:',I4)", {type});
+            listing_out::lines(IOUT, "(1X,'INVALID LAYER TYPE:',I4)", {type});
             USTOP(" ");
         }
         G.LAYTHD(k) = head_dependent(type) ? 1 : 0;
         G.LAYSHD(k) = convertible(type) ? 1 : 0;
         if (type == 1 && k != 1) {
-            lst(IOUT, "");
-            lst(IOUT, " LAYER TYPE 1 IS ONLY ALLOWED IN TOP LAYER");
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, " LAYER TYPE 1 IS ONLY ALLOWED IN TOP LAYER");
             USTOP(" ");
         }
         if (head_dependent(type)) ++nhk;
@@ -289,8 +288,8 @@ void GWF2BCF7AR(int IN, int IGRID) {
         }
     }
     if (ncorr > 0) {
-        lst(IOUT, " Corrections caused by minimal Transmissivity");
-        lstf(IOUT, "(1X,'No. of corrections ',I8)", {ncorr});
+        listing_out::line(IOUT, " Corrections caused by minimal Transmissivity");
+        listing_out::lines(IOUT, "(1X,'No. of corrections ',I8)", {ncorr});
     }
 
     SGWF2BCF7N(ISS);

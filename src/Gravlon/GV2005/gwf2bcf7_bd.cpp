@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "listing_out.hpp"
 #include "fio_format.hpp"
 #include "gwf2bas7_out.hpp"
 #include "gwf2bas7zor.hpp"
@@ -16,8 +17,6 @@
 namespace {
 
 using gwf2bcf7::detail::convertible;
-using gwf2bcf7::detail::lst;
-using gwf2bcf7::detail::lstf;
 
 constexpr const char* kStorage = "         STORAGE";
 constexpr const char* kConstantHead = "   CONSTANT HEAD";
@@ -178,11 +177,11 @@ void GWF2BCF7BDCH(int KSTP, int KPER, int IGRID) {
                 }
                 if (mode == -1) {
                     if (!header) {
-                        lst(G.IOUT, " ");
-                        lstf(G.IOUT, "(1X,A,'   PERIOD',I3,'   STEP',I3)", {kConstantHead, KPER, KSTP});
+                        listing_out::line(G.IOUT, " ");
+                        listing_out::lines(G.IOUT, "(1X,A,'   PERIOD',I3,'   STEP',I3)", {kConstantHead, KPER, KSTP});
                         header = true;
                     }
-                    lstf(G.IOUT, "(1X,'LAYER',I3,'   ROW',I4,'   COL',I4,'   RATE',1PG15.6)", {k, i, j, rate});
+                    listing_out::lines(G.IOUT, "(1X,'LAYER',I3,'   ROW',I4,'   COL',I4,'   RATE',1PG15.6)", {k, i, j, rate});
                 } else if (mode == 2) {
                     UBDSVA(D.BCFCBUNIT, nc, nr, j, i, k, rate);
                 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "listing_out.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bcf7.hpp"
 #include "gwf2bcf7_internal.hpp"
@@ -217,7 +218,7 @@ void initialise(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, floa
                 } else {
                     G.IVHEAD(j, i, k) = 0;
                 }
-                lstf(
+                listing_out::lines(
                     G.IOUT, "(1X,'NODE (LAYER,ROW,COL)',3I4,' ELIMINATED BECAUSE ALL CONDUCTANCES TO NODE ARE 0')",
                     {k, i, j});
             }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "listing_out.hpp"
 #include "fio_format.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bcf7.hpp"
@@ -15,8 +16,6 @@ namespace {
 
 using gwf2bcf7::detail::convertible;
 using gwf2bcf7::detail::head_dependent;
-using gwf2bcf7::detail::lst;
-using gwf2bcf7::detail::lstf;
 
 // A wetted cell carries this IBOUND until the end of its layer's sweep, so
 // it cannot wet other cells in the same sweep.
@@ -36,8 +35,8 @@ public:
     void flush() {
         if (count_ == 0) return;
         if (!header_) {
-            lst(iout_, " ");
-            lstf(iout_,
+            listing_out::line(iout_, " ");
+            listing_out::lines(iout_,
                  "(1X,'CELL CONVERSIONS FOR ITER.=',I3,'  LAYER=',I3,'  STEP=',I3,'  PERIOD=',I3,"
                  "'   (ROW,COL)')",
                  {kiter_, k_, kstp_, kper_});
@@ -48,7 +47,7 @@ public:
             const Entry& e = entries_[static_cast<std::size_t>(n)];
             line += fio::format_string(fio::cached_format("(A,'(',I3,',',I3,')   ')"), {e.word, e.i, e.j});
         }
-        lst(iout_, line);
+        listing_out::line(iout_, line);
         count_ = 0;
     }
 
@@ -128,7 +127,7 @@ void wet_dry(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, float h
             if (type == 3) {
                 const float top = G.ZBOT(j, i, kbot - 1);
                 if (top < bot) {
-                    lstf(G.IOUT, "(1X,'Negative cell thickness at (Layer,row,col)',I4,',',I4,',',I4)", {K, i, j});
+                    listing_out::lines(G.IOUT, "(1X,'Negative cell thickness at (Layer,row,col)',I4,',',I4,',',I4)", {K, i, j});
                     USTOP(" ");
                 }
                 if (static_cast<float>(hd) > top) hd = top;
@@ -151,13 +150,13 @@ void wet_dry(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, float h
             G.HNEW(j, i, K) = hdry;
             G.CONDC(j, i, K) = 0.0f;
             if (G.IBOUND(j, i, K) < 0) {
-                lst(G.IOUT, " ");
-                lst(G.IOUT, " CONSTANT-HEAD CELL WENT DRY -- SIMULATION ABORTED");
-                lstf(G.IOUT,
+                listing_out::line(G.IOUT, " ");
+                listing_out::line(G.IOUT, " CONSTANT-HEAD CELL WENT DRY -- SIMULATION ABORTED");
+                listing_out::lines(G.IOUT,
                      "(1X,'LAYER=',I2,'   ROW=',I3,'   COLUMN=',I3,'   ITERATION=',I3,'   TIME STEP=',I3,"
                      "'   STRESS PERIOD=',I3)",
                      {K, i, j, KITER, KSTP, KPER});
-                lst(G.IOUT, fio::list_record({static_cast<double>(bot), hd}));
+                listing_out::line(G.IOUT, fio::list_record({static_cast<double>(bot), hd}));
                 USTOP(" ");
             }
             G.IBOUND(j, i, K) = 0;

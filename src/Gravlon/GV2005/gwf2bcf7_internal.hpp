@@ -15,14 +15,6 @@ namespace gwf2bcf7::detail {
 // from an earlier read of the same grid is dropped).
 GWFBCFMODULE::GWFBCFMODULE_DATA& fresh_grid(int IGRID);
 
-// A line to the listing unit (the console for IOUT <= 0).
-inline void lst(int iout, std::string_view text) { vuv7mpiutl::listing_line(iout, text); }
-
-// The records of an edit list, each a line of the listing unit.
-inline void lstf(int iout, std::string_view fmt, const std::vector<fio::FValue>& values) {
-    for (const std::string& r : fio::format_records(fio::cached_format(fmt), values)) lst(iout, r);
-}
-
 // Kernels of the package on the grid's data; the entry routines resolve the
 // current grid and hand its records in.
 void harmonic(GLOBAL::GLOBAL_DATA& G, int K, int IFLAG, float FLOOR, double ANIS);

@@ -1,5 +1,6 @@
 // Evapotranspiration package: option line and parameter input,
 // stress-period input, formulation, budget and the per-grid records.
+#include "listing_out.hpp"
 #include "gwf2evt7.hpp"
 
 #include <array>
@@ -22,7 +23,6 @@ namespace {
 
 using GWFEVTMODULE::GWFEVTMODULE_DATA;
 using bnd::iw;
-using gwf2areal7::lst;
 using gwf2areal7::reuse_before_read;
 using gwf2areal7::whole;
 
@@ -52,10 +52,9 @@ inline int chosen_layer(const GWFEVTMODULE_DATA& D, const vesk::Array<int, 3>& i
 }
 
 void reusing(int in, int iout, const std::string& what, bool defined) {
-    // HOOK(state save): STS2NODATA(IN) goes here.
     if (!defined) reuse_before_read(in, iout, what);
-    lst(iout, "");
-    lst(iout, " REUSING " + what + " FROM LAST STRESS PERIOD");
+    listing_out::line(iout, "");
+    listing_out::line(iout, " REUSING " + what + " FROM LAST STRESS PERIOD");
 }
 
 }  // namespace
@@ -72,8 +71,8 @@ void GWF2EVT7AR(int IN, int IGRID) {
     auto& D = records.fresh();
     D.IEVTPRT = 0;
 
-    lst(IOUT, "");
-    lst(IOUT, " EVT -- EVAPOTRANSPIRATION PACKAGE, INPUT READ FROM UNIT " + iw(IN, 4));
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " EVT -- EVAPOTRANSPIRATION PACKAGE, INPUT READ FROM UNIT " + iw(IN, 4));
 
     std::string line(gwf2areal7::kLine, ' ');
     URDCOM(IN, IOUT, line);
@@ -85,26 +84,26 @@ void GWF2EVT7AR(int IN, int IGRID) {
     D.IEVTBUD = head[1];
 
     if (D.NEVTOP < 1 || D.NEVTOP > 3) {
-        lst(IOUT, " ILLEGAL ET OPTION CODE (NEVTOP = " + iw(D.NEVTOP, 5) + ") -- SIMULATION ABORTING");
+        listing_out::line(IOUT, " ILLEGAL ET OPTION CODE (NEVTOP = " + iw(D.NEVTOP, 5) + ") -- SIMULATION ABORTING");
         gwf2areal7::stop_run();
     }
     if (D.NEVTOP == 1) {
-        lst(IOUT, " OPTION 1 -- EVAPOTRANSPIRATION FROM TOP LAYER");
+        listing_out::line(IOUT, " OPTION 1 -- EVAPOTRANSPIRATION FROM TOP LAYER");
     } else if (D.NEVTOP == 2) {
-        lst(IOUT, " OPTION 2 -- EVAPOTRANSPIRATION FROM ONE SPECIFIED NODE IN EACH VERTICAL COLUMN");
+        listing_out::line(IOUT, " OPTION 2 -- EVAPOTRANSPIRATION FROM ONE SPECIFIED NODE IN EACH VERTICAL COLUMN");
     } else {
-        lst(IOUT, " OPTION 3 -- EVAPOTRANSPIRATION FROM HIGHEST ACTIVE NODE IN EACH VERTICAL COLUMN");
+        listing_out::line(IOUT, " OPTION 3 -- EVAPOTRANSPIRATION FROM HIGHEST ACTIVE NODE IN EACH VERTICAL COLUMN");
     }
-    if (D.IEVTBUD > 0) lst(IOUT, " CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT " + iw(D.IEVTBUD, 4));
+    if (D.IEVTBUD > 0) listing_out::line(IOUT, " CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT " + iw(D.IEVTBUD, 4));
 
     D.EVTR.allocate(G.NUMCOL, G.NUMROW);
     D.EXDP.allocate(G.NUMCOL, G.NUMROW);
     D.SURF.allocate(G.NUMCOL, G.NUMROW);
     D.IEVT.allocate(G.NUMCOL, G.NUMROW);
 
-    lst(IOUT, "");
-    lst(IOUT, "");
-    lst(IOUT, " " + iw(D.NEVTPAR, 5) + " Evapotranspiration parameters");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " " + iw(D.NEVTPAR, 5) + " Evapotranspiration parameters");
 
     gwf2areal7::read_array_parameters(IN, IOUT, D.NEVTPAR, "EVT");
 
@@ -129,7 +128,6 @@ void GWF2EVT7RP(int IN, int IGRID) {
     if (IRDSURF < 0) {
         reusing(IN, IOUT, "SURF", D.surf_defined);
     } else {
-        // HOOK(state save): STS2DATA(IN) goes here.
         U2DREL(whole(D.SURF), kSurfLabel, nr, nc, 0, IN, IOUT);
         D.surf_defined = true;
     }
@@ -139,14 +137,13 @@ void GWF2EVT7RP(int IN, int IGRID) {
         reusing(IN, IOUT, "EVTR", D.evtr_defined);
     } else {
         if (D.NEVTPAR == 0) {
-            // HOOK(state save): STS2DATA(IN) goes here.
             U2DREL(whole(D.EVTR), kEvtrLabel, nr, nc, 0, IN, IOUT);
         } else {
             PRESET("EVT");
-            lst(IOUT, "");
-            lst(IOUT, "");
-            lst(IOUT, "");
-            lst(IOUT, " EVTR array defined by the following parameters:");
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, " EVTR array defined by the following parameters:");
             if (IRDEVTR == 0) gwf2areal7::no_parameter_named(IOUT, IN, "EVT", "GWF2EVT7RPSS");
             UPARARRSUB2(whole(D.EVTR), nc, nr, 0, IRDEVTR, IN, IOUT, "EVT", kEvtrLabel, "EVT", D.IEVTPRT);
         }
@@ -155,16 +152,13 @@ void GWF2EVT7RP(int IN, int IGRID) {
                 D.EVTR(j, i) = static_cast<float>(static_cast<double>(D.EVTR(j, i)) * G.DELR(j) * G.DELC(i));
             }
         }
-        // HOOK(estimation): PEST1ALPHA_GRID("ER", EVTR, NUMROW, NUMCOL, 1, IOUT) goes here.
         D.evtr_defined = true;
     }
 
     if (IRDEXDP < 0) {
         reusing(IN, IOUT, "EXDP", D.exdp_defined);
     } else {
-        // HOOK(state save): STS2DATA(IN) goes here.
         U2DREL(whole(D.EXDP), kExdpLabel, nr, nc, 0, IN, IOUT);
-        // HOOK(estimation): PEST1ALPHA_GRID("ED", EXDP, NUMROW, NUMCOL, 1, IOUT) goes here.
         D.exdp_defined = true;
     }
 
@@ -172,7 +166,6 @@ void GWF2EVT7RP(int IN, int IGRID) {
         if (IRDIEVT < 0) {
             reusing(IN, IOUT, "IEVT", D.ievt_defined);
         } else {
-            // HOOK(state save): STS2DATA(IN) goes here.
             U2DINT(whole(D.IEVT), kIevtLabel, nr, nc, 0, IN, IOUT);
             gwf2areal7::check_layer_array(D.IEVT, G.NLAY, IOUT, IN, "IEVT");
             D.ievt_defined = true;
@@ -208,7 +201,9 @@ void GWF2EVT7BD(int KSTP, int KPER, int IGRID) {
     auto& G = *GLOBAL::g;
     auto& B = *GWFBASMODULE::g;
     auto& D = *GWFEVTMODULE::g;
-    G.BUFCEL.fill(0.0);
+    const auto terms = GLOBAL::take_cell_terms(G, "GWF2EVT7BD");
+    vesk::Array<double, 3>& cells = *terms;
+    cells.fill(0.0);
     const int mode = D.IEVTBUD > 0 ? B.ICBCFL : 0;
 
     double ratout = 0.0;
@@ -233,11 +228,11 @@ void GWF2EVT7BD(int KSTP, int KPER, int IGRID) {
                 q = h * static_cast<double>(-cx) + static_cast<double>(a);
             }
             ratout -= q;
-            G.BUFCEL(j, i, l) = static_cast<float>(q);
+            cells(j, i, l) = static_cast<float>(q);
         }
     }
 
-    const std::span<const double> buf(G.BUFCEL.data(), static_cast<std::size_t>(G.BUFCEL.size()));
+    const std::span<const double> buf(cells.data(), static_cast<std::size_t>(cells.size()));
     if (mode == 1) {
         UBUDSV(KSTP, KPER, kBudLabel, D.IEVTBUD, buf, G.NUMCOL, G.NUMROW, G.NLAY, G.IOUT);
     } else if (mode == 2) {
@@ -247,5 +242,5 @@ void GWF2EVT7BD(int KSTP, int KPER, int IGRID) {
     }
 
     // Evapotranspiration only removes water: nothing on the inflow side.
-    gwf2bas7::add_budget_entry(0.0f, static_cast<float>(ratout), kBudLabel);
+    gwf2bas7::add_budget_entry(B, G.IOUT, 0.0f, static_cast<float>(ratout), kBudLabel);
 }

@@ -1,5 +1,6 @@
 // MET package: grid coordinates, result options, fixed sides and the
 // calendar of the stress periods.
+#include "listing_out.hpp"
 #include "gwf2met1.hpp"
 
 #include <algorithm>
@@ -57,8 +58,8 @@ T read_value(int in, const std::string& text, const std::string& keyword) {
 [[noreturn]] void met_stop(const std::string& msg) {
     const int iout = GLOBAL::g != nullptr ? GLOBAL::g->IOUT : 0;
     if (iout > 0) {
-        gwf2bas7_util::lst(iout, " ");
-        gwf2bas7_util::lst(iout, " " + msg);
+        listing_out::line(iout, " ");
+        listing_out::line(iout, " " + msg);
     }
     USTOP(msg);
 }
@@ -154,7 +155,7 @@ void GWF2MET1AR(int IN, int IGRID, int IOUT) {
         double mjd = 0.0;
         CFN_DATEHMS2MJD(idate, M.IHOUR.value_or(0), M.IMINUTE.value_or(0), M.ISECOND.value_or(0), mjd);
         M.TIMESTART = mjd;
-        M.CDATEPEREND = gwf2bas7_util::edit("(I8)", {idate});
+        M.CDATEPEREND = listing_out::edit("(I8)", {idate});
         M.CDATEPERBEGIN = std::string();
     }
     if (M.TIMESTART) M.TIMEPEREND = M.TIMESTART;
@@ -270,7 +271,7 @@ void advance_period_dates(int KPER, int IGRID, double TIMEVAL, double PERLEN_DAY
     if (!M.TIMESTART) return;
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     if (G.ITMUNI == 5) {
-        gwf2bas7_util::lst(G.IOUT, fio::list_record({"ERROR. ITMUNI = 5 is not allowed using MET1 package."}));
+        listing_out::line(G.IOUT, fio::list_record({"ERROR. ITMUNI = 5 is not allowed using MET1 package."}));
         USTOP(" ");
     }
     if (G.ISSPER(KPER) == 0) {
@@ -281,7 +282,7 @@ void advance_period_dates(int KPER, int IGRID, double TIMEVAL, double PERLEN_DAY
         int im = 0;
         int is = 0;
         CFN_MJD2DATEHMS(*M.TIMEPEREND, idate, ih, im, is);
-        M.CDATEPEREND = gwf2bas7_util::edit("(I8,3I2.2)", {idate, ih, im, is});
+        M.CDATEPEREND = listing_out::edit("(I8,3I2.2)", {idate, ih, im, is});
     }
     SGWF2MET1PSV(IGRID);
 }

@@ -1,5 +1,6 @@
 // Recharge package: header and parameter input, stress-period input,
 // formulation, budget and the per-grid records.
+#include "listing_out.hpp"
 #include "gwf2rch7.hpp"
 
 #include <array>
@@ -22,7 +23,6 @@ namespace {
 
 using GWFRCHMODULE::GWFRCHMODULE_DATA;
 using bnd::iw;
-using gwf2areal7::lst;
 using gwf2areal7::reuse_before_read;
 using gwf2areal7::whole;
 
@@ -66,8 +66,8 @@ void GWF2RCH7AR(int IN, int IGRID) {
     auto& D = records.fresh();
     D.IRCHPRT = 0;
 
-    lst(IOUT, "");
-    lst(IOUT, " RCH -- RECHARGE PACKAGE, INPUT READ FROM UNIT " + iw(IN, 4));
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " RCH -- RECHARGE PACKAGE, INPUT READ FROM UNIT " + iw(IN, 4));
 
     std::string line(gwf2areal7::kLine, ' ');
     URDCOM(IN, IOUT, line);
@@ -94,24 +94,24 @@ void GWF2RCH7AR(int IN, int IGRID) {
     }
 
     if (D.NRCHOP < 1 || D.NRCHOP > 3) {
-        lst(IOUT, " ILLEGAL RECHARGE OPTION CODE (NRCHOP = " + iw(D.NRCHOP, 5) + ") -- SIMULATION ABORTING");
+        listing_out::line(IOUT, " ILLEGAL RECHARGE OPTION CODE (NRCHOP = " + iw(D.NRCHOP, 5) + ") -- SIMULATION ABORTING");
         gwf2areal7::stop_run();
     }
     if (D.NRCHOP == 1) {
-        lst(IOUT, " OPTION 1 -- RECHARGE TO TOP LAYER");
+        listing_out::line(IOUT, " OPTION 1 -- RECHARGE TO TOP LAYER");
     } else if (D.NRCHOP == 2) {
-        lst(IOUT, " OPTION 2 -- RECHARGE TO ONE SPECIFIED NODE IN EACH VERTICAL COLUMN");
+        listing_out::line(IOUT, " OPTION 2 -- RECHARGE TO ONE SPECIFIED NODE IN EACH VERTICAL COLUMN");
     } else {
-        lst(IOUT, " OPTION 3 -- RECHARGE TO HIGHEST ACTIVE NODE IN EACH VERTICAL COLUMN");
+        listing_out::line(IOUT, " OPTION 3 -- RECHARGE TO HIGHEST ACTIVE NODE IN EACH VERTICAL COLUMN");
     }
-    if (D.IRCHBUD > 0) lst(IOUT, " CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT " + iw(D.IRCHBUD, 4));
+    if (D.IRCHBUD > 0) listing_out::line(IOUT, " CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT " + iw(D.IRCHBUD, 4));
 
     D.RECH.allocate(G.NUMCOL, G.NUMROW);
     D.IRCH.allocate(G.NUMCOL, G.NUMROW);
 
-    lst(IOUT, "");
-    lst(IOUT, "");
-    lst(IOUT, " " + iw(D.NRCHPAR, 5) + " Recharge parameters");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " " + iw(D.NRCHPAR, 5) + " Recharge parameters");
 
     gwf2areal7::read_array_parameters(IN, IOUT, D.NRCHPAR, "RCH");
 
@@ -132,16 +132,13 @@ void GWF2RCH7RP(int IN, int IGRID) {
     const int IRDIRCH = D.NRCHOP == 2 ? flags[1] : 0;
 
     if (IRDRECH < 0) {
-        // HOOK(state save): STS2NODATA(IN) goes here.
         // Recharge handed in from outside replaces RECH below, so only a
         // package without it needs a RECH from an earlier period.
         if (!D.rech_defined && !D.RECHEXT.allocated()) reuse_before_read(IN, IOUT, "RECH");
-        lst(IOUT, "");
-        lst(IOUT, " REUSING RECH FROM LAST STRESS PERIOD");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " REUSING RECH FROM LAST STRESS PERIOD");
     } else {
-        // HOOK(state save): STS2DATA(IN) goes here.
         if (D.NRCHPAR == 0) {
-            // HOOK(raster no-data): set RDRSNODATA to 0.0 here, so raster
             // cells without data give no recharge.
             U2DREL(whole(D.RECH), kRechLabel, nr, nc, 0, IN, IOUT);
             if (D.IADDRECH == 1 && IRDRECH >= 2) {
@@ -153,13 +150,12 @@ void GWF2RCH7RP(int IN, int IGRID) {
                     }
                 }
             }
-            // HOOK(raster no-data): set RDRSNODATA back to -9999.0 here.
         } else {
             PRESET("RCH");
-            lst(IOUT, "");
-            lst(IOUT, "");
-            lst(IOUT, "");
-            lst(IOUT, " RECH array defined by the following parameters:");
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, " RECH array defined by the following parameters:");
             if (IRDRECH == 0) gwf2areal7::no_parameter_named(IOUT, IN, "RCH", "GWF2RCH7RPLL");
             UPARARRSUB2(whole(D.RECH), nc, nr, 0, IRDRECH, IN, IOUT, "RCH", kRechLabel, "RCH", D.IRCHPRT);
         }
@@ -169,7 +165,6 @@ void GWF2RCH7RP(int IN, int IGRID) {
                 D.RECH(j, i) = static_cast<float>(static_cast<double>(D.RECH(j, i)) * G.DELR(j) * G.DELC(i));
             }
         }
-        // HOOK(estimation): PEST1ALPHA_GRID("RE", RECH, NUMROW, NUMCOL, 1, IOUT) goes here.
         D.rech_defined = true;
     }
 
@@ -182,12 +177,10 @@ void GWF2RCH7RP(int IN, int IGRID) {
 
     if (D.NRCHOP == 2) {
         if (IRDIRCH < 0) {
-            // HOOK(state save): STS2NODATA(IN) goes here.
             if (!D.irch_defined) reuse_before_read(IN, IOUT, "IRCH");
-            lst(IOUT, "");
-            lst(IOUT, " REUSING IRCH FROM LAST STRESS PERIOD");
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, " REUSING IRCH FROM LAST STRESS PERIOD");
         } else {
-            // HOOK(state save): STS2DATA(IN) goes here.
             U2DINT(whole(D.IRCH), kIrchLabel, nr, nc, 0, IN, IOUT);
             gwf2areal7::check_layer_array(D.IRCH, G.NLAY, IOUT, IN, "IRCH");
             D.irch_defined = true;
@@ -212,7 +205,9 @@ void GWF2RCH7BD(int KSTP, int KPER, int IGRID) {
     auto& G = *GLOBAL::g;
     auto& B = *GWFBASMODULE::g;
     auto& D = *GWFRCHMODULE::g;
-    G.BUFCEL.fill(0.0);
+    const auto terms = GLOBAL::take_cell_terms(G, "GWF2RCH7BD");
+    vesk::Array<double, 3>& cells = *terms;
+    cells.fill(0.0);
     const int mode = D.IRCHBUD > 0 ? B.ICBCFL : 0;
 
     double ratin = 0.0;
@@ -225,7 +220,7 @@ void GWF2RCH7BD(int KSTP, int KPER, int IGRID) {
             if (D.NRCHOP == 3) D.IRCH(j, i) = l != 0 ? l : 1;
             if (l == 0) continue;
             const double q = D.RECH(j, i);
-            G.BUFCEL(j, i, l) = q;
+            cells(j, i, l) = q;
             if (q < 0.0) {
                 ratout -= q;
             } else {
@@ -234,7 +229,7 @@ void GWF2RCH7BD(int KSTP, int KPER, int IGRID) {
         }
     }
 
-    const std::span<const double> buf(G.BUFCEL.data(), static_cast<std::size_t>(G.BUFCEL.size()));
+    const std::span<const double> buf(cells.data(), static_cast<std::size_t>(cells.size()));
     if (mode == 1) {
         UBUDSV(KSTP, KPER, kBudLabel, D.IRCHBUD, buf, G.NUMCOL, G.NUMROW, G.NLAY, G.IOUT);
     } else if (mode == 2) {
@@ -242,7 +237,7 @@ void GWF2RCH7BD(int KSTP, int KPER, int IGRID) {
                D.NRCHOP, G.NUMCOL, G.NUMROW, G.NLAY, G.IOUT, B.DELT, B.TPERIOD, B.TOTIM);
     }
 
-    gwf2bas7::add_budget_entry(static_cast<float>(ratin), static_cast<float>(ratout), kBudLabel);
+    gwf2bas7::add_budget_entry(B, G.IOUT, static_cast<float>(ratin), static_cast<float>(ratout), kBudLabel);
 }
 
 int GV2005_GETRECHARGE(std::span<const float> RECHFLUX, int NC, int NR, int IGRID) {
@@ -273,8 +268,8 @@ int GV2005_GETRECHARGE(std::span<const float> RECHFLUX, int NC, int NR, int IGRI
     // could only be misplaced: refuse it.
     const auto need = static_cast<std::size_t>(G.NUMCOL) * static_cast<std::size_t>(G.NUMROW);
     if (NC != G.NUMCOL || NR != G.NUMROW || RECHFLUX.size() < need) {
-        lst(G.IOUT, "");
-        lst(G.IOUT, " RECHARGE HANDED IN FOR " + std::to_string(NC) + " COLUMNS AND " + std::to_string(NR) +
+        listing_out::line(G.IOUT, "");
+        listing_out::line(G.IOUT, " RECHARGE HANDED IN FOR " + std::to_string(NC) + " COLUMNS AND " + std::to_string(NR) +
                         " ROWS DOES NOT FIT THE GRID OF " + std::to_string(G.NUMCOL) + " COLUMNS AND " +
                         std::to_string(G.NUMROW) + " ROWS");
         gwf2areal7::stop_run();

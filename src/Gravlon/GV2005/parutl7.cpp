@@ -1,5 +1,6 @@
 // Array and list parameters: definitions from package files, their
 // activation in stress periods, and the arrays and list entries they build.
+#include "listing_out.hpp"
 #include "parutl7.hpp"
 
 #include <algorithm>
@@ -72,46 +73,46 @@ int enter_param(const std::string& name, float value, bool& existed) {
 }
 
 void value_lines(int iout, float read, float used) {
-    out(iout, edit("(1X,'Parameter value from package file is: ',1PG13.5)", {read}));
+    listing_out::line(iout, edit("(1X,'Parameter value from package file is: ',1PG13.5)", {read}));
     if (used != read) {
-        out(iout, edit("(1X,'This value has been changed to:',7X,1PG13.5,', as read from')", {used}));
-        out(iout, " the Parameter Value file");
+        listing_out::line(iout, edit("(1X,'This value has been changed to:',7X,1PG13.5,', as read from')", {used}));
+        listing_out::line(iout, " the Parameter Value file");
     }
 }
 
 [[noreturn]] void numinst_error(int iout, const std::string& name, const std::string& type, const char* routine) {
-    out(iout, "");
-    out(iout, " *** ERROR: NUMINST SPECIFIED LESS THAN 1 FOR PARAMETER \"" + trimmed(name) + "\"");
-    out(iout, std::string(12, ' ') + "OF TYPE \"" + trimmed(type) + "\" -- STOP EXECUTION (" + routine + ")");
+    listing_out::line(iout, "");
+    listing_out::line(iout, " *** ERROR: NUMINST SPECIFIED LESS THAN 1 FOR PARAMETER \"" + trimmed(name) + "\"");
+    listing_out::line(iout, std::string(12, ' ') + "OF TYPE \"" + trimmed(type) + "\" -- STOP EXECUTION (" + routine + ")");
     USTOP(" ");
 }
 
 void check_instance_room(int iout) {
     const int next = params().INSTNXT;
     if (next <= MXINST + 1) return;
-    out(iout, " EXCEEDED THE MAXIMUM NUMBER OF INSTANCES:");
-    out(iout, " " + iw(next - 1, 5) + " instances have been specified");
-    out(iout, " The maximum number of instances is" + iw(MXINST, 5));
+    listing_out::line(iout, " EXCEEDED THE MAXIMUM NUMBER OF INSTANCES:");
+    listing_out::line(iout, " " + iw(next - 1, 5) + " instances have been specified");
+    listing_out::line(iout, " The maximum number of instances is" + iw(MXINST, 5));
     USTOP(" ");
 }
 
 // Stops the run after the message of a bad parameter line; a line read
 // from a file (in > 0) is followed by the name of that file.
 [[noreturn]] void stop_on_line(int iout, int in) {
-    if (in > 0) out(iout, " PARAMETER LINE READ FROM FILE " + file_of(in));
+    if (in > 0) listing_out::line(iout, " PARAMETER LINE READ FROM FILE " + file_of(in));
     USTOP(" ");
 }
 
 [[noreturn]] void type_conflict(int iout, int in, const std::string& name, int ip, const std::string& pack,
                                 const std::string& ptyp) {
-    out(iout, " Parameter type conflict:");
-    out(iout, " Named parameter:" + trimmed(name) + " was defined as type:" + params().PTYPE(ip));
-    out(iout, " However, this parameter is used in the " + pack + " file, so it should be type:" + ptyp);
+    listing_out::line(iout, " Parameter type conflict:");
+    listing_out::line(iout, " Named parameter:" + trimmed(name) + " was defined as type:" + params().PTYPE(ip));
+    listing_out::line(iout, " However, this parameter is used in the " + pack + " file, so it should be type:" + ptyp);
     stop_on_line(iout, in);
 }
 
 [[noreturn]] void blank_name(int iout, int in, const std::string& pack) {
-    out_list(iout, {" Blank parameter name in the ", pack, " file."});
+    listing_out::list(iout, {" Blank parameter name in the ", pack, " file."});
     stop_on_line(iout, in);
 }
 
@@ -121,27 +122,27 @@ int select_instance(Words& w, int iout, const std::string& pack, const std::stri
     auto& P = params();
     const std::string inst = vuv7mpiutl::field(w.next(0), 10);
     if (is_blank(inst)) {
-        out(iout, "");
-        out(iout, " Blank instance name in the " + pack + " file for parameter " + trimmed(name));
+        listing_out::line(iout, "");
+        listing_out::line(iout, " Blank instance name in the " + pack + " file for parameter " + trimmed(name));
         stop_on_line(iout, w.in);
     }
-    out(iout, "   Instance:  " + trimmed(inst));
+    listing_out::line(iout, "   Instance:  " + trimmed(inst));
     const int first = P.IPLIST(4, ip);
     const int k = P.IPLIST(3, ip);
     const std::string key = name_key(inst);
     for (int i = 1; i <= k; ++i) {
         if (name_key(P.INSTNM(first + i - 1)) == key) return i;
     }
-    out(iout, "");
-    out(iout, " The " + pack + " file specifies undefined instance \"" + trimmed(key) + "\" for parameter " +
+    listing_out::line(iout, "");
+    listing_out::line(iout, " The " + pack + " file specifies undefined instance \"" + trimmed(key) + "\" for parameter " +
                   trimmed(name));
     stop_on_line(iout, w.in);
 }
 
 [[noreturn]] void already_active(int iout, int in, const std::string& name, const char* routine) {
-    out(iout, "");
-    out(iout, " *** ERROR: PARAMETER \"" + trimmed(name) + "\" HAS ALREADY BEEN ACTIVATED THIS STRESS PERIOD");
-    out(iout, std::string(" -- STOP EXECUTION (") + routine + ")");
+    listing_out::line(iout, "");
+    listing_out::line(iout, " *** ERROR: PARAMETER \"" + trimmed(name) + "\" HAS ALREADY BEEN ACTIVATED THIS STRESS PERIOD");
+    listing_out::line(iout, std::string(" -- STOP EXECUTION (") + routine + ")");
     stop_on_line(iout, in);
 }
 
@@ -158,16 +159,16 @@ void instance_line(int i, int in, int iout, int ip, bool print) {
     P.reserve_instances(slot);
     P.INSTNM(slot) = name;
     if (print) {
-        out(iout, "");
-        out(iout, "   INSTANCE:  " + trimmed(name));
+        listing_out::line(iout, "");
+        listing_out::line(iout, "   INSTANCE:  " + trimmed(name));
     }
     const std::string key = name_key(name);
     for (int j = 1; j < i; ++j) {
         if (name_key(P.INSTNM(first + j - 1)) != key) continue;
-        out(iout, "");
-        out(iout, " *** ERROR: \"" + trimmed(P.INSTNM(first + j - 1)) +
+        listing_out::line(iout, "");
+        listing_out::line(iout, " *** ERROR: \"" + trimmed(P.INSTNM(first + j - 1)) +
                       "\" IS A DUPLICATE INSTANCE NAME FOR THIS PARAMETER");
-        out(iout, " -- STOP EXECUTION (UINSRP)");
+        listing_out::line(iout, " -- STOP EXECUTION (UINSRP)");
         USTOP(" ");
     }
 }
@@ -205,9 +206,9 @@ void cluster_line(int in, int iout, int e, int ilflg) {
     }
     const std::string lead(16, ' ');
     if (ilflg != 0) {
-        out(iout, lead + "LAYER: " + iw(P.ICLSTR(1, e), 3) + "    MULTIPLIER ARRAY: " + mlt + "    ZONE ARRAY: " + zon);
+        listing_out::line(iout, lead + "LAYER: " + iw(P.ICLSTR(1, e), 3) + "    MULTIPLIER ARRAY: " + mlt + "    ZONE ARRAY: " + zon);
     } else {
-        out(iout, lead + "MULTIPLIER ARRAY: " + mlt + "    ZONE ARRAY: " + zon);
+        listing_out::line(iout, lead + "MULTIPLIER ARRAY: " + mlt + "    ZONE ARRAY: " + zon);
     }
 
     if (CFN_UPCASE(mlt) == "NONE") {
@@ -215,7 +216,7 @@ void cluster_line(int in, int iout, int e, int ilflg) {
     } else {
         P.ICLSTR(2, e) = find_array(P.MLTNMS, P.NMULT, mlt);
         if (P.ICLSTR(2, e) == 0) {
-            out(iout, " Multiplier array has not been defined");
+            listing_out::line(iout, " Multiplier array has not been defined");
             USTOP(" ");
         }
     }
@@ -225,16 +226,16 @@ void cluster_line(int in, int iout, int e, int ilflg) {
         return;
     }
     if (P.ICLSTR(4, e) == 4) {
-        out(iout, " There were no zone values specified in the cluster");
-        out(iout, " At least one zone must be specified");
+        listing_out::line(iout, " There were no zone values specified in the cluster");
+        listing_out::line(iout, " At least one zone must be specified");
         USTOP(" ");
     }
     std::string zones = " " + std::string("               ZONE VALUES:");
     for (int row = 5; row <= P.ICLSTR(4, e); ++row) zones += iw(P.ICLSTR(row, e), 5);
-    out(iout, zones);
+    listing_out::line(iout, zones);
     P.ICLSTR(3, e) = find_array(P.ZONNMS, P.NZONE, zon);
     if (P.ICLSTR(3, e) == 0) {
-        out(iout, " Zone array has not been defined");
+        listing_out::line(iout, " Zone array has not been defined");
         USTOP(" ");
     }
 }
@@ -304,12 +305,12 @@ Activation activate(Words& w, int iout, const std::string& pack, const std::stri
     auto& P = params();
     Activation a;
     a.name = w.next(0);
-    if (blank_line_before) out(iout, "");
-    out(iout, " Parameter:  " + a.name);
+    if (blank_line_before) listing_out::line(iout, "");
+    listing_out::line(iout, " Parameter:  " + a.name);
     if (w.blank()) blank_name(iout, w.in, pack);
     a.ip = find_param(a.name);
     if (a.ip == 0) {
-        out_list(iout, {" The ", pack, " file specifies an undefined parameter:", " ", a.name});
+        listing_out::list(iout, {" The ", pack, " file specifies an undefined parameter:", " ", a.name});
         stop_on_line(iout, w.in);
     }
     if (type_key(P.PTYPE(a.ip)) != type_key(ptyp)) type_conflict(iout, w.in, a.name, a.ip, pack, ptyp);
@@ -335,10 +336,10 @@ void UPARARRAL(int IN, int IOUT, std::string& LINE, int& NP) {
         }
     }
     if (NP > 0) {
-        out(IOUT, " " + iw_min(NP, 5) + " Named Parameters     ");
+        listing_out::line(IOUT, " " + iw_min(NP, 5) + " Named Parameters     ");
     } else {
         NP = 0;
-        out(IOUT, " No named parameters");
+        listing_out::line(IOUT, " No named parameters");
     }
 }
 
@@ -354,20 +355,20 @@ void UPARARRRP(int IN, int IOUT, int& NP, int ILFLG, std::string& PTYP, int IDEF
     bool existed = false;
     const int n = enter_param(name, value, existed);
     if (n == 0) {
-        out(IOUT, " The number of parameters has exceeded the maximum");
+        listing_out::line(IOUT, " The number of parameters has exceeded the maximum");
         USTOP(" ");
     }
     NP = n;
     if (existed && !is_blank(P.PTYPE(n)) && IDEFN == 1) {
-        out(IOUT, " Duplicate parameter name: " + CFN_UPCASE(trimmed(name)));
+        listing_out::line(IOUT, " Duplicate parameter name: " + CFN_UPCASE(trimmed(name)));
         USTOP(" ");
     }
     P.PTYPE(n) = PTYP;
 
     const int nclu = w.next_int();
     if (nclu < 1) {
-        out(IOUT, " ERROR:  DEFINITION FOR PARAMETER \"" + trimmed(name) + "\" INCLUDES NO CLUSTERS");
-        out(IOUT, "   -- STOP EXECUTION (UPARARRRP)");
+        listing_out::line(IOUT, " ERROR:  DEFINITION FOR PARAMETER \"" + trimmed(name) + "\" INCLUDES NO CLUSTERS");
+        listing_out::line(IOUT, "   -- STOP EXECUTION (UPARARRRP)");
         USTOP(" ");
     }
 
@@ -383,12 +384,12 @@ void UPARARRRP(int IN, int IOUT, int& NP, int ILFLG, std::string& PTYP, int IDEF
         P.IPLIST(3, n) = k;
         P.IPLIST(4, n) = P.INSTNXT;
         if (last > MXCLST) {
-            out(IOUT, " " + iw_min(P.IPLIST(2, n), 5) + " CLUSTERS WERE SPECIFIED, BUT THERE IS SPACE FOR ONLY" +
+            listing_out::line(IOUT, " " + iw_min(P.IPLIST(2, n), 5) + " CLUSTERS WERE SPECIFIED, BUT THERE IS SPACE FOR ONLY" +
                           iw_min(MXCLST, 5));
-            out_list(IOUT, {n, nclu});
-            out(IOUT, " " + P.PNAME(n));
+            listing_out::list(IOUT, {n, nclu});
+            listing_out::line(IOUT, " " + P.PNAME(n));
             for (int ip = 1; ip <= P.NPARDEF; ++ip) {
-                out(IOUT, iw(P.IPLIST(1, ip), 10) + iw(P.IPLIST(2, ip), 10) + iw(P.IPLIST(3, ip), 10) +
+                listing_out::line(IOUT, iw(P.IPLIST(1, ip), 10) + iw(P.IPLIST(2, ip), 10) + iw(P.IPLIST(3, ip), 10) +
                               iw(P.IPLIST(4, ip), 10));
             }
             USTOP(" ");
@@ -397,12 +398,12 @@ void UPARARRRP(int IN, int IOUT, int& NP, int ILFLG, std::string& PTYP, int IDEF
         P.INSTNXT += k;
         P.reserve_clusters(P.NCLUSED);
 
-        out(IOUT, "");
-        out(IOUT, " PARAMETER NAME:" + vuv7mpiutl::field(name, 10) + "   TYPE:" + PTYP + "   CLUSTERS:" +
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " PARAMETER NAME:" + vuv7mpiutl::field(name, 10) + "   TYPE:" + PTYP + "   CLUSTERS:" +
                       iw_min(nclu, 4));
         value_lines(IOUT, value, P.PVALUE(n));
         if (k >= 1) {
-            out(IOUT, "   NUMBER OF INSTANCES: " + iw_min(k, 4));
+            listing_out::line(IOUT, "   NUMBER OF INSTANCES: " + iw_min(k, 4));
             check_instance_room(IOUT);
         }
     } else {
@@ -464,8 +465,8 @@ void USUB2D(std::span<float> ZZ, int NCOL, int NROW, int IP, int ILAY, int INIT,
 void UPARARRSUB1(std::span<float> ZZ, int NCOL, int NROW, int ILAY, const std::string& PTYP, int IOUT,
                  const std::string& ANAME, int IPRN) {
     auto& P = params();
-    out(IOUT, "");
-    out(IOUT, " " + ANAME + " is defined by the following parameters:");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " " + ANAME + " is defined by the following parameters:");
     const std::string type = type_key(PTYP);
     bool first = true;
     for (int ip = 1; ip <= P.NPARDEF; ++ip) {
@@ -474,7 +475,7 @@ void UPARARRSUB1(std::span<float> ZZ, int NCOL, int NROW, int ILAY, const std::s
         int nsub = 0;
         USUB2D(ZZ, NCOL, NROW, ip, ILAY, first ? 1 : 0, nsub);
         first = false;
-        if (nsub > 0) out(IOUT, " " + P.PNAME(ip));
+        if (nsub > 0) listing_out::line(IOUT, " " + P.PNAME(ip));
     }
     ULAPRWC(ZZ, NCOL, NROW, ILAY, IOUT, IPRN, ANAME);
 }
@@ -488,12 +489,12 @@ void UPARARRSUB2(std::span<float> ZZ, int NCOL, int NROW, int ILAY, int NP, int 
         read_line(IN, line);
         Words w{line, IOUT, IN};
         const std::string name = w.next(0);
-        out(IOUT, " Parameter:  " + name);
+        listing_out::line(IOUT, " Parameter:  " + name);
         if (w.blank()) blank_name(IOUT, IN, PACK);
         const int ip = find_param(name);
         if (ip == 0) {
-            out(IOUT, " Error in " + PACK + " file:");
-            out(IOUT, " The above parameter must be defined prior to its use");
+            listing_out::line(IOUT, " Error in " + PACK + " file:");
+            listing_out::line(IOUT, " The above parameter must be defined prior to its use");
             stop_on_line(IOUT, IN);
         }
         if (type_key(P.PTYPE(ip)) != type_key(PTYP)) type_conflict(IOUT, IN, name, ip, PACK, PTYP);
@@ -519,7 +520,7 @@ void UPARARRCK(std::span<double> BUFF, std::span<const int> IBOUND, int IOUT, in
                int NROW, const std::string& PTYP) {
     auto& P = params();
     if (is_blank(PTYP)) {
-        out(IOUT, " ERROR: BLANK PARAMETER TYPE -- STOP EXECUTION (UPARARRCK)");
+        listing_out::line(IOUT, " ERROR: BLANK PARAMETER TYPE -- STOP EXECUTION (UPARARRCK)");
         USTOP(" ");
     }
     const int ncell = NCOL * NROW;
@@ -541,15 +542,15 @@ void UPARARRCK(std::span<double> BUFF, std::span<const int> IBOUND, int IOUT, in
         for (int j = 1; j <= NCOL; ++j) {
             const std::size_t c = static_cast<std::size_t>((i - 1) * NCOL + (j - 1));
             if (IBOUND[base + c] != 0 && BUFF[c] == 0.0) {
-                out(IOUT, " ROW: " + iw(i, 5) + ", COLUMN: " + iw(j, 5) + " IN LAYER " + iw(LAY, 3) +
+                listing_out::line(IOUT, " ROW: " + iw(i, 5) + ", COLUMN: " + iw(j, 5) + " IN LAYER " + iw(LAY, 3) +
                               " NOT DEFINED FOR PARAMETER TYPE " + PTYP);
                 undefined = true;
             }
         }
     }
     if (undefined) {
-        out(IOUT, "");
-        out(IOUT, " PARAMETER DEFINITIONS INCOMPLETE -- STOP EXECUTION (UPARARRCK)");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " PARAMETER DEFINITIONS INCOMPLETE -- STOP EXECUTION (UPARARRCK)");
         USTOP(" ");
     }
 }
@@ -559,7 +560,7 @@ void UPARFIND(const std::string& PN, const std::string& PTYP, const std::string&
     if (is_blank(PN)) blank_name(IOUT, 0, PACK);
     const int ip = find_param(PN);
     if (ip == 0) {
-        out(IOUT, " Parameter for " + PACK + " Package has not been defined");
+        listing_out::line(IOUT, " Parameter for " + PACK + " Package has not been defined");
         USTOP(" ");
     }
     if (type_key(P.PTYPE(ip)) != type_key(PTYP)) type_conflict(IOUT, 0, PN, ip, PACK, PTYP);
@@ -573,12 +574,12 @@ void UPARLSTAL(int IN, int IOUT, std::string& LINE, int& NP, int& MXL) {
     MXL = 0;
     Words w{LINE, IOUT, IN};
     if (w.next(1) != "PARAMETER") {
-        out(IOUT, " No named parameters");
+        listing_out::line(IOUT, " No named parameters");
         return;
     }
     NP = std::max(w.next_int(), 0);
     MXL = std::max(w.next_int(), 0);
-    out(IOUT, " " + iw(NP, 10) + " Named Parameters     " + iw(MXL, 10) + " List entries");
+    listing_out::line(IOUT, " " + iw(NP, 10) + " Named Parameters     " + iw(MXL, 10) + " List entries");
     const std::size_t len = LINE.empty() ? kLine : LINE.size();
     read_line(IN, LINE);
     LINE = vuv7mpiutl::field(LINE, len);
@@ -603,12 +604,12 @@ void UPARLSTRP(int& LSTSUM, int MXLST, int IN, int IOUT, int& IP, const std::str
     bool existed = false;
     const int n = enter_param(name, value, existed);
     if (n == 0) {
-        out(IOUT, " Number of parameters exceeds MXPAR -- STOP EXECUTION");
+        listing_out::line(IOUT, " Number of parameters exceeds MXPAR -- STOP EXECUTION");
         USTOP(" ");
     }
     IP = n;
     if (existed && !is_blank(P.PTYPE(n)) && IDEFINE == 1) {
-        out(IOUT, " Duplicate parameter name: " + CFN_UPCASE(trimmed(name)));
+        listing_out::line(IOUT, " Duplicate parameter name: " + CFN_UPCASE(trimmed(name)));
         USTOP(" ");
     }
 
@@ -620,25 +621,25 @@ void UPARLSTRP(int& LSTSUM, int MXLST, int IN, int IOUT, int& IP, const std::str
         P.IPLIST(3, n) = k;
         P.IPLIST(4, n) = P.INSTNXT;
         P.INSTNXT += k;
-        out(IOUT, "");
-        out(IOUT, " PARAMETER NAME:" + vuv7mpiutl::field(name, 10) + "   TYPE:" + ptyp);
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " PARAMETER NAME:" + vuv7mpiutl::field(name, 10) + "   TYPE:" + ptyp);
         value_lines(IOUT, value, P.PVALUE(n));
-        out(IOUT, "   NUMBER OF ENTRIES: " + iw_min(nent, 6));
-        if (k > 0) out(IOUT, "   NUMBER OF INSTANCES: " + iw_min(k, 4));
+        listing_out::line(IOUT, "   NUMBER OF ENTRIES: " + iw_min(nent, 6));
+        if (k > 0) listing_out::line(IOUT, "   NUMBER OF INSTANCES: " + iw_min(k, 4));
         if (MXLST < P.IPLIST(2, n)) {
-            out(IOUT, " EXCEEDED THE MAXIMUM NUMBER OF LIST ENTRIES:");
-            out(IOUT, " " + iw_min(P.IPLIST(2, n), 5) + " list entries have been specified");
-            out(IOUT, " The maximum number of list entries is" + iw_min(MXLST, 5));
+            listing_out::line(IOUT, " EXCEEDED THE MAXIMUM NUMBER OF LIST ENTRIES:");
+            listing_out::line(IOUT, " " + iw_min(P.IPLIST(2, n), 5) + " list entries have been specified");
+            listing_out::line(IOUT, " The maximum number of list entries is" + iw_min(MXLST, 5));
             USTOP(" ");
         }
         check_instance_room(IOUT);
         if (type_key(ptyp) != type_key(PTYPX)) {
-            out(IOUT, " Parameter type must be:" + PTYPX + " in the " + PACK + " Package");
+            listing_out::line(IOUT, " Parameter type must be:" + PTYPX + " in the " + PACK + " Package");
             USTOP(" ");
         }
         if (nent < 1) {
-            out(IOUT, " ERROR:  DEFINITION FOR PARAMETER \"" + trimmed(name) + "\" INCLUDES NO CELLS");
-            out(IOUT, "   -- STOP EXECUTION (UPARLSTRP)");
+            listing_out::line(IOUT, " ERROR:  DEFINITION FOR PARAMETER \"" + trimmed(name) + "\" INCLUDES NO CELLS");
+            listing_out::line(IOUT, "   -- STOP EXECUTION (UPARLSTRP)");
             USTOP(" ");
         }
     } else {
@@ -676,9 +677,9 @@ void UPARLSTSUB(int IN, const std::string& PACK, int IOUTU, const std::string& P
     const int n = sel.count;
     NTOT += n;
     if (MXLST < NTOT) {
-        out(iout, "");
-        out(iout, " THE NUMBER OF ACTIVE LIST ENTRIES (" + iw_min(NTOT, 6) + ")");
-        out(iout, " IS GREATER THAN THE MAXIMUM ALLOWED (" + iw_min(MXLST, 6) + ")");
+        listing_out::line(iout, "");
+        listing_out::line(iout, " THE NUMBER OF ACTIVE LIST ENTRIES (" + iw_min(NTOT, 6) + ")");
+        listing_out::line(iout, " IS GREATER THAN THE MAXIMUM ALLOWED (" + iw_min(MXLST, 6) + ")");
         USTOP(" ");
     }
     if (NTOT > std::min<long long>(LSTDIM, RLIST.ubound(2)) || NREAD > std::min<long long>(LSTVL, RLIST.extent(1))) {
@@ -700,7 +701,7 @@ void UPARLSTSUB(int IN, const std::string& PACK, int IOUTU, const std::string& P
             echo.emplace_back(dst);
             for (int f = 1; f <= 3; ++f) echo.emplace_back(static_cast<int>(RLIST(f, dst)));
             for (int f = 4; f <= NREAD; ++f) echo.emplace_back(RLIST(f, dst));
-            out(iout, edit(fmt, echo));
+            listing_out::line(iout, edit(fmt, echo));
         }
     }
 }

@@ -33,8 +33,6 @@ inline std::string_view trim_right(std::string_view s) {
     return s.substr(0, n == std::string_view::npos ? 0 : n + 1);
 }
 
-// Writes a line to the listing unit (the console for 0).
-inline void out(int iout, std::string_view text) { vuv7mpiutl::listing_line(iout, text); }
 
 // Name of the file on a unit, for messages ("unit n" when the unit has none).
 inline std::string file_of(int unit) {

@@ -1,4 +1,5 @@
 // List input of the boundary packages and the subsystem index over a list.
+#include "listing_out.hpp"
 #include "utl7_list.hpp"
 
 #include <algorithm>
@@ -22,8 +23,8 @@ constexpr int kUnit99 = utl7::kOpenCloseUnit;
 
 // Cell of a free-form entry in this process's part of the grid, with column
 // and row made local. A serial run owns every cell. The partition tables
-// belong to the MPI partitioning layer, which this build does not have: a
-// parallel run stops here rather than keep entries of other processes.
+// belong to the MPI partitioning layer; without them a parallel run stops
+// here rather than keep entries of other processes.
 bool own_cell(int& /*j*/, int& /*i*/) {
     if (gwf2bas7_util::parallel_run()) gwf2bas7_util::partition_unavailable("list input (VUV7MPITRN)");
     return true;
@@ -52,13 +53,13 @@ void check_arguments(const vesk::Array<float, 2>& rlist, int lstbeg, int ldim, i
 
 bool is_rfct(const std::string& name) { return trim_right(vuv7mpiutl::field(name, 16)) == "RFCT"; }
 
-// Derived list input belongs to the raster and point input layer, which is
-// not part of this build: stop with a message naming the file instead of
-// reading the block as entries.
+// Derived list input belongs to the raster and point input layer; without
+// it, stop with a message naming the file instead of reading the block as
+// entries.
 [[noreturn]] void gcd_unavailable(int in, int iout) {
     const std::string msg = "FILE " + file_of(in) + ": derived list input (GCD) is not available";
-    out(iout, "");
-    out(iout, " " + msg);
+    listing_out::line(iout, "");
+    listing_out::line(iout, " " + msg);
     USTOP(msg);
 }
 
@@ -72,8 +73,8 @@ std::string echo_format(int nvalues) {
 }
 
 [[noreturn]] void outside_grid(int iout, const char* what, int value, int entry, int in) {
-    out_list(iout, {what, value});
-    out(iout, " ENTRY " + std::to_string(entry) + " OF THE LIST READ FROM FILE " + file_of(in));
+    listing_out::list(iout, {what, value});
+    listing_out::line(iout, " ENTRY " + std::to_string(entry) + " OF THE LIST READ FROM FILE " + file_of(in));
     USTOP(" ");
 }
 
@@ -84,8 +85,8 @@ void ULSTLB(int IOUT, const std::string& LABEL, std::span<const std::string> CAU
     for (int n = 0; n < NAUX && static_cast<std::size_t>(n) < CAUX.size(); ++n) {
         head += vuv7mpiutl::field(CAUX[static_cast<std::size_t>(n)], 16);
     }
-    out(IOUT, head);
-    out(IOUT, " " + std::string(head.size() - 1, '-'));
+    listing_out::line(IOUT, head);
+    listing_out::line(IOUT, " " + std::string(head.size() - 1, '-'));
 }
 
 void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int MXLIST, int IAL, int INPACK,
@@ -106,15 +107,15 @@ void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int 
         const std::string first = w.next(1);
         if (first == "EXTERNAL") {
             in = w.next_int();
-            if (IPRFLG == 1) out(IOUT, " Reading list on unit " + iw(in, 4));
+            if (IPRFLG == 1) listing_out::line(IOUT, " Reading list on unit " + iw(in, 4));
             read_line(in, line);
         } else if (first == "OPEN/CLOSE") {
             const std::string fname = w.next(0);
             in = kUnit99;
             if (IPRFLG == 1) {
-                out(IOUT, "");
-                out(IOUT, " OPENING FILE ON UNIT " + iw(kUnit99, 4) + ":");
-                out(IOUT, " " + fname);
+                listing_out::line(IOUT, "");
+                listing_out::line(IOUT, " OPENING FILE ON UNIT " + iw(kUnit99, 4) + ":");
+                listing_out::line(IOUT, " " + fname);
             }
             fio::OpenSpec spec;
             spec.status = fio::Status::Old;
@@ -139,7 +140,7 @@ void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int 
         after_key = w.icol;
     }
     if (key == "SCD") {
-        out_list(IOUT, {" FILE IDENTIFIED AS SCD"});
+        listing_out::list(IOUT, {" FILE IDENTIFIED AS SCD"});
         fio::UnitRecordSource src(in);
         std::int32_t count = 0;
         std::string err;
@@ -158,7 +159,7 @@ void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int 
         }
     }
     if (key == "GCD") {
-        out_list(IOUT, {" DATA IDENTIFIED AS GCD"});
+        listing_out::list(IOUT, {" DATA IDENTIFIED AS GCD"});
         gcd_unavailable(in, IOUT);
     }
     if (key == "SFAC") {
@@ -171,11 +172,11 @@ void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int 
             sfac = w.next_real();
         }
         if (IPRFLG == 1) {
-            out(IOUT, edit("(1X,'LIST SCALING FACTOR=',1PG12.5)", {sfac}));
+            listing_out::line(IOUT, edit("(1X,'LIST SCALING FACTOR=',1PG12.5)", {sfac}));
             if (ILOC1 == ILOC2) {
-                out(IOUT, edit("(1X,'(THE SCALE FACTOR WAS APPLIED TO FIELD',I2,')')", {ILOC1}));
+                listing_out::line(IOUT, edit("(1X,'(THE SCALE FACTOR WAS APPLIED TO FIELD',I2,')')", {ILOC1}));
             } else {
-                out(IOUT, edit("(1X,'(THE SCALE FACTOR WAS APPLIED TO FIELDS',I2,'-',I2,')')", {ILOC1, ILOC2}));
+                listing_out::line(IOUT, edit("(1X,'(THE SCALE FACTOR WAS APPLIED TO FIELDS',I2,'-',I2,')')", {ILOC1, ILOC2}));
             }
         }
         have_line = read_line_or_eof(in, line);
@@ -183,7 +184,7 @@ void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int 
     }
 
     if (IPRFLG == 1) {
-        out(IOUT, "");
+        listing_out::line(IOUT, "");
         ULSTLB(IOUT, LABEL, CAUX, NAUX);
     }
     const std::string fmt = echo_format(nread - 3);
@@ -227,8 +228,8 @@ void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int 
 
         // Nothing is stored past the room the caller gave the list.
         if (n > MXLIST) {
-            out(IOUT, "");
-            out(IOUT, " THE LIST READ FROM FILE " + file_of(in) + " HAS MORE ENTRIES (" + std::to_string(NLIST) +
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, " THE LIST READ FROM FILE " + file_of(in) + " HAS MORE ENTRIES (" + std::to_string(NLIST) +
                           ") THAN THE LIST CAN HOLD (" + std::to_string(std::max(MXLIST - LSTBEG + 1, 0)) + ")");
             USTOP(" ");
         }
@@ -252,7 +253,7 @@ void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int 
             echo.emplace_back(col);
             for (int f = 4; f <= nread; ++f) echo.emplace_back(RLIST(f, n));
             echo.emplace_back(negative_rfct ? "*" : " ");
-            out(IOUT, edit(fmt, echo));
+            listing_out::line(IOUT, edit(fmt, echo));
         }
         for (int a = 0; a < NAUX; ++a) {
             if (is_rfct(CAUX[static_cast<std::size_t>(a)])) RLIST(nvals + 1 + a, n) = std::fabs(RLIST(nvals + 1 + a, n));

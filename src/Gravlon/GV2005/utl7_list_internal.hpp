@@ -7,6 +7,7 @@
 
 #include "cfn_string.hpp"
 #include "fio_format.hpp"
+#include "listing_out.hpp"
 #include "fio_units.hpp"
 #include "utl7_internal.hpp"
 #include "vuv7mpiutl.hpp"
@@ -15,7 +16,6 @@ namespace utl7_list::detail {
 
 using utl7::detail::file_of;
 using utl7::detail::iw;
-using utl7::detail::out;
 using utl7::detail::trim_right;
 using utl7::detail::Words;
 
@@ -46,12 +46,6 @@ inline bool read_line_or_eof(int in, std::string& line) {
     return true;
 }
 
-// One record through an edit list (a Fortran formatted write of one line).
-inline std::string edit(std::string_view fmt, const std::vector<fio::FValue>& values) {
-    return fio::format_string(fio::cached_format(fmt), values);
-}
-
-// A list-directed line (one leading blank, then the items).
-inline void out_list(int iout, const std::vector<fio::FValue>& values) { out(iout, fio::list_record(values)); }
+using listing_out::edit;
 
 }  // namespace utl7_list::detail

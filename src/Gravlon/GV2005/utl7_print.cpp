@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "listing_out.hpp"
 #include "utl7.hpp"
 #include "utl7_internal.hpp"
 
 using utl7::detail::iw;
-using utl7::detail::out;
 
 namespace {
 
@@ -58,15 +58,15 @@ const Layout& layout_of(int iprn) {
 void title_block(const std::string& text, int kstp, int kper, int ilay, int iout) {
     const std::string label = vuv7mpiutl::field(text, 16);
     if (ilay > 0) {
-        out(iout, "1");
-        out(iout, "  " + label + " IN LAYER " + iw(ilay, 3) + " AT END OF TIME STEP " + iw(kstp, 3) +
+        listing_out::line(iout, "1");
+        listing_out::line(iout, "  " + label + " IN LAYER " + iw(ilay, 3) + " AT END OF TIME STEP " + iw(kstp, 3) +
                       " IN STRESS PERIOD " + iw(kper, 4));
-        out(iout, "  " + std::string(75, '-'));
+        listing_out::line(iout, "  " + std::string(75, '-'));
     } else if (ilay < 0) {
-        out(iout, "1");
-        out(iout, " " + label + " FOR CROSS SECTION AT END OF TIME STEP" + iw(kstp, 3) + " IN STRESS PERIOD " +
+        listing_out::line(iout, "1");
+        listing_out::line(iout, " " + label + " FOR CROSS SECTION AT END OF TIME STEP" + iw(kstp, 3) + " IN STRESS PERIOD " +
                       iw(kper, 4));
-        out(iout, " " + std::string(79, '-'));
+        listing_out::line(iout, " " + std::string(79, '-'));
     }
 }
 
@@ -84,7 +84,7 @@ void print_rows(std::span<const double> buf, int ncol, int nrow, const Layout& l
         for (std::size_t r = 0; r < recs.size(); ++r) {
             line = r == 0 ? " " + iw(i, 3) + " " : std::string(5, ' ');
             line += recs[r];
-            out(iout, line);
+            listing_out::line(iout, line);
         }
     }
 }
@@ -92,7 +92,7 @@ void print_rows(std::span<const double> buf, int ncol, int nrow, const Layout& l
 }  // namespace
 
 void UCOLNO(int NLBL1, int NLBL2, int NSPACE, int NCPL, int NDIG, int IOUT) {
-    out(IOUT, " ");
+    listing_out::line(IOUT, " ");
     const int count = NLBL2 - NLBL1 + 1;
     const int width = NSPACE + NDIG * std::min(NCPL, count);
     if (width <= 130 && count > 0 && NCPL > 0) {
@@ -115,10 +115,10 @@ void UCOLNO(int NLBL1, int NLBL2, int NSPACE, int NCPL, int NDIG, int IOUT) {
                     put(p - 3, static_cast<char>('0' + (c / 1000) % 10));
                 }
             }
-            out(IOUT, " " + buf.substr(0, static_cast<std::size_t>(std::clamp(p, 0, 130))));
+            listing_out::line(IOUT, " " + buf.substr(0, static_cast<std::size_t>(std::clamp(p, 0, 130))));
         }
     }
-    out(IOUT, " " + std::string(static_cast<std::size_t>(std::clamp(width, 0, 130)), '.'));
+    listing_out::line(IOUT, " " + std::string(static_cast<std::size_t>(std::clamp(width, 0, 130)), '.'));
 }
 
 void ULAPRW(std::span<const double> BUF, const std::string& TEXT, int KSTP, int KPER, int NCOL, int NROW,
@@ -150,7 +150,7 @@ void ULAPRS(std::span<const double> BUF, const std::string& TEXT, int KSTP, int 
             // after the row number is one blank less here.
             std::string line = " " + iw(i, 3) + std::string(static_cast<std::size_t>(lay.strip_gap - 1), ' ');
             if (!recs.empty()) line += recs.front();
-            out(IOUT, line);
+            listing_out::line(IOUT, line);
         }
     }
 }
@@ -167,13 +167,13 @@ void ULAPRWC(std::span<const float> A, int NCOL, int NROW, int ILAY, int IOUT, i
     }
     if (n > 0 && std::all_of(values.begin(), values.end(), [&](float v) { return v == values[0]; })) {
         static const fio::Format kG("(1P,G14.6)");
-        out(IOUT, "");
-        out(IOUT, " " + ANAME + " =" + utl7::detail::edit(kG, values[0]) + suffix);
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " " + ANAME + " =" + utl7::detail::edit(kG, values[0]) + suffix);
         return;
     }
-    out(IOUT, "");
-    out(IOUT, "");
-    out(IOUT, std::string(11, ' ') + ANAME + suffix);
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, std::string(11, ' ') + ANAME + suffix);
     if (IPRN < 0) return;
     const std::vector<double> wide(values.begin(), values.end());
     const Layout& lay = layout_of(IPRN);

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "listing_out.hpp"
 #include "utl7.hpp"
 #include "utl7_internal.hpp"
 
 using utl7::detail::CloseOnExit;
 using utl7::detail::iw;
-using utl7::detail::out;
 using utl7::detail::trim_right;
 using utl7::detail::Words;
 
@@ -49,15 +49,15 @@ bool is_raster_point_or_polygon(const std::string& fname) {
 }
 
 // Hand-off of vgf, vpf and gen files to the raster, point and polygon input
-// layer (RDRS_MAIN). That layer is not part of this build yet: such a file
-// stops the run with a message naming it instead of being read as numbers.
+// layer (RDRS_MAIN). Without that layer such a file stops the run with a
+// message naming it instead of being read as numbers.
 // Returns -1 for every other name (read as an ordinary file).
 int rdrs_handoff(const std::string& fname, int iout) {
     if (!is_raster_point_or_polygon(fname)) return -1;
     const std::string msg = "FILE " + std::string(trim_right(fname)) +
                             ": raster, point and polygon input is not available";
-    out(iout, "");
-    out(iout, " " + msg);
+    listing_out::line(iout, "");
+    listing_out::line(iout, " " + msg);
     USTOP(msg);
 }
 
@@ -75,8 +75,7 @@ bool is_format(const std::string& fmtin, std::string_view word) { return trim_ri
 
 // Formatted rows of a 2-D array: one read per row, list-directed for "(FREE)".
 // This is the serial reading of the MPI layer's row reader (VUV7MPISETU2DREL
-// and VUV7MPISETU2DINT); a partitioned read of the whole grid goes here once
-// that layer has its partition tables.
+// and VUV7MPISETU2DINT).
 template <class T>
 void read_rows(int locat, const std::string& fmtin, std::span<T> a, int nrow, int ncol) {
     fio::UnitRecordSource src(locat);
@@ -141,25 +140,25 @@ std::string layer_suffix(int k) { return k >= 1 ? " FOR LAYER" + iw(k, 4) : std:
 
 // Heading before formatted values of the 2-D readers.
 void heading_formatted(const std::string& name, int k, int locat, const std::string& fmtin, int iout) {
-    out(iout, " ");
-    out(iout, "");
-    out(iout, "");
+    listing_out::line(iout, " ");
+    listing_out::line(iout, "");
+    listing_out::line(iout, "");
     std::string title = std::string(11, ' ') + name;
     if (k > 0) {
         title += " FOR LAYER" + iw(k, 4);
     } else if (k < 0) {
         title += " FOR CROSS SECTION";
     }
-    out(iout, title);
-    out(iout, " READING ON UNIT " + iw(locat, 4) + " WITH FORMAT: " + vuv7mpiutl::field(fmtin, kFormatLen));
+    listing_out::line(iout, title);
+    listing_out::line(iout, " READING ON UNIT " + iw(locat, 4) + " WITH FORMAT: " + vuv7mpiutl::field(fmtin, kFormatLen));
 }
 
 // Heading before binary values; the real reader indents the name of a layer
 // array only.
 void heading_binary(const std::string& name, int k, int locat, int iout, bool indent_all) {
-    out(iout, " ");
-    out(iout, "");
-    out(iout, "");
+    listing_out::line(iout, " ");
+    listing_out::line(iout, "");
+    listing_out::line(iout, "");
     std::string title;
     if (k > 0) {
         title = std::string(11, ' ') + name + " FOR LAYER" + iw(k, 4);
@@ -167,14 +166,14 @@ void heading_binary(const std::string& name, int k, int locat, int iout, bool in
         title = std::string(indent_all ? 11 : 1, ' ') + name;
         if (k < 0) title += " FOR CROSS SECTION";
     }
-    out(iout, title);
-    out(iout, " READING BINARY ON UNIT " + iw(locat, 4));
+    listing_out::line(iout, title);
+    listing_out::line(iout, " READING BINARY ON UNIT " + iw(locat, 4));
 }
 
 [[noreturn]] void bad_control_record(const std::string& name, int k, const std::string& cntrl, int iout) {
-    out(iout, "");
-    out(iout, " ERROR READING ARRAY CONTROL RECORD FOR " + name + layer_suffix(k) + ":");
-    out(iout, " " + cntrl);
+    listing_out::line(iout, "");
+    listing_out::line(iout, " ERROR READING ARRAY CONTROL RECORD FOR " + name + layer_suffix(k) + ":");
+    listing_out::line(iout, " " + cntrl);
     USTOP(" ");
 }
 
@@ -219,9 +218,9 @@ void read_fixed_control(const std::string& cntrl, const fio::Format& fmt, Contro
 std::string open_close_name(Words& w, int iout) {
     w.next(0);
     const std::string fname = vuv7mpiutl::field(w.text(), kFileNameLen);
-    out(iout, "");
-    out(iout, " OPENING FILE ON UNIT " + iw(kUnit99, 4) + ":");
-    out(iout, " " + fname);
+    listing_out::line(iout, "");
+    listing_out::line(iout, " OPENING FILE ON UNIT " + iw(kUnit99, 4) + ":");
+    listing_out::line(iout, " " + fname);
     return fname;
 }
 
@@ -320,7 +319,7 @@ void echo_int(std::span<const int> ia, int ncol, int nrow, int iprn, int iout) {
         recs.clear();
         if (int e = fio::write_formatted_array(fmt, row, recs)) fio::fatal(iout, e);
         for (std::size_t r = 0; r < recs.size(); ++r) {
-            out(iout, (r == 0 ? " " + iw(i, 3) + " " : std::string(5, ' ')) + recs[r]);
+            listing_out::line(iout, (r == 0 ? " " + iw(i, 3) + " " : std::string(5, ' ')) + recs[r]);
         }
     }
 }
@@ -412,8 +411,8 @@ int read_2d(std::span<T> a, const std::string& name, int II, int JJ, int K, int 
     if (!c.handled) {
         if (c.locat == 0) {
             std::fill(a.begin(), a.end(), cnst);
-            out(IOUT, "");
-            out(IOUT, " " + name + " =" + R::constant_text(cnst) + layer_suffix(K));
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, " " + name + " =" + R::constant_text(cnst) + layer_suffix(K));
             return -1;
         }
         if (c.locat > 0) {
@@ -478,8 +477,8 @@ void U1DREL(std::span<double> A, const std::string& ANAME, int JJ, int IN, int I
                 const std::string msg = "FILE " + std::string(trim_right(fname)) + ": a 1-D array (" +
                                         std::string(trim_right(name)) +
                                         ") cannot be read from a raster, point or polygon file";
-                out(IOUT, "");
-                out(IOUT, " " + msg);
+                listing_out::line(IOUT, "");
+                listing_out::line(IOUT, " " + msg);
                 USTOP(msg);
             }
         }
@@ -496,15 +495,15 @@ void U1DREL(std::span<double> A, const std::string& ANAME, int JJ, int IN, int I
     if (c.locat <= 0) {
         std::fill(a.begin(), a.end(), static_cast<double>(CNSTNT));
         static const fio::Format kG("(1P,G14.6)");
-        out(IOUT, "");
-        out(IOUT, " " + name + " =" + utl7::detail::edit(kG, CNSTNT));
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " " + name + " =" + utl7::detail::edit(kG, CNSTNT));
         return;
     }
-    out(IOUT, " ");
-    out(IOUT, "");
-    out(IOUT, "");
-    out(IOUT, std::string(11, ' ') + name);
-    out(IOUT, " READING ON UNIT " + iw(c.locat, 4) + " WITH FORMAT: " + c.fmtin);
+    listing_out::line(IOUT, " ");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, std::string(11, ' ') + name);
+    listing_out::line(IOUT, " READING ON UNIT " + iw(c.locat, 4) + " WITH FORMAT: " + c.fmtin);
     read_list_values(c.locat, c.fmtin, a);
     if (CNSTNT != 0.0f) {
         for (double& v : a) v *= static_cast<double>(CNSTNT);
@@ -518,6 +517,6 @@ void U1DREL(std::span<double> A, const std::string& ANAME, int JJ, int IN, int I
         std::vector<std::string> recs;
         if (int e = fio::write_formatted_array(fmt, std::span<const double>(a.data(), a.size()), recs))
             fio::fatal(IOUT, e);
-        for (const std::string& r : recs) out(IOUT, r);
+        for (const std::string& r : recs) listing_out::line(IOUT, r);
     }
 }

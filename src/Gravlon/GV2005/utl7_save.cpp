@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "listing_out.hpp"
 #include "gwf2bas7zor.hpp"
 #include "rdrs_fsplit.hpp"
 #include "utl7.hpp"
 #include "utl7_internal.hpp"
 
 using utl7::detail::iw;
-using utl7::detail::out;
 
 namespace {
 
@@ -48,7 +48,7 @@ void put_int(int unit, int value) {
 
 void compact_message(const char* routine, const std::string& text, int unit, int kstp, int kper, int iout) {
     if (iout <= 0) return;
-    out(iout, std::string(" ") + routine + " SAVING \"" + vuv7mpiutl::field(text, kLabelLen) + "\" ON UNIT" +
+    listing_out::line(iout, std::string(" ") + routine + " SAVING \"" + vuv7mpiutl::field(text, kLabelLen) + "\" ON UNIT" +
                   iw(unit, 4) + " AT TIME STEP" + iw(kstp, 3) + ", STRESS PERIOD" + iw(kper, 4));
 }
 
@@ -71,8 +71,8 @@ int raster_mode(int unit) {
 // The offer of a full budget term or a layer array to the raster output of
 // the MET package (MET1UBUDSV, MET1ULASAV): returns false when the unit is
 // an ordinary file. A raster unit is never opened, so its output must not
-// fall through to a record write. The raster writer itself is not part of
-// this build yet: a raster unit stops the run with a message instead.
+// fall through to a record write. Without a raster writer a raster unit
+// stops the run with a message.
 bool offered_to_raster_output(int unit, int iout) {
     const int mode = raster_mode(unit);
     if (mode == 0) return false;
@@ -80,12 +80,12 @@ bool offered_to_raster_output(int unit, int iout) {
     const bool met_active = GLOBAL::g != nullptr && GLOBAL::g->IPKUNIT.allocated() &&
                             GLOBAL::g->IPKUNIT(M_GV2005_IU::IUMET) >= 1;
     if (!met_active) {
-        out(iout, " ERROR. For using " + kind + " enable MET1 package.");
+        listing_out::line(iout, " ERROR. For using " + kind + " enable MET1 package.");
         USTOP(" ");
     }
     const std::string msg = "ERROR. Unit " + std::to_string(unit) + " is declared " + kind +
                             ": raster output of results is not available";
-    out(iout, " " + msg);
+    listing_out::line(iout, " " + msg);
     USTOP(msg);
 }
 
@@ -110,7 +110,7 @@ void UBUDSV(int KSTP, int KPER, const std::string& TEXT, int IBDCHN, std::span<c
     const std::size_t n = count(NCOL, NROW, NLAY);
     utl7::detail::require(BUFF.size(), static_cast<long long>(n), "UBUDSV");
     if (offered_to_raster_output(IBDCHN, IOUT)) return;
-    out(IOUT, " UBUDSV SAVING \"" + vuv7mpiutl::field(TEXT, kLabelLen) + "\" ON UNIT" + iw(IBDCHN, 3) +
+    listing_out::line(IOUT, " UBUDSV SAVING \"" + vuv7mpiutl::field(TEXT, kLabelLen) + "\" ON UNIT" + iw(IBDCHN, 3) +
                   " AT TIME STEP" + iw(KSTP, 3) + ", STRESS PERIOD " + iw(KPER, 4));
     header1(IBDCHN, KSTP, KPER, TEXT, NCOL, NROW, NLAY);
     put_values(IBDCHN, to_single(BUFF.first(n)));
