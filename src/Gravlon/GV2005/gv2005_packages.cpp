@@ -192,7 +192,9 @@ std::vector<const PackageRow*> make_order(Phase phase) {
     return rows;
 }
 
-const std::vector<const PackageRow*>& order(Phase phase) {
+}  // namespace
+
+const std::vector<const PackageRow*>& phase_order(Phase phase) {
     static const std::array<std::vector<const PackageRow*>, kPhases> orders = [] {
         std::array<std::vector<const PackageRow*>, kPhases> o;
         for (int p = 0; p < kPhases; ++p) o[static_cast<std::size_t>(p)] = make_order(static_cast<Phase>(p));
@@ -200,8 +202,6 @@ const std::vector<const PackageRow*>& order(Phase phase) {
     }();
     return orders[static_cast<std::size_t>(phase)];
 }
-
-}  // namespace
 
 std::span<const PackageRow> package_table() { return kTable; }
 
@@ -214,7 +214,7 @@ const PackageRow* package_row(int slot) {
 }
 
 void run_phase(Phase phase, const PhaseCall& call) {
-    for (const PackageRow* r : order(phase)) {
+    for (const PackageRow* r : phase_order(phase)) {
         // A package may switch itself off during an earlier phase.
         if (r->slot != 0 && call.G.IPKUNIT(r->slot) <= 0) continue;
         entry(*r, phase)(call);

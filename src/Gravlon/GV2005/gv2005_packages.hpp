@@ -17,6 +17,7 @@
 //
 // Adding a package means adding one row to the table in gv2005_packages.cpp.
 #include <span>
+#include <vector>
 
 #include "gv2005_comp.hpp"
 #include "gwf2bas7zor.hpp"
@@ -54,6 +55,9 @@ std::span<const PackageRow> package_table();
 
 // The row of a slot; null when no package of the table has it.
 const PackageRow* package_row(int slot);
+
+// The rows with an entry for the phase, in the phase's order.
+const std::vector<const PackageRow*>& phase_order(Phase phase);
 
 // Runs the phase's entry of every active row, in the phase's order.
 void run_phase(Phase phase, const PhaseCall& call);

@@ -1,0 +1,84 @@
+// The package table: phase orders, the rows a name file may activate, and
+// the walk that skips packages that are off.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gv2005_comp.hpp"
+#include "gv2005_packages.hpp"
+
+namespace {
+
+using gv2005_comp::Phase;
+using gv2005_comp::PackageRow;
+using namespace M_GV2005_IU;
+
+std::vector<std::string> keys(Phase phase) {
+    std::vector<std::string> k;
+    for (const PackageRow* r : gv2005_comp::phase_order(phase)) k.emplace_back(r->key);
+    return k;
+}
+
+std::ptrdiff_t position(const std::vector<std::string>& order, const std::string& key) {
+    const auto it = std::find(order.begin(), order.end(), key);
+    return it == order.end() ? -1 : it - order.begin();
+}
+
+TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
+    // Period input: rivers are read before the drains that check against them.
+    const auto rp = keys(Phase::PeriodRead);
+    EXPECT_EQ(rp, (std::vector<std::string>{"BAS6", "MET", "WEL", "RIV", "DRN", "EVT", "GHB", "RCH", "CHD", "DRT"}));
+    // Allocation keeps the table order: the flow package first, the solver last.
+    EXPECT_EQ(keys(Phase::AllocateRead),
+              (std::vector<std::string>{"BCF6", "WEL", "DRN", "RIV", "EVT", "GHB", "RCH", "CHD", "DRT", "PCG"}));
+    // The basic package clears the equations before anyone adds to them and
+    // sets the period time before the specified heads are interpolated.
+    EXPECT_EQ(keys(Phase::Formulate).front(), "BAS6");
+    EXPECT_EQ(keys(Phase::Advance), (std::vector<std::string>{"BAS6", "BCF6", "CHD"}));
+    EXPECT_EQ(keys(Phase::Solve), (std::vector<std::string>{"PCG"}));
+    // Release runs backwards: the grid data of the basic package go last.
+    const auto da = keys(Phase::Release);
+    EXPECT_EQ(da.back(), "BAS6");
+    EXPECT_LT(position(da, "PCG"), position(da, "BCF6"));
+    EXPECT_LT(position(da, "MET"), position(da, "BAS6"));
+}
+
+TEST(PackageTable, EachSlotHasOneRowAndOnlyRowsAreAvailable) {
+    std::set<int> slots;
+    for (const PackageRow& r : gv2005_comp::package_table()) {
+        if (r.slot == 0) continue;
+        EXPECT_TRUE(slots.insert(r.slot).second) << r.key;
+        // The key of a row is the name-file key of its slot.
+        std::string k = M_GV2005_MAIN::CUNIT()[static_cast<std::size_t>(r.slot - 1)];
+        k.erase(k.find_last_not_of(' ') + 1);
+        EXPECT_EQ(k, r.key);
+    }
+    for (int slot : {IUBCF6, IUWEL, IUDRN, IURIV, IUEVT, IUGHB, IURCH, IUCHD, IUDRT, IUPCG, IUGMG, IUDIS, IUOC, IUMET}) {
+        EXPECT_TRUE(gv2005_comp::slot_available(slot)) << slot;
+    }
+    for (int slot : {IULPF, IUSIP, IUDE4, IUVUV, IUSFR, IUHUF2, 6, 100}) {
+        EXPECT_FALSE(gv2005_comp::slot_available(slot)) << slot;
+    }
+    // The inert multigrid slot is accepted but takes part in no phase.
+    const PackageRow* gmg = gv2005_comp::package_row(IUGMG);
+    ASSERT_NE(gmg, nullptr);
+    EXPECT_EQ(gmg->solve, nullptr);
+    EXPECT_EQ(gmg->allocate_read, nullptr);
+}
+
+TEST(PackageTable, PhaseWalkSkipsPackagesThatAreOff) {
+    // With every slot 0 only the basic package takes part; its release
+    // entry would free grid data this test never made, so walk a phase
+    // without basic-package work: the solve phase does nothing at all.
+    GLOBAL::GLOBAL_DATA G;
+    G.IPKUNIT.allocate(NIUNIT);
+    M_GV2005_MAIN::RunState S;
+    gv2005_comp::run_phase(Phase::Solve, {1, S, G});
+    gv2005_comp::run_phase(Phase::Budget, {1, S, G});
+    EXPECT_EQ(S.ISOLCNV, 0);
+}
+
+}  // namespace
