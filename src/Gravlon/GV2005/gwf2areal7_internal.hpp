@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text_fields.hpp"
 #include "listing_out.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
@@ -31,11 +32,7 @@ inline constexpr std::size_t kFreePeriodChars = 52;
 // The listing line of the well package until it writes through listing_out.
 inline void lst(int iout, std::string_view text) { listing_out::line(iout, text); }
 
-// Without trailing blanks.
-inline std::string rtrim(std::string_view s) {
-    const auto e = s.find_last_not_of(' ');
-    return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
-}
+using text_fields::rtrim;
 
 // The next record of unit IN; the end of the file or a read error is a
 // run-time read error naming the file.

@@ -5,23 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "text_fields.hpp"
 #include "fio_units.hpp"
 
 namespace gwf2bas7_out {
 
-// Integer right-justified in w columns; asterisks when it does not fit.
-inline std::string iw(long long v, int w) {
-    std::string s = std::to_string(v);
-    if (static_cast<int>(s.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
-    return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
-}
-
-// Integer right-justified in at least w columns (wider when it needs more).
-inline std::string iw_min(long long v, int w) {
-    std::string s = std::to_string(v);
-    if (static_cast<int>(s.size()) >= w) return s;
-    return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
-}
+using text_fields::iw;
+using text_fields::iw_min;
 
 // The word ISTART..ISTOP (1-based columns) of LINE.
 inline std::string word_at(const std::string& LINE, int ISTART, int ISTOP) {

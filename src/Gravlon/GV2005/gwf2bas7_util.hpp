@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text_fields.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "vuv7mpi.hpp"
@@ -18,11 +19,7 @@ inline std::string word(const std::string& line, int istart, int istop) {
     return line.substr(static_cast<std::size_t>(istart - 1), static_cast<std::size_t>(istop - istart + 1));
 }
 
-// Without trailing blanks.
-inline std::string rtrim(std::string_view s) {
-    const auto e = s.find_last_not_of(' ');
-    return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
-}
+using text_fields::rtrim;
 
 inline bool parallel_run() {
     bool lpar = false;

@@ -1,3 +1,4 @@
+#include "text_fields.hpp"
 #include "rdrs_fsplit.hpp"
 
 #include <algorithm>
@@ -42,14 +43,10 @@ void new_table() {
     t->SPLLAYSEL.allocate(MXSPLIT, 1);
 }
 
-std::string rtrim(std::string_view s) { return std::string(cfn::text(s)); }
+using text_fields::iw;
 
-// Integer right-justified in w columns, asterisks when it does not fit.
-std::string iw(int v, int w) {
-    std::string s = std::to_string(v);
-    if (static_cast<int>(s.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
-    return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
-}
+// A table entry's text as the file layer measures it.
+std::string rtrim(std::string_view s) { return std::string(cfn::text(s)); }
 
 // A line to the console and, when it is open, to the listing unit.
 void console_and_listing(int IOUT, const std::string& line) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "text_fields.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "utl7.hpp"
@@ -13,12 +14,7 @@
 
 namespace utl7::detail {
 
-// Fortran Iw: right-justified in w columns, w asterisks when it does not fit.
-inline std::string iw(long long v, int w) {
-    std::string s = std::to_string(v);
-    if (static_cast<int>(s.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
-    return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
-}
+using text_fields::iw;
 
 // One value through a one-item edit list such as "(1P,G14.6)".
 inline std::string edit(const fio::Format& fmt, double v) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text_fields.hpp"
 #include "cfn_string.hpp"
 #include "fio_format.hpp"
 #include "listing_out.hpp"
@@ -22,11 +23,7 @@ using utl7::detail::Words;
 // Declared length of the lines of list blocks and parameter definitions.
 inline constexpr std::size_t kLine = 200;
 
-// Integer right-aligned in at least w columns (wider when it needs more).
-inline std::string iw_min(long long v, int w) {
-    const std::string s = std::to_string(v);
-    return static_cast<int>(s.size()) >= w ? s : std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
-}
+using text_fields::iw_min;
 
 // Reads the next record of unit in into a line of kLine columns. The end of
 // the file or a read error ends the run naming the file (status 2).
