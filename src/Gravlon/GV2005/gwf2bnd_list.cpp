@@ -7,8 +7,8 @@
 
 #include "fio_format.hpp"
 #include "fio_units.hpp"
-#include "gwf2bas7_out.hpp"
 #include "gwf2bas7zor.hpp"
+#include "listing_out.hpp"
 #include "parutl7.hpp"
 #include "utl7_internal.hpp"
 #include "utl7_list.hpp"
@@ -21,13 +21,6 @@ AuxNames blank_aux_names() {
     AuxNames a;
     a.fill(std::string(kNameLen, ' '));
     return a;
-}
-
-std::size_t grid_slot(int igrid) {
-    if (igrid < 1 || igrid > kMaxGrid) {
-        vesk::stop(1, "Grid number " + std::to_string(igrid) + " is outside 1 to " + std::to_string(kMaxGrid));
-    }
-    return static_cast<std::size_t>(igrid - 1);
 }
 
 std::string iw(long long v, int w) {
@@ -45,8 +38,6 @@ std::string g15_6(float v) {
     }
     return rec.front();
 }
-
-void out(int iout, std::string_view text) { vuv7mpiutl::listing_line(iout, text); }
 
 std::string field(std::string_view text, std::size_t n) { return vuv7mpiutl::field(text, n); }
 
@@ -111,10 +102,10 @@ OptionResult read_options(std::string& line, int lloc, int iout, int in, const O
             if (res.naux < words.max_aux) {
                 auxnames[static_cast<std::size_t>(res.naux)] = name;
                 ++res.naux;
-                out(iout, " " + words.aux_message + trim_right(name));
+                listing_out::line(iout, " " + words.aux_message + trim_right(name));
             }
         } else if (word == "NOPRINT") {
-            out(iout, " " + words.noprint_message);
+            listing_out::line(iout, " " + words.noprint_message);
             res.noprint = true;
         } else if (words.own && !word.empty() && word != " " && words.own(word, line, lloc)) {
             // the package's own option, already handled
@@ -139,16 +130,16 @@ int aux_option_column(const AuxNames& auxnames, int naux, const std::string& nam
     const int i = find_aux(auxnames, naux, name);
     const std::string n16 = field(name, kNameLen);
     if (i == 0) {
-        out(iout, " ERROR " + std::string(word) + " variable " + n16 + " not defined as an auxiliary variable.");
+        listing_out::line(iout, " ERROR " + std::string(word) + " variable " + n16 + " not defined as an auxiliary variable.");
         USTOP("");
     }
-    out(iout, " " + std::string(word) + " variabel " + n16 + std::string(used_as));
+    listing_out::line(iout, " " + std::string(word) + " variabel " + n16 + std::string(used_as));
     return i + offset;
 }
 
 void report_budget_flag(int iout, int ibud) {
-    if (ibud < 0) out(iout, " CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL NOT 0");
-    if (ibud > 0) out(iout, " CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT " + iw(ibud, 4));
+    if (ibud < 0) listing_out::line(iout, " CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL NOT 0");
+    if (ibud > 0) listing_out::line(iout, " CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT " + iw(ibud, 4));
 }
 
 void read_list_parameters(int in, int iout, int np, int first_slot, int capacity, const std::string& pack,
@@ -172,32 +163,29 @@ void read_list_parameters(int in, int iout, int np, int first_slot, int capacity
 }
 
 void stop_reading(int iout, int in, std::string_view what) {
-    out(iout, " " + std::string(what) + " READ FROM FILE " + utl7::detail::file_of(in));
+    listing_out::line(iout, " " + std::string(what) + " READ FROM FILE " + utl7::detail::file_of(in));
     USTOP("");
 }
 
 void check_period_count(int iout, int in, std::string_view what, std::string_view cap_name, int n, int max) {
     if (n <= max) return;
-    out(iout, "");
-    out(iout, " THE NUMBER OF ACTIVE " + std::string(what) + " (" + iw(n, 6) + ") IS GREATER THAN " +
+    listing_out::line(iout, "");
+    listing_out::line(iout, " THE NUMBER OF ACTIVE " + std::string(what) + " (" + iw(n, 6) + ") IS GREATER THAN " +
                   std::string(cap_name) + "(" + iw(max, 6) + ")");
     stop_reading(iout, in, "STRESS PERIOD LINE");
 }
 
-int read_period_list(const ListInput& spec, int in, int iout, bool with_params, vesk::Array<float, 2>& list, int ncol,
+int read_period_list(const ListInput& spec, const GLOBAL::GLOBAL_DATA& G, int in, int iout, bool with_params, vesk::Array<float, 2>& list, int ncol,
                      int maxact, const AuxNames& aux, int naux, int iprt, vesk::Array<int, 1>& subid, int& nlst,
                      bool& fresh) {
-    const auto& G = *GLOBAL::g;
     int nlstper = 0;
     int nparper = 0;
     read_period_counts(in, G.IFREE, with_params, spec.limit52, nlstper, nparper);
     if (nlstper < 0) {
-        out(iout, "");
-        out(iout, " " + spec.reuse_message);
-        // HOOK(state save): STS2NODATA(IN) goes here.
+        listing_out::line(iout, "");
+        listing_out::line(iout, " " + spec.reuse_message);
     } else {
         nlst = nlstper;
-        // HOOK(state save): STS2DATA(IN) goes here.
     }
     fresh = nlstper > 0;
     if (fresh) {
@@ -263,16 +251,12 @@ Save saving_mode(int ibud, int icbcfl) {
 std::string numbered_label(std::string_view prefix, int id) { return field(prefix, 13) + iw(id, 3); }
 
 void rate_header(int iout, const std::string& label, int kper, int kstp) {
-    out(iout, "");
-    out(iout, " " + label + "   PERIOD " + iw(kper, 4) + "   STEP " + iw(kstp, 3));
+    listing_out::line(iout, "");
+    listing_out::line(iout, " " + label + "   PERIOD " + iw(kper, 4) + "   STEP " + iw(kstp, 3));
 }
 
 std::string cell_text(int k, int i, int j) {
     return "   LAYER " + iw(k, 3) + "   ROW " + iw(i, 5) + "   COL " + iw(j, 5);
-}
-
-void budget_entry(const std::string& label, double ratin, double ratout) {
-    gwf2bas7::add_budget_entry(static_cast<float>(ratin), static_cast<float>(ratout), label);
 }
 
 }  // namespace bnd
