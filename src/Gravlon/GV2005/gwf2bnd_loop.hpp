@@ -102,28 +102,30 @@ struct Subsystems {
     std::string_view prefix;
 };
 
-// What the budget loop needs to know of a package besides its term.
-struct ListBudget {
-    std::string label;        // budget-table entry and heading of the printed rates (16 characters)
-    std::string_view word;    // the entry's name in a printed rate ("REACH")
+// The words of a package's budget.
+struct BudgetWords {
+    std::string_view label;      // budget-table entry and heading of the printed rates (16 characters)
+    std::string_view word;       // the entry's name in a printed rate ("REACH")
     std::string_view rate_text;  // text before a printed rate ("   RATE ")
-    const char* user = "";    // routine that holds the cell terms
-    int ibud = 0;             // cell-by-cell flag of the package
-    int ncol = 0;             // values per entry; the last one receives the rate
-    int nact = 0;             // active entries
+    const char* user;            // routine that holds the cell terms
+};
+
+// A package's list as its budget sees it.
+struct ListState {
+    vesk::Array<float, 2>& list;
+    int ibud;   // cell-by-cell flag of the package
+    int ncol;   // values per entry; the last one receives the rate
+    int nact;   // active entries
     std::span<const std::string> auxnames;
-    int naux = 0;             // auxiliary names of the package
-    int firstaux = 0;         // value of the first auxiliary value
-    // Null: one list whose compact header is written even without entries
-    // and whose full record is written only with entries.
-    const Subsystems* subsystems = nullptr;
+    int naux;      // auxiliary names of the package
+    int firstaux;  // value of the first auxiliary value
 };
 
 // The parts of a budget call that do not depend on the term.
 class BudgetRun {
 public:
-    BudgetRun(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, const ListBudget& spec, int kstp,
-              int kper);
+    BudgetRun(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, const BudgetWords& words,
+              const ListState& state, const Subsystems* subsystems, int kstp, int kper);
 
     bool listing() const { return mode_ == Save::List; }
     bool full() const { return mode_ == Save::Full; }
@@ -131,6 +133,7 @@ public:
 
     // Label of subsystem s.
     std::string subsystem_label(int s) const;
+    const std::string& label() const { return label_; }
     // Clears the cell terms of a record. Every mode gathers them, so after
     // the call they hold the rates of the last record's entries.
     void clear_cells();
@@ -154,14 +157,17 @@ public:
 
     void print_rate(int l, const Cell& c, float q);
     void print_return(int l, const Cell& c, float r);
-    void record(const Cell& c, float q, const vesk::Array<float, 2>& list, int l);
+    void record(const Cell& c, float q, int l);
 
     GLOBAL::GLOBAL_DATA& grid() const { return G_; }
 
 private:
     GLOBAL::GLOBAL_DATA& G_;
     GWFBASMODULE::GWFBASMODULE_DATA& B_;
-    const ListBudget& spec_;
+    const BudgetWords& words_;
+    const ListState& state_;
+    const Subsystems* subsystems_;
+    std::string label_;
     int kstp_;
     int kper_;
     Save mode_;
@@ -195,15 +201,15 @@ int record_count(const GLOBAL::GLOBAL_DATA& G, const Term& term, int first, int 
 
 // Rates of slots first to last: summed, printed, gathered, written and stored.
 template <class Term>
-void budget_entries(BudgetRun& run, const ListBudget& spec, vesk::Array<float, 2>& list, const Term& term,
-                    int first, int last) {
+void budget_entries(BudgetRun& run, const ListState& state, const Term& term, int first, int last) {
     const GLOBAL::GLOBAL_DATA& G = run.grid();
+    vesk::Array<float, 2>& list = state.list;
     for (int l = first; l <= last; ++l) {
         if constexpr (HasOutOfService<Term>) {
             if (term.out_of_service(l)) {
                 // An entry out of service takes no water: its stored rate
                 // must not keep the value of an earlier budget.
-                list(spec.ncol, l) = 0.0f;
+                list(state.ncol, l) = 0.0f;
                 continue;
             }
         }
@@ -236,34 +242,35 @@ void budget_entries(BudgetRun& run, const ListBudget& spec, vesk::Array<float, 2
             if (rec) run.to_cells(rc, r);
         }
         if (run.compact()) {
-            run.record(c, q, list, l);
-            if (rec) run.record(rc, r, list, l);
+            run.record(c, q, l);
+            if (rec) run.record(rc, r, l);
         }
-        if constexpr (HasReceiver<Term>) list(spec.ncol - 1, l) = r;
-        list(spec.ncol, l) = q;
+        if constexpr (HasReceiver<Term>) list(state.ncol - 1, l) = r;
+        list(state.ncol, l) = q;
     }
 }
 
-// The budget of a list package for one time step.
+// The budget of a list package for one time step. Without subsystems the
+// list is one record whose compact header is written even without entries
+// and whose full array only with entries.
 template <class Term>
-void budget(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, const ListBudget& spec,
-            vesk::Array<float, 2>& list, const Term& term, int kstp, int kper) {
-    BudgetRun run(G, B, spec, kstp, kper);
-    if (spec.subsystems == nullptr) {
+void budget(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, const BudgetWords& words,
+            const ListState& state, const Term& term, int kstp, int kper, const Subsystems* subsystems = nullptr) {
+    BudgetRun run(G, B, words, state, subsystems, kstp, kper);
+    if (subsystems == nullptr) {
         run.clear_cells();
-        run.open(spec.label, record_count(G, term, 1, spec.nact));
-        budget_entries(run, spec, list, term, 1, spec.nact);
-        if (spec.nact > 0) run.close(spec.label);
-    } else if (spec.nact > 0) {
-        const Subsystems& s = *spec.subsystems;
-        for (int ks = 1; ks <= s.count; ++ks) {
+        run.open(run.label(), record_count(G, term, 1, state.nact));
+        budget_entries(run, state, term, 1, state.nact);
+        if (state.nact > 0) run.close(run.label());
+    } else if (state.nact > 0) {
+        for (int ks = 1; ks <= subsystems->count; ++ks) {
             run.clear_cells();
             const std::string label = run.subsystem_label(ks);
-            const int first = (*s.index)(ks, 1);
-            const int last = (*s.index)(ks, 2);
+            const int first = (*subsystems->index)(ks, 1);
+            const int last = (*subsystems->index)(ks, 2);
             if (first != 0 || last != 0) {
                 run.open(label, record_count(G, term, first, last));
-                budget_entries(run, spec, list, term, first, last);
+                budget_entries(run, state, term, first, last);
             }
             run.close(label);
         }

@@ -107,6 +107,8 @@ void river_check(const GLOBAL::GLOBAL_DATA& G, GWFDRNMODULE_DATA& D, int igrid, 
     listing_out::line(iout, " No. of corrections " + iw(ncorr, 8));
 }
 
+const bnd::BudgetWords kBudget{gwf2drn7::kBudLabel, "DRAIN", "   RATE ", "GWF2DRN7BD"};
+
 }  // namespace
 
 void SGWF2DRN7PSV(int IGRID) { records.save(IGRID); }
@@ -238,20 +240,7 @@ void GWF2DRN7FM(int IGRID) {
 void GWF2DRN7BD(int KSTP, int KPER, int IGRID) {
     SGWF2DRN7PNT(IGRID);
     auto& D = *GWFDRNMODULE::g;
-    const bnd::Subsystems subs{.count = D.NDRNSUB,
-                               .index = &D.DRNSUBIDX,
-                               .ids = &D.DRNSUBID,
-                               .prefix = D.IDSUBCOL == 0 ? std::string_view() : std::string_view("       DRAINS")};
-    const bnd::ListBudget spec{.label = gwf2drn7::kBudLabel,
-                               .word = "DRAIN",
-                               .rate_text = "   RATE ",
-                               .user = "GWF2DRN7BD",
-                               .ibud = D.IDRNBUD,
-                               .ncol = D.NDRNCOL,
-                               .nact = D.NDRNACT,
-                               .auxnames = aux_names(D),
-                               .naux = aux_count(D),
-                               .firstaux = kFirstAux,
-                               .subsystems = &subs};
-    bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, spec, D.DRNLIST, DrainTerm{D}, KSTP, KPER);
+    const bnd::Subsystems subs{D.NDRNSUB, &D.DRNSUBIDX, &D.DRNSUBID, D.IDSUBCOL == 0 ? "" : "       DRAINS"};
+    const bnd::ListState list{D.DRNLIST, D.IDRNBUD, D.NDRNCOL, D.NDRNACT, aux_names(D), aux_count(D), kFirstAux};
+    bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kBudget, list, DrainTerm{D}, KSTP, KPER, &subs);
 }

@@ -150,6 +150,8 @@ void echo_return(int iout, int num, const vesk::Array<float, 2>& list, int l) {
     listing_out::line(iout, edit("(1X,I6,3I7,3I7,2X,F8.6)", v));
 }
 
+const bnd::BudgetWords kBudget{gwf2drt7::kBudLabel, "DRAIN", "   RATE ", "GWF2DRT7BD"};
+
 }  // namespace
 
 void SGWF2DRT7PSV(int IGRID) { records.save(IGRID); }
@@ -468,15 +470,6 @@ void GWF2DRT7FM(int IGRID) {
 void GWF2DRT7BD(int KSTP, int KPER, int IGRID) {
     SGWF2DRT7PNT(IGRID);
     auto& D = *GWFDRTMODULE::g;
-    const bnd::ListBudget spec{.label = gwf2drt7::kBudLabel,
-                               .word = "DRAIN",
-                               .rate_text = "   RATE ",
-                               .user = "GWF2DRT7BD",
-                               .ibud = D.IDRTBUD,
-                               .ncol = D.NDRTCOL,
-                               .nact = D.NDRTACT,
-                               .auxnames = aux_span(D.DRTAUXNAM),
-                               .naux = aux_count(D),
-                               .firstaux = 6 + D.NDRTRCOL};
-    bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, spec, D.DRTLIST, ReturnDrainTerm{D}, KSTP, KPER);
+    const bnd::ListState list{D.DRTLIST, D.IDRTBUD, D.NDRTCOL, D.NDRTACT, aux_span(D.DRTAUXNAM), aux_count(D), 6 + D.NDRTRCOL};
+    bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kBudget, list, ReturnDrainTerm{D}, KSTP, KPER);
 }

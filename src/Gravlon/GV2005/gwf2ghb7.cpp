@@ -70,6 +70,8 @@ struct HeadTerm {
     }
 };
 
+const bnd::BudgetWords kBudget{gwf2ghb7::kBudLabel, "BOUNDARY", "   RATE ", "GWF2GHB7BD"};
+
 }  // namespace
 
 void SGWF2GHB7PSV(int IGRID) { records.save(IGRID); }
@@ -180,15 +182,6 @@ void GWF2GHB7FM(int IGRID) {
 void GWF2GHB7BD(int KSTP, int KPER, int IGRID) {
     SGWF2GHB7PNT(IGRID);
     auto& D = *GWFGHBMODULE::g;
-    const bnd::ListBudget spec{.label = gwf2ghb7::kBudLabel,
-                               .word = "BOUNDARY",
-                               .rate_text = "   RATE ",
-                               .user = "GWF2GHB7BD",
-                               .ibud = D.IGHBBUD,
-                               .ncol = D.NGHBCOL,
-                               .nact = D.NGHBACT,
-                               .auxnames = aux_names(D),
-                               .naux = aux_count(D),
-                               .firstaux = kFirstAux};
-    bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, spec, D.GHBLIST, HeadTerm{D.GHBLIST}, KSTP, KPER);
+    const bnd::ListState list{D.GHBLIST, D.IGHBBUD, D.NGHBCOL, D.NGHBACT, aux_names(D), aux_count(D), kFirstAux};
+    bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kBudget, list, HeadTerm{D.GHBLIST}, KSTP, KPER);
 }

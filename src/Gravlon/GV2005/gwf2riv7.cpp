@@ -92,6 +92,8 @@ struct RiverTerm {
     }
 };
 
+const bnd::BudgetWords kBudget{gwf2riv7::kBudLabel, "REACH", "   RATE", "GWF2RIV7BD"};
+
 }  // namespace
 
 void SGWF2RIV7PSV(int IGRID) { records.save(IGRID); }
@@ -245,22 +247,9 @@ void GWF2RIV7FM(int IGRID) {
 void GWF2RIV7BD(int KSTP, int KPER, int IGRID) {
     SGWF2RIV7PNT(IGRID);
     auto& D = *GWFRIVMODULE::g;
-    const bnd::Subsystems subs{.count = D.NRIVSUB,
-                               .index = &D.RIVSUBIDX,
-                               .ids = &D.RIVSUBID,
-                               .prefix = D.IRSUBCOL == 0 ? std::string_view() : std::string_view("RIV LEAKAGE")};
-    const bnd::ListBudget spec{.label = gwf2riv7::kBudLabel,
-                               .word = "REACH",
-                               .rate_text = "   RATE",
-                               .user = "GWF2RIV7BD",
-                               .ibud = D.IRIVBUD,
-                               .ncol = D.NRIVCOL,
-                               .nact = D.NRIVACT,
-                               .auxnames = aux_names(D),
-                               .naux = aux_count(D),
-                               .firstaux = kFirstAux,
-                               .subsystems = &subs};
-    bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, spec, D.RIVLIST, RiverTerm{D}, KSTP, KPER);
+    const bnd::Subsystems subs{D.NRIVSUB, &D.RIVSUBIDX, &D.RIVSUBID, D.IRSUBCOL == 0 ? "" : "RIV LEAKAGE"};
+    const bnd::ListState list{D.RIVLIST, D.IRIVBUD, D.NRIVCOL, D.NRIVACT, aux_names(D), aux_count(D), kFirstAux};
+    bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kBudget, list, RiverTerm{D}, KSTP, KPER, &subs);
 }
 
 namespace gwf2riv7 {

@@ -61,6 +61,8 @@ struct WellTerm {
     double rate(int l, double) const { return list(kRate, l); }
 };
 
+const bnd::BudgetWords kBudget{gwf2wel7::kBudLabel, "WELL", "   RATE ", "GWF2WEL7BD"};
+
 }  // namespace
 
 void SGWF2WEL7PSV(int IGRID) { records.save(IGRID); }
@@ -174,15 +176,6 @@ void GWF2WEL7FM(int IGRID) {
 void GWF2WEL7BD(int KSTP, int KPER, int IGRID) {
     SGWF2WEL7PNT(IGRID);
     auto& D = *GWFWELMODULE::g;
-    const bnd::ListBudget spec{.label = gwf2wel7::kBudLabel,
-                               .word = "WELL",
-                               .rate_text = "   RATE ",
-                               .user = "GWF2WEL7BD",
-                               .ibud = D.IWELBUD,
-                               .ncol = D.NWELCOL,
-                               .nact = D.NWELACT,
-                               .auxnames = aux_names(D),
-                               .naux = aux_count(D),
-                               .firstaux = kFirstAux};
-    bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, spec, D.WELLIST, WellTerm{D.WELLIST}, KSTP, KPER);
+    const bnd::ListState list{D.WELLIST, D.IWELBUD, D.NWELCOL, D.NWELACT, aux_names(D), aux_count(D), kFirstAux};
+    bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kBudget, list, WellTerm{D.WELLIST}, KSTP, KPER);
 }
