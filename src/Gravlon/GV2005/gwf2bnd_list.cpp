@@ -130,7 +130,8 @@ int aux_option_column(const AuxNames& auxnames, int naux, const std::string& nam
     const int i = find_aux(auxnames, naux, name);
     const std::string n16 = field(name, kNameLen);
     if (i == 0) {
-        listing_out::line(iout, " ERROR " + std::string(word) + " variable " + n16 + " not defined as an auxiliary variable.");
+        listing_out::line(iout, " ERROR " + std::string(word) + " variable " + n16 +
+                                    " not defined as an auxiliary variable.");
         USTOP("");
     }
     listing_out::line(iout, " " + std::string(word) + " variabel " + n16 + std::string(used_as));
@@ -175,9 +176,9 @@ void check_period_count(int iout, int in, std::string_view what, std::string_vie
     stop_reading(iout, in, "STRESS PERIOD LINE");
 }
 
-int read_period_list(const ListInput& spec, const GLOBAL::GLOBAL_DATA& G, int in, int iout, bool with_params, vesk::Array<float, 2>& list, int ncol,
-                     int maxact, const AuxNames& aux, int naux, int iprt, vesk::Array<int, 1>& subid, int& nlst,
-                     bool& fresh) {
+int read_period_list(const ListInput& spec, const GLOBAL::GLOBAL_DATA& G, int in, int iout, bool with_params,
+                     vesk::Array<float, 2>& list, int ncol, int maxact, const AuxNames& aux, int naux, int iprt,
+                     vesk::Array<int, 1>& subid, int& nlst, bool& fresh) {
     int nlstper = 0;
     int nparper = 0;
     read_period_counts(in, G.IFREE, with_params, spec.limit52, nlstper, nparper);
@@ -197,6 +198,16 @@ int read_period_list(const ListInput& spec, const GLOBAL::GLOBAL_DATA& G, int in
                spec.first_scaled, spec.last_scaled, iprt, subid);
     }
     return nparper;
+}
+
+bool read_period(const ListInput& spec, const GLOBAL::GLOBAL_DATA& G, int in, int iout, bool with_params,
+                 const PeriodSlots& s, int& nlst, int& nact) {
+    bool fresh = false;
+    const int nparper = read_period_list(spec, G, in, iout, with_params, s.list, s.ncol, s.maxact, s.aux, s.naux,
+                                         s.iprt, s.subid, nlst, fresh);
+    nact = nlst;
+    activate_list_parameters(spec, in, iout, nparper, s.list, s.ncol, s.ncap, s.maxact, s.aux, s.naux, s.iprt, nact);
+    return fresh;
 }
 
 void activate_list_parameters(const ListInput& spec, int in, int iout, int nparper, vesk::Array<float, 2>& list,

@@ -127,9 +127,28 @@ struct ListInput {
 // nlst becomes the period's count, checked against maxact before anything
 // is read. Returns the number of parameters to activate; fresh tells whether
 // new entries were read (the estimation multipliers act on those only).
-int read_period_list(const ListInput& spec, const GLOBAL::GLOBAL_DATA& G, int in, int iout, bool with_params, vesk::Array<float, 2>& list, int ncol,
-                     int maxact, const AuxNames& aux, int naux, int iprt, vesk::Array<int, 1>& subid, int& nlst,
-                     bool& fresh);
+int read_period_list(const ListInput& spec, const GLOBAL::GLOBAL_DATA& G, int in, int iout, bool with_params,
+                     vesk::Array<float, 2>& list, int ncol, int maxact, const AuxNames& aux, int naux, int iprt,
+                     vesk::Array<int, 1>& subid, int& nlst, bool& fresh);
+
+// A package's list as its period input sees it.
+struct PeriodSlots {
+    vesk::Array<float, 2>& list;
+    int ncol;    // values per entry
+    int ncap;    // slots of the list
+    int maxact;  // slots of the period's own entries
+    const AuxNames& aux;
+    int naux;
+    int iprt;  // list echo
+    vesk::Array<int, 1>& subid;
+};
+
+// The period's list (read_period_list) followed by the entries of the
+// parameters the period activates: nlst becomes the count of the period's
+// own entries, nact that of all active entries. Returns whether new entries
+// were read.
+bool read_period(const ListInput& spec, const GLOBAL::GLOBAL_DATA& G, int in, int iout, bool with_params,
+                 const PeriodSlots& s, int& nlst, int& nact);
 
 // Clears the in-use marks of the package's parameters, then activates the
 // nparper parameters named on the next lines, appending their entries after

@@ -38,8 +38,8 @@ void BudgetRun::open(const std::string& label, int n) {
 
 void BudgetRun::close(const std::string& label) {
     if (!full()) return;
-    UBUDSV(kstp_, kper_, label, state_.ibud, std::span<const double>(cells_->data(), static_cast<std::size_t>(cells_->size())),
-           G_.NUMCOL, G_.NUMROW, G_.NLAY, G_.IOUT);
+    const std::span<const double> cells(cells_->data(), static_cast<std::size_t>(cells_->size()));
+    UBUDSV(kstp_, kper_, label, state_.ibud, cells, G_.NUMCOL, G_.NUMROW, G_.NLAY, G_.IOUT);
 }
 
 void BudgetRun::finish() {

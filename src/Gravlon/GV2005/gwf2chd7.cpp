@@ -1,10 +1,6 @@
 // Time-variant specified-head package: header, options and parameter
 // definitions, stress-period lists with the NEGBND and INTERP options, the
 // heads of every time step and the per-grid records.
-//
-// Hooks of facilities this build does not have yet are marked
-// "HOOK(state save)" (STS2DATA / STS2NODATA); each mark says which call goes
-// there.
 #include "gwf2chd7.hpp"
 
 #include <array>
@@ -140,11 +136,9 @@ void GWF2CHD7RP(int IN, int IGRID) {
     const int naux = aux_count(D);
 
     if (nlstper < 0) {
-        // HOOK(state save): STS2NODATA(IN) goes here.
         listing_out::line(IOUT, "");
         listing_out::line(IOUT, " " + kInput.reuse_message);
     } else {
-        // HOOK(state save): STS2DATA(IN) goes here.
         D.NCHDLST = nlstper;
     }
 

@@ -1,10 +1,6 @@
 // Drain package: header, options and parameter definitions, stress-period
 // lists, subsystems and the check against river stages, drain terms, budget
 // and the per-grid records.
-//
-// Hooks of facilities this build does not have yet are marked
-// "HOOK(state save)" (STS2DATA / STS2NODATA) and "HOOK(estimation)"
-// (PEST1ALPHA_LIST); each mark says which call goes there.
 #include "gwf2drn7.hpp"
 
 #include <algorithm>
@@ -199,17 +195,9 @@ void GWF2DRN7RP(int IN, int IGRID, int INRIV) {
     const int IOUT = G.IOUT;
     const int MXACTD = D.IDRNPAR1 - 1;
 
-    const int naux = aux_count(D);
-    bool fresh = false;
-    const int nparper = bnd::read_period_list(kInput, G, IN, IOUT, D.NDRNPAR > 0, D.DRNLIST, D.NDRNCOL, MXACTD,
-                                              D.DRNAUXNAM, naux, D.IDRNPRT, D.DRNSUBID, D.NDRNLST, fresh);
-    // HOOK(estimation): when fresh (a new list was read), PEST1ALPHA_LIST("DC", NDRNLST, DRNLIST, NDRNCOL, NDRNCAP,
-    // IDSUBCOL, 0, IOUT) and then PEST1ALPHA_LIST("DL", ...) with the same arguments go here; they scale only newly
-    // read drains.
-
-    D.NDRNACT = D.NDRNLST;
-    bnd::activate_list_parameters(kInput, IN, IOUT, nparper, D.DRNLIST, D.NDRNCOL, D.NDRNCAP, MXACTD,
-                                  D.DRNAUXNAM, naux, D.IDRNPRT, D.NDRNACT);
+    const bnd::PeriodSlots slots{D.DRNLIST, D.NDRNCOL, D.NDRNCAP, MXACTD, 
+                                 D.DRNAUXNAM, aux_count(D), D.IDRNPRT, D.DRNSUBID};
+    bnd::read_period(kInput, G, IN, IOUT, D.NDRNPAR > 0, slots, D.NDRNLST, D.NDRNACT);
 
     // The elevations as the period input leaves them: the data-exchange
     // package never lowers a drain below them.

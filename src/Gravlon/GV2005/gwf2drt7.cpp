@@ -1,10 +1,6 @@
 // Drain-return package: header and parameter definitions, its own list
 // reader and parameter activation, drain and return-flow terms, budget and
 // the per-grid records.
-//
-// Hooks of facilities this build does not have yet are marked
-// "HOOK(state save)" (STS2DATA / STS2NODATA); each mark says which call goes
-// there.
 #include "gwf2drt7.hpp"
 
 #include <array>
@@ -428,11 +424,9 @@ void GWF2DRT7RP(int IN, int IGRID) {
     const int iprflg = D.IDRTNOPR == 1 ? 99 : 1;
 
     if (nlstper < 0) {
-        // HOOK(state save): STS2NODATA(IN) goes here.
         listing_out::line(IOUT, "");
         listing_out::line(IOUT, " REUSING NON-PARAMETER DRAIN-RETURN CELLS FROM LAST STRESS PERIOD");
     } else {
-        // HOOK(state save): STS2DATA(IN) goes here.
         D.NDRTLST = nlstper;
     }
 
@@ -470,6 +464,7 @@ void GWF2DRT7FM(int IGRID) {
 void GWF2DRT7BD(int KSTP, int KPER, int IGRID) {
     SGWF2DRT7PNT(IGRID);
     auto& D = *GWFDRTMODULE::g;
-    const bnd::ListState list{D.DRTLIST, D.IDRTBUD, D.NDRTCOL, D.NDRTACT, aux_span(D.DRTAUXNAM), aux_count(D), 6 + D.NDRTRCOL};
+    const bnd::ListState list{D.DRTLIST,    D.IDRTBUD, D.NDRTCOL, D.NDRTACT, aux_span(D.DRTAUXNAM),
+                              aux_count(D), 6 + D.NDRTRCOL};
     bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kBudget, list, ReturnDrainTerm{D}, KSTP, KPER);
 }

@@ -1,9 +1,5 @@
 // General-head boundary package: header, options and parameter definitions,
 // stress-period lists, boundary terms, budget and the per-grid records.
-//
-// Hooks of facilities this build does not have yet are marked
-// "HOOK(state save)" (STS2DATA / STS2NODATA) and "HOOK(estimation)"
-// (PEST1ALPHA_LIST); each mark says which call goes there.
 #include "gwf2ghb7.hpp"
 
 #include <array>
@@ -156,16 +152,9 @@ void GWF2GHB7RP(int IN, int IGRID) {
     const int IOUT = G.IOUT;
     const int MXACTB = D.IGHBPAR1 - 1;
 
-    const int naux = aux_count(D);
-    bool fresh = false;
-    const int nparper = bnd::read_period_list(kInput, G, IN, IOUT, D.NGHBPAR > 0, D.GHBLIST, D.NGHBCOL, MXACTB,
-                                              D.GHBAUXNAM, naux, D.IGHBPRT, D.GHBSUBID, D.NGHBLST, fresh);
-    // HOOK(estimation): when fresh (a new list was read), PEST1ALPHA_LIST("GC", NGHBLST, GHBLIST, NGHBCOL, NGHBCAP,
-    // IGSUBCOL, 0, IOUT) goes here; it scales only newly read boundaries.
-
-    D.NGHBACT = D.NGHBLST;
-    bnd::activate_list_parameters(kInput, IN, IOUT, nparper, D.GHBLIST, D.NGHBCOL, D.NGHBCAP, MXACTB,
-                                  D.GHBAUXNAM, naux, D.IGHBPRT, D.NGHBACT);
+    const bnd::PeriodSlots slots{D.GHBLIST, D.NGHBCOL, D.NGHBCAP, MXACTB, 
+                                 D.GHBAUXNAM, aux_count(D), D.IGHBPRT, D.GHBSUBID};
+    bnd::read_period(kInput, G, IN, IOUT, D.NGHBPAR > 0, slots, D.NGHBLST, D.NGHBACT);
 
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, " " + iw(D.NGHBACT, 6) + " GHB CELLS");

@@ -1,9 +1,5 @@
 // River package: header, options and parameter definitions, stress-period
 // lists and subsystems, leakage terms, budget and the per-grid records.
-//
-// Hooks of facilities this build does not have yet are marked
-// "HOOK(state save)" (STS2DATA / STS2NODATA) and "HOOK(estimation)"
-// (PEST1ALPHA_LIST); each mark says which call goes there.
 #include "gwf2riv7.hpp"
 
 #include <algorithm>
@@ -216,17 +212,9 @@ void GWF2RIV7RP(int IN, int IGRID) {
     const int IOUT = G.IOUT;
     const int MXACTR = D.IRIVPAR1 - 1;
 
-    const int naux = aux_count(D);
-    bool fresh = false;
-    const int nparper = bnd::read_period_list(kInput, G, IN, IOUT, D.NRIVPAR > 0, D.RIVLIST, D.NRIVCOL, MXACTR,
-                                              D.RIVAUXNAM, naux, D.IRIVPRT, D.RIVSUBID, D.NRIVLST, fresh);
-    // HOOK(estimation): when fresh (a new list was read), PEST1ALPHA_LIST(code, NRIVLST, RIVLIST, NRIVCOL, NRIVCAP,
-    // IRSUBCOL, factor column, IOUT) goes here, once for each code in this order: "RC" (0), "RI" (IRFACTCOL), "IC"
-    // (0), "II" (IRFACTCOL), "IL" (0), "IB" (0), "RL" (0), "RB" (0); it scales only newly read reaches.
-
-    D.NRIVACT = D.NRIVLST;
-    bnd::activate_list_parameters(kInput, IN, IOUT, nparper, D.RIVLIST, D.NRIVCOL, D.NRIVCAP, MXACTR,
-                                  D.RIVAUXNAM, naux, D.IRIVPRT, D.NRIVACT);
+    const bnd::PeriodSlots slots{D.RIVLIST, D.NRIVCOL, D.NRIVCAP, MXACTR, 
+                                 D.RIVAUXNAM, aux_count(D), D.IRIVPRT, D.RIVSUBID};
+    bnd::read_period(kInput, G, IN, IOUT, D.NRIVPAR > 0, slots, D.NRIVLST, D.NRIVACT);
 
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, " " + iw(D.NRIVACT, 6) + " RIVER REACHES");

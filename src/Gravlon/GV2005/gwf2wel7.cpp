@@ -151,16 +151,9 @@ void GWF2WEL7RP(int IN, int IGRID) {
     const int IOUT = G.IOUT;
     const int MXACTW = D.IWELPAR1 - 1;
 
-    const int naux = aux_count(D);
-    bool fresh = false;
-    const int nparper = bnd::read_period_list(kInput, G, IN, IOUT, D.NWELPAR > 0, D.WELLIST, D.NWELCOL, MXACTW,
-                                              D.WELAUXNAM, naux, D.IWELPRT, D.WELSUBID, D.NWELLST, fresh);
-    // HOOK(estimation): when fresh (a new list was read), PEST1ALPHA_LIST("QR", NWELLST, WELLIST, NWELCOL, NWELCAP,
-    // IWSUBCOL, 0, IOUT) goes here; it scales only newly read wells.
-
-    D.NWELACT = D.NWELLST;
-    bnd::activate_list_parameters(kInput, IN, IOUT, nparper, D.WELLIST, D.NWELCOL, D.NWELCAP, MXACTW,
-                                  D.WELAUXNAM, naux, D.IWELPRT, D.NWELACT);
+    const bnd::PeriodSlots slots{D.WELLIST, D.NWELCOL, D.NWELCAP, MXACTW, 
+                                 D.WELAUXNAM, aux_count(D), D.IWELPRT, D.WELSUBID};
+    bnd::read_period(kInput, G, IN, IOUT, D.NWELPAR > 0, slots, D.NWELLST, D.NWELACT);
 
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, " " + iw(D.NWELACT, 6) + (D.NWELACT == 1 ? " WELL " : " WELLS"));
