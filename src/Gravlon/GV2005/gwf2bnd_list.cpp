@@ -23,12 +23,6 @@ AuxNames blank_aux_names() {
     return a;
 }
 
-std::string iw(long long v, int w) {
-    std::string s = std::to_string(v);
-    if (static_cast<int>(s.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
-    return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
-}
-
 std::string g15_6(float v) {
     static const fio::Format fmt("(1PG15.6)");
     std::vector<std::string> rec;
@@ -48,11 +42,6 @@ namespace {
 std::string word_of(const std::string& line, int istart, int istop) {
     if (istop < istart) return {};
     return line.substr(static_cast<std::size_t>(istart - 1), static_cast<std::size_t>(istop - istart + 1));
-}
-
-std::string trim_right(std::string_view s) {
-    const std::size_t n = s.find_last_not_of(' ');
-    return std::string(s.substr(0, n == std::string_view::npos ? 0 : n + 1));
 }
 
 }  // namespace
@@ -102,7 +91,7 @@ OptionResult read_options(std::string& line, int lloc, int iout, int in, const O
             if (res.naux < words.max_aux) {
                 auxnames[static_cast<std::size_t>(res.naux)] = name;
                 ++res.naux;
-                listing_out::line(iout, " " + words.aux_message + trim_right(name));
+                listing_out::line(iout, " " + words.aux_message + text_fields::rtrim(name));
             }
         } else if (word == "NOPRINT") {
             listing_out::line(iout, " " + words.noprint_message);

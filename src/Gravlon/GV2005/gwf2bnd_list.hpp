@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "text_fields.hpp"
 #include "vesk_array.hpp"
 
 namespace GLOBAL {
@@ -33,8 +34,7 @@ AuxNames blank_aux_names();
 
 // ------------------------------------------------------------ text output
 
-// Fortran Iw: right-aligned in w columns, asterisks when it does not fit.
-std::string iw(long long v, int w);
+using text_fields::iw;
 // A real in the edit descriptor 1PG15.6.
 std::string g15_6(float v);
 // Text blank-padded or cut to n characters.
