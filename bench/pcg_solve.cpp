@@ -1,8 +1,10 @@
-// Conjugate-gradient solve of a steady confined model of 1,000,000 cells
-// (1000 x 1000 x 1 and 200 x 200 x 25): uniform conductances, constant heads
-// on the first and last column, modified incomplete Cholesky preconditioner.
-// The cell arrays are assembled directly, as the flow package would leave
-// them, and one outer iteration is solved to closure.
+// Conjugate-gradient solve of a steady confined model: uniform
+// conductances, constant heads on the first and last column, modified
+// incomplete Cholesky preconditioner. Two grids of 1,000,000 cells (1000 x
+// 1000 x 1 and 200 x 200 x 25) stream from memory; one of 100 x 100 x 1 fits
+// in cache and shows the arithmetic alone. The cell arrays are assembled
+// directly, as the flow package would leave them, and one outer iteration is
+// solved to closure.
 //
 // Counters of BM_PcgSolve:
 //   cells            cells of the grid
@@ -232,6 +234,7 @@ void BM_Triad(benchmark::State& state) {
 BENCHMARK(BM_PcgSolve)
     ->Args({1000, 1000, 1})
     ->Args({200, 200, 25})
+    ->Args({100, 100, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();

@@ -95,16 +95,12 @@ struct Settings {
 // Cells per block of the passes that carry a second stage along.
 inline constexpr idx kBlock = 4096;
 
-// Largest |v| of v[a..b) and its first index (-1 when all are 0).
+// The first index of [a, b) where |v| is m.
 template <class T>
-void first_max(const T* v, idx a, idx b, double& big, idx& at) {
-    T m = T(0);
-    for (idx n = a; n < b; ++n) m = std::max(m, static_cast<T>(std::fabs(v[n])));
-    if (!(static_cast<double>(m) > big)) return;
+idx first_at(const T* v, idx a, T m) {
     idx n = a;
     while (std::fabs(v[n]) != m) ++n;
-    big = static_cast<double>(m);
-    at = n;
+    return n;
 }
 
 // Preconditioned conjugate gradients from the residual in v.r: at least one
@@ -164,12 +160,35 @@ Outcome solve(Vectors<Real>& v, Operator& A, Preconditioner& M, const Reductions
         double rmax = 0.0;
         for (idx a = 0; a < ncells; a += kBlock) {
             const idx b = std::min(a + kBlock, ncells);
-            for (idx n = a; n < b; ++n) {
-                x[n] += steplen * p[n];
-                r[n] = static_cast<Real>(static_cast<double>(r[n]) - steplen * q[n]);
+            // The block's largest values in two lanes, so the maxima do not
+            // chain from cell to cell; their first cell is looked up only
+            // when the block beats the blocks before it.
+            double pm0 = 0.0, pm1 = 0.0;
+            Real rm0 = Real(0), rm1 = Real(0);
+            auto update = [&](idx n, double& pm, Real& rm) {
+                const double pn = p[n];
+                x[n] += steplen * pn;
+                const Real rn = static_cast<Real>(static_cast<double>(r[n]) - steplen * q[n]);
+                r[n] = rn;
+                pm = std::max(pm, std::fabs(pn));
+                rm = std::max(rm, static_cast<Real>(std::fabs(rn)));
+            };
+            idx n = a;
+            for (; n + 2 <= b; n += 2) {
+                update(n, pm0, rm0);
+                update(n + 1, pm1, rm1);
             }
-            first_max(p, a, b, pmax, st.dx_cell);
-            first_max(r, a, b, rmax, st.r_cell);
+            if (n < b) update(n, pm0, rm0);
+            const double pb = std::max(pm0, pm1);
+            const Real rb = std::max(rm0, rm1);
+            if (pb > pmax) {
+                pmax = pb;
+                st.dx_cell = first_at(p, a, pb);
+            }
+            if (static_cast<double>(rb) > rmax) {
+                rmax = static_cast<double>(rb);
+                st.r_cell = first_at(r, a, rb);
+            }
             if (more) M.forward(a, b);
         }
         if (st.dx_cell >= 0) st.dx = steplen * p[st.dx_cell];

@@ -26,6 +26,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "krylov_kernel.hpp"
 #include "listing_out.hpp"
 #include "pcg7.hpp"
@@ -112,10 +116,10 @@ void run_within(const Ranges& rs, idx a, idx b, K& k) {
 }
 
 // Two cells at a time in the product: plain vector types, so the pass
-// vectorises whatever the compiler's cost model thinks of the loop.
+// vectorises whatever the compiler's cost model thinks of the loop. The
+// loads of single-precision and integer pairs go straight into a register:
+// a pair assembled in memory and read back as a whole waits on the store.
 using v2d = double __attribute__((vector_size(16)));
-using v2f = float __attribute__((vector_size(8)));
-using v2i = int __attribute__((vector_size(8)));
 using v2l = long long __attribute__((vector_size(16)));
 
 inline v2d load2(const double* p) {
@@ -123,19 +127,21 @@ inline v2d load2(const double* p) {
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-inline v2d widen2(const float* p) {
-    v2f v;
-    std::memcpy(&v, p, sizeof v);
-    return __builtin_convertvector(v, v2d);
-}
 inline void store2(double* p, v2d v) { std::memcpy(p, &v, sizeof v); }
+#if defined(__SSE2__)
+inline v2d widen2(const float* p) {
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
 // All bits set where IBOUND > 0: keeps the value of a cell with an equation
 // and gives +0 elsewhere.
 inline v2l active2(const int* p) {
-    v2i v;
-    std::memcpy(&v, p, sizeof v);
-    return __builtin_convertvector(v > 0, v2l);
+    const __m128i m = _mm_cmpgt_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+    return reinterpret_cast<v2l>(_mm_unpacklo_epi32(m, m));
 }
+#else
+inline v2d widen2(const float* p) { return v2d{static_cast<double>(p[0]), static_cast<double>(p[1])}; }
+inline v2l active2(const int* p) { return v2l{-static_cast<long long>(p[0] > 0), -static_cast<long long>(p[1] > 0)}; }
+#endif
 
 // The seven-point matrix of the cell equations (or the matrix scaled to -1
 // on its diagonal) times a vector, for the kernel.
