@@ -32,6 +32,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <span>
 
@@ -95,6 +96,20 @@ struct Settings {
 // Cells per block of the passes that carry a second stage along.
 inline constexpr idx kBlock = 4096;
 
+// Two values at a time for the passes that have no chain from cell to cell:
+// plain vector types, so they vectorise whatever the compiler's cost model
+// thinks of the loops.
+using v2d = double __attribute__((vector_size(16)));
+
+inline v2d load2(const double* v) {
+    v2d w;
+    std::memcpy(&w, v, sizeof w);
+    return w;
+}
+inline void store2(double* v, v2d w) { std::memcpy(v, &w, sizeof w); }
+inline v2d abs2(v2d w) { return w < 0.0 ? -w : w; }
+inline v2d max2(v2d a, v2d b) { return a > b ? a : b; }
+
 // The first index of [a, b) where |v| is m.
 template <class T>
 idx first_at(const T* v, idx a, T m) {
@@ -130,7 +145,10 @@ Outcome solve(Vectors<Real>& v, Operator& A, Preconditioner& M, const Reductions
         idx front = 0;
         auto advance = [&](idx upto) {
             upto = std::min(upto, ncells);
-            for (idx m = front; m < upto; ++m) p[m] = beta * p[m] + z[m];
+            const v2d beta2 = {beta, beta};
+            idx m = front;
+            for (; m + 2 <= upto; m += 2) store2(p + m, beta2 * load2(p + m) + load2(z + m));
+            for (; m < upto; ++m) p[m] = beta * p[m] + z[m];
             front = std::max(front, upto);
         };
         std::array<double, 1> pq{0.0};
@@ -163,24 +181,31 @@ Outcome solve(Vectors<Real>& v, Operator& A, Preconditioner& M, const Reductions
             // The block's largest values in two lanes, so the maxima do not
             // chain from cell to cell; their first cell is looked up only
             // when the block beats the blocks before it.
-            double pm0 = 0.0, pm1 = 0.0;
-            Real rm0 = Real(0), rm1 = Real(0);
-            auto update = [&](idx n, double& pm, Real& rm) {
+            const v2d step2 = {steplen, steplen};
+            v2d pm = {0.0, 0.0};
+            v2d rm = {0.0, 0.0};
+            idx n = a;
+            for (; n + 2 <= b; n += 2) {
+                const v2d pn = load2(p + n);
+                store2(x + n, load2(x + n) + step2 * pn);
+                const v2d rd = v2d{static_cast<double>(r[n]), static_cast<double>(r[n + 1])} - step2 * load2(q + n);
+                const Real r0 = static_cast<Real>(rd[0]);
+                const Real r1 = static_cast<Real>(rd[1]);
+                r[n] = r0;
+                r[n + 1] = r1;
+                pm = max2(pm, abs2(pn));
+                rm = max2(rm, abs2(v2d{static_cast<double>(r0), static_cast<double>(r1)}));
+            }
+            for (; n < b; ++n) {
                 const double pn = p[n];
                 x[n] += steplen * pn;
                 const Real rn = static_cast<Real>(static_cast<double>(r[n]) - steplen * q[n]);
                 r[n] = rn;
-                pm = std::max(pm, std::fabs(pn));
-                rm = std::max(rm, static_cast<Real>(std::fabs(rn)));
-            };
-            idx n = a;
-            for (; n + 2 <= b; n += 2) {
-                update(n, pm0, rm0);
-                update(n + 1, pm1, rm1);
+                pm[0] = std::max(pm[0], std::fabs(pn));
+                rm[0] = std::max(rm[0], std::fabs(static_cast<double>(rn)));
             }
-            if (n < b) update(n, pm0, rm0);
-            const double pb = std::max(pm0, pm1);
-            const Real rb = std::max(rm0, rm1);
+            const double pb = std::max(pm[0], pm[1]);
+            const Real rb = static_cast<Real>(std::max(rm[0], rm[1]));
             if (pb > pmax) {
                 pmax = pb;
                 st.dx_cell = first_at(p, a, pb);
