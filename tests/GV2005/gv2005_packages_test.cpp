@@ -31,14 +31,14 @@ TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     // Period input: rivers are read before the drains that check against them.
     const auto rp = keys(Phase::PeriodRead);
     EXPECT_EQ(rp, (std::vector<std::string>{"BAS6", "MET", "WEL", "RIV", "DRN", "EVT", "GHB", "RCH", "CHD", "DRT"}));
-    // Allocation keeps the table order: the flow package first, the solver last.
-    EXPECT_EQ(keys(Phase::AllocateRead),
-              (std::vector<std::string>{"BCF6", "WEL", "DRN", "RIV", "EVT", "GHB", "RCH", "CHD", "DRT", "PCG"}));
+    // Allocation keeps the table order: the flow package first, the solvers last.
+    EXPECT_EQ(keys(Phase::AllocateRead), (std::vector<std::string>{"BCF6", "WEL", "DRN", "RIV", "EVT", "GHB", "RCH",
+                                                                   "CHD", "DRT", "SIP", "DE4", "PCG"}));
     // The basic package clears the equations before anyone adds to them and
     // sets the period time before the specified heads are interpolated.
     EXPECT_EQ(keys(Phase::Formulate).front(), "BAS6");
     EXPECT_EQ(keys(Phase::Advance), (std::vector<std::string>{"BAS6", "BCF6", "CHD"}));
-    EXPECT_EQ(keys(Phase::Solve), (std::vector<std::string>{"PCG"}));
+    EXPECT_EQ(keys(Phase::Solve), (std::vector<std::string>{"SIP", "DE4", "PCG"}));
     // Release runs backwards: the grid data of the basic package go last.
     const auto da = keys(Phase::Release);
     EXPECT_EQ(da.back(), "BAS6");
@@ -56,10 +56,11 @@ TEST(PackageTable, EachSlotHasOneRowAndOnlyRowsAreAvailable) {
         k.erase(k.find_last_not_of(' ') + 1);
         EXPECT_EQ(k, r.key);
     }
-    for (int slot : {IUBCF6, IUWEL, IUDRN, IURIV, IUEVT, IUGHB, IURCH, IUCHD, IUDRT, IUPCG, IUGMG, IUDIS, IUOC, IUMET}) {
+    for (int slot : {IUBCF6, IUWEL, IUDRN, IURIV, IUEVT, IUGHB, IURCH, IUCHD, IUDRT, IUSIP, IUDE4, IUPCG, IUGMG, IUDIS,
+                     IUOC, IUMET}) {
         EXPECT_TRUE(gv2005_comp::slot_available(slot)) << slot;
     }
-    for (int slot : {IULPF, IUSIP, IUDE4, IUVUV, IUSFR, IUHUF2, 6, 100}) {
+    for (int slot : {IULPF, IUVUV, IUSFR, IUHUF2, 6, 100}) {
         EXPECT_FALSE(gv2005_comp::slot_available(slot)) << slot;
     }
     // The inert multigrid slot is accepted but takes part in no phase.

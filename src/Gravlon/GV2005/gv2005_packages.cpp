@@ -16,7 +16,9 @@
 #include "gwf2rch7.hpp"
 #include "gwf2riv7.hpp"
 #include "gwf2wel7.hpp"
+#include "de47.hpp"
 #include "pcg7.hpp"
+#include "sip7.hpp"
 #include "utl7.hpp"
 
 namespace gv2005_comp {
@@ -41,6 +43,34 @@ void pcg_solve(const PhaseCall& c) {
                std::span<float>(res->data(), static_cast<std::size_t>(res->size())), P.PCHCSAV, ierr, P.PCHSTART,
                P.PCDAMPT, G.ISSPER(S.IPERDAT), B.HDRYC, P.pcdinv);
     }
+    if (ierr == 1) USTOP(" ");
+}
+
+void sip_solve(const PhaseCall& c) {
+    SIP7PNT(c.igrid);
+    SIPMODULE::SIPMODULE_DATA& D = *SIPMODULE::g;
+    M_GV2005_MAIN::RunState& S = c.S;
+    GLOBAL::GLOBAL_DATA& G = c.G;
+    int ierr = 0;
+    SIP7AP(G.HNEW, G.IBOUND, G.CONDR, G.CONDC, G.CONDV, G.HCOEF, G.RSIDE, D.SPCE, D.SPCF, D.SPCG, D.SPRES, D.WPAR,
+           D.CHGSP, D.LOCSP, D.NWPAR, S.ITERNC, D.HCLSSP, D.ACCSP, S.ISOLCNV, S.KSTEPC, S.IPERDAT, D.IPARCAL,
+           D.IPRTSP, G.MXITER, G.NTSTEP(S.IPERDAT), G.NUMCOL, G.NUMROW, G.NLAY, G.NCELLS, G.IOUT, 0, ierr);
+    if (ierr == 1) USTOP(" ");
+}
+
+// The D4 solver counts the outer iterations by ITERNO.
+void de4_solve(const PhaseCall& c) {
+    DE47PNT(c.igrid);
+    DE4MODULE::DE4MODULE_DATA& D = *DE4MODULE::g;
+    M_GV2005_MAIN::RunState& S = c.S;
+    GLOBAL::GLOBAL_DATA& G = c.G;
+    const GWFBASMODULE::GWFBASMODULE_DATA& B = *GWFBASMODULE::g;
+    int ierr = 0;
+    DE47AP(G.HNEW, G.IBOUND, D.AUP, D.AL, D.IUPCON, D.IEQNO, D.RHSD4, D.MXUP, D.MXLOW, D.MXTOT, D.MXBW, G.CONDR,
+           G.CONDC, G.CONDV, G.HCOEF, G.RSIDE, D.ACCD4, S.ITERNO, D.MAXITD4, G.MXITER, D.NINTD4, D.HCLSD4,
+           D.IPRTD4, S.ISOLCNV, G.NUMCOL, G.NUMROW, G.NLAY, G.IOUT, D.LOCD4, D.CHGD4, D.IFREQ, S.KSTEPC,
+           S.IPERDAT, B.DELT, G.NTSTEP(S.IPERDAT), D.KORDD4, D.NCONND4, D.MUTED4, D.DTLSD4, D.NBWRD4, D.NUPRD4,
+           D.NLORD4, D.NLOWD4, D.NEQD4, D.NUPD4, D.NBWD4, ierr);
     if (ierr == 1) USTOP(" ");
 }
 
@@ -138,13 +168,22 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2DRT7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2DRT7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2DRT7DA(c.igrid); }},
-    // Solvers.
+    // Solvers, in the order the outer iteration calls them.
+    {.key = "SIP", .slot = IUSIP,
+     .allocate_read = [](const PhaseCall& c) { SIP7AR(unit<IUSIP>(c), c.G.MXITER, c.igrid); },
+     .solve = sip_solve,
+     .release = [](const PhaseCall& c) { SIP7DA(c.igrid); }},
+    {.key = "DE4", .slot = IUDE4,
+     .allocate_read = [](const PhaseCall& c) { DE47AR(unit<IUDE4>(c), c.G.MXITER, c.igrid); },
+     .solve = de4_solve,
+     .release = [](const PhaseCall& c) { DE47DA(c.igrid); }},
     {.key = "PCG", .slot = IUPCG,
      .allocate_read = [](const PhaseCall& c) { PCG7AR(unit<IUPCG>(c), c.G.MXITER, c.igrid); },
      .solve = pcg_solve,
      .release = [](const PhaseCall& c) { PCG7DA(c.igrid); }},
-    // The multigrid slot is inert: a name file may name it, nothing is read
-    // or solved for it.
+    // The multigrid slot is inert: a name file may name it beside a solver,
+    // nothing is read or solved for it. Named alone it is refused at set-up
+    // (no solver would ever change a head).
     {.key = "GMG", .slot = IUGMG},
 };
 // clang-format on
