@@ -12,6 +12,8 @@
 #include "gwf2drt7.hpp"
 #include "gwf2evt7.hpp"
 #include "gwf2ghb7.hpp"
+#include "gwf2hfb7.hpp"
+#include "gwf2lpf7.hpp"
 #include "gwf2met1.hpp"
 #include "gwf2rch7.hpp"
 #include "gwf2riv7.hpp"
@@ -42,6 +44,16 @@ void pcg_solve(const PhaseCall& c) {
                P.PCDAMPT, G.ISSPER(S.IPERDAT), B.HDRYC, P.pcdinv);
     }
     if (ierr == 1) USTOP(" ");
+}
+
+void lpf_budget(const PhaseCall& c) {
+    const int kstp = c.S.KSTEPC;
+    const int kper = c.S.IPERDAT;
+    GWF2LPF7BDS(kstp, kper, c.igrid);
+    GWF2LPF7BDCH(kstp, kper, c.igrid);
+    for (int idir = 1; idir <= 3; ++idir) {
+        GWF2LPF7BDADJ(kstp, kper, idir, 0, 1, c.G.NUMCOL, 1, c.G.NUMROW, 1, c.G.NLAY, c.igrid);
+    }
 }
 
 void bcf_budget(const PhaseCall& c) {
@@ -87,6 +99,18 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2BCF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .budget = bcf_budget,
      .release = [](const PhaseCall& c) { GWF2BCF7DA(c.igrid); }},
+    {.key = "LPF", .slot = IULPF,
+     .allocate_read = [](const PhaseCall& c) { GWF2LPF7AR(unit<IULPF>(c), c.igrid); },
+     .advance = [](const PhaseCall& c) { GWF2LPF7AD(c.S.IPERDAT, c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2LPF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .budget = lpf_budget,
+     .release = [](const PhaseCall& c) { GWF2LPF7DA(c.igrid); }},
+    // Barriers: after the flow packages, whose conductances they lower.
+    {.key = "HFB6", .slot = IUHFB6,
+     .allocate_read = [](const PhaseCall& c) { GWF2HFB7AR(unit<IUHFB6>(c), c.igrid); },
+     .period_read = [](const PhaseCall& c) { GWF2HFB7RP(c.S.IPERDAT, unit<IUHFB6>(c), c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2HFB7FM(c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2HFB7DA(c.igrid); }},
     // Boundary packages.
     {.key = "WEL", .slot = IUWEL,
      // Switches itself off (slot 0) when it allows no wells.
