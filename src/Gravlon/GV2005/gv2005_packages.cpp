@@ -15,6 +15,7 @@
 #include "gwf2hfb7.hpp"
 #include "gwf2lpf7.hpp"
 #include "gwf2met1.hpp"
+#include "gwf2pwt3.hpp"
 #include "gwf2rch7.hpp"
 #include "gwf2riv7.hpp"
 #include "gwf2wel7.hpp"
@@ -105,6 +106,12 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2LPF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .budget = lpf_budget,
      .release = [](const PhaseCall& c) { GWF2LPF7DA(c.igrid); }},
+    // Perched water tables: read after the flow package; its correction
+    // comes before the flow packages form their terms.
+    {.key = "PWT", .slot = IUPWT,
+     .allocate_read = [](const PhaseCall& c) { GWF2PWT3AR(unit<IUPWT>(c), c.G.IPKUNIT(IUBCF6), c.igrid, c.G.IOUT); },
+     .formulate = [](const PhaseCall& c) { GWF2PWT3FM(c.S.ITERNC, c.S.IPERDAT, c.igrid, c.G.IPKUNIT(IUBCF6)); },
+     .formulate_before = IUBCF6},
     // Barriers: after the flow packages, whose conductances they lower.
     {.key = "HFB6", .slot = IUHFB6,
      .allocate_read = [](const PhaseCall& c) { GWF2HFB7AR(unit<IUHFB6>(c), c.igrid); },
@@ -211,6 +218,17 @@ std::vector<const PackageRow*> make_order(Phase phase) {
             auto first = std::find_if(rows.begin(), rows.end(),
                                       [&](const PackageRow* p) { return p->slot == r.period_read_after; });
             rows.insert(first == rows.end() ? first : first + 1, &r);
+        }
+    }
+    if (phase == Phase::Formulate) {
+        // A row that corrects another package's terms before that package
+        // forms them moves ahead of it.
+        for (const PackageRow& r : kTable) {
+            if (r.formulate_before == 0 || r.formulate == nullptr) continue;
+            rows.erase(std::find(rows.begin(), rows.end(), &r));
+            auto next = std::find_if(rows.begin(), rows.end(),
+                                     [&](const PackageRow* p) { return p->slot == r.formulate_before; });
+            rows.insert(next, &r);
         }
     }
     return rows;
