@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -99,11 +100,28 @@ bool POLYGON_UTL_OPENGEN(const std::string& FNAME, int& ITEXT, int& IU) {
     spec.status = fio::Status::Old;
     spec.action = fio::Action::Read;
     spec.form = fio::Form::Unformatted;
+    spec.access = fio::Access::Stream;
     if (fio::open(IU, FNAME, spec) != 0) return false;
-    fio::URecordReader rec;
-    std::int32_t a = 0, b = 0;
-    const bool binary = rec.read(IU) == 0 && rec.read(IU) == 0 && rec.get(a) == 0 && rec.get(b) == 0;
+    // The binary form is a header record and a record of two integers, each
+    // between equal length markers. The markers are checked against the
+    // file's size before anything is read by them: the bytes of a text file
+    // taken as a length must not size a buffer.
+    std::error_code ec;
+    const auto size = static_cast<std::int64_t>(std::filesystem::file_size(fio::unit(IU).name(), ec));
+    std::int64_t at = 0;
+    auto record = [&](std::int64_t min_len) {
+        fio::URecordReader rec;
+        std::int32_t n = 0, m = 0;
+        if (ec || at + 4 > size || rec.read_stream(IU, 4) != 0 || rec.get(n) != 0) return false;
+        if (n < min_len || at + 8 + n > size) return false;
+        if (rec.read_stream(IU, static_cast<std::size_t>(n)) != 0) return false;
+        if (rec.read_stream(IU, 4) != 0 || rec.get(m) != 0 || m != n) return false;
+        at += 8 + n;
+        return true;
+    };
+    const bool binary = record(0) && record(8);
     fio::close(IU);
+    spec.access = fio::Access::Sequential;
     ITEXT = binary ? 0 : 1;
     spec.form = binary ? fio::Form::Unformatted : fio::Form::Formatted;
     if (fio::open(IU, FNAME, spec) != 0) {
