@@ -7,7 +7,8 @@
 // 6.6667, a resistance of -100 d the barrier alone, 2000/100 = 20, and a
 // factor of 0.25 gives 2.5. On a convertible layer the barrier acts over the
 // saturated thickness (the resistance over the full thickness) with the
-// conductance of the heads the run ends with.
+// conductance of the heads the run ends with. A barrier defined as a
+// parameter (0.002 times its factor 0.5) acts as the same characteristic.
 #include "model_case.hpp"
 
 namespace {
@@ -22,7 +23,7 @@ struct StripCase {
 TEST(FlowBarriers, AddTheResistanceTheirTypeSays) {
     const std::vector<StripCase> cases = {
         {"hc", 10.0 * 2.0 / 12.0}, {"hc_bcf", 10.0 * 2.0 / 12.0}, {"resis", 2000.0 / 300.0},
-        {"resneg", 20.0},          {"fact", 2.5},
+        {"resneg", 20.0},          {"fact", 2.5},          {"param", 10.0 * 2.0 / 12.0},
     };
     for (const StripCase& c : cases) {
         SCOPED_TRACE(c.nam);

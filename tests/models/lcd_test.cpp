@@ -100,3 +100,32 @@ TEST(LineCodedBarriers, TheExportFilesReadBackToTheSameFaces) {
 }
 
 }  // namespace
+
+namespace {
+
+// A barrier between 10 m and 7.5 m (two lines on one face, at both levels),
+// assigned by depth: it covers half of layer 1 (10 to 5 m) and nothing of
+// layer 2. The covered part keeps the resistance 100, the open half counts
+// as 1: 1 / (0.5/100 + 0.5) = 1.980198, the face drawn as a vertical
+// polygon from 7.5 to 10 m.
+TEST(LineCodedBarriers, ByDepthCoverThePartOfTheLayerTheirRangeSpans) {
+    const RunResult r = run_case("lcd", "depth.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_NE(r.text("depth.lst").find("      1    1    3    3    4    3  1.980    \n"), std::string::npos)
+        << r.text("depth.lst");
+    EXPECT_EQ(r.text("hfb_l0001.dat"),
+              "no,confined_resis,unconfined_resis,fraction,system\n"
+              "         1   0.1000000E+03   0.1980198E+01   0.5000000E+00         1\n");
+    EXPECT_EQ(r.text("hfb_l0001.gen"),
+              "         1\n"
+              "         20.000,         30.000,         10.000\n"
+              "         30.000,         30.000,         10.000\n"
+              "         30.000,         30.000,          7.500\n"
+              "         20.000,         30.000,          7.500\n"
+              "         20.000,         30.000,         10.000\n"
+              "end\n"
+              "end\n");
+    EXPECT_FALSE(fs::exists(r.dir / "hfb_l0002.dat"));
+}
+
+}  // namespace

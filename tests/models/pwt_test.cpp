@@ -40,6 +40,8 @@ TEST(PerchedWaterTable, CorrectsTheCellAsComputedByHand) {
 struct Refused {
     std::string dir, nam;
     std::vector<std::string> lines;  // whole lines of the listing
+    int status = 99;
+    bool at_input = true;  // stops before the first time step
 };
 
 bool has_line(const std::string& text, const std::string& line) {
@@ -61,14 +63,21 @@ TEST(LayerFlowInput, BadInputStopsNamingTheFile) {
                            " PWT INPUT READ FROM FILE model.pwt"}},
         {"pwt", "bottom", {" Error PWT: a PWT cell lies in the bottom layer (icol,irow) =     2,     1",
                            " PWT INPUT READ FROM FILE bottom.pwt"}},
+        // Two active cells without any resistance between them: an error,
+        // not a normal end.
+        {"lpf", "zeroc", {" ERROR C IS    0.000000    ", " FOR ILAY-IROW-ICOL           1           1           1"},
+         1, false},
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.nam);
         const RunResult r = run_case(c.dir, c.nam + ".nam");
-        EXPECT_EQ(r.status, 99) << r.console;
+        EXPECT_EQ(r.status, c.status) << r.console;
         const std::string lst = r.text(c.nam + ".lst");
         for (const std::string& l : c.lines) EXPECT_TRUE(has_line(lst, l)) << "lacks: " << l << "\n" << lst;
-        EXPECT_EQ(r.console.find("Solving:"), std::string::npos) << "no time step may run";
+        if (c.at_input) {
+            EXPECT_EQ(r.console.find("Solving:"), std::string::npos) << "no time step may run";
+        }
+        EXPECT_EQ(r.console.find("Normal termination"), std::string::npos);
     }
     // Nothing of a list is stored past its room: the barriers are counted
     // before the first is read.
