@@ -66,7 +66,7 @@ int rdrs_handoff(const std::string& fname, int iout, int k) {
             listing_out::line(iout, "");
             listing_out::line(iout, " FILE " + name + ": cannot be read as lines of line-coded barriers");
             listing_out::line(iout, " Stopped in routine rdrs_main");
-            USTOP(" Stopped in routine rdrs_main");
+            USTOP(" FILE " + name + ": Stopped in routine rdrs_main");
         }
     }
     const std::string msg = "FILE " + std::string(trim_right(fname)) +
