@@ -37,6 +37,27 @@ TEST(PerchedWaterTable, CorrectsTheCellAsComputedByHand) {
     }
 }
 
+// The same cells laid along a column with an anisotropy of 2 (conductivity
+// along columns over that along rows): the rebuilt conductances keep it,
+// given for the layer (LPF CHANI, BCF TRPY) or cell by cell (LPF HANI), so
+// every face along the column conducts twice what it did along the row.
+TEST(PerchedWaterTable, KeepsTheHorizontalAnisotropy) {
+    const double c1 = 2.0 * 2.0 * 10.0 * 3.75 * 100.0 / (10.0 * 100.0 + 3.75 * 100.0);
+    const double cv = 30.0, s1 = 0.1, s2 = 1000.0;
+    const double a11 = 2 * c1 + s1 + cv, a12 = -cv, a22 = cv + 2 * 20.0 + s2;
+    const double b1 = (2 * c1 + s1) * 15.0, b2 = 2 * 20.0 * 5.0 + s2 * 5.0;
+    const double det = a11 * a22 - a12 * a12;
+    for (const std::string nam : {"colchani", "colhani", "coltrpy"}) {
+        SCOPED_TRACE(nam);
+        const RunResult r = run_case("pwt", nam + ".nam");
+        ASSERT_EQ(r.status, 0) << r.console;
+        const auto h = read_heads(r.dir / (nam + ".hds"));
+        ASSERT_EQ(h.size(), 2u);
+        EXPECT_NEAR(h[0].at(1, 2), (b1 * a22 - a12 * b2) / det, 1e-4);
+        EXPECT_NEAR(h[1].at(1, 2), (a11 * b2 - a12 * b1) / det, 1e-4);
+    }
+}
+
 struct Refused {
     std::string dir, nam;
     std::vector<std::string> lines;  // whole lines of the listing
