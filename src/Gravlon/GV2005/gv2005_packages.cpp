@@ -12,7 +12,10 @@
 #include "gwf2drt7.hpp"
 #include "gwf2evt7.hpp"
 #include "gwf2ghb7.hpp"
+#include "gwf2hfb7.hpp"
+#include "gwf2lpf7.hpp"
 #include "gwf2met1.hpp"
+#include "gwf2pwt3.hpp"
 #include "gwf2rch7.hpp"
 #include "gwf2riv7.hpp"
 #include "gwf2wel7.hpp"
@@ -74,6 +77,16 @@ void de4_solve(const PhaseCall& c) {
     if (ierr == 1) USTOP(" ");
 }
 
+void lpf_budget(const PhaseCall& c) {
+    const int kstp = c.S.KSTEPC;
+    const int kper = c.S.IPERDAT;
+    GWF2LPF7BDS(kstp, kper, c.igrid);
+    GWF2LPF7BDCH(kstp, kper, c.igrid);
+    for (int idir = 1; idir <= 3; ++idir) {
+        GWF2LPF7BDADJ(kstp, kper, idir, 0, 1, c.G.NUMCOL, 1, c.G.NUMROW, 1, c.G.NLAY, c.igrid);
+    }
+}
+
 void bcf_budget(const PhaseCall& c) {
     const int kstp = c.S.KSTEPC;
     const int kper = c.S.IPERDAT;
@@ -117,6 +130,24 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2BCF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .budget = bcf_budget,
      .release = [](const PhaseCall& c) { GWF2BCF7DA(c.igrid); }},
+    {.key = "LPF", .slot = IULPF,
+     .allocate_read = [](const PhaseCall& c) { GWF2LPF7AR(unit<IULPF>(c), c.igrid); },
+     .advance = [](const PhaseCall& c) { GWF2LPF7AD(c.S.IPERDAT, c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2LPF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .budget = lpf_budget,
+     .release = [](const PhaseCall& c) { GWF2LPF7DA(c.igrid); }},
+    // Perched water tables: read after the flow package; its correction
+    // comes before the flow packages form their terms.
+    {.key = "PWT", .slot = IUPWT,
+     .allocate_read = [](const PhaseCall& c) { GWF2PWT3AR(unit<IUPWT>(c), c.G.IPKUNIT(IUBCF6), c.igrid, c.G.IOUT); },
+     .formulate = [](const PhaseCall& c) { GWF2PWT3FM(c.S.ITERNC, c.S.IPERDAT, c.igrid, c.G.IPKUNIT(IUBCF6)); },
+     .formulate_before = IUBCF6},
+    // Barriers: after the flow packages, whose conductances they lower.
+    {.key = "HFB6", .slot = IUHFB6,
+     .allocate_read = [](const PhaseCall& c) { GWF2HFB7AR(unit<IUHFB6>(c), c.igrid); },
+     .period_read = [](const PhaseCall& c) { GWF2HFB7RP(c.S.IPERDAT, unit<IUHFB6>(c), c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2HFB7FM(c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2HFB7DA(c.igrid); }},
     // Boundary packages.
     {.key = "WEL", .slot = IUWEL,
      // Switches itself off (slot 0) when it allows no wells.
@@ -226,6 +257,17 @@ std::vector<const PackageRow*> make_order(Phase phase) {
             auto first = std::find_if(rows.begin(), rows.end(),
                                       [&](const PackageRow* p) { return p->slot == r.period_read_after; });
             rows.insert(first == rows.end() ? first : first + 1, &r);
+        }
+    }
+    if (phase == Phase::Formulate) {
+        // A row that corrects another package's terms before that package
+        // forms them moves ahead of it.
+        for (const PackageRow& r : kTable) {
+            if (r.formulate_before == 0 || r.formulate == nullptr) continue;
+            rows.erase(std::find(rows.begin(), rows.end(), &r));
+            auto next = std::find_if(rows.begin(), rows.end(),
+                                     [&](const PackageRow* p) { return p->slot == r.formulate_before; });
+            rows.insert(next, &r);
         }
     }
     return rows;
