@@ -86,7 +86,12 @@ constexpr PackageRow kTable[] = {
      .release = [](const PhaseCall& c) { GWF2MET1DA(c.igrid); }},
     // Flow package.
     {.key = "BCF6", .slot = IUBCF6,
-     .allocate_read = [](const PhaseCall& c) { GWF2BCF7AR(unit<IUBCF6>(c), c.igrid); },
+     .allocate_read = [](const PhaseCall& c) {
+         // Its budgets take the anisotropic cross-term flows from here.
+         gwf2bcf7::services.ani_face_flows = GWF2ANI7BD;
+         gwf2bcf7::services.ani_chd_flows = GWF2ANI8BD_CHD;
+         GWF2BCF7AR(unit<IUBCF6>(c), c.igrid);
+     },
      .advance = [](const PhaseCall& c) { GWF2BCF7AD(c.S.IPERDAT, c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2BCF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .budget = bcf_budget,

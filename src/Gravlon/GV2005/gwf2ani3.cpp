@@ -11,7 +11,6 @@
 #include "fio_format.hpp"
 #include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
-#include "gwf2bcf7.hpp"
 #include "listing_out.hpp"
 #include "utl7.hpp"
 #include "vesk_stop.hpp"
@@ -26,6 +25,11 @@ grid_store::GridStore<GWFANIMODULE_DATA> records{GWFANIMODULE::g};
 // Corner cells in the order of the half-face coefficients.
 enum Corner { SW = 1, SE = 2, NE = 3, NW = 4 };
 
+std::string trimmed(const std::string& s) {
+    const auto b = s.find_first_not_of(' ');
+    return b == std::string::npos ? std::string() : s.substr(b);
+}
+
 // The report of a factor outside 0 to 1: the listing file and the console,
 // then the end of the run. The error ends the run with a failure status.
 [[noreturn]] void factor_out_of_range(int iout, bool above, int c, int r, int k, float f) {
@@ -33,7 +37,7 @@ enum Corner { SW = 1, SE = 2, NE = 3, NW = 4 };
                        (above ? " variable anisotropy should be smaller than 1.0"
                               : " variable anisotropy should be larger than 0.") +
                        " icol,irow,ilay,anifactor: " + std::to_string(c) + " " + std::to_string(r) + " " +
-                       std::to_string(k) + " " + listing_out::edit("(1PG15.7)", {f});
+                       std::to_string(k) + " " + trimmed(listing_out::edit("(1PE15.8)", {f}));
     while (!text.empty() && text.back() == ' ') text.pop_back();
     listing_out::line(iout, text);
     if (iout > 0) listing_out::line(0, text);
@@ -503,10 +507,6 @@ void GWF2ANI3AR(int INANI, int IUPWT, int IUHFB, int IGRID) {
     gwf2ani3::SCL1TEN(A);
     gwf2ani3::SCL1FMD(A);
     SGWF2ANI3PSV(IGRID);
-    gwf2bcf7::services.ani_face_flows = [](int igrid, int idir, vesk::Array<double, 3>& t) {
-        GWF2ANI7BD(igrid, idir, t);
-    };
-    gwf2bcf7::services.ani_chd_flows = [](int igrid, vesk::Array<double, 3>& t) { GWF2ANI8BD_CHD(igrid, t); };
 }
 
 void GWF2ANI3FM(int IGRID) {
