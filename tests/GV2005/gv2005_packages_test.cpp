@@ -33,10 +33,19 @@ TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     EXPECT_EQ(rp, (std::vector<std::string>{"BAS6", "MET", "WEL", "RIV", "DRN", "EVT", "GHB", "RCH", "CHD", "DRT"}));
     // Allocation keeps the table order: the flow package first, the solver last.
     EXPECT_EQ(keys(Phase::AllocateRead),
-              (std::vector<std::string>{"BCF6", "WEL", "DRN", "RIV", "EVT", "GHB", "RCH", "CHD", "DRT", "PCG"}));
+              (std::vector<std::string>{"BCF6", "WEL", "DRN", "RIV", "EVT", "GHB", "RCH", "CHD", "DRT", "ANI", "HOB",
+                                        "DROB", "RVOB", "GBOB", "CHOB", "HYD", "PCG"}));
     // The basic package clears the equations before anyone adds to them and
     // sets the period time before the specified heads are interpolated.
     EXPECT_EQ(keys(Phase::Formulate).front(), "BAS6");
+    // The anisotropic cross terms are added after every other term.
+    EXPECT_EQ(keys(Phase::Formulate).back(), "ANI");
+    // The head observations count the step before the flow observations
+    // compare their steps with the count; the hydrograph file comes last.
+    EXPECT_EQ(keys(Phase::Observe), (std::vector<std::string>{"HOB", "DROB", "RVOB", "GBOB", "CHOB", "HYD"}));
+    EXPECT_EQ(keys(Phase::Report), (std::vector<std::string>{"HOB", "DROB", "RVOB", "GBOB", "CHOB"}));
+    // The count of completed steps is kept without head-observation input.
+    EXPECT_TRUE(gv2005_comp::package_row(IUHOB)->always);
     EXPECT_EQ(keys(Phase::Advance), (std::vector<std::string>{"BAS6", "BCF6", "CHD"}));
     EXPECT_EQ(keys(Phase::Solve), (std::vector<std::string>{"PCG"}));
     // Release runs backwards: the grid data of the basic package go last.
@@ -56,7 +65,8 @@ TEST(PackageTable, EachSlotHasOneRowAndOnlyRowsAreAvailable) {
         k.erase(k.find_last_not_of(' ') + 1);
         EXPECT_EQ(k, r.key);
     }
-    for (int slot : {IUBCF6, IUWEL, IUDRN, IURIV, IUEVT, IUGHB, IURCH, IUCHD, IUDRT, IUPCG, IUGMG, IUDIS, IUOC, IUMET}) {
+    for (int slot : {IUBCF6, IUWEL, IUDRN, IURIV, IUEVT, IUGHB, IURCH, IUCHD, IUDRT, IUPCG, IUGMG, IUDIS, IUOC, IUMET,
+                     IUANI, IUHOB, IUDROB, IURVOB, IUGBOB, IUCHOB, IUHYD}) {
         EXPECT_TRUE(gv2005_comp::slot_available(slot)) << slot;
     }
     for (int slot : {IULPF, IUSIP, IUDE4, IUVUV, IUSFR, IUHUF2, 6, 100}) {
