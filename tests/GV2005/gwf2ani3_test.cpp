@@ -8,6 +8,7 @@
 
 #include "grid_fixture.hpp"
 #include "gwf2ani3.hpp"
+#include "vesk_test_support.hpp"
 
 namespace {
 
@@ -297,6 +298,49 @@ TEST(AnisotropyBudget, ConstantHeadFlowsGoToTheConstantHeadCell) {
     vesk::Array<float, 3> flx(2, 1, 1);
     gwf2ani3::ANI8FM(flx, a.A, 4);
     EXPECT_EQ(flx(1, 1, 1), 0.0f);
+}
+
+TEST(AnisotropyChecks, PerchedCellsAndBarriersMakeTheirSurroundingsIsotropic) {
+    MemoryGrid m(5, 4, 4);
+    Ani a(m);
+    a.A.ANIFCT.fill(0.5f);
+    a.A.ANIFCT(2, 2, 1) = 1.5f;  // as a multiplier may leave it
+    a.A.ANIFCT(5, 4, 2) = 1.5f;
+    // A perched cell in layer 3 at row 1, column 1: rows 1-2, columns 1-2,
+    // layers 1 to 3.
+    vesk::Array<float, 2> pwt(9, 1);
+    pwt.fill(0.0f);
+    pwt(1, 1) = 3.0f;
+    pwt(2, 1) = 1.0f;
+    pwt(3, 1) = 1.0f;
+    vesk_test::StdinSwap no_console;
+    int n = 0;
+    const auto out = vesk_test::run_captured([&] { n = gwf2ani3::pwt_check(a.A, pwt, 1, 0); });
+    EXPECT_EQ(n, 12);
+    EXPECT_NE(out.out.find("ANI check for PWT: 12 cells removed"), std::string::npos) << out.out;
+    EXPECT_EQ(a.A.ANIFCT(2, 2, 1), 1.0f) << "a factor above 1 is reset too";
+    EXPECT_EQ(a.A.ANIFCT(2, 2, 3), 1.0f);
+    EXPECT_EQ(a.A.ANIFCT(1, 1, 4), 0.5f);
+    EXPECT_EQ(a.A.ANIFCT(3, 1, 1), 0.5f);
+
+    // Two barriers on the last column whose boxes overlap: each changed
+    // cell counts once, the box stays inside the grid, factors above 1 stay.
+    vesk::Array<float, 2> hfb(6, 2);
+    hfb.fill(0.0f);
+    const float b1[] = {2, 3, 4, 3, 5, 1};
+    const float b2[] = {2, 4, 4, 4, 5, 1};
+    for (int i = 0; i < 6; ++i) {
+        hfb(i + 1, 1) = b1[i];
+        hfb(i + 1, 2) = b2[i];
+    }
+    const auto out2 = vesk_test::run_captured([&] { n = gwf2ani3::hfb_check(a.A, hfb, 2, 0); });
+    // Rows 2-4, columns 3-5 of layer 2, less the factor of 1.5.
+    EXPECT_EQ(n, 8);
+    EXPECT_NE(out2.out.find("ANI check for HFB: 8 cells transfered into isotropic conditions"), std::string::npos);
+    EXPECT_EQ(a.A.ANIFCT(5, 4, 2), 1.5f);
+    EXPECT_EQ(a.A.ANIFCT(3, 2, 2), 1.0f);
+    EXPECT_EQ(a.A.ANIFCT(2, 3, 2), 0.5f);
+    EXPECT_EQ(a.A.ANIFCT(3, 3, 1), 0.5f);
 }
 
 }  // namespace

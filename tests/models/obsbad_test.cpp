@@ -58,4 +58,19 @@ TEST(RefusedObservations, StopWithTheirMessageAndAFailureStatus) {
     EXPECT_NE(r.console.find(below), std::string::npos) << "the factor report goes to the console too";
 }
 
+TEST(RefusedObservations, AConstantHeadObservationOfAVariableHeadCellStopsWhenItIsDue) {
+    // The observation lies halfway through the first step of period 2; its
+    // cells are checked already at the end of period 1, whose step carries
+    // no weight, and the message names that period.
+    const RunResult r = run_case("obsbad", "notch.nam");
+    EXPECT_EQ(r.status, 99) << r.console;
+    const std::string lst = r.text("notch.lst");
+    for (const char* l : {" *** ERROR: CONSTANT-HEAD FLOW OBSERVATION SPECIFIED FOR CELL (  1,    2,    2),",
+                          "            BUT THIS CELL IS NOT CONSTANT-HEAD IN STRESS PERIOD    1",
+                          "            -- STOP EXECUTION (OBS2CHD7SE)"}) {
+        EXPECT_TRUE(has_line(lst, l)) << "lacks: " << l << "\n" << lst;
+    }
+    EXPECT_EQ(count_of(r.console, "Solving:"), 2u) << "the run stops after the step that ends period 1";
+}
+
 }  // namespace

@@ -479,6 +479,63 @@ void ANI8FM(vesk::Array<float, 3>& flx, const GWFANIMODULE_DATA& A, int isel) {
     }
 }
 
+int pwt_check(GWFANIMODULE_DATA& A, const vesk::Array<float, 2>& cells, int ncells, int iout) {
+    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const auto marks = GLOBAL::take_cell_terms(G, "ANI check for PWT");
+    vesk::Array<double, 3>& mark = *marks;
+    mark.fill(0.0);
+    for (int n = 1; n <= ncells; ++n) {
+        const int l = static_cast<int>(cells(1, n));
+        const int r = static_cast<int>(cells(2, n));
+        const int c = static_cast<int>(cells(3, n));
+        for (int i = std::max(r - 1, 1); i <= std::min(r + 1, G.NUMROW); ++i) {
+            for (int j = std::max(c - 1, 1); j <= std::min(c + 1, G.NUMCOL); ++j) {
+                for (int k = 1; k <= std::min(l, G.NLAY); ++k) mark(j, i, k) = 1.0;
+            }
+        }
+    }
+    int count = 0;
+    for (int k = 1; k <= G.NLAY; ++k) {
+        for (int i = 1; i <= G.NUMROW; ++i) {
+            for (int j = 1; j <= G.NUMCOL; ++j) {
+                if (mark(j, i, k) > 0.0 && A.ANIFCT(j, i, k) != 1.0f) {
+                    A.ANIFCT(j, i, k) = 1.0f;
+                    ++count;
+                }
+            }
+        }
+    }
+    const std::string text = "ANI check for PWT: " + std::to_string(count) + " cells removed";
+    listing_out::line(iout, text);
+    listing_out::master(text);
+    return count;
+}
+
+int hfb_check(GWFANIMODULE_DATA& A, const vesk::Array<float, 2>& barriers, int nbarriers, int iout) {
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    int count = 0;
+    for (int b = 1; b <= nbarriers; ++b) {
+        const int k = static_cast<int>(barriers(1, b));
+        const int r1 = static_cast<int>(barriers(2, b));
+        const int c1 = static_cast<int>(barriers(3, b));
+        const int r2 = static_cast<int>(barriers(4, b));
+        const int c2 = static_cast<int>(barriers(5, b));
+        if (k < 1 || k > G.NLAY) continue;
+        for (int i = std::max(std::min(r1, r2) - 1, 1); i <= std::min(std::max(r1, r2) + 1, G.NUMROW); ++i) {
+            for (int j = std::max(std::min(c1, c2) - 1, 1); j <= std::min(std::max(c1, c2) + 1, G.NUMCOL); ++j) {
+                if (A.ANIFCT(j, i, k) < 1.0f) {
+                    A.ANIFCT(j, i, k) = 1.0f;
+                    ++count;
+                }
+            }
+        }
+    }
+    const std::string text = "ANI check for HFB: " + std::to_string(count) + " cells transfered into isotropic conditions";
+    listing_out::line(iout, text);
+    listing_out::master(text);
+    return count;
+}
+
 }  // namespace gwf2ani3
 
 void GWF2ANI3AR(int INANI, int IUPWT, int IUHFB, int IGRID) {
@@ -501,8 +558,10 @@ void GWF2ANI3AR(int INANI, int IUPWT, int IUHFB, int IGRID) {
     }
     // HOOK(estimation): PEST1ALPHA_GRID("AF", ANIFCT, ...) and then
     // PEST1ALPHA_GRID("AA", ANIANG, ..., ANIFCT) go here.
-    // The isotropy checks around perched water tables (IUPWT) and barriers
-    // (IUHFB) go here once those packages are part of the build.
+    // The isotropy checks around perched water tables (IUPWT > 0:
+    // gwf2ani3::pwt_check with the package's cell list) and barriers
+    // (IUHFB > 0: gwf2ani3::hfb_check with the barrier list) are called here
+    // once those packages are part of the build.
     gwf2ani3::TRANSLATEKXX(A);
     gwf2ani3::SCL1TEN(A);
     gwf2ani3::SCL1FMD(A);

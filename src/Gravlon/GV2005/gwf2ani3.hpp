@@ -74,4 +74,13 @@ void ANI7FM(vesk::Array<double, 3>& buf, const GWFANIMODULE::GWFANIMODULE_DATA& 
 // Inflow of each constant-head cell through couplings of kind isel.
 void ANI8FM(vesk::Array<float, 3>& flx, const GWFANIMODULE::GWFANIMODULE_DATA& A, int isel);
 
+// The isotropy checks of the set-up: factors become 1 in the block of
+// 3 x 3 cells around every perched-water-table cell, in its layer and all
+// layers above (cells: 9 values each, layer, row, column first), and in the
+// box of cells around every barrier (layer, row 1, column 1, row 2, column 2
+// first). Each writes its count to the listing file and the console and
+// returns it.
+int pwt_check(GWFANIMODULE::GWFANIMODULE_DATA& A, const vesk::Array<float, 2>& cells, int ncells, int iout);
+int hfb_check(GWFANIMODULE::GWFANIMODULE_DATA& A, const vesk::Array<float, 2>& barriers, int nbarriers, int iout);
+
 }  // namespace gwf2ani3
