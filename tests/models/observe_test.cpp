@@ -153,7 +153,10 @@ TEST_F(Observe, FlowObservationsEqualTheBudgetTermsOfTheirCells) {
     for (const auto& w : want) {
         if (!files.count(w.file)) files[w.file] = read_saved(run_->dir / w.file, false);
     }
-    EXPECT_EQ(files["drob.sav"].size(), 2u);
+    ASSERT_EQ(files["drob.sav"].size(), 3u);
+    // A drain whose elevation stays above the head takes nothing.
+    EXPECT_EQ(files["drob.sav"][2].name, "d3");
+    EXPECT_EQ(files["drob.sav"][2].sim, 0.0);
     std::map<std::string, int> next;
     for (const auto& w : want) {
         const auto& f = files[w.file];
@@ -172,6 +175,15 @@ TEST_F(Observe, FlowObservationsEqualTheBudgetTermsOfTheirCells) {
             << title;
     }
     EXPECT_NE(lst.find(" The observation is being moved to the end of the time step."), std::string::npos);
+    // The drain that stays dry is reported at both steps around its time:
+    // at the end of period 2 and, with no weight, at the step before.
+    for (const char* step : {"    3", "    4"}) {
+        const std::string block = std::string("\n OBS#      3, ID d3          , TIME STEP ") + step +
+                                  "\n    LAYER   ROW  COLUMN\n      1      3      3\n      1 OF THE      1 CELLS USED TO "
+                                  "SIMULATE THE GAIN OR LOSS ARE\n                      AFFECTED.\n";
+        EXPECT_NE(lst.find(block), std::string::npos) << block;
+    }
+    EXPECT_EQ(count_of(lst, " HEADS AT DRAIN CELLS ARE BELOW THE BOTTOM OF THE DRAIN BED AT THE CELLS LISTED\n"), 2u);
     EXPECT_NE(lst.find("   GROUP NUMBER:      1   BOUNDARY TYPE: GHB   NUMBER OF CELLS IN GROUP:     -2\n"),
               std::string::npos);
 }
