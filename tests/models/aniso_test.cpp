@@ -7,7 +7,7 @@
 //  - at 30 degrees, with two wells and recharge, the run converges, the
 //    budget closes and the saved face flows of every cell, anisotropic parts
 //    included, add up to its well and recharge terms; the constant-head
-//    flows take up the rest;
+//    flows, and the constant-head flow observation, take up the rest;
 //  - a linear head field set on constant-head edges is kept in the interior
 //    at any angle, up to the deviation that the left-out grid corners cause
 //    (the cells diagonal to them lose that coupling); the scheme itself is
@@ -88,6 +88,12 @@ TEST(Anisotropy, FaceFlowsOfEveryCellAddUpToItsBoundaryTerms) {
         }
     }
     EXPECT_NEAR(chd_sum, tables[0].in.at("CONSTANT HEAD") - tables[0].out.at("CONSTANT HEAD"), 1e-2);
+    // The constant-head flow observation of the column holds the
+    // anisotropic exchange too: it is the budget term of its cells.
+    std::istringstream sav(r.text("west.sav"));
+    double sim = 0.0;
+    ASSERT_TRUE(sav >> sim);
+    EXPECT_NEAR(sim, chd_sum, 1e-5 * std::fabs(chd_sum));
 }
 
 TEST(Anisotropy, ALinearHeadFieldIsKeptAtAnyAngle) {

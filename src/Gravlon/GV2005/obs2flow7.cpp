@@ -9,6 +9,7 @@
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "grid_store.hpp"
+#include "gwf2ani3.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2drn7.hpp"
 #include "gwf2ghb7.hpp"
@@ -508,8 +509,14 @@ void OBS2CHD7AR(int IN, int IGRID) {
 void OBS2CHD7SE(int KPER, int IGRID) {
     chd_records.point(IGRID);
     FLOWOBS_DATA& D = *OBSCHDMODULE::g;
-    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const int s = obs2bas7::steps_done();
+    // With the anisotropy package a constant head also exchanges water with
+    // its neighbours through the cross terms; the constant-head budget books
+    // them, and so does the observation. They are formed once per step.
+    const bool ani = G.IPKUNIT(M_GV2005_IU::IUANI) > 0;
+    auto terms = GLOBAL::take_cell_terms(G, "OBS2CHD7SE");
+    bool ani_done = false;
     int n0 = 0;
     int c0 = 0;
     for (int g = 1; g <= D.NFLOGRP; ++g) {
@@ -532,6 +539,13 @@ void OBS2CHD7SE(int KPER, int IGRID) {
                 }
                 double flow = 0.0;
                 SOBS2CHD7FFLW(col, row, lay, flow);
+                if (ani) {
+                    if (!ani_done) {
+                        GWF2ANI8BD_CHD(IGRID, *terms);
+                        ani_done = true;
+                    }
+                    flow += (*terms)(col, row, lay);
+                }
                 D.FLOSIM(n) = static_cast<float>(static_cast<double>(D.FLOSIM(n)) +
                                                  flow * static_cast<double>(w) * static_cast<double>(D.FLOCELL(4, c)));
             }
