@@ -224,4 +224,35 @@ TEST_F(Observe, HydrographsHoldTheHeadsOfTheirCellsAfterEveryStep) {
     EXPECT_NE(run_->text("model.lst").find(" A TOTAL OF   3 HYDROGRAPH POINTS HAVE BEEN PREPARED."), std::string::npos);
 }
 
+TEST(HeadObservations, SpanLayersAndGiveWayToInactiveCells) {
+    // Two layers, steady; cell (4,1) of layer 1 is inactive.
+    const RunResult r = run_case("obslayers");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto h = read_heads(r.dir / "model.hds");
+    ASSERT_EQ(h.size(), 2u);
+    const HeadLayer& l1 = h[0].ilay == 1 ? h[0] : h[1];
+    const HeadLayer& l2 = h[0].ilay == 1 ? h[1] : h[0];
+    const auto saved = read_saved(r.dir / "hob.sav", true);
+    ASSERT_EQ(saved.size(), 3u);
+    // Proportions 0.6 and 0.4 of the two layers.
+    expect_rel(saved[0].sim, 0.6 * l1.at(2, 3) + 0.4 * l2.at(2, 3), "ml");
+    // An inactive own cell: omitted, reported with the dry value.
+    EXPECT_EQ(saved[1].sim, -888.0);
+    // The column neighbour is inactive: the weights become 0.75 (own),
+    // -0.25 (row neighbour) and 0.5 (diagonal).
+    expect_rel(saved[2].sim, 0.75 * l1.at(3, 1) - 0.25 * l1.at(3, 2) + 0.5 * l1.at(4, 2), "int");
+    const std::string lst = r.text("model.lst");
+    EXPECT_NE(lst.find("\n HEAD OBS#    2, ID dry          IS DRY -- OMIT (OBS2BAS7SE)\n"), std::string::npos) << lst;
+    EXPECT_NE(lst.find("\n INTERPOLATION FOR HEAD OBS#    3, ID int          CHANGED BECAUSE AT LEAST ONE\n"
+                       " NEIGHBORING CELL REQUIRED FOR INTERPOLATION IS DRY OR INACTIVE (OBS2BAS7SE)\n"),
+              std::string::npos);
+    EXPECT_NE(lst.find("     MULTIPLE LAYERS AND PROPORTIONS :    1, 0.60       2, 0.40\n"), std::string::npos);
+    // The omitted observation stays out of the sum of squares.
+    const double d0 = 9.0 - saved[0].sim;
+    const double d2 = 9.0 - saved[2].sim;
+    const auto at = lst.find(" SUM OF SQUARED DIFFERENCE:");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NEAR(std::atof(lst.c_str() + at + 27), d0 * d0 + d2 * d2, 1e-4);
+}
+
 }  // namespace
