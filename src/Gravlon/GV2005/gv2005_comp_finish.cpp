@@ -63,6 +63,7 @@ void GV2005_FINISHTIMESTEP(int& IRES, bool LMAXITER, int& NNOTCONV) {
 
         float budperc = 0.0f;
         GWF2BAS7OT(S.KSTEPC, S.IPERDAT, S.ISOLCNV, 1, igrid, budperc);
+        gv2005_comp::run_phase(gv2005_comp::Phase::Observe, {igrid, S, G});
 
         if (limit && S.ISOLCNV == 0) {
             NNOTCONV += 1;
@@ -95,6 +96,7 @@ void GV2005_FINISHSIMULATION(int& IRES) {
         GLO1BAS6ET(GLOBAL::g->IOUT);
 
         SGWF2BAS7PNT(igrid);
+        gv2005_comp::run_phase(gv2005_comp::Phase::Report, {igrid, *g, *GLOBAL::g});
         // The unit table goes with the basic package's data, released last.
         gv2005_comp::run_phase(gv2005_comp::Phase::Release, {igrid, *g, *GLOBAL::g});
 
