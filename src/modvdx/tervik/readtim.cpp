@@ -163,6 +163,11 @@ void READT(int& IERR) {
                                " It becomes :" + fmt1("F6.2", dnow) + fmt1("I6", ynow)});
             }
             if (std::fabs(c.TNEXTSW - c.TIAC) > static_cast<double>(1.0e-4f)) return;
+        } else {
+            // A block time less than 0.1 day from the step end belongs to this
+            // step: it is put on the step end, so that its period output is
+            // not lost for being a little off.
+            c.TNEXTSW = c.TIAC;
         }
         count_msg('I', 4);
         if (msgcnt().MSGINFO) log_line(" Reading time dependent input");
