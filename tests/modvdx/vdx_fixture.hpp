@@ -25,6 +25,7 @@ protected:
     ~VdxDir() override { fio::close_all(); }
 
     void open_log() {
+        if (vdx::tvkctrl().LUNINFO > 0) fio::close(vdx::tvkctrl().LUNINFO);
         int u = 1001;
         while (fio::is_open(u)) ++u;
         if (OSD_OPEN2(u, 1, "info_sim.out", "REPLACE,FORMATTED,SEQUENTIAL") == 0) vdx::tvkctrl().LUNINFO = u;

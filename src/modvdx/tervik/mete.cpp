@@ -457,7 +457,7 @@ int open_grid(bool& LMETE, int& IUMETE, double tbegin) {
     };
     bool pfound = false, efound = false;
     while (!(pfound && efound)) {
-        if (grid_read(false) != 0) {
+        if (grid_read(true) != 0) {
             e56();
             return 1;
         }
