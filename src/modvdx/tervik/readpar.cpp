@@ -228,7 +228,7 @@ void READPAR(int& IERR) {
         if (n > 0 && std::fabs(1.0 - static_cast<double>(n) * c.DTGW) < 0.01) c.DTGW = 1.0 / static_cast<double>(n);
     }
     r.dbl_always("dtsw", c.DTSW, 0.05, 0.001f, 10.0f, 2, "dtsw", "time step for surface water");
-    c.NDTSW = static_cast<int>(nint(c.DTGW / c.DTSW));
+    c.NDTSW = c.DTSW > 0.0 ? static_cast<int>(nint(c.DTGW / c.DTSW)) : 0;
     // A sub-step longer than twice the step would round to no sub-step at
     // all; it is refused like any other range error.
     if (c.NDTSW < 1) {
@@ -238,7 +238,7 @@ void READPAR(int& IERR) {
     }
     c.DTSW = c.DTGW / c.NDTSW;
     r.dbl_always("dtga", c.DTGA, 6.944444e-05, 1e-05f, 0.001f, 2, "dtga", "time step for Green-Ampt");
-    c.NDTGA = static_cast<int>(nint(c.DTSW / c.DTGA));
+    c.NDTGA = c.DTGA > 0.0 ? static_cast<int>(nint(c.DTSW / c.DTGA)) : 0;
     if (c.NDTGA < 1) {
         int n = c.NDTGA;
         r.check_int(n, 1, 2000000000, 3, "ndtga", "number of Green-Ampt steps per dtsw");
