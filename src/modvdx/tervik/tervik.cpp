@@ -113,6 +113,12 @@ void task0(int& IERR) {
     auto& c = tvkctrl();
     auto& v = tvkvar();
     IERR = 0;
+    // A further simulation in the same process starts from scratch: the
+    // files of the previous one are closed and replaced.
+    for (int* u : {&c.LUNINFO, &c.LUNINFOSVAT, &c.LUNINFOMETE, &c.LUNDEBUG, &c.LUNTIMESIM, &metevar().IUMETE}) {
+        if (*u > 0) fio::close(*u);
+        *u = 0;
+    }
     if (fio::exists("Debug_vsim.txt")) open_replace(c.LUNDEBUG, "vsimdebug.out");
     if (VUV7MPIMASTERWRITE() && fio::exists("Vadorex_pause.txt"))
         vesk::wait_for_enter(ld("Vadorex files can now be over-written, then hit RETURN"));
@@ -137,7 +143,6 @@ void task0(int& IERR) {
         std::error_code ec;
         std::filesystem::create_directories(d, ec);
     }
-    if (c.LUNINFO > 0) fio::close(c.LUNINFO);
     open_replace(c.LUNINFO, "vdx/info/info_sim.out");
     open_replace(c.LUNINFOSVAT, "vdx/info/info_svat.out");
     master_line("");
