@@ -7,6 +7,7 @@
 
 #include "convt.hpp"
 #include "fio_units.hpp"
+#include "manfac.hpp"
 #include "mete.hpp"
 #include "osd_open.hpp"
 #include "partab.hpp"
@@ -107,6 +108,24 @@ void set_clock_at_start() {
 // grv2svat.inp record: node, SVAT, layer. False at the first unreadable one.
 bool grv_record(fio::UnitRecordSource& src, int& node, int& s, int& lay) {
     return fio::read_formatted(src, fio::cached_format("(I10,2X,I10,I5)"), {&node, &s, &lay}) == 0;
+}
+
+// The per-SVAT input in its fixed order with one error flag: the
+// meteorological input here; the readers of sprinkling capacities, drainage
+// subsystems, station numbers and output selections take their places after
+// it in that order.
+void READVAR(int& IERR) {
+    IERR = 0;
+    bool lmete = false, lerr = false;
+    auto& m = metevar();
+    OPENMETE(lmete, lerr, m.IUMETE, tvkctrl().TIAC, IERR);
+    if (IERR != 0) return;
+    if (!lmete || lerr) {
+        count_msg('I', 31);
+        IERR = -1;
+        return;
+    }
+    count_msg('I', 17);
 }
 
 void task0(int& IERR) {
@@ -313,21 +332,15 @@ void task0(int& IERR) {
         }
     }
     INIT();
-    c.NLAYCHK = 1;
-    // The per-SVAT input: the meteorological input here; the other readers
-    // of the per-SVAT input join in their own order when they exist.
-    {
-        bool lmete = false, lerr = false;
-        auto& m = metevar();
-        OPENMETE(lmete, lerr, m.IUMETE, c.TIAC, IERR);
+    if (c.VEGETATION_MDL > 1) {
+        int errmf = 0;
+        OPENMANFAC(errmf, manfac().LUNMANFAC, c.TIAC, IERR);
+        if (IERR == 0 && errmf != 0) IERR = -1;
         if (IERR != 0) return;
-        if (!lmete || lerr) {
-            count_msg('I', 31);
-            IERR = -1;
-            return;
-        }
-        count_msg('I', 17);
     }
+    c.NLAYCHK = 1;
+    READVAR(IERR);
+    if (IERR != 0) return;
     READT_FIRST(IERR);
     if (IERR != 0) return;
     both("Vadorex_end, tiac = " + tiac_text());
@@ -492,6 +505,12 @@ void task4(int& IERR) {
     else c.IPVDXOUT = 1;
     if (c.POSTVDX_OPT != 0 && c.TERVIK_OPT != 0 && c.IPVDXOUT > 0) post_block();
     if (c.OUTPUTPERIOD_OPT == 1 && c.IPEROUT >= 1) period_block();
+    if (c.LDAYEND && c.VEGETATION_MDL > 1 && manfac().LUNMANFAC > 0) {
+        // The management factors of the day that has just ended.
+        int errmf = 0;
+        READMANFAC(errmf, manfac().LUNMANFAC, c.TIAC - 1.0, c.TIAC, IERR);
+        if (IERR != 0) return;
+    }
     master_line("");
     log_realtime();
     both("GRAVLON_begin");
@@ -588,6 +607,15 @@ void restore(int& IERR) {
     if (!lmete || lerr) {
         IERR = -1;
         return;
+    }
+    auto& mf = manfac();
+    if (mf.LUNMANFAC > 0) fio::close(mf.LUNMANFAC);
+    mf.LUNMANFAC = 0;
+    if (c.VEGETATION_MDL > 1) {
+        int errmf = 0;
+        OPENMANFAC(errmf, mf.LUNMANFAC, c.TIAC, IERR);
+        if (IERR == 0 && errmf != 0) IERR = -1;
+        if (IERR != 0) return;
     }
     if (g_save.VSPSWSUPST.allocated())
         for (int k = 1; k <= v.NXK; ++k) {
