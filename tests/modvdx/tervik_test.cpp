@@ -91,13 +91,13 @@ TEST_F(Tervik, StartUpReadsTheCouplingAndSetsTheClock) {
     EXPECT_EQ(v.NLAYMAX, 2);
     EXPECT_EQ(v.GWCPL(1), 1);
     EXPECT_EQ(v.GWNODE(1), 11);
-    EXPECT_EQ(v.GWLAYCLS(1), 1);
+    EXPECT_EQ(v.LAYSV(1), 1);
     EXPECT_EQ(v.IRECLAY(1, 1), 1);
     EXPECT_EQ(v.IRECLAY(1, 2), 2);
     EXPECT_EQ(v.GWCPL(2), 0);
-    EXPECT_EQ(v.GWLAYCLS(2), 0);
-    EXPECT_EQ(v.GWLAYCLS(3), -1);
-    EXPECT_EQ(v.GWLAYM1(3), 1);
+    EXPECT_EQ(v.LAYSV(2), 0);
+    EXPECT_EQ(v.LAYSV(3), -1);
+    EXPECT_EQ(v.LPRZUNI(3), 1);
     EXPECT_EQ(v.GRV.LAY(4), 0);
     EXPECT_EQ(v.KRV.LSWID(2), 300);
     EXPECT_FLOAT_EQ(v.KRV.FRAC(1), -9999.0f);

@@ -235,17 +235,17 @@ void task0(int& IERR) {
             v.EK(n) = k;
         }
     }
-    for (auto* a : {&v.IACTSVAT, &v.IGWSTAT, &v.GWNODE, &v.GWLAYCLS, &v.GWLAYM1, &v.GWCPL}) a->allocate(v.NXK);
+    for (auto* a : {&v.ISVACT, &v.IGWSTAT, &v.GWNODE, &v.LAYSV, &v.LPRZUNI, &v.GWCPL}) a->allocate(v.NXK);
     for (int k = 1; k <= v.NXK; ++k) {
-        v.IACTSVAT(k) = 1;
+        v.ISVACT(k) = 1;
         v.IGWSTAT(k) = 2;
     }
     if (c.TERVIK_OPT < 1) {
         master_line(ld("Reading file grv2svat.inp"));
         for (int k = 1; k <= v.NXK; ++k) {
-            v.GWLAYM1(k) = 0;
+            v.LPRZUNI(k) = 0;
             v.GWNODE(k) = 0;
-            v.GWLAYCLS(k) = -9999;
+            v.LAYSV(k) = -9999;
             v.GWCPL(k) = 0;
         }
         int u = IGETUNIT(1001, 10000);
@@ -267,8 +267,8 @@ void task0(int& IERR) {
                 v.GWCPL(k) = 1;
                 v.GWNODE(k) = node;
             }
-            v.GWLAYCLS(k) = std::min(lay, 1);
-            if (lay == -1) v.GWLAYM1(k) = 1;
+            v.LAYSV(k) = std::min(lay, 1);
+            if (lay == -1) v.LPRZUNI(k) = 1;
             ++m;
             if (m > v.NGRVREC) {
                 con_line(" Error, gvi out of bound " + std::to_string(PKSMPI_ZOR::MYRANK) + " " + std::to_string(m) +
@@ -328,7 +328,7 @@ void task0(int& IERR) {
     } else {
         for (int k = 1; k <= v.NXK; ++k) {
             v.GWCPL(k) = 1;
-            v.GWLAYCLS(k) = 1;
+            v.LAYSV(k) = 1;
         }
     }
     INIT();
@@ -662,7 +662,7 @@ void TERVIK_DTSW_KVL(int MODE, int IDTSW, int& IERR) {
         for (int j = 1; j <= v.NLSWK; ++j) {
             int s = v.KRV.REC(j);
             int k = (s >= 1 && s <= v.NXKREC) ? std::abs(v.KMAP(s)) : 0;
-            if (k != 0 && (v.GWLAYCLS(k) == 0 || v.GWLAYCLS(k) == 1)) {
+            if (k != 0 && (v.LAYSV(k) == 0 || v.LAYSV(k) == 1)) {
                 v.VSPSWAVL(k) = v.KRV.FRAC(j) >= 0.0f ? -static_cast<double>(v.KRV.FRAC(j) * v.KRV.SPRDEM(j))
                                                       : static_cast<double>(-1.0e12f);
             }

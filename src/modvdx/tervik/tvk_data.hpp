@@ -155,13 +155,11 @@ struct TVKVAR_T {
     // per SVAT and layer (created by the start-up once NLAYMAX is known)
     IArr2 IRECLAY;
     DArr2 QSPGWLAY, QLAYFLEX, CUMLAY1, CUMLAY2, CUMLAY1SAV, CUMLAY2SAV;
-    // per SVAT coupling state set by the start-up
-    IArr IACTSVAT, IGWSTAT, GWNODE, GWLAYCLS, GWLAYM1;
+    // Members of the per-SVAT state (VDX1VAR) that the start-up fills and
+    // the save keeps; they move to VDX1VAR when its allocation exists.
+    IArr ISVACT, IGWSTAT, GWNODE, LAYSV, LPRZUNI;
     LArr GWCPL;
-    // groundwater levels exchanged with the flow model in tasks 3
-    RArr HGWGRVF, HGWGRVF_IT;
-    // single-precision copy of VSPSWSUP kept with the per-SVAT state
-    RArr VSPSWSUPST;
+    RArr VSPSWSUPST;  // single-precision copy of VSPSWSUP
 };
 
 TVKCTRL_T& tvkctrl();
