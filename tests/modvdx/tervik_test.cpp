@@ -262,3 +262,45 @@ TEST_F(Tervik, SaveAndRestoreRefusedWithoutTheOption) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> codes(const std::string& file) {
+    std::vector<std::string> out;
+    for (const auto& l : vesk_test::read_lines(file)) {
+        auto q = l.find(",\"");
+        out.push_back(q == std::string::npos ? "?" : l.substr(q + 2, l.size() - q - 3));
+    }
+    return out;
+}
+
+TEST_F(Tervik, RunTimingMarksInPhaseOrder) {
+    put("para_sim.inp", "iybg = 2001\ntdbg = 0\ndtgw = 0.5\ndtsw = 0.25\nclocktime = 1\n");
+    auto r = run([&] {
+        drive(0);
+        drive(101, 0, 0.5);
+        drive(102, 0, 0.5);
+        drive(2, 1);
+        drive(3, 1);
+        drive(4);
+        drive(42);
+    });
+    ASSERT_FALSE(r.stopped) << r.out;
+    EXPECT_EQ(codes("vdx/time/Vadorex_realtime.csv"),
+              (std::vector<std::string>{"01", "02", "03", "11", "12", "101", "141", "146", "141", "146", "102", "02",
+                                        "32", "41", "421", "422", "423", "424", "425", "43", "45", "47", "461",
+                                        "463"}));
+    EXPECT_EQ(codes("vdx/time/GRAVLON_cputime.csv"), (std::vector<std::string>{"1", "1", "3", "4", "1", "1"}));
+    EXPECT_EQ(codes("vdx/time/GRVTVK_total_realtime.csv"), (std::vector<std::string>{"47"}));
+}
+
+TEST_F(Tervik, NoTimingFilesWithoutTheClockSwitch) {
+    auto r = run([&] {
+        drive(0);
+        step();
+    });
+    ASSERT_FALSE(r.stopped);
+    EXPECT_TRUE(std::filesystem::is_empty("vdx/time"));
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "tervik.hpp"
 
 #include <cmath>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -16,6 +17,7 @@
 #include "readtim.hpp"
 #include "tvk_data.hpp"
 #include "tvk_msg.hpp"
+#include "vesk_clock.hpp"
 #include "vesk_console.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpi.hpp"
@@ -33,6 +35,70 @@ struct Saved {
     int IYEAR = 0, NSTEPGW = 0, NSTEPDAY = 0, IHOUR = 0, IMIN = 0, ISEC = 0;
     RArr VSPSWSUPST;
 } g_save;
+
+// ---------------------------------------------------------------- run timing
+
+// Six csv files of elapsed seconds per phase, written when CLOCKTIME is 1:
+// totals per flow-model step, time outside the model, time inside it; each
+// in CPU and in wall-clock seconds.
+struct Timing {
+    int unit[6] = {0, 0, 0, 0, 0, 0};  // total cpu, total real, flow cpu, flow real, uz cpu, uz real
+    double wall_last = 0, cpu_last = 0, wall_step = 0, cpu_step = 0;
+} g_time;
+
+double cpu_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
+void timing_start() {
+    g_time.wall_last = g_time.wall_step = vesk::clock().now_seconds();
+    g_time.cpu_last = g_time.cpu_step = cpu_seconds();
+}
+
+void timing_open() {
+    const char* names[6] = {"vdx/time/GRVTVK_total_cputime.csv", "vdx/time/GRVTVK_total_realtime.csv",
+                            "vdx/time/GRAVLON_cputime.csv",      "vdx/time/GRAVLON_realtime.csv",
+                            "vdx/time/Vadorex_cputime.csv",      "vdx/time/Vadorex_realtime.csv"};
+    for (int i = 0; i < 6; ++i) {
+        if (g_time.unit[i] > 0) fio::close(g_time.unit[i]);
+        g_time.unit[i] = IGETUNIT(1001, 10000);
+        if (OSD_OPEN2(g_time.unit[i], 1, names[i], "REPLACE,FORMATTED,SEQUENTIAL") != 0) g_time.unit[i] = 0;
+    }
+}
+
+void timing_write(int cpu_unit, int real_unit, double cpu, double wall, const char* code) {
+    const std::string tail = std::string(",\"") + code + "\"";
+    if (cpu_unit > 0 && fio::is_open(cpu_unit)) {
+        fio::write_line(cpu_unit, fio::list_record({cpu}) + tail);
+        fio::unit(cpu_unit).flush();
+    }
+    if (real_unit > 0 && fio::is_open(real_unit)) {
+        fio::write_line(real_unit, fio::list_record({wall}) + tail);
+        fio::unit(real_unit).flush();
+    }
+}
+
+// A time mark of the flow-model group (flow) or of the model's own group.
+void mark(bool flow, const char* code) {
+    if (tvkctrl().CLOCKTIME != 1) return;
+    double w = vesk::clock().now_seconds(), c = cpu_seconds();
+    int g = flow ? 2 : 4;
+    timing_write(g_time.unit[g], g_time.unit[g + 1], c - g_time.cpu_last, w - g_time.wall_last, code);
+    g_time.wall_last = w;
+    g_time.cpu_last = c;
+}
+
+// The end of a flow-model step: the step's totals and the last phase.
+void mark47() {
+    if (tvkctrl().CLOCKTIME != 1) return;
+    double w = vesk::clock().now_seconds(), c = cpu_seconds();
+    timing_write(g_time.unit[0], g_time.unit[1], c - g_time.cpu_step, w - g_time.wall_step, "47");
+    timing_write(g_time.unit[4], g_time.unit[5], c - g_time.cpu_last, w - g_time.wall_last, "47");
+    g_time.wall_last = g_time.wall_step = w;
+    g_time.cpu_last = g_time.cpu_step = c;
+}
 
 std::string tiac_text() { return fmt1("F8.2", tvkctrl().TIAC); }
 
@@ -170,6 +236,7 @@ void task0(int& IERR) {
     both(std::string("Vadorex version ") + kVadorexVersion);
     log_flush();
     open_replace(c.LUNINFOMETE, "vdx/info/info_mete.out");
+    timing_start();
 
     READTIM(c.LUNINFO, IERR);
     if (IERR != 0) return;
@@ -341,8 +408,14 @@ void task0(int& IERR) {
     c.NLAYCHK = 1;
     READVAR(IERR);
     if (IERR != 0) return;
+    if (c.CLOCKTIME == 1) {
+        timing_open();
+        mark(false, "01");
+        mark(false, "02");
+    }
     READT_FIRST(IERR);
     if (IERR != 0) return;
+    mark(false, "03");
     both("Vadorex_end, tiac = " + tiac_text());
     master_line("");
     log_realtime();
@@ -356,6 +429,7 @@ void task101(double DT, int& IERR) {
     auto& c = tvkctrl();
     auto& v = tvkvar();
     IERR = 0;
+    mark(true, "1");
     both("GRAVLON_end");
     con_line("");
     log_realtime();
@@ -410,10 +484,13 @@ void task101(double DT, int& IERR) {
     c.IMIN = static_cast<int>(rh * 60.0);
     double rm = rh * 60.0 - c.IMIN;
     c.ISEC = static_cast<int>(rm * 60.0);
+    mark(false, "11");
     for (auto* a : {&v.QSPGWLAY, &v.QLAYFLEX})
         for (auto& e : *a) e = 0.0;
+    mark(false, "12");
     c.LPVDXENDPREV = c.LPVDXEND;
     c.LPVDXEND = c.NSTEPGW == c.POSTVDXO2_OPT * static_cast<int>((c.NSTEPGW + 0.01) / c.POSTVDXO2_OPT);
+    mark(false, "101");
 }
 
 void task102(int& IERR) {
@@ -436,6 +513,7 @@ void task102(int& IERR) {
     log_realtime();
     both("GRAVLON_begin");
     log_flush();
+    mark(false, "102");
 }
 
 // ---------------------------------------------------------------- iteration
@@ -444,7 +522,11 @@ void task2(int ITER, int& IERR) {
     auto& c = tvkctrl();
     auto& v = tvkvar();
     IERR = 0;
-    if (c.TERVIK_OPT >= 1) return;
+    mark(true, "1");
+    if (c.TERVIK_OPT >= 1) {
+        mark(false, "02");
+        return;
+    }
     // The groundwater abstractions of every coupling record: what the
     // step's sprinkling and subirrigation take from the record's layer.
     for (auto& q : v.GRV.QUNSA) q = 0.0f;
@@ -463,30 +545,41 @@ void task2(int ITER, int& IERR) {
         }
     }
     for (auto& e : v.GRV.SC1) e = 0.0f;
+    mark(false, "02");
 }
 
-void task3(int& IERR) { IERR = 0; }
+void task3(int& IERR) {
+    IERR = 0;
+    mark(true, "3");
+    mark(false, "32");
+}
 
 // ---------------------------------------------------------------- end of a step
 
 void period_block() {
     auto& c = tvkctrl();
+    mark(true, "1");
+    mark(false, "461");
     c.TLASTPER = c.TIAC;
     c.IPEROUT = 0;
     both("Vadorex_finalize&write_end, tiac = " + tiac_text());
     log_flush();
+    mark(false, "463");
 }
 
 void post_block() {
     auto& c = tvkctrl();
+    mark(true, "1");
     c.TLASTPVDX = static_cast<float>(c.TIAC);
     c.LFRACNEW = true;
+    mark(false, "TS4");
 }
 
 void task4(int& IERR) {
     auto& c = tvkctrl();
     auto& v = tvkvar();
     IERR = 0;
+    mark(true, "4");
     log_line("");
     master_line("");
     log_flush();
@@ -494,8 +587,14 @@ void task4(int& IERR) {
     master_line("");
     log_realtime();
     both("Vadorex_finalize&write_begin,tiac = " + tiac_text());
+    mark(false, "41");
+    mark(false, "421");
+    mark(false, "422");
+    mark(false, "423");
+    mark(false, "424");
     for (auto& e : v.KRV.RUNON) e = 0.0f;
     for (auto& e : v.KRV.SPRDEM) e = 0.0f;
+    mark(false, "425");
     if (c.DTGW + c.TIAC - c.TNEXTSW > 0.0001) {
         READT(IERR);
         if (IERR != 0) return;
@@ -503,14 +602,18 @@ void task4(int& IERR) {
     if (c.POSTVDX_TIM == 0) c.IPVDXOUT = c.IPEROUT;
     else if (c.POSTVDX_TIM == 1 && !c.LDAYEND) c.IPVDXOUT = 0;
     else c.IPVDXOUT = 1;
+    mark(false, "43");
+    mark(false, "45");
     if (c.POSTVDX_OPT != 0 && c.TERVIK_OPT != 0 && c.IPVDXOUT > 0) post_block();
     if (c.OUTPUTPERIOD_OPT == 1 && c.IPEROUT >= 1) period_block();
+    mark(true, "1");
     if (c.LDAYEND && c.VEGETATION_MDL > 1 && manfac().LUNMANFAC > 0) {
         // The management factors of the day that has just ended.
         int errmf = 0;
         READMANFAC(errmf, manfac().LUNMANFAC, c.TIAC - 1.0, c.TIAC, IERR);
         if (IERR != 0) return;
     }
+    mark47();
     master_line("");
     log_realtime();
     both("GRAVLON_begin");
@@ -524,6 +627,7 @@ void task5(int& IERR) {
     IERR = 0;
     both("GRAVLON_END");
     both("Vadorex_begin, tiac = " + tiac_text());
+    mark(true, "5");
     for (int k = 1; k <= v.NXK; ++k) v.VSPSWSUPST(k) = static_cast<float>(v.VSPSWSUP(k));
     long ti = 0, tw = 0, te = 0;
     for (int i = 1; i <= 100; ++i) {
@@ -569,6 +673,7 @@ void task5(int& IERR) {
         u = IGETUNIT(1001, 10000);
         if (OSD_OPEN2(u, 1, "succes.out", "REPLACE,FORMATTED,SEQUENTIAL") == 0) fio::close(u);
     }
+    mark(false, "05");
 }
 
 // ---------------------------------------------------------------- restore
@@ -577,6 +682,7 @@ void restore(int& IERR) {
     auto& c = tvkctrl();
     auto& v = tvkvar();
     IERR = 0;
+    mark(true, "1");
     both("GRAVLON_END");
     log_line("Vadorex_restore_state_begin,tiac = " + tiac_text());
     log_flush();
@@ -632,6 +738,7 @@ void restore(int& IERR) {
     log_line("Vadorex_restore_state_end, tiac = " + tiac_text());
     log_flush();
     master_line("Vadorex_restore_state_end, tiac = " + tiac_text());
+    mark(false, "-1");
     master_line("");
     log_realtime();
     both("GRAVLON_begin");
@@ -674,6 +781,8 @@ void TERVIK_DTSW_KVL(int MODE, int IDTSW, int& IERR) {
     const double tend = tbeg + c.DTSW;
     READMETE(metevar().IUMETE, tbeg, tend, IERR);
     if (IERR != 0) return;
+    mark(false, "141");
+    mark(false, "146");
     if (IDTSW == c.NDTSW) {
         log_line("Vadorex_dtsw_end, tiac = " + fmt1("F8.2", tend));
         master_line("Vadorex_dtsw_end,   tiac = " + tiac_text());
