@@ -304,3 +304,50 @@ TEST_F(Tervik, NoTimingFilesWithoutTheClockSwitch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Tervik, SurfaceWaterAvailabilitySequence) {
+    auto r = run([] { drive(0); });
+    ASSERT_FALSE(r.stopped) << r.out;
+    auto& v = tvkvar();
+    auto& c = tvkctrl();
+    c.DTSW = 0.1;
+    v.KRV.FRAC(1) = 0.5f;    // entry 1 couples SVAT 1
+    v.KRV.SPRDEM(1) = 1000.0f;
+    v.QSPSWDTSW(1) = 3000.0;  // demand in m3/d
+    double expected_avl[] = {-200.0, 0.0, 0.0};
+    double expected_f[] = {1.0, 2.0 / 3.0, 0.0};
+    for (int sub = 0; sub < 3; ++sub) {
+        int ierr = 0;
+        r = run([&] { TERVIK_DTSW_KVL(1, 1, ierr); });
+        ASSERT_EQ(ierr, 0);
+        if (sub == 0) {
+            EXPECT_FLOAT_EQ(v.KRV.FRAC(1), -9999.0f);
+        }
+        EXPECT_NEAR(v.VSPSWDEM(1), -300.0, 1e-9);
+        EXPECT_NEAR(v.FSPSWSUP(1), expected_f[sub], 1e-9) << sub;
+        EXPECT_NEAR(v.VSPSWAVL(1), expected_avl[sub], 1e-9) << sub;
+        EXPECT_NEAR(v.VSPSWSUP(1), 3000.0 * expected_f[sub], 1e-6) << sub;
+    }
+    // SVAT 2 has no surface-water entry: nothing is available.
+    v.QSPSWDTSW(2) = 100.0;
+    int ierr = 0;
+    run([&] { TERVIK_DTSW_KVL(1, 1, ierr); });
+    EXPECT_EQ(v.FSPSWSUP(2), 0.0);
+}
+
+TEST_F(Tervik, NoFractionReceivedMeansUnlimitedSupply) {
+    auto r = run([] { drive(0); });
+    ASSERT_FALSE(r.stopped);
+    auto& v = tvkvar();
+    v.QSPSWDTSW(1) = 5000.0;  // entry 1 couples SVAT 1; its FRAC is still -9999
+    v.QSPSWDTSW(3) = 5000.0;  // entry 2 couples SVAT 3, whose coupling class is -1
+    int ierr = 0;
+    run([&] { TERVIK_DTSW_KVL(1, 1, ierr); });
+    EXPECT_NEAR(v.VSPSWAVL(1), static_cast<double>(-1.0e12f) + 5000.0 * tvkctrl().DTSW, 1.0);
+    EXPECT_EQ(v.FSPSWSUP(1), 1.0);
+    EXPECT_EQ(v.FSPSWSUP(3), 0.0);
+}
+
+}  // namespace

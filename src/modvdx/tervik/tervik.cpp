@@ -749,6 +749,28 @@ void restore(int& IERR) {
 
 TaskPhase tervik_phase() { return g_phase; }
 
+void SURFACE_WATER_SUPPLY() {
+    const auto& c = tvkctrl();
+    auto& v = tvkvar();
+    if (c.TERVIK_OPT != 0) {
+        for (int k = 1; k <= v.NXK; ++k) {
+            v.FSPSWSUP(k) = 1.0;
+            if (v.ISVACT(k) > 0) v.VSPSWSUP(k) = v.QSPSWDTSW(k);
+        }
+        return;
+    }
+    const double small = static_cast<double>(0.001f);
+    for (int k = 1; k <= v.NXK; ++k) {
+        const double A = v.VSPSWAVL(k), D = v.VSPSWDEM(k);
+        if (A < small) {
+            if (A <= D) v.FSPSWSUP(k) = 1.0;
+            else v.FSPSWSUP(k) = D < -1.0e-6 ? std::min(1.0, std::max(0.0, A / D)) : 0.0;
+        }
+        v.VSPSWAVL(k) = A - v.FSPSWSUP(k) * D;
+        if (v.ISVACT(k) > 0) v.VSPSWSUP(k) = v.QSPSWDTSW(k) * v.FSPSWSUP(k);
+    }
+}
+
 void tervik_protocol_reset() {
     g_phase = TaskPhase::None;
     g_saved = false;
@@ -783,6 +805,10 @@ void TERVIK_DTSW_KVL(int MODE, int IDTSW, int& IERR) {
     if (IERR != 0) return;
     mark(false, "141");
     mark(false, "146");
+    if (c.TERVIK_OPT == 0)
+        for (int k = 1; k <= v.NXK; ++k)
+            if (v.ISVACT(k) > 0) v.VSPSWDEM(k) = -c.DTSW * v.QSPSWDTSW(k);
+    SURFACE_WATER_SUPPLY();
     if (IDTSW == c.NDTSW) {
         log_line("Vadorex_dtsw_end, tiac = " + fmt1("F8.2", tend));
         master_line("Vadorex_dtsw_end,   tiac = " + tiac_text());

@@ -16,6 +16,10 @@ void TERVIK_SAVE(int& IERR);
 // One surface-water sub-step (MODE 1), or only the infiltration bound.
 void TERVIK_DTSW_KVL(int MODE, int IDTSW, int& IERR);
 
+// The surface-water sprinkling supply of a sub-step: the fraction of each
+// SVAT's demand that the surface-water model's availability covers.
+void SURFACE_WATER_SUPPLY();
+
 // The version identifier of the model (8 characters).
 inline constexpr const char* kVadorexVersion = "vdx-1.00";
 
