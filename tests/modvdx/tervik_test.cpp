@@ -351,3 +351,34 @@ TEST_F(Tervik, NoFractionReceivedMeansUnlimitedSupply) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Tervik, GroundwaterSprinklingNeedsACouplingRecord) {
+    auto r = run([] { drive(0); });
+    ASSERT_FALSE(r.stopped);
+    auto& v = tvkvar();
+    v.NUK = 3;
+    // SVAT 1 takes from its own cell in layer 2 (record 2 exists); SVAT 2
+    // has a capacity too small to count; SVAT 3 asks for layer 3 of SVAT 1,
+    // beyond the largest layer.
+    v.QSPGWMAX(1) = 2.0e-4f;
+    v.SPGWLAY(1) = 2;
+    v.SPGWSVAT(1) = 1;
+    v.QSPGWMAX(2) = 5.0e-5f;
+    v.QSPGWMAX(3) = 2.0e-4f;
+    v.SPGWLAY(3) = 3;
+    v.SPGWSVAT(3) = 1;
+    int ierr = 0;
+    r = run([&] { CHECK_GW_SPRINKLING(ierr); });
+    EXPECT_EQ(ierr, -1);
+    EXPECT_EQ(r.out.find("gw sprinkling of k=         1"), std::string::npos);
+    EXPECT_EQ(r.out.find("gw sprinkling of k=         2"), std::string::npos);
+    EXPECT_NE(r.out.find("Missing grv2svat-mapping for gw sprinkling of k=         3"), std::string::npos);
+    EXPECT_NE(r.out.find(" Terminal error"), std::string::npos);
+    v.SPGWLAY(3) = 1;
+    r = run([&] { CHECK_GW_SPRINKLING(ierr); });
+    EXPECT_EQ(ierr, 0);
+}
+
+}  // namespace

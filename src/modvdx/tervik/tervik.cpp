@@ -392,6 +392,7 @@ void task0(int& IERR) {
             int k = std::abs(v.KMAP(v.GRV.SVAT(i))), l2 = v.GRV.LAY(i);
             if (k != 0 && l2 > 0) v.IRECLAY(k, l2) = i;
         }
+
     } else {
         for (int k = 1; k <= v.NXK; ++k) {
             v.GWCPL(k) = 1;
@@ -408,6 +409,10 @@ void task0(int& IERR) {
     c.NLAYCHK = 1;
     READVAR(IERR);
     if (IERR != 0) return;
+    if (c.TERVIK_OPT < 1) {
+        CHECK_GW_SPRINKLING(IERR);
+        if (IERR != 0) return;
+    }
     if (c.CLOCKTIME == 1) {
         timing_open();
         mark(false, "01");
@@ -748,6 +753,27 @@ void restore(int& IERR) {
 }  // namespace
 
 TaskPhase tervik_phase() { return g_phase; }
+
+void CHECK_GW_SPRINKLING(int& IERR) {
+    const auto& v = tvkvar();
+    IERR = 0;
+    bool missing_any = false;
+    for (int k = 1; k <= v.NUK; ++k) {
+        if (!(v.QSPGWMAX(k) > 1.0e-4f)) continue;
+        const int l = v.SPGWLAY(k), src = v.SPGWSVAT(k);
+        // A source SVAT outside this process's SVATs has no record here either.
+        bool missing = l < 1 || l > v.NLAYMAX || src < 1 || src > v.NXK || v.IRECLAY(src, l) == 0;
+        if (missing) {
+            both("Missing grv2svat-mapping for gw sprinkling of k=" + fmt1("I10", k));
+            log_flush();
+            missing_any = true;
+        }
+    }
+    if (missing_any) {
+        con_line(ld("Terminal error"));
+        IERR = -1;
+    }
+}
 
 void SURFACE_WATER_SUPPLY() {
     const auto& c = tvkctrl();

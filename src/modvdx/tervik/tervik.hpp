@@ -20,6 +20,10 @@ void TERVIK_DTSW_KVL(int MODE, int IDTSW, int& IERR);
 // SVAT's demand that the surface-water model's availability covers.
 void SURFACE_WATER_SUPPLY();
 
+// Every SVAT that may take groundwater for sprinkling needs a coupling
+// record of its source SVAT in the source layer; IERR -1 after the messages.
+void CHECK_GW_SPRINKLING(int& IERR);
+
 // The version identifier of the model (8 characters).
 inline constexpr const char* kVadorexVersion = "vdx-1.00";
 
