@@ -11,6 +11,7 @@
 #include "gwf2chd7.hpp"
 #include "gwf2drn7.hpp"
 #include "gwf2drt7.hpp"
+#include "gwf2ets7.hpp"
 #include "gwf2evt7.hpp"
 #include "gwf2ghb7.hpp"
 #include "gwf2hfb7.hpp"
@@ -202,6 +203,12 @@ constexpr PackageRow kTable[] = {
      .period_read = [](const PhaseCall& c) { GWF2CHD7RP(unit<IUCHD>(c), c.igrid); },
      .advance = [](const PhaseCall& c) { GWF2CHD7AD(c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2CHD7DA(c.igrid); }},
+    {.key = "ETS", .slot = IUETS,
+     .allocate_read = [](const PhaseCall& c) { GWF2ETS7AR(unit<IUETS>(c), c.igrid); },
+     .period_read = [](const PhaseCall& c) { GWF2ETS7RP(unit<IUETS>(c), c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2ETS7FM(c.igrid); },
+     .budget = [](const PhaseCall& c) { GWF2ETS7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2ETS7DA(c.igrid); }},
     {.key = "DRT", .slot = IUDRT,
      .allocate_read = [](const PhaseCall& c) { GWF2DRT7AR(unit<IUDRT>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2DRT7RP(unit<IUDRT>(c), c.igrid); },

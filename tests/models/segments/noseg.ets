@@ -1,0 +1,2 @@
+# a rate function without segments
+1 0 0 0
