@@ -13,6 +13,7 @@
 #include "gwf2drt7.hpp"
 #include "gwf2ets7.hpp"
 #include "gwf2evt7.hpp"
+#include "gwf2fhb7.hpp"
 #include "gwf2ghb7.hpp"
 #include "gwf2hfb7.hpp"
 #include "gwf2lpf7.hpp"
@@ -198,6 +199,16 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2RCH7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2RCH7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2RCH7DA(c.igrid); }},
+    {.key = "FHB", .slot = IUFHB,
+     // Switches itself off (slot 0) when it has no cells.
+     .allocate_read = [](const PhaseCall& c) { GWF2FHB7AR(unit<IUFHB>(c), c.igrid); },
+     .advance = [](const PhaseCall& c) { GWF2FHB7AD(c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2FHB7FM(c.igrid); },
+     .budget = [](const PhaseCall& c) { GWF2FHB7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2FHB7DA(c.igrid); },
+     // Its heads are the ones in force on a cell that the time-variant
+     // specified heads also set.
+     .advance_after = IUCHD},
     {.key = "CHD", .slot = IUCHD,
      .allocate_read = [](const PhaseCall& c) { GWF2CHD7AR(unit<IUCHD>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2CHD7RP(unit<IUCHD>(c), c.igrid); },
@@ -314,14 +325,17 @@ std::vector<const PackageRow*> make_order(Phase phase) {
         if (entry(r, phase) != nullptr) rows.push_back(&r);
     }
     if (phase == Phase::Release) std::reverse(rows.begin(), rows.end());
-    if (phase == Phase::PeriodRead) {
-        // A row that reads another package's period input moves behind it.
+    if (phase == Phase::PeriodRead || phase == Phase::Advance) {
+        // A row that reads another package's period input, or whose values
+        // of a step must win over another's, moves behind it.
+        const bool read = phase == Phase::PeriodRead;
         for (const PackageRow& r : kTable) {
-            if (r.period_read_after == 0 || r.period_read == nullptr) continue;
+            const int after = read ? r.period_read_after : r.advance_after;
+            if (after == 0 || entry(r, phase) == nullptr) continue;
             auto self = std::find(rows.begin(), rows.end(), &r);
             rows.erase(self);
             auto first = std::find_if(rows.begin(), rows.end(),
-                                      [&](const PackageRow* p) { return p->slot == r.period_read_after; });
+                                      [&](const PackageRow* p) { return p->slot == after; });
             rows.insert(first == rows.end() ? first : first + 1, &r);
         }
     }

@@ -55,6 +55,9 @@ struct PackageRow {
     // The slot of a package whose period input must be read before this
     // row's (0: none).
     int period_read_after = 0;
+    // The slot of a package whose advance step must come before this row's
+    // (0: none).
+    int advance_after = 0;
     // The slot of a package whose formulate step must follow this row's
     // (0: none).
     int formulate_before = 0;
