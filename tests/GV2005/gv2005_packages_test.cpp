@@ -30,14 +30,14 @@ std::ptrdiff_t position(const std::vector<std::string>& order, const std::string
 TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     // Period input: rivers are read before the drains that check against them.
     const auto rp = keys(Phase::PeriodRead);
-    EXPECT_EQ(rp, (std::vector<std::string>{"BAS6", "MET", "HFB6", "WEL", "RIV", "DRN", "EVT", "GHB", "RCH", "CHD",
-                                            "ETS", "DRT"}));
+    EXPECT_EQ(rp, (std::vector<std::string>{"BAS6", "MET", "HFB6", "WEL", "RIV", "DRN", "EVT", "GHB", "RCH", "RES",
+                                            "CHD", "ETS", "DRT"}));
     // Allocation keeps the table order: the flow packages first (the
     // perched-water correction and the barriers read what they set up), the
     // solvers last.
     EXPECT_EQ(keys(Phase::AllocateRead),
               (std::vector<std::string>{"BCF6", "LPF", "PWT", "HFB6", "WEL", "DRN", "RIV", "EVT", "GHB", "RCH", "FHB",
-                                        "CHD", "ETS", "DRT", "ANI", "HOB", "DROB", "RVOB", "GBOB", "CHOB", "HYD", "SIP", "DE4",
+                                        "RES", "CHD", "ETS", "DRT", "ANI", "HOB", "DROB", "RVOB", "GBOB", "CHOB", "HYD", "SIP", "DE4",
                                         "PCG"}));
     // The perched-water correction comes before the flow packages form their
     // terms, the barriers right after them, before the boundaries.
@@ -58,9 +58,10 @@ TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     EXPECT_EQ(keys(Phase::Report), (std::vector<std::string>{"HOB", "DROB", "RVOB", "GBOB", "CHOB"}));
     // The count of completed steps is kept without head-observation input.
     EXPECT_TRUE(gv2005_comp::package_row(IUHOB)->always);
-    // Flow-and-head boundaries set their heads after the time-variant
-    // specified heads, so theirs hold on a cell that both set.
-    EXPECT_EQ(keys(Phase::Advance), (std::vector<std::string>{"BAS6", "BCF6", "LPF", "CHD", "FHB"}));
+    // Reservoir stages follow the time-variant specified heads, and the
+    // flow-and-head boundaries set their heads last, so theirs hold on a
+    // cell that both set.
+    EXPECT_EQ(keys(Phase::Advance), (std::vector<std::string>{"BAS6", "BCF6", "LPF", "CHD", "RES", "FHB"}));
     EXPECT_EQ(keys(Phase::Solve), (std::vector<std::string>{"SIP", "DE4", "PCG"}));
     // Release runs backwards: the grid data of the basic package go last.
     const auto da = keys(Phase::Release);

@@ -20,6 +20,7 @@
 #include "gwf2met1.hpp"
 #include "gwf2pwt3.hpp"
 #include "gwf2rch7.hpp"
+#include "gwf2res7.hpp"
 #include "gwf2riv7.hpp"
 #include "gwf2hydmod7.hpp"
 #include "gwf2wel7.hpp"
@@ -208,6 +209,14 @@ constexpr PackageRow kTable[] = {
      .release = [](const PhaseCall& c) { GWF2FHB7DA(c.igrid); },
      // Its heads are the ones in force on a cell that the time-variant
      // specified heads also set.
+     .advance_after = IUCHD},
+    {.key = "RES", .slot = IURES,
+     .allocate_read = [](const PhaseCall& c) { GWF2RES7AR(unit<IURES>(c), c.igrid); },
+     .period_read = [](const PhaseCall& c) { GWF2RES7RP(unit<IURES>(c), c.igrid); },
+     .advance = [](const PhaseCall& c) { GWF2RES7AD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2RES7FM(c.igrid); },
+     .budget = [](const PhaseCall& c) { GWF2RES7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2RES7DA(c.igrid); },
      .advance_after = IUCHD},
     {.key = "CHD", .slot = IUCHD,
      .allocate_read = [](const PhaseCall& c) { GWF2CHD7AR(unit<IUCHD>(c), c.igrid); },

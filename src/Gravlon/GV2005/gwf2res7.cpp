@@ -1,0 +1,315 @@
+// Reservoir package: input and tables, stages of a step, leakage terms and
+// budget.
+#include "gwf2res7.hpp"
+
+#include <algorithm>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "grid_store.hpp"
+#include "gwf2bas7.hpp"
+#include "gwf2bas7zor.hpp"
+#include "gwf2bnd_list.hpp"
+#include "listing_out.hpp"
+#include "utl7.hpp"
+
+namespace {
+
+using GWFRESMODULE::GWFRESMODULE_DATA;
+using bnd::iw;
+
+grid_store::GridStore<GWFRESMODULE_DATA> records{GWFRESMODULE::g};
+
+const std::string kBudLabel = " RESERV. LEAKAGE";
+
+void out(int iout, const std::string& s) { listing_out::line(iout, s); }
+
+std::string fmt(const char* f, const std::vector<fio::FValue>& v) {
+    return fio::format_string(fio::cached_format(f), v);
+}
+
+template <class T>
+std::span<T> whole(vesk::Array<T, 2>& a) {
+    return std::span<T>(a.data(), static_cast<std::size_t>(a.size()));
+}
+
+// One fixed-column record of unit in; a record that cannot be read is a
+// read error naming the file.
+void read_fixed(int in, const char* format, const std::vector<fio::FTarget>& targets) {
+    fio::UnitRecordSource src(in);
+    std::string err;
+    if (const int ios = fio::read_formatted(src, fio::cached_format(format), targets, &err)) {
+        fio::fatal(in, err.empty() ? fio::ios_text(ios) : err);
+    }
+}
+
+inline bool in_reservoir(const GWFRESMODULE_DATA& D, int n) { return n >= 1 && n <= D.NRSV; }
+
+// Flooded area and stored volume of reservoir n at stage s: the cells whose
+// land surface lies strictly below the stage.
+void area_volume(const GWFRESMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int n, float s, float& area,
+                 float& volume) {
+    area = 0.0f;
+    volume = 0.0f;
+    for (int i = 1; i <= G.NUMROW; ++i) {
+        for (int j = 1; j <= G.NUMCOL; ++j) {
+            if (D.RSVCELL(j, i) != n || !(D.RSVLAND(j, i) < s)) continue;
+            const float a = static_cast<float>(G.DELR(j) * G.DELC(i));
+            area += a;
+            volume += a * (s - D.RSVLAND(j, i));
+        }
+    }
+}
+
+// The layer connected to reservoir cell (j, i), 0 when the cell does not
+// take part now.
+inline int connected_layer(const GWFRESMODULE_DATA& D, const vesk::Array<int, 3>& ibound, int nlay, int j, int i) {
+    switch (D.RSVOPT) {
+        case 1:
+            return ibound(j, i, 1) > 0 ? 1 : 0;
+        case 2: {
+            const int k = D.RSVLAY(j, i);
+            return ibound(j, i, k) > 0 ? k : 0;
+        }
+        default:
+            for (int k = 1; k <= nlay; ++k) {
+                const int ib = ibound(j, i, k);
+                if (ib > 0) return k;
+                if (ib < 0) return 0;
+            }
+            return 0;
+    }
+}
+
+// Visits every leaking cell: f(j, i, k, conductance, stage, bottom).
+template <class F>
+void each_leaking_cell(const GWFRESMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, F&& f) {
+    for (int i = 1; i <= G.NUMROW; ++i) {
+        for (int j = 1; j <= G.NUMCOL; ++j) {
+            const int n = D.RSVCELL(j, i);
+            if (!in_reservoir(D, n)) continue;
+            const int k = connected_layer(D, G.IBOUND, G.NLAY, j, i);
+            if (k == 0) continue;
+            const float s = D.RSVHEAD(n);
+            if (!(D.RSVLAND(j, i) < s)) continue;
+            f(j, i, k, D.RSVCOND(j, i), s, D.RSVBOT(j, i));
+        }
+    }
+}
+
+void print_tables(const GWFRESMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int iout) {
+    for (int n = 1; n <= D.NRSV; ++n) {
+        float lo = 9.99E+10f, hi = -9.99E+10f;
+        for (int i = 1; i <= G.NUMROW; ++i) {
+            for (int j = 1; j <= G.NUMCOL; ++j) {
+                if (D.RSVCELL(j, i) != n) continue;
+                lo = std::min(lo, D.RSVLAND(j, i));
+                hi = std::max(hi, D.RSVLAND(j, i));
+            }
+        }
+        out(iout, " STAGE-VOLUME TABLE FOR RESERVOIR" + iw(n, 2));
+        out(iout, "      STAGE       VOLUME         AREA");
+        out(iout, "   " + std::string(36, '-'));
+        out(iout, fmt("(1X,G12.5,2(11X,'0.0'))", {lo}));
+        if (D.RSVNPT < 1) continue;
+        const float step = (hi - lo) / static_cast<float>(D.RSVNPT);
+        float stage = lo;
+        for (int p = 1; p <= D.RSVNPT; ++p) {
+            stage += step;
+            float area = 0.0f, volume = 0.0f;
+            area_volume(D, G, n, stage, area, volume);
+            out(iout, fmt("(1X,G12.5,2G14.5)", {stage, volume, area}));
+        }
+        out(iout, "  ");
+    }
+}
+
+}  // namespace
+
+void SGWF2RES7PSV(int IGRID) { records.save(IGRID); }
+
+void SGWF2RES7PNT(int IGRID) { records.point(IGRID); }
+
+void GWF2RES7DA(int IGRID) { records.release(IGRID); }
+
+void GWF2RES7AR(int IN, int IGRID) {
+    auto& G = *GLOBAL::g;
+    const int IOUT = G.IOUT;
+    auto& D = records.fresh();
+    const int nc = G.NUMCOL, nr = G.NUMROW;
+
+    out(IOUT, "");
+    out(IOUT, "RES1 -- RESERVOIR PACKAGE, VERSION 7, INPUT READ FROM UNIT" + iw(IN, 3));
+    read_fixed(IN, "(5I10)", {&D.NRSV, &D.RSVCBU, &D.RSVOPT, &D.RSVPRT, &D.RSVNPT});
+
+    if (D.NRSV < 1) {
+        out(IOUT, " ABORTING, NUMBER OF RESERVOIRS LESS THAN 1...");
+        bnd::stop_reading(IOUT, IN, "LINE 1");
+    }
+    out(IOUT, " TOTAL NUMBER OF RESERVOIRS: " + iw(D.NRSV, 3));
+    if (D.RSVCBU > 0) out(IOUT, " CELL-BY-CELL FLOWS WILL BE RECORDED ON UNIT" + iw(D.RSVCBU, 3));
+    if (D.RSVOPT == 1) {
+        out(IOUT, " OPTION 1 -- RESERVOIR CONNECTED TO TOP LAYER");
+    } else if (D.RSVOPT == 2) {
+        out(IOUT, " OPTION 2 -- RESERVOIR CONNECTED TO ONE SPECIFIED NODE IN EACH VERTICAL COLUMN");
+    } else if (D.RSVOPT == 3) {
+        out(IOUT, " OPTION 3 -- RESERVOIR CONNECTED TO HIGHEST ACTIVE NODE IN EACH VERTICAL COLUMN");
+    } else {
+        out(IOUT, " ILLEGAL OPTION CODE. SIMULATION ABORTING");
+        bnd::stop_reading(IOUT, IN, "LINE 1");
+    }
+    if (D.RSVPRT > 0) out(IOUT, " RESERVOIR HEADS, AREAS, AND VOLUMES WILL BE PRINTED EACH TIME STEP");
+    if (D.RSVNPT < 1) {
+        out(IOUT, fio::list_record({" Table of reservoir areas and volumes will not be calculated."}));
+    } else {
+        out(IOUT, iw(D.RSVNPT, 5) + " points will be used in constructing table of reservoir areas and volumes.");
+    }
+
+    D.RSVCELL.allocate(nc, nr);
+    D.RSVLAY.allocate(nc, nr);
+    D.RSVLAY.fill(0);
+    D.RSVLAND.allocate(nc, nr);
+    D.RSVCOND.allocate(nc, nr);
+    D.RSVBOT.allocate(nc, nr);
+    D.RSVHEAD.allocate(D.NRSV);
+    D.RSVHEAD.fill(0.0f);
+    D.RSVSTG.allocate(2, D.NRSV);
+    D.RSVSTG.fill(0.0f);
+
+    U2DINT(whole(D.RSVCELL), "      RESERVOIR LOCATION", nr, nc, 1, IN, IOUT);
+    // A column whose top cell is not a variable-head cell at set-up never
+    // belongs to a reservoir.
+    for (int i = 1; i <= nr; ++i) {
+        for (int j = 1; j <= nc; ++j) {
+            if (G.IBOUND(j, i, 1) <= 0) D.RSVCELL(j, i) = 0;
+        }
+    }
+    for (int n = 1; n <= D.NRSV; ++n) {
+        int count = 0;
+        for (int i = 1; i <= nr; ++i) {
+            for (int j = 1; j <= nc; ++j) count += D.RSVCELL(j, i) == n ? 1 : 0;
+        }
+        out(IOUT, " NUMBER OF CELLS IN RESERVOIR " + iw(n, 2) + ":" + iw(count, 6));
+        if (count == 0) {
+            out(IOUT, " NO ACTIVE CELLS FOUND FOR RESERVOIR " + iw(n, 2) + ".  ABORTING...");
+            bnd::stop_reading(IOUT, IN, "ARRAY RESERVOIR LOCATION");
+        }
+    }
+    if (D.RSVOPT == 2) {
+        U2DINT(whole(D.RSVLAY), "   RESERVOIR LAYER INDEX", nr, nc, 0, IN, IOUT);
+        // A layer the grid does not have cannot be connected.
+        for (int i = 1; i <= nr; ++i) {
+            for (int j = 1; j <= nc; ++j) {
+                const int k = D.RSVLAY(j, i);
+                if (!in_reservoir(D, D.RSVCELL(j, i)) || (k >= 1 && k <= G.NLAY)) continue;
+                out(IOUT, " INVALID LAYER NUMBER IN RSVLAY FOR COLUMN" + iw(j, 4) + "  ROW" + iw(i, 4) + "  :" +
+                              iw(k, 4));
+                bnd::stop_reading(IOUT, IN, "ARRAY RESERVOIR LAYER INDEX");
+            }
+        }
+    }
+    U2DREL(whole(D.RSVLAND), "RESERVOIR LAND SURF ELEV", nr, nc, 1, IN, IOUT);
+    U2DREL(whole(D.RSVCOND), "  RES. BED VERT HYD COND", nr, nc, 1, IN, IOUT);
+    U2DREL(whole(D.RSVBOT), " RESERVOIR BED THICKNESS", nr, nc, 1, IN, IOUT);
+
+    for (int i = 1; i <= nr; ++i) {
+        for (int j = 1; j <= nc; ++j) {
+            if (!in_reservoir(D, D.RSVCELL(j, i))) continue;
+            // The conductance divides by the thickness: a bed without
+            // thickness has none.
+            if (!(D.RSVBOT(j, i) > 0.0f)) {
+                out(IOUT, " RESERVOIR BED THICKNESS MUST BE GREATER THAN 0 IN RESERVOIR CELLS: COLUMN" + iw(j, 4) +
+                              "  ROW" + iw(i, 4));
+                bnd::stop_reading(IOUT, IN, "ARRAY RESERVOIR BED THICKNESS");
+            }
+            D.RSVCOND(j, i) = static_cast<float>(static_cast<double>(D.RSVCOND(j, i)) * G.DELC(i) * G.DELR(j) /
+                                                 static_cast<double>(D.RSVBOT(j, i)));
+            D.RSVBOT(j, i) = D.RSVLAND(j, i) - D.RSVBOT(j, i);
+        }
+    }
+
+    // The stage of a step is interpolated with the step's share of its
+    // period: a period without length has none.
+    for (int k = 1; k <= G.PERLEN.extent(1); ++k) {
+        if (G.PERLEN(k) > 0.0f) continue;
+        out(IOUT, " STRESS PERIOD" + iw(k, 5) + " HAS NO LENGTH: RESERVOIR STAGES CANNOT BE INTERPOLATED");
+        bnd::stop_reading(IOUT, IN, "RESERVOIR INPUT");
+    }
+
+    print_tables(D, G, IOUT);
+    SGWF2RES7PSV(IGRID);
+}
+
+void GWF2RES7RP(int IN, int IGRID) {
+    SGWF2RES7PNT(IGRID);
+    auto& D = *GWFRESMODULE::g;
+    for (int n = 1; n <= D.NRSV; ++n) read_fixed(IN, "(2F10.0)", {&D.RSVSTG(1, n), &D.RSVSTG(2, n)});
+}
+
+void GWF2RES7AD(int KSTP, int KPER, int IGRID) {
+    SGWF2RES7PNT(IGRID);
+    auto& D = *GWFRESMODULE::g;
+    const auto& G = *GLOBAL::g;
+    const auto& B = *GWFBASMODULE::g;
+    const float frac = B.TPERIOD / G.PERLEN(KPER);
+    for (int n = 1; n <= D.NRSV; ++n) {
+        D.RSVHEAD(n) = D.RSVSTG(1, n) + (D.RSVSTG(2, n) - D.RSVSTG(1, n)) * frac;
+    }
+    if (D.RSVPRT <= 0) return;
+    out(G.IOUT, "");
+    out(G.IOUT, fmt("(1X,'RESERVOIR CONDITIONS FOR STRESS PERIOD ',I3,', STEP ',I3,' TIME ',G12.5)",
+                    {KPER, KSTP, B.TOTIM}));
+    out(G.IOUT, "  RESERVOIR   HEAD         AREA        VOLUME");
+    out(G.IOUT, "  " + std::string(46, '-'));
+    for (int n = 1; n <= D.NRSV; ++n) {
+        float area = 0.0f, volume = 0.0f;
+        area_volume(D, G, n, D.RSVHEAD(n), area, volume);
+        out(G.IOUT, fmt("(3X,I5,3X,3G12.5)", {n, D.RSVHEAD(n), area, volume}));
+    }
+}
+
+void GWF2RES7FM(int IGRID) {
+    SGWF2RES7PNT(IGRID);
+    auto& G = *GLOBAL::g;
+    const auto& D = *GWFRESMODULE::g;
+    each_leaking_cell(D, G, [&](int j, int i, int k, float c, float s, float b) {
+        const float h = static_cast<float>(G.HNEW(j, i, k));
+        if (h > b) {
+            G.RSIDE(j, i, k) -= c * s;
+            G.HCOEF(j, i, k) -= c;
+        } else {
+            G.RSIDE(j, i, k) -= c * (s - b);
+        }
+    });
+}
+
+void GWF2RES7BD(int KSTP, int KPER, int IGRID) {
+    SGWF2RES7PNT(IGRID);
+    auto& G = *GLOBAL::g;
+    auto& B = *GWFBASMODULE::g;
+    const auto& D = *GWFRESMODULE::g;
+    const bool save = B.ICBCFL != 0 && D.RSVCBU > 0;
+    const auto terms = GLOBAL::take_cell_terms(G, "GWF2RES7BD");
+    vesk::Array<double, 3>& cells = *terms;
+    if (save) cells.fill(0.0);
+    float ratin = 0.0f, ratout = 0.0f;
+    each_leaking_cell(D, G, [&](int j, int i, int k, float c, float s, float b) {
+        const float h = static_cast<float>(G.HNEW(j, i, k));
+        const float q = h > b ? (s - h) * c : c * (s - b);
+        if (save) cells(j, i, k) += static_cast<double>(q);
+        if (q > 0.0f) {
+            ratin += q;
+        } else if (q < 0.0f) {
+            ratout -= q;
+        }
+    });
+    if (save) {
+        UBUDSV(KSTP, KPER, kBudLabel, D.RSVCBU,
+               std::span<const double>(cells.data(), static_cast<std::size_t>(cells.size())), G.NUMCOL, G.NUMROW,
+               G.NLAY, G.IOUT);
+    }
+    gwf2bas7::add_budget_entry(B, G.IOUT, ratin, ratout, kBudLabel);
+}
