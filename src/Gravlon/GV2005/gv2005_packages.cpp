@@ -22,6 +22,7 @@
 #include "gwf2rch7.hpp"
 #include "gwf2res7.hpp"
 #include "gwf2riv7.hpp"
+#include "gwf2str7.hpp"
 #include "gwf2hydmod7.hpp"
 #include "gwf2wel7.hpp"
 #include "de47.hpp"
@@ -218,6 +219,12 @@ constexpr PackageRow kTable[] = {
      .budget = [](const PhaseCall& c) { GWF2RES7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2RES7DA(c.igrid); },
      .advance_after = IUCHD},
+    {.key = "STR", .slot = IUSTR,
+     .allocate_read = [](const PhaseCall& c) { GWF2STR7AR(unit<IUSTR>(c), c.igrid); },
+     .period_read = [](const PhaseCall& c) { GWF2STR7RP(unit<IUSTR>(c), c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2STR7FM(c.igrid); },
+     .budget = [](const PhaseCall& c) { GWF2STR7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2STR7DA(c.igrid); }},
     {.key = "CHD", .slot = IUCHD,
      .allocate_read = [](const PhaseCall& c) { GWF2CHD7AR(unit<IUCHD>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2CHD7RP(unit<IUCHD>(c), c.igrid); },

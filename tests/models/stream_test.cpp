@@ -1,0 +1,83 @@
+// Streams over isolated columns, each draining to an outside head of 0
+// through a conductance of 1. Streambed conductance 1, bottom 4, top 9, stage
+// 10: a reach with enough inflow leaks c (10 - h) = h, so h = 5 and it loses 5.
+//   chain: segment 1 takes 30 (columns 1 and 2); segment 2 diverts 5 from it
+//   (column 3); segment 3 (columns 4 and 5) takes segments 1 and 2 as its
+//   tributaries. Flow out by column: 25, 20 - 5 = 15 after the diversion, 0,
+//   10, 5; every reach loses 5, and 30 in = 25 lost + 5 out.
+//   short: segment 1 leaves 20 for diversions of 12 and 10; the first is
+//   taken from it (8 remain), the second finds too little, and then neither
+//   diversion receives water: their reaches lose nothing.
+#include "model_case.hpp"
+
+namespace {
+
+using namespace modeltest;
+
+TEST(Stream, FlowIsRoutedDownTheChainAndConservedReachByReach) {
+    const struct {
+        std::string nam;
+        std::vector<double> heads, leak, flow_out;
+    } cases[] = {
+        {"chain", {5, 5, 5, 5, 5}, {5, 5, 5, 5, 5}, {25, 15, 0, 10, 5}},
+        {"short", {5, 0, 0, 0, 0}, {5, 0, 0, 0, 0}, {8, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nam);
+        const RunResult r = run_case("stream", c.nam + ".nam");
+        ASSERT_EQ(r.status, 0) << r.console;
+        const auto heads = read_heads(r.dir / (c.nam + ".hds"));
+        ASSERT_EQ(heads.size(), 1u);
+        const auto leak_terms = read_budget_file(r.dir / (c.nam + ".cbc"));
+        const auto out_terms = read_budget_file(r.dir / (c.nam + ".out"));
+        const BudgetTerm* leak = find_term(leak_terms, "STREAM LEAKAGE", 1, 1);
+        const BudgetTerm* flow = find_term(out_terms, "STREAM FLOW OUT", 1, 1);
+        ASSERT_NE(leak, nullptr);
+        ASSERT_NE(flow, nullptr);
+        double total = 0.0;
+        for (int j = 1; j <= 5; ++j) {
+            const auto k = static_cast<std::size_t>(j - 1);
+            EXPECT_NEAR(heads[0].at(j), c.heads[k], 1e-5) << "column " << j;
+            EXPECT_NEAR(leak->at(j), c.leak[k], 1e-5) << "column " << j;
+            EXPECT_NEAR(flow->at(j), c.flow_out[k], 1e-5) << "column " << j;
+            total += c.leak[k];
+        }
+        const auto tables = read_budget_tables(r.dir / (c.nam + ".lst"));
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_NEAR(tables[0].in.at("STREAM LEAKAGE"), total, 1e-3);
+        EXPECT_NEAR(tables[0].out.at("HEAD DEP BOUNDS"), total, 1e-3);
+        EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
+    }
+}
+
+TEST(Stream, ManningStageOfAWideChannel) {
+    // n 0.03, width 10, slope 0.001 and depth 1 carry 10 x 0.001^0.5 / 0.03 =
+    // 10.5409. The reach takes 11.5409 and loses c (stage - bottom) = 2 while
+    // its cell sits below the bed, so the mean of its inflow and outflow is
+    // 10.5409 and its stage is the bed top 10 plus 1.
+    const RunResult r = run_case("stream", "manning.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto terms = read_budget_file(r.dir / "manning.cbc");
+    const BudgetTerm* leak = find_term(terms, "STREAM LEAKAGE", 1, 1);
+    ASSERT_NE(leak, nullptr);
+    EXPECT_NEAR(leak->at(1) + 9.0, 11.0, 2e-5) << "stage from the leakage c (stage - bottom)";
+    const auto heads = read_heads(r.dir / "manning.hds");
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_NEAR(heads[0].at(1), 2.0, 2e-5);
+    const auto tables = read_budget_tables(r.dir / "manning.lst");
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
+}
+
+TEST(Stream, AChannelWithoutWidthStopsNamingTheSegmentAndTheFile) {
+    const RunResult r = run_case("stream", "flat.nam");
+    EXPECT_EQ(r.status, 99) << r.console;
+    const std::string lst = r.text("flat.lst");
+    EXPECT_NE(lst.find(" STREAM WIDTH AND SLOPE MUST BE GREATER THAN 0 FOR THE MANNING FORMULA: SEGMENT    1  "
+                       "REACH    1\n CHANNEL RECORDS READ FROM FILE flat.str\n"),
+              std::string::npos)
+        << lst;
+    EXPECT_EQ(r.console.find("Solving:"), std::string::npos) << "no time step may run";
+}
+
+}  // namespace
