@@ -30,11 +30,11 @@ TEST(Refused, ModelsWithoutExactlyOneSolverEndWithStatusTen) {
 }
 
 TEST(Refused, APackageThatIsNotAvailableStopsWithStatusOne) {
-    const RunResult r = run_case("refused", "streams.nam");
+    const RunResult r = run_case("refused", "lake.nam");
     EXPECT_EQ(r.status, 1) << r.console;
-    const std::string message = " Error: package(s) STR of the name file not available in this build\n";
+    const std::string message = " Error: package(s) LAK of the name file not available in this build\n";
     EXPECT_NE(r.console.find(message), std::string::npos) << r.console;
-    EXPECT_NE(r.text("streams.lst").find(message), std::string::npos);
+    EXPECT_NE(r.text("lake.lst").find(message), std::string::npos);
     EXPECT_EQ(r.console.find("Solving:"), std::string::npos);
 }
 
