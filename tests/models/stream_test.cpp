@@ -50,6 +50,24 @@ TEST(Stream, FlowIsRoutedDownTheChainAndConservedReachByReach) {
     }
 }
 
+TEST(Stream, AParameterActivatedInTwoPeriodsGivesTheSameConductance) {
+    // Conductance 2 times the parameter value 0.5: the reach loses 5 with
+    // h = 5 in both periods; a definition multiplied in place would halve
+    // the conductance of the second period.
+    const RunResult r = run_case("stream", "param.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto heads = read_heads(r.dir / "param.hds");
+    const auto terms = read_budget_file(r.dir / "param.cbc");
+    ASSERT_EQ(heads.size(), 2u);
+    for (int kper = 1; kper <= 2; ++kper) {
+        SCOPED_TRACE(kper);
+        EXPECT_NEAR(heads[static_cast<std::size_t>(kper - 1)].at(1), 5.0, 1e-5);
+        const BudgetTerm* leak = find_term(terms, "STREAM LEAKAGE", 1, kper);
+        ASSERT_NE(leak, nullptr);
+        EXPECT_NEAR(leak->at(1), 5.0, 1e-5);
+    }
+}
+
 TEST(Stream, ManningStageOfAWideChannel) {
     // n 0.03, width 10, slope 0.001 and depth 1 carry 10 x 0.001^0.5 / 0.03 =
     // 10.5409. The reach takes 11.5409 and loses c (stage - bottom) = 2 while
