@@ -58,6 +58,8 @@ TEST(FlowAndHead, BadInputStopsNamingTheFile) {
         std::string nam, text;
     } cases[] = {
         {"badtimes", " TIMES FOR SPECIFIED FLOWS MUST INCREASE.  ABORTING.\n TIMES READ FROM FILE badtimes.fhb\n"},
+        {"outside",
+         " CELL    1 (LAYER    1, ROW    1, COLUMN    9) IS OUTSIDE THE GRID\n CELL RECORD READ FROM FILE outside.fhb\n"},
         {"sixaux",
          " ABORTING. A MAXIMUM OF 5 AUXILIARY VARIABLES CAN BE DEFINED BY FHB.\n FIRST RECORD READ FROM FILE sixaux.fhb\n"},
         {"weight",

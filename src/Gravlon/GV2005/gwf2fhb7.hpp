@@ -9,6 +9,7 @@
 // through the specified-head cells is counted as constant-head flow).
 //
 // Module data: GWFFHBMODULE::g points at the current grid's record.
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
