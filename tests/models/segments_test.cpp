@@ -40,30 +40,42 @@ TEST(SegmentedEt, HeadsFollowFromTheRateFunctionAndTheBudgetCloses) {
     }
 }
 
-TEST(SegmentedEt, AColumnWithoutRateDataHasNoEvapotranspiration) {
-    // The no-data value of the array readers must not be taken as a rate:
-    // the column gets nothing and its recharge leaves through the others.
-    const RunResult r = run_case("segments", "nodata.nam");
-    ASSERT_EQ(r.status, 0) << r.console;
-    const auto terms = read_budget_file(r.dir / "nodata.cbc");
-    const BudgetTerm* et = find_term(terms, "ET SEGMENTS", 1, 1);
-    ASSERT_NE(et, nullptr);
-    EXPECT_EQ(et->at(1), 0.0f);
-    EXPECT_LT(et->at(2), 0.0f);
-    EXPECT_NEAR(et->at(2) + et->at(3), -30.0, 1e-3);
-    const auto tables = read_budget_tables(r.dir / "nodata.lst");
-    ASSERT_EQ(tables.size(), 1u);
-    EXPECT_NEAR(tables[0].out.at("ET SEGMENTS"), 30.0, 1e-3);
-    EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
+TEST(SegmentedEt, AColumnWithoutRateDataOrLayerHasNoEvapotranspiration) {
+    // The no-data value of the array readers must not be taken as a rate, and
+    // layer 0 of option 2 means no evapotranspiration: the first column gets
+    // nothing and its recharge leaves through the others.
+    for (const std::string nam : {"nodata", "layers"}) {
+        SCOPED_TRACE(nam);
+        const RunResult r = run_case("segments", nam + ".nam");
+        ASSERT_EQ(r.status, 0) << r.console;
+        const auto terms = read_budget_file(r.dir / (nam + ".cbc"));
+        const BudgetTerm* et = find_term(terms, "ET SEGMENTS", 1, 1);
+        ASSERT_NE(et, nullptr);
+        EXPECT_EQ(et->at(1), 0.0f);
+        EXPECT_LT(et->at(2), 0.0f);
+        EXPECT_NEAR(et->at(2) + et->at(3), -30.0, 1e-3);
+        const auto tables = read_budget_tables(r.dir / (nam + ".lst"));
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_NEAR(tables[0].out.at("ET SEGMENTS"), 30.0, 1e-3);
+        EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
+    }
 }
 
-TEST(SegmentedEt, ARateFunctionWithoutSegmentsStopsNamingTheFile) {
-    const RunResult r = run_case("segments", "noseg.nam");
-    EXPECT_EQ(r.status, 99) << r.console;
-    const std::string lst = r.text("noseg.lst");
-    EXPECT_NE(lst.find(" LEAST ONE SEGMENT -- STOP EXECUTION (GWF2ETS7ALP)\n OPTION LINE READ FROM FILE noseg.ets\n"),
-              std::string::npos)
-        << lst;
+TEST(SegmentedEt, BadInputStopsNamingTheFile) {
+    const struct {
+        std::string nam, text;
+    } cases[] = {
+        {"noseg", " LEAST ONE SEGMENT -- STOP EXECUTION (GWF2ETS7ALP)\n OPTION LINE READ FROM FILE noseg.ets\n"},
+        {"badlayer", " INVALID LAYER NUMBER IN IETS FOR COLUMN   2  ROW   1  :   2\n ARRAY IETS READ FROM FILE badlayer.ets\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nam);
+        const RunResult r = run_case("segments", c.nam + ".nam");
+        EXPECT_EQ(r.status, 99) << r.console;
+        const std::string lst = r.text(c.nam + ".lst");
+        EXPECT_NE(lst.find(c.text), std::string::npos) << lst;
+        EXPECT_EQ(r.console.find("Solving:"), std::string::npos) << "no time step may run";
+    }
 }
 
 }  // namespace
