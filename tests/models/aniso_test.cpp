@@ -149,4 +149,17 @@ TEST(Anisotropy, TheLayerPropertyFlowPackageCarriesTheSameCrossTerms) {
     }
 }
 
+TEST(Anisotropy, CellsAroundABarrierBecomeIsotropic) {
+    // A barrier between columns 4 and 5 of row 5: rows 4 to 6, columns 3 to
+    // 6 lose their anisotropy, so no cross term carries water past it.
+    const RunResult r = run_case("aniso", "well_a30_hfb.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string line = "ANI check for HFB: 12 cells transfered into isotropic conditions";
+    EXPECT_NE(r.text("well_a30_hfb.lst").find("\n" + line + "\n"), std::string::npos);
+    EXPECT_NE(r.console.find(line), std::string::npos);
+    const auto tables = read_budget_tables(r.dir / "well_a30_hfb.lst");
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
+}
+
 }  // namespace
