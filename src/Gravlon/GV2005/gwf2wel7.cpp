@@ -9,10 +9,10 @@
 
 #include "grid_store.hpp"
 #include "gwf2areal7_internal.hpp"
-#include "gwf2bnd_loop.hpp"
-#include "listing_out.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_list.hpp"
+#include "gwf2bnd_loop.hpp"
+#include "listing_out.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
 #include "utl7_list.hpp"
