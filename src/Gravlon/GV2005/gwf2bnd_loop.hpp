@@ -18,7 +18,10 @@
 //     bool receiver(int l, Cell& c) const;        // a second cell takes a share of the flow
 //     bool returned_rhs(int l, double h, float& rhs) const;  // its term (false: none this iteration)
 //     float returned_rate(int l, double h) const;            // its rate, stored before the entry's rate
-// A receiver takes part only while its cell is active.
+// A receiver takes part only while its cell is active. A rate that rounds
+// to 0 or more in single precision is inflow, any other outflow; the sums
+// take the unrounded double. The general-head package (gwf2ghb7.cpp) is the
+// smallest complete user.
 #include <concepts>
 #include <span>
 #include <string>
