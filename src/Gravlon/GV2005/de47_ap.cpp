@@ -299,6 +299,7 @@ void DE47AP(vesk::Array<double, 3>& HNEW, const vesk::Array<int, 3>& IBOUND, ves
         // Head update and the largest change.
         float big = 0.0f;
         int lk = 0, li = 0, lj = 0;
+        int bad_k = 0, bad_i = 0, bad_j = 0;  // first cell whose change is not a number
         for (int k = 1; k <= nl; ++k) {
             for (int i = 1; i <= nr; ++i) {
                 for (int j = 1; j <= nc; ++j) {
@@ -306,6 +307,11 @@ void DE47AP(vesk::Array<double, 3>& HNEW, const vesk::Array<int, 3>& IBOUND, ves
                     const int e = eqno[N];
                     if (e == 0) continue;
                     const float delta = ACCD4 * rhs[e - 1];
+                    if (!std::isfinite(delta) && bad_k == 0) {
+                        bad_k = k;
+                        bad_i = i;
+                        bad_j = j;
+                    }
                     if (std::fabs(delta) > std::fabs(big)) {
                         big = delta;
                         lk = k;
@@ -317,6 +323,17 @@ void DE47AP(vesk::Array<double, 3>& HNEW, const vesk::Array<int, 3>& IBOUND, ves
             }
         }
         eliminate = false;
+
+        // A pivot too small for single precision overflows the substitution;
+        // no closure test can see changes that are no numbers.
+        if (bad_k != 0) {
+            listing_out::line(IOUT, " ");
+            listing_out::lines(IOUT, "(1X,'HEAD CHANGE IS NOT A NUMBER IN DE4 AT LAYER',I3,',  ROW',I4,',  COLUMN',I4)",
+                               {bad_k, bad_i, bad_j});
+            ISOLCNV = 0;
+            IERR = 1;
+            return;
+        }
 
         if (!internal && !external) {
             ISOLCNV = 1;
