@@ -41,6 +41,11 @@ void zero_pivot(int IOUT, const vesk::Array<int, 3>& IEQNO, int E, int NUMCOL, i
     listing_out::line(IOUT, " FOR THIS SITUATION AT THE INDICATED CELL -- STOP EXECUTION (DE47AP)");
 }
 
+// y -= m x over n entries of two different columns of the band.
+void axpy_down(float* __restrict y, const float* __restrict x, float m, int n) {
+    for (int q = 0; q < n; ++q) y[q] -= x[q] * m;
+}
+
 bool usable_pivot(float p) { return p != 0.0f && std::isfinite(p); }
 
 // Whether the cells with IBOUND > 0 are no longer those that have an
@@ -249,10 +254,9 @@ void DE47AP(vesk::Array<double, 3>& HNEW, const vesk::Array<int, 3>& IBOUND, ves
                     if (col[d - 1] == 0.0f) continue;
                     const float m = inv * col[d - 1];
                     float* target = al + (r + d - 2) * ld - (d - 1);  // target[q-1] is AL(q-d+1, r+d-1)
-                    for (int q = d; q <= NBWD4; ++q) {
-                        if (col[q - 1] == 0.0f) continue;
-                        target[q - 1] -= col[q - 1] * m;
-                    }
+                    // A zero term subtracts nothing; leaving the test out of
+                    // this loop lets it run on whole vectors.
+                    axpy_down(target + d - 1, col + d - 1, m, NBWD4 - d + 1);
                     col[d - 1] = m;
                 }
             }
