@@ -1,22 +1,29 @@
-// Conjugate-gradient solve of a steady confined model of 1,000,000 cells
-// (1000 x 1000 x 1 and 200 x 200 x 25): uniform conductances, constant heads
-// on the first and last column, modified incomplete Cholesky preconditioner.
-// The cell arrays are assembled directly, as the flow package would leave
-// them, and one outer iteration is solved to closure.
+// Conjugate-gradient solve of a steady confined model: uniform
+// conductances, constant heads on the first and last column, modified
+// incomplete Cholesky preconditioner. Two grids of 1,000,000 cells (1000 x
+// 1000 x 1 and 200 x 200 x 25) stream from memory; one of 100 x 100 x 1 fits
+// in cache and shows the arithmetic alone. The cell arrays are assembled
+// directly, as the flow package would leave them, and one outer iteration is
+// solved to closure.
 //
-// Counters:
+// Counters of BM_PcgSolve:
 //   cells            cells of the grid
 //   iterations       inner iterations of the solve
-//   ms_per_iter      wall time of the call / inner iterations, best of the
-//                    runs
+//   ms_per_iter      time of one inner iteration, set-up of the call
+//                    excluded: (whole solve - call of one inner iteration) /
+//                    (iterations - 1), best of the runs for each call
+//   setup_ms         the call of one inner iteration (set-up, factor and
+//                    first iteration)
 //   bytes_per_cell   peak resident memory of the process / cells
 //   stream_B_cell    bytes per cell one inner iteration streams (its passes
 //                    over the cell arrays, each array counted once per pass)
-//   iter_GBps        stream_B_cell * cells / time of one inner iteration
-//   triad_GBps       single-core STREAM triad a = b + s*c, best of 10, on
-//                    arrays far beyond the caches (measured in a child
-//                    process so its arrays do not count in the peak memory)
+//   iter_GBps        stream_B_cell * cells / ms_per_iter
+//   triad_GBps       single-core triad a = b + s*c, best of 10, on arrays far
+//                    beyond the caches (measured in a child process so its
+//                    arrays do not count in the peak memory)
 //   triad_fraction   iter_GBps / triad_GBps
+//
+// BM_Triad is the same triad as a benchmark of its own, for comparison.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -36,16 +43,26 @@
 namespace {
 
 // Bytes per cell of one inner iteration with the incomplete Cholesky
-// preconditioner, pass by pass, each array counted once per pass:
+// preconditioner, pass by pass, each array counted once per pass; a grid of
+// one layer has no vertical conductances or couplings to stream:
 //  - head and residual update with the next forward substitution: direction
 //    8, heads read and written 16, residual read and written 8, product read
-//    and substitution written 16, three scaled couplings 12;
+//    and substitution written 16, the couplings to the earlier neighbours;
 //  - back substitution with the inner product: substitution 8, reciprocal
-//    diagonal 4, couplings 12, residual 4, preconditioned residual written 8;
+//    diagonal, couplings to the later neighbours, residual 4, preconditioned
+//    residual written 8;
 //  - direction update with the matrix-vector product: preconditioned
-//    residual 8, direction read and written 16, conductances 12, HCOEF 4,
+//    residual 8, direction read and written 16, conductances, HCOEF 4,
 //    IBOUND 4, product written 8.
-constexpr double kStreamBytesPerCell = 60 + 36 + 52;
+double stream_bytes_per_cell(bool layers) {
+    const double links = layers ? 3.0 : 2.0;
+    const double factor = sizeof(decltype(PCGMODULE::PCGFACTOR::ur)::value_type);
+    const double cond = sizeof(float);
+    const double update_forward = 8 + 16 + 8 + 16 + links * factor;
+    const double backward = 8 + factor + links * factor + 4 + 8;
+    const double product = 8 + 16 + links * cond + 4 + 4 + 8;
+    return update_forward + backward + product;
+}
 
 double triad_once(std::vector<double>& a, const std::vector<double>& b, const std::vector<double>& c, double s) {
     const std::size_t n = a.size();
@@ -132,17 +149,39 @@ struct Grid {
     }
 };
 
+// One call of the solver on a fresh formulation with at most ITER1 inner
+// iterations; the seconds it took (negative when it failed).
+double timed_call(Grid& grid, PCGMODULE::PCGMODULE_DATA& d, int iter1, benchmark::State& state) {
+    constexpr int kMxiter = 2;  // no report after the call: PCNITS keeps the count
+    state.PauseTiming();
+    grid.formulate();
+    state.ResumeTiming();
+    GLOBAL::GLOBAL_DATA& g = grid.g;
+    const int nc = grid.nc, nr = grid.nr, nl = grid.nl;
+    int isolcnv = 0;
+    int ierr = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto lease = GLOBAL::take_residual(g, "pcg_solve");
+    const std::span<float> res(lease->data(), static_cast<std::size_t>(lease->size()));
+    PCG7AP(g.HNEW, g.IBOUND, g.CONDR, g.CONDC, g.CONDV, g.HCOEF, g.RSIDE, d.PCVEC, d.PCZRES, d.PCDIR, d.PCDIAG,
+           d.PCDHMAX, d.PCDHCEL, d.PCRSMAX, d.PCRSCEL, 1, d.PCNITS, d.PCHCLOS, d.PCRCLOS, isolcnv, 1, 1, d.PCPRINV,
+           kMxiter, iter1, 1, 0, 1, nc, nr, nl, grid.ncells(), d.PCRELAX, 0, d.PCMUTE, d.PCFIRST, d.PCDAMPS, res,
+           d.PCHCSAV, ierr, d.PCHSTART, d.PCDAMPT, 1, 1e30f, d.pcdinv);
+    const auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(g.HNEW.data());
+    return ierr != 0 ? -1.0 : std::chrono::duration<double>(t1 - t0).count();
+}
+
 void BM_PcgSolve(benchmark::State& state) {
     const double triad = triad_bandwidth();
     const int nc = static_cast<int>(state.range(0));
     const int nr = static_cast<int>(state.range(1));
     const int nl = static_cast<int>(state.range(2));
-    constexpr int kMxiter = 2;  // no report after the call: PCNITS keeps the count
     constexpr int kIter1 = 5000;
 
     auto grid = std::make_unique<Grid>(nc, nr, nl);
     auto d = std::make_unique<PCGMODULE::PCGMODULE_DATA>();
-    pcg7::allocate(*d, nc, nr, nl, kMxiter, kIter1, 1);
+    pcg7::allocate(*d, nc, nr, nl, 2, kIter1, 1);
     d->PCHCLOS = 1e-4f;
     d->PCRCLOS = 1e-3f;
     d->PCRELAX = 1.0f;
@@ -152,51 +191,55 @@ void BM_PcgSolve(benchmark::State& state) {
     d->PCMUTE = 2;
 
     int iterations = 0;
-    double per_iter = 1e30;
+    // Best of the runs for each call, as for the triad: the machine may be
+    // shared.
+    double whole = 1e30;
+    double first = 1e30;
     for (auto _ : state) {
-        state.PauseTiming();
-        grid->formulate();
-        state.ResumeTiming();
-        GLOBAL::GLOBAL_DATA& g = grid->g;
-        int isolcnv = 0;
-        int ierr = 0;
-        const auto t0 = std::chrono::steady_clock::now();
-        const auto lease = GLOBAL::take_residual(g, "pcg_solve");
-        const std::span<float> res(lease->data(), static_cast<std::size_t>(lease->size()));
-        PCG7AP(g.HNEW, g.IBOUND, g.CONDR, g.CONDC, g.CONDV, g.HCOEF, g.RSIDE, d->PCVEC, d->PCZRES, d->PCDIR,
-               d->PCDIAG, d->PCDHMAX, d->PCDHCEL, d->PCRSMAX, d->PCRSCEL, 1, d->PCNITS, d->PCHCLOS, d->PCRCLOS,
-               isolcnv, 1, 1, d->PCPRINV, kMxiter, kIter1, 1, 0, 1, nc, nr, nl, grid->ncells(), d->PCRELAX, 0,
-               d->PCMUTE, d->PCFIRST, d->PCDAMPS, res, d->PCHCSAV, ierr, d->PCHSTART, d->PCDAMPT, 1, 1e30f,
-               d->pcdinv);
-        const auto t1 = std::chrono::steady_clock::now();
-        if (ierr != 0) {
+        const double t = timed_call(*grid, *d, kIter1, state);
+        iterations = d->PCNITS;
+        const double t1 = timed_call(*grid, *d, 1, state);
+        if (t < 0.0 || t1 < 0.0) {
             state.SkipWithError("solver error");
             return;
         }
-        iterations = d->PCNITS;
-        // Best of the runs, as for the triad: the machine may be shared.
-        per_iter = std::min(per_iter, std::chrono::duration<double>(t1 - t0).count() / std::max(iterations, 1));
-        benchmark::DoNotOptimize(g.HNEW.data());
+        whole = std::min(whole, t);
+        first = std::min(first, t1);
     }
 
+    const double per_iter = iterations > 1 ? std::max(whole - first, 0.0) / (iterations - 1) : whole;
     const double cells = static_cast<double>(grid->ncells());
-    const double iter_bw = kStreamBytesPerCell * cells / per_iter;
+    const double bytes = stream_bytes_per_cell(nl > 1);
+    const double iter_bw = bytes * cells / per_iter;
     state.counters["cells"] = cells;
     state.counters["iterations"] = iterations;
     state.counters["ms_per_iter"] = per_iter * 1e3;
+    state.counters["setup_ms"] = first * 1e3;
     state.counters["bytes_per_cell"] = peak_rss_bytes() / cells;
-    state.counters["stream_B_cell"] = kStreamBytesPerCell;
+    state.counters["stream_B_cell"] = bytes;
     state.counters["iter_GBps"] = iter_bw / 1e9;
     state.counters["triad_GBps"] = triad / 1e9;
     state.counters["triad_fraction"] = iter_bw / triad;
 }
 
+// The triad on its own: 24 bytes per element over three arrays of 128 MiB.
+void BM_Triad(benchmark::State& state) {
+    const std::size_t n = std::size_t{1} << 24;
+    std::vector<double> a(n, 0.0), b(n, 1.0), c(n, 2.0);
+    double best = 1e30;
+    for (auto _ : state) best = std::min(best, triad_once(a, b, c, 3.0));
+    state.counters["triad_GBps"] = 3.0 * sizeof(double) * static_cast<double>(n) / best / 1e9;
+}
+
 BENCHMARK(BM_PcgSolve)
     ->Args({1000, 1000, 1})
     ->Args({200, 200, 25})
+    ->Args({100, 100, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
+
+BENCHMARK(BM_Triad)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 }  // namespace
 

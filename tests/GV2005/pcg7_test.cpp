@@ -539,6 +539,31 @@ TEST_F(Pcg, ExactHeadsConvergeOrFailByMxiter) {
     }
 }
 
+// The same failure with the scaled matrix of the polynomial preconditioner:
+// the run ends, but the conductances, HCOEF and the heads it leaves for the
+// final output are the model's, not the scaled ones.
+TEST_F(Pcg, FailedScaledSolveLeavesTheMatrixUnscaled) {
+    Model m(4, 3, 1);
+    m.CONDR.fill(1.0f);
+    m.CONDC.fill(2.0f);
+    m.HNEW.fill(15.0);
+    for (int i = 1; i <= 3; ++i) m.IBOUND(1, i, 1) = -1;
+    clear_dead_links(m);
+    m.freeze();
+    Settings s;
+    s.MXITER = 1;
+    s.NPCOND = 2;
+    Solver solver(m, s);
+    solver.call(m, 1, kListing);
+    ASSERT_EQ(solver.IERR, 1);
+    for (int c = 0; c < m.ncells(); ++c) {
+        EXPECT_EQ(m.HCOEF.data()[c], m.hc0.data()[c]) << c;
+        EXPECT_FLOAT_EQ(m.CONDR.data()[c], m.cr0.data()[c]) << c;
+        EXPECT_FLOAT_EQ(m.CONDC.data()[c], m.cc0.data()[c]) << c;
+        EXPECT_DOUBLE_EQ(m.HNEW.data()[c], 15.0) << c;
+    }
+}
+
 // ---------------------------------------------------------------- damping
 
 TEST_F(Pcg, DampingByStressPeriodType) {

@@ -18,13 +18,15 @@
 namespace PCGMODULE {
 
 // Work arrays of the solve, not input: the incomplete factor in the form the
-// substitutions use. Filled in the first inner iteration of every call; 0
-// for cells without an equation, which drops them from both substitutions.
+// substitutions use, in double as the substitutions compute with it (a ratio
+// rounded to single would change every inner iteration's arithmetic). Filled
+// in the first inner iteration of every call; 0 for cells without an
+// equation, which drops them from both substitutions.
 struct PCGFACTOR {
-    vesk::Array<float, 3> dinv;  // 1 / PCDIAG
-    vesk::Array<float, 3> ur;    // CONDR / PCDIAG: coupling to the next column
-    vesk::Array<float, 3> uc;    // CONDC / PCDIAG: to the next row
-    vesk::Array<float, 3> uv;    // CONDV / PCDIAG: to the layer below (0 in the bottom layer)
+    vesk::Array<double, 3> dinv;  // 1 / PCDIAG
+    vesk::Array<double, 3> ur;    // CONDR / PCDIAG: coupling to the next column
+    vesk::Array<double, 3> uc;    // CONDC / PCDIAG: to the next row
+    vesk::Array<double, 3> uv;    // CONDV / PCDIAG: to the layer below (0 in the bottom layer)
 };
 
 // Settings and work arrays of one grid. Names and precisions are those the
@@ -117,8 +119,14 @@ void PCG7DA(int IGRID);
 // cells and those leading out of the last row and column become 0; isolated
 // cells become inactive with head HDRYC; HCOEF and RSIDE of inactive cells
 // become 0 (HCOEF is restored when the matrix is scaled); PCRELAX becomes 1.0
-// unless NPCOND is 1. PCRES holds NCELLS residuals, all 0 on entry
-// (the grid's named solver-residual work array); pcdinv is the work of the same name in PCGMODULE.
+// unless NPCOND is 1. A scaled matrix and its heads are unscaled, and HCOEF
+// restored, on every return, a failed solve included. PCRES holds NCELLS
+// residuals, all 0 on entry (the grid's named solver-residual work array);
+// pcdinv is the work of the same name in PCGMODULE.
+//
+// The inner iterations are those of krylov::solve (krylov_kernel.hpp); this
+// routine gives it the seven-point matrix, the preconditioner and the
+// record and closure rules of the solver.
 void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Array<float, 3>& CONDR,
             vesk::Array<float, 3>& CONDC, vesk::Array<float, 3>& CONDV, vesk::Array<float, 3>& HCOEF,
             vesk::Array<float, 3>& RSIDE, vesk::Array<double, 3>& PCVEC, vesk::Array<double, 3>& PCZRES,

@@ -1,6 +1,11 @@
 // The conjugate-gradient solve of one outer iteration (PCG7AP) and the step
 // of the polynomial preconditioner (SPCG7E).
 //
+// PCG7AP prepares the equations (inactive and isolated cells, residuals,
+// scaling), hands the inner iterations to the shared Krylov kernel with the
+// seven-point matrix and one of the two preconditioners below, and keeps the
+// solver's record, damping and report around it.
+//
 // The inner iteration is the hot loop of the whole simulator. Its passes
 // work on flat storage split into ranges of cells in which the same
 // neighbour indices are valid, so a kernel instantiated per range needs no
@@ -9,40 +14,29 @@
 // "previous column" of a first column (the last cell of the row before)
 // contributes nothing. Only the layer below needs its range, because the
 // bottom layer's CONDV is not cleared.
-//
-// One inner iteration makes three passes over the grid: the back
-// substitution (with the inner product), the direction update with the
-// matrix-vector product, and the head and residual update with the forward
-// substitution of the next inner iteration.
 #include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "fio_format.hpp"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "krylov_kernel.hpp"
+#include "listing_out.hpp"
 #include "pcg7.hpp"
-#include "pcg7_internal.hpp"
-#include "vuv7mpiutl.hpp"
 
 namespace {
 
 using idx = std::ptrdiff_t;
-using pcg7::detail::put;
-using vuv7mpiutl::listing_line;
-
-// A solve that cannot go on: the two lines of its reason to the listing and
-// the error flag for the caller, which ends the run.
-void solve_failed(int IOUT, int& IERR, std::string_view line1, std::string_view line2) {
-    listing_line(IOUT, "");
-    listing_line(IOUT, line1);
-    listing_line(IOUT, line2);
-    IERR = 1;
-}
 
 struct Grid {
     idx nc = 0;
@@ -110,16 +104,549 @@ void run(const Range& rg, K& k) {
     dispatch(rg, k, std::make_integer_sequence<int, 16>{});
 }
 
-// Block of cells: the matrix-vector pass updates the search direction this
-// far ahead of itself (plus one layer), so the new direction is still in
-// cache when the product reads it; the update pass finds its maxima per
-// block.
-constexpr idx kBlock = 4096;
+// The same for the part of every range that lies in [a, b).
+template <class K>
+void run_within(const Ranges& rs, idx a, idx b, K& k) {
+    for (int s = 0; s < rs.n; ++s) {
+        Range rg = rs.r[static_cast<std::size_t>(s)];
+        rg.a = std::max(rg.a, a);
+        rg.b = std::min(rg.b, b);
+        if (rg.a < rg.b) run(rg, k);
+    }
+}
+
+// Two cells at a time in the product: plain vector types, so the pass
+// vectorises whatever the compiler's cost model thinks of the loop. The
+// loads of single-precision and integer pairs go straight into a register:
+// a pair assembled in memory and read back as a whole waits on the store.
+using v2d = double __attribute__((vector_size(16)));
+using v2l = long long __attribute__((vector_size(16)));
+
+inline v2d load2(const double* p) {
+    v2d v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store2(double* p, v2d v) { std::memcpy(p, &v, sizeof v); }
+#if defined(__SSE2__)
+inline v2d widen2(const float* p) {
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
+// All bits set where IBOUND > 0: keeps the value of a cell with an equation
+// and gives +0 elsewhere.
+inline v2l active2(const int* p) {
+    const __m128i m = _mm_cmpgt_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+    return reinterpret_cast<v2l>(_mm_unpacklo_epi32(m, m));
+}
+#else
+inline v2d widen2(const float* p) { return v2d{static_cast<double>(p[0]), static_cast<double>(p[1])}; }
+inline v2l active2(const int* p) { return v2l{-static_cast<long long>(p[0] > 0), -static_cast<long long>(p[1] > 0)}; }
+#endif
+
+// The seven-point matrix of the cell equations (or the matrix scaled to -1
+// on its diagonal) times a vector, for the kernel.
+class Stencil7 {
+public:
+    Stencil7(const Grid& g, const Ranges& rs, const int* ib, const float* hc, const float* cr, const float* cc,
+             const float* cv, bool scaled)
+        : g_(g), rs_(rs), ib_(ib), hc_(hc), cr_(cr), cc_(cc), cv_(cv), scaled_(scaled) {}
+
+    idx reach() const { return g_.nl > 1 ? g_.npl : g_.nc; }
+
+    double apply(idx a, idx b, const double* p, double* q) {
+        p_ = p;
+        q_ = q;
+        acc_ = 0.0;
+        run_within(rs_, a, b, *this);
+        return acc_;
+    }
+
+    template <int LO, int HI>
+    void operator()(idx a, idx b) {
+        if (scaled_) {
+            product<true, LO, HI>(a, b);
+        } else {
+            product<false, LO, HI>(a, b);
+        }
+    }
+
+private:
+    // A neighbour's share: conductance times the head difference, or times
+    // its head alone when scaled. The terms are added in the same order in
+    // both loops, so the pairs give the same values as single cells.
+    template <bool SCALED, int LO, int HI>
+    void product(idx a, idx b) {
+        const double* __restrict p = p_;
+        double* __restrict q = q_;
+        const int* __restrict ib = ib_;
+        const float* __restrict hc = hc_;
+        const float* __restrict cr = cr_;
+        const float* __restrict cc = cc_;
+        const float* __restrict cv = cv_;
+        const idx nc = g_.nc;
+        const idx npl = g_.npl;
+        v2d acc2 = {0.0, 0.0};
+        idx n = a;
+        for (; n + 2 <= b; n += 2) {
+            const v2d pn = load2(p + n);
+            auto nb = [pn](v2d c, v2d d) {
+                if constexpr (SCALED) {
+                    return c * d;
+                } else {
+                    return c * (d - pn);
+                }
+            };
+            v2d s;
+            if constexpr (SCALED) {
+                s = -pn;
+            } else {
+                s = widen2(hc + n) * pn;
+            }
+            if constexpr (LO >= 3) s += nb(widen2(cv + n - npl), load2(p + n - npl));
+            if constexpr (LO >= 2) s += nb(widen2(cc + n - nc), load2(p + n - nc));
+            if constexpr (LO >= 1) s += nb(widen2(cr + n - 1), load2(p + n - 1));
+            if constexpr (HI >= 1) s += nb(widen2(cr + n), load2(p + n + 1));
+            if constexpr (HI >= 2) s += nb(widen2(cc + n), load2(p + n + nc));
+            if constexpr (HI >= 3) s += nb(widen2(cv + n), load2(p + n + npl));
+            s = reinterpret_cast<v2d>(reinterpret_cast<v2l>(s) & active2(ib + n));
+            store2(q + n, s);
+            acc2 += pn * s;
+        }
+        double acc = acc2[0] + acc2[1];
+        for (; n < b; ++n) {
+            const double pn = p[n];
+            auto nb = [pn](float c, double d) {
+                if constexpr (SCALED) {
+                    return static_cast<double>(c) * d;
+                } else {
+                    return static_cast<double>(c) * (d - pn);
+                }
+            };
+            double s = SCALED ? -pn : static_cast<double>(hc[n]) * pn;
+            if constexpr (LO >= 3) s += nb(cv[n - npl], p[n - npl]);
+            if constexpr (LO >= 2) s += nb(cc[n - nc], p[n - nc]);
+            if constexpr (LO >= 1) s += nb(cr[n - 1], p[n - 1]);
+            if constexpr (HI >= 1) s += nb(cr[n], p[n + 1]);
+            if constexpr (HI >= 2) s += nb(cc[n], p[n + nc]);
+            if constexpr (HI >= 3) s += nb(cv[n], p[n + npl]);
+            s = ib[n] > 0 ? s : 0.0;
+            q[n] = s;
+            acc += pn * s;
+        }
+        acc_ += acc;
+    }
+
+    const Grid& g_;
+    const Ranges& rs_;
+    const int* ib_;
+    const float* hc_;
+    const float* cr_;
+    const float* cc_;
+    const float* cv_;
+    bool scaled_;
+    const double* p_ = nullptr;
+    double* q_ = nullptr;
+    double acc_ = 0.0;
+};
+
+// Incomplete Cholesky preconditioner (modified with NPCOND 1, plain with any
+// NPCOND other than 2). The factor is built in the first inner iteration,
+// in one pass with the first forward substitution; the forward substitution
+// of each later inner iteration rides along the residual update of the one
+// before. Both substitutions go two cells at a time: the chain from cell to
+// cell is their whole cost, and folding the first cell into the second
+// halves it while the chained value stays in a register.
+class IncompleteCholesky {
+public:
+    IncompleteCholesky(const Grid& g, const Ranges& rs, const int* ib, const float* hc, const float* cr,
+                       const float* cc, const float* cv, const float* res, double* vec, double* zres, float* pdiag,
+                       PCGMODULE::PCGFACTOR& f, bool modified, bool scaled, double relax)
+        : g_(g),
+          rs_(rs),
+          ib_(ib),
+          hc_(hc),
+          cr_(cr),
+          cc_(cc),
+          cv_(cv),
+          res_(res),
+          vec_(vec),
+          zres_(zres),
+          pdiag_(pdiag),
+          dinv_(f.dinv.data()),
+          ur_(f.ur.data()),
+          uc_(f.uc.data()),
+          uv_(f.uv.data()),
+          modified_(modified),
+          scaled_(scaled),
+          relax_(relax) {}
+    IncompleteCholesky(const IncompleteCholesky&) = delete;
+    IncompleteCholesky& operator=(const IncompleteCholesky&) = delete;
+
+    // Factor and first forward substitution in one pass; the pass starts
+    // over with a larger diagonal perturbation while the factor diagonal
+    // changes sign. False when the perturbation would exceed 0.5.
+    bool start() {
+        const idx nc = g_.nc, nr = g_.nr, nl = g_.nl, npl = g_.npl, ncells = g_.ncells;
+        const int* ib = ib_;
+        const float* hc = hc_;
+        const float* cr = cr_;
+        const float* cc = cc_;
+        const float* cv = cv_;
+        const float* res = res_;
+        double* vec = vec_;
+        float* pdiag = pdiag_;
+        double* dinv = dinv_;
+        double* ur = ur_;
+        double* uc = uc_;
+        double* uv = uv_;
+        double perturb = 0.0;
+        float sign_ref = 0.0f;
+        idx n = 0;
+        while (n < ncells) {
+            if (ib[n] <= 0) {
+                dinv[n] = 0.0;
+                ur[n] = 0.0;
+                uc[n] = 0.0;
+                uv[n] = 0.0;
+                ++n;
+                continue;
+            }
+            const idx k = n / npl;
+            const idx r = n % npl;
+            const idx i = r / nc;
+            const idx j = r % nc;
+            // Forward substitution, the same arithmetic as later.
+            double v = res[n];
+            if (k > 0) v -= uv[n - npl] * vec[n - npl];
+            if (i > 0) v -= uc[n - nc] * vec[n - nc];
+            if (j > 0) v -= ur[n - 1] * vec[n - 1];
+            vec[n] = v;
+
+            double csum = 0.0;
+            if (k > 0) csum += cv[n - npl];
+            if (i > 0) csum += cc[n - nc];
+            if (j > 0) csum += cr[n - 1];
+            if (j < nc - 1) csum += cr[n];
+            if (i < nr - 1) csum += cc[n];
+            if (k < nl - 1) csum += cv[n];
+            const double diag = scaled_ ? -1.0 : static_cast<double>(hc[n]) - csum;
+            const bool bottom = k == nl - 1;
+            double sq = 0.0;
+            double mods = 0.0;
+            if (n - 1 >= 0 && pdiag[n - 1] != 0.0f) {
+                const double c = cr[n - 1];
+                const double pd = pdiag[n - 1];
+                sq += c * c / pd;
+                if (modified_) {
+                    const double cvm = (bottom && i + j > 0) ? 0.0 : static_cast<double>(cv[n - 1]);
+                    mods += (static_cast<double>(cc[n - 1]) + cvm) * c / pd;
+                }
+            }
+            if (n - nc >= 0 && pdiag[n - nc] != 0.0f) {
+                const double c = cc[n - nc];
+                const double pd = pdiag[n - nc];
+                sq += c * c / pd;
+                if (modified_) {
+                    const double cvm = (bottom && i > 0) ? 0.0 : static_cast<double>(cv[n - nc]);
+                    mods += (static_cast<double>(cr[n - nc]) + cvm) * c / pd;
+                }
+            }
+            if (n - npl >= 0 && pdiag[n - npl] != 0.0f) {
+                const double c = cv[n - npl];
+                const double pd = pdiag[n - npl];
+                sq += c * c / pd;
+                if (modified_) {
+                    mods += (static_cast<double>(cr[n - npl]) + static_cast<double>(cc[n - npl])) * c / pd;
+                }
+            }
+            const float pd = static_cast<float>((1.0 + perturb) * diag - sq - relax_ * mods);
+            pdiag[n] = pd;
+            if (sign_ref == 0.0f && pd != 0.0f) sign_ref = pd;
+            if (static_cast<double>(pd) * static_cast<double>(sign_ref) <= 0.0) {
+                perturb = 1.5 * perturb + 0.001;
+                if (perturb > 0.5) return false;
+                n = 0;
+                continue;
+            }
+            const double pdd = pd;
+            dinv[n] = 1.0 / pdd;
+            ur[n] = cr[n] / pdd;
+            uc[n] = cc[n] / pdd;
+            uv[n] = bottom ? 0.0 : cv[n] / pdd;
+            ++n;
+        }
+        return true;
+    }
+
+    // Forward substitution of the cells [a, b), whose earlier neighbours are
+    // done. Cells without an equation need no test: their couplings are 0.
+    void forward(idx a, idx b) { run_within(rs_, a, b, fwd_); }
+
+    // Back substitution with the inner product of residual and
+    // preconditioned residual on the way.
+    double finish() {
+        bwd_.sum = 0.0;
+        for (int s = rs_.n - 1; s >= 0; --s) run(rs_.r[static_cast<std::size_t>(s)], bwd_);
+        return bwd_.sum;
+    }
+
+private:
+    struct Forward {
+        const IncompleteCholesky* f;
+        template <int LO, int HI>
+        void operator()(idx a, idx b) const {
+            const idx nc = f->g_.nc, npl = f->g_.npl;
+            const float* __restrict res = f->res_;
+            double* __restrict vec = f->vec_;
+            const double* __restrict ur = f->ur_;
+            const double* __restrict uc = f->uc_;
+            const double* __restrict uv = f->uv_;
+            auto part = [&](idx n) {
+                double v = res[n];
+                if constexpr (LO >= 3) v -= uv[n - npl] * vec[n - npl];
+                if constexpr (LO >= 2) v -= uc[n - nc] * vec[n - nc];
+                return v;
+            };
+            double prev = 0.0;
+            if constexpr (LO >= 1) prev = vec[a - 1];
+            idx n = a;
+            if constexpr (LO >= 1) {
+                // The pair needs the previous row outside it.
+                if (nc >= 2) {
+                    for (; n + 1 < b; n += 2) {
+                        const double a0 = part(n);
+                        const double a1 = part(n + 1);
+                        const double k0 = ur[n - 1];
+                        const double k1 = ur[n];
+                        const double v0 = a0 - k0 * prev;
+                        const double v1 = (a1 - k1 * a0) + (k1 * k0) * prev;
+                        vec[n] = v0;
+                        vec[n + 1] = v1;
+                        prev = v1;
+                    }
+                }
+            }
+            for (; n < b; ++n) {
+                double v = part(n);
+                if constexpr (LO >= 1) v -= ur[n - 1] * prev;
+                vec[n] = v;
+                prev = v;
+            }
+        }
+    };
+
+    struct Backward {
+        const IncompleteCholesky* f;
+        double sum = 0.0;
+        template <int LO, int HI>
+        void operator()(idx a, idx b) {
+            const idx nc = f->g_.nc, npl = f->g_.npl;
+            const float* __restrict res = f->res_;
+            const double* __restrict vec = f->vec_;
+            double* __restrict zres = f->zres_;
+            const double* __restrict dinv = f->dinv_;
+            const double* __restrict ur = f->ur_;
+            const double* __restrict uc = f->uc_;
+            const double* __restrict uv = f->uv_;
+            auto part = [&](idx n) {
+                double z = dinv[n] * vec[n];
+                if constexpr (HI >= 3) z -= uv[n] * zres[n + npl];
+                if constexpr (HI >= 2) z -= uc[n] * zres[n + nc];
+                return z;
+            };
+            double acc0 = 0.0;
+            double acc1 = 0.0;
+            double next = 0.0;
+            if constexpr (HI >= 1) next = zres[b];
+            idx n = b - 1;
+            if constexpr (HI >= 1) {
+                if (nc >= 2) {
+                    for (; n - 1 >= a; n -= 2) {
+                        const double a0 = part(n);
+                        const double a1 = part(n - 1);
+                        const double k0 = ur[n];
+                        const double k1 = ur[n - 1];
+                        const double z0 = a0 - k0 * next;
+                        const double z1 = (a1 - k1 * a0) + (k1 * k0) * next;
+                        zres[n] = z0;
+                        zres[n - 1] = z1;
+                        next = z1;
+                        acc0 += static_cast<double>(res[n]) * z0;
+                        acc1 += static_cast<double>(res[n - 1]) * z1;
+                    }
+                }
+            }
+            for (; n >= a; --n) {
+                double z = part(n);
+                if constexpr (HI >= 1) z -= ur[n] * next;
+                zres[n] = z;
+                next = z;
+                acc0 += static_cast<double>(res[n]) * z;
+            }
+            sum += acc0 + acc1;
+        }
+    };
+
+    const Grid& g_;
+    const Ranges& rs_;
+    const int* ib_;
+    const float* hc_;
+    const float* cr_;
+    const float* cc_;
+    const float* cv_;
+    const float* res_;
+    double* vec_;
+    double* zres_;
+    float* pdiag_;
+    double* dinv_;
+    double* ur_;
+    double* uc_;
+    double* uv_;
+    bool modified_;
+    bool scaled_;
+    double relax_;
+    Forward fwd_{this};
+    Backward bwd_{this};
+};
+
+// Polynomial preconditioner: three steps of SPCG7E from the residual.
+class Polynomial {
+public:
+    Polynomial(const vesk::Array<int, 3>& IBOUND, std::span<const float> PCRES, const vesk::Array<float, 3>& HCOEF,
+               const vesk::Array<float, 3>& CONDR, const vesk::Array<float, 3>& CONDC,
+               const vesk::Array<float, 3>& CONDV, vesk::Array<double, 3>& PCVEC, vesk::Array<double, 3>& PCZRES,
+               std::array<float, 3> C, int KSCAL, int NUMCOL, int NUMROW, int NLAY, int NCELLS)
+        : IBOUND_(IBOUND),
+          PCRES_(PCRES),
+          HCOEF_(HCOEF),
+          CONDR_(CONDR),
+          CONDC_(CONDC),
+          CONDV_(CONDV),
+          PCVEC_(PCVEC),
+          PCZRES_(PCZRES),
+          C_(C),
+          KSCAL_(KSCAL),
+          NUMCOL_(NUMCOL),
+          NUMROW_(NUMROW),
+          NLAY_(NLAY),
+          NCELLS_(NCELLS) {}
+
+    bool start() { return true; }
+    void forward(idx, idx) {}
+
+    double finish() {
+        const idx ncells = static_cast<idx>(PCRES_.size());
+        const float* res = PCRES_.data();
+        double* vec = PCVEC_.data();
+        const double* zres = PCZRES_.data();
+        const int* ib = IBOUND_.data();
+        for (idx n = 0; n < ncells; ++n) vec[n] = res[n];
+        SPCG7E(IBOUND_, PCRES_, HCOEF_, CONDR_, CONDC_, CONDV_, PCVEC_, PCZRES_, C_[0], KSCAL_, NUMCOL_, NUMROW_,
+               NLAY_, NCELLS_);
+        SPCG7E(IBOUND_, PCRES_, HCOEF_, CONDR_, CONDC_, CONDV_, PCZRES_, PCVEC_, C_[1], KSCAL_, NUMCOL_, NUMROW_,
+               NLAY_, NCELLS_);
+        SPCG7E(IBOUND_, PCRES_, HCOEF_, CONDR_, CONDC_, CONDV_, PCVEC_, PCZRES_, C_[2], KSCAL_, NUMCOL_, NUMROW_,
+               NLAY_, NCELLS_);
+        double rz = 0.0;
+        for (idx n = 0; n < ncells; ++n) {
+            if (ib[n] > 0) rz += static_cast<double>(res[n]) * zres[n];
+        }
+        return rz;
+    }
+
+private:
+    const vesk::Array<int, 3>& IBOUND_;
+    std::span<const float> PCRES_;
+    const vesk::Array<float, 3>& HCOEF_;
+    const vesk::Array<float, 3>& CONDR_;
+    const vesk::Array<float, 3>& CONDC_;
+    const vesk::Array<float, 3>& CONDV_;
+    vesk::Array<double, 3>& PCVEC_;
+    vesk::Array<double, 3>& PCZRES_;
+    std::array<float, 3> C_;
+    int KSCAL_;
+    int NUMCOL_, NUMROW_, NLAY_, NCELLS_;
+};
+
+// The matrix scaled to -1 on its diagonal, in place, for the polynomial
+// preconditioner: HCOEF holds the full diagonal meanwhile. undo() brings
+// conductances, heads and HCOEF back; it runs on every way out of the call,
+// so a failed solve leaves no scaled matrix behind.
+class Scaling {
+public:
+    Scaling(const Grid& g, const int* ib, float* hc, float* cr, float* cc, float* cv, double* hnew,
+            const float* hcsav)
+        : g_(g), ib_(ib), hc_(hc), cr_(cr), cc_(cc), cv_(cv), hnew_(hnew), hcsav_(hcsav) {}
+    Scaling(const Scaling&) = delete;
+    Scaling& operator=(const Scaling&) = delete;
+    ~Scaling() { undo(); }
+
+    void apply(float* res) {
+        const idx nc = g_.nc, npl = g_.npl, ncells = g_.ncells;
+        active_ = true;
+        for (idx n = 0; n < ncells; ++n) {
+            if (ib_[n] == 0) continue;
+            const float d = std::sqrt(-hc_[n]);
+            if (n < ncells - nc && cc_[n] > 0.0f) {
+                cc_[n] = static_cast<float>(cc_[n] / (static_cast<double>(d) * std::sqrt(-hc_[n + nc])));
+            }
+            if (cr_[n] > 0.0f) {
+                cr_[n] = static_cast<float>(cr_[n] / (static_cast<double>(d) * std::sqrt(-hc_[n + 1])));
+            }
+            if (n < ncells - npl && cv_[n] > 0.0f) {
+                cv_[n] = static_cast<float>(cv_[n] / (static_cast<double>(d) * std::sqrt(-hc_[n + npl])));
+            }
+            hnew_[n] *= d;
+            res[n] = static_cast<float>(res[n] / static_cast<double>(d));
+        }
+    }
+
+    void undo() {
+        if (!active_) return;
+        active_ = false;
+        const idx nc = g_.nc, npl = g_.npl, ncells = g_.ncells;
+        for (idx n = 0; n < ncells; ++n) {
+            if (ib_[n] == 0) continue;
+            const float d = std::sqrt(-hc_[n]);
+            if (n < ncells - nc && cc_[n] > 0.0f) {
+                cc_[n] = static_cast<float>(cc_[n] * (static_cast<double>(d) * std::sqrt(-hc_[n + nc])));
+            }
+            if (n < ncells - 1 && cr_[n] > 0.0f) {
+                cr_[n] = static_cast<float>(cr_[n] * (static_cast<double>(d) * std::sqrt(-hc_[n + 1])));
+            }
+            if (n < ncells - npl && cv_[n] > 0.0f) {
+                cv_[n] = static_cast<float>(cv_[n] * (static_cast<double>(d) * std::sqrt(-hc_[n + npl])));
+            }
+            hnew_[n] /= d;
+        }
+        std::copy_n(hcsav_, ncells, hc_);
+    }
+
+private:
+    const Grid& g_;
+    const int* ib_;
+    float* hc_;
+    float* cr_;
+    float* cc_;
+    float* cv_;
+    double* hnew_;
+    const float* hcsav_;
+    bool active_ = false;
+};
+
+// A solve that cannot go on: the two lines of its reason to the listing and
+// the error flag for the caller, which ends the run.
+void solve_failed(int IOUT, int& IERR, std::string_view line1, std::string_view line2) {
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, line1);
+    listing_out::line(IOUT, line2);
+    IERR = 1;
+}
 
 void write_cell_line(int iout, const std::string& head, const Grid& g, idx n) {
     int k = 0, i = 0, j = 0;
     if (n >= 0) g.cell(n, k, i, j);
-    put(iout, "(/,A,3I6,/,' (PCG7AP)')", {head, k, i, j});
+    listing_out::lines(iout, "(/,A,3I6,/,' (PCG7AP)')", {head, k, i, j});
 }
 
 }  // namespace
@@ -172,7 +699,6 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
             vesk::Array<double, 3>& PCHSTART, float PCDAMPT, int ISSPER, float HDRYC,
             PCGMODULE::PCGFACTOR& pcdinv) {
     const Grid g(NUMCOL, NUMROW, NLAY);
-    (void)NCELLS;
     const idx nc = g.nc;
     const idx nr = g.nr;
     const idx nl = g.nl;
@@ -190,10 +716,6 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
     double* zres = PCZRES.data();
     double* dir = PCDIR.data();
     float* pdiag = PCDIAG.data();
-    float* dinv = pcdinv.dinv.data();
-    float* ur = pcdinv.ur.data();
-    float* uc = pcdinv.uc.data();
-    float* uv = pcdinv.uv.data();
     float* res = PCRES.data();
 
     // ---- set-up of the call
@@ -281,24 +803,9 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
         }
     }
 
-    // Scaling to a diagonal of -1.
-    if (KSCAL == 1) {
-        for (idx n = 0; n < ncells; ++n) {
-            if (ib[n] == 0) continue;
-            const float d = std::sqrt(-hc[n]);
-            if (n < ncells - nc && cc[n] > 0.0f) {
-                cc[n] = static_cast<float>(cc[n] / (static_cast<double>(d) * std::sqrt(-hc[n + nc])));
-            }
-            if (cr[n] > 0.0f) {
-                cr[n] = static_cast<float>(cr[n] / (static_cast<double>(d) * std::sqrt(-hc[n + 1])));
-            }
-            if (n < ncells - npl && cv[n] > 0.0f) {
-                cv[n] = static_cast<float>(cv[n] / (static_cast<double>(d) * std::sqrt(-hc[n + npl])));
-            }
-            hnew[n] *= d;
-            res[n] = static_cast<float>(res[n] / static_cast<double>(d));
-        }
-    }
+    // Scaling to a diagonal of -1; undone when the call ends, whichever way.
+    Scaling scaling(g, ib, hc, cr, cc, cv, hnew, PCHCSAV.data());
+    if (KSCAL == 1) scaling.apply(res);
 
     // Polynomial coefficients.
     float B = 0.0f, C1 = 0.0f, C2 = 0.0f, C3 = 0.0f;
@@ -331,344 +838,27 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
     if (ITERNC == 1) PCNITS = 0;
     ISOLCNV = 0;
     int iclose = 0;
-    int inner = 0;
-    float sign_ref = 0.0f;
-    double rzold = 0.0;
     // Cells of the maxima, kept from one inner iteration to the next; -1
     // until a nonzero value is found (shown as cell 0,0,0).
     idx dh_cell = -1;
     idx rs_cell = -1;
-
     const int nrec = static_cast<int>(PCDHMAX.size());
-    const Ranges ranges = make_ranges(g);
-    const idx lag = nl > 1 ? npl : nc;
-    // Two cells at a time need the previous row to lie outside the pair.
-    const bool pairs = nc >= 2;
 
-    // ---- inner iterations
-    for (;;) {
-        ++inner;
+    // Each inner iteration: damped maxima in the record, closure criteria,
+    // the end of the inner iterations.
+    auto monitor = [&](const krylov::Step& st) {
         ++PCNITS;
         float dhmax = 0.0f;
         float rsmax = 0.0f;
-        double perturb = 0.0;
-        double rznew = 0.0;
-
-        if (NPCOND == 2) {
-            for (idx n = 0; n < ncells; ++n) vec[n] = res[n];
-            SPCG7E(IBOUND, PCRES, HCOEF, CONDR, CONDC, CONDV, PCVEC, PCZRES, C1, KSCAL, NUMCOL, NUMROW, NLAY,
-                   NCELLS);
-            SPCG7E(IBOUND, PCRES, HCOEF, CONDR, CONDC, CONDV, PCZRES, PCVEC, C2, KSCAL, NUMCOL, NUMROW, NLAY,
-                   NCELLS);
-            SPCG7E(IBOUND, PCRES, HCOEF, CONDR, CONDC, CONDV, PCVEC, PCZRES, C3, KSCAL, NUMCOL, NUMROW, NLAY,
-                   NCELLS);
-            for (idx n = 0; n < ncells; ++n) {
-                if (ib[n] > 0) rznew += static_cast<double>(res[n]) * zres[n];
-            }
-        } else {
-            if (inner == 1) {
-                // Factor and first forward substitution in one pass; the pass
-                // starts over with a larger diagonal perturbation while the
-                // factor diagonal changes sign.
-                const bool modified = NPCOND == 1;
-                const double relax = PCRELAX;
-                idx n = 0;
-                while (n < ncells) {
-                    if (ib[n] <= 0) {
-                        dinv[n] = 0.0f;
-                        ur[n] = 0.0f;
-                        uc[n] = 0.0f;
-                        uv[n] = 0.0f;
-                        ++n;
-                        continue;
-                    }
-                    const idx k = n / npl;
-                    const idx r = n % npl;
-                    const idx i = r / nc;
-                    const idx j = r % nc;
-                    // Forward substitution, the same arithmetic as later.
-                    double v = res[n];
-                    if (k > 0) v -= static_cast<double>(uv[n - npl]) * vec[n - npl];
-                    if (i > 0) v -= static_cast<double>(uc[n - nc]) * vec[n - nc];
-                    if (j > 0) v -= static_cast<double>(ur[n - 1]) * vec[n - 1];
-                    vec[n] = v;
-
-                    double csum = 0.0;
-                    if (k > 0) csum += cv[n - npl];
-                    if (i > 0) csum += cc[n - nc];
-                    if (j > 0) csum += cr[n - 1];
-                    if (j < nc - 1) csum += cr[n];
-                    if (i < nr - 1) csum += cc[n];
-                    if (k < nl - 1) csum += cv[n];
-                    const double diag = KSCAL == 1 ? -1.0 : static_cast<double>(hc[n]) - csum;
-                    const bool bottom = k == nl - 1;
-                    double sq = 0.0;
-                    double mods = 0.0;
-                    if (n - 1 >= 0 && pdiag[n - 1] != 0.0f) {
-                        const double c = cr[n - 1];
-                        const double pd = pdiag[n - 1];
-                        sq += c * c / pd;
-                        if (modified) {
-                            const double cvm = (bottom && i + j > 0) ? 0.0 : static_cast<double>(cv[n - 1]);
-                            mods += (static_cast<double>(cc[n - 1]) + cvm) * c / pd;
-                        }
-                    }
-                    if (n - nc >= 0 && pdiag[n - nc] != 0.0f) {
-                        const double c = cc[n - nc];
-                        const double pd = pdiag[n - nc];
-                        sq += c * c / pd;
-                        if (modified) {
-                            const double cvm = (bottom && i > 0) ? 0.0 : static_cast<double>(cv[n - nc]);
-                            mods += (static_cast<double>(cr[n - nc]) + cvm) * c / pd;
-                        }
-                    }
-                    if (n - npl >= 0 && pdiag[n - npl] != 0.0f) {
-                        const double c = cv[n - npl];
-                        const double pd = pdiag[n - npl];
-                        sq += c * c / pd;
-                        if (modified) {
-                            mods += (static_cast<double>(cr[n - npl]) + static_cast<double>(cc[n - npl])) * c / pd;
-                        }
-                    }
-                    const float pd = static_cast<float>((1.0 + perturb) * diag - sq - relax * mods);
-                    pdiag[n] = pd;
-                    if (sign_ref == 0.0f && pd != 0.0f) sign_ref = pd;
-                    if (static_cast<double>(pd) * static_cast<double>(sign_ref) <= 0.0) {
-                        perturb = 1.5 * perturb + 0.001;
-                        if (perturb > 0.5) {
-                            solve_failed(IOUT, IERR, " MATRIX IS SEVERELY NON-DIAGONALLY DOMINANT.  CHECK INPUT FILES.",
-                                         " -- STOP EXECUTION (PCG7AP)");
-                            return;
-                        }
-                        n = 0;
-                        continue;
-                    }
-                    const double pdd = pd;
-                    dinv[n] = static_cast<float>(1.0 / pdd);
-                    ur[n] = static_cast<float>(cr[n] / pdd);
-                    uc[n] = static_cast<float>(cc[n] / pdd);
-                    uv[n] = bottom ? 0.0f : static_cast<float>(cv[n] / pdd);
-                    ++n;
-                }
-            }
-            // Later inner iterations got their forward substitution with the
-            // update of the previous one.
-
-            // Back substitution, two cells at a time as the forward one, with
-            // the inner product of residual and preconditioned residual on
-            // the way.
-            auto backward = [&]<int LO, int HI>(idx a, idx b) {
-                auto part = [&](idx n) {
-                    double z = static_cast<double>(dinv[n]) * vec[n];
-                    if constexpr (HI >= 3) z -= static_cast<double>(uv[n]) * zres[n + npl];
-                    if constexpr (HI >= 2) z -= static_cast<double>(uc[n]) * zres[n + nc];
-                    return z;
-                };
-                double acc0 = 0.0;
-                double acc1 = 0.0;
-                double next = 0.0;
-                if constexpr (HI >= 1) next = zres[b];
-                idx n = b - 1;
-                if constexpr (HI >= 1) {
-                    if (pairs) {
-                        for (; n - 1 >= a; n -= 2) {
-                            const double a0 = part(n);
-                            const double a1 = part(n - 1);
-                            const double k0 = ur[n];
-                            const double k1 = ur[n - 1];
-                            const double z0 = a0 - k0 * next;
-                            const double z1 = (a1 - k1 * a0) + (k1 * k0) * next;
-                            zres[n] = z0;
-                            zres[n - 1] = z1;
-                            next = z1;
-                            acc0 += static_cast<double>(res[n]) * z0;
-                            acc1 += static_cast<double>(res[n - 1]) * z1;
-                        }
-                    }
-                }
-                for (; n >= a; --n) {
-                    double z = part(n);
-                    if constexpr (HI >= 1) z -= static_cast<double>(ur[n]) * next;
-                    zres[n] = z;
-                    next = z;
-                    acc0 += static_cast<double>(res[n]) * z;
-                }
-                rznew += acc0 + acc1;
-            };
-            for (int s = ranges.n - 1; s >= 0; --s) run(ranges.r[static_cast<std::size_t>(s)], backward);
+        if (st.dx_cell >= 0 && st.dx != 0.0) {
+            dhmax = std::fabs(st.dx) >= static_cast<double>(FLT_MAX)
+                        ? std::copysign(0.9999f * FLT_MAX, static_cast<float>(st.dx))
+                        : static_cast<float>(st.dx);
+            dh_cell = st.dx_cell;
         }
-
-        // New search direction, updated just ahead of the product that reads it.
-        const double beta = inner == 1 ? 0.0 : rznew / rzold;
-        idx front = 0;
-        // beta by value: a reference could alias the stores to dir.
-        auto advance = [&, beta](idx upto) {
-            upto = std::min(upto, ncells);
-            double* d = dir;
-            const double* z = zres;
-            for (idx m = front; m < upto; ++m) d[m] = beta * d[m] + z[m];
-            front = std::max(front, upto);
-        };
-        double pdotap = 0.0;
-        // The product with the search direction, for the matrix as it is or
-        // scaled to -1 on its diagonal (SCALED).
-        auto product = [&]<bool SCALED, int LO, int HI>(idx a, idx b) {
-            double acc = 0.0;
-            for (idx x = a; x < b; x += kBlock) {
-                const idx y = std::min(x + kBlock, b);
-                advance(y + lag);
-                for (idx n = x; n < y; ++n) {
-                    const double p = dir[n];
-                    // A neighbour's share: conductance times the head
-                    // difference, or times its head alone when scaled.
-                    auto nb = [p](float c, double d) {
-                        if constexpr (SCALED) {
-                            return static_cast<double>(c) * d;
-                        } else {
-                            return static_cast<double>(c) * (d - p);
-                        }
-                    };
-                    double s = SCALED ? -p : static_cast<double>(hc[n]) * p;
-                    if constexpr (LO >= 3) s += nb(cv[n - npl], dir[n - npl]);
-                    if constexpr (LO >= 2) s += nb(cc[n - nc], dir[n - nc]);
-                    if constexpr (LO >= 1) s += nb(cr[n - 1], dir[n - 1]);
-                    if constexpr (HI >= 1) s += nb(cr[n], dir[n + 1]);
-                    if constexpr (HI >= 2) s += nb(cc[n], dir[n + nc]);
-                    if constexpr (HI >= 3) s += nb(cv[n], dir[n + npl]);
-                    s = ib[n] > 0 ? s : 0.0;
-                    vec[n] = s;
-                    acc += p * s;
-                }
-            }
-            pdotap += acc;
-        };
-        auto matvec = [&]<int LO, int HI>(idx a, idx b) { product.template operator()<false, LO, HI>(a, b); };
-        auto matvec_scaled = [&]<int LO, int HI>(idx a, idx b) { product.template operator()<true, LO, HI>(a, b); };
-        for (int s = 0; s < ranges.n; ++s) {
-            if (KSCAL == 1) {
-                run(ranges.r[static_cast<std::size_t>(s)], matvec_scaled);
-            } else {
-                run(ranges.r[static_cast<std::size_t>(s)], matvec);
-            }
-        }
-        advance(ncells);
-
-        double steplen = 0.0;
-        if (pdotap == 0.0) {
-            if (MXITER == 1) {
-                solve_failed(IOUT, IERR, " CONJUGATE-GRADIENT METHOD FAILED.",
-                             " SET MXITER GREATER THAN ONE AND TRY AGAIN.  STOP EXECUTION");
-                return;
-            }
-            steplen = 1.0;
-        } else {
-            steplen = rznew / pdotap;
-        }
-
-        // Heads and residuals. Cells without an equation have a zero
-        // direction and product, so the pass leaves them as they are
-        // without testing them. The largest change and residual are found
-        // per block, and their first cell by a second look at the block
-        // that holds them.
-        double big_dir = 0.0;
-        float big_res = 0.0f;
-        idx dir_block = -1;
-        idx res_block = -1;
-        auto note_block = [&](idx x, double mdir, float mres) {
-            if (mdir > big_dir) {
-                big_dir = mdir;
-                dir_block = x;
-            }
-            if (mres > big_res) {
-                big_res = mres;
-                res_block = x;
-            }
-        };
-        if (NPCOND != 2 && inner < ITER1) {
-            // The forward substitution of the next inner iteration rides
-            // along: it waits on the chain from cell to cell and leaves
-            // memory idle, so the update costs little here. When the
-            // iteration closes now, that substitution is simply not used.
-            // Two cells at a time halve the chain (the first folded into the
-            // second), and the chained value stays in a register. Cells
-            // without an equation need no test: their couplings are 0.
-            auto update_forward = [&, steplen]<int LO, int HI>(idx a, idx b) {
-                double prev = 0.0;
-                if constexpr (LO >= 1) prev = vec[a - 1];
-                for (idx x = a; x < b; x += kBlock) {
-                    const idx y = std::min(x + kBlock, b);
-                    double mdir = 0.0;
-                    float mres = 0.0f;
-                    auto part = [&](idx n) {
-                        const double p = dir[n];
-                        hnew[n] += steplen * p;
-                        mdir = std::max(mdir, std::fabs(p));
-                        const float r = static_cast<float>(static_cast<double>(res[n]) - steplen * vec[n]);
-                        res[n] = r;
-                        mres = std::max(mres, std::fabs(r));
-                        double v = r;
-                        if constexpr (LO >= 3) v -= static_cast<double>(uv[n - npl]) * vec[n - npl];
-                        if constexpr (LO >= 2) v -= static_cast<double>(uc[n - nc]) * vec[n - nc];
-                        return v;
-                    };
-                    idx n = x;
-                    if constexpr (LO >= 1) {
-                        if (pairs) {
-                            for (; n + 1 < y; n += 2) {
-                                const double a0 = part(n);
-                                const double a1 = part(n + 1);
-                                const double k0 = ur[n - 1];
-                                const double k1 = ur[n];
-                                const double v0 = a0 - k0 * prev;
-                                const double v1 = (a1 - k1 * a0) + (k1 * k0) * prev;
-                                vec[n] = v0;
-                                vec[n + 1] = v1;
-                                prev = v1;
-                            }
-                        }
-                    }
-                    for (; n < y; ++n) {
-                        double v = part(n);
-                        if constexpr (LO >= 1) v -= static_cast<double>(ur[n - 1]) * prev;
-                        vec[n] = v;
-                        prev = v;
-                    }
-                    note_block(x, mdir, mres);
-                }
-            };
-            for (int s = 0; s < ranges.n; ++s) run(ranges.r[static_cast<std::size_t>(s)], update_forward);
-        } else {
-            for (idx x = 0; x < ncells; x += kBlock) {
-                const idx y = std::min(x + kBlock, ncells);
-                double mdir = 0.0;
-                float mres = 0.0f;
-                for (idx n = x; n < y; ++n) {
-                    const double p = dir[n];
-                    hnew[n] += steplen * p;
-                    const float r = static_cast<float>(static_cast<double>(res[n]) - steplen * vec[n]);
-                    res[n] = r;
-                    mdir = std::max(mdir, std::fabs(p));
-                    mres = std::max(mres, std::fabs(r));
-                }
-                note_block(x, mdir, mres);
-            }
-        }
-        if (dir_block >= 0) {
-            idx n = dir_block;
-            while (std::fabs(dir[n]) != big_dir) ++n;
-            const double dh = steplen * dir[n];
-            if (dh != 0.0) {
-                dhmax = std::fabs(dh) >= static_cast<double>(FLT_MAX)
-                            ? std::copysign(0.9999f * FLT_MAX, static_cast<float>(dh))
-                            : static_cast<float>(dh);
-                dh_cell = n;
-            }
-        }
-        if (res_block >= 0) {
-            idx n = res_block;
-            while (std::fabs(res[n]) != big_res) ++n;
-            rsmax = res[n];
-            rs_cell = n;
+        if (st.r_cell >= 0) {
+            rsmax = static_cast<float>(st.r);
+            rs_cell = st.r_cell;
         }
         if (KSCAL == 1) {
             if (dh_cell >= 0) dhmax /= std::sqrt(-hc[dh_cell]);
@@ -679,7 +869,7 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
         const bool met = std::fabs(dhmax) <= PCHCLOS && std::fabs(rsmax) <= PCRCLOS;
         if (met) {
             iclose = 1;
-            if (MXITER == 1 || inner == 1) ISOLCNV = 1;
+            if (MXITER == 1 || st.inner == 1) ISOLCNV = 1;
         }
 
         // Record entry; a full record keeps overwriting its last entry.
@@ -696,30 +886,51 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
         PCRSCEL(1, e) = k;
         PCRSCEL(2, e) = i;
         PCRSCEL(3, e) = j;
-        PCFIRST(e) = inner == 1 ? 1 : 0;
+        PCFIRST(e) = st.inner == 1 ? 1 : 0;
 
-        const bool done = (MXITER == 1 ? ISOLCNV == 1 : iclose == 1) || inner >= ITER1;
-        if (done) break;
-        rzold = rznew;
+        return MXITER == 1 ? ISOLCNV == 1 : iclose == 1;
+    };
+
+    // ---- inner iterations
+    const Ranges ranges = make_ranges(g);
+    Stencil7 matrix(g, ranges, ib, hc, cr, cc, cv, KSCAL == 1);
+    krylov::Vectors<float> v;
+    v.x = hnew;
+    v.r = res;
+    v.z = zres;
+    v.p = dir;
+    v.q = vec;
+    v.n = ncells;
+    krylov::Settings ks;
+    ks.max_inner = std::max(ITER1, 1);
+    ks.unit_step_on_zero_curvature = MXITER != 1;
+    const krylov::Reductions reductions = krylov::local_reductions();
+    krylov::Outcome outcome;
+    if (NPCOND == 2) {
+        Polynomial pre(IBOUND, PCRES, HCOEF, CONDR, CONDC, CONDV, PCVEC, PCZRES, {C1, C2, C3}, KSCAL, NUMCOL, NUMROW,
+                       NLAY, NCELLS);
+        outcome = krylov::solve(v, matrix, pre, reductions, ks, monitor);
+    } else {
+        IncompleteCholesky pre(g, ranges, ib, hc, cr, cc, cv, res, vec, zres, pdiag, pcdinv, NPCOND == 1, KSCAL == 1,
+                               PCRELAX);
+        outcome = krylov::solve(v, matrix, pre, reductions, ks, monitor);
+    }
+    // The inner iteration that fails counts, though it leaves no record entry.
+    if (outcome == krylov::Outcome::PreconditionerFailed) {
+        ++PCNITS;
+        solve_failed(IOUT, IERR, " MATRIX IS SEVERELY NON-DIAGONALLY DOMINANT.  CHECK INPUT FILES.",
+                     " -- STOP EXECUTION (PCG7AP)");
+        return;
+    }
+    if (outcome == krylov::Outcome::Breakdown) {
+        ++PCNITS;
+        solve_failed(IOUT, IERR, " CONJUGATE-GRADIENT METHOD FAILED.",
+                     " SET MXITER GREATER THAN ONE AND TRY AGAIN.  STOP EXECUTION");
+        return;
     }
 
     // ---- after the inner iterations
-    if (KSCAL == 1) {
-        for (idx n = 0; n < ncells; ++n) {
-            if (ib[n] == 0) continue;
-            const float d = std::sqrt(-hc[n]);
-            if (n < ncells - nc && cc[n] > 0.0f) {
-                cc[n] = static_cast<float>(cc[n] * (static_cast<double>(d) * std::sqrt(-hc[n + nc])));
-            }
-            if (n < ncells - 1 && cr[n] > 0.0f) {
-                cr[n] = static_cast<float>(cr[n] * (static_cast<double>(d) * std::sqrt(-hc[n + 1])));
-            }
-            if (n < ncells - npl && cv[n] > 0.0f) {
-                cv[n] = static_cast<float>(cv[n] * (static_cast<double>(d) * std::sqrt(-hc[n + npl])));
-            }
-            hnew[n] /= d;
-        }
-    }
+    scaling.undo();
     if (MXITER > 1) {
         const double* hstart = PCHSTART.data();
         const double damp = DAMPF;
@@ -729,18 +940,21 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
     }
 
     const int e = std::min(PCNITS, nrec);
-    put(0, "(1X,'stress per. =',I4,' step =',I4,'  iter =',I5,' dh =',G12.3,' cell=(',I3,',',I4,',',I4,')')",
+    listing_out::lines(
+        0, "(1X,'stress per. =',I4,' step =',I4,'  iter =',I5,' dh =',G12.3,' cell=(',I3,',',I4,',',I4,')')",
         {IPERDAT, KSTEPC, PCNITS, PCDHMAX(e), PCDHCEL(1, e), PCDHCEL(2, e), PCDHCEL(3, e)});
-    put(0, "(41X,'rc =',G12.4,' cell=(',I3,',',I4,',',I4,')')",
-        {PCRSMAX(e), PCRSCEL(1, e), PCRSCEL(2, e), PCRSCEL(3, e)});
+    listing_out::lines(0, "(41X,'rc =',G12.4,' cell=(',I3,',',I4,',',I4,')')",
+                       {PCRSMAX(e), PCRSCEL(1, e), PCRSCEL(2, e), PCRSCEL(3, e)});
 
     if (ISOLCNV == 1 || ITERNC == MXITER) {
         if (PCMUTE < 2) {
             if (KSTEPC == 1) {
-                listing_line(IOUT, " ");
-                listing_line(IOUT, " ");
+                listing_out::line(IOUT, " ");
+                listing_out::line(IOUT, " ");
             }
-            put(IOUT, "(I6,' CALLS TO PCG ROUTINE FOR TIME STEP',I4,' IN STRESS PERIOD ',I4,/,I6,' TOTAL ITERATIONS')",
+            listing_out::lines(
+                IOUT,
+                "(I6,' CALLS TO PCG ROUTINE FOR TIME STEP',I4,' IN STRESS PERIOD ',I4,/,I6,' TOTAL ITERATIONS')",
                 {ITERNC, KSTEPC, IPERDAT, PCNITS});
             const bool multiple = PCPRINV > 0 && KSTEPC % PCPRINV == 0;
             if (PCMUTE < 1 && (ISOLCNV == 0 || KSTEPC == NTSTEP || multiple)) {
@@ -753,6 +967,4 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
         }
         PCNITS = 0;
     }
-
-    if (KSCAL == 1) std::copy_n(PCHCSAV.data(), ncells, hc);
 }

@@ -8,6 +8,7 @@
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "gwf2bas7zor.hpp"
+#include "listing_out.hpp"
 #include "pcg7.hpp"
 #include "pcg7_internal.hpp"
 #include "vesk_stop.hpp"
@@ -15,7 +16,6 @@
 
 namespace {
 
-using pcg7::detail::put;
 
 // Release text of this solver in the listing header.
 constexpr const char* kVersion = ", VERSION 7, 10/01/2025";
@@ -39,8 +39,8 @@ void PCG7AR(int IN, int& MXITER, int IGRID) {
     const int IOUT = G.IOUT;
 
     // A lone 1X leaves a record empty; these layouts want the blank kept.
-    vuv7mpiutl::listing_line(IOUT, " ");
-    vuv7mpiutl::listing_line(IOUT, std::string(" PCG -- CONJUGATE-GRADIENT SOLUTION PACKAGE") + kVersion);
+    listing_out::line(IOUT, " ");
+    listing_out::line(IOUT, std::string(" PCG -- CONJUGATE-GRADIENT SOLUTION PACKAGE") + kVersion);
 
     std::string LINE(200, ' ');
     URDCOM(IN, IOUT, LINE);
@@ -49,7 +49,7 @@ void PCG7AR(int IN, int& MXITER, int IGRID) {
     URWORD(LINE, LLOC, ISTART, ISTOP, 2, MXITER, R, IOUT, IN);
     URWORD(LINE, LLOC, ISTART, ISTOP, 2, D.ITER1, R, IOUT, IN);
     URWORD(LINE, LLOC, ISTART, ISTOP, 2, D.NPCOND, R, IOUT, IN);
-    put(IOUT,
+    listing_out::lines(IOUT,
         "(' MAXIMUM OF ',I6,' CALLS OF SOLUTION ROUTINE',/,' MAXIMUM OF ',I6,"
         "' INTERNAL ITERATIONS PER CALL TO SOLUTION ROUTINE',/,' MATRIX PRECONDITIONING TYPE :',I5)",
         {MXITER, D.ITER1, D.NPCOND});
@@ -58,8 +58,8 @@ void PCG7AR(int IN, int& MXITER, int IGRID) {
     // least one call, so the iteration record needs room for one entry.
     if (MXITER < 1 || D.ITER1 < 1) {
         const std::string msg = " MXITER AND ITER1 MUST BE AT LEAST 1 -- STOP EXECUTION (PCG7AR)";
-        vuv7mpiutl::listing_line(IOUT, "");
-        vuv7mpiutl::listing_line(IOUT, msg);
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, msg);
         vesk::stop(1, msg);
     }
 
@@ -81,24 +81,24 @@ void PCG7AR(int IN, int& MXITER, int IGRID) {
         D.PCDAMPT = D.PCDAMPS;
     }
 
-    vuv7mpiutl::listing_line(IOUT, " ");
-    put(IOUT, "(/,/,36X,'SOLUTION BY THE CONJUGATE-GRADIENT METHOD',/,35X,43('-'))");
-    put(IOUT, "(1X,19X,'MAXIMUM NUMBER OF CALLS TO PCG ROUTINE =',I9)", {MXITER});
-    put(IOUT, "(1X,23X,'MAXIMUM ITERATIONS PER CALL TO PCG =',I9)", {D.ITER1});
-    put(IOUT, "(1X,30X,'MATRIX PRECONDITIONING TYPE =',I9)", {D.NPCOND});
-    if (D.NPCOND == 2) put(IOUT, "(1X,53X,'THE MATRIX WILL BE SCALED')");
-    put(IOUT,
+    listing_out::line(IOUT, " ");
+    listing_out::lines(IOUT, "(/,/,36X,'SOLUTION BY THE CONJUGATE-GRADIENT METHOD',/,35X,43('-'))", {});
+    listing_out::lines(IOUT, "(1X,19X,'MAXIMUM NUMBER OF CALLS TO PCG ROUTINE =',I9)", {MXITER});
+    listing_out::lines(IOUT, "(1X,23X,'MAXIMUM ITERATIONS PER CALL TO PCG =',I9)", {D.ITER1});
+    listing_out::lines(IOUT, "(1X,30X,'MATRIX PRECONDITIONING TYPE =',I9)", {D.NPCOND});
+    if (D.NPCOND == 2) listing_out::lines(IOUT, "(1X,53X,'THE MATRIX WILL BE SCALED')", {});
+    listing_out::lines(IOUT,
         "(1X,7X,'RELAXATION FACTOR (ONLY USED WITH',' PRECOND. TYPE 1) =',E15.5,/,"
         "1X,'PARAMETER OF POLYNOMIAL PRECOND.',' = 2 (2) OR IS CALCULATED :',I9)",
         {D.PCRELAX, D.PCBPOPT});
-    put(IOUT, "(1X,24X,'HEAD CHANGE CRITERION FOR CLOSURE =',E15.5)", {D.PCHCLOS});
-    put(IOUT, "(1X,20X,'RESIDUAL CHANGE CRITERION FOR CLOSURE =',E15.5)", {D.PCRCLOS});
+    listing_out::lines(IOUT, "(1X,24X,'HEAD CHANGE CRITERION FOR CLOSURE =',E15.5)", {D.PCHCLOS});
+    listing_out::lines(IOUT, "(1X,20X,'RESIDUAL CHANGE CRITERION FOR CLOSURE =',E15.5)", {D.PCRCLOS});
     if (D.PCPRINV < 1) D.PCPRINV = 999;
-    put(IOUT,
+    listing_out::lines(IOUT,
         "(1X,11X,'PCG HEAD AND RESIDUAL CHANGE PRINTOUT INTERVAL =',I9,/,"
         "1X,4X,'PRINTING FROM SOLVER IS LIMITED(1) OR SUPPRESSED (>1) =',I9)",
         {D.PCPRINV, D.PCMUTE});
-    put(IOUT,
+    listing_out::lines(IOUT,
         "(1X,27X,'STEADY-STATE DAMPING PARAMETER =',E15.5,/,1X,30X,'TRANSIENT DAMPING PARAMETER =',E15.5)",
         {D.PCDAMPS, D.PCDAMPT});
 

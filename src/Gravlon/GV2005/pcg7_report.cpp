@@ -5,14 +5,11 @@
 #include <vector>
 
 #include "fio_format.hpp"
+#include "listing_out.hpp"
 #include "pcg7.hpp"
-#include "pcg7_internal.hpp"
-#include "vuv7mpiutl.hpp"
 
 namespace {
 
-using pcg7::detail::put;
-using vuv7mpiutl::listing_line;
 
 std::string repeat(const std::string& s, int n) {
     std::string out;
@@ -24,17 +21,17 @@ std::string repeat(const std::string& s, int n) {
 void table(int IOUT, const std::string& title, const std::string& column, bool last_form,
            const vesk::Array<float, 1>& value, const vesk::Array<int, 2>& cell, const vesk::Array<int, 1>& first,
            int from, int to, bool wide) {
-    listing_line(IOUT, " ");
+    listing_out::line(IOUT, " ");
     if (last_form) {
-        listing_line(IOUT, " " + title + " FOR LAST ITER1 ITERATIONS");
-        listing_line(IOUT, " (1 INDICATES THE FIRST INNER ITERATION):");
+        listing_out::line(IOUT, " " + title + " FOR LAST ITER1 ITERATIONS");
+        listing_out::line(IOUT, " (1 INDICATES THE FIRST INNER ITERATION):");
     } else {
-        listing_line(IOUT, " " + title + " FOR EACH ITERATION (1 INDICATES THE FIRST INNER ITERATION):");
+        listing_out::line(IOUT, " " + title + " FOR EACH ITERATION (1 INDICATES THE FIRST INNER ITERATION):");
     }
-    listing_line(IOUT, "");
-    listing_line(IOUT, " " + repeat(column, 5));
-    listing_line(IOUT, " " + repeat("  LAYER,ROW,COL", 5));
-    listing_line(IOUT, " " + std::string(75, '-'));
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " " + repeat(column, 5));
+    listing_out::line(IOUT, " " + repeat("  LAYER,ROW,COL", 5));
+    listing_out::line(IOUT, " " + std::string(75, '-'));
 
     const char* value_fmt = wide ? "(5(4X,I1,G12.4,2X))" : "(5(2X,I1,G12.4))";
     const char* cell_fmt = wide ? "(1X,5(:,'  (',I3,',',I5,',',I5,')'))" : "(1X,5(:,'  (',I3,',',I3,',',I3,')'))";
@@ -50,8 +47,8 @@ void table(int IOUT, const std::string& title, const std::string& column, bool l
             cells.emplace_back(cell(2, e));
             cells.emplace_back(cell(3, e));
         }
-        put(IOUT, value_fmt, values);
-        put(IOUT, cell_fmt, cells);
+        listing_out::lines(IOUT, value_fmt, values);
+        listing_out::lines(IOUT, cell_fmt, cells);
     }
 }
 
@@ -63,8 +60,8 @@ void SPCG7P(const vesk::Array<float, 1>& PCDHMAX, const vesk::Array<int, 2>& PCD
             int NUMROW) {
     (void)MXITER;
     if (NPCOND == 2) {
-        listing_line(IOUT, " ");
-        put(IOUT, "(1X,'B OF THE POLYNOMIAL PRECONDITIONING METHOD:',E13.4)", {B});
+        listing_out::line(IOUT, " ");
+        listing_out::lines(IOUT, "(1X,'B OF THE POLYNOMIAL PRECONDITIONING METHOD:',E13.4)", {B});
     }
     // Entries beyond the room of the record were folded into its last one.
     const int count = std::min(PCNITS, static_cast<int>(PCDHMAX.size()));
@@ -73,6 +70,6 @@ void SPCG7P(const vesk::Array<float, 1>& PCDHMAX, const vesk::Array<int, 2>& PCD
     const bool wide = !(NUMCOL < 1000 && NUMROW < 1000);
     table(IOUT, "MAXIMUM HEAD CHANGE", "   HEAD CHANGE ", last_form, PCDHMAX, PCDHCEL, PCFIRST, from, count, wide);
     table(IOUT, "MAXIMUM RESIDUAL", "   RESIDUAL    ", last_form, PCRSMAX, PCRSCEL, PCFIRST, from, count, wide);
-    listing_line(IOUT, " ");
-    listing_line(IOUT, " ");
+    listing_out::line(IOUT, " ");
+    listing_out::line(IOUT, " ");
 }

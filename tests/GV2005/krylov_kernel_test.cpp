@@ -1,0 +1,257 @@
+// The Krylov kernel through its own interfaces: small operators and
+// preconditioners written here, serial and split over two threads that stand
+// for two processes.
+#include "krylov_kernel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using krylov::idx;
+
+// A tridiagonal symmetric positive definite matrix: diagonal d, couplings -c
+// to the next and previous cell.
+struct Tridiagonal {
+    std::vector<double> d, c;  // c[i] couples i and i+1
+    idx reach() const { return 1; }
+    double apply(idx a, idx b, const double* p, double* q) {
+        const idx n = static_cast<idx>(d.size());
+        double s = 0.0;
+        for (idx i = a; i < b; ++i) {
+            double v = d[i] * p[i];
+            if (i > 0) v -= c[i - 1] * p[i - 1];
+            if (i + 1 < n) v -= c[i] * p[i + 1];
+            q[i] = v;
+            s += p[i] * v;
+        }
+        return s;
+    }
+    std::vector<double> times(const std::vector<double>& x) {
+        std::vector<double> y(x.size());
+        apply(0, static_cast<idx>(x.size()), x.data(), y.data());
+        return y;
+    }
+};
+
+Tridiagonal laplace(idx n, double shift) {
+    Tridiagonal t;
+    t.d.assign(static_cast<std::size_t>(n), 2.0 + shift);
+    t.c.assign(static_cast<std::size_t>(n), 1.0);
+    t.c.back() = 0.0;
+    return t;
+}
+
+// Jacobi preconditioner; counts the cells its forward stage saw, in order.
+struct Jacobi {
+    Jacobi(const std::vector<double>* diag, const double* res, double* zres, idx cells)
+        : d(diag), r(res), z(zres), n(cells) {}
+    const std::vector<double>* d;
+    const double* r;
+    double* z;
+    idx n;
+    bool refuse = false;
+    std::vector<idx> forward_cells;
+    bool start() { return !refuse; }
+    void forward(idx a, idx b) {
+        for (idx i = a; i < b; ++i) forward_cells.push_back(i);
+    }
+    double finish() {
+        double s = 0.0;
+        for (idx i = 0; i < n; ++i) {
+            z[i] = r[i] / (*d)[static_cast<std::size_t>(i)];
+            s += r[i] * z[i];
+        }
+        return s;
+    }
+};
+
+// The work of one solve of t x = b from x = 0.
+struct Work {
+    std::vector<double> x, r, z, p, q;
+    krylov::Vectors<double> v;
+    explicit Work(const std::vector<double>& b) : x(b.size(), 0.0), r(b), z(b.size()), p(b.size()), q(b.size()) {
+        v = {x.data(), r.data(), z.data(), p.data(), q.data(), static_cast<idx>(b.size())};
+    }
+};
+
+std::vector<double> pattern(idx n, double phase) {
+    std::vector<double> x(static_cast<std::size_t>(n));
+    for (idx i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = std::sin(0.37 * static_cast<double>(i) + phase);
+    return x;
+}
+
+TEST(KrylovKernel, SolvesASymmetricSystemToItsKnownSolution) {
+    for (idx n : {1, 7, 5000}) {  // one cell, one block, and past a block
+        Tridiagonal t = laplace(n, 0.01);
+        const std::vector<double> want = pattern(n, 0.0);
+        Work run(t.times(want));
+        Jacobi m{&t.d, run.r.data(), run.z.data(), n};
+        krylov::Settings s;
+        s.max_inner = 2000;
+        int steps = 0;
+        const auto out = krylov::solve(run.v, t, m, krylov::local_reductions(), s, [&](const krylov::Step& st) {
+            steps = st.inner;
+            return st.r_max < 1e-12;
+        });
+        EXPECT_EQ(out, krylov::Outcome::Stopped) << n;
+        for (idx i = 0; i < n; ++i) EXPECT_NEAR(run.x[static_cast<std::size_t>(i)], want[static_cast<std::size_t>(i)], 1e-9) << i;
+        // The residual is carried, not recomputed: it must still be the true one.
+        const std::vector<double> ax = t.times(run.x);
+        const std::vector<double> b = t.times(want);
+        for (idx i = 0; i < n; ++i) {
+            EXPECT_NEAR(b[static_cast<std::size_t>(i)] - ax[static_cast<std::size_t>(i)], run.r[static_cast<std::size_t>(i)], 1e-11);
+        }
+        // Conjugate gradients end in n steps.
+        if (n <= 7) {
+            EXPECT_LE(steps, n);
+        }
+    }
+}
+
+// With the identity as matrix and preconditioner one step solves the system:
+// the step is the residual, and its largest value is reported at its first
+// cell, with its sign.
+TEST(KrylovKernel, ReportsTheFirstCellOfTheLargestChange) {
+    Tridiagonal id;
+    id.d = {1.0, 1.0, 1.0, 1.0};
+    id.c = {0.0, 0.0, 0.0, 0.0};
+    Work run({1.0, -3.0, 3.0, 2.0});
+    Jacobi m{&id.d, run.r.data(), run.z.data(), 4};
+    krylov::Settings s;
+    s.max_inner = 5;
+    krylov::Step seen;
+    const auto out = krylov::solve(run.v, id, m, krylov::local_reductions(), s, [&](const krylov::Step& st) {
+        seen = st;
+        return true;
+    });
+    EXPECT_EQ(out, krylov::Outcome::Stopped);
+    EXPECT_EQ(seen.inner, 1);
+    EXPECT_DOUBLE_EQ(seen.steplen, 1.0);
+    EXPECT_EQ(seen.dx_cell, 1);
+    EXPECT_DOUBLE_EQ(seen.dx, -3.0);
+    EXPECT_DOUBLE_EQ(seen.dx_max, 3.0);
+    EXPECT_EQ(seen.r_cell, -1);
+    EXPECT_EQ(seen.r_max, 0.0);
+    EXPECT_EQ(run.x, (std::vector<double>{1.0, -3.0, 3.0, 2.0}));
+}
+
+// A zero residual gives p*Ap = 0: a unit step that changes nothing, or a
+// breakdown before anything changes; a refusing preconditioner stops the
+// solve before the first step.
+TEST(KrylovKernel, ZeroCurvatureAndRefusedPreconditioner) {
+    struct Case {
+        bool unit_step;
+        bool refuse;
+        krylov::Outcome want;
+    };
+    for (const Case& c : {Case{true, false, krylov::Outcome::IterationLimit},
+                          Case{false, false, krylov::Outcome::Breakdown},
+                          Case{true, true, krylov::Outcome::PreconditionerFailed}}) {
+        Tridiagonal t = laplace(6, 0.0);
+        Work run(std::vector<double>(6, 0.0));
+        run.x.assign(6, 4.0);
+        Jacobi m{&t.d, run.r.data(), run.z.data(), 6};
+        m.refuse = c.refuse;
+        krylov::Settings s;
+        s.max_inner = 1;
+        s.unit_step_on_zero_curvature = c.unit_step;
+        int calls = 0;
+        const auto out = krylov::solve(run.v, t, m, krylov::local_reductions(), s, [&](const krylov::Step& st) {
+            ++calls;
+            EXPECT_EQ(st.steplen, 1.0);
+            return false;
+        });
+        EXPECT_EQ(out, c.want);
+        EXPECT_EQ(calls, c.want == krylov::Outcome::IterationLimit ? 1 : 0);
+        EXPECT_EQ(run.x, std::vector<double>(6, 4.0));
+    }
+}
+
+// The forward stage follows every inner iteration that another may follow,
+// once over all cells in natural order, and not after the last.
+TEST(KrylovKernel, ForwardStageRidesAlongAllButTheLastInnerIteration) {
+    const idx n = 2 * krylov::kBlock + 123;
+    Tridiagonal t = laplace(n, 0.5);
+    Work run(pattern(n, 1.0));
+    Jacobi m{&t.d, run.r.data(), run.z.data(), n};
+    krylov::Settings s;
+    s.max_inner = 3;
+    const auto out =
+        krylov::solve(run.v, t, m, krylov::local_reductions(), s, [](const krylov::Step&) { return false; });
+    EXPECT_EQ(out, krylov::Outcome::IterationLimit);
+    ASSERT_EQ(m.forward_cells.size(), static_cast<std::size_t>(2 * n));
+    for (std::size_t i = 0; i < m.forward_cells.size(); ++i) {
+        ASSERT_EQ(m.forward_cells[i], static_cast<idx>(i) % n) << i;
+    }
+}
+
+// Two shares of one system solved by two threads that meet in the
+// reductions give the solve of the whole: the same steps, the same largest
+// changes, the same solution. The shares are uncoupled, so each thread's
+// operator is its own part of the whole matrix.
+TEST(KrylovKernel, ReductionsJoinTheSharesOfAPartitionedSolve) {
+    const idx n = 300;
+    Tridiagonal whole = laplace(2 * n, 0.02);
+    whole.c[static_cast<std::size_t>(n - 1)] = 0.0;
+    const std::vector<double> want = pattern(2 * n, 0.3);
+    const std::vector<double> b = whole.times(want);
+    constexpr double kClose = 1e-10;
+
+    Work serial(b);
+    Jacobi ms{&whole.d, serial.r.data(), serial.z.data(), 2 * n};
+    krylov::Settings s;
+    s.max_inner = 1000;
+    std::vector<double> serial_dx;
+    krylov::solve(serial.v, whole, ms, krylov::local_reductions(), s, [&](const krylov::Step& st) {
+        serial_dx.push_back(st.dx_max);
+        return st.r_max < kClose;
+    });
+
+    // Both threads post their values, wait, and take the combination.
+    std::barrier sync(2);
+    std::vector<double> post[2];
+    auto combine = [&](int me, std::span<double> v, bool is_sum) {
+        post[me].assign(v.begin(), v.end());
+        sync.arrive_and_wait();
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            v[i] = is_sum ? post[0][i] + post[1][i] : std::max(post[0][i], post[1][i]);
+        }
+        sync.arrive_and_wait();
+    };
+    std::vector<double> part_dx[2];
+    std::vector<double> x[2];
+    auto share = [&](int me) {
+        const auto from = static_cast<std::ptrdiff_t>(me * n);
+        Tridiagonal t;
+        t.d.assign(whole.d.begin() + from, whole.d.begin() + from + n);
+        t.c.assign(whole.c.begin() + from, whole.c.begin() + from + n);
+        Work run(std::vector<double>(b.begin() + from, b.begin() + from + n));
+        Jacobi m{&t.d, run.r.data(), run.z.data(), n};
+        krylov::Reductions red{[&, me](std::span<double> v) { combine(me, v, true); },
+                               [&, me](std::span<double> v) { combine(me, v, false); }};
+        krylov::solve(run.v, t, m, red, s, [&](const krylov::Step& st) {
+            part_dx[me].push_back(st.dx_max);
+            return st.r_max < kClose;
+        });
+        x[me] = run.x;
+    };
+    std::thread t1(share, 1);
+    share(0);
+    t1.join();
+
+    ASSERT_EQ(part_dx[0].size(), serial_dx.size());
+    EXPECT_EQ(part_dx[0], part_dx[1]);
+    for (std::size_t i = 0; i < serial_dx.size(); ++i) {
+        EXPECT_NEAR(part_dx[0][i], serial_dx[i], 1e-9 * (1.0 + serial_dx[i])) << i;
+    }
+    for (idx i = 0; i < 2 * n; ++i) {
+        EXPECT_NEAR(x[i / n][static_cast<std::size_t>(i % n)], serial.x[static_cast<std::size_t>(i)], 1e-9) << i;
+    }
+}
+
+}  // namespace
