@@ -258,6 +258,8 @@ private:
 // halves it while the chained value stays in a register.
 class IncompleteCholesky {
 public:
+    using Factor = PCGMODULE::PCGFACTOR::real;
+
     IncompleteCholesky(const Grid& g, const Ranges& rs, const int* ib, const float* hc, const float* cr,
                        const float* cc, const float* cv, const float* res, double* vec, double* zres, float* pdiag,
                        PCGMODULE::PCGFACTOR& f, bool modified, bool scaled, double relax)
@@ -295,19 +297,19 @@ public:
         const float* res = res_;
         double* vec = vec_;
         float* pdiag = pdiag_;
-        double* dinv = dinv_;
-        double* ur = ur_;
-        double* uc = uc_;
-        double* uv = uv_;
+        Factor* dinv = dinv_;
+        Factor* ur = ur_;
+        Factor* uc = uc_;
+        Factor* uv = uv_;
         double perturb = 0.0;
         float sign_ref = 0.0f;
         idx n = 0;
         while (n < ncells) {
             if (ib[n] <= 0) {
-                dinv[n] = 0.0;
-                ur[n] = 0.0;
-                uc[n] = 0.0;
-                uv[n] = 0.0;
+                dinv[n] = Factor(0);
+                ur[n] = Factor(0);
+                uc[n] = Factor(0);
+                uv[n] = Factor(0);
                 ++n;
                 continue;
             }
@@ -369,10 +371,10 @@ public:
                 continue;
             }
             const double pdd = pd;
-            dinv[n] = 1.0 / pdd;
-            ur[n] = cr[n] / pdd;
-            uc[n] = cc[n] / pdd;
-            uv[n] = bottom ? 0.0 : cv[n] / pdd;
+            dinv[n] = static_cast<Factor>(1.0 / pdd);
+            ur[n] = static_cast<Factor>(cr[n] / pdd);
+            uc[n] = static_cast<Factor>(cc[n] / pdd);
+            uv[n] = bottom ? Factor(0) : static_cast<Factor>(cv[n] / pdd);
             ++n;
         }
         return true;
@@ -398,9 +400,9 @@ private:
             const idx nc = f->g_.nc, npl = f->g_.npl;
             const float* __restrict res = f->res_;
             double* __restrict vec = f->vec_;
-            const double* __restrict ur = f->ur_;
-            const double* __restrict uc = f->uc_;
-            const double* __restrict uv = f->uv_;
+            const Factor* __restrict ur = f->ur_;
+            const Factor* __restrict uc = f->uc_;
+            const Factor* __restrict uv = f->uv_;
             auto part = [&](idx n) {
                 double v = res[n];
                 if constexpr (LO >= 3) v -= uv[n - npl] * vec[n - npl];
@@ -444,10 +446,10 @@ private:
             const float* __restrict res = f->res_;
             const double* __restrict vec = f->vec_;
             double* __restrict zres = f->zres_;
-            const double* __restrict dinv = f->dinv_;
-            const double* __restrict ur = f->ur_;
-            const double* __restrict uc = f->uc_;
-            const double* __restrict uv = f->uv_;
+            const Factor* __restrict dinv = f->dinv_;
+            const Factor* __restrict ur = f->ur_;
+            const Factor* __restrict uc = f->uc_;
+            const Factor* __restrict uv = f->uv_;
             auto part = [&](idx n) {
                 double z = dinv[n] * vec[n];
                 if constexpr (HI >= 3) z -= uv[n] * zres[n + npl];
@@ -498,10 +500,10 @@ private:
     double* vec_;
     double* zres_;
     float* pdiag_;
-    double* dinv_;
-    double* ur_;
-    double* uc_;
-    double* uv_;
+    Factor* dinv_;
+    Factor* ur_;
+    Factor* uc_;
+    Factor* uv_;
     bool modified_;
     bool scaled_;
     double relax_;
