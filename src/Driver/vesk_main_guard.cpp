@@ -25,6 +25,16 @@ void close_units() {
     std::fflush(stdout);
 }
 
+// The stop's message in the listing file too (when one is open), so that it
+// ends with the reason. A listing that cannot be written any more (the very
+// error being reported, perhaps) is left as it is.
+void echo_to_listing(const std::string& msg) {
+    const int iu = fio::listing_unit();
+    fio::Unit* u = iu > 0 ? fio::find_unit(iu) : nullptr;
+    if (u == nullptr || u->is_console()) return;
+    if (u->write_record(msg) == 0) u->flush();
+}
+
 int end_run(int status, bool collective) {
     close_units();
     if (VUV7MPIWRPFINALIZED()) return status;  // the stopping code finalised MPI already
@@ -47,7 +57,10 @@ int vesk_run_guarded(const std::function<int()>& body) {
         return end_run(status, true);
     } catch (const vesk::VeskStop& s) {
         const std::string msg = s.message();
-        if (!msg.empty()) std::cout << msg << '\n';
+        if (!msg.empty()) {
+            std::cout << msg << '\n';
+            echo_to_listing(msg);
+        }
         return end_run(s.status(), s.collective());
     } catch (const std::exception& e) {
         std::cout << "Error: " << e.what() << '\n';

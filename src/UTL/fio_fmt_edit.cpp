@@ -277,31 +277,6 @@ inline bool apply_blank_rule(char& c, bool bz) {
     return true;
 }
 
-bool equals_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
-    return true;
-}
-
-// "Inf", "Infinity", "NaN" with an optional sign; t is trimmed.
-bool special_word(std::string_view t, double& out) {
-    bool neg = false;
-    if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
-        neg = t[0] == '-';
-        t.remove_prefix(1);
-    }
-    if (equals_nocase(t, "INF") || equals_nocase(t, "INFINITY")) {
-        out = neg ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-        return true;
-    }
-    if (equals_nocase(t.substr(0, 3), "NAN") && (t.size() == 3 || (t[3] == '(' && t.back() == ')'))) {
-        out = std::numeric_limits<double>::quiet_NaN();
-        return true;
-    }
-    return false;
-}
-
 template <class T>
 bool decode_real_t(std::string_view field, int d, int k, bool bz, T& out) {
     std::size_t i = 0;
@@ -311,17 +286,10 @@ bool decode_real_t(std::string_view field, int d, int k, bool bz, T& out) {
         return true;
     }
     if (n - i > 2 * static_cast<std::size_t>(kMaxNumericWidth)) return false;  // longer than buf
-    {
-        std::size_t j = n;
-        while (j > i && is_blank(field[j - 1])) --j;
-        char c = upper(field[i] == '+' || field[i] == '-' ? (i + 1 < j ? field[i + 1] : ' ') : field[i]);
-        if (c == 'I' || c == 'N') {
-            double v;
-            if (!special_word(field.substr(i, j - i), v)) return false;
-            out = static_cast<T>(v);
-            return true;
-        }
-    }
+    // "NaN", "Inf" and "Infinity" are refused like any other word that is no
+    // number: a non-finite value read from a model file would run through
+    // every later computation and end as a run that looks normal.
+
     // The number goes into buf as [-]digits[.digits]e<exp> for from_chars.
     char buf[2 * kMaxNumericWidth + 32];
     int nb = 0;

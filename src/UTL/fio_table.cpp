@@ -85,6 +85,18 @@ public:
         std::fflush(stdout);
         std::fflush(stderr);
     }
+    // The first unit whose buffered output cannot be written, with the
+    // error; 0 when every unit was flushed.
+    int flush_all_checked(int& bad_unit) {
+        for (auto& [n, u] : units_) {
+            if (u->is_console()) continue;
+            if (int e = u->flush()) {
+                bad_unit = n;
+                return e;
+            }
+        }
+        return 0;
+    }
     void close_all() {
         for (auto& [n, u] : units_) u->close_file(false);
         units_.clear();
@@ -257,6 +269,25 @@ bool exists(const std::string& path) {
 void flush_all() { UnitTable::get().flush_all(); }
 
 void close_all() { UnitTable::get().close_all(); }
+
+namespace {
+int g_listing_unit = 0;
+}  // namespace
+
+void set_listing_unit(int unit) { g_listing_unit = unit; }
+int listing_unit() { return g_listing_unit; }
+
+void flush_all_or_stop() {
+    int bad = 0;
+    if (int e = UnitTable::get().flush_all_checked(bad)) fatal(bad, e);
+}
+
+void close_or_stop(int unit) {
+    Unit* u = UnitTable::get().find(unit);
+    if (u == nullptr) return;
+    const std::string name = u->name();
+    if (int e = close(unit)) vesk::stop(2, "Error closing file " + name + ": " + ios_text(e));
+}
 
 void write_line(int unit, std::string_view text) {
     if (int e = fio::unit(unit).write_record(text)) fatal(unit, e);

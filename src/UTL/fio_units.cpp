@@ -511,6 +511,12 @@ int Unit::read_unformatted(std::vector<std::byte>& payload) {
         return IOS_EOF;
     }
     if (got != 4 || head < 0) return fail(IOS_BAD_RECORD);
+    // The length word comes from the file and may be garbage (a text file or
+    // one of the other byte order): a record that does not fit in what is
+    // left of the file is damaged, and nothing is allocated for it.
+    if (struct stat st {}; ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::int64_t>(head) + 4 > static_cast<std::int64_t>(st.st_size) - tell())
+        return fail(IOS_BAD_RECORD);
     payload.resize(static_cast<std::size_t>(head));
     if (int e = read_bytes(payload.data(), payload.size(), got)) return fail(e);
     if (got != payload.size()) return fail(IOS_BAD_RECORD);

@@ -260,6 +260,18 @@ int unit_of(const std::string& path);
 // input name (normalize_path, then resolve_input_path).
 bool exists(const std::string& path);
 void flush_all();
+// Writes out the buffered output of every file unit; the first that fails
+// stops the run (status 2) with the I/O error report naming its file. A run
+// calls it before it reports success, so that a full disk never ends as a
+// normal termination.
+void flush_all_or_stop();
+// Closes unit; a failed close stops the run (status 2) naming the file.
+void close_or_stop(int unit);
+// The unit of the run's listing file (0: none). A stop's message, which main
+// writes to the console, is written there as well, so the listing does not
+// just break off.
+void set_listing_unit(int unit);
+int listing_unit();
 // Flushes and closes every unit and connects units 0, 5 and 6 to the console
 // again. Called by main at every stop.
 void close_all();

@@ -30,15 +30,36 @@ std::ptrdiff_t position(const std::vector<std::string>& order, const std::string
 TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     // Period input: rivers are read before the drains that check against them.
     const auto rp = keys(Phase::PeriodRead);
-    EXPECT_EQ(rp, (std::vector<std::string>{"BAS6", "MET", "WEL", "RIV", "DRN", "EVT", "GHB", "RCH", "CHD", "DRT"}));
-    // Allocation keeps the table order: the flow package first, the solver last.
+    EXPECT_EQ(rp, (std::vector<std::string>{"BAS6", "MET", "HFB6", "WEL", "RIV", "DRN", "EVT", "GHB", "RCH", "CHD",
+                                            "DRT"}));
+    // Allocation keeps the table order: the flow packages first (the
+    // perched-water correction and the barriers read what they set up), the
+    // solvers last.
     EXPECT_EQ(keys(Phase::AllocateRead),
-              (std::vector<std::string>{"BCF6", "WEL", "DRN", "RIV", "EVT", "GHB", "RCH", "CHD", "DRT", "PCG"}));
+              (std::vector<std::string>{"BCF6", "LPF", "PWT", "HFB6", "WEL", "DRN", "RIV", "EVT", "GHB", "RCH", "CHD",
+                                        "DRT", "ANI", "HOB", "DROB", "RVOB", "GBOB", "CHOB", "HYD", "SIP", "DE4",
+                                        "PCG"}));
+    // The perched-water correction comes before the flow packages form their
+    // terms, the barriers right after them, before the boundaries.
+    const auto fm = keys(Phase::Formulate);
+    EXPECT_EQ(std::vector<std::string>(fm.begin(), fm.begin() + 6),
+              (std::vector<std::string>{"BAS6", "PWT", "BCF6", "LPF", "HFB6", "WEL"}));
+    // The flow packages' storage and constant-head entries lead the budget.
+    const auto bd = keys(Phase::Budget);
+    EXPECT_EQ(std::vector<std::string>(bd.begin(), bd.begin() + 2), (std::vector<std::string>{"BCF6", "LPF"}));
     // The basic package clears the equations before anyone adds to them and
     // sets the period time before the specified heads are interpolated.
     EXPECT_EQ(keys(Phase::Formulate).front(), "BAS6");
-    EXPECT_EQ(keys(Phase::Advance), (std::vector<std::string>{"BAS6", "BCF6", "CHD"}));
-    EXPECT_EQ(keys(Phase::Solve), (std::vector<std::string>{"PCG"}));
+    // The anisotropic cross terms are added after every other term.
+    EXPECT_EQ(keys(Phase::Formulate).back(), "ANI");
+    // The head observations count the step before the flow observations
+    // compare their steps with the count; the hydrograph file comes last.
+    EXPECT_EQ(keys(Phase::Observe), (std::vector<std::string>{"HOB", "DROB", "RVOB", "GBOB", "CHOB", "HYD"}));
+    EXPECT_EQ(keys(Phase::Report), (std::vector<std::string>{"HOB", "DROB", "RVOB", "GBOB", "CHOB"}));
+    // The count of completed steps is kept without head-observation input.
+    EXPECT_TRUE(gv2005_comp::package_row(IUHOB)->always);
+    EXPECT_EQ(keys(Phase::Advance), (std::vector<std::string>{"BAS6", "BCF6", "LPF", "CHD"}));
+    EXPECT_EQ(keys(Phase::Solve), (std::vector<std::string>{"SIP", "DE4", "PCG"}));
     // Release runs backwards: the grid data of the basic package go last.
     const auto da = keys(Phase::Release);
     EXPECT_EQ(da.back(), "BAS6");
@@ -56,10 +77,11 @@ TEST(PackageTable, EachSlotHasOneRowAndOnlyRowsAreAvailable) {
         k.erase(k.find_last_not_of(' ') + 1);
         EXPECT_EQ(k, r.key);
     }
-    for (int slot : {IUBCF6, IUWEL, IUDRN, IURIV, IUEVT, IUGHB, IURCH, IUCHD, IUDRT, IUPCG, IUGMG, IUDIS, IUOC, IUMET}) {
+    for (int slot : {IUBCF6, IULPF, IUHFB6, IUPWT, IUWEL, IUDRN, IURIV, IUEVT, IUGHB, IURCH, IUCHD, IUDRT, IUSIP,
+                     IUDE4, IUPCG, IUGMG, IUDIS, IUOC, IUMET, IUANI, IUHOB, IUDROB, IURVOB, IUGBOB, IUCHOB, IUHYD}) {
         EXPECT_TRUE(gv2005_comp::slot_available(slot)) << slot;
     }
-    for (int slot : {IULPF, IUSIP, IUDE4, IUVUV, IUSFR, IUHUF2, 6, 100}) {
+    for (int slot : {IUVUV, IUSFR, IUHUF2, 6, 100}) {
         EXPECT_FALSE(gv2005_comp::slot_available(slot)) << slot;
     }
     // The inert multigrid slot is accepted but takes part in no phase.

@@ -291,6 +291,19 @@ TEST_F(Drain, RiverCheckSwitchesDrainsOffAndTheyStoreZero) {
     EXPECT_FLOAT_EQ(hcoef(1, 1, 1), -2.0f);
 }
 
+TEST_F(Drain, RiverCheckReadsTheGridsReachesWithoutSwitchingTheRiversGrid) {
+    load_with_rivers(kCheckDrains, kCheckRivers);
+    GLOBAL::g->HNEW.fill(8.0);
+    GWF2RIV7RP(kRiv, 1);
+    // Another grid's rivers (here none) are current when the drains read.
+    GWFRIVMODULE::g = nullptr;
+    GWF2DRN7RP(kDrn, 1, kRiv);
+    EXPECT_EQ(GWFRIVMODULE::g, nullptr);
+    EXPECT_LT(cond(1), 0.0f);
+    EXPECT_GT(cond(2), 0.0f);
+    EXPECT_TRUE(bastest::has_line(listing(), " No. of corrections        2"));
+}
+
 TEST_F(Drain, CheckWithoutRiverPackageLeavesConductances) {
     load("1 0 ICONCHK\n1\n1 1 1 -2000.0 2.0\n");
     GWF2DRN7RP(kDrn, 1, 0);

@@ -298,7 +298,21 @@ TEST_F(ArrayRead, OperatorWordInPlaceOfTheConstantOfAnOrdinaryFileIsAConversionE
 }
 
 TEST_F(ArrayRead, RasterPointAndPolygonFilesStopNamingTheFile) {
-    for (std::string name : {"top.vgf", "TOP.VGF", "wells.vpf", "lines.GEN"}) {
+    // A line file is read only for line-coded barriers, whose grid is not
+    // prepared here.
+    {
+        open_input(kIn, "pkg.txt", "OPEN/CLOSE lines.GEN 1.0 (FREE) -1\n");
+        std::vector<float> a(2);
+        const auto s = vesk_test::run_captured([&] { U2DREL(a, "A", 1, 2, 1, kIn, kLst); });
+        EXPECT_TRUE(s.stopped);
+        EXPECT_EQ(s.status, 99);
+        EXPECT_NE(s.out.find("lines.GEN"), std::string::npos) << s.out;
+        const Lines got = listing();
+        ASSERT_GE(got.size(), 2u);
+        EXPECT_EQ(got.back(), " Stopped in routine rdrs_main");
+        EXPECT_NE(got[got.size() - 2].find("lines.GEN"), std::string::npos);
+    }
+    for (std::string name : {"top.vgf", "TOP.VGF", "wells.vpf"}) {
         open_input(kIn, "pkg.txt", "OPEN/CLOSE " + name + " FCT=0.5_IMP=10 (FREE) -1\n");
         std::vector<float> a(2);
         const auto s = vesk_test::run_captured([&] { U2DREL(a, "A", 1, 2, 1, kIn, kLst); });

@@ -22,6 +22,10 @@ TEST(Refused, ModelsWithoutExactlyOneSolverEndWithStatusTen) {
         EXPECT_NE(r.console.find(" ERROR, exit code:          -12\n"), std::string::npos) << r.console;
         EXPECT_EQ(r.console.find("Solving:"), std::string::npos) << "no time step may run";
         EXPECT_NE(r.text(name + ".lst").find(message), std::string::npos) << name;
+        // The multigrid slot is named as the reason when it is the only one.
+        const std::string gmg = " ERROR, the multigrid solver slot GMG solves no equations\n";
+        EXPECT_EQ(r.console.find(gmg) != std::string::npos, name == "gmgonly") << r.console;
+        EXPECT_EQ(r.text(name + ".lst").find(gmg) != std::string::npos, name == "gmgonly") << name;
     }
 }
 

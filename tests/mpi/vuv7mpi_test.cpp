@@ -1,6 +1,7 @@
 #include "vuv7mpi.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -108,6 +109,33 @@ TEST(Vuv7MpiWrp, WithoutMpiActsAsOneProcess) {
     EXPECT_THROW(VUV7MPIWRPISENDI(&one, 1, 1, 0, PKSMPIWRP_ZOR::MPICOMM, req), vesk::VeskStop);
 }
 
+TEST(Vuv7MpiWrp, LauncherIsRecognisedByItsEnvironment) {
+    struct Case {
+        std::vector<const char*> env;
+        bool launched;
+    };
+    const std::vector<Case> cases = {
+        {{}, false},
+        {{"HOME=/root", "PATH=/usr/bin", "OMP_NUM_THREADS=2"}, false},
+        {{"PMI_RANKING=1", "XPMI_RANK=0", "MPI_LOCALNRANK=2"}, false},  // near misses
+        {{"PMI_RANK"}, false},                                         // no value part: not a variable
+        {{"HOME=/root", "PMI_RANK=0", "PMI_SIZE=1"}, true},            // hydra's process manager
+        {{"PMI_FD=6"}, true},
+        {{"PMIX_RANK=3"}, true},
+        {{"OMPI_COMM_WORLD_SIZE=4"}, true},
+        {{"MPI_LOCALNRANKS=1"}, true},
+        {{"HYDRA_CONTROL_FD=9"}, true},
+        {{"PATH=/bin", "PMI_SIZE="}, true},                             // set, even if empty
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> env = c.env;
+        env.push_back(nullptr);
+        const std::string shown = c.env.empty() ? "(empty)" : c.env.back();
+        EXPECT_EQ(vuv7mpiwrp_detail::started_by_launcher(env.data()), c.launched) << shown;
+    }
+    EXPECT_FALSE(vuv7mpiwrp_detail::started_by_launcher(nullptr));
+}
+
 // A one-process MPI run: start-up, the roles of the only process, and the end.
 // MPI can be started once per process, so the whole life cycle is one test.
 TEST(Vuv7MpiRoles, OneProcessRunIsSerial) {
@@ -149,6 +177,14 @@ TEST(Vuv7MpiRoles, OneProcessRunIsSerial) {
     int nlen = 9;
     VUV7MPIFNAME(name, nlen);
     EXPECT_EQ(name, "heads.vgf");
+
+    // Without a launcher the library stays untouched; the processor name
+    // comes from it, so it stays empty.
+    if (!vuv7mpiwrp_detail::started_by_launcher(environ)) {
+        std::string host = "unset";
+        VUV7MPIWRPGET_PROCESSOR_NAME(host);
+        EXPECT_EQ(host, "");
+    }
 
     VUV7MPIFINALIZE();
     EXPECT_TRUE(VUV7MPIWRPFINALIZED());

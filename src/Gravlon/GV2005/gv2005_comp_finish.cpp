@@ -7,6 +7,7 @@
 
 #include "listing_out.hpp"
 #include "fio_format.hpp"
+#include "fio_units.hpp"
 #include "gv2005_comp.hpp"
 #include "gv2005_packages.hpp"
 #include "gwf2bas7.hpp"
@@ -62,13 +63,16 @@ void GV2005_FINISHTIMESTEP(int& IRES, bool LMAXITER, int& NNOTCONV) {
 
         float budperc = 0.0f;
         GWF2BAS7OT(S.KSTEPC, S.IPERDAT, S.ISOLCNV, 1, igrid, budperc);
+        gv2005_comp::run_phase(gv2005_comp::Phase::Observe, {igrid, S, G});
 
         if (limit && S.ISOLCNV == 0) {
             NNOTCONV += 1;
             const int iout = G.IOUT;
             listing_out::lines(iout, "(1X,'FAILURE TO MEET SOLVER CONVERGENCE CRITERIA',/1X,'BUDGET PERCENT DISCREPANCY IS',F10.4)",
                       {budperc});
-            if (std::fabs(budperc) > GWFBASMODULE::g->STOPERR) {
+            // Written so that a NaN discrepancy (heads that are no numbers)
+            // stops the run instead of passing as small.
+            if (!(std::fabs(budperc) <= GWFBASMODULE::g->STOPERR)) {
                 listing_out::line(iout, " STOPPING SIMULATION");
                 USTOP(" ");
             }
@@ -83,12 +87,16 @@ void GV2005_FINISHTIMESTEP(int& IRES, bool LMAXITER, int& NNOTCONV) {
 
 void GV2005_FINISHSIMULATION(int& IRES) {
     IRES = kOk;
+    // Output still in the buffers is part of the results: a file that cannot
+    // take it ends the run as an I/O error, before success is reported.
+    fio::flush_all_or_stop();
     for (int igrid = 1; igrid <= NGRIDC; ++igrid) {
         SGWF2INS1PNT(igrid);
         SGWF2BAS7PNT(igrid);
         GLO1BAS6ET(GLOBAL::g->IOUT);
 
         SGWF2BAS7PNT(igrid);
+        gv2005_comp::run_phase(gv2005_comp::Phase::Report, {igrid, *g, *GLOBAL::g});
         // The unit table goes with the basic package's data, released last.
         gv2005_comp::run_phase(gv2005_comp::Phase::Release, {igrid, *g, *GLOBAL::g});
 

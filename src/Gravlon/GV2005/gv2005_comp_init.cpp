@@ -98,6 +98,13 @@ bool solvers_ok(const GLOBAL::GLOBAL_DATA& G) {
     const std::string msg = n == 0 ? " ERROR, the name file activates no solver package (one of PCG, SIP, DE4, VUV)"
                                    : " ERROR, the name file activates more than one solver package: " + active;
     listing_out::line(G.IOUT, "");
+    // The multigrid slot takes its name-file key but solves nothing; named
+    // as the only solver it would let every step "converge" untouched.
+    if (n == 0 && G.IPKUNIT(M_GV2005_IU::IUGMG) > 0) {
+        const std::string gmg = " ERROR, the multigrid solver slot GMG solves no equations";
+        listing_out::line(G.IOUT, gmg);
+        listing_out::master(gmg);
+    }
     listing_out::line(G.IOUT, msg);
     listing_out::master(msg);
     return false;

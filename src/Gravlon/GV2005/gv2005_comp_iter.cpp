@@ -1,6 +1,7 @@
 // Outer iteration of the flow-model component: formulate the cell equations
 // of every active package, one pass of the solver, and the convergence
 // report to the driver.
+#include <cmath>
 #include <string>
 
 #include "fio_format.hpp"
@@ -13,6 +14,20 @@
 #include "vuv7mpi.hpp"
 
 using namespace M_GV2005_MAIN;
+
+namespace {
+
+bool heads_finite(const GLOBAL::GLOBAL_DATA& G) {
+    const double* h = G.HNEW.data();
+    const int* ib = G.IBOUND.data();
+    const auto n = static_cast<std::size_t>(G.HNEW.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (ib[i] != 0 && !std::isfinite(h[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 void GV2005_PERFORMITER(int& IRES, bool& LMAXITER) {
     IRES = kOk;
@@ -48,6 +63,11 @@ void GV2005_PERFORMITER(int& IRES, bool& LMAXITER) {
         GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
         S.ITERNC = S.ITERNO;
         gv2005_comp::run_phase(gv2005_comp::Phase::Solve, {igrid, S, G});
+        // A head that became NaN or infinite passes every "change below the
+        // criterion" test a solver makes (no comparison with NaN is true the
+        // other way round): such an iteration has not converged, whatever
+        // the solver said, and the step fails as any non-converged step.
+        if (S.ISOLCNV == 1 && !heads_finite(G)) S.ISOLCNV = 0;
 
         S.ICONVIT = S.ISOLCNV == 1 ? LTRUE : LFALSE;
         if (S.ITERNO >= G.MXITER) {

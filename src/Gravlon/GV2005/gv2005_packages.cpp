@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "gwf2ani3.hpp"
 #include "gwf2bas7.hpp"
 #include "gwf2bcf7.hpp"
 #include "gwf2chd7.hpp"
@@ -12,11 +13,19 @@
 #include "gwf2drt7.hpp"
 #include "gwf2evt7.hpp"
 #include "gwf2ghb7.hpp"
+#include "gwf2hfb7.hpp"
+#include "gwf2lpf7.hpp"
 #include "gwf2met1.hpp"
+#include "gwf2pwt3.hpp"
 #include "gwf2rch7.hpp"
 #include "gwf2riv7.hpp"
+#include "gwf2hydmod7.hpp"
 #include "gwf2wel7.hpp"
+#include "de47.hpp"
+#include "obs2bas7.hpp"
+#include "obs2flow7.hpp"
 #include "pcg7.hpp"
+#include "sip7.hpp"
 #include "utl7.hpp"
 
 namespace gv2005_comp {
@@ -42,6 +51,44 @@ void pcg_solve(const PhaseCall& c) {
                P.PCDAMPT, G.ISSPER(S.IPERDAT), B.HDRYC, P.pcdinv);
     }
     if (ierr == 1) USTOP(" ");
+}
+
+void sip_solve(const PhaseCall& c) {
+    SIP7PNT(c.igrid);
+    SIPMODULE::SIPMODULE_DATA& D = *SIPMODULE::g;
+    M_GV2005_MAIN::RunState& S = c.S;
+    GLOBAL::GLOBAL_DATA& G = c.G;
+    int ierr = 0;
+    SIP7AP(G.HNEW, G.IBOUND, G.CONDR, G.CONDC, G.CONDV, G.HCOEF, G.RSIDE, D.SPCE, D.SPCF, D.SPCG, D.SPRES, D.WPAR,
+           D.CHGSP, D.LOCSP, D.NWPAR, S.ITERNC, D.HCLSSP, D.ACCSP, S.ISOLCNV, S.KSTEPC, S.IPERDAT, D.IPARCAL,
+           D.IPRTSP, G.MXITER, G.NTSTEP(S.IPERDAT), G.NUMCOL, G.NUMROW, G.NLAY, G.NCELLS, G.IOUT, 0, ierr);
+    if (ierr == 1) USTOP(" ");
+}
+
+// The D4 solver counts the outer iterations by ITERNO.
+void de4_solve(const PhaseCall& c) {
+    DE47PNT(c.igrid);
+    DE4MODULE::DE4MODULE_DATA& D = *DE4MODULE::g;
+    M_GV2005_MAIN::RunState& S = c.S;
+    GLOBAL::GLOBAL_DATA& G = c.G;
+    const GWFBASMODULE::GWFBASMODULE_DATA& B = *GWFBASMODULE::g;
+    int ierr = 0;
+    DE47AP(G.HNEW, G.IBOUND, D.AUP, D.AL, D.IUPCON, D.IEQNO, D.RHSD4, D.MXUP, D.MXLOW, D.MXTOT, D.MXBW, G.CONDR,
+           G.CONDC, G.CONDV, G.HCOEF, G.RSIDE, D.ACCD4, S.ITERNO, D.MAXITD4, G.MXITER, D.NINTD4, D.HCLSD4,
+           D.IPRTD4, S.ISOLCNV, G.NUMCOL, G.NUMROW, G.NLAY, G.IOUT, D.LOCD4, D.CHGD4, D.IFREQ, S.KSTEPC,
+           S.IPERDAT, B.DELT, G.NTSTEP(S.IPERDAT), D.KORDD4, D.NCONND4, D.MUTED4, D.DTLSD4, D.NBWRD4, D.NUPRD4,
+           D.NLORD4, D.NLOWD4, D.NEQD4, D.NUPD4, D.NBWD4, ierr);
+    if (ierr == 1) USTOP(" ");
+}
+
+void lpf_budget(const PhaseCall& c) {
+    const int kstp = c.S.KSTEPC;
+    const int kper = c.S.IPERDAT;
+    GWF2LPF7BDS(kstp, kper, c.igrid);
+    GWF2LPF7BDCH(kstp, kper, c.igrid);
+    for (int idir = 1; idir <= 3; ++idir) {
+        GWF2LPF7BDADJ(kstp, kper, idir, 0, 1, c.G.NUMCOL, 1, c.G.NUMROW, 1, c.G.NLAY, c.igrid);
+    }
 }
 
 void bcf_budget(const PhaseCall& c) {
@@ -82,11 +129,34 @@ constexpr PackageRow kTable[] = {
      .release = [](const PhaseCall& c) { GWF2MET1DA(c.igrid); }},
     // Flow package.
     {.key = "BCF6", .slot = IUBCF6,
-     .allocate_read = [](const PhaseCall& c) { GWF2BCF7AR(unit<IUBCF6>(c), c.igrid); },
+     .allocate_read = [](const PhaseCall& c) {
+         // Its budgets take the anisotropic cross-term flows from here.
+         gwf2bcf7::services.ani_face_flows = GWF2ANI7BD;
+         gwf2bcf7::services.ani_chd_flows = GWF2ANI8BD_CHD;
+         GWF2BCF7AR(unit<IUBCF6>(c), c.igrid);
+     },
      .advance = [](const PhaseCall& c) { GWF2BCF7AD(c.S.IPERDAT, c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2BCF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .budget = bcf_budget,
      .release = [](const PhaseCall& c) { GWF2BCF7DA(c.igrid); }},
+    {.key = "LPF", .slot = IULPF,
+     .allocate_read = [](const PhaseCall& c) { GWF2LPF7AR(unit<IULPF>(c), c.igrid); },
+     .advance = [](const PhaseCall& c) { GWF2LPF7AD(c.S.IPERDAT, c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2LPF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .budget = lpf_budget,
+     .release = [](const PhaseCall& c) { GWF2LPF7DA(c.igrid); }},
+    // Perched water tables: read after the flow package; its correction
+    // comes before the flow packages form their terms.
+    {.key = "PWT", .slot = IUPWT,
+     .allocate_read = [](const PhaseCall& c) { GWF2PWT3AR(unit<IUPWT>(c), c.G.IPKUNIT(IUBCF6), c.igrid, c.G.IOUT); },
+     .formulate = [](const PhaseCall& c) { GWF2PWT3FM(c.S.ITERNC, c.S.IPERDAT, c.igrid, c.G.IPKUNIT(IUBCF6)); },
+     .formulate_before = IUBCF6},
+    // Barriers: after the flow packages, whose conductances they lower.
+    {.key = "HFB6", .slot = IUHFB6,
+     .allocate_read = [](const PhaseCall& c) { GWF2HFB7AR(unit<IUHFB6>(c), c.igrid); },
+     .period_read = [](const PhaseCall& c) { GWF2HFB7RP(c.S.IPERDAT, unit<IUHFB6>(c), c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2HFB7FM(c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2HFB7DA(c.igrid); }},
     // Boundary packages.
     {.key = "WEL", .slot = IUWEL,
      // Switches itself off (slot 0) when it allows no wells.
@@ -138,13 +208,68 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2DRT7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2DRT7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2DRT7DA(c.igrid); }},
-    // Solvers.
+    // Anisotropy: its set-up reads the conductances and cell status that
+    // the flow package left; its explicit terms are the last formulate step.
+    {.key = "ANI", .slot = IUANI,
+     .allocate_read = [](const PhaseCall& c) {
+         GWF2ANI3AR(unit<IUANI>(c), c.G.IPKUNIT(IUPWT), c.G.IPKUNIT(IUHFB6), c.igrid);
+     },
+     .formulate = [](const PhaseCall& c) { GWF2ANI3FM(c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2ANI3DA(c.igrid); }},
+    // Observations: the head observations count the completed steps for
+    // the flow observations after them, also without input of their own.
+    {.key = "HOB", .slot = IUHOB,
+     .allocate_read = [](const PhaseCall& c) { OBS2BAS7AR(unit<IUHOB>(c), c.igrid); },
+     .observe = [](const PhaseCall& c) { OBS2BAS7SE(unit<IUHOB>(c), c.igrid); },
+     .report = [](const PhaseCall& c) {
+         if (unit<IUHOB>(c) > 0) OBS2BAS7OT(unit<IUHOB>(c), c.igrid);
+     },
+     .release = [](const PhaseCall& c) { OBS2BAS7DA(unit<IUHOB>(c), c.igrid); },
+     .always = true},
+    {.key = "DROB", .slot = IUDROB,
+     .allocate_read = [](const PhaseCall& c) { OBS2DRN7AR(unit<IUDROB>(c), c.G.IPKUNIT(IUDRN), c.igrid); },
+     .observe = [](const PhaseCall& c) { OBS2DRN7SE(c.igrid); },
+     .report = [](const PhaseCall& c) { OBS2DRN7OT(c.igrid); },
+     .release = [](const PhaseCall& c) { OBS2DRN7DA(c.igrid); }},
+    {.key = "RVOB", .slot = IURVOB,
+     .allocate_read = [](const PhaseCall& c) { OBS2RIV7AR(unit<IURVOB>(c), c.G.IPKUNIT(IURIV), c.igrid); },
+     .observe = [](const PhaseCall& c) { OBS2RIV7SE(c.igrid); },
+     .report = [](const PhaseCall& c) { OBS2RIV7OT(c.igrid); },
+     .release = [](const PhaseCall& c) { OBS2RIV7DA(c.igrid); }},
+    {.key = "GBOB", .slot = IUGBOB,
+     .allocate_read = [](const PhaseCall& c) { OBS2GHB7AR(unit<IUGBOB>(c), c.G.IPKUNIT(IUGHB), c.igrid); },
+     .observe = [](const PhaseCall& c) { OBS2GHB7SE(c.igrid); },
+     .report = [](const PhaseCall& c) { OBS2GHB7OT(c.igrid); },
+     .release = [](const PhaseCall& c) { OBS2GHB7DA(c.igrid); }},
+    {.key = "CHOB", .slot = IUCHOB,
+     .allocate_read = [](const PhaseCall& c) { OBS2CHD7AR(unit<IUCHOB>(c), c.igrid); },
+     .observe = [](const PhaseCall& c) { OBS2CHD7SE(c.S.IPERDAT, c.igrid); },
+     .report = [](const PhaseCall& c) { OBS2CHD7OT(c.igrid); },
+     .release = [](const PhaseCall& c) { OBS2CHD7DA(c.igrid); }},
+    // Hydrographs: the values of the step, then the file record.
+    {.key = "HYD", .slot = IUHYD,
+     .allocate_read = [](const PhaseCall& c) { GWF2HYD7BAS7AR(unit<IUHYD>(c), c.igrid); },
+     .observe = [](const PhaseCall& c) {
+         GWF2HYD7BAS7SE(1, c.igrid);
+         GWF2HYD7BAS7OT(c.S.KSTEPC, c.S.IPERDAT, c.igrid);
+     },
+     .release = [](const PhaseCall& c) { GWF2HYD7DA(c.igrid); }},
+    // Solvers, in the order the outer iteration calls them.
+    {.key = "SIP", .slot = IUSIP,
+     .allocate_read = [](const PhaseCall& c) { SIP7AR(unit<IUSIP>(c), c.G.MXITER, c.igrid); },
+     .solve = sip_solve,
+     .release = [](const PhaseCall& c) { SIP7DA(c.igrid); }},
+    {.key = "DE4", .slot = IUDE4,
+     .allocate_read = [](const PhaseCall& c) { DE47AR(unit<IUDE4>(c), c.G.MXITER, c.igrid); },
+     .solve = de4_solve,
+     .release = [](const PhaseCall& c) { DE47DA(c.igrid); }},
     {.key = "PCG", .slot = IUPCG,
      .allocate_read = [](const PhaseCall& c) { PCG7AR(unit<IUPCG>(c), c.G.MXITER, c.igrid); },
      .solve = pcg_solve,
      .release = [](const PhaseCall& c) { PCG7DA(c.igrid); }},
-    // The multigrid slot is inert: a name file may name it, nothing is read
-    // or solved for it.
+    // The multigrid slot is inert: a name file may name it beside a solver,
+    // nothing is read or solved for it. Named alone it is refused at set-up
+    // (no solver would ever change a head).
     {.key = "GMG", .slot = IUGMG},
 };
 // clang-format on
@@ -163,13 +288,17 @@ PhaseEntry entry(const PackageRow& r, Phase phase) {
             return r.solve;
         case Phase::Budget:
             return r.budget;
+        case Phase::Observe:
+            return r.observe;
+        case Phase::Report:
+            return r.report;
         case Phase::Release:
             return r.release;
     }
     return nullptr;
 }
 
-constexpr int kPhases = 7;
+constexpr int kPhases = 9;
 
 // The rows with an entry for the phase, in the phase's order.
 std::vector<const PackageRow*> make_order(Phase phase) {
@@ -187,6 +316,17 @@ std::vector<const PackageRow*> make_order(Phase phase) {
             auto first = std::find_if(rows.begin(), rows.end(),
                                       [&](const PackageRow* p) { return p->slot == r.period_read_after; });
             rows.insert(first == rows.end() ? first : first + 1, &r);
+        }
+    }
+    if (phase == Phase::Formulate) {
+        // A row that corrects another package's terms before that package
+        // forms them moves ahead of it.
+        for (const PackageRow& r : kTable) {
+            if (r.formulate_before == 0 || r.formulate == nullptr) continue;
+            rows.erase(std::find(rows.begin(), rows.end(), &r));
+            auto next = std::find_if(rows.begin(), rows.end(),
+                                     [&](const PackageRow* p) { return p->slot == r.formulate_before; });
+            rows.insert(next, &r);
         }
     }
     return rows;
@@ -216,7 +356,7 @@ const PackageRow* package_row(int slot) {
 void run_phase(Phase phase, const PhaseCall& call) {
     for (const PackageRow* r : phase_order(phase)) {
         // A package may switch itself off during an earlier phase.
-        if (r->slot != 0 && call.G.IPKUNIT(r->slot) <= 0) continue;
+        if (r->slot != 0 && !r->always && call.G.IPKUNIT(r->slot) <= 0) continue;
         entry(*r, phase)(call);
     }
 }

@@ -12,6 +12,11 @@
 //                       whose period input it reads (drains after rivers)
 //   advance, formulate, solve, budget
 //                       table order
+//   observe             end of a time step, after the budgets and the
+//                       budget table: observations and hydrographs, in
+//                       table order
+//   report              end of the simulation, before the release:
+//                       comparison tables and save files of observations
 //   release             reverse table order, so the basic package, which
 //                       holds the grid, goes last
 //
@@ -33,7 +38,7 @@ struct PhaseCall {
 
 using PhaseEntry = void (*)(const PhaseCall&);
 
-enum class Phase { AllocateRead, PeriodRead, Advance, Formulate, Solve, Budget, Release };
+enum class Phase { AllocateRead, PeriodRead, Advance, Formulate, Solve, Budget, Observe, Report, Release };
 
 struct PackageRow {
     const char* key = "";  // name-file key
@@ -44,10 +49,19 @@ struct PackageRow {
     PhaseEntry formulate = nullptr;
     PhaseEntry solve = nullptr;
     PhaseEntry budget = nullptr;
+    PhaseEntry observe = nullptr;
+    PhaseEntry report = nullptr;
     PhaseEntry release = nullptr;
     // The slot of a package whose period input must be read before this
     // row's (0: none).
     int period_read_after = 0;
+    // The slot of a package whose formulate step must follow this row's
+    // (0: none).
+    int formulate_before = 0;
+    // Runs also while its slot holds no unit (the entries then see unit 0):
+    // the count of completed time steps that every observation package
+    // reads is kept whether or not head observations are given.
+    bool always = false;
 };
 
 // Every row, in table order.

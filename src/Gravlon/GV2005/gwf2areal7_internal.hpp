@@ -29,9 +29,6 @@ inline constexpr std::size_t kLine = 200;
 // Only this many characters of a free-format period line are read.
 inline constexpr std::size_t kFreePeriodChars = 52;
 
-// The listing line of the well package until it writes through listing_out.
-inline void lst(int iout, std::string_view text) { listing_out::line(iout, text); }
-
 using text_fields::rtrim;
 
 // The next record of unit IN; the end of the file or a read error is a

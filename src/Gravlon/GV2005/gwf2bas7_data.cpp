@@ -99,8 +99,13 @@ void GWF2BAS7DA(int IGRID) {
     SGWF2BAS7PNT(IGRID);
     GLOBAL_DATA* gl = GLOBAL::g;
     if (gl != nullptr) {
-        // The listing file goes with the grid; its unit is free again.
-        if (gl->IOUT > 0) fio::close(gl->IOUT);
+        // The listing file goes with the grid; its unit is free again. Its
+        // last lines reach the disk only here, so a failed close is a failed
+        // run.
+        if (gl->IOUT > 0) {
+            if (fio::listing_unit() == gl->IOUT) fio::set_listing_unit(0);
+            fio::close_or_stop(gl->IOUT);
+        }
     }
     gwf2bas7::release_grid(IGRID);
 }

@@ -1,6 +1,7 @@
 // The name file: opens the listing file and every package and data file of a
 // grid on the units it names and fills the package unit table.
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,88 @@ fio::OpenSpec open_spec(const std::string& form, const std::string& status, cons
     return spec;
 }
 
+// One line of the name file as far as the check of names needs it.
+struct NameEntry {
+    std::string line;  // the record, trailing blanks removed
+    std::string path;  // the file it names, as the file system knows it
+    bool output = false;
+};
+
+// The file a name stands for: the same file under another spelling
+// ("./a.bas", "dir/../a.bas") compares equal; an input name that exists only
+// in another case is found as the open would find it.
+std::string file_identity(const std::string& name, bool input) {
+    namespace fs = std::filesystem;
+    std::string p = fio::normalize_path(name);
+    if (input) p = fio::resolve_input_path(p);
+    std::error_code ec;
+    const fs::path canon = fs::weakly_canonical(fs::path(p), ec);
+    return ec ? p : canon.string();
+}
+
+// Reads the whole name file before anything is opened: an output (the
+// listing file, a data file that is not OLD) that names the same file as
+// another line would destroy that file when it is opened for writing, so
+// such a pair is refused with both lines and nothing is touched. Lines the
+// main pass will refuse anyway are passed over here without a word.
+void check_output_names(int innam) {
+    fio::Unit& u = fio::unit(innam);
+    std::vector<NameEntry> entries;
+    bool first = true;
+    for (;;) {
+        std::string rec;
+        const int rios = u.read_record(rec);
+        if (rios == fio::IOS_EOF) break;
+        if (rios != 0) fio::fatal(innam, rios);
+        std::string LINE = vuv7mpiutl::field(rec, kLine);
+        if (LINE.find_first_not_of(' ') == std::string::npos || LINE[0] == '#') continue;
+        int LLOC = 1, I1 = 0, I2 = 0, N = 0;
+        float R = 0.0f;
+        URWORD(LINE, LLOC, I1, I2, 1, N, R, -1, innam);
+        std::string type = I1 == kLine ? std::string() : word(LINE, I1, I2);
+        if (type == "SPLITFILE") {
+            URWORD(LINE, LLOC, I1, I2, 3, N, R, -1, innam);
+            URWORD(LINE, LLOC, I1, I2, 1, N, R, -1, innam);
+            type = I1 == kLine ? std::string() : word(LINE, I1, I2);
+        }
+        URWORD(LINE, LLOC, I1, I2, 2, N, R, -1, innam);
+        URWORD(LINE, LLOC, I1, I2, 0, N, R, -1, innam);
+        const std::string fname = rtrim(word(LINE, I1, I2));
+        int S1 = 0, S2 = 0;
+        URWORD(LINE, LLOC, S1, S2, 1, N, R, -1, innam);
+        const std::string status = S1 == kLine ? std::string() : word(LINE, S1, S2);
+        // Raster and NC output names are bases of names made later.
+        if (fname.empty() || type == "DATA(BINARYVGF)" || type == "DATA(BINARYNC)") {
+            first = false;
+            continue;
+        }
+        NameEntry e;
+        e.line = rtrim(rec);
+        const bool data = type.rfind("DATA", 0) == 0;
+        e.output = first || (data && status != "OLD");
+        e.path = file_identity(fname, !e.output);
+        entries.push_back(std::move(e));
+        first = false;
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i].output) continue;
+        for (std::size_t j = 0; j < entries.size(); ++j) {
+            if (j == i || entries[j].path != entries[i].path) continue;
+            if (entries[j].output && j < i) continue;  // the pair was reported from the other side
+            const std::vector<std::string> msg = {
+                "",
+                " OUTPUT FILE OF NAME FILE " + fio::unit_name(innam) + " IS ALSO NAMED BY ANOTHER LINE:",
+                "   " + entries[i].line,
+                "   " + entries[j].line,
+                " NO FILE HAS BEEN OPENED OR CHANGED.",
+            };
+            for (const std::string& m : msg) listing_out::line(0, m);
+            name_stop(innam);
+        }
+    }
+    if (int e = u.rewind()) fio::fatal(innam, e);
+}
+
 }  // namespace
 
 void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<const std::string> CUNIT,
@@ -107,6 +190,8 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
     INBAS = 0;
     if (!IUNIT.allocated()) IUNIT.allocate(NIUNIT);
     IUNIT.fill(0);
+
+    check_output_names(INUNIT);
 
     int NFILE = 0;
     std::string LINE(kLine, ' ');
@@ -182,6 +267,7 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
                 vesk::stop(2, "Error opening listing file " + FNAME + " on unit " + std::to_string(IU) + ": " +
                                   fio::ios_text(oios));
             }
+            fio::set_listing_unit(IOUT);
             write_ident_block(IOUT);
             write_title(IOUT, VERSION, MFVNAM);
             listing_out::line(IOUT, " LIST FILE: " + FNAME);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "flow_budget.hpp"
 #include "listing_out.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bcf7.hpp"
@@ -19,13 +20,7 @@ namespace {
 using gwf2bcf7::detail::convertible;
 using gwf2bcf7::detail::head_dependent;
 
-// Logarithmic mean; close values take the arithmetic mean, which is both
-// accurate there and free of the 0/0 of equal values.
-inline float log_mean(float a, float b) {
-    const float ratio = b / a;
-    if (ratio > 1.005f || ratio < 0.995f) return (b - a) / std::log(ratio);
-    return (a + b) * 0.5f;
-}
+using flow_budget::log_mean;
 
 // Visits the cells of layer K row by row with the floored values of the
 // cell (t1), its right neighbour (t2) and its front neighbour (t3), and lets

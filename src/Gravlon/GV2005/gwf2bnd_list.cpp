@@ -7,8 +7,8 @@
 
 #include "fio_format.hpp"
 #include "fio_units.hpp"
-#include "gwf2bas7_out.hpp"
 #include "gwf2bas7zor.hpp"
+#include "listing_out.hpp"
 #include "parutl7.hpp"
 #include "utl7_internal.hpp"
 #include "utl7_list.hpp"
@@ -23,19 +23,6 @@ AuxNames blank_aux_names() {
     return a;
 }
 
-std::size_t grid_slot(int igrid) {
-    if (igrid < 1 || igrid > kMaxGrid) {
-        vesk::stop(1, "Grid number " + std::to_string(igrid) + " is outside 1 to " + std::to_string(kMaxGrid));
-    }
-    return static_cast<std::size_t>(igrid - 1);
-}
-
-std::string iw(long long v, int w) {
-    std::string s = std::to_string(v);
-    if (static_cast<int>(s.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
-    return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
-}
-
 std::string g15_6(float v) {
     static const fio::Format fmt("(1PG15.6)");
     std::vector<std::string> rec;
@@ -46,8 +33,6 @@ std::string g15_6(float v) {
     return rec.front();
 }
 
-void out(int iout, std::string_view text) { vuv7mpiutl::listing_line(iout, text); }
-
 std::string field(std::string_view text, std::size_t n) { return vuv7mpiutl::field(text, n); }
 
 // ------------------------------------------------------------ input
@@ -57,11 +42,6 @@ namespace {
 std::string word_of(const std::string& line, int istart, int istop) {
     if (istop < istart) return {};
     return line.substr(static_cast<std::size_t>(istart - 1), static_cast<std::size_t>(istop - istart + 1));
-}
-
-std::string trim_right(std::string_view s) {
-    const std::size_t n = s.find_last_not_of(' ');
-    return std::string(s.substr(0, n == std::string_view::npos ? 0 : n + 1));
 }
 
 }  // namespace
@@ -111,10 +91,10 @@ OptionResult read_options(std::string& line, int lloc, int iout, int in, const O
             if (res.naux < words.max_aux) {
                 auxnames[static_cast<std::size_t>(res.naux)] = name;
                 ++res.naux;
-                out(iout, " " + words.aux_message + trim_right(name));
+                listing_out::line(iout, " " + words.aux_message + text_fields::rtrim(name));
             }
         } else if (word == "NOPRINT") {
-            out(iout, " " + words.noprint_message);
+            listing_out::line(iout, " " + words.noprint_message);
             res.noprint = true;
         } else if (words.own && !word.empty() && word != " " && words.own(word, line, lloc)) {
             // the package's own option, already handled
@@ -139,16 +119,17 @@ int aux_option_column(const AuxNames& auxnames, int naux, const std::string& nam
     const int i = find_aux(auxnames, naux, name);
     const std::string n16 = field(name, kNameLen);
     if (i == 0) {
-        out(iout, " ERROR " + std::string(word) + " variable " + n16 + " not defined as an auxiliary variable.");
+        listing_out::line(iout, " ERROR " + std::string(word) + " variable " + n16 +
+                                    " not defined as an auxiliary variable.");
         USTOP("");
     }
-    out(iout, " " + std::string(word) + " variabel " + n16 + std::string(used_as));
+    listing_out::line(iout, " " + std::string(word) + " variabel " + n16 + std::string(used_as));
     return i + offset;
 }
 
 void report_budget_flag(int iout, int ibud) {
-    if (ibud < 0) out(iout, " CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL NOT 0");
-    if (ibud > 0) out(iout, " CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT " + iw(ibud, 4));
+    if (ibud < 0) listing_out::line(iout, " CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL NOT 0");
+    if (ibud > 0) listing_out::line(iout, " CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT " + iw(ibud, 4));
 }
 
 void read_list_parameters(int in, int iout, int np, int first_slot, int capacity, const std::string& pack,
@@ -172,32 +153,29 @@ void read_list_parameters(int in, int iout, int np, int first_slot, int capacity
 }
 
 void stop_reading(int iout, int in, std::string_view what) {
-    out(iout, " " + std::string(what) + " READ FROM FILE " + utl7::detail::file_of(in));
+    listing_out::line(iout, " " + std::string(what) + " READ FROM FILE " + utl7::detail::file_of(in));
     USTOP("");
 }
 
 void check_period_count(int iout, int in, std::string_view what, std::string_view cap_name, int n, int max) {
     if (n <= max) return;
-    out(iout, "");
-    out(iout, " THE NUMBER OF ACTIVE " + std::string(what) + " (" + iw(n, 6) + ") IS GREATER THAN " +
+    listing_out::line(iout, "");
+    listing_out::line(iout, " THE NUMBER OF ACTIVE " + std::string(what) + " (" + iw(n, 6) + ") IS GREATER THAN " +
                   std::string(cap_name) + "(" + iw(max, 6) + ")");
     stop_reading(iout, in, "STRESS PERIOD LINE");
 }
 
-int read_period_list(const ListInput& spec, int in, int iout, bool with_params, vesk::Array<float, 2>& list, int ncol,
-                     int maxact, const AuxNames& aux, int naux, int iprt, vesk::Array<int, 1>& subid, int& nlst,
-                     bool& fresh) {
-    const auto& G = *GLOBAL::g;
+int read_period_list(const ListInput& spec, const GLOBAL::GLOBAL_DATA& G, int in, int iout, bool with_params,
+                     vesk::Array<float, 2>& list, int ncol, int maxact, const AuxNames& aux, int naux, int iprt,
+                     vesk::Array<int, 1>& subid, int& nlst, bool& fresh) {
     int nlstper = 0;
     int nparper = 0;
     read_period_counts(in, G.IFREE, with_params, spec.limit52, nlstper, nparper);
     if (nlstper < 0) {
-        out(iout, "");
-        out(iout, " " + spec.reuse_message);
-        // HOOK(state save): STS2NODATA(IN) goes here.
+        listing_out::line(iout, "");
+        listing_out::line(iout, " " + spec.reuse_message);
     } else {
         nlst = nlstper;
-        // HOOK(state save): STS2DATA(IN) goes here.
     }
     fresh = nlstper > 0;
     if (fresh) {
@@ -209,6 +187,16 @@ int read_period_list(const ListInput& spec, int in, int iout, bool with_params, 
                spec.first_scaled, spec.last_scaled, iprt, subid);
     }
     return nparper;
+}
+
+bool read_period(const ListInput& spec, const GLOBAL::GLOBAL_DATA& G, int in, int iout, bool with_params,
+                 const PeriodSlots& s, int& nlst, int& nact) {
+    bool fresh = false;
+    const int nparper = read_period_list(spec, G, in, iout, with_params, s.list, s.ncol, s.maxact, s.aux, s.naux,
+                                         s.iprt, s.subid, nlst, fresh);
+    nact = nlst;
+    activate_list_parameters(spec, in, iout, nparper, s.list, s.ncol, s.ncap, s.maxact, s.aux, s.naux, s.iprt, nact);
+    return fresh;
 }
 
 void activate_list_parameters(const ListInput& spec, int in, int iout, int nparper, vesk::Array<float, 2>& list,
@@ -263,16 +251,12 @@ Save saving_mode(int ibud, int icbcfl) {
 std::string numbered_label(std::string_view prefix, int id) { return field(prefix, 13) + iw(id, 3); }
 
 void rate_header(int iout, const std::string& label, int kper, int kstp) {
-    out(iout, "");
-    out(iout, " " + label + "   PERIOD " + iw(kper, 4) + "   STEP " + iw(kstp, 3));
+    listing_out::line(iout, "");
+    listing_out::line(iout, " " + label + "   PERIOD " + iw(kper, 4) + "   STEP " + iw(kstp, 3));
 }
 
 std::string cell_text(int k, int i, int j) {
     return "   LAYER " + iw(k, 3) + "   ROW " + iw(i, 5) + "   COL " + iw(j, 5);
-}
-
-void budget_entry(const std::string& label, double ratin, double ratout) {
-    gwf2bas7::add_budget_entry(static_cast<float>(ratin), static_cast<float>(ratout), label);
 }
 
 }  // namespace bnd

@@ -1,28 +1,30 @@
 #pragma once
 // Pieces shared by the boundary list packages (rivers, drains, general
-// heads, wells, drain returns, time-variant specified heads): per-grid
-// records of the module data, the capacity and option line of the package
-// file with the options that name auxiliary variables, the list-parameter
-// definitions, the stress-period input (count line, reuse, capacity check,
-// entries, parameter activation), the stop of an input error naming its
-// file, and the budget pattern (saving mode, labels, rate listing,
-// budget-table entry).
+// heads, wells, drain returns, time-variant specified heads): the capacity
+// and option line of the package file with the options that name auxiliary
+// variables, the list-parameter definitions, the stress-period input (count
+// line, reuse, capacity check, entries, parameter activation), the stop of
+// an input error naming its file, and the saving mode and labels of the
+// budget. The formulate and budget loops are in gwf2bnd_loop.hpp.
 //
 // Entries of a list are columns of a single-precision array (values, slots):
 // values 1-3 are layer, row and column stored as reals, truncated toward
 // zero when used as indices.
 #include <array>
 #include <functional>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "text_fields.hpp"
 #include "vesk_array.hpp"
+
+namespace GLOBAL {
+struct GLOBAL_DATA;
+}
 
 namespace bnd {
 
-inline constexpr int kMaxGrid = 10;
 inline constexpr int kMaxAux = 20;
 inline constexpr std::size_t kNameLen = 16;
 
@@ -30,68 +32,11 @@ inline constexpr std::size_t kNameLen = 16;
 using AuxNames = std::array<std::string, kMaxAux>;
 AuxNames blank_aux_names();
 
-// ------------------------------------------------------------ grid records
-
-// The record of each grid and the storage behind it. save() records the
-// current record under a grid, point() makes a grid's record current,
-// release() frees the grid's storage. The current pointer belongs to the
-// package's module namespace.
-template <class D>
-class GridRecords {
-public:
-    // Fresh storage for the grid (an earlier record of the grid is released)
-    // made current.
-    D* fresh(int igrid, D*& current) {
-        const std::size_t s = slot(igrid);
-        forget(store_[s].get(), current);
-        store_[s] = std::make_unique<D>();
-        current = store_[s].get();
-        return current;
-    }
-    void save(int igrid, D* current) { rec_[slot(igrid)] = current; }
-    void point(int igrid, D*& current) { current = rec_[slot(igrid)]; }
-    void release(int igrid, D*& current) {
-        const std::size_t s = slot(igrid);
-        D* d = rec_[s];
-        rec_[s] = nullptr;
-        if (d == nullptr) return;
-        for (auto& st : store_) {
-            if (st.get() == d) {
-                forget(d, current);
-                st.reset();
-            }
-        }
-    }
-    bool held(int igrid) const { return rec_[slot(igrid)] != nullptr; }
-
-private:
-    static std::size_t slot(int igrid);
-    void forget(const D* d, D*& current) {
-        if (d == nullptr) return;
-        for (auto& r : rec_) {
-            if (r == d) r = nullptr;
-        }
-        if (current == d) current = nullptr;
-    }
-    std::array<std::unique_ptr<D>, kMaxGrid> store_;
-    std::array<D*, kMaxGrid> rec_{};
-};
-
-// Stops the run for a grid number outside 1 to kMaxGrid.
-std::size_t grid_slot(int igrid);
-template <class D>
-std::size_t GridRecords<D>::slot(int igrid) {
-    return grid_slot(igrid);
-}
-
 // ------------------------------------------------------------ text output
 
-// Fortran Iw: right-aligned in w columns, asterisks when it does not fit.
-std::string iw(long long v, int w);
+using text_fields::iw;
 // A real in the edit descriptor 1PG15.6.
 std::string g15_6(float v);
-// Writes a line to the listing unit (the console for 0 or below).
-void out(int iout, std::string_view text);
 // Text blank-padded or cut to n characters.
 std::string field(std::string_view text, std::size_t n);
 
@@ -182,9 +127,28 @@ struct ListInput {
 // nlst becomes the period's count, checked against maxact before anything
 // is read. Returns the number of parameters to activate; fresh tells whether
 // new entries were read (the estimation multipliers act on those only).
-int read_period_list(const ListInput& spec, int in, int iout, bool with_params, vesk::Array<float, 2>& list, int ncol,
-                     int maxact, const AuxNames& aux, int naux, int iprt, vesk::Array<int, 1>& subid, int& nlst,
-                     bool& fresh);
+int read_period_list(const ListInput& spec, const GLOBAL::GLOBAL_DATA& G, int in, int iout, bool with_params,
+                     vesk::Array<float, 2>& list, int ncol, int maxact, const AuxNames& aux, int naux, int iprt,
+                     vesk::Array<int, 1>& subid, int& nlst, bool& fresh);
+
+// A package's list as its period input sees it.
+struct PeriodSlots {
+    vesk::Array<float, 2>& list;
+    int ncol;    // values per entry
+    int ncap;    // slots of the list
+    int maxact;  // slots of the period's own entries
+    const AuxNames& aux;
+    int naux;
+    int iprt;  // list echo
+    vesk::Array<int, 1>& subid;
+};
+
+// The period's list (read_period_list) followed by the entries of the
+// parameters the period activates: nlst becomes the count of the period's
+// own entries, nact that of all active entries. Returns whether new entries
+// were read.
+bool read_period(const ListInput& spec, const GLOBAL::GLOBAL_DATA& G, int in, int iout, bool with_params,
+                 const PeriodSlots& s, int& nlst, int& nact);
 
 // Clears the in-use marks of the package's parameters, then activates the
 // nparper parameters named on the next lines, appending their entries after
@@ -217,11 +181,6 @@ std::string numbered_label(std::string_view prefix, int id);
 void rate_header(int iout, const std::string& label, int kper, int kstp);
 // "   LAYER kkk   ROW iiiii   COL jjjjj" of a rate line.
 std::string cell_text(int k, int i, int j);
-
-// Fills budget-table entry NBUDENT with the sums (rates of the time step in
-// rows 3 and 4, volumes added to rows 1 and 2) and the label, then advances
-// NBUDENT.
-void budget_entry(const std::string& label, double ratin, double ratout);
 
 // Layer, row and column of an entry, truncated toward zero.
 inline int cell_index(float v) { return static_cast<int>(v); }

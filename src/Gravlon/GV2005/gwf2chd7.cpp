@@ -1,17 +1,15 @@
 // Time-variant specified-head package: header, options and parameter
 // definitions, stress-period lists with the NEGBND and INTERP options, the
 // heads of every time step and the per-grid records.
-//
-// Hooks of facilities this build does not have yet are marked
-// "HOOK(state save)" (STS2DATA / STS2NODATA); each mark says which call goes
-// there.
 #include "gwf2chd7.hpp"
 
 #include <array>
 #include <span>
 #include <string>
 
+#include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
+#include "listing_out.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
 #include "utl7_list.hpp"
@@ -21,9 +19,8 @@ namespace {
 
 using GWFCHDMODULE::GWFCHDMODULE_DATA;
 using bnd::iw;
-using bnd::out;
 
-bnd::GridRecords<GWFCHDMODULE_DATA> records;
+grid_store::GridStore<GWFCHDMODULE_DATA> records{GWFCHDMODULE::g};
 
 const std::string kPeriodLabel = "CHD NO.   LAYER   ROW   COL    START HEAD        END HEAD";
 const std::string kParamLabel = "CHD NO.   LAYER   ROW   COL   START FACTOR      END FACTOR";
@@ -55,23 +52,23 @@ std::span<const std::string> aux_names(const GWFCHDMODULE_DATA& D) {
 
 }  // namespace
 
-void SGWF2CHD7PSV(int IGRID) { records.save(IGRID, GWFCHDMODULE::g); }
+void SGWF2CHD7PSV(int IGRID) { records.save(IGRID); }
 
-void SGWF2CHD7PNT(int IGRID) { records.point(IGRID, GWFCHDMODULE::g); }
+void SGWF2CHD7PNT(int IGRID) { records.point(IGRID); }
 
 void GWF2CHD7DA(int IGRID) {
     SGWF2CHD7PNT(IGRID);
-    records.release(IGRID, GWFCHDMODULE::g);
+    records.release(IGRID);
 }
 
 void GWF2CHD7AR(int IN, int IGRID) {
     const auto& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
-    auto& D = *records.fresh(IGRID, GWFCHDMODULE::g);
+    auto& D = records.fresh(IGRID);
 
-    out(IOUT, "");
-    out(IOUT, " CHD -- TIME-VARIANT SPECIFIED-HEAD PACKAGE, VERSION 7");
-    out(IOUT, " INPUT READ FROM UNIT " + iw(IN, 4));
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " CHD -- TIME-VARIANT SPECIFIED-HEAD PACKAGE, VERSION 7");
+    listing_out::line(IOUT, " INPUT READ FROM UNIT " + iw(IN, 4));
 
     D.NCHDACT = 0;
     D.NCHDLST = 0;
@@ -86,7 +83,7 @@ void GWF2CHD7AR(int IN, int IGRID) {
     std::array<int, 1> head{0};
     const int lloc = bnd::read_leading_ints(line, head, G.IFREE, IOUT, IN);
     const int MXACTC = head[0];
-    out(IOUT, " MAXIMUM OF " + iw(MXACTC, 6) + " TIME-VARIANT SPECIFIED-HEAD CELLS AT ONE TIME");
+    listing_out::line(IOUT, " MAXIMUM OF " + iw(MXACTC, 6) + " TIME-VARIANT SPECIFIED-HEAD CELLS AT ONE TIME");
 
     D.CHDAUXNAM = bnd::blank_aux_names();
     D.ICHDPRT = 1;
@@ -96,7 +93,7 @@ void GWF2CHD7AR(int IN, int IGRID) {
     words.own = [&](const std::string& word, std::string&, int&) {
         if (word == "NEGBND") {
             D.INEGBND = 1;
-            out(IOUT, " NEGBND IS ACTIVE");
+            listing_out::line(IOUT, " NEGBND IS ACTIVE");
         } else if (word == "INTERP") {
             D.IINTERP = 1;
         } else {
@@ -112,9 +109,9 @@ void GWF2CHD7AR(int IN, int IGRID) {
     D.NCHDCAP = MXACTC + mxpc;
     D.CHDLIST.allocate(D.NCHDCOL, D.NCHDCAP);
 
-    out(IOUT, "");
-    out(IOUT, "");
-    out(IOUT, " " + iw(D.NCHDPAR, 5) + " TIME-VARIANT SPECIFIED-HEAD PARAMETERS");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " " + iw(D.NCHDPAR, 5) + " TIME-VARIANT SPECIFIED-HEAD PARAMETERS");
 
     bnd::read_list_parameters(IN, IOUT, D.NCHDPAR, D.ICHDPAR1, D.NCHDCAP, "CHD", "CHD", D.ICHDPRT,
                               [&](int first, int count) {
@@ -139,11 +136,9 @@ void GWF2CHD7RP(int IN, int IGRID) {
     const int naux = aux_count(D);
 
     if (nlstper < 0) {
-        // HOOK(state save): STS2NODATA(IN) goes here.
-        out(IOUT, "");
-        out(IOUT, " " + kInput.reuse_message);
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " " + kInput.reuse_message);
     } else {
-        // HOOK(state save): STS2DATA(IN) goes here.
         D.NCHDLST = nlstper;
     }
 
@@ -190,9 +185,9 @@ void GWF2CHD7RP(int IN, int IGRID) {
     bnd::activate_list_parameters(kInput, IN, IOUT, nparper, D.CHDLIST, D.NCHDCOL, D.NCHDCAP, MXACTC, D.CHDAUXNAM,
                                   naux, D.ICHDPRT, D.NCHDACT);
 
-    out(IOUT, "");
-    out(IOUT, "");
-    out(IOUT, " " + iw(D.NCHDACT, 6) + " TIME-VARIANT SPECIFIED-HEAD CELLS");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " " + iw(D.NCHDACT, 6) + " TIME-VARIANT SPECIFIED-HEAD CELLS");
 
     for (int l = 1; l <= D.NCHDACT; ++l) {
         const int k = bnd::cell_index(D.CHDLIST(1, l));
@@ -202,8 +197,8 @@ void GWF2CHD7RP(int IN, int IGRID) {
         if (ib > 0) {
             ib = -ib;
         } else if (ib == 0) {
-            out(IOUT, " CELL (" + iw(k, 3) + "," + iw(i, 5) + "," + iw(j, 5) + ") IS NO FLOW (IBOUND=0)");
-            out(IOUT, " NO-FLOW CELLS CANNOT BE CONVERTED TO SPECIFIED HEAD");
+            listing_out::line(IOUT, " CELL (" + iw(k, 3) + "," + iw(i, 5) + "," + iw(j, 5) + ") IS NO FLOW (IBOUND=0)");
+            listing_out::line(IOUT, " NO-FLOW CELLS CANNOT BE CONVERTED TO SPECIFIED HEAD");
             USTOP("");
         }
     }
@@ -233,12 +228,12 @@ void GWF2CHD7AD(int KPER, int IGRID) {
         const float hs = D.CHDLIST(kStart, l);
         const float he = D.CHDLIST(kEnd, l);
         if (perlen == 0.0f && hs != he) {
-            out(IOUT, "");
-            out(IOUT, " ***WARNING***  FOR CHD CELL (" + iw(k, 3) + "," + iw(i, 5) + "," + iw(j, 5) +
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, " ***WARNING***  FOR CHD CELL (" + iw(k, 3) + "," + iw(i, 5) + "," + iw(j, 5) +
                           "), START HEAD AND END HEAD DIFFER");
-            out(IOUT, " FOR A STRESS PERIOD OF ZERO LENGTH --");
-            out(IOUT, " USING ENDING HEAD AS CONSTANT HEAD (GWF2CHD7AD)");
-            out(IOUT, "");
+            listing_out::line(IOUT, " FOR A STRESS PERIOD OF ZERO LENGTH --");
+            listing_out::line(IOUT, " USING ENDING HEAD AS CONSTANT HEAD (GWF2CHD7AD)");
+            listing_out::line(IOUT, "");
         }
         const float h = hs + (he - hs) * frac;
         G.HNEW(j, i, k) += static_cast<double>(h);

@@ -1,10 +1,6 @@
 // Drain-return package: header and parameter definitions, its own list
 // reader and parameter activation, drain and return-flow terms, budget and
 // the per-grid records.
-//
-// Hooks of facilities this build does not have yet are marked
-// "HOOK(state save)" (STS2DATA / STS2NODATA); each mark says which call goes
-// there.
 #include "gwf2drt7.hpp"
 
 #include <array>
@@ -16,7 +12,10 @@
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "gwf2bas7_out.hpp"
+#include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
+#include "gwf2bnd_loop.hpp"
+#include "listing_out.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
 #include "utl7_list.hpp"
@@ -32,12 +31,11 @@ namespace {
 
 using GWFDRTMODULE::GWFDRTMODULE_DATA;
 using bnd::iw;
-using bnd::out;
 using utl7_list::detail::read_line;
 using utl7_list::detail::trim_right;
 using utl7_list::detail::Words;
 
-bnd::GridRecords<GWFDRTMODULE_DATA> records;
+grid_store::GridStore<GWFDRTMODULE_DATA> records{GWFDRTMODULE::g};
 
 const std::string kEntryLabel = "DRAIN NO.  LAYER   ROW   COL     DRAIN EL.  STRESS FACTOR";
 const std::string kActiveLabel = "DRAIN NO.  LAYER   ROW   COL     DRAIN EL.  CONDUCTANCE  ";
@@ -58,6 +56,46 @@ int aux_count(const GWFDRTMODULE_DATA& D) { return D.NDRTCOL - D.NDRTRCOL - 7; }
 
 std::span<const std::string> aux_span(const bnd::AuxNames& a) { return std::span<const std::string>(a.data(), a.size()); }
 
+// A drain that hands a proportion of what it removes to a recipient cell.
+// The return flow enters the recipient as a known inflow from the drain
+// head of the iteration.
+struct ReturnDrainTerm {
+    const GWFDRTMODULE_DATA& D;
+    static constexpr bool kOutflowOnly = true;
+    bool draining(int l, double h) const { return h > static_cast<double>(D.DRTLIST(kElev, l)); }
+    bnd::Coef coef(int l, double h) const {
+        if (!draining(l, h)) return {};
+        const float c = D.DRTLIST(kCond, l);
+        return {c, c * D.DRTLIST(kElev, l)};
+    }
+    double rate(int l, double h) const {
+        if (!draining(l, h)) return 0.0;
+        const float c = D.DRTLIST(kCond, l);
+        return static_cast<double>(c * D.DRTLIST(kElev, l)) - h * static_cast<double>(c);
+    }
+    // A recipient layer of 0 means no return flow.
+    bool receiver(int l, bnd::Cell& rc) const {
+        if (D.NDRTRCOL == 0) return false;
+        rc.k = bnd::cell_index(D.DRTLIST(kRecLay, l));
+        if (rc.k == 0) return false;
+        rc.i = bnd::cell_index(D.DRTLIST(kRecRow, l));
+        rc.j = bnd::cell_index(D.DRTLIST(kRecCol, l));
+        return true;
+    }
+    bool returned_rhs(int l, double h, float& rhs) const {
+        if (!draining(l, h)) return false;
+        const float el = D.DRTLIST(kElev, l);
+        rhs = (D.DRTLIST(kCond, l) * D.DRTLIST(kProp, l)) * (static_cast<float>(h) - el);
+        return true;
+    }
+    float returned_rate(int l, double h) const {
+        if (!draining(l, h)) return 0.0f;
+        const float c = D.DRTLIST(kCond, l);
+        return static_cast<float>(static_cast<double>(D.DRTLIST(kProp, l)) *
+                                  (static_cast<double>(c) * h - static_cast<double>(c * D.DRTLIST(kElev, l))));
+    }
+};
+
 std::string edit(const char* fmt, const std::vector<fio::FValue>& values) {
     return fio::format_string(fio::cached_format(fmt), values);
 }
@@ -68,15 +106,15 @@ std::string edit(const char* fmt, const std::vector<fio::FValue>& values) {
 bool outside_grid(int iout, int k, int i, int j, int nlay, int nrow, int ncol) {
     bool bad = false;
     if (k < 1 || k > nlay) {
-        out(iout, " ERROR: Layer number is outside of the grid");
+        listing_out::line(iout, " ERROR: Layer number is outside of the grid");
         bad = true;
     }
     if (i < 1 || i > nrow) {
-        out(iout, " ERROR: Row number is outside of the grid");
+        listing_out::line(iout, " ERROR: Row number is outside of the grid");
         bad = true;
     }
     if (j < 1 || j > ncol) {
-        out(iout, " ERROR: Column number is outside of the grid");
+        listing_out::line(iout, " ERROR: Column number is outside of the grid");
         bad = true;
     }
     return bad;
@@ -96,7 +134,7 @@ void echo_entry(int iout, int num, const vesk::Array<float, 2>& list, int l, int
     v.emplace_back(list(kElev, l));
     v.emplace_back(list(kCond, l));
     for (int a = 0; a < naux; ++a) v.emplace_back(list(firstaux + a, l));
-    out(iout, edit("(1X,I6,I7,I7,I7,14G16.4)", v));
+    listing_out::line(iout, edit("(1X,I6,I7,I7,I7,14G16.4)", v));
 }
 
 void echo_return(int iout, int num, const vesk::Array<float, 2>& list, int l) {
@@ -105,28 +143,30 @@ void echo_return(int iout, int num, const vesk::Array<float, 2>& list, int l) {
     for (int f = 1; f <= 3; ++f) v.emplace_back(bnd::cell_index(list(f, l)));
     for (int f = kRecLay; f <= kRecCol; ++f) v.emplace_back(bnd::cell_index(list(f, l)));
     v.emplace_back(list(kProp, l));
-    out(iout, edit("(1X,I6,3I7,3I7,2X,F8.6)", v));
+    listing_out::line(iout, edit("(1X,I6,3I7,3I7,2X,F8.6)", v));
 }
+
+const bnd::BudgetWords kBudget{gwf2drt7::kBudLabel, "DRAIN", "   RATE ", "GWF2DRT7BD"};
 
 }  // namespace
 
-void SGWF2DRT7PSV(int IGRID) { records.save(IGRID, GWFDRTMODULE::g); }
+void SGWF2DRT7PSV(int IGRID) { records.save(IGRID); }
 
-void SGWF2DRT7PNT(int IGRID) { records.point(IGRID, GWFDRTMODULE::g); }
+void SGWF2DRT7PNT(int IGRID) { records.point(IGRID); }
 
 void GWF2DRT7DA(int IGRID) {
     SGWF2DRT7PNT(IGRID);
-    records.release(IGRID, GWFDRTMODULE::g);
+    records.release(IGRID);
 }
 
 void GWF2DRT7AR(int IN, int IGRID) {
     const auto& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
-    auto& D = *records.fresh(IGRID, GWFDRTMODULE::g);
+    auto& D = records.fresh(IGRID);
 
-    out(IOUT, "");
-    out(IOUT, " DRT -- DRAIN-RETURN PACKAGE, VERSION 7");
-    out(IOUT, " INPUT READ FROM UNIT " + iw(IN, 4));
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " DRT -- DRAIN-RETURN PACKAGE, VERSION 7");
+    listing_out::line(IOUT, " INPUT READ FROM UNIT " + iw(IN, 4));
 
     D.NDRTACT = 0;
     D.NDRTLST = 0;
@@ -142,13 +182,13 @@ void GWF2DRT7AR(int IN, int IGRID) {
     D.IDRTBUD = head[1];
     D.NDRTPAR = head[2];
     int mxpd = head[3];
-    out(IOUT, " MAXIMUM OF " + iw(MXADRT, 6) + " ACTIVE DRAINS WITH RETURN FLOW AT ONE TIME");
+    listing_out::line(IOUT, " MAXIMUM OF " + iw(MXADRT, 6) + " ACTIVE DRAINS WITH RETURN FLOW AT ONE TIME");
     bnd::report_budget_flag(IOUT, D.IDRTBUD);
     if (D.NDRTPAR < 1) {
         D.NDRTPAR = 0;
-        out(IOUT, " No named parameters");
+        listing_out::line(IOUT, " No named parameters");
     } else {
-        out(IOUT, " " + iw(D.NDRTPAR, 5) + " Named Parameters     " + iw(mxpd, 5) + " List entries");
+        listing_out::line(IOUT, " " + iw(D.NDRTPAR, 5) + " Named Parameters     " + iw(mxpd, 5) + " List entries");
     }
     if (mxpd < 0) mxpd = 0;
 
@@ -159,7 +199,7 @@ void GWF2DRT7AR(int IN, int IGRID) {
     words.own = [&](const std::string& word, std::string&, int&) {
         if (word != "RETURNFLOW") return false;
         D.NDRTRCOL = 4;
-        out(IOUT, " RETURN FLOW OPTION IS SELECTED");
+        listing_out::line(IOUT, " RETURN FLOW OPTION IS SELECTED");
         return true;
     };
     const bnd::OptionResult opts = bnd::read_options(line, lloc, IOUT, IN, words, D.DRTAUXNAM);
@@ -170,9 +210,9 @@ void GWF2DRT7AR(int IN, int IGRID) {
     D.NDRTCAP = MXADRT + mxpd;
     D.DRTLIST.allocate(D.NDRTCOL, D.NDRTCAP);
 
-    out(IOUT, "");
-    out(IOUT, "");
-    out(IOUT, " " + iw(D.NDRTPAR, 5) + " Drain-return parameters");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " " + iw(D.NDRTPAR, 5) + " Drain-return parameters");
 
     const int iprflg = D.IDRTNOPR == 1 ? 99 : 1;
     bnd::read_list_parameters(IN, IOUT, D.NDRTPAR, D.IDRTPAR1, D.NDRTCAP, "DRT", "DRT", 1,
@@ -205,14 +245,14 @@ void SGWF2DRT7LR(int NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, 
         const std::string first = w.next(1);
         if (first == "EXTERNAL") {
             in = w.next_int();
-            out(IOUT, " Reading list on unit " + iw(in, 4));
+            listing_out::line(IOUT, " Reading list on unit " + iw(in, 4));
             read_line(in, line);
         } else if (first == "OPEN/CLOSE") {
             const std::string fname(trim_right(w.next(0)));
             in = utl7::kOpenCloseUnit;
-            out(IOUT, "");
-            out(IOUT, " OPENING FILE ON UNIT " + iw(in, 4) + ":");
-            out(IOUT, " " + fname);
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, " OPENING FILE ON UNIT " + iw(in, 4) + ":");
+            listing_out::line(IOUT, " " + fname);
             fio::OpenSpec spec;
             spec.status = fio::Status::Old;
             spec.action = fio::Action::Read;
@@ -227,14 +267,14 @@ void SGWF2DRT7LR(int NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, 
         Words w{line, IOUT, in};
         if (w.next(1) == "SFAC") {
             sfac = w.next_real();
-            out(IOUT, edit("(1X,'LIST SCALING FACTOR= ',1PG12.5)", {sfac}));
-            out(IOUT, " (THE SCALE FACTOR WAS APPLIED TO FIELD 5)");
+            listing_out::line(IOUT, edit("(1X,'LIST SCALING FACTOR= ',1PG12.5)", {sfac}));
+            listing_out::line(IOUT, " (THE SCALE FACTOR WAS APPLIED TO FIELD 5)");
             read_line(in, line);
         }
     }
 
     if (IPRFLG == 1) {
-        out(IOUT, "");
+        listing_out::line(IOUT, "");
         ULSTLB(IOUT, kEntryLabel, aux_span(AUXNAM), NAUX);
     }
 
@@ -299,9 +339,9 @@ void SGWF2DRT7LR(int NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, 
 
     if (ret) {
         if (IPRFLG == 1) {
-            out(IOUT, "");
-            out(IOUT, " " + kReturnHead1);
-            out(IOUT, " " + kReturnHead2);
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, " " + kReturnHead1);
+            listing_out::line(IOUT, " " + kReturnHead2);
             for (int n = 1; n <= NLIST; ++n) echo_return(IOUT, n, RLIST, LSTBEG + n - 1);
         }
         for (int n = 1; n <= NLIST; ++n) {
@@ -316,7 +356,7 @@ void SGWF2DRT7LR(int NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, 
             const float prop = RLIST(kProp, l);
             bool bad = outside_grid(IOUT, rk, ri, rj, NLAY, NROW, NCOL);
             if (prop < 0.0f || prop > 1.0f) {
-                out(IOUT, " ERROR: Proportion must be between 0.0 and 1.0");
+                listing_out::line(IOUT, " ERROR: Proportion must be between 0.0 and 1.0");
                 bad = true;
             }
             if (bad) bad_entry(IOUT, n, in);
@@ -336,9 +376,9 @@ void SGWF2DRT7LS(int IN, int IOUTU, vesk::Array<float, 2>& RLIST, int LDIM, int 
     const int n = sel.count;
     NLIST += n;
     if (NLIST > MXADRT) {
-        out(iout, "");
-        out(iout, " THE NUMBER OF ACTIVE LIST ENTRIES (" + iw(NLIST, 6) + ")");
-        out(iout, " IS GREATER THAN THE MAXIMUM ALLOWED (" + iw(MXADRT, 6) + ")");
+        listing_out::line(iout, "");
+        listing_out::line(iout, " THE NUMBER OF ACTIVE LIST ENTRIES (" + iw(NLIST, 6) + ")");
+        listing_out::line(iout, " IS GREATER THAN THE MAXIMUM ALLOWED (" + iw(MXADRT, 6) + ")");
         USTOP("");
     }
     if (NLIST > MXLIST || NLIST > RLIST.ubound(2) || NREAD > LDIM || NREAD > RLIST.extent(1)) {
@@ -361,9 +401,9 @@ void SGWF2DRT7LS(int IN, int IOUTU, vesk::Array<float, 2>& RLIST, int LDIM, int 
             echo_entry(iout, dst, RLIST, dst, NAUX, firstaux);
         }
         if (NDRTRCOL > 0) {
-            out(iout, "");
-            out(iout, " " + kReturnHead1);
-            out(iout, " " + kReturnHead2);
+            listing_out::line(iout, "");
+            listing_out::line(iout, " " + kReturnHead1);
+            listing_out::line(iout, " " + kReturnHead2);
             for (int j = 1; j <= n; ++j) echo_return(iout, j, RLIST, NLIST - n + j);
         }
     }
@@ -384,11 +424,9 @@ void GWF2DRT7RP(int IN, int IGRID) {
     const int iprflg = D.IDRTNOPR == 1 ? 99 : 1;
 
     if (nlstper < 0) {
-        // HOOK(state save): STS2NODATA(IN) goes here.
-        out(IOUT, "");
-        out(IOUT, " REUSING NON-PARAMETER DRAIN-RETURN CELLS FROM LAST STRESS PERIOD");
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " REUSING NON-PARAMETER DRAIN-RETURN CELLS FROM LAST STRESS PERIOD");
     } else {
-        // HOOK(state save): STS2DATA(IN) goes here.
         D.NDRTLST = nlstper;
     }
 
@@ -412,134 +450,21 @@ void GWF2DRT7RP(int IN, int IGRID) {
         }
     }
 
-    out(IOUT, "");
-    out(IOUT, " " + iw(D.NDRTACT, 6) + " DRAIN-RETURN CELLS");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " " + iw(D.NDRTACT, 6) + " DRAIN-RETURN CELLS");
     SGWF2DRT7PSV(IGRID);
 }
 
 void GWF2DRT7FM(int IGRID) {
     SGWF2DRT7PNT(IGRID);
-    auto& G = *GLOBAL::g;
     const auto& D = *GWFDRTMODULE::g;
-    const bool ret = D.NDRTRCOL > 0;
-    for (int l = 1; l <= D.NDRTACT; ++l) {
-        const int k = bnd::cell_index(D.DRTLIST(1, l));
-        const int i = bnd::cell_index(D.DRTLIST(2, l));
-        const int j = bnd::cell_index(D.DRTLIST(3, l));
-        if (G.IBOUND(j, i, k) <= 0) continue;
-        const float el = D.DRTLIST(kElev, l);
-        const double h = G.HNEW(j, i, k);
-        if (h <= static_cast<double>(el)) continue;
-        const float c = D.DRTLIST(kCond, l);
-        G.HCOEF(j, i, k) -= c;
-        G.RSIDE(j, i, k) -= c * el;
-        if (!ret) continue;
-        const int rk = bnd::cell_index(D.DRTLIST(kRecLay, l));
-        if (rk == 0) continue;
-        const int ri = bnd::cell_index(D.DRTLIST(kRecRow, l));
-        const int rj = bnd::cell_index(D.DRTLIST(kRecCol, l));
-        if (G.IBOUND(rj, ri, rk) <= 0) continue;
-        // The return flow enters the recipient as a known inflow from the
-        // drain head of this iteration.
-        G.RSIDE(rj, ri, rk) -= (c * D.DRTLIST(kProp, l)) * (static_cast<float>(h) - el);
-    }
+    bnd::formulate(*GLOBAL::g, D.DRTLIST, D.NDRTACT, ReturnDrainTerm{D});
 }
 
 void GWF2DRT7BD(int KSTP, int KPER, int IGRID) {
     SGWF2DRT7PNT(IGRID);
-    auto& G = *GLOBAL::g;
-    const auto& B = *GWFBASMODULE::g;
     auto& D = *GWFDRTMODULE::g;
-    const int IOUT = G.IOUT;
-    const bnd::Save mode = bnd::saving_mode(D.IDRTBUD, B.ICBCFL);
-    const int naux = B.ISVAUX != 0 ? aux_count(D) : 0;
-    const int firstaux = 6 + D.NDRTRCOL;
-    const bool ret = D.NDRTRCOL > 0;
-    const std::string label = gwf2drt7::kBudLabel;
-
-    // A recipient counts while its layer is not 0 and its cell is active.
-    auto recipient_counts = [&](int l, int& rk, int& ri, int& rj) {
-        if (!ret) return false;
-        rk = bnd::cell_index(D.DRTLIST(kRecLay, l));
-        if (rk == 0) return false;
-        ri = bnd::cell_index(D.DRTLIST(kRecRow, l));
-        rj = bnd::cell_index(D.DRTLIST(kRecCol, l));
-        return G.IBOUND(rj, ri, rk) > 0;
-    };
-
-    double ratin = 0.0;
-    double ratout = 0.0;
-    bool header_done = false;
-    if (mode != bnd::Save::Compact) G.BUFCEL.fill(0.0);
-    if (mode == bnd::Save::Compact) {
-        // The header announces exactly the records written below: one per
-        // drain and one per recipient that counts at this time step.
-        int nrec = D.NDRTACT;
-        for (int l = 1; l <= D.NDRTACT; ++l) {
-            int rk = 0;
-            int ri = 0;
-            int rj = 0;
-            if (recipient_counts(l, rk, ri, rj)) ++nrec;
-        }
-        UBDSV4(KSTP, KPER, label, naux, aux_span(D.DRTAUXNAM), D.IDRTBUD, G.NUMCOL, G.NUMROW, G.NLAY, nrec, IOUT, B.DELT,
-               B.TPERIOD, B.TOTIM);
-    }
-
-    for (int l = 1; l <= D.NDRTACT; ++l) {
-        const int k = bnd::cell_index(D.DRTLIST(1, l));
-        const int i = bnd::cell_index(D.DRTLIST(2, l));
-        const int j = bnd::cell_index(D.DRTLIST(3, l));
-        int rk = 0;
-        int ri = 0;
-        int rj = 0;
-        const bool rec = recipient_counts(l, rk, ri, rj);
-        float q = 0.0f;
-        float r = 0.0f;
-        const bool active = G.IBOUND(j, i, k) > 0;
-        if (active) {
-            const float el = D.DRTLIST(kElev, l);
-            const double h = G.HNEW(j, i, k);
-            if (h > static_cast<double>(el)) {
-                const float c = D.DRTLIST(kCond, l);
-                const double qd = static_cast<double>(c * el) - h * static_cast<double>(c);
-                ratout -= qd;
-                q = static_cast<float>(qd);
-                if (rec) {
-                    r = static_cast<float>(static_cast<double>(D.DRTLIST(kProp, l)) *
-                                           (static_cast<double>(c) * h - static_cast<double>(c * el)));
-                    ratin += static_cast<double>(r);
-                }
-            }
-            if (mode == bnd::Save::List) {
-                if (!header_done) {
-                    bnd::rate_header(IOUT, label, KPER, KSTP);
-                    header_done = true;
-                }
-                out(IOUT, " DRAIN " + iw(l, 6) + bnd::cell_text(k, i, j) + "   RATE " + bnd::g15_6(q));
-                if (rec) {
-                    out(IOUT, " DRAIN " + iw(l, 6) + " RETURN:  LAYER " + iw(rk, 3) + "   ROW " + iw(ri, 5) +
-                                  "   COL " + iw(rj, 5) + "   RATE " + bnd::g15_6(r));
-                }
-            }
-            if (mode != bnd::Save::Compact) {
-                G.BUFCEL(j, i, k) += static_cast<double>(q);
-                if (rec) G.BUFCEL(rj, ri, rk) += static_cast<double>(r);
-            }
-        }
-        if (mode == bnd::Save::Compact) {
-            const std::span<const float> vals(&D.DRTLIST(1, l), static_cast<std::size_t>(D.NDRTCOL));
-            UBDSVB(D.IDRTBUD, G.NUMCOL, G.NUMROW, j, i, k, q, vals, naux, firstaux);
-            if (rec) UBDSVB(D.IDRTBUD, G.NUMCOL, G.NUMROW, rj, ri, rk, r, vals, naux, firstaux);
-        }
-        D.DRTLIST(D.NDRTCOL - 1, l) = r;
-        D.DRTLIST(D.NDRTCOL, l) = q;
-    }
-
-    if (mode == bnd::Save::Full && D.NDRTACT > 0) {
-        UBUDSV(KSTP, KPER, label, D.IDRTBUD,
-               std::span<const double>(G.BUFCEL.data(), static_cast<std::size_t>(G.BUFCEL.size())), G.NUMCOL,
-               G.NUMROW, G.NLAY, IOUT);
-    }
-
-    bnd::budget_entry(label, ratin, ratout);
+    const bnd::ListState list{D.DRTLIST,    D.IDRTBUD, D.NDRTCOL, D.NDRTACT, aux_span(D.DRTAUXNAM),
+                              aux_count(D), 6 + D.NDRTRCOL};
+    bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kBudget, list, ReturnDrainTerm{D}, KSTP, KPER);
 }

@@ -1,16 +1,15 @@
 // General-head boundary package: header, options and parameter definitions,
 // stress-period lists, boundary terms, budget and the per-grid records.
-//
-// Hooks of facilities this build does not have yet are marked
-// "HOOK(state save)" (STS2DATA / STS2NODATA) and "HOOK(estimation)"
-// (PEST1ALPHA_LIST); each mark says which call goes there.
 #include "gwf2ghb7.hpp"
 
 #include <array>
 #include <span>
 #include <string>
 
+#include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
+#include "gwf2bnd_loop.hpp"
+#include "listing_out.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
 #include "utl7_list.hpp"
@@ -24,9 +23,8 @@ namespace {
 
 using GWFGHBMODULE::GWFGHBMODULE_DATA;
 using bnd::iw;
-using bnd::out;
 
-bnd::GridRecords<GWFGHBMODULE_DATA> records;
+grid_store::GridStore<GWFGHBMODULE_DATA> records{GWFGHBMODULE::g};
 
 const std::string kPeriodLabel = "BOUND. NO. LAYER   ROW   COL     STAGE      CONDUCTANCE";
 const std::string kParamLabel = "BOUND. NO. LAYER   ROW   COL     STAGE    STRESS FACTOR";
@@ -55,25 +53,40 @@ std::span<const std::string> aux_names(const GWFGHBMODULE_DATA& D) {
     return std::span<const std::string>(D.GHBAUXNAM.data(), D.GHBAUXNAM.size());
 }
 
+// Flow through a conductance between the cell and an outside head.
+struct HeadTerm {
+    const vesk::Array<float, 2>& list;
+    bnd::Coef coef(int l, double) const {
+        const float c = list(kCond, l);
+        return {c, c * list(kHead, l)};
+    }
+    double rate(int l, double h) const {
+        const float c = list(kCond, l);
+        return static_cast<double>(c * list(kHead, l)) - static_cast<double>(c) * h;
+    }
+};
+
+const bnd::BudgetWords kBudget{gwf2ghb7::kBudLabel, "BOUNDARY", "   RATE ", "GWF2GHB7BD"};
+
 }  // namespace
 
-void SGWF2GHB7PSV(int IGRID) { records.save(IGRID, GWFGHBMODULE::g); }
+void SGWF2GHB7PSV(int IGRID) { records.save(IGRID); }
 
-void SGWF2GHB7PNT(int IGRID) { records.point(IGRID, GWFGHBMODULE::g); }
+void SGWF2GHB7PNT(int IGRID) { records.point(IGRID); }
 
 void GWF2GHB7DA(int IGRID) {
     SGWF2GHB7PNT(IGRID);
-    records.release(IGRID, GWFGHBMODULE::g);
+    records.release(IGRID);
 }
 
 void GWF2GHB7AR(int IN, int IGRID) {
     const auto& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
-    auto& D = *records.fresh(IGRID, GWFGHBMODULE::g);
+    auto& D = records.fresh(IGRID);
 
-    out(IOUT, "");
-    out(IOUT, " GHB -- GENERAL-HEAD BOUNDARY PACKAGE, VERSION 7, 2005");
-    out(IOUT, "        INPUT READ FROM UNIT " + iw(IN, 4));
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " GHB -- GENERAL-HEAD BOUNDARY PACKAGE, VERSION 7, 2005");
+    listing_out::line(IOUT, "        INPUT READ FROM UNIT " + iw(IN, 4));
 
     D.NGHBACT = 0;
     D.NGHBLST = 0;
@@ -88,7 +101,7 @@ void GWF2GHB7AR(int IN, int IGRID) {
     const int lloc = bnd::read_leading_ints(line, head, G.IFREE, IOUT, IN);
     const int MXACTB = head[0];
     D.IGHBBUD = head[1];
-    out(IOUT, " MAXIMUM OF " + iw(MXACTB, 6) + " ACTIVE GHB CELLS AT ONE TIME");
+    listing_out::line(IOUT, " MAXIMUM OF " + iw(MXACTB, 6) + " ACTIVE GHB CELLS AT ONE TIME");
     bnd::report_budget_flag(IOUT, D.IGHBBUD);
 
     D.GHBAUXNAM = bnd::blank_aux_names();
@@ -118,9 +131,9 @@ void GWF2GHB7AR(int IN, int IGRID) {
     D.NGHBCAP = MXACTB + mxpb;
     D.GHBLIST.allocate(D.NGHBCOL, D.NGHBCAP);
 
-    out(IOUT, "");
-    out(IOUT, "");
-    out(IOUT, " " + iw(D.NGHBPAR, 5) + " GHB parameters");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " " + iw(D.NGHBPAR, 5) + " GHB parameters");
 
     bnd::read_list_parameters(IN, IOUT, D.NGHBPAR, D.IGHBPAR1, D.NGHBCAP, "GHB", "GHB", D.IGHBPRT,
                               [&](int first, int count) {
@@ -139,95 +152,25 @@ void GWF2GHB7RP(int IN, int IGRID) {
     const int IOUT = G.IOUT;
     const int MXACTB = D.IGHBPAR1 - 1;
 
-    const int naux = aux_count(D);
-    bool fresh = false;
-    const int nparper = bnd::read_period_list(kInput, IN, IOUT, D.NGHBPAR > 0, D.GHBLIST, D.NGHBCOL, MXACTB,
-                                              D.GHBAUXNAM, naux, D.IGHBPRT, D.GHBSUBID, D.NGHBLST, fresh);
-    // HOOK(estimation): when fresh (a new list was read), PEST1ALPHA_LIST("GC", NGHBLST, GHBLIST, NGHBCOL, NGHBCAP,
-    // IGSUBCOL, 0, IOUT) goes here; it scales only newly read boundaries.
+    const bnd::PeriodSlots slots{D.GHBLIST, D.NGHBCOL, D.NGHBCAP, MXACTB, 
+                                 D.GHBAUXNAM, aux_count(D), D.IGHBPRT, D.GHBSUBID};
+    bnd::read_period(kInput, G, IN, IOUT, D.NGHBPAR > 0, slots, D.NGHBLST, D.NGHBACT);
 
-    D.NGHBACT = D.NGHBLST;
-    bnd::activate_list_parameters(kInput, IN, IOUT, nparper, D.GHBLIST, D.NGHBCOL, D.NGHBCAP, MXACTB,
-                                  D.GHBAUXNAM, naux, D.IGHBPRT, D.NGHBACT);
-
-    out(IOUT, "");
-    out(IOUT, " " + iw(D.NGHBACT, 6) + " GHB CELLS");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " " + iw(D.NGHBACT, 6) + " GHB CELLS");
 
     SGWF2GHB7PSV(IGRID);
 }
 
 void GWF2GHB7FM(int IGRID) {
     SGWF2GHB7PNT(IGRID);
-    auto& G = *GLOBAL::g;
     const auto& D = *GWFGHBMODULE::g;
-    for (int l = 1; l <= D.NGHBACT; ++l) {
-        const int k = bnd::cell_index(D.GHBLIST(1, l));
-        const int i = bnd::cell_index(D.GHBLIST(2, l));
-        const int j = bnd::cell_index(D.GHBLIST(3, l));
-        if (G.IBOUND(j, i, k) <= 0) continue;
-        const float hb = D.GHBLIST(kHead, l);
-        const float c = D.GHBLIST(kCond, l);
-        G.HCOEF(j, i, k) -= c;
-        G.RSIDE(j, i, k) -= c * hb;
-    }
+    bnd::formulate(*GLOBAL::g, D.GHBLIST, D.NGHBACT, HeadTerm{D.GHBLIST});
 }
 
 void GWF2GHB7BD(int KSTP, int KPER, int IGRID) {
     SGWF2GHB7PNT(IGRID);
-    auto& G = *GLOBAL::g;
-    const auto& B = *GWFBASMODULE::g;
     auto& D = *GWFGHBMODULE::g;
-    const int IOUT = G.IOUT;
-    const bnd::Save mode = bnd::saving_mode(D.IGHBBUD, B.ICBCFL);
-    const int naux = B.ISVAUX != 0 ? aux_count(D) : 0;
-    const std::string label = gwf2ghb7::kBudLabel;
-
-    double ratin = 0.0;
-    double ratout = 0.0;
-    bool header_done = false;
-
-    if (mode == bnd::Save::Compact) {
-        UBDSV4(KSTP, KPER, label, naux, aux_names(D), D.IGHBBUD, G.NUMCOL, G.NUMROW, G.NLAY, D.NGHBACT, IOUT, B.DELT,
-               B.TPERIOD, B.TOTIM);
-    }
-    G.BUFCEL.fill(0.0);
-    if (D.NGHBACT > 0) {
-        for (int l = 1; l <= D.NGHBACT; ++l) {
-            const int k = bnd::cell_index(D.GHBLIST(1, l));
-            const int i = bnd::cell_index(D.GHBLIST(2, l));
-            const int j = bnd::cell_index(D.GHBLIST(3, l));
-            float q = 0.0f;
-            if (G.IBOUND(j, i, k) > 0) {
-                const float hb = D.GHBLIST(kHead, l);
-                const float c = D.GHBLIST(kCond, l);
-                const double qd = static_cast<double>(c * hb) - static_cast<double>(c) * G.HNEW(j, i, k);
-                q = static_cast<float>(qd);
-                if (q >= 0.0f) {
-                    ratin += qd;
-                } else {
-                    ratout -= qd;
-                }
-                if (mode == bnd::Save::List) {
-                    if (!header_done) {
-                        bnd::rate_header(IOUT, label, KPER, KSTP);
-                        header_done = true;
-                    }
-                    out(IOUT, " BOUNDARY " + iw(l, 6) + bnd::cell_text(k, i, j) + "   RATE " + bnd::g15_6(q));
-                }
-                G.BUFCEL(j, i, k) += static_cast<double>(q);
-            }
-            if (mode == bnd::Save::Compact) {
-                UBDSVB(D.IGHBBUD, G.NUMCOL, G.NUMROW, j, i, k, q,
-                       std::span<const float>(&D.GHBLIST(1, l), static_cast<std::size_t>(D.NGHBCOL)), naux, kFirstAux);
-            }
-            D.GHBLIST(D.NGHBCOL, l) = q;
-        }
-        if (mode == bnd::Save::Full) {
-            UBUDSV(KSTP, KPER, label, D.IGHBBUD, std::span<const double>(G.BUFCEL.data(),
-                                                                        static_cast<std::size_t>(G.BUFCEL.size())),
-                   G.NUMCOL, G.NUMROW, G.NLAY, IOUT);
-        }
-    }
-
-    bnd::budget_entry(label, ratin, ratout);
+    const bnd::ListState list{D.GHBLIST, D.IGHBBUD, D.NGHBCOL, D.NGHBACT, aux_names(D), aux_count(D), kFirstAux};
+    bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kBudget, list, HeadTerm{D.GHBLIST}, KSTP, KPER);
 }

@@ -1,16 +1,16 @@
 // River package: header, options and parameter definitions, stress-period
 // lists and subsystems, leakage terms, budget and the per-grid records.
-//
-// Hooks of facilities this build does not have yet are marked
-// "HOOK(state save)" (STS2DATA / STS2NODATA) and "HOOK(estimation)"
-// (PEST1ALPHA_LIST); each mark says which call goes there.
 #include "gwf2riv7.hpp"
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string>
 
+#include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
+#include "gwf2bnd_loop.hpp"
+#include "listing_out.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
 #include "utl7_list.hpp"
@@ -24,9 +24,8 @@ namespace {
 
 using GWFRIVMODULE::GWFRIVMODULE_DATA;
 using bnd::iw;
-using bnd::out;
 
-bnd::GridRecords<GWFRIVMODULE_DATA> records;
+grid_store::GridStore<GWFRIVMODULE_DATA> records{GWFRIVMODULE::g};
 
 const std::string kPeriodLabel = "REACH NO.  LAYER   ROW   COL     STAGE      CONDUCTANCE     BOTTOM EL.";
 const std::string kParamLabel = "REACH NO.  LAYER   ROW   COL     STAGE    STRESS FACTOR     BOTTOM EL.";
@@ -64,25 +63,52 @@ inline float effective_conductance(const GWFRIVMODULE_DATA& D, int l, double h) 
     return c;
 }
 
+// Leakage between a reach and its cell: head-dependent while the head stands
+// above the riverbed bottom, fixed by the bottom below it.
+struct RiverTerm {
+    const GWFRIVMODULE_DATA& D;
+    bnd::Coef coef(int l, double h) const {
+        const float s = D.RIVLIST(kStage, l);
+        const float b = D.RIVLIST(kBottom, l);
+        const float ce = effective_conductance(D, l, h);
+        if (h > static_cast<double>(b)) return {ce, ce * s};
+        return {0.0f, ce * (s - b)};
+    }
+    double rate(int l, double h) const {
+        const float s = D.RIVLIST(kStage, l);
+        const float b = D.RIVLIST(kBottom, l);
+        const float ce = effective_conductance(D, l, h);
+        float c = 0.0f;
+        if (D.IRIVCORR == 1 && static_cast<std::size_t>(l) <= gwf2riv7::correction_flux.size()) {
+            const float v = gwf2riv7::correction_flux[static_cast<std::size_t>(l - 1)];
+            if (v != gwf2riv7::kNoData) c = v;
+        }
+        if (h <= static_cast<double>(b)) return static_cast<double>(ce * (s - b) + c);
+        return static_cast<double>(s * ce) - static_cast<double>(ce) * h + static_cast<double>(c);
+    }
+};
+
+const bnd::BudgetWords kBudget{gwf2riv7::kBudLabel, "REACH", "   RATE", "GWF2RIV7BD"};
+
 }  // namespace
 
-void SGWF2RIV7PSV(int IGRID) { records.save(IGRID, GWFRIVMODULE::g); }
+void SGWF2RIV7PSV(int IGRID) { records.save(IGRID); }
 
-void SGWF2RIV7PNT(int IGRID) { records.point(IGRID, GWFRIVMODULE::g); }
+void SGWF2RIV7PNT(int IGRID) { records.point(IGRID); }
 
 void GWF2RIV7DA(int IGRID) {
     SGWF2RIV7PNT(IGRID);
-    records.release(IGRID, GWFRIVMODULE::g);
+    records.release(IGRID);
 }
 
 void GWF2RIV7AR(int IN, int IGRID) {
     const auto& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
-    auto& D = *records.fresh(IGRID, GWFRIVMODULE::g);
+    auto& D = records.fresh(IGRID);
 
-    out(IOUT, "");
-    out(IOUT, " RIV -- RIVER PACKAGE, VERSION 7, INPUT READ FROM UNIT " + iw(IN, 4));
-    out(IOUT, " RIV7 OPTIONS: INFILTRATION FACTORS, SUBSYSTEMS, CONCENTRATIONS");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " RIV -- RIVER PACKAGE, VERSION 7, INPUT READ FROM UNIT " + iw(IN, 4));
+    listing_out::line(IOUT, " RIV7 OPTIONS: INFILTRATION FACTORS, SUBSYSTEMS, CONCENTRATIONS");
 
     D.NRIVACT = 0;
     D.NRIVLST = 0;
@@ -103,7 +129,7 @@ void GWF2RIV7AR(int IN, int IGRID) {
     const int lloc = bnd::read_leading_ints(line, head, G.IFREE, IOUT, IN);
     const int MXACTR = head[0];
     D.IRIVBUD = head[1];
-    out(IOUT, " MAXIMUM OF " + iw(MXACTR, 6) + " ACTIVE RIVER REACHES AT ONE TIME");
+    listing_out::line(IOUT, " MAXIMUM OF " + iw(MXACTR, 6) + " ACTIVE RIVER REACHES AT ONE TIME");
     bnd::report_budget_flag(IOUT, D.IRIVBUD);
 
     D.RIVAUXNAM = bnd::blank_aux_names();
@@ -126,10 +152,10 @@ void GWF2RIV7AR(int IN, int IGRID) {
             D.IRCONCCOL = kPending;
         } else if (word == "RIZOLT") {
             D.IRIZOLT = 1;
-            out(IOUT, " RIZOLT ACTIVE");
+            listing_out::line(IOUT, " RIZOLT ACTIVE");
         } else if (word == "SFT") {
             D.ISFT = 1;
-            out(IOUT, " SFT ACTIVE");
+            listing_out::line(IOUT, " SFT ACTIVE");
         } else {
             return false;
         }
@@ -165,9 +191,9 @@ void GWF2RIV7AR(int IN, int IGRID) {
     D.NRIVCAP = MXACTR + mxpr;
     D.RIVLIST.allocate(D.NRIVCOL, D.NRIVCAP);
 
-    out(IOUT, "");
-    out(IOUT, "");
-    out(IOUT, " " + iw(D.NRIVPAR, 5) + " River parameters");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " " + iw(D.NRIVPAR, 5) + " River parameters");
 
     bnd::read_list_parameters(IN, IOUT, D.NRIVPAR, D.IRIVPAR1, D.NRIVCAP, "RIV", "RIV", D.IRIVPRT,
                               [&](int first, int count) {
@@ -186,20 +212,12 @@ void GWF2RIV7RP(int IN, int IGRID) {
     const int IOUT = G.IOUT;
     const int MXACTR = D.IRIVPAR1 - 1;
 
-    const int naux = aux_count(D);
-    bool fresh = false;
-    const int nparper = bnd::read_period_list(kInput, IN, IOUT, D.NRIVPAR > 0, D.RIVLIST, D.NRIVCOL, MXACTR,
-                                              D.RIVAUXNAM, naux, D.IRIVPRT, D.RIVSUBID, D.NRIVLST, fresh);
-    // HOOK(estimation): when fresh (a new list was read), PEST1ALPHA_LIST(code, NRIVLST, RIVLIST, NRIVCOL, NRIVCAP,
-    // IRSUBCOL, factor column, IOUT) goes here, once for each code in this order: "RC" (0), "RI" (IRFACTCOL), "IC"
-    // (0), "II" (IRFACTCOL), "IL" (0), "IB" (0), "RL" (0), "RB" (0); it scales only newly read reaches.
+    const bnd::PeriodSlots slots{D.RIVLIST, D.NRIVCOL, D.NRIVCAP, MXACTR, 
+                                 D.RIVAUXNAM, aux_count(D), D.IRIVPRT, D.RIVSUBID};
+    bnd::read_period(kInput, G, IN, IOUT, D.NRIVPAR > 0, slots, D.NRIVLST, D.NRIVACT);
 
-    D.NRIVACT = D.NRIVLST;
-    bnd::activate_list_parameters(kInput, IN, IOUT, nparper, D.RIVLIST, D.NRIVCOL, D.NRIVCAP, MXACTR,
-                                  D.RIVAUXNAM, naux, D.IRIVPRT, D.NRIVACT);
-
-    out(IOUT, "");
-    out(IOUT, " " + iw(D.NRIVACT, 6) + " RIVER REACHES");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " " + iw(D.NRIVACT, 6) + " RIVER REACHES");
 
     // Every reach belongs to exactly one subsystem, whatever its number.
     USUBSCNT(D.RIVLIST, D.NRIVCOL, D.NRIVACT, D.IRSUBCOL, D.NRIVSUB);
@@ -210,108 +228,31 @@ void GWF2RIV7RP(int IN, int IGRID) {
 
 void GWF2RIV7FM(int IGRID) {
     SGWF2RIV7PNT(IGRID);
-    auto& G = *GLOBAL::g;
     const auto& D = *GWFRIVMODULE::g;
-    for (int l = 1; l <= D.NRIVACT; ++l) {
-        const int k = bnd::cell_index(D.RIVLIST(1, l));
-        const int i = bnd::cell_index(D.RIVLIST(2, l));
-        const int j = bnd::cell_index(D.RIVLIST(3, l));
-        if (G.IBOUND(j, i, k) <= 0) continue;
-        const double h = G.HNEW(j, i, k);
-        const float s = D.RIVLIST(kStage, l);
-        const float b = D.RIVLIST(kBottom, l);
-        const float ce = effective_conductance(D, l, h);
-        if (h > static_cast<double>(b)) {
-            G.HCOEF(j, i, k) -= ce;
-            G.RSIDE(j, i, k) -= ce * s;
-        } else {
-            G.RSIDE(j, i, k) -= ce * (s - b);
-        }
-    }
+    bnd::formulate(*GLOBAL::g, D.RIVLIST, D.NRIVACT, RiverTerm{D});
 }
 
 void GWF2RIV7BD(int KSTP, int KPER, int IGRID) {
     SGWF2RIV7PNT(IGRID);
-    auto& G = *GLOBAL::g;
-    const auto& B = *GWFBASMODULE::g;
     auto& D = *GWFRIVMODULE::g;
-    const int IOUT = G.IOUT;
-    const bnd::Save mode = bnd::saving_mode(D.IRIVBUD, B.ICBCFL);
-    const int naux = B.ISVAUX != 0 ? aux_count(D) : 0;
-    const bool corr = D.IRIVCORR == 1;
-    const std::span<const double> buf(G.BUFCEL.data(), static_cast<std::size_t>(G.BUFCEL.size()));
-
-    double ratin = 0.0;
-    double ratout = 0.0;
-    bool header_done = false;
-
-    if (D.NRIVACT != 0) {
-        for (int ks = 1; ks <= D.NRIVSUB; ++ks) {
-            // BUFCEL is written only by full saving, so only then is it kept.
-            if (mode == bnd::Save::Full) G.BUFCEL.fill(0.0);
-            const std::string label =
-                D.IRSUBCOL == 0 ? std::string(gwf2riv7::kBudLabel) : bnd::numbered_label("RIV LEAKAGE", D.RIVSUBID(ks));
-            const int first = D.RIVSUBIDX(ks, 1);
-            const int last = D.RIVSUBIDX(ks, 2);
-            if (first == 0 && last == 0) {
-                if (mode == bnd::Save::Full) {
-                    UBUDSV(KSTP, KPER, label, D.IRIVBUD, buf, G.NUMCOL, G.NUMROW, G.NLAY, IOUT);
-                }
-                continue;
-            }
-            if (mode == bnd::Save::Compact) {
-                UBDSV4(KSTP, KPER, label, naux, aux_names(D), D.IRIVBUD, G.NUMCOL, G.NUMROW, G.NLAY, last - first + 1,
-                       IOUT, B.DELT, B.TPERIOD, B.TOTIM);
-            }
-            for (int l = first; l <= last; ++l) {
-                const int k = bnd::cell_index(D.RIVLIST(1, l));
-                const int i = bnd::cell_index(D.RIVLIST(2, l));
-                const int j = bnd::cell_index(D.RIVLIST(3, l));
-                float q = 0.0f;
-                if (G.IBOUND(j, i, k) > 0) {
-                    const double h = G.HNEW(j, i, k);
-                    const float s = D.RIVLIST(kStage, l);
-                    const float b = D.RIVLIST(kBottom, l);
-                    const float ce = effective_conductance(D, l, h);
-                    float c = 0.0f;
-                    if (corr && static_cast<std::size_t>(l) <= gwf2riv7::correction_flux.size()) {
-                        const float v = gwf2riv7::correction_flux[static_cast<std::size_t>(l - 1)];
-                        if (v != gwf2riv7::kNoData) c = v;
-                    }
-                    double qd = 0.0;
-                    if (h <= static_cast<double>(b)) {
-                        q = ce * (s - b) + c;
-                        qd = q;
-                    } else {
-                        qd = static_cast<double>(s * ce) - static_cast<double>(ce) * h + static_cast<double>(c);
-                        q = static_cast<float>(qd);
-                    }
-                    if (mode == bnd::Save::List) {
-                        if (!header_done) {
-                            bnd::rate_header(IOUT, gwf2riv7::kBudLabel, KPER, KSTP);
-                            header_done = true;
-                        }
-                        out(IOUT, " REACH " + iw(l, 6) + bnd::cell_text(k, i, j) + "   RATE" + bnd::g15_6(q));
-                    }
-                    if (mode == bnd::Save::Full) G.BUFCEL(j, i, k) += static_cast<double>(q);
-                    if (q >= 0.0f) {
-                        ratin += qd;
-                    } else {
-                        ratout -= qd;
-                    }
-                }
-                if (mode == bnd::Save::Compact) {
-                    UBDSVB(D.IRIVBUD, G.NUMCOL, G.NUMROW, j, i, k, q,
-                           std::span<const float>(&D.RIVLIST(1, l), static_cast<std::size_t>(D.NRIVCOL)), naux,
-                           kFirstAux);
-                }
-                D.RIVLIST(D.NRIVCOL, l) = q;
-            }
-            if (mode == bnd::Save::Full) {
-                UBUDSV(KSTP, KPER, label, D.IRIVBUD, buf, G.NUMCOL, G.NUMROW, G.NLAY, IOUT);
-            }
-        }
-    }
-
-    bnd::budget_entry(gwf2riv7::kBudLabel, ratin, ratout);
+    const bnd::Subsystems subs{D.NRIVSUB, &D.RIVSUBIDX, &D.RIVSUBID, D.IRSUBCOL == 0 ? "" : "RIV LEAKAGE"};
+    const bnd::ListState list{D.RIVLIST, D.IRIVBUD, D.NRIVCOL, D.NRIVACT, aux_names(D), aux_count(D), kFirstAux};
+    bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kBudget, list, RiverTerm{D}, KSTP, KPER, &subs);
 }
+
+namespace gwf2riv7 {
+
+void raise_to_stages(int igrid, std::span<float> plane, int ncol, int nrow) {
+    const GWFRIVMODULE_DATA* R = records.find(igrid);
+    if (R == nullptr) return;
+    const auto nc = static_cast<std::size_t>(ncol);
+    for (int r = 1; r <= R->NRIVACT; ++r) {
+        const int i = bnd::cell_index(R->RIVLIST(2, r));
+        const int j = bnd::cell_index(R->RIVLIST(3, r));
+        if (i < 1 || i > nrow || j < 1 || j > ncol) continue;
+        float& v = plane[static_cast<std::size_t>(i - 1) * nc + static_cast<std::size_t>(j - 1)];
+        v = std::max(v, R->RIVLIST(kStage, r));
+    }
+}
+
+}  // namespace gwf2riv7

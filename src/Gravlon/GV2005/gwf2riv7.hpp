@@ -5,11 +5,9 @@
 // concentration (RCONC) among the auxiliary variables.
 //
 // Module data: GWFRIVMODULE::g points at the current grid's record. Every
-// routine after GWF2RIV7AR points the grid first; other code does the same
-// before it reads the module:
-//
-//     SGWF2RIV7PNT(igrid);
-//     const auto& R = *GWFRIVMODULE::g;   // null when the grid has no rivers
+// routine after GWF2RIV7AR points the grid first. Other packages read the
+// reaches through the functions of namespace gwf2riv7 below, which never
+// switch the river's current grid.
 //
 // Phases, called by the component for every grid whose slot 4 is above 0:
 //   GWF2RIV7AR(IN, IGRID)            simulation start (after DRN's AR)
@@ -64,6 +62,12 @@ extern const char* const kBudLabel;
 inline std::span<const float> correction_flux;
 
 inline constexpr float kNoData = -9.99E+28f;
+
+// Raises plane(row, column), NCOL values a row, to the stage of every active
+// reach of the grid in that row and column, whatever its layer. The river
+// data of the grid are read without making them current; a grid without
+// rivers leaves the plane as it is.
+void raise_to_stages(int igrid, std::span<float> plane, int ncol, int nrow);
 
 }  // namespace gwf2riv7
 

@@ -7,7 +7,10 @@
 #include <span>
 #include <string>
 
+#include "grid_store.hpp"
 #include "gwf2areal7_internal.hpp"
+#include "gwf2bnd_loop.hpp"
+#include "listing_out.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_list.hpp"
 #include "parutl7.hpp"
@@ -23,9 +26,8 @@ namespace {
 
 using GWFWELMODULE::GWFWELMODULE_DATA;
 using bnd::iw;
-using gwf2areal7::lst;
 
-bnd::GridRecords<GWFWELMODULE_DATA> records;
+grid_store::GridStore<GWFWELMODULE_DATA> records{GWFWELMODULE::g};
 
 const std::string kPeriodLabel = "WELL NO.  LAYER   ROW   COL   STRESS RATE";
 const std::string kParamLabel = "WELL NO.  LAYER   ROW   COL   STRESS FACTOR";
@@ -52,28 +54,37 @@ std::span<const std::string> aux_names(const GWFWELMODULE_DATA& D) {
     return std::span<const std::string>(D.WELAUXNAM.data(), D.WELAUXNAM.size());
 }
 
+// A well injects its rate whatever the head.
+struct WellTerm {
+    const vesk::Array<float, 2>& list;
+    bnd::Coef coef(int l, double) const { return {0.0f, list(kRate, l)}; }
+    double rate(int l, double) const { return list(kRate, l); }
+};
+
+const bnd::BudgetWords kBudget{gwf2wel7::kBudLabel, "WELL", "   RATE ", "GWF2WEL7BD"};
+
 }  // namespace
 
-void SGWF2WEL7PSV(int IGRID) { records.save(IGRID, GWFWELMODULE::g); }
+void SGWF2WEL7PSV(int IGRID) { records.save(IGRID); }
 
-void SGWF2WEL7PNT(int IGRID) { records.point(IGRID, GWFWELMODULE::g); }
+void SGWF2WEL7PNT(int IGRID) { records.point(IGRID); }
 
 void GWF2WEL7DA(int IGRID) {
     SGWF2WEL7PNT(IGRID);
-    records.release(IGRID, GWFWELMODULE::g);
+    records.release(IGRID);
 }
 
 void GWF2WEL7AR(int& IUNITWEL, int IGRID) {
     const int IN = IUNITWEL;
     const auto& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
-    auto& D = *records.fresh(IGRID, GWFWELMODULE::g);
+    auto& D = records.fresh(IGRID);
     D.NWELACT = 0;
     D.NWELLST = 0;
     D.IWSUBCOL = 0;
 
-    lst(IOUT, "");
-    lst(IOUT, " WEL -- WELL PACKAGE, INPUT READ FROM UNIT " + iw(IN, 4));
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " WEL -- WELL PACKAGE, INPUT READ FROM UNIT " + iw(IN, 4));
 
     std::string line(gwf2areal7::kLine, ' ');
     URDCOM(IN, IOUT, line);
@@ -84,7 +95,7 @@ void GWF2WEL7AR(int& IUNITWEL, int IGRID) {
     const int lloc = bnd::read_leading_ints(line, head, G.IFREE, IOUT, IN);
     const int MXACTW = head[0];
     D.IWELBUD = head[1];
-    lst(IOUT, " MAXIMUM OF " + iw(MXACTW, 6) + " ACTIVE WELLS AT ONE TIME");
+    listing_out::line(IOUT, " MAXIMUM OF " + iw(MXACTW, 6) + " ACTIVE WELLS AT ONE TIME");
     bnd::report_budget_flag(IOUT, D.IWELBUD);
 
     D.WELAUXNAM = bnd::blank_aux_names();
@@ -107,7 +118,7 @@ void GWF2WEL7AR(int& IUNITWEL, int IGRID) {
     }
 
     if (MXACTW < 1) {
-        lst(IOUT, " Deactivating the Well Package because MXACTW=0");
+        listing_out::line(IOUT, " Deactivating the Well Package because MXACTW=0");
         IUNITWEL = 0;
     }
     // A switched-off package still reads its parameter definitions, so that
@@ -119,9 +130,9 @@ void GWF2WEL7AR(int& IUNITWEL, int IGRID) {
     D.NWELCAP = mxact + mxpw;
     D.WELLIST.allocate(D.NWELCOL, D.NWELCAP);
 
-    lst(IOUT, "");
-    lst(IOUT, "");
-    lst(IOUT, " " + iw(D.NWELPAR, 5) + " Well parameters");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " " + iw(D.NWELPAR, 5) + " Well parameters");
 
     bnd::read_list_parameters(IN, IOUT, D.NWELPAR, D.IWELPAR1, D.NWELCAP, "WEL", "Q", D.IWELPRT,
                               [&](int first, int count) {
@@ -140,82 +151,24 @@ void GWF2WEL7RP(int IN, int IGRID) {
     const int IOUT = G.IOUT;
     const int MXACTW = D.IWELPAR1 - 1;
 
-    const int naux = aux_count(D);
-    bool fresh = false;
-    const int nparper = bnd::read_period_list(kInput, IN, IOUT, D.NWELPAR > 0, D.WELLIST, D.NWELCOL, MXACTW,
-                                              D.WELAUXNAM, naux, D.IWELPRT, D.WELSUBID, D.NWELLST, fresh);
-    // HOOK(estimation): when fresh (a new list was read), PEST1ALPHA_LIST("QR", NWELLST, WELLIST, NWELCOL, NWELCAP,
-    // IWSUBCOL, 0, IOUT) goes here; it scales only newly read wells.
+    const bnd::PeriodSlots slots{D.WELLIST, D.NWELCOL, D.NWELCAP, MXACTW, 
+                                 D.WELAUXNAM, aux_count(D), D.IWELPRT, D.WELSUBID};
+    bnd::read_period(kInput, G, IN, IOUT, D.NWELPAR > 0, slots, D.NWELLST, D.NWELACT);
 
-    D.NWELACT = D.NWELLST;
-    bnd::activate_list_parameters(kInput, IN, IOUT, nparper, D.WELLIST, D.NWELCOL, D.NWELCAP, MXACTW,
-                                  D.WELAUXNAM, naux, D.IWELPRT, D.NWELACT);
-
-    lst(IOUT, "");
-    lst(IOUT, " " + iw(D.NWELACT, 6) + (D.NWELACT == 1 ? " WELL " : " WELLS"));
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " " + iw(D.NWELACT, 6) + (D.NWELACT == 1 ? " WELL " : " WELLS"));
     SGWF2WEL7PSV(IGRID);
 }
 
 void GWF2WEL7FM(int IGRID) {
     SGWF2WEL7PNT(IGRID);
-    auto& G = *GLOBAL::g;
     const auto& D = *GWFWELMODULE::g;
-    for (int l = 1; l <= D.NWELACT; ++l) {
-        const int k = bnd::cell_index(D.WELLIST(1, l));
-        const int i = bnd::cell_index(D.WELLIST(2, l));
-        const int j = bnd::cell_index(D.WELLIST(3, l));
-        if (G.IBOUND(j, i, k) > 0) G.RSIDE(j, i, k) -= D.WELLIST(kRate, l);
-    }
+    bnd::formulate(*GLOBAL::g, D.WELLIST, D.NWELACT, WellTerm{D.WELLIST});
 }
 
 void GWF2WEL7BD(int KSTP, int KPER, int IGRID) {
     SGWF2WEL7PNT(IGRID);
-    auto& G = *GLOBAL::g;
-    const auto& B = *GWFBASMODULE::g;
     auto& D = *GWFWELMODULE::g;
-    const std::string label = gwf2wel7::kBudLabel;
-    const bnd::Save mode = bnd::saving_mode(D.IWELBUD, B.ICBCFL);
-    const int naux_saved = B.ISVAUX != 0 ? aux_count(D) : 0;
-
-    if (mode == bnd::Save::Compact) {
-        UBDSV4(KSTP, KPER, label, naux_saved, aux_names(D), D.IWELBUD, G.NUMCOL, G.NUMROW, G.NLAY, D.NWELACT, G.IOUT,
-               B.DELT, B.TPERIOD, B.TOTIM);
-    }
-    G.BUFCEL.fill(0.0);
-    double ratin = 0.0;
-    double ratout = 0.0;
-    bool header = false;
-    for (int l = 1; l <= D.NWELACT; ++l) {
-        const int k = bnd::cell_index(D.WELLIST(1, l));
-        const int i = bnd::cell_index(D.WELLIST(2, l));
-        const int j = bnd::cell_index(D.WELLIST(3, l));
-        float q = 0.0f;
-        if (G.IBOUND(j, i, k) > 0) {
-            q = D.WELLIST(kRate, l);
-            if (mode == bnd::Save::List) {
-                if (!header) {
-                    bnd::rate_header(G.IOUT, label, KPER, KSTP);
-                    header = true;
-                }
-                lst(G.IOUT, " WELL " + iw(l, 6) + bnd::cell_text(k, i, j) + "   RATE " + bnd::g15_6(q));
-            }
-            G.BUFCEL(j, i, k) += static_cast<double>(q);
-            if (q >= 0.0f) {
-                ratin += q;
-            } else {
-                ratout -= q;
-            }
-        }
-        if (mode == bnd::Save::Compact) {
-            UBDSVB(D.IWELBUD, G.NUMCOL, G.NUMROW, j, i, k, q,
-                   std::span<const float>(&D.WELLIST(1, l), static_cast<std::size_t>(D.NWELCOL)), naux_saved,
-                   kFirstAux);
-        }
-        D.WELLIST(D.NWELCOL, l) = q;
-    }
-    if (mode == bnd::Save::Full && D.NWELACT > 0) {
-        UBUDSV(KSTP, KPER, label, D.IWELBUD, std::span<const double>(G.BUFCEL.data(), static_cast<std::size_t>(G.BUFCEL.size())),
-               G.NUMCOL, G.NUMROW, G.NLAY, G.IOUT);
-    }
-    bnd::budget_entry(label, ratin, ratout);
+    const bnd::ListState list{D.WELLIST, D.IWELBUD, D.NWELCOL, D.NWELACT, aux_names(D), aux_count(D), kFirstAux};
+    bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kBudget, list, WellTerm{D.WELLIST}, KSTP, KPER);
 }

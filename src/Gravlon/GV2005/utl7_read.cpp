@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "listing_out.hpp"
+#include "rdrs_gen.hpp"
 #include "utl7.hpp"
 #include "utl7_internal.hpp"
 
@@ -52,8 +53,22 @@ bool is_raster_point_or_polygon(const std::string& fname) {
 // layer (RDRS_MAIN). Without that layer such a file stops the run with a
 // message naming it instead of being read as numbers.
 // Returns -1 for every other name (read as an ordinary file).
-int rdrs_handoff(const std::string& fname, int iout) {
+int rdrs_handoff(const std::string& fname, int iout, int k) {
     if (!is_raster_point_or_polygon(fname)) return -1;
+    // Line files feed the line-coded barriers: their cells go to the GEN
+    // cell table, the array itself is left as it is.
+    const std::string name(trim_right(fname));
+    if (name.size() >= 4) {
+        std::string ext = name.substr(name.size() - 4);
+        for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (ext == ".gen") {
+            if (RDRS_RDDATA_GEN(name, iout, k) == 0) return 0;
+            listing_out::line(iout, "");
+            listing_out::line(iout, " FILE " + name + ": cannot be read as lines of line-coded barriers");
+            listing_out::line(iout, " Stopped in routine rdrs_main");
+            USTOP(" FILE " + name + ": Stopped in routine rdrs_main");
+        }
+    }
     const std::string msg = "FILE " + std::string(trim_right(fname)) +
                             ": raster, point and polygon input is not available";
     listing_out::line(iout, "");
@@ -387,7 +402,7 @@ int read_2d(std::span<T> a, const std::string& name, int II, int JJ, int K, int 
             fname = open_close_head(w, IOUT, iups, idowns, opflags, ropvalues, iopvalues, R::kInteger);
             // RDRS_MAIN(fname, a, nval, 2, "r" or "i", IOUT, iups, idowns, K, opflags, opvalues) goes
             // here; for a point file the operators then apply to the current point set.
-            if (rdrs_handoff(fname, IOUT) >= 0) {
+            if (rdrs_handoff(fname, IOUT, K) >= 0) {
                 w.next(0);
                 w.next(0);
                 c.iprn = w.next_int();

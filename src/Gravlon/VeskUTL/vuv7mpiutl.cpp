@@ -54,12 +54,43 @@ void assign_line(std::string& line, const std::string& record) {
     line.resize(len, ' ');
 }
 
+// The last block of lines written to a listing file (the lines after the
+// last empty one, at most kBlockLines). Error reports are written to the
+// listing as such a block just before a stop with a blank message; the stop
+// shows it on the console too, so that no run ends without a word there.
+constexpr std::size_t kBlockLines = 8;
+std::vector<std::string>& last_block() {
+    static std::vector<std::string> block;
+    return block;
+}
+
+void remember(std::string_view text) {
+    std::vector<std::string>& block = last_block();
+    if (is_blank(text)) {
+        block.clear();
+        return;
+    }
+    if (block.size() == kBlockLines) block.erase(block.begin());
+    block.emplace_back(text);
+}
+
+// Shows the remembered block on the console (once).
+void show_last_block() {
+    std::vector<std::string>& block = last_block();
+    for (const std::string& l : block) console_line(l);
+    block.clear();
+}
+
 }  // namespace
 
 void listing_line(int iout, std::string_view text) {
     if (iout > 0) {
+        remember(text);
         fio::write_line(iout, text);
     } else {
+        // A report written to the console itself makes the remembered
+        // listing block stale.
+        last_block().clear();
         console_line(text);
     }
 }
@@ -162,6 +193,12 @@ void URWORD(std::string& LINE, int& ICOL, int& ISTART, int& ISTOP, int NCODE, in
     listing_line(IOUT, "");
     listing_line(IOUT, msg);
     listing_line(IOUT, " " + std::string(vuv7mpiutl::trim_right(LINE)));
+    // The unit number alone does not tell the user which file to mend.
+    if (const fio::Unit* u = IN > 0 ? fio::find_unit(IN) : nullptr; u != nullptr && !u->is_console()) {
+        std::string where = " IN FILE " + u->name();
+        if (const long long rec = fio::unit(IN).record_number(); rec > 0) where += ", RECORD " + std::to_string(rec);
+        listing_line(IOUT, where);
+    }
     if (IOUT > 0) fio::unit(IOUT).flush();
     // A word that is no number is an input error: the run must not end as
     // a success.
@@ -224,13 +261,21 @@ void UMESPR(const std::string& TEXT1, const std::string& TEXT2, int IOUT) {
 }
 
 void USTOP(const std::string& STOPMESS) {
-    if (!vuv7mpiutl::is_blank(STOPMESS)) vuv7mpiutl::console_line(" " + std::string(vuv7mpiutl::trim_right(STOPMESS)));
+    if (!vuv7mpiutl::is_blank(STOPMESS)) {
+        vuv7mpiutl::console_line(" " + std::string(vuv7mpiutl::trim_right(STOPMESS)));
+    } else {
+        vuv7mpiutl::show_last_block();
+    }
     if (vesk::console_is_interactive()) vesk::wait_for_enter("Press Enter to stop...");
     throw vesk::VeskStop(99, "");
 }
 
 void PKSSTOP(const std::string& STOPMESS, int ISTATUS) {
-    if (!vuv7mpiutl::is_blank(STOPMESS)) vuv7mpiutl::console_line(" " + std::string(vuv7mpiutl::trim_right(STOPMESS)));
+    if (!vuv7mpiutl::is_blank(STOPMESS)) {
+        vuv7mpiutl::console_line(" " + std::string(vuv7mpiutl::trim_right(STOPMESS)));
+    } else {
+        vuv7mpiutl::show_last_block();
+    }
     throw vesk::VeskStop(ISTATUS, "");
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Process roles of a run: start-up and finalisation of MPI, parallel mode,
 // process count and rank, the master test, a global barrier and per-process
-// file names. A serial run (one process, with or without mpiexec) answers as a
-// one-process run and makes no MPI call but start-up and finalisation.
+// file names. A serial run answers as a one-process run: under mpiexec it
+// makes no MPI call but start-up and finalisation, without a launcher none.
 #include <string>
 
 #include "vuv7mpiwrp.hpp"

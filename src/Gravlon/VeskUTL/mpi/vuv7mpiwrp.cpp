@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string_view>
 
 // Header-only: this library links nothing of the utility library.
 #include "../../../UTL/vesk_stop.hpp"
@@ -24,7 +25,13 @@
 
 static_assert(sizeof(MPI_Fint) == sizeof(int), "Fortran handles must fit the int handles of the call layer");
 
+extern char** environ;
+
 namespace {
+
+// A run that no launcher started is ended by VUV7MPIWRPFINALIZE without MPI
+// ever running; VUV7MPIWRPFINALIZED must still say the run has ended.
+bool serial_run_ended = false;
 
 // Status records of the wait-all; a wait never covers more than 64 requests.
 constexpr int kWaitChunk = 64;
@@ -94,11 +101,50 @@ void allsum_via_work(T* x, T* w, int n, MPI_Datatype type) {
 
 }  // namespace
 
+namespace vuv7mpiwrp_detail {
+
+bool started_by_launcher(const char* const* env) {
+    // Variables that the process managers of the common MPI implementations
+    // hand to every process they start. Missing a launcher would let each
+    // rank run the whole model on its own; a false alarm only costs the
+    // start-up time, so the list errs on the generous side.
+    static constexpr std::string_view kNames[] = {
+        "PMI_RANK",          "PMI_SIZE",          "PMI_FD",        "PMI_PORT",
+        "PMIX_RANK",         "OMPI_COMM_WORLD_SIZE", "OMPI_COMM_WORLD_RANK",
+        "MPI_LOCALNRANKS",   "MV2_COMM_WORLD_SIZE",
+    };
+    static constexpr std::string_view kPrefixes[] = {"HYDRA_", "HYDI_"};
+    if (env == nullptr) return false;
+    for (; *env != nullptr; ++env) {
+        const std::string_view entry(*env);
+        const std::size_t eq = entry.find('=');
+        if (eq == std::string_view::npos) continue;
+        const std::string_view name = entry.substr(0, eq);
+        for (const std::string_view n : kNames) {
+            if (name == n) return true;
+        }
+        for (const std::string_view p : kPrefixes) {
+            if (name.starts_with(p)) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace vuv7mpiwrp_detail
+
 void VUV7MPIWRPINIT() {
     const int required = MPI_THREAD_FUNNELED;
     int provided = required;
     int initialized = 0;
     MPI_Initialized(&initialized);
+    if (initialized == 0 && !vuv7mpiwrp_detail::started_by_launcher(environ)) {
+        // Starting the library costs a fifth of a second or more, a large
+        // share of a small model's run; a process without launcher is the
+        // only process anyway, and every wrapper answers as one.
+        PKSMPIWRP_ZOR::WRPNRPROC = 1;
+        PKSMPIWRP_ZOR::WRPMYRANK = 0;
+        return;
+    }
     if (initialized == 0) {
         VESK_MPI_LIBRARY_MEMORY;
         MPI_Init_thread(nullptr, nullptr, required, &provided);
@@ -114,7 +160,12 @@ void VUV7MPIWRPINIT() {
 }
 
 void VUV7MPIWRPFINALIZE() {
-    if (!mpi_running()) return;
+    if (!mpi_running()) {
+        int initialized = 0;
+        MPI_Initialized(&initialized);
+        if (initialized == 0 && PKSMPIWRP_ZOR::WRPNRPROC > 0) serial_run_ended = true;
+        return;
+    }
     flush_output();
     VESK_MPI_LIBRARY_MEMORY;
     MPI_Finalize();
@@ -123,7 +174,7 @@ void VUV7MPIWRPFINALIZE() {
 bool VUV7MPIWRPFINALIZED() {
     int finalized = 0;
     MPI_Finalized(&finalized);
-    return finalized != 0;
+    return finalized != 0 || serial_run_ended;
 }
 
 void VUV7MPIWRPABORT(int ERRCODE) {

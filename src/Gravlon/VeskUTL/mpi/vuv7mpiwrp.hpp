@@ -25,12 +25,15 @@ inline int WRPMYRANK = 0;
 
 // Start-up: MPI with thread level "funneled", the world communicator, size and
 // rank. Writes " Warning, could not guarantee thread safety." on rank 0 when the
-// library grants another thread level.
+// library grants another thread level. A process that no MPI launcher started
+// does not start MPI at all: it is a run of one process (size 1, rank 0) and
+// the wrappers answer as such.
 void VUV7MPIWRPINIT();
 // Finalises MPI; does nothing when MPI was never started or is finalised
 // already, so the stop path may call it after a stop that finalised itself.
 void VUV7MPIWRPFINALIZE();
-// True once MPI has been finalised.
+// True once MPI has been finalised, or once a run that never started MPI has
+// been ended by VUV7MPIWRPFINALIZE.
 bool VUV7MPIWRPFINALIZED();
 // Ends every process of the world communicator with the given exit status.
 // Without a running MPI it ends this process with the status.
@@ -79,3 +82,9 @@ void VUV7MPIWRPALLGATHERVD(const double* SBUF, int SCOUNT, double* RBUF, const i
 // Reductions of singles to ROOT.
 void VUV7MPIWRPREDUCERSUM(const float* SBUF, float* RBUF, int COUNT, int ROOT);
 void VUV7MPIWRPREDUCERMAX(const float* SBUF, float* RBUF, int COUNT, int ROOT);
+
+namespace vuv7mpiwrp_detail {
+// True when the environment (NAME=VALUE entries up to a null pointer, as in
+// environ) shows that an MPI launcher started this process.
+bool started_by_launcher(const char* const* env);
+}  // namespace vuv7mpiwrp_detail

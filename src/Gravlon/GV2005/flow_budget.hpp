@@ -1,0 +1,271 @@
+#pragma once
+// Budgets that the layer flow packages (BCF and LPF) share: the storage term,
+// the flows of constant-head cells and the flows through cell faces. The
+// packages differ only in which layers are convertible, which arrays hold the
+// storage capacities and where a head is raised to the top of its cell; they
+// hand those in and keep nothing else of their own here.
+//
+// Cell values are single precision (a double head difference is narrowed
+// before it meets a conductance); the in and out sums are double.
+#include <cmath>
+#include <span>
+#include <string>
+
+#include "gwf2bas7_out.hpp"
+#include "gwf2bas7zor.hpp"
+#include "listing_out.hpp"
+#include "utl7.hpp"
+
+namespace flow_budget {
+
+inline constexpr const char* kStorage = "         STORAGE";
+inline constexpr const char* kConstantHead = "   CONSTANT HEAD";
+inline constexpr const char* kFaceLabel[] = {"FLOW RIGHT FACE ", "FLOW FRONT FACE ", "FLOW LOWER FACE "};
+
+inline std::span<const double> whole(const vesk::Array<double, 3>& a) {
+    return std::span<const double>(a.data(), static_cast<std::size_t>(a.size()));
+}
+
+// Logarithmic mean of two single-precision values; close values (and 0/0)
+// take the arithmetic mean, which is both accurate there and defined.
+inline float log_mean(float a, float b) {
+    const float ratio = b / a;
+    if (ratio > 1.005f || ratio < 0.995f) return (b - a) / std::log(ratio);
+    return (a + b) * 0.5f;
+}
+
+// The head of a cell whose layer raises heads to the top where it exchanges
+// water with the layer above it.
+inline double head_or_top(double h, bool raise, float top) {
+    if (raise && static_cast<float>(h) < top) return top;
+    return h;
+}
+
+// Storage of every variable-head cell in a transient period. convertible(k)
+// tells whether layer k stores by the secondary capacity below its top;
+// primary holds a capacity per cell and layer, secondary per cell and
+// convertible layer in layer order.
+template <class Convertible>
+void storage(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, int KSTP, int KPER, int cbunit,
+             Convertible convertible, const vesk::Array<float, 3>& primary, const vesk::Array<float, 3>& secondary,
+             const char* user) {
+    double rin = 0.0;
+    double rout = 0.0;
+    if (G.ISSPER(KPER) == 0) {
+        const float rdelt = 1.0f / B.DELT;
+        const int mode = cbunit > 0 ? B.ICBCFL : 0;
+        const auto terms = GLOBAL::take_cell_terms(G, user);
+        vesk::Array<double, 3>& buf = *terms;
+        buf.fill(0.0);
+        int ns = 0;
+        for (int k = 1; k <= G.NLAY; ++k) {
+            const bool sec = convertible(k);
+            if (sec) ++ns;
+            const int ktop = G.LAYBOT(k) - 1;
+            for (int i = 1; i <= G.NUMROW; ++i) {
+                for (int j = 1; j <= G.NUMCOL; ++j) {
+                    if (G.IBOUND(j, i, k) <= 0) continue;
+                    const float hn = static_cast<float>(G.HNEW(j, i, k));
+                    const float hp = G.HPREV(j, i, k);
+                    float rate = 0.0f;
+                    if (!sec) {
+                        const float a = primary(j, i, k) * rdelt;
+                        rate = a * hp - a * hn;
+                    } else {
+                        const float top = G.ZBOT(j, i, ktop);
+                        const float p = primary(j, i, k) * rdelt;
+                        const float s = secondary(j, i, ns) * rdelt;
+                        const float sold = hp > top ? p : s;
+                        const float snew = hn > top ? p : s;
+                        rate = sold * (hp - top) + snew * top - snew * hn;
+                    }
+                    buf(j, i, k) = rate;
+                    if (rate >= 0.0f) {
+                        rin += rate;
+                    } else {
+                        rout -= rate;
+                    }
+                }
+            }
+        }
+        if (mode == 1) {
+            UBUDSV(KSTP, KPER, kStorage, cbunit, whole(buf), G.NUMCOL, G.NUMROW, G.NLAY, G.IOUT);
+        } else if (mode == 2) {
+            UBDSV1(KSTP, KPER, kStorage, cbunit, whole(buf), G.NUMCOL, G.NUMROW, G.NLAY, G.IOUT, B.DELT, B.TPERIOD,
+                   B.TOTIM);
+        }
+    }
+    gwf2bas7::add_budget_entry(B, G.IOUT, static_cast<float>(rin), static_cast<float>(rout), kStorage);
+}
+
+// Listing layout of the constant-head flows printed cell by cell.
+struct ChdListing {
+    const char* header;  // edit list of the label, period and step
+    const char* line;    // edit list of layer, row, column and rate
+};
+
+// Flow between every constant-head cell and its variable-head neighbours.
+// raise(k): a cell of layer k exchanges water with the layer above it at its
+// top when its head lies below that top. ani_chd: the cross-term flows of the
+// anisotropy package (null without that package).
+template <class Raise>
+void constant_head(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, int KSTP, int KPER, int cbunit,
+                   Raise raise, const ChdListing& layout, void (*ani_chd)(int, vesk::Array<double, 3>&), int IGRID,
+                   const char* user) {
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const int nl = G.NLAY;
+    int mode = 0;
+    if (cbunit > 0) {
+        mode = B.ICBCFL;
+    } else if (cbunit < 0 && B.ICBCFL != 0) {
+        mode = -1;
+    }
+    double rin = 0.0;
+    double rout = 0.0;
+    const auto terms = GLOBAL::take_cell_terms(G, user);
+    vesk::Array<double, 3>& buf = *terms;
+    buf.fill(0.0);
+
+    const bool ani = G.IPKUNIT(M_GV2005_IU::IUANI) > 0 && ani_chd != nullptr;
+    if (ani) {
+        ani_chd(IGRID, buf);
+        for (const double v : buf) {
+            if (v >= 0.0) {
+                rin += v;
+            } else {
+                rout -= v;
+            }
+        }
+    }
+
+    if (mode == 2) {
+        int nch = 0;
+        for (const int ib : G.IBOUND) {
+            if (ib < 0) ++nch;
+        }
+        UBDSV2(KSTP, KPER, kConstantHead, cbunit, nc, nr, nl, nch, G.IOUT, B.DELT, B.TPERIOD, B.TOTIM);
+    }
+
+    bool header = false;
+    for (int k = 1; k <= nl; ++k) {
+        for (int i = 1; i <= nr; ++i) {
+            for (int j = 1; j <= nc; ++j) {
+                if (G.IBOUND(j, i, k) >= 0) continue;
+                const double h = G.HNEW(j, i, k);
+                // Flows to the six neighbours; only variable-head
+                // neighbours exchange water with a constant-head cell.
+                float x[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+                if (j > 1 && G.IBOUND(j - 1, i, k) > 0) {
+                    x[0] = G.CONDR(j - 1, i, k) * static_cast<float>(h - G.HNEW(j - 1, i, k));
+                }
+                if (j < nc && G.IBOUND(j + 1, i, k) > 0) {
+                    x[1] = G.CONDR(j, i, k) * static_cast<float>(h - G.HNEW(j + 1, i, k));
+                }
+                if (i > 1 && G.IBOUND(j, i - 1, k) > 0) {
+                    x[2] = G.CONDC(j, i - 1, k) * static_cast<float>(h - G.HNEW(j, i - 1, k));
+                }
+                if (i < nr && G.IBOUND(j, i + 1, k) > 0) {
+                    x[3] = G.CONDC(j, i, k) * static_cast<float>(h - G.HNEW(j, i + 1, k));
+                }
+                if (k > 1 && G.IBOUND(j, i, k - 1) > 0) {
+                    const double hu = head_or_top(h, raise(k), G.ZBOT(j, i, G.LAYBOT(k) - 1));
+                    x[4] = G.CONDV(j, i, k - 1) * static_cast<float>(hu - G.HNEW(j, i, k - 1));
+                }
+                if (k < nl && G.IBOUND(j, i, k + 1) > 0) {
+                    const double hl = head_or_top(G.HNEW(j, i, k + 1), raise(k + 1), G.ZBOT(j, i, G.LAYBOT(k + 1) - 1));
+                    x[5] = G.CONDV(j, i, k) * static_cast<float>(h - hl);
+                }
+                float rate = 0.0f;
+                for (const float f : x) {
+                    if (f >= 0.0f) {
+                        rin += f;
+                    } else {
+                        rout -= f;
+                    }
+                    rate += f;
+                }
+                if (ani) {
+                    buf(j, i, k) += rate;
+                } else {
+                    buf(j, i, k) = rate;
+                }
+                if (mode == -1) {
+                    if (!header) {
+                        listing_out::line(G.IOUT, " ");
+                        listing_out::lines(G.IOUT, layout.header, {kConstantHead, KPER, KSTP});
+                        header = true;
+                    }
+                    listing_out::lines(G.IOUT, layout.line, {k, i, j, rate});
+                } else if (mode == 2) {
+                    UBDSVA(cbunit, nc, nr, j, i, k, rate);
+                }
+            }
+        }
+    }
+
+    if (mode == 1) UBUDSV(KSTP, KPER, kConstantHead, cbunit, whole(buf), nc, nr, nl, G.IOUT);
+
+    gwf2bas7::add_budget_entry(B, G.IOUT, static_cast<float>(rin), static_cast<float>(rout), kConstantHead);
+}
+
+// A pair of cells exchanges water when one of them is variable head, or,
+// with the CHTOCH option, when neither is inactive.
+inline bool pair_passes(bool chtoch, int ibc, int ibn) { return chtoch ? (ibc != 0 && ibn != 0) : (ibc > 0 || ibn > 0); }
+
+// Flow through the lower face of (j,i,k); a lower cell whose layer raises
+// heads (raise(k+1)) takes water at its top while its head is below it.
+template <class Raise>
+float lower_flow(const GLOBAL::GLOBAL_DATA& G, Raise raise, int j, int i, int k) {
+    const double hl = head_or_top(G.HNEW(j, i, k + 1), raise(k + 1), G.ZBOT(j, i, G.LAYBOT(k + 1) - 1));
+    return static_cast<float>(G.HNEW(j, i, k) - hl) * G.CONDV(j, i, k);
+}
+
+// Flows through the right (IDIR 1), front (2) or lower (3) face of every
+// cell, saved on cbunit when the step asks for cell-by-cell terms.
+template <class Raise>
+void face_flows(GLOBAL::GLOBAL_DATA& G, const GWFBASMODULE::GWFBASMODULE_DATA& B, int KSTP, int KPER, int IDIR,
+                int IBDRET, int cbunit, Raise raise, void (*ani_face)(int, int, vesk::Array<double, 3>&), int IGRID,
+                const char* user) {
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const int nl = G.NLAY;
+    const bool chtoch = B.ICHTOCH != 0;
+    const int mode = cbunit > 0 ? B.ICBCFL : 0;
+    if (mode == 0 && IBDRET == 0) return;
+    if ((IDIR == 1 && nc == 1) || (IDIR == 2 && nr == 1) || (IDIR == 3 && nl == 1)) return;
+
+    const auto terms = GLOBAL::take_cell_terms(G, user);
+    vesk::Array<double, 3>& buf = *terms;
+    buf.fill(0.0);
+    const int jn = IDIR == 1 ? 1 : 0;
+    const int in = IDIR == 2 ? 1 : 0;
+    const int kn = IDIR == 3 ? 1 : 0;
+    for (int k = 1; k <= nl - kn; ++k) {
+        for (int i = 1; i <= nr - in; ++i) {
+            for (int j = 1; j <= nc - jn; ++j) {
+                if (!pair_passes(chtoch, G.IBOUND(j, i, k), G.IBOUND(j + jn, i + in, k + kn))) continue;
+                float q = 0.0f;
+                if (IDIR == 1) {
+                    q = static_cast<float>(G.HNEW(j, i, k) - G.HNEW(j + 1, i, k)) * G.CONDR(j, i, k);
+                } else if (IDIR == 2) {
+                    q = static_cast<float>(G.HNEW(j, i, k) - G.HNEW(j, i + 1, k)) * G.CONDC(j, i, k);
+                } else {
+                    q = lower_flow(G, raise, j, i, k);
+                }
+                buf(j, i, k) = q;
+            }
+        }
+    }
+
+    if (IDIR != 3 && G.IPKUNIT(M_GV2005_IU::IUANI) > 0 && ani_face != nullptr) ani_face(IGRID, IDIR, buf);
+
+    const char* label = kFaceLabel[IDIR - 1];
+    if (mode == 1) {
+        UBUDSV(KSTP, KPER, label, cbunit, whole(buf), nc, nr, nl, G.IOUT);
+    } else if (mode == 2) {
+        UBDSV1(KSTP, KPER, label, cbunit, whole(buf), nc, nr, nl, G.IOUT, B.DELT, B.TPERIOD, B.TOTIM);
+    }
+}
+
+}  // namespace flow_budget

@@ -1,0 +1,70 @@
+// The parts of the list packages' budget that do not depend on a package's
+// term: saving mode, labels, headers, printed rates, records and the
+// budget-table entry.
+#include "gwf2bnd_loop.hpp"
+
+#include "gwf2bas7_out.hpp"
+#include "listing_out.hpp"
+#include "utl7.hpp"
+
+namespace bnd {
+
+BudgetRun::BudgetRun(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, const BudgetWords& words,
+                     const ListState& state, const Subsystems* subsystems, int kstp, int kper)
+    : G_(G),
+      B_(B),
+      words_(words),
+      state_(state),
+      subsystems_(subsystems),
+      label_(words.label),
+      kstp_(kstp),
+      kper_(kper),
+      mode_(saving_mode(state.ibud, B.ICBCFL)),
+      naux_saved_(B.ISVAUX != 0 ? state.naux : 0),
+      cells_(GLOBAL::take_cell_terms(G, words.user)) {}
+
+std::string BudgetRun::subsystem_label(int s) const {
+    if (subsystems_->prefix.empty()) return label_;
+    return numbered_label(subsystems_->prefix, (*subsystems_->ids)(s));
+}
+
+void BudgetRun::clear_cells() { cells_->fill(0.0); }
+
+void BudgetRun::open(const std::string& label, int n) {
+    if (!compact()) return;
+    UBDSV4(kstp_, kper_, label, naux_saved_, state_.auxnames, state_.ibud, G_.NUMCOL, G_.NUMROW, G_.NLAY, n, G_.IOUT,
+           B_.DELT, B_.TPERIOD, B_.TOTIM);
+}
+
+void BudgetRun::close(const std::string& label) {
+    if (!full()) return;
+    const std::span<const double> cells(cells_->data(), static_cast<std::size_t>(cells_->size()));
+    UBUDSV(kstp_, kper_, label, state_.ibud, cells, G_.NUMCOL, G_.NUMROW, G_.NLAY, G_.IOUT);
+}
+
+void BudgetRun::finish() {
+    gwf2bas7::add_budget_entry(B_, G_.IOUT, static_cast<float>(ratin_), static_cast<float>(ratout_), label_);
+}
+
+void BudgetRun::print_rate(int l, const Cell& c, float q) {
+    if (!header_) {
+        rate_header(G_.IOUT, label_, kper_, kstp_);
+        header_ = true;
+    }
+    listing_out::line(G_.IOUT, " " + std::string(words_.word) + " " + iw(l, 6) + cell_text(c.k, c.i, c.j) +
+                                   std::string(words_.rate_text) + g15_6(q));
+}
+
+void BudgetRun::print_return(int l, const Cell& c, float r) {
+    listing_out::line(G_.IOUT, " " + std::string(words_.word) + " " + iw(l, 6) + " RETURN:  LAYER " + iw(c.k, 3) +
+                                   "   ROW " + iw(c.i, 5) + "   COL " + iw(c.j, 5) + std::string(words_.rate_text) +
+                                   g15_6(r));
+}
+
+void BudgetRun::record(const Cell& c, float q, int l) {
+    UBDSVB(state_.ibud, G_.NUMCOL, G_.NUMROW, c.j, c.i, c.k, q,
+           std::span<const float>(&state_.list(1, l), static_cast<std::size_t>(state_.ncol)), naux_saved_,
+           state_.firstaux);
+}
+
+}  // namespace bnd

@@ -1,0 +1,281 @@
+#pragma once
+// The formulate loop and the budget loop of every boundary list package.
+//
+// A package hands in its list and a term: a small struct over its own data
+// that says, for one entry on an active cell, what it adds to the cell
+// equation and what rate it exchanges with the aquifer. The loops own the
+// rest: the active-cell test, the subsystems, the listing of rates, the
+// three ways of saving cell-by-cell flows (list, full array, compact), the
+// stored rates and the budget-table entry. The term is a template argument,
+// so an entry costs no virtual call.
+//
+// A term has
+//     Coef coef(int l, double h) const;    // formulate: HCOEF -= hcof, RSIDE -= rhs
+//     double rate(int l, double h) const;  // budget: rate into the aquifer
+// where h is the head of the entry's cell, and where the package needs them
+//     bool out_of_service(int l) const;    // entry left out of both loops; its stored rate becomes 0
+//     static constexpr bool kOutflowOnly = true;  // every rate counts as outflow (drains)
+//     bool receiver(int l, Cell& c) const;        // a second cell takes a share of the flow
+//     bool returned_rhs(int l, double h, float& rhs) const;  // its term (false: none this iteration)
+//     float returned_rate(int l, double h) const;            // its rate, stored before the entry's rate
+// A receiver takes part only while its cell is active.
+#include <concepts>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "gwf2bas7zor.hpp"
+#include "gwf2bnd_list.hpp"
+#include "vesk_array.hpp"
+
+namespace bnd {
+
+struct Cell {
+    int k = 0;
+    int i = 0;
+    int j = 0;
+};
+
+// The cell of entry l (values 1-3: layer, row, column).
+inline Cell cell_of(const vesk::Array<float, 2>& list, int l) {
+    return {cell_index(list(1, l)), cell_index(list(2, l)), cell_index(list(3, l))};
+}
+
+// What an entry subtracts from its cell's coefficients.
+struct Coef {
+    float hcof = 0.0f;
+    float rhs = 0.0f;
+};
+
+template <class T>
+concept HasOutOfService = requires(const T& t, int l) {
+    { t.out_of_service(l) } -> std::convertible_to<bool>;
+};
+
+template <class T>
+concept HasReceiver = requires(const T& t, int l, double h, Cell& c, float& f) {
+    { t.receiver(l, c) } -> std::convertible_to<bool>;
+    { t.returned_rhs(l, h, f) } -> std::convertible_to<bool>;
+    { t.returned_rate(l, h) } -> std::convertible_to<float>;
+};
+
+template <class T>
+constexpr bool outflow_only() {
+    if constexpr (requires { T::kOutflowOnly; }) {
+        return T::kOutflowOnly;
+    } else {
+        return false;
+    }
+}
+
+// Adds the terms of entries 1 to nact to the cell equations.
+template <class Term>
+void formulate(GLOBAL::GLOBAL_DATA& G, const vesk::Array<float, 2>& list, int nact, const Term& term) {
+    for (int l = 1; l <= nact; ++l) {
+        if constexpr (HasOutOfService<Term>) {
+            if (term.out_of_service(l)) continue;
+        }
+        const Cell c = cell_of(list, l);
+        if (G.IBOUND(c.j, c.i, c.k) <= 0) continue;
+        const double h = G.HNEW(c.j, c.i, c.k);
+        const Coef t = term.coef(l, h);
+        G.HCOEF(c.j, c.i, c.k) -= t.hcof;
+        G.RSIDE(c.j, c.i, c.k) -= t.rhs;
+        if constexpr (HasReceiver<Term>) {
+            Cell rc;
+            float rhs = 0.0f;
+            if (term.receiver(l, rc) && term.returned_rhs(l, h, rhs) && G.IBOUND(rc.j, rc.i, rc.k) > 0) {
+                G.RSIDE(rc.j, rc.i, rc.k) -= rhs;
+            }
+        }
+    }
+}
+
+// Subsystems of a list: subsystem s covers slots index(s,1) to index(s,2);
+// (0,0) is a subsystem without entries.
+struct Subsystems {
+    int count = 0;
+    const vesk::Array<int, 2>* index = nullptr;  // (count,2)
+    const vesk::Array<int, 1>* ids = nullptr;    // (count) number of each subsystem
+    // Labels of the cell-by-cell records: the prefix and the subsystem's
+    // number; without a prefix every subsystem takes the budget label.
+    std::string_view prefix;
+};
+
+// The words of a package's budget.
+struct BudgetWords {
+    std::string_view label;      // budget-table entry and heading of the printed rates (16 characters)
+    std::string_view word;       // the entry's name in a printed rate ("REACH")
+    std::string_view rate_text;  // text before a printed rate ("   RATE ")
+    const char* user;            // routine that holds the cell terms
+};
+
+// A package's list as its budget sees it.
+struct ListState {
+    vesk::Array<float, 2>& list;
+    int ibud;   // cell-by-cell flag of the package
+    int ncol;   // values per entry; the last one receives the rate
+    int nact;   // active entries
+    std::span<const std::string> auxnames;
+    int naux;      // auxiliary names of the package
+    int firstaux;  // value of the first auxiliary value
+};
+
+// The parts of a budget call that do not depend on the term.
+class BudgetRun {
+public:
+    BudgetRun(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, const BudgetWords& words,
+              const ListState& state, const Subsystems* subsystems, int kstp, int kper);
+
+    bool listing() const { return mode_ == Save::List; }
+    bool full() const { return mode_ == Save::Full; }
+    bool compact() const { return mode_ == Save::Compact; }
+
+    // Label of subsystem s.
+    std::string subsystem_label(int s) const;
+    const std::string& label() const { return label_; }
+    // Clears the cell terms of a record. Every mode gathers them, so after
+    // the call they hold the rates of the last record's entries.
+    void clear_cells();
+    // The compact header of a record of n entries.
+    void open(const std::string& label, int n);
+    // The full record, when full records are saved.
+    void close(const std::string& label);
+    // The budget-table entry of the call.
+    void finish();
+
+    void add(float q, double qd) {
+        if (q >= 0.0f) {
+            ratin_ += qd;
+        } else {
+            ratout_ -= qd;
+        }
+    }
+    void add_out(double qd) { ratout_ -= qd; }
+    void add_in(double qd) { ratin_ += qd; }
+    void to_cells(const Cell& c, float q) { (*cells_)(c.j, c.i, c.k) += static_cast<double>(q); }
+
+    void print_rate(int l, const Cell& c, float q);
+    void print_return(int l, const Cell& c, float r);
+    void record(const Cell& c, float q, int l);
+
+    GLOBAL::GLOBAL_DATA& grid() const { return G_; }
+
+private:
+    GLOBAL::GLOBAL_DATA& G_;
+    GWFBASMODULE::GWFBASMODULE_DATA& B_;
+    const BudgetWords& words_;
+    const ListState& state_;
+    const Subsystems* subsystems_;
+    std::string label_;
+    int kstp_;
+    int kper_;
+    Save mode_;
+    int naux_saved_;
+    GLOBAL::CellLease cells_;
+    double ratin_ = 0.0;
+    double ratout_ = 0.0;
+    bool header_ = false;
+};
+
+// Number of compact records of slots first to last.
+template <class Term>
+int record_count(const GLOBAL::GLOBAL_DATA& G, const Term& term, int first, int last) {
+    if constexpr (HasOutOfService<Term> || HasReceiver<Term>) {
+        int n = 0;
+        for (int l = first; l <= last; ++l) {
+            if constexpr (HasOutOfService<Term>) {
+                if (term.out_of_service(l)) continue;
+            }
+            ++n;
+            if constexpr (HasReceiver<Term>) {
+                Cell rc;
+                if (term.receiver(l, rc) && G.IBOUND(rc.j, rc.i, rc.k) > 0) ++n;
+            }
+        }
+        return n;
+    } else {
+        return last >= first ? last - first + 1 : 0;
+    }
+}
+
+// Rates of slots first to last: summed, printed, gathered, written and stored.
+template <class Term>
+void budget_entries(BudgetRun& run, const ListState& state, const Term& term, int first, int last) {
+    const GLOBAL::GLOBAL_DATA& G = run.grid();
+    vesk::Array<float, 2>& list = state.list;
+    for (int l = first; l <= last; ++l) {
+        if constexpr (HasOutOfService<Term>) {
+            if (term.out_of_service(l)) {
+                // An entry out of service takes no water: its stored rate
+                // must not keep the value of an earlier budget.
+                list(state.ncol, l) = 0.0f;
+                continue;
+            }
+        }
+        const Cell c = cell_of(list, l);
+        Cell rc;
+        bool rec = false;
+        if constexpr (HasReceiver<Term>) rec = term.receiver(l, rc) && G.IBOUND(rc.j, rc.i, rc.k) > 0;
+        float q = 0.0f;
+        float r = 0.0f;
+        if (G.IBOUND(c.j, c.i, c.k) > 0) {
+            const double h = G.HNEW(c.j, c.i, c.k);
+            const double qd = term.rate(l, h);
+            q = static_cast<float>(qd);
+            if constexpr (outflow_only<Term>()) {
+                run.add_out(qd);
+            } else {
+                run.add(q, qd);
+            }
+            if constexpr (HasReceiver<Term>) {
+                if (rec) {
+                    r = term.returned_rate(l, h);
+                    run.add_in(static_cast<double>(r));
+                }
+            }
+            if (run.listing()) {
+                run.print_rate(l, c, q);
+                if (rec) run.print_return(l, rc, r);
+            }
+            run.to_cells(c, q);
+            if (rec) run.to_cells(rc, r);
+        }
+        if (run.compact()) {
+            run.record(c, q, l);
+            if (rec) run.record(rc, r, l);
+        }
+        if constexpr (HasReceiver<Term>) list(state.ncol - 1, l) = r;
+        list(state.ncol, l) = q;
+    }
+}
+
+// The budget of a list package for one time step. Without subsystems the
+// list is one record whose compact header is written even without entries
+// and whose full array only with entries.
+template <class Term>
+void budget(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, const BudgetWords& words,
+            const ListState& state, const Term& term, int kstp, int kper, const Subsystems* subsystems = nullptr) {
+    BudgetRun run(G, B, words, state, subsystems, kstp, kper);
+    if (subsystems == nullptr) {
+        run.clear_cells();
+        run.open(run.label(), record_count(G, term, 1, state.nact));
+        budget_entries(run, state, term, 1, state.nact);
+        if (state.nact > 0) run.close(run.label());
+    } else if (state.nact > 0) {
+        for (int ks = 1; ks <= subsystems->count; ++ks) {
+            run.clear_cells();
+            const std::string label = run.subsystem_label(ks);
+            const int first = (*subsystems->index)(ks, 1);
+            const int last = (*subsystems->index)(ks, 2);
+            if (first != 0 || last != 0) {
+                run.open(label, record_count(G, term, first, last));
+                budget_entries(run, state, term, first, last);
+            }
+            run.close(label);
+        }
+    }
+    run.finish();
+}
+
+}  // namespace bnd

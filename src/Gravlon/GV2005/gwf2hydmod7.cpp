@@ -1,0 +1,377 @@
+// Hydrograph points of heads and drawdowns and the hydrograph file.
+#include "gwf2hydmod7.hpp"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "grid_store.hpp"
+#include "gwf2bas7zor.hpp"
+#include "listing_out.hpp"
+#include "vuv7mpiutl.hpp"
+
+using HYDBASMODULE::HYDBASMODULE_DATA;
+
+namespace {
+
+grid_store::GridStore<HYDBASMODULE_DATA> records{HYDBASMODULE::g};
+
+void put(int iout, std::string_view text) { listing_out::line(iout, text); }
+void put(int iout, std::string_view fmt, const std::vector<fio::FValue>& v) { listing_out::lines(iout, fmt, v); }
+
+constexpr std::size_t kLine = 80;
+
+// The next line of the input cut or padded to 80 columns, plus the column
+// the word reader keeps for itself; false at the end of the file.
+bool next_line(int in, std::string& line) {
+    std::string rec;
+    const int ios = fio::unit(in).read_record(rec);
+    if (ios == fio::IOS_EOF) return false;
+    if (ios != 0) fio::fatal(in, fio::ios_text(ios));
+    rec.resize(kLine, ' ');
+    line = rec + ' ';
+    return true;
+}
+
+bool blank(const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos; }
+
+std::string word_at(const std::string& line, int istart, int istop) {
+    if (istart < 1 || istop < istart) return {};
+    return line.substr(static_cast<std::size_t>(istart - 1), static_cast<std::size_t>(istop - istart + 1));
+}
+
+void write_record(int unit, const std::vector<std::byte>& bytes) {
+    const int ios = fio::unit(unit).write_unformatted(bytes);
+    if (ios != 0) fio::fatal(unit, fio::ios_text(ios));
+}
+
+template <class T>
+void append(std::vector<std::byte>& b, const T& v) {
+    const auto* p = reinterpret_cast<const std::byte*>(&v);
+    b.insert(b.end(), p, p + sizeof(T));
+}
+
+}  // namespace
+
+void SGWF2HYD7BAS7PSV(int IGRID) { records.save(IGRID); }
+void SGWF2HYD7BAS7PNT(int IGRID) { records.point(IGRID); }
+
+void SGWF2HYD7GRDLOC(float XL, float YL, int& irow, int& icol, int& ir1, int& ic1, float& X1, float& X2, float& Y1,
+                     float& Y2) {
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    // Column edges and centres in single precision, as the points are given.
+    std::vector<float> edge(static_cast<std::size_t>(nc) + 1, 0.0f);
+    for (int j = 1; j <= nc; ++j) {
+        edge[static_cast<std::size_t>(j)] = static_cast<float>(edge[static_cast<std::size_t>(j - 1)] + G.DELR(j));
+    }
+    auto ccentre = [&](int j) {
+        return static_cast<float>(edge[static_cast<std::size_t>(j - 1)] + G.DELR(j) / 2.0);
+    };
+    icol = nc + 1;
+    ic1 = nc + 1;
+    X1 = X2 = 0.0f;
+    if (XL < 0.0f) {
+        icol = 0;
+        ic1 = 0;
+    } else {
+        for (int j = 1; j <= nc; ++j) {
+            if (XL <= edge[static_cast<std::size_t>(j)]) {
+                icol = j;
+                if (XL >= ccentre(j)) {
+                    ic1 = j;
+                    X1 = ccentre(j);
+                    X2 = j < nc ? ccentre(j + 1) : X1;
+                } else {
+                    ic1 = j - 1;
+                    X1 = j > 1 ? ccentre(j - 1) : ccentre(j);
+                    X2 = ccentre(j);
+                }
+                break;
+            }
+        }
+    }
+    // Rows counted upwards from the southern edge of the last row.
+    std::vector<float> top(static_cast<std::size_t>(nr) + 2, 0.0f);
+    for (int i = nr; i >= 1; --i) {
+        top[static_cast<std::size_t>(i)] = static_cast<float>(top[static_cast<std::size_t>(i + 1)] + G.DELC(i));
+    }
+    auto rcentre = [&](int i) {
+        return static_cast<float>(top[static_cast<std::size_t>(i + 1)] + G.DELC(i) / 2.0);
+    };
+    irow = 0;
+    ir1 = 0;
+    Y1 = Y2 = 0.0f;
+    if (YL < 0.0f) {
+        irow = nr + 1;
+        ir1 = nr + 1;
+    } else {
+        for (int i = nr; i >= 1; --i) {
+            if (YL <= top[static_cast<std::size_t>(i)]) {
+                irow = i;
+                if (YL < rcentre(i)) {
+                    ir1 = i + 1;
+                    Y1 = i < nr ? rcentre(i + 1) : rcentre(i);
+                    Y2 = rcentre(i);
+                } else {
+                    ir1 = i;
+                    Y1 = rcentre(i);
+                    Y2 = i > 1 ? rcentre(i - 1) : Y1;
+                }
+                break;
+            }
+        }
+    }
+}
+
+void SGWF2HYD7MW(float XL, float YL, float X1, float X2, float Y1, float Y2, float& W1, float& W2, float& W3,
+                 float& W4) {
+    const float dx = (XL - X1) / (X2 - X1);
+    const float dy = (YL - Y1) / (Y2 - Y1);
+    W1 = 1.0f - dx - dy + dx * dy;
+    W2 = dx - dx * dy;
+    W3 = dx * dy;
+    W4 = dy - dx * dy;
+}
+
+float SHYD7WTAVG(int N) {
+    const HYDBASMODULE_DATA& D = *HYDBASMODULE::g;
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const int c = D.HPBASCELL(1, N);
+    const int r = D.HPBASCELL(2, N);
+    const int k = D.HPBASCELL(3, N);
+    double h = static_cast<double>(D.HPBASWGT(1, N)) * G.HNEW(c, r, k);
+    // Corners without weight stay out, so a point at a cell centre never
+    // reads the cells beside it.
+    if (D.HPBASWGT(2, N) > 0.0f) h += static_cast<double>(D.HPBASWGT(2, N)) * G.HNEW(c + 1, r, k);
+    if (D.HPBASWGT(3, N) > 0.0f) h += static_cast<double>(D.HPBASWGT(3, N)) * G.HNEW(c + 1, r - 1, k);
+    if (D.HPBASWGT(4, N) > 0.0f) h += static_cast<double>(D.HPBASWGT(4, N)) * G.HNEW(c, r - 1, k);
+    return static_cast<float>(h);
+}
+
+void GWF2HYD7BAS7AR(int IN, int IGRID) {
+    HYDBASMODULE_DATA& D = records.fresh(IGRID);
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const int IOUT = G.IOUT;
+    D.NHPTOT = 0;
+    put(IOUT, "");
+    put(IOUT, " HYD -- HYDROGRAPH DATA FOR BAS PACKAGE, VERSION 1.0");
+    put(IOUT, "(1X,'        INPUT READ FROM UNIT',I3)", {IN});
+
+    fio::unit(IN).rewind();
+    std::string line;
+    if (!next_line(IN, line)) fio::fatal(IN, "the first line (MAXHP, IHPUNIT, HPDRYVAL) is missing");
+    int lloc = 1, istart = 0, istop = 0, n = 0, maxhp = 0;
+    float r = 0.0f;
+    URWORD(line, lloc, istart, istop, 2, maxhp, r, IOUT, IN);
+    URWORD(line, lloc, istart, istop, 2, D.IHPUNIT, r, IOUT, IN);
+    URWORD(line, lloc, istart, istop, 3, n, D.HPDRYVAL, IOUT, IN);
+    put(IOUT, "(1X,'HYDROGRAPH VALUES WILL BE SAVED ON UNIT:',I4,/,1X,'HYDROGRAPH VALUES AT DRY CELLS WILL BE:',G14.5)",
+        {D.IHPUNIT, D.HPDRYVAL});
+
+    // Sizes from a count of the records.
+    int nhprec = 0;
+    int nhpbas = 0;
+    while (next_line(IN, line)) {
+        if (blank(line)) continue;
+        ++nhprec;
+        lloc = 1;
+        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
+        if (word_at(line, istart, istop) == "BAS") ++nhpbas;
+    }
+    const int nval = nhprec > 0 ? nhprec : 1;
+    D.HPVAL.allocate(nval, 2);
+    D.HPVAL.fill(0.0f);
+    D.HYDLBL.allocate(nval);
+    D.HYDLBL.fill(std::string(20, ' '));
+    if (nhprec > 0) {
+        put(IOUT, "");
+        put(IOUT, " ARR INTYP  KLAY     XL            YL         HYDLBL");
+        put(IOUT, " " + std::string(64, '-'));
+    }
+    const int npt = nhpbas > 0 ? nhpbas : 1;
+    D.HPBASCODE.allocate(npt);
+    D.HPBASCODE.fill(std::string(4, ' '));
+    D.HPBASCELL.allocate(3, npt);
+    D.HPBASCELL.fill(0);
+    D.HPBASWGT.allocate(4, npt);
+    D.HPBASWGT.fill(0.0f);
+    D.HPBASINTP.allocate(npt);
+    D.HPBASINTP.fill(0);
+    D.HPBASREF.allocate(npt);
+    D.HPBASREF.fill(0.0f);
+    D.NHPBAS = 0;
+
+    if (nhpbas == 0) {
+        put(IOUT, " NO HYDROGRAPHS FOR BAS PACKAGE");
+    } else {
+        fio::unit(IN).rewind();
+        next_line(IN, line);
+        while (next_line(IN, line)) {
+            lloc = 1;
+            URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
+            if (word_at(line, istart, istop) != "BAS") continue;
+            const std::string a80 = line.substr(0, kLine);
+            const int np = ++D.NHPBAS;
+            URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
+            std::string arr = word_at(line, istart, istop);
+            arr.resize(4, ' ');
+            arr.resize(4);
+            URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
+            const std::string intyp = word_at(line, istart, istop).substr(0, 1);
+            int klay = 0;
+            float xl = 0.0f, yl = 0.0f;
+            URWORD(line, lloc, istart, istop, 2, klay, r, IOUT, IN);
+            URWORD(line, lloc, istart, istop, 3, n, xl, IOUT, IN);
+            URWORD(line, lloc, istart, istop, 3, n, yl, IOUT, IN);
+            URWORD(line, lloc, istart, istop, 0, n, r, IOUT, IN);
+            std::string word = word_at(line, istart, istop);
+            word.resize(14, ' ');
+            word.resize(14);
+            std::string lab = arr.substr(0, 2) + (intyp.empty() ? std::string(" ") : intyp);
+            lab += (klay >= 0 && klay <= 999) ? listing_out::edit("(I3.3)", {klay}) : std::string("***");
+            lab += word;
+            put(IOUT, "(1X,A4,1X,A1,I7,1P,E14.5,E14.5,2X,A20)",
+                {arr, intyp.empty() ? std::string(" ") : intyp, klay, xl, yl, word + std::string(6, ' ')});
+            D.HPBASCODE(np) = arr;
+            if (arr != "HD  " && arr != "DD  ") {
+                put(IOUT, " Invalid array type was found on the following record:");
+                put(IOUT, a80);
+                put(IOUT, " Hydrograph Record will be ignored.");
+                --D.NHPBAS;
+                continue;
+            }
+            int irow = 0, icol = 0, ir1 = 0, ic1 = 0;
+            float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+            SGWF2HYD7GRDLOC(xl, yl, irow, icol, ir1, ic1, x1, x2, y1, y2);
+            if (intyp == "C") {
+                if (irow < 1 || irow > G.NUMROW || icol < 1 || icol > G.NUMCOL) {
+                    put(IOUT, " Coordinates of the following record are outside of the model grid:");
+                    put(IOUT, a80);
+                    put(IOUT, " Hydrograph Record will be ignored.");
+                    --D.NHPBAS;
+                    continue;
+                }
+                D.HPBASCELL(1, np) = icol;
+                D.HPBASCELL(2, np) = irow;
+                D.HPBASWGT(1, np) = 1.0f;
+                D.HPBASINTP(np) = 0;
+            } else if (intyp == "I") {
+                if (ir1 < 2 || ir1 > G.NUMROW || ic1 < 1 || ic1 >= G.NUMCOL) {
+                    put(IOUT, " Coordinates of the following record are outside of the model grid:");
+                    put(IOUT, a80);
+                    --D.NHPBAS;
+                    continue;
+                }
+                D.HPBASCELL(1, np) = ic1;
+                D.HPBASCELL(2, np) = ir1;
+                SGWF2HYD7MW(xl, yl, x1, x2, y1, y2, D.HPBASWGT(1, np), D.HPBASWGT(2, np), D.HPBASWGT(3, np),
+                            D.HPBASWGT(4, np));
+                D.HPBASINTP(np) = 1;
+            } else {
+                put(IOUT, " Invalid interpolation type was found on the following record:");
+                put(IOUT, a80);
+                put(IOUT, " Hydrograph Record will be ignored.");
+                --D.NHPBAS;
+                continue;
+            }
+            // A layer outside the grid has no heads to report.
+            if (klay < 1 || klay > G.NLAY) {
+                put(IOUT, " Layer of the following record is outside of the model grid:");
+                put(IOUT, a80);
+                put(IOUT, " Hydrograph Record will be ignored.");
+                --D.NHPBAS;
+                continue;
+            }
+            D.HPBASCELL(3, np) = klay;
+            if (arr == "DD  ") {
+                const int c = D.HPBASCELL(1, np);
+                const int rr = D.HPBASCELL(2, np);
+                if (D.HPBASINTP(np) == 0) {
+                    D.HPBASREF(np) = G.STRT(c, rr, klay);
+                } else {
+                    D.HPBASREF(np) = D.HPBASWGT(1, np) * G.STRT(c, rr, klay) +
+                                     D.HPBASWGT(2, np) * G.STRT(c + 1, rr, klay) +
+                                     D.HPBASWGT(3, np) * G.STRT(c + 1, rr - 1, klay) +
+                                     D.HPBASWGT(4, np) * G.STRT(c, rr - 1, klay);
+                }
+            }
+            D.HYDLBL(np) = lab;
+        }
+    }
+    D.NHPTOT = D.NHPBAS;
+    if (D.NHPTOT > 0) {
+        // The file takes unformatted records: it must be a binary data file
+        // of the name file.
+        const fio::Unit* u = fio::find_unit(D.IHPUNIT);
+        if (u == nullptr || u->form() != fio::Form::Unformatted) {
+            put(IOUT, "");
+            put(IOUT, "(' HYDROGRAPH FILE UNIT',I5,' IS NOT OPEN AS A BINARY DATA FILE OF THE NAME FILE')",
+                {D.IHPUNIT});
+            USTOP(" ");
+        }
+    }
+    SGWF2HYD7BAS7PSV(IGRID);
+    if (D.NHPBAS > 0) GWF2HYD7BAS7SE(2, IGRID);
+}
+
+void GWF2HYD7BAS7SE(int IHYDLOC, int IGRID) {
+    SGWF2HYD7BAS7PNT(IGRID);
+    HYDBASMODULE_DATA& D = *HYDBASMODULE::g;
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    D.NHPTOT = D.NHPBAS;
+    for (int n = 1; n <= D.NHPBAS; ++n) {
+        const int c = D.HPBASCELL(1, n);
+        const int r = D.HPBASCELL(2, n);
+        const int k = D.HPBASCELL(3, n);
+        bool dry = G.IBOUND(c, r, k) == 0;
+        if (D.HPBASINTP(n) != 0) {
+            dry = dry || G.IBOUND(c + 1, r, k) == 0 || G.IBOUND(c + 1, r - 1, k) == 0 || G.IBOUND(c, r - 1, k) == 0;
+        }
+        float v = D.HPDRYVAL;
+        if (!dry) v = D.HPBASCODE(n) == "DD  " ? D.HPBASREF(n) - SHYD7WTAVG(n) : SHYD7WTAVG(n);
+        D.HPVAL(n, IHYDLOC) = v;
+    }
+}
+
+void GWF2HYD7BAS7OT(int KSTP, int KPER, int IGRID) {
+    SGWF2HYD7BAS7PNT(IGRID);
+    const HYDBASMODULE_DATA& D = *HYDBASMODULE::g;
+    if (D.NHPTOT <= 0) return;
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const int nh = D.NHPTOT;
+    if (KPER == 1 && KSTP == 1) {
+        put(G.IOUT, "(1X,'A TOTAL OF ',I3,' HYDROGRAPH POINTS HAVE BEEN PREPARED.')", {nh});
+        std::vector<std::byte> b;
+        append(b, static_cast<std::int32_t>(nh));
+        append(b, static_cast<std::int32_t>(G.ITMUNI));
+        write_record(D.IHPUNIT, b);
+        b.clear();
+        std::string text = "TIME";
+        for (int n = 1; n <= nh; ++n) {
+            std::string l = D.HYDLBL(n);
+            l.resize(20, ' ');
+            text += l;
+        }
+        const auto* p = reinterpret_cast<const std::byte*>(text.data());
+        b.assign(p, p + text.size());
+        write_record(D.IHPUNIT, b);
+        b.clear();
+        append(b, 0.0f);
+        for (int n = 1; n <= nh; ++n) append(b, D.HPVAL(n, 2));
+        write_record(D.IHPUNIT, b);
+    }
+    std::vector<std::byte> b;
+    append(b, GWFBASMODULE::g->TOTIM);
+    for (int n = 1; n <= nh; ++n) append(b, D.HPVAL(n, 1));
+    write_record(D.IHPUNIT, b);
+}
+
+void GWF2HYD7DA(int IGRID) {
+    SGWF2HYD7BAS7PNT(IGRID);
+    records.release(IGRID);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Hydrographs (key HYD, IPKUNIT slot 43): the value of chosen quantities at
+// chosen points after every time step, written as one binary hydrograph
+// file. This holds what every hydrograph package shares (input file,
+// location and interpolation of points, labels, the running point count,
+// the file) and the head and drawdown points (package word "BAS").
+//
+// Phases, for every grid whose slot 43 holds a unit:
+//   GWF2HYD7BAS7AR(IN, IGRID)           simulation start
+//   GWF2HYD7BAS7SE(1, IGRID)            end of every time step
+//   GWF2HYD7BAS7OT(KSTP, KPER, IGRID)   after the value steps: the file
+//   GWF2HYD7DA(IGRID)                   release
+#include <string>
+
+#include "vesk_array.hpp"
+
+namespace HYDBASMODULE {
+
+struct HYDBASMODULE_DATA {
+    int NHPTOT = 0;
+    int IHPUNIT = 0;
+    float HPDRYVAL = 0.0f;
+    int NHPBAS = 0;
+    vesk::Array<float, 2> HPVAL;           // (NHPREC,2)
+    vesk::Array<std::string, 1> HYDLBL;    // (NHPREC), 20 characters
+    vesk::Array<std::string, 1> HPBASCODE; // (NHPBAS), 4 characters
+    vesk::Array<int, 2> HPBASCELL;         // (3,NHPBAS): column, row, layer
+    vesk::Array<float, 2> HPBASWGT;        // (4,NHPBAS)
+    vesk::Array<int, 1> HPBASINTP;         // (NHPBAS): 1 interpolated
+    vesk::Array<float, 1> HPBASREF;        // (NHPBAS)
+};
+
+inline HYDBASMODULE_DATA* g = nullptr;
+
+}  // namespace HYDBASMODULE
+
+void GWF2HYD7BAS7AR(int IN, int IGRID);
+void GWF2HYD7BAS7SE(int IHYDLOC, int IGRID);
+void GWF2HYD7BAS7OT(int KSTP, int KPER, int IGRID);
+void GWF2HYD7DA(int IGRID);
+void SGWF2HYD7BAS7PSV(int IGRID);
+void SGWF2HYD7BAS7PNT(int IGRID);
+
+// Locates the point (XL, YL) in the current grid: the containing cell (row
+// irow, column icol), the first corner (ir1, ic1) of its interpolation
+// square and the square's western/eastern x and southern/northern y.
+void SGWF2HYD7GRDLOC(float XL, float YL, int& irow, int& icol, int& ir1, int& ic1, float& X1, float& X2, float& Y1,
+                     float& Y2);
+// Bilinear weights of the four corners (south-west, south-east, north-east,
+// north-west).
+void SGWF2HYD7MW(float XL, float YL, float X1, float X2, float Y1, float Y2, float& W1, float& W2, float& W3,
+                 float& W4);
+float SHYD7WTAVG(int N);

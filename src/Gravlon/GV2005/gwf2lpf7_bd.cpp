@@ -1,0 +1,48 @@
+// Budgets of the LPF package: storage, constant-head flows and the flows
+// through cell faces, through the bodies the layer flow packages share.
+#include "flow_budget.hpp"
+#include "gwf2bas7zor.hpp"
+#include "gwf2bcf7.hpp"
+#include "gwf2lpf7.hpp"
+
+namespace {
+
+// Without NOVFC a convertible cell exchanges water with the layer above it at
+// its top while its head is below it.
+struct RaiseConvertible {
+    const GWFLPFMODULE::GWFLPFMODULE_DATA& D;
+    bool operator()(int k) const { return D.INOVFC == 0 && D.LAYTYP(k) != 0; }
+};
+
+constexpr flow_budget::ChdListing kChdListing{"(1X,A,'   PERIOD ',I4,'   STEP ',I3)",
+                                              "(1X,'LAYER ',I3,'   ROW ',I5,'   COL ',I5,'   RATE ',1PG15.6)"};
+
+}  // namespace
+
+void GWF2LPF7BDS(int KSTP, int KPER, int IGRID) {
+    SGWF2LPF7PNT(IGRID);
+    const auto& D = *GWFLPFMODULE::g;
+    flow_budget::storage(*GLOBAL::g, *GWFBASMODULE::g, KSTP, KPER, D.LPFCBUNIT,
+                         [&D](int k) { return D.LAYTYP(k) != 0; }, D.SS, D.SY, "GWF2LPF7BDS");
+}
+
+void GWF2LPF7BDCH(int KSTP, int KPER, int IGRID) {
+    SGWF2LPF7PNT(IGRID);
+    const auto& D = *GWFLPFMODULE::g;
+    flow_budget::constant_head(*GLOBAL::g, *GWFBASMODULE::g, KSTP, KPER, D.LPFCBUNIT, RaiseConvertible{D},
+                               kChdListing, gwf2bcf7::services.ani_chd_flows, IGRID, "GWF2LPF7BDCH");
+}
+
+void GWF2LPF7BDADJ(int KSTP, int KPER, int IDIR, int IBDRET, int IC1, int IC2, int IR1, int IR2, int IL1,
+                   int IL2, int IGRID) {
+    (void)IC1;
+    (void)IC2;
+    (void)IR1;
+    (void)IR2;
+    (void)IL1;
+    (void)IL2;
+    SGWF2LPF7PNT(IGRID);
+    const auto& D = *GWFLPFMODULE::g;
+    flow_budget::face_flows(*GLOBAL::g, *GWFBASMODULE::g, KSTP, KPER, IDIR, IBDRET, D.LPFCBUNIT,
+                            RaiseConvertible{D}, gwf2bcf7::services.ani_face_flows, IGRID, "GWF2LPF7BDADJ");
+}

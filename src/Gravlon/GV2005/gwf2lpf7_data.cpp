@@ -1,0 +1,22 @@
+// Per-grid records of the LPF module data: save, point and release.
+#include "grid_store.hpp"
+#include "gwf2lpf7.hpp"
+#include "gwf2lpf7_internal.hpp"
+
+namespace {
+
+grid_store::GridStore<GWFLPFMODULE::GWFLPFMODULE_DATA> records{GWFLPFMODULE::g};
+
+}  // namespace
+
+void GWF2LPF7PSV(int IGRID) { records.save(IGRID); }
+
+void SGWF2LPF7PNT(int IGRID) { records.point(IGRID); }
+
+void GWF2LPF7DA(int IGRID) { records.release(IGRID); }
+
+namespace gwf2lpf7::detail {
+
+GWFLPFMODULE::GWFLPFMODULE_DATA& fresh_grid(int IGRID) { return records.fresh(IGRID); }
+
+}  // namespace gwf2lpf7::detail

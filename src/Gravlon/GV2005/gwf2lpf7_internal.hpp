@@ -1,0 +1,16 @@
+#pragma once
+// Helpers shared by the LPF sources (not a public interface).
+#include "gwf2bas7zor.hpp"
+#include "gwf2lpf7.hpp"
+
+namespace gwf2lpf7::detail {
+
+// Gives grid IGRID a new, empty record and makes it current.
+GWFLPFMODULE::GWFLPFMODULE_DATA& fresh_grid(int IGRID);
+
+// Kernels on the grid's data; the entry routines resolve the current grid.
+void hcond(GLOBAL::GLOBAL_DATA& G, GWFLPFMODULE::GWFLPFMODULE_DATA& D, float hdry, int K, int KITER, int KSTP,
+           int KPER);
+void vcond(GLOBAL::GLOBAL_DATA& G, const GWFLPFMODULE::GWFLPFMODULE_DATA& D, int K);
+
+}  // namespace gwf2lpf7::detail

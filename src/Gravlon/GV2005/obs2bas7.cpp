@@ -1,0 +1,626 @@
+// Observation times, observation save files and head observations.
+#include "obs2bas7.hpp"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "grid_store.hpp"
+#include "gwf2bas7zor.hpp"
+#include "listing_out.hpp"
+#include "vuv7mpiutl.hpp"
+
+using OBSBASMODULE::OBSBASMODULE_DATA;
+
+namespace {
+
+grid_store::GridStore<OBSBASMODULE_DATA> records{OBSBASMODULE::g};
+
+void put(int iout, std::string_view text) { listing_out::line(iout, text); }
+void put(int iout, std::string_view fmt, const std::vector<fio::FValue>& v) { listing_out::lines(iout, fmt, v); }
+
+std::string rtrim(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+std::string name12(std::string s) {
+    s.resize(12, ' ');
+    return s;
+}
+
+// Length of the first time step of period kper.
+float first_step(const vesk::Array<float, 1>& PERLEN, const vesk::Array<int, 1>& NTSTEP,
+                 const vesk::Array<float, 1>& TSMULT, int kper) {
+    const int n = NTSTEP(kper);
+    const float m = TSMULT(kper);
+    if (m == 1.0f) return PERLEN(kper) / static_cast<float>(n);
+    float p = 1.0f;
+    for (int i = 0; i < n; ++i) p *= m;
+    return PERLEN(kper) * (1.0f - m) / (1.0f - p);
+}
+
+// A free-format read of one record group from the input; a failed read
+// names the file and record.
+void read_free(int in, const std::vector<fio::FTarget>& targets) {
+    fio::UnitRecordSource src(in);
+    std::string err;
+    const int ios = fio::read_list(src, targets, &err);
+    if (ios != 0) fio::fatal(in, err.empty() ? fio::ios_text(ios) : err);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ UOBSTI
+
+void UOBSTI(const std::string& OBSID, int IOUT, const vesk::Array<int, 1>& ISSPER, int ISIMTYP, int NPER,
+            const vesk::Array<int, 1>& NTSTEP, int IREFSP, int& NSTPOBS, const vesk::Array<float, 1>& PERLEN,
+            float& TSFRAC, float TOFFSET, float TOFFMULT, const vesk::Array<float, 1>& TSMULT, int NOFIRST,
+            float& OBSTIM) {
+    if (IREFSP < 1 || IREFSP > NPER) {
+        put(IOUT, "");
+        put(IOUT, "(' REFERENCE STRESS PERIOD (IREFSP) WAS SPECIFIED AS ',I5,', BUT IT MUST BE',/,"
+                  "' BETWEEN 1 AND NPER (OF THE DISCRETIZATION INPUT FILE)',/,' -- STOP EXECUTION (UOBSTI)')",
+            {IREFSP});
+        USTOP(" ");
+    }
+    if (TOFFSET < 0.0f) {
+        put(IOUT, "");
+        put(IOUT, " TOFFSET IS NEGATIVE FOR OBSERVATION \"" + rtrim(OBSID) + "\" -- STOP EXECUTION (UOBSTI)");
+        USTOP(" ");
+    }
+    OBSTIM = 0.0f;
+    int n = 0;
+    for (int i = 1; i < IREFSP; ++i) {
+        OBSTIM += PERLEN(i);
+        n += NTSTEP(i);
+    }
+    const float t = TOFFSET * TOFFMULT;
+    OBSTIM += t;
+
+    float g = 0.0f;
+    for (int i = IREFSP; i <= NPER; ++i) {
+        if (g + PERLEN(i) < t) {
+            n += NTSTEP(i);
+            g += PERLEN(i);
+            continue;
+        }
+        float delt = first_step(PERLEN, NTSTEP, TSMULT, i);
+        for (int j = 1; j <= NTSTEP(i); ++j) {
+            if (g + delt >= t) {
+                NSTPOBS = n;
+                if (ISSPER(i) != 0 || ISIMTYP == 0) {
+                    TSFRAC = 1.0f;
+                    if (t < g + delt) {
+                        put(IOUT, " Observation within a steady-state time step has been moved to the end of the time step.");
+                    }
+                    return;
+                }
+                TSFRAC = (t - g) / delt;
+                if (n > 0) return;
+                if (NOFIRST == 1) {
+                    put(IOUT, " The observation is in the first time step of the simulation, but the observation "
+                              "type does not allow this.");
+                    put(IOUT, " The observation is being moved to the end of the time step.");
+                    TSFRAC = 1.0f;
+                    return;
+                }
+                if (t == 0.0f) {
+                    put(IOUT, " An observation cannot be placed at the very beginning of the simulation if the "
+                              "first period is transient.");
+                    USTOP(" ");
+                }
+                return;
+            }
+            n += 1;
+            g += delt;
+            delt *= TSMULT(i);
+        }
+    }
+    // Rounding of the period lengths may leave a time at the very end of
+    // the simulation just beyond it.
+    if (NPER >= 1 && t - g < 1.0e-6f * PERLEN(NPER)) {
+        int total = 0;
+        for (int i = 1; i <= NPER; ++i) total += NTSTEP(i);
+        NSTPOBS = total - 1;
+        TSFRAC = 1.0f;
+        return;
+    }
+    put(IOUT, "");
+    put(IOUT, " TIME SPECIFIED FOR OBSERVATION \"" + name12(OBSID) + "\" IS AFTER END OF SIMULATION");
+    put(IOUT, " -- STOP EXECUTION (UOBSTI)");
+    USTOP(" ");
+}
+
+// ------------------------------------------------------------------ UOBSSV
+
+void UOBSSV(int ISAVEU, int NSAVOBS, const vesk::Array<float, 1>& EQVAL, const vesk::Array<float, 1>& OBSVAL,
+            const vesk::Array<std::string, 1>& OBSNAME, int IHEADER) {
+    if (ISAVEU <= 0) return;
+    if (IHEADER != 0) {
+        fio::write_line(ISAVEU, "\"SIMULATED EQUIVALENT\"   \"OBSERVED VALUE\"    \"OBSERVATION NAME\"");
+    }
+    for (int i = 1; i <= NSAVOBS; ++i) {
+        fio::write_line(ISAVEU, fio::format_string(fio::cached_format("(1X,1PE19.11,1PE20.11,2X,A)"),
+                                                   {EQVAL(i), OBSVAL(i), name12(OBSNAME(i))}));
+    }
+}
+
+// ------------------------------------------------------- head observations
+
+namespace obs2bas7 {
+
+Interp weights(float rowoff, float coloff, int r, int c, int rn, int cn, int ir, int ic, int id) {
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    Interp p;
+    p.irowdir = rowoff < 0.0f ? -1 : 1;
+    p.icoldir = coloff < 0.0f ? -1 : 1;
+    const float ar = std::fabs(rowoff);
+    const float ac = std::fabs(coloff);
+    if ((ar < 0.001f && ac < 0.001f) || (ar < 0.001f && ic == 0) || (ac < 0.001f && ir == 0) ||
+        (ir == 0 && ic == 0)) {
+        p.irowdir = 0;
+        p.icoldir = 0;
+        return p;
+    }
+    float dr = 0.0f, sr = 0.0f, dc = 0.0f, sc = 0.0f, q = 0.0f;
+    if (ar >= 0.001f) {
+        dr = ar * static_cast<float>(G.DELC(r));
+        sr = static_cast<float>((G.DELC(r) + G.DELC(rn)) / 2.0);
+    }
+    if (ac >= 0.001f) {
+        dc = ac * static_cast<float>(G.DELR(c));
+        sc = static_cast<float>((G.DELR(c) + G.DELR(cn)) / 2.0);
+    }
+    if (ar >= 0.001f && ac >= 0.001f) q = 1.0f / (sc * sr);
+    float* w = p.w;
+    if (ar < 0.001f || (ir == 0 && id == 0)) {
+        p.irowdir = 0;
+        w[0] = w[2] = (1.0f - dc / sc) / 2.0f;
+        w[1] = w[3] = dc / (2.0f * sc);
+        return p;
+    }
+    if (ac < 0.001f || (ic == 0 && id == 0)) {
+        p.icoldir = 0;
+        w[0] = w[1] = (1.0f - dr / sr) / 2.0f;
+        w[2] = w[3] = dr / (2.0f * sr);
+        return p;
+    }
+    if (ir == 1 && ic == 1 && id == 1) {
+        w[0] = (sc - dc) * (sr - dr) * q;
+        w[1] = dc * (sr - dr) * q;
+        w[2] = (sc - dc) * dr * q;
+        w[3] = dc * dr * q;
+    } else if (ic == 0) {
+        w[1] = 0.0f;
+        w[0] = (sc * sr - sc * dr) * q;
+        w[2] = (sc * dr - sr * dc) * q;
+        w[3] = sr * dc * q;
+    } else if (ir == 0) {
+        w[2] = 0.0f;
+        w[0] = (sc * sr - sr * dc) * q;
+        w[1] = (sr * dc - sc * dr) * q;
+        w[3] = sc * dr * q;
+    } else {
+        w[3] = 0.0f;
+        w[0] = (sc * sr - sr * dc - sc * dr) * q;
+        w[1] = sr * dc * q;
+        w[2] = sc * dr * q;
+    }
+    return p;
+}
+
+int steps_done() { return OBSBASMODULE::g != nullptr ? OBSBASMODULE::g->NSTPDONE : 0; }
+
+}  // namespace obs2bas7
+
+namespace {
+
+// Neighbour flags of observation n in layer lay: inside the grid, and with
+// check_ibound also not inactive. Offsets towards a neighbour outside the
+// grid become 0.
+void set_interp(OBSBASMODULE_DATA& D, int n, bool check_ibound, int lay) {
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const int r = D.IHOBLOC(2, n);
+    const int c = D.IHOBLOC(3, n);
+    const int rd = D.ROWOFF(n) < 0.0f ? -1 : 1;
+    const int cd = D.COLOFF(n) < 0.0f ? -1 : 1;
+    const int rn = r + rd;
+    const int cn = c + cd;
+    const bool rin = rn >= 1 && rn <= G.NUMROW;
+    const bool cin = cn >= 1 && cn <= G.NUMCOL;
+    if (!rin) D.ROWOFF(n) = 0.0f;
+    if (!cin) D.COLOFF(n) = 0.0f;
+    int ir = rin ? 1 : 0;
+    int ic = cin ? 1 : 0;
+    int id = rin && cin ? 1 : 0;
+    if (check_ibound) {
+        if (ir == 1 && G.IBOUND(c, rn, lay) == 0) ir = 0;
+        if (ic == 1 && G.IBOUND(cn, r, lay) == 0) ic = 0;
+        if (id == 1 && G.IBOUND(cn, rn, lay) == 0) id = 0;
+    }
+    const obs2bas7::Interp p = obs2bas7::weights(D.ROWOFF(n), D.COLOFF(n), r, c, rin ? rn : r, cin ? cn : c, ir, ic, id);
+    for (int k = 0; k < 4; ++k) D.HOBWGT(k + 1, n) = p.w[k];
+    D.IROWDIR(n) = p.irowdir;
+    D.ICOLDIR(n) = p.icoldir;
+}
+
+// Layers of observation n (single layer or the multilayer column ml).
+int layer_count(const OBSBASMODULE_DATA& D, int n) {
+    return D.IHOBLOC(1, n) < 0 ? -D.IHOBLOC(1, n) : 1;
+}
+int layer_of(const OBSBASMODULE_DATA& D, int n, int ml, int k) {
+    return D.IHOBLOC(1, n) < 0 ? D.LAYML(k, ml) : D.IHOBLOC(1, n);
+}
+float prop_of(const OBSBASMODULE_DATA& D, int n, int ml, int k) {
+    return D.IHOBLOC(1, n) < 0 ? D.PROPML(k, ml) : 1.0f;
+}
+
+void mobs_exceeded(int iout) {
+    put(iout, "");
+    put(iout, " NUMBER OF MULTILAYER OBSERVATIONS EXCEEDS MOBS -- STOP EXECUTION (OBS2BAS7AR)");
+    put(iout, "");
+    USTOP(" ");
+}
+
+}  // namespace
+
+void SOBS2BAS7PSV(int /*IN*/, int IGRID) { records.save(IGRID); }
+void SOBS2BAS7PNT(int /*IN*/, int IGRID) { records.point(IGRID); }
+
+void OBS2BAS7AR(int IN, int IGRID) {
+    OBSBASMODULE_DATA& D = records.fresh(IGRID);
+    D.NSTPDONE = 0;
+    if (IN <= 0) {
+        SOBS2BAS7PSV(IN, IGRID);
+        return;
+    }
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const int IOUT = G.IOUT;
+    put(IOUT, "");
+    put(IOUT, " OBS2BAS7 -- HEAD OBSERVATIONS, VERSION 1.0");
+    put(IOUT, "(' INPUT READ FROM UNIT ',I3)", {IN});
+
+    std::string line(200, ' ');
+    URDCOM(IN, IOUT, line);
+    int lloc = 1, istart = 0, istop = 0, n = 0;
+    float r = 0.0f;
+    URWORD(line, lloc, istart, istop, 2, D.NH, r, IOUT, IN);
+    URWORD(line, lloc, istart, istop, 2, D.MOBS, r, IOUT, IN);
+    URWORD(line, lloc, istart, istop, 2, D.MAXM, r, IOUT, IN);
+    URWORD(line, lloc, istart, istop, 2, D.IHOBSAVE, r, IOUT, IN);
+    URWORD(line, lloc, istart, istop, 3, n, D.HDRYOBS, IOUT, IN);
+    if (D.MAXM == 1) {
+        put(IOUT, "");
+        put(IOUT, " MAXM CAN NOT EQUAL 1 -- STOP EXECUTION");
+        USTOP(" ");
+    }
+    put(IOUT, "");
+    put(IOUT, "(' NUMBER OF HEADS....................................:',I5,/,"
+              "'   NUMBER OF MULTILAYER HEADS.......................:',I5,/,"
+              "'   MAXIMUM NUMBER OF LAYERS FOR MULTILAYER HEADS....:',I5)",
+        {D.NH, D.MOBS, D.MAXM});
+    if (D.NH < 1) {
+        put(IOUT, "  NH LESS THAN OR EQUAL TO 0");
+        USTOP(" ");
+    }
+    if (D.IHOBSAVE > 0) {
+        put(IOUT, "(1X,'HEAD OBSERVATIONS WILL BE SAVED ON UNIT............:',I5)", {D.IHOBSAVE});
+    } else {
+        put(IOUT, " HEAD OBSERVATIONS WILL NOT BE SAVED IN A FILE");
+    }
+    put(IOUT, "(1X,'SIMULATED EQUIVALENT HEAD AT DRY CELLS WILL BE:',1PG15.6)", {D.HDRYOBS});
+
+    const int NH = D.NH;
+    const int mcols = (D.MOBS < 1 || D.MAXM < 2) ? 1 : D.MOBS;
+    const int mrows = (D.MOBS < 1 || D.MAXM < 2) ? 1 : D.MAXM;
+    D.IHOBLOC.allocate(5, NH);
+    D.IHOBLOC.fill(0);
+    D.LAYML.allocate(mrows, mcols);
+    D.LAYML.fill(0);
+    D.PROPML.allocate(mrows, mcols);
+    D.PROPML.fill(0.0f);
+    D.IROWDIR.allocate(NH);
+    D.IROWDIR.fill(0);
+    D.ICOLDIR.allocate(NH);
+    D.ICOLDIR.fill(0);
+    D.IHOBOK.allocate(NH);
+    D.IHOBOK.fill(1);
+    D.HOBEQ.allocate(NH);
+    D.HOBEQ.fill(0.0f);
+    D.HOBVAL.allocate(NH);
+    D.HOBVAL.fill(0.0f);
+    D.TSFRAC.allocate(NH);
+    D.TSFRAC.fill(0.0f);
+    D.ROWOFF.allocate(NH);
+    D.ROWOFF.fill(0.0f);
+    D.COLOFF.allocate(NH);
+    D.COLOFF.fill(0.0f);
+    D.HOBWGT.allocate(4, NH);
+    D.HOBWGT.fill(0.0f);
+    D.HOBNAME.allocate(NH);
+    D.HOBNAME.fill(std::string(12, ' '));
+
+    float toffmult = 0.0f;
+    read_free(IN, {&toffmult});
+    put(IOUT, "");
+    put(IOUT, "(' OBSERVED HEAD DATA -- TIME OFFSETS ARE MULTIPLIED BY: ',G12.5)", {toffmult});
+    put(IOUT, "");
+    put(IOUT, std::string(20, ' ') + "REFER.");
+    put(IOUT, std::string(7, ' ') + "OBSERVATION" + std::string(2, ' ') + "STRESS" + std::string(4, ' ') + "TIME");
+    put(IOUT, "  OBS#    NAME" + std::string(6, ' ') + "PERIOD" + std::string(3, ' ') + "OFFSET    OBSERVATION");
+
+    const auto echo = [&](int nobs, int irefsp, float toffset) {
+        put(IOUT, "(1X,I5,1X,A12,2X,I4,2X,G11.4,1X,G11.4)",
+            {nobs, D.HOBNAME(nobs), irefsp, toffset, D.HOBVAL(nobs)});
+    };
+    const auto place = [&](int nobs, int irefsp, float toffset) {
+        float obstim = 0.0f;
+        UOBSTI(D.HOBNAME(nobs), IOUT, G.ISSPER, G.ISIMTYP, G.NPER, G.NTSTEP, irefsp, D.IHOBLOC(4, nobs), G.PERLEN,
+               D.TSFRAC(nobs), toffset, toffmult, G.TSMULT, 0, obstim);
+    };
+
+    bool error = false;
+    int ml = 0;
+    for (int N = 1; N <= NH; ++N) {
+        std::string name;
+        int lay = 0, row = 0, col = 0, irefsp = 0;
+        float toffset = 0.0f, roff = 0.0f, coff = 0.0f, hob = 0.0f;
+        read_free(IN, {&name, &lay, &row, &col, &irefsp, &toffset, &roff, &coff, &hob});
+        D.HOBNAME(N) = name12(name);
+        D.IHOBLOC(1, N) = lay;
+        D.IHOBLOC(2, N) = row;
+        D.IHOBLOC(3, N) = col;
+        D.ROWOFF(N) = roff;
+        D.COLOFF(N) = coff;
+        D.HOBVAL(N) = hob;
+        echo(N, irefsp, toffset);
+        if (irefsp >= 0) place(N, irefsp, toffset);
+        const bool rc_ok = row >= 1 && row <= G.NUMROW && col >= 1 && col <= G.NUMCOL;
+        if (!rc_ok) {
+            put(IOUT, "(' FOR OBS',I5,' ROW OR COLUMN NUMBER INVALID -- STOP EXECUTION (OBS2BAS7HRP)')", {N});
+            put(IOUT, "");
+            error = true;
+        }
+        if (lay < 0) {
+            ++ml;
+            if (ml > D.MOBS) mobs_exceeded(IOUT);
+            if (-lay > D.MAXM) {
+                put(IOUT, "");
+                put(IOUT, " ERROR: VALUE ENTERED FOR MAXM IN HOB FILE IS SMALLER THAN THE MAXIMUM NUMBER");
+                put(IOUT, "(' OF LAYERS IN A MULTILAYER HEAD OBSERVATION, WHICH IS ',I3,' -- INCREASE MAXM.')",
+                    {-lay});
+                USTOP(" ");
+            }
+            for (int k = 1; k <= D.MAXM; ++k) D.LAYML(k, ml) = 0;
+            std::vector<fio::FTarget> pairs;
+            for (int k = 1; k <= -lay; ++k) {
+                pairs.emplace_back(&D.LAYML(k, ml));
+                pairs.emplace_back(&D.PROPML(k, ml));
+            }
+            read_free(IN, pairs);
+            std::vector<fio::FValue> v;
+            for (int k = 1; k <= -lay; ++k) {
+                v.emplace_back(D.LAYML(k, ml));
+                v.emplace_back(D.PROPML(k, ml));
+            }
+            put(IOUT, "(5X,'MULTIPLE LAYERS AND PROPORTIONS :',5(I5,',',F5.2,3X),:/(5(I5,',',F5.2,3X)))", v);
+            float sum = 0.0f;
+            for (int k = 1; k <= -lay; ++k) {
+                const int lk = D.LAYML(k, ml);
+                if (lk < 1 || lk > G.NLAY) {
+                    put(IOUT, "(' FOR OBS ',I5,' LAYER INVALID -- STOP EXECUTION (OBS2BAS7AR)')", {N});
+                    put(IOUT, "");
+                    error = true;
+                }
+                sum += D.PROPML(k, ml);
+            }
+            if (std::fabs(1.0f - sum) > 0.02f) {
+                put(IOUT, "");
+                put(IOUT, "(' FOR OBS',I5,' MULTILAYER PROPORTIONS DO NOT SUM TO 1.0 -- STOP EXECUTION (OBS2BAS7AR)')",
+                    {N});
+                put(IOUT, "");
+                error = true;
+            }
+        } else if (lay < 1 || lay > G.NLAY) {
+            put(IOUT, "(' FOR OBS ',I5,' LAYER INVALID -- STOP EXECUTION (OBS2BAS7AR)')", {N});
+            put(IOUT, "");
+            error = true;
+        }
+        if (rc_ok) set_interp(D, N, false, 0);
+        if (irefsp < 0) {
+            const int ntimes = -irefsp;
+            int itt = 0;
+            read_free(IN, {&itt});
+            put(IOUT, "(2X,'TRANSIENT DATA AT THIS LOCATION, ITT =',I4)", {itt});
+            if (itt != 1 && itt != 2) {
+                put(IOUT, "(' FOR OBS',I5,' ITT MUST = 1 OR 2 -- STOP EXECUTION (OBS2BAS7HRP)')", {N});
+                put(IOUT, "");
+                USTOP(" ");
+            }
+            const int F = N;
+            for (int t = 1; t <= ntimes; ++t) {
+                std::string tname;
+                int tref = 0;
+                float toff = 0.0f, tval = 0.0f;
+                read_free(IN, {&tname, &tref, &toff, &tval});
+                D.HOBNAME(N) = name12(tname);
+                D.HOBVAL(N) = tval;
+                if (itt == 2 && t > 1) {
+                    D.HOBVAL(N) = D.HOBVAL(N) - D.HOBVAL(F);
+                    D.IHOBLOC(5, N) = F;
+                }
+                echo(N, tref, toff);
+                place(N, tref, toff);
+                if (t == ntimes) {
+                    put(IOUT, " ");
+                    break;
+                }
+                if (N + 1 > NH) {
+                    put(IOUT, " ");
+                    put(IOUT, " ABORTING BECAUSE THERE ARE MORE HEAD OBSERVATIONS THAN SPECIFIED BY NH");
+                    USTOP(" ");
+                }
+                for (int k = 1; k <= 3; ++k) D.IHOBLOC(k, N + 1) = D.IHOBLOC(k, N);
+                D.ROWOFF(N + 1) = D.ROWOFF(N);
+                D.COLOFF(N + 1) = D.COLOFF(N);
+                D.IROWDIR(N + 1) = D.IROWDIR(N);
+                D.ICOLDIR(N + 1) = D.ICOLDIR(N);
+                for (int k = 1; k <= 4; ++k) D.HOBWGT(k, N + 1) = D.HOBWGT(k, N);
+                if (D.IHOBLOC(1, N) < 0) {
+                    ++ml;
+                    if (ml > D.MOBS) mobs_exceeded(IOUT);
+                    for (int k = 1; k <= D.MAXM; ++k) {
+                        D.LAYML(k, ml) = D.LAYML(k, ml - 1);
+                        D.PROPML(k, ml) = D.PROPML(k, ml - 1);
+                    }
+                }
+                ++N;
+            }
+        }
+    }
+
+    put(IOUT, "");
+    put(IOUT, std::string(53, ' ') + "HEAD CHANGE");
+    put(IOUT, std::string(54, ' ') + "REFERENCE");
+    put(IOUT, std::string(8, ' ') + "OBSERVATION" + std::string(19, ' ') + "ROW" + std::string(5, ' ') +
+                  "COL    OBSERVATION");
+    put(IOUT, "  OBS#" + std::string(5, ' ') + "NAME" + std::string(7, ' ') + "LAY  ROW  COL  OFFSET  OFFSET" +
+                  std::string(3, ' ') + "(IF > 0)");
+    for (int N = 1; N <= NH; ++N) {
+        put(IOUT, "(1X,I5,2X,A12,2X,I3,1X,I4,1X,I4,2X,F6.3,2X,F6.3,3X,I6)",
+            {N, D.HOBNAME(N), D.IHOBLOC(1, N), D.IHOBLOC(2, N), D.IHOBLOC(3, N), D.ROWOFF(N), D.COLOFF(N),
+             D.IHOBLOC(5, N)});
+    }
+    if (error) {
+        put(IOUT, "");
+        put(IOUT, " ERROR: SEARCH ABOVE FOR ERROR MESSAGE(S)");
+        put(IOUT, " STOP EXECUTION -- (OBS2BAS7AR)");
+        USTOP(" ");
+    }
+    SOBS2BAS7PSV(IN, IGRID);
+}
+
+void OBS2BAS7SE(int IN, int IGRID) {
+    SOBS2BAS7PNT(IN, IGRID);
+    OBSBASMODULE_DATA& D = *OBSBASMODULE::g;
+    D.NSTPDONE += 1;
+    if (IN <= 0) return;
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const int IOUT = G.IOUT;
+    const int s = D.NSTPDONE;
+    const auto due = [&](int n) { return D.IHOBOK(n) >= 0 && (s == D.IHOBLOC(4, n) || s == D.IHOBLOC(4, n) + 1); };
+
+    // Cells of the observations due: an inactive own cell omits the
+    // observation, an inactive neighbour changes its interpolation (or, in a
+    // lower layer of a multilayer observation, omits it).
+    int ml = 0;
+    for (int n = 1; n <= D.NH; ++n) {
+        if (D.IHOBLOC(1, n) < 0) ++ml;
+        if (!due(n)) continue;
+        const int r = D.IHOBLOC(2, n);
+        const int c = D.IHOBLOC(3, n);
+        for (int k = 1; k <= layer_count(D, n); ++k) {
+            const int lay = layer_of(D, n, ml, k);
+            if (lay == 0) break;
+            if (G.IBOUND(c, r, lay) == 0) {
+                D.IHOBOK(n) = -1;
+                put(IOUT, "");
+                put(IOUT, "(' HEAD OBS#',I5,', ID ',A,' IS DRY -- OMIT (OBS2BAS7SE)')", {n, D.HOBNAME(n)});
+                break;
+            }
+            const int cn = c + D.ICOLDIR(n);
+            const int rn = r + D.IROWDIR(n);
+            const bool dry = (D.HOBWGT(2, n) != 0.0f && G.IBOUND(cn, r, lay) == 0) ||
+                             (D.HOBWGT(3, n) != 0.0f && G.IBOUND(c, rn, lay) == 0) ||
+                             (D.HOBWGT(4, n) != 0.0f && G.IBOUND(cn, rn, lay) == 0);
+            if (!dry) continue;
+            if (k > 1) {
+                D.IHOBOK(n) = -1;
+                put(IOUT, "");
+                put(IOUT, "(' HEAD OBS#',I5,', ID ',A,' OMITTED BECAUSE IBOUND=0 FOR CELL(S)',/,"
+                          "' REQUIRED FOR MULTILAYER INTERPOLATION (OBS2BAS7SE)')",
+                    {n, D.HOBNAME(n)});
+                break;
+            }
+            put(IOUT, "");
+            put(IOUT, "(' INTERPOLATION FOR HEAD OBS#',I5,', ID ',A,' CHANGED BECAUSE AT LEAST ONE',/,"
+                      "' NEIGHBORING CELL REQUIRED FOR INTERPOLATION IS DRY OR INACTIVE (OBS2BAS7SE)')",
+                {n, D.HOBNAME(n)});
+            set_interp(D, n, true, layer_of(D, n, ml, 1));
+        }
+    }
+
+    // Simulated equivalents: the weighted heads at the end of the step
+    // before the observation's step, then moved towards those at the end of
+    // its own step by the observation's position in it.
+    ml = 0;
+    for (int n = 1; n <= D.NH; ++n) {
+        if (D.IHOBLOC(1, n) < 0) ++ml;
+        if (!due(n)) continue;
+        const int r = D.IHOBLOC(2, n);
+        const int c = D.IHOBLOC(3, n);
+        const int cn = c + D.ICOLDIR(n);
+        const int rn = r + D.IROWDIR(n);
+        double sum = 0.0;
+        for (int k = 1; k <= layer_count(D, n); ++k) {
+            const int lay = layer_of(D, n, ml, k);
+            if (lay == 0) break;
+            const double h = static_cast<double>(D.HOBWGT(1, n)) * G.HNEW(c, r, lay) +
+                             static_cast<double>(D.HOBWGT(2, n)) * G.HNEW(cn, r, lay) +
+                             static_cast<double>(D.HOBWGT(3, n)) * G.HNEW(c, rn, lay) +
+                             static_cast<double>(D.HOBWGT(4, n)) * G.HNEW(cn, rn, lay);
+            sum += static_cast<double>(prop_of(D, n, ml, k)) * h;
+        }
+        if (s == D.IHOBLOC(4, n)) {
+            D.HOBEQ(n) = static_cast<float>(sum);
+        } else {
+            if (s == 1) {
+                D.HOBEQ(n) = static_cast<float>(sum);
+            } else {
+                const double e = D.HOBEQ(n);
+                D.HOBEQ(n) = static_cast<float>(e + static_cast<double>(D.TSFRAC(n)) * (sum - e));
+            }
+            const int f = D.IHOBLOC(5, n);
+            if (f > 0) {
+                if (D.IHOBOK(f) < 0) {
+                    D.IHOBOK(n) = -1;
+                } else {
+                    D.HOBEQ(n) = D.HOBEQ(n) - D.HOBEQ(f);
+                }
+            }
+        }
+    }
+}
+
+void OBS2BAS7OT(int IN, int IGRID) {
+    SOBS2BAS7PNT(IN, IGRID);
+    OBSBASMODULE_DATA& D = *OBSBASMODULE::g;
+    const int IOUT = GLOBAL::g->IOUT;
+    put(IOUT, " ");
+    put(IOUT, " HEAD AND DRAWDOWN OBSERVATIONS");
+    put(IOUT, " OBSERVATION       OBSERVED           SIMULATED");
+    put(IOUT, std::string(" ") + "  NAME              VALUE              VALUE" + "             DIFFERENCE");
+    put(IOUT, " " + std::string(68, '-'));
+    double sum = 0.0;
+    for (int n = 1; n <= D.NH; ++n) {
+        if (D.IHOBOK(n) < 0) {
+            D.HOBEQ(n) = D.HDRYOBS;
+            put(IOUT, "(1X,A,1P2G20.11)", {D.HOBNAME(n), D.HOBVAL(n), D.HDRYOBS});
+            continue;
+        }
+        const float d = D.HOBVAL(n) - D.HOBEQ(n);
+        sum += static_cast<double>(d * d);
+        put(IOUT, "(1X,A,1P3G20.11)", {D.HOBNAME(n), D.HOBVAL(n), D.HOBEQ(n), d});
+    }
+    put(IOUT, " ");
+    put(IOUT, "(1X,'SUM OF SQUARED DIFFERENCE:',1PE15.5)", {sum});
+    UOBSSV(D.IHOBSAVE, D.NH, D.HOBEQ, D.HOBVAL, D.HOBNAME, 1);
+}
+
+void OBS2BAS7DA(int IN, int IGRID) {
+    SOBS2BAS7PNT(IN, IGRID);
+    records.release(IGRID);
+}

@@ -1,0 +1,559 @@
+// Flow observations of drains, rivers, general heads and constant-head
+// cells: input, simulated equivalents at the end of each time step and the
+// end-of-run comparison.
+#include "obs2flow7.hpp"
+
+#include <string>
+#include <vector>
+
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "grid_store.hpp"
+#include "gwf2ani3.hpp"
+#include "gwf2bas7zor.hpp"
+#include "gwf2drn7.hpp"
+#include "gwf2ghb7.hpp"
+#include "gwf2riv7.hpp"
+#include "listing_out.hpp"
+#include "obs2bas7.hpp"
+#include "vuv7mpiutl.hpp"
+
+using obs2flow7::BoundaryList;
+using obs2flow7::FLOWOBS_DATA;
+
+namespace {
+
+void put(int iout, std::string_view text) { listing_out::line(iout, text); }
+void put(int iout, std::string_view fmt, const std::vector<fio::FValue>& v) { listing_out::lines(iout, fmt, v); }
+
+std::string name12(std::string s) {
+    s.resize(12, ' ');
+    return s;
+}
+
+void read_free(int in, const std::vector<fio::FTarget>& targets) {
+    fio::UnitRecordSource src(in);
+    std::string err;
+    const int ios = fio::read_list(src, targets, &err);
+    if (ios != 0) fio::fatal(in, err.empty() ? fio::ios_text(ios) : err);
+}
+
+enum class Kind { Drain, River, Ghb, ConstantHead };
+
+// The texts and the boundary list of one member.
+struct Member {
+    Kind kind;
+    const char* banner;
+    const char* off;         // boundary package not open
+    const char* word;        // DRAIN, RIVER, GHB, CONSTANT-HEAD
+    const char* title;       // title word of the group heading
+    const char* rc_stop;     // invalid row or column
+    const char* final_stop;  // after the input
+    const char* nf_stop;     // cell not found in the list
+    const char* table;       // title of the comparison table
+    const char* btype;       // boundary-type word
+    const char* count_name;  // name of the declared observation total
+    std::vector<const char*> explanation;
+    grid_store::GridStore<FLOWOBS_DATA>* store;
+};
+
+grid_store::GridStore<FLOWOBS_DATA> drn_records{OBSDRNMODULE::g};
+grid_store::GridStore<FLOWOBS_DATA> riv_records{OBSRIVMODULE::g};
+grid_store::GridStore<FLOWOBS_DATA> ghb_records{OBSGHBMODULE::g};
+grid_store::GridStore<FLOWOBS_DATA> chd_records{OBSCHDMODULE::g};
+
+const Member& member(Kind k) {
+    static const Member drn{Kind::Drain,
+                            " OBS2DRN7 -- OBSERVATION PROCESS (DRAIN FLOW OBSERVATIONS)",
+                            " DRAIN PACKAGE OF GWF IS NOT OPEN",
+                            "DRAIN",
+                            "DRAIN FLOW",
+                            " -- STOP EXECUTION (OBS2DRN7RP)",
+                            " -- STOP EXECUTION (OBS2DRN7RP)",
+                            "  -- STOP EXECUTION (OBS2DRN7SE)",
+                            "DRAIN FLOW OBSERVATIONS",
+                            "DRN",
+                            "NFLOTIM",
+                            {" HEADS AT DRAIN CELLS ARE BELOW THE BOTTOM OF THE DRAIN BED AT THE CELLS LISTED",
+                             " BELOW.  THESE CONDITIONS DIMINISH THE IMPACT OF THE OBSERVATION ON ESTIMATES OF",
+                             " ALL PARAMETERS EXCEPT THOSE THAT CONTROL THE HYDRAULIC CONDUCTIVITY OF THE",
+                             " DRAIN BED.  (SEE TEXT FOR MORE INFORMATION)."},
+                            &drn_records};
+    static const Member riv{Kind::River,
+                            " OBS2RIV7 -- OBSERVATION PROCESS (RIVER FLOW OBSERVATIONS)",
+                            " RIVER PACKAGE OF GWF IS NOT OPEN",
+                            "RIVER",
+                            "RIVER FLOW",
+                            " -- STOP EXECUTION (OBS2RIV7AR)",
+                            " -- STOP EXECUTION (OBS2RIV7)",
+                            "  -- STOP EXECUTION (OBS2RIV7SE)",
+                            "RIVER FLOW OBSERVATIONS",
+                            "RIV",
+                            "NFLOTIM",
+                            {" HEADS AT RIVER CELLS ARE BELOW THE BOTTOM OF THE RIVER BED AT THE CELLS LISTED",
+                             " BELOW.  THESE CONDITIONS DIMINISH THE IMPACT OF THE OBSERVATION ON ESTIMATES OF",
+                             " ALL PARAMETERS EXCEPT THOSE THAT CONTROL THE HYDRAULIC CONDUCTIVITY OF THE",
+                             " RIVER BED.  (SEE TEXT FOR MORE INFORMATION)."},
+                            &riv_records};
+    static const Member ghb{Kind::Ghb,
+                            " OBS2GHB7 -- OBSERVATION PROCESS (GHB FLOW OBSERVATIONS)",
+                            " GHB PACKAGE OF GWF IS NOT OPEN",
+                            "GHB",
+                            "GHB FLOW",
+                            " -- STOP EXECUTION (OBS2GHB7AR)",
+                            " -- STOP EXECUTION (OBS2GHB7AR)",
+                            "  -- STOP EXECUTION (OBS2GHB7SE)",
+                            "GHB FLOW OBSERVATIONS",
+                            "GHB",
+                            "NFLOTIM",
+                            {},
+                            &ghb_records};
+    static const Member chd{Kind::ConstantHead,
+                            " OBS2CHD7 -- CONSTANT-HEAD BOUNDARY FLOW OBSERVATIONS",
+                            "",
+                            "CONSTANT-HEAD",
+                            "BOUNDARY FLOW",
+                            " -- STOP EXECUTION (OBS2CHD7AR)",
+                            "",
+                            "",
+                            "CONSTANT HEAD FLOW OBSERVATIONS",
+                            "CHD",
+                            "NQTCH",
+                            {},
+                            &chd_records};
+    switch (k) {
+        case Kind::Drain:
+            return drn;
+        case Kind::River:
+            return riv;
+        case Kind::Ghb:
+            return ghb;
+        case Kind::ConstantHead:
+            break;
+    }
+    return chd;
+}
+
+// The observed boundary list of the member for the grid (the package's
+// records made current).
+BoundaryList boundary_list(Kind k, int igrid) {
+    BoundaryList b;
+    switch (k) {
+        case Kind::Drain: {
+            SGWF2DRN7PNT(igrid);
+            const auto& D = *GWFDRNMODULE::g;
+            b = {&D.DRNLIST, D.NDRNACT, D.NDRNCOL, 4};
+            break;
+        }
+        case Kind::River: {
+            SGWF2RIV7PNT(igrid);
+            const auto& D = *GWFRIVMODULE::g;
+            b = {&D.RIVLIST, D.NRIVACT, D.NRIVCOL, 6};
+            break;
+        }
+        case Kind::Ghb: {
+            SGWF2GHB7PNT(igrid);
+            const auto& D = *GWFGHBMODULE::g;
+            b = {&D.GHBLIST, D.NGHBACT, D.NGHBCOL, 0};
+            break;
+        }
+        case Kind::ConstantHead:
+            break;
+    }
+    return b;
+}
+
+// The group counts must stay within the declared totals, which size the
+// arrays, and must fill them: a group that reaches past them would write
+// beyond the arrays, and observations left without input would be reported
+// as if they had been read.
+[[noreturn]] void count_error(int iout, const std::string& text) {
+    put(iout, "");
+    put(iout, " ERROR: " + text + " -- STOP EXECUTION");
+    USTOP(" ");
+}
+
+void allocate(FLOWOBS_DATA& D) {
+    const int nt = D.NFLOTIM > 0 ? D.NFLOTIM : 0;
+    const int nc = D.NFLOCEL > 0 ? D.NFLOCEL : 0;
+    const int ng = D.NFLOGRP > 0 ? D.NFLOGRP : 0;
+    D.NGRPTIM.allocate(ng);
+    D.NGRPTIM.fill(0);
+    D.NGRPCEL.allocate(ng);
+    D.NGRPCEL.fill(0);
+    D.FLOSTEP.allocate(nt);
+    D.FLOSTEP.fill(0);
+    D.FLOSIM.allocate(nt);
+    D.FLOSIM.fill(0.0f);
+    D.FLOMEAS.allocate(nt);
+    D.FLOMEAS.fill(0.0f);
+    D.FLOINTP.allocate(nt);
+    D.FLOINTP.fill(0.0f);
+    D.FLOTIME.allocate(nt);
+    D.FLOTIME.fill(0.0f);
+    D.FLONAME.allocate(nt);
+    D.FLONAME.fill(std::string(12, ' '));
+    D.FLOCELL.allocate(4, nc);
+    D.FLOCELL.fill(0.0f);
+}
+
+// Input of a member (its boundary package, when it has one, is on).
+void read_input(const Member& m, int IN, int IGRID) {
+    FLOWOBS_DATA& D = m.store->fresh(IGRID);
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const int IOUT = G.IOUT;
+    const bool chd = m.kind == Kind::ConstantHead;
+    const std::string word = m.word;
+
+    std::string line(200, ' ');
+    URDCOM(IN, IOUT, line);
+    int lloc = 1, istart = 0, istop = 0;
+    float r = 0.0f;
+    URWORD(line, lloc, istart, istop, 2, D.NFLOGRP, r, IOUT, IN);
+    URWORD(line, lloc, istart, istop, 2, D.NFLOCEL, r, IOUT, IN);
+    URWORD(line, lloc, istart, istop, 2, D.NFLOTIM, r, IOUT, IN);
+    URWORD(line, lloc, istart, istop, 2, D.IFLOSAVE, r, IOUT, IN);
+    put(IOUT, "");
+    if (chd) {
+        put(IOUT, "(' NUMBER OF FLOW-OBSERVATION CONSTANT-HEAD-CELL GROUPS:',I5,/,"
+                  "'   NUMBER OF CELLS IN CONSTANT-HEAD-CELL GROUPS......:',I5,/,"
+                  "'   NUMBER OF CONSTANT-HEAD-CELL FLOWS................:',I5)",
+            {D.NFLOGRP, D.NFLOCEL, D.NFLOTIM});
+        if (D.NFLOTIM < 1) {
+            put(IOUT, "  NQTCH LESS THAN OR EQUAL TO 0");
+            USTOP(" ");
+        }
+        if (D.IFLOSAVE < 1) {
+            put(IOUT, " CH OBSERVATIONS WILL NOT BE SAVED IN A FILE");
+        } else {
+            put(IOUT, "(1X,'CH OBSERVATIONS WILL BE SAVED ON UNIT...............:',I5)", {D.IFLOSAVE});
+        }
+    } else {
+        put(IOUT, "(' NUMBER OF FLOW-OBSERVATION ',A,'-CELL GROUPS.....: ',I6,/,'   NUMBER OF CELLS IN ',A,"
+                  "'-CELL GROUPS...........: ',I6,/,'   NUMBER OF ',A,'-CELL FLOWS.....................: ',I6)",
+            {word, D.NFLOGRP, word, D.NFLOCEL, word, D.NFLOTIM});
+        if (D.NFLOTIM < 1) {
+            put(IOUT, "  NUMBER OF OBSERVATIONS LESS THAN OR EQUAL TO 0");
+            USTOP(" ");
+        }
+        if (D.IFLOSAVE < 1) {
+            put(IOUT, " " + word + " OBSERVATIONS WILL NOT BE SAVED IN A FILE");
+        } else {
+            put(IOUT, "(1X,A,' OBSERVATIONS WILL BE SAVED ON UNIT.........:',I7)", {word, D.IFLOSAVE});
+        }
+    }
+    allocate(D);
+
+    float toffmult = 0.0f;
+    read_free(IN, {&toffmult});
+    put(IOUT, "");
+    put(IOUT, "(' OBSERVED ',A,'-CELL FLOW DATA',/,' -- TIME OFFSETS ARE MULTIPLIED BY: ',G12.5)",
+        {word, toffmult});
+
+    bool error = false;
+    int n = 0;
+    int c = 0;
+    for (int g = 1; g <= D.NFLOGRP; ++g) {
+        int ntim = 0, ncel = 0;
+        read_free(IN, {&ntim, &ncel});
+        D.NGRPTIM(g) = ntim;
+        D.NGRPCEL(g) = ncel;
+        put(IOUT, "");
+        put(IOUT,
+            chd ? "('   GROUP NUMBER: ',I3,'   BOUNDARY TYPE: ',A,'   NUMBER OF CELLS IN GROUP: ',I5,/,"
+                  "'   NUMBER OF FLOW OBSERVATIONS: ',I5,//,40X,'OBSERVED',/,20X,'REFER.',12X,A,/,7X,"
+                  "'OBSERVATION',2X,'STRESS',4X,'TIME',5X,'GAIN (-) OR',/,2X,'OBS#    NAME',6X,'PERIOD   OFFSET',5X,"
+                  "'LOSS (+)')"
+                : "('   GROUP NUMBER: ',I6,'   BOUNDARY TYPE: ',A,'   NUMBER OF CELLS IN GROUP: ',I6,/,"
+                  "'   NUMBER OF FLOW OBSERVATIONS: ',I6,//,40X,'OBSERVED',/,20X,'REFER.',13X,A,/,7X,"
+                  "'OBSERVATION',2X,'STRESS',4X,'TIME',5X,'GAIN (-) OR',14X,/,2X,'OBS#    NAME',6X,"
+                  "'PERIOD   OFFSET',5X,'LOSS (+)')",
+            {g, std::string(m.btype), ncel, ntim, std::string(m.title)});
+        const bool marked = ncel < 0;
+        if (marked) D.NGRPCEL(g) = ncel = -ncel;
+        if (ntim < 0) {
+            count_error(IOUT, "GROUP " + std::to_string(g) + " GIVES A NEGATIVE NUMBER OF OBSERVATION TIMES");
+        }
+        if (n + ntim > D.NFLOTIM) {
+            count_error(IOUT, "THE GROUPS HOLD MORE OBSERVATION TIMES THAN " + std::string(m.count_name) + " (" +
+                                  std::to_string(D.NFLOTIM) + ")");
+        }
+        if (c + ncel > D.NFLOCEL) {
+            count_error(IOUT, "THE GROUPS HOLD MORE CELLS THAN NFLOCEL (" + std::to_string(D.NFLOCEL) + ")");
+        }
+        for (int t = 1; t <= ntim; ++t) {
+            ++n;
+            std::string name;
+            int irefsp = 0;
+            float toffset = 0.0f;
+            read_free(IN, {&name, &irefsp, &toffset, &D.FLOMEAS(n)});
+            D.FLONAME(n) = name12(name);
+            put(IOUT, chd ? "(1X,I5,1X,A12,2X,I4,2X,G11.4,1X,G11.4)" : "(I6,1X,A12,2X,I4,2X,G11.4,1X,G11.4)",
+                {n, D.FLONAME(n), irefsp, toffset, D.FLOMEAS(n)});
+            UOBSTI(D.FLONAME(n), IOUT, G.ISSPER, G.ISIMTYP, G.NPER, G.NTSTEP, irefsp, D.FLOSTEP(n), G.PERLEN,
+                   D.FLOINTP(n), toffset, toffmult, G.TSMULT, 1, D.FLOTIME(n));
+        }
+        put(IOUT, "");
+        put(IOUT, "       LAYER  ROW  COLUMN    FACTOR");
+        for (int k = 1; k <= ncel; ++k) {
+            ++c;
+            read_free(IN, {&D.FLOCELL(1, c), &D.FLOCELL(2, c), &D.FLOCELL(3, c), &D.FLOCELL(4, c)});
+            if (marked || (chd && D.FLOCELL(4, c) == 0.0f)) D.FLOCELL(4, c) = 1.0f;
+            put(IOUT, "(4X,F8.0,F6.0,F7.0,F9.2)", {D.FLOCELL(1, c), D.FLOCELL(2, c), D.FLOCELL(3, c), D.FLOCELL(4, c)});
+            const int lay = static_cast<int>(D.FLOCELL(1, c));
+            const int row = static_cast<int>(D.FLOCELL(2, c));
+            const int col = static_cast<int>(D.FLOCELL(3, c));
+            const bool bad = col < 1 || col > G.NUMCOL || row < 1 || row > G.NUMROW ||
+                             (chd && (lay < 1 || lay > G.NLAY));
+            if (bad) {
+                put(IOUT, "");
+                put(IOUT, std::string(" ROW OR COLUMN NUMBER INVALID") + m.rc_stop);
+                put(IOUT, "");
+                error = true;
+            }
+        }
+    }
+    if (n != D.NFLOTIM) {
+        count_error(IOUT, "THE GROUPS HOLD " + std::to_string(n) + " OBSERVATION TIMES, BUT " +
+                              std::string(m.count_name) + " IS " + std::to_string(D.NFLOTIM));
+    }
+    if (c != D.NFLOCEL) {
+        count_error(IOUT, "THE GROUPS HOLD " + std::to_string(c) + " CELLS, BUT NFLOCEL IS " +
+                              std::to_string(D.NFLOCEL));
+    }
+    if (error) {
+        put(IOUT, "");
+        if (chd) {
+            put(IOUT, " ERROR:  SEE ABOVE FOR ERROR MESSAGE AND \"STOP EXECUTION\" (OBS2CHD7AR)");
+        } else {
+            put(IOUT, " ERROR: SEARCH ABOVE FOR ERROR MESSAGE(S)");
+            put(IOUT, m.final_stop);
+        }
+        USTOP(" ");
+    }
+    m.store->save(IGRID);
+}
+
+void allocate_read(Kind k, int IN, int IUPKG, int IGRID) {
+    const Member& m = member(k);
+    const int IOUT = GLOBAL::g->IOUT;
+    put(IOUT, "");
+    put(IOUT, m.banner);
+    put(IOUT, " VERSION 1.0");
+    put(IOUT, "(' INPUT READ FROM UNIT ',I4)", {IN});
+    if (IUPKG == 0) {
+        put(IOUT, "");
+        put(IOUT, m.off);
+        USTOP(" ");
+    }
+    read_input(m, IN, IGRID);
+}
+
+// Simulated equivalents of the observations due at the end of this step.
+void simulate(Kind k, int IGRID) {
+    const Member& m = member(k);
+    const BoundaryList b = boundary_list(k, IGRID);
+    m.store->point(IGRID);
+    FLOWOBS_DATA& D = *m.store->find(IGRID);
+    if (D.NFLOGRP < 1) return;
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const int IOUT = G.IOUT;
+    const int s = obs2bas7::steps_done();
+    bool explained = false;
+    int n0 = 0;
+    int c0 = 0;
+    for (int g = 1; g <= D.NFLOGRP; ++g) {
+        for (int n = n0 + 1; n <= n0 + D.NGRPTIM(g); ++n) {
+            const float f = D.FLOINTP(n);
+            const bool due = s == D.FLOSTEP(n) || (s == D.FLOSTEP(n) + 1 && f > 0.0f);
+            if (!due) continue;
+            const float w = f <= 0.0f ? 1.0f : (s == D.FLOSTEP(n) ? 1.0f - f : f);
+            int p = 0;
+            int naffected = 0;
+            int ndry = 0;
+            for (int c = c0 + 1; c <= c0 + D.NGRPCEL(g); ++c) {
+                const int lay = static_cast<int>(D.FLOCELL(1, c));
+                const int row = static_cast<int>(D.FLOCELL(2, c));
+                const int col = static_cast<int>(D.FLOCELL(3, c));
+                // The search goes on from the entry after the previous
+                // cell's, so cells listed in list order cost one comparison.
+                bool found = false;
+                for (int step = 1; step <= b.nact; ++step) {
+                    p = p + 1 > b.nact ? 1 : p + 1;
+                    const auto& L = *b.list;
+                    if (static_cast<int>(L(1, p)) == lay && static_cast<int>(L(2, p)) == row &&
+                        static_cast<int>(L(3, p)) == col) {
+                        found = true;
+                        break;
+                    }
+                }
+                if (!found) {
+                    put(IOUT, "(' CELL ',I6,' OF ',A,' OBSERVATION CELL GROUP',I5,/,' NOT FOUND IN CELLS LISTED FOR ',"
+                              "A,' PACKAGE',/,' OBSERVATION NAME:',A,/,' CELL LAYER, ROW, AND COLUMN:',3I8,/,A)",
+                        {c, std::string(m.word), g, std::string(m.word), D.FLONAME(n), lay, row, col,
+                         std::string(m.nf_stop)});
+                    USTOP(" ");
+                }
+                if (G.IBOUND(col, row, lay) == 0) {
+                    ++ndry;
+                    continue;
+                }
+                const float q = (*b.list)(b.rate_col, p);
+                D.FLOSIM(n) += q * w * D.FLOCELL(4, c);
+                const bool affected =
+                    b.bed_col > 0 && G.HNEW(col, row, lay) <= static_cast<double>((*b.list)(b.bed_col, p));
+                if (!affected) continue;
+                if (!explained) {
+                    put(IOUT, "");
+                    for (const char* l : m.explanation) put(IOUT, l);
+                    explained = true;
+                }
+                if (naffected == 0) {
+                    put(IOUT, "");
+                    put(IOUT, "(' OBS# ',I6,', ID ',A,', TIME STEP ',I5)", {n, D.FLONAME(n), s});
+                    put(IOUT, "    LAYER   ROW  COLUMN");
+                }
+                ++naffected;
+                put(IOUT, "(3I7)", {lay, row, col});
+            }
+            if (naffected > 0) {
+                put(IOUT, "(I7,' OF THE',I7,' CELLS USED TO SIMULATE THE GAIN OR LOSS ARE',/,22X,'AFFECTED.')",
+                    {naffected, D.NGRPCEL(g)});
+            }
+            if (ndry == D.NGRPCEL(g)) put(IOUT, " ALL CELLS INCLUDED IN THIS OBSERVATION ARE DRY");
+        }
+        n0 += D.NGRPTIM(g);
+        c0 += D.NGRPCEL(g);
+    }
+}
+
+void report(Kind k, int IGRID) {
+    const Member& m = member(k);
+    m.store->point(IGRID);
+    FLOWOBS_DATA& D = *m.store->find(IGRID);
+    const int IOUT = GLOBAL::g->IOUT;
+    put(IOUT, " ");
+    put(IOUT, std::string(" ") + m.table);
+    put(IOUT, " OBSERVATION       OBSERVED           SIMULATED");
+    put(IOUT, std::string(" ") + "  NAME              VALUE              VALUE" + "             DIFFERENCE");
+    put(IOUT, " " + std::string(68, '-'));
+    double sum = 0.0;
+    for (int n = 1; n <= D.NFLOTIM; ++n) {
+        const float d = D.FLOMEAS(n) - D.FLOSIM(n);
+        sum += static_cast<double>(d * d);
+        put(IOUT, "(1X,A,1P3G20.11)", {D.FLONAME(n), D.FLOMEAS(n), D.FLOSIM(n), d});
+    }
+    put(IOUT, " ");
+    put(IOUT, "(1X,'SUM OF SQUARED DIFFERENCE:',1PE15.5)", {sum});
+    UOBSSV(D.IFLOSAVE, D.NFLOTIM, D.FLOSIM, D.FLOMEAS, D.FLONAME, 0);
+}
+
+void release(Kind k, int IGRID) { member(k).store->release(IGRID); }
+
+}  // namespace
+
+void OBS2DRN7AR(int IN, int IUPKG, int IGRID) { allocate_read(Kind::Drain, IN, IUPKG, IGRID); }
+void OBS2DRN7SE(int IGRID) { simulate(Kind::Drain, IGRID); }
+void OBS2DRN7OT(int IGRID) { report(Kind::Drain, IGRID); }
+void OBS2DRN7DA(int IGRID) { release(Kind::Drain, IGRID); }
+void OBS2RIV7AR(int IN, int IUPKG, int IGRID) { allocate_read(Kind::River, IN, IUPKG, IGRID); }
+void OBS2RIV7SE(int IGRID) { simulate(Kind::River, IGRID); }
+void OBS2RIV7OT(int IGRID) { report(Kind::River, IGRID); }
+void OBS2RIV7DA(int IGRID) { release(Kind::River, IGRID); }
+void OBS2GHB7AR(int IN, int IUPKG, int IGRID) { allocate_read(Kind::Ghb, IN, IUPKG, IGRID); }
+void OBS2GHB7SE(int IGRID) { simulate(Kind::Ghb, IGRID); }
+void OBS2GHB7OT(int IGRID) { report(Kind::Ghb, IGRID); }
+void OBS2GHB7DA(int IGRID) { release(Kind::Ghb, IGRID); }
+
+// ---------------------------------------------------------- constant heads
+
+void SOBS2CHD7FFLW(int J, int I, int K, double& FLOW) {
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const int ichtoch = GWFBASMODULE::g->ICHTOCH;
+    // A face counts towards an active neighbour; towards another
+    // constant-head cell only with the option that lets them exchange water.
+    const auto open = [&](int j, int i, int k) {
+        const int ib = G.IBOUND(j, i, k);
+        return ib != 0 && !(ib < 0 && ichtoch == 0);
+    };
+    const double h = G.HNEW(J, I, K);
+    double x[6] = {0, 0, 0, 0, 0, 0};
+    if (J > 1 && open(J - 1, I, K)) x[0] = static_cast<float>(h - G.HNEW(J - 1, I, K)) * G.CONDR(J - 1, I, K);
+    if (J < G.NUMCOL && open(J + 1, I, K)) x[1] = static_cast<float>(h - G.HNEW(J + 1, I, K)) * G.CONDR(J, I, K);
+    if (I > 1 && open(J, I - 1, K)) x[2] = static_cast<float>(h - G.HNEW(J, I - 1, K)) * G.CONDC(J, I - 1, K);
+    if (I < G.NUMROW && open(J, I + 1, K)) x[3] = static_cast<float>(h - G.HNEW(J, I + 1, K)) * G.CONDC(J, I, K);
+    if (K > 1 && open(J, I, K - 1)) {
+        double hd = h;
+        const float top = G.ZBOT(J, I, G.LAYBOT(K) - 1);
+        if (G.LAYTHD(K) != 0 && top > static_cast<float>(hd)) hd = top;
+        x[4] = static_cast<float>(hd - G.HNEW(J, I, K - 1)) * G.CONDV(J, I, K - 1);
+    }
+    if (K < G.NLAY && open(J, I, K + 1)) {
+        double hd = G.HNEW(J, I, K + 1);
+        const float top = G.ZBOT(J, I, G.LAYBOT(K + 1) - 1);
+        if (G.LAYTHD(K + 1) != 0 && top > static_cast<float>(hd)) hd = top;
+        x[5] = static_cast<float>(h - hd) * G.CONDV(J, I, K);
+    }
+    FLOW = 0.0;
+    for (const double v : x) FLOW += v;
+}
+
+void OBS2CHD7AR(int IN, int IGRID) {
+    const int IOUT = GLOBAL::g->IOUT;
+    put(IOUT, "");
+    put(IOUT, member(Kind::ConstantHead).banner);
+    put(IOUT, "(1X,A,7X,'INPUT READ FROM UNIT ',I3)", {std::string("VERSION 1.0"), IN});
+    read_input(member(Kind::ConstantHead), IN, IGRID);
+}
+
+void OBS2CHD7SE(int KPER, int IGRID) {
+    chd_records.point(IGRID);
+    FLOWOBS_DATA& D = *OBSCHDMODULE::g;
+    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const int s = obs2bas7::steps_done();
+    // With the anisotropy package a constant head also exchanges water with
+    // its neighbours through the cross terms; the constant-head budget books
+    // them, and so does the observation. They are formed once per step.
+    const bool ani = G.IPKUNIT(M_GV2005_IU::IUANI) > 0;
+    auto terms = GLOBAL::take_cell_terms(G, "OBS2CHD7SE");
+    bool ani_done = false;
+    int n0 = 0;
+    int c0 = 0;
+    for (int g = 1; g <= D.NFLOGRP; ++g) {
+        for (int n = n0 + 1; n <= n0 + D.NGRPTIM(g); ++n) {
+            const float f = D.FLOINTP(n);
+            const bool due = s == D.FLOSTEP(n) || (s == D.FLOSTEP(n) + 1 && f > 0.0f);
+            if (!due) continue;
+            const float w = f > 0.0f ? (s == D.FLOSTEP(n) ? 1.0f - f : f) : 1.0f;
+            for (int c = c0 + 1; c <= c0 + D.NGRPCEL(g); ++c) {
+                const int lay = static_cast<int>(D.FLOCELL(1, c));
+                const int row = static_cast<int>(D.FLOCELL(2, c));
+                const int col = static_cast<int>(D.FLOCELL(3, c));
+                if (G.IBOUND(col, row, lay) >= 0) {
+                    put(G.IOUT, "");
+                    put(G.IOUT, "(' *** ERROR: CONSTANT-HEAD FLOW OBSERVATION SPECIFIED FOR CELL (',I3,',',I5,',',I5,"
+                                "'),',/,12X,'BUT THIS CELL IS NOT CONSTANT-HEAD IN STRESS PERIOD ',I4,/,12X,"
+                                "'-- STOP EXECUTION (OBS2CHD7SE)')",
+                        {lay, row, col, KPER});
+                    USTOP(" ");
+                }
+                double flow = 0.0;
+                SOBS2CHD7FFLW(col, row, lay, flow);
+                if (ani) {
+                    if (!ani_done) {
+                        GWF2ANI8BD_CHD(IGRID, *terms);
+                        ani_done = true;
+                    }
+                    flow += (*terms)(col, row, lay);
+                }
+                D.FLOSIM(n) = static_cast<float>(static_cast<double>(D.FLOSIM(n)) +
+                                                 flow * static_cast<double>(w) * static_cast<double>(D.FLOCELL(4, c)));
+            }
+        }
+        n0 += D.NGRPTIM(g);
+        c0 += D.NGRPCEL(g);
+    }
+}
+
+void OBS2CHD7OT(int IGRID) { report(Kind::ConstantHead, IGRID); }
+void OBS2CHD7DA(int IGRID) { release(Kind::ConstantHead, IGRID); }

@@ -1,0 +1,89 @@
+#pragma once
+// Flow observations: groups of boundary cells whose flows, each times a
+// factor, are summed and compared with observed flows at chosen times.
+// Members: drains (key DROB, slot 33), rivers (RVOB, 34), general heads
+// (GBOB, 35) and constant-head cells (CHOB, 38). The drain, river and
+// general-head members take the flow of a cell from the budget of its
+// boundary package (the rate each list entry holds after the package's
+// budget step, see obs2flow7::BoundaryList); the constant-head member
+// computes the flow out of the cell through its six faces.
+//
+// Phases, for every grid whose member slot holds a unit:
+//   OBS2xxx7AR    simulation start (DRN/RIV/GHB also get the unit of the
+//                 boundary package's slot)
+//   OBS2xxx7SE    end of every time step, after OBS2BAS7SE has counted it
+//   OBS2xxx7OT    end of the simulation: comparison table and save file
+//   OBS2xxx7DA    release
+#include <string>
+
+#include "vesk_array.hpp"
+
+namespace obs2flow7 {
+
+// One member's module data (OBSDRNMODULE, OBSRIVMODULE, OBSGHBMODULE,
+// OBSCHDMODULE share the layout; NFLOTIM is NQTCH for the constant heads).
+struct FLOWOBS_DATA {
+    int NFLOGRP = 0;
+    int NFLOCEL = 0;
+    int NFLOTIM = 0;
+    int IFLOSAVE = 0;
+    vesk::Array<int, 1> NGRPTIM;      // (NFLOGRP)
+    vesk::Array<int, 1> NGRPCEL;      // (NFLOGRP)
+    vesk::Array<int, 1> FLOSTEP;      // (NFLOTIM)
+    vesk::Array<float, 1> FLOSIM;     // (NFLOTIM)
+    vesk::Array<float, 1> FLOMEAS;    // (NFLOTIM)
+    vesk::Array<float, 1> FLOINTP;    // (NFLOTIM)
+    vesk::Array<float, 1> FLOTIME;    // (NFLOTIM)
+    vesk::Array<std::string, 1> FLONAME;  // (NFLOTIM), 12 characters
+    vesk::Array<float, 2> FLOCELL;    // (4,NFLOCEL): layer, row, column, factor
+};
+
+// The boundary list whose budget a member observes: the active entries of
+// the period and the column of each entry's budget rate. The package's
+// budget step stores in that column the flow it booked for the entry in
+// this time step (0 for an entry on an inactive or constant-head cell), so
+// an observation is exactly the budget term of its cells. bed_col is the
+// column of the level below which the head leaves the flow independent of
+// it (drain elevation, river bottom); 0 when there is none.
+struct BoundaryList {
+    const vesk::Array<float, 2>* list = nullptr;
+    int nact = 0;
+    int rate_col = 0;
+    int bed_col = 0;
+};
+
+}  // namespace obs2flow7
+
+namespace OBSDRNMODULE {
+inline obs2flow7::FLOWOBS_DATA* g = nullptr;
+}
+namespace OBSRIVMODULE {
+inline obs2flow7::FLOWOBS_DATA* g = nullptr;
+}
+namespace OBSGHBMODULE {
+inline obs2flow7::FLOWOBS_DATA* g = nullptr;
+}
+namespace OBSCHDMODULE {
+inline obs2flow7::FLOWOBS_DATA* g = nullptr;
+}
+
+void OBS2DRN7AR(int IN, int IUPKG, int IGRID);
+void OBS2DRN7SE(int IGRID);
+void OBS2DRN7OT(int IGRID);
+void OBS2DRN7DA(int IGRID);
+void OBS2RIV7AR(int IN, int IUPKG, int IGRID);
+void OBS2RIV7SE(int IGRID);
+void OBS2RIV7OT(int IGRID);
+void OBS2RIV7DA(int IGRID);
+void OBS2GHB7AR(int IN, int IUPKG, int IGRID);
+void OBS2GHB7SE(int IGRID);
+void OBS2GHB7OT(int IGRID);
+void OBS2GHB7DA(int IGRID);
+
+void OBS2CHD7AR(int IN, int IGRID);
+void OBS2CHD7SE(int KPER, int IGRID);
+void OBS2CHD7OT(int IGRID);
+void OBS2CHD7DA(int IGRID);
+// Flow out of constant-head cell (J, I, K) through its six faces, with the
+// current grid's heads and conductances.
+void SOBS2CHD7FFLW(int J, int I, int K, double& FLOW);

@@ -1,0 +1,852 @@
+#include "mete.hpp"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "convt.hpp"
+#include "fio_units.hpp"
+#include "gridfld.hpp"
+#include "osd_open.hpp"
+#include "partab.hpp"
+#include "tvk_data.hpp"
+#include "tvk_msg.hpp"
+
+namespace vdx {
+
+namespace {
+
+const double kTolTime = static_cast<double>(1.0e-4f);  // record-time tolerance
+const double kTolEnd = static_cast<double>(1.0e-7f);   // a record at the very end waits
+constexpr std::size_t kLineLen = 2560;
+const char* kStationFormat = "(F15.7,I5,2F10.2,I10,7F10.2)";
+
+bool full() {
+    const auto& c = tvkctrl();
+    return c.EVAPOTRANSPIRATION_MDL >= 2 || c.VEGETATION_MDL >= 2;
+}
+bool is_missing(float v) { return std::fabs(v + 9999.0f) < 0.01f; }
+bool is_comment(const std::string& l) { return (!l.empty() && l[0] == '*') || (l.size() > 1 && l[1] == '*'); }
+
+// One station record as parsed.
+struct StationRec {
+    double day = 0.0;
+    int year = 0;
+    int station = 0;
+    float v[NMETEVAR] = {};
+};
+
+// ---------------------------------------------------------------- station file access
+
+// Position of the next record: a byte position of the text file or the
+// number of the last binary record read.
+std::int64_t st_pos() {
+    auto& m = metevar();
+    return m.METETEXT ? fio::unit(m.IUMETE).tell() : m.METERECNR;
+}
+void st_seek(std::int64_t p) {
+    auto& m = metevar();
+    if (m.METETEXT) fio::unit(m.IUMETE).seek(p);
+    else m.METERECNR = static_cast<int>(p);
+}
+void st_rewind() {
+    auto& m = metevar();
+    if (m.METETEXT) fio::unit(m.IUMETE).rewind();
+    else m.METERECNR = 0;
+}
+
+// Reads the next station record into METELINE: 0, or 1 at the end of the
+// data. A binary record is written in the text layout first, so both forms
+// are parsed alike.
+int st_read() {
+    auto& m = metevar();
+    std::string& line = m.METELINE;
+    if (m.METETEXT) {
+        if (fio::unit(m.IUMETE).read_record(line) != 0) return 1;
+        if (line.size() > kLineLen) line.resize(kLineLen);
+    } else {
+        ++m.METERECNR;
+        fio::URecordReader rr;
+        if (rr.read_direct(m.IUMETE, m.METERECNR) != 0) return 1;
+        float day = 0.0f, prec = 0.0f, evgr = 0.0f, tmn = 0.0f, tmx = 0.0f, tmp = 0.0f;
+        int year = 0, st = 0;
+        if (rr.get(day) || rr.get(year) || rr.get(prec) || rr.get(evgr) || rr.get(st) || rr.get(tmn) ||
+            rr.get(tmx) || rr.get(tmp))
+            return 1;
+        line = fio::format_string(fio::cached_format(kStationFormat),
+                                  {static_cast<double>(day), year, prec, evgr, st, tmn, tmx, tmp});
+    }
+    line.resize(kLineLen, ' ');
+    return 0;
+}
+
+// The next data record, comment records skipped (the text format allows
+// them anywhere). 0, or 1 at the end.
+int st_read_data() {
+    for (;;) {
+        if (st_read() != 0) return 1;
+        if (!is_comment(metevar().METELINE)) return 0;
+    }
+}
+
+// Parses METELINE: nf = 5 (time and station), 8 or 12 fields. A blank
+// station field is station 1, blank temperature fields are missing values.
+bool st_parse(int nf, StationRec& r) {
+    const std::string& l = metevar().METELINE;
+    std::vector<fio::FTarget> t{&r.day, &r.year, &r.v[PREC], &r.v[EVGR], &r.station};
+    if (nf >= 8) {
+        t.push_back(&r.v[TEMPMN]);
+        t.push_back(&r.v[TEMPMX]);
+        t.push_back(&r.v[TEMP]);
+    }
+    if (nf >= 12) {
+        t.push_back(&r.v[NREL]);
+        t.push_back(&r.v[RAD]);
+        t.push_back(&r.v[HUM]);
+        t.push_back(&r.v[WIND]);
+    }
+    if (fio::read_formatted(l, fio::cached_format(kStationFormat), t) != 0) return false;
+    if (ISBL(l, 41, 50)) r.station = 1;
+    if (nf >= 8) {
+        if (ISBL(l, 51, 60)) r.v[TEMPMN] = -9999.0f;
+        if (ISBL(l, 61, 70)) r.v[TEMPMX] = -9999.0f;
+        if (ISBL(l, 71, 80)) r.v[TEMP] = -9999.0f;
+    }
+    return true;
+}
+
+int station_vars() { return full() ? NMETEVAR : TEMP + 1; }
+
+void e55() {
+    count_msg('E', 55);
+    msg_lines("** E55  readmete **", " Error reading mete_svat.inp");
+    log_flush();
+}
+void e56() {
+    count_msg('E', 56);
+    msg_lines("** E56  readmete **", " Reading end of file mete_svat.inp");
+    log_flush();
+}
+
+// ---------------------------------------------------------------- station route of OPENMETE
+
+// Steps 7 to 13. Returns: 0 done, 1 input error (LMETEERR), -1 fatal (IERR).
+int open_station(double tbegin) {
+    auto& m = metevar();
+    const auto& c = tvkctrl();
+    const int nxkrec = tvkvar().NXKREC;
+    const bool reduced = !full();
+    if (c.EVAPOTRANSPIRATION_MDL == 1) {
+        m.NMSTAT = 0;
+        double kday = 0.0;
+        int kyear = 0;
+        for (;;) {
+            if (st_read_data() != 0) break;
+            StationRec r;
+            if (!st_parse(5, r)) {
+                e55();
+                return 1;
+            }
+            ++m.NMSTAT;
+            if (m.NMSTAT > 1 && (std::fabs(r.day - kday) >= 1.0e-4 || r.year != kyear)) {
+                --m.NMSTAT;
+                break;
+            }
+            if (m.NMSTAT > nxkrec) {
+                count_msg('E', 41);
+                msg_lines("** E41  readvar  **", " Maximum number of meteo stations " + fmt1("I6", nxkrec) + " exceeded");
+                return 1;
+            }
+            if (m.NMSTAT == 1) {
+                kday = r.day;
+                kyear = r.year;
+            }
+            m.MSTATNR(m.NMSTAT) = r.station;
+        }
+    }
+    // Without a station nothing could ever be read: every later read would
+    // wait for a record time that never comes.
+    if (m.NMSTAT < 1) {
+        std::string l = ld("No meteorological station found in the meteorological input");
+        log_line(l);
+        con_line(l);
+        return 1;
+    }
+    st_rewind();
+    const int nf = reduced ? 5 : 12;
+    int n = 0;
+    std::int64_t prev = -1;
+    for (;;) {
+        std::int64_t pos = st_pos();
+        if (st_read_data() != 0) {
+            e56();
+            return 1;
+        }
+        ++n;
+        StationRec r;
+        if (!st_parse(nf, r)) {
+            e55();
+            return 1;
+        }
+        double t = 0.0;
+        CONVT(1, r.day, r.year, t);
+        if (n == 1 && t > tbegin) {
+            std::string l = ld("Meteo file starts after begin time of simulation");
+            log_line(l);
+            con_line(l);
+            log_close();
+            return -1;
+        }
+        if (t > tbegin + kTolTime) break;
+        prev = pos;
+        for (int k = 1; k < m.NMSTAT; ++k) {
+            if (st_read_data() != 0) {
+                e56();
+                return 1;
+            }
+        }
+    }
+    st_seek(prev);
+    const int nv = station_vars();
+    const int nfb = reduced ? 8 : 12;
+    for (int pass = 0; pass < 2; ++pass) {
+        auto& target = pass == 0 ? m.METESTREC : m.METESTNXT;
+        for (int k = 1; k <= m.NMSTAT; ++k) {
+            if (st_read_data() != 0) {
+                e56();
+                return 1;
+            }
+            StationRec r;
+            if (!st_parse(nfb, r)) {
+                e55();
+                return 1;
+            }
+            int line = m.METETEXT ? static_cast<int>(fio::unit(m.IUMETE).record_number()) : m.METERECNR;
+            int s = r.station;
+            if (!CTRL_VAL("mete_svat", line, s, "me", "r_me", "meteorological station number")) return 1;
+            double t = 0.0;
+            CONVT(1, r.day, r.year, t);
+            for (int v = 0; v < nv; ++v) target[static_cast<std::size_t>(v)](s) = r.v[v];
+            if (pass == 1) m.TMETENXT = t;
+        }
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- grid route
+
+// One mete_grid.inp record: time and the kept grid fields.
+struct GridRec {
+    double day = 0.0;
+    int year = 0;
+};
+
+const char kUnset[] = "\x01";
+
+// Parses METELINE free-format into day, year and the grid fields (5 or 9);
+// fields the line does not hold keep their text. False when the time cannot
+// be read or a value is not readable.
+bool grid_parse(int nfields, GridRec& r) {
+    auto& m = metevar();
+    std::vector<std::string> f(static_cast<std::size_t>(nfields), kUnset);
+    std::vector<fio::FTarget> t{&r.day, &r.year};
+    for (auto& s : f) t.push_back(&s);
+    int e = fio::read_list(m.METELINE, t);
+    if (e > 0) return false;
+    if (e == fio::IOS_EOF && f[0] == kUnset) return false;  // no time and no first field
+    for (int i = 0; i < nfields; ++i)
+        if (f[static_cast<std::size_t>(i)] != kUnset) m.GRIDFIELD[static_cast<std::size_t>(i)] = f[static_cast<std::size_t>(i)];
+    return true;
+}
+
+void grid_dims(int v, int& nr, int& nc) {
+    const auto& m = metevar();
+    nr = v == PREC ? m.NROWPG : m.NROWMG;
+    nc = v == PREC ? m.NCOLPG : m.NCOLMG;
+}
+
+void fill(RArr2& g, float x) {
+    for (auto& e : g) e = x;
+}
+
+int g_unit = 0;
+
+// Loads one variable of a record into target (the record in force when
+// nxt is false, the read-ahead record when true). 0, or -1 after a fatal
+// message.
+int grid_load(int v, bool nxt, bool& stop_rest) {
+    auto& m = metevar();
+    const auto& c = tvkctrl();
+    const std::string& field = m.GRIDFIELD[static_cast<std::size_t>(v)];
+    RArr2& tg = nxt ? m.METEGRNXT[static_cast<std::size_t>(v)] : m.METEGRREC[static_cast<std::size_t>(v)];
+    bool isfile = false;
+    float value = 0.0f;
+    GRIDSTRING(field, isfile, value);
+    const bool exactly_novalue = field.compare(0, 7, "NoValue") == 0;
+    auto fatal = [&](const char* text) {
+        con_line(text);
+        log_line(text);
+        log_close();
+        return -1;
+    };
+    if (exactly_novalue) {
+        if (v == TEMPMN || v == TEMPMX) {
+            if (c.VEGETATION_MDL >= 2)
+                return fatal(v == TEMPMN ? " Grid with min. day temp. needed for vgmdl>=2"
+                                         : " Grid with max. day temp. needed for vgmdl>=2");
+            return 0;
+        }
+        if (v == TEMP) {
+            if (nxt ? full() : c.EVAPOTRANSPIRATION_MDL >= 2)
+                return fatal(" Grid with mean temp. needed for et_mdl>=2");
+            if (nxt) stop_rest = true;
+            return 0;
+        }
+        fill(tg, -9999.0f);
+        return 0;
+    }
+    if (isfile) {
+        int nr, nc, ierr = 0;
+        grid_dims(v, nr, nc);
+        READGRID(g_unit, field, nr, nc, tg, ierr);
+        return ierr;
+    }
+    if (field.compare(0, 2, "==") == 0) {
+        if (nxt) tg = m.METEGRREC[static_cast<std::size_t>(v)];
+        else fill(tg, 0.0f);
+        return 0;
+    }
+    fill(tg, value);
+    return 0;
+}
+
+// Reads the raster header of a field for its sizes (G6). -1 after "Missing gridfile".
+int grid_header(const std::string& field, int& nr, int& nc) {
+    int u = IGETUNIT(1001, 10000);
+    std::string name = field;
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    if (u < 0 || OSD_OPEN2(u, 1, name, "OLD,FORMATTED,SEQUENTIAL,SHARED") != 0) {
+        std::string f = field;
+        f.resize(256, ' ');
+        log_line(ld("Missing gridfile " + f));
+        con_line(ld("Missing gridfile " + f));
+        log_close();
+        return -1;
+    }
+    fio::UnitRecordSource src(u);
+    fio::ListReader rd(src);
+    for (int i = 0; i < 2; ++i) {
+        std::string w;
+        int n = 0;
+        if (rd.read({&w, &n}) != 0) break;
+        w = w.substr(0, 5);
+        if (w == "ncols" || w == "NCOLS") nc = n;
+        if (w == "nrows" || w == "NROWS") nr = n;
+    }
+    fio::close(u);
+    return 0;
+}
+
+// Reads one map file into rows and columns by SVAT index; every index 1 to
+// NXKREC must get a cell inside the grid. -1 after a message.
+int read_map(const char* fname, const char* missing_msg, IArr& rows, IArr& cols) {
+    const int nxkrec = tvkvar().NXKREC;
+    int u = 0;
+    bool ex = false;
+    OPENFILE(u, fname, ex);
+    if (!ex) {
+        log_line(ld(missing_msg));
+        con_line(ld(missing_msg));
+        log_close();
+        return -1;
+    }
+    for (int i = 1; i <= nxkrec; ++i) {
+        rows(i) = 0;
+        cols(i) = 0;
+    }
+    fio::UnitRecordSource src(u);
+    fio::ListReader rd(src);
+    for (int i = 1; i <= nxkrec; ++i) {
+        int k = 0, r = 0, cc = 0;
+        int e = rd.read({&k, &r, &cc});
+        if (e != 0 || k < 1 || k > nxkrec) {
+            std::string l = ld(std::string("Error reading ") + fname + ", record " + std::to_string(i));
+            log_line(l);
+            con_line(l);
+            log_close();
+            fio::close(u);
+            return -1;
+        }
+        rows(k) = r;
+        cols(k) = cc;
+    }
+    fio::close(u);
+    return 0;
+}
+
+int check_map(const IArr& rows, const IArr& cols, int nr, int nc, const char* rowmsg, const char* colmsg) {
+    for (int k = 1; k <= tvkvar().NXKREC; ++k) {
+        const char* msg = nullptr;
+        // Cells below 1 are refused as well: the forcing reads the grid there.
+        if (rows(k) > nr || rows(k) < 1) msg = rowmsg;
+        else if (cols(k) > nc || cols(k) < 1) msg = colmsg;
+        if (msg != nullptr) {
+            log_line(ld(msg));
+            con_line(ld(msg));
+            log_close();
+            return -1;
+        }
+    }
+    return 0;
+}
+
+void marker(const char* text) {
+    log_line(ld(text));
+    con_line(ld(text));
+}
+
+// Reads the next data record of mete_grid.inp into METELINE, skipping
+// comment records when asked. 0, or 1 at the end.
+int grid_read(bool skip_comments) {
+    auto& m = metevar();
+    for (;;) {
+        if (fio::unit(m.IUMETE).read_record(m.METELINE) != 0) return 1;
+        if (m.METELINE.size() > kLineLen) m.METELINE.resize(kLineLen);
+        if (!skip_comments || !is_comment(m.METELINE)) return 0;
+    }
+}
+
+void alloc_grids(int first, int last, int nr, int nc) {
+    auto& m = metevar();
+    for (int v = first; v <= last; ++v) {
+        m.METEGRREC[static_cast<std::size_t>(v)].allocate(nr > 0 ? nr : 0, nc > 0 ? nc : 0);
+        m.METEGRNXT[static_cast<std::size_t>(v)].allocate(nr > 0 ? nr : 0, nc > 0 ? nc : 0);
+        m.METEGRCUR[static_cast<std::size_t>(v)].allocate(nr > 0 ? nr : 0, nc > 0 ? nc : 0);
+    }
+}
+
+// G1 to G15. Returns 0 done, 1 input error, -1 fatal.
+int open_grid(bool& LMETE, int& IUMETE, double tbegin) {
+    auto& m = metevar();
+    m.METEGRID = 1;
+    for (int v = 0; v < NMETEVAR; ++v) {
+        m.METEGRREC[static_cast<std::size_t>(v)] = RArr2();
+        m.METEGRNXT[static_cast<std::size_t>(v)] = RArr2();
+        m.METEGRCUR[static_cast<std::size_t>(v)] = RArr2();
+    }
+    if (read_map("svat2PrecGrid.inp", "File svat2PrecGrid.inp not found", m.PRECROW, m.PRECCOL) != 0) return -1;
+    if (read_map("svat2EtrefGrid.inp", "File svat2ETrefGrid.inp not found", m.ETREFROW, m.ETREFCOL) != 0) return -1;
+    marker("Openmete Marker -1");
+    OPENFILE(IUMETE, "mete_grid.inp", LMETE);
+    m.IUMETE = IUMETE;
+    marker("Openmete Marker 0");
+    if (!LMETE) {
+        log_line(ld("Missing mete_grid.inp file and no mete_svat.inp"));
+        con_line(ld("Missing mete_grid.inp file and no mete_svat.inp"));
+        return -1;
+    }
+    marker("Openmete Marker 1");
+    log_flush();
+    auto& u = fio::unit(IUMETE);
+    u.rewind();
+    auto read_error = [&] {
+        marker("Openmete Marker 2071");
+        log_flush();
+        e55();
+        return 1;
+    };
+    bool pfound = false, efound = false;
+    while (!(pfound && efound)) {
+        if (grid_read(true) != 0) {
+            e56();
+            return 1;
+        }
+        GridRec r;
+        if (!grid_parse(2, r)) return read_error();
+        bool pfile = false, efile = false;
+        float x = 0.0f;
+        GRIDSTRING(m.GRIDFIELD[PREC], pfile, x);
+        GRIDSTRING(m.GRIDFIELD[EVGR], efile, x);
+        if (!pfound && pfile) {
+            if (grid_header(m.GRIDFIELD[PREC], m.NROWPG, m.NCOLPG) != 0) return -1;
+            pfound = true;
+            alloc_grids(PREC, PREC, m.NROWPG, m.NCOLPG);
+            if (check_map(m.PRECROW, m.PRECCOL, m.NROWPG, m.NCOLPG, " svat2Precgrid_row out of range",
+                          " svat2Precgrid_col out of range") != 0)
+                return -1;
+        }
+        marker("Openmete Marker 2");
+        log_flush();
+        if (!efound && efile) {
+            if (grid_header(m.GRIDFIELD[EVGR], m.NROWMG, m.NCOLMG) != 0) return -1;
+            efound = true;
+            alloc_grids(EVGR, WIND, m.NROWMG, m.NCOLMG);
+            if (check_map(m.ETREFROW, m.ETREFCOL, m.NROWMG, m.NCOLMG, "svat2ETrefgrid_row out of range",
+                          "svat2ETrefgrid_col out of range") != 0)
+                return -1;
+        }
+    }
+    marker("Openmete Marker 3");
+    log_flush();
+    for (int v = 0; v < NMETEVAR; ++v) {
+        fill(m.METEGRREC[static_cast<std::size_t>(v)], 0.0f);
+        fill(m.METEGRNXT[static_cast<std::size_t>(v)], 0.0f);
+    }
+    u.rewind();
+    std::int64_t prev = -1, pos = 0;
+    for (;;) {
+        pos = u.tell();
+        if (grid_read(true) != 0) {
+            e56();
+            return 1;
+        }
+        double day = 0.0;
+        int year = 0;
+        if (fio::read_list(m.METELINE, {&day, &year}) != 0) return read_error();
+        double t = 0.0;
+        CONVT(1, day, year, t);
+        if (t > tbegin + kTolTime) break;
+        prev = pos;
+    }
+    // The record in force: the data record before the one that ended the
+    // search, or that first record itself.
+    u.seek(prev >= 0 ? prev : pos);
+    const int nf = full() ? 9 : 5;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (grid_read(true) != 0) {
+            e56();
+            return 1;
+        }
+        GridRec r;
+        if (!grid_parse(nf, r)) return read_error();
+        double t = 0.0;
+        CONVT(1, r.day, r.year, t);
+        const bool nxt = pass == 1;
+        if (nxt) m.TMETENXT = t;
+        bool stop_rest = false;
+        for (int v = 0; v < NMETEVAR && !stop_rest; ++v) {
+            bool load;
+            if (v == PREC || v == EVGR || v == TEMP) load = true;
+            else if (v == TEMPMN || v == TEMPMX) load = nxt || tvkctrl().VEGETATION_MDL >= 2;
+            else load = full();
+            if (!load) continue;
+            if (grid_load(v, nxt, stop_rest) != 0) return -1;
+        }
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- READMETE helpers
+
+std::vector<float> g_missing;  // per variable and station or cell: duration without a value
+
+// Adds value * dt of every station or cell to the sum; missing values add
+// their duration to the missing time instead.
+void accumulate(const float* val, float* sum, float* miss, std::size_t n, double dt) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (is_missing(val[i])) miss[i] = static_cast<float>(miss[i] + dt);
+        else sum[i] = static_cast<float>(sum[i] + static_cast<double>(val[i]) * dt);
+    }
+}
+
+void finish_mean(float* sum, const float* miss, std::size_t n, double D, double scale) {
+    for (std::size_t i = 0; i < n; ++i) {
+        double w = D - miss[i];
+        if (miss[i] == 0.0f) w = D;
+        if (w <= 1.0e-9 * D) sum[i] = -9999.0f;
+        else sum[i] = static_cast<float>(sum[i] / (scale * w));
+    }
+}
+
+}  // namespace
+
+void METEALLOC(int NXK, int NXKREC) {
+    auto& m = metevar();
+    int n = NXKREC > 0 ? NXKREC : 0;
+    int k = NXK > 0 ? NXK : 0;
+    m.MSTATNR.allocate(n);
+    m.METELAT.allocate(n);
+    m.METEALT.allocate(n);
+    m.METEZMEASW.allocate(n);
+    m.PRECROW.allocate(n);
+    m.PRECCOL.allocate(n);
+    m.ETREFROW.allocate(n);
+    m.ETREFCOL.allocate(n);
+    for (int v = 0; v < NMETEVAR; ++v) {
+        m.METESTREC[static_cast<std::size_t>(v)].allocate(n);
+        m.METESTNXT[static_cast<std::size_t>(v)].allocate(n);
+        m.METESTCUR[static_cast<std::size_t>(v)].allocate(n);
+    }
+    m.MSTATSV.allocate(k);
+    m.PFACSV.allocate(k);
+    m.ETFACSV.allocate(k);
+}
+
+void OPENMETE(bool& LMETE, bool& LMETEERR, int& IUMETE, double TBEGIN, int& IERR) {
+    auto& m = metevar();
+    const auto& c = tvkctrl();
+    IERR = 0;
+    LMETE = false;
+    m.METEGRID = 0;
+    m.METETEXT = false;
+    if (full()) {
+        int u = 0;
+        bool ex = false;
+        OPENFILE(u, "mete_stat.inp", ex);
+        if (!ex) {
+            msg_lines("** E57  readmete **", " Missing file mete_stat.inp needed for",
+                      {" evapotranspiration_mdl >=2 and vegetation_mdl>=2"});
+            con_line("** E57  readmete **  Missing file mete_stat.inp needed for");
+            con_line(std::string(20, ' ') + " evapotranspiration_mdl >=2 and vegetation_mdl>=2");
+            log_close();
+            IERR = -1;
+            return;
+        }
+        m.NMSTAT = 0;
+        fio::UnitRecordSource src(u);
+        for (;;) {
+            int st = 0;
+            float lat = 0, alt = 0, zm = 0;
+            if (fio::read_formatted(src, fio::cached_format("(I10,3F10.0)"), {&st, &lat, &alt, &zm}) != 0) break;
+            if (st == 0) break;
+            if (m.NMSTAT >= tvkvar().NXKREC) {
+                // The station arrays hold NXKREC entries.
+                count_msg('E', 41);
+                msg_lines("** E41  readvar  **",
+                          " Maximum number of meteo stations " + fmt1("I6", tvkvar().NXKREC) + " exceeded");
+                fio::close(u);
+                LMETEERR = true;
+                return;
+            }
+            ++m.NMSTAT;
+            m.MSTATNR(m.NMSTAT) = st;
+            m.METELAT(m.NMSTAT) = lat;
+            m.METEALT(m.NMSTAT) = alt;
+            m.METEZMEASW(m.NMSTAT) = zm;
+        }
+        fio::close(u);
+    }
+    bool text = false;
+    OPENFILE(IUMETE, "mete_svat.inp", text);
+    m.METETEXT = text;
+    bool binary = false;
+    if (!text && fio::exists("mete_svat.bda")) {
+        int u = IGETUNIT(1001, 10000);
+        if (u > 0 && OSD_OPEN2(u, 32, "mete_svat.bda", "OLD,UNFORMATTED,DIRECT") == 0) {
+            IUMETE = u;
+            m.METERECNR = 0;
+            binary = true;
+        }
+    }
+    m.IUMETE = IUMETE;
+    int rc;
+    if (text || binary) {
+        if (fio::exists("mete_grid.inp")) {
+            log_line(" Both mete_svat.inp and mete_grid.inp are present");
+            con_line(" Both mete_svat.inp and mete_grid.inp are present");
+            con_line(ld("Fatal error due to file conflict"));
+            log_close();
+            IERR = -1;
+            return;
+        }
+        LMETE = true;
+        rc = open_station(TBEGIN);
+    } else {
+        rc = open_grid(LMETE, IUMETE, TBEGIN);
+    }
+    (void)c;
+    if (rc < 0) {
+        IERR = -1;
+        return;
+    }
+    LMETEERR = rc != 0;
+    // End step, also after an input error.
+    if (m.METEGRID == 0) {
+        for (int s = 1; s <= tvkvar().NXKREC; ++s) {
+            float p = m.METESTREC[PREC](s);
+            m.METESTCUR[PREC](s) = is_missing(p) ? -9999.0f : p / 1000.0f;
+        }
+    } else if (m.METEGRREC[PREC].allocated()) {
+        auto& cur = m.METEGRCUR[PREC];
+        const auto& rec = m.METEGRREC[PREC];
+        for (int r = 1; r <= m.NROWPG; ++r)
+            for (int col = 1; col <= m.NCOLPG; ++col)
+                cur(r, col) = is_missing(rec(r, col)) ? -9999.0f : rec(r, col) / 1000.0f;
+    }
+    marker("Openmete Marker 4");
+    log_flush();
+}
+
+void READMETE(int IUMETE, double T0, double T1, int& IERR) {
+    auto& m = metevar();
+    const auto& c = tvkctrl();
+    (void)IUMETE;
+    IERR = 0;
+    const double D = T1 - T0;
+    const bool grid = m.METEGRID != 0;
+    const bool fl = full();
+    if (!grid && m.NMSTAT < 1) {
+        std::string l = ld("No meteorological station found in the meteorological input");
+        log_line(l);
+        con_line(l);
+        IERR = -1;
+        return;
+    }
+    // Variables averaged in this route.
+    bool avg[NMETEVAR];
+    for (int v = 0; v < NMETEVAR; ++v) {
+        if (v <= TEMP) avg[v] = grid ? (v == TEMPMN || v == TEMPMX ? fl : true) : true;
+        else avg[v] = fl;
+    }
+    auto size_of = [&](int v) -> std::size_t {
+        if (!grid) return static_cast<std::size_t>(m.NMSTAT);
+        int nr, nc;
+        grid_dims(v, nr, nc);
+        return static_cast<std::size_t>(std::max(nr, 0)) * static_cast<std::size_t>(std::max(nc, 0));
+    };
+    auto cur = [&](int v) -> float* {
+        return grid ? m.METEGRCUR[static_cast<std::size_t>(v)].data() : m.METESTCUR[static_cast<std::size_t>(v)].data();
+    };
+    auto rec = [&](int v) -> const float* {
+        return grid ? m.METEGRREC[static_cast<std::size_t>(v)].data() : m.METESTREC[static_cast<std::size_t>(v)].data();
+    };
+    std::size_t stride = 0;
+    for (int v = 0; v < NMETEVAR; ++v)
+        if (avg[v]) stride = std::max(stride, size_of(v));
+    if (g_missing.size() < stride * NMETEVAR) g_missing.resize(stride * NMETEVAR);
+    auto miss = [&](int v) { return g_missing.data() + stride * static_cast<std::size_t>(v); };
+    for (int v = 0; v < NMETEVAR; ++v) {
+        if (!grid) {
+            for (int s = 1; s <= m.NMSTAT; ++s) m.METESTCUR[static_cast<std::size_t>(v)](s) = 0.0f;
+        } else if (avg[v]) {
+            fill(m.METEGRCUR[static_cast<std::size_t>(v)], 0.0f);
+        }
+        if (avg[v]) std::fill(miss(v), miss(v) + size_of(v), 0.0f);
+    }
+    double tb = T0;
+    while (T1 - kTolEnd > m.TMETENXT) {
+        for (int v = 0; v < NMETEVAR; ++v)
+            if (avg[v]) accumulate(rec(v), cur(v), miss(v), size_of(v), m.TMETENXT - tb);
+        tb = m.TMETENXT;
+        if (!grid) {
+            const int nv = station_vars();
+            for (int i = 1; i <= m.NMSTAT; ++i) {
+                for (int v = 0; v < nv; ++v)
+                    m.METESTREC[static_cast<std::size_t>(v)](i) = m.METESTNXT[static_cast<std::size_t>(v)](i);
+                StationRec r;
+                // The end of the data is a failed read or a line whose time
+                // columns are blank; comment records are skipped.
+                bool end = st_read_data() != 0 || ISBL(m.METELINE, 1, 15);
+                if (!end && !st_parse(fl ? 12 : 8, r)) {
+                    e55();
+                    IERR = -1;
+                    return;
+                }
+                if (end) {
+                    ++m.NENDMETE;
+                    if (i == 1) {
+                        m.TMETENXT += c.DTGW;
+                        if (m.NENDMETE > m.NMSTAT) {
+                            log_line("");
+                            log_line(ld("Run is beyond mete_svat.inp + dtgw ..."));
+                            log_line(ld("Meteo variables remain the same"));
+                            log_line("");
+                            con_line("");
+                            con_line(ld("Run is beyond mete_svat.inp + dtgw ..."));
+                            con_line(ld("Meteo variables remain the same"));
+                            con_line("");
+                            log_flush();
+                        }
+                    }
+                    continue;
+                }
+                int s = r.station;
+                if (!CTRL_VAL("mete_svat", 0, s, "me", "r_me", "meteorological station number")) {
+                    IERR = -1;
+                    return;
+                }
+                if (s != i) {
+                    log_line(ld("missing meteo record!"));
+                    con_line(ld("missing meteo record!"));
+                    log_close();
+                    IERR = -1;
+                    return;
+                }
+                CONVT(1, r.day, r.year, m.TMETENXT);
+                for (int v = 0; v < nv; ++v) m.METESTNXT[static_cast<std::size_t>(v)](i) = r.v[v];
+            }
+        } else {
+            for (int v = 0; v < NMETEVAR; ++v) {
+                bool renew = v == PREC || v == EVGR || v == TEMP ||
+                             ((v == TEMPMN || v == TEMPMX) ? c.VEGETATION_MDL >= 2 : (v > TEMP && fl));
+                if (renew) m.METEGRREC[static_cast<std::size_t>(v)] = m.METEGRNXT[static_cast<std::size_t>(v)];
+            }
+            bool end = grid_read(true) != 0 || ISBL(m.METELINE, 1, 15);
+            GridRec r;
+            if (!end && !grid_parse(fl ? 9 : 5, r)) {
+                // An unreadable record leaves no complete means to hand on.
+                marker("Openmete Marker 2071");
+                e55();
+                IERR = -1;
+                return;
+            }
+            if (end) {
+                ++m.NENDMETE;
+                m.TMETENXT += c.DTGW;
+                if (m.NENDMETE > 1) {
+                    for (int pass = 0; pass < 2; ++pass) {
+                        auto out = pass == 0 ? log_line : con_line;
+                        out("");
+                        out(ld("Run is beyond mete_grid.inp + dtgw ..."));
+                        out(ld("Meteo variables remain the same"));
+                        out("");
+                    }
+                    log_flush();
+                }
+            } else {
+                CONVT(1, r.day, r.year, m.TMETENXT);
+                bool stop_rest = false;
+                for (int v = 0; v < NMETEVAR && !stop_rest; ++v) {
+                    if (v > TEMP && !fl) break;
+                    if (grid_load(v, true, stop_rest) != 0) {
+                        IERR = -1;
+                        return;
+                    }
+                }
+            }
+        }
+    }
+    for (int v = 0; v < NMETEVAR; ++v) {
+        if (!avg[v]) continue;
+        accumulate(rec(v), cur(v), miss(v), size_of(v), T1 - tb);
+        finish_mean(cur(v), miss(v), size_of(v), D, (v == PREC || v == EVGR) ? 1000.0 : 1.0);
+    }
+}
+
+void PERIODMETE(double& TFIRST, double& TLAST) {
+    TFIRST = -9999.0;
+    TLAST = -9999.0;
+    int u = 0;
+    bool ex = false;
+    OPENFILE(u, "mete_svat.inp", ex);
+    if (!ex) OPENFILE(u, "mete_grid.inp", ex);
+    if (!ex) return;
+    double day = 0.0, d = 0.0;
+    int year = 0, y = 0;
+    bool first = true;
+    std::string line;
+    while (fio::unit(u).read_record(line) == 0) {
+        if (is_comment(line)) continue;  // comment records carry no time
+        if (fio::read_list(line, {&d, &y}) != 0) break;
+        day = d;
+        year = y;
+        if (first) {
+            CONVT(1, day, year, TFIRST);
+            first = false;
+        }
+    }
+    if (!first) CONVT(1, day, year, TLAST);
+    fio::close(u);
+}
+
+}  // namespace vdx

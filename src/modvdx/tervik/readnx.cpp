@@ -1,0 +1,145 @@
+#include "readnx.hpp"
+
+#include <cmath>
+
+#include "fio_units.hpp"
+#include "mete.hpp"
+#include "partab.hpp"
+#include "tvk_msg.hpp"
+#include "vuv7mpi.hpp"
+
+namespace vdx {
+
+void READNX(int& IERR) {
+    auto& v = tvkvar();
+    IERR = 0;
+    int u = 0;
+    bool ex = false;
+    OPENFILE(u, "area_svat.inp", ex);
+    if (!ex) return;
+    fio::unit(u).rewind();
+    fio::UnitRecordSource src(u);
+    int n = 0;
+    for (;;) {
+        int s = 0;
+        int e = fio::read_formatted(src, fio::cached_format("(I10)"), {&s});
+        if (e == fio::IOS_EOF) break;
+        if (e != 0) {
+            std::string l = "Reading of area_svat.inp not successful, unknown problem";
+            con_line(l);
+            log_line(l);
+            log_close();
+            IERR = -1;
+            return;
+        }
+        ++n;
+    }
+    v.NXKREC = n;
+    v.KMAP.allocate(n);
+    // Without MPI every SVAT is this process's own.
+    for (int k = 1; k <= n; ++k) v.KMAP(k) = 1;
+    fio::close(u);
+    v.NXK = 0;
+    for (int k = 1; k <= n; ++k)
+        if (v.KMAP(k) > 0) ++v.NXK;
+}
+
+void READNDSB(bool& LEXIST, int& IERR, RunoffData& d) {
+    const auto& v = tvkvar();
+    const float dtsw = static_cast<float>(tvkctrl().DTSW);
+    IERR = 0;
+    int u = 0;
+    OPENFILE(u, "svat2swnr_roff.inp", LEXIST);
+    for (int k = 1; k <= v.NXK; ++k) {
+        d.VXMU(k) = 0.0f;
+        d.CRUNOFF(k) = dtsw;
+        d.CRUNON(k) = dtsw;
+        d.CRSW3(k) = dtsw;
+    }
+    if (!LEXIST) return;
+    std::string line;
+    int nr = 0;
+    while (fio::unit(u).read_record(line) == 0) {
+        ++nr;
+        line.resize(256, ' ');
+        if (line[0] == '*' || line[1] == '*' || line[9] == ' ') continue;
+        int svat = 0, swnr = 0;
+        float vxmu = 0, roff = 0, ron = 0, tex = 0, slope = 0;
+        if (fio::read_formatted(line.substr(0, 60), fio::cached_format("(2I10,5F8.0)"),
+                                {&svat, &swnr, &vxmu, &roff, &ron, &tex, &slope}) != 0 ||
+            svat < 1 || svat > v.NXKREC) {
+            std::string l = ld("Error reading svat2swnr_roff.inp, line " + std::to_string(nr));
+            log_line(l);
+            con_line(l);
+            fio::close(u);
+            IERR = -1;
+            return;
+        }
+        int k = std::abs(v.KMAP(svat));
+        if (k == 0) continue;
+        CTRL_REAL("svat2swnr_roff", nr, vxmu, 0.0f, 1000000.0f, 2, "r_vxmu", "micro storage capacity (m)");
+        d.VXMU(k) = vxmu;
+        d.CRUNOFF(k) = std::max(roff, dtsw);
+        d.CRUNON(k) = ron > 0.0f ? std::max(ron, dtsw) : d.CRUNOFF(k);
+        d.TEXTURE(k) = tex;
+        d.SLOPE(k) = slope;
+        // The sub-step divides by these resistances.
+        if (!(d.CRUNOFF(k) > 0.0f) || !(d.CRUNON(k) > 0.0f)) {
+            std::string l = ld("Resistance of zero or less in svat2swnr_roff.inp, line " + std::to_string(nr));
+            log_line(l);
+            con_line(l);
+            fio::close(u);
+            IERR = -1;
+            return;
+        }
+    }
+    fio::close(u);
+}
+
+void TVKALLOC(int NXK, int NXKREC, int& IERR) {
+    auto& v = tvkvar();
+    auto& c = tvkctrl();
+    IERR = 0;
+    const int nx = std::max(NXK, 0), nr = std::max(NXKREC, 0), ng = std::max(v.NGRVREC, 0),
+              nl = std::max(v.NLSWK, 0);
+    v.NDHGW = std::max(NXK, 2 * v.NGRVREC) + 2;
+    v.KRV.REC.allocate(nl);
+    v.KRV.LSWID.allocate(nl);
+    v.KRV.SPRDEM.allocate(nl);
+    v.KRV.RUNON.allocate(nl);
+    v.KRV.FRAC.allocate(nl);
+    v.GRV.NODE.allocate(ng);
+    v.GRV.SVAT.allocate(ng);
+    v.GRV.LAY.allocate(ng);
+    v.GRV.HEAD.allocate(ng);
+    v.GRV.QUNSA.allocate(ng);
+    v.GRV.SC1.allocate(ng);
+    v.GRV.QSEEP.allocate(ng);
+    v.GRV.QRIV.allocate(ng, 5);
+    v.GRV.SRIV.allocate(ng, 5);
+    v.DHGWMM.allocate(v.NDHGW);
+    v.DHGWIDX.allocate(v.NDHGW);
+    v.DHGWSORT.allocate(v.NDHGW);
+    for (auto* a : {&v.QSPSWMAX, &v.QSPGWMAX}) a->allocate(nx);
+    for (auto* a : {&v.SPGWLAY, &v.SPGWSVAT, &v.NNAB, &v.NLAB}) a->allocate(nx);
+    METEALLOC(nx, nr);
+    for (auto* a : {&v.DRNVOLOUT, &v.DRNVOLIN, &v.DRNCUMOUT, &v.DRNCUMIN, &v.DRNCUMOUTSAV, &v.DRNCUMINSAV,
+                    &v.DRNPVDXOUT, &v.DRNPVDXIN})
+        a->allocate(nx, 5, 2);
+    for (auto* a : {&v.QSPSWDTSW, &v.VSPSWSUP, &v.QSPGWDTGW, &v.VSPSWDEM, &v.VSPSWAVL, &v.FSPSWSUP}) a->allocate(nx);
+    v.SELSVATOUT.allocate(nx);
+    v.SELSVATCSV.allocate(nx);
+    v.VSPSWSUPST.allocate(nx);
+    // Start values: no-data where the flow model or the surface-water model
+    // has not delivered yet, zero elsewhere (allocation zeroes).
+    for (auto* a : {&v.GRV.QSEEP, &v.KRV.FRAC, &v.KRV.RUNON, &v.KRV.SPRDEM})
+        for (auto& e : *a) e = -9999.0f;
+    for (auto& e : v.GRV.QRIV) e = -9999.0f;
+    for (auto& e : v.GRV.SRIV) e = -9999.0f;
+    c.LINITDONE = false;
+    c.LPVDXEND = true;
+    c.LFRACNEW = true;
+    c.LPVDXINIT = false;
+}
+
+}  // namespace vdx

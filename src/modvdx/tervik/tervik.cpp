@@ -1,0 +1,931 @@
+#include "tervik.hpp"
+
+#include <cmath>
+#include <ctime>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "convt.hpp"
+#include "fio_units.hpp"
+#include "manfac.hpp"
+#include "mete.hpp"
+#include "osd_open.hpp"
+#include "partab.hpp"
+#include "readnx.hpp"
+#include "readpar.hpp"
+#include "readtim.hpp"
+#include "tvk_data.hpp"
+#include "tvk_msg.hpp"
+#include "vesk_clock.hpp"
+#include "vesk_console.hpp"
+#include "vesk_stop.hpp"
+#include "vuv7mpi.hpp"
+
+namespace vdx {
+
+namespace {
+
+TaskPhase g_phase = TaskPhase::None;
+bool g_saved = false;
+
+// The copies kept by TERVIK_SAVE.
+struct Saved {
+    double TIAC = 0, TDAY = 0;
+    int IYEAR = 0, NSTEPGW = 0, NSTEPDAY = 0, IHOUR = 0, IMIN = 0, ISEC = 0;
+    RArr VSPSWSUPST;
+} g_save;
+
+// ---------------------------------------------------------------- run timing
+
+// Six csv files of elapsed seconds per phase, written when CLOCKTIME is 1:
+// totals per flow-model step, time outside the model, time inside it; each
+// in CPU and in wall-clock seconds.
+struct Timing {
+    int unit[6] = {0, 0, 0, 0, 0, 0};  // total cpu, total real, flow cpu, flow real, uz cpu, uz real
+    double wall_last = 0, cpu_last = 0, wall_step = 0, cpu_step = 0;
+} g_time;
+
+double cpu_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
+void timing_start() {
+    g_time.wall_last = g_time.wall_step = vesk::clock().now_seconds();
+    g_time.cpu_last = g_time.cpu_step = cpu_seconds();
+}
+
+void timing_open() {
+    const char* names[6] = {"vdx/time/GRVTVK_total_cputime.csv", "vdx/time/GRVTVK_total_realtime.csv",
+                            "vdx/time/GRAVLON_cputime.csv",      "vdx/time/GRAVLON_realtime.csv",
+                            "vdx/time/Vadorex_cputime.csv",      "vdx/time/Vadorex_realtime.csv"};
+    for (int i = 0; i < 6; ++i) {
+        if (g_time.unit[i] > 0) fio::close(g_time.unit[i]);
+        g_time.unit[i] = IGETUNIT(1001, 10000);
+        if (OSD_OPEN2(g_time.unit[i], 1, names[i], "REPLACE,FORMATTED,SEQUENTIAL") != 0) g_time.unit[i] = 0;
+    }
+}
+
+void timing_write(int cpu_unit, int real_unit, double cpu, double wall, const char* code) {
+    const std::string tail = std::string(",\"") + code + "\"";
+    if (cpu_unit > 0 && fio::is_open(cpu_unit)) {
+        fio::write_line(cpu_unit, fio::list_record({cpu}) + tail);
+        fio::unit(cpu_unit).flush();
+    }
+    if (real_unit > 0 && fio::is_open(real_unit)) {
+        fio::write_line(real_unit, fio::list_record({wall}) + tail);
+        fio::unit(real_unit).flush();
+    }
+}
+
+// A time mark of the flow-model group (flow) or of the model's own group.
+void mark(bool flow, const char* code) {
+    if (tvkctrl().CLOCKTIME != 1) return;
+    double w = vesk::clock().now_seconds(), c = cpu_seconds();
+    int g = flow ? 2 : 4;
+    timing_write(g_time.unit[g], g_time.unit[g + 1], c - g_time.cpu_last, w - g_time.wall_last, code);
+    g_time.wall_last = w;
+    g_time.cpu_last = c;
+}
+
+// The end of a flow-model step: the step's totals and the last phase.
+void mark47() {
+    if (tvkctrl().CLOCKTIME != 1) return;
+    double w = vesk::clock().now_seconds(), c = cpu_seconds();
+    timing_write(g_time.unit[0], g_time.unit[1], c - g_time.cpu_step, w - g_time.wall_step, "47");
+    timing_write(g_time.unit[4], g_time.unit[5], c - g_time.cpu_last, w - g_time.wall_last, "47");
+    g_time.wall_last = g_time.wall_step = w;
+    g_time.cpu_last = g_time.cpu_step = c;
+}
+
+std::string tiac_text() { return fmt1("F8.2", tvkctrl().TIAC); }
+
+void both(const std::string& l) {
+    log_line(l);
+    master_line(l);
+}
+
+// ---------------------------------------------------------------- protocol
+
+bool allowed(int task) {
+    switch (task) {
+        case 0: return g_phase == TaskPhase::None || g_phase == TaskPhase::Finished;
+        case 101: return g_phase == TaskPhase::Ready || g_phase == TaskPhase::StepEnded;
+        case 102: return g_phase == TaskPhase::StepStarted;
+        case 2: return g_phase == TaskPhase::SubStepsDone || g_phase == TaskPhase::IterationDone;
+        case 3: return g_phase == TaskPhase::InIteration;
+        case 4: return g_phase == TaskPhase::IterationDone;
+        case 41:
+        case 42: return g_phase == TaskPhase::StepEnded;
+        case 5: return g_phase == TaskPhase::Ready || g_phase == TaskPhase::StepEnded;
+        case -1: return g_saved && (g_phase == TaskPhase::Ready || g_phase == TaskPhase::StepEnded);
+        case 10: return g_phase != TaskPhase::None;
+        default: return true;  // unknown codes do nothing
+    }
+}
+
+void refuse(const std::string& what) {
+    std::string l = ld(what + " of TERVIK called out of order");
+    log_line(l);
+    log_flush();
+    con_line(l);
+}
+
+// ---------------------------------------------------------------- start-up
+
+void open_replace(int& unit, const std::string& name) {
+    unit = IGETUNIT(1001, 10000);
+    if (unit < 0 || OSD_OPEN2(unit, 1, name, "REPLACE,FORMATTED,SEQUENTIAL") != 0)
+        fio::fatal(unit, "cannot create " + name);
+}
+
+void set_clock_at_start() {
+    auto& c = tvkctrl();
+    c.TIAC = c.TDBG;
+    c.TDAY = c.TDBG;
+    c.TDAYF = static_cast<float>(c.TDBG);
+    c.IDAYNR = static_cast<int>(static_cast<float>(c.TDBG) + 1.0f);
+    c.IDAYNRPREV = 0;
+    c.IYSAVNEXT = c.IYBG + c.SVAT_SAV;
+    c.IYEAR = c.IYBG;
+    NRTODA(c.IYEAR, c.IDAYNR, c.IMONTH, c.IDAYMON);
+    if (std::fabs(c.TDAY) < 1e-6) {
+        c.IYEAROUT = c.IYEAR - 1;
+        c.IMONTH = 12;
+        c.IDAYMON = 31;
+    } else {
+        c.IYEAROUT = c.IYEAR;
+    }
+    double f = c.TIAC - std::trunc(c.TIAC);
+    c.IHOUR = static_cast<int>(24.0 * f);
+    double r = 24.0 * f - c.IHOUR;
+    c.IMIN = static_cast<int>(60.0 * r);
+    c.ISEC = static_cast<int>((60.0 * r - c.IMIN) * 60.0);
+    c.DTGWR = static_cast<float>(c.DTGW);
+    c.DTSWR = static_cast<float>(c.DTSW);
+    c.DTGAR = static_cast<float>(c.DTGA);
+    c.NSTEPGW = 0;
+    c.NSTEPDAY = 0;
+    c.DTGWOLD = c.DTGW;
+}
+
+// grv2svat.inp record: node, SVAT, layer. False at the first unreadable one.
+bool grv_record(fio::UnitRecordSource& src, int& node, int& s, int& lay) {
+    return fio::read_formatted(src, fio::cached_format("(I10,2X,I10,I5)"), {&node, &s, &lay}) == 0;
+}
+
+// The per-SVAT input in its fixed order with one error flag: the
+// meteorological input here; the readers of sprinkling capacities, drainage
+// subsystems, station numbers and output selections take their places after
+// it in that order.
+void READVAR(int& IERR) {
+    IERR = 0;
+    bool lmete = false, lerr = false;
+    auto& m = metevar();
+    OPENMETE(lmete, lerr, m.IUMETE, tvkctrl().TIAC, IERR);
+    if (IERR != 0) return;
+    if (!lmete || lerr) {
+        count_msg('I', 31);
+        IERR = -1;
+        return;
+    }
+    count_msg('I', 17);
+}
+
+void task0(int& IERR) {
+    auto& c = tvkctrl();
+    auto& v = tvkvar();
+    IERR = 0;
+    // A further simulation in the same process starts from scratch: the
+    // files of the previous one are closed and replaced.
+    for (int* u : {&c.LUNINFO, &c.LUNINFOSVAT, &c.LUNINFOMETE, &c.LUNDEBUG, &c.LUNTIMESIM, &metevar().IUMETE}) {
+        if (*u > 0) fio::close(*u);
+        *u = 0;
+    }
+    if (fio::exists("Debug_vsim.txt")) open_replace(c.LUNDEBUG, "vsimdebug.out");
+    if (VUV7MPIMASTERWRITE() && fio::exists("Vadorex_pause.txt"))
+        vesk::wait_for_enter(ld("Vadorex files can now be over-written, then hit RETURN"));
+    VUV7MPIBARRIER();
+    c.KDEB = 0;
+    if (fio::exists("kdeb.inp")) {
+        int u = IGETUNIT(1001, 10000), n = 0;
+        if (OSD_OPEN2(u, 1, "kdeb.inp", "OLD,FORMATTED,SEQUENTIAL,SHARED") == 0) {
+            fio::UnitRecordSource src(u);
+            // A file without a readable number traces nothing.
+            if (fio::read_list(src, {&n}) == 0) {
+                c.KDEB = (n >= 1 && n <= v.NXKREC && v.KMAP.allocated() && v.KMAP(n) != 0) ? std::abs(v.KMAP(n)) : n;
+            }
+            fio::close(u);
+        }
+    }
+    // The output folders are made directly, not through the shell; an
+    // existing folder is no error.
+    for (const char* d : {"vdx/bda", "vdx/csv", "vdx/info", "vdx/init", "vdx/time", "post/csv", "post/bun",
+                          "post/bfo", "post/info", "post/init", "dekanto/csv", "dekanto/init", "dekanto/sol",
+                          "crv/csv", "crv/init", "crv/info"}) {
+        std::error_code ec;
+        std::filesystem::create_directories(d, ec);
+    }
+    open_replace(c.LUNINFO, "vdx/info/info_sim.out");
+    open_replace(c.LUNINFOSVAT, "vdx/info/info_svat.out");
+    master_line("");
+    log_realtime();
+    con_line("");
+    both(std::string("Vadorex version ") + kVadorexVersion);
+    log_flush();
+    open_replace(c.LUNINFOMETE, "vdx/info/info_mete.out");
+    timing_start();
+
+    READTIM(c.LUNINFO, IERR);
+    if (IERR != 0) return;
+    READPAR(IERR);
+    if (IERR != 0) return;
+    if (const char* env = std::getenv("UNSA_SVAT_PATH"); env != nullptr) {
+        std::string p = env;
+        while (!p.empty() && p.back() == ' ') p.pop_back();
+        if (!p.empty()) {
+            p.resize(256, ' ');
+            c.UNSA_SVAT_PATH = p;
+        }
+    }
+    set_clock_at_start();
+
+    v.NGRVREC = 0;
+    c.TMETEFIRST = 0.0;
+    c.TMETELAST = 0.0;
+    if (c.TERVIK_OPT < 1) {
+        PERIODMETE(c.TMETEFIRST, c.TMETELAST);
+        master_line(ld("Reading file grv2svat.inp"));
+        if (!fio::exists("grv2svat.inp")) {
+            master_line(ld(" File grv2svat.inp is missing"));
+            log_line(ld(" File grv2svat.inp is missing"));
+            log_close();
+            IERR = -1;
+            return;
+        }
+        int u = IGETUNIT(1001, 10000);
+        OSD_OPEN2(u, 1, "grv2svat.inp", "OLD,FORMATTED,SEQUENTIAL,SHARED");
+        fio::UnitRecordSource src(u);
+        int node, s, lay;
+        while (grv_record(src, node, s, lay)) ++v.NGRVREC;
+        fio::close(u);
+    }
+    master_line(ld(">> Reading array dimensions"));
+    READNX(IERR);
+    if (IERR != 0) return;
+    v.NLSWK = 0;
+    if (fio::exists("plot2lsw.csv")) {
+        int u = IGETUNIT(1001, 10000);
+        OSD_OPEN2(u, 1, "plot2lsw.csv", "OLD,FORMATTED,SEQUENTIAL,SHARED");
+        std::string line;
+        fio::unit(u).read_record(line);
+        while (fio::unit(u).read_record(line) == 0) {
+            int s = 0;
+            if (fio::read_list(line, {&s}) != 0) break;
+            if (s >= 1 && s <= v.NXKREC && v.KMAP(s) == 1) ++v.NLSWK;
+        }
+        fio::close(u);
+    }
+    master_line(ld(">> Allocating array dimensions"));
+    TVKALLOC(v.NXK, v.NXKREC, IERR);
+    if (IERR != 0) return;
+
+    // Local numbering.
+    v.EK.allocate(v.NXK);
+    int n = 0;
+    for (int k = 1; k <= v.NXKREC; ++k) {
+        if (v.KMAP(k) > 0) {
+            ++n;
+            v.KMAP(k) = v.KMAP(k) == 1 ? n : -n;
+            v.EK(n) = k;
+        }
+    }
+    for (auto* a : {&v.ISVACT, &v.IGWSTAT, &v.GWNODE, &v.LAYSV, &v.LPRZUNI, &v.GWCPL}) a->allocate(v.NXK);
+    for (int k = 1; k <= v.NXK; ++k) {
+        v.ISVACT(k) = 1;
+        v.IGWSTAT(k) = 2;
+    }
+    if (c.TERVIK_OPT < 1) {
+        master_line(ld("Reading file grv2svat.inp"));
+        for (int k = 1; k <= v.NXK; ++k) {
+            v.LPRZUNI(k) = 0;
+            v.GWNODE(k) = 0;
+            v.LAYSV(k) = -9999;
+            v.GWCPL(k) = 0;
+        }
+        int u = IGETUNIT(1001, 10000);
+        OSD_OPEN2(u, 1, "grv2svat.inp", "OLD,FORMATTED,SEQUENTIAL,SHARED");
+        fio::UnitRecordSource src(u);
+        int m = 0, node, s, lay;
+        while (grv_record(src, node, s, lay)) {
+            if (s < 1 || s > v.NXKREC) {
+                master_line(" Illegal svat-id in grv2svat.inp file, k= " + fmt1("I10", s));
+                log_line(ld(std::to_string(s)));
+                log_close();
+                fio::close(u);
+                IERR = -1;
+                return;
+            }
+            int k = std::abs(v.KMAP(s));
+            if (k == 0) continue;
+            if (lay == 1) {
+                v.GWCPL(k) = 1;
+                v.GWNODE(k) = node;
+            }
+            v.LAYSV(k) = std::min(lay, 1);
+            if (lay == -1) v.LPRZUNI(k) = 1;
+            ++m;
+            if (m > v.NGRVREC) {
+                con_line(" Error, gvi out of bound " + std::to_string(PKSMPI_ZOR::MYRANK) + " " + std::to_string(m) +
+                         " " + std::to_string(v.NGRVREC));
+                fio::close(u);
+                throw vesk::VeskStop(1, "");
+            }
+            v.GRV.NODE(m) = node;
+            v.GRV.SVAT(m) = s;
+            v.GRV.LAY(m) = std::max(lay, 0);
+        }
+        fio::close(u);
+        int ncpl = 0;
+        for (int k = 1; k <= v.NXK; ++k) ncpl += v.GWCPL(k);
+        VUV7MPIBARRIER();
+        both(" --> number of SVATs     coupled to GRAVLON = " + fmt1("I10", ncpl));
+        std::string l = " --> number of SVATs not coupled to GRAVLON = " + fmt1("I10", v.NXK - ncpl);
+        con_line(l);
+        log_line(l);
+        log_flush();
+        v.NLAYMAX = 0;
+        for (int i = 1; i <= m; ++i) v.NLAYMAX = std::max(v.NLAYMAX, v.GRV.LAY(i));
+        v.IRECLAY.allocate(v.NXK, v.NLAYMAX);
+        for (auto* a : {&v.QSPGWLAY, &v.QLAYFLEX, &v.CUMLAY1, &v.CUMLAY2, &v.CUMLAY1SAV, &v.CUMLAY2SAV})
+            a->allocate(v.NXK, v.NLAYMAX);
+        if (fio::exists("plot2lsw.csv")) {
+            master_line(ld("Reading file plot2lsw.csv"));
+            u = IGETUNIT(1001, 10000);
+            OSD_OPEN2(u, 1, "plot2lsw.csv", "OLD,FORMATTED,SEQUENTIAL,SHARED");
+            std::string line;
+            fio::unit(u).read_record(line);
+            int j = 0;
+            while (fio::unit(u).read_record(line) == 0) {
+                int w = 0;
+                s = 0;
+                if (fio::read_list(line, {&s, &w}) != 0) break;
+                if (s < 1 || s > v.NXKREC) {
+                    master_line(" Illegal svat-id in plot2lsw.csv file, k= " + fmt1("I10", s));
+                    log_line(ld(std::to_string(s)));
+                    log_close();
+                    fio::close(u);
+                    IERR = -1;
+                    return;
+                }
+                if (v.KMAP(s) > 0 && j < v.NLSWK) {
+                    ++j;
+                    v.KRV.REC(j) = s;
+                    v.KRV.LSWID(j) = w;
+                }
+            }
+            fio::close(u);
+        }
+        for (int i = 1; i <= m; ++i) {
+            int k = std::abs(v.KMAP(v.GRV.SVAT(i))), l2 = v.GRV.LAY(i);
+            if (k != 0 && l2 > 0) v.IRECLAY(k, l2) = i;
+        }
+
+    } else {
+        for (int k = 1; k <= v.NXK; ++k) {
+            v.GWCPL(k) = 1;
+            v.LAYSV(k) = 1;
+        }
+    }
+    INIT();
+    if (c.VEGETATION_MDL > 1) {
+        int errmf = 0;
+        OPENMANFAC(errmf, manfac().LUNMANFAC, c.TIAC, IERR);
+        if (IERR == 0 && errmf != 0) IERR = -1;
+        if (IERR != 0) return;
+    }
+    c.NLAYCHK = 1;
+    READVAR(IERR);
+    if (IERR != 0) return;
+    if (c.TERVIK_OPT < 1) {
+        CHECK_GW_SPRINKLING(IERR);
+        if (IERR != 0) return;
+    }
+    if (c.CLOCKTIME == 1) {
+        timing_open();
+        mark(false, "01");
+        mark(false, "02");
+    }
+    READT_FIRST(IERR);
+    if (IERR != 0) return;
+    mark(false, "03");
+    both("Vadorex_end, tiac = " + tiac_text());
+    master_line("");
+    log_realtime();
+    both("GRAVLON_begin");
+    log_flush();
+}
+
+// ---------------------------------------------------------------- time step
+
+void task101(double DT, int& IERR) {
+    auto& c = tvkctrl();
+    auto& v = tvkvar();
+    IERR = 0;
+    mark(true, "1");
+    both("GRAVLON_end");
+    con_line("");
+    log_realtime();
+    both("Vadorex_begin, tiac = " + tiac_text());
+    log_flush();
+    if (c.TERVIK_OPT < 1) {
+        c.DTGW = DT;
+        c.DTGWR = static_cast<float>(DT);
+        if (std::fabs(c.DTGW - c.DTGWOLD) > 1.0e-6) {
+            if (DT < 1.0 / 1440.0) {
+                both(" Attempt to make very small or negative dtgw:" + fmt1("F15.7", c.DTGW));
+                log_close();
+                IERR = -1;
+                return;
+            }
+            c.DTGWOLD = c.DTGW;
+        }
+    }
+    ++c.NSTEPGW;
+    c.LDAYEND = false;
+    const long s = std::lround(1.0 / c.DTGW);
+    if (c.NSTEPGW == 1 || c.NSTEPDAY + 1 > s || c.DTGW >= 1.0) {
+        c.NSTEPDAY = 1;
+        c.IDAYNR = static_cast<int>(static_cast<float>(c.TDAY) + 1.0f);
+    } else {
+        ++c.NSTEPDAY;
+    }
+    if (c.NSTEPDAY == s || c.DTGW >= 1.0) c.LDAYEND = true;
+    if (c.NSTEPGW == 1) {
+        c.ITERUR1ACT = std::max(c.ITERUR1, 30);
+        c.ITERUR2ACT = std::max(c.ITERUR2, 50);
+    } else {
+        c.ITERUR1ACT = c.ITERUR1;
+        c.ITERUR2ACT = c.ITERUR2;
+    }
+    c.TIAC += c.DTGW;
+    double r = std::lround(static_cast<float>(c.TIAC));
+    if (std::fabs(c.TIAC - r) < c.DTGW * 0.01) c.TIAC = r;
+    CONVT(2, c.TDAY, c.IYEAR, c.TIAC);
+    c.TDAYF = static_cast<float>(c.TDAY);
+    NRTODA(c.IYEAR, c.IDAYNR, c.IMONTH, c.IDAYMON);
+    if (c.TDAY < 1.0e-6) {
+        c.IDAYMON = 31;
+        c.IYEAROUT = c.IYEAR - 1;
+    } else {
+        c.IYEAROUT = c.IYEAR;
+    }
+    double f = c.TIAC - std::floor(c.TIAC);
+    c.IHOUR = static_cast<int>(24.0 * f);
+    if (c.IHOUR == 0) c.IHOUR = 24;
+    double rh = 24.0 * f - std::floor(24.0 * f);
+    c.IMIN = static_cast<int>(rh * 60.0);
+    double rm = rh * 60.0 - c.IMIN;
+    c.ISEC = static_cast<int>(rm * 60.0);
+    mark(false, "11");
+    for (auto* a : {&v.QSPGWLAY, &v.QLAYFLEX})
+        for (auto& e : *a) e = 0.0;
+    mark(false, "12");
+    c.LPVDXENDPREV = c.LPVDXEND;
+    c.LPVDXEND = c.NSTEPGW == c.POSTVDXO2_OPT * static_cast<int>((c.NSTEPGW + 0.01) / c.POSTVDXO2_OPT);
+    mark(false, "101");
+}
+
+void task102(int& IERR) {
+    auto& c = tvkctrl();
+    IERR = 0;
+    c.NDTSW = static_cast<int>(std::lround(static_cast<float>(c.DTGW) / static_cast<float>(c.DTSW)));
+    if (c.NDTSW != 0) {
+        master_line(">> DO idtsw=1,nudtsw");
+        master_line("     vdx1top");
+        for (int i = 1; i <= c.NDTSW; ++i) {
+            TERVIK_DTSW_KVL(1, i, IERR);
+            if (IERR != 0) return;
+        }
+    }
+    master_line("<< ENDDO");
+    std::string l = "Vadorex_end, tiac = " + tiac_text();
+    log_line(l);
+    con_line(l);
+    con_line("");
+    log_realtime();
+    both("GRAVLON_begin");
+    log_flush();
+    mark(false, "102");
+}
+
+// ---------------------------------------------------------------- iteration
+
+void task2(int ITER, int& IERR) {
+    auto& c = tvkctrl();
+    auto& v = tvkvar();
+    IERR = 0;
+    mark(true, "1");
+    if (c.TERVIK_OPT >= 1) {
+        mark(false, "02");
+        return;
+    }
+    // The groundwater abstractions of every coupling record: what the
+    // step's sprinkling and subirrigation take from the record's layer.
+    for (auto& q : v.GRV.QUNSA) q = 0.0f;
+    for (int n = 1; n <= v.NGRVREC; ++n) {
+        int s = v.GRV.SVAT(n);
+        if (s < 1) continue;
+        int k = std::abs(v.KMAP(s)), L = v.GRV.LAY(n);
+        if (k == 0 || L < 1 || L > v.NLAYMAX) continue;
+        double q = v.GRV.QUNSA(n);
+        q -= c.DTGW * v.QSPGWLAY(k, L);
+        q -= c.DTGW * v.QLAYFLEX(k, L);
+        v.GRV.QUNSA(n) = static_cast<float>(q);
+        if (ITER == 1) {
+            v.CUMLAY1(k, L) += c.DTGW * v.QSPGWLAY(k, L);
+            v.CUMLAY2(k, L) += c.DTGW * v.QLAYFLEX(k, L);
+        }
+    }
+    for (auto& e : v.GRV.SC1) e = 0.0f;
+    mark(false, "02");
+}
+
+void task3(int& IERR) {
+    IERR = 0;
+    mark(true, "3");
+    mark(false, "32");
+}
+
+// ---------------------------------------------------------------- end of a step
+
+void period_block() {
+    auto& c = tvkctrl();
+    mark(true, "1");
+    mark(false, "461");
+    c.TLASTPER = c.TIAC;
+    c.IPEROUT = 0;
+    both("Vadorex_finalize&write_end, tiac = " + tiac_text());
+    log_flush();
+    mark(false, "463");
+}
+
+void post_block() {
+    auto& c = tvkctrl();
+    mark(true, "1");
+    c.TLASTPVDX = static_cast<float>(c.TIAC);
+    c.LFRACNEW = true;
+    mark(false, "TS4");
+}
+
+void task4(int& IERR) {
+    auto& c = tvkctrl();
+    auto& v = tvkvar();
+    IERR = 0;
+    mark(true, "4");
+    log_line("");
+    master_line("");
+    log_flush();
+    both("GRAVLON_end");
+    master_line("");
+    log_realtime();
+    both("Vadorex_finalize&write_begin,tiac = " + tiac_text());
+    mark(false, "41");
+    mark(false, "421");
+    mark(false, "422");
+    mark(false, "423");
+    mark(false, "424");
+    for (auto& e : v.KRV.RUNON) e = 0.0f;
+    for (auto& e : v.KRV.SPRDEM) e = 0.0f;
+    mark(false, "425");
+    if (c.DTGW + c.TIAC - c.TNEXTSW > 0.0001) {
+        READT(IERR);
+        if (IERR != 0) return;
+    }
+    if (c.POSTVDX_TIM == 0) c.IPVDXOUT = c.IPEROUT;
+    else if (c.POSTVDX_TIM == 1 && !c.LDAYEND) c.IPVDXOUT = 0;
+    else c.IPVDXOUT = 1;
+    mark(false, "43");
+    mark(false, "45");
+    if (c.POSTVDX_OPT != 0 && c.TERVIK_OPT != 0 && c.IPVDXOUT > 0) post_block();
+    if (c.OUTPUTPERIOD_OPT == 1 && c.IPEROUT >= 1) period_block();
+    mark(true, "1");
+    if (c.LDAYEND && c.VEGETATION_MDL > 1 && manfac().LUNMANFAC > 0) {
+        // The management factors of the day that has just ended.
+        int errmf = 0;
+        READMANFAC(errmf, manfac().LUNMANFAC, c.TIAC - 1.0, c.TIAC, IERR);
+        if (IERR != 0) return;
+    }
+    mark47();
+    master_line("");
+    log_realtime();
+    both("GRAVLON_begin");
+    log_flush();
+}
+
+void task5(int& IERR) {
+    auto& c = tvkctrl();
+    auto& v = tvkvar();
+    const auto& m = msgcnt();
+    IERR = 0;
+    both("GRAVLON_END");
+    both("Vadorex_begin, tiac = " + tiac_text());
+    mark(true, "5");
+    for (int k = 1; k <= v.NXK; ++k) v.VSPSWSUPST(k) = static_cast<float>(v.VSPSWSUP(k));
+    long ti = 0, tw = 0, te = 0;
+    for (int i = 1; i <= 100; ++i) {
+        ti += m.MSGCNTI[i];
+        tw += m.MSGCNTW[i];
+        te += m.MSGCNTE[i];
+    }
+    const std::string b20(20, ' ');
+    log_line("");
+    log_line("** I29  Vadorex   **  Number of informative messages = " + fmt1("I10", ti));
+    log_line(b20 + " Number of warnings             = " + fmt1("I10", tw));
+    log_line(b20 + " Number of errors               = " + fmt1("I10", te));
+    log_line("");
+    log_line("** I30  Vadorex   **  List of informative messages, warnings and errors");
+    log_line(b20 + " Code        ##");
+    const std::pair<char, const std::array<int, 101>*> tables[] = {{'I', &m.MSGCNTI}, {'W', &m.MSGCNTW}, {'E', &m.MSGCNTE}};
+    for (const auto& [kind, t] : tables) {
+        for (int i = 1; i <= 99; ++i) {
+            if ((*t)[static_cast<std::size_t>(i)] > 0) {
+                char code[8];
+                std::snprintf(code, sizeof code, "%c%02d", kind, i);
+                log_line(std::string(22, ' ') + code + fmt1("I10", (*t)[static_cast<std::size_t>(i)]));
+            }
+        }
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1 && !VUV7MPIMASTERWRITE()) break;
+        auto out = pass == 0 ? log_line : con_line;
+        out("");
+        out("** I28  tervik   **  E N D   O F   V A D O R E X");
+        out(std::string(21, ' ') + std::string(29, '-'));
+    }
+    master_line("");
+    log_realtime();
+    log_close();
+    int u = IGETUNIT(1001, 10000);
+    if (OSD_OPEN2(u, 1, "Vadorex.ok", "REPLACE,FORMATTED,SEQUENTIAL") == 0) fio::close(u);
+    if (c.LUNTIMESIM > 0) fio::close(c.LUNTIMESIM);
+    c.LUNTIMESIM = 0;
+    if (c.LUNINFOSVAT > 0) fio::close(c.LUNINFOSVAT);
+    if (metevar().IUMETE > 0) fio::close(metevar().IUMETE);
+    if (fio::exists("run.log")) {
+        u = IGETUNIT(1001, 10000);
+        if (OSD_OPEN2(u, 1, "succes.out", "REPLACE,FORMATTED,SEQUENTIAL") == 0) fio::close(u);
+    }
+    mark(false, "05");
+}
+
+// ---------------------------------------------------------------- restore
+
+void restore(int& IERR) {
+    auto& c = tvkctrl();
+    auto& v = tvkvar();
+    IERR = 0;
+    mark(true, "1");
+    both("GRAVLON_END");
+    log_line("Vadorex_restore_state_begin,tiac = " + tiac_text());
+    log_flush();
+    master_line("Vadorex_restore_state_begin,tiac = " + tiac_text());
+    if (c.SAVERESTORE_OPT == 0) {
+        both(ld("Restore state function requires save&restore=1"));
+        log_close();
+        IERR = -1;
+        return;
+    }
+    c.TIAC = g_save.TIAC;
+    c.TDAY = g_save.TDAY;
+    c.TDAYF = static_cast<float>(g_save.TDAY);
+    c.IDAYNR = static_cast<int>(static_cast<float>(g_save.TDAY) + 1.0f);
+    c.IYEAR = g_save.IYEAR;
+    c.IHOUR = g_save.IHOUR;
+    c.IMIN = g_save.IMIN;
+    c.ISEC = g_save.ISEC;
+    c.NSTEPGW = g_save.NSTEPGW;
+    // The kept step number of the day comes back, so that a step after the
+    // restore is counted in its day as it was the first time.
+    c.NSTEPDAY = g_save.NSTEPDAY;
+    auto& m = metevar();
+    if (m.IUMETE > 0) fio::close(m.IUMETE);
+    bool lmete = false, lerr = false;
+    OPENMETE(lmete, lerr, m.IUMETE, c.TIAC, IERR);
+    if (IERR != 0) return;
+    if (!lmete || lerr) {
+        IERR = -1;
+        return;
+    }
+    auto& mf = manfac();
+    if (mf.LUNMANFAC > 0) fio::close(mf.LUNMANFAC);
+    mf.LUNMANFAC = 0;
+    if (c.VEGETATION_MDL > 1) {
+        int errmf = 0;
+        OPENMANFAC(errmf, mf.LUNMANFAC, c.TIAC, IERR);
+        if (IERR == 0 && errmf != 0) IERR = -1;
+        if (IERR != 0) return;
+    }
+    if (g_save.VSPSWSUPST.allocated())
+        for (int k = 1; k <= v.NXK; ++k) {
+            v.VSPSWSUPST(k) = g_save.VSPSWSUPST(k);
+            v.VSPSWSUP(k) = v.VSPSWSUPST(k);
+        }
+    if (c.LUNTIMESIM > 0) {
+        fio::unit(c.LUNTIMESIM).rewind();
+        READT_FIRST(IERR);
+        if (IERR != 0) return;
+    } else {
+        c.IPEROUT = 0;
+    }
+    log_line("Vadorex_restore_state_end, tiac = " + tiac_text());
+    log_flush();
+    master_line("Vadorex_restore_state_end, tiac = " + tiac_text());
+    mark(false, "-1");
+    master_line("");
+    log_realtime();
+    both("GRAVLON_begin");
+    log_flush();
+}
+
+}  // namespace
+
+TaskPhase tervik_phase() { return g_phase; }
+
+void CHECK_GW_SPRINKLING(int& IERR) {
+    const auto& v = tvkvar();
+    IERR = 0;
+    bool missing_any = false;
+    for (int k = 1; k <= v.NUK; ++k) {
+        if (!(v.QSPGWMAX(k) > 1.0e-4f)) continue;
+        const int l = v.SPGWLAY(k), src = v.SPGWSVAT(k);
+        // A source SVAT outside this process's SVATs has no record here either.
+        bool missing = l < 1 || l > v.NLAYMAX || src < 1 || src > v.NXK || v.IRECLAY(src, l) == 0;
+        if (missing) {
+            both("Missing grv2svat-mapping for gw sprinkling of k=" + fmt1("I10", k));
+            log_flush();
+            missing_any = true;
+        }
+    }
+    if (missing_any) {
+        con_line(ld("Terminal error"));
+        IERR = -1;
+    }
+}
+
+void SURFACE_WATER_SUPPLY() {
+    const auto& c = tvkctrl();
+    auto& v = tvkvar();
+    if (c.TERVIK_OPT != 0) {
+        for (int k = 1; k <= v.NXK; ++k) {
+            v.FSPSWSUP(k) = 1.0;
+            if (v.ISVACT(k) > 0) v.VSPSWSUP(k) = v.QSPSWDTSW(k);
+        }
+        return;
+    }
+    const double small = static_cast<double>(0.001f);
+    for (int k = 1; k <= v.NXK; ++k) {
+        const double A = v.VSPSWAVL(k), D = v.VSPSWDEM(k);
+        if (A < small) {
+            if (A <= D) v.FSPSWSUP(k) = 1.0;
+            else v.FSPSWSUP(k) = D < -1.0e-6 ? std::min(1.0, std::max(0.0, A / D)) : 0.0;
+        }
+        v.VSPSWAVL(k) = A - v.FSPSWSUP(k) * D;
+        if (v.ISVACT(k) > 0) v.VSPSWSUP(k) = v.QSPSWDTSW(k) * v.FSPSWSUP(k);
+    }
+}
+
+void tervik_protocol_reset() {
+    g_phase = TaskPhase::None;
+    g_saved = false;
+}
+
+void TERVIK_DTSW_KVL(int MODE, int IDTSW, int& IERR) {
+    auto& c = tvkctrl();
+    auto& v = tvkvar();
+    IERR = 0;
+    if (MODE != 1) return;
+    if (IDTSW == 1) {
+        std::string l = "Vadorex_dtsw_begin, tiac = " + fmt1("F8.2", c.TIAC - c.DTGW);
+        master_line(l);
+        log_line(l);
+    }
+    if (c.TERVIK_OPT == 0 && c.LFRACNEW) {
+        for (auto& e : v.VSPSWAVL) e = 0.0;
+        for (int j = 1; j <= v.NLSWK; ++j) {
+            int s = v.KRV.REC(j);
+            int k = (s >= 1 && s <= v.NXKREC) ? std::abs(v.KMAP(s)) : 0;
+            if (k != 0 && (v.LAYSV(k) == 0 || v.LAYSV(k) == 1)) {
+                v.VSPSWAVL(k) = v.KRV.FRAC(j) >= 0.0f ? -static_cast<double>(v.KRV.FRAC(j) * v.KRV.SPRDEM(j))
+                                                      : static_cast<double>(-1.0e12f);
+            }
+        }
+        for (auto& e : v.KRV.FRAC) e = -9999.0f;
+        c.LFRACNEW = false;
+    }
+    const double tbeg = c.TIAC - c.DTGW + (IDTSW - 1) * c.DTSW;
+    const double tend = tbeg + c.DTSW;
+    READMETE(metevar().IUMETE, tbeg, tend, IERR);
+    if (IERR != 0) return;
+    mark(false, "141");
+    mark(false, "146");
+    if (c.TERVIK_OPT == 0)
+        for (int k = 1; k <= v.NXK; ++k)
+            if (v.ISVACT(k) > 0) v.VSPSWDEM(k) = -c.DTSW * v.QSPSWDTSW(k);
+    SURFACE_WATER_SUPPLY();
+    if (IDTSW == c.NDTSW) {
+        log_line("Vadorex_dtsw_end, tiac = " + fmt1("F8.2", tend));
+        master_line("Vadorex_dtsw_end,   tiac = " + tiac_text());
+    }
+}
+
+void TERVIK(int TASK, int ITER, double& TIMEOUT, double DT, int& IERR) {
+    IERR = 0;
+    if (!allowed(TASK)) {
+        refuse("Task " + std::to_string(TASK));
+        IERR = -1;
+        return;
+    }
+    switch (TASK) {
+        case 0:
+            task0(IERR);
+            if (IERR == 0) g_phase = TaskPhase::Ready;
+            g_saved = false;
+            break;
+        case 101:
+            task101(DT, IERR);
+            if (IERR == 0) g_phase = TaskPhase::StepStarted;
+            break;
+        case 102:
+            task102(IERR);
+            if (IERR == 0) g_phase = TaskPhase::SubStepsDone;
+            break;
+        case 2:
+            task2(ITER, IERR);
+            if (IERR == 0) g_phase = TaskPhase::InIteration;
+            break;
+        case 3:
+            task3(IERR);
+            if (IERR == 0) g_phase = TaskPhase::IterationDone;
+            break;
+        case 4:
+            task4(IERR);
+            if (IERR == 0) g_phase = TaskPhase::StepEnded;
+            break;
+        case 41:
+            if (tvkctrl().POSTVDX_OPT != 0) post_block();
+            break;
+        case 42:
+            if (tvkctrl().OUTPUTPERIOD_OPT == 0) period_block();
+            break;
+        case 5:
+            task5(IERR);
+            if (IERR == 0) g_phase = TaskPhase::Finished;
+            break;
+        case -1:
+            restore(IERR);
+            if (IERR == 0) g_phase = TaskPhase::Ready;
+            break;
+        case 10:
+            TIMEOUT = tvkctrl().TERVIK_OPT >= 1 ? 0.0 : tvkctrl().TMETELAST;
+            break;
+        default: break;
+    }
+}
+
+void TERVIK_SAVE(int& IERR) {
+    auto& c = tvkctrl();
+    const auto& v = tvkvar();
+    IERR = 0;
+    if (!(g_phase == TaskPhase::Ready || g_phase == TaskPhase::StepEnded)) {
+        refuse("The state save");
+        IERR = -1;
+        return;
+    }
+    both("GRAVLON_END");
+    both("TERVIK_save_state_begin,tiac= " + tiac_text());
+    if (c.SAVERESTORE_OPT == 0) {
+        both(ld("Save state function requires save&restore=1"));
+        log_close();
+        IERR = -1;
+        return;
+    }
+    g_save.TIAC = c.TIAC;
+    g_save.TDAY = c.TDAY;
+    g_save.IYEAR = c.IYEAR;
+    g_save.NSTEPGW = c.NSTEPGW;
+    g_save.NSTEPDAY = c.NSTEPDAY;
+    g_save.IHOUR = c.IHOUR;
+    g_save.IMIN = c.IMIN;
+    g_save.ISEC = c.ISEC;
+    g_save.VSPSWSUPST.allocate(v.NXK);
+    for (int k = 1; k <= v.NXK; ++k) g_save.VSPSWSUPST(k) = static_cast<float>(v.VSPSWSUP(k));
+    g_saved = true;
+    log_line("TERVIK_save_state_end,tiac= " + tiac_text());
+    log_flush();
+    master_line("TERVIK_save_state_end,tiac= " + tiac_text());
+}
+
+}  // namespace vdx

@@ -1,0 +1,37 @@
+#pragma once
+// The task-code entry of the unsaturated-zone model.
+//
+// Calling protocol: task 0 once; per flow-model step (after an optional
+// TERVIK_SAVE or restore, task -1) tasks 101 and 102, per outer iteration
+// tasks 2 and 3, then task 4; tasks 41 and 42 after the step that ends a
+// surface-water step; task 5 after the last step; task 10 at any time after
+// task 0. A task out of this order is refused with a message and IERR -1;
+// the caller hands every non-zero IERR to KILL_PROCESS.
+
+namespace vdx {
+
+void TERVIK(int TASK, int ITER, double& TIMEOUT, double DT, int& IERR);
+// Keeps the model state in memory for a later task -1.
+void TERVIK_SAVE(int& IERR);
+// One surface-water sub-step (MODE 1), or only the infiltration bound.
+void TERVIK_DTSW_KVL(int MODE, int IDTSW, int& IERR);
+
+// The surface-water sprinkling supply of a sub-step: the fraction of each
+// SVAT's demand that the surface-water model's availability covers.
+void SURFACE_WATER_SUPPLY();
+
+// Every SVAT that may take groundwater for sprinkling needs a coupling
+// record of its source SVAT in the source layer; IERR -1 after the messages.
+void CHECK_GW_SPRINKLING(int& IERR);
+
+// The version identifier of the model (8 characters).
+inline constexpr const char* kVadorexVersion = "vdx-1.00";
+
+// Where the calling protocol stands (for the protocol check and tests).
+enum class TaskPhase { None, Ready, StepStarted, SubStepsDone, InIteration, IterationDone, StepEnded, Finished };
+TaskPhase tervik_phase();
+// Forgets a simulation left unfinished (a process that starts over, and the
+// tests), so that task 0 is accepted again.
+void tervik_protocol_reset();
+
+}  // namespace vdx

@@ -1,0 +1,171 @@
+#pragma once
+// Module data of the unsaturated-zone model's driver and input:
+//
+//   TVKCTRL  run control (the para_sim.inp members), model clock, log units
+//   MSGCNT   counters of the numbered messages and the two message switches
+//   PARTAB   the key = value table of the parameter-file reader
+//   METEVAR  meteorological input per station and per grid
+//   TVKVAR   coupling records, surface-water entries, SVAT numbering and the
+//            driver's per-SVAT arrays
+//
+// One instance of each per process; plain data with default values, so the
+// state save of the driver can copy what it keeps and tests can compare.
+// Integers are int (32 bits), real is float, double is double, as the file
+// formats and the precision rules of the model want. Per-SVAT, per-record
+// and per-station arrays are 1-based vesk::Array.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "vesk_array.hpp"
+
+namespace vdx {
+
+using IArr = vesk::Array<int, 1>;
+using RArr = vesk::Array<float, 1>;
+using DArr = vesk::Array<double, 1>;
+using LArr = vesk::Array<int, 1>;  // logicals held as 0/1
+using RArr2 = vesk::Array<float, 2>;
+using DArr2 = vesk::Array<double, 2>;
+using IArr2 = vesk::Array<int, 2>;
+using DArr3 = vesk::Array<double, 3>;
+
+// The nine meteorological variables in the order every record carries them.
+enum MeteVar { PREC = 0, EVGR, TEMPMN, TEMPMX, TEMP, NREL, RAD, HUM, WIND, NMETEVAR };
+
+struct TVKCTRL_T {
+    // ---- model options (para_sim.inp)
+    int VEGETATION_MDL = 1, EVAPOTRANSPIRATION_MDL = 1, OXYGENSTRESS_MDL = 1, INDIRECTDAMAGE_MDL = 0,
+        SOILEVAPORATION_MDL = 0, INTERCEPTION_MDL = 0, INFILTRATION_MDL = 0, SUBIRRIGATION_MDL = 0,
+        SALTSTRESS_MDL = 0;
+    int POSTVDX_OPT = 0, POSTVDXO2_OPT = 1, POSTVDX_TIM = 0;
+    int TERVIK_OPT = 0, OUTPUTPERIOD_OPT = 1, SAVERESTORE_OPT = 0, IGSTEP = 1, IPSTEP = 1, CLOCKTIME = 0,
+        SVAT_CSVDIGITS = 0, SWNR_CSVDIGITS = 0, INFILIMSAT_OPT = 0, DQGRVFDH_OPT = 1, GWASSIM_OPT = 0,
+        SVAT_SAV = 0, VGF_PER = 0, NXLVAGE_DIM = 150;
+    int SVAT2GW_DTGW = 0, SVAT_DTGW_CSV = 0, SVAT_DTSW_CSV = 0, SVAT_PER_CSV = 0, SVAT_PER_BAL_CSV = 0,
+        SVAT_VG_PER_CSV = 0, SVAT_VG_DAY_CSV = 0;
+    int CNRUNOFF = 0;
+    std::string UNSA_SVAT_PATH;  // 256 characters, blank-padded
+    int IYBG = 0, IYED = 0;
+    double TDBG = 0.0, TDED = 0.0;
+    double DTGW = 1.0, DTSW = 0.05, DTGA = 6.944444e-05;
+    int NDTSW = 1, NDTGA = 1;
+    double TDBGSM = 91.0, TDEDSM = 270.0;
+    double CONDUC_EBS = 2e-09;
+    float PNADGA = 0.002f, DHMXCV = 1e-05f, CFBETA2 = 1.0f, RCSOIL = 0.15f, CO2 = 404.21f, CFPOND = 1.0f,
+          QDR_FIX = 0.0f;
+    int ITERUR1 = 3, ITERUR2 = 5, ITERUR1ACT = 3, ITERUR2ACT = 5;
+    // output raster grid
+    int VGFNCOL = 0, VGFNROW = 0;
+    float VGFDX = 0.0f, VGFDY = 0.0f;
+    vesk::Array<double, 1> VGFSX, VGFSY;
+    double VGFXMIN = 0.0, VGFYMIN = 0.0, VGFNODATA = 0.0;
+    bool LDEKANTO = false;
+
+    // ---- log units
+    int LUNINFO = 0, LUNINFOSVAT = 0, LUNINFOMETE = 0, LUNDEBUG = 0;
+    int KDEB = 0;
+    int NLAYCHK = 1;
+
+    // ---- model clock
+    double TIAC = 0.0;
+    double TDAY = 0.0;
+    float TDAYF = 0.0f;
+    int IYEAR = 0, IDAYNR = 1, IDAYNRPREV = 0, IMONTH = 1, IDAYMON = 1, IYEAROUT = 0, IHOUR = 0, IMIN = 0,
+        ISEC = 0;
+    int NSTEPGW = 0, NSTEPDAY = 0;
+    float DTGWR = 1.0f, DTSWR = 0.05f, DTGAR = 0.0f;
+    double DTGWOLD = 1.0;
+    int IYSAVNEXT = 0;
+    bool LDAYEND = false, LPVDXEND = true, LPVDXENDPREV = false;
+    bool LINITDONE = false, LPVDXINIT = false, LFRACNEW = true;
+    double TLASTPER = 0.0;
+    float TLASTPVDX = 0.0f;
+    int IPVDXOUT = 0;
+
+    // ---- time switches (time_sim.inp)
+    int LUNTIMESIM = 0;     // unit of time_sim.inp, 0 when the file is absent
+    double TNEXTSW = 0.0;   // model time of the next block
+    int IPEROUT = 0;        // an output period ends now
+    double TDAYSW = 0.0;    // day number and year of the last time record read
+    int IYEARSW = 0;
+
+    // ---- meteorological input span (PERIODMETE): what task 10 returns
+    double TMETEFIRST = 0.0, TMETELAST = 0.0;
+};
+
+struct MSGCNT_T {
+    std::array<int, 101> MSGCNTI{}, MSGCNTW{}, MSGCNTE{};  // index 1..100
+    bool MSGPRINT = false;  // range and empty-value warnings are written
+    bool MSGINFO = false;   // informative lines of the time-file reader are written
+};
+
+struct PARTAB_T {
+    std::vector<std::string> PARKEY;  // 32 characters, upper case
+    std::vector<std::string> PARVAL;  // 256 characters
+    int NPAR = 0;
+};
+
+struct METEVAR_T {
+    int METEGRID = 0;
+    bool METETEXT = false;
+    int IUMETE = 0;
+    int METERECNR = 0;
+    int NMSTAT = 0;
+    IArr MSTATNR;
+    RArr METELAT, METEALT, METEZMEASW;
+    IArr PRECROW, PRECCOL, ETREFROW, ETREFCOL;
+    int NROWPG = 0, NCOLPG = 0, NROWMG = 0, NCOLMG = 0;
+    double TMETENXT = 0.0;
+    std::array<RArr, NMETEVAR> METESTREC, METESTNXT, METESTCUR;  // per station position
+    std::array<RArr2, NMETEVAR> METEGRREC, METEGRNXT, METEGRCUR;  // (row, column)
+    // State kept by the per-step reader between calls.
+    int NENDMETE = 0;
+    std::string METELINE;
+    std::array<std::string, NMETEVAR> GRIDFIELD;  // kept grid fields of the last line read
+    // Per SVAT (local index): station position and the two factors.
+    IArr MSTATSV;
+    RArr PFACSV, ETFACSV;
+};
+
+// Coupling records between flow-model cells and SVATs.
+struct GRVTVKREC_T {
+    IArr NODE, SVAT, LAY;
+    RArr HEAD, QUNSA, SC1, QSEEP;
+    RArr2 QRIV, SRIV;  // (record, 1..5)
+};
+
+// Entries coupling SVATs to surface-water units.
+struct TVKKRVREC_T {
+    IArr REC, LSWID;
+    RArr SPRDEM, RUNON, FRAC;
+};
+
+struct TVKVAR_T {
+    int NGRVREC = 0, NLSWK = 0, NXK = 0, NXKREC = 0, NUK = 0, NDHGW = 0, NLAYMAX = 0;
+    IArr KMAP, EK;
+    GRVTVKREC_T GRV;
+    TVKKRVREC_T KRV;
+    IArr DHGWMM, DHGWIDX, DHGWSORT;
+    RArr QSPSWMAX, QSPGWMAX;
+    IArr SPGWLAY, SPGWSVAT, NNAB, NLAB;
+    DArr3 DRNVOLOUT, DRNVOLIN, DRNCUMOUT, DRNCUMIN, DRNCUMOUTSAV, DRNCUMINSAV, DRNPVDXOUT, DRNPVDXIN;
+    DArr QSPSWDTSW, VSPSWSUP, QSPGWDTGW, VSPSWDEM, VSPSWAVL, FSPSWSUP;
+    IArr SELSVATOUT, SELSVATCSV;
+    // per SVAT and layer (created by the start-up once NLAYMAX is known)
+    IArr2 IRECLAY;
+    DArr2 QSPGWLAY, QLAYFLEX, CUMLAY1, CUMLAY2, CUMLAY1SAV, CUMLAY2SAV;
+    // Members of the per-SVAT state (VDX1VAR) that the start-up fills and
+    // the save keeps; they move to VDX1VAR when its allocation exists.
+    IArr ISVACT, IGWSTAT, GWNODE, LAYSV, LPRZUNI;
+    LArr GWCPL;
+    RArr VSPSWSUPST;  // single-precision copy of VSPSWSUP
+};
+
+TVKCTRL_T& tvkctrl();
+MSGCNT_T& msgcnt();
+PARTAB_T& partab();
+METEVAR_T& metevar();
+TVKVAR_T& tvkvar();
+
+}  // namespace vdx

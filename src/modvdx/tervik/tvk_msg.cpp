@@ -1,0 +1,87 @@
+#include "tvk_msg.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "fio_units.hpp"
+#include "tvk_data.hpp"
+#include "vesk_clock.hpp"
+#include "vesk_stop.hpp"
+#include "vuv7mpi.hpp"
+
+namespace vdx {
+
+std::string fmt1(std::string_view desc, const fio::FValue& v) {
+    std::string f = "(" + std::string(desc) + ")";
+    return fio::format_string(fio::cached_format(f), {v});
+}
+
+void log_line(std::string_view text) { unit_line(tvkctrl().LUNINFO, text); }
+
+void unit_line(int unit, std::string_view text) {
+    if (unit > 0 && fio::is_open(unit)) fio::write_line(unit, text);
+}
+
+void log_flush() {
+    int u = tvkctrl().LUNINFO;
+    if (u > 0 && fio::is_open(u)) fio::unit(u).flush();
+}
+
+void log_close() {
+    int u = tvkctrl().LUNINFO;
+    if (u > 0) fio::close(u);
+}
+
+void con_line(std::string_view text) { fio::write_line(6, text); }
+
+void master_line(std::string_view text) {
+    if (VUV7MPIMASTERWRITE()) con_line(text);
+}
+
+void count_msg(char kind, int number) {
+    if (number < 1 || number > 100) return;
+    auto& m = msgcnt();
+    if (kind == 'I') ++m.MSGCNTI[number];
+    else if (kind == 'W') ++m.MSGCNTW[number];
+    else ++m.MSGCNTE[number];
+}
+
+void msg_lines(std::string_view label, std::string_view first, std::initializer_list<std::string> further) {
+    log_line("");
+    log_line(std::string(label) + " " + std::string(first));
+    for (const auto& t : further) log_line(std::string(20, ' ') + t);
+}
+
+void log_realtime() {
+    double now = vesk::clock().now_seconds();
+    std::time_t secs = static_cast<std::time_t>(std::floor(now));
+    int ms = static_cast<int>((now - std::floor(now)) * 1000.0);
+    std::tm tmv{};
+    localtime_r(&secs, &tmv);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "RealTime:%04d-%02d-%02d;%02d:%02d:%02d.%03d", tmv.tm_year + 1900,
+                  tmv.tm_mon + 1, tmv.tm_mday, tmv.tm_hour, tmv.tm_min, tmv.tm_sec, ms);
+    log_line("");
+    log_line(buf);
+    log_line("");
+}
+
+void KILL_PROCESS(int ICODE) {
+    // Code 0 is no allocation status (those are positive): a stop that
+    // reaches here with 0 is still a stop for an error, and it must not be
+    // reported as an allocation failure. The process always ends with 9.
+    if (ICODE == 99) {
+        con_line("");
+        con_line(">>> Vadorex inactivated due to no coupling to GRAVLON <<<");
+        con_line("");
+    } else if (ICODE <= 0) {
+        con_line(ld("killing process for labelled error condition"));
+    } else {
+        con_line(ld("killing process for failed memory allocation"));
+    }
+    fio::flush_all();
+    throw vesk::VeskStop(9, "");
+}
+
+}  // namespace vdx

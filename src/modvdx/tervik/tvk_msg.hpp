@@ -1,0 +1,44 @@
+#pragma once
+// Output helpers of the unsaturated-zone model: lines to the info log, to the
+// console (all processes or the master only), numbered messages with their
+// counters, edit-list formatting of single values, and the process stop.
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fio_format.hpp"
+
+namespace vdx {
+
+// One value written with an edit descriptor, e.g. fmt1("F8.2", tiac).
+std::string fmt1(std::string_view desc, const fio::FValue& v);
+// A list-directed line: one blank before the text.
+inline std::string ld(std::string_view text) { return " " + std::string(text); }
+
+// A line to the info log (LUNINFO); nothing when the log is not open, since
+// many error paths close it before they return.
+void log_line(std::string_view text);
+void log_flush();
+void log_close();
+// A line to another unit of the model when it is open.
+void unit_line(int unit, std::string_view text);
+// A console line on every process.
+void con_line(std::string_view text);
+// A console line on the master process only.
+void master_line(std::string_view text);
+
+// Counts a numbered message: kind 'I', 'W' or 'E', number 1..100.
+void count_msg(char kind, int number);
+// Writes a numbered message to the info log: an empty line, the header label
+// with one blank and the first text, and each further text after 20 blanks.
+void msg_lines(std::string_view label, std::string_view first, std::initializer_list<std::string> further = {});
+
+// The "RealTime:" block of the info log (empty line, date line, empty line).
+void log_realtime();
+
+// Stops the process for an error code of the model: writes the reason and
+// ends with status 9. Never returns.
+[[noreturn]] void KILL_PROCESS(int ICODE);
+
+}  // namespace vdx

@@ -1,0 +1,67 @@
+// The step from one cell a line crosses to the next as cell faces: a step
+// along a row edge or a column edge is one face, a diagonal step two (the
+// column edge of the western node, the row edge of the eastern one), and a
+// step that touches the west or north edge of the grid none.
+#include <gtest/gtest.h>
+
+#include "rdrs_lcd.hpp"
+
+namespace {
+
+struct Step {
+    const char* what;
+    int ic1, ir1, code1, ic2, ir2, code2;
+    int jc[4], ir[4];  // south face cells (1,2), east face cells (3,4)
+};
+
+TEST(LineCodedFaces, StepsBetweenNodesBecomeFaces) {
+    // Corner codes: 1 NW, 2 NE, 3 SE, 4 SW; the SE corner of cell (c,r) is
+    // node (c,r).
+    const Step steps[] = {
+        {"diagonal down", 2, 3, 3, 3, 4, 3, {3, 3, 2, 3}, {4, 5, 4, 4}},
+        {"diagonal up", 2, 4, 3, 3, 3, 3, {3, 3, 2, 3}, {3, 4, 4, 4}},
+        {"along a row edge", 2, 3, 3, 4, 3, 4, {3, 3, 0, 0}, {3, 4, 0, 0}},
+        {"along a column edge", 2, 2, 3, 2, 3, 3, {0, 0, 2, 3}, {0, 0, 3, 3}},
+        {"same node", 2, 3, 3, 3, 3, 4, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {"west edge", 1, 3, 4, 1, 4, 4, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        vesk::Array<signed char, 3> mask;
+        mask.allocate(6, 6, 2);
+        mask.fill(0);
+        int jc[4] = {-1, -1, -1, -1};
+        int ir[4] = {-1, -1, -1, -1};
+        HFBGETFACES(s.ic1, s.ic2, s.ir1, s.ir2, s.code1, s.code2, mask, 6, 6, jc, ir);
+        int flagged = 0;
+        for (int n = 0; n < 4; ++n) {
+            EXPECT_EQ(jc[n], s.jc[n]) << n;
+            EXPECT_EQ(ir[n], s.ir[n]) << n;
+        }
+        for (const signed char f : mask) flagged += f;
+        const int faces = (s.jc[0] != 0) + (s.jc[2] != 0);
+        EXPECT_EQ(flagged, faces);
+        if (s.jc[0] != 0) {
+            EXPECT_EQ(mask(s.jc[0], s.ir[0], 2), 1);
+        }
+        if (s.jc[2] != 0) {
+            EXPECT_EQ(mask(s.jc[2], s.ir[2], 1), 1);
+        }
+    }
+}
+
+TEST(LineCodedFaces, AnUnknownCornerKeepsThePreviousNode) {
+    vesk::Array<signed char, 3> mask;
+    mask.allocate(6, 6, 2);
+    mask.fill(0);
+    int jc[4], ir[4];
+    HFBGETFACES(2, 3, 3, 3, 3, 3, mask, 6, 6, jc, ir);  // nodes (2,3) -> (3,3)
+    // The second endpoint has no corner: it stays at node (3,3); the first
+    // moves to node (3,2): a step along column edge 3.
+    HFBGETFACES(3, 9, 2, 9, 3, 0, mask, 6, 6, jc, ir);
+    EXPECT_EQ(jc[2], 3);
+    EXPECT_EQ(ir[2], 3);
+    EXPECT_EQ(jc[0], 0);
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// Barriers drawn as polylines over a 6 x 6 grid of 10 m cells with its
+// lower-left corner at (0,0). Each line becomes the staircase of cell faces
+// between the grid nodes nearest to its pieces:
+//   y = 30 from x = 12 to 38 (along a row edge): the south faces of cells
+//     (2,3), (3,3) and (4,3);
+//   (12,48) to (28,32) (a diagonal through the node (20,40)): the east face
+//     of (1,2), the south face of (2,2), the east face of (2,3) and the
+//     south face of (3,3), which the first line has already;
+//   y = 25 from x = 45 to 75 (leaving the grid): the south face of (6,3);
+//     nothing beyond the east edge.
+// Faces are listed by row, column, east face before south face, with the
+// value and the number of the entry (line file) that set them, and the
+// export files give back the same faces.
+#include "model_case.hpp"
+
+namespace {
+
+using namespace modeltest;
+
+struct Face {
+    char side;  // 'E' east face, 'S' south face of cell (col,row)
+    int col, row;
+    double value;
+    int system;
+    bool operator==(const Face& o) const {
+        return side == o.side && col == o.col && row == o.row && value == o.value && system == o.system;
+    }
+};
+
+const std::vector<Face> kFaces = {{'E', 1, 2, 100, 1}, {'S', 2, 2, 100, 1}, {'E', 2, 3, 100, 1}, {'S', 2, 3, 100, 1},
+                                  {'S', 3, 3, 100, 1}, {'S', 4, 3, 100, 1}, {'S', 6, 3, 50, 2}};
+
+std::string echo_line(int n, const Face& f) {
+    const int r2 = f.side == 'S' ? f.row + 1 : f.row;
+    const int c2 = f.side == 'E' ? f.col + 1 : f.col;
+    char buf[80];
+    std::snprintf(buf, sizeof buf, " %6d%5d%5d%5d%5d%5d", n, 1, f.row, f.col, r2, c2);
+    return buf;
+}
+
+TEST(LineCodedBarriers, LandOnTheFacesTheLinesCross) {
+    const RunResult r = run_case("lcd");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("model.lst");
+    EXPECT_NE(lst.find("  DATA IDENTIFIED AS LCD"), std::string::npos);
+    std::size_t at = 0;
+    for (std::size_t n = 0; n < kFaces.size(); ++n) {
+        at = lst.find(echo_line(static_cast<int>(n + 1), kFaces[n]), at);
+        ASSERT_NE(at, std::string::npos) << "barrier " << n + 1 << ": " << echo_line(static_cast<int>(n + 1), kFaces[n])
+                                         << "\n" << lst;
+    }
+    EXPECT_NE(lst.find(echo_line(8, kFaces[0]).substr(0, 7)), at) << "one barrier too many";
+    EXPECT_NE(lst.find("\n      7 HFB BARRIERS\n"), std::string::npos);
+}
+
+TEST(LineCodedBarriers, TheExportFilesReadBackToTheSameFaces) {
+    const RunResult r = run_case("lcd");
+    ASSERT_EQ(r.status, 0) << r.console;
+    // Polylines: per face its number, two points on the face, "end"; a last
+    // "end" closes the file.
+    std::istringstream gen(r.text("hfb_l0001.gen"));
+    std::vector<Face> faces;
+    std::string line;
+    while (std::getline(gen, line) && trim(line) != "end") {
+        double x1, y1, x2, y2;
+        std::string p1, p2, e;
+        ASSERT_TRUE(std::getline(gen, p1) && std::getline(gen, p2) && std::getline(gen, e));
+        ASSERT_EQ(trim(e), "end");
+        ASSERT_EQ(std::sscanf(p1.c_str(), "%lf,%lf", &x1, &y1), 2);
+        ASSERT_EQ(std::sscanf(p2.c_str(), "%lf,%lf", &x2, &y2), 2);
+        EXPECT_EQ(std::atoi(line.c_str()), static_cast<int>(faces.size()) + 1);
+        if (x1 == x2) {
+            faces.push_back({'E', static_cast<int>(x1 / 10), static_cast<int>((60 - std::max(y1, y2)) / 10) + 1, 0, 0});
+        } else {
+            ASSERT_EQ(y1, y2);
+            faces.push_back({'S', static_cast<int>(std::min(x1, x2) / 10) + 1, static_cast<int>((60 - y1) / 10), 0, 0});
+        }
+    }
+    EXPECT_EQ(trim(line), "end");
+    // Attributes: a header, then number, covered and layer value, fraction
+    // and system per face.
+    std::istringstream dat(r.text("hfb_l0001.dat"));
+    std::getline(dat, line);
+    EXPECT_EQ(line, "no,confined_resis,unconfined_resis,fraction,system");
+    for (Face& f : faces) {
+        int no = 0;
+        double vc = 0, vl = 0, fr = 0;
+        ASSERT_TRUE(dat >> no >> vc >> vl >> fr >> f.system);
+        f.value = vl;
+        EXPECT_EQ(vc, vl);
+        EXPECT_EQ(fr, 1.0);
+    }
+    ASSERT_EQ(faces.size(), kFaces.size());
+    for (std::size_t n = 0; n < faces.size(); ++n) {
+        EXPECT_TRUE(faces[n] == kFaces[n]) << "face " << n + 1 << ": " << faces[n].side << faces[n].col << ","
+                                           << faces[n].row << " " << faces[n].value << " " << faces[n].system;
+    }
+    // Layers without faces leave no files.
+    EXPECT_FALSE(fs::exists(r.dir / "hfb_l0002.gen"));
+}
+
+}  // namespace
+
+namespace {
+
+// A barrier between 10 m and 7.5 m (two lines on one face, at both levels),
+// assigned by depth: it covers half of layer 1 (10 to 5 m) and nothing of
+// layer 2. The covered part keeps the resistance 100, the open half counts
+// as 1: 1 / (0.5/100 + 0.5) = 1.980198, the face drawn as a vertical
+// polygon from 7.5 to 10 m.
+TEST(LineCodedBarriers, ByDepthCoverThePartOfTheLayerTheirRangeSpans) {
+    const RunResult r = run_case("lcd", "depth.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_NE(r.text("depth.lst").find("      1    1    3    3    4    3  1.980    \n"), std::string::npos)
+        << r.text("depth.lst");
+    EXPECT_EQ(r.text("hfb_l0001.dat"),
+              "no,confined_resis,unconfined_resis,fraction,system\n"
+              "         1   0.1000000E+03   0.1980198E+01   0.5000000E+00         1\n");
+    EXPECT_EQ(r.text("hfb_l0001.gen"),
+              "         1\n"
+              "         20.000,         30.000,         10.000\n"
+              "         30.000,         30.000,         10.000\n"
+              "         30.000,         30.000,          7.500\n"
+              "         20.000,         30.000,          7.500\n"
+              "         20.000,         30.000,         10.000\n"
+              "end\n"
+              "end\n");
+    EXPECT_FALSE(fs::exists(r.dir / "hfb_l0002.dat"));
+}
+
+}  // namespace

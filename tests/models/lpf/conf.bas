@@ -1,0 +1,19 @@
+# column 1 of layer 1 held at 15 m, column 5 of layer 2 at 5 m
+FREE
+INTERNAL 1 (FREE) 0
+-1 1 1 1 1
+-1 1 1 1 1
+-1 1 1 1 1
+INTERNAL 1 (FREE) 0
+1 1 1 1 -1
+1 1 1 1 -1
+1 1 1 1 -1
+-999.0
+INTERNAL 1.0 (FREE) 0
+15 10 10 10 10
+15 10 10 10 10
+15 10 10 10 10
+INTERNAL 1.0 (FREE) 0
+10 10 10 10 5
+10 10 10 10 5
+10 10 10 10 5

@@ -1,0 +1,111 @@
+// The layer-property flow package against the block-centred one and against
+// closed forms. The same models given both ways (confined layers, a
+// convertible layer on a flat base, a transient convertible layer whose
+// heads fall through its top, a cell that dries and rewets) give equal heads
+// and budgets. Vertical flow through two layers and a confining bed follows
+// the series resistance of the half layers and the bed, whether the vertical
+// conductivity is given as a value or as a ratio to the horizontal one.
+#include "model_case.hpp"
+
+namespace {
+
+using namespace modeltest;
+
+void expect_same_heads(const fs::path& a, const fs::path& b) {
+    const auto ha = read_heads(a);
+    const auto hb = read_heads(b);
+    ASSERT_EQ(ha.size(), hb.size());
+    ASSERT_FALSE(ha.empty());
+    for (std::size_t n = 0; n < ha.size(); ++n) {
+        ASSERT_EQ(ha[n].h.size(), hb[n].h.size());
+        EXPECT_EQ(ha[n].kstp, hb[n].kstp);
+        EXPECT_EQ(ha[n].ilay, hb[n].ilay);
+        for (std::size_t c = 0; c < ha[n].h.size(); ++c) {
+            EXPECT_NEAR(ha[n].h[c], hb[n].h[c], 1e-4) << "record " << n << " cell " << c;
+        }
+    }
+}
+
+void expect_same_budgets(const fs::path& a, const fs::path& b) {
+    const auto ta = read_budget_tables(a);
+    const auto tb = read_budget_tables(b);
+    ASSERT_EQ(ta.size(), tb.size());
+    ASSERT_FALSE(ta.empty());
+    for (std::size_t n = 0; n < ta.size(); ++n) {
+        for (const bool in : {true, false}) {
+            const auto& ma = in ? ta[n].in : ta[n].out;
+            const auto& mb = in ? tb[n].in : tb[n].out;
+            ASSERT_EQ(ma.size(), mb.size());
+            for (const auto& [name, v] : ma) {
+                ASSERT_TRUE(mb.count(name)) << name;
+                EXPECT_NEAR(v, mb.at(name), 1e-3 * std::max(1.0, std::fabs(v))) << name;
+            }
+        }
+        EXPECT_NEAR(ta[n].total_in, tb[n].total_in, 1e-3 * std::max(1.0, ta[n].total_in));
+    }
+}
+
+TEST(LayerPropertyFlow, GivesTheHeadsAndBudgetsOfTheBlockCentredForm) {
+    for (const std::string c : {"conf", "flat", "trans", "wet"}) {
+        SCOPED_TRACE(c);
+        const RunResult rb = run_case("lpf", c + "_bcf.nam");
+        ASSERT_EQ(rb.status, 0) << rb.console;
+        const RunResult rl = run_in(rb.dir, c + "_lpf.nam");
+        ASSERT_EQ(rl.status, 0) << rl.console;
+        expect_same_heads(rb.dir / (c + "_bcf.hds"), rl.dir / (c + "_lpf.hds"));
+        expect_same_budgets(rb.dir / (c + "_bcf.lst"), rl.dir / (c + "_lpf.lst"));
+        // The face flows of the cell-by-cell file agree too.
+        const auto fb = read_budget_file(rb.dir / (c + "_bcf.cbc"));
+        const auto fl = read_budget_file(rl.dir / (c + "_lpf.cbc"));
+        ASSERT_EQ(fb.size(), fl.size());
+        for (std::size_t n = 0; n < fb.size(); ++n) {
+            EXPECT_EQ(fb[n].text, fl[n].text);
+            for (std::size_t q = 0; q < fb[n].q.size(); ++q) {
+                EXPECT_NEAR(fb[n].q[q], fl[n].q[q], 1e-3 * std::max(1.0f, std::fabs(fb[n].q[q]))) << fb[n].text;
+            }
+        }
+    }
+}
+
+TEST(LayerPropertyFlow, TheCasesExerciseWhatTheyClaim) {
+    // The transient layer is drawn below its top next to the well, so both
+    // storage capacities take part.
+    const RunResult rt = run_case("lpf", "trans_lpf.nam");
+    ASSERT_EQ(rt.status, 0) << rt.console;
+    const auto h = read_heads(rt.dir / "trans_lpf.hds");
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_LT(h[0].at(5), 10.0f);
+    EXPECT_GT(h[0].at(2), 10.0f);
+    // The wettable cell dries in iteration 1 and wets in iteration 2.
+    const RunResult rw = run_in(rt.dir, "wet_lpf.nam");
+    ASSERT_EQ(rw.status, 0) << rw.console;
+    const std::string lst = rw.text("wet_lpf.lst");
+    EXPECT_NE(lst.find(" CELL CONVERSIONS FOR ITER.=  1  LAYER=  1  STEP=  1  PERIOD=   1   (ROW,COL)\n"
+                       "    DRY(  1,  3)   \n"),
+              std::string::npos)
+        << lst;
+    EXPECT_NE(lst.find(" CELL CONVERSIONS FOR ITER.=  2  LAYER=  1  STEP=  1  PERIOD=   1   (ROW,COL)\n"
+                       "    WET(  1,  3)   \n"),
+              std::string::npos);
+}
+
+TEST(LayerPropertyFlow, VerticalFlowThroughAConfiningBedIsTheSeriesOfItsResistances) {
+    // Layer 1 (10 m, Kv 2) held at 10 m, a bed of 5 m with Kv 0.5, layer 2
+    // (20 m, Kv 4) pumped at 100 m3/d over 100 m x 100 m:
+    // dh = Q (b1/(2 K1) + bcb/Kcb + b2/(2 K2)) / A = 100 (2.5 + 10 + 2.5) / 1e4.
+    const double dh = 100.0 * (10.0 / 4.0 + 5.0 / 0.5 + 20.0 / 8.0) / 1.0e4;
+    for (const std::string nam : {"cbed_value.nam", "cbed_ratio.nam"}) {
+        SCOPED_TRACE(nam);
+        const RunResult r = run_case("lpf", nam);
+        ASSERT_EQ(r.status, 0) << r.console;
+        const auto h = read_heads(r.dir / "cbed.hds");
+        ASSERT_EQ(h.size(), 2u);
+        EXPECT_FLOAT_EQ(h[0].at(1), 10.0f);
+        EXPECT_NEAR(h[1].at(1), 10.0 - dh, 1e-5);
+        const auto tables = read_budget_tables(r.dir / "cbed.lst");
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_NEAR(tables[0].in.at("CONSTANT HEAD"), 100.0, 1e-3);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,384 @@
+// The task-code entry: the calling protocol of a coupled run, refusals of
+// tasks out of order, stops for error flags, and the in-memory save and
+// restore.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "convt.hpp"
+#include "tervik.hpp"
+#include "tvk_msg.hpp"
+#include "vdx_fixture.hpp"
+
+using namespace vdx;
+
+namespace {
+
+// The coupled-run driver's handling of a task: a non-zero flag stops the
+// process.
+void drive(int task, int iter = 0, double dt = 0.0) {
+    double tout = 0.0;
+    int ierr = 0;
+    TERVIK(task, iter, tout, dt, ierr);
+    if (ierr != 0) KILL_PROCESS(ierr);
+}
+
+std::string mete_line(double day, int year, float prec) {
+    char b[128];
+    std::snprintf(b, sizeof b, "%15.7f%5d%10.2f%10.2f%10d%10.2f%10.2f%10.2f\n", day, year, prec, 1.0f, 1, 0.0f,
+                  0.0f, 10.0f);
+    return b;
+}
+
+class Tervik : public VdxDir {
+protected:
+    Tervik() {
+        tervik_protocol_reset();
+        put("para_sim.inp",
+            "iybg = 2001\ntdbg = 0\ndtgw = 0.5\ndtsw = 0.25\ntervik_opt = 0\nsave&restore_opt = 1\n");
+        put("area_svat.inp", "         1\n         2\n         3\n");
+        // SVAT 1 in layers 1 and 2, SVAT 2 only in layer 0, SVAT 3 in layer -1.
+        put("grv2svat.inp",
+            "        11           1    1\n"
+            "        12           1    2\n"
+            "        21           2    0\n"
+            "        31           3   -1\n");
+        put("plot2lsw.csv", "svat,lsw\n1,100\n3,300\n");
+        std::string m;
+        for (int d = 0; d <= 20; ++d) m += mete_line(d, 2001, static_cast<float>(d + 1));
+        put("mete_svat.inp", m);
+        char b[64];
+        std::string t;
+        for (double day : {1.0, 2.0}) {
+            std::snprintf(b, sizeof b, "%15.4f%6d%6d%10.4f\n", day, 2001, 7, 1.0);
+            t += b;
+        }
+        put("tiop_sim.inp", t);
+    }
+    ~Tervik() override { tervik_protocol_reset(); }
+
+    vesk_test::StopOutcome run(const std::function<void()>& fn) {
+        auto r = vesk_test::run_captured(fn);
+        console += r.out;
+        return r;
+    }
+    // One flow-model step with two outer iterations and the surface-water
+    // step end.
+    void step(double dt = 0.5) {
+        drive(101, 0, dt);
+        drive(102, 0, dt);
+        for (int it = 1; it <= 2; ++it) {
+            drive(2, it);
+            drive(3, it);
+        }
+        drive(4);
+        drive(41);
+        drive(42);
+    }
+    std::string console;
+};
+
+TEST_F(Tervik, StartUpReadsTheCouplingAndSetsTheClock) {
+    auto r = run([] { drive(0); });
+    ASSERT_FALSE(r.stopped) << r.out << get("vdx/info/info_sim.out");
+    const auto& c = tvkctrl();
+    const auto& v = tvkvar();
+    EXPECT_EQ(v.NXKREC, 3);
+    EXPECT_EQ(v.NXK, 3);
+    EXPECT_EQ(v.NGRVREC, 4);
+    EXPECT_EQ(v.NLSWK, 2);
+    EXPECT_EQ(v.NDHGW, 10);
+    EXPECT_EQ(v.NLAYMAX, 2);
+    EXPECT_EQ(v.GWCPL(1), 1);
+    EXPECT_EQ(v.GWNODE(1), 11);
+    EXPECT_EQ(v.LAYSV(1), 1);
+    EXPECT_EQ(v.IRECLAY(1, 1), 1);
+    EXPECT_EQ(v.IRECLAY(1, 2), 2);
+    EXPECT_EQ(v.GWCPL(2), 0);
+    EXPECT_EQ(v.LAYSV(2), 0);
+    EXPECT_EQ(v.LAYSV(3), -1);
+    EXPECT_EQ(v.LPRZUNI(3), 1);
+    EXPECT_EQ(v.GRV.LAY(4), 0);
+    EXPECT_EQ(v.KRV.LSWID(2), 300);
+    EXPECT_FLOAT_EQ(v.KRV.FRAC(1), -9999.0f);
+    EXPECT_FLOAT_EQ(v.GRV.QRIV(4, 5), -9999.0f);
+    EXPECT_EQ(c.IDAYNR, 1);
+    EXPECT_EQ(c.IYEAROUT, 2000);  // the start is the end of 31 December 2000
+    EXPECT_EQ(c.IMONTH, 12);
+    EXPECT_EQ(c.IDAYMON, 31);
+    EXPECT_DOUBLE_EQ(c.TIAC, 0.0);
+    EXPECT_DOUBLE_EQ(metevar().TMETENXT, 1.0);
+    EXPECT_TRUE(std::filesystem::is_directory("vdx/info"));
+    EXPECT_TRUE(std::filesystem::is_directory("crv/info"));
+    EXPECT_NE(get("time_sim.inp").find("*TIME           1.0000000 2001"), std::string::npos);
+    EXPECT_NE(r.out.find("Vadorex_end, tiac =     0.00"), std::string::npos);
+    EXPECT_NE(r.out.find(" --> number of SVATs     coupled to GRAVLON =          1"), std::string::npos);
+    double tout = 5.0;
+    int ierr = 0;
+    TERVIK(10, 0, tout, 0.0, ierr);
+    EXPECT_DOUBLE_EQ(tout, 20.0);  // the last meteorological record
+}
+
+TEST_F(Tervik, TasksInProtocolOrderAdvanceTheModel) {
+    auto r = run([&] {
+        drive(0);
+        for (int s = 0; s < 4; ++s) step();
+    });
+    ASSERT_FALSE(r.stopped) << r.out << get("vdx/info/info_sim.out");
+    const auto& c = tvkctrl();
+    EXPECT_DOUBLE_EQ(c.TIAC, 2.0);
+    EXPECT_EQ(c.NSTEPGW, 4);
+    EXPECT_EQ(c.NSTEPDAY, 2);
+    EXPECT_TRUE(c.LDAYEND);
+    EXPECT_EQ(c.IHOUR, 24);  // the step ends at midnight
+    EXPECT_EQ(c.IDAYMON, 2);
+    EXPECT_EQ(c.ITERUR1ACT, 3);  // raised in the first step only
+    // The last sub-step, 1.75 to 2.0, lies in the record of day 1 (2 mm).
+    EXPECT_NEAR(metevar().METESTCUR[PREC](1), 0.002, 1e-9);
+    EXPECT_DOUBLE_EQ(c.TLASTPER, 2.0);  // period output at the option-7 times
+    EXPECT_EQ(c.IPEROUT, 0);
+    EXPECT_NE(r.out.find(">> DO idtsw=1,nudtsw"), std::string::npos);
+    r = run([] { drive(5); });
+    ASSERT_FALSE(r.stopped);
+    EXPECT_TRUE(std::filesystem::exists("Vadorex.ok"));
+    EXPECT_FALSE(std::filesystem::exists("succes.out"));
+    std::string log = get("vdx/info/info_sim.out");
+    EXPECT_NE(log.find("** I29  Vadorex   **  Number of informative messages ="), std::string::npos);
+    EXPECT_NE(log.find("                      I04"), std::string::npos);
+    EXPECT_NE(log.find("** I28  tervik   **  E N D   O F   V A D O R E X"), std::string::npos);
+    EXPECT_EQ(tervik_phase(), TaskPhase::Finished);
+}
+
+TEST_F(Tervik, TasksOutOfOrderStopTheProcess) {
+    struct {
+        const char* what;
+        std::vector<int> tasks;
+    } cases[] = {{"a step before the start-up", {101}},
+                 {"an iteration before the step start", {0, 2}},
+                 {"sub-steps twice", {0, 101, 102, 102}},
+                 {"exchange without computation", {0, 101, 102, 3}},
+                 {"step end without iteration", {0, 101, 102, 4}},
+                 {"restore without save", {0, -1}},
+                 {"a second start-up", {0, 0}}};
+    for (const auto& c : cases) {
+        tervik_protocol_reset();
+        open_log();
+        auto r = run([&] {
+            for (int t : c.tasks) drive(t, 1, 0.5);
+        });
+        EXPECT_TRUE(r.stopped) << c.what;
+        EXPECT_EQ(r.status, 9) << c.what;
+        EXPECT_NE(r.out.find("of TERVIK called out of order"), std::string::npos) << c.what;
+        EXPECT_NE(r.out.find(" killing process for labelled error condition"), std::string::npos) << c.what;
+    }
+}
+
+TEST_F(Tervik, ANonZeroFlagStopsWithItsMessage) {
+    auto r = run([] {
+        drive(0);
+        drive(101, 0, 0.0005);  // below one minute
+    });
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.status, 9);
+    EXPECT_NE(r.out.find(" Attempt to make very small or negative dtgw:      0.0005000"), std::string::npos);
+
+    tervik_protocol_reset();
+    put("grv2svat.inp", "        11           9    1\n");
+    r = run([] { drive(0); });
+    EXPECT_EQ(r.status, 9);
+    EXPECT_NE(r.out.find(" Illegal svat-id in grv2svat.inp file, k=          9"), std::string::npos);
+}
+
+TEST_F(Tervik, KillProcessWording) {
+    struct {
+        int code;
+        const char* line;
+    } cases[] = {{-1, " killing process for labelled error condition"},
+                 {-25, " killing process for labelled error condition"},
+                 {0, " killing process for labelled error condition"},
+                 {12, " killing process for failed memory allocation"},
+                 {99, ">>> Vadorex inactivated due to no coupling to GRAVLON <<<"}};
+    for (auto c : cases) {
+        auto r = vesk_test::run_captured([&] { KILL_PROCESS(c.code); });
+        EXPECT_EQ(r.status, 9) << c.code;  // never 0, whatever the code
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << c.code;
+    }
+}
+
+// What a stretch of steps leaves behind, for comparing two computations.
+struct Snapshot {
+    double tiac, tday, tnextsw, tdbgsm, tlastper;
+    int nstepgw, nstepday, idaynr, imonth, idaymon, ihour, iperout;
+    std::vector<float> means;
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot snap() {
+    const auto& c = tvkctrl();
+    Snapshot s{c.TIAC, c.TDAY, c.TNEXTSW, c.TDBGSM, c.TLASTPER, c.NSTEPGW, c.NSTEPDAY, c.IDAYNR, c.IMONTH,
+               c.IDAYMON, c.IHOUR, c.IPEROUT, {}};
+    for (int v = 0; v < NMETEVAR; ++v) s.means.push_back(metevar().METESTCUR[v](1));
+    return s;
+}
+
+TEST_F(Tervik, RestoreAndComputeAgainGivesTheSameState) {
+    std::vector<Snapshot> first, second;
+    auto r = run([&] {
+        drive(0);
+        step();
+        int ierr = 0;
+        TERVIK_SAVE(ierr);
+        ASSERT_EQ(ierr, 0);
+        for (int s = 0; s < 5; ++s) {
+            step();
+            first.push_back(snap());
+        }
+        drive(-1);
+        EXPECT_DOUBLE_EQ(tvkctrl().TIAC, 0.5);
+        EXPECT_EQ(tvkctrl().NSTEPGW, 1);
+        EXPECT_EQ(tvkctrl().NSTEPDAY, 1);  // the kept value, not 0
+        for (int s = 0; s < 5; ++s) {
+            step();
+            second.push_back(snap());
+        }
+    });
+    ASSERT_FALSE(r.stopped) << r.out;
+    ASSERT_EQ(first.size(), 5u);
+    EXPECT_TRUE(first == second);
+    EXPECT_DOUBLE_EQ(first.back().tiac, 3.0);
+    EXPECT_NE(r.out.find("Vadorex_restore_state_end, tiac =     0.50"), std::string::npos);
+}
+
+TEST_F(Tervik, SaveAndRestoreRefusedWithoutTheOption) {
+    put("para_sim.inp", "iybg = 2001\ntdbg = 0\ndtgw = 0.5\ndtsw = 0.25\n");
+    auto r = run([] {
+        drive(0);
+        int ierr = 0;
+        TERVIK_SAVE(ierr);
+        if (ierr != 0) KILL_PROCESS(ierr);
+    });
+    EXPECT_EQ(r.status, 9);
+    EXPECT_NE(r.out.find(" Save state function requires save&restore=1"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> codes(const std::string& file) {
+    std::vector<std::string> out;
+    for (const auto& l : vesk_test::read_lines(file)) {
+        auto q = l.find(",\"");
+        out.push_back(q == std::string::npos ? "?" : l.substr(q + 2, l.size() - q - 3));
+    }
+    return out;
+}
+
+TEST_F(Tervik, RunTimingMarksInPhaseOrder) {
+    put("para_sim.inp", "iybg = 2001\ntdbg = 0\ndtgw = 0.5\ndtsw = 0.25\nclocktime = 1\n");
+    auto r = run([&] {
+        drive(0);
+        drive(101, 0, 0.5);
+        drive(102, 0, 0.5);
+        drive(2, 1);
+        drive(3, 1);
+        drive(4);
+        drive(42);
+    });
+    ASSERT_FALSE(r.stopped) << r.out;
+    EXPECT_EQ(codes("vdx/time/Vadorex_realtime.csv"),
+              (std::vector<std::string>{"01", "02", "03", "11", "12", "101", "141", "146", "141", "146", "102", "02",
+                                        "32", "41", "421", "422", "423", "424", "425", "43", "45", "47", "461",
+                                        "463"}));
+    EXPECT_EQ(codes("vdx/time/GRAVLON_cputime.csv"), (std::vector<std::string>{"1", "1", "3", "4", "1", "1"}));
+    EXPECT_EQ(codes("vdx/time/GRVTVK_total_realtime.csv"), (std::vector<std::string>{"47"}));
+}
+
+TEST_F(Tervik, NoTimingFilesWithoutTheClockSwitch) {
+    auto r = run([&] {
+        drive(0);
+        step();
+    });
+    ASSERT_FALSE(r.stopped);
+    EXPECT_TRUE(std::filesystem::is_empty("vdx/time"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Tervik, SurfaceWaterAvailabilitySequence) {
+    auto r = run([] { drive(0); });
+    ASSERT_FALSE(r.stopped) << r.out;
+    auto& v = tvkvar();
+    auto& c = tvkctrl();
+    c.DTSW = 0.1;
+    v.KRV.FRAC(1) = 0.5f;    // entry 1 couples SVAT 1
+    v.KRV.SPRDEM(1) = 1000.0f;
+    v.QSPSWDTSW(1) = 3000.0;  // demand in m3/d
+    double expected_avl[] = {-200.0, 0.0, 0.0};
+    double expected_f[] = {1.0, 2.0 / 3.0, 0.0};
+    for (int sub = 0; sub < 3; ++sub) {
+        int ierr = 0;
+        r = run([&] { TERVIK_DTSW_KVL(1, 1, ierr); });
+        ASSERT_EQ(ierr, 0);
+        if (sub == 0) {
+            EXPECT_FLOAT_EQ(v.KRV.FRAC(1), -9999.0f);
+        }
+        EXPECT_NEAR(v.VSPSWDEM(1), -300.0, 1e-9);
+        EXPECT_NEAR(v.FSPSWSUP(1), expected_f[sub], 1e-9) << sub;
+        EXPECT_NEAR(v.VSPSWAVL(1), expected_avl[sub], 1e-9) << sub;
+        EXPECT_NEAR(v.VSPSWSUP(1), 3000.0 * expected_f[sub], 1e-6) << sub;
+    }
+    // SVAT 2 has no surface-water entry: nothing is available.
+    v.QSPSWDTSW(2) = 100.0;
+    int ierr = 0;
+    run([&] { TERVIK_DTSW_KVL(1, 1, ierr); });
+    EXPECT_EQ(v.FSPSWSUP(2), 0.0);
+}
+
+TEST_F(Tervik, NoFractionReceivedMeansUnlimitedSupply) {
+    auto r = run([] { drive(0); });
+    ASSERT_FALSE(r.stopped);
+    auto& v = tvkvar();
+    v.QSPSWDTSW(1) = 5000.0;  // entry 1 couples SVAT 1; its FRAC is still -9999
+    v.QSPSWDTSW(3) = 5000.0;  // entry 2 couples SVAT 3, whose coupling class is -1
+    int ierr = 0;
+    run([&] { TERVIK_DTSW_KVL(1, 1, ierr); });
+    EXPECT_NEAR(v.VSPSWAVL(1), static_cast<double>(-1.0e12f) + 5000.0 * tvkctrl().DTSW, 1.0);
+    EXPECT_EQ(v.FSPSWSUP(1), 1.0);
+    EXPECT_EQ(v.FSPSWSUP(3), 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Tervik, GroundwaterSprinklingNeedsACouplingRecord) {
+    auto r = run([] { drive(0); });
+    ASSERT_FALSE(r.stopped);
+    auto& v = tvkvar();
+    v.NUK = 3;
+    // SVAT 1 takes from its own cell in layer 2 (record 2 exists); SVAT 2
+    // has a capacity too small to count; SVAT 3 asks for layer 3 of SVAT 1,
+    // beyond the largest layer.
+    v.QSPGWMAX(1) = 2.0e-4f;
+    v.SPGWLAY(1) = 2;
+    v.SPGWSVAT(1) = 1;
+    v.QSPGWMAX(2) = 5.0e-5f;
+    v.QSPGWMAX(3) = 2.0e-4f;
+    v.SPGWLAY(3) = 3;
+    v.SPGWSVAT(3) = 1;
+    int ierr = 0;
+    r = run([&] { CHECK_GW_SPRINKLING(ierr); });
+    EXPECT_EQ(ierr, -1);
+    EXPECT_EQ(r.out.find("gw sprinkling of k=         1"), std::string::npos);
+    EXPECT_EQ(r.out.find("gw sprinkling of k=         2"), std::string::npos);
+    EXPECT_NE(r.out.find("Missing grv2svat-mapping for gw sprinkling of k=         3"), std::string::npos);
+    EXPECT_NE(r.out.find(" Terminal error"), std::string::npos);
+    v.SPGWLAY(3) = 1;
+    r = run([&] { CHECK_GW_SPRINKLING(ierr); });
+    EXPECT_EQ(ierr, 0);
+}
+
+}  // namespace
