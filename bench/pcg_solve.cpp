@@ -56,7 +56,7 @@ namespace {
 //    IBOUND 4, product written 8.
 double stream_bytes_per_cell(bool layers) {
     const double links = layers ? 3.0 : 2.0;
-    const double factor = sizeof(decltype(PCGMODULE::PCGFACTOR::ur)::value_type);
+    const double factor = sizeof(PCGMODULE::PCGFACTOR::real);
     const double cond = sizeof(float);
     const double update_forward = 8 + 16 + 8 + 16 + links * factor;
     const double backward = 8 + factor + links * factor + 4 + 8;

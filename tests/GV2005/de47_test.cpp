@@ -301,6 +301,19 @@ TEST_F(De4, ZeroPivotStopsNamingTheCell) {
     }
 }
 
+TEST_F(De4, ChangesThatAreNoNumbersStop) {
+    // A cell held only by a vanishing storage term, with a huge source.
+    Cells m = block(5, 4, 2);
+    m.deactivate(4, 2, 2);
+    m.IBOUND(4, 2, 2) = 1;
+    m.RSIDE(4, 2, 2) = 3.0e38f;
+    m.HCOEF(4, 2, 2) = -1.0e-30f;
+    read(m, "5 0 0 40\n1 0 1.0 1e-3 1\n");
+    EXPECT_EQ(call(m), 1);
+    EXPECT_EQ(isolcnv_, 0);
+    EXPECT_NE(listing().find(" HEAD CHANGE IS NOT A NUMBER IN DE4 AT LAYER"), std::string::npos) << listing();
+}
+
 // Equations only in the upper part: the lower system is empty, the band is
 // the diagonal alone.
 TEST_F(De4, NoLowerEquations) {

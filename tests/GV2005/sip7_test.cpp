@@ -168,6 +168,21 @@ TEST_F(Sip, ZeroDivisorNamesTheCell) {
         << listing();
 }
 
+// Changes that overflow are no numbers to any closure test: the iteration
+// stops with the solver's message instead of reporting closure.
+TEST_F(Sip, ChangesThatAreNoNumbersStop) {
+    // A cell held only by a vanishing storage term, with a huge source.
+    Cells m = block(5, 4, 2);
+    m.deactivate(4, 2, 2);
+    m.IBOUND(4, 2, 2) = 1;
+    m.RSIDE(4, 2, 2) = 3.0e38f;
+    m.HCOEF(4, 2, 2) = -1.0e-30f;
+    read(5, 4, 2, "10 5\n1.0 1e-3 0 0.01 1\n");
+    EXPECT_EQ(call(m, 1), 1);
+    EXPECT_EQ(isolcnv_, 0);
+    EXPECT_NE(listing().find(" HEAD CHANGE IS NOT A NUMBER IN SIP AT LAYER"), std::string::npos) << listing();
+}
+
 // Uniform conductances on a 4 x 4 layer: every cell's seed is
 // (pi^2 / (2 * 4^2)) / 2, the vertical direction having no conductance.
 TEST_F(Sip, ParametersFromTheModelAreComputedOnce) {

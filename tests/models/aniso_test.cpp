@@ -121,4 +121,45 @@ TEST(Anisotropy, ALinearHeadFieldIsKeptAtAnyAngle) {
     }
 }
 
+TEST(Anisotropy, TheLayerPropertyFlowPackageCarriesTheSameCrossTerms) {
+    // The same aquifer described by conductivity and thickness: the heads
+    // and the saved face and constant-head flows, cross terms included, are
+    // those of the block-centred description.
+    const RunResult b = run_case("aniso", "well_a30.nam");
+    ASSERT_EQ(b.status, 0) << b.console;
+    const auto hb = read_heads(b.dir / "well_a30.hds");
+    const auto tb = read_budget_file(b.dir / "well_a30.cbc");
+    const RunResult l = run_case("aniso", "well_a30_lpf.nam");
+    ASSERT_EQ(l.status, 0) << l.console;
+    const auto hl = read_heads(l.dir / "well_a30_lpf.hds");
+    const auto tl = read_budget_file(l.dir / "well_a30_lpf.cbc");
+    ASSERT_EQ(hb.size(), 1u);
+    ASSERT_EQ(hl.size(), 1u);
+    for (const char* term : {"FLOW RIGHT FACE", "FLOW FRONT FACE", "CONSTANT HEAD"}) {
+        SCOPED_TRACE(term);
+        const BudgetTerm* x = find_term(tb, term, 1, 1);
+        const BudgetTerm* y = find_term(tl, term, 1, 1);
+        ASSERT_TRUE(x && y);
+        for (int row = 1; row <= kN; ++row) {
+            for (int c = 1; c <= kN; ++c) {
+                EXPECT_NEAR(y->at(c, row), x->at(c, row), 1e-2 + 1e-4 * std::fabs(x->at(c, row))) << c << "," << row;
+                EXPECT_NEAR(hl[0].at(c, row), hb[0].at(c, row), 1e-3) << c << "," << row;
+            }
+        }
+    }
+}
+
+TEST(Anisotropy, CellsAroundABarrierBecomeIsotropic) {
+    // A barrier between columns 4 and 5 of row 5: rows 4 to 6, columns 3 to
+    // 6 lose their anisotropy, so no cross term carries water past it.
+    const RunResult r = run_case("aniso", "well_a30_hfb.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string line = "ANI check for HFB: 12 cells transfered into isotropic conditions";
+    EXPECT_NE(r.text("well_a30_hfb.lst").find("\n" + line + "\n"), std::string::npos);
+    EXPECT_NE(r.console.find(line), std::string::npos);
+    const auto tables = read_budget_tables(r.dir / "well_a30_hfb.lst");
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
+}
+
 }  // namespace

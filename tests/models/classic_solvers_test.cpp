@@ -148,4 +148,23 @@ TEST(ClassicSolvers, NonConvergenceIsReportedAndStopsOrContinues) {
     }
 }
 
+// The multigrid slot beside the conjugate-gradient solver reads nothing and
+// changes nothing: the heads are those of the solver alone.
+TEST(ClassicSolvers, MultigridSlotBesideASolverChangesNothing) {
+    const RunResult alone = run_with_solver("confined1d", "model.nam", "PCG", "");
+    ASSERT_EQ(alone.status, 0) << alone.console;
+    const fs::path dir = scratch("confined1d_gmg");
+    for (const auto& e : fs::directory_iterator(cases_dir() / "confined1d")) {
+        fs::copy(e.path(), dir / e.path().filename());
+    }
+    std::ofstream(dir / "model.nam", std::ios::app) << "GMG          15  gmg.txt\n";
+    std::ofstream(dir / "gmg.txt") << "not read\n";
+    const RunResult both = run_in(dir, "model.nam");
+    ASSERT_EQ(both.status, 0) << both.console;
+    const auto h1 = read_heads(alone.dir / "model.hds");
+    const auto h2 = read_heads(both.dir / "model.hds");
+    ASSERT_EQ(h1.size(), h2.size());
+    for (std::size_t l = 0; l < h1.size(); ++l) EXPECT_EQ(h1[l].h, h2[l].h);
+}
+
 }  // namespace

@@ -43,7 +43,7 @@ TEST_F(Calendar, YearAndDayToModelTimeAndBack) {
     }
 }
 
-TEST_F(Calendar, BoundariesOfYearsFallAsSpecified) {
+TEST_F(Calendar, BoundariesOfYearsBelongToTheRightYear) {
     tvkctrl().IYBG = 2000;
     double d = 0.0, t = 366.0;
     int y = 0;

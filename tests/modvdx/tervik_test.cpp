@@ -382,3 +382,40 @@ TEST_F(Tervik, GroundwaterSprinklingNeedsACouplingRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Tervik, StepEndsAcrossTheYearEnd) {
+    put("para_sim.inp", "iybg = 2001\ntdbg = 364\ndtgw = 0.25\ndtsw = 0.25\nsave&restore_opt = 1\n");
+    std::string m;
+    for (int d = 360; d <= 364; ++d) m += mete_line(d, 2001, 1.0f);
+    for (int d = 0; d <= 3; ++d) m += mete_line(d, 2002, 2.0f);
+    put("mete_svat.inp", m);
+    struct Expect {
+        int nstepday, ihour, iyearout, imonth, idaymon;
+        bool dayend;
+    } expect[] = {{1, 6, 2001, 12, 31, false},
+                  {2, 12, 2001, 12, 31, false},
+                  {3, 18, 2001, 12, 31, false},
+                  {4, 24, 2001, 12, 31, true},  // 1 January 00:00 is dated 31 December, hour 24
+                  {1, 6, 2002, 1, 1, false}};
+    auto r = run([&] {
+        drive(0);
+        for (const auto& e : expect) {
+            step(0.25);
+            const auto& c = tvkctrl();
+            EXPECT_EQ(c.NSTEPDAY, e.nstepday);
+            EXPECT_EQ(c.IHOUR, e.ihour);
+            EXPECT_EQ(c.IYEAROUT, e.iyearout);
+            EXPECT_EQ(c.IMONTH, e.imonth);
+            EXPECT_EQ(c.IDAYMON, e.idaymon);
+            EXPECT_EQ(c.LDAYEND, e.dayend);
+        }
+    });
+    ASSERT_FALSE(r.stopped) << r.out;
+    EXPECT_DOUBLE_EQ(tvkctrl().TIAC, 365.25);
+    EXPECT_EQ(tvkctrl().IYEAR, 2002);
+    EXPECT_NEAR(metevar().METESTCUR[PREC](1), 0.002, 1e-9);  // the 2002 record
+}
+
+}  // namespace

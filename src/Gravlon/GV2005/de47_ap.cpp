@@ -41,6 +41,11 @@ void zero_pivot(int IOUT, const vesk::Array<int, 3>& IEQNO, int E, int NUMCOL, i
     listing_out::line(IOUT, " FOR THIS SITUATION AT THE INDICATED CELL -- STOP EXECUTION (DE47AP)");
 }
 
+// y -= m x over n entries of two different columns of the band.
+void axpy_down(float* __restrict y, const float* __restrict x, float m, int n) {
+    for (int q = 0; q < n; ++q) y[q] -= x[q] * m;
+}
+
 bool usable_pivot(float p) { return p != 0.0f && std::isfinite(p); }
 
 // Whether the cells with IBOUND > 0 are no longer those that have an
@@ -249,10 +254,9 @@ void DE47AP(vesk::Array<double, 3>& HNEW, const vesk::Array<int, 3>& IBOUND, ves
                     if (col[d - 1] == 0.0f) continue;
                     const float m = inv * col[d - 1];
                     float* target = al + (r + d - 2) * ld - (d - 1);  // target[q-1] is AL(q-d+1, r+d-1)
-                    for (int q = d; q <= NBWD4; ++q) {
-                        if (col[q - 1] == 0.0f) continue;
-                        target[q - 1] -= col[q - 1] * m;
-                    }
+                    // A zero term subtracts nothing; leaving the test out of
+                    // this loop lets it run on whole vectors.
+                    axpy_down(target + d - 1, col + d - 1, m, NBWD4 - d + 1);
                     col[d - 1] = m;
                 }
             }
@@ -299,6 +303,7 @@ void DE47AP(vesk::Array<double, 3>& HNEW, const vesk::Array<int, 3>& IBOUND, ves
         // Head update and the largest change.
         float big = 0.0f;
         int lk = 0, li = 0, lj = 0;
+        int bad_k = 0, bad_i = 0, bad_j = 0;  // first cell whose change is not a number
         for (int k = 1; k <= nl; ++k) {
             for (int i = 1; i <= nr; ++i) {
                 for (int j = 1; j <= nc; ++j) {
@@ -306,6 +311,11 @@ void DE47AP(vesk::Array<double, 3>& HNEW, const vesk::Array<int, 3>& IBOUND, ves
                     const int e = eqno[N];
                     if (e == 0) continue;
                     const float delta = ACCD4 * rhs[e - 1];
+                    if (!std::isfinite(delta) && bad_k == 0) {
+                        bad_k = k;
+                        bad_i = i;
+                        bad_j = j;
+                    }
                     if (std::fabs(delta) > std::fabs(big)) {
                         big = delta;
                         lk = k;
@@ -317,6 +327,17 @@ void DE47AP(vesk::Array<double, 3>& HNEW, const vesk::Array<int, 3>& IBOUND, ves
             }
         }
         eliminate = false;
+
+        // A pivot too small for single precision overflows the substitution;
+        // no closure test can see changes that are no numbers.
+        if (bad_k != 0) {
+            listing_out::line(IOUT, " ");
+            listing_out::lines(IOUT, "(1X,'HEAD CHANGE IS NOT A NUMBER IN DE4 AT LAYER',I3,',  ROW',I4,',  COLUMN',I4)",
+                               {bad_k, bad_i, bad_j});
+            ISOLCNV = 0;
+            IERR = 1;
+            return;
+        }
 
         if (!internal && !external) {
             ISOLCNV = 1;

@@ -105,6 +105,13 @@ void bcf_budget(const PhaseCall& c) {
     }
 }
 
+// The flow packages' budgets take the anisotropic cross-term flows from the
+// anisotropy package.
+void wire_anisotropy() {
+    gwf2bcf7::services.ani_face_flows = GWF2ANI7BD;
+    gwf2bcf7::services.ani_chd_flows = GWF2ANI8BD_CHD;
+}
+
 // The unit of the row's own slot.
 template <int Slot>
 int& unit(const PhaseCall& c) {
@@ -134,9 +141,7 @@ constexpr PackageRow kTable[] = {
     // Flow package.
     {.key = "BCF6", .slot = IUBCF6,
      .allocate_read = [](const PhaseCall& c) {
-         // Its budgets take the anisotropic cross-term flows from here.
-         gwf2bcf7::services.ani_face_flows = GWF2ANI7BD;
-         gwf2bcf7::services.ani_chd_flows = GWF2ANI8BD_CHD;
+         wire_anisotropy();
          GWF2BCF7AR(unit<IUBCF6>(c), c.igrid);
      },
      .advance = [](const PhaseCall& c) { GWF2BCF7AD(c.S.IPERDAT, c.igrid); },
@@ -144,7 +149,10 @@ constexpr PackageRow kTable[] = {
      .budget = bcf_budget,
      .release = [](const PhaseCall& c) { GWF2BCF7DA(c.igrid); }},
     {.key = "LPF", .slot = IULPF,
-     .allocate_read = [](const PhaseCall& c) { GWF2LPF7AR(unit<IULPF>(c), c.igrid); },
+     .allocate_read = [](const PhaseCall& c) {
+         wire_anisotropy();
+         GWF2LPF7AR(unit<IULPF>(c), c.igrid);
+     },
      .advance = [](const PhaseCall& c) { GWF2LPF7AD(c.S.IPERDAT, c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2LPF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .budget = lpf_budget,

@@ -11,6 +11,8 @@
 #include "fio_format.hpp"
 #include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
+#include "gwf2hfb7.hpp"
+#include "gwf2pwt3.hpp"
 #include "listing_out.hpp"
 #include "utl7.hpp"
 #include "vesk_stop.hpp"
@@ -539,8 +541,6 @@ int hfb_check(GWFANIMODULE_DATA& A, const vesk::Array<float, 2>& barriers, int n
 }  // namespace gwf2ani3
 
 void GWF2ANI3AR(int INANI, int IUPWT, int IUHFB, int IGRID) {
-    (void)IUPWT;
-    (void)IUHFB;
     GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
     GWFANIMODULE_DATA& A = records.fresh(IGRID);
@@ -558,10 +558,18 @@ void GWF2ANI3AR(int INANI, int IUPWT, int IUHFB, int IGRID) {
     }
     // HOOK(estimation): PEST1ALPHA_GRID("AF", ANIFCT, ...) and then
     // PEST1ALPHA_GRID("AA", ANIANG, ..., ANIFCT) go here.
-    // The isotropy checks around perched water tables (IUPWT > 0:
-    // gwf2ani3::pwt_check with the package's cell list) and barriers
-    // (IUHFB > 0: gwf2ani3::hfb_check with the barrier list) are called here
-    // once those packages are part of the build.
+    // Cross terms around perched water tables and across barriers would
+    // carry water past the corrections those packages make.
+    if (IUPWT > 0) {
+        SGWF2PWT3PNT(IGRID);
+        const GWFPWTMODULE::GWFPWTMODULE_DATA& P = *GWFPWTMODULE::g;
+        gwf2ani3::pwt_check(A, P.PWTLIST, P.NPWTCEL, IOUT);
+    }
+    if (IUHFB > 0) {
+        SGWF2HFB7PNT(IGRID);
+        const GWFHFBMODULE::GWFHFBMODULE_DATA& H = *GWFHFBMODULE::g;
+        gwf2ani3::hfb_check(A, H.BARLIST, H.NBARACT, IOUT);
+    }
     gwf2ani3::TRANSLATEKXX(A);
     gwf2ani3::SCL1TEN(A);
     gwf2ani3::SCL1FMD(A);

@@ -10,6 +10,7 @@
 #include "gwf2bas7zor.hpp"
 #include "listing_out.hpp"
 #include "parutl7.hpp"
+#include "utl7.hpp"
 #include "utl7_internal.hpp"
 #include "utl7_list.hpp"
 #include "vesk_stop.hpp"
@@ -187,6 +188,27 @@ int read_period_list(const ListInput& spec, const GLOBAL::GLOBAL_DATA& G, int in
                spec.first_scaled, spec.last_scaled, iprt, subid);
     }
     return nparper;
+}
+
+Header read_header(int in, int iout, int ifree, std::span<int> values) {
+    Header h;
+    h.line.assign(vuv7mpiutl::kShortLine, ' ');
+    URDCOM(in, iout, h.line);
+    UPARLSTAL(in, iout, h.line, h.npar, h.mxpar);
+    h.lloc = read_leading_ints(h.line, values, ifree, iout, in);
+    return h;
+}
+
+void read_parameters(const ListInput& spec, const GLOBAL::GLOBAL_DATA& G, int in, int iout, int npar,
+                     const PeriodSlots& s) {
+    listing_out::line(iout, "");
+    listing_out::line(iout, "");
+    listing_out::line(iout, " " + iw(npar, 5) + spec.parameters_text);
+    const std::span<const std::string> aux(s.aux.data(), s.aux.size());
+    read_list_parameters(in, iout, npar, s.maxact + 1, s.ncap, spec.pack, spec.ptype, s.iprt, [&](int first, int n) {
+        ULSTRD(n, s.list, first, s.ncol, first + n - 1, spec.trailing, in, iout, spec.param_label, aux, s.naux,
+               G.IFREE, G.NUMCOL, G.NUMROW, G.NLAY, spec.first_scaled, spec.last_scaled, s.iprt, s.subid);
+    });
 }
 
 bool read_period(const ListInput& spec, const GLOBAL::GLOBAL_DATA& G, int in, int iout, bool with_params,

@@ -105,6 +105,20 @@ void read_list_parameters(int in, int iout, int np, int first_slot, int capacity
 // entry is read.
 void check_period_count(int iout, int in, std::string_view what, std::string_view cap_name, int n, int max);
 
+// ------------------------------------------------------------ package header
+
+// The start of a package file as every list package reads it.
+struct Header {
+    std::string line;  // the capacity line
+    int lloc = 1;      // column where its option words begin
+    int npar = 0;      // list parameters
+    int mxpar = 0;     // their entries at the most
+};
+
+// Comment lines, the list-parameter line (when there is one) and the
+// leading integers of the capacity line into values.
+Header read_header(int in, int iout, int ifree, std::span<int> values);
+
 // ------------------------------------------------------------ period input
 
 // The words and values of a list package's stress-period input.
@@ -120,6 +134,8 @@ struct ListInput {
     int last_scaled = 0;
     int trailing = 1;              // values per entry the package fills itself (the stored rate)
     bool limit52 = true;           // a free-format count line without parameters: its first 52 characters
+    std::string param_label;       // heading of the parameters' entries (the scaled value a "STRESS FACTOR")
+    std::string parameters_text;   // after the count of parameters (" River parameters")
 };
 
 // The period line (parameters to activate when with_params) and, unless the
@@ -149,6 +165,11 @@ struct PeriodSlots {
 // were read.
 bool read_period(const ListInput& spec, const GLOBAL::GLOBAL_DATA& G, int in, int iout, bool with_params,
                  const PeriodSlots& s, int& nlst, int& nact);
+
+// Prints the number of parameters of the package file and reads their
+// definitions and entries into the slots from maxact + 1 on.
+void read_parameters(const ListInput& spec, const GLOBAL::GLOBAL_DATA& G, int in, int iout, int npar,
+                     const PeriodSlots& s);
 
 // Clears the in-use marks of the package's parameters, then activates the
 // nparper parameters named on the next lines, appending their entries after

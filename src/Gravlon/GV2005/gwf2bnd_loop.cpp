@@ -30,13 +30,12 @@ std::string BudgetRun::subsystem_label(int s) const {
 
 void BudgetRun::clear_cells() { cells_->fill(0.0); }
 
-void BudgetRun::open(const std::string& label, int n) {
-    if (!compact()) return;
+void BudgetRun::header(const std::string& label, int n) {
     UBDSV4(kstp_, kper_, label, naux_saved_, state_.auxnames, state_.ibud, G_.NUMCOL, G_.NUMROW, G_.NLAY, n, G_.IOUT,
            B_.DELT, B_.TPERIOD, B_.TOTIM);
 }
 
-void BudgetRun::close(const std::string& label) {
+void BudgetRun::save_full(const std::string& label) {
     if (!full()) return;
     const std::span<const double> cells(cells_->data(), static_cast<std::size_t>(cells_->size()));
     UBUDSV(kstp_, kper_, label, state_.ibud, cells, G_.NUMCOL, G_.NUMROW, G_.NLAY, G_.IOUT);
@@ -47,9 +46,9 @@ void BudgetRun::finish() {
 }
 
 void BudgetRun::print_rate(int l, const Cell& c, float q) {
-    if (!header_) {
+    if (!rate_heading_) {
         rate_header(G_.IOUT, label_, kper_, kstp_);
-        header_ = true;
+        rate_heading_ = true;
     }
     listing_out::line(G_.IOUT, " " + std::string(words_.word) + " " + iw(l, 6) + cell_text(c.k, c.i, c.j) +
                                    std::string(words_.rate_text) + g15_6(q));

@@ -18,7 +18,10 @@
 //     bool receiver(int l, Cell& c) const;        // a second cell takes a share of the flow
 //     bool returned_rhs(int l, double h, float& rhs) const;  // its term (false: none this iteration)
 //     float returned_rate(int l, double h) const;            // its rate, stored before the entry's rate
-// A receiver takes part only while its cell is active.
+// A receiver takes part only while its cell is active. A rate that rounds
+// to 0 or more in single precision is inflow, any other outflow; the sums
+// take the unrounded double. The general-head package (gwf2ghb7.cpp) is the
+// smallest complete user.
 #include <concepts>
 #include <span>
 #include <string>
@@ -138,9 +141,9 @@ public:
     // the call they hold the rates of the last record's entries.
     void clear_cells();
     // The compact header of a record of n entries.
-    void open(const std::string& label, int n);
+    void header(const std::string& label, int n);
     // The full record, when full records are saved.
-    void close(const std::string& label);
+    void save_full(const std::string& label);
     // The budget-table entry of the call.
     void finish();
 
@@ -175,7 +178,7 @@ private:
     GLOBAL::CellLease cells_;
     double ratin_ = 0.0;
     double ratout_ = 0.0;
-    bool header_ = false;
+    bool rate_heading_ = false;
 };
 
 // Number of compact records of slots first to last.
@@ -259,9 +262,9 @@ void budget(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, const Bu
     BudgetRun run(G, B, words, state, subsystems, kstp, kper);
     if (subsystems == nullptr) {
         run.clear_cells();
-        run.open(run.label(), record_count(G, term, 1, state.nact));
+        if (run.compact()) run.header(run.label(), record_count(G, term, 1, state.nact));
         budget_entries(run, state, term, 1, state.nact);
-        if (state.nact > 0) run.close(run.label());
+        if (state.nact > 0) run.save_full(run.label());
     } else if (state.nact > 0) {
         for (int ks = 1; ks <= subsystems->count; ++ks) {
             run.clear_cells();
@@ -269,10 +272,10 @@ void budget(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, const Bu
             const int first = (*subsystems->index)(ks, 1);
             const int last = (*subsystems->index)(ks, 2);
             if (first != 0 || last != 0) {
-                run.open(label, record_count(G, term, first, last));
+                if (run.compact()) run.header(label, record_count(G, term, first, last));
                 budget_entries(run, state, term, first, last);
             }
-            run.close(label);
+            run.save_full(label);
         }
     }
     run.finish();

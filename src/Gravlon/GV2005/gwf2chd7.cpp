@@ -42,7 +42,9 @@ const bnd::ListInput kInput{.pack = "CHD",
                             .first_scaled = kStart,
                             .last_scaled = kEnd,
                             .trailing = 0,
-                            .limit52 = false};
+                            .limit52 = false,
+                            .param_label = kParamLabel,
+                            .parameters_text = " TIME-VARIANT SPECIFIED-HEAD PARAMETERS"};
 
 int aux_count(const GWFCHDMODULE_DATA& D) { return D.NCHDCOL - 5; }
 
@@ -75,13 +77,9 @@ void GWF2CHD7AR(int IN, int IGRID) {
     D.INEGBND = 0;
     D.IINTERP = 0;
 
-    std::string line(vuv7mpiutl::kShortLine, ' ');
-    URDCOM(IN, IOUT, line);
-    int mxpc = 0;
-    UPARLSTAL(IN, IOUT, line, D.NCHDPAR, mxpc);
-
     std::array<int, 1> head{0};
-    const int lloc = bnd::read_leading_ints(line, head, G.IFREE, IOUT, IN);
+    bnd::Header hdr = bnd::read_header(IN, IOUT, G.IFREE, head);
+    D.NCHDPAR = hdr.npar;
     const int MXACTC = head[0];
     listing_out::line(IOUT, " MAXIMUM OF " + iw(MXACTC, 6) + " TIME-VARIANT SPECIFIED-HEAD CELLS AT ONE TIME");
 
@@ -101,24 +99,17 @@ void GWF2CHD7AR(int IN, int IGRID) {
         }
         return true;
     };
-    const bnd::OptionResult opts = bnd::read_options(line, lloc, IOUT, IN, words, D.CHDAUXNAM);
+    const bnd::OptionResult opts = bnd::read_options(hdr.line, hdr.lloc, IOUT, IN, words, D.CHDAUXNAM);
     if (opts.noprint) D.ICHDPRT = 0;
 
     D.NCHDCOL = 5 + opts.naux;
     D.ICHDPAR1 = MXACTC + 1;
-    D.NCHDCAP = MXACTC + mxpc;
+    D.NCHDCAP = MXACTC + hdr.mxpar;
     D.CHDLIST.allocate(D.NCHDCOL, D.NCHDCAP);
 
-    listing_out::line(IOUT, "");
-    listing_out::line(IOUT, "");
-    listing_out::line(IOUT, " " + iw(D.NCHDPAR, 5) + " TIME-VARIANT SPECIFIED-HEAD PARAMETERS");
-
-    bnd::read_list_parameters(IN, IOUT, D.NCHDPAR, D.ICHDPAR1, D.NCHDCAP, "CHD", "CHD", D.ICHDPRT,
-                              [&](int first, int count) {
-                                  ULSTRD(count, D.CHDLIST, first, D.NCHDCOL, first + count - 1, 0, IN, IOUT,
-                                         kParamLabel, aux_names(D), opts.naux, G.IFREE, G.NUMCOL, G.NUMROW, G.NLAY,
-                                         kStart, kEnd, D.ICHDPRT, D.CHDSUBID);
-                              });
+    const bnd::PeriodSlots slots{D.CHDLIST, D.NCHDCOL, D.NCHDCAP, MXACTC, 
+                                 D.CHDAUXNAM, opts.naux, D.ICHDPRT, D.CHDSUBID};
+    bnd::read_parameters(kInput, G, IN, IOUT, D.NCHDPAR, slots);
 
     SGWF2CHD7PSV(IGRID);
 }

@@ -13,8 +13,8 @@
 #include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_loop.hpp"
-#include "listing_out.hpp"
 #include "gwf2riv7.hpp"
+#include "listing_out.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
 #include "utl7_list.hpp"
@@ -51,7 +51,9 @@ const bnd::ListInput kInput{.pack = "DRN",
                             .period_label = kPeriodLabel,
                             .activation_label = kPeriodLabel,
                             .first_scaled = kCond,
-                            .last_scaled = kCond};
+                            .last_scaled = kCond,
+                            .param_label = kParamLabel,
+                            .parameters_text = " Drain parameters"};
 
 int aux_count(const GWFDRNMODULE_DATA& D) { return D.NDRNCOL - 6; }
 
@@ -130,13 +132,9 @@ void GWF2DRN7AR(int IN, int IGRID) {
     D.ICONCHK = 0;
     D.NDRNSUB = 0;
 
-    std::string line(vuv7mpiutl::kShortLine, ' ');
-    URDCOM(IN, IOUT, line);
-    int mxpd = 0;
-    UPARLSTAL(IN, IOUT, line, D.NDRNPAR, mxpd);
-
     std::array<int, 2> head{0, 0};
-    const int lloc = bnd::read_leading_ints(line, head, G.IFREE, IOUT, IN);
+    bnd::Header hdr = bnd::read_header(IN, IOUT, G.IFREE, head);
+    D.NDRNPAR = hdr.npar;
     const int MXACTD = head[0];
     D.IDRNBUD = head[1];
     listing_out::line(IOUT, " MAXIMUM OF " + iw(MXACTD, 8) + " ACTIVE DRAINS AT ONE TIME");
@@ -161,7 +159,7 @@ void GWF2DRN7AR(int IN, int IGRID) {
         }
         return true;
     };
-    const bnd::OptionResult opts = bnd::read_options(line, lloc, IOUT, IN, words, D.DRNAUXNAM);
+    const bnd::OptionResult opts = bnd::read_options(hdr.line, hdr.lloc, IOUT, IN, words, D.DRNAUXNAM);
     if (opts.noprint) D.IDRNPRT = 0;
 
     if (want_subsys) {
@@ -171,19 +169,12 @@ void GWF2DRN7AR(int IN, int IGRID) {
 
     D.NDRNCOL = 6 + opts.naux;
     D.IDRNPAR1 = MXACTD + 1;
-    D.NDRNCAP = MXACTD + mxpd;
+    D.NDRNCAP = MXACTD + hdr.mxpar;
     D.DRNLIST.allocate(D.NDRNCOL, D.NDRNCAP);
 
-    listing_out::line(IOUT, "");
-    listing_out::line(IOUT, "");
-    listing_out::line(IOUT, " " + iw(D.NDRNPAR, 5) + " Drain parameters");
-
-    bnd::read_list_parameters(IN, IOUT, D.NDRNPAR, D.IDRNPAR1, D.NDRNCAP, "DRN", "DRN", D.IDRNPRT,
-                              [&](int first, int count) {
-                                  ULSTRD(count, D.DRNLIST, first, D.NDRNCOL, first + count - 1, 1, IN, IOUT,
-                                         kParamLabel, aux_names(D), opts.naux, G.IFREE, G.NUMCOL, G.NUMROW, G.NLAY,
-                                         kCond, kCond, D.IDRNPRT, D.DRNSUBID);
-                              });
+    const bnd::PeriodSlots slots{D.DRNLIST, D.NDRNCOL, D.NDRNCAP, MXACTD, 
+                                 D.DRNAUXNAM, opts.naux, D.IDRNPRT, D.DRNSUBID};
+    bnd::read_parameters(kInput, G, IN, IOUT, D.NDRNPAR, slots);
 
     SGWF2DRN7PSV(IGRID);
 }

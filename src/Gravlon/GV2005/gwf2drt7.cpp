@@ -11,8 +11,8 @@
 
 #include "fio_format.hpp"
 #include "fio_units.hpp"
-#include "gwf2bas7_out.hpp"
 #include "grid_store.hpp"
+#include "gwf2bas7_out.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_loop.hpp"
 #include "listing_out.hpp"

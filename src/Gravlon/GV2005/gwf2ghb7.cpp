@@ -45,7 +45,9 @@ const bnd::ListInput kInput{.pack = "GHB",
                             .period_label = kPeriodLabel,
                             .activation_label = kPeriodLabel,
                             .first_scaled = kCond,
-                            .last_scaled = kCond};
+                            .last_scaled = kCond,
+                            .param_label = kParamLabel,
+                            .parameters_text = " GHB parameters"};
 
 int aux_count(const GWFGHBMODULE_DATA& D) { return D.NGHBCOL - 6; }
 
@@ -92,13 +94,9 @@ void GWF2GHB7AR(int IN, int IGRID) {
     D.NGHBLST = 0;
     D.IGSUBCOL = 0;
 
-    std::string line(vuv7mpiutl::kShortLine, ' ');
-    URDCOM(IN, IOUT, line);
-    int mxpb = 0;
-    UPARLSTAL(IN, IOUT, line, D.NGHBPAR, mxpb);
-
     std::array<int, 2> head{0, 0};
-    const int lloc = bnd::read_leading_ints(line, head, G.IFREE, IOUT, IN);
+    bnd::Header hdr = bnd::read_header(IN, IOUT, G.IFREE, head);
+    D.NGHBPAR = hdr.npar;
     const int MXACTB = head[0];
     D.IGHBBUD = head[1];
     listing_out::line(IOUT, " MAXIMUM OF " + iw(MXACTB, 6) + " ACTIVE GHB CELLS AT ONE TIME");
@@ -118,7 +116,7 @@ void GWF2GHB7AR(int IN, int IGRID) {
         want_subsys = true;
         return true;
     };
-    const bnd::OptionResult opts = bnd::read_options(line, lloc, IOUT, IN, words, D.GHBAUXNAM);
+    const bnd::OptionResult opts = bnd::read_options(hdr.line, hdr.lloc, IOUT, IN, words, D.GHBAUXNAM);
     if (opts.noprint) D.IGHBPRT = 0;
 
     if (want_subsys) {
@@ -128,19 +126,12 @@ void GWF2GHB7AR(int IN, int IGRID) {
 
     D.NGHBCOL = 6 + opts.naux;
     D.IGHBPAR1 = MXACTB + 1;
-    D.NGHBCAP = MXACTB + mxpb;
+    D.NGHBCAP = MXACTB + hdr.mxpar;
     D.GHBLIST.allocate(D.NGHBCOL, D.NGHBCAP);
 
-    listing_out::line(IOUT, "");
-    listing_out::line(IOUT, "");
-    listing_out::line(IOUT, " " + iw(D.NGHBPAR, 5) + " GHB parameters");
-
-    bnd::read_list_parameters(IN, IOUT, D.NGHBPAR, D.IGHBPAR1, D.NGHBCAP, "GHB", "GHB", D.IGHBPRT,
-                              [&](int first, int count) {
-                                  ULSTRD(count, D.GHBLIST, first, D.NGHBCOL, first + count - 1, 1, IN, IOUT,
-                                         kParamLabel, aux_names(D), opts.naux, G.IFREE, G.NUMCOL, G.NUMROW, G.NLAY,
-                                         kCond, kCond, D.IGHBPRT, D.GHBSUBID);
-                              });
+    const bnd::PeriodSlots slots{D.GHBLIST, D.NGHBCOL, D.NGHBCAP, MXACTB, 
+                                 D.GHBAUXNAM, opts.naux, D.IGHBPRT, D.GHBSUBID};
+    bnd::read_parameters(kInput, G, IN, IOUT, D.NGHBPAR, slots);
 
     SGWF2GHB7PSV(IGRID);
 }

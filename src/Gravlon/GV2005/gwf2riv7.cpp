@@ -47,7 +47,9 @@ const bnd::ListInput kInput{.pack = "RIV",
                             .period_label = kPeriodLabel,
                             .activation_label = kPeriodLabel,
                             .first_scaled = kCond,
-                            .last_scaled = kCond};
+                            .last_scaled = kCond,
+                            .param_label = kParamLabel,
+                            .parameters_text = " River parameters"};
 
 int aux_count(const GWFRIVMODULE_DATA& D) { return D.NRIVCOL - 7; }
 
@@ -120,13 +122,9 @@ void GWF2RIV7AR(int IN, int IGRID) {
     D.IRIVCORR = 0;
     D.NRIVSUB = 0;
 
-    std::string line(vuv7mpiutl::kShortLine, ' ');
-    URDCOM(IN, IOUT, line);
-    int mxpr = 0;
-    UPARLSTAL(IN, IOUT, line, D.NRIVPAR, mxpr);
-
     std::array<int, 2> head{0, 0};
-    const int lloc = bnd::read_leading_ints(line, head, G.IFREE, IOUT, IN);
+    bnd::Header hdr = bnd::read_header(IN, IOUT, G.IFREE, head);
+    D.NRIVPAR = hdr.npar;
     const int MXACTR = head[0];
     D.IRIVBUD = head[1];
     listing_out::line(IOUT, " MAXIMUM OF " + iw(MXACTR, 6) + " ACTIVE RIVER REACHES AT ONE TIME");
@@ -161,7 +159,7 @@ void GWF2RIV7AR(int IN, int IGRID) {
         }
         return true;
     };
-    const bnd::OptionResult opts = bnd::read_options(line, lloc, IOUT, IN, words, D.RIVAUXNAM);
+    const bnd::OptionResult opts = bnd::read_options(hdr.line, hdr.lloc, IOUT, IN, words, D.RIVAUXNAM);
     if (opts.noprint) D.IRIVPRT = 0;
 
     // The options may name auxiliary variables declared after them, so the
@@ -188,19 +186,12 @@ void GWF2RIV7AR(int IN, int IGRID) {
 
     D.NRIVCOL = 7 + opts.naux;
     D.IRIVPAR1 = MXACTR + 1;
-    D.NRIVCAP = MXACTR + mxpr;
+    D.NRIVCAP = MXACTR + hdr.mxpar;
     D.RIVLIST.allocate(D.NRIVCOL, D.NRIVCAP);
 
-    listing_out::line(IOUT, "");
-    listing_out::line(IOUT, "");
-    listing_out::line(IOUT, " " + iw(D.NRIVPAR, 5) + " River parameters");
-
-    bnd::read_list_parameters(IN, IOUT, D.NRIVPAR, D.IRIVPAR1, D.NRIVCAP, "RIV", "RIV", D.IRIVPRT,
-                              [&](int first, int count) {
-                                  ULSTRD(count, D.RIVLIST, first, D.NRIVCOL, first + count - 1, 1, IN, IOUT,
-                                         kParamLabel, aux_names(D), opts.naux, G.IFREE, G.NUMCOL, G.NUMROW, G.NLAY,
-                                         kCond, kCond, D.IRIVPRT, D.RIVSUBID);
-                              });
+    const bnd::PeriodSlots slots{D.RIVLIST, D.NRIVCOL, D.NRIVCAP, MXACTR, 
+                                 D.RIVAUXNAM, opts.naux, D.IRIVPRT, D.RIVSUBID};
+    bnd::read_parameters(kInput, G, IN, IOUT, D.NRIVPAR, slots);
 
     SGWF2RIV7PSV(IGRID);
 }

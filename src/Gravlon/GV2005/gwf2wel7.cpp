@@ -9,10 +9,10 @@
 
 #include "grid_store.hpp"
 #include "gwf2areal7_internal.hpp"
-#include "gwf2bnd_loop.hpp"
-#include "listing_out.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_list.hpp"
+#include "gwf2bnd_loop.hpp"
+#include "listing_out.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
 #include "utl7_list.hpp"
@@ -46,7 +46,9 @@ const bnd::ListInput kInput{.pack = "WEL",
                             .period_label = kPeriodLabel,
                             .activation_label = kParamLabel,
                             .first_scaled = kRate,
-                            .last_scaled = kRate};
+                            .last_scaled = kRate,
+                            .param_label = kParamLabel,
+                            .parameters_text = " Well parameters"};
 
 int aux_count(const GWFWELMODULE_DATA& D) { return D.NWELCOL - 5; }
 
@@ -86,13 +88,9 @@ void GWF2WEL7AR(int& IUNITWEL, int IGRID) {
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, " WEL -- WELL PACKAGE, INPUT READ FROM UNIT " + iw(IN, 4));
 
-    std::string line(gwf2areal7::kLine, ' ');
-    URDCOM(IN, IOUT, line);
-    int mxpw = 0;
-    UPARLSTAL(IN, IOUT, line, D.NWELPAR, mxpw);
-
     std::array<int, 2> head{0, 0};
-    const int lloc = bnd::read_leading_ints(line, head, G.IFREE, IOUT, IN);
+    bnd::Header hdr = bnd::read_header(IN, IOUT, G.IFREE, head);
+    D.NWELPAR = hdr.npar;
     const int MXACTW = head[0];
     D.IWELBUD = head[1];
     listing_out::line(IOUT, " MAXIMUM OF " + iw(MXACTW, 6) + " ACTIVE WELLS AT ONE TIME");
@@ -109,7 +107,7 @@ void GWF2WEL7AR(int& IUNITWEL, int IGRID) {
         wsubsys = bnd::next_name(ln, col, IOUT, IN);
         return true;
     };
-    const bnd::OptionResult opts = bnd::read_options(line, lloc, IOUT, IN, words, D.WELAUXNAM);
+    const bnd::OptionResult opts = bnd::read_options(hdr.line, hdr.lloc, IOUT, IN, words, D.WELAUXNAM);
     if (opts.noprint) D.IWELPRT = 0;
 
     if (!wsubsys.empty()) {
@@ -127,19 +125,12 @@ void GWF2WEL7AR(int& IUNITWEL, int IGRID) {
     const int mxact = std::max(MXACTW, 0);
     D.NWELCOL = opts.naux + 5;
     D.IWELPAR1 = mxact + 1;
-    D.NWELCAP = mxact + mxpw;
+    D.NWELCAP = mxact + hdr.mxpar;
     D.WELLIST.allocate(D.NWELCOL, D.NWELCAP);
 
-    listing_out::line(IOUT, "");
-    listing_out::line(IOUT, "");
-    listing_out::line(IOUT, " " + iw(D.NWELPAR, 5) + " Well parameters");
-
-    bnd::read_list_parameters(IN, IOUT, D.NWELPAR, D.IWELPAR1, D.NWELCAP, "WEL", "Q", D.IWELPRT,
-                              [&](int first, int count) {
-                                  ULSTRD(count, D.WELLIST, first, D.NWELCOL, first + count - 1, 1, IN, IOUT,
-                                         kParamLabel, aux_names(D), opts.naux, G.IFREE, G.NUMCOL, G.NUMROW, G.NLAY,
-                                         kRate, kRate, D.IWELPRT, D.WELSUBID);
-                              });
+    const bnd::PeriodSlots slots{D.WELLIST, D.NWELCOL, D.NWELCAP, mxact, 
+                                 D.WELAUXNAM, opts.naux, D.IWELPRT, D.WELSUBID};
+    bnd::read_parameters(kInput, G, IN, IOUT, D.NWELPAR, slots);
 
     SGWF2WEL7PSV(IGRID);
 }

@@ -23,10 +23,11 @@ namespace PCGMODULE {
 // in the first inner iteration of every call; 0 for cells without an
 // equation, which drops them from both substitutions.
 struct PCGFACTOR {
-    vesk::Array<double, 3> dinv;  // 1 / PCDIAG
-    vesk::Array<double, 3> ur;    // CONDR / PCDIAG: coupling to the next column
-    vesk::Array<double, 3> uc;    // CONDC / PCDIAG: to the next row
-    vesk::Array<double, 3> uv;    // CONDV / PCDIAG: to the layer below (0 in the bottom layer)
+    using real = double;
+    vesk::Array<real, 3> dinv;  // 1 / PCDIAG
+    vesk::Array<real, 3> ur;    // CONDR / PCDIAG: coupling to the next column
+    vesk::Array<real, 3> uc;    // CONDC / PCDIAG: to the next row
+    vesk::Array<real, 3> uv;    // CONDV / PCDIAG: to the layer below (0 in the bottom layer)
 };
 
 // Settings and work arrays of one grid. Names and precisions are those the

@@ -249,6 +249,23 @@ private:
     double acc_ = 0.0;
 };
 
+// Four links of a substitution chain, v[i] = a[i] - k[i] * v[i-1] with
+// v[-1] = prev: every value is a sum off the chain plus a multiple of prev,
+// so the chain from group to group is one multiply and one add long instead
+// of four of each.
+struct Chain4 {
+    double v[4];
+};
+inline Chain4 chain4(const std::array<double, 4>& a, const std::array<double, 4>& k, double prev) {
+    const double b1 = a[1] - k[1] * a[0];
+    const double c1 = k[1] * k[0];
+    const double b2 = a[2] - k[2] * b1;
+    const double c2 = -(k[2] * c1);
+    const double b3 = a[3] - k[3] * b2;
+    const double c3 = -(k[3] * c2);
+    return {{a[0] - k[0] * prev, b1 + c1 * prev, b2 + c2 * prev, b3 + c3 * prev}};
+}
+
 // Incomplete Cholesky preconditioner (modified with NPCOND 1, plain with any
 // NPCOND other than 2). The factor is built in the first inner iteration,
 // in one pass with the first forward substitution; the forward substitution
@@ -258,6 +275,8 @@ private:
 // halves it while the chained value stays in a register.
 class IncompleteCholesky {
 public:
+    using Factor = PCGMODULE::PCGFACTOR::real;
+
     IncompleteCholesky(const Grid& g, const Ranges& rs, const int* ib, const float* hc, const float* cr,
                        const float* cc, const float* cv, const float* res, double* vec, double* zres, float* pdiag,
                        PCGMODULE::PCGFACTOR& f, bool modified, bool scaled, double relax)
@@ -295,19 +314,19 @@ public:
         const float* res = res_;
         double* vec = vec_;
         float* pdiag = pdiag_;
-        double* dinv = dinv_;
-        double* ur = ur_;
-        double* uc = uc_;
-        double* uv = uv_;
+        Factor* dinv = dinv_;
+        Factor* ur = ur_;
+        Factor* uc = uc_;
+        Factor* uv = uv_;
         double perturb = 0.0;
         float sign_ref = 0.0f;
         idx n = 0;
         while (n < ncells) {
             if (ib[n] <= 0) {
-                dinv[n] = 0.0;
-                ur[n] = 0.0;
-                uc[n] = 0.0;
-                uv[n] = 0.0;
+                dinv[n] = Factor(0);
+                ur[n] = Factor(0);
+                uc[n] = Factor(0);
+                uv[n] = Factor(0);
                 ++n;
                 continue;
             }
@@ -369,10 +388,10 @@ public:
                 continue;
             }
             const double pdd = pd;
-            dinv[n] = 1.0 / pdd;
-            ur[n] = cr[n] / pdd;
-            uc[n] = cc[n] / pdd;
-            uv[n] = bottom ? 0.0 : cv[n] / pdd;
+            dinv[n] = static_cast<Factor>(1.0 / pdd);
+            ur[n] = static_cast<Factor>(cr[n] / pdd);
+            uc[n] = static_cast<Factor>(cc[n] / pdd);
+            uv[n] = bottom ? Factor(0) : static_cast<Factor>(cv[n] / pdd);
             ++n;
         }
         return true;
@@ -398,9 +417,9 @@ private:
             const idx nc = f->g_.nc, npl = f->g_.npl;
             const float* __restrict res = f->res_;
             double* __restrict vec = f->vec_;
-            const double* __restrict ur = f->ur_;
-            const double* __restrict uc = f->uc_;
-            const double* __restrict uv = f->uv_;
+            const Factor* __restrict ur = f->ur_;
+            const Factor* __restrict uc = f->uc_;
+            const Factor* __restrict uv = f->uv_;
             auto part = [&](idx n) {
                 double v = res[n];
                 if constexpr (LO >= 3) v -= uv[n - npl] * vec[n - npl];
@@ -411,7 +430,15 @@ private:
             if constexpr (LO >= 1) prev = vec[a - 1];
             idx n = a;
             if constexpr (LO >= 1) {
-                // The pair needs the previous row outside it.
+                // A group needs the previous row outside it.
+                if (nc >= 4) {
+                    for (; n + 3 < b; n += 4) {
+                        const Chain4 v = chain4({part(n), part(n + 1), part(n + 2), part(n + 3)},
+                                                {ur[n - 1], ur[n], ur[n + 1], ur[n + 2]}, prev);
+                        for (int i = 0; i < 4; ++i) vec[n + i] = v.v[i];
+                        prev = v.v[3];
+                    }
+                }
                 if (nc >= 2) {
                     for (; n + 1 < b; n += 2) {
                         const double a0 = part(n);
@@ -444,10 +471,10 @@ private:
             const float* __restrict res = f->res_;
             const double* __restrict vec = f->vec_;
             double* __restrict zres = f->zres_;
-            const double* __restrict dinv = f->dinv_;
-            const double* __restrict ur = f->ur_;
-            const double* __restrict uc = f->uc_;
-            const double* __restrict uv = f->uv_;
+            const Factor* __restrict dinv = f->dinv_;
+            const Factor* __restrict ur = f->ur_;
+            const Factor* __restrict uc = f->uc_;
+            const Factor* __restrict uv = f->uv_;
             auto part = [&](idx n) {
                 double z = dinv[n] * vec[n];
                 if constexpr (HI >= 3) z -= uv[n] * zres[n + npl];
@@ -460,6 +487,16 @@ private:
             if constexpr (HI >= 1) next = zres[b];
             idx n = b - 1;
             if constexpr (HI >= 1) {
+                if (nc >= 4) {
+                    for (; n - 3 >= a; n -= 4) {
+                        const Chain4 z = chain4({part(n), part(n - 1), part(n - 2), part(n - 3)},
+                                                {ur[n], ur[n - 1], ur[n - 2], ur[n - 3]}, next);
+                        for (int i = 0; i < 4; ++i) zres[n - i] = z.v[i];
+                        next = z.v[3];
+                        acc0 += static_cast<double>(res[n]) * z.v[0] + static_cast<double>(res[n - 2]) * z.v[2];
+                        acc1 += static_cast<double>(res[n - 1]) * z.v[1] + static_cast<double>(res[n - 3]) * z.v[3];
+                    }
+                }
                 if (nc >= 2) {
                     for (; n - 1 >= a; n -= 2) {
                         const double a0 = part(n);
@@ -498,10 +535,10 @@ private:
     double* vec_;
     double* zres_;
     float* pdiag_;
-    double* dinv_;
-    double* ur_;
-    double* uc_;
-    double* uv_;
+    Factor* dinv_;
+    Factor* ur_;
+    Factor* uc_;
+    Factor* uv_;
     bool modified_;
     bool scaled_;
     double relax_;

@@ -142,7 +142,9 @@ void SSIP7I(const vesk::Array<float, 3>& CONDR, const vesk::Array<float, 3>& CON
         hi = std::max(a, b);
         if (lo == 0.0f) lo = hi;
     };
-    float sum = 0.0f;
+    // Summed in double: over many cells a single-precision sum drifts so far
+    // that the average can come out below the smallest seed.
+    double sum = 0.0;
     float wmin = 1.0f;
     int count = 0;
     for (int k = 1; k <= NLAY; ++k) {
@@ -165,7 +167,7 @@ void SSIP7I(const vesk::Array<float, 3>& CONDR, const vesk::Array<float, 3>& CON
     }
     // Without any active cell there is nothing to average; the minimum's
     // start value stands in.
-    const float average = count > 0 ? sum / static_cast<float>(count) : 1.0f;
+    const float average = count > 0 ? static_cast<float>(sum / count) : 1.0f;
     listing_out::line(IOUT, " ");
     listing_out::lines(IOUT, "(1X,'AVERAGE SEED =',F11.8)", {average});
     listing_out::lines(IOUT, "(1X,'MINIMUM SEED =',F11.8)", {wmin});
@@ -327,6 +329,7 @@ void SIP7AP(vesk::Array<double, 3>& HNEW, const vesk::Array<int, 3>& IBOUND, con
     // Back substitution in the reverse of the sweep order.
     float big = 0.0f;
     int lk = 0, li = 0, lj = 0;
+    int bad_k = 0, bad_i = 0, bad_j = 0;  // first cell whose change is not a number
     for (int k = k1; k != k0 - kd; k -= kd) {
         const bool has_nl = forward ? k < nl : k > 1;
         for (int i = i1; i != i0 - id; i -= id) {
@@ -340,6 +343,11 @@ void SIP7AP(vesk::Array<double, 3>& HNEW, const vesk::Array<int, 3>& IBOUND, con
                 if (has_nl) r -= gg[N] * rr[N + ls];
                 rr[N] = r;
                 h[N] += r;
+                if (!std::isfinite(r) && bad_k == 0) {
+                    bad_k = k;
+                    bad_i = i;
+                    bad_j = j;
+                }
                 if (std::fabs(r) > std::fabs(big)) {
                     big = r;
                     lk = k;
@@ -348,6 +356,19 @@ void SIP7AP(vesk::Array<double, 3>& HNEW, const vesk::Array<int, 3>& IBOUND, con
                 }
             }
         }
+    }
+
+    // A diverging iteration ends in changes that are no numbers, which no
+    // closure test can see: stop instead of reporting a solution.
+    if (bad_k != 0) {
+        listing_out::line(IOUT, " ");
+        listing_out::lines(IOUT,
+                           "(1X,'HEAD CHANGE IS NOT A NUMBER IN SIP AT LAYER',I3,',  ROW',I4,',  COLUMN',I4,"
+                           "' -- THE ITERATION DIVERGES')",
+                           {bad_k, bad_i, bad_j});
+        ISOLCNV = 0;
+        IERR = 1;
+        return;
     }
 
     // A coupled run may go on iterating past MXITER: the last entry of the

@@ -247,20 +247,17 @@ void READPAR(int& IERR) {
     c.DTGA = c.DTSW / c.NDTGA;
     r.real_always("Pnadga", c.PNADGA, 0.002f, 0.0001f, 0.005f, 3, "Pnadga", "adaptation criterion for Green-Ampt");
 
-    if (!blank(GETPARAMETERVALUE("idbgsm")))
-        c.TDBGSM = RD_DBL("idbgsm", GETPARAMETERVALUE("idbgsm"), c.TDBGSM);
-    else
-        c.TDBGSM = RD_DBL("tdbgsm", GETPARAMETERVALUE("tdbgsm"), 91.0);
-    r.check_real(static_cast<float>(c.TDBGSM), 0.0f, 366.0f, 3, "tdbgsm", "day number begin summer");
+    // idbgsm and idedsm, when given, stand for tdbgsm and tdedsm.
+    const char* kbeg = blank(GETPARAMETERVALUE("idbgsm")) ? "tdbgsm" : "idbgsm";
+    c.TDBGSM = RD_DBL(kbeg, GETPARAMETERVALUE(kbeg), 91.0);
+    r.check_real(static_cast<float>(c.TDBGSM), 0.0f, 366.0f, 3, kbeg, "day number begin summer");
     c.DHMXCV = 1e-05f;
     if (c.TERVIK_OPT > 0)
         r.real_always("dhmxcv", c.DHMXCV, 1e-05f, 0.0f, 1000.0f, 3, "dhmxcv",
                       "criterium voor convergence Hvdx standalone version");
-    if (!blank(GETPARAMETERVALUE("idedsm")))
-        c.TDEDSM = RD_DBL("idedsm", GETPARAMETERVALUE("idedsm"), c.TDEDSM);
-    else
-        c.TDEDSM = RD_DBL("tdedsm", GETPARAMETERVALUE("tdedsm"), 270.0);
-    r.check_real(static_cast<float>(c.TDEDSM), 0.0f, 366.0f, 3, "tdedsm", "day number end summer");
+    const char* kend = blank(GETPARAMETERVALUE("idedsm")) ? "tdedsm" : "idedsm";
+    c.TDEDSM = RD_DBL(kend, GETPARAMETERVALUE(kend), 270.0);
+    r.check_real(static_cast<float>(c.TDEDSM), 0.0f, 366.0f, 3, kend, "day number end summer");
 
     r.real_always("fact_beta2", c.CFBETA2, 1.0f, 0.0f, 100.0f, 3, "cfbeta2", "calibration factor of beta2");
     r.real_always("rcsoil", c.RCSOIL, 0.15f, 0.0f, 1000.0f, 3, "rcsoil", "refelection coeffeicient soil");
