@@ -5,9 +5,9 @@
 //   (column 3); segment 3 (columns 4 and 5) takes segments 1 and 2 as its
 //   tributaries. Flow out by column: 25, 20 - 5 = 15 after the diversion, 0,
 //   10, 5; every reach loses 5, and 30 in = 25 lost + 5 out.
-//   short: segment 1 leaves 20 for diversions of 12 and 10; the first is
-//   taken from it (8 remain), the second finds too little, and then neither
-//   diversion receives water: their reaches lose nothing.
+//   short: segment 1 leaves 20 for diversions of 12 and 10 that it cannot
+//   both serve: neither receives water (their reaches lose nothing), and
+//   none is taken from segment 1, which keeps its 20.
 #include "model_case.hpp"
 
 namespace {
@@ -20,7 +20,7 @@ TEST(Stream, FlowIsRoutedDownTheChainAndConservedReachByReach) {
         std::vector<double> heads, leak, flow_out;
     } cases[] = {
         {"chain", {5, 5, 5, 5, 5}, {5, 5, 5, 5, 5}, {25, 15, 0, 10, 5}},
-        {"short", {5, 0, 0, 0, 0}, {5, 0, 0, 0, 0}, {8, 0, 0, 0, 0}},
+        {"short", {5, 0, 0, 0, 0}, {5, 0, 0, 0, 0}, {20, 0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nam);

@@ -82,7 +82,8 @@ void route(GWFSTRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, Term&& term) {
                 // The segment that just ended serves its diversions in the
                 // order of their segment numbers, each in full or not at all.
                 p = LOC(4, L - 1);
-                D.STRSEGQ(p) = S(9, L - 1);
+                const float undiverted = S(9, L - 1);
+                D.STRSEGQ(p) = undiverted;
                 for (int j = 1; j <= D.NSTRSEG; ++j) {
                     if (D.STRUPSEG(j) != p) continue;
                     for (int k = 1; k <= D.NSTRACT; ++k) {
@@ -95,6 +96,10 @@ void route(GWFSTRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, Term&& term) {
                         }
                     }
                 }
+                // After a shortage no diversion of the segment receives
+                // water, so none may be taken from it either: the segment
+                // keeps its whole outflow and no water is lost.
+                if (D.STRSHORT(p) == 1) D.STRSEGQ(p) = undiverted;
             }
             qin = S(1, L);
             const int up = D.STRUPSEG(s);
