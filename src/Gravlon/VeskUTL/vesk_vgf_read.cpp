@@ -250,6 +250,9 @@ bool VGFREADDIM(int IBIN, VGFOBJECT& VGF) {
     if (IBIN == 1 && !skip_stream(*u, static_cast<std::size_t>(L))) return false;
     if (!VGFREADINTEGER(IBIN, iu, VGF, 2, VGF.NCOL)) return false;
     if (!VGFREADINTEGER(IBIN, iu, VGF, 3, VGF.NROW)) return false;
+    // Negative counts come only from a damaged file; every size and record
+    // number below is made from them.
+    if (VGF.NCOL < 0 || VGF.NROW < 0) return false;
     if (!VGFREADREAL(IBIN, iu, VGF, 4, VGF.XMIN)) return false;
     if (!VGFREADREAL(IBIN, iu, VGF, 5, VGF.XMAX)) return false;
     if (!VGFREADREAL(IBIN, iu, VGF, 6, VGF.YMIN)) return false;
@@ -277,9 +280,19 @@ bool VGFREADDIM(int IBIN, VGFOBJECT& VGF) {
         if (!VGFREADREAL(IBIN, iu, VGF, next + 1, VGF.BOT)) return false;
         next += 2;
     }
+    if (IBIN == 0) {
+        // A connected raster keeps its values in the file and may be read
+        // while its writer is still at work, so its value block may be short;
+        // but the edge arrays and the work rows of a scaled or window read
+        // are sized by the counts: a count beyond the records of the file is
+        // a damaged header, not a request for that much memory. (A stream
+        // read checks the whole value block before it allocates it.)
+        const std::int64_t records = bytes_left(*u, IBIN, 1, L) / L;
+        if (VGF.NCOL > records || VGF.NROW > records) return false;
+    }
     if (VGF.IEQ == 1) {
-        const std::int64_t nc = std::max(VGF.NCOL, 0);
-        const std::int64_t nr = std::max(VGF.NROW, 0);
+        const std::int64_t nc = VGF.NCOL;
+        const std::int64_t nr = VGF.NROW;
         // A damaged header must not make us allocate what the file cannot hold.
         if (bytes_left(*u, IBIN, next, L) < (nc + nr) * L) return false;
         VGFDEALLOCATEX(VGF);
