@@ -24,7 +24,11 @@ namespace fuzz {
 // output (the readers report every damaged input there).
 inline void enter_scratch() {
     static const bool done = [] {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "vesk_fuzz_XXXXXX").string();
+        // Memory-backed when the machine has it: every run writes and reads
+        // files, and a disk would make the runs wait on it.
+        const std::filesystem::path base =
+            std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+        std::string tmpl = (base / "vesk_fuzz_XXXXXX").string();
         if (::mkdtemp(tmpl.data()) == nullptr || ::chdir(tmpl.c_str()) != 0) std::abort();
         if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
         if (std::freopen("/dev/null", "r", stdin) == nullptr) std::abort();
