@@ -446,7 +446,22 @@ int read_2d(std::span<T> a, const std::string& name, int II, int JJ, int K, int 
             read_binary<T>(c.locat, a, II, JJ);
         }
         if (cnst != 0) {
-            for (T& v : a) v *= cnst;
+            if constexpr (R::kInteger) {
+                // An integer that the constant carries beyond 32 bits is an
+                // input error, not a value that wraps around.
+                for (T& v : a) {
+                    if (__builtin_mul_overflow(v, cnst, &v))
+                        fio::fatal(c.locat, "an array value times the constant " + std::to_string(cnst) +
+                                                " does not fit an integer");
+                }
+            } else {
+                for (T& v : a) {
+                    v *= cnst;
+                    if (!std::isfinite(v))
+                        fio::fatal(c.locat, "an array value times the constant " + R::constant_text(cnst) +
+                                                " is not a finite number");
+                }
+            }
         }
     }
     return c.iprn;

@@ -172,7 +172,7 @@ bool VGFOPEN(int& IU, const std::string& FNAME, VGFOBJECT& VGF, std::string_view
             std::int32_t word = 0;
             if (fits && IBIN == 0 && u.access() == fio::Access::Direct && u.read_direct(1, bytes_of(word)) == 0) {
                 IU = own;
-                VGF.IPREC = (word - 247) / 256;
+                VGF.IPREC = static_cast<int>((static_cast<std::int64_t>(word) - 247) / 256);
                 return true;
             }
             fio::close(own);
@@ -323,7 +323,7 @@ bool VGFREADDATA(int IBIN, VGFOBJECT& VGF) {
     if (u == nullptr) return false;
     const std::int64_t n = static_cast<std::int64_t>(std::max(VGF.NCOL, 0)) * std::max(VGF.NROW, 0);
     const int L = VGF.IPREC == 4 ? 4 : 8;
-    if (VGF.IXV != 2 && bytes_left(*u, IBIN, 0, L) < n * L) return false;
+    if (VGF.IXV != 2 && n > bytes_left(*u, IBIN, 0, L) / L) return false;  // counted in values: no overflow
     if (!VGFALLOCATEX(VGF)) return false;
     double* dst = nullptr;
     if (VGF.IXV == 0) dst = VGF.X.data();
