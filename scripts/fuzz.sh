@@ -15,16 +15,26 @@ CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -D
 cmake --build "$dir" -j "${FUZZ_BUILD_JOBS:-3}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+root=$PWD
+parallel=()
+[ "$jobs" -gt 1 ] && parallel=(-jobs="$jobs" -workers="$jobs")
+status=0
 for corpus in fuzz/corpus/*/; do
   target=$(basename "$corpus")
   mkdir -p "$work/$target"
   cp "$corpus"* "$work/$target/"
-  echo "== $target"
-  (cd "$work" && "$OLDPWD/$dir/fuzz/$target" -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" \
-      -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1 "$work/$target" "$OLDPWD/$corpus" \
-      </dev/null 2>&1 | grep -E "stat::number_of_executed_units|ERROR|SUMMARY|Done" || true)
-  if ls "$work"/crash-* "$work"/leak-* "$work"/oom-* "$work"/timeout-* >/dev/null 2>&1; then
-    echo "finding in $target:"; ls "$work"/crash-* "$work"/leak-* "$work"/oom-* "$work"/timeout-* 2>/dev/null
-    exit 1
+  (cd "$work" && "$root/$dir/fuzz/$target" -max_total_time="$seconds" "${parallel[@]}" -rss_limit_mb=2048 \
+      -max_len=4096 -print_final_stats=1 -artifact_prefix="$work/$target-" "$work/$target" "$root/$corpus" \
+      </dev/null >"$work/$target.log" 2>&1) || true
+  runs=$(grep -h "stat::number_of_executed_units" "$work"/$target.log "$work"/fuzz-*.log 2>/dev/null | awk '{n+=$2} END {print n+0}' || true)
+  echo "$target: $runs runs"
+  if ls "$work/$target"-crash-* "$work/$target"-leak-* "$work/$target"-oom-* "$work/$target"-timeout-* \
+      >/dev/null 2>&1; then
+    echo "finding in $target:"
+    grep -h -A3 "ERROR\|runtime error" "$work"/$target.log "$work"/fuzz-*.log 2>/dev/null | head -20 || true
+    mkdir -p fuzz-findings && cp "$work/$target"-*-* fuzz-findings/ 2>/dev/null || true
+    status=1
   fi
+  rm -f "$work"/fuzz-*.log
 done
+exit $status
