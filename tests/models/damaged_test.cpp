@@ -23,6 +23,8 @@ TEST(DamagedInput, IsRefusedNamingTheFile) {
         {"inf", {1, 2}, "inf.dis", "\"Inf\""},
         // A word where the constant belongs.
         {"conv", {1}, "conv.bcf", "ERROR CONVERTING \"one\""},
+        // A column without width.
+        {"width", {1}, "width.dis", "WIDTH (DELR) OF COLUMN 1 IS NOT POSITIVE"},
         // Binary arrays that do not fit the 11 x 1 grid or its 4-byte values,
         // a text file read as binary, and a record length no file can hold.
         {"grid9", {2}, "grid9.bin", "9 columns and 9 rows where the grid has 11 and 1"},
