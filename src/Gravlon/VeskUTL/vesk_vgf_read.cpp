@@ -323,7 +323,12 @@ bool VGFREADDATA(int IBIN, VGFOBJECT& VGF) {
     if (u == nullptr) return false;
     const std::int64_t n = static_cast<std::int64_t>(std::max(VGF.NCOL, 0)) * std::max(VGF.NROW, 0);
     const int L = VGF.IPREC == 4 ? 4 : 8;
-    if (VGF.IXV != 2 && n > bytes_left(*u, IBIN, 0, L) / L) return false;  // counted in values: no overflow
+    // Counted in values, so nothing overflows. A grid without rows (or
+    // columns) has no values to check, but its edge arrays would still be
+    // sized by the other count: that count must fit the file as well.
+    const std::int64_t values_left = bytes_left(*u, IBIN, 0, L) / L;
+    if (VGF.IXV != 2 && n > values_left) return false;
+    if (VGF.NCOL > values_left || VGF.NROW > values_left) return false;
     if (!VGFALLOCATEX(VGF)) return false;
     double* dst = nullptr;
     if (VGF.IXV == 0) dst = VGF.X.data();

@@ -64,7 +64,9 @@ double zone_fraction(std::vector<double>& XTMP, std::vector<double>& FTMP, int n
     const double c = VESK_UTL::VESK_UTL_GETMOSTFREQ(std::span<const double>(XTMP.data(), un), n, n);
     double value = c;
     if (c > 0.0) {
-        if (static_cast<long long>(fsum) == n) return value;
+        // Compared as doubles: raster values may be anything a file holds,
+        // and a sum that is no number has no integer to convert to.
+        if (std::trunc(fsum) == static_cast<double>(n)) return value;
         double csum = 0.0;
         for (std::size_t i = 0; i < un; ++i)
             if (XTMP[i] == c) csum += FTMP[i];
