@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "fio_units.hpp"
@@ -62,6 +63,13 @@ int vesk_run_guarded(const std::function<int()>& body) {
             echo_to_listing(msg);
         }
         return end_run(s.status(), s.collective());
+    } catch (const std::bad_alloc&) {
+        // Sizes are checked against the files as they are read; what is
+        // left is a model larger than this machine's memory.
+        const std::string msg = "Error: the model needs more memory than this machine can give";
+        std::cout << msg << '\n';
+        echo_to_listing(msg);
+        return end_run(1, false);
     } catch (const std::exception& e) {
         std::cout << "Error: " << e.what() << '\n';
         return end_run(1, false);

@@ -17,7 +17,13 @@ namespace fio {
 
 namespace {
 
+// The fuzz build uses small buffers: every run opens several files, and
+// small buffers also cross their boundaries with small inputs.
+#ifdef VESK_FIO_SMALL_BUFFERS
+constexpr std::size_t kBufferSize = 512;
+#else
 constexpr std::size_t kBufferSize = 256 * 1024;
+#endif
 constexpr std::size_t kScanChunk = 64 * 1024;
 
 int last_errno() { return errno != 0 ? errno : EIO; }

@@ -293,8 +293,12 @@ TEST_F(ArrayRead, OperatorWordInPlaceOfTheConstantOfAnOrdinaryFileIsAConversionE
     EXPECT_TRUE(s.stopped);
     EXPECT_EQ(s.status, 1);
     const Lines got = listing();
-    ASSERT_GE(got.size(), 2u);
-    EXPECT_EQ(got[got.size() - 2], " FILE UNIT   72 : ERROR CONVERTING \"FCT=2\" TO A REAL NUMBER IN LINE:");
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got[got.size() - 3], " FILE UNIT   72 : ERROR CONVERTING \"FCT=2\" TO A REAL NUMBER IN LINE:");
+    // The file is named, not only its unit, and the console shows the report.
+    EXPECT_EQ(got.back(), " IN FILE " + path("pkg.txt") + ", RECORD 1");
+    EXPECT_NE(s.out.find("ERROR CONVERTING \"FCT=2\""), std::string::npos) << s.out;
+    EXPECT_NE(s.out.find(" IN FILE " + path("pkg.txt")), std::string::npos) << s.out;
 }
 
 TEST_F(ArrayRead, RasterPointAndPolygonFilesStopNamingTheFile) {

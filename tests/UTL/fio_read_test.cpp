@@ -36,7 +36,6 @@ TEST(FioFixedInput, NumericFields) {
              {"(2PF8.0)", "   150.0", 1.5},       // scale factor divides a field without exponent
              {"(2PF8.0)", "   1.5E2", 150.0},     // and is ignored with one
              {"(BZ,F8.2)", "  12    ", 1200.0},   // BZ: trailing blanks are zeros
-             {"(F8.2)", "     Inf", std::numeric_limits<double>::infinity()},
          }) {
         SCOPED_TRACE(std::string(c.format) + " «" + c.record + "»");
         double v = -99;
@@ -87,6 +86,10 @@ TEST(FioFixedInput, BadFieldsAreReportedWithTheirText) {
              {"(F6.2)", " 1.5E ", " 1.5E "},
              {"(F6.2)", "    - ", "    - "},
              {"(E10.2)", "   1.0E999", "   1.0E999"},   // overflow
+             // Non-finite values are no numbers of a model file.
+             {"(F8.2)", "     Inf", "     Inf"},
+             {"(F8.2)", "     NaN", "     NaN"},
+             {"(F9.2)", "-Infinity", "-Infinity"},
          }) {
         SCOPED_TRACE(c.record);
         std::string err;
@@ -372,6 +375,10 @@ TEST(FioListInput, BadItemsAreErrors) {
              {"yes", fio::FTarget::Kind::Bool, "\"yes\""},
              {"0*5", fio::FTarget::Kind::F64, "\"0\""},
              {"'ab'c", fio::FTarget::Kind::Str, "ab"},
+             {"NaN", fio::FTarget::Kind::F64, "\"NaN\""},
+             {"-inf", fio::FTarget::Kind::F64, "\"-inf\""},
+             {"Infinity", fio::FTarget::Kind::F64, "\"Infinity\""},
+             {"nan(1)", fio::FTarget::Kind::F64, "\"nan(1)\""},
          }) {
         SCOPED_TRACE(c.text);
         std::int32_t i = 0;

@@ -301,3 +301,38 @@ TEST_F(VgfRead, BadHeaderWordStopsWithAnErrorStatus) {
 }
 
 }  // namespace
+
+TEST_F(VgfRead, DamagedCountsAreRefusedWithoutReadingOrAllocatingBeyondTheFile) {
+    struct Case {
+        const char* name;
+        std::int32_t ncol, nrow;
+        std::uint8_t ieq;
+    };
+    // Negative counts (the edge loop once wrote before its array), counts
+    // near 2^31 whose product and record numbers overflow 32 bits, and a
+    // column count beyond what the file could hold even as edges.
+    for (const Case& c : std::vector<Case>{{"negcol", -3, 2, 1},
+                                           {"negrow", 2, -5, 1},
+                                           {"negeq", -1, -1, 0},
+                                           {"hugeeq", 2147483647, 2147483647, 0},
+                                           {"hugecol", 2147483600, 1, 0},
+                                           {"hugeneq", 2147483647, 2, 1}}) {
+        SCOPED_TRACE(c.name);
+        Bytes b = header4(c.ncol, c.nrow, c.ieq, 0);
+        b.put(10.0f).put(10.0f).put(1.0f).put(2.0f);
+        const std::string f = path(std::string(c.name) + ".vgf");
+        write_bytes(f, b.b);
+        for (int iaccess : {1, 0}) {
+            SCOPED_TRACE(iaccess);
+            VGFOBJECT r;
+            bool ok = true;
+            const StopOutcome o = run_captured([&] { ok = VESK_VGF::VGFREAD(r, f, iaccess); });
+            EXPECT_FALSE(o.stopped);
+            EXPECT_FALSE(ok);
+            EXPECT_NE(o.out.find("Error occured reading"), std::string::npos) << o.out;
+            EXPECT_FALSE(r.SX.allocated());
+            EXPECT_FALSE(r.X.allocated());
+            VESK_VGF::VGFDEALLOCATE(r, 1);
+        }
+    }
+}

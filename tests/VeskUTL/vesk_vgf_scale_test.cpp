@@ -664,3 +664,29 @@ TEST_F(VgfCellAccess, ValuesAreReadAndPutBackByRecord) {
 }
 
 }  // namespace
+
+TEST_F(ScaledRead, ATinyCellSizeDoesNotSizeTheWorkArraysBeyondTheSource) {
+    // One column and one row of 2^-20 make the smallest cell size tiny; the
+    // 900-wide target cells then look as if they could cover 1e18 source
+    // cells, but the source has nine.
+    RasterDef s;
+    s.xmin = 0.0;
+    s.ymax = 2000.0;
+    const double tiny = std::ldexp(1.0, -20);  // edges stay exact
+    s.widths = {tiny, 900.0, 900.0};
+    s.heights = {tiny, 900.0, 900.0};
+    s.values = {1, 1, 1, 1, 4, 5, 1, 6, 7};
+    s.equidistant = false;
+    for (int code : {7, 9, 10}) {
+        SCOPED_TRACE(code);
+        VGFOBJECT mem = in_memory(s);
+        VGFOBJECT t = target(tiny, s.ymin(), 2, 2, 900.0);
+        bool ok = false;
+        const vesk_test::StopOutcome o = vesk_test::run_captured([&] { ok = VESK_VGF::VGFREADSCALE(mem, t, code, 0); });
+        ASSERT_FALSE(o.stopped) << o.out;
+        ASSERT_TRUE(ok) << o.out;
+        if (code == 7) {
+            EXPECT_EQ(values_of(t), (std::vector<double>{4, 5, 6, 7}));
+        }
+    }
+}

@@ -12,6 +12,7 @@
 #include "gwf2met1.hpp"
 #include "utl7.hpp"
 #include "vuv7mpi.hpp"
+#include "vesk_stop.hpp"
 #include "vuv7mpiutl.hpp"
 
 using gwf2bas7_util::word;
@@ -160,6 +161,18 @@ void SGWF2BAS7ARDIS(int IUDIS, int IOUT, int IGRID, bool& TBCHECK) {
     } else {
         gwf2bas7_util::partition_unavailable("discretization (VUV7MPISETDELRDELC)");
     }
+    // A column or row without width gives cells without area and
+    // conductances that divide by zero: the grid is refused.
+    const auto check_sizes = [&](const vesk::Array<double, 1>& d, const char* what, int n) {
+        for (int i = 1; i <= n; ++i) {
+            if (d(i) > 0.0) continue;
+            const std::string msg = std::string(what) + " " + std::to_string(i) + " IS NOT POSITIVE (" +
+                                    listing_out::edit("(1P,G12.5)", {d(i)}) + ") IN FILE " + fio::unit_name(IN);
+            vesk::stop(1, " " + msg);  // main shows it on the console and in the listing
+        }
+    };
+    check_sizes(G.DELR, "WIDTH (DELR) OF COLUMN", G.NUMCOL);
+    check_sizes(G.DELC, "HEIGHT (DELC) OF ROW", G.NUMROW);
 
     if (G.IPKUNIT(M_GV2005_IU::IUMET) > 0) {
         GWF2MET1EXTENT(IGRID, G.NUMCOL, G.NUMROW,

@@ -176,7 +176,7 @@ void check_output_names(int innam) {
                 " NO FILE HAS BEEN OPENED OR CHANGED.",
             };
             for (const std::string& m : msg) listing_out::line(0, m);
-            name_stop(innam);
+            vesk::stop(1, " Error in name file " + fio::unit_name(innam));
         }
     }
     if (int e = u.rewind()) fio::fatal(innam, e);

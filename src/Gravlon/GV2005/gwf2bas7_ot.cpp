@@ -1,5 +1,7 @@
 // End-of-step output of a grid: head, drawdown and IBOUND output, the
 // volumetric budget table, the drawdown-reference reset and the time summary.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <span>
 #include <string>
@@ -47,7 +49,10 @@ float discrepancy(float in, float outv) {
 void print_array(std::span<const double> buf, const std::string& label, int KSTP, int KPER, int ncol, int nrow,
                  int ilay, int code, int IOUT) {
     if (code < 0) {
-        ULAPRS(buf, label, KSTP, KPER, ncol, nrow, ilay, -code, IOUT);
+        // Negated in 64 bits: the most negative code has no 32-bit opposite
+        // (the strip printer treats any code beyond its table alike).
+        const long long strip = -static_cast<long long>(code);
+        ULAPRS(buf, label, KSTP, KPER, ncol, nrow, ilay, static_cast<int>(std::min<long long>(strip, INT_MAX)), IOUT);
     } else {
         ULAPRW(buf, label, KSTP, KPER, ncol, nrow, ilay, code, IOUT);
     }

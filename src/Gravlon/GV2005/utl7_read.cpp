@@ -4,8 +4,10 @@
 #include <cctype>
 #include <cmath>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "gwf2bas7_util.hpp"
 #include "listing_out.hpp"
 #include "rdrs_gen.hpp"
 #include "utl7.hpp"
@@ -128,27 +130,49 @@ void read_list_values(int locat, const std::string& fmtin, std::span<double> a) 
 }
 
 // The two records of a binary layer array (as ULASAV writes them): header,
-// then the values from the start of the data record.
+// then the values from the start of the data record. Both are checked
+// against the grid before a value is taken: a header of another grid, a data
+// record of another size (doubles where floats belong, another grid) or a
+// value that is no finite number is refused naming the file and record. In
+// a partitioned run each process reads only its own columns and rows from
+// the start of the whole grid's record, so there the record may be larger.
 template <class T>
-void read_binary(int unit, std::span<T> a, bool read_header_items) {
+void read_binary(int unit, std::span<T> a, int nrow, int ncol) {
+    const bool partitioned = gwf2bas7_util::parallel_run();
     fio::URecordReader rec;
     if (int e = rec.read(unit)) fio::fatal(unit, e);
-    if (read_header_items) {
-        std::int32_t kstp = 0, kper = 0, ncol = 0, nrow = 0, ilay = 0;
-        float pertim = 0.0f, totim = 0.0f;
-        std::string text;
-        int e = rec.get(kstp);
-        if (e == 0) e = rec.get(kper);
-        if (e == 0) e = rec.get(pertim);
-        if (e == 0) e = rec.get(totim);
-        if (e == 0) e = rec.get_text(text, 16);
-        if (e == 0) e = rec.get(ncol);
-        if (e == 0) e = rec.get(nrow);
-        if (e == 0) e = rec.get(ilay);
-        if (e != 0) fio::fatal(unit, e);
+    constexpr std::size_t kHeaderBytes = 4 * 4 + 16 + 3 * 4;
+    if (rec.size() != kHeaderBytes)
+        fio::fatal(unit, "binary array header of " + std::to_string(rec.size()) + " bytes where " +
+                             std::to_string(kHeaderBytes) + " belong");
+    std::int32_t kstp = 0, kper = 0, hcol = 0, hrow = 0, ilay = 0;
+    float pertim = 0.0f, totim = 0.0f;
+    std::string text;
+    int e = rec.get(kstp);
+    if (e == 0) e = rec.get(kper);
+    if (e == 0) e = rec.get(pertim);
+    if (e == 0) e = rec.get(totim);
+    if (e == 0) e = rec.get_text(text, 16);
+    if (e == 0) e = rec.get(hcol);
+    if (e == 0) e = rec.get(hrow);
+    if (e == 0) e = rec.get(ilay);
+    if (e != 0) fio::fatal(unit, e);
+    if (!partitioned && (hcol != ncol || hrow != nrow))
+        fio::fatal(unit, "binary array of " + std::to_string(hcol) + " columns and " + std::to_string(hrow) +
+                             " rows where the grid has " + std::to_string(ncol) + " and " + std::to_string(nrow));
+
+    if (int e2 = rec.read(unit)) fio::fatal(unit, e2);
+    const std::size_t want = a.size() * sizeof(T);
+    if (rec.size() < want || (!partitioned && rec.size() != want))
+        fio::fatal(unit, "binary array record of " + std::to_string(rec.size()) + " bytes where " +
+                             std::to_string(want) + " (" + std::to_string(a.size()) + " values of 4 bytes) belong");
+    if (int e2 = rec.get_array(a.data(), a.size())) fio::fatal(unit, e2);
+    if constexpr (std::is_floating_point_v<T>) {
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (!std::isfinite(a[i]))
+                fio::fatal(unit, "value " + std::to_string(i + 1) + " of the binary array is not a finite number");
+        }
     }
-    if (int e = rec.read(unit)) fio::fatal(unit, e);
-    if (int e = rec.get_array(a.data(), a.size())) fio::fatal(unit, e);
 }
 
 std::string layer_suffix(int k) { return k >= 1 ? " FOR LAYER" + iw(k, 4) : std::string(); }
@@ -348,9 +372,8 @@ template <>
 struct Reader2D<float> {
     static constexpr std::size_t kLine = kLineU2DREL;
     static constexpr bool kInteger = false;
-    // The real reader reads the header items of a binary layer record and
-    // indents only a layer array's name in the binary heading.
-    static constexpr bool kBinaryHeaderItems = true;
+    // The real reader indents only a layer array's name in the binary
+    // heading.
     static constexpr bool kIndentAllBinary = false;
     static const fio::Format& fixed() {
         static const fio::Format f("(I10,F10.0,A20,I10)");
@@ -367,7 +390,6 @@ template <>
 struct Reader2D<int> {
     static constexpr std::size_t kLine = kLineShort;
     static constexpr bool kInteger = true;
-    static constexpr bool kBinaryHeaderItems = false;
     static constexpr bool kIndentAllBinary = true;
     static const fio::Format& fixed() {
         static const fio::Format f("(I10,I10,A20,I10)");
@@ -436,10 +458,25 @@ int read_2d(std::span<T> a, const std::string& name, int II, int JJ, int K, int 
         } else {
             c.locat = -c.locat;
             heading_binary(name, K, c.locat, IOUT, R::kIndentAllBinary);
-            read_binary<T>(c.locat, a, R::kBinaryHeaderItems);
+            read_binary<T>(c.locat, a, II, JJ);
         }
         if (cnst != 0) {
-            for (T& v : a) v *= cnst;
+            if constexpr (R::kInteger) {
+                // An integer that the constant carries beyond 32 bits is an
+                // input error, not a value that wraps around.
+                for (T& v : a) {
+                    if (__builtin_mul_overflow(v, cnst, &v))
+                        fio::fatal(c.locat, "an array value times the constant " + std::to_string(cnst) +
+                                                " does not fit an integer");
+                }
+            } else {
+                for (T& v : a) {
+                    v *= cnst;
+                    if (!std::isfinite(v))
+                        fio::fatal(c.locat, "an array value times the constant " + R::constant_text(cnst) +
+                                                " is not a finite number");
+                }
+            }
         }
     }
     return c.iprn;

@@ -86,7 +86,9 @@ int UTL_GETRECORDLENGTH(const std::string& FNAME) {
     }
     std::int32_t word = 0;
     int length = 0;
-    if (fio::unit(iu).stream_get(word) == 0) length = (word - 247) / 256;
+    // In 64 bits: the word of a damaged file may be any 4 bytes.
+    if (fio::unit(iu).stream_get(word) == 0)
+        length = static_cast<int>((static_cast<std::int64_t>(word) - 247) / 256);
     fio::close(iu);
     if (length < 1) {
         console_lines({"", "ERROR", "", name, "Error reading record length in VGF/VSG.",

@@ -172,7 +172,7 @@ bool VGFOPEN(int& IU, const std::string& FNAME, VGFOBJECT& VGF, std::string_view
             std::int32_t word = 0;
             if (fits && IBIN == 0 && u.access() == fio::Access::Direct && u.read_direct(1, bytes_of(word)) == 0) {
                 IU = own;
-                VGF.IPREC = (word - 247) / 256;
+                VGF.IPREC = static_cast<int>((static_cast<std::int64_t>(word) - 247) / 256);
                 return true;
             }
             fio::close(own);
@@ -250,6 +250,9 @@ bool VGFREADDIM(int IBIN, VGFOBJECT& VGF) {
     if (IBIN == 1 && !skip_stream(*u, static_cast<std::size_t>(L))) return false;
     if (!VGFREADINTEGER(IBIN, iu, VGF, 2, VGF.NCOL)) return false;
     if (!VGFREADINTEGER(IBIN, iu, VGF, 3, VGF.NROW)) return false;
+    // Negative counts come only from a damaged file; every size and record
+    // number below is made from them.
+    if (VGF.NCOL < 0 || VGF.NROW < 0) return false;
     if (!VGFREADREAL(IBIN, iu, VGF, 4, VGF.XMIN)) return false;
     if (!VGFREADREAL(IBIN, iu, VGF, 5, VGF.XMAX)) return false;
     if (!VGFREADREAL(IBIN, iu, VGF, 6, VGF.YMIN)) return false;
@@ -277,9 +280,19 @@ bool VGFREADDIM(int IBIN, VGFOBJECT& VGF) {
         if (!VGFREADREAL(IBIN, iu, VGF, next + 1, VGF.BOT)) return false;
         next += 2;
     }
+    if (IBIN == 0) {
+        // A connected raster keeps its values in the file and may be read
+        // while its writer is still at work, so its value block may be short;
+        // but the edge arrays and the work rows of a scaled or window read
+        // are sized by the counts: a count beyond the records of the file is
+        // a damaged header, not a request for that much memory. (A stream
+        // read checks the whole value block before it allocates it.)
+        const std::int64_t records = bytes_left(*u, IBIN, 1, L) / L;
+        if (VGF.NCOL > records || VGF.NROW > records) return false;
+    }
     if (VGF.IEQ == 1) {
-        const std::int64_t nc = std::max(VGF.NCOL, 0);
-        const std::int64_t nr = std::max(VGF.NROW, 0);
+        const std::int64_t nc = VGF.NCOL;
+        const std::int64_t nr = VGF.NROW;
         // A damaged header must not make us allocate what the file cannot hold.
         if (bytes_left(*u, IBIN, next, L) < (nc + nr) * L) return false;
         VGFDEALLOCATEX(VGF);
@@ -310,7 +323,12 @@ bool VGFREADDATA(int IBIN, VGFOBJECT& VGF) {
     if (u == nullptr) return false;
     const std::int64_t n = static_cast<std::int64_t>(std::max(VGF.NCOL, 0)) * std::max(VGF.NROW, 0);
     const int L = VGF.IPREC == 4 ? 4 : 8;
-    if (VGF.IXV != 2 && bytes_left(*u, IBIN, 0, L) < n * L) return false;
+    // Counted in values, so nothing overflows. A grid without rows (or
+    // columns) has no values to check, but its edge arrays would still be
+    // sized by the other count: that count must fit the file as well.
+    const std::int64_t values_left = bytes_left(*u, IBIN, 0, L) / L;
+    if (VGF.IXV != 2 && n > values_left) return false;
+    if (VGF.NCOL > values_left || VGF.NROW > values_left) return false;
     if (!VGFALLOCATEX(VGF)) return false;
     double* dst = nullptr;
     if (VGF.IXV == 0) dst = VGF.X.data();

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <span>
 #include <string>
 #include <vector>
@@ -62,7 +64,9 @@ double zone_fraction(std::vector<double>& XTMP, std::vector<double>& FTMP, int n
     const double c = VESK_UTL::VESK_UTL_GETMOSTFREQ(std::span<const double>(XTMP.data(), un), n, n);
     double value = c;
     if (c > 0.0) {
-        if (static_cast<long long>(fsum) == n) return value;
+        // Compared as doubles: raster values may be anything a file holds,
+        // and a sum that is no number has no integer to convert to.
+        if (std::trunc(fsum) == static_cast<double>(n)) return value;
         double csum = 0.0;
         for (std::size_t i = 0; i < un; ++i)
             if (XTMP[i] == c) csum += FTMP[i];
@@ -564,7 +568,29 @@ void VGFGETBLOCKVALUE(const VGFOBJECT& VGF, int SCLTYPE, int IR1, int IR2, int I
     }
 }
 
+namespace {
+
+bool read_scale(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DOWN, std::optional<double> PERC);
+
+}  // namespace
+
 bool VGFREADSCALE(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DOWN, std::optional<double> PERC) {
+    // Work arrays follow the grids' sizes; memory that runs out is a false
+    // result with a message, never an exception out of a routine that
+    // answers with true or false.
+    try {
+        return read_scale(VGFC, VGFM, SCLTYPE_UP, SCLTYPE_DOWN, PERC);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    vgf_detail::print_line("Can not allocate enough memory to scale " + vgf_detail::trim(VGFC.VGFNAME) +
+                           " onto the model grid");
+    return false;
+}
+
+namespace {
+
+bool read_scale(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DOWN, std::optional<double> PERC) {
     TIMING_TIC("IO", "VGFREADSCALE");
     // The timer is stopped on every way out that returns, so that a failed
     // call does not leave it running for the next one to trip over (a stop
@@ -627,8 +653,15 @@ bool VGFREADSCALE(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_
     };
     const bool collect = SCLTYPE_UP == SCALE_MOSTFREQ || SCLTYPE_UP == SCALE_PERCENTILE ||
                          SCLTYPE_UP == SCALE_ZONEFRACTION;
-    std::vector<double> xtmp(
-        collect ? cells_across(max_width, VGFC.DX) * cells_across(max_height, VGFC.DY) : std::size_t{1});
+    // A block never holds more cells than the source has: a damaged header
+    // (a cell size of 1e-6 over a wide extent) must not size them beyond
+    // that; the blocks grow them when they need more.
+    const auto src_cells = static_cast<std::size_t>(std::max(snc, 0)) *
+                           static_cast<std::size_t>(std::max(VGFC.NROW, 0));
+    const std::size_t across = cells_across(max_width, VGFC.DX);
+    const std::size_t down = cells_across(max_height, VGFC.DY);
+    const std::size_t block_cells = across > src_cells / std::max<std::size_t>(down, 1) ? src_cells : across * down;
+    std::vector<double> xtmp(collect ? std::min(block_cells, src_cells) + 1 : std::size_t{1});
     std::vector<double> ftmp(SCLTYPE_UP == SCALE_ZONEFRACTION ? xtmp.size() : std::size_t{1});
 
     // The values stay float when they come from a 4-byte file whose NODATA
@@ -653,5 +686,7 @@ bool VGFREADSCALE(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_
     if (idown == 1 && SCLTYPE_DOWN == 1) VGFSMOOTH(VGFC, VGFM, 4);
     return true;
 }
+
+}  // namespace
 
 }  // namespace VESK_VGF

@@ -72,7 +72,9 @@ void VGFSMOOTH(const VGFOBJECT& VGFC, VGFOBJECT& VGFM, int IINT) {
             int trow = 0;
             int tcol = 0;
             VESK_UTL::UTL_VGFIROWICOL(VGFM, trow, tcol, x, y);
-            if (trow != 0 && tcol != 0) {
+            // Only a cell of the target counts: the locator answers for any
+            // point, and the target's own edges may come from a damaged file.
+            if (trow >= 1 && trow <= VGFM.NROW && tcol >= 1 && tcol <= VGFM.NCOL) {
                 z = VGFM.X(tcol, trow);
                 continue;
             }

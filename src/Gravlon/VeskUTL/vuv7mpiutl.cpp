@@ -20,10 +20,23 @@ std::string field(std::string_view text, std::size_t len) {
 
 namespace {
 
+// The last block of lines written to a listing file (the lines after the
+// last empty one, at most kBlockLines). Error reports are written to the
+// listing as such a block just before a stop with a blank message; the stop
+// shows it on the console too, so that no run ends without a word there.
+constexpr std::size_t kBlockLines = 8;
+std::vector<std::string>& last_block() {
+    static std::vector<std::string> block;
+    return block;
+}
+
 // One write per message, flushed at once: under mpiexec the launcher merges
 // the lines of the processes, and a process that is aborted next would lose
 // what it had not flushed.
 void console_line(std::string_view text) {
+    // Whatever the console says after the listing's last block is the newer
+    // report: the block is stale.
+    last_block().clear();
     std::string line(text);
     line += '\n';
     std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
@@ -54,16 +67,6 @@ void assign_line(std::string& line, const std::string& record) {
     line.resize(len, ' ');
 }
 
-// The last block of lines written to a listing file (the lines after the
-// last empty one, at most kBlockLines). Error reports are written to the
-// listing as such a block just before a stop with a blank message; the stop
-// shows it on the console too, so that no run ends without a word there.
-constexpr std::size_t kBlockLines = 8;
-std::vector<std::string>& last_block() {
-    static std::vector<std::string> block;
-    return block;
-}
-
 void remember(std::string_view text) {
     std::vector<std::string>& block = last_block();
     if (is_blank(text)) {
@@ -76,9 +79,9 @@ void remember(std::string_view text) {
 
 // Shows the remembered block on the console (once).
 void show_last_block() {
-    std::vector<std::string>& block = last_block();
+    const std::vector<std::string> block = std::move(last_block());
+    last_block().clear();
     for (const std::string& l : block) console_line(l);
-    block.clear();
 }
 
 }  // namespace
@@ -88,9 +91,6 @@ void listing_line(int iout, std::string_view text) {
         remember(text);
         fio::write_line(iout, text);
     } else {
-        // A report written to the console itself makes the remembered
-        // listing block stale.
-        last_block().clear();
         console_line(text);
     }
 }

@@ -1,0 +1,67 @@
+#pragma once
+// Shared frame of the fuzz targets: each run writes the fuzzer's bytes into
+// files of a private scratch folder, calls one reader on them and ends every
+// unit again. A stop of the program (an input error it reports) is an
+// ordinary outcome; anything else that escapes (a crash, an exception of
+// another type, a sanitizer report, memory beyond the fuzzer's limit) is a
+// finding.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "fio_units.hpp"
+#include "vesk_stop.hpp"
+
+namespace fuzz {
+
+// Moves into a fresh scratch folder once and silences the program's console
+// output (the readers report every damaged input there).
+inline void enter_scratch() {
+    static const bool done = [] {
+        // Memory-backed when the machine has it: every run writes and reads
+        // files, and a disk would make the runs wait on it.
+        const std::filesystem::path base =
+            std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+        std::string tmpl = (base / "vesk_fuzz_XXXXXX").string();
+        if (::mkdtemp(tmpl.data()) == nullptr || ::chdir(tmpl.c_str()) != 0) std::abort();
+        if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+        if (std::freopen("/dev/null", "r", stdin) == nullptr) std::abort();
+        return true;
+    }();
+    (void)done;
+}
+
+inline void write_file(const std::string& name, std::string_view bytes) {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+// An OPEN/CLOSE of a device or a process file reads without end (/dev/zero)
+// or touches the machine: such inputs are not run.
+inline bool names_a_device(std::string_view text) {
+    return text.find("/dev") != std::string_view::npos || text.find("/proc") != std::string_view::npos ||
+           text.find("/sys") != std::string_view::npos;
+}
+
+// Runs one reader call; a stop of the program ends it as the program would,
+// and every unit is closed afterwards so that runs do not see each other.
+template <class F>
+void run(F&& f) {
+    try {
+        f();
+    } catch (const vesk::VeskStop&) {
+    }
+    fio::close_all();
+}
+
+}  // namespace fuzz

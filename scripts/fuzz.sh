@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of the readers with clang (in build-fuzz/, or
+# $1) and runs each briefly on its stored corpus (fuzz/corpus/<target>/):
+# about a minute in all. FUZZ_SECONDS sets the time per target, FUZZ_JOBS
+# the processes per target. New inputs go to a scratch copy of the corpus,
+# so the stored one stays small. A finding fails the script.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+command -v clang++ >/dev/null || { sudo -n true 2>/dev/null && sudo apt-get install -y clang || apt-get install -y clang; }
+dir=${1:-build-fuzz}
+seconds=${FUZZ_SECONDS:-7}
+jobs=${FUZZ_JOBS:-1}
+CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESK_BUILD_FUZZ=ON \
+  -DVESK_BUILD_TESTS=OFF -DVESK_BUILD_BENCH=OFF >/dev/null
+cmake --build "$dir" -j "${FUZZ_BUILD_JOBS:-3}"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+root=$PWD
+parallel=()
+[ "$jobs" -gt 1 ] && parallel=(-jobs="$jobs" -workers="$jobs")
+status=0
+for corpus in fuzz/corpus/*/; do
+  target=$(basename "$corpus")
+  mkdir -p "$work/$target"
+  cp "$corpus"* "$work/$target/"
+  (cd "$work" && "$root/$dir/fuzz/$target" -max_total_time="$seconds" "${parallel[@]}" -rss_limit_mb=2048 \
+      -max_len=4096 -print_final_stats=1 -artifact_prefix="$work/$target-" "$work/$target" "$root/$corpus" \
+      </dev/null >"$work/$target.log" 2>&1) || true
+  runs=$(grep -h "stat::number_of_executed_units" "$work"/$target.log "$work"/fuzz-*.log 2>/dev/null | awk '{n+=$2} END {print n+0}' || true)
+  echo "$target: $runs runs"
+  if ls "$work/$target"-crash-* "$work/$target"-leak-* "$work/$target"-oom-* "$work/$target"-timeout-* \
+      >/dev/null 2>&1; then
+    echo "finding in $target:"
+    grep -h -A3 "ERROR\|runtime error" "$work"/$target.log "$work"/fuzz-*.log 2>/dev/null | head -20 || true
+    mkdir -p fuzz-findings && cp "$work/$target"-*-* fuzz-findings/ 2>/dev/null || true
+    status=1
+  fi
+  rm -f "$work"/fuzz-*.log
+done
+exit $status
