@@ -113,7 +113,7 @@ inline CellLease take_cell_terms(GLOBAL_DATA& G, const char* user) {
 inline CellLease take_thickness(GLOBAL_DATA& G, const char* user) {
     vesk::Array<double, 3>& t = G.work.thickness;
     if (!t.allocated() || t.extent(1) != G.NUMCOL || t.extent(2) != G.NUMROW || t.extent(3) != G.NLAY) {
-        t.allocate(G.NUMCOL, G.NUMROW, G.NLAY);
+        t.allocate_for_overwrite(G.NUMCOL, G.NUMROW, G.NLAY);
     }
     return {G.work.holders, scratch::Name::SaturatedThickness, t, user};
 }
@@ -122,7 +122,7 @@ inline CellLease take_thickness(GLOBAL_DATA& G, const char* user) {
 inline scratch::Lease<vesk::Array<float, 1>> take_residual(GLOBAL_DATA& G, const char* user) {
     vesk::Array<float, 1>& r = G.work.residual;
     const int n = G.NCELLS > 0 ? G.NCELLS : 0;
-    if (!r.allocated() || r.extent(1) != n) r.allocate(n);
+    if (!r.allocated() || r.extent(1) != n) r.allocate_for_overwrite(n);
     r.fill(0.0f);
     return {G.work.holders, scratch::Name::SolverResidual, r, user};
 }
