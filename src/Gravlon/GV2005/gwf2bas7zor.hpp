@@ -113,7 +113,7 @@ inline CellLease take_cell_terms(GLOBAL_DATA& G, const char* user) {
 inline CellLease take_thickness(GLOBAL_DATA& G, const char* user) {
     vesk::Array<double, 3>& t = G.work.thickness;
     if (!t.allocated() || t.extent(1) != G.NUMCOL || t.extent(2) != G.NUMROW || t.extent(3) != G.NLAY) {
-        t.allocate_for_overwrite(G.NUMCOL, G.NUMROW, G.NLAY);
+        t.allocate(G.NUMCOL, G.NUMROW, G.NLAY);
     }
     return {G.work.holders, scratch::Name::SaturatedThickness, t, user};
 }
