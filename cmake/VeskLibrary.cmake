@@ -26,6 +26,13 @@ function(vesk_test_folder name dir)
   add_executable(${name} ${_srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/common)
+  target_precompile_headers(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/common/vesk_test_pch.hpp)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # With a precompiled header GCC no longer treats the inlined internals of
+    # std::string as system code and reports them as out-of-bounds copies
+    # (false alarms that the same files do not raise without it).
+    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+  endif()
   target_compile_definitions(${name} PRIVATE
     VESK_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${dir}/data"
     VESK_EXE="$<TARGET_FILE:veskflux>")

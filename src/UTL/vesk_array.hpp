@@ -12,12 +12,21 @@
 // Builds that define VESK_BOUNDS_CHECK (Debug and sanitizer builds) check
 // every index and throw std::out_of_range; otherwise element access is plain
 // index arithmetic with nothing else on the path.
+//
+// allocate() zero-fills; allocate_for_overwrite() leaves numbers unset, for
+// arrays that are written whole before they are read. Arrays of 2 MiB and
+// more start on a huge-page boundary, ask the kernel for huge pages and come
+// zeroed from it, so their zero fill costs no pass over the memory.
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace vesk {
@@ -44,7 +53,182 @@ inline constexpr bool kBoundsCheck = false;
 namespace array_detail {
 template <std::size_t, class U>
 using repeat_t = U;
+
+inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Blocks from this size on are mapped on their own (huge pages, kernel-zeroed).
+inline constexpr std::size_t kHugeThreshold = kHugePage;
+
+struct Block {
+    void* p;
+    bool zeroed;  // the memory reads as zero already
+};
+// Raw memory for an array's elements, aligned for any element type; release
+// takes the same byte count back.
+Block acquire(std::size_t bytes);
+void release(void* p, std::size_t bytes) noexcept;
+
+template <class T>
+struct Release {
+    std::size_t n = 0;
+    void operator()(T* p) const noexcept {
+        std::destroy_n(p, n);
+        release(p, n * sizeof(T));
+    }
+};
+
+template <class T>
+using Storage = std::unique_ptr<T[], Release<T>>;
+
+enum class Fill { zero, none };
+
+// n elements: value-initialised with Fill::zero, default-initialised (numbers
+// left unset) with Fill::none; poisoned instead when asked.
+template <class T>
+Storage<T> make_storage(std::size_t n, Fill fill, bool poison) {
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "array elements need a stricter alignment");
+    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+    const Block b = acquire(n * sizeof(T));
+    T* p = static_cast<T*>(b.p);
+    if constexpr (std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>) {
+        if (fill == Fill::zero && !b.zeroed) {
+            std::uninitialized_value_construct_n(p, n);
+        } else {
+            std::uninitialized_default_construct_n(p, n);
+        }
+        if (poison && fill == Fill::none && n > 0) std::memset(static_cast<void*>(p), 0xFF, n * sizeof(T));
+    } else {
+        try {
+            std::uninitialized_value_construct_n(p, n);
+        } catch (...) {
+            release(p, n * sizeof(T));
+            throw;
+        }
+    }
+    return Storage<T>(p, Release<T>{n});
+}
 }  // namespace array_detail
+
+template <class T, int R, bool Checked, class Seq>
+class BasicArrayView;
+
+// A view of an array's elements that owns nothing: a pointer, the bounds and
+// the stride of every dimension. Kernels take views, so they serve any array
+// and any box of one (the part of a grid a process owns) alike. Indices are
+// those of the array it views, boxes keep their parent's numbering, and the
+// bounds checks follow the array's.
+template <class T, int R, bool Checked, std::size_t... I>
+class BasicArrayView<T, R, Checked, std::index_sequence<I...>> {
+    static_assert(R >= 1, "a view has at least one dimension");
+
+public:
+    using value_type = std::remove_const_t<T>;
+    static constexpr int rank = R;
+
+    BasicArrayView() = default;
+    // first points at the element with indices lo; stride[d] is the distance
+    // in elements between neighbours along dimension d, except that stride[0]
+    // is always 1: as in the arrays, the first index runs over adjacent
+    // elements, which keeps a kernel's innermost loop a plain walk.
+    BasicArrayView(T* first, const std::array<index_t, R>& lo, const std::array<index_t, R>& hi,
+                   const std::array<index_t, R>& stride)
+        : first_(first), lo_(lo), hi_(hi), stride_(stride) {
+        stride_[0] = 1;
+        base_ = 0;
+        for (int d = 0; d < R; ++d) {
+            hi_[d] = std::max(hi_[d], lo_[d] - 1);
+            base_ -= lo_[d] * stride_[d];
+        }
+    }
+
+    // A view of writable elements is also one of read-only elements.
+    template <class U>
+        requires(std::is_same_v<const U, T> && !std::is_same_v<U, T>)
+    BasicArrayView(const BasicArrayView<U, R, Checked, std::index_sequence<I...>>& o)  // NOLINT: as T* to const T*
+        : first_(o.first_), lo_(o.lo_), hi_(o.hi_), stride_(o.stride_), base_(o.base_) {}
+
+    T& operator()(array_detail::repeat_t<I, index_t>... i) const { return first_[offset(i...)]; }
+
+    T* data() const noexcept { return first_; }
+    bool empty() const noexcept { return size() == 0; }
+    index_t size() const noexcept {
+        index_t n = 1;
+        for (int d = 0; d < R; ++d) n *= hi_[d] - lo_[d] + 1;
+        return n;
+    }
+    index_t lbound(int dim) const { return lo_[dim_index(dim)]; }
+    index_t ubound(int dim) const { return hi_[dim_index(dim)]; }
+    index_t extent(int dim) const {
+        const int d = dim_index(dim);
+        return hi_[d] - lo_[d] + 1;
+    }
+    index_t stride(int dim) const { return stride_[dim_index(dim)]; }
+
+    // The part lo..hi of every dimension, indexed as in this view. A box
+    // reaching outside the view is a program error in every build: it is
+    // made once per box, not per element.
+    BasicArrayView box(array_detail::repeat_t<I, Extent>... e) const {
+        const std::array<Extent, R> ext{e...};
+        std::array<index_t, R> lo{};
+        std::array<index_t, R> hi{};
+        bool any = true;
+        for (int d = 0; d < R; ++d) {
+            lo[d] = ext[d].lo;
+            hi[d] = std::max(ext[d].hi, ext[d].lo - 1);
+            if (hi[d] < lo[d]) {
+                any = false;
+            } else if (lo[d] < lo_[d] || hi[d] > hi_[d]) {
+                throw std::out_of_range("box " + std::to_string(lo[d]) + ":" + std::to_string(hi[d]) +
+                                        " outside bounds " + std::to_string(lo_[d]) + ":" + std::to_string(hi_[d]) +
+                                        " of dimension " + std::to_string(d + 1));
+            }
+        }
+        T* first = any ? first_ + unchecked_offset(lo) : first_;
+        return BasicArrayView(first, lo, hi, stride_);
+    }
+
+private:
+    template <class, int, bool, class>
+    friend class BasicArrayView;
+
+    index_t offset(array_detail::repeat_t<I, index_t>... i) const {
+        if constexpr (Checked) check(i...);
+        index_t off = base_;
+        ((off += (I == 0 ? i : i * stride_[I])), ...);
+        return off;
+    }
+
+    index_t unchecked_offset(const std::array<index_t, R>& idx) const {
+        index_t off = base_;
+        ((off += idx[I] * stride_[I]), ...);
+        return off;
+    }
+
+    void check(array_detail::repeat_t<I, index_t>... i) const {
+        if (first_ == nullptr) throw std::out_of_range("view of no array used");
+        (check_one(static_cast<int>(I), i), ...);
+    }
+
+    void check_one(int d, index_t i) const {
+        if (i < lo_[d] || i > hi_[d]) {
+            throw std::out_of_range("array index " + std::to_string(i) + " outside bounds " +
+                                    std::to_string(lo_[d]) + ":" + std::to_string(hi_[d]) + " of dimension " +
+                                    std::to_string(d + 1));
+        }
+    }
+
+    static int dim_index(int dim) {
+        if (dim < 1 || dim > R) throw std::out_of_range("array dimension " + std::to_string(dim) + " out of range");
+        return dim - 1;
+    }
+
+    T* first_ = nullptr;
+    std::array<index_t, R> lo_ = filled(1);
+    std::array<index_t, R> hi_ = filled(0);
+    std::array<index_t, R> stride_ = filled(0);
+    index_t base_ = 0;
+
+    static constexpr std::array<index_t, R> filled(index_t v) { return {(static_cast<void>(I), v)...}; }
+};
 
 template <class T, int R, bool Checked, class Seq>
 class BasicArray;
@@ -76,10 +260,12 @@ public:
 
     // Allocates with the given bounds; elements start value-initialised (zero
     // for numbers). Any previous contents are dropped.
-    void allocate(array_detail::repeat_t<I, Extent>... e) {
-        set_shape({e...});
-        data_ = std::make_unique<T[]>(static_cast<std::size_t>(size_));
-        allocated_ = true;
+    void allocate(array_detail::repeat_t<I, Extent>... e) { allocate_filled(array_detail::Fill::zero, {e...}); }
+
+    // As allocate(), but numbers start unset: for arrays that are written
+    // whole before anything reads them.
+    void allocate_for_overwrite(array_detail::repeat_t<I, Extent>... e) {
+        allocate_filled(array_detail::Fill::none, {e...});
     }
 
     void deallocate() {
@@ -142,10 +328,30 @@ public:
         return hi_[d] >= lo_[d] ? hi_[d] - lo_[d] + 1 : 0;
     }
 
+    using View = BasicArrayView<T, R, Checked, std::index_sequence<I...>>;
+    using ConstView = BasicArrayView<const T, R, Checked, std::index_sequence<I...>>;
+
+    // The whole array as a view; an array that is not allocated gives an
+    // empty view.
+    View view() noexcept { return View(data_.get(), lo_, hi_, stride_); }
+    ConstView view() const noexcept { return ConstView(data_.get(), lo_, hi_, stride_); }
+    operator View() noexcept { return view(); }  // NOLINT: kernels take views of arrays
+    operator ConstView() const noexcept { return view(); }  // NOLINT
+
     T& operator()(array_detail::repeat_t<I, index_t>... i) { return data_[offset(i...)]; }
     const T& operator()(array_detail::repeat_t<I, index_t>... i) const { return data_[offset(i...)]; }
 
 private:
+    void allocate_filled(array_detail::Fill fill, const std::array<Extent, R>& e) {
+        data_.reset();
+        allocated_ = false;
+        set_shape(e);
+        // Checked arrays poison what is to be overwritten (NaN for reals, -1
+        // for integers), so a read before the first write shows in tests.
+        data_ = array_detail::make_storage<T>(static_cast<std::size_t>(size_), fill, Checked);
+        allocated_ = true;
+    }
+
     void set_shape(const std::array<Extent, R>& e) {
         index_t stride = 1;
         base_ = 0;
@@ -189,9 +395,9 @@ private:
     }
 
     void copy_from(const BasicArray& o) {
-        std::unique_ptr<T[]> d;
+        array_detail::Storage<T> d;
         if (o.allocated_) {
-            d = std::make_unique<T[]>(static_cast<std::size_t>(o.size_));
+            d = array_detail::make_storage<T>(static_cast<std::size_t>(o.size_), array_detail::Fill::none, false);
             std::copy(o.data_.get(), o.data_.get() + o.size_, d.get());
         }
         data_ = std::move(d);
@@ -216,7 +422,7 @@ private:
         o.stride_.fill(0);
     }
 
-    std::unique_ptr<T[]> data_;
+    array_detail::Storage<T> data_;
     index_t size_ = 0;
     std::array<index_t, R> lo_ = filled(1);
     std::array<index_t, R> hi_ = filled(0);
@@ -234,5 +440,11 @@ using Array = BasicArray<T, R, kBoundsCheck, std::make_index_sequence<static_cas
 // Always checked, whatever the build (for tests of the checks themselves).
 template <class T, int R>
 using CheckedArray = BasicArray<T, R, true, std::make_index_sequence<static_cast<std::size_t>(R)>>;
+
+// Views of the arrays above.
+template <class T, int R>
+using ArrayView = BasicArrayView<T, R, kBoundsCheck, std::make_index_sequence<static_cast<std::size_t>(R)>>;
+template <class T, int R>
+using CheckedArrayView = BasicArrayView<T, R, true, std::make_index_sequence<static_cast<std::size_t>(R)>>;
 
 }  // namespace vesk

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -156,3 +159,127 @@ TEST(VeskArrayChecked, UseOfUnallocatedArrayThrows) {
 }
 
 }  // namespace
+
+namespace {
+
+// Large enough for the mapped, huge-page path of the allocator.
+constexpr vesk::index_t kLargeDoubles = (std::int64_t{3} << 20) / 8 + 5;
+
+}  // namespace
+
+TEST(VeskArrayStorage, ZeroFillHoldsForSmallAndLargeArrays) {
+    for (const vesk::index_t n : {vesk::index_t{0}, vesk::index_t{7}, kLargeDoubles}) {
+        vesk::Array<double, 1> a(n);
+        ASSERT_EQ(a.size(), n);
+        EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](double v) { return v == 0.0; })) << n;
+        // A second allocation of the same array must zero again, not reuse.
+        a.fill(5.0);
+        a.allocate(n);
+        EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](double v) { return v == 0.0; })) << n;
+    }
+}
+
+TEST(VeskArrayStorage, LargeArraysStartOnAHugePageAndCopyMoveAndResize) {
+    vesk::Array<double, 2> a(kLargeDoubles, 1);
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a.data()) % (std::uintptr_t{2} << 20), 0u);
+#endif
+    a(1, 1) = 1.5;
+    a(kLargeDoubles, 1) = -2.5;
+    vesk::Array<double, 2> b = a;
+    EXPECT_EQ(b(kLargeDoubles, 1), -2.5);
+    b(1, 1) = 9.0;
+    EXPECT_EQ(a(1, 1), 1.5);
+    vesk::Array<double, 2> c = std::move(b);
+    EXPECT_EQ(c(1, 1), 9.0);
+    c.resize(kLargeDoubles, 2);
+    EXPECT_EQ(c(kLargeDoubles, 1), -2.5);
+    EXPECT_EQ(c(kLargeDoubles, 2), 0.0);
+    c.resize(4, 1);  // from the mapped path back to the heap
+    EXPECT_EQ(c(1, 1), 9.0);
+    c.deallocate();
+}
+
+TEST(VeskArrayStorage, OverwriteAllocationIsPoisonedWhenChecked) {
+    // Checked arrays fill what is to be overwritten with all-ones bytes, so a
+    // read before the first write gives NaN or -1 instead of a quiet zero.
+    vesk::CheckedArray<float, 2> f;
+    f.allocate_for_overwrite({0, 2}, 3);
+    EXPECT_EQ(f.lbound(1), 0);
+    EXPECT_EQ(f.size(), 9);
+    EXPECT_TRUE(std::all_of(f.begin(), f.end(), [](float v) { return std::isnan(v); }));
+    vesk::CheckedArray<int, 1> i;
+    i.allocate_for_overwrite(4);
+    EXPECT_TRUE(std::all_of(i.begin(), i.end(), [](int v) { return v == -1; }));
+    // Arrays of text are always constructed.
+    vesk::CheckedArray<std::string, 1> s;
+    s.allocate_for_overwrite(3);
+    EXPECT_EQ(s(3), "");
+    // Written data survive as with any allocation.
+    vesk::Array<double, 1> d;
+    d.allocate_for_overwrite(kLargeDoubles);
+    std::fill(d.begin(), d.end(), 2.0);
+    EXPECT_EQ(d(kLargeDoubles), 2.0);
+}
+
+TEST(VeskArrayView, SharesTheElementsWithTheSameIndices) {
+    vesk::Array<float, 3> a({0, 2}, 3, {-1, 1});
+    for (vesk::index_t k = -1; k <= 1; ++k)
+        for (vesk::index_t i = 1; i <= 3; ++i)
+            for (vesk::index_t j = 0; j <= 2; ++j) a(j, i, k) = static_cast<float>(100 * k + 10 * i + j);
+
+    vesk::ArrayView<float, 3> v = a;
+    EXPECT_EQ(v.data(), a.data());
+    EXPECT_EQ(v.size(), a.size());
+    for (int d = 1; d <= 3; ++d) {
+        EXPECT_EQ(v.lbound(d), a.lbound(d));
+        EXPECT_EQ(v.ubound(d), a.ubound(d));
+        EXPECT_EQ(v.extent(d), a.extent(d));
+    }
+    EXPECT_EQ(v.stride(1), 1);
+    EXPECT_EQ(v.stride(2), 3);
+    EXPECT_EQ(v.stride(3), 9);
+    EXPECT_EQ(v(0, 1, -1), -90.0f);
+    EXPECT_EQ(v(2, 3, 1), 132.0f);
+    v(1, 2, 0) = -7.0f;
+    EXPECT_EQ(a(1, 2, 0), -7.0f);
+
+    const vesk::Array<float, 3>& ca = a;
+    vesk::ArrayView<const float, 3> cv = ca;
+    vesk::ArrayView<const float, 3> from_writable = v;
+    EXPECT_EQ(cv(1, 2, 0), -7.0f);
+    EXPECT_EQ(&from_writable(2, 3, 1), &a(2, 3, 1));
+
+    vesk::ArrayView<int, 2> none = vesk::Array<int, 2>();
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(VeskArrayView, BoxesKeepTheirParentsNumbering) {
+    vesk::Array<int, 2> a(6, 5);
+    for (vesk::index_t i = 1; i <= 5; ++i)
+        for (vesk::index_t j = 1; j <= 6; ++j) a(j, i) = static_cast<int>(10 * i + j);
+    const vesk::ArrayView<int, 2> whole = a;
+    const vesk::ArrayView<int, 2> b = whole.box({2, 4}, {3, 5});
+    EXPECT_EQ(b.lbound(1), 2);
+    EXPECT_EQ(b.ubound(2), 5);
+    EXPECT_EQ(b.size(), 9);
+    EXPECT_EQ(b.stride(2), 6);
+    EXPECT_EQ(&b(2, 3), &a(2, 3));
+    EXPECT_EQ(b(4, 5), 54);
+    // A box of a box, and a box that leaves the view.
+    EXPECT_EQ(b.box({3, 3}, {4, 4})(3, 4), 43);
+    EXPECT_THROW(static_cast<void>(b.box({1, 4}, {3, 5})), std::out_of_range);
+    EXPECT_THROW(static_cast<void>(whole.box({1, 6}, {1, 6})), std::out_of_range);
+    EXPECT_TRUE(whole.box({3, 2}, {1, 5}).empty());
+}
+
+TEST(VeskArrayViewChecked, IndexOutsideTheViewThrows) {
+    vesk::CheckedArray<double, 2> a({0, 3}, 2);
+    const vesk::CheckedArrayView<double, 2> v = a;
+    EXPECT_NO_THROW(static_cast<void>(v(3, 2)));
+    EXPECT_THROW(static_cast<void>(v(4, 1)), std::out_of_range);
+    // A box checks against its own bounds, not the parent's.
+    const vesk::CheckedArrayView<double, 2> b = v.box({1, 2}, {1, 2});
+    EXPECT_THROW(static_cast<void>(b(0, 1)), std::out_of_range);
+    EXPECT_THROW(static_cast<void>(vesk::CheckedArrayView<double, 2>()(1, 1)), std::out_of_range);
+}

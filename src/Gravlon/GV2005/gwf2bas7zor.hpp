@@ -122,7 +122,7 @@ inline CellLease take_thickness(GLOBAL_DATA& G, const char* user) {
 inline scratch::Lease<vesk::Array<float, 1>> take_residual(GLOBAL_DATA& G, const char* user) {
     vesk::Array<float, 1>& r = G.work.residual;
     const int n = G.NCELLS > 0 ? G.NCELLS : 0;
-    if (!r.allocated() || r.extent(1) != n) r.allocate(n);
+    if (!r.allocated() || r.extent(1) != n) r.allocate_for_overwrite(n);
     r.fill(0.0f);
     return {G.work.holders, scratch::Name::SolverResidual, r, user};
 }

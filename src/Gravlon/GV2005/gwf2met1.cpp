@@ -241,7 +241,7 @@ void GWF2MET1ISS(int IGRID) {
     SGWF2MET1PSV(IGRID);
 }
 
-void GWF2MET1IBOUND(vesk::Array<int, 3>& IBOUND, int NCOL, int NROW, int NLAY, int IGRID) {
+void GWF2MET1IBOUND(vesk::ArrayView<int, 3> IBOUND, int NCOL, int NROW, int NLAY, int IGRID) {
     SGWF2MET1PNT(IGRID);
     const GWFMETMODULE_DATA& M = current();
     const bool west = M.IBOUND_FIXED_WEST.value_or(false);

@@ -82,7 +82,7 @@ void GWF2MET1EXTENT(int IGRID, int NCOL, int NROW, std::span<const double> DELR,
 // IALLSS from ISSPER of the current GLOBAL grid.
 void GWF2MET1ISS(int IGRID);
 // Fixed sides: active cells of the chosen sides get IBOUND -1.
-void GWF2MET1IBOUND(vesk::Array<int, 3>& IBOUND, int NCOL, int NROW, int NLAY, int IGRID);
+void GWF2MET1IBOUND(vesk::ArrayView<int, 3> IBOUND, int NCOL, int NROW, int NLAY, int IGRID);
 
 namespace gwf2met1 {
 

@@ -89,7 +89,7 @@ ChildRun launch(const std::string& self, const std::string& which, const fs::pat
     for (std::string& v : env_store) envp.push_back(v.data());
     envp.push_back(nullptr);
 
-    std::vector<std::string> args = {"timeout", "60",  "mpiexec", "-n",  "2",
+    std::vector<std::string> args = {"timeout", "60",  VESK_MPIEXEC, "-n",  "2",
                                      self,      "child", which,   folder.string()};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());

@@ -1,0 +1,62 @@
+#include "vesk_array.hpp"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <new>
+
+namespace vesk::array_detail {
+
+namespace {
+
+constexpr std::size_t kSmallPage = 4096;
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer watches heap blocks only; mapped memory would hide
+// overruns of the largest arrays from it.
+constexpr bool kMapLarge = false;
+#else
+constexpr bool kMapLarge = true;
+#endif
+
+bool mapped(std::size_t bytes) { return kMapLarge && bytes >= kHugeThreshold; }
+
+std::size_t round_up(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
+
+}  // namespace
+
+Block acquire(std::size_t bytes) {
+    if (!mapped(bytes)) return {::operator new(bytes), false};
+
+    // Fresh anonymous pages read as zero and cost nothing until first
+    // touched, so a large zero-filled array needs no fill pass. Mapping one
+    // huge page more than asked for lets the block start on a huge-page
+    // boundary; the unused head and tail go back at once.
+    const std::size_t len = round_up(bytes, kSmallPage);
+    const std::size_t span = len + kHugePage;
+    void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const auto first = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t start = round_up(first, kHugePage);
+    if (start > first) ::munmap(raw, start - first);
+    const std::uintptr_t end = first + span;
+    if (end > start + len) ::munmap(reinterpret_cast<void*>(start + len), end - (start + len));
+    auto* p = reinterpret_cast<void*>(start);
+    // A request, not a requirement: where the kernel has no huge pages to
+    // give, the block stays in small pages.
+    const std::size_t whole = len / kHugePage * kHugePage;
+    if (whole > 0) static_cast<void>(::madvise(p, whole, MADV_HUGEPAGE));
+    return {p, true};
+}
+
+void release(void* p, std::size_t bytes) noexcept {
+    if (p == nullptr) return;
+    if (mapped(bytes)) {
+        ::munmap(p, round_up(bytes, kSmallPage));
+    } else {
+        ::operator delete(p);
+    }
+}
+
+}  // namespace vesk::array_detail
