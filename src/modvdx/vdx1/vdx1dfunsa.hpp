@@ -1,0 +1,24 @@
+#pragma once
+// Reading of the soil physical database and the soil tables built from it.
+#include <string>
+
+namespace vdx {
+
+// ITASK 0: locate the unit folders, read the key information and every
+// unit's key records, write PreVadorex.key and build the node, layer and box
+// tables. ITASK 1: start of the table pass (messages, ASCII dump switch,
+// allocation of the profile tables). Any other task only tests that the
+// database exists. IERR: 0, -1 after a reported error, or an allocation
+// status.
+void VDX1DFUNSA(int ITASK, float DTGW, int SOILEVAPORATION_MDL, int OXYGENSTRESS_MDL, int POSTVDX_OPT,
+                int SALTSTRESS_MDL, int INFILTRATION_MDL, int IGSTEP, int IPSTEP, int LOGUNIT, float FACT_BETA2,
+                const std::string& PATH, int& IERR);
+
+// Builds DISTSM and DISTCU from DISTTB; false when the density has no
+// weight over the unit interval (nothing to normalise by).
+bool VDX1DISTTB();
+
+// Folder name of soil unit I below the database folder P.
+std::string SPUFOLDER(const std::string& P, int I);
+
+}  // namespace vdx
