@@ -129,3 +129,248 @@ TEST_F(SoilDb, KeyInformationAndUnitTablesOfTwoUnits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SoilDb, FolderSearchStopsAtTheFirstGap) {
+    soildb::Db db;
+    db.units = {soildb::Unit{}, soildb::Unit{}, soildb::Unit{}, soildb::Unit{}};
+    soildb::write(db_, db);
+    std::filesystem::remove(db_ / "3" / "unsa_svat.bda");
+    ASSERT_EQ(run(0), 0);
+    EXPECT_EQ(vdx::unsatb().NSPU, 2);
+    EXPECT_EQ(vdx::SPUFOLDER("D:\\db", 1), "D:\\db1\\");  // no separator inserted
+    EXPECT_EQ(vdx::SPUFOLDER("db/  ", 12), "db/12\\");
+    EXPECT_EQ(vdx::SPUFOLDER("", 100), "100\\");
+}
+
+TEST_F(SoilDb, PostFilesAreReadButTheExistenceTestAsksForTheModelFile) {
+    soildb::Db db;
+    soildb::Db post = db;
+    post.pincode = 0.5f;
+    soildb::write(db_, db);
+    soildb::write(db_, post, "unsa_post.bda");
+    ASSERT_EQ(run(0, 1, 1, 1), 0);
+    EXPECT_FLOAT_EQ(vdx::unsatb().PINCODE, 0.5f);
+
+    // only the post file in folder 1: the database counts as missing
+    std::filesystem::remove(db_ / "1" / "unsa_svat.bda");
+    EXPECT_EQ(run(0, 1, 1, 1), -1);
+    EXPECT_NE(log().find("This version requires a distributed unsa database"), std::string::npos);
+}
+
+TEST_F(SoilDb, OtherTaskCodesOnlyTestExistence) {
+    soildb::write(db_, soildb::Db{});
+    EXPECT_EQ(run(5), 0);
+    EXPECT_EQ(vdx::unsatb().NSPU, 0);
+    EXPECT_FALSE(std::filesystem::exists("PreVadorex.key"));
+    EXPECT_EQ(run(5, 1, 1, 0, "nowhere/"), -1);
+}
+
+TEST_F(SoilDb, GroundwaterRowsFollowTheStep) {
+    struct Case {
+        int m, igstep, igmax;
+        std::vector<float> rows;  // positions 1.. of the values kept
+    };
+    const std::vector<Case> cases{
+        {12, 5, 3, {1, 6, 11, 12}},
+        {52, 3, 17, {1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31, 34, 37, 40, 43, 46, 49, 52}},
+        {4, 1, 3, {1, 2, 3, 4}},
+        {1, 2, 0, {1}},
+    };
+    for (const Case& c : cases) {
+        soildb::Db db;
+        db.units.resize(1);
+        db.units[0].gwcm.clear();
+        for (int i = 1; i <= c.m; ++i) db.units[0].gwcm.push_back(static_cast<float>(i));
+        std::filesystem::remove_all(db_);
+        soildb::write(db_, db);
+        vdx::unsatb() = vdx::UNSATB_T{};
+        ASSERT_EQ(run(0, c.igstep), 0) << c.m << " " << c.igstep;
+        const auto& u = vdx::unsatb();
+        EXPECT_EQ(u.IGMAX, c.igmax);
+        EXPECT_FLOAT_EQ(u.DGWSTEP, 0.1f * static_cast<float>(c.igstep));
+        for (int r = 0; r <= c.igmax; ++r) EXPECT_FLOAT_EQ(u.GWDBTB(r), c.rows[static_cast<std::size_t>(r)]);
+        // the rest of the unit block is still found after the skipped values
+        EXPECT_FLOAT_EQ(u.DPBOXTB(1, 4), -3.0f);
+    }
+}
+
+TEST_F(SoilDb, PressureAxisFollowsTheStep) {
+    const int steps[][3] = {{1, -10, 42}, {2, -5, 21}, {3, -3, 14}, {6, -2, 7}};
+    soildb::Db db;
+    db.units.resize(1);
+    soildb::write(db_, db);
+    for (const auto& s : steps) {
+        ASSERT_EQ(run(0, 1, s[0]), 0);
+        EXPECT_EQ(vdx::unsatb().IPMIN, s[1]) << s[0];
+        EXPECT_EQ(vdx::unsatb().IPMAX, s[2]) << s[0];
+    }
+}
+
+TEST_F(SoilDb, LayerCountIsLimited) {
+    for (int nlay : {100, 101}) {
+        soildb::Db db;
+        db.dzcm.assign(100, 1.0f);
+        soildb::Unit u;
+        u.rzcm = {10};
+        u.dpboxtb = {-0.5f, -0.9f};
+        u.laybot.clear();
+        u.laypar.clear();
+        u.layname.clear();
+        for (int i = 1; i <= nlay; ++i) {
+            u.laybot.push_back(std::min(i, 100));
+            u.laypar.push_back(std::vector<float>(11, static_cast<float>(i)));
+            u.layname.push_back("l" + std::to_string(i));
+        }
+        db.units = {u};
+        std::filesystem::remove_all(db_);
+        soildb::write(db_, db);
+        open_log();
+        if (nlay == 100) {
+            ASSERT_EQ(run(0), 0);
+            EXPECT_EQ(vdx::unsatb().NLAYSPU(1), 100);
+            EXPECT_FLOAT_EQ(vdx::unsatb().LAYPAR(5, 1, 100), 100.0f);
+        } else {
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(run(0), -1);
+            EXPECT_NE(testing::internal::GetCapturedStdout().find("Error dimensioning, contact Velmara"),
+                      std::string::npos);
+        }
+    }
+}
+
+TEST_F(SoilDb, RootZoneDepthMustBeANodeBoundary) {
+    soildb::Db db;
+    db.units.resize(1);
+    db.units[0].rzcm = {20.05f};  // within 0.001 m of the bottom of node 2
+    soildb::write(db_, db);
+    ASSERT_EQ(run(0), 0);
+    EXPECT_EQ(vdx::unsatb().BOXBOT(1, 1, 1), 2);
+
+    db.units[0].rzcm = {25.0f};
+    std::filesystem::remove_all(db_);
+    soildb::write(db_, db);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run(0), -1);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(" Root zone depth that does not fit node"), std::string::npos);
+    EXPECT_NE(out.find(" Terminal error, contact Velmara"), std::string::npos);
+    EXPECT_NE(log().find(" Root zone depth that does not fit node"), std::string::npos);
+}
+
+// Units whose counts differ from the first unit's, and files cut short, are
+// refused with the file and record named instead of overrunning the tables.
+TEST_F(SoilDb, BadUnitBlocksNameFileAndRecord) {
+    struct Case {
+        const char* what;
+        void (*spoil)(soildb::Db&);
+        const char* message;
+    };
+    const std::vector<Case> cases{
+        {"more boxes in unit 2", [](soildb::Db& d) { d.units[1].nbox = 5; d.units[1].dpboxtb.push_back(-4.0f); },
+         "number of boxes = 5 differs from soil unit 1 (4)"},
+        {"more groundwater rows in unit 2", [](soildb::Db& d) { d.units[1].gwcm.push_back(120.0f); },
+         "number of groundwater rows = 12 differs from soil unit 1 (11)"},
+        {"more root-zone depths in unit 2", [](soildb::Db& d) { d.units[1].rzcm.push_back(40.0f); },
+         "number of root-zone depths = 3 differs from soil unit 1 (2)"},
+        {"layer bottom beyond the profile", [](soildb::Db& d) { d.units[0].laybot = {4, 11}; },
+         "bottom node of layer 2 out of order or beyond NNODE"},
+        {"too many groundwater rows", [](soildb::Db& d) { d.units[0].gwcm.assign(54, 1.0f); d.units[1].gwcm.assign(54, 1.0f); },
+         "53 groundwater rows, at most 52"},
+    };
+    for (const Case& c : cases) {
+        soildb::Db db;
+        c.spoil(db);
+        std::filesystem::remove_all(db_);
+        soildb::write(db_, db);
+        open_log();
+        EXPECT_EQ(run(0), -1) << c.what;
+        EXPECT_NE(log().find(c.message), std::string::npos) << c.what << "\n" << log();
+    }
+
+    // a unit file cut short inside its layer records
+    soildb::Db db;
+    std::filesystem::remove_all(db_);
+    soildb::write(db_, db);
+    std::filesystem::resize_file(db_ / "2" / "unsa_svat.bda", 4u * 16u * 40u);
+    open_log();
+    EXPECT_EQ(run(0), -1);
+    EXPECT_NE(log().find(" Error reading file db/2\\unsa_svat.bda, record 41"), std::string::npos) << log();
+}
+
+TEST_F(SoilDb, MissingDatabaseFailures) {
+    EXPECT_EQ(run(0), -1);
+    EXPECT_NE(log().find(" or else the directory path is wrong"), std::string::npos);
+
+    // record 1 of unit 1 unreadable
+    soildb::write(db_, soildb::Db{});
+    std::filesystem::resize_file(db_ / "1" / "unsa_svat.bda", 0);
+    open_log();
+    EXPECT_EQ(run(0), -1);
+    EXPECT_NE(log().find(" File unsa_svat.bda is via given path not available"), std::string::npos);
+}
+
+TEST(Afgen, WalksPairsAndNeverPastTheTable) {
+    const double t[] = {0.0, 1.0, 1.0, 3.0, 2.0, 5.0, 1.5, 9.0};
+    const std::size_t n = sizeof t / sizeof t[0];
+    struct Case {
+        int nval;
+        double x, y;
+    };
+    const std::vector<Case> cases{
+        {8, -1.0, 1.0},  {8, 0.0, 1.0}, {8, 0.5, 2.0},  {8, 1.5, 4.0},
+        {8, 1.9, 4.8},   {8, 2.5, 5.0},  // next x is smaller: current y
+        {4, 5.0, 3.0},                   // beyond the last pair used
+        {22, 1.5, 4.0},                  // told of more values than the table holds
+    };
+    for (const Case& c : cases) EXPECT_NEAR(vdx::AFGEN(t, n, c.nval, c.x), c.y, 1e-12) << c.nval << " " << c.x;
+}
+
+TEST_F(SoilDb, DistributionTables) {
+    struct Case {
+        std::vector<float> dist;
+        double f30, cum50;
+    };
+    const std::vector<Case> cases{
+        {{0, 1, 1, 1}, 1.0, 0.5},
+        {{0, 0, 0.5f, 2, 1, 0}, 1.2, 0.5},
+        // points 12 and later are ignored: the 11th point's f holds beyond
+        {{0, 1, 0.1f, 1, 0.2f, 1, 0.3f, 1, 0.4f, 1, 0.5f, 1, 0.6f, 1, 0.7f, 1, 0.8f, 1, 0.9f, 1, 1, 1, 1, 50},
+         1.0, 0.5},
+        // fewer points ending below 1: the last f holds
+        {{0, 2, 0.5f, 2}, 2.0, 0.5},
+    };
+    for (const Case& c : cases) {
+        soildb::Db db;
+        db.units.resize(1);
+        db.dist = c.dist;
+        std::filesystem::remove_all(db_);
+        soildb::write(db_, db);
+        ASSERT_EQ(run(0), 0);
+        const auto& u = vdx::unsatb();
+        ASSERT_EQ(u.DISTTB.size(), static_cast<vesk::index_t>(c.dist.size()));
+        EXPECT_NEAR(u.DISTSM(61), 0.3, 1e-12);
+        EXPECT_NEAR(u.DISTSM(62), c.f30, 1e-6);
+        EXPECT_NEAR(u.DISTCU(102), c.cum50, 1e-6);
+        EXPECT_EQ(u.DISTCU(2), 0.0);
+        EXPECT_NEAR(u.DISTCU(202), 1.0, 1e-15);
+        // shares of n sub-steps add up to the whole
+        double sum = 0.0;
+        for (int k = 1; k <= 7; ++k)
+            sum += vdx::AFGEN(&u.DISTCU(1), 202, 202, static_cast<float>(k) / 7.0f) -
+                   vdx::AFGEN(&u.DISTCU(1), 202, 202, static_cast<float>(k - 1) / 7.0f);
+        EXPECT_NEAR(sum, 1.0, 1e-9);
+    }
+    // a density without weight cannot be normalised
+    soildb::Db db;
+    db.units.resize(1);
+    db.dist = {0, 0, 1, 0};
+    std::filesystem::remove_all(db_);
+    soildb::write(db_, db);
+    open_log();
+    EXPECT_EQ(run(0), -1);
+    EXPECT_NE(log().find("the distribution table has no weight"), std::string::npos);
+}
+
+}  // namespace
