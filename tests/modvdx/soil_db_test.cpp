@@ -374,3 +374,62 @@ TEST_F(SoilDb, DistributionTables) {
 }
 
 }  // namespace
+
+namespace {
+
+class Horizons : public SoilDb {
+protected:
+    int run_o2() {
+        int ierr = 99;
+        vdx::VDX1DFUNSA(0, 1.0f, 0, 2, 0, 0, 0, 1, 1, vdx::tvkctrl().LUNINFO, 1.0f, "db/", ierr);
+        return ierr;
+    }
+    void write_db() {
+        soildb::Db db;
+        db.units[0].layname = {"topsoil", "sub soil"};
+        soildb::write(db_, db);
+        put("db/1/hznpar_humex.csv", "name,par\ntop soil            ,1\nsubsoil\n");
+        put("db/1/topsoil_sptab.csv", "1 -100 0.20 0.01 0.001 0.0001\n2 -10 0.30 0.1 0.01 0.001\n"
+                                      "3,-1,0.35,0.5,0.05,0.005\n4 -0.05 0.40 1.0 0.1 0.01\n");
+        put("db/1/subsoil_sptab.csv", "1 -0.8 0.1 1 0 0\n2 -0.7 0.2 1 0 0\n3 -0.5002 0.3 1 0 0\n4 -0.5001 0.4 1 0 0\n");
+        put("db/1/hzncebs_humex.csv", "name value\ntopsoil 0.35\n");
+    }
+};
+
+TEST_F(Horizons, TablesAndClassIndex) {
+    write_db();
+    ASSERT_EQ(run_o2(), 0) << log();
+    const auto& u = vdx::unsatb();
+    ASSERT_EQ(u.NHZN, 2);
+    EXPECT_EQ(u.HZNNAME[0], "topsoil             ");  // inner blank removed
+    EXPECT_EQ(u.NSPTAB, 4);
+    EXPECT_DOUBLE_EQ(u.SPTAB(1, 1, 3), -1.0);
+    EXPECT_DOUBLE_EQ(u.SPTAB(5, 1, 1), 0.0001);
+    EXPECT_DOUBLE_EQ(u.SPTAB(2, 2, 2), 0.2);
+    // row 4 lies above -0.1 and sits in entry 0; every class points at the
+    // nearest row at or beyond it; classes past the last row stay 0
+    const int cls[][2] = {{0, 4}, {1, 3}, {1000, 3}, {1001, 3}, {1500, 2}, {2001, 2}, {2500, 1}, {3001, 1}, {3002, 0}};
+    for (const auto& c : cls) EXPECT_EQ(u.SPTABIX(1, c[0]), c[1]) << c[0];
+    // rows 3 and 4 of horizon 2 share class 700: the later row is indexed
+    EXPECT_EQ(u.SPTABIX(2, 700), 4);
+    EXPECT_EQ(u.SPTABIX(2, 846), 2);
+    EXPECT_EQ(u.SPTABIX(2, 2), 4);
+    EXPECT_FLOAT_EQ(u.HZNCEBS(1), 0.35f);
+    EXPECT_FLOAT_EQ(u.HZNCEBS(2), -9999.0f);  // file shorter than the list
+    EXPECT_EQ(u.LAYHZN(1, 1), 1);
+    EXPECT_EQ(u.LAYHZN(1, 2), 0);  // "sub soil" keeps its blank in the database
+}
+
+TEST_F(Horizons, NotReadWithoutTheOptionsAndMissingTablesStop) {
+    write_db();
+    ASSERT_EQ(run(0), 0);
+    EXPECT_EQ(vdx::unsatb().NHZN, 0);
+
+    std::filesystem::remove(db_ / "1" / "topsoil_sptab.csv");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run_o2(), -1);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("For o2stress/new ebsmdl sptabs needed in unsa 1"),
+              std::string::npos);
+}
+
+}  // namespace

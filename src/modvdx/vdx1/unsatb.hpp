@@ -52,6 +52,12 @@ struct UNSATB_T {
     vesk::Array<float, 1> AUXLIST1, AUXLIST2;
     std::vector<std::string> HZNNAME;
     vesk::Array<float, 1> HZNCEBS;
+    // Tabulated soil functions (5, NHZN, NSPTAB): head, moisture content,
+    // conductivity and the two derivatives per row; and the row to start
+    // from per pressure-head class (NHZN, 0:NSPTABCLS). Sized from the files
+    // rather than for the largest database there could be.
+    vesk::Array<double, 3> SPTAB;
+    vesk::Array<int, 2> SPTABIX;
 
     // ---- unit-interval distribution
     vesk::Array<double, 1> DISTTB, DISTSM, DISTCU;
@@ -70,6 +76,8 @@ UNSATB_T& unsatb();
 // Fixed layer axis of the layer tables; a unit may use at most MXLAYSPU.
 inline constexpr int NLAYAXIS = 2500;
 inline constexpr int MXLAYSPU = 100;
+// Classes of the pressure-head index: 1000 per decade from |h| = 0.1.
+inline constexpr int NSPTABCLS = 10000;
 // Last row of the groundwater-depth axis tables DPGWTB and GWDBTB.
 inline constexpr int MXGWROW = 52;
 

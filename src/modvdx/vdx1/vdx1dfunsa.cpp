@@ -535,11 +535,16 @@ void task0(int OXYGENSTRESS_MDL, int SOILEVAPORATION_MDL, int POSTVDX_OPT, int I
     u.IUNSPU.allocate(ns);
     u.IUNSPU.fill(0);
     u.SPUCODE.assign(static_cast<std::size_t>(ns), "   ");
-    (void)OXYGENSTRESS_MDL;
-    (void)SOILEVAPORATION_MDL;
+    u.NHZN = 0;
+    u.HZNNAME.clear();
 
     for (int isp = 1; isp <= ns; ++isp) {
         u.SPUDIR[static_cast<std::size_t>(isp - 1)] = SPUFOLDER(PATH, isp);
+        if (isp == 1 && (OXYGENSTRESS_MDL >= 2 || SOILEVAPORATION_MDL == 1) &&
+            !read_horizon_tables(u.SPUDIR[0], LOGUNIT, IERR)) {
+            close_key();
+            return;
+        }
         if (!read_unit(isp, ku > 0 ? ku : -1, POSTVDX_OPT, IGSTEP, IPSTEP, firstrec, LOGUNIT, IERR)) {
             close_key();
             return;

@@ -18,6 +18,11 @@ void VDX1DFUNSA(int ITASK, float DTGW, int SOILEVAPORATION_MDL, int OXYGENSTRESS
 // weight over the unit interval (nothing to normalise by).
 bool VDX1DISTTB();
 
+// Horizon list, tabulated soil functions with their class index and the
+// bare-soil evaporation parameters, from the folder DIR1 of soil unit 1.
+// False after a reported error (IERR -1).
+bool read_horizon_tables(const std::string& DIR1, int LOGUNIT, int& IERR);
+
 // Folder name of soil unit I below the database folder P.
 std::string SPUFOLDER(const std::string& P, int I);
 
