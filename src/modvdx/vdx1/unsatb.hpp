@@ -69,6 +69,19 @@ struct UNSATB_T {
     vesk::Array<int, 1> CNSPU, CNRZ;
     vesk::Array<float, 1> CNDPRZ;
     int IUNUNSAASC = 0;  // unit of the ASCII dump, 0 without it
+
+    // ---- profiles and storage tables (g = groundwater row, p = pressure
+    // column, c = profile)
+    int NCNP = 0, NCNPTB = 0;
+    vesk::Array<float, 4> STORBTB;                         // (NBOX, -2:IGMAX, IPMIN:IPMAX, NCNPTB)
+    vesk::Array<float, 3> QSSTB, QSS2TB, QNETTB, QPOSTB, QNEGTB;  // (-2:IGMAX, IPMIN:IPMAX, NCNPTB)
+    vesk::Array<float, 1> STOREF;
+    vesk::Array<float, 4> VTOPTB;          // (-2:IGMAX, IPMIN:IPMAX, NCNPTB, 10)
+    vesk::Array<float, 4> WNODTB, PNODTB;  // (-2:IGMAX, IPMIN:IPMAX, NCNPTB, NNODE)
+    vesk::Array<float, 4> SIGMABTB;        // (NBOX, -1:IGMAX, IPMIN:IPMAX, NCNPTB)
+    vesk::Array<float, 3> SIGMA12TB;       // (-1:IGMAX, IPMIN:IPMAX, NCNPTB)
+    int IGDLO = 0, IGDHI = 0;
+    vesk::Array<int, 1> IGDPTB;            // (IGDLO:IGDHI)
 };
 
 UNSATB_T& unsatb();

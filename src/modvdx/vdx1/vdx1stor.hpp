@@ -1,0 +1,20 @@
+#pragma once
+// Storage tables of the soil physical database: bulk records per profile,
+// the axis tables, the sigma tables and their rebuild for a new step length.
+namespace vdx {
+
+// Allocates the per-profile storage tables for NCNPTB profiles over the
+// axes of the store; WNODTB and PNODTB only when WANTWNOD / WANTPNOD.
+// Returns 0 or an allocation status.
+int VDX1ALSTOR(bool WANTWNOD, bool WANTPNOD);
+
+// Reads the bulk records of every used soil unit into the profiles marked
+// in CNUSED, CNSPU and CNRZ, builds the axis tables, writes percolmax.txt,
+// makes box 1 relative to its reference storage and builds the sigma tables
+// for step length DTGW. IERR 0, or -1 after a reported error.
+void VDX1BULK(float DTGW, int POSTVDX_OPT, int LOGUNIT, int& IERR);
+
+// Rebuilds the sigma tables for a new step length.
+void VDX1SIGMA(float DTGW, int LOGUNIT);
+
+}  // namespace vdx
