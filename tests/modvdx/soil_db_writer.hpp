@@ -125,3 +125,33 @@ inline void write(const std::filesystem::path& dir, const Db& db, const std::str
 }
 
 }  // namespace soildb
+
+namespace soildb {
+
+// Values of the bulk record of root-zone position rz, groundwater class g
+// and pressure class p, made distinct so a misplaced record shows.
+inline float stor(int b, int rz, int g, int p) { return 100.0f * rz + 10.0f * b + 0.1f * g + 0.001f * (p + 10); }
+inline float qss(int rz, int g, int p) { return 0.001f * p - 0.0001f * g + 0.001f * rz; }
+inline float qss2(int rz, int g, int p) { return 0.25f * qss(rz, g, p); }
+
+// The bulk blocks of one unit, one per root-zone position 1..nrz; each
+// record has nbox storages, ten top values and nnode-1 node values twice.
+inline std::vector<Rec> bulk(int nrz, int nbox, int nnode, const std::vector<float>& rzm) {
+    std::vector<Rec> v;
+    for (int rz = 1; rz <= nrz; ++rz)
+        for (int g = 0; g <= 51; ++g)
+            for (int p = -10; p <= 42; ++p) {
+                Rec r;
+                r.i(7).i(rz).r(rzm[static_cast<std::size_t>(rz - 1)]).i(g).i(p);
+                for (int b = 1; b <= nbox; ++b) r.r(stor(b, rz, g, p));
+                r.r(qss(rz, g, p)).r(qss2(rz, g, p));
+                for (int j = 1; j <= 10; ++j) r.r(static_cast<float>(j) + 0.5f * g);
+                r.i(0);
+                for (int j = 1; j < nnode; ++j) r.r(static_cast<float>(1000 * j + g));
+                for (int j = 1; j < nnode; ++j) r.r(static_cast<float>(-1000 * j - p));
+                v.push_back(r);
+            }
+    return v;
+}
+
+}  // namespace soildb

@@ -52,15 +52,17 @@ void axis_tables() {
     UNSATB_T& u = unsatb();
     u.DPGWTB(-2) = -1000.0f;
     u.DPGWTB(-1) = -u.DGWSTEP;
-    const double step = u.DGWSTEP;
-    u.IGDLO = -static_cast<int>((1000.0 + 1e-6) / step);
-    u.IGDHI = static_cast<int>((u.DPGWTB(u.IGMAX) + 1e-6) / step);
+    // Single precision throughout, as the rows were set up: in double,
+    // 1000 / 0.1f falls just short of 10000.
+    const float step = u.DGWSTEP;
+    u.IGDLO = -static_cast<int>((1000.0f + 1e-6f) / step);
+    u.IGDHI = static_cast<int>((u.DPGWTB(u.IGMAX) + 1e-6f) / step);
     u.IGDPTB.allocate({u.IGDLO, std::max(u.IGDHI, u.IGDLO)});
     u.IGDPTB.fill(-2);
-    const int jfirst = -static_cast<int>((step + 1e-6) / step);
+    const int jfirst = -static_cast<int>((step + 1e-6f) / step);
     int n = jfirst;
     for (int g = 0; g <= u.IGMAX; ++g) {
-        int ng = static_cast<int>((u.DPGWTB(g) + 1e-6) / step);
+        int ng = static_cast<int>((u.DPGWTB(g) + 1e-6f) / step);
         for (int j = std::max(n, u.IGDLO); j <= std::min(ng - 1, u.IGDHI); ++j) u.IGDPTB(j) = g - 1;
         n = ng;
     }

@@ -1,0 +1,218 @@
+// Storage and sigma tables read from the bulk records of a small database.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "lusetb.hpp"
+#include "soil_db_writer.hpp"
+#include "unsatb.hpp"
+#include "vdx1dfunsa.hpp"
+#include "vdx1stor.hpp"
+#include "vdx1var.hpp"
+#include "vdx_fixture.hpp"
+
+namespace {
+
+class Storage : public VdxDir {
+protected:
+    Storage() {
+        vdx::unsatb() = vdx::UNSATB_T{};
+        vdx::vdx1var() = vdx::VDX1VAR_T{};
+        vdx::lusetb() = vdx::LUSETB_T{};
+    }
+    ~Storage() override {
+        vdx::unsatb() = vdx::UNSATB_T{};
+        fio::close_all();
+    }
+
+    // Two units of two root-zone positions with 52 groundwater depths; the
+    // profiles (unit, position) listed are the ones in use.
+    void load(int igstep, int ipstep, const std::vector<std::pair<int, int>>& profiles, int postvdx = 0,
+              const std::function<void()>& patch = {}) {
+        soildb::Db db;
+        db.nw = 64;
+        for (auto& u : db.units) {
+            u.gwcm.clear();
+            for (int i = 0; i < 52; ++i) u.gwcm.push_back(-10.0f * static_cast<float>(i));
+        }
+        std::vector<std::vector<soildb::Rec>> bulk(2, soildb::bulk(2, 4, 10, {0.2f, 0.3f}));
+        soildb::write("db", db, postvdx != 0 ? "unsa_post.bda" : "unsa_svat.bda", bulk);
+        if (postvdx != 0) soildb::write("db", db, "unsa_svat.bda", bulk);
+        if (patch) patch();
+        int ierr = 9;
+        vdx::VDX1DFUNSA(0, 1.0f, 0, 1, postvdx, 0, 0, igstep, ipstep, vdx::tvkctrl().LUNINFO, 1.0f, "db/", ierr);
+        ASSERT_EQ(ierr, 0) << log();
+        vdx::VDX1DFUNSA(1, 1.0f, 0, 1, postvdx, 0, 0, igstep, ipstep, vdx::tvkctrl().LUNINFO, 1.0f, "db/", ierr);
+        ASSERT_EQ(ierr, 0);
+        auto& u = vdx::unsatb();
+        u.NCNP = u.NCNPTB = static_cast<int>(profiles.size());
+        u.CNSPU.allocate(u.NCNP);
+        u.CNRZ.allocate(u.NCNP);
+        int c = 0;
+        for (auto [s, rz] : profiles) {
+            ++c;
+            u.CNSPU(c) = s;
+            u.CNRZ(c) = rz;
+            u.CNUSED(s, rz) = 1;
+            u.CNPROF(s, rz) = c;
+            u.SPUUSED(s) = 1;
+        }
+    }
+    int bulk(float dt, int postvdx = 0) {
+        int ierr = 9;
+        vdx::VDX1BULK(dt, postvdx, vdx::tvkctrl().LUNINFO, ierr);
+        return ierr;
+    }
+};
+
+TEST_F(Storage, RowsAndColumnsHoldTheSelectedClasses) {
+    struct Case {
+        int igstep, ipstep, igmax, ipmin, ipmax;
+        std::vector<std::pair<int, int>> row_class, col_class;  // (row, class)
+    };
+    const std::vector<Case> cases{
+        {1, 1, 51, -10, 42, {{0, 0}, {7, 7}, {51, 51}}, {{-10, -10}, {-9, -9}, {0, 0}, {42, 42}}},
+        {2, 3, 26, -3, 14, {{0, 0}, {25, 50}, {26, 51}}, {{-3, -10}, {-2, -6}, {-1, -3}, {0, 0}, {1, 3}, {14, 42}}},
+        {3, 6, 17, -2, 7, {{16, 48}, {17, 51}}, {{-2, -10}, {-1, -6}, {0, 0}, {7, 42}}},
+        {1, 2, 51, -5, 21, {{3, 3}}, {{-5, -10}, {-4, -8}, {0, 0}, {21, 42}}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all("db");
+        vdx::unsatb() = vdx::UNSATB_T{};
+        open_log();
+        load(c.igstep, c.ipstep, {{2, 2}, {1, 1}});
+        ASSERT_EQ(bulk(1.0f), 0) << log();
+        const auto& u = vdx::unsatb();
+        ASSERT_EQ(u.IGMAX, c.igmax);
+        ASSERT_EQ(u.IPMIN, c.ipmin);
+        ASSERT_EQ(u.IPMAX, c.ipmax);
+        for (auto [g, gc] : c.row_class)
+            for (auto [p, pc] : c.col_class) {
+                // profile 1 is unit 2, position 2; box 2 is not shifted
+                EXPECT_NEAR(u.STORBTB(2, g, p, 1), soildb::stor(2, 2, gc, pc), 1e-3) << g << " " << p;
+                EXPECT_NEAR(u.QSS2TB(g, p, 2), soildb::qss2(1, gc, pc), 1e-6);
+                EXPECT_NEAR(u.VTOPTB(g, p, 2, 10), 10.0f + 0.5f * gc, 1e-5);
+            }
+    }
+}
+
+TEST_F(Storage, ReferenceStorageExtraRowsAndSigma) {
+    load(1, 1, {{1, 2}});
+    const float dt = 0.5f;
+    ASSERT_EQ(bulk(dt), 0);
+    const auto& u = vdx::unsatb();
+    const float ref = soildb::stor(1, 2, 0, 0);
+    EXPECT_FLOAT_EQ(u.STOREF(1), ref);
+    EXPECT_NEAR(u.STORBTB(1, 5, 3, 1), soildb::stor(1, 2, 5, 3) - ref, 1e-3);
+    // rows -1 and -2 copy row 0; box 1 of row -1 is shifted, of row -2 not
+    EXPECT_NEAR(u.STORBTB(1, -1, 3, 1), soildb::stor(1, 2, 0, 3) - ref, 1e-3);
+    EXPECT_NEAR(u.STORBTB(1, -2, 3, 1), soildb::stor(1, 2, 0, 3), 1e-3);
+    EXPECT_NEAR(u.STORBTB(3, -2, 3, 1), soildb::stor(3, 2, 0, 3), 1e-3);
+    // sigma = storage - dt * flux
+    for (int g : {-1, 0, 20, 50})
+        for (int p : {-10, 0, 42}) {
+            EXPECT_NEAR(u.SIGMABTB(3, g, p, 1), u.STORBTB(3, g, p, 1) - dt * u.QSSTB(g, p, 1), 1e-4);
+            EXPECT_NEAR(u.SIGMA12TB(g, p, 1), u.STORBTB(1, g, p, 1) + u.STORBTB(2, g, p, 1) - dt * u.QSSTB(g, p, 1),
+                        1e-4);
+        }
+    // net, positive and negative parts; the last row keeps no upward flux
+    const float q = soildb::qss(2, 51, 42) - soildb::qss2(2, 51, 42);
+    EXPECT_GT(soildb::qss(2, 51, 42), 0.0f);
+    EXPECT_EQ(u.QSSTB(51, 42, 1), 0.0f);
+    EXPECT_NEAR(u.QNETTB(51, 42, 1), q, 1e-6);
+    EXPECT_NEAR(u.QPOSTB(51, 42, 1), q, 1e-6);
+    EXPECT_EQ(u.QNEGTB(51, 42, 1), 0.0f);
+    EXPECT_NEAR(u.QNEGTB(51, -10, 1), soildb::qss(2, 51, -10) * 0.75f, 1e-6);
+    // largest downward flux of unit 1: class (51, -10) of position 2
+    EXPECT_NEAR(u.QPERCMX(1), -soildb::qss(2, 51, -10), 1e-6);
+    EXPECT_EQ(u.QPERCMX(2), 0.0f);  // no block of unit 2 in use
+    EXPECT_NE(get("percolmax.txt").find("     1   0.013"), std::string::npos) << get("percolmax.txt");
+    EXPECT_EQ(get("percolmax.txt").find("     2"), std::string::npos);
+    EXPECT_FLOAT_EQ(u.DPRZTB(2), 0.3f);
+
+    // a new step length rebuilds both sigma tables from the same storage
+    vdx::VDX1SIGMA(2.0f, 0);
+    EXPECT_NEAR(u.SIGMABTB(2, 10, -4, 1), u.STORBTB(2, 10, -4, 1) - 2.0f * u.QSSTB(10, -4, 1), 1e-4);
+    EXPECT_NEAR(u.SIGMA12TB(10, -4, 1), u.STORBTB(1, 10, -4, 1) + u.STORBTB(2, 10, -4, 1) - 2.0f * u.QSSTB(10, -4, 1),
+                1e-4);
+}
+
+TEST_F(Storage, AxisTables) {
+    load(1, 3, {{1, 1}});
+    ASSERT_EQ(bulk(1.0f), 0);
+    const auto& u = vdx::unsatb();
+    EXPECT_FLOAT_EQ(u.DPGWTB(-2), -1000.0f);
+    EXPECT_FLOAT_EQ(u.DPGWTB(-1), -0.1f);
+    EXPECT_EQ(u.IGDLO, -10000);
+    EXPECT_EQ(u.IGDHI, 51);
+    EXPECT_EQ(u.IGDPTB(-10000), -2);
+    EXPECT_EQ(u.IGDPTB(-2), -2);
+    EXPECT_EQ(u.IGDPTB(-1), -1);
+    EXPECT_EQ(u.IGDPTB(0), 0);
+    EXPECT_EQ(u.IGDPTB(25), 25);
+    EXPECT_EQ(u.IGDPTB(51), 51);
+    const auto& v = vdx::vdx1var();
+    const float ph[] = {1.0f, 0.6f, 0.3f, 0.0f};
+    for (int p = -3; p <= 0; ++p) EXPECT_FLOAT_EQ(v.PHTB(p), ph[p + 3]);
+    EXPECT_NEAR(v.PHTB(2), -0.01f * std::pow(10.0f, 0.6f), 1e-7);
+}
+
+TEST_F(Storage, NodeValuesOnlyWhereWanted) {
+    load(1, 1, {{1, 1}});
+    ASSERT_EQ(bulk(1.0f), 0);
+    EXPECT_FALSE(vdx::unsatb().WNODTB.allocated());
+
+    vdx::unsatb() = vdx::UNSATB_T{};
+    std::filesystem::remove_all("db");
+    load(1, 1, {{1, 1}}, 1);
+    ASSERT_EQ(bulk(1.0f, 1), 0);
+    const auto& u = vdx::unsatb();
+    EXPECT_FLOAT_EQ(u.WNODTB(4, 0, 1, 9), 9004.0f);
+    EXPECT_FLOAT_EQ(u.PNODTB(4, 3, 1, 2), -2003.0f);
+}
+
+TEST_F(Storage, MarkerValuesAndTruncatedBlocks) {
+    // storage 9999 in box 3 of class (4, 0) of unit 1, position 1
+    load(1, 1, {{1, 1}}, 0, [] {
+        std::fstream f("db/1/unsa_svat.bda", std::ios::in | std::ios::out | std::ios::binary);
+        std::int64_t rec = soildb::key_records(soildb::Db{}) + 92 + 1 + 4 * 53 + 10;  // unit block of 92 records
+        f.seekp((rec - 1) * 64 * 4 + 5 * 4 + 2 * 4);
+        float m = 9999.0f;
+        f.write(reinterpret_cast<const char*>(&m), 4);
+    });
+    ASSERT_EQ(bulk(0.5f), 0);
+    const auto& u = vdx::unsatb();
+    EXPECT_EQ(u.STORBTB(3, 4, 0, 1), 0.0f);
+    EXPECT_NEAR(u.SIGMABTB(3, 4, 0, 1), 9999.0f - 0.5f * u.QSSTB(4, 0, 1), 1e-2);
+    vdx::VDX1SIGMA(1.0f, 0);
+    EXPECT_NEAR(u.SIGMABTB(3, 4, 0, 1), -u.QSSTB(4, 0, 1), 1e-6);
+
+    // a block cut short stops with the file and record named
+    vdx::unsatb() = vdx::UNSATB_T{};
+    std::filesystem::remove_all("db");
+    open_log();
+    load(1, 1, {{1, 2}});
+    fio::close_all();
+    open_log();
+    std::filesystem::resize_file("db/1/unsa_svat.bda", (vdx::unsatb().IRECSPU(1) + 2756 + 100) * 64 * 4);
+    int ierr = 0;
+    vdx::VDX1DFUNSA(0, 1.0f, 0, 1, 0, 0, 0, 1, 1, vdx::tvkctrl().LUNINFO, 1.0f, "db/", ierr);
+    ASSERT_EQ(ierr, 0);
+    auto& u2 = vdx::unsatb();
+    vdx::VDX1DFUNSA(1, 1.0f, 0, 1, 0, 0, 0, 1, 1, vdx::tvkctrl().LUNINFO, 1.0f, "db/", ierr);
+    u2.NCNP = u2.NCNPTB = 1;
+    u2.CNSPU.allocate(1);
+    u2.CNRZ.allocate(1);
+    u2.CNSPU(1) = 1;
+    u2.CNRZ(1) = 2;
+    u2.CNUSED(1, 2) = 1;
+    u2.SPUUSED(1) = 1;
+    EXPECT_EQ(bulk(1.0f), -1);
+    EXPECT_NE(log().find("block of root-zone position 2 ends early"), std::string::npos) << log();
+}
+
+}  // namespace
