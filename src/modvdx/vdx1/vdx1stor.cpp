@@ -17,11 +17,6 @@
 
 namespace vdx {
 
-VDX1VAR_T& vdx1var() {
-    static VDX1VAR_T s;
-    return s;
-}
-
 LUSETB_T& lusetb() {
     static LUSETB_T s;
     return s;
