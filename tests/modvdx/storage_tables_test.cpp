@@ -216,3 +216,51 @@ TEST_F(Storage, MarkerValuesAndTruncatedBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Storage, LookupsTakeTheMostDownwardFluxAboveTheBoxBottom) {
+    load(1, 1, {{1, 2}});
+    ASSERT_EQ(bulk(0.5f), 0);
+    auto& u = vdx::unsatb();
+    vdx::tvkvar().NXK = 1;
+    int ierr = 1;
+    vdx::VDX1AL(0, ierr);
+    ASSERT_EQ(ierr, 0);
+    auto& v = vdx::vdx1var();
+    v.USCLTHSV(1) = 1.1f;
+    v.USCLKSV(1) = 0.9f;
+    v.USCLDPSV(1) = 0.0f;
+    v.DPGWSV(1) = 1.0f;
+    // a strongly downward flux at row 7, above the SVAT's row 10
+    u.QSSTB(7, -5, 1) = -1.0f;
+    u.QNEGTB(7, -5, 1) = -0.8f;
+    u.QPOSTB(7, -5, 1) = 0.1f;
+    u.QSS2TB(7, -5, 1) = -0.2f;
+    u.BOXWORK(1, 3) = 4;   // box 3 ends at row 4: rows 10..4 are searched
+    u.BOXWORK(1, 2) = 12;  // boxes 1-2 end below the SVAT's row: row 10 itself
+    const float s3 = u.STORBTB(3, 10, -5, 1);
+    const float dt = 0.5f;
+
+    EXPECT_NEAR(vdx::SIGMABTBFU(3, 1, 10, -5, 1, dt, false), s3 * 1.1f + 0.7f * dt * 0.9f, 1e-4);
+    EXPECT_FLOAT_EQ(vdx::SIGMABTBFU(3, 1, 10, -5, 1, dt, true), u.SIGMABTB(3, 7, -5, 1));
+    u.LUSCL = true;
+    EXPECT_NEAR(vdx::SIGMABTBFU(3, 1, 10, -5, 1, dt, true), s3 * 1.1f + (0.7f * 0.9f + 0.2f) * dt, 1e-4);
+    // a limit above the groundwater depth leaves only the downward part
+    v.USCLDPSV(1) = 0.5f;
+    EXPECT_NEAR(vdx::SIGMABTBFU(3, 1, 10, -5, 1, dt, false), s3 * 1.1f + 0.8f * dt * 0.9f, 1e-4);
+    // the SVAT's row at or above the box bottom row
+    u.BOXWORK(1, 3) = 10;
+    v.USCLDPSV(1) = 0.0f;
+    const float q10 = 0.75f * soildb::qss(2, 10, -5);
+    EXPECT_NEAR(vdx::SIGMABTBFU(3, 1, 10, -5, 1, dt, false), s3 * 1.1f - q10 * dt * 0.9f, 1e-4);
+
+    const float s12 = u.STORBTB(1, 10, -5, 1) + u.STORBTB(2, 10, -5, 1);
+    u.LUSCL = false;
+    EXPECT_NEAR(vdx::SIGMA12TBFU(1, 10, -5, 1, dt, false), s12 * 1.1f - q10 * dt * 0.9f, 1e-4);
+    EXPECT_FLOAT_EQ(vdx::SIGMA12TBFU(1, 10, -5, 1, dt, true), u.SIGMA12TB(10, -5, 1));
+    u.BOXWORK(1, 2) = 0;
+    EXPECT_FLOAT_EQ(vdx::SIGMA12TBFU(1, 10, -5, 1, dt, true), u.SIGMA12TB(7, -5, 1));
+}
+
+}  // namespace

@@ -24,6 +24,8 @@ struct UNSATB_T {
     int IGSTEPU = 1, IPSTEPU = 1, IGMIN = -1, IGMAX = 0, IPMIN = 0, IPMAX = 0;
     float DGWSTEP = 0.1f, DPSTEP = 0.1f;
     int NHZN = 0, NSPTAB = 0;
+    int NCOMPPOST = 0;
+    bool LUSCL = false;  // uscl_svat.inp was given
 
     // Record length of every database file in 4-byte words.
     int NW = 0;

@@ -283,6 +283,51 @@ void VDX1BULK(float DTGW, int POSTVDX_OPT, int LOGUNIT, int& IERR) {
     build_sigma(DTGW);
 }
 
+namespace {
+
+// Row of the most negative flux from IG up to the row LOW, the larger row
+// on ties; IG itself when none is negative.
+int flux_row(int IG, int LOW, int IP, int IC) {
+    const UNSATB_T& u = unsatb();
+    int l = IG;
+    for (int i = IG; i >= LOW; --i) {
+        float q = u.QSSTB(i, IP, IC);
+        if (q < 0.0f && q < u.QSSTB(l, IP, IC)) l = i;
+    }
+    return l;
+}
+
+float flux_t(int K, int L, int IP, int IC) {
+    const UNSATB_T& u = unsatb();
+    const VDX1VAR_T& v = vdx1var();
+    if (v.USCLDPSV(K) > 0.0f && v.USCLDPSV(K) < v.DPGWSV(K)) return u.QNEGTB(L, IP, IC);
+    return u.QNEGTB(L, IP, IC) + u.QPOSTB(L, IP, IC);
+}
+
+}  // namespace
+
+float SIGMABTBFU(int IB, int K, int IG, int IP, int IC, float DT, bool LQ2) {
+    const UNSATB_T& u = unsatb();
+    const VDX1VAR_T& v = vdx1var();
+    const int l = flux_row(IG, u.BOXWORK(IC, IB), IP, IC);
+    const float t = flux_t(K, l, IP, IC);
+    if (LQ2 && u.LUSCL)
+        return u.STORBTB(IB, IG, IP, IC) * v.USCLTHSV(K) - (t * v.USCLKSV(K) + u.QSS2TB(l, IP, IC)) * DT;
+    if (LQ2) return u.SIGMABTB(IB, l, IP, IC);
+    return u.STORBTB(IB, IG, IP, IC) * v.USCLTHSV(K) - t * DT * v.USCLKSV(K);
+}
+
+float SIGMA12TBFU(int K, int IG, int IP, int IC, float DT, bool LQ2) {
+    const UNSATB_T& u = unsatb();
+    const VDX1VAR_T& v = vdx1var();
+    const int l = flux_row(IG, u.BOXWORK(IC, 2), IP, IC);
+    const float t = flux_t(K, l, IP, IC);
+    const float s = u.STORBTB(1, IG, IP, IC) + u.STORBTB(2, IG, IP, IC);
+    if (LQ2 && u.LUSCL) return s * v.USCLTHSV(K) - (t * v.USCLKSV(K) + u.QSS2TB(l, IP, IC)) * DT;
+    if (LQ2) return u.SIGMA12TB(l, IP, IC);
+    return s * v.USCLTHSV(K) - t * DT * v.USCLKSV(K);
+}
+
 void VDX1SIGMA(float DTGW, int LOGUNIT) {
     (void)LOGUNIT;
     master_line(ld("Building sigma tables from unsa_svat.bda"));

@@ -14,6 +14,14 @@ int VDX1ALSTOR(bool WANTWNOD, bool WANTPNOD);
 // for step length DTGW. IERR 0, or -1 after a reported error.
 void VDX1BULK(float DTGW, int POSTVDX_OPT, int LOGUNIT, int& IERR);
 
+// Sigma value of box IB (or of boxes 1 and 2 together) of profile IC for the
+// local SVAT K at groundwater row IG and pressure column IP, for step length
+// DT. LQ2 selects the precomputed sigma table (or, with uscl_svat.inp, the
+// scaled storage with both fluxes). The flux is taken at the row of the most
+// downward flux between IG and the row of the box's bottom.
+float SIGMABTBFU(int IB, int K, int IG, int IP, int IC, float DT, bool LQ2);
+float SIGMA12TBFU(int K, int IG, int IP, int IC, float DT, bool LQ2);
+
 // Rebuilds the sigma tables for a new step length.
 void VDX1SIGMA(float DTGW, int LOGUNIT);
 
