@@ -46,27 +46,37 @@ protected:
         int ierr = 9;
         vdx::VDX1DFUNSA(0, 1.0f, 0, 1, postvdx, 0, 0, igstep, ipstep, vdx::tvkctrl().LUNINFO, 1.0f, "db/", ierr);
         ASSERT_EQ(ierr, 0) << log();
-        vdx::VDX1DFUNSA(1, 1.0f, 0, 1, postvdx, 0, 0, igstep, ipstep, vdx::tvkctrl().LUNINFO, 1.0f, "db/", ierr);
+        igstep_ = igstep;
+        ipstep_ = ipstep;
+        // one SVAT per profile, in profile order: a land use without daily
+        // root-zone depths gives each SVAT the one profile of its own depth
+        auto& tv = vdx::tvkvar();
+        tv.NXK = tv.NUK = static_cast<int>(profiles.size());
+        tv.ISVACT.allocate(tv.NXK);
+        tv.ISVACT.fill(1);
+        vdx::VDX1AL(0, ierr);
         ASSERT_EQ(ierr, 0);
-        auto& u = vdx::unsatb();
-        u.NCNP = u.NCNPTB = static_cast<int>(profiles.size());
-        u.CNSPU.allocate(u.NCNP);
-        u.CNRZ.allocate(u.NCNP);
-        int c = 0;
+        auto& lu = vdx::lusetb();
+        lu.NVG = 1;
+        lu.VXRZDVG.allocate(1, 366);
+        lu.VXRZDVG.fill(-1.0f);
+        auto& v = vdx::vdx1var();
+        int k = 0;
         for (auto [s, rz] : profiles) {
-            ++c;
-            u.CNSPU(c) = s;
-            u.CNRZ(c) = rz;
-            u.CNUSED(s, rz) = 1;
-            u.CNPROF(s, rz) = c;
-            u.SPUUSED(s) = 1;
+            ++k;
+            v.ISOILSV(k) = s;
+            v.RZDSV(k) = vdx::unsatb().DPRZTB(rz);
+            v.IVGKIND(k) = 1;
+            v.VGSV(k) = 1;
         }
     }
+    // the table pass
     int bulk(float dt, int postvdx = 0) {
         int ierr = 9;
-        vdx::VDX1BULK(dt, postvdx, vdx::tvkctrl().LUNINFO, ierr);
+        vdx::VDX1DFUNSA(1, dt, 0, 1, postvdx, 0, 0, igstep_, ipstep_, vdx::tvkctrl().LUNINFO, 1.0f, "db/", ierr);
         return ierr;
     }
+    int igstep_ = 1, ipstep_ = 1;
 };
 
 TEST_F(Storage, RowsAndColumnsHoldTheSelectedClasses) {
@@ -195,22 +205,10 @@ TEST_F(Storage, MarkerValuesAndTruncatedBlocks) {
     vdx::unsatb() = vdx::UNSATB_T{};
     std::filesystem::remove_all("db");
     open_log();
-    load(1, 1, {{1, 2}});
-    fio::close_all();
-    open_log();
-    std::filesystem::resize_file("db/1/unsa_svat.bda", (vdx::unsatb().IRECSPU(1) + 2756 + 100) * 64 * 4);
-    int ierr = 0;
-    vdx::VDX1DFUNSA(0, 1.0f, 0, 1, 0, 0, 0, 1, 1, vdx::tvkctrl().LUNINFO, 1.0f, "db/", ierr);
-    ASSERT_EQ(ierr, 0);
-    auto& u2 = vdx::unsatb();
-    vdx::VDX1DFUNSA(1, 1.0f, 0, 1, 0, 0, 0, 1, 1, vdx::tvkctrl().LUNINFO, 1.0f, "db/", ierr);
-    u2.NCNP = u2.NCNPTB = 1;
-    u2.CNSPU.allocate(1);
-    u2.CNRZ.allocate(1);
-    u2.CNSPU(1) = 1;
-    u2.CNRZ(1) = 2;
-    u2.CNUSED(1, 2) = 1;
-    u2.SPUUSED(1) = 1;
+    load(1, 1, {{1, 2}}, 0, [] {
+        std::filesystem::resize_file("db/1/unsa_svat.bda",
+                                     (soildb::key_records(soildb::Db{}) + 92 + 2756 + 100) * 64 * 4);
+    });
     EXPECT_EQ(bulk(1.0f), -1);
     EXPECT_NE(log().find("block of root-zone position 2 ends early"), std::string::npos) << log();
 }
@@ -223,10 +221,6 @@ TEST_F(Storage, LookupsTakeTheMostDownwardFluxAboveTheBoxBottom) {
     load(1, 1, {{1, 2}});
     ASSERT_EQ(bulk(0.5f), 0);
     auto& u = vdx::unsatb();
-    vdx::tvkvar().NXK = 1;
-    int ierr = 1;
-    vdx::VDX1AL(0, ierr);
-    ASSERT_EQ(ierr, 0);
     auto& v = vdx::vdx1var();
     v.USCLTHSV(1) = 1.1f;
     v.USCLKSV(1) = 0.9f;

@@ -70,6 +70,9 @@ struct UNSATB_T {
     vesk::Array<int, 2> CNUSED, CNPROF;  // (NSPU, NDPRZTB)
     vesk::Array<int, 1> CNSPU, CNRZ;
     vesk::Array<float, 1> CNDPRZ;
+    vesk::Array<int, 1> SLCNID, SLCNP;
+    vesk::Array<float, 1> SLCNDP;
+    vesk::Array<float, 1> NODEWK;
     int IUNUNSAASC = 0;  // unit of the ASCII dump, 0 without it
 
     // ---- profiles and storage tables (g = groundwater row, p = pressure

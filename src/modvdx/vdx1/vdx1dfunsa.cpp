@@ -13,6 +13,7 @@
 #include "osd_open.hpp"
 #include "tvk_msg.hpp"
 #include "unsatb.hpp"
+#include "vdx1stor.hpp"
 #include "vuv7mpi.hpp"
 
 namespace vdx {
@@ -586,7 +587,6 @@ void VDX1DFUNSA(int ITASK, float DTGW, int SOILEVAPORATION_MDL, int OXYGENSTRESS
                 int SALTSTRESS_MDL, int INFILTRATION_MDL, int IGSTEP, int IPSTEP, int LOGUNIT, float FACT_BETA2,
                 const std::string& PATH, int& IERR) {
     IERR = 0;
-    (void)DTGW;
     (void)SALTSTRESS_MDL;
     (void)INFILTRATION_MDL;
     (void)FACT_BETA2;
@@ -597,8 +597,10 @@ void VDX1DFUNSA(int ITASK, float DTGW, int SOILEVAPORATION_MDL, int OXYGENSTRESS
     }
     if (ITASK == 0)
         task0(OXYGENSTRESS_MDL, SOILEVAPORATION_MDL, POSTVDX_OPT, IGSTEP, IPSTEP, LOGUNIT, PATH, IERR);
-    else if (ITASK == 1)
+    else if (ITASK == 1) {
         task1_start(LOGUNIT);
+        if (VDX1PROFILES(POSTVDX_OPT, LOGUNIT, IERR)) VDX1BULK(DTGW, POSTVDX_OPT, LOGUNIT, IERR);
+    }
 }
 
 }  // namespace vdx

@@ -23,6 +23,10 @@ bool VDX1DISTTB();
 // False after a reported error (IERR -1).
 bool read_horizon_tables(const std::string& DIR1, int LOGUNIT, int& IERR);
 
+// Soil unit and profile of every SVAT, the profile list and the box rows of
+// the storage tables. False after a reported error.
+bool VDX1PROFILES(int POSTVDX_OPT, int LOGUNIT, int& IERR);
+
 // Folder name of soil unit I below the database folder P.
 std::string SPUFOLDER(const std::string& P, int I);
 
