@@ -258,3 +258,113 @@ TEST_F(Storage, LookupsTakeTheMostDownwardFluxAboveTheBoxBottom) {
 }
 
 }  // namespace
+
+namespace {
+
+class Profiles : public Storage {
+protected:
+    // Database of two units (the second named "clay"), three SVATs.
+    void setup() {
+        soildb::Db db;
+        db.units[1].name = "clay";
+        db.units[0].name = "clay";  // both named alike: the later unit wins
+        for (auto& un : db.units)
+            for (std::size_t i = 0; i < un.gwcm.size(); ++i) un.gwcm[i] = -10.0f * static_cast<float>(i);
+        soildb::write("db", db);
+        int ierr = 9;
+        vdx::VDX1DFUNSA(0, 1.0f, 0, 1, 0, 0, 0, 1, 1, vdx::tvkctrl().LUNINFO, 1.0f, "db/", ierr);
+        ASSERT_EQ(ierr, 0);
+        auto& tv = vdx::tvkvar();
+        tv.NXK = tv.NUK = 3;
+        tv.ISVACT.allocate(3);
+        tv.ISVACT.fill(1);
+        vdx::VDX1AL(0, ierr);
+        auto& lu = vdx::lusetb();
+        lu.NVG = 2;
+        lu.VXRZDVG.allocate(2, 366);
+        lu.VXRZDVG.fill(-1.0f);
+        auto& v = vdx::vdx1var();
+        for (int k = 1; k <= 3; ++k) {
+            v.ISOILSV(k) = 1;
+            v.RZDSV(k) = 0.2f;
+            v.IVGKIND(k) = 1;
+            v.VGSV(k) = 1;
+        }
+    }
+    // the table pass (the database has no bulk records)
+    int profiles() {
+        int ierr = 9;
+        vdx::VDX1DFUNSA(1, 1.0f, 0, 1, 0, 0, 0, 1, 1, vdx::tvkctrl().LUNINFO, 1.0f, "db/", ierr);
+        return ierr;
+    }
+};
+
+TEST_F(Profiles, SoilNamesDailyDepthsAndDeepestTableDepth) {
+    setup();
+    auto& v = vdx::vdx1var();
+    auto& lu = vdx::lusetb();
+    v.ISOILSV(1) = -9999;
+    v.SOILCODESV[0] = "clay                ";
+    // vegetation 2 deepens its roots from 0.2 to 0.3 m over the year, with
+    // equal consecutive days
+    v.VGSV(2) = 2;
+    for (int d = 1; d <= 366; ++d) lu.VXRZDVG(2, d) = d < 100 ? 0.2f : 0.3f;
+    for (int d = 200; d <= 366; ++d) lu.VXRZDVG(2, d) = -1.0f;
+    // kind 3: only the deepest table depth within its root zone
+    v.IVGKIND(3) = 3;
+    v.RZDSV(3) = 0.35f;
+    ASSERT_EQ(profiles(), 0) << log();
+    const auto& u = vdx::unsatb();
+    EXPECT_EQ(v.ISOILSV(1), 2);
+    EXPECT_TRUE(u.SPUUSED(2));
+    // profiles: (2,1) of SVAT 1; (1,1) and (1,2) from SVAT 2's year
+    ASSERT_EQ(u.NCNP, 3);
+    EXPECT_EQ(u.CNPROF(2, 1), 1);
+    EXPECT_EQ(u.CNPROF(1, 1), 2);
+    EXPECT_EQ(u.CNPROF(1, 2), 3);
+    EXPECT_EQ(u.CNPROF(2, 2), -9999);
+    EXPECT_EQ(v.CNPSV(1), 1);
+    EXPECT_EQ(v.CNPSV(3), 3);
+    EXPECT_EQ(v.RZTPSV(2), 2);
+    EXPECT_FLOAT_EQ(u.CNDPRZ(3), 0.3f);
+    EXPECT_EQ(u.NCNPTB, 3);
+    // box bottoms as groundwater rows (depth rows 0.1 m apart; a bottom on
+    // a row boundary takes the deeper row): box 1 of profile 3 at 0.3 m,
+    // box 2 0.22 m lower, box 3 at 1.0 m
+    EXPECT_EQ(u.BOXWORK(3, 1), 4);
+    EXPECT_EQ(u.BOXWORK(3, 2), 6);
+    EXPECT_EQ(u.BOXWORK(3, 3), 11);
+}
+
+TEST_F(Profiles, BadSoilUnitsAndDepthsStop) {
+    struct Case {
+        const char* what;
+        int isoil;
+        float rzd;
+        const char* message;
+    };
+    const std::vector<Case> cases{
+        {"unit beyond the database", 3, 0.2f, " Soil phys. unit not in unsa,spu =         3"},
+        {"depth beyond the table", 1, 0.302f, " Root zone depth beyond table, k=         1dprz=      0.30"},
+    };
+    for (const Case& c : cases) {
+        vdx::unsatb() = vdx::UNSATB_T{};
+        std::filesystem::remove_all("db");
+        open_log();
+        setup();
+        auto& v = vdx::vdx1var();
+        v.ISOILSV(1) = c.isoil;
+        v.RZDSV(1) = c.rzd;
+        EXPECT_EQ(profiles(), -1) << c.what;
+        EXPECT_NE(log().find(c.message), std::string::npos) << c.what << "\n" << log();
+    }
+    // just within the deepest depth is accepted
+    vdx::unsatb() = vdx::UNSATB_T{};
+    std::filesystem::remove_all("db");
+    open_log();
+    setup();
+    vdx::vdx1var().RZDSV(1) = 0.3005f;
+    EXPECT_EQ(profiles(), 0);
+}
+
+}  // namespace
