@@ -73,6 +73,12 @@ struct UNSATB_T {
     vesk::Array<int, 1> SLCNID, SLCNP;
     vesk::Array<float, 1> SLCNDP;
     vesk::Array<float, 1> NODEWK;
+
+    // ---- per-unit and per-SVAT soil modifiers
+    vesk::Array<float, 1> FPRZ0, FPRZ50, FPRZ100, FBYPASS;
+    vesk::Array<float, 1> ZCOMPPOST;
+    vesk::Array<float, 2> POSTCP0;             // (NXK, 0:NCOMPPOST)
+    vesk::Array<float, 2> POSTCPF1, POSTCPF2;  // (NXK, NCOMPPOST)
     int IUNUNSAASC = 0;  // unit of the ASCII dump, 0 without it
 
     // ---- profiles and storage tables (g = groundwater row, p = pressure

@@ -27,6 +27,10 @@ bool read_horizon_tables(const std::string& DIR1, int LOGUNIT, int& IERR);
 // the storage tables. False after a reported error.
 bool VDX1PROFILES(int POSTVDX_OPT, int LOGUNIT, int& IERR);
 
+// Optional per-SVAT and per-soil-unit modifiers that end the table pass.
+// False after a reported error.
+bool VDX1SOILMOD(int OXYGENSTRESS_MDL, int SALTSTRESS_MDL, int INFILTRATION_MDL, int LOGUNIT, int& IERR);
+
 // Folder name of soil unit I below the database folder P.
 std::string SPUFOLDER(const std::string& P, int I);
 
