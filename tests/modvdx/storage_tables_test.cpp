@@ -368,3 +368,87 @@ TEST_F(Profiles, BadSoilUnitsAndDepthsStop) {
 }
 
 }  // namespace
+
+namespace {
+
+class Modifiers : public Profiles {
+protected:
+    void setup_svats() {
+        setup();
+        auto& tv = vdx::tvkvar();
+        tv.NXKREC = 4;
+        tv.KMAP.allocate(4);
+        tv.KMAP(1) = 1;
+        tv.KMAP(2) = 0;  // another process's SVAT
+        tv.KMAP(3) = -2;
+        tv.KMAP(4) = 3;
+    }
+};
+
+TEST_F(Modifiers, FilesAndDefaults) {
+    setup_svats();
+    put("uscl_svat.inp",
+        "         1     1.1     0.9     1.2     0.5     2.0\n"
+        "         2     abc\n"
+        "         3     1.3     0.8     1.4     0.7\n"
+        "         4     1.5     0.6     1.6\n");
+    put("fprzuni_svat.inp", "         1       0.1       0.2       0.3\n         2       0.4       0.5       0.6\n");
+    put("db/1/fprzuni_svat.inp", "         1       9.0       9.0       9.0\n         2       9.0       9.0       9.0\n");
+    put("db/1/fbypass_svat.inp", "         1      0.25\n         2      0.75\n");
+    put("dbot_svat.inp", "         1       5.0      0.25\n         2\n         3     100.0      0.30\n"
+                         "         4      12.0      0.35\n");
+    ASSERT_EQ(profiles(), 0) << log();
+    const auto& u = vdx::unsatb();
+    const auto& v = vdx::vdx1var();
+    EXPECT_TRUE(u.LUSCL);
+    EXPECT_FLOAT_EQ(v.USCLTHSV(1), 1.1f);
+    EXPECT_FLOAT_EQ(v.USCLDPSV(1), 0.5f);
+    EXPECT_FLOAT_EQ(v.USCL5SV(1), 2.0f);
+    EXPECT_FLOAT_EQ(v.USCLDPSV(2), 0.7f);  // SVAT 3 is local 2
+    EXPECT_FLOAT_EQ(v.USCL5SV(2), 1.0f);
+    EXPECT_FLOAT_EQ(v.USCL3SV(3), 1.6f);
+    EXPECT_FLOAT_EQ(v.USCLDPSV(3), -9999.0f);
+    EXPECT_FLOAT_EQ(u.FPRZ50(2), 0.5f);  // the working folder wins
+    EXPECT_FLOAT_EQ(u.FBYPASS(2), 0.75f);
+    const float dmax = u.DPGWTB(u.IGMAX) - 1.0f;  // 0.1 m: every depth is raised to 10 m
+    EXPECT_LT(dmax, 10.0f);
+    EXPECT_FLOAT_EQ(v.DBOTSV(1), 10.0f);
+    EXPECT_FLOAT_EQ(v.SCBOTSV(1), 0.25f);
+    EXPECT_FLOAT_EQ(v.DBOTSV(2), 10.0f);
+    EXPECT_FLOAT_EQ(v.SCBOTSV(3), 0.35f);
+}
+
+TEST_F(Modifiers, WithoutFilesAndRequiredFiles) {
+    setup_svats();
+    ASSERT_EQ(profiles(), 0);
+    const auto& u = vdx::unsatb();
+    const auto& v = vdx::vdx1var();
+    EXPECT_FALSE(u.LUSCL);
+    EXPECT_FLOAT_EQ(v.USCLKSV(2), 1.0f);
+    EXPECT_FLOAT_EQ(v.USCLDPSV(2), -9999.0f);
+    EXPECT_FLOAT_EQ(u.FPRZ100(1), 0.0f);
+    EXPECT_FLOAT_EQ(v.DBOTSV(3), u.DPGWTB(u.IGMAX) - 1.0f);
+    EXPECT_FLOAT_EQ(v.SCBOTSV(3), 0.18f);
+
+    int ierr = 0;
+    EXPECT_FALSE(vdx::VDX1SOILMOD(1, 0, 1, vdx::tvkctrl().LUNINFO, ierr));
+    EXPECT_NE(log().find(" Missing file fksatga_svat.inp"), std::string::npos);
+    open_log();
+    EXPECT_FALSE(vdx::VDX1SOILMOD(2, 0, 0, vdx::tvkctrl().LUNINFO, ierr));
+    EXPECT_NE(log().find("Missing file comp_post.csv for o2stress=2 & salt"), std::string::npos);
+
+    // with the files: more soil units than SVATs still get their factor
+    open_log();
+    put("db/1/fksatga_svat.inp", "         1       1.5\n         2       2.5\n");
+    put("comp_post.csv", "id,z\n1,0.1\n2,0.2\n3,0.3\n4,0.4\n5,0.5\n\n\n");
+    vdx::tvkvar().NXK = 1;
+    ierr = 0;
+    EXPECT_TRUE(vdx::VDX1SOILMOD(1, 1, 1, vdx::tvkctrl().LUNINFO, ierr)) << log();
+    EXPECT_FLOAT_EQ(v.FKSATGA(2), 2.5f);
+    EXPECT_EQ(u.NCOMPPOST, 5);
+    EXPECT_FLOAT_EQ(u.ZCOMPPOST(5), 0.5f);
+    EXPECT_FLOAT_EQ(u.POSTCPF2(1, 5), 1.0f);
+    EXPECT_EQ(u.POSTCP0.lbound(2), 0);
+}
+
+}  // namespace
