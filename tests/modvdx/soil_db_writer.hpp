@@ -40,6 +40,7 @@ struct Db {
     std::vector<float> dist{0, 1, 1, 1};  // x1, f1, x2, f2, ...
     int nspudb = 2;
     std::vector<Unit> units{Unit{}, Unit{}};
+    bool write_thsat = true;  // thsat_svat.inp with the database's code
 };
 
 // One record of nw words: the items first, then zero padding.
@@ -121,6 +122,9 @@ inline void write(const std::filesystem::path& dir, const Db& db, const std::str
         if (i < bulk.size()) recs.insert(recs.end(), bulk[i].begin(), bulk[i].end());
         write_file(f / file, db.nw, recs);
         std::ofstream(f / "spu_humex.csv") << "header\n" << db.units[i].humex_line2 << "\n";
+        if (db.write_thsat)
+            std::ofstream(f / "thsat_svat.inp") << "0.1234567\n3\n0.5 0.5 9.0\n0.30 0.25 0.20\n0.10 0.05 0.05\n"
+                                                  "1 2 3\n";
     }
 }
 

@@ -452,3 +452,42 @@ TEST_F(Modifiers, WithoutFilesAndRequiredFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Storage, LayerFileAndSoilEvaporationParameter) {
+    load(1, 1, {{1, 1}}, 0, [] { std::ofstream("db/1/beta2_svat.inp") << "0.1\n1 0.08\n"; });
+    ASSERT_EQ(bulk(1.0f), 0) << log();
+    const auto& u = vdx::unsatb();
+    ASSERT_EQ(u.NTHLAY, 3);
+    EXPECT_FLOAT_EQ(u.ZTHLAY(-1), -1000.0f);
+    EXPECT_FLOAT_EQ(u.DZTHLAY(0), 1000.0f);
+    EXPECT_FLOAT_EQ(u.ZTHLAY(2), 1.0f);
+    // the last layer ends at the deepest groundwater row whatever the file says
+    EXPECT_FLOAT_EQ(u.ZTHLAY(3), 5.1f);
+    EXPECT_NEAR(u.DZTHLAY(3), 4.1f, 1e-6);
+    EXPECT_NEAR(u.VTHCUM(1, 2), 0.35f, 1e-6);
+    EXPECT_NEAR(u.VTHCUM(1, 3), 0.35f + 0.25f * 4.1f, 1e-5);
+    EXPECT_FLOAT_EQ(u.VTHCUM(1, -1), -1000.0f);
+    EXPECT_FLOAT_EQ(u.THSAT3(1, 2), 2.0f);
+    EXPECT_FLOAT_EQ(u.BETA2SPU(1), 0.08f);
+
+    // without the file, or with the newer evaporation model: the default,
+    // times the factor
+    int ierr = 0;
+    std::filesystem::remove("db/1/beta2_svat.inp");
+    ASSERT_TRUE(vdx::VDX1LAYFILES(1, 0, 2.0f, vdx::tvkctrl().LUNINFO, ierr));
+    EXPECT_FLOAT_EQ(vdx::unsatb().BETA2SPU(1), 0.108f);
+}
+
+TEST_F(Storage, LayerFileOfAnotherDatabaseStops) {
+    load(1, 1, {{1, 1}}, 0, [] { std::ofstream("db/1/thsat_svat.inp") << "0.2000000\n1\n1\n0.3\n0.1\n1\n"; });
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(bulk(1.0f), -1);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(" - pincode of thsat_svat.inp :0.2000000"), std::string::npos) << out;
+    EXPECT_NE(out.find(" Terminal error, see log file"), std::string::npos);
+    EXPECT_NE(log().find(" that is not compatible with the unsa-database"), std::string::npos);
+}
+
+}  // namespace

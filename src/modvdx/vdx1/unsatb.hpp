@@ -74,6 +74,13 @@ struct UNSATB_T {
     vesk::Array<float, 1> SLCNDP;
     vesk::Array<float, 1> NODEWK;
 
+    // ---- per-unit layer files
+    int NTHLAY = 0;
+    vesk::Array<float, 1> DZTHLAY;                 // (0:NTHLAY)
+    vesk::Array<float, 1> ZTHLAY;                  // (-1:NTHLAY)
+    vesk::Array<float, 2> THSAT1, THSAT2, THSAT3;  // (NSPU, NTHLAY)
+    vesk::Array<float, 2> VTHCUM;                  // (NSPU, -1:NTHLAY)
+
     // ---- per-unit and per-SVAT soil modifiers
     vesk::Array<float, 1> FPRZ0, FPRZ50, FPRZ100, FBYPASS;
     vesk::Array<float, 1> ZCOMPPOST;

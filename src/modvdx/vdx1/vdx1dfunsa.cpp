@@ -587,7 +587,6 @@ void VDX1DFUNSA(int ITASK, float DTGW, int SOILEVAPORATION_MDL, int OXYGENSTRESS
                 int SALTSTRESS_MDL, int INFILTRATION_MDL, int IGSTEP, int IPSTEP, int LOGUNIT, float FACT_BETA2,
                 const std::string& PATH, int& IERR) {
     IERR = 0;
-    (void)FACT_BETA2;
     if (!fio::exists(SPUFOLDER(PATH, 1) + "unsa_svat.bda")) {
         fail(LOGUNIT, {"This version requires a distributed unsa database", " or else the directory path is wrong"},
              IERR);
@@ -597,7 +596,8 @@ void VDX1DFUNSA(int ITASK, float DTGW, int SOILEVAPORATION_MDL, int OXYGENSTRESS
         task0(OXYGENSTRESS_MDL, SOILEVAPORATION_MDL, POSTVDX_OPT, IGSTEP, IPSTEP, LOGUNIT, PATH, IERR);
     else if (ITASK == 1) {
         task1_start(LOGUNIT);
-        if (VDX1PROFILES(POSTVDX_OPT, LOGUNIT, IERR)) VDX1BULK(DTGW, POSTVDX_OPT, LOGUNIT, IERR);
+        if (VDX1PROFILES(POSTVDX_OPT, LOGUNIT, IERR))
+            VDX1BULK(DTGW, POSTVDX_OPT, SOILEVAPORATION_MDL, FACT_BETA2, LOGUNIT, IERR);
         if (IERR == 0) VDX1SOILMOD(OXYGENSTRESS_MDL, SALTSTRESS_MDL, INFILTRATION_MDL, LOGUNIT, IERR);
     }
 }

@@ -239,7 +239,7 @@ int VDX1ALSTOR(bool WANTWNOD, bool WANTPNOD) {
     return 0;
 }
 
-void VDX1BULK(float DTGW, int POSTVDX_OPT, int LOGUNIT, int& IERR) {
+void VDX1BULK(float DTGW, int POSTVDX_OPT, int SOILEVAPORATION_MDL, float FACT_BETA2, int LOGUNIT, int& IERR) {
     UNSATB_T& u = unsatb();
     IERR = 0;
     if (u.IPSTEPU != 1 && u.IPSTEPU != 2 && u.IPSTEPU != 3 && u.IPSTEPU != 6) {
@@ -252,7 +252,9 @@ void VDX1BULK(float DTGW, int POSTVDX_OPT, int LOGUNIT, int& IERR) {
     IERR = VDX1ALSTOR(wnod, pnod);
     if (IERR != 0) return;
     for (int s = 1; s <= u.NSPU; ++s)
-        if (u.SPUUSED(s) && !read_bulk(s, wnod, pnod, LOGUNIT, IERR)) return;
+        if (u.SPUUSED(s) && (!read_bulk(s, wnod, pnod, LOGUNIT, IERR) ||
+                             !VDX1LAYFILES(s, SOILEVAPORATION_MDL, FACT_BETA2, LOGUNIT, IERR)))
+            return;
     for (int s = 1; s <= u.NSPU; ++s)
         if (u.IUNSPU(s) > 0 && fio::is_open(u.IUNSPU(s))) fio::close(u.IUNSPU(s));
 
@@ -281,6 +283,95 @@ void VDX1BULK(float DTGW, int POSTVDX_OPT, int LOGUNIT, int& IERR) {
     }
     master_line(ld("Building sigma tables from unsa_svat.bda"));
     build_sigma(DTGW);
+}
+
+bool VDX1LAYFILES(int S, int SOILEVAPORATION_MDL, float FACT_BETA2, int LOGUNIT, int& IERR) {
+    UNSATB_T& u = unsatb();
+    std::string dir = u.SPUDIR[static_cast<std::size_t>(S - 1)];
+    while (!dir.empty() && dir.back() == ' ') dir.pop_back();
+    const std::string fname = dir + "thsat_svat.inp";
+    int iu = IGETUNIT(1001, 10000);
+    if (iu < 0 || OSD_OPEN2(iu, 1, fname, "OLD,FORMATTED,SEQUENTIAL,SHARED") != 0) {
+        con_line(ld("thsat_svat.inp not ok"));
+        IERR = -1;
+        return false;
+    }
+    fio::UnitRecordSource src(iu);
+    auto bad = [&](const std::string& what) {
+        fio::close(iu);
+        fail(LOGUNIT, " Error reading file " + fname + ": " + what, IERR);
+        return false;
+    };
+    float code = 0.0f;
+    if (fio::read_list(src, {&code}) != 0) return bad("compatibility code");
+    if (std::fabs(code - u.PINCODE) > 1e-7f) {
+        fio::close(iu);
+        const std::string lines[] = {" You are attempting to use thsat_svat.inp file",
+                                     " that is not compatible with the unsa-database",
+                                     " - pincode of unsa-database:" + fmt1("F9.7", u.PINCODE),
+                                     " - pincode of thsat_svat.inp :" + fmt1("F9.7", code)};
+        for (const auto& l : lines) {
+            con_line(l);
+            unit_line(LOGUNIT, l);
+        }
+        con_line(ld("Terminal error, see log file"));
+        if (LOGUNIT > 0 && fio::is_open(LOGUNIT)) fio::close(LOGUNIT);
+        IERR = -1;
+        return false;
+    }
+    int n = 0;
+    if (fio::read_list(src, {&n}) != 0 || n < 1) return bad("number of layers");
+    if (!u.DZTHLAY.allocated()) {
+        u.NTHLAY = n;
+        u.DZTHLAY.allocate({0, n});
+        u.ZTHLAY.allocate({-1, n});
+        for (auto* a : {&u.THSAT1, &u.THSAT2, &u.THSAT3}) {
+            a->allocate(std::max(u.NSPU, 0), n);
+            a->fill(0.0f);
+        }
+        u.VTHCUM.allocate({1, std::max(u.NSPU, 0)}, {-1, n});
+        u.VTHCUM.fill(0.0f);
+    } else if (n != u.NTHLAY) {
+        // The layer tables are shared by all units and sized by the first.
+        return bad(std::to_string(n) + " layers where the first file has " + std::to_string(u.NTHLAY));
+    }
+    std::vector<float> dz(static_cast<std::size_t>(n)), t1(dz), t2(dz), t3(dz);
+    for (auto* vec : {&dz, &t1, &t2, &t3}) {
+        std::vector<fio::FTarget> t;
+        for (auto& x : *vec) t.emplace_back(&x);
+        if (fio::read_list(src, t) != 0) return bad("layer values");
+    }
+    fio::close(iu);
+    for (int j = 1; j <= n; ++j) {
+        u.DZTHLAY(j) = dz[static_cast<std::size_t>(j - 1)];
+        u.THSAT1(S, j) = t1[static_cast<std::size_t>(j - 1)];
+        u.THSAT2(S, j) = t2[static_cast<std::size_t>(j - 1)];
+        u.THSAT3(S, j) = t3[static_cast<std::size_t>(j - 1)];
+    }
+    u.ZTHLAY(0) = 0.0f;
+    u.ZTHLAY(-1) = u.DPGWTB(-2);
+    u.DZTHLAY(0) = u.ZTHLAY(0) - u.DPGWTB(-2);
+    for (int j = 1; j <= n - 1; ++j) u.ZTHLAY(j) = u.ZTHLAY(j - 1) + u.DZTHLAY(j);
+    u.ZTHLAY(n) = u.DPGWTB(u.IGMAX);
+    u.DZTHLAY(n) = u.DPGWTB(u.IGMAX) - u.ZTHLAY(n - 1);
+    u.VTHCUM(S, -1) = u.ZTHLAY(-1);
+    u.VTHCUM(S, 0) = 0.0f;
+    for (int j = 1; j <= n; ++j) u.VTHCUM(S, j) = u.VTHCUM(S, j - 1) + (u.THSAT1(S, j) + u.THSAT2(S, j)) * u.DZTHLAY(j);
+
+    // soil evaporation parameter
+    iu = IGETUNIT(1001, 10000);
+    if (iu < 0 || OSD_OPEN2(iu, 1, dir + "beta2_svat.inp", "OLD,FORMATTED,SEQUENTIAL,SHARED") != 0) {
+        u.BETA2SPU(S) = 0.054f;
+    } else {
+        fio::UnitRecordSource bsrc(iu);
+        float bcode = 0.0f, beta = 0.0f;
+        int idum = 0;
+        if (fio::read_list(bsrc, {&bcode}) == 0 && fio::read_list(bsrc, {&idum, &beta}) == 0) u.BETA2SPU(S) = beta;
+        fio::close(iu);
+    }
+    if (SOILEVAPORATION_MDL == 1) u.BETA2SPU(S) = 0.054f;
+    u.BETA2SPU(S) *= FACT_BETA2;
+    return true;
 }
 
 namespace {

@@ -12,7 +12,11 @@ int VDX1ALSTOR(bool WANTWNOD, bool WANTPNOD);
 // in CNUSED, CNSPU and CNRZ, builds the axis tables, writes percolmax.txt,
 // makes box 1 relative to its reference storage and builds the sigma tables
 // for step length DTGW. IERR 0, or -1 after a reported error.
-void VDX1BULK(float DTGW, int POSTVDX_OPT, int LOGUNIT, int& IERR);
+void VDX1BULK(float DTGW, int POSTVDX_OPT, int SOILEVAPORATION_MDL, float FACT_BETA2, int LOGUNIT, int& IERR);
+
+// Layer file thsat_svat.inp and soil evaporation parameter of soil unit S.
+// False after a reported error.
+bool VDX1LAYFILES(int S, int SOILEVAPORATION_MDL, float FACT_BETA2, int LOGUNIT, int& IERR);
 
 // Sigma value of box IB (or of boxes 1 and 2 together) of profile IC for the
 // local SVAT K at groundwater row IG and pressure column IP, for step length
