@@ -1,0 +1,14 @@
+#pragma once
+// Piecewise-linear lookup in a flat table of (x, y) pairs.
+#include <cstddef>
+
+namespace vdx {
+
+// TABLE holds N values x1, y1, x2, y2, ...; only the first min(N, size)
+// values are used, so a table shorter than N is never read past its end.
+// X at or below x1 gives y1; otherwise the first pair whose x is >= X is
+// interpolated from its predecessor; an x smaller than its predecessor ends
+// the walk with the predecessor's y; beyond the last pair its y.
+double AFGEN(const double* TABLE, std::size_t size, int N, double X);
+
+}  // namespace vdx

@@ -1,0 +1,113 @@
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "tvk_data.hpp"
+#include "unsatb.hpp"
+#include "vdx1var.hpp"
+
+namespace vdx {
+
+VDX1VAR_T& vdx1var() {
+    static VDX1VAR_T s;
+    return s;
+}
+
+namespace {
+
+constexpr int ALLOC_NOMEM = 41;
+constexpr int ALLOC_OVERFLOW = 179;
+
+// Allocates one array (releasing it first) unless an earlier one failed.
+struct Allocator {
+    int& ierr;
+
+    template <class T, int R, class... E>
+    void operator()(vesk::Array<T, R>& a, E... e) {
+        if (ierr != 0) return;
+        a.deallocate();
+        // the byte size must fit, as a product of the extents
+        std::uint64_t n = sizeof(T);
+        for (std::int64_t x : {static_cast<std::int64_t>(vesk::Extent(e).size())...}) {
+            if (x != 0 && n > std::numeric_limits<std::uint64_t>::max() / 2 / static_cast<std::uint64_t>(x)) {
+                ierr = ALLOC_OVERFLOW;
+                return;
+            }
+            n *= static_cast<std::uint64_t>(x);
+        }
+        try {
+            a.allocate(vesk::Extent(e)...);
+        } catch (const std::bad_alloc&) {
+            ierr = ALLOC_NOMEM;
+        } catch (const std::length_error&) {
+            ierr = ALLOC_OVERFLOW;
+        }
+    }
+};
+
+}  // namespace
+
+void VDX1AL(int ISAVRES, int& IERR) {
+    IERR = 0;
+    VDX1VAR_T& v = vdx1var();
+    const vesk::index_t nxk = std::max(tvkvar().NXK, 0), nbox = std::max(unsatb().NBOX, 0);
+    Allocator al{IERR};
+
+#define VDX1_AL_K(n, ...) al(v.n, nxk);
+#define VDX1_AL_BK(n, ...) al(v.n, nbox, nxk);
+    VDX1_G1_REAL(VDX1_AL_K)
+    VDX1_G1_INT(VDX1_AL_K)
+    VDX1_G1_BOX(VDX1_AL_BK)
+    VDX1_G2_DBL(VDX1_AL_K)
+    VDX1_G2_REAL(VDX1_AL_K)
+    VDX1_G2_BOXDBL(VDX1_AL_BK)
+    VDX1_G7_REAL(VDX1_AL_K)
+    VDX1_G7_INT(VDX1_AL_K)
+    VDX1_STEP_REAL(VDX1_AL_K)
+    VDX1_STEP_DBL(VDX1_AL_K)
+    VDX1_STEP_BOX(VDX1_AL_BK)
+    VDX1_G6_REAL(VDX1_AL_K)
+    VDX1_G6_INT(VDX1_AL_K)
+#define VDX1_AL_DRN(n) al(v.n, nxk, vesk::index_t{4});
+#define VDX1_AL_KSEL(n) al(v.n, nbox);
+    VDX1_G6_DRN(VDX1_AL_DRN)
+    VDX1_G6_KSEL(VDX1_AL_KSEL)
+    al(v.PHTB, vesk::Extent{-10, 42});
+    if (IERR != 0) return;
+    v.SOILCODESV.assign(static_cast<std::size_t>(nxk), std::string(20, ' '));
+
+    // copies of the state for the in-memory save
+    if (ISAVRES >= 1) {
+        VDX1STATE_T& c = v.SAV;
+        // Copies of the extended state only with option 2; otherwise they
+        // are left as an earlier call left them.
+        auto wanted = [&](std::string_view name) {
+            if (ISAVRES == 2) return true;
+#define VDX1_AL_EXT(n) if (name == #n) return false;
+            VDX1_G1_EXTENDED(VDX1_AL_EXT)
+            return true;
+        };
+#define VDX1_AL_CK(n, ...) if (wanted(#n)) al(c.n, nxk);
+#define VDX1_AL_CBK(n, ...) if (wanted(#n)) al(c.n, nbox, nxk);
+        VDX1_G1_REAL(VDX1_AL_CK)
+        VDX1_G1_INT(VDX1_AL_CK)
+        VDX1_G1_BOX(VDX1_AL_CBK)
+        if (IERR != 0) return;
+    }
+
+    // starting values; the rest is filled by its readers
+#define VDX1_START(n, ...) __VA_OPT__(v.n.fill(__VA_ARGS__);)
+    VDX1_G1_REAL(VDX1_START)
+    VDX1_G1_INT(VDX1_START)
+    VDX1_G2_DBL(VDX1_START)
+    VDX1_G2_REAL(VDX1_START)
+    VDX1_G2_BOXDBL(VDX1_START)
+    VDX1_G7_REAL(VDX1_START)
+    VDX1_STEP_REAL(VDX1_START)
+    VDX1_G6_REAL(VDX1_START)
+    VDX1_G6_INT(VDX1_START)
+}
+
+}  // namespace vdx

@@ -1,0 +1,147 @@
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "convt.hpp"
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "osd_open.hpp"
+#include "tvk_msg.hpp"
+#include "unsatb.hpp"
+#include "vdx1dfunsa.hpp"
+
+namespace vdx {
+
+namespace {
+
+std::string trim_right(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+int open_in(const std::string& name) {
+    int iu = IGETUNIT(1001, 10000);
+    if (iu < 0 || OSD_OPEN2(iu, 1, name, "OLD,FORMATTED,SEQUENTIAL,SHARED") != 0) return -1;
+    return iu;
+}
+
+void fail(int LOGUNIT, const std::string& text, int& IERR) {
+    master_line(text);
+    unit_line(LOGUNIT, text);
+    if (LOGUNIT > 0 && fio::is_open(LOGUNIT)) fio::close(LOGUNIT);
+    IERR = -1;
+}
+
+// The first 20 characters with every blank taken out.
+std::string packed_name(const std::string& line) {
+    std::string n;
+    for (char c : line.substr(0, std::min<std::size_t>(20, line.size())))
+        if (c != ' ') n.push_back(c);
+    n.resize(20, ' ');
+    return n;
+}
+
+}  // namespace
+
+bool read_horizon_tables(const std::string& DIR1, int LOGUNIT, int& IERR) {
+    UNSATB_T& u = unsatb();
+    const std::string dir = trim_right(DIR1);
+
+    // horizon list
+    int iu = open_in(dir + "hznpar_humex.csv");
+    u.NHZN = 0;
+    u.HZNNAME.clear();
+    if (iu > 0) {
+        std::string line;
+        auto& f = fio::unit(iu);
+        if (f.read_record(line) == 0)
+            while (f.read_record(line) == 0) u.HZNNAME.push_back(packed_name(line));
+        fio::close(iu);
+    }
+    u.NHZN = static_cast<int>(u.HZNNAME.size());
+    // Without a horizon no table file can be named; stop here rather than
+    // look for a file called "_sptab.csv".
+    if (u.NHZN == 0) {
+        fail(LOGUNIT, " No horizons in " + dir + "hznpar_humex.csv", IERR);
+        return false;
+    }
+    auto table_name = [&](int k) { return dir + trim_right(u.HZNNAME[static_cast<std::size_t>(k - 1)]) + "_sptab.csv"; };
+
+    // rows of the first table file
+    iu = open_in(table_name(1));
+    if (iu < 0) {
+        fail(LOGUNIT, "For o2stress/new ebsmdl sptabs needed in unsa 1", IERR);
+        return false;
+    }
+    u.NSPTAB = 0;
+    {
+        fio::UnitRecordSource src(iu);
+        int label = 0;
+        while (fio::read_list(src, {&label}) == 0) ++u.NSPTAB;
+    }
+    fio::close(iu);
+
+    u.SPTAB.allocate(5, u.NHZN, std::max(u.NSPTAB, 0));
+    u.SPTAB.fill(0.0);
+    u.SPTABIX.allocate({1, u.NHZN}, {0, NSPTABCLS});
+    u.SPTABIX.fill(0);
+    for (int k = 1; k <= u.NHZN; ++k) {
+        iu = open_in(table_name(k));
+        if (iu < 0) {
+            fail(LOGUNIT, " File " + table_name(k) + " is not available", IERR);
+            return false;
+        }
+        fio::UnitRecordSource src(iu);
+        for (int r = 1; r <= u.NSPTAB; ++r) {
+            int label = 0;
+            if (fio::read_list(src, {&label, &u.SPTAB(1, k, r), &u.SPTAB(2, k, r), &u.SPTAB(3, k, r),
+                                     &u.SPTAB(4, k, r), &u.SPTAB(5, k, r)}) != 0) {
+                fio::close(iu);
+                fail(LOGUNIT, " Error reading file " + table_name(k) + ", record " + std::to_string(r), IERR);
+                return false;
+            }
+        }
+        fio::close(iu);
+        u.SPTABIX(k, 0) = u.NSPTAB;
+        for (int r = 1; r <= u.NSPTAB; ++r) {
+            float x = static_cast<float>(u.SPTAB(1, k, r));
+            int n = 0;
+            if (!(x > -0.1f)) {
+                double cls = (static_cast<double>(std::log10(-x)) + 1.0) * 1000.0;
+                // Heads of a billion or more would fall past the last class.
+                if (!(cls < NSPTABCLS)) {
+                    fail(LOGUNIT, " Error in file " + table_name(k) + ", record " + std::to_string(r) +
+                                      ": pressure head beyond the class index",
+                         IERR);
+                    return false;
+                }
+                n = static_cast<int>(cls) + 1;
+            }
+            u.SPTABIX(k, n) = r;
+        }
+        u.SPTABIX(k, 1) = 0;
+        for (int n = NSPTABCLS - 1; n >= 2; --n)
+            if (u.SPTABIX(k, n) == 0) u.SPTABIX(k, n) = u.SPTABIX(k, n + 1);
+        u.SPTABIX(k, 1) = u.SPTABIX(k, 2);
+    }
+
+    u.HZNCEBS.allocate(u.NHZN);
+    u.HZNCEBS.fill(-9999.0f);
+    iu = open_in(dir + "hzncebs_humex.csv");
+    if (iu > 0) {
+        auto& f = fio::unit(iu);
+        std::string line;
+        if (f.read_record(line) == 0) {
+            for (int i = 1; i <= u.NHZN; ++i) {
+                if (f.read_record(line) != 0) break;
+                std::string name;
+                float v = 0.0f;
+                if (fio::read_list(std::string_view(line), {&name, &v}) == 0) u.HZNCEBS(i) = v;
+            }
+        }
+        fio::close(iu);
+    }
+    return true;
+}
+
+}  // namespace vdx

@@ -1,0 +1,128 @@
+#pragma once
+// Per-SVAT working memory of the unsaturated-zone model, one instance per
+// process: one array per quantity over the SVATs of the process (structure
+// of arrays), so the per-SVAT loops of the physics run over contiguous
+// memory. The lists below drive both the members and their allocation.
+//
+// Columns of each entry: name, then the starting value where there is one.
+// Arrays without a starting value must be filled by their reader before use.
+#include <string>
+#include <vector>
+
+#include "vesk_array.hpp"
+
+// ---- state carried from step to step (copied by the in-memory save)
+#define VDX1_G1_REAL(X)                                                                                           \
+    X(HGW, -9999.0f) X(HGWGRVF, -9999.0f) X(DPGWSV, ) X(RZDACTSV, ) X(RZDPRVSV, ) X(RZDSTOSV, ) X(FTCROPSV, )       \
+    X(SLCV, 0.0f) X(LAI, 0.0f) X(HTVG, 0.0f) X(SICCAP, 0.0f) X(SIC, ) X(SPDMAC, 0.0f) X(SPDMIC, 0.0f)              \
+    X(QINFDTGW, 0.0f) X(QGRVF, 0.0f)
+#define VDX1_G1_INT(X) X(RZTPSV, ) X(CNPSV, )
+#define VDX1_G1_BOX(X) X(SSD, ) X(PHRZ, )
+// Members of the state whose copies exist only with the extended save.
+#define VDX1_G1_EXTENDED(X) X(SPDMAC) X(SPDMIC) X(DPGWSV)
+
+// ---- sums over the output period (double precision)
+#define VDX1_G2_DBL(X)                                                                                              \
+    X(DECSICPER, 0.0) X(DECSPDMACPER, 0.0) X(DECSPDMICPER, 0.0) X(PMPER, 0.0) X(PGWPER, 0.0) X(PSWPER, 0.0)          \
+    X(ESPPER, 0.0) X(EICPER, 0.0) X(EPDPER, 0.0) X(EBSPER, 0.0) X(TACTPER, 0.0) X(ETREFPER, 0.0) X(EBSPOTPER, 0.0)    \
+    X(TPOTPER, 0.0) X(PSSWDEMPER, ) X(QRUNPER, 0.0) X(QINFPER, 0.0) X(QDRPER, 0.0) X(VCRPER, 0.0) X(QSPGWPER, 0.0)  \
+    X(QGRVFPER, 0.0) X(QGRVFBOTPER, -9999.0) X(QSIMPER, 0.0) X(QSIMCORRGVPER, 0.0) X(QDRMODPER, )                 \
+    X(QDRMODMAXPER, ) X(QSUBKPER, ) X(QSUBIKCPER, ) X(TEMPCPER, 0.0) X(NRELPER, 0.0) X(RADPER, 0.0) X(HUMPER, 0.0)  \
+    X(WINDPER, 0.0) X(RNTPER, 0.0) X(HGPER, 0.0)
+#define VDX1_G2_REAL(X) X(QINFCCPER, 0.0f)
+#define VDX1_G2_BOXDBL(X) X(DECSPER, 0.0) X(QMPER, 0.0) X(QMCCPER, 0.0)
+
+// ---- meteorological forcing of the surface-water step
+#define VDX1_G7_REAL(X)                                                                                            \
+    X(PSV, ) X(PINSV, ) X(ETREFSV, -9.999f) X(TEMPSV, ) X(NRELSV, ) X(RADSV, ) X(HUMSV, ) X(WINDSV, ) X(RNTSV, )      \
+    X(TMINSV, 0.0f) X(TMAXSV, 0.0f) X(TMINRSV, ) X(TMAXRSV, ) X(TMINDSV, ) X(TMAXDSV, ) X(TEMPSUMSV, 0.0f)           \
+    X(RADSUMSV, 0.0f) X(TEMPGWSV, 0.0f) X(RNTGWSV, 0.0f) X(NRELGWSV, ) X(RADGWSV, ) X(HUMGWSV, ) X(WINDGWSV, )       \
+    X(LATSV, ) X(ALTSV, ) X(HMEASSV, ) X(ALBSOILSV, ) X(ALBEDOSV, ) X(RSCSV, ) X(RSWSV, ) X(RSOILSV, ) X(SCPMSV, )   \
+    X(LAIPMSV, ) X(HTPMSV, ) X(TPOTSV, 0.0f) X(EICPOTSV, 0.0f) X(EBSPOTSV, 0.0f) X(EPDPOTSV, 0.0f) X(FT, -9999.0f)   \
+    X(FEIC, -9999.0f) X(FEBS, -9999.0f) X(FEPD, -9999.0f)
+#define VDX1_G7_INT(X) X(LPMSV, )
+
+// ---- values of the surface-water and groundwater steps
+#define VDX1_STEP_REAL(X)                                                                                          \
+    X(DECSICDTGW, ) X(DECSPDMACDTGW, ) X(DECSPDMICDTGW, ) X(PMDTGW, ) X(PGWDTGW, ) X(PSWDTGW, ) X(ESPDTGW, )         \
+    X(EICDTGW, ) X(EPDDTGW, ) X(EBSDTGW, ) X(TACTDTGW, ) X(ETACTDTGW, ) X(ETREFDTGW, ) X(EBSPOTDTGW, ) X(TPOTDTGW, ) \
+    X(PSSWDEMDTGW, ) X(QRUNDTGW, ) X(QINFCCDTGW, 0.0f) X(QDRDTGW, ) X(VCRDTGW, ) X(QSPGWDTGW, 0.0f)                 \
+    X(QGRVFBOTDTGW, ) X(QSIMDTGW, ) X(QSIMCORRGVDTGW, 0.0f) X(DECSTOTDTGW, ) X(QDRMODDTGW, ) X(QDRMODMAXDTGW, )     \
+    X(QSUBKDTGW, ) X(QSUBIKCDTGW, ) X(DECSICDTSW, ) X(DECSPDMACDTSW, ) X(DECSPDMICDTSW, ) X(PGWDTSW, )              \
+    X(PSWDTSW, 0.0f) X(ESPDTSW, ) X(EICDTSW, ) X(EPDDTSW, ) X(EBSDTSW, ) X(TACTDTSW, ) X(ETACTDTSW, )                \
+    X(EBSPOTDTSW, 0.0f) X(TPOTDTSW, ) X(QRUNDTSW, ) X(QINFDTSW, ) X(QINFCCDTSW, 0.0f) X(QDRDTSW, 0.0f) X(VCRDTSW, )  \
+    X(DHGWGRVF, ) X(SC1, -9999.0f) X(SSDTOT, ) X(SUZ, ) X(FPRZUNI, ) X(PRZUNI, ) X(PRZALPHA, ) X(TREL, )             \
+    X(TRELDRY, ) X(TRELWET, ) X(TRELSALT, ) X(HSW, -9999.0f) X(HFD, -9999.0f) X(HFDTAR, -9999.0f) X(H1D, -9999.0f)   \
+    X(SPDMICOLDDTSW, ) X(SPDMACOLDDTSW, ) X(SPDMICTP3, 0.0f) X(SPDMACTP3, 0.0f) X(SPDMACISWDTSW, )                  \
+    X(SPDMICTP4, 0.0f) X(SPDMACTP4, 0.0f) X(PSIWF, -9999.0f) X(SDEF, -9999.0f) X(SSAT, -9999.0f) X(KEFF, -9999.0f)   \
+    X(KS, -9999.0f) X(DTHETA, -9999.0f) X(SINFDTSW, -9999.0f) X(SINF, -9999.0f) X(DINF, -9999.0f)
+#define VDX1_STEP_DBL(X) X(ETACTPER, ) X(DECSTOTPER, )
+#define VDX1_STEP_BOX(X) X(DECSDTGW, )
+
+// ---- identity, attributes and parameters read at start-up
+#define VDX1_G6_REAL(X)                                                                                            \
+    X(AREASV, ) X(SURFLSV, ) X(POSTVALSV, ) X(RZDSV, ) X(FEICSV, ) X(QINFSV, ) X(QINF0SV, ) X(CTOP_DN, -9999.0f)      \
+    X(CTOP_UP, -9999.0f) X(CTOP_ADD, -9999.0f) X(SC2, -9999.0f) X(DBOTSV, ) X(SCBOTSV, ) X(USCLTHSV, ) X(USCLKSV, )  \
+    X(USCL3SV, ) X(USCLDPSV, ) X(USCL5SV, ) X(FKSATGA, ) X(ICAP, ) X(ICAP0, ) X(LVTARH, ) X(LVTARL, )                \
+    X(T1_H2L_TARLU, ) X(T2_L2H_TARLU, ) X(T3_H2L_TARLU, ) X(T4_L2H_TARLU, ) X(TBEGICAPSUBLU, ) X(TENDICAPSUBLU, )  \
+    X(DHPREPCMLU, ) X(TRELWETSUBLU, ) X(DPGWCMSUBLU, )
+#define VDX1_G6_INT(X)                                                                                            \
+    X(ISOILSV, ) X(LUSV, ) X(LUBASESV, ) X(IROTSV, ) X(VGSV, ) X(IVGKIND, 1) X(IRRTYPE, ) X(WCTRL, ) X(IOPTNOJ, )
+#define VDX1_G6_DRN(X) X(LVBT) X(RDRN) X(IFACT)
+#define VDX1_G6_KSEL(X) X(KSELDECS) X(KSELQM) X(KSELQMCC) X(KSELSSD) X(KSELPHRZ)
+
+namespace vdx {
+
+#define VDX1_MEMBER_R(n, ...) vesk::Array<float, 1> n;
+#define VDX1_MEMBER_I(n, ...) vesk::Array<int, 1> n;
+#define VDX1_MEMBER_D(n, ...) vesk::Array<double, 1> n;
+#define VDX1_MEMBER_RB(n, ...) vesk::Array<float, 2> n;
+#define VDX1_MEMBER_DB(n, ...) vesk::Array<double, 2> n;
+
+// Copies of the state kept by the in-memory save.
+struct VDX1STATE_T {
+    VDX1_G1_REAL(VDX1_MEMBER_R)
+    VDX1_G1_INT(VDX1_MEMBER_I)
+    VDX1_G1_BOX(VDX1_MEMBER_RB)
+};
+
+struct VDX1VAR_T {
+    VDX1_G1_REAL(VDX1_MEMBER_R)
+    VDX1_G1_INT(VDX1_MEMBER_I)
+    VDX1_G1_BOX(VDX1_MEMBER_RB)
+    VDX1_G2_DBL(VDX1_MEMBER_D)
+    VDX1_G2_REAL(VDX1_MEMBER_R)
+    VDX1_G2_BOXDBL(VDX1_MEMBER_DB)
+    VDX1_G7_REAL(VDX1_MEMBER_R)
+    VDX1_G7_INT(VDX1_MEMBER_I)
+    VDX1_STEP_REAL(VDX1_MEMBER_R)
+    VDX1_STEP_DBL(VDX1_MEMBER_D)
+    VDX1_STEP_BOX(VDX1_MEMBER_RB)
+    VDX1_G6_REAL(VDX1_MEMBER_R)
+    VDX1_G6_INT(VDX1_MEMBER_I)
+    VDX1_G6_DRN(VDX1_MEMBER_RB)  // (NXK, 4): SVAT first, drainage subsystem second
+    VDX1_G6_KSEL(VDX1_MEMBER_I)  // (NBOX)
+    std::vector<std::string> SOILCODESV;  // 20 characters, [k-1]
+    // Pressure head (m) of each pressure column of the storage tables.
+    vesk::Array<float, 1> PHTB;  // (-10:42)
+
+    // Copies of the state kept by the in-memory save (pre-allocated).
+    VDX1STATE_T SAV;
+};
+
+#undef VDX1_MEMBER_R
+#undef VDX1_MEMBER_I
+#undef VDX1_MEMBER_D
+#undef VDX1_MEMBER_RB
+#undef VDX1_MEMBER_DB
+
+VDX1VAR_T& vdx1var();
+
+// Allocates every per-SVAT array for the NXK SVATs of the process and the
+// NBOX boxes of the soil tables and stores the starting values. ISAVRES >= 1
+// pre-allocates the copies of the basic state, 2 also those of the extended
+// state. IERR 0, 41 (memory exhausted) or 179 (size overflow); arrays after a
+// failing one stay unallocated.
+void VDX1AL(int ISAVRES, int& IERR);
+
+}  // namespace vdx
