@@ -9,6 +9,7 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2bcf7.hpp"
 #include "gwf2bcf7_internal.hpp"
+#include "gwf2flow7_internal.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpiutl.hpp"
 
@@ -244,29 +245,7 @@ void formulate(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, const
         for (int k = 1; k <= nl; ++k) {
             const bool sec = convertible(D.LAYCODE(k));
             if (sec) ++ns;
-            const int ktop = G.LAYBOT(k) - 1;
-            for (int i = 1; i <= nr; ++i) {
-                for (int j = 1; j <= nc; ++j) {
-                    if (G.IBOUND(j, i, k) <= 0) continue;
-                    const float hp = G.HPREV(j, i, k);
-                    if (!sec) {
-                        const float s = D.SC1(j, i, k) * rdelt;
-                        G.HCOEF(j, i, k) -= s;
-                        G.RSIDE(j, i, k) -= s * hp;
-                        continue;
-                    }
-                    // Below its top a cell stores by the secondary
-                    // capacity, above it by the primary one, judged
-                    // separately for the start and the end of the step.
-                    const float top = G.ZBOT(j, i, ktop);
-                    const float s1 = D.SC1(j, i, k) * rdelt;
-                    const float s2 = D.SCSEC(j, i, ns) * rdelt;
-                    const float so = hp <= top ? s2 : s1;
-                    const float sn = static_cast<float>(G.HNEW(j, i, k)) <= top ? s2 : s1;
-                    G.HCOEF(j, i, k) -= sn;
-                    G.RSIDE(j, i, k) = G.RSIDE(j, i, k) - so * (hp - top) - sn * top;
-                }
-            }
+            gwf2flow7::add_layer_storage(G, k, rdelt, D.SC1, D.SCSEC, sec ? ns : 0);
         }
     }
 

@@ -13,6 +13,7 @@
 #include "fio_format.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2lpf7.hpp"
+#include "gwf2flow7_internal.hpp"
 #include "gwf2lpf7_internal.hpp"
 #include "listing_out.hpp"
 #include "vesk_stop.hpp"
@@ -392,30 +393,8 @@ void GWF2LPF7FM(int KITER, int KSTP, int KPER, int IGRID) {
     if (G.ISSPER(KPER) == 0) {
         const float rdelt = 1.0f / B.DELT;
         for (int k = 1; k <= nl; ++k) {
-            const int ktop = G.LAYBOT(k) - 1;
-            const int ns = D.LAYTYP(k);
-            for (int i = 1; i <= nr; ++i) {
-                for (int j = 1; j <= nc; ++j) {
-                    if (G.IBOUND(j, i, k) <= 0) continue;
-                    const float hp = G.HPREV(j, i, k);
-                    if (ns == 0) {
-                        const float s = D.SS(j, i, k) * rdelt;
-                        G.HCOEF(j, i, k) -= s;
-                        G.RSIDE(j, i, k) -= s * hp;
-                        continue;
-                    }
-                    // Below its top a cell stores by the specific yield,
-                    // above it by the primary capacity, judged separately
-                    // for the start and the end of the step.
-                    const float top = G.ZBOT(j, i, ktop);
-                    const float s1 = D.SS(j, i, k) * rdelt;
-                    const float s2 = D.SY(j, i, ns) * rdelt;
-                    const float so = hp <= top ? s2 : s1;
-                    const float sn = static_cast<float>(G.HNEW(j, i, k)) <= top ? s2 : s1;
-                    G.HCOEF(j, i, k) -= sn;
-                    G.RSIDE(j, i, k) = G.RSIDE(j, i, k) - so * (hp - top) - sn * top;
-                }
-            }
+            // LAYTYP of a convertible layer is its plane of SY.
+            gwf2flow7::add_layer_storage(G, k, rdelt, D.SS, D.SY, D.LAYTYP(k));
         }
     }
 
