@@ -51,12 +51,7 @@ void GWF2BCF7AR(int IN, int IGRID) {
     listing_out::line(IOUT, std::string(" BCF -- BLOCK-CENTERED FLOW PACKAGE, VERSION 7, ") + kVersionDate);
     listing_out::lines(IOUT, "(9X,'INPUT READ FROM UNIT',I3)", {IN});
 
-    // The cross-term flows of the anisotropy package are part of this
-    // package's budgets; without that package they cannot be formed.
-    if (G.IPKUNIT(M_GV2005_IU::IUANI) > 0 && (S.ani_face_flows == nullptr || S.ani_chd_flows == nullptr)) {
-        listing_out::line(IOUT, " THE ANISOTROPY PACKAGE (ANI) IS NOT AVAILABLE IN THIS BUILD");
-        vesk::stop(1, "The anisotropy package (ANI) is not available in this build");
-    }
+    gwf2flow7::require_ani_flows(G, S, IOUT);
 
     // First line: the six values, then option words anywhere on it.
     std::string LINE(kLine, ' ');

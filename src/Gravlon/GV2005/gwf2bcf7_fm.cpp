@@ -22,51 +22,7 @@ using gwf2bcf7::detail::head_dependent;
 // it cannot wet other cells in the same sweep.
 constexpr int kJustWetted = 30000;
 
-// The cells that converted in one layer sweep, printed five to a line.
-class ConversionList {
-public:
-    ConversionList(int iout, int kiter, int k, int kstp, int kper)
-        : iout_(iout), kiter_(kiter), k_(k), kstp_(kstp), kper_(kper) {}
-
-    void add(const char* word, int i, int j) {
-        entries_[static_cast<std::size_t>(count_)] = {word, i, j};
-        if (++count_ == 5) flush();
-    }
-
-    void flush() {
-        if (count_ == 0) return;
-        if (!header_) {
-            listing_out::line(iout_, " ");
-            listing_out::lines(iout_,
-                 "(1X,'CELL CONVERSIONS FOR ITER.=',I3,'  LAYER=',I3,'  STEP=',I3,'  PERIOD=',I3,"
-                 "'   (ROW,COL)')",
-                 {kiter_, k_, kstp_, kper_});
-            header_ = true;
-        }
-        std::string line = "    ";
-        for (int n = 0; n < count_; ++n) {
-            const Entry& e = entries_[static_cast<std::size_t>(n)];
-            line += fio::format_string(fio::cached_format("(A,'(',I3,',',I3,')   ')"), {e.word, e.i, e.j});
-        }
-        listing_out::line(iout_, line);
-        count_ = 0;
-    }
-
-private:
-    struct Entry {
-        const char* word = "";
-        int i = 0;
-        int j = 0;
-    };
-    int iout_;
-    int kiter_;
-    int k_;
-    int kstp_;
-    int kper_;
-    std::array<Entry, 5> entries_{};
-    int count_ = 0;
-    bool header_ = false;
-};
+using gwf2flow7::ConversionList;
 
 }  // namespace
 
@@ -81,7 +37,10 @@ void wet_dry(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, float h
     const int avg = D.LAYAVG(K);
     const int kbot = G.LAYBOT(K);
     const bool wetting = D.IWETTING != 0 && KITER % D.IWETINTV == 0;
-    ConversionList conversions(G.IOUT, KITER, K, KSTP, KPER);
+    ConversionList conversions(G.IOUT, KITER, K, KSTP, KPER, " ",
+                               "(1X,'CELL CONVERSIONS FOR ITER.=',I3,'  LAYER=',I3,'  STEP=',I3,'  PERIOD=',I3,"
+                               "'   (ROW,COL)')",
+                               false);
 
     for (int i = 1; i <= nr; ++i) {
         for (int j = 1; j <= nc; ++j) {

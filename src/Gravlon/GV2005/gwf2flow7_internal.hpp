@@ -1,16 +1,21 @@
 #pragma once
 // Pieces the two layer-property flow packages (BCF and LPF) share: reading
-// the number after an option word, and the storage terms of a transient step.
+// the number after an option word, the list of converted cells, and the
+// storage terms of a transient step.
 // Not a public interface of the library.
 
+#include <array>
 #include <cstddef>
 #include <string>
 
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "gwf2bas7zor.hpp"
+#include "gwf2bcf7.hpp"
+#include "listing_out.hpp"
 #include "utl7.hpp"
 #include "vesk_array.hpp"
+#include "vesk_stop.hpp"
 
 namespace gwf2flow7 {
 
@@ -39,6 +44,73 @@ inline float option_value(std::string& line, int& lloc, int in, int iout) {
     check_read(in, ios, err);
     return value;
 }
+
+// The cross-term flows of the anisotropy package are part of these
+// packages' budgets; without that package they cannot be formed.
+inline void require_ani_flows(const GLOBAL::GLOBAL_DATA& G, const gwf2bcf7::Services& S, int iout) {
+    if (G.IPKUNIT(M_GV2005_IU::IUANI) > 0 && (S.ani_face_flows == nullptr || S.ani_chd_flows == nullptr)) {
+        listing_out::line(iout, " THE ANISOTROPY PACKAGE (ANI) IS NOT AVAILABLE IN THIS BUILD");
+        vesk::stop(1, "The anisotropy package (ANI) is not available in this build");
+    }
+}
+
+// The cells that converted in one layer sweep, printed five to a line under
+// a header written before the first of them. The packages differ only in the
+// header's blank line and format; wide: row and column numbers of five
+// digits, for grids of 1000 rows or columns or more.
+class ConversionList {
+public:
+    ConversionList(int iout, int kiter, int k, int kstp, int kper, const char* blank, const char* header_format,
+                   bool wide)
+        : iout_(iout),
+          kiter_(kiter),
+          k_(k),
+          kstp_(kstp),
+          kper_(kper),
+          blank_(blank),
+          header_format_(header_format),
+          wide_(wide) {}
+
+    void add(const char* word, int i, int j) {
+        entries_[static_cast<std::size_t>(count_)] = {word, i, j};
+        if (++count_ == 5) flush();
+    }
+
+    void flush() {
+        if (count_ == 0) return;
+        if (!header_) {
+            listing_out::line(iout_, blank_);
+            listing_out::lines(iout_, header_format_, {kiter_, k_, kstp_, kper_});
+            header_ = true;
+        }
+        std::string line = wide_ ? "   " : "    ";
+        const fio::Format& fmt = fio::cached_format(wide_ ? "(A,'(',I5,',',I5,')')" : "(A,'(',I3,',',I3,')   ')");
+        for (int n = 0; n < count_; ++n) {
+            const Entry& e = entries_[static_cast<std::size_t>(n)];
+            line += fio::format_string(fmt, {e.word, e.i, e.j});
+        }
+        listing_out::line(iout_, line);
+        count_ = 0;
+    }
+
+private:
+    struct Entry {
+        const char* word = "";
+        int i = 0;
+        int j = 0;
+    };
+    int iout_;
+    int kiter_;
+    int k_;
+    int kstp_;
+    int kper_;
+    const char* blank_;
+    const char* header_format_;
+    bool wide_;
+    std::array<Entry, 5> entries_{};
+    int count_ = 0;
+    bool header_ = false;
+};
 
 // Adds the storage of layer k over a transient step (rdelt = 1 / DELT) to
 // HCOEF and RSIDE. A confined layer (ns 0) stores by its primary capacity;

@@ -121,12 +121,7 @@ void GWF2LPF7AR(int IN, int IGRID) {
     listing_out::line(IOUT, std::string(" LPF -- LAYER-PROPERTY FLOW PACKAGE, VERSION 7, ") + kVersionDate);
     listing_out::lines(IOUT, "(9X,'INPUT READ FROM UNIT ',I4)", {IN});
 
-    // The cross-term flows of the anisotropy package are part of this
-    // package's budgets; without that package they cannot be formed.
-    if (G.IPKUNIT(M_GV2005_IU::IUANI) > 0 && (S.ani_face_flows == nullptr || S.ani_chd_flows == nullptr)) {
-        listing_out::line(IOUT, " THE ANISOTROPY PACKAGE (ANI) IS NOT AVAILABLE IN THIS BUILD");
-        vesk::stop(1, "The anisotropy package (ANI) is not available in this build");
-    }
+    gwf2flow7::require_ani_flows(G, S, IOUT);
 
     // ---- first line: unit, dry head, parameter count, options
     std::string LINE(kLine, ' ');

@@ -28,51 +28,7 @@ constexpr int kJustWetted = 30000;
 // the resistance then counts as nothing.
 constexpr float kTiny = 1.0E-20f;
 
-// The cells that converted in one layer computation, printed five to a line.
-class ConversionList {
-public:
-    ConversionList(const GLOBAL::GLOBAL_DATA& G, int kiter, int k, int kstp, int kper)
-        : G_(G), kiter_(kiter), k_(k), kstp_(kstp), kper_(kper) {}
-
-    void add(const char* word, int i, int j) {
-        entries_[static_cast<std::size_t>(count_)] = {word, i, j};
-        if (++count_ == 5) flush();
-    }
-
-    void flush() {
-        if (count_ == 0) return;
-        if (!header_) {
-            listing_out::line(G_.IOUT, "");
-            listing_out::lines(G_.IOUT,
-                               "(1X,'CELL CONVERSIONS FOR ITER.=',I3,'  LAYER=',I3,'  STEP=',I3,'  PERIOD=',I4,"
-                               "'   (ROW,COL)')",
-                               {kiter_, k_, kstp_, kper_});
-            header_ = true;
-        }
-        const bool small = G_.NUMROW < 1000 && G_.NUMCOL < 1000;
-        std::string line = small ? "    " : "   ";
-        const fio::Format& fmt =
-            fio::cached_format(small ? "(A,'(',I3,',',I3,')   ')" : "(A,'(',I5,',',I5,')')");
-        for (int n = 0; n < count_; ++n) {
-            const Entry& e = entries_[static_cast<std::size_t>(n)];
-            line += fio::format_string(fmt, {e.word, e.i, e.j});
-        }
-        listing_out::line(G_.IOUT, line);
-        count_ = 0;
-    }
-
-private:
-    struct Entry {
-        const char* word = "";
-        int i = 0;
-        int j = 0;
-    };
-    const GLOBAL::GLOBAL_DATA& G_;
-    int kiter_, k_, kstp_, kper_;
-    std::array<Entry, 5> entries_{};
-    int count_ = 0;
-    bool header_ = false;
-};
+using gwf2flow7::ConversionList;
 
 // Dry cells of wettable layer K whose neighbour below, or (for a positive
 // WETDRY) a side neighbour, has risen to the cell's threshold become active.
@@ -218,7 +174,10 @@ void hcond(GLOBAL::GLOBAL_DATA& G, GWFLPFMODULE::GWFLPFMODULE_DATA& D, float hdr
            int KPER) {
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
-    ConversionList list(G, KITER, K, KSTP, KPER);
+    ConversionList list(G.IOUT, KITER, K, KSTP, KPER, "",
+                        "(1X,'CELL CONVERSIONS FOR ITER.=',I3,'  LAYER=',I3,'  STEP=',I3,'  PERIOD=',I4,"
+                        "'   (ROW,COL)')",
+                        !(G.NUMROW < 1000 && G.NUMCOL < 1000));
     if (D.LAYWET(K) != 0 && KITER % D.IWETINTV == 0) wet_sweep(G, D, K, list);
 
     // Saturated thickness of every cell into CONDC.
