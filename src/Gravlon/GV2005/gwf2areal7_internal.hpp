@@ -155,6 +155,19 @@ inline void check_layer_array(const vesk::Array<int, 2>& layers, int nlay, int i
     }
 }
 
+// The echo of an evapotranspiration option line: the option taken (option3:
+// the words for option 3) and the unit the cell flows go to.
+inline void echo_et_option(int iout, int option, const std::string& option3, int ibud) {
+    if (option == 1) {
+        listing_out::line(iout, " OPTION 1 -- EVAPOTRANSPIRATION FROM TOP LAYER");
+    } else if (option == 2) {
+        listing_out::line(iout, " OPTION 2 -- EVAPOTRANSPIRATION FROM ONE SPECIFIED NODE IN EACH VERTICAL COLUMN");
+    } else {
+        listing_out::line(iout, option3);
+    }
+    if (ibud > 0) listing_out::line(iout, " CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT " + bnd::iw(ibud, 4));
+}
+
 // Reads the rate array of a period: directly when the package has no array
 // parameters (returns true), else as the sum of the parameters the period
 // names (pack: the parameter type; routine: named in the stop message).

@@ -81,14 +81,7 @@ void GWF2ETS7AR(int IN, int IGRID) {
         listing_out::line(IOUT, " ILLEGAL ET OPTION CODE. SIMULATION ABORTING");
         bnd::stop_reading(IOUT, IN, "OPTION LINE");
     }
-    if (D.IETSOPT == 1) {
-        listing_out::line(IOUT, " OPTION 1 -- EVAPOTRANSPIRATION FROM TOP LAYER");
-    } else if (D.IETSOPT == 2) {
-        listing_out::line(IOUT, " OPTION 2 -- EVAPOTRANSPIRATION FROM ONE SPECIFIED NODE IN EACH VERTICAL COLUMN");
-    } else {
-        listing_out::line(IOUT, " OPTION 3 -- EVAPOTRANSPIRATION FROM UPPERMOST ACTIVE CELL");
-    }
-    if (D.IETSBUD > 0) listing_out::line(IOUT, " CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT " + iw(D.IETSBUD, 4));
+    gwf2areal7::echo_et_option(IOUT, D.IETSOPT, " OPTION 3 -- EVAPOTRANSPIRATION FROM UPPERMOST ACTIVE CELL", D.IETSBUD);
 
     if (D.NUMSEG < 1) {
         listing_out::line(IOUT, " ERROR: EVAPOTRANSPIRATION RATE FUNCTION MUST CONTAIN AT");

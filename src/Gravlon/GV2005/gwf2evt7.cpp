@@ -68,14 +68,7 @@ void GWF2EVT7AR(int IN, int IGRID) {
         listing_out::line(IOUT, " ILLEGAL ET OPTION CODE (NEVTOP = " + iw(D.NEVTOP, 5) + ") -- SIMULATION ABORTING");
         gwf2areal7::stop_run();
     }
-    if (D.NEVTOP == 1) {
-        listing_out::line(IOUT, " OPTION 1 -- EVAPOTRANSPIRATION FROM TOP LAYER");
-    } else if (D.NEVTOP == 2) {
-        listing_out::line(IOUT, " OPTION 2 -- EVAPOTRANSPIRATION FROM ONE SPECIFIED NODE IN EACH VERTICAL COLUMN");
-    } else {
-        listing_out::line(IOUT, " OPTION 3 -- EVAPOTRANSPIRATION FROM HIGHEST ACTIVE NODE IN EACH VERTICAL COLUMN");
-    }
-    if (D.IEVTBUD > 0) listing_out::line(IOUT, " CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT " + iw(D.IEVTBUD, 4));
+    gwf2areal7::echo_et_option(IOUT, D.NEVTOP, " OPTION 3 -- EVAPOTRANSPIRATION FROM HIGHEST ACTIVE NODE IN EACH VERTICAL COLUMN", D.IEVTBUD);
 
     D.EVTR.allocate(G.NUMCOL, G.NUMROW);
     D.EXDP.allocate(G.NUMCOL, G.NUMROW);
