@@ -20,6 +20,7 @@
 #include <span>
 #include <vector>
 
+#include "bench_grid.hpp"
 #include "de47.hpp"
 #include "fio_units.hpp"
 #include "gwf2bas7zor.hpp"
@@ -30,40 +31,19 @@ namespace {
 
 constexpr int kNc = 200, kNr = 200, kNl = 5;
 
-struct Grid {
-    GLOBAL::GLOBAL_DATA g;
-    Grid() {
-        g.HNEW.allocate(kNc, kNr, kNl);
-        g.IBOUND.allocate(kNc, kNr, kNl);
-        g.CONDR.allocate(kNc, kNr, kNl);
-        g.CONDC.allocate(kNc, kNr, kNl);
-        g.CONDV.allocate(kNc, kNr, kNl);
-        g.HCOEF.allocate(kNc, kNr, kNl);
-        g.RSIDE.allocate(kNc, kNr, kNl);
-        g.NCELLS = kNc * kNr * kNl;
-    }
+// The confined model with its outer boundaries closed and a well field in
+// the middle of the bottom layer.
+struct Grid : bench_grid::SolverGrid {
+    Grid() : SolverGrid(kNc, kNr, kNl) {}
     void formulate() {
-        g.IBOUND.fill(1);
-        g.CONDR.fill(1.0f);
-        g.CONDC.fill(1.0f);
-        g.CONDV.fill(0.5f);
-        g.HCOEF.fill(0.0f);
-        g.RSIDE.fill(0.0f);
-        g.HNEW.fill(75.0);
+        formulate_confined();
         for (int k = 1; k <= kNl; ++k) {
-            for (int i = 1; i <= kNr; ++i) {
-                g.CONDR(kNc, i, k) = 0.0f;
-                g.IBOUND(1, i, k) = -1;
-                g.HNEW(1, i, k) = 100.0;
-                g.IBOUND(kNc, i, k) = -1;
-                g.HNEW(kNc, i, k) = 50.0;
-            }
+            for (int i = 1; i <= kNr; ++i) g.CONDR(kNc, i, k) = 0.0f;
             for (int j = 1; j <= kNc; ++j) g.CONDC(j, kNr, k) = 0.0f;
         }
         for (int i = 1; i <= kNr; ++i) {
             for (int j = 1; j <= kNc; ++j) g.CONDV(j, i, kNl) = 0.0f;
         }
-        // A well field in the middle of the bottom layer.
         g.RSIDE(100, 100, kNl) = 500.0f;
     }
 };
@@ -103,13 +83,7 @@ void BM_Pcg(benchmark::State& state) {
     auto grid = std::make_unique<Grid>();
     auto d = std::make_unique<PCGMODULE::PCGMODULE_DATA>();
     pcg7::allocate(*d, kNc, kNr, kNl, kMxiter, kIter1, 1);
-    d->PCHCLOS = 1e-5f;
-    d->PCRCLOS = 1e-3f;
-    d->PCRELAX = 1.0f;
-    d->PCDAMPS = 1.0f;
-    d->PCDAMPT = 1.0f;
-    d->PCPRINV = 999;
-    d->PCMUTE = 2;
+    bench_grid::quiet_pcg_settings(*d, 1e-5f);
     int iterations = 0;
     double seconds = 0.0;
     for (auto _ : state) {

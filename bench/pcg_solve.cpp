@@ -37,6 +37,7 @@
 #include <span>
 #include <vector>
 
+#include "bench_grid.hpp"
 #include "gwf2bas7zor.hpp"
 #include "pcg7.hpp"
 
@@ -111,42 +112,11 @@ double peak_rss_bytes() {
     return static_cast<double>(ru.ru_maxrss) * 1024.0;
 }
 
-// The arrays of the grid that the solve reads and writes.
-struct Grid {
-    int nc, nr, nl;
-    GLOBAL::GLOBAL_DATA g;
-
-    Grid(int c, int r, int l) : nc(c), nr(r), nl(l) {
-        g.HNEW.allocate(c, r, l);
-        g.IBOUND.allocate(c, r, l);
-        g.CONDR.allocate(c, r, l);
-        g.CONDC.allocate(c, r, l);
-        g.CONDV.allocate(c, r, l);
-        g.HCOEF.allocate(c, r, l);
-        g.RSIDE.allocate(c, r, l);
-        g.NCELLS = c * r * l;
-    }
-    int ncells() const { return nc * nr * nl; }
-
-    // The formulation of a steady confined model: uniform conductances,
-    // heads 100 and 50 held on the first and last column, 75 elsewhere.
-    void formulate() {
-        g.IBOUND.fill(1);
-        g.CONDR.fill(1.0f);
-        g.CONDC.fill(1.0f);
-        g.CONDV.fill(nl > 1 ? 0.5f : 0.0f);
-        g.HCOEF.fill(0.0f);
-        g.RSIDE.fill(0.0f);
-        g.HNEW.fill(75.0);
-        for (int k = 1; k <= nl; ++k) {
-            for (int i = 1; i <= nr; ++i) {
-                g.IBOUND(1, i, k) = -1;
-                g.HNEW(1, i, k) = 100.0;
-                g.IBOUND(nc, i, k) = -1;
-                g.HNEW(nc, i, k) = 50.0;
-            }
-        }
-    }
+// The steady confined model: uniform conductances, heads 100 and 50 held
+// on the first and last column, 75 elsewhere.
+struct Grid : bench_grid::SolverGrid {
+    using SolverGrid::SolverGrid;
+    void formulate() { formulate_confined(); }
 };
 
 // One call of the solver on a fresh formulation with at most ITER1 inner
@@ -182,13 +152,7 @@ void BM_PcgSolve(benchmark::State& state) {
     auto grid = std::make_unique<Grid>(nc, nr, nl);
     auto d = std::make_unique<PCGMODULE::PCGMODULE_DATA>();
     pcg7::allocate(*d, nc, nr, nl, 2, kIter1, 1);
-    d->PCHCLOS = 1e-4f;
-    d->PCRCLOS = 1e-3f;
-    d->PCRELAX = 1.0f;
-    d->PCDAMPS = 1.0f;
-    d->PCDAMPT = 1.0f;
-    d->PCPRINV = 999;
-    d->PCMUTE = 2;
+    bench_grid::quiet_pcg_settings(*d, 1e-4f);
 
     int iterations = 0;
     // Best of the runs for each call, as for the triad: the machine may be

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dense_heads.hpp"
 #include "fio_units.hpp"
 #include "gwf2bas7zor.hpp"
 #include "vesk_array.hpp"
@@ -77,56 +78,8 @@ inline Cells block(int nc, int nr, int nl) {
 // The heads of the cells with IBOUND > 0 by a dense LU solve; other cells
 // keep their heads.
 inline std::vector<double> dense_heads(const Cells& m) {
-    const int n = m.ncells();
-    std::vector<int> unk(static_cast<std::size_t>(n), -1);
-    int nu = 0;
-    for (int c = 0; c < n; ++c) {
-        if (m.IBOUND.data()[c] > 0) unk[static_cast<std::size_t>(c)] = nu++;
-    }
-    std::vector<double> A(static_cast<std::size_t>(nu) * static_cast<std::size_t>(nu), 0.0);
-    std::vector<double> b(static_cast<std::size_t>(nu), 0.0);
-    auto a = [&](int r, int c) -> double& {
-        return A[static_cast<std::size_t>(r) + static_cast<std::size_t>(c) * static_cast<std::size_t>(nu)];
-    };
-    auto link = [&](int p, int q, double cond) {
-        const int up = unk[static_cast<std::size_t>(p)], uq = unk[static_cast<std::size_t>(q)];
-        if (up >= 0) {
-            a(up, up) -= cond;
-            if (uq >= 0) a(up, uq) += cond;
-            else b[static_cast<std::size_t>(up)] -= cond * m.HNEW.data()[q];
-        }
-        if (uq >= 0) {
-            a(uq, uq) -= cond;
-            if (up >= 0) a(uq, up) += cond;
-            else b[static_cast<std::size_t>(uq)] -= cond * m.HNEW.data()[p];
-        }
-    };
-    for (int k = 1; k <= m.nl; ++k) {
-        for (int i = 1; i <= m.nr; ++i) {
-            for (int j = 1; j <= m.nc; ++j) {
-                const int p = (k - 1) * m.nc * m.nr + (i - 1) * m.nc + (j - 1);
-                if (j < m.nc) link(p, p + 1, m.CONDR(j, i, k));
-                if (i < m.nr) link(p, p + m.nc, m.CONDC(j, i, k));
-                if (k < m.nl) link(p, p + m.nc * m.nr, m.CONDV(j, i, k));
-                const int u = unk[static_cast<std::size_t>(p)];
-                if (u >= 0) {
-                    a(u, u) += m.HCOEF(j, i, k);
-                    b[static_cast<std::size_t>(u)] += m.RSIDE(j, i, k);
-                }
-            }
-        }
-    }
-    std::vector<int> iexch(static_cast<std::size_t>(nu));
-    int ierr = 0;
-    VESK_UTL::VESK_UTL_LUDECOMP_DBL(A, iexch, nu, ierr);
-    EXPECT_EQ(ierr, 0);
-    VESK_UTL::VESK_UTL_LUBACKSUB_DBL(A, iexch, b, nu);
-    std::vector<double> h(static_cast<std::size_t>(n));
-    for (int c = 0; c < n; ++c) {
-        const int u = unk[static_cast<std::size_t>(c)];
-        h[static_cast<std::size_t>(c)] = u >= 0 ? b[static_cast<std::size_t>(u)] : m.HNEW.data()[c];
-    }
-    return h;
+    return solver_reference::dense_heads(m.nc, m.nr, m.nl, m.HNEW, m.IBOUND, m.CONDR, m.CONDC, m.CONDV, m.HCOEF,
+                                         m.RSIDE);
 }
 
 // The largest difference between the heads and the dense solution.

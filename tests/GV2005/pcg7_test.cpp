@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "dense_heads.hpp"
 #include "fio_units.hpp"
 #include "gwf2bas7zor.hpp"
 #include "pcg7.hpp"
@@ -139,67 +140,10 @@ struct Solver {
     }
 };
 
-// The heads of the variable-head cells by a dense LU solve of the same
-// equations: sum of C*(h_neighbour - h) + HCOEF*h = RSIDE, constant heads known.
+// The heads of the variable-head cells by a dense LU solve of the equations
+// as they stood before the solve.
 std::vector<double> dense_heads(const Model& m) {
-    const int n = m.ncells();
-    std::vector<int> unk(static_cast<std::size_t>(n), -1);
-    int nu = 0;
-    for (int c = 0; c < n; ++c) {
-        if (m.IBOUND.data()[c] > 0) unk[static_cast<std::size_t>(c)] = nu++;
-    }
-    std::vector<double> A(static_cast<std::size_t>(nu) * static_cast<std::size_t>(nu), 0.0);
-    std::vector<double> b(static_cast<std::size_t>(nu), 0.0);
-    auto a = [&](int r, int c) -> double& {
-        return A[static_cast<std::size_t>(r) + static_cast<std::size_t>(c) * static_cast<std::size_t>(nu)];
-    };
-    auto link = [&](int p, int q, double cond) {
-        const int ip = m.IBOUND.data()[p], iq = m.IBOUND.data()[q];
-        if (ip == 0 || iq == 0 || cond == 0.0) return;
-        const int up = unk[static_cast<std::size_t>(p)], uq = unk[static_cast<std::size_t>(q)];
-        if (up >= 0) {
-            a(up, up) -= cond;
-            if (uq >= 0) {
-                a(up, uq) += cond;
-            } else {
-                b[static_cast<std::size_t>(up)] -= cond * m.HNEW.data()[q];
-            }
-        }
-        if (uq >= 0) {
-            a(uq, uq) -= cond;
-            if (up >= 0) {
-                a(uq, up) += cond;
-            } else {
-                b[static_cast<std::size_t>(uq)] -= cond * m.HNEW.data()[p];
-            }
-        }
-    };
-    for (int k = 1; k <= m.nl; ++k) {
-        for (int i = 1; i <= m.nr; ++i) {
-            for (int j = 1; j <= m.nc; ++j) {
-                const int p = (k - 1) * m.nc * m.nr + (i - 1) * m.nc + (j - 1);
-                if (j < m.nc) link(p, p + 1, m.cr0(j, i, k));
-                if (i < m.nr) link(p, p + m.nc, m.cc0(j, i, k));
-                if (k < m.nl) link(p, p + m.nc * m.nr, m.cv0(j, i, k));
-                const int u = unk[static_cast<std::size_t>(p)];
-                if (u >= 0) {
-                    a(u, u) += m.hc0(j, i, k);
-                    b[static_cast<std::size_t>(u)] += m.rs0(j, i, k);
-                }
-            }
-        }
-    }
-    std::vector<int> iexch(static_cast<std::size_t>(nu));
-    int ierr = 0;
-    VESK_UTL::VESK_UTL_LUDECOMP_DBL(A, iexch, nu, ierr);
-    EXPECT_EQ(ierr, 0);
-    VESK_UTL::VESK_UTL_LUBACKSUB_DBL(A, iexch, b, nu);
-    std::vector<double> h(static_cast<std::size_t>(n), 0.0);
-    for (int c = 0; c < n; ++c) {
-        const int u = unk[static_cast<std::size_t>(c)];
-        h[static_cast<std::size_t>(c)] = u >= 0 ? b[static_cast<std::size_t>(u)] : m.HNEW.data()[c];
-    }
-    return h;
+    return solver_reference::dense_heads(m.nc, m.nr, m.nl, m.HNEW, m.IBOUND, m.cr0, m.cc0, m.cv0, m.hc0, m.rs0);
 }
 
 // A conductance pattern that is uneven but reproducible.

@@ -9,6 +9,7 @@
 
 #include "de47.hpp"
 #include "listing_out.hpp"
+#include "solver7_internal.hpp"
 
 namespace {
 
@@ -301,9 +302,7 @@ void DE47AP(vesk::Array<double, 3>& HNEW, const vesk::Array<int, 3>& IBOUND, ves
         }
 
         // Head update and the largest change.
-        float big = 0.0f;
-        int lk = 0, li = 0, lj = 0;
-        int bad_k = 0, bad_i = 0, bad_j = 0;  // first cell whose change is not a number
+        solver7::HeadChange change;
         for (int k = 1; k <= nl; ++k) {
             for (int i = 1; i <= nr; ++i) {
                 for (int j = 1; j <= nc; ++j) {
@@ -311,21 +310,12 @@ void DE47AP(vesk::Array<double, 3>& HNEW, const vesk::Array<int, 3>& IBOUND, ves
                     const int e = eqno[N];
                     if (e == 0) continue;
                     const float delta = ACCD4 * rhs[e - 1];
-                    if (!std::isfinite(delta) && bad_k == 0) {
-                        bad_k = k;
-                        bad_i = i;
-                        bad_j = j;
-                    }
-                    if (std::fabs(delta) > std::fabs(big)) {
-                        big = delta;
-                        lk = k;
-                        li = i;
-                        lj = j;
-                    }
+                    change.note(delta, k, i, j);
                     h[N] += delta;
                 }
             }
         }
+        const auto [big, lk, li, lj, bad_k, bad_i, bad_j] = change;
         eliminate = false;
 
         // A pivot too small for single precision overflows the substitution;
@@ -354,13 +344,7 @@ void DE47AP(vesk::Array<double, 3>& HNEW, const vesk::Array<int, 3>& IBOUND, ves
         // A coupled run may go on iterating past MXITER: the last entry of
         // the record then holds the latest iteration.
         const int n = internal ? kit : KITER;
-        const int slot = std::clamp(n, 1, static_cast<int>(CHGD4.size()));
-        if (CHGD4.size() > 0) {
-            CHGD4(slot) = big;
-            LOCD4(1, slot) = lk;
-            LOCD4(2, slot) = li;
-            LOCD4(3, slot) = lj;
-        }
+        change.record(CHGD4, LOCD4, n);
         const bool closed = std::fabs(big) <= HCLSD4;
         if (closed) ISOLCNV = 1;
         const bool last = internal ? kit >= NINTD4 : KITER >= MXITER;

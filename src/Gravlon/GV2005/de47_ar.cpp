@@ -8,6 +8,7 @@
 #include "fio_units.hpp"
 #include "gwf2bas7zor.hpp"
 #include "listing_out.hpp"
+#include "solver7_internal.hpp"
 #include "vuv7mpiutl.hpp"
 
 namespace {
@@ -17,16 +18,7 @@ grid_store::GridStore<DE4MODULE::DE4MODULE_DATA> records{DE4MODULE::g};
 // Release text of this solver in the listing banner.
 constexpr const char* kVersion = ", VERSION 7, 10/01/2025";
 
-// One list-directed read from unit IN; a failure ends the run with the file
-// layer's read error.
-void read_values(int IN, const std::vector<fio::FTarget>& targets) {
-    fio::UnitRecordSource src(IN);
-    std::string err;
-    if (const int e = fio::read_list(src, targets, &err)) {
-        if (err.empty()) fio::fatal(IN, e);
-        fio::fatal(IN, err);
-    }
-}
+using solver7::read_values;
 
 void heading(int IOUT, const std::string& title, int dashes) {
     listing_out::line(IOUT, " ");

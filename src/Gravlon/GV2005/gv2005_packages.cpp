@@ -85,23 +85,16 @@ void de4_solve(const PhaseCall& c) {
     if (ierr == 1) USTOP(" ");
 }
 
-void lpf_budget(const PhaseCall& c) {
+// The budget of a flow package: storage, constant-head flows, then the
+// flows across the cell faces in each of the three directions.
+template <auto BDS, auto BDCH, auto BDADJ>
+void flow_budget(const PhaseCall& c) {
     const int kstp = c.S.KSTEPC;
     const int kper = c.S.IPERDAT;
-    GWF2LPF7BDS(kstp, kper, c.igrid);
-    GWF2LPF7BDCH(kstp, kper, c.igrid);
+    BDS(kstp, kper, c.igrid);
+    BDCH(kstp, kper, c.igrid);
     for (int idir = 1; idir <= 3; ++idir) {
-        GWF2LPF7BDADJ(kstp, kper, idir, 0, 1, c.G.NUMCOL, 1, c.G.NUMROW, 1, c.G.NLAY, c.igrid);
-    }
-}
-
-void bcf_budget(const PhaseCall& c) {
-    const int kstp = c.S.KSTEPC;
-    const int kper = c.S.IPERDAT;
-    GWF2BCF7BDS(kstp, kper, c.igrid);
-    GWF2BCF7BDCH(kstp, kper, c.igrid);
-    for (int idir = 1; idir <= 3; ++idir) {
-        GWF2BCF7BDADJ(kstp, kper, idir, 0, 1, c.G.NUMCOL, 1, c.G.NUMROW, 1, c.G.NLAY, c.igrid);
+        BDADJ(kstp, kper, idir, 0, 1, c.G.NUMCOL, 1, c.G.NUMROW, 1, c.G.NLAY, c.igrid);
     }
 }
 
@@ -146,7 +139,7 @@ constexpr PackageRow kTable[] = {
      },
      .advance = [](const PhaseCall& c) { GWF2BCF7AD(c.S.IPERDAT, c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2BCF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-     .budget = bcf_budget,
+     .budget = flow_budget<GWF2BCF7BDS, GWF2BCF7BDCH, GWF2BCF7BDADJ>,
      .release = [](const PhaseCall& c) { GWF2BCF7DA(c.igrid); }},
     {.key = "LPF", .slot = IULPF,
      .allocate_read = [](const PhaseCall& c) {
@@ -155,7 +148,7 @@ constexpr PackageRow kTable[] = {
      },
      .advance = [](const PhaseCall& c) { GWF2LPF7AD(c.S.IPERDAT, c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2LPF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-     .budget = lpf_budget,
+     .budget = flow_budget<GWF2LPF7BDS, GWF2LPF7BDCH, GWF2LPF7BDADJ>,
      .release = [](const PhaseCall& c) { GWF2LPF7DA(c.igrid); }},
     // Perched water tables: read after the flow package; its correction
     // comes before the flow packages form their terms.

@@ -407,24 +407,42 @@ bool sizeable(const GWFANIMODULE_DATA& A, int c, int r, int l) {
     return s > 0.01f;
 }
 
+// Calls f(c, r, l, cn, rn, coef, ibound) for each cell that is not inactive,
+// has sizeable couplings and whose partner of coupling kind isel lies in the
+// grid.
+template <class F>
+void for_each_coupling(const GLOBAL::GLOBAL_DATA& G, const GWFANIMODULE_DATA& A, int isel, F&& f) {
+    for (int l = 1; l <= G.NLAY; ++l) {
+        for (int r = 1; r <= G.NUMROW; ++r) {
+            for (int c = 1; c <= G.NUMCOL; ++c) {
+                const int ib = G.IBOUND(c, r, l);
+                if (ib == 0 || !sizeable(A, c, r, l)) continue;
+                int cn = 0, rn = 0;
+                float coef = 0.0f;
+                if (!partner(A, isel, c, r, l, G.NUMCOL, G.NUMROW, cn, rn, coef)) continue;
+                f(c, r, l, cn, rn, coef, ib);
+            }
+        }
+    }
+}
+
+// The outcome of a check goes to the listing and to the console.
+int report_check(int iout, const std::string& text, int count) {
+    listing_out::line(iout, text);
+    listing_out::master(text);
+    return count;
+}
+
 }  // namespace
 
 void ANI5FM(vesk::Array<float, 3>& flx, const GWFANIMODULE_DATA& A, int isel) {
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     flx.fill(0.0f);
-    for (int l = 1; l <= G.NLAY; ++l) {
-        for (int r = 1; r <= G.NUMROW; ++r) {
-            for (int c = 1; c <= G.NUMCOL; ++c) {
-                if (G.IBOUND(c, r, l) == 0 || !sizeable(A, c, r, l)) continue;
-                int cn = 0, rn = 0;
-                float coef = 0.0f;
-                if (!partner(A, isel, c, r, l, G.NUMCOL, G.NUMROW, cn, rn, coef)) continue;
-                if (G.IBOUND(cn, rn, l) == 0) continue;
-                flx(c, r, l) = static_cast<float>(static_cast<double>(flx(c, r, l)) +
-                                                  static_cast<double>(coef) * (G.HNEW(cn, rn, l) - G.HNEW(c, r, l)));
-            }
-        }
-    }
+    for_each_coupling(G, A, isel, [&](int c, int r, int l, int cn, int rn, float coef, int) {
+        if (G.IBOUND(cn, rn, l) == 0) return;
+        flx(c, r, l) = static_cast<float>(static_cast<double>(flx(c, r, l)) +
+                                          static_cast<double>(coef) * (G.HNEW(cn, rn, l) - G.HNEW(c, r, l)));
+    });
 }
 
 void ANI7FM(vesk::Array<double, 3>& buf, const GWFANIMODULE_DATA& A, int idir) {
@@ -459,26 +477,17 @@ void ANI7FM(vesk::Array<double, 3>& buf, const GWFANIMODULE_DATA& A, int idir) {
 void ANI8FM(vesk::Array<float, 3>& flx, const GWFANIMODULE_DATA& A, int isel) {
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     flx.fill(0.0f);
-    for (int l = 1; l <= G.NLAY; ++l) {
-        for (int r = 1; r <= G.NUMROW; ++r) {
-            for (int c = 1; c <= G.NUMCOL; ++c) {
-                const int ib = G.IBOUND(c, r, l);
-                if (ib == 0 || !sizeable(A, c, r, l)) continue;
-                int cn = 0, rn = 0;
-                float coef = 0.0f;
-                if (!partner(A, isel, c, r, l, G.NUMCOL, G.NUMROW, cn, rn, coef)) continue;
-                const int ibn = G.IBOUND(cn, rn, l);
-                const double hp = G.HNEW(c, r, l);
-                const double hn = G.HNEW(cn, rn, l);
-                if (ib < 0 && ibn > 0) {
-                    flx(c, r, l) = static_cast<float>(static_cast<double>(flx(c, r, l)) + static_cast<double>(coef) * (hn - hp));
-                } else if (ib > 0 && ibn < 0) {
-                    flx(cn, rn, l) =
-                        static_cast<float>(static_cast<double>(flx(cn, rn, l)) + static_cast<double>(coef) * (hp - hn));
-                }
-            }
+    for_each_coupling(G, A, isel, [&](int c, int r, int l, int cn, int rn, float coef, int ib) {
+        const int ibn = G.IBOUND(cn, rn, l);
+        const double hp = G.HNEW(c, r, l);
+        const double hn = G.HNEW(cn, rn, l);
+        if (ib < 0 && ibn > 0) {
+            flx(c, r, l) = static_cast<float>(static_cast<double>(flx(c, r, l)) + static_cast<double>(coef) * (hn - hp));
+        } else if (ib > 0 && ibn < 0) {
+            flx(cn, rn, l) =
+                static_cast<float>(static_cast<double>(flx(cn, rn, l)) + static_cast<double>(coef) * (hp - hn));
         }
-    }
+    });
 }
 
 int pwt_check(GWFANIMODULE_DATA& A, const vesk::Array<float, 2>& cells, int ncells, int iout) {
@@ -507,10 +516,7 @@ int pwt_check(GWFANIMODULE_DATA& A, const vesk::Array<float, 2>& cells, int ncel
             }
         }
     }
-    const std::string text = "ANI check for PWT: " + std::to_string(count) + " cells removed";
-    listing_out::line(iout, text);
-    listing_out::master(text);
-    return count;
+    return report_check(iout, "ANI check for PWT: " + std::to_string(count) + " cells removed", count);
 }
 
 int hfb_check(GWFANIMODULE_DATA& A, const vesk::Array<float, 2>& barriers, int nbarriers, int iout) {
@@ -532,10 +538,8 @@ int hfb_check(GWFANIMODULE_DATA& A, const vesk::Array<float, 2>& barriers, int n
             }
         }
     }
-    const std::string text = "ANI check for HFB: " + std::to_string(count) + " cells transfered into isotropic conditions";
-    listing_out::line(iout, text);
-    listing_out::master(text);
-    return count;
+    return report_check(iout, "ANI check for HFB: " + std::to_string(count) + " cells transfered into isotropic conditions",
+                        count);
 }
 
 }  // namespace gwf2ani3

@@ -10,6 +10,7 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2bcf7.hpp"
 #include "gwf2bcf7_internal.hpp"
+#include "gwf2flow7_internal.hpp"
 #include "utl7.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpiutl.hpp"
@@ -22,30 +23,9 @@ using gwf2bcf7::detail::head_dependent;
 constexpr std::size_t kLine = 200;
 constexpr const char* kVersionDate = "15/01/2025";
 
-// A failed read of package input is a run-time read error naming the file.
-void check_read(int in, int ios, const std::string& err) {
-    if (ios != 0) fio::fatal(in, err.empty() ? fio::ios_text(ios) : err);
-}
-
-std::string word_of(const std::string& line, int istart, int istop) {
-    if (istart < 1 || istop < istart) return std::string();
-    return line.substr(static_cast<std::size_t>(istart - 1), static_cast<std::size_t>(istop - istart + 1));
-}
-
-// The number after an option word; a missing or malformed one is a read
-// error, not a silent 0.
-float option_value(std::string& line, int& lloc, int in, int iout) {
-    int istart = 0;
-    int istop = 0;
-    int n = 0;
-    float r = 0.0f;
-    URWORD(line, lloc, istart, istop, 0, n, r, iout, in);
-    float value = 0.0f;
-    std::string err;
-    const int ios = fio::read_list(word_of(line, istart, istop), {&value}, &err);
-    check_read(in, ios, err);
-    return value;
-}
+using gwf2flow7::check_read;
+using gwf2flow7::option_value;
+using gwf2flow7::word_of;
 
 std::span<float> first_values(vesk::Array<float, 3>& a, long long n) {
     return std::span<float>(a.data(), static_cast<std::size_t>(n > 0 ? n : 0));
@@ -71,12 +51,7 @@ void GWF2BCF7AR(int IN, int IGRID) {
     listing_out::line(IOUT, std::string(" BCF -- BLOCK-CENTERED FLOW PACKAGE, VERSION 7, ") + kVersionDate);
     listing_out::lines(IOUT, "(9X,'INPUT READ FROM UNIT',I3)", {IN});
 
-    // The cross-term flows of the anisotropy package are part of this
-    // package's budgets; without that package they cannot be formed.
-    if (G.IPKUNIT(M_GV2005_IU::IUANI) > 0 && (S.ani_face_flows == nullptr || S.ani_chd_flows == nullptr)) {
-        listing_out::line(IOUT, " THE ANISOTROPY PACKAGE (ANI) IS NOT AVAILABLE IN THIS BUILD");
-        vesk::stop(1, "The anisotropy package (ANI) is not available in this build");
-    }
+    gwf2flow7::require_ani_flows(G, S, IOUT);
 
     // First line: the six values, then option words anywhere on it.
     std::string LINE(kLine, ' ');

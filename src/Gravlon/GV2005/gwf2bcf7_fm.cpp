@@ -9,6 +9,7 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2bcf7.hpp"
 #include "gwf2bcf7_internal.hpp"
+#include "gwf2flow7_internal.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpiutl.hpp"
 
@@ -21,51 +22,7 @@ using gwf2bcf7::detail::head_dependent;
 // it cannot wet other cells in the same sweep.
 constexpr int kJustWetted = 30000;
 
-// The cells that converted in one layer sweep, printed five to a line.
-class ConversionList {
-public:
-    ConversionList(int iout, int kiter, int k, int kstp, int kper)
-        : iout_(iout), kiter_(kiter), k_(k), kstp_(kstp), kper_(kper) {}
-
-    void add(const char* word, int i, int j) {
-        entries_[static_cast<std::size_t>(count_)] = {word, i, j};
-        if (++count_ == 5) flush();
-    }
-
-    void flush() {
-        if (count_ == 0) return;
-        if (!header_) {
-            listing_out::line(iout_, " ");
-            listing_out::lines(iout_,
-                 "(1X,'CELL CONVERSIONS FOR ITER.=',I3,'  LAYER=',I3,'  STEP=',I3,'  PERIOD=',I3,"
-                 "'   (ROW,COL)')",
-                 {kiter_, k_, kstp_, kper_});
-            header_ = true;
-        }
-        std::string line = "    ";
-        for (int n = 0; n < count_; ++n) {
-            const Entry& e = entries_[static_cast<std::size_t>(n)];
-            line += fio::format_string(fio::cached_format("(A,'(',I3,',',I3,')   ')"), {e.word, e.i, e.j});
-        }
-        listing_out::line(iout_, line);
-        count_ = 0;
-    }
-
-private:
-    struct Entry {
-        const char* word = "";
-        int i = 0;
-        int j = 0;
-    };
-    int iout_;
-    int kiter_;
-    int k_;
-    int kstp_;
-    int kper_;
-    std::array<Entry, 5> entries_{};
-    int count_ = 0;
-    bool header_ = false;
-};
+using gwf2flow7::ConversionList;
 
 }  // namespace
 
@@ -80,7 +37,10 @@ void wet_dry(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, float h
     const int avg = D.LAYAVG(K);
     const int kbot = G.LAYBOT(K);
     const bool wetting = D.IWETTING != 0 && KITER % D.IWETINTV == 0;
-    ConversionList conversions(G.IOUT, KITER, K, KSTP, KPER);
+    ConversionList conversions(G.IOUT, KITER, K, KSTP, KPER, " ",
+                               "(1X,'CELL CONVERSIONS FOR ITER.=',I3,'  LAYER=',I3,'  STEP=',I3,'  PERIOD=',I3,"
+                               "'   (ROW,COL)')",
+                               false);
 
     for (int i = 1; i <= nr; ++i) {
         for (int j = 1; j <= nc; ++j) {
@@ -244,29 +204,7 @@ void formulate(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, const
         for (int k = 1; k <= nl; ++k) {
             const bool sec = convertible(D.LAYCODE(k));
             if (sec) ++ns;
-            const int ktop = G.LAYBOT(k) - 1;
-            for (int i = 1; i <= nr; ++i) {
-                for (int j = 1; j <= nc; ++j) {
-                    if (G.IBOUND(j, i, k) <= 0) continue;
-                    const float hp = G.HPREV(j, i, k);
-                    if (!sec) {
-                        const float s = D.SC1(j, i, k) * rdelt;
-                        G.HCOEF(j, i, k) -= s;
-                        G.RSIDE(j, i, k) -= s * hp;
-                        continue;
-                    }
-                    // Below its top a cell stores by the secondary
-                    // capacity, above it by the primary one, judged
-                    // separately for the start and the end of the step.
-                    const float top = G.ZBOT(j, i, ktop);
-                    const float s1 = D.SC1(j, i, k) * rdelt;
-                    const float s2 = D.SCSEC(j, i, ns) * rdelt;
-                    const float so = hp <= top ? s2 : s1;
-                    const float sn = static_cast<float>(G.HNEW(j, i, k)) <= top ? s2 : s1;
-                    G.HCOEF(j, i, k) -= sn;
-                    G.RSIDE(j, i, k) = G.RSIDE(j, i, k) - so * (hp - top) - sn * top;
-                }
-            }
+            gwf2flow7::add_layer_storage(G, k, rdelt, D.SC1, D.SCSEC, sec ? ns : 0);
         }
     }
 

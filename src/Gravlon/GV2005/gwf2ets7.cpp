@@ -23,6 +23,7 @@ namespace {
 using GWFETSMODULE::GWFETSMODULE_DATA;
 using bnd::iw;
 using gwf2areal7::reuse_before_read;
+using gwf2areal7::reusing;
 using gwf2areal7::whole;
 using gwf2ets7::kNoData;
 
@@ -36,27 +37,8 @@ const std::string kLayerLabel = "   ET LAYER INDEX (IETS)";
 const std::string kPxdpLabel = "EXTINCT. DEP. PROPORTION";
 const std::string kPetmLabel = "      ET RATE PROPORTION";
 
-// The layer chosen for column (c, r), 0 for none. Under option 3 the first
-// layer whose cell is not inactive (layer 1 when all are); the caller still
-// tests that cell for being a variable-head cell.
 inline int chosen_layer(const GWFETSMODULE_DATA& D, const vesk::Array<int, 3>& ibound, int nlay, int c, int r) {
-    switch (D.IETSOPT) {
-        case 1:
-            return 1;
-        case 2:
-            return D.IETS(c, r);
-        default:
-            for (int l = 1; l <= nlay; ++l) {
-                if (ibound(c, r, l) != 0) return l;
-            }
-            return 1;
-    }
-}
-
-void reusing(int in, int iout, const std::string& what, bool defined) {
-    if (!defined) reuse_before_read(in, iout, what);
-    listing_out::line(iout, "");
-    listing_out::line(iout, " REUSING " + what + " FROM LAST STRESS PERIOD");
+    return gwf2areal7::et_layer(D.IETSOPT, D.IETS, ibound, nlay, c, r);
 }
 
 // The terms of column (j, i) at head h; no term where the column has no data.
@@ -67,38 +49,6 @@ inline gwf2ets7::Terms column_terms(const GWFETSMODULE_DATA& D, int j, int i, do
     return gwf2ets7::rate_terms(
         D.ETSR(j, i), s, x, h, D.NUMSEG, [&](int k) { return D.PXDP(j, i, k); },
         [&](int k) { return D.PETM(j, i, k); });
-}
-
-// The flag values of a period: fields of ten columns on one line in fixed
-// form, list-directed from the file (over several lines) in free form.
-void read_flags(int in, int ifree, std::vector<int>& vals) {
-    std::vector<fio::FTarget> targets;
-    targets.reserve(vals.size());
-    for (int& v : vals) targets.emplace_back(&v);
-    std::string err;
-    fio::UnitRecordSource src(in);
-    int ios = 0;
-    if (ifree == 0) {
-        ios = fio::read_formatted(src, fio::cached_format("(" + std::to_string(vals.size()) + "I10)"), targets, &err);
-    } else {
-        ios = fio::read_list(src, targets, &err);
-    }
-    if (ios != 0) fio::fatal(in, err.empty() ? fio::ios_text(ios) : err);
-}
-
-// Layers of option 2: 0 (no evapotranspiration in the column) to NLAY. A
-// value outside would index a layer the grid does not have.
-void check_layers(const vesk::Array<int, 2>& layers, int nlay, int iout, int in) {
-    for (int i = 1; i <= layers.extent(2); ++i) {
-        for (int j = 1; j <= layers.extent(1); ++j) {
-            const int l = layers(j, i);
-            if (l >= 0 && l <= nlay) continue;
-            listing_out::line(iout, "");
-            listing_out::line(iout, " INVALID LAYER NUMBER IN IETS FOR COLUMN" + iw(j, 4) + "  ROW" + iw(i, 4) + "  :" +
-                                        iw(l, 4));
-            bnd::stop_reading(iout, in, "ARRAY IETS");
-        }
-    }
 }
 
 }  // namespace
@@ -131,14 +81,7 @@ void GWF2ETS7AR(int IN, int IGRID) {
         listing_out::line(IOUT, " ILLEGAL ET OPTION CODE. SIMULATION ABORTING");
         bnd::stop_reading(IOUT, IN, "OPTION LINE");
     }
-    if (D.IETSOPT == 1) {
-        listing_out::line(IOUT, " OPTION 1 -- EVAPOTRANSPIRATION FROM TOP LAYER");
-    } else if (D.IETSOPT == 2) {
-        listing_out::line(IOUT, " OPTION 2 -- EVAPOTRANSPIRATION FROM ONE SPECIFIED NODE IN EACH VERTICAL COLUMN");
-    } else {
-        listing_out::line(IOUT, " OPTION 3 -- EVAPOTRANSPIRATION FROM UPPERMOST ACTIVE CELL");
-    }
-    if (D.IETSBUD > 0) listing_out::line(IOUT, " CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT " + iw(D.IETSBUD, 4));
+    gwf2areal7::echo_et_option(IOUT, D.IETSOPT, " OPTION 3 -- EVAPOTRANSPIRATION FROM UPPERMOST ACTIVE CELL", D.IETSBUD);
 
     if (D.NUMSEG < 1) {
         listing_out::line(IOUT, " ERROR: EVAPOTRANSPIRATION RATE FUNCTION MUST CONTAIN AT");
@@ -184,7 +127,8 @@ void GWF2ETS7RP(int IN, int IGRID) {
 
     const std::size_t nflags = D.NUMSEG > 1 ? 5 : (D.IETSOPT == 2 ? 4 : 3);
     std::vector<int> flags(nflags, 0);
-    read_flags(IN, G.IFREE, flags);
+    // Free-form flags may run on over several lines.
+    gwf2areal7::period_values(IN, G.IFREE, flags, true);
     const int IRDETSS = flags[0];
     const int IRDETSR = flags[1];
     const int IRDETSX = flags[2];
@@ -202,26 +146,15 @@ void GWF2ETS7RP(int IN, int IGRID) {
         // A kept ETSR is already a volume rate.
         reusing(IN, IOUT, "ETSR", D.etsr_defined);
     } else {
-        if (D.NETSPAR == 0) {
-            U2DREL(whole(D.ETSR), kRateLabel, nr, nc, 0, IN, IOUT);
+        if (gwf2areal7::read_rate_array(D.ETSR, D.NETSPAR, IRDETSR, IN, IOUT, kRateLabel, "ETSR", "ETS", "GWF2ETS7RPSS",
+                                        D.IETSPRT)) {
             for (int i = 1; i <= nr; ++i) {
                 for (int j = 1; j <= nc; ++j) D.etsr_nodata(j, i) = D.ETSR(j, i) == kNoData ? 1 : 0;
             }
         } else {
-            PRESET("ETS");
-            listing_out::line(IOUT, "");
-            listing_out::line(IOUT, "");
-            listing_out::line(IOUT, "");
-            listing_out::line(IOUT, " ETSR array defined by the following parameters:");
-            if (IRDETSR == 0) gwf2areal7::no_parameter_named(IOUT, IN, "ETS", "GWF2ETS7RPSS");
-            UPARARRSUB2(whole(D.ETSR), nc, nr, 0, IRDETSR, IN, IOUT, "ETS", kRateLabel, "ETS", D.IETSPRT);
             D.etsr_nodata.fill(0);
         }
-        for (int i = 1; i <= nr; ++i) {
-            for (int j = 1; j <= nc; ++j) {
-                D.ETSR(j, i) = static_cast<float>(static_cast<double>(D.ETSR(j, i)) * G.DELR(j) * G.DELC(i));
-            }
-        }
+        gwf2areal7::scale_by_cell_area(D.ETSR, G);
         D.etsr_defined = true;
     }
 
@@ -237,7 +170,8 @@ void GWF2ETS7RP(int IN, int IGRID) {
             reusing(IN, IOUT, "IETS", D.iets_defined);
         } else {
             U2DINT(whole(D.IETS), kLayerLabel, nr, nc, 0, IN, IOUT);
-            check_layers(D.IETS, G.NLAY, IOUT, IN);
+            // Layer 0: no evapotranspiration in the column.
+            gwf2areal7::check_layer_array(D.IETS, G.NLAY, IOUT, IN, "IETS", 0);
             D.iets_defined = true;
         }
     }
@@ -302,15 +236,6 @@ void GWF2ETS7BD(int KSTP, int KPER, int IGRID) {
         }
     }
 
-    const std::span<const double> buf(cells.data(), static_cast<std::size_t>(cells.size()));
-    if (mode == 1) {
-        UBUDSV(KSTP, KPER, kBudLabel, D.IETSBUD, buf, G.NUMCOL, G.NUMROW, G.NLAY, G.IOUT);
-    } else if (mode == 2) {
-        UBDSV3(KSTP, KPER, kBudLabel, D.IETSBUD, buf,
-               std::span<const int>(D.IETS.data(), static_cast<std::size_t>(D.IETS.size())), D.IETSOPT, G.NUMCOL,
-               G.NUMROW, G.NLAY, G.IOUT, B.DELT, B.TPERIOD, B.TOTIM);
-    }
-
-    // Evapotranspiration only removes water: nothing on the inflow side.
-    gwf2bas7::add_budget_entry(B, G.IOUT, 0.0f, static_cast<float>(ratout), kBudLabel);
+    gwf2areal7::save_column_budget(KSTP, KPER, kBudLabel, D.IETSBUD, mode, cells, D.IETS, D.IETSOPT, G, B,
+                                   0.0, ratout);  // evapotranspiration only removes water
 }

@@ -23,7 +23,7 @@ namespace {
 
 using GWFEVTMODULE::GWFEVTMODULE_DATA;
 using bnd::iw;
-using gwf2areal7::reuse_before_read;
+using gwf2areal7::reusing;
 using gwf2areal7::whole;
 
 grid_store::GridStore<GWFEVTMODULE_DATA> records{GWFEVTMODULE::g};
@@ -34,27 +34,8 @@ const std::string kEvtrLabel = " EVAPOTRANSPIRATION RATE";
 const std::string kExdpLabel = "        EXTINCTION DEPTH";
 const std::string kIevtLabel = "          ET LAYER INDEX";
 
-// The layer chosen for column (c, r), 0 for none. Under option 3 it is the
-// first layer whose cell is not inactive (layer 1 when all are); the caller
-// still tests that cell for being a variable-head cell.
 inline int chosen_layer(const GWFEVTMODULE_DATA& D, const vesk::Array<int, 3>& ibound, int nlay, int c, int r) {
-    switch (D.NEVTOP) {
-        case 1:
-            return 1;
-        case 2:
-            return D.IEVT(c, r);
-        default:
-            for (int l = 1; l <= nlay; ++l) {
-                if (ibound(c, r, l) != 0) return l;
-            }
-            return 1;
-    }
-}
-
-void reusing(int in, int iout, const std::string& what, bool defined) {
-    if (!defined) reuse_before_read(in, iout, what);
-    listing_out::line(iout, "");
-    listing_out::line(iout, " REUSING " + what + " FROM LAST STRESS PERIOD");
+    return gwf2areal7::et_layer(D.NEVTOP, D.IEVT, ibound, nlay, c, r);
 }
 
 }  // namespace
@@ -87,14 +68,7 @@ void GWF2EVT7AR(int IN, int IGRID) {
         listing_out::line(IOUT, " ILLEGAL ET OPTION CODE (NEVTOP = " + iw(D.NEVTOP, 5) + ") -- SIMULATION ABORTING");
         gwf2areal7::stop_run();
     }
-    if (D.NEVTOP == 1) {
-        listing_out::line(IOUT, " OPTION 1 -- EVAPOTRANSPIRATION FROM TOP LAYER");
-    } else if (D.NEVTOP == 2) {
-        listing_out::line(IOUT, " OPTION 2 -- EVAPOTRANSPIRATION FROM ONE SPECIFIED NODE IN EACH VERTICAL COLUMN");
-    } else {
-        listing_out::line(IOUT, " OPTION 3 -- EVAPOTRANSPIRATION FROM HIGHEST ACTIVE NODE IN EACH VERTICAL COLUMN");
-    }
-    if (D.IEVTBUD > 0) listing_out::line(IOUT, " CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT " + iw(D.IEVTBUD, 4));
+    gwf2areal7::echo_et_option(IOUT, D.NEVTOP, " OPTION 3 -- EVAPOTRANSPIRATION FROM HIGHEST ACTIVE NODE IN EACH VERTICAL COLUMN", D.IEVTBUD);
 
     D.EVTR.allocate(G.NUMCOL, G.NUMROW);
     D.EXDP.allocate(G.NUMCOL, G.NUMROW);
@@ -136,22 +110,9 @@ void GWF2EVT7RP(int IN, int IGRID) {
         // A kept EVTR is already a volume rate with its estimation factors.
         reusing(IN, IOUT, "EVTR", D.evtr_defined);
     } else {
-        if (D.NEVTPAR == 0) {
-            U2DREL(whole(D.EVTR), kEvtrLabel, nr, nc, 0, IN, IOUT);
-        } else {
-            PRESET("EVT");
-            listing_out::line(IOUT, "");
-            listing_out::line(IOUT, "");
-            listing_out::line(IOUT, "");
-            listing_out::line(IOUT, " EVTR array defined by the following parameters:");
-            if (IRDEVTR == 0) gwf2areal7::no_parameter_named(IOUT, IN, "EVT", "GWF2EVT7RPSS");
-            UPARARRSUB2(whole(D.EVTR), nc, nr, 0, IRDEVTR, IN, IOUT, "EVT", kEvtrLabel, "EVT", D.IEVTPRT);
-        }
-        for (int i = 1; i <= nr; ++i) {
-            for (int j = 1; j <= nc; ++j) {
-                D.EVTR(j, i) = static_cast<float>(static_cast<double>(D.EVTR(j, i)) * G.DELR(j) * G.DELC(i));
-            }
-        }
+        gwf2areal7::read_rate_array(D.EVTR, D.NEVTPAR, IRDEVTR, IN, IOUT, kEvtrLabel, "EVTR", "EVT", "GWF2EVT7RPSS",
+                                    D.IEVTPRT);
+        gwf2areal7::scale_by_cell_area(D.EVTR, G);
         D.evtr_defined = true;
     }
 
@@ -232,15 +193,6 @@ void GWF2EVT7BD(int KSTP, int KPER, int IGRID) {
         }
     }
 
-    const std::span<const double> buf(cells.data(), static_cast<std::size_t>(cells.size()));
-    if (mode == 1) {
-        UBUDSV(KSTP, KPER, kBudLabel, D.IEVTBUD, buf, G.NUMCOL, G.NUMROW, G.NLAY, G.IOUT);
-    } else if (mode == 2) {
-        UBDSV3(KSTP, KPER, kBudLabel, D.IEVTBUD, buf,
-               std::span<const int>(D.IEVT.data(), static_cast<std::size_t>(D.IEVT.size())), D.NEVTOP, G.NUMCOL,
-               G.NUMROW, G.NLAY, G.IOUT, B.DELT, B.TPERIOD, B.TOTIM);
-    }
-
-    // Evapotranspiration only removes water: nothing on the inflow side.
-    gwf2bas7::add_budget_entry(B, G.IOUT, 0.0f, static_cast<float>(ratout), kBudLabel);
+    gwf2areal7::save_column_budget(KSTP, KPER, kBudLabel, D.IEVTBUD, mode, cells, D.IEVT, D.NEVTOP, G, B,
+                                   0.0, ratout);  // evapotranspiration only removes water
 }

@@ -13,6 +13,7 @@
 #include "fio_format.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2lpf7.hpp"
+#include "gwf2flow7_internal.hpp"
 #include "gwf2lpf7_internal.hpp"
 #include "listing_out.hpp"
 #include "vesk_stop.hpp"
@@ -27,51 +28,7 @@ constexpr int kJustWetted = 30000;
 // the resistance then counts as nothing.
 constexpr float kTiny = 1.0E-20f;
 
-// The cells that converted in one layer computation, printed five to a line.
-class ConversionList {
-public:
-    ConversionList(const GLOBAL::GLOBAL_DATA& G, int kiter, int k, int kstp, int kper)
-        : G_(G), kiter_(kiter), k_(k), kstp_(kstp), kper_(kper) {}
-
-    void add(const char* word, int i, int j) {
-        entries_[static_cast<std::size_t>(count_)] = {word, i, j};
-        if (++count_ == 5) flush();
-    }
-
-    void flush() {
-        if (count_ == 0) return;
-        if (!header_) {
-            listing_out::line(G_.IOUT, "");
-            listing_out::lines(G_.IOUT,
-                               "(1X,'CELL CONVERSIONS FOR ITER.=',I3,'  LAYER=',I3,'  STEP=',I3,'  PERIOD=',I4,"
-                               "'   (ROW,COL)')",
-                               {kiter_, k_, kstp_, kper_});
-            header_ = true;
-        }
-        const bool small = G_.NUMROW < 1000 && G_.NUMCOL < 1000;
-        std::string line = small ? "    " : "   ";
-        const fio::Format& fmt =
-            fio::cached_format(small ? "(A,'(',I3,',',I3,')   ')" : "(A,'(',I5,',',I5,')')");
-        for (int n = 0; n < count_; ++n) {
-            const Entry& e = entries_[static_cast<std::size_t>(n)];
-            line += fio::format_string(fmt, {e.word, e.i, e.j});
-        }
-        listing_out::line(G_.IOUT, line);
-        count_ = 0;
-    }
-
-private:
-    struct Entry {
-        const char* word = "";
-        int i = 0;
-        int j = 0;
-    };
-    const GLOBAL::GLOBAL_DATA& G_;
-    int kiter_, k_, kstp_, kper_;
-    std::array<Entry, 5> entries_{};
-    int count_ = 0;
-    bool header_ = false;
-};
+using gwf2flow7::ConversionList;
 
 // Dry cells of wettable layer K whose neighbour below, or (for a positive
 // WETDRY) a side neighbour, has risen to the cell's threshold become active.
@@ -217,7 +174,10 @@ void hcond(GLOBAL::GLOBAL_DATA& G, GWFLPFMODULE::GWFLPFMODULE_DATA& D, float hdr
            int KPER) {
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
-    ConversionList list(G, KITER, K, KSTP, KPER);
+    ConversionList list(G.IOUT, KITER, K, KSTP, KPER, "",
+                        "(1X,'CELL CONVERSIONS FOR ITER.=',I3,'  LAYER=',I3,'  STEP=',I3,'  PERIOD=',I4,"
+                        "'   (ROW,COL)')",
+                        !(G.NUMROW < 1000 && G.NUMCOL < 1000));
     if (D.LAYWET(K) != 0 && KITER % D.IWETINTV == 0) wet_sweep(G, D, K, list);
 
     // Saturated thickness of every cell into CONDC.
@@ -392,30 +352,8 @@ void GWF2LPF7FM(int KITER, int KSTP, int KPER, int IGRID) {
     if (G.ISSPER(KPER) == 0) {
         const float rdelt = 1.0f / B.DELT;
         for (int k = 1; k <= nl; ++k) {
-            const int ktop = G.LAYBOT(k) - 1;
-            const int ns = D.LAYTYP(k);
-            for (int i = 1; i <= nr; ++i) {
-                for (int j = 1; j <= nc; ++j) {
-                    if (G.IBOUND(j, i, k) <= 0) continue;
-                    const float hp = G.HPREV(j, i, k);
-                    if (ns == 0) {
-                        const float s = D.SS(j, i, k) * rdelt;
-                        G.HCOEF(j, i, k) -= s;
-                        G.RSIDE(j, i, k) -= s * hp;
-                        continue;
-                    }
-                    // Below its top a cell stores by the specific yield,
-                    // above it by the primary capacity, judged separately
-                    // for the start and the end of the step.
-                    const float top = G.ZBOT(j, i, ktop);
-                    const float s1 = D.SS(j, i, k) * rdelt;
-                    const float s2 = D.SY(j, i, ns) * rdelt;
-                    const float so = hp <= top ? s2 : s1;
-                    const float sn = static_cast<float>(G.HNEW(j, i, k)) <= top ? s2 : s1;
-                    G.HCOEF(j, i, k) -= sn;
-                    G.RSIDE(j, i, k) = G.RSIDE(j, i, k) - so * (hp - top) - sn * top;
-                }
-            }
+            // LAYTYP of a convertible layer is its plane of SY.
+            gwf2flow7::add_layer_storage(G, k, rdelt, D.SS, D.SY, D.LAYTYP(k));
         }
     }
 

@@ -138,9 +138,9 @@ void GWF2RCH7RP(int IN, int IGRID) {
         listing_out::line(IOUT, "");
         listing_out::line(IOUT, " REUSING RECH FROM LAST STRESS PERIOD");
     } else {
-        if (D.NRCHPAR == 0) {
+        if (gwf2areal7::read_rate_array(D.RECH, D.NRCHPAR, IRDRECH, IN, IOUT, kRechLabel, "RECH", "RCH", "GWF2RCH7RPLL",
+                                        D.IRCHPRT)) {
             // cells without data give no recharge.
-            U2DREL(whole(D.RECH), kRechLabel, nr, nc, 0, IN, IOUT);
             if (D.IADDRECH == 1 && IRDRECH >= 2) {
                 vesk::Array<float, 2> work(nc, nr);
                 for (int k = 2; k <= IRDRECH; ++k) {
@@ -150,21 +150,9 @@ void GWF2RCH7RP(int IN, int IGRID) {
                     }
                 }
             }
-        } else {
-            PRESET("RCH");
-            listing_out::line(IOUT, "");
-            listing_out::line(IOUT, "");
-            listing_out::line(IOUT, "");
-            listing_out::line(IOUT, " RECH array defined by the following parameters:");
-            if (IRDRECH == 0) gwf2areal7::no_parameter_named(IOUT, IN, "RCH", "GWF2RCH7RPLL");
-            UPARARRSUB2(whole(D.RECH), nc, nr, 0, IRDRECH, IN, IOUT, "RCH", kRechLabel, "RCH", D.IRCHPRT);
         }
         // Fluxes become volume rates of the column.
-        for (int i = 1; i <= nr; ++i) {
-            for (int j = 1; j <= nc; ++j) {
-                D.RECH(j, i) = static_cast<float>(static_cast<double>(D.RECH(j, i)) * G.DELR(j) * G.DELC(i));
-            }
-        }
+        gwf2areal7::scale_by_cell_area(D.RECH, G);
         D.rech_defined = true;
     }
 
@@ -229,15 +217,7 @@ void GWF2RCH7BD(int KSTP, int KPER, int IGRID) {
         }
     }
 
-    const std::span<const double> buf(cells.data(), static_cast<std::size_t>(cells.size()));
-    if (mode == 1) {
-        UBUDSV(KSTP, KPER, kBudLabel, D.IRCHBUD, buf, G.NUMCOL, G.NUMROW, G.NLAY, G.IOUT);
-    } else if (mode == 2) {
-        UBDSV3(KSTP, KPER, kBudLabel, D.IRCHBUD, buf, std::span<const int>(D.IRCH.data(), static_cast<std::size_t>(D.IRCH.size())),
-               D.NRCHOP, G.NUMCOL, G.NUMROW, G.NLAY, G.IOUT, B.DELT, B.TPERIOD, B.TOTIM);
-    }
-
-    gwf2bas7::add_budget_entry(B, G.IOUT, static_cast<float>(ratin), static_cast<float>(ratout), kBudLabel);
+    gwf2areal7::save_column_budget(KSTP, KPER, kBudLabel, D.IRCHBUD, mode, cells, D.IRCH, D.NRCHOP, G, B, ratin, ratout);
 }
 
 int GV2005_GETRECHARGE(std::span<const float> RECHFLUX, int NC, int NR, int IGRID) {

@@ -9,6 +9,7 @@
 #include "fio_units.hpp"
 #include "gwf2bas7zor.hpp"
 #include "listing_out.hpp"
+#include "solver7_internal.hpp"
 #include "pcg7.hpp"
 #include "pcg7_internal.hpp"
 #include "vesk_stop.hpp"
@@ -20,16 +21,7 @@ namespace {
 // Release text of this solver in the listing header.
 constexpr const char* kVersion = ", VERSION 7, 10/01/2025";
 
-// One list-directed read of the targets from unit IN; a failure ends the
-// run with the file layer's read error.
-void read_values(int IN, const std::vector<fio::FTarget>& targets) {
-    fio::UnitRecordSource src(IN);
-    std::string err;
-    if (const int e = fio::read_list(src, targets, &err)) {
-        if (err.empty()) fio::fatal(IN, e);
-        fio::fatal(IN, err);
-    }
-}
+using solver7::read_values;
 
 }  // namespace
 

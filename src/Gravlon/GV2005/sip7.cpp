@@ -12,6 +12,7 @@
 #include "fio_units.hpp"
 #include "gwf2bas7zor.hpp"
 #include "listing_out.hpp"
+#include "solver7_internal.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpiutl.hpp"
 
@@ -22,14 +23,7 @@ grid_store::GridStore<SIPMODULE::SIPMODULE_DATA> records{SIPMODULE::g};
 // Release text of this solver in the listing banner.
 constexpr const char* kVersion = "VERSION 7, 10/01/2025";
 
-void read_values(int IN, const std::vector<fio::FTarget>& targets) {
-    fio::UnitRecordSource src(IN);
-    std::string err;
-    if (const int e = fio::read_list(src, targets, &err)) {
-        if (err.empty()) fio::fatal(IN, e);
-        fio::fatal(IN, err);
-    }
-}
+using solver7::read_values;
 
 // The parameters, five per line.
 void print_parameters(int IOUT, const vesk::Array<float, 1>& WPAR, int NWPAR) {
@@ -327,9 +321,7 @@ void SIP7AP(vesk::Array<double, 3>& HNEW, const vesk::Array<int, 3>& IBOUND, con
     }
 
     // Back substitution in the reverse of the sweep order.
-    float big = 0.0f;
-    int lk = 0, li = 0, lj = 0;
-    int bad_k = 0, bad_i = 0, bad_j = 0;  // first cell whose change is not a number
+    solver7::HeadChange change;
     for (int k = k1; k != k0 - kd; k -= kd) {
         const bool has_nl = forward ? k < nl : k > 1;
         for (int i = i1; i != i0 - id; i -= id) {
@@ -343,20 +335,12 @@ void SIP7AP(vesk::Array<double, 3>& HNEW, const vesk::Array<int, 3>& IBOUND, con
                 if (has_nl) r -= gg[N] * rr[N + ls];
                 rr[N] = r;
                 h[N] += r;
-                if (!std::isfinite(r) && bad_k == 0) {
-                    bad_k = k;
-                    bad_i = i;
-                    bad_j = j;
-                }
-                if (std::fabs(r) > std::fabs(big)) {
-                    big = r;
-                    lk = k;
-                    li = i;
-                    lj = j;
-                }
+                change.note(r, k, i, j);
             }
         }
     }
+
+    const auto [big, lk, li, lj, bad_k, bad_i, bad_j] = change;
 
     // A diverging iteration ends in changes that are no numbers, which no
     // closure test can see: stop instead of reporting a solution.
@@ -371,15 +355,7 @@ void SIP7AP(vesk::Array<double, 3>& HNEW, const vesk::Array<int, 3>& IBOUND, con
         return;
     }
 
-    // A coupled run may go on iterating past MXITER: the last entry of the
-    // record then holds the latest iteration.
-    const int slot = std::clamp(n, 1, static_cast<int>(CHGSP.size()));
-    if (CHGSP.size() > 0) {
-        CHGSP(slot) = big;
-        LOCSP(1, slot) = lk;
-        LOCSP(2, slot) = li;
-        LOCSP(3, slot) = lj;
-    }
+    change.record(CHGSP, LOCSP, n);
     const bool closed = std::fabs(big) <= HCLSSP;
     ISOLCNV = closed ? 1 : 0;
     if (!closed && n < MXITER) return;

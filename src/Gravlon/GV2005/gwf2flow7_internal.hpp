@@ -1,0 +1,144 @@
+#pragma once
+// Pieces the two layer-property flow packages (BCF and LPF) share: reading
+// the number after an option word, the list of converted cells, and the
+// storage terms of a transient step.
+// Not a public interface of the library.
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "gwf2bas7zor.hpp"
+#include "gwf2bcf7.hpp"
+#include "listing_out.hpp"
+#include "utl7.hpp"
+#include "vesk_array.hpp"
+#include "vesk_stop.hpp"
+
+namespace gwf2flow7 {
+
+// A failed read of package input is a run-time read error naming the file.
+inline void check_read(int in, int ios, const std::string& err) {
+    if (ios != 0) fio::fatal(in, err.empty() ? fio::ios_text(ios) : err);
+}
+
+// Columns istart to istop (from 1) of line; empty where URWORD found none.
+inline std::string word_of(const std::string& line, int istart, int istop) {
+    if (istart < 1 || istop < istart) return std::string();
+    return line.substr(static_cast<std::size_t>(istart - 1), static_cast<std::size_t>(istop - istart + 1));
+}
+
+// The number after an option word; a missing or malformed one is a read
+// error naming the file, not a silent 0.
+inline float option_value(std::string& line, int& lloc, int in, int iout) {
+    int istart = 0;
+    int istop = 0;
+    int n = 0;
+    float r = 0.0f;
+    URWORD(line, lloc, istart, istop, 0, n, r, iout, in);
+    float value = 0.0f;
+    std::string err;
+    const int ios = fio::read_list(word_of(line, istart, istop), {&value}, &err);
+    check_read(in, ios, err);
+    return value;
+}
+
+// The cross-term flows of the anisotropy package are part of these
+// packages' budgets; without that package they cannot be formed.
+inline void require_ani_flows(const GLOBAL::GLOBAL_DATA& G, const gwf2bcf7::Services& S, int iout) {
+    if (G.IPKUNIT(M_GV2005_IU::IUANI) > 0 && (S.ani_face_flows == nullptr || S.ani_chd_flows == nullptr)) {
+        listing_out::line(iout, " THE ANISOTROPY PACKAGE (ANI) IS NOT AVAILABLE IN THIS BUILD");
+        vesk::stop(1, "The anisotropy package (ANI) is not available in this build");
+    }
+}
+
+// The cells that converted in one layer sweep, printed five to a line under
+// a header written before the first of them. The packages differ only in the
+// header's blank line and format; wide: row and column numbers of five
+// digits, for grids of 1000 rows or columns or more.
+class ConversionList {
+public:
+    ConversionList(int iout, int kiter, int k, int kstp, int kper, const char* blank, const char* header_format,
+                   bool wide)
+        : iout_(iout),
+          kiter_(kiter),
+          k_(k),
+          kstp_(kstp),
+          kper_(kper),
+          blank_(blank),
+          header_format_(header_format),
+          wide_(wide) {}
+
+    void add(const char* word, int i, int j) {
+        entries_[static_cast<std::size_t>(count_)] = {word, i, j};
+        if (++count_ == 5) flush();
+    }
+
+    void flush() {
+        if (count_ == 0) return;
+        if (!header_) {
+            listing_out::line(iout_, blank_);
+            listing_out::lines(iout_, header_format_, {kiter_, k_, kstp_, kper_});
+            header_ = true;
+        }
+        std::string line = wide_ ? "   " : "    ";
+        const fio::Format& fmt = fio::cached_format(wide_ ? "(A,'(',I5,',',I5,')')" : "(A,'(',I3,',',I3,')   ')");
+        for (int n = 0; n < count_; ++n) {
+            const Entry& e = entries_[static_cast<std::size_t>(n)];
+            line += fio::format_string(fmt, {e.word, e.i, e.j});
+        }
+        listing_out::line(iout_, line);
+        count_ = 0;
+    }
+
+private:
+    struct Entry {
+        const char* word = "";
+        int i = 0;
+        int j = 0;
+    };
+    int iout_;
+    int kiter_;
+    int k_;
+    int kstp_;
+    int kper_;
+    const char* blank_;
+    const char* header_format_;
+    bool wide_;
+    std::array<Entry, 5> entries_{};
+    int count_ = 0;
+    bool header_ = false;
+};
+
+// Adds the storage of layer k over a transient step (rdelt = 1 / DELT) to
+// HCOEF and RSIDE. A confined layer (ns 0) stores by its primary capacity;
+// in a convertible one (secondary plane ns) a cell stores below its top by
+// the secondary capacity, above it by the primary one, judged separately for
+// the start and the end of the step.
+inline void add_layer_storage(GLOBAL::GLOBAL_DATA& G, int k, float rdelt, const vesk::Array<float, 3>& primary,
+                              const vesk::Array<float, 3>& secondary, int ns) {
+    const int ktop = G.LAYBOT(k) - 1;
+    for (int i = 1; i <= G.NUMROW; ++i) {
+        for (int j = 1; j <= G.NUMCOL; ++j) {
+            if (G.IBOUND(j, i, k) <= 0) continue;
+            const float hp = G.HPREV(j, i, k);
+            if (ns == 0) {
+                const float s = primary(j, i, k) * rdelt;
+                G.HCOEF(j, i, k) -= s;
+                G.RSIDE(j, i, k) -= s * hp;
+                continue;
+            }
+            const float top = G.ZBOT(j, i, ktop);
+            const float s1 = primary(j, i, k) * rdelt;
+            const float s2 = secondary(j, i, ns) * rdelt;
+            const float so = hp <= top ? s2 : s1;
+            const float sn = static_cast<float>(G.HNEW(j, i, k)) <= top ? s2 : s1;
+            G.HCOEF(j, i, k) -= sn;
+            G.RSIDE(j, i, k) = G.RSIDE(j, i, k) - so * (hp - top) - sn * top;
+        }
+    }
+}
+
+}  // namespace gwf2flow7
