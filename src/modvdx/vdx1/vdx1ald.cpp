@@ -24,12 +24,14 @@ constexpr int ALLOC_OVERFLOW = 179;
 struct Allocator {
     int& ierr;
 
-    template <class T, int R, class... E>
-    void operator()(vesk::Array<T, R>& a, E... e) {
+    // Any array of the template; deduced as a whole so that every compiler
+    // takes the alias.
+    template <class A, class... E>
+    void operator()(A& a, E... e) {
         if (ierr != 0) return;
         a.deallocate();
         // the byte size must fit, as a product of the extents
-        std::uint64_t n = sizeof(T);
+        std::uint64_t n = sizeof(*a.data());
         for (std::int64_t x : {static_cast<std::int64_t>(vesk::Extent(e).size())...}) {
             if (x != 0 && n > std::numeric_limits<std::uint64_t>::max() / 2 / static_cast<std::uint64_t>(x)) {
                 ierr = ALLOC_OVERFLOW;
