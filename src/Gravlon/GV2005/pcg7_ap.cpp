@@ -191,6 +191,7 @@ private:
             const v2d pn = load2(p + n);
             auto nb = [pn](v2d c, v2d d) {
                 if constexpr (SCALED) {
+                    static_cast<void>(pn);  // the scaled diagonal is -1: no neighbour term needs it
                     return c * d;
                 } else {
                     return c * (d - pn);
@@ -217,6 +218,7 @@ private:
             const double pn = p[n];
             auto nb = [pn](float c, double d) {
                 if constexpr (SCALED) {
+                    static_cast<void>(pn);  // the scaled diagonal is -1: no neighbour term needs it
                     return static_cast<double>(c) * d;
                 } else {
                     return static_cast<double>(c) * (d - pn);
