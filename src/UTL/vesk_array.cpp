@@ -12,9 +12,15 @@ namespace {
 
 constexpr std::size_t kSmallPage = 4096;
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VESK_ARRAY_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VESK_ARRAY_ASAN)
 // The address sanitizer watches heap blocks only; mapped memory would hide
-// overruns of the largest arrays from it.
+// overruns of the largest arrays from it (GCC and clang announce it
+// differently).
 constexpr bool kMapLarge = false;
 #else
 constexpr bool kMapLarge = true;
