@@ -174,6 +174,23 @@ TEST_F(VgfWindow, WindowsThatMissTheRasterLeaveItUnchanged) {
     EXPECT_FALSE(VGFREADPART(empty, 25, 35, 55, 75));
 }
 
+// A file cut short (its header claims the last row, the file ends before
+// it) gives no window that reaches into the missing cells, and the raster
+// stays as it was; a window inside the cells that are there still reads.
+TEST_F(VgfWindow, WindowPastTheEndOfAShortFileIsRefused) {
+    const std::string f = write(equidistant(4, cell_value), "short.vgf");
+    fs::resize_file(f, fs::file_size(f) - 10 * sizeof(float));
+    VGFOBJECT r = read(f, 0);
+    EXPECT_FALSE(VGFREADPART(r, 25, 5, 55, 35));  // rows 7..10
+    EXPECT_EQ(r.NCOL, 10);
+    EXPECT_EQ(r.NROW, 10);
+    EXPECT_FALSE(r.X.allocated());
+    ASSERT_TRUE(VGFREADPART(r, 25, 35, 55, 75));  // rows 3..7
+    EXPECT_EQ(r.X(1, 1), cell_value(3, 3));
+    EXPECT_EQ(r.X(r.NCOL, r.NROW), cell_value(6, 7));
+    VGFDEALLOCATE(r);
+}
+
 TEST_F(VgfWindow, LoadedRasterIsCutInMemory) {
     const std::string f = write(equidistant(4, cell_value), "grid.vgf");
     const VGFOBJECT whole = read(f, 1);

@@ -87,6 +87,14 @@ bool VGFREADPART(VGFOBJECT& VGF, double X1, double Y1, double X2, double Y2) {
     // A window given with its corners swapped has no cells.
     if (ic2 < ic1 || ir2 < ir1) return false;
 
+    // The window's last cell is its last record: a file too short to hold
+    // it has a header that claims more cells than it carries, and such a
+    // header must not size the window's memory.
+    if (!in_memory) {
+        double last = 0.0;
+        if (!read_cell(*u, VGF.IPREC, cell_record(VGF, ir2, ic2), last)) return false;
+    }
+
     const int ncol = ic2 - ic1 + 1;
     const int nrow = ir2 - ir1 + 1;
     vesk::Array<double, 2> x(ncol, nrow);
