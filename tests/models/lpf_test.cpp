@@ -47,9 +47,11 @@ void expect_same_budgets(const fs::path& a, const fs::path& b) {
 
 TEST(LayerPropertyFlow, GivesTheHeadsAndBudgetsOfTheBlockCentredForm) {
     // The LPF form of "conf" once more with its conductivities given by
-    // parameters.
+    // parameters; "thick" is a layer that THICKSTRT makes confined with the
+    // thickness of its starting heads.
     const std::vector<std::pair<std::string, std::string>> pairs = {
-        {"conf", "conf"}, {"conf", "confpar"}, {"flat", "flat"}, {"trans", "trans"}, {"wet", "wet"}};
+        {"conf", "conf"}, {"conf", "confpar"}, {"flat", "flat"}, {"trans", "trans"}, {"wet", "wet"},
+        {"thick", "thick"}};
     for (const auto& [b, l] : pairs) {
         SCOPED_TRACE(l);
         const RunResult rb = run_case("lpf", b + "_bcf.nam");
