@@ -3,7 +3,12 @@
 // column edge of the western node, the row edge of the eastern one), and a
 // step that touches the west or north edge of the grid none.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "rdrs_gen.hpp"
 #include "rdrs_lcd.hpp"
 
 namespace {
@@ -62,6 +67,67 @@ TEST(LineCodedFaces, AnUnknownCornerKeepsThePreviousNode) {
     EXPECT_EQ(jc[2], 3);
     EXPECT_EQ(ir[2], 3);
     EXPECT_EQ(jc[0], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A text GEN file on an equidistant grid of two 80 m cells. The segment from
+// (50,30) at level 10 to (90,30) at level 20 is cut at its middle (70) and at
+// the edge 80: pieces of 20, 10 and 10 m whose middles lie 10, 25 and 35 m
+// along it, at levels 12.5, 16.25 and 18.75. A shape of one point adds no
+// cells but takes its number; a blank line inside a shape cannot be read.
+class GenFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        using namespace LCDMODULE;
+        LCDFIRST = false;
+        LCDIEQ = true;
+        LCDCS = 80.0;
+        LCDNCOL = 2;
+        LCDNROW = 1;
+        LCDXMIN = 0.0;
+        LCDXMAX = 160.0;
+        LCDYMIN = 0.0;
+        LCDYMAX = 80.0;
+        path_ = std::filesystem::temp_directory_path() / ("vesk_gen_" + std::to_string(::getpid()) + ".gen");
+    }
+    void TearDown() override {
+        LCDMODULE::LCDFIRST = true;
+        std::filesystem::remove(path_);
+    }
+    int read(const std::string& text, int ilay) {
+        std::ofstream(path_) << text;
+        return RDRS_RDDATA_GEN(path_.string(), 0, ilay);
+    }
+    std::filesystem::path path_;
+};
+
+TEST_F(GenFile, LevelsAtTheMiddleOfEachPiece) {
+    ASSERT_EQ(read("1\n50.0,30.0,10.0\nend\n2\n50.0 30.0 10.0\n90.0,30.0,20.0\nend\nend\n", 0), 0);
+    const auto& c = RDRS_GEN::GENCELLS;
+    const auto& idx = RDRS_GEN::GENSHAPEIDX;
+    ASSERT_EQ(idx.ubound(1), 2);
+    EXPECT_EQ(idx(0), 0);
+    EXPECT_EQ(idx(1), 0);
+    EXPECT_EQ(idx(2), 3);
+    const int want[3][5] = {{1, 1, 2, 0, 1250}, {1, 1, 2, 0, 1625}, {2, 1, 2, 0, 1875}};
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_EQ(c(n, 1), want[n - 1][0]) << n;
+        EXPECT_EQ(c(n, 2), want[n - 1][1]) << n;
+        EXPECT_EQ(c(n, 3), want[n - 1][2]) << n;
+        EXPECT_EQ(c(n, 5), want[n - 1][4]) << n;
+    }
+    // The last piece (80 to 90 at y = 30) lies nearest the south-west
+    // corner (80,0) of its cell.
+    EXPECT_EQ(c(3, 4), 4);
+}
+
+TEST_F(GenFile, ABlankLineInsideAShapeIsAReadFailure) {
+    EXPECT_EQ(read("1\n50.0,30.0\n\n90.0,30.0\nend\nend\n", 1), -14);
+    LCDMODULE::LCDFIRST = true;
+    EXPECT_EQ(read("1\n50.0,30.0\n90.0,30.0\nend\nend\n", 1), -20) << "the barrier grid is not prepared";
 }
 
 }  // namespace

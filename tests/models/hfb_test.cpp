@@ -86,4 +86,16 @@ TEST(FlowBarriers, OnAConvertibleLayerActOverTheSaturatedThickness) {
     }
 }
 
+TEST(FlowBarriers, ReadAgainEachPeriodWhenTransient) {
+    // No barrier at first, the characteristic barrier in period 1, none in
+    // period 2: the strip carries 6 and then, with its face given back, 12.
+    const RunResult r = run_case("hfb", "tran.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto tables = read_budget_tables(r.dir / "tran.lst");
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_NEAR(tables[0].in.at("CONSTANT HEAD"), 6.0, 1e-4);
+    EXPECT_NEAR(tables[1].in.at("CONSTANT HEAD"), 12.0, 1e-4);
+    EXPECT_NE(r.console.find(" NO REMAINING HFB IN THIS STRESS-PERIOD"), std::string::npos);
+}
+
 }  // namespace

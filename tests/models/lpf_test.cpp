@@ -2,7 +2,7 @@
 // closed forms. The same models given both ways (confined layers, a
 // convertible layer on a flat base, a transient convertible layer whose
 // heads fall through its top, a cell that dries and rewets) give equal heads
-// and budgets. Vertical flow through two layers and a confining bed follows
+// and budgets, also with the conductivities given by parameters. Vertical flow through two layers and a confining bed follows
 // the series resistance of the half layers and the bed, whether the vertical
 // conductivity is given as a value or as a ratio to the horizontal one.
 #include "model_case.hpp"
@@ -46,17 +46,23 @@ void expect_same_budgets(const fs::path& a, const fs::path& b) {
 }
 
 TEST(LayerPropertyFlow, GivesTheHeadsAndBudgetsOfTheBlockCentredForm) {
-    for (const std::string c : {"conf", "flat", "trans", "wet"}) {
-        SCOPED_TRACE(c);
-        const RunResult rb = run_case("lpf", c + "_bcf.nam");
+    // The LPF form of "conf" once more with its conductivities given by
+    // parameters; "thick" is a layer that THICKSTRT makes confined with the
+    // thickness of its starting heads.
+    const std::vector<std::pair<std::string, std::string>> pairs = {
+        {"conf", "conf"}, {"conf", "confpar"}, {"flat", "flat"}, {"trans", "trans"}, {"wet", "wet"},
+        {"thick", "thick"}};
+    for (const auto& [b, l] : pairs) {
+        SCOPED_TRACE(l);
+        const RunResult rb = run_case("lpf", b + "_bcf.nam");
         ASSERT_EQ(rb.status, 0) << rb.console;
-        const RunResult rl = run_in(rb.dir, c + "_lpf.nam");
+        const RunResult rl = run_in(rb.dir, l + "_lpf.nam");
         ASSERT_EQ(rl.status, 0) << rl.console;
-        expect_same_heads(rb.dir / (c + "_bcf.hds"), rl.dir / (c + "_lpf.hds"));
-        expect_same_budgets(rb.dir / (c + "_bcf.lst"), rl.dir / (c + "_lpf.lst"));
+        expect_same_heads(rb.dir / (b + "_bcf.hds"), rl.dir / (l + "_lpf.hds"));
+        expect_same_budgets(rb.dir / (b + "_bcf.lst"), rl.dir / (l + "_lpf.lst"));
         // The face flows of the cell-by-cell file agree too.
-        const auto fb = read_budget_file(rb.dir / (c + "_bcf.cbc"));
-        const auto fl = read_budget_file(rl.dir / (c + "_lpf.cbc"));
+        const auto fb = read_budget_file(rb.dir / (b + "_bcf.cbc"));
+        const auto fl = read_budget_file(rl.dir / (l + "_lpf.cbc"));
         ASSERT_EQ(fb.size(), fl.size());
         for (std::size_t n = 0; n < fb.size(); ++n) {
             EXPECT_EQ(fb[n].text, fl[n].text);

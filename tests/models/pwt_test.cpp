@@ -88,6 +88,9 @@ TEST(LayerFlowInput, BadInputStopsNamingTheFile) {
         // not a normal end.
         {"lpf", "zeroc", {" ERROR C IS    0.000000    ", " FOR ILAY-IROW-ICOL           1           1           1"},
          1, false},
+        // A saturated thickness kept below zero by MINKD has no logarithmic
+        // mean with its neighbour's.
+        {"lpf", "negmean", {" NEGATIVE VALUE IN LOGARITHMIC MEAN AT (LAYER,ROW,COL)   1,    1,    2"}, 99, false},
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.nam);
