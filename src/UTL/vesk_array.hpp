@@ -106,6 +106,21 @@ Storage<T> make_storage(std::size_t n, Fill fill, bool poison) {
     }
     return Storage<T>(p, Release<T>{n});
 }
+// The bounds check shared by arrays and views: index i of dimension d
+// (0-based) must lie in lo..hi.
+inline void check_index(index_t lo, index_t hi, int d, index_t i) {
+    if (i < lo || i > hi) {
+        throw std::out_of_range("array index " + std::to_string(i) + " outside bounds " + std::to_string(lo) + ":" +
+                                std::to_string(hi) + " of dimension " + std::to_string(d + 1));
+    }
+}
+
+// Dimension number dim (1-based) of a rank-R array as a 0-based index.
+inline int dim_index(int dim, int rank) {
+    if (dim < 1 || dim > rank) throw std::out_of_range("array dimension " + std::to_string(dim) + " out of range");
+    return dim - 1;
+}
+
 }  // namespace array_detail
 
 template <class T, int R, bool Checked, class Seq>
@@ -208,18 +223,9 @@ private:
         (check_one(static_cast<int>(I), i), ...);
     }
 
-    void check_one(int d, index_t i) const {
-        if (i < lo_[d] || i > hi_[d]) {
-            throw std::out_of_range("array index " + std::to_string(i) + " outside bounds " +
-                                    std::to_string(lo_[d]) + ":" + std::to_string(hi_[d]) + " of dimension " +
-                                    std::to_string(d + 1));
-        }
-    }
+    void check_one(int d, index_t i) const { array_detail::check_index(lo_[d], hi_[d], d, i); }
 
-    static int dim_index(int dim) {
-        if (dim < 1 || dim > R) throw std::out_of_range("array dimension " + std::to_string(dim) + " out of range");
-        return dim - 1;
-    }
+    static int dim_index(int dim) { return array_detail::dim_index(dim, R); }
 
     T* first_ = nullptr;
     std::array<index_t, R> lo_ = filled(1);
@@ -381,18 +387,9 @@ private:
         (check_one(static_cast<int>(I), i), ...);
     }
 
-    void check_one(int d, index_t i) const {
-        if (i < lo_[d] || i > hi_[d]) {
-            throw std::out_of_range("array index " + std::to_string(i) + " outside bounds " +
-                                    std::to_string(lo_[d]) + ":" + std::to_string(hi_[d]) + " of dimension " +
-                                    std::to_string(d + 1));
-        }
-    }
+    void check_one(int d, index_t i) const { array_detail::check_index(lo_[d], hi_[d], d, i); }
 
-    static int dim_index(int dim) {
-        if (dim < 1 || dim > R) throw std::out_of_range("array dimension " + std::to_string(dim) + " out of range");
-        return dim - 1;
-    }
+    static int dim_index(int dim) { return array_detail::dim_index(dim, R); }
 
     void copy_from(const BasicArray& o) {
         array_detail::Storage<T> d;

@@ -18,9 +18,7 @@ namespace {
 using gwf2bcf7::detail::convertible;
 using gwf2bcf7::detail::head_dependent;
 
-// A wetted cell carries this IBOUND until the end of its layer's sweep, so
-// it cannot wet other cells in the same sweep.
-constexpr int kJustWetted = 30000;
+using gwf2flow7::kJustWetted;
 
 using gwf2flow7::ConversionList;
 
@@ -51,19 +49,7 @@ void wet_dry(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, float h
                     const float wd = D.WETDRY(j, i, L);
                     const float turnon = bot + std::fabs(wd);
                     float hq = 0.0f;  // head of the neighbour that wets the cell
-                    auto qualifies = [&](int jj, int ii, int kk, bool side) {
-                        const int ib = G.IBOUND(jj, ii, kk);
-                        if (ib <= 0 || (side && ib == kJustWetted)) return false;
-                        const float h = static_cast<float>(G.HNEW(jj, ii, kk));
-                        if (h < turnon) return false;
-                        hq = h;
-                        return true;
-                    };
-                    wets = K < nl && qualifies(j, i, K + 1, false);
-                    if (!wets && wd > 0.0f) {
-                        wets = (j > 1 && qualifies(j - 1, i, K, true)) || (j < nc && qualifies(j + 1, i, K, true)) ||
-                               (i > 1 && qualifies(j, i - 1, K, true)) || (i < nr && qualifies(j, i + 1, K, true));
-                    }
+                    wets = gwf2flow7::wetted_by_neighbour(G, j, i, K, wd, turnon, hq);
                     if (wets) {
                         const float hnew = D.IHDWET == 0 ? bot + D.WETFACTOR * (hq - bot)
                                                          : bot + D.WETFACTOR * std::fabs(wd);

@@ -141,4 +141,30 @@ inline void add_layer_storage(GLOBAL::GLOBAL_DATA& G, int k, float rdelt, const 
     }
 }
 
+// A wetted cell carries this IBOUND until its layer's sweep is done, so it
+// cannot wet other cells in the same sweep.
+inline constexpr int kJustWetted = 30000;
+
+// Whether dry cell (j,i,K) is wetted by the cell below it or, when its
+// wetting flag is positive, by a side neighbour that was not itself wetted
+// in this sweep: the neighbour's head must reach turnon. hq gets the head of
+// the cell that wets it.
+inline bool wetted_by_neighbour(const GLOBAL::GLOBAL_DATA& G, int j, int i, int K, float wd, float turnon,
+                                float& hq) {
+    auto qualifies = [&](int jj, int ii, int kk, bool side) {
+        const int ib = G.IBOUND(jj, ii, kk);
+        if (ib <= 0 || (side && ib == kJustWetted)) return false;
+        const float h = static_cast<float>(G.HNEW(jj, ii, kk));
+        if (h < turnon) return false;
+        hq = h;
+        return true;
+    };
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    if (K < G.NLAY && qualifies(j, i, K + 1, false)) return true;
+    if (wd <= 0.0f) return false;
+    return (j > 1 && qualifies(j - 1, i, K, true)) || (j < nc && qualifies(j + 1, i, K, true)) ||
+           (i > 1 && qualifies(j, i - 1, K, true)) || (i < nr && qualifies(j, i + 1, K, true));
+}
+
 }  // namespace gwf2flow7

@@ -21,9 +21,7 @@
 
 namespace {
 
-// A wetted cell carries this IBOUND until its layer's thickness step is
-// done, so it cannot wet other cells in the same sweep.
-constexpr int kJustWetted = 30000;
+using gwf2flow7::kJustWetted;
 // Vertical conductivity that MINC gives to a layer without one: its part of
 // the resistance then counts as nothing.
 constexpr float kTiny = 1.0E-20f;
@@ -45,20 +43,7 @@ void wet_sweep(GLOBAL::GLOBAL_DATA& G, const GWFLPFMODULE::GWFLPFMODULE_DATA& D,
             const float bot = G.ZBOT(j, i, kbot);
             const float turnon = bot + std::fabs(wd);
             float hn = 0.0f;
-            auto passes = [&](int jj, int ii, int kk, bool side) {
-                const int ib = G.IBOUND(jj, ii, kk);
-                if (ib <= 0 || (side && ib == kJustWetted)) return false;
-                const float h = static_cast<float>(G.HNEW(jj, ii, kk));
-                if (h < turnon) return false;
-                hn = h;
-                return true;
-            };
-            bool wets = K < G.NLAY && passes(j, i, K + 1, false);
-            if (!wets && wd > 0.0f) {
-                wets = (j > 1 && passes(j - 1, i, K, true)) || (j < nc && passes(j + 1, i, K, true)) ||
-                       (i > 1 && passes(j, i - 1, K, true)) || (i < nr && passes(j, i + 1, K, true));
-            }
-            if (!wets) continue;
+            if (!gwf2flow7::wetted_by_neighbour(G, j, i, K, wd, turnon, hn)) continue;
             list.add("WET", i, j);
             G.HNEW(j, i, K) = D.IHDWET == 0 ? bot + D.WETFACTOR * (hn - bot) : bot + D.WETFACTOR * std::fabs(wd);
             G.IBOUND(j, i, K) = kJustWetted;
