@@ -19,7 +19,6 @@ bool parallel() { return MPIPAR != 0; }
 // Scratch operands of the scalar reductions: a reduction never works on the
 // caller's variable, so an argument that aliases another comes back whole.
 double g_dscratch[2] = {0.0, 0.0};
-double g_dwork[2] = {0.0, 0.0};
 float g_rscratch[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 float g_rwork[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
