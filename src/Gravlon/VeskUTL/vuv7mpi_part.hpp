@@ -166,3 +166,25 @@ void VUV7MPIANICLEAN(int* IA, int NCOL, int NROW, int NLAY);
 void VUV7MPIAR(int IOUT, const int* IBOUND, int NCELLS);
 // V[0..N-1] with the global cell numbers to this process's file "dval".
 void VUV7MPIWRITEDBG(const double* V, int N);
+
+// ---------------------------------------------------------------------------
+// Observation points under the partition (active only while IOBSMPI is on).
+
+namespace PKSMPI_ZOR {
+inline int IOBSMPI = 0;
+inline int NOBSMPI = 0;
+inline vesk::Array<int, 2> IOBSTAB;  // (4, capacity): layer, row, column, owner rank
+inline std::vector<float> OBSVAL;    // rank 0: the values of one step, table order
+}  // namespace PKSMPI_ZOR
+
+// Registers point IOBS (1-based) of OBSL (layer, row, column per record) at
+// position K of a table of NCAP points; NOBS points in all.
+void VUV7MPIREADOBS(const int* OBSL, int NCAP, int IOBS, int K, int NOBS);
+// Header of the observation output on unit IU; IERR -1 when not active.
+void VUV7MPIWRTOBSHDR(int IU, int& IERR);
+// Gathers the values of all points on rank 0 and writes one line on unit IU
+// for the steps to print. OWNL holds this process's points (local layer,
+// row, column per record, table order); DATA the local values, NCOL by NROW
+// per layer. Collective.
+void VUV7MPIGXCHOBS(const int* OWNL, const float* DATA, int NCOL, int NROW, int IU, int STEPNO, int PRINTEVERY,
+                    bool LASTSTEP, float TIME, int& IERR);
