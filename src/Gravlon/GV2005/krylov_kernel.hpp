@@ -342,9 +342,13 @@ struct GmresStore {
     int m = 1;
 };
 
-// Left-preconditioned restarted GMRES: at most max_cycles cycles; a cycle
-// ends early once |g(j+1)| drops below gtol. A zero preconditioned residual
-// ends the solve at once (Stopped, nothing changed).
+// Left-preconditioned restarted GMRES: at most max_cycles cycles. gtol bounds
+// the L2 norm of the true residual; a cycle ends early once the rotated
+// residual |g(j+1)|, a norm of the preconditioned residual, has fallen by the
+// same factor as the true residual must, so a preconditioner that shrinks
+// the residual's scale cannot end every cycle after one step without
+// progress. A zero preconditioned residual ends the solve at once (Stopped,
+// nothing changed).
 template <class Operator, class Preconditioner, class Space, class Monitor>
 StepEnd gmres(GmresStore& w, Operator& A, Preconditioner& M, const Space& S, const Reductions& red, int max_cycles,
               double gtol, Monitor&& monitor) {
@@ -364,6 +368,8 @@ StepEnd gmres(GmresStore& w, Operator& A, Preconditioner& M, const Space& S, con
         for (idx i = 0; i < static_cast<idx>(m + 1) * m; ++i) w.h[i] = 0.0;
         const double beta = norm(w.z);
         if (beta == 0.0) return StepEnd::Stopped;
+        const double rnorm = norm(w.r);
+        const double gstop = rnorm > 0.0 ? gtol * (beta / rnorm) : gtol;
         w.g[0] = beta;
         for (idx i = 0; i < n; ++i) V(0)[i] = w.z[i] / beta;
         int jend = 0;
@@ -413,7 +419,7 @@ StepEnd gmres(GmresStore& w, Operator& A, Preconditioner& M, const Space& S, con
             w.g[j] = w.cs[j] * ga - w.sn[j] * gb;
             w.g[j + 1] = w.sn[j] * ga + w.cs[j] * gb;
             jend = j;
-            if (gtol > std::fabs(w.g[j + 1])) break;
+            if (gstop > std::fabs(w.g[j + 1])) break;
         }
         // Back substitution over the columns whose pivot is not 0; a zero
         // pivot (lucky breakdown) ends the basis before it.
