@@ -9,6 +9,8 @@
 #include "listing_out.hpp"
 #include "vuv7.hpp"
 #include "vuv7mpi.hpp"
+#include "vuv7mpi_gxch.hpp"
+#include "vuv7mpi_xch.hpp"
 #include "vuv7mpiwrp.hpp"
 
 namespace {
@@ -68,6 +70,10 @@ void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN,
     const double dampfac = ISSPER == 0 ? static_cast<double>(D.DAMPT) : static_cast<double>(D.DAMP);
     const bool damping = MXITER > 1 && D.NHOLD == NCELLS;
     if (damping) std::copy(hnew, hnew + NCELLS, D.HOLDPKS.begin() + 1);
+
+    // Overlap heads from the processes that own them.
+    const int ioff[1] = {1};
+    VUV7MPILXCHD(hnew, ioff, 1, 2);
 
     std::fill(D.AVALS.begin(), D.AVALS.end(), 0.0);
 
@@ -167,10 +173,8 @@ void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN,
         for (int e = 1; e <= NIAC; ++e) {
             if (!masked || D.IEQCELL[static_cast<std::size_t>(e)] > 0) s += b[e] * b[e];
         }
-        if (D.NRPROC > 1) {
-            double w = 0.0;
-            VUV7MPIWRPALLSUMD(&s, &w, 1);
-        }
+        double unused = 0.0;
+        VUV7MPIGXCHIP(s, unused, 1);
         s = std::sqrt(s);
         if (s != 0.0) rnorminv = 1.0 / s;
     }
@@ -237,6 +241,8 @@ void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN,
         if (c < -NCELLS) c += NCELLS;
         hnew[std::abs(c) - 1] = x[e];
     }
+
+    VUV7MPILXCHD(hnew, ioff, 1, 2);
 
     if (damping && NCELLS > 0) {
         const double* hold = D.HOLDPKS.data() + 1;

@@ -11,6 +11,7 @@
 #include "rcm.hpp"
 #include "vuv7.hpp"
 #include "vuv7mpi.hpp"
+#include "vuv7mpi_xch.hpp"
 #include "vuv7mpiutl.hpp"
 #include "vuv7mpiwrp.hpp"
 
@@ -22,10 +23,6 @@ grid_store::GridStore<PKSMODULE_DATA>& records() {
     static grid_store::GridStore<PKSMODULE_DATA> r{PKSMODULE::g};
     return r;
 }
-
-// The kind of a cell in the partition: 1 own, 0 overlap, -1 outer ring of
-// the overlap. A run on one process owns every cell.
-double cell_kind(int, int, int) { return 1.0; }
 
 const std::string kRule75 = " " + std::string(75, '-');
 
@@ -381,7 +378,8 @@ void VUV7AR(int IN, int& MXITER, int IGRID) {
                     if (!has(n)) continue;
                     const int e = eq[n];
                     D.IAROW[static_cast<std::size_t>(e)] = pos + 1;
-                    const double v = cell_kind(j + 1, i + 1, k + 1);
+                    double v = 1.0;
+                    VUV7MPIMASKBOUND(v, j + 1, i + 1, k + 1, nc, nr);
                     const int cell = static_cast<int>(n + 1);
                     D.IEQCELL[static_cast<std::size_t>(e)] =
                         v > 0.5 ? cell : (v < -0.5 ? -cell - static_cast<int>(ncells) : -cell);

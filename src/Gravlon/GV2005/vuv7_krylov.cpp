@@ -11,6 +11,8 @@
 #include "listing_out.hpp"
 #include "vuv7.hpp"
 #include "vuv7mpi.hpp"
+#include "vuv7mpi_gxch.hpp"
+#include "vuv7mpi_xch.hpp"
 #include "vuv7mpiwrp.hpp"
 
 namespace {
@@ -46,13 +48,18 @@ public:
           ja_(D.JACOLW.data()),
           a_(D.AVALSW.data()),
           ieq_(D.IEQCELL.data() + 1),
+          celleq_(D.ICELLEQ.data()),
           masked_(D.NRPROC > 1),
           reach_(D.NRPROC > 1 ? D.NIAC : (D.IORD == 1 ? D.reach_ordered : D.reach_natural)) {}
 
     idx reach() const { return reach_; }
 
-    // q = A p on rows [lo, hi); returns the share of p.q over them.
+    // q = A p on rows [lo, hi); returns the share of p.q over them. A
+    // partitioned run first takes the overlap entries of p from the
+    // processes that own them (the whole of p is final by then: the reach
+    // is the whole system).
     double apply(idx lo, idx hi, const double* p, double* q) const {
+        if (masked_ && lo == 0) VUV7MPILXCHDUNS(const_cast<double*>(p), celleq_);
         const double* p1 = p - 1;  // column numbers count from 1
         double s = 0.0;
         for (idx i = lo; i < hi; ++i) {
@@ -70,6 +77,7 @@ private:
     const int* ja_;
     const double* a_;
     const int* ieq_;
+    const int* celleq_;
     bool masked_;
     idx reach_;
 };
@@ -182,21 +190,15 @@ int cell_of(const PKSMODULE_DATA& D, int e, int NCELLS) {
 // The measures of all processes: the largest changes (first process on a
 // tie) and the global norm; locations as cell numbers.
 void globalise(const PKSMODULE_DATA& D, Measures& m, double& rnorm0, bool& first, int NCELLS) {
-    m.locdx = cell_of(D, m.locdx, NCELLS);
-    m.locr = cell_of(D, m.locr, NCELLS);
     if (D.NRPROC > 1) {
-        std::array<double, 3> s{m.l2, first ? rnorm0 : 0.0, 0.0};
-        std::array<double, 3> w{};
-        VUV7MPIWRPALLSUMD(s.data(), w.data(), 3);
-        m.l2 = std::sqrt(s[0]);
-        if (first) rnorm0 = std::sqrt(s[1]);
-        std::array<double, 2> mx{m.dxmax, m.rmax};
-        VUV7MPIWRPALLMAXD(mx.data(), 2);
-        // The locations stay this process's; the partition's cell
-        // numbering turns them global where the report prints them.
-        m.dxmax = mx[0];
-        m.rmax = mx[1];
+        // The convergence exchange turns the locations into cells of the
+        // whole grid itself.
+        int ipdx = 0, ipr = 0;
+        VUV7MPIGXCHCNVG(m.dxmax, m.locdx, ipdx, m.rmax, m.locr, ipr, rnorm0, m.l2, D.NIAC, D.IEQCELL.data() + 1,
+                        NCELLS, first);
     } else {
+        m.locdx = cell_of(D, m.locdx, NCELLS);
+        m.locr = cell_of(D, m.locr, NCELLS);
         m.l2 = std::sqrt(m.l2);
     }
     first = false;

@@ -12,6 +12,8 @@
 #include "vesk_stop.hpp"
 #include "vesk_utl_units.hpp"
 #include "vuv7.hpp"
+#include "vuv7mpi_part.hpp"
+#include "vuv7mpi_xch.hpp"
 
 namespace {
 
@@ -89,8 +91,11 @@ namespace vuv7 {
 void SPKS_PCNVG(PKSMODULE_DATA& D, int NUMCOL, int NUMROW, int NCELLS) {
     (void)NCELLS;
     const int n = std::min(D.NITERTS, D.MXHIST);
-    locate(D.LHCHHIST, n, NUMCOL, NUMROW);
-    locate(D.LRESHIST, n, NUMCOL, NUMROW);
+    // A partitioned run reports cells of the whole grid.
+    const int nc = D.NRPROC > 1 ? PKSMPI_ZOR::GNCOL : NUMCOL;
+    const int nr = D.NRPROC > 1 ? PKSMPI_ZOR::GNROW : NUMROW;
+    locate(D.LHCHHIST, n, nc, nr);
+    locate(D.LRESHIST, n, nc, nr);
     const int u = D.IUNITPKS;
     const bool wide = D.MUTPKS == 0 && (NUMCOL > 999 || NUMROW > 999);
     table(D, u, "MAXIMUM HEAD CHANGE FOR EACH ITERATION", "MAXIMUM HEAD CHANGE FOR LAST ITER1 ITERATIONS",
@@ -118,6 +123,7 @@ void SPKS_SCL(int MODE, PKSMODULE_DATA& D) {
     const int* ja = D.JACOLW.data();
     double* b = D.BRHS.data();
     for (int e = 1; e <= n; ++e) ds[e] = 1.0 / std::sqrt(std::fabs(a[ia[e]]));
+    VUV7MPILXCHDUNS(ds + 1, D.ICELLEQ.data());
     for (int e = 1; e <= n; ++e) {
         du[e] = 1.0 / ds[e];
         for (int k = ia[e]; k < ia[e + 1]; ++k) a[k] = a[k] * ds[e] * ds[ja[k]];
