@@ -153,10 +153,10 @@ double stream_bytes(const PKSMODULE::PKSMODULE_DATA& D) {
     const double lower = (static_cast<double>(D.PCIA[static_cast<std::size_t>(D.NIAC + 1)] - D.NIAC - 1)) / n * 12.0;
     if (D.ISOLVER == 1) {
         // Direction with the product: z 8, p 16, row, q 8. Solution and
-        // residual: p 8, x 16, r 16, q 8. Measures: p 8, r 8. MIC0: forward
-        // r 8, start 4, lower, z 8; scaling z 16, pivots 8; backward start 4,
-        // lower, z 16. Dot r.z 16.
-        return (8 + 16 + row + 8) + (8 + 16 + 16 + 8) + 16 + (8 + 4 + lower + 8) + (16 + 8) + (4 + lower + 16) + 16;
+        // residual with the measures: p 8, x 16, r 16, q 8. MIC0: forward
+        // r 8, start 4, lower, z 8, inverse pivot 8 (the scaling rides
+        // along); backward start 4, lower, z 16, r 8 (for r.z).
+        return (8 + 16 + row + 8) + (8 + 16 + 16 + 8) + (8 + 4 + lower + 8 + 8) + (4 + lower + 16 + 8);
     }
     // BiCGSTAB with MILU0: per preconditioner application forward r 8,
     // starts 8, lower, z 8; backward z 16, upper (as lower), pivots 8; two

@@ -77,6 +77,7 @@ struct Step {
     double dx = 0.0;       // step * p there
     idx r_cell = -1;       // first cell of the local largest |r|
     double r = 0.0;        // r there
+    double r_sq = 0.0;     // sum of r*r over this process's cells
 };
 
 enum class Outcome {
@@ -184,6 +185,7 @@ Outcome solve(Vectors<Real>& v, Operator& A, Preconditioner& M, const Reductions
             const v2d step2 = {steplen, steplen};
             v2d pm = {0.0, 0.0};
             v2d rm = {0.0, 0.0};
+            v2d rs = {0.0, 0.0};
             idx n = a;
             for (; n + 2 <= b; n += 2) {
                 const v2d pn = load2(p + n);
@@ -194,7 +196,9 @@ Outcome solve(Vectors<Real>& v, Operator& A, Preconditioner& M, const Reductions
                 r[n] = r0;
                 r[n + 1] = r1;
                 pm = max2(pm, abs2(pn));
-                rm = max2(rm, abs2(v2d{static_cast<double>(r0), static_cast<double>(r1)}));
+                const v2d rr = v2d{static_cast<double>(r0), static_cast<double>(r1)};
+                rm = max2(rm, abs2(rr));
+                rs += rr * rr;
             }
             for (; n < b; ++n) {
                 const double pn = p[n];
@@ -203,7 +207,9 @@ Outcome solve(Vectors<Real>& v, Operator& A, Preconditioner& M, const Reductions
                 r[n] = rn;
                 pm[0] = std::max(pm[0], std::fabs(pn));
                 rm[0] = std::max(rm[0], std::fabs(static_cast<double>(rn)));
+                rs[0] += static_cast<double>(rn) * static_cast<double>(rn);
             }
+            st.r_sq += rs[0] + rs[1];
             const double pb = std::max(pm[0], pm[1]);
             const Real rb = static_cast<Real>(std::max(rm[0], rm[1]));
             if (pb > pmax) {

@@ -156,6 +156,9 @@ void SPKS_PCU(PKSMODULE::PKSMODULE_DATA& D, int NCELLS, int IOUT);
 
 // z = M^-1 r with the factor in storage; r and z are 0-based views of NIAC.
 void SPKS_PCA(const PKSMODULE::PKSMODULE_DATA& D, const double* r, double* z);
+// The same, returning this process's share of r.z (taken along the last
+// sweep where the preconditioner allows).
+double SPKS_PCA_DOT(const PKSMODULE::PKSMODULE_DATA& D, const double* r, double* z);
 
 // Partial quick-split: the c values of largest magnitude to the front
 // (1-based a and ind of n entries).

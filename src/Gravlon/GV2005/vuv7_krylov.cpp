@@ -108,8 +108,10 @@ public:
     bool start() { return true; }
     void forward(idx, idx) {}
     double finish() {
-        apply(r_, z_);
-        return S_.dot(r_, z_);
+        const auto t0 = std::chrono::steady_clock::now();
+        const double rz = vuv7::SPKS_PCA_DOT(D_, r_, z_);
+        D_.TPCAPPL += static_cast<float>(seconds_since(t0));
+        return rz;
     }
     void apply(const double* r, double* z) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -324,8 +326,20 @@ void run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, double 
         krylov::Settings ks;
         ks.max_inner = D.INNERIT;
         ks.unit_step_on_zero_curvature = true;
+        // Unscaled on one process, the kernel's own maxima and sum of
+        // squares are the measures: no pass of their own.
+        const bool plain = D.ISCL == 0 && D.NRPROC <= 1;
         auto monitor = [&](const krylov::Step& st) {
-            const Measures m = measure(D, st.steplen, v.p, r);
+            Measures m;
+            if (plain) {
+                m.dxmax = std::fabs(st.dx);
+                m.locdx = st.dx_cell >= 0 ? static_cast<int>(st.dx_cell + 1) : D.NIAC;
+                m.rmax = std::fabs(st.r);
+                m.locr = st.r_cell >= 0 ? static_cast<int>(st.r_cell + 1) : D.NIAC;
+                m.l2 = st.r_sq;
+            } else {
+                m = measure(D, st.steplen, v.p, r);
+            }
             const bool done = rec.record(st.inner, m, "OITER IITER BIGH BIGR = ", true);
             if (done) return true;
             if (ru > 0 && (st.inner + 1) % ru == 0) true_residual(D, A);

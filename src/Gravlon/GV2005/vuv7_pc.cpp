@@ -282,6 +282,39 @@ void SPKS_MILUT(PKSMODULE_DATA& D, double delta, int& status, int NCELLS) {
     if (status == 2) status = 0;
 }
 
+// MIC0: forward substitution with the lower factor, scaling by the inverse
+// pivots, backward substitution with its transpose. A row is scaled as soon
+// as no later row of the forward sweep reads it (reach rows on), while it is
+// still in cache; the backward sweep finishes z(i) before it scatters from
+// it, which is where r.z is taken when asked for.
+double mic0_apply(const PKSMODULE_DATA& D, const double* r, double* z, bool dot) {
+    const int n = D.NIAC;
+    const double* pv = D.PCVAL.data();
+    const int* pia = D.PCIA.data();
+    const int* pja = D.PCJA.data();
+    double* zz = z - 1;
+    const double* rr = r - 1;
+    const int lag = static_cast<int>(std::min<long long>(D.IORD == 1 ? D.reach_ordered : D.reach_natural, n));
+    for (int i = 1; i <= n; ++i) {
+        double t = rr[i];
+        for (int p = pia[i]; p < pia[i + 1]; ++p) t -= pv[p] * zz[pja[p]];
+        zz[i] = t;
+        const int m = i - lag;
+        if (m >= 1) zz[m] *= pv[m];
+    }
+    for (int m = std::max(n - lag + 1, 1); m <= n; ++m) zz[m] *= pv[m];
+    const bool masked = D.NRPROC > 1;
+    const int* ieq = D.IEQCELL.data();
+    double s = 0.0;
+    for (int i = n; i >= 2; --i) {
+        const double zi = zz[i];
+        if (dot && (!masked || ieq[i] > 0)) s += rr[i] * zi;
+        for (int p = pia[i]; p < pia[i + 1]; ++p) zz[pja[p]] -= pv[p] * zi;
+    }
+    if (dot && n >= 1 && (!masked || ieq[1] > 0)) s += rr[1] * zz[1];
+    return s;
+}
+
 }  // namespace
 
 namespace vuv7 {
@@ -367,6 +400,18 @@ void SPKS_PCU(PKSMODULE_DATA& D, int NCELLS, int IOUT) {
     if (D.NPC == 1) SPKS_ILU02MIC0(D);
 }
 
+double SPKS_PCA_DOT(const PKSMODULE_DATA& D, const double* r, double* z) {
+    if (D.NPC == 1) return mic0_apply(D, r, z, true);
+    SPKS_PCA(D, r, z);
+    const bool masked = D.NRPROC > 1;
+    const int* ieq = D.IEQCELL.data() + 1;
+    double s = 0.0;
+    for (int i = 0; i < D.NIAC; ++i) {
+        if (!masked || ieq[i] > 0) s += r[i] * z[i];
+    }
+    return s;
+}
+
 void SPKS_PCA(const PKSMODULE_DATA& D, const double* r, double* z) {
     const int n = D.NIAC;
     const double* pv = D.PCVAL.data();
@@ -380,16 +425,7 @@ void SPKS_PCA(const PKSMODULE_DATA& D, const double* r, double* z) {
     const int* pia = D.PCIA.data();
     const int* pja = D.PCJA.data();
     if (D.NPC == 1) {
-        for (int i = 1; i <= n; ++i) {
-            double t = rr[i];
-            for (int p = pia[i]; p < pia[i + 1]; ++p) t -= pv[p] * zz[pja[p]];
-            zz[i] = t;
-        }
-        for (int i = 1; i <= n; ++i) zz[i] *= pv[i];
-        for (int i = n; i >= 2; --i) {
-            const double zi = zz[i];
-            for (int p = pia[i]; p < pia[i + 1]; ++p) zz[pja[p]] -= pv[p] * zi;
-        }
+        mic0_apply(D, r, z, false);
         return;
     }
     for (int i = 1; i <= n; ++i) {
