@@ -301,6 +301,50 @@ TEST_F(Vuv, JacobiCgSolvesADiagonalSystemInOneIteration) {
     }
 }
 
+// BiCGSTAB with Jacobi on a diagonal system: the half step is already exact,
+// s vanishes and so does t.t; the iteration ends there with the heads of the
+// half step, not with a division by zero and a second copy of the step.
+TEST_F(Vuv, BicgstabStopsCleanlyWhenTheHalfStepSolves) {
+    Cells m(4, 1, 1);
+    for (int c = 0; c < m.ncells(); ++c) {
+        m.HCOEF.data()[c] = -4.0f;
+        m.RSIDE.data()[c] = -4.0f * static_cast<float>(c + 1);
+    }
+    use(m);
+    setup("NPC 0\nISOLVER 2\nMXITER 5\nHCLOSEPKS 1.0E-3\nEND\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(solve_step(), 2);
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find(" 1: OITER IITER BIGH BIGR = 0001 0001"), std::string::npos) << console;
+    for (int c = 0; c < m.ncells(); ++c) EXPECT_DOUBLE_EQ(m.HNEW.data()[c], c + 1.0);
+}
+
+// Damping: with MXITER above 1 each outer iteration moves the heads only
+// part of the way; DAMPT for a transient period.
+TEST_F(Vuv, DampingMovesHeadsPartOfTheWay) {
+    for (int issper : {1, 0}) {
+        Cells m(3, 1, 1);
+        for (int c = 0; c < 3; ++c) {
+            m.HCOEF.data()[c] = -1.0f;
+            m.RSIDE.data()[c] = -10.0f;
+        }
+        use(m, 1, issper);
+        setup("NPC 0\nDAMP 0.5\nDAMPT 0.25\nMXITER 3\nEND\n");
+        grid_.HNEW = m.HNEW;
+        grid_.IBOUND = m.IBOUND;
+        grid_.CONDR = m.CONDR;
+        grid_.CONDC = m.CONDC;
+        grid_.CONDV = m.CONDV;
+        grid_.HCOEF = m.HCOEF;
+        grid_.RSIDE = m.RSIDE;
+        int conv = 0;
+        VUV7AP(grid_, *PKSMODULE::g, conv, 1, 1, 1, 0.0f);
+        const double f = issper == 1 ? 0.5 : 0.25;
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(grid_.HNEW.data()[c], 10.0 * f, 1e-12) << issper;
+        fio::close(kInput);
+    }
+}
+
 // A system that its heads solve already: every method returns at once,
 // converged, without an inner iteration (GMRES would otherwise divide by a
 // zero residual norm).
@@ -363,6 +407,24 @@ TEST_F(Vuv, ReportOfTheTimeStep) {
         << lst;
     EXPECT_NE(lst.find(" RELATIVE L2-NORM FOR EACH ITERATION (1 INDICATES"), std::string::npos);
     EXPECT_NE(lst.find("  1"), std::string::npos);
+}
+
+TEST_F(Vuv, LimitedTablesCarryTheirTitleAndNoteOnTwoLines) {
+    Cells m = block(5, 4, 1);
+    use(m);
+    setup("MUTPKS 1\nHCLOSEPKS 1.0E-6\nRCLOSEPKS 1.0E-5\nEND\n");
+    solve_step(1);
+    const std::string lst = listing();
+    EXPECT_NE(lst.find("\n \n MAXIMUM RESIDUAL FOR LAST ITER1 ITERATIONS\n (1 INDICATES THE FIRST INNER ITERATION):\n\n"
+                       "    RESIDUAL       RESIDUAL       RESIDUAL       RESIDUAL       RESIDUAL    \n"),
+              std::string::npos)
+        << lst;
+    // Five entries a line: the first line of values starts with the flag of
+    // the first inner iteration.
+    const std::size_t t = lst.find(" L2-NORM FOR LAST ITER1 ITERATIONS");
+    ASSERT_NE(t, std::string::npos);
+    const std::size_t rule = lst.find(std::string(75, '-'), t);
+    EXPECT_EQ(lst.substr(rule + 76, 3), "  1");
 }
 
 // ---- export
