@@ -167,6 +167,8 @@ TEST_F(DerivedList, LimitsOfDerivedLists) {
     EXPECT_EQ(read(kDrain, 6, 1, {}, text, 4), 12);
     EXPECT_EQ(rlist.ubound(2), 12);
     EXPECT_EQ(rlist(6, 12), 0.0f) << "fields not read of new slots start at 0";
+    EXPECT_EQ(rlist(6, 4), -7.0f) << "the slots the list had keep their fields not read";
+    EXPECT_EQ(rlist(5, 4), 1.0f);
 
     // With parameter slots after the room the list cannot grow.
     auto s = vesk_test::run_captured([&] { read(kDrain, 6, 1, {}, text, 20, 1, 4); });

@@ -87,6 +87,7 @@ TEST(RasterInput, ModelFromRastersMatchesTheSameModelGivenInside) {
     write_vgf(dir / "hk.vgf", 14, 14, 5.0, 5.0, 995.0, 1995.0, std::vector<float>(196, 2.0f), -9999.0f);
     model_vgf(dir / "rivcond.vgf", [](int j, int i) { return j == 5 && i >= 2 && i <= 4 ? 5.0f : -1.0f; }, -1.0f);
     model_vgf(dir / "rivbot.vgf", [](int, int) { return 3.0f; });
+    model_vgf(dir / "rivstage.vgf", [](int, int) { return 8.0f; });
 
     const RunResult in = run_in(dir, "internal.nam");
     ASSERT_EQ(in.status, 0) << in.console;
@@ -94,7 +95,7 @@ TEST(RasterInput, ModelFromRastersMatchesTheSameModelGivenInside) {
     ASSERT_EQ(rs.status, 0) << rs.console << rs.text("raster.lst");
 
     const std::string lst = rs.text("raster.lst");
-    EXPECT_EQ(count_of(lst, " FILE IDENTIFIED AS VGF"), 7u);
+    EXPECT_EQ(count_of(lst, " FILE IDENTIFIED AS VGF"), 8u);
     EXPECT_NE(lst.find("DATA IDENTIFIED AS GCD"), std::string::npos);
     EXPECT_NE(lst.find("      3 RIVER REACHES"), std::string::npos) << lst;
 
@@ -111,6 +112,26 @@ TEST(RasterInput, ModelFromRastersMatchesTheSameModelGivenInside) {
     EXPECT_GT(h[0].at(3, 3), 4.0f);
     EXPECT_LT(h[0].at(3, 3), 10.0f);
     EXPECT_EQ(r.nodata, -999.0f);
+
+    // Flow terms: the raster of each is named from the list of names; face
+    // flows are written with the opposite sign, inactive cells as no-flow.
+    const std::vector<BudgetTerm> terms = read_budget_file(dir / "internal.cbc");
+    struct Term {
+        std::string label, name;
+        float sign;
+    };
+    for (const Term& t : {Term{"CONSTANT HEAD", "chd", 1.0f}, Term{"FLOW RIGHT FACE", "frf", -1.0f},
+                          Term{"FLOW FRONT FACE", "fff", -1.0f}}) {
+        const BudgetTerm* b = find_term(terms, t.label, 1, 1);
+        ASSERT_NE(b, nullptr) << t.label;
+        const Raster q = read_vgf(dir / "results" / t.name / (t.name + "_steady-state_l1.vgf"));
+        ASSERT_EQ(q.v.size(), b->q.size()) << t.label;
+        for (std::size_t n = 0; n < q.v.size(); ++n) {
+            const float want = n == 35 ? -999.0f : t.sign * b->q[n];
+            EXPECT_EQ(q.v[n], want) << t.label << " cell " << n;
+        }
+    }
+    EXPECT_NE(lst.find("INFO. Sign of cbc-flux FLOW RIGHT FACE is swapped!"), std::string::npos);
 }
 
 }  // namespace
