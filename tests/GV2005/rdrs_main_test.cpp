@@ -177,6 +177,24 @@ TEST_F(RasterRead, RefusedRasterInput) {
     EXPECT_NE(s.status, 0);
 }
 
+TEST_F(RasterRead, DebugRasterShowsTheLaidOnValues) {
+    const std::string f = raster("src/fine.vgf", 8, 6, 50.0, 0.0, 0.0, std::vector<double>(48, 3.0));
+    met_.WRITE_DEBUG_VGF = true;
+    met_.DEBUGVGFDIR = path("dbg");
+    const auto s = vesk_test::run_captured([&] { read("OPEN/CLOSE " + f + " 1.0 (FREE) -1 SCALING 2 0"); });
+    ASSERT_FALSE(s.stopped) << s.out;
+    const std::string name = path("dbg") + "/fine.vgf";
+    EXPECT_NE(s.out.find("Writing " + name + " ..."), std::string::npos) << s.out;
+    VESK_VGF::VGFOBJECT r;
+    ASSERT_TRUE(VESK_VGF::VGFREAD(r, name, 1));
+    EXPECT_EQ(r.NCOL, kNcol);
+    EXPECT_EQ(r.NROW, kNrow);
+    EXPECT_EQ(r.X(4, 3), 3.0);
+    // A second read warns that the file is there already.
+    const auto again = vesk_test::run_captured([&] { read("OPEN/CLOSE " + f + " 1.0 (FREE) -1 SCALING 2 0"); });
+    EXPECT_NE(again.out.find("Warning:  " + name + "  already exists!"), std::string::npos) << again.out;
+}
+
 TEST_F(RasterRead, ExtensionDecidesTheKind) {
     EXPECT_EQ(RDRS_KIND("a/b/top.vgf"), RdrsKind::Vgf);
     EXPECT_EQ(RDRS_KIND("TOP.VGF  "), RdrsKind::Vgf);

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -125,6 +126,12 @@ int write_debug_raster(const std::string& fname, const GWFMETMODULE::GWFMETMODUL
     if (dot == std::string::npos || dot < from) dot = src.size();
     const std::string name = trimmed(met.DEBUGVGFDIR.value_or("")) + src.substr(from, dot - from) + part_suffix() +
                              ".vgf";
+    // The folder need not exist yet: a debug run should not stop for it.
+    const std::string norm = fio::normalize_path(name);
+    if (const std::size_t cut = norm.find_last_of('/'); cut != std::string::npos && cut > 0) {
+        std::error_code ec;
+        std::filesystem::create_directories(norm.substr(0, cut), ec);
+    }
     if (fio::exists(name)) console(" Warning:  " + name + "  already exists!");
     console(" Writing " + name + " ...");
     const int mode = VESK_VGF::VGFWRITEMODE;
