@@ -20,6 +20,7 @@
 #include "vesk_utl_msg.hpp"
 #include "vuv7mpiutl.hpp"
 #include "grid_store.hpp"
+#include "rdrs_zor.hpp"
 
 using GWFMETMODULE::GWFMETMODULE_DATA;
 using gwf2bas7_util::word;
@@ -163,8 +164,9 @@ void GWF2MET1AR(int IN, int IGRID, int IOUT) {
 }
 
 void GWF2MET1DA(int IGRID) {
-    // The derived-list mask of grid 1 belongs to the derived list input; it
-    // releases its own storage.
+    // The derived-list mask is laid on grid 1 and lives as long as its MET
+    // data.
+    if (IGRID == 1) GCDMODULE::GCDMASK.deallocate();
     records.release(IGRID);
 }
 
