@@ -353,3 +353,76 @@ TEST_F(VsgGrid, BadFileSetsStop) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ten rasters over a grid of 5 x 5 cells of 20 m with one river cell (3,3)
+// of conductance G, width W and length LEN.
+class VsgWiden : public VsgGrid {
+protected:
+    void SetUp() override {
+        describe_grid(20.0, 5, 5, 1);
+        for (auto& r : vsg.ACCGRID) ASSERT_TRUE(vsggrid::define_model_raster(r));
+    }
+    void TearDown() override {
+        VESK_VGF::VGFDEALLOCATE(std::span<VESK_VGF::VGFOBJECT>(vsg.ACCGRID), 10);
+        VsgGrid::TearDown();
+    }
+    void river(int c, int r, double g, double w, double len, double stage = 5.0) {
+        vsg.ACCGRID[0].X(c, r) = g;
+        vsg.ACCGRID[1].X(c, r) = stage;
+        vsg.ACCGRID[6].X(c, r) = w;
+        vsg.ACCGRID[8].X(c, r) = len;
+    }
+    double g(int c, int r) const { return vsg.ACCGRID[0].X(c, r); }
+    void widen(double wmax = 1000.0) {
+        vesk_test::StdoutCapture cap;
+        VSG2GRID_EXTENT_WITH_WIDTH(10, vsg.ACCGRID, wmax);
+        out = cap.take();
+    }
+};
+
+TEST_F(VsgWiden, NarrowRiversStayInTheirCell) {
+    river(3, 3, 50.0, 30.0, 20.0);  // 30 is not more than 1.5 * 20
+    vsg.ACCGRID[1].X(2, 2) = 3.0;   // a level without conductance
+    widen();
+    EXPECT_EQ(g(3, 3), 50.0);
+    EXPECT_EQ(g(3, 2), 0.0);
+    EXPECT_EQ(vsg.ACCGRID[5].X(3, 3), 1.0);
+    EXPECT_EQ(vsg.ACCGRID[1].X(2, 2), 0.0);  // no river, no share: no-data
+}
+
+TEST_F(VsgWiden, WidthLimitCapsTheSpreadingNotTheConversion) {
+    river(3, 3, 80.0, 40.0, 20.0);
+    widen(30.0);  // spreads as 30 wide: not more than 1.5 * 20
+    EXPECT_DOUBLE_EQ(g(3, 3), 400.0 * 80.0 / (20.0 * 40.0));
+    EXPECT_EQ(g(3, 2), 0.0);
+    EXPECT_EQ(g(2, 2), 0.0);
+}
+
+TEST_F(VsgWiden, ANeighbourIsTakenOverOnlyByALargerShare) {
+    // Cell (3,2) already holds 3/9 of another river: the equal share of the
+    // source at (3,3) leaves it alone, its diagonal neighbours (1/9) are
+    // filled, and the source's own cell keeps its full share.
+    vsg.ACCGRID[5].X(3, 2) = static_cast<float>(3) / 9.0f;
+    vsg.ACCGRID[0].X(3, 2) = 7.0;
+    vsg.ACCGRID[1].X(3, 2) = 99.0;
+    river(3, 3, 400.0, 40.0, 20.0);
+    VSG2GRID_EROSION_MATRIX(400.0f, 40.0, vsg.ACCGRID, 3, 3);
+    EXPECT_EQ(g(3, 2), 7.0);
+    EXPECT_EQ(vsg.ACCGRID[1].X(3, 2), 99.0);
+    EXPECT_NEAR(g(2, 2), static_cast<double>(1.0f / 9.0f) * 400.0, 1e-9);
+    EXPECT_EQ(vsg.ACCGRID[1].X(2, 2), 5.0);
+    EXPECT_NEAR(g(3, 4), static_cast<double>(3.0f / 9.0f) * 400.0, 1e-9);
+    EXPECT_EQ(g(3, 3), 400.0);
+}
+
+TEST_F(VsgWiden, SpreadingAtTheGridEdgeStaysInside) {
+    river(1, 1, 400.0, 40.0, 20.0);
+    widen();
+    EXPECT_NEAR(g(2, 1), static_cast<double>(3.0f / 9.0f) * 400.0 * 400.0 / (20.0 * 40.0), 1e-9);
+    EXPECT_NEAR(g(2, 2), static_cast<double>(1.0f / 9.0f) * 400.0 * 400.0 / (20.0 * 40.0), 1e-9);
+    EXPECT_EQ(g(3, 1), 0.0);
+}
+
+}  // namespace
