@@ -98,6 +98,63 @@ TEST_F(VsgGrid, StraightSegmentInBothValueSizes) {
     }
 }
 
+TEST_F(VsgGrid, ListEntryRunAsTheRiverReaderRunsIt) {
+    // Set-up from the grid and its MET data, gridding, the cells copied into
+    // a single-precision list, RIZOLT, release. Column 2 of the straight
+    // river: 10 m, wetted perimeter 7, bed 2 days, factor 0.5, over an
+    // aquifer 10 thick with KH 10 and 100 days below it.
+    GLOBAL::GLOBAL_DATA G;
+    G.NUMCOL = 5;
+    G.NUMROW = 3;
+    G.NLAY = 2;
+    G.IPKUNIT.allocate(100);
+    G.IPKUNIT(M_GV2005_IU::IUMET) = 30;
+    G.DELR.allocate(5);
+    G.DELR.fill(10.0);
+    G.DELC.allocate(3);
+    G.DELC.fill(10.0);
+    G.CONDV.allocate(5, 3, 2);
+    G.TCELL.allocate(5, 3, 2);
+    G.ZBOT.allocate(5, 3, {0, 2});
+    G.LAYBOT.allocate(2);
+    G.LAYBOT(1) = 1;
+    G.LAYBOT(2) = 2;
+    for (int i = 1; i <= 5; ++i)
+        for (int j = 1; j <= 3; ++j) {
+            G.CONDV(i, j, 1) = 1.0f;
+            G.TCELL(i, j, 1) = 100.0f;
+            G.ZBOT(i, j, 0) = 20.0f;
+            G.ZBOT(i, j, 1) = 10.0f;
+        }
+    GWFMETMODULE::GWFMETMODULE_DATA M;
+    M.IALLSS = 1;
+    M.IEQ = 0;
+    M.XEDGE.allocate({0, 5});
+    M.YEDGE.allocate({0, 3});
+    for (int i = 0; i <= 5; ++i) M.XEDGE(i) = 10.0 * i;
+    for (int j = 0; j <= 3; ++j) M.YEDGE(j) = 30.0 - 10.0 * j;
+    M.COORD_XLL = 0.0;
+    M.COORD_YLL = 0.0;
+    M.COORD_XUR = 50.0;
+    M.COORD_YUR = 30.0;
+    VSGFINALIZE();
+    VSGINIT(G, &M, 1.0f, 51544.0);
+
+    const int n = grid({straight()}, 8, 1);
+    ASSERT_EQ(n, 5);
+    vesk::Array<float, 2> A(n, 11);
+    for (int e = 1; e <= n; ++e)
+        for (int c = 1; c <= 11; ++c) A(e, c) = static_cast<float>(vsg.ELEMTAB(e, c));
+    GWFRIVMODULE::GWFRIVMODULE_DATA RIV;
+    RIV.IRIZOLT = 1;
+    PCK3RPVSG(A, n, G, RIV);
+    VSGFINALIZE();
+    EXPECT_FALSE(vsg.XEDGE.allocated());
+    EXPECT_NEAR(A(2, 5), 32.83777f, 32.84f * 1e-4f);
+    EXPECT_NEAR(A(2, 7), 16.94218f / 32.83777f, 1e-4f);
+    EXPECT_EQ(A(2, 4), 9.0f);
+}
+
 TEST_F(VsgGrid, BendSharesACellByConductance) {
     // East from (5,15) to (25,15), then north to (25,25). The corner cell
     // (row 2, column 3) holds 5 m of each leg.
