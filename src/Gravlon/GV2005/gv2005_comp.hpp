@@ -135,10 +135,18 @@ void GV2005_INITCOMPONENT(const std::string& ARGS, int& ISTAT);
 void GV2005_INITSIMULATION(double TIME, int& ISTAT);
 
 // Takes over the driver's TIME and advances the period and step counters.
-// ISTAT -1 when the simulation has no further step. Going back in time needs
-// flow-state snapshots, which the component does not keep: a restore or a
-// save request stops the run (status 1).
+// ISTAT -1 when the simulation has no further step. A TIME before the model
+// time, or a transient step that is repeated, restores the flow state saved
+// at TIME; otherwise LSAVE saves it (both on the state-save file).
 void GV2005_PREPARETIMESTEP(double TIME, bool LSAVE, int& ISTAT);
+
+// Snapshots of the current grid on the state-save file: the run-state
+// counters, NPER, NTSTEP, TSMULT, DELT, TOTIM, TPERIOD and TIME; HNEW;
+// IBOUND; BUDVAL, as four unformatted records at the unit's position. The
+// restore reads the four records there back, sets HPREV from the heads and
+// stops (status 11) when they belong to another time value.
+void GV2005_STATESAVE(double TIME);
+void GV2005_STATERESTORE(double TIME);
 // Stress-period input at the first step of a period, then the advance phase.
 // ISTAT is always 0; LPEREND is true at the last step of a period.
 void GV2005_INITTIMESTEP(double TIME, int& ISTAT, bool& LPEREND);
