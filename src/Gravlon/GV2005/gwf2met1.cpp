@@ -291,7 +291,9 @@ void advance_period_dates(int KPER, int IGRID, double TIMEVAL, double PERLEN_DAY
 
 std::string current_date(int IGRID, int KPER) {
     SGWF2MET1PNT(IGRID);
-    const GWFMETMODULE_DATA& M = current();
+    // Without a MET file every date is the period's date word.
+    static const GWFMETMODULE_DATA kNoMet{};
+    const GWFMETMODULE_DATA& M = GWFMETMODULE::g != nullptr ? *GWFMETMODULE::g : kNoMet;
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     if (G.ISSPER(KPER) != 0) return G.PERDATE(KPER, 1);
 
