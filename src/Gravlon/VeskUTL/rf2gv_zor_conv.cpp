@@ -177,7 +177,9 @@ void ALLOCBCF(int IALLOC) {
     b.STO.assign(n, ARRREAD{});
     b.KDW.assign(n, ARRREAD{});
     b.KHV.assign(n, ARRREAD{});
-    b.KVA.assign(n, ARRREAD{});
+    // A layer without a vertical anisotropy still needs its line in the
+    // layer-property file: isotropic.
+    b.KVA.assign(n, constant_record(1.0));
     ARRREAD resistance;
     // The flow model wants the leakance: every resistance is written as its
     // reciprocal through the power -1.
