@@ -8,6 +8,7 @@
 #include "rf2gv_zor.hpp"
 #include "rf2gv_zor_conv.hpp"
 #include "vesk_test_support.hpp"
+#include "vesk_vgf_testutil.hpp"
 #include "vesk_utl_msg.hpp"
 #include "vesk_utl_units.hpp"
 
@@ -439,6 +440,147 @@ TEST(Rf2gvValues, ConstantWordsAndArrayControlLines) {
     fio::close(77);
     EXPECT_EQ(read_lines(name), (Lines{"constant 49", "constant 1",
                                        "open/close '/models/data/k.vgf' fct=1_imp=-2 (free) -1 scaling -1 -1"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Rf2gv, ModuleFilesOfCreepAnisotropyPerchedWaterAndStreambeds) {
+    RunFile rf;
+    rf.line2 = "2 2 1 0 1 0 0 0";
+    rf.headers =
+        "1 0 (bnd)\n1 0 (shd)\n1 0 (kdw)\n1 0 (vcw)\n1 0 (sto)\n1 0 (ani)\n1 0 (pwt)\n1 1 2 (scr)\n1 0 (sft)\n"
+        "1 0 (con)\n1 0 (riv)\n1 1 1 (evt)";
+    rf.modules =
+        "2 (bnd)\n1,1,0,1\n2,1,0,1\n1 (shd)\n1,1,0,1\n1 (kdw)\n1,1,0,1\n1 (vcw)\n1,1,0,1\n1 (sto)\n1,1,0,0.1\n"
+        "1 (ani)\n1,1,0,0.5\n2,1,0,30\n"
+        "1 (pwt)\n1,0,top.vgf\n1,0,0.2\n1,0,0.3\n1,0,0.4\n1,0,0.5\n1,0,100\n"
+        "1 (scr)\n1,0,1.5\n1,0,2.5\n1,0,3.5\n2,1,0,11\n2,1,0,12\n2,1,0,13\n2,1,0,14\n2,1,0,15\n2,1,0,16\n2,1,0,17\n"
+        "1,1,0,5\n2,1,0,6\n"
+        "3 (sft)\n1,1,0,0.5\n1,1,0,2.0\n1,1,0,9\n1,1,0,9\n1,1,0,9\n1,1,0,9\n"
+        "2 (con)\n1,1,0,1\n2,1,0,2";
+    rf.periods =
+        "1 1.0 19900101 1\n1 (riv)\n1,1,0,10\n1,1,0,5\n1,1,0,4\n1,1,0,1\n1,1,0,0.3\n"
+        "1 (evt)\n-1,1,0,evt.vgf\n1,1,0,3.0\n1,1,0,1.5";
+    const Translation t = translate(rf);
+    ASSERT_FALSE(t.how.stopped) << t.how.out;
+    EXPECT_EQ(t.lines("model.ani"), (Lines{"constant 0.5", "constant 0", "constant 1", "constant 30"}));
+    EXPECT_EQ(t.lines("model.pwt"), (Lines{"open/close 'top.vgf' fct=1 (free) -1 scaling 7 0", "constant 0.2",
+                                           "constant 0.3", "constant 0.4", "constant 0.5", "constant 100"}));
+    Lines scr{"39 1 1 0 0 0 2 0 0", "2", "-1 0 -1 0 -1 0 -1 0", "constant 1.5", "constant 2.5", "constant 3.5",
+              "constant 11", "constant 12", "constant 13", "constant 14", "constant 15", "constant 16",
+              "constant 5", "constant 6"};
+    std::string fmt, oc = "1 1 1 1";
+    for (int q = 0; q < 13; ++q) {
+        fmt += (q ? " " : "") + std::string("0 39");
+        oc += " 0 1";
+    }
+    scr.push_back(fmt);
+    scr.push_back(oc);
+    EXPECT_EQ(t.lines("model.scr"), scr);
+    // Concentrations add the fifth river value and its auxiliary variable;
+    // the streambed arrays come first.
+    EXPECT_EQ(t.lines("model.riv"),
+              (Lines{"# River Package file", "1 0 sft aux rfct aux rcnc aux isub rfact rfct rconc rcnc rsubsys isub",
+                     "constant 0.5", "constant 2", "1", "gcd 00001", "1", "1 1", "constant 10", "constant 5",
+                     "constant 4", "constant 1", "constant 0.3"}));
+    // A negative layer: option 3; the rate in millimetres per day.
+    EXPECT_EQ(t.lines("model.evt"),
+              (Lines{"# Evapotranspiration Package file", "3 0", "1 1 1", "constant 3",
+                     "open/close 'evt.vgf' fct=0.001 (free) -1 scaling 11 1", "constant 1.5"}));
+    const Lines nam = t.lines("model.nam");
+    for (const char* l : {"ani 20 'model.ani'", "scr 27 'model.scr'", "pwt 28 'model.pwt'", "evt 26 'model.evt'"}) {
+        EXPECT_NE(std::find(nam.begin(), nam.end(), l), nam.end()) << l;
+    }
+    EXPECT_EQ(std::count_if(nam.begin(), nam.end(), [](const std::string& l) { return l.starts_with("con "); }), 0);
+    EXPECT_EQ(nam.back().substr(0, 30), "data(binaryvgf) 39 'bdgibs,sub");
+    EXPECT_NE(std::find(t.lines("model.oc").begin(), t.lines("model.oc").end(), "save budget 39 2"),
+              t.lines("model.oc").end());
+}
+
+TEST_F(Rf2gv, HeaderDatasetsMeasurementsScenarioAndRunCheck) {
+    RunFile rf;
+    rf.line2 = "1 1 1 0 1 0 0 -2";
+    put("obs1.vpf", "x\n");
+    fs::create_directories(dir() / "data");
+    put("data/obs2.vpf", "x\n");
+    rf.line2 += "\nobs1.vpf\ndata/obs2.vpf 1 4 5 6 7 8";
+    rf.ds4 = "1 1 0 0 1 1 0.25";
+    rf.windows += "\n'scen.txt'";
+    put("scen.txt", "");
+    const Translation t = translate(rf);
+    ASSERT_FALSE(t.how.stopped) << t.how.out;
+    EXPECT_NE(t.how.out.find("  - obs2.vpf"), std::string::npos);
+    const ZOR_RF2GV::Settings& s = ZOR_RF2GV::S();
+    ASSERT_EQ(s.TS.size(), 2u);
+    EXPECT_EQ(s.TS[0].VPFTYPE, 1);
+    EXPECT_EQ(s.TS[0].IXCOL, 1);
+    EXPECT_EQ(s.TS[1].VPFNAME, "data\\obs2.vpf");
+    EXPECT_EQ(s.TS[1].IVCOL, 8);
+    EXPECT_EQ(s.ISUBSYSDEF, 1);
+    // Seven items of dataset 4: only the minimum transmissivity.
+    EXPECT_EQ(t.lines("model.bcf6")[0], "0 3.4028235e+38 0 0 0 0 MINKD 0.25");
+    EXPECT_NE(vesk_test::read_file(dir() / "out" / "log_1.0.txt").find("Using Scenario File: "), std::string::npos);
+
+    rf.line2 = "1 1 1 0 1 0 0 1\nmissing.vpf";
+    const Translation m = translate(rf);
+    EXPECT_EQ(m.how.status, 1);
+    EXPECT_NE(m.how.out.find("VPF-file does not exist"), std::string::npos);
+
+    // The run check lists the files that do not exist and ends with status 1.
+    RunFile check;
+    check.line2 = "1 1 1 1 1 1 0 0";
+    check.modules = "1 (bnd)\n1,1.0,0.0,ibound.vgf\n1 (shd)\n1,1.0,0.0,'heads.vgf'\n1 (kdw)\n1,1.0,0.0,500.0";
+    put("ibound.vgf", "");
+    fs::remove_all(dir() / "out");
+    const Translation c = translate(check);
+    EXPECT_EQ(c.how.status, 1);
+    EXPECT_NE(c.how.out.find("Finished checking Run-file ..."), std::string::npos);
+    EXPECT_EQ(read_lines(dir() / "RF2GV_1.0.log"),
+              (Lines{"Non-existing files:", "", "      Line File", "         6 heads.vgf"}));
+    EXPECT_FALSE(fs::exists(dir() / "out" / "gv2005_tmp" / "model.dis"));
+}
+
+TEST_F(Rf2gv, ModulesTableReport) {
+    RunFile rf;
+    rf.headers += "\n0 0 (ani)";
+    // The block of an inactive module is passed over unread.
+    rf.modules += "\n1 (ani)\n1,1,0,5";
+    const Translation t = translate(rf);
+    ASSERT_FALSE(t.how.stopped) << t.how.out;
+    EXPECT_NE(t.how.out.find("\n Module   2     present   active  IBOUND\n"), std::string::npos) << t.how.out;
+    EXPECT_NE(t.how.out.find("\n Module   8     present  inactive ANISOTROPY\n"), std::string::npos);
+    EXPECT_NE(t.how.out.find("\n Module  10 not present           TOP_OF_AQUIFER\n"), std::string::npos);
+    EXPECT_NE(t.how.out.find("\n Package  6     present   active  RECHARGE\n"), std::string::npos);
+}
+
+TEST_F(Rf2gv, GridOfABoundaryRaster) {
+    vesk_test::Override<int> mode(VESK_VGF::VGFWRITEMODE, 1);
+    VESK_VGF::VGFOBJECT v = vgftest::make_raster(3, 2, 4, true, false);
+    VESK_VGF::VGFALLOCATEX(v);
+    ASSERT_TRUE(VESK_VGF::VGFWRITE(v, path("bnd.vgf")));
+    RunFile rf;
+    rf.line2 = "1 1 1 0 0 0 0 0";
+    rf.ds4 = "0 1 0 0 0";
+    rf.windows.clear();
+    rf.extent = "bnd.vgf";
+    std::string text = rf.text();
+    text.replace(text.find("\n\nNOT READ"), 2, "\n");
+    put("model.run", text);
+    const Translation t = translate_as("-runfile model.run");
+    ASSERT_FALSE(t.how.stopped) << t.how.out;
+    const Lines dis = t.lines("model.dis");
+    EXPECT_EQ(dis[1], "1 2 3 1 4 2 tbcheck");
+    EXPECT_EQ(dis[3], "INTERNAL,1.0,(FREE),-1");
+    EXPECT_EQ(dis[4], "10 20 30");
+    EXPECT_EQ(dis[5], "INTERNAL,1.0,(FREE),-1");
+    EXPECT_EQ(dis[6], "5 10");
+    // The model is the raster: every side lies on the extent.
+    const Lines met = t.lines("model.met");
+    EXPECT_EQ(met[0], "coord_xll 100.000");
+    EXPECT_EQ(std::count_if(met.begin(), met.end(), [](const std::string& l) { return l.starts_with("ibound_fixed"); }),
+              0);
 }
 
 }  // namespace
