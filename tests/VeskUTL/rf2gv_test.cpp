@@ -40,6 +40,7 @@ struct Translation {
     std::string cmd;
     std::string workdir;
     std::vector<std::string> submodels;
+    int pauseflag = 0;
     std::vector<std::string> lines(const std::string& name) const {
         return read_lines(dir / "out" / "gv2005_tmp" / name);
     }
@@ -69,6 +70,7 @@ protected:
             std::string rundir;
             RF2GV_PRG(lrun, lpest, lmerge, cmd, ldxc, t.submodels, nsub, 1000, workdir, window, rundir, 0);
         });
+        t.pauseflag = VESK_UTL::PAUSEFLAG;
         VESK_UTL::VESK_UTL_CLOSEUNITS();
         VESK_UTL::PAUSEFLAG = 0;
         t.cmd = cmd;
@@ -374,10 +376,22 @@ TEST_F(Rf2gv, FlowCommandOptions) {
     const Translation st = translate(rf, "-runfile model.run -starttime 19990101");
     ASSERT_FALSE(st.how.stopped) << st.how.out;
     EXPECT_EQ(st.cmd, "\"model.nam\" -starttime 19990101");
+    // The pause codes as the usage text gives them: 0 pause, 1 continue.
+    EXPECT_EQ(translate(rf, "-runfile model.run -rfopt 0 0").pauseflag, 1);
+    EXPECT_EQ(translate(rf, "-runfile model.run -rfopt 1 0").pauseflag, 0);
     // A second number of -rfopt beyond the submodels is refused.
     const Translation only = translate(rf, "-runfile model.run -rfopt 1 2");
     EXPECT_EQ(only.how.status, 1);
     EXPECT_NE(only.how.out.find("IFLAG(2).GT.NMULT"), std::string::npos);
+}
+
+TEST_F(Rf2gv, OutputControlWithoutSavedPeriodsStillReads) {
+    RunFile rf;
+    rf.headers = "1 0 (bnd)\n1 1 1 (shd)\n1 0 (kdw)\n1 0 (rch)";
+    rf.periods = "1 0.0 STEADY-STATE 0\n1 (rch)\n1,1.0,0.0,2.0";
+    const Translation t = translate(rf);
+    ASSERT_FALSE(t.how.stopped) << t.how.out;
+    EXPECT_EQ(t.lines("model.oc"), (Lines{"head save unit 31", "period 1 step 1"}));
 }
 
 TEST_F(Rf2gv, BackslashOutputFolderIsCreated) {

@@ -287,9 +287,11 @@ void WRITEOC() {
     if (!OPENPCK(m.NAM.pck(kOc), iu, nullptr)) return;
     const OCREC& oc = m.OC;
     if (oc.NHEDLAY > 0) fio::write_line(iu, "head save unit " + std::to_string(oc.IUHEDSAV));
+    bool any = false;
     for (int p = 1; p <= m.DIS.NPER; ++p) {
         const DISPER& per = m.DIS.PER[static_cast<std::size_t>(p - 1)];
         if (per.ISAVE == 0) continue;
+        any = true;
         for (int s = 1; s <= per.NSTP; ++s) {
             fio::write_line(iu, "period " + std::to_string(p) + " step " + std::to_string(s));
             if (oc.NHEDLAY > 0) {
@@ -306,6 +308,9 @@ void WRITEOC() {
             }
         }
     }
+    // The flow model's reader needs at least one period line; a lone one
+    // asks for nothing, which is what a run that saves no period wants.
+    if (!any) fio::write_line(iu, "period 1 step 1");
     fio::close_or_stop(iu);
     if (oc.NHEDLAY > 0) m.NAM.dat(kDatHead).IACT = true;
 }
