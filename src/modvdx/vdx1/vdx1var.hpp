@@ -102,6 +102,11 @@ struct VDX1VAR_T {
     VDX1_G6_INT(VDX1_MEMBER_I)
     VDX1_G6_DRN(VDX1_MEMBER_RB)  // (NXK, 4): SVAT first, drainage subsystem second
     VDX1_G6_KSEL(VDX1_MEMBER_I)  // (NBOX)
+    // Coupling state of each SVAT, filled by the driver's start-up from
+    // grv2svat.inp and kept by its save.
+    vesk::Array<int, 1> ISVACT, IGWSTAT, GWNODE, LAYSV, LPRZUNI;
+    vesk::Array<int, 1> GWCPL;  // logical, 0/1
+    vesk::Array<float, 1> VSPSWSUPST;  // single-precision copy of VSPSWSUP
     std::vector<std::string> SOILCODESV;  // 20 characters, [k-1]
     // Pressure head (m) of each pressure column of the storage tables.
     vesk::Array<float, 1> PHTB;  // (-10:42)
