@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "readnx.hpp"
+#include "keytab.hpp"
 #include "readscap.hpp"
+#include "readsel.hpp"
 #include "unsatb.hpp"
 #include "vdx1var.hpp"
 #include "vdx_fixture.hpp"
@@ -210,6 +212,176 @@ TEST_F(SvatInput, FlexibleDrainagePerLandUse) {
         EXPECT_NE(out.find("File flexdsub_svat.inp not correct, RTM"), std::string::npos);
         EXPECT_EQ(log().find("not correct"), std::string::npos);  // console only
     }
+}
+
+// ----------------------------------------------------------- meteo stations
+
+std::string area_mete(int nr, const std::string& stat, const std::string& pf, const std::string& ef) {
+    return rec({{10, std::to_string(nr)}, {62, ""}, {10, stat}, {8, pf}, {8, ef}});
+}
+
+TEST_F(SvatInput, StationsAndFactorsOfTheSvats) {
+    svats({1, 0, 1, 1});
+    auto& m = metevar();
+    m.NMSTAT = 3;
+    m.MSTATNR.allocate(3);
+    m.MSTATNR(1) = 260;
+    m.MSTATNR(2) = 270;
+    m.MSTATNR(3) = 344;
+    put("area_svat.inp", area_mete(1, "344", "", "") + area_mete(2, "999", "", "") +  // SVAT 2 elsewhere: unchecked
+                             area_mete(3, "270", "-0.5", "0.0") + area_mete(4, "260", "1.2", "0.8"));
+    bool exists = false, error = false;
+    quiet([&] { READMETESTAT(exists, error); });
+    EXPECT_TRUE(exists);
+    EXPECT_FALSE(error);
+    EXPECT_EQ(m.MSTATSV(1), 3);
+    EXPECT_FLOAT_EQ(m.PFACSV(1), 1.0f);
+    EXPECT_FLOAT_EQ(m.ETFACSV(1), 1.0f);
+    EXPECT_EQ(m.MSTATSV(2), 2);
+    EXPECT_FLOAT_EQ(m.PFACSV(2), 1.0f);  // negative: 1
+    EXPECT_FLOAT_EQ(m.ETFACSV(2), 0.0f);
+    EXPECT_FLOAT_EQ(m.PFACSV(3), 1.2f);
+    EXPECT_EQ(log().find("E15"), std::string::npos);
+
+    // A station not in the list: E15, and an error unless the forcing is gridded.
+    put("area_svat.inp", area_mete(1, "345", "", "") + area_mete(3, "270", "", ""));
+    for (int grid : {0, 1}) {
+        SCOPED_TRACE(grid);
+        m.METEGRID = grid;
+        error = false;
+        quiet([&] { READMETESTAT(exists, error); });
+        EXPECT_EQ(error, grid == 0);
+        EXPECT_EQ(m.MSTATSV(1), 1);
+        EXPECT_EQ(m.MSTATSV(2), 2);  // reading went on
+        EXPECT_NE(log().find(" Check input on line  9999 of file area_svat.inp"), std::string::npos) << log();
+    }
+    put("area_svat.inp", area_mete(1, "x", "", ""));
+    error = false;
+    std::string out = quiet([&] { READMETESTAT(exists, error); });
+    EXPECT_TRUE(error);
+    EXPECT_NE(out.find(" Error reading area_svat.inp, record 1, SVAT 1"), std::string::npos) << out;
+
+    std::filesystem::remove("area_svat.inp");
+    quiet([&] { READMETESTAT(exists, error); });
+    EXPECT_FALSE(exists);
+}
+
+// -------------------------------------------------------- output selections
+
+int key_index(const std::string& key) {
+    const auto& t = keytab();
+    std::string k = key;
+    k.resize(15, ' ');
+    for (int i = 0; i < t.NKEYVAR; ++i)
+        if (t.KEYVAR[static_cast<std::size_t>(i)] == k) return i + 1;
+    return 0;
+}
+
+TEST_F(SvatInput, KeyTableFollowsTheBoxCount) {
+    struct Case {
+        int nbox, nkey;
+    };
+    for (Case c : {Case{1, 81}, Case{3, 91}, Case{84, 496}}) {
+        SCOPED_TRACE(c.nbox);
+        svats({1, 1}, c.nbox);
+        tvkctrl().VGF_PER = 1;
+        int ierr = 1;
+        bool exists = true;
+        quiet([&] { READSELSVAT(exists, ierr); });
+        EXPECT_EQ(ierr, 0);
+        EXPECT_FALSE(exists);
+        const auto& t = keytab();
+        EXPECT_EQ(t.NKEYVAR, c.nkey);
+        EXPECT_EQ(key_index("decSic"), 1);
+        EXPECT_EQ(key_index("decS01"), 4);
+        EXPECT_EQ(key_index("Pm"), 4 + c.nbox);
+        EXPECT_EQ(key_index("grv2rskdef"), c.nkey);
+        EXPECT_EQ(key_index("qm02") != 0, c.nbox >= 2);
+        EXPECT_EQ(key_index("qmrcc"), key_index("qmr") + 1);
+        EXPECT_EQ(t.KEYUNIT[static_cast<std::size_t>(key_index("sc1") - 1)], "m3/m2/m        ");
+        EXPECT_EQ(t.KEYUNIT[static_cast<std::size_t>(key_index("qsubikc") - 1)], "m3/s           ");
+        // No selection file: every key and switch selected.
+        EXPECT_EQ(t.KSELSUZ, 1);
+        EXPECT_EQ(vdx1var().KSELPHRZ(c.nbox), 1);
+        EXPECT_EQ(tvkvar().NSVATPER, 2);
+    }
+    svats({1}, 85);
+    open_log();
+    int ierr = 0;
+    bool exists = false;
+    std::string out = quiet([&] { READSELSVAT(exists, ierr); });
+    EXPECT_EQ(ierr, -1);
+    EXPECT_NE(out.find("Problem with dimensioning of key vars in readsel"), std::string::npos);
+    EXPECT_NE(log().find("Problem with dimensioning of key vars in readsel"), std::string::npos);
+}
+
+TEST_F(SvatInput, KeySelectionsAndSwitches) {
+    svats({1, 1, 1}, 2);
+    tvkctrl().VGF_PER = 1;
+    put("sel_key_svat_per.inp", "ETref              3\nHgw                2\nsc1                2\netref              1\n"
+                                " Suz               1\nqsubikc            3\nqm02               2\nPm                 1\n"
+                                "Pm                 0\nphrz02             1\nnokey              1\n");
+    int ierr = 0;
+    bool exists = false;
+    quiet([&] { READSELSVAT(exists, ierr); });
+    ASSERT_EQ(ierr, 0);
+    const auto& t = keytab();
+    const auto& x = vdx1var();
+    auto sel = [&](const char* k) { return t.KEYSEL[static_cast<std::size_t>(key_index(k) - 1)]; };
+    EXPECT_EQ(t.KSELETREF, 3);
+    EXPECT_EQ(sel("ETref"), 3);
+    EXPECT_EQ(t.KSELHGW, 2);  // the switch as read
+    EXPECT_EQ(sel("Hgw"), 1);  // "m": no volume rasters
+    EXPECT_EQ(t.KSELSC1, 2);
+    EXPECT_EQ(sel("sc1"), 2);
+    EXPECT_EQ(t.KSELSUZ, 0);  // leading blank: no key
+    EXPECT_EQ(t.KSELQSUBIKC, 1);
+    EXPECT_EQ(t.KSELPM, 0);  // the last record holds
+    EXPECT_EQ(x.KSELQM(2), 2);
+    EXPECT_EQ(x.KSELQM(1), 0);
+    EXPECT_EQ(x.KSELPHRZ(2), 1);
+    EXPECT_EQ(t.KSELTACT, 0);
+
+    tvkctrl().VGF_PER = 0;
+    keytab() = KEYTAB_T{};
+    quiet([&] { READSELSVAT(exists, ierr); });
+    EXPECT_EQ(keytab().KSELETREF, 0);  // without period rasters nothing is selected
+}
+
+TEST_F(SvatInput, CsvSvatList) {
+    svats({1, 0, 1, 1});  // SVATs 1, 3, 4 are local 1, 2, 3
+    tvkvar().KMAP(4) = -3;  // handled here, not its own
+    put("sel_svat_csv.inp", "         3\n         2\n         4\n         1\n");
+    int ierr = 0;
+    bool exists = false;
+    quiet([&] { READSELSVAT(exists, ierr); });
+    EXPECT_TRUE(exists);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(tvkvar().NSVATCSV, 2);
+    EXPECT_EQ(tvkvar().SELSVATCSV(1), 2);
+    EXPECT_EQ(tvkvar().SELSVATCSV(2), 1);
+
+    struct Case {
+        std::string file, msg;
+    };
+    for (const Case& c : {Case{"         1\n         5\n", "  Illegal k in sel_svat_csv.inp           5"},
+                          Case{"         0\n", "  Illegal k in sel_svat_csv.inp           0"},
+                          Case{"         3\n         1\n         3\n", " Double entry in sel_svat_csv.inp:            2"},
+                          Case{"         1\n         1\n         1\n         1\n",
+                               " Double entry in sel_svat_csv.inp:            1"}}) {
+        SCOPED_TRACE(c.msg);
+        open_log();
+        put("sel_svat_csv.inp", c.file);
+        std::string out = quiet([&] { READSELSVAT(exists, ierr); });
+        EXPECT_EQ(ierr, -1);
+        EXPECT_NE(out.find(c.msg), std::string::npos) << out;
+        EXPECT_NE(log().find(c.msg), std::string::npos);
+    }
+    put("sel_svat_csv.inp", "");
+    open_log();
+    quiet([&] { READSELSVAT(exists, ierr); });
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(tvkvar().NSVATCSV, 0);
 }
 
 }  // namespace
