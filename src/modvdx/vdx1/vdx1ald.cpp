@@ -35,6 +35,9 @@ void VDX1AL(int ISAVRES, int& IERR) {
     VDX1_G6_REAL(VDX1_AL_K)
     VDX1_G6_INT(VDX1_AL_K)
 #define VDX1_AL_DRN(n) al(v.n, nxk, vesk::index_t{4});
+    VDX1_G5_DBL(VDX1_AL_K)
+    VDX1_DB_REAL(VDX1_AL_K)
+    VDX1_DB_INT(VDX1_AL_K)
 #define VDX1_AL_KSEL(n) al(v.n, nbox);
     VDX1_G6_DRN(VDX1_AL_DRN)
     VDX1_G6_KSEL(VDX1_AL_KSEL)
