@@ -35,6 +35,8 @@ void VDX1AL(int ISAVRES, int& IERR) {
     VDX1_G6_REAL(VDX1_AL_K)
     VDX1_G6_INT(VDX1_AL_K)
 #define VDX1_AL_DRN(n) al(v.n, nxk, vesk::index_t{4});
+    for (auto* a : {&v.ISVACT, &v.IGWSTAT, &v.GWNODE, &v.LAYSV, &v.LPRZUNI, &v.GWCPL}) al(*a, nxk);
+    al(v.VSPSWSUPST, nxk);
     VDX1_G5_DBL(VDX1_AL_K)
     VDX1_DB_REAL(VDX1_AL_K)
     VDX1_DB_INT(VDX1_AL_K)
@@ -75,6 +77,10 @@ void VDX1AL(int ISAVRES, int& IERR) {
     VDX1_STEP_REAL(VDX1_START)
     VDX1_G6_REAL(VDX1_START)
     VDX1_G6_INT(VDX1_START)
+    // Every SVAT takes part until the coupling says otherwise.
+    v.ISVACT.fill(1);
+    v.IGWSTAT.fill(2);
+    v.LAYSV.fill(-9999);
 }
 
 }  // namespace vdx
