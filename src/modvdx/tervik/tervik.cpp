@@ -12,12 +12,14 @@
 #include "mete.hpp"
 #include "osd_open.hpp"
 #include "partab.hpp"
+#include "printdb.hpp"
 #include "readnx.hpp"
 #include "readpar.hpp"
 #include "readtim.hpp"
 #include "tvk_data.hpp"
 #include "vdx1var.hpp"
 #include "tvk_msg.hpp"
+#include "vdx1cumper.hpp"
 #include "vesk_clock.hpp"
 #include "vesk_console.hpp"
 #include "vesk_stop.hpp"
@@ -569,6 +571,8 @@ void period_block() {
     mark(false, "461");
     c.TLASTPER = c.TIAC;
     c.IPEROUT = 0;
+    // The next period sums from 0, once this period's output is written.
+    VDX1INICUMPER();
     both("Vadorex_finalize&write_end, tiac = " + tiac_text());
     log_flush();
     mark(false, "463");
@@ -579,6 +583,7 @@ void post_block() {
     mark(true, "1");
     c.TLASTPVDX = static_cast<float>(c.TIAC);
     c.LFRACNEW = true;
+    VDX1INICUMPER_PVDX();
     mark(false, "TS4");
 }
 
@@ -735,6 +740,11 @@ void restore(int& IERR) {
             vdx1var().VSPSWSUPST(k) = g_save.VSPSWSUPST(k);
             v.VSPSWSUP(k) = vdx1var().VSPSWSUPST(k);
         }
+    VDX1CUMPER_RESTORE();
+    // The post-processor's sums start again: its last hand-over may lie
+    // before the saved time.
+    VDX1INICUMPER_PVDX();
+    PRNDB_RESTORE();
     if (c.LUNTIMESIM > 0) {
         fio::unit(c.LUNTIMESIM).rewind();
         READT_FIRST(IERR);
@@ -924,6 +934,8 @@ void TERVIK_SAVE(int& IERR) {
     g_save.ISEC = c.ISEC;
     g_save.VSPSWSUPST.allocate(v.NXK);
     for (int k = 1; k <= v.NXK; ++k) g_save.VSPSWSUPST(k) = static_cast<float>(v.VSPSWSUP(k));
+    VDX1CUMPER_SAVE();
+    PRNDB_SAVE();
     g_saved = true;
     log_line("TERVIK_save_state_end,tiac= " + tiac_text());
     log_flush();
