@@ -16,7 +16,8 @@ using namespace modeltest;
 TEST(DataExchange, AFlowOnlyRunKeepsStagesAndBooksAnEmptyEntry) {
     const RunResult r = run_case("dxc");
     ASSERT_EQ(r.status, 0) << r.console;
-    EXPECT_NE(r.console.find("2 elements found for this model"), std::string::npos) << r.console;
+    // One list-directed line: the count in its field of 12, then the text.
+    EXPECT_NE(r.console.find("\n            2elements found for this model\n"), std::string::npos) << r.console;
     EXPECT_NE(r.console.find("Warning, no rivers defined to skip."), std::string::npos);
 
     const double h3 = 130.0 / 60.0;
