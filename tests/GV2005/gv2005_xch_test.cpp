@@ -158,6 +158,17 @@ TEST_F(Xch, HeadsFluxesAndStorageFactorsThroughTheComponent) {
     bool steady = true;
     ASSERT_TRUE(GV2005_PUTSIMULATIONTYPE(1, steady));
     EXPECT_FALSE(steady);
+    int nrow = 0, ncol = 0, nlay = 0;
+    ASSERT_TRUE(GV2005_PUTGRIDDIMENSIONS(1, nrow, ncol, nlay));
+    EXPECT_EQ(nrow, 1);
+    EXPECT_EQ(ncol, 5);
+    EXPECT_EQ(nlay, 1);
+    bool pwt = true;
+    ASSERT_TRUE(GV2005_PUTPWTACTIVE(1, pwt));
+    EXPECT_FALSE(pwt);
+    ASSERT_TRUE(GV2005_GETPESTFLAG(true));
+    EXPECT_EQ(VPESTRUN, M_GV2005_MAIN::LTRUE);
+    GV2005_GETPESTFLAG(false);
 
     // Two units on element 1 (fluxes summed), element 2 has layer 0, all of
     // element 3's values are missing. Storage factors: element 2 (layer 0)
@@ -248,7 +259,11 @@ TEST_F(Xch, DataExchangeInputTable) {
         {"1 0\n2\n1 1 1 5\n1 1 2 6\n", 11, "Not enough elements allocated for DXC package"},
         {"2 0\n1\n2 1 1 5\n", 1, "has layer 2"},
         {"2 0\n1\n1 1\n", 2, "m.dxc"},
+        // More surface-water records than the KORVEL section declares.
+        {"2 0\n0\nKORVEL\n1\nsw2.txt\n", 1, "holds more records than the 1 declared"},
+        {"2 0\n0\nKORVEL\n2\nmissing.txt\n", 2, "missing.txt"},
     };
+    put("sw2.txt", "header\n1 1 5 0 0.0\n2 1 6 0 0.0\n");
     for (const Case& c : cases) {
         put("m.dxc", c.dxc);
         Model m;
@@ -359,12 +374,21 @@ TEST_F(SurfaceWater, LevelsRaiseStagesAndTheRiverTakesConductanceTimesLevelMinus
     ASSERT_TRUE(GV2005_PUTDRAINFLUX(1, out, hcells, 4, kNoData, false));
     EXPECT_EQ(out[2], 0.0f);  // a drain of conductance 0 takes nothing
     EXPECT_EQ(out[0], kNoData);
+    // One layer: no flow below layer 1 was computed.
     ASSERT_TRUE(GV2005_PUTSEEPAGEFLUX(1, out, hcells, 4, kNoData, false));
+    EXPECT_EQ(out[0], kNoData);
     // Drain subsystems need the DSUBSYS column: the drain file is named.
     o = vesk_test::run_captured([&] { GV2005_PUTDRAINFLUXSUBSYS(1, out, hcells, 4, kNoData, false, 1); });
     EXPECT_TRUE(o.stopped);
     EXPECT_NE(o.out.find("DSUBSYS in "), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("m.drn"), std::string::npos) << o.out;
+
+    // Salt loads need the concentration column: the river file is named.
+    const std::vector<int> list7 = {7};
+    o = vesk_test::run_captured([&] { GV2005_PUTSALTFLUX(1, out, hcells, 4, kNoData, 1, list7); });
+    EXPECT_TRUE(o.stopped);
+    EXPECT_NE(o.out.find("RCONC in "), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("m.riv"), std::string::npos) << o.out;
 
     // More than 100 subsystems to skip are refused.
     const std::vector<int> many(101, 1);
