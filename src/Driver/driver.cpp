@@ -17,6 +17,10 @@
 #include "fio_format.hpp"
 #include "listing_out.hpp"
 #include "gv2005_comp.hpp"
+#include "gwf2bas7_out.hpp"
+#include "gwf2met1.hpp"
+#include "sts2.hpp"
+#include "tsvar.hpp"
 #include "osd.hpp"
 #include "rf2gv_zor.hpp"
 #include "timing.hpp"
@@ -73,6 +77,8 @@ struct DriverState {
     double beginOfNextTimeStep = 0.0;
     bool LENDSIM = false;
     bool LSAVESTATE = false;
+    bool LRESTORESTATE = false;
+    int IOCUNIT = 0;
     int NFLOWSTEP = 0;
     int IDATE = 0, IHOUR = 0, IMINUTE = 0, ISECOND = 0;
     bool LPEREND = false;
@@ -270,12 +276,32 @@ bool outer_iterations(DriverState& D) {
     return false;
 }
 
+// End of a stress period: the heads at the measurement points and the
+// period's date. The date is asked for whether or not there are points, so a
+// transient period whose date label is no date stops the run here.
+void period_series(DriverState& D) {
+    OSD_CHDIR(D.ROOTDIR);
+    DRIVERCHK(GV2005_TIMESERIEGETHEAD(D.IGRID), "gv2005_timeseriegethead");
+    std::string date(32, ' ');
+    GWF2GETCURRENTDATE(D.IGRID, date);
+    std::string fromdate(256, ' ');
+    std::string todate(256, ' ');
+    GV2005_GETFROMDATETODATE(fromdate, todate);
+    if (TSVAR::IIPF != 0) not_available("Writing head time series at measurement points is");
+}
+
 void time_loop(DriverState& D) {
     while (!D.LENDSIM && D.IEXITCODE == kExitNone) {
         // One flow step.
         D.NFLOWSTEP += 1;
         M_MAIN_INFO::ITIMESTEP += 1;
         CFN_MJD2DATEHMS(D.currentTime, D.IDATE, D.IHOUR, D.IMINUTE, D.ISECOND);
+
+        if (D.LSTS) {
+            OSD_CHDIR(D.WDGVSUB);
+            GWF2BAS7_GETOC(D.IOCUNIT);
+            if (D.LGVSTS) STS2SAVERESTORE(D.currentTime, D.LSAVESTATE, D.LRESTORESTATE, 1, D.IOCUNIT);
+        }
 
         GV2005_PREPARETIMESTEP(D.currentTime, D.LSAVESTATE, D.IRET);
         OSD_CHDIR(D.WDGVSUB);
@@ -293,10 +319,13 @@ void time_loop(DriverState& D) {
         OSD_CHDIR(D.WDGVSUB);
         GV2005_FINISHTIMESTEP(D.IRET, D.LMAXITER, D.NNOTCONV);
         if (D.IRET != 0) D.IEXITCODE = kExitFinishTimeStep;
+        if (D.LPEREND) period_series(D);
         if (D.IEXITCODE != kExitNone) {
             D.LENDSIM = true;
             continue;
         }
+        GWF2BAS7_GETOC(D.IOCUNIT);
+        if (D.LGVSTS) STS2SAVERESTORE(D.currentTime, D.LSAVESTATE, D.LRESTORESTATE, 2, D.IOCUNIT);
 
         // The next time.
         GV2005_GETBEGINOFNEXTTIMESTEP(D.beginOfNextTimeStep, D.IRET);
