@@ -71,6 +71,25 @@
 #define VDX1_G6_DRN(X) X(LVBT) X(RDRN) X(IFACT)
 #define VDX1_G6_KSEL(X) X(KSELDECS) X(KSELQM) X(KSELQMCC) X(KSELSSD) X(KSELPHRZ)
 
+
+// ---- physics of the column per iteration and step (subsystem 21): the
+// working state of the boxes, the groundwater position and the coupling
+// terms. Fluxes in m/d, storages in m (0 = saturated, negative = deficit).
+#define VDX1_UZ_REAL(X)                                                                                           \
+    X(DPGW_OLD, 0.0f) X(FIGW, 0.0f) X(FIGWC, 0.0f) X(QGWNET, 0.0f) X(RECHASL, 0.0f) X(SBOXTOT, 0.0f)                 \
+    X(SBOXTOT_OLD, 0.0f) X(HGWIT, 0.0f) X(SGWLNGW, 0.0f) X(DSGWLN, 0.0f) X(FIGWGRVF, 0.0f) X(SGWLNGRVF, 0.0f)      \
+    X(SGWLNGRVFIT, 0.0f) X(QSIMCORRGV, 0.0f) X(SC1WB, 0.0f) X(SC1LV, 0.0f) X(SC1_PREV, 0.0f) X(SC1_PREV2, 0.0f)   \
+    X(SC1_TARGET, -9999.0f) X(FRLAY1, 0.0f) X(HGWGRVF_OLD, -9999.0f) X(HGWGRVF_IT, -9999.0f) X(HGWOLD, -9999.0f) \
+    X(DPGWGRVF, 0.0f) X(QGRVF_IT1, 0.0f) X(QGRVF_IT2, 0.0f) X(QPFM, 0.0f) X(QINF_OLD, 0.0f) X(QINFIT, 0.0f)         \
+    X(DHDQ, 0.0f) X(RGWPD, -1.0f) X(VPDJOIN, 0.0f) X(FIPRZUNI, 0.0f) X(PRZGW1M, 0.0f)               \
+    X(FIPRZGW1M, 0.0f) X(TKELV, 0.0f) X(PNETDTSW, 0.0f) X(SPDTP0, 0.0f) X(SIC_OLD, 0.0f) \
+    X(QICDTSW, 0.0f) X(FWETIC, 0.0f) X(SUMEA, 0.0f) X(SUMEP, 0.0f)
+#define VDX1_UZ_INT(X)                                                                                            \
+    X(IGW, 0) X(IGW_OLD, 0) X(IGWC, 0) X(IGWGRVF, 0) X(LRZDRY, 0) X(LRZPF, 0) X(LCRPIND, 0) X(LLAY1, 0)            \
+    X(LPDKEEP, 0) X(IPRZUNI, 0) X(IPRZGW1M, 0)
+#define VDX1_UZ_BOX(X) X(FIPRZ, 0.0f) X(QM, 0.0f) X(QMCC, 0.0f)
+#define VDX1_UZ_IBOX(X) X(IPRZ, 0)
+
 namespace vdx {
 
 #define VDX1_MEMBER_R(n, ...) vesk::Array<float, 1> n;
@@ -78,6 +97,7 @@ namespace vdx {
 #define VDX1_MEMBER_D(n, ...) vesk::Array<double, 1> n;
 #define VDX1_MEMBER_RB(n, ...) vesk::Array<float, 2> n;
 #define VDX1_MEMBER_DB(n, ...) vesk::Array<double, 2> n;
+#define VDX1_MEMBER_IB(n, ...) vesk::Array<int, 2> n;
 
 // Copies of the state kept by the in-memory save.
 struct VDX1STATE_T {
@@ -102,6 +122,13 @@ struct VDX1VAR_T {
     VDX1_G6_INT(VDX1_MEMBER_I)
     VDX1_G6_DRN(VDX1_MEMBER_RB)  // (NXK, 4): SVAT first, drainage subsystem second
     VDX1_G6_KSEL(VDX1_MEMBER_I)  // (NBOX)
+    VDX1_UZ_REAL(VDX1_MEMBER_R)
+    VDX1_UZ_INT(VDX1_MEMBER_I)  // logicals held as 0/1
+    VDX1_UZ_BOX(VDX1_MEMBER_RB)
+    VDX1_UZ_IBOX(VDX1_MEMBER_IB)
+    // Column storage per groundwater row (-2:52, NXK); an entry of at most
+    // 1e-6 in absolute value is not computed yet.
+    vesk::Array<float, 2> SGWLN;
     std::vector<std::string> SOILCODESV;  // 20 characters, [k-1]
     // Pressure head (m) of each pressure column of the storage tables.
     vesk::Array<float, 1> PHTB;  // (-10:42)
@@ -115,6 +142,7 @@ struct VDX1VAR_T {
 #undef VDX1_MEMBER_D
 #undef VDX1_MEMBER_RB
 #undef VDX1_MEMBER_DB
+#undef VDX1_MEMBER_IB
 
 VDX1VAR_T& vdx1var();
 

@@ -1,0 +1,89 @@
+#pragma once
+// A small synthetic soil store and one or more SVAT columns for the physics
+// of the unsaturated zone: three boxes, groundwater rows -2..10 at 0.2 m
+// steps, pressure positions -10..42 at a pF step of 0.1, and a storage table
+// that grows drier with the depth of the groundwater and with the pressure
+// position, so every inversion has a unique answer.
+#include <cmath>
+
+#include "tvk_data.hpp"
+#include "unsatb.hpp"
+#include "vdx1var.hpp"
+#include "vdx_fixture.hpp"
+
+class UzColumn : public VdxDir {
+protected:
+    static constexpr int IGMAX = 10;
+
+    explicit UzColumn(int nsvat = 1) {
+        vdx::unsatb() = vdx::UNSATB_T{};
+        vdx::vdx1var() = vdx::VDX1VAR_T{};
+        std::filesystem::create_directories("vdx/info");
+        auto& u = vdx::unsatb();
+        u.NSPU = 1;
+        u.NBOX = 3;
+        u.NCNPTB = 1;
+        u.IGMAX = IGMAX;
+        u.IPMIN = -10;
+        u.IPMAX = 42;
+        u.DPSTEP = 0.1f;
+        u.DGWSTEP = 0.1f;
+        u.DPGWTB.allocate({-2, vdx::MXGWROW});
+        u.DPGWTB.fill(0.0f);
+        u.DPGWTB(-2) = -1000.0f;
+        u.DPGWTB(-1) = -0.1f;
+        for (int g = 0; g <= vdx::MXGWROW; ++g) u.DPGWTB(g) = 0.2f * static_cast<float>(g);
+        u.DPBOX2.allocate(1);
+        u.DPBOX2(1) = 0.3f;
+        u.DPBOXTB.allocate({1, 1}, {0, 3});
+        u.DPBOXTB.fill(0.0f);
+        u.DPBOXTB(1, 3) = -3.0f;
+        u.STORBTB.allocate({1, 3}, {-2, IGMAX}, {-10, 42}, {1, 1});
+        u.QSSTB.allocate({-2, IGMAX}, {-10, 42}, {1, 1});
+        for (int b = 1; b <= 3; ++b)
+            for (int g = -2; g <= IGMAX; ++g)
+                for (int p = -10; p <= 42; ++p) u.STORBTB(b, g, p, 1) = stor(b, g, p);
+        for (int g = -2; g <= IGMAX; ++g)
+            for (int p = -10; p <= 42; ++p) u.QSSTB(g, p, 1) = flux(g, p);
+
+        auto& t = vdx::tvkvar();
+        t.NXK = t.NUK = nsvat;
+        t.EK.allocate(nsvat);
+        t.ISVACT.allocate(nsvat);
+        for (int k = 1; k <= nsvat; ++k) {
+            t.EK(k) = 100 + k;
+            t.ISVACT(k) = 1;
+        }
+        int ierr = 0;
+        vdx::VDX1AL(0, ierr);
+        auto& v = vdx::vdx1var();
+        for (int p = -10; p <= 0; ++p) v.PHTB(p) = -0.1f * static_cast<float>(p);
+        for (int k = 1; k <= nsvat; ++k) {
+            v.RZDPRVSV(k) = 0.5f;
+            v.ISOILSV(k) = 1;
+            v.CNPSV(k) = 1;
+            v.USCLTHSV(k) = 1.0f;
+            v.USCLKSV(k) = 1.0f;
+            v.SURFLSV(k) = 10.0f;
+            v.DPGWSV(k) = 1.0f;
+            v.DPGW_OLD(k) = 1.0f;
+            for (int b = 1; b <= 3; ++b) {
+                v.PHRZ(b, k) = -1.0f;
+                v.IPRZ(b, k) = 20;
+                v.FIPRZ(b, k) = 0.0f;
+            }
+        }
+    }
+    ~UzColumn() override {
+        vdx::unsatb() = vdx::UNSATB_T{};
+        vdx::vdx1var() = vdx::VDX1VAR_T{};
+    }
+
+    // Storage of box b: deeper groundwater and drier positions hold less.
+    static float stor(int b, int g, int p) {
+        return -0.01f * static_cast<float>(b) * static_cast<float>(std::max(g, 0)) *
+               (1.0f + 0.01f * static_cast<float>(p + 10));
+    }
+    // Steady root-zone flux, rising with the pressure position.
+    static float flux(int g, int p) { return -0.002f * static_cast<float>(g) + 0.0001f * static_cast<float>(p); }
+};
