@@ -45,14 +45,39 @@ protected:
                 for (int p = -10; p <= 42; ++p) u.STORBTB(b, g, p, 1) = stor(b, g, p);
         for (int g = -2; g <= IGMAX; ++g)
             for (int p = -10; p <= 42; ++p) u.QSSTB(g, p, 1) = flux(g, p);
+        // No steady drainage, no cracks: the sigma tables are the storages.
+        for (auto* q : {&u.QSS2TB, &u.QNETTB, &u.QPOSTB, &u.QNEGTB}) {
+            q->allocate({-2, IGMAX}, {-10, 42}, {1, 1});
+            q->fill(0.0f);
+        }
+        u.SIGMABTB.allocate({1, 3}, {-1, IGMAX}, {-10, 42}, {1, 1});
+        u.SIGMA12TB.allocate({-1, IGMAX}, {-10, 42}, {1, 1});
+        for (int g = -1; g <= IGMAX; ++g)
+            for (int p = -10; p <= 42; ++p) {
+                for (int b = 1; b <= 3; ++b) u.SIGMABTB(b, g, p, 1) = stor(b, g, p);
+                u.SIGMA12TB(g, p, 1) = stor(1, g, p) + stor(2, g, p);
+            }
+        u.BOXWORK.allocate(1, 3);
+        u.BOXWORK.fill(0);
+        u.DPCCIN.allocate(1);
+        u.DPCC.allocate(1);
+        u.DPCCIN(1) = 0.0f;
+        u.DPCC(1) = 0.0f;
+        // Row of every 0.1 m depth step.
+        u.IGDLO = -10000;
+        u.IGDHI = 20;
+        u.IGDPTB.allocate({u.IGDLO, u.IGDHI});
+        for (int j = u.IGDLO; j <= u.IGDHI; ++j) u.IGDPTB(j) = j < -1 ? -2 : (j == -1 ? -1 : std::min(j / 2, IGMAX));
 
         auto& t = vdx::tvkvar();
         t.NXK = t.NUK = nsvat;
         t.EK.allocate(nsvat);
         t.ISVACT.allocate(nsvat);
+        t.GWCPL.allocate(nsvat);
         for (int k = 1; k <= nsvat; ++k) {
             t.EK(k) = 100 + k;
             t.ISVACT(k) = 1;
+            t.GWCPL(k) = 1;
         }
         int ierr = 0;
         vdx::VDX1AL(0, ierr);

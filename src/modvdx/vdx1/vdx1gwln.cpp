@@ -246,10 +246,10 @@ void VDX1GWINT(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Array
     for (int c = 1; c <= N; ++c) {
         if (KIND(c) != 1 && KIND(c) != 2) continue;
         const float sc = S(c);
-        // The top row holds only the ponded depth and is always known; an
-        // entry never filled would read as a saturated column.
+        // Both ends of the table are filled when still empty: an entry never
+        // computed would read as a saturated column.
         const float ttop = cached(c, top);
-        const float tbot = v.SGWLN(bot, c);
+        const float tbot = cached(c, bot);
         // The range test in double: at the top of the table (a storage of
         // about 1000 m) the tolerance vanishes in single precision, and a
         // storage at the top would be taken for one below the bottom.

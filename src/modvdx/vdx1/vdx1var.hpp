@@ -78,14 +78,14 @@
 #define VDX1_UZ_REAL(X)                                                                                           \
     X(DPGW_OLD, 0.0f) X(FIGW, 0.0f) X(FIGWC, 0.0f) X(QGWNET, 0.0f) X(RECHASL, 0.0f) X(SBOXTOT, 0.0f)                 \
     X(SBOXTOT_OLD, 0.0f) X(HGWIT, 0.0f) X(SGWLNGW, 0.0f) X(DSGWLN, 0.0f) X(FIGWGRVF, 0.0f) X(SGWLNGRVF, 0.0f)      \
-    X(SGWLNGRVFIT, 0.0f) X(QSIMCORRGV, 0.0f) X(SC1WB, 0.0f) X(SC1LV, 0.0f) X(SC1_PREV, 0.0f) X(SC1_PREV2, 0.0f)   \
+    X(SGWLNGRVFIT, 0.0f) X(SC1WB, 0.0f) X(SC1LV, 0.0f) X(SC1_PREV, 0.0f) X(SC1_PREV2, 0.0f)   \
     X(SC1_TARGET, -9999.0f) X(FRLAY1, 0.0f) X(HGWGRVF_OLD, -9999.0f) X(HGWGRVF_IT, -9999.0f) X(HGWOLD, -9999.0f) \
     X(DPGWGRVF, 0.0f) X(QGRVF_IT1, 0.0f) X(QGRVF_IT2, 0.0f) X(QPFM, 0.0f) X(QINF_OLD, 0.0f) X(QINFIT, 0.0f)         \
     X(DHDQ, 0.0f) X(RGWPD, -1.0f) X(VPDJOIN, 0.0f) X(FIPRZUNI, 0.0f) X(PRZGW1M, 0.0f)               \
     X(FIPRZGW1M, 0.0f) X(TKELV, 0.0f) X(PNETDTSW, 0.0f) X(SPDTP0, 0.0f) X(SIC_OLD, 0.0f) \
-    X(QICDTSW, 0.0f) X(FWETIC, 0.0f) X(SUMEA, 0.0f) X(SUMEP, 0.0f)
+    X(QICDTSW, 0.0f) X(FWETIC, 0.0f) X(SUMEA, 0.0f) X(SUMEP, 0.0f) X(PNETDTGW, 0.0f)
 #define VDX1_UZ_INT(X)                                                                                            \
-    X(IGW, 0) X(IGW_OLD, 0) X(IGWC, 0) X(IGWGRVF, 0) X(LRZDRY, 0) X(LRZPF, 0) X(LCRPIND, 0) X(LLAY1, 0)            \
+    X(IGW, 0) X(IGW_OLD, 0) X(IGWC, 0) X(IGWGRVF, 0) X(LRZDRY, 0) X(LRZPF, 0) X(LCRPIND, 0)            \
     X(LPDKEEP, 0) X(IPRZUNI, 0) X(IPRZGW1M, 0)
 #define VDX1_UZ_BOX(X) X(FIPRZ, 0.0f) X(QM, 0.0f) X(QMCC, 0.0f)
 #define VDX1_UZ_IBOX(X) X(IPRZ, 0)
