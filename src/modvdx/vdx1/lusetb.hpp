@@ -1,5 +1,7 @@
 #pragma once
 // Land-use tables of the unsaturated-zone model, one instance per process.
+#include <vector>
+
 #include "vesk_array.hpp"
 
 namespace vdx {
@@ -23,6 +25,20 @@ struct LUSETB_T {
     // (mm), mean rainfall intensity and mean wet-canopy evaporation (same
     // unit, only their ratio counts).
     vesk::Array<float, 1> PFREELU, PSTEMLU, SCANLU, RMEANLU, EMEANLU;
+    // Vegetation type, fraction of sprinkled water lost, and the land use's
+    // own reflection coefficient (not positive: the reference values).
+    vesk::Array<int, 1> VGLU;
+    vesk::Array<float, 1> SPLOSSLU, ALBEDOLU;
+    // Transpiration reduction: pressure heads (m) h1, h2, h3 at high and at
+    // low demand, h4; the demands (m/d) between which h3 moves; the critical
+    // stress ratios of compensated uptake (1: none).
+    vesk::Array<float, 1> H1LU, H2LU, H3HLU, H3LLU, H4LU, TPOTHLU, TPOTLLU, ALPHAWETCRITLU, ALPHADRYCRITLU;
+    // Sprinkling: criterion (negative a pressure head in m, positive a
+    // relative transpiration), gift (m), interval (d), season (day numbers).
+    vesk::Array<float, 1> SPCRITLU, GISPLU, DTMINSPLU, DYBGSPLU, DYEDSPLU;
+    // Cumulative root fraction over relative depth of table vegetation:
+    // 101 pairs (relative depth 0..1, fraction).
+    std::vector<double> RDTBLU;
 };
 
 LUSETB_T& lusetb();

@@ -81,6 +81,7 @@ void VDX1AL(int ISAVRES, int& IERR) {
     VDX1_UZ_BOX(VDX1_AL_BK)
     VDX1_UZ_IBOX(VDX1_AL_BK)
     al(v.SGWLN, vesk::Extent{-2, MXGWROW}, nxk);
+    al(v.KTOPEBS, nxk);
     al(v.PHTB, vesk::Extent{-10, 42});
     if (IERR != 0) return;
     v.SOILCODESV.assign(static_cast<std::size_t>(nxk), std::string(20, ' '));
@@ -120,6 +121,7 @@ void VDX1AL(int ISAVRES, int& IERR) {
     VDX1_UZ_BOX(VDX1_START)
     VDX1_UZ_IBOX(VDX1_START)
     v.SGWLN.fill(0.0f);
+    v.KTOPEBS.fill(0.0);
 }
 
 }  // namespace vdx

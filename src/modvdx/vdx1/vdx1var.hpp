@@ -83,7 +83,13 @@
     X(DPGWGRVF, 0.0f) X(QGRVF_IT1, 0.0f) X(QGRVF_IT2, 0.0f) X(QPFM, 0.0f) X(QINF_OLD, 0.0f) X(QINFIT, 0.0f)         \
     X(DHDQ, 0.0f) X(RGWPD, -1.0f) X(VPDJOIN, 0.0f) X(FIPRZUNI, 0.0f) X(PRZGW1M, 0.0f)               \
     X(FIPRZGW1M, 0.0f) X(TKELV, 0.0f) X(PNETDTSW, 0.0f) X(SPDTP0, 0.0f) X(SIC_OLD, 0.0f) \
-    X(QICDTSW, 0.0f) X(FWETIC, 0.0f) X(SUMEA, 0.0f) X(SUMEP, 0.0f) X(PNETDTGW, 0.0f)
+    X(QICDTSW, 0.0f) X(FWETIC, 0.0f) X(SUMEA, 0.0f) X(SUMEP, 0.0f) X(PNETDTGW, 0.0f) \
+    X(VXMU, 0.0f) X(RINFPD, 0.0f) X(SRZ, 0.0f) X(SPD, 0.0f) X(SPD_OLD, 0.0f) X(PGROSSDTGW, 0.0f) X(SPDTP1, 0.0f)   \
+    X(SPDTP2, 0.0f) X(SPDTP3, 0.0f) X(FPD, 0.0f) X(EBSBDTSW, 0.0f) X(TREL_DTSW, 0.0f) X(TRELWET_DTSW, 0.0f)          \
+    X(TRELWETNC_DTSW, 0.0f) X(TRELDRY_DTSW, 0.0f) X(TRELSALT_DTSW, 0.0f) X(PHTOPC, 0.0f) X(HGDTSW, 0.0f)           \
+    X(HGDTGW, 0.0f) X(VEXFGW, 0.0f) X(SMINRZ, 0.0f) X(SRZEND, 0.0f) X(TSPRK, 0.0f) X(SPGIFT, 0.0f) \
+    X(TRELSALT_DAY, 0.0f) X(TRELWET_DAY, 0.0f) X(TRELDRY_DAY, 0.0f) X(TREL_DAY, 0.0f) X(TACT_DAY, 0.0f)              \
+    X(TPOT_DAY, 0.0f)
 #define VDX1_UZ_INT(X)                                                                                            \
     X(IGW, 0) X(IGW_OLD, 0) X(IGWC, 0) X(IGWGRVF, 0) X(LRZDRY, 0) X(LRZPF, 0) X(LCRPIND, 0)            \
     X(LPDKEEP, 0) X(IPRZUNI, 0) X(IPRZGW1M, 0)
@@ -129,6 +135,9 @@ struct VDX1VAR_T {
     // Column storage per groundwater row (-2:52, NXK); an entry of at most
     // 1e-6 in absolute value is not computed yet.
     vesk::Array<float, 2> SGWLN;
+    // Conductivity of the top soil at the root-zone head (cm/d), of the
+    // bare-soil evaporation limit.
+    vesk::Array<double, 1> KTOPEBS;
     std::vector<std::string> SOILCODESV;  // 20 characters, [k-1]
     // Pressure head (m) of each pressure column of the storage tables.
     vesk::Array<float, 1> PHTB;  // (-10:42)
