@@ -89,11 +89,18 @@
     X(TRELWETNC_DTSW, 0.0f) X(TRELDRY_DTSW, 0.0f) X(TRELSALT_DTSW, 0.0f) X(PHTOPC, 0.0f) X(HGDTSW, 0.0f)           \
     X(HGDTGW, 0.0f) X(VEXFGW, 0.0f) X(SMINRZ, 0.0f) X(SRZEND, 0.0f) X(TSPRK, 0.0f) X(SPGIFT, 0.0f) \
     X(TRELSALT_DAY, 0.0f) X(TRELWET_DAY, 0.0f) X(TRELDRY_DAY, 0.0f) X(TREL_DAY, 0.0f) X(TACT_DAY, 0.0f)              \
-    X(TPOT_DAY, 0.0f)
+    X(TPOT_DAY, 0.0f) X(PRZ1, 0.0f) X(SPONDTOP, 0.0f) X(SPONDGW, 0.0f) X(SPONDTOPOLD, 0.0f) X(SPONDGWOLD, 0.0f)       \
+    X(SRZ_OLD, 0.0f) X(SICOLDDTGW, 0.0f) X(SPDMICOLDDTGW, 0.0f) X(SPDMACOLDDTGW, 0.0f) X(SPDOLDDTGW, 0.0f)           \
+    X(DQGRVFDH, 0.0f) X(QGRVFOLD, 0.0f) X(EBS_OLD, 0.0f) X(TACT_OLD, 0.0f) X(SC1_OLD, 0.0f) X(TEMPSUMOLD, 0.0f)      \
+    X(DPRZOLD, 0.0f) X(QDRVKDTGW, 0.0f)
+// Period sums of the balance that the key table has no column for.
+#define VDX1_UZ_PER(X)                                                                                            \
+    X(PGROSSPER, 0.0) X(PNETPER, 0.0) X(TRELPER, 0.0) X(TRELDRYPER, 0.0) X(TRELWETPER, 0.0) X(TRELSALTPER, 0.0)     \
+    X(QPFMPER, 0.0) X(RECHASLPER, 0.0) X(QDRVKPER, 0.0)
 #define VDX1_UZ_INT(X)                                                                                            \
     X(IGW, 0) X(IGW_OLD, 0) X(IGWC, 0) X(IGWGRVF, 0) X(LRZDRY, 0) X(LRZPF, 0) X(LCRPIND, 0)            \
     X(LPDKEEP, 0) X(IPRZUNI, 0) X(IPRZGW1M, 0)
-#define VDX1_UZ_BOX(X) X(FIPRZ, 0.0f) X(QM, 0.0f) X(QMCC, 0.0f)
+#define VDX1_UZ_BOX(X) X(FIPRZ, 0.0f) X(QM, 0.0f) X(QMCC, 0.0f) X(SBOXOLD, 0.0f)
 #define VDX1_UZ_IBOX(X) X(IPRZ, 0)
 
 namespace vdx {
@@ -130,6 +137,7 @@ struct VDX1VAR_T {
     VDX1_G6_KSEL(VDX1_MEMBER_I)  // (NBOX)
     VDX1_UZ_REAL(VDX1_MEMBER_R)
     VDX1_UZ_INT(VDX1_MEMBER_I)  // logicals held as 0/1
+    VDX1_UZ_PER(VDX1_MEMBER_D)
     VDX1_UZ_BOX(VDX1_MEMBER_RB)
     VDX1_UZ_IBOX(VDX1_MEMBER_IB)
     // Column storage per groundwater row (-2:52, NXK); an entry of at most
