@@ -8,6 +8,7 @@
 #include "convt.hpp"
 #include "tervik.hpp"
 #include "tvk_msg.hpp"
+#include "vdx1var.hpp"
 #include "vdx_fixture.hpp"
 
 using namespace vdx;
@@ -89,15 +90,15 @@ TEST_F(Tervik, StartUpReadsTheCouplingAndSetsTheClock) {
     EXPECT_EQ(v.NLSWK, 2);
     EXPECT_EQ(v.NDHGW, 10);
     EXPECT_EQ(v.NLAYMAX, 2);
-    EXPECT_EQ(v.GWCPL(1), 1);
-    EXPECT_EQ(v.GWNODE(1), 11);
-    EXPECT_EQ(v.LAYSV(1), 1);
+    EXPECT_EQ(vdx1var().GWCPL(1), 1);
+    EXPECT_EQ(vdx1var().GWNODE(1), 11);
+    EXPECT_EQ(vdx1var().LAYSV(1), 1);
     EXPECT_EQ(v.IRECLAY(1, 1), 1);
     EXPECT_EQ(v.IRECLAY(1, 2), 2);
-    EXPECT_EQ(v.GWCPL(2), 0);
-    EXPECT_EQ(v.LAYSV(2), 0);
-    EXPECT_EQ(v.LAYSV(3), -1);
-    EXPECT_EQ(v.LPRZUNI(3), 1);
+    EXPECT_EQ(vdx1var().GWCPL(2), 0);
+    EXPECT_EQ(vdx1var().LAYSV(2), 0);
+    EXPECT_EQ(vdx1var().LAYSV(3), -1);
+    EXPECT_EQ(vdx1var().LPRZUNI(3), 1);
     EXPECT_EQ(v.GRV.LAY(4), 0);
     EXPECT_EQ(v.KRV.LSWID(2), 300);
     EXPECT_FLOAT_EQ(v.KRV.FRAC(1), -9999.0f);

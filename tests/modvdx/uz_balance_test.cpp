@@ -59,7 +59,7 @@ protected:
         c.DTGW = 1.0;
         c.TIAC = 100.0;
         c.IYBG = 2000;
-        vdx::tvkvar().GWCPL(1) = 0;  // the column alone: no flow model
+        vdx::vdx1var().GWCPL(1) = 0;  // the column alone: no flow model
         auto& v = vdx::vdx1var();
         v.LUSV(1) = 1;
         v.IVGKIND(1) = 1;
@@ -149,7 +149,7 @@ TEST_F(Balance, WaterBalanceClosesThroughRainAndDrySpells) {
 }
 
 TEST_F(Balance, ExtremesOfAProcessWithoutActiveSvats) {
-    vdx::tvkvar().ISVACT(1) = 0;
+    vdx::vdx1var().ISVACT(1) = 0;
     auto& c = vdx::tvkctrl();
     c.LUNINFOSVAT = 1300;
     ASSERT_EQ(OSD_OPEN2(c.LUNINFOSVAT, 1, "info_svat.out", "REPLACE,FORMATTED,SEQUENTIAL"), 0);

@@ -72,18 +72,16 @@ protected:
         auto& t = vdx::tvkvar();
         t.NXK = t.NUK = nsvat;
         t.EK.allocate(nsvat);
-        t.ISVACT.allocate(nsvat);
-        t.GWCPL.allocate(nsvat);
         for (int k = 1; k <= nsvat; ++k) {
             t.EK(k) = 100 + k;
-            t.ISVACT(k) = 1;
-            t.GWCPL(k) = 1;
         }
         int ierr = 0;
         vdx::VDX1AL(0, ierr);
         auto& v = vdx::vdx1var();
         for (int p = -10; p <= 0; ++p) v.PHTB(p) = -0.1f * static_cast<float>(p);
         for (int k = 1; k <= nsvat; ++k) {
+            v.ISVACT(k) = 1;
+            v.GWCPL(k) = 1;
             v.RZDPRVSV(k) = 0.5f;
             v.ISOILSV(k) = 1;
             v.CNPSV(k) = 1;

@@ -19,14 +19,13 @@ protected:
         auto& t = vdx::tvkvar();
         t = vdx::TVKVAR_T{};
         t.NXK = t.NUK = 1;
-        t.ISVACT.allocate(1);
-        t.ISVACT(1) = 1;
         t.EK.allocate(1);
         t.EK(1) = 7;
         vdx::unsatb().NBOX = 1;
         int ierr = 0;
         vdx::VDX1AL(0, ierr);
         auto& v = vdx::vdx1var();
+        v.ISVACT(1) = 1;
         v.ISOILSV(1) = 1;
         v.FKSATGA(1) = 1.0f;
         v.QINF0SV(1) = 10.0f;

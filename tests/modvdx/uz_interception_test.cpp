@@ -21,8 +21,6 @@ protected:
         vdx::lusetb() = vdx::LUSETB_T{};
         auto& t = vdx::tvkvar();
         t.NXK = t.NUK = 1;
-        t.ISVACT.allocate(1);
-        t.ISVACT(1) = 1;
         t.EK.allocate(1);
         t.EK(1) = 5;
         vdx::unsatb().NBOX = 1;

@@ -19,12 +19,11 @@ protected:
         auto& t = vdx::tvkvar();
         t = vdx::TVKVAR_T{};
         t.NXK = t.NUK = 1;
-        t.ISVACT.allocate(1);
-        t.ISVACT(1) = 1;
         vdx::unsatb().NBOX = 1;
         int ierr = 0;
         vdx::VDX1AL(0, ierr);
         auto& v = vdx::vdx1var();
+        v.ISVACT(1) = 1;
         // The example's day: Tmax 21.5, Tmin 12.3, actual vapour pressure
         // 1.409 kPa (from RHmax 84 and RHmin 63), wind 10 km/h at 10 m, and
         // the global radiation of 9.25 h sunshine, 22.07 MJ/m2/d.

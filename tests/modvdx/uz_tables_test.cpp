@@ -192,7 +192,7 @@ TEST_F(Column, LevelAndStorageRoundTrip) {
                     v.QGWNET(1) = q;
                     ig(1) = start;
                     int ierr = 5;
-                    vdx::VDX1GWINT(s, h, ig, fig, 1, t.ISVACT, true, ierr);
+                    vdx::VDX1GWINT(s, h, ig, fig, 1, vdx::vdx1var().ISVACT, true, ierr);
                     ASSERT_EQ(ierr, 0);
                     const float depth = 0.2f * (static_cast<float>(g) + fr);
                     EXPECT_NEAR(h(1), 10.0f - depth, 2e-5) << g << " " << fr << " from " << start;
@@ -205,7 +205,7 @@ TEST_F(Column, LevelAndStorageRoundTrip) {
     // A storage deeper than the deepest row is clipped to it.
     s(1) = v.SGWLN(IGMAX, 1) - 1.0f;
     int ierr = 0;
-    vdx::VDX1GWINT(s, h, ig, fig, 1, t.ISVACT, false, ierr);
+    vdx::VDX1GWINT(s, h, ig, fig, 1, vdx::vdx1var().ISVACT, false, ierr);
     EXPECT_EQ(ierr, 0);
     EXPECT_FLOAT_EQ(s(1), v.SGWLN(IGMAX, 1));
     EXPECT_FLOAT_EQ(h(1), 10.0f - 2.0f);
@@ -224,7 +224,7 @@ TEST_F(Column, StorageAtTheTopOfTheTableStops) {
     h(1) = -5.0f;
     testing::internal::CaptureStdout();
     int ierr = 0;
-    vdx::VDX1GWINT(s, h, ig, fig, 1, t.ISVACT, true, ierr);
+    vdx::VDX1GWINT(s, h, ig, fig, 1, vdx::vdx1var().ISVACT, true, ierr);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(ierr, -1);
     EXPECT_EQ(h(1), -5.0f);

@@ -233,7 +233,7 @@ TEST_F(Top, StepPreparationKeepsAMissingTemperature) {
     vdx::VDX1INIDAY();
     EXPECT_EQ(v.TACT_DAY(1), 0.0f);
     // An inactive SVAT keeps last step's sums.
-    vdx::tvkvar().ISVACT(1) = 0;
+    vdx::vdx1var().ISVACT(1) = 0;
     v.TACTDTGW(1) = 0.004f;
     vdx::VDX1INIDTGW();
     EXPECT_EQ(v.TACTDTGW(1), 0.004f);

@@ -119,7 +119,7 @@ class Coefficient : public Iteration {
 protected:
     void sc1(int iter, int it1 = 30, int it2 = 50) {
         testing::internal::CaptureStdout();
-        vdx::VDX1POSTFM_SC1(1, iter, 1, vdx::tvkvar().ISVACT, it1, it2);
+        vdx::VDX1POSTFM_SC1(1, iter, 1, vdx::vdx1var().ISVACT, it1, it2);
         testing::internal::GetCapturedStdout();
     }
 };

@@ -3,6 +3,7 @@
 #include "gwf2bnd_list.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "fio_format.hpp"
@@ -156,6 +157,19 @@ void read_list_parameters(int in, int iout, int np, int first_slot, int capacity
 void stop_reading(int iout, int in, std::string_view what) {
     listing_out::line(iout, " " + std::string(what) + " READ FROM FILE " + utl7::detail::file_of(in));
     USTOP("");
+}
+
+int list_capacity(int iout, int in, long long maxact, long long mxpar, int ncol) {
+    const long long slots = std::max(maxact, 0LL) + std::max(mxpar, 0LL);
+    const long long memory = vesk::physical_memory_bytes();
+    const long long values = slots * std::max(ncol, 1);
+    if (slots <= std::numeric_limits<int>::max() && values <= memory / static_cast<long long>(sizeof(float))) {
+        return static_cast<int>(slots);
+    }
+    const std::string msg = " Error: " + std::to_string(slots) + " list entries of " + std::to_string(ncol) +
+                            " values need more memory than this machine has";
+    listing_out::line(iout, msg);
+    stop_reading(iout, in, "LIST SIZE");
 }
 
 void check_period_count(int iout, int in, std::string_view what, std::string_view cap_name, int n, int max) {

@@ -28,7 +28,7 @@ void VDX1BD(int ISELSUZ, int& IERR) {
     const float dtgwr = static_cast<float>(c.DTGW);
     if (VUV7MPIMASTERWRITE()) fmt_con("(A19,I8)", {"vdx1bd_begin,   k =", 1});
     for (int k = 1; k <= nuk; ++k) v.LRZPF(k) = 0;
-    auto active = [&](int k) { return t.ISVACT(k) == 1; };
+    auto active = [&](int k) { return vdx1var().ISVACT(k) == 1; };
 
     for (int k = 1; k <= nuk; ++k) {
         if (!active(k)) continue;
@@ -57,7 +57,7 @@ void VDX1BD(int ISELSUZ, int& IERR) {
             v.SRZ(k) = v.SSD(1, k);
         } else {
             v.SPONDGW(k) = -v.DPGWSV(k);
-            if (v.FRLAY1(k) > 0.0f && t.GWCPL(k) != 0) {
+            if (v.FRLAY1(k) > 0.0f && vdx1var().GWCPL(k) != 0) {
                 v.SPONDGW(k) += v.SPD(k);
                 v.HGW(k) = v.SURFLSV(k) + v.SPONDGW(k);
                 v.DPGWSV(k) = -v.SPONDGW(k);
@@ -139,7 +139,7 @@ void VDX1BD(int ISELSUZ, int& IERR) {
         v.LRZPF(k) = 1;
     }
 
-    auto uni = [&](int k) { return t.ISVACT(k) > 0 && t.LPRZUNI.size() >= k && t.LPRZUNI(k) == 1 && nxb >= 2; };
+    auto uni = [&](int k) { return vdx1var().ISVACT(k) > 0 && vdx1var().LPRZUNI.size() >= k && vdx1var().LPRZUNI(k) == 1 && nxb >= 2; };
     for (int k = 1; k <= nuk; ++k) {
         if (!uni(k)) continue;
         for (int b = 2; b <= nxb; ++b) {
@@ -163,7 +163,7 @@ void VDX1BD(int ISELSUZ, int& IERR) {
             for (int b = 2; b <= nxb; ++b) v.PHRZ(b, k) = 0.5f * v.RZDPRVSV(k) - v.DPGWSV(k);
 
     for (int k = 1; k <= nuk; ++k) {
-        if (t.ISVACT(k) <= 0) continue;
+        if (vdx1var().ISVACT(k) <= 0) continue;
         float tot = 0.0f;
         for (int b = 1; b <= nxb; ++b) tot += v.SSD(b, k);
         v.SBOXTOT(k) = tot;
@@ -244,7 +244,7 @@ void VDX1BD(int ISELSUZ, int& IERR) {
     float vmax = -1e6f, vmin = 1e6f;
     int kmax = 0, kmin = 0;
     for (int k = 1; k <= nuk; ++k) {
-        if (t.ISVACT(k) <= 0) continue;
+        if (vdx1var().ISVACT(k) <= 0) continue;
         if (v.VCRDTGW(k) > vmax) {
             vmax = v.VCRDTGW(k);
             kmax = k;
@@ -277,7 +277,7 @@ void VDX1OLD() {
     const TVKVAR_T& t = tvkvar();
     const int nxb = unsatb().NBOX;
     for (int k = 1; k <= t.NUK; ++k) {
-        if (t.ISVACT(k) <= 0) continue;
+        if (vdx1var().ISVACT(k) <= 0) continue;
         v.SICOLDDTGW(k) = v.SIC(k);
         v.SPDOLDDTGW(k) = v.SPD(k);
         v.SPONDGWOLD(k) = v.SPONDGW(k);

@@ -42,7 +42,7 @@ void VDX1EIC(float EPS, float DTSW, int LUMSG, int& IERR) {
     const TVKVAR_T& t = tvkvar();
     const float dt = DTSW;
     for (int k = 1; k <= t.NUK; ++k) {
-        if (t.ISVACT(k) <= 0) continue;
+        if (vdx1var().ISVACT(k) <= 0) continue;
         if (lusetb().ICMDLLU(land_use(k)) >= 1) continue;
         const float scmax = v.SICCAP(k), sc = v.SLCV(k), ep = v.EICPOTSV(k), p = v.PINSV(k), s0 = v.SIC_OLD(k);
         if (scmax > EPS && sc < EPS) {

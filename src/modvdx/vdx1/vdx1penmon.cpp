@@ -52,7 +52,7 @@ void VDX1PENMON(int D) {
     VDX1VAR_T& v = vdx1var();
     const TVKVAR_T& t = tvkvar();
     for (int k = 1; k <= t.NUK; ++k) {
-        if (t.ISVACT(k) <= 0 || v.LPMSV(k) == 0) continue;
+        if (vdx1var().ISVACT(k) <= 0 || v.LPMSV(k) == 0) continue;
         const float h = std::max(v.HTPMSV(k), 0.12f);
         v.HTPMSV(k) = h;
         const float T = v.TEMPSV(k), tmx = v.TMAXSV(k), tmn = v.TMINSV(k);

@@ -9,7 +9,7 @@ void VDX1INIDTGW() {
     VDX1VAR_T& v = vdx1var();
     const TVKVAR_T& t = tvkvar();
     for (int k = 1; k <= t.NUK; ++k) {
-        if (t.ISVACT(k) <= 0) continue;
+        if (vdx1var().ISVACT(k) <= 0) continue;
         for (auto* a : {&v.PMDTGW, &v.PGWDTGW, &v.PSWDTGW, &v.PSSWDEMDTGW, &v.PGROSSDTGW, &v.PNETDTGW, &v.ESPDTGW,
                         &v.EICDTGW, &v.EPDDTGW, &v.ETREFDTGW, &v.TPOTDTGW, &v.TACTDTGW, &v.TREL, &v.TRELDRY,
                         &v.TRELWET, &v.TRELSALT, &v.EBSPOTDTGW, &v.EBSDTGW, &v.NRELGWSV, &v.RADGWSV, &v.HUMGWSV,

@@ -79,7 +79,7 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
     if (IDTSW == 1) progress_line(LUMSG, " vdx1top_begin, k =", 19, 1);
 
     for (int k = 1; k <= nuk; ++k) {
-        if (t.ISVACT(k) <= 0) continue;
+        if (vdx1var().ISVACT(k) <= 0) continue;
         v.SIC_OLD(k) = v.SIC(k);
         v.SPDMICOLDDTSW(k) = v.SPDMIC(k);
         v.SPDMACOLDDTSW(k) = v.SPDMAC(k);
@@ -120,7 +120,7 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
     VDX1VONHHBRADEN();
     VDX1GASH();
     for (int k = 1; k <= nuk; ++k) {
-        if (t.ISVACT(k) > 0) v.EICDTGW(k) += v.EICDTSW(k);
+        if (vdx1var().ISVACT(k) > 0) v.EICDTGW(k) += v.EICDTSW(k);
         v.PNETDTSW(k) = v.PINSV(k) - v.QICDTSW(k);
         if (v.IRRTYPE(k) == 1) {
             v.PNETDTSW(k) += v.PSWDTSW(k) + v.PGWDTSW(k);
@@ -133,7 +133,7 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
     }
 
     for (int k = 1; k <= nuk; ++k) {
-        if (t.ISVACT(k) <= 0) continue;
+        if (vdx1var().ISVACT(k) <= 0) continue;
         const int s = soil_unit(k);
         // Infiltration, ponding and the evaporation of ponded water.
         if (v.PNETDTSW(k) > 0.0f || v.SPDTP0(k) > 0.0f) {
@@ -191,7 +191,7 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
 
     if (IDTSW == 1) {
         for (int k = 1; k <= nuk; ++k) {
-            if (t.ISVACT(k) <= 0) continue;
+            if (vdx1var().ISVACT(k) <= 0) continue;
             const int s = soil_unit(k);
             const float r = v.RZDPRVSV(k), f0 = u.FPRZ0(s), f5 = u.FPRZ50(s), f1 = u.FPRZ100(s);
             if (r <= 0.5f) v.FPRZUNI(k) = f0 + 2.0f * r * (f5 - f0);
@@ -206,7 +206,7 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
     // Transpiration and its reduction over the root compartments.
     constexpr int NC = 10;
     for (int k = 1; k <= nuk; ++k) {
-        if (t.ISVACT(k) <= 0) continue;
+        if (vdx1var().ISVACT(k) <= 0) continue;
         if (v.IVGKIND(k) > 1) table_stop("Vegetation of the crop model is not available", k);
         const int lu = land_use(k);
         float tpot = v.SLCV(k) > 0.0f ? (1.0f - v.FWETIC(k)) * v.TPOTSV(k) : 0.0f;
@@ -244,7 +244,7 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
             if (g < 0) {
                 h = 0.0f;
                 v.PHTOPC(k) = 0.0f;
-            } else if (t.LPRZUNI.size() >= k && t.LPRZUNI(k) != 0) {
+            } else if (vdx1var().LPRZUNI.size() >= k && vdx1var().LPRZUNI(k) != 0) {
                 h = v.PHRZ(1, k);
             } else {
                 const int ip = v.IPRZ(1, k);
@@ -292,7 +292,7 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
     }
 
     for (int k = 1; k <= nuk; ++k) {
-        if (t.ISVACT(k) <= 0) continue;
+        if (vdx1var().ISVACT(k) <= 0) continue;
         v.TACTDTSW(k) = v.TREL_DTSW(k) * v.TPOTDTSW(k);
         if (OXYGENSTRESS_MDL > 2) {
             float x = (v.TRELDRY_DTSW(k) * v.TRELSALT_DTSW(k) - v.TREL_DTSW(k)) * v.TPOTDTSW(k);
@@ -316,7 +316,7 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
 
     if (IDTSW != NDTSW) return;
     for (int k = 1; k <= nuk; ++k) {
-        if (t.ISVACT(k) <= 0) continue;
+        if (vdx1var().ISVACT(k) <= 0) continue;
         for (auto* a : {&v.PSWDTGW, &v.PGWDTGW, &v.PMDTGW, &v.PNETDTGW, &v.PGROSSDTGW, &v.ESPDTGW, &v.EICDTGW,
                         &v.ETREFDTGW, &v.TPOTDTGW, &v.TACTDTGW, &v.TRELWET, &v.TRELSALT, &v.TREL, &v.EBSDTGW,
                         &v.TRELDRY, &v.EPDDTGW, &v.EBSPOTDTGW, &v.HGDTGW})

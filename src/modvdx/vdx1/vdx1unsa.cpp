@@ -62,7 +62,7 @@ void VDX1UNSA(float DTGWR, int LU, int& IERR) {
     std::vector<char> fc1(static_cast<std::size_t>(nbox + 1)), fc2(fc1), fc3(fc1), lcrack(fc1);
 
     for (int k = 1; k <= nuk; ++k) {
-        if (t.ISVACT(k) <= 0) continue;
+        if (vdx1var().ISVACT(k) <= 0) continue;
         const int s = v.ISOILSV(k), ts = v.CNPSV(k);
         if (s < 1 || s > u.NSPU || ts < 1 || ts > u.NCNPTB) {
             con_line(ld("Soil unit or profile out of range, k=" + std::to_string(t.EK(k))));
@@ -236,13 +236,13 @@ void VDX1UNSA(float DTGWR, int LU, int& IERR) {
     // stale. Rows at and above the surface hold only the ponded depth.
     for (int k = 1; k <= nuk; ++k) {
         for (int g = 1; g <= nuig; ++g) v.SGWLN(g, k) = 0.0f;
-        if (t.ISVACT(k) > 0) VDX1SGWLNKIG(k, nuig);
+        if (vdx1var().ISVACT(k) > 0) VDX1SGWLNKIG(k, nuig);
     }
     for (int k = 1; k <= nuk; ++k) {
-        if (t.ISVACT(k) <= 0) continue;
+        if (vdx1var().ISVACT(k) <= 0) continue;
         v.SGWLNGW(k) = sgwln_at(k, v.IGW(k), v.FIGW(k));
         v.DSGWLN(k) = v.SGWLNGW(k) - v.SBOXTOT_OLD(k);
-        if (t.GWCPL(k) != 0 && v.FRLAY1(k) <= 0.0f) {
+        if (vdx1var().GWCPL(k) != 0 && v.FRLAY1(k) <= 0.0f) {
             v.SGWLNGRVF(k) = sgwln_at(k, v.IGWGRVF(k), v.FIGWGRVF(k));
             v.QSIMCORRGVDTGW(k) = v.SGWLNGW(k) - v.SGWLNGRVF(k);
         } else {
@@ -250,15 +250,15 @@ void VDX1UNSA(float DTGWR, int LU, int& IERR) {
         }
     }
     for (int k = 1; k <= nuk; ++k) {
-        if (t.ISVACT(k) <= 0) continue;
+        if (vdx1var().ISVACT(k) <= 0) continue;
         v.QGWNET(k) = v.RECHASL(k) + v.QDRDTGW(k) - v.QSPGWDTGW(k) + v.QGRVF(k);
         v.SBOXTOT(k) = v.QGWNET(k) * dt + v.SBOXTOT_OLD(k);
     }
-    VDX1GWINT(v.SBOXTOT, v.HGWIT, v.IGW, v.FIGW, nuk, t.ISVACT, true, IERR);
+    VDX1GWINT(v.SBOXTOT, v.HGWIT, v.IGW, v.FIGW, nuk, vdx1var().ISVACT, true, IERR);
     if (IERR != 0) return;
 
     for (int k = 1; k <= nuk; ++k) {
-        if (t.ISVACT(k) <= 0 || !(v.HGWGRVF_OLD(k) > -9998.0f)) continue;
+        if (vdx1var().ISVACT(k) <= 0 || !(v.HGWGRVF_OLD(k) > -9998.0f)) continue;
         v.SC1_PREV2(k) = v.SC1_PREV(k);
         v.SC1_PREV(k) = v.SC1(k);
         const float dh = v.HGWIT(k) - v.HGWGRVF_OLD(k);

@@ -43,7 +43,7 @@ void VDX1WC2PF(int TASK, int& IERR) {
     // visits.
     std::vector<float> w(static_cast<std::size_t>(nuip - nlip + 1));
     for (int k = 1; k <= t.NUK; ++k) {
-        if (t.ISVACT(k) <= 0 || v.LRZPF(k) == 0) continue;
+        if (vdx1var().ISVACT(k) <= 0 || v.LRZPF(k) == 0) continue;
         check_profile(k);
         const int s = v.ISOILSV(k), ts = v.CNPSV(k);
         const float dpgw = v.DPGWSV(k), dprz = v.RZDPRVSV(k);
@@ -149,7 +149,7 @@ void VDX1QMV2PF(int /*TASK*/, int& IERR) {
     const int nlip = u.IPMIN, nuip = u.IPMAX;
     constexpr int ROW = 10;  // groundwater 1 m deeper than the reference of the crop run
     for (int k = 1; k <= t.NUK; ++k) {
-        if (t.ISVACT(k) <= 0 || v.LCRPIND(k) == 0) continue;
+        if (vdx1var().ISVACT(k) <= 0 || v.LCRPIND(k) == 0) continue;
         const float dpgw = v.DPGWSV(k), prz1 = v.PHRZ(1, k);
         if (dpgw >= 1.0f) {
             v.PRZGW1M(k) = prz1;
