@@ -57,6 +57,7 @@ protected:
         }
         auto& c = vdx::tvkctrl();
         c.DTGW = 1.0;
+        vdx::vdx1var().TEMPGWSV.fill(-9999.0f);
         c.TIAC = 100.0;
         c.IYBG = 2000;
         vdx::vdx1var().GWCPL(1) = 0;  // the column alone: no flow model
@@ -145,7 +146,11 @@ TEST_F(Balance, WaterBalanceClosesThroughRainAndDrySpells) {
     EXPECT_NEAR(stored, in - out, 5e-5);
     EXPECT_GT(v.TACTPER(1), 0.0);
     EXPECT_GT(v.EPDPER(1), 0.0);  // the cloudburst ponded
+    EXPECT_EQ(v.TEMPCPER(1), -9999.0);  // no temperature in the forcing
+    EXPECT_EQ(v.TEMPC_PVDX(1), -9999.0);
     EXPECT_NEAR(v.TACTPER(1), out - (v.EICPER(1) + v.EPDPER(1) + v.EBSPER(1)), 1e-6);
+    EXPECT_EQ(v.TACT_PVDX(1), v.TACTPER(1));  // both periods began with the run
+    EXPECT_NEAR(v.PGROSS_PVDX(1), in, 1e-6);
 }
 
 TEST_F(Balance, ExtremesOfAProcessWithoutActiveSvats) {

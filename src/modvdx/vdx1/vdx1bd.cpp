@@ -209,9 +209,21 @@ void VDX1BD(int ISELSUZ, int& IERR) {
                              Sum{&v.HGPER, &v.HGDTGW}, Sum{&v.NRELPER, &v.NRELGWSV}, Sum{&v.HUMPER, &v.HUMGWSV},
                              Sum{&v.WINDPER, &v.WINDGWSV}})
             (*s.per)(k) += (*s.step)(k) * dtgw;
+        for (const Sum& s : {Sum{&v.PGROSS_PVDX, &v.PGROSSDTGW}, Sum{&v.PSGW_PVDX, &v.PGWDTGW},
+                             Sum{&v.PSSW_PVDX, &v.PSWDTGW}, Sum{&v.ESP_PVDX, &v.ESPDTGW}, Sum{&v.EIC_PVDX, &v.EICDTGW},
+                             Sum{&v.EPD_PVDX, &v.EPDDTGW}, Sum{&v.PNET_PVDX, &v.PNETDTGW},
+                             Sum{&v.EBSPOT_PVDX, &v.EBSPOTDTGW}, Sum{&v.TPOT_PVDX, &v.TPOTDTGW},
+                             Sum{&v.ETREF_PVDX, &v.ETREFDTGW}, Sum{&v.EBS_PVDX, &v.EBSDTGW},
+                             Sum{&v.TACT_PVDX, &v.TACTDTGW}, Sum{&v.QRUN_PVDX, &v.QRUNDTGW},
+                             Sum{&v.QSPGW_PVDX, &v.QSPGWDTGW}, Sum{&v.QGRVF_PVDX, &v.QGRVF}})
+            (*s.per)(k) += (*s.step)(k) * dtgw;
         v.QINFCCPER(k) += v.QINFCCDTGW(k) * dtgwr;
-        if (v.TEMPGWSV(k) <= -9998.0f) v.TEMPCPER(k) = -9999.0;
-        else v.TEMPCPER(k) += v.TEMPGWSV(k) * dtgw;
+        if (v.TEMPGWSV(k) <= -9998.0f) {
+            v.TEMPCPER(k) = v.TEMPC_PVDX(k) = -9999.0;
+        } else {
+            v.TEMPCPER(k) += v.TEMPGWSV(k) * dtgw;
+            v.TEMPC_PVDX(k) += v.TEMPGWSV(k) * dtgw;
+        }
         // Per drainage system, both directions' step volumes into their sums.
         if (t.DRNVOLOUT.allocated())
             for (int sy = 1; sy <= 5; ++sy) {
@@ -293,6 +305,7 @@ void VDX1OLD() {
         v.TACT_OLD(k) = v.TACTDTGW(k);
         v.SC1_OLD(k) = v.SC1(k);
         v.TEMPSUMOLD(k) = v.TEMPSUMSV(k);
+        v.SGW_OLD(k) = v.SGW(k);
     }
 }
 
