@@ -22,7 +22,7 @@ protected:
         auto& u = vdx::unsatb();
         u.NSPU = 1;
         u.NBOX = 3;
-        u.NCNPTB = 1;
+        u.NCNPTB = 2;  // two root-zone depths of the one soil, same tables
         u.IGMAX = IGMAX;
         u.IPMIN = -10;
         u.IPMAX = 42;
@@ -38,26 +38,29 @@ protected:
         u.DPBOXTB.allocate({1, 1}, {0, 3});
         u.DPBOXTB.fill(0.0f);
         u.DPBOXTB(1, 3) = -3.0f;
-        u.STORBTB.allocate({1, 3}, {-2, IGMAX}, {-10, 42}, {1, 1});
-        u.QSSTB.allocate({-2, IGMAX}, {-10, 42}, {1, 1});
-        for (int b = 1; b <= 3; ++b)
+        u.STORBTB.allocate({1, 3}, {-2, IGMAX}, {-10, 42}, {1, 2});
+        u.QSSTB.allocate({-2, IGMAX}, {-10, 42}, {1, 2});
+        for (int c = 1; c <= 2; ++c) {
+            for (int b = 1; b <= 3; ++b)
+                for (int g = -2; g <= IGMAX; ++g)
+                    for (int p = -10; p <= 42; ++p) u.STORBTB(b, g, p, c) = stor(b, g, p);
             for (int g = -2; g <= IGMAX; ++g)
-                for (int p = -10; p <= 42; ++p) u.STORBTB(b, g, p, 1) = stor(b, g, p);
-        for (int g = -2; g <= IGMAX; ++g)
-            for (int p = -10; p <= 42; ++p) u.QSSTB(g, p, 1) = flux(g, p);
+                for (int p = -10; p <= 42; ++p) u.QSSTB(g, p, c) = flux(g, p);
+        }
         // No steady drainage, no cracks: the sigma tables are the storages.
         for (auto* q : {&u.QSS2TB, &u.QNETTB, &u.QPOSTB, &u.QNEGTB}) {
-            q->allocate({-2, IGMAX}, {-10, 42}, {1, 1});
+            q->allocate({-2, IGMAX}, {-10, 42}, {1, 2});
             q->fill(0.0f);
         }
-        u.SIGMABTB.allocate({1, 3}, {-1, IGMAX}, {-10, 42}, {1, 1});
-        u.SIGMA12TB.allocate({-1, IGMAX}, {-10, 42}, {1, 1});
-        for (int g = -1; g <= IGMAX; ++g)
-            for (int p = -10; p <= 42; ++p) {
-                for (int b = 1; b <= 3; ++b) u.SIGMABTB(b, g, p, 1) = stor(b, g, p);
-                u.SIGMA12TB(g, p, 1) = stor(1, g, p) + stor(2, g, p);
-            }
-        u.BOXWORK.allocate(1, 3);
+        u.SIGMABTB.allocate({1, 3}, {-1, IGMAX}, {-10, 42}, {1, 2});
+        u.SIGMA12TB.allocate({-1, IGMAX}, {-10, 42}, {1, 2});
+        for (int c = 1; c <= 2; ++c)
+            for (int g = -1; g <= IGMAX; ++g)
+                for (int p = -10; p <= 42; ++p) {
+                    for (int b = 1; b <= 3; ++b) u.SIGMABTB(b, g, p, c) = stor(b, g, p);
+                    u.SIGMA12TB(g, p, c) = stor(1, g, p) + stor(2, g, p);
+                }
+        u.BOXWORK.allocate(2, 3);
         u.BOXWORK.fill(0);
         u.DPCCIN.allocate(1);
         u.DPCC.allocate(1);

@@ -167,13 +167,13 @@ TEST_F(Column, BadIndexesStopWithAMessage) {
     auto& v = vdx::vdx1var();
     testing::internal::CaptureStdout();
     EXPECT_THROW(vdx::SVGWLNFU(0, 3, 1), vesk::VeskStop);
-    v.CNPSV(1) = 2;
+    v.CNPSV(1) = 3;
     EXPECT_THROW(vdx::SVGWLNFU(1, 3, 1), vesk::VeskStop);
     v.CNPSV(1) = 1;
     EXPECT_THROW(vdx::SVGWLNFU(1, IGMAX + 1, 1), vesk::VeskStop);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("error dpgwub"), std::string::npos);
-    EXPECT_NE(out.find("profile 2"), std::string::npos);
+    EXPECT_NE(out.find("profile 3"), std::string::npos);
 }
 
 // ------------------------------------------------------ level from storage
