@@ -598,3 +598,39 @@ TEST_F(Rf2gv, GridOfABoundaryRaster) {
 }
 
 }  // namespace
+
+namespace {
+
+// Block headings: what the finder takes, what it passes over.
+TEST_F(Rf2gv, BlockHeadingsAndEntryLayers) {
+    RunFile rf;
+    rf.modules =
+        "2 BND\n2 (BN)\n1 (rch)\n1,1,0,77\n2 ( bnd)\n"  // no headings, and a package block: passed over
+        "1,x(Bnd)y\n1,1.0,0.0,1\n1 (shd)\n1,0.5,2.0,10.0\n1 (KdW)\n1,1.0,0.0,500.0";
+    rf.periods = "1 0.0 result 1\n1 (rch)\n-3,1.0,0.0,2.0";
+    const Translation t = translate(rf);
+    ASSERT_FALSE(t.how.stopped) << t.how.out;
+    EXPECT_NE(t.how.out.find("Constant Value becomes 7.000"), std::string::npos);
+    EXPECT_NE(t.how.out.find("name STEADY-STATE as result name for steady-state simulations"), std::string::npos);
+    // A negative recharge layer: the first active layer (option 3).
+    EXPECT_EQ(t.lines("model.rch"), (Lines{"# Recharge Package file", "3 0 addrech", "1 -1", "constant 0.002"}));
+    EXPECT_NE(t.how.out.find("\t# Will be assigned to first active model layer"), std::string::npos);
+
+    struct Case {
+        const char* periods;
+        const char* message;
+    };
+    for (const Case& c : {Case{"1 0.0 STEADY-STATE 1\n1 (rch)\n0,1.0,0.0,2.0",
+                               "Modellayer number equal to zero for RECHARGE package!"},
+                          Case{"1 5.0 20000101 1\n1 (rch)\n1,1.0,0.0,2.0",
+                               "No storage loaded, therefore no transient simulation allowed."},
+                          Case{"1 -5.0 20000101 1\n1 (rch)\n1,1.0,0.0,2.0", "Error, delt.lt.0.0 for timestep 1"},
+                          Case{"1 0.0 STEADY-STATE 1\n1 (XYZ)\n1,1.0,0.0,2.0", "Unknown keyword (XYZ)"}}) {
+        rf.periods = c.periods;
+        const Translation bad = translate(rf);
+        EXPECT_EQ(bad.how.status, 1) << c.periods;
+        EXPECT_NE(bad.how.out.find(c.message), std::string::npos) << c.periods << "\n" << bad.how.out;
+    }
+}
+
+}  // namespace

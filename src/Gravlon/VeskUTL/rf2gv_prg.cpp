@@ -339,7 +339,8 @@ void RF2GV_GRAVLON(const std::string& RUNFILE, std::string& DXCFILE, std::vector
                 if (j == PST) {
                     if (s.mdl(PST).ACT > 0) not_available("Parameter estimation of a run file is");
                 } else if (j == GRS) {
-                    not_available("The unsaturated-zone model input of a run file is");
+                    // An inactive block is passed over like any other.
+                    if (s.mdl(GRS).ACT == 1) not_available("The unsaturated-zone model input of a run file is");
                 } else {
                     RF2GV_READ1MAIN(j, 0);
                 }
