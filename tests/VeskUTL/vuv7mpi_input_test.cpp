@@ -198,6 +198,24 @@ TEST_F(Distributed, LoadTable) {
     EXPECT_NE(out.out.find("STOP. partopt < 0, running in load-balancing mode"), std::string::npos);
 }
 
+TEST_F(Distributed, NoActiveCellsGiveNoShares) {
+    std::vector<int> ib(static_cast<std::size_t>(PARTNODES(2, 2)), 0);
+    MYRANK = 0;
+    VUV7MPILOADEST(ib.data(), static_cast<int>(ib.size()));
+    EXPECT_EQ(PLOAD, (std::vector<float>{0.0f, 0.0f}));
+}
+
+TEST_F(Distributed, DebugDumpWithGlobalNumbers) {
+    vesk_test::CurrentDir here(dir());
+    const std::vector<double> v = {1.5, 2.5};
+    vesk_test::run_captured([&] { VUV7MPIWRITEDBG(v.data(), 2); });
+    const auto lines = vesk_test::read_lines(dir() / "dval.p001");
+    ASSERT_EQ(lines.size(), 3u);
+    // Rank 1's local cell 1 is the overlap cell of global column 3.
+    EXPECT_NE(lines[1].find("-3"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("2.5"), std::string::npos) << lines[2];
+}
+
 TEST_F(Distributed, UnsupportedFeaturesStopParallelRunsOnly) {
     struct Row {
         const char* type;
