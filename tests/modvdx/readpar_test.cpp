@@ -324,6 +324,22 @@ TEST_F(ParaSim, KeyReaderRules) {
     EXPECT_NE(log().find("Value \"1-2\" of parameter n is not a number"), std::string::npos);
 }
 
+// Files written on other systems end their lines in CR LF; both line ends
+// give the same table.
+TEST_F(ParaSim, LfAndCrLfLineEndsReadAlike) {
+    for (const char* eol : {"\n", "\r\n"}) {
+        SCOPED_TRACE(eol[0] == '\r' ? "CRLF" : "LF");
+        const std::string e = eol;
+        put("k.inp", "* comment" + e + "dtgw = 0.5" + e + "unsa_svat_path = \"db\"" + e + e + "n = 3" + e);
+        ASSERT_TRUE(READPARAMETERFILE("k.inp"));
+        EXPECT_EQ(partab().NPAR, 3);
+        EXPECT_DOUBLE_EQ(RD_DBL("dtgw", GETPARAMETERVALUE("dtgw"), 1.0), 0.5);
+        EXPECT_EQ(RD_INT("n", GETPARAMETERVALUE("n"), 0), 3);
+        const std::string p = GETPARAMETERVALUE("unsa_svat_path");
+        EXPECT_EQ(p.substr(0, p.find_last_not_of(' ') + 1), "\"db\"");
+    }
+}
+
 TEST_F(ParaSim, RangeCheckActions) {
     msgcnt().MSGPRINT = true;
     int v = 5;

@@ -52,8 +52,8 @@ protected:
         // root-zone depths gives each SVAT the one profile of its own depth
         auto& tv = vdx::tvkvar();
         tv.NXK = tv.NUK = static_cast<int>(profiles.size());
-        tv.ISVACT.allocate(tv.NXK);
-        tv.ISVACT.fill(1);
+        vdx::vdx1var().ISVACT.allocate(tv.NXK);
+        vdx::vdx1var().ISVACT.fill(1);
         vdx::VDX1AL(0, ierr);
         ASSERT_EQ(ierr, 0);
         auto& lu = vdx::lusetb();
@@ -276,8 +276,8 @@ protected:
         ASSERT_EQ(ierr, 0);
         auto& tv = vdx::tvkvar();
         tv.NXK = tv.NUK = 3;
-        tv.ISVACT.allocate(3);
-        tv.ISVACT.fill(1);
+        vdx::vdx1var().ISVACT.allocate(3);
+        vdx::vdx1var().ISVACT.fill(1);
         vdx::VDX1AL(0, ierr);
         auto& lu = vdx::lusetb();
         lu.NVG = 2;

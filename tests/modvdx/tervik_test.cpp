@@ -8,6 +8,7 @@
 #include "convt.hpp"
 #include "tervik.hpp"
 #include "tvk_msg.hpp"
+#include "vdx1var.hpp"
 #include "vdx_fixture.hpp"
 
 using namespace vdx;
@@ -36,7 +37,9 @@ protected:
         tervik_protocol_reset();
         put("para_sim.inp",
             "iybg = 2001\ntdbg = 0\ndtgw = 0.5\ndtsw = 0.25\ntervik_opt = 0\nsave&restore_opt = 1\n");
-        put("area_svat.inp", "         1\n         2\n         3\n");
+        // Each SVAT takes its rain from station 1 (columns 73-82).
+        const std::string st = std::string(62, ' ') + "         1\n";
+        put("area_svat.inp", "         1" + st + "         2" + st + "         3" + st);
         // SVAT 1 in layers 1 and 2, SVAT 2 only in layer 0, SVAT 3 in layer -1.
         put("grv2svat.inp",
             "        11           1    1\n"
@@ -89,15 +92,15 @@ TEST_F(Tervik, StartUpReadsTheCouplingAndSetsTheClock) {
     EXPECT_EQ(v.NLSWK, 2);
     EXPECT_EQ(v.NDHGW, 10);
     EXPECT_EQ(v.NLAYMAX, 2);
-    EXPECT_EQ(v.GWCPL(1), 1);
-    EXPECT_EQ(v.GWNODE(1), 11);
-    EXPECT_EQ(v.LAYSV(1), 1);
+    EXPECT_EQ(vdx1var().GWCPL(1), 1);
+    EXPECT_EQ(vdx1var().GWNODE(1), 11);
+    EXPECT_EQ(vdx1var().LAYSV(1), 1);
     EXPECT_EQ(v.IRECLAY(1, 1), 1);
     EXPECT_EQ(v.IRECLAY(1, 2), 2);
-    EXPECT_EQ(v.GWCPL(2), 0);
-    EXPECT_EQ(v.LAYSV(2), 0);
-    EXPECT_EQ(v.LAYSV(3), -1);
-    EXPECT_EQ(v.LPRZUNI(3), 1);
+    EXPECT_EQ(vdx1var().GWCPL(2), 0);
+    EXPECT_EQ(vdx1var().LAYSV(2), 0);
+    EXPECT_EQ(vdx1var().LAYSV(3), -1);
+    EXPECT_EQ(vdx1var().LPRZUNI(3), 1);
     EXPECT_EQ(v.GRV.LAY(4), 0);
     EXPECT_EQ(v.KRV.LSWID(2), 300);
     EXPECT_FLOAT_EQ(v.KRV.FRAC(1), -9999.0f);

@@ -1,4 +1,5 @@
 #include "readnx.hpp"
+#include "vdx1var.hpp"
 
 #include <cmath>
 
@@ -129,7 +130,7 @@ void TVKALLOC(int NXK, int NXKREC, int& IERR) {
     for (auto* a : {&v.QSPSWDTSW, &v.VSPSWSUP, &v.QSPGWDTGW, &v.VSPSWDEM, &v.VSPSWAVL, &v.FSPSWSUP}) a->allocate(nx);
     v.SELSVATOUT.allocate(nx);
     v.SELSVATCSV.allocate(nx);
-    v.VSPSWSUPST.allocate(nx);
+    vdx1var().VSPSWSUPST.allocate(nx);
     // Start values: no-data where the flow model or the surface-water model
     // has not delivered yet, zero elsewhere (allocation zeroes).
     for (auto* a : {&v.GRV.QSEEP, &v.KRV.FRAC, &v.KRV.RUNON, &v.KRV.SPRDEM})

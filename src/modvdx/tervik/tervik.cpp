@@ -12,11 +12,17 @@
 #include "mete.hpp"
 #include "osd_open.hpp"
 #include "partab.hpp"
+#include "printdb.hpp"
 #include "readnx.hpp"
 #include "readpar.hpp"
+#include "readscap.hpp"
+#include "readsel.hpp"
 #include "readtim.hpp"
 #include "tvk_data.hpp"
+#include "vdx1var.hpp"
 #include "tvk_msg.hpp"
+#include "unsatb.hpp"
+#include "vdx1cumper.hpp"
 #include "vesk_clock.hpp"
 #include "vesk_console.hpp"
 #include "vesk_stop.hpp"
@@ -177,20 +183,32 @@ bool grv_record(fio::UnitRecordSource& src, int& node, int& s, int& lay) {
 }
 
 // The per-SVAT input in its fixed order with one error flag: the
-// meteorological input here; the readers of sprinkling capacities, drainage
-// subsystems, station numbers and output selections take their places after
-// it in that order.
+// meteorological input, sprinkling capacities, drainage subsystems (with
+// subirrigation only), station numbers and output selections.
 void READVAR(int& IERR) {
     IERR = 0;
     bool lmete = false, lerr = false;
     auto& m = metevar();
     OPENMETE(lmete, lerr, m.IUMETE, tvkctrl().TIAC, IERR);
     if (IERR != 0) return;
-    if (!lmete || lerr) {
+    bool exists = false, error = false;
+    auto failed = [&] {
         count_msg('I', 31);
         IERR = -1;
-        return;
+    };
+    if (!lmete || lerr) return failed();
+    READSCAP(exists, error);
+    if (error) return failed();
+    if (tvkctrl().SUBIRRIGATION_MDL == 1) {
+        READGRVSUB(exists, error);
+        if (error) return failed();
+        READPGDSUB(exists, error);
+        if (error) return failed();
     }
+    READMETESTAT(exists, error);
+    if (!exists || error) return failed();
+    READSELSVAT(exists, IERR);
+    if (IERR != 0) return failed();
     count_msg('I', 17);
 }
 
@@ -291,6 +309,10 @@ void task0(int& IERR) {
     master_line(ld(">> Allocating array dimensions"));
     TVKALLOC(v.NXK, v.NXKREC, IERR);
     if (IERR != 0) return;
+    // The per-SVAT store, with every SVAT active until the coupling says
+    // otherwise.
+    VDX1AL(c.SAVERESTORE_OPT, IERR);
+    if (IERR != 0) return;
 
     // Local numbering.
     v.EK.allocate(v.NXK);
@@ -302,18 +324,14 @@ void task0(int& IERR) {
             v.EK(n) = k;
         }
     }
-    for (auto* a : {&v.ISVACT, &v.IGWSTAT, &v.GWNODE, &v.LAYSV, &v.LPRZUNI, &v.GWCPL}) a->allocate(v.NXK);
-    for (int k = 1; k <= v.NXK; ++k) {
-        v.ISVACT(k) = 1;
-        v.IGWSTAT(k) = 2;
-    }
+    VDX1VAR_T& x = vdx1var();
     if (c.TERVIK_OPT < 1) {
         master_line(ld("Reading file grv2svat.inp"));
         for (int k = 1; k <= v.NXK; ++k) {
-            v.LPRZUNI(k) = 0;
-            v.GWNODE(k) = 0;
-            v.LAYSV(k) = -9999;
-            v.GWCPL(k) = 0;
+            x.LPRZUNI(k) = 0;
+            x.GWNODE(k) = 0;
+            x.LAYSV(k) = -9999;
+            x.GWCPL(k) = 0;
         }
         int u = IGETUNIT(1001, 10000);
         OSD_OPEN2(u, 1, "grv2svat.inp", "OLD,FORMATTED,SEQUENTIAL,SHARED");
@@ -331,11 +349,11 @@ void task0(int& IERR) {
             int k = std::abs(v.KMAP(s));
             if (k == 0) continue;
             if (lay == 1) {
-                v.GWCPL(k) = 1;
-                v.GWNODE(k) = node;
+                x.GWCPL(k) = 1;
+                x.GWNODE(k) = node;
             }
-            v.LAYSV(k) = std::min(lay, 1);
-            if (lay == -1) v.LPRZUNI(k) = 1;
+            x.LAYSV(k) = std::min(lay, 1);
+            if (lay == -1) x.LPRZUNI(k) = 1;
             ++m;
             if (m > v.NGRVREC) {
                 con_line(" Error, gvi out of bound " + std::to_string(PKSMPI_ZOR::MYRANK) + " " + std::to_string(m) +
@@ -349,7 +367,7 @@ void task0(int& IERR) {
         }
         fio::close(u);
         int ncpl = 0;
-        for (int k = 1; k <= v.NXK; ++k) ncpl += v.GWCPL(k);
+        for (int k = 1; k <= v.NXK; ++k) ncpl += x.GWCPL(k);
         VUV7MPIBARRIER();
         both(" --> number of SVATs     coupled to GRAVLON = " + fmt1("I10", ncpl));
         std::string l = " --> number of SVATs not coupled to GRAVLON = " + fmt1("I10", v.NXK - ncpl);
@@ -395,8 +413,8 @@ void task0(int& IERR) {
 
     } else {
         for (int k = 1; k <= v.NXK; ++k) {
-            v.GWCPL(k) = 1;
-            v.LAYSV(k) = 1;
+            x.GWCPL(k) = 1;
+            x.LAYSV(k) = 1;
         }
     }
     INIT();
@@ -413,6 +431,11 @@ void task0(int& IERR) {
         CHECK_GW_SPRINKLING(IERR);
         if (IERR != 0) return;
     }
+    OPEN_OUT(unsatb().NBOX, v.NXK, v.EK, IERR);
+    if (IERR != 0) return;
+    VDX1INICUMPER();
+    VDX1INICUMPER_PVDX();
+    PRNSVATKEY();
     if (c.CLOCKTIME == 1) {
         timing_open();
         mark(false, "01");
@@ -567,6 +590,8 @@ void period_block() {
     mark(false, "461");
     c.TLASTPER = c.TIAC;
     c.IPEROUT = 0;
+    // The next period sums from 0, once this period's output is written.
+    VDX1INICUMPER();
     both("Vadorex_finalize&write_end, tiac = " + tiac_text());
     log_flush();
     mark(false, "463");
@@ -577,6 +602,7 @@ void post_block() {
     mark(true, "1");
     c.TLASTPVDX = static_cast<float>(c.TIAC);
     c.LFRACNEW = true;
+    VDX1INICUMPER_PVDX();
     mark(false, "TS4");
 }
 
@@ -633,7 +659,7 @@ void task5(int& IERR) {
     both("GRAVLON_END");
     both("Vadorex_begin, tiac = " + tiac_text());
     mark(true, "5");
-    for (int k = 1; k <= v.NXK; ++k) v.VSPSWSUPST(k) = static_cast<float>(v.VSPSWSUP(k));
+    for (int k = 1; k <= v.NXK; ++k) vdx1var().VSPSWSUPST(k) = static_cast<float>(v.VSPSWSUP(k));
     long ti = 0, tw = 0, te = 0;
     for (int i = 1; i <= 100; ++i) {
         ti += m.MSGCNTI[i];
@@ -730,9 +756,14 @@ void restore(int& IERR) {
     }
     if (g_save.VSPSWSUPST.allocated())
         for (int k = 1; k <= v.NXK; ++k) {
-            v.VSPSWSUPST(k) = g_save.VSPSWSUPST(k);
-            v.VSPSWSUP(k) = v.VSPSWSUPST(k);
+            vdx1var().VSPSWSUPST(k) = g_save.VSPSWSUPST(k);
+            v.VSPSWSUP(k) = vdx1var().VSPSWSUPST(k);
         }
+    VDX1CUMPER_RESTORE();
+    // The post-processor's sums start again: its last hand-over may lie
+    // before the saved time.
+    VDX1INICUMPER_PVDX();
+    PRNDB_RESTORE();
     if (c.LUNTIMESIM > 0) {
         fio::unit(c.LUNTIMESIM).rewind();
         READT_FIRST(IERR);
@@ -781,7 +812,7 @@ void SURFACE_WATER_SUPPLY() {
     if (c.TERVIK_OPT != 0) {
         for (int k = 1; k <= v.NXK; ++k) {
             v.FSPSWSUP(k) = 1.0;
-            if (v.ISVACT(k) > 0) v.VSPSWSUP(k) = v.QSPSWDTSW(k);
+            if (vdx1var().ISVACT(k) > 0) v.VSPSWSUP(k) = v.QSPSWDTSW(k);
         }
         return;
     }
@@ -793,7 +824,7 @@ void SURFACE_WATER_SUPPLY() {
             else v.FSPSWSUP(k) = D < -1.0e-6 ? std::min(1.0, std::max(0.0, A / D)) : 0.0;
         }
         v.VSPSWAVL(k) = A - v.FSPSWSUP(k) * D;
-        if (v.ISVACT(k) > 0) v.VSPSWSUP(k) = v.QSPSWDTSW(k) * v.FSPSWSUP(k);
+        if (vdx1var().ISVACT(k) > 0) v.VSPSWSUP(k) = v.QSPSWDTSW(k) * v.FSPSWSUP(k);
     }
 }
 
@@ -817,7 +848,7 @@ void TERVIK_DTSW_KVL(int MODE, int IDTSW, int& IERR) {
         for (int j = 1; j <= v.NLSWK; ++j) {
             int s = v.KRV.REC(j);
             int k = (s >= 1 && s <= v.NXKREC) ? std::abs(v.KMAP(s)) : 0;
-            if (k != 0 && (v.LAYSV(k) == 0 || v.LAYSV(k) == 1)) {
+            if (k != 0 && (vdx1var().LAYSV(k) == 0 || vdx1var().LAYSV(k) == 1)) {
                 v.VSPSWAVL(k) = v.KRV.FRAC(j) >= 0.0f ? -static_cast<double>(v.KRV.FRAC(j) * v.KRV.SPRDEM(j))
                                                       : static_cast<double>(-1.0e12f);
             }
@@ -833,7 +864,7 @@ void TERVIK_DTSW_KVL(int MODE, int IDTSW, int& IERR) {
     mark(false, "146");
     if (c.TERVIK_OPT == 0)
         for (int k = 1; k <= v.NXK; ++k)
-            if (v.ISVACT(k) > 0) v.VSPSWDEM(k) = -c.DTSW * v.QSPSWDTSW(k);
+            if (vdx1var().ISVACT(k) > 0) v.VSPSWDEM(k) = -c.DTSW * v.QSPSWDTSW(k);
     SURFACE_WATER_SUPPLY();
     if (IDTSW == c.NDTSW) {
         log_line("Vadorex_dtsw_end, tiac = " + fmt1("F8.2", tend));
@@ -922,6 +953,8 @@ void TERVIK_SAVE(int& IERR) {
     g_save.ISEC = c.ISEC;
     g_save.VSPSWSUPST.allocate(v.NXK);
     for (int k = 1; k <= v.NXK; ++k) g_save.VSPSWSUPST(k) = static_cast<float>(v.VSPSWSUP(k));
+    VDX1CUMPER_SAVE();
+    PRNDB_SAVE();
     g_saved = true;
     log_line("TERVIK_save_state_end,tiac= " + tiac_text());
     log_flush();

@@ -1,10 +1,8 @@
-#include <cstdint>
-#include <limits>
-#include <new>
 #include <string>
 #include <string_view>
 
 #include "tvk_data.hpp"
+#include "vdx1alloc.hpp"
 #include "unsatb.hpp"
 #include "vdx1var.hpp"
 
@@ -14,42 +12,6 @@ VDX1VAR_T& vdx1var() {
     static VDX1VAR_T s;
     return s;
 }
-
-namespace {
-
-constexpr int ALLOC_NOMEM = 41;
-constexpr int ALLOC_OVERFLOW = 179;
-
-// Allocates one array (releasing it first) unless an earlier one failed.
-struct Allocator {
-    int& ierr;
-
-    // Any array of the template; deduced as a whole so that every compiler
-    // takes the alias.
-    template <class A, class... E>
-    void operator()(A& a, E... e) {
-        if (ierr != 0) return;
-        a.deallocate();
-        // the byte size must fit, as a product of the extents
-        std::uint64_t n = sizeof(*a.data());
-        for (std::int64_t x : {static_cast<std::int64_t>(vesk::Extent(e).size())...}) {
-            if (x != 0 && n > std::numeric_limits<std::uint64_t>::max() / 2 / static_cast<std::uint64_t>(x)) {
-                ierr = ALLOC_OVERFLOW;
-                return;
-            }
-            n *= static_cast<std::uint64_t>(x);
-        }
-        try {
-            a.allocate(vesk::Extent(e)...);
-        } catch (const std::bad_alloc&) {
-            ierr = ALLOC_NOMEM;
-        } catch (const std::length_error&) {
-            ierr = ALLOC_OVERFLOW;
-        }
-    }
-};
-
-}  // namespace
 
 void VDX1AL(int ISAVRES, int& IERR) {
     IERR = 0;
@@ -73,6 +35,11 @@ void VDX1AL(int ISAVRES, int& IERR) {
     VDX1_G6_REAL(VDX1_AL_K)
     VDX1_G6_INT(VDX1_AL_K)
 #define VDX1_AL_DRN(n) al(v.n, nxk, vesk::index_t{4});
+    for (auto* a : {&v.ISVACT, &v.IGWSTAT, &v.GWNODE, &v.LAYSV, &v.LPRZUNI, &v.GWCPL}) al(*a, nxk);
+    al(v.VSPSWSUPST, nxk);
+    VDX1_G5_DBL(VDX1_AL_K)
+    VDX1_DB_REAL(VDX1_AL_K)
+    VDX1_DB_INT(VDX1_AL_K)
 #define VDX1_AL_KSEL(n) al(v.n, nbox);
     VDX1_G6_DRN(VDX1_AL_DRN)
     VDX1_G6_KSEL(VDX1_AL_KSEL)
@@ -110,6 +77,10 @@ void VDX1AL(int ISAVRES, int& IERR) {
     VDX1_STEP_REAL(VDX1_START)
     VDX1_G6_REAL(VDX1_START)
     VDX1_G6_INT(VDX1_START)
+    // Every SVAT takes part until the coupling says otherwise.
+    v.ISVACT.fill(1);
+    v.IGWSTAT.fill(2);
+    v.LAYSV.fill(-9999);
 }
 
 }  // namespace vdx

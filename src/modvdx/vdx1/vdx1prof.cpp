@@ -58,7 +58,7 @@ bool VDX1PROFILES(int POSTVDX_OPT, int LOGUNIT, int& IERR) {
 
     // soil unit of every SVAT, by name where the number is missing
     for (int k = 1; k <= nuk; ++k) {
-        if (tv.ISVACT(k) <= 0) continue;
+        if (vdx1var().ISVACT(k) <= 0) continue;
         if (v.ISOILSV(k) == -9999) {
             for (int j = 1; j <= std::min(u.NSPUDB, ns); ++j)
                 if (v.SOILCODESV[static_cast<std::size_t>(k - 1)] == u.SPUNAME[static_cast<std::size_t>(j - 1)])
@@ -116,7 +116,7 @@ bool VDX1PROFILES(int POSTVDX_OPT, int LOGUNIT, int& IERR) {
 
     // profiles of the daily root-zone depths
     for (int k = 1; k <= nuk; ++k) {
-        if (tv.ISVACT(k) < 1) continue;
+        if (vdx1var().ISVACT(k) < 1) continue;
         const int isp = v.ISOILSV(k);
         if (isp > ns) {
             stop(LOGUNIT, " Soil phys. unit not in unsa,spu =" + fmt1("I10", isp), IERR);
@@ -169,7 +169,7 @@ bool VDX1PROFILES(int POSTVDX_OPT, int LOGUNIT, int& IERR) {
 
     // the deepest table depth within each SVAT's root zone
     for (int k = 1; k <= nuk; ++k) {
-        if (tv.ISVACT(k) < 1) continue;
+        if (vdx1var().ISVACT(k) < 1) continue;
         const int isp = v.ISOILSV(k);
         if (isp < 1 || isp > ns) continue;
         if (v.IVGKIND(k) < 3 && v.VGSV(k) >= 1 && v.VGSV(k) <= nvg && lu.VXRZDVG(v.VGSV(k), 1) < 0.0f) continue;

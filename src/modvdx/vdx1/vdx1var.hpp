@@ -71,6 +71,17 @@
 #define VDX1_G6_DRN(X) X(LVBT) X(RDRN) X(IFACT)
 #define VDX1_G6_KSEL(X) X(KSELDECS) X(KSELQM) X(KSELQMCC) X(KSELSSD) X(KSELPHRZ)
 
+// ---- output side: post-processor sums since the last hand-over, and the
+// groundwater-zone storage of the groundwater-exchange database
+#define VDX1_G5_DBL(X)                                                                                            \
+    X(PSGW_PVDX) X(PSSW_PVDX) X(PGROSS_PVDX) X(PNET_PVDX) X(ETREF_PVDX) X(ESP_PVDX) X(EIC_PVDX) X(EPD_PVDX)          \
+    X(TPOT_PVDX) X(TACT_PVDX) X(EBSPOT_PVDX) X(EBS_PVDX) X(TEMPC_PVDX) X(QRUN_PVDX) X(QINF_PVDX) X(QSPGW_PVDX)       \
+    X(QGRVF_PVDX)
+#define VDX1_DB_REAL(X) X(SGW, 0.0f) X(SGW_OLD, 0.0f) X(MUSAT, 0.0f)
+#define VDX1_DB_INT(X) X(IDPCP, 0)
+// Per-SVAT state that the period sums' save keeps with them.
+#define VDX1_CUM_INT(X) X(LUSV) X(VGSV) X(LUBASESV) X(IROTSV)
+
 namespace vdx {
 
 #define VDX1_MEMBER_R(n, ...) vesk::Array<float, 1> n;
@@ -84,6 +95,16 @@ struct VDX1STATE_T {
     VDX1_G1_REAL(VDX1_MEMBER_R)
     VDX1_G1_INT(VDX1_MEMBER_I)
     VDX1_G1_BOX(VDX1_MEMBER_RB)
+};
+
+struct VDX1CUMSAV_T {
+    VDX1_G2_DBL(VDX1_MEMBER_D)
+    VDX1_G2_REAL(VDX1_MEMBER_R)
+    VDX1_G2_BOXDBL(VDX1_MEMBER_DB)
+    VDX1_STEP_DBL(VDX1_MEMBER_D)
+#define VDX1_MEMBER_I1(n) vesk::Array<int, 1> n;
+    VDX1_CUM_INT(VDX1_MEMBER_I1)
+#undef VDX1_MEMBER_I1
 };
 
 struct VDX1VAR_T {
@@ -102,12 +123,24 @@ struct VDX1VAR_T {
     VDX1_G6_INT(VDX1_MEMBER_I)
     VDX1_G6_DRN(VDX1_MEMBER_RB)  // (NXK, 4): SVAT first, drainage subsystem second
     VDX1_G6_KSEL(VDX1_MEMBER_I)  // (NBOX)
+    // Coupling state of each SVAT, filled by the driver's start-up from
+    // grv2svat.inp and kept by its save.
+    vesk::Array<int, 1> ISVACT, IGWSTAT, GWNODE, LAYSV, LPRZUNI;
+    vesk::Array<int, 1> GWCPL;  // logical, 0/1
+    vesk::Array<float, 1> VSPSWSUPST;  // single-precision copy of VSPSWSUP
     std::vector<std::string> SOILCODESV;  // 20 characters, [k-1]
     // Pressure head (m) of each pressure column of the storage tables.
     vesk::Array<float, 1> PHTB;  // (-10:42)
 
     // Copies of the state kept by the in-memory save (pre-allocated).
     VDX1STATE_T SAV;
+
+    VDX1_G5_DBL(VDX1_MEMBER_D)
+    VDX1_DB_REAL(VDX1_MEMBER_R)
+    VDX1_DB_INT(VDX1_MEMBER_I)
+    // Copies of the period sums kept by the in-memory save of the coupled
+    // run; each copy takes the shape of its array when it is made.
+    VDX1CUMSAV_T CUMSAV;
 };
 
 #undef VDX1_MEMBER_R

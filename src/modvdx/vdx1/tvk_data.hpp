@@ -151,15 +151,11 @@ struct TVKVAR_T {
     IArr SPGWLAY, SPGWSVAT, NNAB, NLAB;
     DArr3 DRNVOLOUT, DRNVOLIN, DRNCUMOUT, DRNCUMIN, DRNCUMOUTSAV, DRNCUMINSAV, DRNPVDXOUT, DRNPVDXIN;
     DArr QSPSWDTSW, VSPSWSUP, QSPGWDTGW, VSPSWDEM, VSPSWAVL, FSPSWSUP;
-    IArr SELSVATOUT, SELSVATCSV;
+    IArr SELSVATOUT, SELSVATCSV;  // lists of local indices
+    int NSVATPER = 0, NSVATCSV = 0;  // their lengths
     // per SVAT and layer (created by the start-up once NLAYMAX is known)
     IArr2 IRECLAY;
     DArr2 QSPGWLAY, QLAYFLEX, CUMLAY1, CUMLAY2, CUMLAY1SAV, CUMLAY2SAV;
-    // Members of the per-SVAT state (VDX1VAR) that the start-up fills and
-    // the save keeps; they move to VDX1VAR when its allocation exists.
-    IArr ISVACT, IGWSTAT, GWNODE, LAYSV, LPRZUNI;
-    LArr GWCPL;
-    RArr VSPSWSUPST;  // single-precision copy of VSPSWSUP
 };
 
 TVKCTRL_T& tvkctrl();

@@ -1,0 +1,63 @@
+#include <cstdlib>
+#include <string>
+
+#include "convt.hpp"
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "partab.hpp"
+#include "readsel.hpp"
+#include "tvk_data.hpp"
+#include "tvk_msg.hpp"
+
+namespace vdx {
+
+void READMETESTAT(bool& EXISTS, bool& ERROR) {
+    METEVAR_T& m = metevar();
+    const TVKVAR_T& v = tvkvar();
+    m.MSTATSV.fill(1);
+    int u = 0;
+    OPENFILE(u, "area_svat.inp", EXISTS);
+    if (!EXISTS) return;
+    std::string line;
+    for (;;) {
+        const int e = fio::unit(u).read_record(line);
+        if (e == fio::IOS_EOF) break;
+        if (e != 0) {
+            ERROR = true;
+            break;
+        }
+        line.resize(98, ' ');
+        const long long rec = fio::unit(u).record_number();
+        int nr = 0, stat = 0;
+        float pf = 0, ef = 0;
+        // Text in a number field would otherwise read as a station or a
+        // factor that nobody gave.
+        auto bad = [&](const std::string& what) {
+            const std::string l = " Error reading area_svat.inp, record " + std::to_string(rec) + ", " + what;
+            con_line(l);
+            log_line(l);
+            log_flush();
+            ERROR = true;
+        };
+        if (fio::read_formatted(std::string_view(line).substr(0, 10), fio::cached_format("(I10)"), {&nr}) != 0) {
+            bad("SVAT number");
+            break;
+        }
+        if (nr < 1 || nr > v.NXKREC || v.KMAP(nr) == 0) continue;
+        const int k = std::abs(v.KMAP(nr));
+        if (fio::read_formatted(line, fio::cached_format("(I10,62X,I10,2F8.0)"), {&nr, &stat, &pf, &ef}) != 0) {
+            bad("SVAT " + std::to_string(nr));
+            break;
+        }
+        if (CTRL_VAL("area_svat", 9999, stat, "me", "r_nmmend", "meteo region number")) {
+            m.MSTATSV(k) = stat;
+        } else if (m.METEGRID == 0) {
+            ERROR = true;
+        }
+        m.PFACSV(k) = ISBL(line, 83, 90) || pf < 0.0f ? 1.0f : pf;
+        m.ETFACSV(k) = ISBL(line, 91, 98) || ef < 0.0f ? 1.0f : ef;
+    }
+    fio::close(u);
+}
+
+}  // namespace vdx

@@ -1,0 +1,215 @@
+// Output files of the unsaturated-zone model: which files the switches
+// create, their header lines, the key files and the timer records.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "keytab.hpp"
+#include "printdb.hpp"
+#include "readnx.hpp"
+#include "unsatb.hpp"
+#include "vdx1var.hpp"
+#include "vdx_fixture.hpp"
+
+using namespace vdx;
+
+namespace {
+
+// A field of the name tables: a comma and the name right-justified in 16.
+std::string f(const std::string& n) { return "," + std::string(16 - n.size(), ' ') + n; }
+
+class PrintDb : public VdxDir {
+protected:
+    PrintDb() {
+        std::filesystem::create_directories("vdx/bda");
+        std::filesystem::create_directories("vdx/csv");
+        auto& tv = tvkvar();
+        tv.NXKREC = 3;
+        tv.NXK = tv.NUK = 3;
+        int ierr = 0;
+        TVKALLOC(3, 3, ierr);
+        tv.EK.allocate(3);
+        for (int k = 1; k <= 3; ++k) tv.EK(k) = 100 + k;
+        unsatb().NBOX = 3;
+        VDX1AL(0, ierr);
+        auto& x = vdx1var();
+        for (int k = 1; k <= 3; ++k) {
+            x.ISVACT(k) = k == 2 ? 0 : 1;
+            x.AREASV(k) = 2500.4f * static_cast<float>(k);
+            x.SURFLSV(k) = 1.5f + static_cast<float>(k);
+        }
+        auto& c = tvkctrl();
+        c.TDBG = 90.0;
+        c.IYBG = 2001;
+    }
+    int open(int nxb = 3) {
+        int ierr = 0;
+        out_ = vesk_test::run_captured([&] { OPEN_OUT(nxb, 3, tvkvar().EK, ierr); }).out;
+        return ierr;
+    }
+    static std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
+    std::string out_;
+};
+
+TEST_F(PrintDb, SwitchesChooseTheFiles) {
+    struct Case {
+        int vgf, per, dtgw, dtsw, s2g;
+        std::vector<std::string> present, absent;
+    };
+    const std::vector<Case> cases = {
+        {1, 0, 0, 0, 0, {"bda/svat_per.key", "bda/svat_per.tim", "csv/tot_svat_per.csv"}, {"csv/svat_per_0000000101.csv"}},
+        {2, 0, 0, 0, 0, {"bda/svat_per.key"}, {"csv/tot_svat_per.csv"}},
+        {0, 1, 1, 1, 1,
+         {"csv/tot_svat_per.csv", "csv/svat_per_0000000103.csv", "csv/svat_dtgw_0000000103.csv",
+          "csv/svat_dtsw_0000000103.csv", "csv/tot_svat_dtgw.csv", "bda/svat2gw_dtgw.bda"},
+         {"bda/svat_per.key", "csv/svat_per_0000000101.csv"}},
+        {0, 0, 2, 0, 0, {"csv/Tact_0000000103.csv"}, {"csv/svat_dtgw_0000000103.csv"}},
+        {0, 0, 3, 0, 0, {"csv/tot_svat_dtgw.csv"}, {"csv/svat_dtgw_0000000103.csv", "csv/Tact_0000000103.csv"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.vgf) + std::to_string(c.per) + std::to_string(c.dtgw));
+        std::filesystem::remove_all("vdx");
+        std::filesystem::create_directories("vdx/bda");
+        std::filesystem::create_directories("vdx/csv");
+        auto& t = tvkctrl();
+        t.VGF_PER = c.vgf;
+        t.SVAT_PER_CSV = c.per;
+        t.SVAT_DTGW_CSV = c.dtgw;
+        t.SVAT_DTSW_CSV = c.dtsw;
+        t.SVAT2GW_DTGW = c.s2g;
+        tvkvar().NSVATCSV = 1;
+        tvkvar().SELSVATCSV(1) = 3;
+        ASSERT_EQ(open(), 0) << out_;
+        for (const auto& f : c.present) EXPECT_TRUE(std::filesystem::exists("vdx/" + f)) << f;
+        for (const auto& f : c.absent) EXPECT_FALSE(std::filesystem::exists("vdx/" + f)) << f;
+        fio::close_all();
+        open_log();
+    }
+    // No SVAT selected: no unit tables, whatever the switches say.
+    tvkvar().NSVATCSV = 0;
+    ASSERT_EQ(open(), 0);
+    EXPECT_FALSE(prndb().LUSVATPER.allocated());
+}
+
+TEST_F(PrintDb, HeaderLinesFollowTheBoxCount) {
+    auto& t = tvkctrl();
+    t.SVAT_PER_CSV = 1;
+    t.SVAT_DTGW_CSV = 2;
+    t.SVAT_DTSW_CSV = 1;
+    tvkvar().NSVATCSV = 1;
+    tvkvar().SELSVATCSV(1) = 1;
+    ASSERT_EQ(open(), 0);
+    const auto& d = prndb();
+    ASSERT_EQ(d.COLNAME.size(), 95u);  // 80 + 5 boxes
+    EXPECT_EQ(d.COLNAME[0], "                k");
+    EXPECT_EQ(d.COLNAME[4], ",      decSic(mm)");  // six blanks
+    EXPECT_EQ(d.COLNAME[7], f("decS01(mm)"));
+    fio::close_all();
+    const std::string per = first_line(get("vdx/csv/svat_per_0000000101.csv"));
+    EXPECT_EQ(per.size(), 20u + 95u * 17u);
+    EXPECT_EQ(per.substr(0, 37), "          TimeStamp,                k");
+    EXPECT_NE(per.find(f("qmcc03(mm)") + f("Sic(mm)")), std::string::npos);
+    EXPECT_NE(per.find(f("S01(mm)") + f("Ssd01(mm)")), std::string::npos);
+    EXPECT_NE(per.find(",Rad_ave(kJ/m2/d)"), std::string::npos);
+    EXPECT_EQ(per.substr(per.size() - 17), f("grv2rskdef(m3)"));
+    EXPECT_EQ(first_line(get("vdx/csv/Tact_0000000101.csv")), "          TimeStamp,            Tact");
+    const std::string sw = first_line(get("vdx/csv/svat_dtsw_0000000101.csv"));
+    EXPECT_EQ(sw.size(), 74u * 17u);
+    EXPECT_EQ(sw.substr(17 * 4, 17), f("Psiwf(m)"));
+    const std::string tot = first_line(get("vdx/csv/tot_svat_per.csv"));
+    // td without its comma, yr, then decSic up to vcr in m3 and nine volumes.
+    EXPECT_EQ(tot.substr(0, 54), "          TimeStamp,            td(d)" + f("yr"));
+    EXPECT_NE(tot.find(f("decSic(m3)") + f("decSpdmac(m3)")), std::string::npos);
+    EXPECT_NE(tot.find(f("vcr(m3)") + f("qsimtot(m3)")), std::string::npos);
+    EXPECT_EQ(tot.find("area"), std::string::npos);
+    EXPECT_EQ(tot.size(), 20u + 17u * (2u + 21u + 9u));
+
+    open_log();
+    fio::close_all();
+    open_log();
+    EXPECT_EQ(open(85), -1);
+    EXPECT_NE(out_.find(" Problem with headers of csv-files"), std::string::npos);
+}
+
+TEST_F(PrintDb, BalanceHeaderNamesTheBalance) {
+    tvkctrl().SVAT_PER_CSV = 1;
+    tvkctrl().SVAT_PER_BAL_CSV = 1;
+    tvkvar().NSVATCSV = 1;
+    tvkvar().SELSVATCSV(1) = 2;
+    ASSERT_EQ(open(), 0);
+    fio::close_all();
+    const std::string h = first_line(get("vdx/csv/svat_per_0000000102.csv"));
+    EXPECT_EQ(h.size(), 17u * 17u);
+    EXPECT_EQ(h.substr(17 * 4, 34), f("Pm(mm)") + f("Pgw(mm)"));
+    EXPECT_EQ(h.substr(h.size() - 17), f("vcr(mm)"));
+}
+
+TEST_F(PrintDb, FailedOpenGivesE02) {
+    tvkctrl().SVAT2GW_DTGW = 1;
+    std::filesystem::remove_all("vdx/bda");  // nowhere to create the database
+    EXPECT_EQ(open(), -1);
+    EXPECT_EQ(msgcnt().MSGCNTE[2], 1);
+    EXPECT_NE(log().find("** E02  open_out **  Could not open file for read or write - iostat = "), std::string::npos)
+        << log();
+    EXPECT_NE(log().find("\n Possibly due to a csv file that is still opened in Excel\n"), std::string::npos);
+}
+
+TEST_F(PrintDb, KeyFilesAndTimerRecords) {
+    auto& c = tvkctrl();
+    c.VGF_PER = 2;
+    c.SVAT2GW_DTGW = 1;
+    auto& tv = tvkvar();
+    tv.NSVATPER = 2;
+    tv.SELSVATOUT(1) = 2;  // not active
+    tv.SELSVATOUT(2) = 3;
+    keytab().KSELTACT = 1;
+    keytab().KSELHGW = 3;
+    ASSERT_EQ(open(), 0);
+    PRNSVATKEY();
+    fio::flush_all();
+    const std::string per = get("vdx/bda/svat_per.key");
+    EXPECT_EQ(per,
+              "* \n"
+              "* Key file output TERVIK vdx-1.00  \n"
+              "OUTPUTFILE = svat_per.bda\n"
+              "TIMERFILE  = svat_per.tim\n"
+              "FILETYPE   = SVAT\n"
+              "FORMAT     = R4\n"
+              "PERIOD     = 1\n"
+              "*\n"
+              "NUMVAR     =   2\n"
+              "*\n"
+              "* Variable_name     unit      description\n"
+              "Tact                m3/m2 actual transpiration            (>=0)\n"
+              "Hgw                 m+MSL Vadorex groundwater level      (>=0)\n"
+              "*\n"
+              "NUMPTS     =          3\n"
+              "*\n"
+              "*       id   gr. lev(m)  area (m2) upstream_area (m2)\n"
+              "       101    2.50        2500        2500\n"
+              "       103    4.50        7501        7501\n");
+    const std::string s2g = get("vdx/bda/svat2gw_dtgw.key");
+    EXPECT_NE(s2g.find("NUMVAR     =   8\n"), std::string::npos);
+    EXPECT_NE(s2g.find("musat               m3/m3 storage coeff. gw system volume (<=1)\n"), std::string::npos);
+    EXPECT_NE(s2g.find("NUMPTS     =          1\n"), std::string::npos);
+    EXPECT_EQ(s2g.find("       102"), std::string::npos);
+    EXPECT_EQ(get("vdx/bda/svat_per.tim"), "   90.000000  2001\n");
+    EXPECT_EQ(prndb().NTIMPER, 1);
+    EXPECT_EQ(prndb().NTIMS2G, 1);
+
+    // Records written after a save are written again after the restore.
+    auto& d = prndb();
+    PRNDB_SAVE();
+    fio::write_line(d.LUTIMS2G, timer_record(91.0, 2001));
+    ++d.NTIMS2G;
+    d.IRECS2G = 8;
+    PRNDB_RESTORE();
+    EXPECT_EQ(d.NTIMS2G, 1);
+    EXPECT_EQ(d.IRECS2G, 0);
+    fio::write_line(d.LUTIMS2G, timer_record(91.5, 2001));
+    fio::flush_all();
+    EXPECT_EQ(get("vdx/bda/svat2gw_dtgw.tim"), "   90.000000  2001\n   91.500000  2001\n");
+}
+
+}  // namespace
