@@ -198,6 +198,24 @@ TEST_F(Distributed, LoadTable) {
     EXPECT_NE(out.out.find("STOP. partopt < 0, running in load-balancing mode"), std::string::npos);
 }
 
+TEST_F(Distributed, NoActiveCellsGiveNoShares) {
+    std::vector<int> ib(static_cast<std::size_t>(PARTNODES(2, 2)), 0);
+    MYRANK = 0;
+    VUV7MPILOADEST(ib.data(), static_cast<int>(ib.size()));
+    EXPECT_EQ(PLOAD, (std::vector<float>{0.0f, 0.0f}));
+}
+
+TEST_F(Distributed, DebugDumpWithGlobalNumbers) {
+    vesk_test::CurrentDir here(dir());
+    const std::vector<double> v = {1.5, 2.5};
+    vesk_test::run_captured([&] { VUV7MPIWRITEDBG(v.data(), 2); });
+    const auto lines = vesk_test::read_lines(dir() / "dval.p001");
+    ASSERT_EQ(lines.size(), 3u);
+    // Rank 1's local cell 1 is the overlap cell of global column 3.
+    EXPECT_NE(lines[1].find("-3"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("2.5"), std::string::npos) << lines[2];
+}
+
 TEST_F(Distributed, UnsupportedFeaturesStopParallelRunsOnly) {
     struct Row {
         const char* type;
@@ -225,6 +243,74 @@ TEST_F(Distributed, UnsupportedFeaturesStopParallelRunsOnly) {
     EXPECT_NE(out.out.find("9-point stencil required for ANI."), std::string::npos);
     MPIPAR = 0;
     EXPECT_FALSE(vesk_test::run_captured([] { VUV7MPINOTSUPPORTED("UZF package"); }).stopped);
+}
+
+}  // namespace
+
+namespace {
+
+class PerProcessFiles : public ::testing::Test, public vesk_test::ScratchDir {
+protected:
+    vesk_test::FakeRank rank{0, 2};
+    ~PerProcessFiles() override {
+        PKSMPI_ZOR::LUNTAB.clear();
+        fio::close(kIn);
+    }
+};
+
+TEST_F(PerProcessFiles, OwnCopyTakenWhenItExists) {
+    put("data.txt", "shared\n");
+    put("data_p000.txt", "own\n");
+    std::string name = path("data.txt");
+    int nc = static_cast<int>(name.size());
+    std::string option = "MPPLOC(1)";
+    VUV7MPISTORELUN(kIn, nc, name, "FORMATTED", "sequential", "OLD", "READ", option);
+    EXPECT_EQ(name, path("data_p000.txt"));
+    EXPECT_EQ(nc, static_cast<int>(name.size()));
+    ASSERT_EQ(PKSMPI_ZOR::LUNTAB.size(), 1u);
+    EXPECT_EQ(PKSMPI_ZOR::LUNTAB[0].ACCESS, "SEQUENTIAL");
+    bool found = false;
+    VUV7MPICHKREAD(kIn, "MPPLOC  ", found);
+    EXPECT_TRUE(found);
+    VUV7MPICHKREAD(kIn + 1, "MPPLOC", found);
+    EXPECT_FALSE(found);
+
+    // Without its own copy the shared file stays, with a warning.
+    std::string other = path("other.txt");
+    int nc2 = static_cast<int>(other.size());
+    std::string opt2 = "MPPLOC(2) X";
+    const auto out = vesk_test::run_captured([&] {
+        VUV7MPISTORELUN(kIn + 1, nc2, other, "FORMATTED", "SEQUENTIAL", "OLD", "READ", opt2);
+    });
+    EXPECT_NE(out.out.find("Warning, ignoring MPPLOC for " + path("other.txt")), std::string::npos) << out.out;
+    EXPECT_EQ(other, path("other.txt"));
+    EXPECT_EQ(opt2, "MPPLOC     ");
+}
+
+TEST_F(PerProcessFiles, AppendReopensUnderOwnName) {
+    const std::string shared = put("out.dat", "");
+    ASSERT_EQ(fio::open(kIn, shared), 0);
+    std::string name = shared;
+    int nc = static_cast<int>(name.size());
+    std::string option = " ";
+    VUV7MPISTORELUN(kIn, nc, name, "FORMATTED", "SEQUENTIAL", "UNKNOWN", "WRITE", option);
+    VUV7MPIAPPENDDATA(kIn, 0);
+    fio::write_line(kIn, "rank 0");
+    fio::close(kIn);
+    EXPECT_FALSE(std::filesystem::exists(shared));
+    EXPECT_EQ(get("out_p000.dat"), "rank 0\n");
+
+    // A reopen that fails reports the file and stops.
+    PKSMPI_ZOR::LUNTAB.clear();
+    std::string missing = path("none.dat");
+    int nm = static_cast<int>(missing.size());
+    VUV7MPISTORELUN(kIn, nm, missing, "FORMATTED", "SEQUENTIAL", "OLD", "READ", option);
+    const auto out = vesk_test::run_captured([&] { VUV7MPIAPPENDDATA(kIn, 0); });
+    EXPECT_TRUE(out.stopped);
+    EXPECT_NE(out.status, 0);
+    EXPECT_NE(out.out.find("*** ERROR OPENING FILE \"" + path("none_p000.dat") + "\" ON UNIT"), std::string::npos)
+        << out.out;
+    EXPECT_NE(out.out.find("-- STOP EXECUTION (vuv7mpiappenddata)"), std::string::npos);
 }
 
 }  // namespace

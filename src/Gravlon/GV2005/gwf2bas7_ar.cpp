@@ -12,6 +12,7 @@
 #include "gwf2met1.hpp"
 #include "rdrs_fsplit.hpp"
 #include "utl7.hpp"
+#include "vuv7mpi_part.hpp"
 #include "vuv7mpiutl.hpp"
 
 using gwf2bas7_util::word;
@@ -249,12 +250,16 @@ void GWF2BAS7AR(int INUNIT, std::span<const std::string> CUNIT, const std::strin
 
     // Mask of unknowns; the anisotropy package leaves the grid corners out.
     if (G.IPKUNIT(IUANI) > 0) {
-        if (gwf2bas7_util::parallel_run()) gwf2bas7_util::partition_unavailable("anisotropy (VUV7MPIANICLEAN)");
-        for (int K = 1; K <= G.NLAY; ++K) {
-            G.IBOUND(1, 1, K) = 0;
-            G.IBOUND(G.NUMCOL, 1, K) = 0;
-            G.IBOUND(1, G.NUMROW, K) = 0;
-            G.IBOUND(G.NUMCOL, G.NUMROW, K) = 0;
+        if (gwf2bas7_util::parallel_run()) {
+            // Only the corners of the whole grid, where this process owns them.
+            VUV7MPIANICLEAN(G.IBOUND.data(), G.NUMCOL, G.NUMROW, G.NLAY);
+        } else {
+            for (int K = 1; K <= G.NLAY; ++K) {
+                G.IBOUND(1, 1, K) = 0;
+                G.IBOUND(G.NUMCOL, 1, K) = 0;
+                G.IBOUND(1, G.NUMROW, K) = 0;
+                G.IBOUND(G.NUMCOL, G.NUMROW, K) = 0;
+            }
         }
     }
     {

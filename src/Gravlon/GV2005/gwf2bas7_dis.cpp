@@ -13,6 +13,8 @@
 #include "gwf2met1.hpp"
 #include "utl7.hpp"
 #include "vuv7mpi.hpp"
+#include "vuv7mpi_part.hpp"
+#include "vuv7mpi_xch.hpp"
 #include "vesk_array.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpiutl.hpp"
@@ -109,7 +111,12 @@ void SGWF2BAS7ARDIS(int IUDIS, int IOUT, int IGRID, bool& TBCHECK) {
 
     // Partition of the grid over the processes and the MET coordinates of
     // this process's part. Nothing changes in a serial run.
-    if (gwf2bas7_util::parallel_run()) gwf2bas7_util::partition_unavailable("discretization (VUV7MPIPART)");
+    // From here on the grid of this process is its box with overlap.
+    if (gwf2bas7_util::parallel_run()) {
+        VUV7MPIPART(G.NUMCOL, G.NUMROW, G.NLAY, 0, IOUT);
+        VUV7MPISETRCL(G.NLAY, G.NUMROW, G.NUMCOL);
+        VUV7MPILXCHINI();
+    }
     {
         double xmin = 0.0;
         double xmax = 0.0;
@@ -183,7 +190,7 @@ void SGWF2BAS7ARDIS(int IUDIS, int IOUT, int IGRID, bool& TBCHECK) {
         U1DREL(std::span<double>(G.DELC.data(), static_cast<std::size_t>(G.NUMROW)), "                    DELC",
                G.NUMROW, IN, IOUT);
     } else {
-        gwf2bas7_util::partition_unavailable("discretization (VUV7MPISETDELRDELC)");
+        VUV7MPISETDELRDELC(G.DELR.data(), G.DELC.data(), G.NUMCOL, G.NUMROW, IN, IOUT);
     }
     // A column or row without width gives cells without area and
     // conductances that divide by zero: the grid is refused.

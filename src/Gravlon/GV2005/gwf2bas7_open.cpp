@@ -14,6 +14,7 @@
 #include "sts2.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpi.hpp"
+#include "vuv7mpi_part.hpp"
 #include "vuv7mpiutl.hpp"
 
 using gwf2bas7_util::rtrim;
@@ -361,10 +362,9 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
         STS2SUBSCRIBE(IU);
         ++NFILE;
         if (FILTYP == "VUV") {
-            // The partition options of the parallel solver are read from the
-            // VUV file by the MPI partitioning layer (VUV7MPIINI2); without
-            // it a parallel run cannot go on.
-            if (gwf2bas7_util::parallel_run()) gwf2bas7_util::partition_unavailable("VUV file (VUV7MPIINI2)");
+            // The partition options come first, before the grid is read; the
+            // solver reads the same file from its start later.
+            VUV7MPIINI2(IU, IOUT);
         }
     }
 

@@ -198,3 +198,32 @@ void VUV7MPIWRTOBSHDR(int IU, int& IERR);
 // per layer. Collective.
 void VUV7MPIGXCHOBS(const int* OWNL, const float* DATA, int NCOL, int NROW, int IU, int STEPNO, int PRINTEVERY,
                     bool LASTSTEP, float TIME, int& IERR);
+
+// ---------------------------------------------------------------------------
+// Per-process file table: files that processes reopen under their own names.
+
+namespace PKSMPI_ZOR {
+struct LunEntry {
+    int IU = 0;
+    int NC = 0;
+    std::string FNAME;
+    std::string FORM;
+    std::string ACCESS;
+    std::string STATUS;
+    std::string ACTION;
+    std::string OPTION;
+};
+inline constexpr int MXLUN = 500;
+inline std::vector<LunEntry> LUNTAB;  // NLUN = LUNTAB.size()
+}  // namespace PKSMPI_ZOR
+
+// Records an opened file; with "MPPLOC" in OPTION the file's per-process
+// name is taken when that file exists (FNAME and NC change), else a warning
+// and OPTION loses everything from its first "(". Parallel runs only.
+void VUV7MPISTORELUN(int IU, int& NC, std::string& FNAME, const std::string& FORM, const std::string& ACCESS,
+                     const std::string& STATUS, const std::string& ACTION, std::string& OPTION);
+// FOUND: the table holds unit IU with TEXT in its option field.
+void VUV7MPICHKREAD(int IU, const std::string& TEXT, bool& FOUND);
+// Reopens the file of unit IU under this process's own name, after rank 0
+// has deleted the shared file. Collective.
+void VUV7MPIAPPENDDATA(int IU, int IOUT);
