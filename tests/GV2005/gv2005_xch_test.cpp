@@ -438,6 +438,26 @@ TEST_F(Xch, SaltLoadsCountOutflowingReachesWithAConcentration) {
     EXPECT_EQ(out[2], q4);
 }
 
+TEST_F(Xch, SeepageNeedsTheBlockCentredFlowPackage) {
+    Model m;
+    model(m);
+    // The same layer by its properties: hydraulic conductivity 5 m/d over 10 m.
+    put("m.lpf", "0 -999.0 0\n0\n0\n1.0\n0\n0\nCONSTANT 5.0\nCONSTANT 1.0\n");
+    put("m.nam", "LIST 7 m.lst\nBAS6 8 m.bas\nDIS 9 m.dis\nLPF 10 m.lpf\nPCG 11 m.pcg\n");
+    start("m.nam");
+    step(time_);
+    bool lpf = false;
+    ASSERT_TRUE(GV2005_PUTLPFACTIVE(1, lpf));
+    EXPECT_TRUE(lpf);
+    const std::vector<int> cells = {1, 1, 3};
+    std::vector<float> out(1, 0.0f);
+    bool ok = true;
+    const StopOutcome o = vesk_test::run_captured([&] { ok = GV2005_PUTSEEPAGEFLUX(1, out, cells, 1, kNoData, true); });
+    EXPECT_FALSE(o.stopped);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(o.out.find("needs the block-centred flow package"), std::string::npos) << o.out;
+}
+
 // ---------------------------------------------------------------- snapshots
 
 struct Record {
