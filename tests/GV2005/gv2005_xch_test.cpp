@@ -404,6 +404,60 @@ TEST_F(SurfaceWater, NoLevelLeavesStagesAndWarnsWithoutRiversToSkip) {
     EXPECT_NE(out_.find("Warning, no rivers defined to skip."), std::string::npos);
 }
 
+TEST_F(Xch, SaltLoadsCountOutflowingReachesWithAConcentration) {
+    // Subsystem 7: cell 3 gains from a high stage (no load), cell 4 loses to
+    // a low stage (load = concentration x rate); subsystem 8 on cell 2 has
+    // concentration 0 and touches nothing.
+    put("m.riv", "3 0 AUX SUB AUX CONC RSUBSYS SUB RCONC CONC\n3\n1 1 3 5.0 10.0 0.0 7 2.0\n"
+                 "1 1 4 -1.0 10.0 -2.0 7 1.5\n1 1 2 3.0 10.0 0.0 8 0.0\n");
+    Model m;
+    m.extra = "RIV 21 m.riv\n";
+    start(model(m));
+    step(time_);
+    SGWF2RIV7PNT(1);
+    const GWFRIVMODULE::GWFRIVMODULE_DATA& R = *GWFRIVMODULE::g;
+    const float q3 = R.RIVLIST(R.NRIVCOL, 1);
+    const float q4 = R.RIVLIST(R.NRIVCOL, 2);
+    ASSERT_GT(q3, 0.0f);
+    ASSERT_LT(q4, 0.0f);
+
+    const std::vector<int> cells = {1, 1, 2, 1, 1, 3, 1, 1, 4, 1, 1, 5};
+    std::vector<float> out(4);
+    const std::vector<int> list2 = {7, 8};
+    ASSERT_TRUE(GV2005_PUTSALTFLUX(1, out, cells, 4, kNoData, 2, list2));
+    EXPECT_EQ(out[0], kNoData);  // concentration 0
+    EXPECT_EQ(out[1], 0.0f);     // inflow carries no load
+    EXPECT_EQ(out[2], 1.5f * q4);
+    EXPECT_EQ(out[3], kNoData);
+    // The salt selection of the river flux: subsystems of list 2 that list 1
+    // leaves out, with a concentration of 0 or more.
+    const std::vector<int> list1 = {8};
+    ASSERT_TRUE(GV2005_PUTRIVERFLUX(1, out, cells, 4, kNoData, 1, list1, 2, list2, false, true));
+    EXPECT_EQ(out[0], kNoData);
+    EXPECT_EQ(out[1], q3);
+    EXPECT_EQ(out[2], q4);
+}
+
+TEST_F(Xch, SeepageNeedsTheBlockCentredFlowPackage) {
+    Model m;
+    model(m);
+    // The same layer by its properties: hydraulic conductivity 5 m/d over 10 m.
+    put("m.lpf", "0 -999.0 0\n0\n0\n1.0\n0\n0\nCONSTANT 5.0\nCONSTANT 1.0\n");
+    put("m.nam", "LIST 7 m.lst\nBAS6 8 m.bas\nDIS 9 m.dis\nLPF 10 m.lpf\nPCG 11 m.pcg\n");
+    start("m.nam");
+    step(time_);
+    bool lpf = false;
+    ASSERT_TRUE(GV2005_PUTLPFACTIVE(1, lpf));
+    EXPECT_TRUE(lpf);
+    const std::vector<int> cells = {1, 1, 3};
+    std::vector<float> out(1, 0.0f);
+    bool ok = true;
+    const StopOutcome o = vesk_test::run_captured([&] { ok = GV2005_PUTSEEPAGEFLUX(1, out, cells, 1, kNoData, true); });
+    EXPECT_FALSE(o.stopped);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(o.out.find("needs the block-centred flow package"), std::string::npos) << o.out;
+}
+
 // ---------------------------------------------------------------- snapshots
 
 struct Record {
