@@ -38,8 +38,10 @@ void OXYGEN_DAT(int SWTOPSUB, int NRSOIL, double ROW1[6], double ROW2[6]) {
     const Ends& t = SWTOPSUB == 1 ? TOP : SUB;
     const double w = static_cast<double>(NRSOIL - 1) / 17.0;
     for (int i = 0; i < 12; ++i) {
-        double v = t.first[i] + w * (t.last[i] - t.first[i]);
-        if (NRSOIL != 1 && NRSOIL != 18) v = three_digits(v);
+        double v;
+        if (NRSOIL == 1) v = t.first[i];
+        else if (NRSOIL == 18) v = t.last[i];
+        else v = three_digits(t.first[i] + w * (t.last[i] - t.first[i]));
         (i < 6 ? ROW1[i] : ROW2[i - 6]) = v;
     }
 }
