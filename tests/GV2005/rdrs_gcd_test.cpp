@@ -8,6 +8,7 @@
 #include "rdrs_fixture.hpp"
 #include "rdrs_gcd.hpp"
 #include "utl7_list.hpp"
+#include "vsg_set_writer.hpp"
 
 namespace {
 
@@ -128,6 +129,40 @@ TEST_F(DerivedList, RiverIntervalOverTwoLayersSharesTheConductance) {
     ASSERT_EQ(n, 2) << "a count of 0 reads one item";
     EXPECT_EQ(entry(1, 6), (std::vector<float>{1, 2, 3, -5, 4, -15}));
     EXPECT_EQ(entry(2, 6), (std::vector<float>{2, 2, 3, -5, 4, -15}));
+}
+
+TEST_F(DerivedList, RiverSegmentItemsGiveOneEntryPerCellOrLayerShare) {
+    // A river along row 2 from x = 50 to 350: 50, 100, 100 and 50 m in
+    // columns 1 to 4; stage -5, bottom -15, bed 10 days, factor 0.5, no
+    // profile (wetted perimeter 10 + 5): conductance = length * 15 / 10.
+    met_.IALLSS = 1;
+    vsgtest::Segment s;
+    s.pts = {{50.0, 150.0}, {350.0, 150.0}};
+    for (double d : {0.0, 300.0}) {
+        vsgtest::Node n;
+        n.dist = d;
+        n.recs.push_back({20000101, {-5.0, -15.0, 10.0, 0.5}});
+        s.nodes.push_back(n);
+    }
+    const std::string f = vsgtest::SetWriter(4).write(path("river"), {s});
+    const float cond[4] = {75.0f, 150.0f, 150.0f, 75.0f};
+
+    int n = read(kRiver, 9, 1, {"RFCT", "ISUB"}, "GCD\n1\n1 7\nOPEN/CLOSE " + f + "\n");
+    ASSERT_EQ(n, 4);
+    for (int j = 1; j <= 4; ++j)
+        EXPECT_EQ(entry(j, 8), (std::vector<float>{1, 2, static_cast<float>(j), -5, cond[j - 1], -15, 0.5f, 7}));
+
+    // Layer 0: the stage-bottom interval lies half in each layer.
+    n = read(kRiver, 9, 1, {"RFCT", "ISUB"}, "GCD\n1\n0 3\nOPEN/CLOSE " + f + "\n");
+    ASSERT_EQ(n, 8);
+    EXPECT_EQ(entry(3, 8), (std::vector<float>{1, 2, 2, -5, 75.0f, -15, 0.5f, 3}));
+    EXPECT_EQ(entry(4, 8), (std::vector<float>{2, 2, 2, -5, 75.0f, -15, 0.5f, 3}));
+
+    // Only river lists with their two auxiliary columns take segment files.
+    auto r = vesk_test::run_captured([&] { read(kRiver, 8, 1, {"RFCT"}, "GCD\n1\n1 0\nOPEN/CLOSE " + f + "\n"); });
+    EXPECT_EQ(r.status, 99);
+    EXPECT_NE(r.out.find("ERROR. VSG only to be used for river."), std::string::npos);
+    fio::close(kIn);
 }
 
 TEST_F(DerivedList, PointWellsAreSharedOverTheirScreen) {

@@ -5,10 +5,10 @@
 // ratio is the new infiltration factor.
 #include <cmath>
 
-#include "gwf2bas7_util.hpp"
 #include "gwf2vsg.hpp"
 #include "vesk_utl_msg.hpp"
 #include "vesk_utl_str.hpp"
+#include "vuv7mpi_part.hpp"
 
 using ZOR_VSGVAR::vsg;
 
@@ -53,7 +53,6 @@ float LEKCONDUCTANCE_Y(float AREA, float D, float KV, float KH, float RES, float
 
 void PCK3RPVSG(vesk::ArrayView<float, 2> A, int N) {
     if (GWFRIVMODULE::g == nullptr || GWFRIVMODULE::g->IRIZOLT == 0 || N <= 0) return;
-    if (gwf2bas7_util::parallel_run()) gwf2bas7_util::partition_unavailable("RIZOLT river cells (VUV7MPITRN)");
     PCK3RPVSG(A, N, *GLOBAL::g, *GWFRIVMODULE::g);
 }
 
@@ -61,14 +60,17 @@ void PCK3RPVSG(vesk::ArrayView<float, 2> A, int N, const GLOBAL::GLOBAL_DATA& G,
                const GWFRIVMODULE::GWFRIVMODULE_DATA& RIV) {
     if (RIV.IRIZOLT == 0 || N <= 0) return;
     for (int i = 1; i <= N; ++i) {
-        const int ICOL = static_cast<int>(A(i, 3));
-        const int IROW = static_cast<int>(A(i, 2));
+        int ICOL = static_cast<int>(A(i, 3));
+        int IROW = static_cast<int>(A(i, 2));
         const int ILAY = static_cast<int>(A(i, 1));
         if (ICOL < 1 || ICOL > vsg.NCOL || IROW < 1 || IROW > vsg.NROW) continue;
         const float AREA = static_cast<float>((vsg.XEDGE(ICOL) - vsg.XEDGE(ICOL - 1)) *
                                               (vsg.YEDGE(IROW - 1) - vsg.YEDGE(IROW)));
-        // A single-process run holds every cell; a partitioned run would
-        // translate to its own part here.
+        // The aquifer below is looked up in this process's own part of the
+        // grid; cells of other parts stay as they are.
+        bool inside = false;
+        VUV7MPITRN(ICOL, IROW, ILAY, inside);
+        if (!inside) continue;
         if (ICOL < 1 || ICOL > G.NUMCOL || IROW < 1 || IROW > G.NUMROW || ILAY < 1 || ILAY > G.NLAY) continue;
 
         const float CV = G.CONDV(ICOL, IROW, ILAY);

@@ -11,11 +11,13 @@
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "gwf2met1.hpp"
+#include "gwf2vsg.hpp"
 #include "listing_out.hpp"
 #include "rdrs_zor.hpp"
 #include "utl7.hpp"
 #include "utl7_internal.hpp"
 #include "vesk_utl_tseries.hpp"
+#include "vuv7mpi_part.hpp"
 
 using RDRSMODULE::RDRSNODATA;
 
@@ -75,14 +77,65 @@ struct Entries {
     int count() const { return nread > 0 ? static_cast<int>(v.size() / static_cast<std::size_t>(nread)) : 0; }
 };
 
-// River-segment items are gridded by the river-segment library; this is the
-// one place that hands an item to it.
-void read_segment_item(int nread, int iout, int in, const std::string& fname) {
+// The entries of a river-segment item: the file set gridded for the current
+// period into river cells (one element per cell, or per layer share of the
+// stage-bottom interval with ILAY 0 or less), conductance and infiltration
+// factor recomputed when the river package asks for it, one entry per row.
+void read_segment_item(const GLOBAL::GLOBAL_DATA& G, int nread, int in, const std::string& fname, int lay, int isub,
+                       bool has_isub, std::span<float> shares, Entries& out) {
+    VSGINIT();
     if (nread != 8) {
         listing_out::list(0, {"ERROR. VSG only to be used for river."});
         USTOP(" ");
     }
-    gcd_stop(iout, in, "FILE " + fname + ": river-segment file sets cannot be gridded in this build");
+    listing_out::master(" reading " + fname);
+    int nelem = 0;
+    PCK1RPVSG(nelem, fname, lay);
+    const vesk::Array<double, 2> elem = std::move(ZOR_VSGVAR::vsg.ELEMTAB);
+    ZOR_VSGVAR::vsg.ELEMTAB.deallocate();
+    std::string line;
+    if (int e = fio::unit(in).read_record(line)) fio::fatal(in, e);  // the OPEN/CLOSE line
+
+    // Rows of the cells in this process's part of the grid; rows keep the
+    // whole model's row and column, which the recomputation expects.
+    std::vector<std::array<float, 11>> rows;
+    for (int e = 1; e <= nelem; ++e) {
+        std::array<float, 11> r{};
+        for (int c = 1; c <= 11; ++c) r[static_cast<std::size_t>(c - 1)] = static_cast<float>(elem(e, c));
+        int i = static_cast<int>(r[1]);
+        int j = static_cast<int>(r[2]);
+        bool inside = false;
+        VUV7MPITRN(j, i, 1, inside);
+        if (!inside || i < 1 || i > G.NUMROW || j < 1 || j > G.NUMCOL) continue;
+        if (lay >= 1) {
+            rows.push_back(r);
+            continue;
+        }
+        ASSIGN_LAYER(G, shares, i, j, r[3], r[5], false);
+        for (int k = 1; k <= G.NLAY; ++k) {
+            const float sh = shares[static_cast<std::size_t>(k - 1)];
+            if (!(sh > 0.0f)) continue;
+            std::array<float, 11> rk = r;
+            rk[0] = static_cast<float>(k);
+            rk[4] = sh * r[4];
+            rows.push_back(rk);
+        }
+    }
+    const int n = static_cast<int>(rows.size());
+    vesk::Array<float, 2> A(std::max(n, 1), 11);
+    for (int e = 1; e <= n; ++e)
+        for (int c = 1; c <= 11; ++c) A(e, c) = rows[static_cast<std::size_t>(e - 1)][static_cast<std::size_t>(c - 1)];
+    PCK3RPVSG(A, n);
+    for (int e = 1; e <= n; ++e) {
+        int i = static_cast<int>(A(e, 2));
+        int j = static_cast<int>(A(e, 3));
+        bool inside = false;
+        VUV7MPITRN(j, i, 1, inside);
+        float* f = out.add(static_cast<int>(A(e, 1)), i, j);
+        for (int c = 4; c <= 7; ++c) f[c - 1] = A(e, c);
+        if (has_isub) f[7] = static_cast<float>(isub);
+    }
+    VSGFINALIZE();
 }
 
 }  // namespace
@@ -235,7 +288,7 @@ void RDGCD(int& NLIST, vesk::Array<float, 2>& RLIST, vesk::Array<float, 2>& WORK
                 std::string low = fname;
                 for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
                 if (low.size() >= 4 && low.compare(low.size() - 4, 4, ".vsg") == 0) {
-                    read_segment_item(nread, IOUT, INPACK, fname);
+                    read_segment_item(G, nread, INPACK, fname, lay, isub, isub_aux != 0, shares, out);
                     continue;
                 }
             }
