@@ -11,11 +11,14 @@
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "gwf2met1.hpp"
+#include "gwf2vsg.hpp"
 #include "listing_out.hpp"
 #include "rdrs_zor.hpp"
 #include "utl7.hpp"
 #include "utl7_internal.hpp"
 #include "vesk_utl_tseries.hpp"
+#include "vuv7mpi.hpp"
+#include "vuv7mpi_part.hpp"
 
 using RDRSMODULE::RDRSNODATA;
 
@@ -75,14 +78,68 @@ struct Entries {
     int count() const { return nread > 0 ? static_cast<int>(v.size() / static_cast<std::size_t>(nread)) : 0; }
 };
 
-// River-segment items are gridded by the river-segment library; this is the
-// one place that hands an item to it.
-void read_segment_item(int nread, int iout, int in, const std::string& fname) {
+// A river-segment item: the set named by fname is gridded by the
+// river-segment library for the current period; its cells become river
+// entries (stage, conductance, bottom, infiltration factor and, with an
+// ISUB auxiliary, the item's ISUB), shared over layers when lay is 0 or
+// less.
+void derive_segment_item(const GLOBAL::GLOBAL_DATA& G, int lay, int isub, bool isub_aux, int nread, int in,
+                         const std::string& fname, Entries& out, std::vector<float>& shares) {
+    VSGINIT();
+    struct Release {
+        ~Release() { VSGFINALIZE(); }
+    } release;
     if (nread != 8) {
         listing_out::list(0, {"ERROR. VSG only to be used for river."});
         USTOP(" ");
     }
-    gcd_stop(iout, in, "FILE " + fname + ": river-segment file sets cannot be gridded in this build");
+    if (VUV7MPIMASTERWRITE()) listing_out::line(0, "reading " + fname);
+    int nelem = 0;
+    PCK1RPVSG(nelem, fname, lay);
+    constexpr int kCols = 11;
+    std::vector<std::array<float, kCols>> rows;
+    auto& T = ZOR_VSGVAR::vsg.ELEMTAB;
+    for (int e = 1; e <= nelem; ++e) {
+        std::array<float, kCols> el{};
+        for (int c = 1; c <= kCols; ++c) el[static_cast<std::size_t>(c - 1)] = static_cast<float>(T(e, c));
+        // Rows and columns of the whole grid; only cells of this process
+        // (all of them in a serial run) become entries.
+        int col = static_cast<int>(el[2]);
+        int row = static_cast<int>(el[1]);
+        bool inside = false;
+        VUV7MPITRN(col, row, 0, inside);
+        if (!inside || col < 1 || col > G.NUMCOL || row < 1 || row > G.NUMROW) continue;
+        el[1] = static_cast<float>(row);
+        el[2] = static_cast<float>(col);
+        if (lay >= 1) {
+            rows.push_back(el);
+            continue;
+        }
+        ASSIGN_LAYER(G, shares, row, col, el[3], el[5], false);
+        for (int k = 1; k <= G.NLAY; ++k) {
+            const float sh = shares[static_cast<std::size_t>(k - 1)];
+            if (sh <= 0.0f) continue;
+            std::array<float, kCols> r = el;
+            r[0] = static_cast<float>(k);
+            r[4] = sh * el[4];
+            rows.push_back(r);
+        }
+    }
+    T.deallocate();
+    std::string consumed;
+    if (int e = fio::unit(in).read_record(consumed)) fio::fatal(in, e);
+
+    const int n = static_cast<int>(rows.size());
+    if (n == 0) return;
+    vesk::Array<float, 2> A(n, kCols);
+    for (int r = 1; r <= n; ++r)
+        for (int c = 1; c <= kCols; ++c) A(r, c) = rows[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)];
+    PCK3RPVSG(A, n);
+    for (int r = 1; r <= n; ++r) {
+        float* e = out.add(static_cast<int>(A(r, 1)), static_cast<int>(A(r, 2)), static_cast<int>(A(r, 3)));
+        for (int f = 4; f <= 7; ++f) e[f - 1] = A(r, f);
+        if (isub_aux) e[7] = static_cast<float>(isub);
+    }
 }
 
 }  // namespace
@@ -187,7 +244,6 @@ void RDGCD(int& NLIST, vesk::Array<float, 2>& RLIST, vesk::Array<float, 2>& WORK
     grids.allocate(ncol, nrow, nitem, nin);
     GCDLISTS.deallocate();
     GCDLISTS.allocate(nitem, std::max(nin, 1));
-    std::vector<int> ilay(static_cast<std::size_t>(nitem), 0);
     GCDISUB.deallocate();
     GCDISUB.allocate(nitem);
     NLIST = 0;
@@ -220,7 +276,6 @@ void RDGCD(int& NLIST, vesk::Array<float, 2>& RLIST, vesk::Array<float, 2>& WORK
                 fio::fatal(INPACK, "item line of derived list: " + (err.empty() ? fio::ios_text(e) : err));
             }
         }
-        ilay[static_cast<std::size_t>(IGCD - 1)] = lay;
         GCDISUB(IGCD) = isub;
 
         std::string next;
@@ -235,7 +290,7 @@ void RDGCD(int& NLIST, vesk::Array<float, 2>& RLIST, vesk::Array<float, 2>& WORK
                 std::string low = fname;
                 for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
                 if (low.size() >= 4 && low.compare(low.size() - 4, 4, ".vsg") == 0) {
-                    read_segment_item(nread, IOUT, INPACK, fname);
+                    derive_segment_item(G, lay, isub, isub_aux > 0, nread, INPACK, fname, out, shares);
                     continue;
                 }
             }
@@ -252,7 +307,10 @@ void RDGCD(int& NLIST, vesk::Array<float, 2>& RLIST, vesk::Array<float, 2>& WORK
         for (int c = 1; c <= nval; ++c) {
             read_column(c);
             if (c == 1) {
-                if (!GCDMASK.allocated()) GCDMASK.allocate(ncol, nrow);
+                if (!GCDMASK.allocated() || GCDMASK.extent(1) != ncol || GCDMASK.extent(2) != nrow) {
+                    GCDMASK.deallocate();
+                    GCDMASK.allocate(ncol, nrow);
+                }
                 const std::span<const float> c1 = grids.slice(IGCD, 1);
                 for (int i = 1; i <= nrow; ++i) {
                     for (int j = 1; j <= ncol; ++j) {

@@ -29,6 +29,7 @@
 #include "vesk_vgf_lib.hpp"
 #include "vesk_vgf_scale.hpp"
 #include "vuv7mpi.hpp"
+#include "vuv7mpi_part.hpp"
 #include "vuv7mpiutl.hpp"
 
 using RDRSMODULE::RDRSNODATA;
@@ -46,12 +47,9 @@ void console(const std::string& text) { listing_out::line(0, text); }
 
 // "_p" and the rank in three digits in a parallel run, empty otherwise.
 std::string part_suffix() {
-    bool lpar = false;
-    VUV7MPIACTIVE(lpar);
-    if (!lpar) return std::string();
-    int rank = 0;
-    VUV7MPIGETMYRANK(rank);
-    return listing_out::edit("('_p',I3.3)", {rank});
+    std::string s;
+    VUV7MPIPARTSTR(s);
+    return trimmed(s);
 }
 
 // Work grids are grown, never shrunk: a later, smaller grid reuses them.
