@@ -231,6 +231,49 @@ TEST_F(DerivedList, LimitsOfDerivedLists) {
     }
 }
 
+TEST_F(DerivedList, RiverSegmentsGiveRiverCells) {
+    // A straight river due east along row 2 from (50,150) to (350,150),
+    // stage 10 to 7 and bottom 2 below it, bed resistance 2 days and
+    // infiltration factor 0.5: pieces of 50, 100, 100 and 50 m with their
+    // stages at the pieces' middles; without a profile the channel is 5 m
+    // wide, so the wetted perimeter is 7 and the conductance length * 7 / 2.
+    met_.IALLSS = 1;
+    vsgtest::Segment seg;
+    seg.pts = {{50.0, 150.0}, {350.0, 150.0}};
+    vsgtest::Node a;
+    a.dist = 0.0;
+    a.recs.push_back({20000101, {10.0, 8.0, 2.0, 0.5}});
+    vsgtest::Node b;
+    b.dist = 300.0;
+    b.recs.push_back({20000101, {7.0, 5.0, 2.0, 0.5}});
+    seg.nodes = {a, b};
+    for (int ibyte : {4, 8}) {
+        const std::string f = vsgtest::SetWriter(ibyte).write(path("river" + std::to_string(ibyte)), {seg});
+        const std::string text = "GCD\n1\n1 4\nOPEN/CLOSE " + f + "\n";
+        const auto s = vesk_test::run_captured([&] { EXPECT_EQ(read(kRiver, 9, 1, {"RFCT", "ISUB"}, text), 4); });
+        ASSERT_FALSE(s.stopped) << s.out;
+        const double stage[4] = {9.75, 9.0, 8.0, 7.25};
+        const double len[4] = {50.0, 100.0, 100.0, 50.0};
+        for (int c = 1; c <= 4; ++c) {
+            const std::vector<float> e = entry(c, 8);
+            EXPECT_EQ(e[0], 1.0f);
+            EXPECT_EQ(e[1], 2.0f);
+            EXPECT_EQ(e[2], static_cast<float>(c));
+            EXPECT_NEAR(e[3], stage[c - 1], 1e-5);
+            EXPECT_NEAR(e[4], len[c - 1] * 3.5, 1e-3);
+            EXPECT_NEAR(e[5], stage[c - 1] - 2.0, 1e-5);
+            EXPECT_NEAR(e[6], 0.5f, 1e-6);
+            EXPECT_EQ(e[7], 4.0f) << "the item's ISUB";
+        }
+        EXPECT_NE(s.out.find("reading " + f), std::string::npos);
+    }
+    // Only river lists of two auxiliary values take segments.
+    const std::string f = vsgtest::SetWriter(4).write(path("river"), {seg});
+    const auto s = vesk_test::run_captured([&] { read(kRiver, 7, 1, {}, "GCD\n1\n1 4\nOPEN/CLOSE " + f + "\n"); });
+    EXPECT_EQ(s.status, 99);
+    EXPECT_NE(s.out.find("ERROR. VSG only to be used for river."), std::string::npos) << s.out;
+}
+
 TEST_F(DerivedList, LayerSharesOfAnInterval) {
     std::vector<float> s(2);
     ASSIGN_LAYER(grid_.G, s, 1, 1, -5.0f, -15.0f, false);

@@ -145,6 +145,12 @@ TEST_F(RasterRead, IntegerArraysTruncateAndKeepNoData) {
     EXPECT_EQ(got, (std::vector<int>{2, -2, -2, -2, 1, 1, -9999, 1, 1, 1, 1, 1}));
     const std::vector<int> ops = read_int("OPEN/CLOSE " + f + " FCT=3_IMP=1 (FREE) -1 SCALING 2 0");
     EXPECT_EQ(ops, (std::vector<int>{7, -5, -5, -5, 4, 4, -9999, 4, 4, 4, 4, 4}));
+    const std::vector<int> pow = read_int("OPEN/CLOSE " + f + " IMP=1_POW=3 (FREE) -1 SCALING 2 0");
+    EXPECT_EQ(pow, (std::vector<int>{27, -1, -1, -1, 8, 8, -9999, 8, 8, 8, 8, 8}));
+    // A result beyond the integer range is refused, not wrapped around.
+    const auto s = vesk_test::run_captured([&] { read_int("OPEN/CLOSE " + f + " POW=40 (FREE) -1 SCALING 2 0"); });
+    EXPECT_EQ(s.status, 99);
+    EXPECT_NE(s.out.find("does not fit an integer"), std::string::npos) << s.out;
 }
 
 TEST_F(RasterRead, RefusedRasterInput) {

@@ -24,6 +24,7 @@
 #include "vesk_utl_str.hpp"
 #include "vesk_vgf_lib.hpp"
 #include "vuv7mpi.hpp"
+#include "vuv7mpi_part.hpp"
 #include "vuv7mpiutl.hpp"
 
 namespace {
@@ -50,10 +51,9 @@ bool parallel() {
 }
 
 std::string part_suffix() {
-    if (!parallel()) return std::string();
-    int rank = 0;
-    VUV7MPIGETMYRANK(rank);
-    return listing_out::edit("('_p',I3.3)", {rank});
+    std::string s;
+    VUV7MPIPARTSTR(s);
+    return trim(s);
 }
 
 bool met_active() {

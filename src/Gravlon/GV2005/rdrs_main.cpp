@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "vesk_vgf_lib.hpp"
 #include "vesk_vgf_scale.hpp"
 #include "vuv7mpi.hpp"
+#include "vuv7mpi_part.hpp"
 #include "vuv7mpiutl.hpp"
 
 using RDRSMODULE::RDRSNODATA;
@@ -46,12 +48,9 @@ void console(const std::string& text) { listing_out::line(0, text); }
 
 // "_p" and the rank in three digits in a parallel run, empty otherwise.
 std::string part_suffix() {
-    bool lpar = false;
-    VUV7MPIACTIVE(lpar);
-    if (!lpar) return std::string();
-    int rank = 0;
-    VUV7MPIGETMYRANK(rank);
-    return listing_out::edit("('_p',I3.3)", {rank});
+    std::string s;
+    VUV7MPIPARTSTR(s);
+    return trimmed(s);
 }
 
 // Work grids are grown, never shrunk: a later, smaller grid reuses them.
@@ -178,33 +177,49 @@ bool read_number(const std::string& item, T& v) {
     return fio::read_list(item, {&v}) == 0;
 }
 
-// The file operators on a set of values; T is the value type, V that of the
-// operator values. Integer values compare with the no-data value as reals.
-template <class T, class V>
-void apply_operators(std::span<T> a, const std::array<bool, 5>& f, const std::array<V, 5>& v) {
-    const auto skip = [](T x) { return static_cast<float>(x) == RDRSNODATA; };
-    if (f[0]) for (T& x : a) if (!skip(x)) x = static_cast<T>(x * v[0]);
-    if (f[1]) for (T& x : a) if (!skip(x)) x = static_cast<T>(x + v[1]);
-    if (f[2]) for (T& x : a) if (!skip(x)) x = static_cast<T>(x + v[2]);
-    if (f[3] && v[3] != 0) for (T& x : a) if (!skip(x)) x = static_cast<T>(x / v[3]);
-    if (f[4]) {
-        for (T& x : a) {
-            if (skip(x)) continue;
-            if constexpr (std::is_integral_v<T>) {
-                // Integer power by repeated multiplication; negative powers
-                // truncate toward zero as integer division does.
-                long long r = 1;
-                const int p = static_cast<int>(v[4]);
-                if (p < 0) {
-                    r = (x == 1) ? 1 : (x == -1 ? ((-p) % 2 == 0 ? 1 : -1) : 0);
-                } else {
-                    for (int k = 0; k < p; ++k) r *= x;
-                }
-                x = static_cast<T>(r);
-            } else {
-                x = std::pow(x, static_cast<float>(v[4]));
-            }
-        }
+// An integer operator result must fit an integer: a zone or IBOUND array
+// that wraps around would be silently wrong.
+int fit_int(long long r) {
+    if (r < std::numeric_limits<int>::min() || r > std::numeric_limits<int>::max()) {
+        USTOP("ERROR. An operator (FCT=, IMP=, DIV=, POW=) makes an integer array value " + std::to_string(r) +
+              " that does not fit an integer");
+    }
+    return static_cast<int>(r);
+}
+
+// x to the integer power p, truncated toward zero for negative powers.
+int int_power(int x, int p) {
+    if (x == 0) return p > 0 ? 0 : fit_int(p == 0 ? 1 : std::numeric_limits<long long>::max());
+    if (x == 1) return 1;
+    if (x == -1) return (p % 2 == 0) ? 1 : -1;
+    if (p < 0) return 0;
+    long long r = 1;
+    for (int k = 0; k < p; ++k) r = fit_int(r * x);
+    return static_cast<int>(r);
+}
+
+// The file operators on a set of values in slot order; values equal to the
+// no-data value are left alone, and a division by 0 is skipped.
+void apply_operators(std::span<float> a, const std::array<bool, 5>& f, const std::array<float, 5>& v) {
+    for (float& x : a) {
+        if (x == RDRSNODATA) continue;
+        if (f[0]) x *= v[0];
+        if (f[1]) x += v[1];
+        if (f[2]) x += v[2];
+        if (f[3] && v[3] != 0.0f) x /= v[3];
+        if (f[4]) x = std::pow(x, v[4]);
+    }
+}
+void apply_operators(std::span<int> a, const std::array<bool, 5>& f, const std::array<int, 5>& v) {
+    for (int& x : a) {
+        if (static_cast<float>(x) == RDRSNODATA) continue;
+        long long r = x;
+        if (f[0]) r = fit_int(r * v[0]);
+        if (f[1]) r = fit_int(r + v[1]);
+        if (f[2]) r = fit_int(r + v[2]);
+        if (f[3] && v[3] != 0) r = fit_int(r / v[3]);
+        if (f[4]) r = int_power(static_cast<int>(r), v[4]);
+        x = static_cast<int>(r);
     }
 }
 
@@ -351,7 +366,7 @@ int VESK_VGFREAD(const std::string& FNAME, std::span<int> IARR, std::span<float>
     } else {
         // The raster reader works on the array even for names that are no
         // point files.
-        apply_operators<float, float>(RARR.first(ncell), OPFLAGS, OPVALUES);
+        apply_operators(RARR.first(ncell), OPFLAGS, OPVALUES);
     }
 
     int result = 0;
@@ -369,19 +384,19 @@ void APPLYARITHOPER(const std::string& FNAME, std::span<float> A, int N1, int N2
         if (t == nullptr || !t->PTDATA.allocated()) return;
         std::vector<float> vals(static_cast<std::size_t>(std::max(t->NPTS, 0)));
         for (int p = 1; p <= t->NPTS; ++p) vals[static_cast<std::size_t>(p - 1)] = t->PTDATA(3, p);
-        apply_operators<float, float>(vals, OPFLAGS, OPVALUES);
+        apply_operators(vals, OPFLAGS, OPVALUES);
         for (int p = 1; p <= t->NPTS; ++p) t->PTDATA(3, p) = vals[static_cast<std::size_t>(p - 1)];
         return;
     }
     const auto n = static_cast<std::size_t>(std::max(N1, 0)) * static_cast<std::size_t>(std::max(N2, 0));
-    apply_operators<float, float>(A.first(std::min(n, A.size())), OPFLAGS, OPVALUES);
+    apply_operators(A.first(std::min(n, A.size())), OPFLAGS, OPVALUES);
 }
 
 void APPLYARITHOPER_INT(const std::string& FNAME, std::span<int> IA, int N1, int N2,
                         const std::array<bool, 5>& OPFLAGS, const std::array<int, 5>& IOPVALUES) {
     (void)FNAME;
     const auto n = static_cast<std::size_t>(std::max(N1, 0)) * static_cast<std::size_t>(std::max(N2, 0));
-    apply_operators<int, int>(IA.first(std::min(n, IA.size())), OPFLAGS, IOPVALUES);
+    apply_operators(IA.first(std::min(n, IA.size())), OPFLAGS, IOPVALUES);
 }
 
 // ---------------------------------------------------------------------------

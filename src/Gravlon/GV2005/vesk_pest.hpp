@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-// The flow model's parameter-estimation flag: -1 true, 0 false.
-inline int VPESTRUN = 0;
+// The flow model's parameter-estimation flag is VPESTRUN (gv2005_comp.hpp).
+#include "gv2005_comp.hpp"
 
 namespace PESTVAR {
 
