@@ -30,6 +30,7 @@
 // is refused when the simulation is set up.
 #include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
+#include "vesk_pest.hpp"
 #include <array>
 #include <memory>
 #include <span>
@@ -103,9 +104,8 @@ const std::array<std::string, 100>& CUNIT();
 // readers that treat translated input differently.
 inline bool LRUNFILE = false;
 
-// The parameter-estimation flag of the process (integer logical), set by the
-// driver through GV2005_GETPESTFLAG.
-inline int VPESTRUN = 0;
+// The parameter-estimation flag of the process (VPESTRUN) lives with the
+// rest of the estimation state.
 
 // Creates the run state of a new grid (number NGRIDC) with every value 0,
 // makes it current and records it. ISTAT 3 (with a console message) when the
