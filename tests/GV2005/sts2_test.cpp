@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "fio_units.hpp"
+#include "gwf2bas7.hpp"
+#include "gwf2bas7zor.hpp"
 #include "sts2.hpp"
 #include "vesk_stop.hpp"
 #include "vesk_test_support.hpp"
@@ -227,18 +229,30 @@ TEST_F(Sts2, AMarkNeverLowersWhatTheStepRecorded) {
 }
 
 TEST_F(Sts2, TheOutputControlPositionIsTheStartOfItsLastLine) {
-    for (const std::string eol : {"\n", "\r\n"}) {
-        init();
-        input(30, 5, eol);
-        subscribe(30);
-        STS2START(1.0);
-        next(30);
-        next(30);
-        const std::int64_t line2 = static_cast<std::int64_t>(std::string("line1").size() + eol.size());
-        call(1.0, 1, true, 30);
-        EXPECT_EQ(M_STS2::state().STSUNIT[1].PSB[0], line2) << "line end of " << eol.size();
-        TearDown();
+    // The word form has read the next PERIOD line at the end of a step: the
+    // position to keep is that line's start, whatever the line end. The
+    // numeric form reads nothing ahead.
+    GWFBASMODULE::GWFBASMODULE_DATA bas;
+    for (const int kperoc : {1, -1}) {
+        for (const std::string eol : {"\n", "\r\n"}) {
+            bas.KPEROC = kperoc;
+            GWFBASMODULE::g = &bas;
+            SGWF2BAS7PSV(1);
+            init();
+            input(30, 5, eol);
+            subscribe(30);
+            STS2START(1.0);
+            next(30);
+            next(30);
+            const auto line2 = static_cast<std::int64_t>(std::string("line1").size() + eol.size());
+            call(1.0, 1, true, 30);
+            EXPECT_EQ(M_STS2::state().STSUNIT[1].PSB[0], kperoc > 0 ? line2 : 2 * line2)
+                << "line end of " << eol.size() << ", form " << kperoc;
+            TearDown();
+        }
     }
+    GWFBASMODULE::g = nullptr;
+    SGWF2BAS7PSV(1);
 }
 
 TEST_F(Sts2, AStoredPositionBeyondTheFileStopsNamingIt) {

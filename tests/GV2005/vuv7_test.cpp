@@ -287,6 +287,38 @@ TEST_F(Vuv, Mic0AndMilu0AreExactOnATridiagonalSystem) {
     }
 }
 
+// MILUT without fill keeps to the matrix pattern; with fill it stays within
+// the storage the set-up gave it.
+TEST_F(Vuv, MilutFactorRowsKeepToTheirLimits) {
+    for (int ifill : {0, 3}) {
+        Cells m = block(5, 4, 2);
+        use(m);
+        setup("NPC 3\nIFILL " + std::to_string(ifill) + "\nMXITER 1\nINNERIT 1\nEND\n");
+        solve_step();
+        const PKSMODULE_DATA& D = *PKSMODULE::g;
+        for (int i = 1; i <= D.NIAC; ++i) {
+            const int a = D.PCIA[static_cast<std::size_t>(i)], b = D.PCIA[static_cast<std::size_t>(i + 1)];
+            const int up = D.PCJA[static_cast<std::size_t>(i)];
+            ASSERT_LE(a, up);
+            ASSERT_LE(up, b);
+            EXPECT_LE(up - a, D.NMILUTLEV) << "row " << i;
+            EXPECT_LE(b - up, D.NMILUTLEV - 1) << "row " << i;
+            EXPECT_LE(b - 1, D.NPCVAL);
+            for (int p = a; p < b; ++p) {
+                const int c = D.PCJA[static_cast<std::size_t>(p)];
+                EXPECT_EQ(c < i, p < up) << "row " << i;
+                if (ifill != 0) continue;
+                bool in_pattern = false;
+                for (int k = D.IAROWW[static_cast<std::size_t>(i)]; k < D.IAROWW[static_cast<std::size_t>(i + 1)]; ++k) {
+                    in_pattern = in_pattern || D.JACOLW[static_cast<std::size_t>(k)] == c;
+                }
+                EXPECT_TRUE(in_pattern) << "row " << i << " column " << c;
+            }
+        }
+        fio::close(kInput);
+    }
+}
+
 TEST_F(Vuv, JacobiCgSolvesADiagonalSystemInOneIteration) {
     Cells m(4, 3, 1);
     for (int c = 0; c < m.ncells(); ++c) {

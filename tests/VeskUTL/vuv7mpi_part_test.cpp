@@ -257,6 +257,21 @@ TEST_F(Partition, NumberingOnRankOne) {
     EXPECT_EQ(str, "        ");
 }
 
+TEST_F(Partition, WorkArraysOnlyGrow) {
+    MPIPAR = 2;
+    IWRK.deallocate();
+    VUV7MPIALLOCIWRK(10);
+    EXPECT_EQ(IWRK.size(), 10);
+    VUV7MPIALLOCIWRK(5);
+    EXPECT_EQ(IWRK.size(), 10);
+    VUV7MPIALLOCIWRK(20);
+    EXPECT_EQ(IWRK.size(), 20);
+    MPIPAR = 0;
+    DWRK.deallocate();
+    VUV7MPIALLOCDWRK(7);
+    EXPECT_FALSE(DWRK.allocated());
+}
+
 TEST_F(Partition, IndexMapMarksOverlapRings) {
     part_test::build(Case{12, 12, 1, 2, 2, 0}, 4, 0);
     const int n = PARTNODES(1, 2);

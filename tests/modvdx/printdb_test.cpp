@@ -152,7 +152,7 @@ TEST_F(PrintDb, FailedOpenGivesE02) {
     EXPECT_EQ(msgcnt().MSGCNTE[2], 1);
     EXPECT_NE(log().find("** E02  open_out **  Could not open file for read or write - iostat = "), std::string::npos)
         << log();
-    EXPECT_NE(log().find(" Possibly due to a csv file that is still opened in Excel"), std::string::npos);
+    EXPECT_NE(log().find("\n Possibly due to a csv file that is still opened in Excel\n"), std::string::npos);
 }
 
 TEST_F(PrintDb, KeyFilesAndTimerRecords) {

@@ -37,7 +37,9 @@ protected:
         tervik_protocol_reset();
         put("para_sim.inp",
             "iybg = 2001\ntdbg = 0\ndtgw = 0.5\ndtsw = 0.25\ntervik_opt = 0\nsave&restore_opt = 1\n");
-        put("area_svat.inp", "         1\n         2\n         3\n");
+        // Each SVAT takes its rain from station 1 (columns 73-82).
+        const std::string st = std::string(62, ' ') + "         1\n";
+        put("area_svat.inp", "         1" + st + "         2" + st + "         3" + st);
         // SVAT 1 in layers 1 and 2, SVAT 2 only in layer 0, SVAT 3 in layer -1.
         put("grv2svat.inp",
             "        11           1    1\n"

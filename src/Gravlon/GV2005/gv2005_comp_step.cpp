@@ -10,6 +10,7 @@
 #include "gv2005_comp.hpp"
 #include "gv2005_packages.hpp"
 #include "gwf2bas7.hpp"
+#include "gwf2bas7_out.hpp"
 #include "gwf2met1.hpp"
 #include "timing.hpp"
 #include "vesk_stop.hpp"
@@ -42,12 +43,14 @@ void GV2005_PREPARETIMESTEP(double TIME, bool LSAVE, int& ISTAT) {
         if (d < 0.0) {
             state_line("RESTORE", TIME);
             GV2005_STATERESTORE(TIME);
+            GWF2BAS7_OCRESUME(igrid);
         } else if (d == 0.0 && is_true(S.IRESTRP)) {
             // All steps of a steady period begin at the same time: an
             // unchanged time there is the next step, not a repeat.
             if (G.NPER >= 1 && G.ISSPER(period_index(S.IPERDAT, G)) == 0) {
                 state_line("RESTORE", TIME);
                 GV2005_STATERESTORE(TIME);
+                GWF2BAS7_OCRESUME(igrid);
             }
         } else if (LSAVE) {
             state_line("SAVE   ", TIME);

@@ -253,14 +253,14 @@ constexpr PackageRow kTable[] = {
      .budget = [](const PhaseCall& c) { GWF2DRT7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2DRT7DA(c.igrid); }},
     // Data exchange: read after the rivers and drains, whose stages and
-    // elevations its period step raises to the surface-water levels.
+    // elevations its period step (the last one) raises to the surface-water
+    // levels.
     {.key = "DXC", .slot = IUDXC,
      .allocate_read = [](const PhaseCall& c) { GWF2DXC1AR(unit<IUDXC>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2DXC1RP(c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2DXC1FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2DXC1BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2DXC1DA(c.igrid); },
-     .period_read_after = IUDRN},
+     .release = [](const PhaseCall& c) { GWF2DXC1DA(c.igrid); }},
     // Anisotropy: its set-up reads the conductances and cell status that
     // the flow package left; its explicit terms are the last formulate step.
     {.key = "ANI", .slot = IUANI,

@@ -16,6 +16,7 @@
 #include "utl7_list.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpiutl.hpp"
+#include "sts2.hpp"
 
 namespace bnd {
 
@@ -193,6 +194,12 @@ int read_period_list(const ListInput& spec, const GLOBAL::GLOBAL_DATA& G, int in
         nlst = nlstper;
     }
     fresh = nlstper > 0;
+    // A repeated time step must find the unit before the list it reads.
+    if (nlstper < 0) {
+        STS2NODATA(in);
+    } else {
+        STS2DATA(in);
+    }
     if (fresh) {
         check_period_count(iout, in, spec.counted, spec.cap_name, nlst, maxact);
         // A count from the list block itself may not reach into the

@@ -10,6 +10,7 @@
 
 #include "cfn_date.hpp"
 #include "fio_units.hpp"
+#include "gwf2bas7_out.hpp"
 #include "osd.hpp"
 #include "osd_open.hpp"
 #include "vesk_stop.hpp"
@@ -89,8 +90,9 @@ std::int64_t tell(int lun) {
 }
 
 // The start of the line that ends at byte pos of the file on lun. The output-
-// control reader has read the line of the next step when the position is
-// taken; the repeated step must read that line again, whatever its line end.
+// control reader has read the PERIOD line of the next step when the position
+// is taken; a repeated step reads that line again (GWF2BAS7_OCRESUME),
+// whatever its line end.
 std::int64_t line_start_before(int lun, std::int64_t pos) {
     if (pos <= 0) return pos;
     std::ifstream in(fio::unit_name(lun), std::ios::binary);
@@ -258,7 +260,7 @@ void STS2SAVERESTORE(double TIMEVALUE, bool STSAVE, bool& RESTORE, int PHASE, in
             say(" ***** State Save save: " + std::to_string(k));
             for (UnitRecord& r : S.STSUNIT) {
                 std::int64_t pos = tell(r.LUN);
-                if (r.LUN == IUNITOC) pos = line_start_before(r.LUN, pos);
+                if (r.LUN == IUNITOC && GWF2BAS7_OCREADSAHEAD()) pos = line_start_before(r.LUN, pos);
                 (PHASE == 1 ? r.PSB : r.PSE)[at(k)] = pos;
                 say("       lun: " + std::to_string(r.LUN) + iv(pos));
             }

@@ -148,9 +148,15 @@ void VUV7MPIGXCHCNVG(double& HCHG, int& NHCHG, int& IPHCHG, double& RCHG, int& N
     DSNDBUF[3] = global_cell_of(NRCHG, IMAP, NOFF);
     DSNDBUF[4] = SSQ1;
     DSNDBUF[5] = SSQ2;
-    std::vector<int> counts(static_cast<std::size_t>(NRPROC), 6);
-    std::vector<int> displs(static_cast<std::size_t>(NRPROC));
-    for (int p = 0; p < NRPROC; ++p) displs[static_cast<std::size_t>(p)] = 6 * p;
+    // Counts and displacements are the same for every call of the run; the
+    // solver calls this once per iteration, so they are made once.
+    static std::vector<int> counts;
+    static std::vector<int> displs;
+    if (counts.size() != static_cast<std::size_t>(NRPROC)) {
+        counts.assign(static_cast<std::size_t>(NRPROC), 6);
+        displs.resize(static_cast<std::size_t>(NRPROC));
+        for (int p = 0; p < NRPROC; ++p) displs[static_cast<std::size_t>(p)] = 6 * p;
+    }
     VUV7MPIWRPALLGATHERVD(DSNDBUF.data(), 6, DRCVBUF.data(), counts.data(), displs.data());
 
     double h = 0.0;

@@ -1,5 +1,6 @@
 // Moves between the global numbering of the input and the local numbering of
 // a process's box with overlap, and tells own cells from overlap cells.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -203,3 +204,22 @@ void VUV7MPILOADEST(const int* IBOUND, int N) {
     }
     TIMING_TOC("MPI", "GLOBAL-vuv7mpiloadest");
 }
+
+namespace {
+
+template <class T>
+void grow(vesk::Array<T, 1>& a, int N) {
+    if (!parallel()) return;
+    if (!a.allocated()) {
+        a.allocate(std::max(N, 0));
+    } else if (a.size() < N) {
+        a.deallocate();
+        a.allocate(N);
+    }
+}
+
+}  // namespace
+
+void VUV7MPIALLOCIWRK(int N) { grow(IWRK, N); }
+void VUV7MPIALLOCRWRK(int N) { grow(RWRK, N); }
+void VUV7MPIALLOCDWRK(int N) { grow(DWRK, N); }

@@ -138,8 +138,18 @@ void VUV7MPISETIXMAP(int* IXMAP, int N);
 // percent, into PLOAD on rank 0. Collective.
 void VUV7MPILOADEST(const int* IBOUND, int N);
 
+// Work arrays that only grow: created with max(N, 0) elements, made anew
+// (contents not kept) when N is larger than they are, else left alone.
+// Nothing in a serial run.
+void VUV7MPIALLOCIWRK(int N);
+void VUV7MPIALLOCRWRK(int N);
+void VUV7MPIALLOCDWRK(int N);
+
 namespace PKSMPI_ZOR {
 inline std::vector<float> PLOAD;  // PLOAD[p - 1] for process p
+inline vesk::Array<int, 1> IWRK;
+inline vesk::Array<float, 1> RWRK;
+inline vesk::Array<double, 1> DWRK;
 }  // namespace PKSMPI_ZOR
 
 // ---------------------------------------------------------------------------

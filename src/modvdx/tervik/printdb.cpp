@@ -189,8 +189,9 @@ void OPEN_OUT(int NXB, int /*NXK*/, const IArr& EK, int& IERR) {
         d.NTIMS2G = 0;
     }
     if (st != 0) {
-        msg_lines("** E02  open_out **", " Could not open file for read or write - iostat = " + fmt1("I2", st),
-                  {" Possibly due to a csv file that is still opened in Excel"});
+        log_line("");
+        log_line("** E02  open_out **  Could not open file for read or write - iostat = " + fmt1("I2", st));
+        log_line(" Possibly due to a csv file that is still opened in Excel");
         count_msg('E', 2);
         log_close();
         IERR = -1;

@@ -15,10 +15,13 @@
 #include "printdb.hpp"
 #include "readnx.hpp"
 #include "readpar.hpp"
+#include "readscap.hpp"
+#include "readsel.hpp"
 #include "readtim.hpp"
 #include "tvk_data.hpp"
 #include "vdx1var.hpp"
 #include "tvk_msg.hpp"
+#include "unsatb.hpp"
 #include "vdx1cumper.hpp"
 #include "vesk_clock.hpp"
 #include "vesk_console.hpp"
@@ -180,20 +183,32 @@ bool grv_record(fio::UnitRecordSource& src, int& node, int& s, int& lay) {
 }
 
 // The per-SVAT input in its fixed order with one error flag: the
-// meteorological input here; the readers of sprinkling capacities, drainage
-// subsystems, station numbers and output selections take their places after
-// it in that order.
+// meteorological input, sprinkling capacities, drainage subsystems (with
+// subirrigation only), station numbers and output selections.
 void READVAR(int& IERR) {
     IERR = 0;
     bool lmete = false, lerr = false;
     auto& m = metevar();
     OPENMETE(lmete, lerr, m.IUMETE, tvkctrl().TIAC, IERR);
     if (IERR != 0) return;
-    if (!lmete || lerr) {
+    bool exists = false, error = false;
+    auto failed = [&] {
         count_msg('I', 31);
         IERR = -1;
-        return;
+    };
+    if (!lmete || lerr) return failed();
+    READSCAP(exists, error);
+    if (error) return failed();
+    if (tvkctrl().SUBIRRIGATION_MDL == 1) {
+        READGRVSUB(exists, error);
+        if (error) return failed();
+        READPGDSUB(exists, error);
+        if (error) return failed();
     }
+    READMETESTAT(exists, error);
+    if (!exists || error) return failed();
+    READSELSVAT(exists, IERR);
+    if (IERR != 0) return failed();
     count_msg('I', 17);
 }
 
@@ -294,6 +309,10 @@ void task0(int& IERR) {
     master_line(ld(">> Allocating array dimensions"));
     TVKALLOC(v.NXK, v.NXKREC, IERR);
     if (IERR != 0) return;
+    // The per-SVAT store, with every SVAT active until the coupling says
+    // otherwise.
+    VDX1AL(c.SAVERESTORE_OPT, IERR);
+    if (IERR != 0) return;
 
     // Local numbering.
     v.EK.allocate(v.NXK);
@@ -306,11 +325,6 @@ void task0(int& IERR) {
         }
     }
     VDX1VAR_T& x = vdx1var();
-    for (auto* a : {&x.ISVACT, &x.IGWSTAT, &x.GWNODE, &x.LAYSV, &x.LPRZUNI, &x.GWCPL}) a->allocate(v.NXK);
-    for (int k = 1; k <= v.NXK; ++k) {
-        x.ISVACT(k) = 1;
-        x.IGWSTAT(k) = 2;
-    }
     if (c.TERVIK_OPT < 1) {
         master_line(ld("Reading file grv2svat.inp"));
         for (int k = 1; k <= v.NXK; ++k) {
@@ -417,6 +431,11 @@ void task0(int& IERR) {
         CHECK_GW_SPRINKLING(IERR);
         if (IERR != 0) return;
     }
+    OPEN_OUT(unsatb().NBOX, v.NXK, v.EK, IERR);
+    if (IERR != 0) return;
+    VDX1INICUMPER();
+    VDX1INICUMPER_PVDX();
+    PRNSVATKEY();
     if (c.CLOCKTIME == 1) {
         timing_open();
         mark(false, "01");
