@@ -4,11 +4,10 @@
 // those of the five-point difference equations of the same grid, solved
 // here independently.
 //
-// The translated output control saves no heads (raster output is a separate
-// facility), so the heads are read by running the translated package files
-// once more with a binary head file added: every package file that carries
-// the physics is the translator's, unchanged.
+// The heads are read from the head rasters the run saves in its result
+// folder.
 #include "model_case.hpp"
+#include "vesk_vgf_lib.hpp"
 
 namespace {
 
@@ -38,32 +37,18 @@ std::vector<double> five_point(int ncol, int nrow) {
     return h;
 }
 
-// Runs the translated files of gv2005_tmp again, in a copy, with the heads
-// saved to a binary file, and returns them.
-HeadLayer rerun_with_heads(const fs::path& tmp, const std::string& model = "model") {
-    const fs::path dir = tmp.parent_path() / (tmp.filename().string() + "_heads");
-    fs::remove_all(dir);
-    fs::copy(tmp, dir, fs::copy_options::recursive);
-    vesk_test::write_file(dir / (model + ".oc"), "head save unit 50\nperiod 1 step 1\nsave head\n");
-    std::string nam = vesk_test::read_file(dir / (model + ".nam"));
-    nam += "data(binary) 50 'heads.hds'\n";
-    vesk_test::write_file(dir / (model + ".nam"), nam);
-    const RunResult r = run_in(dir, model + ".nam");
-    EXPECT_EQ(r.status, 0) << r.console;
-    const auto heads = read_heads(dir / "heads.hds");
-    EXPECT_EQ(heads.size(), 1u);
-    return heads.empty() ? HeadLayer{} : heads[0];
-}
+// The values of a raster written by the run, row by row from the top.
+std::vector<double> raster_values(const fs::path& file, int& ncol, int& nrow);
 
-void expect_five_point_heads(const HeadLayer& l, int ncol, int nrow) {
-    ASSERT_EQ(l.ncol, ncol);
-    ASSERT_EQ(l.nrow, nrow);
+// The head raster of a steady run against the five-point heads.
+void expect_five_point_heads(const fs::path& result, int ncol, int nrow) {
+    int nc = 0, nr = 0;
+    const std::vector<double> got = raster_values(result / "head" / "head_steady-state_l1.vgf", nc, nr);
+    ASSERT_EQ(nc, ncol);
+    ASSERT_EQ(nr, nrow);
     const std::vector<double> h = five_point(ncol, nrow);
-    for (int i = 1; i <= nrow; ++i) {
-        for (int j = 1; j <= ncol; ++j) {
-            EXPECT_NEAR(l.at(j, i), h[static_cast<std::size_t>((i - 1) * ncol + j - 1)], 2e-4)
-                << "column " << j << " row " << i;
-        }
+    for (std::size_t c = 0; c < h.size(); ++c) {
+        EXPECT_NEAR(got[c], h[c], 2e-4) << "cell " << c;
     }
 }
 
@@ -75,7 +60,7 @@ TEST(RunFile, ConstantsModelTranslatesAndRuns) {
     const fs::path tmp = r.dir / "out" / "gv2005_tmp";
     EXPECT_TRUE(fs::exists(tmp / "model.list"));
     // Window 1000-2000 x 1000-1600 with a buffer of 200 and cells of 100.
-    expect_five_point_heads(rerun_with_heads(tmp), 14, 10);
+    expect_five_point_heads(r.dir / "out", 14, 10);
 }
 
 TEST(RunFile, EverySubmodelRunsInItsOwnFolder) {
@@ -86,8 +71,8 @@ TEST(RunFile, EverySubmodelRunsInItsOwnFolder) {
     EXPECT_EQ(count_of(r.console, "Normal termination"), 2u);
     // The west window is the single model's window; the east one is
     // 600 x 400 with a buffer of 100.
-    expect_five_point_heads(rerun_with_heads(r.dir / "out" / "west" / "gv2005_tmp", "submodels"), 14, 10);
-    expect_five_point_heads(rerun_with_heads(r.dir / "out" / "east" / "gv2005_tmp", "submodels"), 8, 6);
+    expect_five_point_heads(r.dir / "out" / "west", 14, 10);
+    expect_five_point_heads(r.dir / "out" / "east", 8, 6);
 }
 
 TEST(RunFile, BadRunFileStopsWithStatusOne) {
@@ -102,6 +87,132 @@ TEST(RunFile, BadRunFileStopsWithStatusOne) {
     const RunResult missing = run_in(dir, "absent.run");
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.console.find("does not exists!"), std::string::npos) << missing.console;
+}
+
+// ---- a valley given both ways ----------------------------------------------
+//
+// Two confined layers of 40 x 30 cells of 250 m between a high and a low
+// boundary column, with recharge, a river along the low side and a well in
+// the lower layer. The run file takes its boundary, starting heads, river
+// conductance from rasters written here with the raster library and its
+// well from a point file;
+// the name-file model gives the same data as internal arrays and lists.
+
+constexpr int kVc = 40, kVr = 30;
+
+void write_raster(const fs::path& file, const std::function<double(int, int)>& value) {
+    VESK_VGF::VGFOBJECT v;
+    VESK_VGF::VGFNULLIFY(v);
+    v.IPREC = 4;
+    v.NCOL = kVc;
+    v.NROW = kVr;
+    v.XMIN = 0.0;
+    v.YMIN = 0.0;
+    v.DX = 250.0;
+    v.DY = 250.0;
+    v.XMAX = kVc * 250.0;
+    v.YMAX = kVr * 250.0;
+    v.NODATA = -9999.0;
+    ASSERT_TRUE(VESK_VGF::VGFALLOCATEX(v));
+    for (int i = 1; i <= kVr; ++i) {
+        for (int j = 1; j <= kVc; ++j) v.X(j, i) = value(j, i);
+    }
+    const int saved = VESK_VGF::VGFWRITEMODE;
+    VESK_VGF::VGFWRITEMODE = 1;
+    ASSERT_TRUE(VESK_VGF::VGFWRITE(v, file.string()));
+    VESK_VGF::VGFWRITEMODE = saved;
+    VESK_VGF::VGFDEALLOCATEX(v);
+}
+
+std::vector<double> raster_values(const fs::path& file, int& ncol, int& nrow) {
+    VESK_VGF::VGFOBJECT v;
+    VESK_VGF::VGFNULLIFY(v);
+    std::vector<double> out;
+    EXPECT_TRUE(fs::exists(file)) << file;
+    if (!fs::exists(file) || !VESK_VGF::VGFREAD(v, file.string(), 1)) return out;
+    ncol = v.NCOL;
+    nrow = v.NROW;
+    for (int i = 1; i <= nrow; ++i) {
+        for (int j = 1; j <= ncol; ++j) out.push_back(v.X(j, i));
+    }
+    VESK_VGF::VGFDEALLOCATEX(v);
+    return out;
+}
+
+double valley_start(int j) { return j == 1 ? 25.0 : j == kVc ? 5.0 : 15.0; }
+
+TEST(RunFile, ValleyFromRastersGivesTheHeadsOfTheNameFileModel) {
+    const fs::path dir = scratch("runfile_valley");
+    write_raster(dir / "ibound.vgf", [](int j, int) { return (j == 1 || j == kVc) ? -1.0 : 1.0; });
+    write_raster(dir / "shd.vgf", [](int j, int) { return valley_start(j); });
+    write_raster(dir / "cond.vgf", [](int j, int) { return j == kVc - 1 ? 2000.0 : -9999.0; });
+    // The well as a point file: count, columns, their names, no associated
+    // files, then x, y and rate of the centre of column 20, row 15.
+    vesk_test::write_file(dir / "well.vpf", "1\n3\nX\nY\nQ\n0 txt\n4875.0 3875.0 -15000.0\n");
+    vesk_test::write_file(dir / "valley.run",
+                          "out\n2 2 1 0 1 0 0 0\n1 1 0 0 0\n100 100 0.000001 0.001 0.98\n"
+                          "0 0 10000 7500 250 0\nNOT READ\n"
+                          "1 0 (bnd)\n1 1 0 (shd)\n1 0 (kdw)\n1 0 (vcw)\n1 0 (rch)\n1 0 (riv)\n1 0 (wel)\n"
+                          "0 0 10000 7500\nMODULES\n"
+                          "2 (bnd)\n1,1,0,.\\ibound.vgf\n2,1,0,.\\ibound.vgf\n"
+                          "2 (shd)\n1,1,0,.\\shd.vgf\n2,1,0,.\\shd.vgf\n"
+                          "2 (kdw)\n1,1,0,600\n2,1,0,2000\n1 (vcw)\n1,1,0,1000\n"
+                          "PERIODS\n1 0.0 STEADY-STATE 1\n1 (rch)\n1,1,0,0.5\n"
+                          "1 (riv)\n1,1,0,.\\cond.vgf\n1,1,0,6.0\n1,1,0,3.0\n1,1,0,1.0\n"
+                          "1 (wel)\n2,1,0,.\\well.vpf\n");
+    const RunResult r = run_in(dir, "valley.run");
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_NE(r.console.find("Normal termination"), std::string::npos);
+    // Heads of every layer saved as rasters in the result folder.
+
+    // The same model as a name file with internal arrays and lists.
+    const fs::path ref = dir / "ref";
+    fs::create_directories(ref);
+    std::string ib = "INTERNAL 1 (FREE) 0\n", sh = "INTERNAL 1.0 (FREE) 0\n";
+    for (int i = 1; i <= kVr; ++i) {
+        for (int j = 1; j <= kVc; ++j) {
+            ib += (j == 1 || j == kVc) ? "-1 " : "1 ";
+            sh += std::to_string(valley_start(j)) + " ";
+        }
+        ib += "\n";
+        sh += "\n";
+    }
+    vesk_test::write_file(ref / "ref.bas", "FREE\n" + ib + ib + "1.0E30\n" + sh + sh);
+    vesk_test::write_file(ref / "ref.dis", "2 30 40 1 4 2\n1 0\nCONSTANT 250\nCONSTANT 250\nCONSTANT 0\n"
+                                           "CONSTANT 0\nCONSTANT 0\nCONSTANT 0\n1.0 1 1.0 SS\n");
+    vesk_test::write_file(ref / "ref.bcf", "0 1.0E30 0 0 0 0\n0 0\nCONSTANT 1\nCONSTANT 600\nCONSTANT 0.001\n"
+                                           "CONSTANT 2000\n");
+    vesk_test::write_file(ref / "ref.pcg", "100 100 1\n0.000001 0.001 0.98 1 1 0 1\n");
+    vesk_test::write_file(ref / "ref.oc", "HEAD SAVE UNIT 50\nPERIOD 1 STEP 1\nSAVE HEAD\n");
+    vesk_test::write_file(ref / "ref.rch", "1 0\n1\nCONSTANT 0.0005\n");
+    std::string riv = "30 0\n30\n";
+    for (int i = 1; i <= kVr; ++i) riv += "1 " + std::to_string(i) + " 39 6.0 2000.0 3.0\n";
+    vesk_test::write_file(ref / "ref.riv", riv);
+    vesk_test::write_file(ref / "ref.wel", "1 0\n1\n2 15 20 -15000.0\n");
+    vesk_test::write_file(ref / "ref.nam",
+                          "LIST 7 ref.lst\nBAS6 8 ref.bas\nDIS 9 ref.dis\nBCF6 10 ref.bcf\nPCG 11 ref.pcg\n"
+                          "OC 12 ref.oc\nRCH 13 ref.rch\nRIV 14 ref.riv\nWEL 15 ref.wel\nDATA(BINARY) 50 ref.hds\n");
+    const RunResult rr = run_in(ref, "ref.nam");
+    ASSERT_EQ(rr.status, 0) << rr.console;
+    const auto want = read_heads(ref / "ref.hds");
+    ASSERT_EQ(want.size(), 2u);
+
+    for (int k = 0; k < 2; ++k) {
+        int ncol = 0, nrow = 0;
+        const std::vector<double> got =
+            raster_values(dir / "out" / "head" / ("head_steady-state_l" + std::to_string(k + 1) + ".vgf"), ncol, nrow);
+        ASSERT_EQ(ncol, kVc);
+        ASSERT_EQ(nrow, kVr);
+        for (int i = 1; i <= kVr; ++i) {
+            for (int j = 1; j <= kVc; ++j) {
+                EXPECT_NEAR(got[static_cast<std::size_t>((i - 1) * kVc + j - 1)], want[k].at(j, i), 1e-3)
+                    << "layer " << k + 1 << " column " << j << " row " << i;
+            }
+        }
+    }
+    // The well and the river are there: the heads dip at the well and the
+    // river holds its column near its stage.
+    EXPECT_LT(want[1].at(20, 15), want[1].at(10, 15));
 }
 
 }  // namespace
