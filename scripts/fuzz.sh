@@ -26,7 +26,12 @@ for corpus in fuzz/corpus/*/; do
   (cd "$work" && "$root/$dir/fuzz/$target" -max_total_time="$seconds" "${parallel[@]}" -rss_limit_mb=2048 \
       -max_len=4096 -print_final_stats=1 -artifact_prefix="$work/$target-" "$work/$target" "$root/$corpus" \
       </dev/null >"$work/$target.log" 2>&1) || true
-  runs=$(grep -h "stat::number_of_executed_units" "$work"/$target.log "$work"/fuzz-*.log 2>/dev/null | awk '{n+=$2} END {print n+0}' || true)
+  # Each process's log counts its own runs in lines "#<runs> <event>"; a
+  # worker stopped at the time limit prints no final statistics, so take
+  # the last count of every log and add them up.
+  runs=$(for log in "$work"/$target.log "$work"/fuzz-*.log; do
+           [ -f "$log" ] && grep -ho '^#[0-9]*' "$log" | tr -d '#' | sort -n | tail -1
+         done | awk '{n+=$1} END {print n+0}')
   echo "$target: $runs runs"
   if ls "$work/$target"-crash-* "$work/$target"-leak-* "$work/$target"-oom-* "$work/$target"-timeout-* \
       >/dev/null 2>&1; then

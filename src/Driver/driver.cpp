@@ -4,6 +4,7 @@
 #include "driver.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <array>
 #include <span>
 #include <string>
@@ -16,7 +17,12 @@
 #include "fio_format.hpp"
 #include "listing_out.hpp"
 #include "gv2005_comp.hpp"
+#include "gwf2bas7_out.hpp"
+#include "gwf2met1.hpp"
+#include "sts2.hpp"
+#include "tsvar.hpp"
 #include "osd.hpp"
+#include "rf2gv_zor.hpp"
 #include "timing.hpp"
 #include "vesk_stop.hpp"
 #include "vesk_utl_msg.hpp"
@@ -46,6 +52,7 @@ struct DriverState {
     bool LNAM = false;
     std::string GVCOMMAND;
     int NSUB = 0;
+    std::vector<std::string> SUBNAMES;
     bool LPEST = false;
     std::string VPESTFILE;
     bool LGV = false, LVDX = false, LDKT = false, LKRV = false, LSTS = false;
@@ -70,6 +77,8 @@ struct DriverState {
     double beginOfNextTimeStep = 0.0;
     bool LENDSIM = false;
     bool LSAVESTATE = false;
+    bool LRESTORESTATE = false;
+    int IOCUNIT = 0;
     int NFLOWSTEP = 0;
     int IDATE = 0, IHOUR = 0, IMINUTE = 0, ISECOND = 0;
     bool LPEREND = false;
@@ -141,6 +150,30 @@ void merge_switches(DriverState& D) {
     D.LMERGE = true;
 }
 
+// A run file is translated into a name file and package files below its
+// output folder; the flow model then runs in that folder's "gv2005_tmp".
+void run_file(DriverState& D) {
+    D.GVCOMMAND = "-runfile \"" + D.WORD1 + "\"";
+    if (D.NARG == 3) {
+        std::string w2, w3;
+        int len = 0;
+        CFN_VCL_ARG(D.IVCL, 2, w2, len);
+        CFN_VCL_ARG(D.IVCL, 3, w3, len);
+        D.GVCOMMAND = trim_right(D.GVCOMMAND) + " -rfopt " + trim_right(w2);
+        D.GVCOMMAND = trim_right(D.GVCOMMAND) + " " + trim_right(w3);
+    }
+    std::string outfolder;
+    std::array<float, 4> window{};
+    std::string dxcroot;
+    bool lrun = D.LRUN;
+    bool lvdx = false;
+    RF2GV_PRG(lrun, D.LPEST, D.LMERGE, D.GVCOMMAND, lvdx, D.SUBNAMES, D.NSUB, 1000, outfolder, window, dxcroot, 0);
+    D.LVDX = lvdx;
+    OSD_S_FILENAME(outfolder);
+    D.WDGV = trim_right(outfolder);
+    if (D.LVDX) D.WDVDX = D.WDGV;
+}
+
 void first_word(DriverState& D) {
     int len = 0;
     CFN_VCL_ARG(D.IVCL, 1, D.WORD1, len);
@@ -151,7 +184,10 @@ void first_word(DriverState& D) {
     if (!D.LNAM && !D.LRUN) return;
 
     D.LGV = true;
-    if (D.LRUN) not_available("Translation of the run file " + D.WORD1 + " is");
+    if (D.LRUN) {
+        run_file(D);
+        return;
+    }
 
     std::string workdir;
     std::string command;
@@ -240,12 +276,32 @@ bool outer_iterations(DriverState& D) {
     return false;
 }
 
+// End of a stress period: the heads at the measurement points and the
+// period's date. The date is asked for whether or not there are points, so a
+// transient period whose date label is no date stops the run here.
+void period_series(DriverState& D) {
+    OSD_CHDIR(D.ROOTDIR);
+    DRIVERCHK(GV2005_TIMESERIEGETHEAD(D.IGRID), "gv2005_timeseriegethead");
+    std::string date(32, ' ');
+    GWF2GETCURRENTDATE(D.IGRID, date);
+    std::string fromdate(256, ' ');
+    std::string todate(256, ' ');
+    GV2005_GETFROMDATETODATE(fromdate, todate);
+    if (TSVAR::IIPF != 0) not_available("Writing head time series at measurement points is");
+}
+
 void time_loop(DriverState& D) {
     while (!D.LENDSIM && D.IEXITCODE == kExitNone) {
         // One flow step.
         D.NFLOWSTEP += 1;
         M_MAIN_INFO::ITIMESTEP += 1;
         CFN_MJD2DATEHMS(D.currentTime, D.IDATE, D.IHOUR, D.IMINUTE, D.ISECOND);
+
+        if (D.LSTS) {
+            OSD_CHDIR(D.WDGVSUB);
+            GWF2BAS7_GETOC(D.IOCUNIT);
+            if (D.LGVSTS) STS2SAVERESTORE(D.currentTime, D.LSAVESTATE, D.LRESTORESTATE, 1, D.IOCUNIT);
+        }
 
         GV2005_PREPARETIMESTEP(D.currentTime, D.LSAVESTATE, D.IRET);
         OSD_CHDIR(D.WDGVSUB);
@@ -263,10 +319,13 @@ void time_loop(DriverState& D) {
         OSD_CHDIR(D.WDGVSUB);
         GV2005_FINISHTIMESTEP(D.IRET, D.LMAXITER, D.NNOTCONV);
         if (D.IRET != 0) D.IEXITCODE = kExitFinishTimeStep;
+        if (D.LPEREND) period_series(D);
         if (D.IEXITCODE != kExitNone) {
             D.LENDSIM = true;
             continue;
         }
+        GWF2BAS7_GETOC(D.IOCUNIT);
+        if (D.LGVSTS) STS2SAVERESTORE(D.currentTime, D.LSAVESTATE, D.LRESTORESTATE, 2, D.IOCUNIT);
 
         // The next time.
         GV2005_GETBEGINOFNEXTTIMESTEP(D.beginOfNextTimeStep, D.IRET);
@@ -300,8 +359,22 @@ void end_simulation(DriverState& D) {
     VESK_UTL::VESK_UTL_CLOSEUNITS();
 }
 
-void simulation(DriverState& D) {
+void simulation(DriverState& D, int isub) {
     D.WDGVSUB = D.WDGV;
+    if (D.LRUN) {
+        if (D.NSUB > 0) {
+            const std::string name = trim_right(D.SUBNAMES[static_cast<std::size_t>(isub - 1)]);
+            D.WDGVSUB = trim_right(D.WDGV) + D.SLASH + name + D.SLASH + "gv2005_tmp";
+            char count[64];
+            std::snprintf(count, sizeof count, " (%03d/%03d)", isub, D.NSUB);
+            VESK_UTL::VESK_UTL_PRINTTEXT(std::string(50, '+'), 1);
+            VESK_UTL::VESK_UTL_PRINTTEXT(" Computing for submodel: " + name + count, 1);
+            VESK_UTL::VESK_UTL_PRINTTEXT(std::string(50, '+'), 1);
+        } else {
+            D.WDGVSUB = trim_right(D.WDGV) + D.SLASH + "gv2005_tmp";
+        }
+        OSD_S_FILENAME(D.WDGVSUB);
+    }
     M_MAIN_INFO::ITIMESTEP = 1;
     D.IRET = 0;
     D.currentTime = D.nodataTime;
@@ -363,7 +436,7 @@ int DRIVER() {
 
     // A name file is one simulation (no submodels).
     for (int isub = 1; isub <= std::max(D.NSUB, 1); ++isub) {
-        simulation(D);
+        simulation(D, isub);
         OSD_CHDIR(D.ROOTDIR);
     }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <limits>
 #include <new>
 
 namespace vesk::array_detail {
@@ -66,3 +67,16 @@ void release(void* p, std::size_t bytes) noexcept {
 }
 
 }  // namespace vesk::array_detail
+
+namespace vesk {
+
+long long physical_memory_bytes() {
+    const long long pages = sysconf(_SC_PHYS_PAGES);
+    const long long page = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page <= 0 || pages > std::numeric_limits<long long>::max() / page) {
+        return std::numeric_limits<long long>::max();
+    }
+    return pages * page;
+}
+
+}  // namespace vesk

@@ -33,6 +33,10 @@ namespace vesk {
 
 using index_t = std::ptrdiff_t;
 
+// Bytes of physical memory of this machine (the largest long long when the
+// system does not tell). Readers refuse sizes beyond it before allocating.
+long long physical_memory_bytes();
+
 // Bounds lo..hi of one dimension; a single number n means 1..n. A dimension
 // with hi < lo is empty.
 struct Extent {

@@ -97,8 +97,9 @@ TEST(DriverCommandLine, WithoutArgumentsPrintsTheUsageTextAndEndsNormally) {
 TEST(DriverCommandLine, FormsThatCannotRunStopWithStatusOne) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"model.txt", " Error: Invalid run combination of components\n"},
-        {"model.run", " Error: Translation of the run file model.run is not available in this build\n"},
-        {"model.run 1 2", " Error: Translation of the run file model.run is not available in this build\n"},
+        // A run file that is not there: the translator's banner, then the stop.
+        {"model.run", " running with vesk run-file.\n"},
+        {"model.run 1 2", " running with vesk run-file.\n"},
         {"-components coupled.txt", " Error: Reading a components steering file is not available"},
         {"model.nam -components coupled.txt", " Error: Reading a components steering file is not available"},
         {"-pksmergevgf merge.txt", " Error: Merging per-process rasters (merge.txt) is not available"},
@@ -111,6 +112,9 @@ TEST(DriverCommandLine, FormsThatCannotRunStopWithStatusOne) {
         const ProgramRun r = run_exe(scratch.dir(), args);
         EXPECT_EQ(r.status, 1) << args << "\n" << r.console;
         EXPECT_EQ(r.console.rfind(text, 0), 0u) << args << "\n" << r.console;
+        if (args.starts_with("model.run")) {
+            EXPECT_NE(r.console.find("RUN-FILE model.run does not exists!"), std::string::npos) << r.console;
+        }
     }
 }
 

@@ -28,16 +28,18 @@ std::ptrdiff_t position(const std::vector<std::string>& order, const std::string
 }
 
 TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
-    // Period input: rivers are read before the drains that check against them.
+    // Period input: rivers are read before the drains that check against
+    // them; the data exchange, which raises their stages and elevations,
+    // comes after every list is read.
     const auto rp = keys(Phase::PeriodRead);
     EXPECT_EQ(rp, (std::vector<std::string>{"BAS6", "MET", "HFB6", "WEL", "RIV", "DRN", "EVT", "GHB", "RCH", "RES",
-                                            "STR", "CHD", "ETS", "DRT"}));
+                                            "STR", "CHD", "ETS", "DRT", "DXC"}));
     // Allocation keeps the table order: the flow packages first (the
     // perched-water correction and the barriers read what they set up), the
     // solvers last.
     EXPECT_EQ(keys(Phase::AllocateRead),
               (std::vector<std::string>{"BCF6", "LPF", "PWT", "HFB6", "WEL", "DRN", "RIV", "EVT", "GHB", "RCH", "FHB",
-                                        "RES", "STR", "CHD", "ETS", "DRT", "ANI", "HOB", "DROB", "RVOB", "GBOB", "CHOB", "HYD", "SIP", "DE4",
+                                        "RES", "STR", "CHD", "ETS", "DRT", "DXC", "ANI", "HOB", "DROB", "RVOB", "GBOB", "CHOB", "HYD", "SIP", "DE4",
                                         "PCG"}));
     // The perched-water correction comes before the flow packages form their
     // terms, the barriers right after them, before the boundaries.

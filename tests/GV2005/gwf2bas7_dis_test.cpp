@@ -247,4 +247,21 @@ TEST_F(Dis, NoDiscretizationFileAndUnreadableNumbers) {
     EXPECT_EQ(s.status, 2);
 }
 
+TEST_F(Dis, GridsBeyondTheMachinesMemoryAreRefusedBeforeAnyArrayIsMade) {
+    // Counts whose product overflows 64 bits, one past the int range of cell
+    // numbers, and one far beyond any memory: each names the file.
+    for (const std::string first : {"2147483647 2147483647 2147483647 1 4 2", "1 65536 32768 1 4 2",
+                                     "1 100000 100000 1 4 2"}) {
+        SCOPED_TRACE(first);
+        const vesk_test::StopOutcome s = read(first + "\n0\n");
+        EXPECT_TRUE(s.stopped);
+        EXPECT_EQ(s.status, 99);
+        EXPECT_NE(s.out.find(path("g.dis")), std::string::npos) << s.out;
+        const auto lst = listing();
+        ASSERT_GE(lst.size(), 2u);
+        EXPECT_EQ(lst.back(), " -- STOP EXECUTION (SGWF2BAS7ARDIS)");
+        EXPECT_NE(lst[lst.size() - 2].find("NEEDS MORE MEMORY THAN THIS MACHINE HAS"), std::string::npos);
+    }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fio_units.hpp"
+#include "grid_fixture.hpp"
 #include "utl7_list.hpp"
 #include "utl7_test_support.hpp"
 #include "vesk_stop.hpp"
@@ -296,16 +297,25 @@ TEST_F(ListRead, CellOutsideTheGridStopsAfterItsEcho) {
     }
 }
 
-TEST_F(ListRead, DerivedInputStopsNamingTheFile) {
-    write_file("gcd.txt", "GCD\n1\n1 1\nCONSTANT 1.0\n");
+TEST_F(ListRead, DerivedInputFromAnOpenCloseFile) {
+    // Conductance 2 and stage 3 over every cell of the 5 x 4 grid: 20
+    // entries in layer 1, stage before conductance in the list.
+    gridtest::MemoryGrid grid(5, 4, 2, 10.0, 10.0);
+    write_file("gcd.txt", "GCD\n1\n1 1\nCONSTANT 2.0\nCONSTANT 3.0\n");
     open_input(kIn, "pkg.txt", "OPEN/CLOSE " + path("gcd.txt") + "\n");
-    make_list(7, 2);
+    make_list(7, 25);
     int n = 1;
-    EXPECT_EQ(stop_status([&] { read(n, 7, 2, 1, 1, 5, 5); }), 99);
+    read(n, 7, 25, 2, 1, 5, 5);
+    ASSERT_EQ(n, 20);
+    EXPECT_EQ(rlist(1, 20), 1.0f);
+    EXPECT_EQ(rlist(2, 20), 4.0f);
+    EXPECT_EQ(rlist(3, 20), 5.0f);
+    EXPECT_EQ(rlist(4, 20), 3.0f);
+    EXPECT_EQ(rlist(5, 20), 2.0f);
+    EXPECT_EQ(rlist(6, 20), kUntouched) << "fields not read are left alone";
     const Lines lst = listing();
     EXPECT_TRUE(has_line(lst, "  DATA IDENTIFIED AS GCD"));
     EXPECT_TRUE(any_contains(lst, path("gcd.txt")));
-    EXPECT_NE(console.find(path("gcd.txt")), std::string::npos);
     EXPECT_FALSE(fio::is_open(99));
 }
 

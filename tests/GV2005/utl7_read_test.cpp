@@ -301,7 +301,7 @@ TEST_F(ArrayRead, OperatorWordInPlaceOfTheConstantOfAnOrdinaryFileIsAConversionE
     EXPECT_NE(s.out.find(" IN FILE " + path("pkg.txt")), std::string::npos) << s.out;
 }
 
-TEST_F(ArrayRead, RasterPointAndPolygonFilesStopNamingTheFile) {
+TEST_F(ArrayRead, RasterPointAndPolygonFilesWithoutTheirGridStop) {
     // A line file is read only for line-coded barriers, whose grid is not
     // prepared here.
     {
@@ -316,15 +316,19 @@ TEST_F(ArrayRead, RasterPointAndPolygonFilesStopNamingTheFile) {
         EXPECT_EQ(got.back(), " Stopped in routine rdrs_main");
         EXPECT_NE(got[got.size() - 2].find("lines.GEN"), std::string::npos);
     }
+    // Without a model grid a raster has no layer to fill, and a point file
+    // no MET package to place its points with.
     for (std::string name : {"top.vgf", "TOP.VGF", "wells.vpf"}) {
         open_input(kIn, "pkg.txt", "OPEN/CLOSE " + name + " FCT=0.5_IMP=10 (FREE) -1\n");
         std::vector<float> a(2);
         const auto s = vesk_test::run_captured([&] { U2DREL(a, "A", 1, 2, 1, kIn, kLst); });
         EXPECT_TRUE(s.stopped) << name;
         EXPECT_EQ(s.status, 99) << name;
-        EXPECT_NE(s.out.find(name), std::string::npos) << s.out;
-        EXPECT_NE(listing().back().find(name + ": raster, point and polygon input is not available"),
-                  std::string::npos);
+        if (name != "wells.vpf") {
+            EXPECT_NE(listing().back().find(name + ": the raster cannot fill A"), std::string::npos) << name;
+        } else {
+            EXPECT_NE(s.out.find("Stopped in routine rdrs_main"), std::string::npos) << s.out;
+        }
     }
     open_input(kIn, "dis.txt", "OPEN/CLOSE delr.vgf 1.0 (FREE) -1\n");
     std::vector<double> d(2);

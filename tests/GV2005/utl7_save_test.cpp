@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "gwf2bas7zor.hpp"
+#include "gwf2met1.hpp"
 #include "rdrs_fsplit.hpp"
 #include "utl7.hpp"
 #include "utl7_test_support.hpp"
@@ -287,12 +288,16 @@ TEST_F(RasterUnits, WithoutTheMetPackageTheSaversStop) {
 }
 
 TEST_F(RasterUnits, NcUnitAndActiveMetPackage) {
+    // Budget terms on an NC unit have no writer: handled, nothing written.
     table_.SPLMODE(2) = FSPLITMODULE::SPLMODE_NC;
     grid_.IPKUNIT(M_GV2005_IU::IUMET) = 30;
+    GWFMETMODULE::GWFMETMODULE_DATA met;
+    GWFMETMODULE::GWFMETMODULE_DATA* saved = GWFMETMODULE::g;
+    GWFMETMODULE::g = &met;
     const auto v = term_values();
-    const auto a = vesk_test::run_captured([&] { ULASAV(v, "HEAD", 1, 1, 0.0f, 0.0f, 3, 2, 1, kRaster); });
-    EXPECT_EQ(a.status, 99);
-    EXPECT_NE(a.out.find("DATA(BINARYNC)"), std::string::npos) << a.out;
+    const auto a = vesk_test::run_captured([&] { UBUDSV(1, 1, "STORAGE", kRaster, v, 3, 2, 2, kLst); });
+    GWFMETMODULE::g = saved;
+    EXPECT_FALSE(a.stopped) << a.out;
     EXPECT_TRUE(records().at_end());
 }
 

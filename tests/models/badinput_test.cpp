@@ -2,7 +2,8 @@
 // the common reader and of the drain-return reader, recipient cells
 // included), more entries than the file's declared maximum (from the period
 // line, and from a list block's own count), a parameter that was never
-// defined, and a file that ends before the parameters it announces. Each
+// defined, a file that ends before the parameters it announces, and a
+// declared maximum larger than the machine's memory. Each
 // stops the run before the first time step with its message and the name of
 // the file; no entry beyond a list's room is stored or echoed.
 #include "model_case.hpp"
@@ -34,6 +35,8 @@ TEST(BadInput, StopsWithTheMessageAndTheFileName) {
                                   " ENTRY 1 OF THE LIST READ FROM FILE column.drt"}},
         {"count", "count.wel", {" THE NUMBER OF ACTIVE WELLS (     3) IS GREATER THAN MXACTW(     2)",
                                 " STRESS PERIOD LINE READ FROM FILE count.wel"}},
+        {"huge", "huge.wel", {" Error: 2147483647 list entries of 5 values need more memory than this machine has",
+                              " LIST SIZE READ FROM FILE huge.wel"}},
         {"scd", "scd.ghb", {" THE LIST READ FROM FILE scd.ghb HAS MORE ENTRIES (3) THAN THE LIST CAN HOLD (2)"}},
         {"undefined", "undefined.ghb", {"  The GHB file specifies an undefined parameter: GX",
                                         " PARAMETER LINE READ FROM FILE undefined.ghb"}},

@@ -30,6 +30,7 @@
 // is refused when the simulation is set up.
 #include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
+#include "vesk_pest.hpp"
 #include <array>
 #include <memory>
 #include <span>
@@ -103,6 +104,10 @@ const std::array<std::string, 100>& CUNIT();
 // readers that treat translated input differently.
 inline bool LRUNFILE = false;
 
+// The parameter-estimation flag of the process (VPESTRUN, integer logical)
+// lives with the rest of the estimation state; the driver sets it through
+// GV2005_GETPESTFLAG.
+
 // Creates the run state of a new grid (number NGRIDC) with every value 0,
 // makes it current and records it. ISTAT 3 (with a console message) when the
 // grid table is full.
@@ -135,10 +140,18 @@ void GV2005_INITCOMPONENT(const std::string& ARGS, int& ISTAT);
 void GV2005_INITSIMULATION(double TIME, int& ISTAT);
 
 // Takes over the driver's TIME and advances the period and step counters.
-// ISTAT -1 when the simulation has no further step. Going back in time needs
-// flow-state snapshots, which the component does not keep: a restore or a
-// save request stops the run (status 1).
+// ISTAT -1 when the simulation has no further step. A TIME before the model
+// time, or a transient step that is repeated, restores the flow state saved
+// at TIME; otherwise LSAVE saves it (both on the state-save file).
 void GV2005_PREPARETIMESTEP(double TIME, bool LSAVE, int& ISTAT);
+
+// Snapshots of the current grid on the state-save file: the run-state
+// counters, NPER, NTSTEP, TSMULT, DELT, TOTIM, TPERIOD and TIME; HNEW;
+// IBOUND; BUDVAL, as four unformatted records at the unit's position. The
+// restore reads the four records there back, sets HPREV from the heads and
+// stops (status 11) when they belong to another time value.
+void GV2005_STATESAVE(double TIME);
+void GV2005_STATERESTORE(double TIME);
 // Stress-period input at the first step of a period, then the advance phase.
 // ISTAT is always 0; LPEREND is true at the last step of a period.
 void GV2005_INITTIMESTEP(double TIME, int& ISTAT, bool& LPEREND);
@@ -201,7 +214,104 @@ bool GV2005_PUTHEADNOFLO(int IGRID, float& HNOFLO);
 // given (blank-padded or cut to the text's size); otherwise left as they are.
 void GV2005_GETSAVEPATH_TS(std::string& RESULTDIR, std::string& VPESTDIR);
 
+// ------------------------------------- exchange with the coupled models
+//
+// Put routines hand a quantity out of the flow model, Get routines take one
+// in; all are true on success. Cells are three integers each (layer, row,
+// column). A coupling map (POSITIONS, ENDS) names the values of element i:
+// VALUES(POSITIONS(j)) for j = ENDS(i-1)+1 .. ENDS(i), ENDS(0) = 0. NODATA is
+// the driver's no-data value. A position outside the values prints "Error:
+// coupling node index out of range" and stops (status 1).
+
+// Unsaturated zone.
+bool GV2005_PUTGRIDDIMENSIONS(int IGRID, int& NROW, int& NCOL, int& NLAY);
+bool GV2005_PUTGRVTVKNUMBEROFIDS(int IGRID, int& IDMIN, int& IDMAX, int& N);
+bool GV2005_PUTGRVTVKIDS(int IGRID, std::span<int> IDS);
+bool GV2005_PUTGRVTVKCELLS(int IGRID, std::span<int> CELLS);
+bool GV2005_PUTPWTACTIVE(int IGRID, bool& LACTIVE);
+bool GV2005_GETPESTFLAG(bool LPEST);
+// HEADS(i) = HNEW of cell i in single precision; NODATA for layer 0 and
+// no-flow cells.
+bool GV2005_PUTHEADS(int IGRID, std::span<const int> CELLS, int N, std::span<float> HEADS, float NODATA);
+// DXCFLX(i) = sum of the values of element i divided by DELT (0 when none).
+bool GV2005_GETUNSATURATEDZONEFLUX(int IGRID, int N, std::span<const float> VALUES, std::span<const int> POSITIONS,
+                                   std::span<const int> ENDS, float NODATA);
+// The primary storage of element i's cell becomes the sum of its values
+// (kept when it has none). False for a position outside the values or a
+// model without storage per cell.
+bool GV2005_GETSTORAGEFACTORLPF(int IGRID, std::span<const float> VALUES, int N, std::span<const int> POSITIONS,
+                                std::span<const int> ENDS, float NODATA);
+bool GV2005_GETSTORAGEFACTOR(int IGRID, std::span<const float> VALUES, int N, std::span<const int> POSITIONS,
+                             std::span<const int> ENDS, float NODATA);
+
+// Surface water and solutes.
+bool GV2005_GETDXCROOT(const std::string& ROOT);
+// False for more than 100 subsystems.
+bool GV2005_PUTGRVKRVRIVERSTOSKIP(int IGRID, int N, std::span<const int> LIST);
+bool GV2005_PUTGRVKRVNUMBEROFIDS(int IGRID, int& N);
+bool GV2005_PUTGRVKRVPVNUMBEROFIDS(int IGRID, int& N);
+bool GV2005_PUTGRVKRVIDS(int IGRID, std::span<int> IDS);
+bool GV2005_PUTGRVKRVPVIDS(int IGRID, std::span<int> IDS);
+bool GV2005_PUTGRVKRVCELLS(int IGRID, std::span<int> CELLS);
+// Level of record i: the last value of its window (no level when none).
+bool GV2005_GETLSWLEVELS(int IGRID, std::span<const float> VALUES, int N, std::span<const int> POSITIONS,
+                         std::span<const int> ENDS, float NODATA);
+bool GV2005_GETPVLEVELS(int IGRID, std::span<const float> VALUES, int N, std::span<const int> POSITIONS,
+                        std::span<const int> ENDS, float NODATA);
+// Per requested cell (its layer ignored) the sum over the selected reaches
+// or drains in its column and row, NODATA where none lies; per area when
+// PERAREA. River hand-outs select by subsystem and need the RSUBSYS column
+// (the salt selection also RCONC), drain subsystems DSUBSYS: a list without
+// it stops the run naming the file.
+bool GV2005_PUTRIVERFLUX(int IGRID, std::span<float> OUT, std::span<const int> CELLS, int N, float NODATA, int NLIST1,
+                         std::span<const int> LIST1, int NLIST2, std::span<const int> LIST2, bool PERAREA, bool SALT);
+bool GV2005_PUTDRAINFLUX(int IGRID, std::span<float> OUT, std::span<const int> CELLS, int N, float NODATA,
+                         bool PERAREA);
+bool GV2005_PUTSALTFLUX(int IGRID, std::span<float> OUT, std::span<const int> CELLS, int N, float NODATA, int NLIST2,
+                        std::span<const int> LIST2);
+bool GV2005_PUTRIVERFLUXSUBSYS(int IGRID, std::span<float> OUT, std::span<const int> CELLS, int N, float NODATA,
+                               bool PERAREA, int ISUB);
+bool GV2005_PUTDRAINFLUXSUBSYS(int IGRID, std::span<float> OUT, std::span<const int> CELLS, int N, float NODATA,
+                               bool PERAREA, int ISUB);
+// False when two reaches of the subsystem share a column and row (the
+// first one's stage is handed out).
+bool GV2005_PUTRIVERSTAGESUBSYS(int IGRID, std::span<float> OUT, std::span<const int> CELLS, int N, float NODATA,
+                                int ISUB);
+// The flow below layer 1 for layer-1 cells; false, with a message, for a
+// model without the block-centred flow package.
+bool GV2005_PUTSEEPAGEFLUX(int IGRID, std::span<float> OUT, std::span<const int> CELLS, int N, float NODATA,
+                           bool PERAREA);
+
+// ------------------------------------- head time series at measurement points
+//
+// The points are those of the measurement files in TSVAR; a negative file
+// count asks for heads interpolated from the 3 by 3 cells around a point.
+
+// Recomputes every point's active flag (weight not 0, layer 0 to NLAY and,
+// in a parallel or parameter-estimation run, strictly inside the MET
+// window) and locates active points without a cell; a point off the grid or
+// (layer 1 or more) in an inactive cell becomes inactive. False without the
+// MET package, its window corners or its cell edges.
+bool GV2005_TIMESERIEINIT(int IGRID, bool LPEST);
+// HCALC of every active point: the head of its cell (layer 0: the first
+// layer whose head is not HNOFLO) or the interpolated head. False when an
+// active point has no cell.
+bool GV2005_TIMESERIEGETHEAD(int IGRID);
+// The head at (X, Y) interpolated from the 3 by 3 cells around (ICOL, IROW),
+// layer ILAY (0: the first layer with a head), HNOFLO as no-data value.
+float GV2005_TSERIE1HMEAN(double X, double Y, int ICOL, int IROW, int ILAY);
+// The date label of the current stress period of grid IGRID (blank-padded
+// to the size of DATE, 32 when empty); a transient period's label that does
+// not begin with an 8-digit date stops the run ("Error cannot read date").
+void GWF2GETCURRENTDATE(int IGRID, std::string& DATE);
+
 namespace gv2005_comp {
+
+// The coupling-map position of window entry j, checked against the number of
+// values (a stop with status 1 outside them).
+int coupling_position(std::span<const int> positions, int j, std::size_t nvalues);
+// The first window entry of element i.
+int coupling_window_start(std::span<const int> ends, int i);
 
 // Version texts handed to the basic package.
 inline constexpr const char* kVersion = "1.0.0";

@@ -12,6 +12,7 @@
 #include "gv2005_comp.hpp"
 #include "gv2005_packages.hpp"
 #include "gwf2bas7.hpp"
+#include "sts2.hpp"
 #include "timing.hpp"
 #include "vesk_stop.hpp"
 #include "vesk_utl_msg.hpp"
@@ -217,6 +218,37 @@ void GV2005_INITCOMPONENT(const std::string& ARGS, int& ISTAT) {
     TIMING_TOC("Gravlon", "INIT");
 }
 
+namespace {
+
+// Packages that carry state from one time step to the next beyond what
+// their input files give (accumulated observations, hydrograph series,
+// compaction, lake and stream storage, well states). A snapshot holds heads,
+// cell status and the budget table only, so repeating a step would carry
+// their state of the later step back into the repeated one: with state save
+// on they are refused before anything is read.
+void refuse_state_keepers(const GLOBAL::GLOBAL_DATA& G) {
+    int lun = -1;
+    STS2GETLUN(lun);
+    if (lun <= 0) return;
+    using namespace M_GV2005_IU;
+    static constexpr int kKeepers[] = {IUHOB, IUDROB, IURVOB, IUGBOB, IUSTOB, IUCHOB, IUHYD, IULAK,  IUSFR,
+                                       IUGAGE, IUIBS, IUSUB,  IUSWT,  IUSCR,  IUUZF,  IUMNW1, IUMNW2, IUMNWI};
+    std::string names;
+    for (int slot : kKeepers) {
+        if (G.IPKUNIT(slot) <= 0) continue;
+        std::string key = CUNIT()[static_cast<std::size_t>(slot - 1)];
+        key.erase(key.find_last_not_of(' ') + 1);
+        names += " " + key;
+    }
+    if (names.empty()) return;
+    const std::string msg = " ERROR, state save cannot repeat time steps of packages that keep their own state:" + names;
+    listing_out::line(G.IOUT, msg);
+    VESK_UTL::VESK_UTL_PRINTTEXT(msg, 1);
+    throw vesk::VeskStop(1, "", /*collective=*/true);
+}
+
+}  // namespace
+
 void GV2005_INITSIMULATION(double TIME, int& ISTAT) {
     TIMING_TIC("Gravlon", "AR");
     ISTAT = kOk;
@@ -239,6 +271,7 @@ void GV2005_INITSIMULATION(double TIME, int& ISTAT) {
             return;
         }
         check_available(G);
+        refuse_state_keepers(G);
 
         S.IRESTRP = LFALSE;
         gv2005_comp::run_phase(gv2005_comp::Phase::AllocateRead, {igrid, S, G});

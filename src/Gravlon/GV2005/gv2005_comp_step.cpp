@@ -10,6 +10,7 @@
 #include "gv2005_comp.hpp"
 #include "gv2005_packages.hpp"
 #include "gwf2bas7.hpp"
+#include "gwf2bas7_out.hpp"
 #include "gwf2met1.hpp"
 #include "timing.hpp"
 #include "vesk_stop.hpp"
@@ -22,15 +23,10 @@ namespace {
 // Period index for table lookups: IPERIOD limited to 1..NPER.
 int period_index(int iperiod, const GLOBAL::GLOBAL_DATA& G) { return std::clamp(iperiod, 1, std::max(G.NPER, 1)); }
 
-// Going back to the state of an earlier time needs flow-state snapshots,
-// which the component does not keep.
-[[noreturn]] void snapshots_unavailable(const char* what, double time) {
+void state_line(const char* what, double time) {
     VESK_UTL::VESK_UTL_PRINTTEXT(
         fio::format_string(fio::cached_format("(A,F20.5)"), {std::string("  ") + what + " STATE: GV2005  ", time}),
         1);
-    VESK_UTL::VESK_UTL_PRINTTEXT(" Error: flow-state snapshots (state save and restore) are not available in this build",
-                                 3);
-    throw vesk::VeskStop(1, "", /*collective=*/true);
 }
 
 }  // namespace
@@ -45,13 +41,20 @@ void GV2005_PREPARETIMESTEP(double TIME, bool LSAVE, int& ISTAT) {
 
         const double d = CFN_MJD_DELTA(TIME, S.TIMEVAL);
         if (d < 0.0) {
-            snapshots_unavailable("RESTORE", TIME);
+            state_line("RESTORE", TIME);
+            GV2005_STATERESTORE(TIME);
+            GWF2BAS7_OCRESUME(igrid);
         } else if (d == 0.0 && is_true(S.IRESTRP)) {
             // All steps of a steady period begin at the same time: an
             // unchanged time there is the next step, not a repeat.
-            if (G.NPER >= 1 && G.ISSPER(period_index(S.IPERDAT, G)) == 0) snapshots_unavailable("RESTORE", TIME);
+            if (G.NPER >= 1 && G.ISSPER(period_index(S.IPERDAT, G)) == 0) {
+                state_line("RESTORE", TIME);
+                GV2005_STATERESTORE(TIME);
+                GWF2BAS7_OCRESUME(igrid);
+            }
         } else if (LSAVE) {
-            snapshots_unavailable("SAVE   ", TIME);
+            state_line("SAVE   ", TIME);
+            GV2005_STATESAVE(TIME);
         }
 
         S.KPREPD = LTRUE;

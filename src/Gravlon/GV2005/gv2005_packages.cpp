@@ -11,6 +11,7 @@
 #include "gwf2chd7.hpp"
 #include "gwf2drn7.hpp"
 #include "gwf2drt7.hpp"
+#include "gwf2dxc1.hpp"
 #include "gwf2ets7.hpp"
 #include "gwf2evt7.hpp"
 #include "gwf2fhb7.hpp"
@@ -30,6 +31,7 @@
 #include "obs2flow7.hpp"
 #include "pcg7.hpp"
 #include "sip7.hpp"
+#include "vuv7.hpp"
 #include "utl7.hpp"
 
 namespace gv2005_comp {
@@ -67,6 +69,13 @@ void sip_solve(const PhaseCall& c) {
            D.CHGSP, D.LOCSP, D.NWPAR, S.ITERNC, D.HCLSSP, D.ACCSP, S.ISOLCNV, S.KSTEPC, S.IPERDAT, D.IPARCAL,
            D.IPRTSP, G.MXITER, G.NTSTEP(S.IPERDAT), G.NUMCOL, G.NUMROW, G.NLAY, G.NCELLS, G.IOUT, 0, ierr);
     if (ierr == 1) USTOP(" ");
+}
+
+// The parallel Krylov solver counts the outer iterations by ITERNO and
+// converges on ISOLCNV like the other solvers.
+void vuv_solve(const PhaseCall& c) {
+    VUV7PNT(c.igrid);
+    VUV7AP(c.G, *PKSMODULE::g, c.S.ISOLCNV, c.S.KSTEPC, c.S.IPERDAT, c.S.ITERNO, GWFBASMODULE::g->HNOFLO);
 }
 
 // The D4 solver counts the outer iterations by ITERNO.
@@ -243,6 +252,15 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2DRT7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2DRT7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2DRT7DA(c.igrid); }},
+    // Data exchange: read after the rivers and drains, whose stages and
+    // elevations its period step (the last one) raises to the surface-water
+    // levels.
+    {.key = "DXC", .slot = IUDXC,
+     .allocate_read = [](const PhaseCall& c) { GWF2DXC1AR(unit<IUDXC>(c), c.igrid); },
+     .period_read = [](const PhaseCall& c) { GWF2DXC1RP(c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2DXC1FM(c.igrid); },
+     .budget = [](const PhaseCall& c) { GWF2DXC1BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2DXC1DA(c.igrid); }},
     // Anisotropy: its set-up reads the conductances and cell status that
     // the flow package left; its explicit terms are the last formulate step.
     {.key = "ANI", .slot = IUANI,
@@ -302,6 +320,10 @@ constexpr PackageRow kTable[] = {
      .allocate_read = [](const PhaseCall& c) { PCG7AR(unit<IUPCG>(c), c.G.MXITER, c.igrid); },
      .solve = pcg_solve,
      .release = [](const PhaseCall& c) { PCG7DA(c.igrid); }},
+    {.key = "VUV", .slot = IUVUV,
+     .allocate_read = [](const PhaseCall& c) { VUV7AR(unit<IUVUV>(c), c.G.MXITER, c.igrid); },
+     .solve = vuv_solve,
+     .release = [](const PhaseCall& c) { VUV7DA(c.igrid); }},
     // The multigrid slot is inert: a name file may name it beside a solver,
     // nothing is read or solved for it. Named alone it is refused at set-up
     // (no solver would ever change a head).

@@ -23,6 +23,7 @@
 #include "vesk_array.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpiutl.hpp"
+#include "sts2.hpp"
 
 namespace gwf2areal7 {
 
@@ -70,6 +71,18 @@ inline void period_values(int in, int ifree, std::vector<int>& vals, bool spans_
         }
     }
     if (ios != 0) fio::fatal(in, err.empty() ? fio::ios_text(ios) : err);
+}
+
+// Tells the state-save facility whether the period reads new arrays from
+// unit in (some flag 0 or more) or reuses the last period's.
+inline void mark_period(int in, const std::vector<int>& flags) {
+    bool fresh = false;
+    for (int f : flags) fresh = fresh || f >= 0;
+    if (fresh) {
+        STS2DATA(in);
+    } else {
+        STS2NODATA(in);
+    }
 }
 
 // The stop of a package that has written its own message lines.

@@ -1,6 +1,7 @@
 // Discretization: grid size, units, confining beds, cell sizes, elevations
 // and the stress-period table of one grid.
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "gwf2met1.hpp"
 #include "utl7.hpp"
 #include "vuv7mpi.hpp"
+#include "vesk_array.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpiutl.hpp"
 
@@ -32,6 +34,27 @@ void check_count(int value, const char* name, const char* what, int iu, int iout
     if (value >= 1) return;
     const std::string msg = std::string(" ") + what + " (" + name + ") MUST BE AT LEAST 1, BUT IS " +
                             std::to_string(value) + " IN FILE " + fio::unit_name(iu);
+    listing_out::line(iout, " ");
+    listing_out::line(iout, msg);
+    listing_out::line(iout, " -- STOP EXECUTION (SGWF2BAS7ARDIS)");
+    USTOP(msg.substr(1));
+}
+
+// Cells of the grid against what the machine can hold: cell numbers are
+// ints, and every cell carries at least its heads, boundary flag, storage
+// and conductances (some 48 bytes) in every flow model.
+void check_grid_size(const GLOBAL::GLOBAL_DATA& G, int iu, int iout) {
+    constexpr long long kBytesPerCell = 48;
+    const long long layer = static_cast<long long>(G.NUMROW) * G.NUMCOL;  // counts are at least 1 here
+    long long cells = 0;
+    const bool overflow = __builtin_mul_overflow(layer, static_cast<long long>(G.NLAY), &cells);
+    if (!overflow && cells <= std::numeric_limits<int>::max() &&
+        cells <= vesk::physical_memory_bytes() / kBytesPerCell) {
+        return;
+    }
+    const std::string count = overflow ? std::to_string(G.NLAY) + " x " + std::to_string(layer) : std::to_string(cells);
+    const std::string msg = " GRID OF " + count + " CELLS IN FILE " + fio::unit_name(iu) +
+                            " NEEDS MORE MEMORY THAN THIS MACHINE HAS";
     listing_out::line(iout, " ");
     listing_out::line(iout, msg);
     listing_out::line(iout, " -- STOP EXECUTION (SGWF2BAS7ARDIS)");
@@ -82,6 +105,7 @@ void SGWF2BAS7ARDIS(int IUDIS, int IOUT, int IGRID, bool& TBCHECK) {
     check_count(G.NUMROW, "NROW", "NUMBER OF ROWS", IN, IOUT);
     check_count(G.NUMCOL, "NCOL", "NUMBER OF COLUMNS", IN, IOUT);
     check_count(G.NPER, "NPER", "NUMBER OF STRESS PERIODS", IN, IOUT);
+    check_grid_size(G, IN, IOUT);
 
     // Partition of the grid over the processes and the MET coordinates of
     // this process's part. Nothing changes in a serial run.

@@ -481,3 +481,29 @@ void GWF2BAS7_GETOC(int& IU) {
     SGWF2BAS7PNT(1);
     IU = GLOBAL::g->IPKUNIT(M_GV2005_IU::IUOC);
 }
+
+void GWF2BAS7_OCRESUME(int IGRID) {
+    SGWF2BAS7PNT(IGRID);
+    auto& G = *GLOBAL::g;
+    auto& B = *GWFBASMODULE::g;
+    const int INOC = G.IPKUNIT(M_GV2005_IU::IUOC);
+    if (INOC <= 0 || !fio::is_open(INOC)) return;
+    // The numeric form reads no line ahead: its position is exact.
+    if (B.KPEROC < 0) return;
+    std::string LINE(kLineLen, ' ');
+    if (!next_record_line(INOC, LINE)) {
+        B.KPEROC = 9999;
+        B.KSTPOC = 9999;
+        return;
+    }
+    int lloc = 1;
+    Parser p{LINE, lloc, G.IOUT, INOC};
+    if (p.upper() != "PERIOD") return;
+    read_period_line(p, B);
+    B.IDDRNEW = p.upper() == "DDREFERENCE" ? 1 : 0;
+}
+
+bool GWF2BAS7_OCREADSAHEAD() {
+    SGWF2BAS7PNT(1);
+    return GWFBASMODULE::g != nullptr && GWFBASMODULE::g->KPEROC >= 0;
+}

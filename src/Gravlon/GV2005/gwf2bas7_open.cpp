@@ -11,6 +11,7 @@
 #include "gwf2bas7.hpp"
 #include "gwf2bas7_util.hpp"
 #include "rdrs_fsplit.hpp"
+#include "sts2.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpi.hpp"
 #include "vuv7mpiutl.hpp"
@@ -268,6 +269,7 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
                                   fio::ios_text(oios));
             }
             fio::set_listing_unit(IOUT);
+            STS2SUBSCRIBE(IOUT);
             write_ident_block(IOUT);
             write_title(IOUT, VERSION, MFVNAM);
             listing_out::line(IOUT, " LIST FILE: " + FNAME);
@@ -354,7 +356,9 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
             for (const std::string& m : msg) listing_out::line(IOUT, m);
             USTOP(" ");
         }
-        // State save would subscribe the unit here (STS2SUBSCRIBE); see above.
+        // A repeated time step reads and writes this file again from where
+        // it stood at the saved time.
+        STS2SUBSCRIBE(IU);
         ++NFILE;
         if (FILTYP == "VUV") {
             // The partition options of the parallel solver are read from the

@@ -38,6 +38,14 @@ void SGWF2BAS7L(int IPOS, std::string& LINE, int& LLOC, vesk::Array<int, 2>& IOF
 
 // Makes grid 1 current and returns its output-control unit (0 without one).
 void GWF2BAS7_GETOC(int& IU);
+// After a repeated time step has put the output-control file back to the
+// start of the last line read before the step (state save), reads that line
+// again: the word form takes the period and step of its PERIOD line; the
+// numeric form reads no line ahead and needs nothing.
+void GWF2BAS7_OCRESUME(int IGRID);
+// Whether grid 1's output-control file is read in the word form, whose
+// reader has read the PERIOD line of the next step at the end of a step.
+bool GWF2BAS7_OCREADSAHEAD();
 
 // ---- end-of-step output ----------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include "gwf2bnd_list.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "fio_format.hpp"
@@ -15,6 +16,7 @@
 #include "utl7_list.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpiutl.hpp"
+#include "sts2.hpp"
 
 namespace bnd {
 
@@ -158,6 +160,19 @@ void stop_reading(int iout, int in, std::string_view what) {
     USTOP("");
 }
 
+int list_capacity(int iout, int in, long long maxact, long long mxpar, int ncol) {
+    const long long slots = std::max(maxact, 0LL) + std::max(mxpar, 0LL);
+    const long long memory = vesk::physical_memory_bytes();
+    const long long values = slots * std::max(ncol, 1);
+    if (slots <= std::numeric_limits<int>::max() && values <= memory / static_cast<long long>(sizeof(float))) {
+        return static_cast<int>(slots);
+    }
+    const std::string msg = " Error: " + std::to_string(slots) + " list entries of " + std::to_string(ncol) +
+                            " values need more memory than this machine has";
+    listing_out::line(iout, msg);
+    stop_reading(iout, in, "LIST SIZE");
+}
+
 void check_period_count(int iout, int in, std::string_view what, std::string_view cap_name, int n, int max) {
     if (n <= max) return;
     listing_out::line(iout, "");
@@ -179,6 +194,12 @@ int read_period_list(const ListInput& spec, const GLOBAL::GLOBAL_DATA& G, int in
         nlst = nlstper;
     }
     fresh = nlstper > 0;
+    // A repeated time step must find the unit before the list it reads.
+    if (nlstper < 0) {
+        STS2NODATA(in);
+    } else {
+        STS2DATA(in);
+    }
     if (fresh) {
         check_period_count(iout, in, spec.counted, spec.cap_name, nlst, maxact);
         // A count from the list block itself may not reach into the

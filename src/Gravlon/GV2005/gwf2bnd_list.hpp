@@ -99,6 +99,12 @@ void read_list_parameters(int in, int iout, int np, int first_slot, int capacity
 // naming the file the input came from: "<what> READ FROM FILE <name>".
 [[noreturn]] void stop_reading(int iout, int in, std::string_view what);
 
+// Slots of a list: the declared maximum of active entries plus the slots of
+// the list parameters, counted in 64 bits. A list that cannot be indexed by
+// an int, or whose ncol single-precision values per slot need more memory
+// than the machine has, stops the run naming the file (status 1).
+int list_capacity(int iout, int in, long long maxact, long long mxpar, int ncol);
+
 // The period's count of non-parameter entries against the package's maximum:
 // a larger count prints "THE NUMBER OF ACTIVE <what> (n) IS GREATER THAN
 // <cap_name>(max)" and the name of the file, and stops the run before any

@@ -71,14 +71,23 @@ constexpr bool outflow_only() {
     }
 }
 
-// Adds the terms of entries 1 to nact to the cell equations.
-template <class Term>
-void formulate(GLOBAL::GLOBAL_DATA& G, const vesk::Array<float, 2>& list, int nact, const Term& term) {
+// Terms whose entries are not rows of a single-precision list (the exchange
+// elements of the data-exchange package) name their cells themselves:
+//     Cell cell(int l) const;
+template <class T>
+concept HasOwnCells = requires(const T& t, int l) {
+    { t.cell(l) } -> std::same_as<Cell>;
+};
+
+// Adds the terms of entries 1 to nact to the cell equations; where(l) gives
+// the cell of entry l.
+template <class Term, class Where>
+void formulate_entries(GLOBAL::GLOBAL_DATA& G, int nact, const Term& term, const Where& where) {
     for (int l = 1; l <= nact; ++l) {
         if constexpr (HasOutOfService<Term>) {
             if (term.out_of_service(l)) continue;
         }
-        const Cell c = cell_of(list, l);
+        const Cell c = where(l);
         if (G.IBOUND(c.j, c.i, c.k) <= 0) continue;
         const double h = G.HNEW(c.j, c.i, c.k);
         const Coef t = term.coef(l, h);
@@ -92,6 +101,18 @@ void formulate(GLOBAL::GLOBAL_DATA& G, const vesk::Array<float, 2>& list, int na
             }
         }
     }
+}
+
+// Adds the terms of list entries 1 to nact to the cell equations.
+template <class Term>
+void formulate(GLOBAL::GLOBAL_DATA& G, const vesk::Array<float, 2>& list, int nact, const Term& term) {
+    formulate_entries(G, nact, term, [&list](int l) { return cell_of(list, l); });
+}
+
+// The same for a term that names its cells.
+template <HasOwnCells Term>
+void formulate(GLOBAL::GLOBAL_DATA& G, int nact, const Term& term) {
+    formulate_entries(G, nact, term, [&term](int l) { return term.cell(l); });
 }
 
 // Subsystems of a list: subsystem s covers slots index(s,1) to index(s,2);
@@ -279,6 +300,48 @@ void budget(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, const Bu
         }
     }
     run.finish();
+}
+
+// Sums and cell array of budget_cells.
+class CellArrayBudget {
+public:
+    CellArrayBudget(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, const char* user);
+    void add(const Cell& c, double q) {
+        (*cells_)(c.j, c.i, c.k) += q;
+        if (q < 0.0) {
+            ratout_ -= q;
+        } else {
+            ratin_ += q;
+        }
+    }
+    void finish(std::string_view label, int ibud, int kstp, int kper);
+
+private:
+    GLOBAL::GLOBAL_DATA& G_;
+    GWFBASMODULE::GWFBASMODULE_DATA& B_;
+    GLOBAL::CellLease cells_;
+    double ratin_ = 0.0;
+    double ratout_ = 0.0;
+};
+
+// The budget of a term that names its cells and saves its flows only as a
+// full cell array: the rates of entries 1 to n on active cells are summed
+// into the budget entry and gathered per cell; the array is saved on unit
+// ibud when ibud is above 0 and the time step saves budgets (whatever their
+// form), even without entries. Nothing is listed.
+template <HasOwnCells Term>
+void budget_cells(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, std::string_view label, int ibud,
+                  int n, const Term& term, int kstp, int kper, const char* user) {
+    CellArrayBudget run(G, B, user);
+    for (int l = 1; l <= n; ++l) {
+        if constexpr (HasOutOfService<Term>) {
+            if (term.out_of_service(l)) continue;
+        }
+        const Cell c = term.cell(l);
+        if (G.IBOUND(c.j, c.i, c.k) <= 0) continue;
+        run.add(c, term.rate(l, G.HNEW(c.j, c.i, c.k)));
+    }
+    run.finish(label, ibud, kstp, kper);
 }
 
 }  // namespace bnd

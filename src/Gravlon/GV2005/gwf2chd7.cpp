@@ -103,8 +103,8 @@ void GWF2CHD7AR(int IN, int IGRID) {
     if (opts.noprint) D.ICHDPRT = 0;
 
     D.NCHDCOL = 5 + opts.naux;
+    D.NCHDCAP = bnd::list_capacity(IOUT, IN, MXACTC, hdr.mxpar, D.NCHDCOL);
     D.ICHDPAR1 = MXACTC + 1;
-    D.NCHDCAP = MXACTC + hdr.mxpar;
     D.CHDLIST.allocate(D.NCHDCOL, D.NCHDCAP);
 
     const bnd::PeriodSlots slots{D.CHDLIST, D.NCHDCOL, D.NCHDCAP, MXACTC, 

@@ -168,8 +168,8 @@ void GWF2DRN7AR(int IN, int IGRID) {
     }
 
     D.NDRNCOL = 6 + opts.naux;
+    D.NDRNCAP = bnd::list_capacity(IOUT, IN, MXACTD, hdr.mxpar, D.NDRNCOL);
     D.IDRNPAR1 = MXACTD + 1;
-    D.NDRNCAP = MXACTD + hdr.mxpar;
     D.DRNLIST.allocate(D.NDRNCOL, D.NDRNCAP);
 
     const bnd::PeriodSlots slots{D.DRNLIST, D.NDRNCOL, D.NDRNCAP, MXACTD, 

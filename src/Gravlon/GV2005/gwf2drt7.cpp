@@ -206,8 +206,8 @@ void GWF2DRT7AR(int IN, int IGRID) {
     if (opts.noprint) D.IDRTNOPR = 1;
 
     D.NDRTCOL = opts.naux + 7 + D.NDRTRCOL;
+    D.NDRTCAP = bnd::list_capacity(IOUT, IN, MXADRT, mxpd, D.NDRTCOL);
     D.IDRTPAR1 = MXADRT + 1;
-    D.NDRTCAP = MXADRT + mxpd;
     D.DRTLIST.allocate(D.NDRTCOL, D.NDRTCAP);
 
     listing_out::line(IOUT, "");

@@ -94,6 +94,7 @@ void GWF2EVT7RP(int IN, int IGRID) {
 
     std::vector<int> flags(D.NEVTOP == 2 ? 4 : 3, 0);
     gwf2areal7::period_values(IN, G.IFREE, flags);
+    gwf2areal7::mark_period(IN, flags);
     const int IRDSURF = flags[0];
     const int IRDEVTR = flags[1];
     const int IRDEXDP = flags[2];

@@ -125,8 +125,8 @@ void GWF2GHB7AR(int IN, int IGRID) {
     }
 
     D.NGHBCOL = 6 + opts.naux;
+    D.NGHBCAP = bnd::list_capacity(IOUT, IN, MXACTB, hdr.mxpar, D.NGHBCOL);
     D.IGHBPAR1 = MXACTB + 1;
-    D.NGHBCAP = MXACTB + hdr.mxpar;
     D.GHBLIST.allocate(D.NGHBCOL, D.NGHBCAP);
 
     const bnd::PeriodSlots slots{D.GHBLIST, D.NGHBCOL, D.NGHBCAP, MXACTB, 

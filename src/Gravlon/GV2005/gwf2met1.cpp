@@ -20,6 +20,7 @@
 #include "vesk_utl_msg.hpp"
 #include "vuv7mpiutl.hpp"
 #include "grid_store.hpp"
+#include "rdrs_zor.hpp"
 
 using GWFMETMODULE::GWFMETMODULE_DATA;
 using gwf2bas7_util::word;
@@ -163,8 +164,9 @@ void GWF2MET1AR(int IN, int IGRID, int IOUT) {
 }
 
 void GWF2MET1DA(int IGRID) {
-    // The derived-list mask of grid 1 belongs to the derived list input; it
-    // releases its own storage.
+    // The derived-list mask is laid on grid 1 and lives as long as its MET
+    // data.
+    if (IGRID == 1) GCDMODULE::GCDMASK.deallocate();
     records.release(IGRID);
 }
 
@@ -289,7 +291,9 @@ void advance_period_dates(int KPER, int IGRID, double TIMEVAL, double PERLEN_DAY
 
 std::string current_date(int IGRID, int KPER) {
     SGWF2MET1PNT(IGRID);
-    const GWFMETMODULE_DATA& M = current();
+    // Without a MET file every date is the period's date word.
+    static const GWFMETMODULE_DATA kNoMet{};
+    const GWFMETMODULE_DATA& M = GWFMETMODULE::g != nullptr ? *GWFMETMODULE::g : kNoMet;
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     if (G.ISSPER(KPER) != 0) return G.PERDATE(KPER, 1);
 

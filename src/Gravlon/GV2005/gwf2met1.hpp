@@ -98,3 +98,33 @@ void advance_period_dates(int KPER, int IGRID, double TIMEVAL, double PERLEN_DAY
 std::string current_date(int IGRID, int KPER);
 
 }  // namespace gwf2met1
+
+// ---------------------------------------------------------------- raster output
+//
+// Units declared "DATA(BINARYVGF)" (or "DATA(BINARYNC)") in the name file are
+// never opened: budget terms and layer arrays saved on them are written as
+// one VGF raster per layer on the MET grid, named from the entry's name, the
+// budget label, the stress-period date and the layer, inside the MET result
+// folder. The caller's values are never changed: the writers work on copies.
+
+// Type 2 ("vgf") or 3 ("nc") and the index of the last table entry of unit
+// IU with one of these modes; 0 and 0 when IU is no raster unit.
+void MET1GETFILETYPE(int IU, int& ITYPE, int& IDX);
+// A budget term of NCOL x NROW x NLAY values: HANDLED is true when the unit
+// is a raster unit (and the term has been written for the layers that
+// output control selected).
+void MET1UBUDSV(const std::string& TEXT, int IU, std::span<const double> BUFF, int NCOL, int NROW, int NLAY,
+                int IOUT, bool& HANDLED);
+// One layer array of NCOL x NROW values.
+void MET1ULASAV(const std::string& TEXT, int IU, std::span<const double> BUF, int NCOL, int NROW, int ILAY,
+                bool& HANDLED);
+// The result file name of entry IDX, label TEXT, layer ILAY and extension
+// EXT. Makes the MET members of grid 1 current.
+std::string MET1FNAME(int IDX, const std::string& TEXT, int ILAY, const std::string& EXT);
+// Writes NCOL x NROW values (row 1 the north row) as a raster on the MET
+// grid of the current members; dry cells become HNOFLO. A failed write stops
+// the run.
+void MET1WRTVGF(const std::string& FNAME, std::span<const double> X, int NCOL, int NROW, double NODATA, int IOUT);
+// Budget terms on NC units have no writer: they are reported as handled and
+// nothing is written.
+void MET1WRTNC();

@@ -128,6 +128,7 @@ void GWF2RCH7RP(int IN, int IGRID) {
 
     std::vector<int> flags(D.NRCHOP == 2 ? 2 : 1, 0);
     gwf2areal7::period_values(IN, G.IFREE, flags);
+    gwf2areal7::mark_period(IN, flags);
     const int IRDRECH = flags[0];
     const int IRDIRCH = D.NRCHOP == 2 ? flags[1] : 0;
 

@@ -185,8 +185,8 @@ void GWF2RIV7AR(int IN, int IGRID) {
     }
 
     D.NRIVCOL = 7 + opts.naux;
+    D.NRIVCAP = bnd::list_capacity(IOUT, IN, MXACTR, hdr.mxpar, D.NRIVCOL);
     D.IRIVPAR1 = MXACTR + 1;
-    D.NRIVCAP = MXACTR + hdr.mxpar;
     D.RIVLIST.allocate(D.NRIVCOL, D.NRIVCAP);
 
     const bnd::PeriodSlots slots{D.RIVLIST, D.NRIVCOL, D.NRIVCAP, MXACTR, 

@@ -124,8 +124,8 @@ void GWF2WEL7AR(int& IUNITWEL, int IGRID) {
     // then start at 1, inside the list.
     const int mxact = std::max(MXACTW, 0);
     D.NWELCOL = opts.naux + 5;
+    D.NWELCAP = bnd::list_capacity(IOUT, IN, mxact, hdr.mxpar, D.NWELCOL);
     D.IWELPAR1 = mxact + 1;
-    D.NWELCAP = mxact + hdr.mxpar;
     D.WELLIST.allocate(D.NWELCOL, D.NWELCAP);
 
     const bnd::PeriodSlots slots{D.WELLIST, D.NWELCOL, D.NWELCAP, mxact, 

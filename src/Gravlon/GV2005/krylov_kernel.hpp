@@ -77,6 +77,7 @@ struct Step {
     double dx = 0.0;       // step * p there
     idx r_cell = -1;       // first cell of the local largest |r|
     double r = 0.0;        // r there
+    double r_sq = 0.0;     // sum of r*r over this process's cells
 };
 
 enum class Outcome {
@@ -184,6 +185,7 @@ Outcome solve(Vectors<Real>& v, Operator& A, Preconditioner& M, const Reductions
             const v2d step2 = {steplen, steplen};
             v2d pm = {0.0, 0.0};
             v2d rm = {0.0, 0.0};
+            v2d rs = {0.0, 0.0};
             idx n = a;
             for (; n + 2 <= b; n += 2) {
                 const v2d pn = load2(p + n);
@@ -194,7 +196,9 @@ Outcome solve(Vectors<Real>& v, Operator& A, Preconditioner& M, const Reductions
                 r[n] = r0;
                 r[n + 1] = r1;
                 pm = max2(pm, abs2(pn));
-                rm = max2(rm, abs2(v2d{static_cast<double>(r0), static_cast<double>(r1)}));
+                const v2d rr = v2d{static_cast<double>(r0), static_cast<double>(r1)};
+                rm = max2(rm, abs2(rr));
+                rs += rr * rr;
             }
             for (; n < b; ++n) {
                 const double pn = p[n];
@@ -203,7 +207,9 @@ Outcome solve(Vectors<Real>& v, Operator& A, Preconditioner& M, const Reductions
                 r[n] = rn;
                 pm[0] = std::max(pm[0], std::fabs(pn));
                 rm[0] = std::max(rm[0], std::fabs(static_cast<double>(rn)));
+                rs[0] += static_cast<double>(rn) * static_cast<double>(rn);
             }
+            st.r_sq += rs[0] + rs[1];
             const double pb = std::max(pm[0], pm[1]);
             const Real rb = static_cast<Real>(std::max(rm[0], rm[1]));
             if (pb > pmax) {
@@ -227,6 +233,221 @@ Outcome solve(Vectors<Real>& v, Operator& A, Preconditioner& M, const Reductions
         if (!more) return Outcome::IterationLimit;
         rzold = rznew;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Methods for systems that need not be symmetric: BiCGSTAB and restarted,
+// left-preconditioned GMRES. They see the system through
+//  - the operator: apply(0, n, p, q) as above, always over the whole range
+//    (a partitioned operator refreshes the overlap of p first);
+//  - a preconditioner with a plain application:
+//        void apply(const double* r, double* z);   z = M^-1 r
+//  - a space: double dot(const double* x, const double* y) const, this
+//    process's share of x.y (overlap cells left out), summed over the
+//    processes through the reductions.
+// After each (half or full) step they tell the monitor what changed:
+// bool(const Change&), true to stop. The caller keeps every vector; nothing
+// is allocated here.
+
+struct Change {
+    int inner = 0;              // inner iteration (GMRES: restart cycle), from 1
+    bool half = false;          // BiCGSTAB's half step (no history entry)
+    const double* dx = nullptr; // change of x in this step, n values
+    const double* r = nullptr;  // residual after it, n values
+};
+
+enum class StepEnd { Stopped, IterationLimit, Breakdown };
+
+// Vectors of BiCGSTAB, n values each.
+struct BicgstabVectors {
+    double* x = nullptr;
+    double* r = nullptr;     // residual; holds s after the half step
+    double* dx = nullptr;    // change of x
+    double* p = nullptr;
+    double* t = nullptr;     // A shat
+    double* v = nullptr;     // A phat
+    double* rhat = nullptr;  // shadow residual
+    double* phat = nullptr;  // M^-1 p
+    double* shat = nullptr;  // M^-1 s
+    idx n = 0;
+};
+
+// Preconditioned BiCGSTAB from the residual in v.r, at most max_inner
+// iterations. The half step is taken as a step of its own only when the
+// monitor's residual check (half_done) says s is already negligible; its
+// change is then not taken again in the full step. A vanishing r^.v or t.t
+// ends the iteration cleanly (Breakdown) with x as it stands.
+template <class Operator, class Preconditioner, class Space, class Monitor, class HalfCheck>
+StepEnd bicgstab(BicgstabVectors& v, Operator& A, Preconditioner& M, const Space& S, const Reductions& red,
+                 int max_inner, HalfCheck&& half_negligible, Monitor&& monitor) {
+    const idx n = v.n;
+    for (idx i = 0; i < n; ++i) {
+        v.rhat[i] = v.r[i];
+        v.p[i] = 0.0;
+        v.v[i] = 0.0;
+    }
+    double rho_old = 1.0, alpha = 1.0, omega = 1.0;
+    for (int inner = 1; inner <= max_inner; ++inner) {
+        std::array<double, 1> rho{S.dot(v.rhat, v.r)};
+        red.sum(rho);
+        if (rho[0] == 0.0 || omega == 0.0) return StepEnd::Breakdown;
+        const double beta = (rho[0] / rho_old) * (alpha / omega);
+        for (idx i = 0; i < n; ++i) v.p[i] = v.r[i] + beta * (v.p[i] - omega * v.v[i]);
+        M.apply(v.p, v.phat);
+        A.apply(0, n, v.phat, v.v);
+        std::array<double, 1> rv{S.dot(v.rhat, v.v)};
+        red.sum(rv);
+        if (rv[0] == 0.0) return StepEnd::Breakdown;
+        alpha = rho[0] / rv[0];
+        for (idx i = 0; i < n; ++i) v.r[i] -= alpha * v.v[i];
+
+        // Half step: s alone may already be small enough to stop on.
+        bool half_taken = false;
+        if (half_negligible(static_cast<const double*>(v.r))) {
+            for (idx i = 0; i < n; ++i) {
+                v.dx[i] = alpha * v.phat[i];
+                v.x[i] += v.dx[i];
+            }
+            half_taken = true;
+            Change c{inner, true, v.dx, v.r};
+            if (monitor(static_cast<const Change&>(c))) return StepEnd::Stopped;
+        }
+
+        M.apply(v.r, v.shat);
+        A.apply(0, n, v.shat, v.t);
+        std::array<double, 2> ts{S.dot(v.t, v.r), S.dot(v.t, v.t)};
+        red.sum(ts);
+        if (ts[1] == 0.0) return StepEnd::Breakdown;
+        omega = ts[0] / ts[1];
+        for (idx i = 0; i < n; ++i) {
+            v.dx[i] = (half_taken ? 0.0 : alpha * v.phat[i]) + omega * v.shat[i];
+            v.x[i] += v.dx[i];
+            v.r[i] -= omega * v.t[i];
+        }
+        Change c{inner, false, v.dx, v.r};
+        if (monitor(static_cast<const Change&>(c))) return StepEnd::Stopped;
+        rho_old = rho[0];
+    }
+    return StepEnd::IterationLimit;
+}
+
+// Storage of restarted GMRES with m vectors per cycle.
+struct GmresStore {
+    double* basis = nullptr;  // n x (m+1), one column per vector, column stride n
+    double* h = nullptr;      // (m+1) x m Hessenberg matrix, column-major
+    double* cs = nullptr;     // m rotation cosines
+    double* sn = nullptr;     // m rotation sines
+    double* g = nullptr;      // m+1 rotated right-hand side
+    double* y = nullptr;      // m+1 coefficients
+    double* x = nullptr;      // solution, n values
+    double* r = nullptr;      // residual, n values (b - A x on entry)
+    double* z = nullptr;      // n values of work
+    double* dx = nullptr;     // change of x per cycle, n values
+    const double* b = nullptr;
+    idx n = 0;
+    int m = 1;
+};
+
+// Left-preconditioned restarted GMRES: at most max_cycles cycles. gtol bounds
+// the L2 norm of the true residual; a cycle ends early once the rotated
+// residual |g(j+1)|, a norm of the preconditioned residual, has fallen by the
+// same factor as the true residual must, so a preconditioner that shrinks
+// the residual's scale cannot end every cycle after one step without
+// progress. A zero preconditioned residual ends the solve at once (Stopped,
+// nothing changed).
+template <class Operator, class Preconditioner, class Space, class Monitor>
+StepEnd gmres(GmresStore& w, Operator& A, Preconditioner& M, const Space& S, const Reductions& red, int max_cycles,
+              double gtol, Monitor&& monitor) {
+    const idx n = w.n;
+    const int m = w.m;
+    auto V = [&](int col) { return w.basis + static_cast<idx>(col) * n; };
+    auto H = [&](int i, int j) -> double& { return w.h[i + static_cast<idx>(j) * (m + 1)]; };
+    auto norm = [&](const double* x) {
+        std::array<double, 1> s{S.dot(x, x)};
+        red.sum(s);
+        return std::sqrt(s[0]);
+    };
+    for (int cycle = 1; cycle <= max_cycles; ++cycle) {
+        M.apply(w.r, w.z);
+        for (int i = 0; i < m; ++i) w.cs[i] = w.sn[i] = 0.0;
+        for (int i = 0; i <= m; ++i) w.g[i] = w.y[i] = 0.0;
+        for (idx i = 0; i < static_cast<idx>(m + 1) * m; ++i) w.h[i] = 0.0;
+        const double beta = norm(w.z);
+        if (beta == 0.0) return StepEnd::Stopped;
+        const double rnorm = norm(w.r);
+        const double gstop = rnorm > 0.0 ? gtol * (beta / rnorm) : gtol;
+        w.g[0] = beta;
+        for (idx i = 0; i < n; ++i) V(0)[i] = w.z[i] / beta;
+        int jend = 0;
+        for (int j = 0; j < m; ++j) {
+            double* vn = V(j + 1);
+            A.apply(0, n, V(j), w.z);
+            M.apply(w.z, vn);
+            const double h0 = norm(vn);
+            for (int i = 0; i <= j; ++i) {
+                std::array<double, 1> d{S.dot(vn, V(i))};
+                red.sum(d);
+                H(i, j) = d[0];
+                const double* vi = V(i);
+                for (idx e = 0; e < n; ++e) vn[e] -= d[0] * vi[e];
+            }
+            H(j + 1, j) = norm(vn);
+            if (h0 + 0.001 * H(j + 1, j) == h0) {
+                for (int i = 0; i <= j; ++i) {
+                    std::array<double, 1> d{S.dot(vn, V(i))};
+                    red.sum(d);
+                    H(i, j) += d[0];
+                    const double* vi = V(i);
+                    for (idx e = 0; e < n; ++e) vn[e] -= d[0] * vi[e];
+                }
+                H(j + 1, j) = norm(vn);
+            }
+            if (H(j + 1, j) != 0.0) {
+                const double inv = H(j + 1, j);
+                for (idx e = 0; e < n; ++e) vn[e] /= inv;
+            }
+            for (int i = 0; i < j; ++i) {
+                const double a = H(i, j), b = H(i + 1, j);
+                H(i, j) = w.cs[i] * a - w.sn[i] * b;
+                H(i + 1, j) = w.sn[i] * a + w.cs[i] * b;
+            }
+            const double nu = std::sqrt(H(j, j) * H(j, j) + H(j + 1, j) * H(j + 1, j));
+            if (nu != 0.0) {
+                w.cs[j] = H(j, j) / nu;
+                w.sn[j] = -H(j + 1, j) / nu;
+            } else {
+                w.cs[j] = 1.0;
+                w.sn[j] = 0.0;
+            }
+            H(j, j) = w.cs[j] * H(j, j) - w.sn[j] * H(j + 1, j);
+            H(j + 1, j) = 0.0;
+            const double ga = w.g[j], gb = w.g[j + 1];
+            w.g[j] = w.cs[j] * ga - w.sn[j] * gb;
+            w.g[j + 1] = w.sn[j] * ga + w.cs[j] * gb;
+            jend = j;
+            if (gstop > std::fabs(w.g[j + 1])) break;
+        }
+        // Back substitution over the columns whose pivot is not 0; a zero
+        // pivot (lucky breakdown) ends the basis before it.
+        int kmax = jend;
+        while (kmax >= 0 && H(kmax, kmax) == 0.0) --kmax;
+        for (int i = kmax; i >= 0; --i) {
+            double t = w.g[i];
+            for (int l = i + 1; l <= kmax; ++l) t -= H(i, l) * w.y[l];
+            w.y[i] = t / H(i, i);
+        }
+        for (idx e = 0; e < n; ++e) {
+            double d = 0.0;
+            for (int l = 0; l <= kmax; ++l) d += V(l)[e] * w.y[l];
+            w.dx[e] = d;
+            w.x[e] += d;
+        }
+        A.apply(0, n, w.x, w.z);
+        for (idx e = 0; e < n; ++e) w.r[e] = w.b[e] - w.z[e];
+        Change c{cycle, false, w.dx, w.r};
+        if (monitor(static_cast<const Change&>(c))) return StepEnd::Stopped;
+    }
+    return StepEnd::IterationLimit;
 }
 
 }  // namespace krylov

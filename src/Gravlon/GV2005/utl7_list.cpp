@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gwf2bas7_util.hpp"
+#include "rdrs_gcd.hpp"
 #include "utl7.hpp"
 #include "utl7_list_internal.hpp"
 #include "vesk_stop.hpp"
@@ -52,16 +53,6 @@ void check_arguments(const vesk::Array<float, 2>& rlist, int lstbeg, int ldim, i
 }
 
 bool is_rfct(const std::string& name) { return trim_right(vuv7mpiutl::field(name, 16)) == "RFCT"; }
-
-// Derived list input belongs to the raster and point input layer; without
-// it, stop with a message naming the file instead of reading the block as
-// entries.
-[[noreturn]] void gcd_unavailable(int in, int iout) {
-    const std::string msg = "FILE " + file_of(in) + ": derived list input (GCD) is not available";
-    listing_out::line(iout, "");
-    listing_out::line(iout, " " + msg);
-    USTOP(msg);
-}
 
 // The echo format of an entry: number, layer, row, column, the values read
 // and the RFCT flag.
@@ -158,11 +149,17 @@ void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int 
             after_key = w.icol;
         }
     }
-    if (key == "GCD") {
+    // Derived entries: RDGCD reads the rest of the block and hands them over
+    // in a work table, one column per entry.
+    vesk::Array<float, 2> derived_entries;
+    const bool derived = key == "GCD";
+    if (derived) {
         listing_out::list(IOUT, {" DATA IDENTIFIED AS GCD"});
-        gcd_unavailable(in, IOUT);
+        RDGCD(NLIST, RLIST, derived_entries, LSTBEG, LDIM, MXLIST, IAL, in, IOUT, LABEL, CAUX, NAUX, NCOL, NROW, NLAY,
+              ISUBS);
+        have_line = false;
     }
-    if (key == "SFAC") {
+    if (!derived && key == "SFAC") {
         Words w{line, IOUT, in};
         w.icol = after_key;
         w.next(0);
@@ -198,18 +195,24 @@ void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int 
     std::vector<fio::FValue> echo;
     int n = LSTBEG;
     for (int k = 1; k <= NLIST; ++k) {
-        read_line(in, line);
+        if (!derived) read_line(in, line);
         int lay = 0;
         int row = 0;
         int col = 0;
+        if (derived) {
+            lay = static_cast<int>(derived_entries(1, k));
+            row = static_cast<int>(derived_entries(2, k));
+            col = static_cast<int>(derived_entries(3, k));
+            for (int f = 4; f <= nread; ++f) vals[static_cast<std::size_t>(f)] = derived_entries(f, k);
+        }
         Words w{line, IOUT, in};
-        if (IFREFM != 0) {
+        if (!derived && IFREFM != 0) {
             lay = w.next_int();
             row = w.next_int();
             col = w.next_int();
             if (!own_cell(col, row)) continue;
             for (int f = 4; f <= nvals; ++f) vals[static_cast<std::size_t>(f)] = w.next_real();
-        } else {
+        } else if (!derived) {
             targets.clear();
             targets.emplace_back(&lay);
             targets.emplace_back(&row);
@@ -224,7 +227,9 @@ void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int 
             }
             w.icol = 10 * nvals + 1;
         }
-        for (int f = nvals + 1; f <= nread; ++f) vals[static_cast<std::size_t>(f)] = w.next_real();
+        if (!derived) {
+            for (int f = nvals + 1; f <= nread; ++f) vals[static_cast<std::size_t>(f)] = w.next_real();
+        }
 
         // Nothing is stored past the room the caller gave the list.
         if (n > MXLIST) {

@@ -45,8 +45,8 @@
 //   IPRFLG  1: echo the list to IOUT under LABEL; otherwise no echo.
 //   ISUBS   table of subsystem numbers that only derived input fills; it is
 //           released (left unallocated) at every call.
-// A derived list input (GCD) block stops the run with a message naming the
-// file.
+// A derived list input (GCD) block is read by RDGCD (rdrs_gcd.hpp); its
+// entries are then scaled, echoed and checked like entries read from lines.
 void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int MXLIST, int IAL, int INPACK,
             int IOUT, const std::string& LABEL, std::span<const std::string> CAUX, int NAUX, int IFREFM, int NCOL,
             int NROW, int NLAY, int ILOC1, int ILOC2, int IPRFLG, vesk::Array<int, 1>& ISUBS);

@@ -9,7 +9,8 @@
 
 #include "gwf2bas7_util.hpp"
 #include "listing_out.hpp"
-#include "rdrs_gen.hpp"
+#include "gwf2bas7zor.hpp"
+#include "rdrs_main.hpp"
 #include "utl7.hpp"
 #include "utl7_internal.hpp"
 
@@ -40,39 +41,16 @@ bool is_free_keyword(const std::string& w) {
     return w == "CONSTANT" || w == "INTERNAL" || w == "EXTERNAL" || w == "OPEN/CLOSE";
 }
 
-// The whole extension counts, in any case: "top.vgfx" is an ordinary file.
-bool is_raster_point_or_polygon(const std::string& fname) {
-    const std::string_view name = trim_right(fname);
-    const std::size_t slash = name.find_last_of("/\\");
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return false;
-    std::string ext(name.substr(dot + 1));
-    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return ext == "vpf" || ext == "vgf" || ext == "gen";
-}
+bool is_raster_point_or_polygon(const std::string& fname) { return RDRS_KIND(fname) != RdrsKind::None; }
 
-// Hand-off of vgf, vpf and gen files to the raster, point and polygon input
-// layer (RDRS_MAIN). Without that layer such a file stops the run with a
-// message naming it instead of being read as numbers.
-// Returns -1 for every other name (read as an ordinary file).
-int rdrs_handoff(const std::string& fname, int iout, int k) {
-    if (!is_raster_point_or_polygon(fname)) return -1;
-    // Line files feed the line-coded barriers: their cells go to the GEN
-    // cell table, the array itself is left as it is.
-    const std::string name(trim_right(fname));
-    if (name.size() >= 4) {
-        std::string ext = name.substr(name.size() - 4);
-        for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        if (ext == ".gen") {
-            if (RDRS_RDDATA_GEN(name, iout, k) == 0) return 0;
-            listing_out::line(iout, "");
-            listing_out::line(iout, " FILE " + name + ": cannot be read as lines of line-coded barriers");
-            listing_out::line(iout, " Stopped in routine rdrs_main");
-            USTOP(" FILE " + name + ": Stopped in routine rdrs_main");
-        }
-    }
-    const std::string msg = "FILE " + std::string(trim_right(fname)) +
-                            ": raster, point and polygon input is not available";
+// A raster fills one layer of the model grid; an array of another shape
+// cannot take it.
+void check_raster_shape(const std::string& fname, const std::string& name, int II, int JJ, int iout) {
+    if (RDRS_KIND(fname) != RdrsKind::Vgf) return;
+    const GLOBAL::GLOBAL_DATA* G = GLOBAL::g;
+    if (G != nullptr && II == G->NUMROW && JJ == G->NUMCOL) return;
+    const std::string msg = "FILE " + std::string(trim_right(fname)) + ": the raster cannot fill " +
+                            std::string(trim_right(name)) + ", which is not a layer of the model grid";
     listing_out::line(iout, "");
     listing_out::line(iout, " " + msg);
     USTOP(msg);
@@ -422,9 +400,18 @@ int read_2d(std::span<T> a, const std::string& name, int II, int JJ, int K, int 
             std::array<float, 5> ropvalues{};
             std::array<int, 5> iopvalues{};
             fname = open_close_head(w, IOUT, iups, idowns, opflags, ropvalues, iopvalues, R::kInteger);
-            // RDRS_MAIN(fname, a, nval, 2, "r" or "i", IOUT, iups, idowns, K, opflags, opvalues) goes
-            // here; for a point file the operators then apply to the current point set.
-            if (rdrs_handoff(fname, IOUT, K) >= 0) {
+            int handled = -1;
+            if (is_raster_point_or_polygon(fname)) {
+                check_raster_shape(fname, name, II, JJ, IOUT);
+                if constexpr (R::kInteger) {
+                    handled = RDRS_MAIN(fname, a, IOUT, iups, idowns, K, opflags, iopvalues);
+                } else {
+                    handled = RDRS_MAIN(fname, a, IOUT, iups, idowns, K, opflags, ropvalues);
+                    // The operators of a point file act on its points.
+                    if (RDRS_KIND(fname) == RdrsKind::Vpf) APPLYARITHOPER(fname, a, JJ, II, opflags, ropvalues);
+                }
+            }
+            if (handled >= 0) {
                 w.next(0);
                 w.next(0);
                 c.iprn = w.next_int();

@@ -6,7 +6,7 @@
 
 #include "listing_out.hpp"
 #include "gwf2bas7zor.hpp"
-#include "rdrs_fsplit.hpp"
+#include "gwf2met1.hpp"
 #include "utl7.hpp"
 #include "utl7_internal.hpp"
 
@@ -54,41 +54,6 @@ void compact_message(const char* routine, const std::string& text, int unit, int
 
 int cell_number(int ncol, int nrow, int j, int i, int k) { return (k - 1) * ncol * nrow + (i - 1) * ncol + j; }
 
-// Raster and NC units of the output-file table: the last entry of the unit
-// with one of these modes decides.
-int raster_mode(int unit) {
-    const FSPLITMODULE::FSPLITMODULE_DATA* t = FSPLITMODULE::g;
-    if (t == nullptr) return 0;
-    int mode = 0;
-    for (int e = 1; e <= t->NSPLIT; ++e) {
-        if (t->SPLUNIT(e) != unit) continue;
-        const int m = t->SPLMODE(e);
-        if (m == FSPLITMODULE::SPLMODE_VGF || m == FSPLITMODULE::SPLMODE_NC) mode = m;
-    }
-    return mode;
-}
-
-// The offer of a full budget term or a layer array to the raster output of
-// the MET package (MET1UBUDSV, MET1ULASAV): returns false when the unit is
-// an ordinary file. A raster unit is never opened, so its output must not
-// fall through to a record write. Without a raster writer a raster unit
-// stops the run with a message.
-bool offered_to_raster_output(int unit, int iout) {
-    const int mode = raster_mode(unit);
-    if (mode == 0) return false;
-    const std::string kind = mode == FSPLITMODULE::SPLMODE_VGF ? "DATA(BINARYVGF)" : "DATA(BINARYNC)";
-    const bool met_active = GLOBAL::g != nullptr && GLOBAL::g->IPKUNIT.allocated() &&
-                            GLOBAL::g->IPKUNIT(M_GV2005_IU::IUMET) >= 1;
-    if (!met_active) {
-        listing_out::line(iout, " ERROR. For using " + kind + " enable MET1 package.");
-        USTOP(" ");
-    }
-    const std::string msg = "ERROR. Unit " + std::to_string(unit) + " is declared " + kind +
-                            ": raster output of results is not available";
-    listing_out::line(iout, " " + msg);
-    USTOP(msg);
-}
-
 // Single-precision copy of a double-precision array, kept between calls so
 // that saving a term every time step does not allocate again.
 std::span<const float> to_single(std::span<const double> values) {
@@ -109,7 +74,9 @@ void UBUDSV(int KSTP, int KPER, const std::string& TEXT, int IBDCHN, std::span<c
             int NROW, int NLAY, int IOUT) {
     const std::size_t n = count(NCOL, NROW, NLAY);
     utl7::detail::require(BUFF.size(), static_cast<long long>(n), "UBUDSV");
-    if (offered_to_raster_output(IBDCHN, IOUT)) return;
+    bool handled = false;
+    MET1UBUDSV(TEXT, IBDCHN, BUFF.first(n), NCOL, NROW, NLAY, IOUT, handled);
+    if (handled) return;
     listing_out::line(IOUT, " UBUDSV SAVING \"" + vuv7mpiutl::field(TEXT, kLabelLen) + "\" ON UNIT" + iw(IBDCHN, 3) +
                   " AT TIME STEP" + iw(KSTP, 3) + ", STRESS PERIOD " + iw(KPER, 4));
     header1(IBDCHN, KSTP, KPER, TEXT, NCOL, NROW, NLAY);
@@ -198,7 +165,10 @@ void ULASAV(std::span<const double> BUF, const std::string& TEXT, int KSTP, int 
     const std::size_t n = count(NCOL, NROW);
     utl7::detail::require(BUF.size(), static_cast<long long>(n), "ULASAV");
     const int iout = GLOBAL::g != nullptr ? GLOBAL::g->IOUT : 0;
-    if (offered_to_raster_output(ICHN, iout)) return;
+    (void)iout;
+    bool handled = false;
+    MET1ULASAV(TEXT, ICHN, BUF.first(n), NCOL, NROW, ILAY, handled);
+    if (handled) return;
     if (ICHN < 1) return;
     fio::URecordWriter w;
     w.put<std::int32_t>(KSTP).put<std::int32_t>(KPER).put(PERTIM).put(TOTIM).put_text(TEXT, kLabelLen);

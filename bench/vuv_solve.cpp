@@ -1,0 +1,253 @@
+// The parallel Krylov solver on one process against the conjugate-gradient
+// solver, on the steady confined model of 1000 x 1000 x 1 cells (heads held on
+// the first and last column, uniform conductances): CG with MIC0 and
+// BiCGSTAB with MILU0, one outer iteration solved to the same closure as the
+// conjugate-gradient benchmark.
+//
+// Counters of BM_VuvSolve and BM_PcgSame:
+//   iterations       inner iterations of the solve
+//   ms_per_iter      time of one inner iteration, set-up of the call excluded:
+//                    (whole solve - call of one inner iteration) /
+//                    (iterations - 1), best of the runs
+//   setup_ms         the call of one inner iteration (assembly, factor, one
+//                    iteration)
+// and of BM_VuvSolve alone:
+//   pcg_ratio        ms_per_iter / that of the conjugate-gradient solver on
+//                    the same grid, measured in the same program
+//   stream_B_cell    bytes per cell one CG inner iteration moves (its passes
+//                    over the solver's arrays, each array counted once per
+//                    pass; BiCGSTAB: two products and two preconditioner
+//                    applications, counted the same way)
+//   iter_GBps        stream_B_cell * cells / ms_per_iter
+//   triad_GBps       single-core triad a = b + s*c, best of 10, arrays far
+//                    beyond the caches
+//   triad_fraction   iter_GBps / triad_GBps
+//   data_B_cell      bytes per cell of the solver's own data (every array of
+//                    its record, by their sizes)
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "bench_grid.hpp"
+#include "fio_units.hpp"
+#include "gwf2bas7zor.hpp"
+#include "pcg7.hpp"
+#include "vuv7.hpp"
+
+namespace {
+
+constexpr int kNc = 1000, kNr = 1000, kNl = 1;
+constexpr int kListing = 91, kInput = 92;
+
+double triad_once(std::vector<double>& a, const std::vector<double>& b, const std::vector<double>& c, double s) {
+    const std::size_t n = a.size();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < n; ++i) a[i] = b[i] + s * c[i];
+    const auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(a.data());
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double>(t1 - t0).count();
+}
+
+double triad_bandwidth() {
+    static const double bw = [] {
+        const std::size_t n = std::size_t{1} << 24;
+        std::vector<double> a(n, 0.0), b(n, 1.0), c(n, 2.0);
+        double best = 1e30;
+        for (int rep = 0; rep < 10; ++rep) best = std::min(best, triad_once(a, b, c, 3.0));
+        return 3.0 * sizeof(double) * static_cast<double>(n) / best;
+    }();
+    return bw;
+}
+
+struct Grid : bench_grid::SolverGrid {
+    using SolverGrid::SolverGrid;
+    void formulate() { formulate_confined(); }
+};
+
+// Per-iteration time of the conjugate-gradient solver on the grid (best of
+// three), for the ratio.
+double pcg_ms_per_iter(int* iterations = nullptr, double* setup = nullptr) {
+    static double cached = -1.0;
+    static int iters = 0;
+    static double first_s = 0.0;
+    if (cached < 0.0) {
+        auto grid = std::make_unique<Grid>(kNc, kNr, kNl);
+        auto d = std::make_unique<PCGMODULE::PCGMODULE_DATA>();
+        pcg7::allocate(*d, kNc, kNr, kNl, 2, 5000, 1);
+        bench_grid::quiet_pcg_settings(*d, 1e-4f);
+        auto call = [&](int iter1) {
+            grid->formulate();
+            GLOBAL::GLOBAL_DATA& g = grid->g;
+            int isolcnv = 0, ierr = 0;
+            const auto lease = GLOBAL::take_residual(g, "vuv_solve");
+            const std::span<float> res(lease->data(), static_cast<std::size_t>(lease->size()));
+            const auto t0 = std::chrono::steady_clock::now();
+            PCG7AP(g.HNEW, g.IBOUND, g.CONDR, g.CONDC, g.CONDV, g.HCOEF, g.RSIDE, d->PCVEC, d->PCZRES, d->PCDIR,
+                   d->PCDIAG, d->PCDHMAX, d->PCDHCEL, d->PCRSMAX, d->PCRSCEL, 1, d->PCNITS, d->PCHCLOS, d->PCRCLOS,
+                   isolcnv, 1, 1, d->PCPRINV, 2, iter1, 1, 0, 1, kNc, kNr, kNl, grid->ncells(), d->PCRELAX, 0,
+                   d->PCMUTE, d->PCFIRST, d->PCDAMPS, res, d->PCHCSAV, ierr, d->PCHSTART, d->PCDAMPT, 1, 1e30f,
+                   d->pcdinv);
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        };
+        double whole = 1e30, first = 1e30;
+        for (int rep = 0; rep < 3; ++rep) {
+            whole = std::min(whole, call(5000));
+            iters = d->PCNITS;
+            first = std::min(first, call(1));
+        }
+        first_s = first;
+        cached = (whole - first) / std::max(iters - 1, 1) * 1e3;
+    }
+    if (iterations) *iterations = iters;
+    if (setup) *setup = first_s * 1e3;
+    return cached;
+}
+
+void BM_PcgSame(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(pcg_ms_per_iter());
+    int iters = 0;
+    double setup = 0.0;
+    state.counters["ms_per_iter"] = pcg_ms_per_iter(&iters, &setup);
+    state.counters["iterations"] = iters;
+    state.counters["setup_ms"] = setup;
+}
+
+template <class T>
+double bytes_of(const std::vector<T>& v) {
+    return static_cast<double>(v.size() * sizeof(T));
+}
+
+double solver_data_bytes(const PKSMODULE::PKSMODULE_DATA& D) {
+    double b = 0.0;
+    for (const auto* v : {&D.HOLDPKS, &D.AVALSP, &D.BRHS, &D.XSOL, &D.AVALS, &D.PCVAL, &D.PCW, &D.RVEC, &D.ZVEC,
+                          &D.PVEC, &D.QVEC, &D.BCGVEC1, &D.BCGVEC2, &D.BCGVEC3, &D.BCGVEC4, &D.DSCALE, &D.DUNSCALE,
+                          &D.AVALSW, &D.CSGMRES, &D.SNGMRES, &D.SGMRES, &D.YGMRES}) {
+        b += bytes_of(*v);
+    }
+    for (const auto* v : {&D.IPERMRCM, &D.IPERMINV, &D.IAROWP, &D.JACOLP, &D.IFIRSTHIST, &D.IAROW, &D.JACOL,
+                          &D.IEQCELL, &D.PCIA, &D.PCJA, &D.PCIA0, &D.PCJA0, &D.PCIW, &D.IAROWW, &D.JACOLW}) {
+        b += bytes_of(*v);
+    }
+    b += static_cast<double>(D.ICELLEQ.size()) * sizeof(int);
+    b += static_cast<double>(D.HGMRES.size() + D.VGMRES.size()) * sizeof(double);
+    b += static_cast<double>(D.LHCHHIST.size() + D.LRESHIST.size()) * sizeof(int);
+    b += bytes_of(D.HCHGHIST) + bytes_of(D.RESHIST) + bytes_of(D.L2HIST) + bytes_of(D.RL2HIST);
+    return b;
+}
+
+// Bytes per equation of one inner iteration, from the sizes of the solver's
+// arrays: nnz entries per row (value 8, column 4, row start 4) for a product,
+// lower factor entries per row (value 8, column 4) for each sweep.
+double stream_bytes(const PKSMODULE::PKSMODULE_DATA& D) {
+    const double n = D.NIAC;
+    const double row = static_cast<double>(D.NNZ) / n * 12.0 + 4.0;
+    const double lower = (static_cast<double>(D.PCIA[static_cast<std::size_t>(D.NIAC + 1)] - D.NIAC - 1)) / n * 12.0;
+    if (D.ISOLVER == 1) {
+        // Direction with the product: z 8, p 16, row, q 8. Solution and
+        // residual with the measures: p 8, x 16, r 16, q 8. MIC0: forward
+        // r 8, start 4, lower, z 8, inverse pivot 8 (the scaling rides
+        // along); backward start 4, lower, z 16, r 8 (for r.z).
+        return (8 + 16 + row + 8) + (8 + 16 + 16 + 8) + (8 + 4 + lower + 8 + 8) + (4 + lower + 16 + 8);
+    }
+    // BiCGSTAB with MILU0: per preconditioner application forward r 8,
+    // starts 8, lower, z 8; backward z 16, upper (as lower), pivots 8; two
+    // products (row, in 8, out 8); seven vector updates or dots of two to
+    // three vectors (about 20 each); measures 16 twice.
+    const double pc = (8 + 8 + lower + 8) + (16 + lower + 8);
+    return 2 * pc + 2 * (row + 16) + 7 * 20 + 32;
+}
+
+void BM_VuvSolve(benchmark::State& state) {
+    const int isolver = static_cast<int>(state.range(0));
+    const int npc = static_cast<int>(state.range(1));
+    const double triad = triad_bandwidth();
+    const double pcg = pcg_ms_per_iter();
+
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vesk_bench_vuv";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "solver.vuv") << "ISOLVER " << isolver << "\nNPC " << npc
+                                       << "\nMXITER 2\nINNERIT 5000\nHCLOSEPKS 1.0E-4\nRCLOSEPKS 1.0E-3\n"
+                                          "IPRPKS 999\nMUTPKS 3\nEND\n";
+    fio::open(kListing, (dir / "bench.lst").string());
+    fio::OpenSpec in;
+    in.status = fio::Status::Old;
+    in.action = fio::Action::Read;
+    fio::open(kInput, (dir / "solver.vuv").string(), in);
+
+    auto grid = std::make_unique<Grid>(kNc, kNr, kNl);
+    GLOBAL::GLOBAL_DATA& g = grid->g;
+    g.NUMCOL = kNc;
+    g.NUMROW = kNr;
+    g.NLAY = kNl;
+    g.IOUT = kListing;
+    g.IVHEAD.allocate(kNc, kNr, kNl);
+    g.NTSTEP.allocate(1);
+    g.NTSTEP(1) = 1;
+    g.ISSPER.allocate(1);
+    g.ISSPER(1) = 1;
+    grid->formulate();
+    for (int c = 0; c < grid->ncells(); ++c) g.IVHEAD.data()[c] = g.IBOUND.data()[c] > 0 ? 1 : 0;
+    GLOBAL::GLOBAL_DATA* saved = GLOBAL::g;
+    GLOBAL::g = &g;
+    VUV7AR(kInput, g.MXITER, 1);
+    fio::close(kInput);
+    PKSMODULE::PKSMODULE_DATA& D = *PKSMODULE::g;
+
+    auto call = [&](int innerit, int& iters) {
+        state.PauseTiming();
+        grid->formulate();
+        D.INNERIT = innerit;
+        const int before = D.NINNERTOT;
+        state.ResumeTiming();
+        int conv = 0;
+        const auto t0 = std::chrono::steady_clock::now();
+        VUV7AP(g, D, conv, 1, 1, 1, -999.0f);
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        iters = D.NINNERTOT - before;
+        return t;
+    };
+    double whole = 1e30, first = 1e30;
+    int iterations = 0;
+    for (auto _ : state) {
+        int one = 0;
+        whole = std::min(whole, call(5000, iterations));
+        first = std::min(first, call(1, one));
+    }
+    const double per_iter = iterations > 1 ? std::max(whole - first, 0.0) / (iterations - 1) : whole;
+    const double cells = D.NIAC;
+    const double bytes = stream_bytes(D);
+    state.counters["iterations"] = iterations;
+    state.counters["ms_per_iter"] = per_iter * 1e3;
+    state.counters["setup_ms"] = first * 1e3;
+    state.counters["pcg_ratio"] = per_iter * 1e3 / pcg;
+    state.counters["stream_B_cell"] = bytes;
+    state.counters["iter_GBps"] = bytes * cells / per_iter / 1e9;
+    state.counters["triad_GBps"] = triad / 1e9;
+    state.counters["triad_fraction"] = bytes * cells / per_iter / triad;
+    state.counters["data_B_cell"] = solver_data_bytes(D) / grid->ncells();
+
+    VUV7DA(1);
+    fio::close(kListing);
+    GLOBAL::g = saved;
+}
+
+BENCHMARK(BM_PcgSame)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_VuvSolve)
+    ->Args({1, 1})
+    ->Args({2, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,307 @@
+// Data-exchange package: input, surface-water levels to river stages and
+// drain elevations, exchange fluxes in the cell equations and the budget.
+#include "gwf2dxc1.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "cfn_string.hpp"
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "grid_store.hpp"
+#include "gwf2bas7_util.hpp"
+#include "gwf2bas7zor.hpp"
+#include "gwf2bnd_loop.hpp"
+#include "gwf2drn7.hpp"
+#include "gwf2riv7.hpp"
+#include "listing_out.hpp"
+#include "osd.hpp"
+#include "vesk_stop.hpp"
+#include "vesk_utl_msg.hpp"
+#include "vesk_utl_path.hpp"
+#include "vuv7mpiutl.hpp"
+
+using GWFDXCMODULE::GWFDXCMODULE_DATA;
+using GWFDXCMODULE::kNoData;
+
+namespace {
+
+grid_store::GridStore<GWFDXCMODULE_DATA> records{GWFDXCMODULE::g};
+
+constexpr const char* kBudLabel = "      DXC FLUXES";
+
+[[noreturn]] void input_stop(int in, const std::string& what) {
+    vesk::stop(1, "Error in data-exchange input " + fio::unit_name(in) + ": " + what);
+}
+
+// One list-directed read from unit in; a failed read ends the run naming
+// the file and the record.
+void read_items(int in, const std::vector<fio::FTarget>& targets) {
+    fio::UnitRecordSource src(in);
+    const int ios = fio::read_list(src, targets);
+    if (ios != 0) fio::fatal(in, ios);
+}
+
+// The exchange element as a source of its cell: the flux handed in, whatever
+// the head.
+struct ExchangeTerm {
+    const GWFDXCMODULE_DATA& D;
+    bool out_of_service(int l) const { return D.DXCIL(l) == 0 || D.DXCFLX(l) == kNoData; }
+    bnd::Cell cell(int l) const { return {D.DXCIL(l), D.DXCIR(l), D.DXCIC(l)}; }
+    bnd::Coef coef(int l, double) const { return {0.0f, D.DXCFLX(l)}; }
+    double rate(int l, double) const { return static_cast<double>(D.DXCFLX(l)); }
+};
+
+// The surface-water cell file of the KORVEL section.
+void read_surface_water_cells(GWFDXCMODULE_DATA& D, int in, const GLOBAL::GLOBAL_DATA& G) {
+    std::string name;
+    if (const int ios = fio::unit(in).read_record(name); ios != 0) fio::fatal(in, ios);
+    name.erase(name.find_last_not_of(" \t") + 1);
+    name.erase(0, name.find_first_not_of(" \t"));
+    std::string root = GWFDXCMODULE::DXCROOT;
+    root.erase(root.find_last_not_of(' ') + 1);
+    if (!root.empty() && name.front() != '/' && name.front() != '\\') {
+        VESK_UTL::VESK_UTL_REL_TO_ABS(root, name);
+        if (name.rfind("./", 0) != 0 && name.rfind("../", 0) != 0 && name.front() != '/') name = root + "/" + name;
+    }
+
+    const int lun = CFN_GETLUN(10, 99);
+    fio::OpenSpec spec;
+    spec.status = fio::Status::Old;
+    spec.action = fio::Action::Read;
+    if (const int ios = fio::open(lun, name, spec); ios != 0) {
+        vesk::stop(2, "Error opening surface-water cell file " + name + " named in " + fio::unit_name(in) + ": " +
+                          fio::ios_text(ios));
+    }
+    std::string header;
+    if (const int ios = fio::unit(lun).read_record(header); ios != 0) fio::fatal(lun, ios);
+
+    for (;;) {
+        int icol = 0;
+        int irow = 0;
+        int lswid = 0;
+        int pvid = 0;
+        float dlev = 0.0f;
+        fio::UnitRecordSource src(lun);
+        if (fio::read_list(src, {&icol, &irow, &lswid, &pvid, &dlev}) != 0) break;
+        // Cells off the grid belong to no part of it.
+        if (icol < 1 || icol > G.NUMCOL || irow < 1 || irow > G.NUMROW) continue;
+        if (D.NKRVLSW >= D.NKRVREC) {
+            fio::close(lun);
+            input_stop(in, "the surface-water cell file " + name + " holds more records than the " +
+                               std::to_string(D.NKRVREC) + " declared");
+        }
+        D.NKRVLSW += 1;
+        D.KRVLSWIC(D.NKRVLSW) = icol;
+        D.KRVLSWIR(D.NKRVLSW) = irow;
+        D.KRVLSWID(D.NKRVLSW) = lswid;
+        D.KRVDLEV(D.NKRVLSW) = dlev;
+        if (pvid > 0) {
+            D.NKRVPV += 1;
+            D.KRVPVIC(D.NKRVPV) = icol;
+            D.KRVPVIR(D.NKRVPV) = irow;
+            D.KRVPVID(D.NKRVPV) = pvid;
+        }
+    }
+    fio::close(lun);
+    D.KRVLEV.allocate(G.NUMCOL, G.NUMROW);
+    D.KRVLEV.fill(kNoData);
+}
+
+}  // namespace
+
+void SGWF2DXC1PSV(int IGRID) { records.save(IGRID); }
+void SGWF2DXC1PNT(int IGRID) { records.point(IGRID); }
+
+void GWF2DXC1AR(int IN, int IGRID) {
+    SGWF2BAS7PNT(IGRID);
+    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    SGWF2RIV7PNT(IGRID);
+    GWFRIVMODULE::GWFRIVMODULE_DATA* R = GWFRIVMODULE::g;
+
+    listing_out::line(G.IOUT, "");
+    listing_out::line(G.IOUT, listing_out::edit("(9X,A,I4)", {" DXC -- Data eXChange PACKAGE, VERSION 1, 29 june 2011 INPUT READ FROM UNIT", IN}));
+
+    // The partition of the grid over processes is not kept here: every
+    // element would land on every process.
+    if (gwf2bas7_util::parallel_run()) gwf2bas7_util::partition_unavailable("data-exchange package (DXC)");
+
+    GWFDXCMODULE_DATA& D = records.fresh(IGRID);
+
+    std::string line(256, ' ');
+    {
+        std::string rec;
+        if (const int ios = fio::unit(IN).read_record(rec); ios != 0) fio::fatal(IN, ios);
+        line = vuv7mpiutl::field(rec, 256);
+    }
+    int lloc = 1;
+    int i1 = 0;
+    int i2 = 0;
+    float r = 0.0f;
+    URWORD(line, lloc, i1, i2, 2, D.MXDXC, r, G.IOUT, IN);
+    URWORD(line, lloc, i1, i2, 2, D.IDXCCB, r, G.IOUT, IN);
+
+    const int cap = std::max(D.MXDXC, 0);
+    D.DXCID.allocate(cap);
+    D.DXCIC.allocate(cap);
+    D.DXCIR.allocate(cap);
+    D.DXCIL.allocate(cap);
+
+    int n = 0;
+    read_items(IN, {&n});
+    for (int e = 1; e <= n; ++e) {
+        int lay = 0;
+        int row = 0;
+        int col = 0;
+        int id = 0;
+        read_items(IN, {&lay, &row, &col, &id});
+        if (e == 1) {
+            D.MNDXCID = id;
+            D.MXDXCID = id;
+        } else {
+            D.MNDXCID = std::min(D.MNDXCID, id);
+            D.MXDXCID = std::max(D.MXDXCID, id);
+        }
+        // A layer beyond the grid would put the flux in no cell at all (or
+        // in memory that is no cell).
+        if (lay < 0 || lay > G.NLAY) {
+            input_stop(IN, "element " + std::to_string(e) + " has layer " + std::to_string(lay) + ", outside 0 to " +
+                               std::to_string(G.NLAY));
+        }
+        // A cell off the grid lies in no part of it and is dropped.
+        if (col < 1 || col > G.NUMCOL || row < 1 || row > G.NUMROW) continue;
+        if (D.NDXC >= D.MXDXC) {
+            listing_out::line(G.IOUT, " ERROR, Not enough elements allocated for DXC package.");
+            throw vesk::VeskStop(11, "ERROR, Not enough elements allocated for DXC package (" + fio::unit_name(IN) +
+                                         ")");
+        }
+        D.NDXC += 1;
+        D.DXCIC(D.NDXC) = col;
+        D.DXCIR(D.NDXC) = row;
+        D.DXCIL(D.NDXC) = lay;
+        D.DXCID(D.NDXC) = id;
+    }
+    const std::string count = fio::list_record({D.NDXC, "elements found for this model"});
+    listing_out::line(G.IOUT, count);
+    VESK_UTL::VESK_UTL_PRINTTEXT(count, 1);
+
+    // No flux has been handed in yet: every element is skipped until one is.
+    D.DXCFLX.allocate(std::max(D.NDXC, 1));
+    D.DXCFLX.fill(kNoData);
+    D.NKRVREC = 1;
+    D.NDXCRIV = 1;
+    D.NKRVLSW = 0;
+    D.NKRVPV = 0;
+    if (R != nullptr) R->IRIVCORR = 0;
+
+    bool korvel = false;
+    {
+        std::string key;
+        if (fio::unit(IN).read_record(key) == 0) {
+            CFN_TOKEN(key, "TPU");
+            key.erase(std::remove(key.begin(), key.end(), ' '), key.end());
+            if (key.find("KORVEL") != std::string::npos) {
+                korvel = true;
+                read_items(IN, {&D.NKRVREC});
+            } else if (key.find("RASKEND") != std::string::npos) {
+                if (R == nullptr) input_stop(IN, "a RASKEND section needs the river package");
+                D.NDXCRIV = std::max(R->NRIVCAP, 1);
+                R->IRIVCORR = 1;
+            }
+        }
+    }
+
+    D.DXCRIVQ.allocate(D.NDXCRIV);
+    D.DXCRIVQ.fill(kNoData);
+    const int nrec = std::max(D.NKRVREC, 0);
+    D.KRVLSWIC.allocate(nrec);
+    D.KRVLSWIR.allocate(nrec);
+    D.KRVLSWID.allocate(nrec);
+    D.KRVDLEV.allocate(nrec);
+    D.KRVPVIC.allocate(nrec);
+    D.KRVPVIR.allocate(nrec);
+    D.KRVPVID.allocate(nrec);
+    D.KRVLSWLEV.allocate(nrec);
+    D.KRVPVLEV.allocate(nrec);
+    D.KRVLSWLEV.fill(kNoData);
+    D.KRVPVLEV.fill(kNoData);
+    D.NRIVSKIP = 0;
+    D.RIVSKIP.allocate(GWFDXCMODULE::kMaxRivSkip);
+    if (R != nullptr && R->IRIVCORR == 1) {
+        gwf2riv7::correction_flux = std::span<const float>(D.DXCRIVQ.data(), static_cast<std::size_t>(D.NDXCRIV));
+    }
+
+    if (korvel) read_surface_water_cells(D, IN, G);
+    SGWF2DXC1PSV(IGRID);
+}
+
+void GWF2DXC1RP(int IGRID) {
+    SGWF2DXC1PNT(IGRID);
+    GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
+    if (D.NKRVLSW == 0 && D.NKRVPV == 0) return;
+    if (D.NRIVSKIP == 0) VESK_UTL::VESK_UTL_PRINTTEXT("Warning, no rivers defined to skip.", 1);
+
+    D.KRVLEV.fill(kNoData);
+    for (int i = 1; i <= D.NKRVLSW; ++i) D.KRVLEV(D.KRVLSWIC(i), D.KRVLSWIR(i)) = D.KRVLSWLEV(i);
+    for (int i = 1; i <= D.NKRVPV; ++i) D.KRVLEV(D.KRVPVIC(i), D.KRVPVIR(i)) = D.KRVPVLEV(i);
+    for (int i = 1; i <= D.NKRVLSW; ++i) {
+        float& lev = D.KRVLEV(D.KRVLSWIC(i), D.KRVLSWIR(i));
+        if (lev != kNoData) lev += D.KRVDLEV(i);
+    }
+
+    SGWF2RIV7PNT(IGRID);
+    const GWFRIVMODULE::GWFRIVMODULE_DATA* R = GWFRIVMODULE::g;
+    if (R == nullptr) {
+        VESK_UTL::VESK_UTL_PRINTTEXT("Error: no rivers set.", 1);
+        USTOP(" ");
+    }
+    if (R->IRSUBCOL == 0) {
+        SGWF2BAS7PNT(IGRID);
+        VESK_UTL::VESK_UTL_PRINTTEXT("Error: no river subsystems found.", 1);
+        VESK_UTL::VESK_UTL_PRINTTEXT(
+            " The river input " + fio::unit_name(GLOBAL::g->IPKUNIT(M_GV2005_IU::IURIV)) + " has no RSUBSYS column",
+            1);
+        USTOP(" ");
+    }
+    GWFRIVMODULE::GWFRIVMODULE_DATA& RW = *GWFRIVMODULE::g;
+    for (int r = 1; r <= RW.NRIVACT; ++r) {
+        const int s = static_cast<int>(RW.RIVLIST(RW.IRSUBCOL, r));
+        bool skip = false;
+        for (int k = 1; k <= D.NRIVSKIP && !skip; ++k) skip = D.RIVSKIP(k) == s;
+        if (skip) continue;
+        const float lev = D.KRVLEV(static_cast<int>(RW.RIVLIST(3, r)), static_cast<int>(RW.RIVLIST(2, r)));
+        if (lev != kNoData) RW.RIVLIST(4, r) = std::max(lev, RW.RIVLIST(6, r));
+    }
+
+    SGWF2DRN7PNT(IGRID);
+    GWFDRNMODULE::GWFDRNMODULE_DATA* DR = GWFDRNMODULE::g;
+    if (DR == nullptr) {
+        VESK_UTL::VESK_UTL_PRINTTEXT("Error: no drains set.", 1);
+        USTOP(" ");
+    }
+    for (int d = 1; d <= DR->NDRNACT; ++d) {
+        const float lev = D.KRVLEV(static_cast<int>(DR->DRNLIST(3, d)), static_cast<int>(DR->DRNLIST(2, d)));
+        if (lev != kNoData) DR->DRNLIST(4, d) = std::max(lev, DR->DRNELEVIN(d));
+    }
+}
+
+void GWF2DXC1FM(int IGRID) {
+    SGWF2DXC1PNT(IGRID);
+    SGWF2BAS7PNT(IGRID);
+    const GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
+    bnd::formulate(*GLOBAL::g, D.NDXC, ExchangeTerm{D});
+}
+
+void GWF2DXC1BD(int KSTP, int KPER, int IGRID) {
+    SGWF2DXC1PNT(IGRID);
+    SGWF2BAS7PNT(IGRID);
+    const GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
+    bnd::budget_cells(*GLOBAL::g, *GWFBASMODULE::g, kBudLabel, D.IDXCCB, D.NDXC, ExchangeTerm{D}, KSTP, KPER,
+                      "GWF2DXC1BD");
+}
+
+void GWF2DXC1DA(int IGRID) {
+    const GWFDXCMODULE_DATA* D = records.find(IGRID);
+    if (D != nullptr && gwf2riv7::correction_flux.data() == D->DXCRIVQ.data()) gwf2riv7::correction_flux = {};
+    records.release(IGRID);
+}

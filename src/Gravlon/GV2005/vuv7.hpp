@@ -1,0 +1,195 @@
+#pragma once
+// The parallel Krylov solver of the flow model: options (VUV file), the
+// solver data of one grid (PKSMODULE), the matrix structure and ordering, the
+// solve of one outer iteration with conjugate gradients, BiCGSTAB or
+// restarted GMRES and a Jacobi, MIC0, MILU0 or MILUT preconditioner.
+//
+// Calling order: VUV7AR once per grid at simulation set-up; VUV7PNT before
+// every solve of a grid, then VUV7AP; VUV7DA at the end.
+//
+// Arrays of the solver are 1-based as their values are: a vector of n
+// entries is held in n+1 elements, element 0 unused, so a position stored in
+// IAROW or PCIA indexes the array directly. The inner iterations see the same
+// storage from element 1 on as plain 0-based vectors.
+#include <string>
+#include <vector>
+
+#include "grid_store.hpp"
+#include "gwf2bas7zor.hpp"
+#include "vesk_array.hpp"
+
+namespace PKSMODULE {
+
+template <class T>
+using Vec = std::vector<T>;
+
+struct PKSMODULE_DATA {
+    // Options (VUV file).
+    int ISOLVER = 1;
+    int INNERIT = 50;
+    int NPC = 2;
+    int NOPT = 1;
+    int NCORESM = 1;
+    int NCORESV = 1;
+    int NRPROC = 1;
+    int ICNVGOPT = 0;
+    int INEXACT = 1;
+    int NITERTS = 0;
+    int NNZ = 0;
+    int NIAC = 0;
+    int NIABCGS = 0;
+    int NIAGMRES = 0;
+    int GMRES_RESTART = 30;
+    int NPCIA = 0;
+    int NPCJA = 0;
+    int NPCVAL = 0;
+    int NPCIA0 = 0;
+    int NPCJA0 = 0;
+    int NPCIW = 0;
+    int NPCW = 0;
+    float HCLOSEPKS = 0.001f;
+    float RCLOSEPKS = 0.1f;
+    int NHOLD = 1;
+    float DAMP = 1.0f;
+    float DAMPT = 1.0f;
+    float RELAX = 1.0f;
+    int RESIDUAL_UPDATE = -999;
+    Vec<double> HOLDPKS;  // (NHOLD)
+    int IFILL = 0;
+    int NMILUTLEV = 0;
+    float DROPTOL = 0.0f;
+    int IORD = 0;
+    int NIAPERM = 1;
+    int NNZPERM = 1;
+    Vec<int> IPERMRCM;  // (NIAPERM)
+    Vec<int> IPERMINV;  // (NIAPERM)
+    Vec<int> IAROWP;    // (NIAPERM+1)
+    Vec<int> JACOLP;    // (NNZPERM)
+    Vec<double> AVALSP; // (NNZPERM)
+    int NPKSCALL = 0;
+    int NINNERTOT = 0;
+    float TSOLVE = 0.0f;
+    float TPCUPD = 0.0f;
+    float TPCAPPL = 0.0f;
+    int IPRPKS = 1;
+    int MUTPKS = 1;
+    int IUNITPKS = 0;
+    int MXHIST = 0;
+    Vec<int> IFIRSTHIST;          // (MXHIST)
+    vesk::Array<int, 2> LHCHHIST; // (3,MXHIST)
+    Vec<float> HCHGHIST;          // (MXHIST)
+    vesk::Array<int, 2> LRESHIST; // (3,MXHIST)
+    Vec<float> RESHIST;           // (MXHIST)
+    Vec<float> L2HIST;            // (MXHIST)
+    Vec<float> RL2HIST;           // (MXHIST)
+    vesk::Array<int, 3> ICELLEQ;  // (NUMCOL,NUMROW,NLAY)
+    Vec<double> BRHS;             // (NIAC)
+    Vec<double> XSOL;             // (NIAC)
+    Vec<double> AVALS;            // (NNZ)
+    Vec<int> IAROW;               // (NIAC+1)
+    Vec<int> JACOL;               // (NNZ)
+    Vec<int> IEQCELL;             // (NIAC)
+    Vec<double> PCVAL;            // (NPCVAL)
+    Vec<int> PCIA;                // (NPCIA+1)
+    Vec<int> PCJA;                // (NPCJA)
+    Vec<int> PCIA0;               // (NPCIA0+1)
+    Vec<int> PCJA0;               // (NPCJA0)
+    Vec<int> PCIW;                // (NPCIW)
+    Vec<double> PCW;              // (NPCW)
+    Vec<double> RVEC, ZVEC, PVEC, QVEC;                  // (NIAC)
+    Vec<double> BCGVEC1, BCGVEC2, BCGVEC3, BCGVEC4;      // (NIABCGS)
+    Vec<double> CSGMRES;          // (GMRES_RESTART)
+    Vec<double> SNGMRES;          // (GMRES_RESTART)
+    Vec<double> SGMRES;           // (GMRES_RESTART+1)
+    Vec<double> YGMRES;           // (GMRES_RESTART+1)
+    vesk::Array<double, 2> HGMRES;  // (GMRES_RESTART+1,GMRES_RESTART)
+    vesk::Array<double, 2> VGMRES;  // (NIAGMRES,GMRES_RESTART+1)
+    int ISCL = 0;
+    Vec<double> DSCALE;    // (NIAC)
+    Vec<double> DUNSCALE;  // (NIAC)
+    Vec<double> AVALSW;    // (NNZ)
+    Vec<int> IAROWW;       // (NIAC+1)
+    Vec<int> JACOLW;       // (NNZ)
+    bool EXPLINSYS = false;
+
+    // How far past its own equation a row of the working matrix reaches
+    // (largest column minus row), for natural order and for the ordering:
+    // the conjugate-gradient pass updates the direction that far ahead of
+    // the product. Derived from the structure at set-up.
+    long long reach_natural = 0;
+    long long reach_ordered = 0;
+};
+
+inline PKSMODULE_DATA* g = nullptr;
+
+}  // namespace PKSMODULE
+
+// Allocate and read: the solver options on unit IN (keyword lines up to
+// "END"), their checks and echo, then the matrix structure, the ordering and
+// the preconditioner structure of the current grid (GLOBAL). MXITER receives
+// the outer-iteration limit. The record is saved as grid IGRID.
+void VUV7AR(int IN, int& MXITER, int IGRID);
+void VUV7PSV(int IGRID);
+void VUV7PNT(int IGRID);
+void VUV7DA(int IGRID);
+
+// One outer iteration of the current grid's record on the current grid's
+// cell equations; ICONVIT becomes 1 when the closure criteria are met.
+void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE::PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN, int IPERIOD,
+            int ITERNO, float HNOFLO);
+
+namespace vuv7 {
+
+// The first stage of VUV7AR alone: options, checks, echo (tests use it).
+void read_options(PKSMODULE::PKSMODULE_DATA& D, int IN, int& MXITER, int IOUT);
+
+// Sets N integers of IARR (from index 1) to IVAL in NCORES chunks; nothing
+// when NCORES < 1.
+void SPKS_ISET(int NCORES, int N, int IVAL, int* IARR1);
+
+// Preconditioner structure from a matrix row structure (1-based IA, JA).
+void SPKS_PCCRS(int NIAC, int NNZ, const int* IA, const int* JA, int* PCIA, int* PCJA);
+
+// The preconditioner of the working matrix (1-based arrays, element 0
+// unused), with diagonal-shift retries.
+void SPKS_PCU(PKSMODULE::PKSMODULE_DATA& D, int NCELLS, int IOUT);
+
+// z = M^-1 r with the factor in storage; r and z are 0-based views of NIAC.
+void SPKS_PCA(const PKSMODULE::PKSMODULE_DATA& D, const double* r, double* z);
+// The same, returning this process's share of r.z (taken along the last
+// sweep where the preconditioner allows).
+double SPKS_PCA_DOT(const PKSMODULE::PKSMODULE_DATA& D, const double* r, double* z);
+
+// Partial quick-split: the c values of largest magnitude to the front
+// (1-based a and ind of n entries).
+void SPKS_MILUT_QSPLIT(double* a, int* ind, int n, int c);
+
+// Convergence test; sets the inner flag and ICONVIT.
+void SPKS_TESTCNVG(int ICNVGOPT, int ITERNO, int MXITER, int ITER, int& INNERFLAG, int& ICONVIT, double RNORM0,
+                   double EPSREL, double DXMAX, double RES, double HCLOSE, double RCLOSE);
+
+// The convergence tables of the time step to IUNITPKS.
+void SPKS_PCNVG(PKSMODULE::PKSMODULE_DATA& D, int NUMCOL, int NUMROW, int NCELLS);
+
+// Symmetric diagonal scaling of the working system (MODE 1) and its undoing
+// on XSOL (MODE 0).
+void SPKS_SCL(int MODE, PKSMODULE::PKSMODULE_DATA& D);
+
+// Matrix permutation B(perm(i),perm(j)) = A(i,j) (1-based arrays).
+void DPERM(int n, const double* a, const int* ja, const int* ia, double* ao, int* jao, int* iao, int* perm,
+           const int* qperm, int job);
+// x_new(perm(i)) = x_old(i) in place (1-based; perm is restored).
+void VPERM(int n, double* x, int* perm);
+void IVPERM(int n, int* x, int* perm);
+
+// The linear system to three text files "<base>_PPP_SSS_III.<ext>".
+void EXPORT_SYSTEM(int n, const double* x, const double* b, const double* a, const int* ia, const int* ja,
+                   const std::string& amat, const std::string& xvec, const std::string& bvec, const std::string& ext,
+                   int kper, int kstp, int kiter);
+
+// The inner iterations of one outer iteration (CG, BiCGSTAB or GMRES by
+// ISOLVER) on the working system; updates XSOL, the histories and ICONVIT.
+void run_method(PKSMODULE::PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, double RNORM0,
+                double RNORMINV, double EPSREL, int NCELLS);
+
+}  // namespace vuv7

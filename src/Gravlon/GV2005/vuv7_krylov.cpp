@@ -1,0 +1,402 @@
+// The inner iterations of the parallel Krylov solver: conjugate gradients,
+// BiCGSTAB and restarted GMRES through the one Krylov kernel, with the
+// solver's own measures, history, convergence test and progress line.
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <string>
+
+#include "krylov_kernel.hpp"
+#include "listing_out.hpp"
+#include "vuv7.hpp"
+#include "vuv7mpi.hpp"
+#include "vuv7mpi_gxch.hpp"
+#include "vuv7mpi_xch.hpp"
+#include "vuv7mpiwrp.hpp"
+
+namespace {
+
+using PKSMODULE::PKSMODULE_DATA;
+using krylov::idx;
+
+constexpr double kEps = 2.220446049250313E-16;
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Sums over the processes; one process has nothing to add.
+krylov::Reductions reductions(int nrproc) {
+    if (nrproc <= 1) return krylov::local_reductions();
+    return {[](std::span<double> v) {
+                std::array<double, 8> w{};
+                for (std::size_t a = 0; a < v.size(); a += w.size()) {
+                    const int k = static_cast<int>(std::min(w.size(), v.size() - a));
+                    VUV7MPIWRPALLSUMD(v.data() + a, w.data(), k);
+                }
+            },
+            [](std::span<double> v) { VUV7MPIWRPALLMAXD(v.data(), static_cast<int>(v.size())); }};
+}
+
+// The working matrix as the kernel sees it: 0-based vectors of NIAC values.
+class WorkMatrix {
+public:
+    WorkMatrix(const PKSMODULE_DATA& D)
+        : n_(D.NIAC),
+          ia_(D.IAROWW.data() + 1),
+          ja_(D.JACOLW.data()),
+          a_(D.AVALSW.data()),
+          ieq_(D.IEQCELL.data() + 1),
+          celleq_(D.ICELLEQ.data()),
+          masked_(D.NRPROC > 1),
+          reach_(D.NRPROC > 1 ? D.NIAC : (D.IORD == 1 ? D.reach_ordered : D.reach_natural)) {}
+
+    idx reach() const { return reach_; }
+
+    // q = A p on rows [lo, hi); returns the share of p.q over them. A
+    // partitioned run first takes the overlap entries of p from the
+    // processes that own them (the whole of p is final by then: the reach
+    // is the whole system).
+    double apply(idx lo, idx hi, const double* p, double* q) const {
+        if (masked_ && lo == 0) VUV7MPILXCHDUNS(const_cast<double*>(p), celleq_);
+        const double* p1 = p - 1;  // column numbers count from 1
+        double s = 0.0;
+        for (idx i = lo; i < hi; ++i) {
+            double t = 0.0;
+            for (int k = ia_[i]; k < ia_[i + 1]; ++k) t += a_[k] * p1[ja_[k]];
+            q[i] = t;
+            if (!masked_ || ieq_[i] > 0) s += p[i] * t;
+        }
+        return s;
+    }
+
+private:
+    idx n_;
+    const int* ia_;
+    const int* ja_;
+    const double* a_;
+    const int* ieq_;
+    const int* celleq_;
+    bool masked_;
+    idx reach_;
+};
+
+// This process's share of x.y: overlap equations belong to other processes.
+struct Space {
+    const int* ieq;  // 0-based view of IEQCELL
+    idx n;
+    bool masked;
+    double dot(const double* x, const double* y) const {
+        double s = 0.0;
+        if (!masked) {
+            for (idx i = 0; i < n; ++i) s += x[i] * y[i];
+        } else {
+            for (idx i = 0; i < n; ++i) {
+                if (ieq[i] > 0) s += x[i] * y[i];
+            }
+        }
+        return s;
+    }
+};
+
+// The preconditioner, timed into TPCAPPL.
+class Precond {
+public:
+    Precond(PKSMODULE_DATA& D, const Space& S, const double* r, double* z) : D_(D), S_(S), r_(r), z_(z) {}
+    // Conjugate gradients: the factor is built before the iterations.
+    bool start() { return true; }
+    void forward(idx, idx) {}
+    double finish() {
+        const auto t0 = std::chrono::steady_clock::now();
+        const double rz = vuv7::SPKS_PCA_DOT(D_, r_, z_);
+        D_.TPCAPPL += static_cast<float>(seconds_since(t0));
+        return rz;
+    }
+    void apply(const double* r, double* z) {
+        const auto t0 = std::chrono::steady_clock::now();
+        vuv7::SPKS_PCA(D_, r, z);
+        D_.TPCAPPL += static_cast<float>(seconds_since(t0));
+    }
+
+private:
+    PKSMODULE_DATA& D_;
+    const Space& S_;
+    const double* r_;
+    double* z_;
+};
+
+struct Measures {
+    double dxmax = 0.0;
+    int locdx = 0;
+    double rmax = 0.0;
+    int locr = 0;
+    double l2 = 0.0;  // sum of squares until made global
+};
+
+// Largest head change and residual (of the unscaled equations) over this
+// process's equations, at the highest equation where each occurs, and the
+// sum of squared residuals.
+template <bool Scaled, bool Masked>
+Measures measure_(const PKSMODULE_DATA& D, double f, const double* dx, const double* r) {
+    Measures m;
+    const idx n = D.NIAC;
+    const double* ds = D.DSCALE.data() + 1;
+    const double* du = D.DUNSCALE.data() + 1;
+    const int* ieq = D.IEQCELL.data() + 1;
+    double dmax = -1.0, rmax = -1.0, ss = 0.0;
+    int ld = 0, lr = 0;
+    for (idx e = 0; e < n; ++e) {
+        if (Masked && ieq[e] <= 0) continue;
+        double d = f * dx[e];
+        double w = r[e];
+        if (Scaled) {
+            d *= ds[e];
+            w *= du[e];
+        }
+        d = std::fabs(d);
+        if (d >= dmax) {
+            dmax = d;
+            ld = static_cast<int>(e + 1);
+        }
+        ss += w * w;
+        w = std::fabs(w);
+        if (w >= rmax) {
+            rmax = w;
+            lr = static_cast<int>(e + 1);
+        }
+    }
+    m.dxmax = std::max(dmax, 0.0);
+    m.rmax = std::max(rmax, 0.0);
+    m.locdx = ld;
+    m.locr = lr;
+    m.l2 = ss;
+    return m;
+}
+
+Measures measure(const PKSMODULE_DATA& D, double f, const double* dx, const double* r) {
+    const bool scl = D.ISCL == 1;
+    const bool mask = D.NRPROC > 1;
+    if (scl) return mask ? measure_<true, true>(D, f, dx, r) : measure_<true, false>(D, f, dx, r);
+    return mask ? measure_<false, true>(D, f, dx, r) : measure_<false, false>(D, f, dx, r);
+}
+
+// Cell number of an equation, its kind code removed.
+int cell_of(const PKSMODULE_DATA& D, int e, int NCELLS) {
+    if (e <= 0) return 0;
+    int c = D.IEQCELL[static_cast<std::size_t>(e)];
+    if (c < -NCELLS) c += NCELLS;
+    return std::abs(c);
+}
+
+// The measures of all processes: the largest changes (first process on a
+// tie) and the global norm; locations as cell numbers.
+void globalise(const PKSMODULE_DATA& D, Measures& m, double& rnorm0, bool& first, int NCELLS) {
+    if (D.NRPROC > 1) {
+        // The convergence exchange turns the locations into cells of the
+        // whole grid itself.
+        int ipdx = 0, ipr = 0;
+        VUV7MPIGXCHCNVG(m.dxmax, m.locdx, ipdx, m.rmax, m.locr, ipr, rnorm0, m.l2, D.NIAC, D.IEQCELL.data() + 1,
+                        NCELLS, first);
+    } else {
+        m.locdx = cell_of(D, m.locdx, NCELLS);
+        m.locr = cell_of(D, m.locr, NCELLS);
+        m.l2 = std::sqrt(m.l2);
+    }
+    first = false;
+}
+
+// The bookkeeping every method shares after an iteration: counters,
+// history, convergence test and the progress line.
+class Recorder {
+public:
+    Recorder(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, double& RNORM0, double RNORMINV,
+             double EPSREL, int NCELLS)
+        : D_(D), ICONVIT_(ICONVIT), MXITER_(MXITER), ITERNO_(ITERNO), RNORM0_(RNORM0), RNORMINV_(RNORMINV),
+          EPSREL_(EPSREL), NCELLS_(NCELLS) {}
+
+    // Returns the inner flag.
+    bool record(int inner, Measures m, const char* text, bool history) {
+        globalise(D_, m, RNORM0_, first_, NCELLS_);
+        if (history) {
+            ++D_.NINNERTOT;
+            ++D_.NITERTS;
+            const int s = std::min(D_.NITERTS, D_.MXHIST);
+            if (s >= 1) {
+                const auto u = static_cast<std::size_t>(s);
+                D_.IFIRSTHIST[u] = inner == 1 ? 1 : 0;
+                D_.HCHGHIST[u] = static_cast<float>(m.dxmax);
+                D_.RESHIST[u] = static_cast<float>(m.rmax);
+                D_.L2HIST[u] = static_cast<float>(m.l2);
+                D_.RL2HIST[u] = static_cast<float>(m.l2 * RNORMINV_);
+                D_.LHCHHIST(1, s) = m.locdx;
+                D_.LRESHIST(1, s) = m.locr;
+            }
+        }
+        double res = m.rmax;
+        if (D_.ICNVGOPT == 1) res = m.l2;
+        if (D_.ICNVGOPT == 2) res = m.l2 * RNORMINV_;
+        int flag = 0;
+        vuv7::SPKS_TESTCNVG(D_.ICNVGOPT, ITERNO_, MXITER_, inner, flag, ICONVIT_, RNORM0_, EPSREL_, m.dxmax, res,
+                            static_cast<double>(D_.HCLOSEPKS), static_cast<double>(D_.RCLOSEPKS));
+        listing_out::master(listing_out::edit("(1X,A,I4.4,1X,I4.4,F10.3,E15.5)",
+                                              {std::string(text), ITERNO_, inner, m.dxmax, m.rmax}));
+        return flag == 1;
+    }
+
+private:
+    PKSMODULE_DATA& D_;
+    int& ICONVIT_;
+    int MXITER_;
+    int ITERNO_;
+    double& RNORM0_;
+    double RNORMINV_;
+    double EPSREL_;
+    int NCELLS_;
+    bool first_ = true;
+};
+
+// r = b - A x.
+void true_residual(PKSMODULE_DATA& D, const WorkMatrix& A) {
+    const idx n = D.NIAC;
+    double* q = D.QVEC.data() + 1;
+    A.apply(0, n, D.XSOL.data() + 1, q);
+    const double* b = D.BRHS.data() + 1;
+    double* r = D.RVEC.data() + 1;
+    for (idx i = 0; i < n; ++i) r[i] = b[i] - q[i];
+}
+
+}  // namespace
+
+namespace vuv7 {
+
+void SPKS_TESTCNVG(int ICNVGOPT, int ITERNO, int MXITER, int ITER, int& INNERFLAG, int& ICONVIT, double RNORM0,
+                   double EPSREL, double DXMAX, double RES, double HCLOSE, double RCLOSE) {
+    const bool both = DXMAX <= HCLOSE && RES <= RCLOSE;
+    if (ICNVGOPT == 0 || ICNVGOPT == 2) {
+        if (both) INNERFLAG = 1;
+    } else if (ICNVGOPT == 1) {
+        if (RES <= RCLOSE || (EPSREL < 1.0 && RES <= RNORM0 * EPSREL)) INNERFLAG = 1;
+    }
+    if (MXITER == 1) {
+        if (INNERFLAG == 1) ICONVIT = 1;
+    } else if (ICNVGOPT == 0) {
+        if (ITER == 1 && INNERFLAG == 1 && both) ICONVIT = 1;
+    } else if (ICNVGOPT == 1 || ICNVGOPT == 2) {
+        if (ITERNO > 1 && INNERFLAG == 1 && both) ICONVIT = 1;
+    }
+}
+
+void run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, double RNORM0, double RNORMINV,
+                double EPSREL, int NCELLS) {
+    ICONVIT = 0;
+    if (ITERNO == 1) D.NITERTS = 0;
+    if (D.INNERIT <= 0) return;
+    const idx n = D.NIAC;
+    Space S{D.IEQCELL.data() + 1, n, D.NRPROC > 1};
+    const krylov::Reductions red = reductions(D.NRPROC);
+    WorkMatrix A(D);
+    Recorder rec(D, ICONVIT, MXITER, ITERNO, RNORM0, RNORMINV, EPSREL, NCELLS);
+    double* x = D.XSOL.data() + 1;
+    double* r = D.RVEC.data() + 1;
+    const int ru = D.RESIDUAL_UPDATE;
+
+    // Nothing to do for a residual that is already zero: the measures of a
+    // zero step decide the convergence.
+    {
+        std::array<double, 1> rr{S.dot(r, r)};
+        red.sum(rr);
+        if (rr[0] == 0.0) {
+            int flag = 0;
+            SPKS_TESTCNVG(D.ICNVGOPT, ITERNO, MXITER, 1, flag, ICONVIT, 0.0, EPSREL, 0.0, 0.0,
+                          static_cast<double>(D.HCLOSEPKS), static_cast<double>(D.RCLOSEPKS));
+            return;
+        }
+    }
+
+    if (D.ISOLVER == 1) {
+        Precond M(D, S, r, D.ZVEC.data() + 1);
+        krylov::Vectors<double> v;
+        v.x = x;
+        v.r = r;
+        v.z = D.ZVEC.data() + 1;
+        v.p = D.PVEC.data() + 1;
+        v.q = D.QVEC.data() + 1;
+        v.n = n;
+        krylov::Settings ks;
+        ks.max_inner = D.INNERIT;
+        ks.unit_step_on_zero_curvature = true;
+        // Unscaled on one process, the kernel's own maxima and sum of
+        // squares are the measures: no pass of their own.
+        const bool plain = D.ISCL == 0 && D.NRPROC <= 1;
+        auto monitor = [&](const krylov::Step& st) {
+            Measures m;
+            if (plain) {
+                m.dxmax = std::fabs(st.dx);
+                m.locdx = st.dx_cell >= 0 ? static_cast<int>(st.dx_cell + 1) : D.NIAC;
+                m.rmax = std::fabs(st.r);
+                m.locr = st.r_cell >= 0 ? static_cast<int>(st.r_cell + 1) : D.NIAC;
+                m.l2 = st.r_sq;
+            } else {
+                m = measure(D, st.steplen, v.p, r);
+            }
+            const bool done = rec.record(st.inner, m, "OITER IITER BIGH BIGR = ", true);
+            if (done) return true;
+            if (ru > 0 && (st.inner + 1) % ru == 0) true_residual(D, A);
+            return false;
+        };
+        krylov::solve(v, A, M, red, ks, monitor);
+    } else if (D.ISOLVER == 2) {
+        Precond M(D, S, r, D.ZVEC.data() + 1);
+        krylov::BicgstabVectors v;
+        v.x = x;
+        v.r = r;
+        v.dx = D.ZVEC.data() + 1;
+        v.p = D.PVEC.data() + 1;
+        v.t = D.QVEC.data() + 1;
+        v.v = D.BCGVEC1.data() + 1;
+        v.rhat = D.BCGVEC2.data() + 1;
+        v.phat = D.BCGVEC3.data() + 1;
+        v.shat = D.BCGVEC4.data() + 1;
+        v.n = n;
+        // The half step counts only when s is negligible on every process.
+        auto half = [&](const double* s) {
+            const Measures m = measure(D, 0.0, s, s);
+            std::array<double, 1> mx{m.rmax};
+            red.max(mx);
+            return std::fabs(mx[0]) <= kEps;
+        };
+        auto monitor = [&](const krylov::Change& c) {
+            const Measures m = measure(D, 1.0, c.dx, c.r);
+            if (c.half) return rec.record(c.inner, m, "1: OITER IITER BIGH BIGR = ", false);
+            const bool done = rec.record(c.inner, m, "2: OITER IITER BIGH BIGR = ", true);
+            if (done) return true;
+            if (ru > 0 && (c.inner + 1) % ru == 0) true_residual(D, A);
+            return false;
+        };
+        krylov::bicgstab(v, A, M, S, red, D.INNERIT, half, monitor);
+    } else if (D.ISOLVER == 3) {
+        Precond M(D, S, r, D.ZVEC.data() + 1);
+        krylov::GmresStore w;
+        w.basis = D.VGMRES.data();
+        w.h = D.HGMRES.data();
+        w.cs = D.CSGMRES.data() + 1;
+        w.sn = D.SNGMRES.data() + 1;
+        w.g = D.SGMRES.data() + 1;
+        w.y = D.YGMRES.data() + 1;
+        w.x = x;
+        w.r = r;
+        w.z = D.PVEC.data() + 1;
+        w.dx = D.ZVEC.data() + 1;
+        w.b = D.BRHS.data() + 1;
+        w.n = n;
+        w.m = D.GMRES_RESTART;
+        auto monitor = [&](const krylov::Change& c) {
+            const Measures m = measure(D, 1.0, c.dx, c.r);
+            return rec.record(c.inner, m, "OITER IITER BIGH BIGR = ", true);
+        };
+        krylov::gmres(w, A, M, S, red, D.INNERIT, static_cast<double>(D.RCLOSEPKS), monitor);
+    }
+}
+
+}  // namespace vuv7

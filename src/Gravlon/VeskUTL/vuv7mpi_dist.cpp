@@ -1,0 +1,130 @@
+// Global input read by every process, of which each keeps the part that
+// covers its box with overlap.
+#include <algorithm>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "vuv7mpi_part.hpp"
+#include "vuv7mpi_stop.hpp"
+#include "vuv7mpiutl.hpp"
+
+namespace {
+
+using namespace PKSMPI_ZOR;
+
+bool parallel() { return MPIPAR != 0; }
+
+std::string trimmed(const std::string& s) {
+    const std::size_t n = s.find_last_not_of(' ');
+    return n == std::string::npos ? std::string() : s.substr(0, n + 1);
+}
+
+template <class T>
+void read_rows(int IN, const std::string& FMT, std::span<T> a, int nrow, int ncol) {
+    fio::UnitRecordSource src(IN);
+    std::string err;
+    const auto n = static_cast<std::size_t>(ncol);
+    if (trimmed(FMT) == "(FREE)") {
+        fio::ListReader rd(src);
+        for (int i = 0; i < nrow; ++i) {
+            if (int e = rd.read_array(a.subspan(static_cast<std::size_t>(i) * n, n), &err))
+                fio::fatal(IN, err.empty() ? fio::ios_text(e) : err);
+        }
+    } else {
+        const fio::Format& fmt = fio::cached_format(trimmed(FMT));
+        fio::FormattedReader rd(src);
+        for (int i = 0; i < nrow; ++i) {
+            if (int e = rd.read_array(fmt, a.subspan(static_cast<std::size_t>(i) * n, n), &err))
+                fio::fatal(IN, err.empty() ? fio::ios_text(e) : err);
+        }
+    }
+}
+
+template <class T>
+void window_read(int IN, const std::string& FMT, T* A, int NROW, int NCOL) {
+    if (!parallel() || SERFLG || NRPROC < 2) {
+        read_rows(IN, FMT, std::span<T>(A, static_cast<std::size_t>(NROW) * static_cast<std::size_t>(NCOL)), NROW,
+                  NCOL);
+        return;
+    }
+    std::vector<T> work(static_cast<std::size_t>(GNCOL) * static_cast<std::size_t>(GNROW));
+    read_rows(IN, FMT, std::span<T>(work), GNROW, GNCOL);
+    const int oc = PARTIC1(MYPROC, 2);
+    const int orr = PARTIR1(MYPROC, 2);
+    // Never past the global array: a caller's grid larger than the box with
+    // overlap would otherwise read outside it.
+    const int nr = std::min(NROW, GNROW - orr + 1);
+    const int nc = std::min(NCOL, GNCOL - oc + 1);
+    for (int i = 1; i <= nr; ++i) {
+        for (int j = 1; j <= nc; ++j) {
+            A[(j - 1) + static_cast<std::size_t>(i - 1) * NCOL] =
+                work[static_cast<std::size_t>(oc + j - 2) + static_cast<std::size_t>(orr + i - 2) * GNCOL];
+        }
+    }
+}
+
+// Widths of the local box from the global list; a list of one value, or of
+// equal values, is a constant width.
+void local_widths(const std::vector<float>& g, int first, int count, int nglobal, double* out, int IOUT,
+                  const char* name) {
+    if (g.empty() || (g.size() != 1 && static_cast<int>(g.size()) < nglobal)) {
+        // Without the global widths there is nothing to cut the box's widths
+        // from: the partitioned grid would get arbitrary geometry.
+        vuv7mpi_stop::console(std::string(" STOP. the VUV file gives no g") + name +
+                              " (with gncol and gnrow) for a partitioned run.");
+        vuv7mpi_stop::error(" ");
+    }
+    const auto [lo, hi] = std::minmax_element(g.begin(), g.end());
+    if (*lo == *hi) {
+        for (int j = 0; j < count; ++j) out[j] = static_cast<double>(g[0]);
+        if (IOUT > 0) vuv7mpiutl::listing_line(IOUT, fio::list_record({std::string("constant ") + name + "= ", g[0]}));
+        return;
+    }
+    for (int j = 0; j < count; ++j) out[j] = static_cast<double>(g[static_cast<std::size_t>(first + j - 1)]);
+    if (IOUT > 0) {
+        vuv7mpiutl::listing_line(IOUT, fio::list_record({std::string("variable ") + name}));
+        std::vector<fio::FValue> v;
+        for (float x : g) v.emplace_back(x);
+        vuv7mpiutl::listing_line(IOUT, fio::list_record(v));
+    }
+}
+
+}  // namespace
+
+void VUV7MPISETDELRDELC(double* DELR, double* DELC, int NCOL, int NROW, int IN, int IOUT) {
+    if (!parallel()) return;
+    local_widths(GDELR, PARTIC1(MYPROC, 2), std::min(NCOL, PARTNCOL(MYPROC, 2)), GNCOL, DELR, IOUT, "delr");
+    local_widths(GDELC, PARTIR1(MYPROC, 2), std::min(NROW, PARTNROW(MYPROC, 2)), GNROW, DELC, IOUT, "delc");
+    if (IN > 0) {
+        U1DRELDUM(IN, GNCOL);
+        U1DRELDUM(IN, GNROW);
+    }
+}
+
+void VUV7MPISETU2DREL(int, int IN, const std::string& FMT, float* A, int NROW, int NCOL) {
+    window_read(IN, FMT, A, NROW, NCOL);
+}
+
+void VUV7MPISETU2DINT(int, int IN, const std::string& FMT, int* A, int NROW, int NCOL) {
+    window_read(IN, FMT, A, NROW, NCOL);
+}
+
+void VUV7MPIANICLEAN(int* IA, int NCOL, int NROW, int NLAY) {
+    if (!parallel()) return;
+    auto at = [&](int c, int r, int k) -> int& {
+        return IA[(c - 1) + static_cast<std::size_t>(r - 1) * NCOL + static_cast<std::size_t>(k - 1) * NCOL * NROW];
+    };
+    auto owned = [&](int gc, int gr) {
+        return VUV7MPIGNODEINPART(gc, gr, PARTIC1(MYPROC, 1), PARTIC2(MYPROC, 1), PARTIR1(MYPROC, 1),
+                                  PARTIR2(MYPROC, 1));
+    };
+    for (int k = 1; k <= NLAY; ++k) {
+        if (owned(1, 1)) at(1, 1, k) = 0;
+        if (owned(GNCOL, 1)) at(NCOL, 1, k) = 0;
+        if (owned(1, GNROW)) at(1, NROW, k) = 0;
+        if (owned(GNCOL, GNROW)) at(NCOL, NROW, k) = 0;
+    }
+}

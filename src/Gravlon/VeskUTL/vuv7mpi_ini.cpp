@@ -1,0 +1,202 @@
+// Partition options of the VUV file. Every process reads the whole file
+// itself; the solver reads the same file afterwards, so each pass leaves it
+// rewound.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "vesk_console.hpp"
+#include "vuv7mpi_part.hpp"
+#include "vuv7mpi_stop.hpp"
+#include "vuv7mpiutl.hpp"
+
+namespace {
+
+using namespace PKSMPI_ZOR;
+
+constexpr std::size_t kLine = 200;
+
+// Skips comment and blank lines, then reads one line of the file.
+std::string next_line(int IN, int IOUT, bool skip_comments = true) {
+    if (skip_comments) SSWR_RD_COMM(IN);
+    std::string line(kLine, ' ');
+    URDCOM(IN, IOUT, line);
+    return line;
+}
+
+struct Words {
+    std::string& line;
+    int IOUT;
+    int IN;
+    int icol = 1;
+    std::string word() {
+        int a = 0;
+        int b = 0;
+        int n = 0;
+        float r = 0.0f;
+        URWORD(line, icol, a, b, 1, n, r, IOUT, IN);
+        return line.substr(static_cast<std::size_t>(a - 1), static_cast<std::size_t>(b - a + 1));
+    }
+    int integer() {
+        int a = 0;
+        int b = 0;
+        int n = 0;
+        float r = 0.0f;
+        URWORD(line, icol, a, b, 2, n, r, IOUT, IN);
+        return n;
+    }
+    float real() {
+        int a = 0;
+        int b = 0;
+        int n = 0;
+        float r = 0.0f;
+        URWORD(line, icol, a, b, 3, n, r, IOUT, IN);
+        return r;
+    }
+};
+
+void rewind(int IN) { fio::unit(IN).rewind(); }
+
+void read_reals(int IN, std::vector<float>& v, const char* what) {
+    std::vector<fio::FTarget> t;
+    t.reserve(v.size());
+    for (float& x : v) t.emplace_back(&x);
+    fio::UnitRecordSource src(IN);
+    if (fio::read_list(src, t) != 0) {
+        vuv7mpi_stop::console(std::string(" ") + what);
+        vuv7mpi_stop::error(" ");
+    }
+}
+
+}  // namespace
+
+void VUV7MPIINI2(int IN, int IOUT) {
+    PARTOPT = 0;
+    NOVLAPIMPSOL = 1;
+    STENIMPSOL = 2;
+    VERBOSE = 0;
+    GNCOL = 0;
+    GNROW = 0;
+
+    // Pass 1: scalar options.
+    for (;;) {
+        std::string line = next_line(IN, IOUT);
+        Words w{line, IOUT, IN};
+        const std::string key = w.word();
+        if (key == "END") break;
+        if (key == "PARTOPT") {
+            PARTOPT = w.integer();
+        } else if (key == "NOVLAPIMPSOL") {
+            NOVLAPIMPSOL = w.integer();
+        } else if (key == "STENIMPSOL") {
+            STENIMPSOL = w.integer();
+        } else if (key == "VERBOSE") {
+            VERBOSE = w.integer();
+        } else if (key == "GNCOL") {
+            GNCOL = w.integer();
+        } else if (key == "GNROW") {
+            GNROW = w.integer();
+        } else if (key == "PRESSAKEY") {
+            if (MYRANK == 0 && vesk::console_is_interactive()) vesk::wait_for_enter(" Press a key...");
+            if (MPIPAR != 0) VUV7MPIWRPBARRIER();
+        }
+    }
+    rewind(IN);
+
+    // Options 4 and 5 have no partition method behind them: refused here,
+    // before anything is read for them.
+    if (PARTOPT != 0 && std::abs(PARTOPT) > 3) {
+        if (MYRANK == 0) vuv7mpi_stop::console(" STOP. wrong partopt.");
+        vuv7mpi_stop::error(" ");
+    }
+    NOVL = NOVLAPIMPSOL;
+    if (NOVL < 1) {
+        if (MYRANK == 0) vuv7mpi_stop::console(fio::list_record({"STOP. wrong overlap:", NOVL}));
+        vuv7mpi_stop::error(" ");
+    }
+    if (VERBOSE != 0 && VERBOSE != 1) {
+        if (MYRANK == 0) vuv7mpi_stop::console(" STOP. wrong verbose option (0/1).");
+        vuv7mpi_stop::error(" ");
+    }
+
+    // Pass 2: the partition data block.
+    const int nproc = std::max(NRPROC, 1);
+    for (;;) {
+        std::string line = next_line(IN, IOUT);
+        Words w{line, IOUT, IN};
+        const std::string key = w.word();
+        if (key == "END") break;
+        if (key != "PARTDATA") continue;
+        std::string data = next_line(IN, IOUT);
+        Words d{data, IOUT, IN};
+        const int opt = std::abs(PARTOPT);
+        if (opt == 1 || opt == 2) {
+            NRPROC_NCOL = d.integer();
+            NRPROC_NROW = d.integer();
+            if (NRPROC_NCOL < 1 || NRPROC_NROW < 1 || NRPROC_NCOL * NRPROC_NROW != nproc) {
+                vuv7mpi_stop::console(" STOP. wrong nrproc_ncol and/or nrproc_nrow.");
+                vuv7mpi_stop::error(" ");
+            }
+            NRPROC_COL.assign(static_cast<std::size_t>(NRPROC_NCOL) + 1, 0);
+            NRPROC_ROW.assign(static_cast<std::size_t>(NRPROC_NROW) + 1, 0);
+            if (opt == 1) {
+                std::string l2 = next_line(IN, IOUT);
+                Words w2{l2, IOUT, IN};
+                for (int k = 0; k < NRPROC_NCOL; ++k) NRPROC_COL[static_cast<std::size_t>(k)] = w2.integer();
+                std::string l3 = next_line(IN, IOUT);
+                Words w3{l3, IOUT, IN};
+                for (int k = 0; k < NRPROC_NROW; ++k) NRPROC_ROW[static_cast<std::size_t>(k)] = w3.integer();
+                if (MYRANK == 0) {
+                    vuv7mpi_stop::console(" partop = 1:");
+                    std::vector<fio::FValue> c{"nrproc_col:"};
+                    for (int k = 0; k < NRPROC_NCOL; ++k) c.emplace_back(NRPROC_COL[static_cast<std::size_t>(k)]);
+                    vuv7mpi_stop::console(fio::list_record(c));
+                    std::vector<fio::FValue> r{"nrproc_row:"};
+                    for (int k = 0; k < NRPROC_NROW; ++k) r.emplace_back(NRPROC_ROW[static_cast<std::size_t>(k)]);
+                    vuv7mpi_stop::console(fio::list_record(r));
+                }
+            }
+        } else if (opt == 3) {
+            PARTBOX.allocate(4, nproc);
+            const int count = d.integer();
+            if (count != nproc) {
+                vuv7mpi_stop::console(fio::list_record({"STOP. nrproc (", nproc, ") does not match for paropt 3."}));
+                vuv7mpi_stop::error(" ");
+            }
+            for (int p = 1; p <= nproc; ++p) {
+                std::string b = next_line(IN, IOUT);
+                Words wb{b, IOUT, IN};
+                for (int i = 1; i <= 4; ++i) PARTBOX(i, p) = wb.integer();
+            }
+        }
+    }
+    rewind(IN);
+
+    // Pass 3: global column widths and row heights.
+    if (GNROW > 0 && GNCOL > 0) {
+        for (;;) {
+            std::string line = next_line(IN, IOUT);
+            Words w{line, IOUT, IN};
+            const std::string key = w.word();
+            if (key == "END") break;
+            if (key == "GDELR") {
+                std::string v = next_line(IN, IOUT, false);
+                Words wv{v, IOUT, IN};
+                GDELR.assign(1, wv.real());
+            } else if (key == "GDELRS") {
+                GDELR.assign(static_cast<std::size_t>(GNCOL), 0.0f);
+                read_reals(IN, GDELR, "error reading gdelr");
+            } else if (key == "GDELC") {
+                std::string v = next_line(IN, IOUT);
+                Words wv{v, IOUT, IN};
+                GDELC.assign(1, wv.real());
+            } else if (key == "GDELCS") {
+                GDELC.assign(static_cast<std::size_t>(GNROW), 0.0f);
+                read_reals(IN, GDELC, "error reading gdelc");
+            }
+        }
+        rewind(IN);
+    }
+}

@@ -1,0 +1,348 @@
+// Overlap exchange: each process sends the values of its own cells that lie
+// in the overlap of a neighbour and receives those of its own overlap, one
+// message per neighbour holding every handled ring and array.
+#include "vuv7mpi_xch.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fio_format.hpp"
+#include "timing.hpp"
+#include "vuv7mpi_part.hpp"
+#include "vuv7mpi_stop.hpp"
+#include "vuv7mpiutl.hpp"
+
+namespace {
+
+using namespace PKSMPI_ZOR;
+
+bool parallel() { return MPIPAR != 0; }
+
+// An exchange before the tables exist would post messages nobody answers.
+void require_tables(const char* who) {
+    if (!LXCHINIT) {
+        vuv7mpi_stop::console(std::string(" Program error ") + who + ": exchange tables not built!");
+        vuv7mpi_stop::error(" ");
+    }
+}
+
+[[noreturn]] void bad_index(const char* who, const char* what, int m, int entry) {
+    vuv7mpi_stop::console(fio::list_record({std::string("Program error ") + who + ": " + what + "!", MYRANK, m, NNB, entry}));
+    vuv7mpi_stop::console(fio::list_record({"index ", entry}));
+    vuv7mpi_stop::error(" ");
+}
+
+// Writer of one ring listing; every entry first counts, then is checked
+// against the room of the list.
+struct RingWriter {
+    int* list;
+    int nmax;
+    int& n;
+    void add(int c, int r, const char* part) {
+        n += 1;
+        if (n > nmax) {
+            if (MYRANK == 0) vuv7mpi_stop::console(std::string(" STOP. n > nmax, ") + part + ".");
+            vuv7mpi_stop::error(" ");
+        }
+        list[n - 1] = c;
+        list[nmax + n - 1] = r;
+    }
+};
+
+void rings_handled(int IFLG, bool dfamily, int& kb, int& ke) {
+    if (dfamily) {
+        kb = IFLG == 1 ? NOVLAPIMPSOL : 1;
+        ke = NOVLAPIMPSOL;
+    } else {
+        kb = 1;
+        ke = IFLG == 1 ? std::min(2, NOVLAPIMPSOL) : NOVLAPIMPSOL;
+    }
+}
+
+int volume(const std::vector<RingList>& lev, int kb, int ke) {
+    int v = 0;
+    for (int k = kb; k <= ke; ++k) v += lev[static_cast<std::size_t>(k - 1)].NNODE;
+    return v;
+}
+
+void irecv(double* b, int n, int src, int& req) { VUV7MPIWRPIRECVD(b, n, src, 0, PKSMPIWRP_ZOR::MPICOMM, req); }
+void irecv(float* b, int n, int src, int& req) { VUV7MPIWRPIRECVR(b, n, src, 0, PKSMPIWRP_ZOR::MPICOMM, req); }
+void irecv(int* b, int n, int src, int& req) { VUV7MPIWRPIRECVI(b, n, src, 0, PKSMPIWRP_ZOR::MPICOMM, req); }
+void isend(const double* b, int n, int dst, int& req) { VUV7MPIWRPISENDD(b, n, dst, 0, PKSMPIWRP_ZOR::MPICOMM, req); }
+void isend(const float* b, int n, int dst, int& req) { VUV7MPIWRPISENDR(b, n, dst, 0, PKSMPIWRP_ZOR::MPICOMM, req); }
+void isend(const int* b, int n, int dst, int& req) { VUV7MPIWRPISENDI(b, n, dst, 0, PKSMPIWRP_ZOR::MPICOMM, req); }
+
+// The exchange steps shared by the grid-array family and the solver vector:
+// GET(n) gives the value of local cell n to send, PUT(n, v) stores a received
+// value of local cell n.
+template <class T, class Get, class Put>
+void exchange(std::vector<T>& sbuf, std::vector<T>& rbuf, int kb, int ke, int narr, const char* who, Get get,
+              Put put) {
+    int P = 0;
+    for (int m = 0; m < NNB; ++m) {
+        NeighbourXch& nb = NBXCH[static_cast<std::size_t>(m)];
+        nb.IRCVPOS = P;
+        const int L = narr * volume(nb.RCVLEV, kb, ke);
+        irecv(rbuf.data() + P, L, nb.IRANK, IRCVREQ[static_cast<std::size_t>(m)]);
+        P += L;
+    }
+    std::size_t J = 0;
+    for (int m = 0; m < NNB; ++m) {
+        const NeighbourXch& nb = NBXCH[static_cast<std::size_t>(m)];
+        for (int k = kb; k <= ke; ++k) {
+            const RingList& rl = nb.SNDLEV[static_cast<std::size_t>(k - 1)];
+            for (int l = 0; l < narr; ++l) {
+                for (int n : rl.NODES) {
+                    if (n < 1) bad_index(who, "pckidx", m + 1, n);
+                    sbuf[J++] = get(l, n);
+                }
+            }
+        }
+    }
+    P = 0;
+    for (int m = 0; m < NNB; ++m) {
+        const NeighbourXch& nb = NBXCH[static_cast<std::size_t>(m)];
+        const int L = narr * volume(nb.SNDLEV, kb, ke);
+        isend(sbuf.data() + P, L, nb.IRANK, ISNDREQ[static_cast<std::size_t>(m)]);
+        P += L;
+    }
+    VUV7MPIWRPWAITALL(NNB, IRCVREQ.data());
+    for (int m = 0; m < NNB; ++m) {
+        const NeighbourXch& nb = NBXCH[static_cast<std::size_t>(m)];
+        std::size_t p = static_cast<std::size_t>(nb.IRCVPOS);
+        for (int k = kb; k <= ke; ++k) {
+            const RingList& rl = nb.RCVLEV[static_cast<std::size_t>(k - 1)];
+            for (int l = 0; l < narr; ++l) {
+                for (int n : rl.NODES) {
+                    if (n < 1) bad_index(who, "upkidx", m + 1, n);
+                    put(l, n, rbuf[p++]);
+                }
+            }
+        }
+    }
+    VUV7MPIWRPWAITALL(NNB, ISNDREQ.data());
+}
+
+// Both directions must fit the buffers before anything is posted: a partial
+// exchange would leave the neighbours waiting.
+void check_length(int kb, int ke, int narr, const char* who) {
+    long long rcv = 0;
+    long long snd = 0;
+    for (int m = 0; m < NNB; ++m) {
+        rcv += volume(NBXCH[static_cast<std::size_t>(m)].RCVLEV, kb, ke);
+        snd += volume(NBXCH[static_cast<std::size_t>(m)].SNDLEV, kb, ke);
+    }
+    if (narr * rcv > LENBUF || narr * snd > LENBUF) {
+        vuv7mpi_stop::console(std::string(" Program error ") + who + ": lenbuf!");
+        vuv7mpi_stop::error(" ");
+    }
+}
+
+template <class T>
+void grid_exchange(T* X, const int* IOFF, int NARR, int IFLG, bool dfamily, std::vector<T>& sbuf,
+                   std::vector<T>& rbuf, const char* who, const char* timer) {
+    if (!parallel()) return;
+    require_tables(who);
+    TIMING_TIC("MPI", timer);
+    int kb = 0;
+    int ke = 0;
+    rings_handled(IFLG, dfamily, kb, ke);
+    check_length(kb, ke, NARR, who);
+    exchange(
+        sbuf, rbuf, kb, ke, NARR, who, [&](int l, int n) { return X[IOFF[l] + n - 2]; },
+        [&](int l, int n, T v) { X[IOFF[l] + n - 2] = v; });
+    TIMING_TOC("MPI", timer);
+}
+
+// Local cells of the global cells of one ring that pass the box test.
+void fill_ring(RingList& rl, const int* list, int nmax, int n, int c1, int c2, int r1, int r2) {
+    std::vector<int> cells;
+    for (int i = 0; i < n; ++i) {
+        const int c = std::abs(list[i]);
+        const int r = std::abs(list[nmax + i]);
+        if (VUV7MPIGNODEINPART(c, r, c1, c2, r1, r2)) {
+            cells.push_back(c);
+            cells.push_back(r);
+        }
+    }
+    const int ncell = static_cast<int>(cells.size() / 2);
+    rl.NNODE = ncell * GNLAY;
+    rl.NODES.clear();
+    rl.NODES.reserve(static_cast<std::size_t>(rl.NNODE));
+    for (int l = 1; l <= GNLAY; ++l) {
+        for (int i = 0; i < ncell; ++i) {
+            rl.NODES.push_back(VUV7MPIG2LNODE(cells[static_cast<std::size_t>(2 * i)],
+                                              cells[static_cast<std::size_t>(2 * i + 1)], l));
+        }
+    }
+}
+
+}  // namespace
+
+void VUV7MPIGETOVERLAP(int IC1, int IC2, int IR1, int IR2, int KSTEN, int K, int* LIST, int NMAX, int& N,
+                       std::array<int, 8>& ISIDE) {
+    ISIDE.fill(0);
+    N = 0;
+    RingWriter w{LIST, NMAX, N};
+    if (IR1 - K >= 1) {
+        ISIDE[0] = 1;
+        for (int c = IC1; c <= IC2; ++c) w.add(c, IR1 - K, "n");
+    }
+    if (IR2 + K <= GNROW) {
+        ISIDE[1] = 1;
+        for (int c = IC1; c <= IC2; ++c) w.add(c, IR2 + K, "s");
+    }
+    if (IC1 - K >= 1) {
+        ISIDE[2] = 1;
+        for (int r = IR1; r <= IR2; ++r) w.add(IC1 - K, r, "w");
+    }
+    if (IC2 + K <= GNCOL) {
+        ISIDE[3] = 1;
+        for (int r = IR1; r <= IR2; ++r) w.add(IC2 + K, r, "e");
+    }
+    if (KSTEN == 1) return;
+    if (!(KSTEN == 2 || KSTEN < 0)) {
+        if (MYRANK == 0) vuv7mpi_stop::console(fio::list_record({"STOP. invalid stencil:", KSTEN}));
+        vuv7mpi_stop::error(" ");
+    }
+    const int sgn = KSTEN == -1 ? -1 : 1;
+    // A corner cell is listed whenever it lies in the grid, also when the box
+    // is nearer the grid edge than K: otherwise those cells of the overlap
+    // would never be refreshed and keep stale values.
+    auto corner = [&](int flag, int c, int r, const char* part) {
+        if (c < 1 || c > GNCOL || r < 1 || r > GNROW) return;
+        ISIDE[static_cast<std::size_t>(flag)] = 1;
+        w.add(sgn * c, sgn * r, part);
+    };
+    if (IR1 - K >= 1 || IC1 - K >= 1) {
+        for (int t = 0; t <= K - 1; ++t) corner(4, IC1 - K + t, IR1 - K, "nw 1");
+        for (int t = 1; t <= K - 1; ++t) corner(4, IC1 - K, IR1 - K + t, "nw 2");
+    }
+    if (IR1 - K >= 1 || IC2 + K <= GNCOL) {
+        for (int t = 1; t <= K; ++t) corner(5, IC2 + t, IR1 - K, "ne 1");
+        for (int t = 1; t <= K - 1; ++t) corner(5, IC2 + K, IR1 - K + t, "ne 2");
+    }
+    if (IR2 + K <= GNROW || IC1 - K >= 1) {
+        for (int t = 0; t <= K - 1; ++t) corner(6, IC1 - K + t, IR2 + K, "sw 1");
+        for (int t = 1; t <= K - 1; ++t) corner(6, IC1 - K, IR2 + t, "sw 2");
+    }
+    if (IR2 + K <= GNROW || IC2 + K <= GNCOL) {
+        for (int t = 1; t <= K; ++t) corner(7, IC2 + t, IR2 + K, "se 1");
+        for (int t = 1; t <= K - 1; ++t) corner(7, IC2 + K, IR2 + t, "se 2");
+    }
+}
+
+void VUV7MPILXCHINI() {
+    if (!parallel()) return;
+    if (STENIMPSOL != 1 && STENIMPSOL != 2) {
+        if (MYRANK == 0) vuv7mpi_stop::console(fio::list_record({"STOP. invalid stencil:", STENIMPSOL}));
+        vuv7mpi_stop::error(" ");
+    }
+    NNB = 0;
+    NBXCH.assign(static_cast<std::size_t>(std::max(NRPROC - 1, 0)), NeighbourXch{});
+    for (int p = 1; p <= NRPROC; ++p) {
+        // Either side's view makes a pair: both must post the same messages.
+        if (p != MYPROC && (NBMAT(MYPROC, p) > 0 || NBMAT(p, MYPROC) > 0)) {
+            NBXCH[static_cast<std::size_t>(NNB)].IRANK = p - 1;
+            NNB += 1;
+        }
+    }
+    const int nmax = 2 * (GNCOL + GNROW);
+    std::vector<int> list(static_cast<std::size_t>(2 * nmax));
+    std::array<int, 8> iside{};
+    int n = 0;
+    long long totsnd = 0;
+    long long totrcv = 0;
+    for (int m = 0; m < NNB; ++m) {
+        NeighbourXch& nb = NBXCH[static_cast<std::size_t>(m)];
+        const int q = nb.IRANK + 1;
+        nb.SNDLEV.assign(static_cast<std::size_t>(NOVL), RingList{});
+        nb.RCVLEV.assign(static_cast<std::size_t>(NOVL), RingList{});
+        for (int k = 1; k <= NOVL; ++k) {
+            RingList& rcv = nb.RCVLEV[static_cast<std::size_t>(k - 1)];
+            VUV7MPIGETOVERLAP(PARTIC1(MYPROC, 1), PARTIC2(MYPROC, 1), PARTIR1(MYPROC, 1), PARTIR2(MYPROC, 1),
+                              STENIMPSOL, k, list.data(), nmax, n, iside);
+            fill_ring(rcv, list.data(), nmax, n, PARTIC1(q, 1), PARTIC2(q, 1), PARTIR1(q, 1), PARTIR2(q, 1));
+            if (rcv.NNODE == 0) vuv7mpi_stop::console(fio::list_record({"WARNING: no communication", MYRANK, "<--", q - 1}));
+            RingList& snd = nb.SNDLEV[static_cast<std::size_t>(k - 1)];
+            VUV7MPIGETOVERLAP(PARTIC1(q, 1), PARTIC2(q, 1), PARTIR1(q, 1), PARTIR2(q, 1), STENIMPSOL, k, list.data(),
+                              nmax, n, iside);
+            fill_ring(snd, list.data(), nmax, n, PARTIC1(MYPROC, 1), PARTIC2(MYPROC, 1), PARTIR1(MYPROC, 1),
+                      PARTIR2(MYPROC, 1));
+            if (snd.NNODE == 0) vuv7mpi_stop::console(fio::list_record({"WARNING: no communication", MYRANK, "-->", q - 1}));
+            totsnd += snd.NNODE;
+            totrcv += rcv.NNODE;
+        }
+    }
+    // The usual bound covers a box's own rings twice over; boxes of very
+    // different sizes can send more than that (a small neighbour's ring
+    // reaches around its corners into this box), so one array of the whole
+    // exchange always fits.
+    const long long formula = 2LL * GNLAY * NOVL *
+                              (2LL * (PARTNCOL(MYPROC, 1) + PARTNROW(MYPROC, 1)) + 4LL * NOVL);
+    LENBUF = static_cast<int>(std::max({formula, totsnd, totrcv, 6LL * NRPROC}));
+    const auto len = static_cast<std::size_t>(LENBUF);
+    ISNDBUF.assign(len, 0);
+    IRCVBUF.assign(len, 0);
+    RSNDBUF.assign(len, 0.0f);
+    RRCVBUF.assign(len, 0.0f);
+    DSNDBUF.assign(len, 0.0);
+    DRCVBUF.assign(len, 0.0);
+    IRCVREQ.assign(static_cast<std::size_t>(std::max(NNB, 1)), 0);
+    ISNDREQ.assign(static_cast<std::size_t>(std::max(NNB, 1)), 0);
+    LXCHINIT = true;
+}
+
+void VUV7MPILXCHD(double* X, const int* IOFF, int NARR, int IFLG) {
+    grid_exchange(X, IOFF, NARR, IFLG, true, DSNDBUF, DRCVBUF, "vuv7mpilxchd", "LOCAL-vuv7mpilxchd");
+}
+
+void VUV7MPILXCHR(float* X, const int* IOFF, int NARR, int IFLG) {
+    grid_exchange(X, IOFF, NARR, IFLG, false, RSNDBUF, RRCVBUF, "vuv7mpilxchr", "LOCAL-vuv7mpilxchr");
+}
+
+void VUV7MPILXCHI(int* X, const int* IOFF, int NARR, int IFLG) {
+    grid_exchange(X, IOFF, NARR, IFLG, false, ISNDBUF, IRCVBUF, "vuv7mpilxchi", "LOCAL-vuv7mpilxchi");
+}
+
+void VUV7MPILXCHDUNS(double* V, const int* IXMAP) {
+    if (!parallel()) return;
+    require_tables("vuv7mpilxchd");
+    TIMING_TIC("MPI", "LOCAL-vuv7mpilxchduns");
+    // A cell without an unknown on the sending side travels as this marker
+    // and is dropped on arrival; a receiver that has an unknown there keeps
+    // its own value, so the marker never reaches a solver vector. NaN cannot
+    // be confused with a value a solver vector holds.
+    const double kNoUnknown = std::numeric_limits<double>::quiet_NaN();
+    exchange(
+        DSNDBUF, DRCVBUF, 1, NOVLAPIMPSOL, 1, "vuv7mpilxchd",
+        [&](int, int n) {
+            const int e = IXMAP[n - 1];
+            return e >= 1 ? V[e - 1] : kNoUnknown;
+        },
+        [&](int, int n, double v) {
+            const int e = IXMAP[n - 1];
+            if (e >= 1 && !std::isnan(v)) V[e - 1] = v;
+        });
+    TIMING_TOC("MPI", "LOCAL-vuv7mpilxchduns");
+}
+
+void VUV7MPIMASKBOUND(double& MASK, int IC, int IR, int IL, int NCOL, int NROW) {
+    if (!parallel()) {
+        MASK = 1.0;
+        return;
+    }
+    const int gc = IC + PARTIC1(MYPROC, 2) - 1;
+    const int gr = IR + PARTIR1(MYPROC, 2) - 1;
+    MASK = VUV7MPIGNODEINPART(gc, gr, PARTIC1(MYPROC, 1), PARTIC2(MYPROC, 1), PARTIR1(MYPROC, 1), PARTIR2(MYPROC, 1))
+               ? 1.0
+               : 0.0;
+    const long long n = IC + static_cast<long long>(IR + (IL - 1) * NROW - 1) * NCOL;
+    if (n >= 1 && n <= static_cast<long long>(IRINGMARK.size()) && IRINGMARK[static_cast<std::size_t>(n - 1)] != 0) {
+        MASK = -1.0;
+    }
+}

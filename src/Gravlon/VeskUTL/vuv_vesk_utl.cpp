@@ -1,0 +1,222 @@
+#include "vuv_vesk_utl.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "osd.hpp"
+#include "vesk_stop.hpp"
+#include "vesk_utl_msg.hpp"
+#include "vesk_utl_str.hpp"
+#include "vesk_utl_units.hpp"
+#include "vesk_utl_vgfcell.hpp"
+#include "vesk_vgf_lib.hpp"
+#include "vesk_vgf_scale.hpp"
+#include "vuv7mpi.hpp"
+
+namespace VUV_VESK_UTL {
+
+namespace {
+
+namespace fs = std::filesystem;
+using VESK_VGF::VGFOBJECT;
+
+bool parallel_master() {
+    bool lpar = false;
+    VUV7MPIACTIVE(lpar);
+    return lpar && VUV7MPIMASTERWRITE();
+}
+
+std::string trim(const std::string& s) {
+    const std::size_t n = s.find_last_not_of(' ');
+    return n == std::string::npos ? std::string() : s.substr(0, n + 1);
+}
+
+[[noreturn]] void fail(const std::string& text) {
+    VESK_UTL::VESK_UTL_PRINTTEXT(text, 2);
+    throw vesk::VeskStop(1, "");  // not reached: an error message stops the run
+}
+
+std::string part_name(const std::string& base, int p) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "_p%03d.vgf", p);
+    return base + buf;
+}
+
+// Sorted edges with exact repetitions removed.
+void unique_edges(std::vector<double>& e) {
+    std::sort(e.begin(), e.end());
+    std::vector<double> kept;
+    for (double v : e) {
+        if (kept.empty() || v > kept.back()) kept.push_back(v);
+    }
+    e = std::move(kept);
+}
+
+bool all_equal_steps(const std::vector<double>& e) {
+    for (std::size_t i = 2; i < e.size(); ++i) {
+        if (e[i] - e[i - 1] != e[1] - e[0]) return false;
+    }
+    return true;
+}
+
+void merge_name(const std::string& name, int nproc, int IDELETE) {
+    const std::string n = trim(name);
+    const std::size_t keep = n.size() > 9 ? n.size() - 9 : 0;
+    const std::string base = n.substr(0, keep);
+    // The merged raster keeps the case of the name the processes wrote: on a
+    // file system that tells case apart an upper-cased folder would not be
+    // the run's folder.
+    const std::string merged = (base + ".vgf").substr(0, std::min<std::size_t>(base.size() + 4, 256));
+
+    std::vector<double> xe;
+    std::vector<double> ye;
+    int found = 0;
+    for (int p = 0; p < nproc; ++p) {
+        const std::string part = part_name(base, p);
+        if (!fio::exists(part)) continue;
+        VGFOBJECT v;
+        if (!VESK_VGF::VGFREAD(v, part, 0)) fail("Error reading " + part);
+        if (v.IU != 0) fio::close(v.IU);
+        v.IU = 0;
+        if (!VESK_VGF::VGFFILLSXSY(v)) fail("Error allocating sx/sy vectors " + part);
+        for (int i = 0; i <= v.NCOL; ++i) xe.push_back(v.SX(i));
+        for (int i = 0; i <= v.NROW; ++i) ye.push_back(v.SY(i));
+        ++found;
+    }
+    if (found == 0) fail("NOTHING TO MERGE, PROBABLY MERGE-FILE IS EMPTY !!!!");
+    unique_edges(xe);
+    unique_edges(ye);
+    std::reverse(ye.begin(), ye.end());
+
+    VGFOBJECT m;
+    VESK_VGF::VGFNULLIFY(m);
+    m.NCOL = static_cast<int>(xe.size()) - 1;
+    m.NROW = static_cast<int>(ye.size()) - 1;
+    m.XMIN = xe.front();
+    m.XMAX = xe.back();
+    m.YMAX = ye.front();
+    m.YMIN = ye.back();
+    m.IPREC = 4;
+    m.IXV = 0;
+    if (all_equal_steps(xe) && all_equal_steps(ye)) {
+        m.IEQ = 0;
+        m.DX = xe[1] - xe[0];
+        m.DY = ye[0] - ye[1];
+    } else {
+        m.IEQ = 1;
+        m.DX = 0.0;
+        m.DY = 0.0;
+    }
+    if (!VESK_VGF::VGFALLOCATESXY(m)) fail("Error allocating new network sx/sy vector");
+    for (int i = 0; i <= m.NCOL; ++i) m.SX(i) = xe[static_cast<std::size_t>(i)];
+    for (int i = 0; i <= m.NROW; ++i) m.SY(i) = ye[static_cast<std::size_t>(i)];
+    if (!VESK_VGF::VGFALLOCATEX(m)) fail("Error allocating new network x array");
+
+    std::vector<std::string> read_parts;
+    bool first = true;
+    for (int p = 0; p < nproc; ++p) {
+        const std::string part = part_name(base, p);
+        if (!fio::exists(part)) continue;
+        VGFOBJECT v;
+        if (!VESK_VGF::VGFREAD(v, part, 1)) fail("Error reading " + part);
+        double x = 0.0;
+        double y = 0.0;
+        int r1 = 0;
+        int c1 = 0;
+        VESK_UTL::UTL_VGFGETLOC(v, 1, 1, x, y);
+        VESK_UTL::UTL_VGFIROWICOL(m, r1, c1, x, y);
+        m.NODATA = v.NODATA;
+        if (first) {
+            m.X.fill(v.NODATA);
+            first = false;
+        }
+        // Only the part's own cells are copied, and only onto the merged
+        // grid: parts whose edges do not meet exactly must not read past
+        // themselves.
+        for (int r = 1; r <= v.NROW; ++r) {
+            const int mr = r1 + r - 1;
+            if (r1 < 1 || mr > m.NROW) break;
+            for (int c = 1; c <= v.NCOL; ++c) {
+                const int mc = c1 + c - 1;
+                if (c1 < 1 || mc > m.NCOL) break;
+                m.X(mc, mr) = v.X(c, r);
+            }
+        }
+        read_parts.push_back(part);
+        VESK_VGF::VGFDEALLOCATE(v);
+    }
+
+    VESK_UTL::VESK_UTL_PRINTTEXT("Writing " + merged + "...", 0);
+    VESK_VGF::VGFWRITEMODE = 2;
+    if (!VESK_VGF::VGFWRITE(m, merged)) fail("Could not write " + merged);
+    // The parts go only once the merged raster is safely written.
+    if (IDELETE == 1) {
+        for (const std::string& part : read_parts) {
+            std::error_code ec;
+            fs::remove(fio::normalize_path(part), ec);
+        }
+    }
+    VESK_VGF::VGFDEALLOCATE(m);
+}
+
+}  // namespace
+
+void VUV_VESK_UTL_VGFMERGE_INIT() {
+    if (parallel_master()) VESK_VGF::VGFMERGEMODE = 1;
+}
+
+void VUV_VESK_UTL_WRITE_VGFMERGEFILE(const std::string& FOLDER, std::string& MERGEFILE) {
+    if (!parallel_master()) return;
+    MERGEFILE = trim(FOLDER) + "/pksvgfout.txt";
+    OSD_S_FILENAME(MERGEFILE);
+    int iu = 0;
+    VESK_UTL::VESK_UTL_OPENASC(iu, MERGEFILE, "W");
+    int nproc = 1;
+    VUV7MPIGETNRPROC(nproc);
+    fio::write_line(iu, std::to_string(nproc));
+    for (int i = 1; i <= VESK_VGF::NVGFNAMES; ++i) {
+        std::string name = VESK_VGF::VGFNAMELIST(i);
+        VESK_UTL::VESK_UTL_SWAPSLASH(name);
+        fio::write_line(iu, trim(name));
+    }
+    fio::close_or_stop(iu);
+    VESK_VGF::VGFNAMELIST.deallocate();
+    VESK_VGF::NVGFNAMES = 0;
+}
+
+void VUV_VESK_UTL_VGFMERGE(const std::string& MERGEFILE, int IDELETE) {
+    VUV7MPIBARRIER();
+    if (VUV7MPIMASTERWRITE()) {
+        VESK_UTL::VESK_UTL_PRINTTEXT("Start merging VUV output VGF files", 0);
+        if (!fio::exists(MERGEFILE)) fail("File " + MERGEFILE + " does not exist");
+        int iu = 0;
+        VESK_UTL::VESK_UTL_OPENASC(iu, MERGEFILE, "R");
+        std::string line;
+        int nproc = 0;
+        if (fio::unit(iu).read_record(line) != 0 || fio::read_list(line, {fio::FTarget(&nproc)}) != 0) {
+            fio::close(iu);
+            fail("Error reading " + MERGEFILE);
+        }
+        while (fio::unit(iu).read_record(line) == 0) {
+            line = line.substr(0, 1024);
+            if (trim(line).empty() || line[0] == '#') continue;
+            std::string name = line;
+            if (line.find('"') != std::string::npos) {
+                name.clear();
+                if (fio::read_list(line, {fio::FTarget(&name)}) != 0) fail("Error reading " + MERGEFILE);
+            }
+            merge_name(name, nproc, IDELETE);
+        }
+        fio::close(iu);
+        VESK_UTL::VESK_UTL_PRINTTEXT("Done merging VUV output VGF files", 0);
+    }
+    VUV7MPIBARRIER();
+}
+
+}  // namespace VUV_VESK_UTL

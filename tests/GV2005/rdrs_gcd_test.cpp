@@ -1,0 +1,214 @@
+// Derived list input: entries from rasters, constants and point files, the
+// column order, layer assignment, river bottoms, ISUB and the limits of the
+// list.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "rdrs_fixture.hpp"
+#include "rdrs_gcd.hpp"
+#include "utl7_list.hpp"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using utl7_test::any_contains;
+
+const std::string kDrain = "DRAIN NO.  LAYER   ROW   COL     ELEVATION  CONDUCTANCE";
+const std::string kRiver = "REACH NO.  LAYER   ROW   COL     STAGE      CONDUCTANCE     BOTTOM EL.";
+const std::string kWell = "WELL NO.  LAYER   ROW   COL   STRESS RATE";
+const std::string kChd = "CHD NO.   LAYER   ROW   COL    START HEAD        END HEAD";
+
+// Two layers: layer 1 from 0 to -10 m with K 1, layer 2 from -10 to -20 m
+// with K 3.
+class DerivedList : public rdrstest::RasterGrid {
+protected:
+    DerivedList() : RasterGrid(2) {}
+    void SetUp() override {
+        RasterGrid::SetUp();
+        GLOBAL::GLOBAL_DATA& G = grid_.G;
+        G.NUMBOT = 2;
+        G.LAYBOT.allocate(2);
+        G.LAYBOT(1) = 1;
+        G.LAYBOT(2) = 2;
+        G.ZBOT.allocate({1, kNcol}, {1, kNrow}, {0, 2});
+        for (int i = 1; i <= kNrow; ++i) {
+            for (int j = 1; j <= kNcol; ++j) {
+                G.ZBOT(j, i, 0) = 0.0f;
+                G.ZBOT(j, i, 1) = -10.0f;
+                G.ZBOT(j, i, 2) = -20.0f;
+                G.TCELL(j, i, 1) = 10.0f;
+                G.TCELL(j, i, 2) = 30.0f;
+            }
+        }
+    }
+
+    // ULSTRD on text: nlist entries of ldim values (the last ial not read).
+    int read(const std::string& label, int ldim, int ial, const std::vector<std::string>& auxnames,
+             const std::string& text, int slots = 40, int lstbeg = 1, int mxlist = -1) {
+        open_input(kIn, "pkg.txt", text);
+        rlist.allocate(ldim, slots);
+        rlist.fill(-7.0f);
+        std::vector<std::string> aux(20, std::string(16, ' '));
+        for (std::size_t a = 0; a < auxnames.size(); ++a) aux[a] = utl7_test::padded(auxnames[a], 16);
+        int n = 1;
+        ULSTRD(n, rlist, lstbeg, ldim, mxlist < 0 ? slots : mxlist, ial, kIn, kLst, label, aux,
+               static_cast<int>(auxnames.size()), 1, kNcol, kNrow, 2, 4, 4, 1, isubs);
+        fio::close(kIn);
+        return n;
+    }
+    std::vector<float> entry(int n, int nread) const {
+        std::vector<float> e;
+        for (int f = 1; f <= nread; ++f) e.push_back(rlist(f, n));
+        return e;
+    }
+    // A raster with data only in cell (3, 2).
+    std::string one_cell(const std::string& name, double v) const {
+        return model_raster(name, [v](int j, int i) { return j == 3 && i == 2 ? v : -1.0; });
+    }
+
+    vesk::Array<float, 2> rlist;
+    vesk::Array<int, 1> isubs;
+    vesk_test::StdinSwap no_console_;
+};
+
+TEST_F(DerivedList, DrainFromRastersEqualsTheSameCellsAsAList) {
+    // Conductance 10 j + i from a raster without data in cell (2,2),
+    // elevation 5 everywhere: one entry per cell with data, elevation first.
+    const std::string cond = model_raster("cond.vgf", [](int j, int i) { return j == 2 && i == 2 ? -1.0 : 10.0 * j + i; });
+    const int n = read(kDrain, 6, 1, {},
+                       "GCD\n1\n2 0\nOPEN/CLOSE " + cond + " 1.0 (FREE) -1 SCALING 2 0\nCONSTANT 5.0\n");
+    ASSERT_EQ(n, 11);
+    std::string list;
+    for (int i = 1; i <= kNrow; ++i) {
+        for (int j = 1; j <= kNcol; ++j) {
+            if (j == 2 && i == 2) continue;
+            list += "2 " + std::to_string(i) + " " + std::to_string(j) + " 5.0 " + std::to_string(10 * j + i) + "\n";
+        }
+    }
+    const vesk::Array<float, 2> derived = rlist;
+    open_input(kIn, "list.txt", list);
+    std::vector<std::string> aux(20, std::string(16, ' '));
+    vesk::Array<float, 2> given(6, 40);
+    given.fill(-7.0f);
+    int m = 11;
+    ULSTRD(m, given, 1, 6, 40, 1, kIn, kLst, kDrain, aux, 0, 1, kNcol, kNrow, 2, 5, 5, 1, isubs);
+    ASSERT_EQ(m, n);
+    for (int e = 1; e <= n; ++e) {
+        for (int f = 1; f <= 6; ++f) EXPECT_EQ(derived(f, e), given(f, e)) << "entry " << e << " field " << f;
+    }
+    EXPECT_TRUE(any_contains(listing(), "DATA IDENTIFIED AS GCD"));
+}
+
+TEST_F(DerivedList, ConstantHeadListsKeepTheInputOrder) {
+    const std::string a = one_cell("a.vgf", 1.0);
+    const int n = read(kChd, 6, 1, {}, "GCD\n1\n1 0\nOPEN/CLOSE " + a + " 1.0 (FREE) -1 SCALING 2 0\nCONSTANT 2.0\n");
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(entry(1, 5), (std::vector<float>{1, 2, 3, 1, 2}));
+}
+
+TEST_F(DerivedList, RiverBottomAboveStageIsLoweredAndItsFactorFlagged) {
+    // Conductance, stage 5, bottom 6 and RFCT 0.5 at cell (3,2): bottom 5,
+    // the factor negated for the echo's "*" and stored positive.
+    const std::string c = one_cell("c.vgf", 10.0);
+    const int n = read(kRiver, 8, 1, {"RFCT"},
+                       "GCD\n1\n1 0\nOPEN/CLOSE " + c +
+                           " 1.0 (FREE) -1 SCALING 2 0\nCONSTANT 5.0\nCONSTANT 6.0\nCONSTANT 0.5\n");
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(entry(1, 7), (std::vector<float>{1, 2, 3, 5, 10, 5, 0.5f}));
+    const Lines lst = listing();
+    EXPECT_TRUE(any_contains(lst, "*"));
+}
+
+TEST_F(DerivedList, RiverIntervalOverTwoLayersSharesTheConductance) {
+    // Stage -5, bottom -15: half of the interval in each layer.
+    const std::string c = one_cell("c.vgf", 8.0);
+    const int n = read(kRiver, 7, 1, {},
+                       "GCD\n0\n0 0\nOPEN/CLOSE " + c + " 1.0 (FREE) -1 SCALING 2 0\nCONSTANT -5.0\nCONSTANT -15.0\n");
+    ASSERT_EQ(n, 2) << "a count of 0 reads one item";
+    EXPECT_EQ(entry(1, 6), (std::vector<float>{1, 2, 3, -5, 4, -15}));
+    EXPECT_EQ(entry(2, 6), (std::vector<float>{2, 2, 3, -5, 4, -15}));
+}
+
+TEST_F(DerivedList, PointWellsAreSharedOverTheirScreen) {
+    // Screen -5 to -15 over layers of K 1 and 3: the rate splits 1 : 3.
+    // A screen above the model goes to layer 1, one below it nowhere.
+    const std::string f = put("wells.vpf",
+                              "3\n5\nx\ny\nq\ntop\nbot\n0 txt\n150 150 100 -5 -15\n250 50 8 10 5\n350 250 9 -30 -40\n");
+    const int n = read(kWell, 5, 1, {}, "GCD\n1\n0 0\nOPEN/CLOSE " + f + " 1.0 (FREE) -1\n");
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(entry(1, 4), (std::vector<float>{1, 2, 2, 25}));
+    EXPECT_EQ(entry(2, 4), (std::vector<float>{2, 2, 2, 75}));
+    EXPECT_EQ(entry(3, 4), (std::vector<float>{1, 3, 3, 8}));
+}
+
+TEST_F(DerivedList, PointItemWithFixedLayerTakesEveryColumnFromItsFile) {
+    const std::string q = put("q.vpf", "2\n3\nx\ny\nq\n0 txt\n50 250 4\n350 50 6\n");
+    const int n = read(kWell, 5, 1, {}, "GCD\n1\n2 0\nOPEN/CLOSE " + q + " FCT=2 (FREE) -1\n");
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(entry(1, 4), (std::vector<float>{2, 1, 1, 8}));
+    EXPECT_EQ(entry(2, 4), (std::vector<float>{2, 3, 4, 12}));
+}
+
+TEST_F(DerivedList, IsubAuxiliaryTakesTheItemsNumber) {
+    const std::string c = one_cell("c.vgf", 8.0);
+    const int n = read(kRiver, 8, 1, {"ISUB"},
+                       "GCD\n1\n1 7\nOPEN/CLOSE " + c + " 1.0 (FREE) -1 SCALING 2 0\nCONSTANT 2.0\nCONSTANT 1.0\n");
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(entry(1, 7), (std::vector<float>{1, 2, 3, 2, 8, 1, 7}));
+    ASSERT_TRUE(isubs.allocated());
+    EXPECT_EQ(isubs(1), 7);
+}
+
+TEST_F(DerivedList, LimitsOfDerivedLists) {
+    // Twelve cells into a list of four slots without parameter slots: the
+    // list grows and keeps what it held beyond.
+    const std::string text = "GCD\n1\n1 0\nCONSTANT 1.0\nCONSTANT 2.0\n";
+    EXPECT_EQ(read(kDrain, 6, 1, {}, text, 4), 12);
+    EXPECT_EQ(rlist.ubound(2), 12);
+    EXPECT_EQ(rlist(6, 12), 0.0f) << "fields not read of new slots start at 0";
+    EXPECT_EQ(rlist(6, 4), -7.0f) << "the slots the list had keep their fields not read";
+    EXPECT_EQ(rlist(5, 4), 1.0f);
+
+    // With parameter slots after the room the list cannot grow.
+    auto s = vesk_test::run_captured([&] { read(kDrain, 6, 1, {}, text, 20, 1, 4); });
+    EXPECT_EQ(s.status, 99);
+    EXPECT_TRUE(any_contains(listing(), "BEFORE ITS PARAMETER ENTRIES"));
+    EXPECT_EQ(rlist(1, 5), -7.0f) << "a parameter slot is never written over";
+    fio::close(kIn);
+
+    struct Case {
+        std::string what;
+        std::function<void()> run;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"entries from slot 5", [&] { read(kDrain, 6, 1, {}, text, 40, 5); }, "FROM ENTRY 5"},
+        {"eleven input columns",
+         [&] { read(kDrain, 15, 1, {"A", "B", "C", "D", "E", "F", "G", "H", "I"}, text); }, "11 INPUT COLUMNS"},
+        {"wells by interval", [&] { read(kWell, 5, 1, {}, "GCD\n1\n0 0\nCONSTANT 1.0\n"); }, "LAYER ASSIGNMENT"},
+    };
+    for (const Case& c : cases) {
+        s = vesk_test::run_captured(c.run);
+        EXPECT_EQ(s.status, 99) << c.what;
+        EXPECT_TRUE(any_contains(listing(), c.message)) << c.what;
+        fio::close(kIn);
+    }
+}
+
+TEST_F(DerivedList, LayerSharesOfAnInterval) {
+    std::vector<float> s(2);
+    ASSIGN_LAYER(grid_.G, s, 1, 1, -5.0f, -15.0f, false);
+    EXPECT_NEAR(s[0], 0.5f, 1e-6);
+    EXPECT_NEAR(s[1], 0.5f, 1e-6);
+    ASSIGN_LAYER(grid_.G, s, 1, 1, 5.0f, 1.0f, true);
+    EXPECT_EQ(s, (std::vector<float>{1, 0}));
+    ASSIGN_LAYER(grid_.G, s, 1, 1, -25.0f, -30.0f, true);
+    EXPECT_EQ(s, (std::vector<float>{0, 0}));
+    // An inactive layer takes nothing by conductivity.
+    grid_.G.IBOUND(1, 1, 2) = 0;
+    ASSIGN_LAYER(grid_.G, s, 1, 1, -5.0f, -15.0f, true);
+    EXPECT_EQ(s, (std::vector<float>{1, 0}));
+}
+
+}  // namespace

@@ -1,0 +1,595 @@
+// The parallel Krylov solver on one process: its options and their errors,
+// the matrix structure, every method with every preconditioner against a
+// dense solve, the preconditioners alone, permutations, export and the
+// per-grid records.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "classic_solver_fixture.hpp"
+#include "vesk_stop.hpp"
+#include "vesk_utl_lu.hpp"
+#include "vuv7.hpp"
+
+namespace {
+
+using namespace classic_solver_test;
+using PKSMODULE::PKSMODULE_DATA;
+
+class Vuv : public SolverTest {
+protected:
+    void TearDown() override {
+        for (int g = 1; g <= 2; ++g) VUV7DA(g);
+        SolverTest::TearDown();
+    }
+
+    // The grid of the cells, with one steady period of NSTEP steps.
+    void use(Cells& m, int nstep = 1, int issper = 1) {
+        set_grid(m.nc, m.nr, m.nl);
+        cells_ = &m;
+        grid_.IVHEAD.allocate(m.nc, m.nr, m.nl);
+        for (int c = 0; c < m.ncells(); ++c) grid_.IVHEAD.data()[c] = m.IBOUND.data()[c] > 0 ? 1 : 0;
+        grid_.NTSTEP.allocate(1);
+        grid_.NTSTEP(1) = nstep;
+        grid_.ISSPER.allocate(1);
+        grid_.ISSPER(1) = issper;
+        // The solve works on the grid's arrays; it shares the cells' storage
+        // by copying them in and out around each call.
+    }
+
+    void setup(const std::string& options, int igrid = 1) {
+        input(options);
+        VUV7AR(kInput, grid_.MXITER, igrid);
+    }
+
+    // Outer iterations of one time step until convergence; the number of
+    // outer iterations taken (0 when MXITER ran out).
+    int solve_step(int kstep = 1, int igrid = 1) {
+        Cells& m = *cells_;
+        grid_.HNEW = m.HNEW;
+        grid_.IBOUND = m.IBOUND;
+        grid_.CONDR = m.CONDR;
+        grid_.CONDC = m.CONDC;
+        grid_.CONDV = m.CONDV;
+        grid_.HCOEF = m.HCOEF;
+        grid_.RSIDE = m.RSIDE;
+        int outer = 0;
+        for (int it = 1; it <= grid_.MXITER; ++it) {
+            int conv = 0;
+            VUV7PNT(igrid);
+            VUV7AP(grid_, *PKSMODULE::g, conv, kstep, 1, it, -999.0f);
+            if (conv == 1) {
+                outer = it;
+                break;
+            }
+        }
+        m.HNEW = grid_.HNEW;
+        m.IBOUND = grid_.IBOUND;
+        return outer;
+    }
+
+    void expect_stop(const std::string& options, const std::string& message) {
+        clear_listing();
+        try {
+            setup(options);
+            ADD_FAILURE() << "no stop for " << options;
+        } catch (const vesk::VeskStop& e) {
+            EXPECT_EQ(e.status(), 99) << options;
+        }
+        EXPECT_NE(listing().find("\n\n" + message + "\n"), std::string::npos) << options << "\n" << listing();
+        fio::close(kInput);
+    }
+
+    Cells* cells_ = nullptr;
+};
+
+// ---- options
+
+TEST_F(Vuv, OptionErrorsStopWithTheirMessage) {
+    Cells m = block(3, 3, 1);
+    use(m);
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"L2NORM\nL2NORM\nEND\n", "VUV7AR: L2NORM CAN NOT BE SPECIFIED WITH RELATIVE-L2NORM"},
+        {"L2NORM\nRELATIVE-L2NORM\nEND\n", "VUV7AR: RELATIVE-L2NORM CAN NOT BE SPECIFIED WITH L2NORM"},
+        {"NPC 3\nNPC -1\nEND\n", "VUV7AR: NPC MUST BE >= 0 AND <= 3"},
+        {"NPC 4\nEND\n", "VUV7AR: NPC MUST BE >= 0 AND <= 3"},
+        {"ISCL 2\nEND\n", "VUV7AR: ISCL MUST BE 0 OR 1"},
+        {"IORD -1\nEND\n", "VUV7AR: IORD MUST BE 0 OR 1"},
+        {"NOPT 2\nNCORESM 0\nEND\n", "VUV7AR: NCORESM MUST BE > 0"},
+        {"NCORESM 2\nNCORESV 0\nEND\n", "VUV7AR: NCORESV MUST BE > 0"},
+        {"HCLOSEPKS 0\nEND\n", "VUV7AR: HCLOSE MUST BE > 0.0"},
+        {"RCLOSEPKS -1\nEND\n", "VUV7AR: RCLOSE MUST BE > 0.0"},
+        {"MUTPKS 4\nEND\n", "VUV7AR: MUTPKS MUST BE 0, 1, 2, OR 3"},
+        // Values the solve could not run with.
+        {"ISOLVER 4\nEND\n", "VUV7AR: ISOLVER MUST BE 1, 2 OR 3"},
+        {"INNERIT 0\nEND\n", "VUV7AR: INNERIT MUST BE > 0"},
+        {"MXITER 0\nEND\n", "VUV7AR: MXITER MUST BE > 0"},
+        {"ISOLVER 3\nGMRES_RESTART 0\nEND\n", "VUV7AR: GMRES_RESTART MUST BE > 0"},
+        {"NPC 3\nIFILL -1\nEND\n", "VUV7AR: IFILL MUST BE >= 0"},
+    };
+    for (const Case& c : cases) expect_stop(c.text, c.message);
+}
+
+TEST_F(Vuv, OptionsAreEchoedWithDerivedValues) {
+    Cells m = block(3, 3, 1);
+    use(m);
+    setup("# solver\nPARTOPT 1\n\nmxiter 7\nINNERITS 5\nISOLVER 3\nRELATIVE-L2NORM\nNCORESV 4\nIPRPKS 0\n"
+          "IUNITPKS -3\nHCLOSEPKS 1.0E-5\nEXACT\nEXPLINSYS 0\nEND\n");
+    const PKSMODULE_DATA& D = *PKSMODULE::g;
+    EXPECT_EQ(grid_.MXITER, 7);
+    EXPECT_EQ(D.INNERIT, 50);
+    EXPECT_EQ(D.ICNVGOPT, 1);
+    EXPECT_EQ(D.IPRPKS, 999);
+    EXPECT_EQ(D.IUNITPKS, kListing);
+    EXPECT_EQ(D.INEXACT, 0);
+    EXPECT_FALSE(D.EXPLINSYS);
+    EXPECT_EQ(D.NOPT, 2);
+    EXPECT_EQ(D.NCORESV, 1);
+    EXPECT_EQ(D.RESIDUAL_UPDATE, 0);
+    const std::string lst = listing();
+    for (const char* want : {
+             "UNRECOGNIZED VUV OPTION: PARTOPT\n", "UNRECOGNIZED VUV OPTION:  \n", "UNRECOGNIZED VUV OPTION: INNERITS\n",
+             "\n\nVUV7AR: RESETTING ICNVGOPT TO 1 FOR GMRES\n",
+             "\n           SOLUTION BY THE GENERALIZED MINIMAL RESIDUAL METHOD\n",
+             "  MAXIMUM NUMBER OF CALLS TO VUV ROUTINE =        7\n",
+             "             RESIDUAL CONVERGENCE OPTION =        1\n",
+             "               RESIDUAL CONVERGENCE NORM =    L2 NORM         \n",
+             "                  HARDWARE SOLUTION TYPE =        2\n",
+             "                       HARDWARE SOLUTION =    CPU-OPENMP      \n",
+             "       HEAD CHANGE CRITERION FOR CLOSURE =    0.10000E-04\n",
+             "                        INEXACT SOLUTION =    F\n",
+             "    SOLVER CONVERGENCE PRINTOUT INTERVAL =      999\n",
+             "                 GMRES RESTART FREQUENCY =       30\n",
+             "                    NUMBER OF OPENMP   V THREADS :    1\n",
+         }) {
+        EXPECT_NE(lst.find(want), std::string::npos) << want << "\n" << lst;
+    }
+}
+
+TEST_F(Vuv, ResidualUpdateDefaultsByMethod) {
+    Cells m = block(3, 3, 1);
+    use(m);
+    for (auto [text, want] : {std::pair{"ISOLVER 1\nEND\n", 0}, std::pair{"ISOLVER 2\nRESIDUAL_UPDATE -4\nEND\n", 5},
+                              std::pair{"ISOLVER 3\nEND\n", 0}, std::pair{"ISOLVER 2\nRESIDUAL_UPDATE 3\nEND\n", 3}}) {
+        setup(text);
+        EXPECT_EQ(PKSMODULE::g->RESIDUAL_UPDATE, want) << text;
+        if (PKSMODULE::g->ISOLVER != 3) {
+            EXPECT_EQ(PKSMODULE::g->GMRES_RESTART, 1);
+        }
+        fio::close(kInput);
+    }
+}
+
+// ---- structure
+
+TEST_F(Vuv, StructureListsTheDiagonalThenNeighboursInCellOrder) {
+    Cells m = block(3, 3, 1);
+    m.IBOUND.fill(1);
+    use(m);
+    setup("END\n");
+    const PKSMODULE_DATA& D = *PKSMODULE::g;
+    EXPECT_EQ(D.NIAC, 9);
+    EXPECT_EQ(D.NNZ, 33);
+    const std::vector<int> centre(D.JACOL.begin() + D.IAROW[5], D.JACOL.begin() + D.IAROW[6]);
+    EXPECT_EQ(centre, (std::vector<int>{5, 2, 4, 6, 8}));
+    EXPECT_EQ(D.IAROW[10], 34);
+    for (int e = 1; e <= 9; ++e) EXPECT_EQ(D.IEQCELL[static_cast<std::size_t>(e)], e);
+}
+
+TEST_F(Vuv, ConstantHeadCellLinksNothing) {
+    Cells m(3, 1, 1);
+    m.IBOUND(2, 1, 1) = -1;
+    use(m);
+    setup("END\n");
+    const PKSMODULE_DATA& D = *PKSMODULE::g;
+    EXPECT_EQ(D.NIAC, 2);
+    EXPECT_EQ(D.NNZ, 2);
+    EXPECT_EQ(D.ICELLEQ(2, 1, 1), 0);
+    EXPECT_EQ(D.ICELLEQ(3, 1, 1), 2);
+
+    Cells col(1, 1, 2);
+    use(col);
+    setup("END\n");
+    EXPECT_EQ(PKSMODULE::g->NNZ, 4);
+    EXPECT_EQ(PKSMODULE::g->JACOL[3], 2);
+    EXPECT_EQ(PKSMODULE::g->JACOL[4], 1);
+}
+
+TEST_F(Vuv, OrderingIsListedAndMilutRowsCounted) {
+    Cells m(7, 1, 1);
+    use(m);
+    setup("IORD 1\nNPC 3\nIFILL 1\nEND\n");
+    const PKSMODULE_DATA& D = *PKSMODULE::g;
+    EXPECT_EQ(D.NMILUTLEV, 2);
+    EXPECT_EQ(D.NPCVAL, 5 * 7);
+    std::vector<int> seen(8, 0);
+    for (int k = 1; k <= 7; ++k) {
+        const int e = D.IPERMRCM[static_cast<std::size_t>(k)];
+        ++seen[static_cast<std::size_t>(e)];
+        EXPECT_EQ(D.IPERMINV[static_cast<std::size_t>(e)], k);
+    }
+    for (int e = 1; e <= 7; ++e) EXPECT_EQ(seen[static_cast<std::size_t>(e)], 1);
+    const std::string lst = listing();
+    EXPECT_EQ(count_of(lst, " ORIGINAL NODE      : "), 2u);
+    EXPECT_NE(lst.find(" ORIGINAL NODE      :      7 \n"), std::string::npos) << lst;
+    EXPECT_NE(lst.find("         MAXIMUM NUMBER OF LOWER ENTRIES =        1\n"), std::string::npos);
+    EXPECT_NE(lst.find("                  NUMBER OF MILUT LEVELS =        2\n"), std::string::npos);
+}
+
+// ---- solves
+
+// Every method with every preconditioner, in natural and reverse
+// Cuthill-McKee order, scaled and not, reaches the dense solution.
+TEST_F(Vuv, EveryMethodAndPreconditionerMatchesADenseSolve) {
+    for (int isolver = 1; isolver <= 3; ++isolver) {
+        for (int npc = 0; npc <= 3; ++npc) {
+            for (int variant = 0; variant < 3; ++variant) {
+                Cells m = block(6, 5, 3);
+                const std::vector<double> exact = dense_heads(m);
+                use(m);
+                std::ostringstream opt;
+                opt << "ISOLVER " << isolver << "\nNPC " << npc << "\nHCLOSEPKS 1.0E-7\nRCLOSEPKS 1.0E-6\n"
+                    << "INNERIT 200\nMXITER 50\nIFILL 1\n";
+                if (variant == 1) opt << "IORD 1\n";
+                if (variant == 2) opt << "ISCL 1\nL2NORM\n";
+                opt << "END\n";
+                SCOPED_TRACE(opt.str());
+                clear_listing();
+                setup(opt.str());
+                EXPECT_GT(solve_step(), 0);
+                EXPECT_LT(worst_error(m, exact), 1e-5);
+                fio::close(kInput);
+            }
+        }
+    }
+}
+
+// With no fill to drop, MIC0 and MILU0 are the exact factors of a
+// tridiagonal matrix: one application solves the system.
+TEST_F(Vuv, Mic0AndMilu0AreExactOnATridiagonalSystem) {
+    for (int npc : {1, 2}) {
+        Cells m(8, 1, 1);
+        for (int j = 1; j <= 8; ++j) {
+            m.CONDR(j, 1, 1) = j < 8 ? 1.0f + 0.3f * j : 0.0f;
+            m.HCOEF(j, 1, 1) = -0.1f * j;
+        }
+        use(m);
+        setup("NPC " + std::to_string(npc) + "\nEND\n");
+        PKSMODULE_DATA& D = *PKSMODULE::g;
+        grid_.HNEW = m.HNEW;
+        grid_.IBOUND = m.IBOUND;
+        grid_.CONDR = m.CONDR;
+        grid_.CONDC = m.CONDC;
+        grid_.CONDV = m.CONDV;
+        grid_.HCOEF = m.HCOEF;
+        grid_.RSIDE = m.RSIDE;
+        int conv = 0;
+        VUV7AP(grid_, D, conv, 1, 1, 1, 0.0f);  // assembles and factorises
+        std::vector<double> r(8), z(8), az(8, 0.0);
+        for (int i = 0; i < 8; ++i) r[static_cast<std::size_t>(i)] = 1.0 + i * i;
+        vuv7::SPKS_PCA(D, r.data(), z.data());
+        for (int i = 1; i <= 8; ++i) {
+            for (int k = D.IAROWW[static_cast<std::size_t>(i)]; k < D.IAROWW[static_cast<std::size_t>(i + 1)]; ++k) {
+                az[static_cast<std::size_t>(i - 1)] +=
+                    D.AVALSW[static_cast<std::size_t>(k)] * z[static_cast<std::size_t>(D.JACOLW[static_cast<std::size_t>(k)] - 1)];
+            }
+        }
+        for (int i = 0; i < 8; ++i) EXPECT_NEAR(az[static_cast<std::size_t>(i)], r[static_cast<std::size_t>(i)], 1e-10) << npc;
+        fio::close(kInput);
+    }
+}
+
+// MILUT without fill keeps to the matrix pattern; with fill it stays within
+// the storage the set-up gave it.
+TEST_F(Vuv, MilutFactorRowsKeepToTheirLimits) {
+    for (int ifill : {0, 3}) {
+        Cells m = block(5, 4, 2);
+        use(m);
+        setup("NPC 3\nIFILL " + std::to_string(ifill) + "\nMXITER 1\nINNERIT 1\nEND\n");
+        solve_step();
+        const PKSMODULE_DATA& D = *PKSMODULE::g;
+        for (int i = 1; i <= D.NIAC; ++i) {
+            const int a = D.PCIA[static_cast<std::size_t>(i)], b = D.PCIA[static_cast<std::size_t>(i + 1)];
+            const int up = D.PCJA[static_cast<std::size_t>(i)];
+            ASSERT_LE(a, up);
+            ASSERT_LE(up, b);
+            EXPECT_LE(up - a, D.NMILUTLEV) << "row " << i;
+            EXPECT_LE(b - up, D.NMILUTLEV - 1) << "row " << i;
+            EXPECT_LE(b - 1, D.NPCVAL);
+            for (int p = a; p < b; ++p) {
+                const int c = D.PCJA[static_cast<std::size_t>(p)];
+                EXPECT_EQ(c < i, p < up) << "row " << i;
+                if (ifill != 0) continue;
+                bool in_pattern = false;
+                for (int k = D.IAROWW[static_cast<std::size_t>(i)]; k < D.IAROWW[static_cast<std::size_t>(i + 1)]; ++k) {
+                    in_pattern = in_pattern || D.JACOLW[static_cast<std::size_t>(k)] == c;
+                }
+                EXPECT_TRUE(in_pattern) << "row " << i << " column " << c;
+            }
+        }
+        fio::close(kInput);
+    }
+}
+
+TEST_F(Vuv, JacobiCgSolvesADiagonalSystemInOneIteration) {
+    Cells m(4, 3, 1);
+    for (int c = 0; c < m.ncells(); ++c) {
+        m.HCOEF.data()[c] = -2.0f - static_cast<float>(c);
+        m.RSIDE.data()[c] = -3.0f * static_cast<float>(c);
+    }
+    use(m);
+    setup("NPC 0\nISOLVER 1\nMXITER 1\nINNERIT 1\nHCLOSEPKS 100\nEND\n");
+    EXPECT_EQ(solve_step(), 1);
+    for (int c = 0; c < m.ncells(); ++c) {
+        EXPECT_NEAR(m.HNEW.data()[c], 3.0 * c / (2.0 + c), 1e-12);
+    }
+}
+
+// BiCGSTAB with Jacobi on a diagonal system: the half step is already exact,
+// s vanishes and so does t.t; the iteration ends there with the heads of the
+// half step, not with a division by zero and a second copy of the step.
+TEST_F(Vuv, BicgstabStopsCleanlyWhenTheHalfStepSolves) {
+    Cells m(4, 1, 1);
+    for (int c = 0; c < m.ncells(); ++c) {
+        m.HCOEF.data()[c] = -4.0f;
+        m.RSIDE.data()[c] = -4.0f * static_cast<float>(c + 1);
+    }
+    use(m);
+    setup("NPC 0\nISOLVER 2\nMXITER 5\nHCLOSEPKS 1.0E-3\nEND\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(solve_step(), 2);
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find(" 1: OITER IITER BIGH BIGR = 0001 0001"), std::string::npos) << console;
+    for (int c = 0; c < m.ncells(); ++c) EXPECT_DOUBLE_EQ(m.HNEW.data()[c], c + 1.0);
+}
+
+// Damping: with MXITER above 1 each outer iteration moves the heads only
+// part of the way; DAMPT for a transient period.
+TEST_F(Vuv, DampingMovesHeadsPartOfTheWay) {
+    for (int issper : {1, 0}) {
+        Cells m(3, 1, 1);
+        for (int c = 0; c < 3; ++c) {
+            m.HCOEF.data()[c] = -1.0f;
+            m.RSIDE.data()[c] = -10.0f;
+        }
+        use(m, 1, issper);
+        setup("NPC 0\nDAMP 0.5\nDAMPT 0.25\nMXITER 3\nEND\n");
+        grid_.HNEW = m.HNEW;
+        grid_.IBOUND = m.IBOUND;
+        grid_.CONDR = m.CONDR;
+        grid_.CONDC = m.CONDC;
+        grid_.CONDV = m.CONDV;
+        grid_.HCOEF = m.HCOEF;
+        grid_.RSIDE = m.RSIDE;
+        int conv = 0;
+        VUV7AP(grid_, *PKSMODULE::g, conv, 1, 1, 1, 0.0f);
+        const double f = issper == 1 ? 0.5 : 0.25;
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(grid_.HNEW.data()[c], 10.0 * f, 1e-12) << issper;
+        fio::close(kInput);
+    }
+}
+
+// A system that its heads solve already: every method returns at once,
+// converged, without an inner iteration (GMRES would otherwise divide by a
+// zero residual norm).
+TEST_F(Vuv, ASolvedSystemReturnsAtOnce) {
+    for (int isolver = 1; isolver <= 3; ++isolver) {
+        Cells z(3, 1, 1);  // zero right-hand side and zero heads
+        for (int j = 1; j <= 3; ++j) {
+            z.CONDR(j, 1, 1) = j < 3 ? 1.0f : 0.0f;
+            z.HCOEF(j, 1, 1) = -1.0f;
+        }
+        use(z);
+        setup("ISOLVER " + std::to_string(isolver) + "\nEND\n");
+        // GMRES converges on the L2 norm, which needs a second outer
+        // iteration to confirm.
+        EXPECT_EQ(solve_step(), isolver == 3 ? 2 : 1) << isolver;
+        EXPECT_EQ(PKSMODULE::g->NINNERTOT, 0) << isolver;
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(z.HNEW.data()[c], 0.0);
+        const std::string lst = listing();
+        EXPECT_NE(lst.find("          0 TOTAL ITERATIONS"), std::string::npos) << lst;
+        clear_listing();
+        fio::close(kInput);
+    }
+}
+
+TEST_F(Vuv, ZeroDiagonalCellBecomesInactiveWithALine) {
+    Cells m(3, 1, 1);
+    m.IBOUND(1, 1, 1) = -1;
+    m.HNEW(1, 1, 1) = 5.0;
+    m.CONDR(1, 1, 1) = 1.0f;
+    // Cell 3 has no conductance and no storage: nothing holds its head.
+    use(m);
+    setup("END\n");
+    solve_step();
+    EXPECT_EQ(m.IBOUND(3, 1, 1), 0);
+    EXPECT_EQ(m.HNEW(3, 1, 1), -999.0);
+    EXPECT_NEAR(m.HNEW(2, 1, 1), 5.0, 1e-6);
+    EXPECT_NE(listing().find(" ZERO DIAGONAL, CELL MADE INACTIVE (LAYER,ROW,COL):   1,    1,    3 (VUV7AP)\n"),
+              std::string::npos)
+        << listing();
+}
+
+// The summary and the convergence tables after a converged step.
+TEST_F(Vuv, ReportOfTheTimeStep) {
+    Cells m = block(5, 4, 2);
+    use(m, 2);
+    setup("MUTPKS 0\nIPRPKS 2\nHCLOSEPKS 1.0E-6\nRCLOSEPKS 1.0E-5\nEND\n");
+    solve_step(1);
+    std::string lst = listing();
+    EXPECT_EQ(lst.find("MAXIMUM HEAD CHANGE FOR EACH ITERATION"), std::string::npos);
+    EXPECT_NE(lst.find(" CALLS TO VUV ROUTINE FOR TIME STEP   1 IN STRESS PERIOD    1\n"), std::string::npos) << lst;
+    EXPECT_NE(lst.find(" MAXIMUM HEAD CHANGE AT END OF TIMESTEP\n"), std::string::npos);
+    EXPECT_NE(lst.find(" SECONDS APPLYING THE PRECONDITIONER\n " + std::string(76, '-') + "\n"), std::string::npos);
+    clear_listing();
+    solve_step(2);
+    lst = listing();
+    EXPECT_NE(lst.find("\n MAXIMUM HEAD CHANGE FOR EACH ITERATION (1 INDICATES THE FIRST INNER ITERATION):\n\n"
+                       "    HEAD CHANGE    HEAD CHANGE    HEAD CHANGE    HEAD CHANGE    HEAD CHANGE \n"
+                       "   LAYER,ROW,COL  LAYER,ROW,COL  LAYER,ROW,COL  LAYER,ROW,COL  LAYER,ROW,COL\n"),
+              std::string::npos)
+        << lst;
+    EXPECT_NE(lst.find(" RELATIVE L2-NORM FOR EACH ITERATION (1 INDICATES"), std::string::npos);
+    EXPECT_NE(lst.find("  1"), std::string::npos);
+}
+
+TEST_F(Vuv, LimitedTablesCarryTheirTitleAndNoteOnTwoLines) {
+    Cells m = block(5, 4, 1);
+    use(m);
+    setup("MUTPKS 1\nHCLOSEPKS 1.0E-6\nRCLOSEPKS 1.0E-5\nEND\n");
+    solve_step(1);
+    const std::string lst = listing();
+    EXPECT_NE(lst.find("\n \n MAXIMUM RESIDUAL FOR LAST ITER1 ITERATIONS\n (1 INDICATES THE FIRST INNER ITERATION):\n\n"
+                       "    RESIDUAL       RESIDUAL       RESIDUAL       RESIDUAL       RESIDUAL    \n"),
+              std::string::npos)
+        << lst;
+    // Five entries a line: the first line of values starts with the flag of
+    // the first inner iteration.
+    const std::size_t t = lst.find(" L2-NORM FOR LAST ITER1 ITERATIONS");
+    ASSERT_NE(t, std::string::npos);
+    const std::size_t rule = lst.find(std::string(75, '-'), t);
+    EXPECT_EQ(lst.substr(rule + 76, 3), "  1");
+}
+
+// ---- export
+
+TEST_F(Vuv, ExportedSystemIsTheAssembledOne) {
+    Cells m = block(4, 3, 2);
+    const std::vector<double> exact = dense_heads(m);
+    use(m);
+    setup("EXPLINSYS 1\nHCLOSEPKS 1.0E-8\nRCLOSEPKS 1.0E-7\nEND\n");
+    const vesk_test::CurrentDir here(dir());
+    solve_step();
+    const PKSMODULE_DATA& D = *PKSMODULE::g;
+    std::ifstream fa(dir() / "a_001_001_001.csv");
+    ASSERT_TRUE(fa.good());
+    const int n = D.NIAC;
+    std::vector<double> A(static_cast<std::size_t>(n * n), 0.0);
+    int rows = 0;
+    for (std::string line; std::getline(fa, line);) {
+        int i = 0, j = 0;
+        double v = 0.0;
+        char c1 = 0, c2 = 0;
+        std::istringstream s(line);
+        s >> i >> c1 >> j >> c2 >> v;
+        ASSERT_EQ(c1, ',');
+        A[static_cast<std::size_t>((i - 1) + (j - 1) * n)] = v;
+        ++rows;
+    }
+    EXPECT_EQ(rows, D.NNZ);
+    std::vector<double> b;
+    std::ifstream fb(dir() / "b_001_001_001.csv");
+    for (double v; fb >> v;) b.push_back(v);
+    ASSERT_EQ(static_cast<int>(b.size()), n);
+    std::ifstream fx(dir() / "x_001_001_001.csv");
+    int nx = 0;
+    for (double v; fx >> v;) ++nx;
+    EXPECT_EQ(nx, n);
+    // The exported system solved densely gives the solver's heads.
+    std::vector<double> sol = b;
+    ASSERT_TRUE(VESK_UTL::UTL_LUDCMP(A, sol, n));
+    for (int e = 1; e <= n; ++e) {
+        const int c = D.IEQCELL[static_cast<std::size_t>(e)] - 1;
+        EXPECT_NEAR(sol[static_cast<std::size_t>(e - 1)], m.HNEW.data()[c], 1e-5);
+        EXPECT_NEAR(exact[static_cast<std::size_t>(c)], m.HNEW.data()[c], 1e-5);
+    }
+}
+
+// ---- permutations
+
+TEST(VuvPerm, VectorPermutationFollowsCyclesAndRestoresPerm) {
+    std::vector<double> x{0, 10, 20, 30};
+    std::vector<int> perm{0, 2, 3, 1};
+    vuv7::VPERM(3, x.data(), perm.data());
+    EXPECT_EQ(x, (std::vector<double>{0, 30, 10, 20}));
+    EXPECT_EQ(perm, (std::vector<int>{0, 2, 3, 1}));
+    std::vector<int> ix{0, 1, 2, 3, 4};
+    std::vector<int> id{0, 1, 2, 3, 4};
+    vuv7::IVPERM(4, ix.data(), id.data());
+    EXPECT_EQ(ix, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST(VuvPerm, MatrixPermutationAndItsInverseGiveTheMatrixBack) {
+    // 3x3: rows (1: 1,2) (2: 2,1,3) (3: 3,2), diagonal first.
+    std::vector<double> a{0, 4, -1, 5, -2, -3, 6, -4};
+    std::vector<int> ja{0, 1, 2, 2, 1, 3, 3, 2};
+    std::vector<int> ia{0, 1, 3, 6, 8};
+    std::vector<int> perm{0, 3, 1, 2}, inv{0, 2, 3, 1};
+    std::vector<double> ao(8), back(8);
+    std::vector<int> jao(8), iao(5), jb(8), ib(5);
+    vuv7::DPERM(3, a.data(), ja.data(), ia.data(), ao.data(), jao.data(), iao.data(), perm.data(), nullptr, 1);
+    // Old row 1 is new row 3, its diagonal first.
+    EXPECT_EQ(ao[static_cast<std::size_t>(iao[3])], 4.0);
+    EXPECT_EQ(jao[static_cast<std::size_t>(iao[3])], 3);
+    vuv7::DPERM(3, ao.data(), jao.data(), iao.data(), back.data(), jb.data(), ib.data(), inv.data(), nullptr, 1);
+    EXPECT_EQ(back, a);
+    EXPECT_EQ(jb, ja);
+    EXPECT_EQ(ib, ia);
+}
+
+TEST(VuvPc, QuickSplitBringsTheLargestToTheFront) {
+    std::vector<double> a{0, 1, -7, 3, 0.5, 9, -2};
+    std::vector<int> ind{0, 1, 2, 3, 4, 5, 6};
+    vuv7::SPKS_MILUT_QSPLIT(a.data(), ind.data(), 6, 2);
+    EXPECT_EQ(std::min(std::fabs(a[1]), std::fabs(a[2])), 7.0);
+    EXPECT_EQ(std::max(std::fabs(a[1]), std::fabs(a[2])), 9.0);
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(std::fabs(a[static_cast<std::size_t>(k)]),
+                                           std::fabs(std::vector<double>{0, 1, -7, 3, 0.5, 9, -2}[static_cast<std::size_t>(ind[static_cast<std::size_t>(k)])]));
+}
+
+TEST(VuvConvergence, OuterFlagRules) {
+    struct Case {
+        int opt, iterno, mxiter, iter;
+        double dx, res;
+        int inner, outer;
+    };
+    const Case cases[] = {
+        {0, 1, 5, 1, 0.001, 0.01, 1, 1},  // both met in the first inner iteration
+        {0, 1, 5, 2, 0.001, 0.01, 1, 0},  // met later: the next outer iteration decides
+        {1, 1, 5, 3, 9.0, 0.01, 1, 0},    // L2: first outer iteration never converges
+        {1, 2, 5, 3, 9.0, 0.01, 1, 0},    // head change too large
+        {1, 2, 5, 3, 0.001, 0.01, 1, 1},
+        {2, 1, 1, 4, 0.001, 0.01, 1, 1},  // one outer iteration: follows the inner flag
+        {0, 1, 5, 1, std::nan(""), 0.0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int inner = 0, outer = 0;
+        vuv7::SPKS_TESTCNVG(c.opt, c.iterno, c.mxiter, c.iter, inner, outer, 1.0, 1.0, c.dx, c.res, 0.01, 0.1);
+        EXPECT_EQ(inner, c.inner) << c.opt << " " << c.iterno << " " << c.iter;
+        EXPECT_EQ(outer, c.outer) << c.opt << " " << c.iterno << " " << c.iter;
+    }
+}
+
+// ---- grids
+
+TEST_F(Vuv, TwoGridsKeepSeparateData) {
+    Cells m1(3, 1, 1);
+    use(m1);
+    setup("NPC 0\nEND\n", 1);
+    fio::close(kInput);
+    Cells m2(5, 2, 1);
+    use(m2);
+    setup("NPC 1\nEND\n", 2);
+    VUV7PNT(1);
+    EXPECT_EQ(PKSMODULE::g->NIAC, 3);
+    EXPECT_EQ(PKSMODULE::g->NPC, 0);
+    VUV7PNT(2);
+    VUV7PNT(2);
+    EXPECT_EQ(PKSMODULE::g->NIAC, 10);
+    VUV7DA(2);
+    fio::close(kInput);
+    use(m2);
+    setup("NPC 2\nEND\n", 2);
+    VUV7PNT(2);
+    EXPECT_EQ(PKSMODULE::g->NPC, 2);
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+// Overlap exchange and reductions on 4 ranks.
+#include "vuv7mpi_xch_prog.inc"
