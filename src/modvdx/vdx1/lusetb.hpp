@@ -4,6 +4,7 @@
 // vegetation type (fact_svat.inp), the land-use rotation (lurota_svat.inp)
 // and the curve-number tables (cn2_svat.inp, lusecn_svat.inp).
 #include <string>
+#include <vector>
 
 #include "vesk_array.hpp"
 
@@ -55,6 +56,10 @@ struct LUSETB_T {
     vesk::Array<float, 4> CN1TB, CN2TB, CN3TB, SCN1TB, SCN2TB, SCN3TB;
     std::string SGCN;  // soil-group letters, SGCN[g-1]
     vesk::Array<int, 1> TLCN1LU, TLCN2LU;  // class pair per land use; 0: none
+
+    // Cumulative root fraction over relative depth of table vegetation:
+    // 101 pairs (relative depth 0..1, fraction).
+    std::vector<double> RDTBLU;
 };
 
 LUSETB_T& lusetb();

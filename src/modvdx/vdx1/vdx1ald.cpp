@@ -43,6 +43,13 @@ void VDX1AL(int ISAVRES, int& IERR) {
 #define VDX1_AL_KSEL(n) al(v.n, nbox);
     VDX1_G6_DRN(VDX1_AL_DRN)
     VDX1_G6_KSEL(VDX1_AL_KSEL)
+    VDX1_UZ_REAL(VDX1_AL_K)
+    VDX1_UZ_INT(VDX1_AL_K)
+    VDX1_UZ_PER(VDX1_AL_K)
+    VDX1_UZ_BOX(VDX1_AL_BK)
+    VDX1_UZ_IBOX(VDX1_AL_BK)
+    al(v.SGWLN, vesk::Extent{-2, MXGWROW}, nxk);
+    al(v.KTOPEBS, nxk);
     al(v.PHTB, vesk::Extent{-10, 42});
     if (IERR != 0) return;
     v.SOILCODESV.assign(static_cast<std::size_t>(nxk), std::string(20, ' '));
@@ -77,6 +84,13 @@ void VDX1AL(int ISAVRES, int& IERR) {
     VDX1_STEP_REAL(VDX1_START)
     VDX1_G6_REAL(VDX1_START)
     VDX1_G6_INT(VDX1_START)
+    VDX1_UZ_REAL(VDX1_START)
+    VDX1_UZ_INT(VDX1_START)
+    VDX1_UZ_PER(VDX1_START)
+    VDX1_UZ_BOX(VDX1_START)
+    VDX1_UZ_IBOX(VDX1_START)
+    v.SGWLN.fill(0.0f);
+    v.KTOPEBS.fill(0.0);
     // Every SVAT takes part until the coupling says otherwise.
     v.ISVACT.fill(1);
     v.IGWSTAT.fill(2);

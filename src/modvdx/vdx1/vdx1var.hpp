@@ -71,6 +71,37 @@
 #define VDX1_G6_DRN(X) X(LVBT) X(RDRN) X(IFACT)
 #define VDX1_G6_KSEL(X) X(KSELDECS) X(KSELQM) X(KSELQMCC) X(KSELSSD) X(KSELPHRZ)
 
+
+// ---- physics of the column per iteration and step (subsystem 21): the
+// working state of the boxes, the groundwater position and the coupling
+// terms. Fluxes in m/d, storages in m (0 = saturated, negative = deficit).
+#define VDX1_UZ_REAL(X)                                                                                           \
+    X(DPGW_OLD, 0.0f) X(FIGW, 0.0f) X(FIGWC, 0.0f) X(QGWNET, 0.0f) X(RECHASL, 0.0f) X(SBOXTOT, 0.0f)                 \
+    X(SBOXTOT_OLD, 0.0f) X(HGWIT, 0.0f) X(SGWLNGW, 0.0f) X(DSGWLN, 0.0f) X(FIGWGRVF, 0.0f) X(SGWLNGRVF, 0.0f)      \
+    X(SGWLNGRVFIT, 0.0f) X(SC1WB, 0.0f) X(SC1LV, 0.0f) X(SC1_PREV, 0.0f) X(SC1_PREV2, 0.0f)   \
+    X(SC1_TARGET, -9999.0f) X(FRLAY1, 0.0f) X(HGWGRVF_OLD, -9999.0f) X(HGWGRVF_IT, -9999.0f) X(HGWOLD, -9999.0f) \
+    X(DPGWGRVF, 0.0f) X(QGRVF_IT1, 0.0f) X(QGRVF_IT2, 0.0f) X(QPFM, 0.0f) X(QINF_OLD, 0.0f) X(QINFIT, 0.0f)         \
+    X(DHDQ, 0.0f) X(RGWPD, -1.0f) X(VPDJOIN, 0.0f) X(FIPRZUNI, 0.0f) X(PRZGW1M, 0.0f)               \
+    X(FIPRZGW1M, 0.0f) X(TKELV, 0.0f) X(PNETDTSW, 0.0f) X(SPDTP0, 0.0f) X(SIC_OLD, 0.0f) \
+    X(QICDTSW, 0.0f) X(FWETIC, 0.0f) X(SUMEA, 0.0f) X(SUMEP, 0.0f) X(PNETDTGW, 0.0f) \
+    X(VXMU, 0.0f) X(RINFPD, 0.0f) X(SRZ, 0.0f) X(SPD, 0.0f) X(SPD_OLD, 0.0f) X(PGROSSDTGW, 0.0f) X(SPDTP1, 0.0f)   \
+    X(SPDTP2, 0.0f) X(SPDTP3, 0.0f) X(FPD, 0.0f) X(EBSBDTSW, 0.0f) X(TREL_DTSW, 0.0f) X(TRELWET_DTSW, 0.0f)          \
+    X(TRELWETNC_DTSW, 0.0f) X(TRELDRY_DTSW, 0.0f) X(TRELSALT_DTSW, 0.0f) X(PHTOPC, 0.0f) X(HGDTSW, 0.0f)           \
+    X(HGDTGW, 0.0f) X(VEXFGW, 0.0f) X(SMINRZ, 0.0f) X(SRZEND, 0.0f) X(TSPRK, 0.0f) X(SPGIFT, 0.0f) \
+    X(TRELSALT_DAY, 0.0f) X(TRELWET_DAY, 0.0f) X(TRELDRY_DAY, 0.0f) X(TREL_DAY, 0.0f) X(TACT_DAY, 0.0f)              \
+    X(TPOT_DAY, 0.0f) X(PRZ1, 0.0f) X(SPONDTOP, 0.0f) X(SPONDGW, 0.0f) X(SPONDTOPOLD, 0.0f) X(SPONDGWOLD, 0.0f)       \
+    X(SRZ_OLD, 0.0f) X(SICOLDDTGW, 0.0f) X(SPDMICOLDDTGW, 0.0f) X(SPDMACOLDDTGW, 0.0f) X(SPDOLDDTGW, 0.0f)           \
+    X(DQGRVFDH, 0.0f) X(QGRVFOLD, 0.0f) X(EBS_OLD, 0.0f) X(TACT_OLD, 0.0f) X(SC1_OLD, 0.0f) X(TEMPSUMOLD, 0.0f)      \
+    X(DPRZOLD, 0.0f) X(QDRVKDTGW, 0.0f)
+// Period sums of the balance that the key table has no column for.
+#define VDX1_UZ_PER(X)                                                                                            \
+    X(PGROSSPER, 0.0) X(PNETPER, 0.0) X(TRELPER, 0.0) X(TRELDRYPER, 0.0) X(TRELWETPER, 0.0) X(TRELSALTPER, 0.0)     \
+    X(QPFMPER, 0.0) X(RECHASLPER, 0.0) X(QDRVKPER, 0.0)
+#define VDX1_UZ_INT(X)                                                                                            \
+    X(IGW, 0) X(IGW_OLD, 0) X(IGWC, 0) X(IGWGRVF, 0) X(LRZDRY, 0) X(LRZPF, 0) X(LCRPIND, 0)            \
+    X(LPDKEEP, 0) X(IPRZUNI, 0) X(IPRZGW1M, 0)
+#define VDX1_UZ_BOX(X) X(FIPRZ, 0.0f) X(QM, 0.0f) X(QMCC, 0.0f) X(SBOXOLD, 0.0f)
+#define VDX1_UZ_IBOX(X) X(IPRZ, 0)
 // ---- output side: post-processor sums since the last hand-over, and the
 // groundwater-zone storage of the groundwater-exchange database
 #define VDX1_G5_DBL(X)                                                                                            \
@@ -89,6 +120,7 @@ namespace vdx {
 #define VDX1_MEMBER_D(n, ...) vesk::Array<double, 1> n;
 #define VDX1_MEMBER_RB(n, ...) vesk::Array<float, 2> n;
 #define VDX1_MEMBER_DB(n, ...) vesk::Array<double, 2> n;
+#define VDX1_MEMBER_IB(n, ...) vesk::Array<int, 2> n;
 
 // Copies of the state kept by the in-memory save.
 struct VDX1STATE_T {
@@ -123,6 +155,17 @@ struct VDX1VAR_T {
     VDX1_G6_INT(VDX1_MEMBER_I)
     VDX1_G6_DRN(VDX1_MEMBER_RB)  // (NXK, 4): SVAT first, drainage subsystem second
     VDX1_G6_KSEL(VDX1_MEMBER_I)  // (NBOX)
+    VDX1_UZ_REAL(VDX1_MEMBER_R)
+    VDX1_UZ_INT(VDX1_MEMBER_I)  // logicals held as 0/1
+    VDX1_UZ_PER(VDX1_MEMBER_D)
+    VDX1_UZ_BOX(VDX1_MEMBER_RB)
+    VDX1_UZ_IBOX(VDX1_MEMBER_IB)
+    // Column storage per groundwater row (-2:52, NXK); an entry of at most
+    // 1e-6 in absolute value is not computed yet.
+    vesk::Array<float, 2> SGWLN;
+    // Conductivity of the top soil at the root-zone head (cm/d), of the
+    // bare-soil evaporation limit.
+    vesk::Array<double, 1> KTOPEBS;
     // Coupling state of each SVAT, filled by the driver's start-up from
     // grv2svat.inp and kept by its save.
     vesk::Array<int, 1> ISVACT, IGWSTAT, GWNODE, LAYSV, LPRZUNI;
@@ -148,6 +191,7 @@ struct VDX1VAR_T {
 #undef VDX1_MEMBER_D
 #undef VDX1_MEMBER_RB
 #undef VDX1_MEMBER_DB
+#undef VDX1_MEMBER_IB
 
 VDX1VAR_T& vdx1var();
 

@@ -1,0 +1,332 @@
+#include "vdx1gwln.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "fio_units.hpp"
+#include "tvk_data.hpp"
+#include "tvk_msg.hpp"
+#include "unsatb.hpp"
+#include "vdx1uzio.hpp"
+#include "vdx1var.hpp"
+
+namespace vdx {
+
+namespace {
+
+int lu_svgwln = 0, lu_sgwln = 0;
+
+int svgwln_log() { return diag_log_unit(lu_svgwln, "info_svgwln.out", "Log of errors in svgwlnfu"); }
+int sgwln_log() { return diag_log_unit(lu_sgwln, "info_sgwln.out", "Log of errors in vdx1sgwln"); }
+
+// Unflushed diagnostics would be lost at a stop, so each line of the box
+// function goes out at once.
+void log1(const char* label, int B, int IG, int K, const char* tag, float v) {
+    fmt_unit(svgwln_log(), "(A16,I2,A4,I2,A3,I10,A5,E15.7)", {label, B, ",ig=", IG, ",k=", tvkvar().EK(K), tag, v}, true);
+}
+void log3(const char* label, int B, int IG, int K, const char* tag, float a, float b, float c) {
+    fmt_unit(svgwln_log(), "(A16,I2,A4,I2,A3,I10,A5,3E15.7)",
+             {label, B, ",ig=", IG, ",k=", tvkvar().EK(K), tag, a, b, c}, true);
+}
+
+bool outside(float f, float lo, float hi) { return f < lo || f > hi; }
+
+[[noreturn]] void index_stop(const std::string& what, int K) {
+    con_line(ld("Storage table index out of range: " + what + ", k=" + std::to_string(tvkvar().EK(K))));
+    KILL_PROCESS(-1);
+}
+
+// Unclamped table position of P and the position value it came from.
+void pftb_raw(float P, int& IP, float& F, float& X) {
+    const UNSATB_T& u = unsatb();
+    if (P <= -0.01f) {
+        X = std::log10(-100.0f * P) / u.DPSTEP;
+        IP = std::min(static_cast<int>(X), u.IPMAX - 1);
+        F = X - static_cast<float>(IP);
+    } else if (P < 0.0f) {
+        X = 0.0f;
+        IP = 0;
+        F = 0.0f;
+    } else {
+        X = -P / u.DPSTEP;
+        IP = std::max(u.IPMIN, static_cast<int>(X) - 1);
+        F = X - static_cast<float>(IP);
+    }
+}
+
+// The profile, row and position of a lookup must lie in the tables; a state
+// that points outside them is a fault to stop on, not to read past.
+void check_lookup(int B, int IG, int IP, int TS, int K) {
+    const UNSATB_T& u = unsatb();
+    if (B > u.NBOX) index_stop("box " + std::to_string(B), K);
+    if (TS < 1 || TS > u.NCNPTB) index_stop("profile " + std::to_string(TS), K);
+    if (IG < -2 || IG > u.IGMAX) index_stop("groundwater row " + std::to_string(IG), K);
+    if (IP < u.IPMIN || IP >= u.IPMAX) index_stop("pressure position " + std::to_string(IP), K);
+}
+
+}  // namespace
+
+void VDX1PFTB(float P, int& IP, float& FIP) {
+    float x = 0.0f;
+    pftb_raw(P, IP, FIP, x);
+    FIP = std::clamp(FIP, 0.0f, 1.0f);
+}
+
+float VDX1PHPOS(int IP, float FIP) {
+    const UNSATB_T& u = unsatb();
+    if (IP >= 0) return -0.01f * std::pow(10.0f, (static_cast<float>(IP) + FIP) * u.DPSTEP);
+    const auto& t = vdx1var().PHTB;
+    return t(IP) + FIP * (t(IP + 1) - t(IP));
+}
+
+float box_bottom(int K, int B) {
+    const UNSATB_T& u = unsatb();
+    const VDX1VAR_T& v = vdx1var();
+    const float d = v.RZDPRVSV(K);
+    if (B <= 0) return 0.0f;
+    if (B == 1) return -d;
+    if (B == 2) return -(d + u.DPBOX2(v.ISOILSV(K)));
+    return u.DPBOXTB(v.ISOILSV(K), B);
+}
+
+float SVGWLNFU(int B, int IG, int K) {
+    const UNSATB_T& u = unsatb();
+    VDX1VAR_T& v = vdx1var();
+    if (B < 1) {
+        con_line(ld("error dpgwub"));
+        KILL_PROCESS(-1);
+    }
+    const int s = v.ISOILSV(K), ts = v.CNPSV(K);
+    if (s < 1 || s > u.NSPU) index_stop("soil unit " + std::to_string(s), K);
+    const float d = v.RZDPRVSV(K);
+    float& prz = v.PHRZ(B, K);
+    if (prz < -9998.0f) {
+        prz = 0.5f * d - v.DPGWSV(K);
+        log3("Value  prz, b=", B, IG, K, ",prz=", prz, v.DPGWSV(K), d);
+    }
+    check_lookup(B, IG, u.IPMIN, ts, K);
+    const float dg = u.DPGWTB(IG);
+    if (B == 1 && IG < 1) return -dg;
+    if (B == 2 && dg <= d) return 0.0f;
+    if (B == 3 && dg <= u.DPBOX2(s) + d) return 0.0f;
+    if (B >= 4 && dg <= -box_bottom(K, B - 1)) return 0.0f;
+
+    const float dgold = v.DPGW_OLD(K);
+    const float peq = 0.5f * d - dgold, pqt = 0.5f * d - dg;
+    if (peq < -9998.0f) log3("Value  peq, b=", B, IG, K, ",peq=", peq, dgold, d);
+    if (pqt < -9998.0f) log3("Value  pqt, b=", B, IG, K, ",pqt=", pqt, dg, d);
+    const float dub = B == 1 ? 0.9f * d : d + 0.3f;
+
+    int ip = v.IPRZ(B, K);
+    float f = v.FIPRZ(B, K);
+    auto kept = [&](const char* label) {
+        ip = v.IPRZ(B, K);
+        f = v.FIPRZ(B, K);
+        if (outside(f, -0.01f, 1.01f)) log1(label, B, IG, K, ",fip=", f);
+    };
+    const float sclk = v.USCLKSV(K);
+    bool adjust = false;
+    if (!(v.IGW_OLD(K) >= IG || v.LRZDRY(K) != 0)) {
+        const bool inbox = -box_bottom(K, B - 1) < dgold && dgold <= -box_bottom(K, B);
+        adjust = dub >= dgold || (prz > pqt + 1e-4f && inbox);
+    }
+    if (!adjust) {
+        kept("Value  fip_5, b=");
+    } else if (dub < dgold && prz > peq + 1e-4f) {
+        // The box keeps the flux it passes on: find the position whose steady
+        // flux at the new row equals the flux at its own position.
+        const int c0 = v.IPRZ(B, K);
+        check_lookup(B, IG, c0, ts, K);
+        float z = (u.QSSTB(IG, c0, ts) + v.FIPRZ(B, K) * (u.QSSTB(IG, c0 + 1, ts) - u.QSSTB(IG, c0, ts))) * sclk;
+        if (std::min(0.0f, v.QM(B, K)) > z) z = 0.5f * z + 0.5f * v.QM(B, K);
+        bool found = false;
+        for (int c = c0; c < u.IPMAX; ++c) {
+            const float lo = u.QSSTB(IG, c, ts) * sclk, hi = u.QSSTB(IG, c + 1, ts) * sclk;
+            if (lo <= z && z <= hi) {
+                float fc = hi - lo > 1e-6f ? (z - lo) / (hi - lo) : 0.0f;
+                if (outside(fc, -0.01f, 1.01f)) log1("Value  fip_1, b=", B, IG, K, ",fip=", fc);
+                fc = std::clamp(fc, 0.0f, 1.0f);
+                const float ha = VDX1PHPOS(c, fc);
+                const float hs = prz - (dg - dgold);
+                if (ha >= hs) {
+                    ip = c;
+                    f = fc;
+                } else {
+                    float x = 0.0f;
+                    pftb_raw(hs, ip, f, x);
+                    if (outside(f, -0.01f, 1.01f)) log1("Value  fip_2, b=", B, IG, K, ",fip=", f);
+                    f = std::clamp(f, 0.0f, 1.0f);
+                }
+                found = true;
+                break;
+            }
+        }
+        if (!found) kept("Value  fip_3, b=");
+    } else {
+        // The box's pressure head moves with the groundwater level.
+        const float p = prz;
+        float pnew;
+        if (peq >= p && pqt < p) {
+            pnew = pqt;
+            if (pqt < -9998.0f) log1("Value 1pnw, b=", B, IG, K, ",pnw=", pqt);
+        } else if (peq >= p) {
+            pnew = p;
+            if (p < -9998.0f) log1("Value 2pnw, b=", B, IG, K, ",pnw=", p);
+        } else {
+            pnew = p - (dg - dgold);
+            if (pnew < -9998.0f) log3("Value 3pnw, b=", B, IG, K, ",pnw=", pnew, dg, dgold);
+        }
+        float x = 0.0f;
+        pftb_raw(pnew, ip, f, x);
+        if (outside(f, -0.01f, 1.01f))
+            fmt_unit(svgwln_log(), "(A16,I2,A4,I2,A3,I10,4(A8,E15.7),2(A6,I3))",
+                     {"Value  fip_4, b=", B, ",ig=", IG, ",k=", tvkvar().EK(K), ",fip=", f, ",pnew=", pnew,
+                      ",ddpptb=", u.DPSTEP, ",pFtb=", x, ",nuip=", u.IPMAX, ",nlip=", u.IPMIN},
+                     true);
+        f = std::clamp(f, 0.0f, 1.0f);
+    }
+    if (ip >= u.IPMAX) {
+        ip = u.IPMAX - 1;
+        f = 1.0f;
+    }
+    // Never wetter than the box's own position.
+    if (static_cast<float>(v.IPRZ(B, K)) + v.FIPRZ(B, K) > static_cast<float>(ip) + f) {
+        ip = v.IPRZ(B, K);
+        f = v.FIPRZ(B, K);
+    }
+    if (outside(f, -0.0001f, 1.0001f)) log1("Value  fip_6, b=", B, IG, K, ",fip=", f);
+    f = std::clamp(f, 0.0f, 1.0f);
+    check_lookup(B, IG, ip, ts, K);
+    const float s0 = u.STORBTB(B, IG, ip, ts), s1 = u.STORBTB(B, IG, ip + 1, ts);
+    return (s0 + f * (s1 - s0)) * v.USCLTHSV(K);
+}
+
+void VDX1SGWLNKIG(int K, int IG) {
+    VDX1VAR_T& v = vdx1var();
+    if (std::fabs(v.SGWLN(IG, K)) > 1e-6f) return;
+    double sum = 0.0;
+    for (int b = 1; b <= unsatb().NBOX; ++b) {
+        const float sb = SVGWLNFU(b, IG, K);
+        if (sb < -100.0f || sb > 0.0f)
+            fmt_unit(sgwln_log(), "(A12,E15.7,A3,I2,A4,I3,A3,I10)",
+                     {"svgwlnfu_r4=", sb, ",b=", b, ",ig=", IG, ",k=", tvkvar().EK(K)});
+        sum += sb;
+    }
+    v.SGWLN(IG, K) = static_cast<float>(sum);
+}
+
+namespace {
+
+float cached(int K, int IG) {
+    if (std::fabs(vdx1var().SGWLN(IG, K)) < 1e-6f) VDX1SGWLNKIG(K, IG);
+    return vdx1var().SGWLN(IG, K);
+}
+
+}  // namespace
+
+float sgwln_at(int K, int IG, float FR) {
+    const float t0 = cached(K, IG);
+    if (IG >= unsatb().IGMAX) return t0;
+    return t0 + FR * (cached(K, IG + 1) - t0);
+}
+
+float sgwln_slope(int K, int IG) {
+    const UNSATB_T& u = unsatb();
+    IG = std::min(IG, u.IGMAX - 1);
+    return (cached(K, IG) - cached(K, IG + 1)) / (u.DPGWTB(IG + 1) - u.DPGWTB(IG));
+}
+
+void VDX1GWINT(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Array<int, 1>& IGV,
+               vesk::Array<float, 1>& FIGV, int N, const vesk::Array<int, 1>& KIND, bool LSTORE, int& IERR) {
+    IERR = 0;
+    const UNSATB_T& u = unsatb();
+    VDX1VAR_T& v = vdx1var();
+    const int top = -2, bot = u.IGMAX;
+    for (int c = 1; c <= N; ++c) {
+        if (KIND(c) != 1 && KIND(c) != 2) continue;
+        const float sc = S(c);
+        // Both ends of the table are filled when still empty: an entry never
+        // computed would read as a saturated column.
+        const float ttop = cached(c, top);
+        const float tbot = cached(c, bot);
+        // The range test in double: at the top of the table (a storage of
+        // about 1000 m) the tolerance vanishes in single precision, and a
+        // storage at the top would be taken for one below the bottom.
+        const double scd = sc, ttopd = ttop, tbotd = tbot;
+        if (!(ttopd > scd && scd > tbotd - 1.1e-5)) {
+            if (scd > ttopd - 1.1e-5) {
+                const TVKVAR_T& t = tvkvar();
+                const int lus = tvkctrl().LUNINFOSVAT;
+                auto both = [&](std::string_view f, std::initializer_list<fio::FValue> vals) {
+                    fmt_con(f, vals);
+                    fmt_unit(lus, f, vals);
+                };
+                both("(' The groundwater level has jumped to the sky',/,' Check water balance terms, k=',I10)", {c});
+                both("(' Rechasl =',F15.3,' qinf =',F15.3,' Tact =',F15.3,' Ebs =',F15.3)",
+                     {v.RECHASL(c), v.QINFDTGW(c), v.TACTDTGW(c), v.EBSDTGW(c)});
+                both("(' qdr =',F15.3,' qspgw =',F15.3,' qgrvf =',F15.3)",
+                     {v.QDRDTGW(c), v.QSPGWDTGW(c), v.QGRVF(c)});
+                both("(' Sarg =',F15.3,' sgwln_nlig-1 =',F15.3,' sgwln_nuig =',F15.3)", {sc, ttop, tbot});
+                (void)t;
+                if (lus > 0 && fio::is_open(lus)) fio::close(lus);
+                IERR = -1;
+                return;
+            }
+            S(c) = tbot;
+            HGW(c) = v.SURFLSV(c) - u.DPGWTB(bot);
+            FIGV(c) = 1.0f;
+            IGV(c) = bot - 1;
+            continue;
+        }
+        // Rows a with a bracket between a and a + 1.
+        const int w = std::min(std::max(top, IGV(c)), bot - 1);
+        auto brackets = [&](int a) { return sc <= cached(c, a) + 1e-6f && sc >= cached(c, a + 1) - 1e-6f; };
+        auto down = [&](int& row) {
+            for (int a = w; a <= bot - 1; ++a) {
+                if (cached(c, a) + 1e-6f < sc) return false;
+                if (brackets(a)) {
+                    row = a;
+                    return true;
+                }
+            }
+            return false;
+        };
+        auto up = [&](int& row) {
+            for (int a = w; a >= top; --a) {
+                if (cached(c, a + 1) - 1e-6f > sc) return false;
+                if (brackets(a)) {
+                    row = a;
+                    return true;
+                }
+            }
+            return false;
+        };
+        int a = 0;
+        const bool upfirst = v.QGWNET(c) >= 0.0f;
+        bool found = upfirst ? (up(a) || down(a)) : (down(a) || up(a));
+        if (!found) {
+            // Only a storage within the tolerance below the deepest row can
+            // escape both searches on a table that does not increase with
+            // depth: it sits at the bottom.
+            if (sc <= cached(c, bot) + 1.1e-5f) {
+                a = bot - 1;
+            } else {
+                con_line(ld("No groundwater level found for the column storage, k=" + std::to_string(c)));
+                KILL_PROCESS(-1);
+            }
+        }
+        const float t0 = cached(c, a), t1 = cached(c, a + 1);
+        const float dlt = t1 - t0;
+        float fr = std::fabs(dlt) > 1e-6f ? (sc - t0) / dlt : 0.0f;
+        if (!found) fr = 1.0f;
+        const float depth = u.DPGWTB(a) + fr * (u.DPGWTB(a + 1) - u.DPGWTB(a));
+        HGW(c) = v.SURFLSV(c) - depth;
+        if (LSTORE) {
+            IGV(c) = a;
+            FIGV(c) = fr;
+        }
+    }
+}
+
+}  // namespace vdx

@@ -1,0 +1,39 @@
+#pragma once
+// Storage of the boxes and of the whole column of a SVAT for a groundwater
+// level at a row of the groundwater-level table, and the inverse: the level
+// for a column storage. Storages in m (0 = saturated, negative = deficit,
+// positive = ponded in box 1 for a level above the surface).
+#include "vesk_array.hpp"
+
+namespace vdx {
+
+// Table position (IP, FIP) of pressure head P (m), FIP within 0..1.
+void VDX1PFTB(float P, int& IP, float& FIP);
+// Pressure head (m) of table position (IP, FIP).
+float VDX1PHPOS(int IP, float FIP);
+
+// Storage of box B of local SVAT K for a groundwater level at row IG. May
+// set PHRZ(B, K) when it was never set.
+float SVGWLNFU(int B, int IG, int K);
+
+// Makes sure that SGWLN(IG, K) holds the column storage for row IG.
+void VDX1SGWLNKIG(int K, int IG);
+
+// Groundwater level HGW(c) for the column storage S(c) of every local SVAT
+// c = 1..N whose KIND(c) is 1 or 2; IGV holds the row to start the search
+// from, and with LSTORE the row and fraction found are stored in IGV and
+// FIGV. A storage below the deepest row is clipped to it. IERR 0, or -1
+// after "The groundwater level has jumped to the sky".
+void VDX1GWINT(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Array<int, 1>& IGV,
+               vesk::Array<float, 1>& FIGV, int N, const vesk::Array<int, 1>& KIND, bool LSTORE, int& IERR);
+
+// Column storage at row IG and fraction FR, and the slope of the column
+// storage against depth at row IG (m/m), both filling the cache on demand.
+float sgwln_at(int K, int IG, float FR);
+float sgwln_slope(int K, int IG);
+
+// Depth of the bottom of box B (m, negative) of local SVAT K: boxes 1 and 2
+// follow the SVAT's root-zone depth, the deeper ones the soil unit.
+float box_bottom(int K, int B);
+
+}  // namespace vdx

@@ -1,0 +1,195 @@
+#include "vdx1postfm.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "fio_units.hpp"
+#include "tvk_data.hpp"
+#include "tvk_msg.hpp"
+#include "unsatb.hpp"
+#include "vdx1gwln.hpp"
+#include "vdx1uzio.hpp"
+#include "vdx1var.hpp"
+#include "vuv7mpi.hpp"
+
+namespace vdx {
+
+namespace {
+
+void console_progress(const char* text, int n) {
+    if (VUV7MPIMASTERWRITE()) fmt_con("(A28,I8)", {std::string(text), n});
+}
+
+// Unit of the trace SVAT's flux lines, opened by the driver with kdeb.inp.
+constexpr int TRACEUNIT = 7272;
+
+}  // namespace
+
+float relaxation(int ITER, int ITERUR1E, int ITERUR2E) {
+    if (ITER <= ITERUR1E) return 1.0f;
+    if (ITERUR2E <= ITERUR1E) return 0.0f;
+    const float f = 1.0f - static_cast<float>(ITER - ITERUR1E) / static_cast<float>(ITERUR2E - ITERUR1E);
+    return f > 0.0f ? f : 0.0f;
+}
+
+void VDX1POSTFM_SC1(int NSTEP, int ITER, int N, const vesk::Array<int, 1>& ICPLSV, int ITERUR1E, int ITERUR2E) {
+    console_progress(" vdx1postfm_sc1_begin, k =", 1);
+    const float fr = relaxation(ITER, ITERUR1E, ITERUR2E);
+    VDX1VAR_T& v = vdx1var();
+    const TVKVAR_T& t = tvkvar();
+    const int lus = tvkctrl().LUNINFOSVAT;
+    for (int k = 1; k <= N; ++k) {
+        if (ICPLSV(k) == -1) continue;
+        float& sc1 = v.SC1(k);
+        const float surf = v.SURFLSV(k);
+        if (ICPLSV(k) >= 1 && vdx1var().GWCPL(k) != 0 && v.FRLAY1(k) <= 0.0f) {
+            v.SC1_PREV2(k) = v.SC1_PREV(k);
+            v.SC1_PREV(k) = sc1;
+            const float hgw = v.HGW(k), hgwold = v.HGWOLD(k), hf = v.HGWGRVF(k), hfold = v.HGWGRVF_OLD(k);
+            const bool moved = std::fabs(hgw - hgwold) > 2.5e-4f || std::fabs(hf - hfold) > 2.5e-4f;
+            if (!moved) {
+                sc1 = hgw > surf && hf > surf ? 1.0f : sgwln_slope(k, v.IGWGRVF(k));
+            } else {
+                float& wb = v.SC1WB(k);
+                if (std::fabs(hgw - hfold) > 2.5e-4f) wb = (v.SBOXTOT(k) - v.SGWLNGRVF(k)) / (hgw - hfold);
+                else if (hgw > surf || surf < hgwold) {
+                    if (std::fabs(hgw - hgwold) > 2.5e-4f) wb = (v.SBOXTOT(k) - v.SGWLNGW(k)) / (hgw - hgwold);
+                } else {
+                    wb = sgwln_slope(k, v.IGW(k));
+                }
+                wb = std::clamp(wb, 0.001f, 1.0f);
+                float& lv = v.SC1LV(k);
+                if (std::fabs(hf - hfold) > 2.5e-4f) {
+                    lv = (v.SGWLNGRVFIT(k) - v.SGWLNGRVF(k)) / (hf - hfold);
+                    if (lv < 0.0f) lv = wb;
+                } else {
+                    lv = sgwln_slope(k, v.IGWGRVF(k));
+                }
+                lv = std::clamp(lv, 0.001f, 1.0f);
+                if (hf <= surf - v.DBOTSV(k) + 1e-6f) sc1 = lv;
+                else if (hf > surf) sc1 = wb;
+                else if (hfold > surf && hf < hgw) sc1 = lv;
+                else sc1 = 0.5f * (wb + lv);
+                if (sc1 > 1.01f || sc1 < 0.0f) {
+                    fmt_unit(lus,
+                             "(' day=',I4,' Neg. sc1; k= ',I10,' sc1 =',F10.4,' sc1wb=',F10.4,' sc1lv=',F10.4,/,"
+                             "'   dS=',F10.4,'dStp=',F10.4,'dlvgw= ',F10.4,' dlvgw= ',F10.4)",
+                             {NSTEP, t.EK(k), sc1, wb, lv, v.SBOXTOT(k) - v.SGWLNGW(k),
+                              v.SGWLNGRVFIT(k) - v.SGWLNGRVF(k), hgw - hgwold, hf - hfold},
+                             true);
+                    sc1 = v.SC1_PREV(k);
+                }
+                sc1 = std::max(sc1, 0.001f);
+            }
+            sc1 = std::clamp(sc1, 0.001f, 1.0f);
+            // A zig-zag of the coefficient is damped while the full new
+            // value is still taken.
+            if (ITER >= 3 && ITER <= ITERUR1E && (sc1 - v.SC1_PREV(k)) * (v.SC1_PREV(k) - v.SC1_PREV2(k)) < 0.0f)
+                sc1 = 0.5f * sc1 + 0.5f * v.SC1_PREV(k);
+            sc1 = fr * sc1 + (1.0f - fr) * v.SC1_PREV(k);
+        } else {
+            if (vdx1var().GWCPL(k) == 0) sc1 = 0.0f;
+            else if (v.RGWPD(k) != 9999.0f) {
+                const float target = v.SC1_TARGET(k);
+                sc1 = ITER < 50 ? (static_cast<float>(50 - ITER) * 0.01f + static_cast<float>(ITER) * target) / 50.0f
+                                : target;
+            }
+        }
+    }
+    const int kt = tvkctrl().KDEB;
+    if (kt >= 1 && kt <= N && std::fabs(v.HGWGRVF(kt) + 9999.0f) > 1.0f) {
+        fmt_unit(lus, "(I4,I3,10F10.5)",
+                 {NSTEP, ITER, v.HGW(kt), v.HGWGRVF(kt), v.SC1(kt), v.SC1WB(kt), v.SC1LV(kt), v.SBOXTOT(kt),
+                  v.QGRVF(kt), v.QSIMCORRGVDTGW(kt), v.QGWNET(kt), v.QPFM(kt)});
+    }
+    if (lus > 0 && fio::is_open(lus)) fio::unit(lus).flush();
+    console_progress(" vdx1postfm_sc1_end  , k =", t.NUK);
+}
+
+void VDX1POSTFM_QGRVF(float DTGWR, int NSTEP, int ITER, int ITERUR1E, int ITERUR2E, bool LSTORE, bool LALT,
+                      int& IERR) {
+    IERR = 0;
+    (void)LALT;  // the driver passes false, the only case there is
+    console_progress(" vdx1postfm_qgrvf_begin, k =", 1);
+    const float fr = relaxation(ITER, ITERUR1E, ITERUR2E);
+    const UNSATB_T& u = unsatb();
+    VDX1VAR_T& v = vdx1var();
+    const TVKVAR_T& t = tvkvar();
+    const int nuk = t.NUK, nuig = u.IGMAX;
+    for (int k = 1; k <= nuk; ++k) {
+        if (vdx1var().ISVACT(k) <= 0 || vdx1var().GWCPL(k) == 0) continue;
+        const float d = v.DPGWGRVF(k);
+        if (d < u.DPGWTB(-2) || d > u.DPGWTB(nuig)) {
+            con_line(" " + std::to_string(k) + " " + fmt1("G15.7", d));
+            con_line(ld("error dpgwtb"));
+            IERR = -1;
+            return;
+        }
+        const int j = static_cast<int>((d + 1e-6f) / u.DGWSTEP);
+        if (j < u.IGDLO || j > u.IGDHI) {
+            con_line(ld("error dpgwtb"));
+            IERR = -1;
+            return;
+        }
+        int ig = std::max(-2, u.IGDPTB(j) - (d < 0.0f ? 1 : 0));
+        ig = std::min(ig, nuig - 1);
+        v.IGWGRVF(k) = ig;
+        v.FIGWGRVF(k) = (d - u.DPGWTB(ig)) / (u.DPGWTB(ig + 1) - u.DPGWTB(ig));
+        v.SGWLNGRVFIT(k) = sgwln_at(k, ig, v.FIGWGRVF(k));
+    }
+    const int kt = tvkctrl().KDEB;
+    for (int k = 1; k <= nuk; ++k) {
+        if (vdx1var().ISVACT(k) <= 0) continue;
+        v.QGRVF_IT2(k) = v.QGRVF_IT1(k);
+        v.QGRVF_IT1(k) = v.QGRVF(k);
+        const float it1 = v.QGRVF_IT1(k), it2 = v.QGRVF_IT2(k);
+        float& q = v.QGRVF(k);
+        if (vdx1var().GWCPL(k) == 0) {
+            q = 0.0f;
+        } else if (v.FRLAY1(k) > 0.0f) {
+            v.QINFIT(k) = ITER == 1 ? v.QINF_OLD(k) : v.QINFDTGW(k);
+            v.DHDQ(k) = std::fabs(it1 - it2) <= 1e-5f
+                            ? 0.0f
+                            : std::max(0.0f, -(v.HGWGRVF(k) - v.HGWGRVF_IT(k)) / (it1 - it2));
+            const float r = v.RGWPD(k);
+            if (r >= 0.0f) {
+                // A resistance of exactly 0 (or 9999, against the previous
+                // step's head) would divide by zero: take it as the
+                // smallest resistance there is.
+                const float rr = r >= 9999.0f ? std::max(r - 9999.0f, 1e-6f) : std::max(r, 1e-6f);
+                float qn = r >= 9999.0f ? (v.HGWGRVF_OLD(k) - v.HGW(k)) / rr : (v.HGWGRVF(k) - v.HGW(k)) / rr;
+                if ((qn - it1) * (it1 - it2) < 0.0f) qn = 0.25f * qn + 0.5f * it1 + 0.25f * it2;
+                const float w = r >= 9999.0f ? 0.001f : (ITER <= 500 ? 0.0005f : (ITER <= 1000 ? 0.003f : 0.01f));
+                if (k == kt) fmt_unit(TRACEUNIT, "(2I5,3F10.5,I2)", {NSTEP, ITER, qn, v.HGWGRVF(k), v.HGW(k), 1}, true);
+                qn = w * qn + (1.0f - w) * it1;
+                q = fr * qn + (1.0f - fr) * it1;
+                if (k == kt) fmt_unit(TRACEUNIT, "(2I5,3F10.5,I2)", {NSTEP, ITER, q, v.HGWGRVF(k), v.HGW(k), 2}, true);
+            } else {
+                const float dh = v.DHDQ(k), qi0 = v.QINFIT(k);
+                const float qi = 0.75f * (fr * (v.HGW(k) - v.HGWGRVF(k) + dh * qi0) / (v.FRLAY1(k) + dh) +
+                                          (1.0f - fr) * qi0) +
+                                 0.25f * v.QINF_OLD(k);
+                v.QINFDTGW(k) = qi;
+                q = -qi - v.QDRDTGW(k) + v.QSPGWDTGW(k);
+            }
+        } else {
+            q = ((v.HGWGRVF(k) - v.HGWGRVF_OLD(k)) * v.SC1(k) - v.QSIMCORRGVDTGW(k)) / DTGWR -
+                (v.QPFM(k) + v.QDRDTGW(k) - v.QSPGWDTGW(k)) + v.DSGWLN(k) / DTGWR;
+        }
+        if (v.FRLAY1(k) <= 0.0f || v.HGWOLD(k) < v.SURFLSV(k))
+            v.QGWNET(k) = v.QPFM(k) + v.QDRDTGW(k) - v.QSPGWDTGW(k) + q;
+        else
+            v.QGWNET(k) = v.PNETDTGW(k) - v.TACTDTGW(k) - v.EBSDTGW(k) - v.EPDDTGW(k) + v.QRUNDTGW(k) +
+                          v.QDRDTGW(k) - v.QSPGWDTGW(k) + q;
+        v.SBOXTOT(k) = v.QGWNET(k) * DTGWR + v.SBOXTOT_OLD(k);
+        if (v.LPDKEEP(k) == 0 && v.FRLAY1(k) <= 0.0f && v.SBOXTOT(k) > sgwln_at(k, 0, 0.0f) - 1e-6f)
+            v.SBOXTOT(k) += v.VPDJOIN(k);
+    }
+    VDX1GWINT(v.SBOXTOT, v.HGW, v.IGW, v.FIGW, nuk, vdx1var().ISVACT, LSTORE, IERR);
+    if (IERR != 0) return;
+    for (int k = 1; k <= nuk; ++k) v.DPGWSV(k) = v.SURFLSV(k) - v.HGW(k);
+    console_progress(" vdx1postfm_qgrvf_end  , k =", nuk);
+}
+
+}  // namespace vdx

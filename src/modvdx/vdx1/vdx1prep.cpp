@@ -1,0 +1,30 @@
+#include "vdx1prep.hpp"
+
+#include "tvk_data.hpp"
+#include "vdx1var.hpp"
+
+namespace vdx {
+
+void VDX1INIDTGW() {
+    VDX1VAR_T& v = vdx1var();
+    const TVKVAR_T& t = tvkvar();
+    for (int k = 1; k <= t.NUK; ++k) {
+        if (vdx1var().ISVACT(k) <= 0) continue;
+        for (auto* a : {&v.PMDTGW, &v.PGWDTGW, &v.PSWDTGW, &v.PSSWDEMDTGW, &v.PGROSSDTGW, &v.PNETDTGW, &v.ESPDTGW,
+                        &v.EICDTGW, &v.EPDDTGW, &v.ETREFDTGW, &v.TPOTDTGW, &v.TACTDTGW, &v.TREL, &v.TRELDRY,
+                        &v.TRELWET, &v.TRELSALT, &v.EBSPOTDTGW, &v.EBSDTGW, &v.NRELGWSV, &v.RADGWSV, &v.HUMGWSV,
+                        &v.WINDGWSV, &v.RNTGWSV, &v.HGDTGW, &v.QRUNDTGW, &v.QINFDTGW, &v.QINFCCDTGW, &v.RECHASL,
+                        &v.QDRDTGW, &v.QDRMODDTGW, &v.QDRMODMAXDTGW, &v.QSUBKDTGW, &v.QSUBIKCDTGW})
+            (*a)(k) = 0.0f;
+        if (v.TEMPGWSV(k) > -9998.0f) v.TEMPGWSV(k) = 0.0f;
+    }
+}
+
+void VDX1INIDAY() {
+    VDX1VAR_T& v = vdx1var();
+    for (auto* a : {&v.TRELSALT_DAY, &v.TRELWET_DAY, &v.TRELDRY_DAY, &v.TREL_DAY, &v.TACT_DAY, &v.TPOT_DAY,
+                    &v.RADSUMSV, &v.TEMPSUMSV})
+        a->fill(0.0f);
+}
+
+}  // namespace vdx

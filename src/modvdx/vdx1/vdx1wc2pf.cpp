@@ -1,0 +1,193 @@
+#include "vdx1wc2pf.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "fio_units.hpp"
+#include "tvk_data.hpp"
+#include "tvk_msg.hpp"
+#include "unsatb.hpp"
+#include "vdx1gwln.hpp"
+#include "vdx1uzio.hpp"
+#include "vdx1var.hpp"
+
+namespace vdx {
+
+namespace {
+
+[[noreturn]] void index_stop(const std::string& what, int K) {
+    con_line(ld("Storage table index out of range: " + what + ", k=" + std::to_string(tvkvar().EK(K))));
+    KILL_PROCESS(-1);
+}
+
+void check_profile(int K) {
+    const UNSATB_T& u = unsatb();
+    const VDX1VAR_T& v = vdx1var();
+    if (v.CNPSV(K) < 1 || v.CNPSV(K) > u.NCNPTB) index_stop("profile " + std::to_string(v.CNPSV(K)), K);
+    if (v.ISOILSV(K) < 1 || v.ISOILSV(K) > u.NSPU) index_stop("soil unit " + std::to_string(v.ISOILSV(K)), K);
+}
+
+}  // namespace
+
+void VDX1WC2PF(int TASK, int& IERR) {
+    IERR = 0;
+    const UNSATB_T& u = unsatb();
+    VDX1VAR_T& v = vdx1var();
+    const TVKVAR_T& t = tvkvar();
+    const int nlip = u.IPMIN, nuip = u.IPMAX;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Column values of one box, computed only for the positions the search
+    // visits.
+    std::vector<float> w(static_cast<std::size_t>(nuip - nlip + 1));
+    for (int k = 1; k <= t.NUK; ++k) {
+        if (vdx1var().ISVACT(k) <= 0 || v.LRZPF(k) == 0) continue;
+        check_profile(k);
+        const int s = v.ISOILSV(k), ts = v.CNPSV(k);
+        const float dpgw = v.DPGWSV(k), dprz = v.RZDPRVSV(k);
+        for (int b = 1; b <= u.NBOX; ++b) {
+            bool above;
+            if (b == 1) above = dpgw > 0.0f;
+            else if (b == 2) above = dprz < dpgw;
+            else if (b == 3) above = dprz + u.DPBOX2(s) < dpgw;
+            else above = -box_bottom(k, b - 1) < dpgw;
+            if (TASK == 2 && b > 1) above = false;
+            bool found = false;
+            if (above) {
+                int ig;
+                float f;
+                if (TASK == 1) {
+                    ig = std::max(0, v.IGW(k));
+                    f = v.FIGW(k);
+                } else {
+                    ig = u.IGMAX - 1;
+                    f = 1.0f;
+                }
+                // The last row has no row below it to interpolate towards.
+                if (ig >= u.IGMAX) {
+                    ig = u.IGMAX - 1;
+                    f = 1.0f;
+                }
+                std::fill(w.begin(), w.end(), nan);
+                const float scl = v.USCLTHSV(k);
+                auto W = [&](int ip) {
+                    float& c = w[static_cast<std::size_t>(ip - nlip)];
+                    if (std::isnan(c)) {
+                        const float s0 = u.STORBTB(b, ig, ip, ts), s1 = u.STORBTB(b, ig + 1, ip, ts);
+                        c = (s0 + (s1 - s0) * f) * scl;
+                    }
+                    return c;
+                };
+                const float sb = v.SSD(b, k);
+                if (dpgw <= 0.0f || sb < W(nuip) - 1e-6f || W(nlip) - W(nuip) <= 5e-6f) {
+                    if (b == 2 && u.DPBOX2(s) < 1e-6f) {
+                        v.PHRZ(2, k) = v.PHRZ(1, k);
+                        v.IPRZ(2, k) = v.IPRZ(1, k);
+                        v.FIPRZ(2, k) = v.FIPRZ(1, k);
+                        found = true;
+                    }
+                } else {
+                    int ip = std::fabs(v.PHRZ(b, k) + 9999.0f) < 0.001f ? nlip
+                                                                        : std::clamp(v.IPRZ(b, k), nlip, nuip - 1);
+                    int dir = 1;
+                    if (W(ip) < sb) {
+                        dir = -1;
+                        ip = std::min(nuip - 1, v.FIPRZ(b, k) >= 0.999999f ? v.IPRZ(b, k) : v.IPRZ(b, k) - 1);
+                        ip = std::max(ip, nlip);
+                    }
+                    float fr = 0.0f;
+                    while (ip >= nlip && ip < nuip) {
+                        const float w0 = W(ip), w1 = W(ip + 1);
+                        if (w1 - 1e-6f <= sb && sb <= w0 + 1e-6f) {
+                            fr = std::fabs(w1 - w0) > 1e-4f ? (sb - w0) / (w1 - w0) : 0.0f;
+                            fr = std::clamp(fr, 0.0f, 1.0f);
+                            found = true;
+                            break;
+                        }
+                        if (dir < 0 && ip < 0 && w0 - w1 < 1e-6f) {
+                            ++ip;
+                            fr = 0.0f;
+                            found = true;
+                            break;
+                        }
+                        ip += dir;
+                    }
+                    if (found) {
+                        const float h = VDX1PHPOS(ip, fr);
+                        if (TASK == 1) {
+                            v.IPRZ(b, k) = ip;
+                            v.FIPRZ(b, k) = fr;
+                            v.PHRZ(b, k) = h;
+                        } else {
+                            v.IPRZUNI(k) = ip;
+                            v.FIPRZUNI(k) = fr;
+                            v.PRZUNI(k) = h;
+                        }
+                    }
+                }
+            }
+            if (!found && (TASK == 1 || b == 1)) {
+                v.PHRZ(b, k) = -dpgw + 0.5f * dprz;
+                VDX1PFTB(v.PHRZ(b, k), v.IPRZ(b, k), v.FIPRZ(b, k));
+            }
+            if (v.FIPRZ(b, k) > 1.01f || v.FIPRZ(b, k) < -0.01f || v.IPRZ(b, k) < nlip || v.IPRZ(b, k) >= nuip)
+                fmt_unit(tvkctrl().LUNINFOSVAT,
+                         "(' Error table position pressure head wc2pf',/,', k=',I10,',b=',I2,',prz=',E15.7,"
+                         "',iprz=',I5,',fiprz=',E15.7)",
+                         {k, b, v.PHRZ(b, k), v.IPRZ(b, k), v.FIPRZ(b, k)}, true);
+        }
+    }
+}
+
+void VDX1QMV2PF(int /*TASK*/, int& IERR) {
+    IERR = 0;
+    const UNSATB_T& u = unsatb();
+    VDX1VAR_T& v = vdx1var();
+    const TVKVAR_T& t = tvkvar();
+    const int nlip = u.IPMIN, nuip = u.IPMAX;
+    constexpr int ROW = 10;  // groundwater 1 m deeper than the reference of the crop run
+    for (int k = 1; k <= t.NUK; ++k) {
+        if (vdx1var().ISVACT(k) <= 0 || v.LCRPIND(k) == 0) continue;
+        const float dpgw = v.DPGWSV(k), prz1 = v.PHRZ(1, k);
+        if (dpgw >= 1.0f) {
+            v.PRZGW1M(k) = prz1;
+            continue;
+        }
+        check_profile(k);
+        if (u.IGMAX < ROW) index_stop("groundwater row " + std::to_string(ROW), k);
+        const int ts = v.CNPSV(k);
+        auto W = [&](int ip) { return u.QSSTB(ROW, ip, ts) * v.USCLKSV(k); };
+        const float q = v.QM(1, k);
+        bool found = false, exhausted = false;
+        int ip = nlip;
+        float fr = 0.0f;
+        if (!(q > W(nuip) - 1e-6f || std::fabs(W(nlip) - W(nuip)) <= 5e-6f)) {
+            for (; ip >= nlip && ip < nuip; ++ip) {
+                const float w0 = W(ip), w1 = W(ip + 1);
+                if (w0 + 1e-6f <= q && q <= w1 - 1e-6f) {
+                    fr = std::fabs(w1 - w0) > 3e-6f ? std::clamp((q - w0) / (w1 - w0), 0.0f, 1.0f) : 0.0f;
+                    found = true;
+                    break;
+                }
+            }
+            exhausted = !found;
+        }
+        if (found) {
+            v.IPRZGW1M(k) = ip;
+            v.FIPRZGW1M(k) = fr;
+            v.PRZGW1M(k) = VDX1PHPOS(ip, fr);
+        } else if (exhausted) {
+            // No position carries the flux: the head of equilibrium with a
+            // level 1 m below the surface, with its own table position.
+            v.PRZGW1M(k) = 0.5f * v.RZDPRVSV(k) - 1.0f;
+            VDX1PFTB(v.PRZGW1M(k), v.IPRZGW1M(k), v.FIPRZGW1M(k));
+        } else {
+            v.PRZGW1M(k) = prz1;
+        }
+        v.PRZGW1M(k) = std::max(std::min(v.PRZGW1M(k), prz1), prz1 - (1.0f - dpgw));
+    }
+}
+
+}  // namespace vdx

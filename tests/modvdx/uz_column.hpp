@@ -1,0 +1,115 @@
+#pragma once
+// A small synthetic soil store and one or more SVAT columns for the physics
+// of the unsaturated zone: three boxes, groundwater rows -2..10 at 0.2 m
+// steps, pressure positions -10..42 at a pF step of 0.1, and a storage table
+// that grows drier with the depth of the groundwater and with the pressure
+// position, so every inversion has a unique answer.
+#include <cmath>
+
+#include "tvk_data.hpp"
+#include "unsatb.hpp"
+#include "vdx1var.hpp"
+#include "vdx_fixture.hpp"
+
+class UzColumn : public VdxDir {
+protected:
+    static constexpr int IGMAX = 10;
+
+    explicit UzColumn(int nsvat = 1) {
+        vdx::unsatb() = vdx::UNSATB_T{};
+        vdx::vdx1var() = vdx::VDX1VAR_T{};
+        std::filesystem::create_directories("vdx/info");
+        auto& u = vdx::unsatb();
+        u.NSPU = 1;
+        u.NBOX = 3;
+        u.NCNPTB = 2;  // two root-zone depths of the one soil, same tables
+        u.IGMAX = IGMAX;
+        u.IPMIN = -10;
+        u.IPMAX = 42;
+        u.DPSTEP = 0.1f;
+        u.DGWSTEP = 0.1f;
+        u.DPGWTB.allocate({-2, vdx::MXGWROW});
+        u.DPGWTB.fill(0.0f);
+        u.DPGWTB(-2) = -1000.0f;
+        u.DPGWTB(-1) = -0.1f;
+        for (int g = 0; g <= vdx::MXGWROW; ++g) u.DPGWTB(g) = 0.2f * static_cast<float>(g);
+        u.DPBOX2.allocate(1);
+        u.DPBOX2(1) = 0.3f;
+        u.DPBOXTB.allocate({1, 1}, {0, 3});
+        u.DPBOXTB.fill(0.0f);
+        u.DPBOXTB(1, 3) = -3.0f;
+        u.STORBTB.allocate({1, 3}, {-2, IGMAX}, {-10, 42}, {1, 2});
+        u.QSSTB.allocate({-2, IGMAX}, {-10, 42}, {1, 2});
+        for (int c = 1; c <= 2; ++c) {
+            for (int b = 1; b <= 3; ++b)
+                for (int g = -2; g <= IGMAX; ++g)
+                    for (int p = -10; p <= 42; ++p) u.STORBTB(b, g, p, c) = stor(b, g, p);
+            for (int g = -2; g <= IGMAX; ++g)
+                for (int p = -10; p <= 42; ++p) u.QSSTB(g, p, c) = flux(g, p);
+        }
+        // No steady drainage, no cracks: the sigma tables are the storages.
+        for (auto* q : {&u.QSS2TB, &u.QNETTB, &u.QPOSTB, &u.QNEGTB}) {
+            q->allocate({-2, IGMAX}, {-10, 42}, {1, 2});
+            q->fill(0.0f);
+        }
+        u.SIGMABTB.allocate({1, 3}, {-1, IGMAX}, {-10, 42}, {1, 2});
+        u.SIGMA12TB.allocate({-1, IGMAX}, {-10, 42}, {1, 2});
+        for (int c = 1; c <= 2; ++c)
+            for (int g = -1; g <= IGMAX; ++g)
+                for (int p = -10; p <= 42; ++p) {
+                    for (int b = 1; b <= 3; ++b) u.SIGMABTB(b, g, p, c) = stor(b, g, p);
+                    u.SIGMA12TB(g, p, c) = stor(1, g, p) + stor(2, g, p);
+                }
+        u.BOXWORK.allocate(2, 3);
+        u.BOXWORK.fill(0);
+        u.DPCCIN.allocate(1);
+        u.DPCC.allocate(1);
+        u.DPCCIN(1) = 0.0f;
+        u.DPCC(1) = 0.0f;
+        // Row of every 0.1 m depth step.
+        u.IGDLO = -10000;
+        u.IGDHI = 20;
+        u.IGDPTB.allocate({u.IGDLO, u.IGDHI});
+        for (int j = u.IGDLO; j <= u.IGDHI; ++j) u.IGDPTB(j) = j < -1 ? -2 : (j == -1 ? -1 : std::min(j / 2, IGMAX));
+
+        auto& t = vdx::tvkvar();
+        t.NXK = t.NUK = nsvat;
+        t.EK.allocate(nsvat);
+        for (int k = 1; k <= nsvat; ++k) {
+            t.EK(k) = 100 + k;
+        }
+        int ierr = 0;
+        vdx::VDX1AL(0, ierr);
+        auto& v = vdx::vdx1var();
+        for (int p = -10; p <= 0; ++p) v.PHTB(p) = -0.1f * static_cast<float>(p);
+        for (int k = 1; k <= nsvat; ++k) {
+            v.ISVACT(k) = 1;
+            v.GWCPL(k) = 1;
+            v.RZDPRVSV(k) = 0.5f;
+            v.ISOILSV(k) = 1;
+            v.CNPSV(k) = 1;
+            v.USCLTHSV(k) = 1.0f;
+            v.USCLKSV(k) = 1.0f;
+            v.SURFLSV(k) = 10.0f;
+            v.DPGWSV(k) = 1.0f;
+            v.DPGW_OLD(k) = 1.0f;
+            for (int b = 1; b <= 3; ++b) {
+                v.PHRZ(b, k) = -1.0f;
+                v.IPRZ(b, k) = 20;
+                v.FIPRZ(b, k) = 0.0f;
+            }
+        }
+    }
+    ~UzColumn() override {
+        vdx::unsatb() = vdx::UNSATB_T{};
+        vdx::vdx1var() = vdx::VDX1VAR_T{};
+    }
+
+    // Storage of box b: deeper groundwater and drier positions hold less.
+    static float stor(int b, int g, int p) {
+        return -0.01f * static_cast<float>(b) * static_cast<float>(std::max(g, 0)) *
+               (1.0f + 0.01f * static_cast<float>(p + 10));
+    }
+    // Steady root-zone flux, rising with the pressure position.
+    static float flux(int g, int p) { return -0.002f * static_cast<float>(g) + 0.0001f * static_cast<float>(p); }
+};

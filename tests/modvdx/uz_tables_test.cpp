@@ -1,0 +1,248 @@
+// Table functions, tabulated soil functions, and the storage and level
+// functions of the column.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "uz_column.hpp"
+#include "vdx1dfunsa.hpp"
+#include "vdx1gwln.hpp"
+#include "vdx1sptab.hpp"
+#include "vdx1tabfun.hpp"
+#include "vesk_stop.hpp"
+
+namespace {
+
+// ---------------------------------------------------------------- INTERPOL
+
+TEST(Interpol, ClampsAndRefusesAnEmptyRange) {
+    struct Case {
+        double lo, hi, x, want;
+    };
+    for (const Case& c : std::vector<Case>{{0, 1, -1, 0}, {0, 1, 0.5, 0.5}, {0, 1, 2, 1}, {2, 2, -5, 2}, {2, 2, 7, 2}})
+        EXPECT_EQ(vdx::INTERPOL(c.lo, c.hi, c.x), c.want) << c.lo << " " << c.hi << " " << c.x;
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(vdx::INTERPOL(1.0, 0.0, 0.5), vesk::VeskStop);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(" ERROR in limit: argument error, min ="), std::string::npos) << out;
+}
+
+// --------------------------------------------------- tabulated soil functions
+
+// One horizon whose moisture and conductivity are cubics of the head: the
+// Hermite evaluation with exact end slopes reproduces a cubic exactly, so
+// every head checks against the closed form.
+double th(double h) { return 0.45 + 2e-5 * h + 1e-9 * h * h + 1e-14 * h * h * h; }
+double dth(double h) { return 2e-5 + 2e-9 * h + 3e-14 * h * h; }
+double kh(double h) { return 30.0 + 3e-3 * h + 2e-7 * h * h + 5e-12 * h * h * h; }
+double dkh(double h) { return 3e-3 + 4e-7 * h + 15e-12 * h * h; }
+
+class SoilFunctions : public VdxDir {
+protected:
+    SoilFunctions() {
+        vdx::unsatb() = vdx::UNSATB_T{};
+        const std::vector<double> heads{-1e4, -3000, -1000, -300, -100, -30, -10, -3, -1, -0.3, -0.1, -0.01, -1e-6};
+        put("hznpar_humex.csv", "name\nclay\n");
+        std::string t;
+        int r = 0;
+        char buf[256];
+        for (double h : heads) {
+            std::snprintf(buf, sizeof buf, "%d,%.17g,%.17g,%.17g,%.17g,%.17g\n", ++r, h, th(h), kh(h), dth(h), dkh(h));
+            t += buf;
+        }
+        put("clay_sptab.csv", t);
+        int ierr = 0;
+        EXPECT_TRUE(vdx::read_horizon_tables("./", vdx::tvkctrl().LUNINFO, ierr));
+    }
+    ~SoilFunctions() override { vdx::unsatb() = vdx::UNSATB_T{}; }
+};
+
+TEST_F(SoilFunctions, HermiteEvaluationIsExactForACubic) {
+    // At the rows (the indexed row and its neighbours), between them, in
+    // slot 1 and beyond the wettest row.
+    for (double h : {-1e4, -1000.0, -5000.0, -2000.0, -650.0, -42.0, -3.0, -1.7, -0.25, -0.1, -0.05, -0.004, -1e-8}) {
+        double y = 0, d = 0;
+        vdx::EVALTABULATEDFUNCTION(0, 1, 2, 4, 1, h, y, d);
+        EXPECT_NEAR(y, th(h), 1e-12) << h;
+        EXPECT_NEAR(d, dth(h), 1e-12) << h;
+        EXPECT_NEAR(vdx::WATCON(1, h, 1), th(h), 1e-12) << h;
+        EXPECT_NEAR(vdx::MOISCAP(1, h, 1), dth(h), 1e-12) << h;
+        EXPECT_NEAR(vdx::CONDUCH(1, h, 1), kh(h), 1e-9 * std::max(1.0, std::fabs(kh(h)))) << h;
+    }
+    EXPECT_EQ(vdx::sptab_slot(-0.1), 1);
+    EXPECT_EQ(vdx::sptab_slot(-1e-5), 1);
+}
+
+TEST_F(SoilFunctions, FixedValuesAtSaturationAndBeyondTheDriestRow) {
+    EXPECT_DOUBLE_EQ(vdx::WATCON(1, -1e-10, 1), th(-1e-6));  // the wet-end row
+    EXPECT_DOUBLE_EQ(vdx::MOISCAP(1, 0.0, 1), 1e-8);
+    EXPECT_DOUBLE_EQ(vdx::CONDUCH(1, -1e-10, 1), 1e-8);
+    EXPECT_DOUBLE_EQ(vdx::WATCON(1, -2e4, 1), th(-1e4));
+    EXPECT_DOUBLE_EQ(vdx::MOISCAP(1, -2e4, 1), 0.0);
+    EXPECT_DOUBLE_EQ(vdx::CONDUCH(1, -2e4, 1), 100.0);
+}
+
+TEST_F(SoilFunctions, RefusedCallsStop) {
+    double y = 1, d = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(vdx::EVALTABULATEDFUNCTION(0, 1, 2, 4, 1, 0.0, y, d), vesk::VeskStop);
+    EXPECT_EQ(y, 0.0);
+    EXPECT_THROW(vdx::WATCON(2, -10.0, 1), vesk::VeskStop);  // no such node
+    EXPECT_THROW(vdx::WATCON(1, -10.0, 0), vesk::VeskStop);  // closed-form physics
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Invalid call of Function EvalTabulatedFunction"), std::string::npos);
+    EXPECT_NE(out.find("error swsophy"), std::string::npos);
+}
+
+// ------------------------------------------------------ pressure positions
+
+class Column : public UzColumn {};
+
+TEST_F(Column, PressurePositions) {
+    struct Case {
+        float p;
+        int ip;
+        float f;
+    };
+    const std::vector<Case> cases{
+        {-0.01f, 0, 0.0f}, {-0.005f, 0, 0.0f}, {0.0f, -1, 1.0f}, {0.25f, -3, 0.5f}, {-1e6f, 41, 1.0f}, {5.0f, -10, 0.0f}};
+    for (const Case& c : cases) {
+        int ip = 99;
+        float f = -1;
+        vdx::VDX1PFTB(c.p, ip, f);
+        EXPECT_EQ(ip, c.ip) << c.p;
+        EXPECT_NEAR(f, c.f, 1e-5) << c.p;
+    }
+    // Heads inside the table come back from their position.
+    for (float p : {-0.02f, -0.3f, -1.0f, -7.5f, -150.0f, 0.05f, 0.6f}) {
+        int ip = 0;
+        float f = 0;
+        vdx::VDX1PFTB(p, ip, f);
+        EXPECT_NEAR(vdx::VDX1PHPOS(ip, f), p, 1e-4f * std::max(1.0f, std::fabs(p))) << p;
+    }
+}
+
+// ------------------------------------------------------ box storages
+
+TEST_F(Column, BoxStoragesAtTheEdgesOfTheColumn) {
+    auto& v = vdx::vdx1var();
+    v.LRZDRY(1) = 1;
+    EXPECT_FLOAT_EQ(vdx::SVGWLNFU(1, -1, 1), 0.1f);     // ponded depth one step above the surface
+    EXPECT_FLOAT_EQ(vdx::SVGWLNFU(1, -2, 1), 1000.0f);  // top of the table
+    EXPECT_EQ(vdx::SVGWLNFU(2, 2, 1), 0.0f);            // level at 0.4 m: box 2 (0.5..0.8 m) is saturated
+    EXPECT_EQ(vdx::SVGWLNFU(3, 4, 1), 0.0f);
+    // Kept position: the box's own position at the row.
+    v.IPRZ(2, 1) = 12;
+    v.FIPRZ(2, 1) = 0.25f;
+    EXPECT_NEAR(vdx::SVGWLNFU(2, 7, 1), stor(2, 7, 12) + 0.25f * (stor(2, 7, 13) - stor(2, 7, 12)), 1e-7);
+    // An unset head gets the equilibrium head of the middle of the root zone.
+    v.PHRZ(1, 1) = -9999.0f;
+    vdx::SVGWLNFU(1, 5, 1);
+    EXPECT_FLOAT_EQ(v.PHRZ(1, 1), 0.25f - 1.0f);
+}
+
+TEST_F(Column, ShiftedPressureWhenTheLevelDrops) {
+    auto& v = vdx::vdx1var();
+    // Root zone 0.5 m; the level was at 0.4 m and the row asked for is at
+    // 0.6 m: the box head drops by the 0.2 m the level drops.
+    v.LRZDRY(1) = 0;
+    v.IGW_OLD(1) = 0;
+    v.DPGW_OLD(1) = 0.4f;
+    v.PHRZ(1, 1) = -0.1f;
+    v.IPRZ(1, 1) = 10;
+    v.FIPRZ(1, 1) = 0.0f;
+    const float x = std::log10(30.0f) / 0.1f;
+    const int ip = static_cast<int>(x);
+    const float f = x - static_cast<float>(ip);
+    EXPECT_NEAR(vdx::SVGWLNFU(1, 3, 1), stor(1, 3, ip) + f * (stor(1, 3, ip + 1) - stor(1, 3, ip)), 1e-6);
+    // A box whose own position is drier keeps it.
+    v.IPRZ(1, 1) = 30;
+    v.FIPRZ(1, 1) = 0.5f;
+    EXPECT_NEAR(vdx::SVGWLNFU(1, 3, 1), stor(1, 3, 30) + 0.5f * (stor(1, 3, 31) - stor(1, 3, 30)), 1e-6);
+}
+
+TEST_F(Column, BadIndexesStopWithAMessage) {
+    auto& v = vdx::vdx1var();
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(vdx::SVGWLNFU(0, 3, 1), vesk::VeskStop);
+    v.CNPSV(1) = 3;
+    EXPECT_THROW(vdx::SVGWLNFU(1, 3, 1), vesk::VeskStop);
+    v.CNPSV(1) = 1;
+    EXPECT_THROW(vdx::SVGWLNFU(1, IGMAX + 1, 1), vesk::VeskStop);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("error dpgwub"), std::string::npos);
+    EXPECT_NE(out.find("profile 3"), std::string::npos);
+}
+
+// ------------------------------------------------------ level from storage
+
+TEST_F(Column, LevelAndStorageRoundTrip) {
+    auto& v = vdx::vdx1var();
+    auto& t = vdx::tvkvar();
+    v.LRZDRY(1) = 1;
+    vesk::Array<float, 1> s(1), h(1), fig(1);
+    vesk::Array<int, 1> ig(1);
+    for (int g = 0; g < IGMAX; ++g) {
+        for (float fr : {0.0f, 0.3f, 0.75f}) {
+            s(1) = vdx::sgwln_at(1, g, fr);
+            for (int start : {-2, 0, 9}) {
+                for (float q : {-1.0f, 1.0f}) {
+                    v.QGWNET(1) = q;
+                    ig(1) = start;
+                    int ierr = 5;
+                    vdx::VDX1GWINT(s, h, ig, fig, 1, vdx::vdx1var().ISVACT, true, ierr);
+                    ASSERT_EQ(ierr, 0);
+                    const float depth = 0.2f * (static_cast<float>(g) + fr);
+                    EXPECT_NEAR(h(1), 10.0f - depth, 2e-5) << g << " " << fr << " from " << start;
+                    // The storage of the level found is the storage given.
+                    EXPECT_NEAR(vdx::sgwln_at(1, ig(1), fig(1)), s(1), 1e-6);
+                }
+            }
+        }
+    }
+    // A storage deeper than the deepest row is clipped to it.
+    s(1) = v.SGWLN(IGMAX, 1) - 1.0f;
+    int ierr = 0;
+    vdx::VDX1GWINT(s, h, ig, fig, 1, vdx::vdx1var().ISVACT, false, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_FLOAT_EQ(s(1), v.SGWLN(IGMAX, 1));
+    EXPECT_FLOAT_EQ(h(1), 10.0f - 2.0f);
+    EXPECT_EQ(ig(1), IGMAX - 1);
+    EXPECT_EQ(fig(1), 1.0f);
+}
+
+TEST_F(Column, StorageAtTheTopOfTheTableStops) {
+    auto& v = vdx::vdx1var();
+    auto& t = vdx::tvkvar();
+    vesk::Array<float, 1> s(1), h(1), fig(1);
+    vesk::Array<int, 1> ig(1);
+    vdx::VDX1SGWLNKIG(1, IGMAX);
+    vdx::VDX1SGWLNKIG(1, -2);
+    s(1) = v.SGWLN(-2, 1);
+    h(1) = -5.0f;
+    testing::internal::CaptureStdout();
+    int ierr = 0;
+    vdx::VDX1GWINT(s, h, ig, fig, 1, vdx::vdx1var().ISVACT, true, ierr);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ierr, -1);
+    EXPECT_EQ(h(1), -5.0f);
+    EXPECT_NE(out.find(" The groundwater level has jumped to the sky"), std::string::npos);
+    EXPECT_NE(out.find(" Check water balance terms, k=         1"), std::string::npos) << out;
+}
+
+TEST_F(Column, CacheLogsPondedBoxesAndKeepsRows) {
+    auto& v = vdx::vdx1var();
+    vdx::VDX1SGWLNKIG(1, -1);
+    EXPECT_FLOAT_EQ(v.SGWLN(-1, 1), 0.1f);
+    v.SGWLN(-1, 1) = 7.0f;  // a filled entry is not recomputed
+    vdx::VDX1SGWLNKIG(1, -1);
+    EXPECT_EQ(v.SGWLN(-1, 1), 7.0f);
+    fio::close_all();
+    const std::string log = get("vdx/info/info_sgwln.out");
+    EXPECT_EQ(log.rfind("Log of errors in vdx1sgwln\n", 0), 0u);
+    EXPECT_NE(log.find("svgwlnfu_r4=  0.1000000E+00,b= 1,ig= -1,k=       101"), std::string::npos) << log;
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+// The top system of a surface-water step, the sprinkling decision and the
+// step preparation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "lusetb.hpp"
+#include "uz_column.hpp"
+#include "vdx1prep.hpp"
+#include "vdx1top.hpp"
+
+namespace {
+
+class Top : public UzColumn {
+protected:
+    Top() {
+        auto& u = vdx::unsatb();
+        for (auto* a : {&u.FBYPASS, &u.BETA2SPU, &u.FPRZ0, &u.FPRZ50, &u.FPRZ100}) {
+            a->allocate(1);
+            a->fill(0.0f);
+        }
+        u.BETA2SPU(1) = 0.05f;
+        u.VTOPTB.allocate({-2, IGMAX}, {-10, 42}, {1, 1}, {1, 10});
+        u.VTOPTB.fill(-2.0f);
+        auto& l = vdx::lusetb();
+        l = vdx::LUSETB_T{};
+        l.NLU = 1;
+        l.ICMDLLU.allocate(1);
+        l.ICMDLLU(1) = 0;
+        for (auto* a : {&l.SPLOSSLU, &l.ALBEDOLU, &l.H1LU, &l.H2LU, &l.H3HLU, &l.H3LLU, &l.H4LU, &l.TPOTHLU,
+                        &l.TPOTLLU, &l.ALPHAWETCRITLU, &l.ALPHADRYCRITLU}) {
+            a->allocate(1);
+            a->fill(0.0f);
+        }
+        l.H1LU(1) = -0.1f;
+        l.H2LU(1) = -0.25f;
+        l.H3HLU(1) = l.H3LLU(1) = -4.0f;
+        l.H4LU(1) = -8.0f;
+        l.TPOTLLU(1) = 0.001f;
+        l.TPOTHLU(1) = 0.005f;
+        l.ALPHAWETCRITLU(1) = l.ALPHADRYCRITLU(1) = 1.0f;
+        for (int i = 0; i <= 100; ++i) {
+            l.RDTBLU.push_back(0.01 * i);
+            l.RDTBLU.push_back(0.01 * i);
+        }
+        auto& v = vdx::vdx1var();
+        v.LUSV(1) = 1;
+        v.IVGKIND(1) = 1;
+        v.USCL3SV(1) = 1.0f;
+        v.QINFSV(1) = 0.01f;
+        v.VXMU(1) = 0.001f;
+        v.HSW(1) = -9999.0f;
+        v.HGW(1) = 9.0f;
+        v.DPGWSV(1) = 1.0f;
+        v.IGW(1) = 5;
+        v.SLCV(1) = 0.5f;
+        v.TPOTSV(1) = 0.003f;
+        for (int b = 1; b <= 3; ++b) v.SSD(b, 1) = stor(b, 5, 20);
+    }
+    ~Top() override { vdx::lusetb() = vdx::LUSETB_T{}; }
+    int top(int idtsw = 1, int ndtsw = 1, float dtsw = 0.1f, int oxy = 1) {
+        int ierr = 9;
+        testing::internal::CaptureStdout();
+        vdx::VDX1TOP(1, 1.0f, dtsw, ndtsw, idtsw, 0.001f, 0.002f, 1, 1, 0, 0, oxy, false, 0, 2e-9,
+                     vdx::tvkctrl().LUNINFO, {}, ierr);
+        testing::internal::GetCapturedStdout();
+        return ierr;
+    }
+};
+
+TEST_F(Top, NoWaterAtTheSurface) {
+    auto& v = vdx::vdx1var();
+    ASSERT_EQ(top(), 0);
+    EXPECT_EQ(v.QINFDTSW(1), 0.0f);
+    EXPECT_EQ(v.QINFCCDTSW(1), 0.0f);
+    EXPECT_EQ(v.EPDDTSW(1), 0.0f);
+    EXPECT_EQ(v.SPDTP3(1), 0.0f);
+}
+
+TEST_F(Top, RainInfiltratesPondsAndEvaporates) {
+    auto& v = vdx::vdx1var();
+    vdx::unsatb().FBYPASS(1) = 0.2f;
+    v.PSV(1) = v.PINSV(1) = 0.05f;
+    v.EPDPOTSV(1) = 0.004f;
+    ASSERT_EQ(top(), 0);
+    EXPECT_FLOAT_EQ(v.SPDTP1(1), 0.005f);
+    EXPECT_FLOAT_EQ(v.QINFCCDTSW(1), 0.002f);
+    EXPECT_FLOAT_EQ(v.QINFDTSW(1), 0.008f);
+    EXPECT_FLOAT_EQ(v.SPDTP2(1), 0.004f);
+    EXPECT_FLOAT_EQ(v.EPDDTSW(1), 0.002f);  // half the surface is open
+    EXPECT_EQ(v.FPD(1), 1.0f);
+    EXPECT_FLOAT_EQ(v.SPDTP3(1), 0.0038f);
+    EXPECT_FLOAT_EQ(v.SPDMICTP3(1), 0.001f);
+    EXPECT_FLOAT_EQ(v.SPDMACTP3(1), 0.0028f);
+    // The surface balance closes: rain = infiltration + evaporation + ponding.
+    EXPECT_NEAR(0.05f * 0.1f, (v.QINFDTSW(1) + v.QINFCCDTSW(1) + v.EPDDTSW(1)) * 0.1f + v.SPDTP3(1) - v.SPDTP0(1),
+                1e-9f);
+    // Ponded water feeds no bare-soil evaporation.
+    EXPECT_EQ(v.EBSPOTDTSW(1), 0.0f);
+}
+
+TEST_F(Top, GroundwaterAtOrAboveTheSurface) {
+    auto& v = vdx::vdx1var();
+    v.HGW(1) = 10.0f;  // at the surface: infiltration blocked, no exfiltration
+    v.PSV(1) = v.PINSV(1) = 0.05f;
+    ASSERT_EQ(top(), 0);
+    EXPECT_EQ(v.QINFDTSW(1), 0.0f);
+    EXPECT_EQ(v.VEXFGW(1), 0.0f);
+    EXPECT_FLOAT_EQ(v.SPDTP2(1), 0.005f);
+    // Above the surface but below the surface water: all of it ponds.
+    v.HGW(1) = 10.05f;
+    v.HSW(1) = 10.2f;
+    v.QGRVF(1) = 0.1f;
+    v.PSV(1) = v.PINSV(1) = 0.0f;
+    ASSERT_EQ(top(), 0);
+    EXPECT_NEAR(v.SPD(1), 0.05f, 1e-6f);
+    EXPECT_EQ(v.VEXFGW(1), 0.0f);
+    // Above both: part of the excess is released at the flux of the step.
+    v.HSW(1) = -9999.0f;
+    v.QGRVF(1) = 0.01f;
+    ASSERT_EQ(top(), 0);
+    EXPECT_FLOAT_EQ(v.VEXFGW(1), 0.01f);
+    EXPECT_NEAR(v.SPD(1), 0.04f, 1e-6f);
+}
+
+TEST_F(Top, SmallPondingEvaporatesAndRestartsTheSoilSums) {
+    auto& v = vdx::vdx1var();
+    v.SPD(1) = 0.0001f;
+    v.HGW(1) = 10.0f;  // no infiltration
+    v.EPDPOTSV(1) = 0.004f;
+    v.SUMEA(1) = v.SUMEP(1) = 0.01f;
+    ASSERT_EQ(top(), 0);
+    EXPECT_FLOAT_EQ(v.FPD(1), 0.5f);
+    EXPECT_FLOAT_EQ(v.EPDDTSW(1), 0.001f);
+    EXPECT_EQ(v.SPDTP3(1), 0.0f);
+    EXPECT_EQ(v.SUMEP(1), 0.0f);
+}
+
+TEST_F(Top, TranspirationReductionOverTheRootZone) {
+    auto& v = vdx::vdx1var();
+    auto& u = vdx::unsatb();
+    // Every compartment at -2 m: between h2 and h3, no stress.
+    ASSERT_EQ(top(), 0);
+    EXPECT_FLOAT_EQ(v.TPOTDTSW(1), 0.003f);
+    EXPECT_FLOAT_EQ(v.TREL_DTSW(1), 1.0f);
+    EXPECT_FLOAT_EQ(v.TACTDTSW(1), 0.003f);
+    EXPECT_FLOAT_EQ(v.PRZALPHA(1), -2.0f);
+    // At -6.4 m: dry factor (h - h4)/(h3 - h4) = 0.4.
+    u.VTOPTB.fill(-6.4f);
+    ASSERT_EQ(top(), 0);
+    EXPECT_NEAR(v.TRELDRY_DTSW(1), 0.4f, 1e-6f);
+    EXPECT_NEAR(v.TACTDTSW(1), 0.0012f, 1e-8f);
+    // With compensated uptake at 0.5 the same stress keeps 0.8 of it.
+    vdx::lusetb().ALPHADRYCRITLU(1) = 0.5f;
+    ASSERT_EQ(top(), 0);
+    EXPECT_NEAR(v.TRELDRY_DTSW(1), 0.8f, 1e-6f);
+    // Groundwater above the top of the table: heads 0, full wet stress.
+    v.IGW(1) = -2;
+    ASSERT_EQ(top(), 0);
+    EXPECT_EQ(v.TRELWET_DTSW(1), 0.0f);
+    EXPECT_EQ(v.TACTDTSW(1), 0.0f);
+    // Without the wetness model there is no wet stress.
+    ASSERT_EQ(top(1, 1, 0.1f, 0), 0);
+    EXPECT_FLOAT_EQ(v.TRELWET_DTSW(1), 1.0f);
+}
+
+TEST_F(Top, NoCoverNoTranspiration) {
+    auto& v = vdx::vdx1var();
+    v.SLCV(1) = 0.0f;
+    ASSERT_EQ(top(), 0);
+    EXPECT_EQ(v.TPOTDTSW(1), 0.0f);
+    EXPECT_EQ(v.PRZALPHA(1), -9999.0f);
+    EXPECT_EQ(v.TREL_DTSW(1), 0.0f);
+    EXPECT_EQ(v.TRELDRY_DTSW(1), 0.0f);
+    // A tiny demand under cover: factors at 1e-4 m/d, demand back to 0.
+    v.SLCV(1) = 0.5f;
+    v.TPOTSV(1) = 1e-8f;
+    ASSERT_EQ(top(), 0);
+    EXPECT_EQ(v.TPOTDTSW(1), 0.0f);
+    EXPECT_FLOAT_EQ(v.TREL_DTSW(1), 1.0f);
+}
+
+TEST_F(Top, MeansOverTheFlowModelStep) {
+    auto& v = vdx::vdx1var();
+    vdx::VDX1INIDTGW();
+    v.PSV(1) = v.PINSV(1) = 0.002f;
+    ASSERT_EQ(top(1, 2, 0.5f), 0);
+    v.PSV(1) = v.PINSV(1) = 0.004f;
+    v.TPOTSV(1) = 0.001f;
+    ASSERT_EQ(top(2, 2, 0.5f), 0);
+    EXPECT_FLOAT_EQ(v.PMDTGW(1), 0.003f);
+    EXPECT_FLOAT_EQ(v.TPOTDTGW(1), 0.002f);
+    EXPECT_FLOAT_EQ(v.QINFDTGW(1), 0.003f);
+    EXPECT_FLOAT_EQ(v.TREL(1), 1.0f);
+}
+
+TEST(Sprinkling, SeasonIntervalAndCriterion) {
+    float ts = 0.0f, gift = -1.0f;
+    // A season over the turn of the year, 300 to 60.
+    for (float day : {10.0f, 320.0f}) {
+        ts = -100.0f;
+        vdx::VDX1SPRK(-0.5f, -0.8f, 1.0f, 0.02f, 7.0f, 300.0f, 60.0f, 400.0, day, ts, gift);
+        EXPECT_EQ(gift, 0.02f) << day;
+        EXPECT_FLOAT_EQ(ts, 400.0f - 0.001f);
+    }
+    vdx::VDX1SPRK(-0.5f, -0.8f, 1.0f, 0.02f, 7.0f, 300.0f, 60.0f, 400.0, 100.0f, ts, gift);
+    EXPECT_EQ(gift, 0.0f);
+    EXPECT_FLOAT_EQ(ts, 400.0f - 7.0f - 0.001f);
+    // Within the interval of the last gift the remainder stays.
+    ts = 398.0f;
+    gift = 0.005f;
+    vdx::VDX1SPRK(-0.5f, -0.8f, 1.0f, 0.02f, 7.0f, 100.0f, 200.0f, 400.0, 150.0f, ts, gift);
+    EXPECT_EQ(gift, 0.005f);
+    // A relative-transpiration criterion, and a criterion of 0 never gives.
+    ts = 0.0f;
+    vdx::VDX1SPRK(0.7f, -0.1f, 0.6f, 0.02f, 7.0f, 100.0f, 200.0f, 400.0, 150.0f, ts, gift);
+    EXPECT_EQ(gift, 0.02f);
+    ts = 0.0f;
+    vdx::VDX1SPRK(0.0f, -50.0f, 0.0f, 0.02f, 7.0f, 100.0f, 200.0f, 400.0, 150.0f, ts, gift);
+    EXPECT_EQ(gift, 0.0f);
+}
+
+TEST_F(Top, StepPreparationKeepsAMissingTemperature) {
+    auto& v = vdx::vdx1var();
+    v.TACTDTGW(1) = 0.004f;
+    v.TEMPGWSV(1) = -9999.0f;
+    v.TACT_DAY(1) = 0.002f;
+    vdx::VDX1INIDTGW();
+    EXPECT_EQ(v.TACTDTGW(1), 0.0f);
+    EXPECT_EQ(v.TEMPGWSV(1), -9999.0f);
+    EXPECT_EQ(v.TACT_DAY(1), 0.002f);
+    vdx::VDX1INIDAY();
+    EXPECT_EQ(v.TACT_DAY(1), 0.0f);
+    // An inactive SVAT keeps last step's sums.
+    vdx::vdx1var().ISVACT(1) = 0;
+    v.TACTDTGW(1) = 0.004f;
+    vdx::VDX1INIDTGW();
+    EXPECT_EQ(v.TACTDTGW(1), 0.004f);
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+// The column in the outer iterations: the unsaturated zone per iteration,
+// the storage coefficient and the flux exchanged with the flow model.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "uz_column.hpp"
+#include "vdx1gwln.hpp"
+#include "vdx1postfm.hpp"
+#include "vdx1unsa.hpp"
+
+namespace {
+
+// One SVAT at rest: groundwater 0.7 m deep (row 3, half-way to row 4), the
+// root zone and box 2 at one pressure position, box 3 below the level, the
+// flow model's head at the column's level.
+class Iteration : public UzColumn {
+protected:
+    Iteration() {
+        auto& v = vdx::vdx1var();
+        v.DPGWSV(1) = v.DPGW_OLD(1) = 0.7f;
+        v.IGW(1) = v.IGW_OLD(1) = 3;
+        v.FIGW(1) = 0.5f;
+        v.HGW(1) = v.HGWOLD(1) = v.HGWGRVF(1) = v.HGWGRVF_OLD(1) = v.HGWGRVF_IT(1) = 9.3f;
+        v.DPGWGRVF(1) = 0.7f;
+        v.IGWGRVF(1) = 3;
+        v.FIGWGRVF(1) = 0.5f;
+        v.LRZDRY(1) = 1;
+        v.DBOTSV(1) = 1.9f;
+        for (int b = 1; b <= 2; ++b) v.SSD(b, 1) = at(b, 20);
+        v.SSD(3, 1) = 0.0f;
+        v.SBOXTOT_OLD(1) = v.SSD(1, 1) + v.SSD(2, 1);
+        v.SC1(1) = 0.2f;
+    }
+    static float at(int b, int ip) { return 0.5f * (stor(b, 3, ip) + stor(b, 4, ip)); }
+    int unsa(float dt = 1.0f) {
+        int ierr = 7;
+        vdx::VDX1UNSA(dt, vdx::tvkctrl().LUNINFO, ierr);
+        return ierr;
+    }
+};
+
+TEST_F(Iteration, AColumnAtRestStaysStill) {
+    auto& v = vdx::vdx1var();
+    const float s1 = v.SSD(1, 1), s2 = v.SSD(2, 1), tot = v.SBOXTOT_OLD(1);
+    testing::internal::CaptureStdout();
+    for (int it = 0; it < 25; ++it) {
+        ASSERT_EQ(unsa(), 0);
+        EXPECT_NEAR(v.HGWIT(1), 9.3f, 1e-5f);
+        EXPECT_EQ(v.IGW(1), 3);
+        EXPECT_NEAR(v.FIGW(1), 0.5f, 1e-4f);
+        EXPECT_FLOAT_EQ(v.SSD(1, 1), s1);
+        EXPECT_FLOAT_EQ(v.SSD(2, 1), s2);
+        EXPECT_FLOAT_EQ(v.SBOXTOT(1), tot);
+        EXPECT_NEAR(v.QM(1, 1), 0.0f, 1e-6f);
+        EXPECT_NEAR(v.QGWNET(1), 0.0f, 1e-9f);
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    // The storage coefficient is the slope of the column storage at the row.
+    EXPECT_NEAR(v.SC1(1), vdx::sgwln_slope(1, 3), 1e-6f);
+    EXPECT_EQ(v.SC1WB(1), v.SC1(1));
+    // (A19,I8): the text loses its last character, "=".
+    EXPECT_NE(log().find(" vdx1unsa_begin, k        1\n vdx1unsa_end,   k        1\n"), std::string::npos)
+        << log();
+    EXPECT_NE(out.find(" vdx1unsa_begin, k        1"), std::string::npos);
+}
+
+TEST_F(Iteration, RechargeFillsTheRootZone) {
+    auto& v = vdx::vdx1var();
+    const float s1 = v.SSD(1, 1), s2 = v.SSD(2, 1), tot = v.SBOXTOT_OLD(1);
+    v.RECHASL(1) = 0.004f;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(unsa(), 0);
+    // The root zone takes the water and becomes wetter than box 2, which
+    // keeps its storage; nothing passes below the root zone.
+    EXPECT_NEAR(v.SSD(1, 1) - s1, 0.004f, 1e-6f);
+    EXPECT_NEAR(v.QM(1, 1), 0.0f, 1e-5f);
+    EXPECT_LT(v.IPRZ(1, 1), 20);
+    EXPECT_EQ(v.LRZDRY(1), 0);
+    EXPECT_FLOAT_EQ(v.SSD(2, 1), s2);
+    // The column gains the recharge and its level holds exactly that
+    // storage: the water sits in the root zone, so the level stays.
+    EXPECT_NEAR(v.QGWNET(1), 0.004f, 1e-7f);
+    EXPECT_NEAR(v.SBOXTOT(1), tot + 0.004f, 1e-6f);
+    EXPECT_NEAR(vdx::sgwln_at(1, v.IGW(1), v.FIGW(1)), v.SBOXTOT(1), 1e-6f);
+    EXPECT_NEAR(v.HGWIT(1), 9.3f, 1e-4f);
+    // Water the flow model draws off the column lowers the level.
+    v.SSD(1, 1) = s1;
+    v.RECHASL(1) = 0.0f;
+    v.QGRVF(1) = -0.002f;
+    ASSERT_EQ(unsa(), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_LT(v.HGWIT(1), 9.3f - 1e-3f);
+    EXPECT_NEAR(vdx::sgwln_at(1, v.IGW(1), v.FIGW(1)), tot - 0.002f, 1e-6f);
+    EXPECT_GE(v.SC1(1), 0.001f);
+    EXPECT_LE(v.SC1(1), 1.0f);
+}
+
+TEST_F(Iteration, CracksEndingInTheRootZoneAreRefused) {
+    vdx::unsatb().DPCCIN(1) = 0.3f;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(unsa(), -1);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Crack produced within root zone not enabled"),
+              std::string::npos);
+}
+
+TEST(Relaxation, WeightOfTheNewValue) {
+    struct Case {
+        int it, it1, it2;
+        float f;
+    };
+    for (const Case& c : {Case{1, 30, 50, 1.0f}, Case{30, 30, 50, 1.0f}, Case{40, 30, 50, 0.5f}, Case{50, 30, 50, 0.0f},
+                          Case{70, 30, 50, 0.0f}, Case{31, 30, 30, 0.0f}})
+        EXPECT_FLOAT_EQ(vdx::relaxation(c.it, c.it1, c.it2), c.f) << c.it;
+}
+
+class Coefficient : public Iteration {
+protected:
+    void sc1(int iter, int it1 = 30, int it2 = 50) {
+        testing::internal::CaptureStdout();
+        vdx::VDX1POSTFM_SC1(1, iter, 1, vdx::vdx1var().ISVACT, it1, it2);
+        testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(Coefficient, LevelsAtRestAboveTheSurfaceGiveOne) {
+    auto& v = vdx::vdx1var();
+    v.HGW(1) = v.HGWOLD(1) = v.HGWGRVF(1) = v.HGWGRVF_OLD(1) = 10.5f;
+    sc1(2);
+    EXPECT_EQ(v.SC1(1), 1.0f);
+    EXPECT_EQ(v.SC1_PREV(1), 0.2f);
+    // Below the surface at rest: the slope of the column storage.
+    v.HGW(1) = v.HGWOLD(1) = v.HGWGRVF(1) = v.HGWGRVF_OLD(1) = 9.3f;
+    sc1(2);
+    EXPECT_NEAR(v.SC1(1), vdx::sgwln_slope(1, 3), 1e-6f);
+}
+
+TEST_F(Coefficient, ANegativeLevelEstimateTakesTheBalanceEstimate) {
+    auto& v = vdx::vdx1var();
+    v.HGW(1) = 9.2f;
+    v.HGWGRVF(1) = 9.25f;
+    v.SBOXTOT(1) = -0.05f;
+    v.SGWLNGRVF(1) = -0.04f;
+    v.SGWLNGRVFIT(1) = -0.03f;  // storage up while the head went down
+    sc1(2);
+    EXPECT_NEAR(v.SC1WB(1), 0.1f, 1e-6f);
+    EXPECT_EQ(v.SC1LV(1), v.SC1WB(1));
+    EXPECT_NEAR(v.SC1(1), 0.1f, 1e-6f);
+}
+
+TEST_F(Coefficient, ZigZagIsHalvedAndLateIterationsKeepTheValue) {
+    auto& v = vdx::vdx1var();
+    v.HGW(1) = v.HGWOLD(1) = v.HGWGRVF(1) = v.HGWGRVF_OLD(1) = 10.5f;  // new value 1
+    v.SC1_PREV(1) = 0.3f;
+    v.SC1(1) = 0.1f;  // 0.3 -> 0.1 -> 1 reverses
+    sc1(3);
+    EXPECT_FLOAT_EQ(v.SC1(1), 0.55f);
+    // At iterur2 and beyond the previous value stays.
+    v.SC1(1) = 0.1f;
+    sc1(50);
+    EXPECT_FLOAT_EQ(v.SC1(1), 0.1f);
+    // Half-way the two are averaged.
+    sc1(40);
+    EXPECT_FLOAT_EQ(v.SC1(1), 0.55f);
+    // A SVAT whose head is below its column keeps its coefficient.
+    vesk::Array<int, 1> off(1);
+    off(1) = -1;
+    v.SC1(1) = 0.42f;
+    testing::internal::CaptureStdout();
+    vdx::VDX1POSTFM_SC1(1, 2, 1, off, 30, 50);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(v.SC1(1), 0.42f);
+}
+
+class Exchange : public Iteration {
+protected:
+    int qgrvf(int iter = 2) {
+        int ierr = 7;
+        testing::internal::CaptureStdout();
+        vdx::VDX1POSTFM_QGRVF(1.0f, 1, iter, 30, 50, true, false, ierr);
+        out_ = testing::internal::GetCapturedStdout();
+        return ierr;
+    }
+    std::string out_;
+};
+
+TEST_F(Exchange, HeadAtRestExchangesNothing) {
+    auto& v = vdx::vdx1var();
+    v.SBOXTOT_OLD(1) = vdx::sgwln_at(1, 3, 0.5f);
+    ASSERT_EQ(qgrvf(), 0);
+    EXPECT_EQ(v.IGWGRVF(1), 3);
+    EXPECT_NEAR(v.FIGWGRVF(1), 0.5f, 1e-5f);
+    EXPECT_NEAR(v.QGRVF(1), 0.0f, 1e-7f);
+    EXPECT_NEAR(v.HGW(1), 9.3f, 1e-5f);
+    EXPECT_NEAR(v.DPGWSV(1), 0.7f, 1e-5f);
+}
+
+TEST_F(Exchange, ARisingHeadFillsTheColumnByTheCoefficient) {
+    auto& v = vdx::vdx1var();
+    v.SBOXTOT_OLD(1) = vdx::sgwln_at(1, 3, 0.5f);
+    v.HGWGRVF(1) = 9.4f;
+    v.DPGWGRVF(1) = 0.6f;
+    v.SC1(1) = 0.2f;
+    ASSERT_EQ(qgrvf(), 0);
+    EXPECT_EQ(v.IGWGRVF(1), 3);
+    EXPECT_NEAR(v.FIGWGRVF(1), 0.0f, 1e-5f);
+    EXPECT_NEAR(v.QGRVF(1), 0.1f * 0.2f, 1e-6f);
+    EXPECT_NEAR(v.SBOXTOT(1), v.SBOXTOT_OLD(1) + 0.02f, 1e-6f);
+    EXPECT_GT(v.HGW(1), 9.3f);
+    EXPECT_NEAR(v.DPGWSV(1), 10.0f - v.HGW(1), 1e-6f);
+}
+
+TEST_F(Exchange, AHeadOutsideTheTableStops) {
+    auto& v = vdx::vdx1var();
+    v.DPGWGRVF(1) = 20.0f;
+    EXPECT_EQ(qgrvf(), -1);
+    EXPECT_NE(out_.find("error dpgwtb"), std::string::npos);
+    EXPECT_EQ(v.QGRVF(1), 0.0f);
+}
+
+}  // namespace

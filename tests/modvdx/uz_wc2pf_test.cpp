@@ -1,0 +1,139 @@
+// Box storages and root-zone fluxes turned back into pressure heads.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "uz_column.hpp"
+#include "vdx1gwln.hpp"
+#include "vdx1wc2pf.hpp"
+
+namespace {
+
+class Wc2pf : public UzColumn {
+protected:
+    Wc2pf() {
+        auto& v = vdx::vdx1var();
+        v.LRZPF(1) = 1;
+        v.IGW(1) = 3;
+        v.FIGW(1) = 0.5f;
+        v.DPGWSV(1) = 0.7f;
+        for (int b = 1; b <= 3; ++b) v.SSD(b, 1) = -0.5f;
+    }
+    // Storage of box b at row 3.5 and position (ip, f).
+    static float at(int b, int ip, float f) {
+        auto w = [&](int p) { return stor(b, 3, p) + 0.5f * (stor(b, 4, p) - stor(b, 3, p)); };
+        return w(ip) + f * (w(ip + 1) - w(ip));
+    }
+    static int run(int task) {
+        int ierr = 7;
+        vdx::VDX1WC2PF(task, ierr);
+        return ierr;
+    }
+};
+
+TEST_F(Wc2pf, StorageBackToItsPressureHead) {
+    auto& v = vdx::vdx1var();
+    // From a start below, above and at the answer.
+    for (int start : {-10, 5, 17, 30, 41}) {
+        v.SSD(1, 1) = at(1, 17, 0.3f);
+        v.IPRZ(1, 1) = start;
+        v.FIPRZ(1, 1) = 0.5f;
+        ASSERT_EQ(run(1), 0);
+        EXPECT_EQ(v.IPRZ(1, 1), 17) << start;
+        EXPECT_NEAR(v.FIPRZ(1, 1), 0.3f, 2e-3f) << start;
+        EXPECT_NEAR(v.PHRZ(1, 1), vdx::VDX1PHPOS(17, 0.3f), 1e-3f) << start;
+    }
+    // Box 2 (0.5 .. 0.8 m) lies in the groundwater at 0.7 m? No: its top is
+    // above it, so it is inverted too; box 3 (0.8 .. 3 m) is below the level
+    // and takes the equilibrium head of the middle of the root zone.
+    EXPECT_FLOAT_EQ(v.PHRZ(3, 1), -0.7f + 0.25f);
+}
+
+TEST_F(Wc2pf, BoxesThatCannotBeInverted) {
+    auto& v = vdx::vdx1var();
+    // Drier than the driest tabulated storage.
+    v.SSD(1, 1) = at(1, 41, 1.0f) - 1e-3f;
+    run(1);
+    EXPECT_FLOAT_EQ(v.PHRZ(1, 1), -0.7f + 0.25f);
+    int ip = 0;
+    float f = 0;
+    vdx::VDX1PFTB(-0.45f, ip, f);
+    EXPECT_EQ(v.IPRZ(1, 1), ip);
+    // A box 2 of no thickness that cannot be inverted takes the root zone's
+    // head.
+    vdx::unsatb().DPBOX2(1) = 0.0f;
+    v.SSD(1, 1) = at(1, 12, 0.5f);
+    v.SSD(2, 1) = -50.0f;
+    run(1);
+    EXPECT_EQ(v.PHRZ(2, 1), v.PHRZ(1, 1));
+    EXPECT_EQ(v.IPRZ(2, 1), 12);
+    // Groundwater at or above the surface: every box in equilibrium.
+    v.DPGWSV(1) = 0.0f;
+    run(1);
+    EXPECT_FLOAT_EQ(v.PHRZ(1, 1), 0.25f);
+}
+
+TEST_F(Wc2pf, RootZoneOnlyAtTheDeepestRow) {
+    auto& v = vdx::vdx1var();
+    const float s = stor(1, IGMAX, 25) + 0.4f * (stor(1, IGMAX, 26) - stor(1, IGMAX, 25));
+    v.SSD(1, 1) = s;
+    v.PHRZ(2, 1) = -3.0f;
+    v.PHRZ(3, 1) = -4.0f;
+    run(2);
+    EXPECT_EQ(v.IPRZUNI(1), 25);
+    EXPECT_NEAR(v.FIPRZUNI(1), 0.4f, 2e-3f);
+    EXPECT_NEAR(v.PRZUNI(1), vdx::VDX1PHPOS(25, 0.4f), 1e-3f);
+    EXPECT_EQ(v.PHRZ(2, 1), -3.0f);
+    EXPECT_EQ(v.PHRZ(3, 1), -4.0f);
+}
+
+TEST_F(Wc2pf, PositionsOutsideTheTableAreReported) {
+    auto& v = vdx::vdx1var();
+    auto& c = vdx::tvkctrl();
+    c.LUNINFOSVAT = 1200;
+    ASSERT_EQ(OSD_OPEN2(c.LUNINFOSVAT, 1, "info_svat.out", "REPLACE,FORMATTED,SEQUENTIAL"), 0);
+    v.SSD(1, 1) = at(1, 17, 0.3f);
+    // The root-zone task leaves the deeper boxes alone, and reports a
+    // position of theirs that lies outside the table.
+    v.IPRZ(3, 1) = 99;
+    run(2);
+    fio::unit(c.LUNINFOSVAT).flush();
+    EXPECT_EQ(get("info_svat.out"),
+              " Error table position pressure head wc2pf\n, k=         1,b= 3,prz= -0.1000000E+01,iprz=   99,"
+              "fiprz=  0.0000000E+00\n");
+}
+
+TEST_F(Wc2pf, RootZoneHeadWithTheGroundwaterAtRowTen) {
+    auto& v = vdx::vdx1var();
+    v.LCRPIND(1) = 1;
+    v.DPGWSV(1) = 0.6f;
+    v.PHRZ(1, 1) = -0.02f;
+    auto w = [](int ip) { return flux(10, ip); };
+    v.QM(1, 1) = w(5) + 0.3f * (w(6) - w(5));
+    int ierr = 1;
+    vdx::VDX1QMV2PF(0, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(v.IPRZGW1M(1), 5);
+    EXPECT_NEAR(v.FIPRZGW1M(1), 0.3f, 2e-3f);
+    EXPECT_NEAR(v.PRZGW1M(1), vdx::VDX1PHPOS(5, 0.3f), 1e-4f);
+    // Never wetter than the actual root zone ...
+    v.PHRZ(1, 1) = -2.0f;
+    vdx::VDX1QMV2PF(0, ierr);
+    EXPECT_FLOAT_EQ(v.PRZGW1M(1), -2.0f);
+    // ... and never drier than it by more than the extra depth 1 - 0.6 m.
+    v.PHRZ(1, 1) = -0.001f;
+    v.QM(1, 1) = w(40) + 0.5f * (w(41) - w(40));
+    vdx::VDX1QMV2PF(0, ierr);
+    EXPECT_FLOAT_EQ(v.PRZGW1M(1), -0.001f - 0.4f);
+    // More upward flux than the table holds: the actual head.
+    v.QM(1, 1) = w(42) + 1.0f;
+    vdx::VDX1QMV2PF(0, ierr);
+    EXPECT_FLOAT_EQ(v.PRZGW1M(1), -0.001f);
+    // Groundwater 1 m deep or more: the actual head.
+    v.DPGWSV(1) = 1.2f;
+    v.PHRZ(1, 1) = -2.0f;
+    vdx::VDX1QMV2PF(0, ierr);
+    EXPECT_EQ(v.PRZGW1M(1), -2.0f);
+}
+
+}  // namespace
