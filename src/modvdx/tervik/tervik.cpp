@@ -19,6 +19,7 @@
 #include "readscap.hpp"
 #include "readsel.hpp"
 #include "readtim.hpp"
+#include "tervik_dtsw_mete.hpp"
 #include "tvk_data.hpp"
 #include "vdx1var.hpp"
 #include "tvk_msg.hpp"
@@ -647,6 +648,8 @@ void task4(int& IERR) {
     if (c.POSTVDX_TIM == 0) c.IPVDXOUT = c.IPEROUT;
     else if (c.POSTVDX_TIM == 1 && !c.LDAYEND) c.IPVDXOUT = 0;
     else c.IPVDXOUT = 1;
+    PRNSVAT2GWDTGWBDA(IERR);
+    if (IERR != 0) return;
     mark(false, "43");
     mark(false, "45");
     if (c.POSTVDX_OPT != 0 && c.TERVIK_OPT != 0 && c.IPVDXOUT > 0) post_block();
@@ -873,6 +876,8 @@ void TERVIK_DTSW_KVL(int MODE, int IDTSW, int& IERR) {
     const double tbeg = c.TIAC - c.DTGW + (IDTSW - 1) * c.DTSW;
     const double tend = tbeg + c.DTSW;
     READMETE(metevar().IUMETE, tbeg, tend, IERR);
+    if (IERR != 0) return;
+    TERVIK_DTSW_METE(IDTSW, IERR);
     if (IERR != 0) return;
     mark(false, "141");
     mark(false, "146");
