@@ -2,6 +2,7 @@
 // create, their header lines, the key files and the timer records.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -210,6 +211,81 @@ TEST_F(PrintDb, KeyFilesAndTimerRecords) {
     fio::write_line(d.LUTIMS2G, timer_record(91.5, 2001));
     fio::flush_all();
     EXPECT_EQ(get("vdx/bda/svat2gw_dtgw.tim"), "   90.000000  2001\n   91.500000  2001\n");
+}
+
+// Reads back record n (4 bytes) of the groundwater-exchange database.
+float bda_record(const std::string& bytes, int n) {
+    float v = 0.0f;
+    std::memcpy(&v, bytes.data() + 4 * (n - 1), 4);
+    return v;
+}
+
+TEST_F(PrintDb, GroundwaterExchangeRecordsPerStep) {
+    auto& c = tvkctrl();
+    c.SVAT2GW_DTGW = 1;
+    c.DTGW = 1.0;
+    auto& tv = tvkvar();
+    tv.NSVATPER = 3;
+    for (int j = 1; j <= 3; ++j) tv.SELSVATOUT(j) = j;
+    auto& u = unsatb();
+    u.NSPU = 1;
+    u.NTHLAY = 3;
+    u.ZTHLAY.allocate({-1, 3});
+    u.VTHCUM.allocate(1, {-1, 3});
+    const float z[] = {-1000.0f, 0.0f, 1.0f, 2.0f, 3.0f}, vc[] = {-1000.0f, 0.0f, 0.3f, 0.6f, 0.9f};
+    for (int i = -1; i <= 3; ++i) {
+        u.ZTHLAY(i) = z[i + 1];
+        u.VTHCUM(1, i) = vc[i + 1];
+    }
+    auto& x = vdx1var();
+    x.LAYSV(1) = 1;
+    x.ISOILSV(1) = 1;
+    x.DPGW_OLD(1) = 1.0f;
+    x.DPGWSV(1) = 1.5f;
+    x.SGW_OLD(1) = 0.3f;
+    x.HGWOLD(1) = -1.0f;
+    x.HGW(1) = -1.5f;
+    x.QGRVF(1) = 0.002f;
+    x.QDRDTGW(1) = 0.001f;
+    x.QSPGWDTGW(1) = 0.0005f;
+    x.VCRDTGW(1) = 0.0001f;
+    x.HGWGRVF(1) = -1.4f;
+    x.LAYSV(3) = 0;  // no layer coupling: no saturated-zone balance
+    x.HGW(3) = 2.0f;
+    x.HGWOLD(3) = 2.0f;
+    ASSERT_EQ(open(), 0);
+    PRNSVATKEY();
+    c.TIAC = 100.5;
+    int ierr = 1;
+    PRNSVAT2GWDTGWBDA(ierr);
+    ASSERT_EQ(ierr, 0);
+    EXPECT_EQ(prndb().IRECS2G, 16);  // SVATs 1 and 3; SVAT 2 is not active
+    EXPECT_EQ(x.IDPCP(1), 1);
+    EXPECT_FLOAT_EQ(x.SGW(1), 0.45f);
+    // The next step: the level moves by less than 0.1 mm, so musat stays.
+    x.SGW_OLD(1) = x.SGW(1);
+    x.DPGW_OLD(1) = 1.5f;
+    x.DPGWSV(1) = 2.5f;
+    x.HGWOLD(1) = -1.5f;
+    x.HGW(1) = -1.50005f;
+    c.TIAC = 101.5;
+    PRNSVAT2GWDTGWBDA(ierr);
+    ASSERT_EQ(ierr, 0);
+    fio::flush_all();
+    const std::string b = get("vdx/bda/svat2gw_dtgw.bda");
+    ASSERT_EQ(b.size(), 32u * 4u);
+    const float step1[8] = {0.15f, 0.0025f, -0.1526f, 0.0001f, -1.5f, -0.5f, 0.3f, -1.4f};
+    for (int v = 1; v <= 8; ++v) EXPECT_NEAR(bda_record(b, v), step1[v - 1], 1e-6f) << v;
+    for (int v : {2, 3, 7}) EXPECT_EQ(bda_record(b, 8 + v), -9999.0f);  // SVAT 3
+    EXPECT_EQ(bda_record(b, 8 + 5), 2.0f);
+    EXPECT_NEAR(bda_record(b, 16 + 1), 0.3f, 1e-6f);  // step 2, SVAT 1: decSgw
+    EXPECT_NEAR(bda_record(b, 16 + 7), 0.3f, 1e-6f);  // musat kept
+    EXPECT_EQ(get("vdx/bda/svat2gw_dtgw.tim"), "   90.000000  2001\n  100.500000  2001\n  101.500000  2001\n");
+
+    x.DPGWSV(1) = 5.0f;  // below the depth table
+    std::string out = vesk_test::run_captured([&] { PRNSVAT2GWDTGWBDA(ierr); }).out;
+    EXPECT_EQ(ierr, -1);
+    EXPECT_NE(out.find("Error dpcptb search dpcptb"), std::string::npos);
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <vector>
 
 #include "convt.hpp"
+#include "soil_db_writer.hpp"
 #include "tervik.hpp"
 #include "tvk_msg.hpp"
 #include "vdx1var.hpp"
@@ -36,10 +39,29 @@ protected:
     Tervik() {
         tervik_protocol_reset();
         put("para_sim.inp",
-            "iybg = 2001\ntdbg = 0\ndtgw = 0.5\ndtsw = 0.25\ntervik_opt = 0\nsave&restore_opt = 1\n");
-        // Each SVAT takes its rain from station 1 (columns 73-82).
-        const std::string st = std::string(62, ' ') + "         1\n";
-        put("area_svat.inp", "         1" + st + "         2" + st + "         3" + st);
+            std::string("iybg = 2001\ntdbg = 0\ndtgw = 0.5\ndtsw = 0.25\ntervik_opt = 0\nsave&restore_opt = 1\n") +
+            db_key);
+        // A soil database of two units; every SVAT on unit 1 with the
+        // shallower root zone, land use 1 and rain from station 1.
+        soildb::Db db;
+        db.nw = 64;
+        for (auto& u : db.units) {
+            u.gwcm.clear();
+            for (int i = 0; i < 52; ++i) u.gwcm.push_back(-10.0f * static_cast<float>(i));
+        }
+        soildb::write("db", db, "unsa_svat.bda",
+                      std::vector<std::vector<soildb::Rec>>(2, soildb::bulk(2, 4, 10, {0.2f, 0.3f})));
+        std::string area, infi;
+        for (int k = 1; k <= 3; ++k) {
+            char b[128];
+            std::snprintf(b, sizeof b, "%10d%10.1f%8.2f%8.2f  %-20s%6d%8.2f%10d\n", k, 100.0, 1.0, 0.0, "   1", 1, 0.2, 1);
+            area += b;
+            std::snprintf(b, sizeof b, "%10d%8.3f%8.1f%8.1f%8.1f%8.1f\n", k, 0.1, -9999.0, -9999.0, -1.0, -9999.0);
+            infi += b;
+        }
+        put("area_svat.inp", area);
+        put("infi_svat.inp", infi);
+        put("luse_svat.inp", "     1 grass                   1 1. 1.\n");
         // SVAT 1 in layers 1 and 2, SVAT 2 only in layer 0, SVAT 3 in layer -1.
         put("grv2svat.inp",
             "        11           1    1\n"
@@ -79,6 +101,7 @@ protected:
         drive(42);
     }
     std::string console;
+    const std::string db_key = "unsa_svat_path = \"db/\"\n";
 };
 
 TEST_F(Tervik, StartUpReadsTheCouplingAndSetsTheClock) {
@@ -89,6 +112,12 @@ TEST_F(Tervik, StartUpReadsTheCouplingAndSetsTheClock) {
     EXPECT_EQ(v.NXKREC, 3);
     EXPECT_EQ(v.NXK, 3);
     EXPECT_EQ(v.NGRVREC, 4);
+    // The soil and land-use tables and the SVAT attributes are read.
+    EXPECT_EQ(v.NUK, 3);
+    EXPECT_EQ(vdx1var().ISOILSV(3), 1);
+    EXPECT_EQ(vdx1var().LUSV(2), 1);
+    EXPECT_FLOAT_EQ(vdx1var().AREASV(1), 100.0f);
+    EXPECT_EQ(metevar().MSTATSV(2), 1);
     EXPECT_EQ(v.NLSWK, 2);
     EXPECT_EQ(v.NDHGW, 10);
     EXPECT_EQ(v.NLAYMAX, 2);
@@ -253,7 +282,7 @@ TEST_F(Tervik, RestoreAndComputeAgainGivesTheSameState) {
 }
 
 TEST_F(Tervik, SaveAndRestoreRefusedWithoutTheOption) {
-    put("para_sim.inp", "iybg = 2001\ntdbg = 0\ndtgw = 0.5\ndtsw = 0.25\n");
+    put("para_sim.inp", "iybg = 2001\ntdbg = 0\ndtgw = 0.5\ndtsw = 0.25\n" + db_key);
     auto r = run([] {
         drive(0);
         int ierr = 0;
@@ -278,7 +307,7 @@ std::vector<std::string> codes(const std::string& file) {
 }
 
 TEST_F(Tervik, RunTimingMarksInPhaseOrder) {
-    put("para_sim.inp", "iybg = 2001\ntdbg = 0\ndtgw = 0.5\ndtsw = 0.25\nclocktime = 1\n");
+    put("para_sim.inp", "iybg = 2001\ntdbg = 0\ndtgw = 0.5\ndtsw = 0.25\nclocktime = 1\n" + db_key);
     auto r = run([&] {
         drive(0);
         drive(101, 0, 0.5);
@@ -389,7 +418,7 @@ TEST_F(Tervik, GroundwaterSprinklingNeedsACouplingRecord) {
 namespace {
 
 TEST_F(Tervik, StepEndsAcrossTheYearEnd) {
-    put("para_sim.inp", "iybg = 2001\ntdbg = 364\ndtgw = 0.25\ndtsw = 0.25\nsave&restore_opt = 1\n");
+    put("para_sim.inp", "iybg = 2001\ntdbg = 364\ndtgw = 0.25\ndtsw = 0.25\nsave&restore_opt = 1\n" + db_key);
     std::string m;
     for (int d = 360; d <= 364; ++d) m += mete_line(d, 2001, 1.0f);
     for (int d = 0; d <= 3; ++d) m += mete_line(d, 2002, 2.0f);

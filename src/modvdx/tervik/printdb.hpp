@@ -30,6 +30,10 @@ PRNDB_T& prndb();
 void OPEN_OUT(int NXB, int NXK, const IArr& EK, int& IERR);
 // The key files of both databases and their first timer records.
 void PRNSVATKEY();
+// The groundwater-exchange records of the SVATs of the database list at the
+// end of a flow-model step, and its timer record. IERR 0; -1 after a failed
+// depth-table search or ten failed write attempts.
+void PRNSVAT2GWDTGWBDA(int& IERR);
 // One timer record: day number within the year (F12.6) and the year (I6).
 std::string timer_record(double td, int iy);
 // In-memory save and restore of the database counters; a restore also puts

@@ -8,6 +8,7 @@
 
 #include "convt.hpp"
 #include "fio_units.hpp"
+#include "lusetb.hpp"
 #include "manfac.hpp"
 #include "mete.hpp"
 #include "osd_open.hpp"
@@ -18,11 +19,13 @@
 #include "readscap.hpp"
 #include "readsel.hpp"
 #include "readtim.hpp"
+#include "tervik_dtsw_mete.hpp"
 #include "tvk_data.hpp"
 #include "vdx1var.hpp"
 #include "tvk_msg.hpp"
 #include "unsatb.hpp"
 #include "vdx1cumper.hpp"
+#include "vdx1dfunsa.hpp"
 #include "vesk_clock.hpp"
 #include "vesk_console.hpp"
 #include "vesk_stop.hpp"
@@ -309,6 +312,14 @@ void task0(int& IERR) {
     master_line(ld(">> Allocating array dimensions"));
     TVKALLOC(v.NXK, v.NXKREC, IERR);
     if (IERR != 0) return;
+    // The soil database's key information and unit tables, which give the
+    // box count of the per-SVAT store.
+    auto soil_tables = [&](int task) {
+        VDX1DFUNSA(task, c.DTGWR, c.SOILEVAPORATION_MDL, c.OXYGENSTRESS_MDL, c.POSTVDX_OPT, c.SALTSTRESS_MDL,
+                   c.INFILTRATION_MDL, c.IGSTEP, c.IPSTEP, c.LUNINFO, c.CFBETA2, c.UNSA_SVAT_PATH, IERR);
+    };
+    soil_tables(0);
+    if (IERR != 0) return;
     // The per-SVAT store, with every SVAT active until the coupling says
     // otherwise.
     VDX1AL(c.SAVERESTORE_OPT, IERR);
@@ -324,6 +335,10 @@ void task0(int& IERR) {
             v.EK(n) = k;
         }
     }
+    VDX1DFLUSE(c.VEGETATION_MDL, c.LUNINFO, IERR);
+    if (IERR != 0) return;
+    soil_tables(1);
+    if (IERR != 0) return;
     VDX1VAR_T& x = vdx1var();
     if (c.TERVIK_OPT < 1) {
         master_line(ld("Reading file grv2svat.inp"));
@@ -633,6 +648,8 @@ void task4(int& IERR) {
     if (c.POSTVDX_TIM == 0) c.IPVDXOUT = c.IPEROUT;
     else if (c.POSTVDX_TIM == 1 && !c.LDAYEND) c.IPVDXOUT = 0;
     else c.IPVDXOUT = 1;
+    PRNSVAT2GWDTGWBDA(IERR);
+    if (IERR != 0) return;
     mark(false, "43");
     mark(false, "45");
     if (c.POSTVDX_OPT != 0 && c.TERVIK_OPT != 0 && c.IPVDXOUT > 0) post_block();
@@ -859,6 +876,8 @@ void TERVIK_DTSW_KVL(int MODE, int IDTSW, int& IERR) {
     const double tbeg = c.TIAC - c.DTGW + (IDTSW - 1) * c.DTSW;
     const double tend = tbeg + c.DTSW;
     READMETE(metevar().IUMETE, tbeg, tend, IERR);
+    if (IERR != 0) return;
+    TERVIK_DTSW_METE(IDTSW, IERR);
     if (IERR != 0) return;
     mark(false, "141");
     mark(false, "146");

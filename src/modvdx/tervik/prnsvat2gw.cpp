@@ -1,0 +1,105 @@
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "convt.hpp"
+#include "fio_units.hpp"
+#include "printdb.hpp"
+#include "tvk_msg.hpp"
+#include "unsatb.hpp"
+#include "vdx1var.hpp"
+#include "vesk_clock.hpp"
+
+namespace vdx {
+
+namespace {
+
+int write_real(int u, std::int64_t rec, float value) {
+    std::byte b[4];
+    std::memcpy(b, &value, 4);
+    return fio::unit(u).write_direct(rec, b);
+}
+
+}  // namespace
+
+void PRNSVAT2GWDTGWBDA(int& IERR) {
+    IERR = 0;
+    const TVKCTRL_T& c = tvkctrl();
+    if (c.SVAT2GW_DTGW != 1) return;
+    PRNDB_T& d = prndb();
+    const TVKVAR_T& v = tvkvar();
+    const UNSATB_T& u = unsatb();
+    VDX1VAR_T& x = vdx1var();
+    const std::int64_t entry = d.IRECS2G;
+    double wait = 30.0;
+    for (int attempt = 1;; ++attempt) {
+        bool failed = false;
+        for (int j = 1; j <= v.NSVATPER; ++j) {
+            const int k = v.SELSVATOUT(j);
+            if (x.ISVACT(k) == 0) continue;
+            // Without a coupling to the flow model's layers the SVAT has no
+            // saturated-zone balance: those three values are no data.
+            float qsat = -9999.0f, qrecha = -9999.0f, musat = -9999.0f;
+            if (x.LAYSV(k) >= 1) {
+                const float dp = x.DPGWSV(k);
+                const int step = x.DPGW_OLD(k) < dp ? 1 : -1;
+                int i = x.IDPCP(k);
+                for (;;) {
+                    if (i < -1 || i > u.NTHLAY - 1) {
+                        con_line("Error dpcptb search dpcptb");
+                        IERR = -1;
+                        return;
+                    }
+                    if (u.ZTHLAY(i) <= dp && dp <= u.ZTHLAY(i + 1)) break;
+                    i += step;
+                }
+                const int s = x.ISOILSV(k);
+                if (s < 1 || s > u.NSPU) {
+                    con_line("Error soil unit of SVAT " + std::to_string(k) + " out of the soil tables");
+                    IERR = -1;
+                    return;
+                }
+                x.IDPCP(k) = i;
+                const float fcp = (dp - u.ZTHLAY(i)) / (u.ZTHLAY(i + 1) - u.ZTHLAY(i));
+                x.SGW(k) = u.VTHCUM(s, i) + fcp * (u.VTHCUM(s, i + 1) - u.VTHCUM(s, i));
+                if (std::fabs(x.HGW(k) - x.HGWOLD(k)) > 1.0e-4f) {
+                    x.MUSAT(k) = -(x.SGW(k) - x.SGW_OLD(k)) / (x.HGW(k) - x.HGWOLD(k));
+                }
+                musat = x.MUSAT(k);
+                const double qs = static_cast<double>(x.QGRVF(k)) + x.QDRDTGW(k) - x.QSPGWDTGW(k);
+                const double qr = -(static_cast<double>(x.SGW(k)) - x.SGW_OLD(k)) / c.DTGW - qs - x.VCRDTGW(k);
+                qsat = static_cast<float>(qs * c.DTGW);
+                qrecha = static_cast<float>(qr * c.DTGW);
+            }
+            const float vals[8] = {x.SGW(k) - x.SGW_OLD(k), qsat,      qrecha, x.VCRDTGW(k), x.HGW(k),
+                                   x.HGW(k) - x.HGWOLD(k),   musat,     x.HGWGRVF(k)};
+            for (float val : vals)
+                if (write_real(d.LUBDAS2G, ++d.IRECS2G, val) != 0) failed = true;
+        }
+        if (!failed) break;
+        if (attempt == 10) {
+            const std::string l = "Write to svat2gw_dtgw.bda failed 10 times";
+            log_line(l);
+            con_line(l);
+            log_close();
+            IERR = -1;
+            return;
+        }
+        const std::string l = "Write to svat2gw_dtgw.bda failed, will try again";
+        log_line(l);
+        log_flush();
+        con_line(l);
+        d.IRECS2G = entry;
+        vesk::clock().sleep_seconds(wait);
+        wait += 30.0;
+    }
+    fio::unit(d.LUBDAS2G).flush();
+    double td = 0.0, tiac = c.TIAC;
+    int iy = 0;
+    CONVT(2, td, iy, tiac);
+    ++d.NTIMS2G;
+    fio::write_line(d.LUTIMS2G, timer_record(td, iy));
+    fio::unit(d.LUTIMS2G).flush();
+}
+
+}  // namespace vdx

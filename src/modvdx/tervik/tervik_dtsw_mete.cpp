@@ -1,0 +1,168 @@
+#include "tervik_dtsw_mete.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "fio_units.hpp"
+#include "lusetb.hpp"
+#include "tvk_data.hpp"
+#include "tvk_msg.hpp"
+#include "vdx1penmon.hpp"
+#include "vdx1var.hpp"
+
+namespace vdx {
+
+namespace {
+
+// A negative input value of the sub-step, reported once in info_mete.out.
+void report(int k, const char* what, const char* desc, float value) {
+    const TVKCTRL_T& c = tvkctrl();
+    const int u = c.LUNINFOMETE;
+    if (u <= 0 || !fio::is_open(u)) return;
+    fio::write_line(u, "iyac=" + fmt1("I5", c.IYEAR) + "  tdac=" + fmt1("F6.1", c.TDAY) + "  k=" + fmt1("I10", k) +
+                           what + fmt1(desc, value));
+    fio::unit(u).flush();
+}
+
+}  // namespace
+
+void TERVIK_DTSW_METE(int IDTSW, int& IERR) {
+    IERR = 0;
+    const TVKCTRL_T& c = tvkctrl();
+    const TVKVAR_T& v = tvkvar();
+    const METEVAR_T& m = metevar();
+    const LUSETB_T& lu = lusetb();
+    VDX1VAR_T& x = vdx1var();
+    const int etmdl = c.EVAPOTRANSPIRATION_MDL, vgmdl = c.VEGETATION_MDL;
+    const int nud = std::max(c.NDTSW, 1);
+    const float fnud = static_cast<float>(nud), dtsw = static_cast<float>(c.DTSW);
+    const bool grid = m.METEGRID != 0;
+    // The value of variable var for SVAT i: its station's, or its grid
+    // cell's (precipitation has a grid of its own).
+    auto value = [&](int var, int i) -> float {
+        const auto w = static_cast<std::size_t>(var);
+        if (!grid) return m.METESTCUR[w](m.MSTATSV(i));
+        const int e = v.EK(i);
+        if (var == PREC) return m.METEGRCUR[w](m.PRECROW(e), m.PRECCOL(e));
+        return m.METEGRCUR[w](m.ETREFROW(e), m.ETREFCOL(e));
+    };
+    auto crop_factors = [&](int i) {
+        x.TPOTSV(i) = x.FT(i) * x.ETREFSV(i);
+        x.EICPOTSV(i) = x.FEIC(i) * x.ETREFSV(i);
+        x.EBSPOTSV(i) = x.FEBS(i) * x.ETREFSV(i);
+        x.EPDPOTSV(i) = x.FEPD(i) * x.ETREFSV(i);
+    };
+    // The reference surface, or a land use without parameters of its own.
+    auto reference = [&](int i) { return etmdl == 2 || lu.ALBEDOLU(x.LUSV(i)) <= 0.0f; };
+
+    for (int i = 1; i <= v.NUK; ++i) {
+        if (x.ISVACT(i) <= 0) continue;
+        x.PSV(i) = m.PFACSV(i) * value(PREC, i);
+        x.TEMPSV(i) = value(TEMP, i);
+        if (etmdl >= 2 || vgmdl >= 2) {
+            x.TMINSV(i) = value(TEMPMN, i);
+            x.TMAXSV(i) = value(TEMPMX, i);
+        }
+        if (x.PSV(i) < -1.0e-5f) {
+            report(i, "  P=", "F10.6", x.PSV(i));
+            x.PSV(i) = 0.0f;
+        }
+        x.PINSV(i) = x.PSV(i);
+        x.ETREFSV(i) = m.ETFACSV(i) * value(EVGR, i);
+        if (etmdl == 1) {
+            if (x.ETREFSV(i) < -1.0e-5f) {
+                report(i, "  E=", "F10.2", x.ETREFSV(i));
+                x.ETREFSV(i) = 0.0f;
+            }
+            crop_factors(i);
+        } else if (lu.ALBEDOLU(x.LUSV(i)) <= 0.0f) {
+            crop_factors(i);
+        }
+        if (etmdl >= 2) {
+            x.NRELSV(i) = value(NREL, i);
+            // The input gives MJ/m2/d; the evapotranspiration and the output
+            // take J/m2/d (the output shows a thousandth as kJ), so a factor
+            // of 1000 would leave the net radiation a thousand times short.
+            x.RADSV(i) = 1.0e6f * value(RAD, i);
+            x.HUMSV(i) = value(HUM, i);
+            x.WINDSV(i) = value(WIND, i);
+            const int s = m.MSTATSV(i);
+            x.LATSV(i) = m.METELAT(s);
+            x.ALTSV(i) = m.METEALT(s);
+            x.HMEASSV(i) = m.METEZMEASW(s);
+            if (reference(i)) {
+                x.RSOILSV(i) = 1.0e6f;
+                x.LAIPMSV(i) = 3.0f;
+                x.HTPMSV(i) = 0.12f;
+                x.ALBEDOSV(i) = 0.23f;
+                x.ALBSOILSV(i) = 1.0f;
+                x.SCPMSV(i) = 1.0f;
+                x.RSCSV(i) = 70.0f;
+                x.RSWSV(i) = 70.0f;
+            } else if (etmdl == 3) {
+                const int l = x.LUSV(i);
+                x.ALBSOILSV(i) = c.RCSOIL;
+                x.RSOILSV(i) = lu.RSOILLU(l);
+                x.HTPMSV(i) = x.HTVG(i);
+                if (x.LAI(i) >= 0.0f) x.SLCV(i) = 1.0f - std::exp(-lu.KDIFLU(l) * lu.KDIRLU(l) * x.LAI(i));
+                x.SCPMSV(i) = x.SLCV(i);
+                x.LAIPMSV(i) = x.LAI(i);
+                x.ALBEDOSV(i) = lu.ALBEDOLU(l);
+                x.RSCSV(i) = lu.RSCLU(l);
+                x.RSWSV(i) = lu.RSWLU(l);
+            }
+            x.RADGWSV(i) += x.RADSV(i) / fnud;
+            x.HUMGWSV(i) += x.HUMSV(i) / fnud;
+            x.WINDGWSV(i) += x.WINDSV(i) / fnud;
+            x.RADSUMSV(i) += x.RADSV(i) * dtsw;
+        }
+        if (x.TEMPSV(i) > -9999.0f) {
+            x.TEMPGWSV(i) += x.TEMPSV(i) / fnud;
+        } else {
+            x.TEMPGWSV(i) = -9999.0f;
+        }
+        x.TEMPSUMSV(i) += x.TEMPSV(i) * dtsw;
+        // Hourly sub-steps without a minimum temperature: the day's extremes
+        // are those of the hourly means.
+        if (nud == 24 && x.TMINSV(i) < -9998.0f) {
+            if (IDTSW == 1) {
+                x.TMINRSV(i) = 9999.0f;
+                x.TMAXRSV(i) = -9999.0f;
+            }
+            x.TMINRSV(i) = std::min(x.TMINRSV(i), x.TEMPSV(i));
+            x.TMAXRSV(i) = std::max(x.TMAXRSV(i), x.TEMPSV(i));
+            if (IDTSW == 24) {
+                x.TMINDSV(i) = x.TMINRSV(i);
+                x.TMAXDSV(i) = x.TMAXRSV(i);
+            }
+            x.TMINSV(i) = x.TEMPSV(i);
+            x.TMAXSV(i) = x.TEMPSV(i);
+        } else {
+            x.TMINDSV(i) = x.TMINSV(i);
+            x.TMAXDSV(i) = x.TMAXSV(i);
+        }
+    }
+
+    if (etmdl >= 2) {
+        for (int k = 1; k <= v.NXK; ++k)
+            if (x.ISVACT(k) > 0) x.LPMSV(k) = 1;
+        VDX1PENMON(c.IDAYNR);
+        for (int i = 1; i <= v.NUK; ++i) {
+            if (x.ISVACT(i) <= 0) continue;
+            if (x.LPMSV(i) != 0) {
+                if (reference(i)) {
+                    // A measured reference evapotranspiration stands; the
+                    // computed one only fills sub-steps without one.
+                    if (x.ETREFSV(i) < 0.0f) x.ETREFSV(i) = m.ETFACSV(i) * x.TPOTSV(i);
+                    crop_factors(i);
+                } else if (vgmdl == 3) {
+                    x.TPOTSV(i) *= x.FTCROPSV(i);
+                }
+            }
+            x.NRELGWSV(i) += x.NRELSV(i) / fnud;
+            x.RNTGWSV(i) += x.RNTSV(i) / fnud;
+        }
+    }
+}
+
+}  // namespace vdx
