@@ -104,9 +104,6 @@ const std::array<std::string, 100>& CUNIT();
 // readers that treat translated input differently.
 inline bool LRUNFILE = false;
 
-// The parameter-estimation flag of the process (VPESTRUN, integer logical)
-// lives with the rest of the estimation state; the driver sets it through
-// GV2005_GETPESTFLAG.
 
 // Creates the run state of a new grid (number NGRIDC) with every value 0,
 // makes it current and records it. ISTAT 3 (with a console message) when the

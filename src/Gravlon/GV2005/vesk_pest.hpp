@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-// The flow model's parameter-estimation flag is VPESTRUN (gv2005_comp.hpp).
-#include "gv2005_comp.hpp"
+// The flow model's parameter-estimation flag: -1 true, 0 false. The driver
+// sets it through GV2005_GETPESTFLAG.
+inline int VPESTRUN = 0;
 
 namespace PESTVAR {
 
