@@ -449,15 +449,27 @@ void SPKS_PCA(const PKSMODULE_DATA& D, const double* r, double* z) {
         mic0_apply(D, r, z, false);
         return;
     }
+    // As for MIC0, the neighbouring row's value comes from a register.
+    double prev = 0.0;
     for (int i = 1; i <= n; ++i) {
         double t = rr[i];
-        for (int p = pia[i]; p < pja[i]; ++p) t -= pv[p] * zz[pja[p]];
+        for (int p = pia[i]; p < pja[i]; ++p) {
+            const int j = pja[p];
+            t -= pv[p] * (j == i - 1 ? prev : zz[j]);
+        }
         zz[i] = t;
+        prev = t;
     }
+    prev = 0.0;
     for (int i = n; i >= 1; --i) {
         double t = zz[i];
-        for (int p = pja[i]; p < pia[i + 1]; ++p) t -= pv[p] * zz[pja[p]];
-        zz[i] = t * pv[i];
+        for (int p = pja[i]; p < pia[i + 1]; ++p) {
+            const int j = pja[p];
+            t -= pv[p] * (j == i + 1 ? prev : zz[j]);
+        }
+        t *= pv[i];
+        zz[i] = t;
+        prev = t;
     }
 }
 
