@@ -295,10 +295,18 @@ double mic0_apply(const PKSMODULE_DATA& D, const double* r, double* z, bool dot)
     double* zz = z - 1;
     const double* rr = r - 1;
     const int lag = static_cast<int>(std::min<long long>(D.IORD == 1 ? D.reach_ordered : D.reach_natural, n));
+    // The value of the row just finished stays in a register for the next
+    // row, which nearly always reads it: the sweeps are chains from row to
+    // row, and a trip through memory would lengthen every link.
+    double prev = 0.0;
     for (int i = 1; i <= n; ++i) {
         double t = rr[i];
-        for (int p = pia[i]; p < pia[i + 1]; ++p) t -= pv[p] * zz[pja[p]];
+        for (int p = pia[i]; p < pia[i + 1]; ++p) {
+            const int j = pja[p];
+            t -= pv[p] * (j == i - 1 ? prev : zz[j]);
+        }
         zz[i] = t;
+        prev = t;
         const int m = i - lag;
         if (m >= 1) zz[m] *= pv[m];
     }
@@ -306,11 +314,24 @@ double mic0_apply(const PKSMODULE_DATA& D, const double* r, double* z, bool dot)
     const bool masked = D.NRPROC > 1;
     const int* ieq = D.IEQCELL.data();
     double s = 0.0;
+    // Backward: the share of row i in row i-1 is carried in a register and
+    // taken off last, as the scatter would have.
+    double carry = 0.0;
     for (int i = n; i >= 2; --i) {
-        const double zi = zz[i];
+        const double zi = zz[i] - carry;
+        zz[i] = zi;
+        carry = 0.0;
         if (dot && (!masked || ieq[i] > 0)) s += rr[i] * zi;
-        for (int p = pia[i]; p < pia[i + 1]; ++p) zz[pja[p]] -= pv[p] * zi;
+        for (int p = pia[i]; p < pia[i + 1]; ++p) {
+            const int j = pja[p];
+            if (j == i - 1) {
+                carry = pv[p] * zi;
+            } else {
+                zz[j] -= pv[p] * zi;
+            }
+        }
     }
+    if (n >= 1) zz[1] -= carry;
     if (dot && n >= 1 && (!masked || ieq[1] > 0)) s += rr[1] * zz[1];
     return s;
 }
@@ -428,15 +449,27 @@ void SPKS_PCA(const PKSMODULE_DATA& D, const double* r, double* z) {
         mic0_apply(D, r, z, false);
         return;
     }
+    // As for MIC0, the neighbouring row's value comes from a register.
+    double prev = 0.0;
     for (int i = 1; i <= n; ++i) {
         double t = rr[i];
-        for (int p = pia[i]; p < pja[i]; ++p) t -= pv[p] * zz[pja[p]];
+        for (int p = pia[i]; p < pja[i]; ++p) {
+            const int j = pja[p];
+            t -= pv[p] * (j == i - 1 ? prev : zz[j]);
+        }
         zz[i] = t;
+        prev = t;
     }
+    prev = 0.0;
     for (int i = n; i >= 1; --i) {
         double t = zz[i];
-        for (int p = pja[i]; p < pia[i + 1]; ++p) t -= pv[p] * zz[pja[p]];
-        zz[i] = t * pv[i];
+        for (int p = pja[i]; p < pia[i + 1]; ++p) {
+            const int j = pja[p];
+            t -= pv[p] * (j == i + 1 ? prev : zz[j]);
+        }
+        t *= pv[i];
+        zz[i] = t;
+        prev = t;
     }
 }
 
