@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "rf2gv_internal.hpp"
 #include "cfn_numeric.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
@@ -23,13 +24,9 @@ namespace RF = RF2GV_MODULE;
 
 namespace {
 
-std::string trim(const std::string& s) {
-    const std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
+using rf2gv_detail::trim;
 
-void master(const std::string& t) { VESK_UTL::VESK_UTL_PRINTTEXT(t, 3); }
+using rf2gv_detail::master;
 
 // One attempt of a chain: the line read list-directed into the targets.
 bool attempt(const std::string& line, const std::vector<fio::FTarget>& t) { return fio::read_list(line, t) == 0; }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 
+#include "rf2gv_internal.hpp"
 #include "cfn_vcl.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
@@ -24,11 +25,7 @@ namespace {
 
 std::unique_ptr<Settings> g_settings;
 
-std::string trim(const std::string& s) {
-    const std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
+using rf2gv_detail::trim;
 
 }  // namespace
 
@@ -87,13 +84,9 @@ namespace {
 
 constexpr const char* kVersion = "1.0";
 
-std::string trim(const std::string& s) {
-    const std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
+using rf2gv_detail::trim;
 
-void master(const std::string& t) { VESK_UTL::VESK_UTL_PRINTTEXT(t, 3); }
+using rf2gv_detail::master;
 
 // Line 1 with quotes removed, cleaned and absolute.
 void read_outdir() {
@@ -437,16 +430,12 @@ void RF2GV(const std::string& RUNFILE, std::string& DXCFILE, std::vector<std::st
 
 namespace {
 
-std::string trim_all(const std::string& s) {
-    const std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
+using rf2gv_detail::trim;
 
 // A value cut at its first blank by the word split gets back its quoted
 // text from the command.
 void unquote(std::string& value, const std::string& cmd) {
-    const std::string v = trim_all(value);
+    const std::string v = trim(value);
     if (v.empty() || (v.front() != '"' && v.front() != '\'')) return;
     const char q = v.front();
     const std::string head = cmd.substr(0, std::min<std::size_t>(cmd.size(), 256));
@@ -465,9 +454,9 @@ void RF2GV_PRG(bool& LRUNFILE, bool& LPEST, bool& LMERGE, std::string& CMD, bool
     TIMING_TIC("GRAVLON", "RF");
     RF2GV_MODULE::Module& m = RF2GV_MODULE::M();
     LPEST = false;
-    if (!trim_all(WORKDIR).empty()) {
+    if (!trim(WORKDIR).empty()) {
         m.LWDIR = true;
-        m.WDIRIN = trim_all(WORKDIR);
+        m.WDIRIN = trim(WORKDIR);
     } else {
         m.LWDIR = false;
         WORKDIR.clear();
@@ -495,10 +484,10 @@ void RF2GV_PRG(bool& LRUNFILE, bool& LPEST, bool& LMERGE, std::string& CMD, bool
     if (lnam) unquote(NAMFILE, CMD);
     std::array<std::string, 1> dxc{};
     CFN_VCL_FNDC(ivcl, iarg, "-dxc*file", false, dxc, 1);
-    if (iarg > 0) DXCFILE = trim_all(dxc[0]);
+    if (iarg > 0) DXCFILE = trim(dxc[0]);
 
     if (lnam) {
-        const std::string n = trim_all(NAMFILE);
+        const std::string n = trim(NAMFILE);
         CMD = n;
         const std::size_t cut = n.find_last_of("/\\");
         WORKDIR = cut == std::string::npos ? std::string(".\\") : n.substr(0, cut);
@@ -507,18 +496,18 @@ void RF2GV_PRG(bool& LRUNFILE, bool& LPEST, bool& LMERGE, std::string& CMD, bool
     }
 
     if (VUV7MPIMASTERWRITE()) VESK_UTL::VESK_UTL_PRINTTEXT(" running with vesk run-file.", 3);
-    ZOR_RF2GV_MAIN::RF2GV(trim_all(RUNFILE), DXCFILE, SUBMODEL, NSUBMODEL, MXSUBMODEL, LPEST, LMERGE, RUNDIR, IVDXOPT,
+    ZOR_RF2GV_MAIN::RF2GV(trim(RUNFILE), DXCFILE, SUBMODEL, NSUBMODEL, MXSUBMODEL, LPEST, LMERGE, RUNDIR, IVDXOPT,
                           lrfopt ? &rfopt[0] : nullptr, lrfopt ? &rfopt[1] : nullptr);
     if (!m.LWDIR) WORKDIR = m.RESULTDIR;
-    LDXC = !trim_all(DXCFILE).empty();
+    LDXC = !trim(DXCFILE).empty();
     const std::string incoming = CMD;
-    CMD = "\"" + trim_all(m.MODELNAME) + ".nam\"";
+    CMD = "\"" + trim(m.MODELNAME) + ".nam\"";
     std::array<std::string, 1> st{};
     CFN_VCL_FNDC(ivcl, iarg, "-start*time", false, st, 1);
     // A start time given on the flow command is passed on; otherwise the
     // run file's first date is.
-    if (iarg > 0 && !trim_all(st[0]).empty()) {
-        CMD += " -starttime " + trim_all(st[0]);
+    if (iarg > 0 && !trim(st[0]).empty()) {
+        CMD += " -starttime " + trim(st[0]);
     } else {
         CMD += " -starttime " + S().STARTDATE;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "rf2gv_internal.hpp"
 #include "fio_format.hpp"
 #include "rf2gv_zor.hpp"
 #include "rf2gv_zor_conv.hpp"
@@ -15,13 +16,9 @@ namespace RF = RF2GV_MODULE;
 
 namespace {
 
-std::string trim(const std::string& s) {
-    const std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
+using rf2gv_detail::trim;
 
-void master(const std::string& t) { VESK_UTL::VESK_UTL_PRINTTEXT(t, 3); }
+using rf2gv_detail::master;
 
 struct Fixed {
     const char* key;

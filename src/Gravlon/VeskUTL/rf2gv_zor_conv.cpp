@@ -1,6 +1,7 @@
 // Model input writers, shared part: the module's records, their allocation,
 // the common writer prologue, array control lines, per-period list blocks and
 // the name file.
+#include "rf2gv_internal.hpp"
 #include "rf2gv_zor_conv.hpp"
 
 #include <charconv>
@@ -21,17 +22,9 @@ namespace {
 
 std::unique_ptr<Module> g_module;
 
-std::string trim(const std::string& s) {
-    const std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
+using rf2gv_detail::trim;
 
-// A writer's own stop: the line on the console, then status 1.
-[[noreturn]] void writer_stop(const std::string& line) {
-    VESK_UTL::VESK_UTL_PRINTTEXT(line, 1);
-    throw vesk::VeskStop(1, "");
-}
+using rf2gv_detail::writer_stop;
 
 constexpr std::array<const char*, 21> kTypes{"list", "dis", "bas6", "bcf6", "oc",  "met", "riv",
                                              "drn",  "ghb", "wel",  "ani",  "hfb6", "pcg", "vuv",

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "rf2gv_internal.hpp"
 #include "fio_units.hpp"
 #include "osd.hpp"
 #include "rf2gv_zor_conv.hpp"
@@ -18,16 +19,9 @@ namespace RF2GV_MODULE {
 
 namespace {
 
-std::string trim(const std::string& s) {
-    const std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
+using rf2gv_detail::trim;
 
-[[noreturn]] void writer_stop(const std::string& line) {
-    VESK_UTL::VESK_UTL_PRINTTEXT(line, 1);
-    throw vesk::VeskStop(1, "");
-}
+using rf2gv_detail::writer_stop;
 
 // Words joined by one blank, none at either end.
 std::string words(const std::vector<std::string>& w) {
