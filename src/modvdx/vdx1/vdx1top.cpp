@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "vdx1top.hpp"
 
 #include <algorithm>
@@ -21,6 +23,15 @@
 namespace vdx {
 
 namespace {
+
+// Groundwater class and fraction within it of SVAT k, held inside the rows
+// of the storage tables.
+std::pair<int, float> table_level(const VDX1VAR_T& v, int igmax, int k) {
+    const int g = v.IGW(k);
+    if (g < -1) return {-1, 0.0f};
+    if (g >= igmax) return {igmax - 1, 1.0f};
+    return {g, v.FIGW(k)};
+}
 
 [[noreturn]] void table_stop(const std::string& what, int K) {
     con_line(ld(what + ", k=" + std::to_string(tvkvar().EK(K))));
@@ -213,15 +224,7 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
         v.TPOTDTSW(k) = tpot;
         const bool raised = v.SLCV(k) > 0.0f && tpot < 1e-6f;
         if (raised) tpot = 1e-4f;
-        int g = v.IGW(k);
-        float fg = v.FIGW(k);
-        if (g < -1) {
-            g = -1;
-            fg = 0.0f;
-        } else if (g >= u.IGMAX) {
-            g = u.IGMAX - 1;
-            fg = 1.0f;
-        }
+        auto [g, fg] = table_level(v, u.IGMAX, k);
         if (tpot <= 0.0f) {
             v.PRZALPHA(k) = -9999.0f;
             v.TRELDRY_DTSW(k) = v.TREL_DTSW(k) = v.TRELWET_DTSW(k) = v.TRELSALT_DTSW(k) = 0.0f;
@@ -323,15 +326,7 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
             (*a)(k) /= rn;
         // The root zone keeps its lowest admissible storage over the step.
         if (!(v.DPGWSV(k) > v.RZDPRVSV(k) + 0.1f)) continue;
-        int g = v.IGW(k);
-        float fg = v.FIGW(k);
-        if (g < -1) {
-            g = -1;
-            fg = 0.0f;
-        } else if (g >= u.IGMAX) {
-            g = u.IGMAX - 1;
-            fg = 1.0f;
-        }
+        auto [g, fg] = table_level(v, u.IGMAX, k);
         v.IGWC(k) = g;
         v.FIGWC(k) = fg;
         const int ts = v.CNPSV(k), ip = u.IPMAX;
