@@ -43,7 +43,7 @@ TEST(AnisotropyTensor, RotatesTransmissivityByTheAngleClockwiseFromNorth) {
         MemoryGrid m(1, 1, 1);
         Ani a(m);
         a.uniform(c.t, c.f, c.angle, m);
-        gwf2ani3::TRANSLATEKXX(a.A);
+        gwf2ani3::TRANSLATEKXX(m.G, a.A);
         EXPECT_NEAR(a.A.ANIKXX(1, 1, 1), c.xx, 1e-4f * c.t);
         EXPECT_NEAR(a.A.ANIKYY(1, 1, 1), c.yy, 1e-4f * c.t);
         EXPECT_NEAR(a.A.ANIKXY(1, 1, 1), c.xy, c.tol_xy);
@@ -53,7 +53,7 @@ TEST(AnisotropyTensor, RotatesTransmissivityByTheAngleClockwiseFromNorth) {
     Ani a(m);
     a.uniform(10.0f, 0.5f, 30.0f, m);
     m.G.IBOUND(1, 1, 1) = 0;
-    gwf2ani3::TRANSLATEKXX(a.A);
+    gwf2ani3::TRANSLATEKXX(m.G, a.A);
     EXPECT_EQ(a.A.ANIKXX(1, 1, 1), 1.0f);
     EXPECT_EQ(a.A.ANIKYY(1, 1, 1), 1.0f);
     EXPECT_EQ(a.A.ANIKXY(1, 1, 1), 0.0f);
@@ -65,8 +65,8 @@ TEST(AnisotropyCouplings, TwoByTwoAtFortyFiveDegrees) {
     m.G.CONDC.fill(10.0f);
     Ani a(m);
     a.uniform(10.0f, 0.5f, 45.0f, m);
-    gwf2ani3::TRANSLATEKXX(a.A);
-    gwf2ani3::SCL1TEN(a.A);
+    gwf2ani3::TRANSLATEKXX(m.G, a.A);
+    gwf2ani3::SCL1TEN(m.G, a.A);
     const auto& A = a.A;
     EXPECT_NEAR(A.ANICE(1, 1, 1), 6.66669f, 2e-4f);
     EXPECT_NEAR(A.ANICE(1, 2, 1), 6.66669f, 2e-4f);
@@ -82,7 +82,7 @@ TEST(AnisotropyCouplings, TwoByTwoAtFortyFiveDegrees) {
     EXPECT_EQ(A.ANICNE(1, 1, 1), 0.0f);
     EXPECT_EQ(A.ANICSE(1, 2, 1), 0.0f);
 
-    gwf2ani3::SCL1FMD(a.A);
+    gwf2ani3::SCL1FMD(m.G, a.A);
     EXPECT_NEAR(A.ANICE(1, 1, 1), -3.33331f, 2e-4f);
     EXPECT_NEAR(A.ANICS(1, 1, 1), -3.33335f, 2e-4f);
     EXPECT_NEAR(A.ANICC(1, 1, 1), 7.5f, 2e-4f);
@@ -97,8 +97,8 @@ TEST(AnisotropyCouplings, IsotropicCellsGetTheHarmonicConductanceAndNoCrossTerms
     m.G.CONDC.fill(1.0f);
     Ani a(m);
     a.uniform(1.0f, 1.0f, 0.0f, m);
-    gwf2ani3::TRANSLATEKXX(a.A);
-    gwf2ani3::SCL1TEN(a.A);
+    gwf2ani3::TRANSLATEKXX(m.G, a.A);
+    gwf2ani3::SCL1TEN(m.G, a.A);
     const auto& A = a.A;
     for (int r = 1; r <= 3; ++r) {
         for (int c = 1; c <= 4; ++c) {
@@ -109,7 +109,7 @@ TEST(AnisotropyCouplings, IsotropicCellsGetTheHarmonicConductanceAndNoCrossTerms
             EXPECT_NEAR(A.ANICSE(c, r, 1), 0.0f, 1e-6f);
         }
     }
-    gwf2ani3::SCL1FMD(a.A);
+    gwf2ani3::SCL1FMD(m.G, a.A);
     for (int r = 1; r <= 3; ++r) {
         for (int c = 1; c <= 4; ++c) {
             EXPECT_EQ(A.ANICE(c, r, 1), 0.0f);
@@ -149,8 +149,8 @@ TEST(AnisotropyCouplings, ALinearHeadFieldGivesNoNetInflowAtAnyAngle) {
         MemoryGrid m(5, 4, 1, 100.0, 50.0);
         Ani a(m);
         a.uniform(10.0f, 0.3f, angle, m);
-        gwf2ani3::TRANSLATEKXX(a.A);
-        gwf2ani3::SCL1TEN(a.A);
+        gwf2ani3::TRANSLATEKXX(m.G, a.A);
+        gwf2ani3::SCL1TEN(m.G, a.A);
         for (int r = 1; r <= 4; ++r) {
             for (int c = 1; c <= 5; ++c) {
                 const double x = 100.0 * (c - 0.5);
@@ -186,9 +186,9 @@ TEST(AnisotropyCouplings, ConstantHeadsWithoutAVariableHeadNeighbourBecomeNoFlow
     m.G.HNEW.fill(5.0);
     Ani a(m);
     a.uniform(1.0f, 0.5f, 30.0f, m);
-    gwf2ani3::TRANSLATEKXX(a.A);
-    gwf2ani3::SCL1TEN(a.A);
-    gwf2ani3::SCL1FMD(a.A);
+    gwf2ani3::TRANSLATEKXX(m.G, a.A);
+    gwf2ani3::SCL1TEN(m.G, a.A);
+    gwf2ani3::SCL1FMD(m.G, a.A);
     EXPECT_EQ(m.G.IBOUND(3, 3, 1), 0);
     EXPECT_EQ(m.G.HNEW(3, 3, 1), -999.0);
     EXPECT_EQ(m.G.IBOUND(3, 1, 1), 0) << "its neighbours are a constant head and a no-flow cell";
@@ -213,7 +213,7 @@ TEST(AnisotropyFormulate, CrossTermsEnterTheRightHandSideOnly) {
     m.G.HNEW(1, 1, 1) = 10.0;
     m.G.HNEW(2, 1, 1) = 4.0;
     m.G.HCOEF.fill(-7.0f);
-    gwf2ani3::SCL1FMT(a.A);
+    gwf2ani3::SCL1FMT(m.G, a.A);
     EXPECT_FLOAT_EQ(m.G.RSIDE(1, 1, 1), 12.0f);
     EXPECT_FLOAT_EQ(m.G.RSIDE(2, 1, 1), -12.0f);
     EXPECT_EQ(m.G.HCOEF(1, 1, 1), -7.0f);
@@ -221,14 +221,14 @@ TEST(AnisotropyFormulate, CrossTermsEnterTheRightHandSideOnly) {
     // All factors 1: nothing changes, whatever the coefficients hold.
     m.G.RSIDE.fill(0.0f);
     a.A.ANIFCT.fill(1.0f);
-    gwf2ani3::SCL1FMT(a.A);
+    gwf2ani3::SCL1FMT(m.G, a.A);
     EXPECT_EQ(m.G.RSIDE(1, 1, 1), 0.0f);
     EXPECT_EQ(m.G.RSIDE(2, 1, 1), 0.0f);
 
     // A no-flow neighbour is never changed.
     a.A.ANIFCT(1, 1, 1) = 0.5f;
     m.G.IBOUND(2, 1, 1) = 0;
-    gwf2ani3::SCL1FMT(a.A);
+    gwf2ani3::SCL1FMT(m.G, a.A);
     EXPECT_EQ(m.G.RSIDE(2, 1, 1), 0.0f);
     EXPECT_FLOAT_EQ(m.G.RSIDE(1, 1, 1), 20.0f);
 }
@@ -245,8 +245,8 @@ TEST(AnisotropyBudget, ADiagonalFluxIsSplitOverTheTwoFacePaths) {
     right.fill(0.0);
     vesk::Array<double, 3> front(2, 2, 1);
     front.fill(0.0);
-    gwf2ani3::ANI7FM(right, a.A, 1);
-    gwf2ani3::ANI7FM(front, a.A, 2);
+    gwf2ani3::ANI7FM(m.G, right, a.A, 1);
+    gwf2ani3::ANI7FM(m.G, front, a.A, 2);
     // Half of the diagonal flux goes west then south, half south then west.
     EXPECT_DOUBLE_EQ(right(1, 1, 1), -5.0);
     EXPECT_DOUBLE_EQ(right(1, 2, 1), -2.0);
@@ -256,7 +256,7 @@ TEST(AnisotropyBudget, ADiagonalFluxIsSplitOverTheTwoFacePaths) {
     EXPECT_DOUBLE_EQ(front(2, 2, 1), 0.0);
     vesk::Array<double, 3> other(2, 2, 1);
     other.fill(7.0);
-    gwf2ani3::ANI7FM(other, a.A, 3);
+    gwf2ani3::ANI7FM(m.G, other, a.A, 3);
     EXPECT_DOUBLE_EQ(other(1, 1, 1), 7.0) << "the lower face has no anisotropic part";
 }
 
@@ -284,7 +284,7 @@ TEST(AnisotropyBudget, ConstantHeadFlowsGoToTheConstantHeadCell) {
         m.G.HNEW(1, 1, 1) = 10.0;
         m.G.HNEW(2, 1, 1) = 4.0;
         vesk::Array<float, 3> flx(2, 1, 1);
-        gwf2ani3::ANI8FM(flx, a.A, 4);
+        gwf2ani3::ANI8FM(m.G, flx, a.A, 4);
         EXPECT_DOUBLE_EQ(-static_cast<double>(flx(1, 1, 1)), c.want1);
         EXPECT_DOUBLE_EQ(-static_cast<double>(flx(2, 1, 1)), c.want2);
     }
@@ -296,7 +296,7 @@ TEST(AnisotropyBudget, ConstantHeadFlowsGoToTheConstantHeadCell) {
     m.G.IBOUND(1, 1, 1) = -1;
     m.G.HNEW(1, 1, 1) = 10.0;
     vesk::Array<float, 3> flx(2, 1, 1);
-    gwf2ani3::ANI8FM(flx, a.A, 4);
+    gwf2ani3::ANI8FM(m.G, flx, a.A, 4);
     EXPECT_EQ(flx(1, 1, 1), 0.0f);
 }
 
@@ -315,7 +315,7 @@ TEST(AnisotropyChecks, PerchedCellsAndBarriersMakeTheirSurroundingsIsotropic) {
     pwt(3, 1) = 1.0f;
     vesk_test::StdinSwap no_console;
     int n = 0;
-    const auto out = vesk_test::run_captured([&] { n = gwf2ani3::pwt_check(a.A, pwt, 1, 0); });
+    const auto out = vesk_test::run_captured([&] { n = gwf2ani3::pwt_check(m.G, a.A, pwt, 1, 0); });
     EXPECT_EQ(n, 12);
     EXPECT_NE(out.out.find("ANI check for PWT: 12 cells removed"), std::string::npos) << out.out;
     EXPECT_EQ(a.A.ANIFCT(2, 2, 1), 1.0f) << "a factor above 1 is reset too";
@@ -333,7 +333,7 @@ TEST(AnisotropyChecks, PerchedCellsAndBarriersMakeTheirSurroundingsIsotropic) {
         hfb(i + 1, 1) = b1[i];
         hfb(i + 1, 2) = b2[i];
     }
-    const auto out2 = vesk_test::run_captured([&] { n = gwf2ani3::hfb_check(a.A, hfb, 2, 0); });
+    const auto out2 = vesk_test::run_captured([&] { n = gwf2ani3::hfb_check(m.G, a.A, hfb, 2, 0); });
     // Rows 2-4, columns 3-5 of layer 2, less the factor of 1.5.
     EXPECT_EQ(n, 8);
     EXPECT_NE(out2.out.find("ANI check for HFB: 8 cells transfered into isotropic conditions"), std::string::npos);

@@ -88,8 +88,7 @@ void allocate(GWFANIMODULE_DATA& A, int nc, int nr, int nl) {
     A.ANICRN.fill(0.0f);
 }
 
-void TRANSLATEKXX(GWFANIMODULE_DATA& A) {
-    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+void TRANSLATEKXX(const GLOBAL::GLOBAL_DATA& G, GWFANIMODULE_DATA& A) {
     for (int l = 1; l <= G.NLAY; ++l) {
         for (int r = 1; r <= G.NUMROW; ++r) {
             for (int c = 1; c <= G.NUMCOL; ++c) {
@@ -117,8 +116,7 @@ void TRANSLATEKXX(GWFANIMODULE_DATA& A) {
     }
 }
 
-void SCL1TEN(GWFANIMODULE_DATA& A) {
-    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+void SCL1TEN(const GLOBAL::GLOBAL_DATA& G, GWFANIMODULE_DATA& A) {
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
     const int nl = G.NLAY;
@@ -251,8 +249,7 @@ void SCL1TEN(GWFANIMODULE_DATA& A) {
     }
 }
 
-void SCL1FMD(GWFANIMODULE_DATA& A) {
-    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+void SCL1FMD(GLOBAL::GLOBAL_DATA& G, GWFANIMODULE_DATA& A) {
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
     const int nl = G.NLAY;
@@ -349,8 +346,7 @@ void SCL1FMD(GWFANIMODULE_DATA& A) {
     }
 }
 
-void SCL1FMT(const GWFANIMODULE_DATA& A) {
-    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+void SCL1FMT(GLOBAL::GLOBAL_DATA& G, const GWFANIMODULE_DATA& A) {
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
     for (int l = 1; l <= G.NLAY; ++l) {
@@ -435,8 +431,7 @@ int report_check(int iout, const std::string& text, int count) {
 
 }  // namespace
 
-void ANI5FM(vesk::Array<float, 3>& flx, const GWFANIMODULE_DATA& A, int isel) {
-    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+void ANI5FM(const GLOBAL::GLOBAL_DATA& G, vesk::Array<float, 3>& flx, const GWFANIMODULE_DATA& A, int isel) {
     flx.fill(0.0f);
     for_each_coupling(G, A, isel, [&](int c, int r, int l, int cn, int rn, float coef, int) {
         if (G.IBOUND(cn, rn, l) == 0) return;
@@ -445,9 +440,8 @@ void ANI5FM(vesk::Array<float, 3>& flx, const GWFANIMODULE_DATA& A, int isel) {
     });
 }
 
-void ANI7FM(vesk::Array<double, 3>& buf, const GWFANIMODULE_DATA& A, int idir) {
+void ANI7FM(const GLOBAL::GLOBAL_DATA& G, vesk::Array<double, 3>& buf, const GWFANIMODULE_DATA& A, int idir) {
     if (idir != 1 && idir != 2) return;
-    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
     for (int l = 1; l <= G.NLAY; ++l) {
@@ -474,8 +468,7 @@ void ANI7FM(vesk::Array<double, 3>& buf, const GWFANIMODULE_DATA& A, int idir) {
     }
 }
 
-void ANI8FM(vesk::Array<float, 3>& flx, const GWFANIMODULE_DATA& A, int isel) {
-    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+void ANI8FM(const GLOBAL::GLOBAL_DATA& G, vesk::Array<float, 3>& flx, const GWFANIMODULE_DATA& A, int isel) {
     flx.fill(0.0f);
     for_each_coupling(G, A, isel, [&](int c, int r, int l, int cn, int rn, float coef, int ib) {
         const int ibn = G.IBOUND(cn, rn, l);
@@ -490,8 +483,8 @@ void ANI8FM(vesk::Array<float, 3>& flx, const GWFANIMODULE_DATA& A, int isel) {
     });
 }
 
-int pwt_check(GWFANIMODULE_DATA& A, const vesk::Array<float, 2>& cells, int ncells, int iout) {
-    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+int pwt_check(GLOBAL::GLOBAL_DATA& G, GWFANIMODULE_DATA& A, const vesk::Array<float, 2>& cells, int ncells,
+              int iout) {
     const auto marks = GLOBAL::take_cell_terms(G, "ANI check for PWT");
     vesk::Array<double, 3>& mark = *marks;
     mark.fill(0.0);
@@ -519,8 +512,8 @@ int pwt_check(GWFANIMODULE_DATA& A, const vesk::Array<float, 2>& cells, int ncel
     return report_check(iout, "ANI check for PWT: " + std::to_string(count) + " cells removed", count);
 }
 
-int hfb_check(GWFANIMODULE_DATA& A, const vesk::Array<float, 2>& barriers, int nbarriers, int iout) {
-    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+int hfb_check(const GLOBAL::GLOBAL_DATA& G, GWFANIMODULE_DATA& A, const vesk::Array<float, 2>& barriers,
+              int nbarriers, int iout) {
     int count = 0;
     for (int b = 1; b <= nbarriers; ++b) {
         const int k = static_cast<int>(barriers(1, b));
@@ -567,42 +560,43 @@ void GWF2ANI3AR(int INANI, int IUPWT, int IUHFB, int IGRID) {
     if (IUPWT > 0) {
         SGWF2PWT3PNT(IGRID);
         const GWFPWTMODULE::GWFPWTMODULE_DATA& P = *GWFPWTMODULE::g;
-        gwf2ani3::pwt_check(A, P.PWTLIST, P.NPWTCEL, IOUT);
+        gwf2ani3::pwt_check(G, A, P.PWTLIST, P.NPWTCEL, IOUT);
     }
     if (IUHFB > 0) {
         SGWF2HFB7PNT(IGRID);
         const GWFHFBMODULE::GWFHFBMODULE_DATA& H = *GWFHFBMODULE::g;
-        gwf2ani3::hfb_check(A, H.BARLIST, H.NBARACT, IOUT);
+        gwf2ani3::hfb_check(G, A, H.BARLIST, H.NBARACT, IOUT);
     }
-    gwf2ani3::TRANSLATEKXX(A);
-    gwf2ani3::SCL1TEN(A);
-    gwf2ani3::SCL1FMD(A);
+    gwf2ani3::TRANSLATEKXX(G, A);
+    gwf2ani3::SCL1TEN(G, A);
+    gwf2ani3::SCL1FMD(G, A);
     SGWF2ANI3PSV(IGRID);
 }
 
 void GWF2ANI3FM(int IGRID) {
     SGWF2ANI3PNT(IGRID);
-    gwf2ani3::SCL1FMT(*GWFANIMODULE::g);
+    gwf2ani3::SCL1FMT(*GLOBAL::g, *GWFANIMODULE::g);
 }
 
 void GWF2ANI7BD(int IGRID, int IDIR, vesk::Array<double, 3>& BUFCEL) {
     SGWF2ANI3PNT(IGRID);
     GWFANIMODULE_DATA& A = *GWFANIMODULE::g;
-    gwf2ani3::ANI5FM(A.ANIQNE, A, 1);
-    gwf2ani3::ANI5FM(A.ANIQSE, A, 2);
-    gwf2ani3::ANI5FM(A.ANIQS, A, 3);
-    gwf2ani3::ANI5FM(A.ANIQE, A, 4);
-    gwf2ani3::ANI7FM(BUFCEL, A, IDIR);
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    gwf2ani3::ANI5FM(G, A.ANIQNE, A, 1);
+    gwf2ani3::ANI5FM(G, A.ANIQSE, A, 2);
+    gwf2ani3::ANI5FM(G, A.ANIQS, A, 3);
+    gwf2ani3::ANI5FM(G, A.ANIQE, A, 4);
+    gwf2ani3::ANI7FM(G, BUFCEL, A, IDIR);
 }
 
 void GWF2ANI8BD_CHD(int IGRID, vesk::Array<double, 3>& BUFCEL) {
     SGWF2ANI3PNT(IGRID);
     GWFANIMODULE_DATA& A = *GWFANIMODULE::g;
-    gwf2ani3::ANI8FM(A.ANIQNE, A, 1);
-    gwf2ani3::ANI8FM(A.ANIQSE, A, 2);
-    gwf2ani3::ANI8FM(A.ANIQS, A, 3);
-    gwf2ani3::ANI8FM(A.ANIQE, A, 4);
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    gwf2ani3::ANI8FM(G, A.ANIQNE, A, 1);
+    gwf2ani3::ANI8FM(G, A.ANIQSE, A, 2);
+    gwf2ani3::ANI8FM(G, A.ANIQS, A, 3);
+    gwf2ani3::ANI8FM(G, A.ANIQE, A, 4);
     for (int l = 1; l <= G.NLAY; ++l) {
         for (int r = 1; r <= G.NUMROW; ++r) {
             for (int c = 1; c <= G.NUMCOL; ++c) {

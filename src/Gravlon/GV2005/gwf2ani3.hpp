@@ -15,6 +15,10 @@
 //   GWF2ANI3DA(IGRID)                       release
 #include "vesk_array.hpp"
 
+namespace GLOBAL {
+struct GLOBAL_DATA;
+}
+
 namespace GWFANIMODULE {
 
 struct GWFANIMODULE_DATA {
@@ -56,23 +60,23 @@ namespace gwf2ani3 {
 // tensors, flows and work arrays cleared).
 void allocate(GWFANIMODULE::GWFANIMODULE_DATA& A, int ncol, int nrow, int nlay);
 
-// The set-up steps on the current grid (GLOBAL) and A: rotation of the
+// The set-up steps on the grid G and A: rotation of the
 // tensors, couplings from the corner systems, and the five-point part taken
 // out (conductances towards no-flow cells and between constant heads
 // cleared, isolated constant heads made no-flow).
-void TRANSLATEKXX(GWFANIMODULE::GWFANIMODULE_DATA& A);
-void SCL1TEN(GWFANIMODULE::GWFANIMODULE_DATA& A);
-void SCL1FMD(GWFANIMODULE::GWFANIMODULE_DATA& A);
+void TRANSLATEKXX(const GLOBAL::GLOBAL_DATA& G, GWFANIMODULE::GWFANIMODULE_DATA& A);
+void SCL1TEN(const GLOBAL::GLOBAL_DATA& G, GWFANIMODULE::GWFANIMODULE_DATA& A);
+void SCL1FMD(GLOBAL::GLOBAL_DATA& G, GWFANIMODULE::GWFANIMODULE_DATA& A);
 
 // The explicit terms of one outer iteration added to RSIDE.
-void SCL1FMT(const GWFANIMODULE::GWFANIMODULE_DATA& A);
+void SCL1FMT(GLOBAL::GLOBAL_DATA& G, const GWFANIMODULE::GWFANIMODULE_DATA& A);
 
 // Fluxes of the couplings of kind isel (1 NE, 2 SE, 3 S, 4 E) into flx.
-void ANI5FM(vesk::Array<float, 3>& flx, const GWFANIMODULE::GWFANIMODULE_DATA& A, int isel);
+void ANI5FM(const GLOBAL::GLOBAL_DATA& G, vesk::Array<float, 3>& flx, const GWFANIMODULE::GWFANIMODULE_DATA& A, int isel);
 // The fluxes laid onto the face flows of direction idir.
-void ANI7FM(vesk::Array<double, 3>& buf, const GWFANIMODULE::GWFANIMODULE_DATA& A, int idir);
+void ANI7FM(const GLOBAL::GLOBAL_DATA& G, vesk::Array<double, 3>& buf, const GWFANIMODULE::GWFANIMODULE_DATA& A, int idir);
 // Inflow of each constant-head cell through couplings of kind isel.
-void ANI8FM(vesk::Array<float, 3>& flx, const GWFANIMODULE::GWFANIMODULE_DATA& A, int isel);
+void ANI8FM(const GLOBAL::GLOBAL_DATA& G, vesk::Array<float, 3>& flx, const GWFANIMODULE::GWFANIMODULE_DATA& A, int isel);
 
 // The isotropy checks of the set-up: factors become 1 in the block of
 // 3 x 3 cells around every perched-water-table cell, in its layer and all
@@ -80,7 +84,7 @@ void ANI8FM(vesk::Array<float, 3>& flx, const GWFANIMODULE::GWFANIMODULE_DATA& A
 // box of cells around every barrier (layer, row 1, column 1, row 2, column 2
 // first). Each writes its count to the listing file and the console and
 // returns it.
-int pwt_check(GWFANIMODULE::GWFANIMODULE_DATA& A, const vesk::Array<float, 2>& cells, int ncells, int iout);
-int hfb_check(GWFANIMODULE::GWFANIMODULE_DATA& A, const vesk::Array<float, 2>& barriers, int nbarriers, int iout);
+int pwt_check(GLOBAL::GLOBAL_DATA& G, GWFANIMODULE::GWFANIMODULE_DATA& A, const vesk::Array<float, 2>& cells, int ncells, int iout);
+int hfb_check(const GLOBAL::GLOBAL_DATA& G, GWFANIMODULE::GWFANIMODULE_DATA& A, const vesk::Array<float, 2>& barriers, int nbarriers, int iout);
 
 }  // namespace gwf2ani3
