@@ -164,22 +164,22 @@ TEST_F(Met, PeriodDatesMoveAtTransientPeriodsOnly) {
     double start = 0.0;
     CFN_DATEHMS2MJD(20000101, 0, 0, 0, start);
 
-    gwf2met1::advance_period_dates(1, 1, start, 10.0);
+    gwf2met1::advance_period_dates(*GLOBAL::g, 1, 1, start, 10.0);
     EXPECT_EQ(GWFMETMODULE::g->CDATEPERBEGIN, "20000101");
     EXPECT_EQ(GWFMETMODULE::g->CDATEPEREND, "20000111000000");
-    gwf2met1::advance_period_dates(2, 1, start + 10.0, 5.0);
+    gwf2met1::advance_period_dates(*GLOBAL::g, 2, 1, start + 10.0, 5.0);
     EXPECT_EQ(GWFMETMODULE::g->CDATEPEREND, "20000111000000") << "a steady-state period keeps the dates";
-    gwf2met1::advance_period_dates(3, 1, start + 15.0, 0.25);
+    gwf2met1::advance_period_dates(*GLOBAL::g, 3, 1, start + 15.0, 0.25);
     EXPECT_EQ(GWFMETMODULE::g->CDATEPERBEGIN, "20000111000000");
     EXPECT_EQ(GWFMETMODULE::g->CDATEPEREND, "20000116060000");
 
     // The year unit cannot be combined with a start time.
     GLOBAL::g->ITMUNI = 5;
-    const vesk_test::StopOutcome s = vesk_test::run_captured([&] { gwf2met1::advance_period_dates(1, 1, start, 10.0); });
+    const vesk_test::StopOutcome s = vesk_test::run_captured([&] { gwf2met1::advance_period_dates(*GLOBAL::g, 1, 1, start, 10.0); });
     EXPECT_EQ(s.status, 99);
     // Without a start time the year unit is accepted.
     read_met("# nothing\n");
-    EXPECT_FALSE(vesk_test::run_captured([&] { gwf2met1::advance_period_dates(1, 1, start, 10.0); }).stopped);
+    EXPECT_FALSE(vesk_test::run_captured([&] { gwf2met1::advance_period_dates(*GLOBAL::g, 1, 1, start, 10.0); }).stopped);
 
     GLOBAL::g->ISSPER.fill(1);
     GWF2MET1ISS(1);
@@ -192,19 +192,19 @@ TEST_F(Met, CurrentDateLabel) {
     GLOBAL::g->PERDATE(2, 1) = "  20000301    ";
     GLOBAL::g->PERDATE(3, 1) = "20001301      ";
     read_met("STARTTIME YEAR 2000 MONTH 1 DAY 1\n");
-    EXPECT_EQ(gwf2met1::current_date(1, 1), "STEADY-STATE  ") << "unchecked for a steady-state period";
-    EXPECT_EQ(gwf2met1::current_date(1, 2), "20000301      ");
+    EXPECT_EQ(gwf2met1::current_date(*GLOBAL::g, 1, 1), "STEADY-STATE  ") << "unchecked for a steady-state period";
+    EXPECT_EQ(gwf2met1::current_date(*GLOBAL::g, 1, 2), "20000301      ");
     // Month 13 is no date.
-    EXPECT_TRUE(vesk_test::run_captured([&] { (void)gwf2met1::current_date(1, 3); }).stopped);
+    EXPECT_TRUE(vesk_test::run_captured([&] { (void)gwf2met1::current_date(*GLOBAL::g, 1, 3); }).stopped);
 
     // SAVEDATE 0: the computed begin date of the period.
     read_met("SAVEDATE 0\nSTARTTIME YEAR 2000 MONTH 1 DAY 1\n");
     double start = 0.0;
     CFN_DATEHMS2MJD(20000101, 0, 0, 0, start);
-    gwf2met1::advance_period_dates(2, 1, start, 1.0);
-    EXPECT_EQ(gwf2met1::current_date(1, 2), "20000101");
+    gwf2met1::advance_period_dates(*GLOBAL::g, 2, 1, start, 1.0);
+    EXPECT_EQ(gwf2met1::current_date(*GLOBAL::g, 1, 2), "20000101");
     read_met("SAVEDATE 0\n");
-    const vesk_test::StopOutcome s = vesk_test::run_captured([&] { (void)gwf2met1::current_date(1, 2); });
+    const vesk_test::StopOutcome s = vesk_test::run_captured([&] { (void)gwf2met1::current_date(*GLOBAL::g, 1, 2); });
     EXPECT_TRUE(s.stopped);
     EXPECT_NE(s.out.find("STARTTIME"), std::string::npos);
 }

@@ -160,7 +160,7 @@ bool GV2005_LASTTIMESTEP(int IGRID) {
 void GWF2MET1ST(int KPER, int IGRID) {
     SGWF2INS1PNT(IGRID);
     const double len = SUTL_GETLENGTHTOTALSTRESSPERIOD(IGRID);
-    gwf2met1::advance_period_dates(KPER, IGRID, g->TIMEVAL, len);
+    gwf2met1::advance_period_dates(*GLOBAL::g, KPER, IGRID, g->TIMEVAL, len);
 }
 
 void GV2005_GETCURRENTTIME(double& TIME, int& ISTAT) {

@@ -146,6 +146,6 @@ void GWF2GETCURRENTDATE(int IGRID, std::string& DATE) {
     SGWF2BAS7PNT(IGRID);
     const int kper = std::clamp(S != nullptr ? S->IPERDAT : 1, 1, std::max(GLOBAL::g->NPER, 1));
     const std::size_t n = DATE.empty() ? 32 : DATE.size();
-    DATE = gwf2met1::current_date(IGRID, kper);
+    DATE = gwf2met1::current_date(*GLOBAL::g, IGRID, kper);
     DATE.resize(n, ' ');
 }

@@ -267,11 +267,10 @@ void GWF2MET1IBOUND(vesk::ArrayView<int, 3> IBOUND, int NCOL, int NROW, int NLAY
 
 namespace gwf2met1 {
 
-void advance_period_dates(int KPER, int IGRID, double TIMEVAL, double PERLEN_DAYS) {
+void advance_period_dates(const GLOBAL::GLOBAL_DATA& G, int KPER, int IGRID, double TIMEVAL, double PERLEN_DAYS) {
     SGWF2MET1PNT(IGRID);
     GWFMETMODULE_DATA& M = current();
     if (!M.TIMESTART) return;
-    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     if (G.ITMUNI == 5) {
         listing_out::line(G.IOUT, fio::list_record({"ERROR. ITMUNI = 5 is not allowed using MET1 package."}));
         USTOP(" ");
@@ -289,12 +288,11 @@ void advance_period_dates(int KPER, int IGRID, double TIMEVAL, double PERLEN_DAY
     SGWF2MET1PSV(IGRID);
 }
 
-std::string current_date(int IGRID, int KPER) {
+std::string current_date(const GLOBAL::GLOBAL_DATA& G, int IGRID, int KPER) {
     SGWF2MET1PNT(IGRID);
     // Without a MET file every date is the period's date word.
     static const GWFMETMODULE_DATA kNoMet{};
     const GWFMETMODULE_DATA& M = GWFMETMODULE::g != nullptr ? *GWFMETMODULE::g : kNoMet;
-    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     if (G.ISSPER(KPER) != 0) return G.PERDATE(KPER, 1);
 
     std::string date;

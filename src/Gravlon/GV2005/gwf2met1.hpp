@@ -84,6 +84,10 @@ void GWF2MET1ISS(int IGRID);
 // Fixed sides: active cells of the chosen sides get IBOUND -1.
 void GWF2MET1IBOUND(vesk::ArrayView<int, 3> IBOUND, int NCOL, int NROW, int NLAY, int IGRID);
 
+namespace GLOBAL {
+struct GLOBAL_DATA;
+}
+
 namespace gwf2met1 {
 
 // The period-date step of the start of stress period KPER, given the
@@ -91,11 +95,11 @@ namespace gwf2met1 {
 // period's first time step) and the period's length in days. The component
 // interface's GWF2MET1ST switches its run state to the grid and calls this
 // with its TIMEVAL and the length of its current period.
-void advance_period_dates(int KPER, int IGRID, double TIMEVAL, double PERLEN_DAYS);
+void advance_period_dates(const GLOBAL::GLOBAL_DATA& G, int KPER, int IGRID, double TIMEVAL, double PERLEN_DAYS);
 
 // The date label of stress period KPER (the component's IPERDAT) as
 // GWF2GETCURRENTDATE returns it.
-std::string current_date(int IGRID, int KPER);
+std::string current_date(const GLOBAL::GLOBAL_DATA& G, int IGRID, int KPER);
 
 }  // namespace gwf2met1
 
