@@ -144,7 +144,7 @@ TEST(HeadObservationWeights, FollowTheOffsetsAndTheActiveNeighbours) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const obs2bas7::Interp p = obs2bas7::weights(c.rowoff, c.coloff, 2, 2, 2 + (c.rowoff < 0 ? -1 : 1),
+        const obs2bas7::Interp p = obs2bas7::weights(m.G, c.rowoff, c.coloff, 2, 2, 2 + (c.rowoff < 0 ? -1 : 1),
                                                      2 + (c.coloff < 0 ? -1 : 1), c.ir, c.ic, c.id);
         for (int k = 0; k < 4; ++k) EXPECT_NEAR(p.w[k], c.w[k], 1e-6f) << k;
         EXPECT_EQ(p.irowdir, c.rowdir);

@@ -152,8 +152,8 @@ void UOBSSV(int ISAVEU, int NSAVOBS, const vesk::Array<float, 1>& EQVAL, const v
 
 namespace obs2bas7 {
 
-Interp weights(float rowoff, float coloff, int r, int c, int rn, int cn, int ir, int ic, int id) {
-    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+Interp weights(const GLOBAL::GLOBAL_DATA& G, float rowoff, float coloff, int r, int c, int rn, int cn, int ir, int ic,
+               int id) {
     Interp p;
     p.irowdir = rowoff < 0.0f ? -1 : 1;
     p.icoldir = coloff < 0.0f ? -1 : 1;
@@ -221,8 +221,7 @@ namespace {
 // Neighbour flags of observation n in layer lay: inside the grid, and with
 // check_ibound also not inactive. Offsets towards a neighbour outside the
 // grid become 0.
-void set_interp(OBSBASMODULE_DATA& D, int n, bool check_ibound, int lay) {
-    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+void set_interp(const GLOBAL::GLOBAL_DATA& G, OBSBASMODULE_DATA& D, int n, bool check_ibound, int lay) {
     const int r = D.IHOBLOC(2, n);
     const int c = D.IHOBLOC(3, n);
     const int rd = D.ROWOFF(n) < 0.0f ? -1 : 1;
@@ -241,7 +240,7 @@ void set_interp(OBSBASMODULE_DATA& D, int n, bool check_ibound, int lay) {
         if (ic == 1 && G.IBOUND(cn, r, lay) == 0) ic = 0;
         if (id == 1 && G.IBOUND(cn, rn, lay) == 0) id = 0;
     }
-    const obs2bas7::Interp p = obs2bas7::weights(D.ROWOFF(n), D.COLOFF(n), r, c, rin ? rn : r, cin ? cn : c, ir, ic, id);
+    const obs2bas7::Interp p = obs2bas7::weights(G, D.ROWOFF(n), D.COLOFF(n), r, c, rin ? rn : r, cin ? cn : c, ir, ic, id);
     for (int k = 0; k < 4; ++k) D.HOBWGT(k + 1, n) = p.w[k];
     D.IROWDIR(n) = p.irowdir;
     D.ICOLDIR(n) = p.icoldir;
@@ -429,7 +428,7 @@ void OBS2BAS7AR(int IN, int IGRID) {
             put(IOUT, "");
             error = true;
         }
-        if (rc_ok) set_interp(D, N, false, 0);
+        if (rc_ok) set_interp(G, D, N, false, 0);
         if (irefsp < 0) {
             const int ntimes = -irefsp;
             int itt = 0;
@@ -549,7 +548,7 @@ void OBS2BAS7SE(int IN, int IGRID) {
             put(IOUT, "(' INTERPOLATION FOR HEAD OBS#',I5,', ID ',A,' CHANGED BECAUSE AT LEAST ONE',/,"
                       "' NEIGHBORING CELL REQUIRED FOR INTERPOLATION IS DRY OR INACTIVE (OBS2BAS7SE)')",
                 {n, D.HOBNAME(n)});
-            set_interp(D, n, true, layer_of(D, n, ml, 1));
+            set_interp(G, D, n, true, layer_of(D, n, ml, 1));
         }
     }
 

@@ -16,6 +16,10 @@
 
 #include "vesk_array.hpp"
 
+namespace GLOBAL {
+struct GLOBAL_DATA;
+}
+
 namespace OBSBASMODULE {
 
 struct OBSBASMODULE_DATA {
@@ -78,7 +82,7 @@ struct Interp {
 // The weight formulas: offsets as fractions of the cell, the own row and
 // column (r, c) and the neighbour's (rn, cn), and the neighbour flags (row,
 // column, diagonal). DELR/DELC are read for the cells named.
-Interp weights(float rowoff, float coloff, int r, int c, int rn, int cn, int ir, int ic, int id);
+Interp weights(const GLOBAL::GLOBAL_DATA& G, float rowoff, float coloff, int r, int c, int rn, int cn, int ir, int ic, int id);
 
 // Completed time steps of the current grid (0 before the first step).
 int steps_done();
