@@ -223,3 +223,9 @@ void GWF2DRN7BD(int KSTP, int KPER, int IGRID) {
     const bnd::ListState list{D.DRNLIST, D.IDRNBUD, D.NDRNCOL, D.NDRNACT, aux_names(D), aux_count(D), kFirstAux};
     bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kBudget, list, DrainTerm{D}, KSTP, KPER, &subs);
 }
+
+namespace gwf2drn7 {
+
+const GWFDRNMODULE::GWFDRNMODULE_DATA* data_of(int igrid) { return records.find(igrid); }
+
+}  // namespace gwf2drn7

@@ -45,6 +45,10 @@ inline GWFDRNMODULE_DATA* g = nullptr;
 namespace gwf2drn7 {
 // Budget label of the drains ("          DRAINS").
 extern const char* const kBudLabel;
+// The package's data of grid igrid, read without making them current;
+// nullptr when the grid has none.
+const GWFDRNMODULE::GWFDRNMODULE_DATA* data_of(int igrid);
+
 }  // namespace gwf2drn7
 
 void GWF2DRN7AR(int IN, int IGRID);

@@ -165,3 +165,9 @@ void GWF2GHB7BD(int KSTP, int KPER, int IGRID) {
     const bnd::ListState list{D.GHBLIST, D.IGHBBUD, D.NGHBCOL, D.NGHBACT, aux_names(D), aux_count(D), kFirstAux};
     bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kBudget, list, HeadTerm{D.GHBLIST}, KSTP, KPER);
 }
+
+namespace gwf2ghb7 {
+
+const GWFGHBMODULE::GWFGHBMODULE_DATA* data_of(int igrid) { return records.find(igrid); }
+
+}  // namespace gwf2ghb7

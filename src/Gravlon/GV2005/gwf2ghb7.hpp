@@ -42,6 +42,10 @@ inline GWFGHBMODULE_DATA* g = nullptr;
 namespace gwf2ghb7 {
 // Budget label (" HEAD DEP BOUNDS").
 extern const char* const kBudLabel;
+// The package's data of grid igrid, read without making them current;
+// nullptr when the grid has none.
+const GWFGHBMODULE::GWFGHBMODULE_DATA* data_of(int igrid);
+
 }  // namespace gwf2ghb7
 
 void GWF2GHB7AR(int IN, int IGRID);

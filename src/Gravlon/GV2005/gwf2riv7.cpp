@@ -247,3 +247,9 @@ void raise_to_stages(int igrid, std::span<float> plane, int ncol, int nrow) {
 }
 
 }  // namespace gwf2riv7
+
+namespace gwf2riv7 {
+
+const GWFRIVMODULE::GWFRIVMODULE_DATA* data_of(int igrid) { return records.find(igrid); }
+
+}  // namespace gwf2riv7

@@ -69,6 +69,10 @@ inline constexpr float kNoData = -9.99E+28f;
 // rivers leaves the plane as it is.
 void raise_to_stages(int igrid, std::span<float> plane, int ncol, int nrow);
 
+// The package's data of grid igrid, read without making them current;
+// nullptr when the grid has none.
+const GWFRIVMODULE::GWFRIVMODULE_DATA* data_of(int igrid);
+
 }  // namespace gwf2riv7
 
 void GWF2RIV7AR(int IN, int IGRID);

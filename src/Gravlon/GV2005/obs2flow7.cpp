@@ -139,24 +139,15 @@ const Member& member(Kind k) {
 BoundaryList boundary_list(Kind k, int igrid) {
     BoundaryList b;
     switch (k) {
-        case Kind::Drain: {
-            SGWF2DRN7PNT(igrid);
-            const auto& D = *GWFDRNMODULE::g;
-            b = {&D.DRNLIST, D.NDRNACT, D.NDRNCOL, 4};
+        case Kind::Drain:
+            if (const auto* D = gwf2drn7::data_of(igrid)) b = {&D->DRNLIST, D->NDRNACT, D->NDRNCOL, 4};
             break;
-        }
-        case Kind::River: {
-            SGWF2RIV7PNT(igrid);
-            const auto& D = *GWFRIVMODULE::g;
-            b = {&D.RIVLIST, D.NRIVACT, D.NRIVCOL, 6};
+        case Kind::River:
+            if (const auto* D = gwf2riv7::data_of(igrid)) b = {&D->RIVLIST, D->NRIVACT, D->NRIVCOL, 6};
             break;
-        }
-        case Kind::Ghb: {
-            SGWF2GHB7PNT(igrid);
-            const auto& D = *GWFGHBMODULE::g;
-            b = {&D.GHBLIST, D.NGHBACT, D.NGHBCOL, 0};
+        case Kind::Ghb:
+            if (const auto* D = gwf2ghb7::data_of(igrid)) b = {&D->GHBLIST, D->NGHBACT, D->NGHBCOL, 0};
             break;
-        }
         case Kind::ConstantHead:
             break;
     }
@@ -198,9 +189,8 @@ void allocate(FLOWOBS_DATA& D) {
 }
 
 // Input of a member (its boundary package, when it has one, is on).
-void read_input(const Member& m, int IN, int IGRID) {
+void read_input(const GLOBAL::GLOBAL_DATA& G, const Member& m, int IN, int IGRID) {
     FLOWOBS_DATA& D = m.store->fresh(IGRID);
-    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
     const bool chd = m.kind == Kind::ConstantHead;
     const std::string word = m.word;
@@ -334,9 +324,9 @@ void read_input(const Member& m, int IN, int IGRID) {
     m.store->save(IGRID);
 }
 
-void allocate_read(Kind k, int IN, int IUPKG, int IGRID) {
+void allocate_read(const GLOBAL::GLOBAL_DATA& G, Kind k, int IN, int IUPKG, int IGRID) {
     const Member& m = member(k);
-    const int IOUT = GLOBAL::g->IOUT;
+    const int IOUT = G.IOUT;
     put(IOUT, "");
     put(IOUT, m.banner);
     put(IOUT, " VERSION 1.0");
@@ -346,17 +336,16 @@ void allocate_read(Kind k, int IN, int IUPKG, int IGRID) {
         put(IOUT, m.off);
         USTOP(" ");
     }
-    read_input(m, IN, IGRID);
+    read_input(G, m, IN, IGRID);
 }
 
 // Simulated equivalents of the observations due at the end of this step.
-void simulate(Kind k, int IGRID) {
+void simulate(const GLOBAL::GLOBAL_DATA& G, Kind k, int IGRID) {
     const Member& m = member(k);
     const BoundaryList b = boundary_list(k, IGRID);
     m.store->point(IGRID);
     FLOWOBS_DATA& D = *m.store->find(IGRID);
     if (D.NFLOGRP < 1) return;
-    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
     const int s = obs2bas7::steps_done();
     bool explained = false;
@@ -427,11 +416,11 @@ void simulate(Kind k, int IGRID) {
     }
 }
 
-void report(Kind k, int IGRID) {
+void report(const GLOBAL::GLOBAL_DATA& G, Kind k, int IGRID) {
     const Member& m = member(k);
     m.store->point(IGRID);
     FLOWOBS_DATA& D = *m.store->find(IGRID);
-    const int IOUT = GLOBAL::g->IOUT;
+    const int IOUT = G.IOUT;
     put(IOUT, " ");
     put(IOUT, std::string(" ") + m.table);
     put(IOUT, " OBSERVATION       OBSERVED           SIMULATED");
@@ -452,17 +441,17 @@ void release(Kind k, int IGRID) { member(k).store->release(IGRID); }
 
 }  // namespace
 
-void OBS2DRN7AR(int IN, int IUPKG, int IGRID) { allocate_read(Kind::Drain, IN, IUPKG, IGRID); }
-void OBS2DRN7SE(int IGRID) { simulate(Kind::Drain, IGRID); }
-void OBS2DRN7OT(int IGRID) { report(Kind::Drain, IGRID); }
+void OBS2DRN7AR(int IN, int IUPKG, int IGRID) { allocate_read(*GLOBAL::g, Kind::Drain, IN, IUPKG, IGRID); }
+void OBS2DRN7SE(int IGRID) { simulate(*GLOBAL::g, Kind::Drain, IGRID); }
+void OBS2DRN7OT(int IGRID) { report(*GLOBAL::g, Kind::Drain, IGRID); }
 void OBS2DRN7DA(int IGRID) { release(Kind::Drain, IGRID); }
-void OBS2RIV7AR(int IN, int IUPKG, int IGRID) { allocate_read(Kind::River, IN, IUPKG, IGRID); }
-void OBS2RIV7SE(int IGRID) { simulate(Kind::River, IGRID); }
-void OBS2RIV7OT(int IGRID) { report(Kind::River, IGRID); }
+void OBS2RIV7AR(int IN, int IUPKG, int IGRID) { allocate_read(*GLOBAL::g, Kind::River, IN, IUPKG, IGRID); }
+void OBS2RIV7SE(int IGRID) { simulate(*GLOBAL::g, Kind::River, IGRID); }
+void OBS2RIV7OT(int IGRID) { report(*GLOBAL::g, Kind::River, IGRID); }
 void OBS2RIV7DA(int IGRID) { release(Kind::River, IGRID); }
-void OBS2GHB7AR(int IN, int IUPKG, int IGRID) { allocate_read(Kind::Ghb, IN, IUPKG, IGRID); }
-void OBS2GHB7SE(int IGRID) { simulate(Kind::Ghb, IGRID); }
-void OBS2GHB7OT(int IGRID) { report(Kind::Ghb, IGRID); }
+void OBS2GHB7AR(int IN, int IUPKG, int IGRID) { allocate_read(*GLOBAL::g, Kind::Ghb, IN, IUPKG, IGRID); }
+void OBS2GHB7SE(int IGRID) { simulate(*GLOBAL::g, Kind::Ghb, IGRID); }
+void OBS2GHB7OT(int IGRID) { report(*GLOBAL::g, Kind::Ghb, IGRID); }
 void OBS2GHB7DA(int IGRID) { release(Kind::Ghb, IGRID); }
 
 // ---------------------------------------------------------- constant heads
@@ -499,11 +488,12 @@ void SOBS2CHD7FFLW(int J, int I, int K, double& FLOW) {
 }
 
 void OBS2CHD7AR(int IN, int IGRID) {
-    const int IOUT = GLOBAL::g->IOUT;
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const int IOUT = G.IOUT;
     put(IOUT, "");
     put(IOUT, member(Kind::ConstantHead).banner);
     put(IOUT, "(1X,A,7X,'INPUT READ FROM UNIT ',I3)", {std::string("VERSION 1.0"), IN});
-    read_input(member(Kind::ConstantHead), IN, IGRID);
+    read_input(G, member(Kind::ConstantHead), IN, IGRID);
 }
 
 void OBS2CHD7SE(int KPER, int IGRID) {
@@ -555,5 +545,5 @@ void OBS2CHD7SE(int KPER, int IGRID) {
     }
 }
 
-void OBS2CHD7OT(int IGRID) { report(Kind::ConstantHead, IGRID); }
+void OBS2CHD7OT(int IGRID) { report(*GLOBAL::g, Kind::ConstantHead, IGRID); }
 void OBS2CHD7DA(int IGRID) { release(Kind::ConstantHead, IGRID); }
