@@ -558,14 +558,10 @@ void GWF2ANI3AR(int INANI, int IUPWT, int IUHFB, int IGRID) {
     // Cross terms around perched water tables and across barriers would
     // carry water past the corrections those packages make.
     if (IUPWT > 0) {
-        SGWF2PWT3PNT(IGRID);
-        const GWFPWTMODULE::GWFPWTMODULE_DATA& P = *GWFPWTMODULE::g;
-        gwf2ani3::pwt_check(G, A, P.PWTLIST, P.NPWTCEL, IOUT);
+        if (const auto* P = gwf2pwt3::data_of(IGRID)) gwf2ani3::pwt_check(G, A, P->PWTLIST, P->NPWTCEL, IOUT);
     }
     if (IUHFB > 0) {
-        SGWF2HFB7PNT(IGRID);
-        const GWFHFBMODULE::GWFHFBMODULE_DATA& H = *GWFHFBMODULE::g;
-        gwf2ani3::hfb_check(G, A, H.BARLIST, H.NBARACT, IOUT);
+        if (const auto* H = gwf2hfb7::data_of(IGRID)) gwf2ani3::hfb_check(G, A, H->BARLIST, H->NBARACT, IOUT);
     }
     gwf2ani3::TRANSLATEKXX(G, A);
     gwf2ani3::SCL1TEN(G, A);

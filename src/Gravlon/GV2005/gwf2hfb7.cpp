@@ -530,3 +530,9 @@ void GWF2HFB7FM(int IGRID) {
         }
     }
 }
+
+namespace gwf2hfb7 {
+
+const GWFHFBMODULE::GWFHFBMODULE_DATA* data_of(int igrid) { return records.find(igrid); }
+
+}  // namespace gwf2hfb7

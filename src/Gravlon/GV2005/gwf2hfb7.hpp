@@ -65,4 +65,8 @@ namespace gwf2hfb7 {
 inline void (*pest_alpha_list)(const std::string& code, vesk::Array<float, 2>& list, int nrows, int nentries,
                                int iout) = nullptr;
 
+// The package's data of grid igrid, read without making them current;
+// nullptr when the grid has none.
+const GWFHFBMODULE::GWFHFBMODULE_DATA* data_of(int igrid);
+
 }  // namespace gwf2hfb7

@@ -302,3 +302,9 @@ void GWF2PWT3FM(int ITNO, int PERNO, int IGRID, int IBCFUN) {
     }
     SGWF2BAS7PSV(IGRID);
 }
+
+namespace gwf2pwt3 {
+
+const GWFPWTMODULE::GWFPWTMODULE_DATA* data_of(int igrid) { return records.find(igrid); }
+
+}  // namespace gwf2pwt3

@@ -32,3 +32,11 @@ void GWF2PWT3DA(int IGRID);
 void GWF2PWT3AR(int INUNIT, int IBCFUN, int IGRID, int IOUT);
 // The correction of outer iteration ITNO of stress period PERNO.
 void GWF2PWT3FM(int ITNO, int PERNO, int IGRID, int IBCFUN);
+
+namespace gwf2pwt3 {
+
+// The package's data of grid igrid, read without making them current;
+// nullptr when the grid has none.
+const GWFPWTMODULE::GWFPWTMODULE_DATA* data_of(int igrid);
+
+}  // namespace gwf2pwt3
