@@ -69,8 +69,7 @@ void read_whole_line(int IN, std::string& line) {
 bool is_operator(const std::string& w) { return w == "+" || w == "-" || w == "*" || w == "/"; }
 
 // Multiplier array M from the expression line that follows its name line.
-void calculate_multiplier(int M, int INMULT) {
-    auto& G = *GLOBAL::g;
+void calculate_multiplier(GLOBAL::GLOBAL_DATA& G, int M, int INMULT) {
     auto& P = *PARAMMODULE::g;
     const int IOUT = G.IOUT;
     const std::string& name = P.MLTNMS(M);
@@ -185,7 +184,7 @@ void SGWF2BAS7ARMZ(int INZONE, int INMULT) {
         P.MLTNMS(m) = cfn::field(word_at(line, istart, istop), 10);
         URWORD(line, lloc, istart, istop, 1, n, r, IOUT, INMULT);
         if (word_at(line, istart, istop) == "FUNCTION") {
-            calculate_multiplier(m, INMULT);
+            calculate_multiplier(G, m, INMULT);
         } else {
             U2DREL(utl7::layer(P.RMULTS, m), " MULT. ARRAY: " + P.MLTNMS(m), G.NUMROW, G.NUMCOL, 0, INMULT, IOUT);
         }

@@ -127,8 +127,7 @@ void numeric_setup(int INOC, int IOUT, int IFREE, std::string& LINE) {
 }
 
 // Numeric form at a time step: flags, then the layer flags as the code asks.
-void numeric_step(int INOC, int IOUT) {
-    auto& G = *GLOBAL::g;
+void numeric_step(GLOBAL::GLOBAL_DATA& G, int INOC, int IOUT) {
     auto& B = *GWFBASMODULE::g;
     int v[4];
     read_four(INOC, G.IFREE, v);
@@ -349,7 +348,7 @@ void GWF2BAS7OC(int KSTP, int KPER, int ICNVG, int INOC, int IGRID) {
     }
 
     if (B.KPEROC < 0) {
-        numeric_step(INOC, G.IOUT);
+        numeric_step(G, INOC, G.IOUT);
     } else {
         SGWF2BAS7N(KPER, KSTP, INOC, G.IOUT, G.NLAY);
     }

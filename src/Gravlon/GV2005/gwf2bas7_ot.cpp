@@ -66,9 +66,8 @@ void save_message(int IOUT, const char* what, int unit, int KSTP, int KPER) {
 
 // Heads or drawdowns: prints the selected layers (column ipr of IOFLG) and
 // saves the selected ones (column isv) from BUFCEL.
-void print_and_save(int KSTP, int KPER, int& IPFLG, int ISA, int ipr, int isv, int prfm, int svun,
-                    const std::string& svfm, int svlb, const std::string& label, const char* msg) {
-    auto& G = *GLOBAL::g;
+void print_and_save(GLOBAL::GLOBAL_DATA& G, int KSTP, int KPER, int& IPFLG, int ISA, int ipr, int isv, int prfm,
+                    int svun, const std::string& svfm, int svlb, const std::string& label, const char* msg) {
     auto& B = *GWFBASMODULE::g;
     const auto& IOFLG = B.IOFLG;
     const int ncol = G.NUMCOL;
@@ -274,7 +273,7 @@ void SGWF2BAS7H(int KSTP, int KPER, int& IPFLG, int ISA) {
         double* buf = &G.BUFCEL(1, 1, k);
         for (vesk::index_t i = 0; i < ncell; ++i) buf[i] = h[i];
     }
-    print_and_save(KSTP, KPER, IPFLG, ISA, 1, 3, B.IHPRFM, B.IHSVUN, B.CHSVFM, B.LHSVLB, kHeadLabel,
+    print_and_save(G, KSTP, KPER, IPFLG, ISA, 1, 3, B.IHPRFM, B.IHSVUN, B.CHSVFM, B.LHSVLB, kHeadLabel,
                    "HEAD WILL BE SAVED ON UNIT ");
 }
 
@@ -295,7 +294,7 @@ void SGWF2BAS7D(int KSTP, int KPER, int& IPFLG, int ISA) {
             buf[i] = ib[i] != 0 ? static_cast<double>(ref[i]) - h[i] : h[i];
         }
     }
-    print_and_save(KSTP, KPER, IPFLG, ISA, 2, 4, B.IDPRFM, B.IDSVUN, B.CDSVFM, B.LDSVLB, kDrawdownLabel,
+    print_and_save(G, KSTP, KPER, IPFLG, ISA, 2, 4, B.IDPRFM, B.IDSVUN, B.CDSVFM, B.LDSVLB, kDrawdownLabel,
                    "DRAWDOWN WILL BE SAVED ON UNIT ");
 }
 
