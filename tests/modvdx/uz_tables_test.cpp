@@ -180,7 +180,6 @@ TEST_F(Column, BadIndexesStopWithAMessage) {
 
 TEST_F(Column, LevelAndStorageRoundTrip) {
     auto& v = vdx::vdx1var();
-    auto& t = vdx::tvkvar();
     v.LRZDRY(1) = 1;
     vesk::Array<float, 1> s(1), h(1), fig(1);
     vesk::Array<int, 1> ig(1);
@@ -215,7 +214,6 @@ TEST_F(Column, LevelAndStorageRoundTrip) {
 
 TEST_F(Column, StorageAtTheTopOfTheTableStops) {
     auto& v = vdx::vdx1var();
-    auto& t = vdx::tvkvar();
     vesk::Array<float, 1> s(1), h(1), fig(1);
     vesk::Array<int, 1> ig(1);
     vdx::VDX1SGWLNKIG(1, IGMAX);
