@@ -375,23 +375,25 @@ void KORVEL_WRITE_KVX(double DELT, const std::string& PHASE, bool /*LSOLUTE*/) {
                                                  : "ixLSW,cufldr,cuflif,cufldr2,cuflif2,cuflroff,cuflron,cuNaCl,cuNaCl2"}));
     const float S = static_cast<float>(DELT * 86400.0);
     const fio::Format& fmt = fio::cached_format(demand ? "(I10,9(',',E12.5))" : "(I10,8(',',E12.5))");
+    // Adding 0 turns a negated zero into 0: no "-0.00000E+00" in the file.
+    const auto neg = [S](float v) { return -v / S + 0.0f; };
     for (const int id : KVLSWIDS) {
         KVLSWREC& r = KVLSWTAB[static_cast<std::size_t>(id)];
         zero_if_missing(r.DRAIN2);
         zero_if_missing(r.INFIL2);
         zero_if_missing(r.SALTFLUX);
         if (r.DRAIN1 == kMissing || r.INFIL1 == kMissing || r.RUNOFF == kMissing || r.SALTLOAD == kMissing) continue;
-        std::vector<fio::FValue> v = {id, -r.DRAIN1 / S, -r.INFIL1 / S, -r.DRAIN2 / S, -r.INFIL2 / S, -r.RUNOFF / S,
+        std::vector<fio::FValue> v = {id, neg(r.DRAIN1), neg(r.INFIL1), neg(r.DRAIN2), neg(r.INFIL2), neg(r.RUNOFF),
                                       0.0f};
         if (demand) {
             if (r.SPRINKLING == kMissing) {
                 fio::close(iu);
                 stop("Error, writing KORVEL demand file.");
             }
-            v.emplace_back(-r.SPRINKLING / S);
+            v.emplace_back(neg(r.SPRINKLING));
         }
         v.emplace_back(r.SALTLOAD);
-        v.emplace_back(-r.SALTFLUX);
+        v.emplace_back(-r.SALTFLUX + 0.0f);
         fio::write_line(iu, fio::format_string(fmt, v));
     }
     fio::close(iu);
