@@ -13,6 +13,7 @@
 #include "cfn_date.hpp"
 #include "cfn_rtt.hpp"
 #include "cfn_vcl.hpp"
+#include "driver_components.hpp"
 #include "driver_module.hpp"
 #include "fio_format.hpp"
 #include "listing_out.hpp"
@@ -195,6 +196,33 @@ void first_word(DriverState& D) {
     D.GVCOMMAND = command;
     OSD_S_FILENAME(workdir);
     D.WDGV = trim_right(workdir);
+}
+
+// The components steering file switches components on; only when the
+// command line names one.
+void components_file(DriverState& D) {
+    int icomp = 0;
+    CFN_VCL_FND(D.IVCL, icomp, "-components", false);
+    if (icomp <= 0) return;
+    std::array<std::string, 1> value{};
+    CFN_VCL_FNDC(D.IVCL, icomp, "-components", true, value, 1);
+    driver::Components C;
+    C.LGV = D.LGV;
+    C.LVDX = D.LVDX;
+    C.WDGV = D.WDGV;
+    C.WDVDX = D.WDVDX;
+    C.WDKRV = D.WDKRV;
+    driver::read_components(value[0], C, D.COMMENTCHAR[0], D.CONTINUECHAR[0], D.LPEST, D.LMERGE);
+    D.LGV = C.LGV;
+    D.LVDX = C.LVDX;
+    D.LDKT = C.LDKT;
+    D.LKRV = C.LKRV;
+    D.LSTS = C.LSTS;
+    D.LGVSTS = C.LGVSTS;
+    D.WDGV = trim_right(C.WDGV);
+    D.WDVDX = trim_right(C.WDVDX);
+    D.WDKRV = trim_right(C.WDKRV);
+    if (C.LGV) D.GVCOMMAND = C.GVCOMMAND;
 }
 
 void parameter_estimation_switch(DriverState& D) {
@@ -427,9 +455,7 @@ int DRIVER() {
     merge_switches(D);
     first_word(D);
 
-    int icomp = 0;
-    CFN_VCL_FND(D.IVCL, icomp, "-components", false);
-    if (icomp > 0) not_available("Reading a components steering file is");
+    components_file(D);
 
     parameter_estimation_switch(D);
     run_mode(D);

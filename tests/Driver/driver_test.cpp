@@ -100,8 +100,8 @@ TEST(DriverCommandLine, FormsThatCannotRunStopWithStatusOne) {
         // A run file that is not there: the translator's banner, then the stop.
         {"model.run", " running with vesk run-file.\n"},
         {"model.run 1 2", " running with vesk run-file.\n"},
-        {"-components coupled.txt", " Error: Reading a components steering file is not available"},
-        {"model.nam -components coupled.txt", " Error: Reading a components steering file is not available"},
+        {"-components coupled.txt", " Error: Could not open component description file coupled.txt"},
+        {"model.nam -components coupled.txt", " Error: Could not open component description file coupled.txt"},
         {"-pksmergevgf merge.txt", " Error: Merging per-process rasters (merge.txt) is not available"},
         {"-pksmergevgfdelete merge.txt", " Error: Merging per-process rasters (merge.txt) is not available"},
         {"model.nam -vpest model.pst",

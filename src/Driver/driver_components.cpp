@@ -1,0 +1,152 @@
+#include "driver_components.hpp"
+
+#include <array>
+#include <span>
+
+#include "cfn_getrec.hpp"
+#include "cfn_string.hpp"
+#include "cfn_vcl.hpp"
+#include "driver_module.hpp"
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "listing_out.hpp"
+#include "osd.hpp"
+#include "osd_open.hpp"
+#include "rf2gv_zor.hpp"
+#include "vesk_utl_str.hpp"
+
+using DRIVER_MODULE::DRIVERCHK;
+
+namespace driver {
+
+namespace {
+
+constexpr int kUnit = 9;
+constexpr std::size_t kWordLen = 32;
+
+std::string trim_right(const std::string& s) {
+    const std::size_t e = s.find_last_not_of(' ');
+    return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+}
+
+// "-wd" appends its value to the folder: the value is a path continuation.
+void working_folder(int ivcl, std::string& folder) {
+    std::array<std::string, 1> value{};
+    int iarg = 0;
+    CFN_VCL_FNDC(ivcl, iarg, "-wd", true, value, 1);
+    if (iarg > 0) folder = trim_right(folder) + trim_right(value[0]);
+}
+
+// A subsystem number is taken only when its switch carries a positive integer.
+int subsystem(int ivcl, const char* option) {
+    std::array<int, 1> v{0};
+    int iarg = 0;
+    CFN_VCL_FNDI(ivcl, iarg, option, true, v, 1);
+    return iarg > 0 && v[0] > 0 ? v[0] : 0;
+}
+
+// A river-subsystem list of the surface-water record: its count is required;
+// entries the list switch does not supply stay 0.
+void river_list(int ivcl, const char* count_option, const char* list_option, int& n, std::vector<int>& list) {
+    std::array<int, 1> v{0};
+    int iarg = 0;
+    CFN_VCL_FNDI(ivcl, iarg, count_option, true, v, 1);
+    if (iarg <= 0 || v[0] <= 0) DRIVERCHK(false, std::string(count_option) + " not found.");
+    n = v[0];
+    list.assign(static_cast<std::size_t>(n), 0);
+    CFN_VCL_FNDI(ivcl, iarg, list_option, true, list, n);
+}
+
+void gravlon(Components& C, const std::string& rest, int ivcl, bool lpest, bool lmerge) {
+    C.GVCOMMAND = rest;
+    C.LGV = true;
+    working_folder(ivcl, C.WDGV);
+    OSD_S_FILENAME(C.WDGV);
+    OSD_CHDIR(trim_right(C.WDGV));
+    int iarg = 0;
+    CFN_VCL_FND(ivcl, iarg, "-sts", true);
+    if (iarg > 0) C.LGVSTS = true;
+
+    bool lrun = false;
+    bool lp = lpest;
+    bool lm = lmerge;
+    std::vector<std::string> subnames;
+    int nsub = 0;
+    std::string folder = C.WDGV;
+    std::array<float, 4> window{};
+    std::string dxcroot;
+    RF2GV_PRG(lrun, lp, lm, C.GVCOMMAND, C.LVDX, subnames, nsub, 1000, folder, window, dxcroot, 0);
+    if (lrun) {
+        std::string slash;
+        VESK_UTL::VESK_UTL_GETSLASH(slash);
+        C.WDGV = trim_right(C.WDGV) + slash + "gv2005_tmp";
+        OSD_S_FILENAME(C.WDGV);
+        C.LGVRUNFILE = true;
+    }
+}
+
+void korvel(Components& C, const std::string& rest, int ivcl) {
+    // The river lists are sized by the first surface-water record; a second
+    // one would silently mix two couplings, so it is refused.
+    if (C.LKRV) DRIVERCHK(false, "More than one KORVEL component record.");
+    C.KRVRECORD = rest;
+    C.LKRV = true;
+    working_folder(ivcl, C.WDKRV);
+    OSD_S_FILENAME(C.WDKRV);
+    river_list(ivcl, "-nhriv*sys", "-hriv*sys", C.NHRIVSYS, C.HRIVSYS);
+    river_list(ivcl, "-nwriv*sys", "-wriv*sys", C.NWRIVSYS, C.WRIVSYS);
+}
+
+void record(Components& C, std::string rec, bool lpest, bool lmerge) {
+    std::string word(kWordLen, ' ');
+    char sep = ' ';
+    CFN_PAR_EXT(word, rec, " ", 1, sep);
+    CFN_TOKEN(word, "tu");
+    word = trim_right(std::string(cfn::text(word)));
+    const std::string rest = trim_right(std::string(cfn::text(rec)));
+
+    int ivcl = 0;
+    // A blank text would make the option list of the process command line.
+    CFN_VCL_SET(rest.empty() ? std::string("-") : rest, ivcl);
+
+    if (word == "GRAVLON") {
+        gravlon(C, rest, ivcl, lpest, lmerge);
+    } else if (word == "VADOREX") {
+        C.LVDX = true;
+        working_folder(ivcl, C.WDVDX);
+        OSD_S_FILENAME(C.WDVDX);
+    } else if (word == "DEKANTO") {
+        C.LDKT = true;
+        C.IPRIVSYS = subsystem(ivcl, "-priv*sys");
+        C.ISRIVSYS = subsystem(ivcl, "-sriv*sys");
+        C.ITRIVSYS = subsystem(ivcl, "-triv*sys");
+        C.IBDRNSYS = subsystem(ivcl, "-bdrn*sys");
+        C.IODRNSYS = subsystem(ivcl, "-odrn*sys");
+    } else if (word == "KORVEL") {
+        korvel(C, rest, ivcl);
+    } else if (word == "STS") {
+        C.LSTS = true;
+    } else {
+        listing_out::master(fio::list_record({" Warning: component ", word, " unknown."}));
+    }
+}
+
+}  // namespace
+
+void read_components(const std::string& FILE, Components& C, char COMMENTCHAR, char CONTINUECHAR, bool LPEST,
+                     bool LMERGE) {
+    C.LSTS = C.LGVSTS = C.LDKT = C.LKRV = false;
+    const std::string name = trim_right(FILE);
+    if (OSD_OPEN2(kUnit, 0, name, "old,readonly,shared") != 0) {
+        DRIVERCHK(false, "Could not open component description file " + name);
+    }
+    for (;;) {
+        std::string rec;
+        CFN_GETREC(kUnit, rec, COMMENTCHAR, CONTINUECHAR);
+        if (trim_right(std::string(cfn::text(rec))).empty()) break;
+        record(C, rec, LPEST, LMERGE);
+    }
+    fio::close(kUnit);
+}
+
+}  // namespace driver
