@@ -154,9 +154,10 @@ double stream_bytes(const PKSMODULE::PKSMODULE_DATA& D) {
     if (D.ISOLVER == 1) {
         // Direction with the product: z 8, p 16, row, q 8. Solution and
         // residual with the measures: p 8, x 16, r 16, q 8. MIC0: forward
-        // r 8, start 4, lower, z 8, inverse pivot 8 (the scaling rides
-        // along); backward start 4, lower, z 16, r 8 (for r.z).
-        return (8 + 16 + row + 8) + (8 + 16 + 16 + 8) + (8 + 4 + lower + 8 + 8) + (4 + lower + 16 + 8);
+        // start 4, lower, z 8, inverse pivot 8 (it rides along the residual
+        // update, which has r in cache; the scaling and r.z ride along it);
+        // backward start 4, lower, z 16.
+        return (8 + 16 + row + 8) + (8 + 16 + 16 + 8) + (4 + lower + 8 + 8) + (4 + lower + 16);
     }
     // BiCGSTAB with MILU0: per preconditioner application forward r 8,
     // starts 8, lower, z 8; backward z 16, upper (as lower), pivots 8; two

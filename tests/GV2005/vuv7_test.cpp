@@ -4,6 +4,7 @@
 // per-grid records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -283,6 +284,53 @@ TEST_F(Vuv, Mic0AndMilu0AreExactOnATridiagonalSystem) {
             }
         }
         for (int i = 0; i < 8; ++i) EXPECT_NEAR(az[static_cast<std::size_t>(i)], r[static_cast<std::size_t>(i)], 1e-10) << npc;
+        fio::close(kInput);
+    }
+}
+
+// Conjugate gradients apply MIC0 in two stages: the forward substitution in
+// the blocks of the residual update, the rest after. Any split into blocks,
+// pairs cut at either end, in either order, gives the whole application's z,
+// and the two stages' shares add up to r.z.
+TEST_F(Vuv, Mic0InStagesEqualsTheWholeApplication) {
+    for (const char* order : {"", "IORD 1\n"}) {
+        Cells m = block(6, 5, 3);
+        use(m);
+        setup(std::string("NPC 1\nMXITER 1\nINNERIT 1\n") + order + "END\n");
+        SCOPED_TRACE(order);
+        solve_step();  // assembles and factorises
+        const PKSMODULE_DATA& D = *PKSMODULE::g;
+        const int n = D.NIAC;
+        const auto un = static_cast<std::size_t>(n);
+        std::vector<double> r(un), whole(un);
+        for (std::size_t i = 0; i < un; ++i) r[i] = std::sin(1.0 + 0.7 * static_cast<double>(i)) * (1.0 + static_cast<double>(i % 5));
+        vuv7::SPKS_PCA(D, r.data(), whole.data());
+        double rz = 0.0;
+        for (std::size_t i = 0; i < un; ++i) rz += r[i] * whole[i];
+        for (int blk : {1, 2, 3, 7, n}) {
+            std::vector<double> z(un, -7.0);
+            double s = 0.0;
+            for (int a = 0; a < n; a += blk) s += vuv7::SPKS_MIC0_FWD(D, r.data(), z.data(), a, std::min(a + blk, n));
+            s += vuv7::SPKS_MIC0_BWD(D, r.data(), z.data());
+            for (std::size_t i = 0; i < un; ++i) EXPECT_NEAR(z[i], whole[i], 1e-12 * (1.0 + std::fabs(whole[i]))) << blk << " " << i;
+            EXPECT_NEAR(s, rz, 1e-10 * std::fabs(rz)) << blk;
+        }
+        fio::close(kInput);
+    }
+}
+
+// Conjugate gradients with MIC0 whose residual is recomputed from the heads
+// every iteration or every other one reach the dense solution.
+TEST_F(Vuv, Mic0CgWithResidualUpdatesMatchesADenseSolve) {
+    for (int ru : {1, 2}) {
+        Cells m = block(6, 5, 3);
+        const std::vector<double> exact = dense_heads(m);
+        use(m);
+        setup("ISOLVER 1\nNPC 1\nRESIDUAL_UPDATE " + std::to_string(ru) +
+              "\nHCLOSEPKS 1.0E-7\nRCLOSEPKS 1.0E-6\nINNERIT 200\nMXITER 50\nEND\n");
+        EXPECT_EQ(PKSMODULE::g->RESIDUAL_UPDATE, ru);
+        EXPECT_GT(solve_step(), 0) << ru;
+        EXPECT_LT(worst_error(m, exact), 1e-5) << ru;
         fio::close(kInput);
     }
 }

@@ -160,6 +160,13 @@ void SPKS_PCA(const PKSMODULE::PKSMODULE_DATA& D, const double* r, double* z);
 // sweep where the preconditioner allows).
 double SPKS_PCA_DOT(const PKSMODULE::PKSMODULE_DATA& D, const double* r, double* z);
 
+// MIC0 in two stages, for conjugate gradients: the forward substitution of
+// the 0-based rows [lo, hi), whose earlier rows are done (it rides along the
+// residual update block by block), then the rest of z once every row is
+// through. The two returns add up to this process's share of r.z.
+double SPKS_MIC0_FWD(const PKSMODULE::PKSMODULE_DATA& D, const double* r, double* z, int lo, int hi);
+double SPKS_MIC0_BWD(const PKSMODULE::PKSMODULE_DATA& D, const double* r, double* z);
+
 // Partial quick-split: the c values of largest magnitude to the front
 // (1-based a and ind of n entries).
 void SPKS_MILUT_QSPLIT(double* a, int* ind, int n, int c);

@@ -100,16 +100,34 @@ struct Space {
     }
 };
 
-// The preconditioner, timed into TPCAPPL.
+// The preconditioner, timed into TPCAPPL. With MIC0 the conjugate-gradient
+// iteration splits it: the forward substitution follows the residual update
+// block by block (the residual is still in cache), the backward substitution
+// comes with finish().
 class Precond {
 public:
-    Precond(PKSMODULE_DATA& D, const Space& S, const double* r, double* z) : D_(D), S_(S), r_(r), z_(z) {}
-    // Conjugate gradients: the factor is built before the iterations.
-    bool start() { return true; }
-    void forward(idx, idx) {}
-    double finish() {
+    Precond(PKSMODULE_DATA& D, const Space& S, const double* r, double* z)
+        : D_(D), S_(S), r_(r), z_(z), staged_(D.NPC == 1) {}
+    bool start() {
+        if (staged_) whole_forward();
+        return true;
+    }
+    void forward(idx a, idx b) {
+        if (!staged_) return;
         const auto t0 = std::chrono::steady_clock::now();
-        const double rz = vuv7::SPKS_PCA_DOT(D_, r_, z_);
+        if (a == 0) rz_ = 0.0;
+        rz_ += vuv7::SPKS_MIC0_FWD(D_, r_, z_, static_cast<int>(a), static_cast<int>(b));
+        D_.TPCAPPL += static_cast<float>(seconds_since(t0));
+    }
+    // The residual was recomputed after the forward stage had used it.
+    void residual_replaced() { stale_ = staged_; }
+    double finish() {
+        if (stale_) {
+            whole_forward();
+            stale_ = false;
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        const double rz = staged_ ? rz_ + vuv7::SPKS_MIC0_BWD(D_, r_, z_) : vuv7::SPKS_PCA_DOT(D_, r_, z_);
         D_.TPCAPPL += static_cast<float>(seconds_since(t0));
         return rz;
     }
@@ -120,10 +138,18 @@ public:
     }
 
 private:
+    void whole_forward() {
+        rz_ = 0.0;
+        forward(0, S_.n);
+    }
+
     PKSMODULE_DATA& D_;
     const Space& S_;
     const double* r_;
     double* z_;
+    bool staged_;
+    bool stale_ = false;
+    double rz_ = 0.0;
 };
 
 struct Measures {
@@ -342,7 +368,10 @@ void run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, double 
             }
             const bool done = rec.record(st.inner, m, "OITER IITER BIGH BIGR = ", true);
             if (done) return true;
-            if (ru > 0 && (st.inner + 1) % ru == 0) true_residual(D, A);
+            if (ru > 0 && (st.inner + 1) % ru == 0) {
+                true_residual(D, A);
+                M.residual_replaced();
+            }
             return false;
         };
         krylov::solve(v, A, M, red, ks, monitor);

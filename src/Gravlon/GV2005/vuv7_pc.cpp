@@ -283,57 +283,150 @@ void SPKS_MILUT(PKSMODULE_DATA& D, double delta, int& status, int NCELLS) {
 }
 
 // MIC0: forward substitution with the lower factor, scaling by the inverse
-// pivots, backward substitution with its transpose. A row is scaled as soon
-// as no later row of the forward sweep reads it (reach rows on), while it is
-// still in cache; the backward sweep finishes z(i) before it scatters from
-// it, which is where r.z is taken when asked for.
-double mic0_apply(const PKSMODULE_DATA& D, const double* r, double* z, bool dot) {
+// pivots, backward substitution with its transpose. The sweeps are chains
+// from row to row through the neighbour just before (natural order puts it
+// last among a row's lower entries); they take two rows at a time, the
+// second row's link folded into the first's, so the chain costs one multiply
+// and one add per pair and the chained value stays in a register.
+
+int mic0_lag(const PKSMODULE_DATA& D) {
+    const long long reach = D.IORD == 1 ? D.reach_ordered : D.reach_natural;
+    return static_cast<int>(std::clamp<long long>(reach, 1, std::max(D.NIAC, 1)));
+}
+
+// Where row i's entries before its link to row i-1 end, and the link (0
+// when the row has none: then every entry is read from memory).
+struct Link {
+    int end;
+    double k;
+};
+inline Link link_of(const int* pia, const int* pja, const double* pv, int i) {
+    const int e = pia[i + 1];
+    if (e > pia[i] && pja[e - 1] == i - 1) return {e - 1, pv[e - 1]};
+    return {e, 0.0};
+}
+
+}  // namespace
+
+namespace vuv7 {
+
+// Rows lo+1..hi (1-based) of the forward substitution; every earlier row is
+// done. A row is scaled as soon as no later row reads it (lag rows on), while
+// it is still in cache; on one process r.z = y.D^-1.y is taken right there,
+// so the backward sweep need not read r again.
+double SPKS_MIC0_FWD(const PKSMODULE_DATA& D, const double* r, double* z, int lo, int hi) {
+    const double* pv = D.PCVAL.data();
+    const int* pia = D.PCIA.data();
+    const int* pja = D.PCJA.data();
+    double* zz = z - 1;
+    const double* rr = r - 1;
+    const int lag = mic0_lag(D);
+    const bool dot = D.NRPROC <= 1;
+    double s = 0.0;
+    auto scale = [&](int m) {
+        if (m < 1) return;
+        const double y = zz[m];
+        const double w = y * pv[m];
+        zz[m] = w;
+        if (dot) s += y * w;
+    };
+    auto part = [&](int i, int end) {
+        double t = rr[i];
+        for (int p = pia[i]; p < end; ++p) t -= pv[p] * zz[pja[p]];
+        return t;
+    };
+    // Row lo is still unscaled: it is scaled with row lo+lag.
+    double prev = lo >= 1 ? zz[lo] : 0.0;
+    int i = lo + 1;
+    for (; i + 1 <= hi; i += 2) {
+        const Link l0 = link_of(pia, pja, pv, i);
+        const Link l1 = link_of(pia, pja, pv, i + 1);
+        const double a0 = part(i, l0.end);
+        const double z0 = a0 - l0.k * prev;
+        zz[i] = z0;
+        const double a1 = part(i + 1, l1.end);
+        const double z1 = (a1 - l1.k * a0) + (l1.k * l0.k) * prev;
+        zz[i + 1] = z1;
+        prev = z1;
+        scale(i - lag);
+        scale(i + 1 - lag);
+    }
+    for (; i <= hi; ++i) {
+        const Link l0 = link_of(pia, pja, pv, i);
+        const double z0 = part(i, l0.end) - l0.k * prev;
+        zz[i] = z0;
+        prev = z0;
+        scale(i - lag);
+    }
+    return s;
+}
+
+// The scaling of the last lag rows and the backward substitution, after the
+// forward substitution of every row. Returns the rest of this process's
+// share of r.z: with several processes the backward sweep takes it over the
+// equations this process owns.
+double SPKS_MIC0_BWD(const PKSMODULE_DATA& D, const double* r, double* z) {
     const int n = D.NIAC;
     const double* pv = D.PCVAL.data();
     const int* pia = D.PCIA.data();
     const int* pja = D.PCJA.data();
     double* zz = z - 1;
     const double* rr = r - 1;
-    const int lag = static_cast<int>(std::min<long long>(D.IORD == 1 ? D.reach_ordered : D.reach_natural, n));
-    // The value of the row just finished stays in a register for the next
-    // row, which nearly always reads it: the sweeps are chains from row to
-    // row, and a trip through memory would lengthen every link.
-    double prev = 0.0;
-    for (int i = 1; i <= n; ++i) {
-        double t = rr[i];
-        for (int p = pia[i]; p < pia[i + 1]; ++p) {
-            const int j = pja[p];
-            t -= pv[p] * (j == i - 1 ? prev : zz[j]);
-        }
-        zz[i] = t;
-        prev = t;
-        const int m = i - lag;
-        if (m >= 1) zz[m] *= pv[m];
-    }
-    for (int m = std::max(n - lag + 1, 1); m <= n; ++m) zz[m] *= pv[m];
+    const int lag = mic0_lag(D);
     const bool masked = D.NRPROC > 1;
     const int* ieq = D.IEQCELL.data();
     double s = 0.0;
-    // Backward: the share of row i in row i-1 is carried in a register and
-    // taken off last, as the scatter would have.
-    double carry = 0.0;
-    for (int i = n; i >= 2; --i) {
-        const double zi = zz[i] - carry;
-        zz[i] = zi;
-        carry = 0.0;
-        if (dot && (!masked || ieq[i] > 0)) s += rr[i] * zi;
-        for (int p = pia[i]; p < pia[i + 1]; ++p) {
-            const int j = pja[p];
-            if (j == i - 1) {
-                carry = pv[p] * zi;
-            } else {
-                zz[j] -= pv[p] * zi;
-            }
-        }
+    for (int m = std::max(n - lag + 1, 1); m <= n; ++m) {
+        const double y = zz[m];
+        const double w = y * pv[m];
+        zz[m] = w;
+        if (!masked) s += y * w;
     }
-    if (n >= 1) zz[1] -= carry;
-    if (dot && n >= 1 && (!masked || ieq[1] > 0)) s += rr[1] * zz[1];
+    auto own = [&](int i, double zi) {
+        if (masked && ieq[i] > 0) s += rr[i] * zi;
+    };
+    // Scatters of row i to the rows before its link; the link's share
+    // (row i-1) is carried in a register instead.
+    auto scatter = [&](int i, int end, double zi) {
+        for (int p = pia[i]; p < end; ++p) zz[pja[p]] -= pv[p] * zi;
+    };
+    // next: z of the row after the pair, knext: that row's link to the
+    // pair's upper row.
+    double next = 0.0;
+    double knext = 0.0;
+    int i = n;
+    for (; i >= 2; i -= 2) {
+        const Link l1 = link_of(pia, pja, pv, i);
+        const Link l0 = link_of(pia, pja, pv, i - 1);
+        const double w1 = zz[i];
+        const double z1 = w1 - knext * next;
+        zz[i] = z1;
+        scatter(i, l1.end, z1);
+        // Row i-1 is final but for row i's link once row i has scattered.
+        const double w0 = zz[i - 1];
+        const double z0 = (w0 - l1.k * w1) + (l1.k * knext) * next;
+        zz[i - 1] = z0;
+        scatter(i - 1, l0.end, z0);
+        own(i, z1);
+        own(i - 1, z0);
+        next = z0;
+        knext = l0.k;
+    }
+    if (i == 1) {
+        const double z0 = zz[1] - knext * next;
+        zz[1] = z0;
+        own(1, z0);
+    }
     return s;
+}
+
+}  // namespace vuv7
+
+namespace {
+
+double mic0_apply(const PKSMODULE_DATA& D, const double* r, double* z) {
+    const double s = vuv7::SPKS_MIC0_FWD(D, r, z, 0, D.NIAC);
+    return s + vuv7::SPKS_MIC0_BWD(D, r, z);
 }
 
 }  // namespace
@@ -422,7 +515,7 @@ void SPKS_PCU(PKSMODULE_DATA& D, int NCELLS, int IOUT) {
 }
 
 double SPKS_PCA_DOT(const PKSMODULE_DATA& D, const double* r, double* z) {
-    if (D.NPC == 1) return mic0_apply(D, r, z, true);
+    if (D.NPC == 1) return mic0_apply(D, r, z);
     SPKS_PCA(D, r, z);
     const bool masked = D.NRPROC > 1;
     const int* ieq = D.IEQCELL.data() + 1;
@@ -446,7 +539,7 @@ void SPKS_PCA(const PKSMODULE_DATA& D, const double* r, double* z) {
     const int* pia = D.PCIA.data();
     const int* pja = D.PCJA.data();
     if (D.NPC == 1) {
-        mic0_apply(D, r, z, false);
+        mic0_apply(D, r, z);
         return;
     }
     // As for MIC0, the neighbouring row's value comes from a register.
