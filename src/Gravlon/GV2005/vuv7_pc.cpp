@@ -25,6 +25,18 @@ bool fixed_eq(const int* ieqcell, int i, int ncells) { return ieqcell[i] < -ncel
 // value (also when that value is not a number).
 bool rejected(double u, double v) { return v == 0.0 || (u > 0.0 && v < 0.0) || (u < 0.0 && v > 0.0) || std::isnan(u); }
 
+// Modified pivot of a row: its diagonal d, shifted by delta, less relax times
+// the dropped fill s. A pivot that vanishes or changes sign fails the
+// factorisation (false), except on the last try (entry 2), which takes a tiny
+// pivot of d's sign instead.
+bool modified_pivot(double d, double s, double delta, double relax, int entry, double& v) {
+    v = (1.0 + delta) * d - relax * s;
+    if (!rejected(d, v)) return true;
+    if (entry != 2) return false;
+    v = d >= 0.0 ? kTinyPivot : -kTinyPivot;
+    return true;
+}
+
 void SPKS_JAC(PKSMODULE_DATA& D, int NCELLS) {
     const double* a = D.AVALSW.data();
     const int* ia = D.IAROWW.data();
@@ -75,14 +87,10 @@ void SPKS_MILU0(PKSMODULE_DATA& D, double delta, int& status, int NCELLS) {
                 }
             }
         }
-        const double u = w[i];
-        double v = (1.0 + delta) * u - relax * s;
-        if (rejected(u, v)) {
-            if (entry != 2) {
-                status = 1;
-                return;
-            }
-            v = u >= 0.0 ? kTinyPivot : -kTinyPivot;
+        double v = 0.0;
+        if (!modified_pivot(w[i], s, delta, relax, entry, v)) {
+            status = 1;
+            return;
         }
         pv[i] = 1.0 / v;
         iw[i] = 0;
@@ -267,14 +275,10 @@ void SPKS_MILUT(PKSMODULE_DATA& D, double delta, int& status, int NCELLS) {
         double s = 0.0;
         for (int q = std::max(nu, 1); q <= nkeep; ++q) s += w[i + q];
 
-        const double d = w[i];
-        double v = (1.0 + delta) * d - relax * s;
-        if (rejected(d, v)) {
-            if (entry != 2) {
-                status = 1;
-                return;
-            }
-            v = d >= 0.0 ? kTinyPivot : -kTinyPivot;
+        double v = 0.0;
+        if (!modified_pivot(w[i], s, delta, relax, entry, v)) {
+            status = 1;
+            return;
         }
         pv[i] = 1.0 / v;
         pia[i + 1] = f;
