@@ -26,6 +26,7 @@
 #include "rf2gv_zor.hpp"
 #include "timing.hpp"
 #include "vesk_stop.hpp"
+#include "vesk_tseries.hpp"
 #include "vesk_utl_msg.hpp"
 #include "vesk_utl_path.hpp"
 #include "vesk_utl_str.hpp"
@@ -68,6 +69,8 @@ struct DriverState {
     int IRET = 0;
     bool LOK = true;
     std::string RESULTFOLDER, VPESTPFOLDER;
+    std::string SUBMODEL;           // name of the current submodel, blank without submodels
+    std::string FROMDATE, TODATE;   // date words of the last finished stress period
     bool LLPF = false;
     bool LSIMSTEADY = false;
     float HEADNOFLO = 0.0f;
@@ -256,6 +259,9 @@ void run_mode(DriverState& D) {
 // Initialisation of the flow model for one simulation.
 void init_components(DriverState& D) {
     OSD_CHDIR(D.WDGVSUB);
+    // Unit 8 is only a preference: the state-save file moves to a free unit
+    // when the name file asks for it.
+    if (D.LGVSTS) STS2INIT(D.LGVSTS, 8);
     GV2005_INITCOMPONENT(D.GVCOMMAND, D.IRET);
     D.RESULTFOLDER.assign(256, ' ');
     D.VPESTPFOLDER.assign(256, ' ');
@@ -268,6 +274,7 @@ void init_components(DriverState& D) {
     if (D.IRET != 0) DRIVERCHK(false, "GRAVLON initialization failed.");
 
     GV2005_GETCURRENTTIME(D.currentTime, D.IRET);
+    if (D.LGVSTS) STS2START(D.currentTime);
     OSD_CHDIR(D.WDGVSUB);
     GV2005_INITSIMULATION(D.currentTime, D.IRET);
     if (D.IRET != 0) D.IEXITCODE = kExitInitSimulation;
@@ -277,6 +284,9 @@ void init_components(DriverState& D) {
     DRIVERCHK(GV2005_PUTHEADNOFLO(D.IGRID, D.HEADNOFLO), "gv2005_PutHeadNoFlo");
 
     OSD_CHDIR(D.ROOTDIR);
+    TSERIE1INIT1(D.LPEST, D.LSIMSTEADY, D.HEADNOFLO);
+    DRIVERCHK(GV2005_TIMESERIEINIT(D.IGRID, D.LPEST), "gv2005_TimeserieInit");
+
     M_MAIN_INFO::ITIMESTEP = 0;
     D.NFLOWSTEP = 0;
     D.LSAVESTATE = false;
@@ -312,10 +322,12 @@ void period_series(DriverState& D) {
     DRIVERCHK(GV2005_TIMESERIEGETHEAD(D.IGRID), "gv2005_timeseriegethead");
     std::string date(32, ' ');
     GWF2GETCURRENTDATE(D.IGRID, date);
-    std::string fromdate(256, ' ');
-    std::string todate(256, ' ');
-    GV2005_GETFROMDATETODATE(fromdate, todate);
-    if (TSVAR::IIPF != 0) not_available("Writing head time series at measurement points is");
+    TSERIE1INIT2(D.LPEST, D.LSIMSTEADY, D.RESULTFOLDER, D.SUBMODEL);
+    D.FROMDATE.assign(256, ' ');
+    D.TODATE.assign(256, ' ');
+    GV2005_GETFROMDATETODATE(D.FROMDATE, D.TODATE);
+    TSERIE1WRITE(0, D.LSIMSTEADY, static_cast<double>(D.HEADNOFLO), D.RESULTFOLDER, D.SUBMODEL, D.FROMDATE,
+                 D.TODATE);
 }
 
 void time_loop(DriverState& D) {
@@ -376,6 +388,9 @@ void end_simulation(DriverState& D) {
         if (D.IRET != 0) D.IEXITCODE = kExitFinishSimulation;
     }
     OSD_CHDIR(D.ROOTDIR);
+    TSERIE1WRITE(1, D.LSIMSTEADY, static_cast<double>(D.HEADNOFLO), D.RESULTFOLDER, D.SUBMODEL, D.FROMDATE,
+                 D.TODATE);
+    TSERIE1CLOSE();
     CFN_RTT_LIST(0);
     if (D.IEXITCODE != kExitNone) {
         listing_out::master(fio::list_record({"ERROR, exit code: ", D.IEXITCODE}));
@@ -389,9 +404,11 @@ void end_simulation(DriverState& D) {
 
 void simulation(DriverState& D, int isub) {
     D.WDGVSUB = D.WDGV;
+    D.SUBMODEL.clear();
     if (D.LRUN) {
         if (D.NSUB > 0) {
             const std::string name = trim_right(D.SUBNAMES[static_cast<std::size_t>(isub - 1)]);
+            D.SUBMODEL = name;
             D.WDGVSUB = trim_right(D.WDGV) + D.SLASH + name + D.SLASH + "gv2005_tmp";
             char count[64];
             std::snprintf(count, sizeof count, " (%03d/%03d)", isub, D.NSUB);

@@ -16,6 +16,7 @@
 #include "vesk_utl_path.hpp"
 #include "vesk_utl_str.hpp"
 #include "vesk_stop.hpp"
+#include "tsvar.hpp"
 #include "vuv7mpi.hpp"
 
 namespace ZOR_RF2GV {
@@ -45,6 +46,28 @@ void not_supported(const std::string& feature) {
     if (n <= 1) return;
     VESK_UTL::VESK_UTL_PRINTTEXT("Unsupported VUV feature : " + feature, 3);
     throw vesk::VeskStop(1, "", true);
+}
+
+// The measurement lines go to the time-series state, which reads the point
+// files when the simulation starts; a run file without them leaves no files
+// of an earlier translation behind.
+void publish_measurement_files(const Settings& s) {
+    TSVAR::IIPF = s.IIPF;
+    TSVAR::TS.clear();
+    TSVAR::IUCOLLECT = 0;
+    TSVAR::NCOLLECT = 0;
+    for (const TSREC& r : s.TS) {
+        TSVAR::TSFILE t;
+        t.VPFTYPE = r.VPFTYPE;
+        t.IXCOL = r.IXCOL;
+        t.IYCOL = r.IYCOL;
+        t.ILCOL = r.ILCOL;
+        t.IMCOL = r.IMCOL;
+        t.IVCOL = r.IVCOL;
+        t.VPFNAME = r.VPFNAME;
+        TSVAR::TS.push_back(std::move(t));
+    }
+    if (static_cast<int>(TSVAR::TS.size()) != std::abs(TSVAR::IIPF)) TSVAR::IIPF = 0;
 }
 
 }  // namespace
@@ -83,6 +106,7 @@ void RF2GV_DATASET2() {
     RF::M().SDATE = s.SDATE;
 
     s.TS.clear();
+    publish_measurement_files(s);
     if (s.IIPF == 0) return;
     s.TS.assign(static_cast<std::size_t>(std::abs(s.IIPF)), TSREC{});
     for (TSREC& t : s.TS) {
@@ -111,6 +135,7 @@ void RF2GV_DATASET2() {
         master("  - " + (cut == std::string::npos ? t.VPFNAME : t.VPFNAME.substr(cut + 1)));
         if (t.VPFNAME.empty() || !fio::exists(t.VPFNAME)) RFERROR("VPF-file does not exist");
     }
+    publish_measurement_files(s);
 }
 
 void RF2GV_DATASET3() {
