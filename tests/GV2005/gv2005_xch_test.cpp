@@ -205,6 +205,19 @@ TEST_F(Xch, HeadsFluxesAndStorageFactorsThroughTheComponent) {
     // The flux of each coupled cell enters the budget as it was handed in.
     EXPECT_NEAR(budget_in("      DXC FLUXES"), 10.0f, 1e-6);
 
+    // Under a partition the fluxes of shared elements are summed with the
+    // partner processes' after the element sums: the whole array goes out.
+    std::size_t handed = 0;
+    gwf2dxc1::sum_partner_fluxes = [&](std::span<float> q) {
+        handed = q.size();
+        q[2] += 0.5f;  // a partner's contribution to element 3
+    };
+    ASSERT_TRUE(GV2005_GETUNSATURATEDZONEFLUX(1, 3, flux, pos, ends, kNoData));
+    gwf2dxc1::sum_partner_fluxes = nullptr;
+    EXPECT_EQ(handed, 3u);
+    EXPECT_EQ(GWFDXCMODULE::g->DXCFLX(1), 10.0f);
+    EXPECT_EQ(GWFDXCMODULE::g->DXCFLX(3), 0.5f);
+
     std::vector<float> heads(3, 0.0f);
     ASSERT_TRUE(GV2005_PUTHEADS(1, cells, 3, heads, kNoData));
     EXPECT_EQ(heads[0], static_cast<float>(head(2)));

@@ -97,6 +97,11 @@ struct PartnerList {
 // exchange layer that reads the per-process exchange tables.
 inline std::function<std::vector<PartnerList>()> partner_lists;
 
+// Sums the fluxes of the elements that partner processes share: each value
+// listed for a partner is sent there, and the values received are added to
+// the receiving elements. Unset when the cross-process exchange is off.
+inline std::function<void(std::span<float>)> sum_partner_fluxes;
+
 // Appends to D the elements this process needs for ids that the partner
 // lists name and the file's elements do not hold, and fills the lists'
 // element entries. Elements 1..D.NDXC are those read from the file.
