@@ -57,7 +57,7 @@ struct ExchangeTerm {
 // The global cell (col, row) as a cell of this process's grid; false when it
 // lies outside this process's box and its overlap. Every process reads the
 // whole file and keeps its own part.
-bool to_local_cell(const GLOBAL::GLOBAL_DATA& G, int& col, int& row) {
+bool dxc_local_cell(const GLOBAL::GLOBAL_DATA& G, int& col, int& row) {
     if (!gwf2bas7_util::parallel_run()) return col >= 1 && col <= G.NUMCOL && row >= 1 && row <= G.NUMROW;
     bool inside = false;
     VUV7MPITRN(col, row, 0, inside);
@@ -78,7 +78,7 @@ struct DensityExchangeTerm {
 };
 
 // The density forms run only with the variable-density package set up.
-const VDFMODULE::VDFMODULE_DATA& density_data(const char* routine) {
+const VDFMODULE::VDFMODULE_DATA& dxc_density_data(const char* routine) {
     if (VDFMODULE::g == nullptr) {
         vesk::stop(1, std::string(routine) + ": the variable-density package holds no data");
     }
@@ -119,7 +119,7 @@ void read_surface_water_cells(GWFDXCMODULE_DATA& D, int in, const GLOBAL::GLOBAL
         if (fio::read_list(src, {&icol, &irow, &lswid, &pvid, &dlev}) != 0) break;
         // Records outside this process's box and its overlap (in a serial
         // run: off the grid) belong to no cell here.
-        if (!to_local_cell(G, icol, irow)) continue;
+        if (!dxc_local_cell(G, icol, irow)) continue;
         if (D.NKRVLSW >= D.NKRVREC) {
             fio::close(lun);
             input_stop(in, "the surface-water cell file " + name + " holds more records than the " +
@@ -208,7 +208,7 @@ void GWF2DXC1AR(int IN, int IGRID) {
         // A cell outside this process's box and overlap (off the grid in a
         // serial run) is dropped; a kept one in the overlap is marked by its
         // negated id: its own process books it.
-        if (!to_local_cell(G, col, row)) continue;
+        if (!dxc_local_cell(G, col, row)) continue;
         if (gwf2bas7_util::parallel_run()) {
             double own = 1.0;
             VUV7MPIMASK(own, col, row, 0);
@@ -352,7 +352,7 @@ void VDF2DXC1FM(int IGRID) {
     SGWF2DXC1PNT(IGRID);
     SGWF2BAS7PNT(IGRID);
     const GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
-    bnd::formulate(*GLOBAL::g, D.NDXC, DensityExchangeTerm{D, density_data("VDF2DXC1FM")});
+    bnd::formulate(*GLOBAL::g, D.NDXC, DensityExchangeTerm{D, dxc_density_data("VDF2DXC1FM")});
 }
 
 void VDF2DXC1BD(int KSTP, int KPER, int IGRID) {
@@ -360,7 +360,7 @@ void VDF2DXC1BD(int KSTP, int KPER, int IGRID) {
     SGWF2BAS7PNT(IGRID);
     const GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
     bnd::budget_cells(*GLOBAL::g, *GWFBASMODULE::g, kBudLabel, D.IDXCCB, D.NDXC,
-                      DensityExchangeTerm{D, density_data("VDF2DXC1BD")}, KSTP, KPER, "VDF2DXC1BD");
+                      DensityExchangeTerm{D, dxc_density_data("VDF2DXC1BD")}, KSTP, KPER, "VDF2DXC1BD");
 }
 
 void GWF2DXC1DA(int IGRID) {

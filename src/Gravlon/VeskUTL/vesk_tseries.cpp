@@ -409,12 +409,16 @@ std::string ts_collect_name(const std::string& folder) {
 
 // Steady state, end of the simulation: one row per active point.
 void ts_steady_rows(double HNOFLO) {
+    // Without a finished period there is no point file to complete (the
+    // units of the files read at the start may carry other files by now).
+    if (!ts_steady_header_done) return;
     ts_say("");
     ts_say("Writing Computed Heads to VPF file ...");
     for (int f = 0; f < ts_nfiles(); ++f) {
         TSFILE& t = TSVAR::TS[static_cast<std::size_t>(f)];
         const int iu = t.IUVPF;
         if (iu <= 0 || !fio::is_open(iu)) continue;
+        t.IUVPF = 0;
         for (int i = 0; i < t.NROWVPF; ++i) {
             TSPOINT& p = t.PNT[static_cast<std::size_t>(i)];
             if (!ts_is_true(p.IACT)) continue;
@@ -433,8 +437,8 @@ void ts_steady_rows(double HNOFLO) {
         } else {
             fio::close(iu);
         }
-        t.IUVPF = 0;
     }
+    ts_steady_header_done = false;
 }
 
 // A date word as a 64-bit integer; false when it is no integer.

@@ -86,6 +86,18 @@ int run(const std::string& folder) {
     MPI_CHECK(loc[1] == D.NDXC && D.DXCID(D.NDXC) == kAbsent && D.DXCIL(D.NDXC) == 0);
     MPI_CHECK(D.DXCFLX.extent(1) == D.NDXC);
 
+    // The surface-water records of the box and its overlap, local cells.
+    MPI_CHECK(D.NKRVLSW == nc * nr);
+    int pv = 0;
+    for (int i = 1; i <= D.NKRVLSW; ++i) {
+        const int c = D.KRVLSWIC(i), r = D.KRVLSWIR(i);
+        MPI_CHECK(c >= 1 && c <= nc && r >= 1 && r <= nr);
+        MPI_CHECK(D.KRVLSWID(i) == gid(c + c1 - 1, r + r1 - 1));
+        pv += r + r1 - 1 == 2 ? 1 : 0;
+    }
+    MPI_CHECK(D.NKRVPV == pv);
+    MPI_CHECK(D.KRVLEV.extent(1) == nc && D.KRVLEV.extent(2) == nr);
+
     // Every cell is an own cell of exactly one process.
     double total = own;
     double dummy = 0.0;
@@ -125,7 +137,17 @@ int main() {
                     }
                 }
                 text += "1 9 9 4000\n";
+                // Surface-water records for every cell, level areas on row 2.
+                text += "KORVEL\n" + std::to_string(kCol * kRow) + "\n" + (dir.dir() / "sw.txt").string() + "\n";
                 vesk_test::write_file(dir.dir() / "m.dxc", text);
+                std::string sw = "col row lsw pv dlev\n";
+                for (int r = 1; r <= kRow; ++r) {
+                    for (int c = 1; c <= kCol; ++c) {
+                        sw += std::to_string(c) + " " + std::to_string(r) + " " + std::to_string(gid(c, r)) + " " +
+                              std::to_string(r == 2 ? 50 + c : 0) + " 0.0\n";
+                    }
+                }
+                vesk_test::write_file(dir.dir() / "sw.txt", sw);
             }
             VUV7MPIBARRIER();
             run(dir.dir().string());
