@@ -369,6 +369,13 @@ TEST_F(Xch, DensityFormsWeighTheFluxByTheDensityOfTheWaterMoved) {
     const StopOutcome o = vesk_test::run_captured([] { VDF2DXC1FM(1); });
     EXPECT_TRUE(o.stopped);
     EXPECT_NE(o.message.find("variable-density package holds no data"), std::string::npos) << o.message;
+
+    // The package's data go with the end of the simulation.
+    int st = 0;
+    vesk_test::run_captured([&] { GV2005_FINISHSIMULATION(st); });
+    started_ = false;
+    SGWF2DXC1PNT(1);
+    EXPECT_EQ(GWFDXCMODULE::g, nullptr);
 }
 
 // ---------------------------------------------------------------- surface water
