@@ -114,8 +114,17 @@
 // run-on resistance (d), the resistance of the latest exchange, texture and
 // slope; and the state kept by the saved-state files besides group 1.
 #define VDX1_ROFF_REAL(X) X(CRUNOFF, 1.0f) X(CRUNON, 1.0f) X(CRSW3, 1.0f) X(TEXTURE, 0.0f) X(SLOPE, 0.0f)
-#define VDX1_SAVST_REAL(X) X(TSPRK) X(SPGIFT) X(SUMEA) X(SUMEP) X(TREL) X(SPD) X(EBS_OLD) X(TACT_OLD) X(QGRVF_IT1) X(DQGRVFDH) X(SRZ) X(SRZ_OLD) X(DPRZOLD) X(FIGW)
+// Members of the saved state outside group 1: always copied by the
+// in-memory save (BASE) or only with the extended save (EXT).
+#define VDX1_SAVST_REAL(X)                                                                                         \
+    X(TSPRK) X(SPGIFT) X(SUMEA) X(SUMEP) X(TREL) X(SPD) X(EBS_OLD) X(TACT_OLD) X(QGRVF_IT1) X(DQGRVFDH) X(SRZ)     \
+    X(SRZ_OLD) X(DPRZOLD) X(FIGW)
 #define VDX1_SAVST_INT(X) X(IGW)
+#define VDX1_SAVST_BOX(X) X(SBOXOLD)
+#define VDX1_SAVEXT_REAL(X)                                                                                        \
+    X(SUZ) X(SPONDGW) X(SPONDGWOLD) X(SPONDTOP) X(SPONDTOPOLD) X(SPDMICOLDDTGW) X(SPDMACOLDDTGW)
+#define VDX1_SAVEXT_BOX(X) X(FIPRZ)
+#define VDX1_SAVEXT_IBOX(X) X(IPRZ)
 
 // Per-SVAT state that the period sums' save keeps with them.
 #define VDX1_CUM_INT(X) X(LUSV) X(VGSV) X(LUBASESV) X(IROTSV)
@@ -136,11 +145,18 @@ struct VDX1STATE_T {
     VDX1_G1_BOX(VDX1_MEMBER_RB)
 #define VDX1_MEMBER_S1(n) vesk::Array<float, 1> n;
 #define VDX1_MEMBER_S2(n) vesk::Array<int, 1> n;
+#define VDX1_MEMBER_S3(n) vesk::Array<float, 2> n;
+#define VDX1_MEMBER_S4(n) vesk::Array<int, 2> n;
     VDX1_SAVST_REAL(VDX1_MEMBER_S1)
     VDX1_SAVST_INT(VDX1_MEMBER_S2)
+    VDX1_SAVST_BOX(VDX1_MEMBER_S3)
+    VDX1_SAVEXT_REAL(VDX1_MEMBER_S1)
+    VDX1_SAVEXT_BOX(VDX1_MEMBER_S3)
+    VDX1_SAVEXT_IBOX(VDX1_MEMBER_S4)
 #undef VDX1_MEMBER_S1
 #undef VDX1_MEMBER_S2
-    vesk::Array<float, 2> SBOXOLD;
+#undef VDX1_MEMBER_S3
+#undef VDX1_MEMBER_S4
 };
 
 struct VDX1CUMSAV_T {
