@@ -114,6 +114,14 @@
 // run-on resistance (d), the resistance of the latest exchange, texture and
 // slope; and the state kept by the saved-state files besides group 1.
 #define VDX1_ROFF_REAL(X) X(CRUNOFF, 1.0f) X(CRUNON, 1.0f) X(CRSW3, 1.0f) X(TEXTURE, 0.0f) X(SLOPE, 0.0f)
+// Exchange volumes with the second surface-water model (m3 per SVAT) of
+// the step and of the output period, and the transpiration ratios the step
+// csv records show.
+#define VDX1_RSK_DBL(X)                                                                                            \
+    X(TS2RSKPUT, 0.0) X(TS2RSKGET, 0.0) X(GRV2RSKDEF, 0.0) X(TS2RSKPUTSP, 0.0) X(TS2RSKGETSP, 0.0)                \
+    X(TS2RSKPUTSUB, 0.0) X(TS2RSKGETSUB, 0.0) X(TS2RSKPUTPER, 0.0) X(TS2RSKGETPER, 0.0) X(GRV2RSKDEFPER, 0.0)      \
+    X(TS2RSKPUTSPPER, 0.0) X(TS2RSKGETSPPER, 0.0) X(TS2RSKPUTSUBPER, 0.0) X(TS2RSKGETSUBPER, 0.0)
+#define VDX1_OUTRATIO_REAL(X) X(TREL_OUT, 0.0f) X(TRELDRY_OUT, 0.0f) X(TRELWET_OUT, 0.0f) X(TRELSALT_OUT, 0.0f)
 // Members of the saved state outside group 1: always copied by the
 // in-memory save (BASE) or only with the extended save (EXT).
 #define VDX1_SAVST_REAL(X)                                                                                         \
@@ -192,6 +200,8 @@ struct VDX1VAR_T {
     VDX1_UZ_BOX(VDX1_MEMBER_RB)
     VDX1_UZ_IBOX(VDX1_MEMBER_IB)
     VDX1_ROFF_REAL(VDX1_MEMBER_R)
+    VDX1_RSK_DBL(VDX1_MEMBER_D)
+    VDX1_OUTRATIO_REAL(VDX1_MEMBER_R)
     // Column storage per groundwater row (-2:52, NXK); an entry of at most
     // 1e-6 in absolute value is not computed yet.
     vesk::Array<float, 2> SGWLN;
