@@ -188,3 +188,56 @@ TEST_F(CsvRecords, TranspirationFileAndValuesThatDoNotFit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CsvRecords, SubStepRecordsLineUpWithTheirNames) {
+    auto& c = tvkctrl();
+    c.SVAT_DTSW_CSV = 1;
+    c.SVAT_DTGW_CSV = 1;
+    c.DTSW = 0.125;
+    open();
+    auto& v = vdx1var();
+    v.SLCV(1) = 0.5f;
+    v.PSV(1) = 0.008f;
+    v.EICDTSW(1) = 0.0016f;
+    v.QINFDTSW(1) = 0.0064f;
+    v.TRELDRY_DTSW(1) = 0.75f;
+    v.TRELSALT_DTSW(1) = 0.5f;
+    v.TREL_DTSW(1) = 0.375f;
+    v.TRELWET_DTSW(1) = 1.0f;
+    v.HGW(1) = 3.5f;
+    PRNSVATDTSWCSV(2);
+    v.SLCV(1) = 0.0f;
+    PRNSVATDTSWCSV(4);
+    fio::close_all();
+    const std::string text = get("vdx/csv/svat_dtsw_0000000101.csv");
+    const auto r = csv_row(text, 1);
+    ASSERT_FALSE(r.empty());
+    EXPECT_EQ(r.at("#names"), "74");
+    EXPECT_EQ(r.at("#cells"), "74");  // the trailing comma adds no cell here
+    EXPECT_NE(text.substr(text.find('\n') + 1).find(",\n"), std::string::npos);
+    EXPECT_DOUBLE_EQ(num(r, "td(d)"), 100.5 - 0.5 + 2 * 0.125);
+    EXPECT_DOUBLE_EQ(num(r, "Pm(mm)"), 1.0);
+    EXPECT_DOUBLE_EQ(num(r, "Eic(mm)"), -0.2);
+    EXPECT_DOUBLE_EQ(num(r, "qinf(mm)"), -0.8);
+    EXPECT_DOUBLE_EQ(num(r, "vcr(mm)"), 0.0);  // 1.0 - 0.2 - 0.8: the sub-step closes
+    EXPECT_DOUBLE_EQ(num(r, "Trel(-)"), 0.38);
+    EXPECT_DOUBLE_EQ(num(r, "Treldry(-)"), 0.75);
+    EXPECT_DOUBLE_EQ(num(r, "Trelwet(-)"), 1.0);
+    EXPECT_DOUBLE_EQ(num(r, "Trelsalt(-)"), 0.5);
+    EXPECT_DOUBLE_EQ(num(r, "ETact(mm)"), -0.2);
+    EXPECT_DOUBLE_EQ(num(r, "Hgw(m)"), 3.5);
+    EXPECT_DOUBLE_EQ(num(r, "HG_ave(kJ/m2/d)"), -9999.0);
+    const auto r2 = csv_row(text, 2);
+    EXPECT_DOUBLE_EQ(num(r2, "td(d)"), 100.5);
+    EXPECT_DOUBLE_EQ(num(r2, "Trel(-)"), 0.0);  // no cover
+    // Without step records the sub-step files keep their header only.
+    c.SVAT_DTGW_CSV = 0;
+    open();
+    PRNSVATDTSWCSV(1);
+    fio::close_all();
+    EXPECT_TRUE(csv_row(get("vdx/csv/svat_dtsw_0000000101.csv"), 1).empty());
+}
+
+}  // namespace

@@ -40,6 +40,8 @@ void PRNSVATPERBDA(int& IERR);
 // The step records (or the transpiration-only records) of the selected
 // SVATs and the step totals.
 void PRNSVATDTGWBDA();
+// The records of sub-step ISW (1..NDTSW) of the selected SVATs.
+void PRNSVATDTSWCSV(int ISW);
 // One timer record: day number within the year (F12.6) and the year (I6).
 std::string timer_record(double td, int iy);
 // In-memory save and restore of the database counters; a restore also puts

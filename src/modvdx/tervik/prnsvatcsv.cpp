@@ -285,4 +285,115 @@ void PRNSVATDTGWBDA() {
     if (c.SVAT_DTGW_CSV > 0) csv_write_totals(d.LUTOTDTGW, false, td);
 }
 
+void PRNSVATDTSWCSV(int ISW) {
+    const TVKCTRL_T& c = tvkctrl();
+    const TVKVAR_T& t = tvkvar();
+    if (c.SVAT_DTSW_CSV != 1 || t.NSVATCSV <= 0 || c.SVAT_DTGW_CSV <= 0) return;
+    PRNDB_T& d = prndb();
+    VDX1VAR_T& v = vdx1var();
+    int iy = 0;
+    csv_td(iy);
+    const float dtsw = static_cast<float>(c.DTSW), dtgw = static_cast<float>(c.DTGW);
+    // The model time at the end of the sub-step, not restarted at new year.
+    const double td = c.TIAC - static_cast<double>(dtgw) + static_cast<double>(static_cast<float>(ISW) * dtsw);
+    // Every name of the header has its value: the sub-step's dry and salt
+    // ratios stand under Treldry(-) and Trelsalt(-). The last group keeps one
+    // field more than there are values, so each line ends with a comma.
+    const std::string fmt = c.SVAT_CSVDIGITS != 0
+                                ? "(I17,',',F16.8,',',I16,',',F16.3,44(',',F16.5),13(',',F16.5),14(',',F16.2))"
+                                : "(I17,',',F16.8,',',I16,',',F16.3,44(',',F16.2),13(',',F16.5),14(',',F16.2))";
+    const bool met = c.EVAPOTRANSPIRATION_MDL > 1 || c.VEGETATION_MDL > 1, pm = c.EVAPOTRANSPIRATION_MDL > 1;
+    const double kj = static_cast<double>(0.001f), m = 1000.0, dt = dtsw;
+    for (int i = 1; i <= t.NSVATCSV; ++i) {
+        const int k = t.SELSVATCSV(i);
+        const bool covered = v.SLCV(k) > 1e-6f;
+        v.TREL_OUT(k) = covered ? v.TREL_DTSW(k) : 0.0f;
+        v.TRELWET_OUT(k) = covered ? v.TRELWET_DTSW(k) : 0.0f;
+        v.VCRDTSW(k) = -v.DECSICDTSW(k) - v.DECSPDMACDTSW(k) - v.DECSPDMICDTSW(k) +
+                       dtsw * (v.PSV(k) + v.PGWDTSW(k) + v.PSWDTSW(k) - v.ESPDTSW(k) - v.EICDTSW(k) - v.EPDDTSW(k) +
+                               v.QRUNDTSW(k) - v.QINFDTSW(k) - v.QINFCCDTSW(k));
+        v.ETACTDTSW(k) = v.ESPDTSW(k) + v.EICDTSW(k) + v.EPDDTSW(k) + v.EBSDTSW(k) + v.TACTDTSW(k);
+        const double drip = v.IRRTYPE(k) == 1 ? 1.0 : 0.0;
+        const double dry = covered ? v.TRELDRY_DTSW(k) : 0.0, salt = covered ? v.TRELSALT_DTSW(k) : 0.0;
+        // The exchange volumes of the second surface-water model per
+        // sub-step have no source in this model: their columns are 0.
+        const double none = 0.0;
+        std::vector<fio::FValue> r{t.EK(k),
+                                   td,
+                                   iy,
+                                   v.AREASV(k),
+                                   v.PSIWF(k),
+                                   m * v.SDEF(k),
+                                   m * v.SSAT(k),
+                                   m * v.KEFF(k),
+                                   m * v.KS(k),
+                                   v.DTHETA(k),
+                                   m * v.SINFDTSW(k),
+                                   m * v.SINF(k),
+                                   m * v.DINF(k),
+                                   m * v.QINFSV(k),
+                                   -m * v.DECSICDTSW(k),
+                                   -m * v.DECSPDMACDTSW(k),
+                                   -m * v.DECSPDMICDTSW(k),
+                                   m * dt * v.PSV(k),
+                                   m * dt * v.PGWDTSW(k) * (1.0 - drip),
+                                   m * dt * v.PGWDTSW(k) * drip,
+                                   m * dt * v.PSWDTSW(k) * (1.0 - drip),
+                                   m * dt * v.PSWDTSW(k) * drip,
+                                   -m * dt * v.ESPDTSW(k),
+                                   -m * dt * v.EICDTSW(k),
+                                   -m * dt * v.EPDDTSW(k),
+                                   m * dt * v.QRUNDTSW(k),
+                                   -m * dt * v.QINFDTSW(k),
+                                   -m * dt * v.QINFCCDTSW(k),
+                                   m * v.VCRDTSW(k),
+                                   -m * dt * v.EBSDTSW(k),
+                                   -m * dt * v.TACTDTSW(k),
+                                   m * dt * v.QDRDTSW(k),
+                                   std::max(m * v.SICCAP(k), -9999.0),
+                                   -m * dt * v.ETREFSV(k),
+                                   -m * dt * v.EBSPOTDTSW(k),
+                                   -m * dt * v.TPOTDTSW(k),
+                                   v.TREL_OUT(k),
+                                   dry,
+                                   v.TRELWET_OUT(k),
+                                   salt,
+                                   -m * dt * v.ETACTDTSW(k),
+                                   m * v.SIC(k),
+                                   m * v.SPDMAC(k),
+                                   m * v.SPDMIC(k),
+                                   static_cast<double>(v.SURFLSV(k)) + v.SPDMIC(k) + v.SPDMAC(k),
+                                   v.HGW(k),
+                                   std::max(-9999.0f, v.HFDTAR(k)),
+                                   std::max(-9999.0f, v.HFD(k)),
+                                   std::max(-9999.0f, v.H1D(k)),
+                                   std::max(-9999.0f, v.HSW(k)),
+                                   none,
+                                   none,
+                                   none,
+                                   v.GRV2RSKDEF(k),
+                                   none,
+                                   none,
+                                   none,
+                                   none,
+                                   m * v.SPDMICOLDDTSW(k),
+                                   m * v.SPDMACOLDDTSW(k),
+                                   m * v.SPDMICTP3(k),
+                                   m * v.SPDMACTP3(k),
+                                   m * v.SPDMACISWDTSW(k),
+                                   m * v.SPDMICTP4(k),
+                                   m * v.SPDMACTP4(k),
+                                   v.TMINSV(k),
+                                   v.TMAXSV(k),
+                                   v.TEMPGWSV(k),
+                                   met ? static_cast<double>(v.NRELGWSV(k)) : -9999.0,
+                                   met ? kj * v.RADGWSV(k) : -9999.0,
+                                   met ? static_cast<double>(v.HUMGWSV(k)) : -9999.0,
+                                   met ? static_cast<double>(v.WINDGWSV(k)) : -9999.0,
+                                   pm ? kj * v.RNTGWSV(k) : -9999.0,
+                                   pm ? kj * v.HGDTGW(k) : -9999.0};
+        if (i <= d.LUSVATDTSW.size()) csv_write(d.LUSVATDTSW(i), fmt, r);
+    }
+}
+
 }  // namespace vdx
