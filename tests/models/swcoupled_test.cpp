@@ -175,4 +175,15 @@ TEST(SurfaceWaterCoupling, BadStartsStopWithAMessage) {
     }
 }
 
+// veskflux itself has no unsaturated-zone and solute sides for run mode 3
+// yet: it says so instead of running a coupled model without them.
+TEST(SurfaceWaterCoupling, VeskfluxRefusesModeThreeWithoutItsSides) {
+    const fs::path dir = copy_case("refused");
+    const RunResult r = run_in(dir, "-components model.cmp");
+    EXPECT_EQ(r.status, 1) << r.console;
+    EXPECT_NE(r.console.find(" Error: Coupling with the unsaturated-zone and solute models is not available"),
+              std::string::npos)
+        << r.console;
+}
+
 }  // namespace

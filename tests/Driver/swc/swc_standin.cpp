@@ -12,7 +12,8 @@
 // fixed layout. Each result file is kept as result_<n>.kvx. After the last
 // step it writes the finished file. Exit status 0 when every check held;
 // 2 for bad arguments, 3 when no answer came within a minute, 4 for a
-// failed check. A temporary answer name left from an earlier run is put in
+// failed check, 5 when the file host.status (written by the test once
+// veskflux has ended) appears while an answer is awaited. A temporary answer name left from an earlier run is put in
 // place first: the other side has to replace it.
 #include <chrono>
 #include <cstdio>
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!fs::exists(g_dir / "sig.out")) {
             if (std::chrono::steady_clock::now() > deadline) fail(3, "no answer to step " + std::to_string(n));
+            if (fs::exists(g_dir / "host.status")) fail(5, "veskflux ended without answering step " + std::to_string(n));
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         if (fs::exists(g_dir / "sig.in")) fail(4, "the signal of step " + std::to_string(n) + " was not taken away");
