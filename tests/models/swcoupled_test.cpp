@@ -96,6 +96,14 @@ TEST(SurfaceWaterCoupling, RepeatsEachPeriodFromItsSavedStateAndAnswersEveryStep
     EXPECT_LE(u5[1], 0.0);
     EXPECT_NE(u5[0] + u5[1], 0.0);
     EXPECT_GE(u6[0], 0.0);
+    // Per second: the river's leakage of the day, from the budget file,
+    // divided by 86400 (infiltration into the aquifer written negative).
+    const std::vector<BudgetTerm> cbc = read_budget_file(dir / "model.cbc");
+    const BudgetTerm* leak = find_term(cbc, "RIV LEAKAGE", 1, 1);
+    ASSERT_NE(leak, nullptr);
+    EXPECT_GT(leak->at(3), 0.0f);
+    // (E12.5 keeps five digits.)
+    EXPECT_NEAR(u5[1], -leak->at(3) / 86400.0, 2e-5 * leak->at(3) / 86400.0);
 
     // The answer of step 2 (phase A) has no sprinkling column and, since the
     // step repeats step 1 from its saved state, the same river fluxes.
