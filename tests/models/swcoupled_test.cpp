@@ -144,6 +144,43 @@ TEST(SurfaceWaterCoupling, RepeatsEachPeriodFromItsSavedStateAndAnswersEveryStep
     EXPECT_GT(std::abs(lr.h[2] - hr.front().h[2]), 1e-4);
 }
 
+// The same exchange on two processes: both read each signal, rank 0 alone
+// deletes it, sums the fluxes of both and answers, so the surface-water
+// model sees the files of a serial run. Where the flow model cannot yet
+// run partitioned, its refusal on both ranks must end the run (no rank
+// left waiting for the surface-water model), and the test says so.
+TEST(SurfaceWaterCoupling, TwoProcessesAnswerAsOne) {
+    const std::string steps = "D:20000101:1.0 A:20000101:1.0 D:20000102:1.0 A:20000102:1.0";
+    const fs::path serial = copy_case("np1");
+    const CoupledRun s = run_coupled(serial, steps, 2);
+    ASSERT_EQ(s.host, 0) << s.console;
+    const fs::path dir = copy_case("np2");
+    const CoupledRun r = run_coupled(dir, steps, 2, std::string("'") + VESK_SWC_MPIEXEC + "' -n 2");
+    if (r.console.find("A partitioned (parallel) run needs the MPI partitioning layer") != std::string::npos) {
+        EXPECT_NE(r.host, 0);
+        EXPECT_NE(r.host, 124) << "the refusal left a process waiting";
+        EXPECT_EQ(r.standin, 5) << r.standin_out;  // veskflux ended without an answer
+        GTEST_SKIP() << "partitioned flow runs are not available in this build";
+    }
+    ASSERT_EQ(r.host, 0) << r.console;
+    ASSERT_EQ(r.standin, 0) << r.standin_out;
+    EXPECT_EQ(count_of(r.console, "kv: read from signal file: "), 8u);
+    for (int k = 1; k <= 4; ++k) {
+        SCOPED_TRACE(k);
+        const std::string name = "result_" + std::to_string(k) + ".kvx";
+        const std::vector<std::string> a = vesk_test::read_lines(serial / name);
+        const std::vector<std::string> b = vesk_test::read_lines(dir / name);
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t i = 1; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].substr(0, 10), b[i].substr(0, 10));
+            const std::vector<double> fa = fields(a[i]);
+            const std::vector<double> fb = fields(b[i]);
+            ASSERT_EQ(fa.size(), fb.size());
+            for (std::size_t j = 0; j < fa.size(); ++j) EXPECT_NEAR(fa[j], fb[j], 2e-5 * std::abs(fa[j]) + 1e-12);
+        }
+    }
+}
+
 // A third step of a period has no phase: the run stops instead of writing.
 TEST(SurfaceWaterCoupling, AThirdStepWithoutANewPeriodStops) {
     const fs::path dir = copy_case("third");
