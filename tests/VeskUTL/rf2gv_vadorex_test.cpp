@@ -6,6 +6,7 @@
 
 #include "fio_units.hpp"
 #include "rf2gv_vadorex.hpp"
+#include "rf2gv_vadorex.hpp"
 #include "rf2gv_zor.hpp"
 #include "rf2gv_zor_conv.hpp"
 #include "vesk_test_support.hpp"
@@ -289,12 +290,13 @@ TEST_F(VadorexFiles, ParameterFileMakesSoilFolderAbsoluteAndAddsRasterBlock) {
 }
 
 TEST_F(VadorexFiles, GridListIsQuotedAndFilledWithNoValue) {
-    put("mete_list.inp", "1.0 2000 prec.asc etref.asc\n\n2.0,2000,'p2.asc','e2.asc',t1,t2\n");
+    put("mete_list.inp", "1.0 2000 meteo/prec.asc etref.asc\n\n2.0,2000,'p2.asc','e2.asc',t1,t2\n");
     VADOREX_METEGRID1(path("mete_list.inp"), path("mete_grid.inp"));
     const std::vector<std::string> got = read_lines(dir() / "mete_grid.inp");
     ASSERT_EQ(got.size(), 2u);
     const std::string p = dir().string();
-    EXPECT_EQ(got[0], "1.0,2000,\"" + p + "/prec.asc\",\"" + p +
+        // A folder in an unquoted name is kept whole.
+    EXPECT_EQ(got[0], "1.0,2000,\"" + p + "/meteo/prec.asc\",\"" + p +
                           "/etref.asc\",\"NoValue\",\"NoValue\",\"NoValue\",\"NoValue\",\"NoValue\",\"NoValue\","
                           "\"NoValue\"");
     EXPECT_NE(got[1].find("\"t1\",\"t2\",\"NoValue\""), std::string::npos) << got[1];
@@ -321,6 +323,152 @@ TEST_F(VadorexFiles, UnitToGridMapsFollowUnitNumbering) {
     EXPECT_EQ(got[0], "         1         2         1                   2         1");
     EXPECT_EQ(got[1], "         2         2         1                   2         1");
     EXPECT_EQ(got[2], "         3         2         2                   2         2");
+}
+
+// --------------------------------------------------------- whole run files
+
+// A run file of one layer with an active unsaturated-zone block of
+// constants: every cell wetted 0, urban 1000 m2 of 10000.
+struct VdxRunFile {
+    std::string windows = "0 0 500 400 100 0";
+    std::string extent = "0 0 500 400";
+    std::array<std::string, 22> entries = {"1", "3", "30", "7", "260", "1.5", "0", "0", "0", "0", "1000",
+                                           "0.005", "0.02", "1", "10", "2", "20", "0.1", "0.5", "0", "1", "1"};
+    std::string copies = "user_para_sim.inp";
+    std::string grs_header = "1 1 1 (grs)";
+    std::string text() const {
+        std::string grs;
+        int n = 22;
+        for (const std::string& e : entries) grs += "1.0,0.0," + e + "\n";
+        if (!copies.empty()) {
+            grs += copies + "\n";
+            ++n;
+        }
+        return "out\n1 1 1 0 1 0 0 0\n1 1 0 0 0\n50 30 0.0001 1.0 0.98\n" + windows +
+               "\nNOT READ\n1 0 (bnd)\n1 0 (shd)\n1 0 (kdw)\n1 0 (sto)\n" + grs_header + "\n" + extent +
+               "\nMODULES\n1 (bnd)\n1,1.0,0.0,1\n1 (shd)\n1,1.0,0.0,10.0\n1 (kdw)\n1,1.0,0.0,500.0\n"
+               "1 (sto)\n1,1.0,0.0,0.1\n" +
+               std::to_string(n) + " (grs)\n" + grs + "PERIODS\n1 1.0 20000101 1\n";
+    }
+};
+
+class VadorexRunFile : public ::testing::Test, public vesk_test::ScratchDir {
+protected:
+    VadorexRunFile() : vesk_test::ScratchDir("vesk_vdxrun") {}
+    vesk_test::StopOutcome translate(const VdxRunFile& rf) {
+        put("model.run", rf.text());
+        put("user_para_sim.inp", "unsa_svat_path = ../soil\ntervik_opt = 2\n");
+        vesk_test::CurrentDir here(dir());
+        vesk_test::StdinSwap no_console;
+        ZOR_RF2GV::RESET();
+        RF2GV_MODULE::RESET();
+        VESK_UTL::PAUSEFLAG = 0;
+        const vesk_test::StopOutcome r = vesk_test::run_captured([&] {
+            bool lrun = false, lpest = false, lmerge = false, ldxc = false;
+            int nsub = 0;
+            std::array<float, 4> window{};
+            std::string rundir, workdir, cmd = "-runfile model.run";
+            std::vector<std::string> subs;
+            RF2GV_PRG(lrun, lpest, lmerge, cmd, ldxc, subs, nsub, 1000, workdir, window, rundir, 0);
+            dxc_named = ldxc;
+        });
+        VESK_UTL::VESK_UTL_CLOSEUNITS();
+        return r;
+    }
+    std::vector<std::string> vdx(const char* name) const { return read_lines(dir() / "out" / "vadorex" / name); }
+    bool dxc_named = false;
+};
+
+TEST_F(VadorexRunFile, WindowOnTheExtentGivesTwoUnitsPerCellAndTheTable) {
+    const vesk_test::StopOutcome r = translate(VdxRunFile{});
+    ASSERT_FALSE(r.stopped) << r.out;
+    EXPECT_NE(r.out.find("Allocating QINFBASIC_RURAL_AREA [m/d]"), std::string::npos) << r.out;
+    EXPECT_TRUE(dxc_named);
+    // 5 x 4 cells, each a rural unit of 9000 m2 and an urban unit of 1000 m2.
+    const std::vector<std::string> area = vdx("area_svat.inp");
+    ASSERT_EQ(area.size(), 40u);
+    EXPECT_EQ(area[0].substr(0, 20), "         1    9000.0");
+    EXPECT_EQ(area[1].substr(0, 20), "         2    1000.0");
+    const std::vector<std::string> grv = vdx("grv2svat.inp");
+    ASSERT_EQ(grv.size(), 40u);
+    EXPECT_EQ(grv[39], "        20          40    1");
+    const std::vector<std::string> dxc = read_lines(dir() / "out" / "gv2005_tmp" / "model.dxc");
+    ASSERT_EQ(dxc.size(), 22u);
+    EXPECT_EQ(dxc[0], "20 40");  // layer 1 saved: budget on unit 40
+    EXPECT_EQ(dxc[21], "1 4 5 20");
+    // The name file carries the table, by its full path.
+    const std::vector<std::string> nam = read_lines(dir() / "out" / "gv2005_tmp" / "model.nam");
+    bool found = false;
+    for (const std::string& l : nam) found = found || (l.find("dxc 30 '") == 0 && l.find("/gv2005_tmp/model.dxc'") != std::string::npos);
+    EXPECT_TRUE(found);
+    // The copied parameter file: soil folder from the run file's folder, the
+    // user's output switch replaced by the block's.
+    const std::vector<std::string> para = vdx("para_sim.inp");
+    ASSERT_GE(para.size(), 15u);
+    EXPECT_EQ(para[0], "unsa_svat_path = \"" + dir().parent_path().string() + "/soil\"");
+    EXPECT_EQ(para[4], "      tervik_opt             =     -1    ! tervik output file");
+    EXPECT_EQ(vdx("vgf_svat.inp").size(), 40u);
+}
+
+TEST_F(VadorexRunFile, WindowInsideTheExtentLeavesTheOuterRingWithoutUnits) {
+    VdxRunFile rf;
+    rf.windows = "100 100 600 500 100 0";
+    rf.extent = "0 0 10000 10000";
+    const vesk_test::StopOutcome r = translate(rf);
+    ASSERT_FALSE(r.stopped) << r.out;
+    // Only the 3 x 2 interior cells keep their units.
+    EXPECT_EQ(vdx("area_svat.inp").size(), 12u);
+    EXPECT_EQ(vdx("grv2svat.inp")[0], "         1           1    1");
+    EXPECT_EQ(read_lines(dir() / "out" / "gv2005_tmp" / "model.dxc")[2], "1 2 2 1");
+}
+
+TEST_F(VadorexRunFile, GapsOnActiveCellsAreReportedPerEntry) {
+    VdxRunFile rf;
+    rf.entries[18] = "-999.99";  // rural infiltration capacity missing
+    rf.entries[11] = "-999.99";  // urban ponding depth missing: no urban area, not counted
+    const vesk_test::StopOutcome r = translate(rf);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("NodataValues on active modelcells found in :"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("- QINFBASIS ROPP    20"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("- VXMU SOPP         0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Process stopped!"), std::string::npos) << r.out;
+}
+
+TEST_F(VadorexRunFile, ShortBlockAndInactiveBlock) {
+    VdxRunFile rf;
+    rf.copies.clear();
+    rf.entries[21].clear();
+    {
+        // 21 entry lines only: the block needs 22.
+        std::string t = rf.text();
+        const std::string from = "22 (grs)";
+        t.replace(t.find(from), from.size(), "21 (grs)");
+        t.erase(t.find("1.0,0.0,\n"), 9);
+        put("model.run", t);
+    }
+    vesk_test::CurrentDir here(dir());
+    {
+        ZOR_RF2GV::RESET();
+        RF2GV_MODULE::RESET();
+        vesk_test::StdinSwap no_console;
+        const vesk_test::StopOutcome r = vesk_test::run_captured([&] {
+            bool a = false, b = false, c = false, d = false;
+            int n = 0;
+            std::array<float, 4> w{};
+            std::string rd, wd, cmd = "-runfile model.run";
+            std::vector<std::string> subs;
+            RF2GV_PRG(a, b, c, cmd, d, subs, n, 1000, wd, w, rd, 0);
+        });
+        VESK_UTL::VESK_UTL_CLOSEUNITS();
+        EXPECT_TRUE(r.stopped);
+        EXPECT_NE(r.out.find("Vadorex needs 22 files, now reading is 21"), std::string::npos) << r.out;
+    }
+    VdxRunFile off;
+    off.grs_header = "0 1 1 (grs)";
+    const vesk_test::StopOutcome r2 = translate(off);
+    ASSERT_FALSE(r2.stopped) << r2.out;
+    EXPECT_FALSE(fs::exists(dir() / "out" / "vadorex" / "area_svat.inp"));
 }
 
 }  // namespace

@@ -148,11 +148,34 @@ int vdx_locate(const std::vector<double>& edges, int n, double x) {
     throw vesk::VeskStop(1, "");
 }
 
-// The first item of a text read in free form (quotes removed).
+// The items of a line separated by blanks or commas, quotes removed. A
+// free-form read would end an unquoted item at its first "/", which cuts
+// every folder path short; paths are items here like any other word.
+std::vector<std::string> vdx_items(const std::string& text) {
+    std::vector<std::string> items;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n) {
+        while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+        if (i >= n) break;
+        std::string item;
+        if (text[i] == '"' || text[i] == '\'') {
+            const char q = text[i++];
+            while (i < n && text[i] != q) item += text[i++];
+            if (i < n) ++i;
+        } else {
+            while (i < n && text[i] != ' ' && text[i] != ',' && text[i] != '\t') item += text[i++];
+        }
+        items.push_back(item);
+        while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+        if (i < n && text[i] == ',') ++i;
+    }
+    return items;
+}
+
 std::string vdx_first_item(const std::string& text) {
-    std::string v;
-    if (fio::read_list(text, {fio::FTarget(&v)}) != 0) return {};
-    return trim(v);
+    const std::vector<std::string> items = vdx_items(text);
+    return items.empty() ? std::string() : trim(items.front());
 }
 
 // A name relative to the run file's folder made absolute. The path routine
@@ -501,17 +524,8 @@ void VADOREX_METEGRID1(const std::string& SOURCE, const std::string& TARGET) {
         if (trim(line).empty()) continue;
         std::array<std::string, 11> f;
         f.fill("NoValue");
-        // As many items as the line holds: read with fewer targets until the
-        // read succeeds.
-        for (int n = 11; n >= 1; --n) {
-            std::array<std::string, 11> t = f;
-            std::vector<fio::FTarget> targets;
-            for (int i = 0; i < n; ++i) targets.emplace_back(&t[static_cast<std::size_t>(i)]);
-            if (fio::read_list(line, targets) == 0) {
-                f = t;
-                break;
-            }
-        }
+        const std::vector<std::string> items = vdx_items(line);
+        for (std::size_t i = 0; i < items.size() && i < f.size(); ++i) f[i] = items[i];
         for (int i = 2; i <= 3; ++i) f[static_cast<std::size_t>(i)] = vdx_absolute(f[static_cast<std::size_t>(i)]);
         std::string rec;
         for (int i = 0; i < 11; ++i) {
@@ -535,12 +549,12 @@ void VADOREX_METEGRID2(const std::string& FOLDER) {
     std::string line;
     const int ios = fio::unit(iu).read_record(line);
     fio::close(iu);
-    double t = 0.0;
-    int y = 0;
-    std::string prec, etref;
-    if (ios != 0 || fio::read_list(line, {&t, &y, &prec, &etref}) != 0) {
+    const std::vector<std::string> items = vdx_items(line);
+    if (ios != 0 || items.size() < 4) {
         vdx_error("Cannot read the first record of " + list + " (a time, a year and two grid files)");
     }
+    const std::string& prec = items[2];
+    const std::string& etref = items[3];
     VADOREX_METEGRID_INP(trim(prec), trim(FOLDER) + "svat2PrecGrid.inp");
     VADOREX_METEGRID_INP(trim(etref), trim(FOLDER) + "svat2EtrefGrid.inp");
 }
