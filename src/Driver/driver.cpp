@@ -14,8 +14,10 @@
 #include "cfn_rtt.hpp"
 #include "cfn_vcl.hpp"
 #include "driver_components.hpp"
+#include "driver_korvel.hpp"
 #include "driver_module.hpp"
 #include "fio_format.hpp"
+#include "fio_units.hpp"
 #include "listing_out.hpp"
 #include "gv2005_comp.hpp"
 #include "gwf2bas7_out.hpp"
@@ -59,10 +61,13 @@ struct DriverState {
     bool LGV = false, LVDX = false, LDKT = false, LKRV = false, LSTS = false;
     bool LGVSTS = false;
     bool LPARALLEL = false;
+    // The surface-water record's options and the surface-water rhythm.
+    driver::KorvelOptions KRV;
+    driver::KorvelLoop KL;
     double nodataTime = 0.0;
 
     // One simulation.
-    std::string WDGVSUB;
+    std::string WDGVSUB, WDVDXSUB;
     int IGRID = 1;
     int NGRIDS = 0;
     int IRET = 0;
@@ -223,6 +228,12 @@ void components_file(DriverState& D) {
     D.WDVDX = trim_right(C.WDVDX);
     D.WDKRV = trim_right(C.WDKRV);
     if (C.LGV) D.GVCOMMAND = C.GVCOMMAND;
+    D.KRV.KRVRECORD = C.KRVRECORD;
+    D.KRV.WDKRV = D.WDKRV;
+    D.KRV.NHRIVSYS = C.NHRIVSYS;
+    D.KRV.HRIVSYS = C.HRIVSYS;
+    D.KRV.NWRIVSYS = C.NWRIVSYS;
+    D.KRV.WRIVSYS = C.WRIVSYS;
 }
 
 void parameter_estimation_switch(DriverState& D) {
@@ -250,12 +261,27 @@ void run_mode(DriverState& D) {
     listing_out::master(std::string(79, '*'));
     if (D.LSTS && !D.LGVSTS) DRIVERCHK(false, "GRAVLON state-save not activated.");
     if (D.LGVSTS && !D.LSTS) DRIVERCHK(false, "GRAVLON state-save activated.");
-    if (DRIVER_MODULE::IRUNTYPE != 1) not_available("Coupling with the unsaturated-zone model is");
+    if (DRIVER_MODULE::IRUNTYPE == 2) not_available("Coupling with the unsaturated-zone model is");
+    if (DRIVER_MODULE::IRUNTYPE == 3 && driver::surface_water_sides() == nullptr) {
+        not_available("Coupling with the unsaturated-zone and solute models is");
+    }
+}
+
+// The state-save file is opened before the name file gives out its units,
+// so any fixed or lowest free unit may be the one the name file wants next
+// (the basic package often sits on 8). It takes the highest free unit, far
+// from where name files put theirs.
+int state_save_unit() {
+    for (int iu = 9999; iu >= 10; --iu) {
+        if (!fio::is_open(iu)) return iu;
+    }
+    return 0;
 }
 
 // Initialisation of the flow model for one simulation.
 void init_components(DriverState& D) {
     OSD_CHDIR(D.WDGVSUB);
+    if (D.LGVSTS) STS2INIT(D.LGVSTS, state_save_unit());
     GV2005_INITCOMPONENT(D.GVCOMMAND, D.IRET);
     D.RESULTFOLDER.assign(256, ' ');
     D.VPESTPFOLDER.assign(256, ' ');
@@ -265,9 +291,12 @@ void init_components(DriverState& D) {
     if (D.NGRIDS != 1) DRIVERCHK(false, "More than one GRAVLON grids is not supported.");
     D.IGRID = 1;
 
+    if (D.LKRV) driver::korvel_init_component(D.KRV);
+
     if (D.IRET != 0) DRIVERCHK(false, "GRAVLON initialization failed.");
 
     GV2005_GETCURRENTTIME(D.currentTime, D.IRET);
+    if (D.LGVSTS) STS2START(D.currentTime);
     OSD_CHDIR(D.WDGVSUB);
     GV2005_INITSIMULATION(D.currentTime, D.IRET);
     if (D.IRET != 0) D.IEXITCODE = kExitInitSimulation;
@@ -275,6 +304,12 @@ void init_components(DriverState& D) {
     DRIVERCHK(GV2005_PUTLPFACTIVE(D.IGRID, D.LLPF), "gv2005_PutLPFActive");
     DRIVERCHK(GV2005_PUTSIMULATIONTYPE(D.IGRID, D.LSIMSTEADY), "gv2005_PutSimulationType");
     DRIVERCHK(GV2005_PUTHEADNOFLO(D.IGRID, D.HEADNOFLO), "gv2005_PutHeadNoFlo");
+
+    if (DRIVER_MODULE::IRUNTYPE == 3) {
+        D.KL = driver::KorvelLoop{};
+        driver::korvel_init_simulation(D.KRV, D.KL, D.LENDSIM, D.currentTime);
+        driver::korvel_init_tables(D.IGRID, D.KRV);
+    }
 
     OSD_CHDIR(D.ROOTDIR);
     M_MAIN_INFO::ITIMESTEP = 0;
@@ -318,54 +353,90 @@ void period_series(DriverState& D) {
     if (TSVAR::IIPF != 0) not_available("Writing head time series at measurement points is");
 }
 
-void time_loop(DriverState& D) {
-    while (!D.LENDSIM && D.IEXITCODE == kExitNone) {
-        // One flow step.
-        D.NFLOWSTEP += 1;
-        M_MAIN_INFO::ITIMESTEP += 1;
-        CFN_MJD2DATEHMS(D.currentTime, D.IDATE, D.IHOUR, D.IMINUTE, D.ISECOND);
+// One flow step (prepare, iterate, finish, next time); sets LENDSIM or the
+// exit code when the simulation is to end.
+void flow_step(DriverState& D) {
+    const int mode = DRIVER_MODULE::IRUNTYPE;
+    D.NFLOWSTEP += 1;
+    M_MAIN_INFO::ITIMESTEP += 1;
+    CFN_MJD2DATEHMS(D.currentTime, D.IDATE, D.IHOUR, D.IMINUTE, D.ISECOND);
 
-        if (D.LSTS) {
-            OSD_CHDIR(D.WDGVSUB);
-            GWF2BAS7_GETOC(D.IOCUNIT);
-            if (D.LGVSTS) STS2SAVERESTORE(D.currentTime, D.LSAVESTATE, D.LRESTORESTATE, 1, D.IOCUNIT);
-        }
-
-        GV2005_PREPARETIMESTEP(D.currentTime, D.LSAVESTATE, D.IRET);
+    if (D.LSTS) {
+        // The first flow step of a surface-water period is the one a repeat
+        // of the period goes back to.
+        if (D.KL.LFIRSTKRVSTEP) D.LSAVESTATE = true;
         OSD_CHDIR(D.WDGVSUB);
-        GV2005_INITTIMESTEP(D.currentTime, D.IRET, D.LPEREND);
-        if (D.IRET != 0) D.IEXITCODE = kExitInitTimeStep;
-        GV2005_GETENDOFCURRENTTIMESTEP(D.endOfCurrentTimeStep, D.IRET);
-        if (D.IRET != 0) D.IEXITCODE = kExitEndOfTimeStep;
-        if (D.endOfCurrentTimeStep == D.nodataTime) DRIVERCHK(false, "endOfCurrentTimeStep = nodataTime");
-        if (VUV7MPIMASTERWRITE()) GV2005_WRITETIMESTEP(D.NFLOWSTEP, D.IDATE, D.IHOUR, D.IMINUTE, D.ISECOND);
-
-        const bool converged = outer_iterations(D);
-        if (!converged || D.IEXITCODE != kExitNone) continue;
-
-        // Finish the step.
-        OSD_CHDIR(D.WDGVSUB);
-        GV2005_FINISHTIMESTEP(D.IRET, D.LMAXITER, D.NNOTCONV);
-        if (D.IRET != 0) D.IEXITCODE = kExitFinishTimeStep;
-        if (D.LPEREND) period_series(D);
-        if (D.IEXITCODE != kExitNone) {
-            D.LENDSIM = true;
-            continue;
-        }
         GWF2BAS7_GETOC(D.IOCUNIT);
-        if (D.LGVSTS) STS2SAVERESTORE(D.currentTime, D.LSAVESTATE, D.LRESTORESTATE, 2, D.IOCUNIT);
-
-        // The next time.
-        GV2005_GETBEGINOFNEXTTIMESTEP(D.beginOfNextTimeStep, D.IRET);
-        if (D.IRET == M_GV2005_MAIN::kLastStep) {
-            D.LENDSIM = true;
-            D.IRET = 0;
-        } else if (D.IRET != 0) {
-            D.IEXITCODE = kExitFinishTimeStep;
-            D.LENDSIM = true;
-            continue;
+        if (D.LGVSTS) STS2SAVERESTORE(D.currentTime, D.LSAVESTATE, D.LRESTORESTATE, 1, D.IOCUNIT);
+        if (mode == 3) {
+            OSD_CHDIR(D.WDVDXSUB);
+            driver::surface_water_sides()->uz_saverestore(D.LSAVESTATE, D.LRESTORESTATE);
         }
-        D.currentTime = D.beginOfNextTimeStep == D.nodataTime ? D.nodataTime : D.beginOfNextTimeStep;
+    }
+
+    GV2005_PREPARETIMESTEP(D.currentTime, D.LSAVESTATE, D.IRET);
+    OSD_CHDIR(D.WDGVSUB);
+    GV2005_INITTIMESTEP(D.currentTime, D.IRET, D.LPEREND);
+    if (D.IRET != 0) D.IEXITCODE = kExitInitTimeStep;
+    GV2005_GETENDOFCURRENTTIMESTEP(D.endOfCurrentTimeStep, D.IRET);
+    if (D.IRET != 0) D.IEXITCODE = kExitEndOfTimeStep;
+    if (D.endOfCurrentTimeStep == D.nodataTime) DRIVERCHK(false, "endOfCurrentTimeStep = nodataTime");
+    if (VUV7MPIMASTERWRITE()) GV2005_WRITETIMESTEP(D.NFLOWSTEP, D.IDATE, D.IHOUR, D.IMINUTE, D.ISECOND);
+
+    const bool converged = outer_iterations(D);
+    if (!converged || D.IEXITCODE != kExitNone) return;
+
+    // Finish the step.
+    OSD_CHDIR(D.WDGVSUB);
+    GV2005_FINISHTIMESTEP(D.IRET, D.LMAXITER, D.NNOTCONV);
+    if (D.IRET != 0) D.IEXITCODE = kExitFinishTimeStep;
+    if (mode == 3) driver::korvel_after_flow_step(D.IGRID, D.KRV);
+    if (D.LPEREND) period_series(D);
+    if (D.IEXITCODE != kExitNone) {
+        D.LENDSIM = true;
+        return;
+    }
+    GWF2BAS7_GETOC(D.IOCUNIT);
+    if (D.LGVSTS) STS2SAVERESTORE(D.currentTime, D.LSAVESTATE, D.LRESTORESTATE, 2, D.IOCUNIT);
+    if (D.KL.LFIRSTKRVSTEP) {
+        D.LSAVESTATE = false;
+        D.KL.LFIRSTKRVSTEP = false;
+        D.LRESTORESTATE = false;
+    }
+
+    // The next time.
+    GV2005_GETBEGINOFNEXTTIMESTEP(D.beginOfNextTimeStep, D.IRET);
+    if (D.IRET == M_GV2005_MAIN::kLastStep) {
+        D.LENDSIM = true;
+        D.IRET = 0;
+    } else if (D.IRET != 0) {
+        D.IEXITCODE = kExitFinishTimeStep;
+        D.LENDSIM = true;
+        return;
+    }
+    D.currentTime = D.beginOfNextTimeStep == D.nodataTime ? D.nodataTime : D.beginOfNextTimeStep;
+    if (D.currentTime == D.nodataTime && mode != 1) D.LENDSIM = true;
+}
+
+// Flow steps until the simulation ends. With the surface-water model the
+// flow steps run within its steps: each surface-water step starts at the
+// time it names, runs the flow steps that start before its end, and ends
+// with the answer to the surface-water model; its next signal (or its
+// finished file) decides whether the simulation goes on.
+void time_loop(DriverState& D) {
+    const bool surface_water = DRIVER_MODULE::IRUNTYPE == 3;
+    if (surface_water) D.currentTime = driver::korvel_start_step(D.IGRID, D.KRV, D.KL);
+    for (;;) {
+        flow_step(D);
+        if (!surface_water) {
+            if (!D.LENDSIM && D.IEXITCODE == kExitNone) continue;
+            return;
+        }
+        if (D.currentTime < D.KL.endOfCurrentTimeStepKorvel && !D.LENDSIM && D.IEXITCODE == kExitNone) continue;
+        if (D.IEXITCODE != kExitNone) return;
+        driver::korvel_end_step(D.KRV, D.KL, D.WDVDXSUB, D.LDKT, D.currentTime, D.LENDSIM);
+        if (D.LENDSIM) return;
+        D.currentTime = driver::korvel_start_step(D.IGRID, D.KRV, D.KL);
     }
 }
 
@@ -377,6 +448,7 @@ void end_simulation(DriverState& D) {
     }
     OSD_CHDIR(D.ROOTDIR);
     CFN_RTT_LIST(0);
+    driver::korvel_release();
     if (D.IEXITCODE != kExitNone) {
         listing_out::master(fio::list_record({"ERROR, exit code: ", D.IEXITCODE}));
         throw vesk::VeskStop(kStatusEntryFailed, "", /*collective=*/true);
@@ -408,7 +480,9 @@ void simulation(DriverState& D, int isub) {
     D.currentTime = D.nodataTime;
     D.LENDSIM = false;
     D.LSAVESTATE = false;
+    D.LRESTORESTATE = false;
     D.IEXITCODE = kExitNone;
+    D.WDVDXSUB = D.WDVDX;
 
     init_components(D);
     if (!D.LENDSIM && D.IEXITCODE == kExitNone) time_loop(D);

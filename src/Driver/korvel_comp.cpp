@@ -198,6 +198,13 @@ void KORVEL_PREPARETIMESTEP(bool& FINISHED, bool& NEWPERIOD, double /*TIME*/) {
         lfin = fio::exists(fin);
     }
     FINISHED = false;
+    // Before the first signal of a simulation the surface-water model cannot
+    // have finished this run: the file is left from an earlier one, and
+    // taking it would end the run at once as if it had succeeded.
+    if (lfin && KVFIRSTSIGNAL) {
+        stop("kv: error, finished file " + fin + " exists before the first signal; it is left from an earlier run: " +
+             "remove it before starting");
+    }
     if (lfin) {
         say("kv: found " + fin);
         say("kv: korvel finished simulation");

@@ -190,3 +190,31 @@ TEST_F(KorvelFiles, ADemandFileNeedsTheSprinklingDemand) {
 }
 
 }  // namespace
+
+namespace {
+
+// A second simulation of the process starts its own exchange: its first
+// signal opens no new period. A finished file found before the first signal
+// is left from an earlier run and stops the run instead of ending it as done.
+TEST_F(KorvelFiles, EachSimulationStartsItsOwnExchange) {
+    bool finished = false, newperiod = true;
+    dir.put("sig.in", "D 20240305 1.0\n");
+    ASSERT_FALSE(run_captured([&] { KORVEL_PREPARETIMESTEP(finished, newperiod, 0.0); }).stopped);
+    dir.put("sig.in", "D 20240306 1.0\n");
+    run_captured([&] { KORVEL_PREPARETIMESTEP(finished, newperiod, 0.0); });
+    EXPECT_TRUE(newperiod);
+
+    ASSERT_FALSE(run_captured([] { KORVEL_INITCOMPONENT(kRecord); }).stopped);
+    dir.put("sig.in", "D 20240310 1.0\n");
+    run_captured([&] { KORVEL_PREPARETIMESTEP(finished, newperiod, 0.0); });
+    EXPECT_FALSE(newperiod);
+    EXPECT_FALSE(finished);
+
+    ASSERT_FALSE(run_captured([] { KORVEL_INITCOMPONENT(kRecord); }).stopped);
+    dir.put("fin", "");
+    const StopOutcome s = run_captured([&] { KORVEL_PREPARETIMESTEP(finished, newperiod, 0.0); });
+    EXPECT_EQ(s.status, 1);
+    EXPECT_NE(s.out.find("kv: error, finished file fin exists before the first signal"), std::string::npos) << s.out;
+}
+
+}  // namespace

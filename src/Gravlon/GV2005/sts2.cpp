@@ -15,6 +15,7 @@
 #include "osd_open.hpp"
 #include "vesk_stop.hpp"
 #include "vesk_utl_msg.hpp"
+#include "vuv7mpi.hpp"
 
 namespace M_STS2 {
 
@@ -166,7 +167,12 @@ void STS2INIT(bool LSWITCH, int IUNIT) {
     S.LUNSTS = IUNIT > 0 ? IUNIT : CFN_GETLUN(10, 99);
     // The snapshots are written and read back within one run: an old file
     // of another run is simply overwritten from its start.
-    (void)OSD_OPEN2(S.LUNSTS, 0, M_STS2::kFileName, "unformatted");
+    // Every process keeps its own snapshots: in a parallel run the processes
+    // share the folder, and one file for all would mix their states.
+    std::string name = M_STS2::kFileName;
+    int nlen = static_cast<int>(name.size());
+    VUV7MPIFNAME(name, nlen);
+    (void)OSD_OPEN2(S.LUNSTS, 0, name, "unformatted");
     STS2SUBSCRIBE(S.LUNSTS);
 }
 

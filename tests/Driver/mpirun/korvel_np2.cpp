@@ -30,6 +30,9 @@ int main() {
         bool finished = true, newperiod = true;
         KORVEL_PREPARETIMESTEP(finished, newperiod, 0.0);
         MPI_CHECK(!finished);
+        // Rank 0 deletes the signal after the barrier inside the wait; the
+        // other rank may return from the wait before that.
+        VUV7MPIBARRIER();
         MPI_CHECK(!fs::exists(dir.dir() / "sig.in"));
         KORVEL_INITTIMESTEP(1);
 

@@ -1,0 +1,240 @@
+// The driver's part of the surface-water exchange: id lists, coupling tables
+// and exchange arrays of the surface-water couplings, and the calls made at
+// the start of a surface-water step, after each flow step and at the end of
+// the surface-water step.
+#include "driver_korvel.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "driver_module.hpp"
+#include "driver_xch.hpp"
+#include "gv2005_comp.hpp"
+#include "korvel_comp.hpp"
+#include "listing_out.hpp"
+#include "fio_format.hpp"
+#include "osd.hpp"
+
+using DRIVER_MODULE::DRIVERCHK;
+
+namespace driver {
+
+namespace {
+
+// Missing value of the driver's exchange arrays.
+constexpr float kXchNoData = -99999.0f;
+
+SurfaceWaterSides& sides_slot() {
+    static SurfaceWaterSides s;
+    return s;
+}
+bool& sides_set() {
+    static bool set = false;
+    return set;
+}
+
+// One coupling table: per target the 1-based positions of its sources.
+struct KrvTable {
+    std::vector<int> map;
+    std::vector<int> off;
+};
+
+// Lists, tables and exchange arrays of the surface-water couplings of one
+// simulation.
+struct KrvExchange {
+    int XCHKRVNID = 0, XCHKRVPVNID = 0, XCHGRVKRVNID = 0, XCHGRVKRVPVNID = 0, XCHTVKKRVNID = 0;
+    std::vector<int> XCHKRVIDS, XCHKRVPVIDS, XCHGRVKRVIDS, XCHGRVKRVPVIDS, XCHTVKKRVIDS, XCHGRVKRVCELLS;
+    KrvTable GRV2KRV, KRV2GRV, GRV2KRVPV, KRVPV2GRV, TVK2KRV, KRV2TVK;
+    std::vector<float> XCHKRVLEVELS, XCHKRVPVLEVELS, XCHKRVFRACTIONS, XCHKRVSALT;
+    std::vector<float> XCHGRVKRVRIVFLUX1, XCHGRVKRVRIVFLUX2, XCHGRVKRVDRNFLUX, XCHGRVKRVSALTFLUX;
+    std::vector<float> XCHTVKKRVSPRINKLING, XCHTVKKRVRUNON, XCHDKTKRVSALT;
+};
+
+KrvExchange& xch() {
+    static KrvExchange x;
+    return x;
+}
+
+std::size_t len(int n) { return static_cast<std::size_t>(std::max(n, 0)); }
+
+void refill(std::vector<float>& a) { std::fill(a.begin(), a.end(), kXchNoData); }
+
+void build_pair(KrvTable& ab, KrvTable& ba, const std::vector<int>& a, int na, const std::vector<int>& b, int nb,
+                int capacity, const char* line_ab, const char* line_ba) {
+    listing_out::master(fio::list_record({line_ab}));
+    DRIVER_MODULE::MAPIDS(ab.map, capacity, ab.off, b.data(), nb, a.data(), na);
+    listing_out::master(fio::list_record({line_ba}));
+    DRIVER_MODULE::MAPIDS(ba.map, capacity, ba.off, a.data(), na, b.data(), nb);
+}
+
+}  // namespace
+
+bool SurfaceWaterSides::complete() const {
+    return uz_saverestore && uz_krv_count && uz_krv_ids && uz_get_fractions && uz_put_sprinkling && uz_put_runon &&
+           sol_get_salt && sol_perform_iter && sol_put_salt && sol_finish_step;
+}
+
+void set_surface_water_sides(SurfaceWaterSides sides) {
+    sides_set() = sides.complete();
+    sides_slot() = std::move(sides);
+}
+
+const SurfaceWaterSides* surface_water_sides() { return sides_set() ? &sides_slot() : nullptr; }
+
+void korvel_init_component(const KorvelOptions& O) {
+    OSD_CHDIR(O.WDKRV);
+    KORVEL_INITCOMPONENT(O.KRVRECORD);
+    GV2005_GETDXCROOT(O.DXCROOT);
+}
+
+void korvel_init_simulation(const KorvelOptions& O, KorvelLoop& L, bool& ENDSIM, double TIME) {
+    OSD_CHDIR(O.WDKRV);
+    KORVEL_INITSIMULATION();
+    ENDSIM = false;
+    L.LKRVNEWPERIOD = false;
+    KORVEL_PREPARETIMESTEP(ENDSIM, L.LKRVNEWPERIOD, TIME);
+}
+
+void korvel_init_tables(int IGRID, const KorvelOptions& O) {
+    const SurfaceWaterSides& S = sides_slot();
+    KrvExchange& X = xch();
+    X = KrvExchange{};
+    DRIVERCHK(GV2005_PUTGRVKRVRIVERSTOSKIP(IGRID, O.NHRIVSYS, O.HRIVSYS), "gv2005_PutGrvKrvRiversToSkip");
+    DRIVERCHK(KORVEL_PUTGRVKRVNUMBEROFIDS(X.XCHKRVNID), "korvel_PutGrvKrvNumberOfIDs");
+    DRIVERCHK(KORVEL_PUTGRVKRVPVNUMBEROFIDS(X.XCHKRVPVNID), "korvel_PutGrvKrvPVNumberOfIDs");
+    DRIVERCHK(GV2005_PUTGRVKRVNUMBEROFIDS(IGRID, X.XCHGRVKRVNID), "gv2005_PutGrvKrvNumberOfIDs");
+    DRIVERCHK(GV2005_PUTGRVKRVPVNUMBEROFIDS(IGRID, X.XCHGRVKRVPVNID), "gv2005_PutGrvKrvPVNumberOfIDs");
+    X.XCHTVKKRVNID = S.uz_krv_count();
+
+    X.XCHKRVIDS.assign(len(X.XCHKRVNID), 0);
+    X.XCHKRVPVIDS.assign(len(X.XCHKRVPVNID), 0);
+    X.XCHGRVKRVIDS.assign(len(X.XCHGRVKRVNID), 0);
+    X.XCHGRVKRVPVIDS.assign(std::max<std::size_t>(len(X.XCHGRVKRVPVNID), 1), 0);
+    X.XCHTVKKRVIDS.assign(len(X.XCHTVKKRVNID), 0);
+    X.XCHGRVKRVCELLS.assign(3 * len(X.XCHGRVKRVNID), 0);
+    X.XCHKRVLEVELS.assign(len(X.XCHKRVNID), kXchNoData);
+    X.XCHKRVPVLEVELS.assign(len(X.XCHKRVPVNID), kXchNoData);
+    X.XCHKRVFRACTIONS.assign(len(X.XCHKRVNID), kXchNoData);
+    X.XCHGRVKRVRIVFLUX1.assign(len(X.XCHGRVKRVNID), kXchNoData);
+    X.XCHGRVKRVRIVFLUX2.assign(len(X.XCHGRVKRVNID), kXchNoData);
+    X.XCHGRVKRVDRNFLUX.assign(len(X.XCHGRVKRVNID), kXchNoData);
+    X.XCHGRVKRVSALTFLUX.assign(len(X.XCHGRVKRVNID), kXchNoData);
+    X.XCHTVKKRVSPRINKLING.assign(len(X.XCHTVKKRVNID), kXchNoData);
+    X.XCHTVKKRVRUNON.assign(len(X.XCHTVKKRVNID), kXchNoData);
+    X.XCHKRVSALT.assign(len(X.XCHKRVNID), kXchNoData);
+    X.XCHDKTKRVSALT.assign(len(X.XCHTVKKRVNID), kXchNoData);
+
+    DRIVERCHK(KORVEL_PUTGRVKRVIDS(X.XCHKRVIDS.data(), X.XCHKRVNID), "korvel_PutGrvKrvIDs");
+    DRIVERCHK(KORVEL_PUTGRVKRVPVIDS(X.XCHKRVPVIDS.data(), X.XCHKRVPVNID), "korvel_PutGrvKrvPVIDs");
+    DRIVERCHK(GV2005_PUTGRVKRVIDS(IGRID, X.XCHGRVKRVIDS), "gv2005_PutGrvKrvIDs");
+    DRIVERCHK(GV2005_PUTGRVKRVPVIDS(IGRID, X.XCHGRVKRVPVIDS), "gv2005_PutGrvKrvPVIDs");
+    DRIVERCHK(GV2005_PUTGRVKRVCELLS(IGRID, X.XCHGRVKRVCELLS), "gv2005_PutGrvKrvCells");
+    S.uz_krv_ids(X.XCHTVKKRVIDS);
+
+    build_pair(X.GRV2KRV, X.KRV2GRV, X.XCHGRVKRVIDS, X.XCHGRVKRVNID, X.XCHKRVIDS, X.XCHKRVNID,
+               std::max(X.XCHKRVNID, X.XCHGRVKRVNID), "Constructing coupling tables: GRAVLON      --> KORVEL (LSW)",
+               "Constructing coupling tables: KORVEL (LSW) --> GRAVLON");
+    build_pair(X.GRV2KRVPV, X.KRVPV2GRV, X.XCHGRVKRVPVIDS, X.XCHGRVKRVPVNID, X.XCHKRVPVIDS, X.XCHKRVPVNID,
+               std::max({X.XCHKRVPVNID, X.XCHGRVKRVPVNID, 1}),
+               "Constructing coupling tables: GRAVLON      --> KORVEL (PV)",
+               "Constructing coupling tables: KORVEL (PV)  --> GRAVLON");
+    build_pair(X.TVK2KRV, X.KRV2TVK, X.XCHTVKKRVIDS, X.XCHTVKKRVNID, X.XCHKRVIDS, X.XCHKRVNID,
+               std::max(X.XCHKRVNID, X.XCHTVKKRVNID), "Constructing coupling tables: Vadorex     --> KORVEL",
+               "Constructing coupling tables: KORVEL       --> Vadorex");
+}
+
+double korvel_start_step(int IGRID, const KorvelOptions& O, KorvelLoop& L) {
+    const SurfaceWaterSides& S = sides_slot();
+    KrvExchange& X = xch();
+    if (L.LKRVNEWPERIOD) {
+        L.IKRVSTEP = 0;
+        L.LKRVNEWPERIOD = false;
+    }
+    L.IKRVSTEP += 1;
+    if (L.IKRVSTEP == 1) L.LFIRSTKRVSTEP = true;
+    KORVEL_GETCURRENTTIME(L.currentTimeKorvel);
+    KORVEL_GETENDOFCURRENTTIMESTEP(L.endOfCurrentTimeStepKorvel);
+
+    OSD_CHDIR(O.WDKRV);
+    KORVEL_INITTIMESTEP(L.IKRVSTEP);
+    DRIVERCHK(KORVEL_PUTLSWLEVELS(X.XCHKRVLEVELS.data(), kXchNoData), "korvel_PutLSWLevels");
+    DRIVERCHK(KORVEL_PUTPVLEVELS(X.XCHKRVPVLEVELS.data(), kXchNoData), "korvel_PutPVLevels");
+    DRIVERCHK(KORVEL_PUTLSWFRACTIONS(X.XCHKRVFRACTIONS.data(), kXchNoData), "korvel_PutLSWFractions");
+    DRIVERCHK(GV2005_GETLSWLEVELS(IGRID, X.XCHKRVLEVELS, X.XCHGRVKRVNID, X.KRV2GRV.map, X.KRV2GRV.off, kXchNoData),
+              "gv2005_GetLSWLevels");
+    refill(X.XCHKRVLEVELS);
+    DRIVERCHK(GV2005_GETPVLEVELS(IGRID, X.XCHKRVPVLEVELS, X.XCHGRVKRVPVNID, X.KRVPV2GRV.map, X.KRVPV2GRV.off,
+                                 kXchNoData),
+              "gv2005_GetPVLevels");
+    refill(X.XCHKRVPVLEVELS);
+    DRIVERCHK(S.uz_get_fractions(X.XCHKRVFRACTIONS, X.XCHTVKKRVNID, X.KRV2TVK.map, X.KRV2TVK.off, kXchNoData),
+              "vadorex_GetFractions");
+    refill(X.XCHKRVFRACTIONS);
+    return L.currentTimeKorvel;
+}
+
+void korvel_after_flow_step(int IGRID, const KorvelOptions& O) {
+    KrvExchange& X = xch();
+    const int n = X.XCHGRVKRVNID;
+    DRIVERCHK(GV2005_PUTRIVERFLUX(IGRID, X.XCHGRVKRVRIVFLUX1, X.XCHGRVKRVCELLS, n, kXchNoData, O.NHRIVSYS, O.HRIVSYS,
+                                  O.NWRIVSYS, O.WRIVSYS, false, false),
+              "gv2005_PutRiverFlux");
+    DRIVERCHK(GV2005_PUTRIVERFLUX(IGRID, X.XCHGRVKRVRIVFLUX2, X.XCHGRVKRVCELLS, n, kXchNoData, O.NHRIVSYS, O.HRIVSYS,
+                                  O.NWRIVSYS, O.WRIVSYS, false, true),
+              "gv2005_PutRiverFlux");
+    DRIVERCHK(GV2005_PUTDRAINFLUX(IGRID, X.XCHGRVKRVDRNFLUX, X.XCHGRVKRVCELLS, n, kXchNoData, false),
+              "gv2005_PutDrainFlux");
+    DRIVERCHK(GV2005_PUTSALTFLUX(IGRID, X.XCHGRVKRVSALTFLUX, X.XCHGRVKRVCELLS, n, kXchNoData, O.NWRIVSYS, O.WRIVSYS),
+              "gv2005_PutSaltFlux");
+
+    const int* map = X.GRV2KRV.map.data();
+    const int* off = X.GRV2KRV.off.data();
+    DRIVERCHK(KORVEL_GETRIVERDRAINFLUX(X.XCHGRVKRVRIVFLUX1.data(), X.XCHKRVNID, map, off, kXchNoData, 1),
+              "KORVEL_GetRiverDrainFlux");
+    refill(X.XCHGRVKRVRIVFLUX1);
+    DRIVERCHK(KORVEL_GETRIVERDRAINFLUX(X.XCHGRVKRVRIVFLUX2.data(), X.XCHKRVNID, map, off, kXchNoData, 2),
+              "KORVEL_GetRiverDrainFlux");
+    refill(X.XCHGRVKRVRIVFLUX2);
+    DRIVERCHK(KORVEL_GETRIVERDRAINFLUX(X.XCHGRVKRVDRNFLUX.data(), X.XCHKRVNID, map, off, kXchNoData, 1),
+              "KORVEL_GetRiverDrainFlux");
+    refill(X.XCHGRVKRVDRNFLUX);
+    DRIVERCHK(KORVEL_GETSALT(X.XCHGRVKRVSALTFLUX.data(), X.XCHKRVNID, map, off, kXchNoData, 2), "KORVEL_GetSalt");
+    refill(X.XCHGRVKRVSALTFLUX);
+}
+
+void korvel_end_step(const KorvelOptions& O, KorvelLoop& L, const std::string& WDVDXSUB, bool LSOLUTE, double TIME,
+                     bool& ENDSIM) {
+    const SurfaceWaterSides& S = sides_slot();
+    KrvExchange& X = xch();
+    DRIVERCHK(KORVEL_PUTLSWSALT(X.XCHKRVSALT.data(), kXchNoData), "Error korvel_PutLSWSalt");
+    // The solute model keeps the records of the unsaturated-zone model, so
+    // the tables to and from it are those of the unsaturated zone.
+    DRIVERCHK(S.sol_get_salt(X.XCHKRVSALT, X.XCHTVKKRVNID, X.KRV2TVK.map, X.KRV2TVK.off, kXchNoData),
+              "Error DEKANTO_GetSalt");
+    refill(X.XCHKRVSALT);
+    OSD_CHDIR(WDVDXSUB);
+    S.sol_perform_iter();
+
+    DRIVERCHK(S.uz_put_sprinkling(X.XCHTVKKRVSPRINKLING, kXchNoData), "Vadorex_PutCumSWSprinklingDemandFluxes");
+    DRIVERCHK(S.uz_put_runon(X.XCHTVKKRVRUNON, kXchNoData), "Vadorex_PutCumRunonFluxes");
+    DRIVERCHK(S.sol_put_salt(X.XCHDKTKRVSALT, kXchNoData), "DEKANTO_PutSalt");
+    const int* map = X.TVK2KRV.map.data();
+    const int* off = X.TVK2KRV.off.data();
+    DRIVERCHK(KORVEL_GETCUMSWSPRINKLINGDEMANDFLUXES(X.XCHTVKKRVSPRINKLING.data(), X.XCHKRVNID, map, off, kXchNoData),
+              "KORVEL_GetCumSWSprinklingDemandFluxes");
+    refill(X.XCHTVKKRVSPRINKLING);
+    DRIVERCHK(KORVEL_GETCUMRUNONFLUXES(X.XCHTVKKRVRUNON.data(), X.XCHKRVNID, map, off, kXchNoData),
+              "KORVEL_GetCumRunonFluxes");
+    DRIVERCHK(KORVEL_GETSALT(X.XCHDKTKRVSALT.data(), X.XCHKRVNID, map, off, kXchNoData, 1), "KORVEL_GetSalt");
+    refill(X.XCHDKTKRVSALT);
+
+    S.sol_finish_step(TIME);
+    const double DTKRV = L.endOfCurrentTimeStepKorvel - L.currentTimeKorvel;
+    OSD_CHDIR(O.WDKRV);
+    KORVEL_FINISHTIMESTEP(L.IKRVSTEP, DTKRV, LSOLUTE);
+    KORVEL_PREPARETIMESTEP(ENDSIM, L.LKRVNEWPERIOD, TIME);
+}
+
+void korvel_release() { xch() = KrvExchange{}; }
+
+}  // namespace driver

@@ -1,0 +1,76 @@
+// Coupling tables: which sources each target receives, in which order, and
+// the stop when the pairs outgrow the map.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "driver_xch.hpp"
+#include "vesk_test_support.hpp"
+
+namespace {
+
+using vesk_test::run_captured;
+
+struct Table {
+    std::vector<int> map, off;
+};
+
+Table table(const std::vector<int>& targets, const std::vector<int>& sources, int capacity) {
+    Table t;
+    DRIVER_MODULE::MAPIDS(t.map, capacity, t.off, targets.data(), static_cast<int>(targets.size()), sources.data(),
+                          static_cast<int>(sources.size()));
+    return t;
+}
+
+// The map entries actually written.
+std::vector<int> used(const Table& t) {
+    const int n = t.off.empty() ? 0 : t.off.back();
+    return {t.map.begin(), t.map.begin() + n};
+}
+
+TEST(CouplingTables, TargetsReceiveEverySourceWithTheirIdInSourceOrder) {
+    struct Case {
+        const char* what;
+        std::vector<int> targets, sources;
+        std::vector<int> off, map;
+    };
+    const Case cases[] = {
+        {"one-to-one with a target left out", {3, 1, 2}, {2, 3}, {1, 1, 2}, {2, 1}},
+        {"repeated source ids in ascending position", {5}, {5, 7, 5}, {2}, {1, 3}},
+        {"repeated target ids share the source", {4, 4}, {4}, {1, 2}, {1, 1}},
+        {"negative ids match only themselves", {-3, 3}, {3, -3}, {1, 2}, {2, 1}},
+        {"empty source list", {1, 2}, {}, {0, 0}, {}},
+        {"ids on one side only", {9}, {8}, {0}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Table t = table(c.targets, c.sources, 4);
+        EXPECT_EQ(std::vector<int>(t.off.begin(), t.off.begin() + static_cast<long>(c.targets.size())), c.off);
+        EXPECT_EQ(used(t), c.map);
+    }
+    const Table none = table({}, {1, 2}, 2);
+    EXPECT_TRUE(none.off.empty());
+}
+
+TEST(CouplingTables, MorePairsThanTheMapHoldsStop) {
+    const vesk_test::StopOutcome s = run_captured([] { table({1, 1}, {1, 1}, 2); });
+    ASSERT_TRUE(s.stopped);
+    EXPECT_EQ(s.status, 99);
+    EXPECT_NE(s.out.find("Program error: 8"), std::string::npos) << s.out;
+}
+
+TEST(CouplingTables, FindIdGivesTheRunOfEqualIds) {
+    const int list[] = {1, 2, 2, 3};
+    int pos = 1, first = 0, last = 0;
+    DRIVER_MODULE::FINDID(list, 4, 2, pos, first, last);
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(last, 3);
+    EXPECT_EQ(pos, 4);
+    pos = 1;
+    DRIVER_MODULE::FINDID(list, 4, 4, pos, first, last);
+    EXPECT_EQ(first, -1);
+    EXPECT_EQ(last, -1);
+    EXPECT_EQ(pos, 1);
+}
+
+}  // namespace
