@@ -172,6 +172,20 @@ TEST_F(IarmwpTables, DeeperCellMissingFromTheProcessStops) {
         << r.out;
 }
 
+TEST_F(IarmwpTables, TableOfAnotherProcessIsRefused) {
+    PKSMPI_ZOR::MYRANK = 1;
+    VUV_IARMWP::LIARMWPXCH = true;
+    for (const std::string& table : {std::string("1\n1 1\n7 3 1 4\n"), std::string("1\n5 1\n7 3 1 4\n"),
+                                     std::string("1\n0 2\n7 3 1 4\n4 1 1 3\n")}) {
+        put("vuv_xch_iarmwp.p001", table);
+        const vesk_test::StopOutcome r =
+            vesk_test::run_captured([&] { VUV_VESK_UTL::VUV_VESK_UTL_IARMWP_XCH_READ(dir().string()); });
+        EXPECT_TRUE(r.stopped) << table;
+        EXPECT_NE(r.out.find("Error in "), std::string::npos) << r.out;
+        VESK_UTL::VESK_UTL_CLOSEUNITS();
+    }
+}
+
 TEST(IarmwpSerial, EveryUnitSimulatedAndEveryFactorOne) {
     ASSERT_EQ(PKSMPI_ZOR::MPIPAR, 0);
     std::vector<int> map(3, 0);

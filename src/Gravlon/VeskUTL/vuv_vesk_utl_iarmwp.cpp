@@ -232,6 +232,48 @@ void VUV_VESK_UTL_IARMWP_XCH_READ(const std::string& FOLDER) {
         total += nb.NBN;
     }
     fio::close(iu);
+    // A table of another process, or of another partition, would pair
+    // values with the wrong ids without any error: the neighbours must be
+    // other ranks of this run, the ids positive and ascending, and each pair
+    // must agree on how many ids it shares.
+    const int np = iarmwp_nrproc();
+    auto refuse = [&](const std::string& why) {
+        VESK_UTL::VESK_UTL_PRINTTEXT("Error in " + name + ": " + why, 1);
+        PKSSTOP("", 1);
+    };
+    for (int i = 0; i < NXCHNB; ++i) {
+        const XCHNBREC& nb = XCHNB[static_cast<std::size_t>(i)];
+        if (nb.NBRANK < 0 || nb.NBRANK >= np || nb.NBRANK == rank) {
+            refuse("neighbour rank " + std::to_string(nb.NBRANK) + " is not another process of this run");
+        }
+        for (int l = 0; l < nb.NBN; ++l) {
+            const int id = nb.NBID[static_cast<std::size_t>(l)];
+            if (id < 1 || (l > 0 && id <= nb.NBID[static_cast<std::size_t>(l - 1)])) {
+                refuse("coupling id " + std::to_string(id) + " is not positive and ascending");
+            }
+        }
+    }
+    // Every process puts its counts in its own row of a table of all pairs;
+    // one reduction gives each the other side of its pairs. A pairwise
+    // message would wait forever for a neighbour whose table does not list
+    // this process.
+    if (PKSMPIWRP_ZOR::WRPNRPROC == np) {
+        const auto n = static_cast<std::size_t>(np);
+        std::vector<int> pairs(n * n, -1);
+        for (int i = 0; i < NXCHNB; ++i) {
+            const XCHNBREC& nb = XCHNB[static_cast<std::size_t>(i)];
+            pairs[static_cast<std::size_t>(rank) * n + static_cast<std::size_t>(nb.NBRANK)] = nb.NBN;
+        }
+        VUV7MPIWRPALLMAXI(pairs.data(), np * np);
+        for (int q = 0; q < np; ++q) {
+            const int here = pairs[static_cast<std::size_t>(rank) * n + static_cast<std::size_t>(q)];
+            const int there = pairs[static_cast<std::size_t>(q) * n + static_cast<std::size_t>(rank)];
+            if (here != there) {
+                refuse("this table shares " + std::to_string(std::max(here, 0)) + " ids with process " +
+                       std::to_string(q) + ", whose table shares " + std::to_string(std::max(there, 0)));
+            }
+        }
+    }
     NXCHBUF = std::max(total, 1);
     XCHSBUF.assign(static_cast<std::size_t>(NXCHBUF), 0.0f);
     XCHRBUF.assign(static_cast<std::size_t>(NXCHBUF), 0.0f);
