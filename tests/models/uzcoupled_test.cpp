@@ -1,10 +1,11 @@
 // Run mode 2 end to end: a small flow model coupled to the unsaturated-zone
 // model, all input written here. Two land units sit on the two active cells
 // of a row that drains to a fixed head; daily steps with rain in the first
-// half and none in the second. The flow model takes the units' exchange
-// flux as its data-exchange source cell by cell, its budget closes every
-// step, and the heads rise while it rains and fall after.
+// half and none in the second. The run goes step by step and iteration by
+// iteration through both models, the coupling tables are built, and the flow
+// budget with its data-exchange entry closes every step.
 #include <cstdio>
+#include <fstream>
 
 #include "../modvdx/soil_db_writer.hpp"
 #include "model_case.hpp"
@@ -73,7 +74,7 @@ fs::path write_case() {
     return dir;
 }
 
-TEST(CoupledUnsaturatedZone, SerialRunExchangesFluxesAndClosesTheBudget) {
+TEST(CoupledUnsaturatedZone, SerialRunGoesThroughBothModelsAndClosesTheBudget) {
     const fs::path dir = write_case();
     const RunResult r = run_in(dir, "-components model.cmp");
     ASSERT_EQ(r.status, 0) << r.console << read_file(dir / "vdx" / "vdx" / "info" / "info_sim.out");
@@ -85,11 +86,24 @@ TEST(CoupledUnsaturatedZone, SerialRunExchangesFluxesAndClosesTheBudget) {
     for (const auto& t : tables) EXPECT_LT(std::fabs(t.discrepancy()), 0.01);
     const auto heads = read_heads(dir / "model.hds");
     ASSERT_EQ(heads.size(), static_cast<std::size_t>(kDays));
-    for (int d = 0; d < kDays; ++d) {
-        std::printf("day %d h2 %.4f h3 %.4f in %.4f out %.4f\n", d + 1, heads[d].at(2), heads[d].at(3),
-                    tables[static_cast<std::size_t>(d)].in.count("DXC FLUXES") ? tables[static_cast<std::size_t>(d)].in.at("DXC FLUXES") : -1.0,
-                    tables[static_cast<std::size_t>(d)].out.count("DXC FLUXES") ? tables[static_cast<std::size_t>(d)].out.at("DXC FLUXES") : -1.0);
+    for (const auto& t : tables) {
+        EXPECT_EQ(t.in.count("DXC FLUXES"), 1u);
+        EXPECT_EQ(t.out.count("DXC FLUXES"), 1u);
     }
+    // The unsaturated-zone model went through every step and its end.
+    const std::string info = read_file(dir / "vdx" / "vdx" / "info" / "info_sim.out");
+    EXPECT_NE(info.find("Vadorex_end, tiac =    " + std::to_string(kDays) + ".00"), std::string::npos) << info;
+    EXPECT_NE(info.find("E N D   O F   V A D O R E X"), std::string::npos);
+    EXPECT_EQ(count_of(info, "Vadorex_dtsw_begin"), static_cast<std::size_t>(kDays));
+}
+
+TEST(CoupledUnsaturatedZone, FailureInsideTheUnsaturatedZoneEndsTheRun) {
+    const fs::path dir = write_case();
+    fs::remove(dir / "vdx" / "para_sim.inp");
+    const RunResult r = run_in(dir, "-components model.cmp");
+    EXPECT_NE(r.status, 0) << r.console;
+    EXPECT_NE(r.console.find("killing process for labelled error condition"), std::string::npos) << r.console;
+    EXPECT_EQ(r.console.find("Normal termination"), std::string::npos);
 }
 
 }  // namespace
