@@ -12,6 +12,7 @@
 #include "osd.hpp"
 #include "rf2gv_zor.hpp"
 #include "rf2gv_zor_conv.hpp"
+#include "vuv_vesk_utl_iarmwp.hpp"
 #include "vesk_utl_msg.hpp"
 #include "vesk_utl_path.hpp"
 #include "vesk_utl_str.hpp"
@@ -95,6 +96,7 @@ void RF2GV_DATASET2() {
     if (s.NSCL != 1) not_supported("Non-uniform grid");
     RF::M().RIV.LRIZOLT = s.RIZOLT != 0;
     if (!ok) RFERROR("ERROR line 2:" + trim(line));
+    VUV_VESK_UTL::VUV_VESK_UTL_IARMWP_XCH_INIT(s.IARMWP);
     if (s.NPER == 0) RFERROR("NPER.EQ.0");
     if (s.NPER < 0) RFERROR("NPER.LT.0");
     if (s.NLAY <= 0 || s.NLAY > s.MXNLAY) RFERROR("NLAY.EQ.0.OR.NLAY.GT.MXNLAY");
