@@ -2,10 +2,22 @@
 // The cell arrays of a steady confined model as the flow package would leave
 // them, assembled directly for the solver benchmarks, and the conjugate-
 // gradient settings they share.
+#include <time.h>
+
 #include "gwf2bas7zor.hpp"
 #include "pcg7.hpp"
 
 namespace bench_grid {
+
+// Seconds of processor time this process has used. On a machine shared with
+// other work the wall-clock time of a solve also counts the time the process
+// waited for a core; the processor time does not, so the per-iteration
+// figures are given both ways.
+inline double cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 // The arrays of the grid that a solve reads and writes.
 struct SolverGrid {

@@ -22,6 +22,10 @@
 //                    beyond the caches (measured in a child process so its
 //                    arrays do not count in the peak memory)
 //   triad_fraction   iter_GBps / triad_GBps
+//   cpu_ms_per_iter, cpu_triad_fraction
+//                    the same from the processor time of the process (a
+//                    shared machine makes the wall-clock figures wait for a
+//                    core now and then)
 //
 // BM_Triad is the same triad as a benchmark of its own, for comparison.
 #include <benchmark/benchmark.h>
@@ -120,8 +124,9 @@ struct Grid : bench_grid::SolverGrid {
 };
 
 // One call of the solver on a fresh formulation with at most ITER1 inner
-// iterations; the seconds it took (negative when it failed).
-double timed_call(Grid& grid, PCGMODULE::PCGMODULE_DATA& d, int iter1, benchmark::State& state) {
+// iterations; the seconds it took (negative when it failed), and in cpu the
+// processor seconds.
+double timed_call(Grid& grid, PCGMODULE::PCGMODULE_DATA& d, int iter1, benchmark::State& state, double& cpu) {
     constexpr int kMxiter = 2;  // no report after the call: PCNITS keeps the count
     state.PauseTiming();
     grid.formulate();
@@ -130,6 +135,7 @@ double timed_call(Grid& grid, PCGMODULE::PCGMODULE_DATA& d, int iter1, benchmark
     const int nc = grid.nc, nr = grid.nr, nl = grid.nl;
     int isolcnv = 0;
     int ierr = 0;
+    const double c0 = bench_grid::cpu_seconds();
     const auto t0 = std::chrono::steady_clock::now();
     const auto lease = GLOBAL::take_residual(g, "pcg_solve");
     const std::span<float> res(lease->data(), static_cast<std::size_t>(lease->size()));
@@ -138,6 +144,7 @@ double timed_call(Grid& grid, PCGMODULE::PCGMODULE_DATA& d, int iter1, benchmark
            kMxiter, iter1, 1, 0, 1, nc, nr, nl, grid.ncells(), d.PCRELAX, 0, d.PCMUTE, d.PCFIRST, d.PCDAMPS, res,
            d.PCHCSAV, ierr, d.PCHSTART, d.PCDAMPT, 1, 1e30f, d.pcdinv);
     const auto t1 = std::chrono::steady_clock::now();
+    cpu = bench_grid::cpu_seconds() - c0;
     benchmark::DoNotOptimize(g.HNEW.data());
     return ierr != 0 ? -1.0 : std::chrono::duration<double>(t1 - t0).count();
 }
@@ -159,19 +166,27 @@ void BM_PcgSolve(benchmark::State& state) {
     // shared.
     double whole = 1e30;
     double first = 1e30;
+    double whole_cpu = 1e30;
+    double first_cpu = 1e30;
     for (auto _ : state) {
-        const double t = timed_call(*grid, *d, kIter1, state);
+        double c = 0.0;
+        double c1 = 0.0;
+        const double t = timed_call(*grid, *d, kIter1, state, c);
         iterations = d->PCNITS;
-        const double t1 = timed_call(*grid, *d, 1, state);
+        const double t1 = timed_call(*grid, *d, 1, state, c1);
         if (t < 0.0 || t1 < 0.0) {
             state.SkipWithError("solver error");
             return;
         }
         whole = std::min(whole, t);
         first = std::min(first, t1);
+        whole_cpu = std::min(whole_cpu, c);
+        first_cpu = std::min(first_cpu, c1);
     }
 
     const double per_iter = iterations > 1 ? std::max(whole - first, 0.0) / (iterations - 1) : whole;
+    const double cpu_per_iter =
+        iterations > 1 ? std::max(whole_cpu - first_cpu, 0.0) / (iterations - 1) : whole_cpu;
     const double cells = static_cast<double>(grid->ncells());
     const double bytes = stream_bytes_per_cell(nl > 1);
     const double iter_bw = bytes * cells / per_iter;
@@ -184,6 +199,8 @@ void BM_PcgSolve(benchmark::State& state) {
     state.counters["iter_GBps"] = iter_bw / 1e9;
     state.counters["triad_GBps"] = triad / 1e9;
     state.counters["triad_fraction"] = iter_bw / triad;
+    state.counters["cpu_ms_per_iter"] = cpu_per_iter * 1e3;
+    state.counters["cpu_triad_fraction"] = bytes * cells / cpu_per_iter / triad;
 }
 
 // The triad on its own: 24 bytes per element over three arrays of 128 MiB.

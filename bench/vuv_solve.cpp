@@ -14,6 +14,10 @@
 // and of BM_VuvSolve alone:
 //   pcg_ratio        ms_per_iter / that of the conjugate-gradient solver on
 //                    the same grid, measured in the same program
+//   cpu_ms_per_iter, cpu_pcg_ratio
+//                    the same from the processor time of the process (a
+//                    shared machine makes the wall-clock figures wait for a
+//                    core now and then)
 //   stream_B_cell    bytes per cell one CG inner iteration moves (its passes
 //                    over the solver's arrays, each array counted once per
 //                    pass; BiCGSTAB: two products and two preconditioner
@@ -73,10 +77,26 @@ struct Grid : bench_grid::SolverGrid {
     void formulate() { formulate_confined(); }
 };
 
+// Wall-clock and processor seconds of one call.
+struct Took {
+    double wall = 0.0;
+    double cpu = 0.0;
+};
+
+template <class F>
+Took timed(F&& f) {
+    const double c0 = bench_grid::cpu_seconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return {wall, bench_grid::cpu_seconds() - c0};
+}
+
 // Per-iteration time of the conjugate-gradient solver on the grid (best of
-// three), for the ratio.
-double pcg_ms_per_iter(int* iterations = nullptr, double* setup = nullptr) {
+// three), for the ratio; cpu_ms gets the same from the processor time.
+double pcg_ms_per_iter(int* iterations = nullptr, double* setup = nullptr, double* cpu_ms = nullptr) {
     static double cached = -1.0;
+    static double cached_cpu = -1.0;
     static int iters = 0;
     static double first_s = 0.0;
     if (cached < 0.0) {
@@ -90,25 +110,29 @@ double pcg_ms_per_iter(int* iterations = nullptr, double* setup = nullptr) {
             int isolcnv = 0, ierr = 0;
             const auto lease = GLOBAL::take_residual(g, "vuv_solve");
             const std::span<float> res(lease->data(), static_cast<std::size_t>(lease->size()));
-            const auto t0 = std::chrono::steady_clock::now();
-            PCG7AP(g.HNEW, g.IBOUND, g.CONDR, g.CONDC, g.CONDV, g.HCOEF, g.RSIDE, d->PCVEC, d->PCZRES, d->PCDIR,
-                   d->PCDIAG, d->PCDHMAX, d->PCDHCEL, d->PCRSMAX, d->PCRSCEL, 1, d->PCNITS, d->PCHCLOS, d->PCRCLOS,
-                   isolcnv, 1, 1, d->PCPRINV, 2, iter1, 1, 0, 1, kNc, kNr, kNl, grid->ncells(), d->PCRELAX, 0,
-                   d->PCMUTE, d->PCFIRST, d->PCDAMPS, res, d->PCHCSAV, ierr, d->PCHSTART, d->PCDAMPT, 1, 1e30f,
-                   d->pcdinv);
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            return timed([&] {
+                PCG7AP(g.HNEW, g.IBOUND, g.CONDR, g.CONDC, g.CONDV, g.HCOEF, g.RSIDE, d->PCVEC, d->PCZRES,
+                       d->PCDIR, d->PCDIAG, d->PCDHMAX, d->PCDHCEL, d->PCRSMAX, d->PCRSCEL, 1, d->PCNITS, d->PCHCLOS,
+                       d->PCRCLOS, isolcnv, 1, 1, d->PCPRINV, 2, iter1, 1, 0, 1, kNc, kNr, kNl, grid->ncells(),
+                       d->PCRELAX, 0, d->PCMUTE, d->PCFIRST, d->PCDAMPS, res, d->PCHCSAV, ierr, d->PCHSTART,
+                       d->PCDAMPT, 1, 1e30f, d->pcdinv);
+            });
         };
-        double whole = 1e30, first = 1e30;
+        Took whole{1e30, 1e30}, first{1e30, 1e30};
         for (int rep = 0; rep < 3; ++rep) {
-            whole = std::min(whole, call(5000));
+            const Took w = call(5000);
             iters = d->PCNITS;
-            first = std::min(first, call(1));
+            const Took f = call(1);
+            whole = {std::min(whole.wall, w.wall), std::min(whole.cpu, w.cpu)};
+            first = {std::min(first.wall, f.wall), std::min(first.cpu, f.cpu)};
         }
-        first_s = first;
-        cached = (whole - first) / std::max(iters - 1, 1) * 1e3;
+        first_s = first.wall;
+        cached = (whole.wall - first.wall) / std::max(iters - 1, 1) * 1e3;
+        cached_cpu = (whole.cpu - first.cpu) / std::max(iters - 1, 1) * 1e3;
     }
     if (iterations) *iterations = iters;
     if (setup) *setup = first_s * 1e3;
+    if (cpu_ms) *cpu_ms = cached_cpu;
     return cached;
 }
 
@@ -116,7 +140,9 @@ void BM_PcgSame(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(pcg_ms_per_iter());
     int iters = 0;
     double setup = 0.0;
-    state.counters["ms_per_iter"] = pcg_ms_per_iter(&iters, &setup);
+    double cpu = 0.0;
+    state.counters["ms_per_iter"] = pcg_ms_per_iter(&iters, &setup, &cpu);
+    state.counters["cpu_ms_per_iter"] = cpu;
     state.counters["iterations"] = iters;
     state.counters["setup_ms"] = setup;
 }
@@ -171,7 +197,8 @@ void BM_VuvSolve(benchmark::State& state) {
     const int isolver = static_cast<int>(state.range(0));
     const int npc = static_cast<int>(state.range(1));
     const double triad = triad_bandwidth();
-    const double pcg = pcg_ms_per_iter();
+    double pcg_cpu = 0.0;
+    const double pcg = pcg_ms_per_iter(nullptr, nullptr, &pcg_cpu);
 
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vesk_bench_vuv";
     std::filesystem::create_directories(dir);
@@ -210,26 +237,31 @@ void BM_VuvSolve(benchmark::State& state) {
         const int before = D.NINNERTOT;
         state.ResumeTiming();
         int conv = 0;
-        const auto t0 = std::chrono::steady_clock::now();
-        VUV7AP(g, D, conv, 1, 1, 1, -999.0f);
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const Took t = timed([&] { VUV7AP(g, D, conv, 1, 1, 1, -999.0f); });
         iters = D.NINNERTOT - before;
         return t;
     };
-    double whole = 1e30, first = 1e30;
+    Took whole{1e30, 1e30}, first{1e30, 1e30};
     int iterations = 0;
     for (auto _ : state) {
         int one = 0;
-        whole = std::min(whole, call(5000, iterations));
-        first = std::min(first, call(1, one));
+        const Took w = call(5000, iterations);
+        const Took f = call(1, one);
+        whole = {std::min(whole.wall, w.wall), std::min(whole.cpu, w.cpu)};
+        first = {std::min(first.wall, f.wall), std::min(first.cpu, f.cpu)};
     }
-    const double per_iter = iterations > 1 ? std::max(whole - first, 0.0) / (iterations - 1) : whole;
+    const double per_iter =
+        iterations > 1 ? std::max(whole.wall - first.wall, 0.0) / (iterations - 1) : whole.wall;
+    const double cpu_per_iter =
+        iterations > 1 ? std::max(whole.cpu - first.cpu, 0.0) / (iterations - 1) : whole.cpu;
     const double cells = D.NIAC;
     const double bytes = stream_bytes(D);
     state.counters["iterations"] = iterations;
     state.counters["ms_per_iter"] = per_iter * 1e3;
-    state.counters["setup_ms"] = first * 1e3;
+    state.counters["setup_ms"] = first.wall * 1e3;
     state.counters["pcg_ratio"] = per_iter * 1e3 / pcg;
+    state.counters["cpu_ms_per_iter"] = cpu_per_iter * 1e3;
+    state.counters["cpu_pcg_ratio"] = cpu_per_iter * 1e3 / pcg_cpu;
     state.counters["stream_B_cell"] = bytes;
     state.counters["iter_GBps"] = bytes * cells / per_iter / 1e9;
     state.counters["triad_GBps"] = triad / 1e9;

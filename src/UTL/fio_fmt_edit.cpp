@@ -132,6 +132,32 @@ int edit_int(char* buf, std::int64_t v, int w, bool has_w, int m, bool plus) {
     return w;
 }
 
+namespace {
+
+// An F field from the value's digits in a row, the point after the first
+// `point` of them.
+int fixed_from_digits(char* buf, bool neg, const char* dig, int nd, int point, int w, bool has_w, int d, bool plus) {
+    char body[kEditBuf];
+    int len = 0;
+    int first = 0;  // integer part without leading zeros
+    while (first < point && dig[first] == '0') ++first;
+    for (int i = first; i < point; ++i) body[len++] = dig[i];
+    bool int_empty = len == 0;
+    body[len++] = '.';
+    for (int i = point; i < 0; ++i) body[len++] = '0';
+    for (int i = point < 0 ? 0 : point; i < nd; ++i) body[len++] = dig[i];
+    bool sign = neg || plus;
+    if (int_empty && d == 0) {  // "0." is the shortest way to write zero
+        std::memmove(body + 1, body, static_cast<std::size_t>(len));
+        body[0] = '0';
+        ++len;
+        int_empty = false;
+    }
+    return assemble(buf, sign, neg ? '-' : '+', int_empty, body, len, w, has_w);
+}
+
+}  // namespace
+
 int edit_fixed(char* buf, double x, int w, bool has_w, int d, int k, bool plus) {
     if (!std::isfinite(x)) return edit_special(buf, x, has_w ? w : 0, plus);
     bool neg = std::signbit(x);
@@ -155,23 +181,7 @@ int edit_fixed(char* buf, double x, int w, bool has_w, int d, int k, bool plus) 
     }
     if (point < 0) point = nd;
     point += shift;
-    char body[kEditBuf];
-    int len = 0;
-    int first = 0;  // integer part without leading zeros
-    while (first < point && dig[first] == '0') ++first;
-    for (int i = first; i < point; ++i) body[len++] = dig[i];
-    bool int_empty = len == 0;
-    body[len++] = '.';
-    for (int i = point; i < 0; ++i) body[len++] = '0';
-    for (int i = point < 0 ? 0 : point; i < nd; ++i) body[len++] = dig[i];
-    bool sign = neg || plus;
-    if (int_empty && d == 0) {  // "0." is the shortest way to write zero
-        std::memmove(body + 1, body, static_cast<std::size_t>(len));
-        body[0] = '0';
-        ++len;
-        int_empty = false;
-    }
-    return assemble(buf, sign, neg ? '-' : '+', int_empty, body, len, w, has_w);
+    return fixed_from_digits(buf, neg, dig, nd, point, w, has_w, d, plus);
 }
 
 int edit_exp(char* buf, double x, int w, int d, int e, int k, char letter, bool plus) {
@@ -227,16 +237,17 @@ int edit_general(char* buf, double x, int w, int d, int e, int k, bool plus) {
     int n = e > 0 ? e + 2 : 4;  // blanks standing in for the exponent
     if (w - n < 1) return stars(buf, w);
     double ax = std::fabs(x);
-    int decimals;
+    int len;
     if (ax == 0) {
-        decimals = d - 1;
+        len = edit_fixed(buf, x, w - n, true, d - 1, 0, plus);
     } else {
         char dig[kEditBuf];
         int ex = significant(ax, d, dig);
         if (ex < 0 || ex > d) return edit_exp(buf, x, w, d, e, k, 'E', plus);
-        decimals = d - ex;
+        // The d significant digits are those of the F field with d - ex
+        // decimals: both round the same value at the same place.
+        len = fixed_from_digits(buf, std::signbit(x), dig, d, ex, w - n, true, d - ex, plus);
     }
-    int len = edit_fixed(buf, x, w - n, true, decimals, 0, plus);
     std::memset(buf + len, ' ', static_cast<std::size_t>(n));
     return len + n;
 }

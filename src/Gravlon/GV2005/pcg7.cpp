@@ -44,7 +44,8 @@ void allocate(PCGMODULE::PCGMODULE_DATA& D, int NC, int NR, int NL, int MXITER, 
     D.pcdinv.dinv.allocate(NC, NR, NL);
     D.pcdinv.ur.allocate(NC, NR, NL);
     D.pcdinv.uc.allocate(NC, NR, NL);
-    D.pcdinv.uv.allocate(NC, NR, NL);
+    // The bottom layer has no layer below to couple to.
+    D.pcdinv.uv.allocate(NC, NR, std::max(NL - 1, 0));
 }
 
 }  // namespace pcg7

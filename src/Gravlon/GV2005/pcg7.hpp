@@ -27,7 +27,7 @@ struct PCGFACTOR {
     vesk::Array<real, 3> dinv;  // 1 / PCDIAG
     vesk::Array<real, 3> ur;    // CONDR / PCDIAG: coupling to the next column
     vesk::Array<real, 3> uc;    // CONDC / PCDIAG: to the next row
-    vesk::Array<real, 3> uv;    // CONDV / PCDIAG: to the layer below (0 in the bottom layer)
+    vesk::Array<real, 3> uv;    // CONDV / PCDIAG: to the layer below (every layer but the bottom one)
 };
 
 // Settings and work arrays of one grid. Names and precisions are those the

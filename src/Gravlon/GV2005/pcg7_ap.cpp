@@ -328,7 +328,7 @@ public:
                 dinv[n] = Factor(0);
                 ur[n] = Factor(0);
                 uc[n] = Factor(0);
-                uv[n] = Factor(0);
+                if (n < ncells - npl) uv[n] = Factor(0);
                 ++n;
                 continue;
             }
@@ -393,7 +393,7 @@ public:
             dinv[n] = static_cast<Factor>(1.0 / pdd);
             ur[n] = static_cast<Factor>(cr[n] / pdd);
             uc[n] = static_cast<Factor>(cc[n] / pdd);
-            uv[n] = bottom ? Factor(0) : static_cast<Factor>(cv[n] / pdd);
+            if (!bottom) uv[n] = static_cast<Factor>(cv[n] / pdd);
             ++n;
         }
         return true;
@@ -765,7 +765,11 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
     std::fill_n(vec, ncells, 0.0);
     std::fill_n(zres, ncells, 0.0);
     std::fill_n(dir, ncells, 0.0);
-    if (MXITER > 1) std::copy_n(hnew, ncells, PCHSTART.data());
+    // Damping blends the heads with those the call started from; a factor
+    // of 1 keeps the new heads as they are, so neither copy nor blend is
+    // needed.
+    const bool damped = MXITER > 1 && DAMPF != 1.0f;
+    if (damped) std::copy_n(hnew, ncells, PCHSTART.data());
     if (NPCOND != 2) std::fill_n(pdiag, ncells, 0.0f);
 
     // Inactive cells: no conductance to or from them, no equation.
@@ -970,7 +974,7 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
 
     // ---- after the inner iterations
     scaling.undo();
-    if (MXITER > 1) {
+    if (damped) {
         const double* hstart = PCHSTART.data();
         const double damp = DAMPF;
         for (idx n = 0; n < ncells; ++n) {

@@ -60,18 +60,51 @@ public:
     // is the whole system).
     double apply(idx lo, idx hi, const double* p, double* q) const {
         if (masked_ && lo == 0) VUV7MPILXCHDUNS(const_cast<double*>(p), celleq_);
-        const double* p1 = p - 1;  // column numbers count from 1
+        return masked_ ? product<true>(lo, hi, p, q) : product<false>(lo, hi, p, q);
+    }
+
+private:
+    // Row by row, each row's terms added in the order they are stored. Rows
+    // of five and seven entries (a cell inside a grid of one or of several
+    // layers) are spelled out: the loop over a row's entries is then no
+    // chain of loop counters and spilled bounds, and the next rows' loads
+    // go ahead while this row's sum completes.
+    template <bool Masked>
+    double product(idx lo, idx hi, const double* p, double* __restrict q) const {
+        const int* __restrict ia = ia_;
+        const int* __restrict ja = ja_;
+        const double* __restrict a = a_;
+        const int* __restrict ieq = ieq_;
+        const double* __restrict p1 = p - 1;  // column numbers count from 1
         double s = 0.0;
         for (idx i = lo; i < hi; ++i) {
-            double t = 0.0;
-            for (int k = ia_[i]; k < ia_[i + 1]; ++k) t += a_[k] * p1[ja_[k]];
+            const idx k = ia[i];
+            const idx e = ia[i + 1];
+            double t;
+            if (e - k == 5) {
+                t = a[k] * p1[ja[k]];
+                t += a[k + 1] * p1[ja[k + 1]];
+                t += a[k + 2] * p1[ja[k + 2]];
+                t += a[k + 3] * p1[ja[k + 3]];
+                t += a[k + 4] * p1[ja[k + 4]];
+            } else if (e - k == 7) {
+                t = a[k] * p1[ja[k]];
+                t += a[k + 1] * p1[ja[k + 1]];
+                t += a[k + 2] * p1[ja[k + 2]];
+                t += a[k + 3] * p1[ja[k + 3]];
+                t += a[k + 4] * p1[ja[k + 4]];
+                t += a[k + 5] * p1[ja[k + 5]];
+                t += a[k + 6] * p1[ja[k + 6]];
+            } else {
+                t = 0.0;
+                for (idx m = k; m < e; ++m) t += a[m] * p1[ja[m]];
+            }
             q[i] = t;
-            if (!masked_ || ieq_[i] > 0) s += p[i] * t;
+            if (!Masked || ieq[i] > 0) s += p[i] * t;
         }
         return s;
     }
 
-private:
     idx n_;
     const int* ia_;
     const int* ja_;

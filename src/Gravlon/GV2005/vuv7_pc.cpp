@@ -319,15 +319,18 @@ namespace vuv7 {
 // it is still in cache; on one process r.z = y.D^-1.y is taken right there,
 // so the backward sweep need not read r again.
 double SPKS_MIC0_FWD(const PKSMODULE_DATA& D, const double* r, double* z, int lo, int hi) {
-    const double* pv = D.PCVAL.data();
-    const int* pia = D.PCIA.data();
-    const int* pja = D.PCJA.data();
-    double* zz = z - 1;
-    const double* rr = r - 1;
+    const double* __restrict pv = D.PCVAL.data();
+    const int* __restrict pia = D.PCIA.data();
+    const int* __restrict pja = D.PCJA.data();
+    double* __restrict zz = z - 1;
+    const double* __restrict rr = r - 1;
     const int lag = mic0_lag(D);
     const bool dot = D.NRPROC <= 1;
-    double s = 0.0;
-    auto scale = [&](int m) {
+    // r.z in two lanes, one per row of a pair, so the sum does not chain
+    // from row to row.
+    double s0 = 0.0;
+    double s1 = 0.0;
+    auto scale = [&](int m, double& s) {
         if (m < 1) return;
         const double y = zz[m];
         const double w = y * pv[m];
@@ -352,17 +355,17 @@ double SPKS_MIC0_FWD(const PKSMODULE_DATA& D, const double* r, double* z, int lo
         const double z1 = (a1 - l1.k * a0) + (l1.k * l0.k) * prev;
         zz[i + 1] = z1;
         prev = z1;
-        scale(i - lag);
-        scale(i + 1 - lag);
+        scale(i - lag, s0);
+        scale(i + 1 - lag, s1);
     }
     for (; i <= hi; ++i) {
         const Link l0 = link_of(pia, pja, pv, i);
         const double z0 = part(i, l0.end) - l0.k * prev;
         zz[i] = z0;
         prev = z0;
-        scale(i - lag);
+        scale(i - lag, s0);
     }
-    return s;
+    return s0 + s1;
 }
 
 // The scaling of the last lag rows and the backward substitution, after the
@@ -371,11 +374,11 @@ double SPKS_MIC0_FWD(const PKSMODULE_DATA& D, const double* r, double* z, int lo
 // equations this process owns.
 double SPKS_MIC0_BWD(const PKSMODULE_DATA& D, const double* r, double* z) {
     const int n = D.NIAC;
-    const double* pv = D.PCVAL.data();
-    const int* pia = D.PCIA.data();
-    const int* pja = D.PCJA.data();
-    double* zz = z - 1;
-    const double* rr = r - 1;
+    const double* __restrict pv = D.PCVAL.data();
+    const int* __restrict pia = D.PCIA.data();
+    const int* __restrict pja = D.PCJA.data();
+    double* __restrict zz = z - 1;
+    const double* __restrict rr = r - 1;
     const int lag = mic0_lag(D);
     const bool masked = D.NRPROC > 1;
     const int* ieq = D.IEQCELL.data();
