@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "gwf2bas7_util.hpp"
 #include "listing_out.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
