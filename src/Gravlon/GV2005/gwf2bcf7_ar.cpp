@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "gwf2bas7_util.hpp"
 #include "listing_out.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"

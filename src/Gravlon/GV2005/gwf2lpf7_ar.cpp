@@ -6,7 +6,6 @@
 #include <span>
 #include <string>
 
-#include "gwf2bas7_util.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "gwf2bas7zor.hpp"
@@ -306,9 +305,6 @@ void GWF2LPF7AR(int IN, int IGRID) {
         D.HANI.allocate(1, 1, 1);
     }
     if (nwet > 0) {
-        // Whether a cell wets depends on neighbours that may lie beyond this
-        // process's overlap.
-        if (gwf2bas7_util::parallel_run()) gwf2bas7_util::partition_unavailable("LPF wetting");
         D.WETDRY.allocate(nc, nr, nwet);
     } else {
         D.WETDRY.allocate(1, 1, 1);
