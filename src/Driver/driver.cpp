@@ -37,6 +37,7 @@
 #include "vesk_utl_str.hpp"
 #include "vesk_utl_units.hpp"
 #include "vuv7mpi.hpp"
+#include "vuv_vesk_utl.hpp"
 
 using DRIVER_MODULE::DRIVERCHK;
 
@@ -54,6 +55,7 @@ struct DriverState {
     std::string MERGEFILE;
     int IDELETE = 0;
     bool LMERGE = false;
+    bool MERGEONLY = false;  // a merge list on the command line: merge it, run nothing
     std::string WORD1;
     bool LRUN = false;
     bool LNAM = false;
@@ -159,7 +161,10 @@ void merge_switches(DriverState& D) {
     D.MERGEFILE = value[0];
     if (!blank(D.MERGEFILE)) {
         D.MERGEFILE.erase(0, D.MERGEFILE.find_first_not_of(' '));
-        if (D.MERGEFILE[0] != '-') not_available("Merging per-process rasters (" + trim_right(D.MERGEFILE) + ") is");
+        if (D.MERGEFILE[0] != '-') {
+            D.MERGEONLY = true;
+            return;
+        }
     }
     D.LMERGE = true;
 }
@@ -554,6 +559,11 @@ int DRIVER() {
     }
 
     merge_switches(D);
+    if (D.MERGEONLY) {
+        VUV_VESK_UTL::VUV_VESK_UTL_VGFMERGE(trim_right(D.MERGEFILE), D.IDELETE);
+        VUV7MPIFINALIZE();
+        return 0;
+    }
     first_word(D);
 
     components_file(D);
@@ -563,8 +573,13 @@ int DRIVER() {
 
     // A name file is one simulation (no submodels).
     for (int isub = 1; isub <= std::max(D.NSUB, 1); ++isub) {
+        // The master of a partitioned run records the rasters of the
+        // submodel, lists them at its end and merges them when asked.
+        VUV_VESK_UTL::VUV_VESK_UTL_VGFMERGE_INIT();
         simulation(D, isub);
         OSD_CHDIR(D.ROOTDIR);
+        VUV_VESK_UTL::VUV_VESK_UTL_WRITE_VGFMERGEFILE(D.WDGVSUB, D.MERGEFILE);
+        if (D.LMERGE && D.LPARALLEL) VUV_VESK_UTL::VUV_VESK_UTL_VGFMERGE(trim_right(D.MERGEFILE), D.IDELETE);
     }
 
     OSD_CHDIR(D.ROOTDIR);

@@ -102,8 +102,9 @@ TEST(DriverCommandLine, FormsThatCannotRunStopWithStatusOne) {
         {"model.run 1 2", " running with vesk run-file.\n"},
         {"-components coupled.txt", " Error: Could not open component description file coupled.txt"},
         {"model.nam -components coupled.txt", " Error: Could not open component description file coupled.txt"},
-        {"-pksmergevgf merge.txt", " Error: Merging per-process rasters (merge.txt) is not available"},
-        {"-pksmergevgfdelete merge.txt", " Error: Merging per-process rasters (merge.txt) is not available"},
+        // A merge list that is not there: the merge starts, then stops.
+        {"-pksmergevgf merge.txt", "Start merging VUV output VGF files\n"},
+        {"-pksmergevgfdelete merge.txt", "Start merging VUV output VGF files\n"},
         {"model.nam -vpest model.pst",
          "\nrunning with VPEST using:\nmodel.pst\n\n Error: Parameter estimation is not available"},
     };
@@ -114,6 +115,9 @@ TEST(DriverCommandLine, FormsThatCannotRunStopWithStatusOne) {
         EXPECT_EQ(r.console.rfind(text, 0), 0u) << args << "\n" << r.console;
         if (args.starts_with("model.run")) {
             EXPECT_NE(r.console.find("RUN-FILE model.run does not exists!"), std::string::npos) << r.console;
+        }
+        if (args.starts_with("-pksmerge")) {
+            EXPECT_NE(r.console.find("File merge.txt does not exist"), std::string::npos) << r.console;
         }
     }
 }

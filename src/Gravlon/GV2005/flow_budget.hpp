@@ -80,6 +80,7 @@ void storage(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, int KST
                         rate = sold * (hp - top) + snew * top - snew * hn;
                     }
                     buf(j, i, k) = rate;
+                    if (!G.own(j, i)) continue;
                     if (rate >= 0.0f) {
                         rin += rate;
                     } else {
@@ -95,7 +96,7 @@ void storage(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, int KST
                    B.TOTIM);
         }
     }
-    gwf2bas7::add_budget_entry(B, G.IOUT, static_cast<float>(rin), static_cast<float>(rout), kStorage);
+    gwf2bas7::add_budget_entry(B, G.IOUT, rin, rout, kStorage);
 }
 
 // Listing layout of the constant-head flows printed cell by cell.
@@ -177,11 +178,14 @@ void constant_head(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, i
                     x[5] = G.CONDV(j, i, k) * static_cast<float>(h - hl);
                 }
                 float rate = 0.0f;
+                const bool own = G.own(j, i);
                 for (const float f : x) {
-                    if (f >= 0.0f) {
-                        rin += f;
-                    } else {
-                        rout -= f;
+                    if (own) {
+                        if (f >= 0.0f) {
+                            rin += f;
+                        } else {
+                            rout -= f;
+                        }
                     }
                     rate += f;
                 }
@@ -206,7 +210,7 @@ void constant_head(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, i
 
     if (mode == 1) UBUDSV(KSTP, KPER, kConstantHead, cbunit, whole(buf), nc, nr, nl, G.IOUT);
 
-    gwf2bas7::add_budget_entry(B, G.IOUT, static_cast<float>(rin), static_cast<float>(rout), kConstantHead);
+    gwf2bas7::add_budget_entry(B, G.IOUT, rin, rout, kConstantHead);
 }
 
 // A pair of cells exchanges water when one of them is variable head, or,

@@ -12,6 +12,7 @@
 #include "utl7.hpp"
 #include "vesk_utl_msg.hpp"
 #include "vuv7mpi.hpp"
+#include "vuv7mpi_gxch.hpp"
 
 using namespace M_GV2005_MAIN;
 
@@ -67,7 +68,12 @@ void GV2005_PERFORMITER(int& IRES, bool& LMAXITER) {
         // criterion" test a solver makes (no comparison with NaN is true the
         // other way round): such an iteration has not converged, whatever
         // the solver said, and the step fails as any non-converged step.
-        if (S.ISOLCNV == 1 && !heads_finite(G)) S.ISOLCNV = 0;
+        // Every process of a partitioned run must take the same decision.
+        if (S.ISOLCNV == 1) {
+            bool finite = heads_finite(G);
+            VUV7MPIGXCHDIAG(finite);
+            if (!finite) S.ISOLCNV = 0;
+        }
 
         S.ICONVIT = S.ISOLCNV == 1 ? LTRUE : LFALSE;
         if (S.ITERNO >= G.MXITER) {

@@ -33,6 +33,10 @@
 #include "sip7.hpp"
 #include "vuv7.hpp"
 #include "utl7.hpp"
+#include "vuv7mpi.hpp"
+#include "vuv7mpi_gxch.hpp"
+#include "vuv7mpi_part.hpp"
+#include <string>
 
 namespace gv2005_comp {
 
@@ -130,16 +134,16 @@ constexpr PackageRow kTable[] = {
      // Sets the period time that the specified heads are interpolated with.
      .advance = [](const PhaseCall& c) { GWF2BAS7AD(c.S.IPERDAT, c.S.KSTEPC, c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2BAS7FM(c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2BAS7DA(c.igrid); }},
+     .release = [](const PhaseCall& c) { GWF2BAS7DA(c.igrid); }, .partitioned = true},
     // Files read by the basic package itself.
-    {.key = "DIS", .slot = IUDIS},
-    {.key = "OC", .slot = IUOC},
-    {.key = "PVAL", .slot = IUPVAL},
-    {.key = "ZONE", .slot = IUZONE},
-    {.key = "MULT", .slot = IUMULT},
+    {.key = "DIS", .slot = IUDIS, .partitioned = true},
+    {.key = "OC", .slot = IUOC, .partitioned = true},
+    {.key = "PVAL", .slot = IUPVAL, .partitioned = true},
+    {.key = "ZONE", .slot = IUZONE, .partitioned = true},
+    {.key = "MULT", .slot = IUMULT, .partitioned = true},
     {.key = "MET", .slot = IUMET,
      .period_read = [](const PhaseCall& c) { GWF2MET1ST(c.S.IPERDAT, c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2MET1DA(c.igrid); }},
+     .release = [](const PhaseCall& c) { GWF2MET1DA(c.igrid); }, .partitioned = true},
     // Flow package.
     {.key = "BCF6", .slot = IUBCF6,
      .allocate_read = [](const PhaseCall& c) {
@@ -149,7 +153,7 @@ constexpr PackageRow kTable[] = {
      .advance = [](const PhaseCall& c) { GWF2BCF7AD(c.S.IPERDAT, c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2BCF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .budget = flow_budget<GWF2BCF7BDS, GWF2BCF7BDCH, GWF2BCF7BDADJ>,
-     .release = [](const PhaseCall& c) { GWF2BCF7DA(c.igrid); }},
+     .release = [](const PhaseCall& c) { GWF2BCF7DA(c.igrid); }, .partitioned = true},
     {.key = "LPF", .slot = IULPF,
      .allocate_read = [](const PhaseCall& c) {
          wire_anisotropy();
@@ -158,7 +162,7 @@ constexpr PackageRow kTable[] = {
      .advance = [](const PhaseCall& c) { GWF2LPF7AD(c.S.IPERDAT, c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2LPF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .budget = flow_budget<GWF2LPF7BDS, GWF2LPF7BDCH, GWF2LPF7BDADJ>,
-     .release = [](const PhaseCall& c) { GWF2LPF7DA(c.igrid); }},
+     .release = [](const PhaseCall& c) { GWF2LPF7DA(c.igrid); }, .partitioned = true},
     // Perched water tables: read after the flow package; its correction
     // comes before the flow packages form their terms.
     {.key = "PWT", .slot = IUPWT,
@@ -170,7 +174,7 @@ constexpr PackageRow kTable[] = {
      .allocate_read = [](const PhaseCall& c) { GWF2HFB7AR(unit<IUHFB6>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2HFB7RP(c.S.IPERDAT, unit<IUHFB6>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2HFB7FM(c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2HFB7DA(c.igrid); }},
+     .release = [](const PhaseCall& c) { GWF2HFB7DA(c.igrid); }, .partitioned = true},
     // Boundary packages.
     {.key = "WEL", .slot = IUWEL,
      // Switches itself off (slot 0) when it allows no wells.
@@ -178,7 +182,7 @@ constexpr PackageRow kTable[] = {
      .period_read = [](const PhaseCall& c) { GWF2WEL7RP(unit<IUWEL>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2WEL7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2WEL7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2WEL7DA(c.igrid); }},
+     .release = [](const PhaseCall& c) { GWF2WEL7DA(c.igrid); }, .partitioned = true},
     {.key = "DRN", .slot = IUDRN,
      .allocate_read = [](const PhaseCall& c) { GWF2DRN7AR(unit<IUDRN>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2DRN7RP(unit<IUDRN>(c), c.igrid, unit<IURIV>(c)); },
@@ -186,31 +190,31 @@ constexpr PackageRow kTable[] = {
      .budget = [](const PhaseCall& c) { GWF2DRN7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2DRN7DA(c.igrid); },
      // The drains' check against river stages reads this period's rivers.
-     .period_read_after = IURIV},
+     .period_read_after = IURIV, .partitioned = true},
     {.key = "RIV", .slot = IURIV,
      .allocate_read = [](const PhaseCall& c) { GWF2RIV7AR(unit<IURIV>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2RIV7RP(unit<IURIV>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2RIV7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2RIV7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2RIV7DA(c.igrid); }},
+     .release = [](const PhaseCall& c) { GWF2RIV7DA(c.igrid); }, .partitioned = true},
     {.key = "EVT", .slot = IUEVT,
      .allocate_read = [](const PhaseCall& c) { GWF2EVT7AR(unit<IUEVT>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2EVT7RP(unit<IUEVT>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2EVT7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2EVT7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2EVT7DA(c.igrid); }},
+     .release = [](const PhaseCall& c) { GWF2EVT7DA(c.igrid); }, .partitioned = true},
     {.key = "GHB", .slot = IUGHB,
      .allocate_read = [](const PhaseCall& c) { GWF2GHB7AR(unit<IUGHB>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2GHB7RP(unit<IUGHB>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2GHB7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2GHB7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2GHB7DA(c.igrid); }},
+     .release = [](const PhaseCall& c) { GWF2GHB7DA(c.igrid); }, .partitioned = true},
     {.key = "RCH", .slot = IURCH,
      .allocate_read = [](const PhaseCall& c) { GWF2RCH7AR(unit<IURCH>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2RCH7RP(unit<IURCH>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2RCH7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2RCH7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2RCH7DA(c.igrid); }},
+     .release = [](const PhaseCall& c) { GWF2RCH7DA(c.igrid); }, .partitioned = true},
     {.key = "FHB", .slot = IUFHB,
      // Switches itself off (slot 0) when it has no cells.
      .allocate_read = [](const PhaseCall& c) { GWF2FHB7AR(unit<IUFHB>(c), c.igrid); },
@@ -239,13 +243,13 @@ constexpr PackageRow kTable[] = {
      .allocate_read = [](const PhaseCall& c) { GWF2CHD7AR(unit<IUCHD>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2CHD7RP(unit<IUCHD>(c), c.igrid); },
      .advance = [](const PhaseCall& c) { GWF2CHD7AD(c.S.IPERDAT, c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2CHD7DA(c.igrid); }},
+     .release = [](const PhaseCall& c) { GWF2CHD7DA(c.igrid); }, .partitioned = true},
     {.key = "ETS", .slot = IUETS,
      .allocate_read = [](const PhaseCall& c) { GWF2ETS7AR(unit<IUETS>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2ETS7RP(unit<IUETS>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2ETS7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2ETS7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2ETS7DA(c.igrid); }},
+     .release = [](const PhaseCall& c) { GWF2ETS7DA(c.igrid); }, .partitioned = true},
     {.key = "DRT", .slot = IUDRT,
      .allocate_read = [](const PhaseCall& c) { GWF2DRT7AR(unit<IUDRT>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2DRT7RP(unit<IUDRT>(c), c.igrid); },
@@ -336,13 +340,17 @@ constexpr PackageRow kTable[] = {
      .solve = pcg_solve,
      .release = [](const PhaseCall& c) { PCG7DA(c.igrid); }},
     {.key = "VUV", .slot = IUVUV,
-     .allocate_read = [](const PhaseCall& c) { VUV7AR(unit<IUVUV>(c), c.G.MXITER, c.igrid); },
+     .allocate_read = [](const PhaseCall& c) {
+         VUV7AR(unit<IUVUV>(c), c.G.MXITER, c.igrid);
+         // The partition and load table of a partitioned run.
+         VUV7MPIAR(c.G.IOUT, c.G.IBOUND.data(), c.G.NCELLS);
+     },
      .solve = vuv_solve,
-     .release = [](const PhaseCall& c) { VUV7DA(c.igrid); }},
+     .release = [](const PhaseCall& c) { VUV7DA(c.igrid); }, .partitioned = true},
     // The multigrid slot is inert: a name file may name it beside a solver,
     // nothing is read or solved for it. Named alone it is refused at set-up
     // (no solver would ever change a head).
-    {.key = "GMG", .slot = IUGMG},
+    {.key = "GMG", .slot = IUGMG, .partitioned = true},
 };
 // clang-format on
 
@@ -426,6 +434,16 @@ const PackageRow* package_row(int slot) {
         if (r.slot == slot) return &r;
     }
     return nullptr;
+}
+
+void refuse_unpartitioned(const vesk::Array<int, 1>& IPKUNIT) {
+    bool lpar = false;
+    VUV7MPIACTIVE(lpar);
+    if (!lpar) return;
+    for (const PackageRow& r : kTable) {
+        if (r.partitioned || r.slot <= 0 || r.slot > IPKUNIT.extent(1) || IPKUNIT(r.slot) <= 0) continue;
+        VUV7MPINOTSUPPORTED(std::string(r.key) + " package");
+    }
 }
 
 void run_phase(Phase phase, const PhaseCall& call) {

@@ -65,6 +65,9 @@ struct PackageRow {
     // the count of completed time steps that every observation package
     // reads is kept whether or not head observations are given.
     bool always = false;
+    // Reads the whole grid's input and keeps its box in a partitioned run;
+    // an active row without it refuses such a run.
+    bool partitioned = false;
 };
 
 // Every row, in table order.
@@ -75,6 +78,10 @@ const PackageRow* package_row(int slot);
 
 // The rows with an entry for the phase, in the phase's order.
 const std::vector<const PackageRow*>& phase_order(Phase phase);
+
+// In a partitioned run, stops the run at the first active package that
+// cannot keep its box; nothing in a serial run.
+void refuse_unpartitioned(const vesk::Array<int, 1>& IPKUNIT);
 
 // Runs the phase's entry of every active row, in the phase's order.
 void run_phase(Phase phase, const PhaseCall& call);

@@ -227,7 +227,7 @@ void save_column_budget(int kstp, int kper, const std::string& label, int unit, 
                std::span<const int>(layers.data(), static_cast<std::size_t>(layers.size())), option, G.NUMCOL,
                G.NUMROW, G.NLAY, G.IOUT, B.DELT, B.TPERIOD, B.TOTIM);
     }
-    gwf2bas7::add_budget_entry(B, G.IOUT, static_cast<float>(ratin), static_cast<float>(ratout), label);
+    gwf2bas7::add_budget_entry(B, G.IOUT, ratin, ratout, label);
 }
 
 }  // namespace gwf2areal7

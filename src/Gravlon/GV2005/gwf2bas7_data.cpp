@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "vuv7mpi_gxch.hpp"
 #include "fio_units.hpp"
 #include "gwf2bas7.hpp"
 #include "gwf2bas7_util.hpp"
@@ -111,5 +112,6 @@ void GWF2BAS7DA(int IGRID) {
 }
 
 void gwf2bas7_util::partition_unavailable(const std::string& what) {
-    USTOP("A partitioned (parallel) run needs the MPI partitioning layer, which this build lacks: " + what);
+    VUV7MPINOTSUPPORTED(what);
+    USTOP("Unsupported VUV feature : " + what);
 }

@@ -114,15 +114,25 @@ void SGWF2BAS7ARDIS(int IUDIS, int IOUT, int IGRID, bool& TBCHECK) {
     // From here on the grid of this process is its box with overlap.
     if (gwf2bas7_util::parallel_run()) {
         VUV7MPIPART(G.NUMCOL, G.NUMROW, G.NLAY, 0, IOUT);
+        if (G.IPKUNIT(M_GV2005_IU::IUMET) > 0) {
+            double xmin = 0.0;
+            double xmax = 0.0;
+            double ymin = 0.0;
+            double ymax = 0.0;
+            GWF2MET1VUV(IGRID, G.NLAY, G.NUMROW, G.NUMCOL, xmin, xmax, ymin, ymax);
+        }
         VUV7MPISETRCL(G.NLAY, G.NUMROW, G.NUMCOL);
         VUV7MPILXCHINI();
-    }
-    {
-        double xmin = 0.0;
-        double xmax = 0.0;
-        double ymin = 0.0;
-        double ymax = 0.0;
-        GWF2MET1VUV(IGRID, G.NLAY, G.NUMROW, G.NUMCOL, xmin, xmax, ymin, ymax);
+        using namespace PKSMPI_ZOR;
+        G.OWNC1 = PARTIC1(MYPROC, 1) - PARTIC1(MYPROC, 2) + 1;
+        G.OWNC2 = PARTIC2(MYPROC, 1) - PARTIC1(MYPROC, 2) + 1;
+        G.OWNR1 = PARTIR1(MYPROC, 1) - PARTIR1(MYPROC, 2) + 1;
+        G.OWNR2 = PARTIR2(MYPROC, 1) - PARTIR1(MYPROC, 2) + 1;
+    } else {
+        G.OWNC1 = 1;
+        G.OWNC2 = G.NUMCOL;
+        G.OWNR1 = 1;
+        G.OWNR2 = G.NUMROW;
     }
 
     // Options after the six numbers.

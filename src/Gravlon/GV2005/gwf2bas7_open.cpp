@@ -322,6 +322,14 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
             if (s1 != kLine && (w == "REPLACE" || w == "OLD")) FILSTAT = w;
         }
         if (FILACT.empty()) FILACT = "READWRITE";
+        // Two processes must never write one file: in a partitioned run a
+        // data file that is not opened as existing input is this process's
+        // own file (heads, drawdowns and budgets of its box).
+        if (FILTYP.rfind("DATA", 0) == 0 && FILSTAT != "OLD") {
+            int nlen = static_cast<int>(FNAME.size());
+            VUV7MPIFNAME(FNAME, nlen);
+            FNAME = rtrim(FNAME.substr(0, static_cast<std::size_t>(std::max(0, nlen))));
+        }
 
         if (split && FILTYP.rfind("DATA", 0) == 0 && FILTYP != "DATA(BINARYVGF)" && FILTYP != "DATA(BINARYNC)") {
             std::string fn = vuv7mpiutl::field(FNAME, kLine);

@@ -17,6 +17,7 @@
 #include "gwf2bas7_out_internal.hpp"
 #include "utl7.hpp"
 #include "vuv7mpiutl.hpp"
+#include "vuv7mpi_gxch.hpp"
 
 namespace {
 
@@ -115,11 +116,14 @@ void print_and_save(GLOBAL::GLOBAL_DATA& G, int KSTP, int KPER, int& IPFLG, int 
 
 namespace gwf2bas7 {
 
-void add_budget_entry(float RATIN, float RATOUT, std::string_view NAME) {
+void add_budget_entry(double RATIN, double RATOUT, std::string_view NAME) {
     add_budget_entry(*GWFBASMODULE::g, GLOBAL::g != nullptr ? GLOBAL::g->IOUT : 0, RATIN, RATOUT, NAME);
 }
 
-void add_budget_entry(GWFBASMODULE::GWFBASMODULE_DATA& B, int iout, float RATIN, float RATOUT, std::string_view NAME) {
+void add_budget_entry(GWFBASMODULE::GWFBASMODULE_DATA& B, int iout, double rin, double rout, std::string_view NAME) {
+    VUV7MPIGXCHIP(rin, rout, 2);
+    const float RATIN = static_cast<float>(rin);
+    const float RATOUT = static_cast<float>(rout);
     const int n = B.NBUDENT;
     if (n < 1 || n > B.BUDVAL.extent(2) || n > B.BUDNAM.extent(1)) {
         vuv7mpiutl::listing_line(iout, "");

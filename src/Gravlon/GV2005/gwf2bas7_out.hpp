@@ -83,10 +83,14 @@ namespace gwf2bas7 {
 // Fills the next entry of the current grid's volumetric budget table as every
 // package budget routine must: rates in rows 3 and 4, rate times DELT added to
 // the cumulative rows 1 and 2, the name (16 characters), NBUDENT + 1. A
-// table that is already full stops the run with a message.
-void add_budget_entry(float RATIN, float RATOUT, std::string_view NAME);
+// table that is already full stops the run with a message. The rates are
+// the sums over this process's own cells; in a partitioned run they are
+// summed over all processes (in double precision, so that the table equals
+// the serial one) before they are narrowed to the table's precision. Every
+// process must therefore add the same entries in the same order.
+void add_budget_entry(double RATIN, double RATOUT, std::string_view NAME);
 // The same on the given table; a full table's message goes to IOUT.
-void add_budget_entry(GWFBASMODULE::GWFBASMODULE_DATA& B, int IOUT, float RATIN, float RATOUT, std::string_view NAME);
+void add_budget_entry(GWFBASMODULE::GWFBASMODULE_DATA& B, int IOUT, double RATIN, double RATOUT, std::string_view NAME);
 
 // Names of multiplier and zone arrays (and parameters) are the same when
 // their first 10 characters agree without regard to case (blanks count).

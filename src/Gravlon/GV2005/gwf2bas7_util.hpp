@@ -27,10 +27,8 @@ inline bool parallel_run() {
     return lpar;
 }
 
-// The partitioned grid (division of the grid over processes, halo tables,
-// whole-grid cell sizes) belongs to the MPI partitioning layer; a parallel
-// run that needs it and finds none stops here with a message instead of
-// running on a grid it cannot divide.
+// A feature that a partitioned run cannot keep to its box stops every
+// process with the partition layer's message for unsupported features.
 [[noreturn]] void partition_unavailable(const std::string& what);
 
 }  // namespace gwf2bas7_util

@@ -37,6 +37,8 @@
 #include <memory>
 #include <string>
 
+#include <limits>
+
 #include "scratch.hpp"
 #include "vesk_array.hpp"
 
@@ -89,6 +91,16 @@ struct GLOBAL_DATA {
     vesk::Array<float, 3> STRT;
     vesk::Array<float, 3>* HREFDD = nullptr;  // &STRT or &hrefdd_own
     vesk::Array<int, 3> IVHEAD;
+
+    // The cells this process owns, in local columns and rows: the whole grid
+    // in a serial run, the own box without its overlap in a partitioned one.
+    // Budgets sum only these, so that the sums over all processes count
+    // every cell once. Until the discretization sets them every cell is own.
+    int OWNC1 = 1;
+    int OWNC2 = std::numeric_limits<int>::max();
+    int OWNR1 = 1;
+    int OWNR2 = std::numeric_limits<int>::max();
+    bool own(int j, int i) const { return j >= OWNC1 && j <= OWNC2 && i >= OWNR1 && i <= OWNR2; }
 
     // Storage of HREFDD once it no longer shares STRT's.
     vesk::Array<float, 3> hrefdd_own;

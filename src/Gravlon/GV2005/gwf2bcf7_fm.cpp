@@ -12,6 +12,8 @@
 #include "gwf2flow7_internal.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpiutl.hpp"
+#include "gwf2bas7_util.hpp"
+#include "vuv7mpi_xch.hpp"
 
 namespace {
 
@@ -27,14 +29,14 @@ using gwf2flow7::ConversionList;
 namespace gwf2bcf7::detail {
 
 void wet_dry(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, float hdry, int K, int L, int KITER,
-             int KSTP, int KPER, vesk::Array<double, 3>& thickness) {
+             int KSTP, int KPER, vesk::Array<double, 3>& thickness, bool may_wet) {
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
     const int nl = G.NLAY;
     const int type = D.LAYCODE(K);
     const int avg = D.LAYAVG(K);
     const int kbot = G.LAYBOT(K);
-    const bool wetting = D.IWETTING != 0 && KITER % D.IWETINTV == 0;
+    const bool wetting = may_wet && D.IWETTING != 0 && KITER % D.IWETINTV == 0;
     ConversionList conversions(G.IOUT, KITER, K, KSTP, KPER, " ",
                                "(1X,'CELL CONVERSIONS FOR ITER.=',I3,'  LAYER=',I3,'  STEP=',I3,'  PERIOD=',I3,"
                                "'   (ROW,COL)')",
@@ -182,6 +184,21 @@ void formulate(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, const
             if (!head_dependent(D.LAYCODE(k))) continue;
             ++l;
             wet_dry(G, D, B.HDRYC, k, l, KITER, KSTP, KPER, *thick);
+        }
+        if (D.IWETTING != 0 && l > 0 && gwf2bas7_util::parallel_run()) {
+            // Whether an overlap cell wets depends on neighbours beyond this
+            // process's grid: its owner decided it. Take the owners' cell
+            // states and heads, then form the conductances again from them.
+            const int ioff[1] = {1};
+            VUV7MPILXCHI(G.IBOUND.data(), ioff, 1, 2);
+            VUV7MPILXCHD(G.HNEW.data(), ioff, 1, 2);
+            VUV7MPILXCHR(G.CONDV.data(), ioff, 1, 2);
+            l = 0;
+            for (int k = 1; k <= nl; ++k) {
+                if (!head_dependent(D.LAYCODE(k))) continue;
+                ++l;
+                wet_dry(G, D, B.HDRYC, k, l, KITER, KSTP, KPER, *thick, false);
+            }
         }
     }
 

@@ -24,8 +24,10 @@ void logarithmic(GLOBAL::GLOBAL_DATA& G, const GWFBCFMODULE::GWFBCFMODULE_DATA& 
 void unconfined(GLOBAL::GLOBAL_DATA& G, const GWFBCFMODULE::GWFBCFMODULE_DATA& D, int K,
                 const vesk::Array<double, 3>& thickness);
 // Fills layer K of thickness for the unconfined method.
+// may_wet false: cells are only dried, none wetted (the second pass of a
+// partitioned run, over states already settled by their owners).
 void wet_dry(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, float hdry, int K, int L, int KITER,
-             int KSTP, int KPER, vesk::Array<double, 3>& thickness);
+             int KSTP, int KPER, vesk::Array<double, 3>& thickness, bool may_wet = true);
 void initialise(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, float hnoflo, int ISS);
 void advance(GLOBAL::GLOBAL_DATA& G, const GWFBCFMODULE::GWFBCFMODULE_DATA& D, int KPER);
 void formulate(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, const GWFBASMODULE::GWFBASMODULE_DATA& B,

@@ -42,7 +42,7 @@ void BudgetRun::save_full(const std::string& label) {
 }
 
 void BudgetRun::finish() {
-    gwf2bas7::add_budget_entry(B_, G_.IOUT, static_cast<float>(ratin_), static_cast<float>(ratout_), label_);
+    gwf2bas7::add_budget_entry(B_, G_.IOUT, ratin_, ratout_, label_);
 }
 
 void BudgetRun::print_rate(int l, const Cell& c, float q) {
@@ -77,7 +77,7 @@ void CellArrayBudget::finish(std::string_view label, int ibud, int kstp, int kpe
         const std::span<const double> cells(cells_->data(), static_cast<std::size_t>(cells_->size()));
         UBUDSV(kstp, kper, text, ibud, cells, G_.NUMCOL, G_.NUMROW, G_.NLAY, G_.IOUT);
     }
-    gwf2bas7::add_budget_entry(B_, G_.IOUT, static_cast<float>(ratin_), static_cast<float>(ratout_), text);
+    gwf2bas7::add_budget_entry(B_, G_.IOUT, ratin_, ratout_, text);
 }
 
 }  // namespace bnd

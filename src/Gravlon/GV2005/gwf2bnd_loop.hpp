@@ -247,15 +247,18 @@ void budget_entries(BudgetRun& run, const ListState& state, const Term& term, in
             const double h = G.HNEW(c.j, c.i, c.k);
             const double qd = term.rate(l, h);
             q = static_cast<float>(qd);
-            if constexpr (outflow_only<Term>()) {
-                run.add_out(qd);
-            } else {
-                run.add(q, qd);
+            // Entries on overlap cells count in their owner's budget.
+            if (G.own(c.j, c.i)) {
+                if constexpr (outflow_only<Term>()) {
+                    run.add_out(qd);
+                } else {
+                    run.add(q, qd);
+                }
             }
             if constexpr (HasReceiver<Term>) {
                 if (rec) {
                     r = term.returned_rate(l, h);
-                    run.add_in(static_cast<double>(r));
+                    if (G.own(rc.j, rc.i)) run.add_in(static_cast<double>(r));
                 }
             }
             if (run.listing()) {
@@ -308,6 +311,7 @@ public:
     CellArrayBudget(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, const char* user);
     void add(const Cell& c, double q) {
         (*cells_)(c.j, c.i, c.k) += q;
+        if (!G_.own(c.j, c.i)) return;
         if (q < 0.0) {
             ratout_ -= q;
         } else {

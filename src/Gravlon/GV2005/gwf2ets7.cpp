@@ -231,7 +231,7 @@ void GWF2ETS7BD(int KSTP, int KPER, int IGRID) {
             if (D.IETSOPT == 3) D.IETS(j, i) = l;
             if (l == 0 || G.IBOUND(j, i, l) <= 0) continue;
             const double q = column_terms(D, j, i, G.HNEW(j, i, l)).q;
-            ratout -= q;
+            if (G.own(j, i)) ratout -= q;
             cells(j, i, l) = q;
         }
     }

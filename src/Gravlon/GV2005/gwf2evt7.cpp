@@ -189,7 +189,7 @@ void GWF2EVT7BD(int KSTP, int KPER, int IGRID) {
                 const float a = (s * c) / x - c;
                 q = h * static_cast<double>(-cx) + static_cast<double>(a);
             }
-            ratout -= q;
+            if (G.own(j, i)) ratout -= q;
             cells(j, i, l) = static_cast<float>(q);
         }
     }

@@ -412,5 +412,5 @@ void GWF2FHB7BD(int KSTP, int KPER, int IGRID) {
                std::span<const double>(cells.data(), static_cast<std::size_t>(cells.size())), G.NUMCOL, G.NUMROW,
                G.NLAY, G.IOUT);
     }
-    gwf2bas7::add_budget_entry(B, G.IOUT, static_cast<float>(ratin), static_cast<float>(ratout), kBudLabel);
+    gwf2bas7::add_budget_entry(B, G.IOUT, ratin, ratout, kBudLabel);
 }

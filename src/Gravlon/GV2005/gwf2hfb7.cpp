@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fio_format.hpp"
+#include "gwf2bas7_util.hpp"
 #include "fio_units.hpp"
 #include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
@@ -19,6 +20,7 @@
 #include "utl7.hpp"
 #include "utl7_internal.hpp"
 #include "vesk_stop.hpp"
+#include "vuv7mpi_part.hpp"
 #include "vuv7mpiutl.hpp"
 
 namespace {
@@ -126,6 +128,10 @@ void read_list(int& NBARIN, vesk::Array<float, 2>& BARLIST, int IBARFST, int& NB
             USTOP(" ");
         }
     }
+    // Barriers name cells of the whole grid.
+    const bool partitioned = gwf2bas7_util::parallel_run();
+    const int grid_cols = partitioned ? PKSMPI_ZOR::GNCOL : NCOL;
+    const int grid_rows = partitioned ? PKSMPI_ZOR::GNROW : NROW;
     int p = IBARFST;
     for (int m = 1; m <= NBARIN; ++m) {
         int k = 0, i1 = 0, j1 = 0, i2 = 0, j2 = 0, isys = 0;
@@ -149,7 +155,30 @@ void read_list(int& NBARIN, vesk::Array<float, 2>& BARLIST, int IBARFST, int& NB
             value = b.next_real();
             isys = b.next_int();
         }
-        // One process holds the whole grid: every cell is its own.
+        if (IECHO == 1) {
+            listing_out::lines(IOUT, "(1X,I6,5I5,1PG11.4)", {p - IBARFST + 1, k, i1, j1, i2, j2, value * sfac});
+        }
+        const char* bad = nullptr;
+        if (k < 1 || k > NLAY) {
+            bad = " Layer number in list is outside of the grid";
+        } else if (i1 < 1 || i1 > grid_rows || i2 < 1 || i2 > grid_rows) {
+            bad = " Row number in list is outside of the grid";
+        } else if (j1 < 1 || j1 > grid_cols || j2 < 1 || j2 > grid_cols) {
+            bad = " Column number in list is outside of the grid";
+        }
+        if (bad != nullptr) {
+            listing_out::line(IOUT, fio::list_record({bad}));
+            bnd::stop_reading(IOUT, iu, "BARRIER " + std::to_string(m) + " OF THE LIST");
+        }
+        // A partitioned run keeps the barriers whose two cells both lie in
+        // this process's grid (its box with overlap), in its own numbering.
+        if (partitioned) {
+            bool in1 = false;
+            bool in2 = false;
+            VUV7MPITRN(j1, i1, k, in1);
+            VUV7MPITRN(j2, i2, k, in2);
+            if (!in1 || !in2) continue;
+        }
         BARLIST(1, p) = static_cast<float>(k);
         BARLIST(2, p) = static_cast<float>(i1);
         BARLIST(3, p) = static_cast<float>(j1);
@@ -157,21 +186,6 @@ void read_list(int& NBARIN, vesk::Array<float, 2>& BARLIST, int IBARFST, int& NB
         BARLIST(5, p) = static_cast<float>(j2);
         BARLIST(6, p) = value * sfac;
         BARLIST(7, p) = static_cast<float>(isys);
-        if (IECHO == 1) {
-            listing_out::lines(IOUT, "(1X,I6,5I5,1PG11.4)", {p - IBARFST + 1, k, i1, j1, i2, j2, BARLIST(6, p)});
-        }
-        const char* bad = nullptr;
-        if (k < 1 || k > NLAY) {
-            bad = " Layer number in list is outside of the grid";
-        } else if (i1 < 1 || i1 > NROW || i2 < 1 || i2 > NROW) {
-            bad = " Row number in list is outside of the grid";
-        } else if (j1 < 1 || j1 > NCOL || j2 < 1 || j2 > NCOL) {
-            bad = " Column number in list is outside of the grid";
-        }
-        if (bad != nullptr) {
-            listing_out::line(IOUT, fio::list_record({bad}));
-            bnd::stop_reading(IOUT, iu, "BARRIER " + std::to_string(m) + " OF THE LIST");
-        }
         ++p;
     }
     NBARIN = p - IBARFST;

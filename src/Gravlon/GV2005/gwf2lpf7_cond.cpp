@@ -11,12 +11,14 @@
 
 #include "flow_budget.hpp"
 #include "fio_format.hpp"
+#include "gwf2bas7_util.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2lpf7.hpp"
 #include "gwf2flow7_internal.hpp"
 #include "gwf2lpf7_internal.hpp"
 #include "listing_out.hpp"
 #include "vesk_stop.hpp"
+#include "vuv7mpi_xch.hpp"
 #include "vuv7mpiutl.hpp"
 
 namespace {
@@ -156,14 +158,14 @@ void negative_thickness(const GLOBAL::GLOBAL_DATA& G, int K, int I, int J, const
 namespace gwf2lpf7::detail {
 
 void hcond(GLOBAL::GLOBAL_DATA& G, GWFLPFMODULE::GWFLPFMODULE_DATA& D, float hdry, int K, int KITER, int KSTP,
-           int KPER) {
+           int KPER, bool may_wet) {
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
     ConversionList list(G.IOUT, KITER, K, KSTP, KPER, "",
                         "(1X,'CELL CONVERSIONS FOR ITER.=',I3,'  LAYER=',I3,'  STEP=',I3,'  PERIOD=',I4,"
                         "'   (ROW,COL)')",
                         !(G.NUMROW < 1000 && G.NUMCOL < 1000));
-    if (D.LAYWET(K) != 0 && KITER % D.IWETINTV == 0) wet_sweep(G, D, K, list);
+    if (may_wet && D.LAYWET(K) != 0 && KITER % D.IWETINTV == 0) wet_sweep(G, D, K, list);
 
     // Saturated thickness of every cell into CONDC.
     const int kbot = G.LAYBOT(K);
@@ -327,8 +329,21 @@ void GWF2LPF7FM(int KITER, int KSTP, int KPER, int IGRID) {
     const int nr = G.NUMROW;
     const int nl = G.NLAY;
 
+    bool wets = false;
     for (int k = 1; k <= nl; ++k) {
         if (D.LAYTYP(k) != 0) gwf2lpf7::detail::hcond(G, D, B.HDRYC, k, KITER, KSTP, KPER);
+        wets = wets || (D.LAYTYP(k) != 0 && D.LAYWET(k) != 0);
+    }
+    if (wets && gwf2bas7_util::parallel_run()) {
+        // Whether an overlap cell wets depends on neighbours beyond this
+        // process's grid: its owner decided it. Take the owners' cell states
+        // and heads, then form the conductances again from them.
+        const int ioff[1] = {1};
+        VUV7MPILXCHI(G.IBOUND.data(), ioff, 1, 2);
+        VUV7MPILXCHD(G.HNEW.data(), ioff, 1, 2);
+        for (int k = 1; k <= nl; ++k) {
+            if (D.LAYTYP(k) != 0) gwf2lpf7::detail::hcond(G, D, B.HDRYC, k, KITER, KSTP, KPER, false);
+        }
     }
     for (int k = 1; k <= nl - 1; ++k) {
         if (D.LAYTYP(k) != 0 || D.LAYTYP(k + 1) != 0) gwf2lpf7::detail::vcond(G, D, k);

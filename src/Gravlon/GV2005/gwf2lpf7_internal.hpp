@@ -10,7 +10,7 @@ GWFLPFMODULE::GWFLPFMODULE_DATA& fresh_grid(int IGRID);
 
 // Kernels on the grid's data; the entry routines resolve the current grid.
 void hcond(GLOBAL::GLOBAL_DATA& G, GWFLPFMODULE::GWFLPFMODULE_DATA& D, float hdry, int K, int KITER, int KSTP,
-           int KPER);
+           int KPER, bool may_wet = true);
 void vcond(GLOBAL::GLOBAL_DATA& G, const GWFLPFMODULE::GWFLPFMODULE_DATA& D, int K);
 
 }  // namespace gwf2lpf7::detail

@@ -19,6 +19,10 @@
 #include "vesk_utl_date.hpp"
 #include "vesk_utl_msg.hpp"
 #include "vuv7mpiutl.hpp"
+#include "vuv7mpi_part.hpp"
+#include "vuv7mpi_stop.hpp"
+#include "vuv7mpi_xch.hpp"
+#include <functional>
 #include "grid_store.hpp"
 #include "rdrs_zor.hpp"
 
@@ -172,16 +176,66 @@ void GWF2MET1DA(int IGRID) {
 
 void GWF2MET1VUV(int IGRID, int NLAY, int& NROW, int& NCOL, double& XMIN, double& XMAX, double& YMIN,
                  double& YMAX) {
-    (void)IGRID;
     (void)NLAY;
-    (void)NROW;
-    (void)NCOL;
-    (void)XMIN;
-    (void)XMAX;
-    (void)YMIN;
-    (void)YMAX;
     // Serial runs keep the whole grid and its coordinates.
-    if (gwf2bas7_util::parallel_run()) gwf2bas7_util::partition_unavailable("MET coordinates (GWF2MET1VUV)");
+    if (!gwf2bas7_util::parallel_run()) return;
+    using namespace PKSMPI_ZOR;
+    const auto program_error = [](int n) {
+        // Every process has read the same input, so all of them stop here.
+        vuv7mpi_stop::console(" Program error " + std::to_string(n) + " initializing VUV package for MPI");
+        vuv7mpi_stop::error(" ");
+    };
+    if (GNROW == 0 || GNCOL == 0) program_error(1);
+    if (GNCOL != NCOL || GNROW != NROW) program_error(2);
+    if (GDELR.empty() || GDELC.empty()) program_error(3);
+
+    SGWF2MET1PNT(IGRID);
+    GWFMETMODULE_DATA& M = current();
+    NCOL = PARTNCOL(MYPROC, 2);
+    NROW = PARTNROW(MYPROC, 2);
+
+    // A list of one value, or of equal values, is an equidistant grid.
+    const auto width = [](const std::vector<float>& d, int i) {
+        return d.size() == 1 ? d[0] : d[static_cast<std::size_t>(i - 1)];
+    };
+    const auto all_equal = [](const std::vector<float>& d) {
+        return std::adjacent_find(d.begin(), d.end(), std::not_equal_to<>()) == d.end();
+    };
+    M.IEQ = (all_equal(GDELR) && all_equal(GDELC)) ? 0 : 1;
+    const bool eq = *M.IEQ == 0;
+    // Sum of the widths of lines first..last; an equidistant grid takes a
+    // count times the first width.
+    const auto span_of = [&](const std::vector<float>& d, int first, int last) {
+        if (last < first) return 0.0f;
+        if (eq) return static_cast<float>(last - first + 1) * d[0];
+        float s = 0.0f;
+        for (int i = first; i <= last; ++i) s += width(d, i);
+        return s;
+    };
+
+    const double xllg = M.COORD_XLL.value_or(0.0);
+    const double yllg = M.COORD_YLL.value_or(0.0);
+    if (M.COORD_XLL) M.COORD_XLLG = xllg;
+    if (M.COORD_YLL) M.COORD_YLLG = yllg;
+    if (M.COORD_XLL) M.COORD_XLL = xllg + span_of(GDELR, 1, PARTIC1(MYPROC, 2) - 1);
+    if (M.COORD_YLL) M.COORD_YLL = yllg + span_of(GDELC, PARTIR2(MYPROC, 2) + 1, GNROW);
+
+    const float west = static_cast<float>(xllg) + span_of(GDELR, 1, PARTIC1(MYPROC, 1) - 1);
+    const float south = static_cast<float>(yllg) + span_of(GDELC, PARTIR2(MYPROC, 1) + 1, GNROW);
+    const float east = west + span_of(GDELR, PARTIC1(MYPROC, 1), PARTIC2(MYPROC, 1));
+    const float north = south + span_of(GDELC, PARTIR1(MYPROC, 1), PARTIR2(MYPROC, 1));
+    if (M.COORD_XUR) M.COORD_XURG = xllg + span_of(GDELR, 1, GNCOL);
+    if (M.COORD_YUR) M.COORD_YURG = yllg + span_of(GDELC, 1, GNROW);
+
+    if (M.COORD_XLL_NB) M.COORD_XLL_NB = std::max(*M.COORD_XLL_NB, static_cast<double>(west));
+    if (M.COORD_YLL_NB) M.COORD_YLL_NB = std::max(*M.COORD_YLL_NB, static_cast<double>(south));
+    if (M.COORD_XUR_NB) M.COORD_XUR_NB = std::min(*M.COORD_XUR_NB, static_cast<double>(east));
+    if (M.COORD_YUR_NB) M.COORD_YUR_NB = std::min(*M.COORD_YUR_NB, static_cast<double>(north));
+    XMIN = M.COORD_XLL_NB.value_or(0.0);
+    XMAX = M.COORD_XUR_NB.value_or(0.0);
+    YMIN = M.COORD_YLL_NB.value_or(0.0);
+    YMAX = M.COORD_YUR_NB.value_or(0.0);
+    SGWF2MET1PSV(IGRID);
 }
 
 void GWF2MET1VUV_GETCRD(int& NROW, int& NCOL, double& XMIN, double& XMAX, double& YMIN, double& YMAX) {
@@ -251,17 +305,36 @@ void GWF2MET1IBOUND(vesk::ArrayView<int, 3> IBOUND, int NCOL, int NROW, int NLAY
     const bool north = M.IBOUND_FIXED_NORTH.value_or(false);
     const bool south = M.IBOUND_FIXED_SOUTH.value_or(false);
     if (!(west || east || north || south)) return;
-    // In a partitioned run only the sides of the whole grid may be fixed,
-    // which needs the partition's boundary mask.
-    if (gwf2bas7_util::parallel_run()) gwf2bas7_util::partition_unavailable("MET fixed sides (VUV7MPIMASKBOUND)");
-    const auto fix = [&](int j, int i, int k) {
-        if (IBOUND(j, i, k) > 0) IBOUND(j, i, k) = -1;
+    // In a partitioned run the sides of a process's grid are mostly cut
+    // lines inside the whole grid: the outermost overlap ring (mask -1) is
+    // not a side of the model and stays as it is.
+    bool set[4] = {false, false, false, false};  // west, east, north, south
+    const auto fix = [&](int j, int i, int k, int side) {
+        if (IBOUND(j, i, k) <= 0) return;
+        double mask = 1.0;
+        VUV7MPIMASKBOUND(mask, j, i, k, NCOL, NROW);
+        if (mask <= -0.5) return;
+        IBOUND(j, i, k) = -1;
+        set[side] = true;
     };
     for (int k = 1; k <= NLAY; ++k) {
-        if (west) for (int i = 1; i <= NROW; ++i) fix(1, i, k);
-        if (east) for (int i = 1; i <= NROW; ++i) fix(NCOL, i, k);
-        if (north) for (int j = 1; j <= NCOL; ++j) fix(j, 1, k);
-        if (south) for (int j = 1; j <= NCOL; ++j) fix(j, NROW, k);
+        if (west) for (int i = 1; i <= NROW; ++i) fix(1, i, k, 0);
+        if (east) for (int i = 1; i <= NROW; ++i) fix(NCOL, i, k, 1);
+        if (north) for (int j = 1; j <= NCOL; ++j) fix(j, 1, k, 2);
+        if (south) for (int j = 1; j <= NCOL; ++j) fix(j, NROW, k, 3);
+    }
+    int nrproc = 1;
+    VUV7MPIGETNRPROC(nrproc);
+    if (nrproc > 1) {
+        int rank = 0;
+        VUV7MPIGETMYRANK(rank);
+        static const char* const kSide[4] = {" WEST", " EAST", "NORTH", "SOUTH"};
+        for (int s : {2, 3, 1, 0}) {
+            if (set[s]) {
+                vuv7mpi_stop::console(
+                    fio::list_record({std::string("Setting ibound=-1 for ") + kSide[s] + " boundary", rank}));
+            }
+        }
     }
 }
 

@@ -210,6 +210,7 @@ void GWF2RCH7BD(int KSTP, int KPER, int IGRID) {
             if (l == 0) continue;
             const double q = D.RECH(j, i);
             cells(j, i, l) = q;
+            if (!G.own(j, i)) continue;
             if (q < 0.0) {
                 ratout -= q;
             } else {

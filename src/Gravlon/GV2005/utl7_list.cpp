@@ -14,6 +14,7 @@
 #include "utl7.hpp"
 #include "utl7_list_internal.hpp"
 #include "vesk_stop.hpp"
+#include "vuv7mpi_part.hpp"
 
 using namespace utl7_list::detail;
 using utl7::detail::CloseOnExit;
@@ -22,13 +23,16 @@ namespace {
 
 constexpr int kUnit99 = utl7::kOpenCloseUnit;
 
-// Cell of a free-form entry in this process's part of the grid, with column
-// and row made local. A serial run owns every cell. The partition tables
-// belong to the MPI partitioning layer; without them a parallel run stops
-// here rather than keep entries of other processes.
-bool own_cell(int& /*j*/, int& /*i*/) {
-    if (gwf2bas7_util::parallel_run()) gwf2bas7_util::partition_unavailable("list input (VUV7MPITRN)");
-    return true;
+// Cell of an entry in this process's part of the grid (its box with
+// overlap), with column and row made local. A serial run owns every cell.
+// Global column and row are checked against the whole grid first, so a
+// cell outside the model is still refused, whichever process reads it.
+bool own_cell(int& j, int& i) {
+    if (!gwf2bas7_util::parallel_run()) return true;
+    if (j < 1 || j > PKSMPI_ZOR::GNCOL || i < 1 || i > PKSMPI_ZOR::GNROW) return true;
+    bool inside = false;
+    VUV7MPITRN(j, i, 1, inside);
+    return inside;
 }
 
 // The caller's arrays must hold what the arguments promise; a mismatch is a
@@ -210,7 +214,6 @@ void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int 
             lay = w.next_int();
             row = w.next_int();
             col = w.next_int();
-            if (!own_cell(col, row)) continue;
             for (int f = 4; f <= nvals; ++f) vals[static_cast<std::size_t>(f)] = w.next_real();
         } else if (!derived) {
             targets.clear();
@@ -230,6 +233,11 @@ void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int 
         if (!derived) {
             for (int f = nvals + 1; f <= nread; ++f) vals[static_cast<std::size_t>(f)] = w.next_real();
         }
+        // Entries of cells outside this process's part are not kept; the
+        // listing names the kept ones by their cells in the whole grid.
+        const int glob_row = row;
+        const int glob_col = col;
+        if (!derived && !own_cell(col, row)) continue;
 
         // Nothing is stored past the room the caller gave the list.
         if (n > MXLIST) {
@@ -254,8 +262,8 @@ void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int 
             echo.clear();
             echo.emplace_back(n - LSTBEG + 1);
             echo.emplace_back(lay);
-            echo.emplace_back(row);
-            echo.emplace_back(col);
+            echo.emplace_back(derived ? row : glob_row);
+            echo.emplace_back(derived ? col : glob_col);
             for (int f = 4; f <= nread; ++f) echo.emplace_back(RLIST(f, n));
             echo.emplace_back(negative_rfct ? "*" : " ");
             listing_out::line(IOUT, edit(fmt, echo));

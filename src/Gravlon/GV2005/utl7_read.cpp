@@ -13,6 +13,7 @@
 #include "rdrs_main.hpp"
 #include "utl7.hpp"
 #include "utl7_internal.hpp"
+#include "vuv7mpi_part.hpp"
 
 using utl7::detail::CloseOnExit;
 using utl7::detail::iw;
@@ -107,16 +108,27 @@ void read_list_values(int locat, const std::string& fmtin, std::span<double> a) 
     if (e != 0) fio::fatal(locat, err.empty() ? fio::ios_text(e) : err);
 }
 
+// A partitioned run reads a layer array of the grid as the whole grid's
+// array and keeps the window of its box with overlap; arrays of any other
+// shape are read as they are.
+bool window_of_grid(int nrow, int ncol) {
+    if (!gwf2bas7_util::parallel_run()) return false;
+    const GLOBAL::GLOBAL_DATA* G = GLOBAL::g;
+    return G != nullptr && nrow == G->NUMROW && ncol == G->NUMCOL;
+}
+
 // The two records of a binary layer array (as ULASAV writes them): header,
 // then the values from the start of the data record. Both are checked
 // against the grid before a value is taken: a header of another grid, a data
 // record of another size (doubles where floats belong, another grid) or a
 // value that is no finite number is refused naming the file and record. In
-// a partitioned run each process reads only its own columns and rows from
-// the start of the whole grid's record, so there the record may be larger.
+// a partitioned run the records hold the whole grid's layer, of which each
+// process keeps the window of its box with overlap.
 template <class T>
 void read_binary(int unit, std::span<T> a, int nrow, int ncol) {
-    const bool partitioned = gwf2bas7_util::parallel_run();
+    const bool window = window_of_grid(nrow, ncol);
+    const int fcol = window ? PKSMPI_ZOR::GNCOL : ncol;
+    const int frow = window ? PKSMPI_ZOR::GNROW : nrow;
     fio::URecordReader rec;
     if (int e = rec.read(unit)) fio::fatal(unit, e);
     constexpr std::size_t kHeaderBytes = 4 * 4 + 16 + 3 * 4;
@@ -135,20 +147,37 @@ void read_binary(int unit, std::span<T> a, int nrow, int ncol) {
     if (e == 0) e = rec.get(hrow);
     if (e == 0) e = rec.get(ilay);
     if (e != 0) fio::fatal(unit, e);
-    if (!partitioned && (hcol != ncol || hrow != nrow))
+    if (hcol != fcol || hrow != frow)
         fio::fatal(unit, "binary array of " + std::to_string(hcol) + " columns and " + std::to_string(hrow) +
-                             " rows where the grid has " + std::to_string(ncol) + " and " + std::to_string(nrow));
+                             " rows where the grid has " + std::to_string(fcol) + " and " + std::to_string(frow));
 
     if (int e2 = rec.read(unit)) fio::fatal(unit, e2);
-    const std::size_t want = a.size() * sizeof(T);
-    if (rec.size() < want || (!partitioned && rec.size() != want))
+    std::vector<T> whole;
+    std::span<T> into = a;
+    if (window) {
+        whole.resize(static_cast<std::size_t>(fcol) * static_cast<std::size_t>(frow));
+        into = std::span<T>(whole);
+    }
+    const std::size_t want = into.size() * sizeof(T);
+    if (rec.size() != want)
         fio::fatal(unit, "binary array record of " + std::to_string(rec.size()) + " bytes where " +
-                             std::to_string(want) + " (" + std::to_string(a.size()) + " values of 4 bytes) belong");
-    if (int e2 = rec.get_array(a.data(), a.size())) fio::fatal(unit, e2);
+                             std::to_string(want) + " (" + std::to_string(into.size()) + " values of 4 bytes) belong");
+    if (int e2 = rec.get_array(into.data(), into.size())) fio::fatal(unit, e2);
     if constexpr (std::is_floating_point_v<T>) {
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (!std::isfinite(a[i]))
+        for (std::size_t i = 0; i < into.size(); ++i) {
+            if (!std::isfinite(into[i]))
                 fio::fatal(unit, "value " + std::to_string(i + 1) + " of the binary array is not a finite number");
+        }
+    }
+    if (window) {
+        const int oc = PKSMPI_ZOR::PARTIC1(PKSMPI_ZOR::MYPROC, 2);
+        const int orow = PKSMPI_ZOR::PARTIR1(PKSMPI_ZOR::MYPROC, 2);
+        for (int i = 1; i <= nrow; ++i) {
+            for (int j = 1; j <= ncol; ++j) {
+                a[static_cast<std::size_t>(j - 1) + static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(ncol)] =
+                    whole[static_cast<std::size_t>(oc + j - 2) +
+                          static_cast<std::size_t>(orow + i - 2) * static_cast<std::size_t>(fcol)];
+            }
         }
     }
 }
@@ -441,7 +470,15 @@ int read_2d(std::span<T> a, const std::string& name, int II, int JJ, int K, int 
         }
         if (c.locat > 0) {
             heading_formatted(name, K, c.locat, c.fmtin, IOUT);
-            read_rows<T>(c.locat, c.fmtin, a, II, JJ);
+            if (window_of_grid(II, JJ)) {
+                if constexpr (R::kInteger) {
+                    VUV7MPISETU2DINT(0, c.locat, c.fmtin, a.data(), II, JJ);
+                } else {
+                    VUV7MPISETU2DREL(0, c.locat, c.fmtin, a.data(), II, JJ);
+                }
+            } else {
+                read_rows<T>(c.locat, c.fmtin, a, II, JJ);
+            }
         } else {
             c.locat = -c.locat;
             heading_binary(name, K, c.locat, IOUT, R::kIndentAllBinary);

@@ -83,6 +83,10 @@ struct PKSMODULE_DATA {
     Vec<float> L2HIST;            // (MXHIST)
     Vec<float> RL2HIST;           // (MXHIST)
     vesk::Array<int, 3> ICELLEQ;  // (NUMCOL,NUMROW,NLAY)
+    // ICELLEQ in the natural numbering while a reordered partitioned solve
+    // holds ICELLEQ in the reordered one (the overlap exchange of solver
+    // vectors finds each cell's unknown through it).
+    std::vector<int> celleq_natural;
     Vec<double> BRHS;             // (NIAC)
     Vec<double> XSOL;             // (NIAC)
     Vec<double> AVALS;            // (NNZ)

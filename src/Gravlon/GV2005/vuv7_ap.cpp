@@ -186,6 +186,17 @@ void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN,
         vuv7::VPERM(NIAC, D.XSOL.data(), D.IPERMRCM.data());
         vuv7::VPERM(NIAC, D.BRHS.data(), D.IPERMRCM.data());
         vuv7::IVPERM(NIAC, D.IEQCELL.data(), D.IPERMRCM.data());
+        if (D.NRPROC > 1) {
+            // The overlap exchange of the reordered vectors must find each
+            // cell's unknown under its new number.
+            int* ce = D.ICELLEQ.data();
+            D.celleq_natural.assign(ce, ce + NCELLS);
+            for (int e = 1; e <= NIAC; ++e) {
+                int c = D.IEQCELL[static_cast<std::size_t>(e)];
+                if (c < -NCELLS) c += NCELLS;
+                ce[std::abs(c) - 1] = e;
+            }
+        }
         std::copy(D.AVALSP.begin(), D.AVALSP.end(), D.AVALSW.begin());
         std::copy(D.IAROWP.begin(), D.IAROWP.end(), D.IAROWW.begin());
         std::copy(D.JACOLP.begin(), D.JACOLP.end(), D.JACOLW.begin());
@@ -234,10 +245,16 @@ void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN,
         vuv7::VPERM(NIAC, D.XSOL.data(), D.IPERMINV.data());
         vuv7::VPERM(NIAC, D.BRHS.data(), D.IPERMINV.data());
         vuv7::IVPERM(NIAC, D.IEQCELL.data(), D.IPERMINV.data());
+        if (D.NRPROC > 1) std::copy(D.celleq_natural.begin(), D.celleq_natural.end(), D.ICELLEQ.data());
     }
 
+    // Overlap cells take their heads from their owners below; the solution
+    // there is not this process's to give (a corner cell that a five-point
+    // exchange never refreshes would keep whatever the iteration left).
+    const bool own_only = D.NRPROC > 1;
     for (int e = 1; e <= NIAC; ++e) {
         int c = D.IEQCELL[static_cast<std::size_t>(e)];
+        if (own_only && c <= 0) continue;
         if (c < -NCELLS) c += NCELLS;
         hnew[std::abs(c) - 1] = x[e];
     }

@@ -1,0 +1,85 @@
+#!/bin/sh
+# Scaling of a partitioned run against the memory bandwidth the processes
+# share. Builds a one-layer steady model of 2000 x 2000 cells (heads held on
+# the west and east sides by a specified-head list, recharge, one well),
+# solves it with the parallel Krylov solver on 1, 2, 4 and 8 processes (as
+# many of those as the machine has cores), runs the triad (bench_triad) on
+# the same process counts, and prints both speed-ups and their ratio.
+#
+#   bench/partition_scaling.sh [BUILD_DIR (default build)] [CELLS per side (default 2000)]
+set -eu
+BUILD=$(cd "${1:-build}" && pwd)
+N=${2:-2000}
+EXE="$BUILD/veskflux"
+TRIAD="$BUILD/bench/bench_triad"
+MPIEXEC=$(command -v mpiexec.mpich || command -v mpiexec)
+CORES=$(nproc)
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+cd "$WORK"
+cat > model.nam <<NAM
+LIST   7 model.lst
+BAS6   8 model.bas
+DIS    9 model.dis
+BCF6  10 model.bcf
+CHD   13 model.chd
+RCH   14 model.rch
+WEL   15 model.wel
+VUV   11 model.vuv
+OC    12 model.oc
+NAM
+cat > model.dis <<DIS
+1 $N $N 1 4 2
+0
+CONSTANT 25.0
+CONSTANT 25.0
+CONSTANT 0.0
+CONSTANT -50.0
+1.0 1 1.0 SS
+DIS
+printf 'FREE\nCONSTANT 1\n-999.0\nCONSTANT 50.0\n' > model.bas
+printf '0 -1.0E30 0 1.0 1 0\n0\nCONSTANT 1.0\nCONSTANT 500.0\n' > model.bcf
+awk -v n="$N" 'BEGIN { print 2*n; print 2*n;
+  for (i = 1; i <= n; i++) print 1, i, 1, 100.0, 100.0;
+  for (i = 1; i <= n; i++) print 1, i, n, 50.0, 50.0 }' > model.chd
+printf '1 0\n1\nCONSTANT 0.0002\n' > model.rch
+printf '1 0\n1\n1 %d %d -5000.0\n' $((N / 3)) $((N / 2)) > model.wel
+printf 'PERIOD 1 STEP 1\n  PRINT BUDGET\n' > model.oc
+cat > model.vuv <<VUV
+PARTOPT 0
+NOVLAPIMPSOL 1
+STENIMPSOL 1
+GNCOL $N
+GNROW $N
+GDELR
+25.0
+GDELC
+25.0
+MXITER 20
+INNERIT 2000
+ISOLVER 1
+NPC 2
+HCLOSEPKS 1.0E-4
+RCLOSEPKS 1.0E2
+END
+VUV
+
+now() { date +%s.%N; }
+calc() { awk "BEGIN { print $1 }"; }
+printf '%6s %10s %9s %12s %9s %8s\n' procs seconds speedup "triad MB/s" scaling ratio
+T1=""
+B1=""
+for P in 1 2 4 8; do
+  [ "$P" -le "$CORES" ] || break
+  rm -f model.lst*
+  S=$(now)
+  "$MPIEXEC" -n "$P" "$EXE" model.nam > run.out 2>&1 || { cat run.out; exit 1; }
+  E=$(now)
+  T=$(calc "$E - $S")
+  B=$("$MPIEXEC" -n "$P" "$TRIAD" | awk '/triad MB\/s/ { s += $3 } END { print s }')
+  [ -n "$T1" ] || { T1=$T; B1=$B; }
+  SP=$(calc "$T1 / $T")
+  SC=$(calc "$B / $B1")
+  printf '%6d %10.2f %9.2f %12.0f %9.2f %7.0f%%\n' "$P" "$T" "$SP" "$B" "$SC" "$(calc "100 * $SP / $SC")"
+done
