@@ -483,6 +483,19 @@ TEST_F(VadorexRunFile, GapsOnActiveCellsAreReportedPerEntry) {
     EXPECT_NE(r.out.find("Process stopped!"), std::string::npos) << r.out;
 }
 
+// A second translation in the same folder replaces the unit files: a
+// sprinkling file of the first keeps no record when no unit sprinkles now.
+TEST_F(VadorexRunFile, SecondTranslationLeavesNoStaleRecords) {
+    VdxRunFile wet;
+    wet.entries[6] = "2";  // surface-water sprinkling
+    wet.entries[7] = "1";
+    wet.entries[8] = "3.0";
+    ASSERT_FALSE(translate(wet).stopped);
+    EXPECT_EQ(vdx("scap_svat.inp").size(), 20u);
+    ASSERT_FALSE(translate(VdxRunFile{}).stopped);
+    EXPECT_TRUE(vdx("scap_svat.inp").empty());
+}
+
 TEST_F(VadorexRunFile, ShortBlockAndInactiveBlock) {
     VdxRunFile rf;
     rf.copies.clear();
