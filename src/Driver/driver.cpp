@@ -283,6 +283,7 @@ void run_mode(DriverState& D) {
 void init_components(DriverState& D) {
     OSD_CHDIR(D.WDGVSUB);
     VUV_VESK_UTL::VUV_VESK_UTL_IARMWP_XCH_READ(D.WDGVSUB);
+    driver::uz_connect_cross_process();
     // Unit 8 is only a preference: the state-save file moves to a free unit
     // when the name file asks for it.
     if (D.LGVSTS) STS2INIT(D.LGVSTS, 8);

@@ -9,11 +9,13 @@
 #include "driver_xch.hpp"
 #include "fio_format.hpp"
 #include "gv2005_comp.hpp"
+#include "gwf2dxc1.hpp"
 #include "listing_out.hpp"
 #include "osd.hpp"
 #include "vadorex_comp.hpp"
 #include "vuv7mpi.hpp"
 #include "vuv7mpi_ms.hpp"
+#include "vuv_vesk_utl_iarmwp.hpp"
 
 namespace DRIVER_MODULE {
 
@@ -77,6 +79,22 @@ namespace {
 void refill(std::vector<float>& v) { std::fill(v.begin(), v.end(), kXchNoData); }
 
 }  // namespace
+
+void uz_connect_cross_process() {
+    gwf2dxc1::partner_lists = [] {
+        std::vector<gwf2dxc1::PartnerList> lists;
+        if (!VUV_IARMWP::LIARMWPXCH) return lists;
+        for (int i = 0; i < VUV_IARMWP::NXCHNB; ++i) {
+            VUV_IARMWP::XCHNBREC& nb = VUV_IARMWP::XCHNB[static_cast<std::size_t>(i)];
+            nb.NBLOC.assign(nb.NBID.size(), 0);
+            lists.push_back({std::span<const int>(nb.NBID), std::span<int>(nb.NBLOC)});
+        }
+        return lists;
+    };
+    gwf2dxc1::sum_partner_fluxes = [](std::span<float> flux) {
+        VUV_VESK_UTL::VUV_VESK_UTL_IARMWP_XCH(flux.data(), "q");
+    };
+}
 
 void uz_init_simulation(int IGRID, const std::string& WDVDXSUB, double TIME) {
     int idmin = 0, idmax = 0;

@@ -32,6 +32,10 @@ namespace driver {
 // The driver's no-data value of the exchange arrays.
 inline constexpr float kXchNoData = -99999.0f;
 
+// Connects the data-exchange package to the cross-process exchange of
+// coupled values: the partner lists of this process's table and the flux
+// sum across processes. Before the flow model reads its exchange input.
+void uz_connect_cross_process();
 // Initialisation of a simulation: the flow model's ids and cells, the id
 // states of this process, the unsaturated-zone model's start-up in WDVDXSUB.
 void uz_init_simulation(int IGRID, const std::string& WDVDXSUB, double TIME);

@@ -220,6 +220,54 @@ TEST_F(VadorexUnits, PerchedWaterTableDepthAndBudgetTable) {
     EXPECT_EQ(d.NBUDLAY, 1);
 }
 
+// With well points the unit's sprinkling comes from the point its cell
+// names: the well cell is where the point lies, at the point's layer.
+TEST_F(VadorexUnits, WellPointsGiveSprinklingFromTheirCell) {
+    put("wells.ipf",
+        "4\n5\nx\ny\nilay\nid\ncapacity\n0,TXT\n"
+        "250.0 50.0 2 1 4.5\n"
+        "150.0 150.0 7 2 1.0\n"
+        "10.0 10.0 2 0 9.9\n"
+        "150.0 50.0 3 3 0.0\n");
+    cells(3, 2);
+    for (VDXCELLREC& c : VDXCELL) c.BND = 0;
+    vdxcell(1, 1).BND = 1;
+    vdxcell(1, 1).ART = 1;  // well in column 3, row 2, layer 2
+    vdxcell(2, 1).BND = 1;
+    vdxcell(2, 1).ART = 2;  // layer 7 has no cell: no sprinkling
+    vdxcell(3, 1).BND = 1;
+    vdxcell(3, 1).ART = 9;  // no such point
+    UnitGrid g = small_grid();
+    g.IARMWP = 1;
+    g.VPFFILE = path("wells.ipf");
+    const vesk_test::StopOutcome r = build(g);
+    ASSERT_FALSE(r.stopped) << r.out << r.message;
+    EXPECT_NE(r.out.find("Reading 4 records from"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("has layer 7 outside 1..3"), std::string::npos) << r.out;
+    EXPECT_EQ(lines("scap_svat.inp"),
+              (std::vector<std::string>{"         1    4.50                                 1     2"}));
+    EXPECT_EQ(lines("grv2svat.inp"),
+              (std::vector<std::string>{"         1           1    1", "         4           1    2",
+                                        "         2           2    1", "         3           3    1"}));
+}
+
+TEST_F(VadorexUnits, PointFileWithTooFewColumnsStops) {
+    put("wells.ipf", "1\n4\nx\ny\nilay\nid\n0,TXT\n1.0 1.0 2 1\n");
+    cells(1, 1);
+    UnitGrid g = small_grid();
+    g.NCOL = 1;
+    g.NROW = 1;
+    g.XEDGE = {0.0, 100.0};
+    g.YEDGE = {100.0, 0.0};
+    g.IARMWP = 1;
+    g.VPFFILE = path("wells.ipf");
+    const vesk_test::StopOutcome r = build(g);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_NE(r.out.find("VPF for artificial recharge should be at least 5 column, x,y,ilay,id,capacity"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST(VadorexCouplingCells, NumberingIsByLayerRowColumnAndMarksKeepNumbers) {
     vesk::Array<int, 3> idxc;
     idxc.allocate(2, 2, 2);
@@ -433,6 +481,19 @@ TEST_F(VadorexRunFile, GapsOnActiveCellsAreReportedPerEntry) {
     EXPECT_NE(r.out.find("- QINFBASIS ROPP    20"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("- VXMU SOPP         0"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Process stopped!"), std::string::npos) << r.out;
+}
+
+// A second translation in the same folder replaces the unit files: a
+// sprinkling file of the first keeps no record when no unit sprinkles now.
+TEST_F(VadorexRunFile, SecondTranslationLeavesNoStaleRecords) {
+    VdxRunFile wet;
+    wet.entries[6] = "2";  // surface-water sprinkling
+    wet.entries[7] = "1";
+    wet.entries[8] = "3.0";
+    ASSERT_FALSE(translate(wet).stopped);
+    EXPECT_EQ(vdx("scap_svat.inp").size(), 20u);
+    ASSERT_FALSE(translate(VdxRunFile{}).stopped);
+    EXPECT_TRUE(vdx("scap_svat.inp").empty());
 }
 
 TEST_F(VadorexRunFile, ShortBlockAndInactiveBlock) {

@@ -213,18 +213,19 @@ std::vector<ARTPNTREC> vdx_read_points(const std::string& file) {
         const int ios = fio::unit(iu).read_record(line);
         if (ios != 0) fio::fatal(iu, ios < 0 ? "end of file" : "read error");
     };
+    // The counts and every point are free-form reads that may run over
+    // several records.
+    fio::UnitRecordSource src(iu);
     std::string line;
-    record(line);
     int npoint = 0, ncolumn = 0;
-    if (fio::read_list(line, {&npoint, &ncolumn}) != 0) fio::fatal(iu, "cannot read the number of points");
+    if (fio::read_list(src, {&npoint, &ncolumn}) != 0) fio::fatal(iu, "cannot read the number of points");
     if (ncolumn < 5) vdx_error("VPF for artificial recharge should be at least 5 column, x,y,ilay,id,capacity");
     for (int i = 0; i < ncolumn + 1; ++i) record(line);
     std::vector<ARTPNTREC> pts;
     for (int i = 0; i < npoint; ++i) {
-        record(line);
         double x = 0, y = 0, cap = 0;
         int lay = 0, id = 0;
-        if (fio::read_list(line, {&x, &y, &lay, &id, &cap}) != 0) fio::fatal(iu, "cannot read a point");
+        if (fio::read_list(src, {&x, &y, &lay, &id, &cap}) != 0) fio::fatal(iu, "cannot read a point");
         // An identifier below 1 has no place in the table: the point is
         // passed over, as no unit can name it.
         if (id < 1) {
