@@ -1,5 +1,6 @@
 #include "vdx1prep.hpp"
 
+#include "lusetb.hpp"
 #include "tvk_data.hpp"
 #include "vdx1var.hpp"
 
@@ -25,6 +26,34 @@ void VDX1INIDAY() {
     for (auto* a : {&v.TRELSALT_DAY, &v.TRELWET_DAY, &v.TRELDRY_DAY, &v.TREL_DAY, &v.TACT_DAY, &v.TPOT_DAY,
                     &v.RADSUMSV, &v.TEMPSUMSV})
         a->fill(0.0f);
+}
+
+void VDX1LUROTA(const vesk::Array<int, 1>& ICRPTYPVG, const vesk::Array<int, 1>& ICRPK,
+                vesk::Array<int, 1>& KCRPDAYSLOT) {
+    VDX1VAR_T& v = vdx1var();
+    const LUSETB_T& l = lusetb();
+    for (int k = 1; k <= tvkvar().NUK; ++k) {
+        if (v.ISVACT(k) <= 0) continue;
+        const int vg = v.VGSV(k);
+        if (vg < 1 || vg > ICRPTYPVG.size() || ICRPTYPVG(vg) <= 0) continue;
+        const int slot = ICRPK(k);
+        if (slot < 1 || slot > KCRPDAYSLOT.size() || KCRPDAYSLOT(slot) != -1) continue;
+        if (l.NROTLU != 0) {
+            const int base = v.LUBASESV(k);
+            int w = v.IROTSV(k) + 1;
+            if (w > l.NROT) w = 1;
+            int lu = l.ILUROTA(base, w);
+            if (lu < 0) {
+                // Past the last land use of this rotation: it starts again.
+                w = 1;
+                lu = l.ILUROTA(base, 1);
+            }
+            v.IROTSV(k) = w;
+            v.LUSV(k) = lu;
+        }
+        v.VGSV(k) = l.VGLU(v.LUSV(k));
+        KCRPDAYSLOT(slot) = 0;
+    }
 }
 
 }  // namespace vdx

@@ -1,7 +1,18 @@
 #pragma once
 // Preparation of a flow-model step and of a new day: the per-step sums and
 // the daily sums start from zero.
+#include "vesk_array.hpp"
+
 namespace vdx {
+
+// Moves every active SVAT whose crop was harvested the day before
+// (KCRPDAYSLOT of its crop slot ICRPK at -1, for a vegetation type with a
+// dynamic crop, ICRPTYPVG > 0) one step on in its land-use rotation, or back
+// to the first step past the rotation's end, and takes the vegetation type
+// of the new land use; without rotations only the vegetation type is taken
+// again. The slot's counter goes to 0, so one harvest switches once.
+void VDX1LUROTA(const vesk::Array<int, 1>& ICRPTYPVG, const vesk::Array<int, 1>& ICRPK,
+                vesk::Array<int, 1>& KCRPDAYSLOT);
 
 // Clears the per-step sums and means of every active SVAT; a missing step
 // temperature (-9999) is kept.
