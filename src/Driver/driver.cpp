@@ -15,6 +15,9 @@
 #include "cfn_vcl.hpp"
 #include "driver_components.hpp"
 #include "driver_korvel.hpp"
+#include "driver_vadorex.hpp"
+#include "vadorex_comp.hpp"
+#include "vuv_vesk_utl_iarmwp.hpp"
 #include "driver_module.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
@@ -28,6 +31,7 @@
 #include "rf2gv_zor.hpp"
 #include "timing.hpp"
 #include "vesk_stop.hpp"
+#include "vesk_tseries.hpp"
 #include "vesk_utl_msg.hpp"
 #include "vesk_utl_path.hpp"
 #include "vesk_utl_str.hpp"
@@ -73,7 +77,11 @@ struct DriverState {
     int IRET = 0;
     bool LOK = true;
     std::string RESULTFOLDER, VPESTPFOLDER;
+    std::string SUBMODEL;           // name of the current submodel, blank without submodels
+    std::string FROMDATE, TODATE;   // date words of the last finished stress period
     bool LLPF = false;
+    // The unsaturated zone's iteration counter within a flow step.
+    int IVDXITER = 0;
     bool LSIMSTEADY = false;
     float HEADNOFLO = 0.0f;
 
@@ -261,32 +269,24 @@ void run_mode(DriverState& D) {
     listing_out::master(std::string(79, '*'));
     if (D.LSTS && !D.LGVSTS) DRIVERCHK(false, "GRAVLON state-save not activated.");
     if (D.LGVSTS && !D.LSTS) DRIVERCHK(false, "GRAVLON state-save activated.");
-    if (DRIVER_MODULE::IRUNTYPE == 2) not_available("Coupling with the unsaturated-zone model is");
     if (DRIVER_MODULE::IRUNTYPE == 3 && driver::surface_water_sides() == nullptr) {
         not_available("Coupling with the unsaturated-zone and solute models is");
     }
 }
 
-// The state-save file is opened before the name file gives out its units,
-// so any fixed or lowest free unit may be the one the name file wants next
-// (the basic package often sits on 8). It takes the highest free unit, far
-// from where name files put theirs.
-int state_save_unit() {
-    for (int iu = 9999; iu >= 10; --iu) {
-        if (!fio::is_open(iu)) return iu;
-    }
-    return 0;
-}
-
 // Initialisation of the flow model for one simulation.
 void init_components(DriverState& D) {
     OSD_CHDIR(D.WDGVSUB);
-    if (D.LGVSTS) STS2INIT(D.LGVSTS, state_save_unit());
+    VUV_VESK_UTL::VUV_VESK_UTL_IARMWP_XCH_READ(D.WDGVSUB);
+    // Unit 8 is only a preference: the state-save file moves to a free unit
+    // when the name file asks for it.
+    if (D.LGVSTS) STS2INIT(D.LGVSTS, 8);
     GV2005_INITCOMPONENT(D.GVCOMMAND, D.IRET);
     D.RESULTFOLDER.assign(256, ' ');
     D.VPESTPFOLDER.assign(256, ' ');
     GV2005_GETSAVEPATH_TS(D.RESULTFOLDER, D.VPESTPFOLDER);
     D.LOK = GV2005_PUTNUMBEROFGRIDS(D.NGRIDS);
+    if (DRIVER_MODULE::IRUNTYPE == 2) VADOREX_INITCOMPONENT();
     DRIVERCHK(D.LOK, "gv2005_PutNumberOfGrids");
     if (D.NGRIDS != 1) DRIVERCHK(false, "More than one GRAVLON grids is not supported.");
     D.IGRID = 1;
@@ -300,9 +300,11 @@ void init_components(DriverState& D) {
     OSD_CHDIR(D.WDGVSUB);
     GV2005_INITSIMULATION(D.currentTime, D.IRET);
     if (D.IRET != 0) D.IEXITCODE = kExitInitSimulation;
+    if (DRIVER_MODULE::IRUNTYPE == 2) driver::uz_init_simulation(D.IGRID, D.WDVDXSUB, D.currentTime);
 
     DRIVERCHK(GV2005_PUTLPFACTIVE(D.IGRID, D.LLPF), "gv2005_PutLPFActive");
     DRIVERCHK(GV2005_PUTSIMULATIONTYPE(D.IGRID, D.LSIMSTEADY), "gv2005_PutSimulationType");
+    if (DRIVER_MODULE::IRUNTYPE == 2) driver::uz_init_tables();
     DRIVERCHK(GV2005_PUTHEADNOFLO(D.IGRID, D.HEADNOFLO), "gv2005_PutHeadNoFlo");
 
     if (DRIVER_MODULE::IRUNTYPE == 3) {
@@ -312,6 +314,9 @@ void init_components(DriverState& D) {
     }
 
     OSD_CHDIR(D.ROOTDIR);
+    TSERIE1INIT1(D.LPEST, D.LSIMSTEADY, D.HEADNOFLO);
+    DRIVERCHK(GV2005_TIMESERIEINIT(D.IGRID, D.LPEST), "gv2005_TimeserieInit");
+
     M_MAIN_INFO::ITIMESTEP = 0;
     D.NFLOWSTEP = 0;
     D.LSAVESTATE = false;
@@ -319,10 +324,17 @@ void init_components(DriverState& D) {
 
 // Outer iterations of one flow step; true when they ended converged.
 bool outer_iterations(DriverState& D) {
+    const bool uz = DRIVER_MODULE::IRUNTYPE == 2;
     for (;;) {
         if (D.IEXITCODE != kExitNone) break;
+        if (uz) driver::uz_before_iteration(D.IGRID, D.IVDXITER, D.LSIMSTEADY, D.LLPF);
         GV2005_PERFORMITER(D.IRET, D.LMAXITER);
-        if (D.IRET != 0) D.IEXITCODE = kExitPerformIter;
+        if (D.IRET != 0) {
+            D.IEXITCODE = kExitPerformIter;
+        } else if (uz) {
+            bool lconv = true;
+            driver::uz_after_iteration(D.IGRID, D.IVDXITER, lconv);
+        }
         GV2005_FINISHITER(D.LCONVGV, D.IRET);
         const bool converged = D.LCONVGV;
         if (D.IRET != 0) {
@@ -347,10 +359,12 @@ void period_series(DriverState& D) {
     DRIVERCHK(GV2005_TIMESERIEGETHEAD(D.IGRID), "gv2005_timeseriegethead");
     std::string date(32, ' ');
     GWF2GETCURRENTDATE(D.IGRID, date);
-    std::string fromdate(256, ' ');
-    std::string todate(256, ' ');
-    GV2005_GETFROMDATETODATE(fromdate, todate);
-    if (TSVAR::IIPF != 0) not_available("Writing head time series at measurement points is");
+    TSERIE1INIT2(D.LPEST, D.LSIMSTEADY, D.RESULTFOLDER, D.SUBMODEL);
+    D.FROMDATE.assign(256, ' ');
+    D.TODATE.assign(256, ' ');
+    GV2005_GETFROMDATETODATE(D.FROMDATE, D.TODATE);
+    TSERIE1WRITE(0, D.LSIMSTEADY, static_cast<double>(D.HEADNOFLO), D.RESULTFOLDER, D.SUBMODEL, D.FROMDATE,
+                 D.TODATE);
 }
 
 // One flow step (prepare, iterate, finish, next time); sets LENDSIM or the
@@ -360,6 +374,7 @@ void flow_step(DriverState& D) {
     D.NFLOWSTEP += 1;
     M_MAIN_INFO::ITIMESTEP += 1;
     CFN_MJD2DATEHMS(D.currentTime, D.IDATE, D.IHOUR, D.IMINUTE, D.ISECOND);
+    if (mode == 2) driver::uz_heads(D.IGRID);
 
     if (D.LSTS) {
         // The first flow step of a surface-water period is the one a repeat
@@ -371,6 +386,8 @@ void flow_step(DriverState& D) {
         if (mode == 3) {
             OSD_CHDIR(D.WDVDXSUB);
             driver::surface_water_sides()->uz_saverestore(D.LSAVESTATE, D.LRESTORESTATE);
+        } else if (mode == 2) {
+            driver::uz_saverestore(D.WDVDXSUB, D.LSAVESTATE, D.LRESTORESTATE);
         }
     }
 
@@ -382,6 +399,9 @@ void flow_step(DriverState& D) {
     if (D.IRET != 0) D.IEXITCODE = kExitEndOfTimeStep;
     if (D.endOfCurrentTimeStep == D.nodataTime) DRIVERCHK(false, "endOfCurrentTimeStep = nodataTime");
     if (VUV7MPIMASTERWRITE()) GV2005_WRITETIMESTEP(D.NFLOWSTEP, D.IDATE, D.IHOUR, D.IMINUTE, D.ISECOND);
+    if (mode == 2 && D.IEXITCODE == kExitNone) {
+        driver::uz_init_step(D.WDVDXSUB, D.endOfCurrentTimeStep - D.currentTime, D.IVDXITER);
+    }
 
     const bool converged = outer_iterations(D);
     if (!converged || D.IEXITCODE != kExitNone) return;
@@ -391,6 +411,7 @@ void flow_step(DriverState& D) {
     GV2005_FINISHTIMESTEP(D.IRET, D.LMAXITER, D.NNOTCONV);
     if (D.IRET != 0) D.IEXITCODE = kExitFinishTimeStep;
     if (mode == 3) driver::korvel_after_flow_step(D.IGRID, D.KRV);
+    if (mode == 2) driver::uz_finish_step(D.WDVDXSUB, D.currentTime);
     if (D.LPEREND) period_series(D);
     if (D.IEXITCODE != kExitNone) {
         D.LENDSIM = true;
@@ -445,8 +466,12 @@ void end_simulation(DriverState& D) {
     if (D.IEXITCODE == kExitNone) {
         GV2005_FINISHSIMULATION(D.IRET);
         if (D.IRET != 0) D.IEXITCODE = kExitFinishSimulation;
+        if (DRIVER_MODULE::IRUNTYPE == 2) driver::uz_finish_simulation(D.WDVDXSUB);
     }
     OSD_CHDIR(D.ROOTDIR);
+    TSERIE1WRITE(1, D.LSIMSTEADY, static_cast<double>(D.HEADNOFLO), D.RESULTFOLDER, D.SUBMODEL, D.FROMDATE,
+                 D.TODATE);
+    TSERIE1CLOSE();
     CFN_RTT_LIST(0);
     driver::korvel_release();
     if (D.IEXITCODE != kExitNone) {
@@ -461,9 +486,11 @@ void end_simulation(DriverState& D) {
 
 void simulation(DriverState& D, int isub) {
     D.WDGVSUB = D.WDGV;
+    D.SUBMODEL.clear();
     if (D.LRUN) {
         if (D.NSUB > 0) {
             const std::string name = trim_right(D.SUBNAMES[static_cast<std::size_t>(isub - 1)]);
+            D.SUBMODEL = name;
             D.WDGVSUB = trim_right(D.WDGV) + D.SLASH + name + D.SLASH + "gv2005_tmp";
             char count[64];
             std::snprintf(count, sizeof count, " (%03d/%03d)", isub, D.NSUB);

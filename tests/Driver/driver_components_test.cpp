@@ -130,6 +130,26 @@ TEST(DriverComponentsRun, ModeOneRunsTheFlowModelInItsFolder) {
     EXPECT_TRUE(fs::exists(dir / "flow" / "model.hds"));
 }
 
+// State save opens its file on unit 8 before the name file is read; the
+// name file puts the basic package on 8 and the flow package on 10, the
+// first free units the state-save file moves to. The run goes through with
+// the file kept open on a unit of its own.
+TEST(DriverComponentsRun, StateSaveGivesItsUnitsUpToTheNameFile) {
+    const ScratchDir scratch("vesk_comp");
+    const fs::path& dir = scratch.dir();
+    const fs::path models = fs::path(VESK_TEST_DATA_DIR).parent_path().parent_path() / "models" / "confined1d";
+    fs::create_directories(dir / "flow");
+    for (const auto& e : fs::directory_iterator(models)) fs::copy(e.path(), dir / "flow" / e.path().filename());
+    scratch.put("comp.txt", "Gravlon -nam model.nam -sts -wd /flow\nSTS\n");
+    const ProgramRun r = run_exe(dir, "-components comp.txt");
+    EXPECT_EQ(r.status, 0) << r.console;
+    EXPECT_NE(r.console.find(" ***** State Save in effect. *****"), std::string::npos) << r.console;
+    EXPECT_EQ(r.console.find("ALREADY BEING USED"), std::string::npos) << r.console;
+    EXPECT_NE(r.console.find("Normal termination"), std::string::npos) << r.console;
+    EXPECT_TRUE(fs::exists(dir / "flow" / "model.hds"));
+    EXPECT_TRUE(fs::exists(dir / "flow" / "StateSaveBin.dat"));
+}
+
 TEST(DriverComponentsRun, RefusedCombinationsStopWithStatusOne) {
     const ScratchDir scratch("vesk_comp");
     const std::vector<std::pair<std::string, std::string>> cases = {

@@ -22,6 +22,7 @@
 #include "gwf2riv7.hpp"
 #include "sts2.hpp"
 #include "tsvar.hpp"
+#include "vdfmodule.hpp"
 #include "vesk_stop.hpp"
 #include "vesk_test_support.hpp"
 
@@ -204,6 +205,19 @@ TEST_F(Xch, HeadsFluxesAndStorageFactorsThroughTheComponent) {
     // The flux of each coupled cell enters the budget as it was handed in.
     EXPECT_NEAR(budget_in("      DXC FLUXES"), 10.0f, 1e-6);
 
+    // Under a partition the fluxes of shared elements are summed with the
+    // partner processes' after the element sums: the whole array goes out.
+    std::size_t handed = 0;
+    gwf2dxc1::sum_partner_fluxes = [&](std::span<float> q) {
+        handed = q.size();
+        q[2] += 0.5f;  // a partner's contribution to element 3
+    };
+    ASSERT_TRUE(GV2005_GETUNSATURATEDZONEFLUX(1, 3, flux, pos, ends, kNoData));
+    gwf2dxc1::sum_partner_fluxes = nullptr;
+    EXPECT_EQ(handed, 3u);
+    EXPECT_EQ(GWFDXCMODULE::g->DXCFLX(1), 10.0f);
+    EXPECT_EQ(GWFDXCMODULE::g->DXCFLX(3), 0.5f);
+
     std::vector<float> heads(3, 0.0f);
     ASSERT_TRUE(GV2005_PUTHEADS(1, cells, 3, heads, kNoData));
     EXPECT_EQ(heads[0], static_cast<float>(head(2)));
@@ -292,6 +306,76 @@ TEST_F(Xch, DataExchangeInputTable) {
         TearDown();
         SetUp();
     }
+}
+
+// Ids shared with partner processes: an id the file holds points to its
+// element; an id it lacks gets one appended element, however many partners
+// name it, which acts on no cell.
+TEST(DataExchangeCrossProcess, SharedIdsPointToOneElementEach) {
+    GWFDXCMODULE::GWFDXCMODULE_DATA D;
+    D.MXDXC = 6;
+    for (auto* a : {&D.DXCID, &D.DXCIC, &D.DXCIR, &D.DXCIL}) a->allocate(D.MXDXC);
+    D.NDXC = 2;
+    D.DXCID(1) = 5;
+    D.DXCID(2) = -3;  // an overlap cell of this process
+    for (int e = 1; e <= 2; ++e) {
+        D.DXCIC(e) = e;
+        D.DXCIR(e) = 1;
+        D.DXCIL(e) = 1;
+    }
+    std::vector<int> ids1 = {3, 7}, ids2 = {7, 12}, ids3 = {5};
+    std::vector<int> loc1(2), loc2(2), loc3(1);
+    gwf2dxc1::append_cross_process(D, {{ids1, loc1}, {ids2, loc2}, {ids3, loc3}});
+    EXPECT_EQ(D.NDXC, 4);
+    EXPECT_EQ(loc1, (std::vector<int>{-2, 3}));
+    EXPECT_EQ(loc2, (std::vector<int>{3, 4}));
+    EXPECT_EQ(loc3, (std::vector<int>{-1}));
+    EXPECT_EQ(D.DXCID(3), 7);
+    EXPECT_EQ(D.DXCID(4), 12);
+    EXPECT_EQ(D.DXCIL(3), 0);
+    EXPECT_EQ(D.DXCIC(4), 0);
+}
+
+// With variable density the exchanged water is weighed: entering at the
+// reference density, leaving at the density of its cell.
+TEST_F(Xch, DensityFormsWeighTheFluxByTheDensityOfTheWaterMoved) {
+    put("m.dxc", "3 0\n3\n1 1 3 1\n1 1 4 2\n1 1 2 3\n");
+    Model m;
+    m.extra = "DXC 20 m.dxc\n";
+    start(model(m));
+    VDFMODULE::VDFMODULE_DATA V;
+    V.DENSE.allocate(5, 1, 1);
+    V.DENSE.fill(1025.0f);
+    V.DENSE(2, 1, 1) = 1010.0f;
+    VDFMODULE::g = &V;
+    GWFDXCMODULE::GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
+    D.DXCFLX(1) = 2.0f;
+    D.DXCFLX(2) = -1.0f;
+    D.DXCFLX(3) = GWFDXCMODULE::kNoData;
+    GLOBAL::g->RSIDE.fill(0.0f);
+    VDF2DXC1FM(1);
+    EXPECT_EQ(GLOBAL::g->RSIDE(3, 1, 1), -2000.0f);
+    EXPECT_EQ(GLOBAL::g->RSIDE(4, 1, 1), 1025.0f);
+    EXPECT_EQ(GLOBAL::g->RSIDE(2, 1, 1), 0.0f);
+    GWFBASMODULE::g->NBUDENT = 1;
+    VDF2DXC1BD(1, 1, 1);
+    const GWFBASMODULE::GWFBASMODULE_DATA& B = *GWFBASMODULE::g;
+    ASSERT_EQ(B.NBUDENT, 2);
+    EXPECT_EQ(B.BUDNAM(1), "      DXC FLUXES");
+    EXPECT_EQ(B.BUDVAL(3, 1), 2000.0f);
+    EXPECT_EQ(B.BUDVAL(4, 1), 1025.0f);
+    VDFMODULE::g = nullptr;
+    // Without the package's data the density forms refuse to run.
+    const StopOutcome o = vesk_test::run_captured([] { VDF2DXC1FM(1); });
+    EXPECT_TRUE(o.stopped);
+    EXPECT_NE(o.message.find("variable-density package holds no data"), std::string::npos) << o.message;
+
+    // The package's data go with the end of the simulation.
+    int st = 0;
+    vesk_test::run_captured([&] { GV2005_FINISHSIMULATION(st); });
+    started_ = false;
+    SGWF2DXC1PNT(1);
+    EXPECT_EQ(GWFDXCMODULE::g, nullptr);
 }
 
 // ---------------------------------------------------------------- surface water

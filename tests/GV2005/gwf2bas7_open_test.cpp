@@ -7,6 +7,7 @@
 #include "gwf2bas7.hpp"
 #include "gwf2bas7_testutil.hpp"
 #include "rdrs_fsplit.hpp"
+#include "sts2.hpp"
 
 using namespace bastest;
 
@@ -61,6 +62,40 @@ TEST_F(NameFile, PackagesGoToTheirSlotsInAnyCase) {
     EXPECT_TRUE(any_contains(lst, "# a comment after it"));
     EXPECT_TRUE(has_line(lst, " FILE TYPE:OC   UNIT   12   STATUS:OLD"));
     EXPECT_TRUE(has_line(lst, " FILE TYPE:DATA   UNIT   30   STATUS:UNKNOWN"));
+}
+
+// The driver opens the state-save file on unit 8 before the name file is
+// read; a name file that puts the basic package on unit 8 must still run,
+// with the state-save file moved to a free unit and still registered.
+TEST_F(NameFile, StateSaveFileGivesItsUnitUpToTheModel) {
+    vesk_test::CurrentDir here(dir());
+    vesk_test::run_captured([] { STS2INIT(true, 8); });
+    int before = 0;
+    STS2GETLUN(before);
+    ASSERT_EQ(before, 8);
+    const vesk_test::StopOutcome s = open_names(head());
+    ASSERT_FALSE(s.stopped) << s.out;
+    EXPECT_EQ(inbas_, 8);
+    EXPECT_EQ(fio::unit_name(8), fio::normalize_path(path("b.bas")));
+    int after = 0;
+    STS2GETLUN(after);
+    EXPECT_NE(after, 8);
+    EXPECT_NE(after, 7);
+    ASSERT_TRUE(fio::is_open(after));
+    EXPECT_EQ(std::filesystem::path(fio::unit_name(after)).filename(), "StateSaveBin.dat");
+    EXPECT_EQ(fio::unit(after).form(), fio::Form::Unformatted);
+    // Its positions are still kept: the moved unit is registered, unit 8 once
+    // (as the basic package's file), not twice.
+    const M_STS2::M_STS2_DATA& S = M_STS2::state();
+    int n_after = 0;
+    int n8 = 0;
+    for (const M_STS2::UnitRecord& r : S.STSUNIT) {
+        n_after += r.LUN == after ? 1 : 0;
+        n8 += r.LUN == 8 ? 1 : 0;
+    }
+    EXPECT_EQ(n_after, 1);
+    EXPECT_EQ(n8, 1);
+    vesk_test::run_captured([] { STS2INIT(false, 0); });
 }
 
 TEST_F(NameFile, StatusWordsOfDataFiles) {

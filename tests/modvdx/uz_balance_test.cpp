@@ -11,6 +11,7 @@
 #include "vdx1gwln.hpp"
 #include "vdx1postfm.hpp"
 #include "vdx1prep.hpp"
+#include "vdx1runoff.hpp"
 #include "vdx1top.hpp"
 #include "vdx1unsa.hpp"
 
@@ -18,7 +19,8 @@ namespace {
 
 class Balance : public UzColumn {
 protected:
-    Balance() {
+    static constexpr int NSV = 3;
+    Balance() : UzColumn(NSV) {
         auto& u = vdx::unsatb();
         for (auto* a : {&u.FBYPASS, &u.BETA2SPU, &u.FPRZ0, &u.FPRZ50, &u.FPRZ100}) {
             a->allocate(1);
@@ -60,47 +62,70 @@ protected:
         vdx::vdx1var().TEMPGWSV.fill(-9999.0f);
         c.TIAC = 100.0;
         c.IYBG = 2000;
-        vdx::vdx1var().GWCPL(1) = 0;  // the column alone: no flow model
         auto& v = vdx::vdx1var();
-        v.LUSV(1) = 1;
-        v.IVGKIND(1) = 1;
-        v.USCL3SV(1) = 1.0f;
-        v.QINFSV(1) = 0.02f;
-        v.VXMU(1) = 0.002f;
-        v.HSW(1) = -9999.0f;
-        v.SLCV(1) = 0.6f;
-        v.SICCAP(1) = 0.001f;
-        v.DPGWSV(1) = v.DPGW_OLD(1) = 0.7f;
-        v.IGW(1) = v.IGW_OLD(1) = 3;
-        v.FIGW(1) = 0.5f;
-        v.HGW(1) = v.HGWOLD(1) = 9.3f;
-        v.LRZDRY(1) = 1;
-        for (int b = 1; b <= 2; ++b) v.SSD(b, 1) = 0.5f * (stor(b, 3, 20) + stor(b, 4, 20));
-        v.SSD(3, 1) = 0.0f;
-        for (int b = 1; b <= 3; ++b) v.SBOXOLD(b, 1) = v.SSD(b, 1);
-        v.SBOXTOT_OLD(1) = v.SSD(1, 1) + v.SSD(2, 1);
-        v.SRZ_OLD(1) = v.SSD(1, 1);
+        for (int k = 1; k <= NSV; ++k) {
+            v.GWCPL(k) = 0;  // the column alone: no flow model
+            v.LUSV(k) = 1;
+            v.IVGKIND(k) = 1;
+            v.USCL3SV(k) = 1.0f;
+            v.QINFSV(k) = 0.02f;
+            v.VXMU(k) = 0.002f;
+            v.HSW(k) = -9999.0f;
+            v.SLCV(k) = 0.6f;
+            v.SICCAP(k) = 0.001f;
+            v.DPGWSV(k) = v.DPGW_OLD(k) = 0.7f;
+            v.IGW(k) = v.IGW_OLD(k) = 3;
+            v.FIGW(k) = 0.5f;
+            v.HGW(k) = v.HGWOLD(k) = 9.3f;
+            v.LRZDRY(k) = 1;
+            for (int b = 1; b <= 2; ++b) v.SSD(b, k) = 0.5f * (stor(b, 3, 20) + stor(b, 4, 20));
+            v.SSD(3, k) = 0.0f;
+            for (int b = 1; b <= 3; ++b) v.SBOXOLD(b, k) = v.SSD(b, k);
+            v.SBOXTOT_OLD(k) = v.SSD(1, k) + v.SSD(2, k);
+            v.SRZ_OLD(k) = v.SSD(1, k);
+        }
     }
     ~Balance() override { vdx::lusetb() = vdx::LUSETB_T{}; }
 
-    // One daily step with rain P, transpiration and soil evaporation demand.
+    // Forcing of SVAT k for the coming daily step: rain P, transpiration
+    // and evaporation demand, and sprinkling from groundwater SPR (m/d).
+    static void force(int k, float p, float tpot, float epot, float spr = 0.0f) {
+        auto& v = vdx::vdx1var();
+        v.PSV(k) = p;
+        v.PINSV(k) = p + spr;
+        v.PGWDTSW(k) = spr;
+        v.QSPGWDTGW(k) = spr;
+        v.TPOTSV(k) = tpot;
+        v.EICPOTSV(k) = v.EPDPOTSV(k) = v.EBSPOTSV(k) = epot;
+    }
+    // One daily step with rain P, transpiration and soil evaporation demand
+    // on every SVAT.
     void step(float p, float tpot, float epot) {
+        vdx::VDX1INIDTGW();
+        for (int k = 1; k <= NSV; ++k) force(k, p, tpot, epot);
+        advance(false);
+    }
+    // The rest of a daily step once the forcing is set: with RUNOFF the
+    // ponding exchanges with the surface water, otherwise it stays put.
+    void advance(bool runoff) {
         auto& v = vdx::vdx1var();
         int ierr = 0;
-        vdx::VDX1INIDTGW();
-        v.PSV(1) = v.PINSV(1) = p;
-        v.TPOTSV(1) = tpot;
-        v.EICPOTSV(1) = v.EPDPOTSV(1) = v.EBSPOTSV(1) = epot;
         vdx::VDX1TOP(1, 1.0f, 1.0f, 1, 1, 0.001f, 0.002f, 1, 1, 0, 0, 1, false, 0, 2e-9, 0, {}, ierr);
         ASSERT_EQ(ierr, 0);
-        // The driver's runoff step leaves the ponding where it is.
-        v.SPD(1) = v.SPDTP3(1);
-        v.SPDMIC(1) = std::min(v.SPD(1), v.VXMU(1));
-        v.SPDMAC(1) = v.SPD(1) - v.SPDMIC(1);
-        v.RECHASL(1) = std::max(v.QINFDTGW(1), 0.0f) - v.TACTDTGW(1) - v.EBSDTGW(1);
+        if (runoff) {
+            vdx::VDX1RUNOFF(1.0f, 1);
+        } else {
+            for (int k = 1; k <= NSV; ++k) {
+                v.SPD(k) = v.SPDTP3(k);
+                v.SPDMIC(k) = std::min(v.SPD(k), v.VXMU(k));
+                v.SPDMAC(k) = v.SPD(k) - v.SPDMIC(k);
+            }
+        }
+        for (int k = 1; k <= NSV; ++k)
+            v.RECHASL(k) = std::max(v.QINFDTGW(k), 0.0f) - v.TACTDTGW(k) - v.EBSDTGW(k);
         vdx::VDX1UNSA(1.0f, 0, ierr);
         ASSERT_EQ(ierr, 0);
-        v.QPFM(1) = v.RECHASL(1);
+        for (int k = 1; k <= NSV; ++k) v.QPFM(k) = v.RECHASL(k);
         vdx::VDX1POSTFM_QGRVF(1.0f, 1, 1, 30, 50, true, false, ierr);
         ASSERT_EQ(ierr, 0);
         vdx::VDX1BD(1, ierr);
@@ -154,7 +179,7 @@ TEST_F(Balance, WaterBalanceClosesThroughRainAndDrySpells) {
 }
 
 TEST_F(Balance, ExtremesOfAProcessWithoutActiveSvats) {
-    vdx::vdx1var().ISVACT(1) = 0;
+    vdx::vdx1var().ISVACT.fill(0);
     auto& c = vdx::tvkctrl();
     c.LUNINFOSVAT = 1300;
     ASSERT_EQ(OSD_OPEN2(c.LUNINFOSVAT, 1, "info_svat.out", "REPLACE,FORMATTED,SEQUENTIAL"), 0);
@@ -166,6 +191,118 @@ TEST_F(Balance, ExtremesOfAProcessWithoutActiveSvats) {
     EXPECT_NE(out.find(" max. water loss,     vcr(      0)=**********"), std::string::npos) << out;
     fio::unit(c.LUNINFOSVAT).flush();
     EXPECT_NE(get("info_svat.out").find("max. water creation, vcr(      0)="), std::string::npos);
+}
+
+// Runoff and run-on of a sub-step against hand-computed rates, one SVAT per
+// case: the ponding above the rim drains through the runoff resistance, the
+// surface water above the ponding flows in through the run-on resistance,
+// and a run-on resistance above 9998 admits no inflow.
+TEST_F(Balance, RunoffAndRunOnFollowTheirResistances) {
+    struct Case {
+        float pond, vxmu, hsw, roff, ron, qrun, crsw3;
+    };
+    const Case cases[] = {
+        {0.02f, 0.005f, -9999.0f, 1.0f, 1.0f, -0.015f, 1.0f},      // runoff to no surface water
+        {0.02f, 0.005f, -9999.0f, 3.0f, 1.0f, -0.005f, 3.0f},      // slower through a higher resistance
+        {0.001f, 0.005f, 0.03f, 1.0f, 2.0f, 0.0125f, -1.0f},       // run-on into the micro-relief
+        {0.001f, 0.005f, 0.03f, 1.0f, 10000.0f, 0.0f, -1.0f},      // no run-on allowed
+        {0.02f, 0.005f, 0.03f, 1.0f, 2.0f, 0.005f, 2.0f},          // surface water above the ponding
+        {0.004f, 0.005f, -9999.0f, 1.0f, 1.0f, 0.0f, -1.0f},       // all inside the micro-relief
+    };
+    auto& v = vdx::vdx1var();
+    for (const Case& c : cases) {
+        v.ISVACT(1) = 1;
+        v.SPDTP3(1) = c.pond;
+        v.VXMU(1) = c.vxmu;
+        v.HSW(1) = c.hsw < -9998.0f ? c.hsw : v.SURFLSV(1) + c.hsw;
+        v.CRUNOFF(1) = c.roff;
+        v.CRUNON(1) = c.ron;
+        v.CRSW3(1) = -1.0f;
+        v.QRUNDTGW(1) = 0.0f;
+        vdx::VDX1RUNOFF(0.1f, 2);
+        SCOPED_TRACE(c.qrun);
+        EXPECT_NEAR(v.QRUNDTSW(1), c.qrun, 1e-6f);
+        EXPECT_EQ(v.CRSW3(1), c.crsw3);
+        const float pond = c.pond + 0.1f * c.qrun;
+        EXPECT_NEAR(v.SPD(1), pond, 1e-7f);
+        EXPECT_NEAR(v.SPDMIC(1), std::min(pond, c.vxmu), 1e-7f);
+        EXPECT_NEAR(v.SPDMAC(1), pond - std::min(pond, c.vxmu), 1e-7f);
+        EXPECT_NEAR(v.QRUNDTGW(1), 0.5f * c.qrun, 1e-6f);
+    }
+    // Worked values: 0.02 m ponded over a rim of 0.005 m with a resistance
+    // of 1 d leaves 0.0185 m after a sub-step of 0.1 d, 0.0135 m of it above
+    // the rim.
+    v.SPDTP3(1) = 0.02f;
+    v.VXMU(1) = 0.005f;
+    v.HSW(1) = -9999.0f;
+    v.CRUNOFF(1) = 1.0f;
+    vdx::VDX1RUNOFF(0.1f, 1);
+    EXPECT_NEAR(v.SPD(1), 0.0185f, 1e-7f);
+    EXPECT_NEAR(v.SPDMAC(1), 0.0135f, 1e-7f);
+    // An inactive SVAT exchanges nothing but keeps its ponding.
+    v.ISVACT(2) = 0;
+    v.SPDTP3(2) = 0.03f;
+    vdx::VDX1RUNOFF(0.1f, 1);
+    EXPECT_EQ(v.QRUNDTSW(2), 0.0f);
+    EXPECT_NEAR(v.SPD(2), 0.03f, 1e-7f);
+}
+
+// A year of daily steps on three SVATs: wet weeks, cloudbursts that pond
+// above the micro-relief, dry spells with sprinkling from groundwater, and
+// ponding that runs off (two resistances) or takes in surface water. Every
+// step of every SVAT closes its balance to rounding, and the storage at the
+// end is the storage at the start plus everything that crossed the column.
+TEST_F(Balance, AYearWithPondingRunoffAndSprinklingClosesForEverySvat) {
+    auto& v = vdx::vdx1var();
+    vdx::lusetb().SPLOSSLU(1) = 0.1f;
+    v.CRUNOFF(1) = 1.0f;
+    v.CRUNOFF(2) = 4.0f;
+    v.CRUNON(1) = v.CRUNON(2) = 1.0f;
+    v.CRUNON(3) = 2.0f;
+    double start[NSV + 1], in[NSV + 1] = {}, worst = 0.0, flood = 0.0;
+    for (int k = 1; k <= NSV; ++k) start[k] = v.SBOXTOT_OLD(k) + v.SIC(k) + v.SPD(k);
+    testing::internal::CaptureStdout();
+    for (int d = 1; d <= 365; ++d) {
+        vdx::VDX1INIDTGW();
+        // A flood of the surface water stands above the micro-relief rim of
+        // SVAT 3 for three days.
+        v.HSW(3) = d >= 30 && d < 33 ? v.SURFLSV(3) + 0.004f : -9999.0f;
+        const bool summer = d > 120 && d < 260;
+        float p = d % 20 < 5 ? 0.004f : 0.0f;
+        if (d % 45 == 7) p = 0.06f;  // cloudburst
+        if (summer && d % 20 >= 5) p = 0.0f;
+        for (int k = 1; k <= NSV; ++k) {
+            // A gift of 20 mm every ten days of the summer, on SVAT 1 only.
+            const float spr = k == 1 && summer && d % 10 == 0 ? 0.02f : 0.0f;
+            force(k, p, summer ? 0.004f : 0.001f, summer ? 0.003f : 0.001f, spr);
+        }
+        advance(true);
+        if (d >= 30 && d < 33) flood += v.QRUNDTGW(3);
+        for (int k = 1; k <= NSV; ++k) {
+            worst = std::max(worst, std::fabs(static_cast<double>(v.VCRDTGW(k))));
+            ASSERT_LT(v.HGW(k), v.SURFLSV(k)) << d;
+            in[k] += static_cast<double>(v.PGROSSDTGW(k)) + v.QRUNDTGW(k) - v.QSPGWDTGW(k) + v.QGRVF(k) -
+                     v.EICDTGW(k) - v.EPDDTGW(k) - v.TACTDTGW(k) - v.EBSDTGW(k);
+        }
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_LT(worst, 5e-6);
+    for (int k = 1; k <= NSV; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(v.VCRPER(k), 0.0, 1e-4);
+        const double now = v.SBOXTOT(k) + v.SIC(k) + v.SPD(k);
+        EXPECT_NEAR(now - start[k], in[k], 2e-4);
+        EXPECT_GT(v.EPDPER(k), 0.0);  // the cloudbursts ponded
+    }
+    // Runoff is drawn by the resistance: four times the resistance, less
+    // runoff per day of ponding; the surface water of SVAT 3 flows in.
+    EXPECT_LT(v.QRUNPER(1), 0.0);
+    EXPECT_LT(v.QRUNPER(2), 0.0);
+    EXPECT_LT(v.QRUNPER(1), v.QRUNPER(2));
+    EXPECT_GT(flood, 0.0);
+    EXPECT_NEAR(v.PGWPER(1), 13 * 0.02, 1e-6);
+    EXPECT_NEAR(v.QSPGWPER(1), 13 * 0.02, 1e-6);
+    EXPECT_EQ(v.PGWPER(2), 0.0);
 }
 
 }  // namespace

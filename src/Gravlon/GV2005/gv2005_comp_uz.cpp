@@ -112,6 +112,9 @@ bool GV2005_GETUNSATURATEDZONEFLUX(int IGRID, int N, std::span<const float> VALU
     }
     // Values of other processes' units arrive through the cross-process
     // exchange of the partitioned run; a serial run has none.
+    if (gwf2dxc1::sum_partner_fluxes) {
+        gwf2dxc1::sum_partner_fluxes(std::span<float>(D.DXCFLX.data(), static_cast<std::size_t>(D.DXCFLX.size())));
+    }
     SGWF2DXC1PSV(IGRID);
     return true;
 }

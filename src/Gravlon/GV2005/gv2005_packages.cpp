@@ -258,8 +258,23 @@ constexpr PackageRow kTable[] = {
     {.key = "DXC", .slot = IUDXC,
      .allocate_read = [](const PhaseCall& c) { GWF2DXC1AR(unit<IUDXC>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2DXC1RP(c.igrid); },
-     .formulate = [](const PhaseCall& c) { GWF2DXC1FM(c.igrid); },
-     .budget = [](const PhaseCall& c) { GWF2DXC1BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     // With variable density on the exchanged water is weighed by its density.
+     .formulate =
+         [](const PhaseCall& c) {
+             if (c.G.IPKUNIT(IUVDF) > 0) {
+                 VDF2DXC1FM(c.igrid);
+             } else {
+                 GWF2DXC1FM(c.igrid);
+             }
+         },
+     .budget =
+         [](const PhaseCall& c) {
+             if (c.G.IPKUNIT(IUVDF) > 0) {
+                 VDF2DXC1BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid);
+             } else {
+                 GWF2DXC1BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid);
+             }
+         },
      .release = [](const PhaseCall& c) { GWF2DXC1DA(c.igrid); }},
     // Anisotropy: its set-up reads the conductances and cell status that
     // the flow package left; its explicit terms are the last formulate step.

@@ -235,7 +235,9 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
         URWORD(LINE, LLOC, INAM1, INAM2, 0, N, R, IOUT, INUNIT);
         std::string FNAME = rtrim(word(LINE, INAM1, INAM2));
 
-        if (fio::is_open(IU)) {
+        // The state-save file was opened before the name file was read and
+        // gives its unit up to the model's own file.
+        if (fio::is_open(IU) && !sts2::move_state_file(IU)) {
             const int where = NFILE == 0 ? 0 : IOUT;
             listing_out::line(where, "");
             listing_out::line(where, listing_out::edit("(1X,'CANNOT OPEN ',A,' ON UNIT',I4,' BECAUSE UNIT IS ALREADY BEING USED')", {FNAME, IU}));

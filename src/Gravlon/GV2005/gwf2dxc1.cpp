@@ -16,9 +16,11 @@
 #include "gwf2riv7.hpp"
 #include "listing_out.hpp"
 #include "osd.hpp"
+#include "vdfmodule.hpp"
 #include "vesk_stop.hpp"
 #include "vesk_utl_msg.hpp"
 #include "vesk_utl_path.hpp"
+#include "vuv7mpi_part.hpp"
 #include "vuv7mpiutl.hpp"
 
 using GWFDXCMODULE::GWFDXCMODULE_DATA;
@@ -52,6 +54,37 @@ struct ExchangeTerm {
     double rate(int l, double) const { return static_cast<double>(D.DXCFLX(l)); }
 };
 
+// The global cell (col, row) as a cell of this process's grid; false when it
+// lies outside this process's box and its overlap. Every process reads the
+// whole file and keeps its own part.
+bool dxc_local_cell(const GLOBAL::GLOBAL_DATA& G, int& col, int& row) {
+    if (!gwf2bas7_util::parallel_run()) return col >= 1 && col <= G.NUMCOL && row >= 1 && row <= G.NUMROW;
+    bool inside = false;
+    VUV7MPITRN(col, row, 0, inside);
+    return inside && col >= 1 && col <= G.NUMCOL && row >= 1 && row <= G.NUMROW;
+}
+
+// The exchange element with variable density: the flux as a mass rate.
+struct DensityExchangeTerm {
+    const GWFDXCMODULE_DATA& D;
+    const VDFMODULE::VDFMODULE_DATA& V;
+    bool out_of_service(int l) const { return D.DXCIL(l) == 0 || D.DXCFLX(l) == kNoData; }
+    bnd::Cell cell(int l) const { return {D.DXCIL(l), D.DXCIR(l), D.DXCIC(l)}; }
+    float density(int l) const {
+        return D.DXCFLX(l) >= 0.0f ? V.DENSEREF : V.DENSE(D.DXCIC(l), D.DXCIR(l), D.DXCIL(l));
+    }
+    bnd::Coef coef(int l, double) const { return {0.0f, D.DXCFLX(l) * density(l)}; }
+    double rate(int l, double) const { return static_cast<double>(D.DXCFLX(l)) * static_cast<double>(density(l)); }
+};
+
+// The density forms run only with the variable-density package set up.
+const VDFMODULE::VDFMODULE_DATA& dxc_density_data(const char* routine) {
+    if (VDFMODULE::g == nullptr) {
+        vesk::stop(1, std::string(routine) + ": the variable-density package holds no data");
+    }
+    return *VDFMODULE::g;
+}
+
 // The surface-water cell file of the KORVEL section.
 void read_surface_water_cells(GWFDXCMODULE_DATA& D, int in, const GLOBAL::GLOBAL_DATA& G) {
     std::string name;
@@ -84,8 +117,9 @@ void read_surface_water_cells(GWFDXCMODULE_DATA& D, int in, const GLOBAL::GLOBAL
         float dlev = 0.0f;
         fio::UnitRecordSource src(lun);
         if (fio::read_list(src, {&icol, &irow, &lswid, &pvid, &dlev}) != 0) break;
-        // Cells off the grid belong to no part of it.
-        if (icol < 1 || icol > G.NUMCOL || irow < 1 || irow > G.NUMROW) continue;
+        // Records outside this process's box and its overlap (in a serial
+        // run: off the grid) belong to no cell here.
+        if (!dxc_local_cell(G, icol, irow)) continue;
         if (D.NKRVLSW >= D.NKRVREC) {
             fio::close(lun);
             input_stop(in, "the surface-water cell file " + name + " holds more records than the " +
@@ -122,10 +156,6 @@ void GWF2DXC1AR(int IN, int IGRID) {
     listing_out::line(G.IOUT, "");
     listing_out::line(G.IOUT, listing_out::edit("(9X,A,I4)", {" DXC -- Data eXChange PACKAGE, VERSION 1, 29 june 2011 INPUT READ FROM UNIT", IN}));
 
-    // The partition of the grid over processes is not kept here: every
-    // element would land on every process.
-    if (gwf2bas7_util::parallel_run()) gwf2bas7_util::partition_unavailable("data-exchange package (DXC)");
-
     GWFDXCMODULE_DATA& D = records.fresh(IGRID);
 
     std::string line(256, ' ');
@@ -140,6 +170,13 @@ void GWF2DXC1AR(int IN, int IGRID) {
     float r = 0.0f;
     URWORD(line, lloc, i1, i2, 2, D.MXDXC, r, G.IOUT, IN);
     URWORD(line, lloc, i1, i2, 2, D.IDXCCB, r, G.IOUT, IN);
+
+    // The elements appended for ids held by partner processes need room
+    // beyond the file's own records.
+    std::vector<gwf2dxc1::PartnerList> partners;
+    if (gwf2dxc1::partner_lists) partners = gwf2dxc1::partner_lists();
+    const int file_cap = D.MXDXC;
+    for (const gwf2dxc1::PartnerList& p : partners) D.MXDXC += static_cast<int>(p.ids.size());
 
     const int cap = std::max(D.MXDXC, 0);
     D.DXCID.allocate(cap);
@@ -168,9 +205,18 @@ void GWF2DXC1AR(int IN, int IGRID) {
             input_stop(IN, "element " + std::to_string(e) + " has layer " + std::to_string(lay) + ", outside 0 to " +
                                std::to_string(G.NLAY));
         }
-        // A cell off the grid lies in no part of it and is dropped.
-        if (col < 1 || col > G.NUMCOL || row < 1 || row > G.NUMROW) continue;
-        if (D.NDXC >= D.MXDXC) {
+        // A cell outside this process's box and overlap (off the grid in a
+        // serial run) is dropped; a kept one in the overlap is marked by its
+        // negated id: its own process books it.
+        if (!dxc_local_cell(G, col, row)) continue;
+        if (gwf2bas7_util::parallel_run()) {
+            double own = 1.0;
+            VUV7MPIMASK(own, col, row, 0);
+            if (own < 0.5) id = -id;
+        }
+        // The first value of line 1 bounds the file's records; the room
+        // added for partner ids is theirs.
+        if (D.NDXC >= file_cap) {
             listing_out::line(G.IOUT, " ERROR, Not enough elements allocated for DXC package.");
             throw vesk::VeskStop(11, "ERROR, Not enough elements allocated for DXC package (" + fio::unit_name(IN) +
                                          ")");
@@ -184,6 +230,8 @@ void GWF2DXC1AR(int IN, int IGRID) {
     const std::string count = fio::list_record({D.NDXC, "elements found for this model"});
     listing_out::line(G.IOUT, count);
     VESK_UTL::VESK_UTL_PRINTTEXT(count, 1);
+
+    if (!partners.empty()) gwf2dxc1::append_cross_process(D, partners);
 
     // No flux has been handed in yet: every element is skipped until one is.
     D.DXCFLX.allocate(std::max(D.NDXC, 1));
@@ -300,8 +348,65 @@ void GWF2DXC1BD(int KSTP, int KPER, int IGRID) {
                       "GWF2DXC1BD");
 }
 
+void VDF2DXC1FM(int IGRID) {
+    SGWF2DXC1PNT(IGRID);
+    SGWF2BAS7PNT(IGRID);
+    const GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
+    bnd::formulate(*GLOBAL::g, D.NDXC, DensityExchangeTerm{D, dxc_density_data("VDF2DXC1FM")});
+}
+
+void VDF2DXC1BD(int KSTP, int KPER, int IGRID) {
+    SGWF2DXC1PNT(IGRID);
+    SGWF2BAS7PNT(IGRID);
+    const GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
+    bnd::budget_cells(*GLOBAL::g, *GWFBASMODULE::g, kBudLabel, D.IDXCCB, D.NDXC,
+                      DensityExchangeTerm{D, dxc_density_data("VDF2DXC1BD")}, KSTP, KPER, "VDF2DXC1BD");
+}
+
 void GWF2DXC1DA(int IGRID) {
     const GWFDXCMODULE_DATA* D = records.find(IGRID);
     if (D != nullptr && gwf2riv7::correction_flux.data() == D->DXCRIVQ.data()) gwf2riv7::correction_flux = {};
     records.release(IGRID);
+}
+
+void gwf2dxc1::append_cross_process(GWFDXCMODULE_DATA& D, const std::vector<PartnerList>& partners) {
+    // The file's elements by absolute id (overlap elements carry negated ids).
+    std::vector<std::pair<int, int>> own;
+    own.reserve(static_cast<std::size_t>(D.NDXC));
+    for (int e = 1; e <= D.NDXC; ++e) own.emplace_back(std::abs(D.DXCID(e)), e);
+    std::stable_sort(own.begin(), own.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    std::vector<int> distinct;
+    for (const PartnerList& p : partners) distinct.insert(distinct.end(), p.ids.begin(), p.ids.end());
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    std::vector<int> appended(distinct.size(), 0);
+
+    for (const PartnerList& p : partners) {
+        for (std::size_t k = 0; k < p.ids.size(); ++k) {
+            const int id = p.ids[k];
+            const auto hit = std::lower_bound(own.begin(), own.end(), id,
+                                              [](const std::pair<int, int>& a, int v) { return a.first < v; });
+            if (hit != own.end() && hit->first == id) {
+                p.loc[k] = -hit->second;
+                continue;
+            }
+            const std::size_t d =
+                static_cast<std::size_t>(std::lower_bound(distinct.begin(), distinct.end(), id) - distinct.begin());
+            if (appended[d] == 0) {
+                // Room for every partner id was added to MXDXC, so this
+                // cannot overflow unless the lists changed since.
+                if (D.NDXC >= D.MXDXC) {
+                    throw vesk::VeskStop(11, "ERROR, Not enough elements allocated for DXC package (cross-process ids)");
+                }
+                D.NDXC += 1;
+                D.DXCID(D.NDXC) = id;
+                D.DXCIC(D.NDXC) = 0;
+                D.DXCIR(D.NDXC) = 0;
+                D.DXCIL(D.NDXC) = 0;
+                appended[d] = D.NDXC;
+            }
+            p.loc[k] = appended[d];
+        }
+    }
 }

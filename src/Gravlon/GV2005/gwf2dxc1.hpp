@@ -28,7 +28,10 @@
 //   GWF2DXC1FM(IGRID)              every outer iteration
 //   GWF2DXC1BD(KSTP, KPER, IGRID)  end of each time step
 //   GWF2DXC1DA(IGRID)              end of the simulation
+#include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "vesk_array.hpp"
 
@@ -77,10 +80,44 @@ inline std::string DXCROOT;
 
 }  // namespace GWFDXCMODULE
 
+namespace gwf2dxc1 {
+
+// The coupling ids this process exchanges with one partner process when
+// unsaturated-zone units and their cells lie on different processes: the
+// ids, and per id the element that carries its value here, filled by the
+// reader: minus the number of the element read from the file, or the number
+// of the element appended for an id whose cell lies elsewhere.
+struct PartnerList {
+    std::span<const int> ids;
+    std::span<int> loc;
+};
+
+// The partner lists of the cross-process exchange; unset, or an empty
+// result, when that exchange is off (always in a serial run). Set by the
+// exchange layer that reads the per-process exchange tables.
+inline std::function<std::vector<PartnerList>()> partner_lists;
+
+// Sums the fluxes of the elements that partner processes share: each value
+// listed for a partner is sent there, and the values received are added to
+// the receiving elements. Unset when the cross-process exchange is off.
+inline std::function<void(std::span<float>)> sum_partner_fluxes;
+
+// Appends to D the elements this process needs for ids that the partner
+// lists name and the file's elements do not hold, and fills the lists'
+// element entries. Elements 1..D.NDXC are those read from the file.
+void append_cross_process(GWFDXCMODULE::GWFDXCMODULE_DATA& D, const std::vector<PartnerList>& partners);
+
+}  // namespace gwf2dxc1
+
 void GWF2DXC1AR(int IN, int IGRID);
 void GWF2DXC1RP(int IGRID);
 void GWF2DXC1FM(int IGRID);
 void GWF2DXC1BD(int KSTP, int KPER, int IGRID);
 void GWF2DXC1DA(int IGRID);
+// The forms of formulate and budget with variable density on: each flux is
+// weighed by a density, the reference density for water entering, the
+// cell's density for water leaving; the budget entry holds mass rates.
+void VDF2DXC1FM(int IGRID);
+void VDF2DXC1BD(int KSTP, int KPER, int IGRID);
 void SGWF2DXC1PSV(int IGRID);
 void SGWF2DXC1PNT(int IGRID);

@@ -164,7 +164,9 @@ void STS2INIT(bool LSWITCH, int IUNIT) {
     S.LSTSON = true;
     say(" ***** State Save in effect. *****");
     SSTS2INCREASESTRUCTURES(1000, 200);
-    S.LUNSTS = IUNIT > 0 ? IUNIT : CFN_GETLUN(10, 99);
+    // The unit asked for may already carry another file; the state-save file
+    // then takes a free one rather than replace it.
+    S.LUNSTS = IUNIT > 0 && !fio::is_open(IUNIT) ? IUNIT : CFN_GETLUN(10, 99);
     // The snapshots are written and read back within one run: an old file
     // of another run is simply overwritten from its start.
     // Every process keeps its own snapshots: in a parallel run the processes
@@ -175,6 +177,34 @@ void STS2INIT(bool LSWITCH, int IUNIT) {
     (void)OSD_OPEN2(S.LUNSTS, 0, name, "unformatted");
     STS2SUBSCRIBE(S.LUNSTS);
 }
+
+namespace sts2 {
+
+bool move_state_file(int IUNIT) {
+    M_STS2_DATA& S = M_STS2::state();
+    if (!S.LSTSON || IUNIT != S.LUNSTS || !fio::is_open(IUNIT)) return false;
+    const std::string name = fio::unit_name(IUNIT);
+    const std::int64_t pos = tell(IUNIT);
+    fio::close(IUNIT);
+    int lun = CFN_GETLUN(10, 99);
+    // The unit just given up is the one the caller is about to take.
+    if (lun == IUNIT) lun = CFN_GETLUN(IUNIT + 1, 99);
+    fio::OpenSpec spec;
+    spec.form = fio::Form::Unformatted;
+    if (const int ios = fio::open(lun, name, spec); ios != 0) {
+        vesk::stop(2, "State save: cannot open " + name + " again on unit " + std::to_string(lun) + ": " +
+                          fio::ios_text(ios));
+    }
+    if (pos > 0) OSD_FSEEK(lun, pos, 0);
+    S.LUNSTS = lun;
+    for (UnitRecord& r : S.STSUNIT) {
+        if (r.LUN == IUNIT) r.LUN = lun;
+    }
+    S.KSTSUNIT = 0;
+    return true;
+}
+
+}  // namespace sts2
 
 void STS2START(double TIMEVALUE) {
     M_STS2_DATA& S = M_STS2::state();

@@ -55,6 +55,14 @@ M_STS2_DATA& state();
 // free unit when IUNIT <= 0) or off.
 void STS2INIT(bool LSWITCH, int IUNIT);
 void STS2START(double TIMEVALUE);
+
+namespace sts2 {
+// The state-save file is opened before the name file is read, so a name-file
+// entry may ask for its unit. Moves the file (its position kept, its records
+// and registration unchanged) to a free unit and frees IUNIT; false, with
+// nothing changed, when IUNIT is not the state-save unit.
+bool move_state_file(int IUNIT);
+}  // namespace sts2
 void STS2SUBSCRIBE(int IUNIT);
 void STS2DATA(int IUNIT);
 void STS2NODATA(int IUNIT);

@@ -12,10 +12,12 @@
 #include "osd.hpp"
 #include "rf2gv_zor.hpp"
 #include "rf2gv_zor_conv.hpp"
+#include "vuv_vesk_utl_iarmwp.hpp"
 #include "vesk_utl_msg.hpp"
 #include "vesk_utl_path.hpp"
 #include "vesk_utl_str.hpp"
 #include "vesk_stop.hpp"
+#include "tsvar.hpp"
 #include "vuv7mpi.hpp"
 
 namespace ZOR_RF2GV {
@@ -47,6 +49,28 @@ void not_supported(const std::string& feature) {
     throw vesk::VeskStop(1, "", true);
 }
 
+// The measurement lines go to the time-series state, which reads the point
+// files when the simulation starts; a run file without them leaves no files
+// of an earlier translation behind.
+void publish_measurement_files(const Settings& s) {
+    TSVAR::IIPF = s.IIPF;
+    TSVAR::TS.clear();
+    TSVAR::IUCOLLECT = 0;
+    TSVAR::NCOLLECT = 0;
+    for (const TSREC& r : s.TS) {
+        TSVAR::TSFILE t;
+        t.VPFTYPE = r.VPFTYPE;
+        t.IXCOL = r.IXCOL;
+        t.IYCOL = r.IYCOL;
+        t.ILCOL = r.ILCOL;
+        t.IMCOL = r.IMCOL;
+        t.IVCOL = r.IVCOL;
+        t.VPFNAME = r.VPFNAME;
+        TSVAR::TS.push_back(std::move(t));
+    }
+    if (static_cast<int>(TSVAR::TS.size()) != std::abs(TSVAR::IIPF)) TSVAR::IIPF = 0;
+}
+
 }  // namespace
 
 void RF2GV_DATASET2() {
@@ -72,6 +96,7 @@ void RF2GV_DATASET2() {
     if (s.NSCL != 1) not_supported("Non-uniform grid");
     RF::M().RIV.LRIZOLT = s.RIZOLT != 0;
     if (!ok) RFERROR("ERROR line 2:" + trim(line));
+    VUV_VESK_UTL::VUV_VESK_UTL_IARMWP_XCH_INIT(s.IARMWP);
     if (s.NPER == 0) RFERROR("NPER.EQ.0");
     if (s.NPER < 0) RFERROR("NPER.LT.0");
     if (s.NLAY <= 0 || s.NLAY > s.MXNLAY) RFERROR("NLAY.EQ.0.OR.NLAY.GT.MXNLAY");
@@ -83,6 +108,7 @@ void RF2GV_DATASET2() {
     RF::M().SDATE = s.SDATE;
 
     s.TS.clear();
+    publish_measurement_files(s);
     if (s.IIPF == 0) return;
     s.TS.assign(static_cast<std::size_t>(std::abs(s.IIPF)), TSREC{});
     for (TSREC& t : s.TS) {
@@ -111,6 +137,7 @@ void RF2GV_DATASET2() {
         master("  - " + (cut == std::string::npos ? t.VPFNAME : t.VPFNAME.substr(cut + 1)));
         if (t.VPFNAME.empty() || !fio::exists(t.VPFNAME)) RFERROR("VPF-file does not exist");
     }
+    publish_measurement_files(s);
 }
 
 void RF2GV_DATASET3() {

@@ -11,6 +11,8 @@
 #include "osd.hpp"
 #include "rf2gv_zor.hpp"
 #include "rf2gv_zor_conv.hpp"
+#include "rf2gv_vadorex.hpp"
+#include "vuv_vesk_utl_iarmwp.hpp"
 #include "timing.hpp"
 #include "vesk_stop.hpp"
 #include "vesk_utl_msg.hpp"
@@ -184,6 +186,7 @@ void met_window() {
 void release_writers() {
     Settings& s = S();
     RF::ALLOCNAM(2);
+    RF::ALLOCDXC(2);
     RF::ALLOCDIS(2);
     RF::ALLOCBAS(2);
     RF::ALLOCBCF(2);
@@ -235,7 +238,6 @@ void write_all() {
 
 void RF2GV_GRAVLON(const std::string& RUNFILE, std::string& DXCFILE, std::vector<std::string>& SUBMODEL,
                    int& NSUBMODEL, int MXSUBMODEL, bool& LPEST, bool& LMERGE, std::string& RUNDIR, int IVDXOPT) {
-    (void)IVDXOPT;
     (void)LPEST;
     Settings& s = S();
     RF::Module& m = RF::M();
@@ -310,9 +312,10 @@ void RF2GV_GRAVLON(const std::string& RUNFILE, std::string& DXCFILE, std::vector
             std::string skip;
             READLINE(skip);
             RF2GV_DATASET7(DXCFILE);
+            if (!s.mact(GRS)) VUV_VESK_UTL::VUV_VESK_UTL_IARMWP_XCH_DISABLE();
             if (s.ICHECK != 0) run_check();
             RF2GV_EXTENT(GRIDDEF);
-            if (m.VUV.LPKS && m.VUV.NRPROC > 1) not_available("Partitioning the grid of a run file over processes is");
+            RF::PARTPKS();
             {
                 // One text value, blank lines passed over.
                 std::string line;
@@ -332,8 +335,10 @@ void RF2GV_GRAVLON(const std::string& RUNFILE, std::string& DXCFILE, std::vector
                 if (j == PST) {
                     if (s.mdl(PST).ACT > 0) not_available("Parameter estimation of a run file is");
                 } else if (j == GRS) {
-                    // An inactive block is passed over like any other.
-                    if (s.mdl(GRS).ACT == 1) not_available("The unsaturated-zone model input of a run file is");
+                    // Every process takes part: all make the folders and learn
+                    // the table's name, the master alone writes the input.
+                    ZOR_VADOREX::RF2GV_VADOREX(DXCFILE, GRIDDEF, IVDXOPT);
+                    VUV7MPIBARRIER();
                 } else {
                     RF2GV_READ1MAIN(j, 0);
                 }

@@ -181,7 +181,7 @@ void RF2GV_DATASET7(const std::string& DXCFILE) {
     if (s.mact(SCR)) RF::ALLOCSCR(1);
     if (s.mact(PWT)) RF::ALLOCPWT(1);
     if (s.mact(CON)) RF::ALLOCCON(1);
-    if (s.mact(GRS) || !trim(DXCFILE).empty()) m.NAM.pck(RF::kDxc).IACT = true;
+    if (s.mact(GRS) || !trim(DXCFILE).empty()) RF::ALLOCDXC(1);
 
     auto expand = [&](Row& r) {
         if (r.LAY[0] == 1 && r.LAY[1] == 0) {
@@ -212,6 +212,8 @@ void RF2GV_DATASET7(const std::string& DXCFILE) {
             to_list(r, m.OC.NHEDLAY, m.OC.IHEDLAY);
         } else if (k == SCR) {
             to_list(r, m.SCR.NBUDLAY, m.SCR.IBUDLAY);
+        } else if (k == GRS) {
+            to_list(r, m.DXC.NBUDLAY, m.DXC.IBUDLAY);
         }
     }
     for (int k = 1; k <= kPackages; ++k) {

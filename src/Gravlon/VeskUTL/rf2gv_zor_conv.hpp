@@ -207,6 +207,13 @@ struct PCGREC {
     float PCGDAMP = 1.0f;
 };
 
+// Budget layers of the data-exchange package (the saved-layer list of the
+// unsaturated-zone module).
+struct DXCREC {
+    int NBUDLAY = 0;
+    std::vector<int> IBUDLAY;
+};
+
 struct VUVREC {
     bool LPKS = false;
     std::string TITLE = "Parallel Krylov Solver Package";
@@ -247,6 +254,7 @@ struct Module {
     LISTREC RIV, DRN, GHB, WEL, CHD;
     PCGREC PCG;
     VUVREC VUV;
+    DXCREC DXC;
     METKEY& met(const std::string& key);
 };
 
@@ -275,6 +283,14 @@ void ALLOCCHD(int IALLOC);
 void ALLOCPCG(int IALLOC);
 void ALLOCPKS(int IALLOC);
 void INITPKS();
+// IFLAG 1: the data-exchange package on, its budget-layer list made (all 0);
+// otherwise the list released.
+void ALLOCDXC(int IFLAG);
+// The partition boxes of a run on several processes.
+void PARTPKS();
+// The load adjustment of partition method 2 (loads capped at 1, negative
+// loads next to full ones made the heaviest, other negative loads dropped).
+void partpks_adjust_load(std::vector<float>& load, int ncol, int nrow);
 
 // The value text of an array control line: full precision for real arrays,
 // the truncated integer otherwise.

@@ -30,14 +30,15 @@ struct TSFILE {
     int ILCOL = 0;
     int IMCOL = 0;
     int IVCOL = 0;
-    int IDCOL = 0;
-    int NROWVPF = 0;
-    int NCOLVPF = 0;
-    int IUVPF = 0;
+    int IDCOL = 0;     // column of the acceptable difference; 0 none
+    int NROWVPF = 0;   // number of points
+    int NCOLVPF = 0;   // number of columns of the file
+    int IUVPF = 0;     // unit while the file is read, then of its output point file
     int IEXT = 0;
     std::string EXT;
     std::string VPFNAME;
     std::vector<TSPOINT> PNT;  // the points, 0-based
+    bool IDELETE = false;      // output point file deleted instead of closed (no point on this process)
 };
 
 // Number of measurement files; a negative count asks for heads interpolated
@@ -45,5 +46,9 @@ struct TSFILE {
 inline int IIPF = 0;
 // One record per file (|IIPF| of them), 0-based.
 inline std::vector<TSFILE> TS;
+// Unit of the open collect file (0: none) and the blocks appended to it in
+// this simulation.
+inline int IUCOLLECT = 0;
+inline int NCOLLECT = 0;
 
 }  // namespace TSVAR

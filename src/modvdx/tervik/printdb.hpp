@@ -34,6 +34,14 @@ void PRNSVATKEY();
 // end of a flow-model step, and its timer record. IERR 0; -1 after a failed
 // depth-table search or ten failed write attempts.
 void PRNSVAT2GWDTGWBDA(int& IERR);
+// The period records of the selected SVATs, the period totals and the
+// timer line of an output period. IERR 0.
+void PRNSVATPERBDA(int& IERR);
+// The step records (or the transpiration-only records) of the selected
+// SVATs and the step totals.
+void PRNSVATDTGWBDA();
+// The records of sub-step ISW (1..NDTSW) of the selected SVATs.
+void PRNSVATDTSWCSV(int ISW);
 // One timer record: day number within the year (F12.6) and the year (I6).
 std::string timer_record(double td, int iy);
 // In-memory save and restore of the database counters; a restore also puts

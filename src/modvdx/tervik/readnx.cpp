@@ -1,4 +1,5 @@
 #include "readnx.hpp"
+#include "vuv7mpi_ms.hpp"
 #include "vdx1var.hpp"
 
 #include <cmath>
@@ -37,8 +38,8 @@ void READNX(int& IERR) {
     }
     v.NXKREC = n;
     v.KMAP.allocate(n);
-    // Without MPI every SVAT is this process's own.
-    for (int k = 1; k <= n; ++k) v.KMAP(k) = 1;
+    // Which SVATs this process simulates: all of them without a partition.
+    VUV7MPIMSG2LSVAT(u, v.KMAP.data(), n);
     fio::close(u);
     v.NXK = 0;
     for (int k = 1; k <= n; ++k)

@@ -1,4 +1,5 @@
 #include "tervik.hpp"
+#include "vuv7mpi_ms.hpp"
 
 #include <cmath>
 #include <ctime>
@@ -291,6 +292,8 @@ void task0(int& IERR) {
         fio::UnitRecordSource src(u);
         int node, s, lay;
         while (grv_record(src, node, s, lay)) ++v.NGRVREC;
+        // Under a partition only the records of this process's SVATs count.
+        VUV7MPIMSGSVAT2ID(u, v.NGRVREC);
         fio::close(u);
     }
     master_line(ld(">> Reading array dimensions"));

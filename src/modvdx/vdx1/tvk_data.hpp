@@ -61,6 +61,9 @@ struct TVKCTRL_T {
     vesk::Array<double, 1> VGFSX, VGFSY;
     double VGFXMIN = 0.0, VGFYMIN = 0.0, VGFNODATA = 0.0;
     bool LDEKANTO = false;
+    // Set by the coupling layer when the model runs as a component of the
+    // coupled driver.
+    bool LVADOREXCOMP = false;
 
     // ---- log units
     int LUNINFO = 0, LUNINFOSVAT = 0, LUNINFOMETE = 0, LUNDEBUG = 0;

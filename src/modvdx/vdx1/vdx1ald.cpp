@@ -48,6 +48,9 @@ void VDX1AL(int ISAVRES, int& IERR) {
     VDX1_UZ_PER(VDX1_AL_K)
     VDX1_UZ_BOX(VDX1_AL_BK)
     VDX1_UZ_IBOX(VDX1_AL_BK)
+    VDX1_ROFF_REAL(VDX1_AL_K)
+    VDX1_RSK_DBL(VDX1_AL_K)
+    VDX1_OUTRATIO_REAL(VDX1_AL_K)
     al(v.SGWLN, vesk::Extent{-2, MXGWROW}, nxk);
     al(v.KTOPEBS, nxk);
     al(v.PHTB, vesk::Extent{-10, 42});
@@ -89,6 +92,9 @@ void VDX1AL(int ISAVRES, int& IERR) {
     VDX1_UZ_PER(VDX1_START)
     VDX1_UZ_BOX(VDX1_START)
     VDX1_UZ_IBOX(VDX1_START)
+    VDX1_ROFF_REAL(VDX1_START)
+    VDX1_RSK_DBL(VDX1_START)
+    VDX1_OUTRATIO_REAL(VDX1_START)
     v.SGWLN.fill(0.0f);
     v.KTOPEBS.fill(0.0);
     // Every SVAT takes part until the coupling says otherwise.

@@ -110,6 +110,30 @@
     X(QGRVF_PVDX)
 #define VDX1_DB_REAL(X) X(SGW, 0.0f) X(SGW_OLD, 0.0f) X(MUSAT, 0.0f)
 #define VDX1_DB_INT(X) X(IDPCP, 0)
+// ---- surface runoff of the sub-steps (svat2swnr_roff.inp): runoff and
+// run-on resistance (d), the resistance of the latest exchange, texture and
+// slope; and the state kept by the saved-state files besides group 1.
+#define VDX1_ROFF_REAL(X) X(CRUNOFF, 1.0f) X(CRUNON, 1.0f) X(CRSW3, 1.0f) X(TEXTURE, 0.0f) X(SLOPE, 0.0f)
+// Exchange volumes with the second surface-water model (m3 per SVAT) of
+// the step and of the output period, and the transpiration ratios the step
+// csv records show.
+#define VDX1_RSK_DBL(X)                                                                                            \
+    X(TS2RSKPUT, 0.0) X(TS2RSKGET, 0.0) X(GRV2RSKDEF, 0.0) X(TS2RSKPUTSP, 0.0) X(TS2RSKGETSP, 0.0)                \
+    X(TS2RSKPUTSUB, 0.0) X(TS2RSKGETSUB, 0.0) X(TS2RSKPUTPER, 0.0) X(TS2RSKGETPER, 0.0) X(GRV2RSKDEFPER, 0.0)      \
+    X(TS2RSKPUTSPPER, 0.0) X(TS2RSKGETSPPER, 0.0) X(TS2RSKPUTSUBPER, 0.0) X(TS2RSKGETSUBPER, 0.0)
+#define VDX1_OUTRATIO_REAL(X) X(TREL_OUT, 0.0f) X(TRELDRY_OUT, 0.0f) X(TRELWET_OUT, 0.0f) X(TRELSALT_OUT, 0.0f)
+// Members of the saved state outside group 1: always copied by the
+// in-memory save (BASE) or only with the extended save (EXT).
+#define VDX1_SAVST_REAL(X)                                                                                         \
+    X(TSPRK) X(SPGIFT) X(SUMEA) X(SUMEP) X(TREL) X(SPD) X(EBS_OLD) X(TACT_OLD) X(QGRVF_IT1) X(DQGRVFDH) X(SRZ)     \
+    X(SRZ_OLD) X(DPRZOLD) X(FIGW)
+#define VDX1_SAVST_INT(X) X(IGW)
+#define VDX1_SAVST_BOX(X) X(SBOXOLD)
+#define VDX1_SAVEXT_REAL(X)                                                                                        \
+    X(SUZ) X(SPONDGW) X(SPONDGWOLD) X(SPONDTOP) X(SPONDTOPOLD) X(SPDMICOLDDTGW) X(SPDMACOLDDTGW)
+#define VDX1_SAVEXT_BOX(X) X(FIPRZ)
+#define VDX1_SAVEXT_IBOX(X) X(IPRZ)
+
 // Per-SVAT state that the period sums' save keeps with them.
 #define VDX1_CUM_INT(X) X(LUSV) X(VGSV) X(LUBASESV) X(IROTSV)
 
@@ -127,6 +151,20 @@ struct VDX1STATE_T {
     VDX1_G1_REAL(VDX1_MEMBER_R)
     VDX1_G1_INT(VDX1_MEMBER_I)
     VDX1_G1_BOX(VDX1_MEMBER_RB)
+#define VDX1_MEMBER_S1(n) vesk::Array<float, 1> n;
+#define VDX1_MEMBER_S2(n) vesk::Array<int, 1> n;
+#define VDX1_MEMBER_S3(n) vesk::Array<float, 2> n;
+#define VDX1_MEMBER_S4(n) vesk::Array<int, 2> n;
+    VDX1_SAVST_REAL(VDX1_MEMBER_S1)
+    VDX1_SAVST_INT(VDX1_MEMBER_S2)
+    VDX1_SAVST_BOX(VDX1_MEMBER_S3)
+    VDX1_SAVEXT_REAL(VDX1_MEMBER_S1)
+    VDX1_SAVEXT_BOX(VDX1_MEMBER_S3)
+    VDX1_SAVEXT_IBOX(VDX1_MEMBER_S4)
+#undef VDX1_MEMBER_S1
+#undef VDX1_MEMBER_S2
+#undef VDX1_MEMBER_S3
+#undef VDX1_MEMBER_S4
 };
 
 struct VDX1CUMSAV_T {
@@ -161,6 +199,9 @@ struct VDX1VAR_T {
     VDX1_UZ_PER(VDX1_MEMBER_D)
     VDX1_UZ_BOX(VDX1_MEMBER_RB)
     VDX1_UZ_IBOX(VDX1_MEMBER_IB)
+    VDX1_ROFF_REAL(VDX1_MEMBER_R)
+    VDX1_RSK_DBL(VDX1_MEMBER_D)
+    VDX1_OUTRATIO_REAL(VDX1_MEMBER_R)
     // Column storage per groundwater row (-2:52, NXK); an entry of at most
     // 1e-6 in absolute value is not computed yet.
     vesk::Array<float, 2> SGWLN;

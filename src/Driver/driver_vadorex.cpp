@@ -1,0 +1,157 @@
+// The unsaturated-zone side of a coupled run: id lists, tables and exchange
+// arrays between the flow model and the unsaturated-zone model, and the
+// calls of the time loop.
+#include "driver_vadorex.hpp"
+
+#include <algorithm>
+
+#include "driver_module.hpp"
+#include "driver_xch.hpp"
+#include "fio_format.hpp"
+#include "gv2005_comp.hpp"
+#include "listing_out.hpp"
+#include "osd.hpp"
+#include "vadorex_comp.hpp"
+#include "vuv7mpi.hpp"
+#include "vuv7mpi_ms.hpp"
+
+namespace DRIVER_MODULE {
+
+namespace {
+
+std::size_t at_least_one(int n) { return static_cast<std::size_t>(std::max(n, 1)); }
+
+}  // namespace
+
+void DRIVERXCHINITGRVTVK1() {
+    XCHGRVTVKIDS.assign(at_least_one(XCHGRVTVKNID), 0);
+    XCHGRVTVKCELLS.assign(3 * at_least_one(XCHGRVTVKNID), 0);
+}
+
+void DRIVERXCHINITGRVTVK2() {
+    XCHGRVTVKHEADS.assign(at_least_one(XCHGRVTVKNID), driver::kXchNoData);
+    XCHTVKGRVIDS.assign(at_least_one(XCHTVKGRVNID), 0);
+    XCHTVKGRVFLUX.assign(at_least_one(XCHTVKGRVNID), driver::kXchNoData);
+    XCHTVKGRVSC.assign(at_least_one(XCHTVKGRVNID), driver::kXchNoData);
+}
+
+void DRIVERXCHINIMAPGRVTVK() {
+    const int cap = std::max({XCHGRVTVKNID, XCHTVKGRVNID, 1});
+    const auto n = static_cast<std::size_t>(cap);
+    XCHGRV2TVKMAP.assign(n, 0);
+    XCHGRV2TVKOFF.assign(n, 0);
+    XCHTVK2GRVMAP.assign(n, 0);
+    XCHTVK2GRVOFF.assign(n, 0);
+    if (VUV7MPIMASTERWRITE()) {
+        listing_out::master(fio::list_record({"Constructing coupling tables: GRAVLON      --> Vadorex"}));
+    }
+    MAPIDS(XCHGRV2TVKMAP, cap, XCHGRV2TVKOFF, XCHTVKGRVIDS.data(), XCHTVKGRVNID, XCHGRVTVKIDS.data(),
+           XCHGRVTVKNID);
+    if (VUV7MPIMASTERWRITE()) {
+        listing_out::master(fio::list_record({"Constructing coupling tables: Vadorex     --> GRAVLON"}));
+    }
+    MAPIDS(XCHTVK2GRVMAP, cap, XCHTVK2GRVOFF, XCHGRVTVKIDS.data(), XCHGRVTVKNID, XCHTVKGRVIDS.data(),
+           XCHTVKGRVNID);
+}
+
+void DRIVERXCHDEALLOCATEGRVTVK() {
+    for (std::vector<int>* v : {&XCHGRVTVKIDS, &XCHGRVTVKCELLS, &XCHTVKGRVIDS, &XCHGRV2TVKMAP, &XCHGRV2TVKOFF,
+                                &XCHTVK2GRVMAP, &XCHTVK2GRVOFF}) {
+        v->clear();
+        v->shrink_to_fit();
+    }
+    for (std::vector<float>* v : {&XCHGRVTVKHEADS, &XCHTVKGRVFLUX, &XCHTVKGRVSC}) {
+        v->clear();
+        v->shrink_to_fit();
+    }
+}
+
+}  // namespace DRIVER_MODULE
+
+namespace driver {
+
+using namespace DRIVER_MODULE;
+
+namespace {
+
+void refill(std::vector<float>& v) { std::fill(v.begin(), v.end(), kXchNoData); }
+
+}  // namespace
+
+void uz_init_simulation(int IGRID, const std::string& WDVDXSUB, double TIME) {
+    int idmin = 0, idmax = 0;
+    DRIVERCHK(GV2005_PUTGRVTVKNUMBEROFIDS(IGRID, idmin, idmax, XCHGRVTVKNID), "gv2005_PutGrvTvkNumberOfIDs");
+    DRIVERXCHINITGRVTVK1();
+    DRIVERCHK(GV2005_PUTGRVTVKIDS(IGRID, XCHGRVTVKIDS), "gv2005_PutGrvTvkIDs");
+    DRIVERCHK(GV2005_PUTGRVTVKCELLS(IGRID, XCHGRVTVKCELLS), "gv2005_PutGrvTvkCells");
+    VUV7MPIMSSETIDS(XCHGRVTVKIDS.data(), XCHGRVTVKNID, idmin, idmax);
+    OSD_CHDIR(WDVDXSUB);
+    VADOREX_INITSIMULATION(TIME);
+}
+
+void uz_init_tables() {
+    DRIVERCHK(VADOREX_PUTGRVTVKNUMBEROFIDS(XCHTVKGRVNID), "vadorex_PutGrvTvkNumberOfIDs");
+    DRIVERXCHINITGRVTVK2();
+    DRIVERCHK(VADOREX_PUTGRVTVKIDS(XCHTVKGRVIDS.data()), "vadorex_PutGrvTvkIDs");
+    DRIVERXCHINIMAPGRVTVK();
+}
+
+void uz_heads(int IGRID) {
+    DRIVERCHK(GV2005_PUTHEADS(IGRID, XCHGRVTVKCELLS, XCHGRVTVKNID, XCHGRVTVKHEADS, kXchNoData), "gv2005_PutHeads");
+    DRIVERCHK(VADOREX_GETHEADS(XCHGRVTVKHEADS.data(), XCHTVKGRVNID, XCHGRV2TVKMAP.data(), XCHGRV2TVKOFF.data(),
+                               kXchNoData),
+              "vadorex_GetHeads");
+    refill(XCHGRVTVKHEADS);
+}
+
+void uz_saverestore(const std::string& WDVDXSUB, bool SAVE, bool RESTORE) {
+    OSD_CHDIR(WDVDXSUB);
+    VADOREX_SAVERESTORE(SAVE, RESTORE);
+}
+
+void uz_init_step(const std::string& WDVDXSUB, double DT, int& IVDXITER) {
+    OSD_CHDIR(WDVDXSUB);
+    VADOREX_INITTIMESTEP(DT);
+    IVDXITER = 0;
+}
+
+void uz_before_iteration(int IGRID, int& IVDXITER, bool STEADY, bool LLPF) {
+    VADOREX_PREPAREITER(IVDXITER);
+    VADOREX_PERFORMITER(IVDXITER);
+    DRIVERCHK(VADOREX_PUTGRVTVKUNSATURATEDZONEFLUX(XCHTVKGRVFLUX.data(), kXchNoData),
+              "vadorex_PutUnsaturatedZoneFlux");
+    DRIVERCHK(GV2005_GETUNSATURATEDZONEFLUX(IGRID, XCHGRVTVKNID, XCHTVKGRVFLUX, XCHTVK2GRVMAP, XCHTVK2GRVOFF,
+                                            kXchNoData),
+              "gv2005_GetUnsaturatedZoneFlux");
+    refill(XCHTVKGRVFLUX);
+    if (STEADY) return;
+    DRIVERCHK(VADOREX_PUTSTORAGEFACTOR(XCHTVKGRVSC.data(), kXchNoData), "vadorex_PutStorageFactor");
+    if (LLPF) {
+        DRIVERCHK(GV2005_GETSTORAGEFACTORLPF(IGRID, XCHTVKGRVSC, XCHGRVTVKNID, XCHTVK2GRVMAP, XCHTVK2GRVOFF,
+                                             kXchNoData),
+                  "gv2005_GetStorageFactorLPF");
+    } else {
+        DRIVERCHK(GV2005_GETSTORAGEFACTOR(IGRID, XCHTVKGRVSC, XCHGRVTVKNID, XCHTVK2GRVMAP, XCHTVK2GRVOFF,
+                                          kXchNoData),
+                  "gv2005_GetStorageFactor");
+    }
+    refill(XCHTVKGRVSC);
+}
+
+void uz_after_iteration(int IGRID, int IVDXITER, bool& LCONV) {
+    uz_heads(IGRID);
+    VADOREX_FINISHITER(IVDXITER, LCONV);
+}
+
+void uz_finish_step(const std::string& WDVDXSUB, double TIME) {
+    OSD_CHDIR(WDVDXSUB);
+    VADOREX_FINISHTIMESTEP(TIME);
+}
+
+void uz_finish_simulation(const std::string& WDVDXSUB) {
+    OSD_CHDIR(WDVDXSUB);
+    VADOREX_FINISHSIMULATION();
+    DRIVERXCHDEALLOCATEGRVTVK();
+}
+
+}  // namespace driver

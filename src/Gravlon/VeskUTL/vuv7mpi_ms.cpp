@@ -1,0 +1,156 @@
+// Coupling ids and land units of this process in a partitioned coupled run.
+#include "vuv7mpi_ms.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "vesk_utl_msg.hpp"
+#include "vuv7mpi.hpp"
+#include "vuv7mpiutl.hpp"
+#include "vuv_vesk_utl_iarmwp.hpp"
+
+using namespace PKSMPIMS_ZOR;
+
+namespace {
+
+bool ms_parallel_mode() { return PKSMPI_ZOR::MPIPAR == 2; }
+
+// One record of grv2svat.inp: coupling id, SVAT number, layer. False at the
+// end of the file or at a record that cannot be read.
+bool ms_grv_record(int iu, int& id, int& svat, int& lay) {
+    std::string line;
+    if (fio::unit(iu).read_record(line) != 0) return false;
+    return fio::read_formatted(line, fio::cached_format("(I10,2X,I10,I5)"), {&id, &svat, &lay}) == 0;
+}
+
+int& ms_gsvat(int k, int s) { return GSVATID(k, s); }
+
+bool ms_set(int v) { return v != kUnset; }
+
+[[noreturn]] void ms_stop(const std::string& text, int s, int id) {
+    VESK_UTL::VESK_UTL_PRINTTEXT(fio::list_record({text, PKSMPI_ZOR::MYRANK, s, id}), 1);
+    PKSSTOP("", 1);
+}
+
+}  // namespace
+
+void VUV7MPIMSSETIDS(int* IDS, int N, int IDUM, int NMAX) {
+    (void)IDUM;
+    if (!ms_parallel_mode()) return;
+    IDSTAT.clear();
+    NIDSTAT = NMAX;
+    if (NMAX == 0) return;
+    IDSTAT.assign(static_cast<std::size_t>(NMAX), kIdAbsent);
+    for (int i = 0; i < N; ++i) {
+        const int d = IDS[i];
+        // The largest id bounds the list; an id beyond it has no place in
+        // the table and would write past it.
+        if (std::abs(d) > NMAX) {
+            VESK_UTL::VESK_UTL_PRINTTEXT(fio::list_record({"vuv7mpimsid: error, ID out of range", d}), 1);
+            PKSSTOP("", 1);
+        }
+        if (d > 0) IDSTAT[static_cast<std::size_t>(d - 1)] = kIdOwn;
+        if (d < 0) IDSTAT[static_cast<std::size_t>(-d - 1)] = kIdHalo;
+    }
+    for (int i = 0; i < N; ++i) IDS[i] = std::abs(IDS[i]);
+    if (VUV_IARMWP::LIARMWPXCH) {
+        for (int i = 0; i < VUV_IARMWP::NXCHNB; ++i) {
+            for (int g : VUV_IARMWP::XCHNB[static_cast<std::size_t>(i)].NBID) {
+                if (g < 1 || g > NMAX) continue;
+                int& v = IDSTAT[static_cast<std::size_t>(g - 1)];
+                v = (v == kIdHalo) ? kIdHaloShared : (v == kIdAbsent || v == kIdOwn) ? kIdOwnShared : v;
+            }
+        }
+    }
+}
+
+void VUV7MPIMSID(int ID, bool& PRESENT, bool& UNMASKED) {
+    PRESENT = true;
+    UNMASKED = true;
+    if (!ms_parallel_mode() || NIDSTAT == 0) return;
+    if (ID <= 0 || ID > NIDSTAT) {
+        VESK_UTL::VESK_UTL_PRINTTEXT(fio::list_record({"vuv7mpimsid: error, ID out of range", ID}), 1);
+        PKSSTOP("", 1);
+    }
+    const int v = IDSTAT[static_cast<std::size_t>(ID - 1)];
+    PRESENT = v != kIdAbsent;
+    UNMASKED = v != kIdHalo && v != kIdHaloShared;
+}
+
+void VUV7MPIMSGSVAT2ID(int IU, int& NREC) {
+    if (!ms_parallel_mode()) return;
+    int id = 0, svat = 0, lay = 0;
+    fio::unit(IU).rewind();
+    NGSVAT = 0;
+    while (ms_grv_record(IU, id, svat, lay)) NGSVAT = std::max(NGSVAT, svat);
+    GSVATID.allocate(3, std::max(NGSVAT, 1));
+    for (int s = 1; s <= std::max(NGSVAT, 1); ++s) {
+        for (int k = 1; k <= 3; ++k) ms_gsvat(k, s) = kUnset;
+    }
+    fio::unit(IU).rewind();
+    while (ms_grv_record(IU, id, svat, lay)) {
+        if (lay >= 2 || svat < 1) continue;
+        bool present = false, unmasked = false;
+        VUV7MPIMSID(std::abs(id), present, unmasked);
+        if (present) ms_gsvat(3, svat) = 1;
+    }
+    NREC = 0;
+    fio::unit(IU).rewind();
+    while (ms_grv_record(IU, id, svat, lay)) {
+        if (svat < 1 || !ms_set(ms_gsvat(3, svat))) continue;
+        ms_gsvat(lay == 1 ? 1 : 2, svat) = id;
+        ++NREC;
+    }
+    for (int s = 1; s <= NGSVAT; ++s) {
+        if (!ms_set(ms_gsvat(1, s)) || !ms_set(ms_gsvat(2, s)) || !ms_set(ms_gsvat(3, s))) continue;
+        bool present = false, unmasked = false;
+        VUV7MPIMSID(std::abs(ms_gsvat(1, s)), present, unmasked);
+        if (!present) ms_stop("Error, gravlon cell for layer = 1 does not belong to this partition! Svat=", s,
+                              ms_gsvat(1, s));
+        VUV7MPIMSID(std::abs(ms_gsvat(2, s)), present, unmasked);
+        if (!present) ms_stop("Error, gravlon cell for layer > 1 does not belong to this partition! Svat=", s,
+                              ms_gsvat(2, s));
+    }
+    fio::unit(IU).rewind();
+}
+
+void VUV7MPIMSG2LSVAT(int IU, int* MAP, int NSVAT) {
+    if (!ms_parallel_mode()) {
+        std::fill(MAP, MAP + std::max(NSVAT, 0), 1);
+        return;
+    }
+    std::fill(MAP, MAP + std::max(NSVAT, 0), 0);
+    fio::unit(IU).rewind();
+    for (;;) {
+        std::string line;
+        if (fio::unit(IU).read_record(line) != 0) break;
+        int s = 0;
+        if (fio::read_formatted(line, fio::cached_format("(I10)"), {&s}) != 0) break;
+        if (s < 1 || s > NGSVAT || !GSVATID.allocated() || !ms_set(ms_gsvat(3, s))) continue;
+        if (s > NSVAT) {
+            VESK_UTL::VESK_UTL_PRINTTEXT(fio::list_record({"Warning, non-coupled svat:", s}), 1);
+            continue;
+        }
+        for (int k = 1; k <= 2; ++k) {
+            const int id = ms_gsvat(k, s);
+            if (!ms_set(id)) continue;
+            bool present = false, unmasked = false;
+            VUV7MPIMSID(std::abs(id), present, unmasked);
+            if (present && MAP[s - 1] == 0) MAP[s - 1] = unmasked ? 1 : 2;
+        }
+    }
+}
+
+void VUV7MPIMSIARMWPMASK(int NODE, int SVAT, float& FACTOR) {
+    (void)NODE;
+    FACTOR = 1.0f;
+    if (!VUV_IARMWP::LIARMWPXCH || !ms_parallel_mode()) return;
+    if (SVAT < 1 || SVAT > NGSVAT || !GSVATID.allocated()) return;
+    const int id = ms_gsvat(1, SVAT);
+    if (!ms_set(id)) return;
+    bool present = false, unmasked = false;
+    VUV7MPIMSID(std::abs(id), present, unmasked);
+    if (!unmasked) FACTOR = 0.0f;
+}

@@ -1,0 +1,91 @@
+// Heads at measurement points, from the run file to the series files: the
+// square recharge model of the run-file case with a measurement point file.
+// The computed head of every point must be the head of the cell it lies in,
+// as the run saves it in its head rasters, at the end of each stress period.
+#include <cmath>
+#include <sstream>
+
+#include "model_case.hpp"
+#include "vesk_vgf_lib.hpp"
+
+namespace {
+
+using namespace modeltest;
+
+// The head a raster holds at world point (x, y).
+double raster_head_at(const fs::path& file, double x, double y) {
+    VESK_VGF::VGFOBJECT v;
+    VESK_VGF::VGFNULLIFY(v);
+    EXPECT_TRUE(fs::exists(file)) << file;
+    if (!fs::exists(file) || !VESK_VGF::VGFREAD(v, file.string(), 1)) return std::nan("");
+    const int col = static_cast<int>(std::floor((x - v.XMIN) / v.DX)) + 1;
+    const int row = static_cast<int>(std::floor((v.YMAX - y) / v.DY)) + 1;
+    const double h = v.X(col, row);
+    VESK_VGF::VGFDEALLOCATEX(v);
+    return h;
+}
+
+std::vector<std::string> fields_of(const std::string& row) {
+    std::vector<std::string> f;
+    std::stringstream in(row);
+    for (std::string item; std::getline(in, item, ',');) f.push_back(item);
+    return f;
+}
+
+TEST(HeadTimeSeries, SteadyPointFileHoldsTheHeadsOfTheNamedCells) {
+    const RunResult r = run_case("tseries", "steady.run");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const fs::path out = r.dir / "out";
+    const std::vector<std::string> lines = vesk_test::read_lines(out / "timeseries" / "pts.vpf");
+    // The third point lies off the grid: two rows.
+    ASSERT_EQ(lines.size(), 15u);
+    EXPECT_EQ(std::stoi(lines[0]), 2);
+    EXPECT_EQ(lines[7], "COMPUTED_HEAD");
+    const double xy[2][3] = {{1250.0, 1550.0, 10.5}, {1650.0, 1150.0, 10.25}};
+    for (int p = 0; p < 2; ++p) {
+        const std::vector<std::string> f = fields_of(lines[static_cast<std::size_t>(13 + p)]);
+        ASSERT_EQ(f.size(), 10u) << lines[static_cast<std::size_t>(13 + p)];
+        EXPECT_DOUBLE_EQ(std::stod(f[0]), xy[p][0]);
+        EXPECT_DOUBLE_EQ(std::stod(f[3]), xy[p][2]);
+        const double h = raster_head_at(out / "head" / "head_steady-state_l1.vgf", xy[p][0], xy[p][1]);
+        EXPECT_NEAR(std::stod(f[5]), h, 2e-5) << "point " << p + 1;
+        EXPECT_NEAR(std::stod(f[6]), h - xy[p][2], 2e-5);
+        EXPECT_EQ(f[9], std::to_string(p + 1));
+    }
+}
+
+TEST(HeadTimeSeries, TransientLocationFilesHoldTheHeadOfEachPeriod) {
+    const RunResult r = run_case("tseries", "transient.run");
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_NE(r.console.find("* Assigned 2 locations from total of 2"), std::string::npos) << r.console;
+    const fs::path ts = r.dir / "out" / "timeseries";
+    const std::vector<std::string> list = vesk_test::read_lines(ts / "wells.vpf");
+    ASSERT_EQ(list.size(), 12u);
+    EXPECT_EQ(list[10], "1250.000,1550.000,1,'VPF1_pa',1.000000,0.000000,1");
+
+    const char* ids[2] = {"pa", "pb"};
+    const double xy[2][2] = {{1250.0, 1550.0}, {1650.0, 1150.0}};
+    const char* periods[2] = {"20000101", "20000111"};
+    for (int p = 0; p < 2; ++p) {
+        const std::vector<std::string> loc = vesk_test::read_lines(ts / ("vpf1_" + std::string(ids[p]) + ".txt"));
+        ASSERT_EQ(loc.size(), 7u) << ids[p];
+        EXPECT_EQ(std::stoi(loc[0]), 2);
+        EXPECT_EQ(loc[2], "Date,-999");
+        EXPECT_EQ(loc[3].rfind("Measure,", 0), 0u);
+        EXPECT_EQ(loc[4].rfind("Computed_Head,", 0), 0u);
+        for (int k = 0; k < 2; ++k) {
+            std::istringstream row(loc[static_cast<std::size_t>(5 + k)]);
+            std::string date;
+            double mean = 0.0, head = 0.0;
+            row >> date >> mean >> head;
+            EXPECT_EQ(date, std::string(periods[k]) + "000000");
+            const double h = raster_head_at(r.dir / "out" / "head" / ("head_" + std::string(periods[k]) + "_l1.vgf"),
+                                            xy[p][0], xy[p][1]);
+            EXPECT_NEAR(head, h, 2e-5) << ids[p] << " period " << k + 1;
+        }
+    }
+    // The collect file of the periods stays beside the series.
+    EXPECT_TRUE(fs::exists(ts / "timeseries_collect.txt"));
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// Run mode 2 end to end: a small flow model coupled to the unsaturated-zone
+// model, all input written here. Two land units sit on the two active cells
+// of a row that drains to a fixed head; daily steps with rain in the first
+// half and none in the second. The run goes step by step and iteration by
+// iteration through both models, the coupling tables are built, and the flow
+// budget with its data-exchange entry closes every step.
+#include <cstdio>
+#include <fstream>
+
+#include "../modvdx/soil_db_writer.hpp"
+#include "model_case.hpp"
+
+namespace {
+
+using namespace modeltest;
+
+constexpr int kDays = 20;
+
+void write_text(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+}
+
+std::string mete_line(double day, int year, float prec, float etref) {
+    char b[128];
+    std::snprintf(b, sizeof b, "%15.7f%5d%10.2f%10.2f%10d%10.2f%10.2f%10.2f\n", day, year, prec, etref, 1, 0.0f, 0.0f,
+                  10.0f);
+    return b;
+}
+
+fs::path write_case() {
+    const fs::path dir = scratch("uzcoupled");
+    write_text(dir / "model.cmp", "GRAVLON -namfile model.nam\nVADOREX -wd /vdx\n");
+    write_text(dir / "model.nam",
+               "LIST 7 model.lst\nBAS6 8 model.bas\nDIS 9 model.dis\nBCF6 10 model.bcf\nPCG 11 model.pcg\n"
+               "OC 12 model.oc\nDXC 15 model.dxc\nDATA(BINARY) 30 model.hds REPLACE\n"
+               "DATA(BINARY) 40 model.cbc REPLACE\n");
+    write_text(dir / "model.dis", "1 1 3 1 4 2\n0\nCONSTANT 100.0\nCONSTANT 100.0\nCONSTANT 10.0\nCONSTANT -20.0\n" +
+                                      std::to_string(kDays) + ".0 " + std::to_string(kDays) + " 1.0 TR 20010101\n");
+    write_text(dir / "model.bas", "FREE\nINTERNAL 1 (FREE) 0\n-1 1 1\n-999.0\nINTERNAL 1.0 (FREE) 0\n8.0 8.0 8.0\n");
+    write_text(dir / "model.bcf", "0 -1.0E30 0 1.0 1 0\n0\nCONSTANT 1.0\nCONSTANT 0.1\nCONSTANT 20.0\n");
+    write_text(dir / "model.pcg", "50 30 1\n1.0E-6 1.0E-3 1.0 2 1 0 1.0\n");
+    std::string oc = "HEAD SAVE UNIT 30\n";
+    for (int d = 1; d <= kDays; ++d) oc += "PERIOD 1 STEP " + std::to_string(d) + "\n  PRINT BUDGET\n  SAVE HEAD\n  SAVE BUDGET\n";
+    write_text(dir / "model.oc", oc);
+    write_text(dir / "model.dxc", "2 40\n2\n1 1 2 1\n1 1 3 2\n");
+
+    const fs::path vdx = dir / "vdx";
+    write_text(vdx / "para_sim.inp",
+               "iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 1.0\ntervik_opt = 0\nunsa_svat_path = \"db/\"\n");
+    soildb::Db db;
+    db.nw = 64;
+    for (auto& u : db.units) {
+        u.gwcm.clear();
+        for (int i = 0; i < 52; ++i) u.gwcm.push_back(-10.0f * static_cast<float>(i));
+    }
+    soildb::write(vdx / "db", db, "unsa_svat.bda",
+                  std::vector<std::vector<soildb::Rec>>(2, soildb::bulk(2, 4, 10, {0.2f, 0.3f})));
+    std::string area, infi;
+    for (int k = 1; k <= 2; ++k) {
+        char b[128];
+        std::snprintf(b, sizeof b, "%10d%10.1f%8.2f%8.2f  %-20s%6d%8.2f%10d\n", k, 10000.0, 10.0, 0.0, "   1", 1, 0.2, 1);
+        area += b;
+        std::snprintf(b, sizeof b, "%10d%8.3f%8.1f%8.1f%8.1f%8.1f\n", k, 0.1, -9999.0, -9999.0, -1.0, -9999.0);
+        infi += b;
+    }
+    write_text(vdx / "area_svat.inp", area);
+    write_text(vdx / "infi_svat.inp", infi);
+    write_text(vdx / "luse_svat.inp", "     1 grass                   1 1. 1.\n");
+    write_text(vdx / "grv2svat.inp", "         1           1    1\n         2           2    1\n");
+    std::string m;
+    for (int d = 0; d <= kDays + 1; ++d) m += mete_line(d, 2001, d < kDays / 2 ? 20.0f : 0.0f, 3.0f);
+    write_text(vdx / "mete_svat.inp", m);
+    return dir;
+}
+
+TEST(CoupledUnsaturatedZone, SerialRunGoesThroughBothModelsAndClosesTheBudget) {
+    const fs::path dir = write_case();
+    const RunResult r = run_in(dir, "-components model.cmp");
+    ASSERT_EQ(r.status, 0) << r.console << read_file(dir / "vdx" / "vdx" / "info" / "info_sim.out");
+    EXPECT_NE(r.console.find("Running mode: GRAVLON-Vadorex"), std::string::npos) << r.console;
+    EXPECT_NE(r.console.find("Constructing coupling tables: GRAVLON      --> Vadorex"), std::string::npos);
+
+    const auto tables = read_budget_tables(dir / "model.lst");
+    ASSERT_EQ(tables.size(), static_cast<std::size_t>(kDays));
+    for (const auto& t : tables) EXPECT_LT(std::fabs(t.discrepancy()), 0.01);
+    const auto heads = read_heads(dir / "model.hds");
+    ASSERT_EQ(heads.size(), static_cast<std::size_t>(kDays));
+    for (const auto& t : tables) {
+        EXPECT_EQ(t.in.count("DXC FLUXES"), 1u);
+        EXPECT_EQ(t.out.count("DXC FLUXES"), 1u);
+    }
+    // The unsaturated-zone model went through every step and its end.
+    const std::string info = read_file(dir / "vdx" / "vdx" / "info" / "info_sim.out");
+    EXPECT_NE(info.find("Vadorex_end, tiac =    " + std::to_string(kDays) + ".00"), std::string::npos) << info;
+    EXPECT_NE(info.find("E N D   O F   V A D O R E X"), std::string::npos);
+    EXPECT_EQ(count_of(info, "Vadorex_dtsw_begin"), static_cast<std::size_t>(kDays));
+}
+
+TEST(CoupledUnsaturatedZone, FailureInsideTheUnsaturatedZoneEndsTheRun) {
+    const fs::path dir = write_case();
+    fs::remove(dir / "vdx" / "para_sim.inp");
+    const RunResult r = run_in(dir, "-components model.cmp");
+    EXPECT_NE(r.status, 0) << r.console;
+    EXPECT_NE(r.console.find("killing process for labelled error condition"), std::string::npos) << r.console;
+    EXPECT_EQ(r.console.find("Normal termination"), std::string::npos);
+}
+
+}  // namespace

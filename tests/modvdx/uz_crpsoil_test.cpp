@@ -1,0 +1,165 @@
+// The crop's soil column filled from the post-processor's compartments: the
+// compartments down to the root-zone depth, thickness-weighted heads and
+// moistures, and in an oxygen step the layers, temperatures and the aerated
+// compartments at the top.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "tvk_data.hpp"
+#include "unsatb.hpp"
+#include "vdx1crpsoil.hpp"
+#include "vdx1dfunsa.hpp"
+#include "vdx1tabfun.hpp"
+#include "vdx1var.hpp"
+#include "vdx_fixture.hpp"
+
+namespace {
+
+class CropSoil : public VdxDir {
+protected:
+    CropSoil() {
+        vdx::unsatb() = vdx::UNSATB_T{};
+        vdx::humexcrpvar() = vdx::HUMEXCRPVAR_T{};
+        // One horizon whose moisture falls from 0.45 at saturation to 0.15
+        // at pF 5.
+        put("hznpar_humex.csv", "name\nloam\n");
+        std::string t;
+        char buf[200];
+        for (int r = 1; r <= 20; ++r) {
+            const double th = 0.15 + 0.3 * (r - 1) / 19.0;
+            std::snprintf(buf, sizeof buf, "%d,%.17g,%.17g,1.0,%.17g,0.0\n", r, -std::pow(10.0, 5.0 - 0.3 * (r - 1)),
+                          th, 1e-4);
+            t += buf;
+        }
+        put("loam_sptab.csv", t);
+        int ierr = 0;
+        EXPECT_TRUE(vdx::read_horizon_tables("./", vdx::tvkctrl().LUNINFO, ierr));
+        auto& u = vdx::unsatb();
+        u.NSPU = 1;
+        u.LAYHZN.allocate(1, 5);
+        u.LAYHZN.fill(1);
+        auto& tv = vdx::tvkvar();
+        tv.NXK = tv.NUK = 1;
+        tv.EK.allocate(1);
+        tv.EK(1) = 1;
+        u.NBOX = 1;
+        vdx::VDX1AL(0, ierr);
+        auto& v = vdx::vdx1var();
+        v.ISOILSV(1) = 1;
+        v.RZDPRVSV(1) = 0.10f;
+        v.TEMPSV(1) = 12.0f;
+        // Twenty post compartments of 1 cm, one layer, post unit 1.
+        p.ME = {-1};
+        p.LAYAGG.allocate(1, 20);
+        p.LAYAGG.fill(1);
+        p.NLAYS.allocate(1);
+        p.NLAYS(1) = 1;
+        for (auto* a : {&p.BDLAY, &p.PFRAC1, &p.PFRAC2, &p.PFRAC3, &p.PFRAC4}) a->allocate(1, 1);
+        p.BDLAY(1, 1) = 1.4f;
+        p.PFRAC1(1, 1) = 0.03f;
+        p.PFRAC2(1, 1) = 0.2f;
+        p.PFRAC3(1, 1) = 0.5f;
+        p.PFRAC4(1, 1) = 0.27f;
+        for (auto* a : {&p.HAGGCM, &p.PVDXPROF, &p.TEMPC}) a->allocate(1, 20);
+        p.THETAPOST.allocate(1, 20);
+        for (int j = 1; j <= 20; ++j) {
+            p.ZAGG.push_back(0.01 * j);
+            p.DZAGG.push_back(0.01);
+            p.HAGGCM(1, j) = -10.0f * static_cast<float>(j);
+            p.PVDXPROF(1, j) = -40.0f * static_cast<float>(j);  // two steps at twice the head
+            p.TEMPC(1, j) = j <= 2 ? 60.0f : 10.0f;
+        }
+        vdx::tvkctrl().POSTVDXO2_OPT = 2;
+    }
+    ~CropSoil() override {
+        vdx::unsatb() = vdx::UNSATB_T{};
+        vdx::humexcrpvar() = vdx::HUMEXCRPVAR_T{};
+    }
+    int fill(bool o2, int& irskip) {
+        vdx::tvkctrl().LPVDXEND = o2;
+        int ierr = 5;
+        vdx::VDX1TOHUMEXCRPVAR(1, p, slot, crop, irskip, ierr);
+        return ierr;
+    }
+    vdx::POSTPROF_T p;
+    vdx::CRPSLOT_T slot;
+    vdx::O2CROP_T crop;
+};
+
+TEST_F(CropSoil, CompartmentsGatherThePostCompartmentsAbove) {
+    int irskip = -7;
+    ASSERT_EQ(fill(false, irskip), 0);
+    const auto& col = vdx::humexcrpvar().COL;
+    // 2, 3 and 5 cm down to the 10 cm root zone.
+    ASSERT_EQ(col.NUMNOD, 3);
+    EXPECT_DOUBLE_EQ(col.ZCENT[0], -1.0);
+    EXPECT_DOUBLE_EQ(col.ZCENT[1], -3.5);
+    EXPECT_DOUBLE_EQ(col.ZCENT[2], -7.5);
+    EXPECT_NEAR(col.HNOD[0], -15.0, 1e-9);
+    EXPECT_NEAR(col.HNOD[1], -40.0, 1e-9);
+    EXPECT_NEAR(col.HNOD[2], -80.0, 1e-9);
+    const double th1 = 0.5 * (vdx::WATCON(1, -10.0, 1) + vdx::WATCON(1, -20.0, 1));
+    EXPECT_NEAR(col.THETA[0], th1, 1e-12);
+    EXPECT_EQ(p.THETAPOST(1, 20), 0.0);  // below the root zone: untouched
+    EXPECT_DOUBLE_EQ(p.THETAPOST(1, 4), vdx::WATCON(1, -40.0, 1));
+    EXPECT_EQ(irskip, -7);  // only an oxygen step counts the aerated compartments
+    EXPECT_DOUBLE_EQ(crop.RD, 100.0 * 0.10f);
+    EXPECT_EQ(crop.TAVAIR, 12.0);
+}
+
+TEST_F(CropSoil, OxygenStepTakesTheMeanHeadOfTheInterval) {
+    slot.DVS = 1.25;
+    slot.ROOTWT = 800.0;
+    int irskip = -1;
+    ASSERT_EQ(fill(true, irskip), 0);
+    const auto& h = vdx::humexcrpvar();
+    const auto& col = h.COL;
+    EXPECT_EQ(p.PVDXPROF(1, 3), -60.0f);  // the sum of two steps became its mean
+    EXPECT_NEAR(col.HNOD[1], -2 * 40.0, 1e-9);
+    EXPECT_DOUBLE_EQ(col.TSOIL[0], 50.0);  // limited
+    EXPECT_NEAR(col.TSOIL[1], 10.0, 1e-12);
+    EXPECT_NEAR(col.THETA100[2], vdx::WATCON(1, -100.0, 1), 1e-12);
+    EXPECT_NEAR(col.THSAT[0], 0.45, 1e-12);
+    EXPECT_EQ(col.LAYNOD[2], 1);
+    EXPECT_DOUBLE_EQ(col.BULKDENS[0], 1000.0 * 1.4f);
+    EXPECT_DOUBLE_EQ(col.CLAYFRAC[0], 0.27f);
+    EXPECT_DOUBLE_EQ(crop.DVS, 1.25);
+    // The moisture handed back is that of the present head, not the mean.
+    EXPECT_DOUBLE_EQ(p.THETAPOST(1, 3), vdx::WATCON(1, -30.0, 1));
+    int n = 0;
+    while (n < col.NUMNOD && col.THSAT[n] - col.THETA[n] > 0.2f) ++n;
+    EXPECT_EQ(irskip, n);
+    float f1 = 0, f2 = 0, f3 = 0, f4 = 0;
+    vdx::VDX1GETPFRACTIONSIHO(p, f1, f2, f3, f4, 1, 1);
+    EXPECT_EQ(f3, 0.5f);
+    EXPECT_EQ(f4, 0.27f);
+}
+
+TEST_F(CropSoil, RootZoneMustEndOnACompartmentBoundary) {
+    struct Case {
+        float dprz;
+        int numnod;
+    };
+    int irskip = 0;
+    for (const Case& c : {Case{0.05f, 2}, Case{0.20f, 5}, Case{0.07f, 0}}) {
+        vdx::vdx1var().RZDPRVSV(1) = c.dprz;
+        int ierr = 0;
+        vesk_test::run_captured([&] { ierr = fill(false, irskip); });
+        EXPECT_EQ(ierr, c.numnod == 0 ? -1 : 0) << c.dprz;
+        if (c.numnod > 0) {
+            EXPECT_EQ(vdx::humexcrpvar().COL.NUMNOD, c.numnod) << c.dprz;
+        }
+    }
+    // Thicknesses of comp_post_o2s.csv, in m after a header line.
+    vdx::humexcrpvar() = vdx::HUMEXCRPVAR_T{};
+    put("comp_post_o2s.csv", "nr,dz\n1,0.04\n2,0.06\n3,0.1\n");
+    vdx::vdx1var().RZDPRVSV(1) = 0.10f;
+    ASSERT_EQ(fill(false, irskip), 0);
+    EXPECT_EQ(vdx::humexcrpvar().COL.NUMNOD, 2);
+    EXPECT_NEAR(vdx::humexcrpvar().COL.HNOD[1], -75.0, 1e-9);  // 4..10 cm: the post compartments 5 to 10
+}
+
+}  // namespace
