@@ -24,11 +24,11 @@ namespace {
 // Missing value of the driver's exchange arrays.
 constexpr float kXchNoData = -99999.0f;
 
-SurfaceWaterSides& sides_slot() {
+SurfaceWaterSides& krv_sides_slot() {
     static SurfaceWaterSides s;
     return s;
 }
-bool& sides_set() {
+bool& krv_sides_set() {
     static bool set = false;
     return set;
 }
@@ -50,16 +50,16 @@ struct KrvExchange {
     std::vector<float> XCHTVKKRVSPRINKLING, XCHTVKKRVRUNON, XCHDKTKRVSALT;
 };
 
-KrvExchange& xch() {
+KrvExchange& krv_xch() {
     static KrvExchange x;
     return x;
 }
 
-std::size_t len(int n) { return static_cast<std::size_t>(std::max(n, 0)); }
+std::size_t krv_len(int n) { return static_cast<std::size_t>(std::max(n, 0)); }
 
-void refill(std::vector<float>& a) { std::fill(a.begin(), a.end(), kXchNoData); }
+void krv_refill(std::vector<float>& a) { std::fill(a.begin(), a.end(), kXchNoData); }
 
-void build_pair(KrvTable& ab, KrvTable& ba, const std::vector<int>& a, int na, const std::vector<int>& b, int nb,
+void krv_build_pair(KrvTable& ab, KrvTable& ba, const std::vector<int>& a, int na, const std::vector<int>& b, int nb,
                 int capacity, const char* line_ab, const char* line_ba) {
     listing_out::master(fio::list_record({line_ab}));
     DRIVER_MODULE::MAPIDS(ab.map, capacity, ab.off, b.data(), nb, a.data(), na);
@@ -75,11 +75,11 @@ bool SurfaceWaterSides::complete() const {
 }
 
 void set_surface_water_sides(SurfaceWaterSides sides) {
-    sides_set() = sides.complete();
-    sides_slot() = std::move(sides);
+    krv_sides_set() = sides.complete();
+    krv_sides_slot() = std::move(sides);
 }
 
-const SurfaceWaterSides* surface_water_sides() { return sides_set() ? &sides_slot() : nullptr; }
+const SurfaceWaterSides* surface_water_sides() { return krv_sides_set() ? &krv_sides_slot() : nullptr; }
 
 void korvel_init_component(const KorvelOptions& O) {
     OSD_CHDIR(O.WDKRV);
@@ -96,56 +96,56 @@ void korvel_init_simulation(const KorvelOptions& O, KorvelLoop& L, bool& ENDSIM,
 }
 
 void korvel_init_tables(int IGRID, const KorvelOptions& O) {
-    const SurfaceWaterSides& S = sides_slot();
-    KrvExchange& X = xch();
+    const SurfaceWaterSides& S = krv_sides_slot();
+    KrvExchange& X = krv_xch();
     X = KrvExchange{};
     DRIVERCHK(GV2005_PUTGRVKRVRIVERSTOSKIP(IGRID, O.NHRIVSYS, O.HRIVSYS), "gv2005_PutGrvKrvRiversToSkip");
     DRIVERCHK(KORVEL_PUTGRVKRVNUMBEROFIDS(X.XCHKRVNID), "korvel_PutGrvKrvNumberOfIDs");
     DRIVERCHK(KORVEL_PUTGRVKRVPVNUMBEROFIDS(X.XCHKRVPVNID), "korvel_PutGrvKrvPVNumberOfIDs");
     DRIVERCHK(GV2005_PUTGRVKRVNUMBEROFIDS(IGRID, X.XCHGRVKRVNID), "gv2005_PutGrvKrvNumberOfIDs");
     DRIVERCHK(GV2005_PUTGRVKRVPVNUMBEROFIDS(IGRID, X.XCHGRVKRVPVNID), "gv2005_PutGrvKrvPVNumberOfIDs");
-    X.XCHTVKKRVNID = S.uz_krv_count();
+    DRIVERCHK(S.uz_krv_count(X.XCHTVKKRVNID), "vadorex_PutGrvKrvNumberOfIDs");
 
-    X.XCHKRVIDS.assign(len(X.XCHKRVNID), 0);
-    X.XCHKRVPVIDS.assign(len(X.XCHKRVPVNID), 0);
-    X.XCHGRVKRVIDS.assign(len(X.XCHGRVKRVNID), 0);
-    X.XCHGRVKRVPVIDS.assign(std::max<std::size_t>(len(X.XCHGRVKRVPVNID), 1), 0);
-    X.XCHTVKKRVIDS.assign(len(X.XCHTVKKRVNID), 0);
-    X.XCHGRVKRVCELLS.assign(3 * len(X.XCHGRVKRVNID), 0);
-    X.XCHKRVLEVELS.assign(len(X.XCHKRVNID), kXchNoData);
-    X.XCHKRVPVLEVELS.assign(len(X.XCHKRVPVNID), kXchNoData);
-    X.XCHKRVFRACTIONS.assign(len(X.XCHKRVNID), kXchNoData);
-    X.XCHGRVKRVRIVFLUX1.assign(len(X.XCHGRVKRVNID), kXchNoData);
-    X.XCHGRVKRVRIVFLUX2.assign(len(X.XCHGRVKRVNID), kXchNoData);
-    X.XCHGRVKRVDRNFLUX.assign(len(X.XCHGRVKRVNID), kXchNoData);
-    X.XCHGRVKRVSALTFLUX.assign(len(X.XCHGRVKRVNID), kXchNoData);
-    X.XCHTVKKRVSPRINKLING.assign(len(X.XCHTVKKRVNID), kXchNoData);
-    X.XCHTVKKRVRUNON.assign(len(X.XCHTVKKRVNID), kXchNoData);
-    X.XCHKRVSALT.assign(len(X.XCHKRVNID), kXchNoData);
-    X.XCHDKTKRVSALT.assign(len(X.XCHTVKKRVNID), kXchNoData);
+    X.XCHKRVIDS.assign(krv_len(X.XCHKRVNID), 0);
+    X.XCHKRVPVIDS.assign(krv_len(X.XCHKRVPVNID), 0);
+    X.XCHGRVKRVIDS.assign(krv_len(X.XCHGRVKRVNID), 0);
+    X.XCHGRVKRVPVIDS.assign(std::max<std::size_t>(krv_len(X.XCHGRVKRVPVNID), 1), 0);
+    X.XCHTVKKRVIDS.assign(krv_len(X.XCHTVKKRVNID), 0);
+    X.XCHGRVKRVCELLS.assign(3 * krv_len(X.XCHGRVKRVNID), 0);
+    X.XCHKRVLEVELS.assign(krv_len(X.XCHKRVNID), kXchNoData);
+    X.XCHKRVPVLEVELS.assign(krv_len(X.XCHKRVPVNID), kXchNoData);
+    X.XCHKRVFRACTIONS.assign(krv_len(X.XCHKRVNID), kXchNoData);
+    X.XCHGRVKRVRIVFLUX1.assign(krv_len(X.XCHGRVKRVNID), kXchNoData);
+    X.XCHGRVKRVRIVFLUX2.assign(krv_len(X.XCHGRVKRVNID), kXchNoData);
+    X.XCHGRVKRVDRNFLUX.assign(krv_len(X.XCHGRVKRVNID), kXchNoData);
+    X.XCHGRVKRVSALTFLUX.assign(krv_len(X.XCHGRVKRVNID), kXchNoData);
+    X.XCHTVKKRVSPRINKLING.assign(krv_len(X.XCHTVKKRVNID), kXchNoData);
+    X.XCHTVKKRVRUNON.assign(krv_len(X.XCHTVKKRVNID), kXchNoData);
+    X.XCHKRVSALT.assign(krv_len(X.XCHKRVNID), kXchNoData);
+    X.XCHDKTKRVSALT.assign(krv_len(X.XCHTVKKRVNID), kXchNoData);
 
     DRIVERCHK(KORVEL_PUTGRVKRVIDS(X.XCHKRVIDS.data(), X.XCHKRVNID), "korvel_PutGrvKrvIDs");
     DRIVERCHK(KORVEL_PUTGRVKRVPVIDS(X.XCHKRVPVIDS.data(), X.XCHKRVPVNID), "korvel_PutGrvKrvPVIDs");
     DRIVERCHK(GV2005_PUTGRVKRVIDS(IGRID, X.XCHGRVKRVIDS), "gv2005_PutGrvKrvIDs");
     DRIVERCHK(GV2005_PUTGRVKRVPVIDS(IGRID, X.XCHGRVKRVPVIDS), "gv2005_PutGrvKrvPVIDs");
     DRIVERCHK(GV2005_PUTGRVKRVCELLS(IGRID, X.XCHGRVKRVCELLS), "gv2005_PutGrvKrvCells");
-    S.uz_krv_ids(X.XCHTVKKRVIDS);
+    DRIVERCHK(S.uz_krv_ids(X.XCHTVKKRVIDS), "vadorex_PutGrvKrvIDs");
 
-    build_pair(X.GRV2KRV, X.KRV2GRV, X.XCHGRVKRVIDS, X.XCHGRVKRVNID, X.XCHKRVIDS, X.XCHKRVNID,
+    krv_build_pair(X.GRV2KRV, X.KRV2GRV, X.XCHGRVKRVIDS, X.XCHGRVKRVNID, X.XCHKRVIDS, X.XCHKRVNID,
                std::max(X.XCHKRVNID, X.XCHGRVKRVNID), "Constructing coupling tables: GRAVLON      --> KORVEL (LSW)",
                "Constructing coupling tables: KORVEL (LSW) --> GRAVLON");
-    build_pair(X.GRV2KRVPV, X.KRVPV2GRV, X.XCHGRVKRVPVIDS, X.XCHGRVKRVPVNID, X.XCHKRVPVIDS, X.XCHKRVPVNID,
+    krv_build_pair(X.GRV2KRVPV, X.KRVPV2GRV, X.XCHGRVKRVPVIDS, X.XCHGRVKRVPVNID, X.XCHKRVPVIDS, X.XCHKRVPVNID,
                std::max({X.XCHKRVPVNID, X.XCHGRVKRVPVNID, 1}),
                "Constructing coupling tables: GRAVLON      --> KORVEL (PV)",
                "Constructing coupling tables: KORVEL (PV)  --> GRAVLON");
-    build_pair(X.TVK2KRV, X.KRV2TVK, X.XCHTVKKRVIDS, X.XCHTVKKRVNID, X.XCHKRVIDS, X.XCHKRVNID,
+    krv_build_pair(X.TVK2KRV, X.KRV2TVK, X.XCHTVKKRVIDS, X.XCHTVKKRVNID, X.XCHKRVIDS, X.XCHKRVNID,
                std::max(X.XCHKRVNID, X.XCHTVKKRVNID), "Constructing coupling tables: Vadorex     --> KORVEL",
                "Constructing coupling tables: KORVEL       --> Vadorex");
 }
 
 double korvel_start_step(int IGRID, const KorvelOptions& O, KorvelLoop& L) {
-    const SurfaceWaterSides& S = sides_slot();
-    KrvExchange& X = xch();
+    const SurfaceWaterSides& S = krv_sides_slot();
+    KrvExchange& X = krv_xch();
     if (L.LKRVNEWPERIOD) {
         L.IKRVSTEP = 0;
         L.LKRVNEWPERIOD = false;
@@ -162,19 +162,19 @@ double korvel_start_step(int IGRID, const KorvelOptions& O, KorvelLoop& L) {
     DRIVERCHK(KORVEL_PUTLSWFRACTIONS(X.XCHKRVFRACTIONS.data(), kXchNoData), "korvel_PutLSWFractions");
     DRIVERCHK(GV2005_GETLSWLEVELS(IGRID, X.XCHKRVLEVELS, X.XCHGRVKRVNID, X.KRV2GRV.map, X.KRV2GRV.off, kXchNoData),
               "gv2005_GetLSWLevels");
-    refill(X.XCHKRVLEVELS);
+    krv_refill(X.XCHKRVLEVELS);
     DRIVERCHK(GV2005_GETPVLEVELS(IGRID, X.XCHKRVPVLEVELS, X.XCHGRVKRVPVNID, X.KRVPV2GRV.map, X.KRVPV2GRV.off,
                                  kXchNoData),
               "gv2005_GetPVLevels");
-    refill(X.XCHKRVPVLEVELS);
+    krv_refill(X.XCHKRVPVLEVELS);
     DRIVERCHK(S.uz_get_fractions(X.XCHKRVFRACTIONS, X.XCHTVKKRVNID, X.KRV2TVK.map, X.KRV2TVK.off, kXchNoData),
               "vadorex_GetFractions");
-    refill(X.XCHKRVFRACTIONS);
+    krv_refill(X.XCHKRVFRACTIONS);
     return L.currentTimeKorvel;
 }
 
 void korvel_after_flow_step(int IGRID, const KorvelOptions& O) {
-    KrvExchange& X = xch();
+    KrvExchange& X = krv_xch();
     const int n = X.XCHGRVKRVNID;
     DRIVERCHK(GV2005_PUTRIVERFLUX(IGRID, X.XCHGRVKRVRIVFLUX1, X.XCHGRVKRVCELLS, n, kXchNoData, O.NHRIVSYS, O.HRIVSYS,
                                   O.NWRIVSYS, O.WRIVSYS, false, false),
@@ -191,27 +191,27 @@ void korvel_after_flow_step(int IGRID, const KorvelOptions& O) {
     const int* off = X.GRV2KRV.off.data();
     DRIVERCHK(KORVEL_GETRIVERDRAINFLUX(X.XCHGRVKRVRIVFLUX1.data(), X.XCHKRVNID, map, off, kXchNoData, 1),
               "KORVEL_GetRiverDrainFlux");
-    refill(X.XCHGRVKRVRIVFLUX1);
+    krv_refill(X.XCHGRVKRVRIVFLUX1);
     DRIVERCHK(KORVEL_GETRIVERDRAINFLUX(X.XCHGRVKRVRIVFLUX2.data(), X.XCHKRVNID, map, off, kXchNoData, 2),
               "KORVEL_GetRiverDrainFlux");
-    refill(X.XCHGRVKRVRIVFLUX2);
+    krv_refill(X.XCHGRVKRVRIVFLUX2);
     DRIVERCHK(KORVEL_GETRIVERDRAINFLUX(X.XCHGRVKRVDRNFLUX.data(), X.XCHKRVNID, map, off, kXchNoData, 1),
               "KORVEL_GetRiverDrainFlux");
-    refill(X.XCHGRVKRVDRNFLUX);
+    krv_refill(X.XCHGRVKRVDRNFLUX);
     DRIVERCHK(KORVEL_GETSALT(X.XCHGRVKRVSALTFLUX.data(), X.XCHKRVNID, map, off, kXchNoData, 2), "KORVEL_GetSalt");
-    refill(X.XCHGRVKRVSALTFLUX);
+    krv_refill(X.XCHGRVKRVSALTFLUX);
 }
 
 void korvel_end_step(const KorvelOptions& O, KorvelLoop& L, const std::string& WDVDXSUB, bool LSOLUTE, double TIME,
                      bool& ENDSIM) {
-    const SurfaceWaterSides& S = sides_slot();
-    KrvExchange& X = xch();
+    const SurfaceWaterSides& S = krv_sides_slot();
+    KrvExchange& X = krv_xch();
     DRIVERCHK(KORVEL_PUTLSWSALT(X.XCHKRVSALT.data(), kXchNoData), "Error korvel_PutLSWSalt");
     // The solute model keeps the records of the unsaturated-zone model, so
     // the tables to and from it are those of the unsaturated zone.
     DRIVERCHK(S.sol_get_salt(X.XCHKRVSALT, X.XCHTVKKRVNID, X.KRV2TVK.map, X.KRV2TVK.off, kXchNoData),
               "Error DEKANTO_GetSalt");
-    refill(X.XCHKRVSALT);
+    krv_refill(X.XCHKRVSALT);
     OSD_CHDIR(WDVDXSUB);
     S.sol_perform_iter();
 
@@ -222,11 +222,11 @@ void korvel_end_step(const KorvelOptions& O, KorvelLoop& L, const std::string& W
     const int* off = X.TVK2KRV.off.data();
     DRIVERCHK(KORVEL_GETCUMSWSPRINKLINGDEMANDFLUXES(X.XCHTVKKRVSPRINKLING.data(), X.XCHKRVNID, map, off, kXchNoData),
               "KORVEL_GetCumSWSprinklingDemandFluxes");
-    refill(X.XCHTVKKRVSPRINKLING);
+    krv_refill(X.XCHTVKKRVSPRINKLING);
     DRIVERCHK(KORVEL_GETCUMRUNONFLUXES(X.XCHTVKKRVRUNON.data(), X.XCHKRVNID, map, off, kXchNoData),
               "KORVEL_GetCumRunonFluxes");
     DRIVERCHK(KORVEL_GETSALT(X.XCHDKTKRVSALT.data(), X.XCHKRVNID, map, off, kXchNoData, 1), "KORVEL_GetSalt");
-    refill(X.XCHDKTKRVSALT);
+    krv_refill(X.XCHDKTKRVSALT);
 
     S.sol_finish_step(TIME);
     const double DTKRV = L.endOfCurrentTimeStepKorvel - L.currentTimeKorvel;
@@ -235,6 +235,6 @@ void korvel_end_step(const KorvelOptions& O, KorvelLoop& L, const std::string& W
     KORVEL_PREPARETIMESTEP(ENDSIM, L.LKRVNEWPERIOD, TIME);
 }
 
-void korvel_release() { xch() = KrvExchange{}; }
+void korvel_release() { krv_xch() = KrvExchange{}; }
 
 }  // namespace driver

@@ -22,8 +22,8 @@ struct SurfaceWaterSides {
     std::function<void(bool SAVE, bool RESTORE)> uz_saverestore;
     // Number and surface-water unit ids of the unsaturated-zone records that
     // are coupled to a surface-water unit.
-    std::function<int()> uz_krv_count;
-    std::function<void(std::span<int> IDS)> uz_krv_ids;
+    std::function<bool(int& N)> uz_krv_count;
+    std::function<bool(std::span<int> IDS)> uz_krv_ids;
     // Supply fractions of the surface-water units, through the table from the
     // unit list to the records (values, target count, map, offsets, no-data).
     std::function<bool(std::span<const float>, int, std::span<const int>, std::span<const int>, float)>

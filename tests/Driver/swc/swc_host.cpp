@@ -78,9 +78,13 @@ driver::SurfaceWaterSides test_sides() {
             log_line("save");
         }
     };
-    s.uz_krv_count = [] { return own_records(); };
+    s.uz_krv_count = [](int& n) {
+        n = own_records();
+        return true;
+    };
     s.uz_krv_ids = [](std::span<int> ids) {
         for (int i = 0; i < own_records(); ++i) ids[static_cast<std::size_t>(i)] = kUnitOf[i];
+        return true;
     };
     s.uz_get_fractions = [](std::span<const float> v, int n, std::span<const int> map, std::span<const int> off,
                             float nodata) { return take("fraction", v, n, map, off, nodata); };
