@@ -11,6 +11,7 @@
 #include <map>
 
 #include "fio_format.hpp"
+#include "fio_input_place.hpp"
 #include "fio_units.hpp"
 #include "vesk_stop.hpp"
 
@@ -71,6 +72,7 @@ public:
     int close(int n, bool delete_file) {
         auto it = units_.find(n);
         if (it == units_.end()) return 0;
+        keep_input_place(n, *it->second);
         int e = it->second->close_file(delete_file);
         units_.erase(it);
         return e;
@@ -98,11 +100,29 @@ public:
         return 0;
     }
     void close_all() {
-        for (auto& [n, u] : units_) u->close_file(false);
+        for (auto& [n, u] : units_) {
+            keep_input_place(n, *u);
+            u->close_file(false);
+        }
         units_.clear();
         connect_console();
         std::fflush(stdout);
         std::fflush(stderr);
+    }
+
+    // The last input unit read, and where it stood when it was closed.
+    int last_input_unit = 0;
+    InputPlace closed_input;
+    void keep_input_place(int n, Unit& u) {
+        if (n != last_input_unit) return;
+        closed_input = InputPlace{u.name(), u.record_number()};
+        last_input_unit = 0;
+    }
+    InputPlace input_place() {
+        if (last_input_unit == 0) return closed_input;
+        auto it = units_.find(last_input_unit);
+        if (it == units_.end()) return closed_input;
+        return InputPlace{it->second->name(), it->second->record_number()};
     }
 
     static std::string describe(Unit& u, const std::string& what) {
@@ -235,6 +255,10 @@ int open(int unit, const std::string& path, const OpenSpec& spec) {
 }
 
 int close(int unit, bool delete_file) { return UnitTable::get().close(unit, delete_file); }
+
+void detail::note_input_read(int unit) { UnitTable::get().last_input_unit = unit; }
+
+InputPlace last_input_place() { return UnitTable::get().input_place(); }
 
 bool is_open(int unit) { return UnitTable::get().find(unit) != nullptr; }
 

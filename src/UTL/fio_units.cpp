@@ -3,6 +3,7 @@
 // exact 64-bit byte offsets and switching between reading and writing needs
 // no bookkeeping of the descriptor's own offset.
 #include "fio_units.hpp"
+#include "fio_input_place.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -283,6 +284,7 @@ int Unit::read_record(std::string& line) {
     ++records_;
     check_truncate_ = true;
     last_failed_ = false;
+    detail::note_input_read(number_);
     return 0;
 }
 

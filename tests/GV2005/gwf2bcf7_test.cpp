@@ -526,10 +526,16 @@ TEST_F(Bcf, ZeroTransmissivityCellIsCutOffUnlessFloored) {
 
 TEST_F(Bcf, AnisotropyZeroStopsOnlyTheHarmonicMethod) {
     make_grid(2, 2, 1, false);
+    GLOBAL::g->IPKUNIT.allocate(100);
+    GLOBAL::g->IPKUNIT.fill(0);
+    GLOBAL::g->IPKUNIT(M_GV2005_IU::IUBCF6) = kIn;
     const StopOutcome s = catch_stop([&] { read_bcf("0 -888. 0 0 0 0\n0\nCONSTANT 0.0\nCONSTANT 3.0\n"); });
+    fio::close(kIn);
     EXPECT_TRUE(s.stopped);
     EXPECT_EQ(s.status, 99);
-    EXPECT_EQ(s.message, "TRPY.EQ.0");
+    // The stop text, and the layer and file it came from.
+    EXPECT_EQ(s.message.rfind("TRPY.EQ.0\n TRPY OF LAYER 1 READ FROM FILE ", 0), 0u) << s.message;
+    EXPECT_NE(s.message.find(".bcf"), std::string::npos) << s.message;
     GWF2BCF7DA(1);
 
     make_grid(2, 2, 1, false);

@@ -100,6 +100,52 @@ TEST_F(Evt, RateDecreasesLinearlyBelowTheSurface) {
     }
 }
 
+// Raster cells without data reach the package as -9999 in whichever array
+// the raster fed: such a column removes nothing (taken as a value, a rate
+// of -9999 is a huge inflow, a surface of -9999 the full rate). The other
+// columns keep their terms.
+TEST_F(Evt, NoDataCellsRemoveNothing) {
+    struct Case {
+        std::string name;
+        std::string surf, rate, depth;  // array records, row 1 holds the gap in column 2
+    };
+    const std::string gap = "INTERNAL 1.0 (FREE) -1\n60 -9999 60\n60 60 60\n";
+    const std::string rate_gap = "INTERNAL 1.0 (FREE) -1\n0.001 -9999 0.001\n0.001 0.001 0.001\n";
+    const std::string depth_gap = "INTERNAL 1.0 (FREE) -1\n10 -9999 10\n10 10 10\n";
+    const std::vector<Case> cases = {
+        {"surface", gap, "CONSTANT 0.001\n", "CONSTANT 10.0\n"},
+        {"rate", "CONSTANT 60.0\n", rate_gap, "CONSTANT 10.0\n"},
+        {"extinction depth", "CONSTANT 60.0\n", "CONSTANT 0.001\n", depth_gap},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load("1 0\n0 0 0\n" + c.surf + c.rate + c.depth);
+        rp();
+        auto& G = *GLOBAL::g;
+        for (int i = 1; i <= 2; ++i) {
+            for (int j = 1; j <= 3; ++j) G.HNEW(j, i, 1) = 55.0;  // half the depth below the surface
+        }
+        clear_equations();
+        GWFBASMODULE::g->NBUDENT = 1;
+        GWFBASMODULE::g->BUDVAL.fill(0.0f);
+        GWF2EVT7FM(1);
+        GWF2EVT7BD(1, 1, 1);
+        double total = 0.0;
+        for (int i = 1; i <= 2; ++i) {
+            for (int j = 1; j <= 3; ++j) {
+                const double q = j == 2 && i == 1 ? 0.0 : -0.5 * kRate * area(j, i);
+                total -= q;
+                EXPECT_NEAR(fm_flow(j, i, 1, 55.0), q, 1e-5) << j << "," << i;
+                EXPECT_NEAR(G.BUFCEL(j, i, 1), q, 1e-5) << j << "," << i;
+            }
+        }
+        EXPECT_EQ(budval(3, 1), 0.0f);
+        EXPECT_NEAR(budval(4, 1), total, 1e-5);
+        GWF2EVT7DA(1);
+        reset_model();
+    }
+}
+
 TEST_F(Evt, RechargeBalancesEvapotranspirationAtTheFormulaHead) {
     // With recharge N and maximum ET rate E the cell balances at
     // h = S - X + X N / E: here 60 - 10 + 10 x 0.0004 / 0.001 = 54.

@@ -405,7 +405,8 @@ TEST_F(VsgGrid, BadFileSetsStop) {
         SetWriter(4).write(path("river"), {s});
         auto r = vesk_test::run_captured([&] { PCK1RPVSG(n, f, 1); });
         EXPECT_TRUE(r.stopped);
-        EXPECT_NE((r.out + r.message).find("No waterlevels found for SEGMENT 1"), std::string::npos) << r.out;
+        EXPECT_NE((r.out + r.message).find("No waterlevels found for SEGMENT 1 (" + path("river")), std::string::npos)
+            << r.out;
     }
 }
 

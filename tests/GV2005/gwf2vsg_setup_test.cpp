@@ -233,6 +233,8 @@ TEST_F(VsgRizoltCells, FactorOutsideItsRangeIsReportedAndAquiferErrorsStop) {
     r = vesk_test::run_captured([&] { PCK3RPVSG(A, 1, G, RIV); });
     EXPECT_EQ(r.status, 1);
     EXPECT_NE((r.out + r.message).find("Error KH="), std::string::npos);
+    // The cell, and where its data came from.
+    EXPECT_NE((r.out + r.message).find(" in cell (3,2,1) from "), std::string::npos) << r.out;
 
     RIV.ISFT = 1;
     RIV.RIVSFT.allocate(3, 2, 2);

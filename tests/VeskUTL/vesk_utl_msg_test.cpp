@@ -96,6 +96,38 @@ TEST_F(PrintText, TypeTableOnMasterAndWorker) {
     }
 }
 
+// An error that ends the run is in the run's listing too, once, whether or
+// not the echo unit is the listing; other messages stay out of it.
+TEST_F(PrintText, StoppingErrorsReachTheListing) {
+    const int saved_listing = fio::listing_unit();
+    constexpr int kListing = 72;
+    fio::OpenSpec spec;
+    spec.status = fio::Status::Replace;
+    spec.action = fio::Action::Write;
+    ASSERT_EQ(fio::open(kListing, path("run.lst"), spec), 0);
+    fio::set_listing_unit(kListing);
+    const struct {
+        int itype;
+        std::optional<int> iu;
+        const char* listed;
+    } cases[] = {
+        {2, std::nullopt, "bad value\n"},
+        {2, kUnit, "bad value\n"},
+        {-3, kListing, "bad value\n"},  // echoed once as the unit's echo
+        {-3, std::nullopt, "bad value\n"},
+        {0, std::nullopt, ""},
+        {1, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.itype);
+        const std::string before = get("run.lst");
+        run("bad value", c.itype, c.iu);
+        EXPECT_EQ(get("run.lst"), before + c.listed);
+    }
+    fio::set_listing_unit(saved_listing);
+    fio::close(kListing);
+}
+
 TEST_F(PrintText, AbsentOrClosedUnitIsPassedOver) {
     // -2 without a unit does nothing at all.
     StopOutcome o = run("quiet", -2, std::nullopt);

@@ -1,13 +1,17 @@
 // Window read and write against whole rasters.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "fio_units.hpp"
 #include "vesk_test_support.hpp"
+#include "vesk_vgf_testutil.hpp"
 #include "vesk_vgf_extra.hpp"
 #include "vesk_vgf_lib.hpp"
 
@@ -189,6 +193,57 @@ TEST_F(VgfWindow, WindowPastTheEndOfAShortFileIsRefused) {
     EXPECT_EQ(r.X(1, 1), cell_value(3, 3));
     EXPECT_EQ(r.X(r.NCOL, r.NROW), cell_value(6, 7));
     VGFDEALLOCATE(r);
+}
+
+// Headers a damaged file can carry: the window they give must not size the
+// window's memory beyond the grid, nor beyond the machine.
+TEST_F(VgfWindow, DamagedCellSizesLocateNoCellsOutsideTheGrid) {
+    struct Case {
+        std::string what;
+        int record;  // 12: DX, 13: DY
+        float size;
+    };
+    // With a negative cell size the window's first corner lands at a column
+    // (or row) far below 1 while the other one clamps to the last.
+    const std::vector<Case> cases{
+        {"negative column width", 12, -1e-4f},
+        {"negative row height", 13, -1e-4f},
+        {"not-a-number column width", 12, std::numeric_limits<float>::quiet_NaN()},
+    };
+    for (const Case& c : cases) {
+        const std::string f = write(equidistant(4, cell_value), "bad.vgf");
+        std::vector<std::uint8_t> b = vgftest::file_bytes(f);
+        std::memcpy(b.data() + (c.record - 1) * 4, &c.size, sizeof c.size);
+        vgftest::write_bytes(f, b);
+        VGFOBJECT r = read(f, 0);
+        EXPECT_FALSE(VGFREADPART(r, 25, -50, 150, 75)) << c.what;
+        EXPECT_EQ(r.NCOL, 10) << c.what;
+        EXPECT_EQ(r.NROW, 10) << c.what;
+        EXPECT_FALSE(r.X.allocated()) << c.what;
+        VGFDEALLOCATE(r);
+    }
+}
+
+// A sparse file holds a 200000 x 200000 raster in a few bytes of disk: its
+// window would need 320 GB of memory and ends the run naming the file
+// instead of allocating it.
+TEST_F(VgfWindow, WindowBeyondTheMemoryStopsNamingTheFile) {
+    vgftest::Bytes b;
+    b.put<std::int32_t>(1271).put<std::int32_t>(200000).put<std::int32_t>(200000);
+    b.put(0.0f).put(200000.0f).put(0.0f).put(200000.0f);  // xmin xmax ymin ymax
+    b.put(1.0f).put(2.0f).put(-1.0f);                     // vmin vmax nodata
+    b.raw({0, 0, 0, 0}).put(1.0f).put(1.0f);               // equidistant, cells of 1
+    const std::string f = path("sparse.vgf");
+    vgftest::write_bytes(f, b.b);
+    fs::resize_file(f, (13 + std::uintmax_t{200000} * 200000) * 4);
+    VGFOBJECT r = read(f, 0);
+    const vesk_test::StopOutcome o = vesk_test::run_captured([&] { VGFREADPART(r, -1, -1, 1e6, 1e6); });
+    EXPECT_TRUE(o.stopped);
+    EXPECT_NE(o.status, 0);
+    EXPECT_NE(o.message.find(f), std::string::npos) << o.message;
+    EXPECT_FALSE(r.X.allocated());
+    VGFDEALLOCATE(r);
+    fs::remove(f);
 }
 
 TEST_F(VgfWindow, LoadedRasterIsCutInMemory) {

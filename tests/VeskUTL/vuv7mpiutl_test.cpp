@@ -303,6 +303,44 @@ TEST(Stops, UstopAndPksstopStatusesAndConsoleText) {
     EXPECT_EQ(run_captured([] { PKSSTOP(" ", 1); }).status, 1);
 }
 
+// A stop after an error block that names no file tells where reading had
+// come to, also when that file is closed by then; a block that names the
+// file needs no such line.
+TEST_F(ParseFiles, BlankStopNamesWhereReadingHadComeTo) {
+    open_input(kIn, "pkg.txt", "first\nsecond\nthird\n");
+    next_line(kIn);
+    next_line(kIn);
+    const std::string where = " STOPPED AFTER READING RECORD 2 OF FILE " + path("pkg.txt");
+    struct Case {
+        std::string what;
+        std::string block;
+        bool close_first;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"block without a file", " VALUE OUT OF RANGE", false, where},
+        {"file closed since", " VALUE OUT OF RANGE", true, where},
+        {"block naming the file", " VALUE OUT OF RANGE IN FILE pkg.txt", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.close_first) fio::close(kIn);
+        vuv7mpiutl::listing_line(kLst, "");
+        vuv7mpiutl::listing_line(kLst, c.block);
+        for (const bool fatal : {true, false}) {
+            if (!fatal) vuv7mpiutl::listing_line(kLst, c.block);
+            const StopOutcome s = run_captured([&] {
+                if (fatal) USTOP(" ");
+                PKSSTOP(" ", 1);
+            });
+            EXPECT_TRUE(s.stopped);
+            EXPECT_EQ(s.status, fatal ? 99 : 1);
+            EXPECT_EQ(s.out, c.block + "\n");
+            EXPECT_EQ(s.message, c.message);
+        }
+    }
+}
+
 // ---------------------------------------------------------------- U1DRELDUM
 
 TEST_F(ParseFiles, U1dreldumSkipsTheRecordAndItsValuesInEveryForm) {

@@ -31,6 +31,9 @@ TEST(DamagedInput, IsRefusedNamingTheFile) {
         {"double", {2}, "double.bin", "88 bytes where 44"},
         {"text", {2}, "trans.txt", "damaged"},
         {"huge", {2}, "huge.bin", "damaged"},
+        // Checks that once stopped with a bare text: the text and the file.
+        {"trpy", {99}, "trpy.bcf", "TRPY.EQ.0"},
+        {"tdw", {1}, "tdw.hfb", "TDW.LT.0.0"},
     };
     for (const Damaged& c : cases) {
         SCOPED_TRACE(c.nam);

@@ -62,6 +62,10 @@ TEST(FlowAndHead, BadInputStopsNamingTheFile) {
          " CELL    1 (LAYER    1, ROW    1, COLUMN    9) IS OUTSIDE THE GRID\n CELL RECORD READ FROM FILE outside.fhb\n"},
         {"sixaux",
          " ABORTING. A MAXIMUM OF 5 AUXILIARY VARIABLES CAN BE DEFINED BY FHB.\n FIRST RECORD READ FROM FILE sixaux.fhb\n"},
+        // Counts whose value tables no memory holds: refused before allocation.
+        {"hugetimes",
+         " Error: 2000000000 times of 1000000 specified-flow cells need more memory than this machine has\n"
+         " FIRST RECORD READ FROM FILE hugetimes.fhb\n"},
         {"weight",
          " CONC                   1.01\n Aborting. Weights for Auxiliary variables cannot\n be less than 0.0 or greater than "
          "1.0.\n AUXILIARY VARIABLE LINE READ FROM FILE weight.fhb\n"},

@@ -43,8 +43,8 @@ TEST(RefusedObservations, StopWithTheirMessageAndAFailureStatus) {
         {"mobs", 99, {" NUMBER OF MULTILAYER OBSERVATIONS EXCEEDS MOBS -- STOP EXECUTION (OBS2BAS7AR)"}},
         // The first offending cell row by row: 1.0000001 at column 3 before
         // 1.5 in row 3.
-        {"anihigh", 1, {above}},
-        {"anilow", 1, {below}},
+        {"anihigh", 1, {above, " ANISOTROPY FACTOR READ FROM FILE anihigh.ani"}},
+        {"anilow", 1, {below, " ANISOTROPY FACTOR READ FROM FILE anilow.ani"}},
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.nam);

@@ -86,7 +86,8 @@ TEST(LayerFlowInput, BadInputStopsNamingTheFile) {
                            " PWT INPUT READ FROM FILE bottom.pwt"}},
         // Two active cells without any resistance between them: an error,
         // not a normal end.
-        {"lpf", "zeroc", {" ERROR C IS    0.000000    ", " FOR ILAY-IROW-ICOL           1           1           1"},
+        {"lpf", "zeroc", {" ERROR C IS    0.000000    ", " FOR ILAY-IROW-ICOL           1           1           1",
+                          " VERTICAL CONDUCTANCE FROM THE ARRAYS OF FILE zeroc.lpf"},
          1, false},
         // A saturated thickness kept below zero by MINKD has no logarithmic
         // mean with its neighbour's.

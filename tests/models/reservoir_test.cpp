@@ -57,6 +57,8 @@ TEST(Reservoir, BadInputStopsNamingTheFile) {
          " ARRAY RESERVOIR BED THICKNESS READ FROM FILE thin.res\n"},
         {"empty",
          " NO ACTIVE CELLS FOUND FOR RESERVOIR  2.  ABORTING...\n ARRAY RESERVOIR LOCATION READ FROM FILE empty.res\n"},
+        // More reservoirs than cells: refused before their tables are made.
+        {"many", " ABORTING, NUMBER OF RESERVOIRS (99999) EXCEEDS THE 3 CELLS OF A LAYER\n LINE 1 READ FROM FILE many.res\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nam);

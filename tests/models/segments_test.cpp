@@ -67,6 +67,9 @@ TEST(SegmentedEt, BadInputStopsNamingTheFile) {
     } cases[] = {
         {"noseg", " LEAST ONE SEGMENT -- STOP EXECUTION (GWF2ETS7ALP)\n OPTION LINE READ FROM FILE noseg.ets\n"},
         {"badlayer", " INVALID LAYER NUMBER IN IETS FOR COLUMN   2  ROW   1  :   2\n ARRAY IETS READ FROM FILE badlayer.ets\n"},
+        {"manyseg",
+         " Error: 2000000000 segments in each of 3 columns need more memory than this machine has\n"
+         " OPTION LINE READ FROM FILE manyseg.ets\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nam);

@@ -17,9 +17,11 @@
 
 namespace {
 
-template <class T, int R>
-std::span<T> flat(vesk::Array<T, R>& a) {
-    return std::span<T>(a.data(), static_cast<std::size_t>(a.size()));
+// Any array's values in memory order (deduced from the array as a whole:
+// one compiler cannot deduce the element type through the rank parameter).
+template <class A>
+auto flat(A& a) {
+    return std::span(a.data(), static_cast<std::size_t>(a.size()));
 }
 
 int state_unit() {

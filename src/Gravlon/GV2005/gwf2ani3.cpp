@@ -14,6 +14,7 @@
 #include "gwf2hfb7.hpp"
 #include "gwf2pwt3.hpp"
 #include "listing_out.hpp"
+#include "package_file.hpp"
 #include "utl7.hpp"
 #include "vesk_stop.hpp"
 #include "vesk_utl_lu.hpp"
@@ -43,7 +44,8 @@ std::string trimmed(const std::string& s) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     listing_out::line(iout, text);
     if (iout > 0) listing_out::line(0, text);
-    throw vesk::VeskStop(1, "");
+    throw vesk::VeskStop(1, " ANISOTROPY FACTOR READ FROM FILE " +
+                                package_file::of_slot(GLOBAL::g, M_GV2005_IU::IUANI));
 }
 
 void zero3(vesk::Array<float, 3>& a, int nc, int nr, int nl) {

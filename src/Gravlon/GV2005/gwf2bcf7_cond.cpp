@@ -7,9 +7,11 @@
 // single precision once.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "flow_budget.hpp"
 #include "listing_out.hpp"
+#include "package_file.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bcf7.hpp"
 #include "gwf2bcf7_internal.hpp"
@@ -70,7 +72,10 @@ namespace gwf2bcf7::detail {
 void harmonic(GLOBAL::GLOBAL_DATA& G, int K, int IFLAG, float FLOOR, double ANIS) {
     // A non-positive anisotropy would give zero or negative conductances
     // along columns; the harmonic form cannot run with it.
-    if (!(ANIS > 0.0)) vesk::stop(99, "TRPY.EQ.0");
+    if (!(ANIS > 0.0)) {
+        vesk::stop(99, "TRPY.EQ.0\n TRPY OF LAYER " + std::to_string(K) + " READ FROM FILE " +
+                           package_file::of_slot(&G, M_GV2005_IU::IUBCF6));
+    }
     const float anis2 = static_cast<float>(2.0 * ANIS);
     sweep(
         G, K, IFLAG == 1, FLOOR,

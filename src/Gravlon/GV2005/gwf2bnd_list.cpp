@@ -173,6 +173,22 @@ int list_capacity(int iout, int in, long long maxact, long long mxpar, int ncol)
     stop_reading(iout, in, "LIST SIZE");
 }
 
+void check_table_size(int iout, int in, std::initializer_list<long long> extents, int value_bytes,
+                      std::string_view what, std::string_view record) {
+    long long room = vesk::physical_memory_bytes() / std::max(value_bytes, 1);
+    bool fits = true;
+    for (const long long n : extents) {
+        if (n < 0) fits = false;
+        if (!fits || n <= 1) continue;
+        // Dividing the room left keeps the product from overflowing.
+        if (n > room) fits = false;
+        room /= n;
+    }
+    if (fits) return;
+    listing_out::line(iout, " Error: " + std::string(what) + " need more memory than this machine has");
+    stop_reading(iout, in, record);
+}
+
 void check_period_count(int iout, int in, std::string_view what, std::string_view cap_name, int n, int max) {
     if (n <= max) return;
     listing_out::line(iout, "");

@@ -12,6 +12,7 @@
 // zero when used as indices.
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -104,6 +105,14 @@ void read_list_parameters(int in, int iout, int np, int first_slot, int capacity
 // an int, or whose ncol single-precision values per slot need more memory
 // than the machine has, stops the run naming the file (status 1).
 int list_capacity(int iout, int in, long long maxact, long long mxpar, int ncol);
+
+// A table whose size counts read from a package file give: the product of
+// `extents` values of value_bytes each. A product beyond the machine's
+// memory (or a negative extent) prints " Error: <what> need more memory
+// than this machine has" and stops naming the file, with `record` the input
+// the counts came from. The product is formed without overflow.
+void check_table_size(int iout, int in, std::initializer_list<long long> extents, int value_bytes,
+                      std::string_view what, std::string_view record);
 
 // The period's count of non-parameter entries against the package's maximum:
 // a larger count prints "THE NUMBER OF ACTIVE <what> (n) IS GREATER THAN

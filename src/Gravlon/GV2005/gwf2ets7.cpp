@@ -94,6 +94,14 @@ void GWF2ETS7AR(int IN, int IGRID) {
         listing_out::line(IOUT, " " + iw(D.NUMSEG, 5) + " SEGMENTS DEFINE EVAPOTRANSPIRATION RATE FUNCTION");
     }
 
+    // Two tables hold every inner point of every column: a segment count
+    // from a damaged option line must not size them beyond the memory.
+    if (D.NUMSEG > 1) {
+        bnd::check_table_size(IOUT, IN, {2, G.NUMCOL, G.NUMROW, D.NUMSEG}, static_cast<int>(sizeof(float)),
+                              std::to_string(D.NUMSEG) + " segments in each of " +
+                                  std::to_string(static_cast<long long>(G.NUMCOL) * G.NUMROW) + " columns",
+                              "OPTION LINE");
+    }
     D.ETSR.allocate(G.NUMCOL, G.NUMROW);
     D.ETSX.allocate(G.NUMCOL, G.NUMROW);
     D.ETSS.allocate(G.NUMCOL, G.NUMROW);

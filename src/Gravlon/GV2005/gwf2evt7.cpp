@@ -16,6 +16,7 @@
 #include "gwf2bnd_list.hpp"
 #include "gwf2bas7zor.hpp"
 #include "parutl7.hpp"
+#include "rdrs_zor.hpp"
 #include "utl7.hpp"
 #include "vuv7mpiutl.hpp"
 
@@ -36,6 +37,23 @@ const std::string kIevtLabel = "          ET LAYER INDEX";
 
 inline int chosen_layer(const GWFEVTMODULE_DATA& D, const vesk::Array<int, 3>& ibound, int nlay, int c, int r) {
     return gwf2areal7::et_layer(D.NEVTOP, D.IEVT, ibound, nlay, c, r);
+}
+
+// Raster cells without data hold the readers' no-data value (-9999): as a
+// surface it would put every head above it and give the full rate, as a
+// depth a negative one. Such a column has no evapotranspiration.
+constexpr float kEvtNoData = -9999.0f;
+inline bool evt_column_has_data(float surf, float exdp) { return surf != kEvtNoData && exdp != kEvtNoData; }
+
+// A rate cell without data removes nothing; taken as a value it would be a
+// huge inflow once made a volume.
+void evt_rate_nodata_to_zero(vesk::Array<float, 2>& evtr) {
+    const float nodata = RDRSMODULE::RDRSNODATA;
+    for (int i = 1; i <= evtr.extent(2); ++i) {
+        for (int j = 1; j <= evtr.extent(1); ++j) {
+            if (evtr(j, i) == nodata) evtr(j, i) = 0.0f;
+        }
+    }
 }
 
 }  // namespace
@@ -111,8 +129,10 @@ void GWF2EVT7RP(int IN, int IGRID) {
         // A kept EVTR is already a volume rate with its estimation factors.
         reusing(IN, IOUT, "EVTR", D.evtr_defined);
     } else {
-        gwf2areal7::read_rate_array(D.EVTR, D.NEVTPAR, IRDEVTR, IN, IOUT, kEvtrLabel, "EVTR", "EVT", "GWF2EVT7RPSS",
-                                    D.IEVTPRT);
+        if (gwf2areal7::read_rate_array(D.EVTR, D.NEVTPAR, IRDEVTR, IN, IOUT, kEvtrLabel, "EVTR", "EVT",
+                                        "GWF2EVT7RPSS", D.IEVTPRT)) {
+            evt_rate_nodata_to_zero(D.EVTR);
+        }
         gwf2areal7::scale_by_cell_area(D.EVTR, G);
         D.evtr_defined = true;
     }
@@ -146,6 +166,7 @@ void GWF2EVT7FM(int IGRID) {
             const float c = D.EVTR(j, i);
             const float s = D.SURF(j, i);
             const float x = D.EXDP(j, i);
+            if (!evt_column_has_data(s, x)) continue;
             const double h = G.HNEW(j, i, l);
             if (static_cast<double>(s) <= h) {
                 G.RSIDE(j, i, l) += c;
@@ -178,6 +199,7 @@ void GWF2EVT7BD(int KSTP, int KPER, int IGRID) {
             const float c = D.EVTR(j, i);
             const float s = D.SURF(j, i);
             const float x = D.EXDP(j, i);
+            if (!evt_column_has_data(s, x)) continue;
             const double h = G.HNEW(j, i, l);
             double q = 0.0;
             if (static_cast<double>(s) <= h) {

@@ -3,6 +3,7 @@
 #include "gwf2fhb7.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -203,6 +204,21 @@ void GWF2FHB7AR(int& IUNIT, int IGRID) {
 
     const int nf = std::max(D.NFHBFLOW, 1);
     const int nh = std::max(D.NFHBHEAD, 1);
+    // The value tables hold every listed time of every cell: counts from a
+    // damaged or mistyped first record must be refused before they are
+    // allocated, and a table's rows must stay within an int.
+    const long long flow_rows = static_cast<long long>(NT) * (D.NFHBAUXF + 1);
+    const long long head_rows = static_cast<long long>(NT) * (D.NFHBAUXH + 1);
+    bnd::check_table_size(IOUT, IN, {flow_rows, nf}, static_cast<int>(sizeof(float)),
+                          std::to_string(NT) + " times of " + std::to_string(D.NFHBFLOW) + " specified-flow cells",
+                          "FIRST RECORD");
+    bnd::check_table_size(IOUT, IN, {head_rows, nh}, static_cast<int>(sizeof(float)),
+                          std::to_string(NT) + " times of " + std::to_string(D.NFHBHEAD) + " specified-head cells",
+                          "FIRST RECORD");
+    if (flow_rows > std::numeric_limits<int>::max() || head_rows > std::numeric_limits<int>::max()) {
+        out(IOUT, " Error: " + std::to_string(NT) + " times of up to 6 values per cell are more than a table can index");
+        bnd::stop_reading(IOUT, IN, "FIRST RECORD");
+    }
     D.FHBFCELL.allocate(4, nf);
     D.FHBFVAL.allocate(D.NFHBFLOW > 0 ? NT * (D.NFHBAUXF + 1) : 1, nf);
     D.FHBFCUR.allocate(D.NFHBFLOW > 0 ? D.NFHBAUXF + 2 : 1, nf);

@@ -14,6 +14,7 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_list.hpp"
 #include "listing_out.hpp"
+#include "package_file.hpp"
 #include "parutl7.hpp"
 #include "rdrs_lcd.hpp"
 #include "text_fields.hpp"
@@ -50,9 +51,10 @@ int read_int(int unit) {
     return v;
 }
 
+// A barrier value no conductance can be made of: the bare stop text, and
+// the file it came from, on the console and in the listing.
 [[noreturn]] void stop_plain(const std::string& text) {
-    listing_out::master(text);
-    vesk::stop(1, "");
+    vesk::stop(1, text + "\n BARRIER VALUE READ FROM FILE " + package_file::of_slot(GLOBAL::g, M_GV2005_IU::IUHFB6));
 }
 
 // Where the line-coded form may stand: it replaces the whole list and leaves

@@ -17,6 +17,7 @@
 #include "gwf2flow7_internal.hpp"
 #include "gwf2lpf7_internal.hpp"
 #include "listing_out.hpp"
+#include "package_file.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpi_xch.hpp"
 #include "vuv7mpiutl.hpp"
@@ -288,7 +289,8 @@ void vcond(GLOBAL::GLOBAL_DATA& G, const GWFLPFMODULE::GWFLPFMODULE_DATA& D, int
                 listing_out::master(fio::list_record({"FOR ILAY-IROW-ICOL", K, i, j}));
                 listing_out::line(G.IOUT, fio::list_record({"ERROR C IS ", c}));
                 listing_out::line(G.IOUT, fio::list_record({"FOR ILAY-IROW-ICOL", K, i, j}));
-                vesk::stop(1, "");
+                vesk::stop(1, " VERTICAL CONDUCTANCE FROM THE ARRAYS OF FILE " +
+                                  package_file::of_slot(&G, M_GV2005_IU::IULPF));
             }
             G.CONDV(j, i, K) = static_cast<float>(G.DELR(j) * G.DELC(i) / c);
         }

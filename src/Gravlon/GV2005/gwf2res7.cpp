@@ -168,6 +168,15 @@ void GWF2RES7AR(int IN, int IGRID) {
         out(IOUT, iw(D.RSVNPT, 5) + " points will be used in constructing table of reservoir areas and volumes.");
     }
 
+    // Every reservoir needs a cell of the layer, so a count beyond the cells
+    // is a damaged first line; it would size the reservoir tables before the
+    // location array could tell.
+    if (static_cast<long long>(D.NRSV) > static_cast<long long>(nc) * nr) {
+        out(IOUT, " ABORTING, NUMBER OF RESERVOIRS (" + std::to_string(D.NRSV) + ") EXCEEDS THE " +
+                      std::to_string(static_cast<long long>(nc) * nr) + " CELLS OF A LAYER");
+        bnd::stop_reading(IOUT, IN, "LINE 1");
+    }
+
     D.RSVCELL.allocate(nc, nr);
     D.RSVLAY.allocate(nc, nr);
     D.RSVLAY.fill(0);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "gwf2vsg.hpp"
+#include "package_file.hpp"
 #include "vesk_utl_msg.hpp"
 #include "vesk_utl_str.hpp"
 #include "vuv7mpi_part.hpp"
@@ -15,6 +16,13 @@ using ZOR_VSGVAR::vsg;
 namespace {
 
 std::string num(float v) { return VESK_UTL::VESK_UTL_RTOS(v, "F", 7); }
+
+// The layer-flow package whose data make the cells' transmissivities.
+int rizolt_flow_slot(const GLOBAL::GLOBAL_DATA& G) {
+    const int slot = M_GV2005_IU::IULPF;
+    const bool lpf = G.IPKUNIT.allocated() && G.IPKUNIT.ubound(1) >= slot && G.IPKUNIT(slot) > 0;
+    return lpf ? slot : M_GV2005_IU::IUBCF6;
+}
 
 }  // namespace
 
@@ -90,8 +98,16 @@ void PCK3RPVSG(vesk::ArrayView<float, 2> A, int N, const GLOBAL::GLOBAL_DATA& G,
             KH = G.TCELL(ICOL, IROW, ILAY) / (D + 1e-20f);
         }
         const float KV = KH / 10.0f;
-        if (KH <= 0.0f) VESK_UTL::VESK_UTL_PRINTTEXT("Error KH=" + num(KH), 2);
-        if (D <= 0.0f) VESK_UTL::VESK_UTL_PRINTTEXT("Error D =" + num(D), 2);
+        if (KH <= 0.0f || D <= 0.0f) {
+            // Where the bad value comes from: the river's flow-thickness
+            // columns or the cell's layer data.
+            const std::string from = " in cell (" + std::to_string(ICOL) + "," + std::to_string(IROW) + "," +
+                                     std::to_string(ILAY) + ") from " +
+                                     package_file::of_slot(&G, RIV.ISFT == 1 ? M_GV2005_IU::IURIV
+                                                                              : rizolt_flow_slot(G));
+            if (KH <= 0.0f) VESK_UTL::VESK_UTL_PRINTTEXT("Error KH=" + num(KH) + from, 2);
+            VESK_UTL::VESK_UTL_PRINTTEXT("Error D =" + num(D) + from, 2);
+        }
 
         const float FCT = A(i, 7);
         const float C0 = A(i, 10);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "fio_units.hpp"
 #include "gwf2vsg.hpp"
 #include "gwf2vsg_internal.hpp"
 #include "vesk_utl_date.hpp"
@@ -14,6 +15,12 @@
 using ZOR_VSGVAR::vsg;
 
 namespace {
+
+// The data file of a segment (open on its unit), for the stops about it.
+std::string vsg_file_of(int iu) {
+    const std::string name = iu > 0 ? fio::unit_name(iu) : std::string();
+    return name.empty() ? std::string() : " (" + name + ")";
+}
 
 std::string trimmed(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -100,7 +107,9 @@ void PCK2RPVSG(int JD1, int JD2, int NDAYS, vesk::Array<double, 2>& DAYS, std::s
                std::span<double> VAL, int NREC, int IREC, int ISEG, int KIND, double NODATA, int IBYTE) {
     if (NREC < 1) {
         if (KIND == 1)
-            VESK_UTL::VESK_UTL_PRINTTEXT("No waterlevels found for SEGMENT " + trimmed(VESK_UTL::ITOS(ISEG)), 2);
+            VESK_UTL::VESK_UTL_PRINTTEXT("No waterlevels found for SEGMENT " + trimmed(VESK_UTL::ITOS(ISEG)) +
+                                             vsg_file_of(IU),
+                                         2);
         return;
     }
     const int ISS = vsg.ISS;
@@ -174,7 +183,9 @@ void PCK2RPVSG(int JD1, int JD2, int NDAYS, vesk::Array<double, 2>& DAYS, std::s
         for (int d = 1; d <= NDAYS; ++d) col[static_cast<std::size_t>(d - 1)] = DAYS(d, k);
         int MX = 0;
         const float med = VESK_UTL::VESK_UTL_GETMED2(col, NDAYS, NODATA, MX);
-        if (MX == 0) VESK_UTL::VESK_UTL_PRINTTEXT("No data found for current stress period in VSG file!", 2);
+        if (MX == 0) {
+            VESK_UTL::VESK_UTL_PRINTTEXT("No data found for current stress period in VSG file!" + vsg_file_of(IU), 2);
+        }
         VAL[static_cast<std::size_t>(k - 1)] = static_cast<double>(med);
     }
 }

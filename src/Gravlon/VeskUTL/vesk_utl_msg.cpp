@@ -70,6 +70,14 @@ void VESK_UTL_PRINTTEXT(const std::string& txt, int itype, std::optional<int> iu
         }
     }
 
+    // An error that ends the run is written to the run's listing as well, so
+    // the listing does not just break off (the console shows it above).
+    if (itype == 2 || (itype == -3 && master)) {
+        const int lu = fio::listing_unit();
+        fio::Unit* u = lu > 0 && (!iu.has_value() || *iu != lu) ? fio::find_unit(lu) : nullptr;
+        if (u != nullptr && !u->is_console() && u->write_record(text) == 0) u->flush();
+    }
+
     if (itype == 2) throw vesk::VeskStop(1, "");
     // Every process meets this error at the same point, so the stop is
     // collective and MPI ends in order instead of being aborted.

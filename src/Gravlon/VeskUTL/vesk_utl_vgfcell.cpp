@@ -32,6 +32,20 @@ void console_lines(std::initializer_list<std::string_view> lines) {
     std::cout << out << std::flush;
 }
 
+// An unreadable raster ends the run: its report goes to the console and to
+// the run's listing, so that the listing does not just break off.
+[[noreturn]] void vgfcell_stop(std::initializer_list<std::string_view> lines) {
+    console_lines(lines);
+    const int lu = fio::listing_unit();
+    if (fio::Unit* u = lu > 0 ? fio::find_unit(lu) : nullptr; u != nullptr && !u->is_console()) {
+        for (std::string_view l : lines) {
+            if (!l.empty() && u->write_record(l) != 0) break;
+        }
+        u->flush();
+    }
+    vesk::stop(1);
+}
+
 // INT((d)/cs) + 1 when the remainder of d by cs is not 0: the equidistant
 // cell count of a distance from the first edge. A cell size of 0 or a
 // quotient beyond the integers finds no cell.
@@ -80,9 +94,8 @@ int UTL_GETRECORDLENGTH(const std::string& FNAME) {
     spec.access = fio::Access::Stream;
     spec.action = fio::Action::Read;
     if (fio::open(iu, name, spec) != 0) {
-        console_lines({"", "Cannot read file: " + name + " to get the recordlength", ""});
         // An unreadable raster is an error: the run must not end as a success.
-        vesk::stop(1);
+        vgfcell_stop({"", "Cannot read file: " + name + " to get the recordlength", ""});
     }
     std::int32_t word = 0;
     int length = 0;
@@ -91,9 +104,8 @@ int UTL_GETRECORDLENGTH(const std::string& FNAME) {
         length = static_cast<int>((static_cast<std::int64_t>(word) - 247) / 256);
     fio::close(iu);
     if (length < 1) {
-        console_lines({"", "ERROR", "", name, "Error reading record length in VGF/VSG.",
-                       "See Vesk Manual for appropriate record-lengths", ""});
-        vesk::stop(1);
+        vgfcell_stop({"", "ERROR", "", name, "Error reading record length in VGF/VSG.",
+                      "See Vesk Manual for appropriate record-lengths", ""});
     }
     return length;
 }

@@ -2,11 +2,15 @@
 // file (cell by cell, by direct-access record) and a raster object.
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <span>
+#include <string>
 
 #include "fio_units.hpp"
+#include "vesk_stop.hpp"
 #include "vesk_utl_vgfcell.hpp"
 #include "vesk_vgf_extra.hpp"
+#include "vesk_vgf_internal.hpp"
 
 namespace VESK_VGF {
 
@@ -86,6 +90,10 @@ bool VGFREADPART(VGFOBJECT& VGF, double X1, double Y1, double X2, double Y2) {
     if (ir1 == 0 || ir2 == 0 || ic1 == 0 || ic2 == 0) return false;
     // A window given with its corners swapped has no cells.
     if (ic2 < ic1 || ir2 < ir1) return false;
+    // A damaged header (a negative or not-a-number cell size) locates the
+    // corners outside the grid; such indices would size the window's memory
+    // and address records before the file's values.
+    if (ic1 < 1 || ic2 > VGF.NCOL || ir1 < 1 || ir2 > VGF.NROW) return false;
 
     // The window's last cell is its last record: a file too short to hold
     // it has a header that claims more cells than it carries, and such a
@@ -97,7 +105,18 @@ bool VGFREADPART(VGFOBJECT& VGF, double X1, double Y1, double X2, double Y2) {
 
     const int ncol = ic2 - ic1 + 1;
     const int nrow = ir2 - ir1 + 1;
-    vesk::Array<double, 2> x(ncol, nrow);
+    // The file holds the window's cells, but a sparse file holds them
+    // without the disk space, and the window takes twice the bytes of
+    // single-precision cells: the machine's memory decides as well.
+    const std::int64_t bytes = static_cast<std::int64_t>(ncol) * nrow * static_cast<std::int64_t>(sizeof(double));
+    vesk::Array<double, 2> x;
+    try {
+        if (bytes > vesk::physical_memory_bytes()) throw std::bad_alloc();
+        x.allocate(ncol, nrow);
+    } catch (const std::bad_alloc&) {
+        vesk::stop(1, "Can not allocate enough memory to read a window of " + vgf_detail::trim(VGF.VGFNAME) +
+                          " (ncol=" + std::to_string(ncol) + ";nrow=" + std::to_string(nrow) + ")");
+    }
     for (int irow = ir1; irow <= ir2; ++irow) {
         for (int icol = ic1; icol <= ic2; ++icol) {
             double v = VGF.NODATA;
@@ -164,6 +183,9 @@ bool VGFWRITEPART(const VGFOBJECT& VGF, VGFOBJECT& VGFT) {
     VESK_UTL::UTL_VGFIROWICOL(VGFT, ir1, ic1, xf, yf);
     VESK_UTL::UTL_VGFIROWICOL(VGFT, ir2, ic2, xl, yl);
     if (ir1 == 0 || ic1 == 0 || ir2 == 0 || ic2 == 0) return false;
+    // A target whose header gives a negative cell size locates outside its
+    // grid; writing there would overwrite its header or comment records.
+    if (ir1 < 1 || ic1 < 1 || ir2 > VGFT.NROW || ic2 > VGFT.NCOL) return false;
     if (ir2 - ir1 + 1 != VGF.NROW || ic2 - ic1 + 1 != VGF.NCOL) return false;
 
     for (int irow = ir1; irow <= ir2; ++irow) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fio_format.hpp"
+#include "fio_input_place.hpp"
 #include "fio_units.hpp"
 #include "vesk_console.hpp"
 #include "vesk_stop.hpp"
@@ -77,11 +78,22 @@ void remember(std::string_view text) {
     block.emplace_back(text);
 }
 
-// Shows the remembered block on the console (once).
-void show_last_block() {
+// Shows the remembered block on the console (once). A block that names no
+// file is followed by where reading had come to, so that the user knows
+// which file to mend; that line is returned as the stop's message, which
+// main writes to the console and the listing.
+std::string show_last_block() {
     const std::vector<std::string> block = std::move(last_block());
     last_block().clear();
     for (const std::string& l : block) console_line(l);
+    const fio::InputPlace at = fio::last_input_place();
+    if (at.file.empty()) return {};
+    const std::size_t slash = at.file.find_last_of('/');
+    const std::string base = slash == std::string::npos ? at.file : at.file.substr(slash + 1);
+    for (const std::string& l : block) {
+        if (l.find(base) != std::string::npos) return {};
+    }
+    return " STOPPED AFTER READING RECORD " + std::to_string(at.record) + " OF FILE " + at.file;
 }
 
 }  // namespace
@@ -261,22 +273,24 @@ void UMESPR(const std::string& TEXT1, const std::string& TEXT2, int IOUT) {
 }
 
 void USTOP(const std::string& STOPMESS) {
+    std::string where;
     if (!vuv7mpiutl::is_blank(STOPMESS)) {
         vuv7mpiutl::console_line(" " + std::string(vuv7mpiutl::trim_right(STOPMESS)));
     } else {
-        vuv7mpiutl::show_last_block();
+        where = vuv7mpiutl::show_last_block();
     }
     if (vesk::console_is_interactive()) vesk::wait_for_enter("Press Enter to stop...");
-    throw vesk::VeskStop(99, "");
+    throw vesk::VeskStop(99, where);
 }
 
 void PKSSTOP(const std::string& STOPMESS, int ISTATUS) {
+    std::string where;
     if (!vuv7mpiutl::is_blank(STOPMESS)) {
         vuv7mpiutl::console_line(" " + std::string(vuv7mpiutl::trim_right(STOPMESS)));
     } else {
-        vuv7mpiutl::show_last_block();
+        where = vuv7mpiutl::show_last_block();
     }
-    throw vesk::VeskStop(ISTATUS, "");
+    throw vesk::VeskStop(ISTATUS, where);
 }
 
 // ---------------------------------------------------------------------------
