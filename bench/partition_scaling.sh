@@ -7,9 +7,15 @@
 # the same process counts, and prints both speed-ups and their ratio.
 #
 #   bench/partition_scaling.sh [BUILD_DIR (default build)] [CELLS per side (default 2000)]
+#                              [NPC: preconditioner, 0 Jacobi ... 3 MILUT (default 2)]
+#
+# The preconditioners other than Jacobi work on each process's box alone,
+# so their iteration counts grow with the process count; with Jacobi the
+# iterations of a partitioned run are those of the serial one.
 set -eu
 BUILD=$(cd "${1:-build}" && pwd)
 N=${2:-2000}
+NPC=${3:-2}
 EXE="$BUILD/veskflux"
 TRIAD="$BUILD/bench/bench_triad"
 MPIEXEC=$(command -v mpiexec.mpich || command -v mpiexec)
@@ -59,7 +65,7 @@ GDELC
 MXITER 20
 INNERIT 2000
 ISOLVER 1
-NPC 2
+NPC $NPC
 HCLOSEPKS 1.0E-4
 RCLOSEPKS 1.0E2
 END
@@ -67,7 +73,7 @@ VUV
 
 now() { date +%s.%N; }
 calc() { awk "BEGIN { print $1 }"; }
-printf '%6s %10s %9s %12s %9s %8s\n' procs seconds speedup "triad MB/s" scaling ratio
+printf '%6s %10s %11s %9s %12s %9s %8s\n' procs seconds iterations speedup "triad MB/s" scaling ratio
 T1=""
 B1=""
 for P in 1 2 4 8; do
@@ -75,11 +81,12 @@ for P in 1 2 4 8; do
   rm -f model.lst*
   S=$(now)
   "$MPIEXEC" -n "$P" "$EXE" model.nam > run.out 2>&1 || { cat run.out; exit 1; }
+  IT=$(awk '/TOTAL ITERATIONS:/ { n = $3 } END { print n }' run.out)
   E=$(now)
   T=$(calc "$E - $S")
   B=$("$MPIEXEC" -n "$P" "$TRIAD" | awk '/triad MB\/s/ { s += $3 } END { print s }')
   [ -n "$T1" ] || { T1=$T; B1=$B; }
   SP=$(calc "$T1 / $T")
   SC=$(calc "$B / $B1")
-  printf '%6d %10.2f %9.2f %12.0f %9.2f %7.0f%%\n' "$P" "$T" "$SP" "$B" "$SC" "$(calc "100 * $SP / $SC")"
+  printf '%6d %10.2f %11d %9.2f %12.0f %9.2f %7.0f%%\n' "$P" "$T" "$IT" "$SP" "$B" "$SC" "$(calc "100 * $SP / $SC")"
 done
