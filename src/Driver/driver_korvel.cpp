@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "driver_module.hpp"
+#include "driver_vadorex.hpp"
 #include "driver_xch.hpp"
 #include "gv2005_comp.hpp"
 #include "korvel_comp.hpp"
@@ -20,9 +21,6 @@ using DRIVER_MODULE::DRIVERCHK;
 namespace driver {
 
 namespace {
-
-// Missing value of the driver's exchange arrays.
-constexpr float kXchNoData = -99999.0f;
 
 SurfaceWaterSides& krv_sides_slot() {
     static SurfaceWaterSides s;
