@@ -10,15 +10,11 @@
 #include "vesk_utl_msg.hpp"
 #include "vesk_utl_sort.hpp"
 #include "vesk_utl_str.hpp"
+#include "text_fields.hpp"
 
 using ZOR_VSGVAR::vsg;
 
 namespace {
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
 
 }  // namespace
 
@@ -100,7 +96,7 @@ void PCK2RPVSG(int JD1, int JD2, int NDAYS, vesk::Array<double, 2>& DAYS, std::s
                std::span<double> VAL, int NREC, int IREC, int ISEG, int KIND, double NODATA, int IBYTE) {
     if (NREC < 1) {
         if (KIND == 1)
-            VESK_UTL::VESK_UTL_PRINTTEXT("No waterlevels found for SEGMENT " + trimmed(VESK_UTL::ITOS(ISEG)), 2);
+            VESK_UTL::VESK_UTL_PRINTTEXT("No waterlevels found for SEGMENT " + text_fields::rtrim(VESK_UTL::ITOS(ISEG)), 2);
         return;
     }
     const int ISS = vsg.ISS;
