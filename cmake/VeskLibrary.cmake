@@ -1,3 +1,20 @@
+# Unity builds: the sources of a library or test program are compiled in
+# batches of VESK_UNITY_BATCH files, each batch one translation unit, so that
+# the standard and framework headers are parsed once per batch instead of once
+# per file. New files join a batch by themselves; names local to a file
+# (anonymous namespaces, static functions and constants) must therefore be
+# unique within its folder. -DVESK_UNITY_BUILD=OFF compiles file by file
+# (quicker rebuilds while editing one file).
+option(VESK_UNITY_BUILD "Compile each library and test program in unity batches" ON)
+set(VESK_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
+
+function(vesk_unity target)
+  if(VESK_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                                               UNITY_BUILD_BATCH_SIZE ${VESK_UNITY_BATCH})
+  endif()
+endfunction()
+
 # One static library per source folder; sources are picked up from the folder
 # itself (not its subfolders, which are libraries of their own).
 function(vesk_library name dir)
@@ -12,8 +29,35 @@ function(vesk_library name dir)
     set(_srcs ${_stub})
   endif()
   add_library(${name} STATIC ${_srcs})
+  vesk_unity(${name})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/${dir})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# One precompiled header for every test program, built once by a target of
+# its own and reused by the others. The owner has none of the programs' own
+# definitions: the compiler refuses a precompiled header made under another
+# value of a macro (VESK_TEST_DATA_DIR differs per folder).
+function(vesk_test_pch target)
+  if(NOT TARGET vesk_test_pch_owner)
+    set(_src ${CMAKE_BINARY_DIR}/stubs/vesk_test_pch_owner.cpp)
+    file(WRITE ${_src} "// owner of the tests' precompiled header\n")
+    add_library(vesk_test_pch_owner OBJECT ${_src})
+    target_link_libraries(vesk_test_pch_owner PRIVATE GTest::gtest)
+    target_precompile_headers(vesk_test_pch_owner PRIVATE ${PROJECT_SOURCE_DIR}/tests/common/vesk_test_pch.hpp)
+    vesk_pch_warnings(vesk_test_pch_owner)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM vesk_test_pch_owner)
+  vesk_pch_warnings(${target})
+endfunction()
+
+function(vesk_pch_warnings target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # With a precompiled header GCC no longer treats the inlined internals of
+    # std::string as system code and reports them as out-of-bounds copies
+    # (false alarms that the same files do not raise without it).
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+  endif()
 endfunction()
 
 # A unit-test program made of every *_test.cpp in a test folder.
@@ -24,14 +68,15 @@ function(vesk_test_folder name dir)
     return()
   endif()
   add_executable(${name} ${_srcs})
+  vesk_unity(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/common)
-  target_precompile_headers(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/common/vesk_test_pch.hpp)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # With a precompiled header GCC no longer treats the inlined internals of
-    # std::string as system code and reports them as out-of-bounds copies
-    # (false alarms that the same files do not raise without it).
-    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+  vesk_test_pch(${name})
+  if(VESK_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # In a unity batch a test file is an included file, and GCC then reports
+    # every TEST_F over a fixture of the file's anonymous namespace as a type
+    # with internal linkage leaking out of a header, which it is not.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
   target_compile_definitions(${name} PRIVATE
     VESK_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${dir}/data"

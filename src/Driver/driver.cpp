@@ -38,6 +38,7 @@
 #include "vesk_utl_units.hpp"
 #include "vuv7mpi.hpp"
 #include "vuv_vesk_utl.hpp"
+#include "text_fields.hpp"
 
 using DRIVER_MODULE::DRIVERCHK;
 
@@ -121,11 +122,6 @@ enum ExitCode : int {
 constexpr int kStatusCheckFailed = 1;
 constexpr int kStatusEntryFailed = 10;
 
-std::string trim_right(const std::string& s) {
-    const std::size_t e = s.find_last_not_of(' ');
-    return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-
 bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 [[noreturn]] void not_available(const std::string& what) {
@@ -178,8 +174,8 @@ void run_file(DriverState& D) {
         int len = 0;
         CFN_VCL_ARG(D.IVCL, 2, w2, len);
         CFN_VCL_ARG(D.IVCL, 3, w3, len);
-        D.GVCOMMAND = trim_right(D.GVCOMMAND) + " -rfopt " + trim_right(w2);
-        D.GVCOMMAND = trim_right(D.GVCOMMAND) + " " + trim_right(w3);
+        D.GVCOMMAND = text_fields::rtrim(D.GVCOMMAND) + " -rfopt " + text_fields::rtrim(w2);
+        D.GVCOMMAND = text_fields::rtrim(D.GVCOMMAND) + " " + text_fields::rtrim(w3);
     }
     std::string outfolder;
     std::array<float, 4> window{};
@@ -189,14 +185,14 @@ void run_file(DriverState& D) {
     RF2GV_PRG(lrun, D.LPEST, D.LMERGE, D.GVCOMMAND, lvdx, D.SUBNAMES, D.NSUB, 1000, outfolder, window, dxcroot, 0);
     D.LVDX = lvdx;
     OSD_S_FILENAME(outfolder);
-    D.WDGV = trim_right(outfolder);
+    D.WDGV = text_fields::rtrim(outfolder);
     if (D.LVDX) D.WDVDX = D.WDGV;
 }
 
 void first_word(DriverState& D) {
     int len = 0;
     CFN_VCL_ARG(D.IVCL, 1, D.WORD1, len);
-    D.WORD1 = trim_right(D.WORD1);
+    D.WORD1 = text_fields::rtrim(D.WORD1);
     D.LNAM = VESK_UTL::VESK_UTL_HAS_EXT(D.WORD1, "nam");
     D.LRUN = VESK_UTL::VESK_UTL_HAS_EXT(D.WORD1, "run");
     LRUNFILE = D.LRUN;
@@ -213,7 +209,7 @@ void first_word(DriverState& D) {
     driver::namfile_command(D.WORD1, workdir, command);
     D.GVCOMMAND = command;
     OSD_S_FILENAME(workdir);
-    D.WDGV = trim_right(workdir);
+    D.WDGV = text_fields::rtrim(workdir);
 }
 
 // The components steering file switches components on; only when the
@@ -237,9 +233,9 @@ void components_file(DriverState& D) {
     D.LKRV = C.LKRV;
     D.LSTS = C.LSTS;
     D.LGVSTS = C.LGVSTS;
-    D.WDGV = trim_right(C.WDGV);
-    D.WDVDX = trim_right(C.WDVDX);
-    D.WDKRV = trim_right(C.WDKRV);
+    D.WDGV = text_fields::rtrim(C.WDGV);
+    D.WDVDX = text_fields::rtrim(C.WDVDX);
+    D.WDKRV = text_fields::rtrim(C.WDKRV);
     if (C.LGV) D.GVCOMMAND = C.GVCOMMAND;
     D.KRV.KRVRECORD = C.KRVRECORD;
     D.KRV.WDKRV = D.WDKRV;
@@ -257,7 +253,7 @@ void parameter_estimation_switch(DriverState& D) {
     CFN_VCL_FNDC(D.IVCL, iarg, "-vpest", true, value, 1);
     if (iarg <= 0) return;
     D.LPEST = true;
-    D.VPESTFILE = trim_right(value[0]);
+    D.VPESTFILE = text_fields::rtrim(value[0]);
     listing_out::master("");
     listing_out::master("running with VPEST using:");
     listing_out::master(D.VPESTFILE);
@@ -495,16 +491,16 @@ void simulation(DriverState& D, int isub) {
     D.SUBMODEL.clear();
     if (D.LRUN) {
         if (D.NSUB > 0) {
-            const std::string name = trim_right(D.SUBNAMES[static_cast<std::size_t>(isub - 1)]);
+            const std::string name = text_fields::rtrim(D.SUBNAMES[static_cast<std::size_t>(isub - 1)]);
             D.SUBMODEL = name;
-            D.WDGVSUB = trim_right(D.WDGV) + D.SLASH + name + D.SLASH + "gv2005_tmp";
+            D.WDGVSUB = text_fields::rtrim(D.WDGV) + D.SLASH + name + D.SLASH + "gv2005_tmp";
             char count[64];
             std::snprintf(count, sizeof count, " (%03d/%03d)", isub, D.NSUB);
             VESK_UTL::VESK_UTL_PRINTTEXT(std::string(50, '+'), 1);
             VESK_UTL::VESK_UTL_PRINTTEXT(" Computing for submodel: " + name + count, 1);
             VESK_UTL::VESK_UTL_PRINTTEXT(std::string(50, '+'), 1);
         } else {
-            D.WDGVSUB = trim_right(D.WDGV) + D.SLASH + "gv2005_tmp";
+            D.WDGVSUB = text_fields::rtrim(D.WDGV) + D.SLASH + "gv2005_tmp";
         }
         OSD_S_FILENAME(D.WDGVSUB);
     }
@@ -527,7 +523,7 @@ void simulation(DriverState& D, int isub) {
 namespace driver {
 
 void namfile_command(const std::string& namfile, std::string& workdir, std::string& command) {
-    const std::string name = trim_right(namfile);
+    const std::string name = text_fields::rtrim(namfile);
     const std::size_t cut = name.find_last_of("/\\");
     workdir = cut == std::string::npos ? std::string(".") : name.substr(0, cut == 0 ? 1 : cut);
     const std::string own = cut == std::string::npos ? name : name.substr(cut + 1);
@@ -548,7 +544,7 @@ int DRIVER() {
     CFN_VCL_SET("", D.IVCL);
 
     OSD_GETCWD(D.ROOTDIR);
-    D.ROOTDIR = trim_right(D.ROOTDIR);
+    D.ROOTDIR = text_fields::rtrim(D.ROOTDIR);
     D.WDGV = D.WDVDX = D.WDKRV = D.ROOTDIR;
     VESK_UTL::VESK_UTL_GETSLASH(D.SLASH);
 
@@ -561,7 +557,7 @@ int DRIVER() {
 
     merge_switches(D);
     if (D.MERGEONLY) {
-        VUV_VESK_UTL::VUV_VESK_UTL_VGFMERGE(trim_right(D.MERGEFILE), D.IDELETE);
+        VUV_VESK_UTL::VUV_VESK_UTL_VGFMERGE(text_fields::rtrim(D.MERGEFILE), D.IDELETE);
         VUV7MPIFINALIZE();
         return 0;
     }
@@ -580,7 +576,7 @@ int DRIVER() {
         simulation(D, isub);
         OSD_CHDIR(D.ROOTDIR);
         VUV_VESK_UTL::VUV_VESK_UTL_WRITE_VGFMERGEFILE(D.WDGVSUB, D.MERGEFILE);
-        if (D.LMERGE && D.LPARALLEL) VUV_VESK_UTL::VUV_VESK_UTL_VGFMERGE(trim_right(D.MERGEFILE), D.IDELETE);
+        if (D.LMERGE && D.LPARALLEL) VUV_VESK_UTL::VUV_VESK_UTL_VGFMERGE(text_fields::rtrim(D.MERGEFILE), D.IDELETE);
     }
 
     OSD_CHDIR(D.ROOTDIR);

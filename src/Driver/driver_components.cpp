@@ -14,6 +14,7 @@
 #include "osd_open.hpp"
 #include "rf2gv_zor.hpp"
 #include "vesk_utl_str.hpp"
+#include "text_fields.hpp"
 
 using DRIVER_MODULE::DRIVERCHK;
 
@@ -24,17 +25,12 @@ namespace {
 constexpr int kUnit = 9;
 constexpr std::size_t kWordLen = 32;
 
-std::string trim_right(const std::string& s) {
-    const std::size_t e = s.find_last_not_of(' ');
-    return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-
 // "-wd" appends its value to the folder: the value is a path continuation.
 void working_folder(int ivcl, std::string& folder) {
     std::array<std::string, 1> value{};
     int iarg = 0;
     CFN_VCL_FNDC(ivcl, iarg, "-wd", true, value, 1);
-    if (iarg > 0) folder = trim_right(folder) + trim_right(value[0]);
+    if (iarg > 0) folder = text_fields::rtrim(folder) + text_fields::rtrim(value[0]);
 }
 
 // A subsystem number is taken only when its switch carries a positive integer.
@@ -62,7 +58,7 @@ void gravlon(Components& C, const std::string& rest, int ivcl, bool lpest, bool 
     C.LGV = true;
     working_folder(ivcl, C.WDGV);
     OSD_S_FILENAME(C.WDGV);
-    OSD_CHDIR(trim_right(C.WDGV));
+    OSD_CHDIR(text_fields::rtrim(C.WDGV));
     int iarg = 0;
     CFN_VCL_FND(ivcl, iarg, "-sts", true);
     if (iarg > 0) C.LGVSTS = true;
@@ -79,7 +75,7 @@ void gravlon(Components& C, const std::string& rest, int ivcl, bool lpest, bool 
     if (lrun) {
         std::string slash;
         VESK_UTL::VESK_UTL_GETSLASH(slash);
-        C.WDGV = trim_right(C.WDGV) + slash + "gv2005_tmp";
+        C.WDGV = text_fields::rtrim(C.WDGV) + slash + "gv2005_tmp";
         OSD_S_FILENAME(C.WDGV);
         C.LGVRUNFILE = true;
     }
@@ -102,8 +98,8 @@ void record(Components& C, std::string rec, bool lpest, bool lmerge) {
     char sep = ' ';
     CFN_PAR_EXT(word, rec, " ", 1, sep);
     CFN_TOKEN(word, "tu");
-    word = trim_right(std::string(cfn::text(word)));
-    const std::string rest = trim_right(std::string(cfn::text(rec)));
+    word = text_fields::rtrim(std::string(cfn::text(word)));
+    const std::string rest = text_fields::rtrim(std::string(cfn::text(rec)));
 
     int ivcl = 0;
     // A blank text would make the option list of the process command line.
@@ -136,14 +132,14 @@ void record(Components& C, std::string rec, bool lpest, bool lmerge) {
 void read_components(const std::string& FILE, Components& C, char COMMENTCHAR, char CONTINUECHAR, bool LPEST,
                      bool LMERGE) {
     C.LSTS = C.LGVSTS = C.LDKT = C.LKRV = false;
-    const std::string name = trim_right(FILE);
+    const std::string name = text_fields::rtrim(FILE);
     if (OSD_OPEN2(kUnit, 0, name, "old,readonly,shared") != 0) {
         DRIVERCHK(false, "Could not open component description file " + name);
     }
     for (;;) {
         std::string rec;
         CFN_GETREC(kUnit, rec, COMMENTCHAR, CONTINUECHAR);
-        if (trim_right(std::string(cfn::text(rec))).empty()) break;
+        if (text_fields::rtrim(std::string(cfn::text(rec))).empty()) break;
         record(C, rec, LPEST, LMERGE);
     }
     fio::close(kUnit);

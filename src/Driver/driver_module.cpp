@@ -3,23 +3,15 @@
 #include "fio_format.hpp"
 #include "vesk_stop.hpp"
 #include "vesk_utl_msg.hpp"
+#include "text_fields.hpp"
 
 namespace DRIVER_MODULE {
-
-namespace {
-
-std::string trim_right(const std::string& s) {
-    const std::size_t e = s.find_last_not_of(' ');
-    return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-
-}  // namespace
 
 void DRIVERCHK(bool LFLAG, const std::string& MESSAGE) {
     if (LFLAG) return;
     // Every process that fails the check reports it: a failure on one
     // process alone must still be explained.
-    VESK_UTL::VESK_UTL_PRINTTEXT(fio::list_record({"Error: ", trim_right(MESSAGE)}), 1);
+    VESK_UTL::VESK_UTL_PRINTTEXT(fio::list_record({"Error: ", text_fields::rtrim(MESSAGE)}), 1);
     throw vesk::VeskStop(1, "");
 }
 

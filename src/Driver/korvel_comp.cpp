@@ -17,6 +17,7 @@
 #include "vesk_utl_msg.hpp"
 #include "vuv7mpi.hpp"
 #include "vuv7mpiwrp.hpp"
+#include "text_fields.hpp"
 
 using namespace KORVELMOD;
 
@@ -25,11 +26,6 @@ namespace {
 constexpr int kTenNames = 10;
 // Further attempts to open a signal file that exists but cannot be opened yet.
 constexpr int kOpenRetries = 11;
-
-std::string trim_right(const std::string& s) {
-    const std::size_t e = s.find_last_not_of(' ');
-    return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
 
 // "kv: " lines come from every process: each polls and reads on its own.
 void say(const std::string& text) { VESK_UTL::VESK_UTL_PRINTTEXT(text, 1); }
@@ -68,7 +64,7 @@ bool leading_int(const std::string& line, int& id) {
 // outside the table stops the run instead of writing past it.
 void read_ids(const std::string& file, const char* what, const char* errname, int& n, std::vector<int>& ids,
               auto& table) {
-    const std::string name = trim_right(file);
+    const std::string name = text_fields::rtrim(file);
     say(std::string("kv: reading ") + what + " file (" + name + ")");
     if (!fio::exists(name)) stop("kv: error, file " + name + " does not exist");
     const int iu = open_input(name);
@@ -149,7 +145,7 @@ constexpr std::array<float KVLSWREC::*, 8> kResultFields = {
 void KORVEL_INITCOMPONENT(const std::string& RECORD) {
     say("kv: *** initialization ***");
     say("kv: reading command line arguments");
-    const std::string rec = trim_right(RECORD);
+    const std::string rec = text_fields::rtrim(RECORD);
     if (CFN_N_ELEM(" ", 1, rec) == 0) stop("kv: error, korvel commandline arguments not found!");
     std::vector<std::string> words;
     std::size_t p = 0;
@@ -187,8 +183,8 @@ void KORVEL_INITSIMULATION() {
 
 void KORVEL_PREPARETIMESTEP(bool& FINISHED, bool& NEWPERIOD, double /*TIME*/) {
     TIMING_TIC("KORVEL", "prepareTimeStep");
-    const std::string sig = trim_right(KVSIGNALIN);
-    const std::string fin = trim_right(KVFINISHED);
+    const std::string sig = text_fields::rtrim(KVSIGNALIN);
+    const std::string fin = text_fields::rtrim(KVFINISHED);
     say("kv: waiting for signal from korvel " + sig + " or " + fin + " to be found ...");
     bool lsig = fio::exists(sig);
     bool lfin = fio::exists(fin);
@@ -291,7 +287,7 @@ void KORVEL_FINISHTIMESTEP(int STEP, double DELT, bool LSOLUTE) {
 
 void KORVEL_WRITE_SIG() {
     namespace fs = std::filesystem;
-    const std::string out = trim_right(KVSIGNALOUT);
+    const std::string out = text_fields::rtrim(KVSIGNALOUT);
     say("kv: writing signal file for korvel (" + out + ")");
     const std::string tmp = out + "tmp";
     // A temporary name left by an earlier run or a failed rename would make
@@ -324,7 +320,7 @@ void KORVEL_INIT_LSW() {
 }
 
 void KORVEL_READ_LEVELS() {
-    const std::string name = trim_right(KVLEVELSFILE);
+    const std::string name = text_fields::rtrim(KVLEVELSFILE);
     say("kv: reading korvel levels (" + name + ")");
     for (auto& r : KVLSWTAB) r.LEVEL = kMissing;
     for (auto& r : KVPVTAB) r.LEVEL = kMissing;
@@ -346,7 +342,7 @@ void KORVEL_READ_LEVELS() {
 
 namespace {
 void read_lsw_values(const std::string& file, const std::string& what, const char* err, float KVLSWREC::*field) {
-    const std::string name = trim_right(file);
+    const std::string name = text_fields::rtrim(file);
     say("kv: reading korvel " + what + " (" + name + ")");
     reset_field(field);
     each_data_line(name, [&](const std::string& line) {
@@ -366,10 +362,10 @@ void KORVEL_READ_SALT() { read_lsw_values(KVSALTFILE, "salt", "Error reading kvs
 void KORVEL_WRITE_KVX(double DELT, const std::string& PHASE, bool /*LSOLUTE*/) {
     std::string letter = PHASE;
     CFN_TOKEN(letter, "u");
-    letter = trim_right(letter);
+    letter = text_fields::rtrim(letter);
     const bool demand = letter == "D";
     if (!demand && letter != "A") stop("Error, korvel_write_kvx");
-    const std::string name = trim_right(demand ? KVRESULTFILED : KVRESULTFILEA);
+    const std::string name = text_fields::rtrim(demand ? KVRESULTFILED : KVRESULTFILEA);
     say("kv: phase " + letter);
     say("kv: writing korvel file (" + name + ")");
     const int iu = free_unit();

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr char kNul = '\0';
+constexpr char kRecNul = '\0';
 constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 
 std::istream*& console_stream() {
@@ -70,7 +70,7 @@ int build_record(int iu, std::string& rec, std::size_t cap, char ccomment, char 
 
         // A carriage return that ends the text is not part of it.
         std::size_t last = std::max(gathered, static_cast<std::size_t>(CFN_LENGTH(rec)));
-        if (last > 0 && rec[last - 1] == '\r') rec[last - 1] = kNul;
+        if (last > 0 && rec[last - 1] == '\r') rec[last - 1] = kRecNul;
 
         // Leading blanks of the new line go: the first line is left-adjusted,
         // a continuation line joins the text before it.
@@ -120,7 +120,7 @@ void CFN_GETREC2(int IU, std::string& REC, int& IOS, int& LREC, char CCOMMENT, c
     std::string rec;
     if (cap != kNoLimit) {
         rec.assign(cap, ' ');
-        rec[0] = kNul;
+        rec[0] = kRecNul;
     }
     const int rc = build_record(IU, rec, cap, CCOMMENT, CCONT);
     const int eof = OSD_IOS("EOF");
@@ -132,11 +132,11 @@ void CFN_GETREC2(int IU, std::string& REC, int& IOS, int& LREC, char CCOMMENT, c
     LREC = IOS == 0 ? len : 0;
 
     if (cap == kNoLimit) {
-        REC = len > 0 ? rec.substr(0, static_cast<std::size_t>(len)) : std::string(1, kNul);
+        REC = len > 0 ? rec.substr(0, static_cast<std::size_t>(len)) : std::string(1, kRecNul);
     } else {
         if (len == 0) {
             std::fill(rec.begin(), rec.end(), ' ');
-            rec[0] = kNul;
+            rec[0] = kRecNul;
         }
         REC = std::move(rec);
     }
@@ -150,7 +150,7 @@ void CFN_GETREC(int IU, std::string& REC, char CCOMMENT, char CCONT) {
 
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char rec_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 void find_word(std::span<const std::string> words, int nwords, std::string_view word, bool whole,
                int& ifound) {
@@ -163,7 +163,7 @@ void find_word(std::span<const std::string> words, int nwords, std::string_view 
         if (whole ? m != n : m < n) continue;
         bool same = true;
         for (int k = 0; k < n && same; ++k)
-            same = upper(w[static_cast<std::size_t>(k)]) == upper(word[static_cast<std::size_t>(k)]);
+            same = rec_upper(w[static_cast<std::size_t>(k)]) == rec_upper(word[static_cast<std::size_t>(k)]);
         if (!same) continue;
         ifound = ifound == 0 ? i + 1 : -1;
     }

@@ -262,14 +262,14 @@ int edit_logical(char* buf, bool v, int w) {
 
 namespace {
 
-inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+inline bool is_edit_blank(char c) { return c == ' ' || c == '\t'; }
 
-inline char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char edit_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Moves i past the leading blanks; false when nothing else is left (an
 // all-blank numeric field reads as zero).
 inline bool skip_leading_blanks(std::string_view field, std::size_t& i) {
-    while (i < field.size() && is_blank(field[i])) ++i;
+    while (i < field.size() && is_edit_blank(field[i])) ++i;
     return i < field.size();
 }
 
@@ -282,7 +282,7 @@ inline bool take_sign(std::string_view field, std::size_t& i) {
 // Blanks inside a numeric field are dropped, or read as zeros under BZ.
 // False for a blank that is dropped.
 inline bool apply_blank_rule(char& c, bool bz) {
-    if (!is_blank(c)) return true;
+    if (!is_edit_blank(c)) return true;
     if (!bz) return false;
     c = '0';
     return true;
@@ -330,10 +330,10 @@ bool decode_real_t(std::string_view field, int d, int k, bool bz, T& out) {
     if (!has_point) int_digits = ndigits;
     long exponent = 0;
     if (exp_seen) {
-        char c = upper(field[i]);
+        char c = edit_upper(field[i]);
         if (c == 'E' || c == 'D' || c == 'Q') {
             ++i;
-            while (i < n && is_blank(field[i]) && !bz) ++i;
+            while (i < n && is_edit_blank(field[i]) && !bz) ++i;
         } else if (c != '+' && c != '-') {
             return false;
         }
@@ -412,7 +412,7 @@ bool decode_logical(std::string_view field, bool& out) {
     skip_leading_blanks(field, i);
     if (i < field.size() && field[i] == '.') ++i;
     if (i >= field.size()) return false;
-    char c = upper(field[i]);
+    char c = edit_upper(field[i]);
     if (c == 'T') out = true;
     else if (c == 'F') out = false;
     else return false;

@@ -6,8 +6,8 @@
 namespace fio {
 
 namespace {
-inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
-inline bool is_separator(char c) { return is_blank(c) || c == ',' || c == '/'; }
+inline bool is_list_blank(char c) { return c == ' ' || c == '\t'; }
+inline bool is_list_separator(char c) { return is_list_blank(c) || c == ',' || c == '/'; }
 }  // namespace
 
 // Scanner of one read statement. Separators are taken lazily, when the next
@@ -53,7 +53,7 @@ struct ListReader::State {
     Tok next() {
         std::string& line = r.line_;
         for (;;) {
-            while (pos < line.size() && is_blank(line[pos])) ++pos;
+            while (pos < line.size() && is_list_blank(line[pos])) ++pos;
             if (pos >= line.size()) {  // a record end counts as a blank
                 int s = r.src_.next_record(line);
                 if (s != IOS_OK) return end(s);
@@ -87,7 +87,7 @@ struct ListReader::State {
                     return data_error("Bad repeat count \"" + line.substr(pos, j - pos) + "\"");
                 pos = j + 1;
                 repeat_left = count - 1;
-                if (pos >= line.size() || is_separator(line[pos])) {
+                if (pos >= line.size() || is_list_separator(line[pos])) {
                     repeat_null = true;
                     return Tok::Null;
                 }
@@ -108,7 +108,7 @@ struct ListReader::State {
         char q = line[pos];
         if (q != '\'' && q != '"') {
             std::size_t j = pos;
-            while (j < line.size() && !is_separator(line[j])) ++j;
+            while (j < line.size() && !is_list_separator(line[j])) ++j;
             text = std::string_view(line).substr(pos, j - pos);
             quoted = false;
             pos = j;
@@ -135,7 +135,7 @@ struct ListReader::State {
             }
             r.item_.push_back(c);
         }
-        if (pos < line.size() && !is_separator(line[pos]))
+        if (pos < line.size() && !is_list_separator(line[pos]))
             return data_error("Text after a closing quote: \"" + r.item_ + line[pos] + "\"");
         text = r.item_;
         quoted = true;

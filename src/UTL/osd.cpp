@@ -20,7 +20,7 @@ std::vector<std::string>& process_args() {
     return args;
 }
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
+bool is_path_separator(char c) { return c == '/' || c == '\\'; }
 
 // "d:\..." or "d:/...": a name written for another platform; refused rather
 // than guessed.
@@ -32,7 +32,7 @@ bool has_drive_letter(std::string_view name) {
 // Position (0-based) of the last path separator within the text, npos if none.
 std::size_t last_separator(std::string_view text) {
     for (std::size_t i = text.size(); i > 0; --i)
-        if (is_separator(text[i - 1])) return i - 1;
+        if (is_path_separator(text[i - 1])) return i - 1;
     return std::string_view::npos;
 }
 
@@ -135,7 +135,7 @@ void OSD_S_FILENAME(std::string& FNAME) {
     }
     for (int i = 0; i < n; ++i) {
         char& c = FNAME[static_cast<std::size_t>(i)];
-        if (is_separator(c)) c = kSeparator;
+        if (is_path_separator(c)) c = kSeparator;
     }
 }
 

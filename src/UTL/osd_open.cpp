@@ -15,7 +15,7 @@ constexpr int kNameLen = 1024;
 constexpr int kOptionLen = 256;
 // Words are held in 16-character fields: a longer word is cut and then
 // matches nothing.
-constexpr int kWordLen = 16;
+constexpr int kOptionWordLen = 16;
 constexpr std::string_view kSeps = " ,";
 
 // Calls fn(word) for each option word of OPTIONS (upper-cased) until fn
@@ -24,11 +24,11 @@ template <class Fn>
 void for_each_word(std::string_view OPTIONS, Fn&& fn) {
     std::string opts = cfn::field(OPTIONS, kOptionLen);
     CFN_S_UPCASE(opts);
-    std::string word(kWordLen, ' ');
+    std::string word(kOptionWordLen, ' ');
     char sep = ' ';
     while (CFN_LENGTH2(opts, kOptionLen) > 0) {
         const std::string before = opts;
-        CFN_PAR_EXT2(word, kWordLen, opts, kOptionLen, kSeps, 2, sep);
+        CFN_PAR_EXT2(word, kOptionWordLen, opts, kOptionLen, kSeps, 2, sep);
         if (!fn(cfn::text(word))) return;
         // An unbalanced quote could leave the field as it was; stop rather
         // than loop.

@@ -113,7 +113,7 @@ TEST(DriverComponents, RefusedForms) {
 
 // The veskflux executable on steering files: a flow-only run in the folder of
 // "-wd", and the run-mode and state-save checks.
-ProgramRun run_exe(const fs::path& dir, const std::string& args) {
+ProgramRun driver_components_run_exe(const fs::path& dir, const std::string& args) {
     return vesk_test::run_program(dir, VESK_EXE, args);
 }
 
@@ -124,7 +124,7 @@ TEST(DriverComponentsRun, ModeOneRunsTheFlowModelInItsFolder) {
     fs::create_directories(dir / "flow");
     for (const auto& e : fs::directory_iterator(models)) fs::copy(e.path(), dir / "flow" / e.path().filename());
     scratch.put("comp.txt", "! flow only\nGravlon -nam model.nam \\\n  -wd /flow\n");
-    const ProgramRun r = run_exe(dir, "-components comp.txt");
+    const ProgramRun r = driver_components_run_exe(dir, "-components comp.txt");
     EXPECT_EQ(r.status, 0) << r.console;
     EXPECT_NE(r.console.find(" Running mode: GRAVLON\n"), std::string::npos) << r.console;
     EXPECT_TRUE(fs::exists(dir / "flow" / "model.hds"));
@@ -161,7 +161,7 @@ TEST(DriverComponentsRun, RefusedCombinationsStopWithStatusOne) {
     };
     for (const auto& [text, msg] : cases) {
         scratch.put("comp.txt", text);
-        const ProgramRun r = run_exe(scratch.dir(), "-components comp.txt");
+        const ProgramRun r = driver_components_run_exe(scratch.dir(), "-components comp.txt");
         EXPECT_EQ(r.status, 1) << text << r.console;
         EXPECT_NE(r.console.find(msg), std::string::npos) << text << r.console;
     }

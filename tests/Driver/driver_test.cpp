@@ -75,13 +75,13 @@ TEST(DriverNameFile, RunsInTheNameFilesFolderWithItsOwnName) {
 
 // ---- through the executable -------------------------------------------------
 
-ProgramRun run_exe(const fs::path& dir, const std::string& args) {
+ProgramRun driver_run_exe(const fs::path& dir, const std::string& args) {
     return vesk_test::run_program(dir, VESK_EXE, args);
 }
 
 TEST(DriverCommandLine, WithoutArgumentsPrintsTheUsageTextAndEndsNormally) {
     const ScratchDir scratch("vesk_driver");
-    const ProgramRun r = run_exe(scratch.dir(), "");
+    const ProgramRun r = driver_run_exe(scratch.dir(), "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.console,
               "\n"
@@ -110,7 +110,7 @@ TEST(DriverCommandLine, FormsThatCannotRunStopWithStatusOne) {
     };
     const ScratchDir scratch("vesk_driver");
     for (const auto& [args, text] : cases) {
-        const ProgramRun r = run_exe(scratch.dir(), args);
+        const ProgramRun r = driver_run_exe(scratch.dir(), args);
         EXPECT_EQ(r.status, 1) << args << "\n" << r.console;
         EXPECT_EQ(r.console.rfind(text, 0), 0u) << args << "\n" << r.console;
         if (args.starts_with("model.run")) {
@@ -124,7 +124,7 @@ TEST(DriverCommandLine, FormsThatCannotRunStopWithStatusOne) {
 
 TEST(DriverCommandLine, AMissingNameFileIsAnInputErrorNamingTheFile) {
     const ScratchDir scratch("vesk_driver");
-    const ProgramRun r = run_exe(scratch.dir(), "absent.nam");
+    const ProgramRun r = driver_run_exe(scratch.dir(), "absent.nam");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.console.find(" ERROR, cannot open NAME file absent.nam"), std::string::npos) << r.console;
     // The run mode was chosen before the flow model started.
@@ -140,7 +140,7 @@ TEST(DriverCommandLine, ANameFileInAnotherFolderRunsThere) {
     fs::create_directories(dir / "runs" / "case a");
     for (const auto& e : fs::directory_iterator(models)) fs::copy(e.path(), dir / "runs" / "case a" / e.path().filename());
 
-    const ProgramRun r = run_exe(dir, "'runs/case a/model.nam'");
+    const ProgramRun r = driver_run_exe(dir, "'runs/case a/model.nam'");
     EXPECT_EQ(r.status, 0) << r.console;
     EXPECT_NE(r.console.find(" Using NAME file: model.nam\n"), std::string::npos) << r.console;
     EXPECT_TRUE(fs::exists(dir / "runs" / "case a" / "model.hds"));

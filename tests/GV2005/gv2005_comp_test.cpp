@@ -26,13 +26,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace M_GV2005_MAIN;
 
-double mjd(int date, int h = 0, int m = 0, int s = 0) {
+double gv_comp_mjd(int date, int h = 0, int m = 0, int s = 0) {
     double t = 0.0;
     CFN_DATEHMS2MJD(date, h, m, s, t);
     return t;
 }
 
-std::size_t count_of(const std::string& text, const std::string& part) {
+std::size_t gv_comp_count_of(const std::string& text, const std::string& part) {
     std::size_t n = 0;
     for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
     return n;
@@ -140,13 +140,13 @@ protected:
 
 TEST_F(Comp, StartTimeFromTheArgumentTextOrTheDefault) {
     const std::vector<std::pair<std::string, double>> cases = {
-        {"m.nam", mjd(20000101)},
-        {"m.nam -starttime 19991231.75", mjd(19991231, 18)},
-        {"m.nam -start 20100615.5", mjd(20100615, 12)},
-        {"m.nam -startt 20100615", mjd(20100615)},
-        {"m.nam -star 20100615", mjd(20000101)},  // shorter than the accepted form
-        {"m.nam -starttime 20000101.00001", mjd(20000101)},  // 0.864 s: the part of a second is dropped
-        {"m.nam -starttime 20000101.9999999", mjd(20000101, 23, 59, 59)},
+        {"m.nam", gv_comp_mjd(20000101)},
+        {"m.nam -starttime 19991231.75", gv_comp_mjd(19991231, 18)},
+        {"m.nam -start 20100615.5", gv_comp_mjd(20100615, 12)},
+        {"m.nam -startt 20100615", gv_comp_mjd(20100615)},
+        {"m.nam -star 20100615", gv_comp_mjd(20000101)},  // shorter than the accepted form
+        {"m.nam -starttime 20000101.00001", gv_comp_mjd(20000101)},  // 0.864 s: the part of a second is dropped
+        {"m.nam -starttime 20000101.9999999", gv_comp_mjd(20000101, 23, 59, 59)},
     };
     for (const auto& [args, expected] : cases) {
         int ig = 0;
@@ -182,8 +182,8 @@ TEST_F(Comp, RunStateRecordsSwitchAndRelease) {
 
 TEST_F(Comp, TheMetStartDateGivesTheStartAtMidnight) {
     // The argument text wins over the MET date.
-    for (const auto& [tail, expected] : {std::pair<std::string, double>{"", mjd(19991231)},
-                                         std::pair<std::string, double>{" -starttime 20200202", mjd(20200202)}}) {
+    for (const auto& [tail, expected] : {std::pair<std::string, double>{"", gv_comp_mjd(19991231)},
+                                         std::pair<std::string, double>{" -starttime 20200202", gv_comp_mjd(20200202)}}) {
         ModelSpec s;
         write("m.met", "COORD_XLL 0.0\nCOORD_YLL 0.0\nSTARTTIME YEAR 1999 MONTH 12 DAY 31 HOUR 6 MINUTE 30\n");
         s.extra = "MET 20 " + path("m.met") + "\n";
@@ -206,7 +206,7 @@ TEST_F(Comp, AnEmptyArgumentTextFailsAfterTheBannerAndOpensNothing) {
     EXPECT_FALSE(o.stopped);
     EXPECT_NE(st, 0);
     EXPECT_NE(o.out.find("\n                                  Gravlon-2005\n"), std::string::npos) << o.out;
-    EXPECT_EQ(count_of(o.out, std::string(79, '*')), 2u);
+    EXPECT_EQ(gv_comp_count_of(o.out, std::string(79, '*')), 2u);
     EXPECT_EQ(o.out.find("Using NAME file"), std::string::npos);
     EXPECT_FALSE(fio::is_open(99));
 }
@@ -303,7 +303,7 @@ TEST_F(Comp, CountersAndTimesThroughSteadyAndTransientPeriods) {
     s.periods = "1.0 3 1.0 SS\n10.0 2 1.0 TR [P2] [20000102] [20000112]";
     s.storage = "CONSTANT 0.001\n";
     start(model(s));
-    const double t0 = mjd(20000101);
+    const double t0 = gv_comp_mjd(20000101);
 
     bool all_steady = true;
     EXPECT_TRUE(GV2005_PUTSIMULATIONTYPE(1, all_steady));
@@ -476,15 +476,15 @@ TEST_F(Comp, TheIterationLimitEndsTheStepAndStopsASteadyModelAskedForMore) {
         EXPECT_TRUE(conv);
         EXPECT_EQ(g->ISOLCNV, 0);
 
-        const std::size_t solved = count_of(listing(), "SOLVING FOR HEAD");
+        const std::size_t solved = gv_comp_count_of(listing(), "SOLVING FOR HEAD");
         capture([&] { GV2005_PERFORMITER(st, lim); });
         if (steady) {
             EXPECT_EQ(st, -1);
-            EXPECT_EQ(count_of(listing(), "SOLVING FOR HEAD"), solved);
+            EXPECT_EQ(gv_comp_count_of(listing(), "SOLVING FOR HEAD"), solved);
         } else {
             EXPECT_EQ(st, 0);
             EXPECT_EQ(g->ITERNO, 3);
-            EXPECT_EQ(count_of(listing(), "SOLVING FOR HEAD"), solved + 1);
+            EXPECT_EQ(gv_comp_count_of(listing(), "SOLVING FOR HEAD"), solved + 1);
             EXPECT_TRUE(lim);
             EXPECT_TRUE(is_true(g->ICONVIT));
         }

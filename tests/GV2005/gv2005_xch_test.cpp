@@ -31,11 +31,11 @@ namespace {
 namespace fs = std::filesystem;
 using vesk_test::StopOutcome;
 
-constexpr float kNoData = -99999.0f;
+constexpr float kGvXchNoData = -99999.0f;
 // The state-save file's unit, one that the name files of the tests leave free.
 constexpr int kStateUnit = 98;
 
-struct Model {
+struct GvXchModel {
     std::string periods = "1.0 1 1.0 SS";
     int nper = 1;
     std::string storage;  // storage array line of a transient model
@@ -61,7 +61,7 @@ protected:
         fio::close_all();
     }
 
-    std::string model(const Model& m) {
+    std::string model(const GvXchModel& m) {
         put("m.dis", "1 1 5 " + std::to_string(m.nper) +
                          " 4 2\n0\nCONSTANT 100.0\nCONSTANT 100.0\nCONSTANT 10.0\nCONSTANT 0.0\n" + m.periods + "\n");
         put("m.bas", "FREE\nINTERNAL 1 (FREE) 0\n-1 1 1 1 -1\n-999.0\nINTERNAL 1.0 (FREE) 0\n4.0 0.0 0.0 0.0 0.0\n");
@@ -139,7 +139,7 @@ protected:
 // ---------------------------------------------------------------- unsaturated zone
 
 TEST_F(Xch, HeadsFluxesAndStorageFactorsThroughTheComponent) {
-    Model m;
+    GvXchModel m;
     m.periods = "1.0 1 1.0 TR";
     m.storage = "CONSTANT 0.001\n";
     m.extra = "DXC 20 m.dxc\n";
@@ -174,22 +174,22 @@ TEST_F(Xch, HeadsFluxesAndStorageFactorsThroughTheComponent) {
     // Two units on element 1 (fluxes summed), element 2 has layer 0, all of
     // element 3's values are missing. Storage factors: element 2 (layer 0)
     // in the middle shifts nothing.
-    const std::vector<float> flux = {6.0f, 4.0f, kNoData, 9.0f};
+    const std::vector<float> flux = {6.0f, 4.0f, kGvXchNoData, 9.0f};
     const std::vector<int> pos = {1, 2, 4, 3};
     const std::vector<int> ends = {2, 3, 4};
-    const std::vector<float> sc = {2.0f, 1.5f, kNoData, 7.0f};
+    const std::vector<float> sc = {2.0f, 1.5f, kGvXchNoData, 7.0f};
     const std::vector<int> badpos = {1, 0, 4, 3};
     // The checks wait until the step is over: its console is captured.
     bool took_flux = false, took_sc = false, bad_sc = true;
     float dxcflx[3] = {};
     float sc1[3] = {};
     in_step_ = [&] {
-        took_flux = GV2005_GETUNSATURATEDZONEFLUX(1, 3, flux, pos, ends, kNoData);
+        took_flux = GV2005_GETUNSATURATEDZONEFLUX(1, 3, flux, pos, ends, kGvXchNoData);
         for (int i = 0; i < 3; ++i) dxcflx[i] = GWFDXCMODULE::g->DXCFLX(i + 1);
-        took_sc = GV2005_GETSTORAGEFACTOR(1, sc, 3, pos, ends, kNoData);
+        took_sc = GV2005_GETSTORAGEFACTOR(1, sc, 3, pos, ends, kGvXchNoData);
         SGWF2BCF7PNT(1);
         for (int c = 2; c <= 4; ++c) sc1[c - 2] = GWFBCFMODULE::g->SC1(c, 1, 1);
-        bad_sc = GV2005_GETSTORAGEFACTOR(1, sc, 3, badpos, ends, kNoData);
+        bad_sc = GV2005_GETSTORAGEFACTOR(1, sc, 3, badpos, ends, kGvXchNoData);
     };
     step(time_);
     in_step_ = nullptr;
@@ -219,18 +219,18 @@ TEST_F(Xch, HeadsFluxesAndStorageFactorsThroughTheComponent) {
     EXPECT_EQ(GWFDXCMODULE::g->DXCFLX(3), 0.5f);
 
     std::vector<float> heads(3, 0.0f);
-    ASSERT_TRUE(GV2005_PUTHEADS(1, cells, 3, heads, kNoData));
+    ASSERT_TRUE(GV2005_PUTHEADS(1, cells, 3, heads, kGvXchNoData));
     EXPECT_EQ(heads[0], static_cast<float>(head(2)));
-    EXPECT_EQ(heads[1], kNoData);  // layer 0
+    EXPECT_EQ(heads[1], kGvXchNoData);  // layer 0
     EXPECT_EQ(heads[2], static_cast<float>(head(4)));
     const std::vector<int> chd_cell = {1, 1, 1};
-    ASSERT_TRUE(GV2005_PUTHEADS(1, chd_cell, 1, heads, kNoData));
+    ASSERT_TRUE(GV2005_PUTHEADS(1, chd_cell, 1, heads, kGvXchNoData));
     EXPECT_EQ(heads[0], 4.0f);  // constant heads are handed out
 
     // A coupling position outside the values stops the process.
     const std::vector<int> outside = {1, 2, 5, 3};
     const StopOutcome o =
-        vesk_test::run_captured([&] { GV2005_GETUNSATURATEDZONEFLUX(1, 3, flux, outside, ends, kNoData); });
+        vesk_test::run_captured([&] { GV2005_GETUNSATURATEDZONEFLUX(1, 3, flux, outside, ends, kGvXchNoData); });
     EXPECT_TRUE(o.stopped);
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.out.find("Error: coupling node index out of range"), std::string::npos);
@@ -239,7 +239,7 @@ TEST_F(Xch, HeadsFluxesAndStorageFactorsThroughTheComponent) {
 TEST_F(Xch, AFluxInACellShiftsTheHeadsAsASourceDoes) {
     // With 10 m3/d into cell 3 of the linear profile, the heads of the cells
     // between the constant heads rise by q/T times the distance products.
-    Model m;
+    GvXchModel m;
     m.extra = "DXC 20 m.dxc\n";
     put("m.dxc", "1 0\n1\n1 1 3 7\n");
     start(model(m));
@@ -247,7 +247,7 @@ TEST_F(Xch, AFluxInACellShiftsTheHeadsAsASourceDoes) {
     const std::vector<int> pos = {1};
     const std::vector<int> ends = {1};
     bool took = false;
-    in_step_ = [&] { took = GV2005_GETUNSATURATEDZONEFLUX(1, 1, flux, pos, ends, kNoData); };
+    in_step_ = [&] { took = GV2005_GETUNSATURATEDZONEFLUX(1, 1, flux, pos, ends, kGvXchNoData); };
     step(time_);
     in_step_ = nullptr;
     EXPECT_TRUE(took);
@@ -280,7 +280,7 @@ TEST_F(Xch, DataExchangeInputTable) {
     put("sw2.txt", "header\n1 1 5 0 0.0\n2 1 6 0 0.0\n");
     for (const Case& c : cases) {
         put("m.dxc", c.dxc);
-        Model m;
+        GvXchModel m;
         m.extra = "DXC 20 m.dxc\n";
         int st = 0;
         StopOutcome o = vesk_test::run_captured([&] { GV2005_INITCOMPONENT(model(m), st); });
@@ -390,7 +390,7 @@ protected:
         put("m.drn", "1 0\n1\n1 1 4 1.0 0.0\n");
         put("sw.txt", "col row lsw pv dlev\n3 1 11 0 0.25\n2 1 12 31 0.0\n4 1 13 0 0.0\n");
         put("m.dxc", "1 0\n0\n" + keyword + "\n3\nsw.txt\n");
-        Model m;
+        GvXchModel m;
         m.extra = "RIV 21 m.riv\nDRN 22 m.drn\nDXC 20 m.dxc\n";
         GV2005_GETDXCROOT(dir().string());
         start(model(m));
@@ -421,12 +421,12 @@ TEST_F(SurfaceWater, LevelsRaiseStagesAndTheRiverTakesConductanceTimesLevelMinus
     const std::vector<float> lev = {9.0f, 6.0f, 3.5f, 0.5f};
     const std::vector<int> pos = {1, 2, 3, 4};
     const std::vector<int> ends = {2, 3, 4};
-    StopOutcome o = vesk_test::run_captured([&] { EXPECT_TRUE(GV2005_GETLSWLEVELS(1, lev, 3, pos, ends, kNoData)); });
+    StopOutcome o = vesk_test::run_captured([&] { EXPECT_TRUE(GV2005_GETLSWLEVELS(1, lev, 3, pos, ends, kGvXchNoData)); });
     EXPECT_EQ(o.out, "Warning: cell received > 1 levels\n");
     const std::vector<float> pvlev = {3.0f};
     const std::vector<int> pvpos = {1};
     const std::vector<int> pvends = {1};
-    ASSERT_TRUE(GV2005_GETPVLEVELS(1, pvlev, 1, pvpos, pvends, kNoData));
+    ASSERT_TRUE(GV2005_GETPVLEVELS(1, pvlev, 1, pvpos, pvends, kGvXchNoData));
 
     step(time_);
     SGWF2RIV7PNT(1);
@@ -441,35 +441,35 @@ TEST_F(SurfaceWater, LevelsRaiseStagesAndTheRiverTakesConductanceTimesLevelMinus
     const std::vector<int> hcells = {1, 1, 3, 1, 1, 2, 1, 1, 4, 1, 1, 5};
     std::vector<float> out(4);
     const std::vector<int> none;
-    ASSERT_TRUE(GV2005_PUTRIVERFLUX(1, out, hcells, 4, kNoData, 0, none, 0, none, false, false));
+    ASSERT_TRUE(GV2005_PUTRIVERFLUX(1, out, hcells, 4, kGvXchNoData, 0, none, 0, none, false, false));
     EXPECT_NEAR(out[0], 20.0 * (6.25 - head(3)), 1e-4);
     EXPECT_EQ(out[1], 0.0f);     // reach of conductance 0
-    EXPECT_EQ(out[3], kNoData);  // no reach
-    ASSERT_TRUE(GV2005_PUTRIVERFLUX(1, out, hcells, 4, kNoData, 1, skip, 0, none, true, false));
+    EXPECT_EQ(out[3], kGvXchNoData);  // no reach
+    ASSERT_TRUE(GV2005_PUTRIVERFLUX(1, out, hcells, 4, kGvXchNoData, 1, skip, 0, none, true, false));
     EXPECT_NEAR(out[0], 20.0 * (6.25 - head(3)) / 1.0e4, 1e-8);
-    EXPECT_EQ(out[1], kNoData);  // subsystem 8 listed
-    ASSERT_TRUE(GV2005_PUTRIVERFLUXSUBSYS(1, out, hcells, 4, kNoData, false, 7));
+    EXPECT_EQ(out[1], kGvXchNoData);  // subsystem 8 listed
+    ASSERT_TRUE(GV2005_PUTRIVERFLUXSUBSYS(1, out, hcells, 4, kGvXchNoData, false, 7));
     EXPECT_NEAR(out[0], 20.0 * (6.25 - head(3)), 1e-4);
-    EXPECT_EQ(out[1], kNoData);
-    EXPECT_FALSE(GV2005_PUTRIVERFLUXSUBSYS(1, out, hcells, 4, kNoData, false, 0));
-    ASSERT_TRUE(GV2005_PUTRIVERSTAGESUBSYS(1, out, hcells, 4, kNoData, 8));
+    EXPECT_EQ(out[1], kGvXchNoData);
+    EXPECT_FALSE(GV2005_PUTRIVERFLUXSUBSYS(1, out, hcells, 4, kGvXchNoData, false, 0));
+    ASSERT_TRUE(GV2005_PUTRIVERSTAGESUBSYS(1, out, hcells, 4, kGvXchNoData, 8));
     EXPECT_EQ(out[1], 2.9f);
-    EXPECT_EQ(out[0], kNoData);
-    ASSERT_TRUE(GV2005_PUTDRAINFLUX(1, out, hcells, 4, kNoData, false));
+    EXPECT_EQ(out[0], kGvXchNoData);
+    ASSERT_TRUE(GV2005_PUTDRAINFLUX(1, out, hcells, 4, kGvXchNoData, false));
     EXPECT_EQ(out[2], 0.0f);  // a drain of conductance 0 takes nothing
-    EXPECT_EQ(out[0], kNoData);
+    EXPECT_EQ(out[0], kGvXchNoData);
     // One layer: no flow below layer 1 was computed.
-    ASSERT_TRUE(GV2005_PUTSEEPAGEFLUX(1, out, hcells, 4, kNoData, false));
-    EXPECT_EQ(out[0], kNoData);
+    ASSERT_TRUE(GV2005_PUTSEEPAGEFLUX(1, out, hcells, 4, kGvXchNoData, false));
+    EXPECT_EQ(out[0], kGvXchNoData);
     // Drain subsystems need the DSUBSYS column: the drain file is named.
-    o = vesk_test::run_captured([&] { GV2005_PUTDRAINFLUXSUBSYS(1, out, hcells, 4, kNoData, false, 1); });
+    o = vesk_test::run_captured([&] { GV2005_PUTDRAINFLUXSUBSYS(1, out, hcells, 4, kGvXchNoData, false, 1); });
     EXPECT_TRUE(o.stopped);
     EXPECT_NE(o.out.find("DSUBSYS in "), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("m.drn"), std::string::npos) << o.out;
 
     // Salt loads need the concentration column: the river file is named.
     const std::vector<int> list7 = {7};
-    o = vesk_test::run_captured([&] { GV2005_PUTSALTFLUX(1, out, hcells, 4, kNoData, 1, list7); });
+    o = vesk_test::run_captured([&] { GV2005_PUTSALTFLUX(1, out, hcells, 4, kGvXchNoData, 1, list7); });
     EXPECT_TRUE(o.stopped);
     EXPECT_NE(o.out.find("RCONC in "), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("m.riv"), std::string::npos) << o.out;
@@ -494,7 +494,7 @@ TEST_F(Xch, SaltLoadsCountOutflowingReachesWithAConcentration) {
     // concentration 0 and touches nothing.
     put("m.riv", "3 0 AUX SUB AUX CONC RSUBSYS SUB RCONC CONC\n3\n1 1 3 5.0 10.0 0.0 7 2.0\n"
                  "1 1 4 -1.0 10.0 -2.0 7 1.5\n1 1 2 3.0 10.0 0.0 8 0.0\n");
-    Model m;
+    GvXchModel m;
     m.extra = "RIV 21 m.riv\n";
     start(model(m));
     step(time_);
@@ -508,22 +508,22 @@ TEST_F(Xch, SaltLoadsCountOutflowingReachesWithAConcentration) {
     const std::vector<int> cells = {1, 1, 2, 1, 1, 3, 1, 1, 4, 1, 1, 5};
     std::vector<float> out(4);
     const std::vector<int> list2 = {7, 8};
-    ASSERT_TRUE(GV2005_PUTSALTFLUX(1, out, cells, 4, kNoData, 2, list2));
-    EXPECT_EQ(out[0], kNoData);  // concentration 0
+    ASSERT_TRUE(GV2005_PUTSALTFLUX(1, out, cells, 4, kGvXchNoData, 2, list2));
+    EXPECT_EQ(out[0], kGvXchNoData);  // concentration 0
     EXPECT_EQ(out[1], 0.0f);     // inflow carries no load
     EXPECT_EQ(out[2], 1.5f * q4);
-    EXPECT_EQ(out[3], kNoData);
+    EXPECT_EQ(out[3], kGvXchNoData);
     // The salt selection of the river flux: subsystems of list 2 that list 1
     // leaves out, with a concentration of 0 or more.
     const std::vector<int> list1 = {8};
-    ASSERT_TRUE(GV2005_PUTRIVERFLUX(1, out, cells, 4, kNoData, 1, list1, 2, list2, false, true));
-    EXPECT_EQ(out[0], kNoData);
+    ASSERT_TRUE(GV2005_PUTRIVERFLUX(1, out, cells, 4, kGvXchNoData, 1, list1, 2, list2, false, true));
+    EXPECT_EQ(out[0], kGvXchNoData);
     EXPECT_EQ(out[1], q3);
     EXPECT_EQ(out[2], q4);
 }
 
 TEST_F(Xch, SeepageNeedsTheBlockCentredFlowPackage) {
-    Model m;
+    GvXchModel m;
     model(m);
     // The same layer by its properties: hydraulic conductivity 5 m/d over 10 m.
     put("m.lpf", "0 -999.0 0\n0\n0\n1.0\n0\n0\nCONSTANT 5.0\nCONSTANT 1.0\n");
@@ -536,7 +536,7 @@ TEST_F(Xch, SeepageNeedsTheBlockCentredFlowPackage) {
     const std::vector<int> cells = {1, 1, 3};
     std::vector<float> out(1, 0.0f);
     bool ok = true;
-    const StopOutcome o = vesk_test::run_captured([&] { ok = GV2005_PUTSEEPAGEFLUX(1, out, cells, 1, kNoData, true); });
+    const StopOutcome o = vesk_test::run_captured([&] { ok = GV2005_PUTSEEPAGEFLUX(1, out, cells, 1, kGvXchNoData, true); });
     EXPECT_FALSE(o.stopped);
     EXPECT_FALSE(ok);
     EXPECT_NE(o.out.find("needs the block-centred flow package"), std::string::npos) << o.out;
@@ -568,7 +568,7 @@ std::vector<Record> records_of(const std::string& bytes) {
 
 TEST_F(Xch, ASnapshotIsFourRecordsOfTheStateAtItsTime) {
     vesk_test::run_captured([] { STS2INIT(true, kStateUnit); });
-    Model m;
+    GvXchModel m;
     m.periods = "2.0 2 1.0 TR\n1.0 1 1.0 TR";
     m.nper = 2;
     m.storage = "CONSTANT 0.001\n";
@@ -613,7 +613,7 @@ TEST_F(Xch, ASnapshotIsFourRecordsOfTheStateAtItsTime) {
 
 TEST_F(Xch, ARestoreFromAnotherTimeValueStopsWithStatus11) {
     vesk_test::run_captured([] { STS2INIT(true, kStateUnit); });
-    Model m;
+    GvXchModel m;
     m.periods = "2.0 2 1.0 TR";
     m.storage = "CONSTANT 0.001\n";
     start(model(m));
@@ -641,7 +641,7 @@ TEST_F(Xch, RepeatedStepsWriteTheSameOutputAsARunThatNeverWentBack) {
         put("m.oc",
             "HEAD SAVE UNIT 30\nPERIOD 1 STEP 1\n SAVE HEAD\n SAVE BUDGET\nPERIOD 1 STEP 2\n SAVE HEAD\n SAVE BUDGET\n"
             "PERIOD 2 STEP 1\n SAVE HEAD\n SAVE BUDGET\nPERIOD 2 STEP 2\n SAVE HEAD\n SAVE BUDGET\n");
-        Model m;
+        GvXchModel m;
         m.periods = "2.0 2 1.0 TR\n2.0 2 1.0 TR";
         m.nper = 2;
         m.storage = "CONSTANT 0.001\n";
@@ -693,7 +693,7 @@ TEST_F(Xch, RepeatedStepsWriteTheSameOutputAsARunThatNeverWentBack) {
 TEST_F(Xch, StateSaveRefusesPackagesThatKeepTheirOwnState) {
     vesk_test::run_captured([] { STS2INIT(true, kStateUnit); });
     put("m.hob", "# never read\n");
-    Model m;
+    GvXchModel m;
     m.extra = "HOB 25 m.hob\n";
     int st = 0;
     StopOutcome o = vesk_test::run_captured([&] { GV2005_INITCOMPONENT(model(m), st); });
@@ -713,7 +713,7 @@ TEST_F(Xch, StateSaveRefusesPackagesThatKeepTheirOwnState) {
 
 TEST_F(Xch, HeadsAtMeasurementPoints) {
     put("m.met", "COORD_XLL 0.0\nCOORD_YLL 0.0\n");
-    Model m;
+    GvXchModel m;
     m.extra = "MET 26 m.met\n";
     start(model(m));
     step(time_);
@@ -755,7 +755,7 @@ TEST_F(Xch, HeadsAtMeasurementPoints) {
     // Without the MET package the points cannot be located.
     TearDown();
     SetUp();
-    start(model(Model{}));
+    start(model(GvXchModel{}));
     TSVAR::TS.resize(1);
     TSVAR::TS[0].PNT = {pt(250.0, 50.0, 1, 1.0)};
     TSVAR::IIPF = 1;

@@ -13,7 +13,7 @@ namespace {
 
 using basout_test::BasOutTest;
 
-constexpr int kZone = 41;
+constexpr int kBasMultZone = 41;
 constexpr int kMult = 42;
 
 // 3 columns, 2 rows.
@@ -27,8 +27,8 @@ protected:
         int inz = 0;
         int inm = 0;
         if (!zone.empty()) {
-            open_input(kZone, "model.zone", zone);
-            inz = kZone;
+            open_input(kBasMultZone, "model.zone", zone);
+            inz = kBasMultZone;
         }
         if (!mult.empty()) {
             open_input(kMult, "model.mult", mult);

@@ -26,9 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kLst = 81;
+constexpr int kBcfLst = 81;
 constexpr int kIn = 82;
-constexpr int kCbc = 83;
+constexpr int kBcfCbc = 83;
 constexpr float kHnoflo = -999.0f;
 
 using utl7_test::any_contains;
@@ -57,14 +57,14 @@ protected:
             if (gwf2bas7::grid_exists(g)) gwf2bas7::release_grid(g);
         }
         gwf2bcf7::services = {};
-        for (int u : {kLst, kIn, kCbc}) fio::close(u);
+        for (int u : {kBcfLst, kIn, kBcfCbc}) fio::close(u);
     }
 
     // A fresh, empty listing file (for tables of cases).
     void restart_listing() const {
         fio::OpenSpec spec;
         spec.status = fio::Status::Replace;
-        ASSERT_EQ(fio::open(kLst, path("bcf.lst"), spec), 0);
+        ASSERT_EQ(fio::open(kBcfLst, path("bcf.lst"), spec), 0);
     }
 
     void make_grid(int nc, int nr, int nl, bool transient, double delr = 1.0, double delc = 1.0, int igrid = 1) {
@@ -78,7 +78,7 @@ protected:
         G.NUMCBD = 0;
         G.ISIMTYP = transient ? 1 : 0;
         G.IFREE = 1;
-        G.IOUT = kLst;
+        G.IOUT = kBcfLst;
         G.IPKUNIT.allocate(100);
         G.LAYBOT.allocate(nl);
         G.ICBDLAY.allocate(nl);
@@ -143,11 +143,11 @@ protected:
         fio::OpenSpec spec;
         spec.status = fio::Status::Replace;
         spec.form = fio::Form::Unformatted;
-        ASSERT_EQ(fio::open(kCbc, path("bcf.cbc"), spec), 0);
+        ASSERT_EQ(fio::open(kBcfCbc, path("bcf.cbc"), spec), 0);
     }
 
     std::vector<Record> budget_records() {
-        fio::close(kCbc);
+        fio::close(kBcfCbc);
         return read_records(path("bcf.cbc"));
     }
 
@@ -930,7 +930,7 @@ protected:
 
 TEST_F(Bcf1D, ExactFlowsInBudgetAndSavedFaceFlows) {
     open_budget_file();
-    build(kCbc, 1);
+    build(kBcfCbc, 1);
     finish_step();
     const auto& B = *GWFBASMODULE::g;
     EXPECT_EQ(B.NBUDENT, 3);
@@ -974,7 +974,7 @@ TEST_F(Bcf1D, ConstantHeadListingAndCompactList) {
     GWF2BCF7DA(1);
 
     open_budget_file();
-    build(kCbc, 2);
+    build(kBcfCbc, 2);
     GWFBASMODULE::g->DELT = 2.5f;
     GWF2BCF7BDCH(1, 1, 1);
     const auto recs = budget_records();
@@ -990,7 +990,7 @@ TEST_F(Bcf1D, ConstantHeadListingAndCompactList) {
 }
 
 TEST_F(Bcf1D, NothingSavedWithoutUnitOrBudgetStep) {
-    for (const auto& [cbc, icbcfl] : {std::pair{0, 1}, std::pair{kCbc, 0}}) {
+    for (const auto& [cbc, icbcfl] : {std::pair{0, 1}, std::pair{kBcfCbc, 0}}) {
         SCOPED_TRACE(cbc);
         open_budget_file();
         build(cbc, icbcfl);
@@ -1013,7 +1013,7 @@ TEST_F(Bcf, TransientStorageBudgetByCapacityAboveAndBelowTheTop) {
     make_grid(3, 1, 2, true, 10.0, 10.0);
     auto& G = *GLOBAL::g;
     G.IBOUND(3, 1, 1) = 0;
-    read_bcf(std::to_string(kCbc) +
+    read_bcf(std::to_string(kBcfCbc) +
              " -888. 0 0 0 0\n0 2\nCONSTANT 1.0\n"
              "CONSTANT 0.001\nCONSTANT 5.0\nCONSTANT 0.01\n"
              "CONSTANT 0.001\nCONSTANT 5.0\nCONSTANT 0.2\n");
@@ -1093,7 +1093,7 @@ TEST_F(Bcf, ConvertibleCellsExchangeWaterAtTheirTop) {
         G.IBOUND(1, 1, c.ch_layer) = -1;
         G.HNEW(1, 1, 1) = 15.0;
         G.HNEW(1, 1, 2) = 8.0;
-        read_bcf(std::to_string(kCbc) + " -888. 0 0 0 0\n" + c.codes +
+        read_bcf(std::to_string(kBcfCbc) + " -888. 0 0 0 0\n" + c.codes +
                  "\nCONSTANT 1.0\nCONSTANT 1.0\nCONSTANT 1.0\nCONSTANT 1.0\n");
         GWFBASMODULE::g->ICBCFL = 1;
         GWFBASMODULE::g->NBUDENT = 1;
@@ -1116,7 +1116,7 @@ TEST_F(Bcf, FacePairsByConstantHeadOption) {
     for (const int chtoch : {0, 1}) {
         SCOPED_TRACE(chtoch);
         make_grid(4, 1, 1, false);
-        read_bcf(std::to_string(kCbc) + " -888. 0 0 0 0\n0\nCONSTANT 1.0\nCONSTANT 1.0\n");
+        read_bcf(std::to_string(kBcfCbc) + " -888. 0 0 0 0\n0\nCONSTANT 1.0\nCONSTANT 1.0\n");
         open_budget_file();
         auto& G = *GLOBAL::g;
         const int ib[] = {-1, -1, 1, 0};
@@ -1133,7 +1133,7 @@ TEST_F(Bcf, FacePairsByConstantHeadOption) {
         EXPECT_EQ(G.BUFCEL(2, 1, 1), 10.0);
         EXPECT_EQ(G.BUFCEL(3, 1, 1), chtoch ? 0.0 : 70.0);
         GWF2BCF7DA(1);
-        fio::close(kCbc);
+        fio::close(kBcfCbc);
     }
 }
 
@@ -1173,7 +1173,7 @@ TEST_F(Bcf, SeepageBelowTheTopLayerIsRefreshedWithoutSaving) {
 TEST_F(Bcf, SingleColumnGridSavesNoRightFace) {
     open_budget_file();
     make_grid(1, 2, 2, false);
-    read_bcf(std::to_string(kCbc) + " -888. 0 0 0 0\n0 0\nCONSTANT 1.0\nCONSTANT 1.0\nCONSTANT 1.0\nCONSTANT 1.0\n");
+    read_bcf(std::to_string(kBcfCbc) + " -888. 0 0 0 0\n0 0\nCONSTANT 1.0\nCONSTANT 1.0\nCONSTANT 1.0\nCONSTANT 1.0\n");
     GWFBASMODULE::g->ICBCFL = 2;
     for (int dir = 1; dir <= 3; ++dir) GWF2BCF7BDADJ(1, 1, dir, 0, 1, 1, 1, 2, 1, 2, 1);
     const auto recs = budget_records();
@@ -1214,7 +1214,7 @@ TEST_F(Bcf1D, AnisotropicCrossTermsJoinBudgetsButNotTheListing) {
     EXPECT_FLOAT_EQ(B.BUDVAL(4, 2), 11.0f);
     EXPECT_TRUE(has_line(listing(), " LAYER  1   ROW   1   COL   1   RATE    10.0000    "));
 
-    GWFBCFMODULE::g->BCFCBUNIT = kCbc;
+    GWFBCFMODULE::g->BCFCBUNIT = kBcfCbc;
     open_budget_file();
     GWF2BCF7BDADJ(1, 1, 1, 0, 1, 5, 1, 1, 1, 1, 1);
     EXPECT_EQ(g_ani_face, 1);

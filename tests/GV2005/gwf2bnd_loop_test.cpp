@@ -17,9 +17,9 @@ using bndtest::compact_term;
 using bndtest::full_term;
 using budget_file::read_records;
 
-constexpr int kLst = 61;
-constexpr int kCbc = 62;
-const std::string kLabel = "      TEST TERMS";
+constexpr int kBndLoopLst = 61;
+constexpr int kBndLoopCbc = 62;
+const std::string kBndLoopLabel = "      TEST TERMS";
 
 // Values of an entry: 1-3 the cell, 4 conductance, 5 outside head, 6 an
 // auxiliary value (used by the receiver terms as the receiver's column in
@@ -79,7 +79,7 @@ protected:
         G.NUMROW = 2;
         G.NLAY = 2;
         G.NCELLS = 12;
-        G.IOUT = kLst;
+        G.IOUT = kBndLoopLst;
         G.IBOUND.allocate(3, 2, 2);
         G.IBOUND.fill(1);
         G.HNEW.allocate(3, 2, 2);
@@ -99,11 +99,11 @@ protected:
         B.TOTIM = 2.0f;
         fio::OpenSpec lst;
         lst.status = fio::Status::Replace;
-        ASSERT_EQ(fio::open(kLst, path("loop.lst"), lst), 0);
+        ASSERT_EQ(fio::open(kBndLoopLst, path("loop.lst"), lst), 0);
         fio::OpenSpec cbc;
         cbc.status = fio::Status::Replace;
         cbc.form = fio::Form::Unformatted;
-        ASSERT_EQ(fio::open(kCbc, path("loop.cbc"), cbc), 0);
+        ASSERT_EQ(fio::open(kBndLoopCbc, path("loop.cbc"), cbc), 0);
     }
     void TearDown() override { fio::close_all(); }
 
@@ -141,7 +141,7 @@ protected:
         return vesk_test::read_lines(path("loop.lst"));
     }
 
-    const bnd::BudgetWords kWords{kLabel, "TERM", "   RATE ", "ListLoop"};
+    const bnd::BudgetWords kWords{kBndLoopLabel, "TERM", "   RATE ", "ListLoop"};
     GLOBAL::GLOBAL_DATA G;
     GWFBASMODULE::GWFBASMODULE_DATA B;
     vesk::Array<float, 2> list;
@@ -212,7 +212,7 @@ TEST_F(ListLoop, BudgetSumsStoresGathersAndMakesOneEntry) {
         EXPECT_EQ(G.BUFCEL(2, 1, 1), -4.0);
         EXPECT_EQ(G.BUFCEL(3, 2, 2), 0.0);
         EXPECT_EQ(B.NBUDENT, 2);
-        EXPECT_EQ(B.BUDNAM(1), kLabel);
+        EXPECT_EQ(B.BUDNAM(1), kBndLoopLabel);
         EXPECT_FLOAT_EQ(B.BUDVAL(3, 1), c.ratin);
         EXPECT_FLOAT_EQ(B.BUDVAL(4, 1), c.ratout);
         EXPECT_FLOAT_EQ(B.BUDVAL(1, 1), 2.0f * c.ratin);
@@ -240,7 +240,7 @@ TEST_F(ListLoop, SubsystemsGiveOneFullRecordEachAndOneBudgetEntry) {
     ids(2) = 2;
     ids(3) = 3;
     const bnd::Subsystems subs{3, &index, &ids, "TEST"};
-    budget<HeadTerm>(kCbc, 1, &subs);
+    budget<HeadTerm>(kBndLoopCbc, 1, &subs);
 
     const auto recs = records();
     std::size_t pos = 0;
@@ -258,21 +258,21 @@ TEST_F(ListLoop, SubsystemsGiveOneFullRecordEachAndOneBudgetEntry) {
     EXPECT_EQ(t3.at(1, 1, 1), 1.0f);
     EXPECT_EQ(t3.at(2, 1, 1), 0.0f);
     EXPECT_EQ(B.NBUDENT, 2);
-    EXPECT_EQ(B.BUDNAM(1), kLabel);
+    EXPECT_EQ(B.BUDNAM(1), kBndLoopLabel);
     EXPECT_FLOAT_EQ(B.BUDVAL(3, 1), 11.0f);
     EXPECT_FLOAT_EQ(B.BUDVAL(4, 1), 4.0f);
 
     // Without a prefix every subsystem takes the budget label.
-    fio::close(kCbc);
+    fio::close(kBndLoopCbc);
     fio::OpenSpec cbc;
     cbc.status = fio::Status::Replace;
     cbc.form = fio::Form::Unformatted;
-    ASSERT_EQ(fio::open(kCbc, path("loop.cbc"), cbc), 0);
+    ASSERT_EQ(fio::open(kBndLoopCbc, path("loop.cbc"), cbc), 0);
     const bnd::Subsystems plain{1, &index, &ids, ""};
-    budget<HeadTerm>(kCbc, 1, &plain);
+    budget<HeadTerm>(kBndLoopCbc, 1, &plain);
     const auto again = records();
     pos = 0;
-    EXPECT_EQ(full_term(again, pos).label, kLabel);
+    EXPECT_EQ(full_term(again, pos).label, kBndLoopLabel);
 }
 
 TEST_F(ListLoop, AnEmptyListSavesByItsShape) {
@@ -295,21 +295,21 @@ TEST_F(ListLoop, AnEmptyListSavesByItsShape) {
     const bnd::Subsystems subs{1, &index, &ids, ""};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.subsystems) + " " + std::to_string(c.icbcfl));
-        fio::close(kCbc);
+        fio::close(kBndLoopCbc);
         fio::OpenSpec cbc;
         cbc.status = fio::Status::Replace;
         cbc.form = fio::Form::Unformatted;
-        ASSERT_EQ(fio::open(kCbc, path("loop.cbc"), cbc), 0);
+        ASSERT_EQ(fio::open(kBndLoopCbc, path("loop.cbc"), cbc), 0);
         entries({});
         B.NBUDENT = 1;
         B.ISVAUX = 1;
-        budget<HeadTerm>(kCbc, c.icbcfl, c.subsystems ? &subs : nullptr);
+        budget<HeadTerm>(kBndLoopCbc, c.icbcfl, c.subsystems ? &subs : nullptr);
         const auto recs = records();
         EXPECT_EQ(recs.size(), c.nrecords);
         if (c.nrecords > 0) {
             std::size_t pos = 0;
             const bndtest::CompactTerm t = compact_term(recs, pos);
-            EXPECT_EQ(t.label, kLabel);
+            EXPECT_EQ(t.label, kBndLoopLabel);
             EXPECT_TRUE(t.entries.empty());
         }
         EXPECT_EQ(B.NBUDENT, 2);
@@ -329,7 +329,7 @@ TEST_F(ListLoop, CompactHeaderCountsTheRecordsThatFollow) {
         bool returned_rhs(int l, double h, float& rhs) const { return ReturnTerm{list}.returned_rhs(l, h, rhs); }
         float returned_rate(int l, double h) const { return ReturnTerm{list}.returned_rate(l, h); }
     };
-    budget<Both>(kCbc, 2);
+    budget<Both>(kBndLoopCbc, 2);
     const auto recs = records();
     std::size_t pos = 0;
     const bndtest::CompactTerm t = compact_term(recs, pos);
@@ -351,12 +351,12 @@ TEST_F(ListLoop, CompactHeaderCountsTheRecordsThatFollow) {
 
     // An inactive receiver is neither counted nor written.
     G.IBOUND(3, 1, 1) = 0;
-    fio::close(kCbc);
+    fio::close(kBndLoopCbc);
     fio::OpenSpec cbc;
     cbc.status = fio::Status::Replace;
     cbc.form = fio::Form::Unformatted;
-    ASSERT_EQ(fio::open(kCbc, path("loop.cbc"), cbc), 0);
-    budget<Both>(kCbc, 2);
+    ASSERT_EQ(fio::open(kBndLoopCbc, path("loop.cbc"), cbc), 0);
+    budget<Both>(kBndLoopCbc, 2);
     const auto again = records();
     pos = 0;
     EXPECT_EQ(compact_term(again, pos).entries.size(), 2u);
@@ -382,7 +382,7 @@ TEST_F(ListLoop, ListModePrintsOneHeadingAndTheActiveEntries) {
     const std::vector<std::string> lines = listing();
     const std::vector<std::string> expect = {
         "",
-        " " + kLabel + "   PERIOD    2   STEP   3",
+        " " + kBndLoopLabel + "   PERIOD    2   STEP   3",
         " TERM      1   LAYER   1   ROW     1   COL     1   RATE     10.0000    ",
         " TERM      2   LAYER   1   ROW     1   COL     2   RATE    -4.00000    ",
         " TERM      2 RETURN:  LAYER   1   ROW     1   COL     3   RATE     2.00000    ",

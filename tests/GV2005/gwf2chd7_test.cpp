@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kChd = 30;
+constexpr int kChdChd = 30;
 
 class Chd : public bndtest::BndModel {
 protected:
@@ -20,8 +20,8 @@ protected:
     }
 
     void load(const std::string& text) {
-        make_model({{"CHD", kChd, text}});
-        GWF2CHD7AR(kChd, 1);
+        make_model({{"CHD", kChdChd, text}});
+        GWF2CHD7AR(kChdChd, 1);
     }
 
     static GWFCHDMODULE::GWFCHDMODULE_DATA& chd() { return *GWFCHDMODULE::g; }
@@ -45,7 +45,7 @@ protected:
 
 TEST_F(Chd, HeadsInterpolateWithinThePeriod) {
     load("2\n1\n1 1 1 10.0 20.0\n");
-    GWF2CHD7RP(kChd, 1);
+    GWF2CHD7RP(kChdChd, 1);
     EXPECT_EQ(ibound(1, 1, 1), -1);
     EXPECT_EQ(ibound(2, 1, 1), 1);
     EXPECT_TRUE(bastest::has_line(listing(), "      1 TIME-VARIANT SPECIFIED-HEAD CELLS"));
@@ -64,7 +64,7 @@ TEST_F(Chd, HeadsInterpolateWithinThePeriod) {
 TEST_F(Chd, ZeroLengthPeriodUsesTheEndHeadAndWarnsEachStep) {
     load("2\n2\n1 1 1 2.0 5.0\n1 1 2 3.0 3.0\n");
     GLOBAL::g->PERLEN(1) = 0.0f;
-    GWF2CHD7RP(kChd, 1);
+    GWF2CHD7RP(kChdChd, 1);
     advance(1, 0.0f);
     EXPECT_DOUBLE_EQ(head(1, 1, 1), 5.0);
     EXPECT_DOUBLE_EQ(head(2, 1, 1), 3.0);
@@ -76,7 +76,7 @@ TEST_F(Chd, ZeroLengthPeriodUsesTheEndHeadAndWarnsEachStep) {
 
 TEST_F(Chd, EntriesOfOneCellAddUp) {
     load("2\n2\n1 2 1 1.0 1.0\n1 2 1 2.0 2.0\n");
-    GWF2CHD7RP(kChd, 1);
+    GWF2CHD7RP(kChdChd, 1);
     advance(1, 4.0f);
     EXPECT_DOUBLE_EQ(head(1, 2, 1), 3.0);
     advance(1, 8.0f);  // not accumulated over time steps
@@ -86,7 +86,7 @@ TEST_F(Chd, EntriesOfOneCellAddUp) {
 TEST_F(Chd, NoFlowCellCannotBecomeSpecifiedHead) {
     load("1\n1\n2 2 3 1.0 1.0\n");
     GLOBAL::g->IBOUND(3, 2, 2) = 0;
-    EXPECT_TRUE(stops_99([] { GWF2CHD7RP(kChd, 1); }));
+    EXPECT_TRUE(stops_99([] { GWF2CHD7RP(kChdChd, 1); }));
     const auto lines = listing();
     EXPECT_TRUE(bastest::has_line(lines, " CELL (  2,    2,    3) IS NO FLOW (IBOUND=0)"));
     EXPECT_TRUE(bastest::has_line(lines, " NO-FLOW CELLS CANNOT BE CONVERTED TO SPECIFIED HEAD"));
@@ -95,13 +95,13 @@ TEST_F(Chd, NoFlowCellCannotBecomeSpecifiedHead) {
 TEST_F(Chd, NegbndKeepsOnlyCellsThatAreAlreadySpecifiedHeads) {
     load("3 NEGBND\n3\n1 1 1 1.0 1.0\n1 1 2 2.0 2.0\n1 1 3 3.0 3.0\n1\n1 2 2 4.0 4.0\n");
     GLOBAL::g->IBOUND(2, 1, 1) = -1;
-    GWF2CHD7RP(kChd, 1);
+    GWF2CHD7RP(kChdChd, 1);
     ASSERT_EQ(chd().NCHDACT, 1);
     EXPECT_FLOAT_EQ(chd().CHDLIST(3, 1), 2.0f);
     EXPECT_FLOAT_EQ(chd().CHDLIST(4, 1), 2.0f);
     EXPECT_EQ(ibound(1, 1, 1), 1);  // filtered out, not converted
 
-    GWF2CHD7RP(kChd, 1);  // its only cell is variable head: nothing kept
+    GWF2CHD7RP(kChdChd, 1);  // its only cell is variable head: nothing kept
     EXPECT_EQ(chd().NCHDACT, 0);
     EXPECT_EQ(ibound(2, 2, 1), 1);
     EXPECT_EQ(chd().NCHDCAP, 3);  // still the room the list has
@@ -118,7 +118,7 @@ TEST_F(Chd, ParameterEntriesSurviveNewListsAndNegbnd) {
          "1 1\n"
          "1 2 3 7.0 7.0\n"
          "cp\n");
-    GWF2CHD7RP(kChd, 1);
+    GWF2CHD7RP(kChdChd, 1);
     ASSERT_EQ(chd().NCHDACT, 1);
     EXPECT_FLOAT_EQ(chd().CHDLIST(1, 1), 1.0f);
     EXPECT_FLOAT_EQ(chd().CHDLIST(3, 1), 3.0f);
@@ -127,7 +127,7 @@ TEST_F(Chd, ParameterEntriesSurviveNewListsAndNegbnd) {
     EXPECT_EQ(ibound(3, 2, 1), -1);
     EXPECT_EQ(ibound(1, 1, 1), 1);
 
-    GWF2CHD7RP(kChd, 1);  // the new entry's cell is a specified head now
+    GWF2CHD7RP(kChdChd, 1);  // the new entry's cell is a specified head now
     ASSERT_EQ(chd().NCHDACT, 2);
     EXPECT_FLOAT_EQ(chd().CHDLIST(4, 1), 7.0f);
     EXPECT_FLOAT_EQ(chd().CHDLIST(3, 2), 3.0f);
@@ -139,10 +139,10 @@ TEST_F(Chd, ParameterEntriesSurviveNewListsAndNegbnd) {
 
 TEST_F(Chd, InterpSumsStartAndEndOnlyForNewEntries) {
     load("2 INTERP\n1\n1 1 1 1.0 3.0\n-1\n");
-    GWF2CHD7RP(kChd, 1);
+    GWF2CHD7RP(kChdChd, 1);
     advance(1, 2.0f);
     EXPECT_DOUBLE_EQ(head(1, 1, 1), 4.0);
-    GWF2CHD7RP(kChd, 1);
+    GWF2CHD7RP(kChdChd, 1);
     EXPECT_TRUE(bastest::has_line(listing(), " REUSING NON-PARAMETER SPECIFIED-HEAD DATA FROM LAST STRESS PERIOD"));
     advance(2, 9.0f);
     EXPECT_DOUBLE_EQ(head(1, 1, 1), 4.0);
@@ -159,9 +159,9 @@ TEST_F(Chd, CapacityLineOptionsEndAtTheFirstOtherWord) {
 
 TEST_F(Chd, FirstPeriodReuseLeavesNoEntriesAndOverflowStops) {
     load("1\n-1\n2\n1 1 1 1.0 1.0\n1 1 2 1.0 1.0\n");
-    GWF2CHD7RP(kChd, 1);
+    GWF2CHD7RP(kChdChd, 1);
     EXPECT_EQ(chd().NCHDACT, 0);
-    EXPECT_TRUE(stops_99([] { GWF2CHD7RP(kChd, 1); }));
+    EXPECT_TRUE(stops_99([] { GWF2CHD7RP(kChdChd, 1); }));
     EXPECT_TRUE(bastest::has_line(listing(), " THE NUMBER OF ACTIVE CHD CELLS (     2) IS GREATER THAN MXACTC(     1)"));
 }
 

@@ -16,7 +16,7 @@ namespace {
 using bndtest::cellno;
 
 constexpr int kDrn = 30;
-constexpr int kRiv = 31;
+constexpr int kDrnRiv = 31;
 
 class Drain : public bndtest::BndModel {
 protected:
@@ -34,13 +34,13 @@ protected:
     // Drains and rivers read in the component's order: DRN before RIV at
     // the start, RIV before DRN in each period.
     void load_with_rivers(const std::string& drains, const std::string& rivers) {
-        make_model({{"DRN", kDrn, drains}, {"RIV", kRiv, rivers}});
+        make_model({{"DRN", kDrn, drains}, {"RIV", kDrnRiv, rivers}});
         GWF2DRN7AR(kDrn, 1);
-        GWF2RIV7AR(kRiv, 1);
+        GWF2RIV7AR(kDrnRiv, 1);
     }
     static void period_with_rivers() {
-        GWF2RIV7RP(kRiv, 1);
-        GWF2DRN7RP(kDrn, 1, kRiv);
+        GWF2RIV7RP(kDrnRiv, 1);
+        GWF2DRN7RP(kDrn, 1, kDrnRiv);
     }
 
     static GWFDRNMODULE::GWFDRNMODULE_DATA& drn() {
@@ -294,10 +294,10 @@ TEST_F(Drain, RiverCheckSwitchesDrainsOffAndTheyStoreZero) {
 TEST_F(Drain, RiverCheckReadsTheGridsReachesWithoutSwitchingTheRiversGrid) {
     load_with_rivers(kCheckDrains, kCheckRivers);
     GLOBAL::g->HNEW.fill(8.0);
-    GWF2RIV7RP(kRiv, 1);
+    GWF2RIV7RP(kDrnRiv, 1);
     // Another grid's rivers (here none) are current when the drains read.
     GWFRIVMODULE::g = nullptr;
-    GWF2DRN7RP(kDrn, 1, kRiv);
+    GWF2DRN7RP(kDrn, 1, kDrnRiv);
     EXPECT_EQ(GWFRIVMODULE::g, nullptr);
     EXPECT_LT(cond(1), 0.0f);
     EXPECT_GT(cond(2), 0.0f);

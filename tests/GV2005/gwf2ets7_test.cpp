@@ -15,7 +15,7 @@ struct Points {
     float petm(int i) const { return pt[static_cast<std::size_t>(i - 1)]; }
 };
 
-gwf2ets7::Terms at(double h, const Points& p) {
+gwf2ets7::Terms ets_at(double h, const Points& p) {
     const int nseg = static_cast<int>(p.px.size()) + 1;
     return gwf2ets7::rate_terms(
         10.0f, 100.0f, 4.0f, h, nseg, [&](int i) { return p.pxdp(i); }, [&](int i) { return p.petm(i); });
@@ -43,7 +43,7 @@ TEST(EtsRateFunction, RatesAlongTheSegments) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const gwf2ets7::Terms t = at(c.h, *c.p);
+        const gwf2ets7::Terms t = ets_at(c.h, *c.p);
         EXPECT_NEAR(t.q, c.q, 1e-3);
         if (t.kind == 2) {
             // Formulate's single-precision terms give the same flow.
@@ -56,7 +56,7 @@ TEST(EtsRateFunction, RatesAlongTheSegments) {
 
 TEST(EtsRateFunction, OneSegmentIsTheStraightLineOfTheLinearPackage) {
     const Points one{};
-    const gwf2ets7::Terms t = at(97.0, one);
+    const gwf2ets7::Terms t = ets_at(97.0, one);
     ASSERT_EQ(t.kind, 2);
     EXPECT_FLOAT_EQ(t.hc, -(10.0f / 4.0f));
     EXPECT_FLOAT_EQ(t.rc, 10.0f - (100.0f * 10.0f) / 4.0f);

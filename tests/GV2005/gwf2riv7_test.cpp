@@ -14,7 +14,7 @@ namespace {
 
 using bndtest::cellno;
 
-constexpr int kRiv = 30;
+constexpr int kRivRiv = 30;
 
 class River : public bndtest::BndModel {
 protected:
@@ -25,8 +25,8 @@ protected:
     }
 
     void load(const std::string& text) {
-        make_model({{"RIV", kRiv, text}});
-        GWF2RIV7AR(kRiv, 1);
+        make_model({{"RIV", kRivRiv, text}});
+        GWF2RIV7AR(kRivRiv, 1);
     }
 
     static GWFRIVMODULE::GWFRIVMODULE_DATA& riv() { return *GWFRIVMODULE::g; }
@@ -73,8 +73,8 @@ TEST_F(River, ColumnOptionNamingNoAuxiliaryStops) {
     const char* const words[] = {"ERROR RFACT variable F", "ERROR RSUBSYS variable S", "ERROR rconc variable C"};
     for (int n = 0; n < 3; ++n) {
         SCOPED_TRACE(lines[n]);
-        make_model({{"RIV", kRiv, std::string(lines[n]) + "\n"}});
-        EXPECT_TRUE(stops_99([] { GWF2RIV7AR(kRiv, 1); }));
+        make_model({{"RIV", kRivRiv, std::string(lines[n]) + "\n"}});
+        EXPECT_TRUE(stops_99([] { GWF2RIV7AR(kRivRiv, 1); }));
         EXPECT_TRUE(bastest::any_contains(listing(), std::string(words[n]) +
                                                          std::string(15, ' ') + " not defined as an auxiliary variable."));
         GWF2RIV7DA(1);
@@ -85,8 +85,8 @@ TEST_F(River, ColumnOptionNamingNoAuxiliaryStops) {
 TEST_F(River, TwentyFirstAuxiliaryNameIsDropped) {
     std::string line = "1 0";
     for (int n = 1; n <= 21; ++n) line += " AUX N" + std::to_string(n);
-    make_model({{"RIV", kRiv, line + " RFACT N21\n"}});
-    EXPECT_TRUE(stops_99([] { GWF2RIV7AR(kRiv, 1); }));
+    make_model({{"RIV", kRivRiv, line + " RFACT N21\n"}});
+    EXPECT_TRUE(stops_99([] { GWF2RIV7AR(kRivRiv, 1); }));
 }
 
 TEST_F(River, SftReadsTwoArraysBeforeTheParameters) {
@@ -99,16 +99,16 @@ TEST_F(River, SftReadsTwoArraysBeforeTheParameters) {
 
 TEST_F(River, PeriodListsReuseAndCapacity) {
     load("2 0\n2\n1 1 1 8.0 2.0 4.0\n2 2 3 9.0 1.0 2.0\n-1\n3\n");
-    GWF2RIV7RP(kRiv, 1);
+    GWF2RIV7RP(kRivRiv, 1);
     ASSERT_EQ(riv().NRIVACT, 2);
     EXPECT_FLOAT_EQ(riv().RIVLIST(4, 2), 9.0f);
     EXPECT_EQ(riv().RIVLIST(1, 2), 2.0f);
 
-    GWF2RIV7RP(kRiv, 1);  // period 2 reuses the reaches
+    GWF2RIV7RP(kRivRiv, 1);  // period 2 reuses the reaches
     EXPECT_EQ(riv().NRIVACT, 2);
     EXPECT_TRUE(bastest::has_line(listing(), " REUSING NON-PARAMETER RIVER REACHES FROM LAST STRESS PERIOD"));
 
-    EXPECT_TRUE(stops_99([] { GWF2RIV7RP(kRiv, 1); }));  // 3 reaches, room for 2
+    EXPECT_TRUE(stops_99([] { GWF2RIV7RP(kRivRiv, 1); }));  // 3 reaches, room for 2
     EXPECT_TRUE(bastest::has_line(listing(), " THE NUMBER OF ACTIVE REACHES (     3) IS GREATER THAN MXACTR(     2)"));
 }
 
@@ -122,7 +122,7 @@ TEST_F(River, ParameterReachesAreAppendedWithScaledConductance) {
          "1 1 1 8.0 4.0 3.0\n"
          "RP1\n"
          "0 0\n");
-    GWF2RIV7RP(kRiv, 1);
+    GWF2RIV7RP(kRivRiv, 1);
     ASSERT_EQ(riv().NRIVACT, 3);
     EXPECT_FLOAT_EQ(riv().RIVLIST(5, 1), 4.0f);
     EXPECT_FLOAT_EQ(riv().RIVLIST(5, 2), 2.5f);
@@ -132,7 +132,7 @@ TEST_F(River, ParameterReachesAreAppendedWithScaledConductance) {
     EXPECT_EQ(riv().IRIVPAR1, 4);
     EXPECT_FLOAT_EQ(riv().RIVLIST(5, riv().IRIVPAR1 + 1), 2.0f);
 
-    GWF2RIV7RP(kRiv, 1);  // period 2: no reaches, no parameters
+    GWF2RIV7RP(kRivRiv, 1);  // period 2: no reaches, no parameters
     EXPECT_EQ(riv().NRIVACT, 0);
     EXPECT_TRUE(bastest::has_line(listing(), "      0 RIVER REACHES"));
 }
@@ -153,7 +153,7 @@ const char* const kTermRivers =
 
 TEST_F(River, LeakageTermsFollowBottomAndInfiltrationFactor) {
     load(kTermRivers);
-    GWF2RIV7RP(kRiv, 1);
+    GWF2RIV7RP(kRivRiv, 1);
     GLOBAL::g->IBOUND(1, 1, 2) = -1;
     clear_equations();
     GWF2RIV7FM(1);
@@ -176,7 +176,7 @@ TEST_F(River, LeakageTermsFollowBottomAndInfiltrationFactor) {
 
 TEST_F(River, BudgetStoresRatesAndFillsOneEntry) {
     load(kTermRivers);
-    GWF2RIV7RP(kRiv, 1);
+    GWF2RIV7RP(kRivRiv, 1);
     GLOBAL::g->IBOUND(1, 1, 2) = -1;
     for (int l = 1; l <= 7; ++l) riv().RIVLIST(riv().NRIVCOL, l) = 99.0f;
     GWFBASMODULE::g->DELT = 2.0f;
@@ -193,7 +193,7 @@ TEST_F(River, BudgetStoresRatesAndFillsOneEntry) {
 
 TEST_F(River, NoActiveReachesStillMakeABudgetEntry) {
     load("2 40\n0\n");
-    GWF2RIV7RP(kRiv, 1);
+    GWF2RIV7RP(kRivRiv, 1);
     GWFBASMODULE::g->ICBCFL = 1;
     GWF2RIV7BD(1, 1, 1);
     EXPECT_EQ(budnam(1), "   RIVER LEAKAGE");
@@ -204,7 +204,7 @@ TEST_F(River, NoActiveReachesStillMakeABudgetEntry) {
 
 TEST_F(River, CorrectionFluxEntersTheBudgetOnly) {
     load("2 0\n2\n1 1 1 7.0 1.0 0.0\n1 1 2 7.0 1.0 0.0\n");
-    GWF2RIV7RP(kRiv, 1);
+    GWF2RIV7RP(kRivRiv, 1);
     const std::vector<float> corr = {1.5f, gwf2riv7::kNoData};
     gwf2riv7::correction_flux = corr;
     riv().IRIVCORR = 1;
@@ -219,7 +219,7 @@ TEST_F(River, CorrectionFluxEntersTheBudgetOnly) {
 
 TEST_F(River, ListModePrintsEachRateUnderOneHeader) {
     load("2 -1 AUX S RSUBSYS S\n2\n1 1 1 7.0 1.0 0.0 1\n1 2 3 3.0 2.0 0.0 2\n");
-    GWF2RIV7RP(kRiv, 1);
+    GWF2RIV7RP(kRivRiv, 1);
     GWFBASMODULE::g->ICBCFL = 1;
     GWF2RIV7BD(2, 3, 1);
     const auto lines = listing();
@@ -252,7 +252,7 @@ const char* const kSubsystemRivers =
 
 TEST_F(River, FullSubsystemRecordsCoverEveryReachOnce) {
     load(kSubsystemRivers);
-    GWF2RIV7RP(kRiv, 1);
+    GWF2RIV7RP(kRivRiv, 1);
     ASSERT_EQ(riv().NRIVSUB, 3);
     for (int l = 1; l <= 4; ++l) riv().RIVLIST(riv().NRIVCOL, l) = 99.0f;
     GWFBASMODULE::g->ICBCFL = 1;
@@ -291,7 +291,7 @@ TEST_F(River, FullSubsystemRecordsCoverEveryReachOnce) {
 
 TEST_F(River, CompactSubsystemRecordsCarryCellsRatesAndAuxiliaries) {
     load(kSubsystemRivers);
-    GWF2RIV7RP(kRiv, 1);
+    GWF2RIV7RP(kRivRiv, 1);
     GLOBAL::g->IBOUND(2, 1, 1) = 0;  // reach 2 inactive: written with rate 0
     auto& B = *GWFBASMODULE::g;
     B.ICBCFL = 2;
@@ -337,7 +337,7 @@ TEST_F(River, CompactSubsystemRecordsCarryCellsRatesAndAuxiliaries) {
 
 TEST_F(River, WithoutSubsystemColumnOneRecordUnderTheBudgetLabel) {
     load("3 40\n3\n1 1 1 7.0 1.0 0.0\n1 1 2 3.0 2.0 0.0\n1 2 1 6.0 3.0 0.0\n");
-    GWF2RIV7RP(kRiv, 1);
+    GWF2RIV7RP(kRivRiv, 1);
     GWFBASMODULE::g->ICBCFL = 2;
     GWF2RIV7BD(1, 1, 1);
     const auto recs = budget_records();

@@ -42,7 +42,7 @@ struct MetGrid {
     }
 };
 
-double mjd(int date, int hour) {
+double vsg_setup_mjd(int date, int hour) {
     double t = 0.0;
     CFN_DATEHMS2MJD(date, hour, 0, 0, t);
     return t;
@@ -55,7 +55,7 @@ protected:
 
 TEST_F(VsgSetup, DescribesAUniformGrid) {
     MetGrid g;
-    VSGINIT(g.G, &g.M, 2.5f, mjd(20200315, 13));
+    VSGINIT(g.G, &g.M, 2.5f, vsg_setup_mjd(20200315, 13));
     EXPECT_EQ(vsg.NCOL, 4);
     EXPECT_EQ(vsg.NROW, 2);
     EXPECT_EQ(vsg.ISS, 1);
@@ -75,7 +75,7 @@ TEST_F(VsgSetup, DescribesAUniformGrid) {
     g.M.IALLSS = 0;
     g.M.XEDGE(0) = 999.0;
     const double* before = &vsg.XEDGE(0);
-    VSGINIT(g.G, &g.M, 1.0f, mjd(20200316, 0));
+    VSGINIT(g.G, &g.M, 1.0f, vsg_setup_mjd(20200316, 0));
     EXPECT_EQ(vsg.ISS, 2);
     EXPECT_EQ(&vsg.XEDGE(0), before);
     EXPECT_EQ(vsg.XEDGE(0), 999.0);
@@ -89,7 +89,7 @@ TEST_F(VsgSetup, UnequalCellsGoByTheirEdges) {
     // square cell of the first column's width would not fit.
     for (auto [height, width2] : {std::pair{10.0, 30.0}, std::pair{20.0, 10.0}}) {
         MetGrid g(height, width2);
-        VSGINIT(g.G, &g.M, 1.0f, mjd(20200315, 0));
+        VSGINIT(g.G, &g.M, 1.0f, vsg_setup_mjd(20200315, 0));
         EXPECT_FALSE(vsg.LEQUI);
         EXPECT_EQ(vsg.XEDGE(2), 1000.0 + 10.0 + width2);
         EXPECT_EQ(vsg.YEDGE(1), 2000.0 + height);
@@ -99,7 +99,7 @@ TEST_F(VsgSetup, UnequalCellsGoByTheirEdges) {
 TEST_F(VsgSetup, WholeModelOfAPartitionedRun) {
     MetGrid g;
     const VSGWHOLEMODEL whole{9, 6, 500.0, 600.0, 590.0, 660.0};
-    VSGINIT(g.G, &g.M, 1.0f, mjd(20200315, 0), &whole);
+    VSGINIT(g.G, &g.M, 1.0f, vsg_setup_mjd(20200315, 0), &whole);
     EXPECT_EQ(vsg.NCOL, 9);
     EXPECT_EQ(vsg.NROW, 6);
     EXPECT_EQ(vsg.XEDGE(9) - vsg.XEDGE(0), 90.0);

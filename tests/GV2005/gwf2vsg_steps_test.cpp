@@ -48,7 +48,7 @@ protected:
     vsgfile::FileSet S;
 };
 
-Node at(double dist) {
+Node vsg_steps_at(double dist) {
     Node n;
     n.dist = dist;
     n.recs.push_back({20000101, {1, 1, 1, 1}});
@@ -79,7 +79,7 @@ TEST_F(VsgSteps, IndexRecordsAndRecordLayouts) {
     Segment s;
     s.name = std::string(60, 'n');
     s.pts = {{1.0, 2.0}, {3.0, 4.0}};
-    Node n = at(7.5);
+    Node n = vsg_steps_at(7.5);
     n.recs = {{20010203, {1.5, 2.5, 3.5, 4.5}}};
     s.nodes = {n};
     XSec xs;
@@ -129,8 +129,8 @@ TEST_F(VsgSteps, NodesAndStructuresBecomePoints) {
     // Polyline 0-10-20 along x. Nodes at 0, 10 (an existing point), 15
     // (inserted) and again 15 on the inserted point.
     Segment s;
-    s.nodes = {at(0.0), at(10.0), at(15.0), at(15.0)};
-    s.weirs = {at(5.0)};
+    s.nodes = {vsg_steps_at(0.0), vsg_steps_at(10.0), vsg_steps_at(15.0), vsg_steps_at(15.0)};
+    s.weirs = {vsg_steps_at(5.0)};
     open_one(s);
     points({{0, 0}, {10, 0}, {20, 0}}, 12);
     for (int k = 1; k <= 12; ++k) vsg.IPOS(k) = 0;

@@ -20,7 +20,7 @@ using utl7_test::padded;
 using utl7_test::rjust;
 using Lines = std::vector<std::string>;
 
-int index_of(const Lines& lines, const std::string& line) {
+int parutl_index_of(const Lines& lines, const std::string& line) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i] == line) return static_cast<int>(i);
     }
@@ -33,9 +33,9 @@ constexpr int kCells = kCol * kRow;
 
 // Zone array ZON1 and multiplier array MULT1 of a 4 x 3 grid, rows north to
 // south. The multiplier of column j, row i is 10 i + j.
-const int kZone[kRow][kCol] = {{1, 1, 2, 2}, {1, 3, 3, 2}, {0, 0, 3, 2}};
+const int kParutlZone[kRow][kCol] = {{1, 1, 2, 2}, {1, 3, 3, 2}, {0, 0, 3, 2}};
 float mult(int c) { return static_cast<float>(10 * (c / kCol + 1) + c % kCol + 1); }
-int zone(int c) { return kZone[c / kCol][c % kCol]; }
+int zone(int c) { return kParutlZone[c / kCol][c % kCol]; }
 
 // The parameter tables of a fresh grid with one zone and one multiplier
 // array, as the basic package leaves them.
@@ -138,7 +138,7 @@ TEST_F(Params, ClustersAddValueTimesMultiplierOverTheirZones) {
     EXPECT_FLOAT_EQ(zz[5], 0.0f);
 
     const Lines lst = listing();
-    const int at = index_of(lst, " PARAMETER NAME:RCH1         TYPE:RCH    CLUSTERS:   2");
+    const int at = parutl_index_of(lst, " PARAMETER NAME:RCH1         TYPE:RCH    CLUSTERS:   2");
     ASSERT_GE(at, 1);
     EXPECT_EQ(lst[static_cast<std::size_t>(at - 1)], "");
     EXPECT_EQ(lst[static_cast<std::size_t>(at + 1)], " Parameter value from package file is:    2.0000    ");
@@ -263,7 +263,7 @@ TEST_F(Params, LayerArraysFromAllParametersOfAType) {
     UPARARRSUB1(zz, kCol, kRow, 1, "HK", kLst, "HYD. COND. ALONG ROWS", -1);
     for (float v : zz) EXPECT_FLOAT_EQ(v, 3.0f);
     Lines lst = listing();
-    const int at = index_of(lst, " HYD. COND. ALONG ROWS is defined by the following parameters:");
+    const int at = parutl_index_of(lst, " HYD. COND. ALONG ROWS is defined by the following parameters:");
     ASSERT_GE(at, 1);
     EXPECT_EQ(lst[static_cast<std::size_t>(at + 1)], " HK1       ");
     EXPECT_FALSE(has_line(lst, " HK2       ")) << "HK2 has no cluster in layer 1";
@@ -482,7 +482,7 @@ TEST_F(ListParams, InstancesAreCopiedScaledAndReactivatedAfterPreset) {
     }
     EXPECT_FLOAT_EQ(rlist(5, 6), 3.0f) << "the parameter's own slots stay as read";
     const Lines lst = listing();
-    const int at = index_of(lst, " Parameter:  RP1");
+    const int at = parutl_index_of(lst, " Parameter:  RP1");
     ASSERT_GE(at, 1);
     EXPECT_EQ(lst[static_cast<std::size_t>(at - 1)], "");
     EXPECT_EQ(lst[static_cast<std::size_t>(at + 1)], "   Instance:  B");
@@ -504,7 +504,7 @@ TEST_F(ListParams, InstancesAreCopiedScaledAndReactivatedAfterPreset) {
     EXPECT_EQ(P().IPACTV(ip), 1);
     EXPECT_FLOAT_EQ(rlist(5, 1), 2.0f);
     EXPECT_FLOAT_EQ(rlist(5, 2), 4.0f);
-    EXPECT_EQ(index_of(listing(), " " + kLabel + std::string(9, ' ')), -1);
+    EXPECT_EQ(parutl_index_of(listing(), " " + kLabel + std::string(9, ' ')), -1);
 }
 
 TEST_F(ListParams, ValueFileScalesAndUnscaledCopies) {

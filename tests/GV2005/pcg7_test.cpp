@@ -37,7 +37,7 @@ std::vector<std::string> lines_of(const std::string& text) {
     return out;
 }
 
-int count_of(const std::string& text, const std::string& what) {
+int pcg_count_of(const std::string& text, const std::string& what) {
     int n = 0;
     for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
     return n;
@@ -46,7 +46,7 @@ int count_of(const std::string& text, const std::string& what) {
 // The cell arrays of a model grid, as the formulate phase leaves them, with
 // a pristine copy of the equations so each outer iteration starts from the
 // same formulation (the solve changes conductances and HCOEF).
-struct Model {
+struct PcgModel {
     int nc, nr, nl;
     vesk::Array<double, 3> HNEW;
     vesk::Array<int, 3> IBOUND;
@@ -54,7 +54,7 @@ struct Model {
     vesk::Array<double, 3> BUFCEL;
     vesk::Array<float, 3> cr0, cc0, cv0, hc0, rs0;
 
-    Model(int c, int r, int l)
+    PcgModel(int c, int r, int l)
         : nc(c), nr(r), nl(l), HNEW(c, r, l), IBOUND(c, r, l), CONDR(c, r, l), CONDC(c, r, l), CONDV(c, r, l),
           HCOEF(c, r, l), RSIDE(c, r, l), BUFCEL(c, r, l) {
         IBOUND.fill(1);
@@ -103,7 +103,7 @@ struct Solver {
     int IERR = 0;
     float B = 0.0f;
 
-    Solver(const Model& m, const Settings& setup) : s(setup) {
+    Solver(const PcgModel& m, const Settings& setup) : s(setup) {
         pcg7::allocate(d, m.nc, m.nr, m.nl, s.MXITER, s.ITER1, s.NPCOND);
         d.ITER1 = s.ITER1;
         d.NPCOND = s.NPCOND;
@@ -118,7 +118,7 @@ struct Solver {
     }
 
     // One outer iteration on the model as it stands.
-    void call(Model& m, int ITERNC, int iout) {
+    void call(PcgModel& m, int ITERNC, int iout) {
         std::vector<float> res(static_cast<std::size_t>(m.ncells()), 0.0f);
         PCG7AP(m.HNEW, m.IBOUND, m.CONDR, m.CONDC, m.CONDV, m.HCOEF, m.RSIDE, d.PCVEC, d.PCZRES, d.PCDIR, d.PCDIAG,
                d.PCDHMAX, d.PCDHCEL, d.PCRSMAX, d.PCRSCEL, ITERNC, d.PCNITS, d.PCHCLOS, d.PCRCLOS, ISOLCNV, s.KSTEPC,
@@ -129,7 +129,7 @@ struct Solver {
 
     // Outer iterations, each on a fresh formulation, until the solver
     // reports convergence; returns the number of calls (0 when it never did).
-    int solve(Model& m, int iout) {
+    int solve(PcgModel& m, int iout) {
         for (int it = 1; it <= s.MXITER; ++it) {
             m.reformulate();
             call(m, it, iout);
@@ -142,7 +142,7 @@ struct Solver {
 
 // The heads of the variable-head cells by a dense LU solve of the equations
 // as they stood before the solve.
-std::vector<double> dense_heads(const Model& m) {
+std::vector<double> dense_heads(const PcgModel& m) {
     return solver_reference::dense_heads(m.nc, m.nr, m.nl, m.HNEW, m.IBOUND, m.cr0, m.cc0, m.cv0, m.hc0, m.rs0);
 }
 
@@ -150,8 +150,8 @@ std::vector<double> dense_heads(const Model& m) {
 float cond_at(int j, int i, int k, float base) { return base * (0.5f + static_cast<float>((j * 7 + i * 3 + k * 5) % 5) * 0.4f); }
 
 // Chain of 12 cells between constant heads 10 and 4 with recharge.
-Model chain_1d() {
-    Model m(12, 1, 1);
+PcgModel chain_1d() {
+    PcgModel m(12, 1, 1);
     for (int j = 1; j <= 12; ++j) {
         m.CONDR(j, 1, 1) = j < 12 ? 1.0f + 0.3f * static_cast<float>(j) : 0.0f;
         m.RSIDE(j, 1, 1) = -0.05f;
@@ -166,8 +166,8 @@ Model chain_1d() {
 
 // 7 x 6 single layer: constant heads on the first column, a head-dependent
 // boundary (as a river adds it) on the last, a pumped cell and an inactive one.
-Model plane_2d() {
-    Model m(7, 6, 1);
+PcgModel plane_2d() {
+    PcgModel m(7, 6, 1);
     for (int i = 1; i <= 6; ++i) {
         for (int j = 1; j <= 7; ++j) {
             m.CONDR(j, i, 1) = cond_at(j, i, 1, 2.0f);
@@ -188,8 +188,8 @@ Model plane_2d() {
 
 // 6 x 5 x 3: layers linked by CONDV, constant heads in two top corners,
 // inactive cells in the middle layer, wells and areal recharge.
-Model block_3d() {
-    Model m(6, 5, 3);
+PcgModel block_3d() {
+    PcgModel m(6, 5, 3);
     for (int k = 1; k <= 3; ++k) {
         for (int i = 1; i <= 5; ++i) {
             for (int j = 1; j <= 6; ++j) {
@@ -216,7 +216,7 @@ Model block_3d() {
 
 // Clears what the solve would clear (links out of the grid and to inactive
 // cells), so that any later change of a conductance is the solve's doing.
-void clear_dead_links(Model& m) {
+void clear_dead_links(PcgModel& m) {
     for (int k = 1; k <= m.nl; ++k) {
         for (int i = 1; i <= m.nr; ++i) {
             for (int j = 1; j <= m.nc; ++j) {
@@ -233,8 +233,8 @@ void clear_dead_links(Model& m) {
 // One column of cells, 4 rows by 5 layers: every row and layer link is a
 // coupling of neighbours one or four cells apart in storage, and no two
 // cells of a row exist.
-Model column_3d() {
-    Model m(1, 4, 5);
+PcgModel column_3d() {
+    PcgModel m(1, 4, 5);
     for (int k = 1; k <= 5; ++k) {
         for (int i = 1; i <= 4; ++i) {
             m.CONDC(1, i, k) = cond_at(1, i, k, 1.0f);
@@ -250,8 +250,8 @@ Model column_3d() {
 }
 
 // Two columns in one row over three layers: a layer is a single pair.
-Model pair_3d() {
-    Model m(2, 1, 3);
+PcgModel pair_3d() {
+    PcgModel m(2, 1, 3);
     for (int k = 1; k <= 3; ++k) {
         m.CONDR(1, 1, k) = 1.5f;
         m.CONDV(1, 1, k) = 0.6f;
@@ -291,7 +291,7 @@ protected:
 
 struct SolveCase {
     const char* name;
-    Model (*build)();
+    PcgModel (*build)();
     int npcond;
 };
 
@@ -300,7 +300,7 @@ void PrintTo(const SolveCase& c, std::ostream* os) { *os << c.name; }
 class PcgSolve : public Pcg, public ::testing::WithParamInterface<SolveCase> {};
 
 TEST_P(PcgSolve, ConvergesToTheDirectSolution) {
-    Model m = GetParam().build();
+    PcgModel m = GetParam().build();
     const std::vector<double> ref = dense_heads(m);
     Settings s;
     s.NPCOND = GetParam().npcond;
@@ -329,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
 // With one outer iteration the single call must converge on its own.
 TEST_F(Pcg, SingleOuterIterationConvergesWithinOneCall) {
     for (int npcond : {1, 3}) {
-        Model m = block_3d();
+        PcgModel m = block_3d();
         const std::vector<double> ref = dense_heads(m);
         Settings s;
         s.MXITER = 1;
@@ -350,7 +350,7 @@ TEST_F(Pcg, SingleOuterIterationConvergesWithinOneCall) {
 // problem; a fault in its extra terms shows as more iterations or none.
 TEST_F(Pcg, ModifiedFactorisationNeedsFewerIterationsThanPlain) {
     auto iterations = [&](int npcond) {
-        Model m(40, 40, 1);
+        PcgModel m(40, 40, 1);
         m.CONDR.fill(1.0f);
         m.CONDC.fill(1.0f);
         for (int i = 1; i <= 40; ++i) {
@@ -386,7 +386,7 @@ TEST_F(Pcg, InnerIterationsStopAtTheFirstThatMeetsBothCriteria) {
         float hclose, rclose;
     };
     for (const Case c : {Case{1e-4f, 1e10f}, Case{1e10f, 1e-4f}, Case{1e-3f, 1e-3f}}) {
-        Model m = block_3d();
+        PcgModel m = block_3d();
         Settings s;
         s.MXITER = 5;
         s.ITER1 = 200;
@@ -411,7 +411,7 @@ TEST_F(Pcg, InnerIterationsStopAtTheFirstThatMeetsBothCriteria) {
 // iteration ends early without declaring convergence; only a call whose
 // first inner iteration already closes does.
 TEST_F(Pcg, ConvergenceNeedsClosureInTheFirstInnerIteration) {
-    Model m = plane_2d();
+    PcgModel m = plane_2d();
     Settings s;
     s.MXITER = 5;
     s.ITER1 = 100;
@@ -433,7 +433,7 @@ TEST_F(Pcg, ConvergenceNeedsClosureInTheFirstInnerIteration) {
 // ITER1 bounds the inner iterations of a call; the count of the time step
 // carries over to the next call.
 TEST_F(Pcg, Iter1LimitsTheInnerIterationsOfACall) {
-    Model m = block_3d();
+    PcgModel m = block_3d();
     Settings s;
     s.MXITER = 4;
     s.ITER1 = 3;
@@ -455,7 +455,7 @@ TEST_F(Pcg, Iter1LimitsTheInnerIterationsOfACall) {
 TEST_F(Pcg, ExactHeadsConvergeOrFailByMxiter) {
     for (int mxiter : {3, 1}) {
         // Level heads between constant heads of the same level, no sources.
-        Model m(4, 3, 1);
+        PcgModel m(4, 3, 1);
         m.CONDR.fill(1.0f);
         m.CONDC.fill(1.0f);
         m.HNEW.fill(15.0);
@@ -487,7 +487,7 @@ TEST_F(Pcg, ExactHeadsConvergeOrFailByMxiter) {
 // the run ends, but the conductances, HCOEF and the heads it leaves for the
 // final output are the model's, not the scaled ones.
 TEST_F(Pcg, FailedScaledSolveLeavesTheMatrixUnscaled) {
-    Model m(4, 3, 1);
+    PcgModel m(4, 3, 1);
     m.CONDR.fill(1.0f);
     m.CONDC.fill(2.0f);
     m.HNEW.fill(15.0);
@@ -517,8 +517,8 @@ TEST_F(Pcg, DampingByStressPeriodType) {
     };
     for (const Case c : {Case{1, 0.5f, 1.0f, 0.5f}, Case{0, 1.0f, 0.5f, 0.5f}, Case{0, 0.5f, 1.0f, 1.0f},
                          Case{1, 0.3f, 0.9f, 0.3f}}) {
-        Model m0 = chain_1d();
-        Model m1 = chain_1d();
+        PcgModel m0 = chain_1d();
+        PcgModel m1 = chain_1d();
         Settings s;
         s.MXITER = 5;
         s.ITER1 = 4;
@@ -531,7 +531,7 @@ TEST_F(Pcg, DampingByStressPeriodType) {
         s.DAMPT = c.dampt;
         Solver damped(m1, s);
         damped.call(m1, 1, kListing);
-        const Model start = chain_1d();
+        const PcgModel start = chain_1d();
         for (int j = 2; j <= 11; ++j) {
             const double h0 = start.HNEW(j, 1, 1);
             EXPECT_NEAR(m1.HNEW(j, 1, 1), h0 + c.expect * (m0.HNEW(j, 1, 1) - h0), 1e-9) << j;
@@ -546,8 +546,8 @@ TEST_F(Pcg, DampingByStressPeriodType) {
 // With a single outer iteration the heads are not damped, only the
 // reported maxima are.
 TEST_F(Pcg, SingleOuterIterationDoesNotDampHeads) {
-    Model m0 = chain_1d();
-    Model m1 = chain_1d();
+    PcgModel m0 = chain_1d();
+    PcgModel m1 = chain_1d();
     Settings s;
     s.MXITER = 1;
     s.ITER1 = 50;
@@ -579,7 +579,7 @@ TEST(PcgRecord, SizeIsTheProductBoundedToAtLeastOneEntry) {
 // count then grows beyond the record, whose last entry keeps the latest
 // inner iteration while the earlier ones stay.
 TEST_F(Pcg, FullRecordKeepsTheLatestIterationInItsLastEntry) {
-    Model m = block_3d();
+    PcgModel m = block_3d();
     Settings s;
     s.MXITER = 2;
     s.ITER1 = 1;
@@ -631,7 +631,7 @@ TEST_F(Pcg, IsolatedCellsAreRemovedWithTheDryHead) {
     // 5 x 3 layer: variable-head cell (2,2) inside a ring of inactive cells,
     // constant-head cell (5,3) next to inactive cells only; the connected
     // cells (3,1) (4,1) (5,1) (4,2) stay.
-    Model m(5, 3, 1);
+    PcgModel m(5, 3, 1);
     m.CONDR.fill(1.0f);
     m.CONDC.fill(1.0f);
     m.HNEW.fill(5.0);
@@ -659,11 +659,11 @@ TEST_F(Pcg, IsolatedCellsAreRemovedWithTheDryHead) {
               std::string::npos)
         << lst;
     EXPECT_NE(lst.find("(LAYER,ROW,COL):     1     3     5\n (PCG7AP)"), std::string::npos);
-    EXPECT_EQ(count_of(lst, "ISOLATED CELL"), 2);
+    EXPECT_EQ(pcg_count_of(lst, "ISOLATED CELL"), 2);
 }
 
 TEST_F(Pcg, ConductancesToInactiveCellsAndOutOfTheGridAreCleared) {
-    Model m(3, 3, 2);
+    PcgModel m(3, 3, 2);
     m.CONDR.fill(1.0f);
     m.CONDC.fill(1.0f);
     m.CONDV.fill(1.0f);
@@ -695,7 +695,7 @@ TEST_F(Pcg, ConductancesToInactiveCellsAndOutOfTheGridAreCleared) {
 
 // A diagonal of the wrong sign cannot be fixed by perturbation.
 TEST_F(Pcg, FactorisationFailureSetsTheErrorFlag) {
-    Model m(2, 1, 1);
+    PcgModel m(2, 1, 1);
     m.CONDR(1, 1, 1) = 1.0f;
     m.HCOEF(2, 1, 1) = 5.0f;
     m.RSIDE(2, 1, 1) = 1.0f;
@@ -720,7 +720,7 @@ TEST_F(Pcg, FactorisationFailureSetsTheErrorFlag) {
 // 6 flips its pivot: 3.5 needs thirteen restarts, 4.0 one more.
 TEST_F(Pcg, PerturbationRestartsTheFactorisationUpToItsLimit) {
     for (float hc6 : {3.5f, 4.0f}) {
-        Model m = chain_1d();
+        PcgModel m = chain_1d();
         m.HCOEF(6, 1, 1) = hc6;
         m.freeze();
         Settings s;
@@ -744,7 +744,7 @@ TEST_F(Pcg, PerturbationRestartsTheFactorisationUpToItsLimit) {
 }
 
 TEST_F(Pcg, PolynomialPreconditionerRestoresTheMatrix) {
-    Model m = block_3d();
+    PcgModel m = block_3d();
     clear_dead_links(m);
     Settings s;
     s.NPCOND = 2;
@@ -773,7 +773,7 @@ TEST_F(Pcg, PolynomialPreconditionerRestoresTheMatrix) {
 
 TEST_F(Pcg, RelaxationIsKeptOnlyForTheModifiedFactorisation) {
     for (int npcond : {1, 3}) {
-        Model m = chain_1d();
+        PcgModel m = chain_1d();
         Settings s;
         s.NPCOND = npcond;
         s.RELAX = 0.9f;
@@ -798,7 +798,7 @@ TEST_F(Pcg, ReportFollowsMuteIntervalAndConvergence) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mute " << c.mute << " step " << c.kstep << " conv " << c.converged);
-        Model m(5, 1, 1);
+        PcgModel m(5, 1, 1);
         m.CONDR.fill(1.0f);
         m.IBOUND(1, 1, 1) = -1;
         m.HNEW.fill(3.0);
@@ -829,7 +829,7 @@ TEST_F(Pcg, ReportFollowsMuteIntervalAndConvergence) {
 }
 
 TEST_F(Pcg, SummaryOfTheFirstStepStartsWithTwoBlankLines) {
-    Model m(5, 1, 1);
+    PcgModel m(5, 1, 1);
     m.CONDR.fill(1.0f);
     m.IBOUND(1, 1, 1) = -1;
     m.RSIDE(3, 1, 1) = -1.0f;

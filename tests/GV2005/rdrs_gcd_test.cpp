@@ -18,7 +18,7 @@ using utl7_test::any_contains;
 const std::string kDrain = "DRAIN NO.  LAYER   ROW   COL     ELEVATION  CONDUCTANCE";
 const std::string kRiver = "REACH NO.  LAYER   ROW   COL     STAGE      CONDUCTANCE     BOTTOM EL.";
 const std::string kWell = "WELL NO.  LAYER   ROW   COL   STRESS RATE";
-const std::string kChd = "CHD NO.   LAYER   ROW   COL    START HEAD        END HEAD";
+const std::string kRdrsGcdChd = "CHD NO.   LAYER   ROW   COL    START HEAD        END HEAD";
 
 // Two layers: layer 1 from 0 to -10 m with K 1, layer 2 from -10 to -20 m
 // with K 3.
@@ -103,7 +103,7 @@ TEST_F(DerivedList, DrainFromRastersEqualsTheSameCellsAsAList) {
 
 TEST_F(DerivedList, ConstantHeadListsKeepTheInputOrder) {
     const std::string a = one_cell("a.vgf", 1.0);
-    const int n = read(kChd, 6, 1, {}, "GCD\n1\n1 0\nOPEN/CLOSE " + a + " 1.0 (FREE) -1 SCALING 2 0\nCONSTANT 2.0\n");
+    const int n = read(kRdrsGcdChd, 6, 1, {}, "GCD\n1\n1 0\nOPEN/CLOSE " + a + " 1.0 (FREE) -1 SCALING 2 0\nCONSTANT 2.0\n");
     ASSERT_EQ(n, 1);
     EXPECT_EQ(entry(1, 5), (std::vector<float>{1, 2, 3, 1, 2}));
 }

@@ -15,7 +15,7 @@ namespace {
 using Lines = std::vector<std::string>;
 using utl7_test::any_contains;
 
-constexpr float kNoData = -9999.0f;
+constexpr float kRdrsMainNoData = -9999.0f;
 
 class RasterRead : public rdrstest::RasterGrid {
 protected:
@@ -72,7 +72,7 @@ TEST_F(RasterRead, RasterOnTheModelGridWithOperators) {
         std::vector<float> want;
         for (int i = 1; i <= kNrow; ++i) {
             for (int j = 1; j <= kNcol; ++j) {
-                want.push_back(j == 2 && i == 2 ? kNoData : c.value(static_cast<float>(ramp(j, i))));
+                want.push_back(j == 2 && i == 2 ? kRdrsMainNoData : c.value(static_cast<float>(ramp(j, i))));
             }
         }
         expect_near(got, want, c.ops);

@@ -20,7 +20,7 @@ using utl7_test::rjust;
 using Lines = std::vector<std::string>;
 
 // Index of the first line equal to line, -1 when none.
-int index_of(const Lines& lines, const std::string& line) {
+int utl_list_index_of(const Lines& lines, const std::string& line) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i] == line) return static_cast<int>(i);
     }
@@ -28,7 +28,7 @@ int index_of(const Lines& lines, const std::string& line) {
 }
 
 constexpr float kUntouched = -7.0f;
-const std::string kLabel = "REACH NO.  LAYER   ROW   COL     STAGE      CONDUCTANCE     BOTTOM EL.";
+const std::string kUtlListLabel = "REACH NO.  LAYER   ROW   COL     STAGE      CONDUCTANCE     BOTTOM EL.";
 
 // One entry's echo line: number, layer, row, column (I6, 3I7), values as
 // G16.4 texts, the RFCT flag.
@@ -51,7 +51,7 @@ protected:
     // ULSTRD on the package file kIn into a 5-column, 4-row, 2-layer grid.
     void read(int& nlist, int ldim, int mxlist, int ial, int ifree, int iloc1, int iloc2, int lstbeg = 1,
               int naux = 0) {
-        ULSTRD(nlist, rlist, lstbeg, ldim, mxlist, ial, kIn, kLst, kLabel, aux, naux, ifree, 5, 4, 2, iloc1, iloc2, 1,
+        ULSTRD(nlist, rlist, lstbeg, ldim, mxlist, ial, kIn, kLst, kUtlListLabel, aux, naux, ifree, 5, 4, 2, iloc1, iloc2, 1,
                isubs);
     }
 
@@ -100,10 +100,10 @@ TEST_F(ListRead, FreeFormStoresScalesAndEchoesEntries) {
     const Lines lst = listing();
     EXPECT_TRUE(has_line(lst, " LIST SCALING FACTOR=  2.0000    "));
     EXPECT_TRUE(has_line(lst, " (THE SCALE FACTOR WAS APPLIED TO FIELDS 4- 5)"));
-    const int head = index_of(lst, " " + kLabel + std::string(9, ' '));
+    const int head = utl_list_index_of(lst, " " + kUtlListLabel + std::string(9, ' '));
     ASSERT_GE(head, 1);
     EXPECT_EQ(lst[static_cast<std::size_t>(head - 1)], "");
-    EXPECT_EQ(lst[static_cast<std::size_t>(head + 1)], " " + std::string(kLabel.size() + 9, '-'));
+    EXPECT_EQ(lst[static_cast<std::size_t>(head + 1)], " " + std::string(kUtlListLabel.size() + 9, '-'));
     EXPECT_EQ(lst[static_cast<std::size_t>(head + 2)],
               echo(1, 1, 2, 3, {"       20.00    ", "       4.000    ", "       3.000    "}));
     EXPECT_EQ(lst[static_cast<std::size_t>(head + 3)],
@@ -141,7 +141,7 @@ TEST_F(ListRead, OpenCloseReadsTheFileOnUnit99AndClosesIt) {
     EXPECT_FALSE(fio::is_open(99));
     EXPECT_EQ(next_line(kIn), "AFTER REDIRECTION");
     const Lines lst = listing();
-    const int at = index_of(lst, " OPENING FILE ON UNIT   99:");
+    const int at = utl_list_index_of(lst, " OPENING FILE ON UNIT   99:");
     ASSERT_GE(at, 1);
     EXPECT_EQ(lst[static_cast<std::size_t>(at - 1)], "");
     EXPECT_EQ(lst[static_cast<std::size_t>(at + 1)], " " + path("riv.txt"));
@@ -243,7 +243,7 @@ TEST_F(ListRead, FixedFormWithAnAuxiliaryValue) {
     for (int e = 1; e <= 2; ++e) {
         for (int f = 1; f <= 7; ++f) EXPECT_FLOAT_EQ(rlist(f, e), want[e - 1][f - 1]) << "entry " << e << " field " << f;
     }
-    EXPECT_TRUE(has_line(listing(), " " + kLabel + std::string(9, ' ') + padded("IFACE", 16)));
+    EXPECT_TRUE(has_line(listing(), " " + kUtlListLabel + std::string(9, ' ') + padded("IFACE", 16)));
 }
 
 TEST_F(ListRead, NegativeRfctIsFlaggedAndStoredPositive) {
@@ -290,7 +290,7 @@ TEST_F(ListRead, CellOutsideTheGridStopsAfterItsEcho) {
         int n = 2;
         EXPECT_EQ(stop_status([&] { read(n, 7, 3, 1, 1, 5, 5); }), 99) << c.entry;
         const Lines lst = listing();
-        const int at = index_of(lst, c.message);
+        const int at = utl_list_index_of(lst, c.message);
         ASSERT_GE(at, 1) << c.entry;
         EXPECT_EQ(lst[static_cast<std::size_t>(at - 1)].substr(0, 7), "      2") << "echo comes first";
         EXPECT_EQ(lst[static_cast<std::size_t>(at + 1)], " ENTRY 2 OF THE LIST READ FROM FILE " + path("pkg.txt"));

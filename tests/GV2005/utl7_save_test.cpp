@@ -15,17 +15,17 @@ using utl7_test::padded;
 using utl7_test::RecordParser;
 using Lines = std::vector<std::string>;
 
-constexpr int kCbc = 64;
+constexpr int kUtlSaveCbc = 64;
 
 class BudgetSave : public utl7_test::ScratchFiles {
 protected:
     void SetUp() override {
         ScratchFiles::SetUp();
-        open_output(kCbc, "cbc.bin", true);
+        open_output(kUtlSaveCbc, "cbc.bin", true);
     }
     // Everything written so far, as records.
     RecordParser records() {
-        fio::close(kCbc);
+        fio::close(kUtlSaveCbc);
         return RecordParser(bytes_of("cbc.bin"));
     }
     // Checks header H1 of a term.
@@ -60,7 +60,7 @@ std::vector<double> term_values() {
 
 TEST_F(BudgetSave, FullFormRoundsToSinglePrecision) {
     const auto v = term_values();
-    UBUDSV(3, 12, "   CONSTANT HEAD", kCbc, v, 3, 2, 2, kLst);
+    UBUDSV(3, 12, "   CONSTANT HEAD", kUtlSaveCbc, v, 3, 2, 2, kLst);
     RecordParser p = records();
     expect_h1(p.next(), 3, 12, "   CONSTANT HEAD", 3, 2, 2);
     const auto data = p.next();
@@ -73,8 +73,8 @@ TEST_F(BudgetSave, FullFormRoundsToSinglePrecision) {
 
 TEST_F(BudgetSave, CompactArrayFormKeepsDoublePrecision) {
     const auto v = term_values();
-    UBDSV1(1, 2, "STORAGE", kCbc, v, 3, 2, 2, kLst, 0.5f, 1.5f, 11.5f);
-    UBDSV1(1, 2, "STORAGE", kCbc, v, 3, 2, 2, 0, 0.5f, 1.5f, 11.5f);  // no listing: no message
+    UBDSV1(1, 2, "STORAGE", kUtlSaveCbc, v, 3, 2, 2, kLst, 0.5f, 1.5f, 11.5f);
+    UBDSV1(1, 2, "STORAGE", kUtlSaveCbc, v, 3, 2, 2, 0, 0.5f, 1.5f, 11.5f);  // no listing: no message
     RecordParser p = records();
     for (int term = 0; term < 2; ++term) {
         expect_h1(p.next(), 1, 2, "STORAGE", 3, 2, -2);
@@ -89,9 +89,9 @@ TEST_F(BudgetSave, CompactArrayFormKeepsDoublePrecision) {
 }
 
 TEST_F(BudgetSave, CompactListForm) {
-    UBDSV2(1, 1, "           WELLS", kCbc, 10, 5, 2, 2, kLst, 1.0f, 1.0f, 1.0f);
-    UBDSVA(kCbc, 10, 5, 2, 3, 2, -25.5f);
-    UBDSVA(kCbc, 10, 5, 10, 5, 1, 3.0f);
+    UBDSV2(1, 1, "           WELLS", kUtlSaveCbc, 10, 5, 2, 2, kLst, 1.0f, 1.0f, 1.0f);
+    UBDSVA(kUtlSaveCbc, 10, 5, 2, 3, 2, -25.5f);
+    UBDSVA(kUtlSaveCbc, 10, 5, 10, 5, 1, 3.0f);
     RecordParser p = records();
     expect_h1(p.next(), 1, 1, "           WELLS", 10, 5, -2);
     expect_h2(p.next(), 2, 1.0f, 1.0f, 1.0f);
@@ -116,8 +116,8 @@ TEST_F(BudgetSave, CompactListForm) {
 TEST_F(BudgetSave, CompactLayerForms) {
     const auto v = term_values();
     const std::vector<int> indicator{1, 2, 2, 1, 1, 2};
-    UBDSV3(2, 1, "        RECHARGE", kCbc, v, indicator, 0, 3, 2, 2, kLst, 1.0f, 2.0f, 3.0f);
-    UBDSV3(2, 1, "        RECHARGE", kCbc, v, indicator, 1, 3, 2, 2, kLst, 1.0f, 2.0f, 3.0f);
+    UBDSV3(2, 1, "        RECHARGE", kUtlSaveCbc, v, indicator, 0, 3, 2, 2, kLst, 1.0f, 2.0f, 3.0f);
+    UBDSV3(2, 1, "        RECHARGE", kUtlSaveCbc, v, indicator, 1, 3, 2, 2, kLst, 1.0f, 2.0f, 3.0f);
     RecordParser p = records();
     expect_h1(p.next(), 2, 1, "        RECHARGE", 3, 2, -2);
     expect_h2(p.next(), 3, 1.0f, 2.0f, 3.0f);
@@ -144,22 +144,22 @@ TEST_F(BudgetSave, LayerIndicatorOutsideTheGridStops) {
     const auto v = term_values();
     const std::vector<int> indicator{1, 2, 3, 1, 1, 2};
     const auto s = vesk_test::run_captured(
-        [&] { UBDSV3(2, 1, "RECHARGE", kCbc, v, indicator, 0, 3, 2, 2, kLst, 1.0f, 2.0f, 3.0f); });
+        [&] { UBDSV3(2, 1, "RECHARGE", kUtlSaveCbc, v, indicator, 0, 3, 2, 2, kLst, 1.0f, 2.0f, 3.0f); });
     EXPECT_TRUE(s.stopped);
     EXPECT_EQ(s.status, 1);
 }
 
 TEST_F(BudgetSave, CompactListWithAuxiliaryValues) {
     const std::vector<std::string> aux{"IFACE", "CONC"};
-    UBDSV4(1, 3, "     RIVER LEAKAGE", 2, aux, kCbc, 10, 5, 1, 3, kLst, 1.0f, 2.0f, 3.0f);
+    UBDSV4(1, 3, "     RIVER LEAKAGE", 2, aux, kUtlSaveCbc, 10, 5, 1, 3, kLst, 1.0f, 2.0f, 3.0f);
     // entry values: layer, row, column, stage, cond, bottom, IFACE, CONC
     const std::vector<std::vector<float>> entries{
         {1, 1, 1, 5, 10, 1, 6, 0.5f}, {1, 2, 3, 5, 10, 1, 4, 1.5f}, {1, 5, 10, 5, 10, 1, 0, 2.5f}};
     for (const auto& e : entries) {
-        UBDSVB(kCbc, 10, 5, static_cast<int>(e[2]), static_cast<int>(e[1]), static_cast<int>(e[0]), -e[3], e, 2, 7);
+        UBDSVB(kUtlSaveCbc, 10, 5, static_cast<int>(e[2]), static_cast<int>(e[1]), static_cast<int>(e[0]), -e[3], e, 2, 7);
     }
-    UBDSV4(1, 3, "           WELLS", 0, {}, kCbc, 10, 5, 1, 1, 0, 1.0f, 2.0f, 3.0f);
-    UBDSVB(kCbc, 10, 5, 4, 2, 1, 9.0f, entries[0], 0, 7);
+    UBDSV4(1, 3, "           WELLS", 0, {}, kUtlSaveCbc, 10, 5, 1, 1, 0, 1.0f, 2.0f, 3.0f);
+    UBDSVB(kUtlSaveCbc, 10, 5, 4, 2, 1, 9.0f, entries[0], 0, 7);
 
     RecordParser p = records();
     expect_h1(p.next(), 1, 3, "     RIVER LEAKA", 10, 5, -1);
@@ -194,7 +194,7 @@ TEST_F(BudgetSave, CompactListWithAuxiliaryValues) {
 
 TEST_F(BudgetSave, BinaryLayerArrayAndUnitZero) {
     const auto v = term_values();
-    ULASAV(v, "            HEAD", 5, 3, 2.5f, 12.5f, 3, 2, 4, kCbc);
+    ULASAV(v, "            HEAD", 5, 3, 2.5f, 12.5f, 3, 2, 4, kUtlSaveCbc);
     ULASAV(v, "            HEAD", 5, 3, 2.5f, 12.5f, 3, 2, 4, 0);
     RecordParser p = records();
     const auto h = p.next();
@@ -268,7 +268,7 @@ protected:
         GLOBAL::g = saved_global_;
         BudgetSave::TearDown();
     }
-    static constexpr int kRaster = kCbc;  // open here only so a wrong write would show
+    static constexpr int kRaster = kUtlSaveCbc;  // open here only so a wrong write would show
     FSPLITMODULE::FSPLITMODULE_DATA table_;
     GLOBAL::GLOBAL_DATA grid_;
     FSPLITMODULE::FSPLITMODULE_DATA* saved_table_ = nullptr;

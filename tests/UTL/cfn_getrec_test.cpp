@@ -19,19 +19,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kU = 91;
+constexpr int kCfnGetrecU = 91;
 
 class GetRec : public ::testing::Test, protected vesk_test::ScratchDir {
 protected:
     GetRec() : ScratchDir("vesk_getrec") {}
     void TearDown() override {
-        fio::close(kU);
+        fio::close(kCfnGetrecU);
         cfn::set_getrec_console(nullptr);
     }
     // Writes text to a file and opens it on kU.
     void open_text(const std::string& text) {
-        fio::close(kU);
-        ASSERT_EQ(OSD_OPEN2(kU, 0, put("in.txt", text), "OLD,FORMATTED,SEQUENTIAL,SHARED"), 0);
+        fio::close(kCfnGetrecU);
+        ASSERT_EQ(OSD_OPEN2(kCfnGetrecU, 0, put("in.txt", text), "OLD,FORMATTED,SEQUENTIAL,SHARED"), 0);
     }
     // Records until the first empty one, as texts; every record comes back
     // in a field of the capacity asked for.
@@ -39,7 +39,7 @@ protected:
         std::vector<std::string> out;
         for (int guard = 0; guard < 50; ++guard) {
             std::string rec(cap, 'x');
-            CFN_GETREC(kU, rec, ccomment, ccont);
+            CFN_GETREC(kCfnGetrecU, rec, ccomment, ccont);
             EXPECT_EQ(rec.size(), cap);
             if (CFN_LENGTH(rec) == 0) {
                 EXPECT_EQ(rec[0], '\0');  // an empty record is the NUL marker
@@ -101,7 +101,7 @@ TEST_F(GetRec, CapacityOfTheRecord) {
     testing::internal::CaptureStdout();
     std::string rec(10, ' ');
     int ios = -5, lrec = -5;
-    CFN_GETREC2(kU, rec, ios, lrec, '!', '\\');
+    CFN_GETREC2(kCfnGetrecU, rec, ios, lrec, '!', '\\');
     EXPECT_EQ(testing::internal::GetCapturedStdout(), " ERROR. record variable too small!\n");
     EXPECT_EQ(rec, "123456789 ");
     EXPECT_EQ(ios, 0);
@@ -118,11 +118,11 @@ TEST_F(GetRec, RecordWithoutDeclaredLengthGrows) {
     open_text(a + " \\\n" + b + "\n");
     std::string rec;
     int ios = -1, lrec = -1;
-    CFN_GETREC2(kU, rec, ios, lrec, '!', '\\');
+    CFN_GETREC2(kCfnGetrecU, rec, ios, lrec, '!', '\\');
     EXPECT_EQ(rec, a + " " + b);
     EXPECT_EQ(lrec, 141);
     std::string empty;
-    CFN_GETREC2(kU, empty, ios, lrec, '!', '\\');
+    CFN_GETREC2(kCfnGetrecU, empty, ios, lrec, '!', '\\');
     EXPECT_EQ(empty, std::string(1, '\0'));
     EXPECT_EQ(ios, 0);
     EXPECT_EQ(lrec, 0);
@@ -132,13 +132,13 @@ TEST_F(GetRec, StatusAndLengthOfGetrec2) {
     open_text("  hello world  ! greeting\n");
     std::string rec(30, ' ');
     int ios = -5, lrec = -5;
-    CFN_GETREC2(kU, rec, ios, lrec, '!', '\\');
+    CFN_GETREC2(kCfnGetrecU, rec, ios, lrec, '!', '\\');
     EXPECT_EQ(ios, 0);
     EXPECT_EQ(lrec, 11);
     EXPECT_EQ(cfn::text(rec), "hello world");
     // At the end of the file: status 0, length 0, nothing printed.
     testing::internal::CaptureStdout();
-    CFN_GETREC2(kU, rec, ios, lrec, '!', '\\');
+    CFN_GETREC2(kCfnGetrecU, rec, ios, lrec, '!', '\\');
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(ios, 0);
     EXPECT_EQ(lrec, 0);
@@ -149,8 +149,8 @@ TEST_F(GetRec, ReadErrorsAreReportedNotStopped) {
     // An unformatted unit has no text lines; a unit that is not open has no file.
     const fs::path p = dir() / "u.bin";
     std::ofstream(p, std::ios::binary) << "data";
-    ASSERT_EQ(OSD_OPEN2(kU, 0, p.string(), "OLD,UNFORMATTED,SEQUENTIAL"), 0);
-    for (int unit : {kU, kU + 1}) {
+    ASSERT_EQ(OSD_OPEN2(kCfnGetrecU, 0, p.string(), "OLD,UNFORMATTED,SEQUENTIAL"), 0);
+    for (int unit : {kCfnGetrecU, kCfnGetrecU + 1}) {
         SCOPED_TRACE("unit " + std::to_string(unit));
         std::string rec(20, 'x');
         int ios = 0, lrec = -5;

@@ -14,7 +14,7 @@ namespace {
 
 using namespace VESK_UTL;
 
-constexpr double kNoData = -999.99;
+constexpr double kKrigingNoData = -999.99;
 
 TEST(KrigingVariogram, ModelsBelowAndBeyondTheRange) {
     // Distance 5 with range 10, sill 100, nugget 5.
@@ -76,9 +76,9 @@ TEST(KrigingPreparation, PointsMoveToCellCentresAndCloseOnesMerge) {
     const std::vector<double> ye{20, 10, 0};
     std::vector<double> xd{1, 9, 5, 100, 100.1, 200, 200.11, 15, 12};
     std::vector<double> yd{11, 19, 15, 100, 100, 50, 50, 5, 3};
-    std::vector<double> zd{1, 2, 6, 10, 20, 7, 8, kNoData, 4};
+    std::vector<double> zd{1, 2, 6, 10, 20, 7, 8, kKrigingNoData, 4};
     int mdout = -1;
-    UTL_KRIGING_INIT(9, xd, yd, zd, mdout, kNoData, 2, 2, xe, ye);
+    UTL_KRIGING_INIT(9, xd, yd, zd, mdout, kKrigingNoData, 2, 2, xe, ye);
     ASSERT_EQ(mdout, 5);
     struct Pt {
         double x, y, z;
@@ -108,7 +108,7 @@ Estimate krige(const std::vector<double>& xd, const std::vector<double>& yd, con
                int kzone = 0, const KrigingZones& zones = {}) {
     Estimate e;
     UTL_KRIGING_FILLSYSTEM(xd, yd, zd, static_cast<int>(xd.size()), x, y, range, 100.0, 0.0, ktype, mean, e.z,
-                           e.zvar, kNoData, kzone, zones, maxpnt, &e.w);
+                           e.zvar, kKrigingNoData, kzone, zones, maxpnt, &e.w);
     return e;
 }
 
@@ -166,7 +166,7 @@ TEST(KrigingEstimate, SelectionLimitsAndEmptyResults) {
     EXPECT_EQ(e.z, 3.0);
 
     e = krige(xd, yd, zd, 0, 0, -2, 0);
-    EXPECT_EQ(e.z, kNoData);
+    EXPECT_EQ(e.z, kKrigingNoData);
     EXPECT_EQ(e.zvar, 0.0);
 
     // The automatic range is the spread of the selected points (20 here).
@@ -174,7 +174,7 @@ TEST(KrigingEstimate, SelectionLimitsAndEmptyResults) {
     const std::vector<double> y2{0, 0};
     const std::vector<double> z2{5, 7};
     e = krige(x2, y2, z2, 60, 0, -2, 10, 0.0);
-    EXPECT_EQ(e.z, kNoData);
+    EXPECT_EQ(e.z, kKrigingNoData);
     e = krige(x2, y2, z2, 8, 0, -2, 10, 0.0);
     EXPECT_GT(e.z, 5.0);
     EXPECT_LT(e.z, 7.0);
@@ -214,7 +214,7 @@ TEST(KrigingEstimate, TypeIsOnlyConsultedForASystem) {
 struct KrigingGrid : testing::Test {
     std::vector<double> xe{0, 10, 20, 30, 40};
     std::vector<double> ye{30, 20, 10, 0};
-    std::vector<double> out = std::vector<double>(12, kNoData);
+    std::vector<double> out = std::vector<double>(12, kKrigingNoData);
     static std::size_t cell(int col, int row) { return (col - 1) + (row - 1) * 4; }
 };
 
@@ -223,14 +223,14 @@ TEST_F(KrigingGrid, FillsOnlyNoDataCellsAndHonoursThePoints) {
     std::vector<double> yd{25, 14, 5, 6};
     std::vector<double> zd{1, 3, 4, 6};
     out[cell(2, 2)] = 77.0;
-    UTL_KRIGING_MAIN(4, xd, yd, zd, xe, ye, 3, 4, out, kNoData, 100.0, -2, {}, 10);
+    UTL_KRIGING_MAIN(4, xd, yd, zd, xe, ye, 3, 4, out, kKrigingNoData, 100.0, -2, {}, 10);
     EXPECT_EQ(out[cell(2, 2)], 77.0);
     EXPECT_NEAR(out[cell(1, 1)], 1.0, 1e-6);
     EXPECT_NEAR(out[cell(3, 2)], 3.0, 1e-6);
     EXPECT_NEAR(out[cell(4, 3)], 5.0, 1e-6);  // two points of one cell became their mean
     for (double v : out) {
         EXPECT_TRUE(std::isfinite(v));
-        EXPECT_NE(v, kNoData);
+        EXPECT_NE(v, kKrigingNoData);
     }
     EXPECT_NEAR(xd[1], 25.0, 1e-12);  // the caller's points are the prepared ones
     EXPECT_NEAR(yd[1], 15.0, 1e-12);
@@ -260,21 +260,21 @@ TEST_F(KrigingGrid, CellsUseOnlyPointsOfTheirOwnZone) {
     std::vector<double> xd{5, 25, 25};
     std::vector<double> yd{25, 25, 5};
     std::vector<double> zd{10, 20, 30};
-    UTL_KRIGING_MAIN(3, xd, yd, zd, xe, ye, 3, 4, out, kNoData, 100.0, -2, zones, 5);
+    UTL_KRIGING_MAIN(3, xd, yd, zd, xe, ye, 3, 4, out, kKrigingNoData, 100.0, -2, zones, 5);
     for (int row = 1; row <= 3; ++row) {
         EXPECT_DOUBLE_EQ(out[cell(1, row)], 10.0) << row;
         EXPECT_DOUBLE_EQ(out[cell(2, row)], 10.0) << row;
         EXPECT_GE(out[cell(3, row)], 20.0 - 1e-9) << row;
         EXPECT_LE(out[cell(3, row)], 30.0 + 1e-9) << row;
-        EXPECT_EQ(out[cell(4, row)], kNoData) << row;  // zone 3 has no point
+        EXPECT_EQ(out[cell(4, row)], kKrigingNoData) << row;  // zone 3 has no point
     }
 
     // A point outside the zone grid serves every zone.
     std::vector<double> x2{5, 25, 25, -50};
     std::vector<double> y2{25, 25, 5, 15};
     std::vector<double> z2{10, 20, 30, 40};
-    std::fill(out.begin(), out.end(), kNoData);
-    UTL_KRIGING_MAIN(4, x2, y2, z2, xe, ye, 3, 4, out, kNoData, 1000.0, -2, zones, 5);
+    std::fill(out.begin(), out.end(), kKrigingNoData);
+    UTL_KRIGING_MAIN(4, x2, y2, z2, xe, ye, 3, 4, out, kKrigingNoData, 1000.0, -2, zones, 5);
     for (int row = 1; row <= 3; ++row) EXPECT_DOUBLE_EQ(out[cell(4, row)], 40.0) << row;
     EXPECT_NE(out[cell(2, 2)], 10.0);
 }

@@ -14,7 +14,7 @@ namespace {
 using namespace VESK_UTL;
 using VESK_VGF::VGFOBJECT;
 
-constexpr double kNoData = -999.99;
+constexpr double kKrigingVgfNoData = -999.99;
 
 // 4 x 2 cells of 10 from (0, 0); columns 1..3 are zone 1, column 4 zone 2.
 VGFOBJECT zone_raster(int ieq) {
@@ -48,8 +48,8 @@ std::vector<double> nearest_fill(const VGFOBJECT& zones) {
     std::vector<double> zd{10, 20};
     const std::vector<double> xe{0, 10, 20, 30, 40};
     const std::vector<double> ye{20, 10, 0};
-    std::vector<double> out(8, kNoData);
-    UTL_KRIGING_MAIN(2, xd, yd, zd, xe, ye, 2, 4, out, kNoData, 100, -1, zones, 1);
+    std::vector<double> out(8, kKrigingVgfNoData);
+    UTL_KRIGING_MAIN(2, xd, yd, zd, xe, ye, 2, 4, out, kKrigingVgfNoData, 100, -1, zones, 1);
     return out;
 }
 
@@ -97,7 +97,7 @@ TEST(KrigingZoneRaster, SingleEstimateLocatesPointsByTheRasterRule) {
         double est = 0;
         double var = -1;
         KrigingWeights w;
-        UTL_KRIGING_FILLSYSTEM(xd, yd, zd, 3, 39, 15, 100, 100, 0, -1, 0, est, var, kNoData, c.kzone, z, 1, &w);
+        UTL_KRIGING_FILLSYSTEM(xd, yd, zd, 3, 39, 15, 100, 100, 0, -1, 0, est, var, kKrigingVgfNoData, c.kzone, z, 1, &w);
         EXPECT_EQ(est, c.z) << "zone " << c.kzone;
         EXPECT_EQ(w.POINTS, c.points) << "zone " << c.kzone;
     }
@@ -105,7 +105,7 @@ TEST(KrigingZoneRaster, SingleEstimateLocatesPointsByTheRasterRule) {
     double est = 0;
     double var = 0;
     KrigingWeights w;
-    UTL_KRIGING_FILLSYSTEM(xd, yd, zd, 3, 39, 15, 100, 100, 0, -1, 0, est, var, kNoData, 1, z, 2, &w);
+    UTL_KRIGING_FILLSYSTEM(xd, yd, zd, 3, 39, 15, 100, 100, 0, -1, 0, est, var, kKrigingVgfNoData, 1, z, 2, &w);
     EXPECT_EQ(w.POINTS, (std::vector<int>{2, 1}));
     EXPECT_GT(est, 10);
     EXPECT_LT(est, 30);

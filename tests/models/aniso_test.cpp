@@ -18,7 +18,7 @@ namespace {
 
 using namespace modeltest;
 
-constexpr int kN = 9;
+constexpr int kAnisoN = 9;
 
 TEST(Anisotropy, AnglesAlongTheGridGiveTheFivePointModel) {
     const struct {
@@ -38,9 +38,9 @@ TEST(Anisotropy, AnglesAlongTheGridGiveTheFivePointModel) {
         ASSERT_EQ(ha.size(), 1u);
         ASSERT_EQ(hf.size(), 1u);
         double spread = 0.0;
-        for (int r = 1; r <= kN; ++r) {
-            for (int c = 1; c <= kN; ++c) {
-                if ((c == 1 || c == kN) && (r == 1 || r == kN)) continue;
+        for (int r = 1; r <= kAnisoN; ++r) {
+            for (int c = 1; c <= kAnisoN; ++c) {
+                if ((c == 1 || c == kAnisoN) && (r == 1 || r == kAnisoN)) continue;
                 EXPECT_NEAR(ha[0].at(c, r), hf[0].at(c, r), 1e-4 + 1e-5 * std::fabs(hf[0].at(c, r))) << c << "," << r;
                 spread = std::max(spread, static_cast<double>(std::fabs(hf[0].at(c, r))));
             }
@@ -73,9 +73,9 @@ TEST(Anisotropy, FaceFlowsOfEveryCellAddUpToItsBoundaryTerms) {
     // The five-point flows alone would leave the cross-term part out: the
     // saved flows must hold it, or the cells near the wells do not balance.
     double chd_sum = 0.0;
-    for (int row = 1; row <= kN; ++row) {
-        for (int c = 1; c <= kN; ++c) {
-            if ((c == 1 || c == kN) && (row == 1 || row == kN)) continue;
+    for (int row = 1; row <= kAnisoN; ++row) {
+        for (int c = 1; c <= kAnisoN; ++c) {
+            if ((c == 1 || c == kAnisoN) && (row == 1 || row == kAnisoN)) continue;
             if (c == 1) {
                 // Constant head: what leaves through the faces comes from the
                 // boundary (plus the recharge it receives).
@@ -105,12 +105,12 @@ TEST(Anisotropy, ALinearHeadFieldIsKeptAtAnyAngle) {
         const auto h = read_heads(r.dir / (name + ".hds"));
         ASSERT_EQ(h.size(), 1u);
         const auto field = [](int c, int row) {
-            return 20.0 + 0.01 * (50.0 + 100.0 * (c - 1)) - 0.005 * ((kN - row) * 100.0 + 50.0);
+            return 20.0 + 0.01 * (50.0 + 100.0 * (c - 1)) - 0.005 * ((kAnisoN - row) * 100.0 + 50.0);
         };
         double centre = 0.0;
         double worst = 0.0;
-        for (int row = 2; row < kN; ++row) {
-            for (int c = 2; c < kN; ++c) {
+        for (int row = 2; row < kAnisoN; ++row) {
+            for (int c = 2; c < kAnisoN; ++c) {
                 const double e = std::fabs(h[0].at(c, row) - field(c, row));
                 worst = std::max(worst, e);
                 if (row >= 4 && row <= 6 && c >= 4 && c <= 6) centre = std::max(centre, e);
@@ -140,8 +140,8 @@ TEST(Anisotropy, TheLayerPropertyFlowPackageCarriesTheSameCrossTerms) {
         const BudgetTerm* x = find_term(tb, term, 1, 1);
         const BudgetTerm* y = find_term(tl, term, 1, 1);
         ASSERT_TRUE(x && y);
-        for (int row = 1; row <= kN; ++row) {
-            for (int c = 1; c <= kN; ++c) {
+        for (int row = 1; row <= kAnisoN; ++row) {
+            for (int c = 1; c <= kAnisoN; ++c) {
                 EXPECT_NEAR(y->at(c, row), x->at(c, row), 1e-2 + 1e-4 * std::fabs(x->at(c, row))) << c << "," << row;
                 EXPECT_NEAR(hl[0].at(c, row), hb[0].at(c, row), 1e-3) << c << "," << row;
             }

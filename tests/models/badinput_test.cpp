@@ -17,14 +17,6 @@ struct BadInput {
     std::vector<std::string> lines;  // whole lines of the listing
 };
 
-bool has_line(const std::string& text, const std::string& line) {
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) {
-        if (l == line) return true;
-    }
-    return false;
-}
-
 TEST(BadInput, StopsWithTheMessageAndTheFileName) {
     const std::vector<BadInput> cases = {
         {"row", "row.riv", {"  Row number in list is outside of the grid           2",

@@ -9,9 +9,9 @@ namespace {
 
 using namespace modeltest;
 
-constexpr int kNcol = 11;
-constexpr double kT = 50.0;       // m2/d
-constexpr double kDx = 100.0;     // m, also the row width
+constexpr int kChdtimeNcol = 11;
+constexpr double kChdtimeT = 50.0;       // m2/d
+constexpr double kChdtimeDx = 100.0;     // m, also the row width
 
 TEST(SpecifiedHeads, HeadsAreInterpolatedWithinEachPeriod) {
     const RunResult r = run_case("chdtime");
@@ -29,8 +29,8 @@ TEST(SpecifiedHeads, HeadsAreInterpolatedWithinEachPeriod) {
         const Expect& e = expected[n];
         ASSERT_EQ(h.kper, e.kper);
         ASSERT_EQ(h.kstp, e.kstp);
-        for (int j = 1; j <= kNcol; ++j) {
-            const double lin = e.west * (kNcol - j) / (kNcol - 1);
+        for (int j = 1; j <= kChdtimeNcol; ++j) {
+            const double lin = e.west * (kChdtimeNcol - j) / (kChdtimeNcol - 1);
             EXPECT_NEAR(h.at(j), lin, 1e-5) << "period " << e.kper << " step " << e.kstp << " column " << j;
         }
     }
@@ -39,7 +39,7 @@ TEST(SpecifiedHeads, HeadsAreInterpolatedWithinEachPeriod) {
     // budget, printed at the step asked for and at the end of each period.
     const auto tables = read_budget_tables(r.dir / "model.lst");
     ASSERT_EQ(tables.size(), 3u);
-    const double flow_per_metre = kT / ((kNcol - 1) * kDx) * kDx;
+    const double flow_per_metre = kChdtimeT / ((kChdtimeNcol - 1) * kChdtimeDx) * kChdtimeDx;
     const Expect printed[] = {{1, 1, 15.0}, {1, 2, 20.0}, {2, 4, 20.0}};
     for (std::size_t n = 0; n < tables.size(); ++n) {
         const BudgetTable& t = tables[n];

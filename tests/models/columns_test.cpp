@@ -16,7 +16,7 @@ namespace {
 using namespace modeltest;
 
 constexpr double kRecharge = 10.0;  // N A per cell, m3/d
-constexpr int kCells = 3;
+constexpr int kColumnsCells = 3;
 
 struct Column {
     std::string name;
@@ -25,13 +25,13 @@ struct Column {
 };
 
 TEST(ColumnBalance, EachBoundaryBalancesUniformRechargeAsItsClosedFormSays) {
-    const double total = kCells * kRecharge;
+    const double total = kColumnsCells * kRecharge;
     const std::vector<Column> cases = {
         {"river", 5.0 + kRecharge / 20.0, {{"RECHARGE", total}}, {{"RIVER LEAKAGE", total}}},
         {"riverwell",
          5.0 - (40.0 - kRecharge) / (0.5 * 20.0),
-         {{"RECHARGE", total}, {"RIVER LEAKAGE", kCells * (40.0 - kRecharge)}},
-         {{"WELLS", kCells * 40.0}}},
+         {{"RECHARGE", total}, {"RIVER LEAKAGE", kColumnsCells * (40.0 - kRecharge)}},
+         {{"WELLS", kColumnsCells * 40.0}}},
         {"drain", 3.0 + kRecharge / 4.0, {{"RECHARGE", total}}, {{"DRAINS", total}}},
         {"ghb", 2.0 + kRecharge / 5.0, {{"RECHARGE", total}}, {{"HEAD DEP BOUNDS", total}}},
         {"evt", 10.0 - 2.0 + 2.0 * (kRecharge / 5000.0) / 0.005, {{"RECHARGE", total}}, {{"ET", total}}},
@@ -46,7 +46,7 @@ TEST(ColumnBalance, EachBoundaryBalancesUniformRechargeAsItsClosedFormSays) {
         ASSERT_EQ(r.status, 0) << r.console;
         const auto heads = read_heads(r.dir / (c.name + ".hds"));
         ASSERT_EQ(heads.size(), 1u);
-        for (int j = 1; j <= kCells; ++j) EXPECT_NEAR(heads[0].at(j), c.head, 2e-6) << "column " << j;
+        for (int j = 1; j <= kColumnsCells; ++j) EXPECT_NEAR(heads[0].at(j), c.head, 2e-6) << "column " << j;
 
         const auto tables = read_budget_tables(r.dir / (c.name + ".lst"));
         ASSERT_EQ(tables.size(), 1u);

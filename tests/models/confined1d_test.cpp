@@ -8,11 +8,11 @@ namespace {
 
 using namespace modeltest;
 
-constexpr double kT = 50.0;        // transmissivity, m2/d
+constexpr double kConfined1dT = 50.0;        // transmissivity, m2/d
 constexpr double kWidth = 100.0;   // row width, m
-constexpr double kDx = 100.0;      // column width, m
-constexpr int kNcol = 11;
-constexpr double kH0 = 10.0;       // west constant head
+constexpr double kConfined1dDx = 100.0;      // column width, m
+constexpr int kConfined1dNcol = 11;
+constexpr double kConfined1dH0 = 10.0;       // west constant head
 constexpr double kH1 = 0.0;        // east constant head
 
 TEST(Confined1D, HeadsAreLinearAndFlowsEqualTransmissivityTimesGradient) {
@@ -23,24 +23,24 @@ TEST(Confined1D, HeadsAreLinearAndFlowsEqualTransmissivityTimesGradient) {
     const auto heads = read_heads(r.dir / "model.hds");
     ASSERT_EQ(heads.size(), 1u);
     const HeadLayer& h = heads[0];
-    EXPECT_EQ(h.ncol, kNcol);
+    EXPECT_EQ(h.ncol, kConfined1dNcol);
     EXPECT_NE(h.text.find("HEAD"), std::string::npos);
-    const double length = (kNcol - 1) * kDx;
-    for (int j = 1; j <= kNcol; ++j) {
-        const double x = (j - 1) * kDx;
-        EXPECT_NEAR(h.at(j), kH0 + (kH1 - kH0) * x / length, 1e-5) << "column " << j;
+    const double length = (kConfined1dNcol - 1) * kConfined1dDx;
+    for (int j = 1; j <= kConfined1dNcol; ++j) {
+        const double x = (j - 1) * kConfined1dDx;
+        EXPECT_NEAR(h.at(j), kConfined1dH0 + (kH1 - kConfined1dH0) * x / length, 1e-5) << "column " << j;
     }
 
-    const double q = kT * (kH0 - kH1) / length * kWidth;
+    const double q = kConfined1dT * (kConfined1dH0 - kH1) / length * kWidth;
     const auto terms = read_budget_file(r.dir / "model.cbc");
     const BudgetTerm* right = find_term(terms, "FLOW RIGHT FACE", 1, 1);
     ASSERT_NE(right, nullptr);
-    for (int j = 1; j < kNcol; ++j) EXPECT_NEAR(right->at(j), q, 1e-4 * q) << "face east of column " << j;
-    EXPECT_EQ(right->at(kNcol), 0.0f);
+    for (int j = 1; j < kConfined1dNcol; ++j) EXPECT_NEAR(right->at(j), q, 1e-4 * q) << "face east of column " << j;
+    EXPECT_EQ(right->at(kConfined1dNcol), 0.0f);
     const BudgetTerm* chd = find_term(terms, "CONSTANT HEAD", 1, 1);
     ASSERT_NE(chd, nullptr);
     EXPECT_NEAR(chd->at(1), q, 1e-4 * q);
-    EXPECT_NEAR(chd->at(kNcol), -q, 1e-4 * q);
+    EXPECT_NEAR(chd->at(kConfined1dNcol), -q, 1e-4 * q);
 
     const auto tables = read_budget_tables(r.dir / "model.lst");
     ASSERT_EQ(tables.size(), 1u);

@@ -13,7 +13,7 @@ namespace {
 
 using namespace modeltest;
 
-constexpr int kCells = 3;
+constexpr int kDrncheckCells = 3;
 
 TEST(DrainRiverCheck, DrainsFollowTheRiverStagesOfTheSamePeriod) {
     const RunResult r = run_case("drncheck");
@@ -23,7 +23,7 @@ TEST(DrainRiverCheck, DrainsFollowTheRiverStagesOfTheSamePeriod) {
     const double expected[] = {2.0 + 10.0 / 5.0, (10.0 + 5.0 * 2.0 + 4.0 * 3.0) / (5.0 + 4.0)};
     for (const HeadLayer& h : heads) {
         if (h.ilay != 1) continue;
-        for (int j = 1; j <= kCells; ++j) {
+        for (int j = 1; j <= kDrncheckCells; ++j) {
             EXPECT_NEAR(h.at(j), expected[h.kper - 1], 2e-6) << "period " << h.kper << " column " << j;
         }
     }
@@ -39,10 +39,10 @@ TEST(DrainRiverCheck, DrainsFollowTheRiverStagesOfTheSamePeriod) {
     const auto tables = read_budget_tables(r.dir / "model.lst");
     ASSERT_EQ(tables.size(), 2u);
     EXPECT_NEAR(tables[0].out.at("DRAINS"), 0.0, 1e-6);
-    EXPECT_NEAR(tables[1].out.at("DRAINS"), kCells * 4.0 * (expected[1] - 3.0), 1e-3);
+    EXPECT_NEAR(tables[1].out.at("DRAINS"), kDrncheckCells * 4.0 * (expected[1] - 3.0), 1e-3);
     for (const BudgetTable& t : tables) {
         EXPECT_NEAR(t.in.at("RIVER LEAKAGE"), 0.0, 1e-6);
-        EXPECT_NEAR(t.in.at("RECHARGE"), kCells * 10.0, 1e-3);
+        EXPECT_NEAR(t.in.at("RECHARGE"), kDrncheckCells * 10.0, 1e-3);
         EXPECT_LT(std::fabs(t.discrepancy()), 0.001);
     }
 }

@@ -23,6 +23,15 @@ namespace modeltest {
 
 namespace fs = std::filesystem;
 
+// True when TEXT has LINE as one of its lines, exactly.
+inline bool has_line(const std::string& text, const std::string& line) {
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+        if (l == line) return true;
+    }
+    return false;
+}
+
 // The input files of the cases live beside this header.
 inline fs::path cases_dir() { return fs::path(VESK_TEST_DATA_DIR).parent_path(); }
 

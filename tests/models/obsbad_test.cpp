@@ -9,19 +9,11 @@ namespace {
 
 using namespace modeltest;
 
-struct Refused {
+struct ObsbadRefused {
     std::string nam;
     int status;
     std::vector<std::string> lines;  // whole lines of the listing
 };
-
-bool has_line(const std::string& text, const std::string& line) {
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) {
-        if (l == line) return true;
-    }
-    return false;
-}
 
 TEST(RefusedObservations, StopWithTheirMessageAndAFailureStatus) {
     const std::string above =
@@ -30,7 +22,7 @@ TEST(RefusedObservations, StopWithTheirMessageAndAFailureStatus) {
     const std::string below =
         "Anisotropyfactor in GRAVLON for variable anisotropy should be larger than 0. icol,irow,ilay,anifactor: 6 2 1 "
         "-9.99999975E-05";
-    const std::vector<Refused> cases = {
+    const std::vector<ObsbadRefused> cases = {
         {"rowout", 99, {" FOR OBS    2 ROW OR COLUMN NUMBER INVALID -- STOP EXECUTION (OBS2BAS7HRP)",
                         " ERROR: SEARCH ABOVE FOR ERROR MESSAGE(S)", " STOP EXECUTION -- (OBS2BAS7AR)"}},
         {"late", 99, {" TIME SPECIFIED FOR OBSERVATION \"late        \" IS AFTER END OF SIMULATION",
@@ -46,7 +38,7 @@ TEST(RefusedObservations, StopWithTheirMessageAndAFailureStatus) {
         {"anihigh", 1, {above, " ANISOTROPY FACTOR READ FROM FILE anihigh.ani"}},
         {"anilow", 1, {below, " ANISOTROPY FACTOR READ FROM FILE anilow.ani"}},
     };
-    for (const Refused& c : cases) {
+    for (const ObsbadRefused& c : cases) {
         SCOPED_TRACE(c.nam);
         const RunResult r = run_case("obsbad", c.nam + ".nam");
         EXPECT_EQ(r.status, c.status) << r.console;

@@ -10,23 +10,23 @@ namespace {
 
 using namespace modeltest;
 
-constexpr int kNcol = 9;
+constexpr int kParamsNcol = 9;
 constexpr double kArea = 100.0 * 100.0;  // m2 per cell
 constexpr double kRech = 0.001;          // value of RECH, m/d
 constexpr double kQw = -8.0;             // value of QW from the parameter-value file, m3/d
 
 // Zone array ZN and multiplier array M2 per column.
-constexpr int kZone[kNcol] = {1, 1, 2, 2, 2, 3, 3, 3, 3};
-constexpr double kMult[kNcol] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+constexpr int kZone[kParamsNcol] = {1, 1, 2, 2, 2, 3, 3, 3, 3};
+constexpr double kMult[kParamsNcol] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
 
 TEST(Parameters, ClustersAndInstancesGiveTheHandComputedRates) {
     const RunResult r = run_case("params");
     ASSERT_EQ(r.status, 0) << r.console;
 
     // WET: NONE on zone 1, M2 on zone 2. DRY: NONE on zone 3, M2 everywhere.
-    double rech[2][kNcol] = {};
-    double wells[2][kNcol] = {};
-    for (int j = 0; j < kNcol; ++j) {
+    double rech[2][kParamsNcol] = {};
+    double wells[2][kParamsNcol] = {};
+    for (int j = 0; j < kParamsNcol; ++j) {
         rech[0][j] = kRech * kArea * ((kZone[j] == 1 ? 1.0 : 0.0) + (kZone[j] == 2 ? kMult[j] : 0.0));
         rech[1][j] = kRech * kArea * ((kZone[j] == 3 ? 1.0 : 0.0) + kMult[j]);
     }
@@ -47,7 +47,7 @@ TEST(Parameters, ClustersAndInstancesGiveTheHandComputedRates) {
         ASSERT_NE(wt, nullptr);
         double rin = 0.0;
         double wout = 0.0;
-        for (int j = 1; j <= kNcol; ++j) {
+        for (int j = 1; j <= kParamsNcol; ++j) {
             const double re = rech[kper - 1][j - 1];
             const double we = wells[kper - 1][j - 1];
             EXPECT_NEAR(rt->at(j), re, 1e-6 * (1.0 + re)) << "recharge, column " << j;

@@ -58,23 +58,15 @@ TEST(PerchedWaterTable, KeepsTheHorizontalAnisotropy) {
     }
 }
 
-struct Refused {
+struct PwtRefused {
     std::string dir, nam;
     std::vector<std::string> lines;  // whole lines of the listing
     int status = 99;
     bool at_input = true;  // stops before the first time step
 };
 
-bool has_line(const std::string& text, const std::string& line) {
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) {
-        if (l == line) return true;
-    }
-    return false;
-}
-
 TEST(LayerFlowInput, BadInputStopsNamingTheFile) {
-    const std::vector<Refused> cases = {
+    const std::vector<PwtRefused> cases = {
         {"hfb", "outside", {"  Column number in list is outside of the grid",
                             " BARRIER 1 OF THE LIST READ FROM FILE outside.hfb"}},
         {"hfb", "scd", {" THE BARRIER LIST READ FROM FILE scd.hfb HAS MORE BARRIERS (2) THAN THE LIST CAN HOLD (1)"}},
@@ -93,7 +85,7 @@ TEST(LayerFlowInput, BadInputStopsNamingTheFile) {
         // mean with its neighbour's.
         {"lpf", "negmean", {" NEGATIVE VALUE IN LOGARITHMIC MEAN AT (LAYER,ROW,COL)   1,    1,    2"}, 99, false},
     };
-    for (const Refused& c : cases) {
+    for (const PwtRefused& c : cases) {
         SCOPED_TRACE(c.nam);
         const RunResult r = run_case(c.dir, c.nam + ".nam");
         EXPECT_EQ(r.status, c.status) << r.console;

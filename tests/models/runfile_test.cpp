@@ -13,15 +13,15 @@ namespace {
 
 using namespace modeltest;
 
-constexpr double kH0 = 10.0;
-constexpr double kT = 500.0;
-constexpr double kN = 0.002;   // 2 mm/d
-constexpr double kDx = 100.0;
+constexpr double kRunfileH0 = 10.0;
+constexpr double kRunfileT = 500.0;
+constexpr double kRunfileN = 0.002;   // 2 mm/d
+constexpr double kRunfileDx = 100.0;
 
 // Heads of the interior cells with the ring of boundary cells at kH0.
 std::vector<double> five_point(int ncol, int nrow) {
-    std::vector<double> h(static_cast<std::size_t>(ncol * nrow), kH0);
-    const double source = kN * kDx * kDx / kT;
+    std::vector<double> h(static_cast<std::size_t>(ncol * nrow), kRunfileH0);
+    const double source = kRunfileN * kRunfileDx * kRunfileDx / kRunfileT;
     for (int sweep = 0; sweep < 100000; ++sweep) {
         double change = 0.0;
         for (int i = 1; i < nrow - 1; ++i) {

@@ -15,7 +15,7 @@ namespace {
 
 using namespace modeltest;
 
-constexpr int kNcol = 9;
+constexpr int kSubsystemsNcol = 9;
 
 // Unformatted sequential records as the program writes them.
 class Writer {
@@ -69,7 +69,7 @@ TEST(SubsystemBudgets, FullAndCompactRecordsHoldOneTermPerSubsystem) {
     const Drain drains[] = {{6, 10.0f, 1.0f}, {7, 12.0f, 3.0f}, {8, 8.0f, 1.0f}};
     const auto terms = read_budget_file(full.dir / "full.cbc");
     ASSERT_EQ(terms.size(), 4u);
-    float drain_rate[kNcol + 1] = {};
+    float drain_rate[kSubsystemsNcol + 1] = {};
     for (const Drain& d : drains) {
         const BudgetTerm& t = terms[d.col == 6 ? 0 : 1];
         drain_rate[d.col] = t.at(d.col);
@@ -91,8 +91,8 @@ TEST(SubsystemBudgets, FullAndCompactRecordsHoldOneTermPerSubsystem) {
     Writer cw;
     for (const Subsystem& s : subsystems) {
         const bool river = s.label[0] == 'R';
-        fw.i32(1).i32(1).text(s.label).i32(kNcol).i32(1).i32(1).end();
-        std::vector<float> grid(kNcol, 0.0f);
+        fw.i32(1).i32(1).text(s.label).i32(kSubsystemsNcol).i32(1).i32(1).end();
+        std::vector<float> grid(kSubsystemsNcol, 0.0f);
         for (const Entry& e : s.entries) {
             if (e.col != 5) grid[static_cast<std::size_t>(e.col - 1)] = e.rate;
         }
@@ -100,7 +100,7 @@ TEST(SubsystemBudgets, FullAndCompactRecordsHoldOneTermPerSubsystem) {
         fw.end();
 
         const auto& aux = river ? river_aux : drain_aux;
-        cw.i32(1).i32(1).text(s.label).i32(kNcol).i32(1).i32(-1).end();
+        cw.i32(1).i32(1).text(s.label).i32(kSubsystemsNcol).i32(1).i32(-1).end();
         cw.i32(5).f32(1.0f).f32(1.0f).f32(1.0f).end();
         cw.i32(static_cast<std::int32_t>(aux.size()) + 1).end();
         for (const std::string& a : aux) cw.text(pad16(a));

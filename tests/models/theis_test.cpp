@@ -11,11 +11,11 @@ namespace {
 
 using namespace modeltest;
 
-constexpr double kT = 100.0;    // transmissivity, m2/d
+constexpr double kTheisT = 100.0;    // transmissivity, m2/d
 constexpr double kS = 1.0e-3;   // storage coefficient
-constexpr double kQ = 1000.0;   // pumping rate, m3/d
-constexpr double kDx = 20.0;    // cell size, m
-constexpr int kCentre = 51;     // row and column of the well
+constexpr double kTheisQ = 1000.0;   // pumping rate, m3/d
+constexpr double kTheisDx = 20.0;    // cell size, m
+constexpr int kTheisCentre = 51;     // row and column of the well
 
 // The well function by its series, which converges quickly for u < 1.
 double well_function(double u) {
@@ -43,11 +43,11 @@ TEST(Theis, LateDrawdownsFollowTheWellFunction) {
     for (const HeadLayer& h : heads) {
         EXPECT_EQ(h.kper, 1);
         for (const auto& [dx, dy] : offsets) {
-            const double radius = kDx * std::hypot(dx, dy);
-            const double u = radius * radius * kS / (4.0 * kT * h.totim);
+            const double radius = kTheisDx * std::hypot(dx, dy);
+            const double u = radius * radius * kS / (4.0 * kTheisT * h.totim);
             ASSERT_LT(u, 0.5) << "not a late time";
-            const double expected = kQ / (4.0 * std::numbers::pi * kT) * well_function(u);
-            const double got = -static_cast<double>(h.at(kCentre + dx, kCentre + dy));
+            const double expected = kTheisQ / (4.0 * std::numbers::pi * kTheisT) * well_function(u);
+            const double got = -static_cast<double>(h.at(kTheisCentre + dx, kTheisCentre + dy));
             EXPECT_NEAR(got, expected, 0.03 * expected) << "step " << h.kstp << ", radius " << radius;
         }
     }
@@ -56,8 +56,8 @@ TEST(Theis, LateDrawdownsFollowTheWellFunction) {
     const auto tables = read_budget_tables(r.dir / "model.lst");
     ASSERT_EQ(tables.size(), 5u);
     for (const BudgetTable& t : tables) {
-        EXPECT_NEAR(t.out.at("WELLS"), kQ, 1e-3);
-        EXPECT_NEAR(t.in.at("STORAGE"), kQ, 1e-2) << "step " << t.kstp;
+        EXPECT_NEAR(t.out.at("WELLS"), kTheisQ, 1e-3);
+        EXPECT_NEAR(t.in.at("STORAGE"), kTheisQ, 1e-2) << "step " << t.kstp;
         EXPECT_LT(std::fabs(t.discrepancy()), 0.001) << "step " << t.kstp;
     }
 }

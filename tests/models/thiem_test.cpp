@@ -12,14 +12,14 @@ namespace {
 
 using namespace modeltest;
 
-constexpr double kT = 250.0;    // transmissivity, m2/d
-constexpr double kQ = 1000.0;   // pumping rate, m3/d
-constexpr double kDx = 10.0;    // cell size, m
-constexpr int kCentre = 26;     // row and column of the well
+constexpr double kThiemT = 250.0;    // transmissivity, m2/d
+constexpr double kThiemQ = 1000.0;   // pumping rate, m3/d
+constexpr double kThiemDx = 10.0;    // cell size, m
+constexpr int kThiemCentre = 26;     // row and column of the well
 
 struct Offset {
     int dx, dy;  // columns and rows from the well
-    double radius() const { return kDx * std::hypot(dx, dy); }
+    double radius() const { return kThiemDx * std::hypot(dx, dy); }
 };
 
 TEST(Thiem, DrawdownDifferencesFollowTheLogarithmOfTheRadiusRatio) {
@@ -28,12 +28,12 @@ TEST(Thiem, DrawdownDifferencesFollowTheLogarithmOfTheRadiusRatio) {
     const auto heads = read_heads(r.dir / "model.hds");
     ASSERT_EQ(heads.size(), 1u);
     const HeadLayer& h = heads[0];
-    auto drawdown = [&](int dx, int dy) { return -static_cast<double>(h.at(kCentre + dx, kCentre + dy)); };
+    auto drawdown = [&](int dx, int dy) { return -static_cast<double>(h.at(kThiemCentre + dx, kThiemCentre + dy)); };
 
     const Offset pts[] = {{5, 2}, {7, 3}, {10, 4}, {12, 5}};
     for (std::size_t a = 0; a < std::size(pts); ++a) {
         for (std::size_t b = a + 1; b < std::size(pts); ++b) {
-            const double expected = kQ / (2.0 * std::numbers::pi * kT) * std::log(pts[b].radius() / pts[a].radius());
+            const double expected = kThiemQ / (2.0 * std::numbers::pi * kThiemT) * std::log(pts[b].radius() / pts[a].radius());
             const double got = drawdown(pts[a].dx, pts[a].dy) - drawdown(pts[b].dx, pts[b].dy);
             EXPECT_NEAR(got, expected, 0.01 * expected) << "radii " << pts[a].radius() << " and " << pts[b].radius();
         }
@@ -48,8 +48,8 @@ TEST(Thiem, DrawdownDifferencesFollowTheLogarithmOfTheRadiusRatio) {
 
     const auto tables = read_budget_tables(r.dir / "model.lst");
     ASSERT_EQ(tables.size(), 1u);
-    EXPECT_NEAR(tables[0].out.at("WELLS"), kQ, 1e-3);
-    EXPECT_NEAR(tables[0].in.at("CONSTANT HEAD"), kQ, 1e-2);
+    EXPECT_NEAR(tables[0].out.at("WELLS"), kThiemQ, 1e-3);
+    EXPECT_NEAR(tables[0].in.at("CONSTANT HEAD"), kThiemQ, 1e-2);
     EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
 }
 

@@ -17,7 +17,7 @@ using namespace vdx;
 namespace {
 
 // Right-aligns each text in its field width.
-std::string rec(std::initializer_list<std::pair<int, std::string>> fields) {
+std::string land_use_rec(std::initializer_list<std::pair<int, std::string>> fields) {
     std::string s;
     for (const auto& [w, t] : fields) s += std::string(static_cast<std::size_t>(std::max(0, w - static_cast<int>(t.size()))), ' ') + t;
     return s + "\n";
@@ -56,7 +56,7 @@ std::string fact(int vg, const std::string& day100 = "", const std::string& rzd 
             s += day100;
             continue;
         }
-        s += rec({{6, std::to_string(vg)}, {6, std::to_string(d)}, {8, "0.5"}, {8, "2.0"}, {8, "0.001"},
+        s += land_use_rec({{6, std::to_string(vg)}, {6, std::to_string(d)}, {8, "0.5"}, {8, "2.0"}, {8, "0.001"},
                   {8, "1.1"}, {8, "1.0"}, {8, "0.9"}, {8, "1.2"}, {8, "0.3"}, {8, rzd}});
     }
     return s;
@@ -64,18 +64,18 @@ std::string fact(int vg, const std::string& day100 = "", const std::string& rzd 
 
 std::string fact_rec(int vg, int dy, const std::string& sc, const std::string& lai, const std::string& ic,
                      const std::string& pd, const std::string& rzd) {
-    return rec({{6, std::to_string(vg)}, {6, std::to_string(dy)}, {8, sc}, {8, lai}, {8, ic}, {8, "1.1"},
+    return land_use_rec({{6, std::to_string(vg)}, {6, std::to_string(dy)}, {8, sc}, {8, lai}, {8, ic}, {8, "1.1"},
                 {8, "1.0"}, {8, "0.9"}, {8, pd}, {8, "0.3"}, {8, rzd}});
 }
 
 std::string area(int nr, const std::string& soil, int lu, const std::string& a = "100.") {
-    return rec({{10, std::to_string(nr)}, {10, a}, {8, "2.5"}, {8, "7."}, {2, ""}}) .substr(0, 36) + "  " + soil +
-           std::string(20 - soil.size(), ' ') + rec({{6, std::to_string(lu)}, {8, "0.3"}});
+    return land_use_rec({{10, std::to_string(nr)}, {10, a}, {8, "2.5"}, {8, "7."}, {2, ""}}) .substr(0, 36) + "  " + soil +
+           std::string(20 - soil.size(), ' ') + land_use_rec({{6, std::to_string(lu)}, {8, "0.3"}});
 }
 
 std::string infi(int nr, const std::string& q = "0.1", const std::string& dn = "-9999.", const std::string& up = "-9999.",
                  const std::string& sc2 = "-9999.") {
-    return rec({{10, std::to_string(nr)}, {8, q}, {8, dn}, {8, up}, {8, "-1."}, {8, sc2}, {8, "0."}, {8, "0."}});
+    return land_use_rec({{10, std::to_string(nr)}, {8, q}, {8, dn}, {8, up}, {8, "-1."}, {8, sc2}, {8, "0."}, {8, "0."}});
 }
 
 class LandUse : public VdxDir {
@@ -319,12 +319,12 @@ TEST_F(LandUse, RotationStartsEverySvatOnItsFirstStep) {
 TEST_F(LandUse, CurveNumbersFollowFromCn2) {
     basic();
     auto cn2 = [](int t1, int t2, int hc, const std::string& a, const std::string& b) {
-        return rec({{6, std::to_string(t1)}, {6, std::to_string(t2)}, {6, std::to_string(hc)}, {46, "grass"},
+        return land_use_rec({{6, std::to_string(t1)}, {6, std::to_string(t2)}, {6, std::to_string(hc)}, {46, "grass"},
                     {8, "0.2"}, {8, "0.8"}, {8, a}, {8, b}, {8, "70."}, {8, "100."}});
     };
     put("cn2_svat.inp", cn2(12, 0, 2, "80.", "60.") + "\n" + cn2(1, 1, 1, "90.", "90.") +
                             "     2     0     1\n");  // t1 in column 6 alone: skipped
-    put("lusecn_svat.inp", rec({{26, "grass"}, {6, "12"}, {6, "0"}}) + rec({{26, "none"}, {6, "0"}, {6, "0"}}));
+    put("lusecn_svat.inp", land_use_rec({{26, "grass"}, {6, "12"}, {6, "0"}}) + land_use_rec({{26, "none"}, {6, "0"}, {6, "0"}}));
     ASSERT_EQ(run(), 0) << out_;
     const auto& t = lusetb();
     EXPECT_EQ(t.NTLCN1, 12);
@@ -347,19 +347,19 @@ TEST_F(LandUse, CurveNumbersFollowFromCn2) {
 
 TEST_F(LandUse, CurveNumberErrorsStop) {
     auto cn2 = [](const std::string& t1, const std::string& a) {
-        return rec({{6, t1}, {6, "0"}, {6, "1"}, {46, ""}, {8, "0.2"}, {8, "0.8"}, {8, a}, {8, "70."}, {8, "70."},
+        return land_use_rec({{6, t1}, {6, "0"}, {6, "1"}, {46, ""}, {8, "0.2"}, {8, "0.8"}, {8, a}, {8, "70."}, {8, "70."},
                     {8, "70."}});
     };
-    const std::string lusecn = rec({{26, ""}, {6, "10"}, {6, "0"}}) + rec({{26, ""}, {6, "0"}, {6, "0"}});
+    const std::string lusecn = land_use_rec({{26, ""}, {6, "10"}, {6, "0"}}) + land_use_rec({{26, ""}, {6, "0"}, {6, "0"}});
     struct Case {
         std::string cn2, lusecn, msg;
     };
     const std::vector<Case> cases = {
         {cn2("10", ""), lusecn, " Curve number CN2 not above 0 for soil group A in cn2_svat.inp, record 1"},
         {cn2("10", "70."), "", "File lusecn_svat missing"},
-        {cn2("10", "70."), rec({{26, ""}, {6, "11"}, {6, "0"}}) + lusecn,
+        {cn2("10", "70."), land_use_rec({{26, ""}, {6, "11"}, {6, "0"}}) + lusecn,
          " Curve-number class out of the table of cn2_svat.inp in lusecn_svat.inp, record 1"},
-        {cn2("10", "70."), rec({{26, ""}, {6, "10"}, {6, "0"}}), " Read error in lusecn_svat.inp, record 2"},
+        {cn2("10", "70."), land_use_rec({{26, ""}, {6, "10"}, {6, "0"}}), " Read error in lusecn_svat.inp, record 2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.msg);

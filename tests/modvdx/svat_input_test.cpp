@@ -20,7 +20,7 @@ using namespace vdx;
 
 namespace {
 
-std::string rec(std::initializer_list<std::pair<int, std::string>> fields) {
+std::string svat_input_rec(std::initializer_list<std::pair<int, std::string>> fields) {
     std::string s;
     for (const auto& [w, t] : fields)
         s += std::string(static_cast<std::size_t>(std::max(0, w - static_cast<int>(t.size()))), ' ') + t;
@@ -57,7 +57,7 @@ protected:
 
 std::string scap(const std::string& nr, const std::string& mmgw, const std::string& mmsw, const std::string& fxgw,
                  const std::string& fxsw, const std::string& src, const std::string& lay, const std::string& irr) {
-    return rec({{10, nr}, {8, mmgw}, {8, mmsw}, {8, fxgw}, {8, fxsw}, {10, src}, {6, lay}, {10, ""}, {6, irr}});
+    return svat_input_rec({{10, nr}, {8, mmgw}, {8, mmsw}, {8, fxgw}, {8, fxsw}, {10, src}, {6, lay}, {10, ""}, {6, irr}});
 }
 
 TEST_F(SvatInput, SprinklingCapacitiesAndTheirDefaults) {
@@ -118,7 +118,7 @@ TEST_F(SvatInput, RejectedSprinklingRecordsAreAllListed) {
 // lvbt, rdrn, ifact of subsystems 4, 3 and 2.
 std::string grvsub(int nr, const std::string& lvtarl, const std::string& lvtarh, std::vector<std::string> drn,
                    const std::string& node = "0", const std::string& lay = "0") {
-    std::string s = rec({{10, std::to_string(nr)}, {10, "7"}, {10, "0.002"}, {10, node}, {10, lay}, {10, lvtarl},
+    std::string s = svat_input_rec({{10, std::to_string(nr)}, {10, "7"}, {10, "0.002"}, {10, node}, {10, lay}, {10, lvtarl},
                          {10, lvtarh}});
     s.pop_back();
     for (const auto& d : drn) s += std::string(10 - d.size(), ' ') + d;
@@ -183,7 +183,7 @@ TEST_F(SvatInput, DrainageSubsystemsAreStoredAndChecked) {
 TEST_F(SvatInput, FlexibleDrainagePerLandUse) {
     svats({1, 1, 1, 1, 1, 1});
     auto flex = [](const std::string& lu, const std::string& last) {
-        return rec({{10, lu}, {10, "100."}, {10, "200."}, {10, "250."}, {10, "300."}, {10, "90."}, {10, "240."},
+        return svat_input_rec({{10, lu}, {10, "100."}, {10, "200."}, {10, "250."}, {10, "300."}, {10, "90."}, {10, "240."},
                     {10, "0.1"}, {10, "0.8"}, {10, "1"}, {10, last}});
     };
     put("flexdsub_svat.inp", "* lu\n" + flex("5", "-1.5"));
@@ -217,7 +217,7 @@ TEST_F(SvatInput, FlexibleDrainagePerLandUse) {
 // ----------------------------------------------------------- meteo stations
 
 std::string area_mete(int nr, const std::string& stat, const std::string& pf, const std::string& ef) {
-    return rec({{10, std::to_string(nr)}, {62, ""}, {10, stat}, {8, pf}, {8, ef}});
+    return svat_input_rec({{10, std::to_string(nr)}, {62, ""}, {10, stat}, {8, pf}, {8, ef}});
 }
 
 TEST_F(SvatInput, StationsAndFactorsOfTheSvats) {

@@ -14,7 +14,7 @@
 namespace {
 
 // The layer, row and column of equation E (only on the failure path).
-void cell_of(const vesk::Array<int, 3>& IEQNO, int E, int NUMCOL, int NUMROW, int NLAY, int& k, int& i, int& j) {
+void de4_ap_cell_of(const vesk::Array<int, 3>& IEQNO, int E, int NUMCOL, int NUMROW, int NLAY, int& k, int& i, int& j) {
     k = i = j = 0;
     for (int kk = 1; kk <= NLAY; ++kk) {
         for (int ii = 1; ii <= NUMROW; ++ii) {
@@ -35,7 +35,7 @@ void cell_of(const vesk::Array<int, 3>& IEQNO, int E, int NUMCOL, int NUMROW, in
 // term, so its equation reads 0 = RSIDE.
 void zero_pivot(int IOUT, const vesk::Array<int, 3>& IEQNO, int E, int NUMCOL, int NUMROW, int NLAY) {
     int k = 0, i = 0, j = 0;
-    cell_of(IEQNO, E, NUMCOL, NUMROW, NLAY, k, i, j);
+    de4_ap_cell_of(IEQNO, E, NUMCOL, NUMROW, NLAY, k, i, j);
     listing_out::line(IOUT, " ");
     listing_out::lines(IOUT, "(1X,'DIVIDE BY 0 IN DE4 AT LAYER',I3,',  ROW',I4,',  COLUMN',I4)", {k, i, j});
     listing_out::line(IOUT, " THE CELL HAS NO CONDUCTANCE TO AN ACTIVE CELL AND NO HEAD-DEPENDENT TERM.  CHECK");

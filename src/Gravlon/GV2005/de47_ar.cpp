@@ -13,10 +13,10 @@
 
 namespace {
 
-grid_store::GridStore<DE4MODULE::DE4MODULE_DATA> records{DE4MODULE::g};
+grid_store::GridStore<DE4MODULE::DE4MODULE_DATA> de4_ar_records{DE4MODULE::g};
 
 // Release text of this solver in the listing banner.
-constexpr const char* kVersion = ", VERSION 7, 10/01/2025";
+constexpr const char* kDe4ArVersion = ", VERSION 7, 10/01/2025";
 
 using solver7::read_values;
 
@@ -47,12 +47,12 @@ Ordering ordering_for(int NC, int NR, int NL) {
 }  // namespace de47
 
 void DE47AR(int IN, int& MXITER, int IGRID) {
-    DE4MODULE::DE4MODULE_DATA& D = records.fresh(IGRID);
+    DE4MODULE::DE4MODULE_DATA& D = de4_ar_records.fresh(IGRID);
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
 
     listing_out::line(IOUT, " ");
-    listing_out::lines(IOUT, std::string("(1X,'DE4 -- D4 DIRECT SOLUTION PACKAGE','") + kVersion +
+    listing_out::lines(IOUT, std::string("(1X,'DE4 -- D4 DIRECT SOLUTION PACKAGE','") + kDe4ArVersion +
                                  "','  INPUT READ FROM UNIT ',I4)",
                        {IN});
 
@@ -135,11 +135,11 @@ void DE47AR(int IN, int& MXITER, int IGRID) {
     DE47PSV(IGRID);
 }
 
-void DE47PSV(int IGRID) { records.save(IGRID); }
+void DE47PSV(int IGRID) { de4_ar_records.save(IGRID); }
 
-void DE47PNT(int IGRID) { records.point(IGRID); }
+void DE47PNT(int IGRID) { de4_ar_records.point(IGRID); }
 
-void DE47DA(int IGRID) { records.release(IGRID); }
+void DE47DA(int IGRID) { de4_ar_records.release(IGRID); }
 
 void SDE47N(vesk::Array<int, 3>& IEQNO, const vesk::Array<int, 3>& IBOUND, int NUMCOL, int NUMROW, int NLAY,
             int KORDD4, int& NUPD4, int& NLOWD4, int& NEQD4) {

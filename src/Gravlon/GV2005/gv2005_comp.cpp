@@ -18,7 +18,7 @@ namespace M_GV2005_MAIN {
 
 namespace {
 
-grid_store::GridStore<RunState> records{g};
+grid_store::GridStore<RunState> comp_records{g};
 
 }  // namespace
 
@@ -54,15 +54,15 @@ using namespace M_GV2005_MAIN;
 // Grid numbers outside the table are ignored here: the driver's queries
 // may ask about any grid.
 void SGWF2INS1PSV(int IGRID) {
-    if (grid_store::valid(IGRID)) records.save(IGRID);
+    if (grid_store::valid(IGRID)) comp_records.save(IGRID);
 }
 
 void SGWF2INS1PNT(int IGRID) {
-    if (grid_store::valid(IGRID)) records.point(IGRID);
+    if (grid_store::valid(IGRID)) comp_records.point(IGRID);
 }
 
 void SGWF2INS1DA(int IGRID) {
-    if (grid_store::valid(IGRID)) records.release(IGRID);
+    if (grid_store::valid(IGRID)) comp_records.release(IGRID);
 }
 
 void GV2005_ARGS(const std::string& /*ARGS*/, int& IGRID, int& ISTAT) {
@@ -74,7 +74,7 @@ void GV2005_ARGS(const std::string& /*ARGS*/, int& IGRID, int& ISTAT) {
     }
     IGRID = NGRIDC;
     // A second simulation in the same process starts from fresh values.
-    records.fresh(IGRID);
+    comp_records.fresh(IGRID);
 }
 
 void GV2005_ARGS_TIME(const std::string& ARGS, int IGRID) {
@@ -122,7 +122,7 @@ void GV2005_RETURNIOUT(int& IU) { IU = GLOBAL::g != nullptr ? GLOBAL::g->IOUT : 
 
 namespace gv2005_comp {
 
-RunState* run_state(int IGRID) { return records.find(IGRID); }
+RunState* run_state(int IGRID) { return comp_records.find(IGRID); }
 
 double time_unit_days(int ITMUNI) {
     switch (ITMUNI) {

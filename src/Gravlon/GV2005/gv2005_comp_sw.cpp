@@ -163,8 +163,9 @@ bool in_list(int s, int n, std::span<const int> list) {
 
 // Entries of a list without the column the hand-out selects by would all
 // read column 0: the input must have it.
-[[noreturn]] void missing_column(int slot, const std::string& option, const std::string& routine) {
-    const std::string file = fio::unit_name(GLOBAL::g->IPKUNIT(slot));
+[[noreturn]] void missing_column(const GLOBAL::GLOBAL_DATA& G, int slot, const std::string& option,
+                                 const std::string& routine) {
+    const std::string file = fio::unit_name(G.IPKUNIT(slot));
     VESK_UTL::VESK_UTL_PRINTTEXT("Error: " + routine + " needs option " + option + " in " + file, 1);
     throw vesk::VeskStop(1, "");
 }
@@ -177,8 +178,8 @@ GWFRIVMODULE::GWFRIVMODULE_DATA& rivers(int IGRID, bool subsystems, bool concent
         throw vesk::VeskStop(1, "");
     }
     GWFRIVMODULE::GWFRIVMODULE_DATA& R = *GWFRIVMODULE::g;
-    if (subsystems && R.IRSUBCOL == 0) missing_column(M_GV2005_IU::IURIV, "RSUBSYS", routine);
-    if (concentration && R.IRCONCCOL == 0) missing_column(M_GV2005_IU::IURIV, "RCONC", routine);
+    if (subsystems && R.IRSUBCOL == 0) missing_column(*GLOBAL::g, M_GV2005_IU::IURIV, "RSUBSYS", routine);
+    if (concentration && R.IRCONCCOL == 0) missing_column(*GLOBAL::g, M_GV2005_IU::IURIV, "RCONC", routine);
     return R;
 }
 
@@ -190,7 +191,7 @@ GWFDRNMODULE::GWFDRNMODULE_DATA& drains(int IGRID, bool subsystems, const char* 
         throw vesk::VeskStop(1, "");
     }
     GWFDRNMODULE::GWFDRNMODULE_DATA& D = *GWFDRNMODULE::g;
-    if (subsystems && D.IDSUBCOL == 0) missing_column(M_GV2005_IU::IUDRN, "DSUBSYS", routine);
+    if (subsystems && D.IDSUBCOL == 0) missing_column(*GLOBAL::g, M_GV2005_IU::IUDRN, "DSUBSYS", routine);
     return D;
 }
 
@@ -232,7 +233,7 @@ bool GV2005_PUTSALTFLUX(int IGRID, std::span<float> OUT, std::span<const int> CE
     const GWFRIVMODULE::GWFRIVMODULE_DATA* RP = GWFRIVMODULE::g;
     // Without subsystems or without a list no reach is selected.
     const bool any = RP != nullptr && RP->IRSUBCOL != 0 && NLIST2 > 0;
-    if (any && RP->IRCONCCOL == 0) missing_column(M_GV2005_IU::IURIV, "RCONC", "gv2005_PutSaltFlux");
+    if (any && RP->IRCONCCOL == 0) missing_column(*GLOBAL::g, M_GV2005_IU::IURIV, "RCONC", "gv2005_PutSaltFlux");
     Plane plane(*GLOBAL::g, NODATA, "GV2005_PUTSALTFLUX");
     if (any) {
         const GWFRIVMODULE::GWFRIVMODULE_DATA& R = *RP;

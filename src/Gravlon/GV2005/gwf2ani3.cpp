@@ -18,20 +18,16 @@
 #include "utl7.hpp"
 #include "vesk_stop.hpp"
 #include "vesk_utl_lu.hpp"
+#include "text_fields.hpp"
 
 using GWFANIMODULE::GWFANIMODULE_DATA;
 
 namespace {
 
-grid_store::GridStore<GWFANIMODULE_DATA> records{GWFANIMODULE::g};
+grid_store::GridStore<GWFANIMODULE_DATA> ani_records{GWFANIMODULE::g};
 
 // Corner cells in the order of the half-face coefficients.
 enum Corner { SW = 1, SE = 2, NE = 3, NW = 4 };
-
-std::string trimmed(const std::string& s) {
-    const auto b = s.find_first_not_of(' ');
-    return b == std::string::npos ? std::string() : s.substr(b);
-}
 
 // The report of a factor outside 0 to 1: the listing file and the console,
 // then the end of the run. The error ends the run with a failure status.
@@ -40,7 +36,7 @@ std::string trimmed(const std::string& s) {
                        (above ? " variable anisotropy should be smaller than 1.0"
                               : " variable anisotropy should be larger than 0.") +
                        " icol,irow,ilay,anifactor: " + std::to_string(c) + " " + std::to_string(r) + " " +
-                       std::to_string(k) + " " + trimmed(listing_out::edit("(1PE15.8)", {f}));
+                       std::to_string(k) + " " + text_fields::ltrim(listing_out::edit("(1PE15.8)", {f}));
     while (!text.empty() && text.back() == ' ') text.pop_back();
     listing_out::line(iout, text);
     if (iout > 0) listing_out::line(0, text);
@@ -65,8 +61,8 @@ inline float sub(float v, double t) { return static_cast<float>(static_cast<doub
 
 }  // namespace
 
-void SGWF2ANI3PNT(int IGRID) { records.point(IGRID); }
-void SGWF2ANI3PSV(int IGRID) { records.save(IGRID); }
+void SGWF2ANI3PNT(int IGRID) { ani_records.point(IGRID); }
+void SGWF2ANI3PSV(int IGRID) { ani_records.save(IGRID); }
 
 namespace gwf2ani3 {
 
@@ -542,7 +538,7 @@ int hfb_check(const GLOBAL::GLOBAL_DATA& G, GWFANIMODULE_DATA& A, const vesk::Ar
 void GWF2ANI3AR(int INANI, int IUPWT, int IUHFB, int IGRID) {
     GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
-    GWFANIMODULE_DATA& A = records.fresh(IGRID);
+    GWFANIMODULE_DATA& A = ani_records.fresh(IGRID);
     gwf2ani3::allocate(A, G.NUMCOL, G.NUMROW, G.NLAY);
     for (int k = 1; k <= G.NLAY; ++k) {
         U2DREL(utl7::layer(A.ANIFCT, k), "anisotropy factor       ", G.NUMROW, G.NUMCOL, k, INANI, IOUT);
@@ -607,5 +603,5 @@ void GWF2ANI8BD_CHD(int IGRID, vesk::Array<double, 3>& BUFCEL) {
 
 void GWF2ANI3DA(int IGRID) {
     SGWF2ANI3PNT(IGRID);
-    records.release(IGRID);
+    ani_records.release(IGRID);
 }

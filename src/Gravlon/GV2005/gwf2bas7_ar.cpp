@@ -20,10 +20,10 @@ using gwf2bas7_util::word;
 
 namespace {
 
-constexpr int kLine = 200;
+constexpr int kBasArLine = 200;
 constexpr int kHeading = 80;
 
-std::string read_line(int iu) {
+std::string bas_ar_read_line(int iu) {
     std::string rec;
     const int ios = fio::unit(iu).read_record(rec);
     if (ios != 0) fio::fatal(iu, ios);
@@ -33,11 +33,11 @@ std::string read_line(int iu) {
 // Heading lines ("#" in column 1) of the basic-package file, then the options
 // line.
 void read_headings(int in, int iout, std::array<std::string, 2>& headng, std::string& line) {
-    std::string rec = read_line(in);
+    std::string rec = bas_ar_read_line(in);
     if (!rec.empty() && rec[0] == '#') {
         headng[0] = vuv7mpiutl::field(rec, kHeading);
         listing_out::line(iout, " " + gwf2bas7_util::rtrim(headng[0]));
-        rec = read_line(in);
+        rec = bas_ar_read_line(in);
         if (!rec.empty() && rec[0] == '#') {
             headng[1] = vuv7mpiutl::field(rec, kHeading);
             listing_out::line(iout, " " + gwf2bas7_util::rtrim(headng[1]));
@@ -45,7 +45,7 @@ void read_headings(int in, int iout, std::array<std::string, 2>& headng, std::st
             return;
         }
     }
-    line = vuv7mpiutl::field(rec, kLine);
+    line = vuv7mpiutl::field(rec, kBasArLine);
 }
 
 // Lowers bottoms that lie above their tops and tops of the next layer that
@@ -166,7 +166,7 @@ void GWF2BAS7AR(int INUNIT, std::span<const std::string> CUNIT, const std::strin
     listing_out::line(IOUT, "");
     HEADNG[0] = std::string(kHeading, ' ');
     HEADNG[1] = std::string(kHeading, ' ');
-    std::string LINE(kLine, ' ');
+    std::string LINE(kBasArLine, ' ');
     read_headings(IN, IOUT, HEADNG, LINE);
 
     G.ICROSS = 0;
@@ -179,9 +179,9 @@ void GWF2BAS7AR(int INUNIT, std::span<const std::string> CUNIT, const std::strin
     int ISTOP = 0;
     int N = 0;
     float R = 0.0f;
-    while (LLOC < kLine) {
+    while (LLOC < kBasArLine) {
         URWORD(LINE, LLOC, ISTART, ISTOP, 1, N, R, IOUT, IN);
-        if (ISTART == kLine) break;
+        if (ISTART == kBasArLine) break;
         const std::string w = word(LINE, ISTART, ISTOP);
         if (w == "XSECTION") {
             G.ICROSS = 1;

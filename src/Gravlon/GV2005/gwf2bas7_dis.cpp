@@ -23,7 +23,7 @@ using gwf2bas7_util::word;
 
 namespace {
 
-constexpr int kLine = 200;
+constexpr int kBasDisLine = 200;
 
 // Stop after a discretization error whose message is already in the
 // listing file; the console names the file.
@@ -87,7 +87,7 @@ void SGWF2BAS7ARDIS(int IUDIS, int IOUT, int IGRID, bool& TBCHECK) {
     listing_out::lines(IOUT, "(1X,'DISCRETIZATION INPUT DATA READ FROM UNIT ',I4)", {IN});
 
     // First line: NLAY NROW NCOL NPER ITMUNI LENUNI [options].
-    std::string LINE(kLine, ' ');
+    std::string LINE(kBasDisLine, ' ');
     URDCOM(IN, IOUT, LINE);
     int LLOC = 1;
     int ISTART = 0;
@@ -137,9 +137,9 @@ void SGWF2BAS7ARDIS(int IUDIS, int IOUT, int IGRID, bool& TBCHECK) {
 
     // Options after the six numbers.
     TBCHECK = false;
-    while (LLOC < kLine) {
+    while (LLOC < kBasDisLine) {
         URWORD(LINE, LLOC, ISTART, ISTOP, 1, N, R, IOUT, IN);
-        if (ISTART == kLine) break;
+        if (ISTART == kBasDisLine) break;
         if (word(LINE, ISTART, ISTOP) == "TBCHECK") {
             TBCHECK = true;
             listing_out::line(IOUT, "          Applying top/bot check");
@@ -242,17 +242,17 @@ void SGWF2BAS7ARDIS(int IUDIS, int IOUT, int IGRID, bool& TBCHECK) {
         std::string rec;
         const int ios = fio::unit(IN).read_record(rec);
         if (ios != 0) fio::fatal(IN, ios);
-        LINE = vuv7mpiutl::field(rec, kLine);
+        LINE = vuv7mpiutl::field(rec, kBasDisLine);
         LLOC = 1;
         URWORD(LINE, LLOC, ISTART, ISTOP, 3, N, G.PERLEN(k), IOUT, IN);
         URWORD(LINE, LLOC, ISTART, ISTOP, 2, G.NTSTEP(k), R, IOUT, IN);
         URWORD(LINE, LLOC, ISTART, ISTOP, 3, N, G.TSMULT(k), IOUT, IN);
         URWORD(LINE, LLOC, ISTART, ISTOP, 1, N, R, IOUT, IN);
         const std::string flag = word(LINE, ISTART, ISTOP);
-        if (ISTART != kLine && flag == "TR") {
+        if (ISTART != kBasDisLine && flag == "TR") {
             G.ISSPER(k) = 0;
             anytr = true;
-        } else if (ISTART != kLine && flag == "SS") {
+        } else if (ISTART != kBasDisLine && flag == "SS") {
             G.ISSPER(k) = 1;
             anyss = true;
         } else {
@@ -268,7 +268,7 @@ void SGWF2BAS7ARDIS(int IUDIS, int IOUT, int IGRID, bool& TBCHECK) {
                 listing_out::lines(IOUT, "(1X,I8,1PG21.7,I7,0PF25.3,A11,A11)",
                      {k, G.PERLEN(k), G.NTSTEP(k), G.TSMULT(k), G.ISSPER(k) != 0 ? "SS" : "TR", w});
             }
-            dates[m] = period_date(w, ISTART, ISTOP, kLine);
+            dates[m] = period_date(w, ISTART, ISTOP, kBasDisLine);
         }
         for (int m = 0; m < 3; ++m) G.PERDATE(k, m + 1) = dates[m];
 

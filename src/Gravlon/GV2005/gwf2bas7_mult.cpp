@@ -21,13 +21,13 @@ using gwf2bas7_out::iw_min;
 using gwf2bas7_out::word_at;
 
 // Name and expression lines are read whole into a line of this length.
-constexpr std::size_t kLineLen = 200;
+constexpr std::size_t kBasMultLineLen = 200;
 
 
 // Count line of the zone or multiplier file: comment lines echoed, the count
 // as the first word.
 int read_count(int IN, int IOUT) {
-    std::string line(kLineLen, ' ');
+    std::string line(kBasMultLineLen, ' ');
     URDCOM(IN, IOUT, line);
     int lloc = 1;
     int istart = 0;
@@ -63,7 +63,7 @@ void allocate_arrays(Names& names, Values& values, int n, int ncol, int nrow) {
 }
 
 void read_whole_line(int IN, std::string& line) {
-    if (!gwf2bas7_out::read_line(IN, line, kLineLen)) fio::fatal(IN, fio::IOS_EOF);
+    if (!gwf2bas7_out::read_line(IN, line, kBasMultLineLen)) fio::fatal(IN, fio::IOS_EOF);
 }
 
 bool is_operator(const std::string& w) { return w == "+" || w == "-" || w == "*" || w == "/"; }
@@ -80,7 +80,7 @@ void calculate_multiplier(GLOBAL::GLOBAL_DATA& G, int M, int INMULT) {
     auto target = utl7::layer(P.RMULTS, M);
     for (float& v : target) v = 0.0f;
 
-    std::string line(kLineLen, ' ');
+    std::string line(kBasMultLineLen, ' ');
     read_whole_line(INMULT, line);
     int lloc = 1;
     int istart = 0;
@@ -172,7 +172,7 @@ void SGWF2BAS7ARMZ(int INZONE, int INMULT) {
     P.ZONNMS.fill(std::string(10, ' '));
     P.MLTNMS.fill(std::string(10, ' '));
 
-    std::string line(kLineLen, ' ');
+    std::string line(kBasMultLineLen, ' ');
     for (int m = 1; m <= P.NMULT; ++m) {
         read_whole_line(INMULT, line);
         int lloc = 1;

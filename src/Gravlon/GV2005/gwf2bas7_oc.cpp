@@ -20,7 +20,7 @@ using gwf2bas7_out::iw;
 using gwf2bas7_out::word_at;
 
 // Lines of the word form are read into a buffer of this length.
-constexpr std::size_t kLineLen = 5120;
+constexpr std::size_t kBasOcLineLen = 5120;
 // A free-format record of the numeric form is read from its first 52 columns.
 constexpr std::size_t kFreeCols = 52;
 
@@ -66,7 +66,7 @@ struct Parser {
 // Next line of the word form that is not entirely blank; false at the end of
 // the file.
 bool next_record_line(int IN, std::string& LINE) {
-    while (gwf2bas7_out::read_line(IN, LINE, kLineLen)) {
+    while (gwf2bas7_out::read_line(IN, LINE, kBasOcLineLen)) {
         if (!gwf2bas7_out::is_blank(LINE)) return true;
     }
     return false;
@@ -233,7 +233,7 @@ void SGWF2BAS7I(int NLAY, int INOC, int IOUT, int IFREE, int NBDENT) {
         return;
     }
 
-    std::string LINE(kLineLen, ' ');
+    std::string LINE(kBasOcLineLen, ' ');
     URDCOM(INOC, IOUT, LINE);
     int lloc = 1;
     Parser p{LINE, lloc, IOUT, INOC};
@@ -387,7 +387,7 @@ void SGWF2BAS7N(int KPER, int KSTP, int INOC, int IOUT, int NLAY) {
     listing_out::line(IOUT, " OUTPUT CONTROL FOR STRESS PERIOD " + iw(B->KPEROC, 4) + "   TIME STEP " + iw(B->KSTPOC, 3));
     if (B->IDDRNEW != 0) listing_out::line(IOUT, " Drawdown Reference will be reset at the end of this time step");
 
-    std::string LINE(kLineLen, ' ');
+    std::string LINE(kBasOcLineLen, ' ');
     int lloc = 1;
     Parser p{LINE, lloc, IOUT, INOC};
     for (;;) {
@@ -489,7 +489,7 @@ void GWF2BAS7_OCRESUME(int IGRID) {
     if (INOC <= 0 || !fio::is_open(INOC)) return;
     // The numeric form reads no line ahead: its position is exact.
     if (B.KPEROC < 0) return;
-    std::string LINE(kLineLen, ' ');
+    std::string LINE(kBasOcLineLen, ' ');
     if (!next_record_line(INOC, LINE)) {
         B.KPEROC = 9999;
         B.KSTPOC = 9999;

@@ -22,7 +22,7 @@ using gwf2bas7_util::word;
 
 namespace {
 
-constexpr int kLine = 300;
+constexpr int kBasOpenLine = 300;
 
 // The identification block at the head of every listing file.
 const char* const kIdentLines[] = {
@@ -135,23 +135,23 @@ void check_output_names(int innam) {
         const int rios = u.read_record(rec);
         if (rios == fio::IOS_EOF) break;
         if (rios != 0) fio::fatal(innam, rios);
-        std::string LINE = vuv7mpiutl::field(rec, kLine);
+        std::string LINE = vuv7mpiutl::field(rec, kBasOpenLine);
         if (LINE.find_first_not_of(' ') == std::string::npos || LINE[0] == '#') continue;
         int LLOC = 1, I1 = 0, I2 = 0, N = 0;
         float R = 0.0f;
         URWORD(LINE, LLOC, I1, I2, 1, N, R, -1, innam);
-        std::string type = I1 == kLine ? std::string() : word(LINE, I1, I2);
+        std::string type = I1 == kBasOpenLine ? std::string() : word(LINE, I1, I2);
         if (type == "SPLITFILE") {
             URWORD(LINE, LLOC, I1, I2, 3, N, R, -1, innam);
             URWORD(LINE, LLOC, I1, I2, 1, N, R, -1, innam);
-            type = I1 == kLine ? std::string() : word(LINE, I1, I2);
+            type = I1 == kBasOpenLine ? std::string() : word(LINE, I1, I2);
         }
         URWORD(LINE, LLOC, I1, I2, 2, N, R, -1, innam);
         URWORD(LINE, LLOC, I1, I2, 0, N, R, -1, innam);
         const std::string fname = rtrim(word(LINE, I1, I2));
         int S1 = 0, S2 = 0;
         URWORD(LINE, LLOC, S1, S2, 1, N, R, -1, innam);
-        const std::string status = S1 == kLine ? std::string() : word(LINE, S1, S2);
+        const std::string status = S1 == kBasOpenLine ? std::string() : word(LINE, S1, S2);
         // Raster and NC output names are bases of names made later.
         if (fname.empty() || type == "DATA(BINARYVGF)" || type == "DATA(BINARYNC)") {
             first = false;
@@ -196,13 +196,13 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
     check_output_names(INUNIT);
 
     int NFILE = 0;
-    std::string LINE(kLine, ' ');
+    std::string LINE(kBasOpenLine, ' ');
     for (;;) {
         std::string rec;
         const int rios = fio::unit(INUNIT).read_record(rec);
         if (rios == fio::IOS_EOF) break;
         if (rios != 0) fio::fatal(INUNIT, rios);
-        LINE = vuv7mpiutl::field(rec, kLine);
+        LINE = vuv7mpiutl::field(rec, kBasOpenLine);
         if (LINE.find_first_not_of(' ') == std::string::npos) continue;
         if (LINE[0] == '#') {
             if (NFILE != 0) listing_out::line(IOUT, LINE);
@@ -218,14 +218,14 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
         URWORD(LINE, LLOC, ITYP1, ITYP2, 1, N, R, IOUT, INUNIT);
         bool split = false;
         float splitsize = 0.0f;
-        if (word(LINE, ITYP1, ITYP2) == "SPLITFILE" && ITYP1 != kLine) {
+        if (word(LINE, ITYP1, ITYP2) == "SPLITFILE" && ITYP1 != kBasOpenLine) {
             split = true;
             int i1 = 0;
             int i2 = 0;
             URWORD(LINE, LLOC, i1, i2, 3, N, splitsize, IOUT, INUNIT);
             URWORD(LINE, LLOC, ITYP1, ITYP2, 1, N, R, IOUT, INUNIT);
         }
-        const std::string FILTYP = ITYP1 == kLine ? std::string() : word(LINE, ITYP1, ITYP2);
+        const std::string FILTYP = ITYP1 == kBasOpenLine ? std::string() : word(LINE, ITYP1, ITYP2);
         int IU = 0;
         int i1 = 0;
         int i2 = 0;
@@ -256,7 +256,7 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
                 name_stop(INUNIT);
             }
             if (split) {
-                std::string fn = vuv7mpiutl::field(FNAME, kLine);
+                std::string fn = vuv7mpiutl::field(FNAME, kBasOpenLine);
                 FSPLITINIT(IU, fn, "FORMATTED", "SEQUENTIAL", "REPLACE", "", splitsize, "size");
                 FNAME = rtrim(fn);
             }
@@ -319,7 +319,7 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
             int s2 = 0;
             URWORD(LINE, LLOC, s1, s2, 1, N, R, IOUT, INUNIT);
             const std::string w = word(LINE, s1, s2);
-            if (s1 != kLine && (w == "REPLACE" || w == "OLD")) FILSTAT = w;
+            if (s1 != kBasOpenLine && (w == "REPLACE" || w == "OLD")) FILSTAT = w;
         }
         if (FILACT.empty()) FILACT = "READWRITE";
         // Two processes must never write one file: in a partitioned run a
@@ -332,7 +332,7 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
         }
 
         if (split && FILTYP.rfind("DATA", 0) == 0 && FILTYP != "DATA(BINARYVGF)" && FILTYP != "DATA(BINARYNC)") {
-            std::string fn = vuv7mpiutl::field(FNAME, kLine);
+            std::string fn = vuv7mpiutl::field(FNAME, kBasOpenLine);
             FSPLITINIT(IU, fn, FMTARG, ACCARG, FILSTAT, FILACT, splitsize, "size");
             FNAME = rtrim(fn);
         }
@@ -341,7 +341,7 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
             // Raster and NC output: the unit is only registered; the savers
             // write the rasters themselves. The whole name field counts (a
             // quoted field may hold several base names).
-            std::string base = vuv7mpiutl::field(word(LINE, INAM1, INAM2), kLine);
+            std::string base = vuv7mpiutl::field(word(LINE, INAM1, INAM2), kBasOpenLine);
             FSPLITINIT(IU, base, FMTARG, ACCARG, FILSTAT, FILACT, 0.0f,
                        FILTYP == "DATA(BINARYVGF)" ? "vgf" : "nc");
             ++NFILE;

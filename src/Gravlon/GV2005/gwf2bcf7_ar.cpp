@@ -20,14 +20,14 @@ namespace {
 using gwf2bcf7::detail::convertible;
 using gwf2bcf7::detail::head_dependent;
 
-constexpr std::size_t kLine = 200;
-constexpr const char* kVersionDate = "15/01/2025";
+constexpr std::size_t kBcfArLine = 200;
+constexpr const char* kBcfArVersionDate = "15/01/2025";
 
 using gwf2flow7::check_read;
 using gwf2flow7::option_value;
 using gwf2flow7::word_of;
 
-std::span<float> first_values(vesk::Array<float, 3>& a, long long n) {
+std::span<float> bcf_ar_first_values(vesk::Array<float, 3>& a, long long n) {
     return std::span<float>(a.data(), static_cast<std::size_t>(n > 0 ? n : 0));
 }
 
@@ -48,13 +48,13 @@ void GWF2BCF7AR(int IN, int IGRID) {
     D.LAYAVG.allocate(nl);
 
     listing_out::line(IOUT, "");
-    listing_out::line(IOUT, std::string(" BCF -- BLOCK-CENTERED FLOW PACKAGE, VERSION 7, ") + kVersionDate);
+    listing_out::line(IOUT, std::string(" BCF -- BLOCK-CENTERED FLOW PACKAGE, VERSION 7, ") + kBcfArVersionDate);
     listing_out::lines(IOUT, "(9X,'INPUT READ FROM UNIT',I3)", {IN});
 
     gwf2flow7::require_ani_flows(G, S, IOUT);
 
     // First line: the six values, then option words anywhere on it.
-    std::string LINE(kLine, ' ');
+    std::string LINE(kBcfArLine, ' ');
     URDCOM(IN, IOUT, LINE);
     {
         std::vector<fio::FTarget> items{&D.BCFCBUNIT, &B.HDRYC, &D.IWETTING, &D.WETFACTOR, &D.IWETINTV, &D.IHDWET};
@@ -231,17 +231,17 @@ void GWF2BCF7AR(int IN, int IGRID) {
     // per model layer, so they can only be laid onto the convertible layers
     // when every layer is one; that matters only while factors apply.
     if (S.pest_alpha_grid != nullptr) {
-        S.pest_alpha_grid("KD", first_values(G.CONDC, ncell * nl), nr, nc, nl, IOUT);
-        S.pest_alpha_grid("VC", first_values(G.CONDV, ncell * (nl - 1)), nr, nc, nl - 1, IOUT);
+        S.pest_alpha_grid("KD", bcf_ar_first_values(G.CONDC, ncell * nl), nr, nc, nl, IOUT);
+        S.pest_alpha_grid("VC", bcf_ar_first_values(G.CONDV, ncell * (nl - 1)), nr, nc, nl - 1, IOUT);
     }
     if (ISS == 0) {
-        if (S.pest_alpha_grid != nullptr) S.pest_alpha_grid("SC", first_values(D.SC1, ncell * nl), nr, nc, nl, IOUT);
+        if (S.pest_alpha_grid != nullptr) S.pest_alpha_grid("SC", bcf_ar_first_values(D.SC1, ncell * nl), nr, nc, nl, IOUT);
         if (nsec > 0) {
             const bool estimating = S.estimation_mode != nullptr && S.estimation_mode();
             if (nsec != nl) {
                 if (estimating) vesk::stop(99, "NTOP need to be equal to nlay");
             } else if (S.pest_alpha_grid != nullptr) {
-                S.pest_alpha_grid("SY", first_values(D.SCSEC, ncell * nl), nr, nc, nl, IOUT);
+                S.pest_alpha_grid("SY", bcf_ar_first_values(D.SCSEC, ncell * nl), nr, nc, nl, IOUT);
             }
         }
     }

@@ -11,12 +11,12 @@ namespace {
 using gwf2bcf7::detail::convertible;
 
 // A convertible cell exchanges water with the layer above it at its top.
-struct RaiseConvertible {
+struct BcfBdRaiseConvertible {
     const GWFBCFMODULE::GWFBCFMODULE_DATA& D;
     bool operator()(int k) const { return convertible(D.LAYCODE(k)); }
 };
 
-constexpr flow_budget::ChdListing kChdListing{"(1X,A,'   PERIOD',I3,'   STEP',I3)",
+constexpr flow_budget::ChdListing kBcfBdChdListing{"(1X,A,'   PERIOD',I3,'   STEP',I3)",
                                               "(1X,'LAYER',I3,'   ROW',I4,'   COL',I4,'   RATE',1PG15.6)"};
 
 }  // namespace
@@ -31,8 +31,8 @@ void GWF2BCF7BDS(int KSTP, int KPER, int IGRID) {
 void GWF2BCF7BDCH(int KSTP, int KPER, int IGRID) {
     SGWF2BCF7PNT(IGRID);
     const auto& D = *GWFBCFMODULE::g;
-    flow_budget::constant_head(*GLOBAL::g, *GWFBASMODULE::g, KSTP, KPER, D.BCFCBUNIT, RaiseConvertible{D},
-                               kChdListing, gwf2bcf7::services.ani_chd_flows, IGRID, "GWF2BCF7BDCH");
+    flow_budget::constant_head(*GLOBAL::g, *GWFBASMODULE::g, KSTP, KPER, D.BCFCBUNIT, BcfBdRaiseConvertible{D},
+                               kBcfBdChdListing, gwf2bcf7::services.ani_chd_flows, IGRID, "GWF2BCF7BDCH");
 }
 
 void GWF2BCF7BDADJ(int KSTP, int KPER, int IDIR, int IBDRET, int IC1, int IC2, int IR1, int IR2, int IL1,
@@ -43,7 +43,7 @@ void GWF2BCF7BDADJ(int KSTP, int KPER, int IDIR, int IBDRET, int IC1, int IC2, i
     auto& G = *GLOBAL::g;
     const auto& B = *GWFBASMODULE::g;
     auto& D = *GWFBCFMODULE::g;
-    const RaiseConvertible raise{D};
+    const BcfBdRaiseConvertible raise{D};
 
     // Seepage below the top layer, refreshed on every lower-face call.
     if (IDIR == 3 && G.NLAY > 1) {

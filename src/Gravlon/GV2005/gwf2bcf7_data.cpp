@@ -5,18 +5,18 @@
 
 namespace {
 
-grid_store::GridStore<GWFBCFMODULE::GWFBCFMODULE_DATA> records{GWFBCFMODULE::g};
+grid_store::GridStore<GWFBCFMODULE::GWFBCFMODULE_DATA> bcf_data_records{GWFBCFMODULE::g};
 
 }  // namespace
 
-void SGWF2BCF7PSV(int IGRID) { records.save(IGRID); }
+void SGWF2BCF7PSV(int IGRID) { bcf_data_records.save(IGRID); }
 
-void SGWF2BCF7PNT(int IGRID) { records.point(IGRID); }
+void SGWF2BCF7PNT(int IGRID) { bcf_data_records.point(IGRID); }
 
-void GWF2BCF7DA(int IGRID) { records.release(IGRID); }
+void GWF2BCF7DA(int IGRID) { bcf_data_records.release(IGRID); }
 
 namespace gwf2bcf7::detail {
 
-GWFBCFMODULE::GWFBCFMODULE_DATA& fresh_grid(int IGRID) { return records.fresh(IGRID); }
+GWFBCFMODULE::GWFBCFMODULE_DATA& fresh_grid(int IGRID) { return bcf_data_records.fresh(IGRID); }
 
 }  // namespace gwf2bcf7::detail

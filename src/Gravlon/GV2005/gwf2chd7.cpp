@@ -20,10 +20,10 @@ namespace {
 using GWFCHDMODULE::GWFCHDMODULE_DATA;
 using bnd::iw;
 
-grid_store::GridStore<GWFCHDMODULE_DATA> records{GWFCHDMODULE::g};
+grid_store::GridStore<GWFCHDMODULE_DATA> chd_records{GWFCHDMODULE::g};
 
-const std::string kPeriodLabel = "CHD NO.   LAYER   ROW   COL    START HEAD        END HEAD";
-const std::string kParamLabel = "CHD NO.   LAYER   ROW   COL   START FACTOR      END FACTOR";
+const std::string kChdPeriodLabel = "CHD NO.   LAYER   ROW   COL    START HEAD        END HEAD";
+const std::string kChdParamLabel = "CHD NO.   LAYER   ROW   COL   START FACTOR      END FACTOR";
 
 // Values of an entry: 1-3 the cell, 4 start head, 5 end head, 6.. the
 // auxiliary values. There is no stored rate.
@@ -32,18 +32,18 @@ constexpr int kEnd = 5;
 
 // Every value of an entry is read; the period's heading also heads the
 // entries copied from parameters.
-const bnd::ListInput kInput{.pack = "CHD",
+const bnd::ListInput kChdInput{.pack = "CHD",
                             .ptype = "CHD",
                             .reuse_message = "REUSING NON-PARAMETER SPECIFIED-HEAD DATA FROM LAST STRESS PERIOD",
                             .counted = "CHD CELLS",
                             .cap_name = "MXACTC",
-                            .period_label = kPeriodLabel,
-                            .activation_label = kPeriodLabel,
+                            .period_label = kChdPeriodLabel,
+                            .activation_label = kChdPeriodLabel,
                             .first_scaled = kStart,
                             .last_scaled = kEnd,
                             .trailing = 0,
                             .limit52 = false,
-                            .param_label = kParamLabel,
+                            .param_label = kChdParamLabel,
                             .parameters_text = " TIME-VARIANT SPECIFIED-HEAD PARAMETERS"};
 
 int aux_count(const GWFCHDMODULE_DATA& D) { return D.NCHDCOL - 5; }
@@ -54,19 +54,19 @@ std::span<const std::string> aux_names(const GWFCHDMODULE_DATA& D) {
 
 }  // namespace
 
-void SGWF2CHD7PSV(int IGRID) { records.save(IGRID); }
+void SGWF2CHD7PSV(int IGRID) { chd_records.save(IGRID); }
 
-void SGWF2CHD7PNT(int IGRID) { records.point(IGRID); }
+void SGWF2CHD7PNT(int IGRID) { chd_records.point(IGRID); }
 
 void GWF2CHD7DA(int IGRID) {
     SGWF2CHD7PNT(IGRID);
-    records.release(IGRID);
+    chd_records.release(IGRID);
 }
 
 void GWF2CHD7AR(int IN, int IGRID) {
     const auto& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
-    auto& D = records.fresh(IGRID);
+    auto& D = chd_records.fresh(IGRID);
 
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, " CHD -- TIME-VARIANT SPECIFIED-HEAD PACKAGE, VERSION 7");
@@ -109,7 +109,7 @@ void GWF2CHD7AR(int IN, int IGRID) {
 
     const bnd::PeriodSlots slots{D.CHDLIST, D.NCHDCOL, D.NCHDCAP, MXACTC, 
                                  D.CHDAUXNAM, opts.naux, D.ICHDPRT, D.CHDSUBID};
-    bnd::read_parameters(kInput, G, IN, IOUT, D.NCHDPAR, slots);
+    bnd::read_parameters(kChdInput, G, IN, IOUT, D.NCHDPAR, slots);
 
     SGWF2CHD7PSV(IGRID);
 }
@@ -123,25 +123,25 @@ void GWF2CHD7RP(int IN, int IGRID) {
 
     int nlstper = 0;
     int nparper = 0;
-    bnd::read_period_counts(IN, G.IFREE, D.NCHDPAR > 0, kInput.limit52, nlstper, nparper);
+    bnd::read_period_counts(IN, G.IFREE, D.NCHDPAR > 0, kChdInput.limit52, nlstper, nparper);
     const int naux = aux_count(D);
 
     if (nlstper < 0) {
         listing_out::line(IOUT, "");
-        listing_out::line(IOUT, " " + kInput.reuse_message);
+        listing_out::line(IOUT, " " + kChdInput.reuse_message);
     } else {
         D.NCHDLST = nlstper;
     }
 
     if (nlstper > 0) {
-        bnd::check_period_count(IOUT, IN, kInput.counted, kInput.cap_name, D.NCHDLST, MXACTC);
+        bnd::check_period_count(IOUT, IN, kChdInput.counted, kChdInput.cap_name, D.NCHDLST, MXACTC);
         // The period's entries replace the previous ones; the parameter
         // entries after slot MXACTC stay where AR put them, so later periods
         // can still activate them.
         for (int l = 1; l <= MXACTC; ++l) {
             for (int v = 1; v <= D.NCHDCOL; ++v) D.CHDLIST(v, l) = 0.0f;
         }
-        ULSTRD(D.NCHDLST, D.CHDLIST, 1, D.NCHDCOL, MXACTC, kInput.trailing, IN, IOUT, kPeriodLabel, aux_names(D), naux,
+        ULSTRD(D.NCHDLST, D.CHDLIST, 1, D.NCHDCOL, MXACTC, kChdInput.trailing, IN, IOUT, kChdPeriodLabel, aux_names(D), naux,
                G.IFREE, G.NUMCOL, G.NUMROW, G.NLAY, kStart, kEnd, D.ICHDPRT, D.CHDSUBID);
     }
 
@@ -173,7 +173,7 @@ void GWF2CHD7RP(int IN, int IGRID) {
     }
 
     D.NCHDACT = D.NCHDLST;
-    bnd::activate_list_parameters(kInput, IN, IOUT, nparper, D.CHDLIST, D.NCHDCOL, D.NCHDCAP, MXACTC, D.CHDAUXNAM,
+    bnd::activate_list_parameters(kChdInput, IN, IOUT, nparper, D.CHDLIST, D.NCHDCOL, D.NCHDCAP, MXACTC, D.CHDAUXNAM,
                                   naux, D.ICHDPRT, D.NCHDACT);
 
     listing_out::line(IOUT, "");

@@ -29,30 +29,30 @@ namespace {
 using GWFDRNMODULE::GWFDRNMODULE_DATA;
 using bnd::iw;
 
-grid_store::GridStore<GWFDRNMODULE_DATA> records{GWFDRNMODULE::g};
+grid_store::GridStore<GWFDRNMODULE_DATA> drn_records{GWFDRNMODULE::g};
 
-const std::string kPeriodLabel = "DRAIN NO.  LAYER   ROW   COL     DRAIN EL.  CONDUCTANCE";
-const std::string kParamLabel = "DRAIN NO.  LAYER   ROW   COL     DRAIN EL.  STRESS FACTOR";
+const std::string kDrnPeriodLabel = "DRAIN NO.  LAYER   ROW   COL     DRAIN EL.  CONDUCTANCE";
+const std::string kDrnParamLabel = "DRAIN NO.  LAYER   ROW   COL     DRAIN EL.  STRESS FACTOR";
 
 // Values of a drain: 1-3 the cell, 4 elevation, 5 conductance, 6.. the
 // auxiliary values, the last one the rate of the last budget.
-constexpr int kElev = 4;
-constexpr int kCond = 5;
-constexpr int kFirstAux = 6;
+constexpr int kDrnElev = 4;
+constexpr int kDrnCond = 5;
+constexpr int kDrnFirstAux = 6;
 
 // Level of the river check where no reach lies.
 constexpr float kNoRiver = -999.99f;
 
-const bnd::ListInput kInput{.pack = "DRN",
+const bnd::ListInput kDrnInput{.pack = "DRN",
                             .ptype = "DRN",
                             .reuse_message = "REUSING NON-PARAMETER DRAINS FROM LAST STRESS PERIOD",
                             .counted = "DRAINS",
                             .cap_name = "MXACTD",
-                            .period_label = kPeriodLabel,
-                            .activation_label = kPeriodLabel,
-                            .first_scaled = kCond,
-                            .last_scaled = kCond,
-                            .param_label = kParamLabel,
+                            .period_label = kDrnPeriodLabel,
+                            .activation_label = kDrnPeriodLabel,
+                            .first_scaled = kDrnCond,
+                            .last_scaled = kDrnCond,
+                            .param_label = kDrnParamLabel,
                             .parameters_text = " Drain parameters"};
 
 int aux_count(const GWFDRNMODULE_DATA& D) { return D.NDRNCOL - 6; }
@@ -62,7 +62,7 @@ std::span<const std::string> aux_names(const GWFDRNMODULE_DATA& D) {
 }
 
 // A drain that the river check switched off for the period.
-inline bool switched_off(const GWFDRNMODULE_DATA& D, int l) { return D.ICONCHK == 1 && D.DRNLIST(kCond, l) <= 0.0f; }
+inline bool switched_off(const GWFDRNMODULE_DATA& D, int l) { return D.ICONCHK == 1 && D.DRNLIST(kDrnCond, l) <= 0.0f; }
 
 // A drain takes water from its cell while the head stands above its
 // elevation; the river check may have taken it out of service.
@@ -71,14 +71,14 @@ struct DrainTerm {
     static constexpr bool kOutflowOnly = true;
     bool out_of_service(int l) const { return switched_off(D, l); }
     bnd::Coef coef(int l, double h) const {
-        const float el = D.DRNLIST(kElev, l);
-        const float c = D.DRNLIST(kCond, l);
+        const float el = D.DRNLIST(kDrnElev, l);
+        const float c = D.DRNLIST(kDrnCond, l);
         if (h > static_cast<double>(el)) return {c, c * el};
         return {};
     }
     double rate(int l, double h) const {
-        const float el = D.DRNLIST(kElev, l);
-        const float c = D.DRNLIST(kCond, l);
+        const float el = D.DRNLIST(kDrnElev, l);
+        const float c = D.DRNLIST(kDrnCond, l);
         if (h > static_cast<double>(el)) return static_cast<double>(c * el) - static_cast<double>(c) * h;
         return 0.0;
     }
@@ -92,11 +92,11 @@ void river_check(const GLOBAL::GLOBAL_DATA& G, GWFDRNMODULE_DATA& D, int igrid, 
     gwf2riv7::raise_to_stages(igrid, stage, G.NUMCOL, G.NUMROW);
     int ncorr = 0;
     for (int l = 1; l <= D.NDRNACT; ++l) {
-        float& c = D.DRNLIST(kCond, l);
+        float& c = D.DRNLIST(kDrnCond, l);
         c = std::fabs(c);
         const std::size_t at = static_cast<std::size_t>(bnd::cell_index(D.DRNLIST(2, l)) - 1) * ncol +
                                static_cast<std::size_t>(bnd::cell_index(D.DRNLIST(3, l)) - 1);
-        if (stage[at] > D.DRNLIST(kElev, l)) {
+        if (stage[at] > D.DRNLIST(kDrnElev, l)) {
             c = -c;
             ++ncorr;
         }
@@ -105,23 +105,23 @@ void river_check(const GLOBAL::GLOBAL_DATA& G, GWFDRNMODULE_DATA& D, int igrid, 
     listing_out::line(iout, " No. of corrections " + iw(ncorr, 8));
 }
 
-const bnd::BudgetWords kBudget{gwf2drn7::kBudLabel, "DRAIN", "   RATE ", "GWF2DRN7BD"};
+const bnd::BudgetWords kDrnBudget{gwf2drn7::kBudLabel, "DRAIN", "   RATE ", "GWF2DRN7BD"};
 
 }  // namespace
 
-void SGWF2DRN7PSV(int IGRID) { records.save(IGRID); }
+void SGWF2DRN7PSV(int IGRID) { drn_records.save(IGRID); }
 
-void SGWF2DRN7PNT(int IGRID) { records.point(IGRID); }
+void SGWF2DRN7PNT(int IGRID) { drn_records.point(IGRID); }
 
 void GWF2DRN7DA(int IGRID) {
     SGWF2DRN7PNT(IGRID);
-    records.release(IGRID);
+    drn_records.release(IGRID);
 }
 
 void GWF2DRN7AR(int IN, int IGRID) {
     const auto& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
-    auto& D = records.fresh(IGRID);
+    auto& D = drn_records.fresh(IGRID);
 
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, " DRN -- DRAIN PACKAGE, VERSION 7, INPUT READ FROM UNIT " + iw(IN, 4));
@@ -164,7 +164,7 @@ void GWF2DRN7AR(int IN, int IGRID) {
 
     if (want_subsys) {
         D.IDSUBCOL = bnd::aux_option_column(D.DRNAUXNAM, opts.naux, dsubsys, "DSUBSYS",
-                                            " used for sub-system indices.", kFirstAux - 1, IOUT);
+                                            " used for sub-system indices.", kDrnFirstAux - 1, IOUT);
     }
 
     D.NDRNCOL = 6 + opts.naux;
@@ -174,7 +174,7 @@ void GWF2DRN7AR(int IN, int IGRID) {
 
     const bnd::PeriodSlots slots{D.DRNLIST, D.NDRNCOL, D.NDRNCAP, MXACTD, 
                                  D.DRNAUXNAM, opts.naux, D.IDRNPRT, D.DRNSUBID};
-    bnd::read_parameters(kInput, G, IN, IOUT, D.NDRNPAR, slots);
+    bnd::read_parameters(kDrnInput, G, IN, IOUT, D.NDRNPAR, slots);
 
     SGWF2DRN7PSV(IGRID);
 }
@@ -188,7 +188,7 @@ void GWF2DRN7RP(int IN, int IGRID, int INRIV) {
 
     const bnd::PeriodSlots slots{D.DRNLIST, D.NDRNCOL, D.NDRNCAP, MXACTD, 
                                  D.DRNAUXNAM, aux_count(D), D.IDRNPRT, D.DRNSUBID};
-    bnd::read_period(kInput, G, IN, IOUT, D.NDRNPAR > 0, slots, D.NDRNLST, D.NDRNACT);
+    bnd::read_period(kDrnInput, G, IN, IOUT, D.NDRNPAR > 0, slots, D.NDRNLST, D.NDRNACT);
 
     // The elevations as the period input leaves them: the data-exchange
     // package never lowers a drain below them.
@@ -196,7 +196,7 @@ void GWF2DRN7RP(int IN, int IGRID, int INRIV) {
         D.DRNELEVIN.deallocate();
         D.DRNELEVIN.allocate(D.NDRNACT);
     }
-    for (int l = 1; l <= D.NDRNACT; ++l) D.DRNELEVIN(l) = D.DRNLIST(kElev, l);
+    for (int l = 1; l <= D.NDRNACT; ++l) D.DRNELEVIN(l) = D.DRNLIST(kDrnElev, l);
 
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, " " + iw(D.NDRNACT, 8) + " DRAINS");
@@ -220,12 +220,12 @@ void GWF2DRN7BD(int KSTP, int KPER, int IGRID) {
     SGWF2DRN7PNT(IGRID);
     auto& D = *GWFDRNMODULE::g;
     const bnd::Subsystems subs{D.NDRNSUB, &D.DRNSUBIDX, &D.DRNSUBID, D.IDSUBCOL == 0 ? "" : "       DRAINS"};
-    const bnd::ListState list{D.DRNLIST, D.IDRNBUD, D.NDRNCOL, D.NDRNACT, aux_names(D), aux_count(D), kFirstAux};
-    bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kBudget, list, DrainTerm{D}, KSTP, KPER, &subs);
+    const bnd::ListState list{D.DRNLIST, D.IDRNBUD, D.NDRNCOL, D.NDRNACT, aux_names(D), aux_count(D), kDrnFirstAux};
+    bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kDrnBudget, list, DrainTerm{D}, KSTP, KPER, &subs);
 }
 
 namespace gwf2drn7 {
 
-const GWFDRNMODULE::GWFDRNMODULE_DATA* data_of(int igrid) { return records.find(igrid); }
+const GWFDRNMODULE::GWFDRNMODULE_DATA* data_of(int igrid) { return drn_records.find(igrid); }
 
 }  // namespace gwf2drn7

@@ -35,7 +35,7 @@ using utl7_list::detail::read_line;
 using utl7_list::detail::trim_right;
 using utl7_list::detail::Words;
 
-grid_store::GridStore<GWFDRTMODULE_DATA> records{GWFDRTMODULE::g};
+grid_store::GridStore<GWFDRTMODULE_DATA> drt_records{GWFDRTMODULE::g};
 
 const std::string kEntryLabel = "DRAIN NO.  LAYER   ROW   COL     DRAIN EL.  STRESS FACTOR";
 const std::string kActiveLabel = "DRAIN NO.  LAYER   ROW   COL     DRAIN EL.  CONDUCTANCE  ";
@@ -45,8 +45,8 @@ const std::string kReturnHead2 = "DRAIN NO.  LAYER   ROW   COL   LAYER   ROW   C
 // Values of an entry: 1-3 the drain cell, 4 elevation, 5 conductance; with
 // RETURNFLOW 6-8 the recipient cell and 9 the proportion; then the auxiliary
 // values; the last two the return rate and the drain rate of the last budget.
-constexpr int kElev = 4;
-constexpr int kCond = 5;
+constexpr int kDrtElev = 4;
+constexpr int kDrtCond = 5;
 constexpr int kRecLay = 6;
 constexpr int kRecRow = 7;
 constexpr int kRecCol = 8;
@@ -62,16 +62,16 @@ std::span<const std::string> aux_span(const bnd::AuxNames& a) { return std::span
 struct ReturnDrainTerm {
     const GWFDRTMODULE_DATA& D;
     static constexpr bool kOutflowOnly = true;
-    bool draining(int l, double h) const { return h > static_cast<double>(D.DRTLIST(kElev, l)); }
+    bool draining(int l, double h) const { return h > static_cast<double>(D.DRTLIST(kDrtElev, l)); }
     bnd::Coef coef(int l, double h) const {
         if (!draining(l, h)) return {};
-        const float c = D.DRTLIST(kCond, l);
-        return {c, c * D.DRTLIST(kElev, l)};
+        const float c = D.DRTLIST(kDrtCond, l);
+        return {c, c * D.DRTLIST(kDrtElev, l)};
     }
     double rate(int l, double h) const {
         if (!draining(l, h)) return 0.0;
-        const float c = D.DRTLIST(kCond, l);
-        return static_cast<double>(c * D.DRTLIST(kElev, l)) - h * static_cast<double>(c);
+        const float c = D.DRTLIST(kDrtCond, l);
+        return static_cast<double>(c * D.DRTLIST(kDrtElev, l)) - h * static_cast<double>(c);
     }
     // A recipient layer of 0 means no return flow.
     bool receiver(int l, bnd::Cell& rc) const {
@@ -84,15 +84,15 @@ struct ReturnDrainTerm {
     }
     bool returned_rhs(int l, double h, float& rhs) const {
         if (!draining(l, h)) return false;
-        const float el = D.DRTLIST(kElev, l);
-        rhs = (D.DRTLIST(kCond, l) * D.DRTLIST(kProp, l)) * (static_cast<float>(h) - el);
+        const float el = D.DRTLIST(kDrtElev, l);
+        rhs = (D.DRTLIST(kDrtCond, l) * D.DRTLIST(kProp, l)) * (static_cast<float>(h) - el);
         return true;
     }
     float returned_rate(int l, double h) const {
         if (!draining(l, h)) return 0.0f;
-        const float c = D.DRTLIST(kCond, l);
+        const float c = D.DRTLIST(kDrtCond, l);
         return static_cast<float>(static_cast<double>(D.DRTLIST(kProp, l)) *
-                                  (static_cast<double>(c) * h - static_cast<double>(c * D.DRTLIST(kElev, l))));
+                                  (static_cast<double>(c) * h - static_cast<double>(c * D.DRTLIST(kDrtElev, l))));
     }
 };
 
@@ -103,7 +103,7 @@ std::string edit(const char* fmt, const std::vector<fio::FValue>& values) {
 // Writes an error line for each index of a cell outside the grid; true when
 // there was one. (A recipient layer of 0 never comes here: it means no
 // return flow.)
-bool outside_grid(int iout, int k, int i, int j, int nlay, int nrow, int ncol) {
+bool drt_outside_grid(int iout, int k, int i, int j, int nlay, int nrow, int ncol) {
     bool bad = false;
     if (k < 1 || k > nlay) {
         listing_out::line(iout, " ERROR: Layer number is outside of the grid");
@@ -131,8 +131,8 @@ void echo_entry(int iout, int num, const vesk::Array<float, 2>& list, int l, int
     std::vector<fio::FValue> v;
     v.emplace_back(num);
     for (int f = 1; f <= 3; ++f) v.emplace_back(bnd::cell_index(list(f, l)));
-    v.emplace_back(list(kElev, l));
-    v.emplace_back(list(kCond, l));
+    v.emplace_back(list(kDrtElev, l));
+    v.emplace_back(list(kDrtCond, l));
     for (int a = 0; a < naux; ++a) v.emplace_back(list(firstaux + a, l));
     listing_out::line(iout, edit("(1X,I6,I7,I7,I7,14G16.4)", v));
 }
@@ -146,23 +146,23 @@ void echo_return(int iout, int num, const vesk::Array<float, 2>& list, int l) {
     listing_out::line(iout, edit("(1X,I6,3I7,3I7,2X,F8.6)", v));
 }
 
-const bnd::BudgetWords kBudget{gwf2drt7::kBudLabel, "DRAIN", "   RATE ", "GWF2DRT7BD"};
+const bnd::BudgetWords kDrtBudget{gwf2drt7::kBudLabel, "DRAIN", "   RATE ", "GWF2DRT7BD"};
 
 }  // namespace
 
-void SGWF2DRT7PSV(int IGRID) { records.save(IGRID); }
+void SGWF2DRT7PSV(int IGRID) { drt_records.save(IGRID); }
 
-void SGWF2DRT7PNT(int IGRID) { records.point(IGRID); }
+void SGWF2DRT7PNT(int IGRID) { drt_records.point(IGRID); }
 
 void GWF2DRT7DA(int IGRID) {
     SGWF2DRT7PNT(IGRID);
-    records.release(IGRID);
+    drt_records.release(IGRID);
 }
 
 void GWF2DRT7AR(int IN, int IGRID) {
     const auto& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
-    auto& D = records.fresh(IGRID);
+    auto& D = drt_records.fresh(IGRID);
 
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, " DRT -- DRAIN-RETURN PACKAGE, VERSION 7");
@@ -323,8 +323,8 @@ void SGWF2DRT7LR(int NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, 
         RLIST(1, l) = static_cast<float>(k);
         RLIST(2, l) = static_cast<float>(i);
         RLIST(3, l) = static_cast<float>(j);
-        RLIST(kElev, l) = elev;
-        RLIST(kCond, l) = cond * sfac;
+        RLIST(kDrtElev, l) = elev;
+        RLIST(kDrtCond, l) = cond * sfac;
         if (ret) {
             RLIST(kRecLay, l) = static_cast<float>(rk);
             RLIST(kRecRow, l) = static_cast<float>(ri);
@@ -334,7 +334,7 @@ void SGWF2DRT7LR(int NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, 
         for (int a = 0; a < NAUX; ++a) RLIST(firstaux + a, l) = w.next_real();
         if (IPRFLG == 1) echo_entry(IOUT, n, RLIST, l, NAUX, firstaux);
 
-        if (outside_grid(IOUT, k, i, j, NLAY, NROW, NCOL)) bad_entry(IOUT, n, in);
+        if (drt_outside_grid(IOUT, k, i, j, NLAY, NROW, NCOL)) bad_entry(IOUT, n, in);
     }
 
     if (ret) {
@@ -354,7 +354,7 @@ void SGWF2DRT7LR(int NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, 
             const int ri = bnd::cell_index(RLIST(kRecRow, l));
             const int rj = bnd::cell_index(RLIST(kRecCol, l));
             const float prop = RLIST(kProp, l);
-            bool bad = outside_grid(IOUT, rk, ri, rj, NLAY, NROW, NCOL);
+            bool bad = drt_outside_grid(IOUT, rk, ri, rj, NLAY, NROW, NCOL);
             if (prop < 0.0f || prop > 1.0f) {
                 listing_out::line(IOUT, " ERROR: Proportion must be between 0.0 and 1.0");
                 bad = true;
@@ -390,7 +390,7 @@ void SGWF2DRT7LS(int IN, int IOUTU, vesk::Array<float, 2>& RLIST, int LDIM, int 
     for (int j = 1; j <= n; ++j) {
         const int dst = NLIST - n + j;
         for (int f = 1; f <= NREAD; ++f) RLIST(f, dst) = RLIST(f, sel.first + j - 1);
-        RLIST(kCond, dst) *= sel.value;
+        RLIST(kDrtCond, dst) *= sel.value;
     }
 
     if (IOUTU > 0) {
@@ -466,5 +466,5 @@ void GWF2DRT7BD(int KSTP, int KPER, int IGRID) {
     auto& D = *GWFDRTMODULE::g;
     const bnd::ListState list{D.DRTLIST,    D.IDRTBUD, D.NDRTCOL, D.NDRTACT, aux_span(D.DRTAUXNAM),
                               aux_count(D), 6 + D.NDRTRCOL};
-    bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kBudget, list, ReturnDrainTerm{D}, KSTP, KPER);
+    bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kDrtBudget, list, ReturnDrainTerm{D}, KSTP, KPER);
 }

@@ -24,13 +24,12 @@
 #include "vuv7mpiutl.hpp"
 
 using GWFDXCMODULE::GWFDXCMODULE_DATA;
-using GWFDXCMODULE::kNoData;
 
 namespace {
 
-grid_store::GridStore<GWFDXCMODULE_DATA> records{GWFDXCMODULE::g};
+grid_store::GridStore<GWFDXCMODULE_DATA> dxc_records{GWFDXCMODULE::g};
 
-constexpr const char* kBudLabel = "      DXC FLUXES";
+constexpr const char* kDxcBudLabel = "      DXC FLUXES";
 
 [[noreturn]] void input_stop(int in, const std::string& what) {
     vesk::stop(1, "Error in data-exchange input " + fio::unit_name(in) + ": " + what);
@@ -48,7 +47,7 @@ void read_items(int in, const std::vector<fio::FTarget>& targets) {
 // the head.
 struct ExchangeTerm {
     const GWFDXCMODULE_DATA& D;
-    bool out_of_service(int l) const { return D.DXCIL(l) == 0 || D.DXCFLX(l) == kNoData; }
+    bool out_of_service(int l) const { return D.DXCIL(l) == 0 || D.DXCFLX(l) == GWFDXCMODULE::kNoData; }
     bnd::Cell cell(int l) const { return {D.DXCIL(l), D.DXCIR(l), D.DXCIC(l)}; }
     bnd::Coef coef(int l, double) const { return {0.0f, D.DXCFLX(l)}; }
     double rate(int l, double) const { return static_cast<double>(D.DXCFLX(l)); }
@@ -68,7 +67,7 @@ bool dxc_local_cell(const GLOBAL::GLOBAL_DATA& G, int& col, int& row) {
 struct DensityExchangeTerm {
     const GWFDXCMODULE_DATA& D;
     const VDFMODULE::VDFMODULE_DATA& V;
-    bool out_of_service(int l) const { return D.DXCIL(l) == 0 || D.DXCFLX(l) == kNoData; }
+    bool out_of_service(int l) const { return D.DXCIL(l) == 0 || D.DXCFLX(l) == GWFDXCMODULE::kNoData; }
     bnd::Cell cell(int l) const { return {D.DXCIL(l), D.DXCIR(l), D.DXCIC(l)}; }
     float density(int l) const {
         return D.DXCFLX(l) >= 0.0f ? V.DENSEREF : V.DENSE(D.DXCIC(l), D.DXCIR(l), D.DXCIL(l));
@@ -139,13 +138,13 @@ void read_surface_water_cells(GWFDXCMODULE_DATA& D, int in, const GLOBAL::GLOBAL
     }
     fio::close(lun);
     D.KRVLEV.allocate(G.NUMCOL, G.NUMROW);
-    D.KRVLEV.fill(kNoData);
+    D.KRVLEV.fill(GWFDXCMODULE::kNoData);
 }
 
 }  // namespace
 
-void SGWF2DXC1PSV(int IGRID) { records.save(IGRID); }
-void SGWF2DXC1PNT(int IGRID) { records.point(IGRID); }
+void SGWF2DXC1PSV(int IGRID) { dxc_records.save(IGRID); }
+void SGWF2DXC1PNT(int IGRID) { dxc_records.point(IGRID); }
 
 void GWF2DXC1AR(int IN, int IGRID) {
     SGWF2BAS7PNT(IGRID);
@@ -156,7 +155,7 @@ void GWF2DXC1AR(int IN, int IGRID) {
     listing_out::line(G.IOUT, "");
     listing_out::line(G.IOUT, listing_out::edit("(9X,A,I4)", {" DXC -- Data eXChange PACKAGE, VERSION 1, 29 june 2011 INPUT READ FROM UNIT", IN}));
 
-    GWFDXCMODULE_DATA& D = records.fresh(IGRID);
+    GWFDXCMODULE_DATA& D = dxc_records.fresh(IGRID);
 
     std::string line(256, ' ');
     {
@@ -235,7 +234,7 @@ void GWF2DXC1AR(int IN, int IGRID) {
 
     // No flux has been handed in yet: every element is skipped until one is.
     D.DXCFLX.allocate(std::max(D.NDXC, 1));
-    D.DXCFLX.fill(kNoData);
+    D.DXCFLX.fill(GWFDXCMODULE::kNoData);
     D.NKRVREC = 1;
     D.NDXCRIV = 1;
     D.NKRVLSW = 0;
@@ -260,7 +259,7 @@ void GWF2DXC1AR(int IN, int IGRID) {
     }
 
     D.DXCRIVQ.allocate(D.NDXCRIV);
-    D.DXCRIVQ.fill(kNoData);
+    D.DXCRIVQ.fill(GWFDXCMODULE::kNoData);
     const int nrec = std::max(D.NKRVREC, 0);
     D.KRVLSWIC.allocate(nrec);
     D.KRVLSWIR.allocate(nrec);
@@ -271,8 +270,8 @@ void GWF2DXC1AR(int IN, int IGRID) {
     D.KRVPVID.allocate(nrec);
     D.KRVLSWLEV.allocate(nrec);
     D.KRVPVLEV.allocate(nrec);
-    D.KRVLSWLEV.fill(kNoData);
-    D.KRVPVLEV.fill(kNoData);
+    D.KRVLSWLEV.fill(GWFDXCMODULE::kNoData);
+    D.KRVPVLEV.fill(GWFDXCMODULE::kNoData);
     D.NRIVSKIP = 0;
     D.RIVSKIP.allocate(GWFDXCMODULE::kMaxRivSkip);
     if (R != nullptr && R->IRIVCORR == 1) {
@@ -289,12 +288,12 @@ void GWF2DXC1RP(int IGRID) {
     if (D.NKRVLSW == 0 && D.NKRVPV == 0) return;
     if (D.NRIVSKIP == 0) VESK_UTL::VESK_UTL_PRINTTEXT("Warning, no rivers defined to skip.", 1);
 
-    D.KRVLEV.fill(kNoData);
+    D.KRVLEV.fill(GWFDXCMODULE::kNoData);
     for (int i = 1; i <= D.NKRVLSW; ++i) D.KRVLEV(D.KRVLSWIC(i), D.KRVLSWIR(i)) = D.KRVLSWLEV(i);
     for (int i = 1; i <= D.NKRVPV; ++i) D.KRVLEV(D.KRVPVIC(i), D.KRVPVIR(i)) = D.KRVPVLEV(i);
     for (int i = 1; i <= D.NKRVLSW; ++i) {
         float& lev = D.KRVLEV(D.KRVLSWIC(i), D.KRVLSWIR(i));
-        if (lev != kNoData) lev += D.KRVDLEV(i);
+        if (lev != GWFDXCMODULE::kNoData) lev += D.KRVDLEV(i);
     }
 
     SGWF2RIV7PNT(IGRID);
@@ -318,7 +317,7 @@ void GWF2DXC1RP(int IGRID) {
         for (int k = 1; k <= D.NRIVSKIP && !skip; ++k) skip = D.RIVSKIP(k) == s;
         if (skip) continue;
         const float lev = D.KRVLEV(static_cast<int>(RW.RIVLIST(3, r)), static_cast<int>(RW.RIVLIST(2, r)));
-        if (lev != kNoData) RW.RIVLIST(4, r) = std::max(lev, RW.RIVLIST(6, r));
+        if (lev != GWFDXCMODULE::kNoData) RW.RIVLIST(4, r) = std::max(lev, RW.RIVLIST(6, r));
     }
 
     SGWF2DRN7PNT(IGRID);
@@ -329,7 +328,7 @@ void GWF2DXC1RP(int IGRID) {
     }
     for (int d = 1; d <= DR->NDRNACT; ++d) {
         const float lev = D.KRVLEV(static_cast<int>(DR->DRNLIST(3, d)), static_cast<int>(DR->DRNLIST(2, d)));
-        if (lev != kNoData) DR->DRNLIST(4, d) = std::max(lev, DR->DRNELEVIN(d));
+        if (lev != GWFDXCMODULE::kNoData) DR->DRNLIST(4, d) = std::max(lev, DR->DRNELEVIN(d));
     }
 }
 
@@ -344,7 +343,7 @@ void GWF2DXC1BD(int KSTP, int KPER, int IGRID) {
     SGWF2DXC1PNT(IGRID);
     SGWF2BAS7PNT(IGRID);
     const GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
-    bnd::budget_cells(*GLOBAL::g, *GWFBASMODULE::g, kBudLabel, D.IDXCCB, D.NDXC, ExchangeTerm{D}, KSTP, KPER,
+    bnd::budget_cells(*GLOBAL::g, *GWFBASMODULE::g, kDxcBudLabel, D.IDXCCB, D.NDXC, ExchangeTerm{D}, KSTP, KPER,
                       "GWF2DXC1BD");
 }
 
@@ -364,9 +363,9 @@ void VDF2DXC1BD(int KSTP, int KPER, int IGRID) {
 }
 
 void GWF2DXC1DA(int IGRID) {
-    const GWFDXCMODULE_DATA* D = records.find(IGRID);
+    const GWFDXCMODULE_DATA* D = dxc_records.find(IGRID);
     if (D != nullptr && gwf2riv7::correction_flux.data() == D->DXCRIVQ.data()) gwf2riv7::correction_flux = {};
-    records.release(IGRID);
+    dxc_records.release(IGRID);
 }
 
 void gwf2dxc1::append_cross_process(GWFDXCMODULE_DATA& D, const std::vector<PartnerList>& partners) {

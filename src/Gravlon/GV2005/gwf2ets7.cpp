@@ -27,17 +27,17 @@ using gwf2areal7::reusing;
 using gwf2areal7::whole;
 using gwf2ets7::kNoData;
 
-grid_store::GridStore<GWFETSMODULE_DATA> records{GWFETSMODULE::g};
+grid_store::GridStore<GWFETSMODULE_DATA> ets_records{GWFETSMODULE::g};
 
-const std::string kBudLabel = "     ET SEGMENTS";
-const std::string kSurfLabel = "       ET SURFACE (ETSS)";
+const std::string kEtsBudLabel = "     ET SEGMENTS";
+const std::string kEtsSurfLabel = "       ET SURFACE (ETSS)";
 const std::string kRateLabel = " EVAPOTRANS. RATE (ETSR)";
 const std::string kDepthLabel = " EXTINCTION DEPTH (ETSX)";
 const std::string kLayerLabel = "   ET LAYER INDEX (IETS)";
 const std::string kPxdpLabel = "EXTINCT. DEP. PROPORTION";
 const std::string kPetmLabel = "      ET RATE PROPORTION";
 
-inline int chosen_layer(const GWFETSMODULE_DATA& D, const vesk::Array<int, 3>& ibound, int nlay, int c, int r) {
+inline int ets_chosen_layer(const GWFETSMODULE_DATA& D, const vesk::Array<int, 3>& ibound, int nlay, int c, int r) {
     return gwf2areal7::et_layer(D.IETSOPT, D.IETS, ibound, nlay, c, r);
 }
 
@@ -53,16 +53,16 @@ inline gwf2ets7::Terms column_terms(const GWFETSMODULE_DATA& D, int j, int i, do
 
 }  // namespace
 
-void SGWF2ETS7PSV(int IGRID) { records.save(IGRID); }
+void SGWF2ETS7PSV(int IGRID) { ets_records.save(IGRID); }
 
-void SGWF2ETS7PNT(int IGRID) { records.point(IGRID); }
+void SGWF2ETS7PNT(int IGRID) { ets_records.point(IGRID); }
 
-void GWF2ETS7DA(int IGRID) { records.release(IGRID); }
+void GWF2ETS7DA(int IGRID) { ets_records.release(IGRID); }
 
 void GWF2ETS7AR(int IN, int IGRID) {
     const auto& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
-    auto& D = records.fresh();
+    auto& D = ets_records.fresh();
     D.IETSPRT = 20;
 
     listing_out::line(IOUT, "");
@@ -146,7 +146,7 @@ void GWF2ETS7RP(int IN, int IGRID) {
     if (IRDETSS < 0) {
         reusing(IN, IOUT, "ETSS", D.etss_defined);
     } else {
-        U2DREL(whole(D.ETSS), kSurfLabel, nr, nc, 0, IN, IOUT);
+        U2DREL(whole(D.ETSS), kEtsSurfLabel, nr, nc, 0, IN, IOUT);
         D.etss_defined = true;
     }
 
@@ -208,7 +208,7 @@ void GWF2ETS7FM(int IGRID) {
     const auto& D = *GWFETSMODULE::g;
     for (int i = 1; i <= G.NUMROW; ++i) {
         for (int j = 1; j <= G.NUMCOL; ++j) {
-            const int l = chosen_layer(D, G.IBOUND, G.NLAY, j, i);
+            const int l = ets_chosen_layer(D, G.IBOUND, G.NLAY, j, i);
             if (l == 0 || G.IBOUND(j, i, l) <= 0) continue;
             const gwf2ets7::Terms t = column_terms(D, j, i, G.HNEW(j, i, l));
             if (t.kind == 1) {
@@ -234,7 +234,7 @@ void GWF2ETS7BD(int KSTP, int KPER, int IGRID) {
     double ratout = 0.0;
     for (int i = 1; i <= G.NUMROW; ++i) {
         for (int j = 1; j <= G.NUMCOL; ++j) {
-            const int l = chosen_layer(D, G.IBOUND, G.NLAY, j, i);
+            const int l = ets_chosen_layer(D, G.IBOUND, G.NLAY, j, i);
             // Under option 3 IETS tells later readers which layer was used.
             if (D.IETSOPT == 3) D.IETS(j, i) = l;
             if (l == 0 || G.IBOUND(j, i, l) <= 0) continue;
@@ -244,6 +244,6 @@ void GWF2ETS7BD(int KSTP, int KPER, int IGRID) {
         }
     }
 
-    gwf2areal7::save_column_budget(KSTP, KPER, kBudLabel, D.IETSBUD, mode, cells, D.IETS, D.IETSOPT, G, B,
+    gwf2areal7::save_column_budget(KSTP, KPER, kEtsBudLabel, D.IETSBUD, mode, cells, D.IETS, D.IETSOPT, G, B,
                                    0.0, ratout);  // evapotranspiration only removes water
 }

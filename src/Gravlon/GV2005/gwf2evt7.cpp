@@ -27,15 +27,15 @@ using bnd::iw;
 using gwf2areal7::reusing;
 using gwf2areal7::whole;
 
-grid_store::GridStore<GWFEVTMODULE_DATA> records{GWFEVTMODULE::g};
+grid_store::GridStore<GWFEVTMODULE_DATA> evt_records{GWFEVTMODULE::g};
 
-const std::string kBudLabel = "              ET";
-const std::string kSurfLabel = "              ET SURFACE";
+const std::string kEvtBudLabel = "              ET";
+const std::string kEvtSurfLabel = "              ET SURFACE";
 const std::string kEvtrLabel = " EVAPOTRANSPIRATION RATE";
 const std::string kExdpLabel = "        EXTINCTION DEPTH";
 const std::string kIevtLabel = "          ET LAYER INDEX";
 
-inline int chosen_layer(const GWFEVTMODULE_DATA& D, const vesk::Array<int, 3>& ibound, int nlay, int c, int r) {
+inline int evt_chosen_layer(const GWFEVTMODULE_DATA& D, const vesk::Array<int, 3>& ibound, int nlay, int c, int r) {
     return gwf2areal7::et_layer(D.NEVTOP, D.IEVT, ibound, nlay, c, r);
 }
 
@@ -58,16 +58,16 @@ void evt_rate_nodata_to_zero(vesk::Array<float, 2>& evtr) {
 
 }  // namespace
 
-void SGWF2EVT7PSV(int IGRID) { records.save(IGRID); }
+void SGWF2EVT7PSV(int IGRID) { evt_records.save(IGRID); }
 
-void SGWF2EVT7PNT(int IGRID) { records.point(IGRID); }
+void SGWF2EVT7PNT(int IGRID) { evt_records.point(IGRID); }
 
-void GWF2EVT7DA(int IGRID) { records.release(IGRID); }
+void GWF2EVT7DA(int IGRID) { evt_records.release(IGRID); }
 
 void GWF2EVT7AR(int IN, int IGRID) {
     const auto& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
-    auto& D = records.fresh();
+    auto& D = evt_records.fresh();
     D.IEVTPRT = 0;
 
     listing_out::line(IOUT, "");
@@ -121,7 +121,7 @@ void GWF2EVT7RP(int IN, int IGRID) {
     if (IRDSURF < 0) {
         reusing(IN, IOUT, "SURF", D.surf_defined);
     } else {
-        U2DREL(whole(D.SURF), kSurfLabel, nr, nc, 0, IN, IOUT);
+        U2DREL(whole(D.SURF), kEvtSurfLabel, nr, nc, 0, IN, IOUT);
         D.surf_defined = true;
     }
 
@@ -161,7 +161,7 @@ void GWF2EVT7FM(int IGRID) {
     const auto& D = *GWFEVTMODULE::g;
     for (int i = 1; i <= G.NUMROW; ++i) {
         for (int j = 1; j <= G.NUMCOL; ++j) {
-            const int l = chosen_layer(D, G.IBOUND, G.NLAY, j, i);
+            const int l = evt_chosen_layer(D, G.IBOUND, G.NLAY, j, i);
             if (l == 0 || G.IBOUND(j, i, l) <= 0) continue;
             const float c = D.EVTR(j, i);
             const float s = D.SURF(j, i);
@@ -192,7 +192,7 @@ void GWF2EVT7BD(int KSTP, int KPER, int IGRID) {
     double ratout = 0.0;
     for (int i = 1; i <= G.NUMROW; ++i) {
         for (int j = 1; j <= G.NUMCOL; ++j) {
-            const int l = chosen_layer(D, G.IBOUND, G.NLAY, j, i);
+            const int l = evt_chosen_layer(D, G.IBOUND, G.NLAY, j, i);
             // Under option 3 IEVT tells later readers which layer was used.
             if (D.NEVTOP == 3) D.IEVT(j, i) = l;
             if (l == 0 || G.IBOUND(j, i, l) <= 0) continue;
@@ -216,6 +216,6 @@ void GWF2EVT7BD(int KSTP, int KPER, int IGRID) {
         }
     }
 
-    gwf2areal7::save_column_budget(KSTP, KPER, kBudLabel, D.IEVTBUD, mode, cells, D.IEVT, D.NEVTOP, G, B,
+    gwf2areal7::save_column_budget(KSTP, KPER, kEvtBudLabel, D.IEVTBUD, mode, cells, D.IEVT, D.NEVTOP, G, B,
                                    0.0, ratout);  // evapotranspiration only removes water
 }

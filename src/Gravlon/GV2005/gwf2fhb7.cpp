@@ -23,16 +23,16 @@ namespace {
 using GWFFHBMODULE::GWFFHBMODULE_DATA;
 using bnd::iw;
 
-grid_store::GridStore<GWFFHBMODULE_DATA> records{GWFFHBMODULE::g};
+grid_store::GridStore<GWFFHBMODULE_DATA> fhb_records{GWFFHBMODULE::g};
 
-const std::string kBudLabel = " SPECIFIED FLOWS";
-constexpr int kMaxAux = 5;
+const std::string kFhbBudLabel = " SPECIFIED FLOWS";
+constexpr int kFhbMaxAux = 5;
 
-std::string fmt(const char* f, const std::vector<fio::FValue>& v) {
+std::string fhb_fmt(const char* f, const std::vector<fio::FValue>& v) {
     return fio::format_string(fio::cached_format(f), v);
 }
 
-void out(int iout, const std::string& s) { listing_out::line(iout, s); }
+void fhb_out(int iout, const std::string& s) { listing_out::line(iout, s); }
 
 // One list-directed read from unit in; a short or bad record is a read error
 // naming the file.
@@ -44,17 +44,17 @@ void read_values(int in, const std::vector<fio::FTarget>& targets) {
 
 // A control record: the unit the values come from, their multiplier and
 // the print flag. The unit must be open.
-struct Control {
+struct FhbControl {
     int unit = 0;
     float mult = 0.0f;
     int print = 0;
 };
 
-Control read_control(int in, int iout) {
-    Control c;
+FhbControl read_control(int in, int iout) {
+    FhbControl c;
     read_values(in, {&c.unit, &c.mult, &c.print});
     if (!fio::is_open(c.unit)) {
-        out(iout, " UNIT " + iw(c.unit, 4) + " OF A CONTROL RECORD IS NOT OPEN");
+        fhb_out(iout, " UNIT " + iw(c.unit, 4) + " OF A CONTROL RECORD IS NOT OPEN");
         bnd::stop_reading(iout, in, "CONTROL RECORD");
     }
     return c;
@@ -63,11 +63,11 @@ Control read_control(int in, int iout) {
 // Name and weight lines of the auxiliary variables of one kind into slots
 // first ... first + n - 1.
 void read_aux_names(int in, int iout, GWFFHBMODULE_DATA& D, int n, int first, const std::string& kind) {
-    out(iout, " " + iw(n, 2) + " AUXILIARY VARIABLES FOR " + kind + " CELLS WILL");
-    out(iout, "  BE DEFINED BY FHB FOR USE BY OTHER PACKAGES.");
+    fhb_out(iout, " " + iw(n, 2) + " AUXILIARY VARIABLES FOR " + kind + " CELLS WILL");
+    fhb_out(iout, "  BE DEFINED BY FHB FOR USE BY OTHER PACKAGES.");
     if (n <= 0) return;
-    out(iout, "       NAME      WEIGHTING FACTOR");
-    out(iout, " " + std::string(32, '-'));
+    fhb_out(iout, "       NAME      WEIGHTING FACTOR");
+    fhb_out(iout, " " + std::string(32, '-'));
     for (int i = 0; i < n; ++i) {
         std::string line;
         if (const int ios = fio::unit(in).read_record(line)) fio::fatal(in, ios);
@@ -82,10 +82,10 @@ void read_aux_names(int in, int iout, GWFFHBMODULE_DATA& D, int n, int first, co
                        16);
         URWORD(line, lloc, istart, istop, 3, ival, r, iout, in);
         D.FHBWEIGHT(slot) = r;
-        out(iout, fmt("(1X,A16,F11.2)", {D.FHBAUXNAME[static_cast<std::size_t>(slot - 1)], r}));
+        fhb_out(iout, fhb_fmt("(1X,A16,F11.2)", {D.FHBAUXNAME[static_cast<std::size_t>(slot - 1)], r}));
         if (r < 0.0f || r > 1.0f) {
-            out(iout, " Aborting. Weights for Auxiliary variables cannot");
-            out(iout, " be less than 0.0 or greater than 1.0.");
+            fhb_out(iout, " Aborting. Weights for Auxiliary variables cannot");
+            fhb_out(iout, " be less than 0.0 or greater than 1.0.");
             bnd::stop_reading(iout, in, "AUXILIARY VARIABLE LINE");
         }
     }
@@ -99,13 +99,13 @@ void print_cell(int iout, const vesk::Array<int, 2>& cell, int i, const vesk::Ar
     std::vector<fio::FValue> v{cell(1, i), cell(2, i), cell(3, i), cell(4, i)};
     for (int k = 1; k <= nt; ++k) v.emplace_back(val(row0 + k, i));
     for (const std::string& rec : fio::format_records(fio::cached_format("(1X,I4,3I5,5G12.4:/(20X,5G12.4))"), v)) {
-        out(iout, rec);
+        fhb_out(iout, rec);
     }
 }
 
 // Reads n cells (layer, row, column, IAUX, nt values) from the control's
 // unit; a cell outside the grid stops the run naming the file.
-void read_cells(int iout, const Control& c, int n, int nt, vesk::Array<int, 2>& cell,
+void read_cells(int iout, const FhbControl& c, int n, int nt, vesk::Array<int, 2>& cell,
                 vesk::Array<float, 2>& val, const GLOBAL::GLOBAL_DATA& G) {
     std::vector<float> v(static_cast<std::size_t>(nt));
     for (int i = 1; i <= n; ++i) {
@@ -115,7 +115,7 @@ void read_cells(int iout, const Control& c, int n, int nt, vesk::Array<int, 2>& 
         for (int k = 1; k <= nt; ++k) val(k, i) = v[static_cast<std::size_t>(k - 1)] * c.mult;
         const int l = cell(1, i), r = cell(2, i), col = cell(3, i);
         if (l < 1 || l > G.NLAY || r < 1 || r > G.NUMROW || col < 1 || col > G.NUMCOL) {
-            out(iout, " CELL" + iw(i, 5) + " (LAYER" + iw(l, 5) + ", ROW" + iw(r, 5) + ", COLUMN" + iw(col, 5) +
+            fhb_out(iout, " CELL" + iw(i, 5) + " (LAYER" + iw(l, 5) + ", ROW" + iw(r, 5) + ", COLUMN" + iw(col, 5) +
                           ") IS OUTSIDE THE GRID");
             bnd::stop_reading(iout, c.unit, "CELL RECORD");
         }
@@ -123,14 +123,14 @@ void read_cells(int iout, const Control& c, int n, int nt, vesk::Array<int, 2>& 
 }
 
 // The values of auxiliary variable j of n cells, rows j*nt+1 ... j*nt+nt.
-void read_aux_values(int iout, const Control& c, int n, int nt, int j, const std::string& name,
+void read_aux_values(int iout, const FhbControl& c, int n, int nt, int j, const std::string& name,
                      const std::string& kind, const vesk::Array<int, 2>& cell, vesk::Array<float, 2>& val) {
-    out(iout, "");
-    out(iout, " " + name + "FOR " + kind + " CELLS WILL BE READ ON UNIT" + iw(c.unit, 4) + ".");
-    out(iout, fmt("(' VALUES WILL BE MULTIPLIED BY',G12.4,'.')", {c.mult}));
+    fhb_out(iout, "");
+    fhb_out(iout, " " + name + "FOR " + kind + " CELLS WILL BE READ ON UNIT" + iw(c.unit, 4) + ".");
+    fhb_out(iout, fhb_fmt("(' VALUES WILL BE MULTIPLIED BY',G12.4,'.')", {c.mult}));
     if (c.print > 0) {
-        out(iout, " LAYER  ROW  COL IAUX  " + name);
-        out(iout, dashes(nt));
+        fhb_out(iout, " LAYER  ROW  COL IAUX  " + name);
+        fhb_out(iout, dashes(nt));
     }
     std::vector<float> v(static_cast<std::size_t>(nt));
     for (int i = 1; i <= n; ++i) {
@@ -144,11 +144,11 @@ void read_aux_values(int iout, const Control& c, int n, int nt, int j, const std
 
 }  // namespace
 
-void SGWF2FHB7PSV(int IGRID) { records.save(IGRID); }
+void SGWF2FHB7PSV(int IGRID) { fhb_records.save(IGRID); }
 
-void SGWF2FHB7PNT(int IGRID) { records.point(IGRID); }
+void SGWF2FHB7PNT(int IGRID) { fhb_records.point(IGRID); }
 
-void GWF2FHB7DA(int IGRID) { records.release(IGRID); }
+void GWF2FHB7DA(int IGRID) { fhb_records.release(IGRID); }
 
 void GWF2FHB7AR(int& IUNIT, int IGRID) {
     auto& G = *GLOBAL::g;
@@ -159,44 +159,44 @@ void GWF2FHB7AR(int& IUNIT, int IGRID) {
     D.FHBWEIGHT.fill(0.0f);
     D.FHBAUXNAME.fill(std::string(16, ' '));
 
-    out(IOUT, "");
-    out(IOUT, " FHB1 -- FLOW AND HEAD BOUNDARY PACKAGE, VERSION 1, INPUT READ FROM" + iw(IN, 3));
+    fhb_out(IOUT, "");
+    fhb_out(IOUT, " FHB1 -- FLOW AND HEAD BOUNDARY PACKAGE, VERSION 1, INPUT READ FROM" + iw(IN, 3));
     read_values(IN, {&D.NFHBTIME, &D.NFHBFLOW, &D.NFHBHEAD, &D.IFHBSTEADY, &D.IFHBSAVE, &D.NFHBAUXF, &D.NFHBAUXH});
 
     if (D.NFHBFLOW < 1 && D.NFHBHEAD < 1) {
-        out(IOUT, " SPECIFIED FLOW AND HEAD BOUNDARY OPTION CANCELLED.");
-        out(IOUT, " NO BOUNDARY CELLS WERE SPECIFIED.");
+        fhb_out(IOUT, " SPECIFIED FLOW AND HEAD BOUNDARY OPTION CANCELLED.");
+        fhb_out(IOUT, " NO BOUNDARY CELLS WERE SPECIFIED.");
         IUNIT = 0;
         return;
     }
     const int NT = D.NFHBTIME;
     if (NT < 1) {
-        out(IOUT, " SIMULATION ABORTING.  NOT ENOUGH TIMES SPECIFIED FOR FHB1 PACKAGE.");
+        fhb_out(IOUT, " SIMULATION ABORTING.  NOT ENOUGH TIMES SPECIFIED FOR FHB1 PACKAGE.");
         bnd::stop_reading(IOUT, IN, "FIRST RECORD");
     }
     if (NT == 1) {
-        out(IOUT, "  SPECIFIED FLOW AND HEAD VALUES WILL REMAIN CONSTANT FOR ENTIRE SIMULATION.");
+        fhb_out(IOUT, "  SPECIFIED FLOW AND HEAD VALUES WILL REMAIN CONSTANT FOR ENTIRE SIMULATION.");
     } else {
-        out(IOUT, " TOTAL OF" + iw(NT, 5) + " TIMES WILL BE USED TO DEFINE VARIATIONS IN FLOW AND HEAD.");
+        fhb_out(IOUT, " TOTAL OF" + iw(NT, 5) + " TIMES WILL BE USED TO DEFINE VARIATIONS IN FLOW AND HEAD.");
     }
-    out(IOUT, " FLOW WILL BE SPECIFIED AT A TOTAL OF" + iw(D.NFHBFLOW, 5) + " CELLS.");
-    out(IOUT, " HEAD WILL BE SPECIFIED AT A TOTAL OF" + iw(D.NFHBHEAD, 5) + " CELLS.");
+    fhb_out(IOUT, " FLOW WILL BE SPECIFIED AT A TOTAL OF" + iw(D.NFHBFLOW, 5) + " CELLS.");
+    fhb_out(IOUT, " HEAD WILL BE SPECIFIED AT A TOTAL OF" + iw(D.NFHBHEAD, 5) + " CELLS.");
     if (G.ISIMTYP != 0) {
-        out(IOUT, " FHB STEADY-STATE OPTION FLAG WILL BE IGNORED,");
-        out(IOUT, " AT LEAST ONE STRESS PERIOD IS TRANSIENT.");
+        fhb_out(IOUT, " FHB STEADY-STATE OPTION FLAG WILL BE IGNORED,");
+        fhb_out(IOUT, " AT LEAST ONE STRESS PERIOD IS TRANSIENT.");
     } else if (D.IFHBSTEADY == 0) {
-        out(IOUT, " FLOW, HEAD, AND AUX VARIABLES AT TIME=0 WILL BE ");
-        out(IOUT, " USED IN STEADY-STATE SIMULATIONS.");
+        fhb_out(IOUT, " FLOW, HEAD, AND AUX VARIABLES AT TIME=0 WILL BE ");
+        fhb_out(IOUT, " USED IN STEADY-STATE SIMULATIONS.");
     } else {
-        out(IOUT, " FLOW, HEAD, AND AUX VARIABLES WILL BE INTERPOLATED");
-        out(IOUT, " IN SIMULATIONS.");
+        fhb_out(IOUT, " FLOW, HEAD, AND AUX VARIABLES WILL BE INTERPOLATED");
+        fhb_out(IOUT, " IN SIMULATIONS.");
     }
-    if (D.IFHBSAVE > 0) out(IOUT, " CELL-BY-CELL FLOWS WILL BE RECORDED ON UNIT" + iw(D.IFHBSAVE, 3));
-    if (D.IFHBSAVE < 0) out(IOUT, " CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL NOT 0");
+    if (D.IFHBSAVE > 0) fhb_out(IOUT, " CELL-BY-CELL FLOWS WILL BE RECORDED ON UNIT" + iw(D.IFHBSAVE, 3));
+    if (D.IFHBSAVE < 0) fhb_out(IOUT, " CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL NOT 0");
     // The auxiliary tables have room for five variables of each kind; a
     // negative count would size them below nothing.
-    if (D.NFHBAUXF > kMaxAux || D.NFHBAUXH > kMaxAux || D.NFHBAUXF < 0 || D.NFHBAUXH < 0) {
-        out(IOUT, " ABORTING. A MAXIMUM OF 5 AUXILIARY VARIABLES CAN BE DEFINED BY FHB.");
+    if (D.NFHBAUXF > kFhbMaxAux || D.NFHBAUXH > kFhbMaxAux || D.NFHBAUXF < 0 || D.NFHBAUXH < 0) {
+        fhb_out(IOUT, " ABORTING. A MAXIMUM OF 5 AUXILIARY VARIABLES CAN BE DEFINED BY FHB.");
         bnd::stop_reading(IOUT, IN, "FIRST RECORD");
     }
     read_aux_names(IN, IOUT, D, D.NFHBAUXF, 1, "SPECIFIED-FLOW");
@@ -236,32 +236,32 @@ void GWF2FHB7AR(int& IUNIT, int IGRID) {
 
     // Times.
     {
-        const Control c = read_control(IN, IOUT);
-        out(IOUT, " TIMES FOR SPECIFIED-FLOW AND HEAD VALUES WILL BE READ ON UNIT" + iw(c.unit, 4) + " AND");
-        out(IOUT, fmt("(' MULTIPLIED BY',G12.4,'.')", {c.mult}));
+        const FhbControl c = read_control(IN, IOUT);
+        fhb_out(IOUT, " TIMES FOR SPECIFIED-FLOW AND HEAD VALUES WILL BE READ ON UNIT" + iw(c.unit, 4) + " AND");
+        fhb_out(IOUT, fhb_fmt("(' MULTIPLIED BY',G12.4,'.')", {c.mult}));
         std::vector<fio::FTarget> t;
         for (int k = 1; k <= NT; ++k) t.emplace_back(&D.FHBTIME(k));
         read_values(c.unit, t);
         for (int k = 1; k <= NT; ++k) D.FHBTIME(k) *= c.mult;
         if (c.print > 0) {
-            out(IOUT, " " + iw(NT, 5) + " TIMES FOR SPECIFYING FLOWS AND HEADS:");
+            fhb_out(IOUT, " " + iw(NT, 5) + " TIMES FOR SPECIFYING FLOWS AND HEADS:");
             std::vector<fio::FValue> nums, times;
             for (int k = 1; k <= NT; ++k) {
                 nums.emplace_back(k);
                 times.emplace_back(D.FHBTIME(k));
             }
-            for (const auto& r : fio::format_records(fio::cached_format("(16X,I8,4I12)"), nums)) out(IOUT, r);
-            out(IOUT, std::string(17, ' ') + std::string(static_cast<std::size_t>(std::min(12 * NT, 60)), '-'));
-            for (const auto& r : fio::format_records(fio::cached_format("(17X,5G12.4)"), times)) out(IOUT, r);
+            for (const auto& r : fio::format_records(fio::cached_format("(16X,I8,4I12)"), nums)) fhb_out(IOUT, r);
+            fhb_out(IOUT, std::string(17, ' ') + std::string(static_cast<std::size_t>(std::min(12 * NT, 60)), '-'));
+            for (const auto& r : fio::format_records(fio::cached_format("(17X,5G12.4)"), times)) fhb_out(IOUT, r);
         }
         bool bad = false;
         if (D.FHBTIME(1) != 0.0f) {
-            out(IOUT, " STARTING TIME FOR SPECIFIED FLOWS AND HEADS MUST BE ZERO. ABORTING.");
+            fhb_out(IOUT, " STARTING TIME FOR SPECIFIED FLOWS AND HEADS MUST BE ZERO. ABORTING.");
             bad = true;
         }
         for (int k = 2; k <= NT; ++k) {
             if (D.FHBTIME(k) <= D.FHBTIME(k - 1)) {
-                out(IOUT, " TIMES FOR SPECIFIED FLOWS MUST INCREASE.  ABORTING.");
+                fhb_out(IOUT, " TIMES FOR SPECIFIED FLOWS MUST INCREASE.  ABORTING.");
                 bad = true;
                 break;
             }
@@ -271,20 +271,20 @@ void GWF2FHB7AR(int& IUNIT, int IGRID) {
 
     // Specified-flow cells.
     if (D.NFHBFLOW > 0) {
-        const Control c = read_control(IN, IOUT);
-        out(IOUT, "");
-        out(IOUT, " CELL INDICIES AND SPECIFIED-FLOW RATES WILL BE READ ON UNIT" + iw(c.unit, 4) + ". RATES WILL");
-        out(IOUT, fmt("(' BE MULTIPLIED BY',G12.4,'.')", {c.mult}));
+        const FhbControl c = read_control(IN, IOUT);
+        fhb_out(IOUT, "");
+        fhb_out(IOUT, " CELL INDICIES AND SPECIFIED-FLOW RATES WILL BE READ ON UNIT" + iw(c.unit, 4) + ". RATES WILL");
+        fhb_out(IOUT, fhb_fmt("(' BE MULTIPLIED BY',G12.4,'.')", {c.mult}));
         if (c.print > 0) {
-            out(IOUT, " LAYER  ROW  COL IAUX              FLOW RATES");
-            out(IOUT, dashes(NT));
+            fhb_out(IOUT, " LAYER  ROW  COL IAUX              FLOW RATES");
+            fhb_out(IOUT, dashes(NT));
         }
         read_cells(IOUT, c, D.NFHBFLOW, NT, D.FHBFCELL, D.FHBFVAL, G);
         if (c.print > 0) {
             for (int i = 1; i <= D.NFHBFLOW; ++i) print_cell(IOUT, D.FHBFCELL, i, D.FHBFVAL, 0, NT);
         }
         for (int j = 1; j <= D.NFHBAUXF; ++j) {
-            const Control a = read_control(IN, IOUT);
+            const FhbControl a = read_control(IN, IOUT);
             read_aux_values(IOUT, a, D.NFHBFLOW, NT, j, D.FHBAUXNAME[static_cast<std::size_t>(j - 1)],
                             "SPECIFIED-FLOW", D.FHBFCELL, D.FHBFVAL);
         }
@@ -292,20 +292,20 @@ void GWF2FHB7AR(int& IUNIT, int IGRID) {
 
     // Specified-head cells.
     if (D.NFHBHEAD > 0) {
-        const Control c = read_control(IN, IOUT);
-        out(IOUT, "");
-        out(IOUT, " CELL INDICIES AND SPECIFIED-HEAD VALUES WILL BE READ ON UNIT" + iw(c.unit, 4) + ". HEAD VALUES");
-        out(IOUT, fmt("(' WILL BE MULTIPLIED BY',G12.4,'.')", {c.mult}));
+        const FhbControl c = read_control(IN, IOUT);
+        fhb_out(IOUT, "");
+        fhb_out(IOUT, " CELL INDICIES AND SPECIFIED-HEAD VALUES WILL BE READ ON UNIT" + iw(c.unit, 4) + ". HEAD VALUES");
+        fhb_out(IOUT, fhb_fmt("(' WILL BE MULTIPLIED BY',G12.4,'.')", {c.mult}));
         if (c.print > 0) {
-            out(IOUT, " LAYER  ROW  COL IAUX             HEAD VALUES");
-            out(IOUT, dashes(NT));
+            fhb_out(IOUT, " LAYER  ROW  COL IAUX             HEAD VALUES");
+            fhb_out(IOUT, dashes(NT));
         }
         read_cells(IOUT, c, D.NFHBHEAD, NT, D.FHBHCELL, D.FHBHVAL, G);
         for (int i = 1; i <= D.NFHBHEAD; ++i) {
             const int l = D.FHBHCELL(1, i), r = D.FHBHCELL(2, i), col = D.FHBHCELL(3, i);
             int& ib = G.IBOUND(col, r, l);
             if (ib == 0) {
-                out(IOUT, " SPECIFIED-HEAD VALUE IGNORED AT ROW" + iw(r, 5) + ", COLUMN" + iw(col, 5) + ", AND LAYER" +
+                fhb_out(IOUT, " SPECIFIED-HEAD VALUE IGNORED AT ROW" + iw(r, 5) + ", COLUMN" + iw(col, 5) + ", AND LAYER" +
                               iw(l, 5) + ".");
                 D.head_ignored[static_cast<std::size_t>(i - 1)] = 1;
                 continue;
@@ -314,13 +314,13 @@ void GWF2FHB7AR(int& IUNIT, int IGRID) {
             if (c.print > 0) print_cell(IOUT, D.FHBHCELL, i, D.FHBHVAL, 0, NT);
         }
         for (int j = 1; j <= D.NFHBAUXH; ++j) {
-            const Control a = read_control(IN, IOUT);
+            const FhbControl a = read_control(IN, IOUT);
             read_aux_values(IOUT, a, D.NFHBHEAD, NT, j, D.FHBAUXNAME[static_cast<std::size_t>(j + 4)],
                             "SPECIFIED-HEAD", D.FHBHCELL, D.FHBHVAL);
         }
     }
 
-    records.fresh() = std::move(D);
+    fhb_records.fresh() = std::move(D);
     SGWF2FHB7PSV(IGRID);
 }
 
@@ -396,7 +396,7 @@ void GWF2FHB7BD(int KSTP, int KPER, int IGRID) {
     auto& D = *GWFFHBMODULE::g;
     const bnd::Save mode = bnd::saving_mode(D.IFHBSAVE, B.ICBCFL);
     if (mode == bnd::Save::Compact) {
-        UBDSV2(KSTP, KPER, kBudLabel, D.IFHBSAVE, G.NUMCOL, G.NUMROW, G.NLAY, D.NFHBFLOW, G.IOUT, B.DELT, B.TPERIOD,
+        UBDSV2(KSTP, KPER, kFhbBudLabel, D.IFHBSAVE, G.NUMCOL, G.NUMROW, G.NLAY, D.NFHBFLOW, G.IOUT, B.DELT, B.TPERIOD,
                B.TOTIM);
     }
     const auto terms = GLOBAL::take_cell_terms(G, "GWF2FHB7BD");
@@ -409,9 +409,9 @@ void GWF2FHB7BD(int KSTP, int KPER, int IGRID) {
         if (G.IBOUND(c, r, l) > 0) {
             q = D.FHBFCUR(1, i);
             if (mode == bnd::Save::List) {
-                out(G.IOUT, fmt("('0',A,'   PERIOD',I3,'   STEP',I3,' SEQ NO',I4,'   LAYER',I3,'   ROW ',I4,"
+                fhb_out(G.IOUT, fhb_fmt("('0',A,'   PERIOD',I3,'   STEP',I3,' SEQ NO',I4,'   LAYER',I3,'   ROW ',I4,"
                                 "'   COL',I4,'   RATE',G15.7)",
-                                {kBudLabel, KPER, KSTP, i, l, r, c, q}));
+                                {kFhbBudLabel, KPER, KSTP, i, l, r, c, q}));
             }
             cells(c, r, l) += static_cast<double>(q);
             if (q >= 0.0f) {
@@ -424,9 +424,9 @@ void GWF2FHB7BD(int KSTP, int KPER, int IGRID) {
         D.FHBFCUR(2, i) = q;
     }
     if (mode == bnd::Save::Full && D.NFHBFLOW > 0) {
-        UBUDSV(KSTP, KPER, kBudLabel, D.IFHBSAVE,
+        UBUDSV(KSTP, KPER, kFhbBudLabel, D.IFHBSAVE,
                std::span<const double>(cells.data(), static_cast<std::size_t>(cells.size())), G.NUMCOL, G.NUMROW,
                G.NLAY, G.IOUT);
     }
-    gwf2bas7::add_budget_entry(B, G.IOUT, ratin, ratout, kBudLabel);
+    gwf2bas7::add_budget_entry(B, G.IOUT, ratin, ratout, kFhbBudLabel);
 }

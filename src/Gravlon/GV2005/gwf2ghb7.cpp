@@ -24,29 +24,29 @@ namespace {
 using GWFGHBMODULE::GWFGHBMODULE_DATA;
 using bnd::iw;
 
-grid_store::GridStore<GWFGHBMODULE_DATA> records{GWFGHBMODULE::g};
+grid_store::GridStore<GWFGHBMODULE_DATA> ghb_records{GWFGHBMODULE::g};
 
-const std::string kPeriodLabel = "BOUND. NO. LAYER   ROW   COL     STAGE      CONDUCTANCE";
-const std::string kParamLabel = "BOUND. NO. LAYER   ROW   COL     STAGE    STRESS FACTOR";
+const std::string kGhbPeriodLabel = "BOUND. NO. LAYER   ROW   COL     STAGE      CONDUCTANCE";
+const std::string kGhbParamLabel = "BOUND. NO. LAYER   ROW   COL     STAGE    STRESS FACTOR";
 
 // Values of a boundary: 1-3 the cell, 4 head, 5 conductance, 6.. the
 // auxiliary values, the last one the rate of the last budget.
 constexpr int kHead = 4;
-constexpr int kCond = 5;
-constexpr int kFirstAux = 6;
+constexpr int kGhbCond = 5;
+constexpr int kGhbFirstAux = 6;
 // The general-head package takes fewer auxiliary names than the others.
-constexpr int kMaxAux = 5;
+constexpr int kGhbMaxAux = 5;
 
-const bnd::ListInput kInput{.pack = "GHB",
+const bnd::ListInput kGhbInput{.pack = "GHB",
                             .ptype = "GHB",
                             .reuse_message = "REUSING NON-PARAMETER GHB CELLS FROM LAST STRESS PERIOD",
                             .counted = "GHB CELLS",
                             .cap_name = "MXACTB",
-                            .period_label = kPeriodLabel,
-                            .activation_label = kPeriodLabel,
-                            .first_scaled = kCond,
-                            .last_scaled = kCond,
-                            .param_label = kParamLabel,
+                            .period_label = kGhbPeriodLabel,
+                            .activation_label = kGhbPeriodLabel,
+                            .first_scaled = kGhbCond,
+                            .last_scaled = kGhbCond,
+                            .param_label = kGhbParamLabel,
                             .parameters_text = " GHB parameters"};
 
 int aux_count(const GWFGHBMODULE_DATA& D) { return D.NGHBCOL - 6; }
@@ -59,32 +59,32 @@ std::span<const std::string> aux_names(const GWFGHBMODULE_DATA& D) {
 struct HeadTerm {
     const vesk::Array<float, 2>& list;
     bnd::Coef coef(int l, double) const {
-        const float c = list(kCond, l);
+        const float c = list(kGhbCond, l);
         return {c, c * list(kHead, l)};
     }
     double rate(int l, double h) const {
-        const float c = list(kCond, l);
+        const float c = list(kGhbCond, l);
         return static_cast<double>(c * list(kHead, l)) - static_cast<double>(c) * h;
     }
 };
 
-const bnd::BudgetWords kBudget{gwf2ghb7::kBudLabel, "BOUNDARY", "   RATE ", "GWF2GHB7BD"};
+const bnd::BudgetWords kGhbBudget{gwf2ghb7::kBudLabel, "BOUNDARY", "   RATE ", "GWF2GHB7BD"};
 
 }  // namespace
 
-void SGWF2GHB7PSV(int IGRID) { records.save(IGRID); }
+void SGWF2GHB7PSV(int IGRID) { ghb_records.save(IGRID); }
 
-void SGWF2GHB7PNT(int IGRID) { records.point(IGRID); }
+void SGWF2GHB7PNT(int IGRID) { ghb_records.point(IGRID); }
 
 void GWF2GHB7DA(int IGRID) {
     SGWF2GHB7PNT(IGRID);
-    records.release(IGRID);
+    ghb_records.release(IGRID);
 }
 
 void GWF2GHB7AR(int IN, int IGRID) {
     const auto& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
-    auto& D = records.fresh(IGRID);
+    auto& D = ghb_records.fresh(IGRID);
 
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, " GHB -- GENERAL-HEAD BOUNDARY PACKAGE, VERSION 7, 2005");
@@ -109,7 +109,7 @@ void GWF2GHB7AR(int IN, int IGRID) {
     bnd::OptionWords words;
     words.aux_message = "AUXILIARY GHB VARIABLE: ";
     words.noprint_message = "LISTS OF GENERAL-HEAD BOUNDARY CELLS WILL NOT BE PRINTED";
-    words.max_aux = kMaxAux;
+    words.max_aux = kGhbMaxAux;
     words.own = [&](const std::string& word, std::string& ln, int& col) {
         if (word != "GSUBSYS") return false;
         gsubsys = bnd::next_name(ln, col, IOUT, IN);
@@ -121,7 +121,7 @@ void GWF2GHB7AR(int IN, int IGRID) {
 
     if (want_subsys) {
         D.IGSUBCOL = bnd::aux_option_column(D.GHBAUXNAM, opts.naux, gsubsys, "GSUBSYS",
-                                            " used for sub-system indices.", kFirstAux - 1, IOUT);
+                                            " used for sub-system indices.", kGhbFirstAux - 1, IOUT);
     }
 
     D.NGHBCOL = 6 + opts.naux;
@@ -131,7 +131,7 @@ void GWF2GHB7AR(int IN, int IGRID) {
 
     const bnd::PeriodSlots slots{D.GHBLIST, D.NGHBCOL, D.NGHBCAP, MXACTB, 
                                  D.GHBAUXNAM, opts.naux, D.IGHBPRT, D.GHBSUBID};
-    bnd::read_parameters(kInput, G, IN, IOUT, D.NGHBPAR, slots);
+    bnd::read_parameters(kGhbInput, G, IN, IOUT, D.NGHBPAR, slots);
 
     SGWF2GHB7PSV(IGRID);
 }
@@ -145,7 +145,7 @@ void GWF2GHB7RP(int IN, int IGRID) {
 
     const bnd::PeriodSlots slots{D.GHBLIST, D.NGHBCOL, D.NGHBCAP, MXACTB, 
                                  D.GHBAUXNAM, aux_count(D), D.IGHBPRT, D.GHBSUBID};
-    bnd::read_period(kInput, G, IN, IOUT, D.NGHBPAR > 0, slots, D.NGHBLST, D.NGHBACT);
+    bnd::read_period(kGhbInput, G, IN, IOUT, D.NGHBPAR > 0, slots, D.NGHBLST, D.NGHBACT);
 
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, " " + iw(D.NGHBACT, 6) + " GHB CELLS");
@@ -162,12 +162,12 @@ void GWF2GHB7FM(int IGRID) {
 void GWF2GHB7BD(int KSTP, int KPER, int IGRID) {
     SGWF2GHB7PNT(IGRID);
     auto& D = *GWFGHBMODULE::g;
-    const bnd::ListState list{D.GHBLIST, D.IGHBBUD, D.NGHBCOL, D.NGHBACT, aux_names(D), aux_count(D), kFirstAux};
-    bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kBudget, list, HeadTerm{D.GHBLIST}, KSTP, KPER);
+    const bnd::ListState list{D.GHBLIST, D.IGHBBUD, D.NGHBCOL, D.NGHBACT, aux_names(D), aux_count(D), kGhbFirstAux};
+    bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kGhbBudget, list, HeadTerm{D.GHBLIST}, KSTP, KPER);
 }
 
 namespace gwf2ghb7 {
 
-const GWFGHBMODULE::GWFGHBMODULE_DATA* data_of(int igrid) { return records.find(igrid); }
+const GWFGHBMODULE::GWFGHBMODULE_DATA* data_of(int igrid) { return ghb_records.find(igrid); }
 
 }  // namespace gwf2ghb7

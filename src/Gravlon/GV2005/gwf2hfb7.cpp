@@ -28,18 +28,18 @@ namespace {
 
 using text_fields::iw;
 
-grid_store::GridStore<GWFHFBMODULE::GWFHFBMODULE_DATA> records{GWFHFBMODULE::g};
+grid_store::GridStore<GWFHFBMODULE::GWFHFBMODULE_DATA> hfb_records{GWFHFBMODULE::g};
 
-constexpr std::size_t kLine = 200;
+constexpr std::size_t kHfbLine = 200;
 constexpr int kOpenClose = utl7::kOpenCloseUnit;
-constexpr const char* kVersion = ", VERSION 7, 15/01/2025";
+constexpr const char* kHfbVersion = ", VERSION 7, 15/01/2025";
 constexpr const char* kLabelList = "BARRIER  LAYER  IROW1  ICOL1  IROW2  ICOL2    HYDCHR";
 constexpr const char* kLabelParam = "BARRIER  LAYER  IROW1  ICOL1  IROW2  ICOL2     FACTOR";
 
-std::string read_line(int unit) {
+std::string hfb_read_line(int unit) {
     std::string rec;
     if (int e = fio::unit(unit).read_record(rec)) fio::fatal(unit, e);
-    rec.resize(kLine, ' ');
+    rec.resize(kHfbLine, ' ');
     return rec;
 }
 
@@ -67,13 +67,13 @@ void read_list(int& NBARIN, vesk::Array<float, 2>& BARLIST, int IBARFST, int& NB
     int iu = INUNIT;
     float sfac = 1.0f;
     bool opened = false;
-    std::string line = read_line(iu);
+    std::string line = hfb_read_line(iu);
     utl7::detail::Words w{line, IOUT, iu};
     std::string word = w.next(1);
     if (word == "EXTERNAL") {
         iu = w.next_int();
         if (IECHO == 1) listing_out::lines(IOUT, "(1X,'Reading list on unit ',I4)", {iu});
-        line = read_line(iu);
+        line = hfb_read_line(iu);
     } else if (word == "OPEN/CLOSE") {
         const std::string fname(text_fields::rtrim(w.next(0)));
         iu = kOpenClose;
@@ -87,14 +87,14 @@ void read_list(int& NBARIN, vesk::Array<float, 2>& BARLIST, int IBARFST, int& NB
         spec.action = fio::Action::Read;
         if (int e = fio::open(iu, fname, spec)) vesk::stop(2, "Error opening file " + fname + ": " + fio::ios_text(e));
         opened = true;
-        line = read_line(iu);
+        line = hfb_read_line(iu);
     }
     utl7::detail::Words w2{line, IOUT, iu};
     word = w2.next(1);
     if (word == "SCD") {
         listing_out::line(IOUT, fio::list_record({" FILE IDENTIFIED AS SCD"}));
         NBARIN = read_int(iu);
-        line = read_line(iu);
+        line = hfb_read_line(iu);
         w2.icol = 1;
         word = w2.next(1);
     }
@@ -112,7 +112,7 @@ void read_list(int& NBARIN, vesk::Array<float, 2>& BARLIST, int IBARFST, int& NB
     } else if (word == "SFAC") {
         sfac = w2.next_real();
         if (IECHO == 1) listing_out::lines(IOUT, "(1X,'LIST SCALING FACTOR= ',1PG12.5)", {sfac});
-        line = read_line(iu);
+        line = hfb_read_line(iu);
     }
     if (IECHO == 1) {
         listing_out::line(IOUT, "");
@@ -147,7 +147,7 @@ void read_list(int& NBARIN, vesk::Array<float, 2>& BARLIST, int IBARFST, int& NB
             value = BARLIST(6, m);
             isys = static_cast<int>(BARLIST(7, m));
         } else {
-            line = read_line(iu);
+            line = hfb_read_line(iu);
             utl7::detail::Words b{line, IOUT, iu};
             k = b.next_int();
             i1 = b.next_int();
@@ -272,7 +272,7 @@ void restore_faces(GLOBAL::GLOBAL_DATA& G, const GWFHFBMODULE::GWFHFBMODULE_DATA
 
 void SGWF2HFB7SUB(GWFHFBMODULE::GWFHFBMODULE_DATA& D, int IN, int IOUT, int IOUTECH) {
     auto& P = *PARAMMODULE::g;
-    std::string line = read_line(IN);
+    std::string line = hfb_read_line(IN);
     utl7::detail::Words w{line, IOUT, IN};
     const std::string name = w.next(0);
     listing_out::line(IOUT, "");
@@ -352,9 +352,9 @@ void size_list(GWFHFBMODULE::GWFHFBMODULE_DATA& D, int n) {
 
 }  // namespace
 
-void SGWF2HFB7PSV(int IGRID) { records.save(IGRID); }
-void SGWF2HFB7PNT(int IGRID) { records.point(IGRID); }
-void GWF2HFB7DA(int IGRID) { records.release(IGRID); }
+void SGWF2HFB7PSV(int IGRID) { hfb_records.save(IGRID); }
+void SGWF2HFB7PNT(int IGRID) { hfb_records.point(IGRID); }
+void GWF2HFB7DA(int IGRID) { hfb_records.release(IGRID); }
 
 void SGWF2HFB7RL(int& NBARIN, vesk::Array<float, 2>& BARLIST, int IBARFST, int& NBARCAP, int INUNIT, int IOUT,
                  const std::string& LABEL, int NCOL, int NROW, int NLAY, int IECHO) {
@@ -385,13 +385,13 @@ void SGWF2HFB7CK(int IFIRSTB, int ILASTB) {
 
 void GWF2HFB7AR(int INUNIT, int IGRID) {
     auto& G = *GLOBAL::g;
-    auto& D = records.fresh(IGRID);
+    auto& D = hfb_records.fresh(IGRID);
     const int IOUT = G.IOUT;
     listing_out::line(IOUT, "");
-    listing_out::line(IOUT, std::string("HFB -- HORIZONTAL-FLOW BARRIER") + kVersion);
+    listing_out::line(IOUT, std::string("HFB -- HORIZONTAL-FLOW BARRIER") + kHfbVersion);
     listing_out::lines(IOUT, "('   INPUT READ FROM UNIT ',I4)", {INUNIT});
 
-    std::string line(kLine, ' ');
+    std::string line(kHfbLine, ' ');
     URDCOM(INUNIT, IOUT, line);
     utl7::detail::Words w{line, IOUT, INUNIT};
     D.NBARPAR = w.next_int();
@@ -549,6 +549,6 @@ void GWF2HFB7FM(int IGRID) {
 
 namespace gwf2hfb7 {
 
-const GWFHFBMODULE::GWFHFBMODULE_DATA* data_of(int igrid) { return records.find(igrid); }
+const GWFHFBMODULE::GWFHFBMODULE_DATA* data_of(int igrid) { return hfb_records.find(igrid); }
 
 }  // namespace gwf2hfb7

@@ -17,12 +17,12 @@ using HYDBASMODULE::HYDBASMODULE_DATA;
 
 namespace {
 
-grid_store::GridStore<HYDBASMODULE_DATA> records{HYDBASMODULE::g};
+grid_store::GridStore<HYDBASMODULE_DATA> hydmod_records{HYDBASMODULE::g};
 
-void put(int iout, std::string_view text) { listing_out::line(iout, text); }
-void put(int iout, std::string_view fmt, const std::vector<fio::FValue>& v) { listing_out::lines(iout, fmt, v); }
+void hydmod_put(int iout, std::string_view text) { listing_out::line(iout, text); }
+void hydmod_put(int iout, std::string_view fmt, const std::vector<fio::FValue>& v) { listing_out::lines(iout, fmt, v); }
 
-constexpr std::size_t kLine = 80;
+constexpr std::size_t kHydmodLine = 80;
 
 // The next line of the input cut or padded to 80 columns, plus the column
 // the word reader keeps for itself; false at the end of the file.
@@ -31,7 +31,7 @@ bool next_line(int in, std::string& line) {
     const int ios = fio::unit(in).read_record(rec);
     if (ios == fio::IOS_EOF) return false;
     if (ios != 0) fio::fatal(in, fio::ios_text(ios));
-    rec.resize(kLine, ' ');
+    rec.resize(kHydmodLine, ' ');
     line = rec + ' ';
     return true;
 }
@@ -43,7 +43,7 @@ std::string word_at(const std::string& line, int istart, int istop) {
     return line.substr(static_cast<std::size_t>(istart - 1), static_cast<std::size_t>(istop - istart + 1));
 }
 
-void write_record(int unit, const std::vector<std::byte>& bytes) {
+void hydmod_write_record(int unit, const std::vector<std::byte>& bytes) {
     const int ios = fio::unit(unit).write_unformatted(bytes);
     if (ios != 0) fio::fatal(unit, fio::ios_text(ios));
 }
@@ -56,8 +56,8 @@ void append(std::vector<std::byte>& b, const T& v) {
 
 }  // namespace
 
-void SGWF2HYD7BAS7PSV(int IGRID) { records.save(IGRID); }
-void SGWF2HYD7BAS7PNT(int IGRID) { records.point(IGRID); }
+void SGWF2HYD7BAS7PSV(int IGRID) { hydmod_records.save(IGRID); }
+void SGWF2HYD7BAS7PNT(int IGRID) { hydmod_records.point(IGRID); }
 
 void SGWF2HYD7GRDLOC(float XL, float YL, int& irow, int& icol, int& ir1, int& ic1, float& X1, float& X2, float& Y1,
                      float& Y2) {
@@ -154,13 +154,13 @@ float SHYD7WTAVG(int N) {
 }
 
 void GWF2HYD7BAS7AR(int IN, int IGRID) {
-    HYDBASMODULE_DATA& D = records.fresh(IGRID);
+    HYDBASMODULE_DATA& D = hydmod_records.fresh(IGRID);
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
     D.NHPTOT = 0;
-    put(IOUT, "");
-    put(IOUT, " HYD -- HYDROGRAPH DATA FOR BAS PACKAGE, VERSION 1.0");
-    put(IOUT, "(1X,'        INPUT READ FROM UNIT',I3)", {IN});
+    hydmod_put(IOUT, "");
+    hydmod_put(IOUT, " HYD -- HYDROGRAPH DATA FOR BAS PACKAGE, VERSION 1.0");
+    hydmod_put(IOUT, "(1X,'        INPUT READ FROM UNIT',I3)", {IN});
 
     fio::unit(IN).rewind();
     std::string line;
@@ -170,7 +170,7 @@ void GWF2HYD7BAS7AR(int IN, int IGRID) {
     URWORD(line, lloc, istart, istop, 2, maxhp, r, IOUT, IN);
     URWORD(line, lloc, istart, istop, 2, D.IHPUNIT, r, IOUT, IN);
     URWORD(line, lloc, istart, istop, 3, n, D.HPDRYVAL, IOUT, IN);
-    put(IOUT, "(1X,'HYDROGRAPH VALUES WILL BE SAVED ON UNIT:',I4,/,1X,'HYDROGRAPH VALUES AT DRY CELLS WILL BE:',G14.5)",
+    hydmod_put(IOUT, "(1X,'HYDROGRAPH VALUES WILL BE SAVED ON UNIT:',I4,/,1X,'HYDROGRAPH VALUES AT DRY CELLS WILL BE:',G14.5)",
         {D.IHPUNIT, D.HPDRYVAL});
 
     // Sizes from a count of the records.
@@ -189,9 +189,9 @@ void GWF2HYD7BAS7AR(int IN, int IGRID) {
     D.HYDLBL.allocate(nval);
     D.HYDLBL.fill(std::string(20, ' '));
     if (nhprec > 0) {
-        put(IOUT, "");
-        put(IOUT, " ARR INTYP  KLAY     XL            YL         HYDLBL");
-        put(IOUT, " " + std::string(64, '-'));
+        hydmod_put(IOUT, "");
+        hydmod_put(IOUT, " ARR INTYP  KLAY     XL            YL         HYDLBL");
+        hydmod_put(IOUT, " " + std::string(64, '-'));
     }
     const int npt = nhpbas > 0 ? nhpbas : 1;
     D.HPBASCODE.allocate(npt);
@@ -207,7 +207,7 @@ void GWF2HYD7BAS7AR(int IN, int IGRID) {
     D.NHPBAS = 0;
 
     if (nhpbas == 0) {
-        put(IOUT, " NO HYDROGRAPHS FOR BAS PACKAGE");
+        hydmod_put(IOUT, " NO HYDROGRAPHS FOR BAS PACKAGE");
     } else {
         fio::unit(IN).rewind();
         next_line(IN, line);
@@ -215,7 +215,7 @@ void GWF2HYD7BAS7AR(int IN, int IGRID) {
             lloc = 1;
             URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
             if (word_at(line, istart, istop) != "BAS") continue;
-            const std::string a80 = line.substr(0, kLine);
+            const std::string a80 = line.substr(0, kHydmodLine);
             const int np = ++D.NHPBAS;
             URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
             std::string arr = word_at(line, istart, istop);
@@ -235,13 +235,13 @@ void GWF2HYD7BAS7AR(int IN, int IGRID) {
             std::string lab = arr.substr(0, 2) + (intyp.empty() ? std::string(" ") : intyp);
             lab += (klay >= 0 && klay <= 999) ? listing_out::edit("(I3.3)", {klay}) : std::string("***");
             lab += word;
-            put(IOUT, "(1X,A4,1X,A1,I7,1P,E14.5,E14.5,2X,A20)",
+            hydmod_put(IOUT, "(1X,A4,1X,A1,I7,1P,E14.5,E14.5,2X,A20)",
                 {arr, intyp.empty() ? std::string(" ") : intyp, klay, xl, yl, word + std::string(6, ' ')});
             D.HPBASCODE(np) = arr;
             if (arr != "HD  " && arr != "DD  ") {
-                put(IOUT, " Invalid array type was found on the following record:");
-                put(IOUT, a80);
-                put(IOUT, " Hydrograph Record will be ignored.");
+                hydmod_put(IOUT, " Invalid array type was found on the following record:");
+                hydmod_put(IOUT, a80);
+                hydmod_put(IOUT, " Hydrograph Record will be ignored.");
                 --D.NHPBAS;
                 continue;
             }
@@ -250,9 +250,9 @@ void GWF2HYD7BAS7AR(int IN, int IGRID) {
             SGWF2HYD7GRDLOC(xl, yl, irow, icol, ir1, ic1, x1, x2, y1, y2);
             if (intyp == "C") {
                 if (irow < 1 || irow > G.NUMROW || icol < 1 || icol > G.NUMCOL) {
-                    put(IOUT, " Coordinates of the following record are outside of the model grid:");
-                    put(IOUT, a80);
-                    put(IOUT, " Hydrograph Record will be ignored.");
+                    hydmod_put(IOUT, " Coordinates of the following record are outside of the model grid:");
+                    hydmod_put(IOUT, a80);
+                    hydmod_put(IOUT, " Hydrograph Record will be ignored.");
                     --D.NHPBAS;
                     continue;
                 }
@@ -262,8 +262,8 @@ void GWF2HYD7BAS7AR(int IN, int IGRID) {
                 D.HPBASINTP(np) = 0;
             } else if (intyp == "I") {
                 if (ir1 < 2 || ir1 > G.NUMROW || ic1 < 1 || ic1 >= G.NUMCOL) {
-                    put(IOUT, " Coordinates of the following record are outside of the model grid:");
-                    put(IOUT, a80);
+                    hydmod_put(IOUT, " Coordinates of the following record are outside of the model grid:");
+                    hydmod_put(IOUT, a80);
                     --D.NHPBAS;
                     continue;
                 }
@@ -273,17 +273,17 @@ void GWF2HYD7BAS7AR(int IN, int IGRID) {
                             D.HPBASWGT(4, np));
                 D.HPBASINTP(np) = 1;
             } else {
-                put(IOUT, " Invalid interpolation type was found on the following record:");
-                put(IOUT, a80);
-                put(IOUT, " Hydrograph Record will be ignored.");
+                hydmod_put(IOUT, " Invalid interpolation type was found on the following record:");
+                hydmod_put(IOUT, a80);
+                hydmod_put(IOUT, " Hydrograph Record will be ignored.");
                 --D.NHPBAS;
                 continue;
             }
             // A layer outside the grid has no heads to report.
             if (klay < 1 || klay > G.NLAY) {
-                put(IOUT, " Layer of the following record is outside of the model grid:");
-                put(IOUT, a80);
-                put(IOUT, " Hydrograph Record will be ignored.");
+                hydmod_put(IOUT, " Layer of the following record is outside of the model grid:");
+                hydmod_put(IOUT, a80);
+                hydmod_put(IOUT, " Hydrograph Record will be ignored.");
                 --D.NHPBAS;
                 continue;
             }
@@ -309,8 +309,8 @@ void GWF2HYD7BAS7AR(int IN, int IGRID) {
         // of the name file.
         const fio::Unit* u = fio::find_unit(D.IHPUNIT);
         if (u == nullptr || u->form() != fio::Form::Unformatted) {
-            put(IOUT, "");
-            put(IOUT, "(' HYDROGRAPH FILE UNIT',I5,' IS NOT OPEN AS A BINARY DATA FILE OF THE NAME FILE')",
+            hydmod_put(IOUT, "");
+            hydmod_put(IOUT, "(' HYDROGRAPH FILE UNIT',I5,' IS NOT OPEN AS A BINARY DATA FILE OF THE NAME FILE')",
                 {D.IHPUNIT});
             USTOP(" ");
         }
@@ -345,11 +345,11 @@ void GWF2HYD7BAS7OT(int KSTP, int KPER, int IGRID) {
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const int nh = D.NHPTOT;
     if (KPER == 1 && KSTP == 1) {
-        put(G.IOUT, "(1X,'A TOTAL OF ',I3,' HYDROGRAPH POINTS HAVE BEEN PREPARED.')", {nh});
+        hydmod_put(G.IOUT, "(1X,'A TOTAL OF ',I3,' HYDROGRAPH POINTS HAVE BEEN PREPARED.')", {nh});
         std::vector<std::byte> b;
         append(b, static_cast<std::int32_t>(nh));
         append(b, static_cast<std::int32_t>(G.ITMUNI));
-        write_record(D.IHPUNIT, b);
+        hydmod_write_record(D.IHPUNIT, b);
         b.clear();
         std::string text = "TIME";
         for (int n = 1; n <= nh; ++n) {
@@ -359,19 +359,19 @@ void GWF2HYD7BAS7OT(int KSTP, int KPER, int IGRID) {
         }
         const auto* p = reinterpret_cast<const std::byte*>(text.data());
         b.assign(p, p + text.size());
-        write_record(D.IHPUNIT, b);
+        hydmod_write_record(D.IHPUNIT, b);
         b.clear();
         append(b, 0.0f);
         for (int n = 1; n <= nh; ++n) append(b, D.HPVAL(n, 2));
-        write_record(D.IHPUNIT, b);
+        hydmod_write_record(D.IHPUNIT, b);
     }
     std::vector<std::byte> b;
     append(b, GWFBASMODULE::g->TOTIM);
     for (int n = 1; n <= nh; ++n) append(b, D.HPVAL(n, 1));
-    write_record(D.IHPUNIT, b);
+    hydmod_write_record(D.IHPUNIT, b);
 }
 
 void GWF2HYD7DA(int IGRID) {
     SGWF2HYD7BAS7PNT(IGRID);
-    records.release(IGRID);
+    hydmod_records.release(IGRID);
 }

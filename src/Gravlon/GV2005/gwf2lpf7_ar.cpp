@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr std::size_t kLine = 200;
-constexpr const char* kVersionDate = "15/01/2025";
+constexpr std::size_t kLpfArLine = 200;
+constexpr const char* kLpfArVersionDate = "15/01/2025";
 
 using gwf2flow7::check_read;
 using gwf2flow7::option_value;
@@ -31,7 +31,7 @@ using gwf2flow7::word_of;
 
 // One free-format read of n values starting on a new record.
 template <class T>
-void read_free(int in, std::span<T> values) {
+void lpf_ar_read_free(int in, std::span<T> values) {
     fio::UnitRecordSource src(in);
     fio::ListReader rd(src);
     std::string err;
@@ -43,7 +43,7 @@ std::span<T> all(vesk::Array<T, 1>& a) {
     return std::span<T>(a.data(), static_cast<std::size_t>(a.size()));
 }
 
-std::span<float> first_values(vesk::Array<float, 3>& a, long long n) {
+std::span<float> lpf_ar_first_values(vesk::Array<float, 3>& a, long long n) {
     return std::span<float>(a.data(), static_cast<std::size_t>(std::clamp<long long>(n, 0, a.size())));
 }
 
@@ -118,13 +118,13 @@ void GWF2LPF7AR(int IN, int IGRID) {
     const long long ncell = static_cast<long long>(nc) * nr;
 
     listing_out::line(IOUT, "");
-    listing_out::line(IOUT, std::string(" LPF -- LAYER-PROPERTY FLOW PACKAGE, VERSION 7, ") + kVersionDate);
+    listing_out::line(IOUT, std::string(" LPF -- LAYER-PROPERTY FLOW PACKAGE, VERSION 7, ") + kLpfArVersionDate);
     listing_out::lines(IOUT, "(9X,'INPUT READ FROM UNIT ',I4)", {IN});
 
     gwf2flow7::require_ani_flows(G, S, IOUT);
 
     // ---- first line: unit, dry head, parameter count, options
-    std::string LINE(kLine, ' ');
+    std::string LINE(kLpfArLine, ' ');
     URDCOM(IN, IOUT, LINE);
     const int L = static_cast<int>(LINE.size());
     int lloc = 1;
@@ -200,11 +200,11 @@ void GWF2LPF7AR(int IN, int IGRID) {
     D.LAYVKA.allocate(nl);
     D.LAYWET.allocate(nl);
     D.LAYTHKSTRT.allocate(nl);
-    read_free(IN, all(D.LAYTYP));
-    read_free(IN, all(D.LAYAVG));
-    read_free(IN, all(D.CHANI));
-    read_free(IN, all(D.LAYVKA));
-    read_free(IN, all(D.LAYWET));
+    lpf_ar_read_free(IN, all(D.LAYTYP));
+    lpf_ar_read_free(IN, all(D.LAYAVG));
+    lpf_ar_read_free(IN, all(D.CHANI));
+    lpf_ar_read_free(IN, all(D.LAYVKA));
+    lpf_ar_read_free(IN, all(D.LAYWET));
 
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, "   LAYER FLAGS:");
@@ -400,21 +400,21 @@ void GWF2LPF7AR(int IN, int IGRID) {
 
     // ---- parameter-estimation factors on the finished arrays
     if (S.pest_alpha_grid != nullptr) {
-        S.pest_alpha_grid("KH", first_values(D.HK, ncell * nl), nr, nc, nl, IOUT);
-        S.pest_alpha_grid("VA", first_values(D.VKA, ncell * nl), nr, nc, nl, IOUT);
+        S.pest_alpha_grid("KH", lpf_ar_first_values(D.HK, ncell * nl), nr, nc, nl, IOUT);
+        S.pest_alpha_grid("VA", lpf_ar_first_values(D.VKA, ncell * nl), nr, nc, nl, IOUT);
         // The factors of the beds are given per bed; only beds that exist
         // can take them.
-        if (G.NUMCBD > 0) S.pest_alpha_grid("KV", first_values(D.VKCB, ncell * G.NUMCBD), nr, nc, G.NUMCBD, IOUT);
+        if (G.NUMCBD > 0) S.pest_alpha_grid("KV", lpf_ar_first_values(D.VKCB, ncell * G.NUMCBD), nr, nc, G.NUMCBD, IOUT);
     }
     if (transient) {
-        if (S.pest_alpha_grid != nullptr) S.pest_alpha_grid("SC", first_values(D.SS, ncell * nl), nr, nc, nl, IOUT);
+        if (S.pest_alpha_grid != nullptr) S.pest_alpha_grid("SC", lpf_ar_first_values(D.SS, ncell * nl), nr, nc, nl, IOUT);
         if (nconv > 0) {
             const bool estimating = S.estimation_mode != nullptr && S.estimation_mode();
             if (nconv != nl && estimating) {
                 vesk::stop(1, "Number of unconfined layers need to be equal to nlay in ombination with (v)pest");
             }
             if (S.pest_alpha_grid != nullptr) {
-                S.pest_alpha_grid("SY", first_values(D.SY, ncell * nconv), nr, nc, nconv, IOUT);
+                S.pest_alpha_grid("SY", lpf_ar_first_values(D.SY, ncell * nconv), nr, nc, nconv, IOUT);
             }
         }
     }

@@ -9,12 +9,12 @@ namespace {
 
 // Without NOVFC a convertible cell exchanges water with the layer above it at
 // its top while its head is below it.
-struct RaiseConvertible {
+struct LpfBdRaiseConvertible {
     const GWFLPFMODULE::GWFLPFMODULE_DATA& D;
     bool operator()(int k) const { return D.INOVFC == 0 && D.LAYTYP(k) != 0; }
 };
 
-constexpr flow_budget::ChdListing kChdListing{"(1X,A,'   PERIOD ',I4,'   STEP ',I3)",
+constexpr flow_budget::ChdListing kLpfBdChdListing{"(1X,A,'   PERIOD ',I4,'   STEP ',I3)",
                                               "(1X,'LAYER ',I3,'   ROW ',I5,'   COL ',I5,'   RATE ',1PG15.6)"};
 
 }  // namespace
@@ -29,8 +29,8 @@ void GWF2LPF7BDS(int KSTP, int KPER, int IGRID) {
 void GWF2LPF7BDCH(int KSTP, int KPER, int IGRID) {
     SGWF2LPF7PNT(IGRID);
     const auto& D = *GWFLPFMODULE::g;
-    flow_budget::constant_head(*GLOBAL::g, *GWFBASMODULE::g, KSTP, KPER, D.LPFCBUNIT, RaiseConvertible{D},
-                               kChdListing, gwf2bcf7::services.ani_chd_flows, IGRID, "GWF2LPF7BDCH");
+    flow_budget::constant_head(*GLOBAL::g, *GWFBASMODULE::g, KSTP, KPER, D.LPFCBUNIT, LpfBdRaiseConvertible{D},
+                               kLpfBdChdListing, gwf2bcf7::services.ani_chd_flows, IGRID, "GWF2LPF7BDCH");
 }
 
 void GWF2LPF7BDADJ(int KSTP, int KPER, int IDIR, int IBDRET, int IC1, int IC2, int IR1, int IR2, int IL1,
@@ -44,5 +44,5 @@ void GWF2LPF7BDADJ(int KSTP, int KPER, int IDIR, int IBDRET, int IC1, int IC2, i
     SGWF2LPF7PNT(IGRID);
     const auto& D = *GWFLPFMODULE::g;
     flow_budget::face_flows(*GLOBAL::g, *GWFBASMODULE::g, KSTP, KPER, IDIR, IBDRET, D.LPFCBUNIT,
-                            RaiseConvertible{D}, gwf2bcf7::services.ani_face_flows, IGRID, "GWF2LPF7BDADJ");
+                            LpfBdRaiseConvertible{D}, gwf2bcf7::services.ani_face_flows, IGRID, "GWF2LPF7BDADJ");
 }

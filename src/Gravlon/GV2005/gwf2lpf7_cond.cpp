@@ -27,7 +27,7 @@ namespace {
 using gwf2flow7::kJustWetted;
 // Vertical conductivity that MINC gives to a layer without one: its part of
 // the resistance then counts as nothing.
-constexpr float kTiny = 1.0E-20f;
+constexpr float kLpfCondTiny = 1.0E-20f;
 
 using gwf2flow7::ConversionList;
 
@@ -224,7 +224,7 @@ void vcond(GLOBAL::GLOBAL_DATA& G, const GWFLPFMODULE::GWFLPFMODULE_DATA& D, int
     const bool minc = D.IMINC == 1;
     auto vk_of = [&](int j, int i, int l) {
         float v = D.LAYVKA(l) == 0 ? D.VKA(j, i, l) : D.HK(j, i, l) / D.VKA(j, i, l);
-        if (minc) v = std::max(v, kTiny);
+        if (minc) v = std::max(v, kLpfCondTiny);
         return v;
     };
     auto top_of = [&](int j, int i, int l) {
@@ -256,12 +256,12 @@ void vcond(GLOBAL::GLOBAL_DATA& G, const GWFLPFMODULE::GWFLPFMODULE_DATA& D, int
 
             float c = 0.0f;
             if (bed == 0) {
-                if (vk1 == kTiny) r1 = 0.0f;
-                if (vk2 == kTiny) r2 = 0.0f;
+                if (vk1 == kLpfCondTiny) r1 = 0.0f;
+                if (vk2 == kLpfCondTiny) r2 = 0.0f;
                 c = r1 + r2;
             } else {
                 float vkb = D.VKCB(j, i, bed);
-                if (minc) vkb = std::max(vkb, kTiny);
+                if (minc) vkb = std::max(vkb, kLpfCondTiny);
                 if (!(vkb > 0.0f)) continue;
                 const float bbot = G.ZBOT(j, i, G.LAYBOT(K));
                 const float btop_next = G.ZBOT(j, i, G.LAYBOT(K) + 1);
@@ -276,9 +276,9 @@ void vcond(GLOBAL::GLOBAL_DATA& G, const GWFLPFMODULE::GWFLPFMODULE_DATA& D, int
                     USTOP(" ");
                 }
                 float rb = bt / vkb;
-                if (vk1 == kTiny) r1 = 0.0f;
-                if (vk2 == kTiny) r2 = 0.0f;
-                if (vkb == kTiny) rb = 0.0f;
+                if (vk1 == kLpfCondTiny) r1 = 0.0f;
+                if (vk2 == kLpfCondTiny) r2 = 0.0f;
+                if (vkb == kLpfCondTiny) rb = 0.0f;
                 c = (r1 + rb) + r2;
             }
             if (minc) c = std::max(c, D.MINC);

@@ -5,18 +5,18 @@
 
 namespace {
 
-grid_store::GridStore<GWFLPFMODULE::GWFLPFMODULE_DATA> records{GWFLPFMODULE::g};
+grid_store::GridStore<GWFLPFMODULE::GWFLPFMODULE_DATA> lpf_data_records{GWFLPFMODULE::g};
 
 }  // namespace
 
-void GWF2LPF7PSV(int IGRID) { records.save(IGRID); }
+void GWF2LPF7PSV(int IGRID) { lpf_data_records.save(IGRID); }
 
-void SGWF2LPF7PNT(int IGRID) { records.point(IGRID); }
+void SGWF2LPF7PNT(int IGRID) { lpf_data_records.point(IGRID); }
 
-void GWF2LPF7DA(int IGRID) { records.release(IGRID); }
+void GWF2LPF7DA(int IGRID) { lpf_data_records.release(IGRID); }
 
 namespace gwf2lpf7::detail {
 
-GWFLPFMODULE::GWFLPFMODULE_DATA& fresh_grid(int IGRID) { return records.fresh(IGRID); }
+GWFLPFMODULE::GWFLPFMODULE_DATA& fresh_grid(int IGRID) { return lpf_data_records.fresh(IGRID); }
 
 }  // namespace gwf2lpf7::detail

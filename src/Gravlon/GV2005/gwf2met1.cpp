@@ -31,9 +31,9 @@ using gwf2bas7_util::word;
 
 namespace {
 
-constexpr int kLine = 300;
+constexpr int kMetLine = 300;
 
-grid_store::GridStore<GWFMETMODULE_DATA> records{GWFMETMODULE::g};
+grid_store::GridStore<GWFMETMODULE_DATA> met_records{GWFMETMODULE::g};
 
 GWFMETMODULE_DATA& current() {
     if (GWFMETMODULE::g == nullptr) vesk::stop(1, "MET package data used before the MET file was read");
@@ -59,9 +59,10 @@ T read_value(int in, const std::string& text, const std::string& keyword) {
     return value;
 }
 
-// Stop for MET input that the package cannot work with.
-[[noreturn]] void met_stop(const std::string& msg) {
-    const int iout = GLOBAL::g != nullptr ? GLOBAL::g->IOUT : 0;
+// Stop for MET input that the package cannot work with; the listing of grid
+// G (none before the grid is read) tells why.
+[[noreturn]] void met_stop(const GLOBAL::GLOBAL_DATA* G, const std::string& msg) {
+    const int iout = G != nullptr ? G->IOUT : 0;
     if (iout > 0) {
         listing_out::line(iout, " ");
         listing_out::line(iout, " " + msg);
@@ -71,19 +72,19 @@ T read_value(int in, const std::string& text, const std::string& keyword) {
 
 }  // namespace
 
-void SGWF2MET1PNT(int IGRID) { records.point(IGRID); }
+void SGWF2MET1PNT(int IGRID) { met_records.point(IGRID); }
 
-void SGWF2MET1PSV(int IGRID) { records.save(IGRID); }
+void SGWF2MET1PSV(int IGRID) { met_records.save(IGRID); }
 
 void GWF2MET1AR(int IN, int IGRID, int IOUT) {
     (void)IOUT;  // the MET file echoes nothing
-    GWFMETMODULE_DATA& M = records.fresh(IGRID);
+    GWFMETMODULE_DATA& M = met_records.fresh(IGRID);
     M.IEQ = 0;
 
     for (;;) {
         std::string rec;
         if (fio::unit(IN).read_record(rec) != 0) break;  // end of file or read error ends the file
-        std::string LINE = vuv7mpiutl::field(rec, kLine);
+        std::string LINE = vuv7mpiutl::field(rec, kMetLine);
         if (LINE.find_first_not_of(' ') == std::string::npos || LINE[0] == '#') continue;
         int LLOC = 1;
         int ISTART = 0;
@@ -133,7 +134,7 @@ void GWF2MET1AR(int IN, int IGRID, int IOUT) {
             const int last = static_cast<int>(LINE.find_last_not_of(' ')) + 1;
             while (LLOC <= last) {
                 URWORD(LINE, LLOC, ISTART, ISTOP, 1, N, R, 0, IN);
-                if (ISTART == kLine) break;
+                if (ISTART == kMetLine) break;
                 const std::string sub = word(LINE, ISTART, ISTOP);
                 std::optional<int>* target = nullptr;
                 if (sub == "YEAR") target = &M.IYEAR;
@@ -152,7 +153,7 @@ void GWF2MET1AR(int IN, int IGRID, int IOUT) {
     if (!M.SAVEDATE) M.SAVEDATE = 1;
     // Raster values are 4 or 8 bytes; other sizes have no raster form.
     if (*M.SAVEDOUBLE != 0 && *M.SAVEDOUBLE != 1) {
-        met_stop("SAVEDOUBLE MUST BE 0 OR 1 IN MET FILE " + fio::unit_name(IN) + ", BUT IS " +
+        met_stop(GLOBAL::g, "SAVEDOUBLE MUST BE 0 OR 1 IN MET FILE " + fio::unit_name(IN) + ", BUT IS " +
                  std::to_string(*M.SAVEDOUBLE));
     }
     if (M.IYEAR && M.IMONTH && M.IDAY) {
@@ -171,7 +172,7 @@ void GWF2MET1DA(int IGRID) {
     // The derived-list mask is laid on grid 1 and lives as long as its MET
     // data.
     if (IGRID == 1) GCDMODULE::GCDMASK.deallocate();
-    records.release(IGRID);
+    met_records.release(IGRID);
 }
 
 void GWF2MET1VUV(int IGRID, int NLAY, int& NROW, int& NCOL, double& XMIN, double& XMAX, double& YMIN,
@@ -253,7 +254,7 @@ void GWF2MET1EXTENT(int IGRID, int NCOL, int NROW, std::span<const double> DELR,
     SGWF2MET1PNT(IGRID);
     GWFMETMODULE_DATA& M = current();
     if (!M.COORD_XLL || !M.COORD_YLL) {
-        met_stop("MET PACKAGE NEEDS COORD_XLL AND COORD_YLL, THE LOWER-LEFT CORNER OF THE GRID");
+        met_stop(GLOBAL::g, "MET PACKAGE NEEDS COORD_XLL AND COORD_YLL, THE LOWER-LEFT CORNER OF THE GRID");
     }
     const auto [rmin, rmax] = std::minmax_element(DELR.begin(), DELR.begin() + NCOL);
     const auto [cmin, cmax] = std::minmax_element(DELC.begin(), DELC.begin() + NROW);
@@ -361,6 +362,10 @@ void advance_period_dates(const GLOBAL::GLOBAL_DATA& G, int KPER, int IGRID, dou
     SGWF2MET1PSV(IGRID);
 }
 
+bool met_active(const GLOBAL::GLOBAL_DATA& G) {
+    return G.IPKUNIT.allocated() && G.IPKUNIT(M_GV2005_IU::IUMET) > 0 && GWFMETMODULE::g != nullptr;
+}
+
 std::string current_date(const GLOBAL::GLOBAL_DATA& G, int IGRID, int KPER) {
     SGWF2MET1PNT(IGRID);
     // Without a MET file every date is the period's date word.
@@ -372,7 +377,7 @@ std::string current_date(const GLOBAL::GLOBAL_DATA& G, int IGRID, int KPER) {
     if (M.SAVEDATE.value_or(1) == 0) {
         // Computed dates need a start time in the MET file.
         if (!M.CDATEPERBEGIN) {
-            met_stop("SAVEDATE 0 NEEDS A STARTTIME WITH YEAR, MONTH AND DAY IN THE MET FILE");
+            met_stop(&G, "SAVEDATE 0 NEEDS A STARTTIME WITH YEAR, MONTH AND DAY IN THE MET FILE");
         }
         date = *M.CDATEPERBEGIN;
     } else {

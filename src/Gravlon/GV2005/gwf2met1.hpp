@@ -101,6 +101,9 @@ void advance_period_dates(const GLOBAL::GLOBAL_DATA& G, int KPER, int IGRID, dou
 // GWF2GETCURRENTDATE returns it.
 std::string current_date(const GLOBAL::GLOBAL_DATA& G, int IGRID, int KPER);
 
+// True when grid G has the MET package and its data is current.
+bool met_active(const GLOBAL::GLOBAL_DATA& G);
+
 }  // namespace gwf2met1
 
 // ---------------------------------------------------------------- raster output

@@ -26,23 +26,9 @@
 #include "vuv7mpi.hpp"
 #include "vuv7mpi_part.hpp"
 #include "vuv7mpiutl.hpp"
+#include "text_fields.hpp"
 
 namespace {
-
-std::string rtrim(std::string_view s) {
-    const std::size_t n = s.find_last_not_of(' ');
-    return std::string(s.substr(0, n == std::string_view::npos ? 0 : n + 1));
-}
-
-std::string trim(std::string_view s) {
-    const std::size_t b = s.find_first_not_of(' ');
-    return b == std::string_view::npos ? std::string() : rtrim(s.substr(b));
-}
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool parallel() {
     bool lpar = false;
@@ -50,16 +36,10 @@ bool parallel() {
     return lpar;
 }
 
-std::string part_suffix() {
+std::string met_vgf_part_suffix() {
     std::string s;
     VUV7MPIPARTSTR(s);
-    return trim(s);
-}
-
-bool met_active() {
-    const GLOBAL::GLOBAL_DATA* G = GLOBAL::g;
-    return G != nullptr && G->IPKUNIT.allocated() && G->IPKUNIT(M_GV2005_IU::IUMET) >= 1 &&
-           GWFMETMODULE::g != nullptr;
+    return text_fields::trim(s);
 }
 
 [[noreturn]] void met_missing(int type, int iout) {
@@ -115,10 +95,10 @@ std::string name_from_list(const std::string& field, int pos) {
     for (std::string& s : names) t.emplace_back(&s);
     std::string err;
     if (int e = fio::read_list(field, t, &err)) {
-        vesk::stop(2, "Error reading the names of raster output \"" + trim(field) + "\": the label needs name " +
+        vesk::stop(2, "Error reading the names of raster output \"" + text_fields::trim(field) + "\": the label needs name " +
                           std::to_string(pos) + " (" + (err.empty() ? fio::ios_text(e) : err) + ")");
     }
-    return trim(names.back());
+    return text_fields::trim(names.back());
 }
 
 void replace_first(std::string& s, std::string_view from, std::string_view to) {
@@ -129,7 +109,7 @@ void replace_first(std::string& s, std::string_view from, std::string_view to) {
 // The sensitivity tail of the perturbed run: "_sens_<code>_igroup<group>".
 std::string sens_tail(int p) {
     const PESTVAR::PARAMETER& par = PESTVAR::PARAM.at(static_cast<std::size_t>(p - 1));
-    return "_sens_" + rtrim(par.PTYPE) + "_igroup" + trim(VESK_UTL::VESK_UTL_ITOS(par.IGROUP));
+    return "_sens_" + text_fields::rtrim(par.PTYPE) + "_igroup" + text_fields::trim(VESK_UTL::VESK_UTL_ITOS(par.IGROUP));
 }
 
 bool sensitivity_run() { return (VPESTRUN & 1) != 0 && PESTVAR::LSENSITIVITY; }
@@ -139,7 +119,7 @@ bool sensitivity_run() { return (VPESTRUN & 1) != 0 && PESTVAR::LSENSITIVITY; }
 void write_sensitivity(const std::string& name, int p) {
     const PESTVAR::PARAMETER& par = PESTVAR::PARAM.at(static_cast<std::size_t>(p - 1));
     if (par.DELTA == 0.0) {
-        VESK_UTL::VESK_UTL_PRINTTEXT("Sensitivity of " + name + ": the increment of parameter " + rtrim(par.PTYPE) +
+        VESK_UTL::VESK_UTL_PRINTTEXT("Sensitivity of " + name + ": the increment of parameter " + text_fields::rtrim(par.PTYPE) +
                                          " is 0",
                                      2);
     }
@@ -147,11 +127,11 @@ void write_sensitivity(const std::string& name, int p) {
     if (!VESK_VGF::VGFREAD(r[0], name, 1)) VESK_UTL::VESK_UTL_PRINTTEXT("cannot open: " + name, 2);
     const std::string tail = sens_tail(p);
     const std::string base = VESK_UTL::VESK_UTL_SUBST(name, tail, "_sens_0");
-    if (!VESK_VGF::VGFREAD(r[1], rtrim(base), 1)) VESK_UTL::VESK_UTL_PRINTTEXT("cannot open: " + rtrim(base), 2);
+    if (!VESK_VGF::VGFREAD(r[1], text_fields::rtrim(base), 1)) VESK_UTL::VESK_UTL_PRINTTEXT("cannot open: " + text_fields::rtrim(base), 2);
     VESK_VGF::VGFOBJECT& a = r[0];
     const VESK_VGF::VGFOBJECT& b = r[1];
     if (b.NCOL != a.NCOL || b.NROW != a.NROW) {
-        VESK_UTL::VESK_UTL_PRINTTEXT("Sensitivity of " + name + ": the base raster " + rtrim(base) +
+        VESK_UTL::VESK_UTL_PRINTTEXT("Sensitivity of " + name + ": the base raster " + text_fields::rtrim(base) +
                                          " has another grid",
                                      2);
     }
@@ -194,7 +174,8 @@ void MET1UBUDSV(const std::string& TEXT, int IU, std::span<const double> BUFF, i
     MET1GETFILETYPE(IU, type, idx);
     HANDLED = false;
     if (type == 0) return;
-    if (!met_active()) met_missing(type, IOUT);
+    const GLOBAL::GLOBAL_DATA* grid = GLOBAL::g;
+    if (grid == nullptr || !gwf2met1::met_active(*grid)) met_missing(type, IOUT);
     HANDLED = true;
     if (type == FSPLITMODULE::SPLMODE_NC) return;  // no NC writer: nothing is written
 
@@ -205,10 +186,10 @@ void MET1UBUDSV(const std::string& TEXT, int IU, std::span<const double> BUFF, i
     std::vector<double> work(BUFF.begin(), BUFF.begin() + static_cast<std::ptrdiff_t>(plane * NLAY));
     if (label.find("FLOW RIGHT FACE") != std::string::npos || label.find("FLOW FRONT FACE") != std::string::npos ||
         label.find("FLOW LOWER FACE") != std::string::npos) {
-        listing_out::list(IOUT, {"INFO. Sign of cbc-flux ", rtrim(label), " is swapped!"});
+        listing_out::list(IOUT, {"INFO. Sign of cbc-flux ", text_fields::rtrim(label), " is swapped!"});
         for (double& v : work) v = -v;
     }
-    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const GLOBAL::GLOBAL_DATA& G = *grid;
     const double hnoflo = static_cast<double>(GWFBASMODULE::g->HNOFLO);
     for (int k = 1; k <= NLAY; ++k) {
         const std::span<double> layer(work.data() + plane * static_cast<std::size_t>(k - 1), plane);
@@ -233,8 +214,9 @@ void MET1ULASAV(const std::string& TEXT, int IU, std::span<const double> BUF, in
     MET1GETFILETYPE(IU, type, idx);
     HANDLED = false;
     if (type == 0) return;
-    const int iout = GLOBAL::g != nullptr ? GLOBAL::g->IOUT : 0;
-    if (!met_active()) met_missing(type, iout);
+    const GLOBAL::GLOBAL_DATA* grid = GLOBAL::g;
+    const int iout = grid != nullptr ? grid->IOUT : 0;
+    if (grid == nullptr || !gwf2met1::met_active(*grid)) met_missing(type, iout);
     HANDLED = true;
     if (!layer_wanted(IU, ILAY)) return;
     const double hnoflo = static_cast<double>(GWFBASMODULE::g->HNOFLO);
@@ -259,18 +241,18 @@ std::string MET1FNAME(int IDX, const std::string& TEXT, int ILAY, const std::str
     const GWFMETMODULE::GWFMETMODULE_DATA& M = *GWFMETMODULE::g;
     const std::string label = vuv7mpiutl::field(TEXT, 16);
 
-    std::string word = lower(rtrim(trim(label)));
+    std::string word = text_fields::lower_case(text_fields::rtrim(text_fields::trim(label)));
     std::replace(word.begin(), word.end(), ' ', '_');
 
     const FSPLITMODULE::FSPLITMODULE_DATA* t = FSPLITMODULE::g;
     const std::string field = t != nullptr && IDX >= 1 && IDX <= t->NSPLIT ? t->SPLFNAME(IDX) : std::string();
     std::string base;
-    if (trim(field).empty()) {
+    if (text_fields::trim(field).empty()) {
         base = word;
     } else if (const int pos = position_in_group(label); pos > 0) {
         base = name_from_list(field, pos);
     } else {
-        base = trim(field);
+        base = text_fields::trim(field);
     }
 
     const bool river = label.find("RIV LEAKAGE") != std::string::npos;
@@ -278,7 +260,7 @@ std::string MET1FNAME(int IDX, const std::string& TEXT, int ILAY, const std::str
     int isys = 0;
     if (river || drain) {
         const std::string digits = label.substr(13, 3);
-        if (!trim(digits).empty()) {
+        if (!text_fields::trim(digits).empty()) {
             std::string err;
             if (int e = fio::read_list(digits, {&isys}, &err)) {
                 vesk::stop(2, "Error reading the subsystem number of label \"" + label + "\": " +
@@ -295,7 +277,7 @@ std::string MET1FNAME(int IDX, const std::string& TEXT, int ILAY, const std::str
     }
 
     std::string folder;
-    if (M.RESULTDIR) folder = OSD_FILENAME(rtrim(*M.RESULTDIR) + "/" + base + "/");
+    if (M.RESULTDIR) folder = OSD_FILENAME(text_fields::rtrim(*M.RESULTDIR) + "/" + base + "/");
     if (isys >= 100) USTOP(">>> More than 99 system not supported <<<");
     if (isys >= 1) base += "_sys" + std::to_string(isys);
 
@@ -305,16 +287,16 @@ std::string MET1FNAME(int IDX, const std::string& TEXT, int ILAY, const std::str
     std::string date = "steady-state";
     if (transient && M.CDATEPERBEGIN) {
         if (M.SAVEDATE.value_or(1) == 0) {
-            date = rtrim(*M.CDATEPERBEGIN);
+            date = text_fields::rtrim(*M.CDATEPERBEGIN);
             const std::string clock = vuv7mpiutl::field(date, 14).substr(8, 6);
             int hms = -1;
             // A period that begins at midnight is labelled with its date only.
             if (fio::read_list(clock, {&hms}) == 0 && hms == 0) date.resize(8);
         } else {
-            date = rtrim(G.PERDATE(kper, 1));
+            date = text_fields::rtrim(G.PERDATE(kper, 1));
         }
     }
-    return folder + base + "_" + date + "_l" + std::to_string(ILAY) + part_suffix() + "." + rtrim(EXT);
+    return folder + base + "_" + date + "_l" + std::to_string(ILAY) + met_vgf_part_suffix() + "." + text_fields::rtrim(EXT);
 }
 
 void MET1WRTVGF(const std::string& FNAME, std::span<const double> X, int NCOL, int NROW, double NODATA, int IOUT) {

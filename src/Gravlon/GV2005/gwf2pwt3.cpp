@@ -20,10 +20,10 @@
 
 namespace {
 
-grid_store::GridStore<GWFPWTMODULE::GWFPWTMODULE_DATA> records{GWFPWTMODULE::g};
+grid_store::GridStore<GWFPWTMODULE::GWFPWTMODULE_DATA> pwt_records{GWFPWTMODULE::g};
 
 constexpr float kNoData = -9999.0f;
-constexpr float kTiny = 1.0E-20f;
+constexpr float kPwtTiny = 1.0E-20f;
 
 const char* const kLabels[6] = {"pwt model layer         ", "pwt storage top aquifer ", "pwt top aquitard        ",
                                 "pwt thick. aquitard     ", "pwt thick. top aquifer  ", "pwt resis. aquitard     "};
@@ -62,7 +62,7 @@ float* storage_at(const FlowPackage& f, const GLOBAL::GLOBAL_DATA& G, int j, int
     return &s(j, i, k);
 }
 
-[[noreturn]] void refuse(int IOUT, int INUNIT, const std::string& message) {
+[[noreturn]] void pwt_refuse(int IOUT, int INUNIT, const std::string& message) {
     listing_out::master(message);
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, message);
@@ -104,18 +104,18 @@ void harmonic_per_cell(GLOBAL::GLOBAL_DATA& G, const GWFLPFMODULE::GWFLPFMODULE_
 
 }  // namespace
 
-void SGWF2PWT3PSV(int IGRID) { records.save(IGRID); }
-void SGWF2PWT3PNT(int IGRID) { records.point(IGRID); }
-void GWF2PWT3DA(int IGRID) { records.release(IGRID); }
+void SGWF2PWT3PSV(int IGRID) { pwt_records.save(IGRID); }
+void SGWF2PWT3PNT(int IGRID) { pwt_records.point(IGRID); }
+void GWF2PWT3DA(int IGRID) { pwt_records.release(IGRID); }
 
 void GWF2PWT3AR(int INUNIT, int IBCFUN, int IGRID, int IOUT) {
     auto& G = *GLOBAL::g;
     // The correction works on the conductances and storage of a flow
     // package; without one there is nothing to correct.
     if (IBCFUN < 1 && G.IPKUNIT(M_GV2005_IU::IULPF) < 1) {
-        refuse(IOUT, INUNIT, " Error, PWT package needs the BCF or the LPF package");
+        pwt_refuse(IOUT, INUNIT, " Error, PWT package needs the BCF or the LPF package");
     }
-    auto& P = records.fresh(IGRID);
+    auto& P = pwt_records.fresh(IGRID);
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
     const int nl = G.NLAY;
@@ -137,7 +137,7 @@ void GWF2PWT3AR(int INUNIT, int IBCFUN, int IGRID, int IOUT) {
                 // The correction acts on the layer below the cell, which a
                 // cell of the bottom layer does not have.
                 if (k == nl) {
-                    refuse(IOUT, INUNIT,
+                    pwt_refuse(IOUT, INUNIT,
                            " Error PWT: a PWT cell lies in the bottom layer (icol,irow) =" + text_fields::iw(j, 6) +
                                "," + text_fields::iw(i, 6));
                 }
@@ -161,7 +161,7 @@ void GWF2PWT3AR(int INUNIT, int IBCFUN, int IGRID, int IOUT) {
             const int j = static_cast<int>(P.PWTLIST(3, n));
             const float v = at(j, i);
             if (v == kNoData) {
-                refuse(IOUT, INUNIT,
+                pwt_refuse(IOUT, INUNIT,
                        std::string(" Error PWT: reading nodata for ") + text_fields::rtrim(kLabels[e - 1]) +
                            " (icol,irow) =" + text_fields::iw(j, 6) + "," + text_fields::iw(i, 6));
             }
@@ -181,7 +181,7 @@ void GWF2PWT3AR(int INUNIT, int IBCFUN, int IGRID, int IOUT) {
         const int j = static_cast<int>(P.PWTLIST(3, n));
         const float area = static_cast<float>(G.DELR(j) * G.DELC(i));
         if (f.IMINC == 1) P.PWTLIST(8, n) = std::max(P.PWTLIST(8, n), f.MINC);
-        P.PWTLIST(8, n) = (1.0f / (P.PWTLIST(8, n) + kTiny)) * area;
+        P.PWTLIST(8, n) = (1.0f / (P.PWTLIST(8, n) + kPwtTiny)) * area;
         P.PWTLIST(4, n) = P.PWTLIST(4, n) * area;
         const float* s = storage_at(f, G, j, i, k + 1);
         P.PWTLIST(9, n) = s != nullptr ? *s : 0.0f;
@@ -261,7 +261,7 @@ void GWF2PWT3FM(int ITNO, int PERNO, int IGRID, int IBCFUN) {
             const float d = (hk - hb) * c;
             const float gh = std::max(0.0f, hk - t5);
             const float fac = d <= 0.0f ? 0.0f : (gh * c) / d;
-            G.CONDV(j, i, k) = std::max(kTiny, fac) * c;
+            G.CONDV(j, i, k) = std::max(kPwtTiny, fac) * c;
         }
     }
     for (int k = 1; k <= nl; ++k) {
@@ -305,6 +305,6 @@ void GWF2PWT3FM(int ITNO, int PERNO, int IGRID, int IBCFUN) {
 
 namespace gwf2pwt3 {
 
-const GWFPWTMODULE::GWFPWTMODULE_DATA* data_of(int igrid) { return records.find(igrid); }
+const GWFPWTMODULE::GWFPWTMODULE_DATA* data_of(int igrid) { return pwt_records.find(igrid); }
 
 }  // namespace gwf2pwt3

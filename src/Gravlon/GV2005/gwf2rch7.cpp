@@ -26,9 +26,9 @@ using bnd::iw;
 using gwf2areal7::reuse_before_read;
 using gwf2areal7::whole;
 
-grid_store::GridStore<GWFRCHMODULE_DATA> records{GWFRCHMODULE::g};
+grid_store::GridStore<GWFRCHMODULE_DATA> rch_records{GWFRCHMODULE::g};
 
-const std::string kBudLabel = "        RECHARGE";
+const std::string kRchBudLabel = "        RECHARGE";
 const std::string kRechLabel = "                RECHARGE";
 const std::string kIrchLabel = "    RECHARGE LAYER INDEX";
 
@@ -54,16 +54,16 @@ inline int receiving_layer(const GWFRCHMODULE_DATA& D, const vesk::Array<int, 3>
 
 }  // namespace
 
-void SGWF2RCH7PSV(int IGRID) { records.save(IGRID); }
+void SGWF2RCH7PSV(int IGRID) { rch_records.save(IGRID); }
 
-void SGWF2RCH7PNT(int IGRID) { records.point(IGRID); }
+void SGWF2RCH7PNT(int IGRID) { rch_records.point(IGRID); }
 
-void GWF2RCH7DA(int IGRID) { records.release(IGRID); }
+void GWF2RCH7DA(int IGRID) { rch_records.release(IGRID); }
 
 void GWF2RCH7AR(int IN, int IGRID) {
     const auto& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
-    auto& D = records.fresh();
+    auto& D = rch_records.fresh();
     D.IRCHPRT = 0;
 
     listing_out::line(IOUT, "");
@@ -219,7 +219,7 @@ void GWF2RCH7BD(int KSTP, int KPER, int IGRID) {
         }
     }
 
-    gwf2areal7::save_column_budget(KSTP, KPER, kBudLabel, D.IRCHBUD, mode, cells, D.IRCH, D.NRCHOP, G, B, ratin, ratout);
+    gwf2areal7::save_column_budget(KSTP, KPER, kRchBudLabel, D.IRCHBUD, mode, cells, D.IRCH, D.NRCHOP, G, B, ratin, ratout);
 }
 
 int GV2005_GETRECHARGE(std::span<const float> RECHFLUX, int NC, int NR, int IGRID) {

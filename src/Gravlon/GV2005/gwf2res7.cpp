@@ -21,13 +21,13 @@ namespace {
 using GWFRESMODULE::GWFRESMODULE_DATA;
 using bnd::iw;
 
-grid_store::GridStore<GWFRESMODULE_DATA> records{GWFRESMODULE::g};
+grid_store::GridStore<GWFRESMODULE_DATA> res_records{GWFRESMODULE::g};
 
-const std::string kBudLabel = " RESERV. LEAKAGE";
+const std::string kResBudLabel = " RESERV. LEAKAGE";
 
-void out(int iout, const std::string& s) { listing_out::line(iout, s); }
+void res_out(int iout, const std::string& s) { listing_out::line(iout, s); }
 
-std::string fmt(const char* f, const std::vector<fio::FValue>& v) {
+std::string res_fmt(const char* f, const std::vector<fio::FValue>& v) {
     return fio::format_string(fio::cached_format(f), v);
 }
 
@@ -38,7 +38,7 @@ std::span<T> whole(vesk::Array<T, 2>& a) {
 
 // One fixed-column record of unit in; a record that cannot be read is a
 // read error naming the file.
-void read_fixed(int in, const char* format, const std::vector<fio::FTarget>& targets) {
+void res_read_fixed(int in, const char* format, const std::vector<fio::FTarget>& targets) {
     fio::UnitRecordSource src(in);
     std::string err;
     if (const int ios = fio::read_formatted(src, fio::cached_format(format), targets, &err)) {
@@ -110,10 +110,10 @@ void print_tables(const GWFRESMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int 
                 hi = std::max(hi, D.RSVLAND(j, i));
             }
         }
-        out(iout, " STAGE-VOLUME TABLE FOR RESERVOIR" + iw(n, 2));
-        out(iout, "      STAGE       VOLUME         AREA");
-        out(iout, "   " + std::string(36, '-'));
-        out(iout, fmt("(1X,G12.5,2(11X,'0.0'))", {lo}));
+        res_out(iout, " STAGE-VOLUME TABLE FOR RESERVOIR" + iw(n, 2));
+        res_out(iout, "      STAGE       VOLUME         AREA");
+        res_out(iout, "   " + std::string(36, '-'));
+        res_out(iout, res_fmt("(1X,G12.5,2(11X,'0.0'))", {lo}));
         if (D.RSVNPT < 1) continue;
         const float step = (hi - lo) / static_cast<float>(D.RSVNPT);
         float stage = lo;
@@ -121,51 +121,51 @@ void print_tables(const GWFRESMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int 
             stage += step;
             float area = 0.0f, volume = 0.0f;
             area_volume(D, G, n, stage, area, volume);
-            out(iout, fmt("(1X,G12.5,2G14.5)", {stage, volume, area}));
+            res_out(iout, res_fmt("(1X,G12.5,2G14.5)", {stage, volume, area}));
         }
-        out(iout, "  ");
+        res_out(iout, "  ");
     }
 }
 
 }  // namespace
 
-void SGWF2RES7PSV(int IGRID) { records.save(IGRID); }
+void SGWF2RES7PSV(int IGRID) { res_records.save(IGRID); }
 
-void SGWF2RES7PNT(int IGRID) { records.point(IGRID); }
+void SGWF2RES7PNT(int IGRID) { res_records.point(IGRID); }
 
-void GWF2RES7DA(int IGRID) { records.release(IGRID); }
+void GWF2RES7DA(int IGRID) { res_records.release(IGRID); }
 
 void GWF2RES7AR(int IN, int IGRID) {
     auto& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
-    auto& D = records.fresh();
+    auto& D = res_records.fresh();
     const int nc = G.NUMCOL, nr = G.NUMROW;
 
-    out(IOUT, "");
-    out(IOUT, "RES1 -- RESERVOIR PACKAGE, VERSION 7, INPUT READ FROM UNIT" + iw(IN, 3));
-    read_fixed(IN, "(5I10)", {&D.NRSV, &D.RSVCBU, &D.RSVOPT, &D.RSVPRT, &D.RSVNPT});
+    res_out(IOUT, "");
+    res_out(IOUT, "RES1 -- RESERVOIR PACKAGE, VERSION 7, INPUT READ FROM UNIT" + iw(IN, 3));
+    res_read_fixed(IN, "(5I10)", {&D.NRSV, &D.RSVCBU, &D.RSVOPT, &D.RSVPRT, &D.RSVNPT});
 
     if (D.NRSV < 1) {
-        out(IOUT, " ABORTING, NUMBER OF RESERVOIRS LESS THAN 1...");
+        res_out(IOUT, " ABORTING, NUMBER OF RESERVOIRS LESS THAN 1...");
         bnd::stop_reading(IOUT, IN, "LINE 1");
     }
-    out(IOUT, " TOTAL NUMBER OF RESERVOIRS: " + iw(D.NRSV, 3));
-    if (D.RSVCBU > 0) out(IOUT, " CELL-BY-CELL FLOWS WILL BE RECORDED ON UNIT" + iw(D.RSVCBU, 3));
+    res_out(IOUT, " TOTAL NUMBER OF RESERVOIRS: " + iw(D.NRSV, 3));
+    if (D.RSVCBU > 0) res_out(IOUT, " CELL-BY-CELL FLOWS WILL BE RECORDED ON UNIT" + iw(D.RSVCBU, 3));
     if (D.RSVOPT == 1) {
-        out(IOUT, " OPTION 1 -- RESERVOIR CONNECTED TO TOP LAYER");
+        res_out(IOUT, " OPTION 1 -- RESERVOIR CONNECTED TO TOP LAYER");
     } else if (D.RSVOPT == 2) {
-        out(IOUT, " OPTION 2 -- RESERVOIR CONNECTED TO ONE SPECIFIED NODE IN EACH VERTICAL COLUMN");
+        res_out(IOUT, " OPTION 2 -- RESERVOIR CONNECTED TO ONE SPECIFIED NODE IN EACH VERTICAL COLUMN");
     } else if (D.RSVOPT == 3) {
-        out(IOUT, " OPTION 3 -- RESERVOIR CONNECTED TO HIGHEST ACTIVE NODE IN EACH VERTICAL COLUMN");
+        res_out(IOUT, " OPTION 3 -- RESERVOIR CONNECTED TO HIGHEST ACTIVE NODE IN EACH VERTICAL COLUMN");
     } else {
-        out(IOUT, " ILLEGAL OPTION CODE. SIMULATION ABORTING");
+        res_out(IOUT, " ILLEGAL OPTION CODE. SIMULATION ABORTING");
         bnd::stop_reading(IOUT, IN, "LINE 1");
     }
-    if (D.RSVPRT > 0) out(IOUT, " RESERVOIR HEADS, AREAS, AND VOLUMES WILL BE PRINTED EACH TIME STEP");
+    if (D.RSVPRT > 0) res_out(IOUT, " RESERVOIR HEADS, AREAS, AND VOLUMES WILL BE PRINTED EACH TIME STEP");
     if (D.RSVNPT < 1) {
-        out(IOUT, fio::list_record({" Table of reservoir areas and volumes will not be calculated."}));
+        res_out(IOUT, fio::list_record({" Table of reservoir areas and volumes will not be calculated."}));
     } else {
-        out(IOUT, iw(D.RSVNPT, 5) + " points will be used in constructing table of reservoir areas and volumes.");
+        res_out(IOUT, iw(D.RSVNPT, 5) + " points will be used in constructing table of reservoir areas and volumes.");
     }
 
     // Every reservoir needs a cell of the layer, so a count beyond the cells
@@ -201,9 +201,9 @@ void GWF2RES7AR(int IN, int IGRID) {
         for (int i = 1; i <= nr; ++i) {
             for (int j = 1; j <= nc; ++j) count += D.RSVCELL(j, i) == n ? 1 : 0;
         }
-        out(IOUT, " NUMBER OF CELLS IN RESERVOIR " + iw(n, 2) + ":" + iw(count, 6));
+        res_out(IOUT, " NUMBER OF CELLS IN RESERVOIR " + iw(n, 2) + ":" + iw(count, 6));
         if (count == 0) {
-            out(IOUT, " NO ACTIVE CELLS FOUND FOR RESERVOIR " + iw(n, 2) + ".  ABORTING...");
+            res_out(IOUT, " NO ACTIVE CELLS FOUND FOR RESERVOIR " + iw(n, 2) + ".  ABORTING...");
             bnd::stop_reading(IOUT, IN, "ARRAY RESERVOIR LOCATION");
         }
     }
@@ -214,7 +214,7 @@ void GWF2RES7AR(int IN, int IGRID) {
             for (int j = 1; j <= nc; ++j) {
                 const int k = D.RSVLAY(j, i);
                 if (!in_reservoir(D, D.RSVCELL(j, i)) || (k >= 1 && k <= G.NLAY)) continue;
-                out(IOUT, " INVALID LAYER NUMBER IN RSVLAY FOR COLUMN" + iw(j, 4) + "  ROW" + iw(i, 4) + "  :" +
+                res_out(IOUT, " INVALID LAYER NUMBER IN RSVLAY FOR COLUMN" + iw(j, 4) + "  ROW" + iw(i, 4) + "  :" +
                               iw(k, 4));
                 bnd::stop_reading(IOUT, IN, "ARRAY RESERVOIR LAYER INDEX");
             }
@@ -230,7 +230,7 @@ void GWF2RES7AR(int IN, int IGRID) {
             // The conductance divides by the thickness: a bed without
             // thickness has none.
             if (!(D.RSVBOT(j, i) > 0.0f)) {
-                out(IOUT, " RESERVOIR BED THICKNESS MUST BE GREATER THAN 0 IN RESERVOIR CELLS: COLUMN" + iw(j, 4) +
+                res_out(IOUT, " RESERVOIR BED THICKNESS MUST BE GREATER THAN 0 IN RESERVOIR CELLS: COLUMN" + iw(j, 4) +
                               "  ROW" + iw(i, 4));
                 bnd::stop_reading(IOUT, IN, "ARRAY RESERVOIR BED THICKNESS");
             }
@@ -244,7 +244,7 @@ void GWF2RES7AR(int IN, int IGRID) {
     // period: a period without length has none.
     for (int k = 1; k <= G.PERLEN.extent(1); ++k) {
         if (G.PERLEN(k) > 0.0f) continue;
-        out(IOUT, " STRESS PERIOD" + iw(k, 5) + " HAS NO LENGTH: RESERVOIR STAGES CANNOT BE INTERPOLATED");
+        res_out(IOUT, " STRESS PERIOD" + iw(k, 5) + " HAS NO LENGTH: RESERVOIR STAGES CANNOT BE INTERPOLATED");
         bnd::stop_reading(IOUT, IN, "RESERVOIR INPUT");
     }
 
@@ -255,7 +255,7 @@ void GWF2RES7AR(int IN, int IGRID) {
 void GWF2RES7RP(int IN, int IGRID) {
     SGWF2RES7PNT(IGRID);
     auto& D = *GWFRESMODULE::g;
-    for (int n = 1; n <= D.NRSV; ++n) read_fixed(IN, "(2F10.0)", {&D.RSVSTG(1, n), &D.RSVSTG(2, n)});
+    for (int n = 1; n <= D.NRSV; ++n) res_read_fixed(IN, "(2F10.0)", {&D.RSVSTG(1, n), &D.RSVSTG(2, n)});
 }
 
 void GWF2RES7AD(int KSTP, int KPER, int IGRID) {
@@ -268,15 +268,15 @@ void GWF2RES7AD(int KSTP, int KPER, int IGRID) {
         D.RSVHEAD(n) = D.RSVSTG(1, n) + (D.RSVSTG(2, n) - D.RSVSTG(1, n)) * frac;
     }
     if (D.RSVPRT <= 0) return;
-    out(G.IOUT, "");
-    out(G.IOUT, fmt("(1X,'RESERVOIR CONDITIONS FOR STRESS PERIOD ',I3,', STEP ',I3,' TIME ',G12.5)",
+    res_out(G.IOUT, "");
+    res_out(G.IOUT, res_fmt("(1X,'RESERVOIR CONDITIONS FOR STRESS PERIOD ',I3,', STEP ',I3,' TIME ',G12.5)",
                     {KPER, KSTP, B.TOTIM}));
-    out(G.IOUT, "  RESERVOIR   HEAD         AREA        VOLUME");
-    out(G.IOUT, "  " + std::string(46, '-'));
+    res_out(G.IOUT, "  RESERVOIR   HEAD         AREA        VOLUME");
+    res_out(G.IOUT, "  " + std::string(46, '-'));
     for (int n = 1; n <= D.NRSV; ++n) {
         float area = 0.0f, volume = 0.0f;
         area_volume(D, G, n, D.RSVHEAD(n), area, volume);
-        out(G.IOUT, fmt("(3X,I5,3X,3G12.5)", {n, D.RSVHEAD(n), area, volume}));
+        res_out(G.IOUT, res_fmt("(3X,I5,3X,3G12.5)", {n, D.RSVHEAD(n), area, volume}));
     }
 }
 
@@ -316,9 +316,9 @@ void GWF2RES7BD(int KSTP, int KPER, int IGRID) {
         }
     });
     if (save) {
-        UBUDSV(KSTP, KPER, kBudLabel, D.RSVCBU,
+        UBUDSV(KSTP, KPER, kResBudLabel, D.RSVCBU,
                std::span<const double>(cells.data(), static_cast<std::size_t>(cells.size())), G.NUMCOL, G.NUMROW,
                G.NLAY, G.IOUT);
     }
-    gwf2bas7::add_budget_entry(B, G.IOUT, ratin, ratout, kBudLabel);
+    gwf2bas7::add_budget_entry(B, G.IOUT, ratin, ratout, kResBudLabel);
 }

@@ -25,30 +25,30 @@ namespace {
 using GWFRIVMODULE::GWFRIVMODULE_DATA;
 using bnd::iw;
 
-grid_store::GridStore<GWFRIVMODULE_DATA> records{GWFRIVMODULE::g};
+grid_store::GridStore<GWFRIVMODULE_DATA> riv_records{GWFRIVMODULE::g};
 
-const std::string kPeriodLabel = "REACH NO.  LAYER   ROW   COL     STAGE      CONDUCTANCE     BOTTOM EL.";
-const std::string kParamLabel = "REACH NO.  LAYER   ROW   COL     STAGE    STRESS FACTOR     BOTTOM EL.";
+const std::string kRivPeriodLabel = "REACH NO.  LAYER   ROW   COL     STAGE      CONDUCTANCE     BOTTOM EL.";
+const std::string kRivParamLabel = "REACH NO.  LAYER   ROW   COL     STAGE    STRESS FACTOR     BOTTOM EL.";
 
 // Values of a reach: 1-3 the cell, 4 stage, 5 conductance, 6 bottom, 7.. the
 // auxiliary values, the last one the rate of the last budget.
 constexpr int kStage = 4;
-constexpr int kCond = 5;
+constexpr int kRivCond = 5;
 constexpr int kBottom = 6;
-constexpr int kFirstAux = 7;
+constexpr int kRivFirstAux = 7;
 // Column of an option whose auxiliary name has not been looked up yet.
 constexpr int kPending = 999;
 
-const bnd::ListInput kInput{.pack = "RIV",
+const bnd::ListInput kRivInput{.pack = "RIV",
                             .ptype = "RIV",
                             .reuse_message = "REUSING NON-PARAMETER RIVER REACHES FROM LAST STRESS PERIOD",
                             .counted = "REACHES",
                             .cap_name = "MXACTR",
-                            .period_label = kPeriodLabel,
-                            .activation_label = kPeriodLabel,
-                            .first_scaled = kCond,
-                            .last_scaled = kCond,
-                            .param_label = kParamLabel,
+                            .period_label = kRivPeriodLabel,
+                            .activation_label = kRivPeriodLabel,
+                            .first_scaled = kRivCond,
+                            .last_scaled = kRivCond,
+                            .param_label = kRivParamLabel,
                             .parameters_text = " River parameters"};
 
 int aux_count(const GWFRIVMODULE_DATA& D) { return D.NRIVCOL - 7; }
@@ -60,7 +60,7 @@ std::span<const std::string> aux_names(const GWFRIVMODULE_DATA& D) {
 // Effective conductance: the infiltration factor applies while the head is
 // not above the stage (the river loses water to the aquifer).
 inline float effective_conductance(const GWFRIVMODULE_DATA& D, int l, double h) {
-    const float c = D.RIVLIST(kCond, l);
+    const float c = D.RIVLIST(kRivCond, l);
     if (D.IRFACTCOL > 0 && h <= static_cast<double>(D.RIVLIST(kStage, l))) return c * D.RIVLIST(D.IRFACTCOL, l);
     return c;
 }
@@ -90,23 +90,23 @@ struct RiverTerm {
     }
 };
 
-const bnd::BudgetWords kBudget{gwf2riv7::kBudLabel, "REACH", "   RATE", "GWF2RIV7BD"};
+const bnd::BudgetWords kRivBudget{gwf2riv7::kBudLabel, "REACH", "   RATE", "GWF2RIV7BD"};
 
 }  // namespace
 
-void SGWF2RIV7PSV(int IGRID) { records.save(IGRID); }
+void SGWF2RIV7PSV(int IGRID) { riv_records.save(IGRID); }
 
-void SGWF2RIV7PNT(int IGRID) { records.point(IGRID); }
+void SGWF2RIV7PNT(int IGRID) { riv_records.point(IGRID); }
 
 void GWF2RIV7DA(int IGRID) {
     SGWF2RIV7PNT(IGRID);
-    records.release(IGRID);
+    riv_records.release(IGRID);
 }
 
 void GWF2RIV7AR(int IN, int IGRID) {
     const auto& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
-    auto& D = records.fresh(IGRID);
+    auto& D = riv_records.fresh(IGRID);
 
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, " RIV -- RIVER PACKAGE, VERSION 7, INPUT READ FROM UNIT " + iw(IN, 4));
@@ -166,15 +166,15 @@ void GWF2RIV7AR(int IN, int IGRID) {
     // columns are looked up once the whole line is read.
     if (D.IRFACTCOL != 0) {
         D.IRFACTCOL = bnd::aux_option_column(D.RIVAUXNAM, opts.naux, rfact, "RFACT", " used as infiltration factor.",
-                                             kFirstAux - 1, IOUT);
+                                             kRivFirstAux - 1, IOUT);
     }
     if (D.IRSUBCOL != 0) {
         D.IRSUBCOL = bnd::aux_option_column(D.RIVAUXNAM, opts.naux, rsubsys, "RSUBSYS",
-                                            " used for sub-system indices.", kFirstAux - 1, IOUT);
+                                            " used for sub-system indices.", kRivFirstAux - 1, IOUT);
     }
     if (D.IRCONCCOL != 0) {
         D.IRCONCCOL = bnd::aux_option_column(D.RIVAUXNAM, opts.naux, rconc, "rconc",
-                                             " used as chloride concentration.", kFirstAux - 1, IOUT);
+                                             " used as chloride concentration.", kRivFirstAux - 1, IOUT);
     }
     if (D.ISFT != 0) {
         D.RIVSFT.allocate(G.NUMCOL, G.NUMROW, 2);
@@ -191,7 +191,7 @@ void GWF2RIV7AR(int IN, int IGRID) {
 
     const bnd::PeriodSlots slots{D.RIVLIST, D.NRIVCOL, D.NRIVCAP, MXACTR, 
                                  D.RIVAUXNAM, opts.naux, D.IRIVPRT, D.RIVSUBID};
-    bnd::read_parameters(kInput, G, IN, IOUT, D.NRIVPAR, slots);
+    bnd::read_parameters(kRivInput, G, IN, IOUT, D.NRIVPAR, slots);
 
     SGWF2RIV7PSV(IGRID);
 }
@@ -205,7 +205,7 @@ void GWF2RIV7RP(int IN, int IGRID) {
 
     const bnd::PeriodSlots slots{D.RIVLIST, D.NRIVCOL, D.NRIVCAP, MXACTR, 
                                  D.RIVAUXNAM, aux_count(D), D.IRIVPRT, D.RIVSUBID};
-    bnd::read_period(kInput, G, IN, IOUT, D.NRIVPAR > 0, slots, D.NRIVLST, D.NRIVACT);
+    bnd::read_period(kRivInput, G, IN, IOUT, D.NRIVPAR > 0, slots, D.NRIVLST, D.NRIVACT);
 
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, " " + iw(D.NRIVACT, 6) + " RIVER REACHES");
@@ -227,14 +227,14 @@ void GWF2RIV7BD(int KSTP, int KPER, int IGRID) {
     SGWF2RIV7PNT(IGRID);
     auto& D = *GWFRIVMODULE::g;
     const bnd::Subsystems subs{D.NRIVSUB, &D.RIVSUBIDX, &D.RIVSUBID, D.IRSUBCOL == 0 ? "" : "RIV LEAKAGE"};
-    const bnd::ListState list{D.RIVLIST, D.IRIVBUD, D.NRIVCOL, D.NRIVACT, aux_names(D), aux_count(D), kFirstAux};
-    bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kBudget, list, RiverTerm{D}, KSTP, KPER, &subs);
+    const bnd::ListState list{D.RIVLIST, D.IRIVBUD, D.NRIVCOL, D.NRIVACT, aux_names(D), aux_count(D), kRivFirstAux};
+    bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kRivBudget, list, RiverTerm{D}, KSTP, KPER, &subs);
 }
 
 namespace gwf2riv7 {
 
 void raise_to_stages(int igrid, std::span<float> plane, int ncol, int nrow) {
-    const GWFRIVMODULE_DATA* R = records.find(igrid);
+    const GWFRIVMODULE_DATA* R = riv_records.find(igrid);
     if (R == nullptr) return;
     const auto nc = static_cast<std::size_t>(ncol);
     for (int r = 1; r <= R->NRIVACT; ++r) {
@@ -250,6 +250,6 @@ void raise_to_stages(int igrid, std::span<float> plane, int ncol, int nrow) {
 
 namespace gwf2riv7 {
 
-const GWFRIVMODULE::GWFRIVMODULE_DATA* data_of(int igrid) { return records.find(igrid); }
+const GWFRIVMODULE::GWFRIVMODULE_DATA* data_of(int igrid) { return riv_records.find(igrid); }
 
 }  // namespace gwf2riv7

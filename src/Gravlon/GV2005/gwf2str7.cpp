@@ -23,20 +23,20 @@ namespace {
 using GWFSTRMODULE::GWFSTRMODULE_DATA;
 using bnd::iw;
 
-grid_store::GridStore<GWFSTRMODULE_DATA> records{GWFSTRMODULE::g};
+grid_store::GridStore<GWFSTRMODULE_DATA> str_records{GWFSTRMODULE::g};
 
 const std::string kLeakLabel = "  STREAM LEAKAGE";
 const std::string kOutLabel = "STREAM FLOW OUT ";
 
-void out(int iout, const std::string& s) { listing_out::line(iout, s); }
+void str_out(int iout, const std::string& s) { listing_out::line(iout, s); }
 
-std::string fmt(const char* f, const std::vector<fio::FValue>& v) {
+std::string str_fmt(const char* f, const std::vector<fio::FValue>& v) {
     return fio::format_string(fio::cached_format(f), v);
 }
 
 // One fixed-column read from unit in (format reversion goes on to the next
 // records); a record that cannot be read is a read error naming the file.
-void read_fixed(int in, const char* format, const std::vector<fio::FTarget>& targets) {
+void str_read_fixed(int in, const char* format, const std::vector<fio::FTarget>& targets) {
     fio::UnitRecordSource src(in);
     std::string err;
     if (const int ios = fio::read_formatted(src, fio::cached_format(format), targets, &err)) {
@@ -45,22 +45,22 @@ void read_fixed(int in, const char* format, const std::vector<fio::FTarget>& tar
 }
 
 void reach_heading(int iout) {
-    out(iout, "");
-    out(iout, "    LAYER   ROW    COL    SEGMENT   REACH   STREAMFLOW      STREAM    STREAMBED     STREAMBED BOT  "
+    str_out(iout, "");
+    str_out(iout, "    LAYER   ROW    COL    SEGMENT   REACH   STREAMFLOW      STREAM    STREAMBED     STREAMBED BOT  "
               "STREAMBED TOP");
-    out(iout, std::string(27, ' ') + "NUMBER   NUMBER                   STAGE   CONDUCTANCE      ELEVATION      "
+    str_out(iout, std::string(27, ' ') + "NUMBER   NUMBER                   STAGE   CONDUCTANCE      ELEVATION      "
                                      "ELEVATION");
-    out(iout, "   " + std::string(110, '-'));
+    str_out(iout, "   " + std::string(110, '-'));
 }
 
 void reach_line(int iout, const GWFSTRMODULE_DATA& D, int l) {
-    out(iout, fmt("(2X,I6,2I7,2I9,7X,G11.4,G12.4,G11.4,4X,2G13.4)",
+    str_out(iout, str_fmt("(2X,I6,2I7,2I9,7X,G11.4,G12.4,G11.4,4X,2G13.4)",
                   {D.STRLOC(1, l), D.STRLOC(2, l), D.STRLOC(3, l), D.STRLOC(4, l), D.STRLOC(5, l), D.STRLIST(1, l),
                    D.STRLIST(2, l), D.STRLIST(3, l), D.STRLIST(4, l), D.STRLIST(5, l)}));
 }
 
 // A reach's exchange with its cell in one pass.
-enum class Kind { None, HeadDependent, Fixed };
+enum class StrKind { None, HeadDependent, Fixed };
 
 // The routing pass over the active reaches with the current heads; for
 // every reach whose cell is a variable-head cell, term(L, kind, C, Hs, Qlk,
@@ -122,7 +122,7 @@ void route(GWFSTRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, Term&& term) {
 
         const int k = LOC(1, L), i = LOC(2, L), j = LOC(3, L);
         float qlk = 0.0f;
-        Kind kind = Kind::None;
+        StrKind kind = StrKind::None;
         float hs = 0.0f;
         const float c = S(3, L);
         if (G.IBOUND(j, i, k) > 0) {
@@ -131,22 +131,22 @@ void route(GWFSTRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, Term&& term) {
             const float b = S(4, L);
             if (h > b) {
                 qlk = c * (hs - h);
-                kind = Kind::HeadDependent;
+                kind = StrKind::HeadDependent;
             } else {
                 qlk = c * (hs - b);
-                kind = Kind::Fixed;
+                kind = StrKind::Fixed;
             }
             // A stream cannot lose more water than flows into the reach.
             if (qin < qlk) {
                 qlk = qin;
-                kind = Kind::Fixed;
+                kind = StrKind::Fixed;
             }
         }
         if (segment_start && s != 1) S(9, L - 1) = D.STRSEGQ(p);
         S(9, L) = qin - qlk;
         S(10, L) = qin;
         S(11, L) = qlk;
-        if (kind != Kind::None) term(L, kind, c, hs, qlk, qin);
+        if (kind != StrKind::None) term(L, kind, c, hs, qlk, qin);
     }
 }
 
@@ -154,8 +154,8 @@ void route(GWFSTRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, Term&& term) {
 // evaluated: input that breaks them stops the run naming the file.
 void check_period(const GWFSTRMODULE_DATA& D, int in, int iout) {
     const auto bad = [&](const std::string& msg) {
-        out(iout, "");
-        out(iout, " " + msg);
+        str_out(iout, "");
+        str_out(iout, " " + msg);
         bnd::stop_reading(iout, in, "STREAM INPUT");
     };
     const auto in_range = [&](int seg) { return seg >= 1 && seg <= D.NSTRSEG; };
@@ -174,8 +174,8 @@ void check_period(const GWFSTRMODULE_DATA& D, int in, int iout) {
 void check_channels(const GWFSTRMODULE_DATA& D, int in, int iout) {
     for (int L = 1; L <= D.NSTRACT; ++L) {
         if (D.STRLIST(6, L) > 0.0f && D.STRLIST(7, L) > 0.0f) continue;
-        out(iout, "");
-        out(iout, " STREAM WIDTH AND SLOPE MUST BE GREATER THAN 0 FOR THE MANNING FORMULA: SEGMENT" +
+        str_out(iout, "");
+        str_out(iout, " STREAM WIDTH AND SLOPE MUST BE GREATER THAN 0 FOR THE MANNING FORMULA: SEGMENT" +
                       iw(D.STRLOC(4, L), 5) + "  REACH" + iw(D.STRLOC(5, L), 5));
         bnd::stop_reading(iout, in, "CHANNEL RECORDS");
     }
@@ -186,13 +186,13 @@ void check_links(const GWFSTRMODULE_DATA& D, int in, int iout) {
         for (int t = 1; t <= D.NSTRTRIB; ++t) {
             const int v = D.STRTRIB(s, t);
             if (v < 0 || v > D.NSTRSEG) {
-                out(iout, " TRIBUTARY" + iw(v, 6) + " OF SEGMENT" + iw(s, 6) + " IS NO SEGMENT");
+                str_out(iout, " TRIBUTARY" + iw(v, 6) + " OF SEGMENT" + iw(s, 6) + " IS NO SEGMENT");
                 bnd::stop_reading(iout, in, "TRIBUTARY RECORDS");
             }
         }
         const int u = D.STRUPSEG(s);
         if (u < 0 || u > D.NSTRSEG) {
-            out(iout, " UPSTREAM SEGMENT" + iw(u, 6) + " OF SEGMENT" + iw(s, 6) + " IS NO SEGMENT");
+            str_out(iout, " UPSTREAM SEGMENT" + iw(u, 6) + " OF SEGMENT" + iw(s, 6) + " IS NO SEGMENT");
             bnd::stop_reading(iout, in, "DIVERSION RECORDS");
         }
     }
@@ -200,25 +200,25 @@ void check_links(const GWFSTRMODULE_DATA& D, int in, int iout) {
 
 }  // namespace
 
-void SGWF2STR7PSV(int IGRID) { records.save(IGRID); }
+void SGWF2STR7PSV(int IGRID) { str_records.save(IGRID); }
 
-void SGWF2STR7PNT(int IGRID) { records.point(IGRID); }
+void SGWF2STR7PNT(int IGRID) { str_records.point(IGRID); }
 
-void GWF2STR7DA(int IGRID) { records.release(IGRID); }
+void GWF2STR7DA(int IGRID) { str_records.release(IGRID); }
 
 void SGWF2STR7R(int NLIST, int /*MXSTRM*/, vesk::Array<float, 2>& STRM, vesk::Array<int, 2>& ISTRM, int LSTBEG,
                 int IN, int IOUT, int NCOL, int NROW, int NLAY, int IECHO) {
     if (IECHO == 0) reach_heading(IOUT);
     for (int ii = LSTBEG; ii < LSTBEG + NLIST; ++ii) {
         int k = 0, i = 0, j = 0;
-        read_fixed(IN, "(5I5,F15.0,4F10.0)",
+        str_read_fixed(IN, "(5I5,F15.0,4F10.0)",
                    {&k, &i, &j, &ISTRM(4, ii), &ISTRM(5, ii), &STRM(1, ii), &STRM(2, ii), &STRM(3, ii), &STRM(4, ii),
                     &STRM(5, ii)});
         ISTRM(1, ii) = k;
         ISTRM(2, ii) = i;
         ISTRM(3, ii) = j;
         if (IECHO == 0) {
-            out(IOUT, fmt("(2X,I6,2I7,2I9,7X,G11.4,G12.4,G11.4,4X,2G13.4)",
+            str_out(IOUT, str_fmt("(2X,I6,2I7,2I9,7X,G11.4,G12.4,G11.4,4X,2G13.4)",
                           {k, i, j, ISTRM(4, ii), ISTRM(5, ii), STRM(1, ii), STRM(2, ii), STRM(3, ii), STRM(4, ii),
                            STRM(5, ii)}));
         }
@@ -231,7 +231,7 @@ void SGWF2STR7R(int NLIST, int /*MXSTRM*/, vesk::Array<float, 2>& STRM, vesk::Ar
             msg = " Column number in list is outside of the grid";
         }
         if (msg != nullptr) {
-            out(IOUT, msg);
+            str_out(IOUT, msg);
             bnd::stop_reading(IOUT, IN, "REACH " + std::to_string(ii - LSTBEG + 1) + " OF THE LIST");
         }
     }
@@ -240,10 +240,10 @@ void SGWF2STR7R(int NLIST, int /*MXSTRM*/, vesk::Array<float, 2>& STRM, vesk::Ar
 void GWF2STR7AR(int IN, int IGRID) {
     const auto& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
-    auto& D = records.fresh();
+    auto& D = str_records.fresh();
 
-    out(IOUT, "");
-    out(IOUT, " STR7 -- STREAM PACKAGE, VERSION 7, INPUT READ FROM UNIT " + iw(IN, 4));
+    str_out(IOUT, "");
+    str_out(IOUT, " STR7 -- STREAM PACKAGE, VERSION 7, INPUT READ FROM UNIT " + iw(IN, 4));
     D.NSTRACT = 0;
 
     std::string line(200, ' ');
@@ -263,20 +263,20 @@ void GWF2STR7AR(int IN, int IGRID) {
     mxacts = std::max(mxacts, 0);
     D.NSTRTRIB = std::max(D.NSTRTRIB, 0);
 
-    out(IOUT, " MAXIMUM OF " + iw(mxacts, 6) + " ACTIVE STREAM NODES AT ONE TIME");
-    out(IOUT, " NUMBER OF STREAM SEGMENTS IS " + iw(D.NSTRSEG, 6));
-    out(IOUT, " NUMBER OF STREAM TRIBUTARIES IS " + iw(D.NSTRTRIB, 6));
-    if (D.IDIVSTR > 0) out(IOUT, " DIVERSIONS FROM STREAMS HAVE BEEN SPECIFIED");
+    str_out(IOUT, " MAXIMUM OF " + iw(mxacts, 6) + " ACTIVE STREAM NODES AT ONE TIME");
+    str_out(IOUT, " NUMBER OF STREAM SEGMENTS IS " + iw(D.NSTRSEG, 6));
+    str_out(IOUT, " NUMBER OF STREAM TRIBUTARIES IS " + iw(D.NSTRTRIB, 6));
+    if (D.IDIVSTR > 0) str_out(IOUT, " DIVERSIONS FROM STREAMS HAVE BEEN SPECIFIED");
     if (D.IMANSTR > 0) {
-        out(IOUT, fmt("(' STREAM STAGES WILL BE CALCULATED USING A CONSTANT OF ',F10.4)", {D.STRMANC}));
+        str_out(IOUT, str_fmt("(' STREAM STAGES WILL BE CALCULATED USING A CONSTANT OF ',F10.4)", {D.STRMANC}));
         // The constant divides the flow in the Manning formula.
         if (!(D.STRMANC > 0.0f)) {
-            out(IOUT, " THE MANNING CONSTANT MUST BE GREATER THAN 0");
+            str_out(IOUT, " THE MANNING CONSTANT MUST BE GREATER THAN 0");
             bnd::stop_reading(IOUT, IN, "HEADER LINE");
         }
     }
     if (D.ILKCBSTR > 0) {
-        out(IOUT, " CELL BUDGETS WILL BE SAVED ON UNITS " + iw(D.ILKCBSTR, 4) + " AND " + iw(D.IFOCBSTR, 4));
+        str_out(IOUT, " CELL BUDGETS WILL BE SAVED ON UNITS " + iw(D.ILKCBSTR, 4) + " AND " + iw(D.IFOCBSTR, 4));
     }
 
     D.IPARBSTR = mxacts + 1;
@@ -296,9 +296,9 @@ void GWF2STR7AR(int IN, int IGRID) {
     D.STRSHORT.allocate(nseg);
     D.STRSHORT.fill(0);
 
-    out(IOUT, " ");
-    out(IOUT, "");
-    out(IOUT, " " + iw(D.NSTRPAR, 5) + " Stream parameters");
+    str_out(IOUT, " ");
+    str_out(IOUT, "");
+    str_out(IOUT, " " + iw(D.NSTRPAR, 5) + " Stream parameters");
 
     bnd::read_list_parameters(IN, IOUT, D.NSTRPAR, D.IPARBSTR, D.NSTRSLOT, "STR", "STR", 1,
                               [&](int first, int count) {
@@ -316,19 +316,19 @@ void GWF2STR7RP(int IN, int IGRID) {
     if (D.NSTRSLOT < 1) return;
 
     int nread = 0, iecho = 0;
-    read_fixed(IN, "(3I10)", {&nread, &iecho, &D.IPRTSTR});
+    str_read_fixed(IN, "(3I10)", {&nread, &iecho, &D.IPRTSTR});
     const int mxacts = D.IPARBSTR - 1;
     const auto too_many = [&]() {
-        out(IOUT, " ");
-        out(IOUT, " THE NUMBER OF ACTIVE STREAM CELLS (" + iw(D.NSTRACT, 6) + ") IS GREATER THAN MXACTS(" +
+        str_out(IOUT, " ");
+        str_out(IOUT, " THE NUMBER OF ACTIVE STREAM CELLS (" + iw(D.NSTRACT, 6) + ") IS GREATER THAN MXACTS(" +
                       iw(mxacts, 6) + ")");
         bnd::stop_reading(IOUT, IN, "STRESS PERIOD LINE");
     };
 
     if (D.NSTRPAR < 1) {
         if (nread < 0) {
-            out(IOUT, "");
-            out(IOUT, "REUSING STREAM NODES FROM LAST STRESS PERIOD");
+            str_out(IOUT, "");
+            str_out(IOUT, "REUSING STREAM NODES FROM LAST STRESS PERIOD");
             return;
         }
         D.NSTRACT = nread;
@@ -360,22 +360,22 @@ void GWF2STR7RP(int IN, int IGRID) {
         }
     }
 
-    out(IOUT, " ");
-    out(IOUT, " " + iw(D.NSTRACT, 6) + " STREAM REACHES");
+    str_out(IOUT, " ");
+    str_out(IOUT, " " + iw(D.NSTRACT, 6) + " STREAM REACHES");
     if (D.NSTRACT == 0) return;
     check_period(D, IN, IOUT);
 
     if (D.IMANSTR > 0) {
         if (iecho == 0) {
-            out(IOUT, "");
-            out(IOUT, "    LAYER   ROW    COL    SEGMENT   REACH        STREAM             STREAM          ROUGH");
-            out(IOUT, std::string(27, ' ') + "NUMBER   NUMBER        WIDTH              SLOPE          COEF.");
-            out(IOUT, "   " + std::string(110, '-'));
+            str_out(IOUT, "");
+            str_out(IOUT, "    LAYER   ROW    COL    SEGMENT   REACH        STREAM             STREAM          ROUGH");
+            str_out(IOUT, std::string(27, ' ') + "NUMBER   NUMBER        WIDTH              SLOPE          COEF.");
+            str_out(IOUT, "   " + std::string(110, '-'));
         }
         for (int l = 1; l <= D.NSTRACT; ++l) {
-            read_fixed(IN, "(3F10.0)", {&D.STRLIST(6, l), &D.STRLIST(7, l), &D.STRLIST(8, l)});
+            str_read_fixed(IN, "(3F10.0)", {&D.STRLIST(6, l), &D.STRLIST(7, l), &D.STRLIST(8, l)});
             if (iecho == 0) {
-                out(IOUT, fmt("(2X,I6,2I7,2I9,7X,G12.4,4X,G13.4,4X,G12.4)",
+                str_out(IOUT, str_fmt("(2X,I6,2I7,2I9,7X,G12.4,4X,G13.4,4X,G12.4)",
                               {D.STRLOC(1, l), D.STRLOC(2, l), D.STRLOC(3, l), D.STRLOC(4, l), D.STRLOC(5, l),
                                D.STRLIST(6, l), D.STRLIST(7, l), D.STRLIST(8, l)}));
             }
@@ -389,30 +389,30 @@ void GWF2STR7RP(int IN, int IGRID) {
     }
     if (D.NSTRTRIB > 0) {
         if (iecho == 0) {
-            out(IOUT, "");
-            out(IOUT, std::string(30, ' ') + "MAXIMUM NUMBER OF TRIBUTARY STREAMS IS " + iw(D.NSTRTRIB, 6));
-            out(IOUT, "");
-            out(IOUT, std::string(21, ' ') + "STREAM SEGMENT" + std::string(15, ' ') + "TRIBUTARY STREAM SEGMENT NUMBERS");
+            str_out(IOUT, "");
+            str_out(IOUT, std::string(30, ' ') + "MAXIMUM NUMBER OF TRIBUTARY STREAMS IS " + iw(D.NSTRTRIB, 6));
+            str_out(IOUT, "");
+            str_out(IOUT, std::string(21, ' ') + "STREAM SEGMENT" + std::string(15, ' ') + "TRIBUTARY STREAM SEGMENT NUMBERS");
         }
         for (int s = 1; s <= D.NSTRSEG; ++s) {
             std::vector<fio::FTarget> t;
             for (int k = 1; k <= D.NSTRTRIB; ++k) t.emplace_back(&D.STRTRIB(s, k));
-            read_fixed(IN, "(10I5)", t);
+            str_read_fixed(IN, "(10I5)", t);
             if (iecho == 0) {
                 std::string l = std::string(19, ' ') + iw(s, 6) + std::string(20, ' ');
                 for (int k = 1; k <= D.NSTRTRIB; ++k) l += iw(D.STRTRIB(s, k), 5);
-                out(IOUT, l);
+                str_out(IOUT, l);
             }
         }
     }
     if (D.IDIVSTR > 0) {
         if (iecho == 0) {
-            out(IOUT, "");
-            out(IOUT, std::string(10, ' ') + "DIVERSION SEGMENT NUMBER" + std::string(10, ' ') + "UPSTREAM SEGMENT NUMBER");
+            str_out(IOUT, "");
+            str_out(IOUT, std::string(10, ' ') + "DIVERSION SEGMENT NUMBER" + std::string(10, ' ') + "UPSTREAM SEGMENT NUMBER");
         }
         for (int s = 1; s <= D.NSTRSEG; ++s) {
-            read_fixed(IN, "(I10)", {&D.STRUPSEG(s)});
-            if (iecho == 0) out(IOUT, std::string(19, ' ') + iw(s, 6) + std::string(27, ' ') + iw(D.STRUPSEG(s), 6));
+            str_read_fixed(IN, "(I10)", {&D.STRUPSEG(s)});
+            if (iecho == 0) str_out(IOUT, std::string(19, ' ') + iw(s, 6) + std::string(27, ' ') + iw(D.STRUPSEG(s), 6));
         }
     }
     check_links(D, IN, IOUT);
@@ -430,11 +430,11 @@ void GWF2STR7FM(int IGRID) {
     auto& D = *GWFSTRMODULE::g;
     if (D.NSTRACT == 0) return;
     D.STRSHORT.fill(0);
-    route(D, G, [&](int L, Kind kind, float c, float hs, float qlk, float qin) {
+    route(D, G, [&](int L, StrKind kind, float c, float hs, float qlk, float qin) {
         // A reach without inflow that would lose water adds nothing.
         if (qin <= 0.0f && qlk >= 0.0f) return;
         const int k = D.STRLOC(1, L), i = D.STRLOC(2, L), j = D.STRLOC(3, L);
-        if (kind == Kind::HeadDependent) {
+        if (kind == StrKind::HeadDependent) {
             G.HCOEF(j, i, k) -= c;
             G.RSIDE(j, i, k) -= c * hs;
         } else {
@@ -459,7 +459,7 @@ void GWF2STR7BD(int KSTP, int KPER, int IGRID) {
             cells.fill(0.0);
             D.STRSHORT.fill(0);
         }
-        route(D, G, [](int, Kind, float, float, float, float) {});
+        route(D, G, [](int, StrKind, float, float, float, float) {});
         for (int L = 1; L <= D.NSTRACT; ++L) {
             const float q = D.STRLIST(11, L);
             if (q >= 0.0f) {
@@ -484,19 +484,19 @@ void GWF2STR7BD(int KSTP, int KPER, int IGRID) {
 
     if (D.ILKCBSTR < 0 && B.ICBCFL > 0 && D.IPRTSTR <= 0) {
         const bool man = D.IMANSTR > 0;
-        out(G.IOUT, "");
-        out(G.IOUT, std::string(12, ' ') + "LAYER      ROW     COLUMN     STREAM    REACH      FLOW INTO     FLOW INTO     "
+        str_out(G.IOUT, "");
+        str_out(G.IOUT, std::string(12, ' ') + "LAYER      ROW     COLUMN     STREAM    REACH      FLOW INTO     FLOW INTO     "
                                            "FLOW OUT OF" + (man ? "     HEAD IN" : ""));
-        out(G.IOUT, std::string(42, ' ') + "NUMBER    NUMBER    STREAM REACH    AQUIFER      STREAM REACH" +
+        str_out(G.IOUT, std::string(42, ' ') + "NUMBER    NUMBER    STREAM REACH    AQUIFER      STREAM REACH" +
                         (man ? "     STREAM" : ""));
-        out(G.IOUT, "");
-        out(G.IOUT, "");
+        str_out(G.IOUT, "");
+        str_out(G.IOUT, "");
         for (int L = 1; L <= D.NSTRACT; ++L) {
-            std::string l = fmt("(6X,5I10,4X,G14.7,1X,G14.7,1X,G14.7)",
+            std::string l = str_fmt("(6X,5I10,4X,G14.7,1X,G14.7,1X,G14.7)",
                                 {D.STRLOC(1, L), D.STRLOC(2, L), D.STRLOC(3, L), D.STRLOC(4, L), D.STRLOC(5, L),
                                  D.STRLIST(10, L), D.STRLIST(11, L), D.STRLIST(9, L)});
-            if (man) l += fmt("(2X,F9.2)", {D.STRLIST(2, L)});
-            out(G.IOUT, l);
+            if (man) l += str_fmt("(2X,F9.2)", {D.STRLIST(2, L)});
+            str_out(G.IOUT, l);
         }
     }
 }

@@ -33,7 +33,7 @@ std::string set_name(const std::string& base, const char* ext) {
 
 // Reads the first bytes of record REC; any failure (no such record, a short
 // record) ends the run naming the file and record.
-void read_record(int IU, long long REC, void* out, std::size_t n) {
+void vsg_files_read_record(int IU, long long REC, void* out, std::size_t n) {
     fio::Unit& u = fio::unit(IU);
     if (REC < 1) fio::fatal(IU, "record " + std::to_string(REC) + " does not exist");
     if (int e = u.read_direct(REC, std::span<std::byte>(static_cast<std::byte*>(out), n))) fio::fatal(IU, e);
@@ -113,7 +113,7 @@ IndexRecord read_index_record(FileSet& S) {
 
 void read_point(const FileSet& S, long long REC, double& X, double& Y) {
     std::byte buf[16];
-    read_record(S.IU[kVSP], REC, buf, S.IBYTE == 8 ? 16 : 8);
+    vsg_files_read_record(S.IU[kVSP], REC, buf, S.IBYTE == 8 ? 16 : 8);
     const std::byte* p = buf;
     X = take_real(p, S.IBYTE);
     Y = take_real(p, S.IBYTE);
@@ -122,7 +122,7 @@ void read_point(const FileSet& S, long long REC, double& X, double& Y) {
 ItemHeader read_item_header(int IU, int IBYTE, long long REC) {
     std::byte buf[48];
     const std::size_t n = IBYTE == 8 ? 48 : 44;
-    read_record(IU, REC, buf, n);
+    vsg_files_read_record(IU, REC, buf, n);
     const std::byte* p = buf;
     ItemHeader h;
     h.NREC = take<std::int32_t>(p);
@@ -137,7 +137,7 @@ void read_series_record(int IU, int IBYTE, long long REC, int NVAL, int& IDATE, 
     // text that the gridding does not use, and four doubles (44 bytes).
     std::byte buf[44];
     const std::size_t head = IBYTE == 8 ? 12 : 4;
-    read_record(IU, REC, buf, head + static_cast<std::size_t>(NVAL) * static_cast<std::size_t>(IBYTE));
+    vsg_files_read_record(IU, REC, buf, head + static_cast<std::size_t>(NVAL) * static_cast<std::size_t>(IBYTE));
     const std::byte* p = buf;
     IDATE = take<std::int32_t>(p);
     p = buf + head;
@@ -146,14 +146,14 @@ void read_series_record(int IU, int IBYTE, long long REC, int NVAL, int& IDATE, 
 
 int read_series_date(int IU, long long REC) {
     std::byte buf[4];
-    read_record(IU, REC, buf, 4);
+    vsg_files_read_record(IU, REC, buf, 4);
     const std::byte* p = buf;
     return take<std::int32_t>(p);
 }
 
 void read_xs_plain(int IU, int IBYTE, long long REC, double& V1, double& V2, double& V3) {
     std::byte buf[24];
-    read_record(IU, REC, buf, static_cast<std::size_t>(3 * IBYTE));
+    vsg_files_read_record(IU, REC, buf, static_cast<std::size_t>(3 * IBYTE));
     const std::byte* p = buf;
     V1 = take_real(p, IBYTE);
     V2 = take_real(p, IBYTE);
@@ -162,7 +162,7 @@ void read_xs_plain(int IU, int IBYTE, long long REC, double& V1, double& V2, dou
 
 void read_xs_packed(int IU, int IBYTE, long long REC, double& XC, double& YC, double& Z, int& CODE) {
     std::byte buf[20];
-    read_record(IU, REC, buf, static_cast<std::size_t>(2 * IBYTE + 4));
+    vsg_files_read_record(IU, REC, buf, static_cast<std::size_t>(2 * IBYTE + 4));
     const std::byte* p = buf;
     XC = take_real(p, IBYTE);
     YC = take_real(p, IBYTE);

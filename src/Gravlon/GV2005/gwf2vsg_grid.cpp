@@ -13,6 +13,7 @@
 #include "vesk_utl_isect.hpp"
 #include "vesk_utl_msg.hpp"
 #include "vesk_utl_str.hpp"
+#include "text_fields.hpp"
 
 using ZOR_VSGVAR::NODATA;
 using ZOR_VSGVAR::vsg;
@@ -22,12 +23,7 @@ namespace {
 constexpr int kCols = 11;
 constexpr int kGrowRows = 1000;
 
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
-std::string digits(int i) { return trimmed(VESK_UTL::ITOS(i)); }
+std::string digits(int i) { return text_fields::rtrim(VESK_UTL::ITOS(i)); }
 
 // The period's first day, its end day (the first day after it) and its length.
 void period_days(int& JD1, int& JD2, int& NDAYS) {
@@ -35,7 +31,7 @@ void period_days(int& JD1, int& JD2, int& NDAYS) {
     JD2 = 0;
     NDAYS = 1;
     if (vsg.ISS != 2) return;
-    const std::string date = trimmed(vsg.SDATE);
+    const std::string date = text_fields::rtrim(vsg.SDATE);
     int IDATE = 0;
     int e = 0;
     if (date.size() == 8) {
@@ -81,7 +77,7 @@ void grid_segment(vsgfile::FileSet& S, int ISEG, int ILAY, int JD1, int JD2, int
     const vsgfile::IndexRecord r = vsgfile::read_index_record(S);
     if (r.NPNT < 2 || r.NCLC < 2) return;
     if (r.NWEIR >= 1)
-        VESK_UTL::VESK_UTL_PRINTTEXT("Segment " + digits(ISEG) + " [" + trimmed(r.SEGNAME) +
+        VESK_UTL::VESK_UTL_PRINTTEXT("Segment " + digits(ISEG) + " [" + text_fields::rtrim(r.SEGNAME) +
                                          "] has weirs, effect of this is computed to nearest calc. node.",
                                      0);
     vsggrid::size_point_arrays(r.NPNT + r.NCLC + 2 * r.NWEIR);
@@ -321,7 +317,7 @@ void PCK1RPVSG(int& NELEM, const std::string& FNAME, int ILAY) {
             // Without its raster the cells cannot be summed; going on would
             // write into memory the raster does not have.
             VESK_UTL::VESK_UTL_PRINTTEXT("Can not allocate memory for vgf(" + digits(k + 1) + ")", 1);
-            VESK_UTL::VESK_UTL_PRINTTEXT("Veskflux can not grid the river segments of " + trimmed(FNAME), 2);
+            VESK_UTL::VESK_UTL_PRINTTEXT("Veskflux can not grid the river segments of " + text_fields::rtrim(FNAME), 2);
         }
     }
     for (int e = 1; e <= NELEM; ++e) {

@@ -15,7 +15,7 @@ using ZOR_VSGVAR::vsg;
 
 namespace {
 
-std::string num(float v) { return VESK_UTL::VESK_UTL_RTOS(v, "F", 7); }
+std::string vsg_rizolt_num(float v) { return VESK_UTL::VESK_UTL_RTOS(v, "F", 7); }
 
 // The layer-flow package whose data make the cells' transmissivities.
 int rizolt_flow_slot(const GLOBAL::GLOBAL_DATA& G) {
@@ -105,8 +105,8 @@ void PCK3RPVSG(vesk::ArrayView<float, 2> A, int N, const GLOBAL::GLOBAL_DATA& G,
                                      std::to_string(ILAY) + ") from " +
                                      package_file::of_slot(&G, RIV.ISFT == 1 ? M_GV2005_IU::IURIV
                                                                               : rizolt_flow_slot(G));
-            if (KH <= 0.0f) VESK_UTL::VESK_UTL_PRINTTEXT("Error KH=" + num(KH) + from, 2);
-            VESK_UTL::VESK_UTL_PRINTTEXT("Error D =" + num(D) + from, 2);
+            if (KH <= 0.0f) VESK_UTL::VESK_UTL_PRINTTEXT("Error KH=" + vsg_rizolt_num(KH) + from, 2);
+            if (D <= 0.0f) VESK_UTL::VESK_UTL_PRINTTEXT("Error D =" + vsg_rizolt_num(D) + from, 2);
         }
 
         const float FCT = A(i, 7);
@@ -119,11 +119,11 @@ void PCK3RPVSG(vesk::ArrayView<float, 2> A, int N, const GLOBAL::GLOBAL_DATA& G,
         if (COND > 0.0f) A(i, 7) = CINF / COND;
         const float f = A(i, 7);
         if (f > 1.0f || f < 0.0f) {
-            VESK_UTL::VESK_UTL_PRINTTEXT("Error C0/FCT    =" + num(C0 / FCT), 0);
-            VESK_UTL::VESK_UTL_PRINTTEXT("Error COND_INF  =" + num(CINF), 0);
-            VESK_UTL::VESK_UTL_PRINTTEXT("Error C0        =" + num(C0), 0);
-            VESK_UTL::VESK_UTL_PRINTTEXT("Error COND_DRN  =" + num(COND), 0);
-            VESK_UTL::VESK_UTL_PRINTTEXT("Error Inf.Factor=" + num(f), 0);
+            VESK_UTL::VESK_UTL_PRINTTEXT("Error C0/FCT    =" + vsg_rizolt_num(C0 / FCT), 0);
+            VESK_UTL::VESK_UTL_PRINTTEXT("Error COND_INF  =" + vsg_rizolt_num(CINF), 0);
+            VESK_UTL::VESK_UTL_PRINTTEXT("Error C0        =" + vsg_rizolt_num(C0), 0);
+            VESK_UTL::VESK_UTL_PRINTTEXT("Error COND_DRN  =" + vsg_rizolt_num(COND), 0);
+            VESK_UTL::VESK_UTL_PRINTTEXT("Error Inf.Factor=" + vsg_rizolt_num(f), 0);
         }
     }
 }

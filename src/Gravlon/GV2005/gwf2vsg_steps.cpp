@@ -11,6 +11,7 @@
 #include "vesk_utl_msg.hpp"
 #include "vesk_utl_sort.hpp"
 #include "vesk_utl_str.hpp"
+#include "text_fields.hpp"
 
 using ZOR_VSGVAR::vsg;
 
@@ -20,11 +21,6 @@ namespace {
 std::string vsg_file_of(int iu) {
     const std::string name = iu > 0 ? fio::unit_name(iu) : std::string();
     return name.empty() ? std::string() : " (" + name + ")";
-}
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
 }
 
 }  // namespace
@@ -107,7 +103,7 @@ void PCK2RPVSG(int JD1, int JD2, int NDAYS, vesk::Array<double, 2>& DAYS, std::s
                std::span<double> VAL, int NREC, int IREC, int ISEG, int KIND, double NODATA, int IBYTE) {
     if (NREC < 1) {
         if (KIND == 1)
-            VESK_UTL::VESK_UTL_PRINTTEXT("No waterlevels found for SEGMENT " + trimmed(VESK_UTL::ITOS(ISEG)) +
+            VESK_UTL::VESK_UTL_PRINTTEXT("No waterlevels found for SEGMENT " + text_fields::rtrim(VESK_UTL::ITOS(ISEG)) +
                                              vsg_file_of(IU),
                                          2);
         return;

@@ -9,17 +9,13 @@
 #include "vesk_utl_msg.hpp"
 #include "vesk_utl_vgfcell.hpp"
 #include "vesk_vgf_scale.hpp"
+#include "text_fields.hpp"
 
 using ZOR_VSGVAR::NODATA;
 using ZOR_VSGVAR::vsg;
 using VESK_VGF::VGFOBJECT;
 
 namespace {
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
 
 // The records of two-dimensional cross-section J (M of them) into XSPNT(J, ·).
 void read_bathymetry(const vsgfile::FileSet& S, int J, int IREC, int M) {
@@ -142,7 +138,7 @@ void apply_2d_cross_sections(vsgfile::FileSet& S) {
             const int M = -h.NREC;
             if (M < 2) {
                 VESK_UTL::VESK_UTL_PRINTTEXT("Veskflux can not apply a 2D cross-section with no locations", 1);
-                VESK_UTL::VESK_UTL_PRINTTEXT("Cross-section name " + trimmed(h.XSNAME), 2);
+                VESK_UTL::VESK_UTL_PRINTTEXT("Cross-section name " + text_fields::rtrim(h.XSNAME), 2);
             }
             read_bathymetry(S, J, h.IREC, M);
 

@@ -27,27 +27,27 @@ namespace {
 using GWFWELMODULE::GWFWELMODULE_DATA;
 using bnd::iw;
 
-grid_store::GridStore<GWFWELMODULE_DATA> records{GWFWELMODULE::g};
+grid_store::GridStore<GWFWELMODULE_DATA> wel_records{GWFWELMODULE::g};
 
-const std::string kPeriodLabel = "WELL NO.  LAYER   ROW   COL   STRESS RATE";
-const std::string kParamLabel = "WELL NO.  LAYER   ROW   COL   STRESS FACTOR";
+const std::string kWelPeriodLabel = "WELL NO.  LAYER   ROW   COL   STRESS RATE";
+const std::string kWelParamLabel = "WELL NO.  LAYER   ROW   COL   STRESS FACTOR";
 
 // Values of a well: 1-3 the cell, 4 the rate, 5.. the auxiliary values, the
 // last one the rate of the last budget.
 constexpr int kRate = 4;
-constexpr int kFirstAux = 5;
+constexpr int kWelFirstAux = 5;
 
 // The copied parameter entries keep the parameter's heading.
-const bnd::ListInput kInput{.pack = "WEL",
+const bnd::ListInput kWelInput{.pack = "WEL",
                             .ptype = "Q",
                             .reuse_message = "REUSING NON-PARAMETER WELLS FROM LAST STRESS PERIOD",
                             .counted = "WELLS",
                             .cap_name = "MXACTW",
-                            .period_label = kPeriodLabel,
-                            .activation_label = kParamLabel,
+                            .period_label = kWelPeriodLabel,
+                            .activation_label = kWelParamLabel,
                             .first_scaled = kRate,
                             .last_scaled = kRate,
-                            .param_label = kParamLabel,
+                            .param_label = kWelParamLabel,
                             .parameters_text = " Well parameters"};
 
 int aux_count(const GWFWELMODULE_DATA& D) { return D.NWELCOL - 5; }
@@ -63,24 +63,24 @@ struct WellTerm {
     double rate(int l, double) const { return list(kRate, l); }
 };
 
-const bnd::BudgetWords kBudget{gwf2wel7::kBudLabel, "WELL", "   RATE ", "GWF2WEL7BD"};
+const bnd::BudgetWords kWelBudget{gwf2wel7::kBudLabel, "WELL", "   RATE ", "GWF2WEL7BD"};
 
 }  // namespace
 
-void SGWF2WEL7PSV(int IGRID) { records.save(IGRID); }
+void SGWF2WEL7PSV(int IGRID) { wel_records.save(IGRID); }
 
-void SGWF2WEL7PNT(int IGRID) { records.point(IGRID); }
+void SGWF2WEL7PNT(int IGRID) { wel_records.point(IGRID); }
 
 void GWF2WEL7DA(int IGRID) {
     SGWF2WEL7PNT(IGRID);
-    records.release(IGRID);
+    wel_records.release(IGRID);
 }
 
 void GWF2WEL7AR(int& IUNITWEL, int IGRID) {
     const int IN = IUNITWEL;
     const auto& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
-    auto& D = records.fresh(IGRID);
+    auto& D = wel_records.fresh(IGRID);
     D.NWELACT = 0;
     D.NWELLST = 0;
     D.IWSUBCOL = 0;
@@ -112,7 +112,7 @@ void GWF2WEL7AR(int& IUNITWEL, int IGRID) {
 
     if (!wsubsys.empty()) {
         D.IWSUBCOL = bnd::aux_option_column(D.WELAUXNAM, opts.naux, wsubsys, "WSUBSYS",
-                                            " used for sub-system indices.", kFirstAux - 1, IOUT);
+                                            " used for sub-system indices.", kWelFirstAux - 1, IOUT);
     }
 
     if (MXACTW < 1) {
@@ -130,7 +130,7 @@ void GWF2WEL7AR(int& IUNITWEL, int IGRID) {
 
     const bnd::PeriodSlots slots{D.WELLIST, D.NWELCOL, D.NWELCAP, mxact, 
                                  D.WELAUXNAM, opts.naux, D.IWELPRT, D.WELSUBID};
-    bnd::read_parameters(kInput, G, IN, IOUT, D.NWELPAR, slots);
+    bnd::read_parameters(kWelInput, G, IN, IOUT, D.NWELPAR, slots);
 
     SGWF2WEL7PSV(IGRID);
 }
@@ -144,7 +144,7 @@ void GWF2WEL7RP(int IN, int IGRID) {
 
     const bnd::PeriodSlots slots{D.WELLIST, D.NWELCOL, D.NWELCAP, MXACTW, 
                                  D.WELAUXNAM, aux_count(D), D.IWELPRT, D.WELSUBID};
-    bnd::read_period(kInput, G, IN, IOUT, D.NWELPAR > 0, slots, D.NWELLST, D.NWELACT);
+    bnd::read_period(kWelInput, G, IN, IOUT, D.NWELPAR > 0, slots, D.NWELLST, D.NWELACT);
 
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, " " + iw(D.NWELACT, 6) + (D.NWELACT == 1 ? " WELL " : " WELLS"));
@@ -160,6 +160,6 @@ void GWF2WEL7FM(int IGRID) {
 void GWF2WEL7BD(int KSTP, int KPER, int IGRID) {
     SGWF2WEL7PNT(IGRID);
     auto& D = *GWFWELMODULE::g;
-    const bnd::ListState list{D.WELLIST, D.IWELBUD, D.NWELCOL, D.NWELACT, aux_names(D), aux_count(D), kFirstAux};
-    bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kBudget, list, WellTerm{D.WELLIST}, KSTP, KPER);
+    const bnd::ListState list{D.WELLIST, D.IWELBUD, D.NWELCOL, D.NWELACT, aux_names(D), aux_count(D), kWelFirstAux};
+    bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kWelBudget, list, WellTerm{D.WELLIST}, KSTP, KPER);
 }

@@ -11,22 +11,18 @@
 #include "gwf2bas7zor.hpp"
 #include "listing_out.hpp"
 #include "vuv7mpiutl.hpp"
+#include "text_fields.hpp"
 
 using OBSBASMODULE::OBSBASMODULE_DATA;
 
 namespace {
 
-grid_store::GridStore<OBSBASMODULE_DATA> records{OBSBASMODULE::g};
+grid_store::GridStore<OBSBASMODULE_DATA> obs_bas_records{OBSBASMODULE::g};
 
-void put(int iout, std::string_view text) { listing_out::line(iout, text); }
-void put(int iout, std::string_view fmt, const std::vector<fio::FValue>& v) { listing_out::lines(iout, fmt, v); }
+void obs_bas_put(int iout, std::string_view text) { listing_out::line(iout, text); }
+void obs_bas_put(int iout, std::string_view fmt, const std::vector<fio::FValue>& v) { listing_out::lines(iout, fmt, v); }
 
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
-std::string name12(std::string s) {
+std::string obs_bas_name12(std::string s) {
     s.resize(12, ' ');
     return s;
 }
@@ -44,7 +40,7 @@ float first_step(const vesk::Array<float, 1>& PERLEN, const vesk::Array<int, 1>&
 
 // A free-format read of one record group from the input; a failed read
 // names the file and record.
-void read_free(int in, const std::vector<fio::FTarget>& targets) {
+void obs_bas_read_free(int in, const std::vector<fio::FTarget>& targets) {
     fio::UnitRecordSource src(in);
     std::string err;
     const int ios = fio::read_list(src, targets, &err);
@@ -60,15 +56,15 @@ void UOBSTI(const std::string& OBSID, int IOUT, const vesk::Array<int, 1>& ISSPE
             float& TSFRAC, float TOFFSET, float TOFFMULT, const vesk::Array<float, 1>& TSMULT, int NOFIRST,
             float& OBSTIM) {
     if (IREFSP < 1 || IREFSP > NPER) {
-        put(IOUT, "");
-        put(IOUT, "(' REFERENCE STRESS PERIOD (IREFSP) WAS SPECIFIED AS ',I5,', BUT IT MUST BE',/,"
+        obs_bas_put(IOUT, "");
+        obs_bas_put(IOUT, "(' REFERENCE STRESS PERIOD (IREFSP) WAS SPECIFIED AS ',I5,', BUT IT MUST BE',/,"
                   "' BETWEEN 1 AND NPER (OF THE DISCRETIZATION INPUT FILE)',/,' -- STOP EXECUTION (UOBSTI)')",
             {IREFSP});
         USTOP(" ");
     }
     if (TOFFSET < 0.0f) {
-        put(IOUT, "");
-        put(IOUT, " TOFFSET IS NEGATIVE FOR OBSERVATION \"" + rtrim(OBSID) + "\" -- STOP EXECUTION (UOBSTI)");
+        obs_bas_put(IOUT, "");
+        obs_bas_put(IOUT, " TOFFSET IS NEGATIVE FOR OBSERVATION \"" + text_fields::rtrim(OBSID) + "\" -- STOP EXECUTION (UOBSTI)");
         USTOP(" ");
     }
     OBSTIM = 0.0f;
@@ -94,21 +90,21 @@ void UOBSTI(const std::string& OBSID, int IOUT, const vesk::Array<int, 1>& ISSPE
                 if (ISSPER(i) != 0 || ISIMTYP == 0) {
                     TSFRAC = 1.0f;
                     if (t < g + delt) {
-                        put(IOUT, " Observation within a steady-state time step has been moved to the end of the time step.");
+                        obs_bas_put(IOUT, " Observation within a steady-state time step has been moved to the end of the time step.");
                     }
                     return;
                 }
                 TSFRAC = (t - g) / delt;
                 if (n > 0) return;
                 if (NOFIRST == 1) {
-                    put(IOUT, " The observation is in the first time step of the simulation, but the observation "
+                    obs_bas_put(IOUT, " The observation is in the first time step of the simulation, but the observation "
                               "type does not allow this.");
-                    put(IOUT, " The observation is being moved to the end of the time step.");
+                    obs_bas_put(IOUT, " The observation is being moved to the end of the time step.");
                     TSFRAC = 1.0f;
                     return;
                 }
                 if (t == 0.0f) {
-                    put(IOUT, " An observation cannot be placed at the very beginning of the simulation if the "
+                    obs_bas_put(IOUT, " An observation cannot be placed at the very beginning of the simulation if the "
                               "first period is transient.");
                     USTOP(" ");
                 }
@@ -128,9 +124,9 @@ void UOBSTI(const std::string& OBSID, int IOUT, const vesk::Array<int, 1>& ISSPE
         TSFRAC = 1.0f;
         return;
     }
-    put(IOUT, "");
-    put(IOUT, " TIME SPECIFIED FOR OBSERVATION \"" + name12(OBSID) + "\" IS AFTER END OF SIMULATION");
-    put(IOUT, " -- STOP EXECUTION (UOBSTI)");
+    obs_bas_put(IOUT, "");
+    obs_bas_put(IOUT, " TIME SPECIFIED FOR OBSERVATION \"" + obs_bas_name12(OBSID) + "\" IS AFTER END OF SIMULATION");
+    obs_bas_put(IOUT, " -- STOP EXECUTION (UOBSTI)");
     USTOP(" ");
 }
 
@@ -144,7 +140,7 @@ void UOBSSV(int ISAVEU, int NSAVOBS, const vesk::Array<float, 1>& EQVAL, const v
     }
     for (int i = 1; i <= NSAVOBS; ++i) {
         fio::write_line(ISAVEU, fio::format_string(fio::cached_format("(1X,1PE19.11,1PE20.11,2X,A)"),
-                                                   {EQVAL(i), OBSVAL(i), name12(OBSNAME(i))}));
+                                                   {EQVAL(i), OBSVAL(i), obs_bas_name12(OBSNAME(i))}));
     }
 }
 
@@ -258,19 +254,19 @@ float prop_of(const OBSBASMODULE_DATA& D, int n, int ml, int k) {
 }
 
 void mobs_exceeded(int iout) {
-    put(iout, "");
-    put(iout, " NUMBER OF MULTILAYER OBSERVATIONS EXCEEDS MOBS -- STOP EXECUTION (OBS2BAS7AR)");
-    put(iout, "");
+    obs_bas_put(iout, "");
+    obs_bas_put(iout, " NUMBER OF MULTILAYER OBSERVATIONS EXCEEDS MOBS -- STOP EXECUTION (OBS2BAS7AR)");
+    obs_bas_put(iout, "");
     USTOP(" ");
 }
 
 }  // namespace
 
-void SOBS2BAS7PSV(int /*IN*/, int IGRID) { records.save(IGRID); }
-void SOBS2BAS7PNT(int /*IN*/, int IGRID) { records.point(IGRID); }
+void SOBS2BAS7PSV(int /*IN*/, int IGRID) { obs_bas_records.save(IGRID); }
+void SOBS2BAS7PNT(int /*IN*/, int IGRID) { obs_bas_records.point(IGRID); }
 
 void OBS2BAS7AR(int IN, int IGRID) {
-    OBSBASMODULE_DATA& D = records.fresh(IGRID);
+    OBSBASMODULE_DATA& D = obs_bas_records.fresh(IGRID);
     D.NSTPDONE = 0;
     if (IN <= 0) {
         SOBS2BAS7PSV(IN, IGRID);
@@ -278,9 +274,9 @@ void OBS2BAS7AR(int IN, int IGRID) {
     }
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
-    put(IOUT, "");
-    put(IOUT, " OBS2BAS7 -- HEAD OBSERVATIONS, VERSION 1.0");
-    put(IOUT, "(' INPUT READ FROM UNIT ',I3)", {IN});
+    obs_bas_put(IOUT, "");
+    obs_bas_put(IOUT, " OBS2BAS7 -- HEAD OBSERVATIONS, VERSION 1.0");
+    obs_bas_put(IOUT, "(' INPUT READ FROM UNIT ',I3)", {IN});
 
     std::string line(200, ' ');
     URDCOM(IN, IOUT, line);
@@ -292,25 +288,25 @@ void OBS2BAS7AR(int IN, int IGRID) {
     URWORD(line, lloc, istart, istop, 2, D.IHOBSAVE, r, IOUT, IN);
     URWORD(line, lloc, istart, istop, 3, n, D.HDRYOBS, IOUT, IN);
     if (D.MAXM == 1) {
-        put(IOUT, "");
-        put(IOUT, " MAXM CAN NOT EQUAL 1 -- STOP EXECUTION");
+        obs_bas_put(IOUT, "");
+        obs_bas_put(IOUT, " MAXM CAN NOT EQUAL 1 -- STOP EXECUTION");
         USTOP(" ");
     }
-    put(IOUT, "");
-    put(IOUT, "(' NUMBER OF HEADS....................................:',I5,/,"
+    obs_bas_put(IOUT, "");
+    obs_bas_put(IOUT, "(' NUMBER OF HEADS....................................:',I5,/,"
               "'   NUMBER OF MULTILAYER HEADS.......................:',I5,/,"
               "'   MAXIMUM NUMBER OF LAYERS FOR MULTILAYER HEADS....:',I5)",
         {D.NH, D.MOBS, D.MAXM});
     if (D.NH < 1) {
-        put(IOUT, "  NH LESS THAN OR EQUAL TO 0");
+        obs_bas_put(IOUT, "  NH LESS THAN OR EQUAL TO 0");
         USTOP(" ");
     }
     if (D.IHOBSAVE > 0) {
-        put(IOUT, "(1X,'HEAD OBSERVATIONS WILL BE SAVED ON UNIT............:',I5)", {D.IHOBSAVE});
+        obs_bas_put(IOUT, "(1X,'HEAD OBSERVATIONS WILL BE SAVED ON UNIT............:',I5)", {D.IHOBSAVE});
     } else {
-        put(IOUT, " HEAD OBSERVATIONS WILL NOT BE SAVED IN A FILE");
+        obs_bas_put(IOUT, " HEAD OBSERVATIONS WILL NOT BE SAVED IN A FILE");
     }
-    put(IOUT, "(1X,'SIMULATED EQUIVALENT HEAD AT DRY CELLS WILL BE:',1PG15.6)", {D.HDRYOBS});
+    obs_bas_put(IOUT, "(1X,'SIMULATED EQUIVALENT HEAD AT DRY CELLS WILL BE:',1PG15.6)", {D.HDRYOBS});
 
     const int NH = D.NH;
     const int mcols = (D.MOBS < 1 || D.MAXM < 2) ? 1 : D.MOBS;
@@ -343,16 +339,16 @@ void OBS2BAS7AR(int IN, int IGRID) {
     D.HOBNAME.fill(std::string(12, ' '));
 
     float toffmult = 0.0f;
-    read_free(IN, {&toffmult});
-    put(IOUT, "");
-    put(IOUT, "(' OBSERVED HEAD DATA -- TIME OFFSETS ARE MULTIPLIED BY: ',G12.5)", {toffmult});
-    put(IOUT, "");
-    put(IOUT, std::string(20, ' ') + "REFER.");
-    put(IOUT, std::string(7, ' ') + "OBSERVATION" + std::string(2, ' ') + "STRESS" + std::string(4, ' ') + "TIME");
-    put(IOUT, "  OBS#    NAME" + std::string(6, ' ') + "PERIOD" + std::string(3, ' ') + "OFFSET    OBSERVATION");
+    obs_bas_read_free(IN, {&toffmult});
+    obs_bas_put(IOUT, "");
+    obs_bas_put(IOUT, "(' OBSERVED HEAD DATA -- TIME OFFSETS ARE MULTIPLIED BY: ',G12.5)", {toffmult});
+    obs_bas_put(IOUT, "");
+    obs_bas_put(IOUT, std::string(20, ' ') + "REFER.");
+    obs_bas_put(IOUT, std::string(7, ' ') + "OBSERVATION" + std::string(2, ' ') + "STRESS" + std::string(4, ' ') + "TIME");
+    obs_bas_put(IOUT, "  OBS#    NAME" + std::string(6, ' ') + "PERIOD" + std::string(3, ' ') + "OFFSET    OBSERVATION");
 
     const auto echo = [&](int nobs, int irefsp, float toffset) {
-        put(IOUT, "(1X,I5,1X,A12,2X,I4,2X,G11.4,1X,G11.4)",
+        obs_bas_put(IOUT, "(1X,I5,1X,A12,2X,I4,2X,G11.4,1X,G11.4)",
             {nobs, D.HOBNAME(nobs), irefsp, toffset, D.HOBVAL(nobs)});
     };
     const auto place = [&](int nobs, int irefsp, float toffset) {
@@ -367,8 +363,8 @@ void OBS2BAS7AR(int IN, int IGRID) {
         std::string name;
         int lay = 0, row = 0, col = 0, irefsp = 0;
         float toffset = 0.0f, roff = 0.0f, coff = 0.0f, hob = 0.0f;
-        read_free(IN, {&name, &lay, &row, &col, &irefsp, &toffset, &roff, &coff, &hob});
-        D.HOBNAME(N) = name12(name);
+        obs_bas_read_free(IN, {&name, &lay, &row, &col, &irefsp, &toffset, &roff, &coff, &hob});
+        D.HOBNAME(N) = obs_bas_name12(name);
         D.IHOBLOC(1, N) = lay;
         D.IHOBLOC(2, N) = row;
         D.IHOBLOC(3, N) = col;
@@ -379,17 +375,17 @@ void OBS2BAS7AR(int IN, int IGRID) {
         if (irefsp >= 0) place(N, irefsp, toffset);
         const bool rc_ok = row >= 1 && row <= G.NUMROW && col >= 1 && col <= G.NUMCOL;
         if (!rc_ok) {
-            put(IOUT, "(' FOR OBS',I5,' ROW OR COLUMN NUMBER INVALID -- STOP EXECUTION (OBS2BAS7HRP)')", {N});
-            put(IOUT, "");
+            obs_bas_put(IOUT, "(' FOR OBS',I5,' ROW OR COLUMN NUMBER INVALID -- STOP EXECUTION (OBS2BAS7HRP)')", {N});
+            obs_bas_put(IOUT, "");
             error = true;
         }
         if (lay < 0) {
             ++ml;
             if (ml > D.MOBS) mobs_exceeded(IOUT);
             if (-lay > D.MAXM) {
-                put(IOUT, "");
-                put(IOUT, " ERROR: VALUE ENTERED FOR MAXM IN HOB FILE IS SMALLER THAN THE MAXIMUM NUMBER");
-                put(IOUT, "(' OF LAYERS IN A MULTILAYER HEAD OBSERVATION, WHICH IS ',I3,' -- INCREASE MAXM.')",
+                obs_bas_put(IOUT, "");
+                obs_bas_put(IOUT, " ERROR: VALUE ENTERED FOR MAXM IN HOB FILE IS SMALLER THAN THE MAXIMUM NUMBER");
+                obs_bas_put(IOUT, "(' OF LAYERS IN A MULTILAYER HEAD OBSERVATION, WHICH IS ',I3,' -- INCREASE MAXM.')",
                     {-lay});
                 USTOP(" ");
             }
@@ -399,44 +395,44 @@ void OBS2BAS7AR(int IN, int IGRID) {
                 pairs.emplace_back(&D.LAYML(k, ml));
                 pairs.emplace_back(&D.PROPML(k, ml));
             }
-            read_free(IN, pairs);
+            obs_bas_read_free(IN, pairs);
             std::vector<fio::FValue> v;
             for (int k = 1; k <= -lay; ++k) {
                 v.emplace_back(D.LAYML(k, ml));
                 v.emplace_back(D.PROPML(k, ml));
             }
-            put(IOUT, "(5X,'MULTIPLE LAYERS AND PROPORTIONS :',5(I5,',',F5.2,3X),:/(5(I5,',',F5.2,3X)))", v);
+            obs_bas_put(IOUT, "(5X,'MULTIPLE LAYERS AND PROPORTIONS :',5(I5,',',F5.2,3X),:/(5(I5,',',F5.2,3X)))", v);
             float sum = 0.0f;
             for (int k = 1; k <= -lay; ++k) {
                 const int lk = D.LAYML(k, ml);
                 if (lk < 1 || lk > G.NLAY) {
-                    put(IOUT, "(' FOR OBS ',I5,' LAYER INVALID -- STOP EXECUTION (OBS2BAS7AR)')", {N});
-                    put(IOUT, "");
+                    obs_bas_put(IOUT, "(' FOR OBS ',I5,' LAYER INVALID -- STOP EXECUTION (OBS2BAS7AR)')", {N});
+                    obs_bas_put(IOUT, "");
                     error = true;
                 }
                 sum += D.PROPML(k, ml);
             }
             if (std::fabs(1.0f - sum) > 0.02f) {
-                put(IOUT, "");
-                put(IOUT, "(' FOR OBS',I5,' MULTILAYER PROPORTIONS DO NOT SUM TO 1.0 -- STOP EXECUTION (OBS2BAS7AR)')",
+                obs_bas_put(IOUT, "");
+                obs_bas_put(IOUT, "(' FOR OBS',I5,' MULTILAYER PROPORTIONS DO NOT SUM TO 1.0 -- STOP EXECUTION (OBS2BAS7AR)')",
                     {N});
-                put(IOUT, "");
+                obs_bas_put(IOUT, "");
                 error = true;
             }
         } else if (lay < 1 || lay > G.NLAY) {
-            put(IOUT, "(' FOR OBS ',I5,' LAYER INVALID -- STOP EXECUTION (OBS2BAS7AR)')", {N});
-            put(IOUT, "");
+            obs_bas_put(IOUT, "(' FOR OBS ',I5,' LAYER INVALID -- STOP EXECUTION (OBS2BAS7AR)')", {N});
+            obs_bas_put(IOUT, "");
             error = true;
         }
         if (rc_ok) set_interp(G, D, N, false, 0);
         if (irefsp < 0) {
             const int ntimes = -irefsp;
             int itt = 0;
-            read_free(IN, {&itt});
-            put(IOUT, "(2X,'TRANSIENT DATA AT THIS LOCATION, ITT =',I4)", {itt});
+            obs_bas_read_free(IN, {&itt});
+            obs_bas_put(IOUT, "(2X,'TRANSIENT DATA AT THIS LOCATION, ITT =',I4)", {itt});
             if (itt != 1 && itt != 2) {
-                put(IOUT, "(' FOR OBS',I5,' ITT MUST = 1 OR 2 -- STOP EXECUTION (OBS2BAS7HRP)')", {N});
-                put(IOUT, "");
+                obs_bas_put(IOUT, "(' FOR OBS',I5,' ITT MUST = 1 OR 2 -- STOP EXECUTION (OBS2BAS7HRP)')", {N});
+                obs_bas_put(IOUT, "");
                 USTOP(" ");
             }
             const int F = N;
@@ -444,8 +440,8 @@ void OBS2BAS7AR(int IN, int IGRID) {
                 std::string tname;
                 int tref = 0;
                 float toff = 0.0f, tval = 0.0f;
-                read_free(IN, {&tname, &tref, &toff, &tval});
-                D.HOBNAME(N) = name12(tname);
+                obs_bas_read_free(IN, {&tname, &tref, &toff, &tval});
+                D.HOBNAME(N) = obs_bas_name12(tname);
                 D.HOBVAL(N) = tval;
                 if (itt == 2 && t > 1) {
                     D.HOBVAL(N) = D.HOBVAL(N) - D.HOBVAL(F);
@@ -454,12 +450,12 @@ void OBS2BAS7AR(int IN, int IGRID) {
                 echo(N, tref, toff);
                 place(N, tref, toff);
                 if (t == ntimes) {
-                    put(IOUT, " ");
+                    obs_bas_put(IOUT, " ");
                     break;
                 }
                 if (N + 1 > NH) {
-                    put(IOUT, " ");
-                    put(IOUT, " ABORTING BECAUSE THERE ARE MORE HEAD OBSERVATIONS THAN SPECIFIED BY NH");
+                    obs_bas_put(IOUT, " ");
+                    obs_bas_put(IOUT, " ABORTING BECAUSE THERE ARE MORE HEAD OBSERVATIONS THAN SPECIFIED BY NH");
                     USTOP(" ");
                 }
                 for (int k = 1; k <= 3; ++k) D.IHOBLOC(k, N + 1) = D.IHOBLOC(k, N);
@@ -481,22 +477,22 @@ void OBS2BAS7AR(int IN, int IGRID) {
         }
     }
 
-    put(IOUT, "");
-    put(IOUT, std::string(53, ' ') + "HEAD CHANGE");
-    put(IOUT, std::string(54, ' ') + "REFERENCE");
-    put(IOUT, std::string(8, ' ') + "OBSERVATION" + std::string(19, ' ') + "ROW" + std::string(5, ' ') +
+    obs_bas_put(IOUT, "");
+    obs_bas_put(IOUT, std::string(53, ' ') + "HEAD CHANGE");
+    obs_bas_put(IOUT, std::string(54, ' ') + "REFERENCE");
+    obs_bas_put(IOUT, std::string(8, ' ') + "OBSERVATION" + std::string(19, ' ') + "ROW" + std::string(5, ' ') +
                   "COL    OBSERVATION");
-    put(IOUT, "  OBS#" + std::string(5, ' ') + "NAME" + std::string(7, ' ') + "LAY  ROW  COL  OFFSET  OFFSET" +
+    obs_bas_put(IOUT, "  OBS#" + std::string(5, ' ') + "NAME" + std::string(7, ' ') + "LAY  ROW  COL  OFFSET  OFFSET" +
                   std::string(3, ' ') + "(IF > 0)");
     for (int N = 1; N <= NH; ++N) {
-        put(IOUT, "(1X,I5,2X,A12,2X,I3,1X,I4,1X,I4,2X,F6.3,2X,F6.3,3X,I6)",
+        obs_bas_put(IOUT, "(1X,I5,2X,A12,2X,I3,1X,I4,1X,I4,2X,F6.3,2X,F6.3,3X,I6)",
             {N, D.HOBNAME(N), D.IHOBLOC(1, N), D.IHOBLOC(2, N), D.IHOBLOC(3, N), D.ROWOFF(N), D.COLOFF(N),
              D.IHOBLOC(5, N)});
     }
     if (error) {
-        put(IOUT, "");
-        put(IOUT, " ERROR: SEARCH ABOVE FOR ERROR MESSAGE(S)");
-        put(IOUT, " STOP EXECUTION -- (OBS2BAS7AR)");
+        obs_bas_put(IOUT, "");
+        obs_bas_put(IOUT, " ERROR: SEARCH ABOVE FOR ERROR MESSAGE(S)");
+        obs_bas_put(IOUT, " STOP EXECUTION -- (OBS2BAS7AR)");
         USTOP(" ");
     }
     SOBS2BAS7PSV(IN, IGRID);
@@ -526,8 +522,8 @@ void OBS2BAS7SE(int IN, int IGRID) {
             if (lay == 0) break;
             if (G.IBOUND(c, r, lay) == 0) {
                 D.IHOBOK(n) = -1;
-                put(IOUT, "");
-                put(IOUT, "(' HEAD OBS#',I5,', ID ',A,' IS DRY -- OMIT (OBS2BAS7SE)')", {n, D.HOBNAME(n)});
+                obs_bas_put(IOUT, "");
+                obs_bas_put(IOUT, "(' HEAD OBS#',I5,', ID ',A,' IS DRY -- OMIT (OBS2BAS7SE)')", {n, D.HOBNAME(n)});
                 break;
             }
             const int cn = c + D.ICOLDIR(n);
@@ -538,14 +534,14 @@ void OBS2BAS7SE(int IN, int IGRID) {
             if (!dry) continue;
             if (k > 1) {
                 D.IHOBOK(n) = -1;
-                put(IOUT, "");
-                put(IOUT, "(' HEAD OBS#',I5,', ID ',A,' OMITTED BECAUSE IBOUND=0 FOR CELL(S)',/,"
+                obs_bas_put(IOUT, "");
+                obs_bas_put(IOUT, "(' HEAD OBS#',I5,', ID ',A,' OMITTED BECAUSE IBOUND=0 FOR CELL(S)',/,"
                           "' REQUIRED FOR MULTILAYER INTERPOLATION (OBS2BAS7SE)')",
                     {n, D.HOBNAME(n)});
                 break;
             }
-            put(IOUT, "");
-            put(IOUT, "(' INTERPOLATION FOR HEAD OBS#',I5,', ID ',A,' CHANGED BECAUSE AT LEAST ONE',/,"
+            obs_bas_put(IOUT, "");
+            obs_bas_put(IOUT, "(' INTERPOLATION FOR HEAD OBS#',I5,', ID ',A,' CHANGED BECAUSE AT LEAST ONE',/,"
                       "' NEIGHBORING CELL REQUIRED FOR INTERPOLATION IS DRY OR INACTIVE (OBS2BAS7SE)')",
                 {n, D.HOBNAME(n)});
             set_interp(G, D, n, true, layer_of(D, n, ml, 1));
@@ -598,28 +594,28 @@ void OBS2BAS7OT(int IN, int IGRID) {
     SOBS2BAS7PNT(IN, IGRID);
     OBSBASMODULE_DATA& D = *OBSBASMODULE::g;
     const int IOUT = GLOBAL::g->IOUT;
-    put(IOUT, " ");
-    put(IOUT, " HEAD AND DRAWDOWN OBSERVATIONS");
-    put(IOUT, " OBSERVATION       OBSERVED           SIMULATED");
-    put(IOUT, std::string(" ") + "  NAME              VALUE              VALUE" + "             DIFFERENCE");
-    put(IOUT, " " + std::string(68, '-'));
+    obs_bas_put(IOUT, " ");
+    obs_bas_put(IOUT, " HEAD AND DRAWDOWN OBSERVATIONS");
+    obs_bas_put(IOUT, " OBSERVATION       OBSERVED           SIMULATED");
+    obs_bas_put(IOUT, std::string(" ") + "  NAME              VALUE              VALUE" + "             DIFFERENCE");
+    obs_bas_put(IOUT, " " + std::string(68, '-'));
     double sum = 0.0;
     for (int n = 1; n <= D.NH; ++n) {
         if (D.IHOBOK(n) < 0) {
             D.HOBEQ(n) = D.HDRYOBS;
-            put(IOUT, "(1X,A,1P2G20.11)", {D.HOBNAME(n), D.HOBVAL(n), D.HDRYOBS});
+            obs_bas_put(IOUT, "(1X,A,1P2G20.11)", {D.HOBNAME(n), D.HOBVAL(n), D.HDRYOBS});
             continue;
         }
         const float d = D.HOBVAL(n) - D.HOBEQ(n);
         sum += static_cast<double>(d * d);
-        put(IOUT, "(1X,A,1P3G20.11)", {D.HOBNAME(n), D.HOBVAL(n), D.HOBEQ(n), d});
+        obs_bas_put(IOUT, "(1X,A,1P3G20.11)", {D.HOBNAME(n), D.HOBVAL(n), D.HOBEQ(n), d});
     }
-    put(IOUT, " ");
-    put(IOUT, "(1X,'SUM OF SQUARED DIFFERENCE:',1PE15.5)", {sum});
+    obs_bas_put(IOUT, " ");
+    obs_bas_put(IOUT, "(1X,'SUM OF SQUARED DIFFERENCE:',1PE15.5)", {sum});
     UOBSSV(D.IHOBSAVE, D.NH, D.HOBEQ, D.HOBVAL, D.HOBNAME, 1);
 }
 
 void OBS2BAS7DA(int IN, int IGRID) {
     SOBS2BAS7PNT(IN, IGRID);
-    records.release(IGRID);
+    obs_bas_records.release(IGRID);
 }

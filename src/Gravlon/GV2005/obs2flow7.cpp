@@ -23,26 +23,26 @@ using obs2flow7::FLOWOBS_DATA;
 
 namespace {
 
-void put(int iout, std::string_view text) { listing_out::line(iout, text); }
-void put(int iout, std::string_view fmt, const std::vector<fio::FValue>& v) { listing_out::lines(iout, fmt, v); }
+void obs_flow_put(int iout, std::string_view text) { listing_out::line(iout, text); }
+void obs_flow_put(int iout, std::string_view fmt, const std::vector<fio::FValue>& v) { listing_out::lines(iout, fmt, v); }
 
-std::string name12(std::string s) {
+std::string obs_flow_name12(std::string s) {
     s.resize(12, ' ');
     return s;
 }
 
-void read_free(int in, const std::vector<fio::FTarget>& targets) {
+void obs_flow_read_free(int in, const std::vector<fio::FTarget>& targets) {
     fio::UnitRecordSource src(in);
     std::string err;
     const int ios = fio::read_list(src, targets, &err);
     if (ios != 0) fio::fatal(in, err.empty() ? fio::ios_text(ios) : err);
 }
 
-enum class Kind { Drain, River, Ghb, ConstantHead };
+enum class ObsFlowKind { Drain, River, Ghb, ConstantHead };
 
 // The texts and the boundary list of one member.
 struct Member {
-    Kind kind;
+    ObsFlowKind kind;
     const char* banner;
     const char* off;         // boundary package not open
     const char* word;        // DRAIN, RIVER, GHB, CONSTANT-HEAD
@@ -62,8 +62,8 @@ grid_store::GridStore<FLOWOBS_DATA> riv_records{OBSRIVMODULE::g};
 grid_store::GridStore<FLOWOBS_DATA> ghb_records{OBSGHBMODULE::g};
 grid_store::GridStore<FLOWOBS_DATA> chd_records{OBSCHDMODULE::g};
 
-const Member& member(Kind k) {
-    static const Member drn{Kind::Drain,
+const Member& member(ObsFlowKind k) {
+    static const Member drn{ObsFlowKind::Drain,
                             " OBS2DRN7 -- OBSERVATION PROCESS (DRAIN FLOW OBSERVATIONS)",
                             " DRAIN PACKAGE OF GWF IS NOT OPEN",
                             "DRAIN",
@@ -79,7 +79,7 @@ const Member& member(Kind k) {
                              " ALL PARAMETERS EXCEPT THOSE THAT CONTROL THE HYDRAULIC CONDUCTIVITY OF THE",
                              " DRAIN BED.  (SEE TEXT FOR MORE INFORMATION)."},
                             &drn_records};
-    static const Member riv{Kind::River,
+    static const Member riv{ObsFlowKind::River,
                             " OBS2RIV7 -- OBSERVATION PROCESS (RIVER FLOW OBSERVATIONS)",
                             " RIVER PACKAGE OF GWF IS NOT OPEN",
                             "RIVER",
@@ -95,7 +95,7 @@ const Member& member(Kind k) {
                              " ALL PARAMETERS EXCEPT THOSE THAT CONTROL THE HYDRAULIC CONDUCTIVITY OF THE",
                              " RIVER BED.  (SEE TEXT FOR MORE INFORMATION)."},
                             &riv_records};
-    static const Member ghb{Kind::Ghb,
+    static const Member ghb{ObsFlowKind::Ghb,
                             " OBS2GHB7 -- OBSERVATION PROCESS (GHB FLOW OBSERVATIONS)",
                             " GHB PACKAGE OF GWF IS NOT OPEN",
                             "GHB",
@@ -108,7 +108,7 @@ const Member& member(Kind k) {
                             "NFLOTIM",
                             {},
                             &ghb_records};
-    static const Member chd{Kind::ConstantHead,
+    static const Member chd{ObsFlowKind::ConstantHead,
                             " OBS2CHD7 -- CONSTANT-HEAD BOUNDARY FLOW OBSERVATIONS",
                             "",
                             "CONSTANT-HEAD",
@@ -122,13 +122,13 @@ const Member& member(Kind k) {
                             {},
                             &chd_records};
     switch (k) {
-        case Kind::Drain:
+        case ObsFlowKind::Drain:
             return drn;
-        case Kind::River:
+        case ObsFlowKind::River:
             return riv;
-        case Kind::Ghb:
+        case ObsFlowKind::Ghb:
             return ghb;
-        case Kind::ConstantHead:
+        case ObsFlowKind::ConstantHead:
             break;
     }
     return chd;
@@ -136,19 +136,19 @@ const Member& member(Kind k) {
 
 // The observed boundary list of the member for the grid (the package's
 // records made current).
-BoundaryList boundary_list(Kind k, int igrid) {
+BoundaryList boundary_list(ObsFlowKind k, int igrid) {
     BoundaryList b;
     switch (k) {
-        case Kind::Drain:
+        case ObsFlowKind::Drain:
             if (const auto* D = gwf2drn7::data_of(igrid)) b = {&D->DRNLIST, D->NDRNACT, D->NDRNCOL, 4};
             break;
-        case Kind::River:
+        case ObsFlowKind::River:
             if (const auto* D = gwf2riv7::data_of(igrid)) b = {&D->RIVLIST, D->NRIVACT, D->NRIVCOL, 6};
             break;
-        case Kind::Ghb:
+        case ObsFlowKind::Ghb:
             if (const auto* D = gwf2ghb7::data_of(igrid)) b = {&D->GHBLIST, D->NGHBACT, D->NGHBCOL, 0};
             break;
-        case Kind::ConstantHead:
+        case ObsFlowKind::ConstantHead:
             break;
     }
     return b;
@@ -159,8 +159,8 @@ BoundaryList boundary_list(Kind k, int igrid) {
 // beyond the arrays, and observations left without input would be reported
 // as if they had been read.
 [[noreturn]] void count_error(int iout, const std::string& text) {
-    put(iout, "");
-    put(iout, " ERROR: " + text + " -- STOP EXECUTION");
+    obs_flow_put(iout, "");
+    obs_flow_put(iout, " ERROR: " + text + " -- STOP EXECUTION");
     USTOP(" ");
 }
 
@@ -192,7 +192,7 @@ void allocate(FLOWOBS_DATA& D) {
 void read_input(const GLOBAL::GLOBAL_DATA& G, const Member& m, int IN, int IGRID) {
     FLOWOBS_DATA& D = m.store->fresh(IGRID);
     const int IOUT = G.IOUT;
-    const bool chd = m.kind == Kind::ConstantHead;
+    const bool chd = m.kind == ObsFlowKind::ConstantHead;
     const std::string word = m.word;
 
     std::string line(200, ' ');
@@ -203,41 +203,41 @@ void read_input(const GLOBAL::GLOBAL_DATA& G, const Member& m, int IN, int IGRID
     URWORD(line, lloc, istart, istop, 2, D.NFLOCEL, r, IOUT, IN);
     URWORD(line, lloc, istart, istop, 2, D.NFLOTIM, r, IOUT, IN);
     URWORD(line, lloc, istart, istop, 2, D.IFLOSAVE, r, IOUT, IN);
-    put(IOUT, "");
+    obs_flow_put(IOUT, "");
     if (chd) {
-        put(IOUT, "(' NUMBER OF FLOW-OBSERVATION CONSTANT-HEAD-CELL GROUPS:',I5,/,"
+        obs_flow_put(IOUT, "(' NUMBER OF FLOW-OBSERVATION CONSTANT-HEAD-CELL GROUPS:',I5,/,"
                   "'   NUMBER OF CELLS IN CONSTANT-HEAD-CELL GROUPS......:',I5,/,"
                   "'   NUMBER OF CONSTANT-HEAD-CELL FLOWS................:',I5)",
             {D.NFLOGRP, D.NFLOCEL, D.NFLOTIM});
         if (D.NFLOTIM < 1) {
-            put(IOUT, "  NQTCH LESS THAN OR EQUAL TO 0");
+            obs_flow_put(IOUT, "  NQTCH LESS THAN OR EQUAL TO 0");
             USTOP(" ");
         }
         if (D.IFLOSAVE < 1) {
-            put(IOUT, " CH OBSERVATIONS WILL NOT BE SAVED IN A FILE");
+            obs_flow_put(IOUT, " CH OBSERVATIONS WILL NOT BE SAVED IN A FILE");
         } else {
-            put(IOUT, "(1X,'CH OBSERVATIONS WILL BE SAVED ON UNIT...............:',I5)", {D.IFLOSAVE});
+            obs_flow_put(IOUT, "(1X,'CH OBSERVATIONS WILL BE SAVED ON UNIT...............:',I5)", {D.IFLOSAVE});
         }
     } else {
-        put(IOUT, "(' NUMBER OF FLOW-OBSERVATION ',A,'-CELL GROUPS.....: ',I6,/,'   NUMBER OF CELLS IN ',A,"
+        obs_flow_put(IOUT, "(' NUMBER OF FLOW-OBSERVATION ',A,'-CELL GROUPS.....: ',I6,/,'   NUMBER OF CELLS IN ',A,"
                   "'-CELL GROUPS...........: ',I6,/,'   NUMBER OF ',A,'-CELL FLOWS.....................: ',I6)",
             {word, D.NFLOGRP, word, D.NFLOCEL, word, D.NFLOTIM});
         if (D.NFLOTIM < 1) {
-            put(IOUT, "  NUMBER OF OBSERVATIONS LESS THAN OR EQUAL TO 0");
+            obs_flow_put(IOUT, "  NUMBER OF OBSERVATIONS LESS THAN OR EQUAL TO 0");
             USTOP(" ");
         }
         if (D.IFLOSAVE < 1) {
-            put(IOUT, " " + word + " OBSERVATIONS WILL NOT BE SAVED IN A FILE");
+            obs_flow_put(IOUT, " " + word + " OBSERVATIONS WILL NOT BE SAVED IN A FILE");
         } else {
-            put(IOUT, "(1X,A,' OBSERVATIONS WILL BE SAVED ON UNIT.........:',I7)", {word, D.IFLOSAVE});
+            obs_flow_put(IOUT, "(1X,A,' OBSERVATIONS WILL BE SAVED ON UNIT.........:',I7)", {word, D.IFLOSAVE});
         }
     }
     allocate(D);
 
     float toffmult = 0.0f;
-    read_free(IN, {&toffmult});
-    put(IOUT, "");
-    put(IOUT, "(' OBSERVED ',A,'-CELL FLOW DATA',/,' -- TIME OFFSETS ARE MULTIPLIED BY: ',G12.5)",
+    obs_flow_read_free(IN, {&toffmult});
+    obs_flow_put(IOUT, "");
+    obs_flow_put(IOUT, "(' OBSERVED ',A,'-CELL FLOW DATA',/,' -- TIME OFFSETS ARE MULTIPLIED BY: ',G12.5)",
         {word, toffmult});
 
     bool error = false;
@@ -245,11 +245,11 @@ void read_input(const GLOBAL::GLOBAL_DATA& G, const Member& m, int IN, int IGRID
     int c = 0;
     for (int g = 1; g <= D.NFLOGRP; ++g) {
         int ntim = 0, ncel = 0;
-        read_free(IN, {&ntim, &ncel});
+        obs_flow_read_free(IN, {&ntim, &ncel});
         D.NGRPTIM(g) = ntim;
         D.NGRPCEL(g) = ncel;
-        put(IOUT, "");
-        put(IOUT,
+        obs_flow_put(IOUT, "");
+        obs_flow_put(IOUT,
             chd ? "('   GROUP NUMBER: ',I3,'   BOUNDARY TYPE: ',A,'   NUMBER OF CELLS IN GROUP: ',I5,/,"
                   "'   NUMBER OF FLOW OBSERVATIONS: ',I5,//,40X,'OBSERVED',/,20X,'REFER.',12X,A,/,7X,"
                   "'OBSERVATION',2X,'STRESS',4X,'TIME',5X,'GAIN (-) OR',/,2X,'OBS#    NAME',6X,'PERIOD   OFFSET',5X,"
@@ -276,29 +276,29 @@ void read_input(const GLOBAL::GLOBAL_DATA& G, const Member& m, int IN, int IGRID
             std::string name;
             int irefsp = 0;
             float toffset = 0.0f;
-            read_free(IN, {&name, &irefsp, &toffset, &D.FLOMEAS(n)});
-            D.FLONAME(n) = name12(name);
-            put(IOUT, chd ? "(1X,I5,1X,A12,2X,I4,2X,G11.4,1X,G11.4)" : "(I6,1X,A12,2X,I4,2X,G11.4,1X,G11.4)",
+            obs_flow_read_free(IN, {&name, &irefsp, &toffset, &D.FLOMEAS(n)});
+            D.FLONAME(n) = obs_flow_name12(name);
+            obs_flow_put(IOUT, chd ? "(1X,I5,1X,A12,2X,I4,2X,G11.4,1X,G11.4)" : "(I6,1X,A12,2X,I4,2X,G11.4,1X,G11.4)",
                 {n, D.FLONAME(n), irefsp, toffset, D.FLOMEAS(n)});
             UOBSTI(D.FLONAME(n), IOUT, G.ISSPER, G.ISIMTYP, G.NPER, G.NTSTEP, irefsp, D.FLOSTEP(n), G.PERLEN,
                    D.FLOINTP(n), toffset, toffmult, G.TSMULT, 1, D.FLOTIME(n));
         }
-        put(IOUT, "");
-        put(IOUT, "       LAYER  ROW  COLUMN    FACTOR");
+        obs_flow_put(IOUT, "");
+        obs_flow_put(IOUT, "       LAYER  ROW  COLUMN    FACTOR");
         for (int k = 1; k <= ncel; ++k) {
             ++c;
-            read_free(IN, {&D.FLOCELL(1, c), &D.FLOCELL(2, c), &D.FLOCELL(3, c), &D.FLOCELL(4, c)});
+            obs_flow_read_free(IN, {&D.FLOCELL(1, c), &D.FLOCELL(2, c), &D.FLOCELL(3, c), &D.FLOCELL(4, c)});
             if (marked || (chd && D.FLOCELL(4, c) == 0.0f)) D.FLOCELL(4, c) = 1.0f;
-            put(IOUT, "(4X,F8.0,F6.0,F7.0,F9.2)", {D.FLOCELL(1, c), D.FLOCELL(2, c), D.FLOCELL(3, c), D.FLOCELL(4, c)});
+            obs_flow_put(IOUT, "(4X,F8.0,F6.0,F7.0,F9.2)", {D.FLOCELL(1, c), D.FLOCELL(2, c), D.FLOCELL(3, c), D.FLOCELL(4, c)});
             const int lay = static_cast<int>(D.FLOCELL(1, c));
             const int row = static_cast<int>(D.FLOCELL(2, c));
             const int col = static_cast<int>(D.FLOCELL(3, c));
             const bool bad = col < 1 || col > G.NUMCOL || row < 1 || row > G.NUMROW ||
                              (chd && (lay < 1 || lay > G.NLAY));
             if (bad) {
-                put(IOUT, "");
-                put(IOUT, std::string(" ROW OR COLUMN NUMBER INVALID") + m.rc_stop);
-                put(IOUT, "");
+                obs_flow_put(IOUT, "");
+                obs_flow_put(IOUT, std::string(" ROW OR COLUMN NUMBER INVALID") + m.rc_stop);
+                obs_flow_put(IOUT, "");
                 error = true;
             }
         }
@@ -312,35 +312,35 @@ void read_input(const GLOBAL::GLOBAL_DATA& G, const Member& m, int IN, int IGRID
                               std::to_string(D.NFLOCEL));
     }
     if (error) {
-        put(IOUT, "");
+        obs_flow_put(IOUT, "");
         if (chd) {
-            put(IOUT, " ERROR:  SEE ABOVE FOR ERROR MESSAGE AND \"STOP EXECUTION\" (OBS2CHD7AR)");
+            obs_flow_put(IOUT, " ERROR:  SEE ABOVE FOR ERROR MESSAGE AND \"STOP EXECUTION\" (OBS2CHD7AR)");
         } else {
-            put(IOUT, " ERROR: SEARCH ABOVE FOR ERROR MESSAGE(S)");
-            put(IOUT, m.final_stop);
+            obs_flow_put(IOUT, " ERROR: SEARCH ABOVE FOR ERROR MESSAGE(S)");
+            obs_flow_put(IOUT, m.final_stop);
         }
         USTOP(" ");
     }
     m.store->save(IGRID);
 }
 
-void allocate_read(const GLOBAL::GLOBAL_DATA& G, Kind k, int IN, int IUPKG, int IGRID) {
+void allocate_read(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IN, int IUPKG, int IGRID) {
     const Member& m = member(k);
     const int IOUT = G.IOUT;
-    put(IOUT, "");
-    put(IOUT, m.banner);
-    put(IOUT, " VERSION 1.0");
-    put(IOUT, "(' INPUT READ FROM UNIT ',I4)", {IN});
+    obs_flow_put(IOUT, "");
+    obs_flow_put(IOUT, m.banner);
+    obs_flow_put(IOUT, " VERSION 1.0");
+    obs_flow_put(IOUT, "(' INPUT READ FROM UNIT ',I4)", {IN});
     if (IUPKG == 0) {
-        put(IOUT, "");
-        put(IOUT, m.off);
+        obs_flow_put(IOUT, "");
+        obs_flow_put(IOUT, m.off);
         USTOP(" ");
     }
     read_input(G, m, IN, IGRID);
 }
 
 // Simulated equivalents of the observations due at the end of this step.
-void simulate(const GLOBAL::GLOBAL_DATA& G, Kind k, int IGRID) {
+void simulate(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IGRID) {
     const Member& m = member(k);
     const BoundaryList b = boundary_list(k, IGRID);
     m.store->point(IGRID);
@@ -377,7 +377,7 @@ void simulate(const GLOBAL::GLOBAL_DATA& G, Kind k, int IGRID) {
                     }
                 }
                 if (!found) {
-                    put(IOUT, "(' CELL ',I6,' OF ',A,' OBSERVATION CELL GROUP',I5,/,' NOT FOUND IN CELLS LISTED FOR ',"
+                    obs_flow_put(IOUT, "(' CELL ',I6,' OF ',A,' OBSERVATION CELL GROUP',I5,/,' NOT FOUND IN CELLS LISTED FOR ',"
                               "A,' PACKAGE',/,' OBSERVATION NAME:',A,/,' CELL LAYER, ROW, AND COLUMN:',3I8,/,A)",
                         {c, std::string(m.word), g, std::string(m.word), D.FLONAME(n), lay, row, col,
                          std::string(m.nf_stop)});
@@ -393,66 +393,66 @@ void simulate(const GLOBAL::GLOBAL_DATA& G, Kind k, int IGRID) {
                     b.bed_col > 0 && G.HNEW(col, row, lay) <= static_cast<double>((*b.list)(b.bed_col, p));
                 if (!affected) continue;
                 if (!explained) {
-                    put(IOUT, "");
-                    for (const char* l : m.explanation) put(IOUT, l);
+                    obs_flow_put(IOUT, "");
+                    for (const char* l : m.explanation) obs_flow_put(IOUT, l);
                     explained = true;
                 }
                 if (naffected == 0) {
-                    put(IOUT, "");
-                    put(IOUT, "(' OBS# ',I6,', ID ',A,', TIME STEP ',I5)", {n, D.FLONAME(n), s});
-                    put(IOUT, "    LAYER   ROW  COLUMN");
+                    obs_flow_put(IOUT, "");
+                    obs_flow_put(IOUT, "(' OBS# ',I6,', ID ',A,', TIME STEP ',I5)", {n, D.FLONAME(n), s});
+                    obs_flow_put(IOUT, "    LAYER   ROW  COLUMN");
                 }
                 ++naffected;
-                put(IOUT, "(3I7)", {lay, row, col});
+                obs_flow_put(IOUT, "(3I7)", {lay, row, col});
             }
             if (naffected > 0) {
-                put(IOUT, "(I7,' OF THE',I7,' CELLS USED TO SIMULATE THE GAIN OR LOSS ARE',/,22X,'AFFECTED.')",
+                obs_flow_put(IOUT, "(I7,' OF THE',I7,' CELLS USED TO SIMULATE THE GAIN OR LOSS ARE',/,22X,'AFFECTED.')",
                     {naffected, D.NGRPCEL(g)});
             }
-            if (ndry == D.NGRPCEL(g)) put(IOUT, " ALL CELLS INCLUDED IN THIS OBSERVATION ARE DRY");
+            if (ndry == D.NGRPCEL(g)) obs_flow_put(IOUT, " ALL CELLS INCLUDED IN THIS OBSERVATION ARE DRY");
         }
         n0 += D.NGRPTIM(g);
         c0 += D.NGRPCEL(g);
     }
 }
 
-void report(const GLOBAL::GLOBAL_DATA& G, Kind k, int IGRID) {
+void report(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IGRID) {
     const Member& m = member(k);
     m.store->point(IGRID);
     FLOWOBS_DATA& D = *m.store->find(IGRID);
     const int IOUT = G.IOUT;
-    put(IOUT, " ");
-    put(IOUT, std::string(" ") + m.table);
-    put(IOUT, " OBSERVATION       OBSERVED           SIMULATED");
-    put(IOUT, std::string(" ") + "  NAME              VALUE              VALUE" + "             DIFFERENCE");
-    put(IOUT, " " + std::string(68, '-'));
+    obs_flow_put(IOUT, " ");
+    obs_flow_put(IOUT, std::string(" ") + m.table);
+    obs_flow_put(IOUT, " OBSERVATION       OBSERVED           SIMULATED");
+    obs_flow_put(IOUT, std::string(" ") + "  NAME              VALUE              VALUE" + "             DIFFERENCE");
+    obs_flow_put(IOUT, " " + std::string(68, '-'));
     double sum = 0.0;
     for (int n = 1; n <= D.NFLOTIM; ++n) {
         const float d = D.FLOMEAS(n) - D.FLOSIM(n);
         sum += static_cast<double>(d * d);
-        put(IOUT, "(1X,A,1P3G20.11)", {D.FLONAME(n), D.FLOMEAS(n), D.FLOSIM(n), d});
+        obs_flow_put(IOUT, "(1X,A,1P3G20.11)", {D.FLONAME(n), D.FLOMEAS(n), D.FLOSIM(n), d});
     }
-    put(IOUT, " ");
-    put(IOUT, "(1X,'SUM OF SQUARED DIFFERENCE:',1PE15.5)", {sum});
+    obs_flow_put(IOUT, " ");
+    obs_flow_put(IOUT, "(1X,'SUM OF SQUARED DIFFERENCE:',1PE15.5)", {sum});
     UOBSSV(D.IFLOSAVE, D.NFLOTIM, D.FLOSIM, D.FLOMEAS, D.FLONAME, 0);
 }
 
-void release(Kind k, int IGRID) { member(k).store->release(IGRID); }
+void release(ObsFlowKind k, int IGRID) { member(k).store->release(IGRID); }
 
 }  // namespace
 
-void OBS2DRN7AR(int IN, int IUPKG, int IGRID) { allocate_read(*GLOBAL::g, Kind::Drain, IN, IUPKG, IGRID); }
-void OBS2DRN7SE(int IGRID) { simulate(*GLOBAL::g, Kind::Drain, IGRID); }
-void OBS2DRN7OT(int IGRID) { report(*GLOBAL::g, Kind::Drain, IGRID); }
-void OBS2DRN7DA(int IGRID) { release(Kind::Drain, IGRID); }
-void OBS2RIV7AR(int IN, int IUPKG, int IGRID) { allocate_read(*GLOBAL::g, Kind::River, IN, IUPKG, IGRID); }
-void OBS2RIV7SE(int IGRID) { simulate(*GLOBAL::g, Kind::River, IGRID); }
-void OBS2RIV7OT(int IGRID) { report(*GLOBAL::g, Kind::River, IGRID); }
-void OBS2RIV7DA(int IGRID) { release(Kind::River, IGRID); }
-void OBS2GHB7AR(int IN, int IUPKG, int IGRID) { allocate_read(*GLOBAL::g, Kind::Ghb, IN, IUPKG, IGRID); }
-void OBS2GHB7SE(int IGRID) { simulate(*GLOBAL::g, Kind::Ghb, IGRID); }
-void OBS2GHB7OT(int IGRID) { report(*GLOBAL::g, Kind::Ghb, IGRID); }
-void OBS2GHB7DA(int IGRID) { release(Kind::Ghb, IGRID); }
+void OBS2DRN7AR(int IN, int IUPKG, int IGRID) { allocate_read(*GLOBAL::g, ObsFlowKind::Drain, IN, IUPKG, IGRID); }
+void OBS2DRN7SE(int IGRID) { simulate(*GLOBAL::g, ObsFlowKind::Drain, IGRID); }
+void OBS2DRN7OT(int IGRID) { report(*GLOBAL::g, ObsFlowKind::Drain, IGRID); }
+void OBS2DRN7DA(int IGRID) { release(ObsFlowKind::Drain, IGRID); }
+void OBS2RIV7AR(int IN, int IUPKG, int IGRID) { allocate_read(*GLOBAL::g, ObsFlowKind::River, IN, IUPKG, IGRID); }
+void OBS2RIV7SE(int IGRID) { simulate(*GLOBAL::g, ObsFlowKind::River, IGRID); }
+void OBS2RIV7OT(int IGRID) { report(*GLOBAL::g, ObsFlowKind::River, IGRID); }
+void OBS2RIV7DA(int IGRID) { release(ObsFlowKind::River, IGRID); }
+void OBS2GHB7AR(int IN, int IUPKG, int IGRID) { allocate_read(*GLOBAL::g, ObsFlowKind::Ghb, IN, IUPKG, IGRID); }
+void OBS2GHB7SE(int IGRID) { simulate(*GLOBAL::g, ObsFlowKind::Ghb, IGRID); }
+void OBS2GHB7OT(int IGRID) { report(*GLOBAL::g, ObsFlowKind::Ghb, IGRID); }
+void OBS2GHB7DA(int IGRID) { release(ObsFlowKind::Ghb, IGRID); }
 
 // ---------------------------------------------------------- constant heads
 
@@ -490,10 +490,10 @@ void SOBS2CHD7FFLW(int J, int I, int K, double& FLOW) {
 void OBS2CHD7AR(int IN, int IGRID) {
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
-    put(IOUT, "");
-    put(IOUT, member(Kind::ConstantHead).banner);
-    put(IOUT, "(1X,A,7X,'INPUT READ FROM UNIT ',I3)", {std::string("VERSION 1.0"), IN});
-    read_input(G, member(Kind::ConstantHead), IN, IGRID);
+    obs_flow_put(IOUT, "");
+    obs_flow_put(IOUT, member(ObsFlowKind::ConstantHead).banner);
+    obs_flow_put(IOUT, "(1X,A,7X,'INPUT READ FROM UNIT ',I3)", {std::string("VERSION 1.0"), IN});
+    read_input(G, member(ObsFlowKind::ConstantHead), IN, IGRID);
 }
 
 void OBS2CHD7SE(int KPER, int IGRID) {
@@ -520,8 +520,8 @@ void OBS2CHD7SE(int KPER, int IGRID) {
                 const int row = static_cast<int>(D.FLOCELL(2, c));
                 const int col = static_cast<int>(D.FLOCELL(3, c));
                 if (G.IBOUND(col, row, lay) >= 0) {
-                    put(G.IOUT, "");
-                    put(G.IOUT, "(' *** ERROR: CONSTANT-HEAD FLOW OBSERVATION SPECIFIED FOR CELL (',I3,',',I5,',',I5,"
+                    obs_flow_put(G.IOUT, "");
+                    obs_flow_put(G.IOUT, "(' *** ERROR: CONSTANT-HEAD FLOW OBSERVATION SPECIFIED FOR CELL (',I3,',',I5,',',I5,"
                                 "'),',/,12X,'BUT THIS CELL IS NOT CONSTANT-HEAD IN STRESS PERIOD ',I4,/,12X,"
                                 "'-- STOP EXECUTION (OBS2CHD7SE)')",
                         {lay, row, col, KPER});
@@ -545,5 +545,5 @@ void OBS2CHD7SE(int KPER, int IGRID) {
     }
 }
 
-void OBS2CHD7OT(int IGRID) { report(*GLOBAL::g, Kind::ConstantHead, IGRID); }
-void OBS2CHD7DA(int IGRID) { release(Kind::ConstantHead, IGRID); }
+void OBS2CHD7OT(int IGRID) { report(*GLOBAL::g, ObsFlowKind::ConstantHead, IGRID); }
+void OBS2CHD7DA(int IGRID) { release(ObsFlowKind::ConstantHead, IGRID); }

@@ -13,6 +13,7 @@
 #include "utl7_list.hpp"
 #include "utl7_list_internal.hpp"
 #include "vesk_stop.hpp"
+#include "text_fields.hpp"
 
 using namespace utl7_list::detail;
 
@@ -32,7 +33,6 @@ std::string name_key(std::string_view name) { return CFN_UPCASE(vuv7mpiutl::fiel
 // Types compare over 4 characters, the shorter one extended with blanks.
 std::string type_key(std::string_view type) { return vuv7mpiutl::field(type, 4); }
 bool is_blank(std::string_view s) { return trim_right(s).empty(); }
-std::string trimmed(std::string_view s) { return std::string(trim_right(s)); }
 
 // Slot of the parameter named name among 1..NPARDEF, 0 when none. The
 // search ends at the first blank slot, as slots fill without gaps.
@@ -82,8 +82,8 @@ void value_lines(int iout, float read, float used) {
 
 [[noreturn]] void numinst_error(int iout, const std::string& name, const std::string& type, const char* routine) {
     listing_out::line(iout, "");
-    listing_out::line(iout, " *** ERROR: NUMINST SPECIFIED LESS THAN 1 FOR PARAMETER \"" + trimmed(name) + "\"");
-    listing_out::line(iout, std::string(12, ' ') + "OF TYPE \"" + trimmed(type) + "\" -- STOP EXECUTION (" + routine + ")");
+    listing_out::line(iout, " *** ERROR: NUMINST SPECIFIED LESS THAN 1 FOR PARAMETER \"" + text_fields::rtrim(name) + "\"");
+    listing_out::line(iout, std::string(12, ' ') + "OF TYPE \"" + text_fields::rtrim(type) + "\" -- STOP EXECUTION (" + routine + ")");
     USTOP(" ");
 }
 
@@ -106,7 +106,7 @@ void check_instance_room(int iout) {
 [[noreturn]] void type_conflict(int iout, int in, const std::string& name, int ip, const std::string& pack,
                                 const std::string& ptyp) {
     listing_out::line(iout, " Parameter type conflict:");
-    listing_out::line(iout, " Named parameter:" + trimmed(name) + " was defined as type:" + params().PTYPE(ip));
+    listing_out::line(iout, " Named parameter:" + text_fields::rtrim(name) + " was defined as type:" + params().PTYPE(ip));
     listing_out::line(iout, " However, this parameter is used in the " + pack + " file, so it should be type:" + ptyp);
     stop_on_line(iout, in);
 }
@@ -123,10 +123,10 @@ int select_instance(Words& w, int iout, const std::string& pack, const std::stri
     const std::string inst = vuv7mpiutl::field(w.next(0), 10);
     if (is_blank(inst)) {
         listing_out::line(iout, "");
-        listing_out::line(iout, " Blank instance name in the " + pack + " file for parameter " + trimmed(name));
+        listing_out::line(iout, " Blank instance name in the " + pack + " file for parameter " + text_fields::rtrim(name));
         stop_on_line(iout, w.in);
     }
-    listing_out::line(iout, "   Instance:  " + trimmed(inst));
+    listing_out::line(iout, "   Instance:  " + text_fields::rtrim(inst));
     const int first = P.IPLIST(4, ip);
     const int k = P.IPLIST(3, ip);
     const std::string key = name_key(inst);
@@ -134,14 +134,14 @@ int select_instance(Words& w, int iout, const std::string& pack, const std::stri
         if (name_key(P.INSTNM(first + i - 1)) == key) return i;
     }
     listing_out::line(iout, "");
-    listing_out::line(iout, " The " + pack + " file specifies undefined instance \"" + trimmed(key) + "\" for parameter " +
-                  trimmed(name));
+    listing_out::line(iout, " The " + pack + " file specifies undefined instance \"" + text_fields::rtrim(key) + "\" for parameter " +
+                  text_fields::rtrim(name));
     stop_on_line(iout, w.in);
 }
 
 [[noreturn]] void already_active(int iout, int in, const std::string& name, const char* routine) {
     listing_out::line(iout, "");
-    listing_out::line(iout, " *** ERROR: PARAMETER \"" + trimmed(name) + "\" HAS ALREADY BEEN ACTIVATED THIS STRESS PERIOD");
+    listing_out::line(iout, " *** ERROR: PARAMETER \"" + text_fields::rtrim(name) + "\" HAS ALREADY BEEN ACTIVATED THIS STRESS PERIOD");
     listing_out::line(iout, std::string(" -- STOP EXECUTION (") + routine + ")");
     stop_on_line(iout, in);
 }
@@ -160,13 +160,13 @@ void instance_line(int i, int in, int iout, int ip, bool print) {
     P.INSTNM(slot) = name;
     if (print) {
         listing_out::line(iout, "");
-        listing_out::line(iout, "   INSTANCE:  " + trimmed(name));
+        listing_out::line(iout, "   INSTANCE:  " + text_fields::rtrim(name));
     }
     const std::string key = name_key(name);
     for (int j = 1; j < i; ++j) {
         if (name_key(P.INSTNM(first + j - 1)) != key) continue;
         listing_out::line(iout, "");
-        listing_out::line(iout, " *** ERROR: \"" + trimmed(P.INSTNM(first + j - 1)) +
+        listing_out::line(iout, " *** ERROR: \"" + text_fields::rtrim(P.INSTNM(first + j - 1)) +
                       "\" IS A DUPLICATE INSTANCE NAME FOR THIS PARAMETER");
         listing_out::line(iout, " -- STOP EXECUTION (UINSRP)");
         USTOP(" ");
@@ -360,14 +360,14 @@ void UPARARRRP(int IN, int IOUT, int& NP, int ILFLG, std::string& PTYP, int IDEF
     }
     NP = n;
     if (existed && !is_blank(P.PTYPE(n)) && IDEFN == 1) {
-        listing_out::line(IOUT, " Duplicate parameter name: " + CFN_UPCASE(trimmed(name)));
+        listing_out::line(IOUT, " Duplicate parameter name: " + CFN_UPCASE(text_fields::rtrim(name)));
         USTOP(" ");
     }
     P.PTYPE(n) = PTYP;
 
     const int nclu = w.next_int();
     if (nclu < 1) {
-        listing_out::line(IOUT, " ERROR:  DEFINITION FOR PARAMETER \"" + trimmed(name) + "\" INCLUDES NO CLUSTERS");
+        listing_out::line(IOUT, " ERROR:  DEFINITION FOR PARAMETER \"" + text_fields::rtrim(name) + "\" INCLUDES NO CLUSTERS");
         listing_out::line(IOUT, "   -- STOP EXECUTION (UPARARRRP)");
         USTOP(" ");
     }
@@ -510,7 +510,7 @@ void UPARARRSUB2(std::span<float> ZZ, int NCOL, int NROW, int ILAY, int NP, int 
         // An optional print code; "E" and a missing word keep the caller's.
         Words pw{line, -1, IN, w.icol};
         const int code = pw.next_int();
-        const std::string word = trimmed(pw.text());
+        const std::string word = text_fields::rtrim(pw.text());
         if (!word.empty() && word != "E") IPRN = code;
     }
     ULAPRWC(ZZ, NCOL, NROW, ILAY, IOUT, IPRN, ANAME);
@@ -609,7 +609,7 @@ void UPARLSTRP(int& LSTSUM, int MXLST, int IN, int IOUT, int& IP, const std::str
     }
     IP = n;
     if (existed && !is_blank(P.PTYPE(n)) && IDEFINE == 1) {
-        listing_out::line(IOUT, " Duplicate parameter name: " + CFN_UPCASE(trimmed(name)));
+        listing_out::line(IOUT, " Duplicate parameter name: " + CFN_UPCASE(text_fields::rtrim(name)));
         USTOP(" ");
     }
 
@@ -638,7 +638,7 @@ void UPARLSTRP(int& LSTSUM, int MXLST, int IN, int IOUT, int& IP, const std::str
             USTOP(" ");
         }
         if (nent < 1) {
-            listing_out::line(IOUT, " ERROR:  DEFINITION FOR PARAMETER \"" + trimmed(name) + "\" INCLUDES NO CELLS");
+            listing_out::line(IOUT, " ERROR:  DEFINITION FOR PARAMETER \"" + text_fields::rtrim(name) + "\" INCLUDES NO CELLS");
             listing_out::line(IOUT, "   -- STOP EXECUTION (UPARLSTRP)");
             USTOP(" ");
         }

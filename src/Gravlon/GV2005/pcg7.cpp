@@ -12,7 +12,7 @@
 
 namespace {
 
-grid_store::GridStore<PCGMODULE::PCGMODULE_DATA> records{PCGMODULE::g};
+grid_store::GridStore<PCGMODULE::PCGMODULE_DATA> pcg_records{PCGMODULE::g};
 
 }  // namespace
 
@@ -50,12 +50,12 @@ void allocate(PCGMODULE::PCGMODULE_DATA& D, int NC, int NR, int NL, int MXITER, 
 
 }  // namespace pcg7
 
-void PCG7PSV(int IGRID) { records.save(IGRID); }
+void PCG7PSV(int IGRID) { pcg_records.save(IGRID); }
 
-void PCG7PNT(int IGRID) { records.point(IGRID); }
+void PCG7PNT(int IGRID) { pcg_records.point(IGRID); }
 
 void PCG7DA(int IGRID) {
-    records.release(IGRID);
+    pcg_records.release(IGRID);
     PCGMODULE::g = nullptr;
 }
 
@@ -63,6 +63,6 @@ namespace pcg7::detail {
 
 // Gives grid IGRID a fresh record (releasing any earlier one) and makes it
 // current; PCG7AR fills it.
-PCGMODULE::PCGMODULE_DATA& create_record(int IGRID) { return records.fresh(IGRID); }
+PCGMODULE::PCGMODULE_DATA& create_record(int IGRID) { return pcg_records.fresh(IGRID); }
 
 }  // namespace pcg7::detail

@@ -19,7 +19,7 @@ namespace {
 
 
 // Release text of this solver in the listing header.
-constexpr const char* kVersion = ", VERSION 7, 10/01/2025";
+constexpr const char* kPcgArVersion = ", VERSION 7, 10/01/2025";
 
 using solver7::read_values;
 
@@ -32,7 +32,7 @@ void PCG7AR(int IN, int& MXITER, int IGRID) {
 
     // A lone 1X leaves a record empty; these layouts want the blank kept.
     listing_out::line(IOUT, " ");
-    listing_out::line(IOUT, std::string(" PCG -- CONJUGATE-GRADIENT SOLUTION PACKAGE") + kVersion);
+    listing_out::line(IOUT, std::string(" PCG -- CONJUGATE-GRADIENT SOLUTION PACKAGE") + kPcgArVersion);
 
     std::string LINE(200, ' ');
     URDCOM(IN, IOUT, LINE);

@@ -18,7 +18,7 @@ std::string repeat(const std::string& s, int n) {
 }
 
 // One table: header, then value and cell lines in groups of five.
-void table(int IOUT, const std::string& title, const std::string& column, bool last_form,
+void pcg_report_table(int IOUT, const std::string& title, const std::string& column, bool last_form,
            const vesk::Array<float, 1>& value, const vesk::Array<int, 2>& cell, const vesk::Array<int, 1>& first,
            int from, int to, bool wide) {
     listing_out::line(IOUT, " ");
@@ -68,8 +68,8 @@ void SPCG7P(const vesk::Array<float, 1>& PCDHMAX, const vesk::Array<int, 2>& PCD
     const bool last_form = FORM < 0;
     const int from = last_form ? std::max(count - ITER1, 0) + 1 : 1;
     const bool wide = !(NUMCOL < 1000 && NUMROW < 1000);
-    table(IOUT, "MAXIMUM HEAD CHANGE", "   HEAD CHANGE ", last_form, PCDHMAX, PCDHCEL, PCFIRST, from, count, wide);
-    table(IOUT, "MAXIMUM RESIDUAL", "   RESIDUAL    ", last_form, PCRSMAX, PCRSCEL, PCFIRST, from, count, wide);
+    pcg_report_table(IOUT, "MAXIMUM HEAD CHANGE", "   HEAD CHANGE ", last_form, PCDHMAX, PCDHCEL, PCFIRST, from, count, wide);
+    pcg_report_table(IOUT, "MAXIMUM RESIDUAL", "   RESIDUAL    ", last_form, PCRSMAX, PCRSCEL, PCFIRST, from, count, wide);
     listing_out::line(IOUT, " ");
     listing_out::line(IOUT, " ");
 }

@@ -45,9 +45,6 @@ void new_table() {
 
 using text_fields::iw;
 
-// A table entry's text as the file layer measures it.
-std::string rtrim(std::string_view s) { return std::string(cfn::text(s)); }
-
 // A line to the console and, when it is open, to the listing unit.
 void console_and_listing(int IOUT, const std::string& line) {
     fio::write_line(6, line);
@@ -73,7 +70,7 @@ namespace fsplit {
 std::string numbered_name(std::string_view FNAME, int N) {
     char num[16];
     std::snprintf(num, sizeof num, ".%03d", N);
-    return rtrim(FNAME) + num;
+    return text_fields::rtrim_pad(FNAME) + num;
 }
 
 int unit_mode(int IU) {
@@ -94,7 +91,7 @@ void FSPLITINIT(int IU, std::string& FNAME, std::string_view FORM, std::string_v
 
     // The table has room for MXSPLIT entries; the name file must not ask for more.
     if (g->NSPLIT >= MXSPLIT) {
-        USTOP("CANNOT REGISTER FILE " + rtrim(FNAME) + " ON UNIT " + std::to_string(IU) +
+        USTOP("CANNOT REGISTER FILE " + text_fields::rtrim_pad(FNAME) + " ON UNIT " + std::to_string(IU) +
               ": MORE THAN " + std::to_string(MXSPLIT) + " SPLIT, RASTER OR NC OUTPUT FILES");
     }
 
@@ -147,7 +144,7 @@ void SPLITFILES(int IOUT, int IGRID) {
 
         if (g->SPLCOUNT(i) >= MXSPLCOUNT) {
             console_and_listing(IOUT, "");
-            console_and_listing(IOUT, " *** SPLIT FILE " + rtrim(g->SPLFNAME(i)) + " ON UNIT " + iw(iu, 5) +
+            console_and_listing(IOUT, " *** SPLIT FILE " + text_fields::rtrim_pad(g->SPLFNAME(i)) + " ON UNIT " + iw(iu, 5) +
                                           " HAS REACHED ITS LAST PIECE NUMBER " + std::to_string(MXSPLCOUNT));
             console_and_listing(IOUT, "  -- STOP EXECUTION (SPLITFILES)");
             USTOP(" ");
@@ -160,8 +157,8 @@ void SPLITFILES(int IOUT, int IGRID) {
         // Per-process names in a parallel run, as for the first piece, so no
         // process writes into another's file. The listing unit carries no
         // action word.
-        std::string options = rtrim(g->SPLSTATUS(i)) + "," + rtrim(g->SPLFORM(i)) + "," + rtrim(g->SPLACCESS(i));
-        if (iu != IOUT) options += "," + rtrim(g->SPLACTION(i));
+        std::string options = text_fields::rtrim_pad(g->SPLSTATUS(i)) + "," + text_fields::rtrim_pad(g->SPLFORM(i)) + "," + text_fields::rtrim_pad(g->SPLACCESS(i));
+        if (iu != IOUT) options += "," + text_fields::rtrim_pad(g->SPLACTION(i));
         options += ",MPI";
         const int ios = OSD_OPEN2(iu, 0, name, options);
         if (ios != 0) {

@@ -16,6 +16,7 @@
 #include "rdrs_lcd.hpp"
 #include "vesk_utl_isect.hpp"
 #include "vesk_utl_units.hpp"
+#include "text_fields.hpp"
 
 namespace {
 
@@ -85,11 +86,6 @@ void store(const Table& t) {
     const int nshapes = static_cast<int>(t.shape_end.size()) - 1;
     GENSHAPEIDX.allocate({0, nshapes});
     for (int s = 0; s <= nshapes; ++s) GENSHAPEIDX(s) = t.shape_end[static_cast<std::size_t>(s)];
-}
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 }  // namespace
@@ -167,13 +163,13 @@ bool RDRS_RDDATA_GEN_ASCII(const std::string& FNAME, int IU, int IOUT, int ILAY)
     // A file that ends without its closing "end" ends where it ends.
     while (fio::unit(IU).read_record(line) == 0) {
         if (line.size() > 256) line.resize(256);
-        if (lower(line).find("end") != std::string::npos) break;
+        if (text_fields::lower_case(line).find("end") != std::string::npos) break;
         int id = 0;
         if (fio::read_list(line, {&id}) != 0) break;
         std::vector<Point> pts;
         while (fio::unit(IU).read_record(line) == 0) {
             if (line.size() > 256) line.resize(256);
-            if (lower(line).find("end") != std::string::npos) break;
+            if (text_fields::lower_case(line).find("end") != std::string::npos) break;
             Point p;
             const int ios = ILAY == 0 ? fio::read_list(line, {&p.x, &p.y, &p.z}) : fio::read_list(line, {&p.x, &p.y});
             if (ios != 0) {

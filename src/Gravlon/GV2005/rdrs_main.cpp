@@ -32,25 +32,19 @@
 #include "vuv7mpi.hpp"
 #include "vuv7mpi_part.hpp"
 #include "vuv7mpiutl.hpp"
+#include "text_fields.hpp"
 
 using RDRSMODULE::RDRSNODATA;
 
 namespace {
 
-std::string trimmed(std::string_view s) {
-    const std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return std::string();
-    const std::size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
-
 void console(const std::string& text) { listing_out::line(0, text); }
 
 // "_p" and the rank in three digits in a parallel run, empty otherwise.
-std::string part_suffix() {
+std::string rdrs_main_part_suffix() {
     std::string s;
     VUV7MPIPARTSTR(s);
-    return trimmed(s);
+    return text_fields::trim(s);
 }
 
 // Work grids are grown, never shrunk: a later, smaller grid reuses them.
@@ -62,13 +56,10 @@ void ensure_grid(vesk::Array<T, 2>& a, int ncol, int nrow) {
     }
 }
 
-const GLOBAL::GLOBAL_DATA& grid() {
+// The current grid, resolved by the entry routines that read a raster.
+const GLOBAL::GLOBAL_DATA& rdrs_grid() {
     if (GLOBAL::g == nullptr) vesk::stop(1, "Program error: raster input without a model grid");
     return *GLOBAL::g;
-}
-
-bool met_active(const GLOBAL::GLOBAL_DATA& G) {
-    return G.IPKUNIT.allocated() && G.IPKUNIT(M_GV2005_IU::IUMET) > 0 && GWFMETMODULE::g != nullptr;
 }
 
 // The point table the point reader fills; it exists only while the derived
@@ -118,12 +109,12 @@ void describe_model_grid(VESK_VGF::VGFOBJECT& M, const GLOBAL::GLOBAL_DATA& G,
 
 // The laid-on raster under the debug folder, named after its source.
 int write_debug_raster(const std::string& fname, const GWFMETMODULE::GWFMETMODULE_DATA& met) {
-    const std::string src = trimmed(fname);
+    const std::string src = text_fields::trim(fname);
     const std::size_t slash = src.find_last_of("/\\");
     const std::size_t from = slash == std::string::npos ? 0 : slash;
     std::size_t dot = src.rfind('.');
     if (dot == std::string::npos || dot < from) dot = src.size();
-    const std::string name = trimmed(met.DEBUGVGFDIR.value_or("")) + src.substr(from, dot - from) + part_suffix() +
+    const std::string name = text_fields::trim(met.DEBUGVGFDIR.value_or("")) + src.substr(from, dot - from) + rdrs_main_part_suffix() +
                              ".vgf";
     // The folder need not exist yet: a debug run should not stop for it.
     const std::string norm = fio::normalize_path(name);
@@ -160,14 +151,14 @@ int split_items(const std::string& line, int ncols, std::vector<std::string>& it
         const std::string raw = line.substr(pos, end - pos);
         if (raw.find_first_not_of(' ') == std::string::npos) return j;
         std::string& item = items[static_cast<std::size_t>(j - 1)];
-        if (fio::read_list(raw, {&item}) != 0) item = trimmed(raw);
+        if (fio::read_list(raw, {&item}) != 0) item = text_fields::trim(raw);
         pos = std::min(end + 1, line.size());
     }
     return 0;
 }
 
 [[noreturn]] void vpf_item_stop(const std::string& fname, const std::string& what, const std::string& shown) {
-    console(what + " " + trimmed(fname));
+    console(what + " " + text_fields::trim(fname));
     console(shown);
     USTOP(what);
 }
@@ -228,7 +219,7 @@ void apply_operators(std::span<int> a, const std::array<bool, 5>& f, const std::
 // ---------------------------------------------------------------------------
 
 RdrsKind RDRS_KIND(const std::string& FNAME) {
-    const std::string name = trimmed(FNAME);
+    const std::string name = text_fields::trim(FNAME);
     const std::size_t slash = name.find_last_of("/\\");
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return RdrsKind::None;
@@ -258,14 +249,14 @@ int rdrs_dispatch(const std::string& FNAME, int IOUT, int ILAY, const std::funct
         tag = " FILE IDENTIFIED AS VGF";
         what = "a raster on the model grid";
     } else {
-        result = RDRS_RDDATA_GEN(trimmed(FNAME), IOUT, ILAY);
+        result = RDRS_RDDATA_GEN(text_fields::trim(FNAME), IOUT, ILAY);
         tag = " FILE IDENTIFIED AS GEN";
         what = "lines of line-coded barriers";
     }
     if (result != 0) {
         // The listing names the file, so that a run of many inputs says which
         // one stopped it.
-        const std::string name = trimmed(FNAME);
+        const std::string name = text_fields::trim(FNAME);
         listing_out::line(IOUT, "");
         listing_out::line(IOUT, " FILE " + name + ": cannot be read as " + what);
         listing_out::line(IOUT, " Stopped in routine rdrs_main");
@@ -277,35 +268,14 @@ int rdrs_dispatch(const std::string& FNAME, int IOUT, int ILAY, const std::funct
 
 }  // namespace
 
-int RDRS_MAIN(const std::string& FNAME, std::span<float> A, int IOUT, int IUPS, int IDOWNS, int ILAY,
-              const std::array<bool, 5>& OPFLAGS, const std::array<float, 5>& OPVALUES) {
-    return rdrs_dispatch(FNAME, IOUT, ILAY, [&]() {
-        const GLOBAL::GLOBAL_DATA& G = grid();
-        ensure_grid(RDRSMODULE::RDRSIBUF, G.NUMCOL, G.NUMROW);
-        return VESK_VGFREAD(FNAME, std::span<int>(RDRSMODULE::RDRSIBUF.data(), RDRSMODULE::RDRSIBUF.size()), A,
-                            RDRSNODATA, 'r', IUPS, IDOWNS, OPFLAGS, OPVALUES);
-    });
-}
+namespace {
 
-int RDRS_MAIN(const std::string& FNAME, std::span<int> A, int IOUT, int IUPS, int IDOWNS, int ILAY,
-              const std::array<bool, 5>& OPFLAGS, const std::array<int, 5>& OPVALUES) {
-    return rdrs_dispatch(FNAME, IOUT, ILAY, [&]() {
-        const GLOBAL::GLOBAL_DATA& G = grid();
-        ensure_grid(RDRSMODULE::RDRSRBUF, G.NUMCOL, G.NUMROW);
-        std::array<float, 5> r{};
-        for (std::size_t i = 0; i < 5; ++i) r[i] = static_cast<float>(OPVALUES[i]);
-        return VESK_VGFREAD(FNAME, A, std::span<float>(RDRSMODULE::RDRSRBUF.data(), RDRSMODULE::RDRSRBUF.size()),
-                            RDRSNODATA, 'i', IUPS, IDOWNS, OPFLAGS, r);
-    });
-}
-
-// ---------------------------------------------------------------------------
-
-int VESK_VGFREAD(const std::string& FNAME, std::span<int> IARR, std::span<float> RARR, float NODATA, char TYPE,
-                 int IUPS, int IDOWNS, const std::array<bool, 5>& OPFLAGS, const std::array<float, 5>& OPVALUES) {
+// The scaled read of a raster onto the layer of grid G.
+int vgf_read(const GLOBAL::GLOBAL_DATA& G, const std::string& FNAME, std::span<int> IARR, std::span<float> RARR,
+             float NODATA, char TYPE, int IUPS, int IDOWNS, const std::array<bool, 5>& OPFLAGS,
+             const std::array<float, 5>& OPVALUES) {
     using VGFMODULE::VGFMODEL;
     using VGFMODULE::VGFSOURCE;
-    const GLOBAL::GLOBAL_DATA& G = grid();
     const GWFMETMODULE::GWFMETMODULE_DATA* met = GWFMETMODULE::g;
     if (met == nullptr || !met->COORD_XLL || !met->COORD_YLL) {
         console(" Error: vgf can only be used with xll and yll");
@@ -315,10 +285,10 @@ int VESK_VGFREAD(const std::string& FNAME, std::span<int> IARR, std::span<float>
     const int nrow = G.NUMROW;
     const auto ncell = static_cast<std::size_t>(ncol) * static_cast<std::size_t>(nrow);
     if ((TYPE == 'i' ? IARR.size() : RARR.size()) < ncell) {
-        vesk::stop(1, "Program error: the array for raster " + trimmed(FNAME) + " is smaller than the model grid");
+        vesk::stop(1, "Program error: the array for raster " + text_fields::trim(FNAME) + " is smaller than the model grid");
     }
 
-    const std::string name = trimmed(FNAME);
+    const std::string name = text_fields::trim(FNAME);
     if (!VESK_VGF::VGFREAD(VGFSOURCE, name, 0)) {
         VESK_VGF::VGFDEALLOCATE(VGFSOURCE);
         return 1;
@@ -375,6 +345,37 @@ int VESK_VGFREAD(const std::string& FNAME, std::span<int> IARR, std::span<float>
     return result;
 }
 
+}  // namespace
+
+int RDRS_MAIN(const std::string& FNAME, std::span<float> A, int IOUT, int IUPS, int IDOWNS, int ILAY,
+              const std::array<bool, 5>& OPFLAGS, const std::array<float, 5>& OPVALUES) {
+    return rdrs_dispatch(FNAME, IOUT, ILAY, [&]() {
+        const GLOBAL::GLOBAL_DATA& G = rdrs_grid();
+        ensure_grid(RDRSMODULE::RDRSIBUF, G.NUMCOL, G.NUMROW);
+        return vgf_read(G, FNAME, std::span<int>(RDRSMODULE::RDRSIBUF.data(), RDRSMODULE::RDRSIBUF.size()), A,
+                            RDRSNODATA, 'r', IUPS, IDOWNS, OPFLAGS, OPVALUES);
+    });
+}
+
+int RDRS_MAIN(const std::string& FNAME, std::span<int> A, int IOUT, int IUPS, int IDOWNS, int ILAY,
+              const std::array<bool, 5>& OPFLAGS, const std::array<int, 5>& OPVALUES) {
+    return rdrs_dispatch(FNAME, IOUT, ILAY, [&]() {
+        const GLOBAL::GLOBAL_DATA& G = rdrs_grid();
+        ensure_grid(RDRSMODULE::RDRSRBUF, G.NUMCOL, G.NUMROW);
+        std::array<float, 5> r{};
+        for (std::size_t i = 0; i < 5; ++i) r[i] = static_cast<float>(OPVALUES[i]);
+        return vgf_read(G, FNAME, A, std::span<float>(RDRSMODULE::RDRSRBUF.data(), RDRSMODULE::RDRSRBUF.size()),
+                            RDRSNODATA, 'i', IUPS, IDOWNS, OPFLAGS, r);
+    });
+}
+
+// ---------------------------------------------------------------------------
+
+int VESK_VGFREAD(const std::string& FNAME, std::span<int> IARR, std::span<float> RARR, float NODATA, char TYPE,
+                 int IUPS, int IDOWNS, const std::array<bool, 5>& OPFLAGS, const std::array<float, 5>& OPVALUES) {
+    return vgf_read(rdrs_grid(), FNAME, IARR, RARR, NODATA, TYPE, IUPS, IDOWNS, OPFLAGS, OPVALUES);
+}
+
 // ---------------------------------------------------------------------------
 
 void APPLYARITHOPER(const std::string& FNAME, std::span<float> A, int N1, int N2, const std::array<bool, 5>& OPFLAGS,
@@ -403,7 +404,7 @@ void APPLYARITHOPER_INT(const std::string& FNAME, std::span<int> IA, int N1, int
 
 int RDRS_RDDATA_VPF(const std::string& FNAME, int IOUT, int ILAY) {
     (void)IOUT;
-    if (GLOBAL::g == nullptr || !met_active(*GLOBAL::g)) return -20;
+    if (GLOBAL::g == nullptr || !gwf2met1::met_active(*GLOBAL::g)) return -20;
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     GWFMETMODULE::GWFMETMODULE_DATA& met = *GWFMETMODULE::g;
     if (!met.COORD_XLL || !met.COORD_YLL) return -10;
@@ -412,7 +413,7 @@ int RDRS_RDDATA_VPF(const std::string& FNAME, int IOUT, int ILAY) {
         console(" ERROR. no free lun found for opening file.");
         return -12;
     }
-    std::string name = trimmed(FNAME);
+    std::string name = text_fields::trim(FNAME);
     // Points land in the table of the derived item being read; anywhere else
     // there is no table to hold them.
     GCDMODULE::LISTTYPE* table = current_point_table();
@@ -459,7 +460,7 @@ int RDRS_RDDATA_VPF(const std::string& FNAME, int IOUT, int ILAY) {
     int iext = 0;
     std::string ext;
     if (int e = fio::read_list(src, {&iext, &ext}, &err)) fio::fatal(iu, err.empty() ? fio::ios_text(e) : err);
-    ext = trimmed(ext.substr(0, std::min<std::size_t>(ext.size(), 3)));
+    ext = text_fields::trim(ext.substr(0, std::min<std::size_t>(ext.size(), 3)));
     if (iext < 0 || iext > ncols) {
         console(" ERROR. Point file " + name + ": the column of associated files (" + std::to_string(iext) +
                 ") is not one of its " + std::to_string(ncols) + " columns");
@@ -478,7 +479,7 @@ int RDRS_RDDATA_VPF(const std::string& FNAME, int IOUT, int ILAY) {
         OSD_S_FILENAME(name);
         std::string base;
         OSD_FSPLIT(name, folder, base);
-        if (!met.CDATEPERBEGIN || trimmed(*met.CDATEPERBEGIN).empty()) {
+        if (!met.CDATEPERBEGIN || text_fields::trim(*met.CDATEPERBEGIN).empty()) {
             console(" ERROR. Point file " + name + " names time series, which need a STARTTIME in the MET file");
             USTOP("Error reading VPF file");
         }
@@ -548,7 +549,7 @@ int RDRS_RDDATA_VPF(const std::string& FNAME, int IOUT, int ILAY) {
         if (iext == 0) {
             if (!read_number(items[2], value)) vpf_item_stop(name, "ERROR. Reading value from vpf", items[2]);
         } else {
-            const std::string series = folder + trimmed(items[static_cast<std::size_t>(iext - 1)]) + "." + ext;
+            const std::string series = folder + text_fields::trim(items[static_cast<std::size_t>(iext - 1)]) + "." + ext;
             VESK_UTL::VESK_UTL_READVPF(stime, etime, value, series, met.IALLSS.value_or(2));
         }
         ++stored;

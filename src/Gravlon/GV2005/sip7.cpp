@@ -18,10 +18,10 @@
 
 namespace {
 
-grid_store::GridStore<SIPMODULE::SIPMODULE_DATA> records{SIPMODULE::g};
+grid_store::GridStore<SIPMODULE::SIPMODULE_DATA> sip_records{SIPMODULE::g};
 
 // Release text of this solver in the listing banner.
-constexpr const char* kVersion = "VERSION 7, 10/01/2025";
+constexpr const char* kSipVersion = "VERSION 7, 10/01/2025";
 
 using solver7::read_values;
 
@@ -55,13 +55,13 @@ void parameters(float SEED, vesk::Array<float, 1>& WPAR, int NWPAR) {
 }  // namespace sip7
 
 void SIP7AR(int IN, int& MXITER, int IGRID) {
-    SIPMODULE::SIPMODULE_DATA& D = records.fresh(IGRID);
+    SIPMODULE::SIPMODULE_DATA& D = sip_records.fresh(IGRID);
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
 
     listing_out::line(IOUT, " ");
     listing_out::line(IOUT, " SIP -- STRONGLY-IMPLICIT PROCEDURE SOLUTION PACKAGE");
-    listing_out::lines(IOUT, std::string("(20X,'") + kVersion + "',' INPUT READ FROM UNIT ',I4)", {IN});
+    listing_out::lines(IOUT, std::string("(20X,'") + kSipVersion + "',' INPUT READ FROM UNIT ',I4)", {IN});
 
     std::string LINE(200, ' ');
     URDCOM(IN, IOUT, LINE);
@@ -117,11 +117,11 @@ void SIP7AR(int IN, int& MXITER, int IGRID) {
     SIP7PSV(IGRID);
 }
 
-void SIP7PSV(int IGRID) { records.save(IGRID); }
+void SIP7PSV(int IGRID) { sip_records.save(IGRID); }
 
-void SIP7PNT(int IGRID) { records.point(IGRID); }
+void SIP7PNT(int IGRID) { sip_records.point(IGRID); }
 
-void SIP7DA(int IGRID) { records.release(IGRID); }
+void SIP7DA(int IGRID) { sip_records.release(IGRID); }
 
 void SSIP7I(const vesk::Array<float, 3>& CONDR, const vesk::Array<float, 3>& CONDC,
             const vesk::Array<float, 3>& CONDV, const vesk::Array<int, 3>& IBOUND, int NUMCOL, int NUMROW, int NLAY,

@@ -51,12 +51,12 @@ std::string i8(long long v) {
 bool same_time(double a, double b) { return CFN_MJD_DELTA(a, b) == 0.0; }
 
 // 0-based index of slot k.
-std::size_t at(int k) { return static_cast<std::size_t>(k - 1); }
+std::size_t sts_at(int k) { return static_cast<std::size_t>(k - 1); }
 
 // The first slot that holds t, 0 when none does.
 int exact_slot(const M_STS2_DATA& S, double t) {
     for (int k = 1; k <= S.NSTSTIME; ++k) {
-        if (same_time(S.STSTIME[at(k)], t)) return k;
+        if (same_time(S.STSTIME[sts_at(k)], t)) return k;
     }
     return 0;
 }
@@ -67,16 +67,16 @@ int appending_slot(const M_STS2_DATA& S, double t) {
     const int k = exact_slot(S, t);
     if (k > 0) return k;
     if (S.NSTSTIME == 0) return 1;
-    if (CFN_MJD_DELTA(t, S.STSTIME[at(S.NSTSTIME)]) > 0.0) return S.NSTSTIME + 1;
+    if (CFN_MJD_DELTA(t, S.STSTIME[sts_at(S.NSTSTIME)]) > 0.0) return S.NSTSTIME + 1;
     return 0;
 }
 
 // Index (1-based) of the record of unit lun, 0 when it is not registered.
 int find_unit(M_STS2_DATA& S, int lun) {
-    if (S.KSTSUNIT >= 1 && S.KSTSUNIT <= S.NSTSUNIT && S.STSUNIT[at(S.KSTSUNIT)].LUN == lun) return S.KSTSUNIT;
+    if (S.KSTSUNIT >= 1 && S.KSTSUNIT <= S.NSTSUNIT && S.STSUNIT[sts_at(S.KSTSUNIT)].LUN == lun) return S.KSTSUNIT;
     S.KSTSUNIT = 0;
     for (int i = 1; i <= S.NSTSUNIT; ++i) {
-        if (S.STSUNIT[at(i)].LUN == lun) {
+        if (S.STSUNIT[sts_at(i)].LUN == lun) {
             S.KSTSUNIT = i;
             break;
         }
@@ -232,9 +232,9 @@ void mark(int IUNIT, int level) {
     const int iu = find_unit(S, IUNIT);
     if (iu <= 0) return;
     if (k > S.MXSTSTIME) SSTS2INCREASESTRUCTURES(k, S.NSTSUNIT);
-    UnitRecord& r = S.STSUNIT[at(iu)];
+    UnitRecord& r = S.STSUNIT[sts_at(iu)];
     if (r.RES2 == 1) return;
-    r.DAT[at(k)] = std::max(r.DAT[at(k)], level);
+    r.DAT[sts_at(k)] = std::max(r.DAT[sts_at(k)], level);
 }
 
 }  // namespace
@@ -260,9 +260,9 @@ void STS2SAVERESTORE(double TIMEVALUE, bool STSAVE, bool& RESTORE, int PHASE, in
         if (S.LSTSRESTORE) {
             for (UnitRecord& r : S.STSUNIT) {
                 for (int k = d + 1; k <= j; ++k) {
-                    r.PSB[at(k)] = -1;
-                    r.PSE[at(k)] = -1;
-                    r.DAT[at(k)] = 0;
+                    r.PSB[sts_at(k)] = -1;
+                    r.PSE[sts_at(k)] = -1;
+                    r.DAT[sts_at(k)] = 0;
                 }
             }
         }
@@ -297,10 +297,10 @@ void STS2SAVERESTORE(double TIMEVALUE, bool STSAVE, bool& RESTORE, int PHASE, in
             for (UnitRecord& r : S.STSUNIT) {
                 std::int64_t pos = tell(r.LUN);
                 if (r.LUN == IUNITOC && GWF2BAS7_OCREADSAHEAD()) pos = line_start_before(r.LUN, pos);
-                (PHASE == 1 ? r.PSB : r.PSE)[at(k)] = pos;
+                (PHASE == 1 ? r.PSB : r.PSE)[sts_at(k)] = pos;
                 say("       lun: " + std::to_string(r.LUN) + iv(pos));
             }
-            S.STSTIME[at(k)] = TIMEVALUE;
+            S.STSTIME[sts_at(k)] = TIMEVALUE;
             S.KSTSSAVE = k;
             S.NSTSTIME = std::max(S.NSTSTIME, k);
         }
@@ -312,25 +312,25 @@ void STS2SAVERESTORE(double TIMEVALUE, bool STSAVE, bool& RESTORE, int PHASE, in
         say(" ***** State Save restore1: " + std::to_string(b));
         for (UnitRecord& r : S.STSUNIT) {
             int j = b;
-            while (j > 1 && r.DAT[at(j)] != 2) --j;
-            if (r.DAT[at(j)] != 2) {
+            while (j > 1 && r.DAT[sts_at(j)] != 2) --j;
+            if (r.DAT[sts_at(j)] != 2) {
                 j = b;
-                if (r.PSB[at(b)] == r.PSE[at(b)] && b > 1) {
+                if (r.PSB[sts_at(b)] == r.PSE[sts_at(b)] && b > 1) {
                     do {
                         --j;
-                    } while (j > 1 && r.PSB[at(j)] == r.PSB[at(b)]);
+                    } while (j > 1 && r.PSB[sts_at(j)] == r.PSB[sts_at(b)]);
                 }
             }
-            const std::int64_t target = r.PSB[at(j)];
+            const std::int64_t target = r.PSB[sts_at(j)];
             r.RES2 = j != b ? 1 : 0;
             if (target < 0) {
                 OSD_FSEEK(r.LUN, 0, 0);
             } else {
                 put_back(r.LUN, target);
-                say("      restore lun,psb,dat,res2,ts,its:" + i8(r.LUN) + i8(target) + i8(r.DAT[at(j)]) + i8(r.RES2) +
+                say("      restore lun,psb,dat,res2,ts,its:" + i8(r.LUN) + i8(target) + i8(r.DAT[sts_at(j)]) + i8(r.RES2) +
                     i8(b) + i8(j));
             }
-            if (r.RES2 != 1) r.DAT[at(b)] = 0;
+            if (r.RES2 != 1) r.DAT[sts_at(b)] = 0;
         }
     }
 
@@ -340,7 +340,7 @@ void STS2SAVERESTORE(double TIMEVALUE, bool STSAVE, bool& RESTORE, int PHASE, in
         say(" ***** State Save restore2: " + std::to_string(c));
         for (UnitRecord& r : S.STSUNIT) {
             if (r.RES2 != 1) continue;
-            const std::int64_t pse = c >= 1 ? r.PSE[at(c)] : -1;
+            const std::int64_t pse = c >= 1 ? r.PSE[sts_at(c)] : -1;
             if (pse < 0) {
                 char unit4[16];
                 std::snprintf(unit4, sizeof unit4, "%4d", r.LUN);
@@ -354,7 +354,7 @@ void STS2SAVERESTORE(double TIMEVALUE, bool STSAVE, bool& RESTORE, int PHASE, in
                 OSD_FSEEK(r.LUN, 0, 0);
             } else {
                 put_back(r.LUN, pse);
-                say("      restore lun,pse,dat,res2,ts:" + i8(r.LUN) + i8(pse) + i8(r.DAT[at(c)]) + i8(r.RES2) + i8(c));
+                say("      restore lun,pse,dat,res2,ts:" + i8(r.LUN) + i8(pse) + i8(r.DAT[sts_at(c)]) + i8(r.RES2) + i8(c));
             }
             r.RES2 = 0;
         }
@@ -371,7 +371,7 @@ void STS2SAVERESTORE(double TIMEVALUE, bool STSAVE, bool& RESTORE, int PHASE, in
 namespace {
 
 template <class T>
-void write_record(int IU, std::span<const T> values, int N) {
+void sts_write_record(int IU, std::span<const T> values, int N) {
     fio::URecordWriter w;
     const std::size_t n = N > 0 ? std::min(static_cast<std::size_t>(N), values.size()) : 0;
     if (n > 0) w.put_array(values.data(), n);
@@ -380,7 +380,7 @@ void write_record(int IU, std::span<const T> values, int N) {
 }
 
 template <class T>
-void read_record(int IU, std::span<T> values, int N) {
+void sts_read_record(int IU, std::span<T> values, int N) {
     fio::URecordReader r;
     int e = r.read(IU);
     if (e != 0) fio::fatal(IU, e);
@@ -393,9 +393,9 @@ void read_record(int IU, std::span<T> values, int N) {
 
 }  // namespace
 
-void UTL_WRITE_UNF_INT(int IU, std::span<const int> VALUES, int N) { write_record(IU, VALUES, N); }
-void UTL_WRITE_UNF_REAL(int IU, std::span<const float> VALUES, int N) { write_record(IU, VALUES, N); }
-void UTL_WRITE_UNF_DBLE(int IU, std::span<const double> VALUES, int N) { write_record(IU, VALUES, N); }
-void UTL_READ_UNF_INT(int IU, std::span<int> VALUES, int N) { read_record(IU, VALUES, N); }
-void UTL_READ_UNF_REAL(int IU, std::span<float> VALUES, int N) { read_record(IU, VALUES, N); }
-void UTL_READ_UNF_DBLE(int IU, std::span<double> VALUES, int N) { read_record(IU, VALUES, N); }
+void UTL_WRITE_UNF_INT(int IU, std::span<const int> VALUES, int N) { sts_write_record(IU, VALUES, N); }
+void UTL_WRITE_UNF_REAL(int IU, std::span<const float> VALUES, int N) { sts_write_record(IU, VALUES, N); }
+void UTL_WRITE_UNF_DBLE(int IU, std::span<const double> VALUES, int N) { sts_write_record(IU, VALUES, N); }
+void UTL_READ_UNF_INT(int IU, std::span<int> VALUES, int N) { sts_read_record(IU, VALUES, N); }
+void UTL_READ_UNF_REAL(int IU, std::span<float> VALUES, int N) { sts_read_record(IU, VALUES, N); }
+void UTL_READ_UNF_DBLE(int IU, std::span<double> VALUES, int N) { sts_read_record(IU, VALUES, N); }

@@ -21,7 +21,7 @@ using utl7::detail::CloseOnExit;
 
 namespace {
 
-constexpr int kUnit99 = utl7::kOpenCloseUnit;
+constexpr int kUtlListUnit99 = utl7::kOpenCloseUnit;
 
 // Cell of an entry in this process's part of the grid (its box with
 // overlap), with column and row made local. A serial run owns every cell.
@@ -67,7 +67,7 @@ std::string echo_format(int nvalues) {
     return std::string("(1X,I6,I7,I7,I7,") + rep + "G16.4,A1)";
 }
 
-[[noreturn]] void outside_grid(int iout, const char* what, int value, int entry, int in) {
+[[noreturn]] void utl_list_outside_grid(int iout, const char* what, int value, int entry, int in) {
     listing_out::list(iout, {what, value});
     listing_out::line(iout, " ENTRY " + std::to_string(entry) + " OF THE LIST READ FROM FILE " + file_of(in));
     USTOP(" ");
@@ -106,17 +106,17 @@ void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int 
             read_line(in, line);
         } else if (first == "OPEN/CLOSE") {
             const std::string fname = w.next(0);
-            in = kUnit99;
+            in = kUtlListUnit99;
             if (IPRFLG == 1) {
                 listing_out::line(IOUT, "");
-                listing_out::line(IOUT, " OPENING FILE ON UNIT " + iw(kUnit99, 4) + ":");
+                listing_out::line(IOUT, " OPENING FILE ON UNIT " + iw(kUtlListUnit99, 4) + ":");
                 listing_out::line(IOUT, " " + fname);
             }
             fio::OpenSpec spec;
             spec.status = fio::Status::Old;
             spec.action = fio::Action::Read;
             const std::string name(trim_right(fname));
-            if (int e = fio::open(kUnit99, name, spec)) {
+            if (int e = fio::open(kUtlListUnit99, name, spec)) {
                 vesk::stop(2, "Error opening file " + name + ": " + fio::ios_text(e));
             }
             guard.opened = true;
@@ -272,9 +272,9 @@ void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int 
             if (is_rfct(CAUX[static_cast<std::size_t>(a)])) RLIST(nvals + 1 + a, n) = std::fabs(RLIST(nvals + 1 + a, n));
         }
 
-        if (lay < 1 || lay > NLAY) outside_grid(IOUT, " Layer number in list is outside of the grid", lay, k, in);
-        if (row < 1 || row > NROW) outside_grid(IOUT, " Row number in list is outside of the grid", row, k, in);
-        if (col < 1 || col > NCOL) outside_grid(IOUT, " Column number in list is outside of the grid", col, k, in);
+        if (lay < 1 || lay > NLAY) utl_list_outside_grid(IOUT, " Layer number in list is outside of the grid", lay, k, in);
+        if (row < 1 || row > NROW) utl_list_outside_grid(IOUT, " Row number in list is outside of the grid", row, k, in);
+        if (col < 1 || col > NCOL) utl_list_outside_grid(IOUT, " Column number in list is outside of the grid", col, k, in);
         ++n;
     }
     NLIST = n - LSTBEG;

@@ -27,7 +27,7 @@ constexpr std::size_t kLineShort = 200;
 constexpr std::size_t kFileNameLen = 200;
 constexpr std::size_t kFormatLen = 20;
 constexpr std::size_t kNameLen = 24;
-constexpr int kUnit99 = utl7::kOpenCloseUnit;
+constexpr int kUtlReadUnit99 = utl7::kOpenCloseUnit;
 
 // Reads one record of unit IN into a line of the given declared length.
 std::string read_control_record(int in, std::size_t len) {
@@ -44,11 +44,11 @@ bool is_free_keyword(const std::string& w) {
 
 bool is_raster_point_or_polygon(const std::string& fname) { return RDRS_KIND(fname) != RdrsKind::None; }
 
-// A raster fills one layer of the model grid; an array of another shape
-// cannot take it.
-void check_raster_shape(const std::string& fname, const std::string& name, int II, int JJ, int iout) {
+// A raster fills one layer of the model grid G (null before the grid is
+// read); an array of another shape cannot take it.
+void check_raster_shape(const GLOBAL::GLOBAL_DATA* G, const std::string& fname, const std::string& name, int II, int JJ,
+                        int iout) {
     if (RDRS_KIND(fname) != RdrsKind::Vgf) return;
-    const GLOBAL::GLOBAL_DATA* G = GLOBAL::g;
     if (G != nullptr && II == G->NUMROW && JJ == G->NUMCOL) return;
     const std::string msg = "FILE " + std::string(trim_right(fname)) + ": the raster cannot fill " +
                             std::string(trim_right(name)) + ", which is not a layer of the model grid";
@@ -63,7 +63,7 @@ void open_close_file(const std::string& fname, bool binary, CloseOnExit& guard) 
     spec.action = fio::Action::Read;
     spec.form = binary ? fio::Form::Unformatted : fio::Form::Formatted;
     const std::string name(trim_right(fname));
-    if (int e = fio::open(kUnit99, name, spec)) vesk::stop(2, "Error opening file " + name + ": " + fio::ios_text(e));
+    if (int e = fio::open(kUtlReadUnit99, name, spec)) vesk::stop(2, "Error opening file " + name + ": " + fio::ios_text(e));
     guard.opened = true;
 }
 
@@ -224,7 +224,7 @@ void heading_binary(const std::string& name, int k, int locat, int iout, bool in
 }
 
 // What the control record says, whichever form it has.
-struct Control {
+struct UtlReadControl {
     int locat = 0;
     std::string fmtin = vuv7mpiutl::field("", kFormatLen);
     int iprn = 0;
@@ -235,7 +235,7 @@ struct Control {
 // Where the values are by the first word of a free-format control record:
 // nowhere for CONSTANT, the input file, another unit, or the file named next
 // (OPEN/CLOSE, on unit 99).
-void locate_values(const std::string& first, Words& w, int in, Control& c) {
+void locate_values(const std::string& first, Words& w, int in, UtlReadControl& c) {
     if (first == "CONSTANT") {
         c.locat = 0;
     } else if (first == "INTERNAL") {
@@ -244,14 +244,14 @@ void locate_values(const std::string& first, Words& w, int in, Control& c) {
         c.locat = w.next_int();
     } else {
         c.open_close = true;
-        c.locat = kUnit99;
+        c.locat = kUtlReadUnit99;
     }
 }
 
 // The fixed-column form of a control record: unit, constant, format and
 // print code by the edit list fmt.
 template <class T>
-void read_fixed_control(const std::string& cntrl, const fio::Format& fmt, Control& c, T& cnst,
+void read_fixed_control(const std::string& cntrl, const fio::Format& fmt, UtlReadControl& c, T& cnst,
                         const std::string& name, int k, int iout) {
     if (fio::read_formatted(cntrl, fmt, {fio::FTarget(&c.locat), fio::FTarget(&cnst), fio::FTarget(&c.fmtin),
                                          fio::FTarget(&c.iprn)}) != 0) {
@@ -265,7 +265,7 @@ std::string open_close_name(Words& w, int iout) {
     w.next(0);
     const std::string fname = vuv7mpiutl::field(w.text(), kFileNameLen);
     listing_out::line(iout, "");
-    listing_out::line(iout, " OPENING FILE ON UNIT " + iw(kUnit99, 4) + ":");
+    listing_out::line(iout, " OPENING FILE ON UNIT " + iw(kUtlReadUnit99, 4) + ":");
     listing_out::line(iout, " " + fname);
     return fname;
 }
@@ -411,11 +411,12 @@ struct Reader2D<int> {
 // printed (a constant was echoed already). The OPEN/CLOSE file is closed on
 // return, before the values are printed.
 template <class T>
-int read_2d(std::span<T> a, const std::string& name, int II, int JJ, int K, int IN, int IOUT) {
+int read_2d(const GLOBAL::GLOBAL_DATA* G, std::span<T> a, const std::string& name, int II, int JJ, int K, int IN,
+            int IOUT) {
     using R = Reader2D<T>;
     std::string CNTRL = read_control_record(IN, R::kLine);
     Words w{CNTRL, IOUT, IN};
-    Control c;
+    UtlReadControl c;
     CloseOnExit guard;
     T cnst = 0;
 
@@ -431,7 +432,7 @@ int read_2d(std::span<T> a, const std::string& name, int II, int JJ, int K, int 
             fname = open_close_head(w, IOUT, iups, idowns, opflags, ropvalues, iopvalues, R::kInteger);
             int handled = -1;
             if (is_raster_point_or_polygon(fname)) {
-                check_raster_shape(fname, name, II, JJ, IOUT);
+                check_raster_shape(G, fname, name, II, JJ, IOUT);
                 if constexpr (R::kInteger) {
                     handled = RDRS_MAIN(fname, a, IOUT, iups, idowns, K, opflags, iopvalues);
                 } else {
@@ -512,7 +513,7 @@ void U2DREL(std::span<float> A, const std::string& ANAME, int II, int JJ, int K,
     const long long nval = static_cast<long long>(II) * JJ;
     utl7::detail::require(A.size(), nval, "U2DREL");
     const auto a = A.first(static_cast<std::size_t>(std::max(0LL, nval)));
-    const int iprn = read_2d<float>(a, ANAME, II, JJ, K, IN, IOUT);
+    const int iprn = read_2d<float>(GLOBAL::g, a, ANAME, II, JJ, K, IN, IOUT);
     if (iprn >= 0) {
         const std::vector<double> wide(a.begin(), a.end());
         ULAPRW(wide, ANAME, 0, 0, JJ, II, 0, iprn, IOUT);
@@ -524,7 +525,7 @@ void U2DINT(std::span<int> IA, const std::string& ANAME, int II, int JJ, int K, 
     utl7::detail::require(IA.size(), nval, "U2DINT");
     const auto a = IA.first(static_cast<std::size_t>(std::max(0LL, nval)));
     const std::string name = vuv7mpiutl::field(ANAME, kNameLen);
-    echo_int(a, JJ, II, read_2d<int>(a, name, II, JJ, K, IN, IOUT), IOUT);
+    echo_int(a, JJ, II, read_2d<int>(GLOBAL::g, a, name, II, JJ, K, IN, IOUT), IOUT);
 }
 
 // ---------------------------------------------------------------------------
@@ -536,7 +537,7 @@ void U1DREL(std::span<double> A, const std::string& ANAME, int JJ, int IN, int I
 
     std::string CNTRL = read_control_record(IN, kLineShort);
     Words w{CNTRL, IOUT, IN};
-    Control c;
+    UtlReadControl c;
     CloseOnExit guard;
     float CNSTNT = 0.0f;
 
@@ -585,7 +586,7 @@ void U1DREL(std::span<double> A, const std::string& ANAME, int JJ, int IN, int I
         for (double& v : a) v *= static_cast<double>(CNSTNT);
     }
     if (guard.opened) {
-        fio::close(kUnit99);
+        fio::close(kUtlReadUnit99);
         guard.opened = false;
     }
     if (c.iprn >= 0) {

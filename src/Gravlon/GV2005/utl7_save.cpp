@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::size_t kLabelLen = 16;
 
-void put(fio::URecordWriter& w, int unit) {
+void utl_save_put(fio::URecordWriter& w, int unit) {
     if (int e = w.write(unit)) fio::fatal(unit, e);
 }
 
@@ -30,20 +30,20 @@ void header1(int unit, int kstp, int kper, const std::string& text, int ncol, in
     fio::URecordWriter w;
     w.put<std::int32_t>(kstp).put<std::int32_t>(kper).put_text(text, kLabelLen);
     w.put<std::int32_t>(ncol).put<std::int32_t>(nrow).put<std::int32_t>(nlay);
-    put(w, unit);
+    utl_save_put(w, unit);
 }
 
 // Header H2 of the compact forms.
 void header2(int unit, int method, float delt, float pertim, float totim) {
     fio::URecordWriter w;
     w.put<std::int32_t>(method).put(delt).put(pertim).put(totim);
-    put(w, unit);
+    utl_save_put(w, unit);
 }
 
 void put_int(int unit, int value) {
     fio::URecordWriter w;
     w.put<std::int32_t>(value);
-    put(w, unit);
+    utl_save_put(w, unit);
 }
 
 void compact_message(const char* routine, const std::string& text, int unit, int kstp, int kper, int iout) {
@@ -104,7 +104,7 @@ void UBDSV2(int KSTP, int KPER, const std::string& TEXT, int IBDCHN, int NCOL, i
 void UBDSVA(int IBDCHN, int NCOL, int NROW, int J, int I, int K, float Q) {
     fio::URecordWriter w;
     w.put<std::int32_t>(cell_number(NCOL, NROW, J, I, K)).put(Q);
-    put(w, IBDCHN);
+    utl_save_put(w, IBDCHN);
 }
 
 void UBDSV3(int KSTP, int KPER, const std::string& TEXT, int IBDCHN, std::span<const double> BUFF,
@@ -144,7 +144,7 @@ void UBDSV4(int KSTP, int KPER, const std::string& TEXT, int NAUX, std::span<con
         utl7::detail::require(AUXTXT.size(), NAUX, "UBDSV4");
         fio::URecordWriter w;
         for (int n = 0; n < NAUX; ++n) w.put_text(AUXTXT[static_cast<std::size_t>(n)], kLabelLen);
-        put(w, IBDCHN);
+        utl_save_put(w, IBDCHN);
     }
     put_int(IBDCHN, NLIST);
 }
@@ -157,7 +157,7 @@ void UBDSVB(int IBDCHN, int NCOL, int NROW, int J, int I, int K, float Q, std::s
         utl7::detail::require(VAL.size(), static_cast<long long>(LAUX) - 1 + NAUX, "UBDSVB");
         w.put_array(VAL.data() + (LAUX - 1), static_cast<std::size_t>(NAUX));
     }
-    put(w, IBDCHN);
+    utl_save_put(w, IBDCHN);
 }
 
 void ULASAV(std::span<const double> BUF, const std::string& TEXT, int KSTP, int KPER, float PERTIM, float TOTIM,
@@ -173,7 +173,7 @@ void ULASAV(std::span<const double> BUF, const std::string& TEXT, int KSTP, int 
     fio::URecordWriter w;
     w.put<std::int32_t>(KSTP).put<std::int32_t>(KPER).put(PERTIM).put(TOTIM).put_text(TEXT, kLabelLen);
     w.put<std::int32_t>(NCOL).put<std::int32_t>(NROW).put<std::int32_t>(ILAY);
-    put(w, ICHN);
+    utl_save_put(w, ICHN);
     put_values(ICHN, to_single(BUF.first(n)));
 }
 

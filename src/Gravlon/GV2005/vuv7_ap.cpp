@@ -42,7 +42,7 @@ void summary(const GLOBAL::GLOBAL_DATA& G, const PKSMODULE_DATA& D, int KSTEPN, 
     listing_out::line(IOUT, kRule76);
 }
 
-float seconds_since(std::chrono::steady_clock::time_point t0) {
+float vuv_ap_seconds_since(std::chrono::steady_clock::time_point t0) {
     return static_cast<float>(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
 }
 
@@ -210,7 +210,7 @@ void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN,
     {
         const auto t0 = std::chrono::steady_clock::now();
         vuv7::SPKS_PCU(D, NCELLS, IOUT);
-        D.TPCUPD += seconds_since(t0);
+        D.TPCUPD += vuv_ap_seconds_since(t0);
     }
 
     // Initial residual.
@@ -267,7 +267,7 @@ void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN,
             if (ib[n] > 0) hnew[n] = (1.0 - dampfac) * hold[n] + dampfac * hnew[n];
         }
     }
-    D.TSOLVE += seconds_since(t_solve);
+    D.TSOLVE += vuv_ap_seconds_since(t_solve);
 
     if (ICONVIT == 0 && ITERNO != MXITER) return;
     if (KSTEPN % D.IPRPKS == 0 || KSTEPN == G.NTSTEP(IPERIOD)) vuv7::SPKS_PCNVG(D, nc, nr, NCELLS);

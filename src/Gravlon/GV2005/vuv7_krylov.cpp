@@ -22,7 +22,7 @@ using krylov::idx;
 
 constexpr double kEps = 2.220446049250313E-16;
 
-double seconds_since(std::chrono::steady_clock::time_point t0) {
+double vuv_krylov_seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -150,7 +150,7 @@ public:
         const auto t0 = std::chrono::steady_clock::now();
         if (a == 0) rz_ = 0.0;
         rz_ += vuv7::SPKS_MIC0_FWD(D_, r_, z_, static_cast<int>(a), static_cast<int>(b));
-        D_.TPCAPPL += static_cast<float>(seconds_since(t0));
+        D_.TPCAPPL += static_cast<float>(vuv_krylov_seconds_since(t0));
     }
     // The residual was recomputed after the forward stage had used it.
     void residual_replaced() { stale_ = staged_; }
@@ -161,13 +161,13 @@ public:
         }
         const auto t0 = std::chrono::steady_clock::now();
         const double rz = staged_ ? rz_ + vuv7::SPKS_MIC0_BWD(D_, r_, z_) : vuv7::SPKS_PCA_DOT(D_, r_, z_);
-        D_.TPCAPPL += static_cast<float>(seconds_since(t0));
+        D_.TPCAPPL += static_cast<float>(vuv_krylov_seconds_since(t0));
         return rz;
     }
     void apply(const double* r, double* z) {
         const auto t0 = std::chrono::steady_clock::now();
         vuv7::SPKS_PCA(D_, r, z);
-        D_.TPCAPPL += static_cast<float>(seconds_since(t0));
+        D_.TPCAPPL += static_cast<float>(vuv_krylov_seconds_since(t0));
     }
 
 private:
@@ -241,7 +241,7 @@ Measures measure(const PKSMODULE_DATA& D, double f, const double* dx, const doub
 }
 
 // Cell number of an equation, its kind code removed.
-int cell_of(const PKSMODULE_DATA& D, int e, int NCELLS) {
+int vuv_krylov_cell_of(const PKSMODULE_DATA& D, int e, int NCELLS) {
     if (e <= 0) return 0;
     int c = D.IEQCELL[static_cast<std::size_t>(e)];
     if (c < -NCELLS) c += NCELLS;
@@ -258,8 +258,8 @@ void globalise(const PKSMODULE_DATA& D, Measures& m, double& rnorm0, bool& first
         VUV7MPIGXCHCNVG(m.dxmax, m.locdx, ipdx, m.rmax, m.locr, ipr, rnorm0, m.l2, D.NIAC, D.IEQCELL.data() + 1,
                         NCELLS, first);
     } else {
-        m.locdx = cell_of(D, m.locdx, NCELLS);
-        m.locr = cell_of(D, m.locr, NCELLS);
+        m.locdx = vuv_krylov_cell_of(D, m.locdx, NCELLS);
+        m.locr = vuv_krylov_cell_of(D, m.locr, NCELLS);
         m.l2 = std::sqrt(m.l2);
     }
     first = false;

@@ -20,14 +20,14 @@ namespace {
 using PKSMODULE::PKSMODULE_DATA;
 
 // Shortest text that reads back as the same double.
-std::string num(double v) {
+std::string vuv_util_num(double v) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.17G", v);
     return buf;
 }
 
 // One table of the convergence report.
-void table(const PKSMODULE_DATA& D, int unit, const char* title_all, const char* title_last, const char* column,
+void vuv_util_table(const PKSMODULE_DATA& D, int unit, const char* title_all, const char* title_last, const char* column,
            const std::vector<float>& values, const vesk::Array<int, 2>* loc, bool wide) {
     const int n = std::min(D.NITERTS, D.MXHIST);
     listing_out::line(unit, " ");
@@ -98,13 +98,13 @@ void SPKS_PCNVG(PKSMODULE_DATA& D, int NUMCOL, int NUMROW, int NCELLS) {
     locate(D.LRESHIST, n, nc, nr);
     const int u = D.IUNITPKS;
     const bool wide = D.MUTPKS == 0 && (NUMCOL > 999 || NUMROW > 999);
-    table(D, u, "MAXIMUM HEAD CHANGE FOR EACH ITERATION", "MAXIMUM HEAD CHANGE FOR LAST ITER1 ITERATIONS",
+    vuv_util_table(D, u, "MAXIMUM HEAD CHANGE FOR EACH ITERATION", "MAXIMUM HEAD CHANGE FOR LAST ITER1 ITERATIONS",
           "   HEAD CHANGE ", D.HCHGHIST, &D.LHCHHIST, wide);
-    table(D, u, "MAXIMUM RESIDUAL FOR EACH ITERATION", "MAXIMUM RESIDUAL FOR LAST ITER1 ITERATIONS",
+    vuv_util_table(D, u, "MAXIMUM RESIDUAL FOR EACH ITERATION", "MAXIMUM RESIDUAL FOR LAST ITER1 ITERATIONS",
           "   RESIDUAL    ", D.RESHIST, &D.LRESHIST, false);
-    table(D, u, "L2-NORM FOR EACH ITERATION", "L2-NORM FOR LAST ITER1 ITERATIONS", "    L2-NORM    ", D.L2HIST,
+    vuv_util_table(D, u, "L2-NORM FOR EACH ITERATION", "L2-NORM FOR LAST ITER1 ITERATIONS", "    L2-NORM    ", D.L2HIST,
           nullptr, false);
-    table(D, u, "RELATIVE L2-NORM FOR EACH ITERATION", "RELATIVE L2-NORM FOR LAST ITER1 ITERATIONS",
+    vuv_util_table(D, u, "RELATIVE L2-NORM FOR EACH ITERATION", "RELATIVE L2-NORM FOR LAST ITER1 ITERATIONS",
           " REL. L2-NORM  ", D.RL2HIST, nullptr, false);
     listing_out::line(u, "");
 }
@@ -200,15 +200,15 @@ void EXPORT_SYSTEM(int n, const double* x, const double* b, const double* a, con
     write(amat, [&](int u) {
         for (int i = 1; i <= n; ++i) {
             for (int k = ia[i]; k < ia[i + 1]; ++k) {
-                fio::write_line(u, std::to_string(i) + "," + std::to_string(ja[k]) + "," + num(a[k]));
+                fio::write_line(u, std::to_string(i) + "," + std::to_string(ja[k]) + "," + vuv_util_num(a[k]));
             }
         }
     });
     write(xvec, [&](int u) {
-        for (int i = 1; i <= n; ++i) fio::write_line(u, num(x[i]));
+        for (int i = 1; i <= n; ++i) fio::write_line(u, vuv_util_num(x[i]));
     });
     write(bvec, [&](int u) {
-        for (int i = 1; i <= n; ++i) fio::write_line(u, num(b[i]));
+        for (int i = 1; i <= n; ++i) fio::write_line(u, vuv_util_num(b[i]));
     });
 }
 

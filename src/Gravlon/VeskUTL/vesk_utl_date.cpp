@@ -20,7 +20,7 @@ long long second_of_day(std::int64_t t) {
     return static_cast<long long>(ih) * 3600 + imt * 60 + is;
 }
 
-std::string trim_blanks(std::string s) {
+std::string date_trim_blanks(std::string s) {
     s.erase(s.find_last_not_of(' ') + 1);
     return s;
 }
@@ -91,8 +91,8 @@ int VESK_UTL_IDATETOJDATE(int IDATE, const std::optional<std::string>& FNAME) {
     VESK_UTL_IDATETOGDATE(IDATE, iy, im, id);
     if (im < 1 || im > 12 || id < 1 || id > VESK_UTL_DATEDAYSINMONTH(iy, im)) {
         VESK_UTL_PRINTTEXT("", 0);
-        VESK_UTL_PRINTTEXT("Error converting current date [" + trim_blanks(VESK_UTL_ITOS(IDATE)) + "] into julian data", 0);
-        if (FNAME) VESK_UTL_PRINTTEXT("Occured in file: " + trim_blanks(*FNAME), 0);
+        VESK_UTL_PRINTTEXT("Error converting current date [" + date_trim_blanks(VESK_UTL_ITOS(IDATE)) + "] into julian data", 0);
+        if (FNAME) VESK_UTL_PRINTTEXT("Occured in file: " + date_trim_blanks(*FNAME), 0);
         VESK_UTL_PRINTTEXT("", 2);  // does not return
     }
     return VESK_UTL_JD(iy, im, id);

@@ -15,7 +15,7 @@ std::span<const double> whole(const vesk::Array<double, 1>& a) {
     return {a.data(), static_cast<std::size_t>(a.size())};
 }
 
-std::string itos(int i) {
+std::string kriging_itos(int i) {
     std::string s = ITOS(i);
     const std::size_t n = s.find_last_not_of(' ');
     return n == std::string::npos ? std::string{} : s.substr(0, n + 1);
@@ -56,8 +56,8 @@ void UTL_KRIGING_MAIN(int MD, std::span<double> XD, std::span<double> YD, std::s
     // Each output cell takes its zone from the same cell of the zone raster;
     // a raster of another shape would hand out zones of other cells.
     if (!z.X.empty() && (z.NCOL != NCOL || z.NROW != NROW)) {
-        VESK_UTL_PRINTTEXT("Zone raster of kriging has " + itos(z.NCOL) + " columns and " + itos(z.NROW) +
-                               " rows; the grid has " + itos(NCOL) + " columns and " + itos(NROW) + " rows",
+        VESK_UTL_PRINTTEXT("Zone raster of kriging has " + kriging_itos(z.NCOL) + " columns and " + kriging_itos(z.NROW) +
+                               " rows; the grid has " + kriging_itos(NCOL) + " columns and " + kriging_itos(NROW) + " rows",
                            2);
     }
     UTL_KRIGING_MAIN(MD, XD, YD, ZD, XE, YE, NROW, NCOL, OUT, NODATA, RANGE, KTYPE, z, MAXPNT);

@@ -11,7 +11,7 @@ namespace VESK_UTL {
 
 namespace {
 
-std::string_view trim_blanks(std::string_view s) {
+std::string_view msg_trim_blanks(std::string_view s) {
     const std::size_t n = s.find_last_not_of(' ');
     return s.substr(0, n == std::string_view::npos ? 0 : n + 1);
 }
@@ -24,7 +24,7 @@ void console_write(std::string_view lines) {
     std::cout.flush();
 }
 
-void console_line(std::string_view text) {
+void msg_console_line(std::string_view text) {
     std::string line(text);
     line += '\n';
     console_write(line);
@@ -42,7 +42,7 @@ void error_form(std::string_view text) {
 
 void VESK_UTL_PRINTTEXT(const std::string& txt, int itype, std::optional<int> iu) {
     const bool master = VUV7MPIMASTERWRITE();
-    const std::string_view text = trim_blanks(txt);
+    const std::string_view text = msg_trim_blanks(txt);
 
     switch (itype) {
         case 2:
@@ -52,12 +52,12 @@ void VESK_UTL_PRINTTEXT(const std::string& txt, int itype, std::optional<int> iu
             if (master) error_form(text);
             break;
         case 3:
-            if (master) console_line(text);
+            if (master) msg_console_line(text);
             break;
         case -2:
             break;
         default:  // 0, -1, 1 and every value outside -3..3
-            console_line(text);
+            msg_console_line(text);
             break;
     }
 

@@ -8,6 +8,7 @@
 #include "osd.hpp"
 #include "vesk_utl_msg.hpp"
 #include "vesk_utl_str.hpp"
+#include "text_fields.hpp"
 
 namespace fs = std::filesystem;
 
@@ -15,14 +16,9 @@ namespace VESK_UTL {
 
 namespace {
 
-std::string trimmed(std::string_view s) {
-    const std::size_t n = s.find_last_not_of(' ');
-    return std::string(n == std::string_view::npos ? std::string_view{} : s.substr(0, n + 1));
-}
-
 char separator() { return IOSCODE == 1 ? '\\' : '/'; }
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
+bool is_path_separator(char c) { return c == '/' || c == '\\'; }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
@@ -56,15 +52,15 @@ bool name_order(const std::string& a, const std::string& b) {
 
 void VESK_UTL_FILENAME(std::string& FNAME) {
     VESK_UTL_SWAPSLASH(FNAME);
-    std::string name = trimmed(FNAME);
+    std::string name = text_fields::rtrim(FNAME);
     name.erase(0, std::min(name.find_first_not_of(' '), name.size()));
     FNAME = std::move(name);
 }
 
 void VESK_UTL_GETDIR(std::string& DIR) {
     // Both separators count: names from run files may hold either.
-    std::string name = trimmed(DIR);
-    const auto it = std::find_if(name.rbegin(), name.rend(), is_separator);
+    std::string name = text_fields::rtrim(DIR);
+    const auto it = std::find_if(name.rbegin(), name.rend(), is_path_separator);
     name.erase(static_cast<std::size_t>(name.rend() - it));
     DIR = std::move(name);
 }
@@ -72,14 +68,14 @@ void VESK_UTL_GETDIR(std::string& DIR) {
 void VESK_UTL_CHECKPATH(std::string_view PATH) {
     bool full = false;
     if (IOSCODE == 1) full = PATH.find(':') != std::string_view::npos;
-    if (IOSCODE == 2) full = !PATH.empty() && is_separator(PATH.front());
+    if (IOSCODE == 2) full = !PATH.empty() && is_path_separator(PATH.front());
     if (!full) VESK_UTL_PRINTTEXT("You should specify entire path in the first line of the runfile!", 2);
 }
 
-bool VESK_UTL_DIREXIST(std::string_view DIR) { return OSD_DIREXISTS(trimmed(DIR)); }
+bool VESK_UTL_DIREXIST(std::string_view DIR) { return OSD_DIREXISTS(text_fields::rtrim(DIR)); }
 
 void VESK_UTL_CREATEDIR(std::string_view DIR) {
-    std::string work = trimmed(DIR);
+    std::string work = text_fields::rtrim(DIR);
     VESK_UTL_SWAPSLASH(work);
     if (VESK_UTL_DIREXIST(work)) return;
     int ios = 0;
@@ -88,14 +84,14 @@ void VESK_UTL_CREATEDIR(std::string_view DIR) {
 }
 
 void VESK_UTL_IOSDIRMAKE(std::string_view DIR) {
-    std::string work = trimmed(DIR);
+    std::string work = text_fields::rtrim(DIR);
     VESK_UTL_SWAPSLASH(work);
     int ios = 0;
     OSD_MKDIR(work, ios);
 }
 
 void VESK_UTL_IOSDELDIR(std::string_view DIR) {
-    const std::string name = OSD_FILENAME(trimmed(DIR));
+    const std::string name = OSD_FILENAME(text_fields::rtrim(DIR));
     if (name.empty()) return;
     std::error_code ec;
     std::vector<fs::path> files;
@@ -107,17 +103,17 @@ void VESK_UTL_IOSDELDIR(std::string_view DIR) {
 }
 
 bool VESK_UTL_HAS_EXT(std::string_view FNAME, std::string_view EXT) {
-    const std::string name = lower_case(trimmed(FNAME));
+    const std::string name = lower_case(text_fields::rtrim(FNAME));
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos) return false;
-    const std::string ext = trimmed(EXT);
+    const std::string ext = text_fields::rtrim(EXT);
     return name.compare(dot + 1, ext.size(), ext) == 0 && name.size() - dot - 1 >= ext.size();
 }
 
 void VESK_UTL_REL_TO_ABS(std::string& ROOT, std::string& FNAME) {
-    if (trimmed(FNAME).empty()) return;
+    if (text_fields::rtrim(FNAME).empty()) return;
     VESK_UTL_FILENAME(FNAME);
-    std::string root = trimmed(ROOT);
+    std::string root = text_fields::rtrim(ROOT);
     VESK_UTL_SWAPSLASH(root);
     const char sep = separator();
     if (!root.empty() && root.back() == sep) root.pop_back();
@@ -144,7 +140,7 @@ void VESK_UTL_REL_TO_ABS(std::string& ROOT, std::string& FNAME) {
 
 void VESK_UTL_ABS_PATH(std::string& DIR) {
     VESK_UTL_CREATEDIR(DIR);
-    const std::string name = OSD_FILENAME(trimmed(DIR));
+    const std::string name = OSD_FILENAME(text_fields::rtrim(DIR));
     std::error_code ec;
     fs::path p = fs::canonical(name, ec);
     if (ec) p = fs::absolute(name, ec).lexically_normal();
@@ -156,14 +152,14 @@ void VESK_UTL_ABS_PATH(std::string& DIR) {
 bool VESK_UTL_DIRINFO(std::string_view DIR, std::string_view WC,
                       std::vector<std::string>& LISTNAME, std::string_view FT) {
     LISTNAME.clear();
-    const std::string ft = trimmed(FT);
+    const std::string ft = text_fields::rtrim(FT);
     const bool folders = ft == "D" || ft == "d";
     if (!folders && ft != "F" && ft != "f")
         VESK_UTL_PRINTTEXT("VESK_UTL_DIRINFO: listing type [" + ft + "] is not F or D", 2);
 
-    std::string dir = OSD_FILENAME(trimmed(DIR));
+    std::string dir = OSD_FILENAME(text_fields::rtrim(DIR));
     if (dir.empty()) dir = ".";
-    const std::string pattern = lower_case(trimmed(WC));
+    const std::string pattern = lower_case(text_fields::rtrim(WC));
 
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {

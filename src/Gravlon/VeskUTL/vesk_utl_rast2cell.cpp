@@ -14,21 +14,17 @@
 #include "vesk_utl_msg.hpp"
 #include "vesk_utl_polint.hpp"
 #include "vesk_utl_str.hpp"
+#include "text_fields.hpp"
 
 namespace VESK_UTL {
 
 namespace {
 
-std::string trimmed(std::string_view s) {
-    const std::size_t n = s.find_last_not_of(" \0", std::string_view::npos, 2);
-    return n == std::string_view::npos ? std::string{} : std::string(s.substr(0, n + 1));
-}
-
-std::string num(double v) { return trimmed(VESK_UTL_DTOS(v, "F", 3)); }
+std::string num(double v) { return text_fields::rtrim_pad(VESK_UTL_DTOS(v, "F", 3)); }
 
 // Stops with the warning block when the raster falls short of the model on
 // any side; an edge that coincides covers.
-void check_coverage(double XMIN, double YMIN, double XMAX, double YMAX, double mxmin, double mymin, double mxmax,
+void check_raster_coverage(double XMIN, double YMIN, double XMAX, double YMAX, double mxmin, double mymin, double mxmax,
                     double mymax, int IU) {
     const bool left = XMIN > mxmin;
     const bool right = mxmax > XMAX;
@@ -36,7 +32,7 @@ void check_coverage(double XMIN, double YMIN, double XMAX, double YMAX, double m
     const bool top = mymax > YMAX;
     if (!(left || right || bottom || top)) return;
     const std::string rule = "=======================================";
-    const std::string fname = IU > 0 ? trimmed(fio::unit_name(IU)) : std::string{};
+    const std::string fname = IU > 0 ? text_fields::rtrim_pad(fio::unit_name(IU)) : std::string{};
     VESK_UTL_PRINTTEXT(rule, 0);
     VESK_UTL_PRINTTEXT("Warning!", 0);
     VESK_UTL_PRINTTEXT("File: " + fname, 0);
@@ -70,7 +66,7 @@ void raster_edges(double XMIN, double YMAX, double CS, int NROWVGF, int NCOLVGF,
     }
     if (IEQ != 1) {
         // Without a valid grid kind there are no edges to count on.
-        VESK_UTL_PRINTTEXT("IEQ=" + trimmed(ITOS(IEQ)) + " not supported; IEQ should be 0 or 1", 2);
+        VESK_UTL_PRINTTEXT("IEQ=" + text_fields::rtrim_pad(ITOS(IEQ)) + " not supported; IEQ should be 0 or 1", 2);
     }
     std::int64_t rec = 12 + 2 * static_cast<std::int64_t>(ITB);
     for (int j = 1; j <= nc; ++j) cx[j] = cx[j - 1] + read_size(IU, rec++);
@@ -125,7 +121,7 @@ void VESK_UTL_SCALE1PDELRC(double XMIN, double YMIN, double XMAX, double YMAX, s
                            int NROW, int NCOL, double CS, int NROWVGF, int NCOLVGF, int IU, int IEQ, int ITB) {
     NCOL = std::max(NCOL, 0);
     NROW = std::max(NROW, 0);
-    check_coverage(XMIN, YMIN, XMAX, YMAX, XEDGE[0], YEDGE[NROW], XEDGE[NCOL], YEDGE[0], IU);
+    check_raster_coverage(XMIN, YMIN, XMAX, YMAX, XEDGE[0], YEDGE[NROW], XEDGE[NCOL], YEDGE[0], IU);
 
     std::vector<double> cx;
     std::vector<double> ry;

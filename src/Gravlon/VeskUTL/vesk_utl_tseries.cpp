@@ -13,15 +13,11 @@
 #include "vesk_utl_msg.hpp"
 #include "vesk_utl_str.hpp"
 #include "vesk_utl_units.hpp"
+#include "text_fields.hpp"
 
 namespace VESK_UTL {
 
 namespace {
-
-std::string trimmed(std::string_view s) {
-    const std::size_t n = s.find_last_not_of(" \0", std::string_view::npos, 2);
-    return n == std::string_view::npos ? std::string{} : std::string(s.substr(0, n + 1));
-}
 
 // Closes the file on every way out, error stops included.
 struct UnitCloser {
@@ -71,11 +67,11 @@ private:
 }  // namespace
 
 void VESK_UTL_READVPF(std::int64_t SDATE, std::int64_t EDATE, float& X, const std::string& FNAME, int ITYPE) {
-    const std::string name = trimmed(FNAME);
+    const std::string name = text_fields::rtrim_pad(FNAME);
     X = 0.0f;
     if (ITYPE != 1 && ITYPE != 2) {
         // Any other type would silently give 0 for a mean nobody computed.
-        VESK_UTL_PRINTTEXT("Unknown type " + trimmed(ITOS(ITYPE)) + " of time-series mean for " + name +
+        VESK_UTL_PRINTTEXT("Unknown type " + text_fields::rtrim_pad(ITOS(ITYPE)) + " of time-series mean for " + name +
                                " (1: mean of all records, 2: time-weighted mean)",
                            2);
     }
@@ -99,7 +95,7 @@ void VESK_UTL_READVPF(std::int64_t SDATE, std::int64_t EDATE, float& X, const st
     for (int i = 1; i <= ncol; ++i) {
         std::string label;
         if (header.read({&label, &nodata[static_cast<std::size_t>(i - 1)]}) != 0)
-            VESK_UTL_PRINTTEXT("Can not read attribute " + trimmed(VESK_UTL_ITOS(i)) + " in " + name, 2);
+            VESK_UTL_PRINTTEXT("Can not read attribute " + text_fields::rtrim_pad(VESK_UTL_ITOS(i)) + " in " + name, 2);
     }
     const float nodata2 = nodata[1];
     auto value_of = [nodata2](const Record& r) { return r.value == nodata2 ? 0.0f : r.value; };

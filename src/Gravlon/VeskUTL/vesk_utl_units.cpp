@@ -16,6 +16,7 @@
 #include "osd_open.hpp"
 #include "vesk_stop.hpp"
 #include "vesk_utl_msg.hpp"
+#include "text_fields.hpp"
 
 namespace VESK_UTL {
 
@@ -27,8 +28,6 @@ constexpr int kFirstUnit = 20;
     VESK_UTL_PRINTTEXT(txt, 2);
     vesk::stop(1);  // not reached: type 2 stops
 }
-
-std::string trimmed(std::string_view s) { return std::string(cfn::text(s)); }
 
 // A unit from GETUNIT, or a stop naming the file when none is free: opening
 // on unit 0 would take over the console.
@@ -85,7 +84,7 @@ void VESK_UTL_DELETE_BY_UNIT(int IU) {
 }
 
 void VESK_UTL_OPENASC(int& IU, std::string_view FNAME, std::string_view MODE) {
-    const std::string name = trimmed(FNAME);
+    const std::string name = text_fields::rtrim_pad(FNAME);
     IU = free_unit_or_stop("Cannot open sequential file: [" + name + "]");
 
     std::string options;
@@ -114,7 +113,7 @@ void VESK_UTL_OPENVGF(int& IU, std::string_view FNAME, std::string_view MODE, in
         options = "READONLY,SHARED,OLD,UNFORMATTED,DIRECT";
     }
     if (OSD_OPEN2(IU, RECL, FNAME, options) != 0)
-        error_stop("Can not open indexed file: " + trimmed(FNAME));
+        error_stop("Can not open indexed file: " + text_fields::rtrim_pad(FNAME));
 }
 
 void VESK_UTL_MODEL1CHECKFNAME(std::string_view FNAME, int LU) {
@@ -127,7 +126,7 @@ void VESK_UTL_MODEL1CHECKFNAME(std::string_view FNAME, int LU) {
     // Blanks and control characters before the name do not belong to it.
     std::size_t start = 0;
     while (start < FNAME.size() && static_cast<unsigned char>(FNAME[start]) <= 32) ++start;
-    const std::string name = trimmed(FNAME.substr(start));
+    const std::string name = text_fields::rtrim_pad(FNAME.substr(start));
 
     // A run-file entry may give a constant instead of a file. Only a number
     // actually read counts: a read that a slash ends ("/data/...") or a null
@@ -171,7 +170,7 @@ namespace {
 
 // One 4-byte record of the raster file as an integer or a real.
 template <class T>
-int read_item(int iu, std::int64_t rec, T& value) {
+int read_unit_item(int iu, std::int64_t rec, T& value) {
     fio::URecordReader r;
     if (const int rc = r.read_direct(iu, rec)) return rc;
     return r.get(value);
@@ -180,7 +179,7 @@ int read_item(int iu, std::int64_t rec, T& value) {
 template <class T>
 T must_read(int iu, std::int64_t rec) {
     T value{};
-    if (const int rc = read_item(iu, rec, value)) fio::fatal(iu, rc);
+    if (const int rc = read_unit_item(iu, rec, value)) fio::fatal(iu, rc);
     return value;
 }
 
@@ -189,7 +188,7 @@ T must_read(int iu, std::int64_t rec) {
 void VESK_UTL_READOPENFILE(int& IU, int& NROW, int& NCOL, std::string_view FNAME, double& NODATA,
                            double& XMIN, double& YMIN, double& XMAX, double& YMAX, double& CS,
                            int& IEQ, int& ITB) {
-    const std::string name = trimmed(FNAME);
+    const std::string name = text_fields::rtrim_pad(FNAME);
     if (IU == 0) IU = VESK_UTL_GETUNIT();
     VESK_UTL_MODEL1CHECKFNAME(FNAME);
     if (OSD_OPEN2(IU, 4, FNAME, "READONLY,SHARED,OLD,UNFORMATTED,DIRECT") != 0)
@@ -206,7 +205,7 @@ void VESK_UTL_READOPENFILE(int& IU, int& NROW, int& NCOL, std::string_view FNAME
     ITB = 0;
 
     std::int32_t flags = 0;
-    if (read_item(IU, 11, flags) != 0) return;
+    if (read_unit_item(IU, 11, flags) != 0) return;
     IEQ = flags;
 
     if (IEQ != 0 && IEQ != 1) {

@@ -13,15 +13,11 @@
 #include "vesk_stop.hpp"
 #include "vesk_utl_polint.hpp"
 #include "vesk_utl_units.hpp"
+#include "text_fields.hpp"
 
 namespace VESK_UTL {
 
 namespace {
-
-std::string trimmed(std::string_view s) {
-    const std::size_t n = s.find_last_not_of(" \0", std::string_view::npos, 2);
-    return n == std::string_view::npos ? std::string{} : std::string(s.substr(0, n + 1));
-}
 
 void console_lines(std::initializer_list<std::string_view> lines) {
     std::string out;
@@ -76,7 +72,7 @@ int locate_edges(std::span<const double> E, int N, double V) {
     return (j < 0 || j > N) ? 0 : j;
 }
 
-std::span<const double> edges(const vesk::Array<double, 1>& a) {
+std::span<const double> cell_edges(const vesk::Array<double, 1>& a) {
     if (!a.allocated()) return {};
     return {a.data(), static_cast<std::size_t>(a.size())};
 }
@@ -86,7 +82,7 @@ std::span<const double> edges(const vesk::Array<double, 1>& a) {
 int UTL_PUTRECORDLENGTH(int IPREC) { return 256 * IPREC + 247; }
 
 int UTL_GETRECORDLENGTH(const std::string& FNAME) {
-    const std::string name = trimmed(FNAME);
+    const std::string name = text_fields::rtrim_pad(FNAME);
     const int iu = VESK_UTL_GETUNIT(20);
     fio::OpenSpec spec;
     spec.status = fio::Status::Old;
@@ -136,8 +132,8 @@ void UTL_VGFIROWICOL(const VESK_VGF::VGFOBJECT& VGF, int& IROW, int& ICOL, doubl
         locate_equidistant(X, Y, VGF.XMIN, VGF.XMAX, VGF.YMIN, VGF.YMAX, VGF.DX, VGF.DY, VGF.NCOL, VGF.NROW,
                            IROW, ICOL);
     } else if (VGF.IEQ == 1) {
-        ICOL = locate_edges(edges(VGF.SX), VGF.NCOL, X);
-        IROW = locate_edges(edges(VGF.SY), VGF.NROW, Y);
+        ICOL = locate_edges(cell_edges(VGF.SX), VGF.NCOL, X);
+        IROW = locate_edges(cell_edges(VGF.SY), VGF.NROW, Y);
     }
 }
 

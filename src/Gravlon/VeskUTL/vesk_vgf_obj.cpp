@@ -48,7 +48,7 @@ namespace {
 
 using vgf_detail::print_line;
 
-std::string itos(int i) { return vgf_detail::trim(VESK_UTL::ITOS(i)); }
+std::string obj_itos(int i) { return vgf_detail::trim(VESK_UTL::ITOS(i)); }
 
 }  // namespace
 
@@ -98,8 +98,8 @@ bool VGFALLOCATEX(VGFOBJECT& VGF) {
     } catch (const std::length_error&) {
     }
     VGFDEALLOCATEX(VGF);
-    print_line("Can not allocate enough memory to store entire VGF (ncol=" + itos(VGF.NCOL) + ";nrow=" +
-               itos(VGF.NROW));
+    print_line("Can not allocate enough memory to store entire VGF (ncol=" + obj_itos(VGF.NCOL) + ";nrow=" +
+               obj_itos(VGF.NROW));
     return false;
 }
 

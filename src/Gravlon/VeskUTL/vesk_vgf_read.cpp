@@ -40,16 +40,16 @@ bool same_file(const std::string& a, const std::string& b) {
 }
 
 template <class T>
-std::span<std::byte> bytes_of(T& v) {
+std::span<std::byte> read_bytes_of(T& v) {
     return std::as_writable_bytes(std::span<T, 1>(&v, 1));
 }
 
 // Reads one item of sizeof(T) bytes: the next one of a stream unit, or the
 // start of record IREC of a direct-access unit.
 template <class T>
-bool read_item(fio::Unit& u, int IBIN, std::int64_t IREC, T& value) {
+bool read_vgf_item(fio::Unit& u, int IBIN, std::int64_t IREC, T& value) {
     T got{};
-    const int e = IBIN == 1 ? u.stream_read(bytes_of(got)) : u.read_direct(IREC, bytes_of(got));
+    const int e = IBIN == 1 ? u.stream_read(read_bytes_of(got)) : u.read_direct(IREC, read_bytes_of(got));
     if (e != 0) return false;
     value = got;
     return true;
@@ -85,7 +85,7 @@ bool may_overwrite(const std::string& name) {
 }
 
 // First record of the comment block.
-std::int64_t comment_record(const VGFOBJECT& VGF) {
+std::int64_t read_comment_record(const VGFOBJECT& VGF) {
     const std::int64_t nc = VGF.NCOL;
     const std::int64_t nr = VGF.NROW;
     return 12 + 2 * (std::abs(VGF.IEQ - 1) + VGF.ITB) + nc * nr + VGF.IEQ * (nc + nr);
@@ -98,11 +98,11 @@ bool VGFREADREAL(int IBIN, int IU, const VGFOBJECT& VGF, std::int64_t IREC, doub
     if (u == nullptr) return false;
     if (VGF.IPREC == 4) {
         float f = 0.0f;
-        if (!read_item(*u, IBIN, IREC, f)) return false;
+        if (!read_vgf_item(*u, IBIN, IREC, f)) return false;
         RVAL = static_cast<double>(f);
         return true;
     }
-    if (VGF.IPREC == 8) return read_item(*u, IBIN, IREC, RVAL);
+    if (VGF.IPREC == 8) return read_vgf_item(*u, IBIN, IREC, RVAL);
     return false;
 }
 
@@ -116,7 +116,7 @@ bool VGFREADINTEGER(int IBIN, int IU, const VGFOBJECT& VGF, std::int64_t IREC, i
         return true;
     }
     std::int32_t v = 0;
-    if (!read_item(*u, IBIN, IREC, v)) return false;
+    if (!read_vgf_item(*u, IBIN, IREC, v)) return false;
     IVAL = v;
     return true;
 }
@@ -170,7 +170,7 @@ bool VGFOPEN(int& IU, const std::string& FNAME, VGFOBJECT& VGF, std::string_view
                               (u.action() == fio::Action::Write && kind == 'W') ||
                               (u.action() == fio::Action::ReadWrite && action.size() == 2);
             std::int32_t word = 0;
-            if (fits && IBIN == 0 && u.access() == fio::Access::Direct && u.read_direct(1, bytes_of(word)) == 0) {
+            if (fits && IBIN == 0 && u.access() == fio::Access::Direct && u.read_direct(1, read_bytes_of(word)) == 0) {
                 IU = own;
                 VGF.IPREC = static_cast<int>((static_cast<std::int64_t>(word) - 247) / 256);
                 return true;
@@ -348,7 +348,7 @@ void VGFGETCOMMENT(VGFOBJECT& VGF, int IBIN) {
     fio::Unit* u = VGF.IU > 0 ? fio::find_unit(VGF.IU) : nullptr;
     if (u == nullptr) return;
     const int L = VGF.IPREC == 8 ? 8 : 4;
-    const std::int64_t c = comment_record(VGF);
+    const std::int64_t c = read_comment_record(VGF);
     const int iu = VGF.IU;
 
     int flag = 0;

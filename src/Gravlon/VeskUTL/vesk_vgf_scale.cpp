@@ -455,7 +455,7 @@ void report_source(const VGFOBJECT& VGFC) {
 
 std::string coord(double v) { return trim(VESK_UTL::VESK_UTL_DTOS(v, "F", 3)); }
 
-void check_coverage(const VGFOBJECT& VGFC, const VGFOBJECT& VGFM) {
+void check_scale_coverage(const VGFOBJECT& VGFC, const VGFOBJECT& VGFM) {
     const bool xmin = VGFC.XMIN > VGFM.XMIN;
     const bool xmax = VGFM.XMAX > VGFC.XMAX;
     const bool ymin = VGFC.YMIN > VGFM.YMIN;
@@ -598,7 +598,7 @@ bool read_scale(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DO
     struct TimerStop {
         ~TimerStop() { TIMING_TOC("IO", "VGFREADSCALE"); }
     };
-    check_coverage(VGFC, VGFM);
+    check_scale_coverage(VGFC, VGFM);
     if (SCLTYPE_UP < 1 || SCLTYPE_UP > 11) {
         report_source(VGFC);
         VESK_UTL::VESK_UTL_PRINTTEXT("Missing upscaling method", 2);

@@ -15,7 +15,7 @@ namespace VESK_VGF {
 
 namespace {
 
-std::span<const double> edges(const vesk::Array<double, 1>& e, int n) {
+std::span<const double> smooth_edges(const vesk::Array<double, 1>& e, int n) {
     return {e.data(), static_cast<std::size_t>(std::max(n, 0)) + 1};
 }
 
@@ -37,10 +37,10 @@ void VGFSMOOTH(const VGFOBJECT& VGFC, VGFOBJECT& VGFM, int IINT) {
     const double dxp = std::min(1.0, pull * (VGFM.SX(tnc) - VGFM.SX(0)));
     const double dyp = std::min(1.0, pull * (VGFM.SY(0) - VGFM.SY(tnr)));
     int ic1 = 0, ic2 = 0, ir1 = 0, ir2 = 0;
-    VESK_UTL::VESK_UTL_POL1LOCATED(edges(VGFC.SX, snc), snc + 1, VGFM.SX(0) + dxp, ic1);
-    VESK_UTL::VESK_UTL_POL1LOCATED(edges(VGFC.SX, snc), snc + 1, VGFM.SX(tnc) - dxp, ic2);
-    VESK_UTL::VESK_UTL_POL1LOCATED(edges(VGFC.SY, snr), snr + 1, VGFM.SY(0) - dyp, ir1);
-    VESK_UTL::VESK_UTL_POL1LOCATED(edges(VGFC.SY, snr), snr + 1, VGFM.SY(tnr) + dyp, ir2);
+    VESK_UTL::VESK_UTL_POL1LOCATED(smooth_edges(VGFC.SX, snc), snc + 1, VGFM.SX(0) + dxp, ic1);
+    VESK_UTL::VESK_UTL_POL1LOCATED(smooth_edges(VGFC.SX, snc), snc + 1, VGFM.SX(tnc) - dxp, ic2);
+    VESK_UTL::VESK_UTL_POL1LOCATED(smooth_edges(VGFC.SY, snr), snr + 1, VGFM.SY(0) - dyp, ir1);
+    VESK_UTL::VESK_UTL_POL1LOCATED(smooth_edges(VGFC.SY, snr), snr + 1, VGFM.SY(tnr) + dyp, ir2);
 
     // One source cell more on every side, as far as the source reaches: the
     // margin the interpolation leans on beyond the target's edge.
@@ -88,7 +88,7 @@ void VGFSMOOTH(const VGFOBJECT& VGFC, VGFOBJECT& VGFM, int IINT) {
         }
     }
 
-    VESK_UTL::VESK_UTL_POL1INTMAIN(tnc, tnr, npc, npr, xcrd, ycrd, zcrd, edges(VGFM.SX, tnc), edges(VGFM.SY, tnr),
+    VESK_UTL::VESK_UTL_POL1INTMAIN(tnc, tnr, npc, npr, xcrd, ycrd, zcrd, smooth_edges(VGFM.SX, tnc), smooth_edges(VGFM.SY, tnr),
                                    std::span<double>(VGFM.X.data(), static_cast<std::size_t>(VGFM.X.size())),
                                    IINT, VGFM.NODATA);
 }

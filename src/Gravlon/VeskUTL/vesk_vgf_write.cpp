@@ -30,7 +30,7 @@ namespace {
 using vgf_detail::trim;
 
 template <class T>
-std::span<const std::byte> bytes_of(const T& v) {
+std::span<const std::byte> write_bytes_of(const T& v) {
     return std::as_bytes(std::span<const T, 1>(&v, 1));
 }
 
@@ -46,7 +46,7 @@ int put(fio::Unit& u, int IBIN, std::int64_t IREC, std::span<const std::byte> da
     vesk::stop(2, "Error writing file " + name + ": " + fio::ios_text(ios));
 }
 
-std::int64_t comment_record(const VGFOBJECT& VGF) {
+std::int64_t write_comment_record(const VGFOBJECT& VGF) {
     const std::int64_t nc = VGF.NCOL;
     const std::int64_t nr = VGF.NROW;
     return 12 + 2 * (std::abs(VGF.IEQ - 1) + VGF.ITB) + nc * nr + VGF.IEQ * (nc + nr);
@@ -89,9 +89,9 @@ bool VGFWRITEREAL(int IBIN, int IU, const VGFOBJECT& VGF, std::int64_t IREC, dou
     if (u == nullptr) return false;
     if (VGF.IPREC == 4) {
         const float f = static_cast<float>(RVAL);
-        return put(*u, IBIN, IREC, bytes_of(f)) == 0;
+        return put(*u, IBIN, IREC, write_bytes_of(f)) == 0;
     }
-    return put(*u, IBIN, IREC, bytes_of(RVAL)) == 0;
+    return put(*u, IBIN, IREC, write_bytes_of(RVAL)) == 0;
 }
 
 bool VGFWRITEINTEGER(int IBIN, int IU, const VGFOBJECT& VGF, std::int64_t IREC, int IVAL) {
@@ -103,7 +103,7 @@ bool VGFWRITEINTEGER(int IBIN, int IU, const VGFOBJECT& VGF, std::int64_t IREC, 
         return u->stream_write(std::as_bytes(std::span(pair))) == 0;
     }
     // A direct-access record is padded with zero bytes by the file layer.
-    return put(*u, IBIN, IREC, bytes_of(v)) == 0;
+    return put(*u, IBIN, IREC, write_bytes_of(v)) == 0;
 }
 
 bool VGFWRITEDIM(int IBIN, VGFOBJECT& VGF) {
@@ -198,7 +198,7 @@ void VGFWRITECOMMENT(const VGFOBJECT& VGF, int IBIN) {
     const int iu = VGF.IU;
     const auto n = static_cast<std::int64_t>(VGF.COMMENT.size());
     if (n > INT32_MAX) write_fatal(iu, fio::IOS_RECORD_TOO_LONG);
-    const std::int64_t c = comment_record(VGF);
+    const std::int64_t c = write_comment_record(VGF);
     if (!VGFWRITEINTEGER(IBIN, iu, VGF, c, 1) || !VGFWRITEINTEGER(IBIN, iu, VGF, c + 1, static_cast<int>(n)))
         write_fatal(iu, EIO);
     const auto* words = reinterpret_cast<const std::byte*>(VGF.COMMENT.data());

@@ -10,31 +10,27 @@
 #include "vuv7mpi_part.hpp"
 #include "vuv7mpi_stop.hpp"
 #include "vuv7mpiutl.hpp"
+#include "text_fields.hpp"
 
 namespace {
 
 using namespace PKSMPI_ZOR;
 
-bool parallel() { return MPIPAR != 0; }
-
-std::string trimmed(const std::string& s) {
-    const std::size_t n = s.find_last_not_of(' ');
-    return n == std::string::npos ? std::string() : s.substr(0, n + 1);
-}
+bool dist_parallel() { return MPIPAR != 0; }
 
 template <class T>
 void read_rows(int IN, const std::string& FMT, std::span<T> a, int nrow, int ncol) {
     fio::UnitRecordSource src(IN);
     std::string err;
     const auto n = static_cast<std::size_t>(ncol);
-    if (trimmed(FMT) == "(FREE)") {
+    if (text_fields::rtrim(FMT) == "(FREE)") {
         fio::ListReader rd(src);
         for (int i = 0; i < nrow; ++i) {
             if (int e = rd.read_array(a.subspan(static_cast<std::size_t>(i) * n, n), &err))
                 fio::fatal(IN, err.empty() ? fio::ios_text(e) : err);
         }
     } else {
-        const fio::Format& fmt = fio::cached_format(trimmed(FMT));
+        const fio::Format& fmt = fio::cached_format(text_fields::rtrim(FMT));
         fio::FormattedReader rd(src);
         for (int i = 0; i < nrow; ++i) {
             if (int e = rd.read_array(fmt, a.subspan(static_cast<std::size_t>(i) * n, n), &err))
@@ -45,7 +41,7 @@ void read_rows(int IN, const std::string& FMT, std::span<T> a, int nrow, int nco
 
 template <class T>
 void window_read(int IN, const std::string& FMT, T* A, int NROW, int NCOL) {
-    if (!parallel() || SERFLG || NRPROC < 2) {
+    if (!dist_parallel() || SERFLG || NRPROC < 2) {
         read_rows(IN, FMT, std::span<T>(A, static_cast<std::size_t>(NROW) * static_cast<std::size_t>(NCOL)), NROW,
                   NCOL);
         return;
@@ -95,7 +91,7 @@ void local_widths(const std::vector<float>& g, int first, int count, int nglobal
 }  // namespace
 
 void VUV7MPISETDELRDELC(double* DELR, double* DELC, int NCOL, int NROW, int IN, int IOUT) {
-    if (!parallel()) return;
+    if (!dist_parallel()) return;
     local_widths(GDELR, PARTIC1(MYPROC, 2), std::min(NCOL, PARTNCOL(MYPROC, 2)), GNCOL, DELR, IOUT, "delr");
     local_widths(GDELC, PARTIR1(MYPROC, 2), std::min(NROW, PARTNROW(MYPROC, 2)), GNROW, DELC, IOUT, "delc");
     if (IN > 0) {
@@ -113,7 +109,7 @@ void VUV7MPISETU2DINT(int, int IN, const std::string& FMT, int* A, int NROW, int
 }
 
 void VUV7MPIANICLEAN(int* IA, int NCOL, int NROW, int NLAY) {
-    if (!parallel()) return;
+    if (!dist_parallel()) return;
     auto at = [&](int c, int r, int k) -> int& {
         return IA[(c - 1) + static_cast<std::size_t>(r - 1) * NCOL + static_cast<std::size_t>(k - 1) * NCOL * NROW];
     };

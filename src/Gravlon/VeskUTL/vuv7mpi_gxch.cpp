@@ -14,7 +14,7 @@ namespace {
 
 using namespace PKSMPI_ZOR;
 
-bool parallel() { return MPIPAR != 0; }
+bool gxch_parallel() { return MPIPAR != 0; }
 
 // Scratch operands of the scalar reductions: a reduction never works on the
 // caller's variable, so an argument that aliases another comes back whole.
@@ -53,7 +53,7 @@ void ensure_dbuf(std::size_t n) {
 }  // namespace
 
 void VUV7MPIGXCHIP(double& A, double& B, int N) {
-    if (!parallel() || N == 0) return;
+    if (!gxch_parallel() || N == 0) return;
     MpiTimer t("GLOBAL-vuv7mpigxchip");
     const int n = N == 2 ? 2 : 1;
     ensure_dbuf(2);
@@ -65,7 +65,7 @@ void VUV7MPIGXCHIP(double& A, double& B, int N) {
 }
 
 void VUV7MPIGXCHMAXD1(double& X) {
-    if (!parallel()) return;
+    if (!gxch_parallel()) return;
     MpiTimer t("GLOBAL-vuv7mpigxchmaxd1");
     g_dscratch[0] = X;
     VUV7MPIWRPALLMAXD(g_dscratch, 1);
@@ -73,7 +73,7 @@ void VUV7MPIGXCHMAXD1(double& X) {
 }
 
 void VUV7MPIGXCHMAXD2(double& X, double& Y) {
-    if (!parallel()) return;
+    if (!gxch_parallel()) return;
     MpiTimer t("GLOBAL-vuv7mpigxchmaxd2");
     g_dscratch[0] = X;
     g_dscratch[1] = Y;
@@ -83,13 +83,13 @@ void VUV7MPIGXCHMAXD2(double& X, double& Y) {
 }
 
 void VUV7MPIGXCHMAX(float* X, int N) {
-    if (!parallel() || N < 1) return;
+    if (!gxch_parallel() || N < 1) return;
     MpiTimer t("GLOBAL-vuv7mpigxchmax");
     VUV7MPIWRPALLMAXR(X, N);
 }
 
 void VUV7MPIGXCHTIME(float& T) {
-    if (!parallel()) return;
+    if (!gxch_parallel()) return;
     MpiTimer t("GLOBAL-vuv7mpigxchtime");
     g_dscratch[0] = static_cast<double>(T);
     VUV7MPIWRPALLMIND(g_dscratch, 1);
@@ -97,14 +97,14 @@ void VUV7MPIGXCHTIME(float& T) {
 }
 
 void VUV7MPIGXCHDIAG(bool& L) {
-    if (!parallel()) return;
+    if (!gxch_parallel()) return;
     g_rscratch[0] = L ? 1.0f : 0.0f;
     VUV7MPIWRPALLSUMR(g_rscratch, g_rwork, 1);
     L = static_cast<int>(g_rscratch[0]) == NRPROC;
 }
 
 void VUV7MPILGXCHMASS1(float* A) {
-    if (!parallel()) return;
+    if (!gxch_parallel()) return;
     MpiTimer t("GLOBAL-vuv7mpilgxchmass1");
     for (int i = 0; i < 4; ++i) g_rscratch[i] = A[i];
     VUV7MPIWRPALLSUMR(g_rscratch, g_rwork, 4);
@@ -112,7 +112,7 @@ void VUV7MPILGXCHMASS1(float* A) {
 }
 
 void VUV7MPILGXCHMASS2(float* A1, float* A2, int N) {
-    if (!parallel() || N < 1) return;
+    if (!gxch_parallel() || N < 1) return;
     MpiTimer t("GLOBAL-vuv7mpilgxchmass2");
     const std::size_t count = static_cast<std::size_t>(248) * static_cast<std::size_t>(N);
     // The mass sums are the one reduction larger than the exchange buffers
@@ -138,7 +138,7 @@ void VUV7MPILGXCHMASS2(float* A1, float* A2, int N) {
 
 void VUV7MPIGXCHCNVG(double& HCHG, int& NHCHG, int& IPHCHG, double& RCHG, int& NRCHG, int& IPRCHG,
                      double& SSQ1, double& SSQ2, int /*IDUM*/, const int* IMAP, int NOFF, bool& LSSQ1) {
-    if (!parallel()) return;
+    if (!gxch_parallel()) return;
     MpiTimer t("GLOBAL-vuv7mpigxchcnvg");
     const std::size_t n6 = static_cast<std::size_t>(6) * static_cast<std::size_t>(NRPROC);
     ensure_dbuf(n6);
@@ -194,14 +194,14 @@ void VUV7MPIGXCHCNVG(double& HCHG, int& NHCHG, int& IPHCHG, double& RCHG, int& N
 }
 
 void VUV7MPISETRESIDUAL(double* R, const int* IMAP, int N) {
-    if (!parallel()) return;
+    if (!gxch_parallel()) return;
     for (int i = 0; i < N; ++i) {
         if (IMAP[i] < 0) R[i] = 0.0;
     }
 }
 
 void VUV7MPINOTSUPPORTED(const std::string& NAME) {
-    if (!parallel()) return;
+    if (!gxch_parallel()) return;
     if (MYRANK == 0) {
         const std::size_t last = NAME.find_last_not_of(' ');
         vuv7mpi_stop::console(" Unsupported VUV feature : " + NAME.substr(0, last == std::string::npos ? 0 : last + 1));
@@ -210,7 +210,7 @@ void VUV7MPINOTSUPPORTED(const std::string& NAME) {
 }
 
 void VUV7MPICHECK(std::string& PKGTYPE, int PKGUNIT) {
-    if (!parallel()) return;
+    if (!gxch_parallel()) return;
     UPCASE(PKGTYPE);
     const std::string t = PKGTYPE.substr(0, 3);
     const bool adv = t == "ADV" && PKGUNIT >= 1;
@@ -222,7 +222,7 @@ void VUV7MPICHECK(std::string& PKGTYPE, int PKGUNIT) {
 }
 
 void VUV7MPICHECKANI() {
-    if (!parallel()) return;
+    if (!gxch_parallel()) return;
     if (STENIMPSOL != 2) {
         vuv7mpi_stop::console(" Error, 9-point stencil required for ANI.");
         vuv7mpi_stop::error(" ");

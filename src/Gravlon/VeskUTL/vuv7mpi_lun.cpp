@@ -9,15 +9,11 @@
 #include "vuv7mpi_part.hpp"
 #include "vuv7mpi_stop.hpp"
 #include "vuv7mpiutl.hpp"
+#include "text_fields.hpp"
 
 namespace {
 
 using namespace PKSMPI_ZOR;
-
-std::string trim(const std::string& s) {
-    const std::size_t n = s.find_last_not_of(' ');
-    return n == std::string::npos ? std::string() : s.substr(0, n + 1);
-}
 
 std::string upper(std::string s) {
     UPCASE(s);
@@ -55,7 +51,7 @@ void VUV7MPISTORELUN(int IU, int& NC, std::string& FNAME, const std::string& FOR
 void VUV7MPICHKREAD(int IU, const std::string& TEXT, bool& FOUND) {
     FOUND = false;
     if (MPIPAR != 2) return;
-    const std::string t = trim(TEXT);
+    const std::string t = text_fields::rtrim(TEXT);
     for (const LunEntry& e : LUNTAB) {
         if (e.IU == IU && e.OPTION.find(t) != std::string::npos) {
             FOUND = true;
@@ -72,11 +68,11 @@ void VUV7MPIAPPENDDATA(int IU, int IOUT) {
     if (MYRANK != 0) fio::close(IU);
     VUV7MPIWRPBARRIER();
     if (MYRANK == 0) fio::close(IU, true);
-    std::string name = trim(e.FNAME.substr(0, static_cast<std::size_t>(std::max(e.NC, 0))));
+    std::string name = text_fields::rtrim(e.FNAME.substr(0, static_cast<std::size_t>(std::max(e.NC, 0))));
     int nc = static_cast<int>(name.size());
     VUV7MPIFNAME(name, nc);
-    const std::string action = upper(trim(e.ACTION));
-    const std::string words = trim(e.FORM) + " " + trim(e.ACCESS) + " " + trim(e.STATUS) +
+    const std::string action = upper(text_fields::rtrim(e.ACTION));
+    const std::string words = text_fields::rtrim(e.FORM) + " " + text_fields::rtrim(e.ACCESS) + " " + text_fields::rtrim(e.STATUS) +
                               (action == "READ" ? " READONLY" : "") + " NOMPI";
     if (OSD_OPEN2(IU, 0, name, words) != 0) {
         const std::string block[] = {

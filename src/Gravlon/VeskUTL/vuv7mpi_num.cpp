@@ -16,7 +16,7 @@ namespace {
 
 using namespace PKSMPI_ZOR;
 
-bool parallel() { return MPIPAR != 0; }
+bool num_parallel() { return MPIPAR != 0; }
 
 bool own(int gc, int gr) {
     return gc >= PARTIC1(MYPROC, 1) && gc <= PARTIC2(MYPROC, 1) && gr >= PARTIR1(MYPROC, 1) &&
@@ -27,7 +27,7 @@ bool own(int gc, int gr) {
 
 void VUV7MPITRN(int& ICOL, int& IROW, int /*IDUM*/, bool& LIN) {
     LIN = true;
-    if (!parallel()) return;
+    if (!num_parallel()) return;
     const int oc = PARTIC1(MYPROC, 2);
     const int orr = PARTIR1(MYPROC, 2);
     if (ICOL >= oc && ICOL <= PARTIC2(MYPROC, 2) && IROW >= orr && IROW <= PARTIR2(MYPROC, 2)) {
@@ -41,7 +41,7 @@ void VUV7MPITRN(int& ICOL, int& IROW, int /*IDUM*/, bool& LIN) {
 }
 
 void VUV7MPIMASK(double& M, int ICOL, int IROW, int /*IDUM*/) {
-    if (!parallel()) {
+    if (!num_parallel()) {
         M = 1.0;
         return;
     }
@@ -49,7 +49,7 @@ void VUV7MPIMASK(double& M, int ICOL, int IROW, int /*IDUM*/) {
 }
 
 void VUV7MPIMASKN(double& M, int N, int NCOL, int NROW, int /*NLAY*/) {
-    if (!parallel()) {
+    if (!num_parallel()) {
         M = 1.0;
         return;
     }
@@ -62,7 +62,7 @@ void VUV7MPIMASKN(double& M, int N, int NCOL, int NROW, int /*NLAY*/) {
 
 void VUV7MPISETMASK(double* M, int N) {
     for (int i = 0; i < N; ++i) M[i] = 1.0;
-    if (!parallel()) return;
+    if (!num_parallel()) return;
     const int ncl = PARTNCOL(MYPROC, 2);
     const int nrl = PARTNROW(MYPROC, 2);
     for (int i = 1; i <= nrl; ++i) {
@@ -73,7 +73,7 @@ void VUV7MPISETMASK(double* M, int N) {
 }
 
 void VUV7MPIBOUNDS(int ICOL, int IROW, int NCOL, int NROW, bool& LNORTH, bool& LSOUTH, bool& LEAST, bool& LWEST) {
-    if (!parallel()) {
+    if (!num_parallel()) {
         LWEST = ICOL == 1;
         LEAST = ICOL == NCOL;
         LNORTH = IROW == 1;
@@ -127,19 +127,19 @@ int VUV7MPIGNODE2RANK(int N) {
 }
 
 void VUV7MPISETRCL(int& NLAY, int& NROW, int& NCOL) {
-    if (!parallel()) return;
+    if (!num_parallel()) return;
     NLAY = GNLAY;
     NROW = PARTNROW(MYPROC, 2);
     NCOL = PARTNCOL(MYPROC, 2);
 }
 
 void VUV7MPIGETGNODES(int& N) {
-    if (parallel()) N = GNODES;
+    if (num_parallel()) N = GNODES;
 }
 
 void VUV7MPIPARTSTR(std::string& STR) {
     const std::size_t len = STR.size();
-    if (!parallel()) {
+    if (!num_parallel()) {
         STR.assign(len, ' ');
         return;
     }
@@ -150,12 +150,12 @@ void VUV7MPIPARTSTR(std::string& STR) {
 }
 
 void VUV7MPISKIPLNOD(int N, bool& SKIP) {
-    SKIP = parallel() && ILGNOD(N) <= 0;
+    SKIP = num_parallel() && ILGNOD(N) <= 0;
 }
 
 void VUV7MPISKIPGNOD(int& N, bool& SKIP) {
     SKIP = false;
-    if (!parallel()) return;
+    if (!num_parallel()) return;
     const int v = IGLNOD(N);
     if (v == 0) {
         SKIP = true;
@@ -166,7 +166,7 @@ void VUV7MPISKIPGNOD(int& N, bool& SKIP) {
 
 void VUV7MPISETIXMAP(int* IXMAP, int N) {
     for (int i = 0; i < N; ++i) IXMAP[i] = i + 1;
-    if (!parallel()) return;
+    if (!num_parallel()) return;
     for (int m = 0; m < NNB; ++m) {
         const NeighbourXch& nb = NBXCH[static_cast<std::size_t>(m)];
         for (int k = 1; k <= NOVLAPIMPSOL; ++k) {
@@ -179,7 +179,7 @@ void VUV7MPISETIXMAP(int* IXMAP, int N) {
 }
 
 void VUV7MPILOADEST(const int* IBOUND, int N) {
-    if (!parallel()) return;
+    if (!num_parallel()) return;
     TIMING_TIC("MPI", "GLOBAL-vuv7mpiloadest");
     PLOAD.assign(static_cast<std::size_t>(NRPROC), 0.0f);
     int n = 0;
@@ -209,7 +209,7 @@ namespace {
 
 template <class T>
 void grow(vesk::Array<T, 1>& a, int N) {
-    if (!parallel()) return;
+    if (!num_parallel()) return;
     if (!a.allocated()) {
         a.allocate(std::max(N, 0));
     } else if (a.size() < N) {

@@ -14,16 +14,11 @@
 #include "vuv7mpi_stop.hpp"
 #include "vuv7mpi_xch.hpp"
 #include "vuv7mpiutl.hpp"
+#include "text_fields.hpp"
 
 namespace {
 
 using namespace PKSMPI_ZOR;
-
-std::string iw(long long v, int w) {
-    std::string s = std::to_string(v);
-    if (static_cast<int>(s.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
-    return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
-}
 
 std::string rank3(int r) {
     char buf[16];
@@ -188,14 +183,14 @@ struct Rcb {
 
 void write_table(int IOUT) {
     if (MYRANK != 0) return;
-    vuv7mpiutl::listing_line(IOUT, " Number of MPI processes: " + iw(NRPROC, 3));
-    vuv7mpiutl::listing_line(IOUT, " implicit solver: overlap of " + iw(NOVLAPIMPSOL, 2) + " cells");
+    vuv7mpiutl::listing_line(IOUT, " Number of MPI processes: " + text_fields::iw(NRPROC, 3));
+    vuv7mpiutl::listing_line(IOUT, " implicit solver: overlap of " + text_fields::iw(NOVLAPIMPSOL, 2) + " cells");
     for (int p = 1; p <= NRPROC; ++p) {
         std::string line = " p" + rank3(p - 1) + " : ";
         for (int kind = 1; kind <= 2; ++kind) {
-            line += iw(PARTNCOL(p, kind), 4) + " " + iw(PARTNROW(p, kind), 4) + " " + iw(PARTNODES(p, kind), 7);
-            line += " " + iw(PARTIC1(p, kind), 4) + " " + iw(PARTIC2(p, kind), 4) + " " + iw(PARTIR1(p, kind), 4) +
-                    " " + iw(PARTIR2(p, kind), 4);
+            line += text_fields::iw(PARTNCOL(p, kind), 4) + " " + text_fields::iw(PARTNROW(p, kind), 4) + " " + text_fields::iw(PARTNODES(p, kind), 7);
+            line += " " + text_fields::iw(PARTIC1(p, kind), 4) + " " + text_fields::iw(PARTIC2(p, kind), 4) + " " + text_fields::iw(PARTIR1(p, kind), 4) +
+                    " " + text_fields::iw(PARTIR2(p, kind), 4);
             line += kind == 1 ? " | " : " ";
         }
         vuv7mpiutl::listing_line(IOUT, line);

@@ -20,7 +20,7 @@ namespace {
 
 using namespace PKSMPI_ZOR;
 
-bool parallel() { return MPIPAR != 0; }
+bool xch_parallel() { return MPIPAR != 0; }
 
 // An exchange before the tables exist would post messages nobody answers.
 void require_tables(const char* who) {
@@ -145,7 +145,7 @@ void check_length(int kb, int ke, int narr, const char* who) {
 template <class T>
 void grid_exchange(T* X, const int* IOFF, int NARR, int IFLG, bool dfamily, std::vector<T>& sbuf,
                    std::vector<T>& rbuf, const char* who, const char* timer) {
-    if (!parallel()) return;
+    if (!xch_parallel()) return;
     require_tables(who);
     TIMING_TIC("MPI", timer);
     int kb = 0;
@@ -237,7 +237,7 @@ void VUV7MPIGETOVERLAP(int IC1, int IC2, int IR1, int IR2, int KSTEN, int K, int
 }
 
 void VUV7MPILXCHINI() {
-    if (!parallel()) return;
+    if (!xch_parallel()) return;
     if (STENIMPSOL != 1 && STENIMPSOL != 2) {
         if (MYRANK == 0) vuv7mpi_stop::console(fio::list_record({"STOP. invalid stencil:", STENIMPSOL}));
         vuv7mpi_stop::error(" ");
@@ -310,7 +310,7 @@ void VUV7MPILXCHI(int* X, const int* IOFF, int NARR, int IFLG) {
 }
 
 void VUV7MPILXCHDUNS(double* V, const int* IXMAP) {
-    if (!parallel()) return;
+    if (!xch_parallel()) return;
     require_tables("vuv7mpilxchd");
     TIMING_TIC("MPI", "LOCAL-vuv7mpilxchduns");
     // A cell without an unknown on the sending side travels as this marker
@@ -332,7 +332,7 @@ void VUV7MPILXCHDUNS(double* V, const int* IXMAP) {
 }
 
 void VUV7MPIMASKBOUND(double& MASK, int IC, int IR, int IL, int NCOL, int NROW) {
-    if (!parallel()) {
+    if (!xch_parallel()) {
         MASK = 1.0;
         return;
     }

@@ -10,6 +10,7 @@
 #include "fio_units.hpp"
 #include "vesk_console.hpp"
 #include "vesk_stop.hpp"
+#include "text_fields.hpp"
 
 namespace vuv7mpiutl {
 
@@ -34,7 +35,7 @@ std::vector<std::string>& last_block() {
 // One write per message, flushed at once: under mpiexec the launcher merges
 // the lines of the processes, and a process that is aborted next would lose
 // what it had not flushed.
-void console_line(std::string_view text) {
+void mpi_console_line(std::string_view text) {
     // Whatever the console says after the listing's last block is the newer
     // report: the block is stale.
     last_block().clear();
@@ -51,14 +52,7 @@ std::string_view trim_right(std::string_view s) {
 
 bool is_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
-bool is_separator(char c) { return c == ' ' || c == ',' || c == '\t'; }
-
-// Fortran Iw: right-justified, asterisks when the number does not fit.
-std::string iw(long long v, int w) {
-    std::string s = std::to_string(v);
-    if (static_cast<int>(s.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
-    return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
-}
+bool is_word_separator(char c) { return c == ' ' || c == ',' || c == '\t'; }
 
 // Record read into a line variable: cut or blank-padded to its declared
 // length; a line without one takes the record and one blank for the sentinel.
@@ -85,7 +79,7 @@ void remember(std::string_view text) {
 std::string show_last_block() {
     const std::vector<std::string> block = std::move(last_block());
     last_block().clear();
-    for (const std::string& l : block) console_line(l);
+    for (const std::string& l : block) mpi_console_line(l);
     const fio::InputPlace at = fio::last_input_place();
     if (at.file.empty()) return {};
     const std::size_t slash = at.file.find_last_of('/');
@@ -103,7 +97,7 @@ void listing_line(int iout, std::string_view text) {
         remember(text);
         fio::write_line(iout, text);
     } else {
-        console_line(text);
+        mpi_console_line(text);
     }
 }
 
@@ -128,7 +122,7 @@ void URWORD(std::string& LINE, int& ICOL, int& ISTART, int& ISTOP, int NCODE, in
         ISTART = ISTOP = L;
     } else {
         int i = ICOL;
-        while (i <= L - 1 && vuv7mpiutl::is_separator(at(i))) ++i;
+        while (i <= L - 1 && vuv7mpiutl::is_word_separator(at(i))) ++i;
         if (i > L - 1) {
             ICOL = L;
             ISTART = ISTOP = L;
@@ -145,7 +139,7 @@ void URWORD(std::string& LINE, int& ICOL, int& ISTART, int& ISTOP, int NCODE, in
                 }
             } else {
                 for (int p = i; p <= L - 1; ++p) {
-                    if (vuv7mpiutl::is_separator(at(p))) {
+                    if (vuv7mpiutl::is_word_separator(at(p))) {
                         j = p;
                         break;
                     }
@@ -198,7 +192,7 @@ void URWORD(std::string& LINE, int& ICOL, int& ISTART, int& ISTOP, int NCODE, in
         return;
     }
     const std::string type = NCODE == 2 ? "AN INTEGER" : "A REAL NUMBER";
-    std::string msg = IN > 0 ? " FILE UNIT " + vuv7mpiutl::iw(IN, 4) + " : ERROR CONVERTING \""
+    std::string msg = IN > 0 ? " FILE UNIT " + text_fields::iw(IN, 4) + " : ERROR CONVERTING \""
                              : std::string(" KEYBOARD INPUT : ERROR CONVERTING \"");
     msg.append(word);
     msg += "\" TO " + type + " IN LINE:";
@@ -240,7 +234,7 @@ void SSWR_RD_COMM(int IU) {
     std::string line;
     for (;;) {
         if (u.read_record(line) != 0) {
-            vuv7mpiutl::console_line(" COULD NOT READ FROM UNIT Iu");
+            vuv7mpiutl::mpi_console_line(" COULD NOT READ FROM UNIT Iu");
             PKSSTOP(" ", 1);
         }
         if (line.size() > vuv7mpiutl::kShortLine) line.resize(vuv7mpiutl::kShortLine);
@@ -275,7 +269,7 @@ void UMESPR(const std::string& TEXT1, const std::string& TEXT2, int IOUT) {
 void USTOP(const std::string& STOPMESS) {
     std::string where;
     if (!vuv7mpiutl::is_blank(STOPMESS)) {
-        vuv7mpiutl::console_line(" " + std::string(vuv7mpiutl::trim_right(STOPMESS)));
+        vuv7mpiutl::mpi_console_line(" " + std::string(vuv7mpiutl::trim_right(STOPMESS)));
     } else {
         where = vuv7mpiutl::show_last_block();
     }
@@ -286,7 +280,7 @@ void USTOP(const std::string& STOPMESS) {
 void PKSSTOP(const std::string& STOPMESS, int ISTATUS) {
     std::string where;
     if (!vuv7mpiutl::is_blank(STOPMESS)) {
-        vuv7mpiutl::console_line(" " + std::string(vuv7mpiutl::trim_right(STOPMESS)));
+        vuv7mpiutl::mpi_console_line(" " + std::string(vuv7mpiutl::trim_right(STOPMESS)));
     } else {
         where = vuv7mpiutl::show_last_block();
     }
@@ -366,9 +360,9 @@ void U1DRELDUM(int IN, int JJ) {
         static const fio::Format kFixed("(I10,F10.0,A20,I10)");
         if (fio::read_formatted(CNTRL, kFixed, {fio::FTarget(&LOCAT), fio::FTarget(&cnstnt),
                                                 fio::FTarget(&FMTIN), fio::FTarget(&iprn)}) != 0) {
-            vuv7mpiutl::console_line("");
-            vuv7mpiutl::console_line(" ERROR READING ARRAY CONTROL RECORD FOR :");
-            vuv7mpiutl::console_line(" " + CNTRL);
+            vuv7mpiutl::mpi_console_line("");
+            vuv7mpiutl::mpi_console_line(" ERROR READING ARRAY CONTROL RECORD FOR :");
+            vuv7mpiutl::mpi_console_line(" " + CNTRL);
             PKSSTOP(" ", 1);
         }
         FMTIN = vuv7mpiutl::field(FMTIN, 20);

@@ -18,6 +18,7 @@
 #include "vesk_vgf_lib.hpp"
 #include "vesk_vgf_scale.hpp"
 #include "vuv7mpi.hpp"
+#include "text_fields.hpp"
 
 namespace VUV_VESK_UTL {
 
@@ -30,11 +31,6 @@ bool parallel_master() {
     bool lpar = false;
     VUV7MPIACTIVE(lpar);
     return lpar && VUV7MPIMASTERWRITE();
-}
-
-std::string trim(const std::string& s) {
-    const std::size_t n = s.find_last_not_of(' ');
-    return n == std::string::npos ? std::string() : s.substr(0, n + 1);
 }
 
 [[noreturn]] void fail(const std::string& text) {
@@ -66,7 +62,7 @@ bool all_equal_steps(const std::vector<double>& e) {
 }
 
 void merge_name(const std::string& name, int nproc, int IDELETE) {
-    const std::string n = trim(name);
+    const std::string n = text_fields::rtrim(name);
     const std::size_t keep = n.size() > 9 ? n.size() - 9 : 0;
     const std::string base = n.substr(0, keep);
     // The merged raster keeps the case of the name the processes wrote: on a
@@ -173,7 +169,7 @@ void VUV_VESK_UTL_VGFMERGE_INIT() {
 
 void VUV_VESK_UTL_WRITE_VGFMERGEFILE(const std::string& FOLDER, std::string& MERGEFILE) {
     if (!parallel_master()) return;
-    MERGEFILE = trim(FOLDER) + "/pksvgfout.txt";
+    MERGEFILE = text_fields::rtrim(FOLDER) + "/pksvgfout.txt";
     OSD_S_FILENAME(MERGEFILE);
     int iu = 0;
     VESK_UTL::VESK_UTL_OPENASC(iu, MERGEFILE, "W");
@@ -183,7 +179,7 @@ void VUV_VESK_UTL_WRITE_VGFMERGEFILE(const std::string& FOLDER, std::string& MER
     for (int i = 1; i <= VESK_VGF::NVGFNAMES; ++i) {
         std::string name = VESK_VGF::VGFNAMELIST(i);
         VESK_UTL::VESK_UTL_SWAPSLASH(name);
-        fio::write_line(iu, trim(name));
+        fio::write_line(iu, text_fields::rtrim(name));
     }
     fio::close_or_stop(iu);
     VESK_VGF::VGFNAMELIST.deallocate();
@@ -205,7 +201,7 @@ void VUV_VESK_UTL_VGFMERGE(const std::string& MERGEFILE, int IDELETE) {
         }
         while (fio::unit(iu).read_record(line) == 0) {
             line = line.substr(0, 1024);
-            if (trim(line).empty() || line[0] == '#') continue;
+            if (text_fields::rtrim(line).empty() || line[0] == '#') continue;
             std::string name = line;
             if (line.find('"') != std::string::npos) {
                 name.clear();

@@ -17,7 +17,7 @@ FLEXUNITS_T& flexunits() {
 
 namespace {
 
-void report(const std::string& text, int& IERR) {
+void flexdrain_report(const std::string& text, int& IERR) {
     con_line(text);
     log_line(text);
     IERR = -1;
@@ -41,7 +41,7 @@ void TERVIK_FLEXUNITS(int& IERR) {
         f.SUBSVATS[i].push_back(k);
         if (v.ICAP(k) >= 0.0f) {
             if (f.SUBQCAPSVAT[i] != 0) {
-                report(" For i=" + std::to_string(kc) + " Two k with qcap>=0. k=" + std::to_string(f.SUBQCAPSVAT[i]) +
+                flexdrain_report(" For i=" + std::to_string(kc) + " Two k with qcap>=0. k=" + std::to_string(f.SUBQCAPSVAT[i]) +
                            " " + std::to_string(k),
                        IERR);
                 return;
@@ -62,7 +62,7 @@ void TERVIK_FLEXDRAIN(int& IERR) {
         const auto ui = static_cast<std::size_t>(kc - 1);
         const int kref = f.SUBQCAPSVAT[ui];
         if (kref == 0) {
-            report(" Control unit without a SVAT with qsub>= 0. i=" + std::to_string(kc), IERR);
+            flexdrain_report(" Control unit without a SVAT with qsub>= 0. i=" + std::to_string(kc), IERR);
             return;
         }
         const int lu = v.LUSV(kref), vg = v.VGSV(kref);
@@ -83,7 +83,7 @@ void TERVIK_FLEXDRAIN(int& IERR) {
         bool work = true;
         if (c.VEGETATION_MDL == 3 && v.LAI(kref) < 1e-6f && vg != 1) {
             // The head required for soil preparation comes with the crop files.
-            report(" Soil preparation heads of the crop model are not available, kc=" + std::to_string(kc), IERR);
+            flexdrain_report(" Soil preparation heads of the crop model are not available, kc=" + std::to_string(kc), IERR);
             return;
         }
         int s0 = 4;
@@ -94,15 +94,15 @@ void TERVIK_FLEXDRAIN(int& IERR) {
             }
         const float l0 = v.LVBT(kref, s0);
         if (l0 < -9998.0f) {
-            report(" No drainage control system in kc =" + std::to_string(kc), IERR);
+            flexdrain_report(" No drainage control system in kc =" + std::to_string(kc), IERR);
             return;
         }
         if (l0 > v.LVTARH(kref)) {
-            report(" High target level below bottom in kc,sys=" + std::to_string(kc) + " " + std::to_string(s0), IERR);
+            flexdrain_report(" High target level below bottom in kc,sys=" + std::to_string(kc) + " " + std::to_string(s0), IERR);
             return;
         }
         if (l0 > v.LVTARL(kref)) {
-            report(" Low target level below bottom in kc,sys=" + std::to_string(kc) + " " + std::to_string(s0), IERR);
+            flexdrain_report(" Low target level below bottom in kc,sys=" + std::to_string(kc) + " " + std::to_string(s0), IERR);
             return;
         }
         const bool season = d < v.T1_H2L_TARLU(lu) || (v.T2_L2H_TARLU(lu) <= d && d < v.T3_H2L_TARLU(lu)) ||

@@ -19,7 +19,7 @@ MANFAC_T& manfac() {
 
 namespace {
 
-bool is_comment(const std::string& l) { return (!l.empty() && l[0] == '*') || (l.size() > 1 && l[1] == '*'); }
+bool is_manfac_comment(const std::string& l) { return (!l.empty() && l[0] == '*') || (l.size() > 1 && l[1] == '*'); }
 
 struct MRec {
     double day = 0.0;
@@ -39,12 +39,8 @@ bool parse(const std::string& line, MRec& r) {
 // them anywhere). False at the end of the file.
 bool next_record(int u, std::string& line) {
     while (fio::unit(u).read_record(line) == 0)
-        if (!is_comment(line)) return true;
+        if (!is_manfac_comment(line)) return true;
     return false;
-}
-
-void fill(RArr2& g, float v) {
-    for (auto& e : g) e = v;
 }
 
 // Loads the grid of a record: a raster, "==" (copy of prev, or zeros when
@@ -61,10 +57,10 @@ int load(const MRec& r, RArr2& target, const RArr2* prev) {
     }
     if (r.field.compare(0, 2, "==") == 0) {
         if (prev != nullptr) target = *prev;
-        else fill(target, 0.0f);
+        else target.fill(0.0f);
         return 0;
     }
-    fill(target, value);
+    target.fill(value);
     return 0;
 }
 
@@ -253,7 +249,7 @@ void OPENMANFAC(int& IERRMANFAC, int& LUNMANFAC, double T, int& IERR) {
 void READMANFAC(int& IERRMANFAC, int LUNMANFAC, double T0, double T1, int& IERR) {
     auto& m = manfac();
     IERR = 0;
-    fill(m.MANFACMEAN, 0.0f);
+    m.MANFACMEAN.fill(0.0f);
     double L = T0;
     const double e = static_cast<double>(1.0e-7f);
     std::string line;

@@ -26,7 +26,7 @@ bool full() {
     return c.EVAPOTRANSPIRATION_MDL >= 2 || c.VEGETATION_MDL >= 2;
 }
 bool is_missing(float v) { return std::fabs(v + 9999.0f) < 0.01f; }
-bool is_comment(const std::string& l) { return (!l.empty() && l[0] == '*') || (l.size() > 1 && l[1] == '*'); }
+bool is_mete_comment(const std::string& l) { return (!l.empty() && l[0] == '*') || (l.size() > 1 && l[1] == '*'); }
 
 // One station record as parsed.
 struct StationRec {
@@ -85,7 +85,7 @@ int st_read() {
 int st_read_data() {
     for (;;) {
         if (st_read() != 0) return 1;
-        if (!is_comment(metevar().METELINE)) return 0;
+        if (!is_mete_comment(metevar().METELINE)) return 0;
     }
 }
 
@@ -265,10 +265,6 @@ void grid_dims(int v, int& nr, int& nc) {
     nc = v == PREC ? m.NCOLPG : m.NCOLMG;
 }
 
-void fill(RArr2& g, float x) {
-    for (auto& e : g) e = x;
-}
-
 int g_unit = 0;
 
 // Loads one variable of a record into target (the record in force when
@@ -302,7 +298,7 @@ int grid_load(int v, bool nxt, bool& stop_rest) {
             if (nxt) stop_rest = true;
             return 0;
         }
-        fill(tg, -9999.0f);
+        tg.fill(-9999.0f);
         return 0;
     }
     if (isfile) {
@@ -313,10 +309,10 @@ int grid_load(int v, bool nxt, bool& stop_rest) {
     }
     if (field.compare(0, 2, "==") == 0) {
         if (nxt) tg = m.METEGRREC[static_cast<std::size_t>(v)];
-        else fill(tg, 0.0f);
+        else tg.fill(0.0f);
         return 0;
     }
-    fill(tg, value);
+    tg.fill(value);
     return 0;
 }
 
@@ -412,7 +408,7 @@ int grid_read(bool skip_comments) {
     for (;;) {
         if (fio::unit(m.IUMETE).read_record(m.METELINE) != 0) return 1;
         if (m.METELINE.size() > kLineLen) m.METELINE.resize(kLineLen);
-        if (!skip_comments || !is_comment(m.METELINE)) return 0;
+        if (!skip_comments || !is_mete_comment(m.METELINE)) return 0;
     }
 }
 
@@ -489,8 +485,8 @@ int open_grid(bool& LMETE, int& IUMETE, double tbegin) {
     marker("Openmete Marker 3");
     log_flush();
     for (int v = 0; v < NMETEVAR; ++v) {
-        fill(m.METEGRREC[static_cast<std::size_t>(v)], 0.0f);
-        fill(m.METEGRNXT[static_cast<std::size_t>(v)], 0.0f);
+        m.METEGRREC[static_cast<std::size_t>(v)].fill(0.0f);
+        m.METEGRNXT[static_cast<std::size_t>(v)].fill(0.0f);
     }
     u.rewind();
     std::int64_t prev = -1, pos = 0;
@@ -719,7 +715,7 @@ void READMETE(int IUMETE, double T0, double T1, int& IERR) {
         if (!grid) {
             for (int s = 1; s <= m.NMSTAT; ++s) m.METESTCUR[static_cast<std::size_t>(v)](s) = 0.0f;
         } else if (avg[v]) {
-            fill(m.METEGRCUR[static_cast<std::size_t>(v)], 0.0f);
+            m.METEGRCUR[static_cast<std::size_t>(v)].fill(0.0f);
         }
         if (avg[v]) std::fill(miss(v), miss(v) + size_of(v), 0.0f);
     }
@@ -836,7 +832,7 @@ void PERIODMETE(double& TFIRST, double& TLAST) {
     bool first = true;
     std::string line;
     while (fio::unit(u).read_record(line) == 0) {
-        if (is_comment(line)) continue;  // comment records carry no time
+        if (is_mete_comment(line)) continue;  // comment records carry no time
         if (fio::read_list(line, {&d, &y}) != 0) break;
         day = d;
         year = y;

@@ -15,7 +15,7 @@ namespace vdx {
 namespace {
 
 // A negative input value of the sub-step, reported once in info_mete.out.
-void report(int k, const char* what, const char* desc, float value) {
+void dtsw_report(int k, const char* what, const char* desc, float value) {
     const TVKCTRL_T& c = tvkctrl();
     const int u = c.LUNINFOMETE;
     if (u <= 0 || !fio::is_open(u)) return;
@@ -64,14 +64,14 @@ void TERVIK_DTSW_METE(int IDTSW, int& IERR) {
             x.TMAXSV(i) = value(TEMPMX, i);
         }
         if (x.PSV(i) < -1.0e-5f) {
-            report(i, "  P=", "F10.6", x.PSV(i));
+            dtsw_report(i, "  P=", "F10.6", x.PSV(i));
             x.PSV(i) = 0.0f;
         }
         x.PINSV(i) = x.PSV(i);
         x.ETREFSV(i) = m.ETFACSV(i) * value(EVGR, i);
         if (etmdl == 1) {
             if (x.ETREFSV(i) < -1.0e-5f) {
-                report(i, "  E=", "F10.2", x.ETREFSV(i));
+                dtsw_report(i, "  E=", "F10.2", x.ETREFSV(i));
                 x.ETREFSV(i) = 0.0f;
             }
             crop_factors(i);

@@ -39,6 +39,13 @@ void master_line(std::string_view text) {
     if (VUV7MPIMASTERWRITE()) con_line(text);
 }
 
+void error_return(int LOGUNIT, const std::string& text, int& IERR) {
+    master_line(text);
+    unit_line(LOGUNIT, text);
+    if (LOGUNIT > 0 && fio::is_open(LOGUNIT)) fio::close(LOGUNIT);
+    IERR = -1;
+}
+
 void count_msg(char kind, int number) {
     if (number < 1 || number > 100) return;
     auto& m = msgcnt();

@@ -27,6 +27,9 @@ void unit_line(int unit, std::string_view text);
 void con_line(std::string_view text);
 // A console line on the master process only.
 void master_line(std::string_view text);
+// The error return of the table readers: TEXT to the master's console and to
+// LOGUNIT, LOGUNIT closed, IERR set to -1.
+void error_return(int LOGUNIT, const std::string& text, int& IERR);
 
 // Counts a numbered message: kind 'I', 'W' or 'E', number 1..100.
 void count_msg(char kind, int number);

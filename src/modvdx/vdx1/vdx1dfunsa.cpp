@@ -15,6 +15,7 @@
 #include "unsatb.hpp"
 #include "vdx1stor.hpp"
 #include "vuv7mpi.hpp"
+#include "text_fields.hpp"
 
 namespace vdx {
 
@@ -57,14 +58,9 @@ bool VDX1DISTTB() {
 
 namespace {
 
-std::string trim_right(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 // Reports an error of the database set-up: console (master), log, closes the
 // log, error code -1.
-void fail(int LOGUNIT, std::initializer_list<std::string> lines, int& IERR) {
+void dfunsa_fail(int LOGUNIT, std::initializer_list<std::string> lines, int& IERR) {
     for (const auto& l : lines) master_line(l);
     for (const auto& l : lines) unit_line(LOGUNIT, l);
     if (LOGUNIT > 0 && fio::is_open(LOGUNIT)) fio::close(LOGUNIT);
@@ -114,7 +110,7 @@ int db_open(int recl, const std::string& name) {
 }
 
 std::string read_error(const DbFile& f) {
-    return " Error reading file " + trim_right(f.name) + ", record " + std::to_string(f.rec);
+    return " Error reading file " + text_fields::rtrim(f.name) + ", record " + std::to_string(f.rec);
 }
 
 // Fixed-width text field: cut or blank-padded to n characters.
@@ -154,13 +150,13 @@ bool read_unit(int isp, int ku, int POSTVDX_OPT, int IGSTEP, int IPSTEP, std::in
     f.name = dir + (POSTVDX_OPT != 0 ? "unsa_post.bda" : "unsa_svat.bda");
     f.unit = db_open(4 * u.NW, f.name);
     if (f.unit < 0) {
-        fail(LOGUNIT, {"", " File " + trim_right(f.name) + " is via given path not available"}, IERR);
+        dfunsa_fail(LOGUNIT, {"", " File " + text_fields::rtrim(f.name) + " is via given path not available"}, IERR);
         return false;
     }
     u.IUNSPU(isp) = f.unit;
     f.rec = firstrec - 1;
     auto bad = [&]() {
-        fail(LOGUNIT, {read_error(f)}, IERR);
+        dfunsa_fail(LOGUNIT, {read_error(f)}, IERR);
         return false;
     };
 
@@ -172,7 +168,7 @@ bool read_unit(int isp, int ku, int POSTVDX_OPT, int IGSTEP, int IPSTEP, std::in
         key_lines(ku, "(I9,79X,A)", {isp});
         return bad();
     }
-    if (trim_right(name).empty()) name = std::string(20, 'X');
+    if (text_fields::rtrim(name).empty()) name = std::string(20, 'X');
     u.SPUNAME[static_cast<std::size_t>(isp - 1)] = fixed(name, 20);
     u.DPCCIN(isp) = dpccin;
     u.DPCC(isp) = dpcc;
@@ -193,7 +189,7 @@ bool read_unit(int isp, int ku, int POSTVDX_OPT, int IGSTEP, int IPSTEP, std::in
         if (!f.next_value(v)) return bad();
         // Node indexes out of the profile would write past the node tables.
         if (v < 1 || v > u.NNODE || (j > 1 && v <= u.LAYBOT(isp, j - 1))) {
-            fail(LOGUNIT, {" Error in file " + trim_right(f.name) + ", record " + std::to_string(f.rec) +
+            dfunsa_fail(LOGUNIT, {" Error in file " + text_fields::rtrim(f.name) + ", record " + std::to_string(f.rec) +
                            ": bottom node of layer " + std::to_string(j) + " out of order or beyond NNODE"},
                  IERR);
             return false;
@@ -228,7 +224,7 @@ bool read_unit(int isp, int ku, int POSTVDX_OPT, int IGSTEP, int IPSTEP, std::in
     // would be read past their ends.
     auto same_count = [&](int v, int first, const char* what) {
         if (isp == 1 || v == first) return true;
-        fail(LOGUNIT, {" Error in file " + trim_right(f.name) + ", record " + std::to_string(f.rec) + ": " + what +
+        dfunsa_fail(LOGUNIT, {" Error in file " + text_fields::rtrim(f.name) + ", record " + std::to_string(f.rec) + ": " + what +
                        " = " + std::to_string(v) + " differs from soil unit 1 (" + std::to_string(first) + ")"},
              IERR);
         return false;
@@ -255,7 +251,7 @@ bool read_unit(int isp, int ku, int POSTVDX_OPT, int IGSTEP, int IPSTEP, std::in
     if (!f.next_value(m)) return bad();
     key_lines(ku, "(I9,79X,A)", {m});
     if (IGSTEP < 1 || m < 1) {
-        fail(LOGUNIT, {" Error in file " + trim_right(f.name) + ", record " + std::to_string(f.rec) +
+        dfunsa_fail(LOGUNIT, {" Error in file " + text_fields::rtrim(f.name) + ", record " + std::to_string(f.rec) +
                        ": no groundwater depths or igstep below 1"},
              IERR);
         return false;
@@ -265,7 +261,7 @@ bool read_unit(int isp, int ku, int POSTVDX_OPT, int IGSTEP, int IPSTEP, std::in
     int igmax = static_cast<int>(static_cast<float>(m - 1) / static_cast<float>(IGSTEP));
     if (m - IGSTEP * igmax - 1 > 0) igmax += 1;
     if (igmax > MXGWROW) {
-        fail(LOGUNIT, {" Error in file " + trim_right(f.name) + ": " + std::to_string(igmax) +
+        dfunsa_fail(LOGUNIT, {" Error in file " + text_fields::rtrim(f.name) + ": " + std::to_string(igmax) +
                        " groundwater rows, at most " + std::to_string(MXGWROW)},
              IERR);
         return false;
@@ -444,7 +440,7 @@ void task0(int OXYGENSTRESS_MDL, int SOILEVAPORATION_MDL, int POSTVDX_OPT, int I
     }
     if (u.NSPU == 0) {
         close_key();
-        fail(LOGUNIT, {"", "", " Unsa database is via given path not available"}, IERR);
+        dfunsa_fail(LOGUNIT, {"", "", " Unsa database is via given path not available"}, IERR);
         return;
     }
     u.IRECSPU.allocate(u.NSPU);
@@ -460,7 +456,7 @@ void task0(int OXYGENSTRESS_MDL, int SOILEVAPORATION_MDL, int POSTVDX_OPT, int I
     if (f.unit < 0 || !f.at(1) || f.r.get(nw) != 0 || nw < 1) {
         if (f.unit > 0) fio::close(f.unit);
         close_key();
-        fail(LOGUNIT, {"", "", " File unsa_svat.bda is via given path not available"}, IERR);
+        dfunsa_fail(LOGUNIT, {"", "", " File unsa_svat.bda is via given path not available"}, IERR);
         return;
     }
     fio::close(f.unit);
@@ -470,7 +466,7 @@ void task0(int OXYGENSTRESS_MDL, int SOILEVAPORATION_MDL, int POSTVDX_OPT, int I
     auto bad = [&]() {
         if (f.unit > 0) fio::close(f.unit);
         close_key();
-        fail(LOGUNIT, {read_error(f)}, IERR);
+        dfunsa_fail(LOGUNIT, {read_error(f)}, IERR);
     };
     if (f.unit < 0 || !f.next_value(u.PINCODE)) return bad();
     kl("(F9.7)", {u.PINCODE});
@@ -504,7 +500,7 @@ void task0(int OXYGENSTRESS_MDL, int SOILEVAPORATION_MDL, int POSTVDX_OPT, int I
     if (!VDX1DISTTB()) {
         fio::close(f.unit);
         close_key();
-        fail(LOGUNIT, {" Error in file " + trim_right(f.name) + ": the distribution table has no weight on 0 to 1"},
+        dfunsa_fail(LOGUNIT, {" Error in file " + text_fields::rtrim(f.name) + ": the distribution table has no weight on 0 to 1"},
              IERR);
         return;
     }
@@ -588,7 +584,7 @@ void VDX1DFUNSA(int ITASK, float DTGW, int SOILEVAPORATION_MDL, int OXYGENSTRESS
                 const std::string& PATH, int& IERR) {
     IERR = 0;
     if (!fio::exists(SPUFOLDER(PATH, 1) + "unsa_svat.bda")) {
-        fail(LOGUNIT, {"This version requires a distributed unsa database", " or else the directory path is wrong"},
+        dfunsa_fail(LOGUNIT, {"This version requires a distributed unsa database", " or else the directory path is wrong"},
              IERR);
         return;
     }

@@ -32,7 +32,7 @@ void log3(const char* label, int B, int IG, int K, const char* tag, float a, flo
 
 bool outside(float f, float lo, float hi) { return f < lo || f > hi; }
 
-[[noreturn]] void index_stop(const std::string& what, int K) {
+[[noreturn]] void gwln_index_stop(const std::string& what, int K) {
     con_line(ld("Storage table index out of range: " + what + ", k=" + std::to_string(tvkvar().EK(K))));
     KILL_PROCESS(-1);
 }
@@ -59,10 +59,10 @@ void pftb_raw(float P, int& IP, float& F, float& X) {
 // that points outside them is a fault to stop on, not to read past.
 void check_lookup(int B, int IG, int IP, int TS, int K) {
     const UNSATB_T& u = unsatb();
-    if (B > u.NBOX) index_stop("box " + std::to_string(B), K);
-    if (TS < 1 || TS > u.NCNPTB) index_stop("profile " + std::to_string(TS), K);
-    if (IG < -2 || IG > u.IGMAX) index_stop("groundwater row " + std::to_string(IG), K);
-    if (IP < u.IPMIN || IP >= u.IPMAX) index_stop("pressure position " + std::to_string(IP), K);
+    if (B > u.NBOX) gwln_index_stop("box " + std::to_string(B), K);
+    if (TS < 1 || TS > u.NCNPTB) gwln_index_stop("profile " + std::to_string(TS), K);
+    if (IG < -2 || IG > u.IGMAX) gwln_index_stop("groundwater row " + std::to_string(IG), K);
+    if (IP < u.IPMIN || IP >= u.IPMAX) gwln_index_stop("pressure position " + std::to_string(IP), K);
 }
 
 }  // namespace
@@ -98,7 +98,7 @@ float SVGWLNFU(int B, int IG, int K) {
         KILL_PROCESS(-1);
     }
     const int s = v.ISOILSV(K), ts = v.CNPSV(K);
-    if (s < 1 || s > u.NSPU) index_stop("soil unit " + std::to_string(s), K);
+    if (s < 1 || s > u.NSPU) gwln_index_stop("soil unit " + std::to_string(s), K);
     const float d = v.RZDPRVSV(K);
     float& prz = v.PHRZ(B, K);
     if (prz < -9998.0f) {

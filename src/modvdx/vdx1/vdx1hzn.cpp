@@ -9,27 +9,16 @@
 #include "tvk_msg.hpp"
 #include "unsatb.hpp"
 #include "vdx1dfunsa.hpp"
+#include "text_fields.hpp"
 
 namespace vdx {
 
 namespace {
 
-std::string trim_right(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
-int open_in(const std::string& name) {
+int hzn_open_in(const std::string& name) {
     int iu = IGETUNIT(1001, 10000);
     if (iu < 0 || OSD_OPEN2(iu, 1, name, "OLD,FORMATTED,SEQUENTIAL,SHARED") != 0) return -1;
     return iu;
-}
-
-void fail(int LOGUNIT, const std::string& text, int& IERR) {
-    master_line(text);
-    unit_line(LOGUNIT, text);
-    if (LOGUNIT > 0 && fio::is_open(LOGUNIT)) fio::close(LOGUNIT);
-    IERR = -1;
 }
 
 // The first 20 characters with every blank taken out.
@@ -45,10 +34,10 @@ std::string packed_name(const std::string& line) {
 
 bool read_horizon_tables(const std::string& DIR1, int LOGUNIT, int& IERR) {
     UNSATB_T& u = unsatb();
-    const std::string dir = trim_right(DIR1);
+    const std::string dir = text_fields::rtrim(DIR1);
 
     // horizon list
-    int iu = open_in(dir + "hznpar_humex.csv");
+    int iu = hzn_open_in(dir + "hznpar_humex.csv");
     u.NHZN = 0;
     u.HZNNAME.clear();
     if (iu > 0) {
@@ -62,15 +51,15 @@ bool read_horizon_tables(const std::string& DIR1, int LOGUNIT, int& IERR) {
     // Without a horizon no table file can be named; stop here rather than
     // look for a file called "_sptab.csv".
     if (u.NHZN == 0) {
-        fail(LOGUNIT, " No horizons in " + dir + "hznpar_humex.csv", IERR);
+        error_return(LOGUNIT, " No horizons in " + dir + "hznpar_humex.csv", IERR);
         return false;
     }
-    auto table_name = [&](int k) { return dir + trim_right(u.HZNNAME[static_cast<std::size_t>(k - 1)]) + "_sptab.csv"; };
+    auto table_name = [&](int k) { return dir + text_fields::rtrim(u.HZNNAME[static_cast<std::size_t>(k - 1)]) + "_sptab.csv"; };
 
     // rows of the first table file
-    iu = open_in(table_name(1));
+    iu = hzn_open_in(table_name(1));
     if (iu < 0) {
-        fail(LOGUNIT, "For o2stress/new ebsmdl sptabs needed in unsa 1", IERR);
+        error_return(LOGUNIT, "For o2stress/new ebsmdl sptabs needed in unsa 1", IERR);
         return false;
     }
     u.NSPTAB = 0;
@@ -86,9 +75,9 @@ bool read_horizon_tables(const std::string& DIR1, int LOGUNIT, int& IERR) {
     u.SPTABIX.allocate({1, u.NHZN}, {0, NSPTABCLS});
     u.SPTABIX.fill(0);
     for (int k = 1; k <= u.NHZN; ++k) {
-        iu = open_in(table_name(k));
+        iu = hzn_open_in(table_name(k));
         if (iu < 0) {
-            fail(LOGUNIT, " File " + table_name(k) + " is not available", IERR);
+            error_return(LOGUNIT, " File " + table_name(k) + " is not available", IERR);
             return false;
         }
         fio::UnitRecordSource src(iu);
@@ -97,7 +86,7 @@ bool read_horizon_tables(const std::string& DIR1, int LOGUNIT, int& IERR) {
             if (fio::read_list(src, {&label, &u.SPTAB(1, k, r), &u.SPTAB(2, k, r), &u.SPTAB(3, k, r),
                                      &u.SPTAB(4, k, r), &u.SPTAB(5, k, r)}) != 0) {
                 fio::close(iu);
-                fail(LOGUNIT, " Error reading file " + table_name(k) + ", record " + std::to_string(r), IERR);
+                error_return(LOGUNIT, " Error reading file " + table_name(k) + ", record " + std::to_string(r), IERR);
                 return false;
             }
         }
@@ -110,7 +99,7 @@ bool read_horizon_tables(const std::string& DIR1, int LOGUNIT, int& IERR) {
                 double cls = (static_cast<double>(std::log10(-x)) + 1.0) * 1000.0;
                 // Heads of a billion or more would fall past the last class.
                 if (!(cls < NSPTABCLS)) {
-                    fail(LOGUNIT, " Error in file " + table_name(k) + ", record " + std::to_string(r) +
+                    error_return(LOGUNIT, " Error in file " + table_name(k) + ", record " + std::to_string(r) +
                                       ": pressure head beyond the class index",
                          IERR);
                     return false;
@@ -127,7 +116,7 @@ bool read_horizon_tables(const std::string& DIR1, int LOGUNIT, int& IERR) {
 
     u.HZNCEBS.allocate(u.NHZN);
     u.HZNCEBS.fill(-9999.0f);
-    iu = open_in(dir + "hzncebs_humex.csv");
+    iu = hzn_open_in(dir + "hzncebs_humex.csv");
     if (iu > 0) {
         auto& f = fio::unit(iu);
         std::string line;

@@ -16,7 +16,7 @@ namespace vdx {
 namespace {
 
 // Land use of SVAT K, checked against the table.
-int land_use(int K) {
+int ic_land_use(int K) {
     const int lu = vdx1var().LUSV(K);
     const LUSETB_T& l = lusetb();
     if (lu < 1 || lu > l.ICMDLLU.size()) {
@@ -43,7 +43,7 @@ void VDX1EIC(float EPS, float DTSW, int LUMSG, int& IERR) {
     const float dt = DTSW;
     for (int k = 1; k <= t.NUK; ++k) {
         if (vdx1var().ISVACT(k) <= 0) continue;
-        if (lusetb().ICMDLLU(land_use(k)) >= 1) continue;
+        if (lusetb().ICMDLLU(ic_land_use(k)) >= 1) continue;
         const float scmax = v.SICCAP(k), sc = v.SLCV(k), ep = v.EICPOTSV(k), p = v.PINSV(k), s0 = v.SIC_OLD(k);
         if (scmax > EPS && sc < EPS) {
             fmt_unit(LUMSG, "(A,I10)", {" Interception cap. >0, but soil cover = 0, k =", k});
@@ -107,7 +107,7 @@ void VDX1VONHHBRADEN() {
     VDX1VAR_T& v = vdx1var();
     const LUSETB_T& l = lusetb();
     for (int k = 1; k <= tvkvar().NUK; ++k) {
-        const int lu = land_use(k);
+        const int lu = ic_land_use(k);
         if (l.ICMDLLU(lu) != 1) continue;
         double pr = 0.0, pt = 0.0;
         water_input(k, pr, pt);
@@ -127,7 +127,7 @@ void VDX1GASH() {
     VDX1VAR_T& v = vdx1var();
     const LUSETB_T& l = lusetb();
     for (int k = 1; k <= tvkvar().NUK; ++k) {
-        const int lu = land_use(k);
+        const int lu = ic_land_use(k);
         if (l.ICMDLLU(lu) != 2) continue;
         double pr = 0.0, pt = 0.0;
         water_input(k, pr, pt);

@@ -15,14 +15,7 @@ namespace vdx {
 
 namespace {
 
-void stop(int LOGUNIT, const std::string& text, int& IERR) {
-    master_line(text);
-    unit_line(LOGUNIT, text);
-    if (LOGUNIT > 0 && fio::is_open(LOGUNIT)) fio::close(LOGUNIT);
-    IERR = -1;
-}
-
-int open_in(const std::string& name) {
+int mod_open_in(const std::string& name) {
     int iu = IGETUNIT(1001, 10000);
     if (iu < 0 || OSD_OPEN2(iu, 1, name, "OLD,FORMATTED,SEQUENTIAL,SHARED") != 0) return -1;
     return iu;
@@ -41,16 +34,16 @@ std::string locate(const std::string& name) {
 // into the targets TARGETS(s).
 template <class F>
 bool read_units(const std::string& file, std::string_view format, int LOGUNIT, int& IERR, F targets) {
-    int iu = open_in(file);
+    int iu = mod_open_in(file);
     if (iu < 0) {
-        stop(LOGUNIT, " File " + file + " cannot be opened", IERR);
+        error_return(LOGUNIT, " File " + file + " cannot be opened", IERR);
         return false;
     }
     fio::UnitRecordSource src(iu);
     for (int s = 1; s <= unsatb().NSPU; ++s) {
         if (fio::read_formatted(src, fio::cached_format(format), targets(s)) != 0) {
             fio::close(iu);
-            stop(LOGUNIT, " Error reading file " + file + ", record " + std::to_string(s), IERR);
+            error_return(LOGUNIT, " Error reading file " + file + ", record " + std::to_string(s), IERR);
             return false;
         }
     }
@@ -71,7 +64,7 @@ int svat_of(const std::string& line) {
 // Per-SVAT lines: READ(k, padded line) for the SVATs of this process.
 template <class F>
 bool read_svats(const std::string& file, int LOGUNIT, int& IERR, F read) {
-    int iu = open_in(file);
+    int iu = mod_open_in(file);
     if (iu < 0) return true;
     auto& f = fio::unit(iu);
     for (int i = 1; i <= tvkvar().NXKREC; ++i) {
@@ -81,7 +74,7 @@ bool read_svats(const std::string& file, int LOGUNIT, int& IERR, F read) {
         line.resize(50, ' ');
         if (k < 0 || (k > 0 && !read(k, line))) {
             fio::close(iu);
-            stop(LOGUNIT, " Error reading file " + file + ", record " + std::to_string(i), IERR);
+            error_return(LOGUNIT, " Error reading file " + file + ", record " + std::to_string(i), IERR);
             return false;
         }
     }
@@ -129,7 +122,7 @@ bool VDX1SOILMOD(int OXYGENSTRESS_MDL, int SALTSTRESS_MDL, int INFILTRATION_MDL,
 
     f = locate("fksatga_svat.inp");
     if (f.empty() && INFILTRATION_MDL == 1) {
-        stop(LOGUNIT, " Missing file fksatga_svat.inp", IERR);
+        error_return(LOGUNIT, " Missing file fksatga_svat.inp", IERR);
         return false;
     }
     if (!f.empty()) {
@@ -152,9 +145,9 @@ bool VDX1SOILMOD(int OXYGENSTRESS_MDL, int SALTSTRESS_MDL, int INFILTRATION_MDL,
 
     if (OXYGENSTRESS_MDL >= 2 || SALTSTRESS_MDL > 0) {
         master_line("");
-        int iu = fio::exists("comp_post.csv") ? open_in("comp_post.csv") : -1;
+        int iu = fio::exists("comp_post.csv") ? mod_open_in("comp_post.csv") : -1;
         if (iu < 0) {
-            stop(LOGUNIT, "Missing file comp_post.csv for o2stress=2 & salt", IERR);
+            error_return(LOGUNIT, "Missing file comp_post.csv for o2stress=2 & salt", IERR);
             return false;
         }
         auto& cf = fio::unit(iu);

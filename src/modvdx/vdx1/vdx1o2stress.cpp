@@ -18,7 +18,7 @@ O2PARS_T& o2pars() {
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
+constexpr double kStressPi = 3.141592653589793;
 
 double afgen(const std::vector<double>& t, int n, double x) { return AFGEN(t.data(), t.size(), n, x); }
 
@@ -29,12 +29,12 @@ void micro(const O2CROP_T& c, double x) {
     const double rr = c.f_senes * c.c_mroot * p.RMASSL * x * q10f(c.q10_root, p.TSOILK);
     const double smf = c.specific_resp_humus * (0.01 * p.OMPERC * 0.48 * p.BDENS) * q10f(c.q10_microbial, p.TSOILK) *
                        0.5 * std::exp(-p.DZM / p.LAMMIC);
-    const double rm = PI * ((p.RROOT + p.FILMTH) * (p.RROOT + p.FILMTH) - p.RROOT * p.RROOT) * smf;
+    const double rm = kStressPi * ((p.RROOT + p.FILMTH) * (p.RROOT + p.FILMTH) - p.RROOT * p.RROOT) * smf;
     const double fm = rm > 1e-10 ? rm / (rm + rr) : 0.0;
     const double kr = p.DROOT / (p.DWAT * std::pow(std::max(0.075, (p.THSAT - p.EPSAIR) / (1.0 - p.EPSAIR)), 4.0 / 3.0));
     const double u = p.FILMTH / p.RROOT;
     const double l1 = std::log(1.0 + u);
-    p.DCMICRO = (rm + rr) / (2.0 * PI * p.DROOT) *
+    p.DCMICRO = (rm + rr) / (2.0 * kStressPi * p.DROOT) *
                 (kr * l1 + 0.5 + 0.5 * (kr - 1.0) * fm - kr * fm * (1.0 + u) * (1.0 + u) * l1 / (u * (u + 2.0))) /
                 p.SOLO2;
 }

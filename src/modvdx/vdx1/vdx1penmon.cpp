@@ -13,7 +13,7 @@ namespace {
 
 constexpr float KARMAN = 0.41f;
 constexpr float RAD = 0.0174533f;
-constexpr float PI = 3.1415926f;
+constexpr float kPenmonPi = 3.1415926f;
 constexpr float TWOPI = 6.2831852f;
 
 // Aerodynamic resistance (s/m) of a surface of height g for wind u (m/s)
@@ -34,8 +34,8 @@ float sunshine(float rs, float lat, int D) {
     const float a = s / co;
     float daylen, sint;
     if (std::fabs(a) <= 1.0f) {
-        daylen = 12.0f * (1.0f + 2.0f * std::asin(a) / PI);
-        sint = 3600.0f * (daylen * s + 24.0f * co * std::sqrt(1.0f - a * a) / PI);
+        daylen = 12.0f * (1.0f + 2.0f * std::asin(a) / kPenmonPi);
+        sint = 3600.0f * (daylen * s + 24.0f * co * std::sqrt(1.0f - a * a) / kPenmonPi);
     } else {
         daylen = a > 1.0f ? 24.0f : 0.0f;
         sint = 3600.0f * daylen * s;

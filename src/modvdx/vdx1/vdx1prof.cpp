@@ -16,13 +16,6 @@ namespace vdx {
 
 namespace {
 
-void stop(int LOGUNIT, const std::string& text, int& IERR) {
-    master_line(text);
-    unit_line(LOGUNIT, text);
-    if (LOGUNIT > 0 && fio::is_open(LOGUNIT)) fio::close(LOGUNIT);
-    IERR = -1;
-}
-
 int new_profile(int isp, int j) {
     UNSATB_T& u = unsatb();
     ++u.NCNP;
@@ -87,7 +80,7 @@ bool VDX1PROFILES(int POSTVDX_OPT, int LOGUNIT, int& IERR) {
         master_line("Reading file slcn_svat.inp");
         int iu = IGETUNIT(1001, 10000);
         if (iu < 0 || OSD_OPEN2(iu, 1, "slcn_svat.inp", "OLD,FORMATTED,SEQUENTIAL,SHARED") != 0) {
-            stop(LOGUNIT, " File slcn_svat.inp cannot be opened", IERR);
+            error_return(LOGUNIT, " File slcn_svat.inp cannot be opened", IERR);
             return false;
         }
         fio::UnitRecordSource src(iu);
@@ -95,7 +88,7 @@ bool VDX1PROFILES(int POSTVDX_OPT, int LOGUNIT, int& IERR) {
             std::string err;
             if (fio::read_formatted(src, fio::cached_format("(6X,I6,F8.0)"), {&u.SLCNID(i), &u.SLCNDP(i)}, &err) != 0) {
                 fio::close(iu);
-                stop(LOGUNIT, " Error reading file slcn_svat.inp, record " + std::to_string(i), IERR);
+                error_return(LOGUNIT, " Error reading file slcn_svat.inp, record " + std::to_string(i), IERR);
                 return false;
             }
             if (!u.SPUUSED(i)) continue;
@@ -107,7 +100,7 @@ bool VDX1PROFILES(int POSTVDX_OPT, int LOGUNIT, int& IERR) {
                 }
             if (!any) {
                 fio::close(iu);
-                stop(LOGUNIT, " Specified depth CN profile not in dprztb,sl=" + fmt1("I3", i), IERR);
+                error_return(LOGUNIT, " Specified depth CN profile not in dprztb,sl=" + fmt1("I3", i), IERR);
                 return false;
             }
         }
@@ -119,7 +112,7 @@ bool VDX1PROFILES(int POSTVDX_OPT, int LOGUNIT, int& IERR) {
         if (vdx1var().ISVACT(k) < 1) continue;
         const int isp = v.ISOILSV(k);
         if (isp > ns) {
-            stop(LOGUNIT, " Soil phys. unit not in unsa,spu =" + fmt1("I10", isp), IERR);
+            error_return(LOGUNIT, " Soil phys. unit not in unsa,spu =" + fmt1("I10", isp), IERR);
             return false;
         }
         // An SVAT without a soil unit has no profile to give.
@@ -127,7 +120,7 @@ bool VDX1PROFILES(int POSTVDX_OPT, int LOGUNIT, int& IERR) {
         if (v.IVGKIND(k) >= 3) continue;
         const int vg = v.VGSV(k);
         if (vg < 1 || vg > nvg) {
-            stop(LOGUNIT, " Vegetation type out of the land-use tables, k=" + fmt1("I10", k), IERR);
+            error_return(LOGUNIT, " Vegetation type out of the land-use tables, k=" + fmt1("I10", k), IERR);
             return false;
         }
         float prev = 0.0f;
@@ -136,7 +129,7 @@ bool VDX1PROFILES(int POSTVDX_OPT, int LOGUNIT, int& IERR) {
             if (j > 1 && (!(d > 0.0f) || done(isp, vg))) break;
             v.RZDPRVSV(k) = d;
             if (d > u.DPRZTB(nrz) + 0.001f) {
-                stop(LOGUNIT, " Root zone depth beyond table, k=" + fmt1("I10", k) + "dprz=" + fmt1("F10.2", d), IERR);
+                error_return(LOGUNIT, " Root zone depth beyond table, k=" + fmt1("I10", k) + "dprz=" + fmt1("F10.2", d), IERR);
                 return false;
             }
             if (std::fabs(d - prev) < 0.001f) continue;
@@ -157,7 +150,7 @@ bool VDX1PROFILES(int POSTVDX_OPT, int LOGUNIT, int& IERR) {
             } else {
                 int p = find_profile(isp, rztp);
                 if (p == 0) {
-                    stop(LOGUNIT, " Error processing soil database", IERR);
+                    error_return(LOGUNIT, " Error processing soil database", IERR);
                     return false;
                 }
                 v.CNPSV(k) = p;
@@ -178,7 +171,7 @@ bool VDX1PROFILES(int POSTVDX_OPT, int LOGUNIT, int& IERR) {
             if (u.CNUSED(isp, j)) {
                 int p = find_profile(isp, j);
                 if (p == 0) {
-                    stop(LOGUNIT, " Error processing soil database", IERR);
+                    error_return(LOGUNIT, " Error processing soil database", IERR);
                     return false;
                 }
                 v.CNPSV(k) = p;

@@ -13,7 +13,7 @@ namespace vdx {
 
 namespace {
 
-[[noreturn]] void table_stop(const std::string& text) {
+[[noreturn]] void sptab_table_stop(const std::string& text) {
     con_line(ld(text));
     log_line(ld(text));
     fio::flush_all();
@@ -25,7 +25,7 @@ namespace {
 void check_sptab_node(int NODE) {
     const UNSATB_T& u = unsatb();
     if (NODE < 1 || NODE > u.NHZN || u.NSPTAB < 2)
-        table_stop("Soil function table node " + std::to_string(NODE) + " does not exist (nodes 1.." +
+        sptab_table_stop("Soil function table node " + std::to_string(NODE) + " does not exist (nodes 1.." +
                    std::to_string(u.NHZN) + ", rows " + std::to_string(u.NSPTAB) + ")");
 }
 
@@ -40,7 +40,7 @@ int sptab_slot(double X) {
 void EVALTABULATEDFUNCTION(int TASK, int IX, int IY, int IDY, int NODE, double X, double& Y, double& DYDX) {
     Y = 0.0;
     if (TASK != 0) return;
-    if (X >= -1e-9) table_stop("Invalid call of Function EvalTabulatedFunction");
+    if (X >= -1e-9) sptab_table_stop("Invalid call of Function EvalTabulatedFunction");
     check_sptab_node(NODE);
     const UNSATB_T& u = unsatb();
     const int n = NODE, nrow = u.NSPTAB;
@@ -49,7 +49,7 @@ void EVALTABULATEDFUNCTION(int TASK, int IX, int IY, int IDY, int NODE, double X
     // The index only promises that the bracket lies among rows o-1 .. o+2;
     // a row outside the table means the head is not covered by it.
     auto bad = [&](int r) { return r < 1 || r > nrow; };
-    if (bad(o)) table_stop("Head " + fmt1("E15.7", X) + " cm outside the soil function table of node " + std::to_string(n));
+    if (bad(o)) sptab_table_stop("Head " + fmt1("E15.7", X) + " cm outside the soil function table of node " + std::to_string(n));
     int lo, up;
     if (X < x(o)) {
         lo = o - 1;
@@ -62,7 +62,7 @@ void EVALTABULATEDFUNCTION(int TASK, int IX, int IY, int IDY, int NODE, double X
         up = o + 1;
     }
     if (bad(lo) || bad(up))
-        table_stop("Head " + fmt1("E15.7", X) + " cm outside the soil function table of node " + std::to_string(n));
+        sptab_table_stop("Head " + fmt1("E15.7", X) + " cm outside the soil function table of node " + std::to_string(n));
     const double dx = x(up) - x(lo), f = X - x(lo);
     const double yl = u.SPTAB(IY, n, lo), yu = u.SPTAB(IY, n, up);
     const double dl = u.SPTAB(IDY, n, lo), du = u.SPTAB(IDY, n, up);

@@ -27,13 +27,6 @@ namespace {
 constexpr int BLOCKRECS = 52 * 53;  // groundwater classes 0..51 by pressure classes -10..42
 constexpr int ALLOC_NOMEM = 41;
 
-void fail(int LOGUNIT, const std::string& text, int& IERR) {
-    master_line(text);
-    unit_line(LOGUNIT, text);
-    if (LOGUNIT > 0 && fio::is_open(LOGUNIT)) fio::close(LOGUNIT);
-    IERR = -1;
-}
-
 // First pressure class kept after class -10.
 int first_pclass(int ipstep) { return ipstep <= 2 ? ipstep - 10 : -6; }
 
@@ -92,7 +85,7 @@ bool read_bulk(int s, bool wnod, bool pnod, int LOGUNIT, int& IERR) {
     std::vector<float> buf;
     std::int64_t irec = u.IRECSPU(s);
     auto bad = [&](const std::string& what, std::int64_t rec) {
-        fail(LOGUNIT, " Error in file " + fname + ", record " + std::to_string(rec) + ": " + what, IERR);
+        error_return(LOGUNIT, " Error in file " + fname + ", record " + std::to_string(rec) + ": " + what, IERR);
         return false;
     };
     while (true) {
@@ -243,7 +236,7 @@ void VDX1BULK(float DTGW, int POSTVDX_OPT, int SOILEVAPORATION_MDL, float FACT_B
     UNSATB_T& u = unsatb();
     IERR = 0;
     if (u.IPSTEPU != 1 && u.IPSTEPU != 2 && u.IPSTEPU != 3 && u.IPSTEPU != 6) {
-        fail(LOGUNIT, " ipstep " + std::to_string(u.IPSTEPU) + " is not one of 1, 2, 3 and 6", IERR);
+        error_return(LOGUNIT, " ipstep " + std::to_string(u.IPSTEPU) + " is not one of 1, 2, 3 and 6", IERR);
         return;
     }
     const bool dyn = lusetb().LRZDYN;
@@ -299,7 +292,7 @@ bool VDX1LAYFILES(int S, int SOILEVAPORATION_MDL, float FACT_BETA2, int LOGUNIT,
     fio::UnitRecordSource src(iu);
     auto bad = [&](const std::string& what) {
         fio::close(iu);
-        fail(LOGUNIT, " Error reading file " + fname + ": " + what, IERR);
+        error_return(LOGUNIT, " Error reading file " + fname + ": " + what, IERR);
         return false;
     };
     float code = 0.0f;

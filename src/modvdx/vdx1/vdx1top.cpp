@@ -33,20 +33,20 @@ std::pair<int, float> table_level(const VDX1VAR_T& v, int igmax, int k) {
     return {g, v.FIGW(k)};
 }
 
-[[noreturn]] void table_stop(const std::string& what, int K) {
+[[noreturn]] void top_table_stop(const std::string& what, int K) {
     con_line(ld(what + ", k=" + std::to_string(tvkvar().EK(K))));
     KILL_PROCESS(-1);
 }
 
-int land_use(int K) {
+int top_land_use(int K) {
     const int lu = vdx1var().LUSV(K);
-    if (lu < 1 || lu > lusetb().H1LU.size()) table_stop("Land use " + std::to_string(lu) + " not in the tables", K);
+    if (lu < 1 || lu > lusetb().H1LU.size()) top_table_stop("Land use " + std::to_string(lu) + " not in the tables", K);
     return lu;
 }
 
 int soil_unit(int K) {
     const int s = vdx1var().ISOILSV(K);
-    if (s < 1 || s > unsatb().NSPU) table_stop("Soil unit " + std::to_string(s) + " not in the tables", K);
+    if (s < 1 || s > unsatb().NSPU) top_table_stop("Soil unit " + std::to_string(s) + " not in the tables", K);
     return s;
 }
 
@@ -116,7 +116,7 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
         if (irr <= 0.0f) {
             v.ESPDTSW(k) = 0.0f;
         } else {
-            v.ESPDTSW(k) = v.IRRTYPE(k) == 0 ? irr * l.SPLOSSLU(land_use(k)) : 0.0f;
+            v.ESPDTSW(k) = v.IRRTYPE(k) == 0 ? irr * l.SPLOSSLU(top_land_use(k)) : 0.0f;
             v.ESPDTGW(k) += v.ESPDTSW(k);
             v.PGWDTGW(k) += v.PGWDTSW(k);
             v.PSWDTGW(k) += v.PSWDTSW(k);
@@ -184,7 +184,7 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
 
         // Bare soil.
         float ep = (1.0f - v.FPD(k)) * v.EBSPOTSV(k);
-        if (!(EVAPOTRANSPIRATION_MDL == 3 && l.ALBEDOLU(land_use(k)) > 0.0f)) ep *= 1.0f - v.SLCV(k);
+        if (!(EVAPOTRANSPIRATION_MDL == 3 && l.ALBEDOLU(top_land_use(k)) > 0.0f)) ep *= 1.0f - v.SLCV(k);
         v.EBSPOTDTSW(k) = ep;
         if (v.FPD(k) > 0.0f) v.SUMEA(k) = v.SUMEP(k) = 0.0f;
         v.EBSBDTSW(k) = v.EBSDTSW(k) =
@@ -218,8 +218,8 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
     constexpr int NC = 10;
     for (int k = 1; k <= nuk; ++k) {
         if (vdx1var().ISVACT(k) <= 0) continue;
-        if (v.IVGKIND(k) > 1) table_stop("Vegetation of the crop model is not available", k);
-        const int lu = land_use(k);
+        if (v.IVGKIND(k) > 1) top_table_stop("Vegetation of the crop model is not available", k);
+        const int lu = top_land_use(k);
         float tpot = v.SLCV(k) > 0.0f ? (1.0f - v.FWETIC(k)) * v.TPOTSV(k) : 0.0f;
         v.TPOTDTSW(k) = tpot;
         const bool raised = v.SLCV(k) > 0.0f && tpot < 1e-6f;
@@ -238,9 +238,9 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
             h3 = (l.H3LLU(lu) + (tpot - l.TPOTLLU(lu)) / (l.TPOTHLU(lu) - l.TPOTLLU(lu)) * (l.H3HLU(lu) - l.H3LLU(lu))) *
                  scl;
         const float h4 = l.H4LU(lu) * scl;
-        if (l.RDTBLU.size() < 202) table_stop("No root-density table of table vegetation", k);
+        if (l.RDTBLU.size() < 202) top_table_stop("No root-density table of table vegetation", k);
         const int ts = v.CNPSV(k);
-        if (ts < 1 || ts > u.NCNPTB) table_stop("Profile " + std::to_string(ts) + " not in the tables", k);
+        if (ts < 1 || ts > u.NCNPTB) top_table_stop("Profile " + std::to_string(ts) + " not in the tables", k);
         double fsum = 0.0, sdry = 0.0, swet = 0.0, ssalt = 0.0, phroot = 0.0;
         for (int i = 1; i <= NC; ++i) {
             float h;
@@ -345,7 +345,7 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
             if (v.SRZEND(k) < smin + 1e-4f) {
                 const float old = v.TACTDTGW(k);
                 const float lowered = std::max(0.0f, old - (smin + 1e-4f - v.SRZEND(k)) / DTGW);
-                if (std::fabs(l.H3HLU(land_use(k)) + 159.89f) < 0.001f && old - lowered > 1e-5f && b != 0.0f) {
+                if (std::fabs(l.H3HLU(top_land_use(k)) + 159.89f) < 0.001f && old - lowered > 1e-5f && b != 0.0f) {
                     v.USCLTHSV(k) -= (old - lowered) / b;
                 } else {
                     v.TACTDTGW(k) = lowered;

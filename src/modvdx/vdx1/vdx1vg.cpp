@@ -20,7 +20,7 @@ namespace {
 
 int nmsgrz = 0;  // "Large difference" messages written in this run
 
-[[noreturn]] void table_stop(const std::string& what, int K) {
+[[noreturn]] void vg_table_stop(const std::string& what, int K) {
     con_line(ld(what + ", k=" + std::to_string(tvkvar().EK(K))));
     KILL_PROCESS(-1);
 }
@@ -34,10 +34,10 @@ void VDX1VG(int LUMSG, int ETMDL, int IDAY, int& IERR) {
     const int d = IDAY;
     for (int k = 1; k <= tvkvar().NUK; ++k) {
         const int vg = v.VGSV(k), lu = v.LUSV(k);
-        if (lu < 1 || lu > l.ICMDLLU.size()) table_stop("Land use " + std::to_string(lu) + " not in the tables", k);
+        if (lu < 1 || lu > l.ICMDLLU.size()) vg_table_stop("Land use " + std::to_string(lu) + " not in the tables", k);
         if (v.IVGKIND(k) < 3) {
             if (vg < 1 || vg > l.NVG || d < 1 || d > 366)
-                table_stop("Vegetation type " + std::to_string(vg) + " or day " + std::to_string(d) +
+                vg_table_stop("Vegetation type " + std::to_string(vg) + " or day " + std::to_string(d) +
                                " not in fact_svat.inp",
                            k);
             v.SICCAP(k) = l.VXICVG(vg, d);
@@ -106,7 +106,7 @@ void VDX1VGRZWC(int ISTEP, int LUMSG, int& IERR) {
             if (changed && v.DPGWSV(k) > 0.0f) {
                 if (soil < 1 || soil > u.NSPU || oldset < 1 || oldset > u.NCNPTB || oldcl < 1 ||
                     v.RZTPSV(k) < 1 || !u.WNODTB.allocated())
-                    table_stop("Root-zone profile or node moisture table missing", k);
+                    vg_table_stop("Root-zone profile or node moisture table missing", k);
                 const double s0 = static_cast<double>(v.SSD(1, k)) + v.SSD(2, k) + v.SSD(3, k);
                 const int g = std::clamp(v.IGW(k), -2, nuig), g1 = std::min(g + 1, nuig);
                 const float fg = v.FIGW(k);

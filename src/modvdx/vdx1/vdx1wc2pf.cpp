@@ -18,7 +18,7 @@ namespace vdx {
 
 namespace {
 
-[[noreturn]] void index_stop(const std::string& what, int K) {
+[[noreturn]] void wc2pf_index_stop(const std::string& what, int K) {
     con_line(ld("Storage table index out of range: " + what + ", k=" + std::to_string(tvkvar().EK(K))));
     KILL_PROCESS(-1);
 }
@@ -26,8 +26,8 @@ namespace {
 void check_profile(int K) {
     const UNSATB_T& u = unsatb();
     const VDX1VAR_T& v = vdx1var();
-    if (v.CNPSV(K) < 1 || v.CNPSV(K) > u.NCNPTB) index_stop("profile " + std::to_string(v.CNPSV(K)), K);
-    if (v.ISOILSV(K) < 1 || v.ISOILSV(K) > u.NSPU) index_stop("soil unit " + std::to_string(v.ISOILSV(K)), K);
+    if (v.CNPSV(K) < 1 || v.CNPSV(K) > u.NCNPTB) wc2pf_index_stop("profile " + std::to_string(v.CNPSV(K)), K);
+    if (v.ISOILSV(K) < 1 || v.ISOILSV(K) > u.NSPU) wc2pf_index_stop("soil unit " + std::to_string(v.ISOILSV(K)), K);
 }
 
 }  // namespace
@@ -156,7 +156,7 @@ void VDX1QMV2PF(int /*TASK*/, int& IERR) {
             continue;
         }
         check_profile(k);
-        if (u.IGMAX < ROW) index_stop("groundwater row " + std::to_string(ROW), k);
+        if (u.IGMAX < ROW) wc2pf_index_stop("groundwater row " + std::to_string(ROW), k);
         const int ts = v.CNPSV(k);
         auto W = [&](int ip) { return u.QSSTB(ROW, ip, ts) * v.USCLKSV(k); };
         const float q = v.QM(1, k);
