@@ -141,7 +141,7 @@ TEST(DriverComponentsRun, StateSaveGivesItsUnitsUpToTheNameFile) {
     fs::create_directories(dir / "flow");
     for (const auto& e : fs::directory_iterator(models)) fs::copy(e.path(), dir / "flow" / e.path().filename());
     scratch.put("comp.txt", "Gravlon -nam model.nam -sts -wd /flow\nSTS\n");
-    const ProgramRun r = run_exe(dir, "-components comp.txt");
+    const ProgramRun r = driver_components_run_exe(dir, "-components comp.txt");
     EXPECT_EQ(r.status, 0) << r.console;
     EXPECT_NE(r.console.find(" ***** State Save in effect. *****"), std::string::npos) << r.console;
     EXPECT_EQ(r.console.find("ALREADY BEING USED"), std::string::npos) << r.console;

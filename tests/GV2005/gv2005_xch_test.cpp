@@ -212,7 +212,7 @@ TEST_F(Xch, HeadsFluxesAndStorageFactorsThroughTheComponent) {
         handed = q.size();
         q[2] += 0.5f;  // a partner's contribution to element 3
     };
-    ASSERT_TRUE(GV2005_GETUNSATURATEDZONEFLUX(1, 3, flux, pos, ends, kNoData));
+    ASSERT_TRUE(GV2005_GETUNSATURATEDZONEFLUX(1, 3, flux, pos, ends, kGvXchNoData));
     gwf2dxc1::sum_partner_fluxes = nullptr;
     EXPECT_EQ(handed, 3u);
     EXPECT_EQ(GWFDXCMODULE::g->DXCFLX(1), 10.0f);
@@ -340,7 +340,7 @@ TEST(DataExchangeCrossProcess, SharedIdsPointToOneElementEach) {
 // reference density, leaving at the density of its cell.
 TEST_F(Xch, DensityFormsWeighTheFluxByTheDensityOfTheWaterMoved) {
     put("m.dxc", "3 0\n3\n1 1 3 1\n1 1 4 2\n1 1 2 3\n");
-    Model m;
+    GvXchModel m;
     m.extra = "DXC 20 m.dxc\n";
     start(model(m));
     VDFMODULE::VDFMODULE_DATA V;

@@ -10,7 +10,7 @@
 
 namespace {
 
-using Box = std::array<int, 4>;
+using PksBox = std::array<int, 4>;
 
 class PartitionBoxes : public ::testing::Test {
 protected:
@@ -31,7 +31,7 @@ protected:
         RF2GV_MODULE::RESET();
         ZOR_RF2GV::RESET();
     }
-    std::vector<Box> boxes(int np) {
+    std::vector<PksBox> boxes(int np) {
         PKSMPI_ZOR::MPIPAR = np > 1 ? 2 : 0;
         PKSMPI_ZOR::NRPROC = np;
         vesk_test::StdoutCapture quiet;
@@ -44,9 +44,9 @@ protected:
 TEST_F(PartitionBoxes, DefaultProcessGrid) {
     EXPECT_TRUE(boxes(1).empty());
     EXPECT_EQ(RF2GV_MODULE::M().VUV.NRPROC, 0);
-    EXPECT_EQ(boxes(4), (std::vector<Box>{{1, 50, 1, 50}, {51, 100, 1, 50}, {1, 50, 51, 100}, {51, 100, 51, 100}}));
+    EXPECT_EQ(boxes(4), (std::vector<PksBox>{{1, 50, 1, 50}, {51, 100, 1, 50}, {1, 50, 51, 100}, {51, 100, 51, 100}}));
     EXPECT_EQ(RF2GV_MODULE::M().VUV.NRPROC, 4);
-    EXPECT_EQ(boxes(3), (std::vector<Box>{{1, 33, 1, 100}, {34, 66, 1, 100}, {67, 100, 1, 100}}));
+    EXPECT_EQ(boxes(3), (std::vector<PksBox>{{1, 33, 1, 100}, {34, 66, 1, 100}, {67, 100, 1, 100}}));
 }
 
 TEST(PartitionLoad, CapNeighboursOfFullCellsAndDropOtherNegatives) {

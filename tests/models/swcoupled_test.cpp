@@ -3,6 +3,7 @@
 // same time in one folder and take turns through the signal files. Each run
 // is bounded by `timeout`, so a protocol that hangs fails instead.
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "model_case.hpp"
@@ -144,24 +145,31 @@ TEST(SurfaceWaterCoupling, RepeatsEachPeriodFromItsSavedStateAndAnswersEveryStep
     EXPECT_GT(std::abs(lr.h[2] - hr.front().h[2]), 1e-4);
 }
 
+// The flow model of a case solved by the parallel Krylov solver, which a
+// partitioned run needs; the serial run it is compared with uses it too.
+void use_parallel_solver(const fs::path& dir) {
+    std::string nam = read_file(dir / "model.nam");
+    const std::size_t at = nam.find("PCG          11  model.pcg");
+    ASSERT_NE(at, std::string::npos);
+    nam.replace(at, std::string("PCG          11  model.pcg").size(), "VUV          11  model.vuv");
+    std::ofstream(dir / "model.nam") << nam;
+    std::ofstream(dir / "model.vuv") << "PARTOPT 0\nNOVLAPIMPSOL 1\nSTENIMPSOL 1\nGNCOL 5\nGNROW 1\nGDELR\n100.0\n"
+                                        "GDELC\n100.0\nMXITER 50\nINNERIT 200\nISOLVER 1\nNPC 2\n"
+                                        "HCLOSEPKS 1.0E-10\nRCLOSEPKS 1.0E-8\nEND\n";
+}
+
 // The same exchange on two processes: both read each signal, rank 0 alone
 // deletes it, sums the fluxes of both and answers, so the surface-water
-// model sees the files of a serial run. Where the flow model cannot yet
-// run partitioned, its refusal on both ranks must end the run (no rank
-// left waiting for the surface-water model), and the test says so.
+// model sees the files of a serial run.
 TEST(SurfaceWaterCoupling, TwoProcessesAnswerAsOne) {
     const std::string steps = "D:20000101:1.0 A:20000101:1.0 D:20000102:1.0 A:20000102:1.0";
     const fs::path serial = copy_case("np1");
+    use_parallel_solver(serial);
     const CoupledRun s = run_coupled(serial, steps, 2);
     ASSERT_EQ(s.host, 0) << s.console;
     const fs::path dir = copy_case("np2");
+    use_parallel_solver(dir);
     const CoupledRun r = run_coupled(dir, steps, 2, std::string("'") + VESK_SWC_MPIEXEC + "' -n 2");
-    if (r.console.find("A partitioned (parallel) run needs the MPI partitioning layer") != std::string::npos) {
-        EXPECT_NE(r.host, 0);
-        EXPECT_NE(r.host, 124) << "the refusal left a process waiting";
-        EXPECT_EQ(r.standin, 5) << r.standin_out;  // veskflux ended without an answer
-        GTEST_SKIP() << "partitioned flow runs are not available in this build";
-    }
     ASSERT_EQ(r.host, 0) << r.console;
     ASSERT_EQ(r.standin, 0) << r.standin_out;
     EXPECT_EQ(count_of(r.console, "kv: read from signal file: "), 8u);

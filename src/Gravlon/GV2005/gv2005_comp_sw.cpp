@@ -129,8 +129,11 @@ public:
         cells_->fill(static_cast<double>(nodata));
     }
     double& at(int c, int r) { return (*cells_)(c, r, 1); }
-    // Turns the cell from nodata into 0, then adds v.
+    // Turns the cell from nodata into 0, then adds v. Entries on overlap
+    // cells are left to their owner: the surface-water side sums the
+    // hand-outs of all processes, which would count them twice.
     void add(int c, int r, double v) {
+        if (!G_.own(c, r)) return;
         double& x = at(c, r);
         if (x == static_cast<double>(nodata_)) x = 0.0;
         x += v;

@@ -279,7 +279,7 @@ constexpr PackageRow kTable[] = {
                  GWF2DXC1BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid);
              }
          },
-     .release = [](const PhaseCall& c) { GWF2DXC1DA(c.igrid); }},
+     .release = [](const PhaseCall& c) { GWF2DXC1DA(c.igrid); }, .partitioned = true},
     // Anisotropy: its set-up reads the conductances and cell status that
     // the flow package left; its explicit terms are the last formulate step.
     {.key = "ANI", .slot = IUANI,

@@ -358,7 +358,7 @@ void VDF2DXC1BD(int KSTP, int KPER, int IGRID) {
     SGWF2DXC1PNT(IGRID);
     SGWF2BAS7PNT(IGRID);
     const GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
-    bnd::budget_cells(*GLOBAL::g, *GWFBASMODULE::g, kBudLabel, D.IDXCCB, D.NDXC,
+    bnd::budget_cells(*GLOBAL::g, *GWFBASMODULE::g, kDxcBudLabel, D.IDXCCB, D.NDXC,
                       DensityExchangeTerm{D, dxc_density_data("VDF2DXC1BD")}, KSTP, KPER, "VDF2DXC1BD");
 }
 

@@ -216,7 +216,7 @@ void GWF2FHB7AR(int& IUNIT, int IGRID) {
                           std::to_string(NT) + " times of " + std::to_string(D.NFHBHEAD) + " specified-head cells",
                           "FIRST RECORD");
     if (flow_rows > std::numeric_limits<int>::max() || head_rows > std::numeric_limits<int>::max()) {
-        out(IOUT, " Error: " + std::to_string(NT) + " times of up to 6 values per cell are more than a table can index");
+        fhb_out(IOUT, " Error: " + std::to_string(NT) + " times of up to 6 values per cell are more than a table can index");
         bnd::stop_reading(IOUT, IN, "FIRST RECORD");
     }
     D.FHBFCELL.allocate(4, nf);

@@ -172,7 +172,7 @@ void GWF2RES7AR(int IN, int IGRID) {
     // is a damaged first line; it would size the reservoir tables before the
     // location array could tell.
     if (static_cast<long long>(D.NRSV) > static_cast<long long>(nc) * nr) {
-        out(IOUT, " ABORTING, NUMBER OF RESERVOIRS (" + std::to_string(D.NRSV) + ") EXCEEDS THE " +
+        res_out(IOUT, " ABORTING, NUMBER OF RESERVOIRS (" + std::to_string(D.NRSV) + ") EXCEEDS THE " +
                       std::to_string(static_cast<long long>(nc) * nr) + " CELLS OF A LAYER");
         bnd::stop_reading(IOUT, IN, "LINE 1");
     }

@@ -57,10 +57,10 @@ struct Member {
     grid_store::GridStore<FLOWOBS_DATA>* store;
 };
 
-grid_store::GridStore<FLOWOBS_DATA> drn_records{OBSDRNMODULE::g};
-grid_store::GridStore<FLOWOBS_DATA> riv_records{OBSRIVMODULE::g};
-grid_store::GridStore<FLOWOBS_DATA> ghb_records{OBSGHBMODULE::g};
-grid_store::GridStore<FLOWOBS_DATA> chd_records{OBSCHDMODULE::g};
+grid_store::GridStore<FLOWOBS_DATA> obs_drn_records{OBSDRNMODULE::g};
+grid_store::GridStore<FLOWOBS_DATA> obs_riv_records{OBSRIVMODULE::g};
+grid_store::GridStore<FLOWOBS_DATA> obs_ghb_records{OBSGHBMODULE::g};
+grid_store::GridStore<FLOWOBS_DATA> obs_chd_records{OBSCHDMODULE::g};
 
 const Member& member(ObsFlowKind k) {
     static const Member drn{ObsFlowKind::Drain,
@@ -78,7 +78,7 @@ const Member& member(ObsFlowKind k) {
                              " BELOW.  THESE CONDITIONS DIMINISH THE IMPACT OF THE OBSERVATION ON ESTIMATES OF",
                              " ALL PARAMETERS EXCEPT THOSE THAT CONTROL THE HYDRAULIC CONDUCTIVITY OF THE",
                              " DRAIN BED.  (SEE TEXT FOR MORE INFORMATION)."},
-                            &drn_records};
+                            &obs_drn_records};
     static const Member riv{ObsFlowKind::River,
                             " OBS2RIV7 -- OBSERVATION PROCESS (RIVER FLOW OBSERVATIONS)",
                             " RIVER PACKAGE OF GWF IS NOT OPEN",
@@ -94,7 +94,7 @@ const Member& member(ObsFlowKind k) {
                              " BELOW.  THESE CONDITIONS DIMINISH THE IMPACT OF THE OBSERVATION ON ESTIMATES OF",
                              " ALL PARAMETERS EXCEPT THOSE THAT CONTROL THE HYDRAULIC CONDUCTIVITY OF THE",
                              " RIVER BED.  (SEE TEXT FOR MORE INFORMATION)."},
-                            &riv_records};
+                            &obs_riv_records};
     static const Member ghb{ObsFlowKind::Ghb,
                             " OBS2GHB7 -- OBSERVATION PROCESS (GHB FLOW OBSERVATIONS)",
                             " GHB PACKAGE OF GWF IS NOT OPEN",
@@ -107,7 +107,7 @@ const Member& member(ObsFlowKind k) {
                             "GHB",
                             "NFLOTIM",
                             {},
-                            &ghb_records};
+                            &obs_ghb_records};
     static const Member chd{ObsFlowKind::ConstantHead,
                             " OBS2CHD7 -- CONSTANT-HEAD BOUNDARY FLOW OBSERVATIONS",
                             "",
@@ -120,7 +120,7 @@ const Member& member(ObsFlowKind k) {
                             "CHD",
                             "NQTCH",
                             {},
-                            &chd_records};
+                            &obs_chd_records};
     switch (k) {
         case ObsFlowKind::Drain:
             return drn;
@@ -497,7 +497,7 @@ void OBS2CHD7AR(int IN, int IGRID) {
 }
 
 void OBS2CHD7SE(int KPER, int IGRID) {
-    chd_records.point(IGRID);
+    obs_chd_records.point(IGRID);
     FLOWOBS_DATA& D = *OBSCHDMODULE::g;
     GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const int s = obs2bas7::steps_done();
