@@ -51,6 +51,14 @@ function(vesk_test_pch target)
   vesk_pch_warnings(${target})
 endfunction()
 
+# The same for a test program that does not link the test framework (the MPI
+# programs): the header was made with the framework's definitions, which the
+# program then needs as well to use it.
+function(vesk_test_program_pch target)
+  vesk_test_pch(${target})
+  target_compile_options(${target} PRIVATE $<TARGET_PROPERTY:GTest::gtest,INTERFACE_COMPILE_OPTIONS>)
+endfunction()
+
 function(vesk_pch_warnings target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # With a precompiled header GCC no longer treats the inlined internals of
