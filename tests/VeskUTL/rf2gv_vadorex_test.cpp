@@ -223,7 +223,7 @@ TEST_F(VadorexUnits, PerchedWaterTableDepthAndBudgetTable) {
 // With well points the unit's sprinkling comes from the point its cell
 // names: the well cell is where the point lies, at the point's layer.
 TEST_F(VadorexUnits, WellPointsGiveSprinklingFromTheirCell) {
-    put("wells.ipf",
+    put("wells.vpf",
         "4\n5\nx\ny\nilay\nid\ncapacity\n0,TXT\n"
         "250.0 50.0 2 1 4.5\n"
         "150.0 150.0 7 2 1.0\n"
@@ -239,7 +239,7 @@ TEST_F(VadorexUnits, WellPointsGiveSprinklingFromTheirCell) {
     vdxcell(3, 1).ART = 9;  // no such point
     UnitGrid g = small_grid();
     g.IARMWP = 1;
-    g.VPFFILE = path("wells.ipf");
+    g.VPFFILE = path("wells.vpf");
     const vesk_test::StopOutcome r = build(g);
     ASSERT_FALSE(r.stopped) << r.out << r.message;
     EXPECT_NE(r.out.find("Reading 4 records from"), std::string::npos) << r.out;
@@ -252,7 +252,7 @@ TEST_F(VadorexUnits, WellPointsGiveSprinklingFromTheirCell) {
 }
 
 TEST_F(VadorexUnits, PointFileWithTooFewColumnsStops) {
-    put("wells.ipf", "1\n4\nx\ny\nilay\nid\n0,TXT\n1.0 1.0 2 1\n");
+    put("wells.vpf", "1\n4\nx\ny\nilay\nid\n0,TXT\n1.0 1.0 2 1\n");
     cells(1, 1);
     UnitGrid g = small_grid();
     g.NCOL = 1;
@@ -260,7 +260,7 @@ TEST_F(VadorexUnits, PointFileWithTooFewColumnsStops) {
     g.XEDGE = {0.0, 100.0};
     g.YEDGE = {100.0, 0.0};
     g.IARMWP = 1;
-    g.VPFFILE = path("wells.ipf");
+    g.VPFFILE = path("wells.vpf");
     const vesk_test::StopOutcome r = build(g);
     EXPECT_TRUE(r.stopped);
     EXPECT_NE(r.out.find("VPF for artificial recharge should be at least 5 column, x,y,ilay,id,capacity"),

@@ -55,12 +55,12 @@ protected:
 };
 
 TEST_F(TimeSeries, SteadyStatePointFileHoldsMeasuredComputedAndWeightedDifference) {
-    put("obs.ipf",
+    put("obs.vpf",
         "3\n5\nX\nY\nLAYER\nHEAD\nVARIANCE\n0 txt\n"
         "100.0 200.0 1 5.0 4.0\n"
         "150.0,250.0,2,6.0,1.0\n"
         "300.0 400.0 1 7.0 9.0\n");
-    add_file("obs.ipf", 1, 1, 2, 3, 4, 5);
+    add_file("obs.vpf", 1, 1, 2, 3, 4, 5);
     const StopOutcome r = init1(false, true);
     ASSERT_FALSE(r.stopped) << all(r);
     EXPECT_NE(r.out.find("Variance: VARIANCE"), std::string::npos) << r.out;
@@ -96,11 +96,11 @@ TEST_F(TimeSeries, SteadyStatePointFileHoldsMeasuredComputedAndWeightedDifferenc
 }
 
 TEST_F(TimeSeries, TransientLocationFilesMergePeriodMeansWithComputedHeads) {
-    put("wells.ipf", "2\n4\nX\nY\nLAYER\nID\n4 txt\n10 20 1 wellA\n30,40,2,'wellB' rest\n");
+    put("wells.vpf", "2\n4\nX\nY\nLAYER\nID\n4 txt\n10 20 1 wellA\n30,40,2,'wellB' rest\n");
     // Column 2 of each series carries the no-data value -999.5.
     put("wellA.txt", "2\n2\ndate -999\nhead -999.5\n20000115 1.0\n20000201 3.0\n20000215 5.0\n20000220 7.0\n");
     put("wellB.txt", "2\n2\ndate -999\nhead -999.5\n19991231 2.0\n20000301 4.0\n");
-    add_file("wells.ipf", 2, 1, 2, 3, 4, 0);
+    add_file("wells.vpf", 2, 1, 2, 3, 4, 0);
     const StopOutcome r = init1(false, false);
     ASSERT_FALSE(r.stopped) << all(r);
     TSVAR::TSFILE& t = TSVAR::TS[0];
@@ -150,10 +150,10 @@ TEST_F(TimeSeries, TransientLocationFilesMergePeriodMeansWithComputedHeads) {
 }
 
 TEST_F(TimeSeries, PointNumbersContinueOverFilesAndAFixedLayerNeedsNoColumn) {
-    put("a.ipf", "2\n2\nX\nY\n0 txt\n1 1\n2 2\n");
-    put("b.ipf", "1\n2\nX\nY\n0 txt\n3 3\n");
-    add_file("a.ipf", 1, 1, 2, -2, 9, 9);  // columns beyond the file: none
-    add_file("b.ipf", 1, 1, 2, -2, 0, 0);
+    put("a.vpf", "2\n2\nX\nY\n0 txt\n1 1\n2 2\n");
+    put("b.vpf", "1\n2\nX\nY\n0 txt\n3 3\n");
+    add_file("a.vpf", 1, 1, 2, -2, 9, 9);  // columns beyond the file: none
+    add_file("b.vpf", 1, 1, 2, -2, 0, 0);
     const StopOutcome r = init1(false, true);
     ASSERT_FALSE(r.stopped) << all(r);
     EXPECT_NE(r.out.find("Modellayer fixed to: 2"), std::string::npos);
@@ -186,8 +186,8 @@ TEST_F(TimeSeries, FaultyInputStopsWithItsMessage) {
     };
     for (const Case& c : cases) {
         TSVAR::TS.clear();
-        put("bad.ipf", c.text);
-        add_file("bad.ipf", c.type, 1, 2, c.il, c.im, 0);
+        put("bad.vpf", c.text);
+        add_file("bad.vpf", c.type, 1, 2, c.il, c.im, 0);
         const StopOutcome o = init1(c.lpest, c.lss);
         EXPECT_TRUE(o.stopped) << c.name;
         EXPECT_EQ(o.status, 1) << c.name;
@@ -201,8 +201,8 @@ TEST_F(TimeSeries, FaultyInputStopsWithItsMessage) {
 }
 
 TEST_F(TimeSeries, CollectRowOfAnotherFileStopsTheMerge) {
-    put("w.ipf", "1\n4\nX\nY\nL\nID\n0 txt\n1 2 1 p\n");
-    add_file("w.ipf", 2, 1, 2, 3, 4, 0);
+    put("w.vpf", "1\n4\nX\nY\nL\nID\n0 txt\n1 2 1 p\n");
+    add_file("w.vpf", 2, 1, 2, 3, 4, 0);
     ASSERT_FALSE(init1(false, false).stopped);
     const std::string res = dir().string();
     ASSERT_FALSE(run_captured([&] {

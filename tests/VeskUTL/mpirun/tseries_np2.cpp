@@ -20,7 +20,7 @@ void run(const fs::path& dir, bool steady) {
     const int me = PKSMPI_ZOR::MYRANK;
     TSVAR::TS.assign(1, TSVAR::TSFILE{});
     TSVAR::TSFILE& t = TSVAR::TS[0];
-    t.VPFNAME = (dir / (steady ? "obs.ipf" : "wells.ipf")).string();
+    t.VPFNAME = (dir / (steady ? "obs.vpf" : "wells.vpf")).string();
     t.VPFTYPE = steady ? 1 : 2;
     t.IXCOL = 1;
     t.IYCOL = 2;
@@ -61,8 +61,8 @@ int main() {
         {
             const vesk_test::SharedScratch dir("vesk_tseries_np2");
             if (me == 0) {
-                vesk_test::write_file(dir.dir() / "obs.ipf", "2\n4\nX\nY\nL\nH\n0 txt\n1 2 1 3.0\n4 5 1 3.25\n");
-                vesk_test::write_file(dir.dir() / "wells.ipf", "1\n4\nX\nY\nL\nID\n0 txt\n1 2 1 pa\n");
+                vesk_test::write_file(dir.dir() / "obs.vpf", "2\n4\nX\nY\nL\nH\n0 txt\n1 2 1 3.0\n4 5 1 3.25\n");
+                vesk_test::write_file(dir.dir() / "wells.vpf", "1\n4\nX\nY\nL\nID\n0 txt\n1 2 1 pa\n");
             }
             VUV7MPIBARRIER();
             run(dir.dir(), true);
