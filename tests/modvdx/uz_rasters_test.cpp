@@ -352,4 +352,44 @@ TEST_F(UzRasters, CropRastersOnlyAtDayEndsForCropSvats) {
     vgfcropsource() = VGFCROPSOURCE{};
 }
 
+TEST_F(UzRasters, MeteorologicalRastersNeedTheirModels) {
+    select({{"Rad", 1}, {"Nrel", 1}, {"TempC", 1}});
+    ASSERT_FALSE(key_setup().stopped);
+    auto& c = tvkctrl();
+    c.TIAC = 10.0;
+    c.TLASTPER = 0.0;
+    auto& x = vdx1var();
+    for (int i = 1; i <= 4; ++i) {
+        x.RADPER(i) = 20000.0;
+        x.NRELPER(i) = 5.0;
+        x.TEMPCPER(i) = i == 2 ? -9999.0 : 100.0;
+    }
+    PRNVGFPERBDA(false);
+    const auto rad = read("vdx_Rad/vdx_Rad_20010405_L1.VGF");
+    EXPECT_DOUBLE_EQ(rad.X(1, 1), kNoData) << "no model uses the radiation";
+    EXPECT_DOUBLE_EQ(rad.X(3, 2), kNoData);
+    EXPECT_FALSE(fs::exists("vdx_Nrel/vdx_Nrel_20010405_L1.VGF"));
+    // A SVAT without temperature is left out of its cell's mean.
+    const auto t = read("vdx_TempC/vdx_TempC_20010405_L1.VGF");
+    EXPECT_NEAR(t.X(1, 1), 10.0, 1e-5);
+    EXPECT_NEAR(t.X(3, 2), 10.0, 1e-5);
+
+    c.EVAPOTRANSPIRATION_MDL = 2;
+    fs::remove_all("vdx_Rad");
+    PRNVGFPERBDA(false);
+    EXPECT_NEAR(read("vdx_Rad/vdx_Rad_20010405_L1.VGF").X(1, 1), 2.0, 1e-6) << "kJ to MJ per day";
+    EXPECT_NEAR(read("vdx_Nrel/vdx_Nrel_20010405_L1.VGF").X(1, 1), 0.5, 1e-6);
+}
+
+TEST_F(UzRasters, ProcessWithoutSvatsWritesNoRaster) {
+    select({{"Hgw", 1}});
+    tvkvar().NUK = 0;
+    ASSERT_FALSE(key_setup().stopped);
+    EXPECT_EQ(tvkctrl().VGFNCOL, 2);
+    EXPECT_EQ(tvkctrl().VGFNROW, 2);
+    EXPECT_DOUBLE_EQ(tvkctrl().VGFXMIN, 1000.0);
+    EXPECT_TRUE(fs::is_directory("vdx_Hgw"));
+    EXPECT_FALSE(fs::exists("vdx_Hgw/area_L1.VGF"));
+}
+
 }  // namespace
