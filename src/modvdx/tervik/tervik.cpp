@@ -15,6 +15,7 @@
 #include "osd_open.hpp"
 #include "partab.hpp"
 #include "printdb.hpp"
+#include "prnvgf.hpp"
 #include "readnx.hpp"
 #include "readpar.hpp"
 #include "readscap.hpp"
@@ -454,6 +455,7 @@ void task0(int& IERR) {
     VDX1INICUMPER();
     VDX1INICUMPER_PVDX();
     PRNSVATKEY();
+    if (c.VGF_PER > 0) PRNVGFKEY();
     if (c.CLOCKTIME == 1) {
         timing_open();
         mark(false, "01");
@@ -606,6 +608,9 @@ void period_block() {
     auto& c = tvkctrl();
     mark(true, "1");
     mark(false, "461");
+    // The rasters take the period length from the period's start, so they
+    // come before the start moves on.
+    if (c.VGF_PER > 0) PRNVGFPERBDA(c.LDAYEND);
     c.TLASTPER = c.TIAC;
     c.IPEROUT = 0;
     // The next period sums from 0, once this period's output is written.

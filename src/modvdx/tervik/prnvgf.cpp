@@ -1,0 +1,699 @@
+#include "prnvgf.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "convt.hpp"
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "mpi/vuv7mpi.hpp"
+#include "osd_open.hpp"
+#include "tvk_data.hpp"
+#include "tvk_msg.hpp"
+#include "unsatb.hpp"
+#include "vdx1var.hpp"
+#include "vesk_stop.hpp"
+#include "vesk_utl_path.hpp"
+#include "vesk_vgf_lib.hpp"
+#include "vuv7mpi_part.hpp"
+
+namespace vdx {
+
+PRNVGF_T& prnvgf() {
+    static PRNVGF_T s;
+    return s;
+}
+
+VGFCROPSOURCE& vgfcropsource() {
+    static VGFCROPSOURCE s;
+    return s;
+}
+
+namespace {
+
+struct PrnvgfCropVar {
+    std::string name, unit;
+};
+
+const std::array<PrnvgfCropVar, NCROPVGF>& prnvgf_crop_table() {
+    static const std::array<PrnvgfCropVar, NCROPVGF> t{{
+        {"vg", "-"},
+        {"daycrop", "d"},
+        {"dvs", "-"},
+        {"jdayprep", "d"},
+        {"dhprep_ind", "m"},
+        {"dhprep", "m"},
+        {"jdaysow", "d"},
+        {"dhsow_ind", "m"},
+        {"dhsow", "m"},
+        {"dtempsow_ind", "oC"},
+        {"dtempsow", "oC"},
+        {"jdaygerm_ind", "d"},
+        {"jdaygerm", "d"},
+        {"Tsumgerm_ind", "oC"},
+        {"Tsumgerm", "oC"},
+        {"jdayharv", "d"},
+        {"dhharv", "m"},
+        {"Trel", "-"},
+        {"htvg_ind", "m"},
+        {"htvg_pot", "m"},
+        {"htvg_act", "m"},
+        {"lai_ind", "m2/m2"},
+        {"lai_pot", "m2/m2"},
+        {"lai_act", "m2/m2"},
+        {"slcv_ind", "m2/m2"},
+        {"slcv_pot", "m2/m2"},
+        {"slcv_act", "m2/m2"},
+        {"dprz_ind", "m"},
+        {"dprz_pot", "m"},
+        {"dprz_act", "m"},
+        {"Wstems_leaves_ind", "kg/ha"},
+        {"Wstems_leaves_pot", "kg/ha"},
+        {"Wstems_leaves_act", "kg/ha"},
+        {"Wstems_leaves_yld_act", "kg/ha"},
+        {"Wstems_leaves_yld_rel", "-"},
+        {"Wstems_leaves_yld_dam", "%"},
+        {"Wstems_leaves_yld_dam_ind", "%"},
+        {"Wstems_leaves_yld_dam_dry", "%"},
+        {"Wstems_leaves_yld_dam_wet", "%"},
+        {"Wstems_leaves_yld_dam_salt", "%"},
+        {"Wstorg_organs_ind", "kg/ha"},
+        {"Wstorg_organs_pot", "kg/ha"},
+        {"Wstorg_organs_act", "kg/ha"},
+        {"Wstorg_organs_yld_act", "kg/ha"},
+        {"Wstorg_organs_yld_rel", "-"},
+        {"Wstorg_organs_yld_dam", "%"},
+        {"Wstorg_organs_yld_dam_ind", "%"},
+        {"Wstorg_organs_yld_dam_dry", "%"},
+        {"Wstorg_organs_yld_dam_wet", "%"},
+        {"Wstorg_organs_yld_dam_salt", "%"},
+    }};
+    return t;
+}
+
+std::string prnvgf_trim(std::string_view s) {
+    const auto e = s.find_last_not_of(' ');
+    return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
+}
+
+// The first blank-delimited word of a folder entry, at most 32 characters:
+// what a list-directed read of the entry gives for the plain paths the
+// start-up stores.
+std::string prnvgf_first_word(std::string_view s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    const auto e = s.find(' ', b);
+    std::string w(s.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b));
+    if (w.size() > 32) w.resize(32);
+    return w;
+}
+
+// A line to the console and to the SVAT log; used before the start-up stops.
+void prnvgf_con_svatlog(const std::string& text) {
+    con_line(text);
+    unit_line(tvkctrl().LUNINFOSVAT, text);
+}
+
+[[noreturn]] void prnvgf_stop_svatlog(const std::string& text) {
+    prnvgf_con_svatlog(text);
+    const int u = tvkctrl().LUNINFOSVAT;
+    if (u > 0 && fio::is_open(u)) fio::close(u);
+    throw vesk::VeskStop(1, "");
+}
+
+// Coupling layer of local SVAT i as a plane of the value grid; anything
+// outside -1..1 (an unconnected SVAT) keeps the SVAT out of the rasters.
+bool prnvgf_layer(int i, int& l) {
+    const auto& lay = vdx1var().LAYSV;
+    if (!lay.allocated() || i > lay.size()) return false;
+    l = lay(i);
+    return l >= -1 && l <= 1;
+}
+
+// Cell of local SVAT i; false when it lies in no cell.
+bool prnvgf_cell(int i, int& c, int& r, int& l) {
+    const PRNVGF_T& g = prnvgf();
+    const int e = tvkvar().EK(i);
+    if (e < g.VGF_IYE.lbound(1) || e > g.VGF_IYE.ubound(1)) return false;
+    r = g.VGF_IYE(e);
+    c = g.VGF_IXE(e);
+    return r != 0 && prnvgf_layer(i, l);
+}
+
+void prnvgf_fill_nodata() {
+    PRNVGF_T& g = prnvgf();
+    std::fill_n(g.VGF_VAR.data(), g.VGF_VAR.size(), tvkctrl().VGFNODATA);
+}
+
+// Widths (or heights) of the clipped grid as the raster library wants them:
+// one value for an equidistant grid, else the leading n values.
+std::span<const double> prnvgf_sizes(const vesk::Array<double, 1>& a, int n) {
+    const auto len = static_cast<std::size_t>(a.size());
+    return {a.data(), len == 1 ? std::size_t{1} : std::min(len, static_cast<std::size_t>(std::max(n, 0)))};
+}
+
+// Clips one axis of the grid to [lo, hi]. FROM_END: the origin lies at the
+// far end of the axis (rows count southward from the top, the origin is the
+// south edge).
+void prnvgf_clip_axis(vesk::Array<double, 1>& sz, double& origin, int& n, int lo, int hi, bool from_end,
+                      const char* axis) {
+    const int nsz = static_cast<int>(sz.size());
+    if (nsz == 1) {
+        origin += static_cast<double>(from_end ? n - hi : lo - 1) * sz(1);
+    } else {
+        if (from_end) {
+            for (int j = hi + 1; j <= std::min(n, nsz); ++j) origin += sz(j);
+        } else {
+            for (int j = 1; j <= lo - 1 && j <= nsz; ++j) origin += sz(j);
+        }
+        for (int j = 1; j <= hi - lo + 1; ++j) {
+            const int old = j + lo - 1;
+            if (old > nsz) {
+                con_line("");
+                con_line(std::string("error in para_sim.inprelated to non-uniform ") + axis + "-gridcells" +
+                         fmt1("I10", j) + fmt1("I10", old) + fmt1("I10", nsz));
+                throw vesk::VeskStop(1, "");
+            }
+            sz(j) = sz(old);
+        }
+    }
+    n = hi - lo + 1;
+}
+
+std::string prnvgf_date() {
+    const TVKCTRL_T& c = tvkctrl();
+    std::string d = fmt1("I4", c.IYEAROUT) + fmt1("I2.2", c.IMONTH) + fmt1("I2.2", c.IDAYMON);
+    // The threshold is the single-precision 0.9999, a hair below 0.9999: a
+    // step of exactly 0.9999 d is dated by the day.
+    if (c.DTGW <= static_cast<double>(0.9999f))
+        d += fmt1("I2.2", c.IHOUR) + fmt1("I2.2", c.IMIN) + fmt1("I2.2", c.ISEC);
+    return d;
+}
+
+void prnvgf_set_write_mode() {
+    bool par = false;
+    VUV7MPIACTIVE(par);
+    const bool has = tvkvar().NUK != 0;
+    if (par && VUV7MPIMASTERWRITE())
+        VESK_VGF::VGFWRITEMODE = has ? VESK_VGF::VGFMERGEMODE : -VESK_VGF::VGFMERGEMODE;
+    else
+        VESK_VGF::VGFWRITEMODE = has ? 2 : 0;
+}
+
+void prnvgf_write_one(const std::string& fname, const std::string& comment, const std::string& varpath) {
+    const TVKCTRL_T& c = tvkctrl();
+    PRNVGF_T& g = prnvgf();
+    prnvgf_set_write_mode();
+    const std::span<const double> x(g.VGF_X.data(), static_cast<std::size_t>(g.VGF_X.size()));
+    const bool ok = VESK_VGF::VGFWRITE_WRAPPER(c.VGFNCOL, c.VGFNROW, x, prnvgf_sizes(c.VGFSX, c.VGFNCOL),
+                                               prnvgf_sizes(c.VGFSY, c.VGFNROW), c.VGFXMIN, c.VGFYMIN,
+                                               c.VGFNODATA, comment, fname);
+    if (!ok) {
+        std::string p = varpath;
+        p.resize(32, ' ');
+        const std::string l = fio::list_record({std::string("Error in writing VGF"), p});
+        con_line(l);
+        unit_line(c.LUNINFO, l);
+        log_flush();
+    }
+}
+
+}  // namespace
+
+const std::string& VGF_CROPNAME(int m) { return prnvgf_crop_table().at(static_cast<std::size_t>(m - 1)).name; }
+const std::string& VGF_CROPUNIT(int m) { return prnvgf_crop_table().at(static_cast<std::size_t>(m - 1)).unit; }
+
+void PRNVGFKEY() {
+    PRNVGF_T& g = prnvgf();
+    TVKCTRL_T& c = tvkctrl();
+    const TVKVAR_T& v = tvkvar();
+    const VDX1VAR_T& x = vdx1var();
+    const KEYTAB_T& t = keytab();
+
+    g.VGF_IXE.allocate({0, v.NXKREC});
+    g.VGF_IYE.allocate({0, v.NXKREC});
+    g.VGF_CRPE.allocate({0, v.NXKREC});
+    g.VGF_FRAC.allocate(v.NXK);
+    g.VGF_FRACC.allocate(v.NXK);
+    g.VGF_WORK.allocate(v.NXK);
+    g.VGF_WRITELAY = {false, true};
+
+    static constexpr std::array<std::string_view, 9> kBudget{"Pm",    "Psgw", "Pssw", "ETact", "decStot",
+                                                              "qrun",  "qdr",  "qspgw", "qgrvf"};
+    g.VGF_BDG.fill(0);
+    for (int k = 1; k <= t.NKEYVAR && k <= MAXKEYVAR; ++k) {
+        const std::string n = prnvgf_trim(t.KEYVAR[static_cast<std::size_t>(k - 1)]);
+        if (std::find(kBudget.begin(), kBudget.end(), n) != kBudget.end()) g.VGF_BDG[static_cast<std::size_t>(k - 1)] = -1;
+    }
+
+    const int u = IGETUNIT(1001, 10000);
+    if (u <= 0 || OSD_OPEN2(u, 1, "vgf_svat.inp", "OLD,FORMATTED,SEQUENTIAL,SHARED") != 0)
+        prnvgf_stop_svatlog(" File vgf_svat.inp needed for vgf_par=1");
+    {
+        std::string line;
+        const fio::Format& f = fio::cached_format("(3I10)");
+        while (fio::unit(u).read_record(line) == 0) {
+            int e = 0, y = 0, xc = 0;
+            if (fio::read_formatted(line, f, {&e, &y, &xc}) != 0) break;
+            // Numbers outside the SVAT range cannot be placed; they are skipped.
+            if (e < 0 || e > v.NXKREC) continue;
+            g.VGF_IYE(e) = y;
+            g.VGF_IXE(e) = xc;
+            const int k = (v.KMAP.allocated() && e >= 1 && e <= v.KMAP.size()) ? v.KMAP(e) : 0;
+            if (k < 1) {
+                g.VGF_IXE(e) = 0;
+                g.VGF_IYE(e) = 0;
+                g.VGF_CRPE(e) = 0;
+                continue;
+            }
+            if (x.QINFSV(k) > 1.0e-6f) {
+                g.VGF_CRPE(e) = y;
+                if (y > c.VGFNROW)
+                    prnvgf_stop_svatlog(" vgf-ROW-id of svat= " + fmt1("I10", e) + " is greater than vgf_nrow");
+                if (xc > c.VGFNCOL)
+                    prnvgf_stop_svatlog(" vgf-COL-id of svat= " + fmt1("I10", e) + " is greater than vgf_ncol");
+            } else {
+                g.VGF_CRPE(e) = 0;
+            }
+        }
+        fio::close(u);
+    }
+
+    // Bounding box of the cells that hold SVATs of this process.
+    int cmin = 1000000000, cmax = 0, rmin = 1000000000, rmax = 0;
+    for (int i = 1; i <= v.NUK; ++i) {
+        const int e = v.EK(i);
+        if (g.VGF_IYE(e) == 0) continue;
+        cmin = std::min(cmin, g.VGF_IXE(e));
+        cmax = std::max(cmax, g.VGF_IXE(e));
+        rmin = std::min(rmin, g.VGF_IYE(e));
+        rmax = std::max(rmax, g.VGF_IYE(e));
+    }
+    // Without SVATs in any cell the box would be empty: the process gets the
+    // same small placeholder grid as a process without SVATs, which no
+    // raster is written for.
+    if (v.NUK < 1 || cmax == 0) {
+        cmin = rmin = 1;
+        cmax = rmax = 2;
+    }
+    for (int i = 1; i <= v.NUK; ++i) {
+        const int e = v.EK(i);
+        if (g.VGF_IYE(e) == 0) continue;
+        g.VGF_IXE(e) -= cmin - 1;
+        g.VGF_IYE(e) -= rmin - 1;
+    }
+    prnvgf_clip_axis(c.VGFSX, c.VGFXMIN, c.VGFNCOL, cmin, cmax, false, "x");
+    prnvgf_clip_axis(c.VGFSY, c.VGFYMIN, c.VGFNROW, rmin, rmax, true, "y");
+
+    g.VGF_X.allocate(c.VGFNCOL, c.VGFNROW);
+    g.VGF_VAR.allocate(c.VGFNCOL, c.VGFNROW, {-1, 1});
+    g.VGF_AREA.allocate(c.VGFNCOL, c.VGFNROW, {-1, 1});
+    g.VGF_AREAC.allocate(c.VGFNCOL, c.VGFNROW, {-1, 1});
+
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 1; i <= v.NUK; ++i) {
+            int cc = 0, r = 0, l = 0;
+            if (!prnvgf_cell(i, cc, r, l)) continue;
+            const bool crop = g.VGF_CRPE(v.EK(i)) != 0;
+            if (pass == 0) {
+                g.VGF_AREA(cc, r, l) += x.AREASV(i);
+                if (crop) g.VGF_AREAC(cc, r, l) += x.AREASV(i);
+            } else {
+                const float a = g.VGF_AREA(cc, r, l), ac = g.VGF_AREAC(cc, r, l);
+                g.VGF_FRAC(i) = a > 0.0f ? x.AREASV(i) / a : 0.0f;
+                if (crop) g.VGF_FRACC(i) = ac > 0.0f ? x.AREASV(i) / ac : 0.0f;
+            }
+        }
+    }
+
+    std::error_code ec;
+    for (int k = 1; k <= t.NKEYVAR && k <= MAXKEYVAR; ++k) {
+        const auto ks = static_cast<std::size_t>(k - 1);
+        const int sel = t.KEYSEL[ks];
+        if (sel <= 0) continue;
+        const std::string n = prnvgf_trim(t.KEYVAR[ks]);
+        g.VGF_DIR[ks] = (g.VGF_BDG[ks] == -1 ? "./bdg" : "./vdx_") + n;
+        if (sel == 1 || sel == 3) {
+            std::filesystem::create_directories(fio::normalize_path(g.VGF_DIR[ks]), ec);
+            PRNVGFWRITE(1, k, 0);
+        }
+        if (sel >= 2) {
+            std::filesystem::create_directories(fio::normalize_path(g.VGF_DIR[ks] + "m3"), ec);
+            PRNVGFWRITE(1, k, -1);
+        }
+    }
+    if (c.VEGETATION_MDL > 1) {
+        for (int m = 1; m <= NCROPVGF; ++m) {
+            const auto ms = static_cast<std::size_t>(m - 1);
+            if (g.VGF_CRPSEL[ms] != 1) continue;
+            g.VGF_DIRCRP[ms] = "./crv_" + VGF_CROPNAME(m);
+            std::filesystem::create_directories(fio::normalize_path(g.VGF_DIRCRP[ms]), ec);
+        }
+    }
+}
+
+void PRNVGFVARIXIYLYINIT() {
+    PRNVGF_T& g = prnvgf();
+    prnvgf_fill_nodata();
+    for (int i = 1; i <= tvkvar().NUK; ++i) {
+        int c = 0, r = 0, l = 0;
+        if (!prnvgf_cell(i, c, r, l)) continue;
+        if (l == -1) {
+            g.VGF_VAR(c, r, -1) = 0.0;
+        } else {
+            g.VGF_VAR(c, r, 0) = 0.0;
+            g.VGF_VAR(c, r, 1) = 0.0;
+        }
+    }
+}
+
+void PRNVGF(int ITYPE, int K, int SEL, int N, const vesk::Array<float, 1>& VALUES) {
+    if (SEL <= 0) return;
+    PRNVGF_T& g = prnvgf();
+    PRNVGFVARIXIYLYINIT();
+    for (int i = 1; i <= N; ++i) {
+        int c = 0, r = 0, l = 0;
+        if (!prnvgf_cell(i, c, r, l)) continue;
+        g.VGF_VAR(c, r, l) += static_cast<double>(g.VGF_FRAC(i) * VALUES(i));
+    }
+    PRNVGFWRITE(ITYPE, K, SEL);
+}
+
+void PRNVGFWRITE(int KVAR, int IVAR, int IOPT) {
+    PRNVGF_T& g = prnvgf();
+    const TVKCTRL_T& c = tvkctrl();
+    const KEYTAB_T& t = keytab();
+    const bool uz = KVAR == 1;
+    const int nmax = uz ? MAXKEYVAR : NCROPVGF;
+    std::string varpath, varunit;
+    if (IVAR >= 1 && IVAR <= nmax) {
+        const auto is = static_cast<std::size_t>(IVAR - 1);
+        varpath = prnvgf_first_word(uz ? g.VGF_DIR[is] : g.VGF_DIRCRP[is]);
+        varunit = uz ? (IOPT > 0 ? prnvgf_trim(t.KEYUNIT[is]) : std::string("m2")) : VGF_CROPUNIT(IVAR);
+    }
+    if (varpath.empty()) {
+        const std::string l = fio::list_record({std::string("Warning, could not write VGF for variable"), IVAR});
+        con_line(l);
+        unit_line(c.LUNINFO, l);
+        log_flush();
+        return;
+    }
+    const std::string date = prnvgf_date();
+    const std::string comment = "Parameter:" + varpath + "\r\nUnits:" + prnvgf_trim(varunit);
+    std::string part;
+    VUV7MPIPARTSTR(part);
+    part = prnvgf_trim(part);
+    std::string folder = varpath;
+    bool par = false;
+    VUV7MPIACTIVE(par);
+    if (par) VESK_UTL::VESK_UTL_ABS_PATH(folder);
+    // The stem is the folder entry without its leading ".": it starts with
+    // the separator.
+    const std::string stem = varpath.substr(1);
+
+    if (IOPT <= 0) {
+        if (!uz) return;
+        for (int r = 1; r <= c.VGFNROW; ++r)
+            for (int cc = 1; cc <= c.VGFNCOL; ++cc) g.VGF_X(cc, r) = static_cast<double>(g.VGF_AREA(cc, r, 1));
+        prnvgf_write_one(folder + (IOPT == 0 ? "/area" : "m3/area") + "_L1" + part + ".VGF", comment, varpath);
+        return;
+    }
+    if (IOPT > 3) return;
+    // Value of a cell: the layer-1 mean plus the layer-0 mean where layer-0
+    // SVATs (which start both planes from 0) are present.
+    auto value = [&](int cc, int r) {
+        double s = g.VGF_VAR(cc, r, 1);
+        const double v0 = g.VGF_VAR(cc, r, 0);
+        if (std::abs(v0 - c.VGFNODATA) > static_cast<double>(0.001f)) s += v0;
+        return s;
+    };
+    if (IOPT == 1 || IOPT == 3) {
+        for (int r = 1; r <= c.VGFNROW; ++r)
+            for (int cc = 1; cc <= c.VGFNCOL; ++cc) g.VGF_X(cc, r) = value(cc, r);
+        prnvgf_write_one(folder + stem + "_" + date + "_L1" + part + ".VGF", comment, varpath);
+    }
+    if (IOPT == 2 || IOPT == 3) {
+        for (int r = 1; r <= c.VGFNROW; ++r)
+            for (int cc = 1; cc <= c.VGFNCOL; ++cc)
+                g.VGF_X(cc, r) = value(cc, r) * static_cast<double>(g.VGF_AREA(cc, r, 1));
+        prnvgf_write_one(folder + "m3" + stem + "m3_" + date + "_L1" + part + ".VGF", comment, varpath);
+    }
+}
+
+void PRNVGFPERBDA(bool VGF_DAYEND) {
+    PRNVGF_T& g = prnvgf();
+    const TVKCTRL_T& c = tvkctrl();
+    const TVKVAR_T& tv = tvkvar();
+    VDX1VAR_T& x = vdx1var();
+    const KEYTAB_T& t = keytab();
+    const UNSATB_T& u = unsatb();
+    const int n = tv.NUK, nxb = u.NBOX;
+    const double P = c.TIAC - c.TLASTPER;
+    g.VGF_PERLEN = P;
+    if (!g.VGF_WORK.allocated() || g.VGF_WORK.size() < n) g.VGF_WORK.allocate(std::max(n, 0));
+    auto& w = g.VGF_WORK;
+
+    // The period arrays the key table shows as derived quantities are set
+    // in place first, as the csv output and the later walk expect them.
+    for (int i = 1; i <= n; ++i) {
+        const bool pot = std::abs(x.TPOTPER(i)) > 1e-6;
+        x.TRELPER(i) = pot ? x.TACTPER(i) / x.TPOTPER(i) : -0.01;
+        if (std::abs(x.TPOTPER(i)) < 1e-6) {
+            x.TRELDRYPER(i) = -0.01;
+            x.TRELWETPER(i) = -0.01;
+            x.TRELSALTPER(i) = -0.01;
+        }
+        x.ETACTPER(i) = x.ESPPER(i) + x.EICPER(i) + x.EPDPER(i) + x.EBSPER(i) + x.TACTPER(i);
+        double d = x.DECSICPER(i) + x.DECSPDMACPER(i) + x.DECSPDMICPER(i) + x.DECSPER(1, i);
+        for (int b = 2; b <= nxb; ++b) d += x.DECSPER(b, i);
+        x.DECSTOTPER(i) = d;
+    }
+
+    int k = 0;
+    auto sel_of = [&](int key) { return key >= 1 && key <= MAXKEYVAR ? t.KEYSEL[static_cast<std::size_t>(key - 1)] : 0; };
+    // One key: the counter steps whatever happens; a selected key gets the
+    // cell means of VAL(i).
+    auto emit = [&](auto&& val) {
+        ++k;
+        const int sel = sel_of(k);
+        if (sel <= 0) return;
+        for (int i = 1; i <= n; ++i) w(i) = static_cast<float>(val(i));
+        PRNVGF(1, k, sel, n, w);
+    };
+    auto skip = [&] { ++k; };
+    // A state of the last SVAT of a cell and layer, not a mean (vegetation
+    // height and leaf area are shown where there is vegetation).
+    auto last_of_cell = [&](const vesk::Array<float, 1>& a) {
+        ++k;
+        const int sel = sel_of(k);
+        if (sel <= 0) return;
+        PRNVGFVARIXIYLYINIT();
+        for (int i = 1; i <= n; ++i) {
+            int cc = 0, r = 0, l = 0;
+            if (!prnvgf_cell(i, cc, r, l) || x.SLCV(i) <= 1e-6f) continue;
+            g.VGF_VAR(cc, r, l) = a(i);
+        }
+        PRNVGFWRITE(1, k, sel);
+    };
+    // Meteorological period means, shown only when a model uses them.
+    auto mete = [&](const vesk::Array<double, 1>& a, double factor, bool used) {
+        ++k;
+        const int sel = sel_of(k);
+        if (sel <= 0) return;
+        prnvgf_fill_nodata();
+        if (used) {
+            for (int i = 1; i <= n; ++i) {
+                int cc = 0, r = 0, l = 0;
+                if (!prnvgf_cell(i, cc, r, l)) continue;
+                double& cell = g.VGF_VAR(cc, r, l);
+                if (std::abs(cell - c.VGFNODATA) <= 1e-6) cell = 0.0;
+                cell += static_cast<double>(g.VGF_FRAC(i) * static_cast<float>(a(i) * factor / P));
+            }
+        }
+        PRNVGFWRITE(1, k, sel);
+    };
+    auto drip = [&](int i) { return x.IRRTYPE(i) == 1 ? 1.0 : 0.0; };
+    auto per_share = [&](int i, double v) { return g.VGF_FRAC(i) > 0.001f ? v / g.VGF_FRAC(i) : 0.0; };
+
+    emit([&](int i) { return -x.DECSICPER(i); });
+    emit([&](int i) { return -x.DECSPDMACPER(i); });
+    emit([&](int i) { return -x.DECSPDMICPER(i); });
+    for (int b = 1; b <= nxb; ++b) emit([&](int i) { return -x.DECSPER(b, i); });
+    emit([&](int i) { return x.PMPER(i); });
+    emit([&](int i) { return (1.0 - drip(i)) * x.PGWPER(i); });
+    emit([&](int i) { return drip(i) * x.PGWPER(i); });
+    emit([&](int i) { return (1.0 - drip(i)) * x.PSWPER(i); });
+    emit([&](int i) { return drip(i) * x.PSWPER(i); });
+    emit([&](int i) { return -x.ESPPER(i); });
+    emit([&](int i) { return -x.EICPER(i); });
+    emit([&](int i) { return -x.EPDPER(i); });
+    emit([&](int i) { return -x.EBSPER(i); });
+    emit([&](int i) { return -x.TACTPER(i); });
+    emit([&](int i) { return x.QRUNPER(i); });
+    emit([&](int i) { return x.QDRPER(i); });
+    emit([&](int i) { return -x.QSPGWPER(i); });
+    emit([&](int i) { return x.QGRVFPER(i); });
+    emit([&](int i) { return x.VCRPER(i); });
+    emit([&](int i) { return x.QGRVFBOTPER(i); });
+    emit([&](int i) { return x.QSIMPER(i); });
+    emit([&](int i) { return x.QSIMCORRGVPER(i); });
+    emit([&](int i) { return x.RZDACTSV(i); });
+    emit([&](int i) { return x.RZDPRVSV(i); });
+    last_of_cell(x.HTVG);
+    last_of_cell(x.LAI);
+    emit([&](int i) { return x.SLCV(i); });
+    emit([&](int i) { return x.SICCAP(i); });
+    emit([&](int i) { return x.FT(i); });
+    emit([&](int i) { return x.FEIC(i); });
+    emit([&](int i) { return x.FEBS(i); });
+    emit([&](int i) { return x.FEPD(i); });
+    emit([&](int i) { return -x.ETREFPER(i); });
+    emit([&](int i) { return -x.EBSPOTPER(i); });
+    emit([&](int i) { return -x.TPOTPER(i); });
+    emit([&](int i) { return x.TRELPER(i); });
+    emit([&](int i) { return x.TRELDRYPER(i) / P; });
+    emit([&](int i) { return x.TRELWETPER(i) / P; });
+    emit([&](int i) { return x.TRELSALTPER(i) / P; });
+    emit([&](int i) { return -x.ETACTPER(i); });
+    emit([&](int i) { return x.PSSWDEMPER(i); });
+    emit([&](int i) { return x.QINFPER(i); });
+    emit([&](int i) { return x.QINFCCPER(i); });
+    for (int b = 1; b <= nxb; ++b) {
+        emit([&](int i) { return x.QMPER(b, i); });
+        emit([&](int i) { return x.QMCCPER(b, i); });
+    }
+    emit([&](int i) { return x.SIC(i); });
+    emit([&](int i) { return x.SPDMAC(i); });
+    emit([&](int i) { return x.SPDMIC(i); });
+    emit([&](int i) {
+        const int cp = x.CNPSV(i);
+        const double sref = u.STOREF.allocated() && cp >= 1 && cp <= u.STOREF.size() ? u.STOREF(cp) : 0.0;
+        return sref * x.USCLTHSV(i) + x.SRZ(i);
+    });
+    emit([&](int i) { return -x.SRZ(i); });
+    for (int b = 2; b <= nxb; ++b) emit([&](int i) { return -x.SSD(b, i); });
+    emit([&](int i) { return -x.SSDTOT(i); });
+    emit([&](int i) { return -x.DECSTOTPER(i); });
+    emit([&](int i) { return x.SUZ(i); });
+    emit([&](int i) { return x.FPRZUNI(i); });
+    emit([&](int i) { return x.PRZUNI(i); });
+    emit([&](int i) { return x.PRZALPHA(i); });
+    for (int b = 1; b <= nxb; ++b) emit([&](int i) { return x.PHRZ(b, i); });
+    emit([&](int i) { return static_cast<double>(x.SURFLSV(i)) + x.SPDMIC(i) + x.SPDMAC(i); });
+    emit([&](int i) { return x.HGW(i); });
+    skip();  // dHgw
+    emit([&](int i) { return x.SC1(i); });
+    emit([&](int i) { return x.HGWGRVF(i); });
+    skip();  // dHgwgrvf
+    emit([&](int i) { return x.HFDTAR(i); });
+    emit([&](int i) { return x.HFD(i); });
+    emit([&](int i) { return x.H1D(i); });
+    emit([&](int i) { return x.HSW(i); });
+    skip();  // TempCmnday
+    skip();  // TempCmxday
+    // Mean temperature over the SVATs of a cell that have one; a plane whose
+    // SVATs all lack it keeps no-data.
+    {
+        ++k;
+        const int sel = sel_of(k);
+        if (sel > 0) {
+            prnvgf_fill_nodata();
+            auto& share = g.VGF_X;  // free until the writer fills it
+            for (int i = 1; i <= n; ++i) {
+                int cc = 0, r = 0, l = 0;
+                if (!prnvgf_cell(i, cc, r, l) || x.TEMPCPER(i) <= -9998.0) continue;
+                double& cell = g.VGF_VAR(cc, r, l);
+                if (std::abs(cell - c.VGFNODATA) <= 1e-6) cell = 0.0;
+                cell += static_cast<double>(g.VGF_FRAC(i) * static_cast<float>(x.TEMPCPER(i) / P));
+            }
+            // Renormalise by the share of the SVATs that carried a value.
+            for (int l = -1; l <= 1; ++l) {
+                std::fill_n(share.data(), share.size(), 0.0);
+                for (int i = 1; i <= n; ++i) {
+                    int cc = 0, r = 0, li = 0;
+                    if (!prnvgf_cell(i, cc, r, li) || li != l || x.TEMPCPER(i) <= -9998.0) continue;
+                    share(cc, r) += g.VGF_FRAC(i);
+                }
+                for (int r = 1; r <= c.VGFNROW; ++r)
+                    for (int cc = 1; cc <= c.VGFNCOL; ++cc)
+                        if (share(cc, r) > 0.0) g.VGF_VAR(cc, r, l) /= share(cc, r);
+            }
+            // Layer 1 and 0 are summed by the writer: a cell fed by layer-0
+            // SVATs keeps 0 in layer 1 as the other variables do.
+            for (int i = 1; i <= n; ++i) {
+                int cc = 0, r = 0, l = 0;
+                if (!prnvgf_cell(i, cc, r, l) || l != 0) continue;
+                if (std::abs(g.VGF_VAR(cc, r, 1) - c.VGFNODATA) <= 1e-6) g.VGF_VAR(cc, r, 1) = 0.0;
+            }
+            PRNVGFWRITE(1, k, sel);
+        }
+    }
+    if (c.EVAPOTRANSPIRATION_MDL >= 2 || c.VEGETATION_MDL >= 2)
+        emit([&](int i) { return x.NRELPER(i) / P; });
+    else
+        skip();
+    const bool met = c.EVAPOTRANSPIRATION_MDL >= 2 || c.VEGETATION_MDL >= 2;
+    mete(x.RADPER, 0.001, met);
+    mete(x.HUMPER, 1.0, met);
+    mete(x.WINDPER, 1.0, met);
+    mete(x.RNTPER, 0.001, c.EVAPOTRANSPIRATION_MDL >= 2);
+    mete(x.HGPER, 0.001, c.EVAPOTRANSPIRATION_MDL >= 2);
+    emit([&](int i) { return x.QDRMODPER(i); });
+    emit([&](int i) { return x.QDRMODMAXPER(i); });
+    emit([&](int i) { return x.QSUBKPER(i); });
+    {
+        // qsubikc: one raster at most, the cell sum of the SVATs' supplies.
+        ++k;
+        const int sel = std::min(sel_of(k), 1);
+        if (sel > 0) {
+            for (int i = 1; i <= n; ++i) w(i) = static_cast<float>(per_share(i, x.QSUBIKCPER(i) / P));
+            PRNVGF(1, k, sel, n, w);
+        }
+    }
+    emit([&](int i) { return per_share(i, x.GRV2RSKDEF(i)); });
+
+    if (k != t.NKEYVAR) {
+        con_line(" Number of keys incorrect, programming error");
+        throw vesk::VeskStop(1, " Number of keys incorrect, programming error");
+    }
+    PRNVGFCROP(VGF_DAYEND);
+}
+
+void PRNVGFCROP(bool VGF_DAYEND) {
+    const TVKCTRL_T& c = tvkctrl();
+    if (c.VEGETATION_MDL <= 1 || !VGF_DAYEND) return;
+    PRNVGF_T& g = prnvgf();
+    const TVKVAR_T& tv = tvkvar();
+    const VDX1VAR_T& x = vdx1var();
+    const VGFCROPSOURCE& src = vgfcropsource();
+    for (int m = 1; m <= NCROPVGF; ++m) {
+        if (g.VGF_CRPSEL[static_cast<std::size_t>(m - 1)] <= 0) continue;
+        if (m > 1 && !src.entry) continue;
+        prnvgf_fill_nodata();
+        for (int i = 1; i <= tv.NUK; ++i) {
+            int cc = 0, r = 0, l = 0;
+            if (!prnvgf_cell(i, cc, r, l) || g.VGF_CRPE(tv.EK(i)) == 0 || x.IVGKIND(i) <= 1) continue;
+            float v = 0.0f;
+            if (m == 1) {
+                v = static_cast<float>(x.VGSV(i));
+            } else if (m == 5 || m == 6 || m == 8 || m == 9 || m == 17 || m == 28 || m == 29 || m == 30) {
+                v = src.entry(m, i) * 0.01f;
+            } else if (m >= 19 && m <= 21) {
+                // Height without leaves of the same kind is shown as 0.
+                v = src.entry(m + 3, i) < 1e-6f ? 0.0f : src.entry(m, i) * 0.01f;
+            } else {
+                v = src.entry(m, i);
+            }
+            double& cell = g.VGF_VAR(cc, r, l);
+            if (std::abs(cell - c.VGFNODATA) <= 1e-6) cell = 0.0;
+            cell += static_cast<double>(v * g.VGF_FRACC(i));
+        }
+        PRNVGFWRITE(2, m, 1);
+    }
+}
+
+}  // namespace vdx
