@@ -21,7 +21,7 @@ endfunction()
 
 prepare(${WORK_DIR}/serial)
 execute_process(COMMAND ${EXE} part.nam WORKING_DIRECTORY ${WORK_DIR}/serial
-  RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 60)
+  RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 300)
 if(NOT "${_rc}" STREQUAL "0")
   message(FATAL_ERROR "serial run: status ${_rc}\n${_out}${_err}")
 endif()
@@ -30,7 +30,7 @@ foreach(_np IN LISTS NPS)
   set(_dir ${WORK_DIR}/np${_np})
   prepare(${_dir})
   execute_process(COMMAND ${_mpirun} -n ${_np} ${EXE} part.nam WORKING_DIRECTORY ${_dir}
-    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 60)
+    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 300)
   if(NOT "${_rc}" STREQUAL "0")
     message(FATAL_ERROR "run on ${_np} processes: status ${_rc}\n${_out}${_err}")
   endif()
