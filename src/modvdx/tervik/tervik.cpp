@@ -604,33 +604,7 @@ void task2(int ITER, int& IERR) {
         return;
     }
     if (ITER >= 2) VDX1POSTFM_SC1(c.NSTEPGW, ITER, v.NUK, x.IGWSTAT, c.ITERUR1ACT, c.ITERUR2ACT);
-    // The flux handed to the flow model: the column's top recharge and the
-    // drainage, over the step and the SVAT's area; the abstractions of
-    // every layer come off it.
-    for (int k = 1; k <= v.NUK; ++k) x.QPFM(k) = x.ISVACT(k) >= 1 ? x.RECHASL(k) : 0.0f;
-    for (auto& q : v.GRV.QUNSA) q = 0.0f;
-    for (auto& e : v.GRV.SC1) e = 0.0f;
-    for (int n = 1; n <= v.NGRVREC; ++n) {
-        int s = v.GRV.SVAT(n);
-        if (s < 1) continue;
-        int k = std::abs(v.KMAP(s)), L = v.GRV.LAY(n);
-        if (k == 0 || L < 1 || L > v.NLAYMAX) continue;
-        double q = v.GRV.QUNSA(n);
-        if (L == 1 && x.ISVACT(k) >= 1) {
-            const float d = c.SUBIRRIGATION_MDL != 0 ? x.QDRDTGW(k) : c.QDR_FIX;
-            q = (static_cast<double>(x.QPFM(k)) + d) * x.AREASV(k) * c.DTGW;
-            // The storage coefficient times the area; a coefficient not yet
-            // computed (no head of the flow model so far) hands out none.
-            if (x.SC1(k) >= 0.0f) v.GRV.SC1(n) += x.SC1(k) * x.AREASV(k);
-        }
-        q -= c.DTGW * v.QSPGWLAY(k, L);
-        q -= c.DTGW * v.QLAYFLEX(k, L);
-        v.GRV.QUNSA(n) = static_cast<float>(q);
-        if (ITER == 1) {
-            v.CUMLAY1(k, L) += c.DTGW * v.QSPGWLAY(k, L);
-            v.CUMLAY2(k, L) += c.DTGW * v.QLAYFLEX(k, L);
-        }
-    }
+    GRV_HANDOUT(ITER);
     mark(false, "02");
 }
 
@@ -1063,6 +1037,40 @@ void TERVIK_SAVE(int& IERR) {
     log_line("TERVIK_save_state_end,tiac= " + tiac_text());
     log_flush();
     master_line("TERVIK_save_state_end,tiac= " + tiac_text());
+}
+
+
+void GRV_HANDOUT(int ITER) {
+    const auto& c = tvkctrl();
+    auto& v = tvkvar();
+    auto& x = vdx1var();
+    // The flux handed to the flow model: the column's top recharge and the
+    // drainage, over the step and the SVAT's area; the abstractions of
+    // every layer come off it.
+    for (int k = 1; k <= v.NUK; ++k) x.QPFM(k) = x.ISVACT(k) >= 1 ? x.RECHASL(k) : 0.0f;
+    for (auto& q : v.GRV.QUNSA) q = 0.0f;
+    for (auto& e : v.GRV.SC1) e = 0.0f;
+    for (int n = 1; n <= v.NGRVREC; ++n) {
+        int s = v.GRV.SVAT(n);
+        if (s < 1) continue;
+        int k = std::abs(v.KMAP(s)), L = v.GRV.LAY(n);
+        if (k == 0 || L < 1 || L > v.NLAYMAX) continue;
+        double q = v.GRV.QUNSA(n);
+        if (L == 1 && x.ISVACT(k) >= 1) {
+            const float d = c.SUBIRRIGATION_MDL != 0 ? x.QDRDTGW(k) : c.QDR_FIX;
+            q = (static_cast<double>(x.QPFM(k)) + d) * x.AREASV(k) * c.DTGW;
+            // The storage coefficient times the area; a coefficient not yet
+            // computed (no head of the flow model so far) hands out none.
+            if (x.SC1(k) >= 0.0f) v.GRV.SC1(n) += x.SC1(k) * x.AREASV(k);
+        }
+        q -= c.DTGW * v.QSPGWLAY(k, L);
+        q -= c.DTGW * v.QLAYFLEX(k, L);
+        v.GRV.QUNSA(n) = static_cast<float>(q);
+        if (ITER == 1) {
+            v.CUMLAY1(k, L) += c.DTGW * v.QSPGWLAY(k, L);
+            v.CUMLAY2(k, L) += c.DTGW * v.QLAYFLEX(k, L);
+        }
+    }
 }
 
 }  // namespace vdx
