@@ -4,7 +4,9 @@
 // surface-water side without records.
 #include <gtest/gtest.h>
 
+#include "tervik.hpp"
 #include "tvk_data.hpp"
+#include "vdx1var.hpp"
 #include "vadorex_comp.hpp"
 #include "vesk_test_support.hpp"
 
@@ -135,6 +137,103 @@ TEST_F(VadorexComp, IterationCounterAndComponentSwitch) {
     VADOREX_INITCOMPONENT();
     EXPECT_TRUE(tvkctrl().LVADOREXCOMP);
     tvkctrl().LVADOREXCOMP = false;
+}
+
+// Three SVATs behind five coupling records: SVAT 1 with a layer-1 and a
+// layer-2 record (abstractions from layer 2), SVAT 2 with two layer-1
+// records and no storage coefficient computed yet, SVAT 3 inactive with an
+// abstraction from layer 1.
+class VadorexHandout : public ::testing::Test {
+protected:
+    VadorexHandout() {
+        tvkvar() = TVKVAR_T{};
+        TVKVAR_T& v = tvkvar();
+        TVKCTRL_T& c = tvkctrl();
+        saved_ctrl_ = c;
+        c.DTGW = 0.5;
+        c.QDR_FIX = 0.001f;
+        c.SUBIRRIGATION_MDL = 0;
+        v.NUK = v.NXK = v.NXKREC = 3;
+        v.NLAYMAX = 2;
+        v.KMAP.allocate(3);
+        for (int s = 1; s <= 3; ++s) v.KMAP(s) = s;
+        v.NGRVREC = 5;
+        for (auto* a : {&v.GRV.NODE, &v.GRV.SVAT, &v.GRV.LAY}) a->allocate(5);
+        for (auto* a : {&v.GRV.HEAD, &v.GRV.QUNSA, &v.GRV.SC1}) a->allocate(5);
+        const int svat[5] = {1, 1, 2, 2, 3}, lay[5] = {1, 2, 1, 1, 1};
+        for (int n = 1; n <= 5; ++n) {
+            v.GRV.NODE(n) = n;
+            v.GRV.SVAT(n) = svat[n - 1];
+            v.GRV.LAY(n) = lay[n - 1];
+            v.GRV.QUNSA(n) = 77.0f;  // last iteration's values are replaced
+            v.GRV.SC1(n) = 77.0f;
+        }
+        for (auto* a : {&v.QSPGWLAY, &v.QLAYFLEX, &v.CUMLAY1, &v.CUMLAY2}) a->allocate(3, 2);
+        v.QSPGWLAY(1, 2) = 3.0;
+        v.QLAYFLEX(1, 2) = 1.0;
+        v.QSPGWLAY(3, 1) = 2.0;
+        VDX1VAR_T& x = vdx1var();
+        for (auto* a : {&x.ISVACT}) a->allocate(3);
+        for (auto* a : {&x.RECHASL, &x.QPFM, &x.QDRDTGW, &x.AREASV, &x.SC1}) a->allocate(3);
+        const int act[3] = {1, 1, 0};
+        const float rech[3] = {0.004f, -0.002f, 0.5f}, area[3] = {100.0f, 50.0f, 10.0f},
+                    sc1[3] = {0.2f, -9999.0f, 0.3f};
+        for (int k = 1; k <= 3; ++k) {
+            x.ISVACT(k) = act[k - 1];
+            x.RECHASL(k) = rech[k - 1];
+            x.AREASV(k) = area[k - 1];
+            x.SC1(k) = sc1[k - 1];
+            x.QDRDTGW(k) = 0.003f;
+        }
+    }
+    ~VadorexHandout() override {
+        tvkvar() = TVKVAR_T{};
+        vdx1var() = VDX1VAR_T{};
+        tvkctrl() = saved_ctrl_;
+    }
+    static std::vector<float> handed_flux() {
+        std::vector<float> q(5);
+        EXPECT_TRUE(VADOREX_PUTGRVTVKUNSATURATEDZONEFLUX(q.data(), kNoData));
+        return q;
+    }
+    static std::vector<float> handed_storage() {
+        std::vector<float> sc(5);
+        EXPECT_TRUE(VADOREX_PUTSTORAGEFACTOR(sc.data(), kNoData));
+        return sc;
+    }
+    TVKCTRL_T saved_ctrl_;
+};
+
+TEST_F(VadorexHandout, RecordsCarryTheColumnRechargeAndStorageOfTheirSvat) {
+    // Per record: (recharge + fixed drainage) x area x step on layer 1, less
+    // the step's abstractions from the record's layer; storage coefficient x
+    // area on layer 1 only, none while the coefficient is not computed.
+    const float flux[5] = {(0.004f + 0.001f) * 100.0f * 0.5f, -(0.5f * 3.0f + 0.5f * 1.0f),
+                           (-0.002f + 0.001f) * 50.0f * 0.5f, (-0.002f + 0.001f) * 50.0f * 0.5f, -0.5f * 2.0f};
+    const float storage[5] = {0.2f * 100.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    for (int iter : {1, 2}) {
+        GRV_HANDOUT(iter);
+        const auto q = handed_flux();
+        const auto sc = handed_storage();
+        for (int n = 0; n < 5; ++n) {
+            EXPECT_NEAR(q[static_cast<std::size_t>(n)], flux[n], 1e-6) << "record " << n + 1 << " iteration " << iter;
+            EXPECT_NEAR(sc[static_cast<std::size_t>(n)], storage[n], 1e-5) << "record " << n + 1;
+        }
+    }
+    // The inactive SVAT hands no recharge; the abstractions count once per step.
+    EXPECT_EQ(vdx1var().QPFM(3), 0.0f);
+    EXPECT_FLOAT_EQ(vdx1var().QPFM(1), 0.004f);
+    EXPECT_DOUBLE_EQ(tvkvar().CUMLAY1(1, 2), 1.5);
+    EXPECT_DOUBLE_EQ(tvkvar().CUMLAY2(1, 2), 0.5);
+    EXPECT_DOUBLE_EQ(tvkvar().CUMLAY1(3, 1), 1.0);
+}
+
+TEST_F(VadorexHandout, ControlledDrainageReplacesTheFixedDrainage) {
+    tvkctrl().SUBIRRIGATION_MDL = 1;
+    GRV_HANDOUT(1);
+    const auto q = handed_flux();
+    EXPECT_NEAR(q[0], (0.004f + 0.003f) * 100.0f * 0.5f, 1e-6);
+    EXPECT_NEAR(q[2], (-0.002f + 0.003f) * 50.0f * 0.5f, 1e-6);
 }
 
 }  // namespace

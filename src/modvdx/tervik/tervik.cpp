@@ -28,6 +28,10 @@
 #include "unsatb.hpp"
 #include "vdx1cumper.hpp"
 #include "vdx1dfunsa.hpp"
+#include "vdx1postfm.hpp"
+#include "vdx1unsa.hpp"
+#include "flexdrain.hpp"
+#include "vdx1bd.hpp"
 #include "vesk_clock.hpp"
 #include "vesk_console.hpp"
 #include "vesk_stop.hpp"
@@ -533,6 +537,13 @@ void task101(double DT, int& IERR) {
     double rm = rh * 60.0 - c.IMIN;
     c.ISEC = static_cast<int>(rm * 60.0);
     mark(false, "11");
+    // The levels the step starts from, for the storage change of the step.
+    auto& x = vdx1var();
+    for (int k = 1; k <= v.NUK; ++k) {
+        x.HGWGRVF_OLD(k) = x.HGWGRVF(k);
+        x.HGWOLD(k) = x.HGW(k);
+        if (x.ISVACT(k) >= 1) x.DPGW_OLD(k) = x.DPGWSV(k);
+    }
     for (auto* a : {&v.QSPGWLAY, &v.QLAYFLEX})
         for (auto& e : *a) e = 0.0;
     mark(false, "12");
@@ -569,36 +580,76 @@ void task102(int& IERR) {
 void task2(int ITER, int& IERR) {
     auto& c = tvkctrl();
     auto& v = tvkvar();
+    auto& x = vdx1var();
     IERR = 0;
     mark(true, "1");
+    if (ITER == 1) {
+        for (int k = 1; k <= v.NUK; ++k) x.QDRDTGW(k) = c.QDR_FIX;
+        if (c.SUBIRRIGATION_MDL >= 1) {
+            TERVIK_FLEXDRAIN(IERR);
+            if (IERR != 0) return;
+        }
+        // What enters the column at the top over the step; the column
+        // physics adds the crack infiltration to it.
+        for (int k = 1; k <= v.NUK; ++k) {
+            if (x.ISVACT(k) < 1) continue;
+            if (x.AREASV(k) > 0.0f) x.QSPGWDTGW(k) += static_cast<float>(v.QLAYFLEX(k, 1) / x.AREASV(k));
+            x.RECHASL(k) = x.ISVACT(k) == 1 ? std::max(x.QINFDTGW(k), 0.0f) - x.TACTDTGW(k) - x.EBSDTGW(k) : 0.0f;
+        }
+        // The column takes up the step's water once; the later iterations
+        // only follow the flow model's head through the flux QGRVF.
+        VDX1UNSA(c.DTGWR, c.LUNINFO, IERR);
+        if (IERR != 0) return;
+    }
     if (c.TERVIK_OPT >= 1) {
         mark(false, "02");
         return;
     }
-    // The groundwater abstractions of every coupling record: what the
-    // step's sprinkling and subirrigation take from the record's layer.
-    for (auto& q : v.GRV.QUNSA) q = 0.0f;
-    for (int n = 1; n <= v.NGRVREC; ++n) {
-        int s = v.GRV.SVAT(n);
-        if (s < 1) continue;
-        int k = std::abs(v.KMAP(s)), L = v.GRV.LAY(n);
-        if (k == 0 || L < 1 || L > v.NLAYMAX) continue;
-        double q = v.GRV.QUNSA(n);
-        q -= c.DTGW * v.QSPGWLAY(k, L);
-        q -= c.DTGW * v.QLAYFLEX(k, L);
-        v.GRV.QUNSA(n) = static_cast<float>(q);
-        if (ITER == 1) {
-            v.CUMLAY1(k, L) += c.DTGW * v.QSPGWLAY(k, L);
-            v.CUMLAY2(k, L) += c.DTGW * v.QLAYFLEX(k, L);
-        }
-    }
-    for (auto& e : v.GRV.SC1) e = 0.0f;
+    if (ITER >= 2) VDX1POSTFM_SC1(c.NSTEPGW, ITER, v.NUK, x.IGWSTAT, c.ITERUR1ACT, c.ITERUR2ACT);
+    GRV_HANDOUT(ITER);
     mark(false, "02");
 }
 
-void task3(int& IERR) {
+void task3(int ITER, int& IERR) {
+    auto& c = tvkctrl();
+    auto& v = tvkvar();
+    auto& x = vdx1var();
+    const auto& u = unsatb();
     IERR = 0;
     mark(true, "3");
+    for (int k = 1; k <= v.NUK; ++k) x.HGWGRVF_IT(k) = x.HGWGRVF(k);
+    if (c.TERVIK_OPT < 1) {
+        for (int n = 1; n <= v.NGRVREC; ++n) {
+            const int s = v.GRV.SVAT(n);
+            if (s < 1 || v.GRV.LAY(n) != 1) continue;
+            const int k = std::abs(v.KMAP(s));
+            if (k == 0) continue;
+            // Below the lowest level the tables cover the column is left
+            // alone, with the storage coefficient of its bottom.
+            const float b = x.SURFLSV(k) - x.DBOTSV(k);
+            const float h = v.GRV.HEAD(n);
+            if (h > b) {
+                x.IGWSTAT(k) = x.ISVACT(k);
+                x.HGWGRVF(k) = h;
+            } else {
+                x.IGWSTAT(k) = -1;
+                x.HGWGRVF(k) = b;
+                x.SC1(k) = x.SCBOTSV(k);
+            }
+            x.HGWGRVF(k) = std::min(x.HGWGRVF(k), x.SURFLSV(k) - u.DPGWTB(u.IGMIN - 1) - 1.0f);
+            if (std::fabs(x.HGWGRVF(k) - x.HGWGRVF_IT(k)) > 500.0f && x.HGWGRVF_IT(k) > -9998.0f) {
+                std::string l = " Large change of ground waterlevel:";
+                both(l);
+                both(" Index of mapped unit (GRV2VDX mapping file)=" + fmt1("I10", n));
+                both("  - Old ground water level =" + fmt1("F10.2", x.HGWGRVF_IT(k)));
+                both("  - New ground water level =" + fmt1("F10.2", x.HGWGRVF(k)));
+                log_flush();
+            }
+            x.DPGWGRVF(k) = x.SURFLSV(k) - x.HGWGRVF(k);
+        }
+    }
+    VDX1POSTFM_QGRVF(c.DTGWR, c.NSTEPGW, ITER, c.ITERUR1ACT, c.ITERUR2ACT, true, false, IERR);
+    if (IERR != 0) return;
     mark(false, "32");
 }
 
@@ -642,6 +693,11 @@ void task4(int& IERR) {
     log_realtime();
     both("Vadorex_finalize&write_begin,tiac = " + tiac_text());
     mark(false, "41");
+    if (c.TERVIK_OPT < 1) {
+        VDX1BD(0, IERR);
+        if (IERR != 0) return;
+        VDX1OLD();
+    }
     mark(false, "421");
     mark(false, "422");
     mark(false, "423");
@@ -925,7 +981,7 @@ void TERVIK(int TASK, int ITER, double& TIMEOUT, double DT, int& IERR) {
             if (IERR == 0) g_phase = TaskPhase::InIteration;
             break;
         case 3:
-            task3(IERR);
+            task3(ITER, IERR);
             if (IERR == 0) g_phase = TaskPhase::IterationDone;
             break;
         case 4:
@@ -986,6 +1042,40 @@ void TERVIK_SAVE(int& IERR) {
     log_line("TERVIK_save_state_end,tiac= " + tiac_text());
     log_flush();
     master_line("TERVIK_save_state_end,tiac= " + tiac_text());
+}
+
+
+void GRV_HANDOUT(int ITER) {
+    const auto& c = tvkctrl();
+    auto& v = tvkvar();
+    auto& x = vdx1var();
+    // The flux handed to the flow model: the column's top recharge and the
+    // drainage, over the step and the SVAT's area; the abstractions of
+    // every layer come off it.
+    for (int k = 1; k <= v.NUK; ++k) x.QPFM(k) = x.ISVACT(k) >= 1 ? x.RECHASL(k) : 0.0f;
+    for (auto& q : v.GRV.QUNSA) q = 0.0f;
+    for (auto& e : v.GRV.SC1) e = 0.0f;
+    for (int n = 1; n <= v.NGRVREC; ++n) {
+        int s = v.GRV.SVAT(n);
+        if (s < 1) continue;
+        int k = std::abs(v.KMAP(s)), L = v.GRV.LAY(n);
+        if (k == 0 || L < 1 || L > v.NLAYMAX) continue;
+        double q = v.GRV.QUNSA(n);
+        if (L == 1 && x.ISVACT(k) >= 1) {
+            const float d = c.SUBIRRIGATION_MDL != 0 ? x.QDRDTGW(k) : c.QDR_FIX;
+            q = (static_cast<double>(x.QPFM(k)) + d) * x.AREASV(k) * c.DTGW;
+            // The storage coefficient times the area; a coefficient not yet
+            // computed (no head of the flow model so far) hands out none.
+            if (x.SC1(k) >= 0.0f) v.GRV.SC1(n) += x.SC1(k) * x.AREASV(k);
+        }
+        q -= c.DTGW * v.QSPGWLAY(k, L);
+        q -= c.DTGW * v.QLAYFLEX(k, L);
+        v.GRV.QUNSA(n) = static_cast<float>(q);
+        if (ITER == 1) {
+            v.CUMLAY1(k, L) += c.DTGW * v.QSPGWLAY(k, L);
+            v.CUMLAY2(k, L) += c.DTGW * v.QLAYFLEX(k, L);
+        }
+    }
 }
 
 }  // namespace vdx

@@ -24,6 +24,14 @@ void SURFACE_WATER_SUPPLY();
 // record of its source SVAT in the source layer; IERR -1 after the messages.
 void CHECK_GW_SPRINKLING(int& IERR);
 
+// What every coupling record hands to the flow model in outer iteration
+// ITER, from the state of its SVAT: QUNSA, the volume over the step (m3,
+// positive into the groundwater) of the column's recharge and drainage on
+// a layer-1 record less the abstractions of the record's layer, and SC1,
+// the storage coefficient times the SVAT's area (m2) on a layer-1 record.
+// The first iteration also adds the abstractions to their totals.
+void GRV_HANDOUT(int ITER);
+
 // The version identifier of the model (8 characters).
 inline constexpr const char* kVadorexVersion = "vdx-1.00";
 
