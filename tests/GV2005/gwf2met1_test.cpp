@@ -209,6 +209,43 @@ TEST_F(Met, CurrentDateLabel) {
     EXPECT_NE(s.out.find("STARTTIME"), std::string::npos);
 }
 
+TEST_F(Met, DateThatIsNoDateNamesTheFileItCameFrom) {
+    // The period dates come from the discretization file; a label that is
+    // no date must point at that file and the period, not only echo itself.
+    constexpr int kDis = 52;
+    write_file("m.dis", "# period dates\n");
+    fio::close(kDis);
+    fio::OpenSpec spec;
+    spec.status = fio::Status::Old;
+    spec.action = fio::Action::Read;
+    ASSERT_EQ(fio::open(kDis, path("m.dis"), spec), 0);
+    periods({"TR", "TR"});
+    read_met("STARTTIME YEAR 2000 MONTH 1 DAY 1\n");
+    GLOBAL::g->IPKUNIT.allocate(M_GV2005_IU::NIUNIT);
+    GLOBAL::g->IPKUNIT(M_GV2005_IU::IUDIS) = kDis;
+    GLOBAL::g->IPKUNIT(M_GV2005_IU::IUMET) = kMet;
+    struct Case {
+        const char* label;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"[spring]      ", "Error cannot read date [spring] (stress period 2"},
+        {"2000-3-1      ", "Error cannot read date 2000-3-1 (stress period 2"},
+        {"20001301      ", "Error converting current date [20001301]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        GLOBAL::g->PERDATE(2, 1) = c.label;
+        const vesk_test::StopOutcome s =
+            vesk_test::run_captured([&] { (void)gwf2met1::current_date(*GLOBAL::g, 1, 2); });
+        EXPECT_TRUE(s.stopped);
+        const std::string all = s.out + s.message;
+        EXPECT_NE(all.find(c.says), std::string::npos) << all;
+        EXPECT_NE(all.find("m.dis"), std::string::npos) << all;
+    }
+    fio::close(kDis);
+}
+
 TEST_F(Met, BasicPackageAppliesTheMetOptions) {
     write_file("g.met", "coord_xll 100\ncoord_yll 200\nibound_fixed_east\n");
     write_file("g.nam", name_file("g", 7, "MET 25 " + path("g.met") + "\n"));

@@ -381,7 +381,7 @@ TEST_F(VsgGrid, CrossSectionWithoutLocationsStops) {
     EXPECT_TRUE(r.stopped);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Veskflux can not apply a 2D cross-section with no locations"), std::string::npos);
-    EXPECT_NE(r.out.find("Cross-section name Weir pool"), std::string::npos);
+    EXPECT_NE(r.out.find("Cross-section name Weir pool (" + path("river")), std::string::npos) << r.out;
 }
 
 TEST_F(VsgGrid, BadFileSetsStop) {

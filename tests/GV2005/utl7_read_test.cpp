@@ -390,6 +390,10 @@ TEST_F(ArrayRead, UnreadableFixedFormRecordStops) {
     EXPECT_EQ(s.status, 99);
     EXPECT_EQ(listing(), (Lines{"", " ERROR READING ARRAY CONTROL RECORD FOR HK FOR LAYER   4:",
                                 " " + padded("ABCDEFGHIJ        1.0", 512)}));
+    // The console sees only the stop's message: it names the file and record.
+    EXPECT_NE(s.out.find("HK FOR LAYER   4 in file " + path("pkg.txt") + ", record 1: ABCDEFGHIJ"),
+              std::string::npos)
+        << s.out;
 }
 
 }  // namespace

@@ -263,7 +263,8 @@ TEST_F(VadorexUnits, PointFileWithTooFewColumnsStops) {
     g.VPFFILE = path("wells.vpf");
     const vesk_test::StopOutcome r = build(g);
     EXPECT_TRUE(r.stopped);
-    EXPECT_NE(r.out.find("VPF for artificial recharge should be at least 5 column, x,y,ilay,id,capacity"),
+    EXPECT_NE(r.out.find("VPF for artificial recharge should be at least 5 column, x,y,ilay,id,capacity: " +
+                         path("wells.vpf")),
               std::string::npos)
         << r.out;
 }
@@ -371,6 +372,18 @@ TEST_F(VadorexFiles, UnitToGridMapsFollowUnitNumbering) {
     EXPECT_EQ(got[0], "         1         2         1                   2         1");
     EXPECT_EQ(got[1], "         2         2         1                   2         1");
     EXPECT_EQ(got[2], "         3         2         2                   2         2");
+}
+
+TEST_F(VadorexFiles, MeteoGridShortOfTheModelStopsNamingIt) {
+    ZOR_RF2GV::Settings& s = ZOR_RF2GV::S();
+    VDXNCOL = s.NCOL;
+    VDXCELL.assign(static_cast<std::size_t>(s.NCOL * s.NROW), VDXCELLREC{});
+    // One 10 m cell at the origin covers almost none of the model.
+    put("short.asc", "ncols 1\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 10\nnodata_value -9999\n");
+    const auto r = vesk_test::run_captured([&] { VADOREX_METEGRID_INP(path("short.asc"), path("map.inp")); });
+    EXPECT_TRUE(r.stopped);
+    EXPECT_NE(r.out.find("File: " + path("short.asc")), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Undersizes current model dimensions!"), std::string::npos) << r.out;
 }
 
 // --------------------------------------------------------- whole run files

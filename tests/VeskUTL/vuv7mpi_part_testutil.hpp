@@ -41,12 +41,19 @@ inline void build(const Case& c, int nproc, int rank, bool tables = true) {
     if (tables) VUV7MPILXCHINI();
 }
 
-// Saves the process roles and restores them (a serial run) at the end.
+// Saves the process roles and restores them (a serial run) at the end,
+// with the partition options build() sets: an overlap of 2 left behind
+// changes the boxes every later partition of the process computes.
 struct Roles {
     vesk_test::Override<int> par{PKSMPI_ZOR::MPIPAR};
     vesk_test::Override<int> nr{PKSMPI_ZOR::NRPROC};
     vesk_test::Override<int> me{PKSMPI_ZOR::MYRANK};
     vesk_test::Override<int> mp{PKSMPI_ZOR::MYPROC};
+    vesk_test::Override<int> novl{PKSMPI_ZOR::NOVL};
+    vesk_test::Override<int> novlimp{PKSMPI_ZOR::NOVLAPIMPSOL};
+    vesk_test::Override<int> sten{PKSMPI_ZOR::STENIMPSOL};
+    vesk_test::Override<int> partopt{PKSMPI_ZOR::PARTOPT};
+    vesk_test::Override<int> verbose{PKSMPI_ZOR::VERBOSE};
 };
 
 // The global cell of local cell n of this rank.

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "fio_units.hpp"
 #include "vesk_clock.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpi.hpp"
@@ -79,6 +80,7 @@ public:
         fs::create_directories(dir_);
     }
     ~ScratchDir() {
+        close_units_left_open();
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
@@ -96,6 +98,22 @@ public:
     std::string get(const std::string& name) const { return read_file(dir_ / name); }
 
 private:
+    // A test that stops the program half-way leaves the units of the
+    // interrupted reader open (a real run ends there and closes them all).
+    // Left open they would hold their numbers into the next test of the same
+    // process, which then cannot open its own files on them.
+    void close_units_left_open() const {
+        std::error_code dir_ec;
+        const std::string inside = (fs::absolute(dir_, dir_ec).lexically_normal() / "").string();
+        for (int u = 1; u < 10000; ++u) {
+            const fio::Unit* unit = fio::find_unit(u);
+            if (unit == nullptr) continue;
+            std::error_code ec;
+            const std::string name = fs::absolute(unit->name(), ec).lexically_normal().string();
+            if (!ec && name.rfind(inside, 0) == 0) fio::close(u);
+        }
+    }
+
     fs::path dir_;
 };
 

@@ -15,6 +15,8 @@
 #include "fio_units.hpp"
 #include "gwf2bas7.hpp"
 #include "gwf2bas7_util.hpp"
+#include "package_file.hpp"
+#include "text_fields.hpp"
 #include "vesk_stop.hpp"
 #include "vesk_utl_date.hpp"
 #include "vesk_utl_msg.hpp"
@@ -68,6 +70,14 @@ T read_value(int in, const std::string& text, const std::string& keyword) {
         listing_out::line(iout, " " + msg);
     }
     USTOP(msg);
+}
+
+// The file a period's date came from, so that a date that cannot be read
+// points at the line to mend: the MET start time or the period's line of
+// the discretization file.
+std::string met_date_source(const GLOBAL::GLOBAL_DATA& G, bool from_met) {
+    if (from_met) return "STARTTIME of MET file " + package_file::of_slot(&G, M_GV2005_IU::IUMET);
+    return "period dates of file " + package_file::of_slot(&G, M_GV2005_IU::IUDIS);
 }
 
 }  // namespace
@@ -374,7 +384,8 @@ std::string current_date(const GLOBAL::GLOBAL_DATA& G, int IGRID, int KPER) {
     if (G.ISSPER(KPER) != 0) return G.PERDATE(KPER, 1);
 
     std::string date;
-    if (M.SAVEDATE.value_or(1) == 0) {
+    const bool from_met = M.SAVEDATE.value_or(1) == 0;
+    if (from_met) {
         // Computed dates need a start time in the MET file.
         if (!M.CDATEPERBEGIN) {
             met_stop(&G, "SAVEDATE 0 NEEDS A STARTTIME WITH YEAR, MONTH AND DAY IN THE MET FILE");
@@ -388,9 +399,11 @@ std::string current_date(const GLOBAL::GLOBAL_DATA& G, int IGRID, int KPER) {
     std::string err;
     const std::string head = vuv7mpiutl::field(date, 8);
     if (fio::read_formatted(std::string_view(head), fio::cached_format("(I8)"), {&idate}, &err) != 0) {
-        VESK_UTL::VESK_UTL_PRINTTEXT("Error cannot read date " + CFN_TRIM(date), 2);
+        VESK_UTL::VESK_UTL_PRINTTEXT("Error cannot read date " + text_fields::trim(date) + " (stress period " +
+                                         std::to_string(KPER) + ", " + met_date_source(G, from_met) + ")",
+                                     2);
     }
-    (void)VESK_UTL::VESK_UTL_IDATETOJDATE(idate);
+    (void)VESK_UTL::VESK_UTL_IDATETOJDATE(idate, met_date_source(G, from_met));
     SGWF2MET1PSV(IGRID);
     return date;
 }

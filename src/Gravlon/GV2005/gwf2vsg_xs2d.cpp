@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "gwf2vsg.hpp"
+#include "fio_units.hpp"
 #include "gwf2vsg_internal.hpp"
 #include "vesk_utl_msg.hpp"
 #include "vesk_utl_vgfcell.hpp"
@@ -138,7 +139,12 @@ void apply_2d_cross_sections(vsgfile::FileSet& S) {
             const int M = -h.NREC;
             if (M < 2) {
                 VESK_UTL::VESK_UTL_PRINTTEXT("Veskflux can not apply a 2D cross-section with no locations", 1);
-                VESK_UTL::VESK_UTL_PRINTTEXT("Cross-section name " + text_fields::rtrim(h.XSNAME), 2);
+                // The header came from the cross-section file: name it, so
+                // that the one cross-section to mend can be found.
+                const std::string file = fio::unit_name(S.IU[vsgfile::kVSC1]);
+                VESK_UTL::VESK_UTL_PRINTTEXT("Cross-section name " + text_fields::rtrim(h.XSNAME) +
+                                                 (file.empty() ? std::string() : " (" + file + ")"),
+                                             2);
             }
             read_bathymetry(S, J, h.IREC, M);
 

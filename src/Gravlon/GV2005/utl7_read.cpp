@@ -216,11 +216,20 @@ void heading_binary(const std::string& name, int k, int locat, int iout, bool in
     listing_out::line(iout, " READING BINARY ON UNIT " + iw(locat, 4));
 }
 
-[[noreturn]] void bad_control_record(const std::string& name, int k, const std::string& cntrl, int iout) {
+// The control record came from unit in: the stop names its file and record
+// so that the console alone shows which line to mend.
+[[noreturn]] void bad_control_record(const std::string& name, int k, const std::string& cntrl, int in, int iout) {
     listing_out::line(iout, "");
     listing_out::line(iout, " ERROR READING ARRAY CONTROL RECORD FOR " + name + layer_suffix(k) + ":");
     listing_out::line(iout, " " + cntrl);
-    USTOP(" ");
+    std::string where;
+    if (fio::Unit* u = fio::find_unit(in)) {
+        where = " in file " + std::string(trim_right(u->name())) + ", record " + std::to_string(u->record_number());
+    } else {
+        where = " on unit " + std::to_string(in);
+    }
+    USTOP("ERROR READING ARRAY CONTROL RECORD FOR " + std::string(trim_right(name)) + layer_suffix(k) + where + ": " +
+          std::string(trim_right(cntrl)));
 }
 
 // What the control record says, whichever form it has.
@@ -252,10 +261,10 @@ void locate_values(const std::string& first, Words& w, int in, UtlReadControl& c
 // print code by the edit list fmt.
 template <class T>
 void read_fixed_control(const std::string& cntrl, const fio::Format& fmt, UtlReadControl& c, T& cnst,
-                        const std::string& name, int k, int iout) {
+                        const std::string& name, int k, int in, int iout) {
     if (fio::read_formatted(cntrl, fmt, {fio::FTarget(&c.locat), fio::FTarget(&cnst), fio::FTarget(&c.fmtin),
                                          fio::FTarget(&c.iprn)}) != 0) {
-        bad_control_record(name, k, cntrl, iout);
+        bad_control_record(name, k, cntrl, in, iout);
     }
     c.fmtin = vuv7mpiutl::field(c.fmtin, kFormatLen);
 }
@@ -459,7 +468,7 @@ int read_2d(const GLOBAL::GLOBAL_DATA* G, std::span<T> a, const std::string& nam
             }
         }
     } else {
-        read_fixed_control(CNTRL, R::fixed(), c, cnst, name, K, IOUT);
+        read_fixed_control(CNTRL, R::fixed(), c, cnst, name, K, IN, IOUT);
     }
 
     if (!c.handled) {
@@ -566,7 +575,7 @@ void U1DREL(std::span<double> A, const std::string& ANAME, int JJ, int IN, int I
             c.iprn = w.next_int();
         }
     } else {
-        read_fixed_control(CNTRL, Reader2D<float>::fixed(), c, CNSTNT, name, 0, IOUT);
+        read_fixed_control(CNTRL, Reader2D<float>::fixed(), c, CNSTNT, name, 0, IN, IOUT);
     }
 
     if (c.locat <= 0) {

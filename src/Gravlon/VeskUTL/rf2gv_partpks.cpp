@@ -15,8 +15,8 @@ namespace RF2GV_MODULE {
 
 namespace {
 
-[[noreturn]] void partpks_load_error() {
-    VESK_UTL::VESK_UTL_PRINTTEXT("Data Set 5a: could not read LOADFILE", 2);
+[[noreturn]] void partpks_load_error(const std::string& file) {
+    VESK_UTL::VESK_UTL_PRINTTEXT("Data Set 5a: could not read LOADFILE " + file, 2);
     throw vesk::VeskStop(1, "");
 }
 
@@ -63,7 +63,8 @@ void PARTPKS() {
         VUV7MPIPARTDEF(ic1, ic2, ir1, ir2);
     } else {
         using namespace VESK_VGF;
-        if (!VGFREAD(VGFMODULE::VGFSOURCE, rf2gv_detail::trim(v.LOADFILE), 0)) partpks_load_error();
+        const std::string loadfile = rf2gv_detail::trim(v.LOADFILE);
+        if (!VGFREAD(VGFMODULE::VGFSOURCE, loadfile, 0)) partpks_load_error(loadfile);
         VGFNULLIFY(VGFMODULE::VGFMODEL);
         VGFMODULE::VGFMODEL.NCOL = s.NCOL;
         VGFMODULE::VGFMODEL.NROW = s.NROW;
@@ -74,7 +75,7 @@ void PARTPKS() {
         VGFMODULE::VGFMODEL.YMIN = s.MYMIN;
         VGFMODULE::VGFMODEL.XMAX = s.MXMAX;
         VGFMODULE::VGFMODEL.YMAX = s.MYMAX;
-        if (!VGFREADSCALE(VGFMODULE::VGFSOURCE, VGFMODULE::VGFMODEL, SCALE_SUM, 0)) partpks_load_error();
+        if (!VGFREADSCALE(VGFMODULE::VGFSOURCE, VGFMODULE::VGFMODEL, SCALE_SUM, 0)) partpks_load_error(loadfile);
         std::vector<float> load(static_cast<std::size_t>(s.NCOL) * static_cast<std::size_t>(s.NROW));
         for (int r = 1; r <= s.NROW; ++r) {
             for (int c = 1; c <= s.NCOL; ++c) {
@@ -87,7 +88,9 @@ void PARTPKS() {
         VGFDEALLOCATEX(VGFMODULE::VGFMODEL);
         // Without any loaded cell the bisection has nothing to divide.
         if (std::all_of(load.begin(), load.end(), [](float x) { return x == 0.0f; })) {
-            VESK_UTL::VESK_UTL_PRINTTEXT("Data Set 5a: LOADFILE holds no load on the model grid", 2);
+            VESK_UTL::VESK_UTL_PRINTTEXT("Data Set 5a: LOADFILE " + loadfile +
+                                             " holds no load on the model grid",
+                                         2);
             throw vesk::VeskStop(1, "");
         }
         VUV7MPIPARTRCB(ic1, ic2, ir1, ir2, s.NCOL, s.NROW, load.data(), 0.0f);

@@ -219,7 +219,10 @@ std::vector<ARTPNTREC> vdx_read_points(const std::string& file) {
     std::string line;
     int npoint = 0, ncolumn = 0;
     if (fio::read_list(src, {&npoint, &ncolumn}) != 0) fio::fatal(iu, "cannot read the number of points");
-    if (ncolumn < 5) vdx_error("VPF for artificial recharge should be at least 5 column, x,y,ilay,id,capacity");
+    if (ncolumn < 5) {
+        vdx_error("VPF for artificial recharge should be at least 5 column, x,y,ilay,id,capacity: " +
+                  fio::unit_name(iu));
+    }
     for (int i = 0; i < ncolumn + 1; ++i) record(line);
     std::vector<ARTPNTREC> pts;
     for (int i = 0; i < npoint; ++i) {
@@ -571,7 +574,6 @@ void VADOREX_METEGRID_INP(const std::string& GRIDFILE, const std::string& MAPFIL
         if (fio::unit(iu).read_record(line) != 0) fio::fatal(iu, "end of file in the grid header");
         if (fio::read_list(line, {&key[i], &val[i]}) != 0) fio::fatal(iu, "cannot read the grid header");
     }
-    fio::close(iu);
     const int ncolg = static_cast<int>(val[0]);
     const int nrowg = static_cast<int>(val[1]);
     double xll = val[2], yll = val[3];
@@ -584,8 +586,11 @@ void VADOREX_METEGRID_INP(const std::string& GRIDFILE, const std::string& MAPFIL
     const double xur = xll + ncolg * cs, yur = yll + nrowg * cs;
 
     vesk::Array<int, 2> pdelr, pdelc;
+    // The grid file stays open over the overlay so that a grid short of the
+    // model is reported with its name.
     VESK_UTL::VESK_UTL_SCALE1PDELRC(xll, yll, xur, yur, s.YEDGE, s.XEDGE, pdelr, pdelc, s.NROW, s.NCOL, cs, nrowg,
-                                    ncolg, 0, 0, 0);
+                                    ncolg, iu, 0, 0);
+    fio::close(iu);
     auto pair = [](const vesk::Array<int, 2>& p, int i, int k) { return p(k, p(1, i) < 0 ? -p(1, i) : i); };
 
     int out = 0;
@@ -701,12 +706,14 @@ void RF2GV_VADOREX(std::string& DXCFILE, VESK_VGF::VGFOBJECT& GRID, int IVDXOPT)
             std::fill(work.begin(), work.end(), CONST[e]);
         } else {
             VESK_UTL::VESK_UTL_PRINTTEXT(FNAME[e], 1);
-            if (!VESK_VGF::VGFREAD(VGFMODULE::VGFSOURCE, FNAME[e], 0)) vdx_error("vgfread");
+            if (!VESK_VGF::VGFREAD(VGFMODULE::VGFSOURCE, FNAME[e], 0)) vdx_error("vgfread " + FNAME[e]);
             VESK_VGF::VGFNULLIFY(VGFMODULE::VGFMODEL);
             VESK_VGF::VGFCOPY(GRID, VGFMODULE::VGFMODEL);
             VESK_VGF::VGFDEALLOCATEX(VGFMODULE::VGFMODEL);
             VGFMODULE::VGFMODEL.NODATA = NODATA[e];
-            if (!VESK_VGF::VGFREADSCALE(VGFMODULE::VGFSOURCE, VGFMODULE::VGFMODEL, def.up, def.down)) vdx_error("vgfreadscale");
+            if (!VESK_VGF::VGFREADSCALE(VGFMODULE::VGFSOURCE, VGFMODULE::VGFMODEL, def.up, def.down)) {
+                vdx_error("vgfreadscale " + FNAME[e]);
+            }
             NODATA[e] = VGFMODULE::VGFMODEL.NODATA;
             for (int r = 1; r <= nrow; ++r) {
                 for (int c = 1; c <= ncol; ++c) {
