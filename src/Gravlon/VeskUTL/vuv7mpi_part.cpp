@@ -461,8 +461,8 @@ void VUV7MPIPART(int NCOL, int NROW, int NLAY, int /*IUPKS*/, int IOUT) {
     NBMAT.allocate(NRPROC, NRPROC);
     for (int p = 1; p <= NRPROC; ++p) {
         for (int k = 1; k <= NOVL; ++k) {
-            VUV7MPIGETOVERLAP(PARTIC1(p, 1), PARTIC2(p, 1), PARTIR1(p, 1), PARTIR2(p, 1), STENIMPSOL, k, list.data(),
-                              nmax, n, iside);
+            VUV7MPIGETOVERLAP(PARTIC1(p, 1), PARTIC2(p, 1), PARTIR1(p, 1), PARTIR2(p, 1), vuv7mpi_ring_stencil(k), k,
+                              list.data(), nmax, n, iside);
             for (int q = 1; q <= NRPROC; ++q) {
                 if (NBMAT(p, q) != 0) continue;
                 for (int i = 0; i < n; ++i) {

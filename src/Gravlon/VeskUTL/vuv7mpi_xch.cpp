@@ -236,6 +236,8 @@ void VUV7MPIGETOVERLAP(int IC1, int IC2, int IR1, int IR2, int KSTEN, int K, int
     }
 }
 
+int vuv7mpi_ring_stencil(int) { return NOVL >= 2 ? 2 : STENIMPSOL; }
+
 void VUV7MPILXCHINI() {
     if (!xch_parallel()) return;
     if (STENIMPSOL != 1 && STENIMPSOL != 2) {
@@ -265,12 +267,12 @@ void VUV7MPILXCHINI() {
         for (int k = 1; k <= NOVL; ++k) {
             RingList& rcv = nb.RCVLEV[static_cast<std::size_t>(k - 1)];
             VUV7MPIGETOVERLAP(PARTIC1(MYPROC, 1), PARTIC2(MYPROC, 1), PARTIR1(MYPROC, 1), PARTIR2(MYPROC, 1),
-                              STENIMPSOL, k, list.data(), nmax, n, iside);
+                              vuv7mpi_ring_stencil(k), k, list.data(), nmax, n, iside);
             fill_ring(rcv, list.data(), nmax, n, PARTIC1(q, 1), PARTIC2(q, 1), PARTIR1(q, 1), PARTIR2(q, 1));
             if (rcv.NNODE == 0) vuv7mpi_stop::console(fio::list_record({"WARNING: no communication", MYRANK, "<--", q - 1}));
             RingList& snd = nb.SNDLEV[static_cast<std::size_t>(k - 1)];
-            VUV7MPIGETOVERLAP(PARTIC1(q, 1), PARTIC2(q, 1), PARTIR1(q, 1), PARTIR2(q, 1), STENIMPSOL, k, list.data(),
-                              nmax, n, iside);
+            VUV7MPIGETOVERLAP(PARTIC1(q, 1), PARTIC2(q, 1), PARTIR1(q, 1), PARTIR2(q, 1), vuv7mpi_ring_stencil(k), k,
+                              list.data(), nmax, n, iside);
             fill_ring(snd, list.data(), nmax, n, PARTIC1(MYPROC, 1), PARTIC2(MYPROC, 1), PARTIR1(MYPROC, 1),
                       PARTIR2(MYPROC, 1));
             if (snd.NNODE == 0) vuv7mpi_stop::console(fio::list_record({"WARNING: no communication", MYRANK, "-->", q - 1}));
