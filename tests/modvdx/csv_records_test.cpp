@@ -13,6 +13,7 @@
 #include "unsatb.hpp"
 #include "vdx1var.hpp"
 #include "vdx_fixture.hpp"
+#include "vdx_output_model.hpp"
 
 using namespace vdx;
 
@@ -46,23 +47,14 @@ std::map<std::string, std::string> csv_row(const std::string& text, int n) {
 class CsvRecords : public VdxDir {
 protected:
     CsvRecords() {
-        std::filesystem::create_directories("vdx/bda");
-        std::filesystem::create_directories("vdx/csv");
+        three_svat_output_model();
         auto& tv = tvkvar();
-        tv.NXKREC = 3;
-        tv.NXK = tv.NUK = 3;
-        int ierr = 0;
-        TVKALLOC(3, 3, ierr);
-        tv.EK.allocate(3);
-        for (int k = 1; k <= 3; ++k) tv.EK(k) = 100 + k;
         tv.SELSVATCSV.allocate(3);
         tv.SELSVATCSV(1) = 1;
         tv.NSVATCSV = 1;
         tv.SELSVATOUT.allocate(3);
         for (int k = 1; k <= 3; ++k) tv.SELSVATOUT(k) = k;
         tv.NSVATPER = 3;
-        unsatb().NBOX = 3;
-        VDX1AL(0, ierr);
         auto& x = vdx1var();
         for (int k = 1; k <= 3; ++k) {
             x.ISVACT(k) = k == 2 ? 0 : 1;

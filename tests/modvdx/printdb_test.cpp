@@ -12,6 +12,7 @@
 #include "unsatb.hpp"
 #include "vdx1var.hpp"
 #include "vdx_fixture.hpp"
+#include "vdx_output_model.hpp"
 
 using namespace vdx;
 
@@ -23,17 +24,7 @@ std::string f(const std::string& n) { return "," + std::string(16 - n.size(), ' 
 class PrintDb : public VdxDir {
 protected:
     PrintDb() {
-        std::filesystem::create_directories("vdx/bda");
-        std::filesystem::create_directories("vdx/csv");
-        auto& tv = tvkvar();
-        tv.NXKREC = 3;
-        tv.NXK = tv.NUK = 3;
-        int ierr = 0;
-        TVKALLOC(3, 3, ierr);
-        tv.EK.allocate(3);
-        for (int k = 1; k <= 3; ++k) tv.EK(k) = 100 + k;
-        unsatb().NBOX = 3;
-        VDX1AL(0, ierr);
+        three_svat_output_model();
         auto& x = vdx1var();
         for (int k = 1; k <= 3; ++k) {
             x.ISVACT(k) = k == 2 ? 0 : 1;
