@@ -511,7 +511,16 @@ void simulation(DriverState& D, int isub) {
     D.LSAVESTATE = false;
     D.LRESTORESTATE = false;
     D.IEXITCODE = kExitNone;
-    D.WDVDXSUB = D.WDVDX;
+    // The translator puts the unsaturated zone's input in "vadorex" beside
+    // "gv2005_tmp"; without the unsaturated zone the folder stays as it was.
+    if (!D.LRUN) {
+        D.WDVDXSUB = D.WDVDX;
+    } else if (D.LVDX) {
+        D.WDVDXSUB = text_fields::rtrim(D.WDVDX) + D.SLASH;
+        if (D.NSUB > 0) D.WDVDXSUB += D.SUBMODEL + D.SLASH;
+        D.WDVDXSUB += "vadorex";
+        OSD_S_FILENAME(D.WDVDXSUB);
+    }
 
     init_components(D);
     if (!D.LENDSIM && D.IEXITCODE == kExitNone) time_loop(D);
