@@ -349,7 +349,12 @@ void RF2GV_DATASET5() {
     spec.status = fio::Status::Replace;
     if (fio::open(s.IULOG, trim(log), spec) != 0) {
         s.IULOG = 0;
-        RFERROR("Cannot open output file " + trim(log));
+        // Each process opens a log of its own, so this failure may hit one
+        // process alone: it reports itself and ends every process, instead
+        // of a collective stop the others never reach.
+        VESK_UTL::VESK_UTL_PRINTTEXT("Cannot open output file " + trim(log) + "\n  (run file " + trim(s.RUNFILE) +
+                                         ", line " + std::to_string(s.LINENO) + ")",
+                                     2, s.IULOG);
     }
     fio::write_line(s.IULOG, "MODEL SIMULATION - SUMMARY");
     fio::write_line(s.IULOG, "");

@@ -283,6 +283,9 @@ void RF2GV_GRAVLON(const std::string& RUNFILE, std::string& DXCFILE, std::vector
         RF2GV_DATASET4(LMERGE);
         RF::INITPKS();
         if (VUV7MPIMASTERWRITE() && !VESK_UTL::VESK_UTL_DIREXIST(s.OUTDIR)) VESK_UTL::VESK_UTL_CREATEDIR(s.OUTDIR);
+        // Every process opens its own log in that folder next: none may try
+        // before the master has made it.
+        VUV7MPIBARRIER();
         RF2GV_DATASET5();
         if (s.ISUB > s.NMULT) {
             fio::close(s.IURUN);
