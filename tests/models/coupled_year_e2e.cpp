@@ -488,6 +488,9 @@ void flow_only(int np) {
 
 // The coupled year on one process: both models every day, the exchange
 // handed over cell by cell, both balances closed, the seasons in the heads.
+// The flow budget closes with the exchange term in it and every column
+// closes with the same exchange out of it, so the combined balance of the
+// two models closes as well.
 void coupled_serial_checks(const YearRun& y) {
     const fs::path dir = y.run.dir;
     EXPECT_NE(y.run.console.find("Running mode: GRAVLON-Vadorex"), std::string::npos) << y.run.console;
@@ -534,6 +537,16 @@ void coupled(int np) {
     const YearRun part = year_run("coupled", true, np);
     ASSERT_EQ(part.run.status, 0) << part.run.console;
     expect_as_serial(serial, part);
+    // The exchange term of every cell as the serial one: the fluxes of
+    // SVATs whose cell lies in another process's box arrive there.
+    const auto xs = year_daily(serial.run.dir, "bdggrs");
+    const auto xp = year_daily(part.run.dir, "bdggrs");
+    ASSERT_EQ(xp.size(), xs.size());
+    for (std::size_t d = 0; d < xs.size(); ++d) {
+        for (std::size_t c = 0; c < xs[d].size(); ++c) {
+            ASSERT_NEAR(xp[d][c], xs[d][c], 1e-4 * std::fabs(xs[d][c]) + 1e-3) << "day " << d << " cell " << c;
+        }
+    }
     const auto a = year_exchange_by_svat(serial.run.dir, nullptr);
     const auto b = year_exchange_by_svat(part.run.dir, nullptr);
     ASSERT_EQ(a.size(), b.size());
