@@ -126,7 +126,7 @@ double year_layer_water(const YearSoil& s, double z1, double z2, double zg) {
 }
 
 // The bulk records of one soil unit: per root-zone position, groundwater
-// class (depth gwcm, cm) and pressure class, the water of the four boxes,
+// class (level gwcm, cm below the surface) and pressure class, the water of the four boxes,
 // the steady flux between root zone and water table, the pressure heads of
 // the root zone and the node contents. The storages fall as the water
 // table deepens and the root zone dries, the flux runs downward from a root
@@ -139,7 +139,7 @@ std::vector<soildb::Rec> year_bulk(const YearSoil& s, const std::vector<float>& 
         const double drz = rzm[rz];
         const double bottoms[4] = {drz, drz + 0.22, std::max(1.0, drz + 0.5), 3.0};
         for (int g = 0; g <= 51; ++g) {
-            const double zg = 0.01 * gwcm[static_cast<std::size_t>(g)];
+            const double zg = -0.01 * gwcm[static_cast<std::size_t>(g)];
             for (int p = -10; p <= 42; ++p) {
                 const double h = year_head_of_class(p);
                 soildb::Rec r;
@@ -167,7 +167,8 @@ void write_year_soil(const fs::path& dir) {
     db.nw = 64;
     for (auto& u : db.units) {
         u.gwcm.clear();
-        for (int i = 0; i < 52; ++i) u.gwcm.push_back(10.0f * static_cast<float>(i));
+        // Groundwater levels of the rows in cm relative to the surface.
+        for (int i = 0; i < 52; ++i) u.gwcm.push_back(-10.0f * static_cast<float>(i));
     }
     std::vector<std::vector<soildb::Rec>> bulk;
     for (int s = 0; s < 2; ++s) {
@@ -213,7 +214,7 @@ void write_coupled_year(const fs::path& dir, bool coupled) {
         "1.0,0.0,2", "1.0,0.0,20", "1.0,0.0,0.1", "1.0,0.0,0.5", "1.0,0.0,0",
         "1.0,0.0,1", "1.0,0.0,1"};
     const std::vector<std::string> copies = {"user_para_sim.inp", "mete_svat.inp", "luse_svat.inp",
-                                             "sel_svat_csv.inp"};
+                                             "sel_svat_csv.inp", "init_svat.inp", "fact_svat.inp"};
     std::string text = "out\n1 1 " + std::to_string(kYearDays) + " 0 1 0 0 0\n1 0 0 0 0\n" +
                        "-100 30 0.00001 1.0 0.98 0 1\n0 0 1200 1000 100 0\nNOT READ\n" +
                        "1 0 (bnd)\n1 1 0 (shd)\n1 0 (kdw)\n1 0 (sto)\n" +
@@ -249,7 +250,19 @@ void write_coupled_year(const fs::path& dir, bool coupled) {
     }
     vesk_test::write_file(dir / "mete_svat.inp", mete);
     vesk_test::write_file(dir / "luse_svat.inp", "     1 grass                   1 1. 1.\n");
+    // Bare soil all year: the summer dries the columns by soil evaporation
+    // at the reference rate; no root-zone limit.
+    std::string fact;
+    for (int d = 1; d <= 366; ++d) {
+        char b[96];
+        std::snprintf(b, sizeof b, "%6d%6d%8.2f%8.2f%8.4f%8.2f%8.2f%8.2f%8.2f%8.2f\n", 1, d, 0.0, 0.0, 0.0, 1.0, 1.0,
+                      1.0, 1.0, 0.12);
+        fact += b;
+    }
+    vesk_test::write_file(dir / "fact_svat.inp", fact);
     vesk_test::write_file(dir / "sel_svat_csv.inp", "1\n12\n60\n");
+    // Every column starts in equilibrium with the flow model's first head.
+    vesk_test::write_file(dir / "init_svat.inp", "EQUILIBRIUM\n");
 }
 
 // ---- results ---------------------------------------------------------------
@@ -381,22 +394,25 @@ YearExchangeDb year_read_exchange(const fs::path& key, const fs::path& bda) {
 }
 
 // Every process's database of a run, merged into one keyed by SVAT number.
-std::map<int, std::vector<YearSvatStep>> year_exchange_by_svat(const fs::path& dir, std::map<int, double>* areas) {
-    std::map<int, std::vector<YearSvatStep>> out;
+// A partitioned run simulates the SVATs of the overlap cells on both sides:
+// each copy is kept.
+using YearSvatSteps = std::vector<YearSvatStep>;
+std::map<int, std::vector<YearSvatSteps>> year_exchange_by_svat(const fs::path& dir, std::map<int, double>* areas) {
+    std::map<int, std::vector<YearSvatSteps>> out;
     const fs::path bdadir = dir / "out" / "vadorex" / "vdx" / "bda";
     if (!fs::exists(bdadir)) {
         ADD_FAILURE() << "no folder " << bdadir;
         return out;
     }
     for (const auto& e : fs::directory_iterator(bdadir)) {
-        const std::string name = e.path().filename().string();
-        if (name.rfind("svat2gw_dtgw", 0) != 0 || e.path().extension() != ".key") continue;
-        fs::path bda = e.path();
-        bda.replace_extension(".bda");
-        const YearExchangeDb db = year_read_exchange(e.path(), bda);
+        // One key and one data file per process, under the per-process
+        // names of a partitioned run (svat2gw_dtgw.key.p001).
+        std::string name = e.path().filename().string();
+        const std::size_t key = name.find(".key");
+        if (name.rfind("svat2gw_dtgw", 0) != 0 || key == std::string::npos) continue;
+        const YearExchangeDb db = year_read_exchange(e.path(), bdadir / name.replace(key, 4, ".bda"));
         for (std::size_t k = 0; k < db.svats.size(); ++k) {
-            EXPECT_EQ(out.count(db.svats[k]), 0u) << "SVAT " << db.svats[k] << " on two processes";
-            std::vector<YearSvatStep>& v = out[db.svats[k]];
+            YearSvatSteps& v = out[db.svats[k]].emplace_back();
             for (const auto& step : db.steps) v.push_back(step[k]);
             if (areas != nullptr) (*areas)[db.svats[k]] = db.area[k];
         }
@@ -450,8 +466,12 @@ YearRun year_run(const std::string& tag, bool coupled, int np) {
 }
 
 // The partitioned run against the serial one: heads of every cell within
-// the closure every day, the daily budgets as the serial ones.
-void expect_as_serial(const YearRun& serial, const YearRun& part) {
+// the closure every day, the daily budgets as the serial ones. The heads
+// differ within the closure, and so do the flows they drive: budget_abs
+// (m3/d) is what that difference may reach (storage coefficient times cell
+// area times the closure criterion, a little above 0.1 m3/d for the
+// storage coefficients the unsaturated zone gives, far less without it).
+void expect_as_serial(const YearRun& serial, const YearRun& part, double budget_abs) {
     ASSERT_EQ(part.heads.size(), serial.heads.size());
     for (std::size_t d = 0; d < serial.heads.size(); ++d) {
         for (std::size_t c = 0; c < serial.heads[d].size(); ++c) {
@@ -464,11 +484,11 @@ void expect_as_serial(const YearRun& serial, const YearRun& part) {
     for (std::size_t i = 0; i < a.size(); ++i) {
         for (const auto& [name, rate] : a[i].in) {
             ASSERT_EQ(b[i].in.count(name), 1u) << name;
-            EXPECT_NEAR(b[i].in.at(name), rate, 1e-4 * std::fabs(rate) + 1e-3) << name << " period " << a[i].kper;
+            EXPECT_NEAR(b[i].in.at(name), rate, 1e-4 * std::fabs(rate) + budget_abs) << name << " period " << a[i].kper;
         }
         for (const auto& [name, rate] : a[i].out) {
             ASSERT_EQ(b[i].out.count(name), 1u) << name;
-            EXPECT_NEAR(b[i].out.at(name), rate, 1e-4 * std::fabs(rate) + 1e-3) << name << " period " << a[i].kper;
+            EXPECT_NEAR(b[i].out.at(name), rate, 1e-4 * std::fabs(rate) + budget_abs) << name << " period " << a[i].kper;
         }
     }
 }
@@ -483,7 +503,7 @@ void flow_only(int np) {
     if (np == 1) return;
     const YearRun part = year_run("flow", false, np);
     ASSERT_EQ(part.run.status, 0) << part.run.console;
-    expect_as_serial(serial, part);
+    expect_as_serial(serial, part, 1e-3);
 }
 
 // The coupled year on one process: both models every day, the exchange
@@ -512,7 +532,9 @@ void coupled_serial_checks(const YearRun& y) {
     ASSERT_EQ(exchange.size(), static_cast<std::size_t>(kYearDays));
     for (int d = 0; d < kYearDays; ++d) {
         std::vector<double> handed(static_cast<std::size_t>(kYearCols * kYearRows), 0.0);
-        for (const auto& [svat, steps] : uz) {
+        for (const auto& [svat, copies] : uz) {
+            ASSERT_EQ(copies.size(), 1u) << "SVAT " << svat;
+            const YearSvatSteps& steps = copies.front();
             ASSERT_EQ(steps.size(), static_cast<std::size_t>(kYearDays)) << "SVAT " << svat;
             const YearSvatStep& s = steps[static_cast<std::size_t>(d)];
             handed[cells.at(svat)] += year_uz_exchange(s, area.at(svat));
@@ -532,11 +554,13 @@ void coupled_serial_checks(const YearRun& y) {
 void coupled(int np) {
     const YearRun serial = year_run("coupled", true, 1);
     ASSERT_EQ(serial.run.status, 0) << serial.run.console;
-    coupled_serial_checks(serial);
-    if (np == 1) return;
+    if (np == 1) {
+        coupled_serial_checks(serial);
+        return;
+    }
     const YearRun part = year_run("coupled", true, np);
     ASSERT_EQ(part.run.status, 0) << part.run.console;
-    expect_as_serial(serial, part);
+    expect_as_serial(serial, part, 0.2);
     // The exchange term of every cell as the serial one: the fluxes of
     // SVATs whose cell lies in another process's box arrive there.
     const auto xs = year_daily(serial.run.dir, "bdggrs");
@@ -544,21 +568,26 @@ void coupled(int np) {
     ASSERT_EQ(xp.size(), xs.size());
     for (std::size_t d = 0; d < xs.size(); ++d) {
         for (std::size_t c = 0; c < xs[d].size(); ++c) {
-            ASSERT_NEAR(xp[d][c], xs[d][c], 1e-4 * std::fabs(xs[d][c]) + 1e-3) << "day " << d << " cell " << c;
+            ASSERT_NEAR(xp[d][c], xs[d][c], 1e-4 * std::fabs(xs[d][c]) + 0.2) << "day " << d << " cell " << c;
         }
     }
     const auto a = year_exchange_by_svat(serial.run.dir, nullptr);
     const auto b = year_exchange_by_svat(part.run.dir, nullptr);
     ASSERT_EQ(a.size(), b.size());
-    for (const auto& [svat, steps] : a) {
-        ASSERT_EQ(b.count(svat), 1u) << "SVAT " << svat;
-        const auto& other = b.at(svat);
-        ASSERT_EQ(other.size(), steps.size());
-        for (std::size_t d = 0; d < steps.size(); ++d) {
-            ASSERT_NEAR(other[d].qrecha, steps[d].qrecha, 1e-5) << "SVAT " << svat << " day " << d;
-            ASSERT_NEAR(other[d].qsat, steps[d].qsat, 1e-5) << "SVAT " << svat << " day " << d;
-            ASSERT_NEAR(other[d].dec_sgw, steps[d].dec_sgw, 1e-5) << "SVAT " << svat << " day " << d;
-            ASSERT_NEAR(other[d].hgw, steps[d].hgw, 1e-4) << "SVAT " << svat << " day " << d;
+    for (const auto& [svat, copies] : a) {
+        ASSERT_EQ(b.count(svat), 1u) << "SVAT " << svat << " on no process";
+        const YearSvatSteps& steps = copies.front();
+        for (const YearSvatSteps& other : b.at(svat)) {
+            ASSERT_EQ(other.size(), steps.size());
+            // Depths of water (m): the closure's head difference times a
+            // storage coefficient of at most 1.
+            for (std::size_t d = 0; d < steps.size(); ++d) {
+                ASSERT_NEAR(other[d].qrecha, steps[d].qrecha, 1e-4 * (1.0 + std::fabs(steps[d].qrecha))) << "SVAT " << svat << " day " << d;
+                ASSERT_NEAR(other[d].qsat, steps[d].qsat, 1e-4 * (1.0 + std::fabs(steps[d].qsat))) << "SVAT " << svat << " day " << d;
+                ASSERT_NEAR(other[d].dec_sgw, steps[d].dec_sgw, 1e-4 * (1.0 + std::fabs(steps[d].dec_sgw))) << "SVAT " << svat << " day " << d;
+                ASSERT_NEAR(other[d].vcr, steps[d].vcr, 1e-4 * (1.0 + std::fabs(steps[d].vcr))) << "SVAT " << svat << " day " << d;
+                ASSERT_NEAR(other[d].hgw, steps[d].hgw, 1e-4) << "SVAT " << svat << " day " << d;
+            }
         }
     }
 }
@@ -567,8 +596,12 @@ TEST(CoupledYear, SerialFlowSide) { flow_only(1); }
 TEST(CoupledYear, TwoProcessesFlowSide) { flow_only(2); }
 TEST(CoupledYear, FourProcessesFlowSide) { flow_only(4); }
 
-// Waiting for the unsaturated zone's time step (top system and initial
-// column state): until then its first step stops the run.
+// Disabled until the unsaturated zone's time step is complete: without its
+// initial column state and top system its first step stops the run; with
+// both (tried before merging) the year runs, but the first step's bare-soil
+// evaporation takes the missing-value crop factor (-9999 times ETref), the
+// columns do not close (vcr of metres) and no flux reaches the flow model
+// after the first day. Run them with --gtest_also_run_disabled_tests.
 TEST(CoupledYear, DISABLED_SerialCoupled) { coupled(1); }
 TEST(CoupledYear, DISABLED_TwoProcessesCoupled) { coupled(2); }
 TEST(CoupledYear, DISABLED_FourProcessesCoupled) { coupled(4); }
