@@ -592,6 +592,29 @@ void coupled(int np) {
     }
 }
 
+// The run file's unsaturated-zone block: one unit on every cell but the
+// ditch's, its coupling to that cell, and the model started in the folder
+// the translator gave its input. Whatever the unsaturated zone's steps do
+// afterwards, its start-up has read the generated files there.
+TEST(CoupledYear, SerialUnitsAndTheirFolder) {
+    const fs::path dir = scratch("coupled_units");
+    write_coupled_year(dir, true);
+    const RunResult r = run_in(dir, "year.run");
+    EXPECT_NE(r.console.find("Running mode: GRAVLON-Vadorex"), std::string::npos) << r.console;
+    const std::map<int, std::size_t> cells = year_svat_cells(dir);
+    ASSERT_EQ(cells.size(), static_cast<std::size_t>((kYearCols - 1) * kYearRows));
+    // Units numbered row by row from the north-west, one per cell.
+    int next = 1;
+    for (int i = 1; i <= kYearRows; ++i) {
+        for (int j = 2; j <= kYearCols; ++j, ++next) {
+            ASSERT_EQ(cells.count(next), 1u) << "SVAT " << next;
+            EXPECT_EQ(cells.at(next), year_cell(j, i)) << "SVAT " << next;
+        }
+    }
+    const std::string info = read_file(dir / "out" / "vadorex" / "vdx" / "info" / "info_sim.out");
+    EXPECT_NE(info.find("number of SVATs     coupled to GRAVLON =        110"), std::string::npos) << info;
+}
+
 TEST(CoupledYear, SerialFlowSide) { flow_only(1); }
 TEST(CoupledYear, TwoProcessesFlowSide) { flow_only(2); }
 TEST(CoupledYear, FourProcessesFlowSide) { flow_only(4); }
