@@ -190,11 +190,16 @@ double flow_only_recharge(int day) {
 // own input. With coupled false the unsaturated-zone block is switched off
 // and a recharge package gives the seasons instead (the flow side of the
 // same case, which every step of the partitioned comparison also runs).
+// With exchange on, the run file switches the cross-process exchange of
+// coupled unsaturated-zone values on: the fluxes of SVATs on another
+// process's overlap cells then reach their owner through the exchange
+// tables, and the sprinkling wells come from a point file (one well, whose
+// point no cell names).
 // The solver line chooses the parallel Krylov solver, so the serial and
 // the partitioned runs solve alike, and merges the rasters of the
 // processes. Only the rasters the checks read are saved (heads, and the
 // exchange term of the coupled run): the budgets come from the listing.
-void write_coupled_year(const fs::path& dir, bool coupled) {
+void write_coupled_year(const fs::path& dir, bool coupled, bool exchange = false) {
     write_year_raster(dir / "bnd.vgf", [](int j, int) { return j == 1 ? -1.0 : 1.0; });
     write_year_raster(dir / "shd.vgf", [](int j, int) { return j == 1 ? kDitchLevel : 0.8; });
     write_year_raster(dir / "sev.vgf", [](int j, int) { return surface_of(j); });
@@ -215,15 +220,22 @@ void write_coupled_year(const fs::path& dir, bool coupled) {
         "1.0,0.0,1", "1.0,0.0,1"};
     const std::vector<std::string> copies = {"user_para_sim.inp", "mete_svat.inp", "luse_svat.inp",
                                              "sel_svat_csv.inp", "init_svat.inp", "fact_svat.inp"};
-    std::string text = "out\n1 1 " + std::to_string(kYearDays) + " 0 1 0 0 0\n1 0 0 0 0\n" +
+    std::string text = "out\n1 1 " + std::to_string(kYearDays) + " 0 1 0 0 0" + (exchange ? " 0 0 1" : "") +
+                       "\n1 0 0 0 0\n" +
                        "-100 30 0.00001 1.0 0.98 0 1\n0 0 1200 1000 100 0\nNOT READ\n" +
                        "1 0 (bnd)\n1 1 0 (shd)\n1 0 (kdw)\n1 0 (sto)\n" +
                        (coupled ? "1 1 1 (grs)\n" : "1 0 (rch)\n") +
                        "0 0 1200 1000\nMODULES\n1 (bnd)\n1,1.0,0.0,.\\bnd.vgf\n1 (shd)\n1,1.0,0.0,.\\shd.vgf\n" +
                        "1 (kdw)\n1,1.0,0.0,300.0\n1 (sto)\n1,1.0,0.0,0.1\n";
     if (coupled) {
-        text += std::to_string(22 + copies.size()) + " (grs)\n";
-        for (const std::string& e : grs) text += e + "\n";
+        // Under the exchange the sprinkling layer's entry names the well
+        // point file and there is no capacity entry.
+        text += std::to_string((exchange ? 21 : 22) + copies.size()) + " (grs)\n";
+        for (std::size_t e = 0; e < grs.size(); ++e) {
+            if (exchange && e == 8) continue;
+            text += (exchange && e == 7 ? std::string("1.0,0.0,.\\wells.vpf") : grs[e]) + "\n";
+        }
+        vesk_test::write_file(dir / "wells.vpf", "1\n5\nx\ny\nilay\nid\ncapacity\n0,TXT\n550.0 450.0 1 9 0.0\n");
         for (const std::string& c : copies) text += c + "\n";
     }
     text += "PERIODS\n";
@@ -448,10 +460,10 @@ struct YearRun {
     std::vector<std::vector<double>> heads;
 };
 
-YearRun year_run(const std::string& tag, bool coupled, int np) {
+YearRun year_run(const std::string& tag, bool coupled, int np, bool exchange = false) {
     YearRun y;
     const fs::path dir = scratch(tag + "_np" + std::to_string(np));
-    write_coupled_year(dir, coupled);
+    write_coupled_year(dir, coupled, exchange);
     if (np == 1) {
         y.run = run_in(dir, "year.run");
     } else {
@@ -551,14 +563,17 @@ void coupled_serial_checks(const YearRun& y) {
 
 // The coupled year partitioned: the serial heads within the closure, the
 // same SVATs with the same balances.
-void coupled(int np) {
-    const YearRun serial = year_run("coupled", true, 1);
+void coupled(int np, bool exchange = false) {
+    const YearRun serial = year_run("coupled", true, 1, exchange);
     ASSERT_EQ(serial.run.status, 0) << serial.run.console;
     if (np == 1) {
         coupled_serial_checks(serial);
         return;
     }
-    const YearRun part = year_run("coupled", true, np);
+    const YearRun part = year_run("coupled", true, np, exchange);
+    if (exchange) {
+        EXPECT_NE(part.run.console.find("vuv_xch_iarmwp"), std::string::npos) << part.run.console;
+    }
     ASSERT_EQ(part.run.status, 0) << part.run.console;
     expect_as_serial(serial, part, 0.2);
     // The exchange term of every cell as the serial one: the fluxes of
@@ -630,5 +645,7 @@ TEST(CoupledYear, FourProcessesFlowSide) { flow_only(4); }
 TEST(CoupledYear, DISABLED_SerialCoupled) { coupled(1); }
 TEST(CoupledYear, DISABLED_TwoProcessesCoupled) { coupled(2); }
 TEST(CoupledYear, DISABLED_FourProcessesCoupled) { coupled(4); }
+TEST(CoupledYear, DISABLED_TwoProcessesCoupledExchange) { coupled(2, true); }
+TEST(CoupledYear, DISABLED_FourProcessesCoupledExchange) { coupled(4, true); }
 
 }  // namespace
