@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "keytab.hpp"
 #include "printma.hpp"
+#include "readsel.hpp"
 #include "tvk_data.hpp"
 #include "unsatb.hpp"
 #include "vdx1var.hpp"
@@ -82,12 +84,15 @@ protected:
         for (int i = 1; i <= t.NSVATPER; ++i) t.SELSVATOUT(i) = sel[static_cast<std::size_t>(i - 1)];
     }
     // The driver's clock at the end of a step at time TIAC (days since
-    // 1 January 2001, on 1 April).
-    static void clock(double tiac, int hour) {
+    // 1 January 2001), by default on 1 April 2001.
+    static void clock(double tiac, int hour, double tday = -1.0, int year = 2001, int month = 4, int day = 1) {
         auto& c = tvkctrl();
         c.TIAC = tiac;
-        c.TDAY = tiac;
-        c.TDAYF = static_cast<float>(tiac);
+        c.TDAY = tday < 0.0 ? tiac : tday;
+        c.TDAYF = static_cast<float>(c.TDAY);
+        c.IYEAROUT = year;
+        c.IMONTH = month;
+        c.IDAYMON = day;
         c.IHOUR = hour;
         c.IMIN = 0;
         c.ISEC = 0;
@@ -150,19 +155,38 @@ TEST_F(PostHandoff, SetUpFillsTheTableInSelectionOrderThenSetsUpAndRunsTheFirstI
     EXPECT_EQ(tvkctrl().DTGWR, 0.5f);
 }
 
+TEST_F(PostHandoff, SelectionReaderHandsOverEverySvatInLocalOrder) {
+    select({});
+    keytab() = KEYTAB_T{};
+    bool exists = false;
+    int ierr = 0;
+    READSELSVAT(exists, ierr);
+    ASSERT_EQ(ierr, 0);
+    ASSERT_EQ(prnma(0), 0);
+    const auto& p = postvdxin();
+    ASSERT_EQ(p.NPVDXSVAT, 3);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(p.PVDXKSVAT(i), i);
+    EXPECT_EQ(p.PVDXAREA(2), 1000.0f);
+    EXPECT_EQ(p.PVDXSOIL(3), 11);
+}
+
 TEST_F(PostHandoff, IntervalsMeasureFromThePreviousHandOff) {
     ASSERT_EQ(prnma(0), 0);
     calls_.clear();
     struct Step {
-        double tiac;
-        int hour;
+        double tiac, tday;
+        int year, month, day, hour;
         float dt;  // hand computed: days since the previous hand-off
     };
-    // The first interval runs from the start (90.25); 1.5 days, then 2.
-    const Step steps[] = {{91.75, 18, 1.5f}, {93.75, 18, 2.0f}, {94.0, 24, 0.25f}};
+    // The first interval runs from the start (90.25); the last one crosses
+    // into 2002 (day 35.5 of the year: 5 February, noon).
+    const Step steps[] = {{91.75, 91.75, 2001, 4, 1, 18, 1.5f},
+                          {93.75, 93.75, 2001, 4, 3, 18, 2.0f},
+                          {94.0, 94.0, 2001, 4, 4, 24, 0.25f},
+                          {400.5, 35.5, 2002, 2, 5, 12, 306.5f}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.tiac);
-        clock(s.tiac, s.hour);
+        clock(s.tiac, s.hour, s.tday, s.year, s.month, s.day);
         ASSERT_EQ(prnma(1), 0);
         handed_off();
         EXPECT_FLOAT_EQ(postvdxin().DTPVDX, s.dt);
@@ -170,15 +194,15 @@ TEST_F(PostHandoff, IntervalsMeasureFromThePreviousHandOff) {
         const PostCall& c = calls_.back();
         EXPECT_EQ(c.task, 2);
         EXPECT_EQ(c.time, static_cast<float>(s.tiac));
-        EXPECT_EQ(c.tinyear, static_cast<float>(s.tiac));
-        EXPECT_EQ(c.year, 2001);
-        EXPECT_EQ(c.month, 4);
-        EXPECT_EQ(c.day, 1);
+        EXPECT_EQ(c.tinyear, static_cast<float>(s.tday));
+        EXPECT_EQ(c.year, s.year);
+        EXPECT_EQ(c.month, s.month);
+        EXPECT_EQ(c.day, s.day);
         EXPECT_EQ(c.hour, s.hour);
         EXPECT_FLOAT_EQ(c.dt, s.dt);  // set before the post-processor runs
     }
-    EXPECT_EQ(tasks(), (std::vector<int>{2, 2, 2}));
-    EXPECT_EQ(tvkctrl().TIACR, 94.0f);
+    EXPECT_EQ(tasks(), (std::vector<int>{2, 2, 2, 2}));
+    EXPECT_EQ(tvkctrl().TIACR, 400.5f);
 }
 
 TEST_F(PostHandoff, IntervalLengthIsSinglePrecision) {
