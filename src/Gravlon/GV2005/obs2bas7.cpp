@@ -541,6 +541,7 @@ void OBS2BAS7SE(int IN, int IGRID) {
         if (cn < 1 || cn > obs_probe::grid_cols(G)) cn = c;
         for (int k = 1; k <= layer_count(D, n); ++k) {
             const int lay = layer_of(D, n, ml, k);
+            if (lay == 0) break;
             cells.push_back({c, r, lay});
             cells.push_back({cn, r, lay});
             cells.push_back({c, rn, lay});

@@ -370,13 +370,13 @@ void simulate(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IGRID) {
             int ndry = 0;
             for (int c = c0 + 1; c <= c0 + D.NGRPCEL(g); ++c) {
                 const int lay = static_cast<int>(D.FLOCELL(1, c));
-                int row = static_cast<int>(D.FLOCELL(2, c));
-                int col = static_cast<int>(D.FLOCELL(3, c));
-                // A cell of another process is that process's to add.
-                if (!obs_probe::owned(G, static_cast<int>(D.FLOCELL(3, c)), static_cast<int>(D.FLOCELL(2, c)), col,
-                                      row)) {
-                    continue;
-                }
+                const int grow = static_cast<int>(D.FLOCELL(2, c));
+                const int gcol = static_cast<int>(D.FLOCELL(3, c));
+                // A cell of another process is that process's to add; the
+                // list and the grid hold this process's own columns and rows.
+                int row = 0;
+                int col = 0;
+                if (!obs_probe::owned(G, gcol, grow, col, row)) continue;
                 // The search goes on from the entry after the previous
                 // cell's, so cells listed in list order cost one comparison.
                 bool found = false;
@@ -392,8 +392,7 @@ void simulate(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IGRID) {
                 if (!found) {
                     obs_flow_put(IOUT, "(' CELL ',I6,' OF ',A,' OBSERVATION CELL GROUP',I5,/,' NOT FOUND IN CELLS LISTED FOR ',"
                               "A,' PACKAGE',/,' OBSERVATION NAME:',A,/,' CELL LAYER, ROW, AND COLUMN:',3I8,/,A)",
-                        {c, std::string(m.word), g, std::string(m.word), D.FLONAME(n), lay,
-                         static_cast<int>(D.FLOCELL(2, c)), static_cast<int>(D.FLOCELL(3, c)),
+                        {c, std::string(m.word), g, std::string(m.word), D.FLONAME(n), lay, grow, gcol,
                          std::string(m.nf_stop)});
                     USTOP(" ");
                 }
@@ -417,7 +416,7 @@ void simulate(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IGRID) {
                     obs_flow_put(IOUT, "    LAYER   ROW  COLUMN");
                 }
                 ++naffected;
-                obs_flow_put(IOUT, "(3I7)", {lay, static_cast<int>(D.FLOCELL(2, c)), static_cast<int>(D.FLOCELL(3, c))});
+                obs_flow_put(IOUT, "(3I7)", {lay, grow, gcol});
             }
             if (naffected > 0) {
                 obs_flow_put(IOUT, "(I7,' OF THE',I7,' CELLS USED TO SIMULATE THE GAIN OR LOSS ARE',/,22X,'AFFECTED.')",
