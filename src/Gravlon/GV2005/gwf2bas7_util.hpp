@@ -31,4 +31,10 @@ inline bool parallel_run() {
 // process with the partition layer's message for unsupported features.
 [[noreturn]] void partition_unavailable(const std::string& what);
 
+// The name the name file gives a data file that a partitioned run opened
+// under this process's own name, by unit (empty when the unit's file kept
+// its name). Files that the master alone writes take it back.
+void remember_plain_name(int unit, const std::string& name);
+std::string plain_name(int unit);
+
 }  // namespace gwf2bas7_util
