@@ -150,7 +150,8 @@ std::string per_process(const std::string& name, int rank) {
 // residue: on an "IN - OUT" line, the largest total of the table. That line
 // prints the difference of two single-precision totals, which sums taken in
 // another order may each round by a unit of their last bit: its E-form
-// values may then differ by a few units of the totals' last bit.
+// values may then differ by a few units of the totals' last bit (or by
+// the relative difference admitted, taken of the totals).
 bool same_to_printing(const std::string& a, const std::string& b, bool exact, double rel, double residue = 0.0) {
     if (exact || a == b) return a == b;
     std::istringstream sa(a);
@@ -168,7 +169,7 @@ bool same_to_printing(const std::string& a, const std::string& b, bool exact, do
         const double vx = std::strtod(x.c_str(), &ex);
         const double vy = std::strtod(y.c_str(), &ey);
         if (*ex != '\0' || *ey != '\0') return false;
-        if (residue > 0.0 && std::fabs(vx - vy) <= 8.0 * 1.1920929e-7 * residue) continue;
+        if (residue > 0.0 && std::fabs(vx - vy) <= std::max(8.0 * 1.1920929e-7, rel) * residue) continue;
         if (x.find('E') != std::string::npos) return false;
         const std::size_t dot = x.find('.');
         const int decimals = dot == std::string::npos ? 0 : static_cast<int>(x.size() - dot - 1);

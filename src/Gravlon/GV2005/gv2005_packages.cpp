@@ -287,7 +287,7 @@ constexpr PackageRow kTable[] = {
          GWF2ANI3AR(unit<IUANI>(c), c.G.IPKUNIT(IUPWT), c.G.IPKUNIT(IUHFB6), c.igrid);
      },
      .formulate = [](const PhaseCall& c) { GWF2ANI3FM(c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2ANI3DA(c.igrid); }},
+     .release = [](const PhaseCall& c) { GWF2ANI3DA(c.igrid); }, .partitioned = true},
     // Observations: the head observations count the completed steps for
     // the flow observations after them, also without input of their own.
     {.key = "HOB", .slot = IUHOB,
