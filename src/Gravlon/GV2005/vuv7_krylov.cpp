@@ -136,11 +136,11 @@ struct Space {
 // The preconditioner, timed into TPCAPPL. With MIC0 the conjugate-gradient
 // iteration splits it: the forward substitution follows the residual update
 // block by block (the residual is still in cache), the backward substitution
-// comes with finish().
+// comes with finish(). Jacobi is done whole in the forward stage.
 class Precond {
 public:
     Precond(PKSMODULE_DATA& D, const Space& S, const double* r, double* z)
-        : D_(D), S_(S), r_(r), z_(z), staged_(D.NPC == 1) {}
+        : D_(D), S_(S), r_(r), z_(z), staged_(D.NPC == 1 || D.NPC == 0), jacobi_(D.NPC == 0) {}
     bool start() {
         if (staged_) whole_forward();
         return true;
@@ -149,7 +149,11 @@ public:
         if (!staged_) return;
         const auto t0 = std::chrono::steady_clock::now();
         if (a == 0) rz_ = 0.0;
-        rz_ += vuv7::SPKS_MIC0_FWD(D_, r_, z_, static_cast<int>(a), static_cast<int>(b));
+        if (jacobi_) {
+            rz_ = vuv7::SPKS_JACOBI_FWD(D_, r_, z_, static_cast<int>(a), static_cast<int>(b), rz_);
+        } else {
+            rz_ += vuv7::SPKS_MIC0_FWD(D_, r_, z_, static_cast<int>(a), static_cast<int>(b));
+        }
         D_.TPCAPPL += static_cast<float>(vuv_krylov_seconds_since(t0));
     }
     // The residual was recomputed after the forward stage had used it.
@@ -160,7 +164,12 @@ public:
             stale_ = false;
         }
         const auto t0 = std::chrono::steady_clock::now();
-        const double rz = staged_ ? rz_ + vuv7::SPKS_MIC0_BWD(D_, r_, z_) : vuv7::SPKS_PCA_DOT(D_, r_, z_);
+        double rz = 0.0;
+        if (jacobi_) {
+            rz = rz_;
+        } else {
+            rz = staged_ ? rz_ + vuv7::SPKS_MIC0_BWD(D_, r_, z_) : vuv7::SPKS_PCA_DOT(D_, r_, z_);
+        }
         D_.TPCAPPL += static_cast<float>(vuv_krylov_seconds_since(t0));
         return rz;
     }
@@ -181,6 +190,7 @@ private:
     const double* r_;
     double* z_;
     bool staged_;
+    bool jacobi_;
     bool stale_ = false;
     double rz_ = 0.0;
 };
