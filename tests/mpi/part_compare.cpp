@@ -147,7 +147,12 @@ std::string per_process(const std::string& name, int rank) {
 // another order, from heads equal within the closure, may round the other
 // way). exact: no difference at all.
 // rel > 0 also admits that relative difference.
-bool same_to_printing(const std::string& a, const std::string& b, bool exact, double rel) {
+// residue: on an "IN - OUT" line, the largest total of the table. That line
+// prints the difference of two single-precision totals, which sums taken in
+// another order may each round by a unit of their last bit: its E-form
+// values may then differ by a few units of the totals' last bit (or by
+// the relative difference admitted, taken of the totals).
+bool same_to_printing(const std::string& a, const std::string& b, bool exact, double rel, double residue = 0.0) {
     if (exact || a == b) return a == b;
     std::istringstream sa(a);
     std::istringstream sb(b);
@@ -163,7 +168,9 @@ bool same_to_printing(const std::string& a, const std::string& b, bool exact, do
         char* ey = nullptr;
         const double vx = std::strtod(x.c_str(), &ex);
         const double vy = std::strtod(y.c_str(), &ey);
-        if (*ex != '\0' || *ey != '\0' || x.find('E') != std::string::npos) return false;
+        if (*ex != '\0' || *ey != '\0') return false;
+        if (residue > 0.0 && std::fabs(vx - vy) <= std::max(8.0 * 1.1920929e-7, rel) * residue) continue;
+        if (x.find('E') != std::string::npos) return false;
         const std::size_t dot = x.find('.');
         const int decimals = dot == std::string::npos ? 0 : static_cast<int>(x.size() - dot - 1);
         // The table holds single-precision values: a few units of their
@@ -179,8 +186,20 @@ bool compare_budgets(const std::string& serial, const std::string& parallel, boo
     if (a.empty()) return fail("no budget table in the serial listing");
     if (a.size() != b.size()) return fail("budget tables differ in length");
     int differ = 0;
+    double total = 0.0;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (!same_to_printing(a[i], b[i], exact, rel))
+        if (a[i].find("TOTAL IN") != std::string::npos || a[i].find("TOTAL OUT") != std::string::npos) {
+            std::istringstream in(a[i]);
+            std::string w;
+            while (in >> w) {
+                char* end = nullptr;
+                const double v = std::strtod(w.c_str(), &end);
+                if (*end == '\0' && !w.empty()) total = std::max(total, std::fabs(v));
+            }
+        }
+        if (a[i].find("VOLUMETRIC BUDGET") != std::string::npos) total = 0.0;
+        const double residue = a[i].find("IN - OUT") != std::string::npos ? total : 0.0;
+        if (!same_to_printing(a[i], b[i], exact, rel, residue))
             return fail("budget line differs:\n  serial:   " + a[i] + "\n  parallel: " + b[i]);
         if (a[i] != b[i]) ++differ;
     }

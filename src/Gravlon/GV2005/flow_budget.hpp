@@ -131,11 +131,18 @@ void constant_head(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, i
     const bool ani = G.IPKUNIT(M_GV2005_IU::IUANI) > 0 && ani_chd != nullptr;
     if (ani) {
         ani_chd(IGRID, buf);
-        for (const double v : buf) {
-            if (v >= 0.0) {
-                rin += v;
-            } else {
-                rout -= v;
+        // Cells of the overlap count in their owner's budget.
+        for (int k = 1; k <= nl; ++k) {
+            for (int i = 1; i <= nr; ++i) {
+                for (int j = 1; j <= nc; ++j) {
+                    if (!G.own(j, i)) continue;
+                    const double v = buf(j, i, k);
+                    if (v >= 0.0) {
+                        rin += v;
+                    } else {
+                        rout -= v;
+                    }
+                }
             }
         }
     }

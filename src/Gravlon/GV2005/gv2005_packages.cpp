@@ -168,7 +168,7 @@ constexpr PackageRow kTable[] = {
     {.key = "PWT", .slot = IUPWT,
      .allocate_read = [](const PhaseCall& c) { GWF2PWT3AR(unit<IUPWT>(c), c.G.IPKUNIT(IUBCF6), c.igrid, c.G.IOUT); },
      .formulate = [](const PhaseCall& c) { GWF2PWT3FM(c.S.ITERNC, c.S.IPERDAT, c.igrid, c.G.IPKUNIT(IUBCF6)); },
-     .formulate_before = IUBCF6},
+     .formulate_before = IUBCF6, .partitioned = true},
     // Barriers: after the flow packages, whose conductances they lower.
     {.key = "HFB6", .slot = IUHFB6,
      .allocate_read = [](const PhaseCall& c) { GWF2HFB7AR(unit<IUHFB6>(c), c.igrid); },
@@ -232,13 +232,13 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2RES7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2RES7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2RES7DA(c.igrid); },
-     .advance_after = IUCHD},
+     .advance_after = IUCHD, .partitioned = true},
     {.key = "STR", .slot = IUSTR,
      .allocate_read = [](const PhaseCall& c) { GWF2STR7AR(unit<IUSTR>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2STR7RP(unit<IUSTR>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2STR7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2STR7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2STR7DA(c.igrid); }},
+     .release = [](const PhaseCall& c) { GWF2STR7DA(c.igrid); }, .partitioned = true},
     {.key = "CHD", .slot = IUCHD,
      .allocate_read = [](const PhaseCall& c) { GWF2CHD7AR(unit<IUCHD>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2CHD7RP(unit<IUCHD>(c), c.igrid); },
@@ -255,7 +255,7 @@ constexpr PackageRow kTable[] = {
      .period_read = [](const PhaseCall& c) { GWF2DRT7RP(unit<IUDRT>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2DRT7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2DRT7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2DRT7DA(c.igrid); }},
+     .release = [](const PhaseCall& c) { GWF2DRT7DA(c.igrid); }, .partitioned = true},
     // Data exchange: read after the rivers and drains, whose stages and
     // elevations its period step (the last one) raises to the surface-water
     // levels.
@@ -287,9 +287,11 @@ constexpr PackageRow kTable[] = {
          GWF2ANI3AR(unit<IUANI>(c), c.G.IPKUNIT(IUPWT), c.G.IPKUNIT(IUHFB6), c.igrid);
      },
      .formulate = [](const PhaseCall& c) { GWF2ANI3FM(c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2ANI3DA(c.igrid); }},
+     .release = [](const PhaseCall& c) { GWF2ANI3DA(c.igrid); }, .partitioned = true},
     // Observations: the head observations count the completed steps for
     // the flow observations after them, also without input of their own.
+    // In a partitioned run they take the values of the whole grid's cells
+    // from their owners, and the master writes their files.
     {.key = "HOB", .slot = IUHOB,
      .allocate_read = [](const PhaseCall& c) { OBS2BAS7AR(unit<IUHOB>(c), c.igrid); },
      .observe = [](const PhaseCall& c) { OBS2BAS7SE(unit<IUHOB>(c), c.igrid); },
@@ -297,27 +299,27 @@ constexpr PackageRow kTable[] = {
          if (unit<IUHOB>(c) > 0) OBS2BAS7OT(unit<IUHOB>(c), c.igrid);
      },
      .release = [](const PhaseCall& c) { OBS2BAS7DA(unit<IUHOB>(c), c.igrid); },
-     .always = true},
+     .always = true, .partitioned = true},
     {.key = "DROB", .slot = IUDROB,
      .allocate_read = [](const PhaseCall& c) { OBS2DRN7AR(unit<IUDROB>(c), c.G.IPKUNIT(IUDRN), c.igrid); },
      .observe = [](const PhaseCall& c) { OBS2DRN7SE(c.igrid); },
      .report = [](const PhaseCall& c) { OBS2DRN7OT(c.igrid); },
-     .release = [](const PhaseCall& c) { OBS2DRN7DA(c.igrid); }},
+     .release = [](const PhaseCall& c) { OBS2DRN7DA(c.igrid); }, .partitioned = true},
     {.key = "RVOB", .slot = IURVOB,
      .allocate_read = [](const PhaseCall& c) { OBS2RIV7AR(unit<IURVOB>(c), c.G.IPKUNIT(IURIV), c.igrid); },
      .observe = [](const PhaseCall& c) { OBS2RIV7SE(c.igrid); },
      .report = [](const PhaseCall& c) { OBS2RIV7OT(c.igrid); },
-     .release = [](const PhaseCall& c) { OBS2RIV7DA(c.igrid); }},
+     .release = [](const PhaseCall& c) { OBS2RIV7DA(c.igrid); }, .partitioned = true},
     {.key = "GBOB", .slot = IUGBOB,
      .allocate_read = [](const PhaseCall& c) { OBS2GHB7AR(unit<IUGBOB>(c), c.G.IPKUNIT(IUGHB), c.igrid); },
      .observe = [](const PhaseCall& c) { OBS2GHB7SE(c.igrid); },
      .report = [](const PhaseCall& c) { OBS2GHB7OT(c.igrid); },
-     .release = [](const PhaseCall& c) { OBS2GHB7DA(c.igrid); }},
+     .release = [](const PhaseCall& c) { OBS2GHB7DA(c.igrid); }, .partitioned = true},
     {.key = "CHOB", .slot = IUCHOB,
      .allocate_read = [](const PhaseCall& c) { OBS2CHD7AR(unit<IUCHOB>(c), c.igrid); },
      .observe = [](const PhaseCall& c) { OBS2CHD7SE(c.S.IPERDAT, c.igrid); },
      .report = [](const PhaseCall& c) { OBS2CHD7OT(c.igrid); },
-     .release = [](const PhaseCall& c) { OBS2CHD7DA(c.igrid); }},
+     .release = [](const PhaseCall& c) { OBS2CHD7DA(c.igrid); }, .partitioned = true},
     // Hydrographs: the values of the step, then the file record.
     {.key = "HYD", .slot = IUHYD,
      .allocate_read = [](const PhaseCall& c) { GWF2HYD7BAS7AR(unit<IUHYD>(c), c.igrid); },
@@ -325,7 +327,7 @@ constexpr PackageRow kTable[] = {
          GWF2HYD7BAS7SE(1, c.igrid);
          GWF2HYD7BAS7OT(c.S.KSTEPC, c.S.IPERDAT, c.igrid);
      },
-     .release = [](const PhaseCall& c) { GWF2HYD7DA(c.igrid); }},
+     .release = [](const PhaseCall& c) { GWF2HYD7DA(c.igrid); }, .partitioned = true},
     // Solvers, in the order the outer iteration calls them.
     {.key = "SIP", .slot = IUSIP,
      .allocate_read = [](const PhaseCall& c) { SIP7AR(unit<IUSIP>(c), c.G.MXITER, c.igrid); },

@@ -10,6 +10,7 @@
 
 #include "fio_format.hpp"
 #include "grid_store.hpp"
+#include "gwf2bas7_util.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2hfb7.hpp"
 #include "gwf2pwt3.hpp"
@@ -18,6 +19,7 @@
 #include "utl7.hpp"
 #include "vesk_stop.hpp"
 #include "vesk_utl_lu.hpp"
+#include "vuv7mpi_xch.hpp"
 #include "text_fields.hpp"
 
 using GWFANIMODULE::GWFANIMODULE_DATA;
@@ -35,7 +37,8 @@ enum Corner { SW = 1, SE = 2, NE = 3, NW = 4 };
     std::string text = std::string("Anisotropyfactor in GRAVLON for") +
                        (above ? " variable anisotropy should be smaller than 1.0"
                               : " variable anisotropy should be larger than 0.") +
-                       " icol,irow,ilay,anifactor: " + std::to_string(c) + " " + std::to_string(r) + " " +
+                       " icol,irow,ilay,anifactor: " + std::to_string(gwf2bas7_util::global_col(c)) + " " +
+                       std::to_string(gwf2bas7_util::global_row(r)) + " " +
                        std::to_string(k) + " " + text_fields::ltrim(listing_out::edit("(1PE15.8)", {f}));
     while (!text.empty() && text.back() == ' ') text.pop_back();
     listing_out::line(iout, text);
@@ -54,6 +57,18 @@ void zero3(vesk::Array<float, 3>& a, int nc, int nr, int nl) {
 bool isotropic(const vesk::Array<float, 3>& f, int c, int r, int l, int nc, int nr) {
     return f(c, r, l) >= 1.0f && f(c, std::max(r - 1, 1), l) >= 1.0f && f(c, std::min(r + 1, nr), l) >= 1.0f &&
            f(std::min(c + 1, nc), r, l) >= 1.0f && f(std::max(c - 1, 1), r, l) >= 1.0f;
+}
+
+// The same, from the owners' flags in a partitioned run.
+bool isotropic(const GWFANIMODULE_DATA& A, int c, int r, int l, int nc, int nr) {
+    if (A.ANIISO.allocated()) return A.ANIISO(c, r, l) != 0;
+    return isotropic(A.ANIFCT, c, r, l, nc, nr);
+}
+
+// Takes the owners' values of a grid array into this process's overlap.
+void ani_overlap(vesk::Array<float, 3>& a) {
+    const int ioff[1] = {1};
+    VUV7MPILXCHR(a.data(), ioff, 1, 2);
 }
 
 // One rounded update of a single-precision value by a double term.
@@ -289,11 +304,18 @@ void SCL1FMD(GLOBAL::GLOBAL_DATA& G, GWFANIMODULE_DATA& A) {
             }
         }
     }
+    if (gwf2bas7_util::parallel_run()) {
+        // A cell on the edge of this process's grid has neighbours beyond
+        // it: its owner decided.
+        const int ioff[1] = {1};
+        VUV7MPILXCHI(G.IBOUND.data(), ioff, 1, 2);
+        VUV7MPILXCHD(G.HNEW.data(), ioff, 1, 2);
+    }
     const auto act = [&](int c, int r, int l) { return G.IBOUND(c, r, l) != 0; };
     for (int l = 1; l <= nl; ++l) {
         for (int r = 1; r <= nr; ++r) {
             for (int c = 1; c <= nc; ++c) {
-                if (!act(c, r, l) || isotropic(A.ANIFCT, c, r, l, nc, nr)) continue;
+                if (!act(c, r, l) || isotropic(A, c, r, l, nc, nr)) continue;
                 float five = 0.0f;
                 if (c < nc && act(c + 1, r, l)) five -= G.CONDR(c, r, l);
                 if (c > 1 && act(c - 1, r, l)) five -= G.CONDR(c - 1, r, l);
@@ -322,7 +344,7 @@ void SCL1FMD(GLOBAL::GLOBAL_DATA& G, GWFANIMODULE_DATA& A) {
         }
         for (int r = 1; r <= nr; ++r) {
             for (int c = 1; c <= nc; ++c) {
-                if (!act(c, r, l) || isotropic(A.ANIFCT, c, r, l, nc, nr)) continue;
+                if (!act(c, r, l) || isotropic(A, c, r, l, nc, nr)) continue;
                 A.ANICC(c, r, l) = G.HCOEF(c, r, l) - G.RSIDE(c, r, l);
             }
         }
@@ -332,7 +354,7 @@ void SCL1FMD(GLOBAL::GLOBAL_DATA& G, GWFANIMODULE_DATA& A) {
         for (int r = 1; r <= nr; ++r) {
             for (int c = 1; c <= nc; ++c) {
                 if (!act(c, r, l)) continue;
-                if (isotropic(A.ANIFCT, c, r, l, nc, nr)) {
+                if (isotropic(A, c, r, l, nc, nr)) {
                     A.ANICE(c, r, l) = 0.0f;
                     A.ANICS(c, r, l) = 0.0f;
                     continue;
@@ -350,7 +372,7 @@ void SCL1FMT(GLOBAL::GLOBAL_DATA& G, const GWFANIMODULE_DATA& A) {
     for (int l = 1; l <= G.NLAY; ++l) {
         for (int r = 1; r <= nr; ++r) {
             for (int c = 1; c <= nc; ++c) {
-                if (G.IBOUND(c, r, l) == 0 || isotropic(A.ANIFCT, c, r, l, nc, nr)) continue;
+                if (G.IBOUND(c, r, l) == 0 || isotropic(A, c, r, l, nc, nr)) continue;
                 const double h = G.HNEW(c, r, l);
                 float s = 0.0f;
                 const auto pair = [&](int cn, int rn, float coef) {
@@ -420,6 +442,14 @@ void for_each_coupling(const GLOBAL::GLOBAL_DATA& G, const GWFANIMODULE_DATA& A,
     }
 }
 
+// A count over the cells every process owns.
+int ani_total(int count) {
+    double n = count;
+    double unused = 0.0;
+    VUV7MPIGXCHIP(n, unused, 1);
+    return static_cast<int>(n);
+}
+
 // The outcome of a check goes to the listing and to the console.
 int report_check(int iout, const std::string& text, int count) {
     listing_out::line(iout, text);
@@ -445,7 +475,7 @@ void ANI7FM(const GLOBAL::GLOBAL_DATA& G, vesk::Array<double, 3>& buf, const GWF
     for (int l = 1; l <= G.NLAY; ++l) {
         for (int r = 1; r <= nr; ++r) {
             for (int c = 1; c <= nc; ++c) {
-                if (isotropic(A.ANIFCT, c, r, l, nc, nr)) continue;
+                if (isotropic(A, c, r, l, nc, nr)) continue;
                 float s = 0.0f;
                 if (idir == 1) {
                     s = 0.5f * A.ANIQNE(c, r, l);
@@ -502,11 +532,12 @@ int pwt_check(GLOBAL::GLOBAL_DATA& G, GWFANIMODULE_DATA& A, const vesk::Array<fl
             for (int j = 1; j <= G.NUMCOL; ++j) {
                 if (mark(j, i, k) > 0.0 && A.ANIFCT(j, i, k) != 1.0f) {
                     A.ANIFCT(j, i, k) = 1.0f;
-                    ++count;
+                    if (G.own(j, i)) ++count;
                 }
             }
         }
     }
+    count = ani_total(count);
     return report_check(iout, "ANI check for PWT: " + std::to_string(count) + " cells removed", count);
 }
 
@@ -524,11 +555,12 @@ int hfb_check(const GLOBAL::GLOBAL_DATA& G, GWFANIMODULE_DATA& A, const vesk::Ar
             for (int j = std::max(std::min(c1, c2) - 1, 1); j <= std::min(std::max(c1, c2) + 1, G.NUMCOL); ++j) {
                 if (A.ANIFCT(j, i, k) < 1.0f) {
                     A.ANIFCT(j, i, k) = 1.0f;
-                    ++count;
+                    if (G.own(j, i)) ++count;
                 }
             }
         }
     }
+    count = ani_total(count);
     return report_check(iout, "ANI check for HFB: " + std::to_string(count) + " cells transfered into isotropic conditions",
                         count);
 }
@@ -538,6 +570,13 @@ int hfb_check(const GLOBAL::GLOBAL_DATA& G, GWFANIMODULE_DATA& A, const vesk::Ar
 void GWF2ANI3AR(int INANI, int IUPWT, int IUHFB, int IGRID) {
     GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
+    // The cross terms reach the diagonal neighbours, whose heads only the
+    // nine-point exchange brings into the overlap.
+    VUV7MPICHECKANI();
+    // A barrier turns the cells around it isotropic, also those next to a
+    // barrier of a process's overlap whose far cell lies beyond it: the
+    // overlap cannot tell them.
+    if (IUHFB > 0 && gwf2bas7_util::parallel_run()) VUV7MPINOTSUPPORTED("ANI package with HFB6");
     GWFANIMODULE_DATA& A = ani_records.fresh(IGRID);
     gwf2ani3::allocate(A, G.NUMCOL, G.NUMROW, G.NLAY);
     for (int k = 1; k <= G.NLAY; ++k) {
@@ -561,9 +600,28 @@ void GWF2ANI3AR(int INANI, int IUPWT, int IUHFB, int IGRID) {
     if (IUHFB > 0) {
         if (const auto* H = gwf2hfb7::data_of(IGRID)) gwf2ani3::hfb_check(G, A, H->BARLIST, H->NBARACT, IOUT);
     }
+    if (gwf2bas7_util::parallel_run()) {
+        // Every process works on its box with overlap; the cells on its edge
+        // take the factors, isotropy and couplings their owners found, which
+        // see the neighbours beyond that edge.
+        ani_overlap(A.ANIFCT);
+        A.ANIISO.allocate(G.NUMCOL, G.NUMROW, G.NLAY);
+        for (int k = 1; k <= G.NLAY; ++k) {
+            for (int r = 1; r <= G.NUMROW; ++r) {
+                for (int c = 1; c <= G.NUMCOL; ++c) {
+                    A.ANIISO(c, r, k) = isotropic(A.ANIFCT, c, r, k, G.NUMCOL, G.NUMROW) ? 1 : 0;
+                }
+            }
+        }
+        const int ioff[1] = {1};
+        VUV7MPILXCHI(A.ANIISO.data(), ioff, 1, 2);
+    }
     gwf2ani3::TRANSLATEKXX(G, A);
     gwf2ani3::SCL1TEN(G, A);
     gwf2ani3::SCL1FMD(G, A);
+    if (gwf2bas7_util::parallel_run()) {
+        for (auto* a : {&A.ANICE, &A.ANICS, &A.ANICSE, &A.ANICNE, &A.ANICC}) ani_overlap(*a);
+    }
     SGWF2ANI3PSV(IGRID);
 }
 

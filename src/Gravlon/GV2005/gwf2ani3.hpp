@@ -40,6 +40,10 @@ struct GWFANIMODULE_DATA {
     vesk::Array<float, 2> ANIMAT;   // (4,4)
     vesk::Array<float, 2> ANIINV;   // (4,4)
     vesk::Array<float, 1> ANICRN;   // (16*NUMCOL*NUMROW)
+    // Partitioned runs only: 1 where a cell and its face neighbours are all
+    // isotropic, as the cell's owner sees it (a cell on the edge of this
+    // process's grid has neighbours beyond it). Not allocated otherwise.
+    vesk::Array<int, 3> ANIISO;
 };
 
 inline GWFANIMODULE_DATA* g = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "listing_out.hpp"
@@ -184,7 +185,32 @@ void check_output_names(int innam) {
     if (int e = u.rewind()) fio::fatal(innam, e);
 }
 
+// Name-file names of the data files that a partitioned run renamed for its
+// processes, by unit.
+std::vector<std::pair<int, std::string>>& open_plain_names() {
+    static std::vector<std::pair<int, std::string>> names;
+    return names;
+}
+
 }  // namespace
+
+void gwf2bas7_util::remember_plain_name(int unit, const std::string& name) {
+    auto& v = open_plain_names();
+    for (auto& e : v) {
+        if (e.first == unit) {
+            e.second = name;
+            return;
+        }
+    }
+    v.emplace_back(unit, name);
+}
+
+std::string gwf2bas7_util::plain_name(int unit) {
+    for (const auto& e : open_plain_names()) {
+        if (e.first == unit) return e.second;
+    }
+    return {};
+}
 
 void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<const std::string> CUNIT,
                    int NIUNIT, const std::string& VERSION, int& INBAS, int& MAXUNIT, const std::string& MFVNAM) {
@@ -326,9 +352,11 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
         // data file that is not opened as existing input is this process's
         // own file (heads, drawdowns and budgets of its box).
         if (FILTYP.rfind("DATA", 0) == 0 && FILSTAT != "OLD") {
+            const std::string plain = FNAME;
             int nlen = static_cast<int>(FNAME.size());
             VUV7MPIFNAME(FNAME, nlen);
             FNAME = rtrim(FNAME.substr(0, static_cast<std::size_t>(std::max(0, nlen))));
+            gwf2bas7_util::remember_plain_name(IU, plain != FNAME ? plain : std::string());
         }
 
         if (split && FILTYP.rfind("DATA", 0) == 0 && FILTYP != "DATA(BINARYVGF)" && FILTYP != "DATA(BINARYNC)") {

@@ -9,6 +9,8 @@
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "vuv7mpi.hpp"
+#include "vuv7mpi_gxch.hpp"
+#include "vuv7mpi_part.hpp"
 #include "vuv7mpiutl.hpp"
 
 namespace gwf2bas7_util {
@@ -27,8 +29,23 @@ inline bool parallel_run() {
     return lpar;
 }
 
+// Column and row of a local cell in the whole grid, for messages that name
+// a cell: the user knows the cells only by the input's numbering.
+inline int global_col(int j) {
+    return parallel_run() ? PKSMPI_ZOR::PARTIC1(PKSMPI_ZOR::MYPROC, 2) + j - 1 : j;
+}
+inline int global_row(int i) {
+    return parallel_run() ? PKSMPI_ZOR::PARTIR1(PKSMPI_ZOR::MYPROC, 2) + i - 1 : i;
+}
+
 // A feature that a partitioned run cannot keep to its box stops every
 // process with the partition layer's message for unsupported features.
 [[noreturn]] void partition_unavailable(const std::string& what);
+
+// The name the name file gives a data file that a partitioned run opened
+// under this process's own name, by unit (empty when the unit's file kept
+// its name). Files that the master alone writes take it back.
+void remember_plain_name(int unit, const std::string& name);
+std::string plain_name(int unit);
 
 }  // namespace gwf2bas7_util

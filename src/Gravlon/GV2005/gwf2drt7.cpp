@@ -13,6 +13,7 @@
 #include "fio_units.hpp"
 #include "grid_store.hpp"
 #include "gwf2bas7_out.hpp"
+#include "gwf2bas7_util.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_loop.hpp"
 #include "listing_out.hpp"
@@ -58,11 +59,15 @@ std::span<const std::string> aux_span(const bnd::AuxNames& a) { return std::span
 
 // A drain that hands a proportion of what it removes to a recipient cell.
 // The return flow enters the recipient as a known inflow from the drain
-// head of the iteration.
+// head of the iteration. In a partitioned run the returns come from the
+// table the drain cells' owners filled (ret != nullptr), and an entry whose
+// drain cell lies outside this process's box takes no part here.
 struct ReturnDrainTerm {
     const GWFDRTMODULE_DATA& D;
+    const std::vector<double>* ret = nullptr;
     static constexpr bool kOutflowOnly = true;
     bool draining(int l, double h) const { return h > static_cast<double>(D.DRTLIST(kDrtElev, l)); }
+    bool out_of_service(int l) const { return bnd::cell_index(D.DRTLIST(3, l)) == 0; }
     bnd::Coef coef(int l, double h) const {
         if (!draining(l, h)) return {};
         const float c = D.DRTLIST(kDrtCond, l);
@@ -73,28 +78,100 @@ struct ReturnDrainTerm {
         const float c = D.DRTLIST(kDrtCond, l);
         return static_cast<double>(c * D.DRTLIST(kDrtElev, l)) - h * static_cast<double>(c);
     }
-    // A recipient layer of 0 means no return flow.
+    // A recipient layer of 0 means no return flow; a recipient column of 0
+    // lies in another process's box.
     bool receiver(int l, bnd::Cell& rc) const {
         if (D.NDRTRCOL == 0) return false;
         rc.k = bnd::cell_index(D.DRTLIST(kRecLay, l));
         if (rc.k == 0) return false;
         rc.i = bnd::cell_index(D.DRTLIST(kRecRow, l));
         rc.j = bnd::cell_index(D.DRTLIST(kRecCol, l));
-        return true;
+        return rc.j != 0;
     }
-    bool returned_rhs(int l, double h, float& rhs) const {
+    bool own_returned_rhs(int l, double h, float& rhs) const {
         if (!draining(l, h)) return false;
         const float el = D.DRTLIST(kDrtElev, l);
         rhs = (D.DRTLIST(kDrtCond, l) * D.DRTLIST(kProp, l)) * (static_cast<float>(h) - el);
         return true;
     }
-    float returned_rate(int l, double h) const {
+    float own_returned_rate(int l, double h) const {
         if (!draining(l, h)) return 0.0f;
         const float c = D.DRTLIST(kDrtCond, l);
         return static_cast<float>(static_cast<double>(D.DRTLIST(kProp, l)) *
                                   (static_cast<double>(c) * h - static_cast<double>(c * D.DRTLIST(kDrtElev, l))));
     }
+    bool returned_rhs(int l, double h, float& rhs) const {
+        if (ret == nullptr) return own_returned_rhs(l, h, rhs);
+        if ((*ret)[static_cast<std::size_t>(2 * (l - 1))] == 0.0) return false;
+        rhs = static_cast<float>((*ret)[static_cast<std::size_t>(2 * (l - 1) + 1)]);
+        return true;
+    }
+    float returned_rate(int l, double h) const {
+        if (ret == nullptr) return own_returned_rate(l, h);
+        return static_cast<float>((*ret)[static_cast<std::size_t>(2 * (l - 1) + 1)]);
+    }
 };
+
+// Fills the return table of a partitioned run: for each entry whose drain
+// cell this process owns, a flag and the returned value, at formulate
+// (budget false: the flag says the return enters this iteration) or at the
+// budget (the flag says the drain cell is active, the value is the rate).
+// Every process then holds the table of all entries.
+void share_returns(GWFDRTMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, bool budget) {
+    std::vector<double>& t = D.DRTRETX;
+    t.assign(static_cast<std::size_t>(2 * std::max(D.NDRTACT, 1)), 0.0);
+    const ReturnDrainTerm term{D};
+    for (int l = 1; l <= D.NDRTACT; ++l) {
+        if (term.out_of_service(l) || bnd::cell_index(D.DRTLIST(kRecLay, l)) == 0 || D.NDRTRCOL == 0) continue;
+        const bnd::Cell c = bnd::cell_of(D.DRTLIST, l);
+        if (!G.own(c.j, c.i) || G.IBOUND(c.j, c.i, c.k) <= 0) continue;
+        const double h = G.HNEW(c.j, c.i, c.k);
+        const std::size_t at = static_cast<std::size_t>(2 * (l - 1));
+        if (budget) {
+            t[at] = 1.0;
+            t[at + 1] = term.own_returned_rate(l, h);
+        } else {
+            float rhs = 0.0f;
+            if (!term.own_returned_rhs(l, h, rhs)) continue;
+            t[at] = 1.0;
+            t[at + 1] = rhs;
+        }
+    }
+    VUV7MPIGXCHSUMD(t.data(), 2 * D.NDRTACT);
+}
+
+// Entries whose drain lies in another process's box and whose recipient
+// lies in this one's: f(l, recipient cell, flag, value) for each.
+template <class F>
+void each_remote_drain(const GWFDRTMODULE_DATA& D, F&& f) {
+    if (D.NDRTRCOL == 0) return;
+    const ReturnDrainTerm term{D};
+    for (int l = 1; l <= D.NDRTACT; ++l) {
+        bnd::Cell rc;
+        if (!term.out_of_service(l) || !term.receiver(l, rc)) continue;
+        const std::size_t at = static_cast<std::size_t>(2 * (l - 1));
+        f(l, rc, D.DRTRETX[at] != 0.0, D.DRTRETX[at + 1]);
+    }
+}
+
+// The local cell of a cell of the whole grid, or row and column 0 outside
+// this process's box.
+void drt_localize(vesk::Array<float, 2>& list, int l, int lay, int row, int col) {
+    if (bnd::cell_index(list(lay, l)) == 0) return;
+    int j = bnd::cell_index(list(col, l));
+    int i = bnd::cell_index(list(row, l));
+    bool inside = false;
+    VUV7MPITRN(j, i, 1, inside);
+    list(row, l) = static_cast<float>(inside ? i : 0);
+    list(col, l) = static_cast<float>(inside ? j : 0);
+}
+
+// The cell number to show in the listing: the whole grid's.
+int drt_shown(const vesk::Array<float, 2>& list, int f, int l) {
+    const int v = bnd::cell_index(list(f, l));
+    if (v == 0 || !gwf2bas7_util::parallel_run() || f == 1 || f == kRecLay) return v;
+    return (f == 2 || f == kRecRow) ? gwf2bas7_util::global_row(v) : gwf2bas7_util::global_col(v);
+}
 
 std::string edit(const char* fmt, const std::vector<fio::FValue>& values) {
     return fio::format_string(fio::cached_format(fmt), values);
@@ -130,7 +207,7 @@ bool drt_outside_grid(int iout, int k, int i, int j, int nlay, int nrow, int nco
 void echo_entry(int iout, int num, const vesk::Array<float, 2>& list, int l, int naux, int firstaux) {
     std::vector<fio::FValue> v;
     v.emplace_back(num);
-    for (int f = 1; f <= 3; ++f) v.emplace_back(bnd::cell_index(list(f, l)));
+    for (int f = 1; f <= 3; ++f) v.emplace_back(drt_shown(list, f, l));
     v.emplace_back(list(kDrtElev, l));
     v.emplace_back(list(kDrtCond, l));
     for (int a = 0; a < naux; ++a) v.emplace_back(list(firstaux + a, l));
@@ -140,8 +217,8 @@ void echo_entry(int iout, int num, const vesk::Array<float, 2>& list, int l, int
 void echo_return(int iout, int num, const vesk::Array<float, 2>& list, int l) {
     std::vector<fio::FValue> v;
     v.emplace_back(num);
-    for (int f = 1; f <= 3; ++f) v.emplace_back(bnd::cell_index(list(f, l)));
-    for (int f = kRecLay; f <= kRecCol; ++f) v.emplace_back(bnd::cell_index(list(f, l)));
+    for (int f = 1; f <= 3; ++f) v.emplace_back(drt_shown(list, f, l));
+    for (int f = kRecLay; f <= kRecCol; ++f) v.emplace_back(drt_shown(list, f, l));
     v.emplace_back(list(kProp, l));
     listing_out::line(iout, edit("(1X,I6,3I7,3I7,2X,F8.6)", v));
 }
@@ -235,6 +312,12 @@ void SGWF2DRT7LR(int NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, 
     }
     const bool ret = NDRTRCOL > 0;
     const int firstaux = 6 + NDRTRCOL;
+    // Cells are read and checked in the whole grid, then made local.
+    const bool partitioned = gwf2bas7_util::parallel_run();
+    if (partitioned) {
+        NCOL = PKSMPI_ZOR::GNCOL;
+        NROW = PKSMPI_ZOR::GNROW;
+    }
 
     int in = INPACK;
     bool opened = false;
@@ -366,6 +449,13 @@ void SGWF2DRT7LR(int NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, 
         }
     }
 
+    if (partitioned) {
+        for (int n = 1; n <= NLIST; ++n) {
+            const int l = LSTBEG + n - 1;
+            drt_localize(RLIST, l, 1, 2, 3);
+            if (ret) drt_localize(RLIST, l, kRecLay, kRecRow, kRecCol);
+        }
+    }
     if (opened) fio::close(in);
 }
 
@@ -457,8 +547,17 @@ void GWF2DRT7RP(int IN, int IGRID) {
 
 void GWF2DRT7FM(int IGRID) {
     SGWF2DRT7PNT(IGRID);
-    const auto& D = *GWFDRTMODULE::g;
-    bnd::formulate(*GLOBAL::g, D.DRTLIST, D.NDRTACT, ReturnDrainTerm{D});
+    auto& D = *GWFDRTMODULE::g;
+    auto& G = *GLOBAL::g;
+    if (!gwf2bas7_util::parallel_run()) {
+        bnd::formulate(G, D.DRTLIST, D.NDRTACT, ReturnDrainTerm{D});
+        return;
+    }
+    share_returns(D, G, false);
+    bnd::formulate(G, D.DRTLIST, D.NDRTACT, ReturnDrainTerm{D, &D.DRTRETX});
+    each_remote_drain(D, [&](int, const bnd::Cell& rc, bool flows, double rhs) {
+        if (flows && G.IBOUND(rc.j, rc.i, rc.k) > 0) G.RSIDE(rc.j, rc.i, rc.k) -= static_cast<float>(rhs);
+    });
 }
 
 void GWF2DRT7BD(int KSTP, int KPER, int IGRID) {
@@ -466,5 +565,35 @@ void GWF2DRT7BD(int KSTP, int KPER, int IGRID) {
     auto& D = *GWFDRTMODULE::g;
     const bnd::ListState list{D.DRTLIST,    D.IDRTBUD, D.NDRTCOL, D.NDRTACT, aux_span(D.DRTAUXNAM),
                               aux_count(D), 6 + D.NDRTRCOL};
-    bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kDrtBudget, list, ReturnDrainTerm{D}, KSTP, KPER);
+    auto& G = *GLOBAL::g;
+    if (!gwf2bas7_util::parallel_run()) {
+        bnd::budget(G, *GWFBASMODULE::g, kDrtBudget, list, ReturnDrainTerm{D}, KSTP, KPER);
+        return;
+    }
+    // The list loop with the shared returns, then the returns of drains in
+    // other processes' boxes into recipients in this one.
+    share_returns(D, G, true);
+    const ReturnDrainTerm term{D, &D.DRTRETX};
+    bnd::BudgetRun run(G, *GWFBASMODULE::g, kDrtBudget, list, nullptr, KSTP, KPER);
+    run.clear_cells();
+    if (run.compact()) {
+        int extra = 0;
+        each_remote_drain(D, [&](int, const bnd::Cell& rc, bool, double) {
+            if (G.IBOUND(rc.j, rc.i, rc.k) > 0) ++extra;
+        });
+        run.header(run.label(), bnd::record_count(G, term, 1, D.NDRTACT) + extra);
+    }
+    bnd::budget_entries(run, list, term, 1, D.NDRTACT);
+    each_remote_drain(D, [&](int l, const bnd::Cell& rc, bool active, double rate) {
+        if (G.IBOUND(rc.j, rc.i, rc.k) <= 0) return;
+        const float r = active ? static_cast<float>(rate) : 0.0f;
+        if (active) {
+            if (G.own(rc.j, rc.i)) run.add_in(static_cast<double>(r));
+            if (run.listing()) run.print_return(l, rc, r);
+            run.to_cells(rc, r);
+        }
+        if (run.compact()) run.record(rc, r, l);
+    });
+    if (D.NDRTACT > 0) run.save_full(run.label());
+    run.finish();
 }

@@ -13,8 +13,10 @@
 //   GWF2DRT7BD(KSTP, KPER, IGRID)    end of each step (after ETS's BD)
 //   GWF2DRT7DA(IGRID)                end of the simulation
 #include <string>
+#include <vector>
 
 #include "gwf2bnd_list.hpp"
+
 #include "vesk_array.hpp"
 
 namespace GWFDRTMODULE {
@@ -34,6 +36,12 @@ struct GWFDRTMODULE_DATA {
     // col,proportion], aux..., return rate, drain rate
     vesk::Array<float, 2> DRTLIST;
     bnd::AuxNames DRTAUXNAM;
+    // A partitioned run keeps every entry, its drain and recipient cells in
+    // local numbering (row and column 0 for a cell outside this process's
+    // box), since the drain and its recipient may lie in different boxes.
+    // The owner of each drain cell gives, per entry, whether its return
+    // counts and the returned value; all processes take the table.
+    std::vector<double> DRTRETX;  // 2 * NDRTACT
 };
 
 inline GWFDRTMODULE_DATA* g = nullptr;

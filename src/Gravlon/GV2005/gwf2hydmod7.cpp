@@ -11,6 +11,7 @@
 #include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
 #include "listing_out.hpp"
+#include "obs_probe.hpp"
 #include "vuv7mpiutl.hpp"
 
 using HYDBASMODULE::HYDBASMODULE_DATA;
@@ -54,6 +55,33 @@ void append(std::vector<std::byte>& b, const T& v) {
     b.insert(b.end(), p, p + sizeof(T));
 }
 
+// The cells a point reads: its cell (type C) or the four corners of its
+// square (type I), in corner order.
+void hydmod_cells(const HYDBASMODULE_DATA& D, std::vector<obs_probe::Cell>& cells) {
+    for (int n = 1; n <= D.NHPBAS; ++n) {
+        const int c = D.HPBASCELL(1, n);
+        const int r = D.HPBASCELL(2, n);
+        const int k = D.HPBASCELL(3, n);
+        cells.push_back({c, r, k});
+        if (D.HPBASINTP(n) == 0) continue;
+        cells.push_back({c + 1, r, k});
+        cells.push_back({c + 1, r - 1, k});
+        cells.push_back({c, r - 1, k});
+    }
+}
+
+// The weighted head of point n from the heads h of its corners. Corners
+// without weight stay out, so a point at a cell centre never reads the cells
+// beside it.
+float hydmod_weighted(const HYDBASMODULE_DATA& D, int n, const double* h) {
+    double s = static_cast<double>(D.HPBASWGT(1, n)) * h[0];
+    if (D.HPBASINTP(n) == 0) return static_cast<float>(s);
+    if (D.HPBASWGT(2, n) > 0.0f) s += static_cast<double>(D.HPBASWGT(2, n)) * h[1];
+    if (D.HPBASWGT(3, n) > 0.0f) s += static_cast<double>(D.HPBASWGT(3, n)) * h[2];
+    if (D.HPBASWGT(4, n) > 0.0f) s += static_cast<double>(D.HPBASWGT(4, n)) * h[3];
+    return static_cast<float>(s);
+}
+
 }  // namespace
 
 void SGWF2HYD7BAS7PSV(int IGRID) { hydmod_records.save(IGRID); }
@@ -61,16 +89,18 @@ void SGWF2HYD7BAS7PNT(int IGRID) { hydmod_records.point(IGRID); }
 
 void SGWF2HYD7GRDLOC(float XL, float YL, int& irow, int& icol, int& ir1, int& ic1, float& X1, float& X2, float& Y1,
                      float& Y2) {
+    // Points are given in the coordinates of the whole grid.
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    const int nc = G.NUMCOL;
-    const int nr = G.NUMROW;
+    const int nc = obs_probe::grid_cols(G);
+    const int nr = obs_probe::grid_rows(G);
     // Column edges and centres in single precision, as the points are given.
     std::vector<float> edge(static_cast<std::size_t>(nc) + 1, 0.0f);
     for (int j = 1; j <= nc; ++j) {
-        edge[static_cast<std::size_t>(j)] = static_cast<float>(edge[static_cast<std::size_t>(j - 1)] + G.DELR(j));
+        edge[static_cast<std::size_t>(j)] =
+            static_cast<float>(edge[static_cast<std::size_t>(j - 1)] + obs_probe::col_width(G, j));
     }
     auto ccentre = [&](int j) {
-        return static_cast<float>(edge[static_cast<std::size_t>(j - 1)] + G.DELR(j) / 2.0);
+        return static_cast<float>(edge[static_cast<std::size_t>(j - 1)] + obs_probe::col_width(G, j) / 2.0);
     };
     icol = nc + 1;
     ic1 = nc + 1;
@@ -98,10 +128,11 @@ void SGWF2HYD7GRDLOC(float XL, float YL, int& irow, int& icol, int& ir1, int& ic
     // Rows counted upwards from the southern edge of the last row.
     std::vector<float> top(static_cast<std::size_t>(nr) + 2, 0.0f);
     for (int i = nr; i >= 1; --i) {
-        top[static_cast<std::size_t>(i)] = static_cast<float>(top[static_cast<std::size_t>(i + 1)] + G.DELC(i));
+        top[static_cast<std::size_t>(i)] =
+            static_cast<float>(top[static_cast<std::size_t>(i + 1)] + obs_probe::row_height(G, i));
     }
     auto rcentre = [&](int i) {
-        return static_cast<float>(top[static_cast<std::size_t>(i + 1)] + G.DELC(i) / 2.0);
+        return static_cast<float>(top[static_cast<std::size_t>(i + 1)] + obs_probe::row_height(G, i) / 2.0);
     };
     irow = 0;
     ir1 = 0;
@@ -144,13 +175,12 @@ float SHYD7WTAVG(int N) {
     const int c = D.HPBASCELL(1, N);
     const int r = D.HPBASCELL(2, N);
     const int k = D.HPBASCELL(3, N);
-    double h = static_cast<double>(D.HPBASWGT(1, N)) * G.HNEW(c, r, k);
-    // Corners without weight stay out, so a point at a cell centre never
-    // reads the cells beside it.
-    if (D.HPBASWGT(2, N) > 0.0f) h += static_cast<double>(D.HPBASWGT(2, N)) * G.HNEW(c + 1, r, k);
-    if (D.HPBASWGT(3, N) > 0.0f) h += static_cast<double>(D.HPBASWGT(3, N)) * G.HNEW(c + 1, r - 1, k);
-    if (D.HPBASWGT(4, N) > 0.0f) h += static_cast<double>(D.HPBASWGT(4, N)) * G.HNEW(c, r - 1, k);
-    return static_cast<float>(h);
+    // Corners without weight are not read: a point at a cell centre may sit
+    // beside a cell whose head is not finite.
+    const double h[4] = {G.HNEW(c, r, k), D.HPBASWGT(2, N) > 0.0f ? G.HNEW(c + 1, r, k) : 0.0,
+                         D.HPBASWGT(3, N) > 0.0f ? G.HNEW(c + 1, r - 1, k) : 0.0,
+                         D.HPBASWGT(4, N) > 0.0f ? G.HNEW(c, r - 1, k) : 0.0};
+    return hydmod_weighted(D, N, h);
 }
 
 void GWF2HYD7BAS7AR(int IN, int IGRID) {
@@ -249,7 +279,7 @@ void GWF2HYD7BAS7AR(int IN, int IGRID) {
             float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
             SGWF2HYD7GRDLOC(xl, yl, irow, icol, ir1, ic1, x1, x2, y1, y2);
             if (intyp == "C") {
-                if (irow < 1 || irow > G.NUMROW || icol < 1 || icol > G.NUMCOL) {
+                if (irow < 1 || irow > obs_probe::grid_rows(G) || icol < 1 || icol > obs_probe::grid_cols(G)) {
                     hydmod_put(IOUT, " Coordinates of the following record are outside of the model grid:");
                     hydmod_put(IOUT, a80);
                     hydmod_put(IOUT, " Hydrograph Record will be ignored.");
@@ -261,7 +291,7 @@ void GWF2HYD7BAS7AR(int IN, int IGRID) {
                 D.HPBASWGT(1, np) = 1.0f;
                 D.HPBASINTP(np) = 0;
             } else if (intyp == "I") {
-                if (ir1 < 2 || ir1 > G.NUMROW || ic1 < 1 || ic1 >= G.NUMCOL) {
+                if (ir1 < 2 || ir1 > obs_probe::grid_rows(G) || ic1 < 1 || ic1 >= obs_probe::grid_cols(G)) {
                     hydmod_put(IOUT, " Coordinates of the following record are outside of the model grid:");
                     hydmod_put(IOUT, a80);
                     --D.NHPBAS;
@@ -288,19 +318,27 @@ void GWF2HYD7BAS7AR(int IN, int IGRID) {
                 continue;
             }
             D.HPBASCELL(3, np) = klay;
-            if (arr == "DD  ") {
-                const int c = D.HPBASCELL(1, np);
-                const int rr = D.HPBASCELL(2, np);
-                if (D.HPBASINTP(np) == 0) {
-                    D.HPBASREF(np) = G.STRT(c, rr, klay);
-                } else {
-                    D.HPBASREF(np) = D.HPBASWGT(1, np) * G.STRT(c, rr, klay) +
-                                     D.HPBASWGT(2, np) * G.STRT(c + 1, rr, klay) +
-                                     D.HPBASWGT(3, np) * G.STRT(c + 1, rr - 1, klay) +
-                                     D.HPBASWGT(4, np) * G.STRT(c, rr - 1, klay);
-                }
-            }
             D.HYDLBL(np) = lab;
+        }
+    }
+    // Starting heads at the drawdown points, from the cells' owners.
+    {
+        std::vector<obs_probe::Cell> cells;
+        hydmod_cells(D, cells);
+        obs_probe::Values v;
+        obs_probe::fetch(G, cells, v, true);
+        std::size_t at = 0;
+        for (int np = 1; np <= D.NHPBAS; ++np) {
+            const std::size_t i = at;
+            at += D.HPBASINTP(np) != 0 ? 4 : 1;
+            if (D.HPBASCODE(np) != "DD  ") continue;
+            const auto strt = [&](std::size_t k) { return static_cast<float>(v.strt[i + k]); };
+            if (D.HPBASINTP(np) == 0) {
+                D.HPBASREF(np) = strt(0);
+            } else {
+                D.HPBASREF(np) = D.HPBASWGT(1, np) * strt(0) + D.HPBASWGT(2, np) * strt(1) +
+                                 D.HPBASWGT(3, np) * strt(2) + D.HPBASWGT(4, np) * strt(3);
+            }
         }
     }
     D.NHPTOT = D.NHPBAS;
@@ -314,6 +352,7 @@ void GWF2HYD7BAS7AR(int IN, int IGRID) {
                 {D.IHPUNIT});
             USTOP(" ");
         }
+        obs_probe::master_file(D.IHPUNIT);
     }
     SGWF2HYD7BAS7PSV(IGRID);
     if (D.NHPBAS > 0) GWF2HYD7BAS7SE(2, IGRID);
@@ -324,17 +363,23 @@ void GWF2HYD7BAS7SE(int IHYDLOC, int IGRID) {
     HYDBASMODULE_DATA& D = *HYDBASMODULE::g;
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     D.NHPTOT = D.NHPBAS;
+    std::vector<obs_probe::Cell> cells;
+    hydmod_cells(D, cells);
+    obs_probe::Values v;
+    obs_probe::fetch(G, cells, v);
+    std::size_t at = 0;
     for (int n = 1; n <= D.NHPBAS; ++n) {
-        const int c = D.HPBASCELL(1, n);
-        const int r = D.HPBASCELL(2, n);
-        const int k = D.HPBASCELL(3, n);
-        bool dry = G.IBOUND(c, r, k) == 0;
-        if (D.HPBASINTP(n) != 0) {
-            dry = dry || G.IBOUND(c + 1, r, k) == 0 || G.IBOUND(c + 1, r - 1, k) == 0 || G.IBOUND(c, r - 1, k) == 0;
+        const std::size_t i = at;
+        const bool interp = D.HPBASINTP(n) != 0;
+        at += interp ? 4 : 1;
+        bool dry = v.ibound[i] == 0;
+        if (interp) dry = dry || v.ibound[i + 1] == 0 || v.ibound[i + 2] == 0 || v.ibound[i + 3] == 0;
+        float val = D.HPDRYVAL;
+        if (!dry) {
+            const float h = hydmod_weighted(D, n, &v.head[i]);
+            val = D.HPBASCODE(n) == "DD  " ? D.HPBASREF(n) - h : h;
         }
-        float v = D.HPDRYVAL;
-        if (!dry) v = D.HPBASCODE(n) == "DD  " ? D.HPBASREF(n) - SHYD7WTAVG(n) : SHYD7WTAVG(n);
-        D.HPVAL(n, IHYDLOC) = v;
+        D.HPVAL(n, IHYDLOC) = val;
     }
 }
 
@@ -346,6 +391,10 @@ void GWF2HYD7BAS7OT(int KSTP, int KPER, int IGRID) {
     const int nh = D.NHPTOT;
     if (KPER == 1 && KSTP == 1) {
         hydmod_put(G.IOUT, "(1X,'A TOTAL OF ',I3,' HYDROGRAPH POINTS HAVE BEEN PREPARED.')", {nh});
+    }
+    // Every process holds every point's value; the master writes the file.
+    if (!obs_probe::writes_files()) return;
+    if (KPER == 1 && KSTP == 1) {
         std::vector<std::byte> b;
         append(b, static_cast<std::int32_t>(nh));
         append(b, static_cast<std::int32_t>(G.ITMUNI));

@@ -5,6 +5,11 @@
 // location and interpolation of points, labels, the running point count,
 // the file) and the head and drawdown points (package word "BAS").
 //
+// Points are given in the coordinates of the whole grid. In a partitioned run
+// every process locates every point and computes its value from the values
+// of its cells, which their owners send (see obs_probe.hpp); the master
+// writes the file.
+//
 // Phases, for every grid whose slot 43 holds a unit:
 //   GWF2HYD7BAS7AR(IN, IGRID)           simulation start
 //   GWF2HYD7BAS7SE(1, IGRID)            end of every time step

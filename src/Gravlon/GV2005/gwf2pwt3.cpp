@@ -8,6 +8,7 @@
 
 #include "fio_format.hpp"
 #include "grid_store.hpp"
+#include "gwf2bas7_util.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bcf7.hpp"
 #include "gwf2bcf7_internal.hpp"
@@ -138,8 +139,9 @@ void GWF2PWT3AR(int INUNIT, int IBCFUN, int IGRID, int IOUT) {
                 // cell of the bottom layer does not have.
                 if (k == nl) {
                     pwt_refuse(IOUT, INUNIT,
-                           " Error PWT: a PWT cell lies in the bottom layer (icol,irow) =" + text_fields::iw(j, 6) +
-                               "," + text_fields::iw(i, 6));
+                           " Error PWT: a PWT cell lies in the bottom layer (icol,irow) =" +
+                               text_fields::iw(gwf2bas7_util::global_col(j), 6) + "," +
+                               text_fields::iw(gwf2bas7_util::global_row(i), 6));
                 }
                 ++n;
                 if (pass == 2) {
@@ -163,7 +165,8 @@ void GWF2PWT3AR(int INUNIT, int IBCFUN, int IGRID, int IOUT) {
             if (v == kNoData) {
                 pwt_refuse(IOUT, INUNIT,
                        std::string(" Error PWT: reading nodata for ") + text_fields::rtrim(kLabels[e - 1]) +
-                           " (icol,irow) =" + text_fields::iw(j, 6) + "," + text_fields::iw(i, 6));
+                           " (icol,irow) =" + text_fields::iw(gwf2bas7_util::global_col(j), 6) + "," +
+                           text_fields::iw(gwf2bas7_util::global_row(i), 6));
             }
             P.PWTLIST(e + 2, n) = v;
         }

@@ -11,6 +11,7 @@
 #include "fio_units.hpp"
 #include "grid_store.hpp"
 #include "gwf2bas7.hpp"
+#include "gwf2bas7_util.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_list.hpp"
 #include "listing_out.hpp"
@@ -49,19 +50,26 @@ void res_read_fixed(int in, const char* format, const std::vector<fio::FTarget>&
 inline bool in_reservoir(const GWFRESMODULE_DATA& D, int n) { return n >= 1 && n <= D.NRSV; }
 
 // Flooded area and stored volume of reservoir n at stage s: the cells whose
-// land surface lies strictly below the stage.
+// land surface lies strictly below the stage. A reservoir may spread over
+// several processes' boxes: each sums the cells it owns, and every process
+// takes the sums of all (so every process calls this at the same point).
 void area_volume(const GWFRESMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int n, float s, float& area,
                  float& volume) {
     area = 0.0f;
     volume = 0.0f;
     for (int i = 1; i <= G.NUMROW; ++i) {
         for (int j = 1; j <= G.NUMCOL; ++j) {
-            if (D.RSVCELL(j, i) != n || !(D.RSVLAND(j, i) < s)) continue;
+            if (D.RSVCELL(j, i) != n || !(D.RSVLAND(j, i) < s) || !G.own(j, i)) continue;
             const float a = static_cast<float>(G.DELR(j) * G.DELC(i));
             area += a;
             volume += a * (s - D.RSVLAND(j, i));
         }
     }
+    double a = area;
+    double v = volume;
+    VUV7MPIGXCHIP(a, v, 2);
+    area = static_cast<float>(a);
+    volume = static_cast<float>(v);
 }
 
 // The layer connected to reservoir cell (j, i), 0 when the cell does not
@@ -105,11 +113,17 @@ void print_tables(const GWFRESMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int 
         float lo = 9.99E+10f, hi = -9.99E+10f;
         for (int i = 1; i <= G.NUMROW; ++i) {
             for (int j = 1; j <= G.NUMCOL; ++j) {
-                if (D.RSVCELL(j, i) != n) continue;
+                if (D.RSVCELL(j, i) != n || !G.own(j, i)) continue;
                 lo = std::min(lo, D.RSVLAND(j, i));
                 hi = std::max(hi, D.RSVLAND(j, i));
             }
         }
+        // The land surface range over the boxes of all processes.
+        double neg_lo = -static_cast<double>(lo);
+        double dhi = hi;
+        VUV7MPIGXCHMAXD2(neg_lo, dhi);
+        lo = static_cast<float>(-neg_lo);
+        hi = static_cast<float>(dhi);
         res_out(iout, " STAGE-VOLUME TABLE FOR RESERVOIR" + iw(n, 2));
         res_out(iout, "      STAGE       VOLUME         AREA");
         res_out(iout, "   " + std::string(36, '-'));
@@ -196,11 +210,18 @@ void GWF2RES7AR(int IN, int IGRID) {
             if (G.IBOUND(j, i, 1) <= 0) D.RSVCELL(j, i) = 0;
         }
     }
-    for (int n = 1; n <= D.NRSV; ++n) {
-        int count = 0;
-        for (int i = 1; i <= nr; ++i) {
-            for (int j = 1; j <= nc; ++j) count += D.RSVCELL(j, i) == n ? 1 : 0;
+    // Cells of each reservoir over the whole grid: each process counts the
+    // cells it owns.
+    std::vector<double> counts(static_cast<std::size_t>(D.NRSV), 0.0);
+    for (int i = 1; i <= nr; ++i) {
+        for (int j = 1; j <= nc; ++j) {
+            const int n = D.RSVCELL(j, i);
+            if (in_reservoir(D, n) && G.own(j, i)) counts[static_cast<std::size_t>(n - 1)] += 1.0;
         }
+    }
+    VUV7MPIGXCHSUMD(counts.data(), D.NRSV);
+    for (int n = 1; n <= D.NRSV; ++n) {
+        const int count = static_cast<int>(counts[static_cast<std::size_t>(n - 1)]);
         res_out(IOUT, " NUMBER OF CELLS IN RESERVOIR " + iw(n, 2) + ":" + iw(count, 6));
         if (count == 0) {
             res_out(IOUT, " NO ACTIVE CELLS FOUND FOR RESERVOIR " + iw(n, 2) + ".  ABORTING...");
@@ -214,7 +235,8 @@ void GWF2RES7AR(int IN, int IGRID) {
             for (int j = 1; j <= nc; ++j) {
                 const int k = D.RSVLAY(j, i);
                 if (!in_reservoir(D, D.RSVCELL(j, i)) || (k >= 1 && k <= G.NLAY)) continue;
-                res_out(IOUT, " INVALID LAYER NUMBER IN RSVLAY FOR COLUMN" + iw(j, 4) + "  ROW" + iw(i, 4) + "  :" +
+                res_out(IOUT, " INVALID LAYER NUMBER IN RSVLAY FOR COLUMN" + iw(gwf2bas7_util::global_col(j), 4) + "  ROW" +
+                              iw(gwf2bas7_util::global_row(i), 4) + "  :" +
                               iw(k, 4));
                 bnd::stop_reading(IOUT, IN, "ARRAY RESERVOIR LAYER INDEX");
             }
@@ -230,8 +252,8 @@ void GWF2RES7AR(int IN, int IGRID) {
             // The conductance divides by the thickness: a bed without
             // thickness has none.
             if (!(D.RSVBOT(j, i) > 0.0f)) {
-                res_out(IOUT, " RESERVOIR BED THICKNESS MUST BE GREATER THAN 0 IN RESERVOIR CELLS: COLUMN" + iw(j, 4) +
-                              "  ROW" + iw(i, 4));
+                res_out(IOUT, " RESERVOIR BED THICKNESS MUST BE GREATER THAN 0 IN RESERVOIR CELLS: COLUMN" +
+                              iw(gwf2bas7_util::global_col(j), 4) + "  ROW" + iw(gwf2bas7_util::global_row(i), 4));
                 bnd::stop_reading(IOUT, IN, "ARRAY RESERVOIR BED THICKNESS");
             }
             D.RSVCOND(j, i) = static_cast<float>(static_cast<double>(D.RSVCOND(j, i)) * G.DELC(i) * G.DELR(j) /
@@ -309,6 +331,8 @@ void GWF2RES7BD(int KSTP, int KPER, int IGRID) {
         const float h = static_cast<float>(G.HNEW(j, i, k));
         const float q = h > b ? (s - h) * c : c * (s - b);
         if (save) cells(j, i, k) += static_cast<double>(q);
+        // Cells of the overlap count in their owner's budget.
+        if (!G.own(j, i)) return;
         if (q > 0.0f) {
             ratin += q;
         } else if (q < 0.0f) {

@@ -12,6 +12,7 @@
 #include "fio_units.hpp"
 #include "grid_store.hpp"
 #include "gwf2bas7.hpp"
+#include "gwf2bas7_util.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_list.hpp"
 #include "listing_out.hpp"
@@ -62,11 +63,48 @@ void reach_line(int iout, const GWFSTRMODULE_DATA& D, int l) {
 // A reach's exchange with its cell in one pass.
 enum class StrKind { None, HeadDependent, Fixed };
 
+// Local cell of each active reach, and whether this process owns it.
+void locate_reaches(GWFSTRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
+    D.STRCELL.allocate(3, std::max(D.NSTRACT, 1));
+    D.STRCELL.fill(0);
+    D.STRCELLH.assign(static_cast<std::size_t>(2 * std::max(D.NSTRACT, 1)), 0.0);
+    const bool partitioned = gwf2bas7_util::parallel_run();
+    for (int L = 1; L <= D.NSTRACT; ++L) {
+        int j = D.STRLOC(3, L);
+        int i = D.STRLOC(2, L);
+        bool inside = true;
+        if (partitioned) VUV7MPITRN(j, i, 1, inside);
+        if (!inside) continue;
+        D.STRCELL(1, L) = j;
+        D.STRCELL(2, L) = i;
+        D.STRCELL(3, L) = G.own(j, i) ? 1 : 0;
+    }
+}
+
+// The state and head of every reach's cell. In a partitioned run each
+// owner gives those of its cells and all processes take them, so that the
+// routing sees the same heads everywhere.
+void gather_reach_cells(GWFSTRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
+    for (int L = 1; L <= D.NSTRACT; ++L) {
+        double active = 0.0;
+        double h = 0.0;
+        if (D.STRCELL(3, L) == 1) {
+            const int j = D.STRCELL(1, L), i = D.STRCELL(2, L), k = D.STRLOC(1, L);
+            active = G.IBOUND(j, i, k) > 0 ? 1.0 : 0.0;
+            h = G.HNEW(j, i, k);
+        }
+        D.STRCELLH[static_cast<std::size_t>(2 * (L - 1))] = active;
+        D.STRCELLH[static_cast<std::size_t>(2 * (L - 1) + 1)] = h;
+    }
+    VUV7MPIGXCHSUMD(D.STRCELLH.data(), 2 * D.NSTRACT);
+}
+
 // The routing pass over the active reaches with the current heads; for
 // every reach whose cell is a variable-head cell, term(L, kind, C, Hs, Qlk,
 // Qin) is called after its flows are stored.
 template <class Term>
 void route(GWFSTRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, Term&& term) {
+    gather_reach_cells(D, G);
     auto& S = D.STRLIST;
     const auto& LOC = D.STRLOC;
     for (int L = 1; L <= D.NSTRACT; ++L) {
@@ -120,14 +158,13 @@ void route(GWFSTRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, Term&& term) {
             S(2, L) = S(5, L) + depth;
         }
 
-        const int k = LOC(1, L), i = LOC(2, L), j = LOC(3, L);
         float qlk = 0.0f;
         StrKind kind = StrKind::None;
         float hs = 0.0f;
         const float c = S(3, L);
-        if (G.IBOUND(j, i, k) > 0) {
+        if (D.STRCELLH[static_cast<std::size_t>(2 * (L - 1))] > 0.0) {
             hs = qin <= 0.0f ? S(5, L) : S(2, L);
-            const float h = static_cast<float>(G.HNEW(j, i, k));
+            const float h = static_cast<float>(D.STRCELLH[static_cast<std::size_t>(2 * (L - 1) + 1)]);
             const float b = S(4, L);
             if (h > b) {
                 qlk = c * (hs - h);
@@ -237,6 +274,18 @@ void SGWF2STR7R(int NLIST, int /*MXSTRM*/, vesk::Array<float, 2>& STRM, vesk::Ar
     }
 }
 
+namespace {
+
+// Reaches are read with their cells in the whole grid.
+int str_grid_cols(const GLOBAL::GLOBAL_DATA& G) {
+    return gwf2bas7_util::parallel_run() ? PKSMPI_ZOR::GNCOL : G.NUMCOL;
+}
+int str_grid_rows(const GLOBAL::GLOBAL_DATA& G) {
+    return gwf2bas7_util::parallel_run() ? PKSMPI_ZOR::GNROW : G.NUMROW;
+}
+
+}  // namespace
+
 void GWF2STR7AR(int IN, int IGRID) {
     const auto& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
@@ -302,8 +351,8 @@ void GWF2STR7AR(int IN, int IGRID) {
 
     bnd::read_list_parameters(IN, IOUT, D.NSTRPAR, D.IPARBSTR, D.NSTRSLOT, "STR", "STR", 1,
                               [&](int first, int count) {
-                                  SGWF2STR7R(count, D.NSTRSLOT, D.STRLIST, D.STRLOC, first, IN, IOUT, G.NUMCOL,
-                                             G.NUMROW, G.NLAY, 0);
+                                  SGWF2STR7R(count, D.NSTRSLOT, D.STRLIST, D.STRLOC, first, IN, IOUT, str_grid_cols(G),
+                                             str_grid_rows(G), G.NLAY, 0);
                               });
     SGWF2STR7PSV(IGRID);
 }
@@ -333,7 +382,8 @@ void GWF2STR7RP(int IN, int IGRID) {
         }
         D.NSTRACT = nread;
         if (D.NSTRACT > mxacts) too_many();
-        SGWF2STR7R(D.NSTRACT, D.NSTRSLOT, D.STRLIST, D.STRLOC, 1, IN, IOUT, G.NUMCOL, G.NUMROW, G.NLAY, iecho);
+        SGWF2STR7R(D.NSTRACT, D.NSTRSLOT, D.STRLIST, D.STRLOC, 1, IN, IOUT, str_grid_cols(G), str_grid_rows(G), G.NLAY,
+                   iecho);
     } else {
         D.NSTRACT = 0;
         PRESET("STR");
@@ -362,6 +412,7 @@ void GWF2STR7RP(int IN, int IGRID) {
 
     str_out(IOUT, " ");
     str_out(IOUT, " " + iw(D.NSTRACT, 6) + " STREAM REACHES");
+    locate_reaches(D, G);
     if (D.NSTRACT == 0) return;
     check_period(D, IN, IOUT);
 
@@ -433,7 +484,9 @@ void GWF2STR7FM(int IGRID) {
     route(D, G, [&](int L, StrKind kind, float c, float hs, float qlk, float qin) {
         // A reach without inflow that would lose water adds nothing.
         if (qin <= 0.0f && qlk >= 0.0f) return;
-        const int k = D.STRLOC(1, L), i = D.STRLOC(2, L), j = D.STRLOC(3, L);
+        // Reaches of other processes' boxes were routed, not formed here.
+        const int k = D.STRLOC(1, L), i = D.STRCELL(2, L), j = D.STRCELL(1, L);
+        if (j == 0) return;
         if (kind == StrKind::HeadDependent) {
             G.HCOEF(j, i, k) -= c;
             G.RSIDE(j, i, k) -= c * hs;
@@ -461,13 +514,18 @@ void GWF2STR7BD(int KSTP, int KPER, int IGRID) {
         }
         route(D, G, [](int, StrKind, float, float, float, float) {});
         for (int L = 1; L <= D.NSTRACT; ++L) {
+            const int j = D.STRCELL(1, L);
+            if (j == 0) continue;
             const float q = D.STRLIST(11, L);
-            if (q >= 0.0f) {
-                ratin += q;
-            } else {
-                ratout -= q;
+            // Reaches on the overlap count in their owner's budget.
+            if (D.STRCELL(3, L) == 1) {
+                if (q >= 0.0f) {
+                    ratin += q;
+                } else {
+                    ratout -= q;
+                }
             }
-            if (save) cells(D.STRLOC(3, L), D.STRLOC(2, L), D.STRLOC(1, L)) += static_cast<double>(q);
+            if (save) cells(j, D.STRCELL(2, L), D.STRLOC(1, L)) += static_cast<double>(q);
         }
         if (save) UBUDSV(KSTP, KPER, kLeakLabel, D.ILKCBSTR, buf, G.NUMCOL, G.NUMROW, G.NLAY, G.IOUT);
     }
@@ -476,8 +534,8 @@ void GWF2STR7BD(int KSTP, int KPER, int IGRID) {
     if (B.ICBCFL != 0 && D.IFOCBSTR > 0) {
         cells.fill(0.0);
         for (int L = 1; L <= D.NSTRACT; ++L) {
-            const int k = D.STRLOC(1, L), i = D.STRLOC(2, L), j = D.STRLOC(3, L);
-            if (G.IBOUND(j, i, k) > 0) cells(j, i, k) += static_cast<double>(D.STRLIST(9, L));
+            const int k = D.STRLOC(1, L), i = D.STRCELL(2, L), j = D.STRCELL(1, L);
+            if (j != 0 && G.IBOUND(j, i, k) > 0) cells(j, i, k) += static_cast<double>(D.STRLIST(9, L));
         }
         UBUDSV(KSTP, KPER, kOutLabel, D.IFOCBSTR, buf, G.NUMCOL, G.NUMROW, G.NLAY, G.IOUT);
     }

@@ -11,6 +11,8 @@
 // routing relies on the reach order: reach 1 of segment 1 first, the reaches
 // of a segment downstream in turn, a segment after its tributaries and after
 // the segment it is diverted from.
+#include <vector>
+
 #include "vesk_array.hpp"
 
 namespace GWFSTRMODULE {
@@ -36,6 +38,15 @@ struct GWFSTRMODULE_DATA {
     vesk::Array<int, 2> STRTRIB;    // (NSTRSEG,NSTRTRIB) tributary segments, 0 none
     vesk::Array<int, 1> STRUPSEG;   // (NSTRSEG) segment diverted from, 0 none
     vesk::Array<int, 1> STRSHORT;   // (NSTRSEG) 1 when a diversion could not be supplied
+    // The routing runs over the whole stream on every process of a
+    // partitioned run, since a reach takes what the reaches upstream leave,
+    // wherever they lie. Per active reach: the local column and row of its
+    // cell (0 outside this process's box) and 1 when this process owns it;
+    // and the state of its cell (1 variable head, else 0) and head, taken
+    // from the owner at each routing pass. STRLOC keeps the whole grid's
+    // cells.
+    vesk::Array<int, 2> STRCELL;     // (3,NSTRACT)
+    std::vector<double> STRCELLH;    // 2 * NSTRACT
 };
 
 inline GWFSTRMODULE_DATA* g = nullptr;

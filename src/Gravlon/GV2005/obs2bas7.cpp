@@ -10,6 +10,7 @@
 #include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
 #include "listing_out.hpp"
+#include "obs_probe.hpp"
 #include "vuv7mpiutl.hpp"
 #include "text_fields.hpp"
 
@@ -150,6 +151,11 @@ namespace obs2bas7 {
 
 Interp weights(const GLOBAL::GLOBAL_DATA& G, float rowoff, float coloff, int r, int c, int rn, int cn, int ir, int ic,
                int id) {
+    return weights(rowoff, coloff, G.DELC(r), G.DELC(rn), G.DELR(c), G.DELR(cn), ir, ic, id);
+}
+
+Interp weights(float rowoff, float coloff, double delc_r, double delc_rn, double delr_c, double delr_cn, int ir,
+               int ic, int id) {
     Interp p;
     p.irowdir = rowoff < 0.0f ? -1 : 1;
     p.icoldir = coloff < 0.0f ? -1 : 1;
@@ -163,12 +169,12 @@ Interp weights(const GLOBAL::GLOBAL_DATA& G, float rowoff, float coloff, int r, 
     }
     float dr = 0.0f, sr = 0.0f, dc = 0.0f, sc = 0.0f, q = 0.0f;
     if (ar >= 0.001f) {
-        dr = ar * static_cast<float>(G.DELC(r));
-        sr = static_cast<float>((G.DELC(r) + G.DELC(rn)) / 2.0);
+        dr = ar * static_cast<float>(delc_r);
+        sr = static_cast<float>((delc_r + delc_rn) / 2.0);
     }
     if (ac >= 0.001f) {
-        dc = ac * static_cast<float>(G.DELR(c));
-        sc = static_cast<float>((G.DELR(c) + G.DELR(cn)) / 2.0);
+        dc = ac * static_cast<float>(delr_c);
+        sc = static_cast<float>((delr_c + delr_cn) / 2.0);
     }
     if (ar >= 0.001f && ac >= 0.001f) q = 1.0f / (sc * sr);
     float* w = p.w;
@@ -214,29 +220,35 @@ int steps_done() { return OBSBASMODULE::g != nullptr ? OBSBASMODULE::g->NSTPDONE
 
 namespace {
 
-// Neighbour flags of observation n in layer lay: inside the grid, and with
-// check_ibound also not inactive. Offsets towards a neighbour outside the
-// grid become 0.
-void set_interp(const GLOBAL::GLOBAL_DATA& G, OBSBASMODULE_DATA& D, int n, bool check_ibound, int lay) {
+// Neighbour flags of observation n: inside the grid, and with nb (the
+// cell status of the row neighbour, the column neighbour and the diagonal
+// in the observation's first layer) also not inactive. Offsets towards a
+// neighbour outside the grid become 0. Rows and columns are those of the
+// whole grid.
+void set_interp(const GLOBAL::GLOBAL_DATA& G, OBSBASMODULE_DATA& D, int n, const int* nb) {
     const int r = D.IHOBLOC(2, n);
     const int c = D.IHOBLOC(3, n);
     const int rd = D.ROWOFF(n) < 0.0f ? -1 : 1;
     const int cd = D.COLOFF(n) < 0.0f ? -1 : 1;
     const int rn = r + rd;
     const int cn = c + cd;
-    const bool rin = rn >= 1 && rn <= G.NUMROW;
-    const bool cin = cn >= 1 && cn <= G.NUMCOL;
+    const bool rin = rn >= 1 && rn <= obs_probe::grid_rows(G);
+    const bool cin = cn >= 1 && cn <= obs_probe::grid_cols(G);
     if (!rin) D.ROWOFF(n) = 0.0f;
     if (!cin) D.COLOFF(n) = 0.0f;
     int ir = rin ? 1 : 0;
     int ic = cin ? 1 : 0;
     int id = rin && cin ? 1 : 0;
-    if (check_ibound) {
-        if (ir == 1 && G.IBOUND(c, rn, lay) == 0) ir = 0;
-        if (ic == 1 && G.IBOUND(cn, r, lay) == 0) ic = 0;
-        if (id == 1 && G.IBOUND(cn, rn, lay) == 0) id = 0;
+    if (nb != nullptr) {
+        if (ir == 1 && nb[0] == 0) ir = 0;
+        if (ic == 1 && nb[1] == 0) ic = 0;
+        if (id == 1 && nb[2] == 0) id = 0;
     }
-    const obs2bas7::Interp p = obs2bas7::weights(G, D.ROWOFF(n), D.COLOFF(n), r, c, rin ? rn : r, cin ? cn : c, ir, ic, id);
+    const int rw = rin ? rn : r;
+    const int cw = cin ? cn : c;
+    const obs2bas7::Interp p =
+        obs2bas7::weights(D.ROWOFF(n), D.COLOFF(n), obs_probe::row_height(G, r), obs_probe::row_height(G, rw),
+                          obs_probe::col_width(G, c), obs_probe::col_width(G, cw), ir, ic, id);
     for (int k = 0; k < 4; ++k) D.HOBWGT(k + 1, n) = p.w[k];
     D.IROWDIR(n) = p.irowdir;
     D.ICOLDIR(n) = p.icoldir;
@@ -373,7 +385,8 @@ void OBS2BAS7AR(int IN, int IGRID) {
         D.HOBVAL(N) = hob;
         echo(N, irefsp, toffset);
         if (irefsp >= 0) place(N, irefsp, toffset);
-        const bool rc_ok = row >= 1 && row <= G.NUMROW && col >= 1 && col <= G.NUMCOL;
+        const bool rc_ok =
+            row >= 1 && row <= obs_probe::grid_rows(G) && col >= 1 && col <= obs_probe::grid_cols(G);
         if (!rc_ok) {
             obs_bas_put(IOUT, "(' FOR OBS',I5,' ROW OR COLUMN NUMBER INVALID -- STOP EXECUTION (OBS2BAS7HRP)')", {N});
             obs_bas_put(IOUT, "");
@@ -424,7 +437,7 @@ void OBS2BAS7AR(int IN, int IGRID) {
             obs_bas_put(IOUT, "");
             error = true;
         }
-        if (rc_ok) set_interp(G, D, N, false, 0);
+        if (rc_ok) set_interp(G, D, N, nullptr);
         if (irefsp < 0) {
             const int ntimes = -irefsp;
             int itt = 0;
@@ -495,6 +508,7 @@ void OBS2BAS7AR(int IN, int IGRID) {
         obs_bas_put(IOUT, " STOP EXECUTION -- (OBS2BAS7AR)");
         USTOP(" ");
     }
+    obs_probe::master_file(D.IHOBSAVE);
     SOBS2BAS7PSV(IN, IGRID);
 }
 
@@ -508,29 +522,62 @@ void OBS2BAS7SE(int IN, int IGRID) {
     const int s = D.NSTPDONE;
     const auto due = [&](int n) { return D.IHOBOK(n) >= 0 && (s == D.IHOBLOC(4, n) || s == D.IHOBLOC(4, n) + 1); };
 
-    // Cells of the observations due: an inactive own cell omits the
-    // observation, an inactive neighbour changes its interpolation (or, in a
-    // lower layer of a multilayer observation, omits it).
+    // The cells the observations due read, per layer: the own cell, the
+    // column and row neighbours in the directions of the offsets (the own
+    // cell again where that leaves the grid) and the diagonal. Their values
+    // come from the processes that own them.
+    std::vector<obs_probe::Cell> cells;
+    std::vector<int> first(static_cast<std::size_t>(D.NH) + 1, -1);
     int ml = 0;
     for (int n = 1; n <= D.NH; ++n) {
         if (D.IHOBLOC(1, n) < 0) ++ml;
         if (!due(n)) continue;
+        first[static_cast<std::size_t>(n)] = static_cast<int>(cells.size());
         const int r = D.IHOBLOC(2, n);
         const int c = D.IHOBLOC(3, n);
+        int rn = r + (D.ROWOFF(n) < 0.0f ? -1 : 1);
+        int cn = c + (D.COLOFF(n) < 0.0f ? -1 : 1);
+        if (rn < 1 || rn > obs_probe::grid_rows(G)) rn = r;
+        if (cn < 1 || cn > obs_probe::grid_cols(G)) cn = c;
         for (int k = 1; k <= layer_count(D, n); ++k) {
             const int lay = layer_of(D, n, ml, k);
             if (lay == 0) break;
-            if (G.IBOUND(c, r, lay) == 0) {
+            cells.push_back({c, r, lay});
+            cells.push_back({cn, r, lay});
+            cells.push_back({c, rn, lay});
+            cells.push_back({cn, rn, lay});
+        }
+    }
+    obs_probe::Values v;
+    obs_probe::fetch(G, cells, v);
+    // Position of cell slot (0 own, 1 column neighbour, 2 row neighbour,
+    // 3 diagonal) of layer k of observation n; a direction of 0 makes the
+    // neighbour the own cell.
+    const auto at = [&](int n, int k, int slot) {
+        return static_cast<std::size_t>(first[static_cast<std::size_t>(n)] + 4 * (k - 1) + slot);
+    };
+    const auto col_nb = [&](int n) { return D.ICOLDIR(n) != 0 ? 1 : 0; };
+    const auto row_nb = [&](int n) { return D.IROWDIR(n) != 0 ? 2 : 0; };
+
+    // Cells of the observations due: an inactive own cell omits the
+    // observation, an inactive neighbour changes its interpolation (or, in a
+    // lower layer of a multilayer observation, omits it).
+    ml = 0;
+    for (int n = 1; n <= D.NH; ++n) {
+        if (D.IHOBLOC(1, n) < 0) ++ml;
+        if (!due(n)) continue;
+        for (int k = 1; k <= layer_count(D, n); ++k) {
+            const int lay = layer_of(D, n, ml, k);
+            if (lay == 0) break;
+            if (v.ibound[at(n, k, 0)] == 0) {
                 D.IHOBOK(n) = -1;
                 obs_bas_put(IOUT, "");
                 obs_bas_put(IOUT, "(' HEAD OBS#',I5,', ID ',A,' IS DRY -- OMIT (OBS2BAS7SE)')", {n, D.HOBNAME(n)});
                 break;
             }
-            const int cn = c + D.ICOLDIR(n);
-            const int rn = r + D.IROWDIR(n);
-            const bool dry = (D.HOBWGT(2, n) != 0.0f && G.IBOUND(cn, r, lay) == 0) ||
-                             (D.HOBWGT(3, n) != 0.0f && G.IBOUND(c, rn, lay) == 0) ||
-                             (D.HOBWGT(4, n) != 0.0f && G.IBOUND(cn, rn, lay) == 0);
+            const bool dry = (D.HOBWGT(2, n) != 0.0f && v.ibound[at(n, k, col_nb(n))] == 0) ||
+                             (D.HOBWGT(3, n) != 0.0f && v.ibound[at(n, k, row_nb(n))] == 0) ||
+                             (D.HOBWGT(4, n) != 0.0f && v.ibound[at(n, k, col_nb(n) + row_nb(n))] == 0);
             if (!dry) continue;
             if (k > 1) {
                 D.IHOBOK(n) = -1;
@@ -544,7 +591,9 @@ void OBS2BAS7SE(int IN, int IGRID) {
             obs_bas_put(IOUT, "(' INTERPOLATION FOR HEAD OBS#',I5,', ID ',A,' CHANGED BECAUSE AT LEAST ONE',/,"
                       "' NEIGHBORING CELL REQUIRED FOR INTERPOLATION IS DRY OR INACTIVE (OBS2BAS7SE)')",
                 {n, D.HOBNAME(n)});
-            set_interp(G, D, n, true, layer_of(D, n, ml, 1));
+            // The neighbours in the directions of the offsets, first layer.
+            const int nb[3] = {v.ibound[at(n, 1, 2)], v.ibound[at(n, 1, 1)], v.ibound[at(n, 1, 3)]};
+            set_interp(G, D, n, nb);
         }
     }
 
@@ -555,18 +604,14 @@ void OBS2BAS7SE(int IN, int IGRID) {
     for (int n = 1; n <= D.NH; ++n) {
         if (D.IHOBLOC(1, n) < 0) ++ml;
         if (!due(n)) continue;
-        const int r = D.IHOBLOC(2, n);
-        const int c = D.IHOBLOC(3, n);
-        const int cn = c + D.ICOLDIR(n);
-        const int rn = r + D.IROWDIR(n);
         double sum = 0.0;
         for (int k = 1; k <= layer_count(D, n); ++k) {
             const int lay = layer_of(D, n, ml, k);
             if (lay == 0) break;
-            const double h = static_cast<double>(D.HOBWGT(1, n)) * G.HNEW(c, r, lay) +
-                             static_cast<double>(D.HOBWGT(2, n)) * G.HNEW(cn, r, lay) +
-                             static_cast<double>(D.HOBWGT(3, n)) * G.HNEW(c, rn, lay) +
-                             static_cast<double>(D.HOBWGT(4, n)) * G.HNEW(cn, rn, lay);
+            const double h = static_cast<double>(D.HOBWGT(1, n)) * v.head[at(n, k, 0)] +
+                             static_cast<double>(D.HOBWGT(2, n)) * v.head[at(n, k, col_nb(n))] +
+                             static_cast<double>(D.HOBWGT(3, n)) * v.head[at(n, k, row_nb(n))] +
+                             static_cast<double>(D.HOBWGT(4, n)) * v.head[at(n, k, col_nb(n) + row_nb(n))];
             sum += static_cast<double>(prop_of(D, n, ml, k)) * h;
         }
         if (s == D.IHOBLOC(4, n)) {
@@ -612,7 +657,7 @@ void OBS2BAS7OT(int IN, int IGRID) {
     }
     obs_bas_put(IOUT, " ");
     obs_bas_put(IOUT, "(1X,'SUM OF SQUARED DIFFERENCE:',1PE15.5)", {sum});
-    UOBSSV(D.IHOBSAVE, D.NH, D.HOBEQ, D.HOBVAL, D.HOBNAME, 1);
+    if (obs_probe::writes_files()) UOBSSV(D.IHOBSAVE, D.NH, D.HOBEQ, D.HOBVAL, D.HOBNAME, 1);
 }
 
 void OBS2BAS7DA(int IN, int IGRID) {

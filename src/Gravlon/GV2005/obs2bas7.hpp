@@ -6,6 +6,10 @@
 // completed time steps NSTPDONE that every observation package compares
 // its observations' steps with.
 //
+// In a partitioned run every process reads the whole input and computes every
+// observation from the values of its cells, which their owners send (see
+// obs_probe.hpp); the master writes the save file.
+//
 // Phases, called by the component for every grid:
 //   OBS2BAS7AR(IN, IGRID)   simulation start; IN = slot 28, 0 when no HOB
 //   OBS2BAS7SE(IN, IGRID)   end of every time step, after all budgets and
@@ -83,6 +87,10 @@ struct Interp {
 // column (r, c) and the neighbour's (rn, cn), and the neighbour flags (row,
 // column, diagonal). DELR/DELC are read for the cells named.
 Interp weights(const GLOBAL::GLOBAL_DATA& G, float rowoff, float coloff, int r, int c, int rn, int cn, int ir, int ic, int id);
+// The same from the row heights of the own and neighbour rows and the column
+// widths of the own and neighbour columns.
+Interp weights(float rowoff, float coloff, double delc_r, double delc_rn, double delr_c, double delr_cn, int ir,
+               int ic, int id);
 
 // Completed time steps of the current grid (0 before the first step).
 int steps_done();

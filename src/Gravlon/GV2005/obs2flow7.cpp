@@ -16,6 +16,7 @@
 #include "gwf2riv7.hpp"
 #include "listing_out.hpp"
 #include "obs2bas7.hpp"
+#include "obs_probe.hpp"
 #include "vuv7mpiutl.hpp"
 
 using obs2flow7::BoundaryList;
@@ -293,7 +294,7 @@ void read_input(const GLOBAL::GLOBAL_DATA& G, const Member& m, int IN, int IGRID
             const int lay = static_cast<int>(D.FLOCELL(1, c));
             const int row = static_cast<int>(D.FLOCELL(2, c));
             const int col = static_cast<int>(D.FLOCELL(3, c));
-            const bool bad = col < 1 || col > G.NUMCOL || row < 1 || row > G.NUMROW ||
+            const bool bad = col < 1 || col > obs_probe::grid_cols(G) || row < 1 || row > obs_probe::grid_rows(G) ||
                              (chd && (lay < 1 || lay > G.NLAY));
             if (bad) {
                 obs_flow_put(IOUT, "");
@@ -321,6 +322,7 @@ void read_input(const GLOBAL::GLOBAL_DATA& G, const Member& m, int IN, int IGRID
         }
         USTOP(" ");
     }
+    obs_probe::master_file(D.IFLOSAVE);
     m.store->save(IGRID);
 }
 
@@ -348,6 +350,12 @@ void simulate(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IGRID) {
     if (D.NFLOGRP < 1) return;
     const int IOUT = G.IOUT;
     const int s = obs2bas7::steps_done();
+    // In a partitioned run each process adds the cells it owns; whether all
+    // cells of an observation are dry is known once the processes' counts
+    // are added, after the walk.
+    const bool par = obs_probe::partitioned();
+    std::vector<double> dry_counts;
+    std::vector<int> dry_groups;
     bool explained = false;
     int n0 = 0;
     int c0 = 0;
@@ -362,8 +370,13 @@ void simulate(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IGRID) {
             int ndry = 0;
             for (int c = c0 + 1; c <= c0 + D.NGRPCEL(g); ++c) {
                 const int lay = static_cast<int>(D.FLOCELL(1, c));
-                const int row = static_cast<int>(D.FLOCELL(2, c));
-                const int col = static_cast<int>(D.FLOCELL(3, c));
+                const int grow = static_cast<int>(D.FLOCELL(2, c));
+                const int gcol = static_cast<int>(D.FLOCELL(3, c));
+                // A cell of another process is that process's to add; the
+                // list and the grid hold this process's own columns and rows.
+                int row = 0;
+                int col = 0;
+                if (!obs_probe::owned(G, gcol, grow, col, row)) continue;
                 // The search goes on from the entry after the previous
                 // cell's, so cells listed in list order cost one comparison.
                 bool found = false;
@@ -379,7 +392,7 @@ void simulate(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IGRID) {
                 if (!found) {
                     obs_flow_put(IOUT, "(' CELL ',I6,' OF ',A,' OBSERVATION CELL GROUP',I5,/,' NOT FOUND IN CELLS LISTED FOR ',"
                               "A,' PACKAGE',/,' OBSERVATION NAME:',A,/,' CELL LAYER, ROW, AND COLUMN:',3I8,/,A)",
-                        {c, std::string(m.word), g, std::string(m.word), D.FLONAME(n), lay, row, col,
+                        {c, std::string(m.word), g, std::string(m.word), D.FLONAME(n), lay, grow, gcol,
                          std::string(m.nf_stop)});
                     USTOP(" ");
                 }
@@ -403,16 +416,27 @@ void simulate(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IGRID) {
                     obs_flow_put(IOUT, "    LAYER   ROW  COLUMN");
                 }
                 ++naffected;
-                obs_flow_put(IOUT, "(3I7)", {lay, row, col});
+                obs_flow_put(IOUT, "(3I7)", {lay, grow, gcol});
             }
             if (naffected > 0) {
                 obs_flow_put(IOUT, "(I7,' OF THE',I7,' CELLS USED TO SIMULATE THE GAIN OR LOSS ARE',/,22X,'AFFECTED.')",
                     {naffected, D.NGRPCEL(g)});
             }
-            if (ndry == D.NGRPCEL(g)) obs_flow_put(IOUT, " ALL CELLS INCLUDED IN THIS OBSERVATION ARE DRY");
+            if (par) {
+                dry_counts.push_back(ndry);
+                dry_groups.push_back(g);
+            } else if (ndry == D.NGRPCEL(g)) {
+                obs_flow_put(IOUT, " ALL CELLS INCLUDED IN THIS OBSERVATION ARE DRY");
+            }
         }
         n0 += D.NGRPTIM(g);
         c0 += D.NGRPCEL(g);
+    }
+    obs_probe::sum(dry_counts);
+    for (std::size_t i = 0; i < dry_counts.size(); ++i) {
+        if (static_cast<int>(dry_counts[i]) == D.NGRPCEL(dry_groups[i])) {
+            obs_flow_put(IOUT, " ALL CELLS INCLUDED IN THIS OBSERVATION ARE DRY");
+        }
     }
 }
 
@@ -421,6 +445,8 @@ void report(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IGRID) {
     m.store->point(IGRID);
     FLOWOBS_DATA& D = *m.store->find(IGRID);
     const int IOUT = G.IOUT;
+    // Each process holds the sums of its own cells.
+    obs_probe::sum(D.FLOSIM);
     obs_flow_put(IOUT, " ");
     obs_flow_put(IOUT, std::string(" ") + m.table);
     obs_flow_put(IOUT, " OBSERVATION       OBSERVED           SIMULATED");
@@ -434,7 +460,7 @@ void report(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IGRID) {
     }
     obs_flow_put(IOUT, " ");
     obs_flow_put(IOUT, "(1X,'SUM OF SQUARED DIFFERENCE:',1PE15.5)", {sum});
-    UOBSSV(D.IFLOSAVE, D.NFLOTIM, D.FLOSIM, D.FLOMEAS, D.FLONAME, 0);
+    if (obs_probe::writes_files()) UOBSSV(D.IFLOSAVE, D.NFLOTIM, D.FLOSIM, D.FLOMEAS, D.FLONAME, 0);
 }
 
 void release(ObsFlowKind k, int IGRID) { member(k).store->release(IGRID); }
@@ -517,14 +543,19 @@ void OBS2CHD7SE(int KPER, int IGRID) {
             const float w = f > 0.0f ? (s == D.FLOSTEP(n) ? 1.0f - f : f) : 1.0f;
             for (int c = c0 + 1; c <= c0 + D.NGRPCEL(g); ++c) {
                 const int lay = static_cast<int>(D.FLOCELL(1, c));
-                const int row = static_cast<int>(D.FLOCELL(2, c));
-                const int col = static_cast<int>(D.FLOCELL(3, c));
+                const int grow = static_cast<int>(D.FLOCELL(2, c));
+                const int gcol = static_cast<int>(D.FLOCELL(3, c));
+                // In a partitioned run the owner of a cell adds its flow;
+                // the report adds the processes' sums.
+                int row = 0;
+                int col = 0;
+                if (!obs_probe::owned(G, gcol, grow, col, row)) continue;
                 if (G.IBOUND(col, row, lay) >= 0) {
                     obs_flow_put(G.IOUT, "");
                     obs_flow_put(G.IOUT, "(' *** ERROR: CONSTANT-HEAD FLOW OBSERVATION SPECIFIED FOR CELL (',I3,',',I5,',',I5,"
                                 "'),',/,12X,'BUT THIS CELL IS NOT CONSTANT-HEAD IN STRESS PERIOD ',I4,/,12X,"
                                 "'-- STOP EXECUTION (OBS2CHD7SE)')",
-                        {lay, row, col, KPER});
+                        {lay, grow, gcol, KPER});
                     USTOP(" ");
                 }
                 double flow = 0.0;

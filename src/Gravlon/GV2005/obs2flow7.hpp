@@ -8,6 +8,10 @@
 // budget step, see obs2flow7::BoundaryList); the constant-head member
 // computes the flow out of the cell through its six faces.
 //
+// Cells are given in the rows and columns of the whole grid. In a partitioned
+// run each process adds the flows of the cells it owns, the report adds the
+// sums of all processes, and the master writes the save file.
+//
 // Phases, for every grid whose member slot holds a unit:
 //   OBS2xxx7AR    simulation start (DRN/RIV/GHB also get the unit of the
 //                 boundary package's slot)

@@ -691,9 +691,16 @@ void UPARLSTSUB(int IN, const std::string& PACK, int IOUTU, const std::string& P
     const float pv = sel.value;
     const std::string fmt = NREAD > 3 ? "(1X,I6,3I7," + std::to_string(NREAD - 3) + "G16.4)" : "(1X,I6,3I7)";
     std::vector<fio::FValue> echo;
+    // A partitioned run kept only the parameter's entries of this process's
+    // box; the slots after them hold no cell (layer 0) and are passed over.
+    int dst = NTOT - n;
     for (int j = 1; j <= n; ++j) {
         const int src = src0 + j - 1;
-        const int dst = NTOT - n + j;
+        if (RLIST(1, src) < 1.0f) {
+            --NTOT;
+            continue;
+        }
+        ++dst;
         for (int f = 1; f <= NREAD; ++f) RLIST(f, dst) = RLIST(f, src);
         for (int f = IPVL1; f <= IPVL2; ++f) RLIST(f, dst) *= pv;
         if (IOUTU > 0) {

@@ -277,6 +277,11 @@ void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int 
         if (col < 1 || col > NCOL) utl_list_outside_grid(IOUT, " Column number in list is outside of the grid", col, k, in);
         ++n;
     }
+    // The slots of entries kept by other processes hold no cell: a
+    // parameter's activation copies its whole slot range.
+    for (int l = n; l < LSTBEG + NLIST && l <= MXLIST; ++l) {
+        for (int f = 1; f <= LDIM; ++f) RLIST(f, l) = 0.0f;
+    }
     NLIST = n - LSTBEG;
 }
 

@@ -64,6 +64,15 @@ void VUV7MPIGXCHIP(double& A, double& B, int N) {
     if (n == 2) B = DRCVBUF[1];
 }
 
+void VUV7MPIGXCHSUMD(double* X, int N) {
+    if (!gxch_parallel() || N < 1) return;
+    MpiTimer t("GLOBAL-vuv7mpigxchsumd");
+    // The packages' tables can be larger than the exchange buffers of a
+    // small box: the work array grows to them once.
+    ensure_dbuf(static_cast<std::size_t>(N));
+    VUV7MPIWRPALLSUMD(X, DRCVBUF.data(), N);
+}
+
 void VUV7MPIGXCHMAXD1(double& X) {
     if (!gxch_parallel()) return;
     MpiTimer t("GLOBAL-vuv7mpigxchmaxd1");

@@ -8,6 +8,8 @@
 // N = 1: A becomes the sum of A over all processes; N = 2: A and B each;
 // N = 0: nothing.
 void VUV7MPIGXCHIP(double& A, double& B, int N);
+// Element-wise sums of X[0..N-1] over all processes, in place.
+void VUV7MPIGXCHSUMD(double* X, int N);
 void VUV7MPIGXCHMAXD1(double& X);
 void VUV7MPIGXCHMAXD2(double& X, double& Y);
 // Element-wise maximum of X[0..N-1].

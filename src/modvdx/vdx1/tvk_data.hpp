@@ -83,7 +83,10 @@ struct TVKCTRL_T {
     bool LDAYEND = false, LPVDXEND = true, LPVDXENDPREV = false;
     bool LINITDONE = false, LPVDXINIT = false, LFRACNEW = true;
     double TLASTPER = 0.0;
-    float TLASTPVDX = 0.0f;
+    float TLASTPVDX = 0.0f;  // start of the current post-processing interval
+    // Single-precision copies of the current time and of the start time, as
+    // the post-processor takes its times.
+    float TIACR = 0.0f, TDBGR = 0.0f;
     int IPVDXOUT = 0;
 
     // ---- time switches (time_sim.inp)
