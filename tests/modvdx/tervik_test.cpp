@@ -11,7 +11,11 @@
 #include "soil_db_writer.hpp"
 #include "tervik.hpp"
 #include "tvk_msg.hpp"
+#include "lusetb.hpp"
+#include "unsatb.hpp"
+#include "vdx1gwln.hpp"
 #include "vdx1var.hpp"
+#include "vdx1vg.hpp"
 #include "vdx_fixture.hpp"
 
 using namespace vdx;
@@ -32,6 +36,19 @@ std::string mete_line(double day, int year, float prec) {
     std::snprintf(b, sizeof b, "%15.7f%5d%10.2f%10.2f%10d%10.2f%10.2f%10.2f\n", day, year, prec, 1.0f, 1, 0.0f,
                   0.0f, 10.0f);
     return b;
+}
+
+// The daily table of vegetation type 1: soil cover SC, leaf area 2, no
+// interception, crop factors 1, root zone as deep as the soil allows.
+std::string fact_svat(float sc) {
+    std::string s;
+    for (int d = 1; d <= 366; ++d) {
+        char b[128];
+        std::snprintf(b, sizeof b, "%6d%6d%8.3f%8.3f%8.3f%8.3f%8.3f%8.3f%8.3f%8.3f%8s\n", 1, d, sc, 2.0, 0.0, 1.0, 1.0,
+                      1.0, 1.0, 0.3, "");
+        s += b;
+    }
+    return s;
 }
 
 class Tervik : public VdxDir {
@@ -62,6 +79,7 @@ protected:
         put("area_svat.inp", area);
         put("infi_svat.inp", infi);
         put("luse_svat.inp", "     1 grass                   1 1. 1.\n");
+        put("fact_svat.inp", fact_svat(0.5f));
         // SVAT 1 in layers 1 and 2, SVAT 2 only in layer 0, SVAT 3 in layer -1.
         put("grv2svat.inp",
             "        11           1    1\n"
@@ -99,6 +117,48 @@ protected:
         drive(4);
         drive(41);
         drive(42);
+    }
+    // The state an initial-state routine leaves: every SVAT's groundwater
+    // at row IG of the level table, the boxes at the storage of that level,
+    // the root zone of its table set, and the flow model's heads at the
+    // same level. The model then skips its own initialisation.
+    void equilibrium_state(int ig) {
+        auto& c = tvkctrl();
+        auto& t = tvkvar();
+        auto& x = vdx1var();
+        const auto& u = unsatb();
+        int ierr = 0;
+        VDX1VG(c.LUNINFO, c.EVAPOTRANSPIRATION_MDL, 1, ierr);
+        ASSERT_EQ(ierr, 0);
+        // No input file gives the root density of table vegetation: roots
+        // spread evenly over the root zone.
+        auto& rd = lusetb().RDTBLU;
+        rd.clear();
+        for (int i = 0; i <= 100; ++i) {
+            rd.push_back(0.01 * i);
+            rd.push_back(0.01 * i);
+        }
+        for (int k = 1; k <= t.NUK; ++k) {
+            x.RZDPRVSV(k) = x.DPRZOLD(k) = u.CNDPRZ(x.CNPSV(k));
+            x.RZDSTOSV(k) = x.RZDACTSV(k);
+            const float d = u.DPGWTB(ig);
+            x.DPGWSV(k) = x.DPGW_OLD(k) = d;
+            x.HGW(k) = x.HGWOLD(k) = x.HGWGRVF(k) = x.HGWGRVF_OLD(k) = x.SURFLSV(k) - d;
+            x.DPGWGRVF(k) = d;
+            x.IGW(k) = x.IGW_OLD(k) = ig;
+            x.FIGW(k) = 0.0f;
+            for (int b = 1; b <= u.NBOX; ++b) {
+                x.PHRZ(b, k) = 0.5f * x.RZDPRVSV(k) - d;
+                VDX1PFTB(x.PHRZ(b, k), x.IPRZ(b, k), x.FIPRZ(b, k));
+                x.SSD(b, k) = SVGWLNFU(b, ig, k);
+            }
+            x.SRZ(k) = x.SSD(1, k);
+        }
+        for (int n = 1; n <= t.NGRVREC; ++n) {
+            const int k = std::abs(t.KMAP(t.GRV.SVAT(n)));
+            if (k != 0) t.GRV.HEAD(n) = x.HGW(k);
+        }
+        c.LINITDONE = true;
     }
     std::string console;
     const std::string db_key = "unsa_svat_path = \"db/\"\n";
@@ -154,6 +214,7 @@ TEST_F(Tervik, StartUpReadsTheCouplingAndSetsTheClock) {
 TEST_F(Tervik, TasksInProtocolOrderAdvanceTheModel) {
     auto r = run([&] {
         drive(0);
+        equilibrium_state(10);
         for (int s = 0; s < 4; ++s) step();
     });
     ASSERT_FALSE(r.stopped) << r.out << get("vdx/info/info_sim.out");
@@ -257,6 +318,7 @@ TEST_F(Tervik, RestoreAndComputeAgainGivesTheSameState) {
     std::vector<Snapshot> first, second;
     auto r = run([&] {
         drive(0);
+        equilibrium_state(10);
         step();
         int ierr = 0;
         TERVIK_SAVE(ierr);
@@ -310,6 +372,7 @@ TEST_F(Tervik, RunTimingMarksInPhaseOrder) {
     put("para_sim.inp", "iybg = 2001\ntdbg = 0\ndtgw = 0.5\ndtsw = 0.25\nclocktime = 1\n" + db_key);
     auto r = run([&] {
         drive(0);
+        equilibrium_state(10);
         drive(101, 0, 0.5);
         drive(102, 0, 0.5);
         drive(2, 1);
@@ -329,6 +392,7 @@ TEST_F(Tervik, RunTimingMarksInPhaseOrder) {
 TEST_F(Tervik, NoTimingFilesWithoutTheClockSwitch) {
     auto r = run([&] {
         drive(0);
+        equilibrium_state(10);
         step();
     });
     ASSERT_FALSE(r.stopped);
@@ -347,7 +411,12 @@ TEST_F(Tervik, SurfaceWaterAvailabilitySequence) {
     c.DTSW = 0.1;
     v.KRV.FRAC(1) = 0.5f;    // entry 1 couples SVAT 1
     v.KRV.SPRDEM(1) = 1000.0f;
-    v.QSPSWDTSW(1) = 3000.0;  // demand in m3/d
+    // A gift far from given, of a land use that gives 1 m in 0.01 d: the
+    // demand is the capacity, 3000 m3/d.
+    lusetb().GISPLU(1) = 1.0f;
+    lusetb().TIGISPLU(1) = 0.01f;
+    v.QSPSWMAX(1) = 3000.0f;
+    vdx1var().SPGIFT(1) = 1000.0f;
     double expected_avl[] = {-200.0, 0.0, 0.0};
     double expected_f[] = {1.0, 2.0 / 3.0, 0.0};
     for (int sub = 0; sub < 3; ++sub) {
@@ -363,7 +432,8 @@ TEST_F(Tervik, SurfaceWaterAvailabilitySequence) {
         EXPECT_NEAR(v.VSPSWSUP(1), 3000.0 * expected_f[sub], 1e-6) << sub;
     }
     // SVAT 2 has no surface-water entry: nothing is available.
-    v.QSPSWDTSW(2) = 100.0;
+    v.QSPSWMAX(2) = 100.0f;
+    vdx1var().SPGIFT(2) = 1000.0f;
     int ierr = 0;
     run([&] { TERVIK_DTSW_KVL(1, 1, ierr); });
     EXPECT_EQ(v.FSPSWSUP(2), 0.0);
@@ -373,8 +443,14 @@ TEST_F(Tervik, NoFractionReceivedMeansUnlimitedSupply) {
     auto r = run([] { drive(0); });
     ASSERT_FALSE(r.stopped);
     auto& v = tvkvar();
-    v.QSPSWDTSW(1) = 5000.0;  // entry 1 couples SVAT 1; its FRAC is still -9999
-    v.QSPSWDTSW(3) = 5000.0;  // entry 2 couples SVAT 3, whose coupling class is -1
+    // Demands of 5000 m3/d: entry 1 couples SVAT 1, whose FRAC is still
+    // -9999; entry 2 couples SVAT 3, whose coupling class is -1.
+    lusetb().GISPLU(1) = 1.0f;
+    lusetb().TIGISPLU(1) = 0.01f;
+    for (int k : {1, 3}) {
+        v.QSPSWMAX(k) = 5000.0f;
+        vdx1var().SPGIFT(k) = 1000.0f;
+    }
     int ierr = 0;
     run([&] { TERVIK_DTSW_KVL(1, 1, ierr); });
     EXPECT_NEAR(v.VSPSWAVL(1), static_cast<double>(-1.0e12f) + 5000.0 * tvkctrl().DTSW, 1.0);
@@ -433,6 +509,7 @@ TEST_F(Tervik, StepEndsAcrossTheYearEnd) {
                   {1, 6, 2002, 1, 1, false}};
     auto r = run([&] {
         drive(0);
+        equilibrium_state(10);
         for (const auto& e : expect) {
             step(0.25);
             const auto& c = tvkctrl();

@@ -18,9 +18,15 @@
 #include "vdx1unsa.hpp"
 #include "vdx1uzio.hpp"
 #include "vdx1var.hpp"
+#include "vdx1topcrop.hpp"
 #include "vdx1wc2pf.hpp"
 
 namespace vdx {
+
+CROPSIDE_T& cropside() {
+    static CROPSIDE_T c;
+    return c;
+}
 
 namespace {
 
