@@ -31,9 +31,9 @@ void drive(int task, int iter = 0, double dt = 0.0) {
     if (ierr != 0) KILL_PROCESS(ierr);
 }
 
-std::string mete_line(double day, int year, float prec) {
+std::string mete_line(double day, int year, float prec, float evap = 1.0f) {
     char b[128];
-    std::snprintf(b, sizeof b, "%15.7f%5d%10.2f%10.2f%10d%10.2f%10.2f%10.2f\n", day, year, prec, 1.0f, 1, 0.0f,
+    std::snprintf(b, sizeof b, "%15.7f%5d%10.2f%10.2f%10d%10.2f%10.2f%10.2f\n", day, year, prec, evap, 1, 0.0f,
                   0.0f, 10.0f);
     return b;
 }
@@ -525,6 +525,131 @@ TEST_F(Tervik, StepEndsAcrossTheYearEnd) {
     EXPECT_DOUBLE_EQ(tvkctrl().TIAC, 365.25);
     EXPECT_EQ(tvkctrl().IYEAR, 2002);
     EXPECT_NEAR(metevar().METESTCUR[PREC](1), 0.002, 1e-9);  // the 2002 record
+}
+
+}  // namespace
+
+namespace {
+
+// A month of daily steps driven as the coupled run drives the model, with
+// the flow model's heads held at the starting level: ten wet days, then a
+// dry spell with a high evaporation demand. Rain enters the columns and
+// reaches the flow model, the dry spell draws water up, every step of
+// every SVAT closes its balance, and the period records written by task 42
+// hold the day's rain.
+// Storage records of a soil that behaves: each box holds a deficit that
+// grows with the depth of the groundwater (row g, 0.1 m apart) and with the
+// dryness of its pressure position p; the steady flux turns from seepage
+// into rise as the groundwater deepens; the root compartments sit at the
+// root-zone head; the nodes hold a moisture of 0.3.
+std::vector<soildb::Rec> physical_bulk(int nrz, int nbox, int nnode, const std::vector<float>& rzm) {
+    std::vector<soildb::Rec> v;
+    for (int rz = 1; rz <= nrz; ++rz)
+        for (int g = 0; g <= 51; ++g)
+            for (int p = -10; p <= 42; ++p) {
+                soildb::Rec r;
+                r.i(7).i(rz).r(rzm[static_cast<std::size_t>(rz - 1)]).i(g).i(p);
+                for (int b = 1; b <= nbox; ++b)
+                    r.r(-0.01f * static_cast<float>(b * g) * (1.0f + 0.01f * static_cast<float>(p + 10)));
+                r.r(-0.0002f * static_cast<float>(g) + 0.00001f * static_cast<float>(p)).r(0.0f);
+                for (int j = 1; j <= 10; ++j) r.r(-0.05f * static_cast<float>(g));
+                r.i(0);
+                for (int j = 1; j < nnode; ++j) r.r(0.3f);
+                for (int j = 1; j < nnode; ++j) r.r(-0.1f * static_cast<float>(g));
+                v.push_back(r);
+            }
+    return v;
+}
+
+TEST_F(Tervik, DailyStepsCarryRainIntoTheColumnsAndTheFlowModel) {
+    soildb::Db db;
+    db.nw = 64;
+    for (auto& u : db.units) {
+        u.gwcm.clear();
+        for (int i = 0; i < 52; ++i) u.gwcm.push_back(-10.0f * static_cast<float>(i));
+    }
+    soildb::write("db", db, "unsa_svat.bda",
+                  std::vector<std::vector<soildb::Rec>>(2, physical_bulk(2, 4, 10, {0.2f, 0.3f})));
+    put("para_sim.inp", std::string("iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 0.25\ntervik_opt = 0\n"
+                                    "outputperiod_opt = 0\nsvat_per_csv = 1\nsvat_per_bal_csv = 1\n") +
+                            db_key);
+    put("sel_svat_csv.inp", "         1\n");
+    // Grass that transpires between the usual pressure heads (m) and rates
+    // (mm/d), without sprinkling.
+    {
+        const int w[32] = {6, 3, 3, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 6, 6, 6,
+                           8, 8, 8, 8, 8, 8, 6, 8, 8, 8, 8, 8, 8, 8, 8};
+        std::vector<std::string> f(32, "0.");
+        f[0] = "1";
+        f[1] = f[2] = "1.";
+        f[3] = "-0.1";
+        f[4] = "-0.25";
+        f[5] = "-2.";
+        f[6] = "-8.";
+        f[7] = "-80.";
+        f[8] = "5.";
+        f[9] = "1.";
+        f[23] = "0";
+        std::string l = "     1 grass              ";
+        for (int i = 0; i < 32; ++i)
+            l += std::string(static_cast<std::size_t>(std::max(0, w[i] - static_cast<int>(f[static_cast<std::size_t>(i)].size()))), ' ') +
+                 f[static_cast<std::size_t>(i)];
+        put("luse_svat.inp", l + "\n");
+    }
+    // Every SVAT on a cell of layer 1.
+    put("grv2svat.inp",
+        "        11           1    1\n"
+        "        21           2    1\n"
+        "        31           3    1\n");
+    std::string m;
+    for (int d = 0; d <= 40; ++d) m += mete_line(d, 2001, d < 10 ? 10.0f : 0.0f, d < 10 ? 0.5f : 6.0f);
+    put("mete_svat.inp", m);
+    constexpr int kDays = 30;
+    std::vector<double> unsa(kDays + 1, 0.0), inf(kDays + 1, 0.0), worst(kDays + 1, 0.0);
+    auto r = run([&] {
+        drive(0);
+        equilibrium_state(3);
+        auto& t = tvkvar();
+        auto& x = vdx1var();
+        for (int day = 1; day <= kDays; ++day) {
+            drive(101, 0, 1.0);
+            drive(102);
+            for (int it = 1; it <= 3; ++it) {
+                drive(2, it);
+                drive(3, it);
+            }
+            // What the flow model receives from SVAT 1 (its layer-1 record).
+            unsa[day] = t.GRV.QUNSA(1);
+            drive(4);
+            drive(41);
+            drive(42);
+            inf[day] = x.QINFDTGW(1);
+            for (int k = 1; k <= t.NUK; ++k)
+                if (x.ISVACT(k) > 0) worst[day] = std::max(worst[day], std::fabs(static_cast<double>(x.VCRDTGW(k))));
+        }
+    });
+    ASSERT_FALSE(r.stopped) << r.out;
+    for (int day = 1; day <= kDays; ++day) EXPECT_LT(worst[day], 1e-5) << "balance of day " << day;
+    // Wet days: infiltration and recharge of the flow model.
+    EXPECT_GT(inf[3], 0.0);
+    EXPECT_GT(unsa[5], 0.0);
+    // Late in the dry spell: nothing infiltrates and the column draws water
+    // from the groundwater.
+    EXPECT_EQ(inf[kDays], 0.0);
+    EXPECT_LT(unsa[kDays], 0.0);
+    // One period record per day for SVAT 1: rain 10 mm on the wet days, none
+    // on the dry ones, and a closed balance.
+    const auto lines = vesk_test::read_lines("vdx/csv/svat_per_0000000001.csv");
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kDays + 1));
+    auto field = [&](int day, int col) {
+        std::string l = lines[static_cast<std::size_t>(day)];
+        for (int i = 0; i < col; ++i) l = l.substr(l.find(',') + 1);
+        return std::stod(l.substr(0, l.find(',')));
+    };
+    EXPECT_EQ(static_cast<int>(field(3, 0)), 1);
+    EXPECT_NEAR(field(3, 4), 10.0, 0.01);
+    EXPECT_NEAR(field(kDays, 4), 0.0, 0.01);
+    EXPECT_NEAR(field(kDays, 16), 0.0, 0.01);
 }
 
 }  // namespace
