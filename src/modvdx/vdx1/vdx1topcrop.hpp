@@ -39,6 +39,10 @@ struct CROPSIDE_T {
     POSTPROF_T* PROF = nullptr;
     vesk::Array<float, 2> CSALTK;
 
+    // Oxygen-stress factor of every root compartment of each SVAT ([k-1],
+    // compartments 1..NC and five more), kept between oxygen steps.
+    std::vector<std::vector<float>> ALFARBWETK;
+
     // Recalls the crop parameters of vegetation type VG into the fields above.
     void (*CORVALVGVARRCL)(int VG) = nullptr;
 
