@@ -14,6 +14,7 @@
 #include "lusetb.hpp"
 #include "unsatb.hpp"
 #include "vdx1gwln.hpp"
+#include "vdx1topcrop.hpp"
 #include "vdx1var.hpp"
 #include "vdx1vg.hpp"
 #include "vdx_fixture.hpp"
@@ -650,6 +651,121 @@ TEST_F(Tervik, DailyStepsCarryRainIntoTheColumnsAndTheFlowModel) {
     EXPECT_NEAR(field(3, 4), 10.0, 0.01);
     EXPECT_NEAR(field(kDays, 4), 0.0, 0.01);
     EXPECT_NEAR(field(kDays, 16), 0.0, 0.01);
+}
+
+}  // namespace
+
+namespace {
+
+// Sprinkling of a dry root zone over one step of four sub-steps: from
+// groundwater at the step's rate from the first sub-step on, booked as an
+// abstraction of the source cell; from surface water one sub-step behind
+// its decision. Either way the gift still to give counts down.
+TEST_F(Tervik, SprinklingFromGroundwaterOrSurfaceWater) {
+    put("para_sim.inp", "iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 0.25\n" + db_key);
+    struct Case {
+        const char* what;
+        float gwmax, swmax;
+        double pgw, psw, gift;
+    } cases[] = {{"groundwater", 1.0f, 0.0f, 0.01, 0.0, 0.01}, {"surface water", 0.0f, 1.0f, 0.0, 0.0075, 0.0125}};
+    for (const auto& cs : cases) {
+        tervik_protocol_reset();
+        open_log();
+        auto r = run([&] {
+            drive(0);
+            equilibrium_state(3);
+            // Land use 1 sprinkles 20 mm in half a day, at most every five
+            // days, all year, when box 1 is drier than -0.01 m.
+            auto& l = lusetb();
+            l.SPCRITLU(1) = -0.01f;
+            l.GISPLU(1) = 0.02f;
+            l.TIGISPLU(1) = 0.5f;
+            l.DTMINSPLU(1) = 5.0f;
+            l.DYBGSPLU(1) = 0.0f;
+            l.DYEDSPLU(1) = 365.0f;
+            auto& t = tvkvar();
+            t.QSPGWMAX(1) = cs.gwmax;
+            t.QSPSWMAX(1) = cs.swmax;
+            t.SPGWSVAT(1) = 1;
+            t.SPGWLAY(1) = 1;
+            vdx1var().TSPRK(1) = -10.0f;  // the last gift long ago
+            drive(101, 0, 1.0);
+            // 1 m3/d on 100 m2, the capacity being the tightest bound.
+            EXPECT_NEAR(t.QSPGWDTGW(1), cs.gwmax, 1e-9) << cs.what;
+            EXPECT_NEAR(t.QSPGWLAY(1, 1), cs.gwmax, 1e-9) << cs.what;
+            EXPECT_NEAR(vdx1var().SPGIFT(1), 0.02f, 1e-7) << cs.what;
+            drive(102);
+            const auto& x = vdx1var();
+            EXPECT_NEAR(x.PGWDTGW(1), cs.pgw, 1e-7) << cs.what;
+            EXPECT_NEAR(x.PSWDTGW(1), cs.psw, 1e-7) << cs.what;
+            EXPECT_NEAR(x.SPGIFT(1), cs.gift, 1e-7) << cs.what;
+            EXPECT_NEAR(x.QSPGWDTGW(1), cs.gwmax / 100.0, 1e-7) << cs.what;
+            // The sprinkled water reaches the canopy with the rain.
+            EXPECT_NEAR(x.PGROSSDTGW(1) - x.PMDTGW(1), cs.pgw + cs.psw, 1e-7) << cs.what;
+        });
+        ASSERT_FALSE(r.stopped) << cs.what << r.out;
+    }
+}
+
+// A sub-step that fails ends the step's sub-steps: a growing crop on SVAT 1
+// without the post-processor's soil profile stops the first one.
+TEST_F(Tervik, FailingSubStepEndsTheLoop) {
+    put("para_sim.inp", "iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 0.25\n" + db_key);
+    auto r = run([&] {
+        drive(0);
+        equilibrium_state(3);
+        auto& crop = cropside();
+        crop.ICRPK.allocate(3);
+        crop.ICRPK.fill(0);
+        crop.ICRPK(1) = 1;
+        crop.ACTIVE.allocate(1);
+        crop.ACTIVE(1) = 1;
+        vdx1var().IVGKIND(1) = 2;
+        drive(101, 0, 1.0);
+        drive(102);
+    });
+    cropside() = CROPSIDE_T{};
+    EXPECT_TRUE(r.stopped);
+    EXPECT_NE(r.out.find("No soil profile or crop slot for the crop model"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Vadorex_dtsw_begin"), std::string::npos);
+    EXPECT_EQ(r.out.find("Vadorex_dtsw_end"), std::string::npos);
+    EXPECT_EQ(vdx1var().PMDTGW(1), vdx1var().PSV(1));  // one sub-step's rain only, not yet a mean
+}
+
+// The flow model's river and drain fluxes of a step become the drainage
+// volumes and the drainage flux of the SVAT of each layer-1 record; a
+// record of another layer adds nothing, and the fluxes are marked as used.
+TEST_F(Tervik, DrainageVolumesFromTheFlowModel) {
+    auto r = run([&] {
+        drive(0);
+        equilibrium_state(3);
+        step(0.5);
+        auto& t = tvkvar();
+        auto& x = vdx1var();
+        drive(101, 0, 0.5);
+        drive(102);
+        drive(2, 1);
+        drive(3, 1);
+        for (int sy = 1; sy <= 5; ++sy) {
+            t.GRV.QRIV(1, sy) = sy == 1 ? -0.002f : (sy == 2 ? 0.001f : 0.0f);
+            t.GRV.SRIV(1, sy) = sy <= 2 ? 0.5f + 0.1f * sy : -9999.0f;
+            t.GRV.QRIV(2, sy) = -1.0f;  // layer 2
+        }
+        const float qgrvf = x.QGRVF(1);
+        drive(4);
+        // 100 m2 and a step of half a day.
+        EXPECT_NEAR(t.DRNVOLOUT(1, 1, 1), -0.002 * 100.0 / 0.5, 1e-6);
+        EXPECT_EQ(t.DRNVOLIN(1, 1, 1), 0.0);
+        EXPECT_NEAR(t.DRNVOLIN(1, 2, 1), 0.001 * 100.0 / 0.5, 1e-6);
+        EXPECT_EQ(t.DRNVOLOUT(1, 2, 1), 0.0);
+        EXPECT_EQ(t.DRNVOLOUT(1, 3, 1), 0.0);
+        EXPECT_NEAR(x.QDRDTGW(1), -0.001 / 0.5, 1e-7);
+        EXPECT_NEAR(x.QGRVF(1), qgrvf + 0.001f / 0.5f, 1e-6);
+        EXPECT_FLOAT_EQ(x.HSW(1), 0.7f);  // the last system with a level
+        EXPECT_FLOAT_EQ(t.GRV.QRIV(1, 1), -9999.0f);
+    });
+    ASSERT_FALSE(r.stopped) << r.out;
+    EXPECT_NE(r.out.find(" Drainage volumes from GRAVLON are available"), std::string::npos);
 }
 
 }  // namespace
