@@ -769,3 +769,39 @@ TEST_F(Tervik, DrainageVolumesFromTheFlowModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The resistance between the flow model's head and the ponding of an
+// inundated SVAT, set at each step start from the SVAT's infiltration,
+// exfiltration and additional resistances.
+TEST_F(Tervik, InundationResistanceAtTheStepStart) {
+    struct Case {
+        const char* what;
+        float hgw, hgwgrvf, cin, cex, cadd, expect;
+    } cases[] = {{"groundwater below the surface", 0.9f, 0.8f, 5.0f, 7.0f, 2.0f, -9999.0f},
+                 {"infiltrating", 1.2f, 1.1f, 5.0f, 7.0f, -9999.0f, 5.0f},
+                 {"exfiltrating, plus the additional one", 1.2f, 1.3f, 5.0f, 7.0f, 2.0f, 9.0f},
+                 {"no own resistance: the additional one", 1.2f, 1.1f, -9999.0f, 7.0f, 2.0f, 2.0f}};
+    for (const auto& cs : cases) {
+        tervik_protocol_reset();
+        open_log();
+        float got = 0.0f;
+        auto r = run([&] {
+            drive(0);
+            equilibrium_state(3);
+            auto& x = vdx1var();
+            x.HGW(1) = cs.hgw;  // the surface lies at 1 m
+            x.HGWGRVF(1) = cs.hgwgrvf;
+            x.CTOP_DN(1) = cs.cin;
+            x.CTOP_UP(1) = cs.cex;
+            x.CTOP_ADD(1) = cs.cadd;
+            drive(101, 0, 0.5);
+            got = x.RGWPD(1);
+        });
+        ASSERT_FALSE(r.stopped) << cs.what << r.out;
+        EXPECT_FLOAT_EQ(got, cs.expect) << cs.what;
+    }
+}
+
+}  // namespace

@@ -592,13 +592,16 @@ void task101(double DT, int& IERR) {
     for (auto* a : {&v.QSPGWLAY, &v.QLAYFLEX})
         for (auto& e : *a) e = 0.0;
     // Resistance between the flow model's head and the ponding: none while
-    // the groundwater stays below the surface; the infiltration or the
-    // exfiltration resistance otherwise, with the additional one on top.
+    // the groundwater stays below the surface (the additional resistance
+    // too, so that only an inundated SVAT has a positive one); the
+    // infiltration or the exfiltration resistance otherwise, with the
+    // additional one on top.
     for (int k = 1; k <= v.NUK; ++k) {
-        float ci;
-        if (x.SURFLSV(k) > x.HGW(k)) ci = -9999.0f;
-        else ci = x.HGW(k) > x.HGWGRVF(k) ? x.CTOP_DN(k) : x.CTOP_UP(k);
-        if (x.CTOP_ADD(k) > 0.0f) ci = ci > 0.0f ? ci + x.CTOP_ADD(k) : x.CTOP_ADD(k);
+        float ci = -9999.0f;
+        if (x.SURFLSV(k) <= x.HGW(k)) {
+            ci = x.HGW(k) > x.HGWGRVF(k) ? x.CTOP_DN(k) : x.CTOP_UP(k);
+            if (x.CTOP_ADD(k) > 0.0f) ci = ci > 0.0f ? ci + x.CTOP_ADD(k) : x.CTOP_ADD(k);
+        }
         x.RGWPD(k) = ci;
     }
     mark(false, "12");
