@@ -538,30 +538,6 @@ namespace {
 // reaches the flow model, the dry spell draws water up, every step of
 // every SVAT closes its balance, and the period records written by task 42
 // hold the day's rain.
-// Storage records of a soil that behaves: each box holds a deficit that
-// grows with the depth of the groundwater (row g, 0.1 m apart) and with the
-// dryness of its pressure position p; the steady flux turns from seepage
-// into rise as the groundwater deepens; the root compartments sit at the
-// root-zone head; the nodes hold a moisture of 0.3.
-std::vector<soildb::Rec> physical_bulk(int nrz, int nbox, int nnode, const std::vector<float>& rzm) {
-    std::vector<soildb::Rec> v;
-    for (int rz = 1; rz <= nrz; ++rz)
-        for (int g = 0; g <= 51; ++g)
-            for (int p = -10; p <= 42; ++p) {
-                soildb::Rec r;
-                r.i(7).i(rz).r(rzm[static_cast<std::size_t>(rz - 1)]).i(g).i(p);
-                for (int b = 1; b <= nbox; ++b)
-                    r.r(-0.01f * static_cast<float>(b * g) * (1.0f + 0.01f * static_cast<float>(p + 10)));
-                r.r(-0.0002f * static_cast<float>(g) + 0.00001f * static_cast<float>(p)).r(0.0f);
-                for (int j = 1; j <= 10; ++j) r.r(-0.05f * static_cast<float>(g));
-                r.i(0);
-                for (int j = 1; j < nnode; ++j) r.r(0.3f);
-                for (int j = 1; j < nnode; ++j) r.r(-0.1f * static_cast<float>(g));
-                v.push_back(r);
-            }
-    return v;
-}
-
 TEST_F(Tervik, DailyStepsCarryRainIntoTheColumnsAndTheFlowModel) {
     soildb::Db db;
     db.nw = 64;
@@ -570,7 +546,7 @@ TEST_F(Tervik, DailyStepsCarryRainIntoTheColumnsAndTheFlowModel) {
         for (int i = 0; i < 52; ++i) u.gwcm.push_back(-10.0f * static_cast<float>(i));
     }
     soildb::write("db", db, "unsa_svat.bda",
-                  std::vector<std::vector<soildb::Rec>>(2, physical_bulk(2, 4, 10, {0.2f, 0.3f})));
+                  std::vector<std::vector<soildb::Rec>>(2, soildb::physical_bulk(2, 4, 10, {0.2f, 0.3f})));
     put("para_sim.inp", std::string("iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 0.25\ntervik_opt = 0\n"
                                     "outputperiod_opt = 0\nsvat_per_csv = 1\nsvat_per_bal_csv = 1\n") +
                             db_key);
