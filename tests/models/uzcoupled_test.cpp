@@ -78,6 +78,8 @@ fs::path write_case() {
         fact += b;
     }
     write_text(vdx / "fact_svat.inp", fact);
+    // The columns start in equilibrium with the flow model's heads.
+    write_text(vdx / "init_svat.inp", "EQUILIBRIUM\n");
     write_text(vdx / "grv2svat.inp", "         1           1    1\n         2           2    1\n");
     std::string m;
     for (int d = 0; d <= kDays + 1; ++d) m += mete_line(d, 2001, d < kDays / 2 ? 20.0f : 0.0f, 3.0f);

@@ -81,6 +81,8 @@ protected:
         put("infi_svat.inp", infi);
         put("luse_svat.inp", "     1 grass                   1 1. 1.\n");
         put("fact_svat.inp", fact_svat(0.5f));
+        // The columns start in equilibrium with the groundwater.
+        put("init_svat.inp", "EQUILIBRIUM\n");
         // SVAT 1 in layers 1 and 2, SVAT 2 only in layer 0, SVAT 3 in layer -1.
         put("grv2svat.inp",
             "        11           1    1\n"
