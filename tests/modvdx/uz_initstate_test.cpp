@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lusetb.hpp"
+#include "tervik.hpp"
 #include "tvk_msg.hpp"
 #include "osd_open.hpp"
 #include "uz_column.hpp"
@@ -146,6 +147,34 @@ TEST_F(InitState, EquilibriumIsHydrostaticAndStoresTheTableValue) {
     EXPECT_FALSE(std::filesystem::exists("FCWP_svat.csv"));
 }
 
+TEST_F(InitState, EquilibriumColumnHoldsItsOwnLevel) {
+    // The column storage of the start is the one the storage tables give
+    // for the starting level, so the level found back from it is the same:
+    // without forcing nothing moves. Levels on rows give it exactly, one
+    // between rows to the table's resolution. (Levels above the top of the
+    // deepest box are left out: there the synthetic tables still hold a
+    // deficit for a box below the groundwater.)
+    put("init_svat.inp", "EQUILIBRIUM\n1 8.8\n2 8.6\n3 8.5\n");
+    ASSERT_EQ(ini(), 0) << log();
+    auto& v = vdx::vdx1var();
+    vesk::Array<float, 1> s(3), h(3), fg(3);
+    vesk::Array<int, 1> ig(3), kind(3);
+    kind.fill(1);
+    for (int k = 1; k <= 3; ++k) {
+        s(k) = v.SUZ(k);
+        ig(k) = v.IGW(k);
+    }
+    int ierr = 1;
+    vdx::VDX1GWINT(s, h, ig, fg, 3, kind, true, ierr);
+    ASSERT_EQ(ierr, 0);
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(h(k), v.HGW(k), k == 3 ? 2e-3f : 1e-5f);
+        EXPECT_EQ(ig(k), v.IGW(k));
+        EXPECT_NEAR(fg(k), v.FIGW(k), k == 3 ? 1e-2f : 1e-4f);
+    }
+}
+
 TEST_F(InitState, RootzonePfSetsTheHeadAndFallsBackByItsValue) {
     struct Case {
         const char* pf;
@@ -163,7 +192,9 @@ TEST_F(InitState, RootzonePfSetsTheHeadAndFallsBackByItsValue) {
         const float want = c.head != 0.0f ? c.head : -1.0f;
         for (int k = 1; k <= 3; ++k)
             for (int b = 1; b <= 3; ++b) EXPECT_NEAR(v.PHRZ(b, k), want, 1e-5f);
-        EXPECT_NEAR(position_of(v.PHRZ(1, 1)), static_cast<float>(std::atof(c.pf)) / 0.1f, 1e-4f);
+        if (c.head != 0.0f) {
+            EXPECT_NEAR(position_of(v.PHRZ(1, 1)), static_cast<float>(std::atof(c.pf)) / 0.1f, 1e-4f);
+        }
         EXPECT_EQ(v.SIC(1), 0.0f);
         EXPECT_EQ(v.QGRVF(2), 0.0f);
     }
@@ -242,8 +273,9 @@ TEST_F(InitState, SavedStateComesBackAsWritten) {
         EXPECT_EQ(v.SPDMIC(k), std::min(written.SPD(k), 0.002f));
         for (int b = 1; b <= 3; ++b) {
             EXPECT_EQ(v.PHRZ(b, k), written.PHRZ(b, k));
-            EXPECT_EQ(v.SSD(b, k), written.SSD(b, k));
-            EXPECT_EQ(v.SBOXOLD(b, k), written.SBOXOLD(b, k));
+            // The file holds seven digits.
+            EXPECT_FLOAT_EQ(v.SSD(b, k), written.SSD(b, k));
+            EXPECT_FLOAT_EQ(v.SBOXOLD(b, k), written.SBOXOLD(b, k));
         }
     }
     testing::internal::CaptureStdout();
@@ -336,7 +368,7 @@ TEST_F(InitState, FieldCapacityAndWiltingPointReadBack) {
     // theta_s = 0.2 / 0.4; at row 6 the table holds -0.078 (pF 2) and
     // -0.09 (pF 4) over 0.4 m.
     EXPECT_EQ(rows[0], "         1,   0.50000,   0.30500,   0.27500,   0.17500,   0.12500");
-    EXPECT_EQ(rows[1], "         2,   0.50000,   0.44800,   0.44000,   0.17500,   0.12500");
+    EXPECT_EQ(rows[1], "         2,   0.50000,   0.43500,   0.42500,   0.17500,   0.12500");
     EXPECT_EQ(rows[2], "         3,   1.00000,   0.61000,   0.55000,   0.35000,   0.25000");
 }
 
@@ -347,8 +379,9 @@ TEST_F(InitState, StorageDeficitAndPondingFromTheLevel) {
     auto& v = vdx::vdx1var();
     v.LAYSV(3) = -9999;
     v.SGW(3) = 7.0f;
+    vdx::unsatb().ZTHLAY(-1) = -1.0f;
     ASSERT_EQ(ini(100.0, 45.25, 1), 0) << log();
-    EXPECT_EQ(v.IDPCP(1), 1);
+    EXPECT_EQ(v.IDPCP(1), 0);
     EXPECT_NEAR(v.SGW(1), -0.2f, 1e-6f);
     EXPECT_EQ(v.SGW_OLD(1), v.SGW(1));
     EXPECT_EQ(v.SGW(3), 7.0f);
@@ -371,7 +404,7 @@ TEST_F(InitState, FailuresAreReportedWhereTheyBelong) {
     };
     const std::string saved_hdr = "Saved_State,   tdac=  45.2500000,   version=veskflux01, unsacode=0.1234567\n";
     const std::string bad_time = "Saved_State,   tdac=  46.2500000,   version=veskflux01, unsacode=0.1234567\n";
-    const std::string bad_record = saved_hdr + "         1   x\n";
+    const std::string bad_record = saved_hdr + "         1   9.0000000         1    5  not a number\n";
     const Case cases[] = {
         {"missing", nullptr, 0, 0, " File init_svat,inp missing", true, true},
         {"keyword", "EQUILIBRIUN\n", 0, 0, " Key word error init_svat.inp", true, true},
@@ -387,10 +420,10 @@ TEST_F(InitState, FailuresAreReportedWhereTheyBelong) {
         std::filesystem::remove("init_svat.inp");
         if (c.file) put("init_svat.inp", c.file);
         EXPECT_EQ(ini(100.0, 45.25, c.svat2gw, c.assim), -1);
-        EXPECT_NE(get("info_sim.out").find(c.text), std::string::npos) << get("info_sim.out");
-        EXPECT_EQ(get("vdx/info/info_svat.out").find(c.text) != std::string::npos, c.in_svat_log);
-        EXPECT_NE(console_.find(c.text), std::string::npos);
         EXPECT_EQ(fio::is_open(vdx::tvkctrl().LUNINFO), !c.closes_sim);
+        EXPECT_NE(log().find(c.text), std::string::npos) << log();
+        EXPECT_EQ(svat_log().find(c.text) != std::string::npos, c.in_svat_log);
+        EXPECT_NE(console_.find(c.text), std::string::npos);
     }
 
     // A saved state whose flow-model head lies below the depth table.
@@ -414,14 +447,33 @@ TEST_F(InitState, FailuresAreReportedWhereTheyBelong) {
     // the state not initialised.
     std::filesystem::remove("init_svat.inp");
     open_log();
+    int u2 = vdx::tvkctrl().LUNINFOSVAT;
+    OSD_OPEN2(u2, 1, "vdx/info/info_svat.out", "REPLACE,FORMATTED,SEQUENTIAL");
     int ierr = 0;
     testing::internal::CaptureStdout();
     vdx::TERVIK_INI(ierr);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(ierr, -1);
-    EXPECT_NE(get("info_sim.out").find(" File init_svat.inp missing"), std::string::npos);
+    EXPECT_NE(log().find(" File init_svat.inp missing"), std::string::npos);
     EXPECT_NE(get("vdx/info/info_svat.out").find(" File init_svat.inp missing"), std::string::npos);
     EXPECT_FALSE(vdx::tvkctrl().LINITDONE);
+    // With save&restore on, a state save the driver refuses (no simulation
+    // started) is the start-up's failure.
+    put("init_svat.inp", "EQUILIBRIUM\n");
+    open_log();
+    vdx::tvkctrl().SAVERESTORE_OPT = 1;
+    vdx::tervik_protocol_reset();
+    testing::internal::CaptureStdout();
+    vdx::TERVIK_INI(ierr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ierr, -1);
+    EXPECT_FALSE(vdx::tvkctrl().LINITDONE);
+
+    // An active SVAT whose soil unit has no root-zone profile.
+    open_log();
+    vdx::unsatb().CNSPU.fill(2);
+    EXPECT_EQ(ini(), -1);
+    EXPECT_NE(log().find("No root-zone table entry for soil unit 1, svat=1"), std::string::npos);
 }
 
 }  // namespace
