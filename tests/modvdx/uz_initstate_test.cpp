@@ -404,11 +404,15 @@ TEST_F(InitState, FailuresAreReportedWhereTheyBelong) {
     };
     const std::string saved_hdr = "Saved_State,   tdac=  45.2500000,   version=veskflux01, unsacode=0.1234567\n";
     const std::string bad_time = "Saved_State,   tdac=  46.2500000,   version=veskflux01, unsacode=0.1234567\n";
+    const std::string bad_version = "Saved_State,   tdac=  45.2500000,   version=vask-01   , unsacode=0.1234567\n";
+    const std::string bad_code = "Saved_State,   tdac=  45.2500000,   version=veskflux01, unsacode=0.7654321\n";
     const std::string bad_record = saved_hdr + "         1   9.0000000         1    5  not a number\n";
     const Case cases[] = {
         {"missing", nullptr, 0, 0, " File init_svat,inp missing", true, true},
         {"keyword", "EQUILIBRIUN\n", 0, 0, " Key word error init_svat.inp", true, true},
         {"time", bad_time.c_str(), 0, 0, "is not the same as starting time of simulation", false, true},
+        {"version", bad_version.c_str(), 0, 0, "TERVIK version tag of init_svat.inp file is not", false, true},
+        {"database", bad_code.c_str(), 0, 0, " unsacode_init  =  0.7654321", false, true},
         {"record", bad_record.c_str(), 0, 0, "Error ios init_svat.inp, ios= ", false, false},
         {"deficit", "EQUILIBRIUM\n1 9.8\n", 1, 0, "Error Sgwdf init, k=         1dpgw =", true, true},
     };
@@ -456,6 +460,14 @@ TEST_F(InitState, FailuresAreReportedWhereTheyBelong) {
     EXPECT_EQ(ierr, -1);
     EXPECT_NE(log().find(" File init_svat.inp missing"), std::string::npos);
     EXPECT_NE(get("vdx/info/info_svat.out").find(" File init_svat.inp missing"), std::string::npos);
+    EXPECT_FALSE(vdx::tvkctrl().LINITDONE);
+    // The keyword file's own errors end the driver's start-up too.
+    put("init_svat.inp", "NOTHING\n");
+    open_log();
+    testing::internal::CaptureStdout();
+    vdx::TERVIK_INI(ierr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ierr, -1);
     EXPECT_FALSE(vdx::tvkctrl().LINITDONE);
     // With save&restore on, a state save the driver refuses (no simulation
     // started) is the start-up's failure.
