@@ -47,21 +47,7 @@
 #include "vdx1topcrop.hpp"
 #include "vdx1vg.hpp"
 
-#if __has_include("vdx1ini.hpp")
 #include "vdx1ini.hpp"
-#else
-namespace vdx {
-// The initial state joins the model in its own file; until then the state
-// the start-up allocated stands, and only the surface-water supply of the
-// saved state is taken over.
-inline void TERVIK_INI(int& IERR) {
-    IERR = 0;
-    auto& v = tvkvar();
-    for (int k = 1; k <= v.NXK; ++k) v.VSPSWSUP(k) = vdx1var().VSPSWSUPST(k);
-    tvkctrl().LINITDONE = true;
-}
-}  // namespace vdx
-#endif
 
 namespace vdx {
 
