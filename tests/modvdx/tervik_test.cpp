@@ -163,6 +163,17 @@ protected:
         }
         c.LINITDONE = true;
     }
+    // The soil database again, with storage tables that behave.
+    void physical_soil() {
+        soildb::Db db;
+        db.nw = 64;
+        for (auto& u : db.units) {
+            u.gwcm.clear();
+            for (int i = 0; i < 52; ++i) u.gwcm.push_back(-10.0f * static_cast<float>(i));
+        }
+        soildb::write("db", db, "unsa_svat.bda",
+                      std::vector<std::vector<soildb::Rec>>(2, soildb::physical_bulk(2, 4, 10, {0.2f, 0.3f})));
+    }
     std::string console;
     const std::string db_key = "unsa_svat_path = \"db/\"\n";
 };
@@ -541,14 +552,7 @@ namespace {
 // every SVAT closes its balance, and the period records written by task 42
 // hold the day's rain.
 TEST_F(Tervik, DailyStepsCarryRainIntoTheColumnsAndTheFlowModel) {
-    soildb::Db db;
-    db.nw = 64;
-    for (auto& u : db.units) {
-        u.gwcm.clear();
-        for (int i = 0; i < 52; ++i) u.gwcm.push_back(-10.0f * static_cast<float>(i));
-    }
-    soildb::write("db", db, "unsa_svat.bda",
-                  std::vector<std::vector<soildb::Rec>>(2, soildb::physical_bulk(2, 4, 10, {0.2f, 0.3f})));
+    physical_soil();
     put("para_sim.inp", std::string("iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 0.25\ntervik_opt = 0\n"
                                     "outputperiod_opt = 0\nsvat_per_csv = 1\nsvat_per_bal_csv = 1\n") +
                             db_key);
@@ -780,6 +784,26 @@ TEST_F(Tervik, InundationResistanceAtTheStepStart) {
         ASSERT_FALSE(r.stopped) << cs.what << r.out;
         EXPECT_FLOAT_EQ(got, cs.expect) << cs.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Without the flow model (tervik_opt 1) the steps run on the step length
+// of para_sim.inp, no layer takes abstractions, and the rain infiltrates.
+TEST_F(Tervik, StandAloneStepsWithoutTheFlowModel) {
+    put("para_sim.inp", "iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 0.25\ntervik_opt = 1\n" + db_key);
+    physical_soil();
+    auto r = run([&] {
+        drive(0);
+        equilibrium_state(3);
+        for (int s = 0; s < 3; ++s) step(0.3);  // the step length given is not read
+    });
+    ASSERT_FALSE(r.stopped) << r.out;
+    EXPECT_DOUBLE_EQ(tvkctrl().TIAC, 3.0);
+    EXPECT_EQ(vdx1var().QSPGWDTGW(1), 0.0f);
+    EXPECT_GT(vdx1var().QINFDTGW(1), 0.0f);
 }
 
 }  // namespace

@@ -678,9 +678,12 @@ void task2(int ITER, int& IERR) {
         }
         // What enters the column at the top over the step; the column
         // physics adds the crack infiltration to it.
+        // Without coupling records (a run without the flow model) no layer
+        // takes abstractions.
+        const bool layers = v.QLAYFLEX.allocated() && v.NLAYMAX >= 1;
         for (int k = 1; k <= v.NUK; ++k) {
             if (x.ISVACT(k) < 1) continue;
-            if (x.AREASV(k) > 0.0f) x.QSPGWDTGW(k) += static_cast<float>(v.QLAYFLEX(k, 1) / x.AREASV(k));
+            if (layers && x.AREASV(k) > 0.0f) x.QSPGWDTGW(k) += static_cast<float>(v.QLAYFLEX(k, 1) / x.AREASV(k));
             x.RECHASL(k) = x.ISVACT(k) == 1 ? std::max(x.QINFDTGW(k), 0.0f) - x.TACTDTGW(k) - x.EBSDTGW(k) : 0.0f;
         }
         // The column takes up the step's water once; the later iterations
@@ -1183,8 +1186,10 @@ void TERVIK_DTSW_KVL(int MODE, int IDTSW, int& IERR) {
     // Runoff and run-on with the surface water, and the new ponding.
     VDX1RUNOFF(dtsw, c.NDTSW);
     SURFACE_WATER_SUPPLY();
+    // Without coupling records no layer takes abstractions.
+    const bool layers = v.QSPGWLAY.allocated() && v.NLAYMAX >= 1;
     for (int k = 1; k <= v.NUK; ++k)
-        if (x.ISVACT(k) > 0) x.QSPGWDTGW(k) = static_cast<float>(v.QSPGWLAY(k, 1) / x.AREASV(k));
+        if (x.ISVACT(k) > 0) x.QSPGWDTGW(k) = layers ? static_cast<float>(v.QSPGWLAY(k, 1) / x.AREASV(k)) : 0.0f;
     if (IDTSW != c.NDTSW) {
         PRNSVATDTSWCSV(IDTSW);
         return;
