@@ -13,6 +13,13 @@
 
 using utl7::detail::iw;
 
+utl7::detail::PrintOrigin utl7::detail::print_origin(int ncol, int nrow, int ilay) {
+    if (ilay < 0 || !gwf2bas7_util::parallel_run()) return {};
+    const GLOBAL::GLOBAL_DATA* G = GLOBAL::g;
+    if (G == nullptr || ncol != G->NUMCOL || nrow != G->NUMROW) return {};
+    return {gwf2bas7_util::global_col(1) - 1, gwf2bas7_util::global_row(1) - 1};
+}
+
 namespace {
 
 // One print layout: N values per line, the edit list of one line of values
@@ -54,22 +61,6 @@ const std::array<Layout, 21> kLayouts{{
 const Layout& layout_of(int iprn) {
     if (iprn < 1 || iprn > 21) iprn = 12;
     return kLayouts[static_cast<std::size_t>(iprn - 1)];
-}
-
-// Columns and rows before the first printed one in the whole grid. A
-// partitioned run prints a layer of its box with overlap; the listing
-// numbers its columns and rows as the whole grid does, so that they read as
-// the serial listing's. Arrays of any other shape (cross sections, lists)
-// keep their own numbering.
-struct PrintOrigin {
-    int col = 0;
-    int row = 0;
-};
-PrintOrigin utl7_print_origin(int ncol, int nrow, int ilay) {
-    if (ilay < 0 || !gwf2bas7_util::parallel_run()) return {};
-    const GLOBAL::GLOBAL_DATA* G = GLOBAL::g;
-    if (G == nullptr || ncol != G->NUMCOL || nrow != G->NUMROW) return {};
-    return {gwf2bas7_util::global_col(1) - 1, gwf2bas7_util::global_row(1) - 1};
 }
 
 // Page mark and title of a printed layer (layer code not 0).
@@ -144,7 +135,7 @@ void ULAPRW(std::span<const double> BUF, const std::string& TEXT, int KSTP, int 
     utl7::detail::require(BUF.size(), static_cast<long long>(NCOL) * NROW, "ULAPRW");
     title_block(TEXT, KSTP, KPER, ILAY, IOUT);
     const Layout& lay = layout_of(IPRN);
-    const PrintOrigin o = utl7_print_origin(NCOL, NROW, ILAY);
+    const utl7::detail::PrintOrigin o = utl7::detail::print_origin(NCOL, NROW, ILAY);
     UCOLNO(o.col + 1, o.col + NCOL, lay.header[0], lay.header[1], lay.header[2], IOUT);
     print_rows(BUF, NCOL, NROW, lay, IOUT, o.row);
 }
@@ -155,7 +146,7 @@ void ULAPRS(std::span<const double> BUF, const std::string& TEXT, int KSTP, int 
     const Layout& lay = layout_of(IPRN);
     const fio::Format& fmt = fio::cached_format(lay.values);
     std::vector<std::string> recs;
-    const PrintOrigin o = utl7_print_origin(NCOL, NROW, ILAY);
+    const utl7::detail::PrintOrigin o = utl7::detail::print_origin(NCOL, NROW, ILAY);
     for (int j1 = 1; j1 <= NCOL; j1 += lay.n) {
         const int j2 = std::min(NCOL, j1 + lay.n - 1);
         title_block(TEXT, KSTP, KPER, ILAY, IOUT);
@@ -197,7 +188,7 @@ void ULAPRWC(std::span<const float> A, int NCOL, int NROW, int ILAY, int IOUT, i
     if (IPRN < 0) return;
     const std::vector<double> wide(values.begin(), values.end());
     const Layout& lay = layout_of(IPRN);
-    const PrintOrigin o = utl7_print_origin(NCOL, NROW, ILAY);
+    const utl7::detail::PrintOrigin o = utl7::detail::print_origin(NCOL, NROW, ILAY);
     UCOLNO(o.col + 1, o.col + NCOL, lay.header[0], lay.header[1], lay.header[2], IOUT);
     print_rows(wide, NCOL, NROW, lay, IOUT, o.row);
 }
