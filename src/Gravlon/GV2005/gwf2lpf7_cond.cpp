@@ -166,7 +166,9 @@ void hcond(GLOBAL::GLOBAL_DATA& G, GWFLPFMODULE::GWFLPFMODULE_DATA& D, float hdr
     ConversionList list(G.IOUT, KITER, K, KSTP, KPER, "",
                         "(1X,'CELL CONVERSIONS FOR ITER.=',I3,'  LAYER=',I3,'  STEP=',I3,'  PERIOD=',I4,"
                         "'   (ROW,COL)')",
-                        !(G.NUMROW < 1000 && G.NUMCOL < 1000));
+                        // Wide enough for the whole grid's numbers, which
+                        // a partitioned run prints for the cells of its box.
+                        !(gwf2bas7_util::global_row(G.NUMROW) < 1000 && gwf2bas7_util::global_col(G.NUMCOL) < 1000));
     if (may_wet && D.LAYWET(K) != 0 && KITER % D.IWETINTV == 0) wet_sweep(G, D, K, list);
 
     // Saturated thickness of every cell into CONDC.
