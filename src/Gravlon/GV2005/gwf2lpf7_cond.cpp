@@ -163,12 +163,15 @@ void hcond(GLOBAL::GLOBAL_DATA& G, GWFLPFMODULE::GWFLPFMODULE_DATA& D, float hdr
            int KPER, bool may_wet) {
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
+    const bool partitioned = gwf2bas7_util::parallel_run();
+    const int whole_rows = partitioned ? PKSMPI_ZOR::GNROW : nr;
+    const int whole_cols = partitioned ? PKSMPI_ZOR::GNCOL : nc;
     ConversionList list(G.IOUT, KITER, K, KSTP, KPER, "",
                         "(1X,'CELL CONVERSIONS FOR ITER.=',I3,'  LAYER=',I3,'  STEP=',I3,'  PERIOD=',I4,"
                         "'   (ROW,COL)')",
-                        // Wide enough for the whole grid's numbers, which
-                        // a partitioned run prints for the cells of its box.
-                        !(gwf2bas7_util::global_row(G.NUMROW) < 1000 && gwf2bas7_util::global_col(G.NUMCOL) < 1000));
+                        // Laid out for the whole grid, whose numbers a
+                        // partitioned run prints for the cells of its box.
+                        !(whole_rows < 1000 && whole_cols < 1000));
     if (may_wet && D.LAYWET(K) != 0 && KITER % D.IWETINTV == 0) wet_sweep(G, D, K, list);
 
     // Saturated thickness of every cell into CONDC.
