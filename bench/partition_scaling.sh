@@ -8,14 +8,24 @@
 #
 #   bench/partition_scaling.sh [BUILD_DIR (default build)] [CELLS per side (default 2000)]
 #                              [NPC: preconditioner, 0 Jacobi ... 3 MILUT (default 2)]
+#                              [REPS: runs per process count, the fastest counts (default 1)]
 #
 # The preconditioners other than Jacobi work on each process's box alone,
 # so their iteration counts grow with the process count; with Jacobi the
-# iterations of a partitioned run are those of the serial one.
+# iterations of a partitioned run are those of the serial one. The column
+# "per iter" is the speed-up of the time per inner iteration, which shows the
+# parallel efficiency apart from that growth.
+#
+# Every inner iteration of a partitioned run waits for all processes three
+# times (overlap exchange and two reductions), the triad never: on a machine
+# whose cores are busy with other work the run loses far more than the
+# triad. The script therefore first reports how many cores were busy before
+# it started; figures taken with busy cores say little about the solver.
 set -eu
 BUILD=$(cd "${1:-build}" && pwd)
 N=${2:-2000}
 NPC=${3:-2}
+REPS=${4:-1}
 EXE="$BUILD/veskflux"
 TRIAD="$BUILD/bench/bench_triad"
 MPIEXEC=$(command -v mpiexec.mpich || command -v mpiexec)
@@ -72,21 +82,43 @@ END
 VUV
 
 now() { date +%s.%N; }
-calc() { awk "BEGIN { print $1 }"; }
-printf '%6s %10s %11s %9s %12s %9s %8s\n' procs seconds iterations speedup "triad MB/s" scaling ratio
+calc() { awk "BEGIN { x = $1; print x }"; }
+
+# Cores more than half busy over one second, before anything of ours runs.
+busy_cores() {
+  grep '^cpu[0-9]' /proc/stat > stat.1
+  sleep 1
+  grep '^cpu[0-9]' /proc/stat > stat.2
+  paste stat.1 stat.2 | awk '{ b1 = $2 + $3 + $4 + $7 + $8; t1 = b1 + $5 + $6;
+                               b2 = $13 + $14 + $15 + $18 + $19; t2 = b2 + $16 + $17;
+                               if (t2 > t1 && 2 * (b2 - b1) > t2 - t1) n++ } END { print n + 0, "of", NR }'
+}
+[ -r /proc/stat ] && echo "cores busy with other work before the runs: $(busy_cores)"
+
+printf '%6s %10s %11s %9s %9s %12s %9s %8s\n' procs seconds iterations speedup "per iter" "triad MB/s" scaling ratio
 T1=""
 B1=""
+I1=""
 for P in 1 2 4 8; do
   [ "$P" -le "$CORES" ] || break
-  rm -f model.lst*
-  S=$(now)
-  "$MPIEXEC" -n "$P" "$EXE" model.nam > run.out 2>&1 || { cat run.out; exit 1; }
-  IT=$(awk '/TOTAL ITERATIONS:/ { n = $3 } END { print n }' run.out)
-  E=$(now)
-  T=$(calc "$E - $S")
-  B=$("$MPIEXEC" -n "$P" "$TRIAD" | awk '/triad MB\/s/ { s += $3 } END { print s }')
-  [ -n "$T1" ] || { T1=$T; B1=$B; }
+  T=""
+  B=""
+  R=0
+  while [ "$R" -lt "$REPS" ]; do
+    rm -f model.lst*
+    S=$(now)
+    "$MPIEXEC" -n "$P" "$EXE" model.nam > run.out 2>&1 || { cat run.out; exit 1; }
+    E=$(now)
+    IT=$(awk '/TOTAL ITERATIONS:/ { n = $3 } END { print n }' run.out)
+    TR=$(calc "$E - $S")
+    BR=$("$MPIEXEC" -n "$P" "$TRIAD" | awk '/triad MB\/s/ { s += $3 } END { print s }')
+    T=$(calc "${T:-$TR} < $TR ? ${T:-$TR} : $TR")
+    B=$(calc "${B:-$BR} > $BR ? ${B:-$BR} : $BR")
+    R=$((R + 1))
+  done
+  [ -n "$T1" ] || { T1=$T; B1=$B; I1=$IT; }
   SP=$(calc "$T1 / $T")
+  SI=$(calc "$T1 / $I1 * $IT / $T")
   SC=$(calc "$B / $B1")
-  printf '%6d %10.2f %11d %9.2f %12.0f %9.2f %7.0f%%\n' "$P" "$T" "$IT" "$SP" "$B" "$SC" "$(calc "100 * $SP / $SC")"
+  printf '%6d %10.2f %11d %9.2f %9.2f %12.0f %9.2f %7.0f%%\n' "$P" "$T" "$IT" "$SP" "$SI" "$B" "$SC" "$(calc "100 * $SP / $SC")"
 done

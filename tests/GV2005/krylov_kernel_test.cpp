@@ -254,4 +254,91 @@ TEST(KrylovKernel, ReductionsJoinTheSharesOfAPartitionedSolve) {
     }
 }
 
+// The ways a partitioned solver saves collectives change no arithmetic: the
+// next r*z taken before the monitor (summed by the kernel, or by the
+// monitor in a reduction of its own, or thrown away because the monitor
+// replaced the residual), maxima left local, and the hook that sees each
+// block of the update. Every variant gives the plain solve bit for bit; the
+// reductions it asks for are counted.
+TEST(KrylovKernel, FoldedSumsAndLocalMaximaKeepTheSolve) {
+    const idx n = 2 * krylov::kBlock + 77;
+    Tridiagonal t = laplace(n, 0.05);
+    const std::vector<double> b = t.times(pattern(n, 0.7));
+    struct Variant {
+        bool fold;
+        bool monitor_sums;
+        bool replace_every_third;
+        bool global_maxima;
+    };
+    struct Result {
+        std::vector<double> x;
+        std::vector<double> steps;
+        int sums = 0;
+        int maxima = 0;
+        int inner = 0;
+        int finishes = 0;
+        bool hook_ok = true;
+    };
+    auto run_variant = [&](const Variant& v) {
+        Result res;
+        Work run(b);
+        struct CountingJacobi : Jacobi {
+            using Jacobi::Jacobi;
+            int* finishes = nullptr;
+            double finish() {
+                ++*finishes;
+                return Jacobi::finish();
+            }
+        } m{&t.d, run.r.data(), run.z.data(), n};
+        m.finishes = &res.finishes;
+        krylov::Reductions red{[&](std::span<double>) { ++res.sums; }, [&](std::span<double>) { ++res.maxima; }};
+        krylov::Settings s;
+        s.max_inner = 40;
+        s.fold_rz = v.fold;
+        s.global_maxima = v.global_maxima;
+        idx next_block = 0;
+        double hook_step = 0.0;
+        auto hook = [&](idx a, idx e, double steplen) {
+            if (a != next_block % n || e - a > krylov::kBlock) res.hook_ok = false;
+            next_block = e;
+            hook_step = steplen;
+        };
+        krylov::solve(
+            run.v, t, m, red, s,
+            [&](krylov::Step& st) {
+                res.inner = st.inner;
+                res.steps.push_back(st.steplen);
+                if (st.steplen != hook_step || next_block != n) res.hook_ok = false;
+                if (v.fold && st.inner < s.max_inner && !st.rz_valid) res.hook_ok = false;
+                // The monitor's own exchange (one process: nothing to add).
+                if (v.monitor_sums && st.rz_valid) st.rz_summed = true;
+                if (v.replace_every_third && st.inner % 3 == 0) st.rz_valid = false;
+                return false;
+            },
+            hook);
+        res.x = run.x;
+        return res;
+    };
+    const Result plain = run_variant({false, false, false, true});
+    EXPECT_TRUE(plain.hook_ok);
+    EXPECT_EQ(plain.inner, 40);
+    EXPECT_EQ(plain.sums, 2 * 40);
+    EXPECT_EQ(plain.maxima, 40);
+    EXPECT_EQ(plain.finishes, 40);
+    for (const Variant& v : {Variant{true, false, false, true}, Variant{true, true, false, false},
+                             Variant{true, true, true, false}, Variant{false, false, false, false}}) {
+        const Result r = run_variant(v);
+        EXPECT_TRUE(r.hook_ok);
+        EXPECT_EQ(r.x, plain.x);
+        EXPECT_EQ(r.steps, plain.steps);
+        EXPECT_EQ(r.maxima, v.global_maxima ? 40 : 0);
+        // Only r*z after a replaced residual (inner 3, 6, ..., 39) costs a
+        // second pass and a sum of the kernel's; a monitor that sums r*z
+        // saves the kernel one sum per inner iteration but the first.
+        const int replaced = v.replace_every_third ? 13 : 0;
+        EXPECT_EQ(r.finishes, 40 + replaced);
+        EXPECT_EQ(r.sums, (v.monitor_sums ? 41 : 80) + replaced);
+    }
+}
+
 }  // namespace

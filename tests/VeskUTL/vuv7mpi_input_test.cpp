@@ -142,6 +142,34 @@ TEST_F(Distributed, WindowOfGlobalArray) {
     EXPECT_EQ(ia[12], 21);
 }
 
+// A box below the first rows of the grid keeps its rows only; the rows
+// before and after it are read through, also when a row of a free format
+// file takes more than one record.
+TEST_F(VuvInput, WindowOfRowsNotAlignedToRecords) {
+    part_test::build(part_test::Case{4, 6, 1, 1, 2, 0}, 2, 1);
+    ASSERT_EQ(PARTIC1(2, 2), 1);
+    ASSERT_EQ(PARTNCOL(2, 2), 4);
+    const int r1 = PARTIR1(2, 2);
+    const int nrow = PARTNROW(2, 2);
+    ASSERT_GT(r1, 1);
+    std::string text;
+    for (int v = 1; v <= 24; ++v) text += std::to_string(v) + (v % 4 == 3 || v % 4 == 0 ? "\n" : " ");
+    text += "next\n";
+    open_input(text);
+    std::vector<float> a(static_cast<std::size_t>(4 * nrow), -1.0f);
+    VUV7MPISETU2DREL(0, kIn, "(FREE)", a.data(), nrow, 4);
+    for (int i = 1; i <= nrow; ++i) {
+        for (int j = 1; j <= 4; ++j) {
+            EXPECT_EQ(a[static_cast<std::size_t>((j - 1) + 4 * (i - 1))], static_cast<float>(j + 4 * (r1 + i - 2)))
+                << i << " " << j;
+        }
+    }
+    std::string rest;
+    ASSERT_EQ(fio::unit(kIn).read_record(rest), 0);
+    EXPECT_EQ(rest, "next");
+    fio::close(kIn);
+}
+
 TEST_F(Distributed, WidthsOfTheBox) {
     GDELR = {1, 2, 3, 4, 5, 6};
     GDELC = {7, 7, 7, 7};

@@ -55,7 +55,7 @@ fs::path write_case() {
         for (int i = 0; i < 52; ++i) u.gwcm.push_back(-10.0f * static_cast<float>(i));
     }
     soildb::write(vdx / "db", db, "unsa_svat.bda",
-                  std::vector<std::vector<soildb::Rec>>(2, soildb::bulk(2, 4, 10, {0.2f, 0.3f})));
+                  std::vector<std::vector<soildb::Rec>>(2, soildb::physical_bulk(2, 4, 10, {0.2f, 0.3f})));
     std::string area, infi;
     for (int k = 1; k <= 2; ++k) {
         char b[128];
@@ -67,6 +67,19 @@ fs::path write_case() {
     write_text(vdx / "area_svat.inp", area);
     write_text(vdx / "infi_svat.inp", infi);
     write_text(vdx / "luse_svat.inp", "     1 grass                   1 1. 1.\n");
+    // Vegetation type 1 the whole year: bare (no input gives the root
+    // density of table vegetation, so nothing may transpire), crop factors
+    // 1, the root zone as deep as the soil allows.
+    std::string fact;
+    for (int d = 1; d <= 366; ++d) {
+        char b[128];
+        std::snprintf(b, sizeof b, "%6d%6d%8.3f%8.3f%8.3f%8.3f%8.3f%8.3f%8.3f%8.3f%8s\n", 1, d, 0.0, 0.0, 0.0, 1.0,
+                      1.0, 1.0, 1.0, 0.3, "");
+        fact += b;
+    }
+    write_text(vdx / "fact_svat.inp", fact);
+    // The columns start in equilibrium with the flow model's heads.
+    write_text(vdx / "init_svat.inp", "EQUILIBRIUM\n");
     write_text(vdx / "grv2svat.inp", "         1           1    1\n         2           2    1\n");
     std::string m;
     for (int d = 0; d <= kDays + 1; ++d) m += mete_line(d, 2001, d < kDays / 2 ? 20.0f : 0.0f, 3.0f);

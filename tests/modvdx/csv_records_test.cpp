@@ -148,6 +148,9 @@ TEST_F(CsvRecords, PeriodRecordsShowTheSumsOfThePeriod) {
 TEST_F(CsvRecords, StepRecordsShowTheAmountsOfTheStep) {
     tvkctrl().SVAT_DTGW_CSV = 1;
     open();
+    // The storage correction is an amount of the step, as its period sum.
+    vdx1var().QSIMCORRGVDTGW(1) = 0.004f;
+    vdx1var().QSIMCORRGVDTGW(3) = -0.001f;
     PRNSVATDTGWBDA();
     fio::close_all();
     const auto r = csv_row(get("vdx/csv/svat_dtgw_0000000101.csv"), 1);
@@ -161,6 +164,8 @@ TEST_F(CsvRecords, StepRecordsShowTheAmountsOfTheStep) {
     const auto t = csv_row(get("vdx/csv/tot_svat_dtgw.csv"), 1);
     ASSERT_FALSE(t.empty());
     EXPECT_NEAR(num(t, "Pm(m3)"), 0.5 * (100 * 0.002 + 300 * 0.006), 1e-6);
+    EXPECT_NEAR(num(r, "qsimcorrgv(mm)"), 4.0, 1e-9);
+    EXPECT_NEAR(num(t, "qsimcorrtot(m3)"), 100 * 0.004 - 300 * 0.001, 1e-6);
 }
 
 TEST_F(CsvRecords, TranspirationFileAndValuesThatDoNotFit) {

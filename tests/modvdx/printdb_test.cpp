@@ -279,4 +279,57 @@ TEST_F(PrintDb, GroundwaterExchangeRecordsPerStep) {
     EXPECT_NE(out.find("Error dpcptb search dpcptb"), std::string::npos);
 }
 
+// With a step of half a day the four amounts of a SVAT's groundwater zone
+// still close: decSgw + qsat + qrecha + vcr = 0.
+TEST_F(PrintDb, GroundwaterExchangeAmountsCloseForAnyStepLength) {
+    auto& c = tvkctrl();
+    c.SVAT2GW_DTGW = 1;
+    auto& tv = tvkvar();
+    tv.NSVATPER = 1;
+    tv.SELSVATOUT(1) = 1;
+    auto& u = unsatb();
+    u.NSPU = 1;
+    u.NTHLAY = 2;
+    u.ZTHLAY.allocate({-1, 2});
+    u.VTHCUM.allocate(1, {-1, 2});
+    const float z[] = {-1000.0f, 0.0f, 1.0f, 2.0f}, vc[] = {-1000.0f, 0.0f, 0.3f, 0.6f};
+    for (int i = -1; i <= 2; ++i) {
+        u.ZTHLAY(i) = z[i + 1];
+        u.VTHCUM(1, i) = vc[i + 1];
+    }
+    auto& x = vdx1var();
+    x.LAYSV(1) = 1;
+    x.ISOILSV(1) = 1;
+    x.DPGW_OLD(1) = 1.0f;
+    x.DPGWSV(1) = 1.2f;
+    x.SGW_OLD(1) = 0.3f;
+    x.HGWOLD(1) = -1.0f;
+    x.HGW(1) = -1.2f;
+    x.QGRVF(1) = 0.004f;
+    x.QDRDTGW(1) = -0.002f;
+    x.QSPGWDTGW(1) = 0.001f;
+    x.VCRDTGW(1) = 0.0005f;
+    ASSERT_EQ(open(), 0);
+    PRNSVATKEY();
+    for (double dt : {1.0, 0.5, 0.25}) {
+        c.DTGW = dt;
+        c.TIAC += dt;
+        int ierr = 1;
+        PRNSVAT2GWDTGWBDA(ierr);
+        ASSERT_EQ(ierr, 0);
+    }
+    fio::flush_all();
+    const std::string b = get("vdx/bda/svat2gw_dtgw.bda");
+    ASSERT_EQ(b.size(), 3u * 8u * 4u);
+    for (int s = 0; s < 3; ++s) {
+        const int r = 8 * s;
+        const double dt = s == 0 ? 1.0 : (s == 1 ? 0.5 : 0.25);
+        EXPECT_NEAR(bda_record(b, r + 2), 0.001 * dt, 1e-7) << dt;  // qsat
+        EXPECT_NEAR(bda_record(b, r + 1) + bda_record(b, r + 2) + bda_record(b, r + 3) + bda_record(b, r + 4), 0.0,
+                    1e-6)
+            << dt;
+    }
+    EXPECT_NEAR(bda_record(b, 3), -0.06 - 0.001 - 0.0005, 1e-6);  // qrecha of the first step
+}
+
 }  // namespace

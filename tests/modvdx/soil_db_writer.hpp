@@ -158,4 +158,28 @@ inline std::vector<Rec> bulk(int nrz, int nbox, int nnode, const std::vector<flo
     return v;
 }
 
+// Storage records of a soil that behaves: each box holds a deficit that
+// grows with the depth of the groundwater (row g, 0.1 m apart) and with the
+// dryness of its pressure position p; the steady flux turns from seepage
+// into rise as the groundwater deepens; the root compartments sit at the
+// root-zone head; the nodes hold a moisture of 0.3.
+inline std::vector<Rec> physical_bulk(int nrz, int nbox, int nnode, const std::vector<float>& rzm) {
+    std::vector<Rec> v;
+    for (int rz = 1; rz <= nrz; ++rz)
+        for (int g = 0; g <= 51; ++g)
+            for (int p = -10; p <= 42; ++p) {
+                Rec r;
+                r.i(7).i(rz).r(rzm[static_cast<std::size_t>(rz - 1)]).i(g).i(p);
+                for (int b = 1; b <= nbox; ++b)
+                    r.r(-0.01f * static_cast<float>(b * g) * (1.0f + 0.01f * static_cast<float>(p + 10)));
+                r.r(-0.0002f * static_cast<float>(g) + 0.00001f * static_cast<float>(p)).r(0.0f);
+                for (int j = 1; j <= 10; ++j) r.r(-0.05f * static_cast<float>(g));
+                r.i(0);
+                for (int j = 1; j < nnode; ++j) r.r(0.3f);
+                for (int j = 1; j < nnode; ++j) r.r(-0.1f * static_cast<float>(g));
+                v.push_back(r);
+            }
+    return v;
+}
+
 }  // namespace soildb

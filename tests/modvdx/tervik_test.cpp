@@ -11,7 +11,12 @@
 #include "soil_db_writer.hpp"
 #include "tervik.hpp"
 #include "tvk_msg.hpp"
+#include "lusetb.hpp"
+#include "unsatb.hpp"
+#include "vdx1gwln.hpp"
+#include "vdx1topcrop.hpp"
 #include "vdx1var.hpp"
+#include "vdx1vg.hpp"
 #include "vdx_fixture.hpp"
 
 using namespace vdx;
@@ -27,11 +32,24 @@ void drive(int task, int iter = 0, double dt = 0.0) {
     if (ierr != 0) KILL_PROCESS(ierr);
 }
 
-std::string mete_line(double day, int year, float prec) {
+std::string mete_line(double day, int year, float prec, float evap = 1.0f) {
     char b[128];
-    std::snprintf(b, sizeof b, "%15.7f%5d%10.2f%10.2f%10d%10.2f%10.2f%10.2f\n", day, year, prec, 1.0f, 1, 0.0f,
+    std::snprintf(b, sizeof b, "%15.7f%5d%10.2f%10.2f%10d%10.2f%10.2f%10.2f\n", day, year, prec, evap, 1, 0.0f,
                   0.0f, 10.0f);
     return b;
+}
+
+// The daily table of vegetation type 1: soil cover SC, leaf area 2, no
+// interception, crop factors 1, root zone as deep as the soil allows.
+std::string fact_svat(float sc) {
+    std::string s;
+    for (int d = 1; d <= 366; ++d) {
+        char b[128];
+        std::snprintf(b, sizeof b, "%6d%6d%8.3f%8.3f%8.3f%8.3f%8.3f%8.3f%8.3f%8.3f%8s\n", 1, d, sc, 2.0, 0.0, 1.0, 1.0,
+                      1.0, 1.0, 0.3, "");
+        s += b;
+    }
+    return s;
 }
 
 class Tervik : public VdxDir {
@@ -62,6 +80,9 @@ protected:
         put("area_svat.inp", area);
         put("infi_svat.inp", infi);
         put("luse_svat.inp", "     1 grass                   1 1. 1.\n");
+        put("fact_svat.inp", fact_svat(0.5f));
+        // The columns start in equilibrium with the groundwater.
+        put("init_svat.inp", "EQUILIBRIUM\n");
         // SVAT 1 in layers 1 and 2, SVAT 2 only in layer 0, SVAT 3 in layer -1.
         put("grv2svat.inp",
             "        11           1    1\n"
@@ -99,6 +120,59 @@ protected:
         drive(4);
         drive(41);
         drive(42);
+    }
+    // The state an initial-state routine leaves: every SVAT's groundwater
+    // at row IG of the level table, the boxes at the storage of that level,
+    // the root zone of its table set, and the flow model's heads at the
+    // same level. The model then skips its own initialisation.
+    void equilibrium_state(int ig) {
+        auto& c = tvkctrl();
+        auto& t = tvkvar();
+        auto& x = vdx1var();
+        const auto& u = unsatb();
+        int ierr = 0;
+        VDX1VG(c.LUNINFO, c.EVAPOTRANSPIRATION_MDL, 1, ierr);
+        ASSERT_EQ(ierr, 0);
+        // No input file gives the root density of table vegetation: roots
+        // spread evenly over the root zone.
+        auto& rd = lusetb().RDTBLU;
+        rd.clear();
+        for (int i = 0; i <= 100; ++i) {
+            rd.push_back(0.01 * i);
+            rd.push_back(0.01 * i);
+        }
+        for (int k = 1; k <= t.NUK; ++k) {
+            x.RZDPRVSV(k) = x.DPRZOLD(k) = u.CNDPRZ(x.CNPSV(k));
+            x.RZDSTOSV(k) = x.RZDACTSV(k);
+            const float d = u.DPGWTB(ig);
+            x.DPGWSV(k) = x.DPGW_OLD(k) = d;
+            x.HGW(k) = x.HGWOLD(k) = x.HGWGRVF(k) = x.HGWGRVF_OLD(k) = x.SURFLSV(k) - d;
+            x.DPGWGRVF(k) = d;
+            x.IGW(k) = x.IGW_OLD(k) = ig;
+            x.FIGW(k) = 0.0f;
+            for (int b = 1; b <= u.NBOX; ++b) {
+                x.PHRZ(b, k) = 0.5f * x.RZDPRVSV(k) - d;
+                VDX1PFTB(x.PHRZ(b, k), x.IPRZ(b, k), x.FIPRZ(b, k));
+                x.SSD(b, k) = SVGWLNFU(b, ig, k);
+            }
+            x.SRZ(k) = x.SSD(1, k);
+        }
+        for (int n = 1; n <= t.NGRVREC; ++n) {
+            const int k = std::abs(t.KMAP(t.GRV.SVAT(n)));
+            if (k != 0) t.GRV.HEAD(n) = x.HGW(k);
+        }
+        c.LINITDONE = true;
+    }
+    // The soil database again, with storage tables that behave.
+    void physical_soil() {
+        soildb::Db db;
+        db.nw = 64;
+        for (auto& u : db.units) {
+            u.gwcm.clear();
+            for (int i = 0; i < 52; ++i) u.gwcm.push_back(-10.0f * static_cast<float>(i));
+        }
+        soildb::write("db", db, "unsa_svat.bda",
+                      std::vector<std::vector<soildb::Rec>>(2, soildb::physical_bulk(2, 4, 10, {0.2f, 0.3f})));
     }
     std::string console;
     const std::string db_key = "unsa_svat_path = \"db/\"\n";
@@ -154,6 +228,7 @@ TEST_F(Tervik, StartUpReadsTheCouplingAndSetsTheClock) {
 TEST_F(Tervik, TasksInProtocolOrderAdvanceTheModel) {
     auto r = run([&] {
         drive(0);
+        equilibrium_state(10);
         for (int s = 0; s < 4; ++s) step();
     });
     ASSERT_FALSE(r.stopped) << r.out << get("vdx/info/info_sim.out");
@@ -257,6 +332,7 @@ TEST_F(Tervik, RestoreAndComputeAgainGivesTheSameState) {
     std::vector<Snapshot> first, second;
     auto r = run([&] {
         drive(0);
+        equilibrium_state(10);
         step();
         int ierr = 0;
         TERVIK_SAVE(ierr);
@@ -310,6 +386,7 @@ TEST_F(Tervik, RunTimingMarksInPhaseOrder) {
     put("para_sim.inp", "iybg = 2001\ntdbg = 0\ndtgw = 0.5\ndtsw = 0.25\nclocktime = 1\n" + db_key);
     auto r = run([&] {
         drive(0);
+        equilibrium_state(10);
         drive(101, 0, 0.5);
         drive(102, 0, 0.5);
         drive(2, 1);
@@ -329,6 +406,7 @@ TEST_F(Tervik, RunTimingMarksInPhaseOrder) {
 TEST_F(Tervik, NoTimingFilesWithoutTheClockSwitch) {
     auto r = run([&] {
         drive(0);
+        equilibrium_state(10);
         step();
     });
     ASSERT_FALSE(r.stopped);
@@ -347,7 +425,12 @@ TEST_F(Tervik, SurfaceWaterAvailabilitySequence) {
     c.DTSW = 0.1;
     v.KRV.FRAC(1) = 0.5f;    // entry 1 couples SVAT 1
     v.KRV.SPRDEM(1) = 1000.0f;
-    v.QSPSWDTSW(1) = 3000.0;  // demand in m3/d
+    // A gift far from given, of a land use that gives 1 m in 0.01 d: the
+    // demand is the capacity, 3000 m3/d.
+    lusetb().GISPLU(1) = 1.0f;
+    lusetb().TIGISPLU(1) = 0.01f;
+    v.QSPSWMAX(1) = 3000.0f;
+    vdx1var().SPGIFT(1) = 1000.0f;
     double expected_avl[] = {-200.0, 0.0, 0.0};
     double expected_f[] = {1.0, 2.0 / 3.0, 0.0};
     for (int sub = 0; sub < 3; ++sub) {
@@ -363,7 +446,8 @@ TEST_F(Tervik, SurfaceWaterAvailabilitySequence) {
         EXPECT_NEAR(v.VSPSWSUP(1), 3000.0 * expected_f[sub], 1e-6) << sub;
     }
     // SVAT 2 has no surface-water entry: nothing is available.
-    v.QSPSWDTSW(2) = 100.0;
+    v.QSPSWMAX(2) = 100.0f;
+    vdx1var().SPGIFT(2) = 1000.0f;
     int ierr = 0;
     run([&] { TERVIK_DTSW_KVL(1, 1, ierr); });
     EXPECT_EQ(v.FSPSWSUP(2), 0.0);
@@ -373,8 +457,14 @@ TEST_F(Tervik, NoFractionReceivedMeansUnlimitedSupply) {
     auto r = run([] { drive(0); });
     ASSERT_FALSE(r.stopped);
     auto& v = tvkvar();
-    v.QSPSWDTSW(1) = 5000.0;  // entry 1 couples SVAT 1; its FRAC is still -9999
-    v.QSPSWDTSW(3) = 5000.0;  // entry 2 couples SVAT 3, whose coupling class is -1
+    // Demands of 5000 m3/d: entry 1 couples SVAT 1, whose FRAC is still
+    // -9999; entry 2 couples SVAT 3, whose coupling class is -1.
+    lusetb().GISPLU(1) = 1.0f;
+    lusetb().TIGISPLU(1) = 0.01f;
+    for (int k : {1, 3}) {
+        v.QSPSWMAX(k) = 5000.0f;
+        vdx1var().SPGIFT(k) = 1000.0f;
+    }
     int ierr = 0;
     run([&] { TERVIK_DTSW_KVL(1, 1, ierr); });
     EXPECT_NEAR(v.VSPSWAVL(1), static_cast<double>(-1.0e12f) + 5000.0 * tvkctrl().DTSW, 1.0);
@@ -433,6 +523,7 @@ TEST_F(Tervik, StepEndsAcrossTheYearEnd) {
                   {1, 6, 2002, 1, 1, false}};
     auto r = run([&] {
         drive(0);
+        equilibrium_state(10);
         for (const auto& e : expect) {
             step(0.25);
             const auto& c = tvkctrl();
@@ -448,6 +539,271 @@ TEST_F(Tervik, StepEndsAcrossTheYearEnd) {
     EXPECT_DOUBLE_EQ(tvkctrl().TIAC, 365.25);
     EXPECT_EQ(tvkctrl().IYEAR, 2002);
     EXPECT_NEAR(metevar().METESTCUR[PREC](1), 0.002, 1e-9);  // the 2002 record
+}
+
+}  // namespace
+
+namespace {
+
+// A month of daily steps driven as the coupled run drives the model, with
+// the flow model's heads held at the starting level: ten wet days, then a
+// dry spell with a high evaporation demand. Rain enters the columns and
+// reaches the flow model, the dry spell draws water up, every step of
+// every SVAT closes its balance, and the period records written by task 42
+// hold the day's rain.
+TEST_F(Tervik, DailyStepsCarryRainIntoTheColumnsAndTheFlowModel) {
+    physical_soil();
+    put("para_sim.inp", std::string("iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 0.25\ntervik_opt = 0\n"
+                                    "outputperiod_opt = 0\nsvat_per_csv = 1\nsvat_per_bal_csv = 1\n") +
+                            db_key);
+    put("sel_svat_csv.inp", "         1\n");
+    // Grass that transpires between the usual pressure heads (m) and rates
+    // (mm/d), without sprinkling.
+    {
+        const int w[32] = {6, 3, 3, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 6, 6, 6,
+                           8, 8, 8, 8, 8, 8, 6, 8, 8, 8, 8, 8, 8, 8, 8};
+        std::vector<std::string> f(32, "0.");
+        f[0] = "1";
+        f[1] = f[2] = "1.";
+        f[3] = "-0.1";
+        f[4] = "-0.25";
+        f[5] = "-2.";
+        f[6] = "-8.";
+        f[7] = "-80.";
+        f[8] = "5.";
+        f[9] = "1.";
+        f[23] = "0";
+        std::string l = "     1 grass              ";
+        for (int i = 0; i < 32; ++i)
+            l += std::string(static_cast<std::size_t>(std::max(0, w[i] - static_cast<int>(f[static_cast<std::size_t>(i)].size()))), ' ') +
+                 f[static_cast<std::size_t>(i)];
+        put("luse_svat.inp", l + "\n");
+    }
+    // Every SVAT on a cell of layer 1.
+    put("grv2svat.inp",
+        "        11           1    1\n"
+        "        21           2    1\n"
+        "        31           3    1\n");
+    std::string m;
+    for (int d = 0; d <= 40; ++d) m += mete_line(d, 2001, d < 10 ? 10.0f : 0.0f, d < 10 ? 0.5f : 6.0f);
+    put("mete_svat.inp", m);
+    constexpr int kDays = 30;
+    std::vector<double> unsa(kDays + 1, 0.0), inf(kDays + 1, 0.0), worst(kDays + 1, 0.0);
+    auto r = run([&] {
+        drive(0);
+        equilibrium_state(3);
+        auto& t = tvkvar();
+        auto& x = vdx1var();
+        for (int day = 1; day <= kDays; ++day) {
+            drive(101, 0, 1.0);
+            drive(102);
+            for (int it = 1; it <= 3; ++it) {
+                drive(2, it);
+                drive(3, it);
+            }
+            // What the flow model receives from SVAT 1 (its layer-1 record).
+            unsa[day] = t.GRV.QUNSA(1);
+            drive(4);
+            drive(41);
+            drive(42);
+            inf[day] = x.QINFDTGW(1);
+            for (int k = 1; k <= t.NUK; ++k)
+                if (x.ISVACT(k) > 0) worst[day] = std::max(worst[day], std::fabs(static_cast<double>(x.VCRDTGW(k))));
+        }
+    });
+    ASSERT_FALSE(r.stopped) << r.out;
+    for (int day = 1; day <= kDays; ++day) EXPECT_LT(worst[day], 1e-5) << "balance of day " << day;
+    // Wet days: infiltration and recharge of the flow model.
+    EXPECT_GT(inf[3], 0.0);
+    EXPECT_GT(unsa[5], 0.0);
+    // Late in the dry spell: nothing infiltrates and the column draws water
+    // from the groundwater.
+    EXPECT_EQ(inf[kDays], 0.0);
+    EXPECT_LT(unsa[kDays], 0.0);
+    // One period record per day for SVAT 1: rain 10 mm on the wet days, none
+    // on the dry ones, and a closed balance.
+    const auto lines = vesk_test::read_lines("vdx/csv/svat_per_0000000001.csv");
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kDays + 1));
+    auto field = [&](int day, int col) {
+        std::string l = lines[static_cast<std::size_t>(day)];
+        for (int i = 0; i < col; ++i) l = l.substr(l.find(',') + 1);
+        return std::stod(l.substr(0, l.find(',')));
+    };
+    EXPECT_EQ(static_cast<int>(field(3, 0)), 1);
+    EXPECT_NEAR(field(3, 4), 10.0, 0.01);
+    EXPECT_NEAR(field(kDays, 4), 0.0, 0.01);
+    EXPECT_NEAR(field(kDays, 16), 0.0, 0.01);
+}
+
+}  // namespace
+
+namespace {
+
+// Sprinkling of a dry root zone over one step of four sub-steps: from
+// groundwater at the step's rate from the first sub-step on, booked as an
+// abstraction of the source cell; from surface water one sub-step behind
+// its decision. Either way the gift still to give counts down.
+TEST_F(Tervik, SprinklingFromGroundwaterOrSurfaceWater) {
+    put("para_sim.inp", "iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 0.25\n" + db_key);
+    struct Case {
+        const char* what;
+        float gwmax, swmax;
+        double pgw, psw, gift;
+    } cases[] = {{"groundwater", 1.0f, 0.0f, 0.01, 0.0, 0.01}, {"surface water", 0.0f, 1.0f, 0.0, 0.0075, 0.0125}};
+    for (const auto& cs : cases) {
+        tervik_protocol_reset();
+        open_log();
+        auto r = run([&] {
+            drive(0);
+            equilibrium_state(3);
+            // Land use 1 sprinkles 20 mm in half a day, at most every five
+            // days, all year, when box 1 is drier than -0.01 m.
+            auto& l = lusetb();
+            l.SPCRITLU(1) = -0.01f;
+            l.GISPLU(1) = 0.02f;
+            l.TIGISPLU(1) = 0.5f;
+            l.DTMINSPLU(1) = 5.0f;
+            l.DYBGSPLU(1) = 0.0f;
+            l.DYEDSPLU(1) = 365.0f;
+            auto& t = tvkvar();
+            t.QSPGWMAX(1) = cs.gwmax;
+            t.QSPSWMAX(1) = cs.swmax;
+            t.SPGWSVAT(1) = 1;
+            t.SPGWLAY(1) = 1;
+            vdx1var().TSPRK(1) = -10.0f;  // the last gift long ago
+            drive(101, 0, 1.0);
+            // 1 m3/d on 100 m2, the capacity being the tightest bound.
+            EXPECT_NEAR(t.QSPGWDTGW(1), cs.gwmax, 1e-9) << cs.what;
+            EXPECT_NEAR(t.QSPGWLAY(1, 1), cs.gwmax, 1e-9) << cs.what;
+            EXPECT_NEAR(vdx1var().SPGIFT(1), 0.02f, 1e-7) << cs.what;
+            drive(102);
+            const auto& x = vdx1var();
+            EXPECT_NEAR(x.PGWDTGW(1), cs.pgw, 1e-7) << cs.what;
+            EXPECT_NEAR(x.PSWDTGW(1), cs.psw, 1e-7) << cs.what;
+            EXPECT_NEAR(x.SPGIFT(1), cs.gift, 1e-7) << cs.what;
+            EXPECT_NEAR(x.QSPGWDTGW(1), cs.gwmax / 100.0, 1e-7) << cs.what;
+            // The sprinkled water reaches the canopy with the rain.
+            EXPECT_NEAR(x.PGROSSDTGW(1) - x.PMDTGW(1), cs.pgw + cs.psw, 1e-7) << cs.what;
+        });
+        ASSERT_FALSE(r.stopped) << cs.what << r.out;
+    }
+}
+
+// A sub-step that fails ends the step's sub-steps: a growing crop on SVAT 1
+// without the post-processor's soil profile stops the first one.
+TEST_F(Tervik, FailingSubStepEndsTheLoop) {
+    put("para_sim.inp", "iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 0.25\n" + db_key);
+    auto r = run([&] {
+        drive(0);
+        equilibrium_state(3);
+        auto& crop = cropside();
+        crop.ICRPK.allocate(3);
+        crop.ICRPK.fill(0);
+        crop.ICRPK(1) = 1;
+        crop.ACTIVE.allocate(1);
+        crop.ACTIVE(1) = 1;
+        vdx1var().IVGKIND(1) = 2;
+        drive(101, 0, 1.0);
+        drive(102);
+    });
+    cropside() = CROPSIDE_T{};
+    EXPECT_TRUE(r.stopped);
+    EXPECT_NE(r.out.find("No soil profile or crop slot for the crop model"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Vadorex_dtsw_begin"), std::string::npos);
+    EXPECT_EQ(r.out.find("Vadorex_dtsw_end"), std::string::npos);
+    EXPECT_EQ(vdx1var().PMDTGW(1), vdx1var().PSV(1));  // one sub-step's rain only, not yet a mean
+}
+
+// The flow model's river and drain fluxes of a step become the drainage
+// volumes and the drainage flux of the SVAT of each layer-1 record; a
+// record of another layer adds nothing, and the fluxes are marked as used.
+TEST_F(Tervik, DrainageVolumesFromTheFlowModel) {
+    auto r = run([&] {
+        drive(0);
+        equilibrium_state(3);
+        step(0.5);
+        auto& t = tvkvar();
+        auto& x = vdx1var();
+        drive(101, 0, 0.5);
+        drive(102);
+        drive(2, 1);
+        drive(3, 1);
+        for (int sy = 1; sy <= 5; ++sy) {
+            t.GRV.QRIV(1, sy) = sy == 1 ? -0.002f : (sy == 2 ? 0.001f : 0.0f);
+            t.GRV.SRIV(1, sy) = sy <= 2 ? 0.5f + 0.1f * sy : -9999.0f;
+            t.GRV.QRIV(2, sy) = -1.0f;  // layer 2
+        }
+        const float qgrvf = x.QGRVF(1);
+        drive(4);
+        // 100 m2 and a step of half a day.
+        EXPECT_NEAR(t.DRNVOLOUT(1, 1, 1), -0.002 * 100.0 / 0.5, 1e-6);
+        EXPECT_EQ(t.DRNVOLIN(1, 1, 1), 0.0);
+        EXPECT_NEAR(t.DRNVOLIN(1, 2, 1), 0.001 * 100.0 / 0.5, 1e-6);
+        EXPECT_EQ(t.DRNVOLOUT(1, 2, 1), 0.0);
+        EXPECT_EQ(t.DRNVOLOUT(1, 3, 1), 0.0);
+        EXPECT_NEAR(x.QDRDTGW(1), -0.001 / 0.5, 1e-7);
+        EXPECT_NEAR(x.QGRVF(1), qgrvf + 0.001f / 0.5f, 1e-6);
+        EXPECT_FLOAT_EQ(x.HSW(1), 0.7f);  // the last system with a level
+        EXPECT_FLOAT_EQ(t.GRV.QRIV(1, 1), -9999.0f);
+    });
+    ASSERT_FALSE(r.stopped) << r.out;
+    EXPECT_NE(r.out.find(" Drainage volumes from GRAVLON are available"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The resistance between the flow model's head and the ponding of an
+// inundated SVAT, set at each step start from the SVAT's infiltration,
+// exfiltration and additional resistances.
+TEST_F(Tervik, InundationResistanceAtTheStepStart) {
+    struct Case {
+        const char* what;
+        float hgw, hgwgrvf, cin, cex, cadd, expect;
+    } cases[] = {{"groundwater below the surface", 0.9f, 0.8f, 5.0f, 7.0f, 2.0f, -9999.0f},
+                 {"infiltrating", 1.2f, 1.1f, 5.0f, 7.0f, -9999.0f, 5.0f},
+                 {"exfiltrating, plus the additional one", 1.2f, 1.3f, 5.0f, 7.0f, 2.0f, 9.0f},
+                 {"no own resistance: the additional one", 1.2f, 1.1f, -9999.0f, 7.0f, 2.0f, 2.0f}};
+    for (const auto& cs : cases) {
+        tervik_protocol_reset();
+        open_log();
+        float got = 0.0f;
+        auto r = run([&] {
+            drive(0);
+            equilibrium_state(3);
+            auto& x = vdx1var();
+            x.HGW(1) = cs.hgw;  // the surface lies at 1 m
+            x.HGWGRVF(1) = cs.hgwgrvf;
+            x.CTOP_DN(1) = cs.cin;
+            x.CTOP_UP(1) = cs.cex;
+            x.CTOP_ADD(1) = cs.cadd;
+            drive(101, 0, 0.5);
+            got = x.RGWPD(1);
+        });
+        ASSERT_FALSE(r.stopped) << cs.what << r.out;
+        EXPECT_FLOAT_EQ(got, cs.expect) << cs.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Without the flow model (tervik_opt 1) the steps run on the step length
+// of para_sim.inp, no layer takes abstractions, and the rain infiltrates.
+TEST_F(Tervik, StandAloneStepsWithoutTheFlowModel) {
+    put("para_sim.inp", "iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 0.25\ntervik_opt = 1\n" + db_key);
+    physical_soil();
+    auto r = run([&] {
+        drive(0);
+        equilibrium_state(3);
+        for (int s = 0; s < 3; ++s) step(0.3);  // the step length given is not read
+    });
+    ASSERT_FALSE(r.stopped) << r.out;
+    EXPECT_DOUBLE_EQ(tvkctrl().TIAC, 3.0);
+    EXPECT_EQ(vdx1var().QSPGWDTGW(1), 0.0f);
+    EXPECT_GT(vdx1var().QINFDTGW(1), 0.0f);
 }
 
 }  // namespace

@@ -178,6 +178,51 @@ TEST_F(Balance, WaterBalanceClosesThroughRainAndDrySpells) {
     EXPECT_NEAR(v.PGROSS_PVDX(1), in, 1e-6);
 }
 
+// The same weather in steps of a quarter day: a rate taken for an amount (or
+// the reverse) anywhere in the step's chain shows here and not in daily steps.
+TEST_F(Balance, WaterBalanceClosesInQuarterDaySteps) {
+    auto& v = vdx::vdx1var();
+    auto& c = vdx::tvkctrl();
+    c.DTGW = 0.25;
+    c.DTGWR = 0.25f;
+    const float tot0 = v.SBOXTOT_OLD(1);
+    testing::internal::CaptureStdout();
+    double in = 0.0, out = 0.0, worst = 0.0;
+    for (int s = 0; s < 240; ++s) {
+        const int d = s / 4;
+        const float p = d % 20 < 5 ? 0.006f : (d % 20 == 6 ? 0.05f : 0.0f);
+        vdx::VDX1INIDTGW();
+        for (int k = 1; k <= NSV; ++k) force(k, p, 0.004f, 0.002f);
+        int ierr = 0;
+        vdx::VDX1TOP(1, 0.25f, 0.25f, 1, 1, 0.001f, 0.002f, 1, 1, 0, 0, 1, false, 0, 2e-9, 0, {}, ierr);
+        ASSERT_EQ(ierr, 0);
+        for (int k = 1; k <= NSV; ++k) {
+            v.SPD(k) = v.SPDTP3(k);
+            v.SPDMIC(k) = std::min(v.SPD(k), v.VXMU(k));
+            v.SPDMAC(k) = v.SPD(k) - v.SPDMIC(k);
+            v.RECHASL(k) = std::max(v.QINFDTGW(k), 0.0f) - v.TACTDTGW(k) - v.EBSDTGW(k);
+        }
+        vdx::VDX1UNSA(0.25f, 0, ierr);
+        ASSERT_EQ(ierr, 0);
+        for (int k = 1; k <= NSV; ++k) v.QPFM(k) = v.RECHASL(k);
+        vdx::VDX1POSTFM_QGRVF(0.25f, 1, 1, 30, 50, true, false, ierr);
+        ASSERT_EQ(ierr, 0);
+        vdx::VDX1BD(1, ierr);
+        ASSERT_EQ(ierr, 0);
+        vdx::VDX1OLD();
+        c.TIAC += 0.25;
+        worst = std::max(worst, std::fabs(static_cast<double>(v.VCRDTGW(1))));
+        in += 0.25 * v.PGROSSDTGW(1);
+        out += 0.25 * (v.EICDTGW(1) + v.EPDDTGW(1) + v.TACTDTGW(1) + v.EBSDTGW(1));
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_LT(worst, 2e-6);
+    EXPECT_NEAR(v.VCRPER(1), 0.0, 2e-5);
+    const double stored = v.SBOXTOT(1) - tot0 + v.SIC(1) + v.SPDMIC(1) + v.SPDMAC(1);
+    EXPECT_NEAR(stored, in - out, 5e-5);
+    EXPECT_NEAR(v.PGROSSPER(1), in, 1e-6);
+}
+
 TEST_F(Balance, ExtremesOfAProcessWithoutActiveSvats) {
     vdx::vdx1var().ISVACT.fill(0);
     auto& c = vdx::tvkctrl();

@@ -118,6 +118,31 @@ TEST_F(FlexDrain, Errors) {
     v.LVBT(1, 4) = -9999.0f;
     EXPECT_EQ(run(), -1);
     EXPECT_NE(out_.find(" No drainage control system in kc =1"), std::string::npos);
+    // The unit's supply is booked on its collector, a SVAT and a layer of
+    // the coupling; a collector outside it stops the run.
+    v.LVBT(1, 4) = 8.0f;
+    v.TBEGICAPSUBLU(1) = 100.0f;
+    auto& t = vdx::tvkvar();
+    t.NNAB.allocate(2);
+    t.NLAB.allocate(2);
+    t.QLAYFLEX.allocate(2, 3);
+    t.QLAYFLEX.fill(0.0);
+    t.NNAB(1) = 2;
+    t.NLAB(1) = 3;
+    EXPECT_EQ(run(), 0);
+    EXPECT_NEAR(t.QLAYFLEX(2, 3), 0.005787 * 86400.0, 10.0);
+    for (const auto& [nab, lab] : {std::pair{3, 1}, std::pair{1, 4}, std::pair{1, 0}}) {
+        t.NNAB(1) = nab;
+        t.NLAB(1) = lab;
+        EXPECT_EQ(run(), -1) << nab << " " << lab;
+        EXPECT_NE(out_.find(" Supply collector outside the coupling in kc,nnab,nlab=1 " + std::to_string(nab) + " " +
+                            std::to_string(lab)),
+                  std::string::npos)
+            << out_;
+    }
+    t.NNAB.deallocate();
+    t.NLAB.deallocate();
+    t.QLAYFLEX.deallocate();
     v.ICAP(2) = 0.0f;
     int ierr = 0;
     testing::internal::CaptureStdout();

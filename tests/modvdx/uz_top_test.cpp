@@ -226,8 +226,15 @@ TEST_F(Top, StepPreparationKeepsAMissingTemperature) {
     v.TACTDTGW(1) = 0.004f;
     v.TEMPGWSV(1) = -9999.0f;
     v.TACT_DAY(1) = 0.002f;
+    for (auto* a : {&v.TS2RSKPUT, &v.TS2RSKGET, &v.TS2RSKPUTSP, &v.TS2RSKGETSP, &v.TS2RSKPUTSUB, &v.TS2RSKGETSUB,
+                    &v.GRV2RSKDEF})
+        (*a)(1) = 12.5;
     vdx::VDX1INIDTGW();
     EXPECT_EQ(v.TACTDTGW(1), 0.0f);
+    // The exchange volumes with the surface-water model are step amounts.
+    for (auto* a : {&v.TS2RSKPUT, &v.TS2RSKGET, &v.TS2RSKPUTSP, &v.TS2RSKGETSP, &v.TS2RSKPUTSUB, &v.TS2RSKGETSUB,
+                    &v.GRV2RSKDEF})
+        EXPECT_EQ((*a)(1), 0.0);
     EXPECT_EQ(v.TEMPGWSV(1), -9999.0f);
     EXPECT_EQ(v.TACT_DAY(1), 0.002f);
     vdx::VDX1INIDAY();

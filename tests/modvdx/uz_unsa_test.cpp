@@ -173,6 +173,33 @@ TEST_F(Coefficient, ZigZagIsHalvedAndLateIterationsKeepTheValue) {
     EXPECT_EQ(v.SC1(1), 0.42f);
 }
 
+// Ponding joined to the groundwater: the coefficient moves from 0.01 toward
+// its target over 50 iterations and never leaves 0.001 .. 1, also without a
+// target of its own.
+TEST_F(Coefficient, PondingJoinedToTheGroundwaterStaysAPositiveCoefficient) {
+    auto& v = vdx::vdx1var();
+    v.FRLAY1(1) = 2.0f;
+    v.RGWPD(1) = 5.0f;
+    struct Case {
+        float target;
+        int iter;
+        float sc1;
+    };
+    for (const Case& c : {Case{-9999.0f, 1, (49 * 0.01f + 1.0f) / 50.0f}, Case{-9999.0f, 25, (25 * 0.01f + 25.0f) / 50.0f},
+                          Case{-9999.0f, 60, 1.0f}, Case{0.3f, 10, (40 * 0.01f + 10 * 0.3f) / 50.0f},
+                          Case{0.3f, 50, 0.3f}}) {
+        v.SC1_TARGET(1) = c.target;
+        sc1(c.iter);
+        EXPECT_NEAR(v.SC1(1), c.sc1, 1e-6f) << c.target << " " << c.iter;
+        EXPECT_GT(v.SC1(1), 0.0f);
+    }
+    // A resistance of 9999 leaves the coefficient as it is.
+    v.RGWPD(1) = 9999.0f;
+    v.SC1(1) = 0.42f;
+    sc1(5);
+    EXPECT_EQ(v.SC1(1), 0.42f);
+}
+
 class Exchange : public Iteration {
 protected:
     int qgrvf(int iter = 2) {

@@ -140,6 +140,22 @@ TEST_F(Vegetation, ShallowerRootZoneKeepsTheWaterOfTheUpperBoxes) {
     EXPECT_EQ(v.LRZPF(1), 0);
 }
 
+// A column of two boxes: their water is kept and nothing is read from or
+// written to a third box the column does not have.
+TEST_F(Vegetation, TwoBoxColumnKeepsItsWaterAndTouchesNoThirdBox) {
+    auto& v = vdx::vdx1var();
+    vdx::unsatb().NBOX = 2;
+    const float s0 = v.SSD(1, 1) + v.SSD(2, 1), beyond = v.SSD(3, 1);
+    v.RZDACTSV(1) = 0.3f;
+    int ierr = 1;
+    vdx::VDX1VGRZWC(1, vdx::tvkctrl().LUNINFO, ierr);
+    ASSERT_EQ(ierr, 0);
+    EXPECT_EQ(v.CNPSV(1), 2);
+    EXPECT_NEAR(v.SSD(1, 1) + v.SSD(2, 1), s0, 1e-7f);
+    EXPECT_NE(v.SSD(1, 1), -0.01f);  // the water moved to the new layout
+    EXPECT_EQ(v.SSD(3, 1), beyond);
+}
+
 TEST_F(Vegetation, LevelAtTheSurfaceMovesTheProfileButNotTheWater) {
     auto& v = vdx::vdx1var();
     v.DPGWSV(1) = 0.0f;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "gwf2bas7_out.hpp"
+#include "gwf2bas7_util.hpp"
 #include "gwf2bas7zor.hpp"
 #include "listing_out.hpp"
 #include "utl7.hpp"
@@ -207,7 +208,8 @@ void constant_head(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, i
                         listing_out::lines(G.IOUT, layout.header, {kConstantHead, KPER, KSTP});
                         header = true;
                     }
-                    listing_out::lines(G.IOUT, layout.line, {k, i, j, rate});
+                    listing_out::lines(G.IOUT, layout.line,
+                                       {k, gwf2bas7_util::global_row(i), gwf2bas7_util::global_col(j), rate});
                 } else if (mode == 2) {
                     UBDSVA(cbunit, nc, nr, j, i, k, rate);
                 }

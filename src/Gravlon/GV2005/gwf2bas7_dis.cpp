@@ -204,16 +204,17 @@ void SGWF2BAS7ARDIS(int IUDIS, int IOUT, int IGRID, bool& TBCHECK) {
     }
     // A column or row without width gives cells without area and
     // conductances that divide by zero: the grid is refused.
-    const auto check_sizes = [&](const vesk::Array<double, 1>& d, const char* what, int n) {
+    // The message numbers the column or row in the whole grid.
+    const auto check_sizes = [&](const vesk::Array<double, 1>& d, const char* what, int n, int (*whole)(int)) {
         for (int i = 1; i <= n; ++i) {
             if (d(i) > 0.0) continue;
-            const std::string msg = std::string(what) + " " + std::to_string(i) + " IS NOT POSITIVE (" +
+            const std::string msg = std::string(what) + " " + std::to_string(whole(i)) + " IS NOT POSITIVE (" +
                                     listing_out::edit("(1P,G12.5)", {d(i)}) + ") IN FILE " + fio::unit_name(IN);
             vesk::stop(1, " " + msg);  // main shows it on the console and in the listing
         }
     };
-    check_sizes(G.DELR, "WIDTH (DELR) OF COLUMN", G.NUMCOL);
-    check_sizes(G.DELC, "HEIGHT (DELC) OF ROW", G.NUMROW);
+    check_sizes(G.DELR, "WIDTH (DELR) OF COLUMN", G.NUMCOL, gwf2bas7_util::global_col);
+    check_sizes(G.DELC, "HEIGHT (DELC) OF ROW", G.NUMROW, gwf2bas7_util::global_row);
 
     if (G.IPKUNIT(M_GV2005_IU::IUMET) > 0) {
         GWF2MET1EXTENT(IGRID, G.NUMCOL, G.NUMROW,

@@ -220,7 +220,7 @@ void initialise(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, floa
                 }
                 listing_out::lines(
                     G.IOUT, "(1X,'NODE (LAYER,ROW,COL)',3I4,' ELIMINATED BECAUSE ALL CONDUCTANCES TO NODE ARE 0')",
-                    {k, i, j});
+                    {k, gwf2bas7_util::global_row(i), gwf2bas7_util::global_col(j)});
             }
         }
     }

@@ -75,7 +75,8 @@ void wet_dry(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, float h
             if (type == 3) {
                 const float top = G.ZBOT(j, i, kbot - 1);
                 if (top < bot) {
-                    listing_out::lines(G.IOUT, "(1X,'Negative cell thickness at (Layer,row,col)',I4,',',I4,',',I4)", {K, i, j});
+                    listing_out::lines(G.IOUT, "(1X,'Negative cell thickness at (Layer,row,col)',I4,',',I4,',',I4)",
+                                       {K, gwf2bas7_util::global_row(i), gwf2bas7_util::global_col(j)});
                     USTOP(" ");
                 }
                 if (static_cast<float>(hd) > top) hd = top;
@@ -103,7 +104,7 @@ void wet_dry(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, float h
                 listing_out::lines(G.IOUT,
                      "(1X,'LAYER=',I2,'   ROW=',I3,'   COLUMN=',I3,'   ITERATION=',I3,'   TIME STEP=',I3,"
                      "'   STRESS PERIOD=',I3)",
-                     {K, i, j, KITER, KSTP, KPER});
+                     {K, gwf2bas7_util::global_row(i), gwf2bas7_util::global_col(j), KITER, KSTP, KPER});
                 listing_out::line(G.IOUT, fio::list_record({static_cast<double>(bot), hd}));
                 USTOP(" ");
             }

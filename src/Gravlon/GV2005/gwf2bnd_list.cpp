@@ -8,6 +8,7 @@
 
 #include "fio_format.hpp"
 #include "fio_units.hpp"
+#include "gwf2bas7_util.hpp"
 #include "gwf2bas7zor.hpp"
 #include "listing_out.hpp"
 #include "parutl7.hpp"
@@ -314,8 +315,11 @@ void rate_header(int iout, const std::string& label, int kper, int kstp) {
     listing_out::line(iout, " " + label + "   PERIOD " + iw(kper, 4) + "   STEP " + iw(kstp, 3));
 }
 
+// Row and column are local in a partitioned run; the listing names the cell
+// as the input did.
 std::string cell_text(int k, int i, int j) {
-    return "   LAYER " + iw(k, 3) + "   ROW " + iw(i, 5) + "   COL " + iw(j, 5);
+    return "   LAYER " + iw(k, 3) + "   ROW " + iw(gwf2bas7_util::global_row(i), 5) + "   COL " +
+           iw(gwf2bas7_util::global_col(j), 5);
 }
 
 }  // namespace bnd

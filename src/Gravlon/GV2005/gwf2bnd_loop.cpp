@@ -55,8 +55,8 @@ void BudgetRun::print_rate(int l, const Cell& c, float q) {
 }
 
 void BudgetRun::print_return(int l, const Cell& c, float r) {
-    listing_out::line(G_.IOUT, " " + std::string(words_.word) + " " + iw(l, 6) + " RETURN:  LAYER " + iw(c.k, 3) +
-                                   "   ROW " + iw(c.i, 5) + "   COL " + iw(c.j, 5) + std::string(words_.rate_text) +
+    listing_out::line(G_.IOUT, " " + std::string(words_.word) + " " + iw(l, 6) + " RETURN:" + cell_text(c.k, c.i, c.j).substr(1) +
+                                   std::string(words_.rate_text) +
                                    g15_6(r));
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "grid_store.hpp"
+#include "gwf2bas7_util.hpp"
 #include "gwf2bas7zor.hpp"
 #include "listing_out.hpp"
 #include "parutl7.hpp"
@@ -188,7 +189,7 @@ void GWF2CHD7RP(int IN, int IGRID) {
         if (ib > 0) {
             ib = -ib;
         } else if (ib == 0) {
-            listing_out::line(IOUT, " CELL (" + iw(k, 3) + "," + iw(i, 5) + "," + iw(j, 5) + ") IS NO FLOW (IBOUND=0)");
+            listing_out::line(IOUT, " CELL (" + iw(k, 3) + "," + iw(gwf2bas7_util::global_row(i), 5) + "," + iw(gwf2bas7_util::global_col(j), 5) + ") IS NO FLOW (IBOUND=0)");
             listing_out::line(IOUT, " NO-FLOW CELLS CANNOT BE CONVERTED TO SPECIFIED HEAD");
             USTOP("");
         }
@@ -220,7 +221,7 @@ void GWF2CHD7AD(int KPER, int IGRID) {
         const float he = D.CHDLIST(kEnd, l);
         if (perlen == 0.0f && hs != he) {
             listing_out::line(IOUT, "");
-            listing_out::line(IOUT, " ***WARNING***  FOR CHD CELL (" + iw(k, 3) + "," + iw(i, 5) + "," + iw(j, 5) +
+            listing_out::line(IOUT, " ***WARNING***  FOR CHD CELL (" + iw(k, 3) + "," + iw(gwf2bas7_util::global_row(i), 5) + "," + iw(gwf2bas7_util::global_col(j), 5) +
                           "), START HEAD AND END HEAD DIFFER");
             listing_out::line(IOUT, " FOR A STRESS PERIOD OF ZERO LENGTH --");
             listing_out::line(IOUT, " USING ENDING HEAD AS CONSTANT HEAD (GWF2CHD7AD)");

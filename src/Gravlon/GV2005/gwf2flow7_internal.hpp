@@ -10,6 +10,7 @@
 
 #include "fio_format.hpp"
 #include "fio_units.hpp"
+#include "gwf2bas7_util.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bcf7.hpp"
 #include "listing_out.hpp"
@@ -72,7 +73,8 @@ public:
           wide_(wide) {}
 
     void add(const char* word, int i, int j) {
-        entries_[static_cast<std::size_t>(count_)] = {word, i, j};
+        // Rows and columns of the whole grid, as the input numbers them.
+        entries_[static_cast<std::size_t>(count_)] = {word, gwf2bas7_util::global_row(i), gwf2bas7_util::global_col(j)};
         if (++count_ == 5) flush();
     }
 

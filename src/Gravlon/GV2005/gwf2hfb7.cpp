@@ -158,7 +158,7 @@ void read_list(int& NBARIN, vesk::Array<float, 2>& BARLIST, int IBARFST, int& NB
             isys = b.next_int();
         }
         if (IECHO == 1) {
-            listing_out::lines(IOUT, "(1X,I6,5I5,1PG11.4)", {p - IBARFST + 1, k, i1, j1, i2, j2, value * sfac});
+            listing_out::lines(IOUT, "(1X,I6,5I5,1PG11.4)", {m, k, i1, j1, i2, j2, value * sfac});
         }
         const char* bad = nullptr;
         if (k < 1 || k > NLAY) {
@@ -189,6 +189,12 @@ void read_list(int& NBARIN, vesk::Array<float, 2>& BARLIST, int IBARFST, int& NB
         BARLIST(6, p) = value * sfac;
         BARLIST(7, p) = static_cast<float>(isys);
         ++p;
+    }
+    // The slots of barriers other processes keep hold no cell (layer 0): a
+    // parameter's definition spans them all, and its activation passes over
+    // them.
+    for (int l = p; l < IBARFST + NBARIN && l <= NBARCAP; ++l) {
+        for (int r = 1; r <= 7; ++r) BARLIST(r, l) = 0.0f;
     }
     NBARIN = p - IBARFST;
     if (opened) fio::close(kOpenClose);
@@ -322,13 +328,21 @@ void SGWF2HFB7SUB(GWFHFBMODULE::GWFHFBMODULE_DATA& D, int IN, int IOUT, int IOUT
         listing_out::line(IOUTECH, "BARRIER  LAYER  IROW1  ICOL1  IROW2  ICOL2     HYDCHR");
         listing_out::line(IOUTECH, std::string(56, '-'));
     }
+    int to = D.NBARACT - n;
     for (int m = 0; m < n; ++m) {
-        const int to = D.NBARACT - n + 1 + m;
+        if (D.BARLIST(1, first + m) < 1.0f) {
+            --D.NBARACT;  // a barrier another process keeps
+            continue;
+        }
+        ++to;
         for (int r = 1; r <= 7; ++r) D.BARLIST(r, to) = D.BARLIST(r, first + m);
         D.BARLIST(6, to) = D.BARLIST(6, to) * P.PVALUE(ip);
         if (IOUTECH > 0) {
             const Barrier b = barrier_of(D.BARLIST, to);
-            listing_out::lines(IOUTECH, "(1X,I6,5I5,1PG11.4)", {to, b.k, b.i1, b.j1, b.i2, b.j2, D.BARLIST(6, to)});
+            // The cells as the input named them, not this process's numbering.
+            listing_out::lines(IOUTECH, "(1X,I6,5I5,1PG11.4)",
+                               {to, b.k, gwf2bas7_util::global_row(b.i1), gwf2bas7_util::global_col(b.j1),
+                                gwf2bas7_util::global_row(b.i2), gwf2bas7_util::global_col(b.j2), D.BARLIST(6, to)});
         }
     }
 }
@@ -366,6 +380,7 @@ void SGWF2HFB7CK(int IFIRSTB, int ILASTB) {
     const int IOUT = GLOBAL::g->IOUT;
     bool bad = false;
     for (int n = IFIRSTB; n <= ILASTB; ++n) {
+        if (D.BARLIST(1, n) < 1.0f) continue;  // kept by another process
         const int i1 = static_cast<int>(D.BARLIST(2, n));
         const int j1 = static_cast<int>(D.BARLIST(3, n));
         const int i2 = static_cast<int>(D.BARLIST(4, n));

@@ -488,7 +488,7 @@ void GWF2LPF7AR(int IN, int IGRID) {
                     G.IVHEAD(j, i, k) = 0;
                 }
                 listing_out::lines(IOUT, "(1X,'NODE (LAYER,ROW,COL) ',I3,2(1X,I5),' ELIMINATED BECAUSE ALL HYDRAULIC')",
-                                   {k, i, j});
+                                   {k, gwf2bas7_util::global_row(i), gwf2bas7_util::global_col(j)});
                 listing_out::line(IOUT, " CONDUCTIVITIES TO NODE ARE 0");
             }
         }

@@ -61,7 +61,7 @@ float log_mean_checked(const GLOBAL::GLOBAL_DATA& G, float a, float b, int K, in
     if (a < 0.0f || b < 0.0f) {
         listing_out::line(G.IOUT, "");
         listing_out::lines(G.IOUT, "(1X,'NEGATIVE VALUE IN LOGARITHMIC MEAN AT (LAYER,ROW,COL)',I4,',',I5,',',I5)",
-                           {K, I, J});
+                           {K, gwf2bas7_util::global_row(I), gwf2bas7_util::global_col(J)});
         listing_out::line(G.IOUT, fio::list_record({" VALUES:", a, b}));
         USTOP(" ");
     }
@@ -149,7 +149,8 @@ void averaging(GLOBAL::GLOBAL_DATA& G, const GWFLPFMODULE::GWFLPFMODULE_DATA& D,
 
 void negative_thickness(const GLOBAL::GLOBAL_DATA& G, int K, int I, int J, const char* what, float top, float bot) {
     listing_out::line(G.IOUT, "");
-    listing_out::lines(G.IOUT, "(1X,'Negative cell thickness at (layer,row,col)',I4,',',I5,',',I5)", {K, I, J});
+    listing_out::lines(G.IOUT, "(1X,'Negative cell thickness at (layer,row,col)',I4,',',I5,',',I5)",
+                       {K, gwf2bas7_util::global_row(I), gwf2bas7_util::global_col(J)});
     listing_out::lines(G.IOUT, "(1X,A,2G13.5)", {what, top, bot});
     USTOP(" ");
 }
@@ -162,10 +163,15 @@ void hcond(GLOBAL::GLOBAL_DATA& G, GWFLPFMODULE::GWFLPFMODULE_DATA& D, float hdr
            int KPER, bool may_wet) {
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
+    const bool partitioned = gwf2bas7_util::parallel_run();
+    const int whole_rows = partitioned ? PKSMPI_ZOR::GNROW : nr;
+    const int whole_cols = partitioned ? PKSMPI_ZOR::GNCOL : nc;
     ConversionList list(G.IOUT, KITER, K, KSTP, KPER, "",
                         "(1X,'CELL CONVERSIONS FOR ITER.=',I3,'  LAYER=',I3,'  STEP=',I3,'  PERIOD=',I4,"
                         "'   (ROW,COL)')",
-                        !(G.NUMROW < 1000 && G.NUMCOL < 1000));
+                        // Laid out for the whole grid, whose numbers a
+                        // partitioned run prints for the cells of its box.
+                        !(whole_rows < 1000 && whole_cols < 1000));
     if (may_wet && D.LAYWET(K) != 0 && KITER % D.IWETINTV == 0) wet_sweep(G, D, K, list);
 
     // Saturated thickness of every cell into CONDC.
@@ -201,7 +207,7 @@ void hcond(GLOBAL::GLOBAL_DATA& G, GWFLPFMODULE::GWFLPFMODULE_DATA& D, float hdr
                 listing_out::lines(G.IOUT,
                                    "(1X,'LAYER=',I3,' ROW=',I5,' COLUMN=',I5,' ITERATION=',I3,' TIME STEP=',I3,"
                                    "' STRESS PERIOD=',I4)",
-                                   {K, i, j, KITER, KSTP, KPER});
+                                   {K, gwf2bas7_util::global_row(i), gwf2bas7_util::global_col(j), KITER, KSTP, KPER});
                 USTOP(" ");
             }
             G.IBOUND(j, i, K) = 0;
@@ -271,7 +277,7 @@ void vcond(GLOBAL::GLOBAL_DATA& G, const GWFLPFMODULE::GWFLPFMODULE_DATA& D, int
                     listing_out::lines(G.IOUT,
                                        "(1X,'Negative confining bed thickness below cell (Layer,row,col)',I4,',',I5,"
                                        "',',I5)",
-                                       {K, i, j});
+                                       {K, gwf2bas7_util::global_row(i), gwf2bas7_util::global_col(j)});
                     listing_out::lines(G.IOUT, "(1X,'Top elevation, bottom elevation:',2G13.5)", {bbot, btop_next});
                     USTOP(" ");
                 }
@@ -286,9 +292,9 @@ void vcond(GLOBAL::GLOBAL_DATA& G, const GWFLPFMODULE::GWFLPFMODULE_DATA& D, int
                 // No resistance between two active cells: the pair cannot
                 // be given a conductance. Stop with an error status.
                 listing_out::master(fio::list_record({"ERROR C IS ", c}));
-                listing_out::master(fio::list_record({"FOR ILAY-IROW-ICOL", K, i, j}));
+                listing_out::master(fio::list_record({"FOR ILAY-IROW-ICOL", K, gwf2bas7_util::global_row(i), gwf2bas7_util::global_col(j)}));
                 listing_out::line(G.IOUT, fio::list_record({"ERROR C IS ", c}));
-                listing_out::line(G.IOUT, fio::list_record({"FOR ILAY-IROW-ICOL", K, i, j}));
+                listing_out::line(G.IOUT, fio::list_record({"FOR ILAY-IROW-ICOL", K, gwf2bas7_util::global_row(i), gwf2bas7_util::global_col(j)}));
                 vesk::stop(1, " VERTICAL CONDUCTANCE FROM THE ARRAYS OF FILE " +
                                   package_file::of_slot(&G, M_GV2005_IU::IULPF));
             }

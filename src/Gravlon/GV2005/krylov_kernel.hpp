@@ -78,6 +78,13 @@ struct Step {
     idx r_cell = -1;       // first cell of the local largest |r|
     double r = 0.0;        // r there
     double r_sq = 0.0;     // sum of r*r over this process's cells
+    // With Settings::fold_rz: this process's share of r*z for the next inner
+    // iteration, found before the monitor runs. A monitor that makes a
+    // reduction of its own may add the shares of all processes in it and
+    // set rz_summed; one that replaces the residual sets rz_valid to false.
+    double rz = 0.0;
+    bool rz_valid = false;
+    bool rz_summed = false;
 };
 
 enum class Outcome {
@@ -92,6 +99,19 @@ struct Settings {
     // p*Ap of exactly 0: a unit step when true (the outer iteration may still
     // recover), otherwise the solve breaks down.
     bool unit_step_on_zero_curvature = true;
+    // False when the monitor finds its own measures: the maxima over all
+    // processes (dx_max, r_max) are then left local and cost no reduction.
+    bool global_maxima = true;
+    // True to take the next r*z before the monitor, so that a monitor with a
+    // reduction of its own can carry it (one collective less per inner
+    // iteration of a partitioned run).
+    bool fold_rz = false;
+};
+
+// A hook that sees each block of the solution and residual update right
+// after it is written (while it is still in cache): (a, b, steplen).
+struct NoBlockHook {
+    void operator()(idx, idx, double) const {}
 };
 
 // Cells per block of the passes that carry a second stage along.
@@ -120,11 +140,11 @@ idx first_at(const T* v, idx a, T m) {
 }
 
 // Preconditioned conjugate gradients from the residual in v.r: at least one
-// inner iteration, at most s.max_inner. Monitor: bool(const Step&), true to
+// inner iteration, at most s.max_inner. Monitor: bool(Step&), true to
 // stop after this inner iteration.
-template <class Real, class Operator, class Preconditioner, class Monitor>
+template <class Real, class Operator, class Preconditioner, class Monitor, class BlockHook = NoBlockHook>
 Outcome solve(Vectors<Real>& v, Operator& A, Preconditioner& M, const Reductions& red, const Settings& s,
-              Monitor&& monitor) {
+              Monitor&& monitor, BlockHook&& block_hook = BlockHook{}) {
     const idx ncells = v.n;
     double* const x = v.x;
     Real* const r = v.r;
@@ -136,10 +156,15 @@ Outcome solve(Vectors<Real>& v, Operator& A, Preconditioner& M, const Reductions
     if (!M.start()) return Outcome::PreconditionerFailed;
 
     double rzold = 0.0;
+    bool rz_ready = false;  // rznew already holds the global r*z
+    double rznew = 0.0;
     for (int inner = 1;; ++inner) {
-        std::array<double, 1> rz{M.finish()};
-        red.sum(rz);
-        const double rznew = rz[0];
+        if (!rz_ready) {
+            std::array<double, 1> rz{M.finish()};
+            red.sum(rz);
+            rznew = rz[0];
+        }
+        rz_ready = false;
 
         // The new direction, updated just ahead of the product that reads it.
         const double beta = inner == 1 ? 0.0 : rznew / rzold;
@@ -220,18 +245,29 @@ Outcome solve(Vectors<Real>& v, Operator& A, Preconditioner& M, const Reductions
                 rmax = static_cast<double>(rb);
                 st.r_cell = first_at(r, a, rb);
             }
+            block_hook(a, b, steplen);
             if (more) M.forward(a, b);
         }
         if (st.dx_cell >= 0) st.dx = steplen * p[st.dx_cell];
         if (st.r_cell >= 0) st.r = static_cast<double>(r[st.r_cell]);
         std::array<double, 2> big{std::fabs(st.dx), std::fabs(st.r)};
-        red.max(big);
+        if (s.global_maxima) red.max(big);
         st.dx_max = big[0];
         st.r_max = big[1];
 
-        if (monitor(static_cast<const Step&>(st))) return Outcome::Stopped;
+        if (more && s.fold_rz) {
+            st.rz = M.finish();
+            st.rz_valid = true;
+        }
+        if (monitor(st)) return Outcome::Stopped;
         if (!more) return Outcome::IterationLimit;
         rzold = rznew;
+        if (st.rz_valid) {
+            std::array<double, 1> rz{st.rz};
+            if (!st.rz_summed) red.sum(rz);
+            rznew = rz[0];
+            rz_ready = true;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gwf2bas7_util.hpp"
 #include "gwf2bas7zor.hpp"
 #include "utl7.hpp"
 #include "utl7_list.hpp"
@@ -706,7 +707,11 @@ void UPARLSTSUB(int IN, const std::string& PACK, int IOUTU, const std::string& P
         if (IOUTU > 0) {
             echo.clear();
             echo.emplace_back(dst);
-            for (int f = 1; f <= 3; ++f) echo.emplace_back(static_cast<int>(RLIST(f, dst)));
+            // The cell as the input named it: a partitioned run keeps rows and
+            // columns local to the process's box.
+            echo.emplace_back(static_cast<int>(RLIST(1, dst)));
+            echo.emplace_back(gwf2bas7_util::global_row(static_cast<int>(RLIST(2, dst))));
+            echo.emplace_back(gwf2bas7_util::global_col(static_cast<int>(RLIST(3, dst))));
             for (int f = 4; f <= NREAD; ++f) echo.emplace_back(RLIST(f, dst));
             listing_out::line(iout, edit(fmt, echo));
         }

@@ -95,4 +95,15 @@ struct CloseOnExit {
     }
 };
 
+// Columns and rows before the first printed one in the whole grid, for a
+// printed layer of NCOL x NROW values (ILAY < 0: a cross section). A
+// partitioned run prints a layer of its box with overlap; the listing
+// numbers its columns and rows as the whole grid does, so that they read as
+// the serial listing's. Arrays of any other shape keep their own numbering.
+struct PrintOrigin {
+    int col = 0;
+    int row = 0;
+};
+PrintOrigin print_origin(int ncol, int nrow, int ilay);
+
 }  // namespace utl7::detail

@@ -260,7 +260,9 @@ void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int 
         }
         if (IPRFLG == 1) {
             echo.clear();
-            echo.emplace_back(n - LSTBEG + 1);
+            // An entry is numbered as it stands in the file, whichever
+            // process keeps it.
+            echo.emplace_back(derived ? n - LSTBEG + 1 : k);
             echo.emplace_back(lay);
             echo.emplace_back(derived ? row : glob_row);
             echo.emplace_back(derived ? col : glob_col);

@@ -5,11 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "gwf2bas7_util.hpp"
+#include "gwf2bas7zor.hpp"
 #include "listing_out.hpp"
 #include "utl7.hpp"
 #include "utl7_internal.hpp"
 
 using utl7::detail::iw;
+
+utl7::detail::PrintOrigin utl7::detail::print_origin(int ncol, int nrow, int ilay) {
+    if (ilay < 0 || !gwf2bas7_util::parallel_run()) return {};
+    const GLOBAL::GLOBAL_DATA* G = GLOBAL::g;
+    if (G == nullptr || ncol != G->NUMCOL || nrow != G->NUMROW) return {};
+    return {gwf2bas7_util::global_col(1) - 1, gwf2bas7_util::global_row(1) - 1};
+}
 
 namespace {
 
@@ -72,7 +81,7 @@ void title_block(const std::string& text, int kstp, int kper, int ilay, int iout
 
 // The rows of the row form: the first line of a row holds N values after the
 // row number, further lines N values each under them.
-void print_rows(std::span<const double> buf, int ncol, int nrow, const Layout& lay, int iout) {
+void print_rows(std::span<const double> buf, int ncol, int nrow, const Layout& lay, int iout, int row0) {
     const fio::Format& fmt = fio::cached_format(lay.values);
     std::vector<std::string> recs;
     std::string line;
@@ -82,7 +91,7 @@ void print_rows(std::span<const double> buf, int ncol, int nrow, const Layout& l
         recs.clear();
         if (int e = fio::write_formatted_array(fmt, row, recs)) fio::fatal(iout, e);
         for (std::size_t r = 0; r < recs.size(); ++r) {
-            line = r == 0 ? " " + iw(i, 3) + " " : std::string(5, ' ');
+            line = r == 0 ? " " + iw(row0 + i, 3) + " " : std::string(5, ' ');
             line += recs[r];
             listing_out::line(iout, line);
         }
@@ -126,8 +135,9 @@ void ULAPRW(std::span<const double> BUF, const std::string& TEXT, int KSTP, int 
     utl7::detail::require(BUF.size(), static_cast<long long>(NCOL) * NROW, "ULAPRW");
     title_block(TEXT, KSTP, KPER, ILAY, IOUT);
     const Layout& lay = layout_of(IPRN);
-    UCOLNO(1, NCOL, lay.header[0], lay.header[1], lay.header[2], IOUT);
-    print_rows(BUF, NCOL, NROW, lay, IOUT);
+    const utl7::detail::PrintOrigin o = utl7::detail::print_origin(NCOL, NROW, ILAY);
+    UCOLNO(o.col + 1, o.col + NCOL, lay.header[0], lay.header[1], lay.header[2], IOUT);
+    print_rows(BUF, NCOL, NROW, lay, IOUT, o.row);
 }
 
 void ULAPRS(std::span<const double> BUF, const std::string& TEXT, int KSTP, int KPER, int NCOL, int NROW,
@@ -136,10 +146,11 @@ void ULAPRS(std::span<const double> BUF, const std::string& TEXT, int KSTP, int 
     const Layout& lay = layout_of(IPRN);
     const fio::Format& fmt = fio::cached_format(lay.values);
     std::vector<std::string> recs;
+    const utl7::detail::PrintOrigin o = utl7::detail::print_origin(NCOL, NROW, ILAY);
     for (int j1 = 1; j1 <= NCOL; j1 += lay.n) {
         const int j2 = std::min(NCOL, j1 + lay.n - 1);
         title_block(TEXT, KSTP, KPER, ILAY, IOUT);
-        UCOLNO(j1, j2, lay.strip_header[0], lay.strip_header[1], lay.strip_header[2], IOUT);
+        UCOLNO(o.col + j1, o.col + j2, lay.strip_header[0], lay.strip_header[1], lay.strip_header[2], IOUT);
         for (int i = 1; i <= NROW; ++i) {
             const auto strip = BUF.subspan(
                 static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(NCOL) + static_cast<std::size_t>(j1 - 1),
@@ -148,7 +159,7 @@ void ULAPRS(std::span<const double> BUF, const std::string& TEXT, int KSTP, int 
             if (int e = fio::write_formatted_array(fmt, strip, recs)) fio::fatal(IOUT, e);
             // The edit list puts one blank before each value, so the gap
             // after the row number is one blank less here.
-            std::string line = " " + iw(i, 3) + std::string(static_cast<std::size_t>(lay.strip_gap - 1), ' ');
+            std::string line = " " + iw(o.row + i, 3) + std::string(static_cast<std::size_t>(lay.strip_gap - 1), ' ');
             if (!recs.empty()) line += recs.front();
             listing_out::line(IOUT, line);
         }
@@ -177,6 +188,7 @@ void ULAPRWC(std::span<const float> A, int NCOL, int NROW, int ILAY, int IOUT, i
     if (IPRN < 0) return;
     const std::vector<double> wide(values.begin(), values.end());
     const Layout& lay = layout_of(IPRN);
-    UCOLNO(1, NCOL, lay.header[0], lay.header[1], lay.header[2], IOUT);
-    print_rows(wide, NCOL, NROW, lay, IOUT);
+    const utl7::detail::PrintOrigin o = utl7::detail::print_origin(NCOL, NROW, ILAY);
+    UCOLNO(o.col + 1, o.col + NCOL, lay.header[0], lay.header[1], lay.header[2], IOUT);
+    print_rows(wide, NCOL, NROW, lay, IOUT, o.row);
 }

@@ -364,7 +364,8 @@ void echo_int(std::span<const int> ia, int ncol, int nrow, int iprn, int iout) {
     if (iprn < 0) return;
     if (iprn == 0 || iprn > 9) iprn = 6;
     const IntLayout& lay = kIntLayouts[static_cast<std::size_t>(iprn - 1)];
-    UCOLNO(1, ncol, 4, lay.n, lay.label, iout);
+    const utl7::detail::PrintOrigin o = utl7::detail::print_origin(ncol, nrow, 0);
+    UCOLNO(o.col + 1, o.col + ncol, 4, lay.n, lay.label, iout);
     const std::string fmt_text = "(" + std::to_string(lay.n) + "(1X,I" + std::to_string(lay.w) + "))";
     const fio::Format& fmt = fio::cached_format(fmt_text);
     std::vector<std::string> recs;
@@ -374,7 +375,7 @@ void echo_int(std::span<const int> ia, int ncol, int nrow, int iprn, int iout) {
         recs.clear();
         if (int e = fio::write_formatted_array(fmt, row, recs)) fio::fatal(iout, e);
         for (std::size_t r = 0; r < recs.size(); ++r) {
-            listing_out::line(iout, (r == 0 ? " " + iw(i, 3) + " " : std::string(5, ' ')) + recs[r]);
+            listing_out::line(iout, (r == 0 ? " " + iw(o.row + i, 3) + " " : std::string(5, ' ')) + recs[r]);
         }
     }
 }

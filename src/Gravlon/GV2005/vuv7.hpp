@@ -171,6 +171,12 @@ double SPKS_PCA_DOT(const PKSMODULE::PKSMODULE_DATA& D, const double* r, double*
 double SPKS_MIC0_FWD(const PKSMODULE::PKSMODULE_DATA& D, const double* r, double* z, int lo, int hi);
 double SPKS_MIC0_BWD(const PKSMODULE::PKSMODULE_DATA& D, const double* r, double* z);
 
+// Jacobi for conjugate gradients in the same way: z on the 0-based rows
+// [lo, hi) while they are in cache, returning s plus this process's share of
+// r.z over them (the sum runs on from s, so block after block it equals one
+// pass over all rows).
+double SPKS_JACOBI_FWD(const PKSMODULE::PKSMODULE_DATA& D, const double* r, double* z, int lo, int hi, double s);
+
 // Partial quick-split: the c values of largest magnitude to the front
 // (1-based a and ind of n entries).
 void SPKS_MILUT_QSPLIT(double* a, int* ind, int n, int c);

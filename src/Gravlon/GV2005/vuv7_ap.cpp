@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "gwf2bas7_util.hpp"
 #include "listing_out.hpp"
 #include "vuv7.hpp"
 #include "vuv7mpi.hpp"
@@ -143,7 +144,7 @@ void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN,
                     x[e] = HNOFLO;
                     listing_out::lines(
                         IOUT, "(1X,'ZERO DIAGONAL, CELL MADE INACTIVE (LAYER,ROW,COL):',I4,',',I5,',',I5,' (VUV7AP)')",
-                        {k + 1, i + 1, j + 1});
+                        {k + 1, gwf2bas7_util::global_row(i + 1), gwf2bas7_util::global_col(j + 1)});
                 } else {
                     a[pd] = d;
                     x[e] = hnew[n];

@@ -136,11 +136,11 @@ struct Space {
 // The preconditioner, timed into TPCAPPL. With MIC0 the conjugate-gradient
 // iteration splits it: the forward substitution follows the residual update
 // block by block (the residual is still in cache), the backward substitution
-// comes with finish().
+// comes with finish(). Jacobi is done whole in the forward stage.
 class Precond {
 public:
     Precond(PKSMODULE_DATA& D, const Space& S, const double* r, double* z)
-        : D_(D), S_(S), r_(r), z_(z), staged_(D.NPC == 1) {}
+        : D_(D), S_(S), r_(r), z_(z), staged_(D.NPC == 1 || D.NPC == 0), jacobi_(D.NPC == 0) {}
     bool start() {
         if (staged_) whole_forward();
         return true;
@@ -149,7 +149,11 @@ public:
         if (!staged_) return;
         const auto t0 = std::chrono::steady_clock::now();
         if (a == 0) rz_ = 0.0;
-        rz_ += vuv7::SPKS_MIC0_FWD(D_, r_, z_, static_cast<int>(a), static_cast<int>(b));
+        if (jacobi_) {
+            rz_ = vuv7::SPKS_JACOBI_FWD(D_, r_, z_, static_cast<int>(a), static_cast<int>(b), rz_);
+        } else {
+            rz_ += vuv7::SPKS_MIC0_FWD(D_, r_, z_, static_cast<int>(a), static_cast<int>(b));
+        }
         D_.TPCAPPL += static_cast<float>(vuv_krylov_seconds_since(t0));
     }
     // The residual was recomputed after the forward stage had used it.
@@ -160,7 +164,12 @@ public:
             stale_ = false;
         }
         const auto t0 = std::chrono::steady_clock::now();
-        const double rz = staged_ ? rz_ + vuv7::SPKS_MIC0_BWD(D_, r_, z_) : vuv7::SPKS_PCA_DOT(D_, r_, z_);
+        double rz = 0.0;
+        if (jacobi_) {
+            rz = rz_;
+        } else {
+            rz = staged_ ? rz_ + vuv7::SPKS_MIC0_BWD(D_, r_, z_) : vuv7::SPKS_PCA_DOT(D_, r_, z_);
+        }
         D_.TPCAPPL += static_cast<float>(vuv_krylov_seconds_since(t0));
         return rz;
     }
@@ -181,6 +190,7 @@ private:
     const double* r_;
     double* z_;
     bool staged_;
+    bool jacobi_;
     bool stale_ = false;
     double rz_ = 0.0;
 };
@@ -195,49 +205,76 @@ struct Measures {
 
 // Largest head change and residual (of the unscaled equations) over this
 // process's equations, at the highest equation where each occurs, and the
-// sum of squared residuals.
-template <bool Scaled, bool Masked>
-Measures measure_(const PKSMODULE_DATA& D, double f, const double* dx, const double* r) {
-    Measures m;
-    const idx n = D.NIAC;
-    const double* ds = D.DSCALE.data() + 1;
-    const double* du = D.DUNSCALE.data() + 1;
-    const int* ieq = D.IEQCELL.data() + 1;
-    double dmax = -1.0, rmax = -1.0, ss = 0.0;
-    int ld = 0, lr = 0;
-    for (idx e = 0; e < n; ++e) {
-        if (Masked && ieq[e] <= 0) continue;
-        double d = f * dx[e];
-        double w = r[e];
-        if (Scaled) {
-            d *= ds[e];
-            w *= du[e];
+// sum of squared residuals. Taken a range of equations at a time, in
+// ascending order: the result is that of one pass over all of them.
+struct MeasureRun {
+    double dmax = -1.0;
+    double rmax = -1.0;
+    double ss = 0.0;
+    int ld = 0;
+    int lr = 0;
+
+    template <bool Scaled, bool Masked>
+    void add(const PKSMODULE_DATA& D, double f, const double* dx, const double* r, idx lo, idx hi) {
+        const double* ds = D.DSCALE.data() + 1;
+        const double* du = D.DUNSCALE.data() + 1;
+        const int* ieq = D.IEQCELL.data() + 1;
+        double dm = dmax, rm = rmax, sq = ss;
+        int l1 = ld, l2 = lr;
+        for (idx e = lo; e < hi; ++e) {
+            if (Masked && ieq[e] <= 0) continue;
+            double d = f * dx[e];
+            double w = r[e];
+            if (Scaled) {
+                d *= ds[e];
+                w *= du[e];
+            }
+            d = std::fabs(d);
+            if (d >= dm) {
+                dm = d;
+                l1 = static_cast<int>(e + 1);
+            }
+            sq += w * w;
+            w = std::fabs(w);
+            if (w >= rm) {
+                rm = w;
+                l2 = static_cast<int>(e + 1);
+            }
         }
-        d = std::fabs(d);
-        if (d >= dmax) {
-            dmax = d;
-            ld = static_cast<int>(e + 1);
-        }
-        ss += w * w;
-        w = std::fabs(w);
-        if (w >= rmax) {
-            rmax = w;
-            lr = static_cast<int>(e + 1);
+        dmax = dm;
+        rmax = rm;
+        ss = sq;
+        ld = l1;
+        lr = l2;
+    }
+
+    void add(const PKSMODULE_DATA& D, double f, const double* dx, const double* r, idx lo, idx hi) {
+        const bool scl = D.ISCL == 1;
+        const bool mask = D.NRPROC > 1;
+        if (scl) {
+            if (mask) add<true, true>(D, f, dx, r, lo, hi);
+            else add<true, false>(D, f, dx, r, lo, hi);
+        } else {
+            if (mask) add<false, true>(D, f, dx, r, lo, hi);
+            else add<false, false>(D, f, dx, r, lo, hi);
         }
     }
-    m.dxmax = std::max(dmax, 0.0);
-    m.rmax = std::max(rmax, 0.0);
-    m.locdx = ld;
-    m.locr = lr;
-    m.l2 = ss;
-    return m;
-}
+
+    Measures result() const {
+        Measures m;
+        m.dxmax = std::max(dmax, 0.0);
+        m.rmax = std::max(rmax, 0.0);
+        m.locdx = ld;
+        m.locr = lr;
+        m.l2 = ss;
+        return m;
+    }
+};
 
 Measures measure(const PKSMODULE_DATA& D, double f, const double* dx, const double* r) {
-    const bool scl = D.ISCL == 1;
-    const bool mask = D.NRPROC > 1;
-    if (scl) return mask ? measure_<true, true>(D, f, dx, r) : measure_<true, false>(D, f, dx, r);
-    return mask ? measure_<false, true>(D, f, dx, r) : measure_<false, false>(D, f, dx, r);
+    MeasureRun run;
+    run.add(D, f, dx, r, 0, D.NIAC);
+    return run.result();
 }
 
 // Cell number of an equation, its kind code removed.
@@ -250,13 +287,15 @@ int vuv_krylov_cell_of(const PKSMODULE_DATA& D, int e, int NCELLS) {
 
 // The measures of all processes: the largest changes (first process on a
 // tie) and the global norm; locations as cell numbers.
-void globalise(const PKSMODULE_DATA& D, Measures& m, double& rnorm0, bool& first, int NCELLS) {
+// A sum the solver needs next may ride along in the same message (sum,
+// summed in place when given).
+void globalise(const PKSMODULE_DATA& D, Measures& m, double& rnorm0, bool& first, int NCELLS, double* sum) {
     if (D.NRPROC > 1) {
         // The convergence exchange turns the locations into cells of the
         // whole grid itself.
         int ipdx = 0, ipr = 0;
         VUV7MPIGXCHCNVG(m.dxmax, m.locdx, ipdx, m.rmax, m.locr, ipr, rnorm0, m.l2, D.NIAC, D.IEQCELL.data() + 1,
-                        NCELLS, first);
+                        NCELLS, first, sum);
     } else {
         m.locdx = vuv_krylov_cell_of(D, m.locdx, NCELLS);
         m.locr = vuv_krylov_cell_of(D, m.locr, NCELLS);
@@ -274,9 +313,10 @@ public:
         : D_(D), ICONVIT_(ICONVIT), MXITER_(MXITER), ITERNO_(ITERNO), RNORM0_(RNORM0), RNORMINV_(RNORMINV),
           EPSREL_(EPSREL), NCELLS_(NCELLS) {}
 
-    // Returns the inner flag.
-    bool record(int inner, Measures m, const char* text, bool history) {
-        globalise(D_, m, RNORM0_, first_, NCELLS_);
+    // Returns the inner flag. `sum`, when given, is summed over the
+    // processes with the measures.
+    bool record(int inner, Measures m, const char* text, bool history, double* sum = nullptr) {
+        globalise(D_, m, RNORM0_, first_, NCELLS_, sum);
         if (history) {
             ++D_.NINNERTOT;
             ++D_.NITERTS;
@@ -385,10 +425,24 @@ void run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, double 
         krylov::Settings ks;
         ks.max_inner = D.INNERIT;
         ks.unit_step_on_zero_curvature = true;
+        // The measures below are this solver's own; the kernel's maxima
+        // need no reduction.
+        ks.global_maxima = false;
+        // On several processes the next r.z travels with the convergence
+        // exchange: one collective less per inner iteration.
+        ks.fold_rz = D.NRPROC > 1;
         // Unscaled on one process, the kernel's own maxima and sum of
-        // squares are the measures: no pass of their own.
+        // squares are the measures: no pass of their own. Otherwise they are
+        // taken block by block as the kernel updates the residual, while
+        // the block is in cache.
         const bool plain = D.ISCL == 0 && D.NRPROC <= 1;
-        auto monitor = [&](const krylov::Step& st) {
+        MeasureRun run;
+        auto block = [&](idx a, idx b, double steplen) {
+            if (plain) return;
+            if (a == 0) run = MeasureRun{};
+            run.add(D, steplen, v.p, r, a, b);
+        };
+        auto monitor = [&](krylov::Step& st) {
             Measures m;
             if (plain) {
                 m.dxmax = std::fabs(st.dx);
@@ -397,17 +451,21 @@ void run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, double 
                 m.locr = st.r_cell >= 0 ? static_cast<int>(st.r_cell + 1) : D.NIAC;
                 m.l2 = st.r_sq;
             } else {
-                m = measure(D, st.steplen, v.p, r);
+                m = run.result();
             }
-            const bool done = rec.record(st.inner, m, "OITER IITER BIGH BIGR = ", true);
+            const bool fold = st.rz_valid && D.NRPROC > 1;
+            const bool done = rec.record(st.inner, m, "OITER IITER BIGH BIGR = ", true, fold ? &st.rz : nullptr);
+            st.rz_summed = fold;
             if (done) return true;
             if (ru > 0 && (st.inner + 1) % ru == 0) {
                 true_residual(D, A);
                 M.residual_replaced();
+                // The r.z carried along was of the residual just replaced.
+                st.rz_valid = false;
             }
             return false;
         };
-        krylov::solve(v, A, M, red, ks, monitor);
+        krylov::solve(v, A, M, red, ks, monitor, block);
     } else if (D.ISOLVER == 2) {
         Precond M(D, S, r, D.ZVEC.data() + 1);
         krylov::BicgstabVectors v;

@@ -521,13 +521,36 @@ void SPKS_PCU(PKSMODULE_DATA& D, int NCELLS, int IOUT) {
     if (D.NPC == 1) SPKS_ILU02MIC0(D);
 }
 
+double SPKS_JACOBI_FWD(const PKSMODULE_DATA& D, const double* r, double* z, int lo, int hi, double s) {
+    const double* pv = D.PCVAL.data() + 1;
+    if (D.NRPROC > 1) {
+        const int* ieq = D.IEQCELL.data() + 1;
+        for (int i = lo; i < hi; ++i) {
+            const double zi = pv[i] * r[i];
+            z[i] = zi;
+            if (ieq[i] > 0) s += r[i] * zi;
+        }
+    } else {
+        for (int i = lo; i < hi; ++i) {
+            const double zi = pv[i] * r[i];
+            z[i] = zi;
+            s += r[i] * zi;
+        }
+    }
+    return s;
+}
+
 double SPKS_PCA_DOT(const PKSMODULE_DATA& D, const double* r, double* z) {
     if (D.NPC == 1) return mic0_apply(D, r, z);
-    SPKS_PCA(D, r, z);
     const bool masked = D.NRPROC > 1;
     const int* ieq = D.IEQCELL.data() + 1;
+    const int n = D.NIAC;
     double s = 0.0;
-    for (int i = 0; i < D.NIAC; ++i) {
+    // Jacobi: the sum comes in the same pass, not in a second one over r
+    // and z.
+    if (D.NPC == 0) return SPKS_JACOBI_FWD(D, r, z, 0, n, 0.0);
+    SPKS_PCA(D, r, z);
+    for (int i = 0; i < n; ++i) {
         if (!masked || ieq[i] > 0) s += r[i] * z[i];
     }
     return s;

@@ -18,48 +18,58 @@ using namespace PKSMPI_ZOR;
 
 bool dist_parallel() { return MPIPAR != 0; }
 
-template <class T>
-void read_rows(int IN, const std::string& FMT, std::span<T> a, int nrow, int ncol) {
+// Reads NROW rows, row i (from 1) into the span ROW_AT(i); KEEP(i, row)
+// gets each row as soon as it is read.
+template <class RowAt, class Keep>
+void read_rows(int IN, const std::string& FMT, int nrow, RowAt row_at, Keep keep) {
     fio::UnitRecordSource src(IN);
     std::string err;
-    const auto n = static_cast<std::size_t>(ncol);
     if (text_fields::rtrim(FMT) == "(FREE)") {
         fio::ListReader rd(src);
-        for (int i = 0; i < nrow; ++i) {
-            if (int e = rd.read_array(a.subspan(static_cast<std::size_t>(i) * n, n), &err))
-                fio::fatal(IN, err.empty() ? fio::ios_text(e) : err);
+        for (int i = 1; i <= nrow; ++i) {
+            auto row = row_at(i);
+            if (int e = rd.read_array(row, &err)) fio::fatal(IN, err.empty() ? fio::ios_text(e) : err);
+            keep(i, row);
         }
     } else {
         const fio::Format& fmt = fio::cached_format(text_fields::rtrim(FMT));
         fio::FormattedReader rd(src);
-        for (int i = 0; i < nrow; ++i) {
-            if (int e = rd.read_array(fmt, a.subspan(static_cast<std::size_t>(i) * n, n), &err))
-                fio::fatal(IN, err.empty() ? fio::ios_text(e) : err);
+        for (int i = 1; i <= nrow; ++i) {
+            auto row = row_at(i);
+            if (int e = rd.read_array(fmt, row, &err)) fio::fatal(IN, err.empty() ? fio::ios_text(e) : err);
+            keep(i, row);
         }
     }
 }
 
 template <class T>
 void window_read(int IN, const std::string& FMT, T* A, int NROW, int NCOL) {
+    const auto ncol = static_cast<std::size_t>(NCOL);
     if (!dist_parallel() || SERFLG || NRPROC < 2) {
-        read_rows(IN, FMT, std::span<T>(A, static_cast<std::size_t>(NROW) * static_cast<std::size_t>(NCOL)), NROW,
-                  NCOL);
+        read_rows(
+            IN, FMT, NROW, [&](int i) { return std::span<T>(A + static_cast<std::size_t>(i - 1) * ncol, ncol); },
+            [](int, std::span<T>) {});
         return;
     }
-    std::vector<T> work(static_cast<std::size_t>(GNCOL) * static_cast<std::size_t>(GNROW));
-    read_rows(IN, FMT, std::span<T>(work), GNROW, GNCOL);
+    // Every process reads the whole array, but holds one global row at a
+    // time: a whole-grid buffer on every process would cost each of them the
+    // memory and first touch of the whole grid.
+    std::vector<T> row(static_cast<std::size_t>(GNCOL));
     const int oc = PARTIC1(MYPROC, 2);
     const int orr = PARTIR1(MYPROC, 2);
     // Never past the global array: a caller's grid larger than the box with
     // overlap would otherwise read outside it.
     const int nr = std::min(NROW, GNROW - orr + 1);
     const int nc = std::min(NCOL, GNCOL - oc + 1);
-    for (int i = 1; i <= nr; ++i) {
-        for (int j = 1; j <= nc; ++j) {
-            A[(j - 1) + static_cast<std::size_t>(i - 1) * NCOL] =
-                work[static_cast<std::size_t>(oc + j - 2) + static_cast<std::size_t>(orr + i - 2) * GNCOL];
-        }
-    }
+    read_rows(
+        IN, FMT, GNROW, [&](int) { return std::span<T>(row); },
+        [&](int gi, std::span<T> r) {
+            const int i = gi - orr + 1;
+            if (i < 1 || i > nr) return;
+            for (int j = 1; j <= nc; ++j) {
+                A[(j - 1) + static_cast<std::size_t>(i - 1) * ncol] = r[static_cast<std::size_t>(oc + j - 2)];
+            }
+        });
 }
 
 // Widths of the local box from the global list; a list of one value, or of

@@ -146,27 +146,30 @@ void VUV7MPILGXCHMASS2(float* A1, float* A2, int N) {
 }
 
 void VUV7MPIGXCHCNVG(double& HCHG, int& NHCHG, int& IPHCHG, double& RCHG, int& NRCHG, int& IPRCHG,
-                     double& SSQ1, double& SSQ2, int /*IDUM*/, const int* IMAP, int NOFF, bool& LSSQ1) {
+                     double& SSQ1, double& SSQ2, int /*IDUM*/, const int* IMAP, int NOFF, bool& LSSQ1,
+                     double* SUM3) {
     if (!gxch_parallel()) return;
     MpiTimer t("GLOBAL-vuv7mpigxchcnvg");
-    const std::size_t n6 = static_cast<std::size_t>(6) * static_cast<std::size_t>(NRPROC);
-    ensure_dbuf(n6);
+    // One record of six values per process, seven when a sum rides along.
+    const int w = SUM3 != nullptr ? 7 : 6;
+    ensure_dbuf(static_cast<std::size_t>(w) * static_cast<std::size_t>(NRPROC));
     DSNDBUF[0] = HCHG;
     DSNDBUF[1] = global_cell_of(NHCHG, IMAP, NOFF);
     DSNDBUF[2] = RCHG;
     DSNDBUF[3] = global_cell_of(NRCHG, IMAP, NOFF);
     DSNDBUF[4] = SSQ1;
     DSNDBUF[5] = SSQ2;
+    if (SUM3 != nullptr) DSNDBUF[6] = *SUM3;
     // Counts and displacements are the same for every call of the run; the
     // solver calls this once per iteration, so they are made once.
     static std::vector<int> counts;
     static std::vector<int> displs;
-    if (counts.size() != static_cast<std::size_t>(NRPROC)) {
-        counts.assign(static_cast<std::size_t>(NRPROC), 6);
+    if (counts.size() != static_cast<std::size_t>(NRPROC) || counts[0] != w) {
+        counts.assign(static_cast<std::size_t>(NRPROC), w);
         displs.resize(static_cast<std::size_t>(NRPROC));
-        for (int p = 0; p < NRPROC; ++p) displs[static_cast<std::size_t>(p)] = 6 * p;
+        for (int p = 0; p < NRPROC; ++p) displs[static_cast<std::size_t>(p)] = w * p;
     }
-    VUV7MPIWRPALLGATHERVD(DSNDBUF.data(), 6, DRCVBUF.data(), counts.data(), displs.data());
+    VUV7MPIWRPALLGATHERVD(DSNDBUF.data(), w, DRCVBUF.data(), counts.data(), displs.data());
 
     double h = 0.0;
     double r = 0.0;
@@ -176,8 +179,9 @@ void VUV7MPIGXCHCNVG(double& HCHG, int& NHCHG, int& IPHCHG, double& RCHG, int& N
     int nr = 0;
     double s1 = 0.0;
     double s2 = 0.0;
+    double s3 = 0.0;
     for (int p = 1; p <= NRPROC; ++p) {
-        const double* rec = &DRCVBUF[static_cast<std::size_t>(6 * (p - 1))];
+        const double* rec = &DRCVBUF[static_cast<std::size_t>(w * (p - 1))];
         if (rec[0] > h) {
             h = rec[0];
             nh = static_cast<int>(rec[1]);
@@ -190,6 +194,7 @@ void VUV7MPIGXCHCNVG(double& HCHG, int& NHCHG, int& IPHCHG, double& RCHG, int& N
         }
         s1 += rec[4];
         s2 += rec[5];
+        if (SUM3 != nullptr) s3 += rec[6];
     }
     HCHG = h;
     NHCHG = nh;
@@ -200,6 +205,7 @@ void VUV7MPIGXCHCNVG(double& HCHG, int& NHCHG, int& IPHCHG, double& RCHG, int& N
     if (LSSQ1) SSQ1 = std::sqrt(s1);
     LSSQ1 = false;
     SSQ2 = std::sqrt(s2);
+    if (SUM3 != nullptr) *SUM3 = s3;
 }
 
 void VUV7MPISETRESIDUAL(double* R, const int* IMAP, int N) {

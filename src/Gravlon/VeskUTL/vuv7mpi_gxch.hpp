@@ -31,8 +31,11 @@ void VUV7MPILGXCHMASS2(float* A1, float* A2, int N);
 // SSQ2 become the square roots of the global sums. IMAP maps an unknown
 // (IMAP[0] is unknown 1) to a local cell number; an entry m < -NOFF stands
 // for m + NOFF and the sign is dropped. The ninth argument is not read.
+// SUM3, when given, becomes the global sum of its value (no square root):
+// a solver can carry the next sum it needs in the same message.
 void VUV7MPIGXCHCNVG(double& HCHG, int& NHCHG, int& IPHCHG, double& RCHG, int& NRCHG, int& IPRCHG,
-                     double& SSQ1, double& SSQ2, int IDUM, const int* IMAP, int NOFF, bool& LSSQ1);
+                     double& SSQ1, double& SSQ2, int IDUM, const int* IMAP, int NOFF, bool& LSSQ1,
+                     double* SUM3 = nullptr);
 
 // R(i) = 0 wherever IMAP(i) < 0, i = 1..N.
 void VUV7MPISETRESIDUAL(double* R, const int* IMAP, int N);

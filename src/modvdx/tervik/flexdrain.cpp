@@ -150,7 +150,18 @@ void TERVIK_FLEXDRAIN(int& IERR) {
         qkc = std::max(qkc, 0.0f);
         v.QSUBIKCDTGW(kref) = qkc;
         const int nab = t.NNAB.size() >= kref ? t.NNAB(kref) : 0;
-        if (nab > 0 && t.QLAYFLEX.allocated()) t.QLAYFLEX(nab, t.NLAB(kref)) += static_cast<double>(qkc) * 86400.0;
+        if (nab > 0 && t.QLAYFLEX.allocated()) {
+            // The collector is a SVAT and a layer of the coupling; an entry
+            // outside it would book the unit's supply on other memory.
+            const int lab = t.NLAB.size() >= kref ? t.NLAB(kref) : 0;
+            if (nab > t.QLAYFLEX.ubound(1) || lab < t.QLAYFLEX.lbound(2) || lab > t.QLAYFLEX.ubound(2)) {
+                flexdrain_report(" Supply collector outside the coupling in kc,nnab,nlab=" + std::to_string(kc) + " " +
+                                     std::to_string(nab) + " " + std::to_string(lab),
+                                 IERR);
+                return;
+            }
+            t.QLAYFLEX(nab, lab) += static_cast<double>(qkc) * 86400.0;
+        }
     }
 }
 

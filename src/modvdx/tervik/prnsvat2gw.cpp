@@ -67,7 +67,11 @@ void PRNSVAT2GWDTGWBDA(int& IERR) {
                 }
                 musat = x.MUSAT(k);
                 const double qs = static_cast<double>(x.QGRVF(k)) + x.QDRDTGW(k) - x.QSPGWDTGW(k);
-                const double qr = -(static_cast<double>(x.SGW(k)) - x.SGW_OLD(k)) / c.DTGW - qs - x.VCRDTGW(k);
+                // The water created is an amount of the step, not a rate:
+                // as a rate it closes decSgw + qsat + qrecha + vcr = 0 for
+                // every step length.
+                const double qr =
+                    (-(static_cast<double>(x.SGW(k)) - x.SGW_OLD(k)) - static_cast<double>(x.VCRDTGW(k))) / c.DTGW - qs;
                 qsat = static_cast<float>(qs * c.DTGW);
                 qrecha = static_cast<float>(qr * c.DTGW);
             }

@@ -90,7 +90,9 @@ std::vector<double> csv_svat_values(int k, bool per, double L) {
     r.push_back(m * (per ? v.VCRPER(k) : v.VCRDTGW(k)));
     r.push_back(std::max(-9999.0, m * flux(v.QGRVFBOTPER, v.QGRVFBOTDTGW)));
     r.push_back(m * flux(v.QSIMPER, v.QSIMDTGW));
-    r.push_back(m * flux(v.QSIMCORRGVPER, v.QSIMCORRGVDTGW));
+    // The storage correction is an amount of the step already (the period
+    // sums it as it is): no factor of the step length.
+    r.push_back(m * (per ? v.QSIMCORRGVPER(k) : static_cast<double>(v.QSIMCORRGVDTGW(k))));
     r.push_back(v.RZDACTSV(k));
     r.push_back(v.RZDPRVSV(k));
     r.push_back(bare ? 0.0 : v.HTVG(k));
@@ -176,7 +178,7 @@ std::vector<double> csv_totals(bool per) {
         for (std::size_t i = 0; i < n; ++i) tot[i] += v.AREASV(k) * r[i + 1] / 1000.0;
         const double dt = per ? 1.0 : tvkctrl().DTGW;
         tot[n] += v.AREASV(k) * (per ? v.QSIMPER(k) : dt * v.QSIMDTGW(k));
-        tot[n + 1] += v.AREASV(k) * (per ? v.QSIMCORRGVPER(k) : dt * v.QSIMCORRGVDTGW(k));
+        tot[n + 1] += v.AREASV(k) * (per ? v.QSIMCORRGVPER(k) : static_cast<double>(v.QSIMCORRGVDTGW(k)));
         const double vols[7] = {per ? v.TS2RSKPUTPER(k) : v.TS2RSKPUT(k),       per ? v.TS2RSKGETPER(k) : v.TS2RSKGET(k),
                                 per ? v.GRV2RSKDEFPER(k) : v.GRV2RSKDEF(k),     per ? v.TS2RSKPUTSPPER(k) : v.TS2RSKPUTSP(k),
                                 per ? v.TS2RSKGETSPPER(k) : v.TS2RSKGETSP(k),   per ? v.TS2RSKPUTSUBPER(k) : v.TS2RSKPUTSUB(k),

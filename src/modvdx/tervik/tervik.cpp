@@ -5,6 +5,8 @@
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
+#include <algorithm>
 #include <string>
 
 #include "convt.hpp"
@@ -36,10 +38,28 @@
 #include "vesk_console.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpi.hpp"
+#include "tervik_hooks.hpp"
+#include "vdx1prep.hpp"
+#include "vdx1runoff.hpp"
+#include "vdx1sav.hpp"
+#include "vdx1stor.hpp"
+#include "vdx1top.hpp"
+#include "vdx1topcrop.hpp"
+#include "vdx1vg.hpp"
+
+#include "vdx1ini.hpp"
 
 namespace vdx {
 
 namespace {
+
+// Largest sprinkling rate (m3/d) of one application of GIFT (m) over
+// DURATION (d) on AREA (m2); an application without a duration sets no
+// bound.
+double tervik_gift_rate(float GIFT, float DURATION, double AREA) {
+    if (!(DURATION > 0.0f)) return std::numeric_limits<double>::infinity();
+    return GIFT * AREA / DURATION;
+}
 
 TaskPhase g_phase = TaskPhase::None;
 bool g_saved = false;
@@ -497,19 +517,36 @@ void task101(double DT, int& IERR) {
                 IERR = -1;
                 return;
             }
+            // The storage tables hold the storage change over one step.
+            VDX1SIGMA(c.DTGWR, c.LUNINFO);
             c.DTGWOLD = c.DTGW;
         }
     }
+    if (!c.LINITDONE) {
+        TERVIK_INI(IERR);
+        if (IERR != 0) return;
+    }
+    log_flush();
     ++c.NSTEPGW;
     c.LDAYEND = false;
     const long s = std::lround(1.0 / c.DTGW);
-    if (c.NSTEPGW == 1 || c.NSTEPDAY + 1 > s || c.DTGW >= 1.0) {
+    const bool newday = c.NSTEPGW == 1 || c.NSTEPDAY + 1 > s || c.DTGW >= 1.0;
+    if (newday) {
         c.NSTEPDAY = 1;
         c.IDAYNR = static_cast<int>(static_cast<float>(c.TDAY) + 1.0f);
     } else {
         ++c.NSTEPDAY;
     }
     if (c.NSTEPDAY == s || c.DTGW >= 1.0) c.LDAYEND = true;
+    if (newday && c.VEGETATION_MDL >= 2) {
+        auto& crop = cropside();
+        VDX1LUROTA(crop.ICRPTYPVG, crop.ICRPK, crop.KCRPDAYSLOT);
+        if (tervik_hooks::VGMDLTASK != nullptr) {
+            int nact = 0;
+            tervik_hooks::VGMDLTASK(5, nact, IERR);
+            if (IERR != 0) return;
+        }
+    }
     if (c.NSTEPGW == 1) {
         c.ITERUR1ACT = std::max(c.ITERUR1, 30);
         c.ITERUR2ACT = std::max(c.ITERUR2, 50);
@@ -537,18 +574,68 @@ void task101(double DT, int& IERR) {
     double rm = rh * 60.0 - c.IMIN;
     c.ISEC = static_cast<int>(rm * 60.0);
     mark(false, "11");
-    // The levels the step starts from, for the storage change of the step.
     auto& x = vdx1var();
+    for (auto* a : {&v.QSPGWLAY, &v.QLAYFLEX})
+        for (auto& e : *a) e = 0.0;
+    // Resistance between the flow model's head and the ponding: none while
+    // the groundwater stays below the surface (the additional resistance
+    // too, so that only an inundated SVAT has a positive one); the
+    // infiltration or the exfiltration resistance otherwise, with the
+    // additional one on top.
+    for (int k = 1; k <= v.NUK; ++k) {
+        float ci = -9999.0f;
+        if (x.SURFLSV(k) <= x.HGW(k)) {
+            ci = x.HGW(k) > x.HGWGRVF(k) ? x.CTOP_DN(k) : x.CTOP_UP(k);
+            if (x.CTOP_ADD(k) > 0.0f) ci = ci > 0.0f ? ci + x.CTOP_ADD(k) : x.CTOP_ADD(k);
+        }
+        x.RGWPD(k) = ci;
+    }
+    mark(false, "12");
+    if (c.IDAYNR != c.IDAYNRPREV && c.VEGETATION_MDL >= 2) {
+        VDX1INIDAY();
+        c.IDAYNRPREV = c.IDAYNR;
+    }
+    // The levels the step starts from, for the storage change of the step.
     for (int k = 1; k <= v.NUK; ++k) {
         x.HGWGRVF_OLD(k) = x.HGWGRVF(k);
         x.HGWOLD(k) = x.HGW(k);
-        if (x.ISVACT(k) >= 1) x.DPGW_OLD(k) = x.DPGWSV(k);
+        if (x.ISVACT(k) >= 1) {
+            x.DPGW_OLD(k) = x.DPGWSV(k);
+            x.IGW_OLD(k) = x.IGW(k);
+        }
     }
-    for (auto* a : {&v.QSPGWLAY, &v.QLAYFLEX})
-        for (auto& e : *a) e = 0.0;
-    mark(false, "12");
+    VDX1INIDTGW();
+    // Sprinkling decision; an SVAT that may sprinkle from groundwater only
+    // books its abstraction for the whole step now.
+    const auto& lu = lusetb();
+    for (int k = 1; k <= v.NUK; ++k) {
+        if (x.ISVACT(k) < 1) continue;
+        const int u = x.LUSV(k);
+        if (u < 1 || u > lu.SPCRITLU.size()) {
+            both(ld("Land use " + std::to_string(u) + " not in the tables, k=" + std::to_string(v.EK(k))));
+            log_flush();
+            IERR = -1;
+            return;
+        }
+        VDX1SPRK(lu.SPCRITLU(u) * x.USCL3SV(k), x.PHRZ(1, k), x.TRELDRY_DTSW(k), lu.GISPLU(u), lu.DTMINSPLU(u),
+                 lu.DYBGSPLU(u), lu.DYEDSPLU(u), static_cast<float>(c.TIAC), c.TDAYF, x.TSPRK(k), x.SPGIFT(k));
+        double q = 0.0;
+        if (x.SPGIFT(k) > 1.0e-6f && v.QSPGWMAX(k) > 1.0e-6f && v.QSPSWMAX(k) <= 1.0e-6f) {
+            const double a = x.AREASV(k);
+            q = std::min({static_cast<double>(v.QSPGWMAX(k)), x.SPGIFT(k) * a / c.DTGW,
+                          tervik_gift_rate(lu.GISPLU(u), lu.TIGISPLU(u), a)});
+            const int src = v.SPGWSVAT(k), lay = v.SPGWLAY(k);
+            if (src >= 1 && src <= v.NXK && lay >= 1 && lay <= v.NLAYMAX) v.QSPGWLAY(src, lay) += q;
+        }
+        v.QSPGWDTGW(k) = q;
+    }
     c.LPVDXENDPREV = c.LPVDXEND;
     c.LPVDXEND = c.NSTEPGW == c.POSTVDXO2_OPT * static_cast<int>((c.NSTEPGW + 0.01) / c.POSTVDXO2_OPT);
+    if ((c.VEGETATION_MDL == 3 || c.INFILTRATION_MDL >= 1) && c.NSTEPGW >= 2 &&
+        tervik_hooks::POSTVDX_THETA != nullptr) {
+        tervik_hooks::POSTVDX_THETA(2, 2, c.LPVDXENDPREV, IERR);
+        if (IERR != 0) return;
+    }
     mark(false, "101");
 }
 
@@ -591,9 +678,12 @@ void task2(int ITER, int& IERR) {
         }
         // What enters the column at the top over the step; the column
         // physics adds the crack infiltration to it.
+        // Without coupling records (a run without the flow model) no layer
+        // takes abstractions.
+        const bool layers = v.QLAYFLEX.allocated() && v.NLAYMAX >= 1;
         for (int k = 1; k <= v.NUK; ++k) {
             if (x.ISVACT(k) < 1) continue;
-            if (x.AREASV(k) > 0.0f) x.QSPGWDTGW(k) += static_cast<float>(v.QLAYFLEX(k, 1) / x.AREASV(k));
+            if (layers && x.AREASV(k) > 0.0f) x.QSPGWDTGW(k) += static_cast<float>(v.QLAYFLEX(k, 1) / x.AREASV(k));
             x.RECHASL(k) = x.ISVACT(k) == 1 ? std::max(x.QINFDTGW(k), 0.0f) - x.TACTDTGW(k) - x.EBSDTGW(k) : 0.0f;
         }
         // The column takes up the step's water once; the later iterations
@@ -655,34 +745,77 @@ void task3(int ITER, int& IERR) {
 
 // ---------------------------------------------------------------- end of a step
 
-void period_block() {
+void period_block(int& IERR) {
     auto& c = tvkctrl();
+    IERR = 0;
     mark(true, "1");
-    mark(false, "461");
+    PRNSVATPERBDA(IERR);
+    if (IERR != 0) return;
     // The rasters take the period length from the period's start, so they
     // come before the start moves on.
     if (c.VGF_PER > 0) PRNVGFPERBDA(c.LDAYEND);
-    c.TLASTPER = c.TIAC;
-    c.IPEROUT = 0;
+    mark(false, "461");
     // The next period sums from 0, once this period's output is written.
     VDX1INICUMPER();
+    c.TLASTPER = c.TIAC;
+    c.IPEROUT = 0;
     both("Vadorex_finalize&write_end, tiac = " + tiac_text());
     log_flush();
     mark(false, "463");
 }
 
-void post_block() {
+void post_block(int& IERR) {
     auto& c = tvkctrl();
+    IERR = 0;
     mark(true, "1");
+    if (tervik_hooks::PRNMA != nullptr) {
+        tervik_hooks::PRNMA(1, IERR);
+        if (IERR != 0) return;
+    }
+    VDX1INICUMPER_PVDX();
     c.TLASTPVDX = static_cast<float>(c.TIAC);
     c.LFRACNEW = true;
-    VDX1INICUMPER_PVDX();
     mark(false, "TS4");
+}
+
+// The flow model's river and drain fluxes of the step, when it delivered
+// any: per SVAT and drainage system the volumes out of and into the
+// column, the drainage flux and the latest surface-water level.
+void tervik_drainage_volumes() {
+    auto& c = tvkctrl();
+    auto& v = tvkvar();
+    auto& x = vdx1var();
+    if (c.TERVIK_OPT != 0 || v.NGRVREC < 1 || !v.GRV.QRIV.allocated() ||
+        !(std::fabs(v.GRV.QRIV(1, 1) + 9999.0f) > 0.0001f))
+        return;
+    both(" Drainage volumes from GRAVLON are available");
+    log_flush();
+    for (auto* a : {&v.DRNVOLOUT, &v.DRNVOLIN})
+        for (auto& e : *a) e = 0.0;
+    for (int i = 1; i <= v.NGRVREC; ++i) {
+        const int s = v.GRV.SVAT(i);
+        const int k = s >= 1 && s <= v.NXKREC ? std::abs(v.KMAP(s)) : 0;
+        if (k == 0 || v.GRV.LAY(i) != 1) continue;
+        double qdr = 0.0;
+        for (int sy = 1; sy <= 5; ++sy) {
+            if (v.GRV.SRIV(i, sy) > -9998.0f) x.HSW(k) = v.GRV.SRIV(i, sy);
+            const float q = v.GRV.QRIV(i, sy);
+            const double vol = static_cast<float>(q * x.AREASV(k)) / c.DTGW;
+            v.DRNVOLOUT(k, sy, 1) = q <= 0.0f ? vol : 0.0;
+            v.DRNVOLIN(k, sy, 1) = q <= 0.0f ? 0.0 : vol;
+            qdr += q / c.DTGW;
+        }
+        x.QDRDTGW(k) = static_cast<float>(qdr);
+        x.QGRVF(k) -= x.QDRDTGW(k);
+    }
+    for (auto* a : {&v.GRV.QRIV}) a->fill(-9999.0f);
+    v.GRV.QSEEP.fill(-9999.0f);
 }
 
 void task4(int& IERR) {
     auto& c = tvkctrl();
     auto& v = tvkvar();
+    auto& x = vdx1var();
     IERR = 0;
     mark(true, "4");
     log_line("");
@@ -693,17 +826,36 @@ void task4(int& IERR) {
     log_realtime();
     both("Vadorex_finalize&write_begin,tiac = " + tiac_text());
     mark(false, "41");
-    if (c.TERVIK_OPT < 1) {
-        VDX1BD(0, IERR);
-        if (IERR != 0) return;
-        VDX1OLD();
-    }
+    tervik_drainage_volumes();
     mark(false, "421");
+    VDX1BD(0, IERR);
+    if (IERR != 0) return;
     mark(false, "422");
+    if (c.POSTVDX_OPT == 1 && tervik_hooks::VDX2POSTVDXDIVDRA != nullptr) tervik_hooks::VDX2POSTVDXDIVDRA();
     mark(false, "423");
+    VDX1OLD();
+    if (c.NSTEPGW == 2) VDX1SAV(-1, c.TDAY, kVadorexVersion);
+    else if (c.SVAT_SAV == 10 && c.NSTEPGW < 367) VDX1SAV(-c.NSTEPGW, c.TDAY, kVadorexVersion);
+    if (c.SVAT_SAV > 0 && c.TDAY < static_cast<double>(0.001f) && c.IYEAR == c.IYSAVNEXT) {
+        VDX1SAV(-c.IYSAVNEXT, c.TDAY, kVadorexVersion);
+        if (c.VEGETATION_MDL > 1 && tervik_hooks::VGMDLTASK != nullptr) {
+            int nact = 0;
+            tervik_hooks::VGMDLTASK(8, nact, IERR);
+            if (IERR != 0) return;
+        }
+        c.IYSAVNEXT += c.SVAT_SAV;
+    }
     mark(false, "424");
+    // What the surface-water model gets: the run-on accumulated since the
+    // last post-processing output, as a volume.
     for (auto& e : v.KRV.RUNON) e = 0.0f;
     for (auto& e : v.KRV.SPRDEM) e = 0.0f;
+    for (int j = 1; j <= v.NLSWK; ++j) {
+        const int s = v.KRV.REC(j);
+        const int k = s >= 1 && s <= v.NXKREC ? v.KMAP(s) : 0;
+        if (k <= 0) continue;
+        v.KRV.RUNON(j) = static_cast<float>(static_cast<double>(x.AREASV(k)) * x.QRUN_PVDX(k));
+    }
     mark(false, "425");
     if (c.DTGW + c.TIAC - c.TNEXTSW > 0.0001) {
         READT(IERR);
@@ -712,18 +864,53 @@ void task4(int& IERR) {
     if (c.POSTVDX_TIM == 0) c.IPVDXOUT = c.IPEROUT;
     else if (c.POSTVDX_TIM == 1 && !c.LDAYEND) c.IPVDXOUT = 0;
     else c.IPVDXOUT = 1;
+    mark(false, "43");
+    PRNSVATDTSWCSV(c.NDTSW);
+    PRNSVATDTGWBDA();
     PRNSVAT2GWDTGWBDA(IERR);
     if (IERR != 0) return;
-    mark(false, "43");
     mark(false, "45");
-    if (c.POSTVDX_OPT != 0 && c.TERVIK_OPT != 0 && c.IPVDXOUT > 0) post_block();
-    if (c.OUTPUTPERIOD_OPT == 1 && c.IPEROUT >= 1) period_block();
-    mark(true, "1");
-    if (c.LDAYEND && c.VEGETATION_MDL > 1 && manfac().LUNMANFAC > 0) {
-        // The management factors of the day that has just ended.
-        int errmf = 0;
-        READMANFAC(errmf, manfac().LUNMANFAC, c.TIAC - 1.0, c.TIAC, IERR);
+    if (c.POSTVDX_OPT != 0 && c.TERVIK_OPT != 0 && c.IPVDXOUT > 0) {
+        post_block(IERR);
         if (IERR != 0) return;
+    }
+    if (c.OUTPUTPERIOD_OPT == 1 && c.IPEROUT >= 1) {
+        period_block(IERR);
+        if (IERR != 0) return;
+    }
+    mark(true, "1");
+    if (c.LDAYEND) {
+        if (c.VEGETATION_MDL > 1) {
+            master_line("");
+            log_realtime();
+            con_line("CORVAL_begin");
+            log_line("CORVAL_begin");
+            log_flush();
+            auto& mf = manfac();
+            if (mf.LUNMANFAC > 0) {
+                // The management factors of the day that has just ended.
+                int errmf = 0;
+                READMANFAC(errmf, mf.LUNMANFAC, c.TIAC - 1.0, c.TIAC, IERR);
+                if (IERR != 0) return;
+            }
+            int nact = 0;
+            if (tervik_hooks::VGMDLTASK != nullptr) {
+                for (int task : {6, 3, 4, 7}) {
+                    if (task == 3 && c.SVAT_VG_DAY_CSV != 1) continue;
+                    if (task == 4 && !(c.IPEROUT > 0 && c.SVAT_VG_PER_CSV == 1)) continue;
+                    tervik_hooks::VGMDLTASK(task, nact, IERR);
+                    if (IERR != 0) return;
+                }
+            }
+            both("CORVAL_end, number of active units = " + fmt1("I8", nact));
+        }
+        VDX1VG(c.LUNINFO, c.EVAPOTRANSPIRATION_MDL, static_cast<int>(static_cast<float>(c.TDAY)) + 1, IERR);
+        if (IERR != 0) return;
+        both("Vadorex_rootzone_update_begin");
+        VDX1VGRZWC(c.NSTEPGW, c.LUNINFO, IERR);
+        if (IERR != 0) return;
+        both("Vadorex_rootzone_update_end  ");
+        log_flush();
     }
     mark47();
     master_line("");
@@ -917,6 +1104,7 @@ void tervik_protocol_reset() {
 void TERVIK_DTSW_KVL(int MODE, int IDTSW, int& IERR) {
     auto& c = tvkctrl();
     auto& v = tvkvar();
+    auto& x = vdx1var();
     IERR = 0;
     if (MODE != 1) return;
     if (IDTSW == 1) {
@@ -929,7 +1117,7 @@ void TERVIK_DTSW_KVL(int MODE, int IDTSW, int& IERR) {
         for (int j = 1; j <= v.NLSWK; ++j) {
             int s = v.KRV.REC(j);
             int k = (s >= 1 && s <= v.NXKREC) ? std::abs(v.KMAP(s)) : 0;
-            if (k != 0 && (vdx1var().LAYSV(k) == 0 || vdx1var().LAYSV(k) == 1)) {
+            if (k != 0 && (x.LAYSV(k) == 0 || x.LAYSV(k) == 1)) {
                 v.VSPSWAVL(k) = v.KRV.FRAC(j) >= 0.0f ? -static_cast<double>(v.KRV.FRAC(j) * v.KRV.SPRDEM(j))
                                                       : static_cast<double>(-1.0e12f);
             }
@@ -943,16 +1131,71 @@ void TERVIK_DTSW_KVL(int MODE, int IDTSW, int& IERR) {
     if (IERR != 0) return;
     TERVIK_DTSW_METE(IDTSW, IERR);
     if (IERR != 0) return;
+    // Sprinkling of the sub-step: groundwater at the rate of the whole step,
+    // surface water as supplied at the end of the previous sub-step.
+    const float dtsw = static_cast<float>(c.DTSW);
+    for (int k = 1; k <= v.NUK; ++k) {
+        if (x.ISVACT(k) <= 0) continue;
+        x.PGWDTSW(k) = static_cast<float>(v.QSPGWDTGW(k) / x.AREASV(k));
+        x.PSWDTSW(k) = static_cast<float>(v.VSPSWSUP(k) / x.AREASV(k));
+        v.VSPSWSUP(k) = 0.0;
+        x.SPGIFT(k) = std::max(0.0f, x.SPGIFT(k) - (x.PGWDTSW(k) + x.PSWDTSW(k)) * dtsw);
+        // Drip irrigation (type 1) bypasses the canopy; the top system adds it.
+        if (x.IRRTYPE(k) == 0) x.PINSV(k) += x.PGWDTSW(k) + x.PSWDTSW(k);
+    }
     mark(false, "141");
+    const std::vector<GACOLUMN> no_columns;
+    const std::vector<GACOLUMN>* cols = &no_columns;
+    if (c.INFILTRATION_MDL == 1) {
+        if (tervik_hooks::GACOLUMNS != nullptr) cols = tervik_hooks::GACOLUMNS();
+        if (cols == nullptr || static_cast<int>(cols->size()) < v.NUK) {
+            // The wetting front needs every SVAT's profile.
+            both(ld("No soil profiles for the Green-Ampt infiltration"));
+            log_flush();
+            IERR = -1;
+            return;
+        }
+    }
+    VDX1TOP(c.NSTEPGW, c.DTGWR, dtsw, c.NDTSW, IDTSW, static_cast<float>(c.DTGA), c.PNADGA, c.VEGETATION_MDL,
+            c.EVAPOTRANSPIRATION_MDL, c.SOILEVAPORATION_MDL, c.INFILTRATION_MDL, c.OXYGENSTRESS_MDL, c.LPVDXEND,
+            c.SALTSTRESS_MDL, c.CONDUC_EBS, c.LUNINFO, *cols, IERR);
+    if (IERR != 0) return;
+    // The surface-water sprinkling the next sub-step asks for.
+    const auto& lu = lusetb();
+    for (int k = 1; k <= v.NUK; ++k) {
+        const int u = x.LUSV(k);
+        if (u < 1 || u > lu.GISPLU.size()) continue;
+        if (x.ISVACT(k) > 0) {
+            if (v.QSPSWMAX(k) > 1.0e-6f) {
+                const double a = x.AREASV(k);
+                v.QSPSWDTSW(k) = std::min({static_cast<double>(v.QSPSWMAX(k)), x.SPGIFT(k) * a / c.DTSW,
+                                           tervik_gift_rate(lu.GISPLU(u), lu.TIGISPLU(u), a)});
+            } else {
+                v.QSPSWDTSW(k) = 0.0;
+            }
+        }
+        const double r = v.QSPSWDTSW(k) / x.AREASV(k);
+        const double cap = std::min(static_cast<double>(lu.GISPLU(u)),
+                                    tervik_gift_rate(lu.GISPLU(u), lu.TIGISPLU(u), c.DTGW));
+        x.PSSWDEMDTGW(k) = static_cast<float>(std::min(x.PSSWDEMDTGW(k) + r / c.NDTSW, cap));
+    }
     mark(false, "146");
     if (c.TERVIK_OPT == 0)
-        for (int k = 1; k <= v.NXK; ++k)
-            if (vdx1var().ISVACT(k) > 0) v.VSPSWDEM(k) = -c.DTSW * v.QSPSWDTSW(k);
+        for (int k = 1; k <= v.NUK; ++k)
+            if (x.ISVACT(k) > 0) v.VSPSWDEM(k) = -c.DTSW * v.QSPSWDTSW(k);
+    // Runoff and run-on with the surface water, and the new ponding.
+    VDX1RUNOFF(dtsw, c.NDTSW);
     SURFACE_WATER_SUPPLY();
-    if (IDTSW == c.NDTSW) {
-        log_line("Vadorex_dtsw_end, tiac = " + fmt1("F8.2", tend));
-        master_line("Vadorex_dtsw_end,   tiac = " + tiac_text());
+    // Without coupling records no layer takes abstractions.
+    const bool layers = v.QSPGWLAY.allocated() && v.NLAYMAX >= 1;
+    for (int k = 1; k <= v.NUK; ++k)
+        if (x.ISVACT(k) > 0) x.QSPGWDTGW(k) = layers ? static_cast<float>(v.QSPGWLAY(k, 1) / x.AREASV(k)) : 0.0f;
+    if (IDTSW != c.NDTSW) {
+        PRNSVATDTSWCSV(IDTSW);
+        return;
     }
+    log_line("Vadorex_dtsw_end, tiac = " + fmt1("F8.2", tend));
+    master_line("Vadorex_dtsw_end,   tiac = " + tiac_text());
 }
 
 void TERVIK(int TASK, int ITER, double& TIMEOUT, double DT, int& IERR) {
@@ -989,10 +1232,10 @@ void TERVIK(int TASK, int ITER, double& TIMEOUT, double DT, int& IERR) {
             if (IERR == 0) g_phase = TaskPhase::StepEnded;
             break;
         case 41:
-            if (tvkctrl().POSTVDX_OPT != 0) post_block();
+            if (tvkctrl().POSTVDX_OPT != 0) post_block(IERR);
             break;
         case 42:
-            if (tvkctrl().OUTPUTPERIOD_OPT == 0) period_block();
+            if (tvkctrl().OUTPUTPERIOD_OPT == 0) period_block(IERR);
             break;
         case 5:
             task5(IERR);

@@ -91,7 +91,11 @@ void VDX1POSTFM_SC1(int NSTEP, int ITER, int N, const vesk::Array<int, 1>& ICPLS
         } else {
             if (vdx1var().GWCPL(k) == 0) sc1 = 0.0f;
             else if (v.RGWPD(k) != 9999.0f) {
-                const float target = v.SC1_TARGET(k);
+                // Ponding that joins the groundwater makes the cell's top
+                // open water: without a target of its own the coefficient
+                // grows toward 1, never toward the no-data mark, which would
+                // hand the flow model a negative storage.
+                const float target = v.SC1_TARGET(k) > -9998.0f ? std::clamp(v.SC1_TARGET(k), 0.001f, 1.0f) : 1.0f;
                 sc1 = ITER < 50 ? (static_cast<float>(50 - ITER) * 0.01f + static_cast<float>(ITER) * target) / 50.0f
                                 : target;
             }

@@ -18,6 +18,11 @@ void VDX1INIDTGW() {
                         &v.QDRDTGW, &v.QDRMODDTGW, &v.QDRMODMAXDTGW, &v.QSUBKDTGW, &v.QSUBIKCDTGW})
             (*a)(k) = 0.0f;
         if (v.TEMPGWSV(k) > -9998.0f) v.TEMPGWSV(k) = 0.0f;
+        // The step's exchange volumes with the surface-water model are step
+        // amounts too: left over, they would enter the step totals again.
+        for (auto* a : {&v.TS2RSKPUT, &v.TS2RSKGET, &v.TS2RSKPUTSP, &v.TS2RSKGETSP, &v.TS2RSKPUTSUB, &v.TS2RSKGETSUB,
+                        &v.GRV2RSKDEF})
+            if (a->allocated()) (*a)(k) = 0.0;
     }
 }
 

@@ -239,7 +239,7 @@ void VDX1INISAV(int NUK, const vesk::Array<int, 1>& SVATACT, int LOGUNIT, int TA
 }
 
 void VDX1RDSAV(const std::string& FILE, double TD_BEGIN, double TDCUR, const std::string& VERSION, int LUMSG,
-               int& IERR) {
+               int& IERR, const std::function<void(int)>& ON_RECORD) {
     IERR = 0;
     VDX1VAR_T& v = vdx1var();
     const TVKVAR_T& t = tvkvar();
@@ -343,6 +343,7 @@ void VDX1RDSAV(const std::string& FILE, double TD_BEGIN, double TDCUR, const std
         v.TACT_OLD(k) = val[n++];
         // A sprinkling gift that started after the present time cannot have.
         if (v.TSPRK(k) > TDCUR) v.TSPRK(k) = -1.0e6f;
+        if (ON_RECORD) ON_RECORD(k);
     }
     for (int k = 1; k <= t.NUK; ++k) {
         v.QINF_OLD(k) = v.QINFIT(k) = v.QINFDTGW(k);

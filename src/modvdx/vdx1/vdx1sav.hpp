@@ -2,6 +2,7 @@
 // The state of every SVAT leaving the running model and coming back: a
 // saved-state text file that a later run starts from, or copies in memory
 // for the coupled run's repeat of a time step.
+#include <functional>
 #include <string>
 
 #include "vesk_array.hpp"
@@ -29,8 +30,10 @@ void VDX1INISAV(int NUK, const vesk::Array<int, 1>& SVATACT, int LOGUNIT, int TA
 // (header and records) into the state. TD_BEGIN: start of the run within
 // its year (d); TDCUR: current time (d). IERR 0, or -1 after a header that
 // does not fit this run or a record that cannot be read (messages to the
-// console and to LUMSG).
+// console and to LUMSG). ON_RECORD, when given, is called with the local
+// index of each SVAT right after its record is stored, for the checks and
+// adjustments of the caller's start-up.
 void VDX1RDSAV(const std::string& FILE, double TD_BEGIN, double TDCUR, const std::string& VERSION, int LUMSG,
-               int& IERR);
+               int& IERR, const std::function<void(int)>& ON_RECORD = {});
 
 }  // namespace vdx

@@ -18,9 +18,17 @@
 #include "vdx1unsa.hpp"
 #include "vdx1uzio.hpp"
 #include "vdx1var.hpp"
+#include "vdx1crpsoil.hpp"
+#include "vdx1o2stress.hpp"
+#include "vdx1topcrop.hpp"
 #include "vdx1wc2pf.hpp"
 
 namespace vdx {
+
+CROPSIDE_T& cropside() {
+    static CROPSIDE_T c;
+    return c;
+}
 
 namespace {
 
@@ -36,6 +44,13 @@ std::pair<int, float> table_level(const VDX1VAR_T& v, int igmax, int k) {
 [[noreturn]] void top_table_stop(const std::string& what, int K) {
     con_line(ld(what + ", k=" + std::to_string(tvkvar().EK(K))));
     KILL_PROCESS(-1);
+}
+
+// An error that ends the sub-step: to the console and the log.
+void top_error(const std::string& what, int K, int LUMSG) {
+    const std::string l = ld(what + ", k=" + std::to_string(tvkvar().EK(K)));
+    con_line(l);
+    fmt_unit(LUMSG, "(A)", {l}, true);
 }
 
 int top_land_use(int K) {
@@ -76,10 +91,6 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
              int EVAPOTRANSPIRATION_MDL, int SOILEVAPORATION_MDL, int INFILTRATION_MDL, int OXYGENSTRESS_MDL,
              bool LO2STEP, int SALTSTRESS_MDL, double CONDUC_EBS, int LUMSG, const std::vector<GACOLUMN>& GACOLS,
              int& IERR) {
-    (void)NSTEPGW;
-    (void)VEGETATION_MDL;
-    (void)LO2STEP;
-    (void)SALTSTRESS_MDL;
     IERR = 0;
     VDX1VAR_T& v = vdx1var();
     const TVKVAR_T& t = tvkvar();
@@ -214,12 +225,29 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
         if (IERR != 0) return;
     }
 
-    // Transpiration and its reduction over the root compartments.
-    constexpr int NC = 10;
-    for (int k = 1; k <= nuk; ++k) {
-        if (vdx1var().ISVACT(k) <= 0) continue;
-        if (v.IVGKIND(k) > 1) top_table_stop("Vegetation of the crop model is not available", k);
+    // Transpiration and its reduction over the root compartments, vegetation
+    // type by vegetation type, so that a crop's parameters are recalled once
+    // per sub-step.
+    CROPSIDE_T& crop = cropside();
+    const bool o2day = static_cast<float>(NSTEPGW) * DTGW >= 1.0001f;
+    auto transpiration = [&](int k) -> bool {
         const int lu = top_land_use(k);
+        const int vg = v.VGSV(k);
+        const int ctype = crop.type_of(vg);
+        const int slot = crop.slot_of(k);
+        // A crop SVAT whose crop does not grow has no compartments of its
+        // own: it takes those of table vegetation.
+        const bool grow = v.IVGKIND(k) > 1 && crop.growing(slot);
+        int irskip = 0;
+        if (grow) {
+            if (crop.PROF == nullptr || slot > static_cast<int>(crop.SLOT.size())) {
+                top_error("No soil profile or crop slot for the crop model", k, LUMSG);
+                IERR = -1;
+                return false;
+            }
+            VDX1TOHUMEXCRPVAR(k, *crop.PROF, crop.SLOT[static_cast<std::size_t>(slot - 1)], crop.O2, irskip, IERR);
+            if (IERR != 0) return false;
+        }
         float tpot = v.SLCV(k) > 0.0f ? (1.0f - v.FWETIC(k)) * v.TPOTSV(k) : 0.0f;
         v.TPOTDTSW(k) = tpot;
         const bool raised = v.SLCV(k) > 0.0f && tpot < 1e-6f;
@@ -228,7 +256,7 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
         if (tpot <= 0.0f) {
             v.PRZALPHA(k) = -9999.0f;
             v.TRELDRY_DTSW(k) = v.TREL_DTSW(k) = v.TRELWET_DTSW(k) = v.TRELSALT_DTSW(k) = 0.0f;
-            continue;
+            return true;
         }
         const float scl = v.USCL3SV(k);
         float h3;
@@ -238,11 +266,42 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
             h3 = (l.H3LLU(lu) + (tpot - l.TPOTLLU(lu)) / (l.TPOTHLU(lu) - l.TPOTLLU(lu)) * (l.H3HLU(lu) - l.H3LLU(lu))) *
                  scl;
         const float h4 = l.H4LU(lu) * scl;
-        if (l.RDTBLU.size() < 202) top_table_stop("No root-density table of table vegetation", k);
+        const O2COLUMN_T& col = humexcrpvar().COL;
+        const int nc = grow ? col.NUMNOD : 10;
+        if (grow) {
+            if (crop.RDTB.size() < 202) top_table_stop("No root-density table of the crop", k);
+        } else if (l.RDTBLU.size() < 202) {
+            top_table_stop("No root-density table of table vegetation", k);
+        }
         const int ts = v.CNPSV(k);
-        if (ts < 1 || ts > u.NCNPTB) top_table_stop("Profile " + std::to_string(ts) + " not in the tables", k);
+        if (!grow && (ts < 1 || ts > u.NCNPTB)) top_table_stop("Profile " + std::to_string(ts) + " not in the tables", k);
+        // Salt stress of a growing crop: the solute compartments are taken
+        // from the surface down, each into the root compartment it starts in.
+        const bool salt = SALTSTRESS_MDL == 1 && grow;
+        double zcpsalt = 0.0, cpsalt = 0.0;
+        std::size_t zir = 0;
+        if (salt && (crop.PROF->DZAGG.empty() || !crop.CSALTK.allocated() || crop.CSALTK.ubound(1) < k ||
+                     crop.CSALTK.ubound(2) < static_cast<int>(crop.PROF->DZAGG.size()))) {
+            top_error("No solute concentrations for the salt stress", k, LUMSG);
+            IERR = -1;
+            return false;
+        }
+        // Oxygen stress of a growing crop that the oxygen model covers; a
+        // new factor in the first sub-step of an oxygen step, the kept one
+        // in the others; none on the first day.
+        const bool o2 = OXYGENSTRESS_MDL >= 2 && ctype >= 2 && grow && o2day;
+        const bool o2new = o2 && IDTSW == 1 && LO2STEP;
+        std::vector<float>* alfa = nullptr;
+        if (o2) {
+            if (crop.ALFARBWETK.size() < static_cast<std::size_t>(nuk)) crop.ALFARBWETK.resize(static_cast<std::size_t>(nuk));
+            alfa = &crop.ALFARBWETK[static_cast<std::size_t>(k - 1)];
+            if (alfa->size() < static_cast<std::size_t>(nc + 5)) alfa->resize(static_cast<std::size_t>(nc + 5), 1.0f);
+        }
+        const double dzt = 100.0 * v.RZDPRVSV(k) / 10.0;
         double fsum = 0.0, sdry = 0.0, swet = 0.0, ssalt = 0.0, phroot = 0.0;
-        for (int i = 1; i <= NC; ++i) {
+        for (int i = 1; i <= nc; ++i) {
+            const double dzi = grow ? col.DZ[static_cast<std::size_t>(i - 1)] : dzt;
+            const double zi = grow ? col.ZCENT[static_cast<std::size_t>(i - 1)] : -(i - 0.5) * dzt;
             float h;
             if (g < 0) {
                 h = 0.0f;
@@ -250,31 +309,92 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
             } else if (vdx1var().LPRZUNI.size() >= k && vdx1var().LPRZUNI(k) != 0) {
                 h = v.PHRZ(1, k);
             } else {
-                const int ip = v.IPRZ(1, k);
-                const float fp = v.FIPRZ(1, k);
-                auto col = [&](int p) {
-                    const float a = u.VTOPTB(g, p, ts, i), b = u.VTOPTB(g + 1, p, ts, i);
-                    return a + fg * (b - a);
-                };
-                h = col(ip) + fp * (col(ip + 1) - col(ip));
+                if (grow) {
+                    h = static_cast<float>(col.HNOD[static_cast<std::size_t>(i - 1)] * 0.01);
+                } else {
+                    const int ip = v.IPRZ(1, k);
+                    const float fp = v.FIPRZ(1, k);
+                    auto at = [&](int p) {
+                        const float a = u.VTOPTB(g, p, ts, i), b = u.VTOPTB(g + 1, p, ts, i);
+                        return a + fg * (b - a);
+                    };
+                    h = at(ip) + fp * (at(ip + 1) - at(ip));
+                }
                 if (i == 1) v.PHTOPC(k) = h;
                 if (h < h3) h = h * (1.0f - v.FPRZUNI(k)) + v.PRZUNI(k) * v.FPRZUNI(k);
             }
             float dry = 1.0f, wet = 1.0f;
             if (h < l.H2LU(lu)) {
                 if (!(h > h3)) dry = h > h4 ? (h - h4) / (h3 - h4) : 0.0f;
+            } else if (OXYGENSTRESS_MDL > 1 && ctype > 1) {
+                wet = 1.0f;  // the oxygen model takes the wet side
             } else if (h >= l.H1LU(lu) || std::fabs(l.H1LU(lu) - l.H2LU(lu)) < 1e-6f) {
                 wet = 0.0f;
             } else {
                 wet = (l.H1LU(lu) - h) / (l.H1LU(lu) - l.H2LU(lu));
             }
             if (OXYGENSTRESS_MDL == 0) wet = 1.0f;
-            const double fi = AFGEN(l.RDTBLU.data(), l.RDTBLU.size(), 202, static_cast<double>(i) / NC) -
-                              AFGEN(l.RDTBLU.data(), l.RDTBLU.size(), 202, static_cast<double>(i - 1) / NC);
+            float ao2 = 1.0f;
+            if (o2) {
+                if (o2new) {
+                    if (irskip == nc) {
+                        ao2 = 1.0f;
+                    } else if (v.SURFLSV(k) - 0.01f > v.HGW(k)) {
+                        VDX1OXYGENSTRESS(k, i, crop.O2, ao2);
+                    } else {
+                        ao2 = 0.0f;  // groundwater within a centimetre of the surface
+                    }
+                    (*alfa)[static_cast<std::size_t>(i - 1)] = ao2;
+                    if (i == nc)
+                        for (int j = nc + 1; j <= nc + 5; ++j) (*alfa)[static_cast<std::size_t>(j - 1)] = ao2;
+                } else {
+                    ao2 = (*alfa)[static_cast<std::size_t>(i - 1)];
+                }
+                if (ao2 > 1.0001f || ao2 < 0.0f) {
+                    const std::string l2 = fio::list_record({"alfaRBwet = ", ao2});
+                    con_line(l2);
+                    log_line(l2);
+                    log_close();
+                    IERR = -1;
+                    return false;
+                }
+                // The crop model reads back how long its roots lack oxygen.
+                const std::size_t sl = static_cast<std::size_t>(slot - 1);
+                if (crop.LANAERDUR && i == crop.IAERCOMP && slot <= crop.ANAERDUR.size()) {
+                    if (ao2 < 1e-4f && crop.SLOT[sl].DVS > crop.DVSANAER) crop.ANAERDUR(slot) += DTSW;
+                    else crop.ANAERDUR(slot) = 0.0f;
+                }
+                if (crop.LANAERFLAG && i == nc && slot <= crop.ANAERFLAG.size()) crop.ANAERFLAG(slot) = ao2 < 1e-4f ? -1 : 0;
+            }
+            float as = 1.0f;
+            if (salt) {
+                const double bottom = zcpsalt - dzi;
+                const auto& dz = crop.PROF->DZAGG;
+                double sum = 0.0;
+                while (zir < dz.size() && cpsalt > bottom + 1e-6) {
+                    ++zir;
+                    sum += static_cast<double>(crop.CSALTK(k, static_cast<int>(zir))) * dz[zir - 1];
+                    cpsalt -= 100.0 * dz[zir - 1];
+                }
+                zcpsalt = bottom;
+                const double conc = 100.0 * sum / dzi;
+                if (!(conc < crop.SALTTHRESH))
+                    as = static_cast<float>(std::max(0.0, 1.0 - (conc - crop.SALTTHRESH) * crop.SALTSLOPE));
+            }
+            double fi;
+            if (grow) {
+                const double ztop = std::fabs((zi + 0.5 * dzi) / (100.0 * v.RZDPRVSV(k)));
+                const double zbot = std::fabs((zi - 0.5 * dzi) / (100.0 * v.RZDPRVSV(k)));
+                fi = AFGEN(crop.RDTB.data(), crop.RDTB.size(), 202, zbot) -
+                     AFGEN(crop.RDTB.data(), crop.RDTB.size(), 202, ztop);
+            } else {
+                fi = AFGEN(l.RDTBLU.data(), l.RDTBLU.size(), 202, static_cast<double>(i) / nc) -
+                     AFGEN(l.RDTBLU.data(), l.RDTBLU.size(), 202, static_cast<double>(i - 1) / nc);
+            }
             fsum += fi;
             sdry += dry * tpot * fi;
-            swet += wet * tpot * fi;
-            ssalt += tpot * fi;
+            swet += wet * ao2 * tpot * fi;
+            ssalt += as * tpot * fi;
             phroot += h * fi;
         }
         v.PRZALPHA(k) = static_cast<float>(phroot);
@@ -292,6 +412,21 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
                 static_cast<float>(sdry / std::max(v.TRELDRY_DTSW(k), l.ALPHADRYCRITLU(lu)) / tpot);
         v.TREL_DTSW(k) = v.TRELWET_DTSW(k) * v.TRELDRY_DTSW(k) * v.TRELSALT_DTSW(k);
         if (raised) v.TPOTDTSW(k) = 0.0f;
+        return true;
+    };
+    if (VEGETATION_MDL == 3 && crop.CORVALVGVARRCL != nullptr) {
+        for (int vg = 1; vg <= l.NVG; ++vg) {
+            if (crop.type_of(vg) > 0) crop.CORVALVGVARRCL(vg);
+            for (int k = 1; k <= nuk; ++k)
+                if (vdx1var().ISVACT(k) > 0 && v.VGSV(k) == vg && !transpiration(k)) return;
+        }
+        // SVATs of a vegetation type outside the tables keep the parameters
+        // last recalled.
+        for (int k = 1; k <= nuk; ++k)
+            if (vdx1var().ISVACT(k) > 0 && (v.VGSV(k) < 1 || v.VGSV(k) > l.NVG) && !transpiration(k)) return;
+    } else {
+        for (int k = 1; k <= nuk; ++k)
+            if (vdx1var().ISVACT(k) > 0 && !transpiration(k)) return;
     }
 
     for (int k = 1; k <= nuk; ++k) {

@@ -11,9 +11,11 @@ namespace vdx {
 
 // IDTSW: number (1..NDTSW) of the sub-step. GACOLS: the soil profile of
 // every SVAT for the Green-Ampt front (INFILTRATION_MDL 1). IERR 0 or the
-// error of a routine called, or -1 for an oxygen factor outside 0..1.
-// Vegetation simulated by the crop model (IVGKIND 2 or more) is not
-// available and stops the run.
+// error of a routine called, or -1 for an oxygen factor outside 0..1, a
+// growing crop without soil profile or crop slot, or salt stress without
+// solute concentrations. Vegetation simulated by the crop model (IVGKIND 2
+// or more) takes its compartments, root density, oxygen and salt stress
+// from the crop side (cropside(), vdx1topcrop.hpp).
 void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DTGA, float PNADGA, int VEGETATION_MDL,
              int EVAPOTRANSPIRATION_MDL, int SOILEVAPORATION_MDL, int INFILTRATION_MDL, int OXYGENSTRESS_MDL,
              bool LO2STEP, int SALTSTRESS_MDL, double CONDUC_EBS, int LUMSG, const std::vector<GACOLUMN>& GACOLS,

@@ -92,7 +92,7 @@
     X(TPOT_DAY, 0.0f) X(PRZ1, 0.0f) X(SPONDTOP, 0.0f) X(SPONDGW, 0.0f) X(SPONDTOPOLD, 0.0f) X(SPONDGWOLD, 0.0f)       \
     X(SRZ_OLD, 0.0f) X(SICOLDDTGW, 0.0f) X(SPDMICOLDDTGW, 0.0f) X(SPDMACOLDDTGW, 0.0f) X(SPDOLDDTGW, 0.0f)           \
     X(DQGRVFDH, 0.0f) X(QGRVFOLD, 0.0f) X(EBS_OLD, 0.0f) X(TACT_OLD, 0.0f) X(SC1_OLD, 0.0f) X(TEMPSUMOLD, 0.0f)      \
-    X(DPRZOLD, 0.0f) X(QDRVKDTGW, 0.0f)
+    X(DPRZOLD, 0.0f) X(QDRVKDTGW, 0.0f) X(HGWOLD2, -9999.0f) X(HGWINI, -9999.0f)
 // Period sums of the balance that the key table has no column for.
 #define VDX1_UZ_PER(X)                                                                                            \
     X(PGROSSPER, 0.0) X(PNETPER, 0.0) X(TRELPER, 0.0) X(TRELDRYPER, 0.0) X(TRELWETPER, 0.0) X(TRELSALTPER, 0.0)     \

@@ -107,12 +107,16 @@ void VDX1VGRZWC(int ISTEP, int LUMSG, int& IERR) {
                 if (soil < 1 || soil > u.NSPU || oldset < 1 || oldset > u.NCNPTB || oldcl < 1 ||
                     v.RZTPSV(k) < 1 || !u.WNODTB.allocated())
                     vg_table_stop("Root-zone profile or node moisture table missing", k);
-                const double s0 = static_cast<double>(v.SSD(1, k)) + v.SSD(2, k) + v.SSD(3, k);
+                // The upper three boxes, or all of a shorter column: a box
+                // the column does not have is neither read nor filled.
+                const int nb = std::min(3, u.NBOX);
+                double s0 = 0.0;
+                for (int b = 1; b <= nb; ++b) s0 += v.SSD(b, k);
                 const int g = std::clamp(v.IGW(k), -2, nuig), g1 = std::min(g + 1, nuig);
                 const float fg = v.FIGW(k);
                 double sold = 0.0;
                 // Node moisture of the old layout, each box at its own head.
-                for (int b = 1; b <= 3; ++b) {
+                for (int b = 1; b <= nb; ++b) {
                     const int ip = std::clamp(v.IPRZ(b, k), nlip, nuip), ip1 = std::min(ip + 1, nuip);
                     const float fp = v.FIPRZ(b, k);
                     if (fp > 1.01f || fp < -0.01f || v.IPRZ(b, k) < nlip || v.IPRZ(b, k) >= nuip)
@@ -133,7 +137,7 @@ void VDX1VGRZWC(int ISTEP, int LUMSG, int& IERR) {
                 // The same moisture profile cut at the new box bottoms.
                 const int cl = v.RZTPSV(k);
                 double s1 = 0.0;
-                for (int b = 1; b <= 3; ++b) {
+                for (int b = 1; b <= nb; ++b) {
                     double sb = 0.0;
                     for (int j = u.BOXBOT(soil, cl, b - 1) + 1; j <= u.BOXBOT(soil, cl, b); ++j) {
                         const int lay = u.NODLAY(soil, j);
@@ -144,7 +148,7 @@ void VDX1VGRZWC(int ISTEP, int LUMSG, int& IERR) {
                     s1 += sb;
                 }
                 const double f = std::fabs(s1) <= 3e-5 ? 1.0 : s0 / s1;
-                for (int b = 1; b <= 3; ++b) v.SSD(b, k) = static_cast<float>(v.SSD(b, k) * f);
+                for (int b = 1; b <= nb; ++b) v.SSD(b, k) = static_cast<float>(v.SSD(b, k) * f);
                 v.SRZ(k) = v.SSD(1, k);
                 if (k == tvkctrl().KDEB)
                     fmt_unit(6687,

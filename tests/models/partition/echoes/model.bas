@@ -1,0 +1,5 @@
+# all cells active; starting heads 10 m
+FREE
+CONSTANT 1
+-999.0
+CONSTANT 10.0

@@ -1,0 +1,272 @@
+// The top system of crop vegetation: the crop's own soil compartments and
+// root density, its oxygen and salt stress, the anaerobic bookkeeping read
+// back by the crop model, and the errors of a crop side that is missing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "lusetb.hpp"
+#include "uz_column.hpp"
+#include "vdx1crpsoil.hpp"
+#include "vdx1dfunsa.hpp"
+#include "vdx1top.hpp"
+#include "vdx1topcrop.hpp"
+
+namespace {
+
+int recalls[4] = {0, 0, 0, 0};
+void count_recall(int vg) { ++recalls[vg]; }
+
+class TopCrop : public UzColumn {
+protected:
+    TopCrop() {
+        auto& u = vdx::unsatb();
+        for (auto* a : {&u.FBYPASS, &u.BETA2SPU, &u.FPRZ0, &u.FPRZ50, &u.FPRZ100}) {
+            a->allocate(1);
+            a->fill(0.0f);
+        }
+        u.VTOPTB.allocate({-2, IGMAX}, {-10, 42}, {1, 1}, {1, 10});
+        u.VTOPTB.fill(-2.0f);
+        // The soil functions of the crop's compartments: one horizon whose
+        // moisture falls from 0.45 at saturation to 0.15 at pF 5.
+        put("hznpar_humex.csv", "name\nloam\n");
+        std::string t;
+        char buf[200];
+        for (int r = 1; r <= 20; ++r) {
+            const double th = 0.15 + 0.3 * (r - 1) / 19.0;
+            std::snprintf(buf, sizeof buf, "%d,%.17g,%.17g,1.0,%.17g,0.0\n", r, -std::pow(10.0, 5.0 - 0.3 * (r - 1)),
+                          th, 1e-4);
+            t += buf;
+        }
+        put("loam_sptab.csv", t);
+        int ierr = 0;
+        EXPECT_TRUE(vdx::read_horizon_tables("./", vdx::tvkctrl().LUNINFO, ierr));
+        u.LAYHZN.allocate(1, 5);
+        u.LAYHZN.fill(1);
+        vdx::humexcrpvar() = vdx::HUMEXCRPVAR_T{};
+
+        auto& l = vdx::lusetb();
+        l = vdx::LUSETB_T{};
+        l.NLU = 1;
+        l.NVG = 2;
+        l.ICMDLLU.allocate(1);
+        l.ICMDLLU(1) = 0;
+        for (auto* a : {&l.SPLOSSLU, &l.ALBEDOLU, &l.H1LU, &l.H2LU, &l.H3HLU, &l.H3LLU, &l.H4LU, &l.TPOTHLU,
+                        &l.TPOTLLU, &l.ALPHAWETCRITLU, &l.ALPHADRYCRITLU}) {
+            a->allocate(1);
+            a->fill(0.0f);
+        }
+        l.H1LU(1) = -0.1f;
+        l.H2LU(1) = -0.25f;
+        l.H3HLU(1) = l.H3LLU(1) = -4.0f;
+        l.H4LU(1) = -8.0f;
+        l.TPOTLLU(1) = 0.001f;
+        l.TPOTHLU(1) = 0.005f;
+        l.ALPHAWETCRITLU(1) = l.ALPHADRYCRITLU(1) = 1.0f;
+        for (int i = 0; i <= 100; ++i) {
+            l.RDTBLU.push_back(0.01 * i);
+            l.RDTBLU.push_back(0.01 * i);
+        }
+        auto& v = vdx::vdx1var();
+        v.LUSV(1) = 1;
+        v.VGSV(1) = 2;
+        v.IVGKIND(1) = 2;
+        v.USCL3SV(1) = 1.0f;
+        v.QINFSV(1) = 0.01f;
+        v.HSW(1) = -9999.0f;
+        v.HGW(1) = 9.0f;
+        v.IGW(1) = 5;
+        v.SLCV(1) = 0.5f;
+        v.TPOTSV(1) = 0.003f;
+        v.RZDPRVSV(1) = 0.10f;
+        v.TEMPSV(1) = 12.0f;
+        for (int b = 1; b <= 3; ++b) v.SSD(b, 1) = stor(b, 5, 20);
+
+        // Twenty post compartments of 1 cm whose head falls 10 cm per cm:
+        // the crop's compartments of 2, 3 and 5 cm hold -15, -40 and -80 cm.
+        p.ME.assign(101, 0);
+        p.ME[100] = -1;  // SVAT 101 is post unit 1
+        p.LAYAGG.allocate(1, 20);
+        p.LAYAGG.fill(1);
+        p.NLAYS.allocate(1);
+        p.NLAYS(1) = 1;
+        for (auto* a : {&p.BDLAY, &p.PFRAC1, &p.PFRAC2, &p.PFRAC3, &p.PFRAC4}) a->allocate(1, 1);
+        p.BDLAY(1, 1) = 1.4f;
+        p.PFRAC1(1, 1) = 0.03f;
+        p.PFRAC2(1, 1) = 0.2f;
+        p.PFRAC3(1, 1) = 0.5f;
+        p.PFRAC4(1, 1) = 0.27f;
+        for (auto* a : {&p.HAGGCM, &p.PVDXPROF, &p.TEMPC}) a->allocate(1, 20);
+        p.THETAPOST.allocate(1, 20);
+        for (int j = 1; j <= 20; ++j) {
+            p.ZAGG.push_back(0.01 * j);
+            p.DZAGG.push_back(0.01);
+            p.HAGGCM(1, j) = -10.0f * static_cast<float>(j);
+            p.PVDXPROF(1, j) = -10.0f * static_cast<float>(j);
+            p.TEMPC(1, j) = 10.0f;
+        }
+
+        // Vegetation type 2 is an arable crop in slot 1, growing, with roots
+        // spread evenly over the root zone.
+        auto& c = vdx::cropside();
+        c = vdx::CROPSIDE_T{};
+        c.ICRPTYPVG.allocate(2);
+        c.ICRPTYPVG(1) = 0;
+        c.ICRPTYPVG(2) = 2;
+        c.ICRPK.allocate(1);
+        c.ICRPK(1) = 1;
+        c.SLOT.resize(1);
+        c.ACTIVE.allocate(1);
+        c.ACTIVE(1) = 1;
+        c.ANAERFLAG.allocate(1);
+        c.ANAERFLAG.fill(0);
+        c.ANAERDUR.allocate(1);
+        c.ANAERDUR.fill(0.0f);
+        c.RDTB = l.RDTBLU;
+        c.PROF = &p;
+    }
+    ~TopCrop() override {
+        vdx::lusetb() = vdx::LUSETB_T{};
+        vdx::cropside() = vdx::CROPSIDE_T{};
+        vdx::humexcrpvar() = vdx::HUMEXCRPVAR_T{};
+    }
+    struct Call {
+        int nstep = 2, idtsw = 1, ndtsw = 1, veg = 2, oxy = 1, salt = 0;
+        bool o2step = false;
+    };
+    int top(const Call& a) {
+        int ierr = 9;
+        vdx::tvkctrl().LPVDXEND = a.o2step;
+        auto r = vesk_test::run_captured([&] {
+            vdx::VDX1TOP(a.nstep, 1.0f, 0.1f, a.ndtsw, a.idtsw, 0.001f, 0.002f, a.veg, 1, 0, 0, a.oxy, a.o2step,
+                         a.salt, 2e-9, vdx::tvkctrl().LUNINFO, {}, ierr);
+        });
+        out = r.out + log();
+        return r.stopped ? 1000 + r.status : ierr;
+    }
+    vdx::POSTPROF_T p;
+    std::string out;
+};
+
+// Root fractions 0.2, 0.3 and 0.5 of the three compartments; the top one
+// (-0.15 m) lies wetter than H2 (-0.25 m) and keeps a third of its uptake.
+constexpr float kWetCrop = 0.2f / 3.0f + 0.3f + 0.5f;
+
+TEST_F(TopCrop, GrowingCropTakesItsOwnCompartmentsAndRoots) {
+    ASSERT_EQ(top({}), 0) << out;
+    const auto& v = vdx::vdx1var();
+    EXPECT_EQ(vdx::humexcrpvar().COL.NUMNOD, 3);
+    EXPECT_NEAR(v.TRELWET_DTSW(1), kWetCrop, 1e-5f);
+    EXPECT_NEAR(v.TRELDRY_DTSW(1), 1.0f, 1e-6f);
+    EXPECT_NEAR(v.TREL_DTSW(1), kWetCrop, 1e-5f);
+    EXPECT_NEAR(v.TACTDTSW(1), kWetCrop * v.TPOTDTSW(1), 1e-8f);
+    EXPECT_NEAR(v.PRZALPHA(1), 0.2f * -0.15f + 0.3f * -0.40f + 0.5f * -0.80f, 1e-5f);
+    EXPECT_FLOAT_EQ(v.PHTOPC(1), -0.15f);
+
+    // A crop that does not grow has no compartments of its own: the table
+    // vegetation's ten, all at -2 m, without wet stress.
+    vdx::cropside().ACTIVE(1) = 0;
+    vdx::humexcrpvar() = vdx::HUMEXCRPVAR_T{};
+    ASSERT_EQ(top({}), 0) << out;
+    EXPECT_EQ(vdx::humexcrpvar().COL.NUMNOD, 0);
+    EXPECT_NEAR(v.TREL_DTSW(1), 1.0f, 1e-6f);
+}
+
+TEST_F(TopCrop, CropParametersAreRecalledOncePerCropType) {
+    auto& c = vdx::cropside();
+    c.CORVALVGVARRCL = count_recall;
+    for (int& r : recalls) r = 0;
+    ASSERT_EQ(top({.veg = 3}), 0) << out;
+    EXPECT_EQ(recalls[1], 0);  // table vegetation has nothing to recall
+    EXPECT_EQ(recalls[2], 1);
+    EXPECT_NEAR(vdx::vdx1var().TREL_DTSW(1), kWetCrop, 1e-5f);  // the SVAT of type 2 was treated
+    ASSERT_EQ(top({.veg = 2}), 0) << out;
+    EXPECT_EQ(recalls[2], 1);  // only the crop model's own vegetation recalls
+}
+
+TEST_F(TopCrop, OxygenModelReplacesTheWetStress) {
+    auto& v = vdx::vdx1var();
+    auto& c = vdx::cropside();
+    c.LANAERFLAG = true;
+    c.LANAERDUR = true;
+    c.IAERCOMP = 1;
+    c.DVSANAER = 0.5;
+    c.SLOT[0].DVS = 1.0;
+    // Deep groundwater: the oxygen model's factor of each compartment
+    // weighs its root share.
+    ASSERT_EQ(top({.oxy = 2, .o2step = true}), 0) << out;
+    ASSERT_EQ(c.ALFARBWETK.size(), 1u);
+    const auto& a = c.ALFARBWETK[0];
+    ASSERT_EQ(a.size(), 8u);  // three compartments and five more
+    for (float x : a) {
+        EXPECT_GE(x, 0.0f);
+        EXPECT_LE(x, 1.0001f);
+    }
+    EXPECT_EQ(a[7], a[2]);
+    EXPECT_NEAR(v.TRELWET_DTSW(1), 0.2f * a[0] + 0.3f * a[1] + 0.5f * a[2], 1e-5f);
+    // Groundwater within a centimetre of the surface: no oxygen anywhere.
+    v.HGW(1) = v.SURFLSV(1) - 0.005f;
+    ASSERT_EQ(top({.oxy = 2, .o2step = true}), 0) << out;
+    EXPECT_EQ(v.TRELWET_DTSW(1), 0.0f);
+    EXPECT_EQ(v.TREL_DTSW(1), 0.0f);
+    EXPECT_EQ(v.TRELDRY_DTSW(1), 1.0f);
+    for (float x : c.ALFARBWETK[0]) EXPECT_EQ(x, 0.0f);
+    EXPECT_EQ(c.ANAERFLAG(1), -1);
+    EXPECT_FLOAT_EQ(c.ANAERDUR(1), 0.1f);
+
+    // Later sub-steps keep the factors of the oxygen step, whatever the
+    // groundwater does meanwhile.
+    v.HGW(1) = 9.0f;
+    ASSERT_EQ(top({.idtsw = 2, .ndtsw = 2, .oxy = 2, .o2step = true}), 0) << out;
+    EXPECT_EQ(v.TREL_DTSW(1), 0.0f);
+    EXPECT_FLOAT_EQ(c.ANAERDUR(1), 0.2f);
+
+    // On the first day the oxygen model is not consulted: the heads alone,
+    // with the wet side left to the oxygen model, give no stress.
+    ASSERT_EQ(top({.nstep = 1, .oxy = 2, .o2step = true}), 0) << out;
+    EXPECT_NEAR(v.TREL_DTSW(1), 1.0f, 1e-6f);
+
+    // A kept factor outside 0..1 ends the step with a message.
+    c.ALFARBWETK[0][1] = 1.5f;
+    EXPECT_EQ(top({.idtsw = 2, .ndtsw = 2, .oxy = 2, .o2step = true}), -1);
+    EXPECT_NE(out.find("alfaRBwet ="), std::string::npos);
+}
+
+TEST_F(TopCrop, SaltInTheTopCompartmentLowersTheUptake) {
+    auto& c = vdx::cropside();
+    c.SALTTHRESH = 2.0f;
+    c.SALTSLOPE = 0.1f;
+    c.CSALTK.allocate(1, 20);
+    c.CSALTK.fill(0.0f);
+    c.CSALTK(1, 1) = c.CSALTK(1, 2) = 5.0f;  // the top 2 cm, the crop's first compartment
+    ASSERT_EQ(top({.salt = 1}), 0) << out;
+    const auto& v = vdx::vdx1var();
+    // Mean 5 in the first compartment: 1 - (5 - 2) * 0.1 of its share.
+    EXPECT_NEAR(v.TRELSALT_DTSW(1), 0.2f * 0.7f + 0.8f, 1e-5f);
+    EXPECT_NEAR(v.TREL_DTSW(1), kWetCrop * (0.2f * 0.7f + 0.8f), 1e-5f);
+}
+
+TEST_F(TopCrop, MissingCropSideEndsTheStep) {
+    struct Case {
+        const char* what;
+        void (*spoil)(vdx::CROPSIDE_T&);
+        int salt;
+        const char* message;
+    } cases[] = {
+        {"no soil profile", [](vdx::CROPSIDE_T& c) { c.PROF = nullptr; }, 0, "No soil profile or crop slot"},
+        {"no crop slot", [](vdx::CROPSIDE_T& c) { c.SLOT.clear(); }, 0, "No soil profile or crop slot"},
+        {"no salt", [](vdx::CROPSIDE_T&) {}, 1, "No solute concentrations"},
+    };
+    for (const auto& k : cases) {
+        auto& c = vdx::cropside();
+        c.PROF = &p;
+        c.SLOT.resize(1);
+        k.spoil(c);
+        EXPECT_EQ(top({.salt = k.salt}), -1) << k.what;
+        EXPECT_NE(out.find(k.message), std::string::npos) << k.what << out;
+    }
+}
+
+}  // namespace
