@@ -634,14 +634,14 @@ TEST(CoupledYear, SerialFlowSide) { flow_only(1); }
 TEST(CoupledYear, TwoProcessesFlowSide) { flow_only(2); }
 TEST(CoupledYear, FourProcessesFlowSide) { flow_only(4); }
 
-// Disabled until the unsaturated zone's time step is complete. Without its
-// initial column state and top system its first step stops the run. With
-// both (tried before they were merged) the year runs, but the start-up sets
-// no vegetation of the start day, so the first step's soil evaporation
-// takes the missing-value crop factor (-9999 times ETref); and even with it
-// set, the columns' groundwater levels leave the flow model's heads and the
-// column balances miss by decimetres. Run them with
-// --gtest_also_run_disabled_tests.
+// Disabled until the unsaturated zone's steps hold their balance. The year
+// runs through both models, but the start-up sets no vegetation of the
+// start day, so the first step's soil evaporation takes the missing-value
+// crop factor (-9999 times ETref); and even with it set, the columns'
+// groundwater levels leave the flow model's heads and the column balances
+// miss by decimetres. The flow side of the partitioned runs (heads, budgets,
+// the exchange term of every cell) already equals the serial run. Run them
+// with --gtest_also_run_disabled_tests.
 TEST(CoupledYear, DISABLED_SerialCoupled) { coupled(1); }
 TEST(CoupledYear, DISABLED_TwoProcessesCoupled) { coupled(2); }
 TEST(CoupledYear, DISABLED_FourProcessesCoupled) { coupled(4); }
