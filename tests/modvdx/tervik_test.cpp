@@ -807,3 +807,71 @@ TEST_F(Tervik, StandAloneStepsWithoutTheFlowModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A column that starts from init_svat.inp in equilibrium with the flow
+// model's head and gets neither rain nor evaporation keeps its level and
+// hands the flow model nothing, step after step, and the first step's
+// balance closes like every other: the start leaves the column total the
+// step starts from in place.
+TEST_F(Tervik, EquilibriumStartWithoutForcingStaysStill) {
+    physical_soil();
+    put("para_sim.inp",
+        std::string("iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 0.25\ntervik_opt = 0\n") + db_key);
+    put("grv2svat.inp",
+        "        11           1    1\n"
+        "        21           2    1\n"
+        "        31           3    1\n");
+    std::string m;
+    for (int d = 0; d <= 20; ++d) m += mete_line(d, 2001, 0.0f, 0.0f);
+    put("mete_svat.inp", m);
+    constexpr int kSteps = 8;
+    std::vector<std::vector<double>> level(kSteps + 1), storage(kSteps + 1), unsa(kSteps + 1), vcr(kSteps + 1);
+    auto r = run([&] {
+        drive(0);
+        auto& t = tvkvar();
+        auto& x = vdx1var();
+        for (int n = 1; n <= t.NGRVREC; ++n) t.GRV.HEAD(n) = x.SURFLSV(std::abs(t.KMAP(t.GRV.SVAT(n)))) - 0.3f;
+        // Roots spread evenly over the root zone.
+        auto& rd = lusetb().RDTBLU;
+        rd.clear();
+        for (int i = 0; i <= 100; ++i) {
+            rd.push_back(0.01 * i);
+            rd.push_back(0.01 * i);
+        }
+        for (int s = 1; s <= kSteps; ++s) {
+            drive(101, 0, 1.0);
+            drive(102);
+            for (int it = 1; it <= 3; ++it) {
+                drive(2, it);
+                drive(3, it);
+            }
+            for (int n = 1; n <= t.NGRVREC; ++n) unsa[s].push_back(t.GRV.QUNSA(n));
+            drive(4);
+            drive(41);
+            drive(42);
+            for (int k = 1; k <= t.NUK; ++k) {
+                level[s].push_back(x.HGW(k));
+                double sum = 0.0;
+                for (int b = 1; b <= unsatb().NBOX; ++b) sum += x.SSD(b, k);
+                storage[s].push_back(sum);
+                vcr[s].push_back(x.VCRDTGW(k));
+            }
+        }
+    });
+    ASSERT_FALSE(r.stopped) << r.out;
+    EXPECT_TRUE(tvkctrl().LINITDONE);
+    for (std::size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(level[1][k], 1.0 - 0.3, 1e-5);  // surface at 1 m
+        EXPECT_LT(storage[1][k], 0.0);
+        for (int s = 1; s <= kSteps; ++s) {
+            EXPECT_NEAR(level[s][k], level[1][k], 1e-5) << "step " << s;
+            EXPECT_NEAR(vcr[s][k], 0.0, 1e-6) << "step " << s;
+            EXPECT_NEAR(unsa[s][k], 0.0, 1e-4) << "step " << s;
+        }
+    }
+}
+
+}  // namespace

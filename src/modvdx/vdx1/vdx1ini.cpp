@@ -546,7 +546,9 @@ void VDX1INI(int NUK, const vesk::Array<int, 1>& SVATACT, int LUINFOSIM, double 
         v.SPDMACOLDDTGW(k) = v.SPDMAC(k);
         float suz = 0.0f;
         for (int j = 1; j <= u.NBOX; ++j) suz += v.SSD(j, k);
-        v.SUZ(k) = suz;
+        // The column total now and at the start of the first step: without
+        // it the first step would take the whole column as a change.
+        v.SUZ(k) = v.SBOXTOT(k) = v.SBOXTOT_OLD(k) = suz;
     }
 
     // Column storages by depth row: the rows above the surface hold the
