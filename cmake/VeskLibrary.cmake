@@ -5,6 +5,8 @@
 # (anonymous namespaces, static functions and constants) must therefore be
 # unique within its folder. -DVESK_UNITY_BUILD=OFF compiles file by file
 # (quicker rebuilds while editing one file).
+# Larger batches parse the headers fewer times but put more files' local
+# names into one unit: at 16 files two files of the flow model already clash.
 option(VESK_UNITY_BUILD "Compile each library and test program in unity batches" ON)
 set(VESK_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
 

@@ -425,6 +425,14 @@ int Unit::count_records(std::int64_t upto, long long& n) {
     if (spec_.form == Form::Formatted) {
         std::vector<std::byte> tmp(kScanChunk);
         for (std::int64_t from = 0; from < upto;) {
+            // A hole of a sparse file reads as zero bytes and ends no line:
+            // skip it instead of reading gigabytes of zeros.
+            const off_t data = ::lseek(fd_, static_cast<off_t>(from), SEEK_DATA);
+            if (data < 0 && errno == ENXIO) break;  // only a hole up to the end
+            if (data > from) {
+                from = static_cast<std::int64_t>(data);
+                continue;
+            }
             const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(upto - from, kScanChunk));
             std::size_t got = 0;
             if (int e = pread_at(from, tmp.data(), want, got)) return e;

@@ -231,8 +231,10 @@ TEST_F(FioUnits, SeekBeyondFourGigabytesInASparseFile) {
     {
         int fd = ::open(path("sparse.txt").c_str(), O_CREAT | O_WRONLY, 0644);
         ASSERT_GE(fd, 0);
+        const char head[] = "a\n";
         const char tail[] = "tail\nend\n";
-        const bool ok = ::pwrite(fd, tail, sizeof tail - 1, far) == static_cast<ssize_t>(sizeof tail - 1);
+        const bool ok = ::pwrite(fd, head, sizeof head - 1, 0) == static_cast<ssize_t>(sizeof head - 1) &&
+                        ::pwrite(fd, tail, sizeof tail - 1, far) == static_cast<ssize_t>(sizeof tail - 1);
         ::close(fd);
         if (!ok) GTEST_SKIP() << "file system refuses a sparse 4 GB file";
     }
@@ -251,6 +253,9 @@ TEST_F(FioUnits, SeekBeyondFourGigabytesInASparseFile) {
     EXPECT_EQ(u.tell(), far + 5);
     ASSERT_EQ(u.read_record(line), 0);
     EXPECT_EQ(line, "end");
+    // Counted from the start of the file after the seek: the line before the
+    // hole and the two after it.
+    EXPECT_EQ(u.record_number(), 3);
 }
 
 TEST_F(FioUnits, RecordSourceOverAUnit) {

@@ -46,48 +46,53 @@ double worst_difference(const std::vector<HeadLayer>& a, const std::vector<HeadL
     return worst;
 }
 
-TEST(VuvSolver, EveryMethodAndPreconditionerGivesTheConjugateGradientHeads) {
-    struct Case {
-        const char* model;
-        const char* namfile;
-        const char* heads;
-        const char* listing;
-        double tolerance;  // largest head difference to the conjugate-gradient heads, m
-    };
-    const Case cases[] = {
-        {"confined1d", "model.nam", "model.hds", "model.lst", 1e-5},
-        {"thiem", "model.nam", "model.hds", "model.lst", 1e-4},
-        {"twolayers", "model.nam", "model.hds", "model.lst", 1e-4},
-        {"theis", "model.nam", "model.hds", "model.lst", 1e-4},
-        {"wetting", "side.nam", "side.hds", "side.lst", 1e-4},
-    };
-    for (const Case& c : cases) {
-        const RunResult ref = run_with_vuv(c.model, c.namfile, "pcg", "");
-        ASSERT_EQ(ref.status, 0) << c.model << "\n" << ref.console;
-        const auto ref_heads = read_heads(ref.dir / c.heads);
-        ASSERT_FALSE(ref_heads.empty()) << c.model;
-        for (int isolver = 1; isolver <= 3; ++isolver) {
-            for (int npc = 0; npc <= 3; ++npc) {
-                const std::string text = "MXITER 200\nINNERIT 300\nISOLVER " + std::to_string(isolver) + "\nNPC " +
-                                         std::to_string(npc) + "\nHCLOSEPKS 1.0E-7\nRCLOSEPKS 1.0E-6\nIFILL 1\n" +
-                                         (npc == 2 ? "IORD 1\n" : "") + (npc == 3 ? "ISCL 1\n" : "") + "END\n";
-                SCOPED_TRACE(std::string(c.model) + ":\n" + text);
-                const RunResult r = run_with_vuv(c.model, c.namfile, std::to_string(isolver * 10 + npc), text);
-                ASSERT_EQ(r.status, 0) << r.console;
-                const std::string lst = r.text(c.listing);
-                EXPECT_EQ(lst.find("FAILURE TO MEET SOLVER CONVERGENCE CRITERIA"), std::string::npos) << lst;
-                const auto heads = read_heads(r.dir / c.heads);
-                ASSERT_EQ(heads.size(), ref_heads.size());
-                EXPECT_LE(worst_difference(heads, ref_heads), c.tolerance);
-                for (const BudgetTable& t : read_budget_tables(r.dir / c.listing)) {
-                    // A model without flow has only round-off to compare.
-                    if (t.total_in < 1e-6) continue;
-                    EXPECT_LT(std::fabs(t.discrepancy()), 0.001) << "step " << t.kstp;
-                }
+struct VuvSolverCase {
+    const char* model;
+    const char* namfile;
+    const char* heads;
+    const char* listing;
+    double tolerance;  // largest head difference to the conjugate-gradient heads, m
+};
+
+// One test per model, so that the twelve runs of each model can run beside
+// those of the others.
+class VuvSolverMethods : public ::testing::TestWithParam<VuvSolverCase> {};
+
+TEST_P(VuvSolverMethods, EveryMethodAndPreconditionerGivesTheConjugateGradientHeads) {
+    const VuvSolverCase& c = GetParam();
+    const RunResult ref = run_with_vuv(c.model, c.namfile, "pcg", "");
+    ASSERT_EQ(ref.status, 0) << c.model << "\n" << ref.console;
+    const auto ref_heads = read_heads(ref.dir / c.heads);
+    ASSERT_FALSE(ref_heads.empty()) << c.model;
+    for (int isolver = 1; isolver <= 3; ++isolver) {
+        for (int npc = 0; npc <= 3; ++npc) {
+            const std::string text = "MXITER 200\nINNERIT 300\nISOLVER " + std::to_string(isolver) + "\nNPC " +
+                                     std::to_string(npc) + "\nHCLOSEPKS 1.0E-7\nRCLOSEPKS 1.0E-6\nIFILL 1\n" +
+                                     (npc == 2 ? "IORD 1\n" : "") + (npc == 3 ? "ISCL 1\n" : "") + "END\n";
+            SCOPED_TRACE(std::string(c.model) + ":\n" + text);
+            const RunResult r = run_with_vuv(c.model, c.namfile, std::to_string(isolver * 10 + npc), text);
+            ASSERT_EQ(r.status, 0) << r.console;
+            const std::string lst = r.text(c.listing);
+            EXPECT_EQ(lst.find("FAILURE TO MEET SOLVER CONVERGENCE CRITERIA"), std::string::npos) << lst;
+            const auto heads = read_heads(r.dir / c.heads);
+            ASSERT_EQ(heads.size(), ref_heads.size());
+            EXPECT_LE(worst_difference(heads, ref_heads), c.tolerance);
+            for (const BudgetTable& t : read_budget_tables(r.dir / c.listing)) {
+                // A model without flow has only round-off to compare.
+                if (t.total_in < 1e-6) continue;
+                EXPECT_LT(std::fabs(t.discrepancy()), 0.001) << "step " << t.kstp;
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, VuvSolverMethods,
+                         ::testing::Values(VuvSolverCase{"confined1d", "model.nam", "model.hds", "model.lst", 1e-5},
+                                           VuvSolverCase{"thiem", "model.nam", "model.hds", "model.lst", 1e-4},
+                                           VuvSolverCase{"twolayers", "model.nam", "model.hds", "model.lst", 1e-4},
+                                           VuvSolverCase{"theis", "model.nam", "model.hds", "model.lst", 1e-4},
+                                           VuvSolverCase{"wetting", "side.nam", "side.hds", "side.lst", 1e-4}),
+                         [](const ::testing::TestParamInfo<VuvSolverCase>& info) { return std::string(info.param.model); });
 
 // The case's own VUV file, written with partition lines the solver skips:
 // BiCGSTAB with MIC0, reordered and scaled, against the same model by PCG.

@@ -946,7 +946,8 @@ void task5(int& IERR) {
     for (const auto& [kind, t] : tables) {
         for (int i = 1; i <= 99; ++i) {
             if ((*t)[static_cast<std::size_t>(i)] > 0) {
-                char code[8];
+                // Room for any int: at -O1 the compiler no longer sees that i < 100.
+                char code[16];
                 std::snprintf(code, sizeof code, "%c%02d", kind, i);
                 log_line(std::string(22, ' ') + code + fmt1("I10", (*t)[static_cast<std::size_t>(i)]));
             }

@@ -1,6 +1,7 @@
 #include "vuv7mpiwrp.hpp"
 
 #include <mpi.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <array>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <iostream>
 #include <string_view>
+#include <thread>
 
 // Header-only: this library links nothing of the utility library.
 #include "../../../UTL/vesk_stop.hpp"
@@ -83,20 +85,104 @@ void irecv(T* buf, int count, MPI_Datatype type, int source, int tag, int comm, 
     req = MPI_Request_c2f(r);
 }
 
+// Polls of a yielding wait before it starts giving the core away: a reply
+// that is on its way arrives within them, without a trip through the
+// scheduler.
+constexpr int kPollsBeforeYield = 64;
+
+// Completes a request by polling the library and yielding the core between
+// polls, so that the rank being waited for gets to run.
+void wait_yielding(MPI_Request& req) {
+    int done = 0;
+    for (int polls = 0;; ++polls) {
+        MPI_Test(&req, &done, MPI_STATUS_IGNORE);
+        if (done != 0) return;
+        if (polls >= kPollsBeforeYield) sched_yield();
+    }
+}
+
+// Starts a collective through START (its nonblocking form, which fills the
+// request) when waits must yield, else runs BLOCKING; both forms give the
+// same result, and every rank takes the same form (WRPYIELD is agreed on at
+// start-up), as the forms do not match each other.
+template <class Start, class Blocking>
+void collective(Start start, Blocking blocking) {
+    if (!PKSMPIWRP_ZOR::WRPYIELD) {
+        blocking();
+        return;
+    }
+    MPI_Request req = MPI_REQUEST_NULL;
+    start(&req);
+    wait_yielding(req);
+}
+
 template <class T>
 void allreduce_in_place(T* x, int n, MPI_Datatype type, MPI_Op op) {
     if (!mpi_running()) return;
-    MPI_Allreduce(MPI_IN_PLACE, x, n, type, op, world());
+    collective([&](MPI_Request* r) { MPI_Iallreduce(MPI_IN_PLACE, x, n, type, op, world(), r); },
+               [&] { MPI_Allreduce(MPI_IN_PLACE, x, n, type, op, world()); });
 }
 
 template <class T>
 void allsum_via_work(T* x, T* w, int n, MPI_Datatype type) {
     if (mpi_running()) {
-        MPI_Allreduce(x, w, n, type, MPI_SUM, world());
+        collective([&](MPI_Request* r) { MPI_Iallreduce(x, w, n, type, MPI_SUM, world(), r); },
+                   [&] { MPI_Allreduce(x, w, n, type, MPI_SUM, world()); });
     } else if (n > 0) {
         std::copy(x, x + n, w);
     }
     if (n > 0) std::copy(w, w + n, x);
+}
+
+template <class T>
+void gatherv(const T* sbuf, int scount, T* rbuf, const int* rcounts, const int* displs, MPI_Datatype type,
+             int root) {
+    if (!mpi_running()) return copy_own_block(sbuf, scount, rbuf, displs);
+    collective(
+        [&](MPI_Request* r) { MPI_Igatherv(sbuf, scount, type, rbuf, rcounts, displs, type, root, world(), r); },
+        [&] { MPI_Gatherv(sbuf, scount, type, rbuf, rcounts, displs, type, root, world()); });
+}
+
+template <class T>
+void reduce_to_root(const T* sbuf, T* rbuf, int count, MPI_Datatype type, MPI_Op op, int root) {
+    if (!mpi_running()) {
+        if (count > 0) std::copy(sbuf, sbuf + count, rbuf);
+        return;
+    }
+    collective([&](MPI_Request* r) { MPI_Ireduce(sbuf, rbuf, count, type, op, root, world(), r); },
+               [&] { MPI_Reduce(sbuf, rbuf, count, type, op, root, world()); });
+}
+
+// Number of distinct CPUs that the processes of the node may run on: the
+// union of their affinity masks (each rank may be bound to cores of its
+// own, or all may share the launcher's mask).
+int node_cpu_count(MPI_Comm node) {
+    cpu_set_t own;
+    CPU_ZERO(&own);
+    if (sched_getaffinity(0, sizeof own, &own) != 0) {
+        // Unknown: assume one CPU per thread the machine offers.
+        return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    }
+    constexpr int kWords = sizeof(cpu_set_t) / sizeof(unsigned long);
+    std::array<unsigned long, kWords> mask{};
+    std::memcpy(mask.data(), &own, sizeof own);
+    MPI_Allreduce(MPI_IN_PLACE, mask.data(), kWords, MPI_UNSIGNED_LONG, MPI_BOR, node);
+    cpu_set_t all;
+    std::memcpy(&all, mask.data(), sizeof all);
+    return CPU_COUNT(&all);
+}
+
+// Decides on every rank alike whether waits yield: yes when any node runs
+// more ranks than it has CPUs for them.
+bool ranks_outnumber_cpus() {
+    MPI_Comm node = MPI_COMM_NULL;
+    MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, 0, MPI_INFO_NULL, &node);
+    int local_ranks = 1;
+    MPI_Comm_size(node, &local_ranks);
+    int outnumber = local_ranks > node_cpu_count(node) ? 1 : 0;
+    MPI_Comm_free(&node);
+    MPI_Allreduce(MPI_IN_PLACE, &outnumber, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
+    return outnumber != 0;
 }
 
 }  // namespace
@@ -154,6 +240,7 @@ void VUV7MPIWRPINIT() {
     PKSMPIWRP_ZOR::MPICOMM = MPI_Comm_c2f(MPI_COMM_WORLD);
     MPI_Comm_size(world(), &PKSMPIWRP_ZOR::WRPNRPROC);
     MPI_Comm_rank(world(), &PKSMPIWRP_ZOR::WRPMYRANK);
+    PKSMPIWRP_ZOR::WRPYIELD = ranks_outnumber_cpus();
     if (provided != required && PKSMPIWRP_ZOR::WRPMYRANK == 0) {
         std::cout << " Warning, could not guarantee thread safety." << std::endl;
     }
@@ -198,7 +285,8 @@ void VUV7MPIWRPERROR(const std::string& ROUTINE, const std::string& MESSAGE) {
 }
 
 void VUV7MPIWRPBARRIER() {
-    if (mpi_running()) MPI_Barrier(world());
+    if (!mpi_running()) return;
+    collective([](MPI_Request* r) { MPI_Ibarrier(world(), r); }, [] { MPI_Barrier(world()); });
 }
 
 int VUV7MPIWRPCOMM_SIZE(int COMM) {
@@ -232,7 +320,16 @@ void VUV7MPIWRPWAITALL(int N, int* REQ) {
     for (int start = 0; start < N; start += kWaitChunk) {
         const int n = std::min(kWaitChunk, N - start);
         for (int i = 0; i < n; ++i) creq[i] = MPI_Request_f2c(REQ[start + i]);
-        MPI_Waitall(n, creq.data(), MPISTATUS.data());
+        if (PKSMPIWRP_ZOR::WRPYIELD) {
+            int done = 0;
+            for (int polls = 0;; ++polls) {
+                MPI_Testall(n, creq.data(), &done, MPISTATUS.data());
+                if (done != 0) break;
+                if (polls >= kPollsBeforeYield) sched_yield();
+            }
+        } else {
+            MPI_Waitall(n, creq.data(), MPISTATUS.data());
+        }
         for (int i = 0; i < n; ++i) REQ[start + i] = MPI_Request_c2f(creq[i]);
     }
 }
@@ -266,34 +363,28 @@ void VUV7MPIWRPALLSUMD(double* X, double* W, int N) { allsum_via_work(X, W, N, M
 
 void VUV7MPIWRPGATHERVI(const int* SBUF, int SCOUNT, int* RBUF, const int* RCOUNTS, const int* DISPLS,
                         int ROOT) {
-    if (!mpi_running()) return copy_own_block(SBUF, SCOUNT, RBUF, DISPLS);
-    MPI_Gatherv(SBUF, SCOUNT, MPI_INT, RBUF, RCOUNTS, DISPLS, MPI_INT, ROOT, world());
+    gatherv(SBUF, SCOUNT, RBUF, RCOUNTS, DISPLS, MPI_INT, ROOT);
 }
 
 void VUV7MPIWRPGATHERVR(const float* SBUF, int SCOUNT, float* RBUF, const int* RCOUNTS, const int* DISPLS,
                         int ROOT) {
-    if (!mpi_running()) return copy_own_block(SBUF, SCOUNT, RBUF, DISPLS);
-    MPI_Gatherv(SBUF, SCOUNT, MPI_FLOAT, RBUF, RCOUNTS, DISPLS, MPI_FLOAT, ROOT, world());
+    gatherv(SBUF, SCOUNT, RBUF, RCOUNTS, DISPLS, MPI_FLOAT, ROOT);
 }
 
 void VUV7MPIWRPALLGATHERVD(const double* SBUF, int SCOUNT, double* RBUF, const int* RCOUNTS,
                            const int* DISPLS) {
     if (!mpi_running()) return copy_own_block(SBUF, SCOUNT, RBUF, DISPLS);
-    MPI_Allgatherv(SBUF, SCOUNT, MPI_DOUBLE, RBUF, RCOUNTS, DISPLS, MPI_DOUBLE, world());
+    collective(
+        [&](MPI_Request* r) {
+            MPI_Iallgatherv(SBUF, SCOUNT, MPI_DOUBLE, RBUF, RCOUNTS, DISPLS, MPI_DOUBLE, world(), r);
+        },
+        [&] { MPI_Allgatherv(SBUF, SCOUNT, MPI_DOUBLE, RBUF, RCOUNTS, DISPLS, MPI_DOUBLE, world()); });
 }
 
 void VUV7MPIWRPREDUCERSUM(const float* SBUF, float* RBUF, int COUNT, int ROOT) {
-    if (!mpi_running()) {
-        if (COUNT > 0) std::copy(SBUF, SBUF + COUNT, RBUF);
-        return;
-    }
-    MPI_Reduce(SBUF, RBUF, COUNT, MPI_FLOAT, MPI_SUM, ROOT, world());
+    reduce_to_root(SBUF, RBUF, COUNT, MPI_FLOAT, MPI_SUM, ROOT);
 }
 
 void VUV7MPIWRPREDUCERMAX(const float* SBUF, float* RBUF, int COUNT, int ROOT) {
-    if (!mpi_running()) {
-        if (COUNT > 0) std::copy(SBUF, SBUF + COUNT, RBUF);
-        return;
-    }
-    MPI_Reduce(SBUF, RBUF, COUNT, MPI_FLOAT, MPI_MAX, ROOT, world());
+    reduce_to_root(SBUF, RBUF, COUNT, MPI_FLOAT, MPI_MAX, ROOT);
 }

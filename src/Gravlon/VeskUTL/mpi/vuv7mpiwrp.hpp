@@ -21,6 +21,12 @@ inline int MPICOMM = 0;
 // Process count and own rank as MPI reported them at start-up.
 inline int WRPNRPROC = 0;
 inline int WRPMYRANK = 0;
+// True when the ranks of a node outnumber the CPUs they may run on (set at
+// start-up, the same on every rank): every wait of the layer then gives its
+// core away while it waits instead of polling the library until the
+// scheduler takes the core (a rank that polls keeps the core for a whole time
+// slice while the rank it waits for cannot run).
+inline bool WRPYIELD = false;
 }  // namespace PKSMPIWRP_ZOR
 
 // Start-up: MPI with thread level "funneled", the world communicator, size and
