@@ -163,6 +163,18 @@ protected:
         }
         c.LINITDONE = true;
     }
+    // The soil database again, with storage tables that behave and a steady
+    // flux that vanishes in equilibrium with the groundwater.
+    void equilibrium_soil() {
+        soildb::Db db;
+        db.nw = 64;
+        for (auto& u : db.units) {
+            u.gwcm.clear();
+            for (int i = 0; i < 52; ++i) u.gwcm.push_back(-10.0f * static_cast<float>(i));
+        }
+        soildb::write("db", db, "unsa_svat.bda",
+                      std::vector<std::vector<soildb::Rec>>(2, soildb::equilibrium_bulk(2, 4, 10, {0.2f, 0.3f})));
+    }
     // The soil database again, with storage tables that behave.
     void physical_soil() {
         soildb::Db db;
@@ -223,6 +235,32 @@ TEST_F(Tervik, StartUpReadsTheCouplingAndSetsTheClock) {
     int ierr = 0;
     TERVIK(10, 0, tout, 0.0, ierr);
     EXPECT_DOUBLE_EQ(tout, 20.0);  // the last meteorological record
+}
+
+// The start sets the vegetation of the start day, so that the first step's
+// soil evaporation and interception use the day's factors and not the
+// missing values the store starts with.
+TEST_F(Tervik, StartUpSetsTheVegetationOfTheStartDay) {
+    auto r = run([] { drive(0); });
+    ASSERT_FALSE(r.stopped) << r.out;
+    auto& x = vdx1var();
+    const int n = tvkvar().NUK;
+    std::vector<float> febs, ft, siccap;
+    for (int k = 1; k <= n; ++k) {
+        febs.push_back(x.FEBS(k));
+        ft.push_back(x.FT(k));
+        siccap.push_back(x.SICCAP(k));
+    }
+    int ierr = 0;
+    VDX1VG(tvkctrl().LUNINFO, tvkctrl().EVAPOTRANSPIRATION_MDL, 1, ierr);
+    ASSERT_EQ(ierr, 0);
+    for (int k = 1; k <= n; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_GT(febs[static_cast<std::size_t>(k - 1)], -9998.0f);
+        EXPECT_FLOAT_EQ(febs[static_cast<std::size_t>(k - 1)], x.FEBS(k));
+        EXPECT_FLOAT_EQ(ft[static_cast<std::size_t>(k - 1)], x.FT(k));
+        EXPECT_FLOAT_EQ(siccap[static_cast<std::size_t>(k - 1)], x.SICCAP(k));
+    }
 }
 
 TEST_F(Tervik, TasksInProtocolOrderAdvanceTheModel) {
@@ -811,12 +849,14 @@ TEST_F(Tervik, StandAloneStepsWithoutTheFlowModel) {
 namespace {
 
 // A column that starts from init_svat.inp in equilibrium with the flow
-// model's head and gets neither rain nor evaporation keeps its level and
-// hands the flow model nothing, step after step, and the first step's
-// balance closes like every other: the start leaves the column total the
-// step starts from in place.
+// model's head and gets neither rain nor evaporation keeps its level, its
+// storage and hands the flow model nothing, step after step, and the first
+// step's balance closes like every other: the start leaves the column total
+// the step starts from in place. The soil's steady flux vanishes in
+// equilibrium; with one that drains the root zone there (physical_soil) the
+// column dries by that flux, as it should.
 TEST_F(Tervik, EquilibriumStartWithoutForcingStaysStill) {
-    physical_soil();
+    equilibrium_soil();
     put("para_sim.inp",
         std::string("iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 0.25\ntervik_opt = 0\n") + db_key);
     put("grv2svat.inp",
@@ -842,6 +882,14 @@ TEST_F(Tervik, EquilibriumStartWithoutForcingStaysStill) {
         }
         for (int s = 1; s <= kSteps; ++s) {
             drive(101, 0, 1.0);
+            // The start state, which task 101 of the first step sets.
+            if (s == 1) {
+                for (int k = 1; k <= t.NUK; ++k) {
+                    double sum = 0.0;
+                    for (int b = 1; b <= unsatb().NBOX; ++b) sum += x.SSD(b, k);
+                    storage[0].push_back(sum);
+                }
+            }
             drive(102);
             for (int it = 1; it <= 3; ++it) {
                 drive(2, it);
@@ -866,8 +914,10 @@ TEST_F(Tervik, EquilibriumStartWithoutForcingStaysStill) {
         SCOPED_TRACE(k);
         EXPECT_NEAR(level[1][k], 1.0 - 0.3, 1e-5);  // surface at 1 m
         EXPECT_LT(storage[1][k], 0.0);
+        EXPECT_NEAR(storage[1][k], storage[0][k], 1e-6);
         for (int s = 1; s <= kSteps; ++s) {
             EXPECT_NEAR(level[s][k], level[1][k], 1e-5) << "step " << s;
+            EXPECT_NEAR(storage[s][k], storage[1][k], 1e-6) << "step " << s;
             EXPECT_NEAR(vcr[s][k], 0.0, 1e-6) << "step " << s;
             EXPECT_NEAR(unsa[s][k], 0.0, 1e-4) << "step " << s;
         }
