@@ -113,20 +113,24 @@ constexpr YearSoil kYearSoils[2] = {{0.40, 0.05, 2.0, 1.6, 0.30}, {0.35, 0.08, 1
 // 10^(p/10) cm above.
 double year_head_of_class(int p) { return p <= 0 ? -0.1 * p : -0.01 * std::pow(10.0, 0.1 * p); }
 
-// Water of a layer from depth z1 to z2 (m) in equilibrium with a water
-// table at depth zg.
-double year_layer_water(const YearSoil& s, double z1, double z2, double zg) {
+// Storage (m, relative to saturation: zero or negative) of a layer from
+// depth z1 to z2 (m) when the middle of the root zone (depth zmid) stands at
+// pressure head h and the profile is hydrostatic from there down to the
+// water table at depth zg; below the water table the soil is saturated.
+double year_layer_deficit(const YearSoil& s, double z1, double z2, double zg, double h, double zmid) {
     const int parts = 20;
     double w = 0.0;
     for (int i = 0; i < parts; ++i) {
         const double z = z1 + (z2 - z1) * (i + 0.5) / parts;
-        w += s.theta(std::min(0.0, z - zg)) * (z2 - z1) / parts;
+        if (z >= zg) continue;
+        w += (s.theta(std::min(0.0, h + (z - zmid))) - s.thsat) * (z2 - z1) / parts;
     }
     return w;
 }
 
 // The bulk records of one soil unit: per root-zone position, groundwater
-// class (level gwcm, cm below the surface) and pressure class, the water of the four boxes,
+// class (level gwcm, cm below the surface) and pressure class, the storage of the four boxes
+// relative to saturation (none in the groundwater),
 // the steady flux between root zone and water table, the pressure heads of
 // the root zone and the node contents. The storages fall as the water
 // table deepens and the root zone dries, the flux runs downward from a root
@@ -144,8 +148,9 @@ std::vector<soildb::Rec> year_bulk(const YearSoil& s, const std::vector<float>& 
                 const double h = year_head_of_class(p);
                 soildb::Rec r;
                 r.i(7).i(static_cast<int>(rz) + 1).r(static_cast<float>(drz)).i(g).i(p);
-                r.r(static_cast<float>(drz * s.theta(h)));
-                for (int b = 1; b < 4; ++b) r.r(static_cast<float>(year_layer_water(s, bottoms[b - 1], bottoms[b], zg)));
+                r.r(static_cast<float>(year_layer_deficit(s, 0.0, bottoms[0], zg, h, 0.5 * drz)));
+                for (int b = 1; b < 4; ++b)
+                    r.r(static_cast<float>(year_layer_deficit(s, bottoms[b - 1], bottoms[b], zg, h, 0.5 * drz)));
                 const double heq = std::min(0.0, 0.5 * drz - zg);
                 const double dist = std::max(0.1, zg - 0.5 * drz);
                 const double q = -s.k(0.5 * (h + heq)) * (h - heq) / dist;
