@@ -358,12 +358,17 @@ void expect_seasons(const std::vector<std::vector<double>>& heads) {
     }
 }
 
-// Every daily budget of the flow model closes.
+// Every daily budget of the flow model closes: to 0.01 % of its flows, or,
+// on days whose flows are small (a dry spell without exchange, a few m3/d
+// to the ditch), to what the head closure (1e-5 m) over the storage of one
+// cell (0.1 x 1e4 m2) leaves, 0.01 m3/d; a percentage of such small flows
+// would measure rounding.
 void expect_flow_budgets_close(const fs::path& dir, const std::string& exchange_term) {
     const std::vector<BudgetTable> tables = read_budget_tables(year_listing(dir));
     ASSERT_EQ(tables.size(), static_cast<std::size_t>(kYearDays));
     for (const BudgetTable& t : tables) {
-        EXPECT_LT(std::fabs(t.discrepancy()), 0.01) << "period " << t.kper;
+        EXPECT_LT(std::fabs(t.in_minus_out), 1e-4 * std::max(t.total_in, t.total_out) + 0.01)
+            << "period " << t.kper << ", " << t.discrepancy() << " %";
         EXPECT_EQ(t.in.count(exchange_term), 1u) << "period " << t.kper;
     }
 }
