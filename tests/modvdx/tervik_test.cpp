@@ -925,3 +925,66 @@ TEST_F(Tervik, EquilibriumStartWithoutForcingStaysStill) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bare wet column under rain and a small evaporation demand: the lowest
+// admissible root-zone storage lies below what the root zone holds, so the
+// bare-soil evaporation of the step stays as the top system computed it,
+// leaves the column, and the balance closes.
+TEST_F(Tervik, BareSoilEvaporationLeavesAWetColumn) {
+    equilibrium_soil();
+    put("para_sim.inp",
+        std::string("iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 1.0\ntervik_opt = 0\n") + db_key);
+    put("grv2svat.inp",
+        "        11           1    1\n"
+        "        21           2    1\n"
+        "        31           3    1\n");
+    std::string m;
+    for (int d = 0; d <= 20; ++d) m += mete_line(d, 2001, 4.0f, 0.5f);
+    put("mete_svat.inp", m);
+    constexpr int kSteps = 3;
+    std::vector<double> ebs_top(kSteps + 1), ebs(kSteps + 1), smin(kSteps + 1), srz(kSteps + 1),
+        recharge(kSteps + 1), vcr(kSteps + 1);
+    auto r = run([&] {
+        drive(0);
+        auto& t = tvkvar();
+        auto& x = vdx1var();
+        for (int n = 1; n <= t.NGRVREC; ++n) t.GRV.HEAD(n) = x.SURFLSV(std::abs(t.KMAP(t.GRV.SVAT(n)))) - 0.8f;
+        auto& rd = lusetb().RDTBLU;
+        rd.clear();
+        for (int i = 0; i <= 100; ++i) {
+            rd.push_back(0.01 * i);
+            rd.push_back(0.01 * i);
+        }
+        for (int s = 1; s <= kSteps; ++s) {
+            drive(101, 0, 1.0);
+            drive(102);
+            ebs_top[s] = x.EBSDTSW(1);
+            ebs[s] = x.EBSDTGW(1);
+            smin[s] = x.SMINRZ(1);
+            srz[s] = x.SRZ(1);
+            for (int it = 1; it <= 3; ++it) {
+                drive(2, it);
+                drive(3, it);
+            }
+            recharge[s] = x.RECHASL(1);
+            drive(4);
+            drive(41);
+            drive(42);
+            vcr[s] = x.VCRDTGW(1);
+        }
+    });
+    ASSERT_FALSE(r.stopped) << r.out;
+    for (int s = 1; s <= kSteps; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_LT(smin[s], srz[s]);
+        EXPECT_GT(ebs_top[s], 0.0);
+        EXPECT_NEAR(ebs[s], ebs_top[s], 1e-9);
+        // Rain 4 mm in, the evaporation out.
+        EXPECT_NEAR(recharge[s], 0.004 - ebs[s], 1e-7);
+        EXPECT_NEAR(vcr[s], 0.0, 1e-6);
+    }
+}
+
+}  // namespace
