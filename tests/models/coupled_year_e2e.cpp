@@ -645,13 +645,24 @@ TEST(CoupledYear, TwoProcessesFlowSide) { flow_only(2); }
 TEST(CoupledYear, FourProcessesFlowSide) { flow_only(4); }
 
 // Disabled until the unsaturated zone's steps hold their balance. The year
-// runs through both models, but the start-up sets no vegetation of the
-// start day, so the first step's soil evaporation takes the missing-value
-// crop factor (-9999 times ETref); and even with it set, the columns'
-// groundwater levels leave the flow model's heads and the column balances
-// miss by decimetres. The flow side of the partitioned runs (heads, budgets,
-// the exchange term of every cell) already equals the serial run. Run them
-// with --gtest_also_run_disabled_tests.
+// runs through both models, the daily flow budgets close and the columns see
+// the flow model's heads, but:
+// - the columns' own groundwater level, found by inverting the column
+//   storage, falls to the bottom of the level table on some days (the
+//   column storage lies below the storage of the deepest row) and comes
+//   back the next day with a flux of decimetres from the flow model; the
+//   column balances of the wet months miss by up to a few centimetres;
+// - the exchange check compares with qrecha of svat2gw_dtgw.bda, which is
+//   the recharge of the saturated zone as the output database derives it
+//   from its own storage table; the flow model receives (QPFM + QDR) times
+//   the area, QPFM being the column's top recharge RECHASL, and no output
+//   file carries it yet;
+// - after a hundred dry days the soil evaporation has fallen so far that
+//   the ditch refills the cells, so not every summer day lowers every head
+//   (the end of summer still lies well below the end of winter).
+// The flow side of the partitioned runs (heads, budgets, the exchange term
+// of every cell) already equals the serial run. Run them with
+// --gtest_also_run_disabled_tests.
 TEST(CoupledYear, DISABLED_SerialCoupled) { coupled(1); }
 TEST(CoupledYear, DISABLED_TwoProcessesCoupled) { coupled(2); }
 TEST(CoupledYear, DISABLED_FourProcessesCoupled) { coupled(4); }
