@@ -163,6 +163,17 @@ protected:
         }
         c.LINITDONE = true;
     }
+    // No input file gives the root density of table vegetation, and the
+    // start sets the start day's vegetation, which transpires: roots spread
+    // evenly over the root zone.
+    static void even_roots() {
+        auto& rd = lusetb().RDTBLU;
+        rd.clear();
+        for (int i = 0; i <= 100; ++i) {
+            rd.push_back(0.01 * i);
+            rd.push_back(0.01 * i);
+        }
+    }
     // The soil database again, with storage tables that behave and a steady
     // flux that vanishes in equilibrium with the groundwater.
     void equilibrium_soil() {
@@ -309,7 +320,10 @@ TEST_F(Tervik, TasksOutOfOrderStopTheProcess) {
         tervik_protocol_reset();
         open_log();
         auto r = run([&] {
-            for (int t : c.tasks) drive(t, 1, 0.5);
+            for (int t : c.tasks) {
+                drive(t, 1, 0.5);
+                if (t == 0) even_roots();
+            }
         });
         EXPECT_TRUE(r.stopped) << c.what;
         EXPECT_EQ(r.status, 9) << c.what;
@@ -456,7 +470,10 @@ TEST_F(Tervik, NoTimingFilesWithoutTheClockSwitch) {
 namespace {
 
 TEST_F(Tervik, SurfaceWaterAvailabilitySequence) {
-    auto r = run([] { drive(0); });
+    auto r = run([] {
+        drive(0);
+        even_roots();
+    });
     ASSERT_FALSE(r.stopped) << r.out;
     auto& v = tvkvar();
     auto& c = tvkctrl();
@@ -492,7 +509,10 @@ TEST_F(Tervik, SurfaceWaterAvailabilitySequence) {
 }
 
 TEST_F(Tervik, NoFractionReceivedMeansUnlimitedSupply) {
-    auto r = run([] { drive(0); });
+    auto r = run([] {
+        drive(0);
+        even_roots();
+    });
     ASSERT_FALSE(r.stopped);
     auto& v = tvkvar();
     // Demands of 5000 m3/d: entry 1 couples SVAT 1, whose FRAC is still
