@@ -115,15 +115,19 @@ double year_head_of_class(int p) { return p <= 0 ? -0.1 * p : -0.01 * std::pow(1
 
 // Storage (m, relative to saturation: zero or negative) of a layer from
 // depth z1 to z2 (m) when the middle of the root zone (depth zmid) stands at
-// pressure head h and the profile is hydrostatic from there down to the
-// water table at depth zg; below the water table the soil is saturated.
+// pressure head h and the water table at depth zg: hydrostatic above the
+// middle of the root zone, and below it the head runs linearly to 0 at the
+// water table, which is the hydrostatic profile in equilibrium and keeps
+// the soil between root zone and a deeper water table unsaturated; below
+// the water table the soil is saturated.
 double year_layer_deficit(const YearSoil& s, double z1, double z2, double zg, double h, double zmid) {
     const int parts = 20;
     double w = 0.0;
     for (int i = 0; i < parts; ++i) {
         const double z = z1 + (z2 - z1) * (i + 0.5) / parts;
         if (z >= zg) continue;
-        w += (s.theta(std::min(0.0, h + (z - zmid))) - s.thsat) * (z2 - z1) / parts;
+        const double hz = z <= zmid || zg <= zmid ? h + (z - zmid) : h * (zg - z) / (zg - zmid);
+        w += (s.theta(std::min(0.0, hz)) - s.thsat) * (z2 - z1) / parts;
     }
     return w;
 }
@@ -645,21 +649,16 @@ TEST(CoupledYear, TwoProcessesFlowSide) { flow_only(2); }
 TEST(CoupledYear, FourProcessesFlowSide) { flow_only(4); }
 
 // Disabled until the unsaturated zone's steps hold their balance. The year
-// runs through both models, the daily flow budgets close and the columns see
-// the flow model's heads, but:
-// - the columns' own groundwater level, found by inverting the column
-//   storage, falls to the bottom of the level table on some days (the
-//   column storage lies below the storage of the deepest row) and comes
-//   back the next day with a flux of decimetres from the flow model; the
-//   column balances of the wet months miss by up to a few centimetres;
+// runs through both models, the daily flow budgets close, the columns'
+// levels follow the flow model's heads and the seasons show in the heads,
+// but:
+// - about a fifth of the SVAT-days miss their column balance by some
+//   millimetres (at most 1.5 cm), mostly in the wet months;
 // - the exchange check compares with qrecha of svat2gw_dtgw.bda, which is
 //   the recharge of the saturated zone as the output database derives it
 //   from its own storage table; the flow model receives (QPFM + QDR) times
 //   the area, QPFM being the column's top recharge RECHASL, and no output
-//   file carries it yet;
-// - after a hundred dry days the soil evaporation has fallen so far that
-//   the ditch refills the cells, so not every summer day lowers every head
-//   (the end of summer still lies well below the end of winter).
+//   file carries it yet.
 // The flow side of the partitioned runs (heads, budgets, the exchange term
 // of every cell) already equals the serial run. Run them with
 // --gtest_also_run_disabled_tests.
