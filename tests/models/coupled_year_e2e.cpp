@@ -113,20 +113,28 @@ constexpr YearSoil kYearSoils[2] = {{0.40, 0.05, 2.0, 1.6, 0.30}, {0.35, 0.08, 1
 // 10^(p/10) cm above.
 double year_head_of_class(int p) { return p <= 0 ? -0.1 * p : -0.01 * std::pow(10.0, 0.1 * p); }
 
-// Water of a layer from depth z1 to z2 (m) in equilibrium with a water
-// table at depth zg.
-double year_layer_water(const YearSoil& s, double z1, double z2, double zg) {
+// Storage (m, relative to saturation: zero or negative) of a layer from
+// depth z1 to z2 (m) when the middle of the root zone (depth zmid) stands at
+// pressure head h and the water table at depth zg: hydrostatic above the
+// middle of the root zone, and below it the head runs linearly to 0 at the
+// water table, which is the hydrostatic profile in equilibrium and keeps
+// the soil between root zone and a deeper water table unsaturated; below
+// the water table the soil is saturated.
+double year_layer_deficit(const YearSoil& s, double z1, double z2, double zg, double h, double zmid) {
     const int parts = 20;
     double w = 0.0;
     for (int i = 0; i < parts; ++i) {
         const double z = z1 + (z2 - z1) * (i + 0.5) / parts;
-        w += s.theta(std::min(0.0, z - zg)) * (z2 - z1) / parts;
+        if (z >= zg) continue;
+        const double hz = z <= zmid || zg <= zmid ? h + (z - zmid) : h * (zg - z) / (zg - zmid);
+        w += (s.theta(std::min(0.0, hz)) - s.thsat) * (z2 - z1) / parts;
     }
     return w;
 }
 
 // The bulk records of one soil unit: per root-zone position, groundwater
-// class (level gwcm, cm below the surface) and pressure class, the water of the four boxes,
+// class (level gwcm, cm below the surface) and pressure class, the storage of the four boxes
+// relative to saturation (none in the groundwater),
 // the steady flux between root zone and water table, the pressure heads of
 // the root zone and the node contents. The storages fall as the water
 // table deepens and the root zone dries, the flux runs downward from a root
@@ -144,8 +152,9 @@ std::vector<soildb::Rec> year_bulk(const YearSoil& s, const std::vector<float>& 
                 const double h = year_head_of_class(p);
                 soildb::Rec r;
                 r.i(7).i(static_cast<int>(rz) + 1).r(static_cast<float>(drz)).i(g).i(p);
-                r.r(static_cast<float>(drz * s.theta(h)));
-                for (int b = 1; b < 4; ++b) r.r(static_cast<float>(year_layer_water(s, bottoms[b - 1], bottoms[b], zg)));
+                r.r(static_cast<float>(year_layer_deficit(s, 0.0, bottoms[0], zg, h, 0.5 * drz)));
+                for (int b = 1; b < 4; ++b)
+                    r.r(static_cast<float>(year_layer_deficit(s, bottoms[b - 1], bottoms[b], zg, h, 0.5 * drz)));
                 const double heq = std::min(0.0, 0.5 * drz - zg);
                 const double dist = std::max(0.1, zg - 0.5 * drz);
                 const double q = -s.k(0.5 * (h + heq)) * (h - heq) / dist;
@@ -353,12 +362,17 @@ void expect_seasons(const std::vector<std::vector<double>>& heads) {
     }
 }
 
-// Every daily budget of the flow model closes.
+// Every daily budget of the flow model closes: to 0.01 % of its flows, or,
+// on days whose flows are small (a dry spell without exchange, a few m3/d
+// to the ditch), to what the head closure (1e-5 m) over the storage of one
+// cell (0.1 x 1e4 m2) leaves, 0.01 m3/d; a percentage of such small flows
+// would measure rounding.
 void expect_flow_budgets_close(const fs::path& dir, const std::string& exchange_term) {
     const std::vector<BudgetTable> tables = read_budget_tables(year_listing(dir));
     ASSERT_EQ(tables.size(), static_cast<std::size_t>(kYearDays));
     for (const BudgetTable& t : tables) {
-        EXPECT_LT(std::fabs(t.discrepancy()), 0.01) << "period " << t.kper;
+        EXPECT_LT(std::fabs(t.in_minus_out), 1e-4 * std::max(t.total_in, t.total_out) + 0.01)
+            << "period " << t.kper << ", " << t.discrepancy() << " %";
         EXPECT_EQ(t.in.count(exchange_term), 1u) << "period " << t.kper;
     }
 }
@@ -635,13 +649,19 @@ TEST(CoupledYear, TwoProcessesFlowSide) { flow_only(2); }
 TEST(CoupledYear, FourProcessesFlowSide) { flow_only(4); }
 
 // Disabled until the unsaturated zone's steps hold their balance. The year
-// runs through both models, but the start-up sets no vegetation of the
-// start day, so the first step's soil evaporation takes the missing-value
-// crop factor (-9999 times ETref); and even with it set, the columns'
-// groundwater levels leave the flow model's heads and the column balances
-// miss by decimetres. The flow side of the partitioned runs (heads, budgets,
-// the exchange term of every cell) already equals the serial run. Run them
-// with --gtest_also_run_disabled_tests.
+// runs through both models, the daily flow budgets close, the columns'
+// levels follow the flow model's heads and the seasons show in the heads,
+// but:
+// - about a fifth of the SVAT-days miss their column balance by some
+//   millimetres (at most 1.5 cm), mostly in the wet months;
+// - the exchange check compares with qrecha of svat2gw_dtgw.bda, which is
+//   the recharge of the saturated zone as the output database derives it
+//   from its own storage table; the flow model receives (QPFM + QDR) times
+//   the area, QPFM being the column's top recharge RECHASL, and no output
+//   file carries it yet.
+// The flow side of the partitioned runs (heads, budgets, the exchange term
+// of every cell) already equals the serial run. Run them with
+// --gtest_also_run_disabled_tests.
 TEST(CoupledYear, DISABLED_SerialCoupled) { coupled(1); }
 TEST(CoupledYear, DISABLED_TwoProcessesCoupled) { coupled(2); }
 TEST(CoupledYear, DISABLED_FourProcessesCoupled) { coupled(4); }

@@ -5,6 +5,8 @@
 // appends) and its spu_humex.csv. Records are written byte by byte here,
 // independent of the reader's file layer, so a layout slip on either side
 // shows up as a mismatch.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -179,6 +181,40 @@ inline std::vector<Rec> physical_bulk(int nrz, int nbox, int nnode, const std::v
                 for (int j = 1; j < nnode; ++j) r.r(-0.1f * static_cast<float>(g));
                 v.push_back(r);
             }
+    return v;
+}
+
+// The storages of physical_bulk, saturated (0) in the boxes that lie in the
+// groundwater, with a steady flux that vanishes where the root zone stands
+// in equilibrium with the groundwater: upward (positive) from a root zone
+// drier than that, downward from a wetter one, in proportion to the
+// distance in pressure positions. Positions run in tenths of a log10 cm of
+// suction, so the zero lies where the model interpolates the equilibrium
+// head. The box tops follow the Unit defaults (box 2 0.22 m thick, boxes 3
+// and 4 down to 1 m and 3 m).
+inline std::vector<Rec> equilibrium_bulk(int nrz, int nbox, int nnode, const std::vector<float>& rzm) {
+    std::vector<Rec> v;
+    for (int rz = 1; rz <= nrz; ++rz)
+        for (int g = 0; g <= 51; ++g) {
+            const double drz = rzm[static_cast<std::size_t>(rz - 1)];
+            const double heq = 0.5 * drz - 0.1 * g;  // m
+            const double peq = heq < -0.01 ? 10.0 * std::log10(-100.0 * heq) : 0.0;
+            const double tops[5] = {0.0, drz, drz + 0.22, 1.0, 3.0};
+            for (int p = -10; p <= 42; ++p) {
+                Rec r;
+                r.i(7).i(rz).r(rzm[static_cast<std::size_t>(rz - 1)]).i(g).i(p);
+                for (int b = 1; b <= nbox; ++b) {
+                    const bool under = tops[std::min(b, 5) - 1] >= 0.1 * g - 1e-9;
+                    r.r(under ? 0.0f : -0.01f * static_cast<float>(b * g) * (1.0f + 0.01f * static_cast<float>(p + 10)));
+                }
+                r.r(static_cast<float>(0.0001 * (p - peq))).r(0.0f);
+                for (int j = 1; j <= 10; ++j) r.r(-0.05f * static_cast<float>(g));
+                r.i(0);
+                for (int j = 1; j < nnode; ++j) r.r(0.3f);
+                for (int j = 1; j < nnode; ++j) r.r(-0.1f * static_cast<float>(g));
+                v.push_back(r);
+            }
+        }
     return v;
 }
 

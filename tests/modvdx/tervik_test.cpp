@@ -163,6 +163,29 @@ protected:
         }
         c.LINITDONE = true;
     }
+    // No input file gives the root density of table vegetation, and the
+    // start sets the start day's vegetation, which transpires: roots spread
+    // evenly over the root zone.
+    static void even_roots() {
+        auto& rd = lusetb().RDTBLU;
+        rd.clear();
+        for (int i = 0; i <= 100; ++i) {
+            rd.push_back(0.01 * i);
+            rd.push_back(0.01 * i);
+        }
+    }
+    // The soil database again, with storage tables that behave and a steady
+    // flux that vanishes in equilibrium with the groundwater.
+    void equilibrium_soil() {
+        soildb::Db db;
+        db.nw = 64;
+        for (auto& u : db.units) {
+            u.gwcm.clear();
+            for (int i = 0; i < 52; ++i) u.gwcm.push_back(-10.0f * static_cast<float>(i));
+        }
+        soildb::write("db", db, "unsa_svat.bda",
+                      std::vector<std::vector<soildb::Rec>>(2, soildb::equilibrium_bulk(2, 4, 10, {0.2f, 0.3f})));
+    }
     // The soil database again, with storage tables that behave.
     void physical_soil() {
         soildb::Db db;
@@ -225,6 +248,32 @@ TEST_F(Tervik, StartUpReadsTheCouplingAndSetsTheClock) {
     EXPECT_DOUBLE_EQ(tout, 20.0);  // the last meteorological record
 }
 
+// The start sets the vegetation of the start day, so that the first step's
+// soil evaporation and interception use the day's factors and not the
+// missing values the store starts with.
+TEST_F(Tervik, StartUpSetsTheVegetationOfTheStartDay) {
+    auto r = run([] { drive(0); });
+    ASSERT_FALSE(r.stopped) << r.out;
+    auto& x = vdx1var();
+    const int n = tvkvar().NUK;
+    std::vector<float> febs, ft, siccap;
+    for (int k = 1; k <= n; ++k) {
+        febs.push_back(x.FEBS(k));
+        ft.push_back(x.FT(k));
+        siccap.push_back(x.SICCAP(k));
+    }
+    int ierr = 0;
+    VDX1VG(tvkctrl().LUNINFO, tvkctrl().EVAPOTRANSPIRATION_MDL, 1, ierr);
+    ASSERT_EQ(ierr, 0);
+    for (int k = 1; k <= n; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_GT(febs[static_cast<std::size_t>(k - 1)], -9998.0f);
+        EXPECT_FLOAT_EQ(febs[static_cast<std::size_t>(k - 1)], x.FEBS(k));
+        EXPECT_FLOAT_EQ(ft[static_cast<std::size_t>(k - 1)], x.FT(k));
+        EXPECT_FLOAT_EQ(siccap[static_cast<std::size_t>(k - 1)], x.SICCAP(k));
+    }
+}
+
 TEST_F(Tervik, TasksInProtocolOrderAdvanceTheModel) {
     auto r = run([&] {
         drive(0);
@@ -271,7 +320,10 @@ TEST_F(Tervik, TasksOutOfOrderStopTheProcess) {
         tervik_protocol_reset();
         open_log();
         auto r = run([&] {
-            for (int t : c.tasks) drive(t, 1, 0.5);
+            for (int t : c.tasks) {
+                drive(t, 1, 0.5);
+                if (t == 0) even_roots();
+            }
         });
         EXPECT_TRUE(r.stopped) << c.what;
         EXPECT_EQ(r.status, 9) << c.what;
@@ -418,7 +470,10 @@ TEST_F(Tervik, NoTimingFilesWithoutTheClockSwitch) {
 namespace {
 
 TEST_F(Tervik, SurfaceWaterAvailabilitySequence) {
-    auto r = run([] { drive(0); });
+    auto r = run([] {
+        drive(0);
+        even_roots();
+    });
     ASSERT_FALSE(r.stopped) << r.out;
     auto& v = tvkvar();
     auto& c = tvkctrl();
@@ -454,7 +509,10 @@ TEST_F(Tervik, SurfaceWaterAvailabilitySequence) {
 }
 
 TEST_F(Tervik, NoFractionReceivedMeansUnlimitedSupply) {
-    auto r = run([] { drive(0); });
+    auto r = run([] {
+        drive(0);
+        even_roots();
+    });
     ASSERT_FALSE(r.stopped);
     auto& v = tvkvar();
     // Demands of 5000 m3/d: entry 1 couples SVAT 1, whose FRAC is still
@@ -811,12 +869,14 @@ TEST_F(Tervik, StandAloneStepsWithoutTheFlowModel) {
 namespace {
 
 // A column that starts from init_svat.inp in equilibrium with the flow
-// model's head and gets neither rain nor evaporation keeps its level and
-// hands the flow model nothing, step after step, and the first step's
-// balance closes like every other: the start leaves the column total the
-// step starts from in place.
+// model's head and gets neither rain nor evaporation keeps its level, its
+// storage and hands the flow model nothing, step after step, and the first
+// step's balance closes like every other: the start leaves the column total
+// the step starts from in place. The soil's steady flux vanishes in
+// equilibrium; with one that drains the root zone there (physical_soil) the
+// column dries by that flux, as it should.
 TEST_F(Tervik, EquilibriumStartWithoutForcingStaysStill) {
-    physical_soil();
+    equilibrium_soil();
     put("para_sim.inp",
         std::string("iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 0.25\ntervik_opt = 0\n") + db_key);
     put("grv2svat.inp",
@@ -842,6 +902,14 @@ TEST_F(Tervik, EquilibriumStartWithoutForcingStaysStill) {
         }
         for (int s = 1; s <= kSteps; ++s) {
             drive(101, 0, 1.0);
+            // The start state, which task 101 of the first step sets.
+            if (s == 1) {
+                for (int k = 1; k <= t.NUK; ++k) {
+                    double sum = 0.0;
+                    for (int b = 1; b <= unsatb().NBOX; ++b) sum += x.SSD(b, k);
+                    storage[0].push_back(sum);
+                }
+            }
             drive(102);
             for (int it = 1; it <= 3; ++it) {
                 drive(2, it);
@@ -866,11 +934,76 @@ TEST_F(Tervik, EquilibriumStartWithoutForcingStaysStill) {
         SCOPED_TRACE(k);
         EXPECT_NEAR(level[1][k], 1.0 - 0.3, 1e-5);  // surface at 1 m
         EXPECT_LT(storage[1][k], 0.0);
+        EXPECT_NEAR(storage[1][k], storage[0][k], 1e-6);
         for (int s = 1; s <= kSteps; ++s) {
             EXPECT_NEAR(level[s][k], level[1][k], 1e-5) << "step " << s;
+            EXPECT_NEAR(storage[s][k], storage[1][k], 1e-6) << "step " << s;
             EXPECT_NEAR(vcr[s][k], 0.0, 1e-6) << "step " << s;
             EXPECT_NEAR(unsa[s][k], 0.0, 1e-4) << "step " << s;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A bare wet column under rain and a small evaporation demand: the lowest
+// admissible root-zone storage lies below what the root zone holds, so the
+// bare-soil evaporation of the step stays as the top system computed it,
+// leaves the column, and the balance closes.
+TEST_F(Tervik, BareSoilEvaporationLeavesAWetColumn) {
+    equilibrium_soil();
+    put("para_sim.inp",
+        std::string("iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 1.0\ntervik_opt = 0\n") + db_key);
+    put("grv2svat.inp",
+        "        11           1    1\n"
+        "        21           2    1\n"
+        "        31           3    1\n");
+    std::string m;
+    for (int d = 0; d <= 20; ++d) m += mete_line(d, 2001, 4.0f, 0.5f);
+    put("mete_svat.inp", m);
+    constexpr int kSteps = 3;
+    std::vector<double> ebs_top(kSteps + 1), ebs(kSteps + 1), smin(kSteps + 1), srz(kSteps + 1),
+        recharge(kSteps + 1), vcr(kSteps + 1);
+    auto r = run([&] {
+        drive(0);
+        auto& t = tvkvar();
+        auto& x = vdx1var();
+        for (int n = 1; n <= t.NGRVREC; ++n) t.GRV.HEAD(n) = x.SURFLSV(std::abs(t.KMAP(t.GRV.SVAT(n)))) - 0.8f;
+        auto& rd = lusetb().RDTBLU;
+        rd.clear();
+        for (int i = 0; i <= 100; ++i) {
+            rd.push_back(0.01 * i);
+            rd.push_back(0.01 * i);
+        }
+        for (int s = 1; s <= kSteps; ++s) {
+            drive(101, 0, 1.0);
+            drive(102);
+            ebs_top[s] = x.EBSDTSW(1);
+            ebs[s] = x.EBSDTGW(1);
+            smin[s] = x.SMINRZ(1);
+            srz[s] = x.SRZ(1);
+            for (int it = 1; it <= 3; ++it) {
+                drive(2, it);
+                drive(3, it);
+            }
+            recharge[s] = x.RECHASL(1);
+            drive(4);
+            drive(41);
+            drive(42);
+            vcr[s] = x.VCRDTGW(1);
+        }
+    });
+    ASSERT_FALSE(r.stopped) << r.out;
+    for (int s = 1; s <= kSteps; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_LT(smin[s], srz[s]);
+        EXPECT_GT(ebs_top[s], 0.0);
+        EXPECT_NEAR(ebs[s], ebs_top[s], 1e-9);
+        // Rain 4 mm in, the evaporation out.
+        EXPECT_NEAR(recharge[s], 0.004 - ebs[s], 1e-7);
+        EXPECT_NEAR(vcr[s], 0.0, 1e-6);
     }
 }
 

@@ -478,6 +478,10 @@ void task0(int& IERR) {
     if (IERR != 0) return;
     VDX1INICUMPER();
     VDX1INICUMPER_PVDX();
+    // The first step's top system needs the vegetation of the start day;
+    // task 4 sets it only at the end of each day.
+    VDX1VG(c.LUNINFO, c.EVAPOTRANSPIRATION_MDL, c.IDAYNR, IERR);
+    if (IERR != 0) return;
     PRNSVATKEY();
     if (c.VGF_PER > 0) PRNVGFKEY();
     if (c.CLOCKTIME == 1) {

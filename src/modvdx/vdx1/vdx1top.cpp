@@ -468,8 +468,12 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
         float b;
         if (v.USCLDPSV(k) < 0.001f || v.USCLDPSV(k) > v.DPGWSV(k)) {
             b = u.STORBTB(1, g, ip, ts) + fg * (u.STORBTB(1, g + 1, ip, ts) - u.STORBTB(1, g, ip, ts));
-            const float s12 = u.SIGMA12TB(g, ip, ts) + fg * (u.SIGMA12TB(g + 1, ip, ts) - u.SIGMA12TB(g, ip, ts));
-            v.SMINRZ(k) = v.USCLTHSV(k) * b - s12 * DTGW * v.USCLKSV(k);
+            // The driest storage less what the steady flux at the driest
+            // position takes over the step. The sigma table of boxes 1 and 2
+            // is a storage, not a flux: taken here it would put the minimum
+            // above saturation and cut every evaporation to nothing.
+            const float q = u.QSSTB(g, ip, ts) + fg * (u.QSSTB(g + 1, ip, ts) - u.QSSTB(g, ip, ts));
+            v.SMINRZ(k) = v.USCLTHSV(k) * b - q * DTGW * v.USCLKSV(k);
         } else {
             b = u.STORBTB(1, u.IGMAX, ip, ts);
             v.SMINRZ(k) = v.USCLTHSV(k) * b;
