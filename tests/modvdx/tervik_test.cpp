@@ -1076,3 +1076,29 @@ TEST_F(Tervik, RepeatedStepsGiveTheColumnsAndOutputsOfARunWithoutTheRepeat) {
 }
 
 }  // namespace
+
+namespace {
+
+// A kept head above the top of the depth table cannot be placed in it: the
+// restore stops with the SVAT's numbers rather than read outside the table.
+TEST_F(Tervik, RestoredHeadOutsideTheDepthTableStops) {
+    auto r = run([&] {
+        drive(0);
+        equilibrium_state(10);
+        step();
+        int ierr = 0;
+        TERVIK_SAVE(ierr);
+        ASSERT_EQ(ierr, 0);
+        auto& x = vdx1var();
+        x.SAV.HGWGRVF(1) = x.SURFLSV(1) + 2000.0f;
+        step();
+        drive(-1);
+    });
+    EXPECT_EQ(r.status, 9);
+    const std::string l = get("vdx/info/info_sim.out");
+    EXPECT_NE(l.find(" Gravlon head out of range after restore:"), std::string::npos);
+    EXPECT_NE(l.find("- SVAT unit                   :         1"), std::string::npos);
+    EXPECT_NE(l.find("- gravlon head       (m bss)  :  -0.200000E+04"), std::string::npos) << l;
+}
+
+}  // namespace
