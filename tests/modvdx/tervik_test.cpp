@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "convt.hpp"
@@ -12,6 +14,7 @@
 #include "tervik.hpp"
 #include "tvk_msg.hpp"
 #include "lusetb.hpp"
+#include "printma.hpp"
 #include "unsatb.hpp"
 #include "vdx1gwln.hpp"
 #include "vdx1topcrop.hpp"
@@ -1005,6 +1008,230 @@ TEST_F(Tervik, BareSoilEvaporationLeavesAWetColumn) {
         EXPECT_NEAR(recharge[s], 0.004 - ebs[s], 1e-7);
         EXPECT_NEAR(vcr[s], 0.0, 1e-6);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Everything of the columns that a step carries to the next or hands out:
+// the state, the step's fluxes, the period sums and what the flow model
+// receives, as raw bit patterns so that the comparison is exact.
+// Each value with its name, so that a difference says where it lies.
+struct ColumnBits {
+    std::vector<std::uint64_t> bits;
+    std::vector<std::string> names;
+    bool operator==(const ColumnBits& o) const { return bits == o.bits; }
+};
+
+// The names of the values that differ between A and B.
+std::string column_diff(const ColumnBits& a, const ColumnBits& b) {
+    std::string r;
+    for (std::size_t i = 0; i < a.bits.size() && i < b.bits.size(); ++i)
+        if (a.bits[i] != b.bits[i] && r.find(a.names[i]) == std::string::npos) r += a.names[i] + " ";
+    return r;
+}
+
+// STEP_VALUES adds what a step computes afresh (its fluxes, sums and what
+// the flow model receives) to the state the steps carry; EXTENDED the state
+// the extended save keeps, which the plain restore rebuilds its own way.
+ColumnBits column_bits(bool step_values = true, bool extended = true) {
+    const auto& t = tvkvar();
+    const auto& x = vdx1var();
+    ColumnBits c;
+    auto& r = c.bits;
+    const char* name = "";
+    auto f = [&](float v) {
+        std::uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        r.push_back(b);
+        c.names.emplace_back(name);
+    };
+    auto d = [&](double v) {
+        std::uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        r.push_back(b);
+        c.names.emplace_back(name);
+    };
+    auto i = [&](int v) {
+        r.push_back(static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)));
+        c.names.emplace_back(name);
+    };
+    for (int k = 1; k <= t.NUK; ++k) {
+#define COLBITS_R(n, ...) name = #n; f(x.n(k));
+#define COLBITS_I(n, ...) name = #n; i(x.n(k));
+#define COLBITS_D(n, ...) name = #n; d(x.n(k));
+#define COLBITS_B(n, ...) \
+    name = #n; for (int b = 1; b <= unsatb().NBOX; ++b) f(x.n(b, k));
+        VDX1_G1_REAL(COLBITS_R)
+        VDX1_G1_INT(COLBITS_I)
+        VDX1_G1_BOX(COLBITS_B)
+        VDX1_SAVST_REAL(COLBITS_R)
+        VDX1_SAVST_INT(COLBITS_I)
+        VDX1_SAVST_BOX(COLBITS_B)
+        if (extended) {
+            VDX1_SAVEXT_REAL(COLBITS_R)
+        }
+        if (!step_values) continue;
+        VDX1_STEP_REAL(COLBITS_R)
+        VDX1_STEP_DBL(COLBITS_D)
+        VDX1_G2_DBL(COLBITS_D)
+#undef COLBITS_R
+#undef COLBITS_I
+#undef COLBITS_D
+#undef COLBITS_B
+        name = "VSPSWSUP";
+        d(t.VSPSWSUP(k));
+    }
+    for (int n = 1; n <= t.NGRVREC && step_values; ++n) {
+        name = "QUNSA";
+        f(t.GRV.QUNSA(n));
+        name = "SC1 of the record";
+        f(t.GRV.SC1(n));
+    }
+    return c;
+}
+
+// Rain for ten days, then a dry spell: the save falls in the wet days and
+// the repeated steps carry the columns into the dry ones.
+TEST_F(Tervik, RepeatedStepsGiveTheColumnsAndOutputsOfARunWithoutTheRepeat) {
+    physical_soil();
+    // With the post-processor on, the soil units are read from its files.
+    for (const auto& e : std::filesystem::recursive_directory_iterator("db"))
+        if (e.path().filename() == "unsa_svat.bda")
+            std::filesystem::copy_file(e.path(), e.path().parent_path() / "unsa_post.bda");
+    put("grv2svat.inp",
+        "        11           1    1\n"
+        "        21           2    1\n"
+        "        31           3    1\n");
+    std::string m;
+    for (int d = 0; d <= 40; ++d) m += mete_line(d, 2001, d < 10 ? 10.0f : 0.0f, d < 10 ? 0.5f : 6.0f);
+    put("mete_svat.inp", m);
+    constexpr int kDays = 14, kSave = 8, kRepeat = 3;
+    // The post-processor sees every hand-off: its task, time and the length
+    // of the interval it is handed.
+    struct Call {
+        int task;
+        float time, length;
+    };
+    std::vector<Call> calls;
+    postvdxside().postvdx = [&](int task, int, float time, float, int, int, int, int, int, int, bool, float,
+                                int& ierr) {
+        calls.push_back({task, time, postvdxin().DTPVDX});
+        ierr = 0;
+    };
+    struct Unhook {
+        ~Unhook() { postvdxside() = POSTVDXSIDE{}; }
+    } unhook;
+    for (int option : {1, 2}) {
+        SCOPED_TRACE(option);
+        put("para_sim.inp", "iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 0.25\ntervik_opt = 0\nsvat2gw_dtgw = 1\n"
+                            "postvdx_opt = 1\nsave&restore_opt = " + std::to_string(option) + "\n" + db_key);
+        // One simulation; with REPEAT the steps after the save are computed,
+        // thrown away and computed again.
+        std::string restored = "not restored";
+        auto simulate = [&](bool repeat, std::vector<ColumnBits>& days) {
+            tervik_protocol_reset();
+            days.assign(kDays + 1, {});
+            auto r = run([&] {
+                drive(0);
+                equilibrium_state(3);
+                auto day = [&] {
+                    drive(101, 0, 1.0);
+                    drive(102);
+                    for (int it = 1; it <= 3; ++it) {
+                        drive(2, it);
+                        drive(3, it);
+                    }
+                    drive(4);
+                    drive(41);
+                    drive(42);
+                };
+                for (int s = 1; s <= kDays; ++s) {
+                    day();
+                    days[static_cast<std::size_t>(s)] = column_bits();
+                    if (repeat && s == kSave) {
+                        int ierr = 0;
+                        const ColumnBits at_save = column_bits(false, option == 2);
+                        TERVIK_SAVE(ierr);
+                        ASSERT_EQ(ierr, 0);
+                        for (int j = 0; j < kRepeat; ++j) day();
+                        drive(-1);
+                        ASSERT_EQ(tvkctrl().NSTEPGW, kSave);
+                        restored = column_diff(column_bits(false, option == 2), at_save);
+                    }
+                }
+                drive(5);
+            });
+            ASSERT_FALSE(r.stopped) << r.message << r.out;
+        };
+        std::vector<ColumnBits> plain, repeated;
+        calls.clear();
+        simulate(false, plain);
+        const std::vector<Call> calls_plain = calls;
+        calls.clear();
+        const std::string db_plain = get("vdx/bda/svat2gw_dtgw.bda"), tim_plain = get("vdx/bda/svat2gw_dtgw.tim");
+        const std::string end_plain = get("vdx/init/init_svat.out");
+        simulate(true, repeated);
+        ASSERT_FALSE(db_plain.empty());
+        // The restore puts the columns back as they were saved.
+        EXPECT_EQ(restored, "");
+        for (int s = 1; s <= kDays; ++s)
+            EXPECT_EQ(column_diff(plain[static_cast<std::size_t>(s)], repeated[static_cast<std::size_t>(s)]), "")
+                << "day " << s;
+        EXPECT_EQ(get("vdx/bda/svat2gw_dtgw.bda"), db_plain);
+        EXPECT_EQ(get("vdx/bda/svat2gw_dtgw.tim"), tim_plain);
+        EXPECT_EQ(get("vdx/init/init_svat.out"), end_plain);
+        // The repeated days really changed the columns before the restore.
+        EXPECT_FALSE(plain[kSave] == plain[kSave + kRepeat]);
+        // Set-up and first interval at the start, one interval a day, the
+        // finish; the repeat adds the restore and the thrown-away days, and
+        // every interval after the restore is measured from the restored
+        // time.
+        ASSERT_EQ(calls_plain.size(), static_cast<std::size_t>(kDays + 3));
+        EXPECT_EQ(calls_plain.front().task, 1);
+        EXPECT_EQ(calls_plain.back().task, 3);
+        ASSERT_EQ(calls.size(), calls_plain.size() + kRepeat + 1);
+        const std::size_t at = 2 + kSave + kRepeat;  // the restore's call
+        EXPECT_EQ(calls[at].task, -1);
+        EXPECT_EQ(calls[at].time, static_cast<float>(kSave));
+        for (std::size_t i = 0; i < calls_plain.size(); ++i) {
+            const Call& a = calls_plain[i];
+            const Call& b = calls[i < at - kRepeat ? i : i + kRepeat + 1];
+            EXPECT_EQ(a.task, b.task) << i;
+            EXPECT_EQ(a.time, b.time) << i;
+            if (a.task == 2 && i >= 2) {
+                EXPECT_EQ(a.length, 1.0f) << i;
+                EXPECT_EQ(b.length, 1.0f) << i;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A kept head above the top of the depth table cannot be placed in it: the
+// restore stops with the SVAT's numbers rather than read outside the table.
+TEST_F(Tervik, RestoredHeadOutsideTheDepthTableStops) {
+    auto r = run([&] {
+        drive(0);
+        equilibrium_state(10);
+        step();
+        int ierr = 0;
+        TERVIK_SAVE(ierr);
+        ASSERT_EQ(ierr, 0);
+        auto& x = vdx1var();
+        x.SAV.HGWGRVF(1) = x.SURFLSV(1) + 2000.0f;
+        step();
+        drive(-1);
+    });
+    EXPECT_EQ(r.status, 9);
+    const std::string l = get("vdx/info/info_sim.out");
+    EXPECT_NE(l.find(" Gravlon head out of range after restore:"), std::string::npos);
+    EXPECT_NE(l.find("- SVAT unit                   :         1"), std::string::npos);
+    EXPECT_NE(l.find("- gravlon head       (m bss)  :  -0.200000E+04"), std::string::npos) << l;
 }
 
 }  // namespace

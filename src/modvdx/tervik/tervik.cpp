@@ -17,6 +17,7 @@
 #include "osd_open.hpp"
 #include "partab.hpp"
 #include "printdb.hpp"
+#include "printma.hpp"
 #include "prnvgf.hpp"
 #include "readnx.hpp"
 #include "readpar.hpp"
@@ -199,6 +200,8 @@ void set_clock_at_start() {
     c.IMIN = static_cast<int>(60.0 * r);
     c.ISEC = static_cast<int>((60.0 * r - c.IMIN) * 60.0);
     c.DTGWR = static_cast<float>(c.DTGW);
+    // The first post-processing interval runs from the start.
+    c.TIACR = c.TLASTPVDX = static_cast<float>(c.TDBG);
     c.DTSWR = static_cast<float>(c.DTSW);
     c.DTGAR = static_cast<float>(c.DTGA);
     c.NSTEPGW = 0;
@@ -772,10 +775,8 @@ void post_block(int& IERR) {
     auto& c = tvkctrl();
     IERR = 0;
     mark(true, "1");
-    if (tervik_hooks::PRNMA != nullptr) {
-        tervik_hooks::PRNMA(1, IERR);
-        if (IERR != 0) return;
-    }
+    PRNMA(1, IERR);
+    if (IERR != 0) return;
     VDX1INICUMPER_PVDX();
     c.TLASTPVDX = static_cast<float>(c.TIAC);
     c.LFRACNEW = true;
@@ -835,7 +836,7 @@ void task4(int& IERR) {
     VDX1BD(0, IERR);
     if (IERR != 0) return;
     mark(false, "422");
-    if (c.POSTVDX_OPT == 1 && tervik_hooks::VDX2POSTVDXDIVDRA != nullptr) tervik_hooks::VDX2POSTVDXDIVDRA();
+    if (c.POSTVDX_OPT == 1) VDX2POSTVDXDIVDRA();
     mark(false, "423");
     VDX1OLD();
     if (c.NSTEPGW == 2) VDX1SAV(-1, c.TDAY, kVadorexVersion);
@@ -932,6 +933,12 @@ void task5(int& IERR) {
     both("Vadorex_begin, tiac = " + tiac_text());
     mark(true, "5");
     for (int k = 1; k <= v.NXK; ++k) vdx1var().VSPSWSUPST(k) = static_cast<float>(v.VSPSWSUP(k));
+    VDX1SAV(0, c.TDAY, kVadorexVersion);
+    if (c.POSTVDX_OPT >= 1) {
+        POSTVDX(3, c.POSTVDX_OPT, static_cast<float>(c.TIAC), c.TDAYF, c.IYEAROUT, c.IMONTH, c.IDAYMON, c.IHOUR,
+                c.IMIN, c.ISEC, c.LDEKANTO, unsatb().PINCODE, IERR);
+        if (IERR != 0) return;
+    }
     long ti = 0, tw = 0, te = 0;
     for (int i = 1; i <= 100; ++i) {
         ti += m.MSGCNTI[i];
@@ -971,6 +978,19 @@ void task5(int& IERR) {
     if (OSD_OPEN2(u, 1, "Vadorex.ok", "REPLACE,FORMATTED,SEQUENTIAL") == 0) fio::close(u);
     if (c.LUNTIMESIM > 0) fio::close(c.LUNTIMESIM);
     c.LUNTIMESIM = 0;
+    // The output database's files, so that a further simulation in the same
+    // process can replace them.
+    {
+        auto& d = prndb();
+        auto shut = [](int& u) {
+            if (u > 0 && fio::is_open(u)) fio::close(u);
+            u = 0;
+        };
+        for (int* u : {&d.LUKEYPER, &d.LUTIMPER, &d.LUTOTPER, &d.LUTOTDTGW, &d.LUKEYS2G, &d.LUTIMS2G, &d.LUBDAS2G})
+            shut(*u);
+        for (auto* a : {&d.LUSVATPER, &d.LUSVATDTGW, &d.LUSVATDTSW})
+            for (auto& u : *a) shut(u);
+    }
     if (c.LUNINFOSVAT > 0) fio::close(c.LUNINFOSVAT);
     if (metevar().IUMETE > 0) fio::close(metevar().IUMETE);
     if (fio::exists("run.log")) {
@@ -981,6 +1001,39 @@ void task5(int& IERR) {
 }
 
 // ---------------------------------------------------------------- restore
+
+// The flow model's head of every coupled SVAT in the restored state, kept
+// within the column and placed in the depth table as task 3 places it. A
+// head the flow model has not delivered yet stays as it is.
+void tervik_restore_heads(int& IERR) {
+    const auto& v = tvkvar();
+    const auto& u = unsatb();
+    auto& x = vdx1var();
+    for (int k = 1; k <= v.NUK; ++k) {
+        if (x.GWCPL(k) == 0 || x.ISVACT(k) <= 0 || x.HGWGRVF(k) < -9998.0f) continue;
+        const float surf = x.SURFLSV(k);
+        x.HGWGRVF(k) = std::max(x.HGWGRVF(k), surf - x.DBOTSV(k));
+        const float d = surf - x.HGWGRVF(k);
+        const float top = u.DPGWTB(u.IGMIN - 1), bottom = u.DPGWTB(u.IGMAX);
+        int ig = 0;
+        float f = 0.0f;
+        if (d < top || d > bottom || !VDX1DPGWPOS(d, ig, f)) {
+            log_line(" Gravlon head out of range after restore:");
+            log_line("- SVAT unit                   :" + fmt1("I10", k));
+            log_line("- soil surface level          :" + fmt1("E15.6", surf));
+            log_line("- gravlon head           (m)  :" + fmt1("E15.6", x.HGWGRVF(k)));
+            log_line("- gravlon head       (m bss)  :" + fmt1("E15.6", d));
+            log_line("- max level of model (m bss)  :" + fmt1("E15.6", top));
+            log_line("- min level of model (m bss)  :" + fmt1("E15.6", bottom));
+            log_close();
+            IERR = -1;
+            return;
+        }
+        x.DPGWGRVF(k) = d;
+        x.IGWGRVF(k) = ig;
+        x.FIGWGRVF(k) = f;
+    }
+}
 
 void restore(int& IERR) {
     auto& c = tvkctrl();
@@ -1027,16 +1080,35 @@ void restore(int& IERR) {
         if (IERR == 0 && errmf != 0) IERR = -1;
         if (IERR != 0) return;
     }
+    if (c.POSTVDX_OPT > 0) {
+        POSTVDX(-1, c.POSTVDX_OPT, static_cast<float>(c.TIAC), c.TDAYF, c.IYEAROUT, c.IMONTH, c.IDAYMON, c.IHOUR,
+                c.IMIN, c.ISEC, c.LDEKANTO, unsatb().PINCODE, IERR);
+        if (IERR != 0) return;
+    }
+    PRNDB_RESTORE();
+    VDX1CUMPER_RESTORE();
+    // The post-processor's sums start again, and its next interval is
+    // measured from the restored time: its last hand-off may lie after it.
+    VDX1INICUMPER_PVDX();
+    c.TIACR = static_cast<float>(c.TIAC);
+    c.TLASTPVDX = c.TIACR;
+    auto& x = vdx1var();
+    VDX1INISAV(v.NUK, x.ISVACT, c.LUNINFO, c.SAVERESTORE_OPT, IERR);
+    if (IERR != 0) return;
+    if (c.VEGETATION_MDL > 1 && tervik_hooks::VGMDLTASK != nullptr) {
+        int nact = 0;
+        tervik_hooks::VGMDLTASK(-1, nact, IERR);
+        if (IERR != 0) return;
+    }
+    VDX1VG(c.LUNINFO, c.EVAPOTRANSPIRATION_MDL, c.IDAYNR, IERR);
+    if (IERR != 0) return;
     if (g_save.VSPSWSUPST.allocated())
         for (int k = 1; k <= v.NXK; ++k) {
-            vdx1var().VSPSWSUPST(k) = g_save.VSPSWSUPST(k);
-            v.VSPSWSUP(k) = vdx1var().VSPSWSUPST(k);
+            x.VSPSWSUPST(k) = g_save.VSPSWSUPST(k);
+            v.VSPSWSUP(k) = x.VSPSWSUPST(k);
         }
-    VDX1CUMPER_RESTORE();
-    // The post-processor's sums start again: its last hand-over may lie
-    // before the saved time.
-    VDX1INICUMPER_PVDX();
-    PRNDB_RESTORE();
+    tervik_restore_heads(IERR);
+    if (IERR != 0) return;
     if (c.LUNTIMESIM > 0) {
         fio::unit(c.LUNTIMESIM).rewind();
         READT_FIRST(IERR);
@@ -1283,9 +1355,20 @@ void TERVIK_SAVE(int& IERR) {
     g_save.IMIN = c.IMIN;
     g_save.ISEC = c.ISEC;
     g_save.VSPSWSUPST.allocate(v.NXK);
-    for (int k = 1; k <= v.NXK; ++k) g_save.VSPSWSUPST(k) = static_cast<float>(v.VSPSWSUP(k));
+    auto& x = vdx1var();
+    for (int k = 1; k <= v.NXK; ++k) {
+        g_save.VSPSWSUPST(k) = static_cast<float>(v.VSPSWSUP(k));
+        if (x.VSPSWSUPST.allocated()) x.VSPSWSUPST(k) = g_save.VSPSWSUPST(k);
+    }
+    // The columns' own state goes to its in-memory copies.
+    VDX1SAV(c.SAVERESTORE_OPT, c.TDAY, kVadorexVersion);
     VDX1CUMPER_SAVE();
     PRNDB_SAVE();
+    if (c.VEGETATION_MDL > 1 && tervik_hooks::VGMDLTASK != nullptr) {
+        int nact = 0;
+        tervik_hooks::VGMDLTASK(-2, nact, IERR);
+        if (IERR != 0) return;
+    }
     g_saved = true;
     log_line("TERVIK_save_state_end,tiac= " + tiac_text());
     log_flush();

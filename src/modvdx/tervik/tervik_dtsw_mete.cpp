@@ -5,6 +5,7 @@
 
 #include "fio_units.hpp"
 #include "lusetb.hpp"
+#include "printma.hpp"
 #include "tvk_data.hpp"
 #include "tvk_msg.hpp"
 #include "vdx1penmon.hpp"
@@ -162,6 +163,13 @@ void TERVIK_DTSW_METE(int IDTSW, int& IERR) {
             x.NRELGWSV(i) += x.NRELSV(i) / fnud;
             x.RNTGWSV(i) += x.RNTSV(i) / fnud;
         }
+    }
+    // The post-processor is set up once per simulation, after the forcing
+    // of its first sub-step exists.
+    TVKCTRL_T& cw = tvkctrl();
+    if (!cw.LPVDXINIT) {
+        cw.LPVDXINIT = true;
+        if (cw.POSTVDX_OPT != 0) PRNMA(0, IERR);
     }
 }
 

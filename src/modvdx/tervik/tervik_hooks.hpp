@@ -17,12 +17,6 @@ inline void (*VGMDLTASK)(int TASK, int& NACTIVE, int& IERR) = nullptr;
 // previous step ended a post-processing interval.
 inline void (*POSTVDX_THETA)(int TASK1, int TASK2, bool NEWPERIOD, int& IERR) = nullptr;
 
-// The post-processor's split of the drainage of the step.
-inline void (*VDX2POSTVDXDIVDRA)() = nullptr;
-
-// The hand-over of the post-processing sums (task 1 at an output moment).
-inline void (*PRNMA)(int TASK, int& IERR) = nullptr;
-
 // The soil profile of every local SVAT for the Green-Ampt wetting front,
 // [k-1] for SVAT k; null while no profile source exists.
 inline const std::vector<GACOLUMN>* (*GACOLUMNS)() = nullptr;

@@ -219,7 +219,9 @@ void VDX1INISAV(int NUK, const vesk::Array<int, 1>& SVATACT, int LOGUNIT, int TA
     // upward from the deepest interval.
     if (!u.ZTHLAY.allocated()) return;
     for (int k = 1; k <= NUK; ++k) {
-        if (SVATACT(k) <= 0) continue;
+        // A column whose bottom takes a fixed pressure head has no
+        // groundwater level, so no saturated zone either (as at the start).
+        if (SVATACT(k) <= 0 || v.LAYSV(k) < 0) continue;
         const float x = v.DPGWSV(k);
         int ig = u.NTHLAY - 1;
         while (ig >= -1 && !(u.ZTHLAY(ig) <= x && x <= u.ZTHLAY(ig + 1) + 1e-6f)) --ig;

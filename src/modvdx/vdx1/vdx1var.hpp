@@ -126,7 +126,15 @@
 // in-memory save (BASE) or only with the extended save (EXT).
 #define VDX1_SAVST_REAL(X)                                                                                         \
     X(TSPRK) X(SPGIFT) X(SUMEA) X(SUMEP) X(TREL) X(SPD) X(EBS_OLD) X(TACT_OLD) X(QGRVF_IT1) X(DQGRVFDH) X(SRZ)     \
-    X(SRZ_OLD) X(DPRZOLD) X(FIGW)
+    X(SRZ_OLD) X(DPRZOLD) X(FIGW) VDX1_SAVCARRY_REAL(X)
+// What a step hands on to the next one besides the state proper (iteration
+// history of the storage coefficient and the exchange flux, the previous
+// totals): kept too, so that a repeated step computes what it did the
+// first time.
+#define VDX1_SAVCARRY_REAL(X)                                                                                      \
+    X(SC1) X(SC1_PREV) X(SC1_PREV2) X(SC1_OLD) X(SC1LV) X(SC1WB) X(QGRVF_IT2) X(QGRVFOLD) X(SBOXTOT)               \
+    X(SBOXTOT_OLD) X(TEMPSUMSV) X(TEMPSUMOLD) X(HGWIT) X(SGWLNGW) X(DSGWLN) X(SGWLNGRVF) X(SGWLNGRVFIT)  \
+    X(FIGWC) X(PRZ1) X(SPDTP1)
 #define VDX1_SAVST_INT(X) X(IGW)
 #define VDX1_SAVST_BOX(X) X(SBOXOLD)
 #define VDX1_SAVEXT_REAL(X)                                                                                        \
