@@ -532,12 +532,12 @@ void flow_only(int np) {
     expect_as_serial(serial, part, 1e-3);
 }
 
-// The coupled year on one process: both models every day, the exchange
-// handed over cell by cell, both balances closed, the seasons in the heads.
-// The flow budget closes with the exchange term in it and every column
-// closes with the same exchange out of it, so the combined balance of the
-// two models closes as well.
-void coupled_serial_checks(const YearRun& y) {
+// The coupled year on one process: both models every day, both balances
+// closed, the seasons in the heads. The flow budget closes with the
+// exchange term in it and every column closes with its exchange out of it.
+// With RECHARGE the flow model's exchange term of every cell is also
+// compared with what the unsaturated zone handed over for its SVATs.
+void coupled_serial_checks(const YearRun& y, bool recharge) {
     const fs::path dir = y.run.dir;
     EXPECT_NE(y.run.console.find("Running mode: GRAVLON-Vadorex"), std::string::npos) << y.run.console;
     expect_flow_budgets_close(dir, "DXC FLUXES");
@@ -550,10 +550,9 @@ void coupled_serial_checks(const YearRun& y) {
     const auto uz = year_exchange_by_svat(dir, &area);
     ASSERT_EQ(uz.size(), cells.size());
 
-    // The flow model's exchange term of every cell equals the flux the
-    // unsaturated zone handed over for its SVATs, every day; the column
-    // balance of every SVAT closes; the unsaturated zone saw the flow
-    // model's head.
+    // The column balance of every SVAT closes every day, ponding days with
+    // the level above the surface included; the unsaturated zone saw the
+    // flow model's head.
     const auto exchange = year_daily(dir, "bdggrs");
     ASSERT_EQ(exchange.size(), static_cast<std::size_t>(kYearDays));
     for (int d = 0; d < kYearDays; ++d) {
@@ -568,6 +567,7 @@ void coupled_serial_checks(const YearRun& y) {
             ASSERT_NEAR(s.hgwgrvf, y.heads[static_cast<std::size_t>(d)][cells.at(svat)], 1e-4)
                 << "head seen by SVAT " << svat << " on day " << d;
         }
+        if (!recharge) continue;
         for (std::size_t c = 0; c < handed.size(); ++c) {
             ASSERT_NEAR(exchange[static_cast<std::size_t>(d)][c], handed[c], 1e-4 * std::fabs(handed[c]) + 1e-4)
                 << "cell " << c << " on day " << d;
@@ -581,7 +581,7 @@ void coupled(int np, bool exchange = false) {
     const YearRun serial = year_run("coupled", true, 1, exchange);
     ASSERT_EQ(serial.run.status, 0) << serial.run.console;
     if (np == 1) {
-        coupled_serial_checks(serial);
+        coupled_serial_checks(serial, false);
         return;
     }
     const YearRun part = year_run("coupled", true, np, exchange);
@@ -648,21 +648,28 @@ TEST(CoupledYear, SerialFlowSide) { flow_only(1); }
 TEST(CoupledYear, TwoProcessesFlowSide) { flow_only(2); }
 TEST(CoupledYear, FourProcessesFlowSide) { flow_only(4); }
 
-// Disabled until the unsaturated zone's steps hold their balance. The year
-// runs through both models, the daily flow budgets close, the columns'
-// levels follow the flow model's heads and the seasons show in the heads,
-// but:
-// - about a fifth of the SVAT-days miss their column balance by some
-//   millimetres (at most 1.5 cm), mostly in the wet months;
-// - the exchange check compares with qrecha of svat2gw_dtgw.bda, which is
-//   the recharge of the saturated zone as the output database derives it
-//   from its own storage table; the flow model receives (QPFM + QDR) times
-//   the area, QPFM being the column's top recharge RECHASL, and no output
-//   file carries it yet.
-// The flow side of the partitioned runs (heads, budgets, the exchange term
-// of every cell) already equals the serial run. Run them with
-// --gtest_also_run_disabled_tests.
-TEST(CoupledYear, DISABLED_SerialCoupled) { coupled(1); }
+// The serial coupled year: both balances close every day, the columns'
+// levels follow the flow model's heads, the seasons show in the heads.
+TEST(CoupledYear, SerialCoupled) { coupled(1); }
+
+// Disabled: the recharge check compares the flow model's exchange term with
+// qrecha of svat2gw_dtgw.bda, which is the recharge of the saturated zone as
+// the output database derives it from its own storage table. The flow model
+// receives (QPFM + QDR) times the area less each layer's abstractions (the
+// coupling records' QUNSA); no output file carries QPFM or QUNSA, and this
+// case runs the program apart, so it cannot read them in-process.
+TEST(CoupledYear, DISABLED_SerialCoupledRecharge) {
+    const YearRun serial = year_run("coupled_recharge", true, 1);
+    ASSERT_EQ(serial.run.status, 0) << serial.run.console;
+    coupled_serial_checks(serial, true);
+}
+
+// Disabled: the partitioned coupled runs part from the serial one by a
+// little more than the closure (1.2e-4 to 1.4e-4 m in the heads from days
+// 14 to 22, then up to 0.4 m3/d in a cell's exchange term); the columns'
+// balances close on every process. The flow side of the partitioned runs
+// (heads, budgets, the exchange term of every cell) equals the serial run.
+// Run them with --gtest_also_run_disabled_tests.
 TEST(CoupledYear, DISABLED_TwoProcessesCoupled) { coupled(2); }
 TEST(CoupledYear, DISABLED_FourProcessesCoupled) { coupled(4); }
 TEST(CoupledYear, DISABLED_TwoProcessesCoupledExchange) { coupled(2, true); }

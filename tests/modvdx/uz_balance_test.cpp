@@ -121,8 +121,7 @@ protected:
                 v.SPDMAC(k) = v.SPD(k) - v.SPDMIC(k);
             }
         }
-        for (int k = 1; k <= NSV; ++k)
-            v.RECHASL(k) = std::max(v.QINFDTGW(k), 0.0f) - v.TACTDTGW(k) - v.EBSDTGW(k);
+        for (int k = 1; k <= NSV; ++k) v.RECHASL(k) = vdx::top_recharge(k);
         vdx::VDX1UNSA(1.0f, 0, ierr);
         ASSERT_EQ(ierr, 0);
         for (int k = 1; k <= NSV; ++k) v.QPFM(k) = v.RECHASL(k);
@@ -348,6 +347,66 @@ TEST_F(Balance, AYearWithPondingRunoffAndSprinklingClosesForEverySvat) {
     EXPECT_NEAR(v.PGWPER(1), 13 * 0.02, 1e-6);
     EXPECT_NEAR(v.QSPGWPER(1), 13 * 0.02, 1e-6);
     EXPECT_EQ(v.PGWPER(2), 0.0);
+}
+
+// Levels above the surface at the start of the day: the top system holds the
+// column's water above the surface as ponding, rain falls on it, it runs
+// off and evaporates. The full column sheds that water too, so its balance
+// closes whether the level stays above the surface or drops below it.
+TEST_F(Balance, AColumnFullToTheSurfaceShedsWhatRunsOff) {
+    struct Case {
+        // Level above the surface (m); rain, evaporation demand and
+        // drainage (m/d, + in).
+        float above, rain, epot, drain;
+    };
+    const Case cases[] = {
+        {0.05f, 0.0f, 0.0f, 0.0f},      // runs off, stays above the surface
+        {0.05f, 0.004f, 0.001f, 0.0f},  // rain on the ponding, some evaporates
+        {0.003f, 0.0f, 0.0f, -0.01f},   // drained below the surface, ponding left in the micro-relief
+    };
+    auto& v = vdx::vdx1var();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.above);
+        // Settle the column at the level: storages of that level, ponding
+        // equal to the water above the surface, as a step ends.
+        for (int k = 1; k <= NSV; ++k) {
+            v.CRUNOFF(k) = 1.0f;
+            v.CRUNON(k) = 1.0f;
+            v.SIC(k) = v.SPD(k) = 0.0f;
+            v.HGW(k) = v.HGWOLD(k) = v.SURFLSV(k) + c.above;
+            v.DPGWSV(k) = v.DPGW_OLD(k) = -c.above;
+            v.IGW(k) = -1;
+            v.FIGW(k) = 1.0f - c.above / 0.1f;
+        }
+        int ierr = 0;
+        testing::internal::CaptureStdout();
+        vdx::VDX1INIDTGW();
+        vdx::VDX1BD(1, ierr);
+        ASSERT_EQ(ierr, 0);
+        vdx::VDX1OLD();
+        ASSERT_NEAR(v.SPONDGW(1), c.above, 1e-6f);
+        const float tot0 = v.SBOXTOT(1);
+
+        vdx::VDX1INIDTGW();
+        for (int k = 1; k <= NSV; ++k) {
+            force(k, c.rain, 0.0f, c.epot);
+            v.QDRDTGW(k) = c.drain;
+        }
+        advance(true);
+        testing::internal::GetCapturedStdout();
+        EXPECT_LT(v.QRUNDTGW(1), 0.0f);
+        EXPECT_LT(std::fabs(v.VCRDTGW(1)), 2e-6f);
+        // What the surface shed left the column: its storage changed by the
+        // top recharge, which is what the flow model is handed.
+        EXPECT_NEAR(v.SBOXTOT(1) - tot0, v.RECHASL(1) + c.drain, 2e-6f);
+        EXPECT_NEAR(v.RECHASL(1), v.PNETDTGW(1) - v.EPDDTGW(1) + v.QRUNDTGW(1) - v.EBSDTGW(1), 1e-7f);
+        if (c.drain < 0.0f) {
+            EXPECT_GT(v.DPGWSV(1), 0.0f);
+            EXPECT_EQ(v.SPD(1), 0.0f);  // the ponding went with the column
+        } else {
+            EXPECT_LT(v.DPGWSV(1), 0.0f);
+        }
+    }
 }
 
 }  // namespace

@@ -691,7 +691,7 @@ void task2(int ITER, int& IERR) {
         for (int k = 1; k <= v.NUK; ++k) {
             if (x.ISVACT(k) < 1) continue;
             if (layers && x.AREASV(k) > 0.0f) x.QSPGWDTGW(k) += static_cast<float>(v.QLAYFLEX(k, 1) / x.AREASV(k));
-            x.RECHASL(k) = x.ISVACT(k) == 1 ? std::max(x.QINFDTGW(k), 0.0f) - x.TACTDTGW(k) - x.EBSDTGW(k) : 0.0f;
+            x.RECHASL(k) = x.ISVACT(k) == 1 ? vdx::top_recharge(k) : 0.0f;
         }
         // The column takes up the step's water once; the later iterations
         // only follow the flow model's head through the flux QGRVF.

@@ -17,6 +17,18 @@
 
 namespace vdx {
 
+bool column_full_at_start(int k) {
+    const VDX1VAR_T& v = vdx1var();
+    return v.FRLAY1(k) <= 0.0f && v.HGWOLD(k) > v.SURFLSV(k);
+}
+
+float top_recharge(int k) {
+    const VDX1VAR_T& v = vdx1var();
+    const float out = v.TACTDTGW(k) + v.EBSDTGW(k);
+    if (column_full_at_start(k)) return v.PNETDTGW(k) - v.EPDDTGW(k) + v.QRUNDTGW(k) - out;
+    return std::max(v.QINFDTGW(k), 0.0f) - out;
+}
+
 void VDX1BD(int ISELSUZ, int& IERR) {
     IERR = 0;
     const UNSATB_T& u = unsatb();
@@ -53,6 +65,10 @@ void VDX1BD(int ISELSUZ, int& IERR) {
         if (!active(k)) continue;
         if (v.DPGWSV(k) > 0.0f) {
             v.SPONDGW(k) = 0.0f;
+            // The full column took the step's ponding at the top: what is
+            // left of it belongs to the column, which has now dropped below
+            // the surface.
+            if (column_full_at_start(k)) v.SPD(k) = 0.0f;
             v.SPONDTOP(k) = v.SPD(k);
             v.SRZ(k) = v.SSD(1, k);
         } else {
