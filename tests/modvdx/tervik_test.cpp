@@ -138,12 +138,7 @@ protected:
         ASSERT_EQ(ierr, 0);
         // No input file gives the root density of table vegetation: roots
         // spread evenly over the root zone.
-        auto& rd = lusetb().RDTBLU;
-        rd.clear();
-        for (int i = 0; i <= 100; ++i) {
-            rd.push_back(0.01 * i);
-            rd.push_back(0.01 * i);
-        }
+        even_roots();
         for (int k = 1; k <= t.NUK; ++k) {
             x.RZDPRVSV(k) = x.DPRZOLD(k) = u.CNDPRZ(x.CNPSV(k));
             x.RZDSTOSV(k) = x.RZDACTSV(k);
@@ -897,12 +892,7 @@ TEST_F(Tervik, EquilibriumStartWithoutForcingStaysStill) {
         auto& x = vdx1var();
         for (int n = 1; n <= t.NGRVREC; ++n) t.GRV.HEAD(n) = x.SURFLSV(std::abs(t.KMAP(t.GRV.SVAT(n)))) - 0.3f;
         // Roots spread evenly over the root zone.
-        auto& rd = lusetb().RDTBLU;
-        rd.clear();
-        for (int i = 0; i <= 100; ++i) {
-            rd.push_back(0.01 * i);
-            rd.push_back(0.01 * i);
-        }
+        even_roots();
         for (int s = 1; s <= kSteps; ++s) {
             drive(101, 0, 1.0);
             // The start state, which task 101 of the first step sets.
@@ -974,12 +964,7 @@ TEST_F(Tervik, BareSoilEvaporationLeavesAWetColumn) {
         auto& t = tvkvar();
         auto& x = vdx1var();
         for (int n = 1; n <= t.NGRVREC; ++n) t.GRV.HEAD(n) = x.SURFLSV(std::abs(t.KMAP(t.GRV.SVAT(n)))) - 0.8f;
-        auto& rd = lusetb().RDTBLU;
-        rd.clear();
-        for (int i = 0; i <= 100; ++i) {
-            rd.push_back(0.01 * i);
-            rd.push_back(0.01 * i);
-        }
+        even_roots();
         for (int s = 1; s <= kSteps; ++s) {
             drive(101, 0, 1.0);
             drive(102);
