@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite, then builds the tests again
-# with the address and undefined-behaviour sanitizers and runs them once more.
+# Builds everything and runs the whole test suite, then builds the unit tests
+# again with the address and undefined-behaviour sanitizers and runs them once
+# more (the end-to-end and MPI runs are left to the optimised build).
 # Pass --fast to skip the sanitizer pass.
 set -euo pipefail
 cd "$(dirname "$0")/.."
