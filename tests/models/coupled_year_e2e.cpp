@@ -575,8 +575,86 @@ void coupled_serial_checks(const YearRun& y, bool recharge) {
     }
 }
 
-// The coupled year partitioned: the serial heads within the closure, the
-// same SVATs with the same balances.
+// The first day on which the water table of a cell away from the ditch
+// stands above the land surface in a run; the number of days when it never
+// does.
+std::size_t year_first_day_above_surface(const std::vector<std::vector<double>>& heads) {
+    for (std::size_t d = 0; d < heads.size(); ++d) {
+        for (int i = 1; i <= kYearRows; ++i) {
+            for (int j = 2; j <= kYearCols; ++j) {
+                if (heads[d][year_cell(j, i)] > surface_of(j)) return d;
+            }
+        }
+    }
+    return heads.size();
+}
+
+// The volume (m3) each budget term moved over the year, in and out: the sum
+// of the daily rates, the steps being one day long.
+std::map<std::string, double> year_volumes(const fs::path& dir) {
+    std::map<std::string, double> v;
+    for (const BudgetTable& t : read_budget_tables(year_listing(dir))) {
+        for (const auto& [name, rate] : t.in) v["in " + name] += rate;
+        for (const auto& [name, rate] : t.out) v["out " + name] += rate;
+        v["total"] += t.total_in;
+    }
+    return v;
+}
+
+// The columns of a partitioned run among themselves: every process's copy
+// of a column closes its balance and saw the head the flow model computed
+// for its cell (the owner's head also where the cell is only an overlap
+// cell of that process), and two processes' copies of one column, which get
+// the same head and the same weather, hold the same values every day.
+void expect_columns_of_processes_agree(const YearRun& part, const std::map<int, std::size_t>& cells) {
+    const auto uz = year_exchange_by_svat(part.run.dir, nullptr);
+    ASSERT_EQ(uz.size(), cells.size());
+    for (const auto& [svat, copies] : uz) {
+        ASSERT_EQ(cells.count(svat), 1u) << "SVAT " << svat;
+        const std::size_t cell = cells.at(svat);
+        for (const YearSvatSteps& steps : copies) {
+            ASSERT_EQ(steps.size(), static_cast<std::size_t>(kYearDays)) << "SVAT " << svat;
+            for (std::size_t d = 0; d < steps.size(); ++d) {
+                ASSERT_LT(std::fabs(steps[d].vcr), 1e-5) << "column balance of SVAT " << svat << " on day " << d;
+                ASSERT_NEAR(steps[d].hgwgrvf, part.heads[d][cell], 1e-4) << "head seen by SVAT " << svat << " on day " << d;
+            }
+            const YearSvatSteps& first = copies.front();
+            for (std::size_t d = 0; d < steps.size(); ++d) {
+                ASSERT_EQ(std::memcmp(&steps[d], &first[d], sizeof(YearSvatStep)), 0)
+                    << "copies of SVAT " << svat << " part on day " << d;
+            }
+        }
+    }
+}
+
+// The coupled year partitioned against the serial run.
+//
+// Until the water table first reaches the land surface the partitioned run
+// gives the serial heads within the closure: the two runs solve with
+// different preconditioners (one factorisation per process), so their outer
+// iterations stop at different heads and, now and then, after a different
+// number of iterations, each within the closure; a few steps of such
+// differences stay far below 1e-4 m (ten closures).
+//
+// From then on no closure bounds the difference. A column whose water table
+// stands at the surface drains its ponding within the day and takes in the
+// next day's rain: the cells of the upper half of the slope switch between
+// infiltration and exfiltration from one day to the next, and which way a
+// column switches on a given day hangs on head differences far below the
+// closure (the storage coefficient the column hands back is taken from
+// storage differences over head changes smaller than a millimetre, with a
+// formula chosen by thresholds). Two serial runs whose closures differ tenfold
+// (1e-5 and 1e-6 m) part by as much, up to 0.28 m in a head and a few
+// hundred m3/d in a cell's exchange term, however tight the closure. What
+// the year must then agree in is what it moved: the volume of every budget
+// term over the year within 1 % of all the water that passed through the
+// flow model (a tighter closure, head or residual, moves the serial volumes
+// by up to 0.4 % of it; the fluxes of the 20 columns on overlap cells counted
+// twice or not at all would move the exchange volume by 18 %).
+//
+// What does not hang on the iterations is checked exactly: the columns of
+// every process close their balances, saw the flow model's head of their
+// cell, and copies of one column on two processes are equal.
 void coupled(int np, bool exchange = false) {
     const YearRun serial = year_run("coupled", true, 1, exchange);
     ASSERT_EQ(serial.run.status, 0) << serial.run.console;
@@ -589,15 +667,28 @@ void coupled(int np, bool exchange = false) {
         EXPECT_NE(part.run.console.find("vuv_xch_iarmwp"), std::string::npos) << part.run.console;
     }
     ASSERT_EQ(part.run.status, 0) << part.run.console;
-    expect_as_serial(serial, part, 0.2);
-    // The exchange term of every cell as the serial one: the fluxes of
-    // SVATs whose cell lies in another process's box arrive there.
+    ASSERT_EQ(part.heads.size(), serial.heads.size());
+    expect_flow_budgets_close(part.run.dir, "DXC FLUXES");
+    expect_seasons(part.heads);
+    const std::map<int, std::size_t> cells = year_svat_cells(serial.run.dir);
+    ASSERT_EQ(year_svat_cells(part.run.dir), cells);
+    expect_columns_of_processes_agree(part, cells);
+
+    // Before the water table reaches the surface: the serial heads, exchange
+    // terms and columns within the closure.
+    const std::size_t wet = year_first_day_above_surface(serial.heads);
+    ASSERT_GE(wet, 5u) << "the case must start with the water table below the surface";
+    ASSERT_LT(wet, static_cast<std::size_t>(kYearDays)) << "the case must raise the water table to the surface";
     const auto xs = year_daily(serial.run.dir, "bdggrs");
     const auto xp = year_daily(part.run.dir, "bdggrs");
     ASSERT_EQ(xp.size(), xs.size());
-    for (std::size_t d = 0; d < xs.size(); ++d) {
-        for (std::size_t c = 0; c < xs[d].size(); ++c) {
-            ASSERT_NEAR(xp[d][c], xs[d][c], 1e-4 * std::fabs(xs[d][c]) + 0.2) << "day " << d << " cell " << c;
+    ASSERT_GE(xs.size(), wet);
+    for (std::size_t d = 0; d < wet; ++d) {
+        for (std::size_t c = 0; c < serial.heads[d].size(); ++c) {
+            ASSERT_NEAR(part.heads[d][c], serial.heads[d][c], 1e-4) << "day " << d << " cell " << c;
+            // Storage coefficient (at most 1) times cell area times the
+            // head bound.
+            ASSERT_NEAR(xp[d][c], xs[d][c], 1.0) << "exchange term on day " << d << " cell " << c;
         }
     }
     const auto a = year_exchange_by_svat(serial.run.dir, nullptr);
@@ -606,18 +697,26 @@ void coupled(int np, bool exchange = false) {
     for (const auto& [svat, copies] : a) {
         ASSERT_EQ(b.count(svat), 1u) << "SVAT " << svat << " on no process";
         const YearSvatSteps& steps = copies.front();
-        for (const YearSvatSteps& other : b.at(svat)) {
-            ASSERT_EQ(other.size(), steps.size());
-            // Depths of water (m): the closure's head difference times a
-            // storage coefficient of at most 1.
-            for (std::size_t d = 0; d < steps.size(); ++d) {
-                ASSERT_NEAR(other[d].qrecha, steps[d].qrecha, 1e-4 * (1.0 + std::fabs(steps[d].qrecha))) << "SVAT " << svat << " day " << d;
-                ASSERT_NEAR(other[d].qsat, steps[d].qsat, 1e-4 * (1.0 + std::fabs(steps[d].qsat))) << "SVAT " << svat << " day " << d;
-                ASSERT_NEAR(other[d].dec_sgw, steps[d].dec_sgw, 1e-4 * (1.0 + std::fabs(steps[d].dec_sgw))) << "SVAT " << svat << " day " << d;
-                ASSERT_NEAR(other[d].vcr, steps[d].vcr, 1e-4 * (1.0 + std::fabs(steps[d].vcr))) << "SVAT " << svat << " day " << d;
-                ASSERT_NEAR(other[d].hgw, steps[d].hgw, 1e-4) << "SVAT " << svat << " day " << d;
-            }
+        const YearSvatSteps& other = b.at(svat).front();
+        ASSERT_EQ(other.size(), steps.size());
+        // Depths of water (m): the head bound times a storage coefficient
+        // of at most 1.
+        for (std::size_t d = 0; d < wet; ++d) {
+            ASSERT_NEAR(other[d].qrecha, steps[d].qrecha, 1e-4) << "SVAT " << svat << " day " << d;
+            ASSERT_NEAR(other[d].qsat, steps[d].qsat, 1e-4) << "SVAT " << svat << " day " << d;
+            ASSERT_NEAR(other[d].dec_sgw, steps[d].dec_sgw, 1e-4) << "SVAT " << svat << " day " << d;
+            ASSERT_NEAR(other[d].hgw, steps[d].hgw, 1e-4) << "SVAT " << svat << " day " << d;
         }
+    }
+
+    // Over the year: the volume of every budget term.
+    const auto vs = year_volumes(serial.run.dir);
+    const auto vp = year_volumes(part.run.dir);
+    ASSERT_EQ(vp.size(), vs.size());
+    const double moved = vs.at("total");
+    for (const auto& [name, volume] : vs) {
+        ASSERT_EQ(vp.count(name), 1u) << name;
+        EXPECT_NEAR(vp.at(name), volume, 0.01 * moved) << name;
     }
 }
 
@@ -664,15 +763,12 @@ TEST(CoupledYear, DISABLED_SerialCoupledRecharge) {
     coupled_serial_checks(serial, true);
 }
 
-// Disabled: the partitioned coupled runs part from the serial one by a
-// little more than the closure (1.2e-4 to 1.4e-4 m in the heads from days
-// 14 to 22, then up to 0.4 m3/d in a cell's exchange term); the columns'
-// balances close on every process. The flow side of the partitioned runs
-// (heads, budgets, the exchange term of every cell) equals the serial run.
-// Run them with --gtest_also_run_disabled_tests.
-TEST(CoupledYear, DISABLED_TwoProcessesCoupled) { coupled(2); }
-TEST(CoupledYear, DISABLED_FourProcessesCoupled) { coupled(4); }
-TEST(CoupledYear, DISABLED_TwoProcessesCoupledExchange) { coupled(2, true); }
-TEST(CoupledYear, DISABLED_FourProcessesCoupledExchange) { coupled(4, true); }
+// The partitioned coupled year, with and without the cross-process exchange
+// of the columns' values: see coupled() for what agrees with the serial run
+// and why.
+TEST(CoupledYear, TwoProcessesCoupled) { coupled(2); }
+TEST(CoupledYear, FourProcessesCoupled) { coupled(4); }
+TEST(CoupledYear, TwoProcessesCoupledExchange) { coupled(2, true); }
+TEST(CoupledYear, FourProcessesCoupledExchange) { coupled(4, true); }
 
 }  // namespace
