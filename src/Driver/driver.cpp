@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <array>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -43,6 +44,11 @@
 using DRIVER_MODULE::DRIVERCHK;
 
 namespace {
+
+std::function<void()>& driver_step_observer() {
+    static std::function<void()> observer;
+    return observer;
+}
 
 // The run state of the driver for the whole run.
 struct DriverState {
@@ -413,6 +419,7 @@ void flow_step(DriverState& D) {
     GV2005_FINISHTIMESTEP(D.IRET, D.LMAXITER, D.NNOTCONV);
     if (D.IRET != 0) D.IEXITCODE = kExitFinishTimeStep;
     if (mode == 3) driver::korvel_after_flow_step(D.IGRID, D.KRV);
+    if (const std::function<void()>& observe = driver_step_observer(); observe) observe();
     if (mode == 2) driver::uz_finish_step(D.WDVDXSUB, D.currentTime);
     if (D.LPEREND) period_series(D);
     if (D.IEXITCODE != kExitNone) {
@@ -530,6 +537,8 @@ void simulation(DriverState& D, int isub) {
 }  // namespace
 
 namespace driver {
+
+void set_step_observer(std::function<void()> observer) { driver_step_observer() = std::move(observer); }
 
 void namfile_command(const std::string& namfile, std::string& workdir, std::string& command) {
     const std::string name = text_fields::rtrim(namfile);

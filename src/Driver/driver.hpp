@@ -18,6 +18,7 @@
 // Exit: 0 after a normal run (the caller finalises MPI); a failed check
 // stops with status 1; a flow-model entry that fails ends the simulation in
 // order, prints "ERROR, exit code: " and stops with status 10.
+#include <functional>
 #include <string>
 
 // The whole run of a process; returns the exit status of a normal end.
@@ -29,5 +30,13 @@ namespace driver {
 // model runs in ("." when the name holds none) and the argument text of the
 // flow-model component (the file's own name in double quotes).
 void namfile_command(const std::string& namfile, std::string& workdir, std::string& command);
+
+// For a program that embeds the driver and follows a run step by step (one
+// that checks what the coupled models handed each other, say): the observer
+// is called after every flow step the flow model has finished, before the
+// unsaturated zone closes its own step, while the values both models
+// exchanged in the step's last iteration are still in place. None by
+// default; an empty function removes it.
+void set_step_observer(std::function<void()> observer);
 
 }  // namespace driver

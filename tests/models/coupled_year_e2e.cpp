@@ -10,6 +10,8 @@
 //   coupled_year_e2e --gtest_filter=CoupledYear.Serial*
 //   coupled_year_e2e --gtest_filter=CoupledYear.TwoProcesses*
 //   coupled_year_e2e --gtest_filter=CoupledYear.FourProcesses*
+// One serial check (SerialCoupledRecharge) runs the driver inside the test
+// program, to read both models' exchange arrays after every step.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,8 +20,18 @@
 #include <functional>
 #include <map>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "../modvdx/soil_db_writer.hpp"
+#include "driver.hpp"
+#include "gwf2bas7zor.hpp"
+#include "gwf2dxc1.hpp"
 #include "model_case.hpp"
+#include "osd.hpp"
+#include "tvk_data.hpp"
+#include "vdx1var.hpp"
+#include "vesk_main_guard.hpp"
 #include "vesk_vgf_lib.hpp"
 
 namespace {
@@ -463,10 +475,6 @@ std::map<int, std::size_t> year_svat_cells(const fs::path& dir) {
     return out;
 }
 
-// The flux the unsaturated zone hands to the ground water of one SVAT over
-// one step (m3): its recharge, positive into the ground water.
-double year_uz_exchange(const YearSvatStep& s, double area) { return static_cast<double>(s.qrecha) * area; }
-
 // ---- the tests -------------------------------------------------------------
 
 struct YearRun {
@@ -476,7 +484,7 @@ struct YearRun {
 
 YearRun year_run(const std::string& tag, bool coupled, int np, bool exchange = false) {
     YearRun y;
-    const fs::path dir = scratch(tag + "_np" + std::to_string(np));
+    const fs::path dir = modeltest::scratch(tag + "_np" + std::to_string(np));
     write_coupled_year(dir, coupled, exchange);
     if (np == 1) {
         y.run = run_in(dir, "year.run");
@@ -535,9 +543,7 @@ void flow_only(int np) {
 // The coupled year on one process: both models every day, both balances
 // closed, the seasons in the heads. The flow budget closes with the
 // exchange term in it and every column closes with its exchange out of it.
-// With RECHARGE the flow model's exchange term of every cell is also
-// compared with what the unsaturated zone handed over for its SVATs.
-void coupled_serial_checks(const YearRun& y, bool recharge) {
+void coupled_serial_checks(const YearRun& y) {
     const fs::path dir = y.run.dir;
     EXPECT_NE(y.run.console.find("Running mode: GRAVLON-Vadorex"), std::string::npos) << y.run.console;
     expect_flow_budgets_close(dir, "DXC FLUXES");
@@ -546,31 +552,21 @@ void coupled_serial_checks(const YearRun& y, bool recharge) {
     // Units on every cell but the ditch's, one per cell.
     const std::map<int, std::size_t> cells = year_svat_cells(dir);
     ASSERT_EQ(cells.size(), static_cast<std::size_t>((kYearCols - 1) * kYearRows));
-    std::map<int, double> area;
-    const auto uz = year_exchange_by_svat(dir, &area);
+    const auto uz = year_exchange_by_svat(dir, nullptr);
     ASSERT_EQ(uz.size(), cells.size());
 
     // The column balance of every SVAT closes every day, ponding days with
     // the level above the surface included; the unsaturated zone saw the
     // flow model's head.
-    const auto exchange = year_daily(dir, "bdggrs");
-    ASSERT_EQ(exchange.size(), static_cast<std::size_t>(kYearDays));
     for (int d = 0; d < kYearDays; ++d) {
-        std::vector<double> handed(static_cast<std::size_t>(kYearCols * kYearRows), 0.0);
         for (const auto& [svat, copies] : uz) {
             ASSERT_EQ(copies.size(), 1u) << "SVAT " << svat;
             const YearSvatSteps& steps = copies.front();
             ASSERT_EQ(steps.size(), static_cast<std::size_t>(kYearDays)) << "SVAT " << svat;
             const YearSvatStep& s = steps[static_cast<std::size_t>(d)];
-            handed[cells.at(svat)] += year_uz_exchange(s, area.at(svat));
             ASSERT_LT(std::fabs(s.vcr), 1e-5) << "column balance of SVAT " << svat << " on day " << d;
             ASSERT_NEAR(s.hgwgrvf, y.heads[static_cast<std::size_t>(d)][cells.at(svat)], 1e-4)
                 << "head seen by SVAT " << svat << " on day " << d;
-        }
-        if (!recharge) continue;
-        for (std::size_t c = 0; c < handed.size(); ++c) {
-            ASSERT_NEAR(exchange[static_cast<std::size_t>(d)][c], handed[c], 1e-4 * std::fabs(handed[c]) + 1e-4)
-                << "cell " << c << " on day " << d;
         }
     }
 }
@@ -659,7 +655,7 @@ void coupled(int np, bool exchange = false) {
     const YearRun serial = year_run("coupled", true, 1, exchange);
     ASSERT_EQ(serial.run.status, 0) << serial.run.console;
     if (np == 1) {
-        coupled_serial_checks(serial, false);
+        coupled_serial_checks(serial);
         return;
     }
     const YearRun part = year_run("coupled", true, np, exchange);
@@ -725,7 +721,7 @@ void coupled(int np, bool exchange = false) {
 // the translator gave its input. Whatever the unsaturated zone's steps do
 // afterwards, its start-up has read the generated files there.
 TEST(CoupledYear, SerialUnitsAndTheirFolder) {
-    const fs::path dir = scratch("coupled_units");
+    const fs::path dir = modeltest::scratch("coupled_units");
     write_coupled_year(dir, true);
     const RunResult r = run_in(dir, "year.run");
     EXPECT_NE(r.console.find("Running mode: GRAVLON-Vadorex"), std::string::npos) << r.console;
@@ -751,16 +747,139 @@ TEST(CoupledYear, FourProcessesFlowSide) { flow_only(4); }
 // levels follow the flow model's heads, the seasons show in the heads.
 TEST(CoupledYear, SerialCoupled) { coupled(1); }
 
-// Disabled: the recharge check compares the flow model's exchange term with
-// qrecha of svat2gw_dtgw.bda, which is the recharge of the saturated zone as
-// the output database derives it from its own storage table. The flow model
-// receives (QPFM + QDR) times the area less each layer's abstractions (the
-// coupling records' QUNSA); no output file carries QPFM or QUNSA, and this
-// case runs the program apart, so it cannot read them in-process.
-TEST(CoupledYear, DISABLED_SerialCoupledRecharge) {
-    const YearRun serial = year_run("coupled_recharge", true, 1);
-    ASSERT_EQ(serial.run.status, 0) << serial.run.console;
-    coupled_serial_checks(serial, true);
+// ---- the recharge, in-process -------------------------------------------
+
+// What the two models held for one cell at the end of one step (m3/d): the
+// flux the flow model took in for the cell (its exchange elements' DXCFLX,
+// the term its equations and its budget carry), and what the columns coupled
+// to the cell hand over, (QPFM + QDR) times the area less each layer's
+// abstractions, and that handover as the coupling records carry it (QUNSA
+// over the step).
+struct YearCellHandover {
+    double received = 0.0, columns = 0.0, records = 0.0;
+};
+
+// Reads both models' arrays after a finished step of the run in progress.
+std::vector<YearCellHandover> year_handover_now() {
+    std::vector<YearCellHandover> cells(static_cast<std::size_t>(kYearCols * kYearRows));
+    SGWF2BAS7PNT(1);
+    SGWF2DXC1PNT(1);
+    const GWFDXCMODULE::GWFDXCMODULE_DATA& dxc = *GWFDXCMODULE::g;
+    const double delt = GWFBASMODULE::g->DELT;
+    std::map<int, std::size_t> cell_of_id;
+    for (int i = 1; i <= dxc.NDXC; ++i) {
+        if (dxc.DXCIL(i) != 1) continue;
+        const std::size_t c = year_cell(dxc.DXCIC(i), dxc.DXCIR(i));
+        cell_of_id[dxc.DXCID(i)] = c;
+        cells[c].received += dxc.DXCFLX(i);
+    }
+    const vdx::TVKCTRL_T& ctrl = vdx::tvkctrl();
+    const vdx::TVKVAR_T& tvk = vdx::tvkvar();
+    const vdx::VDX1VAR_T& col = vdx::vdx1var();
+    for (int n = 1; n <= tvk.NGRVREC; ++n) {
+        const int s = tvk.GRV.SVAT(n), lay = tvk.GRV.LAY(n);
+        if (s < 1 || lay < 1) continue;
+        const int k = std::abs(tvk.KMAP(s));
+        const auto at = cell_of_id.find(tvk.GRV.NODE(n));
+        if (k == 0 || at == cell_of_id.end()) {
+            ADD_FAILURE() << "coupling record " << n << " (SVAT " << s << ", node " << tvk.GRV.NODE(n)
+                          << ") reaches no cell of the flow model";
+            continue;
+        }
+        YearCellHandover& h = cells[at->second];
+        double q = 0.0;
+        if (lay == 1 && col.ISVACT(k) >= 1) {
+            const double qdr = ctrl.SUBIRRIGATION_MDL != 0 ? col.QDRDTGW(k) : ctrl.QDR_FIX;
+            q = (static_cast<double>(col.QPFM(k)) + qdr) * col.AREASV(k);
+        }
+        q -= tvk.QSPGWLAY(k, lay) + tvk.QLAYFLEX(k, lay);
+        h.columns += q;
+        h.records += tvk.GRV.QUNSA(n) / delt;
+    }
+    return cells;
+}
+
+// The serial coupled year run through the driver inside this process, with
+// both models' arrays read after every step. The driver runs in dir as the
+// program would (its console output goes to console.txt there); the stop
+// status of the run is returned.
+int year_run_in_process(const fs::path& dir, std::vector<std::vector<YearCellHandover>>& steps) {
+    const fs::path here = fs::current_path();
+    fs::current_path(dir);
+    std::fflush(stdout);
+    const int saved_out = ::dup(1);
+    const int console = ::open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(console, 1);
+    ::close(console);
+    OSD_SET_ARGS(std::vector<std::string>{"veskflux", "year.run"});
+    driver::set_step_observer([&steps] { steps.push_back(year_handover_now()); });
+    const int status = vesk_run_guarded([] { return DRIVER(); });
+    driver::set_step_observer({});
+    std::fflush(stdout);
+    ::dup2(saved_out, 1);
+    ::close(saved_out);
+    fs::current_path(here);
+    return status;
+}
+
+// The flow model's recharge is the unsaturated zone's exchange flux, cell by
+// cell and step by step, and the two balances close together. The
+// unsaturated zone hands each coupling record the volume of the step, the
+// flow model takes it per day into the cell of the record's exchange
+// element; the budget's exchange term of every cell (bdggrs) is what it took.
+// With the flow budget closed, every column closed (vcr) and the handover
+// equal on both sides, the water of the combined model is accounted for:
+// the daily sum of the budget's exchange term is the sum the columns handed
+// over.
+TEST(CoupledYear, SerialCoupledRecharge) {
+    const fs::path dir = modeltest::scratch("coupled_recharge");
+    write_coupled_year(dir, true);
+    std::vector<std::vector<YearCellHandover>> steps;
+    const int status = year_run_in_process(dir, steps);
+    ASSERT_EQ(status, 0) << read_file(dir / "console.txt");
+    ASSERT_EQ(steps.size(), static_cast<std::size_t>(kYearDays));
+
+    YearRun y;
+    y.run.status = status;
+    y.run.dir = dir;
+    y.run.console = read_file(dir / "console.txt");
+    y.heads = year_daily(dir, "head");
+    coupled_serial_checks(y);
+
+    const auto exchange = year_daily(dir, "bdggrs");
+    ASSERT_EQ(exchange.size(), steps.size());
+    const std::vector<BudgetTable> budgets = read_budget_tables(year_listing(dir));
+    ASSERT_EQ(budgets.size(), steps.size());
+    bool some_in = false, some_out = false;
+    for (std::size_t d = 0; d < steps.size(); ++d) {
+        double columns = 0.0;
+        for (int i = 1; i <= kYearRows; ++i) {
+            for (int j = 1; j <= kYearCols; ++j) {
+                const std::size_t c = year_cell(j, i);
+                const YearCellHandover& h = steps[d][c];
+                const double tol = 1e-5 * std::fabs(h.columns) + 1e-5;
+                ASSERT_NEAR(h.records, h.columns, tol) << "coupling records of column " << j << " row " << i << " on day " << d;
+                ASSERT_NEAR(h.received, h.columns, tol) << "flow model's recharge of column " << j << " row " << i << " on day " << d;
+                ASSERT_NEAR(exchange[d][c], h.received, tol) << "budget term of column " << j << " row " << i << " on day " << d;
+                if (j == 1) {
+                    ASSERT_EQ(h.received, 0.0) << "the ditch has no column, row " << i << " day " << d;
+                }
+                columns += h.columns;
+                some_in = some_in || h.columns > 1.0;
+                some_out = some_out || h.columns < -1.0;
+            }
+        }
+        const BudgetTable& t = budgets[d];
+        ASSERT_EQ(t.in.count("DXC FLUXES"), 1u);
+        ASSERT_EQ(t.out.count("DXC FLUXES"), 1u);
+        // The budget prints its rates with a few significant digits.
+        EXPECT_NEAR(t.in.at("DXC FLUXES") - t.out.at("DXC FLUXES"), columns,
+                    1e-4 * (t.in.at("DXC FLUXES") + t.out.at("DXC FLUXES")) + 1e-2)
+            << "exchange term of the budget on day " << d;
+    }
+    // The year both recharges and drains the groundwater through the columns.
+    EXPECT_TRUE(some_in);
+    EXPECT_TRUE(some_out);
 }
 
 // The partitioned coupled year, with and without the cross-process exchange
