@@ -435,7 +435,7 @@ YearExchangeDb year_read_exchange(const fs::path& key, const fs::path& bda) {
 // A partitioned run simulates the SVATs of the overlap cells on both sides:
 // each copy is kept.
 using YearSvatSteps = std::vector<YearSvatStep>;
-std::map<int, std::vector<YearSvatSteps>> year_exchange_by_svat(const fs::path& dir, std::map<int, double>* areas) {
+std::map<int, std::vector<YearSvatSteps>> year_exchange_by_svat(const fs::path& dir) {
     std::map<int, std::vector<YearSvatSteps>> out;
     const fs::path bdadir = dir / "out" / "vadorex" / "vdx" / "bda";
     if (!fs::exists(bdadir)) {
@@ -452,7 +452,6 @@ std::map<int, std::vector<YearSvatSteps>> year_exchange_by_svat(const fs::path& 
         for (std::size_t k = 0; k < db.svats.size(); ++k) {
             YearSvatSteps& v = out[db.svats[k]].emplace_back();
             for (const auto& step : db.steps) v.push_back(step[k]);
-            if (areas != nullptr) (*areas)[db.svats[k]] = db.area[k];
         }
     }
     return out;
@@ -552,7 +551,7 @@ void coupled_serial_checks(const YearRun& y) {
     // Units on every cell but the ditch's, one per cell.
     const std::map<int, std::size_t> cells = year_svat_cells(dir);
     ASSERT_EQ(cells.size(), static_cast<std::size_t>((kYearCols - 1) * kYearRows));
-    const auto uz = year_exchange_by_svat(dir, nullptr);
+    const auto uz = year_exchange_by_svat(dir);
     ASSERT_EQ(uz.size(), cells.size());
 
     // The column balance of every SVAT closes every day, ponding days with
@@ -603,7 +602,7 @@ std::map<std::string, double> year_volumes(const fs::path& dir) {
 // cell of that process), and two processes' copies of one column, which get
 // the same head and the same weather, hold the same values every day.
 void expect_columns_of_processes_agree(const YearRun& part, const std::map<int, std::size_t>& cells) {
-    const auto uz = year_exchange_by_svat(part.run.dir, nullptr);
+    const auto uz = year_exchange_by_svat(part.run.dir);
     ASSERT_EQ(uz.size(), cells.size());
     for (const auto& [svat, copies] : uz) {
         ASSERT_EQ(cells.count(svat), 1u) << "SVAT " << svat;
@@ -687,8 +686,8 @@ void coupled(int np, bool exchange = false) {
             ASSERT_NEAR(xp[d][c], xs[d][c], 1.0) << "exchange term on day " << d << " cell " << c;
         }
     }
-    const auto a = year_exchange_by_svat(serial.run.dir, nullptr);
-    const auto b = year_exchange_by_svat(part.run.dir, nullptr);
+    const auto a = year_exchange_by_svat(serial.run.dir);
+    const auto b = year_exchange_by_svat(part.run.dir);
     ASSERT_EQ(a.size(), b.size());
     for (const auto& [svat, copies] : a) {
         ASSERT_EQ(b.count(svat), 1u) << "SVAT " << svat << " on no process";
