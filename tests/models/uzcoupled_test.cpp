@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <sstream>
 
 #include "../modvdx/soil_db_writer.hpp"
 #include "model_case.hpp"
@@ -110,6 +111,21 @@ TEST(CoupledUnsaturatedZone, SerialRunGoesThroughBothModels) {
     EXPECT_NE(info.find("Vadorex_end, tiac =    " + std::to_string(kDays) + ".00"), std::string::npos) << info;
     EXPECT_NE(info.find("E N D   O F   V A D O R E X"), std::string::npos);
     EXPECT_EQ(count_of(info, "Vadorex_dtsw_begin"), static_cast<std::size_t>(kDays));
+    // Every outer iteration reports both models' convergence; each step
+    // ends on the one where both hold, and only there.
+    const std::string flags = "convergence GRAVLON - Vadorex: ";
+    std::size_t lines = 0, both = 0;
+    std::istringstream console(r.console);
+    for (std::string line; std::getline(console, line);) {
+        const std::size_t at = line.find(flags);
+        if (at == std::string::npos) continue;
+        ++lines;
+        const std::string rest = line.substr(at + flags.size());
+        EXPECT_TRUE(rest == " T T" || rest == " F T") << line;
+        if (rest == " T T") ++both;
+    }
+    EXPECT_EQ(both, static_cast<std::size_t>(kDays)) << r.console;
+    EXPECT_GE(lines, both);
 }
 
 // Half the spacing of single-precision numbers at x: the largest error of
