@@ -92,7 +92,15 @@ function(vesk_test_folder name dir)
     VESK_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${dir}/data"
     VESK_EXE="$<TARGET_FILE:veskflux>")
   add_dependencies(${name} veskflux)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES TIMEOUT 300)
+  if(VESK_SANITIZE)
+    # Under the sanitizers a test program takes 0.2-0.4 s to start, more
+    # than most of its tests run: one run per program, whose output names
+    # any test that fails.
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES TIMEOUT 300)
+  endif()
 endfunction()

@@ -337,14 +337,14 @@ bool outer_iterations(DriverState& D) {
         if (D.IEXITCODE != kExitNone) break;
         if (uz) driver::uz_before_iteration(D.IGRID, D.IVDXITER, D.LSIMSTEADY, D.LLPF);
         GV2005_PERFORMITER(D.IRET, D.LMAXITER);
-        if (D.IRET != 0) {
-            D.IEXITCODE = kExitPerformIter;
-        } else if (uz) {
-            bool lconv = true;
-            driver::uz_after_iteration(D.IGRID, D.IVDXITER, lconv);
-        }
+        if (D.IRET != 0) D.IEXITCODE = kExitPerformIter;
+        // The columns judge their own convergence; the step has converged
+        // only when both models say so.
+        bool lconvvdx = true;
+        if (uz) driver::uz_after_iteration(D.IGRID, D.IVDXITER, D.IRET == 0, lconvvdx);
         GV2005_FINISHITER(D.LCONVGV, D.IRET);
-        const bool converged = D.LCONVGV;
+        if (uz) listing_out::master(fio::list_record({" convergence GRAVLON - Vadorex: ", D.LCONVGV, lconvvdx}));
+        const bool converged = D.LCONVGV && lconvvdx;
         if (D.IRET != 0) {
             D.IEXITCODE = kExitFinishIter;
             break;

@@ -156,8 +156,8 @@ void uz_before_iteration(int IGRID, int& IVDXITER, bool STEADY, bool LLPF) {
     refill(XCHTVKGRVSC);
 }
 
-void uz_after_iteration(int IGRID, int IVDXITER, bool& LCONV) {
-    uz_heads(IGRID);
+void uz_after_iteration(int IGRID, int IVDXITER, bool NEWHEADS, bool& LCONV) {
+    if (NEWHEADS) uz_heads(IGRID);
     VADOREX_FINISHITER(IVDXITER, LCONV);
 }
 

@@ -49,8 +49,9 @@ void uz_init_step(const std::string& WDVDXSUB, double DT, int& IVDXITER);
 // Before a flow-model iteration: the unsaturated zone for the current heads,
 // its fluxes (and, in a transient run, storage factors) to the flow model.
 void uz_before_iteration(int IGRID, int& IVDXITER, bool STEADY, bool LLPF);
-// After a flow-model iteration: the new heads back, the model's iteration end.
-void uz_after_iteration(int IGRID, int IVDXITER, bool& LCONV);
+// After a flow-model iteration: the new heads back (when the iteration gave
+// any), the model's iteration end and its convergence.
+void uz_after_iteration(int IGRID, int IVDXITER, bool NEWHEADS, bool& LCONV);
 void uz_finish_step(const std::string& WDVDXSUB, double TIME);
 void uz_finish_simulation(const std::string& WDVDXSUB);
 void uz_saverestore(const std::string& WDVDXSUB, bool SAVE, bool RESTORE);

@@ -5,8 +5,11 @@
 // iteration through both models, the coupling tables are built, and the flow
 // budget with its data-exchange entry closes every step.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
+#include <sstream>
 
 #include "../modvdx/soil_db_writer.hpp"
 #include "model_case.hpp"
@@ -108,24 +111,63 @@ TEST(CoupledUnsaturatedZone, SerialRunGoesThroughBothModels) {
     EXPECT_NE(info.find("Vadorex_end, tiac =    " + std::to_string(kDays) + ".00"), std::string::npos) << info;
     EXPECT_NE(info.find("E N D   O F   V A D O R E X"), std::string::npos);
     EXPECT_EQ(count_of(info, "Vadorex_dtsw_begin"), static_cast<std::size_t>(kDays));
+    // Every outer iteration reports both models' convergence; each step
+    // ends on the one where both hold, and only there.
+    const std::string flags = "convergence GRAVLON - Vadorex: ";
+    std::size_t lines = 0, both = 0;
+    std::istringstream console(r.console);
+    for (std::string line; std::getline(console, line);) {
+        const std::size_t at = line.find(flags);
+        if (at == std::string::npos) continue;
+        ++lines;
+        const std::string rest = line.substr(at + flags.size());
+        EXPECT_TRUE(rest == " T T" || rest == " F T") << line;
+        if (rest == " T T") ++both;
+    }
+    EXPECT_EQ(both, static_cast<std::size_t>(kDays)) << r.console;
+    EXPECT_GE(lines, both);
 }
 
-// Every daily budget of the flow model closes: to 0.01 % of its flows, or,
-// on days when the columns' draw and the boundary leave only some m3/d, to
-// what the solver's residual closure (1e-3 m3/d) over the three cells
-// leaves. Disabled: since the columns evaporate, the days after the rain
-// (the columns drawing from the ground water) miss by up to 0.015 m3/d of
-// some 19 m3/d (0.08 %) with a single outer iteration per step; the rainy
-// days close.
-TEST(CoupledUnsaturatedZone, DISABLED_SerialRunClosesEveryDailyBudget) {
+// Half the spacing of single-precision numbers at x: the largest error of
+// rounding a value of that size to 32 bits.
+double uzcoupled_half_ulp(double x) {
+    const float a = std::fabs(static_cast<float>(x));
+    return 0.5 * (static_cast<double>(std::nextafter(a, std::numeric_limits<float>::infinity())) - a);
+}
+
+// Every daily budget of the flow model closes to the solver's closure plus
+// what 32-bit arithmetic leaves of the storage term. The storage of a cell is
+// formulated and booked from the same capacity and start head, but in single
+// precision: the book narrows the end head to 32 bits and forms A*hp - A*hn
+// in 32 bits, and the formulate rounds A*hp - flux into the 32-bit right-hand
+// side. The columns hand the cells a storage coefficient of up to 1, so A is
+// up to a cell's 10000 m2 and A*h some 8e4 m3/d, where one 32-bit step is
+// 0.008 m3/d: three half steps per cell, larger than 0.01 % of the 19 m3/d
+// of a dry day. Tighter solver criteria and more outer iterations leave the
+// differences as they are; a term booked with other values than it was
+// formulated with (a flux or capacity of another iteration, another start
+// head) shows as a miss beyond that allowance.
+TEST(CoupledUnsaturatedZone, SerialRunClosesEveryDailyBudget) {
     const fs::path dir = write_case();
     const RunResult r = run_in(dir, "-components model.cmp");
     ASSERT_EQ(r.status, 0) << r.console;
     const auto tables = read_budget_tables(dir / "model.lst");
     ASSERT_EQ(tables.size(), static_cast<std::size_t>(kDays));
-    for (const auto& t : tables) {
-        EXPECT_LT(std::fabs(t.in_minus_out), 1e-4 * std::max(t.total_in, t.total_out) + 3e-3)
-            << "step " << t.kstp << ", " << t.discrepancy() << " %";
+    const auto heads = read_heads(dir / "model.hds");
+    ASSERT_EQ(heads.size(), static_cast<std::size_t>(kDays));
+    constexpr double kCellArea = 100.0 * 100.0;
+    constexpr double kStartHead = 8.0;
+    for (std::size_t s = 0; s < tables.size(); ++s) {
+        const auto& t = tables[s];
+        double rounding = 0.0;
+        for (int col = 2; col <= 3; ++col) {  // the coupled variable-head cells
+            const double hn = heads[s].at(col);
+            const double hp = s == 0 ? kStartHead : heads[s - 1].at(col);
+            const double h = std::max(std::fabs(hn), std::fabs(hp));
+            rounding += kCellArea * uzcoupled_half_ulp(h) + 2.0 * uzcoupled_half_ulp(kCellArea * h);
+        }
+        EXPECT_LT(std::fabs(t.in_minus_out), 1e-4 * std::max(t.total_in, t.total_out) + 3e-3 + rounding)
+            << "step " << t.kstp << ", " << t.discrepancy() << " %, 32-bit allowance " << rounding;
     }
 }
 
