@@ -632,15 +632,15 @@ void expect_columns_of_processes_agree(const YearRun& part, const std::map<int, 
 // differences stay far below 1e-4 m (ten closures).
 //
 // From then on no closure bounds the difference. A column whose water table
-// stands at the surface drains its ponding within the day and takes in the
-// next day's rain: the cells of the upper half of the slope switch between
-// infiltration and exfiltration from one day to the next, and which way a
-// column switches on a given day hangs on head differences far below the
-// closure (the storage coefficient the column hands back is taken from
-// storage differences over head changes smaller than a millimetre, with a
-// formula chosen by thresholds). Two serial runs whose closures differ tenfold
-// (1e-5 and 1e-6 m) part by as much, up to 0.28 m in a head and a few
-// hundred m3/d in a cell's exchange term, however tight the closure. What
+// reaches the surface hands water back to its cell for a day; the next day
+// its level has dropped and it takes in the whole rain again. The cells of
+// the upper half of the slope switch so from one day to the next, and which
+// way a column switches on a given day hangs on head differences far below
+// the closure (the storage coefficient the column hands back is a storage
+// difference over a head change, by a formula that thresholds of a quarter
+// millimetre of head change choose). Two serial runs whose closures differ
+// tenfold (1e-5 and 1e-6 m) part by as much, up to 0.28 m in a head and a
+// few hundred m3/d in a cell's exchange term, however tight the closure. What
 // the year must then agree in is what it moved: the volume of every budget
 // term over the year within 1 % of all the water that passed through the
 // flow model (a tighter closure, head or residual, moves the serial volumes
