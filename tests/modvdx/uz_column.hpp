@@ -6,6 +6,7 @@
 // position, so every inversion has a unique answer.
 #include <cmath>
 
+#include "lusetb.hpp"
 #include "tvk_data.hpp"
 #include "unsatb.hpp"
 #include "vdx1var.hpp"
@@ -103,6 +104,69 @@ protected:
     ~UzColumn() override {
         vdx::unsatb() = vdx::UNSATB_T{};
         vdx::vdx1var() = vdx::VDX1VAR_T{};
+        vdx::lusetb() = vdx::LUSETB_T{};
+    }
+
+    // The land-use table of one land use with the default interception
+    // model; each fixture adds the columns its routines read.
+    static vdx::LUSETB_T& one_land_use() {
+        auto& l = vdx::lusetb();
+        l = vdx::LUSETB_T{};
+        l.NLU = 1;
+        l.ICMDLLU.allocate(1);
+        l.ICMDLLU(1) = 0;
+        return l;
+    }
+    // The one land use as the top system reads it: water-uptake heads of
+    // -0.1, -0.25, -4 and -8 m, low and high transpiration of 1 and 5 mm/d,
+    // critical alphas of 1, and roots spread evenly over the root zone. The
+    // other columns are zero.
+    static vdx::LUSETB_T& uptake_land_use() {
+        auto& l = one_land_use();
+        for (auto* a : {&l.SPLOSSLU, &l.ALBEDOLU, &l.H1LU, &l.H2LU, &l.H3HLU, &l.H3LLU, &l.H4LU, &l.TPOTHLU,
+                        &l.TPOTLLU, &l.ALPHAWETCRITLU, &l.ALPHADRYCRITLU}) {
+            a->allocate(1);
+            a->fill(0.0f);
+        }
+        l.H1LU(1) = -0.1f;
+        l.H2LU(1) = -0.25f;
+        l.H3HLU(1) = l.H3LLU(1) = -4.0f;
+        l.H4LU(1) = -8.0f;
+        l.TPOTLLU(1) = 0.001f;
+        l.TPOTHLU(1) = 0.005f;
+        l.ALPHAWETCRITLU(1) = l.ALPHADRYCRITLU(1) = 1.0f;
+        for (int i = 0; i <= 100; ++i) {
+            l.RDTBLU.push_back(0.01 * i);
+            l.RDTBLU.push_back(0.01 * i);
+        }
+        return l;
+    }
+    // The soil unit's tables of the top system: no bypass, no preferential
+    // root-zone fractions, and a top storage of -2 m everywhere.
+    static void top_tables() {
+        auto& u = vdx::unsatb();
+        for (auto* a : {&u.FBYPASS, &u.BETA2SPU, &u.FPRZ0, &u.FPRZ50, &u.FPRZ100}) {
+            a->allocate(1);
+            a->fill(0.0f);
+        }
+        u.VTOPTB.allocate({-2, IGMAX}, {-10, 42}, {1, 1}, {1, 10});
+        u.VTOPTB.fill(-2.0f);
+    }
+    // SVAT 1 at the start of a top-system step: land use 1, infiltration
+    // capacity 1 cm/d, no surface water, groundwater in row 5 with the boxes
+    // at that row's storage, and a demand of 3 mm/d of transpiration.
+    static void top_state(int vegetation_kind) {
+        auto& v = vdx::vdx1var();
+        v.LUSV(1) = 1;
+        v.IVGKIND(1) = vegetation_kind;
+        v.USCL3SV(1) = 1.0f;
+        v.QINFSV(1) = 0.01f;
+        v.HSW(1) = -9999.0f;
+        v.HGW(1) = 9.0f;
+        v.IGW(1) = 5;
+        v.SLCV(1) = 0.5f;
+        v.TPOTSV(1) = 0.003f;
+        for (int b = 1; b <= 3; ++b) v.SSD(b, 1) = stor(b, 5, 20);
     }
 
     // Storage of box b: deeper groundwater and drier positions hold less.
@@ -113,3 +177,4 @@ protected:
     // Steady root-zone flux, rising with the pressure position.
     static float flux(int g, int p) { return -0.002f * static_cast<float>(g) + 0.0001f * static_cast<float>(p); }
 };
+
