@@ -64,14 +64,7 @@ protected:
             db_key);
         // A soil database of two units; every SVAT on unit 1 with the
         // shallower root zone, land use 1 and rain from station 1.
-        soildb::Db db;
-        db.nw = 64;
-        for (auto& u : db.units) {
-            u.gwcm.clear();
-            for (int i = 0; i < 52; ++i) u.gwcm.push_back(-10.0f * static_cast<float>(i));
-        }
-        soildb::write("db", db, "unsa_svat.bda",
-                      std::vector<std::vector<soildb::Rec>>(2, soildb::bulk(2, 4, 10, {0.2f, 0.3f})));
+        write_soil(soildb::bulk(2, 4, 10, {0.2f, 0.3f}));
         std::string area, infi;
         for (int k = 1; k <= 3; ++k) {
             char b[128];
@@ -172,29 +165,22 @@ protected:
             rd.push_back(0.01 * i);
         }
     }
+    // The soil database of two units with the same storage records, two
+    // root-zone depths of 0.2 and 0.3 m and groundwater rows 0.1 m apart.
+    static void write_soil(const std::vector<soildb::Rec>& unit_records) {
+        soildb::Db db;
+        db.nw = 64;
+        for (auto& u : db.units) {
+            u.gwcm.clear();
+            for (int i = 0; i < 52; ++i) u.gwcm.push_back(-10.0f * static_cast<float>(i));
+        }
+        soildb::write("db", db, "unsa_svat.bda", std::vector<std::vector<soildb::Rec>>(2, unit_records));
+    }
     // The soil database again, with storage tables that behave and a steady
     // flux that vanishes in equilibrium with the groundwater.
-    void equilibrium_soil() {
-        soildb::Db db;
-        db.nw = 64;
-        for (auto& u : db.units) {
-            u.gwcm.clear();
-            for (int i = 0; i < 52; ++i) u.gwcm.push_back(-10.0f * static_cast<float>(i));
-        }
-        soildb::write("db", db, "unsa_svat.bda",
-                      std::vector<std::vector<soildb::Rec>>(2, soildb::equilibrium_bulk(2, 4, 10, {0.2f, 0.3f})));
-    }
+    static void equilibrium_soil() { write_soil(soildb::equilibrium_bulk(2, 4, 10, {0.2f, 0.3f})); }
     // The soil database again, with storage tables that behave.
-    void physical_soil() {
-        soildb::Db db;
-        db.nw = 64;
-        for (auto& u : db.units) {
-            u.gwcm.clear();
-            for (int i = 0; i < 52; ++i) u.gwcm.push_back(-10.0f * static_cast<float>(i));
-        }
-        soildb::write("db", db, "unsa_svat.bda",
-                      std::vector<std::vector<soildb::Rec>>(2, soildb::physical_bulk(2, 4, 10, {0.2f, 0.3f})));
-    }
+    static void physical_soil() { write_soil(soildb::physical_bulk(2, 4, 10, {0.2f, 0.3f})); }
     std::string console;
     const std::string db_key = "unsa_svat_path = \"db/\"\n";
 };
