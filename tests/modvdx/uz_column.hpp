@@ -5,12 +5,17 @@
 // that grows drier with the depth of the groundwater and with the pressure
 // position, so every inversion has a unique answer.
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "lusetb.hpp"
 #include "tvk_data.hpp"
 #include "unsatb.hpp"
+#include "vdx1crpsoil.hpp"
+#include "vdx1dfunsa.hpp"
 #include "vdx1var.hpp"
 #include "vdx_fixture.hpp"
+#include "vesk_test_support.hpp"
 
 class UzColumn : public VdxDir {
 protected:
@@ -178,3 +183,45 @@ protected:
     static float flux(int g, int p) { return -0.002f * static_cast<float>(g) + 0.0001f * static_cast<float>(p); }
 };
 
+// One soil horizon, "loam", whose moisture falls from 0.45 at saturation to
+// 0.15 at pF 5: its files written to the working folder and read as the
+// soil functions of a crop's compartments.
+inline void read_loam_horizon() {
+    vesk_test::write_file("hznpar_humex.csv", "name\nloam\n");
+    std::string t;
+    char buf[200];
+    for (int r = 1; r <= 20; ++r) {
+        const double th = 0.15 + 0.3 * (r - 1) / 19.0;
+        std::snprintf(buf, sizeof buf, "%d,%.17g,%.17g,1.0,%.17g,0.0\n", r, -std::pow(10.0, 5.0 - 0.3 * (r - 1)), th,
+                      1e-4);
+        t += buf;
+    }
+    vesk_test::write_file("loam_sptab.csv", t);
+    int ierr = 0;
+    EXPECT_TRUE(vdx::read_horizon_tables("./", vdx::tvkctrl().LUNINFO, ierr));
+}
+
+// Twenty post-processor compartments of 1 cm in one layer of post unit 1,
+// the head falling 10 cm per cm and the post profile PVDX_STEP cm per cm,
+// all at 10 degrees. The map from SVATs to post units is the caller's.
+inline void twenty_post_compartments(vdx::POSTPROF_T& p, float pvdx_step) {
+    p.LAYAGG.allocate(1, 20);
+    p.LAYAGG.fill(1);
+    p.NLAYS.allocate(1);
+    p.NLAYS(1) = 1;
+    for (auto* a : {&p.BDLAY, &p.PFRAC1, &p.PFRAC2, &p.PFRAC3, &p.PFRAC4}) a->allocate(1, 1);
+    p.BDLAY(1, 1) = 1.4f;
+    p.PFRAC1(1, 1) = 0.03f;
+    p.PFRAC2(1, 1) = 0.2f;
+    p.PFRAC3(1, 1) = 0.5f;
+    p.PFRAC4(1, 1) = 0.27f;
+    for (auto* a : {&p.HAGGCM, &p.PVDXPROF, &p.TEMPC}) a->allocate(1, 20);
+    p.THETAPOST.allocate(1, 20);
+    for (int j = 1; j <= 20; ++j) {
+        p.ZAGG.push_back(0.01 * j);
+        p.DZAGG.push_back(0.01);
+        p.HAGGCM(1, j) = -10.0f * static_cast<float>(j);
+        p.PVDXPROF(1, j) = pvdx_step * static_cast<float>(j);
+        p.TEMPC(1, j) = 10.0f;
+    }
+}

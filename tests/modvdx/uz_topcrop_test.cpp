@@ -3,8 +3,6 @@
 // back by the crop model, and the errors of a crop side that is missing.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "lusetb.hpp"
@@ -23,20 +21,8 @@ class TopCrop : public UzColumn {
 protected:
     TopCrop() {
         top_tables();
-        // The soil functions of the crop's compartments: one horizon whose
-        // moisture falls from 0.45 at saturation to 0.15 at pF 5.
-        put("hznpar_humex.csv", "name\nloam\n");
-        std::string t;
-        char buf[200];
-        for (int r = 1; r <= 20; ++r) {
-            const double th = 0.15 + 0.3 * (r - 1) / 19.0;
-            std::snprintf(buf, sizeof buf, "%d,%.17g,%.17g,1.0,%.17g,0.0\n", r, -std::pow(10.0, 5.0 - 0.3 * (r - 1)),
-                          th, 1e-4);
-            t += buf;
-        }
-        put("loam_sptab.csv", t);
-        int ierr = 0;
-        EXPECT_TRUE(vdx::read_horizon_tables("./", vdx::tvkctrl().LUNINFO, ierr));
+        // The soil functions of the crop's compartments.
+        read_loam_horizon();
         auto& u = vdx::unsatb();
         u.LAYHZN.allocate(1, 5);
         u.LAYHZN.fill(1);
@@ -54,25 +40,7 @@ protected:
         // the crop's compartments of 2, 3 and 5 cm hold -15, -40 and -80 cm.
         p.ME.assign(101, 0);
         p.ME[100] = -1;  // SVAT 101 is post unit 1
-        p.LAYAGG.allocate(1, 20);
-        p.LAYAGG.fill(1);
-        p.NLAYS.allocate(1);
-        p.NLAYS(1) = 1;
-        for (auto* a : {&p.BDLAY, &p.PFRAC1, &p.PFRAC2, &p.PFRAC3, &p.PFRAC4}) a->allocate(1, 1);
-        p.BDLAY(1, 1) = 1.4f;
-        p.PFRAC1(1, 1) = 0.03f;
-        p.PFRAC2(1, 1) = 0.2f;
-        p.PFRAC3(1, 1) = 0.5f;
-        p.PFRAC4(1, 1) = 0.27f;
-        for (auto* a : {&p.HAGGCM, &p.PVDXPROF, &p.TEMPC}) a->allocate(1, 20);
-        p.THETAPOST.allocate(1, 20);
-        for (int j = 1; j <= 20; ++j) {
-            p.ZAGG.push_back(0.01 * j);
-            p.DZAGG.push_back(0.01);
-            p.HAGGCM(1, j) = -10.0f * static_cast<float>(j);
-            p.PVDXPROF(1, j) = -10.0f * static_cast<float>(j);
-            p.TEMPC(1, j) = 10.0f;
-        }
+        twenty_post_compartments(p, -10.0f);
 
         // Vegetation type 2 is an arable crop in slot 1, growing, with roots
         // spread evenly over the root zone.
