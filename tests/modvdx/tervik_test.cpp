@@ -109,13 +109,36 @@ protected:
     void step(double dt = 0.5) {
         drive(101, 0, dt);
         drive(102, 0, dt);
-        for (int it = 1; it <= 2; ++it) {
+        outer_iterations(2);
+        step_end();
+    }
+    // Outer iterations 1..N of a flow-model step: the flow model's answer
+    // to the columns (task 2) and theirs to it (task 3).
+    static void outer_iterations(int n) {
+        for (int it = 1; it <= n; ++it) {
             drive(2, it);
             drive(3, it);
         }
+    }
+    // The tasks that close a flow-model step once its iterations are done.
+    static void step_end() {
         drive(4);
         drive(41);
         drive(42);
+    }
+    // Every SVAT on a cell of layer 1.
+    void every_svat_on_layer_1() {
+        put("grv2svat.inp",
+            "        11           1    1\n"
+            "        21           2    1\n"
+            "        31           3    1\n");
+    }
+    // Ten wet days of 10 mm with little evaporation demand, then a dry
+    // spell with a high one.
+    void wet_then_dry_mete() {
+        std::string m;
+        for (int d = 0; d <= 40; ++d) m += mete_line(d, 2001, d < 10 ? 10.0f : 0.0f, d < 10 ? 0.5f : 6.0f);
+        put("mete_svat.inp", m);
     }
     // The state an initial-state routine leaves: every SVAT's groundwater
     // at row IG of the level table, the boxes at the storage of that level,
@@ -621,14 +644,8 @@ TEST_F(Tervik, DailyStepsCarryRainIntoTheColumnsAndTheFlowModel) {
                  f[static_cast<std::size_t>(i)];
         put("luse_svat.inp", l + "\n");
     }
-    // Every SVAT on a cell of layer 1.
-    put("grv2svat.inp",
-        "        11           1    1\n"
-        "        21           2    1\n"
-        "        31           3    1\n");
-    std::string m;
-    for (int d = 0; d <= 40; ++d) m += mete_line(d, 2001, d < 10 ? 10.0f : 0.0f, d < 10 ? 0.5f : 6.0f);
-    put("mete_svat.inp", m);
+    every_svat_on_layer_1();
+    wet_then_dry_mete();
     constexpr int kDays = 30;
     std::vector<double> unsa(kDays + 1, 0.0), inf(kDays + 1, 0.0), worst(kDays + 1, 0.0);
     auto r = run([&] {
@@ -639,15 +656,10 @@ TEST_F(Tervik, DailyStepsCarryRainIntoTheColumnsAndTheFlowModel) {
         for (int day = 1; day <= kDays; ++day) {
             drive(101, 0, 1.0);
             drive(102);
-            for (int it = 1; it <= 3; ++it) {
-                drive(2, it);
-                drive(3, it);
-            }
+            outer_iterations(3);
             // What the flow model receives from SVAT 1 (its layer-1 record).
             unsa[day] = t.GRV.QUNSA(1);
-            drive(4);
-            drive(41);
-            drive(42);
+            step_end();
             inf[day] = x.QINFDTGW(1);
             for (int k = 1; k <= t.NUK; ++k)
                 if (x.ISVACT(k) > 0) worst[day] = std::max(worst[day], std::fabs(static_cast<double>(x.VCRDTGW(k))));
@@ -863,10 +875,7 @@ TEST_F(Tervik, EquilibriumStartWithoutForcingStaysStill) {
     equilibrium_soil();
     put("para_sim.inp",
         std::string("iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 0.25\ntervik_opt = 0\n") + db_key);
-    put("grv2svat.inp",
-        "        11           1    1\n"
-        "        21           2    1\n"
-        "        31           3    1\n");
+    every_svat_on_layer_1();
     std::string m;
     for (int d = 0; d <= 20; ++d) m += mete_line(d, 2001, 0.0f, 0.0f);
     put("mete_svat.inp", m);
@@ -890,14 +899,9 @@ TEST_F(Tervik, EquilibriumStartWithoutForcingStaysStill) {
                 }
             }
             drive(102);
-            for (int it = 1; it <= 3; ++it) {
-                drive(2, it);
-                drive(3, it);
-            }
+            outer_iterations(3);
             for (int n = 1; n <= t.NGRVREC; ++n) unsa[s].push_back(t.GRV.QUNSA(n));
-            drive(4);
-            drive(41);
-            drive(42);
+            step_end();
             for (int k = 1; k <= t.NUK; ++k) {
                 level[s].push_back(x.HGW(k));
                 double sum = 0.0;
@@ -935,10 +939,7 @@ TEST_F(Tervik, BareSoilEvaporationLeavesAWetColumn) {
     equilibrium_soil();
     put("para_sim.inp",
         std::string("iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 1.0\ntervik_opt = 0\n") + db_key);
-    put("grv2svat.inp",
-        "        11           1    1\n"
-        "        21           2    1\n"
-        "        31           3    1\n");
+    every_svat_on_layer_1();
     std::string m;
     for (int d = 0; d <= 20; ++d) m += mete_line(d, 2001, 4.0f, 0.5f);
     put("mete_svat.inp", m);
@@ -958,14 +959,9 @@ TEST_F(Tervik, BareSoilEvaporationLeavesAWetColumn) {
             ebs[s] = x.EBSDTGW(1);
             smin[s] = x.SMINRZ(1);
             srz[s] = x.SRZ(1);
-            for (int it = 1; it <= 3; ++it) {
-                drive(2, it);
-                drive(3, it);
-            }
+            outer_iterations(3);
             recharge[s] = x.RECHASL(1);
-            drive(4);
-            drive(41);
-            drive(42);
+            step_end();
             vcr[s] = x.VCRDTGW(1);
         }
     });
@@ -1071,13 +1067,8 @@ TEST_F(Tervik, RepeatedStepsGiveTheColumnsAndOutputsOfARunWithoutTheRepeat) {
     for (const auto& e : std::filesystem::recursive_directory_iterator("db"))
         if (e.path().filename() == "unsa_svat.bda")
             std::filesystem::copy_file(e.path(), e.path().parent_path() / "unsa_post.bda");
-    put("grv2svat.inp",
-        "        11           1    1\n"
-        "        21           2    1\n"
-        "        31           3    1\n");
-    std::string m;
-    for (int d = 0; d <= 40; ++d) m += mete_line(d, 2001, d < 10 ? 10.0f : 0.0f, d < 10 ? 0.5f : 6.0f);
-    put("mete_svat.inp", m);
+    every_svat_on_layer_1();
+    wet_then_dry_mete();
     constexpr int kDays = 14, kSave = 8, kRepeat = 3;
     // The post-processor sees every hand-off: its task, time and the length
     // of the interval it is handed.
@@ -1110,13 +1101,8 @@ TEST_F(Tervik, RepeatedStepsGiveTheColumnsAndOutputsOfARunWithoutTheRepeat) {
                 auto day = [&] {
                     drive(101, 0, 1.0);
                     drive(102);
-                    for (int it = 1; it <= 3; ++it) {
-                        drive(2, it);
-                        drive(3, it);
-                    }
-                    drive(4);
-                    drive(41);
-                    drive(42);
+                    outer_iterations(3);
+                    step_end();
                 };
                 for (int s = 1; s <= kDays; ++s) {
                     day();
