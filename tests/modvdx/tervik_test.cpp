@@ -133,6 +133,19 @@ protected:
             "        21           2    1\n"
             "        31           3    1\n");
     }
+    // The same rain and evaporation demand (mm/d) on days 0..20.
+    void steady_mete(float prec, float evap) {
+        std::string m;
+        for (int d = 0; d <= 20; ++d) m += mete_line(d, 2001, prec, evap);
+        put("mete_svat.inp", m);
+    }
+    // The flow model's head of every record DEPTH below the surface of the
+    // record's SVAT.
+    static void heads_below_surface(float depth) {
+        auto& t = tvkvar();
+        for (int n = 1; n <= t.NGRVREC; ++n)
+            t.GRV.HEAD(n) = vdx1var().SURFLSV(std::abs(t.KMAP(t.GRV.SVAT(n)))) - depth;
+    }
     // Ten wet days of 10 mm with little evaporation demand, then a dry
     // spell with a high one.
     void wet_then_dry_mete() {
@@ -876,16 +889,14 @@ TEST_F(Tervik, EquilibriumStartWithoutForcingStaysStill) {
     put("para_sim.inp",
         std::string("iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 0.25\ntervik_opt = 0\n") + db_key);
     every_svat_on_layer_1();
-    std::string m;
-    for (int d = 0; d <= 20; ++d) m += mete_line(d, 2001, 0.0f, 0.0f);
-    put("mete_svat.inp", m);
+    steady_mete(0.0f, 0.0f);
     constexpr int kSteps = 8;
     std::vector<std::vector<double>> level(kSteps + 1), storage(kSteps + 1), unsa(kSteps + 1), vcr(kSteps + 1);
     auto r = run([&] {
         drive(0);
         auto& t = tvkvar();
         auto& x = vdx1var();
-        for (int n = 1; n <= t.NGRVREC; ++n) t.GRV.HEAD(n) = x.SURFLSV(std::abs(t.KMAP(t.GRV.SVAT(n)))) - 0.3f;
+        heads_below_surface(0.3f);
         // Roots spread evenly over the root zone.
         even_roots();
         for (int s = 1; s <= kSteps; ++s) {
@@ -940,17 +951,14 @@ TEST_F(Tervik, BareSoilEvaporationLeavesAWetColumn) {
     put("para_sim.inp",
         std::string("iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 1.0\ntervik_opt = 0\n") + db_key);
     every_svat_on_layer_1();
-    std::string m;
-    for (int d = 0; d <= 20; ++d) m += mete_line(d, 2001, 4.0f, 0.5f);
-    put("mete_svat.inp", m);
+    steady_mete(4.0f, 0.5f);
     constexpr int kSteps = 3;
     std::vector<double> ebs_top(kSteps + 1), ebs(kSteps + 1), smin(kSteps + 1), srz(kSteps + 1),
         recharge(kSteps + 1), vcr(kSteps + 1);
     auto r = run([&] {
         drive(0);
-        auto& t = tvkvar();
         auto& x = vdx1var();
-        for (int n = 1; n <= t.NGRVREC; ++n) t.GRV.HEAD(n) = x.SURFLSV(std::abs(t.KMAP(t.GRV.SVAT(n)))) - 0.8f;
+        heads_below_surface(0.8f);
         even_roots();
         for (int s = 1; s <= kSteps; ++s) {
             drive(101, 0, 1.0);
