@@ -41,6 +41,27 @@ protected:
         return ierr;
     }
     static std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
+    // Soil unit 1 with NLAY (up to 3) layers of 1 m below the surface, each
+    // storing 0.3 m when saturated, and SVAT 1 coupled to layer 1 with its
+    // groundwater starting at 1 m depth and 0.3 m stored above it.
+    static void groundwater_zone(int nlay) {
+        auto& u = unsatb();
+        u.NSPU = 1;
+        u.NTHLAY = nlay;
+        u.ZTHLAY.allocate({-1, nlay});
+        u.VTHCUM.allocate(1, {-1, nlay});
+        const float z[] = {-1000.0f, 0.0f, 1.0f, 2.0f, 3.0f}, vc[] = {-1000.0f, 0.0f, 0.3f, 0.6f, 0.9f};
+        for (int i = -1; i <= nlay; ++i) {
+            u.ZTHLAY(i) = z[i + 1];
+            u.VTHCUM(1, i) = vc[i + 1];
+        }
+        auto& x = vdx1var();
+        x.LAYSV(1) = 1;
+        x.ISOILSV(1) = 1;
+        x.DPGW_OLD(1) = 1.0f;
+        x.SGW_OLD(1) = 0.3f;
+        x.HGWOLD(1) = -1.0f;
+    }
     std::string out_;
 };
 
@@ -218,23 +239,9 @@ TEST_F(PrintDb, GroundwaterExchangeRecordsPerStep) {
     auto& tv = tvkvar();
     tv.NSVATPER = 3;
     for (int j = 1; j <= 3; ++j) tv.SELSVATOUT(j) = j;
-    auto& u = unsatb();
-    u.NSPU = 1;
-    u.NTHLAY = 3;
-    u.ZTHLAY.allocate({-1, 3});
-    u.VTHCUM.allocate(1, {-1, 3});
-    const float z[] = {-1000.0f, 0.0f, 1.0f, 2.0f, 3.0f}, vc[] = {-1000.0f, 0.0f, 0.3f, 0.6f, 0.9f};
-    for (int i = -1; i <= 3; ++i) {
-        u.ZTHLAY(i) = z[i + 1];
-        u.VTHCUM(1, i) = vc[i + 1];
-    }
+    groundwater_zone(3);
     auto& x = vdx1var();
-    x.LAYSV(1) = 1;
-    x.ISOILSV(1) = 1;
-    x.DPGW_OLD(1) = 1.0f;
     x.DPGWSV(1) = 1.5f;
-    x.SGW_OLD(1) = 0.3f;
-    x.HGWOLD(1) = -1.0f;
     x.HGW(1) = -1.5f;
     x.QGRVF(1) = 0.002f;
     x.QDRDTGW(1) = 0.001f;
@@ -287,23 +294,9 @@ TEST_F(PrintDb, GroundwaterExchangeAmountsCloseForAnyStepLength) {
     auto& tv = tvkvar();
     tv.NSVATPER = 1;
     tv.SELSVATOUT(1) = 1;
-    auto& u = unsatb();
-    u.NSPU = 1;
-    u.NTHLAY = 2;
-    u.ZTHLAY.allocate({-1, 2});
-    u.VTHCUM.allocate(1, {-1, 2});
-    const float z[] = {-1000.0f, 0.0f, 1.0f, 2.0f}, vc[] = {-1000.0f, 0.0f, 0.3f, 0.6f};
-    for (int i = -1; i <= 2; ++i) {
-        u.ZTHLAY(i) = z[i + 1];
-        u.VTHCUM(1, i) = vc[i + 1];
-    }
+    groundwater_zone(2);
     auto& x = vdx1var();
-    x.LAYSV(1) = 1;
-    x.ISOILSV(1) = 1;
-    x.DPGW_OLD(1) = 1.0f;
     x.DPGWSV(1) = 1.2f;
-    x.SGW_OLD(1) = 0.3f;
-    x.HGWOLD(1) = -1.0f;
     x.HGW(1) = -1.2f;
     x.QGRVF(1) = 0.004f;
     x.QDRDTGW(1) = -0.002f;

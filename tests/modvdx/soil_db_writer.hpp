@@ -140,48 +140,60 @@ inline float stor(int b, int rz, int g, int p) { return 100.0f * rz + 10.0f * b 
 inline float qss(int rz, int g, int p) { return 0.001f * p - 0.0001f * g + 0.001f * rz; }
 inline float qss2(int rz, int g, int p) { return 0.25f * qss(rz, g, p); }
 
-// The bulk blocks of one unit, one per root-zone position 1..nrz; each
-// record has nbox storages, ten top values and nnode-1 node values twice.
-inline std::vector<Rec> bulk(int nrz, int nbox, int nnode, const std::vector<float>& rzm) {
+// The bulk blocks of one unit, one per root-zone position 1..nrz of depth
+// rzm[rz-1]: a record per groundwater row g 0..51 and pressure position p
+// -10..42, each starting with its key; values(r, rz, g, p) writes the rest.
+template <class Values>
+std::vector<Rec> bulk_blocks(int nrz, const std::vector<float>& rzm, Values values) {
     std::vector<Rec> v;
     for (int rz = 1; rz <= nrz; ++rz)
         for (int g = 0; g <= 51; ++g)
             for (int p = -10; p <= 42; ++p) {
                 Rec r;
                 r.i(7).i(rz).r(rzm[static_cast<std::size_t>(rz - 1)]).i(g).i(p);
-                for (int b = 1; b <= nbox; ++b) r.r(stor(b, rz, g, p));
-                r.r(qss(rz, g, p)).r(qss2(rz, g, p));
-                for (int j = 1; j <= 10; ++j) r.r(static_cast<float>(j) + 0.5f * g);
-                r.i(0);
-                for (int j = 1; j < nnode; ++j) r.r(static_cast<float>(1000 * j + g));
-                for (int j = 1; j < nnode; ++j) r.r(static_cast<float>(-1000 * j - p));
+                values(r, rz, g, p);
                 v.push_back(r);
             }
     return v;
 }
 
-// Storage records of a soil that behaves: each box holds a deficit that
-// grows with the depth of the groundwater (row g, 0.1 m apart) and with the
-// dryness of its pressure position p; the steady flux turns from seepage
-// into rise as the groundwater deepens; the root compartments sit at the
-// root-zone head; the nodes hold a moisture of 0.3.
+// The bulk blocks of one unit, one per root-zone position 1..nrz; each
+// record has nbox storages, ten top values and nnode-1 node values twice.
+inline std::vector<Rec> bulk(int nrz, int nbox, int nnode, const std::vector<float>& rzm) {
+    return bulk_blocks(nrz, rzm, [&](Rec& r, int rz, int g, int p) {
+        for (int b = 1; b <= nbox; ++b) r.r(stor(b, rz, g, p));
+        r.r(qss(rz, g, p)).r(qss2(rz, g, p));
+        for (int j = 1; j <= 10; ++j) r.r(static_cast<float>(j) + 0.5f * g);
+        r.i(0);
+        for (int j = 1; j < nnode; ++j) r.r(static_cast<float>(1000 * j + g));
+        for (int j = 1; j < nnode; ++j) r.r(static_cast<float>(-1000 * j - p));
+    });
+}
+
+// Deficit of box b of a soil that behaves: it grows with the depth of the
+// groundwater (row g, 0.1 m apart) and with the dryness of the pressure
+// position p.
+inline float physical_deficit(int b, int g, int p) {
+    return -0.01f * static_cast<float>(b * g) * (1.0f + 0.01f * static_cast<float>(p + 10));
+}
+// What follows the steady fluxes in a record of a soil that behaves: the
+// root compartments at the root-zone head and nodes holding a moisture of
+// 0.3.
+inline void physical_tail(Rec& r, int nnode, int g) {
+    for (int j = 1; j <= 10; ++j) r.r(-0.05f * static_cast<float>(g));
+    r.i(0);
+    for (int j = 1; j < nnode; ++j) r.r(0.3f);
+    for (int j = 1; j < nnode; ++j) r.r(-0.1f * static_cast<float>(g));
+}
+
+// Storage records of a soil that behaves: each box holds physical_deficit;
+// the steady flux turns from seepage into rise as the groundwater deepens.
 inline std::vector<Rec> physical_bulk(int nrz, int nbox, int nnode, const std::vector<float>& rzm) {
-    std::vector<Rec> v;
-    for (int rz = 1; rz <= nrz; ++rz)
-        for (int g = 0; g <= 51; ++g)
-            for (int p = -10; p <= 42; ++p) {
-                Rec r;
-                r.i(7).i(rz).r(rzm[static_cast<std::size_t>(rz - 1)]).i(g).i(p);
-                for (int b = 1; b <= nbox; ++b)
-                    r.r(-0.01f * static_cast<float>(b * g) * (1.0f + 0.01f * static_cast<float>(p + 10)));
-                r.r(-0.0002f * static_cast<float>(g) + 0.00001f * static_cast<float>(p)).r(0.0f);
-                for (int j = 1; j <= 10; ++j) r.r(-0.05f * static_cast<float>(g));
-                r.i(0);
-                for (int j = 1; j < nnode; ++j) r.r(0.3f);
-                for (int j = 1; j < nnode; ++j) r.r(-0.1f * static_cast<float>(g));
-                v.push_back(r);
-            }
-    return v;
+    return bulk_blocks(nrz, rzm, [&](Rec& r, int, int g, int p) {
+        for (int b = 1; b <= nbox; ++b) r.r(physical_deficit(b, g, p));
+        r.r(-0.0002f * static_cast<float>(g) + 0.00001f * static_cast<float>(p)).r(0.0f);
+        physical_tail(r, nnode, g);
+    });
 }
 
 // The storages of physical_bulk, saturated (0) in the boxes that lie in the
@@ -193,29 +205,18 @@ inline std::vector<Rec> physical_bulk(int nrz, int nbox, int nnode, const std::v
 // head. The box tops follow the Unit defaults (box 2 0.22 m thick, boxes 3
 // and 4 down to 1 m and 3 m).
 inline std::vector<Rec> equilibrium_bulk(int nrz, int nbox, int nnode, const std::vector<float>& rzm) {
-    std::vector<Rec> v;
-    for (int rz = 1; rz <= nrz; ++rz)
-        for (int g = 0; g <= 51; ++g) {
-            const double drz = rzm[static_cast<std::size_t>(rz - 1)];
-            const double heq = 0.5 * drz - 0.1 * g;  // m
-            const double peq = heq < -0.01 ? 10.0 * std::log10(-100.0 * heq) : 0.0;
-            const double tops[5] = {0.0, drz, drz + 0.22, 1.0, 3.0};
-            for (int p = -10; p <= 42; ++p) {
-                Rec r;
-                r.i(7).i(rz).r(rzm[static_cast<std::size_t>(rz - 1)]).i(g).i(p);
-                for (int b = 1; b <= nbox; ++b) {
-                    const bool under = tops[std::min(b, 5) - 1] >= 0.1 * g - 1e-9;
-                    r.r(under ? 0.0f : -0.01f * static_cast<float>(b * g) * (1.0f + 0.01f * static_cast<float>(p + 10)));
-                }
-                r.r(static_cast<float>(0.0001 * (p - peq))).r(0.0f);
-                for (int j = 1; j <= 10; ++j) r.r(-0.05f * static_cast<float>(g));
-                r.i(0);
-                for (int j = 1; j < nnode; ++j) r.r(0.3f);
-                for (int j = 1; j < nnode; ++j) r.r(-0.1f * static_cast<float>(g));
-                v.push_back(r);
-            }
+    return bulk_blocks(nrz, rzm, [&](Rec& r, int rz, int g, int p) {
+        const double drz = rzm[static_cast<std::size_t>(rz - 1)];
+        const double heq = 0.5 * drz - 0.1 * g;  // m
+        const double peq = heq < -0.01 ? 10.0 * std::log10(-100.0 * heq) : 0.0;
+        const double tops[5] = {0.0, drz, drz + 0.22, 1.0, 3.0};
+        for (int b = 1; b <= nbox; ++b) {
+            const bool under = tops[std::min(b, 5) - 1] >= 0.1 * g - 1e-9;
+            r.r(under ? 0.0f : physical_deficit(b, g, p));
         }
-    return v;
+        r.r(static_cast<float>(0.0001 * (p - peq))).r(0.0f);
+        physical_tail(r, nnode, g);
+    });
 }
 
 }  // namespace soildb

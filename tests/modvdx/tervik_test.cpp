@@ -64,14 +64,7 @@ protected:
             db_key);
         // A soil database of two units; every SVAT on unit 1 with the
         // shallower root zone, land use 1 and rain from station 1.
-        soildb::Db db;
-        db.nw = 64;
-        for (auto& u : db.units) {
-            u.gwcm.clear();
-            for (int i = 0; i < 52; ++i) u.gwcm.push_back(-10.0f * static_cast<float>(i));
-        }
-        soildb::write("db", db, "unsa_svat.bda",
-                      std::vector<std::vector<soildb::Rec>>(2, soildb::bulk(2, 4, 10, {0.2f, 0.3f})));
+        write_soil(soildb::bulk(2, 4, 10, {0.2f, 0.3f}));
         std::string area, infi;
         for (int k = 1; k <= 3; ++k) {
             char b[128];
@@ -116,13 +109,49 @@ protected:
     void step(double dt = 0.5) {
         drive(101, 0, dt);
         drive(102, 0, dt);
-        for (int it = 1; it <= 2; ++it) {
+        outer_iterations(2);
+        step_end();
+    }
+    // Outer iterations 1..N of a flow-model step: the flow model's answer
+    // to the columns (task 2) and theirs to it (task 3).
+    static void outer_iterations(int n) {
+        for (int it = 1; it <= n; ++it) {
             drive(2, it);
             drive(3, it);
         }
+    }
+    // The tasks that close a flow-model step once its iterations are done.
+    static void step_end() {
         drive(4);
         drive(41);
         drive(42);
+    }
+    // Every SVAT on a cell of layer 1.
+    void every_svat_on_layer_1() {
+        put("grv2svat.inp",
+            "        11           1    1\n"
+            "        21           2    1\n"
+            "        31           3    1\n");
+    }
+    // The same rain and evaporation demand (mm/d) on days 0..20.
+    void steady_mete(float prec, float evap) {
+        std::string m;
+        for (int d = 0; d <= 20; ++d) m += mete_line(d, 2001, prec, evap);
+        put("mete_svat.inp", m);
+    }
+    // The flow model's head of every record DEPTH below the surface of the
+    // record's SVAT.
+    static void heads_below_surface(float depth) {
+        auto& t = tvkvar();
+        for (int n = 1; n <= t.NGRVREC; ++n)
+            t.GRV.HEAD(n) = vdx1var().SURFLSV(std::abs(t.KMAP(t.GRV.SVAT(n)))) - depth;
+    }
+    // Ten wet days of 10 mm with little evaporation demand, then a dry
+    // spell with a high one.
+    void wet_then_dry_mete() {
+        std::string m;
+        for (int d = 0; d <= 40; ++d) m += mete_line(d, 2001, d < 10 ? 10.0f : 0.0f, d < 10 ? 0.5f : 6.0f);
+        put("mete_svat.inp", m);
     }
     // The state an initial-state routine leaves: every SVAT's groundwater
     // at row IG of the level table, the boxes at the storage of that level,
@@ -172,29 +201,22 @@ protected:
             rd.push_back(0.01 * i);
         }
     }
+    // The soil database of two units with the same storage records, two
+    // root-zone depths of 0.2 and 0.3 m and groundwater rows 0.1 m apart.
+    static void write_soil(const std::vector<soildb::Rec>& unit_records) {
+        soildb::Db db;
+        db.nw = 64;
+        for (auto& u : db.units) {
+            u.gwcm.clear();
+            for (int i = 0; i < 52; ++i) u.gwcm.push_back(-10.0f * static_cast<float>(i));
+        }
+        soildb::write("db", db, "unsa_svat.bda", std::vector<std::vector<soildb::Rec>>(2, unit_records));
+    }
     // The soil database again, with storage tables that behave and a steady
     // flux that vanishes in equilibrium with the groundwater.
-    void equilibrium_soil() {
-        soildb::Db db;
-        db.nw = 64;
-        for (auto& u : db.units) {
-            u.gwcm.clear();
-            for (int i = 0; i < 52; ++i) u.gwcm.push_back(-10.0f * static_cast<float>(i));
-        }
-        soildb::write("db", db, "unsa_svat.bda",
-                      std::vector<std::vector<soildb::Rec>>(2, soildb::equilibrium_bulk(2, 4, 10, {0.2f, 0.3f})));
-    }
+    static void equilibrium_soil() { write_soil(soildb::equilibrium_bulk(2, 4, 10, {0.2f, 0.3f})); }
     // The soil database again, with storage tables that behave.
-    void physical_soil() {
-        soildb::Db db;
-        db.nw = 64;
-        for (auto& u : db.units) {
-            u.gwcm.clear();
-            for (int i = 0; i < 52; ++i) u.gwcm.push_back(-10.0f * static_cast<float>(i));
-        }
-        soildb::write("db", db, "unsa_svat.bda",
-                      std::vector<std::vector<soildb::Rec>>(2, soildb::physical_bulk(2, 4, 10, {0.2f, 0.3f})));
-    }
+    static void physical_soil() { write_soil(soildb::physical_bulk(2, 4, 10, {0.2f, 0.3f})); }
     std::string console;
     const std::string db_key = "unsa_svat_path = \"db/\"\n";
 };
@@ -635,14 +657,8 @@ TEST_F(Tervik, DailyStepsCarryRainIntoTheColumnsAndTheFlowModel) {
                  f[static_cast<std::size_t>(i)];
         put("luse_svat.inp", l + "\n");
     }
-    // Every SVAT on a cell of layer 1.
-    put("grv2svat.inp",
-        "        11           1    1\n"
-        "        21           2    1\n"
-        "        31           3    1\n");
-    std::string m;
-    for (int d = 0; d <= 40; ++d) m += mete_line(d, 2001, d < 10 ? 10.0f : 0.0f, d < 10 ? 0.5f : 6.0f);
-    put("mete_svat.inp", m);
+    every_svat_on_layer_1();
+    wet_then_dry_mete();
     constexpr int kDays = 30;
     std::vector<double> unsa(kDays + 1, 0.0), inf(kDays + 1, 0.0), worst(kDays + 1, 0.0);
     auto r = run([&] {
@@ -653,15 +669,10 @@ TEST_F(Tervik, DailyStepsCarryRainIntoTheColumnsAndTheFlowModel) {
         for (int day = 1; day <= kDays; ++day) {
             drive(101, 0, 1.0);
             drive(102);
-            for (int it = 1; it <= 3; ++it) {
-                drive(2, it);
-                drive(3, it);
-            }
+            outer_iterations(3);
             // What the flow model receives from SVAT 1 (its layer-1 record).
             unsa[day] = t.GRV.QUNSA(1);
-            drive(4);
-            drive(41);
-            drive(42);
+            step_end();
             inf[day] = x.QINFDTGW(1);
             for (int k = 1; k <= t.NUK; ++k)
                 if (x.ISVACT(k) > 0) worst[day] = std::max(worst[day], std::fabs(static_cast<double>(x.VCRDTGW(k))));
@@ -877,20 +888,15 @@ TEST_F(Tervik, EquilibriumStartWithoutForcingStaysStill) {
     equilibrium_soil();
     put("para_sim.inp",
         std::string("iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 0.25\ntervik_opt = 0\n") + db_key);
-    put("grv2svat.inp",
-        "        11           1    1\n"
-        "        21           2    1\n"
-        "        31           3    1\n");
-    std::string m;
-    for (int d = 0; d <= 20; ++d) m += mete_line(d, 2001, 0.0f, 0.0f);
-    put("mete_svat.inp", m);
+    every_svat_on_layer_1();
+    steady_mete(0.0f, 0.0f);
     constexpr int kSteps = 8;
     std::vector<std::vector<double>> level(kSteps + 1), storage(kSteps + 1), unsa(kSteps + 1), vcr(kSteps + 1);
     auto r = run([&] {
         drive(0);
         auto& t = tvkvar();
         auto& x = vdx1var();
-        for (int n = 1; n <= t.NGRVREC; ++n) t.GRV.HEAD(n) = x.SURFLSV(std::abs(t.KMAP(t.GRV.SVAT(n)))) - 0.3f;
+        heads_below_surface(0.3f);
         // Roots spread evenly over the root zone.
         even_roots();
         for (int s = 1; s <= kSteps; ++s) {
@@ -904,14 +910,9 @@ TEST_F(Tervik, EquilibriumStartWithoutForcingStaysStill) {
                 }
             }
             drive(102);
-            for (int it = 1; it <= 3; ++it) {
-                drive(2, it);
-                drive(3, it);
-            }
+            outer_iterations(3);
             for (int n = 1; n <= t.NGRVREC; ++n) unsa[s].push_back(t.GRV.QUNSA(n));
-            drive(4);
-            drive(41);
-            drive(42);
+            step_end();
             for (int k = 1; k <= t.NUK; ++k) {
                 level[s].push_back(x.HGW(k));
                 double sum = 0.0;
@@ -949,21 +950,15 @@ TEST_F(Tervik, BareSoilEvaporationLeavesAWetColumn) {
     equilibrium_soil();
     put("para_sim.inp",
         std::string("iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 1.0\ntervik_opt = 0\n") + db_key);
-    put("grv2svat.inp",
-        "        11           1    1\n"
-        "        21           2    1\n"
-        "        31           3    1\n");
-    std::string m;
-    for (int d = 0; d <= 20; ++d) m += mete_line(d, 2001, 4.0f, 0.5f);
-    put("mete_svat.inp", m);
+    every_svat_on_layer_1();
+    steady_mete(4.0f, 0.5f);
     constexpr int kSteps = 3;
     std::vector<double> ebs_top(kSteps + 1), ebs(kSteps + 1), smin(kSteps + 1), srz(kSteps + 1),
         recharge(kSteps + 1), vcr(kSteps + 1);
     auto r = run([&] {
         drive(0);
-        auto& t = tvkvar();
         auto& x = vdx1var();
-        for (int n = 1; n <= t.NGRVREC; ++n) t.GRV.HEAD(n) = x.SURFLSV(std::abs(t.KMAP(t.GRV.SVAT(n)))) - 0.8f;
+        heads_below_surface(0.8f);
         even_roots();
         for (int s = 1; s <= kSteps; ++s) {
             drive(101, 0, 1.0);
@@ -972,14 +967,9 @@ TEST_F(Tervik, BareSoilEvaporationLeavesAWetColumn) {
             ebs[s] = x.EBSDTGW(1);
             smin[s] = x.SMINRZ(1);
             srz[s] = x.SRZ(1);
-            for (int it = 1; it <= 3; ++it) {
-                drive(2, it);
-                drive(3, it);
-            }
+            outer_iterations(3);
             recharge[s] = x.RECHASL(1);
-            drive(4);
-            drive(41);
-            drive(42);
+            step_end();
             vcr[s] = x.VCRDTGW(1);
         }
     });
@@ -1085,13 +1075,8 @@ TEST_F(Tervik, RepeatedStepsGiveTheColumnsAndOutputsOfARunWithoutTheRepeat) {
     for (const auto& e : std::filesystem::recursive_directory_iterator("db"))
         if (e.path().filename() == "unsa_svat.bda")
             std::filesystem::copy_file(e.path(), e.path().parent_path() / "unsa_post.bda");
-    put("grv2svat.inp",
-        "        11           1    1\n"
-        "        21           2    1\n"
-        "        31           3    1\n");
-    std::string m;
-    for (int d = 0; d <= 40; ++d) m += mete_line(d, 2001, d < 10 ? 10.0f : 0.0f, d < 10 ? 0.5f : 6.0f);
-    put("mete_svat.inp", m);
+    every_svat_on_layer_1();
+    wet_then_dry_mete();
     constexpr int kDays = 14, kSave = 8, kRepeat = 3;
     // The post-processor sees every hand-off: its task, time and the length
     // of the interval it is handed.
@@ -1124,13 +1109,8 @@ TEST_F(Tervik, RepeatedStepsGiveTheColumnsAndOutputsOfARunWithoutTheRepeat) {
                 auto day = [&] {
                     drive(101, 0, 1.0);
                     drive(102);
-                    for (int it = 1; it <= 3; ++it) {
-                        drive(2, it);
-                        drive(3, it);
-                    }
-                    drive(4);
-                    drive(41);
-                    drive(42);
+                    outer_iterations(3);
+                    step_end();
                 };
                 for (int s = 1; s <= kDays; ++s) {
                     day();

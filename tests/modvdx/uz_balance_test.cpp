@@ -21,11 +21,8 @@ class Balance : public UzColumn {
 protected:
     static constexpr int NSV = 3;
     Balance() : UzColumn(NSV) {
+        top_tables();
         auto& u = vdx::unsatb();
-        for (auto* a : {&u.FBYPASS, &u.BETA2SPU, &u.FPRZ0, &u.FPRZ50, &u.FPRZ100}) {
-            a->allocate(1);
-            a->fill(0.0f);
-        }
         u.BETA2SPU(1) = 0.05f;
         // Saturated storage below the surface: 0.2 m in the top 0.5 m, 0.8 m
         // down to 2 m.
@@ -38,25 +35,9 @@ protected:
         u.VTHCUM(1, -1) = u.VTHCUM(1, 0) = 0.0f;
         u.VTHCUM(1, 1) = 0.2f;
         u.VTHCUM(1, 2) = 0.8f;
-        u.VTOPTB.allocate({-2, IGMAX}, {-10, 42}, {1, 1}, {1, 10});
-        u.VTOPTB.fill(-2.0f);
-        auto& l = vdx::lusetb();
-        l = vdx::LUSETB_T{};
-        l.ICMDLLU.allocate(1);
-        l.ICMDLLU(1) = 0;
-        for (auto* a : {&l.SPLOSSLU, &l.ALBEDOLU, &l.H1LU, &l.H2LU, &l.H3HLU, &l.H3LLU, &l.H4LU, &l.TPOTHLU,
-                        &l.TPOTLLU, &l.ALPHAWETCRITLU, &l.ALPHADRYCRITLU}) {
-            a->allocate(1);
-            a->fill(1.0f);
-        }
-        l.H1LU(1) = -0.1f;
-        l.H2LU(1) = -0.25f;
-        l.H3HLU(1) = l.H3LLU(1) = -4.0f;
-        l.H4LU(1) = -8.0f;
-        for (int i = 0; i <= 100; ++i) {
-            l.RDTBLU.push_back(0.01 * i);
-            l.RDTBLU.push_back(0.01 * i);
-        }
+        // Every column of the land use but the uptake heads at 1.
+        auto& l = uptake_land_use();
+        for (auto* a : {&l.SPLOSSLU, &l.ALBEDOLU, &l.TPOTHLU, &l.TPOTLLU}) a->fill(1.0f);
         auto& c = vdx::tvkctrl();
         c.DTGW = 1.0;
         vdx::vdx1var().TEMPGWSV.fill(-9999.0f);
@@ -85,7 +66,6 @@ protected:
             v.SRZ_OLD(k) = v.SSD(1, k);
         }
     }
-    ~Balance() override { vdx::lusetb() = vdx::LUSETB_T{}; }
 
     // Forcing of SVAT k for the coming daily step: rain P, transpiration
     // and evaporation demand, and sprinkling from groundwater SPR (m/d).

@@ -5,11 +5,17 @@
 // that grows drier with the depth of the groundwater and with the pressure
 // position, so every inversion has a unique answer.
 #include <cmath>
+#include <cstdio>
+#include <string>
 
+#include "lusetb.hpp"
 #include "tvk_data.hpp"
 #include "unsatb.hpp"
+#include "vdx1crpsoil.hpp"
+#include "vdx1dfunsa.hpp"
 #include "vdx1var.hpp"
 #include "vdx_fixture.hpp"
+#include "vesk_test_support.hpp"
 
 class UzColumn : public VdxDir {
 protected:
@@ -103,6 +109,69 @@ protected:
     ~UzColumn() override {
         vdx::unsatb() = vdx::UNSATB_T{};
         vdx::vdx1var() = vdx::VDX1VAR_T{};
+        vdx::lusetb() = vdx::LUSETB_T{};
+    }
+
+    // The land-use table of one land use with the default interception
+    // model; each fixture adds the columns its routines read.
+    static vdx::LUSETB_T& one_land_use() {
+        auto& l = vdx::lusetb();
+        l = vdx::LUSETB_T{};
+        l.NLU = 1;
+        l.ICMDLLU.allocate(1);
+        l.ICMDLLU(1) = 0;
+        return l;
+    }
+    // The one land use as the top system reads it: water-uptake heads of
+    // -0.1, -0.25, -4 and -8 m, low and high transpiration of 1 and 5 mm/d,
+    // critical alphas of 1, and roots spread evenly over the root zone. The
+    // other columns are zero.
+    static vdx::LUSETB_T& uptake_land_use() {
+        auto& l = one_land_use();
+        for (auto* a : {&l.SPLOSSLU, &l.ALBEDOLU, &l.H1LU, &l.H2LU, &l.H3HLU, &l.H3LLU, &l.H4LU, &l.TPOTHLU,
+                        &l.TPOTLLU, &l.ALPHAWETCRITLU, &l.ALPHADRYCRITLU}) {
+            a->allocate(1);
+            a->fill(0.0f);
+        }
+        l.H1LU(1) = -0.1f;
+        l.H2LU(1) = -0.25f;
+        l.H3HLU(1) = l.H3LLU(1) = -4.0f;
+        l.H4LU(1) = -8.0f;
+        l.TPOTLLU(1) = 0.001f;
+        l.TPOTHLU(1) = 0.005f;
+        l.ALPHAWETCRITLU(1) = l.ALPHADRYCRITLU(1) = 1.0f;
+        for (int i = 0; i <= 100; ++i) {
+            l.RDTBLU.push_back(0.01 * i);
+            l.RDTBLU.push_back(0.01 * i);
+        }
+        return l;
+    }
+    // The soil unit's tables of the top system: no bypass, no preferential
+    // root-zone fractions, and a top storage of -2 m everywhere.
+    static void top_tables() {
+        auto& u = vdx::unsatb();
+        for (auto* a : {&u.FBYPASS, &u.BETA2SPU, &u.FPRZ0, &u.FPRZ50, &u.FPRZ100}) {
+            a->allocate(1);
+            a->fill(0.0f);
+        }
+        u.VTOPTB.allocate({-2, IGMAX}, {-10, 42}, {1, 1}, {1, 10});
+        u.VTOPTB.fill(-2.0f);
+    }
+    // SVAT 1 at the start of a top-system step: land use 1, infiltration
+    // capacity 1 cm/d, no surface water, groundwater in row 5 with the boxes
+    // at that row's storage, and a demand of 3 mm/d of transpiration.
+    static void top_state(int vegetation_kind) {
+        auto& v = vdx::vdx1var();
+        v.LUSV(1) = 1;
+        v.IVGKIND(1) = vegetation_kind;
+        v.USCL3SV(1) = 1.0f;
+        v.QINFSV(1) = 0.01f;
+        v.HSW(1) = -9999.0f;
+        v.HGW(1) = 9.0f;
+        v.IGW(1) = 5;
+        v.SLCV(1) = 0.5f;
+        v.TPOTSV(1) = 0.003f;
+        for (int b = 1; b <= 3; ++b) v.SSD(b, 1) = stor(b, 5, 20);
     }
 
     // Storage of box b: deeper groundwater and drier positions hold less.
@@ -113,3 +182,46 @@ protected:
     // Steady root-zone flux, rising with the pressure position.
     static float flux(int g, int p) { return -0.002f * static_cast<float>(g) + 0.0001f * static_cast<float>(p); }
 };
+
+// One soil horizon, "loam", whose moisture falls from 0.45 at saturation to
+// 0.15 at pF 5: its files written to the working folder and read as the
+// soil functions of a crop's compartments.
+inline void read_loam_horizon() {
+    vesk_test::write_file("hznpar_humex.csv", "name\nloam\n");
+    std::string t;
+    char buf[200];
+    for (int r = 1; r <= 20; ++r) {
+        const double th = 0.15 + 0.3 * (r - 1) / 19.0;
+        std::snprintf(buf, sizeof buf, "%d,%.17g,%.17g,1.0,%.17g,0.0\n", r, -std::pow(10.0, 5.0 - 0.3 * (r - 1)), th,
+                      1e-4);
+        t += buf;
+    }
+    vesk_test::write_file("loam_sptab.csv", t);
+    int ierr = 0;
+    EXPECT_TRUE(vdx::read_horizon_tables("./", vdx::tvkctrl().LUNINFO, ierr));
+}
+
+// Twenty post-processor compartments of 1 cm in one layer of post unit 1,
+// the head falling 10 cm per cm and the post profile PVDX_STEP cm per cm,
+// all at 10 degrees. The map from SVATs to post units is the caller's.
+inline void twenty_post_compartments(vdx::POSTPROF_T& p, float pvdx_step) {
+    p.LAYAGG.allocate(1, 20);
+    p.LAYAGG.fill(1);
+    p.NLAYS.allocate(1);
+    p.NLAYS(1) = 1;
+    for (auto* a : {&p.BDLAY, &p.PFRAC1, &p.PFRAC2, &p.PFRAC3, &p.PFRAC4}) a->allocate(1, 1);
+    p.BDLAY(1, 1) = 1.4f;
+    p.PFRAC1(1, 1) = 0.03f;
+    p.PFRAC2(1, 1) = 0.2f;
+    p.PFRAC3(1, 1) = 0.5f;
+    p.PFRAC4(1, 1) = 0.27f;
+    for (auto* a : {&p.HAGGCM, &p.PVDXPROF, &p.TEMPC}) a->allocate(1, 20);
+    p.THETAPOST.allocate(1, 20);
+    for (int j = 1; j <= 20; ++j) {
+        p.ZAGG.push_back(0.01 * j);
+        p.DZAGG.push_back(0.01);
+        p.HAGGCM(1, j) = -10.0f * static_cast<float>(j);
+        p.PVDXPROF(1, j) = pvdx_step * static_cast<float>(j);
+        p.TEMPC(1, j) = 10.0f;
+    }
+}

@@ -4,12 +4,9 @@
 // compartments at the top.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
-#include <string>
-
 #include "tvk_data.hpp"
 #include "unsatb.hpp"
+#include "uz_column.hpp"
 #include "vdx1crpsoil.hpp"
 #include "vdx1dfunsa.hpp"
 #include "vdx1tabfun.hpp"
@@ -23,20 +20,7 @@ protected:
     CropSoil() {
         vdx::unsatb() = vdx::UNSATB_T{};
         vdx::humexcrpvar() = vdx::HUMEXCRPVAR_T{};
-        // One horizon whose moisture falls from 0.45 at saturation to 0.15
-        // at pF 5.
-        put("hznpar_humex.csv", "name\nloam\n");
-        std::string t;
-        char buf[200];
-        for (int r = 1; r <= 20; ++r) {
-            const double th = 0.15 + 0.3 * (r - 1) / 19.0;
-            std::snprintf(buf, sizeof buf, "%d,%.17g,%.17g,1.0,%.17g,0.0\n", r, -std::pow(10.0, 5.0 - 0.3 * (r - 1)),
-                          th, 1e-4);
-            t += buf;
-        }
-        put("loam_sptab.csv", t);
-        int ierr = 0;
-        EXPECT_TRUE(vdx::read_horizon_tables("./", vdx::tvkctrl().LUNINFO, ierr));
+        read_loam_horizon();
         auto& u = vdx::unsatb();
         u.NSPU = 1;
         u.LAYHZN.allocate(1, 5);
@@ -46,32 +30,17 @@ protected:
         tv.EK.allocate(1);
         tv.EK(1) = 1;
         u.NBOX = 1;
+        int ierr = 0;
         vdx::VDX1AL(0, ierr);
         auto& v = vdx::vdx1var();
         v.ISOILSV(1) = 1;
         v.RZDPRVSV(1) = 0.10f;
         v.TEMPSV(1) = 12.0f;
-        // Twenty post compartments of 1 cm, one layer, post unit 1.
+        // Twenty post compartments of 1 cm, one layer, post unit 1; the post
+        // profile two steps at twice the head, the top 2 cm hot.
         p.ME = {-1};
-        p.LAYAGG.allocate(1, 20);
-        p.LAYAGG.fill(1);
-        p.NLAYS.allocate(1);
-        p.NLAYS(1) = 1;
-        for (auto* a : {&p.BDLAY, &p.PFRAC1, &p.PFRAC2, &p.PFRAC3, &p.PFRAC4}) a->allocate(1, 1);
-        p.BDLAY(1, 1) = 1.4f;
-        p.PFRAC1(1, 1) = 0.03f;
-        p.PFRAC2(1, 1) = 0.2f;
-        p.PFRAC3(1, 1) = 0.5f;
-        p.PFRAC4(1, 1) = 0.27f;
-        for (auto* a : {&p.HAGGCM, &p.PVDXPROF, &p.TEMPC}) a->allocate(1, 20);
-        p.THETAPOST.allocate(1, 20);
-        for (int j = 1; j <= 20; ++j) {
-            p.ZAGG.push_back(0.01 * j);
-            p.DZAGG.push_back(0.01);
-            p.HAGGCM(1, j) = -10.0f * static_cast<float>(j);
-            p.PVDXPROF(1, j) = -40.0f * static_cast<float>(j);  // two steps at twice the head
-            p.TEMPC(1, j) = j <= 2 ? 60.0f : 10.0f;
-        }
+        twenty_post_compartments(p, -40.0f);
+        p.TEMPC(1, 1) = p.TEMPC(1, 2) = 60.0f;
         vdx::tvkctrl().POSTVDXO2_OPT = 2;
     }
     ~CropSoil() override {

@@ -15,50 +15,12 @@ namespace {
 class Top : public UzColumn {
 protected:
     Top() {
-        auto& u = vdx::unsatb();
-        for (auto* a : {&u.FBYPASS, &u.BETA2SPU, &u.FPRZ0, &u.FPRZ50, &u.FPRZ100}) {
-            a->allocate(1);
-            a->fill(0.0f);
-        }
-        u.BETA2SPU(1) = 0.05f;
-        u.VTOPTB.allocate({-2, IGMAX}, {-10, 42}, {1, 1}, {1, 10});
-        u.VTOPTB.fill(-2.0f);
-        auto& l = vdx::lusetb();
-        l = vdx::LUSETB_T{};
-        l.NLU = 1;
-        l.ICMDLLU.allocate(1);
-        l.ICMDLLU(1) = 0;
-        for (auto* a : {&l.SPLOSSLU, &l.ALBEDOLU, &l.H1LU, &l.H2LU, &l.H3HLU, &l.H3LLU, &l.H4LU, &l.TPOTHLU,
-                        &l.TPOTLLU, &l.ALPHAWETCRITLU, &l.ALPHADRYCRITLU}) {
-            a->allocate(1);
-            a->fill(0.0f);
-        }
-        l.H1LU(1) = -0.1f;
-        l.H2LU(1) = -0.25f;
-        l.H3HLU(1) = l.H3LLU(1) = -4.0f;
-        l.H4LU(1) = -8.0f;
-        l.TPOTLLU(1) = 0.001f;
-        l.TPOTHLU(1) = 0.005f;
-        l.ALPHAWETCRITLU(1) = l.ALPHADRYCRITLU(1) = 1.0f;
-        for (int i = 0; i <= 100; ++i) {
-            l.RDTBLU.push_back(0.01 * i);
-            l.RDTBLU.push_back(0.01 * i);
-        }
-        auto& v = vdx::vdx1var();
-        v.LUSV(1) = 1;
-        v.IVGKIND(1) = 1;
-        v.USCL3SV(1) = 1.0f;
-        v.QINFSV(1) = 0.01f;
-        v.VXMU(1) = 0.001f;
-        v.HSW(1) = -9999.0f;
-        v.HGW(1) = 9.0f;
-        v.DPGWSV(1) = 1.0f;
-        v.IGW(1) = 5;
-        v.SLCV(1) = 0.5f;
-        v.TPOTSV(1) = 0.003f;
-        for (int b = 1; b <= 3; ++b) v.SSD(b, 1) = stor(b, 5, 20);
+        top_tables();
+        vdx::unsatb().BETA2SPU(1) = 0.05f;
+        uptake_land_use();
+        top_state(1);
+        vdx::vdx1var().VXMU(1) = 0.001f;
     }
-    ~Top() override { vdx::lusetb() = vdx::LUSETB_T{}; }
     int top(int idtsw = 1, int ndtsw = 1, float dtsw = 0.1f, int oxy = 1) {
         int ierr = 9;
         testing::internal::CaptureStdout();

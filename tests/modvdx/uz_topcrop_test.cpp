@@ -3,8 +3,6 @@
 // back by the crop model, and the errors of a crop side that is missing.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "lusetb.hpp"
@@ -22,91 +20,27 @@ void count_recall(int vg) { ++recalls[vg]; }
 class TopCrop : public UzColumn {
 protected:
     TopCrop() {
+        top_tables();
+        // The soil functions of the crop's compartments.
+        read_loam_horizon();
         auto& u = vdx::unsatb();
-        for (auto* a : {&u.FBYPASS, &u.BETA2SPU, &u.FPRZ0, &u.FPRZ50, &u.FPRZ100}) {
-            a->allocate(1);
-            a->fill(0.0f);
-        }
-        u.VTOPTB.allocate({-2, IGMAX}, {-10, 42}, {1, 1}, {1, 10});
-        u.VTOPTB.fill(-2.0f);
-        // The soil functions of the crop's compartments: one horizon whose
-        // moisture falls from 0.45 at saturation to 0.15 at pF 5.
-        put("hznpar_humex.csv", "name\nloam\n");
-        std::string t;
-        char buf[200];
-        for (int r = 1; r <= 20; ++r) {
-            const double th = 0.15 + 0.3 * (r - 1) / 19.0;
-            std::snprintf(buf, sizeof buf, "%d,%.17g,%.17g,1.0,%.17g,0.0\n", r, -std::pow(10.0, 5.0 - 0.3 * (r - 1)),
-                          th, 1e-4);
-            t += buf;
-        }
-        put("loam_sptab.csv", t);
-        int ierr = 0;
-        EXPECT_TRUE(vdx::read_horizon_tables("./", vdx::tvkctrl().LUNINFO, ierr));
         u.LAYHZN.allocate(1, 5);
         u.LAYHZN.fill(1);
         vdx::humexcrpvar() = vdx::HUMEXCRPVAR_T{};
 
-        auto& l = vdx::lusetb();
-        l = vdx::LUSETB_T{};
-        l.NLU = 1;
+        auto& l = uptake_land_use();
         l.NVG = 2;
-        l.ICMDLLU.allocate(1);
-        l.ICMDLLU(1) = 0;
-        for (auto* a : {&l.SPLOSSLU, &l.ALBEDOLU, &l.H1LU, &l.H2LU, &l.H3HLU, &l.H3LLU, &l.H4LU, &l.TPOTHLU,
-                        &l.TPOTLLU, &l.ALPHAWETCRITLU, &l.ALPHADRYCRITLU}) {
-            a->allocate(1);
-            a->fill(0.0f);
-        }
-        l.H1LU(1) = -0.1f;
-        l.H2LU(1) = -0.25f;
-        l.H3HLU(1) = l.H3LLU(1) = -4.0f;
-        l.H4LU(1) = -8.0f;
-        l.TPOTLLU(1) = 0.001f;
-        l.TPOTHLU(1) = 0.005f;
-        l.ALPHAWETCRITLU(1) = l.ALPHADRYCRITLU(1) = 1.0f;
-        for (int i = 0; i <= 100; ++i) {
-            l.RDTBLU.push_back(0.01 * i);
-            l.RDTBLU.push_back(0.01 * i);
-        }
+        top_state(2);
         auto& v = vdx::vdx1var();
-        v.LUSV(1) = 1;
         v.VGSV(1) = 2;
-        v.IVGKIND(1) = 2;
-        v.USCL3SV(1) = 1.0f;
-        v.QINFSV(1) = 0.01f;
-        v.HSW(1) = -9999.0f;
-        v.HGW(1) = 9.0f;
-        v.IGW(1) = 5;
-        v.SLCV(1) = 0.5f;
-        v.TPOTSV(1) = 0.003f;
         v.RZDPRVSV(1) = 0.10f;
         v.TEMPSV(1) = 12.0f;
-        for (int b = 1; b <= 3; ++b) v.SSD(b, 1) = stor(b, 5, 20);
 
         // Twenty post compartments of 1 cm whose head falls 10 cm per cm:
         // the crop's compartments of 2, 3 and 5 cm hold -15, -40 and -80 cm.
         p.ME.assign(101, 0);
         p.ME[100] = -1;  // SVAT 101 is post unit 1
-        p.LAYAGG.allocate(1, 20);
-        p.LAYAGG.fill(1);
-        p.NLAYS.allocate(1);
-        p.NLAYS(1) = 1;
-        for (auto* a : {&p.BDLAY, &p.PFRAC1, &p.PFRAC2, &p.PFRAC3, &p.PFRAC4}) a->allocate(1, 1);
-        p.BDLAY(1, 1) = 1.4f;
-        p.PFRAC1(1, 1) = 0.03f;
-        p.PFRAC2(1, 1) = 0.2f;
-        p.PFRAC3(1, 1) = 0.5f;
-        p.PFRAC4(1, 1) = 0.27f;
-        for (auto* a : {&p.HAGGCM, &p.PVDXPROF, &p.TEMPC}) a->allocate(1, 20);
-        p.THETAPOST.allocate(1, 20);
-        for (int j = 1; j <= 20; ++j) {
-            p.ZAGG.push_back(0.01 * j);
-            p.DZAGG.push_back(0.01);
-            p.HAGGCM(1, j) = -10.0f * static_cast<float>(j);
-            p.PVDXPROF(1, j) = -10.0f * static_cast<float>(j);
-            p.TEMPC(1, j) = 10.0f;
-        }
+        twenty_post_compartments(p, -10.0f);
 
         // Vegetation type 2 is an arable crop in slot 1, growing, with roots
         // spread evenly over the root zone.
@@ -128,7 +62,6 @@ protected:
         c.PROF = &p;
     }
     ~TopCrop() override {
-        vdx::lusetb() = vdx::LUSETB_T{};
         vdx::cropside() = vdx::CROPSIDE_T{};
         vdx::humexcrpvar() = vdx::HUMEXCRPVAR_T{};
     }

@@ -14,12 +14,8 @@ namespace {
 class Vegetation : public UzColumn {
 protected:
     Vegetation() {
-        auto& l = vdx::lusetb();
-        l = vdx::LUSETB_T{};
-        l.NLU = 1;
+        auto& l = one_land_use();
         l.NVG = 2;
-        l.ICMDLLU.allocate(1);
-        l.ICMDLLU(1) = 0;
         for (auto* a : {&l.ALBEDOLU, &l.VXICLAILU}) {
             a->allocate(1);
             a->fill(0.0f);
@@ -84,7 +80,6 @@ protected:
         v.IGW(1) = 5;
         for (int b = 1; b <= 3; ++b) v.SSD(b, 1) = -0.01f * static_cast<float>(b);
     }
-    ~Vegetation() override { vdx::lusetb() = vdx::LUSETB_T{}; }
 };
 
 TEST_F(Vegetation, DayTables) {

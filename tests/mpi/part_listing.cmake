@@ -5,20 +5,15 @@
 #   -DCASE_DIR= -DWORK_DIR= -DEXE= -DMPIRUN= (;-list) -DVUVNAME=
 #   -DSERIAL_VUV= -DRUNS= (;-list of NP:VUVFILE) -DCOMPARE= -DLISTCOMPARE=
 #   -DNAMFILE= -DHEAD= -DLISTING= -DTOL= -DRATETOL=
-separate_arguments(_mpirun NATIVE_COMMAND "${MPIRUN}")
+include(${CMAKE_CURRENT_LIST_DIR}/part_common.cmake)
 
 function(prepare dir vuv)
-  file(REMOVE_RECURSE ${dir})
-  file(COPY ${CASE_DIR}/ DESTINATION ${dir})
+  part_fresh_copy(${dir})
   configure_file(${CASE_DIR}/${vuv} ${dir}/${VUVNAME} COPYONLY)
 endfunction()
 
 prepare(${WORK_DIR}/serial ${SERIAL_VUV})
-execute_process(COMMAND ${EXE} ${NAMFILE} WORKING_DIRECTORY ${WORK_DIR}/serial
-  RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 60)
-if(NOT "${_rc}" STREQUAL "0")
-  message(FATAL_ERROR "serial run: status ${_rc}\n${_out}${_err}")
-endif()
+part_run(${WORK_DIR}/serial 0 ${NAMFILE} 60 "serial run")
 
 foreach(_run IN LISTS RUNS)
   string(REPLACE ":" ";" _parts "${_run}")
@@ -26,17 +21,8 @@ foreach(_run IN LISTS RUNS)
   list(GET _parts 1 _vuv)
   set(_dir ${WORK_DIR}/np${_np}_${_vuv})
   prepare(${_dir} ${_vuv})
-  execute_process(COMMAND ${_mpirun} -n ${_np} ${EXE} ${NAMFILE} WORKING_DIRECTORY ${_dir}
-    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 60)
-  if(NOT "${_rc}" STREQUAL "0")
-    message(FATAL_ERROR "run on ${_np} processes with ${_vuv}: status ${_rc}\n${_out}${_err}")
-  endif()
-  execute_process(COMMAND ${COMPARE} ${WORK_DIR}/serial ${_dir} ${_np} ${HEAD} ${LISTING} ${TOL}
-    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
-  message("${_out}${_err}")
-  if(NOT "${_rc}" STREQUAL "0")
-    message(FATAL_ERROR "${_np} processes with ${_vuv} differ from the serial run")
-  endif()
+  part_run(${_dir} ${_np} ${NAMFILE} 60 "run on ${_np} processes with ${_vuv}")
+  part_check_heads(${_dir} ${_np} "${_np} processes with ${_vuv} differ from the serial run")
   set(_listings "")
   math(EXPR _last "${_np} - 1")
   foreach(_p RANGE ${_last})
@@ -49,10 +35,6 @@ foreach(_run IN LISTS RUNS)
     endif()
     list(APPEND _listings ${_dir}/${LISTING}.p${_suffix})
   endforeach()
-  execute_process(COMMAND ${LISTCOMPARE} ${WORK_DIR}/serial/${LISTING} ${RATETOL} ${_listings}
-    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
-  message("${_out}${_err}")
-  if(NOT "${_rc}" STREQUAL "0")
-    message(FATAL_ERROR "the listings of ${_np} processes with ${_vuv} name other cells than the serial one")
-  endif()
+  part_check("the listings of ${_np} processes with ${_vuv} name other cells than the serial one"
+    ${LISTCOMPARE} ${WORK_DIR}/serial/${LISTING} ${RATETOL} ${_listings})
 endforeach()

@@ -5,38 +5,16 @@
 # tables of the listing (part_obs_compare).
 #   -DCASE_DIR= -DNAMFILE= -DWORK_DIR= -DEXE= -DMPIRUN= (;-list) -DNPS= (;-list)
 #   -DCOMPARE= -DOBSCOMPARE= -DHEAD= -DLISTING= -DTOL= -DFILES= (;-list of KIND:FILE)
-separate_arguments(_mpirun NATIVE_COMMAND "${MPIRUN}")
+include(${CMAKE_CURRENT_LIST_DIR}/part_common.cmake)
 
-function(prepare dir)
-  file(REMOVE_RECURSE ${dir})
-  file(COPY ${CASE_DIR}/ DESTINATION ${dir})
-endfunction()
-
-prepare(${WORK_DIR}/serial)
-execute_process(COMMAND ${EXE} ${NAMFILE} WORKING_DIRECTORY ${WORK_DIR}/serial
-  RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 120)
-if(NOT "${_rc}" STREQUAL "0")
-  message(FATAL_ERROR "serial run: status ${_rc}\n${_out}${_err}")
-endif()
+part_fresh_copy(${WORK_DIR}/serial)
+part_run(${WORK_DIR}/serial 0 ${NAMFILE} 120 "serial run")
 
 foreach(_np IN LISTS NPS)
   set(_dir ${WORK_DIR}/np${_np})
-  prepare(${_dir})
-  execute_process(COMMAND ${_mpirun} -n ${_np} ${EXE} ${NAMFILE} WORKING_DIRECTORY ${_dir}
-    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 120)
-  if(NOT "${_rc}" STREQUAL "0")
-    message(FATAL_ERROR "run on ${_np} processes: status ${_rc}\n${_out}${_err}")
-  endif()
-  execute_process(COMMAND ${COMPARE} ${WORK_DIR}/serial ${_dir} ${_np} ${HEAD} ${LISTING} ${TOL}
-    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
-  message("${_out}${_err}")
-  if(NOT "${_rc}" STREQUAL "0")
-    message(FATAL_ERROR "heads or budgets of ${_np} processes differ from the serial run")
-  endif()
-  execute_process(COMMAND ${OBSCOMPARE} ${WORK_DIR}/serial ${_dir} ${_np} ${TOL} ${LISTING} ${FILES}
-    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
-  message("${_out}${_err}")
-  if(NOT "${_rc}" STREQUAL "0")
-    message(FATAL_ERROR "observation output of ${_np} processes differs from the serial run")
-  endif()
+  part_fresh_copy(${_dir})
+  part_run(${_dir} ${_np} ${NAMFILE} 120 "run on ${_np} processes")
+  part_check_heads(${_dir} ${_np} "heads or budgets of ${_np} processes differ from the serial run")
+  part_check("observation output of ${_np} processes differs from the serial run"
+    ${OBSCOMPARE} ${WORK_DIR}/serial ${_dir} ${_np} ${TOL} ${LISTING} ${FILES})
 endforeach()
