@@ -78,6 +78,23 @@ namespace {
 
 void refill(std::vector<float>& v) { std::fill(v.begin(), v.end(), kXchNoData); }
 
+// A unit's record on a cell below the top layer (the well of its sprinkling)
+// carries only the abstraction; its storage factor is zero by construction.
+// Taken as a value it would replace the storage of that cell by nothing (in
+// a partitioned run only where the unit is simulated, so the processes
+// would not even agree on it). Such records hand over no storage factor and
+// the cell keeps the storage of its layer.
+void uz_keep_storage_below_top_layer() {
+    for (int i = 1; i <= XCHGRVTVKNID; ++i) {
+        if (XCHGRVTVKCELLS[static_cast<std::size_t>(3 * (i - 1))] <= 1) continue;
+        const int last = XCHTVK2GRVOFF[static_cast<std::size_t>(i - 1)];
+        for (int j = gv2005_comp::coupling_window_start(XCHTVK2GRVOFF, i); j <= last; ++j) {
+            const int p = gv2005_comp::coupling_position(XCHTVK2GRVMAP, j, XCHTVKGRVSC.size());
+            XCHTVKGRVSC[static_cast<std::size_t>(p - 1)] = kXchNoData;
+        }
+    }
+}
+
 }  // namespace
 
 void uz_connect_cross_process() {
@@ -144,6 +161,7 @@ void uz_before_iteration(int IGRID, int& IVDXITER, bool STEADY, bool LLPF) {
     refill(XCHTVKGRVFLUX);
     if (STEADY) return;
     DRIVERCHK(VADOREX_PUTSTORAGEFACTOR(XCHTVKGRVSC.data(), kXchNoData), "vadorex_PutStorageFactor");
+    uz_keep_storage_below_top_layer();
     if (LLPF) {
         DRIVERCHK(GV2005_GETSTORAGEFACTORLPF(IGRID, XCHTVKGRVSC, XCHGRVTVKNID, XCHTVK2GRVMAP, XCHTVK2GRVOFF,
                                              kXchNoData),

@@ -47,6 +47,22 @@ constexpr double kDitchLevel = 0.0;
 // Land surface: 1.5 m at the ditch rising 0.1 m per column to the east.
 double surface_of(int col) { return 1.4 + 0.1 * col; }
 
+// The deep form of the case (two layers, sprinkling from a well of the
+// lower one) lies this much higher, so that its water table stays below the
+// surface all year.
+constexpr double kDeepRise = 2.5;
+double year_surface(int col, bool deep) { return surface_of(col) + (deep ? kDeepRise : 0.0); }
+
+// The sprinkling of the deep form: the columns of the north-east corner
+// (columns 10 and 11 of rows 1 and 2) draw from one well in the lower
+// layer in the south-west (column 3, row 9), far across the grid from them,
+// so that a partition puts the columns and their well on different
+// processes.
+bool year_sprinkled(int col, int row) { return (col == 10 || col == 11) && row <= 2; }
+constexpr int kWellCol = 3, kWellRow = 9;
+// The last day but one on which the summer lowers every head of the deep form.
+constexpr int kDeepFallingUntil = 190;
+
 // Soil unit 1 in the northern half, 2 in the southern.
 int soil_of(int row) { return row <= kYearRows / 2 ? 1 : 2; }
 
@@ -183,13 +199,15 @@ std::vector<soildb::Rec> year_bulk(const YearSoil& s, const std::vector<float>& 
 }
 
 // The soil database: two units of the same layout and different soils.
-void write_year_soil(const fs::path& dir) {
+// The groundwater levels of its rows lie 10 cm apart, or 20 cm for the deep
+// form, whose water table lies up to 5 m below the surface.
+void write_year_soil(const fs::path& dir, bool deep) {
     soildb::Db db;
     db.nw = 64;
     for (auto& u : db.units) {
         u.gwcm.clear();
         // Groundwater levels of the rows in cm relative to the surface.
-        for (int i = 0; i < 52; ++i) u.gwcm.push_back(-10.0f * static_cast<float>(i));
+        for (int i = 0; i < 52; ++i) u.gwcm.push_back((deep ? -20.0f : -10.0f) * static_cast<float>(i));
     }
     std::vector<std::vector<soildb::Rec>> bulk;
     for (int s = 0; s < 2; ++s) {
@@ -220,13 +238,19 @@ double flow_only_recharge(int day) {
 // the partitioned runs solve alike, and merges the rasters of the
 // processes. Only the rasters the checks read are saved (heads, and the
 // exchange term of the coupled run): the budgets come from the listing.
-void write_coupled_year(const fs::path& dir, bool coupled, bool exchange = false) {
+//
+// With deep on, the case has a second layer below the first, its surface
+// lies kDeepRise higher, and the columns of year_sprinkled() sprinkle in the
+// summer from a groundwater well in the second layer (the cross-process
+// exchange is then on, as the well's point file requires).
+void write_coupled_year(const fs::path& dir, bool coupled, bool exchange = false, bool deep = false) {
+    exchange = exchange || deep;
     write_year_raster(dir / "bnd.vgf", [](int j, int) { return j == 1 ? -1.0 : 1.0; });
     write_year_raster(dir / "shd.vgf", [](int j, int) { return j == 1 ? kDitchLevel : 0.8; });
-    write_year_raster(dir / "sev.vgf", [](int j, int) { return surface_of(j); });
+    write_year_raster(dir / "sev.vgf", [deep](int j, int) { return year_surface(j, deep); });
     write_year_raster(dir / "sfu.vgf", [](int, int i) { return soil_of(i); });
     write_year_raster(dir / "svat.vgf", [](int j, int) { return j == 1 ? 0.0 : 1.0; });
-    write_year_soil(dir / "soil");
+    write_year_soil(dir / "soil", deep);
 
     // Unsaturated-zone entries: units (none on the ditch), land use, root
     // zone (cm), soil, meteo station, surface level, sprinkling (none),
@@ -241,22 +265,47 @@ void write_coupled_year(const fs::path& dir, bool coupled, bool exchange = false
         "1.0,0.0,1", "1.0,0.0,1"};
     const std::vector<std::string> copies = {"user_para_sim.inp", "mete_svat.inp", "luse_svat.inp",
                                              "sel_svat_csv.inp", "init_svat.inp", "fact_svat.inp"};
-    std::string text = "out\n1 1 " + std::to_string(kYearDays) + " 0 1 0 0 0" + (exchange ? " 0 0 1" : "") +
-                       "\n1 0 0 0 0\n" +
+    std::string text = "out\n" + std::string(deep ? "2 2 " : "1 1 ") + std::to_string(kYearDays) + " 0 1 0 0 0" +
+                       (exchange ? " 0 0 1" : "") + "\n1 0 0 0 0\n" +
                        "-100 30 0.00001 1.0 0.98 0 1\n0 0 1200 1000 100 0\nNOT READ\n" +
-                       "1 0 (bnd)\n1 1 0 (shd)\n1 0 (kdw)\n1 0 (sto)\n" +
-                       (coupled ? "1 1 1 (grs)\n" : "1 0 (rch)\n") +
-                       "0 0 1200 1000\nMODULES\n1 (bnd)\n1,1.0,0.0,.\\bnd.vgf\n1 (shd)\n1,1.0,0.0,.\\shd.vgf\n" +
-                       "1 (kdw)\n1,1.0,0.0,300.0\n1 (sto)\n1,1.0,0.0,0.1\n";
+                       "1 0 (bnd)\n1 1 0 (shd)\n1 0 (kdw)\n" + (deep ? "1 0 (vcw)\n" : "") + "1 0 (sto)\n" +
+                       (coupled ? (deep ? "1 2 1 2 (grs)\n" : "1 1 1 (grs)\n") : "1 0 (rch)\n") +
+                       "0 0 1200 1000\nMODULES\n";
+    if (deep) {
+        // The lower layer conducts better and stores little; a resistance of
+        // 50 d parts the two.
+        text += "2 (bnd)\n1,1.0,0.0,.\\bnd.vgf\n2,1.0,0.0,.\\bnd.vgf\n2 (shd)\n1,1.0,0.0,.\\shd.vgf\n"
+                "2,1.0,0.0,.\\shd.vgf\n2 (kdw)\n1,1.0,0.0,300.0\n2,1.0,0.0,150.0\n1 (vcw)\n1,1.0,0.0,50.0\n"
+                "2 (sto)\n1,1.0,0.0,0.1\n2,1.0,0.0,0.001\n";
+    } else {
+        text += "1 (bnd)\n1,1.0,0.0,.\\bnd.vgf\n1 (shd)\n1,1.0,0.0,.\\shd.vgf\n"
+                "1 (kdw)\n1,1.0,0.0,300.0\n1 (sto)\n1,1.0,0.0,0.1\n";
+    }
     if (coupled) {
         // Under the exchange the sprinkling layer's entry names the well
         // point file and there is no capacity entry.
         text += std::to_string((exchange ? 21 : 22) + copies.size()) + " (grs)\n";
+        // The deep form names the well (point 1) on the sprinkling columns'
+        // cells; the sprinkling occurrence entry holds the point numbers.
         for (std::size_t e = 0; e < grs.size(); ++e) {
             if (exchange && e == 8) continue;
+            if (deep && e == 6) {
+                text += "1.0,0.0,.\\art.vgf\n";
+                continue;
+            }
             text += (exchange && e == 7 ? std::string("1.0,0.0,.\\wells.vpf") : grs[e]) + "\n";
         }
-        vesk_test::write_file(dir / "wells.vpf", "1\n5\nx\ny\nilay\nid\ncapacity\n0,TXT\n550.0 450.0 1 9 0.0\n");
+        if (deep) {
+            write_year_raster(dir / "art.vgf", [](int j, int i) { return year_sprinkled(j, i) ? 1.0 : 0.0; });
+            char well[96];
+            std::snprintf(well, sizeof well, "%.1f %.1f 2 1 2.0\n", (kWellCol - 0.5) * kYearCell,
+                          (kYearRows - kWellRow + 0.5) * kYearCell);
+            vesk_test::write_file(dir / "wells.vpf",
+                                  "1\n5\nx\ny\nilay\nid\ncapacity\n0,TXT\n" + std::string(well));
+        } else {
+            vesk_test::write_file(dir / "wells.vpf",
+                                  "1\n5\nx\ny\nilay\nid\ncapacity\n0,TXT\n550.0 450.0 1 9 0.0\n");
+        }
         for (const std::string& c : copies) text += c + "\n";
     }
     text += "PERIODS\n";
@@ -282,7 +331,16 @@ void write_coupled_year(const fs::path& dir, bool coupled, bool exchange = false
         mete += year_mete_line(d, rain, etref);
     }
     vesk_test::write_file(dir / "mete_svat.inp", mete);
-    vesk_test::write_file(dir / "luse_svat.inp", "     1 grass                   1 1. 1.\n");
+    std::string luse = "     1 grass                   1 1. 1.";
+    if (deep) {
+        // Sprinkling in June, July and August: a gift of 2 mm a day once the
+        // root zone is drier than -1 m.
+        char b[160];
+        std::snprintf(b, sizeof b, "%56s%8.2f%8.2f%8.2f%8.2f%6.1f%6.1f%6.1f", "", -1.0, 0.0, 2.0, 1.0, 1.0, 152.0,
+                      243.0);
+        luse += b;
+    }
+    vesk_test::write_file(dir / "luse_svat.inp", luse + "\n");
     // Bare soil all year: the summer dries the columns by soil evaporation
     // at the reference rate; no root-zone limit.
     std::string fact;
@@ -322,11 +380,13 @@ std::size_t year_cell(int col, int row) {
     return static_cast<std::size_t>((row - 1) * kYearCols + col - 1);
 }
 
-// The daily rasters of one result (head, bdggrs, ...) of a run in dir.
-std::vector<std::vector<double>> year_daily(const fs::path& dir, const std::string& what) {
+// The daily rasters of one result (head, bdggrs, ...) of a run in dir, of
+// one layer.
+std::vector<std::vector<double>> year_daily(const fs::path& dir, const std::string& what, int layer = 1) {
     std::vector<std::vector<double>> days;
     for (int d = 0; d < kYearDays; ++d) {
-        days.push_back(year_raster(dir / "out" / what / (what + "_" + year_date(d) + "_l1.vgf")));
+        days.push_back(year_raster(dir / "out" / what /
+                                   (what + "_" + year_date(d) + "_l" + std::to_string(layer) + ".vgf")));
         if (days.back().empty()) break;
     }
     return days;
@@ -352,8 +412,11 @@ fs::path year_listing(const fs::path& dir) {
 }
 
 // The seasons: heads fall through the dry summer and rise through the wet
-// winter; the first of May and the last of August bound the summer.
-void expect_seasons(const std::vector<std::vector<double>>& heads) {
+// winter; the first of May and the last of August bound the summer. Every
+// day of June up to day falling_until lowers the heads of every cell: in
+// the deep form the columns' draw fades once the water table lies deep, and
+// from mid-July the ditch refills the cells beside it.
+void expect_seasons(const std::vector<std::vector<double>>& heads, int falling_until = 242) {
     ASSERT_EQ(heads.size(), static_cast<std::size_t>(kYearDays));
     const double end_of_winter = year_mean_head(heads[119]);
     const double end_of_summer = year_mean_head(heads[242]);
@@ -363,7 +426,7 @@ void expect_seasons(const std::vector<std::vector<double>>& heads) {
     EXPECT_GT(end_of_year, end_of_summer + 0.05) << "heads must rise in the wet winter";
     EXPECT_GT(early_winter, year_mean_head(heads[0]) - 1e-3) << "winter rain must not lower the heads";
     // Every summer day lowers the heads of every cell away from the ditch.
-    for (int d = 151; d < 242; ++d) {
+    for (int d = 151; d < falling_until; ++d) {
         for (int i = 1; i <= kYearRows; ++i) {
             for (int j = 2; j <= kYearCols; ++j) {
                 ASSERT_LE(heads[static_cast<std::size_t>(d)][year_cell(j, i)],
@@ -481,10 +544,10 @@ struct YearRun {
     std::vector<std::vector<double>> heads;
 };
 
-YearRun year_run(const std::string& tag, bool coupled, int np, bool exchange = false) {
+YearRun year_run(const std::string& tag, bool coupled, int np, bool exchange = false, bool deep = false) {
     YearRun y;
     const fs::path dir = modeltest::scratch(tag + "_np" + std::to_string(np));
-    write_coupled_year(dir, coupled, exchange);
+    write_coupled_year(dir, coupled, exchange, deep);
     if (np == 1) {
         y.run = run_in(dir, "year.run");
     } else {
@@ -542,11 +605,11 @@ void flow_only(int np) {
 // The coupled year on one process: both models every day, both balances
 // closed, the seasons in the heads. The flow budget closes with the
 // exchange term in it and every column closes with its exchange out of it.
-void coupled_serial_checks(const YearRun& y) {
+void coupled_serial_checks(const YearRun& y, int falling_until = 242) {
     const fs::path dir = y.run.dir;
     EXPECT_NE(y.run.console.find("Running mode: GRAVLON-Vadorex"), std::string::npos) << y.run.console;
     expect_flow_budgets_close(dir, "DXC FLUXES");
-    expect_seasons(y.heads);
+    expect_seasons(y.heads, falling_until);
 
     // Units on every cell but the ditch's, one per cell.
     const std::map<int, std::size_t> cells = year_svat_cells(dir);
@@ -573,11 +636,11 @@ void coupled_serial_checks(const YearRun& y) {
 // The first day on which the water table of a cell away from the ditch
 // stands above the land surface in a run; the number of days when it never
 // does.
-std::size_t year_first_day_above_surface(const std::vector<std::vector<double>>& heads) {
+std::size_t year_first_day_above_surface(const std::vector<std::vector<double>>& heads, bool deep = false) {
     for (std::size_t d = 0; d < heads.size(); ++d) {
         for (int i = 1; i <= kYearRows; ++i) {
             for (int j = 2; j <= kYearCols; ++j) {
-                if (heads[d][year_cell(j, i)] > surface_of(j)) return d;
+                if (heads[d][year_cell(j, i)] > year_surface(j, deep)) return d;
             }
         }
     }
@@ -712,6 +775,170 @@ void coupled(int np, bool exchange = false) {
     for (const auto& [name, volume] : vs) {
         ASSERT_EQ(vp.count(name), 1u) << name;
         EXPECT_NEAR(vp.at(name), volume, 0.01 * moved) << name;
+    }
+}
+
+// The cross-process tables of a run: per process, the coupling ids it
+// shares with each other process (vuv_xch_iarmwp.p000, ...).
+std::map<int, std::map<int, std::vector<int>>> year_shared_ids(const fs::path& dir, int np) {
+    std::map<int, std::map<int, std::vector<int>>> out;
+    for (int p = 0; p < np; ++p) {
+        char name[32];
+        std::snprintf(name, sizeof name, "vuv_xch_iarmwp.p%03d", p);
+        const fs::path file = dir / "out" / "gv2005_tmp" / name;
+        if (!fs::exists(file)) {
+            ADD_FAILURE() << "no table " << file;
+            continue;
+        }
+        std::istringstream in(read_file(file));
+        int neighbours = 0;
+        in >> neighbours;
+        for (int n = 0; n < neighbours; ++n) {
+            int rank = -1, count = 0;
+            in >> rank >> count;
+            std::vector<int>& ids = out[p][rank];
+            for (int i = 0; i < count; ++i) {
+                int id = 0, l = 0, r = 0, c = 0;
+                in >> id >> l >> r >> c;
+                ids.push_back(id);
+            }
+        }
+        EXPECT_FALSE(in.fail()) << file;
+    }
+    return out;
+}
+
+// The coupling id of the well cell: the data-exchange record of layer 2.
+int year_well_id(const fs::path& dir) {
+    std::istringstream dxc(read_file(dir / "out" / "gv2005_tmp" / "year.dxc"));
+    std::string line;
+    std::getline(dxc, line);
+    std::getline(dxc, line);
+    int found = 0;
+    for (int l = 0, r = 0, c = 0, id = 0; dxc >> l >> r >> c >> id;) {
+        if (l == 2) {
+            EXPECT_EQ(found, 0) << "a second cell of layer 2 is coupled";
+            EXPECT_EQ(r, kWellRow);
+            EXPECT_EQ(c, kWellCol);
+            found = id;
+        }
+    }
+    return found;
+}
+
+// The coupled year of the deep form (two layers, the water table below the
+// surface all year, the north-east columns sprinkling in the summer from a
+// well in the lower layer of the south-west).
+//
+// Serially: the checks of the one-layer year, the water table below the
+// surface every day, and the well giving the sprinkling: the exchange term
+// of its lower-layer cell is the only one of that layer, draws water in the
+// summer and none in the winter.
+//
+// Partitioned: with no column swinging at the surface, the serial run is
+// followed within the closure every day of the year, not just in volume:
+// heads of both layers, exchange terms of both layers, the daily budgets
+// and the values of every column. The well cell lies on another process
+// than the columns that draw from it; the cross-process tables pair the two
+// processes on the well's coupling id, and the well's abstraction in the
+// flow model equals the serial one only when the columns' demand crosses
+// the process boundary (left on the columns' process it would vanish from
+// the well and the budgets by the whole sprinkling).
+void coupled_deep(int np) {
+    const YearRun serial = year_run("deep", true, 1, true, true);
+    ASSERT_EQ(serial.run.status, 0) << serial.run.console;
+      for (int d = 0; d < kYearDays; d += 7) { double mx = -99; for (int i = 1; i <= kYearRows; ++i) for (int j = 2; j <= kYearCols; ++j) mx = std::max(mx, serial.heads[d][year_cell(j,i)] - year_surface(j, true)); std::printf("ABOVE %.3f ", mx); } for (int d = 0; d < kYearDays; d += 7) std::printf("DBG %3d mean %.3f c2 %.3f c6 %.3f c12 %.3f well %.2f\n", d, year_mean_head(serial.heads[d]), serial.heads[d][year_cell(2,1)], serial.heads[d][year_cell(6,1)], serial.heads[d][year_cell(12,1)], w2.size() > (size_t)d ? w2[d][year_cell(kWellCol,kWellRow)] : -1.0); }
+    coupled_serial_checks(serial, kDeepFallingUntil);
+    ASSERT_EQ(year_first_day_above_surface(serial.heads, true), static_cast<std::size_t>(kYearDays))
+        << "the deep form must keep the water table below the surface";
+    const auto heads2 = year_daily(serial.run.dir, "head", 2);
+    ASSERT_EQ(heads2.size(), static_cast<std::size_t>(kYearDays));
+    const auto well = year_daily(serial.run.dir, "bdggrs", 2);
+    ASSERT_EQ(well.size(), static_cast<std::size_t>(kYearDays));
+    const std::size_t well_cell = year_cell(kWellCol, kWellRow);
+    double drawn = 0.0;
+    for (std::size_t d = 0; d < well.size(); ++d) {
+        for (std::size_t c = 0; c < well[d].size(); ++c) {
+            if (c != well_cell) {
+                ASSERT_EQ(well[d][c], 0.0) << "lower-layer exchange away from the well, day " << d << " cell " << c;
+            }
+        }
+        // Outside June to August nothing is sprinkled.
+        if (d < 151 || d > 243) {
+            ASSERT_EQ(well[d][well_cell], 0.0) << "day " << d;
+        }
+        ASSERT_LE(well[d][well_cell], 0.0) << "the well only draws, day " << d;
+        drawn -= well[d][well_cell];
+    }
+    // Four columns of 1 ha, 2 mm on a dry day: at most 80 m3 a day.
+    EXPECT_GT(drawn, 100.0) << "the summer must sprinkle";
+    EXPECT_LE(drawn, 80.0 * 93 + 1.0);
+    if (np == 1) return;
+
+    const YearRun part = year_run("deep", true, np, true, true);
+    ASSERT_EQ(part.run.status, 0) << part.run.console;
+    expect_flow_budgets_close(part.run.dir, "DXC FLUXES");
+    expect_seasons(part.heads, kDeepFallingUntil);
+    const std::map<int, std::size_t> cells = year_svat_cells(serial.run.dir);
+    ASSERT_EQ(year_svat_cells(part.run.dir), cells);
+    expect_columns_of_processes_agree(part, cells);
+
+    // The well's id is shared, in both directions, by two processes.
+    const int well_id = year_well_id(serial.run.dir);
+    ASSERT_GT(well_id, 0);
+    const auto shared = year_shared_ids(part.run.dir, np);
+    int pairs = 0;
+    for (const auto& [p, by_rank] : shared) {
+        for (const auto& [q, ids] : by_rank) {
+            ASSERT_NE(p, q);
+            if (std::find(ids.begin(), ids.end(), well_id) == ids.end()) continue;
+            ++pairs;
+            ASSERT_EQ(shared.count(q), 1u) << "process " << q;
+            ASSERT_EQ(shared.at(q).count(p), 1u) << "process " << q << " lacks its list for " << p;
+            EXPECT_EQ(shared.at(q).at(p), ids) << "lists of processes " << p << " and " << q;
+        }
+    }
+    EXPECT_EQ(pairs, 2) << "the well and its columns must lie on two processes";
+
+    // Every day of the year: heads of both layers and the daily budgets.
+    // Two solutions each within the closure (1e-5 m) of the same heads,
+    // bounded by ten closures; a budget term by 1e-4 of itself and what a
+    // head difference of 1e-4 m drives through a cell's storage
+    // (0.1 x 1e4 m2, 0.1 m3/d) or into the ditch (transmissivities of 1300
+    // m2/d over the ten ditch cells, 1.3 m3/d).
+    expect_as_serial(serial, part, 1.5);
+    const auto part2 = year_daily(part.run.dir, "head", 2);
+    ASSERT_EQ(part2.size(), heads2.size());
+    const auto xs = year_daily(serial.run.dir, "bdggrs");
+    const auto xp = year_daily(part.run.dir, "bdggrs");
+    const auto wp = year_daily(part.run.dir, "bdggrs", 2);
+    ASSERT_EQ(xp.size(), xs.size());
+    ASSERT_EQ(wp.size(), well.size());
+    for (std::size_t d = 0; d < heads2.size(); ++d) {
+        for (std::size_t c = 0; c < heads2[d].size(); ++c) {
+            ASSERT_NEAR(part2[d][c], heads2[d][c], 1e-4) << "layer 2, day " << d << " cell " << c;
+            // Storage coefficient (at most 1) times cell area times the
+            // head bound.
+            ASSERT_NEAR(xp[d][c], xs[d][c], 1.0) << "exchange term on day " << d << " cell " << c;
+            ASSERT_NEAR(wp[d][c], well[d][c], 1e-3 * std::fabs(well[d][c]) + 1e-3)
+                << "well's exchange term on day " << d << " cell " << c;
+        }
+    }
+    // The columns: the same balances every day.
+    const auto a = year_exchange_by_svat(serial.run.dir);
+    const auto b = year_exchange_by_svat(part.run.dir);
+    ASSERT_EQ(a.size(), b.size());
+    for (const auto& [svat, copies] : a) {
+        ASSERT_EQ(b.count(svat), 1u) << "SVAT " << svat << " on no process";
+        const YearSvatSteps& steps = copies.front();
+        const YearSvatSteps& other = b.at(svat).front();
+        ASSERT_EQ(other.size(), steps.size());
+        for (std::size_t d = 0; d < steps.size(); ++d) {
+            ASSERT_NEAR(other[d].qrecha, steps[d].qrecha, 1e-4) << "SVAT " << svat << " day " << d;
+            ASSERT_NEAR(other[d].qsat, steps[d].qsat, 1e-4) << "SVAT " << svat << " day " << d;
+            ASSERT_NEAR(other[d].dec_sgw, steps[d].dec_sgw, 1e-4) << "SVAT " << svat << " day " << d;
+            ASSERT_NEAR(other[d].hgw, steps[d].hgw, 1e-4) << "SVAT " << svat << " day " << d;
+        }
     }
 }
 
@@ -886,6 +1113,9 @@ TEST(CoupledYear, SerialCoupledRecharge) {
 // and why.
 TEST(CoupledYear, TwoProcessesCoupled) { coupled(2); }
 TEST(CoupledYear, FourProcessesCoupled) { coupled(4); }
+TEST(CoupledYear, SerialDeep) { coupled_deep(1); }
+TEST(CoupledYear, TwoProcessesDeep) { coupled_deep(2); }
+TEST(CoupledYear, FourProcessesDeep) { coupled_deep(4); }
 TEST(CoupledYear, TwoProcessesCoupledExchange) { coupled(2, true); }
 TEST(CoupledYear, FourProcessesCoupledExchange) { coupled(4, true); }
 
