@@ -544,10 +544,21 @@ struct YearRun {
     std::vector<std::vector<double>> heads;
 };
 
-YearRun year_run(const std::string& tag, bool coupled, int np, bool exchange = false, bool deep = false) {
+// With tight on, the run closes its outer iterations ten times tighter, in
+// head and in residual.
+YearRun year_run(const std::string& tag, bool coupled, int np, bool exchange = false, bool deep = false,
+                 bool tight = false) {
     YearRun y;
     const fs::path dir = modeltest::scratch(tag + "_np" + std::to_string(np));
     write_coupled_year(dir, coupled, exchange, deep);
+    if (tight) {
+        std::string text = read_file(dir / "year.run");
+        const std::string loose = "-100 30 0.00001 1.0 ";
+        const std::size_t at = text.find(loose);
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos) text.replace(at, loose.size(), "-100 30 0.000001 0.1 ");
+        vesk_test::write_file(dir / "year.run", text);
+    }
     if (np == 1) {
         y.run = run_in(dir, "year.run");
     } else {
@@ -808,6 +819,16 @@ std::map<int, std::map<int, std::vector<int>>> year_shared_ids(const fs::path& d
     return out;
 }
 
+// The largest difference, over all days and cells, between the daily
+// rasters of two runs.
+double year_most_apart(const std::vector<std::vector<double>>& a, const std::vector<std::vector<double>>& b) {
+    double most = 0.0;
+    for (std::size_t d = 0; d < std::min(a.size(), b.size()); ++d) {
+        for (std::size_t c = 0; c < std::min(a[d].size(), b[d].size()); ++c) most = std::max(most, std::fabs(a[d][c] - b[d][c]));
+    }
+    return most;
+}
+
 // The coupling id of the well cell: the data-exchange record of layer 2.
 int year_well_id(const fs::path& dir) {
     std::istringstream dxc(read_file(dir / "out" / "gv2005_tmp" / "year.dxc"));
@@ -847,7 +868,6 @@ int year_well_id(const fs::path& dir) {
 void coupled_deep(int np) {
     const YearRun serial = year_run("deep", true, 1, true, true);
     ASSERT_EQ(serial.run.status, 0) << serial.run.console;
-      for (int d = 0; d < kYearDays; d += 7) { double mx = -99; for (int i = 1; i <= kYearRows; ++i) for (int j = 2; j <= kYearCols; ++j) mx = std::max(mx, serial.heads[d][year_cell(j,i)] - year_surface(j, true)); std::printf("ABOVE %.3f ", mx); } for (int d = 0; d < kYearDays; d += 7) std::printf("DBG %3d mean %.3f c2 %.3f c6 %.3f c12 %.3f well %.2f\n", d, year_mean_head(serial.heads[d]), serial.heads[d][year_cell(2,1)], serial.heads[d][year_cell(6,1)], serial.heads[d][year_cell(12,1)], w2.size() > (size_t)d ? w2[d][year_cell(kWellCol,kWellRow)] : -1.0); }
     coupled_serial_checks(serial, kDeepFallingUntil);
     ASSERT_EQ(year_first_day_above_surface(serial.heads, true), static_cast<std::size_t>(kYearDays))
         << "the deep form must keep the water table below the surface";
@@ -900,44 +920,131 @@ void coupled_deep(int np) {
     }
     EXPECT_EQ(pairs, 2) << "the well and its columns must lie on two processes";
 
-    // Every day of the year: heads of both layers and the daily budgets.
-    // Two solutions each within the closure (1e-5 m) of the same heads,
-    // bounded by ten closures; a budget term by 1e-4 of itself and what a
-    // head difference of 1e-4 m drives through a cell's storage
-    // (0.1 x 1e4 m2, 0.1 m3/d) or into the ditch (transmissivities of 1300
-    // m2/d over the ten ditch cells, 1.3 m3/d).
-    expect_as_serial(serial, part, 1.5);
+    // Every day of the year, every cell of both layers, the heads; the
+    // exchange terms; every column's values; the daily budgets. Two
+    // solutions within the closure (1e-5 m) of the same heads lie within ten
+    // closures of each other, except where the columns' storage hangs on
+    // head differences below the closure: a water table that reaches one of
+    // the levels of the soil tables on a given day gives its column a
+    // storage coefficient that depends on which side of the level the outer
+    // iterations stopped, and the cell's head departs by a few millimetres
+    // for some weeks. A serial run closing ten times tighter shows how far
+    // the closure alone moves each quantity over the year (in this case 2.3
+    // mm of head, from day 64 on); the partitioned run must lie no further
+    // from the serial run than that, plus ten closures, every day. Before
+    // the first such departure, ten closures alone bound it.
+    const YearRun tight = year_run("deep_tight", true, 1, true, true, true);
+    ASSERT_EQ(tight.run.status, 0) << tight.run.console;
+    ASSERT_EQ(tight.heads.size(), serial.heads.size());
     const auto part2 = year_daily(part.run.dir, "head", 2);
-    ASSERT_EQ(part2.size(), heads2.size());
+    const auto tight2 = year_daily(tight.run.dir, "head", 2);
     const auto xs = year_daily(serial.run.dir, "bdggrs");
     const auto xp = year_daily(part.run.dir, "bdggrs");
+    const auto xt = year_daily(tight.run.dir, "bdggrs");
     const auto wp = year_daily(part.run.dir, "bdggrs", 2);
+    ASSERT_EQ(part2.size(), heads2.size());
+    ASSERT_EQ(tight2.size(), heads2.size());
     ASSERT_EQ(xp.size(), xs.size());
+    ASSERT_EQ(xt.size(), xs.size());
     ASSERT_EQ(wp.size(), well.size());
-    for (std::size_t d = 0; d < heads2.size(); ++d) {
+    const double closure_heads =
+        std::max(year_most_apart(serial.heads, tight.heads), year_most_apart(heads2, tight2));
+    const double closure_exchange = year_most_apart(xs, xt);
+    // No column swings at the surface in this form: the closure moves no
+    // head by a centimetre.
+    ASSERT_LT(closure_heads, 0.01);
+    std::size_t first_apart = heads2.size();
+    for (std::size_t d = 0; d < heads2.size() && first_apart == heads2.size(); ++d) {
         for (std::size_t c = 0; c < heads2[d].size(); ++c) {
-            ASSERT_NEAR(part2[d][c], heads2[d][c], 1e-4) << "layer 2, day " << d << " cell " << c;
+            if (std::fabs(tight.heads[d][c] - serial.heads[d][c]) > 1e-4 ||
+                std::fabs(tight2[d][c] - heads2[d][c]) > 1e-4) {
+                first_apart = d;
+                break;
+            }
+        }
+    }
+    for (std::size_t d = 0; d < heads2.size(); ++d) {
+        const double bound = (d < first_apart ? 0.0 : closure_heads) + 1e-4;
+        for (std::size_t c = 0; c < heads2[d].size(); ++c) {
+            ASSERT_NEAR(part.heads[d][c], serial.heads[d][c], bound) << "day " << d << " cell " << c;
+            ASSERT_NEAR(part2[d][c], heads2[d][c], bound) << "layer 2, day " << d << " cell " << c;
             // Storage coefficient (at most 1) times cell area times the
             // head bound.
-            ASSERT_NEAR(xp[d][c], xs[d][c], 1.0) << "exchange term on day " << d << " cell " << c;
+            ASSERT_NEAR(xp[d][c], xs[d][c], (d < first_apart ? 0.0 : closure_exchange) + 1.0)
+                << "exchange term on day " << d << " cell " << c;
+            // What the columns draw from the well does not hang on the
+            // iterations at all.
             ASSERT_NEAR(wp[d][c], well[d][c], 1e-3 * std::fabs(well[d][c]) + 1e-3)
                 << "well's exchange term on day " << d << " cell " << c;
         }
     }
-    // The columns: the same balances every day.
+    // The columns: each value (depths of water, m) within ten closures
+    // times a storage coefficient of at most 1 and how far the tighter
+    // closure moves it over the year. The storage change of a column whose
+    // water table stands at a table level hangs on the iterations also on
+    // the days before the heads part.
     const auto a = year_exchange_by_svat(serial.run.dir);
     const auto b = year_exchange_by_svat(part.run.dir);
+    const auto t = year_exchange_by_svat(tight.run.dir);
     ASSERT_EQ(a.size(), b.size());
-    for (const auto& [svat, copies] : a) {
-        ASSERT_EQ(b.count(svat), 1u) << "SVAT " << svat << " on no process";
-        const YearSvatSteps& steps = copies.front();
-        const YearSvatSteps& other = b.at(svat).front();
-        ASSERT_EQ(other.size(), steps.size());
-        for (std::size_t d = 0; d < steps.size(); ++d) {
-            ASSERT_NEAR(other[d].qrecha, steps[d].qrecha, 1e-4) << "SVAT " << svat << " day " << d;
-            ASSERT_NEAR(other[d].qsat, steps[d].qsat, 1e-4) << "SVAT " << svat << " day " << d;
-            ASSERT_NEAR(other[d].dec_sgw, steps[d].dec_sgw, 1e-4) << "SVAT " << svat << " day " << d;
-            ASSERT_NEAR(other[d].hgw, steps[d].hgw, 1e-4) << "SVAT " << svat << " day " << d;
+    ASSERT_EQ(a.size(), t.size());
+    using Field = float YearSvatStep::*;
+    const std::pair<Field, const char*> fields[] = {{&YearSvatStep::qrecha, "qrecha"},
+                                                    {&YearSvatStep::qsat, "qsat"},
+                                                    {&YearSvatStep::dec_sgw, "dec_sgw"},
+                                                    {&YearSvatStep::hgw, "hgw"}};
+    for (const auto& [f, field] : fields) {
+        double closure = 0.0;
+        for (const auto& [svat, copies] : a) {
+            const YearSvatSteps& steps = copies.front();
+            const YearSvatSteps& closer = t.at(svat).front();
+            ASSERT_EQ(closer.size(), steps.size());
+            for (std::size_t d = 0; d < steps.size(); ++d) {
+                closure = std::max(closure, static_cast<double>(std::fabs(closer[d].*f - steps[d].*f)));
+            }
+        }
+        for (const auto& [svat, copies] : a) {
+            ASSERT_EQ(b.count(svat), 1u) << "SVAT " << svat << " on no process";
+            const YearSvatSteps& steps = copies.front();
+            const YearSvatSteps& other = b.at(svat).front();
+            ASSERT_EQ(other.size(), steps.size());
+            for (std::size_t d = 0; d < steps.size(); ++d) {
+                ASSERT_NEAR(other[d].*f, steps[d].*f, closure + 1e-4) << field << " of SVAT " << svat << " day " << d;
+            }
+        }
+    }
+    // A budget term: 1e-4 of itself and what the head bound drives through
+    // a cell's storage (0.1 x 1e4 m2, 0.1 m3/d) or from the ditch
+    // (transmissivities of 450 m2/d over its ten cells, 0.5 m3/d), and from
+    // the first departure on, how far the tighter closure moves it.
+    const auto bs = read_budget_tables(year_listing(serial.run.dir));
+    const auto bp = read_budget_tables(year_listing(part.run.dir));
+    const auto bt = read_budget_tables(year_listing(tight.run.dir));
+    ASSERT_EQ(bp.size(), bs.size());
+    ASSERT_EQ(bt.size(), bs.size());
+    std::map<std::string, double> closure_budget;
+    for (std::size_t i = first_apart; i < bs.size(); ++i) {
+        for (const auto& [name, rate] : bs[i].in) {
+            ASSERT_EQ(bt[i].in.count(name), 1u) << name;
+            closure_budget["in " + name] = std::max(closure_budget["in " + name], std::fabs(bt[i].in.at(name) - rate));
+        }
+        for (const auto& [name, rate] : bs[i].out) {
+            ASSERT_EQ(bt[i].out.count(name), 1u) << name;
+            closure_budget["out " + name] =
+                std::max(closure_budget["out " + name], std::fabs(bt[i].out.at(name) - rate));
+        }
+    }
+    for (std::size_t i = 0; i < bs.size(); ++i) {
+        const double late = i < first_apart ? 0.0 : 1.0;
+        for (const auto& [name, rate] : bs[i].in) {
+            ASSERT_EQ(bp[i].in.count(name), 1u) << name;
+            EXPECT_NEAR(bp[i].in.at(name), rate, late * closure_budget["in " + name] + 1e-4 * std::fabs(rate) + 0.6)
+                << "in " << name << " period " << bs[i].kper;
+        }
+        for (const auto& [name, rate] : bs[i].out) {
+            ASSERT_EQ(bp[i].out.count(name), 1u) << name;
+            EXPECT_NEAR(bp[i].out.at(name), rate, late * closure_budget["out " + name] + 1e-4 * std::fabs(rate) + 0.6)
+                << "out " << name << " period " << bs[i].kper;
         }
     }
 }
