@@ -12,6 +12,12 @@
 //   coupled_year_e2e --gtest_filter=CoupledYear.FourProcesses*
 // One serial check (SerialCoupledRecharge) runs the driver inside the test
 // program, to read both models' exchange arrays after every step.
+//
+// A deep form of the case (the Deep tests) has two layers, a water table
+// below the surface all year, and columns that sprinkle in the summer from
+// a well in the lower layer on the far side of the grid: its partitioned
+// runs follow the serial one day by day, with the columns' demand crossing
+// from one process to another.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +32,7 @@
 #include "../modvdx/soil_db_writer.hpp"
 #include "driver.hpp"
 #include "gwf2bas7zor.hpp"
+#include "gwf2bcf7.hpp"
 #include "gwf2dxc1.hpp"
 #include "model_case.hpp"
 #include "osd.hpp"
@@ -60,7 +67,8 @@ double year_surface(int col, bool deep) { return surface_of(col) + (deep ? kDeep
 // processes.
 bool year_sprinkled(int col, int row) { return (col == 10 || col == 11) && row <= 2; }
 constexpr int kWellCol = 3, kWellRow = 9;
-// The last day but one on which the summer lowers every head of the deep form.
+// In the deep form every head falls from 1 June up to this day (excluded);
+// later in the summer the ditch refills the cells beside it.
 constexpr int kDeepFallingUntil = 190;
 
 // Soil unit 1 in the northern half, 2 in the southern.
@@ -272,8 +280,8 @@ void write_coupled_year(const fs::path& dir, bool coupled, bool exchange = false
                        (coupled ? (deep ? "1 2 1 2 (grs)\n" : "1 1 1 (grs)\n") : "1 0 (rch)\n") +
                        "0 0 1200 1000\nMODULES\n";
     if (deep) {
-        // The lower layer conducts better and stores little; a resistance of
-        // 50 d parts the two.
+        // The lower layer conducts half as well as the upper one and stores
+        // little; a resistance of 50 d parts the two.
         text += "2 (bnd)\n1,1.0,0.0,.\\bnd.vgf\n2,1.0,0.0,.\\bnd.vgf\n2 (shd)\n1,1.0,0.0,.\\shd.vgf\n"
                 "2,1.0,0.0,.\\shd.vgf\n2 (kdw)\n1,1.0,0.0,300.0\n2,1.0,0.0,150.0\n1 (vcw)\n1,1.0,0.0,50.0\n"
                 "2 (sto)\n1,1.0,0.0,0.1\n2,1.0,0.0,0.001\n";
@@ -1133,10 +1141,10 @@ std::vector<YearCellHandover> year_handover_now() {
 }
 
 // The serial coupled year run through the driver inside this process, with
-// both models' arrays read after every step. The driver runs in dir as the
-// program would (its console output goes to console.txt there); the stop
-// status of the run is returned.
-int year_run_in_process(const fs::path& dir, std::vector<std::vector<YearCellHandover>>& steps) {
+// observe called after every step. The driver runs in dir as the program
+// would (its console output goes to console.txt there); the stop status of
+// the run is returned.
+int year_run_in_process(const fs::path& dir, const std::function<void()>& observe) {
     const fs::path here = fs::current_path();
     fs::current_path(dir);
     std::fflush(stdout);
@@ -1145,7 +1153,7 @@ int year_run_in_process(const fs::path& dir, std::vector<std::vector<YearCellHan
     ::dup2(console, 1);
     ::close(console);
     OSD_SET_ARGS(std::vector<std::string>{"veskflux", "year.run"});
-    driver::set_step_observer([&steps] { steps.push_back(year_handover_now()); });
+    driver::set_step_observer(observe);
     const int status = vesk_run_guarded([] { return DRIVER(); });
     driver::set_step_observer({});
     std::fflush(stdout);
@@ -1168,7 +1176,7 @@ TEST(CoupledYear, SerialCoupledRecharge) {
     const fs::path dir = modeltest::scratch("coupled_recharge");
     write_coupled_year(dir, true);
     std::vector<std::vector<YearCellHandover>> steps;
-    const int status = year_run_in_process(dir, steps);
+    const int status = year_run_in_process(dir, [&steps] { steps.push_back(year_handover_now()); });
     ASSERT_EQ(status, 0) << read_file(dir / "console.txt");
     ASSERT_EQ(steps.size(), static_cast<std::size_t>(kYearDays));
 
@@ -1225,5 +1233,30 @@ TEST(CoupledYear, TwoProcessesDeep) { coupled_deep(2); }
 TEST(CoupledYear, FourProcessesDeep) { coupled_deep(4); }
 TEST(CoupledYear, TwoProcessesCoupledExchange) { coupled(2, true); }
 TEST(CoupledYear, FourProcessesCoupledExchange) { coupled(4, true); }
+
+// The columns that sprinkle from the well have a coupling record on the
+// well's cell in the lower layer. That record carries their abstraction
+// only: the cell keeps the storage of its layer (0.001 over 1 ha) every
+// step, as an uncoupled cell of the layer does, while the columns' own
+// cells take the storage the columns hand over.
+TEST(CoupledYear, SerialDeepWellKeepsItsStorage) {
+    const fs::path dir = modeltest::scratch("deep_storage");
+    write_coupled_year(dir, true, true, true);
+    std::vector<std::array<float, 3>> storage;
+    const int status = year_run_in_process(dir, [&storage] {
+        SGWF2BCF7PNT(1);
+        const GWFBCFMODULE::GWFBCFMODULE_DATA& bcf = *GWFBCFMODULE::g;
+        storage.push_back({bcf.SC1(kWellCol, kWellRow, 2), bcf.SC1(kWellCol + 1, kWellRow, 2), bcf.SC1(11, 1, 1)});
+    });
+    ASSERT_EQ(status, 0) << read_file(dir / "console.txt");
+    ASSERT_EQ(storage.size(), static_cast<std::size_t>(kYearDays));
+    bool columns_hand_over = false;
+    for (std::size_t d = 0; d < storage.size(); ++d) {
+        ASSERT_NEAR(storage[d][1], 10.0f, 1e-3f) << "uncoupled cell of the lower layer, day " << d;
+        ASSERT_EQ(storage[d][0], storage[d][1]) << "the well's cell, day " << d;
+        columns_hand_over = columns_hand_over || std::fabs(storage[d][2] - 1000.0f) > 1.0f;
+    }
+    EXPECT_TRUE(columns_hand_over) << "the sprinkling column's own cell keeps the storage of the layer";
+}
 
 }  // namespace
