@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "grid_store.hpp"
+#include "krylov_kernel.hpp"
 #include "gwf2bas7zor.hpp"
 #include "vesk_array.hpp"
 
@@ -122,6 +123,12 @@ struct PKSMODULE_DATA {
     // the product. Derived from the structure at set-up.
     long long reach_natural = 0;
     long long reach_ordered = 0;
+
+    // The equations of this process's own cells in a partitioned run, as
+    // ascending 0-based ranges (the overlap equations lie between them);
+    // empty on one process. Made anew by each solve, as an ordering moves
+    // the equations.
+    std::vector<krylov::Range> own_ranges;
 };
 
 inline PKSMODULE_DATA* g = nullptr;

@@ -47,7 +47,7 @@ public:
           ia_(D.IAROWW.data() + 1),
           ja_(D.JACOLW.data()),
           a_(D.AVALSW.data()),
-          ieq_(D.IEQCELL.data() + 1),
+          own_(D.own_ranges),
           celleq_(D.ICELLEQ.data()),
           masked_(D.NRPROC > 1),
           reach_(D.NRPROC > 1 ? D.NIAC : (D.IORD == 1 ? D.reach_ordered : D.reach_natural)) {}
@@ -59,8 +59,14 @@ public:
     // processes that own them (the whole of p is final by then: the reach
     // is the whole system).
     double apply(idx lo, idx hi, const double* p, double* q) const {
-        if (masked_ && lo == 0) VUV7MPILXCHDUNS(const_cast<double*>(p), celleq_);
-        return masked_ ? product<true>(lo, hi, p, q) : product<false>(lo, hi, p, q);
+        if (!masked_) return product<true>(lo, hi, p, q, 0.0);
+        if (lo == 0) VUV7MPILXCHDUNS(const_cast<double*>(p), celleq_);
+        // The overlap rows' terms belong to other processes' share of p.q.
+        double s = 0.0;
+        krylov::split_by_ranges(
+            own_, lo, hi, [&](idx a, idx b) { s = product<true>(a, b, p, q, s); },
+            [&](idx a, idx b) { product<false>(a, b, p, q, 0.0); });
+        return s;
     }
 
 private:
@@ -69,14 +75,13 @@ private:
     // layers) are spelled out: the loop over a row's entries is then no
     // chain of loop counters and spilled bounds, and the next rows' loads
     // go ahead while this row's sum completes.
-    template <bool Masked>
-    double product(idx lo, idx hi, const double* p, double* __restrict q) const {
+    // With Sum, the terms p*q of the rows are added to s in row order.
+    template <bool Sum>
+    double product(idx lo, idx hi, const double* p, double* __restrict q, double s) const {
         const int* __restrict ia = ia_;
         const int* __restrict ja = ja_;
         const double* __restrict a = a_;
-        const int* __restrict ieq = ieq_;
         const double* __restrict p1 = p - 1;  // column numbers count from 1
-        double s = 0.0;
         for (idx i = lo; i < hi; ++i) {
             const idx k = ia[i];
             const idx e = ia[i + 1];
@@ -100,7 +105,7 @@ private:
                 for (idx m = k; m < e; ++m) t += a[m] * p1[ja[m]];
             }
             q[i] = t;
-            if (!Masked || ieq[i] > 0) s += p[i] * t;
+            if (Sum) s += p[i] * t;
         }
         return s;
     }
@@ -109,7 +114,7 @@ private:
     const int* ia_;
     const int* ja_;
     const double* a_;
-    const int* ieq_;
+    std::span<const krylov::Range> own_;
     const int* celleq_;
     bool masked_;
     idx reach_;
@@ -355,6 +360,24 @@ private:
     bool first_ = true;
 };
 
+// The ranges of this process's own equations (none on one process). The
+// vector keeps its room from solve to solve.
+void own_ranges(PKSMODULE_DATA& D) {
+    D.own_ranges.clear();
+    if (D.NRPROC <= 1) return;
+    const int* ieq = D.IEQCELL.data() + 1;
+    const idx n = D.NIAC;
+    for (idx e = 0; e < n;) {
+        if (ieq[e] <= 0) {
+            ++e;
+            continue;
+        }
+        const idx a = e;
+        while (e < n && ieq[e] > 0) ++e;
+        D.own_ranges.push_back({a, e});
+    }
+}
+
 // r = b - A x.
 void true_residual(PKSMODULE_DATA& D, const WorkMatrix& A) {
     const idx n = D.NIAC;
@@ -392,6 +415,7 @@ void run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, double 
     if (ITERNO == 1) D.NITERTS = 0;
     if (D.INNERIT <= 0) return;
     const idx n = D.NIAC;
+    own_ranges(D);
     Space S{D.IEQCELL.data() + 1, n, D.NRPROC > 1};
     const krylov::Reductions red = reductions(D.NRPROC);
     WorkMatrix A(D);
@@ -422,6 +446,7 @@ void run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, double 
         v.p = D.PVEC.data() + 1;
         v.q = D.QVEC.data() + 1;
         v.n = n;
+        v.own = D.own_ranges;
         krylov::Settings ks;
         ks.max_inner = D.INNERIT;
         ks.unit_step_on_zero_curvature = true;
@@ -431,11 +456,14 @@ void run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, double 
         // On several processes the next r.z travels with the convergence
         // exchange: one collective less per inner iteration.
         ks.fold_rz = D.NRPROC > 1;
-        // Unscaled on one process, the kernel's own maxima and sum of
-        // squares are the measures: no pass of their own. Otherwise they are
-        // taken block by block as the kernel updates the residual, while
-        // the block is in cache.
-        const bool plain = D.ISCL == 0 && D.NRPROC <= 1;
+        // The solver reports the highest equation among equal largest
+        // changes or residuals.
+        ks.last_of_ties = true;
+        // Unscaled, the kernel's own maxima and sum of squares (over this
+        // process's cells) are the measures: no pass of their own. Scaled,
+        // they are taken block by block as the kernel updates the residual,
+        // while the block is in cache.
+        const bool plain = D.ISCL == 0;
         MeasureRun run;
         auto block = [&](idx a, idx b, double steplen) {
             if (plain) return;
