@@ -171,16 +171,34 @@ inline v2d max2(v2d a, v2d b) { return a > b ? a : b; }
 // where |v| is m; -1 when there is none.
 template <class T>
 idx index_at(std::span<const Range> ranges, const T* v, idx a, idx b, T m, bool last) {
-    idx found = -1;
-    split_by_ranges(
-        ranges, a, b,
-        [&](idx s, idx e) {
-            for (idx n = s; n < e && (last || found < 0); ++n) {
-                if (std::fabs(v[n]) == m) found = n;
-            }
-        },
-        [](idx, idx) {});
-    return found;
+    if (!last) {
+        idx found = -1;
+        split_by_ranges(
+            ranges, a, b,
+            [&](idx s, idx e) {
+                for (idx n = s; n < e && found < 0; ++n) {
+                    if (std::fabs(v[n]) == m) found = n;
+                }
+            },
+            [](idx, idx) {});
+        return found;
+    }
+    auto from_end = [&](idx s, idx e) {
+        for (idx n = e; n > s;) {
+            if (std::fabs(v[--n]) == m) return n;
+        }
+        return idx{-1};
+    };
+    if (ranges.empty()) return from_end(a, b);
+    // The ranges that reach into [a, b), from the last one back.
+    auto it = std::lower_bound(ranges.begin(), ranges.end(), b, [](const Range& g, idx x) { return g.a < x; });
+    while (it != ranges.begin()) {
+        --it;
+        if (it->b <= a) break;
+        const idx n = from_end(std::max(it->a, a), std::min(it->b, b));
+        if (n >= 0) return n;
+    }
+    return -1;
 }
 
 // Preconditioned conjugate gradients from the residual in v.r: at least one
@@ -255,37 +273,52 @@ Outcome solve(Vectors<Real>& v, Operator& A, Preconditioner& M, const Reductions
             v2d pm = {0.0, 0.0};
             v2d rm = {0.0, 0.0};
             v2d rs = {0.0, 0.0};
+            // The passes keep their sums and pointers in locals: a store
+            // through x or r could otherwise reach them, and each cell would
+            // reload them from memory.
             auto measured = [&](idx lo, idx hi) {
+                double* const xl = x;
+                Real* const rl = r;
+                const double* const pl = p;
+                const double* const ql = q;
+                v2d pml = pm, rml = rm, rsl = rs;
                 idx n = lo;
                 for (; n + 2 <= hi; n += 2) {
-                    const v2d pn = load2(p + n);
-                    store2(x + n, load2(x + n) + step2 * pn);
+                    const v2d pn = load2(pl + n);
+                    store2(xl + n, load2(xl + n) + step2 * pn);
                     const v2d rd =
-                        v2d{static_cast<double>(r[n]), static_cast<double>(r[n + 1])} - step2 * load2(q + n);
+                        v2d{static_cast<double>(rl[n]), static_cast<double>(rl[n + 1])} - step2 * load2(ql + n);
                     const Real r0 = static_cast<Real>(rd[0]);
                     const Real r1 = static_cast<Real>(rd[1]);
-                    r[n] = r0;
-                    r[n + 1] = r1;
-                    pm = max2(pm, abs2(pn));
+                    rl[n] = r0;
+                    rl[n + 1] = r1;
+                    pml = max2(pml, abs2(pn));
                     const v2d rr = v2d{static_cast<double>(r0), static_cast<double>(r1)};
-                    rm = max2(rm, abs2(rr));
-                    rs += rr * rr;
+                    rml = max2(rml, abs2(rr));
+                    rsl += rr * rr;
                 }
                 for (; n < hi; ++n) {
-                    const double pn = p[n];
-                    x[n] += steplen * pn;
-                    const Real rn = static_cast<Real>(static_cast<double>(r[n]) - steplen * q[n]);
-                    r[n] = rn;
-                    pm[0] = std::max(pm[0], std::fabs(pn));
-                    rm[0] = std::max(rm[0], std::fabs(static_cast<double>(rn)));
-                    rs[0] += static_cast<double>(rn) * static_cast<double>(rn);
+                    const double pn = pl[n];
+                    xl[n] += steplen * pn;
+                    const Real rn = static_cast<Real>(static_cast<double>(rl[n]) - steplen * ql[n]);
+                    rl[n] = rn;
+                    pml[0] = std::max(pml[0], std::fabs(pn));
+                    rml[0] = std::max(rml[0], std::fabs(static_cast<double>(rn)));
+                    rsl[0] += static_cast<double>(rn) * static_cast<double>(rn);
                 }
+                pm = pml;
+                rm = rml;
+                rs = rsl;
             };
             // Cells of other processes: the same update, no measures.
             auto updated = [&](idx lo, idx hi) {
+                double* const xl = x;
+                Real* const rl = r;
+                const double* const pl = p;
+                const double* const ql = q;
                 for (idx n = lo; n < hi; ++n) {
-                    x[n] += steplen * p[n];
-                    r[n] = static_cast<Real>(static_cast<double>(r[n]) - steplen * q[n]);
+                    xl[n] += steplen * pl[n];
+                    rl[n] = static_cast<Real>(static_cast<double>(rl[n]) - steplen * ql[n]);
                 }
             };
             split_by_ranges(v.own, a, b, measured, updated);

@@ -528,11 +528,14 @@ double SPKS_JACOBI_FWD(const PKSMODULE_DATA& D, const double* r, double* z, int 
     krylov::split_by_ranges(
         D.own_ranges, lo, hi,
         [&](krylov::idx a, krylov::idx b) {
+            // The sum in a local: a store to z could otherwise reach it.
+            double t = s;
             for (krylov::idx i = a; i < b; ++i) {
                 const double zi = pv[i] * r[i];
                 z[i] = zi;
-                s += r[i] * zi;
+                t += r[i] * zi;
             }
+            s = t;
         },
         [&](krylov::idx a, krylov::idx b) {
             for (krylov::idx i = a; i < b; ++i) z[i] = pv[i] * r[i];
