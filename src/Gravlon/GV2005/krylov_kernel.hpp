@@ -11,6 +11,14 @@
 //        double apply(idx a, idx b, const double* p, double* q);
 //                             q = A p on the cells [a, b); returns the sum of
 //                             p*q over them (cells without an equation give 0)
+//    and, where other processes own some of the cells, both or neither of
+//        void begin_direction(double beta, double* p, const double* z);
+//                             before the update p = beta p + z: takes the
+//                             new values of the cells that other processes
+//                             own from them
+//        void direction_done(idx a, idx b, double* p);
+//                             the update has reached [a, b): puts those
+//                             values in there
 //  - the preconditioner: z = M^-1 r in two stages,
 //        bool start();        before the first inner iteration (a factor is
 //                             built here, with its first forward stage);
@@ -230,14 +238,25 @@ Outcome solve(Vectors<Real>& v, Operator& A, Preconditioner& M, const Reductions
 
         // The new direction, updated just ahead of the product that reads it.
         const double beta = inner == 1 ? 0.0 : rznew / rzold;
+        // A partitioned operator fetches the direction's overlap values from
+        // the processes that own them before the pass (begin_direction) and
+        // puts them in behind the update (direction_done), so that the
+        // update can still run just ahead of the product.
+        constexpr bool fetches = requires(Operator& o, double* w, const double* c) {
+            o.begin_direction(0.0, w, c);
+            o.direction_done(idx{0}, idx{0}, w);
+        };
+        if constexpr (fetches) A.begin_direction(beta, p, z);
         idx front = 0;
         auto advance = [&](idx upto) {
             upto = std::min(upto, ncells);
+            if (upto <= front) return;
             const v2d beta2 = {beta, beta};
             idx m = front;
             for (; m + 2 <= upto; m += 2) store2(p + m, beta2 * load2(p + m) + load2(z + m));
             for (; m < upto; ++m) p[m] = beta * p[m] + z[m];
-            front = std::max(front, upto);
+            if constexpr (fetches) A.direction_done(front, upto, p);
+            front = upto;
         };
         std::array<double, 1> pq{0.0};
         for (idx a = 0; a < ncells; a += kBlock) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "krylov_kernel.hpp"
@@ -42,7 +43,7 @@ krylov::Reductions reductions(int nrproc) {
 // The working matrix as the kernel sees it: 0-based vectors of NIAC values.
 class WorkMatrix {
 public:
-    WorkMatrix(const PKSMODULE_DATA& D)
+    WorkMatrix(PKSMODULE_DATA& D)
         : n_(D.NIAC),
           ia_(D.IAROWW.data() + 1),
           ja_(D.JACOLW.data()),
@@ -50,17 +51,45 @@ public:
           own_(D.own_ranges),
           celleq_(D.ICELLEQ.data()),
           masked_(D.NRPROC > 1),
-          reach_(D.NRPROC > 1 ? D.NIAC : (D.IORD == 1 ? D.reach_ordered : D.reach_natural)) {}
+          reach_(D.IORD == 1 ? D.reach_ordered : D.reach_natural),
+          send_(D.halo_send),
+          recv_(D.halo_recv),
+          work_(D.halo_work.data()) {}
 
     idx reach() const { return reach_; }
+
+    // The new direction's values of the overlap, from the processes that
+    // own them: each computes p = beta p + z for the cells it sends as the
+    // update will, so the values are those the update gives there. A cell
+    // that no process sends a value for keeps its own update.
+    void begin_direction(double beta, double* p, const double* z) {
+        if (!masked_) return;
+        double* w = work_;
+        for (const int e : send_) w[e] = beta * p[e] + z[e];
+        for (const int e : recv_) w[e] = std::numeric_limits<double>::quiet_NaN();
+        VUV7MPILXCHDUNS(w, celleq_);
+        next_recv_ = 0;
+        fetched_ = true;
+    }
+    void direction_done(idx lo, idx hi, double* p) {
+        if (!fetched_) return;
+        const double* w = work_;
+        for (; next_recv_ < recv_.size(); ++next_recv_) {
+            const int e = recv_[next_recv_];
+            if (e >= hi) break;
+            if (e >= lo && !std::isnan(w[e])) p[e] = w[e];
+        }
+    }
 
     // q = A p on rows [lo, hi); returns the share of p.q over them. A
     // partitioned run first takes the overlap entries of p from the
     // processes that own them (the whole of p is final by then: the reach
     // is the whole system).
-    double apply(idx lo, idx hi, const double* p, double* q) const {
+    double apply(idx lo, idx hi, const double* p, double* q) {
         if (!masked_) return product<true>(lo, hi, p, q, 0.0);
-        if (lo == 0) VUV7MPILXCHDUNS(const_cast<double*>(p), celleq_);
+        // Without a direction fetched ahead, the overlap of p comes now.
+        if (lo == 0 && !fetched_) VUV7MPILXCHDUNS(const_cast<double*>(p), celleq_);
+        if (hi == n_) fetched_ = false;
         // The overlap rows' terms belong to other processes' share of p.q.
         double s = 0.0;
         krylov::split_by_ranges(
@@ -118,6 +147,11 @@ private:
     const int* celleq_;
     bool masked_;
     idx reach_;
+    std::span<const int> send_;
+    std::span<const int> recv_;
+    double* work_;
+    std::size_t next_recv_ = 0;
+    bool fetched_ = false;
 };
 
 // This process's share of x.y: overlap equations belong to other processes.
@@ -376,10 +410,23 @@ void own_ranges(PKSMODULE_DATA& D) {
         while (e < n && ieq[e] > 0) ++e;
         D.own_ranges.push_back({a, e});
     }
+    // The cells of the direction's overlap exchange as equations.
+    VUV7MPILXCHDUNSCELLS(D.halo_send, D.halo_recv);
+    const int* celleq = D.ICELLEQ.data();
+    for (std::vector<int>* v : {&D.halo_send, &D.halo_recv}) {
+        std::size_t k = 0;
+        for (const int c : *v) {
+            const int eq = celleq[c - 1];
+            if (eq >= 1) (*v)[k++] = eq - 1;
+        }
+        v->resize(k);
+        std::sort(v->begin(), v->end());
+    }
+    if (D.halo_work.size() != static_cast<std::size_t>(n)) D.halo_work.assign(static_cast<std::size_t>(n), 0.0);
 }
 
 // r = b - A x.
-void true_residual(PKSMODULE_DATA& D, const WorkMatrix& A) {
+void true_residual(PKSMODULE_DATA& D, WorkMatrix& A) {
     const idx n = D.NIAC;
     double* q = D.QVEC.data() + 1;
     A.apply(0, n, D.XSOL.data() + 1, q);
