@@ -81,10 +81,11 @@ public:
         }
     }
 
-    // q = A p on rows [lo, hi); returns the share of p.q over them. A
-    // partitioned run first takes the overlap entries of p from the
-    // processes that own them (the whole of p is final by then: the reach
-    // is the whole system).
+    // q = A p on rows [lo, hi); returns the share of p.q over them. In a
+    // partitioned run the overlap entries of p come from the processes that
+    // own them: fetched ahead for the conjugate-gradient direction, else
+    // here, before the first row (the other methods give the whole of p at
+    // once).
     double apply(idx lo, idx hi, const double* p, double* q) {
         if (!masked_) return product<true>(lo, hi, p, q, 0.0);
         // Without a direction fetched ahead, the overlap of p comes now.
@@ -394,9 +395,10 @@ private:
     bool first_ = true;
 };
 
-// The ranges of this process's own equations (none on one process). The
-// vector keeps its room from solve to solve.
-void own_ranges(PKSMODULE_DATA& D) {
+// The ranges of this process's own equations and the equations of the
+// solver's overlap exchange (none on one process), in the numbering of this
+// solve. The vectors keep their room from solve to solve.
+void partition_lists(PKSMODULE_DATA& D) {
     D.own_ranges.clear();
     if (D.NRPROC <= 1) return;
     const int* ieq = D.IEQCELL.data() + 1;
@@ -462,7 +464,7 @@ void run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, double 
     if (ITERNO == 1) D.NITERTS = 0;
     if (D.INNERIT <= 0) return;
     const idx n = D.NIAC;
-    own_ranges(D);
+    partition_lists(D);
     Space S{D.IEQCELL.data() + 1, n, D.NRPROC > 1};
     const krylov::Reductions red = reductions(D.NRPROC);
     WorkMatrix A(D);
