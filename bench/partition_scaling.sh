@@ -4,7 +4,9 @@
 # the west and east sides by a specified-head list, recharge, one well),
 # solves it with the parallel Krylov solver on 1, 2, 4 and 8 processes (as
 # many of those as the machine has cores), runs the triad (bench_triad) on
-# the same process counts, and prints both speed-ups and their ratio.
+# the same process counts, and prints both speed-ups and their ratio. The
+# triad copies of one count run their passes over one common stretch of time
+# (bench_triad), so their summed rate is the bandwidth they really share.
 #
 #   bench/partition_scaling.sh [BUILD_DIR (default build)] [CELLS per side (default 2000)]
 #                              [NPC: preconditioner, 0 Jacobi ... 3 MILUT (default 2)]
@@ -111,7 +113,13 @@ for P in 1 2 4 8; do
     E=$(now)
     IT=$(awk '/TOTAL ITERATIONS:/ { n = $3 } END { print n }' run.out)
     TR=$(calc "$E - $S")
-    BR=$("$MPIEXEC" -n "$P" "$TRIAD" | awk '/triad MB\/s/ { s += $3 } END { print s }')
+    # Every copy fills its arrays, then all start together a few seconds
+    # from now (filling takes a second or more on a busy machine).
+    TS=$(awk "BEGIN { printf \"%.3f\", $(now) + 5 }")
+    "$MPIEXEC" -n "$P" "$TRIAD" 20000000 "$TS" 3 > triad.out
+    BR=$(awk '/triad MB\/s/ { s += $3 } END { print s }' triad.out)
+    LATE=$(awk '/triad MB\/s/ { if ($5 > m) m = $5 } END { print m + 0 }' triad.out)
+    [ "$(calc "$LATE > 0.5")" = 0 ] || echo "triad on $P processes: a copy started ${LATE} s late; its rate overstates the sharing"
     T=$(calc "${T:-$TR} < $TR ? ${T:-$TR} : $TR")
     B=$(calc "${B:-$BR} > $BR ? ${B:-$BR} : $BR")
     R=$((R + 1))

@@ -7,6 +7,7 @@
 
 #include <barrier>
 #include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -75,7 +76,7 @@ struct Work {
     std::vector<double> x, r, z, p, q;
     krylov::Vectors<double> v;
     explicit Work(const std::vector<double>& b) : x(b.size(), 0.0), r(b), z(b.size()), p(b.size()), q(b.size()) {
-        v = {x.data(), r.data(), z.data(), p.data(), q.data(), static_cast<idx>(b.size())};
+        v = {x.data(), r.data(), z.data(), p.data(), q.data(), static_cast<idx>(b.size()), {}};
     }
 };
 
@@ -138,6 +139,68 @@ TEST(KrylovKernel, ReportsTheFirstCellOfTheLargestChange) {
     EXPECT_EQ(seen.r_cell, -1);
     EXPECT_EQ(seen.r_max, 0.0);
     EXPECT_EQ(run.x, (std::vector<double>{1.0, -3.0, 3.0, 2.0}));
+}
+
+// Ranges split a span into the parts inside them and the parts between, in
+// order, whatever the span cuts off; no ranges means all inside.
+TEST(KrylovKernel, SplitByRangesVisitsEveryCellOnceInOrder) {
+    const std::vector<krylov::Range> g = {{2, 5}, {7, 8}, {10, 14}};
+    struct Case {
+        std::vector<krylov::Range> ranges;
+        idx lo, hi;
+        std::string want;  // 'o' inside, '.' between, from lo on
+    };
+    for (const Case& c : {Case{g, 0, 16, "..ooo..o..oooo.."}, Case{g, 3, 11, "oo..o..o"}, Case{g, 5, 7, ".."},
+                          Case{g, 12, 13, "o"}, Case{g, 4, 4, ""}, Case{{}, 3, 6, "ooo"}}) {
+        std::string seen;
+        idx next = c.lo;
+        auto visit = [&](char k) {
+            return [&, k](idx a, idx b) {
+                EXPECT_EQ(a, next);
+                EXPECT_LT(a, b);
+                next = b;
+                seen.append(static_cast<std::size_t>(b - a), k);
+            };
+        };
+        krylov::split_by_ranges(c.ranges, c.lo, c.hi, visit('o'), visit('.'));
+        EXPECT_EQ(seen, c.want) << c.lo << " " << c.hi;
+    }
+}
+
+// The cells outside the own ranges (a partitioned run's overlap) are updated
+// like every cell but never give the largest changes nor the sum of squares,
+// also when they hold the largest values; a tie inside goes to the first own
+// cell, or to the last when asked.
+TEST(KrylovKernel, MeasuresCoverTheOwnCellsOnly) {
+    for (const bool last : {false, true}) {
+        // A diagonal operator and no preconditioning: p = r, Ap = a*r, and
+        // the step is 1/2 as the a-weighted squares balance around 2.
+        Tridiagonal diag;
+        diag.d = {3.0, 2.0, 3.0, 2.0, 1.0, 1.0};
+        diag.c.assign(6, 0.0);
+        const std::vector<double> ones(6, 1.0);
+        Work run({9.0, 1.0, -4.0, 8.0, 4.0, -9.0});
+        const std::vector<krylov::Range> own = {{1, 3}, {4, 5}};
+        run.v.own = own;
+        Jacobi m{&ones, run.r.data(), run.z.data(), 6};
+        krylov::Settings s;
+        s.max_inner = 1;
+        s.last_of_ties = last;
+        krylov::Step seen;
+        krylov::solve(run.v, diag, m, krylov::local_reductions(), s, [&](const krylov::Step& st) {
+            seen = st;
+            return true;
+        });
+        EXPECT_DOUBLE_EQ(seen.steplen, 0.5);
+        EXPECT_EQ(run.x, (std::vector<double>{4.5, 0.5, -2.0, 4.0, 2.0, -4.5}));
+        EXPECT_EQ(run.r, (std::vector<double>{-4.5, 0.0, 2.0, 0.0, 2.0, -4.5}));
+        // |dx| and |r| are 2 at own cells 2 and 4, larger only outside.
+        EXPECT_EQ(seen.dx_cell, last ? 4 : 2);
+        EXPECT_DOUBLE_EQ(seen.dx, last ? 2.0 : -2.0);
+        EXPECT_EQ(seen.r_cell, last ? 4 : 2);
+        EXPECT_DOUBLE_EQ(seen.r, 2.0);
+        EXPECT_DOUBLE_EQ(seen.r_sq, 8.0);
+    }
 }
 
 // A zero residual gives p*Ap = 0: a unit step that changes nothing, or a

@@ -357,6 +357,22 @@ TEST_F(Partition, PropertyOwnershipAndExchange) {
                     d.rcv[NBXCH[m].IRANK].push_back(NBXCH[m].RCVLEV[k].NODES);
                 }
             }
+            // The cells of the solver's exchange, once each in ascending
+            // order: the sent ones this process's own, the received ones
+            // its overlap, every one of the tables' entries.
+            std::vector<int> send, recv;
+            VUV7MPILXCHDUNSCELLS(send, recv);
+            std::set<int> want_send, want_recv;
+            for (int m = 0; m < NNB; ++m) {
+                for (int k = 0; k < NOVLAPIMPSOL; ++k) {
+                    want_send.insert(NBXCH[m].SNDLEV[k].NODES.begin(), NBXCH[m].SNDLEV[k].NODES.end());
+                    want_recv.insert(NBXCH[m].RCVLEV[k].NODES.begin(), NBXCH[m].RCVLEV[k].NODES.end());
+                }
+            }
+            ASSERT_EQ(send, std::vector<int>(want_send.begin(), want_send.end())) << "rank " << r;
+            ASSERT_EQ(recv, std::vector<int>(want_recv.begin(), want_recv.end())) << "rank " << r;
+            for (const int n : send) ASSERT_GT(ILGNOD(n), 0) << "rank " << r << " sends local cell " << n;
+            for (const int n : recv) ASSERT_LT(ILGNOD(n), 0) << "rank " << r << " receives local cell " << n;
         }
         for (std::size_t g = 0; g < owners.size(); ++g) ASSERT_EQ(owners[g], 1) << "global cell " << g + 1;
 

@@ -11,6 +11,14 @@
 //        double apply(idx a, idx b, const double* p, double* q);
 //                             q = A p on the cells [a, b); returns the sum of
 //                             p*q over them (cells without an equation give 0)
+//    and, where other processes own some of the cells, both or neither of
+//        void begin_direction(double beta, double* p, const double* z);
+//                             before the update p = beta p + z: takes the
+//                             new values of the cells that other processes
+//                             own from them
+//        void direction_done(idx a, idx b, double* p);
+//                             the update has reached [a, b): puts those
+//                             values in there
 //  - the preconditioner: z = M^-1 r in two stages,
 //        bool start();        before the first inner iteration (a factor is
 //                             built here, with its first forward stage);
@@ -52,6 +60,35 @@ inline Reductions local_reductions() {
     return {[](std::span<double>) {}, [](std::span<double>) {}};
 }
 
+// Cells [a, b) of a solve.
+struct Range {
+    idx a = 0;
+    idx b = 0;
+};
+
+// Splits [lo, hi) by ranges (ascending, disjoint, none empty): own(s, e) for
+// the parts inside a range, other(s, e) for the parts between, in ascending
+// order. No ranges means every cell is inside. A partitioned run marks its
+// own cells so: long runs of a box's rows, with the overlap cells between
+// them, so that the passes over them need no test per cell.
+template <class Own, class Other>
+void split_by_ranges(std::span<const Range> ranges, idx lo, idx hi, Own&& own, Other&& other) {
+    if (ranges.empty()) {
+        if (lo < hi) own(lo, hi);
+        return;
+    }
+    auto it = std::upper_bound(ranges.begin(), ranges.end(), lo, [](idx v, const Range& g) { return v < g.b; });
+    idx n = lo;
+    for (; it != ranges.end() && n < hi; ++it) {
+        const idx s = std::min(std::max(it->a, n), hi);
+        if (n < s) other(n, s);
+        const idx e = std::min(it->b, hi);
+        if (s < e) own(s, e);
+        n = std::max(s, e);
+    }
+    if (n < hi) other(n, hi);
+}
+
 // The vectors of a solve, NCELLS values each; the kernel reads and writes
 // them in place. The residual keeps the precision its solver gives it.
 template <class Real>
@@ -62,12 +99,16 @@ struct Vectors {
     double* p = nullptr;  // search direction
     double* q = nullptr;  // operator times direction
     idx n = 0;
+    // The cells whose largest changes and sum of squares this process
+    // reports (Step); none given: all of them. The overlap cells of a
+    // partitioned run belong to other processes.
+    std::span<const Range> own;
 };
 
 // What one inner iteration did. The largest changes are found on this
 // process's share: their values over all processes are dx_max and r_max
 // (absolute values), the local ones come with their first cell in natural
-// order (-1 when every value is 0).
+// order, or the last with Settings::last_of_ties (-1 when every value is 0).
 struct Step {
     int inner = 0;         // inner iteration of the solve, from 1
     double steplen = 0.0;  // step along the search direction
@@ -106,6 +147,9 @@ struct Settings {
     // reduction of its own can carry it (one collective less per inner
     // iteration of a partitioned run).
     bool fold_rz = false;
+    // Where several cells share the largest value: the first of them, or
+    // with this, the last (the Step's cells and values are then those).
+    bool last_of_ties = false;
 };
 
 // A hook that sees each block of the solution and residual update right
@@ -131,12 +175,38 @@ inline void store2(double* v, v2d w) { std::memcpy(v, &w, sizeof w); }
 inline v2d abs2(v2d w) { return w < 0.0 ? -w : w; }
 inline v2d max2(v2d a, v2d b) { return a > b ? a : b; }
 
-// The first index of [a, b) where |v| is m.
+// The first (or with last, the last) index of [a, b) inside the ranges
+// where |v| is m; -1 when there is none.
 template <class T>
-idx first_at(const T* v, idx a, T m) {
-    idx n = a;
-    while (std::fabs(v[n]) != m) ++n;
-    return n;
+idx index_at(std::span<const Range> ranges, const T* v, idx a, idx b, T m, bool last) {
+    if (!last) {
+        idx found = -1;
+        split_by_ranges(
+            ranges, a, b,
+            [&](idx s, idx e) {
+                for (idx n = s; n < e && found < 0; ++n) {
+                    if (std::fabs(v[n]) == m) found = n;
+                }
+            },
+            [](idx, idx) {});
+        return found;
+    }
+    auto from_end = [&](idx s, idx e) {
+        for (idx n = e; n > s;) {
+            if (std::fabs(v[--n]) == m) return n;
+        }
+        return idx{-1};
+    };
+    if (ranges.empty()) return from_end(a, b);
+    // The ranges that reach into [a, b), from the last one back.
+    auto it = std::lower_bound(ranges.begin(), ranges.end(), b, [](const Range& g, idx x) { return g.a < x; });
+    while (it != ranges.begin()) {
+        --it;
+        if (it->b <= a) break;
+        const idx n = from_end(std::max(it->a, a), std::min(it->b, b));
+        if (n >= 0) return n;
+    }
+    return -1;
 }
 
 // Preconditioned conjugate gradients from the residual in v.r: at least one
@@ -168,14 +238,25 @@ Outcome solve(Vectors<Real>& v, Operator& A, Preconditioner& M, const Reductions
 
         // The new direction, updated just ahead of the product that reads it.
         const double beta = inner == 1 ? 0.0 : rznew / rzold;
+        // A partitioned operator fetches the direction's overlap values from
+        // the processes that own them before the pass (begin_direction) and
+        // puts them in behind the update (direction_done), so that the
+        // update can still run just ahead of the product.
+        constexpr bool fetches = requires(Operator& o, double* w, const double* c) {
+            o.begin_direction(0.0, w, c);
+            o.direction_done(idx{0}, idx{0}, w);
+        };
+        if constexpr (fetches) A.begin_direction(beta, p, z);
         idx front = 0;
         auto advance = [&](idx upto) {
             upto = std::min(upto, ncells);
+            if (upto <= front) return;
             const v2d beta2 = {beta, beta};
             idx m = front;
             for (; m + 2 <= upto; m += 2) store2(p + m, beta2 * load2(p + m) + load2(z + m));
             for (; m < upto; ++m) p[m] = beta * p[m] + z[m];
-            front = std::max(front, upto);
+            if constexpr (fetches) A.direction_done(front, upto, p);
+            front = upto;
         };
         std::array<double, 1> pq{0.0};
         for (idx a = 0; a < ncells; a += kBlock) {
@@ -211,39 +292,67 @@ Outcome solve(Vectors<Real>& v, Operator& A, Preconditioner& M, const Reductions
             v2d pm = {0.0, 0.0};
             v2d rm = {0.0, 0.0};
             v2d rs = {0.0, 0.0};
-            idx n = a;
-            for (; n + 2 <= b; n += 2) {
-                const v2d pn = load2(p + n);
-                store2(x + n, load2(x + n) + step2 * pn);
-                const v2d rd = v2d{static_cast<double>(r[n]), static_cast<double>(r[n + 1])} - step2 * load2(q + n);
-                const Real r0 = static_cast<Real>(rd[0]);
-                const Real r1 = static_cast<Real>(rd[1]);
-                r[n] = r0;
-                r[n + 1] = r1;
-                pm = max2(pm, abs2(pn));
-                const v2d rr = v2d{static_cast<double>(r0), static_cast<double>(r1)};
-                rm = max2(rm, abs2(rr));
-                rs += rr * rr;
-            }
-            for (; n < b; ++n) {
-                const double pn = p[n];
-                x[n] += steplen * pn;
-                const Real rn = static_cast<Real>(static_cast<double>(r[n]) - steplen * q[n]);
-                r[n] = rn;
-                pm[0] = std::max(pm[0], std::fabs(pn));
-                rm[0] = std::max(rm[0], std::fabs(static_cast<double>(rn)));
-                rs[0] += static_cast<double>(rn) * static_cast<double>(rn);
-            }
+            // The passes keep their sums and pointers in locals: a store
+            // through x or r could otherwise reach them, and each cell would
+            // reload them from memory.
+            auto measured = [&](idx lo, idx hi) {
+                double* const xl = x;
+                Real* const rl = r;
+                const double* const pl = p;
+                const double* const ql = q;
+                v2d pml = pm, rml = rm, rsl = rs;
+                idx n = lo;
+                for (; n + 2 <= hi; n += 2) {
+                    const v2d pn = load2(pl + n);
+                    store2(xl + n, load2(xl + n) + step2 * pn);
+                    const v2d rd =
+                        v2d{static_cast<double>(rl[n]), static_cast<double>(rl[n + 1])} - step2 * load2(ql + n);
+                    const Real r0 = static_cast<Real>(rd[0]);
+                    const Real r1 = static_cast<Real>(rd[1]);
+                    rl[n] = r0;
+                    rl[n + 1] = r1;
+                    pml = max2(pml, abs2(pn));
+                    const v2d rr = v2d{static_cast<double>(r0), static_cast<double>(r1)};
+                    rml = max2(rml, abs2(rr));
+                    rsl += rr * rr;
+                }
+                for (; n < hi; ++n) {
+                    const double pn = pl[n];
+                    xl[n] += steplen * pn;
+                    const Real rn = static_cast<Real>(static_cast<double>(rl[n]) - steplen * ql[n]);
+                    rl[n] = rn;
+                    pml[0] = std::max(pml[0], std::fabs(pn));
+                    rml[0] = std::max(rml[0], std::fabs(static_cast<double>(rn)));
+                    rsl[0] += static_cast<double>(rn) * static_cast<double>(rn);
+                }
+                pm = pml;
+                rm = rml;
+                rs = rsl;
+            };
+            // Cells of other processes: the same update, no measures.
+            auto updated = [&](idx lo, idx hi) {
+                double* const xl = x;
+                Real* const rl = r;
+                const double* const pl = p;
+                const double* const ql = q;
+                for (idx n = lo; n < hi; ++n) {
+                    xl[n] += steplen * pl[n];
+                    rl[n] = static_cast<Real>(static_cast<double>(rl[n]) - steplen * ql[n]);
+                }
+            };
+            split_by_ranges(v.own, a, b, measured, updated);
             st.r_sq += rs[0] + rs[1];
             const double pb = std::max(pm[0], pm[1]);
             const Real rb = static_cast<Real>(std::max(rm[0], rm[1]));
-            if (pb > pmax) {
+            const bool last = s.last_of_ties;
+            if (pb > pmax || (last && pb == pmax && pb > 0.0)) {
                 pmax = pb;
-                st.dx_cell = first_at(p, a, pb);
+                st.dx_cell = index_at(v.own, p, a, b, pb, last);
             }
-            if (static_cast<double>(rb) > rmax) {
-                rmax = static_cast<double>(rb);
-                st.r_cell = first_at(r, a, rb);
+            const double rbd = static_cast<double>(rb);
+            if (rbd > rmax || (last && rbd == rmax && rbd > 0.0)) {
+                rmax = rbd;
+                st.r_cell = index_at(v.own, r, a, b, rb, last);
             }
             block_hook(a, b, steplen);
             if (more) M.forward(a, b);

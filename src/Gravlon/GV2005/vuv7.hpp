@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "grid_store.hpp"
+#include "krylov_kernel.hpp"
 #include "gwf2bas7zor.hpp"
 #include "vesk_array.hpp"
 
@@ -122,6 +123,20 @@ struct PKSMODULE_DATA {
     // the product. Derived from the structure at set-up.
     long long reach_natural = 0;
     long long reach_ordered = 0;
+
+    // The equations of this process's own cells in a partitioned run, as
+    // ascending 0-based ranges (the overlap equations lie between them);
+    // empty on one process. Made anew by each solve, as an ordering moves
+    // the equations.
+    std::vector<krylov::Range> own_ranges;
+    // For the overlap exchange of the conjugate-gradient direction, made
+    // with each solve as well: the equations (0-based, ascending) whose
+    // values go to other processes and those whose values come from them,
+    // and the vector the exchange works on (of NIAC values, touched only at
+    // those equations).
+    std::vector<int> halo_send;
+    std::vector<int> halo_recv;
+    std::vector<double> halo_work;
 };
 
 inline PKSMODULE_DATA* g = nullptr;

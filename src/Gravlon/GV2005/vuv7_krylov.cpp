@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "krylov_kernel.hpp"
@@ -42,25 +43,60 @@ krylov::Reductions reductions(int nrproc) {
 // The working matrix as the kernel sees it: 0-based vectors of NIAC values.
 class WorkMatrix {
 public:
-    WorkMatrix(const PKSMODULE_DATA& D)
+    WorkMatrix(PKSMODULE_DATA& D)
         : n_(D.NIAC),
           ia_(D.IAROWW.data() + 1),
           ja_(D.JACOLW.data()),
           a_(D.AVALSW.data()),
-          ieq_(D.IEQCELL.data() + 1),
+          own_(D.own_ranges),
           celleq_(D.ICELLEQ.data()),
           masked_(D.NRPROC > 1),
-          reach_(D.NRPROC > 1 ? D.NIAC : (D.IORD == 1 ? D.reach_ordered : D.reach_natural)) {}
+          reach_(D.IORD == 1 ? D.reach_ordered : D.reach_natural),
+          send_(D.halo_send),
+          recv_(D.halo_recv),
+          work_(D.halo_work.data()) {}
 
     idx reach() const { return reach_; }
 
-    // q = A p on rows [lo, hi); returns the share of p.q over them. A
-    // partitioned run first takes the overlap entries of p from the
-    // processes that own them (the whole of p is final by then: the reach
-    // is the whole system).
-    double apply(idx lo, idx hi, const double* p, double* q) const {
-        if (masked_ && lo == 0) VUV7MPILXCHDUNS(const_cast<double*>(p), celleq_);
-        return masked_ ? product<true>(lo, hi, p, q) : product<false>(lo, hi, p, q);
+    // The new direction's values of the overlap, from the processes that
+    // own them: each computes p = beta p + z for the cells it sends as the
+    // update will, so the values are those the update gives there. A cell
+    // that no process sends a value for keeps its own update.
+    void begin_direction(double beta, double* p, const double* z) {
+        if (!masked_) return;
+        double* w = work_;
+        for (const int e : send_) w[e] = beta * p[e] + z[e];
+        for (const int e : recv_) w[e] = std::numeric_limits<double>::quiet_NaN();
+        VUV7MPILXCHDUNS(w, celleq_);
+        next_recv_ = 0;
+        fetched_ = true;
+    }
+    void direction_done(idx lo, idx hi, double* p) {
+        if (!fetched_) return;
+        const double* w = work_;
+        for (; next_recv_ < recv_.size(); ++next_recv_) {
+            const int e = recv_[next_recv_];
+            if (e >= hi) break;
+            if (e >= lo && !std::isnan(w[e])) p[e] = w[e];
+        }
+    }
+
+    // q = A p on rows [lo, hi); returns the share of p.q over them. In a
+    // partitioned run the overlap entries of p come from the processes that
+    // own them: fetched ahead for the conjugate-gradient direction, else
+    // here, before the first row (the other methods give the whole of p at
+    // once).
+    double apply(idx lo, idx hi, const double* p, double* q) {
+        if (!masked_) return product<true>(lo, hi, p, q, 0.0);
+        // Without a direction fetched ahead, the overlap of p comes now.
+        if (lo == 0 && !fetched_) VUV7MPILXCHDUNS(const_cast<double*>(p), celleq_);
+        if (hi == n_) fetched_ = false;
+        // The overlap rows' terms belong to other processes' share of p.q.
+        double s = 0.0;
+        krylov::split_by_ranges(
+            own_, lo, hi, [&](idx a, idx b) { s = product<true>(a, b, p, q, s); },
+            [&](idx a, idx b) { product<false>(a, b, p, q, 0.0); });
+        return s;
     }
 
 private:
@@ -69,14 +105,13 @@ private:
     // layers) are spelled out: the loop over a row's entries is then no
     // chain of loop counters and spilled bounds, and the next rows' loads
     // go ahead while this row's sum completes.
-    template <bool Masked>
-    double product(idx lo, idx hi, const double* p, double* __restrict q) const {
+    // With Sum, the terms p*q of the rows are added to s in row order.
+    template <bool Sum>
+    double product(idx lo, idx hi, const double* p, double* __restrict q, double s) const {
         const int* __restrict ia = ia_;
         const int* __restrict ja = ja_;
         const double* __restrict a = a_;
-        const int* __restrict ieq = ieq_;
         const double* __restrict p1 = p - 1;  // column numbers count from 1
-        double s = 0.0;
         for (idx i = lo; i < hi; ++i) {
             const idx k = ia[i];
             const idx e = ia[i + 1];
@@ -100,7 +135,7 @@ private:
                 for (idx m = k; m < e; ++m) t += a[m] * p1[ja[m]];
             }
             q[i] = t;
-            if (!Masked || ieq[i] > 0) s += p[i] * t;
+            if (Sum) s += p[i] * t;
         }
         return s;
     }
@@ -109,10 +144,15 @@ private:
     const int* ia_;
     const int* ja_;
     const double* a_;
-    const int* ieq_;
+    std::span<const krylov::Range> own_;
     const int* celleq_;
     bool masked_;
     idx reach_;
+    std::span<const int> send_;
+    std::span<const int> recv_;
+    double* work_;
+    std::size_t next_recv_ = 0;
+    bool fetched_ = false;
 };
 
 // This process's share of x.y: overlap equations belong to other processes.
@@ -355,8 +395,40 @@ private:
     bool first_ = true;
 };
 
+// The ranges of this process's own equations and the equations of the
+// solver's overlap exchange (none on one process), in the numbering of this
+// solve. The vectors keep their room from solve to solve.
+void partition_lists(PKSMODULE_DATA& D) {
+    D.own_ranges.clear();
+    if (D.NRPROC <= 1) return;
+    const int* ieq = D.IEQCELL.data() + 1;
+    const idx n = D.NIAC;
+    for (idx e = 0; e < n;) {
+        if (ieq[e] <= 0) {
+            ++e;
+            continue;
+        }
+        const idx a = e;
+        while (e < n && ieq[e] > 0) ++e;
+        D.own_ranges.push_back({a, e});
+    }
+    // The cells of the direction's overlap exchange as equations.
+    VUV7MPILXCHDUNSCELLS(D.halo_send, D.halo_recv);
+    const int* celleq = D.ICELLEQ.data();
+    for (std::vector<int>* v : {&D.halo_send, &D.halo_recv}) {
+        std::size_t k = 0;
+        for (const int c : *v) {
+            const int eq = celleq[c - 1];
+            if (eq >= 1) (*v)[k++] = eq - 1;
+        }
+        v->resize(k);
+        std::sort(v->begin(), v->end());
+    }
+    if (D.halo_work.size() != static_cast<std::size_t>(n)) D.halo_work.assign(static_cast<std::size_t>(n), 0.0);
+}
+
 // r = b - A x.
-void true_residual(PKSMODULE_DATA& D, const WorkMatrix& A) {
+void true_residual(PKSMODULE_DATA& D, WorkMatrix& A) {
     const idx n = D.NIAC;
     double* q = D.QVEC.data() + 1;
     A.apply(0, n, D.XSOL.data() + 1, q);
@@ -392,6 +464,7 @@ void run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, double 
     if (ITERNO == 1) D.NITERTS = 0;
     if (D.INNERIT <= 0) return;
     const idx n = D.NIAC;
+    partition_lists(D);
     Space S{D.IEQCELL.data() + 1, n, D.NRPROC > 1};
     const krylov::Reductions red = reductions(D.NRPROC);
     WorkMatrix A(D);
@@ -422,6 +495,7 @@ void run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, double 
         v.p = D.PVEC.data() + 1;
         v.q = D.QVEC.data() + 1;
         v.n = n;
+        v.own = D.own_ranges;
         krylov::Settings ks;
         ks.max_inner = D.INNERIT;
         ks.unit_step_on_zero_curvature = true;
@@ -431,11 +505,14 @@ void run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, double 
         // On several processes the next r.z travels with the convergence
         // exchange: one collective less per inner iteration.
         ks.fold_rz = D.NRPROC > 1;
-        // Unscaled on one process, the kernel's own maxima and sum of
-        // squares are the measures: no pass of their own. Otherwise they are
-        // taken block by block as the kernel updates the residual, while
-        // the block is in cache.
-        const bool plain = D.ISCL == 0 && D.NRPROC <= 1;
+        // The solver reports the highest equation among equal largest
+        // changes or residuals.
+        ks.last_of_ties = true;
+        // Unscaled, the kernel's own maxima and sum of squares (over this
+        // process's cells) are the measures: no pass of their own. Scaled,
+        // they are taken block by block as the kernel updates the residual,
+        // while the block is in cache.
+        const bool plain = D.ISCL == 0;
         MeasureRun run;
         auto block = [&](idx a, idx b, double steplen) {
             if (plain) return;

@@ -523,20 +523,23 @@ void SPKS_PCU(PKSMODULE_DATA& D, int NCELLS, int IOUT) {
 
 double SPKS_JACOBI_FWD(const PKSMODULE_DATA& D, const double* r, double* z, int lo, int hi, double s) {
     const double* pv = D.PCVAL.data() + 1;
-    if (D.NRPROC > 1) {
-        const int* ieq = D.IEQCELL.data() + 1;
-        for (int i = lo; i < hi; ++i) {
-            const double zi = pv[i] * r[i];
-            z[i] = zi;
-            if (ieq[i] > 0) s += r[i] * zi;
-        }
-    } else {
-        for (int i = lo; i < hi; ++i) {
-            const double zi = pv[i] * r[i];
-            z[i] = zi;
-            s += r[i] * zi;
-        }
-    }
+    // Overlap equations get their z but add nothing: they are other
+    // processes' share of r.z.
+    krylov::split_by_ranges(
+        D.own_ranges, lo, hi,
+        [&](krylov::idx a, krylov::idx b) {
+            // The sum in a local: a store to z could otherwise reach it.
+            double t = s;
+            for (krylov::idx i = a; i < b; ++i) {
+                const double zi = pv[i] * r[i];
+                z[i] = zi;
+                t += r[i] * zi;
+            }
+            s = t;
+        },
+        [&](krylov::idx a, krylov::idx b) {
+            for (krylov::idx i = a; i < b; ++i) z[i] = pv[i] * r[i];
+        });
     return s;
 }
 

@@ -333,6 +333,26 @@ void VUV7MPILXCHDUNS(double* V, const int* IXMAP) {
     TIMING_TOC("MPI", "LOCAL-vuv7mpilxchduns");
 }
 
+void VUV7MPILXCHDUNSCELLS(std::vector<int>& SEND, std::vector<int>& RECV) {
+    SEND.clear();
+    RECV.clear();
+    if (!xch_parallel()) return;
+    require_tables("vuv7mpilxchdunscells");
+    for (int m = 0; m < NNB; ++m) {
+        const NeighbourXch& nb = NBXCH[static_cast<std::size_t>(m)];
+        for (int k = 1; k <= NOVLAPIMPSOL; ++k) {
+            const auto& snd = nb.SNDLEV[static_cast<std::size_t>(k - 1)].NODES;
+            const auto& rcv = nb.RCVLEV[static_cast<std::size_t>(k - 1)].NODES;
+            SEND.insert(SEND.end(), snd.begin(), snd.end());
+            RECV.insert(RECV.end(), rcv.begin(), rcv.end());
+        }
+    }
+    for (std::vector<int>* v : {&SEND, &RECV}) {
+        std::sort(v->begin(), v->end());
+        v->erase(std::unique(v->begin(), v->end()), v->end());
+    }
+}
+
 void VUV7MPIMASKBOUND(double& MASK, int IC, int IR, int IL, int NCOL, int NROW) {
     if (!xch_parallel()) {
         MASK = 1.0;

@@ -46,6 +46,11 @@ void VUV7MPILXCHI(int* X, const int* IOFF, int NARR, int IFLG);
 // for a cell without one.
 void VUV7MPILXCHDUNS(double* V, const int* IXMAP);
 
+// The local cells (from 1) whose values that exchange sends and those it
+// receives, each ascending and without repeats; both empty when the run is
+// not partitioned.
+void VUV7MPILXCHDUNSCELLS(std::vector<int>& SEND, std::vector<int>& RECV);
+
 // 1 for an own cell, 0 for an overlap cell, -1 for a cell of the outermost
 // overlap ring; IC, IR, IL are local column, row and layer of a local grid of
 // NCOL by NROW cells.
