@@ -156,13 +156,15 @@ double solver_data_bytes(const PKSMODULE::PKSMODULE_DATA& D) {
     double b = 0.0;
     for (const auto* v : {&D.HOLDPKS, &D.AVALSP, &D.BRHS, &D.XSOL, &D.AVALS, &D.PCVAL, &D.PCW, &D.RVEC, &D.ZVEC,
                           &D.PVEC, &D.QVEC, &D.BCGVEC1, &D.BCGVEC2, &D.BCGVEC3, &D.BCGVEC4, &D.DSCALE, &D.DUNSCALE,
-                          &D.AVALSW, &D.CSGMRES, &D.SNGMRES, &D.SGMRES, &D.YGMRES}) {
+                          &D.AVALSW, &D.CSGMRES, &D.SNGMRES, &D.SGMRES, &D.YGMRES, &D.band_diag}) {
         b += bytes_of(*v);
     }
     for (const auto* v : {&D.IPERMRCM, &D.IPERMINV, &D.IAROWP, &D.JACOLP, &D.IFIRSTHIST, &D.IAROW, &D.JACOL,
-                          &D.IEQCELL, &D.PCIA, &D.PCJA, &D.PCIA0, &D.PCJA0, &D.PCIW, &D.IAROWW, &D.JACOLW}) {
+                          &D.IEQCELL, &D.PCIA, &D.PCJA, &D.PCIA0, &D.PCJA0, &D.PCIW, &D.IAROWW, &D.JACOLW,
+                          &D.band_dist}) {
         b += bytes_of(*v);
     }
+    b += bytes_of(D.band_up);
     b += static_cast<double>(D.ICELLEQ.size()) * sizeof(int);
     b += static_cast<double>(D.HGMRES.size() + D.VGMRES.size()) * sizeof(double);
     b += static_cast<double>(D.LHCHHIST.size() + D.LRESHIST.size()) * sizeof(int);
@@ -172,10 +174,23 @@ double solver_data_bytes(const PKSMODULE::PKSMODULE_DATA& D) {
 
 // Bytes per equation of one inner iteration, from the sizes of the solver's
 // arrays: nnz entries per row (value 8, column 4, row start 4) for a product,
-// lower factor entries per row (value 8, column 4) for each sweep.
+// lower factor entries per row (value 8, column 4) for each sweep. When the
+// matrix is held in bands, a product reads the diagonal (8) and one
+// single-precision value per band (the lower neighbours' values come from
+// rows read just before), and each MIC0 sweep reads the bands and the
+// inverse pivots instead of the factor's entries.
 double stream_bytes(const PKSMODULE::PKSMODULE_DATA& D) {
     const double n = D.NIAC;
-    const double row = static_cast<double>(D.NNZ) / n * 12.0 + 4.0;
+    const bool bands = D.band_rows > 0 && D.band_rows == D.NIAC;
+    const double nb = static_cast<double>(D.band_dist.size());
+    const double row = bands ? 8.0 + 4.0 * nb : static_cast<double>(D.NNZ) / n * 12.0 + 4.0;
+    if (D.ISOLVER == 1 && bands) {
+        // Direction with the product: z 8, p 16, row, q 8. Solution and
+        // residual: p 8, x 16, r 16, q 8. Forward: bands, inverse pivot 8,
+        // z 8; backward: bands, inverse pivot 8, z 16.
+        const double sweep = 4.0 * nb + 8.0;
+        return (8 + 16 + row + 8) + (8 + 16 + 16 + 8) + (sweep + 8) + (sweep + 16);
+    }
     const double lower = (static_cast<double>(D.PCIA[static_cast<std::size_t>(D.NIAC + 1)] - D.NIAC - 1)) / n * 12.0;
     if (D.ISOLVER == 1) {
         // Direction with the product: z 8, p 16, row, q 8. Solution and

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "classic_solver_fixture.hpp"
@@ -87,6 +88,30 @@ protected:
 
     Cells* cells_ = nullptr;
 };
+
+// The cells of block() without its inactive cell, and the first column held
+// in every layer: every row of equations has its neighbours at the same
+// distances, so the solver keeps the matrix in bands.
+Cells held_box(int nc, int nr, int nl) {
+    Cells m(nc, nr, nl);
+    for (int k = 1; k <= nl; ++k) {
+        for (int i = 1; i <= nr; ++i) {
+            for (int j = 1; j <= nc; ++j) {
+                const float f = 0.5f + static_cast<float>((j * 7 + i * 3 + k * 5) % 5) * 0.4f;
+                m.CONDR(j, i, k) = j < nc ? 2.0f * f : 0.0f;
+                m.CONDC(j, i, k) = i < nr ? 1.5f / f : 0.0f;
+                m.CONDV(j, i, k) = k < nl ? 0.8f * f : 0.0f;
+                m.HCOEF(j, i, k) = -0.05f * f;
+                m.RSIDE(j, i, k) = m.HCOEF(j, i, k) * 8.0f;
+                m.HNEW(j, i, k) = 9.0;
+            }
+            m.IBOUND(1, i, k) = -1;
+            m.HNEW(1, i, k) = 10.0 + 2.0 * (i - 1) / std::max(nr - 1, 1);
+        }
+    }
+    m.RSIDE(nc, nr, nl) += 3.0f;
+    return m;
+}
 
 // ---- options
 
@@ -228,19 +253,21 @@ TEST_F(Vuv, OrderingIsListedAndMilutRowsCounted) {
 // ---- solves
 
 // Every method with every preconditioner, in natural and reverse
-// Cuthill-McKee order, scaled and not, reaches the dense solution.
+// Cuthill-McKee order, scaled and not, with the matrix in rows or in bands,
+// reaches the dense solution.
 TEST_F(Vuv, EveryMethodAndPreconditionerMatchesADenseSolve) {
     for (int isolver = 1; isolver <= 3; ++isolver) {
         for (int npc = 0; npc <= 3; ++npc) {
-            for (int variant = 0; variant < 3; ++variant) {
-                Cells m = block(6, 5, 3);
+            for (int variant = 0; variant < 6; ++variant) {
+                // Variants 3 to 5 again on a box the solver keeps in bands.
+                Cells m = variant < 3 ? block(6, 5, 3) : held_box(6, 5, 3);
                 const std::vector<double> exact = dense_heads(m);
                 use(m);
                 std::ostringstream opt;
                 opt << "ISOLVER " << isolver << "\nNPC " << npc << "\nHCLOSEPKS 1.0E-7\nRCLOSEPKS 1.0E-6\n"
                     << "INNERIT 200\nMXITER 50\nIFILL 1\n";
-                if (variant == 1) opt << "IORD 1\n";
-                if (variant == 2) opt << "ISCL 1\nL2NORM\n";
+                if (variant % 3 == 1) opt << "IORD 1\n";
+                if (variant % 3 == 2) opt << "ISCL 1\nL2NORM\n";
                 opt << "END\n";
                 SCOPED_TRACE(opt.str());
                 clear_listing();
@@ -317,6 +344,120 @@ TEST_F(Vuv, Mic0InStagesEqualsTheWholeApplication) {
         }
         fio::close(kInput);
     }
+}
+
+// The matrix in bands gives the numbers of the row-compressed matrix and of
+// the factor's own rows, bit for bit: the product over any split into
+// blocks (and its sum of p*q), and MIC0 whole or in stages.
+TEST_F(Vuv, BandsGiveTheNumbersOfTheRows) {
+    struct Shape {
+        int nc, nr, nl;
+        std::vector<int> dist;
+    };
+    for (const Shape& sh : {Shape{9, 1, 1, {1}}, Shape{7, 6, 1, {1, 6}}, Shape{6, 5, 3, {1, 5, 25}}}) {
+        Cells m = held_box(sh.nc, sh.nr, sh.nl);
+        use(m);
+        setup("NPC 1\nMXITER 1\nINNERIT 1\nEND\n");
+        SCOPED_TRACE(sh.nc * 100 + sh.nr * 10 + sh.nl);
+        solve_step();  // assembles, fills the bands and factorises
+        const PKSMODULE_DATA& D = *PKSMODULE::g;
+        EXPECT_EQ(D.band_dist, sh.dist);
+        ASSERT_EQ(D.band_rows, D.NIAC);
+        const int n = D.NIAC;
+        const auto un = static_cast<std::size_t>(n);
+        std::vector<double> p(un), r(un);
+        for (std::size_t i = 0; i < un; ++i) {
+            p[i] = std::sin(0.3 + 1.3 * static_cast<double>(i)) * (1.0 + static_cast<double>(i % 7));
+            r[i] = std::cos(1.0 + 0.7 * static_cast<double>(i)) * (1.0 + static_cast<double>(i % 5));
+        }
+        std::vector<double> rows(un);
+        double rows_sum = 0.0;
+        for (int i = 1; i <= n; ++i) {
+            double t = 0.0;
+            bool first = true;
+            for (int k = D.IAROWW[static_cast<std::size_t>(i)]; k < D.IAROWW[static_cast<std::size_t>(i + 1)]; ++k) {
+                const double term = D.AVALSW[static_cast<std::size_t>(k)] *
+                                    p[static_cast<std::size_t>(D.JACOLW[static_cast<std::size_t>(k)] - 1)];
+                t = first ? term : t + term;
+                first = false;
+            }
+            rows[static_cast<std::size_t>(i - 1)] = t;
+            rows_sum += p[static_cast<std::size_t>(i - 1)] * t;
+        }
+        for (int blk : {1, 4, n}) {
+            std::vector<double> q(un, -7.0);
+            double s = 0.0;
+            for (int a = 0; a < n; a += blk) s = vuv7::band_product(D, a, std::min(a + blk, n), p.data(), q.data(), true, s);
+            for (std::size_t i = 0; i < un; ++i) EXPECT_EQ(q[i], rows[i]) << blk << " " << i;
+            EXPECT_NEAR(s, rows_sum, 1e-13 * std::fabs(rows_sum)) << blk;
+        }
+
+        PKSMODULE_DATA by_rows = D;
+        by_rows.band_rows = 0;
+        std::vector<double> zb(un), zr(un);
+        vuv7::SPKS_PCA(D, r.data(), zb.data());
+        vuv7::SPKS_PCA(by_rows, r.data(), zr.data());
+        for (std::size_t i = 0; i < un; ++i) EXPECT_EQ(zb[i], zr[i]) << i;
+        for (int blk : {3, n}) {
+            std::vector<double> z1(un, -7.0), z2(un, -7.0);
+            double s1 = 0.0, s2 = 0.0;
+            for (int a = 0; a < n; a += blk) {
+                s1 += vuv7::SPKS_MIC0_FWD(D, r.data(), z1.data(), a, std::min(a + blk, n));
+                s2 += vuv7::SPKS_MIC0_FWD(by_rows, r.data(), z2.data(), a, std::min(a + blk, n));
+            }
+            s1 += vuv7::SPKS_MIC0_BWD(D, r.data(), z1.data());
+            s2 += vuv7::SPKS_MIC0_BWD(by_rows, r.data(), z2.data());
+            for (std::size_t i = 0; i < un; ++i) EXPECT_EQ(z1[i], z2[i]) << blk << " " << i;
+            EXPECT_EQ(s1, s2) << blk;
+        }
+        fio::close(kInput);
+    }
+}
+
+// The solver keeps the matrix in rows where bands would not hold it: an
+// inactive cell inside the grid, a held column in one layer only, two
+// distances that add up to a third, a reordering; and, value by value, an
+// entry that single precision does not hold or one that its mirror entry
+// does not equal. Restored values fill the bands again.
+TEST_F(Vuv, BandsAreLeftOutWhereTheyWouldNotHold) {
+    struct Case {
+        Cells m;
+        const char* options;
+    };
+    for (Case& c : std::vector<Case>{{block(6, 5, 3), ""}, {block(6, 3, 2), ""}, {held_box(3, 4, 1), ""},
+                                     {held_box(6, 5, 3), "IORD 1\n"}}) {
+        use(c.m);
+        setup(std::string("NPC 1\nMXITER 1\nINNERIT 1\n") + c.options + "END\n");
+        solve_step();
+        EXPECT_TRUE(PKSMODULE::g->band_dist.empty()) << c.m.nc << c.m.nr << c.m.nl << c.options;
+        EXPECT_EQ(PKSMODULE::g->band_rows, 0);
+        fio::close(kInput);
+    }
+
+    Cells m = held_box(7, 6, 1);
+    use(m);
+    setup("NPC 1\nMXITER 1\nINNERIT 1\nEND\n");
+    solve_step();
+    PKSMODULE_DATA& D = *PKSMODULE::g;
+    ASSERT_EQ(D.band_rows, D.NIAC);
+    // Equation 8 (the second in the grid's second row) reaches equation 14
+    // above it and equation 2 below it.
+    const int row = 8;
+    const auto up = static_cast<std::size_t>(D.IAROWW[static_cast<std::size_t>(row + 1)] - 1);
+    const auto down = static_cast<std::size_t>(D.IAROWW[static_cast<std::size_t>(row)] + 1);
+    ASSERT_GT(D.JACOLW[up], row);
+    ASSERT_LT(D.JACOLW[down], row);
+    for (auto [at, value] : std::vector<std::pair<std::size_t, double>>{
+             {up, D.AVALSW[up] + 1.0e-9}, {up, 1.0e300}, {down, D.AVALSW[down] * 2.0}}) {
+        const double kept = D.AVALSW[at];
+        D.AVALSW[at] = value;
+        EXPECT_FALSE(vuv7::band_fill(D)) << at << " " << value;
+        EXPECT_EQ(D.band_rows, 0);
+        D.AVALSW[at] = kept;
+        EXPECT_TRUE(vuv7::band_fill(D));
+        EXPECT_EQ(D.band_rows, D.NIAC);
+    }
+    fio::close(kInput);
 }
 
 // Conjugate gradients with MIC0 whose residual is recomputed from the heads

@@ -124,6 +124,24 @@ struct PKSMODULE_DATA {
     long long reach_natural = 0;
     long long reach_ordered = 0;
 
+    // The working matrix in bands, for the passes of the inner iterations.
+    // When every row's neighbours lie at the same few distances from it (a
+    // box of cells in natural order), no distance is the sum of two others
+    // (so MIC0 keeps the matrix's own neighbour entries, only scaled by the
+    // pivots) and the matrix is symmetric with neighbour entries that single
+    // precision holds exactly (the conductances, unscaled), each distance
+    // keeps one value per row and the product and the MIC0 sweeps read no
+    // column numbers and no factor entries: the same numbers, fewer bytes.
+    // band_dist is found at set-up (empty when the structure does not
+    // qualify); the values are refilled with each solve, and band_rows is
+    // NIAC while they hold, else 0.
+    std::vector<int> band_dist;      // distances past the diagonal, ascending
+    std::vector<double> band_diag;   // (NIAC) diagonal, 0-based rows
+    std::vector<float> band_up;      // (NIAC * distances) entry of row i at
+                                     // i + band_dist[k], at k * NIAC + i; 0
+                                     // where there is none
+    int band_rows = 0;
+
     // The equations of this process's own cells in a partitioned run, as
     // ascending 0-based ranges (the overlap equations lie between them);
     // empty on one process. Made anew by each solve, as an ordering moves
@@ -185,6 +203,17 @@ double SPKS_PCA_DOT(const PKSMODULE::PKSMODULE_DATA& D, const double* r, double*
 // through. The two returns add up to this process's share of r.z.
 double SPKS_MIC0_FWD(const PKSMODULE::PKSMODULE_DATA& D, const double* r, double* z, int lo, int hi);
 double SPKS_MIC0_BWD(const PKSMODULE::PKSMODULE_DATA& D, const double* r, double* z);
+
+// The bands of the working matrix: their distances from the structure in
+// natural order (at set-up), their values from the working matrix (each
+// solve; false, and band_rows 0, when the matrix does not qualify), and the
+// product q = A p on the 0-based rows [lo, hi) from them, returning s plus
+// the sum of p*q over those rows when sum is set. The product gives the same
+// numbers as the row-compressed one.
+void band_structure(PKSMODULE::PKSMODULE_DATA& D);
+bool band_fill(PKSMODULE::PKSMODULE_DATA& D);
+double band_product(const PKSMODULE::PKSMODULE_DATA& D, long long lo, long long hi, const double* p, double* q,
+                    bool sum, double s);
 
 // Jacobi for conjugate gradients in the same way: z on the 0-based rows
 // [lo, hi) while they are in cache, returning s plus this process's share of

@@ -207,6 +207,7 @@ void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN,
         std::copy(D.JACOL.begin(), D.JACOL.end(), D.JACOLW.begin());
     }
     if (D.ISCL == 1) vuv7::SPKS_SCL(1, D);
+    vuv7::band_fill(D);
 
     {
         const auto t0 = std::chrono::steady_clock::now();

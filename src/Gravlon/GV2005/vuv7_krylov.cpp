@@ -48,6 +48,8 @@ public:
           ia_(D.IAROWW.data() + 1),
           ja_(D.JACOLW.data()),
           a_(D.AVALSW.data()),
+          D_(D),
+          band_(D.band_rows > 0 && D.band_rows == D.NIAC),
           own_(D.own_ranges),
           celleq_(D.ICELLEQ.data()),
           masked_(D.NRPROC > 1),
@@ -105,14 +107,17 @@ private:
     // layers) are spelled out: the loop over a row's entries is then no
     // chain of loop counters and spilled bounds, and the next rows' loads
     // go ahead while this row's sum completes.
-    // With Sum, the terms p*q of the rows are added to s in row order.
+    // With Sum, the terms p*q of the rows are added to s in two lanes, rows
+    // lo, lo+2, ... in one and the others in the second, so the sum does not
+    // chain from row to row; the lanes are added at the end.
     template <bool Sum>
     double product(idx lo, idx hi, const double* p, double* __restrict q, double s) const {
+        if (band_) return vuv7::band_product(D_, lo, hi, p, q, Sum, s);
         const int* __restrict ia = ia_;
         const int* __restrict ja = ja_;
         const double* __restrict a = a_;
         const double* __restrict p1 = p - 1;  // column numbers count from 1
-        for (idx i = lo; i < hi; ++i) {
+        auto row = [&](idx i) {
             const idx k = ia[i];
             const idx e = ia[i + 1];
             double t;
@@ -134,16 +139,34 @@ private:
                 t = 0.0;
                 for (idx m = k; m < e; ++m) t += a[m] * p1[ja[m]];
             }
+            return t;
+        };
+        double s1 = 0.0;
+        idx i = lo;
+        for (; i + 2 <= hi; i += 2) {
+            const double t0 = row(i);
+            const double t1 = row(i + 1);
+            q[i] = t0;
+            q[i + 1] = t1;
+            if (Sum) {
+                s += p[i] * t0;
+                s1 += p[i + 1] * t1;
+            }
+        }
+        for (; i < hi; ++i) {
+            const double t = row(i);
             q[i] = t;
             if (Sum) s += p[i] * t;
         }
-        return s;
+        return s + s1;
     }
 
     idx n_;
     const int* ia_;
     const int* ja_;
     const double* a_;
+    const PKSMODULE_DATA& D_;
+    bool band_;  // the bands hold the matrix: the product reads them
     std::span<const krylov::Range> own_;
     const int* celleq_;
     bool masked_;

@@ -310,18 +310,74 @@ inline Link link_of(const int* pia, const int* pja, const double* pv, int i) {
     return {e, 0.0};
 }
 
-}  // namespace
+// The lower factor of MIC0 as the sweeps read it, row by row: the link to
+// the row just before, and the other entries, farthest first.
+//  - Mic0Rows: the factor's own rows.
+//  - Mic0Bands: the matrix in bands (see PKSMODULE_DATA). The factor keeps
+//    the matrix's entries there, each scaled by the inverse pivot of its
+//    column; the product is formed as the factorisation formed it, so the
+//    sweeps give the same numbers while reading no column numbers and no
+//    factor entries.
+struct Mic0Rows {
+    const int* __restrict pia;
+    const int* __restrict pja;
+    const double* __restrict pv;
+    Link link(int i) const { return link_of(pia, pja, pv, i); }
+    double part(int i, const Link& l, double t, const double* zz) const {
+        for (int p = pia[i]; p < l.end; ++p) t -= pv[p] * zz[pja[p]];
+        return t;
+    }
+    void scatter(int i, const Link& l, double zi, double* zz) const {
+        for (int p = pia[i]; p < l.end; ++p) zz[pja[p]] -= pv[p] * zi;
+    }
+};
 
-namespace vuv7 {
+template <int K>
+struct Mic0Bands {
+    const float* u[K];  // 1-based rows: u[k][j] links row j with row j + d[k]
+    int d[K];
+    const double* __restrict pv;  // inverse pivots, 1-based
+    bool link1;                    // the nearest band links neighbouring rows
+    static constexpr int kNone = 0;
+
+    Mic0Bands(const PKSMODULE_DATA& D) : pv(D.PCVAL.data()) {
+        const std::size_t n = static_cast<std::size_t>(D.NIAC);
+        for (int k = 0; k < K; ++k) {
+            u[k] = D.band_up.data() + static_cast<std::size_t>(k) * n - 1;
+            d[k] = D.band_dist[static_cast<std::size_t>(k)];
+        }
+        link1 = d[0] == 1;
+    }
+    Link link(int i) const {
+        if (link1 && i >= 2) return {kNone, static_cast<double>(u[0][i - 1]) * pv[i - 1]};
+        return {kNone, 0.0};
+    }
+    double part(int i, const Link&, double t, const double* zz) const {
+        const int k0 = link1 ? 1 : 0;
+#pragma GCC unroll 3
+        for (int k = K - 1; k >= k0; --k) {
+            const int j = i - d[k];
+            if (j >= 1) t -= (static_cast<double>(u[k][j]) * pv[j]) * zz[j];
+        }
+        return t;
+    }
+    void scatter(int i, const Link&, double zi, double* zz) const {
+        const int k0 = link1 ? 1 : 0;
+#pragma GCC unroll 3
+        for (int k = K - 1; k >= k0; --k) {
+            const int j = i - d[k];
+            if (j >= 1) zz[j] -= (static_cast<double>(u[k][j]) * pv[j]) * zi;
+        }
+    }
+};
 
 // Rows lo+1..hi (1-based) of the forward substitution; every earlier row is
 // done. A row is scaled as soon as no later row reads it (lag rows on), while
 // it is still in cache; on one process r.z = y.D^-1.y is taken right there,
 // so the backward sweep need not read r again.
-double SPKS_MIC0_FWD(const PKSMODULE_DATA& D, const double* r, double* z, int lo, int hi) {
+template <class Rows>
+double mic0_forward(const PKSMODULE_DATA& D, const Rows& L, const double* r, double* z, int lo, int hi) {
     const double* __restrict pv = D.PCVAL.data();
-    const int* __restrict pia = D.PCIA.data();
-    const int* __restrict pja = D.PCJA.data();
     double* __restrict zz = z - 1;
     const double* __restrict rr = r - 1;
     const int lag = mic0_lag(D);
@@ -337,21 +393,16 @@ double SPKS_MIC0_FWD(const PKSMODULE_DATA& D, const double* r, double* z, int lo
         zz[m] = w;
         if (dot) s += y * w;
     };
-    auto part = [&](int i, int end) {
-        double t = rr[i];
-        for (int p = pia[i]; p < end; ++p) t -= pv[p] * zz[pja[p]];
-        return t;
-    };
     // Row lo is still unscaled: it is scaled with row lo+lag.
     double prev = lo >= 1 ? zz[lo] : 0.0;
     int i = lo + 1;
     for (; i + 1 <= hi; i += 2) {
-        const Link l0 = link_of(pia, pja, pv, i);
-        const Link l1 = link_of(pia, pja, pv, i + 1);
-        const double a0 = part(i, l0.end);
+        const Link l0 = L.link(i);
+        const Link l1 = L.link(i + 1);
+        const double a0 = L.part(i, l0, rr[i], zz);
         const double z0 = a0 - l0.k * prev;
         zz[i] = z0;
-        const double a1 = part(i + 1, l1.end);
+        const double a1 = L.part(i + 1, l1, rr[i + 1], zz);
         const double z1 = (a1 - l1.k * a0) + (l1.k * l0.k) * prev;
         zz[i + 1] = z1;
         prev = z1;
@@ -359,8 +410,8 @@ double SPKS_MIC0_FWD(const PKSMODULE_DATA& D, const double* r, double* z, int lo
         scale(i + 1 - lag, s1);
     }
     for (; i <= hi; ++i) {
-        const Link l0 = link_of(pia, pja, pv, i);
-        const double z0 = part(i, l0.end) - l0.k * prev;
+        const Link l0 = L.link(i);
+        const double z0 = L.part(i, l0, rr[i], zz) - l0.k * prev;
         zz[i] = z0;
         prev = z0;
         scale(i - lag, s0);
@@ -372,11 +423,10 @@ double SPKS_MIC0_FWD(const PKSMODULE_DATA& D, const double* r, double* z, int lo
 // forward substitution of every row. Returns the rest of this process's
 // share of r.z: with several processes the backward sweep takes it over the
 // equations this process owns.
-double SPKS_MIC0_BWD(const PKSMODULE_DATA& D, const double* r, double* z) {
+template <class Rows>
+double mic0_backward(const PKSMODULE_DATA& D, const Rows& L, const double* r, double* z) {
     const int n = D.NIAC;
     const double* __restrict pv = D.PCVAL.data();
-    const int* __restrict pia = D.PCIA.data();
-    const int* __restrict pja = D.PCJA.data();
     double* __restrict zz = z - 1;
     const double* __restrict rr = r - 1;
     const int lag = mic0_lag(D);
@@ -392,28 +442,25 @@ double SPKS_MIC0_BWD(const PKSMODULE_DATA& D, const double* r, double* z) {
     auto own = [&](int i, double zi) {
         if (masked && ieq[i] > 0) s += rr[i] * zi;
     };
-    // Scatters of row i to the rows before its link; the link's share
-    // (row i-1) is carried in a register instead.
-    auto scatter = [&](int i, int end, double zi) {
-        for (int p = pia[i]; p < end; ++p) zz[pja[p]] -= pv[p] * zi;
-    };
+    // Row i scatters to the rows before its link; the link's share (row
+    // i-1) is carried in a register instead.
     // next: z of the row after the pair, knext: that row's link to the
     // pair's upper row.
     double next = 0.0;
     double knext = 0.0;
     int i = n;
     for (; i >= 2; i -= 2) {
-        const Link l1 = link_of(pia, pja, pv, i);
-        const Link l0 = link_of(pia, pja, pv, i - 1);
+        const Link l1 = L.link(i);
+        const Link l0 = L.link(i - 1);
         const double w1 = zz[i];
         const double z1 = w1 - knext * next;
         zz[i] = z1;
-        scatter(i, l1.end, z1);
+        L.scatter(i, l1, z1, zz);
         // Row i-1 is final but for row i's link once row i has scattered.
         const double w0 = zz[i - 1];
         const double z0 = (w0 - l1.k * w1) + (l1.k * knext) * next;
         zz[i - 1] = z0;
-        scatter(i - 1, l0.end, z0);
+        L.scatter(i - 1, l0, z0, zz);
         own(i, z1);
         own(i - 1, z0);
         next = z0;
@@ -425,6 +472,168 @@ double SPKS_MIC0_BWD(const PKSMODULE_DATA& D, const double* r, double* z) {
         own(1, z0);
     }
     return s;
+}
+
+// The sweeps with the matrix in bands: as above, but away from the first
+// rows the work of a pair of rows that does not chain from row to row (the
+// links, the entries of the farther bands, the scaling) runs in the two
+// lanes of a vector, each lane doing its row's operations in the same order,
+// so the numbers stay those of the sweeps above. A row never reads or
+// scatters to a row just before it through a farther band (no distance is 1
+// more than another when the nearest one is 1: distances never add up to a
+// third), so the pair's operations only change order between cells that do
+// not meet.
+template <int K>
+double mic0_forward(const PKSMODULE_DATA& D, const Mic0Bands<K>& L, const double* r, double* z, int lo, int hi) {
+    using krylov::v2d;
+    const double* __restrict pv = D.PCVAL.data();
+    double* __restrict zz = z - 1;
+    const double* __restrict rr = r - 1;
+    const int lag = mic0_lag(D);
+    const bool dot = D.NRPROC <= 1;
+    const int k0 = L.link1 ? 1 : 0;
+    // From this row on every neighbour, link and row to scale lies inside.
+    const int safe = std::max(lag, L.d[K - 1]) + 1;
+    auto pair_of = [](const float* w) { return v2d{static_cast<double>(w[0]), static_cast<double>(w[1])}; };
+    v2d s = {0.0, 0.0};
+    auto scale = [&](int m, int lane) {
+        if (m < 1) return;
+        const double y = zz[m];
+        const double w = y * pv[m];
+        zz[m] = w;
+        if (dot) s[lane] += y * w;
+    };
+    double prev = lo >= 1 ? zz[lo] : 0.0;
+    int i = lo + 1;
+    for (; i + 1 <= hi; i += 2) {
+        if (i < safe) {
+            const Link l0 = L.link(i);
+            const Link l1 = L.link(i + 1);
+            const double a0 = L.part(i, l0, rr[i], zz);
+            const double z0 = a0 - l0.k * prev;
+            zz[i] = z0;
+            const double a1 = L.part(i + 1, l1, rr[i + 1], zz);
+            const double z1 = (a1 - l1.k * a0) + (l1.k * l0.k) * prev;
+            zz[i + 1] = z1;
+            prev = z1;
+            scale(i - lag, 0);
+            scale(i + 1 - lag, 1);
+            continue;
+        }
+        const v2d kk = L.link1 ? pair_of(L.u[0] + i - 1) * krylov::load2(pv + i - 1) : v2d{0.0, 0.0};
+        v2d a = krylov::load2(rr + i);
+#pragma GCC unroll 3
+        for (int k = K - 1; k >= k0; --k) {
+            const int j = i - L.d[k];
+            a -= (pair_of(L.u[k] + j) * krylov::load2(pv + j)) * krylov::load2(zz + j);
+        }
+        const double z0 = a[0] - kk[0] * prev;
+        zz[i] = z0;
+        const double z1 = (a[1] - kk[1] * a[0]) + (kk[1] * kk[0]) * prev;
+        zz[i + 1] = z1;
+        prev = z1;
+        const int m = i - lag;
+        const v2d y = krylov::load2(zz + m);
+        const v2d w = y * krylov::load2(pv + m);
+        krylov::store2(zz + m, w);
+        if (dot) s += y * w;
+    }
+    for (; i <= hi; ++i) {
+        const Link l0 = L.link(i);
+        const double z0 = L.part(i, l0, rr[i], zz) - l0.k * prev;
+        zz[i] = z0;
+        prev = z0;
+        scale(i - lag, 0);
+    }
+    return s[0] + s[1];
+}
+
+template <int K>
+double mic0_backward(const PKSMODULE_DATA& D, const Mic0Bands<K>& L, const double* r, double* z) {
+    using krylov::v2d;
+    const int n = D.NIAC;
+    const double* __restrict pv = D.PCVAL.data();
+    double* __restrict zz = z - 1;
+    const double* __restrict rr = r - 1;
+    const int lag = mic0_lag(D);
+    const bool masked = D.NRPROC > 1;
+    const int* ieq = D.IEQCELL.data();
+    const int k0 = L.link1 ? 1 : 0;
+    // Pairs (i-1, i) from i = safe on scatter inside the rows.
+    const int safe = L.d[K - 1] + 2;
+    auto pair_of = [](const float* w) { return v2d{static_cast<double>(w[0]), static_cast<double>(w[1])}; };
+    double s = 0.0;
+    for (int m = std::max(n - lag + 1, 1); m <= n; ++m) {
+        const double y = zz[m];
+        const double w = y * pv[m];
+        zz[m] = w;
+        if (!masked) s += y * w;
+    }
+    auto own = [&](int i, double zi) {
+        if (masked && ieq[i] > 0) s += rr[i] * zi;
+    };
+    double next = 0.0;
+    double knext = 0.0;
+    int i = n;
+    for (; i >= 2; i -= 2) {
+        const Link l1 = L.link(i);
+        const Link l0 = L.link(i - 1);
+        const double w1 = zz[i];
+        const double z1 = w1 - knext * next;
+        zz[i] = z1;
+        if (i < safe) L.scatter(i, l1, z1, zz);
+        const double w0 = zz[i - 1];
+        const double z0 = (w0 - l1.k * w1) + (l1.k * knext) * next;
+        zz[i - 1] = z0;
+        if (i < safe) {
+            L.scatter(i - 1, l0, z0, zz);
+        } else {
+            const v2d zp = {z0, z1};
+#pragma GCC unroll 3
+            for (int k = K - 1; k >= k0; --k) {
+                const int j = i - 1 - L.d[k];
+                krylov::store2(zz + j,
+                               krylov::load2(zz + j) - (pair_of(L.u[k] + j) * krylov::load2(pv + j)) * zp);
+            }
+        }
+        own(i, z1);
+        own(i - 1, z0);
+        next = z0;
+        knext = l0.k;
+    }
+    if (i == 1) {
+        const double z0 = zz[1] - knext * next;
+        zz[1] = z0;
+        own(1, z0);
+    }
+    return s;
+}
+
+// The sweep F with the lower factor as the bands give it when they hold,
+// else from the factor's rows.
+template <class F>
+double mic0_with_rows(const PKSMODULE_DATA& D, F&& f) {
+    if (D.band_rows > 0 && D.band_rows == D.NIAC) {
+        switch (D.band_dist.size()) {
+            case 1: return f(Mic0Bands<1>(D));
+            case 2: return f(Mic0Bands<2>(D));
+            case 3: return f(Mic0Bands<3>(D));
+            default: break;
+        }
+    }
+    return f(Mic0Rows{D.PCIA.data(), D.PCJA.data(), D.PCVAL.data()});
+}
+
+}  // namespace
+
+namespace vuv7 {
+
+double SPKS_MIC0_FWD(const PKSMODULE_DATA& D, const double* r, double* z, int lo, int hi) {
+    return mic0_with_rows(D, [&](const auto& L) { return mic0_forward(D, L, r, z, lo, hi); });
+}
+
+double SPKS_MIC0_BWD(const PKSMODULE_DATA& D, const double* r, double* z) {
+    return mic0_with_rows(D, [&](const auto& L) { return mic0_backward(D, L, r, z); });
 }
 
 }  // namespace vuv7

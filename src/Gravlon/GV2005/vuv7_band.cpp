@@ -1,0 +1,241 @@
+// The working matrix of the parallel Krylov solver in bands: found from the
+// structure at set-up, filled from the working matrix with each solve, and
+// its product with a vector. A box of cells in natural order gives every row
+// its neighbours at the same distances (one, a row of the box, a layer), so
+// the values can be kept by distance and the passes of the inner iterations
+// read neither column numbers nor row starts; single-precision neighbour
+// entries and one value per pair of neighbours halve what is left.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "vuv7.hpp"
+
+namespace {
+
+using PKSMODULE::PKSMODULE_DATA;
+
+// Distances of a box of cells: the next cell, the next row, the next layer.
+constexpr std::size_t kBandMaxDistances = 3;
+
+int band_index_of(const std::vector<int>& dist, int d) {
+    for (std::size_t k = 0; k < dist.size(); ++k) {
+        if (dist[k] == d) return static_cast<int>(k);
+    }
+    return -1;
+}
+
+// q = A p on 0-based rows [lo, hi), the terms of a row added in the order of
+// its compressed row (diagonal, then columns ascending), so each q is that of
+// the row-compressed product; p.q in the same two lanes as there. Rows
+// within the widest distance of either end test their neighbours; the others
+// do not.
+template <int K, bool Sum>
+double band_product_k(const PKSMODULE_DATA& D, long long lo, long long hi, const double* p, double* __restrict q,
+                      double s) {
+    const long long n = D.NIAC;
+    const double* __restrict dg = D.band_diag.data();
+    const float* u[K];
+    long long d[K];
+    for (int k = 0; k < K; ++k) {
+        u[k] = D.band_up.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(n);
+        d[k] = D.band_dist[static_cast<std::size_t>(k)];
+    }
+    const long long dmax = d[K - 1];
+    auto inner_row = [&](long long i) {
+        double t = dg[i] * p[i];
+#pragma GCC unroll 3
+        for (int k = K - 1; k >= 0; --k) t += static_cast<double>(u[k][i - d[k]]) * p[i - d[k]];
+#pragma GCC unroll 3
+        for (int k = 0; k < K; ++k) t += static_cast<double>(u[k][i]) * p[i + d[k]];
+        return t;
+    };
+    auto edge_row = [&](long long i) {
+        double t = dg[i] * p[i];
+        for (int k = K - 1; k >= 0; --k) {
+            if (i - d[k] >= 0) t += static_cast<double>(u[k][i - d[k]]) * p[i - d[k]];
+        }
+        for (int k = 0; k < K; ++k) {
+            if (i + d[k] < n) t += static_cast<double>(u[k][i]) * p[i + d[k]];
+        }
+        return t;
+    };
+    // Rows [a, b) with the lanes of their parity from lo.
+    double s0 = s;
+    double s1 = 0.0;
+    auto run = [&](long long a, long long b, auto&& row) {
+        long long i = a;
+        if (i < b && ((i - lo) & 1) != 0) {
+            const double t = row(i);
+            q[i] = t;
+            if (Sum) s1 += p[i] * t;
+            ++i;
+        }
+        double l0 = s0, l1 = s1;
+        for (; i + 2 <= b; i += 2) {
+            const double t0 = row(i);
+            const double t1 = row(i + 1);
+            q[i] = t0;
+            q[i + 1] = t1;
+            if (Sum) {
+                l0 += p[i] * t0;
+                l1 += p[i + 1] * t1;
+            }
+        }
+        if (i < b) {
+            const double t = row(i);
+            q[i] = t;
+            if (Sum) l0 += p[i] * t;
+        }
+        s0 = l0;
+        s1 = l1;
+    };
+    // Inside, two rows at a time in the two lanes of a vector: each lane adds
+    // its row's terms in the row's own order.
+    auto inner_pairs = [&](long long a, long long b) {
+        long long i = a;
+        if (i < b && ((i - lo) & 1) != 0) {
+            run(i, i + 1, inner_row);
+            ++i;
+        }
+        krylov::v2d acc = {s0, s1};
+        for (; i + 2 <= b; i += 2) {
+            const krylov::v2d pi = krylov::load2(p + i);
+            krylov::v2d t = krylov::load2(dg + i) * pi;
+#pragma GCC unroll 3
+            for (int k = K - 1; k >= 0; --k) {
+                const float* w = u[k] + i - d[k];
+                t += krylov::v2d{static_cast<double>(w[0]), static_cast<double>(w[1])} * krylov::load2(p + i - d[k]);
+            }
+#pragma GCC unroll 3
+            for (int k = 0; k < K; ++k) {
+                const float* w = u[k] + i;
+                t += krylov::v2d{static_cast<double>(w[0]), static_cast<double>(w[1])} * krylov::load2(p + i + d[k]);
+            }
+            krylov::store2(q + i, t);
+            if (Sum) acc += pi * t;
+        }
+        s0 = acc[0];
+        s1 = acc[1];
+        run(i, b, inner_row);
+    };
+    const long long inner_lo = std::clamp(dmax, lo, hi);
+    const long long inner_hi = std::clamp(n - dmax, inner_lo, hi);
+    run(lo, inner_lo, edge_row);
+    inner_pairs(inner_lo, inner_hi);
+    run(inner_hi, hi, edge_row);
+    return s0 + s1;
+}
+
+template <bool Sum>
+double band_product_sum(const PKSMODULE_DATA& D, long long lo, long long hi, const double* p, double* q, double s) {
+    switch (D.band_dist.size()) {
+        case 1: return band_product_k<1, Sum>(D, lo, hi, p, q, s);
+        case 2: return band_product_k<2, Sum>(D, lo, hi, p, q, s);
+        default: return band_product_k<3, Sum>(D, lo, hi, p, q, s);
+    }
+}
+
+}  // namespace
+
+namespace vuv7 {
+
+void band_structure(PKSMODULE_DATA& D) {
+    D.band_dist.clear();
+    D.band_diag.clear();
+    D.band_up.clear();
+    D.band_rows = 0;
+    const int n = D.NIAC;
+    if (D.IORD == 1 || n < 1) return;
+    const int* ia = D.IAROW.data();
+    const int* ja = D.JACOL.data();
+    std::vector<int> dist;
+    for (int i = 1; i <= n; ++i) {
+        if (ia[i + 1] <= ia[i] || ja[ia[i]] != i) return;  // the diagonal comes first
+        for (int m = ia[i] + 1; m < ia[i + 1]; ++m) {
+            const int d = ja[m] - i;
+            if (d == 0) return;
+            if (d > 0 && band_index_of(dist, d) < 0) {
+                if (dist.size() == kBandMaxDistances) return;
+                dist.push_back(d);
+            }
+        }
+    }
+    if (dist.empty()) return;
+    std::sort(dist.begin(), dist.end());
+    // A distance that is the sum of two others (or twice one) would let the
+    // incomplete factorisation change a neighbour entry.
+    for (const int a : dist) {
+        for (const int b : dist) {
+            if (band_index_of(dist, a + b) >= 0) return;
+        }
+    }
+    // Every entry on a band, once per band and side, and the structure
+    // symmetric: row i reaches row i+d exactly when row i+d reaches back.
+    std::vector<unsigned char> up(static_cast<std::size_t>(n) + 1, 0), down(static_cast<std::size_t>(n) + 1, 0);
+    for (int i = 1; i <= n; ++i) {
+        for (int m = ia[i] + 1; m < ia[i + 1]; ++m) {
+            const int d = ja[m] - i;
+            const int k = band_index_of(dist, d > 0 ? d : -d);
+            if (k < 0) return;
+            unsigned char& mask = d > 0 ? up[static_cast<std::size_t>(i)] : down[static_cast<std::size_t>(i)];
+            const auto bit = static_cast<unsigned char>(1u << k);
+            if ((mask & bit) != 0) return;
+            mask = static_cast<unsigned char>(mask | bit);
+        }
+    }
+    for (int i = 1; i <= n; ++i) {
+        for (std::size_t k = 0; k < dist.size(); ++k) {
+            const auto bit = static_cast<unsigned char>(1u << k);
+            const int j = i + dist[k];
+            const bool there = (up[static_cast<std::size_t>(i)] & bit) != 0;
+            const bool back = j <= n && (down[static_cast<std::size_t>(j)] & bit) != 0;
+            if (there != back) return;
+        }
+    }
+    D.band_dist = dist;
+    D.band_diag.assign(static_cast<std::size_t>(n), 0.0);
+    D.band_up.assign(static_cast<std::size_t>(n) * dist.size(), 0.0f);
+}
+
+bool band_fill(PKSMODULE_DATA& D) {
+    D.band_rows = 0;
+    const int n = D.NIAC;
+    const std::size_t nk = D.band_dist.size();
+    if (nk == 0 || D.IORD == 1 || D.band_diag.size() != static_cast<std::size_t>(n)) return false;
+    const double* a = D.AVALSW.data();
+    const int* ia = D.IAROWW.data();
+    const int* ja = D.JACOLW.data();
+    double* dg = D.band_diag.data();
+    float* up = D.band_up.data();
+    const auto un = static_cast<std::size_t>(n);
+    for (int i = 1; i <= n; ++i) {
+        const auto row = static_cast<std::size_t>(i - 1);
+        for (std::size_t k = 0; k < nk; ++k) up[k * un + row] = 0.0f;
+        dg[row] = a[ia[i]];
+        for (int m = ia[i] + 1; m < ia[i + 1]; ++m) {
+            const int d = ja[m] - i;
+            const double v = a[m];
+            const auto k = static_cast<std::size_t>(band_index_of(D.band_dist, d > 0 ? d : -d));
+            if (d > 0) {
+                if (!(std::fabs(v) <= static_cast<double>(FLT_MAX))) return false;
+                const auto f = static_cast<float>(v);
+                if (static_cast<double>(f) != v) return false;
+                up[k * un + row] = f;
+            } else if (static_cast<double>(up[k * un + row - static_cast<std::size_t>(-d)]) != v) {
+                return false;  // not symmetric
+            }
+        }
+    }
+    D.band_rows = n;
+    return true;
+}
+
+double band_product(const PKSMODULE_DATA& D, long long lo, long long hi, const double* p, double* q, bool sum,
+                    double s) {
+    return sum ? band_product_sum<true>(D, lo, hi, p, q, s) : band_product_sum<false>(D, lo, hi, p, q, s);
+}
+
+}  // namespace vuv7
