@@ -12,8 +12,10 @@
 //   setup_ms         the call of one inner iteration (assembly, factor, one
 //                    iteration)
 // and of BM_VuvSolve alone:
-//   pcg_ratio        ms_per_iter / that of the conjugate-gradient solver on
-//                    the same grid, measured in the same program
+//   pcg_ms_per_iter  ms_per_iter of the conjugate-gradient solver on the same
+//                    grid, its calls made alternately with the solver's
+//                    (best of as many runs)
+//   pcg_ratio        ms_per_iter / pcg_ms_per_iter
 //   cpu_ms_per_iter, cpu_pcg_ratio
 //                    the same from the processor time of the process (a
 //                    shared machine makes the wall-clock figures wait for a
@@ -92,59 +94,58 @@ Took timed(F&& f) {
     return {wall, bench_grid::cpu_seconds() - c0};
 }
 
-// Per-iteration time of the conjugate-gradient solver on the grid (best of
-// three), for the ratio; cpu_ms gets the same from the processor time.
-double pcg_ms_per_iter(int* iterations = nullptr, double* setup = nullptr, double* cpu_ms = nullptr) {
-    static double cached = -1.0;
-    static double cached_cpu = -1.0;
-    static int iters = 0;
-    static double first_s = 0.0;
-    if (cached < 0.0) {
-        auto grid = std::make_unique<Grid>(kNc, kNr, kNl);
-        auto d = std::make_unique<PCGMODULE::PCGMODULE_DATA>();
-        pcg7::allocate(*d, kNc, kNr, kNl, 2, 5000, 1);
-        bench_grid::quiet_pcg_settings(*d, 1e-4f);
-        auto call = [&](int iter1) {
-            grid->formulate();
-            GLOBAL::GLOBAL_DATA& g = grid->g;
-            int isolcnv = 0, ierr = 0;
-            const auto lease = GLOBAL::take_residual(g, "vuv_solve");
-            const std::span<float> res(lease->data(), static_cast<std::size_t>(lease->size()));
-            return timed([&] {
-                PCG7AP(g.HNEW, g.IBOUND, g.CONDR, g.CONDC, g.CONDV, g.HCOEF, g.RSIDE, d->PCVEC, d->PCZRES,
-                       d->PCDIR, d->PCDIAG, d->PCDHMAX, d->PCDHCEL, d->PCRSMAX, d->PCRSCEL, 1, d->PCNITS, d->PCHCLOS,
-                       d->PCRCLOS, isolcnv, 1, 1, d->PCPRINV, 2, iter1, 1, 0, 1, kNc, kNr, kNl, grid->ncells(),
-                       d->PCRELAX, 0, d->PCMUTE, d->PCFIRST, d->PCDAMPS, res, d->PCHCSAV, ierr, d->PCHSTART,
-                       d->PCDAMPT, 1, 1e30f, d->pcdinv);
-            });
-        };
-        Took whole{1e30, 1e30}, first{1e30, 1e30};
-        for (int rep = 0; rep < 3; ++rep) {
-            const Took w = call(5000);
-            iters = d->PCNITS;
-            const Took f = call(1);
-            whole = {std::min(whole.wall, w.wall), std::min(whole.cpu, w.cpu)};
-            first = {std::min(first.wall, f.wall), std::min(first.cpu, f.cpu)};
-        }
-        first_s = first.wall;
-        cached = (whole.wall - first.wall) / std::max(iters - 1, 1) * 1e3;
-        cached_cpu = (whole.cpu - first.cpu) / std::max(iters - 1, 1) * 1e3;
+// The conjugate-gradient solver on the same grid: one call solved to the
+// closure (whole) and one of a single inner iteration (first).
+class PcgRuns {
+public:
+    PcgRuns() : grid_(std::make_unique<Grid>(kNc, kNr, kNl)), d_(std::make_unique<PCGMODULE::PCGMODULE_DATA>()) {
+        pcg7::allocate(*d_, kNc, kNr, kNl, 2, 5000, 1);
+        bench_grid::quiet_pcg_settings(*d_, 1e-4f);
     }
-    if (iterations) *iterations = iters;
-    if (setup) *setup = first_s * 1e3;
-    if (cpu_ms) *cpu_ms = cached_cpu;
-    return cached;
-}
+    // Both calls once; the best times so far are kept.
+    void run() {
+        const Took w = call(5000);
+        iterations_ = d_->PCNITS;
+        const Took f = call(1);
+        whole_ = {std::min(whole_.wall, w.wall), std::min(whole_.cpu, w.cpu)};
+        first_ = {std::min(first_.wall, f.wall), std::min(first_.cpu, f.cpu)};
+    }
+    int iterations() const { return iterations_; }
+    double setup_ms() const { return first_.wall * 1e3; }
+    // Time of one inner iteration from the best times, milliseconds.
+    double ms_per_iter() const { return (whole_.wall - first_.wall) / std::max(iterations_ - 1, 1) * 1e3; }
+    double cpu_ms_per_iter() const { return (whole_.cpu - first_.cpu) / std::max(iterations_ - 1, 1) * 1e3; }
+
+private:
+    Took call(int iter1) {
+        grid_->formulate();
+        GLOBAL::GLOBAL_DATA& g = grid_->g;
+        PCGMODULE::PCGMODULE_DATA& d = *d_;
+        int isolcnv = 0, ierr = 0;
+        const auto lease = GLOBAL::take_residual(g, "vuv_solve");
+        const std::span<float> res(lease->data(), static_cast<std::size_t>(lease->size()));
+        return timed([&] {
+            PCG7AP(g.HNEW, g.IBOUND, g.CONDR, g.CONDC, g.CONDV, g.HCOEF, g.RSIDE, d.PCVEC, d.PCZRES, d.PCDIR,
+                   d.PCDIAG, d.PCDHMAX, d.PCDHCEL, d.PCRSMAX, d.PCRSCEL, 1, d.PCNITS, d.PCHCLOS, d.PCRCLOS, isolcnv,
+                   1, 1, d.PCPRINV, 2, iter1, 1, 0, 1, kNc, kNr, kNl, grid_->ncells(), d.PCRELAX, 0, d.PCMUTE,
+                   d.PCFIRST, d.PCDAMPS, res, d.PCHCSAV, ierr, d.PCHSTART, d.PCDAMPT, 1, 1e30f, d.pcdinv);
+        });
+    }
+
+    std::unique_ptr<Grid> grid_;
+    std::unique_ptr<PCGMODULE::PCGMODULE_DATA> d_;
+    Took whole_{1e30, 1e30};
+    Took first_{1e30, 1e30};
+    int iterations_ = 0;
+};
 
 void BM_PcgSame(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(pcg_ms_per_iter());
-    int iters = 0;
-    double setup = 0.0;
-    double cpu = 0.0;
-    state.counters["ms_per_iter"] = pcg_ms_per_iter(&iters, &setup, &cpu);
-    state.counters["cpu_ms_per_iter"] = cpu;
-    state.counters["iterations"] = iters;
-    state.counters["setup_ms"] = setup;
+    PcgRuns pcg;
+    for (auto _ : state) pcg.run();
+    state.counters["ms_per_iter"] = pcg.ms_per_iter();
+    state.counters["cpu_ms_per_iter"] = pcg.cpu_ms_per_iter();
+    state.counters["iterations"] = pcg.iterations();
+    state.counters["setup_ms"] = pcg.setup_ms();
 }
 
 template <class T>
@@ -212,8 +213,9 @@ void BM_VuvSolve(benchmark::State& state) {
     const int isolver = static_cast<int>(state.range(0));
     const int npc = static_cast<int>(state.range(1));
     const double triad = triad_bandwidth();
-    double pcg_cpu = 0.0;
-    const double pcg = pcg_ms_per_iter(nullptr, nullptr, &pcg_cpu);
+    // The conjugate-gradient solver runs along, call for call, so that both
+    // see the machine in the same state.
+    PcgRuns pcg;
 
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vesk_bench_vuv";
     std::filesystem::create_directories(dir);
@@ -259,6 +261,9 @@ void BM_VuvSolve(benchmark::State& state) {
     Took whole{1e30, 1e30}, first{1e30, 1e30};
     int iterations = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        pcg.run();
+        state.ResumeTiming();
         int one = 0;
         const Took w = call(5000, iterations);
         const Took f = call(1, one);
@@ -274,9 +279,10 @@ void BM_VuvSolve(benchmark::State& state) {
     state.counters["iterations"] = iterations;
     state.counters["ms_per_iter"] = per_iter * 1e3;
     state.counters["setup_ms"] = first.wall * 1e3;
-    state.counters["pcg_ratio"] = per_iter * 1e3 / pcg;
+    state.counters["pcg_ms_per_iter"] = pcg.ms_per_iter();
+    state.counters["pcg_ratio"] = per_iter * 1e3 / pcg.ms_per_iter();
     state.counters["cpu_ms_per_iter"] = cpu_per_iter * 1e3;
-    state.counters["cpu_pcg_ratio"] = cpu_per_iter * 1e3 / pcg_cpu;
+    state.counters["cpu_pcg_ratio"] = cpu_per_iter * 1e3 / pcg.cpu_ms_per_iter();
     state.counters["stream_B_cell"] = bytes;
     state.counters["iter_GBps"] = bytes * cells / per_iter / 1e9;
     state.counters["triad_GBps"] = triad / 1e9;
@@ -288,12 +294,12 @@ void BM_VuvSolve(benchmark::State& state) {
     GLOBAL::g = saved;
 }
 
-BENCHMARK(BM_PcgSame)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PcgSame)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_VuvSolve)
     ->Args({1, 1})
     ->Args({2, 2})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
+    ->Iterations(5)
     ->UseRealTime();
 
 }  // namespace

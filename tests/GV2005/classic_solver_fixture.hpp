@@ -47,11 +47,10 @@ struct Cells {
     }
 };
 
-// Uneven conductances, the first column of the top layer held at heads
-// between 10 and 12, storage-like terms toward 8 m in every cell, a well in
-// the last cell and, in grids of more than three cells a side, an inactive
-// cell. Nothing leads out of the grid.
-inline Cells block(int nc, int nr, int nl) {
+// Uneven conductances, storage-like terms toward 8 m in every cell, heads
+// of 9 m and a well in the last cell; nothing leads out of the grid and no
+// cell is held yet.
+inline Cells uneven_cells(int nc, int nr, int nl) {
     Cells m(nc, nr, nl);
     for (int k = 1; k <= nl; ++k) {
         for (int i = 1; i <= nr; ++i) {
@@ -66,11 +65,23 @@ inline Cells block(int nc, int nr, int nl) {
             }
         }
     }
-    for (int i = 1; i <= nr; ++i) {
-        m.IBOUND(1, i, 1) = -1;
-        m.HNEW(1, i, 1) = 10.0 + 2.0 * (i - 1) / std::max(nr - 1, 1);
-    }
     m.RSIDE(nc, nr, nl) += 3.0f;
+    return m;
+}
+
+// The first column of layer K held at heads between 10 and 12.
+inline void hold_first_column(Cells& m, int k) {
+    for (int i = 1; i <= m.nr; ++i) {
+        m.IBOUND(1, i, k) = -1;
+        m.HNEW(1, i, k) = 10.0 + 2.0 * (i - 1) / std::max(m.nr - 1, 1);
+    }
+}
+
+// uneven_cells() with the first column of the top layer held and, in grids
+// of more than three cells a side, an inactive cell.
+inline Cells block(int nc, int nr, int nl) {
+    Cells m = uneven_cells(nc, nr, nl);
+    hold_first_column(m, 1);
     if (nc > 3 && nr > 3) m.deactivate(3, 2, nl);
     return m;
 }

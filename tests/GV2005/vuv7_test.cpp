@@ -89,27 +89,12 @@ protected:
     Cells* cells_ = nullptr;
 };
 
-// The cells of block() without its inactive cell, and the first column held
-// in every layer: every row of equations has its neighbours at the same
-// distances, so the solver keeps the matrix in bands.
+// uneven_cells() with the first column held in every layer: every row of
+// equations has its neighbours at the same distances, so the solver keeps
+// the matrix in bands.
 Cells held_box(int nc, int nr, int nl) {
-    Cells m(nc, nr, nl);
-    for (int k = 1; k <= nl; ++k) {
-        for (int i = 1; i <= nr; ++i) {
-            for (int j = 1; j <= nc; ++j) {
-                const float f = 0.5f + static_cast<float>((j * 7 + i * 3 + k * 5) % 5) * 0.4f;
-                m.CONDR(j, i, k) = j < nc ? 2.0f * f : 0.0f;
-                m.CONDC(j, i, k) = i < nr ? 1.5f / f : 0.0f;
-                m.CONDV(j, i, k) = k < nl ? 0.8f * f : 0.0f;
-                m.HCOEF(j, i, k) = -0.05f * f;
-                m.RSIDE(j, i, k) = m.HCOEF(j, i, k) * 8.0f;
-                m.HNEW(j, i, k) = 9.0;
-            }
-            m.IBOUND(1, i, k) = -1;
-            m.HNEW(1, i, k) = 10.0 + 2.0 * (i - 1) / std::max(nr - 1, 1);
-        }
-    }
-    m.RSIDE(nc, nr, nl) += 3.0f;
+    Cells m = uneven_cells(nc, nr, nl);
+    for (int k = 1; k <= nl; ++k) hold_first_column(m, k);
     return m;
 }
 

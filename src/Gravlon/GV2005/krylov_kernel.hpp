@@ -175,6 +175,39 @@ inline void store2(double* v, v2d w) { std::memcpy(v, &w, sizeof w); }
 inline v2d abs2(v2d w) { return w < 0.0 ? -w : w; }
 inline v2d max2(v2d a, v2d b) { return a > b ? a : b; }
 
+// q[i] = row(i) on the rows [a, b) of a pass that began at row lo; with Sum,
+// the terms p[i]*q[i] go to lane (i - lo) % 2 of s, so the sum does not chain
+// from row to row and a pass taken in pieces adds the same terms to the same
+// lanes.
+template <bool Sum, class Row>
+void rows_in_two_lanes(idx lo, idx a, idx b, const double* p, double* __restrict q, v2d& s, Row&& row) {
+    double l0 = s[0];
+    double l1 = s[1];
+    idx i = a;
+    if (i < b && ((i - lo) & 1) != 0) {
+        const double t = row(i);
+        q[i] = t;
+        if (Sum) l1 += p[i] * t;
+        ++i;
+    }
+    for (; i + 2 <= b; i += 2) {
+        const double t0 = row(i);
+        const double t1 = row(i + 1);
+        q[i] = t0;
+        q[i + 1] = t1;
+        if (Sum) {
+            l0 += p[i] * t0;
+            l1 += p[i + 1] * t1;
+        }
+    }
+    if (i < b) {
+        const double t = row(i);
+        q[i] = t;
+        if (Sum) l0 += p[i] * t;
+    }
+    s = v2d{l0, l1};
+}
+
 // The first (or with last, the last) index of [a, b) inside the ranges
 // where |v| is m; -1 when there is none.
 template <class T>

@@ -62,45 +62,16 @@ double band_product_k(const PKSMODULE_DATA& D, long long lo, long long hi, const
         }
         return t;
     };
-    // Rows [a, b) with the lanes of their parity from lo.
-    double s0 = s;
-    double s1 = 0.0;
-    auto run = [&](long long a, long long b, auto&& row) {
-        long long i = a;
-        if (i < b && ((i - lo) & 1) != 0) {
-            const double t = row(i);
-            q[i] = t;
-            if (Sum) s1 += p[i] * t;
-            ++i;
-        }
-        double l0 = s0, l1 = s1;
-        for (; i + 2 <= b; i += 2) {
-            const double t0 = row(i);
-            const double t1 = row(i + 1);
-            q[i] = t0;
-            q[i + 1] = t1;
-            if (Sum) {
-                l0 += p[i] * t0;
-                l1 += p[i + 1] * t1;
-            }
-        }
-        if (i < b) {
-            const double t = row(i);
-            q[i] = t;
-            if (Sum) l0 += p[i] * t;
-        }
-        s0 = l0;
-        s1 = l1;
-    };
     // Inside, two rows at a time in the two lanes of a vector: each lane adds
     // its row's terms in the row's own order.
+    krylov::v2d lanes = {s, 0.0};
     auto inner_pairs = [&](long long a, long long b) {
         long long i = a;
         if (i < b && ((i - lo) & 1) != 0) {
-            run(i, i + 1, inner_row);
+            krylov::rows_in_two_lanes<Sum>(lo, i, i + 1, p, q, lanes, inner_row);
             ++i;
         }
-        krylov::v2d acc = {s0, s1};
+        krylov::v2d acc = lanes;
         for (; i + 2 <= b; i += 2) {
             const krylov::v2d pi = krylov::load2(p + i);
             krylov::v2d t = krylov::load2(dg + i) * pi;
@@ -117,16 +88,15 @@ double band_product_k(const PKSMODULE_DATA& D, long long lo, long long hi, const
             krylov::store2(q + i, t);
             if (Sum) acc += pi * t;
         }
-        s0 = acc[0];
-        s1 = acc[1];
-        run(i, b, inner_row);
+        lanes = acc;
+        krylov::rows_in_two_lanes<Sum>(lo, i, b, p, q, lanes, inner_row);
     };
     const long long inner_lo = std::clamp(dmax, lo, hi);
     const long long inner_hi = std::clamp(n - dmax, inner_lo, hi);
-    run(lo, inner_lo, edge_row);
+    krylov::rows_in_two_lanes<Sum>(lo, lo, inner_lo, p, q, lanes, edge_row);
     inner_pairs(inner_lo, inner_hi);
-    run(inner_hi, hi, edge_row);
-    return s0 + s1;
+    krylov::rows_in_two_lanes<Sum>(lo, inner_hi, hi, p, q, lanes, edge_row);
+    return lanes[0] + lanes[1];
 }
 
 template <bool Sum>

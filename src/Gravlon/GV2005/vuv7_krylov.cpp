@@ -141,24 +141,9 @@ private:
             }
             return t;
         };
-        double s1 = 0.0;
-        idx i = lo;
-        for (; i + 2 <= hi; i += 2) {
-            const double t0 = row(i);
-            const double t1 = row(i + 1);
-            q[i] = t0;
-            q[i + 1] = t1;
-            if (Sum) {
-                s += p[i] * t0;
-                s1 += p[i + 1] * t1;
-            }
-        }
-        for (; i < hi; ++i) {
-            const double t = row(i);
-            q[i] = t;
-            if (Sum) s += p[i] * t;
-        }
-        return s + s1;
+        krylov::v2d lanes = {s, 0.0};
+        krylov::rows_in_two_lanes<Sum>(lo, lo, hi, p, q, lanes, row);
+        return lanes[0] + lanes[1];
     }
 
     idx n_;

@@ -317,8 +317,16 @@ inline Link link_of(const int* pia, const int* pja, const double* pv, int i) {
 //    the matrix's entries there, each scaled by the inverse pivot of its
 //    column; the product is formed as the factorisation formed it, so the
 //    sweeps give the same numbers while reading no column numbers and no
-//    factor entries.
+//    factor entries. Away from the first rows, the work of a pair of rows
+//    that does not chain from row to row (the links, the farther bands'
+//    entries, the scaling) runs in the two lanes of a vector, each lane
+//    doing its row's operations in the same order. A row never reads or
+//    scatters to the row just before it through a farther band (with the
+//    nearest band at 1 that would take two distances 1 apart, and no
+//    distance is the sum of two), so a pair's operations only change order
+//    between cells that do not meet, and the numbers stay the same.
 struct Mic0Rows {
+    static constexpr bool kPairs = false;
     const int* __restrict pia;
     const int* __restrict pja;
     const double* __restrict pv;
@@ -334,11 +342,12 @@ struct Mic0Rows {
 
 template <int K>
 struct Mic0Bands {
+    static constexpr bool kPairs = true;
     const float* u[K];  // 1-based rows: u[k][j] links row j with row j + d[k]
     int d[K];
     const double* __restrict pv;  // inverse pivots, 1-based
     bool link1;                    // the nearest band links neighbouring rows
-    static constexpr int kNone = 0;
+    int k0;                        // the first band that is not the link
 
     Mic0Bands(const PKSMODULE_DATA& D) : pv(D.PCVAL.data()) {
         const std::size_t n = static_cast<std::size_t>(D.NIAC);
@@ -347,13 +356,13 @@ struct Mic0Bands {
             d[k] = D.band_dist[static_cast<std::size_t>(k)];
         }
         link1 = d[0] == 1;
+        k0 = link1 ? 1 : 0;
     }
     Link link(int i) const {
-        if (link1 && i >= 2) return {kNone, static_cast<double>(u[0][i - 1]) * pv[i - 1]};
-        return {kNone, 0.0};
+        if (link1 && i >= 2) return {0, static_cast<double>(u[0][i - 1]) * pv[i - 1]};
+        return {0, 0.0};
     }
     double part(int i, const Link&, double t, const double* zz) const {
-        const int k0 = link1 ? 1 : 0;
 #pragma GCC unroll 3
         for (int k = K - 1; k >= k0; --k) {
             const int j = i - d[k];
@@ -362,11 +371,37 @@ struct Mic0Bands {
         return t;
     }
     void scatter(int i, const Link&, double zi, double* zz) const {
-        const int k0 = link1 ? 1 : 0;
 #pragma GCC unroll 3
         for (int k = K - 1; k >= k0; --k) {
             const int j = i - d[k];
             if (j >= 1) zz[j] -= (static_cast<double>(u[k][j]) * pv[j]) * zi;
+        }
+    }
+
+    // Pairs of rows (i, i+1): the first i of the forward sweep from which
+    // every neighbour, link and row to scale lies inside, and of the
+    // backward sweep from which pair (i-1, i) scatters inside.
+    int pairs_from_forward(int lag) const { return std::max(lag, d[K - 1]) + 1; }
+    int pairs_from_backward() const { return d[K - 1] + 2; }
+    static krylov::v2d widen(const float* w) {
+        return krylov::v2d{static_cast<double>(w[0]), static_cast<double>(w[1])};
+    }
+    krylov::v2d pair_links(int i) const {
+        return link1 ? widen(u[0] + i - 1) * krylov::load2(pv + i - 1) : krylov::v2d{0.0, 0.0};
+    }
+    krylov::v2d pair_part(int i, krylov::v2d t, const double* zz) const {
+#pragma GCC unroll 3
+        for (int k = K - 1; k >= k0; --k) {
+            const int j = i - d[k];
+            t -= (widen(u[k] + j) * krylov::load2(pv + j)) * krylov::load2(zz + j);
+        }
+        return t;
+    }
+    void pair_scatter(int i, krylov::v2d zi, double* zz) const {
+#pragma GCC unroll 3
+        for (int k = K - 1; k >= k0; --k) {
+            const int j = i - d[k];
+            krylov::store2(zz + j, krylov::load2(zz + j) - (widen(u[k] + j) * krylov::load2(pv + j)) * zi);
         }
     }
 };
@@ -377,6 +412,7 @@ struct Mic0Bands {
 // so the backward sweep need not read r again.
 template <class Rows>
 double mic0_forward(const PKSMODULE_DATA& D, const Rows& L, const double* r, double* z, int lo, int hi) {
+    using krylov::v2d;
     const double* __restrict pv = D.PCVAL.data();
     double* __restrict zz = z - 1;
     const double* __restrict rr = r - 1;
@@ -384,39 +420,66 @@ double mic0_forward(const PKSMODULE_DATA& D, const Rows& L, const double* r, dou
     const bool dot = D.NRPROC <= 1;
     // r.z in two lanes, one per row of a pair, so the sum does not chain
     // from row to row.
-    double s0 = 0.0;
-    double s1 = 0.0;
-    auto scale = [&](int m, double& s) {
+    v2d s = {0.0, 0.0};
+    auto scale = [&](int m, int lane) {
         if (m < 1) return;
         const double y = zz[m];
         const double w = y * pv[m];
         zz[m] = w;
-        if (dot) s += y * w;
+        if (dot) s[lane] += y * w;
     };
+    int pairs_from = hi + 1;
+    if constexpr (Rows::kPairs) pairs_from = L.pairs_from_forward(lag);
     // Row lo is still unscaled: it is scaled with row lo+lag.
     double prev = lo >= 1 ? zz[lo] : 0.0;
     int i = lo + 1;
     for (; i + 1 <= hi; i += 2) {
-        const Link l0 = L.link(i);
-        const Link l1 = L.link(i + 1);
-        const double a0 = L.part(i, l0, rr[i], zz);
-        const double z0 = a0 - l0.k * prev;
+        // The pair's parts without the links, and the links: row i+1's part
+        // never reads row i (that is its link).
+        double a0, a1, k0, k1;
+        const bool pair = i >= pairs_from;
+        if constexpr (Rows::kPairs) {
+            if (pair) {
+                const v2d kk = L.pair_links(i);
+                const v2d a = L.pair_part(i, krylov::load2(rr + i), zz);
+                a0 = a[0];
+                a1 = a[1];
+                k0 = kk[0];
+                k1 = kk[1];
+            }
+        }
+        if (!pair) {
+            const Link l0 = L.link(i);
+            const Link l1 = L.link(i + 1);
+            a0 = L.part(i, l0, rr[i], zz);
+            a1 = L.part(i + 1, l1, rr[i + 1], zz);
+            k0 = l0.k;
+            k1 = l1.k;
+        }
+        const double z0 = a0 - k0 * prev;
         zz[i] = z0;
-        const double a1 = L.part(i + 1, l1, rr[i + 1], zz);
-        const double z1 = (a1 - l1.k * a0) + (l1.k * l0.k) * prev;
+        const double z1 = (a1 - k1 * a0) + (k1 * k0) * prev;
         zz[i + 1] = z1;
         prev = z1;
-        scale(i - lag, s0);
-        scale(i + 1 - lag, s1);
+        if (pair) {
+            const int m = i - lag;
+            const v2d y = krylov::load2(zz + m);
+            const v2d w = y * krylov::load2(pv + m);
+            krylov::store2(zz + m, w);
+            if (dot) s += y * w;
+        } else {
+            scale(i - lag, 0);
+            scale(i + 1 - lag, 1);
+        }
     }
     for (; i <= hi; ++i) {
         const Link l0 = L.link(i);
         const double z0 = L.part(i, l0, rr[i], zz) - l0.k * prev;
         zz[i] = z0;
         prev = z0;
-        scale(i - lag, s0);
+        scale(i - lag, 0);
     }
-    return s0 + s1;
+    return s[0] + s[1];
 }
 
 // The scaling of the last lag rows and the backward substitution, after the
@@ -442,160 +505,32 @@ double mic0_backward(const PKSMODULE_DATA& D, const Rows& L, const double* r, do
     auto own = [&](int i, double zi) {
         if (masked && ieq[i] > 0) s += rr[i] * zi;
     };
+    int pairs_from = n + 1;
+    if constexpr (Rows::kPairs) pairs_from = L.pairs_from_backward();
     // Row i scatters to the rows before its link; the link's share (row
-    // i-1) is carried in a register instead.
+    // i-1) is carried in a register instead. A pair taken in vector lanes
+    // scatters both its rows at the end: neither scatters to row i-1.
     // next: z of the row after the pair, knext: that row's link to the
     // pair's upper row.
     double next = 0.0;
     double knext = 0.0;
     int i = n;
     for (; i >= 2; i -= 2) {
+        const bool pair = i >= pairs_from;
         const Link l1 = L.link(i);
         const Link l0 = L.link(i - 1);
         const double w1 = zz[i];
         const double z1 = w1 - knext * next;
         zz[i] = z1;
-        L.scatter(i, l1, z1, zz);
+        if (!pair) L.scatter(i, l1, z1, zz);
         // Row i-1 is final but for row i's link once row i has scattered.
         const double w0 = zz[i - 1];
         const double z0 = (w0 - l1.k * w1) + (l1.k * knext) * next;
         zz[i - 1] = z0;
-        L.scatter(i - 1, l0, z0, zz);
-        own(i, z1);
-        own(i - 1, z0);
-        next = z0;
-        knext = l0.k;
-    }
-    if (i == 1) {
-        const double z0 = zz[1] - knext * next;
-        zz[1] = z0;
-        own(1, z0);
-    }
-    return s;
-}
-
-// The sweeps with the matrix in bands: as above, but away from the first
-// rows the work of a pair of rows that does not chain from row to row (the
-// links, the entries of the farther bands, the scaling) runs in the two
-// lanes of a vector, each lane doing its row's operations in the same order,
-// so the numbers stay those of the sweeps above. A row never reads or
-// scatters to a row just before it through a farther band (no distance is 1
-// more than another when the nearest one is 1: distances never add up to a
-// third), so the pair's operations only change order between cells that do
-// not meet.
-template <int K>
-double mic0_forward(const PKSMODULE_DATA& D, const Mic0Bands<K>& L, const double* r, double* z, int lo, int hi) {
-    using krylov::v2d;
-    const double* __restrict pv = D.PCVAL.data();
-    double* __restrict zz = z - 1;
-    const double* __restrict rr = r - 1;
-    const int lag = mic0_lag(D);
-    const bool dot = D.NRPROC <= 1;
-    const int k0 = L.link1 ? 1 : 0;
-    // From this row on every neighbour, link and row to scale lies inside.
-    const int safe = std::max(lag, L.d[K - 1]) + 1;
-    auto pair_of = [](const float* w) { return v2d{static_cast<double>(w[0]), static_cast<double>(w[1])}; };
-    v2d s = {0.0, 0.0};
-    auto scale = [&](int m, int lane) {
-        if (m < 1) return;
-        const double y = zz[m];
-        const double w = y * pv[m];
-        zz[m] = w;
-        if (dot) s[lane] += y * w;
-    };
-    double prev = lo >= 1 ? zz[lo] : 0.0;
-    int i = lo + 1;
-    for (; i + 1 <= hi; i += 2) {
-        if (i < safe) {
-            const Link l0 = L.link(i);
-            const Link l1 = L.link(i + 1);
-            const double a0 = L.part(i, l0, rr[i], zz);
-            const double z0 = a0 - l0.k * prev;
-            zz[i] = z0;
-            const double a1 = L.part(i + 1, l1, rr[i + 1], zz);
-            const double z1 = (a1 - l1.k * a0) + (l1.k * l0.k) * prev;
-            zz[i + 1] = z1;
-            prev = z1;
-            scale(i - lag, 0);
-            scale(i + 1 - lag, 1);
-            continue;
+        if constexpr (Rows::kPairs) {
+            if (pair) L.pair_scatter(i - 1, krylov::v2d{z0, z1}, zz);
         }
-        const v2d kk = L.link1 ? pair_of(L.u[0] + i - 1) * krylov::load2(pv + i - 1) : v2d{0.0, 0.0};
-        v2d a = krylov::load2(rr + i);
-#pragma GCC unroll 3
-        for (int k = K - 1; k >= k0; --k) {
-            const int j = i - L.d[k];
-            a -= (pair_of(L.u[k] + j) * krylov::load2(pv + j)) * krylov::load2(zz + j);
-        }
-        const double z0 = a[0] - kk[0] * prev;
-        zz[i] = z0;
-        const double z1 = (a[1] - kk[1] * a[0]) + (kk[1] * kk[0]) * prev;
-        zz[i + 1] = z1;
-        prev = z1;
-        const int m = i - lag;
-        const v2d y = krylov::load2(zz + m);
-        const v2d w = y * krylov::load2(pv + m);
-        krylov::store2(zz + m, w);
-        if (dot) s += y * w;
-    }
-    for (; i <= hi; ++i) {
-        const Link l0 = L.link(i);
-        const double z0 = L.part(i, l0, rr[i], zz) - l0.k * prev;
-        zz[i] = z0;
-        prev = z0;
-        scale(i - lag, 0);
-    }
-    return s[0] + s[1];
-}
-
-template <int K>
-double mic0_backward(const PKSMODULE_DATA& D, const Mic0Bands<K>& L, const double* r, double* z) {
-    using krylov::v2d;
-    const int n = D.NIAC;
-    const double* __restrict pv = D.PCVAL.data();
-    double* __restrict zz = z - 1;
-    const double* __restrict rr = r - 1;
-    const int lag = mic0_lag(D);
-    const bool masked = D.NRPROC > 1;
-    const int* ieq = D.IEQCELL.data();
-    const int k0 = L.link1 ? 1 : 0;
-    // Pairs (i-1, i) from i = safe on scatter inside the rows.
-    const int safe = L.d[K - 1] + 2;
-    auto pair_of = [](const float* w) { return v2d{static_cast<double>(w[0]), static_cast<double>(w[1])}; };
-    double s = 0.0;
-    for (int m = std::max(n - lag + 1, 1); m <= n; ++m) {
-        const double y = zz[m];
-        const double w = y * pv[m];
-        zz[m] = w;
-        if (!masked) s += y * w;
-    }
-    auto own = [&](int i, double zi) {
-        if (masked && ieq[i] > 0) s += rr[i] * zi;
-    };
-    double next = 0.0;
-    double knext = 0.0;
-    int i = n;
-    for (; i >= 2; i -= 2) {
-        const Link l1 = L.link(i);
-        const Link l0 = L.link(i - 1);
-        const double w1 = zz[i];
-        const double z1 = w1 - knext * next;
-        zz[i] = z1;
-        if (i < safe) L.scatter(i, l1, z1, zz);
-        const double w0 = zz[i - 1];
-        const double z0 = (w0 - l1.k * w1) + (l1.k * knext) * next;
-        zz[i - 1] = z0;
-        if (i < safe) {
-            L.scatter(i - 1, l0, z0, zz);
-        } else {
-            const v2d zp = {z0, z1};
-#pragma GCC unroll 3
-            for (int k = K - 1; k >= k0; --k) {
-                const int j = i - 1 - L.d[k];
-                krylov::store2(zz + j,
-                               krylov::load2(zz + j) - (pair_of(L.u[k] + j) * krylov::load2(pv + j)) * zp);
-            }
-        }
+        if (!pair) L.scatter(i - 1, l0, z0, zz);
         own(i, z1);
         own(i - 1, z0);
         next = z0;
