@@ -401,16 +401,16 @@ TEST_F(Vuv, BandsGiveTheNumbersOfTheRows) {
 
 // The solver keeps the matrix in rows where bands would not hold it: an
 // inactive cell inside the grid, a held column in one layer only, two
-// distances that add up to a third, a reordering; and, value by value, an
-// entry that single precision does not hold or one that its mirror entry
-// does not equal. Restored values fill the bands again.
+// distances that add up to a third, a reordering, scaling; and, value by
+// value, an entry that single precision does not hold or one that its
+// mirror entry does not equal. Restored values fill the bands again.
 TEST_F(Vuv, BandsAreLeftOutWhereTheyWouldNotHold) {
     struct Case {
         Cells m;
         const char* options;
     };
     for (Case& c : std::vector<Case>{{block(6, 5, 3), ""}, {block(6, 3, 2), ""}, {held_box(3, 4, 1), ""},
-                                     {held_box(6, 5, 3), "IORD 1\n"}}) {
+                                     {held_box(6, 5, 3), "IORD 1\n"}, {held_box(6, 5, 3), "ISCL 1\n"}}) {
         use(c.m);
         setup(std::string("NPC 1\nMXITER 1\nINNERIT 1\n") + c.options + "END\n");
         solve_step();

@@ -208,8 +208,9 @@ double SPKS_MIC0_BWD(const PKSMODULE::PKSMODULE_DATA& D, const double* r, double
 // natural order (at set-up), their values from the working matrix (each
 // solve; false, and band_rows 0, when the matrix does not qualify), and the
 // product q = A p on the 0-based rows [lo, hi) from them, returning s plus
-// the sum of p*q over those rows when sum is set. The product gives the same
-// numbers as the row-compressed one.
+// the sum of p*q over those rows when sum is set (in two lanes, rows lo,
+// lo+2, ... in one, as the row-compressed product takes it). The product
+// gives the same numbers as the row-compressed one.
 void band_structure(PKSMODULE::PKSMODULE_DATA& D);
 bool band_fill(PKSMODULE::PKSMODULE_DATA& D);
 double band_product(const PKSMODULE::PKSMODULE_DATA& D, long long lo, long long hi, const double* p, double* q,

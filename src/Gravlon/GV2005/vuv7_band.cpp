@@ -118,7 +118,9 @@ void band_structure(PKSMODULE_DATA& D) {
     D.band_up.clear();
     D.band_rows = 0;
     const int n = D.NIAC;
-    if (D.IORD == 1 || n < 1) return;
+    // A scaled matrix is no longer made of single-precision conductances; a
+    // reordered one has no bands.
+    if (D.IORD == 1 || D.ISCL == 1 || n < 1) return;
     const int* ia = D.IAROW.data();
     const int* ja = D.JACOL.data();
     std::vector<int> dist;
