@@ -162,7 +162,7 @@ double solver_data_bytes(const PKSMODULE::PKSMODULE_DATA& D) {
     }
     for (const auto* v : {&D.IPERMRCM, &D.IPERMINV, &D.IAROWP, &D.JACOLP, &D.IFIRSTHIST, &D.IAROW, &D.JACOL,
                           &D.IEQCELL, &D.PCIA, &D.PCJA, &D.PCIA0, &D.PCJA0, &D.PCIW, &D.IAROWW, &D.JACOLW,
-                          &D.band_dist}) {
+                          &D.band_dist, &D.link_up, &D.link_dn}) {
         b += bytes_of(*v);
     }
     b += bytes_of(D.band_up);
@@ -182,7 +182,7 @@ double solver_data_bytes(const PKSMODULE::PKSMODULE_DATA& D) {
 // inverse pivots instead of the factor's entries.
 double stream_bytes(const PKSMODULE::PKSMODULE_DATA& D) {
     const double n = D.NIAC;
-    const bool bands = D.band_rows > 0 && D.band_rows == D.NIAC;
+    const bool bands = D.band_rows > 0 && D.band_rows == D.NIAC && !D.band_dist.empty();
     const double nb = static_cast<double>(D.band_dist.size());
     const double row = bands ? 8.0 + 4.0 * nb : static_cast<double>(D.NNZ) / n * 12.0 + 4.0;
     if (D.ISOLVER == 1 && bands) {

@@ -331,22 +331,30 @@ TEST_F(Vuv, Mic0InStagesEqualsTheWholeApplication) {
     }
 }
 
-// The matrix in bands gives the numbers of the row-compressed matrix and of
+// The matrix in bands, or in links where inactive or held cells make the
+// distances uneven, gives the numbers of the row-compressed matrix and of
 // the factor's own rows, bit for bit: the product over any split into
 // blocks (and its sum of p*q), and MIC0 whole or in stages.
 TEST_F(Vuv, BandsGiveTheNumbersOfTheRows) {
     struct Shape {
-        int nc, nr, nl;
-        std::vector<int> dist;
+        Cells m;
+        std::vector<int> dist;  // none: links, of this many kinds
+        std::size_t kinds;
     };
-    for (const Shape& sh : {Shape{9, 1, 1, {1}}, Shape{7, 6, 1, {1, 6}}, Shape{6, 5, 3, {1, 5, 25}}}) {
-        Cells m = held_box(sh.nc, sh.nr, sh.nl);
+    for (Shape& sh : std::vector<Shape>{{held_box(9, 1, 1), {1}, 0},
+                                        {held_box(7, 6, 1), {1, 6}, 0},
+                                        {held_box(6, 5, 3), {1, 5, 25}, 0},
+                                        {held_box(3, 4, 1), {}, 2},
+                                        {block(6, 3, 2), {}, 3},
+                                        {block(6, 5, 3), {}, 3}}) {
+        Cells& m = sh.m;
         use(m);
         setup("NPC 1\nMXITER 1\nINNERIT 1\nEND\n");
-        SCOPED_TRACE(sh.nc * 100 + sh.nr * 10 + sh.nl);
+        SCOPED_TRACE(m.nc * 100 + m.nr * 10 + m.nl);
         solve_step();  // assembles, fills the bands and factorises
         const PKSMODULE_DATA& D = *PKSMODULE::g;
         EXPECT_EQ(D.band_dist, sh.dist);
+        EXPECT_EQ(D.link_up.size(), sh.kinds * static_cast<std::size_t>(D.NIAC));
         ASSERT_EQ(D.band_rows, D.NIAC);
         const int n = D.NIAC;
         const auto un = static_cast<std::size_t>(n);
@@ -399,50 +407,52 @@ TEST_F(Vuv, BandsGiveTheNumbersOfTheRows) {
     }
 }
 
-// The solver keeps the matrix in rows where bands would not hold it: an
-// inactive cell inside the grid, a held column in one layer only, two
-// distances that add up to a third, a reordering, scaling; and, value by
-// value, an entry that single precision does not hold or one that its
-// mirror entry does not equal. Restored values fill the bands again.
+// The solver keeps the matrix in rows where neither bands nor links would
+// hold it: a reordering, scaling; and, value by value, an entry that single
+// precision does not hold or one that its mirror entry does not equal.
+// Restored values fill them again.
 TEST_F(Vuv, BandsAreLeftOutWhereTheyWouldNotHold) {
-    struct Case {
-        Cells m;
-        const char* options;
-    };
-    for (Case& c : std::vector<Case>{{block(6, 5, 3), ""}, {block(6, 3, 2), ""}, {held_box(3, 4, 1), ""},
-                                     {held_box(6, 5, 3), "IORD 1\n"}, {held_box(6, 5, 3), "ISCL 1\n"}}) {
-        use(c.m);
-        setup(std::string("NPC 1\nMXITER 1\nINNERIT 1\n") + c.options + "END\n");
-        solve_step();
-        EXPECT_TRUE(PKSMODULE::g->band_dist.empty()) << c.m.nc << c.m.nr << c.m.nl << c.options;
-        EXPECT_EQ(PKSMODULE::g->band_rows, 0);
-        fio::close(kInput);
+    for (const char* options : {"IORD 1\n", "ISCL 1\n"}) {
+        for (bool box : {true, false}) {
+            Cells m = box ? held_box(6, 5, 3) : block(6, 5, 3);
+            use(m);
+            setup(std::string("NPC 1\nMXITER 1\nINNERIT 1\n") + options + "END\n");
+            solve_step();
+            EXPECT_TRUE(PKSMODULE::g->band_dist.empty()) << options << box;
+            EXPECT_TRUE(PKSMODULE::g->link_up.empty()) << options << box;
+            EXPECT_EQ(PKSMODULE::g->band_rows, 0);
+            fio::close(kInput);
+        }
     }
 
-    Cells m = held_box(7, 6, 1);
-    use(m);
-    setup("NPC 1\nMXITER 1\nINNERIT 1\nEND\n");
-    solve_step();
-    PKSMODULE_DATA& D = *PKSMODULE::g;
-    ASSERT_EQ(D.band_rows, D.NIAC);
-    // Equation 8 (the second in the grid's second row) reaches equation 14
-    // above it and equation 2 below it.
-    const int row = 8;
-    const auto up = static_cast<std::size_t>(D.IAROWW[static_cast<std::size_t>(row + 1)] - 1);
-    const auto down = static_cast<std::size_t>(D.IAROWW[static_cast<std::size_t>(row)] + 1);
-    ASSERT_GT(D.JACOLW[up], row);
-    ASSERT_LT(D.JACOLW[down], row);
-    for (auto [at, value] : std::vector<std::pair<std::size_t, double>>{
-             {up, D.AVALSW[up] + 1.0e-9}, {up, 1.0e300}, {down, D.AVALSW[down] * 2.0}}) {
-        const double kept = D.AVALSW[at];
-        D.AVALSW[at] = value;
-        EXPECT_FALSE(vuv7::band_fill(D)) << at << " " << value;
-        EXPECT_EQ(D.band_rows, 0);
-        D.AVALSW[at] = kept;
-        EXPECT_TRUE(vuv7::band_fill(D));
-        EXPECT_EQ(D.band_rows, D.NIAC);
+    for (bool box : {true, false}) {
+        Cells m = box ? held_box(7, 6, 1) : block(7, 6, 1);
+        use(m);
+        setup("NPC 1\nMXITER 1\nINNERIT 1\nEND\n");
+        solve_step();
+        PKSMODULE_DATA& D = *PKSMODULE::g;
+        EXPECT_EQ(D.band_dist.empty(), !box);
+        ASSERT_EQ(D.band_rows, D.NIAC);
+        // Equation 8 reaches a later equation and an earlier one (the
+        // second cell of the grid's second row, or its fourth beside the
+        // inactive cell).
+        const int row = 8;
+        const auto up = static_cast<std::size_t>(D.IAROWW[static_cast<std::size_t>(row + 1)] - 1);
+        const auto down = static_cast<std::size_t>(D.IAROWW[static_cast<std::size_t>(row)] + 1);
+        ASSERT_GT(D.JACOLW[up], row);
+        ASSERT_LT(D.JACOLW[down], row);
+        for (auto [at, value] : std::vector<std::pair<std::size_t, double>>{
+                 {up, D.AVALSW[up] + 1.0e-9}, {up, 1.0e300}, {down, D.AVALSW[down] * 2.0}}) {
+            const double kept = D.AVALSW[at];
+            D.AVALSW[at] = value;
+            EXPECT_FALSE(vuv7::band_fill(D)) << box << " " << at << " " << value;
+            EXPECT_EQ(D.band_rows, 0);
+            D.AVALSW[at] = kept;
+            EXPECT_TRUE(vuv7::band_fill(D));
+            EXPECT_EQ(D.band_rows, D.NIAC);
+        }
+        fio::close(kInput);
     }
-    fio::close(kInput);
 }
 
 // Conjugate gradients with MIC0 whose residual is recomputed from the heads

@@ -141,6 +141,17 @@ struct PKSMODULE_DATA {
                                      // i + band_dist[k], at k * NIAC + i; 0
                                      // where there is none
     int band_rows = 0;
+    // Where inactive cells or held cells make the distances uneven (most
+    // regional grids), the same values by kind of neighbour instead: the
+    // next equation, the next one in the layer, the next one in another
+    // layer (the kinds the grid has, in that order). For kind k and 0-based
+    // row i, link_up[k * NIAC + i] is the row of that neighbour after i and
+    // link_dn[k * NIAC + i] that before i (-1 where there is none);
+    // band_up holds the entry of row i with its neighbour after it. Used
+    // where band_dist is empty and link_up is not, on the same conditions.
+    std::vector<int> link_up;
+    std::vector<int> link_dn;
+    bool link_next = false;  // kind 0 is the next equation
 
     // The equations of this process's own cells in a partitioned run, as
     // ascending 0-based ranges (the overlap equations lie between them);
@@ -204,14 +215,15 @@ double SPKS_PCA_DOT(const PKSMODULE::PKSMODULE_DATA& D, const double* r, double*
 double SPKS_MIC0_FWD(const PKSMODULE::PKSMODULE_DATA& D, const double* r, double* z, int lo, int hi);
 double SPKS_MIC0_BWD(const PKSMODULE::PKSMODULE_DATA& D, const double* r, double* z);
 
-// The bands of the working matrix: their distances from the structure in
-// natural order (at set-up), their values from the working matrix (each
+// The bands (or links) of the working matrix: their distances from the
+// structure in natural order (at set-up; the links need the cells per layer
+// and the cell count of the grid), their values from the working matrix (each
 // solve; false, and band_rows 0, when the matrix does not qualify), and the
 // product q = A p on the 0-based rows [lo, hi) from them, returning s plus
 // the sum of p*q over those rows when sum is set (in two lanes, rows lo,
 // lo+2, ... in one, as the row-compressed product takes it). The product
 // gives the same numbers as the row-compressed one.
-void band_structure(PKSMODULE::PKSMODULE_DATA& D);
+void band_structure(PKSMODULE::PKSMODULE_DATA& D, long long cells_per_layer, long long ncells);
 bool band_fill(PKSMODULE::PKSMODULE_DATA& D);
 double band_product(const PKSMODULE::PKSMODULE_DATA& D, long long lo, long long hi, const double* p, double* q,
                     bool sum, double s);

@@ -487,7 +487,7 @@ void VUV7AR(int IN, int& MXITER, int IGRID) {
     }
     D.reach_natural = vuv7::structure_reach(NIAC, D.IAROW.data(), D.JACOL.data());
     D.reach_ordered = D.IORD == 1 ? vuv7::structure_reach(NIAC, sia, sja) : D.reach_natural;
-    vuv7::band_structure(D);
+    vuv7::band_structure(D, static_cast<long long>(nc) * nr, ncells);
 
     if (D.NOPT == 2) {
         // One thread per process: the chunk counts only ever cut loops into

@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <vector>
 
 #include "vuv7.hpp"
@@ -99,8 +100,53 @@ double band_product_k(const PKSMODULE_DATA& D, long long lo, long long hi, const
     return lanes[0] + lanes[1];
 }
 
+// The same from the links: the neighbours before the row by kind from the
+// last to the first (ascending columns), then those after it from the first.
+template <int K, bool Sum>
+double link_product_k(const PKSMODULE_DATA& D, long long lo, long long hi, const double* p, double* __restrict q,
+                      double s) {
+    const std::size_t n = static_cast<std::size_t>(D.NIAC);
+    const double* __restrict dg = D.band_diag.data();
+    const float* u[K];
+    const int* up[K];
+    const int* dn[K];
+    for (int k = 0; k < K; ++k) {
+        u[k] = D.band_up.data() + static_cast<std::size_t>(k) * n;
+        up[k] = D.link_up.data() + static_cast<std::size_t>(k) * n;
+        dn[k] = D.link_dn.data() + static_cast<std::size_t>(k) * n;
+    }
+    auto row = [&](long long i) {
+        double t = dg[i] * p[i];
+#pragma GCC unroll 3
+        for (int k = K - 1; k >= 0; --k) {
+            const int j = dn[k][i];
+            if (j >= 0) t += static_cast<double>(u[k][j]) * p[j];
+        }
+#pragma GCC unroll 3
+        for (int k = 0; k < K; ++k) {
+            const int j = up[k][i];
+            if (j >= 0) t += static_cast<double>(u[k][i]) * p[j];
+        }
+        return t;
+    };
+    krylov::v2d lanes = {s, 0.0};
+    krylov::rows_in_two_lanes<Sum>(lo, lo, hi, p, q, lanes, row);
+    return lanes[0] + lanes[1];
+}
+
+std::size_t link_kinds(const PKSMODULE_DATA& D) {
+    return D.NIAC > 0 ? D.link_up.size() / static_cast<std::size_t>(D.NIAC) : 0;
+}
+
 template <bool Sum>
 double band_product_sum(const PKSMODULE_DATA& D, long long lo, long long hi, const double* p, double* q, double s) {
+    if (D.band_dist.empty()) {
+        switch (link_kinds(D)) {
+            case 1: return link_product_k<1, Sum>(D, lo, hi, p, q, s);
+            case 2: return link_product_k<2, Sum>(D, lo, hi, p, q, s);
+            default: return link_product_k<3, Sum>(D, lo, hi, p, q, s);
+        }
+    }
     switch (D.band_dist.size()) {
         case 1: return band_product_k<1, Sum>(D, lo, hi, p, q, s);
         case 2: return band_product_k<2, Sum>(D, lo, hi, p, q, s);
@@ -108,40 +154,101 @@ double band_product_sum(const PKSMODULE_DATA& D, long long lo, long long hi, con
     }
 }
 
-}  // namespace
-
-namespace vuv7 {
-
-void band_structure(PKSMODULE_DATA& D) {
-    D.band_dist.clear();
-    D.band_diag.clear();
-    D.band_up.clear();
-    D.band_rows = 0;
+// The links of a structure in natural order, by kind of neighbour (see
+// PKSMODULE_DATA); false where a row has two neighbours of one kind, an
+// entry without its mirror, or a neighbour before it that is also after
+// another of its neighbours before it (MIC0 would then change that entry).
+bool find_links(PKSMODULE_DATA& D, long long cells_per_layer, long long ncells) {
     const int n = D.NIAC;
-    // A scaled matrix is no longer made of single-precision conductances; a
-    // reordered one has no bands.
-    if (D.IORD == 1 || D.ISCL == 1 || n < 1) return;
+    const auto un = static_cast<std::size_t>(n);
+    const int* ia = D.IAROW.data();
+    const int* ja = D.JACOL.data();
+    if (cells_per_layer < 1) return false;
+    auto layer_of = [&](int e) {
+        long long c = D.IEQCELL[static_cast<std::size_t>(e)];
+        if (c < -ncells) c += ncells;
+        return (std::llabs(c) - 1) / cells_per_layer;
+    };
+    std::vector<int> up(3 * un, -1), dn(3 * un, -1);
+    bool used[3] = {false, false, false};
+    for (int i = 1; i <= n; ++i) {
+        if (ia[i + 1] <= ia[i] || ja[ia[i]] != i) return false;
+        for (int m = ia[i] + 1; m < ia[i + 1]; ++m) {
+            const int j = ja[m];
+            if (j == i) return false;
+            if (j < i) continue;
+            const int kind = j == i + 1 ? 0 : (layer_of(i) == layer_of(j) ? 1 : 2);
+            int& a = up[static_cast<std::size_t>(kind) * un + static_cast<std::size_t>(i - 1)];
+            int& b = dn[static_cast<std::size_t>(kind) * un + static_cast<std::size_t>(j - 1)];
+            if (a >= 0 || b >= 0) return false;
+            a = j - 1;
+            b = i - 1;
+            used[kind] = true;
+        }
+    }
+    auto at = [&](const std::vector<int>& v, int kind, int row) {
+        return v[static_cast<std::size_t>(kind) * un + static_cast<std::size_t>(row)];
+    };
+    for (int i = 1; i <= n; ++i) {
+        const int row = i - 1;
+        for (int m = ia[i] + 1; m < ia[i + 1]; ++m) {
+            const int j = ja[m];
+            if (j > i) continue;
+            bool mirrored = false;
+            for (int kind = 0; kind < 3; ++kind) mirrored = mirrored || at(dn, kind, row) == j - 1;
+            if (!mirrored) return false;
+        }
+        for (int a = 0; a < 3; ++a) {
+            const int j1 = at(dn, a, row);
+            if (j1 < 0) continue;
+            for (int b = 0; b < 3; ++b) {
+                const int j2 = at(dn, b, row);
+                if (j2 <= j1) continue;
+                for (int c = 0; c < 3; ++c) {
+                    if (at(up, c, j1) == j2) return false;
+                }
+            }
+        }
+    }
+    std::size_t kinds = 0;
+    for (int kind = 0; kind < 3; ++kind) {
+        if (!used[kind]) continue;
+        D.link_up.insert(D.link_up.end(), up.begin() + static_cast<std::ptrdiff_t>(kind * un),
+                         up.begin() + static_cast<std::ptrdiff_t>((kind + 1) * un));
+        D.link_dn.insert(D.link_dn.end(), dn.begin() + static_cast<std::ptrdiff_t>(kind * un),
+                         dn.begin() + static_cast<std::ptrdiff_t>((kind + 1) * un));
+        ++kinds;
+    }
+    if (kinds == 0) return false;
+    D.link_next = used[0];
+    D.band_diag.assign(un, 0.0);
+    D.band_up.assign(un * kinds, 0.0f);
+    return true;
+}
+
+bool find_bands(PKSMODULE_DATA& D) {
+    const int n = D.NIAC;
     const int* ia = D.IAROW.data();
     const int* ja = D.JACOL.data();
     std::vector<int> dist;
     for (int i = 1; i <= n; ++i) {
-        if (ia[i + 1] <= ia[i] || ja[ia[i]] != i) return;  // the diagonal comes first
+        if (ia[i + 1] <= ia[i] || ja[ia[i]] != i) return false;  // the diagonal comes first
         for (int m = ia[i] + 1; m < ia[i + 1]; ++m) {
             const int d = ja[m] - i;
-            if (d == 0) return;
+            if (d == 0) return false;
             if (d > 0 && band_index_of(dist, d) < 0) {
-                if (dist.size() == kBandMaxDistances) return;
+                if (dist.size() == kBandMaxDistances) return false;
                 dist.push_back(d);
             }
         }
     }
-    if (dist.empty()) return;
+    if (dist.empty()) return false;
     std::sort(dist.begin(), dist.end());
     // A distance that is the sum of two others (or twice one) would let the
     // incomplete factorisation change a neighbour entry.
     for (const int a : dist) {
         for (const int b : dist) {
-            if (band_index_of(dist, a + b) >= 0) return;
+            if (band_index_of(dist, a + b) >= 0) return false;
         }
     }
     // Every entry on a band, once per band and side, and the structure
@@ -151,10 +258,10 @@ void band_structure(PKSMODULE_DATA& D) {
         for (int m = ia[i] + 1; m < ia[i + 1]; ++m) {
             const int d = ja[m] - i;
             const int k = band_index_of(dist, d > 0 ? d : -d);
-            if (k < 0) return;
+            if (k < 0) return false;
             unsigned char& mask = d > 0 ? up[static_cast<std::size_t>(i)] : down[static_cast<std::size_t>(i)];
             const auto bit = static_cast<unsigned char>(1u << k);
-            if ((mask & bit) != 0) return;
+            if ((mask & bit) != 0) return false;
             mask = static_cast<unsigned char>(mask | bit);
         }
     }
@@ -164,39 +271,70 @@ void band_structure(PKSMODULE_DATA& D) {
             const int j = i + dist[k];
             const bool there = (up[static_cast<std::size_t>(i)] & bit) != 0;
             const bool back = j <= n && (down[static_cast<std::size_t>(j)] & bit) != 0;
-            if (there != back) return;
+            if (there != back) return false;
         }
     }
     D.band_dist = dist;
     D.band_diag.assign(static_cast<std::size_t>(n), 0.0);
     D.band_up.assign(static_cast<std::size_t>(n) * dist.size(), 0.0f);
+    return true;
+}
+
+}  // namespace
+
+namespace vuv7 {
+
+void band_structure(PKSMODULE_DATA& D, long long cells_per_layer, long long ncells) {
+    D.band_dist.clear();
+    D.band_diag.clear();
+    D.band_up.clear();
+    D.link_up.clear();
+    D.link_dn.clear();
+    D.link_next = false;
+    D.band_rows = 0;
+    // A scaled matrix is no longer made of single-precision conductances; a
+    // reordered one has neither bands nor kinds of neighbours in order.
+    if (D.IORD == 1 || D.ISCL == 1 || D.NIAC < 1) return;
+    if (!find_bands(D)) find_links(D, cells_per_layer, ncells);
 }
 
 bool band_fill(PKSMODULE_DATA& D) {
     D.band_rows = 0;
     const int n = D.NIAC;
-    const std::size_t nk = D.band_dist.size();
-    if (nk == 0 || D.IORD == 1 || D.band_diag.size() != static_cast<std::size_t>(n)) return false;
+    const auto un = static_cast<std::size_t>(n);
+    const bool bands = !D.band_dist.empty();
+    const std::size_t nk = bands ? D.band_dist.size() : link_kinds(D);
+    if (nk == 0 || D.IORD == 1 || D.band_diag.size() != un) return false;
     const double* a = D.AVALSW.data();
     const int* ia = D.IAROWW.data();
     const int* ja = D.JACOLW.data();
     double* dg = D.band_diag.data();
     float* up = D.band_up.data();
-    const auto un = static_cast<std::size_t>(n);
+    // The kind of the entry of row (0-based) with row j: by distance for
+    // bands, by the links' rows otherwise.
+    auto kind_of = [&](std::size_t row, int j) -> std::size_t {
+        if (bands) return static_cast<std::size_t>(band_index_of(D.band_dist, std::abs(j - static_cast<int>(row))));
+        const std::vector<int>& links = j > static_cast<int>(row) ? D.link_up : D.link_dn;
+        for (std::size_t k = 0; k < nk; ++k) {
+            if (links[k * un + row] == j) return k;
+        }
+        return nk;
+    };
     for (int i = 1; i <= n; ++i) {
         const auto row = static_cast<std::size_t>(i - 1);
         for (std::size_t k = 0; k < nk; ++k) up[k * un + row] = 0.0f;
         dg[row] = a[ia[i]];
         for (int m = ia[i] + 1; m < ia[i + 1]; ++m) {
-            const int d = ja[m] - i;
+            const int j = ja[m] - 1;  // 0-based
             const double v = a[m];
-            const auto k = static_cast<std::size_t>(band_index_of(D.band_dist, d > 0 ? d : -d));
-            if (d > 0) {
+            const std::size_t k = kind_of(row, j);
+            if (k >= nk) return false;
+            if (j > static_cast<int>(row)) {
                 if (!(std::fabs(v) <= static_cast<double>(FLT_MAX))) return false;
                 const auto f = static_cast<float>(v);
                 if (static_cast<double>(f) != v) return false;
                 up[k * un + row] = f;
-            } else if (static_cast<double>(up[k * un + row - static_cast<std::size_t>(-d)]) != v) {
+            } else if (static_cast<double>(up[k * un + static_cast<std::size_t>(j)]) != v) {
                 return false;  // not symmetric
             }
         }

@@ -406,6 +406,49 @@ struct Mic0Bands {
     }
 };
 
+// The same from the links (see PKSMODULE_DATA): the neighbour before a row
+// comes from its link of each kind, the link to the row just before is that
+// of kind 0 when kind 0 is the next equation. No vector lanes: the
+// neighbours are not at fixed distances.
+template <int K>
+struct Mic0Links {
+    static constexpr bool kPairs = false;
+    const float* u[K];  // 1-based rows, as for the bands
+    const int* dn[K];   // 0-based rows: the neighbour before row i+1 is dn[k][i]+1
+    const double* __restrict pv;
+    bool link1;
+    int k0;
+
+    Mic0Links(const PKSMODULE_DATA& D) : pv(D.PCVAL.data()) {
+        const std::size_t n = static_cast<std::size_t>(D.NIAC);
+        for (int k = 0; k < K; ++k) {
+            u[k] = D.band_up.data() + static_cast<std::size_t>(k) * n - 1;
+            dn[k] = D.link_dn.data() + static_cast<std::size_t>(k) * n;
+        }
+        link1 = D.link_next;
+        k0 = link1 ? 1 : 0;
+    }
+    Link link(int i) const {
+        if (link1 && dn[0][i - 1] >= 0) return {0, static_cast<double>(u[0][i - 1]) * pv[i - 1]};
+        return {0, 0.0};
+    }
+    double part(int i, const Link&, double t, const double* zz) const {
+#pragma GCC unroll 3
+        for (int k = K - 1; k >= k0; --k) {
+            const int j = dn[k][i - 1] + 1;
+            if (j >= 1) t -= (static_cast<double>(u[k][j]) * pv[j]) * zz[j];
+        }
+        return t;
+    }
+    void scatter(int i, const Link&, double zi, double* zz) const {
+#pragma GCC unroll 3
+        for (int k = K - 1; k >= k0; --k) {
+            const int j = dn[k][i - 1] + 1;
+            if (j >= 1) zz[j] -= (static_cast<double>(u[k][j]) * pv[j]) * zi;
+        }
+    }
+};
+
 // Rows lo+1..hi (1-based) of the forward substitution; every earlier row is
 // done. A row is scaled as soon as no later row reads it (lag rows on), while
 // it is still in cache; on one process r.z = y.D^-1.y is taken right there,
@@ -544,8 +587,8 @@ double mic0_backward(const PKSMODULE_DATA& D, const Rows& L, const double* r, do
     return s;
 }
 
-// The sweep F with the lower factor as the bands give it when they hold,
-// else from the factor's rows.
+// The sweep F with the lower factor as the bands or the links give it when
+// they hold, else from the factor's rows.
 template <class F>
 double mic0_with_rows(const PKSMODULE_DATA& D, F&& f) {
     if (D.band_rows > 0 && D.band_rows == D.NIAC) {
@@ -553,6 +596,12 @@ double mic0_with_rows(const PKSMODULE_DATA& D, F&& f) {
             case 1: return f(Mic0Bands<1>(D));
             case 2: return f(Mic0Bands<2>(D));
             case 3: return f(Mic0Bands<3>(D));
+            default: break;
+        }
+        switch (D.NIAC > 0 ? D.link_dn.size() / static_cast<std::size_t>(D.NIAC) : 0) {
+            case 1: return f(Mic0Links<1>(D));
+            case 2: return f(Mic0Links<2>(D));
+            case 3: return f(Mic0Links<3>(D));
             default: break;
         }
     }
