@@ -2,7 +2,9 @@
 // solver, on the steady confined model of 1000 x 1000 x 1 cells (heads held on
 // the first and last column, uniform conductances): CG with MIC0 and
 // BiCGSTAB with MILU0, one outer iteration solved to the same closure as the
-// conjugate-gradient benchmark.
+// conjugate-gradient benchmark; and CG with MIC0 on the same model with a
+// ragged active area (third argument 1), where the matrix is held in links
+// instead of bands.
 //
 // Counters of BM_VuvSolve and BM_PcgSame:
 //   iterations       inner iterations of the solve
@@ -74,9 +76,22 @@ double triad_bandwidth() {
     return bw;
 }
 
+// The model, or with ragged set, the same with an uneven active area: in
+// the northern half, each row loses a stretch of cells east of a ragged edge
+// (as a regional model's outline does), so the equations of neighbouring
+// rows no longer lie a fixed distance apart.
 struct Grid : bench_grid::SolverGrid {
-    using SolverGrid::SolverGrid;
-    void formulate() { formulate_confined(); }
+    Grid(int c, int r, int l, bool ragged) : SolverGrid(c, r, l), ragged_(ragged) {}
+    void formulate() {
+        formulate_confined();
+        if (!ragged_) return;
+        for (int k = 1; k <= nl; ++k) {
+            for (int i = 1; i <= nr / 2; ++i) {
+                for (int j = nc / 2 + (i % 7) * 10; j < nc - 10; ++j) g.IBOUND(j, i, k) = 0;
+            }
+        }
+    }
+    bool ragged_;
 };
 
 // Wall-clock and processor seconds of one call.
@@ -98,7 +113,8 @@ Took timed(F&& f) {
 // closure (whole) and one of a single inner iteration (first).
 class PcgRuns {
 public:
-    PcgRuns() : grid_(std::make_unique<Grid>(kNc, kNr, kNl)), d_(std::make_unique<PCGMODULE::PCGMODULE_DATA>()) {
+    explicit PcgRuns(bool ragged = false)
+        : grid_(std::make_unique<Grid>(kNc, kNr, kNl, ragged)), d_(std::make_unique<PCGMODULE::PCGMODULE_DATA>()) {
         pcg7::allocate(*d_, kNc, kNr, kNl, 2, 5000, 1);
         bench_grid::quiet_pcg_settings(*d_, 1e-4f);
     }
@@ -182,14 +198,22 @@ double solver_data_bytes(const PKSMODULE::PKSMODULE_DATA& D) {
 // inverse pivots instead of the factor's entries.
 double stream_bytes(const PKSMODULE::PKSMODULE_DATA& D) {
     const double n = D.NIAC;
-    const bool bands = D.band_rows > 0 && D.band_rows == D.NIAC && !D.band_dist.empty();
+    const bool held = D.band_rows > 0 && D.band_rows == D.NIAC;
+    const bool bands = held && !D.band_dist.empty();
+    const bool links = held && !bands;
     const double nb = static_cast<double>(D.band_dist.size());
-    const double row = bands ? 8.0 + 4.0 * nb : static_cast<double>(D.NNZ) / n * 12.0 + 4.0;
-    if (D.ISOLVER == 1 && bands) {
+    const double nk = static_cast<double>(D.link_up.size()) / n;
+    // Links: per kind the value, the row after and the row before (4 each)
+    // for a product; the row before per kind and the link value (4 each) for
+    // a sweep, the neighbours' values coming from rows read just before.
+    const double row = bands   ? 8.0 + 4.0 * nb
+                       : links ? 8.0 + 12.0 * nk
+                               : static_cast<double>(D.NNZ) / n * 12.0 + 4.0;
+    if (D.ISOLVER == 1 && held) {
         // Direction with the product: z 8, p 16, row, q 8. Solution and
-        // residual: p 8, x 16, r 16, q 8. Forward: bands, inverse pivot 8,
-        // z 8; backward: bands, inverse pivot 8, z 16.
-        const double sweep = 4.0 * nb + 8.0;
+        // residual: p 8, x 16, r 16, q 8. Forward: bands or links, inverse
+        // pivot 8, z 8; backward: the same, z 16.
+        const double sweep = (bands ? 4.0 * nb : 4.0 * nk + 4.0) + 8.0;
         return (8 + 16 + row + 8) + (8 + 16 + 16 + 8) + (sweep + 8) + (sweep + 16);
     }
     const double lower = (static_cast<double>(D.PCIA[static_cast<std::size_t>(D.NIAC + 1)] - D.NIAC - 1)) / n * 12.0;
@@ -212,10 +236,11 @@ double stream_bytes(const PKSMODULE::PKSMODULE_DATA& D) {
 void BM_VuvSolve(benchmark::State& state) {
     const int isolver = static_cast<int>(state.range(0));
     const int npc = static_cast<int>(state.range(1));
+    const bool ragged = state.range(2) != 0;
     const double triad = triad_bandwidth();
     // The conjugate-gradient solver runs along, call for call, so that both
     // see the machine in the same state.
-    PcgRuns pcg;
+    PcgRuns pcg(ragged);
 
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vesk_bench_vuv";
     std::filesystem::create_directories(dir);
@@ -228,7 +253,7 @@ void BM_VuvSolve(benchmark::State& state) {
     in.action = fio::Action::Read;
     fio::open(kInput, (dir / "solver.vuv").string(), in);
 
-    auto grid = std::make_unique<Grid>(kNc, kNr, kNl);
+    auto grid = std::make_unique<Grid>(kNc, kNr, kNl, ragged);
     GLOBAL::GLOBAL_DATA& g = grid->g;
     g.NUMCOL = kNc;
     g.NUMROW = kNr;
@@ -296,8 +321,9 @@ void BM_VuvSolve(benchmark::State& state) {
 
 BENCHMARK(BM_PcgSame)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_VuvSolve)
-    ->Args({1, 1})
-    ->Args({2, 2})
+    ->Args({1, 1, 0})
+    ->Args({2, 2, 0})
+    ->Args({1, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->UseRealTime();
