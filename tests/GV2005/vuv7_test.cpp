@@ -408,9 +408,9 @@ TEST_F(Vuv, BandsGiveTheNumbersOfTheRows) {
 }
 
 // The solver keeps the matrix in rows where neither bands nor links would
-// hold it: a reordering, scaling; and, value by value, an entry that single
-// precision does not hold or one that its mirror entry does not equal.
-// Restored values fill them again.
+// hold it: a reordering, scaling, an entry without its mirror; and, value by
+// value, an entry that single precision does not hold or one that its mirror
+// entry does not equal. Restored values fill them again.
 TEST_F(Vuv, BandsAreLeftOutWhereTheyWouldNotHold) {
     for (const char* options : {"IORD 1\n", "ISCL 1\n"}) {
         for (bool box : {true, false}) {
@@ -423,6 +423,26 @@ TEST_F(Vuv, BandsAreLeftOutWhereTheyWouldNotHold) {
             EXPECT_EQ(PKSMODULE::g->band_rows, 0);
             fio::close(kInput);
         }
+    }
+    // A structure where one entry lacks its mirror: row 8 loses its first
+    // neighbour before it.
+    for (bool box : {true, false}) {
+        Cells m = box ? held_box(7, 6, 1) : block(7, 6, 1);
+        use(m);
+        setup("NPC 1\nMXITER 1\nINNERIT 1\nEND\n");
+        PKSMODULE_DATA D = *PKSMODULE::g;
+        vuv7::band_structure(D, 7 * 6, 7 * 6);
+        EXPECT_EQ(D.band_dist.empty(), !box);
+        EXPECT_EQ(D.link_up.empty(), box);
+        const int row = 8;
+        const int first = D.IAROW[static_cast<std::size_t>(row)] + 1;
+        ASSERT_LT(D.JACOL[static_cast<std::size_t>(first)], row);
+        D.JACOL.erase(D.JACOL.begin() + first);
+        for (int i = row + 1; i <= D.NIAC + 1; ++i) --D.IAROW[static_cast<std::size_t>(i)];
+        vuv7::band_structure(D, 7 * 6, 7 * 6);
+        EXPECT_TRUE(D.band_dist.empty()) << box;
+        EXPECT_TRUE(D.link_up.empty()) << box;
+        fio::close(kInput);
     }
 
     for (bool box : {true, false}) {

@@ -191,13 +191,19 @@ bool find_links(PKSMODULE_DATA& D, long long cells_per_layer, long long ncells) 
     };
     for (int i = 1; i <= n; ++i) {
         const int row = i - 1;
+        int before = 0;
         for (int m = ia[i] + 1; m < ia[i + 1]; ++m) {
             const int j = ja[m];
             if (j > i) continue;
+            ++before;
             bool mirrored = false;
             for (int kind = 0; kind < 3; ++kind) mirrored = mirrored || at(dn, kind, row) == j - 1;
             if (!mirrored) return false;
         }
+        // No link before the row without its entry either.
+        int links = 0;
+        for (int kind = 0; kind < 3; ++kind) links += at(dn, kind, row) >= 0 ? 1 : 0;
+        if (links != before) return false;
         for (int a = 0; a < 3; ++a) {
             const int j1 = at(dn, a, row);
             if (j1 < 0) continue;
