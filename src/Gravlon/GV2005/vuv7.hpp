@@ -148,7 +148,9 @@ struct PKSMODULE_DATA {
     // row i, link_up[k * NIAC + i] is the row of that neighbour after i and
     // link_dn[k * NIAC + i] that before i (-1 where there is none);
     // band_up holds the entry of row i with its neighbour after it. Used
-    // where band_dist is empty and link_up is not, on the same conditions.
+    // where band_dist is empty and link_up is not, on the same conditions,
+    // and in every partitioned run (bands would multiply the drifting values
+    // of overlap equations that no process refreshes by their zero entries).
     std::vector<int> link_up;
     std::vector<int> link_dn;
     bool link_next = false;  // kind 0 is the next equation

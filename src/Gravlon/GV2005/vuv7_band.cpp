@@ -301,7 +301,12 @@ void band_structure(PKSMODULE_DATA& D, long long cells_per_layer, long long ncel
     // A scaled matrix is no longer made of single-precision conductances; a
     // reordered one has neither bands nor kinds of neighbours in order.
     if (D.IORD == 1 || D.ISCL == 1 || D.NIAC < 1) return;
-    if (!find_bands(D)) find_links(D, cells_per_layer, ncells);
+    // Bands pair a row with the rows at their distances even where the
+    // matrix has no entry (value 0). In a partitioned run some overlap
+    // equations are refreshed by no process, and their values in the
+    // iteration drift without bound; 0 times such a value is not 0. Links
+    // pair only true neighbours, as the compressed rows do.
+    if (D.NRPROC > 1 || !find_bands(D)) find_links(D, cells_per_layer, ncells);
 }
 
 bool band_fill(PKSMODULE_DATA& D) {
