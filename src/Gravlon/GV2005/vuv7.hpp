@@ -132,6 +132,9 @@ struct PKSMODULE_DATA {
     // precision holds exactly (the conductances, unscaled), each distance
     // keeps one value per row and the product and the MIC0 sweeps read no
     // column numbers and no factor entries: the same numbers, fewer bytes.
+    // A zero value stands where the matrix has no entry, and its term is
+    // left out (in a partitioned run, the other row may be an overlap
+    // equation that no process refreshes, whose value drifts without bound).
     // band_dist is found at set-up (empty when the structure does not
     // qualify); the values are refilled with each solve, and band_rows is
     // NIAC while they hold, else 0.
@@ -148,9 +151,7 @@ struct PKSMODULE_DATA {
     // row i, link_up[k * NIAC + i] is the row of that neighbour after i and
     // link_dn[k * NIAC + i] that before i (-1 where there is none);
     // band_up holds the entry of row i with its neighbour after it. Used
-    // where band_dist is empty and link_up is not, on the same conditions,
-    // and in every partitioned run (bands would multiply the drifting values
-    // of overlap equations that no process refreshes by their zero entries).
+    // where band_dist is empty and link_up is not, on the same conditions.
     std::vector<int> link_up;
     std::vector<int> link_dn;
     bool link_next = false;  // kind 0 is the next equation

@@ -45,23 +45,33 @@ double band_product_k(const PKSMODULE_DATA& D, long long lo, long long hi, const
         d[k] = D.band_dist[static_cast<std::size_t>(k)];
     }
     const long long dmax = d[K - 1];
+    // A zero value stands where the matrix has no entry: its term is left
+    // out, not added as 0 times the other row's value, which in a
+    // partitioned run may be an overlap value that no process refreshes and
+    // that has drifted without bound.
+    auto term = [](float w, double x) { return w != 0.0f ? static_cast<double>(w) * x : 0.0; };
     auto inner_row = [&](long long i) {
         double t = dg[i] * p[i];
 #pragma GCC unroll 3
-        for (int k = K - 1; k >= 0; --k) t += static_cast<double>(u[k][i - d[k]]) * p[i - d[k]];
+        for (int k = K - 1; k >= 0; --k) t += term(u[k][i - d[k]], p[i - d[k]]);
 #pragma GCC unroll 3
-        for (int k = 0; k < K; ++k) t += static_cast<double>(u[k][i]) * p[i + d[k]];
+        for (int k = 0; k < K; ++k) t += term(u[k][i], p[i + d[k]]);
         return t;
     };
     auto edge_row = [&](long long i) {
         double t = dg[i] * p[i];
         for (int k = K - 1; k >= 0; --k) {
-            if (i - d[k] >= 0) t += static_cast<double>(u[k][i - d[k]]) * p[i - d[k]];
+            if (i - d[k] >= 0) t += term(u[k][i - d[k]], p[i - d[k]]);
         }
         for (int k = 0; k < K; ++k) {
-            if (i + d[k] < n) t += static_cast<double>(u[k][i]) * p[i + d[k]];
+            if (i + d[k] < n) t += term(u[k][i], p[i + d[k]]);
         }
         return t;
+    };
+    const krylov::v2d zero2 = {0.0, 0.0};
+    auto term2 = [&](const float* w, const double* x) {
+        const krylov::v2d ww = {static_cast<double>(w[0]), static_cast<double>(w[1])};
+        return ww != 0.0 ? ww * krylov::load2(x) : zero2;
     };
     // Inside, two rows at a time in the two lanes of a vector: each lane adds
     // its row's terms in the row's own order.
@@ -77,15 +87,9 @@ double band_product_k(const PKSMODULE_DATA& D, long long lo, long long hi, const
             const krylov::v2d pi = krylov::load2(p + i);
             krylov::v2d t = krylov::load2(dg + i) * pi;
 #pragma GCC unroll 3
-            for (int k = K - 1; k >= 0; --k) {
-                const float* w = u[k] + i - d[k];
-                t += krylov::v2d{static_cast<double>(w[0]), static_cast<double>(w[1])} * krylov::load2(p + i - d[k]);
-            }
+            for (int k = K - 1; k >= 0; --k) t += term2(u[k] + i - d[k], p + i - d[k]);
 #pragma GCC unroll 3
-            for (int k = 0; k < K; ++k) {
-                const float* w = u[k] + i;
-                t += krylov::v2d{static_cast<double>(w[0]), static_cast<double>(w[1])} * krylov::load2(p + i + d[k]);
-            }
+            for (int k = 0; k < K; ++k) t += term2(u[k] + i, p + i + d[k]);
             krylov::store2(q + i, t);
             if (Sum) acc += pi * t;
         }
@@ -301,12 +305,7 @@ void band_structure(PKSMODULE_DATA& D, long long cells_per_layer, long long ncel
     // A scaled matrix is no longer made of single-precision conductances; a
     // reordered one has neither bands nor kinds of neighbours in order.
     if (D.IORD == 1 || D.ISCL == 1 || D.NIAC < 1) return;
-    // Bands pair a row with the rows at their distances even where the
-    // matrix has no entry (value 0). In a partitioned run some overlap
-    // equations are refreshed by no process, and their values in the
-    // iteration drift without bound; 0 times such a value is not 0. Links
-    // pair only true neighbours, as the compressed rows do.
-    if (D.NRPROC > 1 || !find_bands(D)) find_links(D, cells_per_layer, ncells);
+    if (!find_bands(D)) find_links(D, cells_per_layer, ncells);
 }
 
 bool band_fill(PKSMODULE_DATA& D) {

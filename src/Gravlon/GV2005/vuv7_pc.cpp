@@ -362,11 +362,13 @@ struct Mic0Bands {
         if (link1 && i >= 2) return {0, static_cast<double>(u[0][i - 1]) * pv[i - 1]};
         return {0, 0.0};
     }
+    // A zero value stands where the matrix has no entry: no term (see
+    // PKSMODULE_DATA).
     double part(int i, const Link&, double t, const double* zz) const {
 #pragma GCC unroll 3
         for (int k = K - 1; k >= k0; --k) {
             const int j = i - d[k];
-            if (j >= 1) t -= (static_cast<double>(u[k][j]) * pv[j]) * zz[j];
+            if (j >= 1 && u[k][j] != 0.0f) t -= (static_cast<double>(u[k][j]) * pv[j]) * zz[j];
         }
         return t;
     }
@@ -374,7 +376,7 @@ struct Mic0Bands {
 #pragma GCC unroll 3
         for (int k = K - 1; k >= k0; --k) {
             const int j = i - d[k];
-            if (j >= 1) zz[j] -= (static_cast<double>(u[k][j]) * pv[j]) * zi;
+            if (j >= 1 && u[k][j] != 0.0f) zz[j] -= (static_cast<double>(u[k][j]) * pv[j]) * zi;
         }
     }
 
@@ -390,18 +392,22 @@ struct Mic0Bands {
         return link1 ? widen(u[0] + i - 1) * krylov::load2(pv + i - 1) : krylov::v2d{0.0, 0.0};
     }
     krylov::v2d pair_part(int i, krylov::v2d t, const double* zz) const {
+        const krylov::v2d zero = {0.0, 0.0};
 #pragma GCC unroll 3
         for (int k = K - 1; k >= k0; --k) {
             const int j = i - d[k];
-            t -= (widen(u[k] + j) * krylov::load2(pv + j)) * krylov::load2(zz + j);
+            const krylov::v2d w = widen(u[k] + j);
+            t -= w != 0.0 ? (w * krylov::load2(pv + j)) * krylov::load2(zz + j) : zero;
         }
         return t;
     }
     void pair_scatter(int i, krylov::v2d zi, double* zz) const {
+        const krylov::v2d zero = {0.0, 0.0};
 #pragma GCC unroll 3
         for (int k = K - 1; k >= k0; --k) {
             const int j = i - d[k];
-            krylov::store2(zz + j, krylov::load2(zz + j) - (widen(u[k] + j) * krylov::load2(pv + j)) * zi);
+            const krylov::v2d w = widen(u[k] + j);
+            krylov::store2(zz + j, krylov::load2(zz + j) - (w != 0.0 ? (w * krylov::load2(pv + j)) * zi : zero));
         }
     }
 };
