@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -363,26 +364,54 @@ TEST_F(Vuv, BandsGiveTheNumbersOfTheRows) {
             p[i] = std::sin(0.3 + 1.3 * static_cast<double>(i)) * (1.0 + static_cast<double>(i % 7));
             r[i] = std::cos(1.0 + 0.7 * static_cast<double>(i)) * (1.0 + static_cast<double>(i % 5));
         }
-        std::vector<double> rows(un);
-        double rows_sum = 0.0;
-        for (int i = 1; i <= n; ++i) {
-            double t = 0.0;
-            bool first = true;
-            for (int k = D.IAROWW[static_cast<std::size_t>(i)]; k < D.IAROWW[static_cast<std::size_t>(i + 1)]; ++k) {
-                const double term = D.AVALSW[static_cast<std::size_t>(k)] *
-                                    p[static_cast<std::size_t>(D.JACOLW[static_cast<std::size_t>(k)] - 1)];
-                t = first ? term : t + term;
-                first = false;
+        // The row-compressed product, each row's terms in their order.
+        auto by_entries = [&](const std::vector<double>& x) {
+            std::vector<double> y(un);
+            for (int i = 1; i <= n; ++i) {
+                double t = 0.0;
+                bool first = true;
+                for (int k = D.IAROWW[static_cast<std::size_t>(i)]; k < D.IAROWW[static_cast<std::size_t>(i + 1)];
+                     ++k) {
+                    const double term = D.AVALSW[static_cast<std::size_t>(k)] *
+                                        x[static_cast<std::size_t>(D.JACOLW[static_cast<std::size_t>(k)] - 1)];
+                    t = first ? term : t + term;
+                    first = false;
+                }
+                y[static_cast<std::size_t>(i - 1)] = t;
             }
-            rows[static_cast<std::size_t>(i - 1)] = t;
-            rows_sum += p[static_cast<std::size_t>(i - 1)] * t;
-        }
+            return y;
+        };
+        const std::vector<double> rows = by_entries(p);
+        double rows_sum = 0.0;
+        for (std::size_t i = 0; i < un; ++i) rows_sum += p[i] * rows[i];
         for (int blk : {1, 4, n}) {
             std::vector<double> q(un, -7.0);
             double s = 0.0;
             for (int a = 0; a < n; a += blk) s = vuv7::band_product(D, a, std::min(a + blk, n), p.data(), q.data(), true, s);
             for (std::size_t i = 0; i < un; ++i) EXPECT_EQ(q[i], rows[i]) << blk << " " << i;
             EXPECT_NEAR(s, rows_sum, 1e-13 * std::fabs(rows_sum)) << blk;
+        }
+        // A value drifted without bound (as an overlap value that no process
+        // refreshes can) reaches only the rows with an entry for it, not a
+        // row that merely lies at a band's distance.
+        for (int e = 1; e < n; ++e) {
+            bool linked = false;
+            for (int k = D.IAROWW[static_cast<std::size_t>(e + 1)]; k < D.IAROWW[static_cast<std::size_t>(e + 2)]; ++k) {
+                linked = linked || D.JACOLW[static_cast<std::size_t>(k)] == e;
+            }
+            if (linked) continue;
+            std::vector<double> drifted = p;
+            drifted[static_cast<std::size_t>(e - 1)] = std::numeric_limits<double>::infinity();
+            const std::vector<double> want = by_entries(drifted);
+            std::vector<double> q(un, -7.0);
+            vuv7::band_product(D, 0, n, drifted.data(), q.data(), false, 0.0);
+            for (std::size_t i = 0; i < un; ++i) {
+                EXPECT_EQ(std::isnan(q[i]), std::isnan(want[i])) << e << " " << i;
+                if (!std::isnan(want[i])) {
+                    EXPECT_EQ(q[i], want[i]) << e << " " << i;
+                }
+            }
+            break;
         }
 
         PKSMODULE_DATA by_rows = D;
