@@ -172,6 +172,8 @@ inline v2d load2(const double* v) {
     return w;
 }
 inline void store2(double* v, v2d w) { std::memcpy(v, &w, sizeof w); }
+// Two single-precision values, widened.
+inline v2d load2(const float* v) { return v2d{static_cast<double>(v[0]), static_cast<double>(v[1])}; }
 inline v2d abs2(v2d w) { return w < 0.0 ? -w : w; }
 inline v2d max2(v2d a, v2d b) { return a > b ? a : b; }
 

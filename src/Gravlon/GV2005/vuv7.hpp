@@ -228,6 +228,10 @@ double SPKS_MIC0_BWD(const PKSMODULE::PKSMODULE_DATA& D, const double* r, double
 // gives the same numbers as the row-compressed one.
 void band_structure(PKSMODULE::PKSMODULE_DATA& D, long long cells_per_layer, long long ncells);
 bool band_fill(PKSMODULE::PKSMODULE_DATA& D);
+// The kinds of neighbour the links hold (0 without links).
+inline std::size_t link_kinds(const PKSMODULE::PKSMODULE_DATA& D) {
+    return D.NIAC > 0 ? D.link_up.size() / static_cast<std::size_t>(D.NIAC) : 0;
+}
 double band_product(const PKSMODULE::PKSMODULE_DATA& D, long long lo, long long hi, const double* p, double* q,
                     bool sum, double s);
 

@@ -70,7 +70,7 @@ double band_product_k(const PKSMODULE_DATA& D, long long lo, long long hi, const
     };
     const krylov::v2d zero2 = {0.0, 0.0};
     auto term2 = [&](const float* w, const double* x) {
-        const krylov::v2d ww = {static_cast<double>(w[0]), static_cast<double>(w[1])};
+        const krylov::v2d ww = krylov::load2(w);
         return ww != 0.0 ? ww * krylov::load2(x) : zero2;
     };
     // Inside, two rows at a time in the two lanes of a vector: each lane adds
@@ -138,14 +138,10 @@ double link_product_k(const PKSMODULE_DATA& D, long long lo, long long hi, const
     return lanes[0] + lanes[1];
 }
 
-std::size_t link_kinds(const PKSMODULE_DATA& D) {
-    return D.NIAC > 0 ? D.link_up.size() / static_cast<std::size_t>(D.NIAC) : 0;
-}
-
 template <bool Sum>
 double band_product_sum(const PKSMODULE_DATA& D, long long lo, long long hi, const double* p, double* q, double s) {
     if (D.band_dist.empty()) {
-        switch (link_kinds(D)) {
+        switch (vuv7::link_kinds(D)) {
             case 1: return link_product_k<1, Sum>(D, lo, hi, p, q, s);
             case 2: return link_product_k<2, Sum>(D, lo, hi, p, q, s);
             default: return link_product_k<3, Sum>(D, lo, hi, p, q, s);
@@ -313,7 +309,7 @@ bool band_fill(PKSMODULE_DATA& D) {
     const int n = D.NIAC;
     const auto un = static_cast<std::size_t>(n);
     const bool bands = !D.band_dist.empty();
-    const std::size_t nk = bands ? D.band_dist.size() : link_kinds(D);
+    const std::size_t nk = bands ? D.band_dist.size() : vuv7::link_kinds(D);
     if (nk == 0 || D.IORD == 1 || D.band_diag.size() != un) return false;
     const double* a = D.AVALSW.data();
     const int* ia = D.IAROWW.data();

@@ -385,18 +385,15 @@ struct Mic0Bands {
     // backward sweep from which pair (i-1, i) scatters inside.
     int pairs_from_forward(int lag) const { return std::max(lag, d[K - 1]) + 1; }
     int pairs_from_backward() const { return d[K - 1] + 2; }
-    static krylov::v2d widen(const float* w) {
-        return krylov::v2d{static_cast<double>(w[0]), static_cast<double>(w[1])};
-    }
     krylov::v2d pair_links(int i) const {
-        return link1 ? widen(u[0] + i - 1) * krylov::load2(pv + i - 1) : krylov::v2d{0.0, 0.0};
+        return link1 ? krylov::load2(u[0] + i - 1) * krylov::load2(pv + i - 1) : krylov::v2d{0.0, 0.0};
     }
     krylov::v2d pair_part(int i, krylov::v2d t, const double* zz) const {
         const krylov::v2d zero = {0.0, 0.0};
 #pragma GCC unroll 3
         for (int k = K - 1; k >= k0; --k) {
             const int j = i - d[k];
-            const krylov::v2d w = widen(u[k] + j);
+            const krylov::v2d w = krylov::load2(u[k] + j);
             t -= w != 0.0 ? (w * krylov::load2(pv + j)) * krylov::load2(zz + j) : zero;
         }
         return t;
@@ -406,7 +403,7 @@ struct Mic0Bands {
 #pragma GCC unroll 3
         for (int k = K - 1; k >= k0; --k) {
             const int j = i - d[k];
-            const krylov::v2d w = widen(u[k] + j);
+            const krylov::v2d w = krylov::load2(u[k] + j);
             krylov::store2(zz + j, krylov::load2(zz + j) - (w != 0.0 ? (w * krylov::load2(pv + j)) * zi : zero));
         }
     }
@@ -604,7 +601,7 @@ double mic0_with_rows(const PKSMODULE_DATA& D, F&& f) {
             case 3: return f(Mic0Bands<3>(D));
             default: break;
         }
-        switch (D.NIAC > 0 ? D.link_dn.size() / static_cast<std::size_t>(D.NIAC) : 0) {
+        switch (vuv7::link_kinds(D)) {
             case 1: return f(Mic0Links<1>(D));
             case 2: return f(Mic0Links<2>(D));
             case 3: return f(Mic0Links<3>(D));
