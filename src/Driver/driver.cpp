@@ -360,8 +360,10 @@ bool outer_iterations(DriverState& D) {
 }
 
 // End of a stress period: the heads at the measurement points and the
-// period's date. The date is asked for whether or not there are points, so a
-// transient period whose date label is no date stops the run here.
+// period's date. The date text is not used here; asking for it makes grid
+// 1's MET data current. Date labels were checked when the discretization
+// file was read, so a label that is no date never gets this far, and a
+// period without a label is no error.
 void period_series(DriverState& D) {
     OSD_CHDIR(D.ROOTDIR);
     DRIVERCHK(GV2005_TIMESERIEGETHEAD(D.IGRID), "gv2005_timeseriegethead");

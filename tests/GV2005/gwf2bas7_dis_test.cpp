@@ -141,9 +141,9 @@ TEST_F(Dis, ColumnWidthsAndRowHeightsAreDoublePrecision) {
 TEST_F(Dis, PeriodLinesTableDatesAndEcho) {
     const vesk_test::StopOutcome s = read("1 1 1 4 4 2\n0\n" + arrays(1) +
                            "1.0 1 1.0 ss [STEADY-STATE] [STEADY-STATE] [STEADY-STATE]\n"
-                           "10.0 3 1.5 tr [abcdefghijklmn] [abcdefghijklmnop] 20000101\n"
+                           "10.0 3 1.5 tr [20000101abcdef] [abcdefghijklmnop] 20000101\n"
                            "0.0 1 1.0 SS\n"
-                           "1.0E5, 12, 1.2, TR, [x], [], [yz]\n");
+                           "1.0E5, 12, 1.2, TR, [20000102], [], [yz]\n");
     ASSERT_FALSE(s.stopped) << s.out;
     const auto& G = *GLOBAL::g;
     EXPECT_EQ(G.ISSPER(1), 1);
@@ -155,11 +155,11 @@ TEST_F(Dis, PeriodLinesTableDatesAndEcho) {
     EXPECT_EQ(G.ISIMTYP, -1);
     const auto d = [&](int k, int m) { return G.PERDATE(k, m); };
     EXPECT_EQ(d(1, 1), "STEADY-STATE  ");
-    EXPECT_EQ(d(2, 1), "ABCDEFGHIJKLMN");
+    EXPECT_EQ(d(2, 1), "20000101ABCDEF");
     EXPECT_EQ(d(2, 2), "ABCDEFGHIJKLMN") << "cut to 14 characters";
     EXPECT_EQ(d(2, 3), "20000101      ") << "a word without brackets keeps its first and last character";
     EXPECT_EQ(d(3, 1), std::string(14, ' ')) << "no words";
-    EXPECT_EQ(d(4, 1), "X             ");
+    EXPECT_EQ(d(4, 1), "20000102      ");
     EXPECT_EQ(d(4, 2), std::string(14, ' '));
     EXPECT_EQ(d(4, 3), "YZ            ");
 
@@ -170,9 +170,9 @@ TEST_F(Dis, PeriodLinesTableDatesAndEcho) {
     EXPECT_TRUE(has_line(lst, "        1         1.000000          1                    1.000         SS"
                               "[STEADY-STA"));
     EXPECT_TRUE(has_line(lst, "        2         10.00000          3                    1.500         TR"
-                              "[ABCDEFGHIJ"));
+                              "[20000101AB"));
     EXPECT_TRUE(has_line(lst, "        4         100000.0         12                    1.200         TR"
-                              "        [X]"));
+                              " [20000102]"));
     EXPECT_TRUE(has_line(lst, " COMBINED STEADY-STATE AND TRANSIENT SIMULATION"));
 }
 

@@ -203,10 +203,20 @@ TEST_F(Met, CurrentDateLabel) {
     CFN_DATEHMS2MJD(20000101, 0, 0, 0, start);
     gwf2met1::advance_period_dates(*GLOBAL::g, 2, 1, start, 1.0);
     EXPECT_EQ(gwf2met1::current_date(*GLOBAL::g, 1, 2), "20000101");
+    // SAVEDATE 0 without a start time has no computed date: the label is
+    // the date, as with SAVEDATE 1.
     read_met("SAVEDATE 0\n");
-    const vesk_test::StopOutcome s = vesk_test::run_captured([&] { (void)gwf2met1::current_date(*GLOBAL::g, 1, 2); });
-    EXPECT_TRUE(s.stopped);
-    EXPECT_NE(s.out.find("STARTTIME"), std::string::npos);
+    EXPECT_EQ(gwf2met1::current_date(*GLOBAL::g, 1, 2), "20000301      ");
+
+    // A blank label is a period without a date, with and without a start time.
+    GLOBAL::g->PERDATE(2, 1) = std::string(14, ' ');
+    for (const char* met : {"# nothing\n", "STARTTIME YEAR 2000 MONTH 1 DAY 1\n"}) {
+        SCOPED_TRACE(met);
+        read_met(met);
+        const vesk_test::StopOutcome s = vesk_test::run_captured(
+            [&] { EXPECT_EQ(gwf2met1::current_date(*GLOBAL::g, 1, 2).find_first_not_of(' '), std::string::npos); });
+        EXPECT_FALSE(s.stopped) << s.out;
+    }
 }
 
 TEST_F(Met, DateThatIsNoDateNamesTheFileItCameFrom) {

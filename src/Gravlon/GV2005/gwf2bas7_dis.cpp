@@ -239,6 +239,10 @@ void SGWF2BAS7ARDIS(int IUDIS, int IOUT, int IGRID, bool& TBCHECK) {
     listing_out::line(IOUT, " " + std::string(76, '-'));
     bool anyss = false;
     bool anytr = false;
+    // A transient period's label is its date unless the MET file computes
+    // the dates; a label that is no date stops here, before any time step,
+    // rather than after the period's work.
+    const bool check_dates = gwf2met1::labels_are_dates(G, IGRID);
     for (int k = 1; k <= G.NPER; ++k) {
         std::string rec;
         const int ios = fio::unit(IN).read_record(rec);
@@ -288,6 +292,7 @@ void SGWF2BAS7ARDIS(int IUDIS, int IOUT, int IGRID, bool& TBCHECK) {
             listing_out::line(IOUT, msg);
             dis_stop(IN);
         }
+        if (G.ISSPER(k) == 0 && check_dates) gwf2met1::check_period_date(G, k, G.PERDATE(k, 1), false);
     }
 
     if (G.IPKUNIT(M_GV2005_IU::IUMET) > 0) GWF2MET1ISS(IGRID);

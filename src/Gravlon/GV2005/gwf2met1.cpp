@@ -376,6 +376,30 @@ bool met_active(const GLOBAL::GLOBAL_DATA& G) {
     return G.IPKUNIT.allocated() && G.IPKUNIT(M_GV2005_IU::IUMET) > 0 && GWFMETMODULE::g != nullptr;
 }
 
+bool labels_are_dates(const GLOBAL::GLOBAL_DATA& G, int IGRID) {
+    if (!G.IPKUNIT.allocated() || G.IPKUNIT(M_GV2005_IU::IUMET) <= 0) return true;
+    SGWF2MET1PNT(IGRID);
+    const GWFMETMODULE_DATA* M = GWFMETMODULE::g;
+    return M == nullptr || !(M->SAVEDATE.value_or(1) == 0 && M->TIMESTART);
+}
+
+void check_period_date(const GLOBAL::GLOBAL_DATA& G, int KPER, const std::string& date, bool from_met) {
+    // A blank label is a period without a date: nothing reads it as one.
+    if (text_fields::trim(date).empty()) return;
+    std::string shifted = date;
+    CFN_S_TRIM(shifted);
+    int idate = 0;
+    std::string err;
+    const std::string head = vuv7mpiutl::field(shifted, 8);
+    if (fio::read_formatted(std::string_view(head), fio::cached_format("(I8)"), {&idate}, &err) != 0) {
+        VESK_UTL::VESK_UTL_PRINTTEXT("Error cannot read date " + text_fields::trim(shifted) + " (stress period " +
+                                         std::to_string(KPER) + ", " + met_date_source(G, from_met) + ")",
+                                     2);
+    }
+    (void)VESK_UTL::VESK_UTL_IDATETOJDATE(
+        idate, met_date_source(G, from_met) + " (stress period " + std::to_string(KPER) + ")");
+}
+
 std::string current_date(const GLOBAL::GLOBAL_DATA& G, int IGRID, int KPER) {
     SGWF2MET1PNT(IGRID);
     // Without a MET file every date is the period's date word.
@@ -383,27 +407,12 @@ std::string current_date(const GLOBAL::GLOBAL_DATA& G, int IGRID, int KPER) {
     const GWFMETMODULE_DATA& M = GWFMETMODULE::g != nullptr ? *GWFMETMODULE::g : kNoMet;
     if (G.ISSPER(KPER) != 0) return G.PERDATE(KPER, 1);
 
-    std::string date;
-    const bool from_met = M.SAVEDATE.value_or(1) == 0;
-    if (from_met) {
-        // Computed dates need a start time in the MET file.
-        if (!M.CDATEPERBEGIN) {
-            met_stop(&G, "SAVEDATE 0 NEEDS A STARTTIME WITH YEAR, MONTH AND DAY IN THE MET FILE");
-        }
-        date = *M.CDATEPERBEGIN;
-    } else {
-        date = G.PERDATE(KPER, 1);
-        CFN_S_TRIM(date);
-    }
-    int idate = 0;
-    std::string err;
-    const std::string head = vuv7mpiutl::field(date, 8);
-    if (fio::read_formatted(std::string_view(head), fio::cached_format("(I8)"), {&idate}, &err) != 0) {
-        VESK_UTL::VESK_UTL_PRINTTEXT("Error cannot read date " + text_fields::trim(date) + " (stress period " +
-                                         std::to_string(KPER) + ", " + met_date_source(G, from_met) + ")",
-                                     2);
-    }
-    (void)VESK_UTL::VESK_UTL_IDATETOJDATE(idate, met_date_source(G, from_met));
+    // Computed dates need a start time; without one the period's own label
+    // is its date, as with SAVEDATE 1.
+    const bool from_met = M.SAVEDATE.value_or(1) == 0 && M.CDATEPERBEGIN.has_value();
+    std::string date = from_met ? *M.CDATEPERBEGIN : G.PERDATE(KPER, 1);
+    if (!from_met) CFN_S_TRIM(date);
+    check_period_date(G, KPER, date, from_met);
     SGWF2MET1PSV(IGRID);
     return date;
 }

@@ -98,9 +98,20 @@ namespace gwf2met1 {
 void advance_period_dates(const GLOBAL::GLOBAL_DATA& G, int KPER, int IGRID, double TIMEVAL, double PERLEN_DAYS);
 
 // The date label of stress period KPER (the component's IPERDAT) as
-// GWF2GETCURRENTDATE returns it.
+// GWF2GETCURRENTDATE returns it: a transient period's label, or with
+// SAVEDATE 0 and a start time its computed begin date. A blank label is
+// returned as it is: the period has no date.
 std::string current_date(const GLOBAL::GLOBAL_DATA& G, int IGRID, int KPER);
 
+// True when the date labels of grid IGRID's transient periods are their
+// dates, that is unless the MET file computes the dates from its start time
+// (SAVEDATE 0). The MET file must have been read.
+bool labels_are_dates(const GLOBAL::GLOBAL_DATA& G, int IGRID);
+// Stops unless DATE, the date of transient period KPER, is blank (no date)
+// or begins with a valid date yyyymmdd. The message names the period and
+// where the date came from: the MET start time (FROM_MET) or the period's
+// line of the discretization file.
+void check_period_date(const GLOBAL::GLOBAL_DATA& G, int KPER, const std::string& date, bool from_met);
 // True when grid G has the MET package and its data is current.
 bool met_active(const GLOBAL::GLOBAL_DATA& G);
 

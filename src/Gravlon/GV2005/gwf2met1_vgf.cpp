@@ -286,14 +286,17 @@ std::string MET1FNAME(int IDX, const std::string& TEXT, int ILAY, const std::str
     const bool transient = kper >= 1 && kper <= G.NPER && G.ISSPER(kper) == 0;
     std::string date = "steady-state";
     if (transient && M.CDATEPERBEGIN) {
-        if (M.SAVEDATE.value_or(1) == 0) {
+        // A period without a date label is named after its computed date, so
+        // that its rasters do not overwrite those of other undated periods.
+        const std::string label = text_fields::trim(G.PERDATE(kper, 1));
+        if (M.SAVEDATE.value_or(1) == 0 || label.empty()) {
             date = text_fields::rtrim(*M.CDATEPERBEGIN);
             const std::string clock = vuv7mpiutl::field(date, 14).substr(8, 6);
             int hms = -1;
             // A period that begins at midnight is labelled with its date only.
             if (fio::read_list(clock, {&hms}) == 0 && hms == 0) date.resize(8);
         } else {
-            date = text_fields::rtrim(G.PERDATE(kper, 1));
+            date = label;
         }
     }
     return folder + base + "_" + date + "_l" + std::to_string(ILAY) + met_vgf_part_suffix() + "." + text_fields::rtrim(EXT);
