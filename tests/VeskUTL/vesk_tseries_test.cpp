@@ -117,6 +117,9 @@ TEST_F(TimeSeries, TransientLocationFilesMergePeriodMeansWithComputedHeads) {
         });
         ASSERT_FALSE(o.stopped) << all(o);
     };
+    // A steady-state first period has blank from- and to-dates: no row, no
+    // error.
+    period("", "", 9.0, 9.0);
     period("20000101", "20000201", 1.25, 2.5);
     // A period whose date word is no date yields no row anywhere.
     period("STEADY-STATE", "STEADY-STATE", 0.0, 0.0);

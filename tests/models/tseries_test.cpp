@@ -88,4 +88,50 @@ TEST(HeadTimeSeries, TransientLocationFilesHoldTheHeadOfEachPeriod) {
     EXPECT_TRUE(fs::exists(ts / "timeseries_collect.txt"));
 }
 
+TEST(HeadTimeSeries, ASteadyFirstPeriodGivesNoRowAndEverySeriesIsWritten) {
+    // The steady-state period has no from- and to-date: its block in the
+    // collect file carries blank dates and gives no row, and the series of
+    // the transient periods are written for every point of both files, the
+    // one without measured series included.
+    const RunResult r = run_case("tseries", "mixed.run");
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_EQ(r.console.find("Error"), std::string::npos) << r.console;
+    EXPECT_NE(r.console.find("* Assigned 1 locations from total of 2"), std::string::npos) << r.console;
+    const fs::path ts = r.dir / "out" / "timeseries";
+    EXPECT_EQ(count_of(read_file(ts / "timeseries_collect.txt"), "FROM-DATE"), 3u) << "one block per period";
+
+    struct Location {
+        const char* file;
+        bool measured;  // the measurement file has associated series
+        double x, y;
+    };
+    const Location locations[] = {
+        {"vpf1_pa.txt", true, 1250.0, 1550.0},
+        {"vpf1_pb.txt", true, 1650.0, 1150.0},
+        {"vpf2_pc.txt", false, 1450.0, 1350.0},
+    };
+    const char* periods[2] = {"20000101", "20000111"};
+    for (const Location& l : locations) {
+        SCOPED_TRACE(l.file);
+        const std::vector<std::string> loc = vesk_test::read_lines(ts / l.file);
+        const std::size_t head_lines = l.measured ? 5 : 4;
+        ASSERT_EQ(loc.size(), head_lines + 2) << "a row for each transient period only";
+        EXPECT_EQ(std::stoi(loc[0]), 2);
+        EXPECT_EQ(loc[2], "Date,-999");
+        EXPECT_EQ(loc[3].rfind(l.measured ? "Measure," : "Computed_Head,", 0), 0u) << loc[3];
+        for (int k = 0; k < 2; ++k) {
+            std::istringstream row(loc[head_lines + static_cast<std::size_t>(k)]);
+            std::string date;
+            double mean = 0.0, head = 0.0;
+            row >> date >> mean >> head;
+            EXPECT_EQ(date, std::string(periods[k]) + "000000");
+            const double h = raster_head_at(r.dir / "out" / "head" / ("head_" + std::string(periods[k]) + "_l1.vgf"),
+                                            l.x, l.y);
+            EXPECT_NEAR(head, h, 2e-5) << "period " << k + 2;
+        }
+    }
+    // The point off the grid has no series.
+    EXPECT_FALSE(fs::exists(ts / "vpf2_far.txt"));
+}
+
 }  // namespace

@@ -499,9 +499,13 @@ void ts_merge(const std::string& folder, double HNOFLO) {
     auto block_head = [&](std::string& from, std::string& to) {
         std::string line;
         if (fio::unit(iuc).read_record(line) != 0) ts_error("Error reading header date block:" + cname);
-        if (fio::unit(iuc).read_record(line) != 0 || fio::read_list(line, {&from, &to}) != 0) {
-            ts_error("Error reading dates from:" + cname);
-        }
+        // The two words stand in the columns they were written in: a period
+        // without dates (a steady-state one) leaves them blank, which is a
+        // block without a row, not a damaged file.
+        if (fio::unit(iuc).read_record(line) != 0) ts_error("Error reading dates from:" + cname);
+        line.resize(std::max<std::size_t>(line.size(), 29), ' ');
+        from = ts_trim(line.substr(0, 14));
+        to = ts_trim(line.substr(15, 14));
     };
     auto data_head = [&] {
         std::string line;
