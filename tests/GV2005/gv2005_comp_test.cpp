@@ -300,7 +300,7 @@ TEST_F(Comp, SetUpNeedsTheModelTimeWithinTheTimeResolution) {
 TEST_F(Comp, CountersAndTimesThroughSteadyAndTransientPeriods) {
     ModelSpec s;
     s.dis_first = "1 1 5 2 4 2";
-    s.periods = "1.0 3 1.0 SS\n10.0 2 1.0 TR [P2] [20000102] [20000112]";
+    s.periods = "1.0 3 1.0 SS\n10.0 2 1.0 TR [20000102] [20000102] [20000112]";
     s.storage = "CONSTANT 0.001\n";
     start(model(s));
     const double t0 = gv_comp_mjd(20000101);

@@ -125,7 +125,7 @@ inline const char* const kDis =
     "CONSTANT 10.0\n"
     "CONSTANT 0.0\n"
     "CONSTANT -10.0\n"
-    "10.0 3 2.0 TR [P1] [20000101] [20000111]\n"
+    "10.0 3 2.0 TR [20000101] [20000101] [20000111]\n"
     "7.0 2 1.0 TR\n";
 
 inline const char* const kBas =
