@@ -600,7 +600,23 @@ void run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, double 
             const Measures m = measure(D, 1.0, c.dx, c.r);
             return rec.record(c.inner, m, "OITER IITER BIGH BIGR = ", true);
         };
-        krylov::gmres(w, A, M, S, red, D.INNERIT, static_cast<double>(D.RCLOSEPKS), monitor);
+        // RCLOSEPKS bounds the L2 norm of the residual of the equations as
+        // assembled; with scaling the iteration's residual is that of the
+        // scaled ones, and a cycle must aim at the residual the closure
+        // test measures, else it stops short of it at every restart.
+        const double* du = D.DUNSCALE.data() + 1;
+        const bool scaled = D.ISCL == 1;
+        auto residual_norm = [&](const double* rv) {
+            std::array<double, 1> s{0.0};
+            for (idx e = 0; e < n; ++e) {
+                if (S.masked && S.ieq[e] <= 0) continue;
+                const double w = scaled ? rv[e] * du[e] : rv[e];
+                s[0] += w * w;
+            }
+            red.sum(s);
+            return std::sqrt(s[0]);
+        };
+        krylov::gmres(w, A, M, S, red, D.INNERIT, static_cast<double>(D.RCLOSEPKS), residual_norm, monitor);
     }
 }
 
