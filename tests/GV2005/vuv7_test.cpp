@@ -692,6 +692,90 @@ TEST_F(Vuv, LimitedTablesCarryTheirTitleAndNoteOnTwoLines) {
     EXPECT_EQ(lst.substr(rule + 76, 3), "  1");
 }
 
+// ---- a solve that goes non-finite
+
+// Conjugate gradients on equations that are finite but not positive
+// definite: with Jacobi r.z is exactly 0 in the first inner iteration (a zero
+// step), and the second divides 0 by 0. The stop comes in that iteration,
+// names the method and the preconditioner, and the progress line and the
+// summary show NaN where the measures are, in their usual fields; the heads
+// stay as they were.
+TEST_F(Vuv, BrokenDownIterationStopsWithNaNInItsReport) {
+    Cells m(2, 1, 1);
+    m.CONDR(1, 1, 1) = 0.5f;
+    m.HCOEF(1, 1, 1) = -0.5f;  // diagonal 1
+    m.HCOEF(2, 1, 1) = 1.5f;   // diagonal -1
+    m.RSIDE(1, 1, 1) = -1.0f;
+    m.RSIDE(2, 1, 1) = -1.0f;
+    m.HNEW(1, 1, 1) = 0.0;
+    m.HNEW(2, 1, 1) = 0.0;
+    use(m);
+    setup("ISOLVER 1\nNPC 0\nMXITER 3\nINNERIT 10\nHCLOSEPKS 1.0E-6\nRCLOSEPKS 1.0E-6\nEND\n");
+    testing::internal::CaptureStdout();
+    try {
+        solve_step();
+        ADD_FAILURE() << "no stop";
+    } catch (const vesk::VeskStop& e) {
+        EXPECT_EQ(e.status(), 99);
+        EXPECT_TRUE(e.collective());
+    }
+    const std::string console = testing::internal::GetCapturedStdout();
+    const std::string lst = listing();
+    // The first inner iteration takes a zero step; the second is the last.
+    EXPECT_NE(console.find(" OITER IITER BIGH BIGR = 0001 0001     0.000    0.10000E+01\n"), std::string::npos) << console;
+    EXPECT_NE(console.find(" OITER IITER BIGH BIGR = 0001 0002       NaN            NaN\n"
+                           " VUV7AP: NON-FINITE VALUE IN THE CONJUGATE-GRADIENT METHOD WITH THE JACOBI PRECONDITIONER\n"
+                           " INNER ITERATION    2 OF OUTER ITERATION    1, TIME STEP    1, STRESS PERIOD    1:"),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(console.find("0003"), std::string::npos) << console;
+    for (const char* line : {"              2 TOTAL ITERATIONS\n", "            NaN MAXIMUM HEAD CHANGE AT END OF TIMESTEP\n",
+                             "            NaN MAXIMUM RESIDUAL AT END OF TIMESTEP\n",
+                             "            NaN MAXIMUM L2-NORM AT END OF TIMESTEP\n",
+                             "            NaN MAXIMUM RELATIVE L2-NORM AT END OF TIMESTEP\n",
+                             " VUV7AP: NON-FINITE VALUE IN THE CONJUGATE-GRADIENT METHOD WITH THE JACOBI PRECONDITIONER\n"}) {
+        EXPECT_NE(lst.find(line), std::string::npos) << line << "\n" << lst;
+    }
+    // The tables of the step end with the entry that went non-finite.
+    EXPECT_NE(lst.find("  1   1.000      0         NaN\n"), std::string::npos) << lst;
+    EXPECT_EQ(grid_.HNEW(1, 1, 1), 0.0);
+    EXPECT_EQ(grid_.HNEW(2, 1, 1), 0.0);
+}
+
+// A package that gave the equations a value that is no number: every method
+// stops in its first inner iteration and says that the equations held it.
+TEST_F(Vuv, NaNInTheEquationsStopsEveryMethodAtOnce) {
+    for (int isolver = 1; isolver <= 3; ++isolver) {
+        for (int npc : {1, 3}) {
+            Cells m = block(4, 3, 2);
+            m.RSIDE(2, 2, 1) = std::numeric_limits<float>::quiet_NaN();
+            const vesk::Array<double, 3> before = m.HNEW;
+            use(m);
+            clear_listing();
+            setup("ISOLVER " + std::to_string(isolver) + "\nNPC " + std::to_string(npc) +
+                  "\nISCL 1\nMXITER 5\nINNERIT 20\nEND\n");
+            SCOPED_TRACE(std::to_string(isolver) + " " + std::to_string(npc));
+            testing::internal::CaptureStdout();
+            int status = 0;
+            try {
+                solve_step();
+            } catch (const vesk::VeskStop& e) {
+                status = e.status();
+            }
+            const std::string console = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(status, 99);
+            const std::string method = vuv7::method_name(isolver);
+            const std::string stop = " VUV7AP: NON-FINITE VALUE IN THE EQUATIONS TO SOLVE, STOPPED IN THE " + method +
+                                     " METHOD WITH THE " + vuv7::preconditioner_name(npc) + " PRECONDITIONER\n";
+            EXPECT_NE(console.find("0001 0001       NaN            NaN\n" + stop), std::string::npos) << console;
+            EXPECT_EQ(count_of(console, "OITER IITER"), 1u) << console;
+            EXPECT_NE(listing().find("            NaN MAXIMUM L2-NORM AT END OF TIMESTEP\n"), std::string::npos) << listing();
+            for (int c = 0; c < m.ncells(); ++c) EXPECT_EQ(grid_.HNEW.data()[c], before.data()[c]) << c;
+            fio::close(kInput);
+        }
+    }
+}
+
 // ---- export
 
 TEST_F(Vuv, ExportedSystemIsTheAssembledOne) {

@@ -2,7 +2,10 @@
 // with every preconditioner gives the conjugate-gradient heads within the
 // closure, the budgets close, and the listing carries the solver's report.
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "model_case.hpp"
 
@@ -118,6 +121,56 @@ TEST(VuvSolver, WellModelFromItsVuvFile) {
     EXPECT_NE(vuv.console.find(" 2: OITER IITER BIGH BIGR = 0001 0001"), std::string::npos) << vuv.console;
     for (const BudgetTable& t : read_budget_tables(vuv.dir / "model.lst")) {
         EXPECT_LT(std::fabs(t.discrepancy()), 0.001);
+    }
+}
+
+// The numbers a listing gives before LABEL on lines of the form
+// "<number> LABEL", in order.
+std::vector<double> values_before(const std::string& lst, const std::string& label) {
+    std::vector<double> out;
+    std::istringstream in(lst);
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t at = line.find(label);
+        if (at == std::string::npos || line.find_first_not_of(' ', at + label.size()) != std::string::npos) continue;
+        out.push_back(std::strtod(line.substr(0, at).c_str(), nullptr));
+    }
+    return out;
+}
+
+// Restarted GMRES with diagonal scaling meets the closure of the residual
+// of the equations as assembled, in about as many restart cycles as without
+// scaling, with MIC0, MILU0 and MILUT. (A cycle that aimed at the residual
+// of the scaled equations instead stopped short of it at every restart: the
+// residual stuck above RCLOSEPKS and the step took every iteration allowed.)
+TEST(VuvSolver, ScaledGmresMeetsItsClosure) {
+    const double rclose = 1.0E-6;
+    for (int npc = 1; npc <= 3; ++npc) {
+        std::vector<HeadLayer> heads[2];
+        double iterations[2] = {0.0, 0.0};
+        for (int iscl = 0; iscl <= 1; ++iscl) {
+            const std::string text = "MXITER 10\nINNERIT 100\nISOLVER 3\nNPC " + std::to_string(npc) +
+                                     "\nIFILL 1\nISCL " + std::to_string(iscl) +
+                                     "\nHCLOSEPKS 1.0E-4\nRCLOSEPKS 1.0E-6\nEND\n";
+            SCOPED_TRACE(text);
+            const fs::path dir = scratch("gmres_" + std::to_string(npc * 10 + iscl));
+            for (const auto& e : fs::directory_iterator(cases_dir() / "partition" / "strip")) {
+                fs::copy(e.path(), dir / e.path().filename());
+            }
+            vesk_test::write_file(dir / "model.vuv", text);
+            const RunResult r = run_in(dir, "model.nam");
+            ASSERT_EQ(r.status, 0) << r.console;
+            const std::string lst = r.text("model.lst");
+            EXPECT_EQ(lst.find("FAILURE TO MEET SOLVER CONVERGENCE CRITERIA"), std::string::npos);
+            // Both steps close on the L2 norm of the residual.
+            const std::vector<double> l2 = values_before(lst, "MAXIMUM L2-NORM AT END OF TIMESTEP");
+            ASSERT_EQ(l2.size(), 2u) << lst;
+            for (const double v : l2) EXPECT_LE(v, rclose);
+            for (const double n : values_before(lst, "TOTAL ITERATIONS")) iterations[iscl] += n;
+            heads[iscl] = read_heads(dir / "model.hds");
+            ASSERT_EQ(heads[iscl].size(), 2u);
+        }
+        EXPECT_LE(iterations[1], 2.0 * iterations[0] + 4.0) << "NPC " << npc;
+        EXPECT_LE(worst_difference(heads[1], heads[0]), 1.0E-4) << "NPC " << npc;
     }
 }
 

@@ -529,15 +529,18 @@ struct GmresStore {
 };
 
 // Left-preconditioned restarted GMRES: at most max_cycles cycles. gtol bounds
-// the L2 norm of the true residual; a cycle ends early once the rotated
-// residual |g(j+1)|, a norm of the preconditioned residual, has fallen by the
-// same factor as the true residual must, so a preconditioner that shrinks
-// the residual's scale cannot end every cycle after one step without
-// progress. A zero preconditioned residual ends the solve at once (Stopped,
-// nothing changed).
-template <class Operator, class Preconditioner, class Space, class Monitor>
+// residual_norm(r), the norm of the true residual r as the caller's closure
+// test takes it (over all processes): of the equations before any scaling,
+// say, where the iteration runs on a scaled system. A cycle ends early once
+// the rotated residual |g(j+1)|, a norm of the preconditioned residual, has
+// fallen by the same factor as that norm must. So the early end compares
+// like with like: neither a preconditioner nor a scaling that changes the
+// residual's size can end every cycle after one step without progress while
+// the closure test is still far from met. A zero preconditioned residual
+// ends the solve at once (Stopped, nothing changed).
+template <class Operator, class Preconditioner, class Space, class ResidualNorm, class Monitor>
 StepEnd gmres(GmresStore& w, Operator& A, Preconditioner& M, const Space& S, const Reductions& red, int max_cycles,
-              double gtol, Monitor&& monitor) {
+              double gtol, ResidualNorm&& residual_norm, Monitor&& monitor) {
     const idx n = w.n;
     const int m = w.m;
     auto V = [&](int col) { return w.basis + static_cast<idx>(col) * n; };
@@ -554,7 +557,7 @@ StepEnd gmres(GmresStore& w, Operator& A, Preconditioner& M, const Space& S, con
         for (idx i = 0; i < static_cast<idx>(m + 1) * m; ++i) w.h[i] = 0.0;
         const double beta = norm(w.z);
         if (beta == 0.0) return StepEnd::Stopped;
-        const double rnorm = norm(w.r);
+        const double rnorm = residual_norm(static_cast<const double*>(w.r));
         const double gstop = rnorm > 0.0 ? gtol * (beta / rnorm) : gtol;
         w.g[0] = beta;
         for (idx i = 0; i < n; ++i) V(0)[i] = w.z[i] / beta;

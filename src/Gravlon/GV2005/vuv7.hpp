@@ -191,6 +191,11 @@ void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE::PKSMODULE_DATA& D, int& ICONVIT, 
 
 namespace vuv7 {
 
+// The names the listing gives the method of ISOLVER (1 to 3) and the
+// preconditioner of NPC (0 to 3).
+const char* method_name(int ISOLVER);
+const char* preconditioner_name(int NPC);
+
 // The first stage of VUV7AR alone: options, checks, echo (tests use it).
 void read_options(PKSMODULE::PKSMODULE_DATA& D, int IN, int& MXITER, int IOUT);
 
@@ -268,9 +273,19 @@ void EXPORT_SYSTEM(int n, const double* x, const double* b, const double* a, con
                    const std::string& amat, const std::string& xvec, const std::string& bvec, const std::string& ext,
                    int kper, int kstp, int kiter);
 
+// How the inner iterations ended: normally (nonfinite_inner 0), or in the
+// inner iteration nonfinite_inner, in which a value that is no number or
+// infinite appeared (the last history entry and progress line show it);
+// start_nonfinite when the initial residual already was (the equations
+// themselves were). Every process gets the same answer.
+struct MethodEnd {
+    int nonfinite_inner = 0;
+    bool start_nonfinite = false;
+};
+
 // The inner iterations of one outer iteration (CG, BiCGSTAB or GMRES by
 // ISOLVER) on the working system; updates XSOL, the histories and ICONVIT.
-void run_method(PKSMODULE::PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, double RNORM0,
-                double RNORMINV, double EPSREL, int NCELLS);
+MethodEnd run_method(PKSMODULE::PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, double RNORM0,
+                     double RNORMINV, double EPSREL, int NCELLS);
 
 }  // namespace vuv7

@@ -5,9 +5,12 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "gwf2bas7_util.hpp"
 #include "listing_out.hpp"
+#include "vesk_console.hpp"
+#include "vesk_stop.hpp"
 #include "vuv7.hpp"
 #include "vuv7mpi.hpp"
 #include "vuv7mpi_gxch.hpp"
@@ -41,6 +44,45 @@ void summary(const GLOBAL::GLOBAL_DATA& G, const PKSMODULE_DATA& D, int KSTEPN, 
     listing_out::lines(IOUT, "(G15.6,' SECONDS UPDATING THE PRECONDITIONER')", {D.TPCUPD});
     listing_out::lines(IOUT, "(G15.6,' SECONDS APPLYING THE PRECONDITIONER')", {D.TPCAPPL});
     listing_out::line(IOUT, kRule76);
+}
+
+// The inner iterations went non-finite. The report of the time step so far
+// shows where (its last entries hold NaN or Infinity); then the run stops,
+// before any head of this outer iteration is kept, with a message that
+// names the solver's failure. Every process comes here in the same inner
+// iteration (the decision rests on sums over all of them), so the stop
+// ends MPI in order.
+[[noreturn]] void nonfinite_stop(const GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, const vuv7::MethodEnd& end,
+                                 int KSTEPN, int IPERIOD, int ITERNO) {
+    if (KSTEPN % D.IPRPKS == 0 || KSTEPN == G.NTSTEP(IPERIOD)) vuv7::SPKS_PCNVG(D, G.NUMCOL, G.NUMROW, G.NCELLS);
+    summary(G, D, KSTEPN, IPERIOD, ITERNO);
+    const std::string solver = std::string("THE ") + vuv7::method_name(D.ISOLVER) + " METHOD WITH THE " +
+                               vuv7::preconditioner_name(D.NPC) + " PRECONDITIONER";
+    std::vector<std::string> msg;
+    if (end.start_nonfinite) {
+        msg.push_back(" VUV7AP: NON-FINITE VALUE IN THE EQUATIONS TO SOLVE, STOPPED IN " + solver);
+    } else {
+        msg.push_back(" VUV7AP: NON-FINITE VALUE IN " + solver);
+    }
+    msg.push_back(listing_out::edit("(1X,'INNER ITERATION',I5,' OF OUTER ITERATION',I5,', TIME STEP',I5,"
+                                    "', STRESS PERIOD',I5,': NO HEAD OF THIS ITERATION IS KEPT')",
+                                    {end.nonfinite_inner, ITERNO, KSTEPN, IPERIOD}));
+    // Conjugate gradients stand on a symmetric preconditioner, and the
+    // factors of the processes' overlapping boxes do not add up to one; a
+    // fully modified factor (RELAX 1), nearly singular where the rows of
+    // the equations sum to zero, makes that the worse.
+    if (!end.start_nonfinite && D.ISOLVER == 1 && D.NRPROC > 1 && (D.NPC == 1 || D.NPC == 2)) {
+        msg.push_back(std::string(" WITH A WIDE OVERLAP ON SEVERAL PROCESSES, CONJUGATE GRADIENTS MAY NOT CONVERGE WITH "
+                                  "MIC0 OR MILU0: USE BICGSTAB (ISOLVER 2)") +
+                      (D.RELAX == 1.0f ? ", OR A RELAX BELOW 1 (0.97)" : ""));
+    }
+    listing_out::line(G.IOUT, "");
+    for (const std::string& l : msg) {
+        listing_out::line(G.IOUT, l);
+        listing_out::master(l);
+    }
+    if (vesk::console_is_interactive()) vesk::wait_for_enter("Press Enter to stop...");
+    throw vesk::VeskStop(99, "", /*collective=*/true);
 }
 
 float vuv_ap_seconds_since(std::chrono::steady_clock::time_point t0) {
@@ -240,7 +282,7 @@ void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN,
     if (D.INEXACT > 0) epsrel = (KSTEPN == 1 && ITERNO == 1) ? 0.01 : 0.1;
     if (D.ISOLVER == 3) epsrel = 1.0;
 
-    vuv7::run_method(D, ICONVIT, MXITER, ITERNO, rnorm0, rnorminv, epsrel, NCELLS);
+    const vuv7::MethodEnd end = vuv7::run_method(D, ICONVIT, MXITER, ITERNO, rnorm0, rnorminv, epsrel, NCELLS);
 
     if (D.ISCL == 1) vuv7::SPKS_SCL(0, D);
     if (D.IORD == 1) {
@@ -248,6 +290,10 @@ void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN,
         vuv7::VPERM(NIAC, D.BRHS.data(), D.IPERMINV.data());
         vuv7::IVPERM(NIAC, D.IEQCELL.data(), D.IPERMINV.data());
         if (D.NRPROC > 1) std::copy(D.celleq_natural.begin(), D.celleq_natural.end(), D.ICELLEQ.data());
+    }
+    if (end.nonfinite_inner > 0) {
+        D.TSOLVE += vuv_ap_seconds_since(t_solve);
+        nonfinite_stop(G, D, end, KSTEPN, IPERIOD, ITERNO);
     }
 
     // Overlap cells take their heads from their owners below; the solution

@@ -57,6 +57,17 @@ void alloc(std::vector<T>& v, long long n, T fill = T{}) {
 
 namespace vuv7 {
 
+const char* method_name(int ISOLVER) {
+    if (ISOLVER == 1) return "CONJUGATE-GRADIENT";
+    if (ISOLVER == 2) return "BICONJUGATE-GRADIENT STABILIZED";
+    return "GENERALIZED MINIMAL RESIDUAL";
+}
+
+const char* preconditioner_name(int NPC) {
+    static const char* const kPc[] = {"JACOBI", "MIC0", "MILU0", "MILUT"};
+    return NPC >= 0 && NPC <= 3 ? kPc[NPC] : "";
+}
+
 void SPKS_ISET(int NCORES, int N, int IVAL, int* IARR1) {
     if (NCORES < 1) return;
     const int chunk = NCORES == 1 ? N : (N - 1) / NCORES + 1;
@@ -195,15 +206,9 @@ void read_options(PKSMODULE_DATA& D, int IN, int& MXITER, int IOUT) {
 
     // Echo.
     listing_out::line(IOUT, "");
-    if (D.ISOLVER == 1) {
-        listing_out::line(IOUT, std::string(18, ' ') + "SOLUTION BY THE CONJUGATE-GRADIENT METHOD");
-    } else if (D.ISOLVER == 2) {
-        listing_out::line(IOUT, std::string(11, ' ') + "SOLUTION BY THE BICONJUGATE-GRADIENT STABILIZED METHOD");
-    } else {
-        listing_out::line(IOUT, std::string(11, ' ') + "SOLUTION BY THE GENERALIZED MINIMAL RESIDUAL METHOD");
-    }
+    listing_out::line(IOUT, std::string(D.ISOLVER == 1 ? 18 : 11, ' ') + "SOLUTION BY THE " + method_name(D.ISOLVER) +
+                                " METHOD");
     listing_out::line(IOUT, kRule75);
-    static const char* const kPc[] = {"JACOBI", "MIC0", "MILU0", "MILUT"};
     static const char* const kNorm[] = {"INFINITY NORM", "L2 NORM", "RELATIVE L2 NORM"};
     auto name = [](const char* s, int w) {
         std::string t(s);
@@ -213,7 +218,7 @@ void read_options(PKSMODULE_DATA& D, int IN, int& MXITER, int IOUT) {
     item_i(IOUT, 2, "MAXIMUM NUMBER OF CALLS TO VUV ROUTINE =", MXITER);
     item_i(IOUT, 6, "MAXIMUM ITERATIONS PER CALL TO VUV =", D.INNERIT);
     item_i(IOUT, 13, "MATRIX PRECONDITIONING TYPE =", D.NPC);
-    item_s(IOUT, 19, "MATRIX PRECONDITIONER =", name(kPc[D.NPC], 16));
+    item_s(IOUT, 19, "MATRIX PRECONDITIONER =", name(preconditioner_name(D.NPC), 16));
     item_i(IOUT, 21, "MATRIX SCALING TYPE =", D.ISCL);
     item_s(IOUT, 26, "MATRIX SCALING =", name(D.ISCL == 1 ? "DIAGONAL" : "NONE", 16));
     item_i(IOUT, 18, "MATRIX REORDERING TYPE =", D.IORD);

@@ -352,6 +352,38 @@ void globalise(const PKSMODULE_DATA& D, Measures& m, double& rnorm0, bool& first
     first = false;
 }
 
+// Whether the head change f*dx and the residual r, as the measures take
+// them, hold a value that is no number on this process's equations (1 or 0
+// each). A NaN passes through every maximum of an iteration (no comparison
+// with it is true), so once an iteration has gone non-finite its maxima are
+// taken again with this pass: once per solve at most.
+std::array<double, 2> nan_flags(const PKSMODULE_DATA& D, double f, const double* dx, const double* r) {
+    const double* ds = D.DSCALE.data() + 1;
+    const double* du = D.DUNSCALE.data() + 1;
+    const int* ieq = D.IEQCELL.data() + 1;
+    const bool scl = D.ISCL == 1;
+    const bool mask = D.NRPROC > 1;
+    std::array<double, 2> flags{0.0, 0.0};
+    for (idx e = 0; e < D.NIAC; ++e) {
+        if (mask && ieq[e] <= 0) continue;
+        const double d = f * dx[e] * (scl ? ds[e] : 1.0);
+        const double w = r[e] * (scl ? du[e] : 1.0);
+        if (std::isnan(d)) flags[0] = 1.0;
+        if (std::isnan(w)) flags[1] = 1.0;
+    }
+    return flags;
+}
+
+// Where an iteration's head change and residual are (the head change is
+// f*dx), for the report of an iteration that went non-finite; `finite` is
+// false when the method's own scalars (step lengths) already are not.
+struct Iterate {
+    double f = 1.0;
+    const double* dx = nullptr;
+    const double* r = nullptr;
+    bool finite = true;
+};
+
 // The bookkeeping every method shares after an iteration: counters,
 // history, convergence test and the progress line.
 class Recorder {
@@ -361,11 +393,26 @@ public:
         : D_(D), ICONVIT_(ICONVIT), MXITER_(MXITER), ITERNO_(ITERNO), RNORM0_(RNORM0), RNORMINV_(RNORMINV),
           EPSREL_(EPSREL), NCELLS_(NCELLS) {}
 
-    // Returns the inner flag. `sum`, when given, is summed over the
-    // processes with the measures.
-    bool record(int inner, Measures m, const char* text, bool history, double* sum = nullptr) {
+    // Returns true when the method must stop: the inner flag is set, or the
+    // iteration went non-finite (failed() then tells). `sum`, when given, is
+    // summed over the processes with the measures.
+    bool record(int inner, Measures m, const char* text, bool history, const Iterate& it, double* sum = nullptr) {
         globalise(D_, m, RNORM0_, first_, NCELLS_, sum);
-        if (history) {
+        // A value that is no number or infinite anywhere in the iteration
+        // reaches the global sum of squared residuals (or the step length
+        // it came from): every process sees the same sums, so all take the
+        // same decision here, without a pass or a message of their own.
+        const bool broken = !std::isfinite(m.l2) || !it.finite;
+        if (broken) {
+            std::array<double, 2> nan = nan_flags(D_, it.f, it.dx, it.r);
+            VUV7MPIGXCHIP(nan[0], nan[1], 2);
+            if (nan[0] > 0.0) m.dxmax = std::numeric_limits<double>::quiet_NaN();
+            if (nan[1] > 0.0) m.rmax = std::numeric_limits<double>::quiet_NaN();
+            failed_inner_ = inner;
+        }
+        // An iteration that went non-finite is the last of the report, also
+        // a half step.
+        if (history || broken) {
             ++D_.NINNERTOT;
             ++D_.NITERTS;
             const int s = std::min(D_.NITERTS, D_.MXHIST);
@@ -384,12 +431,17 @@ public:
         if (D_.ICNVGOPT == 1) res = m.l2;
         if (D_.ICNVGOPT == 2) res = m.l2 * RNORMINV_;
         int flag = 0;
-        vuv7::SPKS_TESTCNVG(D_.ICNVGOPT, ITERNO_, MXITER_, inner, flag, ICONVIT_, RNORM0_, EPSREL_, m.dxmax, res,
-                            static_cast<double>(D_.HCLOSEPKS), static_cast<double>(D_.RCLOSEPKS));
+        if (!broken) {
+            vuv7::SPKS_TESTCNVG(D_.ICNVGOPT, ITERNO_, MXITER_, inner, flag, ICONVIT_, RNORM0_, EPSREL_, m.dxmax,
+                                res, static_cast<double>(D_.HCLOSEPKS), static_cast<double>(D_.RCLOSEPKS));
+        }
         listing_out::master(listing_out::edit("(1X,A,I4.4,1X,I4.4,F10.3,E15.5)",
                                               {std::string(text), ITERNO_, inner, m.dxmax, m.rmax}));
-        return flag == 1;
+        return flag == 1 || broken;
     }
+
+    // The inner iteration that went non-finite, 0 while none has.
+    int failed() const { return failed_inner_; }
 
 private:
     PKSMODULE_DATA& D_;
@@ -401,6 +453,7 @@ private:
     double EPSREL_;
     int NCELLS_;
     bool first_ = true;
+    int failed_inner_ = 0;
 };
 
 // The ranges of this process's own equations and the equations of the
@@ -466,11 +519,11 @@ void SPKS_TESTCNVG(int ICNVGOPT, int ITERNO, int MXITER, int ITER, int& INNERFLA
     }
 }
 
-void run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, double RNORM0, double RNORMINV,
-                double EPSREL, int NCELLS) {
+MethodEnd run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, double RNORM0, double RNORMINV,
+                     double EPSREL, int NCELLS) {
     ICONVIT = 0;
     if (ITERNO == 1) D.NITERTS = 0;
-    if (D.INNERIT <= 0) return;
+    if (D.INNERIT <= 0) return {};
     const idx n = D.NIAC;
     partition_lists(D);
     Space S{D.IEQCELL.data() + 1, n, D.NRPROC > 1};
@@ -490,7 +543,7 @@ void run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, double 
             int flag = 0;
             SPKS_TESTCNVG(D.ICNVGOPT, ITERNO, MXITER, 1, flag, ICONVIT, 0.0, EPSREL, 0.0, 0.0,
                           static_cast<double>(D.HCLOSEPKS), static_cast<double>(D.RCLOSEPKS));
-            return;
+            return {};
         }
     }
 
@@ -539,7 +592,9 @@ void run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, double 
                 m = run.result();
             }
             const bool fold = st.rz_valid && D.NRPROC > 1;
-            const bool done = rec.record(st.inner, m, "OITER IITER BIGH BIGR = ", true, fold ? &st.rz : nullptr);
+            const Iterate it{st.steplen, v.p, r, std::isfinite(st.steplen)};
+            const bool done =
+                rec.record(st.inner, m, "OITER IITER BIGH BIGR = ", true, it, fold ? &st.rz : nullptr);
             st.rz_summed = fold;
             if (done) return true;
             if (ru > 0 && (st.inner + 1) % ru == 0) {
@@ -564,17 +619,20 @@ void run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, double 
         v.phat = D.BCGVEC3.data() + 1;
         v.shat = D.BCGVEC4.data() + 1;
         v.n = n;
-        // The half step counts only when s is negligible on every process.
+        // The half step counts only when s is negligible on every process;
+        // a value that is no number is not (the largest |s| passes over it,
+        // the sum of squares does not).
         auto half = [&](const double* s) {
             const Measures m = measure(D, 0.0, s, s);
-            std::array<double, 1> mx{m.rmax};
+            std::array<double, 2> mx{m.rmax, std::isfinite(m.l2) ? 0.0 : 1.0};
             red.max(mx);
-            return std::fabs(mx[0]) <= kEps;
+            return std::fabs(mx[0]) <= kEps && mx[1] == 0.0;
         };
         auto monitor = [&](const krylov::Change& c) {
             const Measures m = measure(D, 1.0, c.dx, c.r);
-            if (c.half) return rec.record(c.inner, m, "1: OITER IITER BIGH BIGR = ", false);
-            const bool done = rec.record(c.inner, m, "2: OITER IITER BIGH BIGR = ", true);
+            const Iterate it{1.0, c.dx, c.r, true};
+            if (c.half) return rec.record(c.inner, m, "1: OITER IITER BIGH BIGR = ", false, it);
+            const bool done = rec.record(c.inner, m, "2: OITER IITER BIGH BIGR = ", true, it);
             if (done) return true;
             if (ru > 0 && (c.inner + 1) % ru == 0) true_residual(D, A);
             return false;
@@ -598,10 +656,28 @@ void run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, double 
         w.m = D.GMRES_RESTART;
         auto monitor = [&](const krylov::Change& c) {
             const Measures m = measure(D, 1.0, c.dx, c.r);
-            return rec.record(c.inner, m, "OITER IITER BIGH BIGR = ", true);
+            return rec.record(c.inner, m, "OITER IITER BIGH BIGR = ", true, Iterate{1.0, c.dx, c.r, true});
         };
-        krylov::gmres(w, A, M, S, red, D.INNERIT, static_cast<double>(D.RCLOSEPKS), monitor);
+        // RCLOSEPKS bounds the L2 norm of the residual of the equations as
+        // assembled; with scaling the iteration's residual is that of the
+        // scaled ones, and a cycle must aim at the residual the closure
+        // test measures, else it stops short of it at every restart.
+        const double* du = D.DUNSCALE.data() + 1;
+        const bool scaled = D.ISCL == 1;
+        auto residual_norm = [&](const double* rv) {
+            std::array<double, 1> s{0.0};
+            for (idx e = 0; e < n; ++e) {
+                if (S.masked && S.ieq[e] <= 0) continue;
+                const double w = scaled ? rv[e] * du[e] : rv[e];
+                s[0] += w * w;
+            }
+            red.sum(s);
+            return std::sqrt(s[0]);
+        };
+        krylov::gmres(w, A, M, S, red, D.INNERIT, static_cast<double>(D.RCLOSEPKS), residual_norm, monitor);
     }
+    // RNORM0 is global by now (the first convergence exchange made it so).
+    return {rec.failed(), rec.failed() > 0 && !std::isfinite(RNORM0)};
 }
 
 }  // namespace vuv7
