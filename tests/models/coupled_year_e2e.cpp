@@ -704,30 +704,21 @@ void expect_columns_of_processes_agree(const YearRun& part, const std::map<int, 
     }
 }
 
-// The coupled year partitioned against the serial run.
-//
-// Until the water table first reaches the land surface the partitioned run
-// gives the serial heads within the closure: the two runs solve with
-// different preconditioners (one factorisation per process), so their outer
-// iterations stop at different heads and, now and then, after a different
-// number of iterations, each within the closure; a few steps of such
-// differences stay far below 1e-4 m (ten closures).
-//
-// From then on no closure bounds the difference. A column whose water table
-// reaches the surface hands water back to its cell for a day; the next day
-// its level has dropped and it takes in the whole rain again. The cells of
-// the upper half of the slope switch so from one day to the next, and which
-// way a column switches on a given day hangs on head differences far below
-// the closure (the storage coefficient the column hands back is a storage
-// difference over a head change, by a formula that thresholds of a quarter
-// millimetre of head change choose). Two serial runs whose closures differ
-// tenfold (1e-5 and 1e-6 m) part by as much, up to 0.28 m in a head and a
-// few hundred m3/d in a cell's exchange term, however tight the closure. What
-// the year must then agree in is what it moved: the volume of every budget
-// term over the year within 1 % of all the water that passed through the
-// flow model (a tighter closure, head or residual, moves the serial volumes
-// by up to 0.4 % of it; the fluxes of the 20 columns on overlap cells counted
-// twice or not at all would move the exchange volume by 18 %).
+// The coupled year partitioned against the serial run, every day of the
+// year: the two runs solve with different preconditioners (one
+// factorisation per process), so their outer iterations stop at different
+// heads and, now and then, after a different number of iterations, each
+// within the closure; such differences stay far below 1e-4 m (ten
+// closures), also after the water table has reached the land surface. There
+// the columns' micro-relief storage (2 cm) and runoff resistance (10 d)
+// hold the ponded water and let it run off over days, so a column at the
+// surface follows its head smoothly and does not hang on head differences
+// below the closure (see SerialSwingAtTheSurface). The columns' own values
+// are compared until a water table first reaches the surface (see below).
+// The volume of every budget term over the year agrees too, within 1 % of
+// all the water that passed through the flow model (the fluxes of the 20
+// columns on overlap cells counted twice or not at all would move the
+// exchange volume by 18 %).
 //
 // What does not hang on the iterations is checked exactly: the columns of
 // every process close their balances, saw the flow model's head of their
@@ -751,16 +742,16 @@ void coupled(int np, bool exchange = false) {
     ASSERT_EQ(year_svat_cells(part.run.dir), cells);
     expect_columns_of_processes_agree(part, cells);
 
-    // Before the water table reaches the surface: the serial heads, exchange
-    // terms and columns within the closure.
+    // Every day, before and after the water table reaches the surface: the
+    // serial heads, exchange terms and columns within the closure.
     const std::size_t wet = year_first_day_above_surface(serial.heads);
     ASSERT_GE(wet, 5u) << "the case must start with the water table below the surface";
     ASSERT_LT(wet, static_cast<std::size_t>(kYearDays)) << "the case must raise the water table to the surface";
     const auto xs = year_daily(serial.run.dir, "bdggrs");
     const auto xp = year_daily(part.run.dir, "bdggrs");
     ASSERT_EQ(xp.size(), xs.size());
-    ASSERT_GE(xs.size(), wet);
-    for (std::size_t d = 0; d < wet; ++d) {
+    ASSERT_EQ(xs.size(), serial.heads.size());
+    for (std::size_t d = 0; d < xs.size(); ++d) {
         for (std::size_t c = 0; c < serial.heads[d].size(); ++c) {
             ASSERT_NEAR(part.heads[d][c], serial.heads[d][c], 1e-4) << "day " << d << " cell " << c;
             // Storage coefficient (at most 1) times cell area times the
@@ -777,7 +768,12 @@ void coupled(int np, bool exchange = false) {
         const YearSvatSteps& other = b.at(svat).front();
         ASSERT_EQ(other.size(), steps.size());
         // Depths of water (m): the head bound times a storage coefficient
-        // of at most 1.
+        // of at most 1. From the day a water table first reaches the
+        // surface the columns also pass the levels of their soil tables
+        // (10 cm apart) in both directions, and a column's level and
+        // storage change near such a level turn head differences below the
+        // closure into some tenths of a millimetre: the heads and exchange
+        // terms above bound the columns from then on.
         for (std::size_t d = 0; d < wet; ++d) {
             ASSERT_NEAR(other[d].qrecha, steps[d].qrecha, 1e-4) << "SVAT " << svat << " day " << d;
             ASSERT_NEAR(other[d].qsat, steps[d].qsat, 1e-4) << "SVAT " << svat << " day " << d;
@@ -1221,6 +1217,139 @@ TEST(CoupledYear, SerialCoupledRecharge) {
     // The year both recharges and drains the groundwater through the columns.
     EXPECT_TRUE(some_in);
     EXPECT_TRUE(some_out);
+}
+
+// ---- the day-to-day swing of a water table at the surface -------------------
+
+// How far the columns whose water table reaches the land surface move from
+// one day to the next through the wet months (rain of 4 mm/d every day):
+// over the cells whose head stands within 5 cm of their surface or above it
+// on some day, the change of the head (m) and of the cell's exchange term
+// (mm/d over the cell's area) between two days of those months.
+struct YearSwing {
+    double dh_max = 0.0, dh_mean = 0.0, dq_max = 0.0, dq_mean = 0.0;
+    int cell_days = 0;
+    // Zig-zags: a day's change followed by one of the other sign; their
+    // amplitude is the smaller of the two changes.
+    double zh_max = 0.0, zq_max = 0.0;
+    int zh_count = 0, zq_count = 0;
+};
+
+bool year_wet_month(std::size_t d) {
+    const int month = std::min(12, static_cast<int>(d) / 31 + 1);
+    return month <= 3 || month >= 10;
+}
+
+YearSwing year_surface_swing(const fs::path& dir, const std::vector<std::vector<double>>& heads) {
+    YearSwing s;
+    const auto exchange = year_daily(dir, "bdggrs");
+    EXPECT_EQ(exchange.size(), heads.size());
+    const std::size_t days = std::min(exchange.size(), heads.size());
+    for (int i = 1; i <= kYearRows; ++i) {
+        for (int j = 2; j <= kYearCols; ++j) {
+            const std::size_t c = year_cell(j, i);
+            const double top = year_surface(j, false) - 0.05;
+            bool reaches = false;
+            for (std::size_t d = 0; d < days; ++d) reaches = reaches || heads[d][c] >= top;
+            if (!reaches) continue;
+            for (std::size_t d = 1; d < days; ++d) {
+                if (!year_wet_month(d - 1) || !year_wet_month(d)) continue;
+                const double dh = std::fabs(heads[d][c] - heads[d - 1][c]);
+                const double dq = 1000.0 * std::fabs(exchange[d][c] - exchange[d - 1][c]) / (kYearCell * kYearCell);
+                s.dh_max = std::max(s.dh_max, dh);
+                s.dq_max = std::max(s.dq_max, dq);
+                if (d + 1 < days && year_wet_month(d + 1)) {
+                    const double a1 = heads[d][c] - heads[d - 1][c], a2 = heads[d + 1][c] - heads[d][c];
+                    if (a1 * a2 < 0.0) {
+                        const double z = std::min(std::fabs(a1), std::fabs(a2));
+                        s.zh_max = std::max(s.zh_max, z);
+                        if (z > 0.001) ++s.zh_count;
+                    }
+                    const double b1 = exchange[d][c] - exchange[d - 1][c], b2 = exchange[d + 1][c] - exchange[d][c];
+                    if (b1 * b2 < 0.0) {
+                        const double z = 1000.0 * std::min(std::fabs(b1), std::fabs(b2)) / (kYearCell * kYearCell);
+                        s.zq_max = std::max(s.zq_max, z);
+                        if (z > 1.0) ++s.zq_count;
+                    }
+                }
+                s.dh_mean += dh;
+                s.dq_mean += dq;
+                ++s.cell_days;
+            }
+        }
+    }
+    if (s.cell_days > 0) {
+        s.dh_mean /= s.cell_days;
+        s.dq_mean /= s.cell_days;
+    }
+    return s;
+}
+
+// The run file's entries of the micro-relief storage (urban, rural) and of
+// the runoff and run-on resistances (urban, rural each), as
+// write_coupled_year gives them.
+const char* const kYearRunoffEntries =
+    "1.0,0.0,0.005\n1.0,0.0,0.02\n1.0,0.0,1\n1.0,0.0,10\n1.0,0.0,2\n1.0,0.0,20\n";
+
+// The serial coupled year with its run file edited: runoff false sets the
+// micro-relief storage and the resistances to 0 (no storage, runoff within
+// one sub-step), tight closes the outer iterations ten times tighter.
+YearRun year_swing_run(bool runoff, bool tight) {
+    YearRun y;
+    const fs::path dir = modeltest::scratch(std::string("swing_") + (runoff ? "runoff" : "none") + (tight ? "_tight" : ""));
+    write_coupled_year(dir, true);
+    std::string text = read_file(dir / "year.run");
+    auto edit = [&text](const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+    };
+    if (!runoff) edit(kYearRunoffEntries, "1.0,0.0,0\n1.0,0.0,0\n1.0,0.0,0\n1.0,0.0,0\n1.0,0.0,0\n1.0,0.0,0\n");
+    if (tight) edit("-100 30 0.00001 1.0 ", "-100 30 0.000001 0.1 ");
+    vesk_test::write_file(dir / "year.run", text);
+    y.run = run_in(dir, "year.run");
+    if (y.run.status == 0) y.heads = year_daily(dir, "head");
+    return y;
+}
+
+std::string year_swing_text(const YearSwing& s) {
+    char b[256];
+    std::snprintf(b, sizeof b,
+                  "%d cell-days; |dh| max %.4f m, mean %.4f m; |dq| max %.2f mm/d, mean %.2f mm/d; "
+                  "zig-zags of the head %.4f m at most (%d above 1 mm), of the exchange %.2f mm/d (%d above 1 mm/d)",
+                  s.cell_days, s.dh_max, s.dh_mean, s.dq_max, s.dq_mean, s.zh_max, s.zh_count, s.zq_max, s.zq_count);
+    return b;
+}
+
+// A column whose water table reaches the land surface under the winter's
+// rain keeps the ponded water in its micro-relief and lets what lies above
+// it run off through its runoff resistance over days: its head rises to a
+// few centimetres above the surface and stays there, its exchange with the
+// groundwater falls off smoothly, and nothing of it hangs on the closure of
+// the outer iterations. Without micro-relief storage and with runoff
+// within a day (the run file's entries 0) the ponding of one day runs off
+// the next and the column swings: its head and its exchange term change
+// sign from one day to the next, by centimetres and by several mm/d, and
+// two closures ten times apart give heads that part by decimetres.
+TEST(CoupledYear, SerialSwingAtTheSurface) {
+    const YearRun runoff = year_swing_run(true, false);
+    ASSERT_EQ(runoff.run.status, 0) << runoff.run.console;
+    const YearRun tight = year_swing_run(true, true);
+    ASSERT_EQ(tight.run.status, 0) << tight.run.console;
+    const YearRun none = year_swing_run(false, false);
+    ASSERT_EQ(none.run.status, 0) << none.run.console;
+
+    const YearSwing s = year_surface_swing(runoff.run.dir, runoff.heads);
+    const YearSwing n = year_surface_swing(none.run.dir, none.heads);
+    std::printf("with micro-relief storage and runoff resistance: %s\n", year_swing_text(s).c_str());
+    std::printf("without: %s\n", year_swing_text(n).c_str());
+    ASSERT_GT(s.cell_days, 1000) << "the water table must reach the surface in the wet months";
+    EXPECT_EQ(s.zh_count, 0) << year_swing_text(s);
+    EXPECT_EQ(s.zq_count, 0) << year_swing_text(s);
+    EXPECT_LT(year_most_apart(runoff.heads, tight.heads), 1e-3);
+    // The measurement sees a swing where there is one.
+    EXPECT_GT(n.zh_count, 100) << year_swing_text(n);
+    EXPECT_GT(n.zq_count, 100) << year_swing_text(n);
 }
 
 // The partitioned coupled year, with and without the cross-process exchange

@@ -4,11 +4,16 @@
 // half and none in the second. The run goes step by step and iteration by
 // iteration through both models, the coupling tables are built, and the flow
 // budget with its data-exchange entry closes every step.
+//
+// Forms of the case show the surface of the columns: ponding in the
+// micro-relief and runoff through the resistances of svat2swnr_roff.inp,
+// and vegetation that covers half the soil and transpires.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <sstream>
 
 #include "../modvdx/soil_db_writer.hpp"
@@ -32,7 +37,22 @@ std::string mete_line(double day, int year, float prec, float etref) {
     return b;
 }
 
-fs::path write_case() {
+// What the forms of the case set apart from the plain one.
+struct UzCase {
+    float rain = 20.0f;         // mm/d over the first half of the days, none after
+    float etref = 3.0f;         // mm/d
+    float infcap = 0.1f;        // infiltration capacity of the soil surface, m/d
+    float soil_cover = 0.0f;    // of the vegetation, the whole year
+    float crop_factor = 1.0f;   // of the transpiration
+    std::string luse = "     1 grass                   1 1. 1.\n";
+    std::string roff;           // svat2swnr_roff.inp; none when empty
+    bool csv = false;           // a csv record per unit and day, with five decimals
+};
+
+// Rain of day d (mm/d).
+float uz_rain(const UzCase& c, int d) { return d < kDays / 2 ? c.rain : 0.0f; }
+
+fs::path write_case(const UzCase& c = {}) {
     const fs::path dir = scratch("uzcoupled");
     write_text(dir / "model.cmp", "GRAVLON -namfile model.nam\nVADOREX -wd /vdx\n");
     write_text(dir / "model.nam",
@@ -51,7 +71,9 @@ fs::path write_case() {
 
     const fs::path vdx = dir / "vdx";
     write_text(vdx / "para_sim.inp",
-               "iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 1.0\ntervik_opt = 0\nunsa_svat_path = \"db/\"\n");
+               "iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 1.0\ntervik_opt = 0\nunsa_svat_path = \"db/\"\n" +
+                   std::string(c.csv ? "svat_dtgw_csv = 1\nsvat_csvdigits = 1\n" : ""));
+    if (c.csv) write_text(vdx / "sel_svat_csv.inp", "         1\n         2\n");
     soildb::Db db;
     db.nw = 64;
     for (auto& u : db.units) {
@@ -65,20 +87,22 @@ fs::path write_case() {
         char b[128];
         std::snprintf(b, sizeof b, "%10d%10.1f%8.2f%8.2f  %-20s%6d%8.2f%10d\n", k, 10000.0, 10.0, 0.0, "   1", 1, 0.2, 1);
         area += b;
-        std::snprintf(b, sizeof b, "%10d%8.3f%8.1f%8.1f%8.1f%8.1f\n", k, 0.1, -9999.0, -9999.0, -1.0, -9999.0);
+        std::snprintf(b, sizeof b, "%10d%8.3f%8.1f%8.1f%8.1f%8.1f\n", k, c.infcap, -9999.0, -9999.0, -1.0, -9999.0);
         infi += b;
     }
     write_text(vdx / "area_svat.inp", area);
     write_text(vdx / "infi_svat.inp", infi);
-    write_text(vdx / "luse_svat.inp", "     1 grass                   1 1. 1.\n");
-    // Vegetation type 1 the whole year: bare (no input gives the root
-    // density of table vegetation, so nothing may transpire), crop factors
-    // 1, the root zone as deep as the soil allows.
+    write_text(vdx / "luse_svat.inp", c.luse);
+    if (!c.roff.empty()) write_text(vdx / "svat2swnr_roff.inp", c.roff);
+    // Vegetation type 1 the whole year: the soil cover and crop factor of
+    // the form, no leaf area and no interception, factors 1 for the
+    // evaporation of bare soil and of ponded water, the root zone as deep as
+    // the soil allows.
     std::string fact;
     for (int d = 1; d <= 366; ++d) {
         char b[128];
-        std::snprintf(b, sizeof b, "%6d%6d%8.3f%8.3f%8.3f%8.3f%8.3f%8.3f%8.3f%8.3f%8s\n", 1, d, 0.0, 0.0, 0.0, 1.0,
-                      1.0, 1.0, 1.0, 0.3, "");
+        std::snprintf(b, sizeof b, "%6d%6d%8.3f%8.3f%8.3f%8.3f%8.3f%8.3f%8.3f%8.3f%8s\n", 1, d, c.soil_cover, 0.0, 0.0,
+                      c.crop_factor, 1.0, 1.0, 1.0, 0.3, "");
         fact += b;
     }
     write_text(vdx / "fact_svat.inp", fact);
@@ -86,9 +110,44 @@ fs::path write_case() {
     write_text(vdx / "init_svat.inp", "EQUILIBRIUM\n");
     write_text(vdx / "grv2svat.inp", "         1           1    1\n         2           2    1\n");
     std::string m;
-    for (int d = 0; d <= kDays + 1; ++d) m += mete_line(d, 2001, d < kDays / 2 ? 20.0f : 0.0f, 3.0f);
+    for (int d = 0; d <= kDays + 1; ++d) m += mete_line(d, 2001, uz_rain(c, d), c.etref);
     write_text(vdx / "mete_svat.inp", m);
     return dir;
+}
+
+// The info log of the unsaturated-zone model of a case.
+std::string uz_info(const fs::path& dir) { return read_file(dir / "vdx" / "vdx" / "info" / "info_sim.out"); }
+
+// The daily csv records of unit k: one map of column name to value per day.
+std::vector<std::map<std::string, double>> uz_csv(const fs::path& dir, int k) {
+    char name[64];
+    std::snprintf(name, sizeof name, "svat_dtgw_%010d.csv", k);
+    std::istringstream in(read_file(dir / "vdx" / "vdx" / "csv" / name));
+    auto fields = [](const std::string& line) {
+        std::vector<std::string> out;
+        std::istringstream s(line);
+        for (std::string f; std::getline(s, f, ',');) {
+            const std::size_t a = f.find_first_not_of(' '), b = f.find_last_not_of(' ');
+            out.push_back(a == std::string::npos ? "" : f.substr(a, b - a + 1));
+        }
+        return out;
+    };
+    std::vector<std::map<std::string, double>> days;
+    std::string line;
+    if (!std::getline(in, line)) {
+        ADD_FAILURE() << "no csv file " << name;
+        return days;
+    }
+    const std::vector<std::string> names = fields(line);
+    while (std::getline(in, line)) {
+        const std::vector<std::string> v = fields(line);
+        EXPECT_EQ(v.size(), names.size()) << line;
+        std::map<std::string, double> day;
+        // The first field is the date.
+        for (std::size_t i = 1; i < std::min(v.size(), names.size()); ++i) day[names[i]] = std::atof(v[i].c_str());
+        days.push_back(std::move(day));
+    }
+    return days;
 }
 
 TEST(CoupledUnsaturatedZone, SerialRunGoesThroughBothModels) {
@@ -178,6 +237,165 @@ TEST(CoupledUnsaturatedZone, FailureInsideTheUnsaturatedZoneEndsTheRun) {
     EXPECT_NE(r.status, 0) << r.console;
     EXPECT_NE(r.console.find("killing process for labelled error condition"), std::string::npos) << r.console;
     EXPECT_EQ(r.console.find("Normal termination"), std::string::npos);
+}
+
+// ---- ponding and runoff ------------------------------------------------------
+
+// One day of the ponding of a column whose water table stays below the
+// surface, worked out from the inputs with the top system's rules (one
+// sub-step a day): the day's rain joins the ponded water, the soil takes up
+// to its infiltration capacity, the ponded water evaporates at the ponding
+// rate, and what then stands above the micro-relief storage runs off
+// through the runoff resistance (no surface water: the water of the
+// micro-relief stays). Depths in m, rates in m/d.
+struct PondDay {
+    double qinf = 0.0, epd = 0.0, stored = 0.0, qrun = 0.0, spd = 0.0;
+};
+
+std::vector<PondDay> pond_by_hand(const UzCase& c, double vxmu, double crunoff) {
+    std::vector<PondDay> days;
+    double spd = 0.0;
+    for (int d = 0; d < kDays; ++d) {
+        PondDay p;
+        const double s1 = 0.001 * uz_rain(c, d) + spd;
+        p.qinf = std::min<double>(c.infcap, s1);
+        const double s2 = s1 - p.qinf;
+        const double demand = (1.0 - c.soil_cover) * 0.001 * c.etref;  // ponding factor 1
+        p.epd = std::min(demand, s2);
+        p.stored = s2 - p.epd;
+        p.qrun = p.stored > vxmu ? -(p.stored - vxmu) / crunoff : 0.0;
+        p.spd = spd = p.stored + p.qrun;
+        days.push_back(p);
+    }
+    return days;
+}
+
+// Rain of 20 mm/d on a soil that takes 5 mm/d, with ponding evaporation of 3
+// mm/d. Unit 1 has 2 cm of micro-relief storage and a runoff resistance of
+// 2 d in svat2swnr_roff.inp; unit 2 has no record there, so it keeps no
+// water at the surface and its ponding runs off within the day. Day by day
+// the infiltration, the ponding evaporation, the runoff and the water in
+// and above the micro-relief follow the rules worked out by hand: no runoff
+// while the ponded water fits in the micro-relief, then the excess runs off
+// at the excess over the resistance, and after the rain the ponding drains
+// by infiltration and evaporation. Each column's water balance closes.
+TEST(CoupledUnsaturatedZone, PondingFillsTheMicroReliefThenRunsOff) {
+    UzCase c;
+    c.infcap = 0.005f;
+    c.csv = true;
+    constexpr double kVxmu = 0.02, kRunoff = 2.0;
+    char roff[256];
+    std::snprintf(roff, sizeof roff, "* unit, surface-water unit, micro-relief storage, runoff and run-on resistance\n"
+                  "%10d%10d%8.3f%8.1f%8.1f%8.1f%8.1f\n", 1, 7, kVxmu, kRunoff, 0.0, 0.0, 0.0);
+    c.roff = roff;
+    const fs::path dir = write_case(c);
+    const RunResult r = run_in(dir, "-components model.cmp");
+    ASSERT_EQ(r.status, 0) << r.console << uz_info(dir);
+    EXPECT_EQ(uz_info(dir).find("No svat2swnr_roff.inp file"), std::string::npos);
+
+    const std::vector<PondDay> held = pond_by_hand(c, kVxmu, kRunoff);
+    const std::vector<PondDay> none = pond_by_hand(c, 0.0, 1.0);  // the preset: a resistance of one sub-step
+    // The case holds both kinds of day.
+    ASSERT_EQ(held.front().qrun, 0.0);
+    ASSERT_GT(held.front().stored, 0.0);
+    ASSERT_LT(none.front().qrun, 0.0);
+    ASSERT_LT(held[5].qrun, 0.0);
+    for (int k = 1; k <= 2; ++k) {
+        const std::vector<PondDay>& hand = k == 1 ? held : none;
+        const double vxmu = k == 1 ? kVxmu : 0.0;
+        const auto csv = uz_csv(dir, k);
+        ASSERT_EQ(csv.size(), static_cast<std::size_t>(kDays)) << "unit " << k;
+        for (int d = 0; d < kDays; ++d) {
+            const auto& day = csv[static_cast<std::size_t>(d)];
+            const PondDay& p = hand[static_cast<std::size_t>(d)];
+            const std::string at = "unit " + std::to_string(k) + " day " + std::to_string(d);
+            // Amounts of the day in mm, from the csv record (outflows negative).
+            ASSERT_NEAR(day.at("Pm(mm)"), uz_rain(c, d), 1e-3) << at;
+            ASSERT_NEAR(day.at("qinf(mm)"), 1000.0 * p.qinf, 1e-3) << at;
+            ASSERT_NEAR(day.at("Epd(mm)"), -1000.0 * p.epd, 1e-3) << at;
+            ASSERT_NEAR(day.at("qrun(mm)"), 1000.0 * p.qrun, 1e-3) << at;
+            ASSERT_NEAR(day.at("Spdmic(mm)"), 1000.0 * std::min(p.spd, vxmu), 1e-3) << at;
+            ASSERT_NEAR(day.at("Spdmac(mm)"), 1000.0 * (p.spd - std::min(p.spd, vxmu)), 1e-3) << at;
+            // The column's water balance: no water created or lost.
+            ASSERT_LT(std::fabs(day.at("vcr(mm)")), 1e-3) << at;
+        }
+    }
+}
+
+// ---- vegetation ------------------------------------------------------------
+
+// luse_svat.inp of one land use whose transpiration is cut by dryness alone,
+// in proportion to the pressure head: the heads of the wet side and h3 are
+// 0, so every unsaturated root compartment at head h takes (h - h4)/(0 - h4)
+// of its share of the potential transpiration.
+std::string uz_linear_uptake_luse(double h4) {
+    char b[256];
+    std::snprintf(b, sizeof b, "%6d%-20s%6d%3s%3s%8.2f%8.2f%8.2f%8.2f%8.2f%8.2f%8.2f\n", 1, " grass", 1, " 1.", " 1.", 0.0,
+                  0.0, 0.0, 0.0, h4, 5.0, 1.0);
+    return b;
+}
+
+// Vegetation covering half the soil: the run needs no root-density table
+// (none can be given for table vegetation) and says once in its log that
+// the roots spread evenly over the root zone. Each root compartment takes
+// its share of the potential transpiration times its dryness factor, which
+// the land use makes linear in the head; with shares summing to one, the
+// day's transpiration is the potential one times the factor at the
+// root-weighted mean head of the compartments, which the csv record gives.
+// With a crop factor of 0 nothing transpires. The file of the runoff
+// resistances is absent, which the start-up says, and every balance closes.
+TEST(CoupledUnsaturatedZone, VegetationWithSoilCoverTranspires) {
+    constexpr double kH4 = -10.0;
+    for (const float crop : {1.0f, 0.0f}) {
+        UzCase c;
+        c.soil_cover = 0.5f;
+        c.crop_factor = crop;
+        c.luse = uz_linear_uptake_luse(kH4);
+        c.csv = true;
+        const fs::path dir = write_case(c);
+        const RunResult r = run_in(dir, "-components model.cmp");
+        ASSERT_EQ(r.status, 0) << r.console << uz_info(dir);
+        EXPECT_NE(r.console.find("Normal termination"), std::string::npos) << r.console;
+        const std::string info = uz_info(dir);
+        EXPECT_EQ(count_of(info, "No root-density table of table vegetation: a uniform root density over the root "
+                                 "zone is used"),
+                  1u)
+            << info;
+        EXPECT_EQ(count_of(info, "sumffrd("), 0u) << info;
+        EXPECT_TRUE(has_line(info, "  No svat2swnr_roff.inp file:  mapping to swnr=0 used")) << info;
+        EXPECT_NE(r.console.find("  No svat2swnr_roff.inp file:  mapping to swnr=0 used"), std::string::npos);
+
+        double transpired = 0.0;
+        for (int k = 1; k <= 2; ++k) {
+            const auto csv = uz_csv(dir, k);
+            ASSERT_EQ(csv.size(), static_cast<std::size_t>(kDays)) << "unit " << k;
+            for (int d = 0; d < kDays; ++d) {
+                const auto& day = csv[static_cast<std::size_t>(d)];
+                const std::string at = "crop factor " + std::to_string(crop) + ", unit " + std::to_string(k) +
+                                       ", day " + std::to_string(d);
+                ASSERT_NEAR(day.at("slcv(m2/m2)"), 0.5, 1e-6) << at;
+                // Potential transpiration: the crop factor times the
+                // reference (no interception).
+                const double tpot = -day.at("Tpot(mm)");
+                ASSERT_NEAR(tpot, crop * c.etref, 1e-4) << at;
+                const double tact = -day.at("Tact(mm)");
+                // The column's water balance: no water created or lost.
+                ASSERT_LT(std::fabs(day.at("vcr(mm)")), 1e-3) << at;
+                if (crop == 0.0f) {
+                    ASSERT_EQ(tact, 0.0) << at;
+                    continue;
+                }
+                const double h = day.at("przalpha(m)");
+                ASSERT_LT(h, 0.0) << at;
+                ASSERT_GT(h, kH4) << at;
+                ASSERT_NEAR(tact, tpot * (h - kH4) / (0.0 - kH4), 1e-4) << at;
+                transpired += tact;
+            }
+        }
+        if (crop > 0.0f) {
+            EXPECT_GT(transpired, 0.5 * 2 * kDays * c.etref) << "the vegetation must transpire";
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "afgen.hpp"
 #include "lusetb.hpp"
 #include "unsatb.hpp"
 #include "vdx1var.hpp"
@@ -157,6 +158,33 @@ TEST_F(LandUse, ReadsEveryTableOfAValidModel) {
     EXPECT_FALSE(t.CN2TB.allocated());  // no curve numbers without cn2_svat.inp
     EXPECT_FALSE(t.TLCN1LU.allocated());
     EXPECT_NE(log().find("  -->max. value of land use   index in luse_svat.inp=   2"), std::string::npos);
+}
+
+// No input gives the root density of table vegetation: each reading of the
+// land use sets roots spread evenly over the root zone, whatever a previous
+// simulation left, so that every tenth of the root zone holds a tenth of
+// the roots, and says so once in the log.
+TEST_F(LandUse, TableVegetationTakesAUniformRootDensity) {
+    const std::string line =
+        " No root-density table of table vegetation: a uniform root density over the root zone is used";
+    lusetb().RDTBLU.assign(202, 0.5);
+    basic();
+    for (int pass = 1; pass <= 2; ++pass) {
+        open_log();
+        ASSERT_EQ(run(), 0) << out_;
+        const std::vector<double>& rd = lusetb().RDTBLU;
+        ASSERT_EQ(rd.size(), 202u);
+        for (const double x : {0.0, 0.05, 0.333, 0.5, 0.99, 1.0})
+            EXPECT_NEAR(AFGEN(rd.data(), rd.size(), 202, x), x, 1e-12) << x;
+        for (int i = 1; i <= 10; ++i)
+            EXPECT_NEAR(AFGEN(rd.data(), rd.size(), 202, i / 10.0) - AFGEN(rd.data(), rd.size(), 202, (i - 1) / 10.0),
+                        0.1, 1e-12);
+        const std::string text = log();
+        std::size_t n = 0;
+        for (std::size_t p = text.find(line); p != std::string::npos; p = text.find(line, p + 1)) ++n;
+        EXPECT_EQ(n, 1u) << text;
+        EXPECT_EQ(out_.find(line), std::string::npos) << "a line of the log only";
+    }
 }
 
 TEST_F(LandUse, LandUseRecordsAreCheckedAndConverted) {

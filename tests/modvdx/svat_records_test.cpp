@@ -4,6 +4,7 @@
 
 #include "mete.hpp"
 #include "readnx.hpp"
+#include "vdx1var.hpp"
 #include "vdx_fixture.hpp"
 
 using namespace vdx;
@@ -38,8 +39,9 @@ TEST_F(SvatRecords, RunoffResistances) {
     v.KMAP(4) = -3;
     tvkctrl().DTSW = 1.0 / 24.0;
     msgcnt().MSGPRINT = true;
-    RArr vxmu(3), croff(3), cron(3), crsw3(3), tex(3), slope(3);
-    RunoffData d{vxmu, croff, cron, crsw3, tex, slope};
+    VDX1VAR_T& x = vdx1var();
+    RArr &vxmu = x.VXMU, &croff = x.CRUNOFF, &cron = x.CRUNON, &crsw3 = x.CRSW3, &tex = x.TEXTURE;
+    for (RArr* a : {&vxmu, &croff, &cron, &crsw3, &tex, &x.SLOPE}) a->allocate(3);
     // columns: SVAT I10, unit I10, then five F8.0: vxmu, runoff, run-on, texture, slope
     put("svat2swnr_roff.inp",
         "* header\n"
@@ -49,7 +51,7 @@ TEST_F(SvatRecords, RunoffResistances) {
         "         3         7   0.001     5.0     5.0     0.0     0.0\n");
     bool exists = false;
     int ierr = 0;
-    vesk_test::run_captured([&] { READNDSB(exists, ierr, d); });
+    vesk_test::run_captured([&] { READNDSB(exists, ierr); });
     EXPECT_TRUE(exists);
     EXPECT_EQ(ierr, 0);
     EXPECT_FLOAT_EQ(vxmu(1), 0.005f);
@@ -64,7 +66,7 @@ TEST_F(SvatRecords, RunoffResistances) {
     EXPECT_FLOAT_EQ(crsw3(3), 1.0f / 24.0f);
 
     put("svat2swnr_roff.inp", "         1         7   0.005     abc     0.0     2.0     0.1\n");
-    vesk_test::run_captured([&] { READNDSB(exists, ierr, d); });
+    vesk_test::run_captured([&] { READNDSB(exists, ierr); });
     EXPECT_EQ(ierr, -1);
     EXPECT_NE(log().find("Error reading svat2swnr_roff.inp, line 1"), std::string::npos);
 }

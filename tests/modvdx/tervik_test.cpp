@@ -165,9 +165,6 @@ protected:
         int ierr = 0;
         VDX1VG(c.LUNINFO, c.EVAPOTRANSPIRATION_MDL, 1, ierr);
         ASSERT_EQ(ierr, 0);
-        // No input file gives the root density of table vegetation: roots
-        // spread evenly over the root zone.
-        even_roots();
         for (int k = 1; k <= t.NUK; ++k) {
             x.RZDPRVSV(k) = x.DPRZOLD(k) = u.CNDPRZ(x.CNPSV(k));
             x.RZDSTOSV(k) = x.RZDACTSV(k);
@@ -189,17 +186,6 @@ protected:
             if (k != 0) t.GRV.HEAD(n) = x.HGW(k);
         }
         c.LINITDONE = true;
-    }
-    // No input file gives the root density of table vegetation, and the
-    // start sets the start day's vegetation, which transpires: roots spread
-    // evenly over the root zone.
-    static void even_roots() {
-        auto& rd = lusetb().RDTBLU;
-        rd.clear();
-        for (int i = 0; i <= 100; ++i) {
-            rd.push_back(0.01 * i);
-            rd.push_back(0.01 * i);
-        }
     }
     // The soil database of two units with the same storage records, two
     // root-zone depths of 0.2 and 0.3 m and groundwater rows 0.1 m apart.
@@ -342,7 +328,6 @@ TEST_F(Tervik, TasksOutOfOrderStopTheProcess) {
         auto r = run([&] {
             for (int t : c.tasks) {
                 drive(t, 1, 0.5);
-                if (t == 0) even_roots();
             }
         });
         EXPECT_TRUE(r.stopped) << c.what;
@@ -492,7 +477,6 @@ namespace {
 TEST_F(Tervik, SurfaceWaterAvailabilitySequence) {
     auto r = run([] {
         drive(0);
-        even_roots();
     });
     ASSERT_FALSE(r.stopped) << r.out;
     auto& v = tvkvar();
@@ -531,7 +515,6 @@ TEST_F(Tervik, SurfaceWaterAvailabilitySequence) {
 TEST_F(Tervik, NoFractionReceivedMeansUnlimitedSupply) {
     auto r = run([] {
         drive(0);
-        even_roots();
     });
     ASSERT_FALSE(r.stopped);
     auto& v = tvkvar();
@@ -897,8 +880,6 @@ TEST_F(Tervik, EquilibriumStartWithoutForcingStaysStill) {
         auto& t = tvkvar();
         auto& x = vdx1var();
         heads_below_surface(0.3f);
-        // Roots spread evenly over the root zone.
-        even_roots();
         for (int s = 1; s <= kSteps; ++s) {
             drive(101, 0, 1.0);
             // The start state, which task 101 of the first step sets.
@@ -959,7 +940,6 @@ TEST_F(Tervik, BareSoilEvaporationLeavesAWetColumn) {
         drive(0);
         auto& x = vdx1var();
         heads_below_surface(0.8f);
-        even_roots();
         for (int s = 1; s <= kSteps; ++s) {
             drive(101, 0, 1.0);
             drive(102);

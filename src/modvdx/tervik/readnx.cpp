@@ -46,8 +46,9 @@ void READNX(int& IERR) {
         if (v.KMAP(k) > 0) ++v.NXK;
 }
 
-void READNDSB(bool& LEXIST, int& IERR, RunoffData& d) {
+void READNDSB(bool& LEXIST, int& IERR) {
     const auto& v = tvkvar();
+    VDX1VAR_T& d = vdx1var();
     const float dtsw = static_cast<float>(tvkctrl().DTSW);
     IERR = 0;
     int u = 0;

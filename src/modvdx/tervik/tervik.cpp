@@ -370,6 +370,15 @@ void task0(int& IERR) {
     if (IERR != 0) return;
     soil_tables(1);
     if (IERR != 0) return;
+    // Micro-relief storage and runoff resistances: without the file no SVAT
+    // holds water in its micro-relief and ponding runs off within a sub-step.
+    bool roff = false;
+    READNDSB(roff, IERR);
+    if (IERR != 0) return;
+    if (!roff) {
+        both("  No svat2swnr_roff.inp file:  mapping to swnr=0 used");
+        log_flush();
+    }
     VDX1VAR_T& x = vdx1var();
     if (c.TERVIK_OPT < 1) {
         master_line(ld("Reading file grv2svat.inp"));

@@ -58,14 +58,16 @@ struct LUSETB_T {
     vesk::Array<int, 1> TLCN1LU, TLCN2LU;  // class pair per land use; 0: none
 
     // Cumulative root fraction over relative depth of table vegetation:
-    // 101 pairs (relative depth 0..1, fraction).
+    // 101 pairs (relative depth 0..1, fraction). No input gives it; the
+    // land-use reader sets a uniform root density.
     std::vector<double> RDTBLU;
 };
 
 LUSETB_T& lusetb();
 
 // Reads the land-use, rotation and crop-factor tables, the SVAT attributes
-// of area_svat.inp and the infiltration and curve-number tables. IERR 0; -1
+// of area_svat.inp and the infiltration and curve-number tables, and sets the
+// uniform root density of table vegetation. IERR 0; -1
 // after a reported input error; an allocation status (41, 179) without one.
 void VDX1DFLUSE(int VEGETATION_MDL, int LOGUNIT, int& IERR);
 

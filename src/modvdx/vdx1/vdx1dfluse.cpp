@@ -664,6 +664,25 @@ bool infiltration(const Ctx& c) {
     return true;
 }
 
+// ------------------------------------------------ root density of vegetation
+
+// No input file gives the root density of table vegetation, and without one
+// no vegetated unit could transpire: the roots are spread evenly over the
+// root zone, so that the cumulative root fraction equals the relative depth
+// (101 pairs, depth 0 to 1 in steps of 0.01). Said once per run in the log.
+void uniform_roots(const Ctx& c) {
+    std::vector<double>& rd = lusetb().RDTBLU;
+    rd.clear();
+    rd.reserve(202);
+    for (int i = 0; i <= 100; ++i) {
+        const double z = 0.01 * i;
+        rd.push_back(z);
+        rd.push_back(z);
+    }
+    log_only(c, " No root-density table of table vegetation: a uniform root density over the root zone is used");
+    flush_log(c);
+}
+
 }  // namespace
 
 void VDX1DFLUSE(int VEGETATION_MDL, int LOGUNIT, int& IERR) {
@@ -686,7 +705,8 @@ void VDX1DFLUSE(int VEGETATION_MDL, int LOGUNIT, int& IERR) {
     if (!fact(c, VEGETATION_MDL)) return;
     if (!area(c)) return;
     if (fio::exists("cn2_svat.inp") && !curve_numbers(c)) return;
-    infiltration(c);
+    if (!infiltration(c)) return;
+    uniform_roots(c);
 }
 
 }  // namespace vdx
