@@ -7,6 +7,7 @@
 
 #include "fio_format.hpp"
 #include "vesk_utl_msg.hpp"
+#include "vesk_utl_sort.hpp"
 #include "vuv7mpiutl.hpp"
 
 namespace DRIVER_MODULE {
@@ -34,28 +35,62 @@ void MAPIDS(std::vector<int>& MAP, int CAPACITY, std::vector<int>& OFFSETS, cons
     if (static_cast<int>(MAP.size()) < CAPACITY) MAP.resize(static_cast<std::size_t>(std::max(CAPACITY, 0)));
     if (static_cast<int>(OFFSETS.size()) < NT) OFFSETS.resize(static_cast<std::size_t>(NT));
     if (NT < 1) return;
+    NS = std::max(NS, 0);
 
-    // Source positions ordered by id; a stable sort keeps the positions of
-    // equal ids ascending, which is the order each target receives them in.
-    std::vector<int> sorted(static_cast<std::size_t>(std::max(NS, 0)));
-    std::iota(sorted.begin(), sorted.end(), 1);
-    std::stable_sort(sorted.begin(), sorted.end(), [SIDS](int a, int b) { return SIDS[a - 1] < SIDS[b - 1]; });
-    std::vector<int> ids(sorted.size());
-    for (std::size_t k = 0; k < sorted.size(); ++k) ids[k] = SIDS[sorted[k] - 1];
+    // Both id lists sorted, each id carrying its input position.
+    std::vector<int> T(TIDS, TIDS + NT);
+    std::vector<int> PT(T.size());
+    std::iota(PT.begin(), PT.end(), 1);
+    std::vector<int> S(SIDS, SIDS + NS);
+    std::vector<int> PS(S.size());
+    std::iota(PS.begin(), PS.end(), 1);
+    VESK_UTL::VESK_UTL_QKSORT3(T, PT);
+    VESK_UTL::VESK_UTL_QKSORT3(S, PS);
+
+    // Per target the run S(first ... last) of its sources; none when first > last.
+    std::vector<int> first(static_cast<std::size_t>(NT), 1);
+    std::vector<int> last(static_cast<std::size_t>(NT), 0);
+    int i = 1;
+    int j = 1;
+    while (i <= NT && j <= NS) {
+        const int v = T[static_cast<std::size_t>(i - 1)];
+        int i1 = 0;
+        int i2 = 0;
+        FINDID(T.data(), NT, v, i, i1, i2);
+        // Sources below v lie below every later target too; stepping over
+        // them keeps the walk linear where a search for an absent id would
+        // run to the end of the list.
+        while (j <= NS && S[static_cast<std::size_t>(j - 1)] < v) ++j;
+        if (j > NS || S[static_cast<std::size_t>(j - 1)] != v) continue;
+        int j1 = 0;
+        int j2 = 0;
+        FINDID(S.data(), NS, v, j, j1, j2);
+        // A target receives its sources in ascending input position, which
+        // the sort did not keep.
+        if (j2 > j1) {
+            std::vector<int> unused(static_cast<std::size_t>(j2 - j1 + 1), 0);
+            VESK_UTL::VESK_UTL_QKSORT3(VESK_UTL::StridedView<int>(PS.data() + (j1 - 1), unused.size()), unused);
+        }
+        for (int k = i1; k <= i2; ++k) {
+            const int t = PT[static_cast<std::size_t>(k - 1)];
+            CHECKBOUND(t, NT, "2");
+            first[static_cast<std::size_t>(t - 1)] = j1;
+            last[static_cast<std::size_t>(t - 1)] = j2;
+        }
+    }
 
     int w = 0;
     int total = 0;
     for (int p = 1; p <= NT; ++p) {
-        const int id = TIDS[p - 1];
-        const auto range = std::equal_range(ids.begin(), ids.end(), id);
-        const auto count = static_cast<int>(range.second - range.first);
-        const std::string label = count == 1 ? "6" : "8";
-        for (auto it = range.first; it != range.second; ++it) {
+        const int j1 = first[static_cast<std::size_t>(p - 1)];
+        const int j2 = last[static_cast<std::size_t>(p - 1)];
+        const std::string label = j2 == j1 ? "6" : "8";
+        for (int k = j1; k <= j2; ++k) {
             ++w;
             CHECKBOUND(w, CAPACITY, label);
-            MAP[static_cast<std::size_t>(w - 1)] = sorted[static_cast<std::size_t>(it - ids.begin())];
+            MAP[static_cast<std::size_t>(w - 1)] = PS[static_cast<std::size_t>(k - 1)];
         }
-        total += count;
+        total += std::max(j2 - j1 + 1, 0);
         OFFSETS[static_cast<std::size_t>(p - 1)] = total;
     }
 }

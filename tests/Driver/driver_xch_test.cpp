@@ -41,10 +41,12 @@ TEST(CouplingTables, TargetsReceiveEverySourceWithTheirIdInSourceOrder) {
         {"negative ids match only themselves", {-3, 3}, {3, -3}, {1, 2}, {2, 1}},
         {"empty source list", {1, 2}, {}, {0, 0}, {}},
         {"ids on one side only", {9}, {8}, {0}, {}},
+        {"many repeats, more than the sort orders by insertion", {7, 5}, {7, 5, 7, 5, 7, 5, 7, 5, 7, 5, 7, 5},
+         {6, 12}, {1, 3, 5, 7, 9, 11, 2, 4, 6, 8, 10, 12}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Table t = table(c.targets, c.sources, 4);
+        const Table t = table(c.targets, c.sources, 16);
         EXPECT_EQ(std::vector<int>(t.off.begin(), t.off.begin() + static_cast<long>(c.targets.size())), c.off);
         EXPECT_EQ(used(t), c.map);
     }

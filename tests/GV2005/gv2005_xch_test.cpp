@@ -336,6 +336,27 @@ TEST(DataExchangeCrossProcess, SharedIdsPointToOneElementEach) {
     EXPECT_EQ(D.DXCIC(4), 0);
 }
 
+// Several elements with one id (the file may couple an id to more than one
+// cell): the first of them in the file answers for the id, however the sort
+// of the ids ordered them.
+TEST(DataExchangeCrossProcess, ARepeatedIdPointsToItsFirstElement) {
+    GWFDXCMODULE::GWFDXCMODULE_DATA D;
+    D.MXDXC = 12;
+    for (auto* a : {&D.DXCID, &D.DXCIC, &D.DXCIR, &D.DXCIL}) a->allocate(D.MXDXC);
+    D.NDXC = 10;
+    for (int e = 1; e <= D.NDXC; ++e) {
+        D.DXCID(e) = e % 2 == 0 ? 4 : -9;
+        D.DXCIC(e) = e;
+        D.DXCIR(e) = 1;
+        D.DXCIL(e) = 1;
+    }
+    std::vector<int> ids = {4, 9};
+    std::vector<int> loc(2);
+    gwf2dxc1::append_cross_process(D, {{ids, loc}});
+    EXPECT_EQ(D.NDXC, 10);
+    EXPECT_EQ(loc, (std::vector<int>{-2, -1}));
+}
+
 // With variable density the exchanged water is weighed: entering at the
 // reference density, leaving at the density of its cell.
 TEST_F(Xch, DensityFormsWeighTheFluxByTheDensityOfTheWaterMoved) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cfn_date.hpp"
+#include "cfn_numeric.hpp"
 #include "fio_units.hpp"
 #include "gv2005_comp.hpp"
 #include "gwf2bas7zor.hpp"
@@ -100,5 +101,6 @@ void GV2005_STATERESTORE(double TIME) {
         throw vesk::VeskStop(11, "");
     }
 
-    for (int n = 0; n < ncells; ++n) G.HPREV.data()[n] = static_cast<float>(G.HNEW.data()[n]);
+    // The repeated step starts from the restored heads.
+    CFN_CP_D2R(flat(G.HNEW), flat(G.HPREV), ncells);
 }

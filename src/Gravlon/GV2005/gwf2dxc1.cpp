@@ -3,8 +3,11 @@
 #include "gwf2dxc1.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "cfn_search.hpp"
 #include "cfn_string.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
@@ -20,6 +23,7 @@
 #include "vesk_stop.hpp"
 #include "vesk_utl_msg.hpp"
 #include "vesk_utl_path.hpp"
+#include "vesk_utl_sort.hpp"
 #include "vuv7mpi_part.hpp"
 #include "vuv7mpiutl.hpp"
 
@@ -369,30 +373,44 @@ void GWF2DXC1DA(int IGRID) {
 }
 
 void gwf2dxc1::append_cross_process(GWFDXCMODULE_DATA& D, const std::vector<PartnerList>& partners) {
-    // The file's elements by absolute id (overlap elements carry negated ids).
-    std::vector<std::pair<int, int>> own;
-    own.reserve(static_cast<std::size_t>(D.NDXC));
-    for (int e = 1; e <= D.NDXC; ++e) own.emplace_back(std::abs(D.DXCID(e)), e);
-    std::stable_sort(own.begin(), own.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The file's elements by absolute id (overlap elements carry negated
+    // ids), each id carrying its element number through the sort.
+    const int n = D.NDXC;
+    std::vector<int> own(static_cast<std::size_t>(std::max(n, 0)));
+    std::vector<int> element(own.size());
+    for (int e = 1; e <= n; ++e) {
+        own[static_cast<std::size_t>(e - 1)] = std::abs(D.DXCID(e));
+        element[static_cast<std::size_t>(e - 1)] = e;
+    }
+    VESK_UTL::VESK_UTL_QKSORT3(own, element);
 
+    // The partners' ids once each (partner ids are positive: 0 is no id).
     std::vector<int> distinct;
     for (const PartnerList& p : partners) distinct.insert(distinct.end(), p.ids.begin(), p.ids.end());
-    std::sort(distinct.begin(), distinct.end());
-    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-    std::vector<int> appended(distinct.size(), 0);
+    std::vector<int> unused(distinct.size(), 0);
+    VESK_UTL::VESK_UTL_QKSORT3(distinct, unused);
+    const int nd = CFN_UNIQUE_I(distinct, static_cast<int>(distinct.size()), 0);
+    std::vector<int> appended(static_cast<std::size_t>(std::max(nd, 0)), 0);
 
     for (const PartnerList& p : partners) {
         for (std::size_t k = 0; k < p.ids.size(); ++k) {
             const int id = p.ids[k];
-            const auto hit = std::lower_bound(own.begin(), own.end(), id,
-                                              [](const std::pair<int, int>& a, int v) { return a.first < v; });
-            if (hit != own.end() && hit->first == id) {
-                p.loc[k] = -hit->second;
+            int pos = 0;
+            if (const int count = CFN_IDX_GET_I(id, own, n, pos); count > 0) {
+                // The sort leaves equal ids in no particular order: of
+                // several elements with this id the first one in the file
+                // takes the partner's values, whatever the sort did.
+                int e = element[static_cast<std::size_t>(pos - 1)];
+                for (int j = pos + 1; j < pos + count; ++j) e = std::min(e, element[static_cast<std::size_t>(j - 1)]);
+                p.loc[k] = -e;
                 continue;
             }
-            const std::size_t d =
-                static_cast<std::size_t>(std::lower_bound(distinct.begin(), distinct.end(), id) - distinct.begin());
-            if (appended[d] == 0) {
+            if (CFN_IDX_GET_I(id, distinct, nd, pos) == 0) {
+                throw vesk::VeskStop(99, "Program error: cross-process id " + std::to_string(id) +
+                                             " is not among the partners' ids");
+            }
+            int& slot = appended[static_cast<std::size_t>(pos - 1)];
+            if (slot == 0) {
                 // Room for every partner id was added to MXDXC, so this
                 // cannot overflow unless the lists changed since.
                 if (D.NDXC >= D.MXDXC) {
@@ -403,9 +421,9 @@ void gwf2dxc1::append_cross_process(GWFDXCMODULE_DATA& D, const std::vector<Part
                 D.DXCIC(D.NDXC) = 0;
                 D.DXCIR(D.NDXC) = 0;
                 D.DXCIL(D.NDXC) = 0;
-                appended[d] = D.NDXC;
+                slot = D.NDXC;
             }
-            p.loc[k] = appended[d];
+            p.loc[k] = slot;
         }
     }
 }

@@ -173,10 +173,11 @@ void VUV_VESK_UTL_IARMWP_XCH_WRITE(const vesk::Array<int, 3>& IDXC, int NCOL, in
             ++rec.NNB;
             XCHNBREC& nb = rec.NB[static_cast<std::size_t>(q - 1)];
             nb.NBID.resize(static_cast<std::size_t>(nb.NBN));
+            // Sorted first, so that reducing to distinct ids (0 is no id)
+            // never has to shift the list it builds.
             std::sort(nb.NBID.begin(), nb.NBID.end());
-            nb.NBID.erase(std::unique(nb.NBID.begin(), nb.NBID.end()), nb.NBID.end());
-            nb.NBID.erase(std::remove(nb.NBID.begin(), nb.NBID.end(), 0), nb.NBID.end());
-            nb.NBN = static_cast<int>(nb.NBID.size());
+            nb.NBN = CFN_UNIQUE_I(nb.NBID, nb.NBN, 0);
+            nb.NBID.resize(static_cast<std::size_t>(nb.NBN));
         }
         const std::string name = iarmwp_table_name(FOLDER, p - 1);
         VESK_UTL::VESK_UTL_PRINTTEXT("Writing " + name + "...", 1);
