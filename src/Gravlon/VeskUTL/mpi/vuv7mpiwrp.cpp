@@ -2,9 +2,12 @@
 
 #include <mpi.h>
 #include <sched.h>
+#include <sys/prctl.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,49 +88,69 @@ void irecv(T* buf, int count, MPI_Datatype type, int source, int tag, int comm, 
     req = MPI_Request_c2f(r);
 }
 
-// Polls of a yielding wait before it starts giving the core away: a reply
-// that is on its way arrives within them, without a trip through the
-// scheduler.
-constexpr int kPollsBeforeYield = 64;
+// How long a wait polls the library before it starts to nap. A partner on a
+// core of its own mostly answers within the poll. Where ranks share cores,
+// the poll yields the core between tries, so that a rank waited for on the
+// same core runs; it is kept shorter, since other work on the machine may
+// hold the core instead. A collective that runs in rounds needs every rank
+// to poll for its next round, so naps stay short: with long naps a rank in
+// a nap holds up the rounds of all the others.
+constexpr std::chrono::microseconds kPollOwnCore{1000};
+constexpr std::chrono::microseconds kPollSharedCore{300};
+constexpr std::chrono::microseconds kFirstNap{20};
+constexpr std::chrono::microseconds kLongestNap{200};
 
-// Completes a request by polling the library and yielding the core between
-// polls, so that the rank being waited for gets to run.
-void wait_yielding(MPI_Request& req) {
-    int done = 0;
-    for (int polls = 0;; ++polls) {
-        MPI_Test(&req, &done, MPI_STATUS_IGNORE);
-        if (done != 0) return;
-        if (polls >= kPollsBeforeYield) sched_yield();
+// Waits until DONE (which polls the library) says the operation completed.
+// A waiting rank never spins for long: after a short poll it naps, so the
+// cores go to the ranks that work and to whatever else runs on the machine
+// (the blocking forms of the library poll until they complete).
+template <class Done>
+void wait_until(Done done) {
+    using clock = std::chrono::steady_clock;
+    if (done()) return;
+    const auto poll_for = PKSMPIWRP_ZOR::WRPYIELD ? kPollSharedCore : kPollOwnCore;
+    const auto poll_end = clock::now() + poll_for;
+    for (int polls = 1;; ++polls) {
+        if (done()) return;
+        if ((polls & 15) == 0 && clock::now() >= poll_end) break;
+        if (PKSMPIWRP_ZOR::WRPYIELD) sched_yield();
+    }
+    auto nap = kFirstNap;
+    while (!done()) {
+        const auto us = nap.count();
+        timespec ts{static_cast<time_t>(us / 1000000), static_cast<long>((us % 1000000) * 1000)};
+        nanosleep(&ts, nullptr);
+        nap = std::min(nap * 2, kLongestNap);
     }
 }
 
-// Starts a collective through START (its nonblocking form, which fills the
-// request) when waits must yield, else runs BLOCKING; both forms give the
-// same result, and every rank takes the same form (WRPYIELD is agreed on at
-// start-up), as the forms do not match each other.
-template <class Start, class Blocking>
-void collective(Start start, Blocking blocking) {
-    if (!PKSMPIWRP_ZOR::WRPYIELD) {
-        blocking();
-        return;
-    }
+void wait_request(MPI_Request& req) {
+    wait_until([&] {
+        int done = 0;
+        MPI_Test(&req, &done, MPI_STATUS_IGNORE);
+        return done != 0;
+    });
+}
+
+// Runs a collective in its nonblocking form and completes it through the
+// napping wait: the blocking forms of the library spin until they complete.
+template <class Start>
+void collective(Start start) {
     MPI_Request req = MPI_REQUEST_NULL;
     start(&req);
-    wait_yielding(req);
+    wait_request(req);
 }
 
 template <class T>
 void allreduce_in_place(T* x, int n, MPI_Datatype type, MPI_Op op) {
     if (!mpi_running()) return;
-    collective([&](MPI_Request* r) { MPI_Iallreduce(MPI_IN_PLACE, x, n, type, op, world(), r); },
-               [&] { MPI_Allreduce(MPI_IN_PLACE, x, n, type, op, world()); });
+    collective([&](MPI_Request* r) { MPI_Iallreduce(MPI_IN_PLACE, x, n, type, op, world(), r); });
 }
 
 template <class T>
 void allsum_via_work(T* x, T* w, int n, MPI_Datatype type) {
     if (mpi_running()) {
-        collective([&](MPI_Request* r) { MPI_Iallreduce(x, w, n, type, MPI_SUM, world(), r); },
-                   [&] { MPI_Allreduce(x, w, n, type, MPI_SUM, world()); });
+        collective([&](MPI_Request* r) { MPI_Iallreduce(x, w, n, type, MPI_SUM, world(), r); });
     } else if (n > 0) {
         std::copy(x, x + n, w);
     }
@@ -139,8 +162,7 @@ void gatherv(const T* sbuf, int scount, T* rbuf, const int* rcounts, const int* 
              int root) {
     if (!mpi_running()) return copy_own_block(sbuf, scount, rbuf, displs);
     collective(
-        [&](MPI_Request* r) { MPI_Igatherv(sbuf, scount, type, rbuf, rcounts, displs, type, root, world(), r); },
-        [&] { MPI_Gatherv(sbuf, scount, type, rbuf, rcounts, displs, type, root, world()); });
+        [&](MPI_Request* r) { MPI_Igatherv(sbuf, scount, type, rbuf, rcounts, displs, type, root, world(), r); });
 }
 
 template <class T>
@@ -149,8 +171,7 @@ void reduce_to_root(const T* sbuf, T* rbuf, int count, MPI_Datatype type, MPI_Op
         if (count > 0) std::copy(sbuf, sbuf + count, rbuf);
         return;
     }
-    collective([&](MPI_Request* r) { MPI_Ireduce(sbuf, rbuf, count, type, op, root, world(), r); },
-               [&] { MPI_Reduce(sbuf, rbuf, count, type, op, root, world()); });
+    collective([&](MPI_Request* r) { MPI_Ireduce(sbuf, rbuf, count, type, op, root, world(), r); });
 }
 
 // Number of distinct CPUs that the processes of the node may run on: the
@@ -241,6 +262,9 @@ void VUV7MPIWRPINIT() {
     MPI_Comm_size(world(), &PKSMPIWRP_ZOR::WRPNRPROC);
     MPI_Comm_rank(world(), &PKSMPIWRP_ZOR::WRPMYRANK);
     PKSMPIWRP_ZOR::WRPYIELD = ranks_outnumber_cpus();
+    // The naps of a waiting rank are short; the default slack of the timer
+    // would stretch each one by tens of microseconds.
+    prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
     if (provided != required && PKSMPIWRP_ZOR::WRPMYRANK == 0) {
         std::cout << " Warning, could not guarantee thread safety." << std::endl;
     }
@@ -254,6 +278,9 @@ void VUV7MPIWRPFINALIZE() {
         return;
     }
     flush_output();
+    // Finalisation waits for every rank by spinning; the ranks that come
+    // early wait here instead, napping.
+    VUV7MPIWRPBARRIER();
     VESK_MPI_LIBRARY_MEMORY;
     MPI_Finalize();
 }
@@ -286,7 +313,7 @@ void VUV7MPIWRPERROR(const std::string& ROUTINE, const std::string& MESSAGE) {
 
 void VUV7MPIWRPBARRIER() {
     if (!mpi_running()) return;
-    collective([](MPI_Request* r) { MPI_Ibarrier(world(), r); }, [] { MPI_Barrier(world()); });
+    collective([](MPI_Request* r) { MPI_Ibarrier(world(), r); });
 }
 
 int VUV7MPIWRPCOMM_SIZE(int COMM) {
@@ -320,16 +347,11 @@ void VUV7MPIWRPWAITALL(int N, int* REQ) {
     for (int start = 0; start < N; start += kWaitChunk) {
         const int n = std::min(kWaitChunk, N - start);
         for (int i = 0; i < n; ++i) creq[i] = MPI_Request_f2c(REQ[start + i]);
-        if (PKSMPIWRP_ZOR::WRPYIELD) {
+        wait_until([&] {
             int done = 0;
-            for (int polls = 0;; ++polls) {
-                MPI_Testall(n, creq.data(), &done, MPISTATUS.data());
-                if (done != 0) break;
-                if (polls >= kPollsBeforeYield) sched_yield();
-            }
-        } else {
-            MPI_Waitall(n, creq.data(), MPISTATUS.data());
-        }
+            MPI_Testall(n, creq.data(), &done, MPISTATUS.data());
+            return done != 0;
+        });
         for (int i = 0; i < n; ++i) REQ[start + i] = MPI_Request_c2f(creq[i]);
     }
 }
@@ -377,8 +399,7 @@ void VUV7MPIWRPALLGATHERVD(const double* SBUF, int SCOUNT, double* RBUF, const i
     collective(
         [&](MPI_Request* r) {
             MPI_Iallgatherv(SBUF, SCOUNT, MPI_DOUBLE, RBUF, RCOUNTS, DISPLS, MPI_DOUBLE, world(), r);
-        },
-        [&] { MPI_Allgatherv(SBUF, SCOUNT, MPI_DOUBLE, RBUF, RCOUNTS, DISPLS, MPI_DOUBLE, world()); });
+        });
 }
 
 void VUV7MPIWRPREDUCERSUM(const float* SBUF, float* RBUF, int COUNT, int ROOT) {

@@ -22,10 +22,10 @@ inline int MPICOMM = 0;
 inline int WRPNRPROC = 0;
 inline int WRPMYRANK = 0;
 // True when the ranks of a node outnumber the CPUs they may run on (set at
-// start-up, the same on every rank): every wait of the layer then gives its
-// core away while it waits instead of polling the library until the
-// scheduler takes the core (a rank that polls keeps the core for a whole time
-// slice while the rank it waits for cannot run).
+// start-up, the same on every rank). Every wait of the layer polls briefly and
+// then naps, so no waiting rank spins away a core that another rank or other
+// work on the machine needs; with more ranks than CPUs the poll is cut to
+// almost nothing, as the rank waited for cannot run while another polls.
 inline bool WRPYIELD = false;
 }  // namespace PKSMPIWRP_ZOR
 
