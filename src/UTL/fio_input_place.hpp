@@ -14,6 +14,11 @@ struct InputPlace {
 };
 InputPlace last_input_place();
 
+// Work that reads no input begins (formulating, solving, budgets): a stop
+// raised from here on is not about the record read last, so until the next
+// record is read there is no place to name.
+void forget_input_place();
+
 namespace detail {
 // Kept by the unit layer: a record of unit was read.
 void note_input_read(int unit);

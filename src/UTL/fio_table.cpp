@@ -260,6 +260,12 @@ void detail::note_input_read(int unit) { UnitTable::get().last_input_unit = unit
 
 InputPlace last_input_place() { return UnitTable::get().input_place(); }
 
+void forget_input_place() {
+    UnitTable& t = UnitTable::get();
+    t.last_input_unit = 0;
+    t.closed_input = InputPlace{};
+}
+
 bool is_open(int unit) { return UnitTable::get().find(unit) != nullptr; }
 
 Unit* find_unit(int unit) { return UnitTable::get().find(unit); }

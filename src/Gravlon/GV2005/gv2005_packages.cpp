@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "fio_input_place.hpp"
 #include "gwf2ani3.hpp"
 #include "gwf2bas7.hpp"
 #include "gwf2bcf7.hpp"
@@ -449,6 +450,11 @@ void refuse_unpartitioned(const vesk::Array<int, 1>& IPKUNIT) {
 }
 
 void run_phase(Phase phase, const PhaseCall& call) {
+    // Only the allocate-and-read and period-read phases are about input: a
+    // stop in any other phase (a solver that fails, a step that does not
+    // converge, a cell that goes dry) must not send the user to the file
+    // read last. A read made within the phase names its file again.
+    if (phase != Phase::AllocateRead && phase != Phase::PeriodRead) fio::forget_input_place();
     for (const PackageRow* r : phase_order(phase)) {
         // A package may switch itself off during an earlier phase.
         if (r->slot != 0 && !r->always && call.G.IPKUNIT(r->slot) <= 0) continue;
