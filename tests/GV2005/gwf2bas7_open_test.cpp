@@ -13,6 +13,12 @@ using namespace bastest;
 
 namespace {
 
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+    return n;
+}
+
 class NameFile : public BasModel {
 protected:
     vesk_test::StopOutcome open_names(const std::string& text) {
@@ -111,7 +117,8 @@ TEST_F(NameFile, StatusWordsOfDataFiles) {
               std::string::npos)
         << s.out;
     EXPECT_NE(s.out.find("       SPECIFIED FILE STATUS: OLD"), std::string::npos);
-    EXPECT_NE(s.out.find("  -- STOP EXECUTION (SGWF2BAS7OPEN)"), std::string::npos);
+    EXPECT_EQ(count_of(s.out, "  -- STOP EXECUTION (SGWF2BAS7OPEN)"), 1u) << s.out;
+    EXPECT_TRUE(has_line(lines_of("n.lst"), "  -- STOP EXECUTION (SGWF2BAS7OPEN)"));
     EXPECT_EQ(fio::unit(31).form(), fio::Form::Unformatted);
     EXPECT_EQ(fio::unit(31).status(), fio::Status::Replace);
     EXPECT_EQ(fio::unit(32).status(), fio::Status::Unknown);
@@ -163,8 +170,11 @@ TEST_F(NameFile, EntriesThatStopTheRun) {
         EXPECT_TRUE(s.stopped);
         EXPECT_NE(s.status, 0);
         if (!c.listing.empty()) {
+            // The reason is in the listing, and on the console once; the
+            // stop names the name file's record that was refused.
             EXPECT_TRUE(has_line(lines_of("n.lst"), c.listing));
-            EXPECT_NE(s.out.find("Error in name file " + path("n.nam")), std::string::npos) << s.out;
+            EXPECT_EQ(count_of(s.out, c.listing + "\n"), 1u) << s.out;
+            EXPECT_EQ(s.message, " STOPPED AFTER READING RECORD 3 OF FILE " + path("n.nam"));
         }
         fio::close_all();
     }

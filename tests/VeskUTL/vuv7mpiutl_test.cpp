@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "fio_input_place.hpp"
 #include "fio_units.hpp"
 #include "vesk_stop.hpp"
 #include "vesk_test_support.hpp"
+#include "vesk_utl_msg.hpp"
 
 namespace {
 
@@ -339,6 +341,37 @@ TEST_F(ParseFiles, BlankStopNamesWhereReadingHadComeTo) {
             EXPECT_EQ(s.message, c.message);
         }
     }
+}
+
+// Once work that reads nothing has begun (a solve), a stop is not about the
+// record read last; a record read after that names its file again. A report
+// that the console has already shown is not shown again by the stop.
+TEST_F(ParseFiles, BlankStopNamesNoFileOnceReadingIsOverAndShowsNoStaleReport) {
+    open_input(kIn, "pkg.txt", "first\nsecond\n");
+    next_line(kIn);
+    vuv7mpiutl::listing_line(kLst, "");
+    vuv7mpiutl::listing_line(kLst, " STOPPING SIMULATION");
+    fio::forget_input_place();
+    StopOutcome s = run_captured([] { USTOP(" "); });
+    EXPECT_EQ(s.status, 99);
+    EXPECT_EQ(s.out, " STOPPING SIMULATION\n");
+    EXPECT_EQ(s.message, "") << "no input file to name after the solve began";
+
+    next_line(kIn);
+    vuv7mpiutl::listing_line(kLst, "");
+    vuv7mpiutl::listing_line(kLst, " VALUE OUT OF RANGE");
+    s = run_captured([] { USTOP(" "); });
+    EXPECT_EQ(s.message, " STOPPED AFTER READING RECORD 2 OF FILE " + path("pkg.txt"));
+
+    // The report went to the listing, then the console said the reason
+    // itself: the stop must not repeat the listing's lines.
+    vuv7mpiutl::listing_line(kLst, "");
+    vuv7mpiutl::listing_line(kLst, " OLD REPORT");
+    s = run_captured([] {
+        VESK_UTL::VESK_UTL_PRINTTEXT("Error: no rivers set.", 1);
+        USTOP(" ");
+    });
+    EXPECT_EQ(s.out, "Error: no rivers set.\n");
 }
 
 // ---------------------------------------------------------------- U1DRELDUM

@@ -78,8 +78,10 @@ void write_title(int iout, const std::string& version, const std::string& suffix
     listing_out::line(iout, "");
 }
 
-// Stop after a name-file error whose message is already written.
-[[noreturn]] void name_stop(int innam) { USTOP("Error in name file " + fio::unit_name(innam)); }
+// Stop after a name-file error whose message is already written: the stop
+// shows it on the console (from the listing, when it went there) and names
+// the record of the name file reached.
+[[noreturn]] void name_stop() { USTOP(" "); }
 
 fio::OpenSpec open_spec(const std::string& form, const std::string& status, const std::string& action) {
     fio::OpenSpec spec;
@@ -267,7 +269,7 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
             const int where = NFILE == 0 ? 0 : IOUT;
             listing_out::line(where, "");
             listing_out::line(where, listing_out::edit("(1X,'CANNOT OPEN ',A,' ON UNIT',I4,' BECAUSE UNIT IS ALREADY BEING USED')", {FNAME, IU}));
-            name_stop(INUNIT);
+            name_stop();
         }
         MAXUNIT = std::max(MAXUNIT, IU);
 
@@ -279,7 +281,7 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
         if (NFILE == 0) {
             if (FILTYP != "LIST") {
                 listing_out::line(0, " FIRST ENTRY IN NAME FILE MUST BE \"LIST\".");
-                name_stop(INUNIT);
+                name_stop();
             }
             if (split) {
                 std::string fn = vuv7mpiutl::field(FNAME, kBasOpenLine);
@@ -335,8 +337,9 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
                 }
             }
             if (!found) {
+                listing_out::line(IOUT, "");
                 listing_out::line(IOUT, " ILLEGAL FILE TYPE IN NAME FILE: " + FILTYP);
-                name_stop(INUNIT);
+                name_stop();
             }
         }
 
@@ -391,7 +394,7 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
                 "       SPECIFIED FILE ACTION: " + FILACT,
                 "  -- STOP EXECUTION (SGWF2BAS7OPEN)",
             };
-            for (const std::string& m : msg) listing_out::line(0, m);
+            // The stop shows the listing's report on the console as well.
             for (const std::string& m : msg) listing_out::line(IOUT, m);
             USTOP(" ");
         }
@@ -408,11 +411,12 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
 
     if (NFILE == 0) {
         listing_out::line(0, " NAME FILE IS EMPTY.");
-        name_stop(INUNIT);
+        name_stop();
     }
     if (INBAS == 0) {
+        listing_out::line(IOUT, "");
         listing_out::line(IOUT, " BAS PACKAGE FILE HAS NOT BEEN OPENED.");
-        name_stop(INUNIT);
+        name_stop();
     }
     fio::close(INUNIT);
 }

@@ -45,10 +45,11 @@ void new_table() {
 
 using text_fields::iw;
 
-// A line to the console and, when it is open, to the listing unit.
+// A line of an error report for the console and the listing: to the listing
+// unit when it is open (the stop that follows shows the report on the
+// console too, once), else to the console.
 void console_and_listing(int IOUT, const std::string& line) {
-    fio::write_line(6, line);
-    if (IOUT > 0 && fio::is_open(IOUT)) fio::write_line(IOUT, line);
+    vuv7mpiutl::listing_line(IOUT > 0 && fio::is_open(IOUT) ? IOUT : 0, line);
 }
 
 // Next integer word of LINE, conversion errors silent (a non-number is 0).

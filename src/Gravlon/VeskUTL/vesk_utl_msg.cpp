@@ -6,6 +6,7 @@
 #include "vesk_console.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpi.hpp"
+#include "vuv7mpiutl.hpp"
 
 namespace VESK_UTL {
 
@@ -20,6 +21,7 @@ std::string_view msg_trim_blanks(std::string_view s) {
 // processes are merged by the launcher, and the lines of a process that is
 // then aborted would otherwise be lost.
 void console_write(std::string_view lines) {
+    vuv7mpiutl::forget_listing_block();
     std::cout.write(lines.data(), static_cast<std::streamsize>(lines.size()));
     std::cout.flush();
 }

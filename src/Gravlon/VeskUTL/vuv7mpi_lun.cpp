@@ -84,10 +84,9 @@ void VUV7MPIAPPENDDATA(int IU, int IOUT) {
             "       SPECIFIED FILE ACTION: " + e.ACTION,
             "  -- STOP EXECUTION (vuv7mpiappenddata)",
         };
-        for (const std::string& l : block) vuv7mpi_stop::console(l);
-        if (IOUT > 0) {
-            for (const std::string& l : block) vuv7mpiutl::listing_line(IOUT, l);
-        }
+        // To the listing when there is one: the stop shows the report on
+        // the console from there, so it is printed once.
+        for (const std::string& l : block) vuv7mpiutl::listing_line(IOUT > 0 ? IOUT : 0, l);
         vuv7mpi_stop::error(" ");
     }
 }

@@ -92,6 +92,8 @@ std::string show_last_block() {
 
 }  // namespace
 
+void forget_listing_block() { last_block().clear(); }
+
 void listing_line(int iout, std::string_view text) {
     if (iout > 0) {
         remember(text);

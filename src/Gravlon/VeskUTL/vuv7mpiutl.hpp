@@ -24,6 +24,9 @@ inline constexpr std::size_t kShortLine = 200;
 std::string field(std::string_view text, std::size_t len);
 // Writes a line to the listing unit, or to the console when iout <= 0.
 void listing_line(int iout, std::string_view text);
+// The console has said something since the listing's last lines: a stop
+// with a blank message must not show those lines again as its reason.
+void forget_listing_block();
 }  // namespace vuv7mpiutl
 
 // Finds the next word of LINE from column ICOL (1-based) and returns its first
