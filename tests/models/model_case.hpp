@@ -32,6 +32,14 @@ inline bool has_line(const std::string& text, const std::string& line) {
     return false;
 }
 
+// How many lines of TEXT are LINE, exactly.
+inline std::size_t count_lines(const std::string& text, const std::string& line) {
+    std::istringstream in(text);
+    std::size_t n = 0;
+    for (std::string l; std::getline(in, l);) n += l == line ? 1 : 0;
+    return n;
+}
+
 // The input files of the cases live beside this header.
 inline fs::path cases_dir() { return fs::path(VESK_TEST_DATA_DIR).parent_path(); }
 
