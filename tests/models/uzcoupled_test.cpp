@@ -235,7 +235,9 @@ TEST(CoupledUnsaturatedZone, FailureInsideTheUnsaturatedZoneEndsTheRun) {
     fs::remove(dir / "vdx" / "para_sim.inp");
     const RunResult r = run_in(dir, "-components model.cmp");
     EXPECT_NE(r.status, 0) << r.console;
+    EXPECT_EQ(r.status, 9) << "the unsaturated zone kills its own process";
     EXPECT_NE(r.console.find("killing process for labelled error condition"), std::string::npos) << r.console;
+    EXPECT_EQ(count_of(r.console, "para_sim.inp"), 1u) << r.console;
     EXPECT_EQ(r.console.find("Normal termination"), std::string::npos);
 }
 
