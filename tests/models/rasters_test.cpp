@@ -134,4 +134,47 @@ TEST(RasterInput, ModelFromRastersMatchesTheSameModelGivenInside) {
     EXPECT_NE(lst.find("INFO. Sign of cbc-flux FLOW RIGHT FACE is swapped!"), std::string::npos);
 }
 
+// A raster unit writes only the layers output control names for it. "SAVE
+// HEAD" and "SAVE BUDGET u" without layer numbers name none: no raster is
+// written, and the listing says so once per unit, however many steps ask.
+TEST(RasterOutput, AUnitWithoutLayersWritesNoRastersAndTheListingSaysSoOnce) {
+    struct Case {
+        std::string what, head_line, budget_line;
+        bool written;
+    };
+    const std::vector<Case> cases = {
+        {"no layer numbers", "SAVE HEAD", "SAVE BUDGET 31", false},
+        {"layer 1 named", "SAVE HEAD 1", "SAVE BUDGET 31 1", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = scratch("rasterout");
+        for (const auto& e : fs::directory_iterator(cases_dir() / "rasters")) {
+            fs::copy(e.path(), dir / e.path().filename());
+        }
+        // The internal model over two steady steps, both saving.
+        std::string dis = vesk_test::read_file(dir / "internal.dis");
+        dis.replace(dis.rfind("1.0 1 1.0 SS"), 12, "1.0 2 1.0 SS");
+        vesk_test::write_file(dir / "two.dis", dis);
+        std::string oc = "HEAD SAVE UNIT 30\n";
+        for (int step = 1; step <= 2; ++step) {
+            oc += "PERIOD 1 STEP " + std::to_string(step) + "\n  " + c.head_line + "\n  " + c.budget_line + "\n";
+        }
+        vesk_test::write_file(dir / "two.oc", oc);
+        vesk_test::write_file(dir / "two.nam",
+                              "LIST 7 two.lst\nBAS6 8 internal.bas\nDIS 9 two.dis\nMET 14 model.met\n"
+                              "LPF 10 internal.lpf\nRIV 15 internal.riv\nPCG 12 model.pcg\nOC 13 two.oc\n"
+                              "DATA(BINARYVGF) 30 head\nDATA(BINARYVGF) 31 'sto chd frf fff'\n");
+        const RunResult r = run_in(dir, "two.nam");
+        ASSERT_EQ(r.status, 0) << r.console;
+        const std::string lst = r.text("two.lst");
+        const std::string head_warning = " WARNING. UNIT 30 (DATA(BINARYVGF) head) WRITES NO RASTERS";
+        const std::string budget_warning = " WARNING. UNIT 31 (DATA(BINARYVGF) sto chd frf fff) WRITES NO RASTERS";
+        EXPECT_EQ(count_of(lst, head_warning), c.written ? 0u : 1u) << lst;
+        EXPECT_EQ(count_of(lst, budget_warning), c.written ? 0u : 1u) << lst;
+        EXPECT_EQ(fs::exists(dir / "results" / "head" / "head_steady-state_l1.vgf"), c.written);
+        EXPECT_EQ(fs::exists(dir / "results" / "frf" / "frf_steady-state_l1.vgf"), c.written);
+    }
+}
+
 }  // namespace

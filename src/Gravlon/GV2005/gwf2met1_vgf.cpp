@@ -65,6 +65,29 @@ bool layer_wanted(int iu, int k) {
     return e == 0 || layer_selected(e, k);
 }
 
+// A raster unit whose entry has no layer selected writes nothing at all: a
+// "SAVE HEAD" or "SAVE BUDGET u" line without layer numbers selects none.
+// That is the rule, but a user who asked for rasters must learn why there
+// are none: the listing says so once per unit and simulation.
+void warn_if_no_layer(int iu, int type, int iout, const std::string& example) {
+    int e = 0;
+    SPLITGETIUIDX(iu, e);
+    FSPLITMODULE::FSPLITMODULE_DATA* t = FSPLITMODULE::g;
+    if (e == 0 || t == nullptr || !t->SPLNOLAYWARNED.allocated() || e > t->SPLNOLAYWARNED.ubound(1)) return;
+    if (t->SPLNOLAYWARNED(e) != 0) return;
+    const int nlay = t->SPLLAYSEL.allocated() ? t->SPLLAYSEL.ubound(2) : 0;
+    for (int k = 1; k <= nlay; ++k) {
+        if (layer_selected(e, k)) return;
+    }
+    t->SPLNOLAYWARNED(e) = 1;
+    const std::string kind = type == FSPLITMODULE::SPLMODE_NC ? "DATA(BINARYNC)" : "DATA(BINARYVGF)";
+    const std::string unit = std::to_string(iu);
+    listing_out::line(iout, "");
+    listing_out::line(iout, " WARNING. UNIT " + unit + " (" + kind + " " + text_fields::trim(t->SPLFNAME(e)) +
+                                ") WRITES NO RASTERS: OUTPUT CONTROL NAMES NO LAYER FOR IT");
+    listing_out::line(iout, "          (NAME THE LAYERS TO SAVE, AS IN " + example + ")");
+}
+
 // Labels whose name field lists one name per term of their group.
 constexpr std::array<std::string_view, 5> kFlowTerms{"         STORAGE", "   CONSTANT HEAD", "FLOW RIGHT FACE ",
                                                      "FLOW FRONT FACE ", "FLOW LOWER FACE "};
@@ -179,6 +202,8 @@ void MET1UBUDSV(const std::string& TEXT, int IU, std::span<const double> BUFF, i
     HANDLED = true;
     if (type == FSPLITMODULE::SPLMODE_NC) return;  // no NC writer: nothing is written
 
+    warn_if_no_layer(IU, type, IOUT, "SAVE BUDGET " + std::to_string(IU) + " 1 2");
+
     const std::string label = vuv7mpiutl::field(TEXT, 16);
     const auto plane = static_cast<std::size_t>(NCOL) * static_cast<std::size_t>(NROW);
     // The caller keeps its buffer: the sign swap and the no-flow cells are
@@ -218,6 +243,7 @@ void MET1ULASAV(const std::string& TEXT, int IU, std::span<const double> BUF, in
     const int iout = grid != nullptr ? grid->IOUT : 0;
     if (grid == nullptr || !gwf2met1::met_active(*grid)) met_missing(type, iout);
     HANDLED = true;
+    warn_if_no_layer(IU, type, iout, "SAVE HEAD 1 2");
     if (!layer_wanted(IU, ILAY)) return;
     const double hnoflo = static_cast<double>(GWFBASMODULE::g->HNOFLO);
     const auto n = static_cast<std::size_t>(NCOL) * static_cast<std::size_t>(NROW);

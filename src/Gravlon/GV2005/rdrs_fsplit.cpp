@@ -41,6 +41,7 @@ void new_table() {
     t->SPLMODE.allocate(MXSPLIT);
     t->SPLNLAY.allocate(MXSPLIT);
     t->SPLLAYSEL.allocate(MXSPLIT, 1);
+    t->SPLNOLAYWARNED.allocate(MXSPLIT);
 }
 
 using text_fields::iw;
@@ -106,6 +107,7 @@ void FSPLITINIT(int IU, std::string& FNAME, std::string_view FORM, std::string_v
     g->SPLLIMIT(n) = SPLITSIZE;
     g->SPLCOUNT(n) = 1;
     g->SPLNLAY(n) = 0;
+    g->SPLNOLAYWARNED(n) = 0;
 
     const std::string_view mode = cfn::text(MODE);
     if (mode == "size") {

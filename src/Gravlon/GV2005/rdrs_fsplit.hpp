@@ -45,6 +45,9 @@ struct FSPLITMODULE_DATA {
     // (entry, layer): 1 when output control selected the layer for the entry.
     // (MXSPLIT, 1) until the first selection, then (NSPLIT, NLAY).
     vesk::Array<int, 2> SPLLAYSEL;
+    // (MXSPLIT) 1 once the listing has said that the raster entry writes
+    // nothing because output control selected none of its layers.
+    vesk::Array<int, 1> SPLNOLAYWARNED;
 };
 
 // The current table; null while the grid has none.
