@@ -89,6 +89,30 @@ TEST(RunFile, BadRunFileStopsWithStatusOne) {
     EXPECT_NE(missing.console.find("does not exists!"), std::string::npos) << missing.console;
 }
 
+// A well takes its rate from a point file or a constant; a raster has no
+// upscaling for well rates. The translator refuses it at its line, before
+// any flow-model file is written, instead of the flow model stopping later.
+TEST(RunFile, AWellEntryNamingARasterIsRefusedAtItsLine) {
+    const std::string base = vesk_test::read_file(cases_dir() / "runfile" / "model.run");
+    for (const std::string name : {".\\wells.vgf", "WELLS.VGF"}) {
+        SCOPED_TRACE(name);
+        const fs::path dir = scratch("runfile_wellraster");
+        std::string text = base;
+        text.replace(text.find("1 0 (rch) recharge in mm/d\n"), 27, "1 0 (rch) recharge in mm/d\n1 0 (wel) wells\n");
+        text += "1 (wel)\n1,1.0,0.0," + name + "\n";
+        vesk_test::write_file(dir / "model.run", text);
+        vesk_test::write_file(dir / "wells.vgf", "");
+        vesk_test::write_file(dir / "WELLS.VGF", "");
+        const RunResult r = run_in(dir, "model.run");
+        EXPECT_EQ(r.status, 1) << r.console;
+        EXPECT_EQ(count_of(r.console, "A well entry cannot take its rates from a raster"), 1u) << r.console;
+        // The entry is the last line, line 25 of the run file.
+        EXPECT_NE(r.console.find("(run file model.run, line 25)"), std::string::npos) << r.console;
+        EXPECT_EQ(r.console.find("Missing upscaling method"), std::string::npos);
+        EXPECT_FALSE(fs::exists(dir / "out" / "gv2005_tmp" / "model.nam")) << "nothing is handed to the flow model";
+    }
+}
+
 // ---- a valley given both ways ----------------------------------------------
 //
 // Two confined layers of 40 x 30 cells of 250 m between a high and a low

@@ -278,7 +278,16 @@ void store_package(int J, int topic, int iline, int taken, int base, const Entry
             p.NSYS = taken;
             sys.ILAY = e.ILAY;
             sys.ISYS = isys;
-            if (J == WEL) store(sys.ARR[0], e, 1, -1, -1);
+            if (J == WEL) {
+                // Well rates are not upscaled: the flow model can take them
+                // from a point file or a constant, and a raster would stop it
+                // only after the whole run file was translated.
+                if (e.IOS != 0 && VESK_UTL::VESK_UTL_HAS_EXT(trim(e.WORD), "vgf")) {
+                    RFERROR("A well entry cannot take its rates from a raster: " + trim(e.WORD) +
+                            " (give a point file (vpf) or a constant)");
+                }
+                store(sys.ARR[0], e, 1, -1, -1);
+            }
             if (J == GHB) store(sys.ARR[static_cast<std::size_t>(topic - 1)], e, 1, topic == 1 ? 5 : 2, 0);
             if (J == CHD) {
                 store(sys.ARR[0], e, 1, 2, 1);
