@@ -19,7 +19,7 @@ inline std::optional<int> int_toward_zero(double v) {
 }
 
 // V truncated toward zero and held at the ends of the int range; NaN gives 0.
-// Only for routines that must report nothing and take no input directly.
+// Only where a routine by its design reports nothing.
 inline int int_saturated(double v) {
     if (v != v) return 0;
     if (v <= -2147483649.0) return -2147483647 - 1;
