@@ -50,8 +50,12 @@ for target in "${targets[@]}"; do
       </dev/null >"$work/$target.log" 2>&1) || true
   # Each process's log counts its own runs in lines "#<runs> <event>"; a
   # worker stopped at the time limit prints no final statistics, so take
-  # the last count of every log and add them up.
-  runs=$(for log in "$work"/$target.log "$work"/fuzz-*.log; do
+  # the last count of every log and add them up. With several processes the
+  # main log repeats the output of each job that ended, so only the
+  # workers' own logs count then.
+  logs=("$work/$target.log")
+  [ "$jobs" -gt 1 ] && logs=("$work"/fuzz-*.log)
+  runs=$(for log in "${logs[@]}"; do
            [ -f "$log" ] || continue; grep -ho '^#[0-9]*' "$log" | tr -d '#' | sort -n | tail -1
          done | awk '{n+=$1} END {print n+0}')
   echo "$target: $runs runs"
