@@ -2,25 +2,47 @@
 # Builds the libFuzzer targets of the readers with clang (in build-fuzz/, or
 # $1) and runs each briefly on its stored corpus (fuzz/corpus/<target>/):
 # about a minute in all. FUZZ_SECONDS sets the time per target, FUZZ_JOBS
-# the processes per target. New inputs go to a scratch copy of the corpus,
+# the processes per target, FUZZ_RUNS (when set) the executions per target,
+# shared out over its processes, which then end when they have run them;
+# FUZZ_TARGETS (names, blank-separated) runs only those targets. New inputs go to a scratch copy of the corpus,
 # so the stored one stays small. A finding fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-command -v clang++ >/dev/null || { sudo -n true 2>/dev/null && sudo apt-get install -y clang || apt-get install -y clang; }
+SUDO=""; [[ $(id -u) -ne 0 ]] && SUDO="sudo"
+apt_install() { DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "$@" >/dev/null || { $SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "$@" >/dev/null; }; }
+command -v clang++ >/dev/null || apt_install clang
+# libFuzzer's runtime comes in a package of its own on Debian; a link of an
+# empty target tells whether it is there.
+probe=$(mktemp -d)
+echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$probe/t.cpp"
+if ! clang++ -fsanitize=fuzzer "$probe/t.cpp" -o "$probe/t" 2>/dev/null; then
+  major=$(clang++ -dumpversion | cut -d. -f1)
+  apt_install "libclang-rt-$major-dev"
+fi
+rm -rf "$probe"
 dir=${1:-build-fuzz}
 seconds=${FUZZ_SECONDS:-7}
 jobs=${FUZZ_JOBS:-1}
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESK_BUILD_FUZZ=ON \
   -DVESK_BUILD_TESTS=OFF -DVESK_BUILD_BENCH=OFF >/dev/null
-cmake --build "$dir" -j "${FUZZ_BUILD_JOBS:-3}"
+# Only the targets and the libraries they link: the rest of the program is
+# not fuzzed and need not be compiled with the fuzzer's instrumentation.
+targets=()
+if [ -n "${FUZZ_TARGETS:-}" ]; then
+  read -r -a targets <<<"$FUZZ_TARGETS"
+else
+  for corpus in fuzz/corpus/*/; do targets+=("$(basename "$corpus")"); done
+fi
+cmake --build "$dir" -j "${FUZZ_BUILD_JOBS:-3}" --target "${targets[@]}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 root=$PWD
 parallel=()
 [ "$jobs" -gt 1 ] && parallel=(-jobs="$jobs" -workers="$jobs")
+[ -n "${FUZZ_RUNS:-}" ] && parallel+=(-runs=$(((FUZZ_RUNS + jobs - 1) / jobs)))
 status=0
-for corpus in fuzz/corpus/*/; do
-  target=$(basename "$corpus")
+for target in "${targets[@]}"; do
+  corpus=fuzz/corpus/$target/
   mkdir -p "$work/$target"
   cp "$corpus"* "$work/$target/"
   (cd "$work" && "$root/$dir/fuzz/$target" -max_total_time="$seconds" "${parallel[@]}" -rss_limit_mb=2048 \
@@ -28,9 +50,13 @@ for corpus in fuzz/corpus/*/; do
       </dev/null >"$work/$target.log" 2>&1) || true
   # Each process's log counts its own runs in lines "#<runs> <event>"; a
   # worker stopped at the time limit prints no final statistics, so take
-  # the last count of every log and add them up.
-  runs=$(for log in "$work"/$target.log "$work"/fuzz-*.log; do
-           [ -f "$log" ] && grep -ho '^#[0-9]*' "$log" | tr -d '#' | sort -n | tail -1
+  # the last count of every log and add them up. With several processes the
+  # main log repeats the output of each job that ended, so only the
+  # workers' own logs count then.
+  logs=("$work/$target.log")
+  [ "$jobs" -gt 1 ] && logs=("$work"/fuzz-*.log)
+  runs=$(for log in "${logs[@]}"; do
+           [ -f "$log" ] || continue; grep -ho '^#[0-9]*' "$log" | tr -d '#' | sort -n | tail -1
          done | awk '{n+=$1} END {print n+0}')
   echo "$target: $runs runs"
   if ls "$work/$target"-crash-* "$work/$target"-leak-* "$work/$target"-oom-* "$work/$target"-timeout-* \

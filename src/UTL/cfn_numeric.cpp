@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cfn_string.hpp"
+#include "vesk_int.hpp"
 
 namespace {
 
@@ -45,12 +46,7 @@ int classify(std::string_view word) {
     return CFN_TYPE_TEXT;
 }
 
-int to_int(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(v);  // truncates toward zero
-}
+int to_int(double v) { return vesk::int_saturated(v); }
 
 // A word the recogniser accepted as a number, read as a double: the exponent
 // letter may be D or E in either case; a mantissa without digits reads as 0

@@ -10,6 +10,7 @@
 
 #include "rdrs_gen.hpp"
 #include "rdrs_lcd.hpp"
+#include "vesk_test_support.hpp"
 
 namespace {
 
@@ -122,6 +123,19 @@ TEST_F(GenFile, LevelsAtTheMiddleOfEachPiece) {
     // The last piece (80 to 90 at y = 30) lies nearest the south-west
     // corner (80,0) of its cell.
     EXPECT_EQ(c(3, 4), 4);
+}
+
+TEST_F(GenFile, ALevelBeyondTheIntegersIsAReadFailureNamingTheFile) {
+    // Levels are kept in whole centimetres: 3e7 m is beyond the integers.
+    for (const char* z : {"1.0E30", "-3.0E7"}) {
+        int result = 0;
+        const auto s = vesk_test::run_captured([&] {
+            result = read(std::string("7\n50.0,30.0,10.0\n90.0,30.0,") + z + "\nend\nend\n", 0);
+        });
+        EXPECT_EQ(result, -14) << z;
+        EXPECT_NE(s.out.find(" of line 7 in " + path_.string() + " is beyond the integers in cm"), std::string::npos)
+            << s.out;
+    }
 }
 
 TEST_F(GenFile, ABlankLineInsideAShapeIsAReadFailure) {

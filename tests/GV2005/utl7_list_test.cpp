@@ -2,6 +2,7 @@
 // records, free and fixed forms, auxiliary values, the echo, bad cells and
 // the room of the list) and the subsystem index over a list.
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,9 @@
 #include "grid_fixture.hpp"
 #include "utl7_list.hpp"
 #include "utl7_test_support.hpp"
+#include "vesk_int.hpp"
 #include "vesk_stop.hpp"
+#include "vesk_test_support.hpp"
 
 namespace {
 
@@ -382,6 +385,23 @@ TEST(SubsystemIndex, EveryEntryBelongsToExactlyOneSubsystemOfItsOwnNumber) {
             for (int l = idx(s, 1); l <= idx(s, 2); ++l) EXPECT_EQ(static_cast<int>(list(8, l)), ids(s));
         }
         EXPECT_EQ(covered, n);
+    }
+}
+
+TEST(SubsystemIndex, ANumberNoIntegerHoldsStops) {
+    // Read as reals, such numbers once became the most negative integer.
+    for (const float v : {3e38f, -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        vesk::Array<float, 2> list(6, 3);
+        list(6, 1) = 1.0f;
+        list(6, 2) = v;
+        list(6, 3) = 1.0f;
+        int nsub = 0;
+        const auto s = vesk_test::run_captured([&] { USUBSCNT(list, 6, 3, 6, nsub); });
+        EXPECT_TRUE(s.stopped) << v;
+        EXPECT_EQ(s.status, 99) << v;
+        EXPECT_NE(s.out.find(" SUBSYSTEM NUMBER " + vesk::real_text(v) + " OF LIST ENTRY 2 IS NO INTEGER"),
+                  std::string::npos)
+            << s.out;
     }
 }
 

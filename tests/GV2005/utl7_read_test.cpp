@@ -283,6 +283,24 @@ TEST(ArithOperators, UnreadableNumberStopsWithAnErrorStatus) {
     }
 }
 
+TEST(ArithOperators, IntegerFormRefusesNumbersNoIntegerHolds) {
+    // Truncating these would hand the array a value the word never had.
+    for (std::string word : {"FCT=1E10", "IMP=-3E9", "DIV=2147483648", "IMP=1_POW=1E30"}) {
+        std::array<bool, 5> f{};
+        std::array<int, 5> v{};
+        const auto s = vesk_test::run_captured([&] { GETARITHOPER(word, f, v, "zones.vgf"); });
+        EXPECT_TRUE(s.stopped) << word;
+        EXPECT_EQ(s.status, 1) << word;
+        EXPECT_EQ(s.out, " cannot convert fct/imp/pow/div " + word + " of file zones.vgf to integers\n") << word;
+    }
+    // The largest and smallest integers still pass.
+    std::array<bool, 5> f{};
+    std::array<int, 5> v{};
+    GETARITHOPER("FCT=2147483520_IMP=-2147483648", f, v);
+    EXPECT_EQ(v[0], 2147483520);
+    EXPECT_EQ(v[2], -2147483647 - 1);
+}
+
 // ---------------------------------------------------------------- bad input
 
 TEST_F(ArrayRead, OperatorWordInPlaceOfTheConstantOfAnOrdinaryFileIsAConversionError) {

@@ -5,6 +5,7 @@
 // the river reaches derived from rasters. Both give the same heads; the
 // raster run writes its heads as a raster, which holds the same values.
 #include <cstring>
+#include <limits>
 
 #include "model_case.hpp"
 
@@ -132,6 +133,58 @@ TEST(RasterInput, ModelFromRastersMatchesTheSameModelGivenInside) {
         }
     }
     EXPECT_NE(lst.find("INFO. Sign of cbc-flux FLOW RIGHT FACE is swapped!"), std::string::npos);
+}
+
+// The rasters of the model above laid out in a scratch folder, ready to
+// run raster.nam.
+fs::path raster_case(const std::string& tag) {
+    const fs::path dir = scratch(tag);
+    for (const auto& e : fs::directory_iterator(cases_dir() / "rasters")) fs::copy(e.path(), dir / e.path().filename());
+    write_vgf(dir / "top.vgf", 1, 2, 60.0, 30.0, 1000.0, 2000.0, {12.0f, 11.0f}, -9999.0f);
+    model_vgf(dir / "bot.vgf", [](int, int) { return 7.0f; });
+    model_vgf(dir / "ibound.vgf", [](int j, int) { return j == 1 ? -1.0f : 1.0f; });
+    model_vgf(dir / "strt.vgf", [](int j, int) { return j == 1 ? 5.0f : 2.5f; });
+    write_vgf(dir / "hk.vgf", 14, 14, 5.0, 5.0, 995.0, 1995.0, std::vector<float>(196, 2.0f), -9999.0f);
+    model_vgf(dir / "rivcond.vgf", [](int j, int i) { return j == 5 && i >= 2 && i <= 4 ? 5.0f : -1.0f; }, -1.0f);
+    model_vgf(dir / "rivbot.vgf", [](int, int) { return 3.0f; });
+    model_vgf(dir / "rivstage.vgf", [](int, int) { return 8.0f; });
+    return dir;
+}
+
+// An IBOUND cell no integer holds once became the most negative integer, a
+// constant-head cell, and the run ended normally with other heads. Such a
+// cell, and an operator of the control record that no integer holds, stop
+// the run naming the file (and the cell).
+TEST(RasterInput, IntegerArrayValuesNoIntegerHoldsStopTheRun) {
+    struct Case {
+        float cell;             // IBOUND at column 3, row 2
+        const char* opword;     // in the constant's place of the IBOUND record
+        int status;
+        std::string says;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<Case> cases{
+        {3e38f, "1", 99, " Error: ibound.vgf: the value 3e+38 at column 3, row 2 of the model grid"},
+        {-3e38f, "1", 99, " Error: ibound.vgf: the value -3e+38 at column 3, row 2 of the model grid"},
+        {-inf, "1", 99, " Error: ibound.vgf: the value -inf at column 3, row 2 of the model grid"},
+        {std::numeric_limits<float>::quiet_NaN(), "1", 99, " Error: ibound.vgf: the value nan at column 3, row 2"},
+        {1.0f, "FCT=1E10", 1, "cannot convert fct/imp/pow/div FCT=1E10 of file ibound.vgf to integers"},
+        {1.0f, "IMP=-3e9", 1, "cannot convert fct/imp/pow/div IMP=-3E9 of file ibound.vgf to integers"},
+        // A product beyond the integers names the file too.
+        {2.0f, "FCT=2000000000", 99, "makes an integer array value 4000000000 of file ibound.vgf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        const fs::path dir = raster_case("rasters_damaged");
+        model_vgf(dir / "ibound.vgf", [&](int j, int i) { return j == 1 ? -1.0f : (j == 3 && i == 2 ? c.cell : 1.0f); });
+        std::string bas = read_file(dir / "raster.bas");
+        bas.replace(bas.find("ibound.vgf 1 "), 13, std::string("ibound.vgf ") + c.opword + " ");
+        vesk_test::write_file(dir / "raster.bas", bas);
+        const RunResult r = run_in(dir, "raster.nam");
+        EXPECT_EQ(r.status, c.status) << r.console;  // -1 would be a signal
+        EXPECT_NE(r.console.find(c.says), std::string::npos) << r.console;
+        EXPECT_EQ(r.console.find("Normal termination"), std::string::npos) << r.console;
+    }
 }
 
 // A raster unit writes only the layers output control names for it. "SAVE

@@ -89,6 +89,42 @@ TEST(RunFile, BadRunFileStopsWithStatusOne) {
     EXPECT_NE(missing.console.find("does not exists!"), std::string::npos) << missing.console;
 }
 
+// A header line's activity is 0 or 1. Any other value once read the blocks
+// of a package whose period table was never made (a segmentation fault for
+// "-1 0 (rch)"); now the line is refused, named by its number.
+TEST(RunFile, ActivityOtherThanZeroOrOneIsRefusedNamingTheLine) {
+    struct Case {
+        const char* line;  // replaces the header line of its key
+        const char* key;
+        int lineno;
+    };
+    const std::vector<Case> cases{
+        {"-1 0 (rch) recharge in mm/d", "(rch)", 10},
+        {"2 0 (rch) recharge in mm/d", "(rch)", 10},
+        {"-1 0 (kdw) transmissivity", "(kdw)", 9},
+        {"3 1 0 (shd) starting heads", "(shd)", 8},
+    };
+    const std::string text = vesk_test::read_file(cases_dir() / "runfile" / "model.run");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const fs::path dir = scratch("runfile_activity");
+        std::string t = text;
+        const std::size_t at = t.find(c.key);
+        const std::size_t b = t.rfind('\n', at) + 1;
+        t.replace(b, t.find('\n', at) - b, c.line);
+        vesk_test::write_file(dir / "model.run", t);
+        const RunResult r = run_in(dir, "model.run");
+        EXPECT_EQ(r.status, 1) << r.console;  // -1 would be a signal
+        std::string act(c.line);
+        act = act.substr(0, act.find(' '));
+        EXPECT_NE(r.console.find("activity " + act + " is neither 0 (inactive) nor 1 (active)"), std::string::npos)
+            << r.console;
+        EXPECT_NE(r.console.find("(run file model.run, line " + std::to_string(c.lineno) + ")"), std::string::npos)
+            << r.console;
+        EXPECT_EQ(r.console.find("Normal termination"), std::string::npos);
+    }
+}
+
 // A well takes its rate from a point file or a constant; a raster has no
 // upscaling for well rates. The translator refuses it at its line, before
 // any flow-model file is written, instead of the flow model stopping later.

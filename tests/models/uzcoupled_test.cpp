@@ -10,8 +10,10 @@
 // and vegetation that covers half the soil and transpires.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -227,6 +229,46 @@ TEST(CoupledUnsaturatedZone, SerialRunClosesEveryDailyBudget) {
         }
         EXPECT_LT(std::fabs(t.in_minus_out), 1e-4 * std::max(t.total_in, t.total_out) + 3e-3 + rounding)
             << "step " << t.kstp << ", " << t.discrepancy() << " %, 32-bit allowance " << rounding;
+    }
+}
+
+// Damaged unsaturated-zone input once crashed, went on with a wrapped-around
+// count or asked for gigabytes of tables. Each case stops the run with a
+// message naming the file and its record, with an error status and no signal.
+TEST(CoupledUnsaturatedZone, DamagedInputStopsNamingFileAndRecord) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& vdx)> spoil;
+        std::string says;
+    };
+    // The first word of the soil database, its record length, overwritten.
+    const auto first_word = [](std::uint32_t w) {
+        return [w](const fs::path& vdx) {
+            std::fstream f(vdx / "db" / "1" / "unsa_svat.bda", std::ios::in | std::ios::out | std::ios::binary);
+            f.write(reinterpret_cast<const char*>(&w), 4);
+        };
+    };
+    const std::vector<Case> cases{
+        {"a six-digit vegetation type",
+         [](const fs::path& vdx) { std::ofstream(vdx / "fact_svat.inp", std::ios::app) << "999999999 999999999\n"; },
+         " Vegetation index 999999 far beyond the 1 types of luse_svat.inp in fact_svat.inp, record 367"},
+        {"a nine-digit rotation",
+         [](const fs::path& vdx) { std::ofstream(vdx / "lurota_svat.inp") << "999999999 999999999 1\n"; },
+         " Land-use index 999999999 far beyond the 1 land uses of luse_svat.inp in lurota_svat.inp, record 1"},
+        {"Inf as the record length", first_word(0x7F800000u),
+         " Error in file db/1/unsa_svat.bda, record 1: the record length 2139095040"},
+        {"NaN as the record length", first_word(0x7FC00000u),
+         " Error in file db/1/unsa_svat.bda, record 1: the record length 2143289344"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = write_case();
+        c.spoil(dir / "vdx");
+        const RunResult r = run_in(dir, "-components model.cmp");
+        EXPECT_GT(r.status, 0) << r.console;  // -1 would be a signal
+        EXPECT_NE(r.console.find(c.says), std::string::npos) << r.console;
+        EXPECT_EQ(r.console.find('\\'), std::string::npos) << r.console;
+        EXPECT_EQ(r.console.find("Normal termination"), std::string::npos);
     }
 }
 

@@ -246,6 +246,35 @@ TEST_F(LandUse, CropFactorRangeChecks) {
     }
 }
 
+// An index far past the tables the other files define is a damaged record:
+// it is refused before it sizes a table (a six-digit vegetation type would
+// ask for gigabytes of daily values).
+TEST_F(LandUse, IndicesFarBeyondTheOtherTablesNameFileAndRecord) {
+    struct Case {
+        const char* file;
+        std::string text;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"fact_svat.inp", fact(1) + fact(2) + "999999999 999999999\n",
+         " Vegetation index 999999 far beyond the 2 types of luse_svat.inp in fact_svat.inp, record 733"},
+        {"fact_svat.inp", fact_rec(900, 1, "0.", "1.", "0.", "1.", "") + fact(1) + fact(2),
+         " Vegetation index 900 far beyond the 2 types of luse_svat.inp in fact_svat.inp, record 1"},
+        {"lurota_svat.inp", "2 2 1\n999999999 999999999 1\n",
+         " Land-use index 999999999 far beyond the 2 land uses of luse_svat.inp in lurota_svat.inp, record 2"},
+        {"lurota_svat.inp", "1 2 2\n1 999999999 2\n",
+         " Rotation step 999999999 far beyond the steps given in lurota_svat.inp, record 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        basic();
+        open_log();
+        put(c.file, c.text);
+        expect_stop(c.message);
+        std::filesystem::remove("lurota_svat.inp");
+    }
+}
+
 TEST_F(LandUse, CropFactorBoundariesPassAndBlanksHaveMeanings) {
     basic();
     // Exact limits pass; a blank leaf area index is missing; a root-zone

@@ -3,7 +3,9 @@
 // key file, on small databases the tests write themselves.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -139,9 +141,11 @@ TEST_F(SoilDb, FolderSearchStopsAtTheFirstGap) {
     std::filesystem::remove(db_ / "3" / "unsa_svat.bda");
     ASSERT_EQ(run(0), 0);
     EXPECT_EQ(vdx::unsatb().NSPU, 2);
-    EXPECT_EQ(vdx::SPUFOLDER("D:\\db", 1), "D:\\db1\\");  // no separator inserted
-    EXPECT_EQ(vdx::SPUFOLDER("db/  ", 12), "db/12\\");
-    EXPECT_EQ(vdx::SPUFOLDER("", 100), "100\\");
+    // No separator is inserted after the path; every separator is a "/".
+    EXPECT_EQ(vdx::SPUFOLDER("D:\\db", 1), "D:/db1/");
+    EXPECT_EQ(vdx::SPUFOLDER(".\\unsa\\", 3), "./unsa/3/");
+    EXPECT_EQ(vdx::SPUFOLDER("db/  ", 12), "db/12/");
+    EXPECT_EQ(vdx::SPUFOLDER("", 100), "100/");
 }
 
 TEST_F(SoilDb, PostFilesAreReadButTheExistenceTestAsksForTheModelFile) {
@@ -296,7 +300,7 @@ TEST_F(SoilDb, BadUnitBlocksNameFileAndRecord) {
     std::filesystem::resize_file(db_ / "2" / "unsa_svat.bda", 4u * 16u * 40u);
     open_log();
     EXPECT_EQ(run(0), -1);
-    EXPECT_NE(log().find(" Error reading file db/2\\unsa_svat.bda, record 41"), std::string::npos) << log();
+    EXPECT_NE(log().find(" Error reading file db/2/unsa_svat.bda, record 41"), std::string::npos) << log();
 }
 
 TEST_F(SoilDb, MissingDatabaseFailures) {
@@ -309,6 +313,26 @@ TEST_F(SoilDb, MissingDatabaseFailures) {
     open_log();
     EXPECT_EQ(run(0), -1);
     EXPECT_NE(log().find(" File unsa_svat.bda is via given path not available"), std::string::npos);
+}
+
+TEST_F(SoilDb, FirstWordThatIsNoRecordLengthNamesTheFile) {
+    // The bits of Inf and NaN read as a word count, a count past the file,
+    // and counts below 1.
+    const std::vector<std::uint32_t> words{0x7F800000u, 0x7FC00000u, 0xFFC00000u, 1000000u, 0u};
+    for (const std::uint32_t w : words) {
+        std::filesystem::remove_all(db_);
+        soildb::write(db_, soildb::Db{});
+        {
+            std::fstream f(db_ / "1" / "unsa_svat.bda", std::ios::in | std::ios::out | std::ios::binary);
+            f.write(reinterpret_cast<const char*>(&w), 4);
+        }
+        open_log();
+        EXPECT_EQ(run(0), -1) << std::hex << w;
+        EXPECT_NE(log().find(" Error in file db/1/unsa_svat.bda, record 1: the record length " +
+                             std::to_string(static_cast<std::int32_t>(w))),
+                  std::string::npos)
+            << log();
+    }
 }
 
 TEST(Afgen, WalksPairsAndNeverPastTheTable) {

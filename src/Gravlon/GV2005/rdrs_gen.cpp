@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "vesk_utl_isect.hpp"
 #include "vesk_utl_units.hpp"
 #include "text_fields.hpp"
+#include "vesk_int.hpp"
 
 namespace {
 
@@ -32,8 +34,10 @@ struct Table {
     std::vector<int> shape_end{0};
 };
 
-// Adds the cells that the shape's segments cross, in line order.
-void rasterise(const std::vector<Point>& pts, int ILAY, Table& t) {
+// Adds the cells that the shape's segments cross, in line order. False when
+// a level (in cm) of a line with levels holds no integer; BAD is then that
+// level in metres.
+bool rasterise(const std::vector<Point>& pts, int ILAY, Table& t, double& bad) {
     using namespace LCDMODULE;
     const int s = static_cast<int>(t.shape_end.size());
     t.shape_end.push_back(t.shape_end.back());
@@ -66,11 +70,26 @@ void rasterise(const std::vector<Point>& pts, int ILAY, Table& t) {
             const int col = X.PCOL[u];
             const int row = X.PROW[u];
             if (col < 1 || col > LCDNCOL || row < 1 || row > LCDNROW) continue;
-            const int level = ILAY == 0 ? static_cast<int>((a.z + slope * m) * 100.0) : 0;
+            int level = 0;
+            if (ILAY == 0) {
+                const double z = a.z + slope * m;
+                const std::optional<int> cm = vesk::int_toward_zero(z * 100.0);
+                if (!cm) {
+                    bad = z;
+                    return false;
+                }
+                level = *cm;
+            }
             t.cells.push_back({col, row, s, static_cast<int>(X.PCORNER[u]), level});
             ++t.shape_end.back();
         }
     }
+    return true;
+}
+
+void level_error(const std::string& FNAME, int shape, double z) {
+    listing_out::master(" ERROR. Level " + vesk::real_text(z) + " of line " + std::to_string(shape) + " in " +
+                        text_fields::trim(FNAME) + " is beyond the integers in cm");
 }
 
 void store(const Table& t) {
@@ -128,7 +147,6 @@ bool POLYGON_UTL_OPENGEN(const std::string& FNAME, int& ITEXT, int& IU) {
 }
 
 bool RDRS_RDDATA_GEN_BINAIR(const std::string& FNAME, int IU, int IOUT, int ILAY) {
-    (void)FNAME;
     (void)IOUT;
     Table t;
     fio::URecordReader rec;
@@ -150,7 +168,10 @@ bool RDRS_RDDATA_GEN_BINAIR(const std::string& FNAME, int IU, int IOUT, int ILAY
             pts[p].y = v[p * per + 1];
             if (per == 3) pts[p].z = v[p * per + 2];
         }
-        rasterise(pts, ILAY, t);
+        if (double z = 0.0; !rasterise(pts, ILAY, t, z)) {
+            level_error(FNAME, s, z);
+            return false;
+        }
     }
     store(t);
     return true;
@@ -178,7 +199,10 @@ bool RDRS_RDDATA_GEN_ASCII(const std::string& FNAME, int IU, int IOUT, int ILAY)
             }
             pts.push_back(p);
         }
-        rasterise(pts, ILAY, t);
+        if (double z = 0.0; !rasterise(pts, ILAY, t, z)) {
+            level_error(FNAME, id, z);
+            return false;
+        }
     }
     store(t);
     return true;

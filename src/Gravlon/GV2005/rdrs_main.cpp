@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "gv2005_comp.hpp"
+#include "gwf2bas7_util.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2met1.hpp"
 #include "listing_out.hpp"
@@ -24,6 +26,7 @@
 #include "rdrs_gen.hpp"
 #include "rdrs_zor.hpp"
 #include "vesk_clock.hpp"
+#include "vesk_int.hpp"
 #include "vesk_utl_date.hpp"
 #include "vesk_utl_tseries.hpp"
 #include "vesk_utl_vgfcell.hpp"
@@ -170,22 +173,22 @@ bool read_number(const std::string& item, T& v) {
 
 // An integer operator result must fit an integer: a zone or IBOUND array
 // that wraps around would be silently wrong.
-int fit_int(long long r) {
+int fit_int(long long r, const std::string& fname) {
     if (r < std::numeric_limits<int>::min() || r > std::numeric_limits<int>::max()) {
         USTOP("ERROR. An operator (FCT=, IMP=, DIV=, POW=) makes an integer array value " + std::to_string(r) +
-              " that does not fit an integer");
+              " of file " + text_fields::trim(fname) + " that does not fit an integer");
     }
     return static_cast<int>(r);
 }
 
 // x to the integer power p, truncated toward zero for negative powers.
-int int_power(int x, int p) {
-    if (x == 0) return p > 0 ? 0 : fit_int(p == 0 ? 1 : std::numeric_limits<long long>::max());
+int int_power(int x, int p, const std::string& fname) {
+    if (x == 0) return p > 0 ? 0 : fit_int(p == 0 ? 1 : std::numeric_limits<long long>::max(), fname);
     if (x == 1) return 1;
     if (x == -1) return (p % 2 == 0) ? 1 : -1;
     if (p < 0) return 0;
     long long r = 1;
-    for (int k = 0; k < p; ++k) r = fit_int(r * x);
+    for (int k = 0; k < p; ++k) r = fit_int(r * x, fname);
     return static_cast<int>(r);
 }
 
@@ -201,15 +204,16 @@ void apply_operators(std::span<float> a, const std::array<bool, 5>& f, const std
         if (f[4]) x = std::pow(x, v[4]);
     }
 }
-void apply_operators(std::span<int> a, const std::array<bool, 5>& f, const std::array<int, 5>& v) {
+void apply_operators(std::span<int> a, const std::array<bool, 5>& f, const std::array<int, 5>& v,
+                     const std::string& fname) {
     for (int& x : a) {
         if (static_cast<float>(x) == RDRSNODATA) continue;
         long long r = x;
-        if (f[0]) r = fit_int(r * v[0]);
-        if (f[1]) r = fit_int(r + v[1]);
-        if (f[2]) r = fit_int(r + v[2]);
-        if (f[3] && v[3] != 0) r = fit_int(r / v[3]);
-        if (f[4]) r = int_power(static_cast<int>(r), v[4]);
+        if (f[0]) r = fit_int(r * v[0], fname);
+        if (f[1]) r = fit_int(r + v[1], fname);
+        if (f[2]) r = fit_int(r + v[2], fname);
+        if (f[3] && v[3] != 0) r = fit_int(r / v[3], fname);
+        if (f[4]) r = int_power(static_cast<int>(r), v[4], fname);
         x = static_cast<int>(r);
     }
 }
@@ -323,7 +327,18 @@ int vgf_read(const GLOBAL::GLOBAL_DATA& G, const std::string& FNAME, std::span<i
             const auto at = static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(ncol) +
                             static_cast<std::size_t>(j - 1);
             if (TYPE == 'i') {
-                IARR[at] = static_cast<int>(v);
+                const std::optional<int> n = vesk::int_toward_zero(v);
+                if (!n) {
+                    // An infinity or a huge value would otherwise become the
+                    // most negative integer: in IBOUND a constant-head cell.
+                    console(" Error: " + name + ": the value " + vesk::real_text(v) + " at column " +
+                            std::to_string(gwf2bas7_util::global_col(j)) + ", row " +
+                            std::to_string(gwf2bas7_util::global_row(i)) +
+                            " of the model grid is no integer of an integer array");
+                    VESK_VGF::VGFDEALLOCATEX(VGFMODEL);
+                    return 1;
+                }
+                IARR[at] = *n;
             } else {
                 RARR[at] = v;
             }
@@ -331,7 +346,16 @@ int vgf_read(const GLOBAL::GLOBAL_DATA& G, const std::string& FNAME, std::span<i
     }
     if (TYPE == 'i') {
         std::array<int, 5> iv{};
-        for (std::size_t k = 0; k < 5; ++k) iv[k] = static_cast<int>(std::trunc(OPVALUES[k]));
+        for (std::size_t k = 0; k < 5; ++k) {
+            const std::optional<int> n = vesk::int_toward_zero(OPVALUES[k]);
+            if (!n) {
+                console(" Error: " + name + ": the operator value " + vesk::real_text(OPVALUES[k]) +
+                        " of an integer array is no integer");
+                VESK_VGF::VGFDEALLOCATEX(VGFMODEL);
+                return 1;
+            }
+            iv[k] = *n;
+        }
         APPLYARITHOPER_INT(FNAME, IARR.first(ncell), ncol, nrow, OPFLAGS, iv);
     } else {
         // The raster reader works on the array even for names that are no
@@ -395,9 +419,8 @@ void APPLYARITHOPER(const std::string& FNAME, std::span<float> A, int N1, int N2
 
 void APPLYARITHOPER_INT(const std::string& FNAME, std::span<int> IA, int N1, int N2,
                         const std::array<bool, 5>& OPFLAGS, const std::array<int, 5>& IOPVALUES) {
-    (void)FNAME;
     const auto n = static_cast<std::size_t>(std::max(N1, 0)) * static_cast<std::size_t>(std::max(N2, 0));
-    apply_operators(IA.first(std::min(n, IA.size())), OPFLAGS, IOPVALUES);
+    apply_operators(IA.first(std::min(n, IA.size())), OPFLAGS, IOPVALUES, FNAME);
 }
 
 // ---------------------------------------------------------------------------

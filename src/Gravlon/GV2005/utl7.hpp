@@ -63,9 +63,12 @@ void U1DREL(std::span<double> A, const std::string& ANAME, int JJ, int IN, int I
 // more (add), 3 IMP= below 0 (add), 4 DIV= (divide, skipped for 0), 5 POW=
 // (power): flags true when present, values 1 when absent. The real form is
 // type "r", the integer form type "i" (numbers truncated toward zero). A
-// number that cannot be read stops the run with status 1.
+// number that cannot be read, or for the integer form a number that no
+// integer holds, stops the run with status 1; FNAME, the file the word
+// belongs to, is named in that message when given.
 void GETARITHOPER(std::string_view WORD, std::array<bool, 5>& OPFLAGS, std::array<float, 5>& OPVALUES);
-void GETARITHOPER(std::string_view WORD, std::array<bool, 5>& OPFLAGS, std::array<int, 5>& OPVALUES);
+void GETARITHOPER(std::string_view WORD, std::array<bool, 5>& OPFLAGS, std::array<int, 5>& OPVALUES,
+                  std::string_view FNAME = {});
 
 // ---------------------------------------------------------------- printers
 

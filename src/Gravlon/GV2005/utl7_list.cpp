@@ -6,13 +6,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "fio_input_place.hpp"
 #include "gwf2bas7_util.hpp"
 #include "rdrs_gcd.hpp"
 #include "utl7.hpp"
 #include "utl7_list_internal.hpp"
+#include "vesk_int.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpi_part.hpp"
 
@@ -291,9 +294,18 @@ void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int 
 
 namespace {
 
-// Subsystem number of entry l: the field truncated toward zero.
-inline int subsystem_of(const vesk::Array<float, 2>& rlist, int isubcol, int l) {
-    return static_cast<int>(rlist(isubcol, l));
+// Subsystem number of entry l: the field truncated toward zero. The field
+// was read as a real; one that no integer holds stops the run, naming the
+// file the list came from (the input read last).
+int subsystem_of(const vesk::Array<float, 2>& rlist, int isubcol, int l) {
+    const float v = rlist(isubcol, l);
+    const std::optional<int> id = vesk::int_toward_zero(v);
+    if (!id) {
+        const fio::InputPlace at = fio::last_input_place();
+        USTOP(" SUBSYSTEM NUMBER " + vesk::real_text(v) + " OF LIST ENTRY " + std::to_string(l) + " IS NO INTEGER" +
+              (at.file.empty() ? std::string() : " (LIST READ FROM FILE " + at.file + ")"));
+    }
+    return *id;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "rdrs_main.hpp"
 #include "utl7.hpp"
 #include "utl7_internal.hpp"
+#include "text_fields.hpp"
+#include "vesk_int.hpp"
 #include "vuv7mpi_part.hpp"
 
 using utl7::detail::CloseOnExit;
@@ -296,7 +299,7 @@ std::string open_close_head(Words& w, int iout, int& iups, int& idowns, std::arr
     w.icol = icol;
     const std::string opword = w.next(0);
     if (integer) {
-        GETARITHOPER(opword, opflags, iopvalues);
+        GETARITHOPER(opword, opflags, iopvalues, fname);
     } else {
         GETARITHOPER(opword, opflags, ropvalues);
     }
@@ -339,10 +342,21 @@ void GETARITHOPER(std::string_view WORD, std::array<bool, 5>& OPFLAGS, std::arra
     }
 }
 
-void GETARITHOPER(std::string_view WORD, std::array<bool, 5>& OPFLAGS, std::array<int, 5>& OPVALUES) {
+void GETARITHOPER(std::string_view WORD, std::array<bool, 5>& OPFLAGS, std::array<int, 5>& OPVALUES,
+                  std::string_view FNAME) {
     std::array<float, 5> r{};
     GETARITHOPER(WORD, OPFLAGS, r);
-    for (std::size_t i = 0; i < 5; ++i) OPVALUES[i] = static_cast<int>(std::trunc(r[i]));
+    for (std::size_t i = 0; i < 5; ++i) {
+        const std::optional<int> n = vesk::int_toward_zero(r[i]);
+        if (!n) {
+            // FCT=1E10 on a zone array has no integer value; taking the
+            // wrapped-around one would report a number the input never had.
+            std::string text = "cannot convert fct/imp/pow/div " + text_fields::trim(std::string(WORD));
+            if (!FNAME.empty()) text += " of file " + text_fields::trim(std::string(FNAME));
+            PKSSTOP(text + " to integers", 1);
+        }
+        OPVALUES[i] = *n;
+    }
 }
 
 // ---------------------------------------------------------------------------

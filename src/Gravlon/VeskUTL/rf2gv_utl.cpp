@@ -131,6 +131,13 @@ void RF2GV_DATASET7(const std::string& DXCFILE) {
         // The text from the key on is free: only the numbers before it count.
         const std::string numbers = line.substr(0, line.find('('));
         if (fio::read_list(numbers, {&act, &n}) != 0) RFERROR("ERROR line " + trim(line));
+        // The writers' data exist only for an activity of 1, while the blocks
+        // are read for every activity but 0: any third value would read into
+        // data that were never made.
+        if (act != 0 && act != 1) {
+            RFERROR("ERROR line " + trim(line) + ": activity " + std::to_string(act) +
+                    " is neither 0 (inactive) nor 1 (active)");
+        }
         const int room = static_cast<int>(r.LAY.size()) - 1;
         if (n > room) {
             RFERROR("ERROR line " + trim(line) + ": " + std::to_string(n) + " layers listed, at most " +

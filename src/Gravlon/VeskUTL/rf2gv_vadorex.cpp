@@ -12,6 +12,7 @@
 #include "rf2gv_internal.hpp"
 #include "rf2gv_zor.hpp"
 #include "rf2gv_zor_conv.hpp"
+#include "vesk_int.hpp"
 #include "vesk_stop.hpp"
 #include "vesk_utl_msg.hpp"
 #include "vesk_utl_path.hpp"
@@ -95,12 +96,7 @@ double vdx_get(const VDXCELLREC& c, int e) {
 
 // Integer fields take the value truncated toward zero; values beyond the
 // integer range saturate instead of being undefined.
-int vdx_to_int(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return 2147483647;
-    if (v <= -2147483648.0) return -2147483647 - 1;
-    return static_cast<int>(v);
-}
+int vdx_to_int(double v) { return vesk::int_saturated(v); }
 
 void vdx_set(VDXCELLREC& c, int e, double v) {
     switch (e) {

@@ -15,6 +15,7 @@
 #include "vesk_utl_polint.hpp"
 #include "vesk_utl_str.hpp"
 #include "text_fields.hpp"
+#include "vesk_int.hpp"
 
 namespace VESK_UTL {
 
@@ -101,13 +102,6 @@ void mark_repeats(vesk::Array<int, 2>& p, int n) {
     }
 }
 
-int saturate(float v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483648.0f) return INT_MAX;
-    if (v < -2147483648.0f) return INT_MIN;
-    return static_cast<int>(v);  // truncates toward zero
-}
-
 // Row by row and column by column is the order of the array in memory.
 std::size_t cells(std::size_t available, int NROW, int NCOL) {
     const std::size_t n = static_cast<std::size_t>(std::max(NCOL, 0)) * static_cast<std::size_t>(std::max(NROW, 0));
@@ -172,8 +166,10 @@ void VESK_UTL_APPLYFCT_I(std::span<int> IX, float NODATA, int NROW, int NCOL, fl
     for (std::size_t i = 0; i < n; ++i) {
         const float v = static_cast<float>(IX[i]);
         if (v == NODATA) continue;
-        const float product = static_cast<float>(saturate(v * FCT));
-        IX[i] = saturate(product + IMP);
+        // This routine reports nothing: values beyond the integers are held
+        // at the ends of the range.
+        const float product = static_cast<float>(vesk::int_saturated(v * FCT));
+        IX[i] = vesk::int_saturated(product + IMP);
     }
 }
 

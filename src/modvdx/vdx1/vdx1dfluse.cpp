@@ -81,12 +81,17 @@ bool luse_dimensions(const Ctx& c, int& u) {
     LUSETB_T& t = lusetb();
     master_line(ld("Reading file fact_svat.inp"));
     int maxvg = 0;
+    long long nrecvg = 0, maxrec = 0;  // records that name a vegetation type; the record of maxvg
     if (int f = open_old("fact_svat.inp"); f > 0) {
         std::string line;
         while (next_text(f, line, 84) == 0) {
             int vg = 0;
             if (fio::read_formatted(std::string_view(line).substr(0, 6), fio::cached_format("(I6)"), {&vg}) != 0) break;
-            maxvg = std::max(maxvg, vg);
+            if (vg > 0) ++nrecvg;
+            if (vg > maxvg) {
+                maxvg = vg;
+                maxrec = fio::unit(f).record_number();
+            }
         }
         fio::close(f);
     }
@@ -125,6 +130,18 @@ bool luse_dimensions(const Ctx& c, int& u) {
         return false;
     }
     t.NLU = maxlu;
+    // The land uses reach vegetation types 1 to NVGLU. Types above it serve
+    // no SVAT, yet a shared file may hold some; each needs a record of its
+    // own, so they reach at most NVGLU plus the file's record count. An index
+    // beyond that is a damaged record, and sizing the daily tables (366 days
+    // of nine values per type) by it would take gigabytes for a six-digit
+    // index.
+    if (maxvg > t.NVGLU + nrecvg) {
+        fio::close(u);
+        fatal(c, {" Vegetation index " + std::to_string(maxvg) + " far beyond the " + std::to_string(t.NVGLU) +
+                      " types of luse_svat.inp in fact_svat.inp," + record_text(maxrec)});
+        return false;
+    }
     t.NVG = std::max(t.NVG, t.NVGLU);
     for (const std::string& m : {"  -->max. value of vegetation index in luse_svat.inp=" + fmt1("I4", t.NVGLU),
                                  "  -->max. value of land use   index in luse_svat.inp=" + fmt1("I4", t.NLU)}) {
@@ -276,13 +293,30 @@ bool rotation(const Ctx& c) {
         for (;;) {
             int lu = 0, step = 0, to = 0;
             if (rd.read({&lu, &step, &to}) != 0) break;
-            if (lu >= 1 && step >= 1) use(lu, step, to);
+            if (lu >= 1 && step >= 1) use(lu, step, to, fio::unit(u).record_number());
         }
     };
-    pass([&](int lu, int step, int) {
+    long long nrec = 0, lurec = 0, steprec = 0;  // records; those of the largest land use and step
+    pass([&](int lu, int step, int, long long rec) {
+        ++nrec;
+        if (lu > t.NROTLU) lurec = rec;
+        if (step > t.NROT) steprec = rec;
         t.NROTLU = std::max(t.NROTLU, lu);
         t.NROT = std::max(t.NROT, step);
     });
+    // Rows above NLU are never reached, and a step is reached only through
+    // records for all steps before it. Each needs records of this file, so
+    // an index past what they can describe is a damaged record, not a
+    // table of gigabytes to make.
+    if (t.NROTLU > t.NLU + nrec || t.NROT > nrec + 1) {
+        const bool row = t.NROTLU > t.NLU + nrec;
+        fio::close(u);
+        fatal(c, {std::string(row ? " Land-use index " + std::to_string(t.NROTLU) + " far beyond the " +
+                                        std::to_string(t.NLU) + " land uses of luse_svat.inp"
+                                  : " Rotation step " + std::to_string(t.NROT) + " far beyond the steps given") +
+                      " in lurota_svat.inp," + record_text(row ? lurec : steprec)});
+        return false;
+    }
     Allocator al{c.IERR};
     al(t.ILUROTA, t.NROTLU, t.NROT);
     if (c.IERR != 0) {
@@ -291,7 +325,7 @@ bool rotation(const Ctx& c) {
     }
     t.ILUROTA.fill(-9999);
     for (int lu = 1; lu <= t.NLU; ++lu) t.ILUROTA(lu, 1) = lu;
-    pass([&](int lu, int step, int to) { t.ILUROTA(lu, step) = to; });
+    pass([&](int lu, int step, int to, long long) { t.ILUROTA(lu, step) = to; });
     if (u > 0) fio::close(u);
     return true;
 }

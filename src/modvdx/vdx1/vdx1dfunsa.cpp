@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <limits>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -27,7 +29,10 @@ UNSATB_T& unsatb() {
 std::string SPUFOLDER(const std::string& P, int I) {
     std::string p = P;
     while (!p.empty() && p.back() == ' ') p.pop_back();
-    return p + std::to_string(I) + "\\";
+    for (char& ch : p) {
+        if (ch == '\\') ch = '/';
+    }
+    return p + std::to_string(I) + "/";
 }
 
 bool VDX1DISTTB() {
@@ -453,11 +458,30 @@ void task0(int OXYGENSTRESS_MDL, int SOILEVAPORATION_MDL, int POSTVDX_OPT, int I
     f.name = SPUFOLDER(PATH, 1) + (POSTVDX_OPT != 0 ? "unsa_post.bda" : "unsa_svat.bda");
     f.unit = db_open(4, f.name);
     int nw = 0;
-    if (f.unit < 0 || !f.at(1) || f.r.get(nw) != 0 || nw < 1) {
+    if (f.unit < 0 || !f.at(1) || f.r.get(nw) != 0) {
         if (f.unit > 0) fio::close(f.unit);
         close_key();
         dfunsa_fail(LOGUNIT, {"", "", " File unsa_svat.bda is via given path not available"}, IERR);
         return;
+    }
+    // Record 1 is itself a record of NW words, so the file holds at least
+    // that many bytes; a word that is no count (the bits of Inf or NaN read
+    // as an integer) fails this before it sizes anything.
+    {
+        std::error_code ec;
+        const auto bytes = std::filesystem::file_size(fio::unit(f.unit).name(), ec);
+        const std::int64_t recl = 4 * static_cast<std::int64_t>(nw);
+        if (nw < 1 || ec || recl > static_cast<std::int64_t>(bytes) || recl > std::numeric_limits<int>::max()) {
+            const std::string name = text_fields::rtrim(f.name);
+            fio::close(f.unit);
+            close_key();
+            dfunsa_fail(LOGUNIT,
+                        {" Error in file " + name + ", record 1: the record length " + std::to_string(nw) +
+                         " is no count of 4-byte words of this file of " + std::to_string(ec ? 0 : bytes) +
+                         " bytes"},
+                        IERR);
+            return;
+        }
     }
     fio::close(f.unit);
     u.NW = nw;

@@ -31,7 +31,9 @@ bool VDX1PROFILES(int POSTVDX_OPT, int LOGUNIT, int& IERR);
 // False after a reported error.
 bool VDX1SOILMOD(int OXYGENSTRESS_MDL, int SALTSTRESS_MDL, int INFILTRATION_MDL, int LOGUNIT, int& IERR);
 
-// Folder name of soil unit I below the database folder P.
+// Folder name of soil unit I below the database folder P: P, the number and
+// a separator, with every separator a "/" so that messages name the file as
+// this platform writes it.
 std::string SPUFOLDER(const std::string& P, int I);
 
 }  // namespace vdx
