@@ -252,7 +252,9 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
         v.TPOTDTSW(k) = tpot;
         const bool raised = v.SLCV(k) > 0.0f && tpot < 1e-6f;
         if (raised) tpot = 1e-4f;
-        auto [g, fg] = table_level(v, u.IGMAX, k);
+        const auto level = table_level(v, u.IGMAX, k);
+        const int g = level.first;
+        const float fg = level.second;
         if (tpot <= 0.0f) {
             v.PRZALPHA(k) = -9999.0f;
             v.TRELDRY_DTSW(k) = v.TREL_DTSW(k) = v.TRELWET_DTSW(k) = v.TRELSALT_DTSW(k) = 0.0f;
@@ -461,7 +463,9 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
             (*a)(k) /= rn;
         // The root zone keeps its lowest admissible storage over the step.
         if (!(v.DPGWSV(k) > v.RZDPRVSV(k) + 0.1f)) continue;
-        auto [g, fg] = table_level(v, u.IGMAX, k);
+        const auto level = table_level(v, u.IGMAX, k);
+        const int g = level.first;
+        const float fg = level.second;
         v.IGWC(k) = g;
         v.FIGWC(k) = fg;
         const int ts = v.CNPSV(k), ip = u.IPMAX;
