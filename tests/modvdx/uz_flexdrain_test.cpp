@@ -147,7 +147,8 @@ TEST_F(FlexDrain, Errors) {
     int ierr = 0;
     testing::internal::CaptureStdout();
     vdx::TERVIK_FLEXUNITS(ierr);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find(" For i=1 Two k with qcap>=0. k=1 2"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("For i=         1 Two k with qcap>=0. k=         1         2"),
+              std::string::npos);
     EXPECT_EQ(ierr, -1);
 }
 

@@ -41,9 +41,11 @@ void TERVIK_FLEXUNITS(int& IERR) {
         f.SUBSVATS[i].push_back(k);
         if (v.ICAP(k) >= 0.0f) {
             if (f.SUBQCAPSVAT[i] != 0) {
-                flexdrain_report(" For i=" + std::to_string(kc) + " Two k with qcap>=0. k=" + std::to_string(f.SUBQCAPSVAT[i]) +
-                           " " + std::to_string(k),
-                       IERR);
+                // Every process reports its own units; the run ends on it.
+                flexdrain_report("For i=" + fmt1("I10", kc) + " Two k with qcap>=0. k=" + fmt1("I10", f.SUBQCAPSVAT[i]) +
+                                     fmt1("I10", k),
+                                 IERR);
+                log_close();
                 return;
             }
             f.SUBQCAPSVAT[i] = k;
