@@ -32,6 +32,17 @@ void TERVIK_FLEXUNITS(int& IERR) {
     const int nuk = tvkvar().NUK;
     f = FLEXUNITS_T{};
     for (int k = 1; k <= nuk; ++k) f.NSUBSYS = std::max(f.NSUBSYS, v.WCTRL(k));
+    // Every control unit needs an SVAT of its own that holds the capacity,
+    // so more units than SVATs cannot run; refuse them before their lists
+    // are made, which a mistyped unit number would blow up.
+    if (f.NSUBSYS > nuk) {
+        flexdrain_report(" Water-control unit" + fmt1("I10", f.NSUBSYS) + " of grvsub_svat.inp above the number of SVATs" +
+                             fmt1("I10", nuk),
+                         IERR);
+        log_close();
+        f = FLEXUNITS_T{};
+        return;
+    }
     f.SUBSVATS.assign(static_cast<std::size_t>(f.NSUBSYS), {});
     f.SUBQCAPSVAT.assign(static_cast<std::size_t>(f.NSUBSYS), 0);
     for (int k = 1; k <= nuk; ++k) {
