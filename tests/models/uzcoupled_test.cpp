@@ -49,6 +49,9 @@ struct UzCase {
     std::string luse = "     1 grass                   1 1. 1.\n";
     std::string roff;           // svat2swnr_roff.inp; none when empty
     bool csv = false;           // a csv record per unit and day, with five decimals
+    bool subirrigation = false; // flexible drainage on, in the coupling that allows it
+    std::string grvsub;         // grvsub_svat.inp; none when empty
+    std::string flexdsub;       // flexdsub_svat.inp; none when empty
 };
 
 // Rain of day d (mm/d).
@@ -73,8 +76,10 @@ fs::path write_case(const UzCase& c = {}) {
 
     const fs::path vdx = dir / "vdx";
     write_text(vdx / "para_sim.inp",
-               "iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 1.0\ntervik_opt = 0\nunsa_svat_path = \"db/\"\n" +
-                   std::string(c.csv ? "svat_dtgw_csv = 1\nsvat_csvdigits = 1\n" : ""));
+               "iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 1.0\ntervik_opt = " +
+                   std::string(c.subirrigation ? "-1" : "0") + "\nunsa_svat_path = \"db/\"\n" +
+                   std::string(c.csv ? "svat_dtgw_csv = 1\nsvat_csvdigits = 1\n" : "") +
+                   std::string(c.subirrigation ? "subirrigation_mdl = 1\n" : ""));
     if (c.csv) write_text(vdx / "sel_svat_csv.inp", "         1\n         2\n");
     soildb::Db db;
     db.nw = 64;
@@ -96,6 +101,8 @@ fs::path write_case(const UzCase& c = {}) {
     write_text(vdx / "infi_svat.inp", infi);
     write_text(vdx / "luse_svat.inp", c.luse);
     if (!c.roff.empty()) write_text(vdx / "svat2swnr_roff.inp", c.roff);
+    if (!c.grvsub.empty()) write_text(vdx / "grvsub_svat.inp", c.grvsub);
+    if (!c.flexdsub.empty()) write_text(vdx / "flexdsub_svat.inp", c.flexdsub);
     // Vegetation type 1 the whole year: the soil cover and crop factor of
     // the form, no leaf area and no interception, factors 1 for the
     // evaporation of bare soil and of ponded water, the root zone as deep as
@@ -440,6 +447,169 @@ TEST(CoupledUnsaturatedZone, VegetationWithSoilCoverTranspires) {
             EXPECT_GT(transpired, 0.5 * 2 * kDays * c.etref) << "the vegetation must transpire";
         }
     }
+}
+
+// ---- flexible drainage -----------------------------------------------------
+
+// One grvsub_svat.inp record: a unit under one drainage system (system 4),
+// the others absent.
+std::string uz_grvsub_record(int svat, int wctrl, double icap, int node, int layer, double low, double high,
+                             double bottom, double resistance, double ifact) {
+    char b[256];
+    std::snprintf(b, sizeof b, "%10d%10d%10.6f%10d%10d%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f\n",
+                  svat, wctrl, icap, node, layer, low, high, bottom, resistance, ifact, -9999.0, -9999.0, -9999.0,
+                  -9999.0, -9999.0, -9999.0);
+    return b;
+}
+
+// A control unit of one SVAT under one drainage system, worked out by hand
+// for one step with the control's rules: the control level is halved
+// between the system's bottom and the target until the unit's exchange
+// with its drains changes by no more than 1e-5 m3/s, going up while the
+// unit takes in no more than its supply capacity. Levels in m, rates in
+// m/d, the unit's supply in m3/s.
+struct FlexByHand {
+    double h = 0.0, qsubk = 0.0, qdrmod = 0.0, qdrmodmax = 0.0, qdr = 0.0, qsubikc = 0.0;
+};
+
+FlexByHand flex_by_hand(double bottom, double resistance, double ifact, double g, double area, double target,
+                        double capacity) {
+    FlexByHand r;
+    double lo = bottom, hi = target, q = 0.0;
+    for (int pass = 1;; ++pass) {
+        const double qprev = q;
+        r.h = 0.5 * (lo + hi);
+        r.qsubk = r.qdrmod = 0.0;
+        if (r.h > bottom && r.h > g) r.qsubk += (r.h - std::max(g, bottom)) / (resistance * ifact);
+        if (g > bottom) {
+            const double hh = std::max(r.h, bottom);
+            if (r.h < g) {
+                r.qdrmod += (hh - bottom) / resistance;
+                r.qsubk -= (g - hh) / resistance;
+            } else {
+                r.qdrmod += (g - bottom) / resistance;
+            }
+            if (pass == 1) r.qdrmodmax = (g - bottom) / resistance;
+        }
+        r.qdr = std::max(r.qsubk, 0.0) + r.qdrmod;
+        q = r.qsubk * area / 86400.0;
+        if (q <= capacity) lo = r.h;
+        else hi = r.h;
+        if (std::fabs(q - qprev) <= 1e-5) break;
+    }
+    r.qsubikc = std::max(q, 0.0);
+    return r;
+}
+
+// Flexible drainage on two units, each its own control unit. Unit 1 lies
+// with its water table below the drains' bottom and takes in water up to
+// its supply capacity, which is abstracted from its own cell. Unit 2 lies
+// with its water table above its drains, which the weir holds at the
+// target level: the drainage the raised level prevents goes back into the
+// column. The target is high up to day 10 of the year and low after it.
+// Day by day the control level, the supply, the prevented drainage and the
+// drainage correction handed to the column follow the rules worked out by
+// hand from the input files, and each column's water balance closes.
+TEST(CoupledUnsaturatedZone, FlexibleDrainageSuppliesAndHoldsBackDrainage) {
+    constexpr double kArea = 10000.0, kSwitchDay = 10.0;
+    struct Unit {
+        double icap, low, high, bottom, resistance, ifact;
+    };
+    const Unit units[2] = {{0.00025, 9.2, 9.5, 9.0, 10.0, 2.0}, {0.0, 7.2, 7.5, 7.0, 100.0, 2.0}};
+    UzCase c;
+    c.csv = true;
+    c.subirrigation = true;
+    c.grvsub = "* unit 1 takes its supply from its own cell, unit 2 has no supply\n" +
+               uz_grvsub_record(1, 1, units[0].icap, 1, 1, units[0].low, units[0].high, units[0].bottom,
+                                units[0].resistance, units[0].ifact) +
+               uz_grvsub_record(2, 2, units[1].icap, 0, 0, units[1].low, units[1].high, units[1].bottom,
+                                units[1].resistance, units[1].ifact);
+    char flex[256];
+    std::snprintf(flex, sizeof flex, "%10d%10.2f%10.2f%10.2f%10.2f%10.2f%10.2f%10.2f%10.2f%10d%10.2f\n", 1, kSwitchDay,
+                  366.0, 366.0, 366.0, 0.0, 366.0, 9999.0, 1.0, 0, -9999.0);
+    c.flexdsub = flex;
+    const fs::path dir = write_case(c);
+    const RunResult r = run_in(dir, "-components model.cmp");
+    ASSERT_EQ(r.status, 0) << r.console << uz_info(dir);
+    EXPECT_NE(r.console.find("Normal termination"), std::string::npos) << r.console;
+
+    for (int k = 1; k <= 2; ++k) {
+        const Unit& u = units[k - 1];
+        const auto csv = uz_csv(dir, k);
+        ASSERT_EQ(csv.size(), static_cast<std::size_t>(kDays)) << "unit " << k;
+        double supplied = 0.0, held = 0.0;
+        for (int d = 1; d < kDays; ++d) {
+            const auto& day = csv[static_cast<std::size_t>(d)];
+            const std::string at = "unit " + std::to_string(k) + " day " + std::to_string(d);
+            // The control works with the water table the step starts from.
+            const double g = csv[static_cast<std::size_t>(d - 1)].at("Hgw(m)");
+            // The case holds the kind of unit it says.
+            if (k == 1) ASSERT_LT(g, u.bottom) << at;
+            else ASSERT_GT(g, u.high) << at;
+            const double target = d < kSwitchDay ? u.high : u.low;
+            const FlexByHand f = flex_by_hand(u.bottom, u.resistance, u.ifact, g, kArea, target, u.icap);
+            ASSERT_NEAR(day.at("Hfdtar(m)"), target, 1e-6) << at;
+            ASSERT_NEAR(day.at("Hfd(m)"), f.h, 1e-5) << at;
+            ASSERT_NEAR(day.at("qdr(mm)"), 1000.0 * f.qdr, 1e-3) << at;
+            ASSERT_NEAR(day.at("qdrmod(mm)"), 1000.0 * f.qdrmod, 1e-3) << at;
+            ASSERT_NEAR(day.at("qdrmodmax(mm)"), 1000.0 * f.qdrmodmax, 1e-3) << at;
+            ASSERT_NEAR(day.at("qsubk(mm)"), 1000.0 * f.qsubk, 1e-3) << at;
+            ASSERT_NEAR(day.at("qsubikc(m3/s)"), f.qsubikc, 1e-7) << at;
+            // The supply comes out of the unit's own cell.
+            ASSERT_NEAR(day.at("qspgw(mm)"), -1000.0 * f.qsubikc * 86400.0 / kArea, 1e-3) << at;
+            // The column's water balance: no water created or lost.
+            ASSERT_LT(std::fabs(day.at("vcr(mm)")), 1e-3) << at;
+            supplied += f.qsubikc;
+            held += f.qdrmod;
+        }
+        // Neither unit is a case of nothing: unit 1 takes in water, unit 2
+        // has drainage held back.
+        if (k == 1) EXPECT_GT(supplied, 0.0);
+        else EXPECT_GT(held, 0.0);
+    }
+}
+
+// Flexible drainage switched on without its input files: the start-up says
+// so for each file, there are no control units, and the run goes through
+// with neither drainage correction nor supply.
+TEST(CoupledUnsaturatedZone, FlexibleDrainageWithoutItsFilesControlsNothing) {
+    UzCase c;
+    c.csv = true;
+    c.subirrigation = true;
+    const fs::path dir = write_case(c);
+    const RunResult r = run_in(dir, "-components model.cmp");
+    ASSERT_EQ(r.status, 0) << r.console << uz_info(dir);
+    const std::string info = uz_info(dir);
+    EXPECT_TRUE(has_line(info, " Not available file grvsub_svat.inp")) << info;
+    EXPECT_TRUE(has_line(info, " Not available file flexdsub_svat.inp")) << info;
+    for (int k = 1; k <= 2; ++k) {
+        const auto csv = uz_csv(dir, k);
+        ASSERT_EQ(csv.size(), static_cast<std::size_t>(kDays)) << "unit " << k;
+        for (const auto& day : csv) {
+            EXPECT_EQ(day.at("qdr(mm)"), 0.0);
+            EXPECT_EQ(day.at("qsubikc(m3/s)"), 0.0);
+            EXPECT_EQ(day.at("Hfdtar(m)"), -9999.0);
+            EXPECT_LT(std::fabs(day.at("vcr(mm)")), 1e-3);
+        }
+    }
+}
+
+// A control unit has one SVAT that holds its supply capacity; a second one
+// with a capacity of 0 or more stops the start-up, naming the unit and both
+// SVATs, before the first step.
+TEST(CoupledUnsaturatedZone, FlexibleDrainageRefusesTwoCapacitiesInOneControlUnit) {
+    UzCase c;
+    c.subirrigation = true;
+    c.grvsub = uz_grvsub_record(1, 1, 0.0001, 0, 0, 9.2, 9.5, 9.0, 10.0, 2.0) +
+               uz_grvsub_record(2, 1, 0.0, 0, 0, 9.2, 9.5, 9.0, 10.0, 2.0);
+    const fs::path dir = write_case(c);
+    const RunResult r = run_in(dir, "-components model.cmp");
+    EXPECT_NE(r.status, 0) << r.console;
+    const std::string msg = "For i=         1 Two k with qcap>=0. k=         1         2";
+    EXPECT_NE(r.console.find(msg), std::string::npos) << r.console;
+    EXPECT_NE(uz_info(dir).find(msg), std::string::npos) << uz_info(dir);
+    EXPECT_EQ(uz_info(dir).find("GRAVLON_begin"), std::string::npos);
+    EXPECT_EQ(r.console.find("Normal termination"), std::string::npos);
 }
 
 }  // namespace

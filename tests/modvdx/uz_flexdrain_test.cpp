@@ -5,6 +5,7 @@
 
 #include "flexdrain.hpp"
 #include "tvk_data.hpp"
+#include "tvk_msg.hpp"
 #include "unsatb.hpp"
 #include "vdx1var.hpp"
 #include "vdx_fixture.hpp"
@@ -147,8 +148,28 @@ TEST_F(FlexDrain, Errors) {
     int ierr = 0;
     testing::internal::CaptureStdout();
     vdx::TERVIK_FLEXUNITS(ierr);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find(" For i=1 Two k with qcap>=0. k=1 2"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("For i=         1 Two k with qcap>=0. k=         1         2"),
+              std::string::npos);
     EXPECT_EQ(ierr, -1);
+}
+
+// A unit number beyond the SVATs leaves a unit without the SVAT that holds
+// its capacity; it is refused before any list of units is made.
+TEST_F(FlexDrain, MoreUnitsThanSvatsAreRefused) {
+    auto& v = vdx::vdx1var();
+    for (const int unit : {3, 999999999}) {
+        v.WCTRL(2) = unit;
+        int ierr = 0;
+        testing::internal::CaptureStdout();
+        vdx::TERVIK_FLEXUNITS(ierr);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(ierr, -1) << unit;
+        EXPECT_NE(out.find(" Water-control unit" + vdx::fmt1("I10", unit) +
+                           " of grvsub_svat.inp above the number of SVATs         2"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(vdx::flexunits().NSUBSYS, 0);
+    }
 }
 
 }  // namespace

@@ -620,13 +620,14 @@ MethodEnd run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, do
         v.shat = D.BCGVEC4.data() + 1;
         v.n = n;
         // The half step counts only when s is negligible on every process;
-        // a value that is no number is not (the largest |s| passes over it,
-        // the sum of squares does not).
+        // a value that is no number is not: the largest |s| passes over it,
+        // the sum of squares does not, so such a process offers an infinite
+        // largest residual to the maximum.
         auto half = [&](const double* s) {
             const Measures m = measure(D, 0.0, s, s);
-            std::array<double, 2> mx{m.rmax, std::isfinite(m.l2) ? 0.0 : 1.0};
-            red.max(mx);
-            return std::fabs(mx[0]) <= kEps && mx[1] == 0.0;
+            double rmax = std::isfinite(m.l2) ? m.rmax : std::numeric_limits<double>::infinity();
+            VUV7MPIGXCHMAXD1(rmax);
+            return std::fabs(rmax) <= kEps;
         };
         auto monitor = [&](const krylov::Change& c) {
             const Measures m = measure(D, 1.0, c.dx, c.r);

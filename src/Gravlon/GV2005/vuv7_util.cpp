@@ -69,15 +69,23 @@ void vuv_util_table(const PKSMODULE_DATA& D, int unit, const char* title_all, co
     }
 }
 
-// Cell number to (layer, row, column) in place.
-void locate(vesk::Array<int, 2>& loc, int n, int NUMCOL, int NUMROW) {
+// Cell number to (layer, row, column) in place. A partitioned run holds
+// cells of the whole grid, which the partition splits; a serial run holds
+// cells of its own grid, and cell 0 (no cell) gives layer 0 and the last
+// row and column.
+void locate(vesk::Array<int, 2>& loc, int n, int NUMCOL, int NUMROW, bool global) {
     const int npl = NUMCOL * NUMROW;
     for (int e = 1; e <= n; ++e) {
         const int c = loc(1, e);
-        const int k = c > 0 ? (c + npl - 1) / npl : 0;
-        const int m = c - (k - 1) * npl;
-        const int i = (m + NUMCOL - 1) / NUMCOL;
-        const int j = m - (i - 1) * NUMCOL;
+        int k = 0, i = 0, j = 0;
+        if (global) {
+            VUV7MPIGETGIRCL(c, j, i, k);
+        } else {
+            k = c > 0 ? (c + npl - 1) / npl : 0;
+            const int m = c - (k - 1) * npl;
+            i = (m + NUMCOL - 1) / NUMCOL;
+            j = m - (i - 1) * NUMCOL;
+        }
         loc(1, e) = k;
         loc(2, e) = i;
         loc(3, e) = j;
@@ -91,11 +99,9 @@ namespace vuv7 {
 void SPKS_PCNVG(PKSMODULE_DATA& D, int NUMCOL, int NUMROW, int NCELLS) {
     (void)NCELLS;
     const int n = std::min(D.NITERTS, D.MXHIST);
-    // A partitioned run reports cells of the whole grid.
-    const int nc = D.NRPROC > 1 ? PKSMPI_ZOR::GNCOL : NUMCOL;
-    const int nr = D.NRPROC > 1 ? PKSMPI_ZOR::GNROW : NUMROW;
-    locate(D.LHCHHIST, n, nc, nr);
-    locate(D.LRESHIST, n, nc, nr);
+    const bool global = D.NRPROC > 1;
+    locate(D.LHCHHIST, n, NUMCOL, NUMROW, global);
+    locate(D.LRESHIST, n, NUMCOL, NUMROW, global);
     const int u = D.IUNITPKS;
     const bool wide = D.MUTPKS == 0 && (NUMCOL > 999 || NUMROW > 999);
     vuv_util_table(D, u, "MAXIMUM HEAD CHANGE FOR EACH ITERATION", "MAXIMUM HEAD CHANGE FOR LAST ITER1 ITERATIONS",

@@ -32,6 +32,17 @@ void TERVIK_FLEXUNITS(int& IERR) {
     const int nuk = tvkvar().NUK;
     f = FLEXUNITS_T{};
     for (int k = 1; k <= nuk; ++k) f.NSUBSYS = std::max(f.NSUBSYS, v.WCTRL(k));
+    // Every control unit needs an SVAT of its own that holds the capacity,
+    // so more units than SVATs cannot run; refuse them before their lists
+    // are made, which a mistyped unit number would blow up.
+    if (f.NSUBSYS > nuk) {
+        flexdrain_report(" Water-control unit" + fmt1("I10", f.NSUBSYS) + " of grvsub_svat.inp above the number of SVATs" +
+                             fmt1("I10", nuk),
+                         IERR);
+        log_close();
+        f = FLEXUNITS_T{};
+        return;
+    }
     f.SUBSVATS.assign(static_cast<std::size_t>(f.NSUBSYS), {});
     f.SUBQCAPSVAT.assign(static_cast<std::size_t>(f.NSUBSYS), 0);
     for (int k = 1; k <= nuk; ++k) {
@@ -41,9 +52,11 @@ void TERVIK_FLEXUNITS(int& IERR) {
         f.SUBSVATS[i].push_back(k);
         if (v.ICAP(k) >= 0.0f) {
             if (f.SUBQCAPSVAT[i] != 0) {
-                flexdrain_report(" For i=" + std::to_string(kc) + " Two k with qcap>=0. k=" + std::to_string(f.SUBQCAPSVAT[i]) +
-                           " " + std::to_string(k),
-                       IERR);
+                // Every process reports its own units; the run ends on it.
+                flexdrain_report("For i=" + fmt1("I10", kc) + " Two k with qcap>=0. k=" + fmt1("I10", f.SUBQCAPSVAT[i]) +
+                                     fmt1("I10", k),
+                                 IERR);
+                log_close();
                 return;
             }
             f.SUBQCAPSVAT[i] = k;

@@ -16,7 +16,9 @@ struct FLEXUNITS_T {
 };
 FLEXUNITS_T& flexunits();
 
-// Builds the control units. IERR -1 after "For i= ... Two k with qcap>=0".
+// Builds the control units from the drainage-subsystem input of the local
+// SVATs; without that input there are none. IERR -1 after
+// "For i= ... Two k with qcap>=0".
 void TERVIK_FLEXUNITS(int& IERR);
 
 // One outer iteration of the control. IERR 0, or -1 after a reported error.

@@ -482,6 +482,14 @@ void task0(int& IERR) {
     c.NLAYCHK = 1;
     READVAR(IERR);
     if (IERR != 0) return;
+    // The control units of flexible drainage, from the water-control units
+    // just read; a previous simulation's units go first, so without the
+    // file there are none.
+    flexunits() = FLEXUNITS_T{};
+    if (fio::exists("grvsub_svat.inp")) {
+        TERVIK_FLEXUNITS(IERR);
+        if (IERR != 0) return;
+    }
     if (c.TERVIK_OPT < 1) {
         CHECK_GW_SPRINKLING(IERR);
         if (IERR != 0) return;
