@@ -1,14 +1,46 @@
 #!/usr/bin/env bash
-# Builds veskflux and runs the example model of examples/valley in a scratch
-# copy (out/valley), then shows the last volumetric budget of the listing.
+# Builds veskflux and runs an example model in a scratch copy under out/:
+#   run-example.sh              the valley (examples/valley, name file, serial);
+#   run-example.sh parallel     the same valley split over 2 processes, with the
+#                               parallel Krylov solver (valley_part.nam);
+#   run-example.sh runfile      the polder run file (examples/polder), translated
+#                               into a name file and package files, then run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+which=${1:-valley}
 bash scripts/build.sh build
-rm -rf out/valley
+exe=$PWD/build/veskflux
+last_budget() {
+  awk '/VOLUMETRIC BUDGET FOR ENTIRE MODEL/ {buf=""} {buf=buf $0 "\n"} /PERCENT DISCREPANCY/ {last=buf} END {printf "%s", last}' "$1"
+}
 mkdir -p out
-cp -r examples/valley out/valley
-cd out/valley
-../../build/veskflux valley.nam
-echo
-echo "Listing file: out/valley/valley.lst; heads: out/valley/valley.hds; budgets: out/valley/valley.cbc"
-awk '/VOLUMETRIC BUDGET FOR ENTIRE MODEL/ {buf=""} {buf=buf $0 "\n"} /PERCENT DISCREPANCY/ {last=buf} END {printf "%s", last}' valley.lst
+case "$which" in
+  valley)
+    rm -rf out/valley && cp -r examples/valley out/valley && cd out/valley
+    "$exe" valley.nam
+    echo
+    echo "Listing file: out/valley/valley.lst; heads: out/valley/valley.hds; budgets: out/valley/valley.cbc"
+    last_budget valley.lst
+    ;;
+  parallel)
+    rm -rf out/valley-parallel && cp -r examples/valley out/valley-parallel && cd out/valley-parallel
+    mpiexec=$(command -v mpiexec.mpich || command -v mpiexec)
+    "$mpiexec" -n 2 "$exe" valley_part.nam
+    echo
+    echo "Each process writes its own listing, heads and budgets (valley_part.lst.p000, .p001, ...)"
+    echo "in out/valley-parallel; the master's listing holds the budget of the whole model:"
+    last_budget valley_part.lst.p000
+    ;;
+  runfile)
+    rm -rf out/polder && cp -r examples/polder out/polder && cd out/polder
+    "$exe" polder.run
+    echo
+    echo "Translated name file and packages: out/polder/out/gv2005_tmp; head rasters: out/polder/out/head;"
+    echo "series at the measurement points: out/polder/out/timeseries"
+    cat out/timeseries/vpf1_obs1.txt
+    ;;
+  *)
+    echo "usage: $0 [valley|parallel|runfile]" >&2
+    exit 1
+    ;;
+esac

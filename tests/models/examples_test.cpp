@@ -1,0 +1,73 @@
+// The run-file example of examples/polder, run as the README runs it: the
+// series it writes at its measurement points hold the heads the run saves in
+// its head rasters, and the mean of the measured heads of each period.
+#include <cmath>
+#include <sstream>
+
+#include "model_case.hpp"
+#include "vesk_vgf_lib.hpp"
+
+namespace {
+
+using namespace modeltest;
+
+fs::path examples_dir() { return cases_dir().parent_path().parent_path() / "examples"; }
+
+// The value of a head raster at world point (x, y).
+double polder_head_at(const fs::path& file, double x, double y) {
+    VESK_VGF::VGFOBJECT v;
+    VESK_VGF::VGFNULLIFY(v);
+    EXPECT_TRUE(fs::exists(file)) << file;
+    if (!fs::exists(file) || !VESK_VGF::VGFREAD(v, file.string(), 1)) return std::nan("");
+    const int col = static_cast<int>(std::floor((x - v.XMIN) / v.DX)) + 1;
+    const int row = static_cast<int>(std::floor((v.YMAX - y) / v.DY)) + 1;
+    const double h = v.X(col, row);
+    VESK_VGF::VGFDEALLOCATEX(v);
+    return h;
+}
+
+TEST(Examples, PolderRunFileWritesTheHeadsAtItsPoints) {
+    const fs::path dir = scratch("polder");
+    fs::copy(examples_dir() / "polder", dir, fs::copy_options::recursive);
+    const RunResult r = run_in(dir, "polder.run");
+    ASSERT_EQ(r.status, 0) << r.console;
+    ASSERT_NE(r.console.find("Normal termination"), std::string::npos) << r.console;
+
+    struct Point {
+        std::string file;
+        double x, y;
+        int layer;
+        std::vector<double> measured;  // per transient period, -999 for none
+    };
+    // The means of obs1.txt and obs2.txt over each period (from its date to
+    // the next period's; the last period's runs from its date to itself).
+    const std::vector<Point> points{
+        {"vpf1_obs1.txt", 3250.0, 2550.0, 2, {2.25, 2.05, -999.0}},
+        {"vpf1_obs2.txt", 2050.0, 3450.0, 1, {-999.0, 2.55, -999.0}},
+    };
+    const char* const ends[] = {"20000101", "20000131", "20000301"};
+    for (const Point& p : points) {
+        SCOPED_TRACE(p.file);
+        const std::vector<std::string> lines = vesk_test::read_lines(dir / "out" / "timeseries" / p.file);
+        ASSERT_EQ(lines.size(), 8u);
+        for (std::size_t k = 0; k < 3; ++k) {
+            std::istringstream row(lines[5 + k]);
+            std::string when;
+            double measured = 0.0, computed = 0.0;
+            row >> when >> measured >> computed;
+            const fs::path raster = dir / "out" / "head" /
+                                    ("head_" + std::string(ends[k]) + "_l" + std::to_string(p.layer) + ".vgf");
+            EXPECT_NEAR(computed, polder_head_at(raster, p.x, p.y), 1e-5) << "period " << k + 2;
+            EXPECT_NEAR(measured, p.measured[k], 1e-5) << "period " << k + 2;
+        }
+    }
+    // The well draws the lower layer down while it pumps, less so once the
+    // recharge falls back: the head next to it falls month by month.
+    const double h_steady = polder_head_at(dir / "out" / "head" / "head_steady-state_l2.vgf", 3250.0, 2550.0);
+    const double h_first = polder_head_at(dir / "out" / "head" / "head_20000101_l2.vgf", 3250.0, 2550.0);
+    const double h_last = polder_head_at(dir / "out" / "head" / "head_20000301_l2.vgf", 3250.0, 2550.0);
+    EXPECT_LT(h_first, h_steady);
+    EXPECT_LT(h_last, h_first);
+}
+
+}  // namespace
