@@ -15,6 +15,7 @@
 #include "vuv_vesk_utl_iarmwp.hpp"
 #include "vesk_utl_msg.hpp"
 #include "vesk_utl_path.hpp"
+#include "vesk_utl_rast2cell.hpp"
 #include "vesk_utl_str.hpp"
 #include "vesk_stop.hpp"
 #include "tsvar.hpp"
@@ -442,9 +443,9 @@ void RF2GV_EXTENT(VESK_VGF::VGFOBJECT& G) {
         s.NROW = static_cast<int>((s.MYMAX - s.MYMIN) / s.CSIZE);
         if (s.NCOL < 1 || s.NROW < 1) RFERROR("ERROR The simulation window holds no cell");
         const double ex = s.MXMIN + s.NCOL * s.CSIZE;
-        if (std::fabs(ex - s.MXMAX) > std::fabs(ex) * 2.220446049250313e-16) s.MXMAX = ex;
+        if (!VESK_UTL::VESK_UTL_EQUALS_DOUBLE(ex, s.MXMAX)) s.MXMAX = ex;
         const double ey = s.MYMIN + s.NROW * s.CSIZE;
-        if (std::fabs(ey - s.MYMAX) > std::fabs(ey) * 2.220446049250313e-16) s.MYMAX = ey;
+        if (!VESK_UTL::VESK_UTL_EQUALS_DOUBLE(ey, s.MYMAX)) s.MYMAX = ey;
         VESK_VGF::VGFNULLIFY(G);
         G.NCOL = s.NCOL;
         G.NROW = s.NROW;

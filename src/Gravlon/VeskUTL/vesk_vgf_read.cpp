@@ -15,6 +15,7 @@
 #include "vesk_clock.hpp"
 #include "vesk_console.hpp"
 #include "vesk_utl_date.hpp"
+#include "vesk_utl_str.hpp"
 #include "vesk_utl_units.hpp"
 #include "vesk_utl_vgfcell.hpp"
 #include "vesk_vgf_internal.hpp"
@@ -353,7 +354,9 @@ void VGFGETCOMMENT(VGFOBJECT& VGF, int IBIN) {
 
     int flag = 0;
     if (!VGFREADINTEGER(IBIN, iu, VGF, c, flag)) return;
-    if (flag <= 0 || (flag & 1) == 0) return;
+    std::array<int, 1> lowest_bit{};
+    VESK_UTL::VESK_UTL_FILLARRAY(lowest_bit, 1, flag);
+    if (flag <= 0 || lowest_bit[0] == 0) return;
     int n = 0;
     if (!VGFREADINTEGER(IBIN, iu, VGF, c + 1, n)) return;
     const std::int64_t words = std::max(n, 0);
