@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "model_case.hpp"
-#include "vesk_vgf_lib.hpp"
+#include "raster_probe.hpp"
 
 namespace {
 
@@ -13,18 +13,6 @@ using namespace modeltest;
 
 fs::path examples_dir() { return cases_dir().parent_path().parent_path() / "examples"; }
 
-// The value of a head raster at world point (x, y).
-double polder_head_at(const fs::path& file, double x, double y) {
-    VESK_VGF::VGFOBJECT v;
-    VESK_VGF::VGFNULLIFY(v);
-    EXPECT_TRUE(fs::exists(file)) << file;
-    if (!fs::exists(file) || !VESK_VGF::VGFREAD(v, file.string(), 1)) return std::nan("");
-    const int col = static_cast<int>(std::floor((x - v.XMIN) / v.DX)) + 1;
-    const int row = static_cast<int>(std::floor((v.YMAX - y) / v.DY)) + 1;
-    const double h = v.X(col, row);
-    VESK_VGF::VGFDEALLOCATEX(v);
-    return h;
-}
 
 TEST(Examples, PolderRunFileWritesTheHeadsAtItsPoints) {
     const fs::path dir = scratch("polder");
@@ -57,15 +45,15 @@ TEST(Examples, PolderRunFileWritesTheHeadsAtItsPoints) {
             row >> when >> measured >> computed;
             const fs::path raster = dir / "out" / "head" /
                                     ("head_" + std::string(ends[k]) + "_l" + std::to_string(p.layer) + ".vgf");
-            EXPECT_NEAR(computed, polder_head_at(raster, p.x, p.y), 1e-5) << "period " << k + 2;
+            EXPECT_NEAR(computed, raster_value_at(raster, p.x, p.y), 1e-5) << "period " << k + 2;
             EXPECT_NEAR(measured, p.measured[k], 1e-5) << "period " << k + 2;
         }
     }
     // The well draws the lower layer down while it pumps, less so once the
     // recharge falls back: the head next to it falls month by month.
-    const double h_steady = polder_head_at(dir / "out" / "head" / "head_steady-state_l2.vgf", 3250.0, 2550.0);
-    const double h_first = polder_head_at(dir / "out" / "head" / "head_20000101_l2.vgf", 3250.0, 2550.0);
-    const double h_last = polder_head_at(dir / "out" / "head" / "head_20000301_l2.vgf", 3250.0, 2550.0);
+    const double h_steady = raster_value_at(dir / "out" / "head" / "head_steady-state_l2.vgf", 3250.0, 2550.0);
+    const double h_first = raster_value_at(dir / "out" / "head" / "head_20000101_l2.vgf", 3250.0, 2550.0);
+    const double h_last = raster_value_at(dir / "out" / "head" / "head_20000301_l2.vgf", 3250.0, 2550.0);
     EXPECT_LT(h_first, h_steady);
     EXPECT_LT(h_last, h_first);
 }

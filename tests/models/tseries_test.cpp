@@ -6,24 +6,12 @@
 #include <sstream>
 
 #include "model_case.hpp"
-#include "vesk_vgf_lib.hpp"
+#include "raster_probe.hpp"
 
 namespace {
 
 using namespace modeltest;
 
-// The head a raster holds at world point (x, y).
-double raster_head_at(const fs::path& file, double x, double y) {
-    VESK_VGF::VGFOBJECT v;
-    VESK_VGF::VGFNULLIFY(v);
-    EXPECT_TRUE(fs::exists(file)) << file;
-    if (!fs::exists(file) || !VESK_VGF::VGFREAD(v, file.string(), 1)) return std::nan("");
-    const int col = static_cast<int>(std::floor((x - v.XMIN) / v.DX)) + 1;
-    const int row = static_cast<int>(std::floor((v.YMAX - y) / v.DY)) + 1;
-    const double h = v.X(col, row);
-    VESK_VGF::VGFDEALLOCATEX(v);
-    return h;
-}
 
 std::vector<std::string> fields_of(const std::string& row) {
     std::vector<std::string> f;
@@ -47,7 +35,7 @@ TEST(HeadTimeSeries, SteadyPointFileHoldsTheHeadsOfTheNamedCells) {
         ASSERT_EQ(f.size(), 10u) << lines[static_cast<std::size_t>(13 + p)];
         EXPECT_DOUBLE_EQ(std::stod(f[0]), xy[p][0]);
         EXPECT_DOUBLE_EQ(std::stod(f[3]), xy[p][2]);
-        const double h = raster_head_at(out / "head" / "head_steady-state_l1.vgf", xy[p][0], xy[p][1]);
+        const double h = raster_value_at(out / "head" / "head_steady-state_l1.vgf", xy[p][0], xy[p][1]);
         EXPECT_NEAR(std::stod(f[5]), h, 2e-5) << "point " << p + 1;
         EXPECT_NEAR(std::stod(f[6]), h - xy[p][2], 2e-5);
         EXPECT_EQ(f[9], std::to_string(p + 1));
@@ -79,7 +67,7 @@ TEST(HeadTimeSeries, TransientLocationFilesHoldTheHeadOfEachPeriod) {
             double mean = 0.0, head = 0.0;
             row >> date >> mean >> head;
             EXPECT_EQ(date, std::string(periods[k]) + "000000");
-            const double h = raster_head_at(r.dir / "out" / "head" / ("head_" + std::string(periods[k]) + "_l1.vgf"),
+            const double h = raster_value_at(r.dir / "out" / "head" / ("head_" + std::string(periods[k]) + "_l1.vgf"),
                                             xy[p][0], xy[p][1]);
             EXPECT_NEAR(head, h, 2e-5) << ids[p] << " period " << k + 1;
         }
@@ -125,7 +113,7 @@ TEST(HeadTimeSeries, ASteadyFirstPeriodGivesNoRowAndEverySeriesIsWritten) {
             double mean = 0.0, head = 0.0;
             row >> date >> mean >> head;
             EXPECT_EQ(date, std::string(periods[k]) + "000000");
-            const double h = raster_head_at(r.dir / "out" / "head" / ("head_" + std::string(periods[k]) + "_l1.vgf"),
+            const double h = raster_value_at(r.dir / "out" / "head" / ("head_" + std::string(periods[k]) + "_l1.vgf"),
                                             l.x, l.y);
             EXPECT_NEAR(head, h, 2e-5) << "period " << k + 2;
         }
