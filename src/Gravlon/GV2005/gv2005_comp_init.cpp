@@ -125,7 +125,7 @@ void check_available(const GLOBAL::GLOBAL_DATA& G) {
     listing_out::line(G.IOUT, "");
     listing_out::line(G.IOUT, msg);
     listing_out::master(msg);
-    throw vesk::VeskStop(1, "", /*collective=*/true);
+    vesk::stop_together(1);
 }
 
 }  // namespace
@@ -168,7 +168,7 @@ void GV2005_INITCOMPONENT(const std::string& ARGS, int& ISTAT) {
     if (oios != 0) {
         const std::string msg = " ERROR, cannot open NAME file " + NAMFILE + ": " + fio::ios_text(oios);
         listing_out::master(msg);
-        throw vesk::VeskStop(2, "", /*collective=*/true);
+        vesk::stop_together(2);
     }
     const std::string opened = fio::unit(INAMUN).name();
     listing_out::master(" Using NAME file: " + NAMFILE);
@@ -244,7 +244,7 @@ void refuse_state_keepers(const GLOBAL::GLOBAL_DATA& G) {
     const std::string msg = " ERROR, state save cannot repeat time steps of packages that keep their own state:" + names;
     listing_out::line(G.IOUT, msg);
     VESK_UTL::VESK_UTL_PRINTTEXT(msg, 1);
-    throw vesk::VeskStop(1, "", /*collective=*/true);
+    vesk::stop_together(1);
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ void GV2005_STATERESTORE(double TIME) {
                       "from timevalue %.6f",
                       stored, TIME);
         VESK_UTL::VESK_UTL_PRINTTEXT(buf, 1);
-        throw vesk::VeskStop(11, "");
+        vesk::stop(11);
     }
 
     // The repeated step starts from the restored heads.

@@ -170,7 +170,7 @@ bool in_list(int s, int n, std::span<const int> list) {
                                  const std::string& routine) {
     const std::string file = fio::unit_name(G.IPKUNIT(slot));
     VESK_UTL::VESK_UTL_PRINTTEXT("Error: " + routine + " needs option " + option + " in " + file, 1);
-    throw vesk::VeskStop(1, "");
+    vesk::stop(1);
 }
 
 GWFRIVMODULE::GWFRIVMODULE_DATA& rivers(int IGRID, bool subsystems, bool concentration, const char* routine) {
@@ -178,7 +178,7 @@ GWFRIVMODULE::GWFRIVMODULE_DATA& rivers(int IGRID, bool subsystems, bool concent
     SGWF2RIV7PNT(IGRID);
     if (GWFRIVMODULE::g == nullptr) {
         VESK_UTL::VESK_UTL_PRINTTEXT(std::string("Error: ") + routine + " needs the river package", 1);
-        throw vesk::VeskStop(1, "");
+        vesk::stop(1);
     }
     GWFRIVMODULE::GWFRIVMODULE_DATA& R = *GWFRIVMODULE::g;
     if (subsystems && R.IRSUBCOL == 0) missing_column(*GLOBAL::g, M_GV2005_IU::IURIV, "RSUBSYS", routine);
@@ -191,7 +191,7 @@ GWFDRNMODULE::GWFDRNMODULE_DATA& drains(int IGRID, bool subsystems, const char* 
     SGWF2DRN7PNT(IGRID);
     if (GWFDRNMODULE::g == nullptr) {
         VESK_UTL::VESK_UTL_PRINTTEXT(std::string("Error: ") + routine + " needs the drain package", 1);
-        throw vesk::VeskStop(1, "");
+        vesk::stop(1);
     }
     GWFDRNMODULE::GWFDRNMODULE_DATA& D = *GWFDRNMODULE::g;
     if (subsystems && D.IDSUBCOL == 0) missing_column(*GLOBAL::g, M_GV2005_IU::IUDRN, "DSUBSYS", routine);

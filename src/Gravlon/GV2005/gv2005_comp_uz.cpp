@@ -19,7 +19,7 @@ int coupling_position(std::span<const int> positions, int j, std::size_t nvalues
     // A position beyond the values would read another element's memory.
     if (p < 1 || static_cast<std::size_t>(p) > nvalues) {
         VESK_UTL::VESK_UTL_PRINTTEXT("Error: coupling node index out of range", 1);
-        throw vesk::VeskStop(1, "");
+        vesk::stop(1);
     }
     return p;
 }

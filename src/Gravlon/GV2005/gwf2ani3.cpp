@@ -43,8 +43,8 @@ enum Corner { SW = 1, SE = 2, NE = 3, NW = 4 };
     while (!text.empty() && text.back() == ' ') text.pop_back();
     listing_out::line(iout, text);
     if (iout > 0) listing_out::line(0, text);
-    throw vesk::VeskStop(1, " ANISOTROPY FACTOR READ FROM FILE " +
-                                package_file::of_slot(GLOBAL::g, M_GV2005_IU::IUANI));
+    const std::string file = package_file::of_slot(GLOBAL::g, M_GV2005_IU::IUANI);
+    vesk::stop(1, " ANISOTROPY FACTOR READ FROM FILE " + file, {file});
 }
 
 void zero3(vesk::Array<float, 3>& a, int nc, int nr, int nl) {

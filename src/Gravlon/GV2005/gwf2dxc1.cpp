@@ -221,8 +221,8 @@ void GWF2DXC1AR(int IN, int IGRID) {
         // added for partner ids is theirs.
         if (D.NDXC >= file_cap) {
             listing_out::line(G.IOUT, " ERROR, Not enough elements allocated for DXC package.");
-            throw vesk::VeskStop(11, "ERROR, Not enough elements allocated for DXC package (" + fio::unit_name(IN) +
-                                         ")");
+            vesk::stop(11, "ERROR, Not enough elements allocated for DXC package (" + fio::unit_name(IN) + ")",
+                       {fio::unit_name(IN)});
         }
         D.NDXC += 1;
         D.DXCIC(D.NDXC) = col;
@@ -406,15 +406,15 @@ void gwf2dxc1::append_cross_process(GWFDXCMODULE_DATA& D, const std::vector<Part
                 continue;
             }
             if (CFN_IDX_GET_I(id, distinct, nd, pos) == 0) {
-                throw vesk::VeskStop(99, "Program error: cross-process id " + std::to_string(id) +
-                                             " is not among the partners' ids");
+                vesk::stop(99, "Program error: cross-process id " + std::to_string(id) +
+                           " is not among the partners' ids");
             }
             int& slot = appended[static_cast<std::size_t>(pos - 1)];
             if (slot == 0) {
                 // Room for every partner id was added to MXDXC, so this
                 // cannot overflow unless the lists changed since.
                 if (D.NDXC >= D.MXDXC) {
-                    throw vesk::VeskStop(11, "ERROR, Not enough elements allocated for DXC package (cross-process ids)");
+                    vesk::stop(11, "ERROR, Not enough elements allocated for DXC package (cross-process ids)");
                 }
                 D.NDXC += 1;
                 D.DXCID(D.NDXC) = id;

@@ -82,7 +82,7 @@ void summary(const GLOBAL::GLOBAL_DATA& G, const PKSMODULE_DATA& D, int KSTEPN, 
         listing_out::master(l);
     }
     if (vesk::console_is_interactive()) vesk::wait_for_enter("Press Enter to stop...");
-    throw vesk::VeskStop(99, "", /*collective=*/true);
+    vesk::stop_together(99);
 }
 
 float vuv_ap_seconds_since(std::chrono::steady_clock::time_point t0) {

@@ -64,7 +64,7 @@ METKEY& Module::met(const std::string& key) {
     }
     // Every key the translator sets is stored by ALLOCMET; a miss is a
     // programming error.
-    throw vesk::VeskStop(1, "MET key " + key + " is not known");
+    vesk::stop(1, "MET key " + key + " is not known");
 }
 
 // ---------------------------------------------------------------- allocation
