@@ -116,6 +116,8 @@ void GV2005_ARGS_TIME(const std::string& ARGS, int IGRID) {
     if (g == nullptr) return;
     g->TIMEVAL = mjd;
     SGWF2INS1PSV(IGRID);
+    SGWF2BAS7PNT(IGRID);
+    gv2005_comp::hand_down_time(*g);
 }
 
 void GV2005_RETURNIOUT(int& IU) { IU = GLOBAL::g != nullptr ? GLOBAL::g->IOUT : 0; }
@@ -123,6 +125,12 @@ void GV2005_RETURNIOUT(int& IU) { IU = GLOBAL::g != nullptr ? GLOBAL::g->IOUT : 
 namespace gv2005_comp {
 
 RunState* run_state(int IGRID) { return comp_records.find(IGRID); }
+
+void hand_down_time(const RunState& S) {
+    if (GWFBASMODULE::g == nullptr) return;
+    GWFBASMODULE::g->KPER = S.IPERDAT;
+    GWFBASMODULE::g->TIMEVAL = S.TIMEVAL;
+}
 
 double time_unit_days(int ITMUNI) {
     switch (ITMUNI) {

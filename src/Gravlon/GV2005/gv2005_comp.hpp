@@ -335,4 +335,9 @@ double time_unit_days(int ITMUNI);
 // without switching the current one.
 M_GV2005_MAIN::RunState* run_state(int IGRID);
 
+// Hands the period and the model time of the run state down to the current
+// grid's basic-package record, where the grid's readers and writers take
+// them; called wherever they change.
+void hand_down_time(const M_GV2005_MAIN::RunState& S);
+
 }  // namespace gv2005_comp

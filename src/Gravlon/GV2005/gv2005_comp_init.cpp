@@ -185,6 +185,7 @@ void GV2005_INITCOMPONENT(const std::string& ARGS, int& ISTAT) {
     g->NSOL = 1;
 
     int maxunit = 0;
+    gwf2bas7::services.check_packages = gv2005_comp::refuse_unpartitioned;
     GWF2BAS7AR(INAMUN, CUNIT(), gv2005_comp::kVersion, M_GV2005_IU::IUDIS, M_GV2005_IU::IUZONE,
                M_GV2005_IU::IUMULT, maxunit, igrid, M_GV2005_IU::IUOC, HEADTXT, M_GV2005_IU::IUPVAL,
                vuv7mpiutl::field(gv2005_comp::kVersionName, 10));

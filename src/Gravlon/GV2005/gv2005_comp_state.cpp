@@ -90,6 +90,7 @@ void GV2005_STATERESTORE(double TIME) {
 
     S.IPERDAT = S.IPERIOD;
     S.KSTEPC = S.KSTEPN;
+    gv2005_comp::hand_down_time(S);
 
     if (CFN_MJD_DELTA(stored, TIME) != 0.0) {
         char buf[256];

@@ -91,6 +91,7 @@ void GV2005_PREPARETIMESTEP(double TIME, bool LSAVE, int& ISTAT) {
             S.IRESTRP = LFALSE;
             S.ICONVIT = LFALSE;
         }
+        gv2005_comp::hand_down_time(S);
     }
 }
 

@@ -13,6 +13,20 @@
 
 #include "gwf2bas7_out.hpp"
 
+namespace gwf2bas7 {
+
+// What the component hands the basic package before it reads a name file:
+// the check of the packages the name file activates, made before anything
+// else is read (a partitioned run refuses those that cannot keep their box).
+// Unset, every package is taken.
+struct Services {
+    void (*check_packages)(const vesk::Array<int, 1>& IPKUNIT) = nullptr;
+};
+
+inline Services services;
+
+}  // namespace gwf2bas7
+
 // Initialises grid IGRID: reads the name file open on INUNIT (and closes it),
 // the MET options, the discretization, the basic-package file, output
 // control, the zone and multiplier arrays and the parameter-value file, then

@@ -10,7 +10,6 @@
 #include "gwf2bas7.hpp"
 #include "gwf2bas7_util.hpp"
 #include "gwf2met1.hpp"
-#include "gv2005_packages.hpp"
 #include "rdrs_fsplit.hpp"
 #include "utl7.hpp"
 #include "vuv7mpi_part.hpp"
@@ -111,10 +110,9 @@ void GWF2BAS7AR(int INUNIT, std::span<const std::string> CUNIT, const std::strin
     FSPLITPSV(IGRID);
     const int IOUT = G.IOUT;
 
-    // Packages that a partitioned run cannot handle are refused by the MPI
-    // layer (VUV7MPINOTSUPPORTED) before anything is read; a serial run
-    // takes them all.
-    gv2005_comp::refuse_unpartitioned(G.IPKUNIT);
+    // Packages that a partitioned run cannot handle are refused before
+    // anything is read; a serial run takes them all.
+    if (gwf2bas7::services.check_packages != nullptr) gwf2bas7::services.check_packages(G.IPKUNIT);
 
     listing_out::line(IOUT, "");
     listing_out::lines(IOUT, "(1X,'BAS -- BASIC PACKAGE OF THE GRAVLON FLOW MODEL, VERSION 7.0, 2024-06-01',"

@@ -170,6 +170,14 @@ struct GWFBASMODULE_DATA {
     float HNOFLO = 0.0f;
     float HDRYC = 0.0f;
     float STOPERR = 0.0f;
+    // Where the simulation has come to, handed down by the component at
+    // every step: the stress period (0 before the first) and the modified
+    // Julian date at which the current step begins. Readers and writers of
+    // the grid take them from here: a point file's steady or transient
+    // period, the date in a result raster's name, the start of river-segment
+    // gridding.
+    int KPER = 0;
+    double TIMEVAL = 0.0;
     std::string CHSVFM;                 // 20 characters
     std::string CDSVFM;                 // 20 characters
     std::string CBSVFM;                 // 20 characters

@@ -13,6 +13,7 @@
 #include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_loop.hpp"
+#include "gwf2met1.hpp"
 #include "gwf2riv7.hpp"
 #include "listing_out.hpp"
 #include "parutl7.hpp"
@@ -204,6 +205,7 @@ void GWF2DRN7RP(int IN, int IGRID, int INRIV) {
     // Every drain belongs to exactly one subsystem, whatever its number.
     USUBSCNT(D.DRNLIST, D.NDRNCOL, D.NDRNACT, D.IDSUBCOL, D.NDRNSUB);
     USUBSIDX(D.DRNLIST, D.NDRNCOL, D.NDRNACT, D.IDSUBCOL, D.DRNSUBIDX, D.NDRNSUB, D.DRNSUBID);
+    if (GWFMETMODULE::g != nullptr) GWFMETMODULE::g->NDRNSUB = D.NDRNSUB;
 
     if (D.ICONCHK == 1 && INRIV > 0) river_check(G, D, IGRID, IOUT);
 

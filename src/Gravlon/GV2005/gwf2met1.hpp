@@ -56,6 +56,11 @@ struct GWFMETMODULE_DATA {
     std::optional<bool> SAVE_NO_BUF;
     std::optional<int> SAVEDOUBLE;           // 0 single, 1 double precision rasters
     std::optional<bool> WRITE_DEBUG_VGF;
+    // Subsystems of the river and of the drain package in the current
+    // period, handed over by those packages when they read it: the result
+    // rasters of a package with one subsystem carry no subsystem number.
+    int NRIVSUB = 0;
+    int NDRNSUB = 0;
 };
 
 inline GWFMETMODULE_DATA* g = nullptr;

@@ -10,11 +10,8 @@
 
 #include "fio_format.hpp"
 #include "fio_units.hpp"
-#include "gv2005_comp.hpp"
 #include "gwf2bas7zor.hpp"
-#include "gwf2drn7.hpp"
 #include "gwf2met1.hpp"
-#include "gwf2riv7.hpp"
 #include "listing_out.hpp"
 #include "osd.hpp"
 #include "rdrs_fsplit.hpp"
@@ -297,8 +294,7 @@ std::string MET1FNAME(int IDX, const std::string& TEXT, int ILAY, const std::str
             isys = -isys;
             replace_first(base, river ? "riv" : "drn", river ? "vsg" : "olf");
         }
-        const int nsub = river ? (GWFRIVMODULE::g != nullptr ? GWFRIVMODULE::g->NRIVSUB : 0)
-                               : (GWFDRNMODULE::g != nullptr ? GWFDRNMODULE::g->NDRNSUB : 0);
+        const int nsub = river ? M.NRIVSUB : M.NDRNSUB;
         if (nsub == 1) isys = 0;
     }
 
@@ -308,7 +304,7 @@ std::string MET1FNAME(int IDX, const std::string& TEXT, int ILAY, const std::str
     if (isys >= 1) base += "_sys" + std::to_string(isys);
 
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    const int kper = M_GV2005_MAIN::g != nullptr ? M_GV2005_MAIN::g->IPERIOD : 0;
+    const int kper = GWFBASMODULE::g != nullptr ? GWFBASMODULE::g->KPER : 0;
     const bool transient = kper >= 1 && kper <= G.NPER && G.ISSPER(kper) == 0;
     std::string date = "steady-state";
     if (transient && M.CDATEPERBEGIN) {

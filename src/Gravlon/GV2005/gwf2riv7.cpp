@@ -10,6 +10,7 @@
 #include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_loop.hpp"
+#include "gwf2met1.hpp"
 #include "listing_out.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
@@ -213,6 +214,7 @@ void GWF2RIV7RP(int IN, int IGRID) {
     // Every reach belongs to exactly one subsystem, whatever its number.
     USUBSCNT(D.RIVLIST, D.NRIVCOL, D.NRIVACT, D.IRSUBCOL, D.NRIVSUB);
     USUBSIDX(D.RIVLIST, D.NRIVCOL, D.NRIVACT, D.IRSUBCOL, D.RIVSUBIDX, D.NRIVSUB, D.RIVSUBID);
+    if (GWFMETMODULE::g != nullptr) GWFMETMODULE::g->NRIVSUB = D.NRIVSUB;
 
     SGWF2RIV7PSV(IGRID);
 }

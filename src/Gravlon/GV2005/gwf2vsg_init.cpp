@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "cfn_date.hpp"
-#include "gv2005_comp.hpp"
 #include "gwf2bas7_util.hpp"
 #include "gwf2vsg.hpp"
 #include "listing_out.hpp"
@@ -27,7 +26,7 @@ void VSGINIT() {
         gwf2bas7_util::partition_unavailable("river-segment gridding (whole-model grid of the partition layer)");
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const float DELT = GWFBASMODULE::g != nullptr ? GWFBASMODULE::g->DELT : 0.0f;
-    const double TIMEVAL = M_GV2005_MAIN::g != nullptr ? M_GV2005_MAIN::g->TIMEVAL : 0.0;
+    const double TIMEVAL = GWFBASMODULE::g != nullptr ? GWFBASMODULE::g->TIMEVAL : 0.0;
     VSGINIT(G, GWFMETMODULE::g, DELT, TIMEVAL);
 }
 

@@ -16,7 +16,6 @@
 #include "cfn_string.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
-#include "gv2005_comp.hpp"
 #include "gwf2bas7_util.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2met1.hpp"
@@ -490,7 +489,7 @@ int RDRS_RDDATA_VPF(const std::string& FNAME, int IOUT, int ILAY) {
         USTOP("Error reading VPF file");
     }
 
-    const int kper = M_GV2005_MAIN::g != nullptr && M_GV2005_MAIN::g->IPERDAT > 0 ? M_GV2005_MAIN::g->IPERDAT : 1;
+    const int kper = GWFBASMODULE::g != nullptr && GWFBASMODULE::g->KPER > 0 ? GWFBASMODULE::g->KPER : 1;
     const bool steady = G.ISSPER.allocated() && kper <= G.ISSPER.ubound(1) ? G.ISSPER(kper) != 0 : true;
     met.IALLSS = steady ? 1 : 2;
     if (steady) iext = 0;
