@@ -12,9 +12,10 @@
 # (vesk_part_e2e, with the solver line swapped for the VUV file as
 # tests/mpi/part_e2e.cmake does, and every name file of
 # tests/models/partition/*) on 1 to 4 processes. Exit status and console
-# output are kept beside each run's files (the console of a partitioned run
-# sorted, since the processes' lines interleave in any order, and without
-# the launcher's abort lines, which come from whichever processes it reached).
+# output are kept beside each run's files. The console of a partitioned run
+# is kept as its words, sorted and without the clock's: the processes' lines
+# interleave in any order, even within a line; and without the launcher's
+# abort lines, which come from whichever processes it reached.
 # Runs take place under one fixed folder (WORKROOT, default
 # /tmp/vesk-golden-work), since outputs hold the paths they were written
 # under, and are moved to OUTDIR afterwards.
@@ -69,7 +70,9 @@ timed_out() {
 run_parallel() {
     local bin=$1 np=$2 nam=$3 out=$4
     (cd "$out" && timeout "$TIMEOUT" "$MPIEXEC" -n "$np" "$bin" "$nam" </dev/null >_console.raw 2>&1
-     echo $? >_status; grep -v '^Abort(' _console.raw | sort >_console; rm -f _console.raw)
+     echo $? >_status
+     grep -v '^Abort(' _console.raw | timing_filter | tr -s ' \t' '\n\n' | grep -v '^$' | sort >_console
+     rm -f _console.raw)
     timed_out "$out"
 }
 
