@@ -10,6 +10,7 @@
 #include "cfn_date.hpp"
 #include "cfn_vcl.hpp"
 #include "fio_format.hpp"
+#include "gv2005_packages.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2met1.hpp"
 #include "vesk_utl_msg.hpp"
@@ -23,27 +24,7 @@ grid_store::GridStore<RunState> comp_records{g};
 }  // namespace
 
 const std::array<std::string, 100>& CUNIT() {
-    static const std::array<std::string, 100> table = [] {
-        std::array<std::string, 100> t;
-        t.fill("    ");
-        using namespace M_GV2005_IU;
-        const std::pair<int, const char*> keys[] = {
-            {IUBCF6, "BCF6"},  {IUWEL, "WEL"},   {IUDRN, "DRN"},   {IURIV, "RIV"},   {IUEVT, "EVT"},   {IUGHB, "GHB"},   {IURCH, "RCH"},
-            {IUSIP, "SIP"},   {IUDE4, "DE4"},  {IUOC, "OC"},   {IUPCG, "PCG"},  {IULMG, "lmg"},  {IUGWT, "gwt"},  {IUFHB, "FHB"},
-            {IURES, "RES"},  {IUSTR, "STR"},  {IUIBS, "IBS"},  {IUCHD, "CHD"},  {IUHFB6, "HFB6"}, {IULAK, "LAK"},  {IULPF, "LPF"},
-            {IUDIS, "DIS"},  {IUPVAL, "PVAL"}, {IUHOB, "HOB"},  {IUZONE, "ZONE"}, {IUMULT, "MULT"}, {IUDROB, "DROB"}, {IURVOB, "RVOB"},
-            {IUGBOB, "GBOB"}, {IUSTOB, "STOB"}, {IUHUF2, "HUF2"}, {IUCHOB, "CHOB"}, {IUETS, "ETS"},  {IUDRT, "DRT"},  {IUGMG, "GMG"},
-            {IUHYD, "HYD"},  {IUSFR, "SFR"},  {IUGAGE, "GAGE"}, {IULVDA, "LVDA"}, {IULMT6, "LMT6"}, {IUMNW2, "MNW2"}, {IUMNWI, "MNWI"},
-            {IUMNW1, "MNW1"}, {IUKDEP, "KDEP"}, {IUSUB, "SUB"},  {IUUZF, "UZF"},  {IUGWM, "gwm"},  {IUSWT, "SWT"},  {IUCFP, "cfp"},
-            {IUPWT, "PWT"},  {IUVDF, "VDF"},  {IUSCR, "SCR"},  {IUNRS, "nrs"},  {IUDXC, "DXC"},  {IUANI, "ANI"},  {IUVUV, "VUV"},
-            {IUMET, "MET"}};
-        for (const auto& [slot, key] : keys) {
-            std::string k(key);
-            k.resize(4, ' ');
-            t[static_cast<std::size_t>(slot - 1)] = k;
-        }
-        return t;
-    }();
+    static const std::array<std::string, 100> table = gv2005_comp::package_keys();
     return table;
 }
 

@@ -314,12 +314,8 @@ int coupling_window_start(std::span<const int> ends, int i);
 inline constexpr const char* kVersion = "1.0.0";
 inline constexpr const char* kVersionName = "-2005";
 
-// Solver slots of IPKUNIT that solve the cell equations (SIP, DE4, PCG, VUV):
-// exactly one of them must be active, whether the table has its row or not.
-inline constexpr std::array<int, 4> kSolverSlots = {M_GV2005_IU::IUSIP, M_GV2005_IU::IUDE4, M_GV2005_IU::IUPCG,
-                                                    M_GV2005_IU::IUVUV};
-
-// Whether the package table has a row for the slot.
+// Whether the package table has a row for the slot whose package this build
+// has.
 bool slot_available(int slot);
 
 // The elapsed-time report of the end of a run from the start and end stamps

@@ -60,6 +60,9 @@ void GV2005_FINISHTIMESTEP(int& IRES, bool LMAXITER, int& NNOTCONV) {
         GWF2BAS7OC(S.KSTEPC, S.IPERDAT, S.ISOLCNV, G.IPKUNIT(M_GV2005_IU::IUOC), igrid);
         GWFBASMODULE::g->NBUDENT = 1;
         gv2005_comp::run_phase(gv2005_comp::Phase::Budget, {igrid, S, G});
+        // The transport model's link file takes the step's terms of the
+        // packages that write them, while it is open.
+        if (S.LNKUNIT > 0) gv2005_comp::run_phase(gv2005_comp::Phase::LinkOutput, {igrid, S, G});
 
         float budperc = 0.0f;
         GWF2BAS7OT(S.KSTEPC, S.IPERDAT, S.ISOLCNV, 1, igrid, budperc);

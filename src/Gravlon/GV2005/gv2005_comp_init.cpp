@@ -89,10 +89,10 @@ int read_name(const std::string& args, std::string& name) {
 bool solvers_ok(const GLOBAL::GLOBAL_DATA& G) {
     std::string active;
     int n = 0;
-    for (int slot : gv2005_comp::kSolverSlots) {
-        if (G.IPKUNIT(slot) > 0) {
+    for (const gv2005_comp::PackageRow& r : gv2005_comp::package_table()) {
+        if (r.solve != nullptr && G.IPKUNIT(r.slot) > 0) {
             ++n;
-            active += (active.empty() ? "" : ", ") + key_of(slot);
+            active += (active.empty() ? "" : ", ") + std::string(r.key);
         }
     }
     if (n == 1) return true;
@@ -202,17 +202,10 @@ void GV2005_INITCOMPONENT(const std::string& ARGS, int& ISTAT) {
         listing_out::line(G.IOUT, " MNW1 and MNW2 cannot both be active in the same simulation");
         USTOP(" ");
     }
-    if (G.IPKUNIT(IUVDF) > 0) {
-        static constexpr int kNoDensity[] = {IUPWT, IUHUF2, IULAK, IUFHB,  IURES,  IUSTR,  IUIBS, IUETS,
-                                             IUDRT, IUUZF,  IUSFR, IUMNW2, IUMNW1, IUSUB, IUSWT, IUSCR};
-        bool refused = false;
-        for (int slot : kNoDensity) refused = refused || G.IPKUNIT(slot) > 0;
-        if (refused) {
-            listing_out::line(G.IOUT, fio::list_record({"VDF package is not supported for packages: "}));
-            listing_out::line(G.IOUT, fio::list_record({"PWT,HUF2,LAK,FHB,RES,STR,IBS,ETS,DRT,UZF,SFR"}));
-            listing_out::line(G.IOUT, fio::list_record({"MNW1,MNW2,SUB,SWT,SCR. Program terminated"}));
-            USTOP(" ");
-        }
+    if (G.IPKUNIT(IUVDF) > 0 && gv2005_comp::density_refused(G.IPKUNIT)) {
+        listing_out::line(G.IOUT, fio::list_record({"VDF package is not supported for packages: "}));
+        for (const char* l : gv2005_comp::kDensityRefusedLines) listing_out::line(G.IOUT, fio::list_record({l}));
+        USTOP(" ");
     }
 
     GV2005_ARGS_TIME(ARGS, igrid);
@@ -231,16 +224,7 @@ void refuse_state_keepers(const GLOBAL::GLOBAL_DATA& G) {
     int lun = -1;
     STS2GETLUN(lun);
     if (lun <= 0) return;
-    using namespace M_GV2005_IU;
-    static constexpr int kKeepers[] = {IUHOB, IUDROB, IURVOB, IUGBOB, IUSTOB, IUCHOB, IUHYD, IULAK,  IUSFR,
-                                       IUGAGE, IUIBS, IUSUB,  IUSWT,  IUSCR,  IUUZF,  IUMNW1, IUMNW2, IUMNWI};
-    std::string names;
-    for (int slot : kKeepers) {
-        if (G.IPKUNIT(slot) <= 0) continue;
-        std::string key = CUNIT()[static_cast<std::size_t>(slot - 1)];
-        key.erase(key.find_last_not_of(' ') + 1);
-        names += " " + key;
-    }
+    const std::string names = gv2005_comp::state_keepers(G.IPKUNIT);
     if (names.empty()) return;
     const std::string msg = " ERROR, state save cannot repeat time steps of packages that keep their own state:" + names;
     listing_out::line(G.IOUT, msg);

@@ -125,28 +125,31 @@ int& unit(const PhaseCall& c) {
     return c.G.IPKUNIT(Slot);
 }
 
+// A package that cannot run with variable density.
+constexpr DensityForm kNoDensityForm{.refused = true};
+
 // clang-format off
 constexpr PackageRow kTable[] = {
     // The basic package: the stress-period heading and step lengths, the
     // cleared equations, and the grid itself, released last. It is read
     // when the component is initialised.
-    {.key = "BAS6", .slot = 0,
+    {.key = "BAS6", .slot = 0, .source = "gwf2bas7.hpp",
      .period_read = [](const PhaseCall& c) { GWF2BAS7ST(c.S.IPERDAT, c.igrid); },
      // Sets the period time that the specified heads are interpolated with.
      .advance = [](const PhaseCall& c) { GWF2BAS7AD(c.S.IPERDAT, c.S.KSTEPC, c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2BAS7FM(c.igrid); },
      .release = [](const PhaseCall& c) { GWF2BAS7DA(c.igrid); }, .partitioned = true},
     // Files read by the basic package itself.
-    {.key = "DIS", .slot = IUDIS, .partitioned = true},
-    {.key = "OC", .slot = IUOC, .partitioned = true},
-    {.key = "PVAL", .slot = IUPVAL, .partitioned = true},
-    {.key = "ZONE", .slot = IUZONE, .partitioned = true},
-    {.key = "MULT", .slot = IUMULT, .partitioned = true},
-    {.key = "MET", .slot = IUMET,
+    {.key = "DIS", .slot = IUDIS, .source = "gwf2bas7.hpp", .partitioned = true},
+    {.key = "OC", .slot = IUOC, .source = "gwf2bas7.hpp", .partitioned = true},
+    {.key = "PVAL", .slot = IUPVAL, .source = "gwf2bas7.hpp", .partitioned = true},
+    {.key = "ZONE", .slot = IUZONE, .source = "gwf2bas7.hpp", .partitioned = true},
+    {.key = "MULT", .slot = IUMULT, .source = "gwf2bas7.hpp", .partitioned = true},
+    {.key = "MET", .slot = IUMET, .source = "gwf2met1.hpp",
      .period_read = [](const PhaseCall& c) { GWF2MET1ST(c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2MET1DA(c.igrid); }, .partitioned = true},
     // Flow package.
-    {.key = "BCF6", .slot = IUBCF6,
+    {.key = "BCF6", .slot = IUBCF6, .source = "gwf2bcf7.hpp",
      .allocate_read = [](const PhaseCall& c) {
          wire_anisotropy();
          GWF2BCF7AR(unit<IUBCF6>(c), c.igrid);
@@ -155,7 +158,7 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2BCF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .budget = flow_budget<GWF2BCF7BDS, GWF2BCF7BDCH, GWF2BCF7BDADJ>,
      .release = [](const PhaseCall& c) { GWF2BCF7DA(c.igrid); }, .partitioned = true},
-    {.key = "LPF", .slot = IULPF,
+    {.key = "LPF", .slot = IULPF, .source = "gwf2lpf7.hpp",
      .allocate_read = [](const PhaseCall& c) {
          wire_anisotropy();
          GWF2LPF7AR(unit<IULPF>(c), c.igrid);
@@ -166,25 +169,25 @@ constexpr PackageRow kTable[] = {
      .release = [](const PhaseCall& c) { GWF2LPF7DA(c.igrid); }, .partitioned = true},
     // Perched water tables: read after the flow package; its correction
     // comes before the flow packages form their terms.
-    {.key = "PWT", .slot = IUPWT,
+    {.key = "PWT", .slot = IUPWT, .source = "gwf2pwt3.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2PWT3AR(unit<IUPWT>(c), c.G.IPKUNIT(IUBCF6), c.igrid, c.G.IOUT); },
      .formulate = [](const PhaseCall& c) { GWF2PWT3FM(c.S.ITERNC, c.S.IPERDAT, c.igrid, c.G.IPKUNIT(IUBCF6)); },
-     .formulate_before = IUBCF6, .partitioned = true},
+     .density = kNoDensityForm, .formulate_before = IUBCF6, .partitioned = true},
     // Barriers: after the flow packages, whose conductances they lower.
-    {.key = "HFB6", .slot = IUHFB6,
+    {.key = "HFB6", .slot = IUHFB6, .source = "gwf2hfb7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2HFB7AR(unit<IUHFB6>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2HFB7RP(c.S.IPERDAT, unit<IUHFB6>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2HFB7FM(c.igrid); },
      .release = [](const PhaseCall& c) { GWF2HFB7DA(c.igrid); }, .partitioned = true},
     // Boundary packages.
-    {.key = "WEL", .slot = IUWEL,
+    {.key = "WEL", .slot = IUWEL, .source = "gwf2wel7.hpp",
      // Switches itself off (slot 0) when it allows no wells.
      .allocate_read = [](const PhaseCall& c) { GWF2WEL7AR(unit<IUWEL>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2WEL7RP(unit<IUWEL>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2WEL7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2WEL7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2WEL7DA(c.igrid); }, .partitioned = true},
-    {.key = "DRN", .slot = IUDRN,
+    {.key = "DRN", .slot = IUDRN, .source = "gwf2drn7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2DRN7AR(unit<IUDRN>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2DRN7RP(unit<IUDRN>(c), c.igrid, unit<IURIV>(c)); },
      .formulate = [](const PhaseCall& c) { GWF2DRN7FM(c.igrid); },
@@ -192,98 +195,90 @@ constexpr PackageRow kTable[] = {
      .release = [](const PhaseCall& c) { GWF2DRN7DA(c.igrid); },
      // The drains' check against river stages reads this period's rivers.
      .period_read_after = IURIV, .partitioned = true},
-    {.key = "RIV", .slot = IURIV,
+    {.key = "RIV", .slot = IURIV, .source = "gwf2riv7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2RIV7AR(unit<IURIV>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2RIV7RP(unit<IURIV>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2RIV7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2RIV7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2RIV7DA(c.igrid); }, .partitioned = true},
-    {.key = "EVT", .slot = IUEVT,
+    {.key = "EVT", .slot = IUEVT, .source = "gwf2evt7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2EVT7AR(unit<IUEVT>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2EVT7RP(unit<IUEVT>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2EVT7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2EVT7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2EVT7DA(c.igrid); }, .partitioned = true},
-    {.key = "GHB", .slot = IUGHB,
+    {.key = "GHB", .slot = IUGHB, .source = "gwf2ghb7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2GHB7AR(unit<IUGHB>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2GHB7RP(unit<IUGHB>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2GHB7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2GHB7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2GHB7DA(c.igrid); }, .partitioned = true},
-    {.key = "RCH", .slot = IURCH,
+    {.key = "RCH", .slot = IURCH, .source = "gwf2rch7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2RCH7AR(unit<IURCH>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2RCH7RP(unit<IURCH>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2RCH7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2RCH7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2RCH7DA(c.igrid); }, .partitioned = true},
-    {.key = "FHB", .slot = IUFHB,
+    {.key = "FHB", .slot = IUFHB, .source = "gwf2fhb7.hpp",
      // Switches itself off (slot 0) when it has no cells.
      .allocate_read = [](const PhaseCall& c) { GWF2FHB7AR(unit<IUFHB>(c), c.igrid); },
      .advance = [](const PhaseCall& c) { GWF2FHB7AD(c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2FHB7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2FHB7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2FHB7DA(c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2FHB7DA(c.igrid); }, .density = kNoDensityForm,
      // Its heads are the ones in force on a cell that the time-variant
      // specified heads also set.
      .advance_after = IUCHD},
-    {.key = "RES", .slot = IURES,
+    {.key = "RES", .slot = IURES, .source = "gwf2res7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2RES7AR(unit<IURES>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2RES7RP(unit<IURES>(c), c.igrid); },
      .advance = [](const PhaseCall& c) { GWF2RES7AD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2RES7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2RES7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2RES7DA(c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2RES7DA(c.igrid); }, .density = kNoDensityForm,
      .advance_after = IUCHD, .partitioned = true},
-    {.key = "STR", .slot = IUSTR,
+    {.key = "STR", .slot = IUSTR, .source = "gwf2str7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2STR7AR(unit<IUSTR>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2STR7RP(unit<IUSTR>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2STR7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2STR7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2STR7DA(c.igrid); }, .partitioned = true},
-    {.key = "CHD", .slot = IUCHD,
+     .release = [](const PhaseCall& c) { GWF2STR7DA(c.igrid); }, .density = kNoDensityForm,
+     .partitioned = true},
+    {.key = "CHD", .slot = IUCHD, .source = "gwf2chd7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2CHD7AR(unit<IUCHD>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2CHD7RP(unit<IUCHD>(c), c.igrid); },
      .advance = [](const PhaseCall& c) { GWF2CHD7AD(c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2CHD7DA(c.igrid); }, .partitioned = true},
-    {.key = "ETS", .slot = IUETS,
+    {.key = "ETS", .slot = IUETS, .source = "gwf2ets7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2ETS7AR(unit<IUETS>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2ETS7RP(unit<IUETS>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2ETS7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2ETS7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2ETS7DA(c.igrid); }, .partitioned = true},
-    {.key = "DRT", .slot = IUDRT,
+     .release = [](const PhaseCall& c) { GWF2ETS7DA(c.igrid); }, .density = kNoDensityForm,
+     .partitioned = true},
+    {.key = "DRT", .slot = IUDRT, .source = "gwf2drt7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2DRT7AR(unit<IUDRT>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2DRT7RP(unit<IUDRT>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2DRT7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2DRT7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2DRT7DA(c.igrid); }, .partitioned = true},
+     .release = [](const PhaseCall& c) { GWF2DRT7DA(c.igrid); }, .density = kNoDensityForm,
+     .partitioned = true},
     // Data exchange: read after the rivers and drains, whose stages and
     // elevations its period step (the last one) raises to the surface-water
     // levels.
-    {.key = "DXC", .slot = IUDXC,
+    {.key = "DXC", .slot = IUDXC, .source = "gwf2dxc1.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2DXC1AR(unit<IUDXC>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2DXC1RP(c.igrid); },
-     // With variable density on the exchanged water is weighed by its density.
-     .formulate =
-         [](const PhaseCall& c) {
-             if (c.G.IPKUNIT(IUVDF) > 0) {
-                 VDF2DXC1FM(c.igrid);
-             } else {
-                 GWF2DXC1FM(c.igrid);
-             }
-         },
-     .budget =
-         [](const PhaseCall& c) {
-             if (c.G.IPKUNIT(IUVDF) > 0) {
-                 VDF2DXC1BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid);
-             } else {
-                 GWF2DXC1BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid);
-             }
-         },
-     .release = [](const PhaseCall& c) { GWF2DXC1DA(c.igrid); }, .partitioned = true},
+     .formulate = [](const PhaseCall& c) { GWF2DXC1FM(c.igrid); },
+     .budget = [](const PhaseCall& c) { GWF2DXC1BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2DXC1DA(c.igrid); },
+     // With variable density the exchanged water is weighed by its density.
+     .density = {.formulate = [](const PhaseCall& c) { VDF2DXC1FM(c.igrid); },
+                 .budget = [](const PhaseCall& c) { VDF2DXC1BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
+     .partitioned = true},
     // Anisotropy: its set-up reads the conductances and cell status that
     // the flow package left; its explicit terms are the last formulate step.
-    {.key = "ANI", .slot = IUANI,
+    {.key = "ANI", .slot = IUANI, .source = "gwf2ani3.hpp",
      .allocate_read = [](const PhaseCall& c) {
          GWF2ANI3AR(unit<IUANI>(c), c.G.IPKUNIT(IUPWT), c.G.IPKUNIT(IUHFB6), c.igrid);
      },
@@ -293,56 +288,56 @@ constexpr PackageRow kTable[] = {
     // the flow observations after them, also without input of their own.
     // In a partitioned run they take the values of the whole grid's cells
     // from their owners, and the master writes their files.
-    {.key = "HOB", .slot = IUHOB,
+    {.key = "HOB", .slot = IUHOB, .source = "obs2bas7.hpp",
      .allocate_read = [](const PhaseCall& c) { OBS2BAS7AR(unit<IUHOB>(c), c.igrid); },
      .observe = [](const PhaseCall& c) { OBS2BAS7SE(unit<IUHOB>(c), c.igrid); },
      .report = [](const PhaseCall& c) {
          if (unit<IUHOB>(c) > 0) OBS2BAS7OT(unit<IUHOB>(c), c.igrid);
      },
      .release = [](const PhaseCall& c) { OBS2BAS7DA(unit<IUHOB>(c), c.igrid); },
-     .always = true, .partitioned = true},
-    {.key = "DROB", .slot = IUDROB,
+     .keeps_state = true, .always = true, .partitioned = true},
+    {.key = "DROB", .slot = IUDROB, .source = "obs2flow7.hpp",
      .allocate_read = [](const PhaseCall& c) { OBS2DRN7AR(unit<IUDROB>(c), c.G.IPKUNIT(IUDRN), c.igrid); },
      .observe = [](const PhaseCall& c) { OBS2DRN7SE(c.igrid); },
      .report = [](const PhaseCall& c) { OBS2DRN7OT(c.igrid); },
-     .release = [](const PhaseCall& c) { OBS2DRN7DA(c.igrid); }, .partitioned = true},
-    {.key = "RVOB", .slot = IURVOB,
+     .release = [](const PhaseCall& c) { OBS2DRN7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
+    {.key = "RVOB", .slot = IURVOB, .source = "obs2flow7.hpp",
      .allocate_read = [](const PhaseCall& c) { OBS2RIV7AR(unit<IURVOB>(c), c.G.IPKUNIT(IURIV), c.igrid); },
      .observe = [](const PhaseCall& c) { OBS2RIV7SE(c.igrid); },
      .report = [](const PhaseCall& c) { OBS2RIV7OT(c.igrid); },
-     .release = [](const PhaseCall& c) { OBS2RIV7DA(c.igrid); }, .partitioned = true},
-    {.key = "GBOB", .slot = IUGBOB,
+     .release = [](const PhaseCall& c) { OBS2RIV7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
+    {.key = "GBOB", .slot = IUGBOB, .source = "obs2flow7.hpp",
      .allocate_read = [](const PhaseCall& c) { OBS2GHB7AR(unit<IUGBOB>(c), c.G.IPKUNIT(IUGHB), c.igrid); },
      .observe = [](const PhaseCall& c) { OBS2GHB7SE(c.igrid); },
      .report = [](const PhaseCall& c) { OBS2GHB7OT(c.igrid); },
-     .release = [](const PhaseCall& c) { OBS2GHB7DA(c.igrid); }, .partitioned = true},
-    {.key = "CHOB", .slot = IUCHOB,
+     .release = [](const PhaseCall& c) { OBS2GHB7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
+    {.key = "CHOB", .slot = IUCHOB, .source = "obs2flow7.hpp",
      .allocate_read = [](const PhaseCall& c) { OBS2CHD7AR(unit<IUCHOB>(c), c.igrid); },
      .observe = [](const PhaseCall& c) { OBS2CHD7SE(c.S.IPERDAT, c.igrid); },
      .report = [](const PhaseCall& c) { OBS2CHD7OT(c.igrid); },
-     .release = [](const PhaseCall& c) { OBS2CHD7DA(c.igrid); }, .partitioned = true},
+     .release = [](const PhaseCall& c) { OBS2CHD7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
     // Hydrographs: the values of the step, then the file record.
-    {.key = "HYD", .slot = IUHYD,
+    {.key = "HYD", .slot = IUHYD, .source = "gwf2hydmod7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2HYD7BAS7AR(unit<IUHYD>(c), c.igrid); },
      .observe = [](const PhaseCall& c) {
          GWF2HYD7BAS7SE(1, c.igrid);
          GWF2HYD7BAS7OT(c.S.KSTEPC, c.S.IPERDAT, c.igrid);
      },
-     .release = [](const PhaseCall& c) { GWF2HYD7DA(c.igrid); }, .partitioned = true},
+     .release = [](const PhaseCall& c) { GWF2HYD7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
     // Solvers, in the order the outer iteration calls them.
-    {.key = "SIP", .slot = IUSIP,
+    {.key = "SIP", .slot = IUSIP, .source = "sip7.hpp",
      .allocate_read = [](const PhaseCall& c) { SIP7AR(unit<IUSIP>(c), c.G.MXITER, c.igrid); },
      .solve = sip_solve,
      .release = [](const PhaseCall& c) { SIP7DA(c.igrid); }},
-    {.key = "DE4", .slot = IUDE4,
+    {.key = "DE4", .slot = IUDE4, .source = "de47.hpp",
      .allocate_read = [](const PhaseCall& c) { DE47AR(unit<IUDE4>(c), c.G.MXITER, c.igrid); },
      .solve = de4_solve,
      .release = [](const PhaseCall& c) { DE47DA(c.igrid); }},
-    {.key = "PCG", .slot = IUPCG,
+    {.key = "PCG", .slot = IUPCG, .source = "pcg7.hpp",
      .allocate_read = [](const PhaseCall& c) { PCG7AR(unit<IUPCG>(c), c.G.MXITER, c.igrid); },
      .solve = pcg_solve,
      .release = [](const PhaseCall& c) { PCG7DA(c.igrid); }},
-    {.key = "VUV", .slot = IUVUV,
+    {.key = "VUV", .slot = IUVUV, .source = "vuv7.hpp",
      .allocate_read = [](const PhaseCall& c) {
          VUV7AR(unit<IUVUV>(c), c.G.MXITER, c.igrid);
          // The partition and load table of a partitioned run.
@@ -353,7 +348,32 @@ constexpr PackageRow kTable[] = {
     // The multigrid slot is inert: a name file may name it beside a solver,
     // nothing is read or solved for it. Named alone it is refused at set-up
     // (no solver would ever change a head).
-    {.key = "GMG", .slot = IUGMG, .partitioned = true},
+    {.key = "GMG", .slot = IUGMG, .source = "gv2005_packages.hpp", .partitioned = true},
+    // Slots whose packages are still to come: a name file that names one is
+    // refused, after the refusals under variable density, which name them.
+    // The lower-case keys are slots no name file can name.
+    {.key = "lmg", .slot = IULMG},
+    {.key = "gwt", .slot = IUGWT},
+    {.key = "IBS", .slot = IUIBS, .density = kNoDensityForm, .keeps_state = true},
+    {.key = "LAK", .slot = IULAK, .density = kNoDensityForm, .keeps_state = true},
+    {.key = "STOB", .slot = IUSTOB, .keeps_state = true},
+    {.key = "HUF2", .slot = IUHUF2, .density = kNoDensityForm},
+    {.key = "SFR", .slot = IUSFR, .density = kNoDensityForm, .keeps_state = true},
+    {.key = "GAGE", .slot = IUGAGE, .keeps_state = true},
+    {.key = "LVDA", .slot = IULVDA},
+    {.key = "LMT6", .slot = IULMT6},
+    {.key = "MNW2", .slot = IUMNW2, .density = kNoDensityForm, .keeps_state = true},
+    {.key = "MNWI", .slot = IUMNWI, .keeps_state = true},
+    {.key = "MNW1", .slot = IUMNW1, .density = kNoDensityForm, .keeps_state = true},
+    {.key = "KDEP", .slot = IUKDEP},
+    {.key = "SUB", .slot = IUSUB, .density = kNoDensityForm, .keeps_state = true},
+    {.key = "UZF", .slot = IUUZF, .density = kNoDensityForm, .keeps_state = true},
+    {.key = "gwm", .slot = IUGWM},
+    {.key = "SWT", .slot = IUSWT, .density = kNoDensityForm, .keeps_state = true},
+    {.key = "cfp", .slot = IUCFP},
+    {.key = "VDF", .slot = IUVDF},
+    {.key = "SCR", .slot = IUSCR, .density = kNoDensityForm, .keeps_state = true},
+    {.key = "nrs", .slot = IUNRS},
 };
 // clang-format on
 
@@ -371,6 +391,8 @@ PhaseEntry entry(const PackageRow& r, Phase phase) {
             return r.solve;
         case Phase::Budget:
             return r.budget;
+        case Phase::LinkOutput:
+            return r.link_output;
         case Phase::Observe:
             return r.observe;
         case Phase::Report:
@@ -381,13 +403,24 @@ PhaseEntry entry(const PackageRow& r, Phase phase) {
     return nullptr;
 }
 
-constexpr int kPhases = 9;
+// The entry of the row's density form for the phase (null: none).
+PhaseEntry density_entry(const PackageRow& r, Phase phase) {
+    if (phase == Phase::Formulate) return r.density.formulate;
+    if (phase == Phase::Budget) return r.density.budget;
+    return nullptr;
+}
+
+bool takes_part(const PackageRow& r, Phase phase) {
+    return entry(r, phase) != nullptr || density_entry(r, phase) != nullptr;
+}
+
+constexpr int kPhases = 10;
 
 // The rows with an entry for the phase, in the phase's order.
 std::vector<const PackageRow*> make_order(Phase phase) {
     std::vector<const PackageRow*> rows;
     for (const PackageRow& r : kTable) {
-        if (entry(r, phase) != nullptr) rows.push_back(&r);
+        if (takes_part(r, phase)) rows.push_back(&r);
     }
     if (phase == Phase::Release) std::reverse(rows.begin(), rows.end());
     if (phase == Phase::PeriodRead || phase == Phase::Advance) {
@@ -396,7 +429,7 @@ std::vector<const PackageRow*> make_order(Phase phase) {
         const bool read = phase == Phase::PeriodRead;
         for (const PackageRow& r : kTable) {
             const int after = read ? r.period_read_after : r.advance_after;
-            if (after == 0 || entry(r, phase) == nullptr) continue;
+            if (after == 0 || !takes_part(r, phase)) continue;
             auto self = std::find(rows.begin(), rows.end(), &r);
             rows.erase(self);
             auto first = std::find_if(rows.begin(), rows.end(),
@@ -408,7 +441,7 @@ std::vector<const PackageRow*> make_order(Phase phase) {
         // A row that corrects another package's terms before that package
         // forms them moves ahead of it.
         for (const PackageRow& r : kTable) {
-            if (r.formulate_before == 0 || r.formulate == nullptr) continue;
+            if (r.formulate_before == 0 || !takes_part(r, phase)) continue;
             rows.erase(std::find(rows.begin(), rows.end(), &r));
             auto next = std::find_if(rows.begin(), rows.end(),
                                      [&](const PackageRow* p) { return p->slot == r.formulate_before; });
@@ -439,14 +472,50 @@ const PackageRow* package_row(int slot) {
     return nullptr;
 }
 
+std::array<std::string, 100> package_keys() {
+    std::array<std::string, 100> t;
+    t.fill("    ");
+    for (const PackageRow& r : kTable) {
+        if (r.slot <= 0) continue;
+        std::string k(r.key);
+        k.resize(4, ' ');
+        t[static_cast<std::size_t>(r.slot - 1)] = k;
+    }
+    return t;
+}
+
+namespace {
+
+bool active(const PackageRow& r, const vesk::Array<int, 1>& IPKUNIT) {
+    return r.slot > 0 && r.slot <= IPKUNIT.extent(1) && IPKUNIT(r.slot) > 0;
+}
+
+}  // namespace
+
 void refuse_unpartitioned(const vesk::Array<int, 1>& IPKUNIT) {
     bool lpar = false;
     VUV7MPIACTIVE(lpar);
     if (!lpar) return;
+    // A package this build does not have is refused as such afterwards.
     for (const PackageRow& r : kTable) {
-        if (r.partitioned || r.slot <= 0 || r.slot > IPKUNIT.extent(1) || IPKUNIT(r.slot) <= 0) continue;
+        if (r.partitioned || r.source == nullptr || !active(r, IPKUNIT)) continue;
         VUV7MPINOTSUPPORTED(std::string(r.key) + " package");
     }
+}
+
+std::string state_keepers(const vesk::Array<int, 1>& IPKUNIT) {
+    std::string names;
+    for (const PackageRow& r : kTable) {
+        if (r.keeps_state && active(r, IPKUNIT)) names += std::string(" ") + r.key;
+    }
+    return names;
+}
+
+bool density_refused(const vesk::Array<int, 1>& IPKUNIT) {
+    for (const PackageRow& r : kTable) {
+        if (r.density.refused && active(r, IPKUNIT)) return true;
+    }
+    return false;
 }
 
 void run_phase(Phase phase, const PhaseCall& call) {
@@ -455,13 +524,18 @@ void run_phase(Phase phase, const PhaseCall& call) {
     // converge, a cell that goes dry) must not send the user to the file
     // read last. A read made within the phase names its file again.
     if (phase != Phase::AllocateRead && phase != Phase::PeriodRead) fio::forget_input_place();
+    const bool density = call.G.IPKUNIT(M_GV2005_IU::IUVDF) > 0;
     for (const PackageRow* r : phase_order(phase)) {
         // A package may switch itself off during an earlier phase.
         if (r->slot != 0 && !r->always && call.G.IPKUNIT(r->slot) <= 0) continue;
-        entry(*r, phase)(call);
+        const PhaseEntry e = density && density_entry(*r, phase) != nullptr ? density_entry(*r, phase) : entry(*r, phase);
+        if (e != nullptr) e(call);
     }
 }
 
-bool slot_available(int slot) { return package_row(slot) != nullptr; }
+bool slot_available(int slot) {
+    const PackageRow* r = package_row(slot);
+    return r != nullptr && r->source != nullptr;
+}
 
 }  // namespace gv2005_comp

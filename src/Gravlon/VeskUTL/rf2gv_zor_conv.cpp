@@ -69,6 +69,15 @@ METKEY& Module::met(const std::string& key) {
 
 // ---------------------------------------------------------------- allocation
 
+std::vector<std::string> package_types() {
+    std::vector<std::string> types;
+    for (int i = 1; i <= static_cast<int>(kTypes.size()); ++i) {
+        if (i != kList && i != kCon) types.emplace_back(kTypes[static_cast<std::size_t>(i - 1)]);
+    }
+    types.emplace_back(kLpfType);
+    return types;
+}
+
 void ALLOCNAM(int IALLOC) {
     Module& m = M();
     NAMREC& nam = m.NAM;
