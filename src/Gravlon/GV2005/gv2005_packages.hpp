@@ -39,14 +39,19 @@
 
 #include "gv2005_comp.hpp"
 #include "gwf2bas7zor.hpp"
+#include "vuv7mpi_partition.hpp"
 
 namespace gv2005_comp {
 
-// What a phase entry gets: the grid number, its run state and its grid data.
+// What a phase entry gets: the grid number, its run state, its grid data and
+// the partition of the grid over the processes (the serial partition in a
+// serial run), which a package that runs partitioned asks instead of the
+// MPI layer.
 struct PhaseCall {
     int igrid;
     M_GV2005_MAIN::RunState& S;
     GLOBAL::GLOBAL_DATA& G;
+    const vuv7mpi::Partition& part = vuv7mpi::Partition::of_run();
 };
 
 using PhaseEntry = void (*)(const PhaseCall&);

@@ -11,6 +11,7 @@
 #include "vuv7mpi.hpp"
 #include "vuv7mpi_gxch.hpp"
 #include "vuv7mpi_part.hpp"
+#include "vuv7mpi_partition.hpp"
 #include "vuv7mpiutl.hpp"
 
 namespace gwf2bas7_util {
@@ -31,12 +32,8 @@ inline bool parallel_run() {
 
 // Column and row of a local cell in the whole grid, for messages that name
 // a cell: the user knows the cells only by the input's numbering.
-inline int global_col(int j) {
-    return parallel_run() ? PKSMPI_ZOR::PARTIC1(PKSMPI_ZOR::MYPROC, 2) + j - 1 : j;
-}
-inline int global_row(int i) {
-    return parallel_run() ? PKSMPI_ZOR::PARTIR1(PKSMPI_ZOR::MYPROC, 2) + i - 1 : i;
-}
+inline int global_col(int j) { return vuv7mpi::Partition::of_run().grid_col(j); }
+inline int global_row(int i) { return vuv7mpi::Partition::of_run().grid_row(i); }
 
 // A feature that a partitioned run cannot keep to its box stops every
 // process with the partition layer's message for unsupported features.

@@ -13,7 +13,6 @@
 #include "fio_units.hpp"
 #include "grid_store.hpp"
 #include "gwf2bas7_out.hpp"
-#include "gwf2bas7_util.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_loop.hpp"
 #include "listing_out.hpp"
@@ -117,14 +116,14 @@ struct ReturnDrainTerm {
 // (budget false: the flag says the return enters this iteration) or at the
 // budget (the flag says the drain cell is active, the value is the rate).
 // Every process then holds the table of all entries.
-void share_returns(GWFDRTMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, bool budget) {
+void share_returns(GWFDRTMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const vuv7mpi::Partition& part, bool budget) {
     std::vector<double>& t = D.DRTRETX;
     t.assign(static_cast<std::size_t>(2 * std::max(D.NDRTACT, 1)), 0.0);
     const ReturnDrainTerm term{D};
     for (int l = 1; l <= D.NDRTACT; ++l) {
         if (term.out_of_service(l) || bnd::cell_index(D.DRTLIST(kRecLay, l)) == 0 || D.NDRTRCOL == 0) continue;
         const bnd::Cell c = bnd::cell_of(D.DRTLIST, l);
-        if (!G.own(c.j, c.i) || G.IBOUND(c.j, c.i, c.k) <= 0) continue;
+        if (!part.owns(c.j, c.i) || G.IBOUND(c.j, c.i, c.k) <= 0) continue;
         const double h = G.HNEW(c.j, c.i, c.k);
         const std::size_t at = static_cast<std::size_t>(2 * (l - 1));
         if (budget) {
@@ -137,7 +136,7 @@ void share_returns(GWFDRTMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, bool budg
             t[at + 1] = rhs;
         }
     }
-    VUV7MPIGXCHSUMD(t.data(), 2 * D.NDRTACT);
+    part.sum(std::span<double>(t).first(static_cast<std::size_t>(2 * D.NDRTACT)));
 }
 
 // Entries whose drain lies in another process's box and whose recipient
@@ -156,21 +155,20 @@ void each_remote_drain(const GWFDRTMODULE_DATA& D, F&& f) {
 
 // The local cell of a cell of the whole grid, or row and column 0 outside
 // this process's box.
-void drt_localize(vesk::Array<float, 2>& list, int l, int lay, int row, int col) {
+void drt_localize(const vuv7mpi::Partition& part, vesk::Array<float, 2>& list, int l, int lay, int row, int col) {
     if (bnd::cell_index(list(lay, l)) == 0) return;
     int j = bnd::cell_index(list(col, l));
     int i = bnd::cell_index(list(row, l));
-    bool inside = false;
-    VUV7MPITRN(j, i, 1, inside);
-    list(row, l) = static_cast<float>(inside ? i : 0);
-    list(col, l) = static_cast<float>(inside ? j : 0);
+    part.to_local(j, i);
+    list(row, l) = static_cast<float>(i);
+    list(col, l) = static_cast<float>(j);
 }
 
 // The cell number to show in the listing: the whole grid's.
-int drt_shown(const vesk::Array<float, 2>& list, int f, int l) {
+int drt_shown(const vuv7mpi::Partition& part, const vesk::Array<float, 2>& list, int f, int l) {
     const int v = bnd::cell_index(list(f, l));
-    if (v == 0 || !gwf2bas7_util::parallel_run() || f == 1 || f == kRecLay) return v;
-    return (f == 2 || f == kRecRow) ? gwf2bas7_util::global_row(v) : gwf2bas7_util::global_col(v);
+    if (v == 0 || f == 1 || f == kRecLay) return v;
+    return (f == 2 || f == kRecRow) ? part.grid_row(v) : part.grid_col(v);
 }
 
 std::string edit(const char* fmt, const std::vector<fio::FValue>& values) {
@@ -204,21 +202,22 @@ bool drt_outside_grid(int iout, int k, int i, int j, int nlay, int nrow, int nco
 
 // The entry line of the list echo: number, cell, elevation, conductance and
 // the auxiliary values.
-void echo_entry(int iout, int num, const vesk::Array<float, 2>& list, int l, int naux, int firstaux) {
+void echo_entry(const vuv7mpi::Partition& part, int iout, int num, const vesk::Array<float, 2>& list, int l, int naux,
+                int firstaux) {
     std::vector<fio::FValue> v;
     v.emplace_back(num);
-    for (int f = 1; f <= 3; ++f) v.emplace_back(drt_shown(list, f, l));
+    for (int f = 1; f <= 3; ++f) v.emplace_back(drt_shown(part, list, f, l));
     v.emplace_back(list(kDrtElev, l));
     v.emplace_back(list(kDrtCond, l));
     for (int a = 0; a < naux; ++a) v.emplace_back(list(firstaux + a, l));
     listing_out::line(iout, edit("(1X,I6,I7,I7,I7,14G16.4)", v));
 }
 
-void echo_return(int iout, int num, const vesk::Array<float, 2>& list, int l) {
+void echo_return(const vuv7mpi::Partition& part, int iout, int num, const vesk::Array<float, 2>& list, int l) {
     std::vector<fio::FValue> v;
     v.emplace_back(num);
-    for (int f = 1; f <= 3; ++f) v.emplace_back(drt_shown(list, f, l));
-    for (int f = kRecLay; f <= kRecCol; ++f) v.emplace_back(drt_shown(list, f, l));
+    for (int f = 1; f <= 3; ++f) v.emplace_back(drt_shown(part, list, f, l));
+    for (int f = kRecLay; f <= kRecCol; ++f) v.emplace_back(drt_shown(part, list, f, l));
     v.emplace_back(list(kProp, l));
     listing_out::line(iout, edit("(1X,I6,3I7,3I7,2X,F8.6)", v));
 }
@@ -236,7 +235,7 @@ void GWF2DRT7DA(int IGRID) {
     drt_records.release(IGRID);
 }
 
-void GWF2DRT7AR(int IN, int IGRID) {
+void GWF2DRT7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     const auto& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
     auto& D = drt_records.fresh(IGRID);
@@ -296,7 +295,7 @@ void GWF2DRT7AR(int IN, int IGRID) {
                               [&](int first, int count) {
                                   SGWF2DRT7LR(count, D.DRTLIST, first, D.NDRTCOL, first + count - 1, IN, IOUT,
                                               D.DRTAUXNAM, opts.naux, G.IFREE, G.NUMCOL, G.NUMROW, G.NLAY, iprflg,
-                                              D.NDRTRCOL);
+                                              D.NDRTRCOL, PART);
                               });
 
     SGWF2DRT7PSV(IGRID);
@@ -304,7 +303,7 @@ void GWF2DRT7AR(int IN, int IGRID) {
 
 void SGWF2DRT7LR(int NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int MXLIST, int INPACK, int IOUT,
                  const bnd::AuxNames& AUXNAM, int NAUX, int IFREFM, int NCOL, int NROW, int NLAY, int IPRFLG,
-                 int NDRTRCOL) {
+                 int NDRTRCOL, const vuv7mpi::Partition& PART) {
     if (NLIST < 1) return;
     if (LSTBEG < 1 || LSTBEG + NLIST - 1 > MXLIST || MXLIST > RLIST.ubound(2) || LDIM > RLIST.extent(1) ||
         LDIM < 7 + NAUX + NDRTRCOL) {
@@ -313,11 +312,8 @@ void SGWF2DRT7LR(int NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, 
     const bool ret = NDRTRCOL > 0;
     const int firstaux = 6 + NDRTRCOL;
     // Cells are read and checked in the whole grid, then made local.
-    const bool partitioned = gwf2bas7_util::parallel_run();
-    if (partitioned) {
-        NCOL = PKSMPI_ZOR::GNCOL;
-        NROW = PKSMPI_ZOR::GNROW;
-    }
+    NCOL = PART.grid_cols(NCOL);
+    NROW = PART.grid_rows(NROW);
 
     int in = INPACK;
     bool opened = false;
@@ -415,7 +411,7 @@ void SGWF2DRT7LR(int NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, 
             RLIST(kProp, l) = prop;
         }
         for (int a = 0; a < NAUX; ++a) RLIST(firstaux + a, l) = w.next_real();
-        if (IPRFLG == 1) echo_entry(IOUT, n, RLIST, l, NAUX, firstaux);
+        if (IPRFLG == 1) echo_entry(PART, IOUT, n, RLIST, l, NAUX, firstaux);
 
         if (drt_outside_grid(IOUT, k, i, j, NLAY, NROW, NCOL)) bad_entry(IOUT, n, in);
     }
@@ -425,7 +421,7 @@ void SGWF2DRT7LR(int NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, 
             listing_out::line(IOUT, "");
             listing_out::line(IOUT, " " + kReturnHead1);
             listing_out::line(IOUT, " " + kReturnHead2);
-            for (int n = 1; n <= NLIST; ++n) echo_return(IOUT, n, RLIST, LSTBEG + n - 1);
+            for (int n = 1; n <= NLIST; ++n) echo_return(PART, IOUT, n, RLIST, LSTBEG + n - 1);
         }
         for (int n = 1; n <= NLIST; ++n) {
             const int l = LSTBEG + n - 1;
@@ -449,18 +445,16 @@ void SGWF2DRT7LR(int NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, 
         }
     }
 
-    if (partitioned) {
-        for (int n = 1; n <= NLIST; ++n) {
-            const int l = LSTBEG + n - 1;
-            drt_localize(RLIST, l, 1, 2, 3);
-            if (ret) drt_localize(RLIST, l, kRecLay, kRecRow, kRecCol);
-        }
+    for (int n = 1; n <= NLIST; ++n) {
+        const int l = LSTBEG + n - 1;
+        drt_localize(PART, RLIST, l, 1, 2, 3);
+        if (ret) drt_localize(PART, RLIST, l, kRecLay, kRecRow, kRecCol);
     }
     if (opened) fio::close(in);
 }
 
 void SGWF2DRT7LS(int IN, int IOUTU, vesk::Array<float, 2>& RLIST, int LDIM, int MXLIST, int NREAD, int MXADRT,
-                 int& NLIST, const bnd::AuxNames& AUXNAM, int NAUX, int NDRTRCOL) {
+                 int& NLIST, const bnd::AuxNames& AUXNAM, int NAUX, int NDRTRCOL, const vuv7mpi::Partition& PART) {
     const int iout = std::abs(IOUTU);
     const parutl7::ListSelection sel = parutl7::select_list_parameter(IN, iout, "DRT", "DRT", "SGWF2DRT7LS", true);
     const int n = sel.count;
@@ -488,18 +482,18 @@ void SGWF2DRT7LS(int IN, int IOUTU, vesk::Array<float, 2>& RLIST, int LDIM, int 
         ULSTLB(iout, kActiveLabel, aux_span(AUXNAM), NAUX);
         for (int j = 1; j <= n; ++j) {
             const int dst = NLIST - n + j;
-            echo_entry(iout, dst, RLIST, dst, NAUX, firstaux);
+            echo_entry(PART, iout, dst, RLIST, dst, NAUX, firstaux);
         }
         if (NDRTRCOL > 0) {
             listing_out::line(iout, "");
             listing_out::line(iout, " " + kReturnHead1);
             listing_out::line(iout, " " + kReturnHead2);
-            for (int j = 1; j <= n; ++j) echo_return(iout, j, RLIST, NLIST - n + j);
+            for (int j = 1; j <= n; ++j) echo_return(PART, iout, j, RLIST, NLIST - n + j);
         }
     }
 }
 
-void GWF2DRT7RP(int IN, int IGRID) {
+void GWF2DRT7RP(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     SGWF2DRT7PNT(IGRID);
     const auto& G = *GLOBAL::g;
     auto& D = *GWFDRTMODULE::g;
@@ -523,14 +517,14 @@ void GWF2DRT7RP(int IN, int IGRID) {
     if (nlstper > 0) {
         bnd::check_period_count(IOUT, IN, "DRT DRAINS", "MXADRT", D.NDRTLST, MXADRT);
         SGWF2DRT7LR(D.NDRTLST, D.DRTLIST, 1, D.NDRTCOL, MXADRT, IN, IOUT, D.DRTAUXNAM, naux, G.IFREE, G.NUMCOL,
-                    G.NUMROW, G.NLAY, iprflg, D.NDRTRCOL);
+                    G.NUMROW, G.NLAY, iprflg, D.NDRTRCOL, PART);
     }
 
     D.NDRTACT = D.NDRTLST;
     PRESET("DRT");
     for (int n = 1; n <= nparper; ++n) {
         SGWF2DRT7LS(IN, iouts, D.DRTLIST, D.NDRTCOL, D.NDRTCAP, D.NDRTCOL - 2, MXADRT, D.NDRTACT, D.DRTAUXNAM, naux,
-                    D.NDRTRCOL);
+                    D.NDRTRCOL, PART);
     }
 
     D.NDRTRET = 0;
@@ -545,34 +539,36 @@ void GWF2DRT7RP(int IN, int IGRID) {
     SGWF2DRT7PSV(IGRID);
 }
 
-void GWF2DRT7FM(int IGRID) {
+void GWF2DRT7FM(int IGRID, const vuv7mpi::Partition& PART) {
     SGWF2DRT7PNT(IGRID);
     auto& D = *GWFDRTMODULE::g;
     auto& G = *GLOBAL::g;
-    if (!gwf2bas7_util::parallel_run()) {
+    // A partitioned run shares the returns of every drain with the process
+    // of its recipient.
+    if (!PART.split()) {
         bnd::formulate(G, D.DRTLIST, D.NDRTACT, ReturnDrainTerm{D});
         return;
     }
-    share_returns(D, G, false);
+    share_returns(D, G, PART, false);
     bnd::formulate(G, D.DRTLIST, D.NDRTACT, ReturnDrainTerm{D, &D.DRTRETX});
     each_remote_drain(D, [&](int, const bnd::Cell& rc, bool flows, double rhs) {
         if (flows && G.IBOUND(rc.j, rc.i, rc.k) > 0) G.RSIDE(rc.j, rc.i, rc.k) -= static_cast<float>(rhs);
     });
 }
 
-void GWF2DRT7BD(int KSTP, int KPER, int IGRID) {
+void GWF2DRT7BD(int KSTP, int KPER, int IGRID, const vuv7mpi::Partition& PART) {
     SGWF2DRT7PNT(IGRID);
     auto& D = *GWFDRTMODULE::g;
     const bnd::ListState list{D.DRTLIST,    D.IDRTBUD, D.NDRTCOL, D.NDRTACT, aux_span(D.DRTAUXNAM),
                               aux_count(D), 6 + D.NDRTRCOL};
     auto& G = *GLOBAL::g;
-    if (!gwf2bas7_util::parallel_run()) {
+    if (!PART.split()) {
         bnd::budget(G, *GWFBASMODULE::g, kDrtBudget, list, ReturnDrainTerm{D}, KSTP, KPER);
         return;
     }
     // The list loop with the shared returns, then the returns of drains in
     // other processes' boxes into recipients in this one.
-    share_returns(D, G, true);
+    share_returns(D, G, PART, true);
     const ReturnDrainTerm term{D, &D.DRTRETX};
     bnd::BudgetRun run(G, *GWFBASMODULE::g, kDrtBudget, list, nullptr, KSTP, KPER);
     run.clear_cells();
@@ -588,7 +584,7 @@ void GWF2DRT7BD(int KSTP, int KPER, int IGRID) {
         if (G.IBOUND(rc.j, rc.i, rc.k) <= 0) return;
         const float r = active ? static_cast<float>(rate) : 0.0f;
         if (active) {
-            if (G.own(rc.j, rc.i)) run.add_in(static_cast<double>(r));
+            if (PART.owns(rc.j, rc.i)) run.add_in(static_cast<double>(r));
             if (run.listing()) run.print_return(l, rc, r);
             run.to_cells(rc, r);
         }

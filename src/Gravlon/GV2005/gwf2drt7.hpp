@@ -18,6 +18,7 @@
 #include "gwf2bnd_list.hpp"
 
 #include "vesk_array.hpp"
+#include "vuv7mpi_partition.hpp"
 
 namespace GWFDRTMODULE {
 
@@ -53,10 +54,13 @@ namespace gwf2drt7 {
 extern const char* const kBudLabel;
 }  // namespace gwf2drt7
 
-void GWF2DRT7AR(int IN, int IGRID);
-void GWF2DRT7RP(int IN, int IGRID);
-void GWF2DRT7FM(int IGRID);
-void GWF2DRT7BD(int KSTP, int KPER, int IGRID);
+// The entries that see the partition of the grid (PART) read the cells in
+// the whole grid and keep the local ones; a drain whose recipient lies in
+// another process's box hands its return to that process.
+void GWF2DRT7AR(int IN, int IGRID, const vuv7mpi::Partition& PART = vuv7mpi::Partition::of_run());
+void GWF2DRT7RP(int IN, int IGRID, const vuv7mpi::Partition& PART = vuv7mpi::Partition::of_run());
+void GWF2DRT7FM(int IGRID, const vuv7mpi::Partition& PART = vuv7mpi::Partition::of_run());
+void GWF2DRT7BD(int KSTP, int KPER, int IGRID, const vuv7mpi::Partition& PART = vuv7mpi::Partition::of_run());
 void GWF2DRT7DA(int IGRID);
 void SGWF2DRT7PNT(int IGRID);
 void SGWF2DRT7PSV(int IGRID);
@@ -68,9 +72,10 @@ void SGWF2DRT7PSV(int IGRID);
 // stop the run.
 void SGWF2DRT7LR(int NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int MXLIST, int INPACK, int IOUT,
                  const bnd::AuxNames& AUXNAM, int NAUX, int IFREFM, int NCOL, int NROW, int NLAY, int IPRFLG,
-                 int NDRTRCOL);
+                 int NDRTRCOL, const vuv7mpi::Partition& PART = vuv7mpi::Partition::of_run());
 // Activates one drain-return parameter named on the next line of IN and
 // appends its entries after the NLIST active ones (conductance times the
 // parameter value). IOUTU below 0 suppresses the echo.
 void SGWF2DRT7LS(int IN, int IOUTU, vesk::Array<float, 2>& RLIST, int LDIM, int MXLIST, int NREAD, int MXADRT,
-                 int& NLIST, const bnd::AuxNames& AUXNAM, int NAUX, int NDRTRCOL);
+                 int& NLIST, const bnd::AuxNames& AUXNAM, int NAUX, int NDRTRCOL,
+                 const vuv7mpi::Partition& PART = vuv7mpi::Partition::of_run());

@@ -12,7 +12,6 @@
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "grid_store.hpp"
-#include "gwf2bas7_util.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_loop.hpp"
 #include "gwf2drn7.hpp"
@@ -24,7 +23,6 @@
 #include "vesk_utl_msg.hpp"
 #include "vesk_utl_path.hpp"
 #include "vesk_utl_sort.hpp"
-#include "vuv7mpi_part.hpp"
 #include "vuv7mpiutl.hpp"
 
 using GWFDXCMODULE::GWFDXCMODULE_DATA;
@@ -60,11 +58,8 @@ struct ExchangeTerm {
 // The global cell (col, row) as a cell of this process's grid; false when it
 // lies outside this process's box and its overlap. Every process reads the
 // whole file and keeps its own part.
-bool dxc_local_cell(const GLOBAL::GLOBAL_DATA& G, int& col, int& row) {
-    if (!gwf2bas7_util::parallel_run()) return col >= 1 && col <= G.NUMCOL && row >= 1 && row <= G.NUMROW;
-    bool inside = false;
-    VUV7MPITRN(col, row, 0, inside);
-    return inside && col >= 1 && col <= G.NUMCOL && row >= 1 && row <= G.NUMROW;
+bool dxc_local_cell(const GLOBAL::GLOBAL_DATA& G, const vuv7mpi::Partition& part, int& col, int& row) {
+    return part.to_local(col, row) && col >= 1 && col <= G.NUMCOL && row >= 1 && row <= G.NUMROW;
 }
 
 // The exchange element with variable density: the flux as a mass rate.
@@ -89,7 +84,8 @@ const VDFMODULE::VDFMODULE_DATA& dxc_density_data(const char* routine) {
 }
 
 // The surface-water cell file of the KORVEL section.
-void read_surface_water_cells(GWFDXCMODULE_DATA& D, int in, const GLOBAL::GLOBAL_DATA& G) {
+void read_surface_water_cells(GWFDXCMODULE_DATA& D, int in, const GLOBAL::GLOBAL_DATA& G,
+                              const vuv7mpi::Partition& part) {
     std::string name;
     if (const int ios = fio::unit(in).read_record(name); ios != 0) fio::fatal(in, ios);
     name.erase(name.find_last_not_of(" \t") + 1);
@@ -122,7 +118,7 @@ void read_surface_water_cells(GWFDXCMODULE_DATA& D, int in, const GLOBAL::GLOBAL
         if (fio::read_list(src, {&icol, &irow, &lswid, &pvid, &dlev}) != 0) break;
         // Records outside this process's box and its overlap (in a serial
         // run: off the grid) belong to no cell here.
-        if (!dxc_local_cell(G, icol, irow)) continue;
+        if (!dxc_local_cell(G, part, icol, irow)) continue;
         if (D.NKRVLSW >= D.NKRVREC) {
             fio::close(lun);
             input_stop(in, "the surface-water cell file " + name + " holds more records than the " +
@@ -150,7 +146,7 @@ void read_surface_water_cells(GWFDXCMODULE_DATA& D, int in, const GLOBAL::GLOBAL
 void SGWF2DXC1PSV(int IGRID) { dxc_records.save(IGRID); }
 void SGWF2DXC1PNT(int IGRID) { dxc_records.point(IGRID); }
 
-void GWF2DXC1AR(int IN, int IGRID) {
+void GWF2DXC1AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     SGWF2BAS7PNT(IGRID);
     GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     SGWF2RIV7PNT(IGRID);
@@ -211,12 +207,8 @@ void GWF2DXC1AR(int IN, int IGRID) {
         // A cell outside this process's box and overlap (off the grid in a
         // serial run) is dropped; a kept one in the overlap is marked by its
         // negated id: its own process books it.
-        if (!dxc_local_cell(G, col, row)) continue;
-        if (gwf2bas7_util::parallel_run()) {
-            double own = 1.0;
-            VUV7MPIMASK(own, col, row, 0);
-            if (own < 0.5) id = -id;
-        }
+        if (!dxc_local_cell(G, PART, col, row)) continue;
+        if (!PART.owns(col, row)) id = -id;
         // The first value of line 1 bounds the file's records; the room
         // added for partner ids is theirs.
         if (D.NDXC >= file_cap) {
@@ -282,7 +274,7 @@ void GWF2DXC1AR(int IN, int IGRID) {
         gwf2riv7::correction_flux = std::span<const float>(D.DXCRIVQ.data(), static_cast<std::size_t>(D.NDXCRIV));
     }
 
-    if (korvel) read_surface_water_cells(D, IN, G);
+    if (korvel) read_surface_water_cells(D, IN, G, PART);
     SGWF2DXC1PSV(IGRID);
 }
 

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "vesk_array.hpp"
+#include "vuv7mpi_partition.hpp"
 
 namespace GWFDXCMODULE {
 
@@ -109,7 +110,10 @@ void append_cross_process(GWFDXCMODULE::GWFDXCMODULE_DATA& D, const std::vector<
 
 }  // namespace gwf2dxc1
 
-void GWF2DXC1AR(int IN, int IGRID);
+// Every process reads the whole file and keeps the elements of its box and
+// overlap under the partition of the grid (PART); an overlap element carries
+// its id negated, since its own process books it.
+void GWF2DXC1AR(int IN, int IGRID, const vuv7mpi::Partition& PART = vuv7mpi::Partition::of_run());
 void GWF2DXC1RP(int IGRID);
 void GWF2DXC1FM(int IGRID);
 void GWF2DXC1BD(int KSTP, int KPER, int IGRID);

@@ -23,6 +23,7 @@
 #include "vesk_stop.hpp"
 #include "vuv7mpi_part.hpp"
 #include "vuv7mpiutl.hpp"
+#include "vuv7mpi_partition.hpp"
 
 namespace {
 
@@ -131,9 +132,9 @@ void read_list(int& NBARIN, vesk::Array<float, 2>& BARLIST, int IBARFST, int& NB
         }
     }
     // Barriers name cells of the whole grid.
-    const bool partitioned = gwf2bas7_util::parallel_run();
-    const int grid_cols = partitioned ? PKSMPI_ZOR::GNCOL : NCOL;
-    const int grid_rows = partitioned ? PKSMPI_ZOR::GNROW : NROW;
+    const vuv7mpi::Partition& part = vuv7mpi::Partition::of_run();
+    const int grid_cols = part.grid_cols(NCOL);
+    const int grid_rows = part.grid_rows(NROW);
     int p = IBARFST;
     for (int m = 1; m <= NBARIN; ++m) {
         int k = 0, i1 = 0, j1 = 0, i2 = 0, j2 = 0, isys = 0;
@@ -174,13 +175,9 @@ void read_list(int& NBARIN, vesk::Array<float, 2>& BARLIST, int IBARFST, int& NB
         }
         // A partitioned run keeps the barriers whose two cells both lie in
         // this process's grid (its box with overlap), in its own numbering.
-        if (partitioned) {
-            bool in1 = false;
-            bool in2 = false;
-            VUV7MPITRN(j1, i1, k, in1);
-            VUV7MPITRN(j2, i2, k, in2);
-            if (!in1 || !in2) continue;
-        }
+        const bool in1 = part.to_local(j1, i1);
+        const bool in2 = part.to_local(j2, i2);
+        if (!in1 || !in2) continue;
         BARLIST(1, p) = static_cast<float>(k);
         BARLIST(2, p) = static_cast<float>(i1);
         BARLIST(3, p) = static_cast<float>(j1);

@@ -21,6 +21,7 @@
 #include "vesk_stop.hpp"
 #include "vuv7mpi_xch.hpp"
 #include "vuv7mpiutl.hpp"
+#include "vuv7mpi_partition.hpp"
 
 namespace {
 
@@ -163,9 +164,9 @@ void hcond(GLOBAL::GLOBAL_DATA& G, GWFLPFMODULE::GWFLPFMODULE_DATA& D, float hdr
            int KPER, bool may_wet) {
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
-    const bool partitioned = gwf2bas7_util::parallel_run();
-    const int whole_rows = partitioned ? PKSMPI_ZOR::GNROW : nr;
-    const int whole_cols = partitioned ? PKSMPI_ZOR::GNCOL : nc;
+    const vuv7mpi::Partition& part = vuv7mpi::Partition::of_run();
+    const int whole_rows = part.grid_rows(nr);
+    const int whole_cols = part.grid_cols(nc);
     ConversionList list(G.IOUT, KITER, K, KSTP, KPER, "",
                         "(1X,'CELL CONVERSIONS FOR ITER.=',I3,'  LAYER=',I3,'  STEP=',I3,'  PERIOD=',I4,"
                         "'   (ROW,COL)')",

@@ -11,7 +11,6 @@
 #include "fio_units.hpp"
 #include "grid_store.hpp"
 #include "gwf2bas7.hpp"
-#include "gwf2bas7_util.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_list.hpp"
 #include "listing_out.hpp"
@@ -53,13 +52,13 @@ inline bool in_reservoir(const GWFRESMODULE_DATA& D, int n) { return n >= 1 && n
 // land surface lies strictly below the stage. A reservoir may spread over
 // several processes' boxes: each sums the cells it owns, and every process
 // takes the sums of all (so every process calls this at the same point).
-void area_volume(const GWFRESMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int n, float s, float& area,
-                 float& volume) {
+void area_volume(const GWFRESMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const vuv7mpi::Partition& part, int n,
+                 float s, float& area, float& volume) {
     area = 0.0f;
     volume = 0.0f;
     for (int i = 1; i <= G.NUMROW; ++i) {
         for (int j = 1; j <= G.NUMCOL; ++j) {
-            if (D.RSVCELL(j, i) != n || !(D.RSVLAND(j, i) < s) || !G.own(j, i)) continue;
+            if (D.RSVCELL(j, i) != n || !(D.RSVLAND(j, i) < s) || !part.owns(j, i)) continue;
             const float a = static_cast<float>(G.DELR(j) * G.DELC(i));
             area += a;
             volume += a * (s - D.RSVLAND(j, i));
@@ -67,7 +66,7 @@ void area_volume(const GWFRESMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int n
     }
     double a = area;
     double v = volume;
-    VUV7MPIGXCHIP(a, v, 2);
+    part.sum(a, v);
     area = static_cast<float>(a);
     volume = static_cast<float>(v);
 }
@@ -108,12 +107,13 @@ void each_leaking_cell(const GWFRESMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G,
     }
 }
 
-void print_tables(const GWFRESMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int iout) {
+void print_tables(const GWFRESMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const vuv7mpi::Partition& part,
+                  int iout) {
     for (int n = 1; n <= D.NRSV; ++n) {
         float lo = 9.99E+10f, hi = -9.99E+10f;
         for (int i = 1; i <= G.NUMROW; ++i) {
             for (int j = 1; j <= G.NUMCOL; ++j) {
-                if (D.RSVCELL(j, i) != n || !G.own(j, i)) continue;
+                if (D.RSVCELL(j, i) != n || !part.owns(j, i)) continue;
                 lo = std::min(lo, D.RSVLAND(j, i));
                 hi = std::max(hi, D.RSVLAND(j, i));
             }
@@ -121,7 +121,7 @@ void print_tables(const GWFRESMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int 
         // The land surface range over the boxes of all processes.
         double neg_lo = -static_cast<double>(lo);
         double dhi = hi;
-        VUV7MPIGXCHMAXD2(neg_lo, dhi);
+        part.max(neg_lo, dhi);
         lo = static_cast<float>(-neg_lo);
         hi = static_cast<float>(dhi);
         res_out(iout, " STAGE-VOLUME TABLE FOR RESERVOIR" + iw(n, 2));
@@ -134,7 +134,7 @@ void print_tables(const GWFRESMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int 
         for (int p = 1; p <= D.RSVNPT; ++p) {
             stage += step;
             float area = 0.0f, volume = 0.0f;
-            area_volume(D, G, n, stage, area, volume);
+            area_volume(D, G, part, n, stage, area, volume);
             res_out(iout, res_fmt("(1X,G12.5,2G14.5)", {stage, volume, area}));
         }
         res_out(iout, "  ");
@@ -149,7 +149,7 @@ void SGWF2RES7PNT(int IGRID) { res_records.point(IGRID); }
 
 void GWF2RES7DA(int IGRID) { res_records.release(IGRID); }
 
-void GWF2RES7AR(int IN, int IGRID) {
+void GWF2RES7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     auto& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
     auto& D = res_records.fresh();
@@ -216,10 +216,10 @@ void GWF2RES7AR(int IN, int IGRID) {
     for (int i = 1; i <= nr; ++i) {
         for (int j = 1; j <= nc; ++j) {
             const int n = D.RSVCELL(j, i);
-            if (in_reservoir(D, n) && G.own(j, i)) counts[static_cast<std::size_t>(n - 1)] += 1.0;
+            if (in_reservoir(D, n) && PART.owns(j, i)) counts[static_cast<std::size_t>(n - 1)] += 1.0;
         }
     }
-    VUV7MPIGXCHSUMD(counts.data(), D.NRSV);
+    PART.sum(counts);
     for (int n = 1; n <= D.NRSV; ++n) {
         const int count = static_cast<int>(counts[static_cast<std::size_t>(n - 1)]);
         res_out(IOUT, " NUMBER OF CELLS IN RESERVOIR " + iw(n, 2) + ":" + iw(count, 6));
@@ -235,8 +235,8 @@ void GWF2RES7AR(int IN, int IGRID) {
             for (int j = 1; j <= nc; ++j) {
                 const int k = D.RSVLAY(j, i);
                 if (!in_reservoir(D, D.RSVCELL(j, i)) || (k >= 1 && k <= G.NLAY)) continue;
-                res_out(IOUT, " INVALID LAYER NUMBER IN RSVLAY FOR COLUMN" + iw(gwf2bas7_util::global_col(j), 4) + "  ROW" +
-                              iw(gwf2bas7_util::global_row(i), 4) + "  :" +
+                res_out(IOUT, " INVALID LAYER NUMBER IN RSVLAY FOR COLUMN" + iw(PART.grid_col(j), 4) + "  ROW" +
+                              iw(PART.grid_row(i), 4) + "  :" +
                               iw(k, 4));
                 bnd::stop_reading(IOUT, IN, "ARRAY RESERVOIR LAYER INDEX");
             }
@@ -253,7 +253,7 @@ void GWF2RES7AR(int IN, int IGRID) {
             // thickness has none.
             if (!(D.RSVBOT(j, i) > 0.0f)) {
                 res_out(IOUT, " RESERVOIR BED THICKNESS MUST BE GREATER THAN 0 IN RESERVOIR CELLS: COLUMN" +
-                              iw(gwf2bas7_util::global_col(j), 4) + "  ROW" + iw(gwf2bas7_util::global_row(i), 4));
+                              iw(PART.grid_col(j), 4) + "  ROW" + iw(PART.grid_row(i), 4));
                 bnd::stop_reading(IOUT, IN, "ARRAY RESERVOIR BED THICKNESS");
             }
             D.RSVCOND(j, i) = static_cast<float>(static_cast<double>(D.RSVCOND(j, i)) * G.DELC(i) * G.DELR(j) /
@@ -270,7 +270,7 @@ void GWF2RES7AR(int IN, int IGRID) {
         bnd::stop_reading(IOUT, IN, "RESERVOIR INPUT");
     }
 
-    print_tables(D, G, IOUT);
+    print_tables(D, G, PART, IOUT);
     SGWF2RES7PSV(IGRID);
 }
 
@@ -280,7 +280,7 @@ void GWF2RES7RP(int IN, int IGRID) {
     for (int n = 1; n <= D.NRSV; ++n) res_read_fixed(IN, "(2F10.0)", {&D.RSVSTG(1, n), &D.RSVSTG(2, n)});
 }
 
-void GWF2RES7AD(int KSTP, int KPER, int IGRID) {
+void GWF2RES7AD(int KSTP, int KPER, int IGRID, const vuv7mpi::Partition& PART) {
     SGWF2RES7PNT(IGRID);
     auto& D = *GWFRESMODULE::g;
     const auto& G = *GLOBAL::g;
@@ -297,7 +297,7 @@ void GWF2RES7AD(int KSTP, int KPER, int IGRID) {
     res_out(G.IOUT, "  " + std::string(46, '-'));
     for (int n = 1; n <= D.NRSV; ++n) {
         float area = 0.0f, volume = 0.0f;
-        area_volume(D, G, n, D.RSVHEAD(n), area, volume);
+        area_volume(D, G, PART, n, D.RSVHEAD(n), area, volume);
         res_out(G.IOUT, res_fmt("(3X,I5,3X,3G12.5)", {n, D.RSVHEAD(n), area, volume}));
     }
 }
@@ -317,7 +317,7 @@ void GWF2RES7FM(int IGRID) {
     });
 }
 
-void GWF2RES7BD(int KSTP, int KPER, int IGRID) {
+void GWF2RES7BD(int KSTP, int KPER, int IGRID, const vuv7mpi::Partition& PART) {
     SGWF2RES7PNT(IGRID);
     auto& G = *GLOBAL::g;
     auto& B = *GWFBASMODULE::g;
@@ -332,7 +332,7 @@ void GWF2RES7BD(int KSTP, int KPER, int IGRID) {
         const float q = h > b ? (s - h) * c : c * (s - b);
         if (save) cells(j, i, k) += static_cast<double>(q);
         // Cells of the overlap count in their owner's budget.
-        if (!G.own(j, i)) return;
+        if (!PART.owns(j, i)) return;
         if (q > 0.0f) {
             ratin += q;
         } else if (q < 0.0f) {

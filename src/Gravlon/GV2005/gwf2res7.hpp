@@ -9,6 +9,7 @@
 // set-up RSVCOND holds the bed conductance and RSVBOT the bed-bottom
 // elevation of every reservoir cell.
 #include "vesk_array.hpp"
+#include "vuv7mpi_partition.hpp"
 
 namespace GWFRESMODULE {
 
@@ -34,15 +35,19 @@ inline GWFRESMODULE_DATA* g = nullptr;
 void SGWF2RES7PSV(int IGRID);
 void SGWF2RES7PNT(int IGRID);
 
+// A reservoir may spread over the boxes of several processes: the entries
+// that see the partition of the grid (PART) count cells, areas, volumes and
+// budgets over the cells each process owns, summed over all processes.
+//
 // Reads line 1 and the areal arrays of the RES file on IN; prints the
 // stage-volume-area tables.
-void GWF2RES7AR(int IN, int IGRID);
+void GWF2RES7AR(int IN, int IGRID, const vuv7mpi::Partition& PART = vuv7mpi::Partition::of_run());
 // Reads the start and end stages of every reservoir for one stress period.
 void GWF2RES7RP(int IN, int IGRID);
 // The stages of the time step; the reservoir report when asked for.
-void GWF2RES7AD(int KSTP, int KPER, int IGRID);
+void GWF2RES7AD(int KSTP, int KPER, int IGRID, const vuv7mpi::Partition& PART = vuv7mpi::Partition::of_run());
 // Adds the leakage terms to HCOEF and RSIDE.
 void GWF2RES7FM(int IGRID);
 // Budget entry " RESERV. LEAKAGE" and its cell-by-cell record.
-void GWF2RES7BD(int KSTP, int KPER, int IGRID);
+void GWF2RES7BD(int KSTP, int KPER, int IGRID, const vuv7mpi::Partition& PART = vuv7mpi::Partition::of_run());
 void GWF2RES7DA(int IGRID);

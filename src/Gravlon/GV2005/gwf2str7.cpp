@@ -12,7 +12,6 @@
 #include "fio_units.hpp"
 #include "grid_store.hpp"
 #include "gwf2bas7.hpp"
-#include "gwf2bas7_util.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_list.hpp"
 #include "listing_out.hpp"
@@ -64,27 +63,24 @@ void reach_line(int iout, const GWFSTRMODULE_DATA& D, int l) {
 enum class StrKind { None, HeadDependent, Fixed };
 
 // Local cell of each active reach, and whether this process owns it.
-void locate_reaches(GWFSTRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
+void locate_reaches(GWFSTRMODULE_DATA& D, const vuv7mpi::Partition& part) {
     D.STRCELL.allocate(3, std::max(D.NSTRACT, 1));
     D.STRCELL.fill(0);
     D.STRCELLH.assign(static_cast<std::size_t>(2 * std::max(D.NSTRACT, 1)), 0.0);
-    const bool partitioned = gwf2bas7_util::parallel_run();
     for (int L = 1; L <= D.NSTRACT; ++L) {
         int j = D.STRLOC(3, L);
         int i = D.STRLOC(2, L);
-        bool inside = true;
-        if (partitioned) VUV7MPITRN(j, i, 1, inside);
-        if (!inside) continue;
+        if (!part.to_local(j, i)) continue;
         D.STRCELL(1, L) = j;
         D.STRCELL(2, L) = i;
-        D.STRCELL(3, L) = G.own(j, i) ? 1 : 0;
+        D.STRCELL(3, L) = part.owns(j, i) ? 1 : 0;
     }
 }
 
 // The state and head of every reach's cell. In a partitioned run each
 // owner gives those of its cells and all processes take them, so that the
 // routing sees the same heads everywhere.
-void gather_reach_cells(GWFSTRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
+void gather_reach_cells(GWFSTRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const vuv7mpi::Partition& part) {
     for (int L = 1; L <= D.NSTRACT; ++L) {
         double active = 0.0;
         double h = 0.0;
@@ -96,15 +92,15 @@ void gather_reach_cells(GWFSTRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
         D.STRCELLH[static_cast<std::size_t>(2 * (L - 1))] = active;
         D.STRCELLH[static_cast<std::size_t>(2 * (L - 1) + 1)] = h;
     }
-    VUV7MPIGXCHSUMD(D.STRCELLH.data(), 2 * D.NSTRACT);
+    part.sum(std::span<double>(D.STRCELLH).first(static_cast<std::size_t>(2 * D.NSTRACT)));
 }
 
 // The routing pass over the active reaches with the current heads; for
 // every reach whose cell is a variable-head cell, term(L, kind, C, Hs, Qlk,
 // Qin) is called after its flows are stored.
 template <class Term>
-void route(GWFSTRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, Term&& term) {
-    gather_reach_cells(D, G);
+void route(GWFSTRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const vuv7mpi::Partition& part, Term&& term) {
+    gather_reach_cells(D, G, part);
     auto& S = D.STRLIST;
     const auto& LOC = D.STRLOC;
     for (int L = 1; L <= D.NSTRACT; ++L) {
@@ -276,17 +272,10 @@ void SGWF2STR7R(int NLIST, int /*MXSTRM*/, vesk::Array<float, 2>& STRM, vesk::Ar
 
 namespace {
 
-// Reaches are read with their cells in the whole grid.
-int str_grid_cols(const GLOBAL::GLOBAL_DATA& G) {
-    return gwf2bas7_util::parallel_run() ? PKSMPI_ZOR::GNCOL : G.NUMCOL;
-}
-int str_grid_rows(const GLOBAL::GLOBAL_DATA& G) {
-    return gwf2bas7_util::parallel_run() ? PKSMPI_ZOR::GNROW : G.NUMROW;
-}
-
 }  // namespace
 
-void GWF2STR7AR(int IN, int IGRID) {
+// Reaches are read with their cells in the whole grid.
+void GWF2STR7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     const auto& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
     auto& D = str_records.fresh();
@@ -351,13 +340,13 @@ void GWF2STR7AR(int IN, int IGRID) {
 
     bnd::read_list_parameters(IN, IOUT, D.NSTRPAR, D.IPARBSTR, D.NSTRSLOT, "STR", "STR", 1,
                               [&](int first, int count) {
-                                  SGWF2STR7R(count, D.NSTRSLOT, D.STRLIST, D.STRLOC, first, IN, IOUT, str_grid_cols(G),
-                                             str_grid_rows(G), G.NLAY, 0);
+                                  SGWF2STR7R(count, D.NSTRSLOT, D.STRLIST, D.STRLOC, first, IN, IOUT, PART.grid_cols(G.NUMCOL),
+                                             PART.grid_rows(G.NUMROW), G.NLAY, 0);
                               });
     SGWF2STR7PSV(IGRID);
 }
 
-void GWF2STR7RP(int IN, int IGRID) {
+void GWF2STR7RP(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     SGWF2STR7PNT(IGRID);
     const auto& G = *GLOBAL::g;
     auto& D = *GWFSTRMODULE::g;
@@ -382,7 +371,7 @@ void GWF2STR7RP(int IN, int IGRID) {
         }
         D.NSTRACT = nread;
         if (D.NSTRACT > mxacts) too_many();
-        SGWF2STR7R(D.NSTRACT, D.NSTRSLOT, D.STRLIST, D.STRLOC, 1, IN, IOUT, str_grid_cols(G), str_grid_rows(G), G.NLAY,
+        SGWF2STR7R(D.NSTRACT, D.NSTRSLOT, D.STRLIST, D.STRLOC, 1, IN, IOUT, PART.grid_cols(G.NUMCOL), PART.grid_rows(G.NUMROW), G.NLAY,
                    iecho);
     } else {
         D.NSTRACT = 0;
@@ -412,7 +401,7 @@ void GWF2STR7RP(int IN, int IGRID) {
 
     str_out(IOUT, " ");
     str_out(IOUT, " " + iw(D.NSTRACT, 6) + " STREAM REACHES");
-    locate_reaches(D, G);
+    locate_reaches(D, PART);
     if (D.NSTRACT == 0) return;
     check_period(D, IN, IOUT);
 
@@ -475,13 +464,13 @@ void GWF2STR7RP(int IN, int IGRID) {
     }
 }
 
-void GWF2STR7FM(int IGRID) {
+void GWF2STR7FM(int IGRID, const vuv7mpi::Partition& PART) {
     SGWF2STR7PNT(IGRID);
     auto& G = *GLOBAL::g;
     auto& D = *GWFSTRMODULE::g;
     if (D.NSTRACT == 0) return;
     D.STRSHORT.fill(0);
-    route(D, G, [&](int L, StrKind kind, float c, float hs, float qlk, float qin) {
+    route(D, G, PART, [&](int L, StrKind kind, float c, float hs, float qlk, float qin) {
         // A reach without inflow that would lose water adds nothing.
         if (qin <= 0.0f && qlk >= 0.0f) return;
         // Reaches of other processes' boxes were routed, not formed here.
@@ -496,7 +485,7 @@ void GWF2STR7FM(int IGRID) {
     });
 }
 
-void GWF2STR7BD(int KSTP, int KPER, int IGRID) {
+void GWF2STR7BD(int KSTP, int KPER, int IGRID, const vuv7mpi::Partition& PART) {
     SGWF2STR7PNT(IGRID);
     auto& G = *GLOBAL::g;
     auto& B = *GWFBASMODULE::g;
@@ -512,7 +501,7 @@ void GWF2STR7BD(int KSTP, int KPER, int IGRID) {
             cells.fill(0.0);
             D.STRSHORT.fill(0);
         }
-        route(D, G, [](int, StrKind, float, float, float, float) {});
+        route(D, G, PART, [](int, StrKind, float, float, float, float) {});
         for (int L = 1; L <= D.NSTRACT; ++L) {
             const int j = D.STRCELL(1, L);
             if (j == 0) continue;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "vesk_array.hpp"
+#include "vuv7mpi_partition.hpp"
 
 namespace GWFSTRMODULE {
 
@@ -56,15 +57,19 @@ inline GWFSTRMODULE_DATA* g = nullptr;
 void SGWF2STR7PSV(int IGRID);
 void SGWF2STR7PNT(int IGRID);
 
+// The entries that see the partition of the grid (PART) read the reaches
+// with their cells in the whole grid, keep each reach's local cell, and route
+// every reach on every process with the heads of the cells' owners.
+//
 // Reads the header and the parameter definitions of the STR file on IN.
-void GWF2STR7AR(int IN, int IGRID);
+void GWF2STR7AR(int IN, int IGRID, const vuv7mpi::Partition& PART = vuv7mpi::Partition::of_run());
 // Reads one stress period: reaches (or parameters), channels, tributaries,
 // diversions.
-void GWF2STR7RP(int IN, int IGRID);
+void GWF2STR7RP(int IN, int IGRID, const vuv7mpi::Partition& PART = vuv7mpi::Partition::of_run());
 // One routing pass with the current heads; adds the leakage terms.
-void GWF2STR7FM(int IGRID);
+void GWF2STR7FM(int IGRID, const vuv7mpi::Partition& PART = vuv7mpi::Partition::of_run());
 // One routing pass with the final heads; budget entry, records, listing.
-void GWF2STR7BD(int KSTP, int KPER, int IGRID);
+void GWF2STR7BD(int KSTP, int KPER, int IGRID, const vuv7mpi::Partition& PART = vuv7mpi::Partition::of_run());
 void GWF2STR7DA(int IGRID);
 
 // Reads NLIST reach records into slots LSTBEG on; echoes them when
