@@ -11,6 +11,7 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_loop.hpp"
 #include "gwf2met1.hpp"
+#include "gwf2vsg.hpp"
 #include "listing_out.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
@@ -101,6 +102,7 @@ void SGWF2RIV7PNT(int IGRID) { riv_records.point(IGRID); }
 
 void GWF2RIV7DA(int IGRID) {
     SGWF2RIV7PNT(IGRID);
+    ZOR_VSGVAR::riverbed = {};
     riv_records.release(IGRID);
 }
 
@@ -184,6 +186,9 @@ void GWF2RIV7AR(int IN, int IGRID) {
     } else {
         D.RIVSFT.allocate(1, 1, 1);
     }
+    // River-segment files that a list names (the list readers grid them)
+    // take their conductances by these choices.
+    ZOR_VSGVAR::riverbed = {D.IRIZOLT, D.ISFT, &D.RIVSFT};
 
     D.NRIVCOL = 7 + opts.naux;
     D.NRIVCAP = bnd::list_capacity(IOUT, IN, MXACTR, hdr.mxpar, D.NRIVCOL);

@@ -23,7 +23,6 @@
 
 #include "gwf2bas7zor.hpp"
 #include "gwf2met1.hpp"
-#include "gwf2riv7.hpp"
 #include "vesk_array.hpp"
 #include "vesk_vgf_lib.hpp"
 
@@ -94,6 +93,18 @@ struct VSG_DATA {
 };
 
 inline VSG_DATA vsg;
+
+// What the gridding needs of the river package, which hands it over when
+// it reads its options (IRIZOLT 0: no river package, or RIZOLT off):
+// conductances by the infiltration-factor formula (IRIZOLT 1), with the
+// stream-flow thickness and permeability per cell when ISFT is 1.
+struct RIVERBED {
+    int IRIZOLT = 0;
+    int ISFT = 0;
+    const vesk::Array<float, 3>* RIVSFT = nullptr;  // (NUMCOL,NUMROW,2) with ISFT 1
+};
+
+inline RIVERBED riverbed;
 
 }  // namespace ZOR_VSGVAR
 
@@ -175,8 +186,7 @@ void VSG2GRID_EROSION_MATRIX(float AREA, double W, std::span<VESK_VGF::VGFOBJECT
 // river cells A(1..N, 1..11) when the river package has RIZOLT on.
 void PCK3RPVSG(vesk::ArrayView<float, 2> A, int N);
 // The same on explicit data.
-void PCK3RPVSG(vesk::ArrayView<float, 2> A, int N, const GLOBAL::GLOBAL_DATA& G,
-               const GWFRIVMODULE::GWFRIVMODULE_DATA& RIV);
+void PCK3RPVSG(vesk::ArrayView<float, 2> A, int N, const GLOBAL::GLOBAL_DATA& G, const ZOR_VSGVAR::RIVERBED& RIV);
 // Conductance of a river of length LR and wetted perimeter WP in a cell.
 float LEKCONDUCTANCE_Y(float AREA, float D, float KV, float KH, float RES, float LR, float WP, float C0);
 // Hyperbolic cotangent, bounded to -1 below -4 and 1 above 4.

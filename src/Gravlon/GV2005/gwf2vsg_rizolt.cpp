@@ -60,12 +60,11 @@ float LEKCONDUCTANCE_Y(float AREA, float D, float KV, float KH, float RES, float
 }
 
 void PCK3RPVSG(vesk::ArrayView<float, 2> A, int N) {
-    if (GWFRIVMODULE::g == nullptr || GWFRIVMODULE::g->IRIZOLT == 0 || N <= 0) return;
-    PCK3RPVSG(A, N, *GLOBAL::g, *GWFRIVMODULE::g);
+    if (ZOR_VSGVAR::riverbed.IRIZOLT == 0 || N <= 0) return;
+    PCK3RPVSG(A, N, *GLOBAL::g, ZOR_VSGVAR::riverbed);
 }
 
-void PCK3RPVSG(vesk::ArrayView<float, 2> A, int N, const GLOBAL::GLOBAL_DATA& G,
-               const GWFRIVMODULE::GWFRIVMODULE_DATA& RIV) {
+void PCK3RPVSG(vesk::ArrayView<float, 2> A, int N, const GLOBAL::GLOBAL_DATA& G, const ZOR_VSGVAR::RIVERBED& RIV) {
     if (RIV.IRIZOLT == 0 || N <= 0) return;
     for (int i = 1; i <= N; ++i) {
         int ICOL = static_cast<int>(A(i, 3));
@@ -90,8 +89,8 @@ void PCK3RPVSG(vesk::ArrayView<float, 2> A, int N, const GLOBAL::GLOBAL_DATA& G,
         float D = 0.0f;
         float KH = 0.0f;
         if (RIV.ISFT == 1) {
-            D = RIV.RIVSFT(ICOL, IROW, 1);
-            KH = RIV.RIVSFT(ICOL, IROW, 2);
+            D = (*RIV.RIVSFT)(ICOL, IROW, 1);
+            KH = (*RIV.RIVSFT)(ICOL, IROW, 2);
         } else {
             const int lb = G.LAYBOT(ILAY);
             D = G.ZBOT(ICOL, IROW, lb - 1) - G.ZBOT(ICOL, IROW, lb);
