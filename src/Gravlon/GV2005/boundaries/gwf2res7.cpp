@@ -32,7 +32,7 @@ std::string res_fmt(const char* f, const std::vector<fio::FValue>& v) {
 }
 
 template <class T>
-std::span<T> whole(vesk::Array<T, 2>& a) {
+std::span<T> res_span(vesk::Array<T, 2>& a) {
     return std::span<T>(a.data(), static_cast<std::size_t>(a.size()));
 }
 
@@ -202,7 +202,7 @@ void GWF2RES7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     D.RSVSTG.allocate(2, D.NRSV);
     D.RSVSTG.fill(0.0f);
 
-    U2DINT(whole(D.RSVCELL), "      RESERVOIR LOCATION", nr, nc, 1, IN, IOUT);
+    U2DINT(res_span(D.RSVCELL), "      RESERVOIR LOCATION", nr, nc, 1, IN, IOUT);
     // A column whose top cell is not a variable-head cell at set-up never
     // belongs to a reservoir.
     for (int i = 1; i <= nr; ++i) {
@@ -229,7 +229,7 @@ void GWF2RES7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
         }
     }
     if (D.RSVOPT == 2) {
-        U2DINT(whole(D.RSVLAY), "   RESERVOIR LAYER INDEX", nr, nc, 0, IN, IOUT);
+        U2DINT(res_span(D.RSVLAY), "   RESERVOIR LAYER INDEX", nr, nc, 0, IN, IOUT);
         // A layer the grid does not have cannot be connected.
         for (int i = 1; i <= nr; ++i) {
             for (int j = 1; j <= nc; ++j) {
@@ -242,9 +242,9 @@ void GWF2RES7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
             }
         }
     }
-    U2DREL(whole(D.RSVLAND), "RESERVOIR LAND SURF ELEV", nr, nc, 1, IN, IOUT);
-    U2DREL(whole(D.RSVCOND), "  RES. BED VERT HYD COND", nr, nc, 1, IN, IOUT);
-    U2DREL(whole(D.RSVBOT), " RESERVOIR BED THICKNESS", nr, nc, 1, IN, IOUT);
+    U2DREL(res_span(D.RSVLAND), "RESERVOIR LAND SURF ELEV", nr, nc, 1, IN, IOUT);
+    U2DREL(res_span(D.RSVCOND), "  RES. BED VERT HYD COND", nr, nc, 1, IN, IOUT);
+    U2DREL(res_span(D.RSVBOT), " RESERVOIR BED THICKNESS", nr, nc, 1, IN, IOUT);
 
     for (int i = 1; i <= nr; ++i) {
         for (int j = 1; j <= nc; ++j) {

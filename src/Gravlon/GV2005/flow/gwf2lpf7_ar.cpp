@@ -39,7 +39,7 @@ void lpf_ar_read_free(int in, std::span<T> values) {
 }
 
 template <class T>
-std::span<T> all(vesk::Array<T, 1>& a) {
+std::span<T> lpf_ar_layers(vesk::Array<T, 1>& a) {
     return std::span<T>(a.data(), static_cast<std::size_t>(a.size()));
 }
 
@@ -200,11 +200,11 @@ void GWF2LPF7AR(int IN, int IGRID) {
     D.LAYVKA.allocate(nl);
     D.LAYWET.allocate(nl);
     D.LAYTHKSTRT.allocate(nl);
-    lpf_ar_read_free(IN, all(D.LAYTYP));
-    lpf_ar_read_free(IN, all(D.LAYAVG));
-    lpf_ar_read_free(IN, all(D.CHANI));
-    lpf_ar_read_free(IN, all(D.LAYVKA));
-    lpf_ar_read_free(IN, all(D.LAYWET));
+    lpf_ar_read_free(IN, lpf_ar_layers(D.LAYTYP));
+    lpf_ar_read_free(IN, lpf_ar_layers(D.LAYAVG));
+    lpf_ar_read_free(IN, lpf_ar_layers(D.CHANI));
+    lpf_ar_read_free(IN, lpf_ar_layers(D.LAYVKA));
+    lpf_ar_read_free(IN, lpf_ar_layers(D.LAYWET));
 
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, "   LAYER FLAGS:");
