@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../models/model_case.hpp"
 #include "gv2005_comp.hpp"
 #include "gv2005_packages.hpp"
 #include "rf2gv_zor_conv.hpp"
@@ -205,6 +206,33 @@ TEST(PackageTable, TheRunFileTranslatorWritesOnlyKeysOfTheTable) {
         const auto it = std::find_if(table.begin(), table.end(), [&](const PackageRow& r) { return t == r.key; });
         EXPECT_NE(it, table.end()) << "the translator writes " << t << ", which the table does not know";
     }
+}
+
+// Every slot whose package is still to come is refused by its key before a
+// step is solved, when veskflux runs a name file that names it: such a
+// package would otherwise be left out of the model. The rows say which they
+// are; a package that is built drops out of this test by itself.
+TEST(PackageTable, EveryPackageStillToComeIsRefusedByItsKey) {
+    namespace fs = std::filesystem;
+    const fs::path cases = fs::path(VESK_TEST_DATA_DIR).parent_path().parent_path() / "models" / "refused";
+    const std::string base = vesk_test::read_file(cases / "lake.nam");
+    int refused = 0;
+    for (const PackageRow& row : gv2005_comp::package_table()) {
+        const std::string key = row.key;
+        // Lower-case keys are slots no name file can name.
+        if (row.source != nullptr || key.empty() || std::islower(static_cast<unsigned char>(key[0]))) continue;
+        const fs::path dir = modeltest::scratch("table_" + key);
+        for (const auto& e : fs::directory_iterator(cases)) fs::copy(e.path(), dir / e.path().filename());
+        std::string nam = base;
+        nam.replace(nam.find("LAK   14"), 8, key + std::string(6 - key.size(), ' ') + "14");
+        vesk_test::write_file(dir / "lake.nam", nam);
+        const std::string reason = " Error: package(s) " + key + " of the name file not available in this build";
+        SCOPED_TRACE(key);
+        modeltest::expect_refused(modeltest::run_in(dir, "lake.nam"), "lake.lst",
+                                  {.status = 1, .listing = reason, .console = reason + "\n"});
+        ++refused;
+    }
+    EXPECT_GT(refused, 0) << "the table has packages still to come";
 }
 
 TEST(PackageTable, PhaseWalkSkipsPackagesThatAreOff) {
