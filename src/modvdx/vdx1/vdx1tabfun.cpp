@@ -9,14 +9,6 @@
 
 namespace vdx {
 
-void FATALERR(const std::string& ROUTINE, const std::string& MESSAGE) {
-    con_line(" ERROR in " + ROUTINE + ": " + MESSAGE);
-    con_line(" Press <Enter>");
-    fio::flush_all();
-    vesk::wait_for_enter();
-    throw vesk::VeskStop(1, "");
-}
-
 double INTERPOL(double XMIN, double XMAX, double X) {
     if (XMIN > XMAX)
         FATALERR("limit", "argument error, min = " + fmt1("G12.5", XMIN) + ", max = " + fmt1("G12.5", XMAX));
