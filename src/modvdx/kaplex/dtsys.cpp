@@ -91,7 +91,9 @@ bool to_components(double value, DtComponents& c, float& fsec, std::string& msg)
         return false;
     }
     std::int64_t d = static_cast<std::int64_t>(std::floor(value));
-    const double secs = (value - static_cast<double>(d)) * 86400.0;
+    // The day's fraction is taken in single precision, as the fraction of a
+    // second that comes out: a value a hair below midnight is midnight.
+    const double secs = static_cast<double>(static_cast<float>(value - static_cast<double>(d))) * 86400.0;
     std::int64_t s = static_cast<std::int64_t>(secs);
     double r = secs - static_cast<double>(s);
     if (r > 0.999999) {

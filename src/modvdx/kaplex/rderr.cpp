@@ -42,8 +42,8 @@ void report_header() {
     report_line("");
     report_line(" Error(s) or Warning(s) while reading from " + s.file);
     report_line("");
-    report_line(" Line Error text" + std::string(26, ' ') + "Somewhere here");
-    report_line(" ==== ==========" + std::string(26, ' ') + "==============");
+    report_line(" Line Error text" + std::string(31, ' ') + "Somewhere here");
+    report_line(" ==== ==========" + std::string(31, ' ') + "==============");
 }
 
 // The message, its line and an excerpt of the record around the current

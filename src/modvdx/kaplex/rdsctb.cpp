@@ -127,17 +127,20 @@ void RDSCTB(bool& EOFF) {
     RDTMP1(2, unused, "");
     int d = 1;
     for (;;) {
-        bool more = true;
-        if (lx.cur.kind == 2 || lx.cur.kind == -1) more = take_record(lx);
-        if (!more) {
-            RECREAD_TERM();
-            lx.lineno = 0;
-            lx.reclen = 0;
-            lx.cur = kaplex::Token{};
-            lx.cur.start = lx.cur.end = 1;
-            lx.cur.kind = 1;
-        } else {
-            RDLEX(3);
+        // The end of the file stays the next token: a statement cut short
+        // by it is reported once and ends there.
+        if (lx.cur.kind != 1) {
+            const bool more = lx.cur.kind == 2 || lx.cur.kind == -1 ? take_record(lx) : true;
+            if (!more) {
+                RECREAD_TERM();
+                lx.lineno = 0;
+                lx.reclen = 0;
+                lx.cur = kaplex::Token{};
+                lx.cur.start = lx.cur.end = 1;
+                lx.cur.kind = 1;
+            } else {
+                RDLEX(3);
+            }
         }
         const int f = lx.cur.kind;
         int b = kSyntax[static_cast<std::size_t>(f)][static_cast<std::size_t>(d + 1)];

@@ -47,6 +47,8 @@ class KaplexTest : public ::testing::Test, public vesk_test::ScratchDir {
 protected:
     KaplexTest() : ScratchDir("kaplex"), here_(dir()) { fresh_library(); }
     ~KaplexTest() override {
+        // Files are opened under names relative to the scratch folder, which
+        // is current only until the members go.
         forget_swap_arrays();
         fresh_library();
     }
@@ -56,12 +58,13 @@ protected:
             if (!a.name.empty()) fio::close(a.unit);
         kaplex::swaparrays() = {};
     }
-    // As at the start of a run; the temporary files of the run so far are
-    // closed as the end of a run would.
+    // As at the start of a run: every unit closed as the end of a run
+    // would close them, the library's module data fresh.
     static void fresh_library() {
-        const kaplex::EngineState& e = kaplex::engine();
-        if (e.active) fio::close(e.unit);
-        if (e.rerun) fio::close(e.runit);
+        for (int u = 7; u < 10000; ++u) {
+            const fio::Unit* unit = fio::find_unit(u);
+            if (unit != nullptr && !unit->is_console()) fio::close(u);
+        }
         kaplex::engine() = kaplex::EngineState{};
         kaplex::errstate() = kaplex::ErrState{};
     }
