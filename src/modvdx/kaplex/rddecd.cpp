@@ -1,5 +1,8 @@
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <string>
+#include <system_error>
 
 #include "kaplex.hpp"
 #include "kaplex_data.hpp"
@@ -38,19 +41,26 @@ void RDDECD(int IP1, int IP2) {
         negative = at(i) == '-';
         ++i;
     }
-    double value = 0.0;
+    // The value is the nearest double of the written number, so that a
+    // number written in the file equals the same number written in the
+    // program (-99.99 is the missing value). The sum of the digits' parts
+    // serves only where no double holds the number.
+    std::string text = negative ? "-" : "";
+    double sum = 0.0;
     int significant = 0;
     for (; i <= IP2 && !exponent_letter(at(i)); ++i) {
         const char c = at(i);
+        text += c;
         if (c == '.') continue;
         if (c != '0' || significant > 0) ++significant;
         if (c != '0') {
             const int l = p - i;
-            value += (c - '0') * (l >= 1 ? pow10(l - 1) : pow10(l));
+            sum += (c - '0') * (l >= 1 ? pow10(l - 1) : pow10(l));
         }
     }
-    if (negative) value = -value;
+    if (negative) sum = -sum;
     bool reported = false;
+    int scale = 0;
     if (i <= IP2) {
         ++i;
         int esign = 1;
@@ -65,9 +75,13 @@ void RDDECD(int IP1, int IP2) {
             RDERR(2, "Exponent outside limits");
             reported = true;
         } else {
-            value *= pow10(esign * e);
+            scale = esign * e;
         }
     }
+    if (scale != 0) text += "e" + std::to_string(scale);
+    double value = 0.0;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size()) value = sum * pow10(scale);
     // A mantissa of hundreds of digits goes beyond any double: no value to keep.
     if (!reported && !std::isfinite(value)) RDERR(2, "Exponent outside limits");
     if (significant > 15) RDERR(3, "Many digits, possible loss of accuracy, even with RD*DOU calls");
