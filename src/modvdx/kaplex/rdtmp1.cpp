@@ -34,7 +34,7 @@ using kaplex::Tmp1State;
 
 // Stream positions are 4-byte integers in the file: a record whose last
 // byte lies beyond them cannot be chained to.
-constexpr int kLastRecord = 2147483647 / RECBYTES;
+constexpr int kLastRecord = 2147483647 / RECBYTES + 1;
 
 int new_record(Tmp1State& s) {
     if (s.last_rec >= kLastRecord) FATALERR("RDTMP1", "too many values for temporary file " + s.name + " (2 GiB)");

@@ -1,11 +1,8 @@
 #include "vdx1tabfun.hpp"
 
-#include "fio_units.hpp"
 #include "tvk_msg.hpp"
 #include "unsatb.hpp"
 #include "vdx1sptab.hpp"
-#include "vesk_console.hpp"
-#include "vesk_stop.hpp"
 
 namespace vdx {
 

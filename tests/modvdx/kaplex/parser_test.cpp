@@ -302,6 +302,21 @@ TEST_F(Parser, NameAndOccurrenceRecords) {
     }
 }
 
+TEST_F(Parser, StreamPositionsBeyondTwoGibibytesStop) {
+    // The last record whose positions a 4-byte integer still holds is
+    // 2^24: the column that would need the one after it stops the parse.
+    int unit = 30;
+    RDTMP1(1, unit, "big.tmp");
+    kaplex::tmp1state().last_rec = (1 << 24) - 1;
+    int pos = 0;
+    RDTMP1(2, pos, "");
+    RDTMP1(4, pos, "");
+    RDTMP1(4, pos, "");
+    EXPECT_EQ(pos, 2147483647 - 127);
+    const StopOutcome r = run_captured([&] { RDTMP1(4, pos, ""); });
+    EXPECT_EQ(r.out, " ERROR in RDTMP1: too many values for temporary file big.tmp (2 GiB)\n Press <Enter>\n");
+}
+
 // ---------------------------------------------------------------- overflow arrays
 
 TEST_F(Parser, OverflowArraysKeepTheirTailOnAScratchFile) {
