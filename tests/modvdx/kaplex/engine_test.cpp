@@ -101,6 +101,7 @@ void expect_crop_values() {
 class Engine : public KaplexTest {};
 
 TEST_F(Engine, LineEndsOfEverySystemGiveTheSameValues) {
+    std::vector<std::string> indexes;
     for (const std::string end : {"\n", "\r\n", "\r"}) {
         SCOPED_TRACE(end == "\n" ? "LF" : end == "\r" ? "CR" : "CRLF");
         fresh_library();
@@ -108,7 +109,21 @@ TEST_F(Engine, LineEndsOfEverySystemGiveTheSameValues) {
         put(file, joined(kCropLines, end));
         init(file);
         expect_crop_values();
+        const kaplex::EngineState& e = kaplex::engine();
+        std::string index;
+        for (int k = 0; k < e.NNDAT; ++k) {
+            const std::size_t i = static_cast<std::size_t>(k);
+            index += e.NAMDAT[i] + e.TYPDAT[i] + e.SHPDAT[i] + std::to_string(e.IARDAT[i]) + "@" +
+                     std::to_string(e.IPTDAT[i]) + " ";
+        }
+        indexes.push_back(index);
     }
+    // NAME runs on into record 3; DVS takes record 5 after LAI's record 4,
+    // and A goes on in DVS's record.
+    EXPECT_EQ(indexes[0], "ISWIs1@128 TSUMFs1@144 FLAGLs1@160 NAMECs1@176 DATESTa3@280 SEQFa5@328 DVSFa3@352 "
+                          "LAIFa3@384 AIa2@528 BIa2@640 ");
+    EXPECT_EQ(indexes[1], indexes[0]);
+    EXPECT_EQ(indexes[2], indexes[0]);
 }
 
 TEST_F(Engine, AnErrorOnLineSevenIsReportedOnLineSevenWhateverTheLineEnds) {
