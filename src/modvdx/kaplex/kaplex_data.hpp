@@ -126,7 +126,7 @@ struct Tmp1State {
 };
 Tmp1State& tmp1state();
 // Writes one temporary-file record: 16 words and the link.
-void write_tmp_record(int unit, std::string_view name, int rec, const std::array<double, 16>& w, int link);
+void write_tmp_record(int unit, int rec, const std::array<double, 16>& w, int link);
 
 // ---------------------------------------------------------------- overflow arrays (swpi4.cpp)
 

@@ -15,8 +15,7 @@ Tmp1State& tmp1state() {
     return s;
 }
 
-void write_tmp_record(int unit, std::string_view name, int rec, const std::array<double, 16>& w, int link) {
-    (void)name;
+void write_tmp_record(int unit, int rec, const std::array<double, 16>& w, int link) {
     std::array<std::byte, RECL> bytes{};
     std::memcpy(bytes.data(), w.data(), RECBYTES);
     const std::int32_t l = link;
@@ -42,7 +41,7 @@ int new_record(Tmp1State& s) {
 }
 
 void write_buffer(const Tmp1State& s, const ColBuf& b, int link) {
-    kaplex::write_tmp_record(s.unit, s.name, b.rec, b.w, link);
+    kaplex::write_tmp_record(s.unit, b.rec, b.w, link);
 }
 
 void round_fill(ColBuf& b) { b.fill = (b.fill + 7) / 8 * 8; }
@@ -160,7 +159,7 @@ void RDTMP1(int ITASK, int& IARG, std::string_view CARG) {
         std::array<double, 16> head{};
         const std::array<std::int32_t, 3> h{s.last_rec, RECBYTES, 4};
         std::memcpy(head.data(), h.data(), sizeof h);
-        kaplex::write_tmp_record(s.unit, s.name, 1, head, 0);
+        kaplex::write_tmp_record(s.unit, 1, head, 0);
         break;
     }
     default: FATALERR("RDTMP1", "Internal_5");
