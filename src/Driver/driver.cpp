@@ -132,7 +132,7 @@ bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::strin
 
 [[noreturn]] void not_available(const std::string& what) {
     DRIVERCHK(false, what + " not available in this build");
-    throw vesk::VeskStop(kStatusCheckFailed, "");  // not reached: the check above stops
+    vesk::stop(kStatusCheckFailed);  // not reached: the check above stops
 }
 
 void usage() {
@@ -487,7 +487,7 @@ void end_simulation(DriverState& D) {
     driver::korvel_release();
     if (D.IEXITCODE != kExitNone) {
         listing_out::master(fio::list_record({"ERROR, exit code: ", D.IEXITCODE}));
-        throw vesk::VeskStop(kStatusEntryFailed, "", /*collective=*/true);
+        vesk::stop_together(kStatusEntryFailed);
     }
     if (D.NNOTCONV > 0) {
         listing_out::master(fio::list_record({"FAILED TO MEET SOLVER CONVERGENCE CRITERIA ", D.NNOTCONV, " TIME(S)"}));

@@ -12,7 +12,7 @@ void DRIVERCHK(bool LFLAG, const std::string& MESSAGE) {
     // Every process that fails the check reports it: a failure on one
     // process alone must still be explained.
     VESK_UTL::VESK_UTL_PRINTTEXT(fio::list_record({"Error: ", text_fields::rtrim(MESSAGE)}), 1);
-    throw vesk::VeskStop(1, "");
+    vesk::stop(1);
 }
 
 int DRIVERGETRUNTYPE(bool LGV, bool LVDX, bool LDKT, bool LKRV, bool LSTS) {

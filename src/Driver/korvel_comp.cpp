@@ -34,7 +34,7 @@ void say(const std::string& text) { VESK_UTL::VESK_UTL_PRINTTEXT(text, 1); }
 // process never leaves the others waiting in a barrier or a reduction.
 [[noreturn]] void stop(const std::string& text) {
     say(text);
-    throw vesk::VeskStop(1, "");
+    vesk::stop(1);
 }
 
 int free_unit() { return CFN_GETLUN(10, 9999); }

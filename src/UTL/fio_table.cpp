@@ -125,17 +125,21 @@ public:
         return InputPlace{it->second->name(), it->second->record_number()};
     }
 
+    // The record a failed transfer on u concerns (0: none, or a stream).
+    static long long failed_record(Unit& u) {
+        if (u.spec_.access == Access::Stream) return 0;
+        long long rec = u.record_number();
+        // A failed sequential transfer concerns the record after the last good one.
+        if (u.last_failed_ && u.last_op_ != Unit::LastOp::None && u.spec_.access != Access::Direct) ++rec;
+        return rec > 0 ? rec : 0;
+    }
+
     static std::string describe(Unit& u, const std::string& what) {
         std::string verb = u.last_op_ == Unit::LastOp::Read    ? "reading"
                            : u.last_op_ == Unit::LastOp::Write ? "writing"
                                                                : "on";
         std::string msg = "Error " + verb + " file " + u.name();
-        if (u.spec_.access != Access::Stream) {
-            long long rec = u.record_number();
-            // A failed sequential transfer concerns the record after the last good one.
-            if (u.last_failed_ && u.last_op_ != Unit::LastOp::None && u.spec_.access != Access::Direct) ++rec;
-            if (rec > 0) msg += ", record " + std::to_string(rec);
-        }
+        if (const long long rec = failed_record(u); rec > 0) msg += ", record " + std::to_string(rec);
         return msg + ": " + what;
     }
 
@@ -326,7 +330,7 @@ void write_line(int unit, std::string_view text) {
 void fatal(int unit, const std::string& what) {
     Unit* u = UnitTable::get().find(unit);
     if (u == nullptr) vesk::stop(2, "Error on unit " + std::to_string(unit) + ": " + what);
-    vesk::stop(2, UnitTable::describe(*u, what));
+    vesk::stop(2, UnitTable::describe(*u, what), {u->name(), UnitTable::failed_record(*u)});
 }
 
 void fatal(int unit, int ios) { fatal(unit, ios_text(ios)); }

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../models/model_case.hpp"
 #include "gv2005_comp.hpp"
 #include "gv2005_packages.hpp"
+#include "rf2gv_zor_conv.hpp"
 
 namespace {
 
@@ -94,6 +100,139 @@ TEST(PackageTable, EachSlotHasOneRowAndOnlyRowsAreAvailable) {
     ASSERT_NE(gmg, nullptr);
     EXPECT_EQ(gmg->solve, nullptr);
     EXPECT_EQ(gmg->allocate_read, nullptr);
+}
+
+// The rows are the one declaration of the packages: every slot with a
+// name-file key has exactly one row, no key is given twice, every package
+// the build has names its own source, and the package-type table of the name
+// file is made from the rows.
+TEST(PackageTable, EveryKeyedSlotHasOneRowAndEveryBuiltRowItsSource) {
+    namespace fs = std::filesystem;
+    // The flow model's sources, by file name, wherever they lie below its
+    // folder.
+    const fs::path home = fs::path(VESK_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "src" /
+                          "Gravlon" / "GV2005";
+    std::set<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(home)) files.insert(e.path().filename().string());
+    ASSERT_FALSE(files.empty()) << home;
+
+    std::map<int, int> rows_of_slot;
+    std::set<std::string> keys;
+    for (const PackageRow& r : gv2005_comp::package_table()) {
+        rows_of_slot[r.slot] += 1;
+        EXPECT_TRUE(keys.insert(r.key).second) << "key given twice: " << r.key;
+        EXPECT_LE(std::string(r.key).size(), 4u) << r.key;
+        if (r.source != nullptr) {
+            EXPECT_EQ(files.count(r.source), 1u) << r.key << " names a source that is not there: " << r.source;
+        } else {
+            // A package still to come takes part in nothing.
+            for (int p = 0; p <= static_cast<int>(Phase::Release); ++p) {
+                const auto& order = gv2005_comp::phase_order(static_cast<Phase>(p));
+                EXPECT_EQ(std::count(order.begin(), order.end(), &r), 0) << r.key;
+            }
+            EXPECT_FALSE(gv2005_comp::slot_available(r.slot)) << r.key;
+        }
+    }
+    const auto& cunit = M_GV2005_MAIN::CUNIT();
+    for (int slot = 1; slot <= NIUNIT; ++slot) {
+        const std::string k = cunit[static_cast<std::size_t>(slot - 1)];
+        ASSERT_EQ(k.size(), 4u);
+        if (k == "    ") {
+            EXPECT_EQ(rows_of_slot.count(slot), 0u) << slot;
+            continue;
+        }
+        EXPECT_EQ(rows_of_slot[slot], 1) << "slot " << slot << " (" << k << ")";
+        const PackageRow* r = gv2005_comp::package_row(slot);
+        ASSERT_NE(r, nullptr) << slot;
+        EXPECT_EQ(k.substr(0, k.find_last_not_of(' ') + 1), r->key);
+    }
+    EXPECT_EQ(rows_of_slot[0], 1) << "one basic package";
+}
+
+// The refusal under variable density names exactly the packages whose rows
+// have no density form; the others run their plain or density entries.
+TEST(PackageTable, TheDensityRefusalNamesTheRowsWithoutADensityForm) {
+    std::set<std::string> named;
+    for (const char* line : gv2005_comp::kDensityRefusedLines) {
+        std::string text(line);
+        text = text.substr(0, text.find('.'));
+        std::stringstream words(text);
+        for (std::string w; std::getline(words, w, ',');) named.insert(w);
+    }
+    std::set<std::string> refused;
+    for (const PackageRow& r : gv2005_comp::package_table()) {
+        if (r.density.refused) refused.insert(r.key);
+        EXPECT_FALSE(r.density.refused && (r.density.formulate != nullptr || r.density.budget != nullptr)) << r.key;
+    }
+    EXPECT_EQ(refused, named);
+
+    // The data exchange weighs the exchanged water by its density: its
+    // density form stands in for its plain entries.
+    const PackageRow* dxc = gv2005_comp::package_row(IUDXC);
+    ASSERT_NE(dxc, nullptr);
+    EXPECT_NE(dxc->density.formulate, nullptr);
+    EXPECT_NE(dxc->density.budget, nullptr);
+    EXPECT_NE(dxc->density.formulate, dxc->formulate);
+
+    GLOBAL::GLOBAL_DATA G;
+    G.IPKUNIT.allocate(NIUNIT);
+    G.IPKUNIT(IUWEL) = 12;
+    EXPECT_FALSE(gv2005_comp::density_refused(G.IPKUNIT));
+    G.IPKUNIT(IUSTR) = 13;
+    EXPECT_TRUE(gv2005_comp::density_refused(G.IPKUNIT));
+}
+
+// State save refuses the active packages that keep state between steps, in
+// table order.
+TEST(PackageTable, StateKeepersAreTheActiveRowsThatKeepState) {
+    GLOBAL::GLOBAL_DATA G;
+    G.IPKUNIT.allocate(NIUNIT);
+    G.IPKUNIT(IURIV) = 11;
+    EXPECT_EQ(gv2005_comp::state_keepers(G.IPKUNIT), "");
+    G.IPKUNIT(IUHYD) = 12;
+    G.IPKUNIT(IUHOB) = 13;
+    G.IPKUNIT(IURVOB) = 14;
+    EXPECT_EQ(gv2005_comp::state_keepers(G.IPKUNIT), " HOB RVOB HYD");
+}
+
+// Every package type the run-file translator can write into a name file is
+// one the flow model's table knows, under the same key.
+TEST(PackageTable, TheRunFileTranslatorWritesOnlyKeysOfTheTable) {
+    const std::vector<std::string> types = RF2GV_MODULE::package_types();
+    ASSERT_FALSE(types.empty());
+    for (std::string t : types) {
+        std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::toupper(c); });
+        const auto table = gv2005_comp::package_table();
+        const auto it = std::find_if(table.begin(), table.end(), [&](const PackageRow& r) { return t == r.key; });
+        EXPECT_NE(it, table.end()) << "the translator writes " << t << ", which the table does not know";
+    }
+}
+
+// Every slot whose package is still to come is refused by its key before a
+// step is solved, when veskflux runs a name file that names it: such a
+// package would otherwise be left out of the model. The rows say which they
+// are; a package that is built drops out of this test by itself.
+TEST(PackageTable, EveryPackageStillToComeIsRefusedByItsKey) {
+    namespace fs = std::filesystem;
+    const fs::path cases = fs::path(VESK_TEST_DATA_DIR).parent_path().parent_path() / "models" / "refused";
+    const std::string base = vesk_test::read_file(cases / "lake.nam");
+    int refused = 0;
+    for (const PackageRow& row : gv2005_comp::package_table()) {
+        const std::string key = row.key;
+        // Lower-case keys are slots no name file can name.
+        if (row.source != nullptr || key.empty() || std::islower(static_cast<unsigned char>(key[0]))) continue;
+        const fs::path dir = modeltest::scratch("table_" + key);
+        for (const auto& e : fs::directory_iterator(cases)) fs::copy(e.path(), dir / e.path().filename());
+        std::string nam = base;
+        nam.replace(nam.find("LAK   14"), 8, key + std::string(6 - key.size(), ' ') + "14");
+        vesk_test::write_file(dir / "lake.nam", nam);
+        const std::string reason = " Error: package(s) " + key + " of the name file not available in this build";
+        SCOPED_TRACE(key);
+        modeltest::expect_refused(modeltest::run_in(dir, "lake.nam"), "lake.lst",
+                                  {.status = 1, .listing = reason, .console = reason + "\n"});
+        ++refused;
+    }
+    EXPECT_GT(refused, 0) << "the table has packages still to come";
 }
 
 TEST(PackageTable, PhaseWalkSkipsPackagesThatAreOff) {

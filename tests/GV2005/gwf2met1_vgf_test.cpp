@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "gv2005_comp.hpp"
-#include "gwf2riv7.hpp"
 #include "rdrs_fixture.hpp"
 #include "rdrs_fsplit.hpp"
 #include "utl7.hpp"
@@ -47,17 +45,11 @@ protected:
         select_layers({1, 2});
         FSPLITMODULE::g = &table_;
 
-        saved_run_ = M_GV2005_MAIN::g;
-        run_.IPERIOD = 1;
-        M_GV2005_MAIN::g = &run_;
-        saved_riv_ = GWFRIVMODULE::g;
-        GWFRIVMODULE::g = &riv_;
+        grid_.B.KPER = 1;
     }
     void TearDown() override {
         GWF2MET1DA(1);
         FSPLITMODULE::g = saved_table_;
-        M_GV2005_MAIN::g = saved_run_;
-        GWFRIVMODULE::g = saved_riv_;
         VPESTRUN = 0;
         PESTVAR::LSENSITIVITY = false;
         PESTVAR::IPERTURBED = 0;
@@ -87,10 +79,6 @@ protected:
 
     FSPLITMODULE::FSPLITMODULE_DATA table_;
     FSPLITMODULE::FSPLITMODULE_DATA* saved_table_ = nullptr;
-    M_GV2005_MAIN::RunState run_;
-    M_GV2005_MAIN::RunState* saved_run_ = nullptr;
-    GWFRIVMODULE::GWFRIVMODULE_DATA riv_;
-    GWFRIVMODULE::GWFRIVMODULE_DATA* saved_riv_ = nullptr;
 };
 
 TEST_F(RasterOutput, ResultNames) {
@@ -111,11 +99,11 @@ TEST_F(RasterOutput, ResultNames) {
 
     // River subsystems.
     table_.SPLFNAME(1) = "bdgriv";
-    riv_.NRIVSUB = 2;
+    met_.NRIVSUB = 2;
     EXPECT_EQ(name("RIV LEAKAGE    2"), res + "bdgriv/bdgriv_sys2_20000101_l1.vgf");
     EXPECT_EQ(name("RIV LEAKAGE     "), res + "bdgriv/bdgriv_20000101_l1.vgf");
     EXPECT_EQ(name("RIV LEAKAGE   -3"), res + "bdgvsg/bdgvsg_sys3_20000101_l1.vgf");
-    riv_.NRIVSUB = 1;
+    met_.NRIVSUB = 1;
     EXPECT_EQ(name("RIV LEAKAGE    3"), res + "bdgriv/bdgriv_20000101_l1.vgf");
 
     // Dates.

@@ -145,7 +145,7 @@ TEST_F(VsgGrid, ListEntryRunAsTheRiverReaderRunsIt) {
     vesk::Array<float, 2> A(n, 11);
     for (int e = 1; e <= n; ++e)
         for (int c = 1; c <= 11; ++c) A(e, c) = static_cast<float>(vsg.ELEMTAB(e, c));
-    GWFRIVMODULE::GWFRIVMODULE_DATA RIV;
+    ZOR_VSGVAR::RIVERBED RIV;
     RIV.IRIZOLT = 1;
     PCK3RPVSG(A, n, G, RIV);
     VSGFINALIZE();

@@ -158,7 +158,8 @@ TEST(VsgRizolt, BoundedCotangentAndConductance) {
 class VsgRizoltCells : public ::testing::Test {
 protected:
     GLOBAL::GLOBAL_DATA G;
-    GWFRIVMODULE::GWFRIVMODULE_DATA RIV;
+    ZOR_VSGVAR::RIVERBED RIV;
+    vesk::Array<float, 3> sft;
     vesk::Array<float, 2> A;
 
     void SetUp() override {
@@ -237,8 +238,9 @@ TEST_F(VsgRizoltCells, FactorOutsideItsRangeIsReportedAndAquiferErrorsStop) {
     EXPECT_NE((r.out + r.message).find(" in cell (3,2,1) from "), std::string::npos) << r.out;
 
     RIV.ISFT = 1;
-    RIV.RIVSFT.allocate(3, 2, 2);
-    RIV.RIVSFT(3, 2, 2) = 10.0f;  // flow thickness 0
+    sft.allocate(3, 2, 2);
+    sft(3, 2, 2) = 10.0f;  // flow thickness 0
+    RIV.RIVSFT = &sft;
     r = vesk_test::run_captured([&] { PCK3RPVSG(A, 1, G, RIV); });
     EXPECT_EQ(r.status, 1);
     EXPECT_NE((r.out + r.message).find("Error D ="), std::string::npos);

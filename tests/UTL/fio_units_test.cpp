@@ -662,6 +662,10 @@ TEST_F(FioUnits, FatalReportNamesFileAndRecord) {
     const int ios = fio::unit(72).read_record(line);
     EXPECT_EQ(stop_status([&] { fio::fatal(72, ios); }, &msg), 2);
     EXPECT_EQ(msg, "Error reading file " + path("model.bas") + ", record 3: end of file");
+    // The stop itself carries the file and record for whoever catches it.
+    const vesk_test::StopOutcome s = vesk_test::catch_stop([&] { fio::fatal(72, ios); });
+    EXPECT_EQ(s.file, path("model.bas"));
+    EXPECT_EQ(s.record, 3);
 
     EXPECT_EQ(stop_status([] { fio::fatal(73, "lost"); }, &msg), 2);
     EXPECT_EQ(msg, "Error on unit 73: lost");

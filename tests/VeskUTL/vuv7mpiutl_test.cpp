@@ -356,12 +356,15 @@ TEST_F(ParseFiles, BlankStopNamesNoFileOnceReadingIsOverAndShowsNoStaleReport) {
     EXPECT_EQ(s.status, 99);
     EXPECT_EQ(s.out, " STOPPING SIMULATION\n");
     EXPECT_EQ(s.message, "") << "no input file to name after the solve began";
+    EXPECT_EQ(s.file, "");
 
     next_line(kIn);
     vuv7mpiutl::listing_line(kLst, "");
     vuv7mpiutl::listing_line(kLst, " VALUE OUT OF RANGE");
     s = run_captured([] { USTOP(" "); });
     EXPECT_EQ(s.message, " STOPPED AFTER READING RECORD 2 OF FILE " + path("pkg.txt"));
+    EXPECT_EQ(s.file, path("pkg.txt")) << "the stop carries the input it is about";
+    EXPECT_EQ(s.record, 2);
 
     // The report went to the listing, then the console said the reason
     // itself: the stop must not repeat the listing's lines.

@@ -240,6 +240,8 @@ struct StopOutcome {
     int status = -1;  // -1 when the call did not stop
     std::string message;
     bool collective = false;
+    std::string file;  // the input the stop is about, where known
+    long long record = 0;
     std::string out;
 };
 
@@ -254,6 +256,8 @@ StopOutcome catch_stop(F&& fn) {
         r.status = s.status();
         r.message = s.message();
         r.collective = s.collective();
+        r.file = s.file();
+        r.record = s.record();
     }
     return r;
 }

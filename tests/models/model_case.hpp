@@ -110,6 +110,30 @@ inline RunResult run_case(const std::string& name, const std::string& namfile = 
     return run_in(dir, namfile);
 }
 
+// ---- refused input -----------------------------------------------------------
+
+// What a run that refuses its input shows: its exit status, the reason in
+// its listing file (and on the console, where given), and no time step
+// solved.
+struct Refusal {
+    int status = 1;
+    std::string listing;  // text the listing file holds
+    std::string console;  // text the console holds; not checked when empty
+};
+
+// Checks the run r against the refusal; listing names the run's listing file.
+inline void expect_refused(const RunResult& r, const std::string& listing, const Refusal& want) {
+    EXPECT_EQ(r.status, want.status) << r.console;
+    const std::string lst = r.text(listing);
+    EXPECT_NE(lst.find(want.listing), std::string::npos) << listing << " lacks \"" << want.listing << "\"";
+    if (!want.console.empty()) {
+        EXPECT_NE(r.console.find(want.console), std::string::npos) << "the console lacks \"" << want.console << "\"\n"
+                                                                   << r.console;
+    }
+    EXPECT_EQ(r.console.find("Solving:"), std::string::npos) << "a time step was solved\n" << r.console;
+    EXPECT_EQ(lst.find("VOLUMETRIC BUDGET FOR ENTIRE MODEL"), std::string::npos) << "a budget was made";
+}
+
 // ---- unformatted sequential records ----------------------------------------
 
 class Records {

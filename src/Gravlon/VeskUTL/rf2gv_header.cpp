@@ -47,7 +47,7 @@ void not_supported(const std::string& feature) {
     VUV7MPIGETNRPROC(n);
     if (n <= 1) return;
     VESK_UTL::VESK_UTL_PRINTTEXT("Unsupported VUV feature : " + feature, 3);
-    throw vesk::VeskStop(1, "", true);
+    vesk::stop_together(1);
 }
 
 // The measurement lines go to the time-series state, which reads the point

@@ -21,7 +21,7 @@ inline void master(const std::string& t) { VESK_UTL::VESK_UTL_PRINTTEXT(t, 3); }
 // A writer's own stop: the line on the console, then status 1.
 [[noreturn]] inline void writer_stop(const std::string& line) {
     VESK_UTL::VESK_UTL_PRINTTEXT(line, 1);
-    throw vesk::VeskStop(1, "");
+    vesk::stop(1);
 }
 
 }  // namespace rf2gv_detail

@@ -17,7 +17,7 @@ namespace {
 
 [[noreturn]] void partpks_load_error(const std::string& file) {
     VESK_UTL::VESK_UTL_PRINTTEXT("Data Set 5a: could not read LOADFILE " + file, 2);
-    throw vesk::VeskStop(1, "");
+    vesk::stop(1);
 }
 
 }  // namespace
@@ -91,7 +91,7 @@ void PARTPKS() {
             VESK_UTL::VESK_UTL_PRINTTEXT("Data Set 5a: LOADFILE " + loadfile +
                                              " holds no load on the model grid",
                                          2);
-            throw vesk::VeskStop(1, "");
+            vesk::stop(1);
         }
         VUV7MPIPARTRCB(ic1, ic2, ir1, ir2, s.NCOL, s.NROW, load.data(), 0.0f);
     }

@@ -72,7 +72,7 @@ void RFERROR(const std::string& msg) {
         text += "\n  (run file " + trim(s.RUNFILE) + ", line " + std::to_string(s.LINENO) + ")";
     }
     VESK_UTL::VESK_UTL_PRINTTEXT(text, -3, s.IULOG);
-    throw vesk::VeskStop(1, "", true);  // not reached: the message stops
+    vesk::stop_together(1);  // not reached: the message stops
 }
 
 }  // namespace ZOR_RF2GV
@@ -157,7 +157,7 @@ void read_outdir() {
     if (s.IULOG > 0) fio::close(s.IULOG);
     master("");
     master("Finished checking Run-file ...");
-    throw vesk::VeskStop(1, "", true);
+    vesk::stop_together(1);
 }
 
 void met_window() {
@@ -274,7 +274,7 @@ void RF2GV_GRAVLON(const std::string& RUNFILE, std::string& DXCFILE, std::vector
             // A missing run file is an error: it stops at once with a
             // non-zero status, never waiting at the console.
             VESK_UTL::VESK_UTL_PRINTTEXT("Can not find runfile [" + trim(RUNFILE) + "]", 1);
-            throw vesk::VeskStop(1, "", true);
+            vesk::stop_together(1);
         }
         read_outdir();
         RF2GV_DATASET2();

@@ -141,7 +141,7 @@ int vdx_locate(const std::vector<double>& edges, int n, double x) {
 // the text, status 1.
 [[noreturn]] void vdx_error(const std::string& text) {
     VESK_UTL::VESK_UTL_PRINTTEXT(text, 2);
-    throw vesk::VeskStop(1, "");
+    vesk::stop(1);
 }
 
 // The items of a line separated by blanks or commas, quotes removed. A
@@ -806,7 +806,7 @@ void RF2GV_VADOREX(std::string& DXCFILE, VESK_VGF::VGFOBJECT& GRID, int IVDXOPT)
         for (int e = 1; e <= kEntries; ++e) {
             for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<float>(vdx_get(VDXCELL[i], e));
             if (!VADOREX_DEBUG(a, GRID, kVdxEntries[static_cast<std::size_t>(e - 1)].debug)) {
-                throw vesk::VeskStop(1, "");
+                vesk::stop(1);
             }
         }
     }

@@ -64,10 +64,19 @@ METKEY& Module::met(const std::string& key) {
     }
     // Every key the translator sets is stored by ALLOCMET; a miss is a
     // programming error.
-    throw vesk::VeskStop(1, "MET key " + key + " is not known");
+    vesk::stop(1, "MET key " + key + " is not known");
 }
 
 // ---------------------------------------------------------------- allocation
+
+std::vector<std::string> package_types() {
+    std::vector<std::string> types;
+    for (int i = 1; i <= static_cast<int>(kTypes.size()); ++i) {
+        if (i != kList && i != kCon) types.emplace_back(kTypes[static_cast<std::size_t>(i - 1)]);
+    }
+    types.emplace_back(kLpfType);
+    return types;
+}
 
 void ALLOCNAM(int IALLOC) {
     Module& m = M();

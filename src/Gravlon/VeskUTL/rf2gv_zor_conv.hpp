@@ -263,6 +263,12 @@ void RESET();
 
 // Allocation routines: 1 sets up, anything else releases.
 void ALLOCNAM(int IALLOC);
+// The type keys of the package files the translator can list in a name file:
+// those of the package slots (not the listing file, not the concentrations,
+// which are never listed) and kLpfType, into which the flow slot turns for
+// layer-property flow. The flow model must know every one.
+std::vector<std::string> package_types();
+inline constexpr const char* kLpfType = "lpf";
 void ALLOCDIS(int IALLOC);
 void ALLOCBAS(int IALLOC);
 void ALLOCBCF(int IALLOC);

@@ -150,10 +150,10 @@ void WRITEBCF() {
     if (!slot.IACT) return;
     BCFREC& b = m.BCF;
     if (b.LLPF) {
-        slot.FTYPE = "lpf";
+        slot.FTYPE = kLpfType;
         for (std::string* s : {&slot.FNAME, &slot.SNAME}) {
             const std::size_t dot = s->rfind('.');
-            *s = dot == std::string::npos ? std::string("lpf") : s->substr(0, dot + 1) + "lpf";
+            *s = dot == std::string::npos ? std::string(kLpfType) : s->substr(0, dot + 1) + kLpfType;
         }
     }
     NAMENTRY& dat = m.NAM.dat(kDatBcf);

@@ -80,10 +80,10 @@ void VESK_UTL_PRINTTEXT(const std::string& txt, int itype, std::optional<int> iu
         if (u != nullptr && !u->is_console() && u->write_record(text) == 0) u->flush();
     }
 
-    if (itype == 2) throw vesk::VeskStop(1, "");
+    if (itype == 2) vesk::stop(1);
     // Every process meets this error at the same point, so the stop is
     // collective and MPI ends in order instead of being aborted.
-    if (itype == -3) throw vesk::VeskStop(1, "", /*collective=*/true);
+    if (itype == -3) vesk::stop_together(1);
 }
 
 void VESK_UTL_OSSYSTEM() {

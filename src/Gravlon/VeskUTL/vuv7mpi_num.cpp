@@ -9,6 +9,7 @@
 #include "fio_format.hpp"
 #include "timing.hpp"
 #include "vuv7mpi_part.hpp"
+#include "vuv7mpi_partition.hpp"
 #include "vuv7mpi_stop.hpp"
 #include "vuv7mpiutl.hpp"
 
@@ -26,26 +27,11 @@ bool own(int gc, int gr) {
 }  // namespace
 
 void VUV7MPITRN(int& ICOL, int& IROW, int /*IDUM*/, bool& LIN) {
-    LIN = true;
-    if (!num_parallel()) return;
-    const int oc = PARTIC1(MYPROC, 2);
-    const int orr = PARTIR1(MYPROC, 2);
-    if (ICOL >= oc && ICOL <= PARTIC2(MYPROC, 2) && IROW >= orr && IROW <= PARTIR2(MYPROC, 2)) {
-        ICOL = ICOL - oc + 1;
-        IROW = IROW - orr + 1;
-    } else {
-        ICOL = 0;
-        IROW = 0;
-        LIN = false;
-    }
+    LIN = vuv7mpi::Partition::of_run().to_local(ICOL, IROW);
 }
 
 void VUV7MPIMASK(double& M, int ICOL, int IROW, int /*IDUM*/) {
-    if (!num_parallel()) {
-        M = 1.0;
-        return;
-    }
-    M = own(PARTIC1(MYPROC, 2) + ICOL - 1, PARTIR1(MYPROC, 2) + IROW - 1) ? 1.0 : 0.0;
+    M = vuv7mpi::Partition::of_run().owns(ICOL, IROW) ? 1.0 : 0.0;
 }
 
 void VUV7MPIMASKN(double& M, int N, int NCOL, int NROW, int /*NLAY*/) {

@@ -12,7 +12,7 @@
 #include "fio_format.hpp"
 #include "vuv7mpi_part.hpp"
 #include "vuv7mpi_stop.hpp"
-#include "vuv7mpi_xch.hpp"
+#include "vuv7mpi_ring.hpp"
 #include "vuv7mpiutl.hpp"
 #include "text_fields.hpp"
 

@@ -1,84 +1,15 @@
 #pragma once
-// Partition of the model grid over the processes of a parallel run: the
-// partition options of the VUV file, the boxes of every process (own box and
-// box with overlap), the neighbour matrix, the outermost overlap ring and the
-// local/global cell maps. All members join the process-role module data.
+// Partition of the model grid over the processes of a parallel run: reading
+// the partition options, partitioning the grid, the global and local cell
+// numbering, distributed reading of global input, the load table, the
+// observation points and the per-process file table. Their module data are in
+// vuv7mpi_part_data.hpp.
 #include <string>
 #include <vector>
 
 #include "vesk_array.hpp"
 #include "vuv7mpi.hpp"
-
-namespace PKSMPI_ZOR {
-
-// One ring list of an exchange table: local cell numbers, layer 1 first.
-struct RingList {
-    int NNODE = 0;
-    std::vector<int> NODES;  // NODES[i - 1] is entry i
-};
-
-// What this process exchanges with one neighbour, per overlap ring.
-struct NeighbourXch {
-    int IRANK = 0;
-    int IRCVPOS = 0;
-    std::vector<RingList> SNDLEV;  // SNDLEV[k - 1] is ring k
-    std::vector<RingList> RCVLEV;
-};
-
-// Partition options of the VUV file.
-inline int PARTOPT = 0;
-inline int NOVLAPIMPSOL = 1;
-inline int NOVL = 0;
-inline int STENIMPSOL = 2;
-inline int VERBOSE = 0;
-inline int NRPROC_NCOL = 0;
-inline int NRPROC_NROW = 0;
-inline std::vector<int> NRPROC_COL;  // NRPROC_COL[k - 1] is entry k
-inline std::vector<int> NRPROC_ROW;
-inline vesk::Array<int, 2> PARTBOX;  // (4, NRPROC)
-inline std::vector<float> GDELR;
-inline std::vector<float> GDELC;
-
-// Global grid.
-inline int GNCOL = 0;
-inline int GNROW = 0;
-inline int GNLAY = 0;
-inline int GNODES = 0;
-
-// Boxes per process (rank + 1) and kind (1 own box, 2 box with overlap).
-inline vesk::Array<int, 2> PARTIC1;
-inline vesk::Array<int, 2> PARTIC2;
-inline vesk::Array<int, 2> PARTIR1;
-inline vesk::Array<int, 2> PARTIR2;
-inline vesk::Array<int, 2> PARTNCOL;
-inline vesk::Array<int, 2> PARTNROW;
-inline vesk::Array<int, 2> PARTNODES;
-
-inline vesk::Array<int, 2> NBMAT;       // (NRPROC, NRPROC)
-inline vesk::Array<int, 1> IRINGNOD;    // (NRINGNOD)
-inline int NRINGNOD = 0;
-// Per local cell: 1 when it lies on the outermost overlap ring (from
-// IRINGNOD), so that the cell mark needs no search of the ring list.
-inline std::vector<unsigned char> IRINGMARK;
-inline vesk::Array<int, 1> ILGNOD;      // local cell -> global, negative on overlap
-inline vesk::Array<int, 1> IGLNOD;      // global cell -> local, 0 outside
-
-// Exchange tables and buffers.
-inline int NNB = 0;
-inline std::vector<NeighbourXch> NBXCH;
-inline int LENBUF = 0;
-inline std::vector<int> ISNDBUF;
-inline std::vector<int> IRCVBUF;
-inline std::vector<float> RSNDBUF;
-inline std::vector<float> RRCVBUF;
-inline std::vector<double> DSNDBUF;
-inline std::vector<double> DRCVBUF;
-inline std::vector<int> IRCVREQ;
-inline std::vector<int> ISNDREQ;
-// True once the exchange tables have been built.
-inline bool LXCHINIT = false;
-
-}  // namespace PKSMPI_ZOR
+#include "vuv7mpi_part_data.hpp"
 
 // ---------------------------------------------------------------------------
 // Partition options (read from the VUV file before the grid is known).
@@ -145,13 +76,6 @@ void VUV7MPIALLOCIWRK(int N);
 void VUV7MPIALLOCRWRK(int N);
 void VUV7MPIALLOCDWRK(int N);
 
-namespace PKSMPI_ZOR {
-inline std::vector<float> PLOAD;  // PLOAD[p - 1] for process p
-inline vesk::Array<int, 1> IWRK;
-inline vesk::Array<float, 1> RWRK;
-inline vesk::Array<double, 1> DWRK;
-}  // namespace PKSMPI_ZOR
-
 // ---------------------------------------------------------------------------
 // Distributed reading of global input: each process keeps its window.
 
@@ -180,13 +104,6 @@ void VUV7MPIWRITEDBG(const double* V, int N);
 // ---------------------------------------------------------------------------
 // Observation points under the partition (active only while IOBSMPI is on).
 
-namespace PKSMPI_ZOR {
-inline int IOBSMPI = 0;
-inline int NOBSMPI = 0;
-inline vesk::Array<int, 2> IOBSTAB;  // (4, capacity): layer, row, column, owner rank
-inline std::vector<float> OBSVAL;    // rank 0: the values of one step, table order
-}  // namespace PKSMPI_ZOR
-
 // Registers point IOBS (1-based) of OBSL (layer, row, column per record) at
 // position K of a table of NCAP points; NOBS points in all.
 void VUV7MPIREADOBS(const int* OBSL, int NCAP, int IOBS, int K, int NOBS);
@@ -201,21 +118,6 @@ void VUV7MPIGXCHOBS(const int* OWNL, const float* DATA, int NCOL, int NROW, int 
 
 // ---------------------------------------------------------------------------
 // Per-process file table: files that processes reopen under their own names.
-
-namespace PKSMPI_ZOR {
-struct LunEntry {
-    int IU = 0;
-    int NC = 0;
-    std::string FNAME;
-    std::string FORM;
-    std::string ACCESS;
-    std::string STATUS;
-    std::string ACTION;
-    std::string OPTION;
-};
-inline constexpr int MXLUN = 500;
-inline std::vector<LunEntry> LUNTAB;  // NLUN = LUNTAB.size()
-}  // namespace PKSMPI_ZOR
 
 // Records an opened file; with "MPPLOC" in OPTION the file's per-process
 // name is taken when that file exists (FNAME and NC change), else a warning

@@ -7,7 +7,7 @@ namespace vuv7mpi_stop {
 
 void error(const std::string& text) { PKSSTOP(text.empty() ? std::string(" ") : text, 1); }
 
-void planned_end() { throw vesk::VeskStop(0, "", true); }
+void planned_end() { vesk::stop_together(0); }
 
 void console(const std::string& text) { vuv7mpiutl::listing_line(0, text); }
 

@@ -268,26 +268,28 @@ void UMESPR(const std::string& TEXT1, const std::string& TEXT2, int IOUT) {
     listing_line(IOUT, " " + TEXT1 + TEXT2);
 }
 
-void USTOP(const std::string& STOPMESS) {
+namespace {
+
+// The shared part of the two stops of the flow model: the message on the
+// console, or the listing's last report when it is blank; then the one stop,
+// naming the input read last.
+[[noreturn]] void flow_model_stop(const std::string& STOPMESS, int status, bool wait) {
     std::string where;
     if (!vuv7mpiutl::is_blank(STOPMESS)) {
         vuv7mpiutl::mpi_console_line(" " + std::string(vuv7mpiutl::trim_right(STOPMESS)));
     } else {
         where = vuv7mpiutl::show_last_block();
     }
-    if (vesk::console_is_interactive()) vesk::wait_for_enter("Press Enter to stop...");
-    throw vesk::VeskStop(99, where);
+    if (wait && vesk::console_is_interactive()) vesk::wait_for_enter("Press Enter to stop...");
+    fio::InputPlace at = fio::last_input_place();
+    vesk::stop(status, where, {std::move(at.file), at.record});
 }
 
-void PKSSTOP(const std::string& STOPMESS, int ISTATUS) {
-    std::string where;
-    if (!vuv7mpiutl::is_blank(STOPMESS)) {
-        vuv7mpiutl::mpi_console_line(" " + std::string(vuv7mpiutl::trim_right(STOPMESS)));
-    } else {
-        where = vuv7mpiutl::show_last_block();
-    }
-    throw vesk::VeskStop(ISTATUS, where);
-}
+}  // namespace
+
+void USTOP(const std::string& STOPMESS) { flow_model_stop(STOPMESS, 99, true); }
+
+void PKSSTOP(const std::string& STOPMESS, int ISTATUS) { flow_model_stop(STOPMESS, ISTATUS, false); }
 
 // ---------------------------------------------------------------------------
 // U1DRELDUM

@@ -64,7 +64,8 @@ void UMESPR(const std::string& TEXT1, const std::string& TEXT2, int IOUT);
 
 // The fatal stop of the flow model: STOPMESS (when not blank) on the console,
 // a wait for Enter on an interactive console, exit status 99. The caller has
-// written its own message to the listing file first.
+// written its own message to the listing file first. Both stops here end in
+// vesk::stop, naming the input read last (file and record) when there is one.
 [[noreturn]] void USTOP(const std::string& STOPMESS);
 
 // The plain stop of the parallel-solver side: STOPMESS (when not blank) on

@@ -35,7 +35,7 @@ bool parallel_master() {
 
 [[noreturn]] void fail(const std::string& text) {
     VESK_UTL::VESK_UTL_PRINTTEXT(text, 2);
-    throw vesk::VeskStop(1, "");  // not reached: an error message stops the run
+    vesk::stop(1);  // not reached: an error message stops the run
 }
 
 std::string part_name(const std::string& base, int p) {

@@ -19,9 +19,9 @@ void ENTCHA(std::string_view QUEST, std::string& X) {
             X = line;
             return;
         }
-        if (ios == fio::IOS_EOF) throw vesk::VeskStop(1, " End_Of_File detected ; program STOP");
+        if (ios == fio::IOS_EOF) vesk::stop(1, " End_Of_File detected ; program STOP");
         // A console that fails again would be asked for ever.
-        if (failed_before) throw vesk::VeskStop(1, " Console input cannot be read ; program STOP");
+        if (failed_before) vesk::stop(1, " Console input cannot be read ; program STOP");
         failed_before = true;
         kaplex::screen_line("");
         kaplex::screen_line(" Enter a CHARACTER string !!");

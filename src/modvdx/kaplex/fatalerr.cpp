@@ -22,5 +22,5 @@ void FATALERR(std::string_view SUBNAM, std::string_view MESSAG) {
     }
     fio::flush_all();
     vesk::wait_for_enter();
-    throw vesk::VeskStop(1, "");
+    vesk::stop(1, "");
 }

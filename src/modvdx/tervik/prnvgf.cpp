@@ -122,7 +122,7 @@ void prnvgf_con_svatlog(const std::string& text) {
     prnvgf_con_svatlog(text);
     const int u = tvkctrl().LUNINFOSVAT;
     if (u > 0 && fio::is_open(u)) fio::close(u);
-    throw vesk::VeskStop(1, "");
+    vesk::stop(1, "");
 }
 
 // Coupling layer of local SVAT i as a plane of the value grid; anything
@@ -176,7 +176,7 @@ void prnvgf_clip_axis(vesk::Array<double, 1>& sz, double& origin, int& n, int lo
                 con_line("");
                 con_line(std::string("error in para_sim.inprelated to non-uniform ") + axis + "-gridcells" +
                          fmt1("I10", j) + fmt1("I10", old) + fmt1("I10", nsz));
-                throw vesk::VeskStop(1, "");
+                vesk::stop(1, "");
             }
             sz(j) = sz(old);
         }
@@ -658,7 +658,7 @@ void PRNVGFPERBDA(bool VGF_DAYEND) {
 
     if (k != t.NKEYVAR) {
         con_line(" Number of keys incorrect, programming error");
-        throw vesk::VeskStop(1, " Number of keys incorrect, programming error");
+        vesk::stop(1, " Number of keys incorrect, programming error");
     }
     PRNVGFCROP(VGF_DAYEND);
 }

@@ -414,7 +414,7 @@ void task0(int& IERR) {
                 con_line(" Error, gvi out of bound " + std::to_string(PKSMPI_ZOR::MYRANK) + " " + std::to_string(m) +
                          " " + std::to_string(v.NGRVREC));
                 fio::close(u);
-                throw vesk::VeskStop(1, "");
+                vesk::stop(1, "");
             }
             v.GRV.NODE(m) = node;
             v.GRV.SVAT(m) = s;

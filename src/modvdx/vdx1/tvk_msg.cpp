@@ -88,7 +88,7 @@ void KILL_PROCESS(int ICODE) {
         con_line(ld("killing process for failed memory allocation"));
     }
     fio::flush_all();
-    throw vesk::VeskStop(9, "");
+    vesk::stop(9);
 }
 
 }  // namespace vdx

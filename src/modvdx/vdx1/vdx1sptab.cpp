@@ -17,7 +17,7 @@ namespace {
     con_line(ld(text));
     log_line(ld(text));
     fio::flush_all();
-    throw vesk::VeskStop(1, "");
+    vesk::stop(1, "");
 }
 
 }  // namespace

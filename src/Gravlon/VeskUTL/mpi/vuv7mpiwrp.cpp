@@ -61,8 +61,7 @@ void flush_output() {
 }
 
 [[noreturn]] void no_peer(const char* routine) {
-    throw vesk::VeskStop(1, std::string("Program error: ") + routine +
-                                " needs a second process, but MPI is not running");
+    vesk::stop(1, std::string("Program error: ") + routine + " needs a second process, but MPI is not running");
 }
 
 template <class T>
@@ -308,7 +307,7 @@ void VUV7MPIWRPERROR(const std::string& ROUTINE, const std::string& MESSAGE) {
               << '\n';
     // The stop path of main flushes every unit and then aborts all processes
     // with status 1; the report above is its message.
-    throw vesk::VeskStop(1, std::string());
+    vesk::stop(1, std::string());
 }
 
 void VUV7MPIWRPBARRIER() {

@@ -1,0 +1,541 @@
+// The table of packages and solvers and the walk of a phase over it.
+#include "gv2005_packages.hpp"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "fio_input_place.hpp"
+#include "gwf2ani3.hpp"
+#include "gwf2bas7.hpp"
+#include "gwf2bcf7.hpp"
+#include "gwf2chd7.hpp"
+#include "gwf2drn7.hpp"
+#include "gwf2drt7.hpp"
+#include "gwf2dxc1.hpp"
+#include "gwf2ets7.hpp"
+#include "gwf2evt7.hpp"
+#include "gwf2fhb7.hpp"
+#include "gwf2ghb7.hpp"
+#include "gwf2hfb7.hpp"
+#include "gwf2lpf7.hpp"
+#include "gwf2met1.hpp"
+#include "gwf2pwt3.hpp"
+#include "gwf2rch7.hpp"
+#include "gwf2res7.hpp"
+#include "gwf2riv7.hpp"
+#include "gwf2str7.hpp"
+#include "gwf2hydmod7.hpp"
+#include "gwf2wel7.hpp"
+#include "de47.hpp"
+#include "obs2bas7.hpp"
+#include "obs2flow7.hpp"
+#include "pcg7.hpp"
+#include "sip7.hpp"
+#include "vuv7.hpp"
+#include "utl7.hpp"
+#include "vuv7mpi.hpp"
+#include "vuv7mpi_gxch.hpp"
+#include "vuv7mpi_part.hpp"
+#include <string>
+
+namespace gv2005_comp {
+
+namespace {
+
+using namespace M_GV2005_IU;
+
+void pcg_solve(const PhaseCall& c) {
+    PCG7PNT(c.igrid);
+    PCGMODULE::PCGMODULE_DATA& P = *PCGMODULE::g;
+    M_GV2005_MAIN::RunState& S = c.S;
+    GLOBAL::GLOBAL_DATA& G = c.G;
+    const GWFBASMODULE::GWFBASMODULE_DATA& B = *GWFBASMODULE::g;
+    int ierr = 0;
+    {
+        auto res = GLOBAL::take_residual(G, "PCG7AP");
+        PCG7AP(G.HNEW, G.IBOUND, G.CONDR, G.CONDC, G.CONDV, G.HCOEF, G.RSIDE, P.PCVEC, P.PCZRES, P.PCDIR, P.PCDIAG,
+               P.PCDHMAX, P.PCDHCEL, P.PCRSMAX, P.PCRSCEL, S.ITERNC, P.PCNITS, P.PCHCLOS, P.PCRCLOS, S.ISOLCNV,
+               S.KSTEPC, S.IPERDAT, P.PCPRINV, G.MXITER, P.ITER1, P.NPCOND, P.PCBPOPT, G.NTSTEP(S.IPERDAT), G.NUMCOL,
+               G.NUMROW, G.NLAY, G.NCELLS, P.PCRELAX, G.IOUT, P.PCMUTE, P.PCFIRST, P.PCDAMPS,
+               std::span<float>(res->data(), static_cast<std::size_t>(res->size())), P.PCHCSAV, ierr, P.PCHSTART,
+               P.PCDAMPT, G.ISSPER(S.IPERDAT), B.HDRYC, P.pcdinv);
+    }
+    if (ierr == 1) USTOP(" ");
+}
+
+void sip_solve(const PhaseCall& c) {
+    SIP7PNT(c.igrid);
+    SIPMODULE::SIPMODULE_DATA& D = *SIPMODULE::g;
+    M_GV2005_MAIN::RunState& S = c.S;
+    GLOBAL::GLOBAL_DATA& G = c.G;
+    int ierr = 0;
+    SIP7AP(G.HNEW, G.IBOUND, G.CONDR, G.CONDC, G.CONDV, G.HCOEF, G.RSIDE, D.SPCE, D.SPCF, D.SPCG, D.SPRES, D.WPAR,
+           D.CHGSP, D.LOCSP, D.NWPAR, S.ITERNC, D.HCLSSP, D.ACCSP, S.ISOLCNV, S.KSTEPC, S.IPERDAT, D.IPARCAL,
+           D.IPRTSP, G.MXITER, G.NTSTEP(S.IPERDAT), G.NUMCOL, G.NUMROW, G.NLAY, G.NCELLS, G.IOUT, 0, ierr);
+    if (ierr == 1) USTOP(" ");
+}
+
+// The parallel Krylov solver counts the outer iterations by ITERNO and
+// converges on ISOLCNV like the other solvers.
+void vuv_solve(const PhaseCall& c) {
+    VUV7PNT(c.igrid);
+    VUV7AP(c.G, *PKSMODULE::g, c.S.ISOLCNV, c.S.KSTEPC, c.S.IPERDAT, c.S.ITERNO, GWFBASMODULE::g->HNOFLO);
+}
+
+// The D4 solver counts the outer iterations by ITERNO.
+void de4_solve(const PhaseCall& c) {
+    DE47PNT(c.igrid);
+    DE4MODULE::DE4MODULE_DATA& D = *DE4MODULE::g;
+    M_GV2005_MAIN::RunState& S = c.S;
+    GLOBAL::GLOBAL_DATA& G = c.G;
+    const GWFBASMODULE::GWFBASMODULE_DATA& B = *GWFBASMODULE::g;
+    int ierr = 0;
+    DE47AP(G.HNEW, G.IBOUND, D.AUP, D.AL, D.IUPCON, D.IEQNO, D.RHSD4, D.MXUP, D.MXLOW, D.MXTOT, D.MXBW, G.CONDR,
+           G.CONDC, G.CONDV, G.HCOEF, G.RSIDE, D.ACCD4, S.ITERNO, D.MAXITD4, G.MXITER, D.NINTD4, D.HCLSD4,
+           D.IPRTD4, S.ISOLCNV, G.NUMCOL, G.NUMROW, G.NLAY, G.IOUT, D.LOCD4, D.CHGD4, D.IFREQ, S.KSTEPC,
+           S.IPERDAT, B.DELT, G.NTSTEP(S.IPERDAT), D.KORDD4, D.NCONND4, D.MUTED4, D.DTLSD4, D.NBWRD4, D.NUPRD4,
+           D.NLORD4, D.NLOWD4, D.NEQD4, D.NUPD4, D.NBWD4, ierr);
+    if (ierr == 1) USTOP(" ");
+}
+
+// The budget of a flow package: storage, constant-head flows, then the
+// flows across the cell faces in each of the three directions.
+template <auto BDS, auto BDCH, auto BDADJ>
+void flow_budget(const PhaseCall& c) {
+    const int kstp = c.S.KSTEPC;
+    const int kper = c.S.IPERDAT;
+    BDS(kstp, kper, c.igrid);
+    BDCH(kstp, kper, c.igrid);
+    for (int idir = 1; idir <= 3; ++idir) {
+        BDADJ(kstp, kper, idir, 0, 1, c.G.NUMCOL, 1, c.G.NUMROW, 1, c.G.NLAY, c.igrid);
+    }
+}
+
+// The flow packages' budgets take the anisotropic cross-term flows from the
+// anisotropy package.
+void wire_anisotropy() {
+    gwf2bcf7::services.ani_face_flows = GWF2ANI7BD;
+    gwf2bcf7::services.ani_chd_flows = GWF2ANI8BD_CHD;
+}
+
+// The unit of the row's own slot.
+template <int Slot>
+int& unit(const PhaseCall& c) {
+    return c.G.IPKUNIT(Slot);
+}
+
+// A package that cannot run with variable density.
+constexpr DensityForm kNoDensityForm{.refused = true};
+
+// clang-format off
+constexpr PackageRow kTable[] = {
+    // The basic package: the stress-period heading and step lengths, the
+    // cleared equations, and the grid itself, released last. It is read
+    // when the component is initialised.
+    {.key = "BAS6", .slot = 0, .source = "gwf2bas7.hpp",
+     .period_read = [](const PhaseCall& c) { GWF2BAS7ST(c.S.IPERDAT, c.igrid); },
+     // Sets the period time that the specified heads are interpolated with.
+     .advance = [](const PhaseCall& c) { GWF2BAS7AD(c.S.IPERDAT, c.S.KSTEPC, c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2BAS7FM(c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2BAS7DA(c.igrid); }, .partitioned = true},
+    // Files read by the basic package itself.
+    {.key = "DIS", .slot = IUDIS, .source = "gwf2bas7.hpp", .partitioned = true},
+    {.key = "OC", .slot = IUOC, .source = "gwf2bas7.hpp", .partitioned = true},
+    {.key = "PVAL", .slot = IUPVAL, .source = "gwf2bas7.hpp", .partitioned = true},
+    {.key = "ZONE", .slot = IUZONE, .source = "gwf2bas7.hpp", .partitioned = true},
+    {.key = "MULT", .slot = IUMULT, .source = "gwf2bas7.hpp", .partitioned = true},
+    {.key = "MET", .slot = IUMET, .source = "gwf2met1.hpp",
+     .period_read = [](const PhaseCall& c) { GWF2MET1ST(c.S.IPERDAT, c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2MET1DA(c.igrid); }, .partitioned = true},
+    // Flow package.
+    {.key = "BCF6", .slot = IUBCF6, .source = "gwf2bcf7.hpp",
+     .allocate_read = [](const PhaseCall& c) {
+         wire_anisotropy();
+         GWF2BCF7AR(unit<IUBCF6>(c), c.igrid);
+     },
+     .advance = [](const PhaseCall& c) { GWF2BCF7AD(c.S.IPERDAT, c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2BCF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .budget = flow_budget<GWF2BCF7BDS, GWF2BCF7BDCH, GWF2BCF7BDADJ>,
+     .release = [](const PhaseCall& c) { GWF2BCF7DA(c.igrid); }, .partitioned = true},
+    {.key = "LPF", .slot = IULPF, .source = "gwf2lpf7.hpp",
+     .allocate_read = [](const PhaseCall& c) {
+         wire_anisotropy();
+         GWF2LPF7AR(unit<IULPF>(c), c.igrid);
+     },
+     .advance = [](const PhaseCall& c) { GWF2LPF7AD(c.S.IPERDAT, c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2LPF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .budget = flow_budget<GWF2LPF7BDS, GWF2LPF7BDCH, GWF2LPF7BDADJ>,
+     .release = [](const PhaseCall& c) { GWF2LPF7DA(c.igrid); }, .partitioned = true},
+    // Perched water tables: read after the flow package; its correction
+    // comes before the flow packages form their terms.
+    {.key = "PWT", .slot = IUPWT, .source = "gwf2pwt3.hpp",
+     .allocate_read = [](const PhaseCall& c) { GWF2PWT3AR(unit<IUPWT>(c), c.G.IPKUNIT(IUBCF6), c.igrid, c.G.IOUT); },
+     .formulate = [](const PhaseCall& c) { GWF2PWT3FM(c.S.ITERNC, c.S.IPERDAT, c.igrid, c.G.IPKUNIT(IUBCF6)); },
+     .density = kNoDensityForm, .formulate_before = IUBCF6, .partitioned = true},
+    // Barriers: after the flow packages, whose conductances they lower.
+    {.key = "HFB6", .slot = IUHFB6, .source = "gwf2hfb7.hpp",
+     .allocate_read = [](const PhaseCall& c) { GWF2HFB7AR(unit<IUHFB6>(c), c.igrid); },
+     .period_read = [](const PhaseCall& c) { GWF2HFB7RP(c.S.IPERDAT, unit<IUHFB6>(c), c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2HFB7FM(c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2HFB7DA(c.igrid); }, .partitioned = true},
+    // Boundary packages.
+    {.key = "WEL", .slot = IUWEL, .source = "gwf2wel7.hpp",
+     // Switches itself off (slot 0) when it allows no wells.
+     .allocate_read = [](const PhaseCall& c) { GWF2WEL7AR(unit<IUWEL>(c), c.igrid); },
+     .period_read = [](const PhaseCall& c) { GWF2WEL7RP(unit<IUWEL>(c), c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2WEL7FM(c.igrid); },
+     .budget = [](const PhaseCall& c) { GWF2WEL7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2WEL7DA(c.igrid); }, .partitioned = true},
+    {.key = "DRN", .slot = IUDRN, .source = "gwf2drn7.hpp",
+     .allocate_read = [](const PhaseCall& c) { GWF2DRN7AR(unit<IUDRN>(c), c.igrid); },
+     .period_read = [](const PhaseCall& c) { GWF2DRN7RP(unit<IUDRN>(c), c.igrid, unit<IURIV>(c)); },
+     .formulate = [](const PhaseCall& c) { GWF2DRN7FM(c.igrid); },
+     .budget = [](const PhaseCall& c) { GWF2DRN7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2DRN7DA(c.igrid); },
+     // The drains' check against river stages reads this period's rivers.
+     .period_read_after = IURIV, .partitioned = true},
+    {.key = "RIV", .slot = IURIV, .source = "gwf2riv7.hpp",
+     .allocate_read = [](const PhaseCall& c) { GWF2RIV7AR(unit<IURIV>(c), c.igrid); },
+     .period_read = [](const PhaseCall& c) { GWF2RIV7RP(unit<IURIV>(c), c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2RIV7FM(c.igrid); },
+     .budget = [](const PhaseCall& c) { GWF2RIV7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2RIV7DA(c.igrid); }, .partitioned = true},
+    {.key = "EVT", .slot = IUEVT, .source = "gwf2evt7.hpp",
+     .allocate_read = [](const PhaseCall& c) { GWF2EVT7AR(unit<IUEVT>(c), c.igrid); },
+     .period_read = [](const PhaseCall& c) { GWF2EVT7RP(unit<IUEVT>(c), c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2EVT7FM(c.igrid); },
+     .budget = [](const PhaseCall& c) { GWF2EVT7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2EVT7DA(c.igrid); }, .partitioned = true},
+    {.key = "GHB", .slot = IUGHB, .source = "gwf2ghb7.hpp",
+     .allocate_read = [](const PhaseCall& c) { GWF2GHB7AR(unit<IUGHB>(c), c.igrid); },
+     .period_read = [](const PhaseCall& c) { GWF2GHB7RP(unit<IUGHB>(c), c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2GHB7FM(c.igrid); },
+     .budget = [](const PhaseCall& c) { GWF2GHB7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2GHB7DA(c.igrid); }, .partitioned = true},
+    {.key = "RCH", .slot = IURCH, .source = "gwf2rch7.hpp",
+     .allocate_read = [](const PhaseCall& c) { GWF2RCH7AR(unit<IURCH>(c), c.igrid); },
+     .period_read = [](const PhaseCall& c) { GWF2RCH7RP(unit<IURCH>(c), c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2RCH7FM(c.igrid); },
+     .budget = [](const PhaseCall& c) { GWF2RCH7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2RCH7DA(c.igrid); }, .partitioned = true},
+    {.key = "FHB", .slot = IUFHB, .source = "gwf2fhb7.hpp",
+     // Switches itself off (slot 0) when it has no cells.
+     .allocate_read = [](const PhaseCall& c) { GWF2FHB7AR(unit<IUFHB>(c), c.igrid); },
+     .advance = [](const PhaseCall& c) { GWF2FHB7AD(c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2FHB7FM(c.igrid); },
+     .budget = [](const PhaseCall& c) { GWF2FHB7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2FHB7DA(c.igrid); }, .density = kNoDensityForm,
+     // Its heads are the ones in force on a cell that the time-variant
+     // specified heads also set.
+     .advance_after = IUCHD},
+    {.key = "RES", .slot = IURES, .source = "gwf2res7.hpp",
+     .allocate_read = [](const PhaseCall& c) { GWF2RES7AR(unit<IURES>(c), c.igrid, c.part); },
+     .period_read = [](const PhaseCall& c) { GWF2RES7RP(unit<IURES>(c), c.igrid); },
+     .advance = [](const PhaseCall& c) { GWF2RES7AD(c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); },
+     .formulate = [](const PhaseCall& c) { GWF2RES7FM(c.igrid); },
+     .budget = [](const PhaseCall& c) { GWF2RES7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); },
+     .release = [](const PhaseCall& c) { GWF2RES7DA(c.igrid); }, .density = kNoDensityForm,
+     .advance_after = IUCHD, .partitioned = true},
+    {.key = "STR", .slot = IUSTR, .source = "gwf2str7.hpp",
+     .allocate_read = [](const PhaseCall& c) { GWF2STR7AR(unit<IUSTR>(c), c.igrid, c.part); },
+     .period_read = [](const PhaseCall& c) { GWF2STR7RP(unit<IUSTR>(c), c.igrid, c.part); },
+     .formulate = [](const PhaseCall& c) { GWF2STR7FM(c.igrid, c.part); },
+     .budget = [](const PhaseCall& c) { GWF2STR7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); },
+     .release = [](const PhaseCall& c) { GWF2STR7DA(c.igrid); }, .density = kNoDensityForm,
+     .partitioned = true},
+    {.key = "CHD", .slot = IUCHD, .source = "gwf2chd7.hpp",
+     .allocate_read = [](const PhaseCall& c) { GWF2CHD7AR(unit<IUCHD>(c), c.igrid); },
+     .period_read = [](const PhaseCall& c) { GWF2CHD7RP(unit<IUCHD>(c), c.igrid); },
+     .advance = [](const PhaseCall& c) { GWF2CHD7AD(c.S.IPERDAT, c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2CHD7DA(c.igrid); }, .partitioned = true},
+    {.key = "ETS", .slot = IUETS, .source = "gwf2ets7.hpp",
+     .allocate_read = [](const PhaseCall& c) { GWF2ETS7AR(unit<IUETS>(c), c.igrid); },
+     .period_read = [](const PhaseCall& c) { GWF2ETS7RP(unit<IUETS>(c), c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2ETS7FM(c.igrid); },
+     .budget = [](const PhaseCall& c) { GWF2ETS7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2ETS7DA(c.igrid); }, .density = kNoDensityForm,
+     .partitioned = true},
+    {.key = "DRT", .slot = IUDRT, .source = "gwf2drt7.hpp",
+     .allocate_read = [](const PhaseCall& c) { GWF2DRT7AR(unit<IUDRT>(c), c.igrid, c.part); },
+     .period_read = [](const PhaseCall& c) { GWF2DRT7RP(unit<IUDRT>(c), c.igrid, c.part); },
+     .formulate = [](const PhaseCall& c) { GWF2DRT7FM(c.igrid, c.part); },
+     .budget = [](const PhaseCall& c) { GWF2DRT7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); },
+     .release = [](const PhaseCall& c) { GWF2DRT7DA(c.igrid); }, .density = kNoDensityForm,
+     .partitioned = true},
+    // Data exchange: read after the rivers and drains, whose stages and
+    // elevations its period step (the last one) raises to the surface-water
+    // levels.
+    {.key = "DXC", .slot = IUDXC, .source = "gwf2dxc1.hpp",
+     .allocate_read = [](const PhaseCall& c) { GWF2DXC1AR(unit<IUDXC>(c), c.igrid, c.part); },
+     .period_read = [](const PhaseCall& c) { GWF2DXC1RP(c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2DXC1FM(c.igrid); },
+     .budget = [](const PhaseCall& c) { GWF2DXC1BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2DXC1DA(c.igrid); },
+     // With variable density the exchanged water is weighed by its density.
+     .density = {.formulate = [](const PhaseCall& c) { VDF2DXC1FM(c.igrid); },
+                 .budget = [](const PhaseCall& c) { VDF2DXC1BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
+     .partitioned = true},
+    // Anisotropy: its set-up reads the conductances and cell status that
+    // the flow package left; its explicit terms are the last formulate step.
+    {.key = "ANI", .slot = IUANI, .source = "gwf2ani3.hpp",
+     .allocate_read = [](const PhaseCall& c) {
+         GWF2ANI3AR(unit<IUANI>(c), c.G.IPKUNIT(IUPWT), c.G.IPKUNIT(IUHFB6), c.igrid);
+     },
+     .formulate = [](const PhaseCall& c) { GWF2ANI3FM(c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2ANI3DA(c.igrid); }, .partitioned = true},
+    // Observations: the head observations count the completed steps for
+    // the flow observations after them, also without input of their own.
+    // In a partitioned run they take the values of the whole grid's cells
+    // from their owners, and the master writes their files.
+    {.key = "HOB", .slot = IUHOB, .source = "obs2bas7.hpp",
+     .allocate_read = [](const PhaseCall& c) { OBS2BAS7AR(unit<IUHOB>(c), c.igrid); },
+     .observe = [](const PhaseCall& c) { OBS2BAS7SE(unit<IUHOB>(c), c.igrid); },
+     .report = [](const PhaseCall& c) {
+         if (unit<IUHOB>(c) > 0) OBS2BAS7OT(unit<IUHOB>(c), c.igrid);
+     },
+     .release = [](const PhaseCall& c) { OBS2BAS7DA(unit<IUHOB>(c), c.igrid); },
+     .keeps_state = true, .always = true, .partitioned = true},
+    {.key = "DROB", .slot = IUDROB, .source = "obs2flow7.hpp",
+     .allocate_read = [](const PhaseCall& c) { OBS2DRN7AR(unit<IUDROB>(c), c.G.IPKUNIT(IUDRN), c.igrid); },
+     .observe = [](const PhaseCall& c) { OBS2DRN7SE(c.igrid); },
+     .report = [](const PhaseCall& c) { OBS2DRN7OT(c.igrid); },
+     .release = [](const PhaseCall& c) { OBS2DRN7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
+    {.key = "RVOB", .slot = IURVOB, .source = "obs2flow7.hpp",
+     .allocate_read = [](const PhaseCall& c) { OBS2RIV7AR(unit<IURVOB>(c), c.G.IPKUNIT(IURIV), c.igrid); },
+     .observe = [](const PhaseCall& c) { OBS2RIV7SE(c.igrid); },
+     .report = [](const PhaseCall& c) { OBS2RIV7OT(c.igrid); },
+     .release = [](const PhaseCall& c) { OBS2RIV7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
+    {.key = "GBOB", .slot = IUGBOB, .source = "obs2flow7.hpp",
+     .allocate_read = [](const PhaseCall& c) { OBS2GHB7AR(unit<IUGBOB>(c), c.G.IPKUNIT(IUGHB), c.igrid); },
+     .observe = [](const PhaseCall& c) { OBS2GHB7SE(c.igrid); },
+     .report = [](const PhaseCall& c) { OBS2GHB7OT(c.igrid); },
+     .release = [](const PhaseCall& c) { OBS2GHB7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
+    {.key = "CHOB", .slot = IUCHOB, .source = "obs2flow7.hpp",
+     .allocate_read = [](const PhaseCall& c) { OBS2CHD7AR(unit<IUCHOB>(c), c.igrid); },
+     .observe = [](const PhaseCall& c) { OBS2CHD7SE(c.S.IPERDAT, c.igrid); },
+     .report = [](const PhaseCall& c) { OBS2CHD7OT(c.igrid); },
+     .release = [](const PhaseCall& c) { OBS2CHD7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
+    // Hydrographs: the values of the step, then the file record.
+    {.key = "HYD", .slot = IUHYD, .source = "gwf2hydmod7.hpp",
+     .allocate_read = [](const PhaseCall& c) { GWF2HYD7BAS7AR(unit<IUHYD>(c), c.igrid); },
+     .observe = [](const PhaseCall& c) {
+         GWF2HYD7BAS7SE(1, c.igrid);
+         GWF2HYD7BAS7OT(c.S.KSTEPC, c.S.IPERDAT, c.igrid);
+     },
+     .release = [](const PhaseCall& c) { GWF2HYD7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
+    // Solvers, in the order the outer iteration calls them.
+    {.key = "SIP", .slot = IUSIP, .source = "sip7.hpp",
+     .allocate_read = [](const PhaseCall& c) { SIP7AR(unit<IUSIP>(c), c.G.MXITER, c.igrid); },
+     .solve = sip_solve,
+     .release = [](const PhaseCall& c) { SIP7DA(c.igrid); }},
+    {.key = "DE4", .slot = IUDE4, .source = "de47.hpp",
+     .allocate_read = [](const PhaseCall& c) { DE47AR(unit<IUDE4>(c), c.G.MXITER, c.igrid); },
+     .solve = de4_solve,
+     .release = [](const PhaseCall& c) { DE47DA(c.igrid); }},
+    {.key = "PCG", .slot = IUPCG, .source = "pcg7.hpp",
+     .allocate_read = [](const PhaseCall& c) { PCG7AR(unit<IUPCG>(c), c.G.MXITER, c.igrid); },
+     .solve = pcg_solve,
+     .release = [](const PhaseCall& c) { PCG7DA(c.igrid); }},
+    {.key = "VUV", .slot = IUVUV, .source = "vuv7.hpp",
+     .allocate_read = [](const PhaseCall& c) {
+         VUV7AR(unit<IUVUV>(c), c.G.MXITER, c.igrid);
+         // The partition and load table of a partitioned run.
+         VUV7MPIAR(c.G.IOUT, c.G.IBOUND.data(), c.G.NCELLS);
+     },
+     .solve = vuv_solve,
+     .release = [](const PhaseCall& c) { VUV7DA(c.igrid); }, .partitioned = true},
+    // The multigrid slot is inert: a name file may name it beside a solver,
+    // nothing is read or solved for it. Named alone it is refused at set-up
+    // (no solver would ever change a head).
+    {.key = "GMG", .slot = IUGMG, .source = "gv2005_packages.hpp", .partitioned = true},
+    // Slots whose packages are still to come: a name file that names one is
+    // refused, after the refusals under variable density, which name them.
+    // The lower-case keys are slots no name file can name.
+    {.key = "lmg", .slot = IULMG},
+    {.key = "gwt", .slot = IUGWT},
+    {.key = "IBS", .slot = IUIBS, .density = kNoDensityForm, .keeps_state = true},
+    {.key = "LAK", .slot = IULAK, .density = kNoDensityForm, .keeps_state = true},
+    {.key = "STOB", .slot = IUSTOB, .keeps_state = true},
+    {.key = "HUF2", .slot = IUHUF2, .density = kNoDensityForm},
+    {.key = "SFR", .slot = IUSFR, .density = kNoDensityForm, .keeps_state = true},
+    {.key = "GAGE", .slot = IUGAGE, .keeps_state = true},
+    {.key = "LVDA", .slot = IULVDA},
+    {.key = "LMT6", .slot = IULMT6},
+    {.key = "MNW2", .slot = IUMNW2, .density = kNoDensityForm, .keeps_state = true},
+    {.key = "MNWI", .slot = IUMNWI, .keeps_state = true},
+    {.key = "MNW1", .slot = IUMNW1, .density = kNoDensityForm, .keeps_state = true},
+    {.key = "KDEP", .slot = IUKDEP},
+    {.key = "SUB", .slot = IUSUB, .density = kNoDensityForm, .keeps_state = true},
+    {.key = "UZF", .slot = IUUZF, .density = kNoDensityForm, .keeps_state = true},
+    {.key = "gwm", .slot = IUGWM},
+    {.key = "SWT", .slot = IUSWT, .density = kNoDensityForm, .keeps_state = true},
+    {.key = "cfp", .slot = IUCFP},
+    {.key = "VDF", .slot = IUVDF},
+    {.key = "SCR", .slot = IUSCR, .density = kNoDensityForm, .keeps_state = true},
+    {.key = "nrs", .slot = IUNRS},
+};
+// clang-format on
+
+PhaseEntry entry(const PackageRow& r, Phase phase) {
+    switch (phase) {
+        case Phase::AllocateRead:
+            return r.allocate_read;
+        case Phase::PeriodRead:
+            return r.period_read;
+        case Phase::Advance:
+            return r.advance;
+        case Phase::Formulate:
+            return r.formulate;
+        case Phase::Solve:
+            return r.solve;
+        case Phase::Budget:
+            return r.budget;
+        case Phase::LinkOutput:
+            return r.link_output;
+        case Phase::Observe:
+            return r.observe;
+        case Phase::Report:
+            return r.report;
+        case Phase::Release:
+            return r.release;
+    }
+    return nullptr;
+}
+
+// The entry of the row's density form for the phase (null: none).
+PhaseEntry density_entry(const PackageRow& r, Phase phase) {
+    if (phase == Phase::Formulate) return r.density.formulate;
+    if (phase == Phase::Budget) return r.density.budget;
+    return nullptr;
+}
+
+bool takes_part(const PackageRow& r, Phase phase) {
+    return entry(r, phase) != nullptr || density_entry(r, phase) != nullptr;
+}
+
+constexpr int kPhases = 10;
+
+// The rows with an entry for the phase, in the phase's order.
+std::vector<const PackageRow*> make_order(Phase phase) {
+    std::vector<const PackageRow*> rows;
+    for (const PackageRow& r : kTable) {
+        if (takes_part(r, phase)) rows.push_back(&r);
+    }
+    if (phase == Phase::Release) std::reverse(rows.begin(), rows.end());
+    if (phase == Phase::PeriodRead || phase == Phase::Advance) {
+        // A row that reads another package's period input, or whose values
+        // of a step must win over another's, moves behind it.
+        const bool read = phase == Phase::PeriodRead;
+        for (const PackageRow& r : kTable) {
+            const int after = read ? r.period_read_after : r.advance_after;
+            if (after == 0 || !takes_part(r, phase)) continue;
+            auto self = std::find(rows.begin(), rows.end(), &r);
+            rows.erase(self);
+            auto first = std::find_if(rows.begin(), rows.end(),
+                                      [&](const PackageRow* p) { return p->slot == after; });
+            rows.insert(first == rows.end() ? first : first + 1, &r);
+        }
+    }
+    if (phase == Phase::Formulate) {
+        // A row that corrects another package's terms before that package
+        // forms them moves ahead of it.
+        for (const PackageRow& r : kTable) {
+            if (r.formulate_before == 0 || !takes_part(r, phase)) continue;
+            rows.erase(std::find(rows.begin(), rows.end(), &r));
+            auto next = std::find_if(rows.begin(), rows.end(),
+                                     [&](const PackageRow* p) { return p->slot == r.formulate_before; });
+            rows.insert(next, &r);
+        }
+    }
+    return rows;
+}
+
+}  // namespace
+
+const std::vector<const PackageRow*>& phase_order(Phase phase) {
+    static const std::array<std::vector<const PackageRow*>, kPhases> orders = [] {
+        std::array<std::vector<const PackageRow*>, kPhases> o;
+        for (int p = 0; p < kPhases; ++p) o[static_cast<std::size_t>(p)] = make_order(static_cast<Phase>(p));
+        return o;
+    }();
+    return orders[static_cast<std::size_t>(phase)];
+}
+
+std::span<const PackageRow> package_table() { return kTable; }
+
+const PackageRow* package_row(int slot) {
+    if (slot <= 0) return nullptr;
+    for (const PackageRow& r : kTable) {
+        if (r.slot == slot) return &r;
+    }
+    return nullptr;
+}
+
+std::array<std::string, 100> package_keys() {
+    std::array<std::string, 100> t;
+    t.fill("    ");
+    for (const PackageRow& r : kTable) {
+        if (r.slot <= 0) continue;
+        std::string k(r.key);
+        k.resize(4, ' ');
+        t[static_cast<std::size_t>(r.slot - 1)] = k;
+    }
+    return t;
+}
+
+namespace {
+
+bool active(const PackageRow& r, const vesk::Array<int, 1>& IPKUNIT) {
+    return r.slot > 0 && r.slot <= IPKUNIT.extent(1) && IPKUNIT(r.slot) > 0;
+}
+
+}  // namespace
+
+void refuse_unpartitioned(const vesk::Array<int, 1>& IPKUNIT) {
+    bool lpar = false;
+    VUV7MPIACTIVE(lpar);
+    if (!lpar) return;
+    // A package this build does not have is refused as such afterwards.
+    for (const PackageRow& r : kTable) {
+        if (r.partitioned || r.source == nullptr || !active(r, IPKUNIT)) continue;
+        VUV7MPINOTSUPPORTED(std::string(r.key) + " package");
+    }
+}
+
+std::string state_keepers(const vesk::Array<int, 1>& IPKUNIT) {
+    std::string names;
+    for (const PackageRow& r : kTable) {
+        if (r.keeps_state && active(r, IPKUNIT)) names += std::string(" ") + r.key;
+    }
+    return names;
+}
+
+bool density_refused(const vesk::Array<int, 1>& IPKUNIT) {
+    for (const PackageRow& r : kTable) {
+        if (r.density.refused && active(r, IPKUNIT)) return true;
+    }
+    return false;
+}
+
+void run_phase(Phase phase, const PhaseCall& call) {
+    // Only the allocate-and-read and period-read phases are about input: a
+    // stop in any other phase (a solver that fails, a step that does not
+    // converge, a cell that goes dry) must not send the user to the file
+    // read last. A read made within the phase names its file again.
+    if (phase != Phase::AllocateRead && phase != Phase::PeriodRead) fio::forget_input_place();
+    const bool density = call.G.IPKUNIT(M_GV2005_IU::IUVDF) > 0;
+    for (const PackageRow* r : phase_order(phase)) {
+        // A package may switch itself off during an earlier phase.
+        if (r->slot != 0 && !r->always && call.G.IPKUNIT(r->slot) <= 0) continue;
+        const PhaseEntry e = density && density_entry(*r, phase) != nullptr ? density_entry(*r, phase) : entry(*r, phase);
+        if (e != nullptr) e(call);
+    }
+}
+
+bool slot_available(int slot) {
+    const PackageRow* r = package_row(slot);
+    return r != nullptr && r->source != nullptr;
+}
+
+}  // namespace gv2005_comp

@@ -1,0 +1,160 @@
+#pragma once
+// The packages and solvers of the flow model in one table. A row is a
+// package's whole declaration: its key in the name file, its slot of
+// IPKUNIT, its source, its entry for every phase it takes part in, the
+// entries of its density form, whether it keeps state between steps, whether
+// it can run partitioned and where its phases must stand against those of
+// other packages. Nothing about a package is listed anywhere else: the
+// package-type table of the name file (CUNIT), the refusals under variable
+// density, under state save and in a partitioned run, and the run-file
+// translator's check all read the rows. A row is active while its slot holds
+// a unit (the basic package, slot 0, always is).
+//
+// Phases and their order:
+//   allocate-and-read   table order: a package may read the data of those
+//                       allocated before it
+//   period read         table order, except where a row names a package
+//                       whose period input it reads (drains after rivers)
+//   advance, formulate, solve, budget
+//                       table order; in a variable-density run a row's
+//                       density form takes the place of its formulate and
+//                       budget entries
+//   link output         after the budgets, while the transport link file
+//                       is open: the package's terms for the transport model
+//   observe             end of a time step, after the budgets and the
+//                       budget table: observations and hydrographs, in
+//                       table order
+//   report              end of the simulation, before the release:
+//                       comparison tables and save files of observations
+//   release             reverse table order, so the basic package, which
+//                       holds the grid, goes last
+//
+// Adding a package means adding its source and one row to the table in
+// gv2005_packages.cpp; a slot whose package is still to come has a row
+// without a source, and a name file that names it is refused.
+#include <array>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "gv2005_comp.hpp"
+#include "gwf2bas7zor.hpp"
+#include "vuv7mpi_partition.hpp"
+
+namespace gv2005_comp {
+
+// What a phase entry gets: the grid number, its run state, its grid data and
+// the partition of the grid over the processes (the serial partition in a
+// serial run), which a package that runs partitioned asks instead of the
+// MPI layer.
+struct PhaseCall {
+    int igrid;
+    M_GV2005_MAIN::RunState& S;
+    GLOBAL::GLOBAL_DATA& G;
+    const vuv7mpi::Partition& part = vuv7mpi::Partition::of_run();
+};
+
+using PhaseEntry = void (*)(const PhaseCall&);
+
+enum class Phase {
+    AllocateRead,
+    PeriodRead,
+    Advance,
+    Formulate,
+    Solve,
+    Budget,
+    LinkOutput,
+    Observe,
+    Report,
+    Release
+};
+
+// A package in a variable-density run: the entries of its density form take
+// the place of its formulate and budget entries (the heads are freshwater
+// heads there, and the water it moves is weighed by its density). A package
+// that cannot run with variable density is refused; one with neither runs
+// its plain entries.
+struct DensityForm {
+    PhaseEntry formulate = nullptr;
+    PhaseEntry budget = nullptr;
+    bool refused = false;
+};
+
+struct PackageRow {
+    const char* key = "";  // name-file key (lower case: a slot no name file can name)
+    int slot = 0;          // slot of IPKUNIT; 0 for the basic package
+    // The package's own source, by the name of its header ("gwf2riv7.hpp");
+    // null for a package this build does not have: a name file that names
+    // it is refused.
+    const char* source = nullptr;
+    PhaseEntry allocate_read = nullptr;
+    PhaseEntry period_read = nullptr;
+    PhaseEntry advance = nullptr;
+    PhaseEntry formulate = nullptr;
+    PhaseEntry solve = nullptr;
+    PhaseEntry budget = nullptr;
+    PhaseEntry observe = nullptr;
+    PhaseEntry report = nullptr;
+    PhaseEntry release = nullptr;
+    // Its terms in the transport model's link file; no package writes them
+    // yet.
+    PhaseEntry link_output = nullptr;
+    DensityForm density = {};
+    // Carries state from one time step to the next beyond its input
+    // (accumulated observations, hydrograph series, compaction, lake and
+    // stream storage, well states): a snapshot of state save holds heads,
+    // cell status and the budget table only, so repeating a step would carry
+    // the later step's state back. Refused while state save is on.
+    bool keeps_state = false;
+    // The slot of a package whose period input must be read before this
+    // row's (0: none).
+    int period_read_after = 0;
+    // The slot of a package whose advance step must come before this row's
+    // (0: none).
+    int advance_after = 0;
+    // The slot of a package whose formulate step must follow this row's
+    // (0: none).
+    int formulate_before = 0;
+    // Runs also while its slot holds no unit (the entries then see unit 0):
+    // the count of completed time steps that every observation package
+    // reads is kept whether or not head observations are given.
+    bool always = false;
+    // Reads the whole grid's input and keeps its box in a partitioned run;
+    // an active row without it refuses such a run.
+    bool partitioned = false;
+};
+
+// Every row, in table order.
+std::span<const PackageRow> package_table();
+
+// The row of a slot; null when the slot has none (no name-file key).
+const PackageRow* package_row(int slot);
+
+// The package-type table of the name file from the rows: 100 four-character
+// keys, blank-padded; entry s-1 is the key of IPKUNIT slot s, blank where no
+// row has the slot.
+std::array<std::string, 100> package_keys();
+
+// The rows with an entry for the phase, in the phase's order.
+const std::vector<const PackageRow*>& phase_order(Phase phase);
+
+// In a partitioned run, stops the run at the first active package that
+// cannot keep its box; nothing in a serial run.
+void refuse_unpartitioned(const vesk::Array<int, 1>& IPKUNIT);
+
+// The keys of the active rows whose packages keep state between steps, each
+// with a blank before it, in table order (empty when there is none).
+std::string state_keepers(const vesk::Array<int, 1>& IPKUNIT);
+
+// Whether an active row's package cannot run with variable density.
+bool density_refused(const vesk::Array<int, 1>& IPKUNIT);
+
+// The two lines of the refusal under variable density, which name every
+// package that has no density form.
+inline constexpr const char* kDensityRefusedLines[] = {"PWT,HUF2,LAK,FHB,RES,STR,IBS,ETS,DRT,UZF,SFR",
+                                                       "MNW1,MNW2,SUB,SWT,SCR. Program terminated"};
+
+// Runs the phase's entry of every active row, in the phase's order.
+void run_phase(Phase phase, const PhaseCall& call);
+
+}  // namespace gv2005_comp

@@ -1,0 +1,421 @@
+// Data-exchange package: input, surface-water levels to river stages and
+// drain elevations, exchange fluxes in the cell equations and the budget.
+#include "gwf2dxc1.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cfn_search.hpp"
+#include "cfn_string.hpp"
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "grid_store.hpp"
+#include "gwf2bas7zor.hpp"
+#include "gwf2bnd_loop.hpp"
+#include "gwf2drn7.hpp"
+#include "gwf2riv7.hpp"
+#include "listing_out.hpp"
+#include "osd.hpp"
+#include "vdfmodule.hpp"
+#include "vesk_stop.hpp"
+#include "vesk_utl_msg.hpp"
+#include "vesk_utl_path.hpp"
+#include "vesk_utl_sort.hpp"
+#include "vuv7mpiutl.hpp"
+
+using GWFDXCMODULE::GWFDXCMODULE_DATA;
+
+namespace {
+
+grid_store::GridStore<GWFDXCMODULE_DATA> dxc_records{GWFDXCMODULE::g};
+
+constexpr const char* kDxcBudLabel = "      DXC FLUXES";
+
+[[noreturn]] void input_stop(int in, const std::string& what) {
+    vesk::stop(1, "Error in data-exchange input " + fio::unit_name(in) + ": " + what);
+}
+
+// One list-directed read from unit in; a failed read ends the run naming
+// the file and the record.
+void read_items(int in, const std::vector<fio::FTarget>& targets) {
+    fio::UnitRecordSource src(in);
+    const int ios = fio::read_list(src, targets);
+    if (ios != 0) fio::fatal(in, ios);
+}
+
+// The exchange element as a source of its cell: the flux handed in, whatever
+// the head.
+struct ExchangeTerm {
+    const GWFDXCMODULE_DATA& D;
+    bool out_of_service(int l) const { return D.DXCIL(l) == 0 || D.DXCFLX(l) == GWFDXCMODULE::kNoData; }
+    bnd::Cell cell(int l) const { return {D.DXCIL(l), D.DXCIR(l), D.DXCIC(l)}; }
+    bnd::Coef coef(int l, double) const { return {0.0f, D.DXCFLX(l)}; }
+    double rate(int l, double) const { return static_cast<double>(D.DXCFLX(l)); }
+};
+
+// The global cell (col, row) as a cell of this process's grid; false when it
+// lies outside this process's box and its overlap. Every process reads the
+// whole file and keeps its own part.
+bool dxc_local_cell(const GLOBAL::GLOBAL_DATA& G, const vuv7mpi::Partition& part, int& col, int& row) {
+    return part.to_local(col, row) && col >= 1 && col <= G.NUMCOL && row >= 1 && row <= G.NUMROW;
+}
+
+// The exchange element with variable density: the flux as a mass rate.
+struct DensityExchangeTerm {
+    const GWFDXCMODULE_DATA& D;
+    const VDFMODULE::VDFMODULE_DATA& V;
+    bool out_of_service(int l) const { return D.DXCIL(l) == 0 || D.DXCFLX(l) == GWFDXCMODULE::kNoData; }
+    bnd::Cell cell(int l) const { return {D.DXCIL(l), D.DXCIR(l), D.DXCIC(l)}; }
+    float density(int l) const {
+        return D.DXCFLX(l) >= 0.0f ? V.DENSEREF : V.DENSE(D.DXCIC(l), D.DXCIR(l), D.DXCIL(l));
+    }
+    bnd::Coef coef(int l, double) const { return {0.0f, D.DXCFLX(l) * density(l)}; }
+    double rate(int l, double) const { return static_cast<double>(D.DXCFLX(l)) * static_cast<double>(density(l)); }
+};
+
+// The density forms run only with the variable-density package set up.
+const VDFMODULE::VDFMODULE_DATA& dxc_density_data(const char* routine) {
+    if (VDFMODULE::g == nullptr) {
+        vesk::stop(1, std::string(routine) + ": the variable-density package holds no data");
+    }
+    return *VDFMODULE::g;
+}
+
+// The surface-water cell file of the KORVEL section.
+void read_surface_water_cells(GWFDXCMODULE_DATA& D, int in, const GLOBAL::GLOBAL_DATA& G,
+                              const vuv7mpi::Partition& part) {
+    std::string name;
+    if (const int ios = fio::unit(in).read_record(name); ios != 0) fio::fatal(in, ios);
+    name.erase(name.find_last_not_of(" \t") + 1);
+    name.erase(0, name.find_first_not_of(" \t"));
+    std::string root = GWFDXCMODULE::DXCROOT;
+    root.erase(root.find_last_not_of(' ') + 1);
+    if (!root.empty() && name.front() != '/' && name.front() != '\\') {
+        VESK_UTL::VESK_UTL_REL_TO_ABS(root, name);
+        if (name.rfind("./", 0) != 0 && name.rfind("../", 0) != 0 && name.front() != '/') name = root + "/" + name;
+    }
+
+    const int lun = CFN_GETLUN(10, 99);
+    fio::OpenSpec spec;
+    spec.status = fio::Status::Old;
+    spec.action = fio::Action::Read;
+    if (const int ios = fio::open(lun, name, spec); ios != 0) {
+        vesk::stop(2, "Error opening surface-water cell file " + name + " named in " + fio::unit_name(in) + ": " +
+                          fio::ios_text(ios));
+    }
+    std::string header;
+    if (const int ios = fio::unit(lun).read_record(header); ios != 0) fio::fatal(lun, ios);
+
+    for (;;) {
+        int icol = 0;
+        int irow = 0;
+        int lswid = 0;
+        int pvid = 0;
+        float dlev = 0.0f;
+        fio::UnitRecordSource src(lun);
+        if (fio::read_list(src, {&icol, &irow, &lswid, &pvid, &dlev}) != 0) break;
+        // Records outside this process's box and its overlap (in a serial
+        // run: off the grid) belong to no cell here.
+        if (!dxc_local_cell(G, part, icol, irow)) continue;
+        if (D.NKRVLSW >= D.NKRVREC) {
+            fio::close(lun);
+            input_stop(in, "the surface-water cell file " + name + " holds more records than the " +
+                               std::to_string(D.NKRVREC) + " declared");
+        }
+        D.NKRVLSW += 1;
+        D.KRVLSWIC(D.NKRVLSW) = icol;
+        D.KRVLSWIR(D.NKRVLSW) = irow;
+        D.KRVLSWID(D.NKRVLSW) = lswid;
+        D.KRVDLEV(D.NKRVLSW) = dlev;
+        if (pvid > 0) {
+            D.NKRVPV += 1;
+            D.KRVPVIC(D.NKRVPV) = icol;
+            D.KRVPVIR(D.NKRVPV) = irow;
+            D.KRVPVID(D.NKRVPV) = pvid;
+        }
+    }
+    fio::close(lun);
+    D.KRVLEV.allocate(G.NUMCOL, G.NUMROW);
+    D.KRVLEV.fill(GWFDXCMODULE::kNoData);
+}
+
+}  // namespace
+
+void SGWF2DXC1PSV(int IGRID) { dxc_records.save(IGRID); }
+void SGWF2DXC1PNT(int IGRID) { dxc_records.point(IGRID); }
+
+void GWF2DXC1AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
+    SGWF2BAS7PNT(IGRID);
+    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    SGWF2RIV7PNT(IGRID);
+    GWFRIVMODULE::GWFRIVMODULE_DATA* R = GWFRIVMODULE::g;
+
+    listing_out::line(G.IOUT, "");
+    listing_out::line(G.IOUT, listing_out::edit("(9X,A,I4)", {" DXC -- Data eXChange PACKAGE, VERSION 1, 29 june 2011 INPUT READ FROM UNIT", IN}));
+
+    GWFDXCMODULE_DATA& D = dxc_records.fresh(IGRID);
+
+    std::string line(256, ' ');
+    {
+        std::string rec;
+        if (const int ios = fio::unit(IN).read_record(rec); ios != 0) fio::fatal(IN, ios);
+        line = vuv7mpiutl::field(rec, 256);
+    }
+    int lloc = 1;
+    int i1 = 0;
+    int i2 = 0;
+    float r = 0.0f;
+    URWORD(line, lloc, i1, i2, 2, D.MXDXC, r, G.IOUT, IN);
+    URWORD(line, lloc, i1, i2, 2, D.IDXCCB, r, G.IOUT, IN);
+
+    // The elements appended for ids held by partner processes need room
+    // beyond the file's own records.
+    std::vector<gwf2dxc1::PartnerList> partners;
+    if (gwf2dxc1::partner_lists) partners = gwf2dxc1::partner_lists();
+    const int file_cap = D.MXDXC;
+    for (const gwf2dxc1::PartnerList& p : partners) D.MXDXC += static_cast<int>(p.ids.size());
+
+    const int cap = std::max(D.MXDXC, 0);
+    D.DXCID.allocate(cap);
+    D.DXCIC.allocate(cap);
+    D.DXCIR.allocate(cap);
+    D.DXCIL.allocate(cap);
+
+    int n = 0;
+    read_items(IN, {&n});
+    for (int e = 1; e <= n; ++e) {
+        int lay = 0;
+        int row = 0;
+        int col = 0;
+        int id = 0;
+        read_items(IN, {&lay, &row, &col, &id});
+        if (e == 1) {
+            D.MNDXCID = id;
+            D.MXDXCID = id;
+        } else {
+            D.MNDXCID = std::min(D.MNDXCID, id);
+            D.MXDXCID = std::max(D.MXDXCID, id);
+        }
+        // A layer beyond the grid would put the flux in no cell at all (or
+        // in memory that is no cell).
+        if (lay < 0 || lay > G.NLAY) {
+            input_stop(IN, "element " + std::to_string(e) + " has layer " + std::to_string(lay) + ", outside 0 to " +
+                               std::to_string(G.NLAY));
+        }
+        // A cell outside this process's box and overlap (off the grid in a
+        // serial run) is dropped; a kept one in the overlap is marked by its
+        // negated id: its own process books it.
+        if (!dxc_local_cell(G, PART, col, row)) continue;
+        if (!PART.owns(col, row)) id = -id;
+        // The first value of line 1 bounds the file's records; the room
+        // added for partner ids is theirs.
+        if (D.NDXC >= file_cap) {
+            listing_out::line(G.IOUT, " ERROR, Not enough elements allocated for DXC package.");
+            vesk::stop(11, "ERROR, Not enough elements allocated for DXC package (" + fio::unit_name(IN) + ")",
+                       {fio::unit_name(IN)});
+        }
+        D.NDXC += 1;
+        D.DXCIC(D.NDXC) = col;
+        D.DXCIR(D.NDXC) = row;
+        D.DXCIL(D.NDXC) = lay;
+        D.DXCID(D.NDXC) = id;
+    }
+    const std::string count = fio::list_record({D.NDXC, "elements found for this model"});
+    listing_out::line(G.IOUT, count);
+    VESK_UTL::VESK_UTL_PRINTTEXT(count, 1);
+
+    if (!partners.empty()) gwf2dxc1::append_cross_process(D, partners);
+
+    // No flux has been handed in yet: every element is skipped until one is.
+    D.DXCFLX.allocate(std::max(D.NDXC, 1));
+    D.DXCFLX.fill(GWFDXCMODULE::kNoData);
+    D.NKRVREC = 1;
+    D.NDXCRIV = 1;
+    D.NKRVLSW = 0;
+    D.NKRVPV = 0;
+    if (R != nullptr) R->IRIVCORR = 0;
+
+    bool korvel = false;
+    {
+        std::string key;
+        if (fio::unit(IN).read_record(key) == 0) {
+            CFN_TOKEN(key, "TPU");
+            key.erase(std::remove(key.begin(), key.end(), ' '), key.end());
+            if (key.find("KORVEL") != std::string::npos) {
+                korvel = true;
+                read_items(IN, {&D.NKRVREC});
+            } else if (key.find("RASKEND") != std::string::npos) {
+                if (R == nullptr) input_stop(IN, "a RASKEND section needs the river package");
+                D.NDXCRIV = std::max(R->NRIVCAP, 1);
+                R->IRIVCORR = 1;
+            }
+        }
+    }
+
+    D.DXCRIVQ.allocate(D.NDXCRIV);
+    D.DXCRIVQ.fill(GWFDXCMODULE::kNoData);
+    const int nrec = std::max(D.NKRVREC, 0);
+    D.KRVLSWIC.allocate(nrec);
+    D.KRVLSWIR.allocate(nrec);
+    D.KRVLSWID.allocate(nrec);
+    D.KRVDLEV.allocate(nrec);
+    D.KRVPVIC.allocate(nrec);
+    D.KRVPVIR.allocate(nrec);
+    D.KRVPVID.allocate(nrec);
+    D.KRVLSWLEV.allocate(nrec);
+    D.KRVPVLEV.allocate(nrec);
+    D.KRVLSWLEV.fill(GWFDXCMODULE::kNoData);
+    D.KRVPVLEV.fill(GWFDXCMODULE::kNoData);
+    D.NRIVSKIP = 0;
+    D.RIVSKIP.allocate(GWFDXCMODULE::kMaxRivSkip);
+    if (R != nullptr && R->IRIVCORR == 1) {
+        gwf2riv7::correction_flux = std::span<const float>(D.DXCRIVQ.data(), static_cast<std::size_t>(D.NDXCRIV));
+    }
+
+    if (korvel) read_surface_water_cells(D, IN, G, PART);
+    SGWF2DXC1PSV(IGRID);
+}
+
+void GWF2DXC1RP(int IGRID) {
+    SGWF2DXC1PNT(IGRID);
+    GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
+    if (D.NKRVLSW == 0 && D.NKRVPV == 0) return;
+    if (D.NRIVSKIP == 0) VESK_UTL::VESK_UTL_PRINTTEXT("Warning, no rivers defined to skip.", 1);
+
+    D.KRVLEV.fill(GWFDXCMODULE::kNoData);
+    for (int i = 1; i <= D.NKRVLSW; ++i) D.KRVLEV(D.KRVLSWIC(i), D.KRVLSWIR(i)) = D.KRVLSWLEV(i);
+    for (int i = 1; i <= D.NKRVPV; ++i) D.KRVLEV(D.KRVPVIC(i), D.KRVPVIR(i)) = D.KRVPVLEV(i);
+    for (int i = 1; i <= D.NKRVLSW; ++i) {
+        float& lev = D.KRVLEV(D.KRVLSWIC(i), D.KRVLSWIR(i));
+        if (lev != GWFDXCMODULE::kNoData) lev += D.KRVDLEV(i);
+    }
+
+    SGWF2RIV7PNT(IGRID);
+    const GWFRIVMODULE::GWFRIVMODULE_DATA* R = GWFRIVMODULE::g;
+    if (R == nullptr) {
+        VESK_UTL::VESK_UTL_PRINTTEXT("Error: no rivers set.", 1);
+        USTOP(" ");
+    }
+    if (R->IRSUBCOL == 0) {
+        SGWF2BAS7PNT(IGRID);
+        VESK_UTL::VESK_UTL_PRINTTEXT("Error: no river subsystems found.", 1);
+        VESK_UTL::VESK_UTL_PRINTTEXT(
+            " The river input " + fio::unit_name(GLOBAL::g->IPKUNIT(M_GV2005_IU::IURIV)) + " has no RSUBSYS column",
+            1);
+        USTOP(" ");
+    }
+    GWFRIVMODULE::GWFRIVMODULE_DATA& RW = *GWFRIVMODULE::g;
+    for (int r = 1; r <= RW.NRIVACT; ++r) {
+        const int s = static_cast<int>(RW.RIVLIST(RW.IRSUBCOL, r));
+        bool skip = false;
+        for (int k = 1; k <= D.NRIVSKIP && !skip; ++k) skip = D.RIVSKIP(k) == s;
+        if (skip) continue;
+        const float lev = D.KRVLEV(static_cast<int>(RW.RIVLIST(3, r)), static_cast<int>(RW.RIVLIST(2, r)));
+        if (lev != GWFDXCMODULE::kNoData) RW.RIVLIST(4, r) = std::max(lev, RW.RIVLIST(6, r));
+    }
+
+    SGWF2DRN7PNT(IGRID);
+    GWFDRNMODULE::GWFDRNMODULE_DATA* DR = GWFDRNMODULE::g;
+    if (DR == nullptr) {
+        VESK_UTL::VESK_UTL_PRINTTEXT("Error: no drains set.", 1);
+        USTOP(" ");
+    }
+    for (int d = 1; d <= DR->NDRNACT; ++d) {
+        const float lev = D.KRVLEV(static_cast<int>(DR->DRNLIST(3, d)), static_cast<int>(DR->DRNLIST(2, d)));
+        if (lev != GWFDXCMODULE::kNoData) DR->DRNLIST(4, d) = std::max(lev, DR->DRNELEVIN(d));
+    }
+}
+
+void GWF2DXC1FM(int IGRID) {
+    SGWF2DXC1PNT(IGRID);
+    SGWF2BAS7PNT(IGRID);
+    const GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
+    bnd::formulate(*GLOBAL::g, D.NDXC, ExchangeTerm{D});
+}
+
+void GWF2DXC1BD(int KSTP, int KPER, int IGRID) {
+    SGWF2DXC1PNT(IGRID);
+    SGWF2BAS7PNT(IGRID);
+    const GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
+    bnd::budget_cells(*GLOBAL::g, *GWFBASMODULE::g, kDxcBudLabel, D.IDXCCB, D.NDXC, ExchangeTerm{D}, KSTP, KPER,
+                      "GWF2DXC1BD");
+}
+
+void VDF2DXC1FM(int IGRID) {
+    SGWF2DXC1PNT(IGRID);
+    SGWF2BAS7PNT(IGRID);
+    const GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
+    bnd::formulate(*GLOBAL::g, D.NDXC, DensityExchangeTerm{D, dxc_density_data("VDF2DXC1FM")});
+}
+
+void VDF2DXC1BD(int KSTP, int KPER, int IGRID) {
+    SGWF2DXC1PNT(IGRID);
+    SGWF2BAS7PNT(IGRID);
+    const GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
+    bnd::budget_cells(*GLOBAL::g, *GWFBASMODULE::g, kDxcBudLabel, D.IDXCCB, D.NDXC,
+                      DensityExchangeTerm{D, dxc_density_data("VDF2DXC1BD")}, KSTP, KPER, "VDF2DXC1BD");
+}
+
+void GWF2DXC1DA(int IGRID) {
+    const GWFDXCMODULE_DATA* D = dxc_records.find(IGRID);
+    if (D != nullptr && gwf2riv7::correction_flux.data() == D->DXCRIVQ.data()) gwf2riv7::correction_flux = {};
+    dxc_records.release(IGRID);
+}
+
+void gwf2dxc1::append_cross_process(GWFDXCMODULE_DATA& D, const std::vector<PartnerList>& partners) {
+    // The file's elements by absolute id (overlap elements carry negated
+    // ids), each id carrying its element number through the sort.
+    const int n = D.NDXC;
+    std::vector<int> own(static_cast<std::size_t>(std::max(n, 0)));
+    std::vector<int> element(own.size());
+    for (int e = 1; e <= n; ++e) {
+        own[static_cast<std::size_t>(e - 1)] = std::abs(D.DXCID(e));
+        element[static_cast<std::size_t>(e - 1)] = e;
+    }
+    VESK_UTL::VESK_UTL_QKSORT3(own, element);
+
+    // The partners' ids once each (partner ids are positive: 0 is no id).
+    std::vector<int> distinct;
+    for (const PartnerList& p : partners) distinct.insert(distinct.end(), p.ids.begin(), p.ids.end());
+    std::vector<int> unused(distinct.size(), 0);
+    VESK_UTL::VESK_UTL_QKSORT3(distinct, unused);
+    const int nd = CFN_UNIQUE_I(distinct, static_cast<int>(distinct.size()), 0);
+    std::vector<int> appended(static_cast<std::size_t>(std::max(nd, 0)), 0);
+
+    for (const PartnerList& p : partners) {
+        for (std::size_t k = 0; k < p.ids.size(); ++k) {
+            const int id = p.ids[k];
+            int pos = 0;
+            if (const int count = CFN_IDX_GET_I(id, own, n, pos); count > 0) {
+                // The sort leaves equal ids in no particular order: of
+                // several elements with this id the first one in the file
+                // takes the partner's values, whatever the sort did.
+                int e = element[static_cast<std::size_t>(pos - 1)];
+                for (int j = pos + 1; j < pos + count; ++j) e = std::min(e, element[static_cast<std::size_t>(j - 1)]);
+                p.loc[k] = -e;
+                continue;
+            }
+            if (CFN_IDX_GET_I(id, distinct, nd, pos) == 0) {
+                vesk::stop(99, "Program error: cross-process id " + std::to_string(id) +
+                           " is not among the partners' ids");
+            }
+            int& slot = appended[static_cast<std::size_t>(pos - 1)];
+            if (slot == 0) {
+                // Room for every partner id was added to MXDXC, so this
+                // cannot overflow unless the lists changed since.
+                if (D.NDXC >= D.MXDXC) {
+                    vesk::stop(11, "ERROR, Not enough elements allocated for DXC package (cross-process ids)");
+                }
+                D.NDXC += 1;
+                D.DXCID(D.NDXC) = id;
+                D.DXCIC(D.NDXC) = 0;
+                D.DXCIR(D.NDXC) = 0;
+                D.DXCIL(D.NDXC) = 0;
+                slot = D.NDXC;
+            }
+            p.loc[k] = slot;
+        }
+    }
+}

@@ -1,0 +1,291 @@
+// Allocate-and-read step of the basic package: initialises one grid of the
+// flow model from its name file.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "listing_out.hpp"
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "gwf2bas7.hpp"
+#include "gwf2bas7_util.hpp"
+#include "gwf2met1.hpp"
+#include "rdrs_fsplit.hpp"
+#include "utl7.hpp"
+#include "vuv7mpi_part.hpp"
+#include "vuv7mpiutl.hpp"
+
+using gwf2bas7_util::word;
+
+namespace {
+
+constexpr int kBasArLine = 200;
+constexpr int kHeading = 80;
+
+std::string bas_ar_read_line(int iu) {
+    std::string rec;
+    const int ios = fio::unit(iu).read_record(rec);
+    if (ios != 0) fio::fatal(iu, ios);
+    return rec;
+}
+
+// Heading lines ("#" in column 1) of the basic-package file, then the options
+// line.
+void read_headings(int in, int iout, std::array<std::string, 2>& headng, std::string& line) {
+    std::string rec = bas_ar_read_line(in);
+    if (!rec.empty() && rec[0] == '#') {
+        headng[0] = vuv7mpiutl::field(rec, kHeading);
+        listing_out::line(iout, " " + gwf2bas7_util::rtrim(headng[0]));
+        rec = bas_ar_read_line(in);
+        if (!rec.empty() && rec[0] == '#') {
+            headng[1] = vuv7mpiutl::field(rec, kHeading);
+            listing_out::line(iout, " " + gwf2bas7_util::rtrim(headng[1]));
+            URDCOM(in, iout, line);
+            return;
+        }
+    }
+    line = vuv7mpiutl::field(rec, kBasArLine);
+}
+
+// Lowers bottoms that lie above their tops and tops of the next layer that
+// lie above the bottom of the layer over them, for cells that take part.
+void top_bottom_check(GLOBAL::GLOBAL_DATA& G) {
+    long long naq = 0;
+    long long nat = 0;
+    for (int K = 1; K <= G.NLAY; ++K) {
+        const int ktop = G.LAYBOT(K) - 1;
+        const int kbot = G.LAYBOT(K);
+        const int knext = K < G.NLAY ? G.LAYBOT(K + 1) - 1 : -1;
+        for (int I = 1; I <= G.NUMROW; ++I) {
+            for (int J = 1; J <= G.NUMCOL; ++J) {
+                if (G.IBOUND(J, I, K) == 0) continue;
+                if (G.ZBOT(J, I, ktop) < G.ZBOT(J, I, kbot)) {
+                    G.ZBOT(J, I, kbot) = G.ZBOT(J, I, ktop);
+                    ++naq;
+                }
+                if (knext >= 0 && G.ZBOT(J, I, kbot) < G.ZBOT(J, I, knext)) {
+                    G.ZBOT(J, I, knext) = G.ZBOT(J, I, kbot);
+                    ++nat;
+                }
+            }
+        }
+    }
+    if (naq > 0 || nat > 0) {
+        listing_out::line(0, listing_out::edit("(1X,'Top/bot consistency check applied',I10,' cells adjusted for aquifers and ',"
+                                "I10,' for aquitards')",
+                                {naq, nat}));
+    }
+}
+
+}  // namespace
+
+void GWF2BAS7AR(int INUNIT, std::span<const std::string> CUNIT, const std::string& VERSION, int IUDIS,
+                int IUZON, int IUMLT, int& MAXUNIT, int IGRID, int IUOC, std::array<std::string, 2>& HEADNG,
+                int IUPVAL, const std::string& MFVNAM) {
+    using namespace M_GV2005_IU;
+
+    // Fresh storage of the three modules for this grid, made current.
+    gwf2bas7::create_grid(IGRID);
+    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    GWFBASMODULE::GWFBASMODULE_DATA& B = *GWFBASMODULE::g;
+    PARAMMODULE::PARAMMODULE_DATA& P = *PARAMMODULE::g;
+
+    G.MXITER = 1;
+    G.IPKUNIT.allocate(NIUNIT);
+
+    // The parameter tables start small and grow as parameters are defined
+    // (reserve_params and its kin); new slots come with the defaults below.
+    P.reserve_params(1);
+    P.reserve_clusters(1);
+    P.reserve_instances(1);
+
+    B.CHSVFM = std::string(20, ' ');
+    B.CDSVFM = std::string(20, ' ');
+    B.CBSVFM = std::string(20, ' ');
+    B.HDRYC = 1.0e30f;
+    B.STOPERR = 0.0f;
+
+    FSPLITNULL(IGRID);
+    SGWF2BAS7OPEN(INUNIT, G.IOUT, G.IPKUNIT, CUNIT, NIUNIT, VERSION, G.IBASUN, MAXUNIT, MFVNAM);
+    FSPLITPSV(IGRID);
+    const int IOUT = G.IOUT;
+
+    // Packages that a partitioned run cannot handle are refused before
+    // anything is read; a serial run takes them all.
+    if (gwf2bas7::services.check_packages != nullptr) gwf2bas7::services.check_packages(G.IPKUNIT);
+
+    listing_out::line(IOUT, "");
+    listing_out::lines(IOUT, "(1X,'BAS -- BASIC PACKAGE OF THE GRAVLON FLOW MODEL, VERSION 7.0, 2024-06-01',"
+               "' INPUT READ FROM UNIT ',I4)",
+         {G.IBASUN});
+
+    P.NPARDEF = 0;
+    P.NCLUSED = 0;
+    P.INSTNXT = 1;
+    P.PNAME.fill(std::string(10, ' '));
+    P.PTYPE.fill(std::string(4, ' '));
+    for (vesk::index_t i = 1; i <= P.IPLIST.extent(2); ++i) {
+        P.IPLIST(1, i) = 0;
+        P.IPLIST(2, i) = 0;
+    }
+    P.IPACTV.fill(0);
+
+    if (G.IPKUNIT(IUMET) > 0) GWF2MET1AR(G.IPKUNIT(IUMET), IGRID, IOUT);
+
+    bool TBCHECK = false;
+    SGWF2BAS7ARDIS(IUDIS, IOUT, IGRID, TBCHECK);
+
+    // Cell arrays.
+    G.NCELLS = G.NUMCOL * G.NUMROW * G.NLAY;
+    const vesk::Extent nc(G.NUMCOL);
+    const vesk::Extent nr(G.NUMROW);
+    const vesk::Extent nl(G.NLAY);
+    G.HNEW.allocate(nc, nr, nl);
+    G.HPREV.allocate(nc, nr, nl);
+    G.IBOUND.allocate(nc, nr, nl);
+    G.IVHEAD.allocate(nc, nr, nl);
+    G.CONDR.allocate(nc, nr, nl);
+    G.CONDC.allocate(nc, nr, nl);
+    G.TCELL.allocate(nc, nr, nl);
+    G.CONDV.allocate(nc, nr, nl);
+    G.HCOEF.allocate(nc, nr, nl);
+    G.RSIDE.allocate(nc, nr, nl);
+    G.BUFCEL.allocate(nc, nr, nl);
+    G.STRT.allocate(nc, nr, nl);
+    G.HREFDD = &G.STRT;
+    G.LAYTHD.allocate(nl);
+    G.LAYSHD.allocate(nl);
+    G.LAYTHD.fill(-1);
+    G.LAYSHD.fill(-1);
+
+    // Basic-package file: headings and options.
+    const int IN = G.IBASUN;
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, "");
+    HEADNG[0] = std::string(kHeading, ' ');
+    HEADNG[1] = std::string(kHeading, ' ');
+    std::string LINE(kBasArLine, ' ');
+    read_headings(IN, IOUT, HEADNG, LINE);
+
+    G.ICROSS = 0;
+    B.ICHTOCH = 0;
+    G.IFREE = 0;
+    B.IPRTIME = 0;
+    B.STOPERR = 0.0f;
+    int LLOC = 1;
+    int ISTART = 0;
+    int ISTOP = 0;
+    int N = 0;
+    float R = 0.0f;
+    while (LLOC < kBasArLine) {
+        URWORD(LINE, LLOC, ISTART, ISTOP, 1, N, R, IOUT, IN);
+        if (ISTART == kBasArLine) break;
+        const std::string w = word(LINE, ISTART, ISTOP);
+        if (w == "XSECTION") {
+            G.ICROSS = 1;
+        } else if (w == "CHTOCH") {
+            B.ICHTOCH = 1;
+        } else if (w == "FREE") {
+            G.IFREE = 1;
+            listing_out::line(IOUT, " THE FREE FORMAT OPTION HAS BEEN SELECTED");
+        } else if (w == "PRINTTIME") {
+            B.IPRTIME = 1;
+            listing_out::line(IOUT, " THE PRINTTIME OPTION HAS BEEN SELECTED");
+        } else if (w == "STOPERROR") {
+            URWORD(LINE, LLOC, ISTART, ISTOP, 3, N, B.STOPERR, IOUT, IN);
+            listing_out::line(IOUT, " When solver convergence criteria are not met,");
+            listing_out::line(IOUT, " execution will continue unless the budget percent");
+            listing_out::lines(IOUT, "(1X,'discrepancy is greater than:',F10.4)", {B.STOPERR});
+        }
+    }
+    if (G.ICROSS != 0) listing_out::line(IOUT, " CROSS SECTION OPTION IS SPECIFIED");
+    if (B.ICHTOCH != 0) listing_out::line(IOUT, " CALCULATE FLOW BETWEEN ADJACENT CONSTANT-HEAD CELLS");
+    B.TOTIM = 0.0f;
+
+    // A cross section is one row read as layers by columns; more rows would
+    // be read into the wrong cells.
+    if (G.ICROSS != 0 && G.NUMROW != 1) {
+        const std::string msg = "XSECTION OPTION NEEDS A GRID OF ONE ROW, BUT THE DISCRETIZATION HAS " +
+                                std::to_string(G.NUMROW) + " ROWS (BASIC PACKAGE FILE " + fio::unit_name(IN) + ")";
+        listing_out::line(IOUT, " ");
+        listing_out::line(IOUT, " " + msg);
+        listing_out::line(IOUT, " -- STOP EXECUTION (GWF2BAS7AR)");
+        USTOP(msg);
+    }
+
+    // IBOUND.
+    if (G.ICROSS == 0) {
+        for (int K = 1; K <= G.NLAY; ++K) {
+            U2DINT(utl7::layer(G.IBOUND, K), "          BOUNDARY ARRAY", G.NUMROW, G.NUMCOL, K, IN, IOUT);
+        }
+    } else {
+        U2DINT(std::span<int>(G.IBOUND.data(), static_cast<std::size_t>(G.IBOUND.size())),
+               "          BOUNDARY ARRAY", G.NLAY, G.NUMCOL, -1, IN, IOUT);
+    }
+
+    if (G.IPKUNIT(IUMET) > 0) GWF2MET1IBOUND(G.IBOUND, G.NUMCOL, G.NUMROW, G.NLAY, IGRID);
+
+    // No-flow head.
+    {
+        fio::UnitRecordSource src(IN);
+        std::string err;
+        const int ios = G.IFREE == 0 ? fio::read_formatted(src, fio::cached_format("(F10.0)"), {&B.HNOFLO}, &err)
+                                     : fio::read_list(src, {&B.HNOFLO}, &err);
+        if (ios != 0) fio::fatal(IN, err.empty() ? fio::ios_text(ios) : err);
+    }
+    listing_out::line(IOUT, "");
+    listing_out::lines(IOUT, "(1X,'AQUIFER HEAD WILL BE SET TO ',1PG12.5,' AT ALL NO-FLOW NODES (IBOUND=0).')", {B.HNOFLO});
+
+    // Starting heads.
+    if (G.ICROSS == 0) {
+        for (int K = 1; K <= G.NLAY; ++K) {
+            U2DREL(utl7::layer(G.STRT, K), "            INITIAL HEAD", G.NUMROW, G.NUMCOL, K, IN, IOUT);
+        }
+    } else {
+        U2DREL(std::span<float>(G.STRT.data(), static_cast<std::size_t>(G.STRT.size())), "            INITIAL HEAD",
+               G.NLAY, G.NUMCOL, -1, IN, IOUT);
+    }
+
+    if (TBCHECK) top_bottom_check(G);
+
+    // Mask of unknowns; the anisotropy package leaves the grid corners out.
+    if (G.IPKUNIT(IUANI) > 0) {
+        if (gwf2bas7_util::parallel_run()) {
+            // Only the corners of the whole grid, where this process owns them.
+            VUV7MPIANICLEAN(G.IBOUND.data(), G.NUMCOL, G.NUMROW, G.NLAY);
+        } else {
+            for (int K = 1; K <= G.NLAY; ++K) {
+                G.IBOUND(1, 1, K) = 0;
+                G.IBOUND(G.NUMCOL, 1, K) = 0;
+                G.IBOUND(1, G.NUMROW, K) = 0;
+                G.IBOUND(G.NUMCOL, G.NUMROW, K) = 0;
+            }
+        }
+    }
+    {
+        const int* ib = G.IBOUND.data();
+        int* iv = G.IVHEAD.data();
+        const float* st = G.STRT.data();
+        double* hn = G.HNEW.data();
+        const double hnoflo = B.HNOFLO;
+        for (vesk::index_t c = 0; c < G.IBOUND.size(); ++c) {
+            iv[c] = ib[c] > 0 ? 1 : 0;
+            hn[c] = ib[c] == 0 ? hnoflo : static_cast<double>(st[c]);
+        }
+    }
+
+    // Output control (allocates IOFLG, BUDVAL and BUDNAM), then a clean
+    // budget table.
+    SGWF2BAS7I(G.NLAY, IUOC > 0 ? G.IPKUNIT(IUOC) : 0, IOUT, G.IFREE, GWFBASMODULE::NBUDMAX);
+    B.BUDVAL.fill(0.0f);
+
+    SGWF2BAS7ARMZ(IUZON > 0 ? G.IPKUNIT(IUZON) : 0, IUMLT > 0 ? G.IPKUNIT(IUMLT) : 0);
+
+    if (IUPVAL > 0 && G.IPKUNIT(IUPVAL) > 0) {
+        SGWF2BAS7ARPVAL(G.IPKUNIT(IUPVAL));
+    } else {
+        P.NPVAL = 0;
+    }
+
+    SGWF2BAS7PSV(IGRID);
+}

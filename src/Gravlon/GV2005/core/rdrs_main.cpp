@@ -1,0 +1,589 @@
+// Raster, point and polygon input of the array readers.
+#include "rdrs_main.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "cfn_string.hpp"
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "gwf2bas7_util.hpp"
+#include "gwf2bas7zor.hpp"
+#include "gwf2met1.hpp"
+#include "listing_out.hpp"
+#include "osd.hpp"
+#include "osd_open.hpp"
+#include "rdrs_gen.hpp"
+#include "rdrs_zor.hpp"
+#include "vesk_clock.hpp"
+#include "vesk_int.hpp"
+#include "vesk_utl_date.hpp"
+#include "vesk_utl_tseries.hpp"
+#include "vesk_utl_vgfcell.hpp"
+#include "vesk_vgf_lib.hpp"
+#include "vesk_vgf_scale.hpp"
+#include "vuv7mpi.hpp"
+#include "vuv7mpi_part.hpp"
+#include "vuv7mpiutl.hpp"
+#include "text_fields.hpp"
+
+using RDRSMODULE::RDRSNODATA;
+
+namespace {
+
+void console(const std::string& text) { listing_out::line(0, text); }
+
+// "_p" and the rank in three digits in a parallel run, empty otherwise.
+std::string rdrs_main_part_suffix() {
+    std::string s;
+    VUV7MPIPARTSTR(s);
+    return text_fields::trim(s);
+}
+
+// Work grids are grown, never shrunk: a later, smaller grid reuses them.
+template <class T>
+void ensure_grid(vesk::Array<T, 2>& a, int ncol, int nrow) {
+    if (!a.allocated() || a.extent(1) < ncol || a.extent(2) < nrow) {
+        a.deallocate();
+        a.allocate(ncol, nrow);
+    }
+}
+
+// The current grid, resolved by the entry routines that read a raster.
+const GLOBAL::GLOBAL_DATA& rdrs_grid() {
+    if (GLOBAL::g == nullptr) vesk::stop(1, "Program error: raster input without a model grid");
+    return *GLOBAL::g;
+}
+
+// The point table the point reader fills; it exists only while the derived
+// list input reads an item.
+GCDMODULE::LISTTYPE* current_point_table() {
+    using namespace GCDMODULE;
+    if (!GCDLISTS.allocated() || IGCD < GCDLISTS.lbound(1) || IGCD > GCDLISTS.ubound(1) ||
+        IGCDCOL < GCDLISTS.lbound(2) || IGCDCOL > GCDLISTS.ubound(2)) {
+        return nullptr;
+    }
+    return &GCDLISTS(IGCD, IGCDCOL);
+}
+
+// The lower-left-corner grid of the model as a raster object.
+void describe_model_grid(VESK_VGF::VGFOBJECT& M, const GLOBAL::GLOBAL_DATA& G,
+                         const GWFMETMODULE::GWFMETMODULE_DATA& met) {
+    VESK_VGF::VGFNULLIFY(M);
+    M.NCOL = G.NUMCOL;
+    M.NROW = G.NUMROW;
+    double width = 0.0;
+    for (int j = 1; j <= G.NUMCOL; ++j) width += G.DELR(j);
+    double height = 0.0;
+    for (int i = 1; i <= G.NUMROW; ++i) height += G.DELC(i);
+    M.XMIN = *met.COORD_XLL;
+    M.YMIN = *met.COORD_YLL;
+    M.XMAX = met.COORD_XUR.value_or(M.XMIN + width);
+    M.YMAX = met.COORD_YUR.value_or(M.YMIN + height);
+    M.NODATA = static_cast<double>(RDRSNODATA);
+    const auto [rmin, rmax] = std::minmax_element(G.DELR.begin(), G.DELR.end());
+    const auto [cmin, cmax] = std::minmax_element(G.DELC.begin(), G.DELC.end());
+    if (*rmin == *rmax && *cmin == *cmax) {
+        M.IEQ = 0;
+        M.DX = G.DELR(1);
+        M.DY = G.DELC(1);
+        return;
+    }
+    // Equal widths with unequal heights (or the reverse) still need edges.
+    M.IEQ = 1;
+    if (!VESK_VGF::VGFALLOCATESXY(M)) USTOP("cannot allocate memory for sx and sy vectors");
+    M.SX(0) = M.XMIN;
+    for (int j = 1; j <= G.NUMCOL; ++j) M.SX(j) = M.SX(j - 1) + G.DELR(j);
+    M.SY(0) = M.YMAX;
+    for (int i = 1; i <= G.NUMROW; ++i) M.SY(i) = M.SY(i - 1) - G.DELC(i);
+    M.DX = *rmin;
+    M.DY = *cmin;
+}
+
+// The laid-on raster under the debug folder, named after its source.
+int write_debug_raster(const std::string& fname, const GWFMETMODULE::GWFMETMODULE_DATA& met) {
+    const std::string src = text_fields::trim(fname);
+    const std::size_t slash = src.find_last_of("/\\");
+    const std::size_t from = slash == std::string::npos ? 0 : slash;
+    std::size_t dot = src.rfind('.');
+    if (dot == std::string::npos || dot < from) dot = src.size();
+    const std::string name = text_fields::trim(met.DEBUGVGFDIR.value_or("")) + src.substr(from, dot - from) + rdrs_main_part_suffix() +
+                             ".vgf";
+    // The folder need not exist yet: a debug run should not stop for it.
+    const std::string norm = fio::normalize_path(name);
+    if (const std::size_t cut = norm.find_last_of('/'); cut != std::string::npos && cut > 0) {
+        std::error_code ec;
+        std::filesystem::create_directories(norm.substr(0, cut), ec);
+    }
+    if (fio::exists(name)) console(" Warning:  " + name + "  already exists!");
+    console(" Writing " + name + " ...");
+    const int mode = VESK_VGF::VGFWRITEMODE;
+    VESK_VGF::VGFWRITEMODE = 2;
+    const bool ok = VESK_VGF::VGFWRITE(VGFMODULE::VGFMODEL, name, 0);
+    VESK_VGF::VGFWRITEMODE = mode;
+    return ok ? 0 : 1;
+}
+
+// Items of one point line: split at commas when it holds one, else words
+// separated by blanks (quotes removed either way). 0 on success; the item
+// number of an empty comma item, or -1 when the line has too few items.
+int split_items(const std::string& line, int ncols, std::vector<std::string>& items) {
+    items.assign(static_cast<std::size_t>(ncols), std::string());
+    if (line.find(',') == std::string::npos) {
+        std::vector<fio::FTarget> t;
+        for (std::string& s : items) t.emplace_back(&s);
+        return fio::read_list(line, t) == 0 ? 0 : -1;
+    }
+    std::size_t pos = 0;
+    for (int j = 1; j <= ncols; ++j) {
+        std::size_t end = line.size();
+        if (j < ncols) {
+            end = line.find(',', pos);
+            if (end == std::string::npos) return j;  // fewer items than columns
+        }
+        const std::string raw = line.substr(pos, end - pos);
+        if (raw.find_first_not_of(' ') == std::string::npos) return j;
+        std::string& item = items[static_cast<std::size_t>(j - 1)];
+        if (fio::read_list(raw, {&item}) != 0) item = text_fields::trim(raw);
+        pos = std::min(end + 1, line.size());
+    }
+    return 0;
+}
+
+[[noreturn]] void vpf_item_stop(const std::string& fname, const std::string& what, const std::string& shown) {
+    console(what + " " + text_fields::trim(fname));
+    console(shown);
+    USTOP(what);
+}
+
+template <class T>
+bool read_number(const std::string& item, T& v) {
+    return fio::read_list(item, {&v}) == 0;
+}
+
+// An integer operator result must fit an integer: a zone or IBOUND array
+// that wraps around would be silently wrong.
+int fit_int(long long r, const std::string& fname) {
+    if (r < std::numeric_limits<int>::min() || r > std::numeric_limits<int>::max()) {
+        USTOP("ERROR. An operator (FCT=, IMP=, DIV=, POW=) makes an integer array value " + std::to_string(r) +
+              " of file " + text_fields::trim(fname) + " that does not fit an integer");
+    }
+    return static_cast<int>(r);
+}
+
+// x to the integer power p, truncated toward zero for negative powers.
+int int_power(int x, int p, const std::string& fname) {
+    if (x == 0) return p > 0 ? 0 : fit_int(p == 0 ? 1 : std::numeric_limits<long long>::max(), fname);
+    if (x == 1) return 1;
+    if (x == -1) return (p % 2 == 0) ? 1 : -1;
+    if (p < 0) return 0;
+    long long r = 1;
+    for (int k = 0; k < p; ++k) r = fit_int(r * x, fname);
+    return static_cast<int>(r);
+}
+
+// The file operators on a set of values in slot order; values equal to the
+// no-data value are left alone, and a division by 0 is skipped.
+void apply_operators(std::span<float> a, const std::array<bool, 5>& f, const std::array<float, 5>& v) {
+    for (float& x : a) {
+        if (x == RDRSNODATA) continue;
+        if (f[0]) x *= v[0];
+        if (f[1]) x += v[1];
+        if (f[2]) x += v[2];
+        if (f[3] && v[3] != 0.0f) x /= v[3];
+        if (f[4]) x = std::pow(x, v[4]);
+    }
+}
+void apply_operators(std::span<int> a, const std::array<bool, 5>& f, const std::array<int, 5>& v,
+                     const std::string& fname) {
+    for (int& x : a) {
+        if (static_cast<float>(x) == RDRSNODATA) continue;
+        long long r = x;
+        if (f[0]) r = fit_int(r * v[0], fname);
+        if (f[1]) r = fit_int(r + v[1], fname);
+        if (f[2]) r = fit_int(r + v[2], fname);
+        if (f[3] && v[3] != 0) r = fit_int(r / v[3], fname);
+        if (f[4]) r = int_power(static_cast<int>(r), v[4], fname);
+        x = static_cast<int>(r);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+RdrsKind RDRS_KIND(const std::string& FNAME) {
+    const std::string name = text_fields::trim(FNAME);
+    const std::size_t slash = name.find_last_of("/\\");
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return RdrsKind::None;
+    std::string ext = name.substr(dot + 1);
+    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (ext == "vpf") return RdrsKind::Vpf;
+    if (ext == "vgf") return RdrsKind::Vgf;
+    if (ext == "gen") return RdrsKind::Gen;
+    return RdrsKind::None;
+}
+
+namespace {
+
+// The common dispatch of both array types.
+int rdrs_dispatch(const std::string& FNAME, int IOUT, int ILAY, const std::function<int()>& read_raster) {
+    const RdrsKind kind = RDRS_KIND(FNAME);
+    if (kind == RdrsKind::None) return -1;
+    int result = 0;
+    const char* tag = "";
+    const char* what = "";
+    if (kind == RdrsKind::Vpf) {
+        result = RDRS_RDDATA_VPF(FNAME, IOUT, ILAY);
+        tag = " FILE IDENTIFIED AS VPF";
+        what = "points";
+    } else if (kind == RdrsKind::Vgf) {
+        result = read_raster();
+        tag = " FILE IDENTIFIED AS VGF";
+        what = "a raster on the model grid";
+    } else {
+        result = RDRS_RDDATA_GEN(text_fields::trim(FNAME), IOUT, ILAY);
+        tag = " FILE IDENTIFIED AS GEN";
+        what = "lines of line-coded barriers";
+    }
+    if (result != 0) {
+        // The listing names the file, so that a run of many inputs says which
+        // one stopped it.
+        const std::string name = text_fields::trim(FNAME);
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " FILE " + name + ": cannot be read as " + what);
+        listing_out::line(IOUT, " Stopped in routine rdrs_main");
+        USTOP(" FILE " + name + ": Stopped in routine rdrs_main");
+    }
+    listing_out::list(IOUT, {tag});
+    return 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The scaled read of a raster onto the layer of grid G.
+int vgf_read(const GLOBAL::GLOBAL_DATA& G, const std::string& FNAME, std::span<int> IARR, std::span<float> RARR,
+             float NODATA, char TYPE, int IUPS, int IDOWNS, const std::array<bool, 5>& OPFLAGS,
+             const std::array<float, 5>& OPVALUES) {
+    using VGFMODULE::VGFMODEL;
+    using VGFMODULE::VGFSOURCE;
+    const GWFMETMODULE::GWFMETMODULE_DATA* met = GWFMETMODULE::g;
+    if (met == nullptr || !met->COORD_XLL || !met->COORD_YLL) {
+        console(" Error: vgf can only be used with xll and yll");
+        return 1;
+    }
+    const int ncol = G.NUMCOL;
+    const int nrow = G.NUMROW;
+    const auto ncell = static_cast<std::size_t>(ncol) * static_cast<std::size_t>(nrow);
+    if ((TYPE == 'i' ? IARR.size() : RARR.size()) < ncell) {
+        vesk::stop(1, "Program error: the array for raster " + text_fields::trim(FNAME) + " is smaller than the model grid");
+    }
+
+    const std::string name = text_fields::trim(FNAME);
+    if (!VESK_VGF::VGFREAD(VGFSOURCE, name, 0)) {
+        VESK_VGF::VGFDEALLOCATE(VGFSOURCE);
+        return 1;
+    }
+    describe_model_grid(VGFMODEL, G, *met);
+
+    const double src_nodata = VGFSOURCE.NODATA;
+    if (GCDMODULE::LGCDMASK && GCDMODULE::GCDMASK.allocated()) {
+        VGFMODEL.IXV = 0;
+        if (!VESK_VGF::VGFALLOCATEX(VGFMODEL)) USTOP("cannote allocate memory for x array");
+        // Cells the mask excludes hold the source's no-data value, which the
+        // scaled read leaves alone; the others hold anything else.
+        const double keep = src_nodata == -12345.0 ? 0.0 : -12345.0;
+        for (int i = 1; i <= nrow; ++i) {
+            for (int j = 1; j <= ncol; ++j) {
+                VGFMODEL.X(j, i) = GCDMODULE::GCDMASK(j, i) == RDRSNODATA ? src_nodata : keep;
+            }
+        }
+    }
+    if (!VESK_VGF::VGFREADSCALE(VGFSOURCE, VGFMODEL, IUPS, IDOWNS)) {
+        VESK_VGF::VGFDEALLOCATE(VGFSOURCE);
+        VESK_VGF::VGFDEALLOCATEX(VGFMODEL);
+        return 1;
+    }
+    VESK_VGF::VGFDEALLOCATE(VGFSOURCE);
+
+    for (int i = 1; i <= nrow; ++i) {
+        for (int j = 1; j <= ncol; ++j) {
+            const double x = VGFMODEL.X(j, i);
+            float v = static_cast<float>(x);
+            if (x == src_nodata || v == static_cast<float>(src_nodata)) v = NODATA;
+            const auto at = static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(ncol) +
+                            static_cast<std::size_t>(j - 1);
+            if (TYPE == 'i') {
+                const std::optional<int> n = vesk::int_toward_zero(v);
+                if (!n) {
+                    // An infinity or a huge value would otherwise become the
+                    // most negative integer: in IBOUND a constant-head cell.
+                    console(" Error: " + name + ": the value " + vesk::real_text(v) + " at column " +
+                            std::to_string(gwf2bas7_util::global_col(j)) + ", row " +
+                            std::to_string(gwf2bas7_util::global_row(i)) +
+                            " of the model grid is no integer of an integer array");
+                    VESK_VGF::VGFDEALLOCATEX(VGFMODEL);
+                    return 1;
+                }
+                IARR[at] = *n;
+            } else {
+                RARR[at] = v;
+            }
+        }
+    }
+    if (TYPE == 'i') {
+        std::array<int, 5> iv{};
+        for (std::size_t k = 0; k < 5; ++k) {
+            const std::optional<int> n = vesk::int_toward_zero(OPVALUES[k]);
+            if (!n) {
+                console(" Error: " + name + ": the operator value " + vesk::real_text(OPVALUES[k]) +
+                        " of an integer array is no integer");
+                VESK_VGF::VGFDEALLOCATEX(VGFMODEL);
+                return 1;
+            }
+            iv[k] = *n;
+        }
+        APPLYARITHOPER_INT(FNAME, IARR.first(ncell), ncol, nrow, OPFLAGS, iv);
+    } else {
+        // The raster reader works on the array even for names that are no
+        // point files.
+        apply_operators(RARR.first(ncell), OPFLAGS, OPVALUES);
+    }
+
+    int result = 0;
+    if (met->WRITE_DEBUG_VGF.value_or(false)) result = write_debug_raster(FNAME, *met);
+    VESK_VGF::VGFDEALLOCATEX(VGFMODEL);
+    return result;
+}
+
+}  // namespace
+
+int RDRS_MAIN(const std::string& FNAME, std::span<float> A, int IOUT, int IUPS, int IDOWNS, int ILAY,
+              const std::array<bool, 5>& OPFLAGS, const std::array<float, 5>& OPVALUES) {
+    return rdrs_dispatch(FNAME, IOUT, ILAY, [&]() {
+        const GLOBAL::GLOBAL_DATA& G = rdrs_grid();
+        ensure_grid(RDRSMODULE::RDRSIBUF, G.NUMCOL, G.NUMROW);
+        return vgf_read(G, FNAME, std::span<int>(RDRSMODULE::RDRSIBUF.data(), RDRSMODULE::RDRSIBUF.size()), A,
+                            RDRSNODATA, 'r', IUPS, IDOWNS, OPFLAGS, OPVALUES);
+    });
+}
+
+int RDRS_MAIN(const std::string& FNAME, std::span<int> A, int IOUT, int IUPS, int IDOWNS, int ILAY,
+              const std::array<bool, 5>& OPFLAGS, const std::array<int, 5>& OPVALUES) {
+    return rdrs_dispatch(FNAME, IOUT, ILAY, [&]() {
+        const GLOBAL::GLOBAL_DATA& G = rdrs_grid();
+        ensure_grid(RDRSMODULE::RDRSRBUF, G.NUMCOL, G.NUMROW);
+        std::array<float, 5> r{};
+        for (std::size_t i = 0; i < 5; ++i) r[i] = static_cast<float>(OPVALUES[i]);
+        return vgf_read(G, FNAME, A, std::span<float>(RDRSMODULE::RDRSRBUF.data(), RDRSMODULE::RDRSRBUF.size()),
+                            RDRSNODATA, 'i', IUPS, IDOWNS, OPFLAGS, r);
+    });
+}
+
+// ---------------------------------------------------------------------------
+
+int VESK_VGFREAD(const std::string& FNAME, std::span<int> IARR, std::span<float> RARR, float NODATA, char TYPE,
+                 int IUPS, int IDOWNS, const std::array<bool, 5>& OPFLAGS, const std::array<float, 5>& OPVALUES) {
+    return vgf_read(rdrs_grid(), FNAME, IARR, RARR, NODATA, TYPE, IUPS, IDOWNS, OPFLAGS, OPVALUES);
+}
+
+// ---------------------------------------------------------------------------
+
+void APPLYARITHOPER(const std::string& FNAME, std::span<float> A, int N1, int N2, const std::array<bool, 5>& OPFLAGS,
+                    const std::array<float, 5>& OPVALUES) {
+    if (RDRS_KIND(FNAME) == RdrsKind::Vpf) {
+        GCDMODULE::LISTTYPE* t = current_point_table();
+        if (t == nullptr || !t->PTDATA.allocated()) return;
+        std::vector<float> vals(static_cast<std::size_t>(std::max(t->NPTS, 0)));
+        for (int p = 1; p <= t->NPTS; ++p) vals[static_cast<std::size_t>(p - 1)] = t->PTDATA(3, p);
+        apply_operators(vals, OPFLAGS, OPVALUES);
+        for (int p = 1; p <= t->NPTS; ++p) t->PTDATA(3, p) = vals[static_cast<std::size_t>(p - 1)];
+        return;
+    }
+    const auto n = static_cast<std::size_t>(std::max(N1, 0)) * static_cast<std::size_t>(std::max(N2, 0));
+    apply_operators(A.first(std::min(n, A.size())), OPFLAGS, OPVALUES);
+}
+
+void APPLYARITHOPER_INT(const std::string& FNAME, std::span<int> IA, int N1, int N2,
+                        const std::array<bool, 5>& OPFLAGS, const std::array<int, 5>& IOPVALUES) {
+    const auto n = static_cast<std::size_t>(std::max(N1, 0)) * static_cast<std::size_t>(std::max(N2, 0));
+    apply_operators(IA.first(std::min(n, IA.size())), OPFLAGS, IOPVALUES, FNAME);
+}
+
+// ---------------------------------------------------------------------------
+
+int RDRS_RDDATA_VPF(const std::string& FNAME, int IOUT, int ILAY) {
+    (void)IOUT;
+    if (GLOBAL::g == nullptr || !gwf2met1::met_active(*GLOBAL::g)) return -20;
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    GWFMETMODULE::GWFMETMODULE_DATA& met = *GWFMETMODULE::g;
+    if (!met.COORD_XLL || !met.COORD_YLL) return -10;
+    const int iu = CFN_GETLUN(10, 99);
+    if (iu < 0) {
+        console(" ERROR. no free lun found for opening file.");
+        return -12;
+    }
+    std::string name = text_fields::trim(FNAME);
+    // Points land in the table of the derived item being read; anywhere else
+    // there is no table to hold them.
+    GCDMODULE::LISTTYPE* table = current_point_table();
+    if (table == nullptr) {
+        console(" ERROR. Point file " + name + " can only be used in derived list input (GCD)");
+        USTOP("Error reading VPF file");
+    }
+
+    bool announced = false;
+    while (!fio::exists(fio::resolve_input_path(name))) {
+        if (!announced) console("Veskflux keeps trying to find " + name);
+        announced = true;
+        vesk::clock().sleep_seconds(10.0);
+    }
+    if (const int ios = OSD_OPEN2(iu, 0, name, "old,formatted,readonly,shared"); ios != 0) {
+        listing_out::list(0, {" ERROR. opening file. ", "I/O status: ", ios});
+        return -11;
+    }
+    struct Closer {
+        int iu;
+        ~Closer() {
+            if (fio::is_open(iu)) fio::close(iu);
+        }
+    } closer{iu};
+
+    fio::UnitRecordSource src(iu);
+    int nrows = 0;
+    int ncols = 0;
+    std::string err;
+    if (int e = fio::read_list(src, {&nrows}, &err)) fio::fatal(iu, err.empty() ? fio::ios_text(e) : err);
+    if (int e = fio::read_list(src, {&ncols}, &err)) fio::fatal(iu, err.empty() ? fio::ios_text(e) : err);
+    // The table is sized from these counts: check them before anything is
+    // stored.
+    const int need = ILAY == 0 ? 5 : 3;
+    if (nrows < 0 || ncols < need) {
+        console(" ERROR. Point file " + name + " holds " + std::to_string(nrows) + " points of " +
+                std::to_string(ncols) + " columns; at least " + std::to_string(need) + " columns are needed");
+        USTOP("Error reading VPF file");
+    }
+    for (int c = 1; c <= ncols; ++c) {
+        std::string skip;
+        if (int e = fio::unit(iu).read_record(skip)) fio::fatal(iu, e);
+    }
+    int iext = 0;
+    std::string ext;
+    if (int e = fio::read_list(src, {&iext, &ext}, &err)) fio::fatal(iu, err.empty() ? fio::ios_text(e) : err);
+    ext = text_fields::trim(ext.substr(0, std::min<std::size_t>(ext.size(), 3)));
+    if (iext < 0 || iext > ncols) {
+        console(" ERROR. Point file " + name + ": the column of associated files (" + std::to_string(iext) +
+                ") is not one of its " + std::to_string(ncols) + " columns");
+        USTOP("Error reading VPF file");
+    }
+
+    const int kper = GWFBASMODULE::g != nullptr && GWFBASMODULE::g->KPER > 0 ? GWFBASMODULE::g->KPER : 1;
+    const bool steady = G.ISSPER.allocated() && kper <= G.ISSPER.ubound(1) ? G.ISSPER(kper) != 0 : true;
+    met.IALLSS = steady ? 1 : 2;
+    if (steady) iext = 0;
+
+    std::string folder;
+    std::int64_t stime = 0;
+    std::int64_t etime = 0;
+    if (iext != 0) {
+        OSD_S_FILENAME(name);
+        std::string base;
+        OSD_FSPLIT(name, folder, base);
+        if (!met.CDATEPERBEGIN || text_fields::trim(*met.CDATEPERBEGIN).empty()) {
+            console(" ERROR. Point file " + name + " names time series, which need a STARTTIME in the MET file");
+            USTOP("Error reading VPF file");
+        }
+        const std::string begin = vuv7mpiutl::field(*met.CDATEPERBEGIN, 14);
+        int idate = 0;
+        int ih = 0;
+        int im = 0;
+        int is = 0;
+        if (fio::read_list(begin.substr(0, 8), {&idate}) != 0 ||
+            fio::read_formatted(begin.substr(8, 6), fio::cached_format("(3I2)"), {&ih, &im, &is}) != 0) {
+            console(" ERROR. Cannot read the period's start date " + *met.CDATEPERBEGIN);
+            USTOP("Error reading VPF file");
+        }
+        idate = VESK_UTL::VESK_UTL_JDATETOIDATE(VESK_UTL::VESK_UTL_IDATETOJDATE(idate));
+        stime = static_cast<std::int64_t>(idate) * 1000000 + ih * 10000 + im * 100 + is;
+        const float delt = GWFBASMODULE::g != nullptr ? GWFBASMODULE::g->DELT : 0.0f;
+        VESK_UTL::VESK_UTL_STIMETOETIME(stime, delt, etime);
+    }
+
+    table->PTDATA.deallocate();
+    table->PTDATA.allocate(ncols, std::max(nrows, 1));
+    table->NPTS = nrows;
+
+    const std::vector<double> xedge(met.XEDGE.begin(), met.XEDGE.end());
+    const std::vector<double> yedge(met.YEDGE.begin(), met.YEDGE.end());
+    if (xedge.size() < static_cast<std::size_t>(G.NUMCOL) + 1 || yedge.size() < static_cast<std::size_t>(G.NUMROW) + 1) {
+        vesk::stop(1, "Program error: point file " + name + " read before the MET grid edges were set");
+    }
+    const int ieq = met.IEQ.value_or(0);
+
+    std::vector<std::string> items;
+    int stored = 0;
+    for (int line_no = 1; line_no <= nrows; ++line_no) {
+        std::string line;
+        if (int e = fio::unit(iu).read_record(line)) fio::fatal(iu, e);
+        if (line.size() > 2048) line.resize(2048);
+        const int bad = split_items(line, ncols, items);
+        if (bad > 0) {
+            console("");
+            console("STOP ERROR READING VPF FILE");
+            console("  " + name);
+            console(listing_out::edit("(2(A,I10))", {"AT LINE ", line_no, " ITEM ", bad}));
+            console("LINE:");
+            console("  " + line);
+            USTOP("Error reading VPF file");
+        }
+        if (bad < 0) {
+            listing_out::list(0, {"ERROR. Reading vpf ", name});
+            console(line);
+            USTOP("Error reading VPF file");
+        }
+        double x = 0.0;
+        double y = 0.0;
+        if (!read_number(items[0], x)) vpf_item_stop(name, "ERROR. Reading X-crd from vpf", line);
+        if (!read_number(items[1], y)) vpf_item_stop(name, "ERROR. Reading Y-crd from vpf", line);
+        int icol = 0;
+        int irow = 0;
+        VESK_UTL::VESK_UTL_GETICIR(x, y, icol, irow, G.NUMCOL, G.NUMROW, xedge, yedge, G.DELR(1), ieq);
+        if (icol < 1 || icol > G.NUMCOL || irow < 1 || irow > G.NUMROW) continue;
+        float top = 0.0f;
+        float bot = 0.0f;
+        if (ILAY == 0) {
+            if (!read_number(items[3], top)) vpf_item_stop(name, "ERROR. Reading TopFilter from vpf", items[3]);
+            if (!read_number(items[4], bot)) vpf_item_stop(name, "ERROR. Reading BotFilter from vpf", items[4]);
+        }
+        float value = 0.0f;
+        if (iext == 0) {
+            if (!read_number(items[2], value)) vpf_item_stop(name, "ERROR. Reading value from vpf", items[2]);
+        } else {
+            const std::string series = folder + text_fields::trim(items[static_cast<std::size_t>(iext - 1)]) + "." + ext;
+            VESK_UTL::VESK_UTL_READVPF(stime, etime, value, series, met.IALLSS.value_or(2));
+        }
+        ++stored;
+        table->PTDATA(1, stored) = static_cast<float>(irow);
+        table->PTDATA(2, stored) = static_cast<float>(icol);
+        table->PTDATA(3, stored) = value;
+        if (ILAY == 0) {
+            table->PTDATA(4, stored) = top;
+            table->PTDATA(5, stored) = bot;
+        }
+    }
+    table->NPTS = stored;
+    if (stored < nrows) listing_out::list(0, {"Items skipped for ", name, nrows - stored});
+    return 0;
+}

@@ -1,0 +1,327 @@
+// One outer iteration of the parallel Krylov solver: the cell equations into
+// the compressed-row system, ordering, scaling, preconditioner, the inner
+// iterations, the heads back, damping and the report of the time step.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "gwf2bas7_util.hpp"
+#include "listing_out.hpp"
+#include "vesk_console.hpp"
+#include "vesk_stop.hpp"
+#include "vuv7.hpp"
+#include "vuv7mpi.hpp"
+#include "vuv7mpi_gxch.hpp"
+#include "vuv7mpi_xch.hpp"
+#include "vuv7mpiwrp.hpp"
+
+namespace {
+
+using PKSMODULE::PKSMODULE_DATA;
+
+const std::string kRule76 = " " + std::string(76, '-');
+
+void summary(const GLOBAL::GLOBAL_DATA& G, const PKSMODULE_DATA& D, int KSTEPN, int IPERIOD, int ITERNO) {
+    const int IOUT = G.IOUT;
+    // A call that found its system solved already has no inner iteration to
+    // show: its measures are 0.
+    const auto last = static_cast<std::size_t>(std::min(D.NITERTS, D.MXHIST));
+    auto hist = [&](const std::vector<float>& h) { return last >= 1 ? h[last] : 0.0f; };
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, kRule76);
+    listing_out::lines(IOUT, "(9X,I6,' CALLS TO VUV ROUTINE FOR TIME STEP',I4,' IN STRESS PERIOD ',I4)",
+                       {ITERNO, KSTEPN, IPERIOD});
+    listing_out::lines(IOUT, "(9X,I6,' TOTAL ITERATIONS')", {D.NITERTS});
+    listing_out::line(IOUT, kRule76);
+    listing_out::lines(IOUT, "(G15.6,' MAXIMUM HEAD CHANGE AT END OF TIMESTEP')", {hist(D.HCHGHIST)});
+    listing_out::lines(IOUT, "(G15.6,' MAXIMUM RESIDUAL AT END OF TIMESTEP')", {hist(D.RESHIST)});
+    listing_out::lines(IOUT, "(G15.6,' MAXIMUM L2-NORM AT END OF TIMESTEP')", {hist(D.L2HIST)});
+    listing_out::lines(IOUT, "(G15.6,' MAXIMUM RELATIVE L2-NORM AT END OF TIMESTEP')", {hist(D.RL2HIST)});
+    listing_out::line(IOUT, kRule76);
+    listing_out::lines(IOUT, "(G15.6,' SECONDS IN SOLVER AND PRECONDITIONER')", {D.TSOLVE});
+    listing_out::lines(IOUT, "(G15.6,' SECONDS UPDATING THE PRECONDITIONER')", {D.TPCUPD});
+    listing_out::lines(IOUT, "(G15.6,' SECONDS APPLYING THE PRECONDITIONER')", {D.TPCAPPL});
+    listing_out::line(IOUT, kRule76);
+}
+
+// The inner iterations went non-finite. The report of the time step so far
+// shows where (its last entries hold NaN or Infinity); then the run stops,
+// before any head of this outer iteration is kept, with a message that
+// names the solver's failure. Every process comes here in the same inner
+// iteration (the decision rests on sums over all of them), so the stop
+// ends MPI in order.
+[[noreturn]] void nonfinite_stop(const GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, const vuv7::MethodEnd& end,
+                                 int KSTEPN, int IPERIOD, int ITERNO) {
+    if (KSTEPN % D.IPRPKS == 0 || KSTEPN == G.NTSTEP(IPERIOD)) vuv7::SPKS_PCNVG(D, G.NUMCOL, G.NUMROW, G.NCELLS);
+    summary(G, D, KSTEPN, IPERIOD, ITERNO);
+    const std::string solver = std::string("THE ") + vuv7::method_name(D.ISOLVER) + " METHOD WITH THE " +
+                               vuv7::preconditioner_name(D.NPC) + " PRECONDITIONER";
+    std::vector<std::string> msg;
+    if (end.start_nonfinite) {
+        msg.push_back(" VUV7AP: NON-FINITE VALUE IN THE EQUATIONS TO SOLVE, STOPPED IN " + solver);
+    } else {
+        msg.push_back(" VUV7AP: NON-FINITE VALUE IN " + solver);
+    }
+    msg.push_back(listing_out::edit("(1X,'INNER ITERATION',I5,' OF OUTER ITERATION',I5,', TIME STEP',I5,"
+                                    "', STRESS PERIOD',I5,': NO HEAD OF THIS ITERATION IS KEPT')",
+                                    {end.nonfinite_inner, ITERNO, KSTEPN, IPERIOD}));
+    // Conjugate gradients stand on a symmetric preconditioner, and the
+    // factors of the processes' overlapping boxes do not add up to one; a
+    // fully modified factor (RELAX 1), nearly singular where the rows of
+    // the equations sum to zero, makes that the worse.
+    if (!end.start_nonfinite && D.ISOLVER == 1 && D.NRPROC > 1 && (D.NPC == 1 || D.NPC == 2)) {
+        msg.push_back(std::string(" WITH A WIDE OVERLAP ON SEVERAL PROCESSES, CONJUGATE GRADIENTS MAY NOT CONVERGE WITH "
+                                  "MIC0 OR MILU0: USE BICGSTAB (ISOLVER 2)") +
+                      (D.RELAX == 1.0f ? ", OR A RELAX BELOW 1 (0.97)" : ""));
+    }
+    listing_out::line(G.IOUT, "");
+    for (const std::string& l : msg) {
+        listing_out::line(G.IOUT, l);
+        listing_out::master(l);
+    }
+    if (vesk::console_is_interactive()) vesk::wait_for_enter("Press Enter to stop...");
+    vesk::stop_together(99);
+}
+
+float vuv_ap_seconds_since(std::chrono::steady_clock::time_point t0) {
+    return static_cast<float>(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+}
+
+}  // namespace
+
+void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN, int IPERIOD, int ITERNO,
+            float HNOFLO) {
+    const int nc = G.NUMCOL, nr = G.NUMROW, nl = G.NLAY;
+    const long long npl = static_cast<long long>(nc) * nr;
+    const int NCELLS = G.NCELLS;
+    const int MXITER = G.MXITER;
+    const int IOUT = G.IOUT;
+    const int ISSPER = G.ISSPER(IPERIOD);
+    double* hnew = G.HNEW.data();
+    int* ib = G.IBOUND.data();
+    const int* iv = G.IVHEAD.data();
+    float* cr = G.CONDR.data();
+    float* cc = G.CONDC.data();
+    float* cv = G.CONDV.data();
+    const float* hc = G.HCOEF.data();
+    const float* rs = G.RSIDE.data();
+    const int* eq = D.ICELLEQ.data();
+    const int NIAC = D.NIAC;
+
+    const double dampfac = ISSPER == 0 ? static_cast<double>(D.DAMPT) : static_cast<double>(D.DAMP);
+    const bool damping = MXITER > 1 && D.NHOLD == NCELLS;
+    if (damping) std::copy(hnew, hnew + NCELLS, D.HOLDPKS.begin() + 1);
+
+    // Overlap heads from the processes that own them.
+    const int ioff[1] = {1};
+    VUV7MPILXCHD(hnew, ioff, 1, 2);
+
+    std::fill(D.AVALS.begin(), D.AVALS.end(), 0.0);
+
+    // Inactive cells conduct nothing, on every face.
+    for (long long n = 0; n < NCELLS; ++n) {
+        if (ib[n] != 0) continue;
+        cr[n] = 0.0f;
+        cc[n] = 0.0f;
+        if (n < NCELLS - npl) cv[n] = 0.0f;
+        if (n >= 1) cr[n - 1] = 0.0f;
+        if (n >= nc) cc[n - nc] = 0.0f;
+        if (n >= npl) cv[n - npl] = 0.0f;
+    }
+
+    // Assembly in the positive-diagonal form.
+    double* a = D.AVALS.data();
+    double* b = D.BRHS.data();
+    double* x = D.XSOL.data();
+    for (int k = 0; k < nl; ++k) {
+        for (int i = 0; i < nr; ++i) {
+            for (int j = 0; j < nc; ++j) {
+                const long long n = k * npl + static_cast<long long>(i) * nc + j;
+                if (iv[n] <= 0) continue;
+                const int e = eq[n];
+                int p = D.IAROW[static_cast<std::size_t>(e)];
+                const int pd = p;
+                if (ib[n] <= 0) {
+                    a[pd] = 1.0;
+                    b[e] = hnew[n];
+                    x[e] = hnew[n];
+                    continue;
+                }
+                double rhs = -static_cast<double>(rs[n]);
+                double csum[6] = {0, 0, 0, 0, 0, 0};
+                auto visit = [&](int slot, long long m, float cond) {
+                    const double c = cond;
+                    if (iv[m] <= 0) {
+                        if (ib[m] < 0) rhs += c * hnew[m];
+                        csum[slot] = c;
+                        return;
+                    }
+                    ++p;
+                    if (ib[m] > 0) {
+                        a[p] = -c;
+                        csum[slot] = c;
+                    } else if (ib[m] < 0) {
+                        rhs += c * hnew[m];
+                        csum[slot] = c;
+                    }
+                };
+                if (k > 0) visit(0, n - npl, cv[n - npl]);
+                if (i > 0) visit(1, n - nc, cc[n - nc]);
+                if (j > 0) visit(2, n - 1, cr[n - 1]);
+                if (j < nc - 1) visit(3, n + 1, cr[n]);
+                if (i < nr - 1) visit(4, n + nc, cc[n]);
+                if (k < nl - 1) visit(5, n + npl, cv[n]);
+                const double d =
+                    csum[0] + csum[1] + csum[2] + csum[3] + csum[4] + csum[5] - static_cast<double>(hc[n]);
+                b[e] = rhs;
+                if (d == 0.0) {
+                    // Nothing holds this cell's head: it leaves the model,
+                    // and the listing says which cell it was.
+                    ib[n] = 0;
+                    hnew[n] = HNOFLO;
+                    a[pd] = 1.0;
+                    b[e] = HNOFLO;
+                    x[e] = HNOFLO;
+                    listing_out::lines(
+                        IOUT, "(1X,'ZERO DIAGONAL, CELL MADE INACTIVE (LAYER,ROW,COL):',I4,',',I5,',',I5,' (VUV7AP)')",
+                        {k + 1, gwf2bas7_util::global_row(i + 1), gwf2bas7_util::global_col(j + 1)});
+                } else {
+                    a[pd] = d;
+                    x[e] = hnew[n];
+                }
+            }
+        }
+    }
+
+    if (D.EXPLINSYS) {
+        std::string fa = "a", fx = "x", fb = "b";
+        int len = 0;
+        VUV7MPIFNAME(fa, len);
+        VUV7MPIFNAME(fx, len);
+        VUV7MPIFNAME(fb, len);
+        vuv7::EXPORT_SYSTEM(NIAC, D.XSOL.data(), D.BRHS.data(), D.AVALS.data(), D.IAROW.data(), D.JACOL.data(), fa,
+                            fx, fb, "csv", IPERIOD, KSTEPN, ITERNO);
+    }
+
+    const auto t_solve = std::chrono::steady_clock::now();
+    ++D.NPKSCALL;
+    // Norm of the right-hand side, for the relative L2 norm. A zero
+    // right-hand side has none: the relative norm is then the plain one.
+    double rnorminv = 1.0;
+    {
+        double s = 0.0;
+        const bool masked = D.NRPROC > 1;
+        for (int e = 1; e <= NIAC; ++e) {
+            if (!masked || D.IEQCELL[static_cast<std::size_t>(e)] > 0) s += b[e] * b[e];
+        }
+        double unused = 0.0;
+        VUV7MPIGXCHIP(s, unused, 1);
+        s = std::sqrt(s);
+        if (s != 0.0) rnorminv = 1.0 / s;
+    }
+
+    // Working copy, reordered when asked.
+    if (D.IORD == 1) {
+        vuv7::DPERM(NIAC, D.AVALS.data(), D.JACOL.data(), D.IAROW.data(), D.AVALSP.data(), D.JACOLP.data(),
+                    D.IAROWP.data(), D.IPERMRCM.data(), nullptr, 1);
+        vuv7::VPERM(NIAC, D.XSOL.data(), D.IPERMRCM.data());
+        vuv7::VPERM(NIAC, D.BRHS.data(), D.IPERMRCM.data());
+        vuv7::IVPERM(NIAC, D.IEQCELL.data(), D.IPERMRCM.data());
+        if (D.NRPROC > 1) {
+            // The overlap exchange of the reordered vectors must find each
+            // cell's unknown under its new number.
+            int* ce = D.ICELLEQ.data();
+            D.celleq_natural.assign(ce, ce + NCELLS);
+            for (int e = 1; e <= NIAC; ++e) {
+                int c = D.IEQCELL[static_cast<std::size_t>(e)];
+                if (c < -NCELLS) c += NCELLS;
+                ce[std::abs(c) - 1] = e;
+            }
+        }
+        std::copy(D.AVALSP.begin(), D.AVALSP.end(), D.AVALSW.begin());
+        std::copy(D.IAROWP.begin(), D.IAROWP.end(), D.IAROWW.begin());
+        std::copy(D.JACOLP.begin(), D.JACOLP.end(), D.JACOLW.begin());
+    } else {
+        std::copy(D.AVALS.begin(), D.AVALS.end(), D.AVALSW.begin());
+        std::copy(D.IAROW.begin(), D.IAROW.end(), D.IAROWW.begin());
+        std::copy(D.JACOL.begin(), D.JACOL.end(), D.JACOLW.begin());
+    }
+    if (D.ISCL == 1) vuv7::SPKS_SCL(1, D);
+    vuv7::band_fill(D);
+
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        vuv7::SPKS_PCU(D, NCELLS, IOUT);
+        D.TPCUPD += vuv_ap_seconds_since(t0);
+    }
+
+    // Initial residual.
+    double rnorm0 = 0.0;
+    {
+        const double* aw = D.AVALSW.data();
+        const int* ia = D.IAROWW.data();
+        const int* ja = D.JACOLW.data();
+        double* r = D.RVEC.data();
+        const double* xs = D.XSOL.data();
+        const double* bs = D.BRHS.data();
+        const double* du = D.DUNSCALE.data();
+        const bool masked = D.NRPROC > 1;
+        for (int e = 1; e <= NIAC; ++e) {
+            double t = 0.0;
+            for (int q = ia[e]; q < ia[e + 1]; ++q) t += aw[q] * xs[ja[q]];
+            r[e] = bs[e] - t;
+            const double w = D.ISCL == 1 ? r[e] * du[e] : r[e];
+            if (!masked || D.IEQCELL[static_cast<std::size_t>(e)] > 0) rnorm0 += w * w;
+        }
+        if (D.NRPROC <= 1) rnorm0 = std::sqrt(rnorm0);
+    }
+
+    double epsrel = 1.0;
+    if (D.INEXACT > 0) epsrel = (KSTEPN == 1 && ITERNO == 1) ? 0.01 : 0.1;
+    if (D.ISOLVER == 3) epsrel = 1.0;
+
+    const vuv7::MethodEnd end = vuv7::run_method(D, ICONVIT, MXITER, ITERNO, rnorm0, rnorminv, epsrel, NCELLS);
+
+    if (D.ISCL == 1) vuv7::SPKS_SCL(0, D);
+    if (D.IORD == 1) {
+        vuv7::VPERM(NIAC, D.XSOL.data(), D.IPERMINV.data());
+        vuv7::VPERM(NIAC, D.BRHS.data(), D.IPERMINV.data());
+        vuv7::IVPERM(NIAC, D.IEQCELL.data(), D.IPERMINV.data());
+        if (D.NRPROC > 1) std::copy(D.celleq_natural.begin(), D.celleq_natural.end(), D.ICELLEQ.data());
+    }
+    if (end.nonfinite_inner > 0) {
+        D.TSOLVE += vuv_ap_seconds_since(t_solve);
+        nonfinite_stop(G, D, end, KSTEPN, IPERIOD, ITERNO);
+    }
+
+    // Overlap cells take their heads from their owners below; the solution
+    // there is not this process's to give (a corner cell that a five-point
+    // exchange never refreshes would keep whatever the iteration left).
+    const bool own_only = D.NRPROC > 1;
+    for (int e = 1; e <= NIAC; ++e) {
+        int c = D.IEQCELL[static_cast<std::size_t>(e)];
+        if (own_only && c <= 0) continue;
+        if (c < -NCELLS) c += NCELLS;
+        hnew[std::abs(c) - 1] = x[e];
+    }
+
+    VUV7MPILXCHD(hnew, ioff, 1, 2);
+
+    if (damping && NCELLS > 0) {
+        const double* hold = D.HOLDPKS.data() + 1;
+        for (long long n = 0; n < NCELLS; ++n) {
+            if (ib[n] > 0) hnew[n] = (1.0 - dampfac) * hold[n] + dampfac * hnew[n];
+        }
+    }
+    D.TSOLVE += vuv_ap_seconds_since(t_solve);
+
+    if (ICONVIT == 0 && ITERNO != MXITER) return;
+    if (KSTEPN % D.IPRPKS == 0 || KSTEPN == G.NTSTEP(IPERIOD)) vuv7::SPKS_PCNVG(D, nc, nr, NCELLS);
+    summary(G, D, KSTEPN, IPERIOD, ITERNO);
+    if (VUV7MPIMASTERWRITE()) {
+        listing_out::master(" TOTAL ITERATIONS:" + listing_out::edit("(I12)", {D.NITERTS}));
+    }
+    D.NITERTS = 0;
+}
