@@ -179,8 +179,8 @@ void POSTVDX_VGF(int TASK, int YEAR, int MONTH, int DAY, int HOUR, int MINUTE, i
     (void)SECOND;
     PVDXSELECT_T& sel = pvdxselect();
     const POSTVDXVAR_T& p = postvdxvar();
+    IERR = 0;
     if (TASK == 1) {
-        IERR = 0;
         if (!vgf_layer_table(IERR)) return;
         for (const VgfKind& k : vgf_kinds()) {
             if (!k.on) continue;
