@@ -700,3 +700,103 @@ TEST(PostProcessorCropMoisture, ThreeStepPeriodsSerial) {
     }
     EXPECT_NEAR(reads[2].sum, 22.5f, 1e-4f) << "the sum restarts in step 4";
 }
+
+namespace {
+
+// ---- set-up errors and odd calls ---------------------------------------------
+
+// A short form of the water case (a few days).
+Case short_water_case(int days) {
+    Case c = water_case();
+    c.nsteps = days;
+    return c;
+}
+
+}  // namespace
+
+// Damaged post-processing input stops the run at set-up with a message that
+// names the file (and the record where there is one), with an error status.
+TEST(PostProcessorSetup, DamagedInputStopsNamingFileAndRecordSerial) {
+    struct Spoil {
+        const char* what;
+        std::function<void(Case&)> spoil;
+        std::vector<std::string> says;
+    };
+    const std::vector<Spoil> cases{
+        {"a blank line in comp_post.csv",
+         [](Case& c) { c.comps.clear(); },  // replaced below
+         {" Error in file comp_post.csv, record 3: a blank line"}},
+        {"compartments that are no union of nodes", [](Case& c) { c.comps = {0.15f, 3.85f}; },
+         {"Agg compartments not aggregation of old ones"}},
+        {"grid layers beyond the layer table",
+         [](Case& c) { c.para_post.replace(c.para_post.find("vgf_theta_per = 3"), 17, "vgf_theta_per = 4"); },
+         {" The grid layers 1 to 4 of para_post.inp lie beyond the 3 layers of comp_post_vgf.csv"}},
+        {"a mobile fraction of salt of 5", [](Case& c) { c.para_post += "fmobile_salt = 5.0\n"; },
+         {"** I31  readpar  **      1 errors found in Tervik parameter input"}},
+        {"the solute model", [](Case& c) { c.para_post += "dodekanto = 1\n"; },
+         {" dodekanto = 1 in para_post.inp: the solute model Dekanto is not available in this version"}},
+        {"no DLdra_svat.inp", [](Case& c) { c.files.erase("DLdra_svat.inp"); },
+         {" Dldra_svat.inp needed for postvdx_opt=1"}},
+        {"DLdra_svat.inp without unit 2",
+         [](Case& c) { c.files["DLdra_svat.inp"] = "1 1 1 1 1 1 10 10 10 10 10\n3 1 1 1 1 1 10 10 10 10 10\n"; },
+         {" Dldra_svat.inp does not contain all svat-records", " k =          2"}},
+        {"a grid row beyond the grid",
+         [](Case& c) { c.files["vgf_svat.inp"] = "         1         2         2\n"; },
+         {" vgf-ROW-id of svat=          1 is greater than vgf_nrow"}},
+        {"a short line of init_svattemp.inp",
+         [](Case& c) {
+             c.para_post += "dotempr = 1\n";
+             c.files["init_svattemp.inp"] = "header\n1,5,5,5\n";
+         },
+         {"init_svattemp.inp", "record 2", "unit 1 has fewer than 10 temperatures"}},
+    };
+    for (const Spoil& s : cases) {
+        SCOPED_TRACE(s.what);
+        Case c = short_water_case(3);
+        s.spoil(c);
+        const fs::path dir = postcase::write("bad", c);
+        if (std::string(s.what) == "a blank line in comp_post.csv")
+            vesk_test::write_file(dir / "vdx" / "comp_post.csv", "nr,dz\n1,0.1\n\n2,3.9\n");
+        const RunResult r = postcase::run(dir);
+        EXPECT_GT(r.status, 0) << r.console;
+        for (const std::string& line : s.says) EXPECT_NE(r.console.find(line), std::string::npos) << r.console;
+        EXPECT_EQ(r.console.find("POSTVDX_end_task1"), std::string::npos);
+    }
+}
+
+// Grids by depth of the pressure head alone are written as well.
+TEST(PostProcessorSetup, PressureHeadGridsAloneSerial) {
+    Case c = short_water_case(5);
+    c.para_post = "svat_pvdx_per_csv = 1\nvgf_phead_per = 1\n";
+    const fs::path dir = postcase::write("phead", c);
+    const RunResult r = postcase::run(dir);
+    ASSERT_EQ(r.status, 0) << r.console;
+    const fs::path grid = postcase::raster(dir / "vdx" / "post_phead_0001", "post_phead_0001_" + year_date(3));
+    EXPECT_NE(read_file(grid).find("Units:m"), std::string::npos);
+    EXPECT_LT(raster_value_at(grid, 150.0, 50.0), 0.0);
+    EXPECT_FALSE(fs::exists(dir / "vdx" / "post_theta_0001"));
+}
+
+// A step call at the time of the previous one (nothing to form rates from)
+// leaves the units as they are and says so in the log; the run and its
+// balances go on as before.
+TEST(PostProcessorSetup, StepOfNoLengthSerial) {
+    Case c = short_water_case(20);
+    const fs::path dir = postcase::write("nolength", c);
+    int steps = 0;
+    // The observer runs while the fifth step is being finished: the
+    // post-processor's last step is the end of the fourth day.
+    const int status = run_in_process(dir, [&steps] {
+        if (++steps != 5) return;
+        const vdx::TVKCTRL_T& t = vdx::tvkctrl();
+        int ierr = 0;
+        postvdx::POSTVDX(2, t.POSTVDX_OPT, postvdx::pvdxdriver().TPREV_P, t.TDAYF, t.IYEAROUT, t.IMONTH, t.IDAYMON,
+                         t.IHOUR, t.IMIN, t.ISEC, false, 0.0f, ierr);
+        EXPECT_EQ(ierr, 0);
+    });
+    ASSERT_EQ(status, 0) << read_file(dir / "console.txt");
+    const std::string log = postcase::post_log(dir);
+    EXPECT_TRUE(has_line(log, " Post-processing step of no length at tcum =      4.00: the units keep their state")) << log;
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+    for (int k : {1, 4}) expect_water_unit(dir, c, k);
+}
