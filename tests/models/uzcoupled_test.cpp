@@ -32,8 +32,15 @@ void write_text(const fs::path& p, const std::string& text) {
     std::ofstream(p) << text;
 }
 
-std::string mete_line(double day, int year, float prec, float etref) {
-    char b[128];
+std::string mete_line(double day, int year, float prec, float etref, bool penman = false) {
+    char b[192];
+    if (penman) {
+        // The forcing of the combination equation as well: no sunshine
+        // (derived from the radiation), 10 MJ/m2/d, 1 kPa, 2 m/s.
+        std::snprintf(b, sizeof b, "%15.7f%5d%10.2f%10.2f%10d%10.2f%10.2f%10.2f%10.2f%10.2f%10.2f%10.2f\n", day, year,
+                      prec, etref, 1, 5.0f, 15.0f, 10.0f, -1.0f, 10.0f, 1.0f, 2.0f);
+        return b;
+    }
     std::snprintf(b, sizeof b, "%15.7f%5d%10.2f%10.2f%10d%10.2f%10.2f%10.2f\n", day, year, prec, etref, 1, 0.0f, 0.0f,
                   10.0f);
     return b;
@@ -52,6 +59,8 @@ struct UzCase {
     bool subirrigation = false; // flexible drainage on, in the coupling that allows it
     std::string grvsub;         // grvsub_svat.inp; none when empty
     std::string flexdsub;       // flexdsub_svat.inp; none when empty
+    int vegetation_mdl = 0;     // para_sim.inp's key; not given when 0
+    std::string mete_stat;      // mete_stat.inp; none when empty (then no Penman forcing either)
 };
 
 // Rain of day d (mm/d).
@@ -79,7 +88,10 @@ fs::path write_case(const UzCase& c = {}) {
                "iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 1.0\ntervik_opt = " +
                    std::string(c.subirrigation ? "-1" : "0") + "\nunsa_svat_path = \"db/\"\n" +
                    std::string(c.csv ? "svat_dtgw_csv = 1\nsvat_csvdigits = 1\n" : "") +
-                   std::string(c.subirrigation ? "subirrigation_mdl = 1\n" : ""));
+                   std::string(c.subirrigation ? "subirrigation_mdl = 1\n" : "") +
+                   (c.vegetation_mdl > 0 ? "vegetation_mdl = " + std::to_string(c.vegetation_mdl) +
+                                               "\noxygenstress_mdl = 0\n"
+                                         : ""));
     if (c.csv) write_text(vdx / "sel_svat_csv.inp", "         1\n         2\n");
     soildb::Db db;
     db.nw = 64;
@@ -89,6 +101,26 @@ fs::path write_case(const UzCase& c = {}) {
     }
     soildb::write(vdx / "db", db, "unsa_svat.bda",
                   std::vector<std::vector<soildb::Rec>>(2, soildb::physical_bulk(2, 4, 10, {0.2f, 0.3f})));
+    // Dynamic vegetation runs the post-processor, which reads the soil
+    // units from its own files.
+    if (c.vegetation_mdl > 1) {
+        soildb::write(vdx / "db", db, "unsa_post.bda",
+                      std::vector<std::vector<soildb::Rec>>(2, soildb::physical_bulk(2, 4, 10, {0.2f, 0.3f})));
+        // One soil horizon whose moisture falls from 0.45 at saturation to
+        // 0.15 at pF 5.
+        std::string sptab;
+        for (int r = 1; r <= 20; ++r) {
+            char b[200];
+            std::snprintf(b, sizeof b, "%d,%.17g,%.17g,1.0,%.17g,0.0\n", r, -std::pow(10.0, 5.0 - 0.3 * (r - 1)),
+                          0.15 + 0.3 * (r - 1) / 19.0, 1e-4);
+            sptab += b;
+        }
+        for (const auto& e : fs::directory_iterator(vdx / "db")) {
+            if (!e.is_directory()) continue;
+            write_text(e.path() / "hznpar_humex.csv", "name\nloam\n");
+            write_text(e.path() / "loam_sptab.csv", sptab);
+        }
+    }
     std::string area, infi;
     for (int k = 1; k <= 2; ++k) {
         char b[128];
@@ -119,7 +151,8 @@ fs::path write_case(const UzCase& c = {}) {
     write_text(vdx / "init_svat.inp", "EQUILIBRIUM\n");
     write_text(vdx / "grv2svat.inp", "         1           1    1\n         2           2    1\n");
     std::string m;
-    for (int d = 0; d <= kDays + 1; ++d) m += mete_line(d, 2001, uz_rain(c, d), c.etref);
+    for (int d = 0; d <= kDays + 1; ++d) m += mete_line(d, 2001, uz_rain(c, d), c.etref, !c.mete_stat.empty());
+    if (!c.mete_stat.empty()) write_text(vdx / "mete_stat.inp", c.mete_stat);
     write_text(vdx / "mete_svat.inp", m);
     return dir;
 }
@@ -194,6 +227,22 @@ TEST(CoupledUnsaturatedZone, SerialRunGoesThroughBothModels) {
     }
     EXPECT_EQ(both, static_cast<std::size_t>(kDays)) << r.console;
     EXPECT_GE(lines, both);
+}
+
+// The stop that the unsaturated zone shares with the crop model, reached
+// from a model's input: a meteorological station at latitude 91 whose
+// records give no sunshine, which the combination equation must derive from
+// the radiation. The run ends with status 1 without waiting for Enter, as no
+// terminal is there to give it.
+TEST(CoupledUnsaturatedZone, AnImpossibleLatitudeStopsThroughTheSharedFatalStop) {
+    UzCase c;
+    c.vegetation_mdl = 3;
+    c.mete_stat = "         1      91.0      10.0       2.0\n";
+    const fs::path dir = write_case(c);
+    const RunResult r = run_in(dir, "-components model.cmp");
+    EXPECT_EQ(r.status, 1) << r.console;
+    const std::string stop = " ERROR in astro: lat > 90 or lat < -90\n Press <Enter>\n";
+    EXPECT_NE(r.console.find(stop), std::string::npos) << r.console;
 }
 
 // Half the spacing of single-precision numbers at x: the largest error of

@@ -1,21 +1,10 @@
 #include "vdx1tabfun.hpp"
 
-#include "fio_units.hpp"
 #include "tvk_msg.hpp"
 #include "unsatb.hpp"
 #include "vdx1sptab.hpp"
-#include "vesk_console.hpp"
-#include "vesk_stop.hpp"
 
 namespace vdx {
-
-void FATALERR(const std::string& ROUTINE, const std::string& MESSAGE) {
-    con_line(" ERROR in " + ROUTINE + ": " + MESSAGE);
-    con_line(" Press <Enter>");
-    fio::flush_all();
-    vesk::wait_for_enter();
-    throw vesk::VeskStop(1, "");
-}
 
 double INTERPOL(double XMIN, double XMAX, double X) {
     if (XMIN > XMAX)

@@ -2,14 +2,11 @@
 // Small pure functions shared by the unsaturated-zone model and its crop
 // model: clamping into a range, and the soil hydraulic functions of a node of
 // the tabulated soil functions as functions of the pressure head (cm).
-// Linear interpolation in (x, y) tables is AFGEN (afgen.hpp).
-#include <string>
+// Linear interpolation in (x, y) tables is AFGEN (afgen.hpp). Their errors
+// stop the run through FATALERR (kaplex.hpp), as those of the crop model do.
+#include "kaplex.hpp"
 
 namespace vdx {
-
-// Writes " ERROR in <ROUTINE>: <MESSAGE>" and " Press <Enter>" on the
-// console, waits for Enter where the console allows, and stops the run.
-[[noreturn]] void FATALERR(const std::string& ROUTINE, const std::string& MESSAGE);
 
 // X clamped into XMIN..XMAX; an empty range (XMIN > XMAX) stops the run.
 double INTERPOL(double XMIN, double XMAX, double X);

@@ -1,0 +1,3 @@
+#include "kaplex.hpp"
+
+bool DTLEAP(int IYEAR) { return IYEAR % 400 == 0 || (IYEAR % 4 == 0 && IYEAR % 100 != 0); }
