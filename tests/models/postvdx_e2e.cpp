@@ -309,13 +309,21 @@ TEST(PostProcessorTemperature, DayOfFiveMinuteStepsSerial) {
                     {3.048 / 24.0, 5.381 / 24.0, 7.712 / 24.0});
 }
 
+namespace {
+
 // A year of daily steps: D = 3.086 m over a column of 10 m in compartments
 // of 0.25 m; the second year is fitted.
-TEST(PostProcessorTemperature, YearOfDailyStepsSerial) {
-    const RunResult r = run_temperature(temperature_case(40, 0.25, 1.0, 730, 365.0), "tyear", 1);
+void year_daily(int np) {
+    const RunResult r =
+        run_temperature(temperature_case(40, 0.25, 1.0, 730, 365.0), "tyear_np" + std::to_string(np), np);
     ASSERT_EQ(r.status, 0);
     expect_periodic(r.dir, 40, 0.25, 1.0, 365.0, 365, {5, 9, 13}, {0.69247, 0.50028, 0.36316}, {21.78, 40.74, 59.78});
 }
+
+}  // namespace
+
+TEST(PostProcessorTemperature, YearOfDailyStepsSerial) { year_daily(1); }
+TEST(PostProcessorTemperature, YearOfDailyStepsTwoProcesses) { year_daily(2); }
 
 namespace {
 
@@ -466,8 +474,8 @@ std::vector<std::vector<double>> theta_csv(const fs::path& dir, int unit) {
 std::string year_date(int day) {
     static const int kLen[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     int m = 0, d = day;
-    while (d >= kLen[m]) d -= kLen[m++];
-    char b[16];
+    while (m < 11 && d >= kLen[m]) d -= kLen[m++];
+    char b[32];
     std::snprintf(b, sizeof b, "2001%02d%02d", m + 1, d + 1);
     return b;
 }
