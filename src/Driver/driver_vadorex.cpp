@@ -12,6 +12,7 @@
 #include "gwf2dxc1.hpp"
 #include "listing_out.hpp"
 #include "osd.hpp"
+#include "postvdx.hpp"
 #include "vadorex_comp.hpp"
 #include "vuv7mpi.hpp"
 #include "vuv7mpi_ms.hpp"
@@ -121,6 +122,7 @@ void uz_init_simulation(int IGRID, const std::string& WDVDXSUB, double TIME) {
     DRIVERCHK(GV2005_PUTGRVTVKCELLS(IGRID, XCHGRVTVKCELLS), "gv2005_PutGrvTvkCells");
     VUV7MPIMSSETIDS(XCHGRVTVKIDS.data(), XCHGRVTVKNID, idmin, idmax);
     OSD_CHDIR(WDVDXSUB);
+    postvdx::POSTVDX_CONNECT();
     VADOREX_INITSIMULATION(TIME);
 }
 

@@ -282,7 +282,8 @@ void READPAR(int& IERR) {
     r.int_always("svat_sav", c.SVAT_SAV, 0, 0, 10, "svat_sav", " ");
     r.int_always("vgf_per", c.VGF_PER, 0, 0, 10, "vgf_per", " ");
 
-    if (c.VGF_PER > 0) {
+    // The post-processor's grids by depth take the same grid definition.
+    if (c.VGF_PER > 0 || (c.POSTVDX_OPT != 0 && !blank(GETPARAMETERVALUE("vgf_ncol")))) {
         r.int_always("vgf_ncol", c.VGFNCOL, 0, 0, 999999, "vgf_ncol", " ");
         r.int_always("vgf_nrow", c.VGFNROW, 0, 0, 999999, "vgf_nrow", " ");
         auto sizes = [&](const char* dkey, const char* skey, float& d, vesk::Array<double, 1>& arr, int n,
@@ -308,6 +309,12 @@ void READPAR(int& IERR) {
         c.VGFYMIN = x;
         r.real_always("vgf_nodata", x, -999.99f, -1e15f, 1e15f, 2, "vgf_nodata", "nodata of vgf file");
         c.VGFNODATA = x;
+        c.VGFNCOL0 = c.VGFNCOL;
+        c.VGFNROW0 = c.VGFNROW;
+        c.VGFSX0 = c.VGFSX;
+        c.VGFSY0 = c.VGFSY;
+        c.VGFXMIN0 = c.VGFXMIN;
+        c.VGFYMIN0 = c.VGFYMIN;
     }
 
     r.int_always("svat2gw_dtgw", c.SVAT2GW_DTGW, 0, 0, 1, "svat2gw_dtgw", " ");

@@ -60,6 +60,12 @@ struct TVKCTRL_T {
     float VGFDX = 0.0f, VGFDY = 0.0f;
     vesk::Array<double, 1> VGFSX, VGFSY;
     double VGFXMIN = 0.0, VGFYMIN = 0.0, VGFNODATA = 0.0;
+    // The grid as para_sim.inp gives it: the period rasters clip the members
+    // above to the cells of this process's SVATs, the post-processor clips
+    // its own copy of this one.
+    int VGFNCOL0 = 0, VGFNROW0 = 0;
+    vesk::Array<double, 1> VGFSX0, VGFSY0;
+    double VGFXMIN0 = 0.0, VGFYMIN0 = 0.0;
     bool LDEKANTO = false;
     // Set by the coupling layer when the model runs as a component of the
     // coupled driver.

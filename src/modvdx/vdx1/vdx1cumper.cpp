@@ -53,6 +53,7 @@ void VDX1CUMPER_SAVE() {
     VDX1VAR_T& v = vdx1var();
 #define VDX1_CUM_SAVE(n) v.CUMSAV.n = v.n;
     VDX1_CUM_INT(VDX1_CUM_SAVE)
+    if (VDX1CUMPER_POSTVDX != nullptr) VDX1CUMPER_POSTVDX(false);
 }
 
 void VDX1CUMPER_RESTORE() {
@@ -60,6 +61,7 @@ void VDX1CUMPER_RESTORE() {
     VDX1VAR_T& v = vdx1var();
 #define VDX1_CUM_RESTORE(n) v.n = v.CUMSAV.n;
     VDX1_CUM_INT(VDX1_CUM_RESTORE)
+    if (VDX1CUMPER_POSTVDX != nullptr) VDX1CUMPER_POSTVDX(true);
 }
 
 }  // namespace vdx

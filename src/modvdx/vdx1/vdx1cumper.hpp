@@ -11,4 +11,9 @@ void VDX1INICUMPER_PVDX();
 void VDX1CUMPER_SAVE();
 void VDX1CUMPER_RESTORE();
 
+// The post-processor's period sums (its moisture for the crop model) are
+// kept and put back with the model's own; empty while no post-processor is
+// connected. RESTORE false saves, true restores.
+inline void (*VDX1CUMPER_POSTVDX)(bool RESTORE) = nullptr;
+
 }  // namespace vdx

@@ -1,0 +1,194 @@
+#pragma once
+// Module data of the unsaturated-zone post-processor, one instance of each
+// per process:
+//
+//   POSTVDXSWITCH  the switches of para_post.inp
+//   PVDXSELECT     the unit tables, the selections and the output window
+//   POSTVDXVAR     per-unit state, per-soil tables, the maps between nodes,
+//                  boxes and output compartments, and the work of one unit
+//   PVDXDRIVER     the driver's scalars (clock, passes, log unit)
+//   PVDXSTEP       the step values of the unit being processed
+//
+// Three vertical discretisations meet here: the nodes of the soil tables
+// (NNODE of them, thicknesses DZNODE), the boxes of the model's column
+// (NXBP), and the output compartments of comp_post.csv (NCP, thicknesses
+// DZAGG). Every box and every output compartment is a run of whole nodes.
+// Per-unit arrays end in _M; step-start copies end in OLD or OLD_M and are
+// put back when the coupled run repeats a step. -9999 is the no-data value.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "vesk_array.hpp"
+
+namespace postvdx {
+
+using I1 = vesk::Array<int, 1>;
+using R1 = vesk::Array<float, 1>;
+using D1 = vesk::Array<double, 1>;
+using I2 = vesk::Array<int, 2>;
+using R2 = vesk::Array<float, 2>;
+using D2 = vesk::Array<double, 2>;
+using D3 = vesk::Array<double, 3>;
+
+inline constexpr float kNoData = -9999.0f;
+// Fixed bound of node-, compartment- and soil-layer-indexed tables; larger
+// profiles are refused at set-up.
+inline constexpr int kMaxProfile = 1500;
+// Drainage systems per unit.
+inline constexpr int kNSys = 5;
+
+struct POSTVDXSWITCH_T {
+    bool DODEKANTO = false, DOTEMPR = false;
+    float FMOBILE_SALT = 1.0f;
+    int CRZ_OPT = 2;
+    bool VGF_DEKANTO_PER = false, SVAT_PVDX_PER_CSV = false;
+    bool VGF_THETA = false, VGF_PHEAD = false, VGF_SOLCON = false;
+    int VGF_THETA_PER = 0, VGF_THETA_PER_LB = 1;
+    int VGF_PHEAD_PER = 0, VGF_PHEAD_PER_LB = 1;
+    int VGF_SOLCON_PER = 0, VGF_SOLCON_PER_LB = 1;
+    bool SVAT_TEMPR_PER_CSV = false, SVAT_DEKANTO_PER_CSV = false;
+    bool SVAT_PER_BUN = false, SVAT_PER_BFO = false, SVAT_PER_SIC = false;
+    float DY_END = 0.0f;
+    int YR_END = 0;
+};
+
+struct PVDXSELECT_T {
+    int NSVATMAX_P = 0;  // largest unit number among the local units
+    int ILASTSEL_P = 0;  // highest local index processed after set-up
+    I1 EM;               // unit number of each local unit (1..NUKP)
+    I1 ME;               // local index of a unit number (1..NSVATMAX_P), negative when flagged
+    I1 MISON, MISON_WR, SVAT_M;
+    // csv selection: NSELCSV entries of MSELCSV, IMSELCSV per local unit
+    int NSELCSV = 0;
+    I1 IMSELCSV, MSELCSV;
+    I1 ISVATTHETACSV, ISVATPHEADCSV, ISVATQMOISTCSV;
+    // unit of sel_svat_post_kwel.out while it is open
+    int IUKWEL = 0;
+    // Grid cell of each unit number (0:largest number in vgf_svat.inp),
+    // within this process's output window; row 0 = no cell.
+    I1 PVDX_VGF_IXE, PVDX_VGF_IYE;
+    D2 PVDX_VGF_VARIXIY;
+    // The output window: columns, rows, left and lower edge, no-data value,
+    // column widths and row heights (one element: equal throughout).
+    int VGFNCOL = 0, VGFNROW = 0;
+    double VGFXMIN = 0.0, VGFYMIN = 0.0, VGFNODATA = -9999.0;
+    D1 VGFSX, VGFSY;
+    // grids by depth: layer table and folders of comp_post_vgf.csv
+    int NUVGF = 0;
+    R1 DZVGF, ZVGF;
+    I2 NODEVGF;
+    std::vector<std::string> PVDX_THETA_NADIRVAR, PVDX_PHEAD_NADIRVAR, PVDX_SOLCON_NADIRVAR;
+    std::string UNIT_THETA = "m3.m-3", UNIT_PHEAD = "m", UNIT_SOLCON = "kg.m-3";
+};
+
+struct POSTVDXVAR_T {
+    // ---- sizes
+    int NUKP = 0, NXBP = 0, NSOILU = 0, MXLP = kMaxProfile, MXCP = kMaxProfile, NCP = 0, NNODE = 0;
+
+    // ---- per unit
+    R1 AREA_M, XI_THETA_M, KSATFAC_M;
+    I1 ISOIL_M, IRZ_M, NUSY_M;
+    R1 DPRZ_M, DQSAT_M;
+    I1 NODE_QSAT_M, NODEAGG_QSAT_M;
+    R1 DPGW_M, DPGWOLD_M, SIC_M, SICOLD_M, SPD_M, SPDOLD_M, TTOP_M, TBOT_M;
+    I1 AUN, AOUT;
+    R2 DDRA_M, LDRA_M;  // (NUKP, 5)
+    // the model's coupling record of the unit in the top layer (0: none),
+    // which carries the water levels of its drainage systems
+    I1 IGRVREC_M;
+
+    // ---- per box of the unit being computed (work)
+    I1 IPBOX;
+    R1 FPBOX;
+    // per box and unit (NXBP, NUKP): storage per box (box 1 the whole
+    // root-zone water, boxes 2.. the change from saturation), and the
+    // saturated part (box 1 its capacity, boxes 2.. their capacities)
+    R2 SVBOX_M, SVBOXT_M, SVBOXOLD_M, SVBOXTOLD_M;
+
+    // ---- per unit and output compartment (NUKP, NCP)
+    D2 THETAAGG, THETAOLDAGG, THETAHAGG;
+    R2 HAGG, THETAPCAGG, THETAPCSUM, PERSUMAGG, TEMPC, TEMPCOLD;
+    // the period sums as the model's in-memory save kept them
+    R2 THETAPCSUMSAV, PERSUMAGGSAV;
+
+    // ---- per output compartment of the unit being computed (work)
+    D1 VFMINAGG, VFCLAYAGG, VFORGAGG, THETAMAGG, THETASUAGG, TEMPNEW, TRIA, TRIB, TRIC, TRIR, HEATCAPAGG,
+        THERMCONAGG, THERMCONFACE, SATRAGG;
+
+    // ---- geometry
+    R1 ZAGG, DZAGG;  // (0:NCP)
+    R1 DZCAGG;       // (NCP)
+    R1 DZNODE;       // (NNODE)
+    I2 NODEAGGLIM;   // (NCP, 2)
+
+    // ---- per node of the unit being computed (work)
+    R1 THETANODE, HNODE, EXCNODE;
+    D1 QROTNODE;
+    I1 BNNODE, IPNODE;
+    R1 FPNODE;
+    // per compartment boundary of the unit being computed: SUMQ(1..NCP+1),
+    // positive upward; root uptake; drainage per system (5, NCP)
+    D1 SUMQ, SUMQROT;
+    D2 SUMQDRA;
+    // drainage of the step per node and system (5, NNODE), m/d
+    D2 QDRNODE_P;
+    // accumulated drainage amounts per unit, system and node (NUKP, 5, NNODE), m
+    D3 QDRAAGG_M;
+
+    // ---- per soil unit (NSOILU, MXLP) and (NSOILU, NNODE / NCP)
+    R2 THETASLAY, SPAR1LAY, FMINALAY, FMINBLAY, FCLAYLAY, FORGLAY, VFMINLAY, VFCLAYLAY, VFORGLAY, BDLAY, FACLAY,
+        SLAYA, SLAYB;
+    D2 SPAR4LAY;
+    I1 NLAYSOIL;
+    // Last node of each soil layer, the last layer's clamped to NNODE (the
+    // model's own table keeps what the database says).
+    I2 LAYBOTNODE;  // (NSOILU, MXLP)
+    I2 LAYNODE;    // (NSOILU, NNODE)
+    I2 LAYAGG;     // (NSOILU, NCP)
+    I2 AGGLAY;     // (NSOILU, MXLP)
+    R2 THETASAGG;  // (NSOILU, NCP)
+
+    // ---- soil-temperature csv units of the csv-selected units
+    I1 ISVATTEMPRCSV;
+};
+
+struct PVDXDRIVER_T {
+    int IULOG_P = 0;
+    int POSTVDX_OPT = 0;
+    float TSTART_P = 0.0f, TPREV_P = 0.0f;
+    int IYSTART_P = 0;
+    bool LSAMET_P = false, LFIRST_P = false, LINIPASS_P = false;
+    float TCUM = 0.0f, DT = 0.0f, TCUMOLD_P = 0.0f;
+    bool DKTCOMP = false;
+    // date of the current call
+    int IYEAR = 0, IMONTH = 0, IDAY = 0, IHOUR = 0, IMINUTE = 0, ISECOND = 0;
+    bool SETUP = false;  // the set-up task has completed
+};
+
+// The step values of the unit being processed (one set, overwritten for
+// every unit): amounts of the step as handed over, turned into rates (m/d)
+// by the rates step.
+struct PVDXSTEP_T {
+    int NLAYU_P = 0;
+    int IGWCL_P = 0;
+    float FGWCL_P = 0.0f;
+    float DNGW_M = 0.0f;  // groundwater level, m, negative below the surface
+    float FLPR = 0.0f, QTOPA_P = 0.0f, QTOPB_P = 0.0f, QTOPC_P = 0.0f, FLEVIC = 0.0f, FLEVPN = 0.0f, FLEVSO = 0.0f,
+          FLTRTO = 0.0f, QTRPOT_P = 0.0f, QBUN11 = 0.0f, FLRU = 0.0f, FLSPGW = 0.0f, QBOTTOM_P = 0.0f, FLABHY = 0.0f;
+    std::array<float, kNSys> QDRSYS_P{}, QINSYS_P{}, ZSWSYS_P{};
+    float QTOPSUM_P = 0.0f, QTOPNET_P = 0.0f, WASTTO = 0.0f, TRRATIO = 0.0f;
+    double FLDTOT = 0.0;
+};
+
+POSTVDXSWITCH_T& postvdxswitch();
+PVDXSELECT_T& pvdxselect();
+POSTVDXVAR_T& postvdxvar();
+PVDXDRIVER_T& pvdxdriver();
+PVDXSTEP_T& pvdxstep();
+
+// Puts every module of the post-processor back to its starting state (a
+// new simulation, or a test).
+void POSTVDX_RESET();
+
+}  // namespace postvdx

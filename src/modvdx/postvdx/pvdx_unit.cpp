@@ -1,0 +1,340 @@
+// A unit's work in a post-processing step: the groundwater check, the
+// rates and the water balances of the step, the rebuilt moisture profile
+// and the fluxes through the boundaries of the output compartments.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "postvdx.hpp"
+#include "pvdx_util.hpp"
+#include "unsatb.hpp"
+
+namespace postvdx::detail {
+
+namespace {
+
+// First and last node of box b of soil unit s and root-zone class z.
+void unit_box_nodes(int s, int z, int b, int& first, int& last) {
+    const vdx::UNSATB_T& u = vdx::unsatb();
+    const POSTVDXVAR_T& p = postvdxvar();
+    first = u.BOXBOT(s, z, b - 1) + 1;
+    last = std::min(u.BOXBOT(s, z, b), p.NNODE);
+}
+
+// Saturated moisture content of node j of soil unit s, macropores included.
+float unit_sat_node(int s, int j) {
+    const POSTVDXVAR_T& p = postvdxvar();
+    const int l = p.LAYNODE(s, j);
+    return p.THETASLAY(s, l) + p.SPAR1LAY(s, l);
+}
+
+// The listing of a failed profile balance.
+void unit_listing(int unit, float flpr, float fldtot, float flabhy, float wasto_dt, float dspd, float dsic, float badv) {
+    const PVDXSTEP_T& st = pvdxstep();
+    plog(fline("(' tcum = ',F10.2,5X,' svat = ',I10)", {pvdxdriver().TCUM, unit}));
+    const std::array<std::pair<const char*, float>, 13> rows{{{" FLPR            = ", flpr},
+                                                              {"-FLEVSO          = ", -st.FLEVSO},
+                                                              {"-FLEVIC          = ", -st.FLEVIC},
+                                                              {"-FLEVPN          = ", -st.FLEVPN},
+                                                              {"-FLTRTO          = ", -st.FLTRTO},
+                                                              {"-FLRU            = ", -st.FLRU},
+                                                              {"-FLDTOT          = ", -fldtot},
+                                                              {"-FLSPGW          = ", st.FLSPGW},
+                                                              {"-FLABHY(NUCP+1)) = ", flabhy},
+                                                              {"-WASTTO/DT       = ", -wasto_dt},
+                                                              {"-dSpd/DT         = ", -dspd},
+                                                              {"-dSic/DT         = ", -dsic},
+                                                              {" BADV            = ", badv}}};
+    for (const auto& [label, value] : rows) plog(std::string(label) + fline("(F15.7)", {value}));
+}
+
+void unit_error_line(const char* what, int unit, float value) {
+    plog(std::string(what) + fline("(F8.0)", {pvdxdriver().TCUM}) + "  k =" + fline("(I10)", {unit}) +
+         " Water creation = " + fline("(F15.7)", {value}) + "(m/d)");
+}
+
+}  // namespace
+
+void unit_groundwater(int I) {
+    POSTVDXVAR_T& p = postvdxvar();
+    PVDXSELECT_T& sel = pvdxselect();
+    PVDXSTEP_T& st = pvdxstep();
+    const float depth = -st.DNGW_M;
+    if (depth > p.ZAGG(p.NCP)) sel.MISON(I) = 0;
+    p.DPGW_M(I) = depth;
+    st.QTOPSUM_P = st.QTOPA_P + st.QTOPB_P;
+    const int s = p.ISOIL_M(I), z = p.IRZ_M(I);
+    if (sel.MISON(I) == 1) {
+        for (int b = 2; b <= p.NXBP; ++b) {
+            int first = 0, last = 0;
+            unit_box_nodes(s, z, b, first, last);
+            float c = 0.0f;
+            for (int j = first; j <= last; ++j) c += unit_sat_node(s, j) * p.DZNODE(j);
+            p.SVBOXT_M(b, I) = p.XI_THETA_M(I) * c;
+        }
+    }
+    for (int b = st.NLAYU_P + 1; b <= p.NXBP; ++b) {
+        p.SVBOX_M(b, I) = 0.0f;
+        p.FPBOX(b) = 0.0f;
+        p.IPBOX(b) = -vdx::unsatb().IPMIN;
+    }
+}
+
+void unit_rates(int I) {
+    POSTVDXVAR_T& p = postvdxvar();
+    PVDXSTEP_T& st = pvdxstep();
+    const PVDXDRIVER_T& d = pvdxdriver();
+    st.FLABHY = st.QBOTTOM_P + st.FLSPGW;
+    st.FLSPGW = 0.0f;
+    const float dt = d.DT;
+    if (!(dt > 0.0f)) return;
+    for (float* f : {&st.FLPR, &st.QTOPA_P, &st.QTOPB_P, &st.QTOPC_P, &st.QTOPSUM_P, &st.FLEVIC, &st.FLEVPN,
+                     &st.FLEVSO, &st.FLTRTO, &st.FLRU, &st.FLABHY, &st.FLSPGW})
+        *f /= dt;
+    const int nsy = std::min(p.NUSY_M(I), kNSys);
+    for (int s = 0; s < nsy; ++s) {
+        st.QDRSYS_P[static_cast<std::size_t>(s)] /= dt;
+        st.QINSYS_P[static_cast<std::size_t>(s)] /= dt;
+    }
+    // The total balance of the unit: storage change against the flows.
+    double err = static_cast<double>(p.SPD_M(I)) - p.SPDOLD_M(I);
+    err += (static_cast<double>(p.SVBOX_M(1, I)) - p.SVBOXT_M(1, I)) -
+           (static_cast<double>(p.SVBOXOLD_M(1, I)) - p.SVBOXTOLD_M(1, I));
+    for (int b = 2; b <= p.NXBP; ++b) err += static_cast<double>(p.SVBOX_M(b, I)) - p.SVBOXOLD_M(b, I);
+    err += (static_cast<double>(st.FLRU) - st.FLSPGW - st.FLABHY) * dt;
+    err += (static_cast<double>(st.FLEVIC) + st.FLEVPN + st.FLTRTO + st.FLEVSO - st.FLPR) * dt;
+    for (int s = 0; s < nsy; ++s)
+        err += (static_cast<double>(st.QDRSYS_P[static_cast<std::size_t>(s)]) + st.QINSYS_P[static_cast<std::size_t>(s)]) * dt;
+    if (postvdxswitch().SVAT_PER_SIC) err += static_cast<double>(p.SIC_M(I)) - p.SICOLD_M(I);
+    const float rate = static_cast<float>(err / dt);
+    if (std::fabs(rate) > 0.0002f) {
+        unit_error_line(" Error total water balance; tcum=", pvdxselect().EM(I), rate);
+        plog_flush();
+    }
+}
+
+bool unit_profile(int I, int& IERR) {
+    POSTVDXVAR_T& p = postvdxvar();
+    const PVDXSTEP_T& st = pvdxstep();
+    const vdx::UNSATB_T& u = vdx::unsatb();
+    const int s = p.ISOIL_M(I), z = p.IRZ_M(I), c = table_profile(s, z);
+    const int unit = pvdxselect().EM(I);
+    if (c == 0 || !u.WNODTB.allocated() || !u.PNODTB.allocated()) {
+        const std::string l = " No moisture profile in the soil tables for soil unit " + std::to_string(s) +
+                              " and root-zone class " + std::to_string(z) + " (unit " + std::to_string(unit) + ")";
+        plog(l);
+        plog_flush();
+        pcon_all(l);
+        IERR = -1;
+        return false;
+    }
+    const float xi = p.XI_THETA_M(I);
+    const int nb = p.NXBP;
+    int r = st.IGWCL_P;
+    float f = st.FGWCL_P;
+    if (r < 0) {
+        r = 0;
+        f = 0.0f;
+    }
+    const int r0 = std::min(r, u.IGMAX), r1 = std::min(r + 1, u.IGMAX);
+    std::vector<double> svtheta(static_cast<std::size_t>(nb) + 1, 0.0), svmac(svtheta), placed(svtheta);
+    // B: the equilibrium profile of the tables at the unit's position.
+    for (int j = 1; j <= p.NNODE; ++j) {
+        const int b = u.NODBOX(s, z, j);
+        if (b < 1 || b > nb) {
+            const std::string l = " Node " + std::to_string(j) + " of soil unit " + std::to_string(s) +
+                                  " lies in no box of the soil tables (unit " + std::to_string(unit) + ")";
+            plog(l);
+            plog_flush();
+            pcon_all(l);
+            IERR = -1;
+            return false;
+        }
+        const int cp = std::clamp(p.IPBOX(b), u.IPMIN, u.IPMAX), c2 = std::min(cp + 1, u.IPMAX);
+        const float w = p.FPBOX(b);
+        auto interp = [&](const vesk::Array<float, 4>& t) {
+            const float a1 = t(r0, cp, c, j) + f * (t(r1, cp, c, j) - t(r0, cp, c, j));
+            const float a2 = t(r0, c2, c, j) + f * (t(r1, c2, c, j) - t(r0, c2, c, j));
+            return a1 + (a2 - a1) * w;
+        };
+        p.THETANODE(j) = interp(u.WNODTB) * xi;
+        p.HNODE(j) = interp(u.PNODTB);
+        p.EXCNODE(j) = 0.0f;
+        svtheta[static_cast<std::size_t>(b)] += static_cast<double>(p.THETANODE(j)) * p.DZNODE(j);
+        svmac[static_cast<std::size_t>(b)] += static_cast<double>(p.DZNODE(j)) * p.SPAR1LAY(s, p.LAYNODE(s, j));
+    }
+    // Water of each box as the model holds it.
+    auto water = [&](int b) {
+        return b == 1 ? static_cast<double>(p.SVBOX_M(1, I))
+                      : static_cast<double>(p.SVBOXT_M(b, I)) + p.SVBOX_M(b, I);
+    };
+    // C: what the first two boxes hold beyond the table profile fills their
+    // macropores from the deepest node upward. It is kept apart from the
+    // table profile so the scaling below leaves it as it is.
+    for (int b = 1; b <= std::min(2, nb); ++b) {
+        const double wb = water(b);
+        const std::size_t ib = static_cast<std::size_t>(b);
+        if (!(wb > svtheta[ib] && p.SVBOXT_M(b, I) - svmac[ib] - 0.000001 <= wb)) continue;
+        double excess = std::min(wb - svtheta[ib], svmac[ib]);
+        int first = 0, last = 0;
+        unit_box_nodes(s, z, b, first, last);
+        for (int j = last; j >= first && excess > 0.0; --j) {
+            double room = (static_cast<double>(unit_sat_node(s, j)) * xi - p.THETANODE(j)) * p.DZNODE(j);
+            if (room < -0.001) {
+                const std::string v = fio::list_record({I, j, static_cast<float>(room)});
+                pcon_all("Error unsaturated theta,b=" + std::to_string(b) + v);
+                plog((b == 1 ? "Error unsaturated theta,b=1" : "Error unsaturated theta,b-2") + v);
+                plog_flush();
+                IERR = -1;
+                return false;
+            }
+            room = std::max(room, 0.0);
+            const double put = std::min(excess, room);
+            p.EXCNODE(j) += static_cast<float>(put / p.DZNODE(j));
+            placed[ib] += put;
+            excess -= put;
+        }
+    }
+    // D: each box holds what the model holds in it.
+    for (int b = 1; b <= std::min(st.NLAYU_P, nb); ++b) {
+        const std::size_t ib = static_cast<std::size_t>(b);
+        if (!(svtheta[ib] > 0.0)) continue;
+        const double cf = (water(b) - placed[ib]) / svtheta[ib];
+        if (std::fabs(cf - 1.0) > 0.05) {
+            plog("tiac =" + fline("(F6.0)", {pvdxdriver().TCUM}) + " k=" + fline("(I6)", {unit}) + " b=" +
+                 fline("(I2)", {b}) + " Svsat=" + fline("(F8.5)", {p.SVBOXT_M(b, I)}) + " Sv+Svsat=" +
+                 fline("(F8.5)", {static_cast<float>(water(b))}) + " Sv_theta=" +
+                 fline("(F8.5)", {static_cast<float>(svtheta[ib])}) + " Sv_mac=" +
+                 fline("(F8.5)", {static_cast<float>(svmac[ib])}) + " cfSv(b)=" +
+                 fline("(G15.5)", {static_cast<float>(cf)}));
+            plog_flush();
+        }
+        int first = 0, last = 0;
+        unit_box_nodes(s, z, b, first, last);
+        for (int j = first; j <= last; ++j) p.THETANODE(j) = static_cast<float>(p.THETANODE(j) * cf);
+    }
+    for (int j = 1; j <= p.NNODE; ++j) p.THETANODE(j) += p.EXCNODE(j);
+    // E: the output compartments, holding the water of the rebuilt profile.
+    double total = 0.0, agg = 0.0;
+    for (int k = 1; k <= p.NCP; ++k) {
+        double d = 0.0, th = 0.0, h = 0.0;
+        for (int j = p.NODEAGGLIM(k, 1); j <= p.NODEAGGLIM(k, 2); ++j) {
+            d += p.DZNODE(j);
+            th += static_cast<double>(p.THETANODE(j)) * p.DZNODE(j);
+            h += static_cast<double>(p.HNODE(j)) * p.DZNODE(j);
+        }
+        total += th;
+        p.THETAAGG(I, k) = d > 0.0 ? th / d : 0.0;
+        p.HAGG(I, k) = d > 0.0 ? static_cast<float>(h / d) : 0.0f;
+        agg += p.DZAGG(k) * p.THETAAGG(I, k);
+    }
+    if (agg > 0.0)
+        for (int k = 1; k <= p.NCP; ++k) p.THETAAGG(I, k) *= total / agg;
+    return true;
+}
+
+void unit_root_uptake(int I) {
+    POSTVDXVAR_T& p = postvdxvar();
+    const PVDXSTEP_T& st = pvdxstep();
+    p.QROTNODE.fill(0.0);
+    int first = 0, last = 0;
+    unit_box_nodes(p.ISOIL_M(I), p.IRZ_M(I), 1, first, last);
+    float dprz = p.DPRZ_M(I);
+    if (!(dprz > 0.0f)) {
+        dprz = 0.0f;
+        for (int j = first; j <= last; ++j) dprz += p.DZNODE(j);
+    }
+    if (!(dprz > 0.0f)) return;
+    for (int j = first; j <= last; ++j) p.QROTNODE(j) = static_cast<double>(p.DZNODE(j)) / dprz * st.FLTRTO;
+}
+
+void unit_drainage_and_balance(int I) {
+    POSTVDXVAR_T& p = postvdxvar();
+    PVDXSTEP_T& st = pvdxstep();
+    const float dt = pvdxdriver().DT;
+    const int nsy = std::min(p.NUSY_M(I), kNSys);
+    const int nc = std::min(p.NODE_QSAT_M(I) - 1, p.NNODE);
+    p.QDRNODE_P.fill(0.0);
+    st.FLDTOT = 0.0;
+    for (int c = 1; c <= nc; ++c) {
+        for (int s = 1; s <= nsy; ++s) {
+            p.QDRNODE_P(s, c) = p.QDRAAGG_M(I, s, c) / dt;
+            st.FLDTOT += p.QDRNODE_P(s, c);
+            p.QDRAAGG_M(I, s, c) = 0.0;
+        }
+    }
+    double wasto = 0.0;
+    for (int k = 1; k <= p.NCP; ++k) wasto += (p.THETAAGG(I, k) - p.THETAOLDAGG(I, k)) * p.DZAGG(k);
+    st.WASTTO = static_cast<float>(wasto);
+    const float dspd = (p.SPD_M(I) - p.SPDOLD_M(I)) / dt, dsic = (p.SIC_M(I) - p.SICOLD_M(I)) / dt;
+    const bool sic = postvdxswitch().SVAT_PER_SIC;
+    double badv = -(static_cast<double>(st.FLPR) - st.FLEVSO - st.FLEVIC - st.FLEVPN - st.FLTRTO - st.FLRU -
+                    st.FLDTOT + st.FLSPGW + st.FLABHY - st.WASTTO / dt - dspd);
+    if (sic) badv += dsic;
+    if (std::fabs(badv) > 0.0002) {
+        const int unit = pvdxselect().EM(I);
+        unit_error_line(" Error water balance profile; tcum=", unit, static_cast<float>(badv));
+        unit_listing(unit, st.FLPR, static_cast<float>(st.FLDTOT), st.FLABHY, st.WASTTO / dt, dspd, dsic,
+                     static_cast<float>(badv));
+        plog_flush();
+    }
+    st.QTOPNET_P = std::max(st.FLPR - (st.QTOPSUM_P - st.QTOPC_P), 0.0f);
+    p.SUMQ(p.NCP + 1) = st.FLABHY;
+}
+
+void unit_fluxes(int I) {
+    POSTVDXVAR_T& p = postvdxvar();
+    PVDXSTEP_T& st = pvdxstep();
+    const float dt = pvdxdriver().DT;
+    const int nsy = std::min(p.NUSY_M(I), kNSys);
+    p.SUMQDRA.fill(0.0);
+    for (int k = 1; k <= p.NCP; ++k) {
+        double rot = 0.0;
+        for (int j = p.NODEAGGLIM(k, 1); j <= p.NODEAGGLIM(k, 2); ++j) {
+            rot += p.QROTNODE(j);
+            for (int s = 1; s <= nsy; ++s) p.SUMQDRA(s, k) += p.QDRNODE_P(s, j);
+        }
+        p.SUMQROT(k) = rot;
+    }
+    p.SUMQ(p.NCP + 1) = st.FLABHY;
+    for (int k = p.NCP; k >= 1; --k) {
+        double q = p.SUMQ(k + 1) - p.SUMQROT(k) - p.DZAGG(k) * (p.THETAAGG(I, k) - p.THETAOLDAGG(I, k)) / dt;
+        for (int s = 1; s <= nsy; ++s) q -= p.SUMQDRA(s, k);
+        p.SUMQ(k) = q;
+    }
+    p.SUMQ(1) -= st.FLEVSO;
+    st.TRRATIO = st.QTRPOT_P > 0.000001f ? st.FLTRTO / st.QTRPOT_P : 0.0f;
+}
+
+void unit_shortened_balance(int I) {
+    POSTVDXVAR_T& p = postvdxvar();
+    const PVDXSTEP_T& st = pvdxstep();
+    const float dt = pvdxdriver().DT;
+    const int n = std::clamp(p.NODEAGG_QSAT_M(I) - 1, 0, p.NCP);
+    const int nsy = std::min(p.NUSY_M(I), kNSys);
+    const double flabhy = p.SUMQ(n + 1);
+    double ds = 0.0, fldtot = 0.0;
+    for (int k = 1; k <= n; ++k) {
+        ds += (p.THETAAGG(I, k) - p.THETAOLDAGG(I, k)) * p.DZAGG(k);
+        for (int s = 1; s <= nsy; ++s) fldtot += p.SUMQDRA(s, k);
+    }
+    const float dspd = (p.SPD_M(I) - p.SPDOLD_M(I)) / dt, dsic = (p.SIC_M(I) - p.SICOLD_M(I)) / dt;
+    const double top = static_cast<double>(st.QTOPNET_P) + st.QTOPSUM_P - st.QTOPC_P;
+    double err = -(top - st.FLEVSO - st.FLEVIC - st.FLEVPN - st.FLTRTO - st.FLRU - fldtot + st.FLSPGW + flabhy -
+                   ds / dt - dspd);
+    if (postvdxswitch().SVAT_PER_SIC) err += dsic;
+    if (std::fabs(err) > 0.00015) {
+        const int unit = pvdxselect().EM(I);
+        unit_error_line(" Error water balance shortened profile; tcum=", unit, static_cast<float>(err));
+        unit_listing(unit, st.FLPR, static_cast<float>(fldtot), static_cast<float>(flabhy),
+                     static_cast<float>(ds / dt), dspd, dsic, static_cast<float>(err));
+        plog_flush();
+    }
+    // The residual moves every boundary flux alike, so the fluxes close the
+    // shortened profile's balance.
+    for (int k = 1; k <= p.NCP + 1; ++k) p.SUMQ(k) += err;
+}
+
+}  // namespace postvdx::detail

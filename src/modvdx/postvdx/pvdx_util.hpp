@@ -1,0 +1,54 @@
+#pragma once
+// Shared helpers of the post-processor's routines: its log, console lines,
+// edit-list formatting of whole lines, and the steps of a unit's work that
+// the driver runs in a fixed order.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fio_format.hpp"
+
+namespace postvdx::detail {
+
+// A line to the post-processor's log (nothing while it is not open).
+void plog(std::string_view line);
+void plog_flush();
+void plog_close();
+// A console line on the master process only, and on every process.
+void pcon(std::string_view line);
+void pcon_all(std::string_view line);
+// A line to the log and on the master to the console.
+void pboth(std::string_view line);
+// Values written with a format into one or more lines.
+std::vector<std::string> flines(std::string_view format, const std::vector<fio::FValue>& values);
+std::string fline(std::string_view format, const std::vector<fio::FValue>& values);
+// Writes lines to an open unit.
+void put_lines(int unit, const std::vector<std::string>& lines);
+// "yyyy-mm-dd hh:mm:ss" of the csv records.
+std::string stamp(int year, int month, int day, int hour, int minute, int second);
+// The file name used for per-process output of NAME (the name itself in a
+// serial run).
+std::string process_name(const std::string& name);
+
+// Profile of the soil tables for soil unit S and root-zone class Z; 0 when
+// the tables have none.
+int table_profile(int S, int Z);
+
+// ---- the steps of a unit's work (local unit I), in the driver's order
+// Groundwater check, saturated box storages, unused boxes.
+void unit_groundwater(int I);
+// Rates of the step and the total water balance.
+void unit_rates(int I);
+// Rebuilt profile, excess water, box scaling, output compartments; false
+// (with IERR -1) after a fatal misfit of the excess water.
+bool unit_profile(int I, int& IERR);
+// Root uptake per node.
+void unit_root_uptake(int I);
+// Drainage of the step per node and the profile water balance.
+void unit_drainage_and_balance(int I);
+// Fluxes through the compartment boundaries.
+void unit_fluxes(int I);
+// Balance of the profile above the lower boundary and its correction.
+void unit_shortened_balance(int I);
+
+}  // namespace postvdx::detail

@@ -1,0 +1,195 @@
+// Division of drainage and infiltration over the nodes of a unit's profile.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+
+#include "post_fixture.hpp"
+#include "tvk_data.hpp"
+#include "vesk_test_support.hpp"
+
+namespace {
+
+using postvdx::D1;
+using postvdx::D2;
+using postvdx::I1;
+
+// Ten nodes of 0.1 m in one layer of conductivity 1 m/d, isotropic; the
+// water table 0.55 m below the surface (half-way node 6).
+struct Column {
+    int nc = 10;
+    D1 dz{10}, ksat{1}, anis{1};
+    I1 lay{10};
+    Column() {
+        dz.fill(0.1);
+        ksat(1) = 1.0;
+        anis(1) = 1.0;
+        lay.fill(1);
+    }
+};
+
+// Node parts (mm/d) of the systems of one call.
+std::vector<std::vector<double>> divide(const Column& c, double gwl, std::vector<double> spacing,
+                                        std::vector<double> flux, std::vector<double> level) {
+    const int ns = static_cast<int>(flux.size());
+    D1 sp(ns), fl(ns), lv(ns);
+    for (int s = 1; s <= ns; ++s) {
+        sp(s) = spacing[static_cast<std::size_t>(s - 1)];
+        fl(s) = 0.001 * flux[static_cast<std::size_t>(s - 1)];
+        lv(s) = level[static_cast<std::size_t>(s - 1)];
+    }
+    D2 qc(5, c.nc);
+    postvdx::DIVDRA(c.nc, ns, c.dz, c.ksat, c.lay, c.anis, gwl, sp, fl, qc, lv, 0.5);
+    std::vector<std::vector<double>> out(static_cast<std::size_t>(ns), std::vector<double>(static_cast<std::size_t>(c.nc)));
+    for (int s = 1; s <= ns; ++s)
+        for (int j = 1; j <= c.nc; ++j) out[static_cast<std::size_t>(s - 1)][static_cast<std::size_t>(j - 1)] = 1000.0 * qc(s, j);
+    return out;
+}
+
+}  // namespace
+
+// A draining system takes its water from the saturated nodes down to the
+// bottom of its zone in proportion to their transmissivity: a spacing of
+// 10 m reaches the bottom of the profile, one of 1.2 m a quarter of it
+// (0.3 m) below the water table. Nodes above the water table give nothing.
+TEST(PostDivision, DrainingSystemsDrawFromTheirZones) {
+    const Column c;
+    struct Case {
+        double spacing, flux;
+        std::vector<double> parts;  // nodes 1..10, mm/d
+    };
+    for (const Case& k : {Case{10.0, 0.9, {0, 0, 0, 0, 0, 0.1, 0.2, 0.2, 0.2, 0.2}},
+                          Case{1.2, 0.6, {0, 0, 0, 0, 0, 0.1, 0.2, 0.2, 0.1, 0}}}) {
+        SCOPED_TRACE(k.spacing);
+        const auto q = divide(c, -0.55, {k.spacing}, {k.flux}, {-1.0});
+        for (int j = 0; j < 10; ++j) EXPECT_NEAR(q[0][static_cast<std::size_t>(j)], k.parts[static_cast<std::size_t>(j)], 1e-12) << "node " << j + 1;
+    }
+    // Two systems at once: the deeper zone first, each still adding up to
+    // its own flux.
+    const auto q = divide(c, -0.55, {1.2, 10.0}, {0.6, 0.9}, {-1.0, -1.0});
+    EXPECT_NEAR(std::accumulate(q[0].begin(), q[0].end(), 0.0), 0.6, 1e-12);
+    EXPECT_NEAR(std::accumulate(q[1].begin(), q[1].end(), 0.0), 0.9, 1e-12);
+    EXPECT_EQ(q[0][9], 0.0) << "the narrow spacing keeps its shallower zone";
+}
+
+// An infiltrating system spreads its water from its level down to the
+// bottom of its zone, most of it near the water table; nothing enters above
+// its level. A level below the water table counts as at it, and a water
+// table below the divided profile puts every flux into its last node:
+// every node index stays within the profile.
+TEST(PostDivision, InfiltrationAndLevelsOutsideTheProfile) {
+    const Column c;
+    const auto q = divide(c, -0.55, {10.0}, {-0.8}, {-0.25});
+    EXPECT_NEAR(std::accumulate(q[0].begin(), q[0].end(), 0.0), -0.8, 1e-12);
+    EXPECT_EQ(q[0][0], 0.0);
+    EXPECT_EQ(q[0][1], 0.0);
+    EXPECT_LT(q[0][5], q[0][2]) << "largest at the water table";
+    for (int j = 2; j < 10; ++j) EXPECT_LE(q[0][static_cast<std::size_t>(j)], 0.0);
+
+    const auto deep = divide(c, -0.55, {10.0}, {-0.8}, {-0.8});
+    EXPECT_NEAR(std::accumulate(deep[0].begin(), deep[0].end(), 0.0), -0.8, 1e-12);
+    for (int j = 0; j < 5; ++j) EXPECT_EQ(deep[0][static_cast<std::size_t>(j)], 0.0) << "node " << j + 1;
+
+    const auto below = divide(c, -1.4, {10.0, 10.0}, {0.9, -0.3}, {-1.0, -0.2});
+    for (int s = 0; s < 2; ++s) {
+        for (int j = 0; j < 9; ++j) EXPECT_EQ(below[static_cast<std::size_t>(s)][static_cast<std::size_t>(j)], 0.0);
+    }
+    EXPECT_NEAR(below[0][9], 0.9, 1e-12);
+    EXPECT_NEAR(below[1][9], -0.3, 1e-12);
+}
+
+namespace {
+
+// One unit of the model (number 3, local 1) with a post-processor profile of
+// ten nodes of 0.1 m in one layer of 1 m/d, and its drainage systems.
+class PostDivisionUnit : public PostDir {
+protected:
+    PostDivisionUnit() {
+        auto& v = vdx::tvkvar();
+        v.NUK = v.NXK = 1;
+        v.NXKREC = 3;
+        v.KMAP.allocate(3);
+        v.KMAP.fill(0);
+        v.KMAP(3) = 1;
+        v.EK.allocate(1);
+        v.EK(1) = 3;
+        v.DRNVOLOUT.allocate(1, 5, 2);
+        v.DRNVOLIN.allocate(1, 5, 2);
+        auto& x = vdx::vdx1var();
+        x.ISOILSV.allocate(1);
+        x.ISOILSV(1) = 1;
+        x.AREASV.allocate(1);
+        x.AREASV(1) = 10000.0f;
+        x.DPGWSV.allocate(1);
+        x.DPGWSV(1) = 0.55f;
+        x.SURFLSV.allocate(1);
+        x.SURFLSV(1) = 5.0f;
+        vdx::tvkctrl().DTGW = 0.5;
+        auto& p = postvdx::postvdxvar();
+        auto& sel = postvdx::pvdxselect();
+        p.NUKP = 1;
+        p.NNODE = 10;
+        p.NCP = 1;
+        p.NSOILU = 1;
+        p.MXLP = 1;
+        sel.NSVATMAX_P = 3;
+        sel.EM.allocate(1);
+        sel.EM(1) = 3;
+        sel.ME.allocate(3);
+        sel.ME.fill(0);
+        sel.ME(3) = 1;
+        sel.MISON.allocate(1);
+        sel.MISON(1) = 1;
+        p.DZNODE.allocate(10);
+        p.DZNODE.fill(0.1f);
+        p.NLAYSOIL.allocate(1);
+        p.NLAYSOIL(1) = 1;
+        p.FACLAY.allocate(1, 1);
+        p.FACLAY(1, 1) = 1.0f;
+        p.SPAR4LAY.allocate(1, 1);
+        p.SPAR4LAY(1, 1) = 0.5;
+        int ierr = 0;
+        postvdx::POSTVDX1AL(ierr);
+        EXPECT_EQ(ierr, 0);
+        p.LAYNODE.fill(1);
+        p.KSATFAC_M(1) = 2.0f;
+        p.NUSY_M(1) = 5;
+        p.DDRA_M.fill(-9999.0f);
+        p.LDRA_M.fill(-9999.0f);
+        p.DDRA_M(1, 1) = 1.0f;
+        p.LDRA_M(1, 1) = 10.0f;
+        p.DQSAT_M(1) = 1.0f;
+        p.NODE_QSAT_M(1) = 11;
+        postvdx::pvdxdriver().SETUP = true;
+    }
+};
+
+}  // namespace
+
+// The flow model's drainage of the step (m3/d over the unit's area, drained
+// water negative) is divided over the nodes and added, times the step
+// length, to the unit's accumulator; a system with flux but no
+// DLdra_svat.inp record is reported in the model's log.
+TEST_F(PostDivisionUnit, StepsAddTheirPartsToTheAccumulator) {
+    auto& v = vdx::tvkvar();
+    v.DRNVOLOUT(1, 1, 1) = -0.0009 * 10000.0;  // 0.9 mm/d drained by system 1
+    v.DRNVOLOUT(1, 2, 1) = -0.0006 * 10000.0;  // and 0.6 mm/d by system 2, unrecorded
+    postvdx::VDX2POSTVDXDIVDRA();
+    postvdx::VDX2POSTVDXDIVDRA();
+    const auto& p = postvdx::postvdxvar();
+    const double part[10] = {0, 0, 0, 0, 0, 0.1, 0.2, 0.2, 0.2, 0.2};
+    for (int j = 1; j <= 10; ++j)
+        EXPECT_NEAR(p.QDRAAGG_M(1, 1, j), 2 * 0.5 * 0.001 * part[j - 1], 1e-9) << "node " << j;
+    double sys2 = 0.0;
+    for (int j = 1; j <= 10; ++j) sys2 += p.QDRAAGG_M(1, 2, j);
+    EXPECT_NEAR(sys2, 2 * 0.5 * 0.0006, 1e-9);
+    const std::string text = log();
+    const std::string line = "Error DLdra: k=         1 sy=     2Ddra=  -9999.000 Fluxdr(sy)=   0.6000000E-03\n";
+    const std::size_t first = text.find(line);
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find(line, first + 1), std::string::npos) << "once per step";
+    // A unit that is not processed gets nothing.
+    postvdx::pvdxselect().MISON(1) = 0;
+    postvdx::VDX2POSTVDXDIVDRA();
+    EXPECT_NEAR(p.QDRAAGG_M(1, 1, 6), 0.0001, 1e-9);
+}

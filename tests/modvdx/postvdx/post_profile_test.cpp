@@ -1,0 +1,157 @@
+// A unit's rebuilt profile: the table profile made to hold the water of its
+// boxes, with the water beyond the table's profile in the macropores; and
+// the fluxes through the compartment boundaries with the correction of the
+// shortened-profile balance.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "post_fixture.hpp"
+#include "pvdx_util.hpp"
+#include "vesk_test_support.hpp"
+
+namespace {
+
+// Two boxes of one node each: box 1 a node of 0.25 m of the top layer
+// (saturated moisture 0.40, macropores 0.08), box 2 a node of 0.1 m of the
+// second layer (0.40, no macropores); one output compartment per node. The
+// tables give the moisture theta at every position.
+class PostUnitProfile : public PostDir {
+protected:
+    void tables(float theta) {
+        vdx::UNSATB_T& u = vdx::unsatb();
+        u.NNODE = 3;
+        u.NBOX = 2;
+        u.IGMAX = 1;
+        u.IPMIN = 0;
+        u.IPMAX = 1;
+        u.NCNPTB = 1;
+        u.NODBOX.allocate(1, 1, 3);
+        u.NODBOX(1, 1, 1) = 1;
+        u.NODBOX(1, 1, 2) = 2;
+        u.BOXBOT.allocate({1, 1}, {1, 1}, {0, 2});
+        u.BOXBOT(1, 1, 1) = 1;
+        u.BOXBOT(1, 1, 2) = 2;
+        u.CNPROF.allocate(1, 1);
+        u.CNPROF(1, 1) = 1;
+        u.WNODTB.allocate({-2, 1}, {0, 1}, {1, 1}, {1, 3});
+        u.WNODTB.fill(theta);
+        u.PNODTB.allocate({-2, 1}, {0, 1}, {1, 1}, {1, 3});
+        u.PNODTB.fill(-0.5f);
+        auto& p = postvdx::postvdxvar();
+        auto& sel = postvdx::pvdxselect();
+        p.NUKP = 1;
+        p.NNODE = 2;
+        p.NXBP = 2;
+        p.NCP = 2;
+        p.NSOILU = 1;
+        p.MXLP = 2;
+        sel.EM.allocate(1);
+        sel.EM(1) = 1;
+        sel.MISON.allocate(1);
+        sel.MISON(1) = 1;
+        p.DZNODE.allocate(2);
+        p.DZNODE(1) = 0.25f;
+        p.DZNODE(2) = 0.1f;
+        p.DZAGG.allocate({0, 2});
+        p.DZAGG(1) = 0.25f;
+        p.DZAGG(2) = 0.1f;
+        p.THETASLAY.allocate(1, 2);
+        p.SPAR1LAY.allocate(1, 2);
+        p.THETASLAY(1, 1) = p.THETASLAY(1, 2) = 0.40f;
+        p.SPAR1LAY(1, 1) = 0.08f;
+        int ierr = 0;
+        postvdx::POSTVDX1AL(ierr);
+        ASSERT_EQ(ierr, 0);
+        p.LAYNODE(1, 1) = 1;
+        p.LAYNODE(1, 2) = 2;
+        for (int k = 1; k <= 2; ++k) p.NODEAGGLIM(k, 1) = p.NODEAGGLIM(k, 2) = k;
+        p.ISOIL_M(1) = 1;
+        p.IRZ_M(1) = 1;
+        p.XI_THETA_M(1) = 1.0f;
+        p.NUSY_M(1) = 5;
+        p.SVBOXT_M(1, 1) = 0.12f;  // (0.40 + 0.08) * 0.25
+        p.SVBOXT_M(2, 1) = 0.04f;
+        auto& st = postvdx::pvdxstep();
+        st.NLAYU_P = 2;
+        st.IGWCL_P = 0;
+        st.FGWCL_P = 0.0f;
+    }
+};
+
+}  // namespace
+
+// Box 1 holds 0.13 m while the table profile holds 0.10 m and the
+// macropores 0.02 m: the macropores fill (0.02 m) and the table part takes
+// the rest (0.11 m), so the box holds 0.13 m, not 0.132 m.
+TEST_F(PostUnitProfile, ExcessFillsTheMacroporesAndTheTablePartTakesTheRest) {
+    tables(0.40f);
+    auto& p = postvdx::postvdxvar();
+    p.SVBOX_M(1, 1) = 0.13f;
+    p.SVBOX_M(2, 1) = 0.0f;
+    int ierr = 0;
+    ASSERT_TRUE(postvdx::detail::unit_profile(1, ierr));
+    EXPECT_EQ(ierr, 0);
+    EXPECT_NEAR(p.THETAAGG(1, 1) * 0.25, 0.13, 1e-7);
+    EXPECT_NEAR(p.THETAAGG(1, 2), 0.40, 1e-7);
+    EXPECT_NEAR(p.HAGG(1, 1), -0.5f, 1e-7f);
+    // The table part was scaled by 1.1, which the log reports for box 1.
+    EXPECT_NE(post_log().find(" b= 1 Svsat= 0.12000 Sv+Svsat= 0.13000 Sv_theta= 0.10000 Sv_mac= 0.02000 cfSv(b)=     1.1000"),
+              std::string::npos)
+        << post_log();
+    // A box drier than its table profile is scaled down, without excess.
+    p.SVBOX_M(1, 1) = 0.09f;
+    ASSERT_TRUE(postvdx::detail::unit_profile(1, ierr));
+    EXPECT_NEAR(p.THETAAGG(1, 1) * 0.25, 0.09, 1e-7);
+}
+
+// A table profile wetter than the soil can hold leaves no room for the
+// macropore water: the step ends with an error.
+TEST_F(PostUnitProfile, NoRoomForTheExcessEndsTheStep) {
+    tables(0.50f);
+    auto& p = postvdx::postvdxvar();
+    p.SVBOX_M(1, 1) = 0.13f;
+    int ierr = 0;
+    const vesk_test::StopOutcome r =
+        vesk_test::run_captured([&] { EXPECT_FALSE(postvdx::detail::unit_profile(1, ierr)); });
+    EXPECT_EQ(ierr, -1);
+    EXPECT_NE(r.out.find("Error unsaturated theta,b=1"), std::string::npos) << r.out;
+    EXPECT_NE(post_log().find("Error unsaturated theta,b=1"), std::string::npos);
+}
+
+// Without root uptake, drainage or change of storage every boundary carries
+// the bottom flux, the surface less the soil evaporation. The
+// shortened-profile balance then moves every boundary flux alike, so that
+// the profile's balance closes.
+TEST_F(PostUnitProfile, FluxesAndTheShortenedBalance) {
+    tables(0.40f);
+    auto& p = postvdx::postvdxvar();
+    auto& st = postvdx::pvdxstep();
+    p.THETAAGG(1, 1) = p.THETAOLDAGG(1, 1) = 0.40;
+    p.THETAAGG(1, 2) = p.THETAOLDAGG(1, 2) = 0.40;
+    p.QROTNODE.fill(0.0);
+    p.QDRNODE_P.fill(0.0);
+    p.NODEAGG_QSAT_M(1) = 3;
+    postvdx::pvdxdriver().DT = 1.0f;
+    st.FLABHY = 0.002f;
+    st.FLEVSO = 0.001f;
+    st.FLPR = 0.003f;
+    st.QTOPSUM_P = st.QTOPC_P = 0.0f;
+    st.QTOPNET_P = 0.003f;
+    st.FLEVIC = st.FLEVPN = st.FLTRTO = st.FLRU = st.FLSPGW = 0.0f;
+    postvdx::detail::unit_fluxes(1);
+    EXPECT_NEAR(p.SUMQ(3), 0.002, 1e-9);
+    EXPECT_NEAR(p.SUMQ(2), 0.002, 1e-9);
+    EXPECT_NEAR(p.SUMQ(1), 0.001, 1e-9);
+    postvdx::detail::unit_shortened_balance(1);
+    // In at the top 0.003, out as evaporation 0.001, in at the bottom 0.002:
+    // the residual -0.004 moves every boundary.
+    EXPECT_NEAR(p.SUMQ(3), -0.002, 1e-9);
+    EXPECT_NEAR(p.SUMQ(1), -0.003, 1e-9);
+    EXPECT_NE(post_log().find(" Error water balance shortened profile; tcum="), std::string::npos);
+    // The balance computed again from the corrected fluxes closes.
+    const std::string before = post_log();
+    postvdx::detail::unit_shortened_balance(1);
+    EXPECT_NEAR(p.SUMQ(3), -0.002, 1e-9);
+    EXPECT_EQ(post_log(), before) << "no second report";
+}
