@@ -61,6 +61,17 @@ struct UzCase {
     std::string flexdsub;       // flexdsub_svat.inp; none when empty
     int vegetation_mdl = 0;     // para_sim.inp's key; not given when 0
     std::string mete_stat;      // mete_stat.inp; none when empty (then no Penman forcing either)
+    // Units side by side, each on a cell of its own east of the fixed
+    // head, with their land use (1 unless given) and root-zone depth (m).
+    int nsvat = 2;
+    std::vector<int> svat_lu;
+    std::vector<float> svat_rzd;
+    // Root-zone depths of the storage tables (cm).
+    std::vector<float> table_rzcm{20.0f, 30.0f};
+    std::vector<float> node_dzcm;  // node thicknesses (cm) of the database; its own when empty
+    std::string para_extra;             // further keys of para_sim.inp
+    std::map<std::string, std::string> vdx_files;  // further input of the unsaturated zone
+    bool parallel_solver = false;       // the flow model solved by the parallel Krylov solver
 };
 
 // Rain of day d (mm/d).
@@ -68,20 +79,34 @@ float uz_rain(const UzCase& c, int d) { return d < kDays / 2 ? c.rain : 0.0f; }
 
 fs::path write_case(const UzCase& c = {}) {
     const fs::path dir = scratch("uzcoupled");
+    const int ns = c.nsvat, ncol = ns + 1;
     write_text(dir / "model.cmp", "GRAVLON -namfile model.nam\nVADOREX -wd /vdx\n");
     write_text(dir / "model.nam",
-               "LIST 7 model.lst\nBAS6 8 model.bas\nDIS 9 model.dis\nBCF6 10 model.bcf\nPCG 11 model.pcg\n"
-               "OC 12 model.oc\nDXC 15 model.dxc\nDATA(BINARY) 30 model.hds REPLACE\n"
-               "DATA(BINARY) 40 model.cbc REPLACE\n");
-    write_text(dir / "model.dis", "1 1 3 1 4 2\n0\nCONSTANT 100.0\nCONSTANT 100.0\nCONSTANT 10.0\nCONSTANT -20.0\n" +
+               "LIST 7 model.lst\nBAS6 8 model.bas\nDIS 9 model.dis\nBCF6 10 model.bcf\n" +
+                   std::string(c.parallel_solver ? "VUV 11 model.vuv\n" : "PCG 11 model.pcg\n") +
+                   "OC 12 model.oc\nDXC 15 model.dxc\nDATA(BINARY) 30 model.hds REPLACE\n"
+                   "DATA(BINARY) 40 model.cbc REPLACE\n");
+    write_text(dir / "model.dis", "1 1 " + std::to_string(ncol) +
+                                      " 1 4 2\n0\nCONSTANT 100.0\nCONSTANT 100.0\nCONSTANT 10.0\nCONSTANT -20.0\n" +
                                       std::to_string(kDays) + ".0 " + std::to_string(kDays) + " 1.0 TR 20010101\n");
-    write_text(dir / "model.bas", "FREE\nINTERNAL 1 (FREE) 0\n-1 1 1\n-999.0\nINTERNAL 1.0 (FREE) 0\n8.0 8.0 8.0\n");
+    std::string ibound = "-1", heads = "8.0";
+    for (int k = 1; k <= ns; ++k) {
+        ibound += " 1";
+        heads += " 8.0";
+    }
+    write_text(dir / "model.bas",
+               "FREE\nINTERNAL 1 (FREE) 0\n" + ibound + "\n-999.0\nINTERNAL 1.0 (FREE) 0\n" + heads + "\n");
+    write_text(dir / "model.vuv", "PARTOPT 0\nNOVLAPIMPSOL 1\nSTENIMPSOL 1\nGNCOL " + std::to_string(ncol) +
+                                      "\nGNROW 1\nGDELR\n100.0\nGDELC\n100.0\nMXITER 50\nINNERIT 200\nISOLVER 1\n"
+                                      "NPC 2\nHCLOSEPKS 1.0E-10\nRCLOSEPKS 1.0E-8\nEND\n");
     write_text(dir / "model.bcf", "0 -1.0E30 0 1.0 1 0\n0\nCONSTANT 1.0\nCONSTANT 0.1\nCONSTANT 20.0\n");
     write_text(dir / "model.pcg", "50 30 1\n1.0E-6 1.0E-3 1.0 2 1 0 1.0\n");
     std::string oc = "HEAD SAVE UNIT 30\n";
     for (int d = 1; d <= kDays; ++d) oc += "PERIOD 1 STEP " + std::to_string(d) + "\n  PRINT BUDGET\n  SAVE HEAD\n  SAVE BUDGET\n";
     write_text(dir / "model.oc", oc);
-    write_text(dir / "model.dxc", "2 40\n2\n1 1 2 1\n1 1 3 2\n");
+    std::string dxc = std::to_string(ns) + " 40\n" + std::to_string(ns) + "\n";
+    for (int k = 1; k <= ns; ++k) dxc += "1 1 " + std::to_string(k + 1) + " " + std::to_string(k) + "\n";
+    write_text(dir / "model.dxc", dxc);
 
     const fs::path vdx = dir / "vdx";
     write_text(vdx / "para_sim.inp",
@@ -91,21 +116,34 @@ fs::path write_case(const UzCase& c = {}) {
                    std::string(c.subirrigation ? "subirrigation_mdl = 1\n" : "") +
                    (c.vegetation_mdl > 0 ? "vegetation_mdl = " + std::to_string(c.vegetation_mdl) +
                                                "\noxygenstress_mdl = 0\n"
-                                         : ""));
-    if (c.csv) write_text(vdx / "sel_svat_csv.inp", "         1\n         2\n");
+                                         : "") +
+                   c.para_extra);
+    if (c.csv) {
+        std::string sel;
+        for (int k = 1; k <= ns; ++k) sel += "         " + std::to_string(k) + "\n";
+        write_text(vdx / "sel_svat_csv.inp", sel);
+    }
     soildb::Db db;
     db.nw = 64;
+    if (!c.node_dzcm.empty()) db.dzcm = c.node_dzcm;
+    std::vector<float> rzm;
+    for (float cm : c.table_rzcm) rzm.push_back(0.01f * cm);
+    const int nrz = static_cast<int>(rzm.size());
     for (auto& u : db.units) {
         u.gwcm.clear();
         for (int i = 0; i < 52; ++i) u.gwcm.push_back(-10.0f * static_cast<float>(i));
+        u.rzcm = c.table_rzcm;
+        // Both layers of the horizon whose soil functions the
+        // post-processor's folder gives.
+        if (c.vegetation_mdl > 1) u.layname = {"loam", "loam"};
     }
     soildb::write(vdx / "db", db, "unsa_svat.bda",
-                  std::vector<std::vector<soildb::Rec>>(2, soildb::physical_bulk(2, 4, 10, {0.2f, 0.3f})));
+                  std::vector<std::vector<soildb::Rec>>(2, soildb::physical_bulk(nrz, 4, 10, rzm)));
     // Dynamic vegetation runs the post-processor, which reads the soil
     // units from its own files.
     if (c.vegetation_mdl > 1) {
         soildb::write(vdx / "db", db, "unsa_post.bda",
-                      std::vector<std::vector<soildb::Rec>>(2, soildb::physical_bulk(2, 4, 10, {0.2f, 0.3f})));
+                      std::vector<std::vector<soildb::Rec>>(2, soildb::physical_bulk(nrz, 4, 10, rzm)));
         // One soil horizon whose moisture falls from 0.45 at saturation to
         // 0.15 at pF 5.
         std::string sptab;
@@ -122,9 +160,11 @@ fs::path write_case(const UzCase& c = {}) {
         }
     }
     std::string area, infi;
-    for (int k = 1; k <= 2; ++k) {
+    for (int k = 1; k <= ns; ++k) {
         char b[128];
-        std::snprintf(b, sizeof b, "%10d%10.1f%8.2f%8.2f  %-20s%6d%8.2f%10d\n", k, 10000.0, 10.0, 0.0, "   1", 1, 0.2, 1);
+        const std::size_t i = static_cast<std::size_t>(k - 1);
+        std::snprintf(b, sizeof b, "%10d%10.1f%8.2f%8.2f  %-20s%6d%8.2f%10d\n", k, 10000.0, 10.0, 0.0, "   1",
+                      i < c.svat_lu.size() ? c.svat_lu[i] : 1, i < c.svat_rzd.size() ? c.svat_rzd[i] : 0.2, 1);
         area += b;
         std::snprintf(b, sizeof b, "%10d%8.3f%8.1f%8.1f%8.1f%8.1f\n", k, c.infcap, -9999.0, -9999.0, -1.0, -9999.0);
         infi += b;
@@ -149,7 +189,20 @@ fs::path write_case(const UzCase& c = {}) {
     write_text(vdx / "fact_svat.inp", fact);
     // The columns start in equilibrium with the flow model's heads.
     write_text(vdx / "init_svat.inp", "EQUILIBRIUM\n");
-    write_text(vdx / "grv2svat.inp", "         1           1    1\n         2           2    1\n");
+    std::string grv;
+    for (int k = 1; k <= ns; ++k) {
+        char b[64];
+        std::snprintf(b, sizeof b, "%10d%12d%5d\n", k, k, 1);
+        grv += b;
+    }
+    write_text(vdx / "grv2svat.inp", grv);
+    // The crop model's input: no dynamic crop and the critical heads of the
+    // database's soil unless the case gives its own.
+    if (c.vegetation_mdl > 1) {
+        write_text(vdx / "vg2crp_svat.inp", "");
+        write_text(vdx / "hcrit_svat.inp", "       ABC         1   -100.0    -100.0    -100.0    -100.0    -100.0\n");
+    }
+    for (const auto& [name, text] : c.vdx_files) write_text(vdx / name, text);
     std::string m;
     for (int d = 0; d <= kDays + 1; ++d) m += mete_line(d, 2001, uz_rain(c, d), c.etref, !c.mete_stat.empty());
     if (!c.mete_stat.empty()) write_text(vdx / "mete_stat.inp", c.mete_stat);
@@ -662,3 +715,104 @@ TEST(CoupledUnsaturatedZone, FlexibleDrainageRefusesTwoCapacitiesInOneControlUni
 }
 
 }  // namespace
+
+// ---- crop model ------------------------------------------------------------
+
+namespace {
+
+// The crop files of the crop cases (tests/models/crop).
+std::string crop_file(const std::string& name) {
+    const std::string text = read_file(fs::path(VESK_TEST_DATA_DIR).parent_path() / "crop" / name);
+    EXPECT_FALSE(text.empty()) << name;
+    return text;
+}
+
+// hcrit_svat.inp records of the database's soil (code ABC) for vegetation
+// types 1 to nvg.
+std::string crop_hcrit(int nvg) {
+    std::string t;
+    for (int vg = 1; vg <= nvg; ++vg) {
+        char b[96];
+        std::snprintf(b, sizeof b, "       ABC%10d%10.1f%10.1f%10.1f%10.1f%10.1f\n", vg, -90.0, -95.0, -80.0, -70.0,
+                      -60.0);
+        t += b;
+    }
+    return t;
+}
+
+// Four units, one per vegetation type: 1 table vegetation, 2 a crop by
+// fixed tables, 3 an arable crop whose field work is simulated, 4
+// grassland. Their crop periods lie after the days of the run. Units 2 and
+// 4 have a root zone of 0.10 m, units 1 and 3 one of 0.30 m.
+UzCase crop_case() {
+    UzCase c;
+    c.nsvat = 4;
+    c.svat_lu = {1, 2, 3, 4};
+    c.svat_rzd = {0.30f, 0.10f, 0.30f, 0.10f};
+    c.table_rzcm = {10.0f, 15.0f, 30.0f, 40.0f};
+    c.node_dzcm = {5.0f, 5.0f, 5.0f, 5.0f, 10.0f, 10.0f, 10.0f, 20.0f, 20.0f, 110.0f};
+    c.vegetation_mdl = 2;
+    // The crop model needs the temperatures of a meteorological station.
+    c.mete_stat = "         1      52.0      10.0       2.0\n";
+    c.csv = true;
+    c.luse.clear();
+    const char* names[] = {"table", "fixed", "arable", "grass"};
+    for (int lu = 1; lu <= 4; ++lu) {
+        char b[96];
+        std::snprintf(b, sizeof b, "%6d %-19s%6d 1. 1.\n", lu, names[lu - 1], lu);
+        c.luse += b;
+    }
+    c.vdx_files["fixed.crp"] = crop_file("fixed.crp");
+    c.vdx_files["arable.crp"] = crop_file("arable.crp");
+    c.vdx_files["grass.crp"] = crop_file("grass.crp");
+    c.vdx_files["vg2crp_svat.inp"] = "2 'fixed.crp' 100.0 300.0 1 1\n"
+                                     "3 'arable.crp' 100.0 300.0 2 2\n"
+                                     "4 'grass.crp' 100.0 300.0 3 1\n";
+    c.vdx_files["hcrit_svat.inp"] = crop_hcrit(4);
+    return c;
+}
+
+// The value after the text of every line that holds it.
+std::vector<std::string> values_after(const std::string& text, const std::string& what) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+        const std::size_t at = l.find(what);
+        if (at == std::string::npos) continue;
+        std::string v = l.substr(at + what.size());
+        const std::size_t a = v.find_first_not_of(' '), b = v.find_last_not_of(' ');
+        out.push_back(a == std::string::npos ? "" : v.substr(a, b - a + 1));
+    }
+    return out;
+}
+
+}  // namespace
+
+// The crop model reads its input at start-up: every process announces the
+// allocation of its registries, the master names each vegetation type with
+// crop parameters and the number of crop units. A crop unit's root zone
+// is at least 0.15 m: with the units of 0.10 m raised to 0.15 m the soil
+// gets a storage-table profile of that depth, which every crop unit whose
+// crop has not started takes (without the raise the 0.10 m profile).
+TEST(CoupledUnsaturatedZone, CropModelReadsItsInputAtStartUp) {
+    const fs::path dir = write_case(crop_case());
+    const RunResult r = run_in(dir, "-components model.cmp");
+    ASSERT_EQ(r.status, 0) << r.console << uz_info(dir);
+    for (const char* name : {"corvalvgvardim", "corvalkvardim", "corvalindkvardim"}) {
+        EXPECT_EQ(values_after(r.console, std::string("cycle of ") + name + "="), std::vector<std::string>{"1"})
+            << name << "\n" << r.console;
+        EXPECT_EQ(count_of(r.console, std::string("allocation and init of ") + name + " successful"), 1u) << name;
+    }
+    // The saved copies of both unit registries print the same texts.
+    EXPECT_EQ(values_after(r.console, "cycle of corvalkvarsavdim="), (std::vector<std::string>{"1", "1"}));
+    EXPECT_EQ(count_of(r.console, "allocation and init of corvalkvarsavdim successful"), 2u);
+    EXPECT_EQ(values_after(r.console, "  -->vegetation parameters from CORVAL , vg = "),
+              (std::vector<std::string>{"2", "3", "4"}));
+    EXPECT_TRUE(has_line(r.console, "  -->number of units simulated with CORVAL =        3")) << r.console;
+    for (int k = 1; k <= 4; ++k) {
+        const auto csv = uz_csv(dir, k);
+        ASSERT_FALSE(csv.empty()) << k;
+        const double want = k == 1 ? 0.30 : 0.15;
+        EXPECT_NEAR(csv.front().at("dprztb(m)"), want, 1e-6) << "unit " << k;
+    }
+}
