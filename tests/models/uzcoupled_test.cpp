@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -752,14 +753,19 @@ UzCase crop_case() {
     c.table_rzcm = {10.0f, 15.0f, 30.0f, 40.0f};
     c.node_dzcm = {5.0f, 5.0f, 5.0f, 5.0f, 10.0f, 10.0f, 10.0f, 20.0f, 20.0f, 110.0f};
     c.vegetation_mdl = 2;
-    // The crop model needs the temperatures of a meteorological station.
+    // The crop model needs the temperatures of a meteorological station;
+    // crops transpire by the combination equation with their own surface.
     c.mete_stat = "         1      52.0      10.0       2.0\n";
+    c.para_extra = "evapotranspiration_mdl = 3\n";
     c.csv = true;
+    // Land use u has vegetation type u; roots take up water in proportion
+    // to the head down to -10 m.
     c.luse.clear();
-    const char* names[] = {"table", "fixed", "arable", "grass"};
+    const char* names[] = {" table", " fixed", " arable", " grass"};
     for (int lu = 1; lu <= 4; ++lu) {
-        char b[96];
-        std::snprintf(b, sizeof b, "%6d %-19s%6d 1. 1.\n", lu, names[lu - 1], lu);
+        char b[256];
+        std::snprintf(b, sizeof b, "%6d%-20s%6d%3s%3s%8.2f%8.2f%8.2f%8.2f%8.2f%8.2f%8.2f\n", lu, names[lu - 1], lu, " 1.",
+                      " 1.", 0.0, 0.0, 0.0, 0.0, -10.0, 5.0, 1.0);
         c.luse += b;
     }
     c.vdx_files["fixed.crp"] = crop_file("fixed.crp");
@@ -815,4 +821,93 @@ TEST(CoupledUnsaturatedZone, CropModelReadsItsInputAtStartUp) {
         const double want = k == 1 ? 0.30 : 0.15;
         EXPECT_NEAR(csv.front().at("dprztb(m)"), want, 1e-6) << "unit " << k;
     }
+}
+
+namespace {
+
+// Place (from 0) of field f of a crop state record: fields 6 to 9 hold the
+// last seven days, 98 and 99 the 36 grassland events, the nine leaf tables
+// nxlvage_dim classes, every other field one value.
+std::size_t crop_record_place(int f, int nx) {
+    std::size_t p = 0;
+    for (int g = 1; g < f; ++g) {
+        if (g >= 6 && g <= 9) p += 7;
+        else if (g == 98 || g == 99) p += 36;
+        else if (g == 31 || g == 32 || g == 34 || g == 35 || g == 37 || g == 38 || g == 127 || g == 129 || g == 131)
+            p += static_cast<std::size_t>(nx);
+        else p += 1;
+    }
+    return p;
+}
+
+// One crop unit's start: leaf area, crop height and rooting depth (cm).
+struct CropStart {
+    int unit;
+    float lai, htvg, dprz;
+};
+
+// init_svatvg.inp: one unformatted record per crop unit, of nx leaf
+// classes, with a crop outside its period and CO2 factor 1. The soil
+// cover it gives is not the one of its leaf area.
+std::string crop_state_file(const std::vector<CropStart>& units, int nx, int cut = 0) {
+    std::string out;
+    for (const CropStart& u : units) {
+        std::vector<std::uint32_t> v(crop_record_place(267, nx), 0u);
+        auto real = [&](int f, float x) { std::memcpy(&v[crop_record_place(f, nx)], &x, 4); };
+        v[0] = static_cast<std::uint32_t>(u.unit);
+        real(14, u.dprz);   // dprz_act
+        real(106, u.htvg);  // htvg_act
+        real(142, u.lai);   // lai_act
+        real(146, 0.2f);    // slcv_act
+        real(265, 1.0f);    // co2_tra_factor
+        const std::uint32_t n = static_cast<std::uint32_t>(4 * v.size());
+        std::string rec(reinterpret_cast<const char*>(&n), 4);
+        rec.append(reinterpret_cast<const char*>(v.data()), 4 * v.size());
+        rec.append(reinterpret_cast<const char*>(&n), 4);
+        out += rec;
+    }
+    return out.substr(0, out.size() - static_cast<std::size_t>(cut));
+}
+
+const std::vector<CropStart> kCropStarts = {
+    {2, 1.0f, 30.0f, 20.0f}, {3, 2.0f, 50.0f, 40.0f}, {4, 2.0f, 50.0f, 40.0f}};
+
+}  // namespace
+
+// A run with the IND variant starts every crop unit from init_svatvg.inp:
+// from the first step each unit has the leaf area, height and rooting depth
+// of its record, and the soil cover that its crop's extinction coefficients
+// give that leaf area (1 - exp(-0.6 * 1.0 * LAI)); the crops transpire.
+// Without the IND variant the file cannot serve and the run stops.
+TEST(CoupledUnsaturatedZone, CropsStartFromACropStateFile) {
+    UzCase c = crop_case();
+    c.para_extra += "indirectdamage_mdl = 1\nnxlvage_dim = 10\n";
+    c.vdx_files["init_svatvg.inp"] = crop_state_file(kCropStarts, 10);
+    ASSERT_EQ(c.vdx_files["init_svatvg.inp"].size(), 3u * (1764u + 8u));
+    const fs::path dir = write_case(c);
+    const RunResult r = run_in(dir, "-components model.cmp");
+    ASSERT_EQ(r.status, 0) << r.console << uz_info(dir);
+    for (const CropStart& s : kCropStarts) {
+        const auto csv = uz_csv(dir, s.unit);
+        ASSERT_EQ(csv.size(), static_cast<std::size_t>(kDays)) << s.unit;
+        double transpired = 0.0;
+        for (std::size_t d = 0; d < csv.size(); ++d) {
+            const std::string at = "unit " + std::to_string(s.unit) + ", day " + std::to_string(d);
+            ASSERT_NEAR(csv[d].at("lai(m2/m2)"), s.lai, 1e-6) << at;
+            // 0.698806 for a leaf area of 2, written with three decimals.
+            ASSERT_NEAR(csv[d].at("slcv(m2/m2)"), 1.0 - std::exp(-0.6 * 1.0 * s.lai), 5e-4) << at;
+            ASSERT_NEAR(csv[d].at("htvg(m)"), 0.01 * s.htvg, 1e-6) << at;
+            ASSERT_NEAR(csv[d].at("dprzvg(m)"), 0.01 * s.dprz, 1e-6) << at;
+            transpired -= csv[d].at("Tact(mm)");
+        }
+        EXPECT_GT(transpired, 1.0) << s.unit;
+    }
+    // The table vegetation keeps its fact_svat.inp cover.
+    EXPECT_NEAR(uz_csv(dir, 1).front().at("slcv(m2/m2)"), 0.0, 1e-9);
+
+    c.para_extra = "evapotranspiration_mdl = 3\nindirectdamage_mdl = 0\nnxlvage_dim = 10\n";
+    const fs::path off = write_case(c);
+    const RunResult o = run_in(off, "-components model.cmp");
+    EXPECT_NE(o.status, 0) << o.console;
+    EXPECT_NE(o.console.find("init from file not possible for ioind=0"), std::string::npos) << o.console;
 }
