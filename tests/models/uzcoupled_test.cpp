@@ -72,6 +72,7 @@ struct UzCase {
     std::vector<float> node_dzcm;  // node thicknesses (cm) of the database; its own when empty
     std::string para_extra;             // further keys of para_sim.inp
     std::map<std::string, std::string> vdx_files;  // further input of the unsaturated zone
+    std::vector<std::string> vdx_absent;           // input files that the case lacks
     bool parallel_solver = false;       // the flow model solved by the parallel Krylov solver
 };
 
@@ -204,6 +205,7 @@ fs::path write_case(const UzCase& c = {}) {
         write_text(vdx / "hcrit_svat.inp", "       ABC         1   -100.0    -100.0    -100.0    -100.0    -100.0\n");
     }
     for (const auto& [name, text] : c.vdx_files) write_text(vdx / name, text);
+    for (const std::string& name : c.vdx_absent) fs::remove(vdx / name);
     std::string m;
     for (int d = 0; d <= kDays + 1; ++d) m += mete_line(d, 2001, uz_rain(c, d), c.etref, !c.mete_stat.empty());
     if (!c.mete_stat.empty()) write_text(vdx / "mete_stat.inp", c.mete_stat);
@@ -910,4 +912,112 @@ TEST(CoupledUnsaturatedZone, CropsStartFromACropStateFile) {
     const RunResult o = run_in(off, "-components model.cmp");
     EXPECT_NE(o.status, 0) << o.console;
     EXPECT_NE(o.console.find("init from file not possible for ioind=0"), std::string::npos) << o.console;
+}
+
+namespace {
+
+// Text with one part replaced; the part must be there.
+std::string crop_edited(const std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at == std::string::npos) return text;
+    std::string out = text;
+    out.replace(at, from.size(), to);
+    return out;
+}
+
+}  // namespace
+
+// Bad crop input stops the run at start-up with an error status and a
+// message that names the file, and the record or key where there is one.
+TEST(CoupledUnsaturatedZone, BadCropInputStopsNamingTheFile) {
+    struct Case {
+        const char* what;
+        std::function<void(UzCase&)> spoil;
+        std::string says;
+    };
+    auto file = [](const std::string& name, const std::string& from, const std::string& to) {
+        return [=](UzCase& c) { c.vdx_files[name] = crop_edited(c.vdx_files[name], from, to); };
+    };
+    std::string dvs37 = "dvs    cf\n";
+    for (int i = 0; i < 37; ++i) dvs37 += std::to_string(i / 18.0) + " 1.0\n";
+    const std::vector<Case> cases{
+        {"no vg2crp_svat.inp", [](UzCase& c) { c.vdx_absent.push_back("vg2crp_svat.inp"); }, " Missing file vg2crp"},
+        {"a soil without heads for vegetation type 1",
+         file("hcrit_svat.inp", "       ABC         1", "       XYZ         1"), "Missing hcrits for soil 1"},
+        {"a malformed record", file("vg2crp_svat.inp", "3 'arable.crp' 100.0", "3 'arable.crp' x100.0"),
+         "Unreadable record in vg2crp_svat.inp, record 2"},
+        {"a vegetation type beyond the tables", file("vg2crp_svat.inp", "4 'grass.crp'", "7 'grass.crp'"),
+         "Vegetation type 7 outside 1 to 4 in vg2crp_svat.inp, record 3"},
+        {"crop type 4", file("vg2crp_svat.inp", "300.0 3 1", "300.0 4 1"),
+         "Crop type 4 outside 0 to 3 in vg2crp_svat.inp, record 3"},
+        {"a malformed heads record", file("hcrit_svat.inp", "       ABC         2", "       ABC       two"),
+         "Unreadable record in hcrit_svat.inp, record 2"},
+        {"preparation without sowing", file("arable.crp", "SwSow = 1", "SwSow = 0"),
+         "Croptype arable.crphas swPrep=1 but swSow=0;"},
+        {"harvest dates", file("grass.crp", "swharvest = 1", "swharvest = 2\ndateharvest hour\n2001-06-01 12"),
+         "grass.crp.crp\" contains swharvest = 2,"},
+        {"arable rooting by a table", file("arable.crp", "rdi = 10.0", "swrd = 1\nrdi = 10.0"),
+         " not enabled option: swrd = 1 in crop file arable.crp"},
+        {"a soil cover above 1", file("fixed.crp", "swgc = 1\ngctb = 0.0 0.0   1.0 3.0", "swgc = 2\ngctb = 0.0 0.0   1.0 1.01"),
+         "ERROR in ReadCropFixed: Fatal Error in crop-(.crp)-file: SoilCover > 1"},
+        {"37 development stages", file("fixed.crp", "dvs    cf\n0.0    1.0\n2.0    1.1\n", dvs37),
+         "from file FIXED.CRP"},
+        {"no light extinction", file("arable.crp", "kdif = 0.6", "kdif = 0.0"),
+         "crop file arable.crp, key kdif: 0 is not allowed"},
+        {"a conversion efficiency of 0", file("grass.crp", "cvs = 0.69", "cvs = 0.0"),
+         "crop file grass.crp, key cvs: 0 is not allowed"},
+        {"a temperature sum of 0", file("arable.crp", "tsumam = 700.0", "tsumam = 0.0"),
+         "crop file arable.crp, key tsumam: 0 is not allowed"},
+        {"no roots", file("grass.crp", "rdctb = 0.0 1.0   1.0 1.0", "rdctb = 0.0 0.0   1.0 0.0"),
+         "crop file grass.crp, key rdctb: the root density is 0 over the whole root zone"},
+        {"equal day lengths", file("arable.crp", "idsl = 0", "idsl = 1\ndlo = 16.0\ndlc = 16.0"),
+         "crop file arable.crp, key dlc: equal to dlo"},
+        {"equal vernalisation requirements",
+         file("arable.crp", "idsl = 0",
+              "idsl = 2\ndlo = 16.0\ndlc = 8.0\nverndvs = 0.3\nvernsat = 50.0\nvernbase = 50.0\nverntb = 0 0 10 1"),
+         "crop file arable.crp, key vernbase: equal to vernsat"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        UzCase c = crop_case();
+        k.spoil(c);
+        const fs::path dir = write_case(c);
+        const RunResult r = run_in(dir, "-components model.cmp");
+        EXPECT_GT(r.status, 0) << r.console;
+        const std::string all = r.console + read_file(dir / "vdx" / "crv" / "info" / "info_corval.out");
+        EXPECT_NE(all.find(k.says), std::string::npos) << all;
+        EXPECT_EQ(r.console.find("Normal termination"), std::string::npos);
+    }
+}
+
+// A crop state file that does not fit the run: of another nxlvage_dim, of
+// other units, or ending early, is refused naming the file and the record.
+TEST(CoupledUnsaturatedZone, CropStateFileThatDoesNotFitStops) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string says;
+    };
+    std::vector<CropStart> swapped = kCropStarts;
+    swapped[1].unit = 9;
+    const std::vector<Case> cases{
+        {"another nxlvage_dim", crop_state_file(kCropStarts, 12),
+         "Error in crop state file init_svatvg.inp, record 1: it holds 1836 bytes, not the 1764 of a record with "
+         "nxlvage_dim 10"},
+        {"another unit", crop_state_file(swapped, 10),
+         "Error in crop state file init_svatvg.inp, record 2: it belongs to unit 9, not to unit 3"},
+        {"a short file", crop_state_file(kCropStarts, 10, 1772),
+         "Error in crop state file init_svatvg.inp, record 3: the file ends before it"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        UzCase c = crop_case();
+        c.para_extra += "indirectdamage_mdl = 1\nnxlvage_dim = 10\n";
+        c.vdx_files["init_svatvg.inp"] = k.file;
+        const fs::path dir = write_case(c);
+        const RunResult r = run_in(dir, "-components model.cmp");
+        EXPECT_GT(r.status, 0) << r.console;
+        EXPECT_NE(r.console.find(k.says), std::string::npos) << r.console;
+    }
 }
