@@ -1021,3 +1021,81 @@ TEST(CoupledUnsaturatedZone, CropStateFileThatDoesNotFitStops) {
         EXPECT_NE(r.console.find(k.says), std::string::npos) << r.console;
     }
 }
+
+namespace {
+
+// The crop units a process of a partitioned run reports in its log: how
+// many it simulates, how many of them it owns, and their SVAT numbers.
+struct ProcessCropUnits {
+    int simulated = 0, own = 0;
+    std::vector<int> svats;
+};
+
+ProcessCropUnits process_crop_units(const fs::path& dir, const std::string& rank) {
+    ProcessCropUnits p;
+    std::istringstream in(read_file(dir / "vdx" / "vdx" / "info" / ("info_sim.out." + rank)));
+    const std::string head = " Units simulated with CORVAL on this process: ";
+    for (std::string l; std::getline(in, l);) {
+        if (l.rfind(head, 0) != 0) continue;
+        EXPECT_EQ(std::sscanf(l.c_str() + head.size(), "%d, of them %d", &p.simulated, &p.own), 2) << l;
+        for (int i = 0; i < p.simulated && std::getline(in, l); ++i) p.svats.push_back(std::stoi(l));
+        return p;
+    }
+    ADD_FAILURE() << "no crop units in the log of " << rank;
+    return p;
+}
+
+}  // namespace
+
+// The crop case on two processes: each reads the crop input and its own
+// crop state file for the units it simulates, those it owns add up to the
+// crop units of the serial run, the master reports their total, and the
+// crop quantities handed to the soil water are those of the serial run.
+TEST(CoupledUnsaturatedZone, CropUnitsOnTwoProcessesAsOnOne) {
+    UzCase c = crop_case();
+    c.parallel_solver = true;
+    c.para_extra += "indirectdamage_mdl = 1\nnxlvage_dim = 10\n";
+    c.vdx_files["init_svatvg.inp"] = crop_state_file(kCropStarts, 10);
+    const fs::path serial = write_case(c);
+    const RunResult s = run_in(serial, "-components model.cmp");
+    ASSERT_EQ(s.status, 0) << s.console;
+    EXPECT_TRUE(has_line(s.console, "  -->number of units simulated with CORVAL =        3")) << s.console;
+
+    // Which crop units each process simulates: a first run from no state.
+    c.vdx_files.erase("init_svatvg.inp");
+    const fs::path dir = write_case(c);
+    const std::string np2 = std::string("-n 2 '") + VESK_EXE + "' -components model.cmp";
+    vesk_test::ProgramRun p = vesk_test::run_program(dir, VESK_MPIEXEC, np2);
+    ASSERT_EQ(p.status, 0) << p.console;
+    EXPECT_EQ(count_of(p.console, "  -->number of units simulated with CORVAL =        3"), 1u) << p.console;
+    int own = 0;
+    for (const char* rank : {"p000", "p001"}) {
+        const ProcessCropUnits u = process_crop_units(dir, rank);
+        own += u.own;
+        EXPECT_GE(u.simulated, u.own) << rank;
+        ASSERT_EQ(u.svats.size(), static_cast<std::size_t>(u.simulated)) << rank;
+        // Each process starts its crops from its own crop state file.
+        std::vector<CropStart> starts;
+        for (int svat : u.svats)
+            for (const CropStart& cs : kCropStarts)
+                if (cs.unit == svat) starts.push_back(cs);
+        write_text(dir / "vdx" / (std::string("init_svatvg.inp.") + rank), crop_state_file(starts, 10));
+    }
+    EXPECT_EQ(own, 3);
+    fs::remove_all(dir / "vdx" / "vdx");
+    p = vesk_test::run_program(dir, VESK_MPIEXEC, np2);
+    ASSERT_EQ(p.status, 0) << p.console;
+    // Each unit's csv file is written by the process that owns it.
+    for (const auto& e : fs::directory_iterator(dir / "vdx" / "vdx" / "csv")) {
+        const std::string name = e.path().filename().string();
+        if (name.size() > 5 && name.compare(name.size() - 5, 2, ".p") == 0)
+            fs::rename(e.path(), e.path().parent_path() / name.substr(0, name.size() - 5));
+    }
+    for (int k = 1; k <= 4; ++k) {
+        const auto a = uz_csv(serial, k), b = uz_csv(dir, k);
+        ASSERT_EQ(a.size(), b.size()) << k;
+        for (std::size_t d = 0; d < a.size(); ++d)
+            for (const char* col : {"lai(m2/m2)", "slcv(m2/m2)", "htvg(m)", "dprzvg(m)", "dprztb(m)", "Tact(mm)"})
+                ASSERT_NEAR(b[d].at(col), a[d].at(col), 1e-5) << "unit " << k << ", day " << d << ", " << col;
+    }
+}

@@ -102,8 +102,22 @@ void TERVIK_CROP_START(int& IERR) {
         l.KDIFLU(lu) = l.KDIFVG(vg);
         l.KDIRLU(lu) = l.KDIRVG(vg);
     }
-    // The units of every process together.
-    double total = cropcall().NCROPUNIT, work = 0.0;
+    // The units of every process together. A unit of the overlap is
+    // simulated by both of its processes but belongs to one: only there
+    // is it counted.
+    int own = 0;
+    for (int k = 1; k <= v.NUK; ++k) {
+        if (x.IVGKIND(k) <= 1) continue;
+        const int e = v.EK.allocated() && k <= v.EK.size() ? v.EK(k) : 0;
+        if (!v.KMAP.allocated() || e < 1 || e > v.KMAP.size() || v.KMAP(e) > 0) ++own;
+    }
+    log_line(" Units simulated with CORVAL on this process: " + std::to_string(cropcall().NCROPUNIT) + ", of them " +
+             std::to_string(own) + " its own");
+    // Their SVAT numbers in crop-slot order: the order of the records of
+    // this process's crop state file.
+    for (int k = 1; k <= v.NUK; ++k)
+        if (x.IVGKIND(k) > 1) log_line(fmt1("I10", v.EK.allocated() && k <= v.EK.size() ? v.EK(k) : k));
+    double total = own, work = 0.0;
     VUV7MPIWRPALLSUMD(&total, &work, 1);
     both("  -->number of units simulated with CORVAL = " + fmt1("I8", static_cast<int>(total)));
     log_flush();
