@@ -100,7 +100,9 @@ TEST_F(CropRegistryTest, RegistriesHaveTheirCounts) {
     // Slot 2 was not touched.
     for (std::size_t i = 0; i < before.a.size(); ++i) {
         const CropArray& a = vdx::corvalkvar().a[i];
-        if (!a.w.empty()) EXPECT_EQ(a.w[a.at(2)], before.a[i].w[before.a[i].at(2)]) << "array " << i + 1;
+        if (!a.w.empty()) {
+            EXPECT_EQ(a.w[a.at(2)], before.a[i].w[before.a[i].at(2)]) << "array " << i + 1;
+        }
     }
 
     // The recall: every working variable that a value of the registry
