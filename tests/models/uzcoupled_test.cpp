@@ -1068,6 +1068,10 @@ TEST(CoupledUnsaturatedZone, CropUnitsOnTwoProcessesAsOnOne) {
     vesk_test::ProgramRun p = vesk_test::run_program(dir, VESK_MPIEXEC, np2);
     ASSERT_EQ(p.status, 0) << p.console;
     EXPECT_EQ(count_of(p.console, "  -->number of units simulated with CORVAL =        3"), 1u) << p.console;
+    // Every process allocates its registries and says so.
+    for (const char* name : {"corvalvgvardim", "corvalkvardim", "corvalindkvardim"})
+        EXPECT_EQ(count_of(p.console, std::string("allocation and init of ") + name + " successful"), 2u) << name;
+    EXPECT_EQ(count_of(p.console, "allocation and init of corvalkvarsavdim successful"), 4u);
     int own = 0;
     for (const char* rank : {"p000", "p001"}) {
         const ProcessCropUnits u = process_crop_units(dir, rank);
