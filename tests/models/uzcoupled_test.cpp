@@ -951,6 +951,8 @@ TEST(CoupledUnsaturatedZone, BadCropInputStopsNamingTheFile) {
          "Vegetation type 7 outside 1 to 4 in vg2crp_svat.inp, record 3"},
         {"crop type 4", file("vg2crp_svat.inp", "300.0 3 1", "300.0 4 1"),
          "Crop type 4 outside 0 to 3 in vg2crp_svat.inp, record 3"},
+        {"heads for a vegetation type beyond the tables", file("hcrit_svat.inp", "       ABC         2", "       ABC         9"),
+         "Vegetation type 9 outside 1 to 4 in hcrit_svat.inp, record 2"},
         {"a malformed heads record", file("hcrit_svat.inp", "       ABC         2", "       ABC       two"),
          "Unreadable record in hcrit_svat.inp, record 2"},
         {"preparation without sowing", file("arable.crp", "SwSow = 1", "SwSow = 0"),
