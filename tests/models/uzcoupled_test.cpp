@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -61,6 +62,18 @@ struct UzCase {
     std::string flexdsub;       // flexdsub_svat.inp; none when empty
     int vegetation_mdl = 0;     // para_sim.inp's key; not given when 0
     std::string mete_stat;      // mete_stat.inp; none when empty (then no Penman forcing either)
+    // Units side by side, each on a cell of its own east of the fixed
+    // head, with their land use (1 unless given) and root-zone depth (m).
+    int nsvat = 2;
+    std::vector<int> svat_lu;
+    std::vector<float> svat_rzd;
+    // Root-zone depths of the storage tables (cm).
+    std::vector<float> table_rzcm{20.0f, 30.0f};
+    std::vector<float> node_dzcm;  // node thicknesses (cm) of the database; its own when empty
+    std::string para_extra;             // further keys of para_sim.inp
+    std::map<std::string, std::string> vdx_files;  // further input of the unsaturated zone
+    std::vector<std::string> vdx_absent;           // input files that the case lacks
+    bool parallel_solver = false;       // the flow model solved by the parallel Krylov solver
 };
 
 // Rain of day d (mm/d).
@@ -68,20 +81,34 @@ float uz_rain(const UzCase& c, int d) { return d < kDays / 2 ? c.rain : 0.0f; }
 
 fs::path write_case(const UzCase& c = {}) {
     const fs::path dir = scratch("uzcoupled");
+    const int ns = c.nsvat, ncol = ns + 1;
     write_text(dir / "model.cmp", "GRAVLON -namfile model.nam\nVADOREX -wd /vdx\n");
     write_text(dir / "model.nam",
-               "LIST 7 model.lst\nBAS6 8 model.bas\nDIS 9 model.dis\nBCF6 10 model.bcf\nPCG 11 model.pcg\n"
-               "OC 12 model.oc\nDXC 15 model.dxc\nDATA(BINARY) 30 model.hds REPLACE\n"
-               "DATA(BINARY) 40 model.cbc REPLACE\n");
-    write_text(dir / "model.dis", "1 1 3 1 4 2\n0\nCONSTANT 100.0\nCONSTANT 100.0\nCONSTANT 10.0\nCONSTANT -20.0\n" +
+               "LIST 7 model.lst\nBAS6 8 model.bas\nDIS 9 model.dis\nBCF6 10 model.bcf\n" +
+                   std::string(c.parallel_solver ? "VUV 11 model.vuv\n" : "PCG 11 model.pcg\n") +
+                   "OC 12 model.oc\nDXC 15 model.dxc\nDATA(BINARY) 30 model.hds REPLACE\n"
+                   "DATA(BINARY) 40 model.cbc REPLACE\n");
+    write_text(dir / "model.dis", "1 1 " + std::to_string(ncol) +
+                                      " 1 4 2\n0\nCONSTANT 100.0\nCONSTANT 100.0\nCONSTANT 10.0\nCONSTANT -20.0\n" +
                                       std::to_string(kDays) + ".0 " + std::to_string(kDays) + " 1.0 TR 20010101\n");
-    write_text(dir / "model.bas", "FREE\nINTERNAL 1 (FREE) 0\n-1 1 1\n-999.0\nINTERNAL 1.0 (FREE) 0\n8.0 8.0 8.0\n");
+    std::string ibound = "-1", heads = "8.0";
+    for (int k = 1; k <= ns; ++k) {
+        ibound += " 1";
+        heads += " 8.0";
+    }
+    write_text(dir / "model.bas",
+               "FREE\nINTERNAL 1 (FREE) 0\n" + ibound + "\n-999.0\nINTERNAL 1.0 (FREE) 0\n" + heads + "\n");
+    write_text(dir / "model.vuv", "PARTOPT 0\nNOVLAPIMPSOL 1\nSTENIMPSOL 1\nGNCOL " + std::to_string(ncol) +
+                                      "\nGNROW 1\nGDELR\n100.0\nGDELC\n100.0\nMXITER 50\nINNERIT 200\nISOLVER 1\n"
+                                      "NPC 2\nHCLOSEPKS 1.0E-10\nRCLOSEPKS 1.0E-8\nEND\n");
     write_text(dir / "model.bcf", "0 -1.0E30 0 1.0 1 0\n0\nCONSTANT 1.0\nCONSTANT 0.1\nCONSTANT 20.0\n");
     write_text(dir / "model.pcg", "50 30 1\n1.0E-6 1.0E-3 1.0 2 1 0 1.0\n");
     std::string oc = "HEAD SAVE UNIT 30\n";
     for (int d = 1; d <= kDays; ++d) oc += "PERIOD 1 STEP " + std::to_string(d) + "\n  PRINT BUDGET\n  SAVE HEAD\n  SAVE BUDGET\n";
     write_text(dir / "model.oc", oc);
-    write_text(dir / "model.dxc", "2 40\n2\n1 1 2 1\n1 1 3 2\n");
+    std::string dxc = std::to_string(ns) + " 40\n" + std::to_string(ns) + "\n";
+    for (int k = 1; k <= ns; ++k) dxc += "1 1 " + std::to_string(k + 1) + " " + std::to_string(k) + "\n";
+    write_text(dir / "model.dxc", dxc);
 
     const fs::path vdx = dir / "vdx";
     write_text(vdx / "para_sim.inp",
@@ -91,21 +118,34 @@ fs::path write_case(const UzCase& c = {}) {
                    std::string(c.subirrigation ? "subirrigation_mdl = 1\n" : "") +
                    (c.vegetation_mdl > 0 ? "vegetation_mdl = " + std::to_string(c.vegetation_mdl) +
                                                "\noxygenstress_mdl = 0\n"
-                                         : ""));
-    if (c.csv) write_text(vdx / "sel_svat_csv.inp", "         1\n         2\n");
+                                         : "") +
+                   c.para_extra);
+    if (c.csv) {
+        std::string sel;
+        for (int k = 1; k <= ns; ++k) sel += "         " + std::to_string(k) + "\n";
+        write_text(vdx / "sel_svat_csv.inp", sel);
+    }
     soildb::Db db;
     db.nw = 64;
+    if (!c.node_dzcm.empty()) db.dzcm = c.node_dzcm;
+    std::vector<float> rzm;
+    for (float cm : c.table_rzcm) rzm.push_back(0.01f * cm);
+    const int nrz = static_cast<int>(rzm.size());
     for (auto& u : db.units) {
         u.gwcm.clear();
         for (int i = 0; i < 52; ++i) u.gwcm.push_back(-10.0f * static_cast<float>(i));
+        u.rzcm = c.table_rzcm;
+        // Both layers of the horizon whose soil functions the
+        // post-processor's folder gives.
+        if (c.vegetation_mdl > 1) u.layname = {"loam", "loam"};
     }
     soildb::write(vdx / "db", db, "unsa_svat.bda",
-                  std::vector<std::vector<soildb::Rec>>(2, soildb::physical_bulk(2, 4, 10, {0.2f, 0.3f})));
+                  std::vector<std::vector<soildb::Rec>>(2, soildb::physical_bulk(nrz, 4, 10, rzm)));
     // Dynamic vegetation runs the post-processor, which reads the soil
     // units from its own files.
     if (c.vegetation_mdl > 1) {
         soildb::write(vdx / "db", db, "unsa_post.bda",
-                      std::vector<std::vector<soildb::Rec>>(2, soildb::physical_bulk(2, 4, 10, {0.2f, 0.3f})));
+                      std::vector<std::vector<soildb::Rec>>(2, soildb::physical_bulk(nrz, 4, 10, rzm)));
         // One soil horizon whose moisture falls from 0.45 at saturation to
         // 0.15 at pF 5.
         std::string sptab;
@@ -122,9 +162,11 @@ fs::path write_case(const UzCase& c = {}) {
         }
     }
     std::string area, infi;
-    for (int k = 1; k <= 2; ++k) {
+    for (int k = 1; k <= ns; ++k) {
         char b[128];
-        std::snprintf(b, sizeof b, "%10d%10.1f%8.2f%8.2f  %-20s%6d%8.2f%10d\n", k, 10000.0, 10.0, 0.0, "   1", 1, 0.2, 1);
+        const std::size_t i = static_cast<std::size_t>(k - 1);
+        std::snprintf(b, sizeof b, "%10d%10.1f%8.2f%8.2f  %-20s%6d%8.2f%10d\n", k, 10000.0, 10.0, 0.0, "   1",
+                      i < c.svat_lu.size() ? c.svat_lu[i] : 1, i < c.svat_rzd.size() ? c.svat_rzd[i] : 0.2, 1);
         area += b;
         std::snprintf(b, sizeof b, "%10d%8.3f%8.1f%8.1f%8.1f%8.1f\n", k, c.infcap, -9999.0, -9999.0, -1.0, -9999.0);
         infi += b;
@@ -149,7 +191,21 @@ fs::path write_case(const UzCase& c = {}) {
     write_text(vdx / "fact_svat.inp", fact);
     // The columns start in equilibrium with the flow model's heads.
     write_text(vdx / "init_svat.inp", "EQUILIBRIUM\n");
-    write_text(vdx / "grv2svat.inp", "         1           1    1\n         2           2    1\n");
+    std::string grv;
+    for (int k = 1; k <= ns; ++k) {
+        char b[64];
+        std::snprintf(b, sizeof b, "%10d%12d%5d\n", k, k, 1);
+        grv += b;
+    }
+    write_text(vdx / "grv2svat.inp", grv);
+    // The crop model's input: no dynamic crop and the critical heads of the
+    // database's soil unless the case gives its own.
+    if (c.vegetation_mdl > 1) {
+        write_text(vdx / "vg2crp_svat.inp", "");
+        write_text(vdx / "hcrit_svat.inp", "       ABC         1   -100.0    -100.0    -100.0    -100.0    -100.0\n");
+    }
+    for (const auto& [name, text] : c.vdx_files) write_text(vdx / name, text);
+    for (const std::string& name : c.vdx_absent) fs::remove(vdx / name);
     std::string m;
     for (int d = 0; d <= kDays + 1; ++d) m += mete_line(d, 2001, uz_rain(c, d), c.etref, !c.mete_stat.empty());
     if (!c.mete_stat.empty()) write_text(vdx / "mete_stat.inp", c.mete_stat);
@@ -662,3 +718,390 @@ TEST(CoupledUnsaturatedZone, FlexibleDrainageRefusesTwoCapacitiesInOneControlUni
 }
 
 }  // namespace
+
+// ---- crop model ------------------------------------------------------------
+
+namespace {
+
+// The crop files of the crop cases (tests/models/crop).
+std::string crop_file(const std::string& name) {
+    const std::string text = read_file(fs::path(VESK_TEST_DATA_DIR).parent_path() / "crop" / name);
+    EXPECT_FALSE(text.empty()) << name;
+    return text;
+}
+
+// hcrit_svat.inp records of the database's soil (code ABC) for vegetation
+// types 1 to nvg.
+std::string crop_hcrit(int nvg) {
+    std::string t;
+    for (int vg = 1; vg <= nvg; ++vg) {
+        char b[96];
+        std::snprintf(b, sizeof b, "       ABC%10d%10.1f%10.1f%10.1f%10.1f%10.1f\n", vg, -90.0, -95.0, -80.0, -70.0,
+                      -60.0);
+        t += b;
+    }
+    return t;
+}
+
+// Four units, one per vegetation type: 1 table vegetation, 2 a crop by
+// fixed tables, 3 an arable crop whose field work is simulated, 4
+// grassland. Their crop periods lie after the days of the run. Units 2 and
+// 4 have a root zone of 0.10 m, units 1 and 3 one of 0.30 m.
+UzCase crop_case() {
+    UzCase c;
+    c.nsvat = 4;
+    c.svat_lu = {1, 2, 3, 4};
+    c.svat_rzd = {0.30f, 0.10f, 0.30f, 0.10f};
+    c.table_rzcm = {10.0f, 15.0f, 30.0f, 40.0f};
+    c.node_dzcm = {5.0f, 5.0f, 5.0f, 5.0f, 10.0f, 10.0f, 10.0f, 20.0f, 20.0f, 110.0f};
+    c.vegetation_mdl = 2;
+    // The crop model needs the temperatures of a meteorological station;
+    // crops transpire by the combination equation with their own surface.
+    c.mete_stat = "         1      52.0      10.0       2.0\n";
+    c.para_extra = "evapotranspiration_mdl = 3\n";
+    c.csv = true;
+    // Land use u has vegetation type u; roots take up water in proportion
+    // to the head down to -10 m.
+    c.luse.clear();
+    const char* names[] = {" table", " fixed", " arable", " grass"};
+    for (int lu = 1; lu <= 4; ++lu) {
+        char b[256];
+        std::snprintf(b, sizeof b, "%6d%-20s%6d%3s%3s%8.2f%8.2f%8.2f%8.2f%8.2f%8.2f%8.2f\n", lu, names[lu - 1], lu, " 1.",
+                      " 1.", 0.0, 0.0, 0.0, 0.0, -10.0, 5.0, 1.0);
+        c.luse += b;
+    }
+    c.vdx_files["fixed.crp"] = crop_file("fixed.crp");
+    c.vdx_files["arable.crp"] = crop_file("arable.crp");
+    c.vdx_files["grass.crp"] = crop_file("grass.crp");
+    c.vdx_files["vg2crp_svat.inp"] = "2 'fixed.crp' 100.0 300.0 1 1\n"
+                                     "3 'arable.crp' 100.0 300.0 2 2\n"
+                                     "4 'grass.crp' 100.0 300.0 3 1\n";
+    c.vdx_files["hcrit_svat.inp"] = crop_hcrit(4);
+    return c;
+}
+
+// The value after the text of every line that holds it.
+std::vector<std::string> values_after(const std::string& text, const std::string& what) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+        const std::size_t at = l.find(what);
+        if (at == std::string::npos) continue;
+        std::string v = l.substr(at + what.size());
+        const std::size_t a = v.find_first_not_of(' '), b = v.find_last_not_of(' ');
+        out.push_back(a == std::string::npos ? "" : v.substr(a, b - a + 1));
+    }
+    return out;
+}
+
+}  // namespace
+
+// The crop model reads its input at start-up: every process announces the
+// allocation of its registries, the master names each vegetation type with
+// crop parameters and the number of crop units. A crop unit's root zone
+// is at least 0.15 m: with the units of 0.10 m raised to 0.15 m the soil
+// gets a storage-table profile of that depth, which every crop unit whose
+// crop has not started takes (without the raise the 0.10 m profile).
+TEST(CoupledUnsaturatedZone, CropModelReadsItsInputAtStartUp) {
+    const fs::path dir = write_case(crop_case());
+    const RunResult r = run_in(dir, "-components model.cmp");
+    ASSERT_EQ(r.status, 0) << r.console << uz_info(dir);
+    for (const char* name : {"corvalvgvardim", "corvalkvardim", "corvalindkvardim"}) {
+        EXPECT_EQ(values_after(r.console, std::string("cycle of ") + name + "="), std::vector<std::string>{"1"})
+            << name << "\n" << r.console;
+        EXPECT_EQ(count_of(r.console, std::string("allocation and init of ") + name + " successful"), 1u) << name;
+    }
+    // The saved copies of both unit registries print the same texts.
+    EXPECT_EQ(values_after(r.console, "cycle of corvalkvarsavdim="), (std::vector<std::string>{"1", "1"}));
+    EXPECT_EQ(count_of(r.console, "allocation and init of corvalkvarsavdim successful"), 2u);
+    EXPECT_EQ(values_after(r.console, "  -->vegetation parameters from CORVAL , vg = "),
+              (std::vector<std::string>{"2", "3", "4"}));
+    EXPECT_TRUE(has_line(r.console, "  -->number of units simulated with CORVAL =        3")) << r.console;
+    for (int k = 1; k <= 4; ++k) {
+        const auto csv = uz_csv(dir, k);
+        ASSERT_FALSE(csv.empty()) << k;
+        const double want = k == 1 ? 0.30 : 0.15;
+        EXPECT_NEAR(csv.front().at("dprztb(m)"), want, 1e-6) << "unit " << k;
+    }
+}
+
+namespace {
+
+// Place (from 0) of field f of a crop state record: fields 6 to 9 hold the
+// last seven days, 98 and 99 the 36 grassland events, the nine leaf tables
+// nxlvage_dim classes, every other field one value.
+std::size_t crop_record_place(int f, int nx) {
+    std::size_t p = 0;
+    for (int g = 1; g < f; ++g) {
+        if (g >= 6 && g <= 9) p += 7;
+        else if (g == 98 || g == 99) p += 36;
+        else if (g == 31 || g == 32 || g == 34 || g == 35 || g == 37 || g == 38 || g == 127 || g == 129 || g == 131)
+            p += static_cast<std::size_t>(nx);
+        else p += 1;
+    }
+    return p;
+}
+
+// One crop unit's start: leaf area, crop height and rooting depth (cm).
+struct CropStart {
+    int unit;
+    float lai, htvg, dprz;
+};
+
+// init_svatvg.inp: one unformatted record per crop unit, of nx leaf
+// classes, with a crop outside its period and CO2 factor 1. The soil
+// cover it gives is not the one of its leaf area.
+std::string crop_state_file(const std::vector<CropStart>& units, int nx, int cut = 0) {
+    std::string out;
+    for (const CropStart& u : units) {
+        std::vector<std::uint32_t> v(crop_record_place(267, nx), 0u);
+        auto real = [&](int f, float x) { std::memcpy(&v[crop_record_place(f, nx)], &x, 4); };
+        v[0] = static_cast<std::uint32_t>(u.unit);
+        real(14, u.dprz);   // dprz_act
+        real(106, u.htvg);  // htvg_act
+        real(142, u.lai);   // lai_act
+        real(146, 0.2f);    // slcv_act
+        real(265, 1.0f);    // co2_tra_factor
+        const std::uint32_t n = static_cast<std::uint32_t>(4 * v.size());
+        std::string rec(reinterpret_cast<const char*>(&n), 4);
+        rec.append(reinterpret_cast<const char*>(v.data()), 4 * v.size());
+        rec.append(reinterpret_cast<const char*>(&n), 4);
+        out += rec;
+    }
+    return out.substr(0, out.size() - static_cast<std::size_t>(cut));
+}
+
+const std::vector<CropStart> kCropStarts = {
+    {2, 1.0f, 30.0f, 20.0f}, {3, 2.0f, 50.0f, 40.0f}, {4, 2.0f, 50.0f, 40.0f}};
+
+}  // namespace
+
+// A run with the IND variant starts every crop unit from init_svatvg.inp:
+// from the first step each unit has the leaf area, height and rooting depth
+// of its record, and the soil cover that its crop's extinction coefficients
+// give that leaf area (1 - exp(-0.6 * 1.0 * LAI)); the crops transpire.
+// Without the IND variant the file cannot serve and the run stops.
+TEST(CoupledUnsaturatedZone, CropsStartFromACropStateFile) {
+    UzCase c = crop_case();
+    c.para_extra += "indirectdamage_mdl = 1\nnxlvage_dim = 10\n";
+    c.vdx_files["init_svatvg.inp"] = crop_state_file(kCropStarts, 10);
+    ASSERT_EQ(c.vdx_files["init_svatvg.inp"].size(), 3u * (1764u + 8u));
+    const fs::path dir = write_case(c);
+    const RunResult r = run_in(dir, "-components model.cmp");
+    ASSERT_EQ(r.status, 0) << r.console << uz_info(dir);
+    for (const CropStart& s : kCropStarts) {
+        const auto csv = uz_csv(dir, s.unit);
+        ASSERT_EQ(csv.size(), static_cast<std::size_t>(kDays)) << s.unit;
+        double transpired = 0.0;
+        for (std::size_t d = 0; d < csv.size(); ++d) {
+            const std::string at = "unit " + std::to_string(s.unit) + ", day " + std::to_string(d);
+            ASSERT_NEAR(csv[d].at("lai(m2/m2)"), s.lai, 1e-6) << at;
+            // 0.698806 for a leaf area of 2, written with three decimals.
+            ASSERT_NEAR(csv[d].at("slcv(m2/m2)"), 1.0 - std::exp(-0.6 * 1.0 * s.lai), 5e-4) << at;
+            ASSERT_NEAR(csv[d].at("htvg(m)"), 0.01 * s.htvg, 1e-6) << at;
+            ASSERT_NEAR(csv[d].at("dprzvg(m)"), 0.01 * s.dprz, 1e-6) << at;
+            transpired -= csv[d].at("Tact(mm)");
+        }
+        EXPECT_GT(transpired, 1.0) << s.unit;
+    }
+    // The table vegetation keeps its fact_svat.inp cover.
+    EXPECT_NEAR(uz_csv(dir, 1).front().at("slcv(m2/m2)"), 0.0, 1e-9);
+
+    c.para_extra = "evapotranspiration_mdl = 3\nindirectdamage_mdl = 0\nnxlvage_dim = 10\n";
+    const fs::path off = write_case(c);
+    const RunResult o = run_in(off, "-components model.cmp");
+    EXPECT_NE(o.status, 0) << o.console;
+    EXPECT_NE(o.console.find("init from file not possible for ioind=0"), std::string::npos) << o.console;
+}
+
+namespace {
+
+// Text with one part replaced; the part must be there.
+std::string crop_edited(const std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at == std::string::npos) return text;
+    std::string out = text;
+    out.replace(at, from.size(), to);
+    return out;
+}
+
+}  // namespace
+
+// Bad crop input stops the run at start-up with an error status and a
+// message that names the file, and the record or key where there is one.
+TEST(CoupledUnsaturatedZone, BadCropInputStopsNamingTheFile) {
+    struct Case {
+        const char* what;
+        std::function<void(UzCase&)> spoil;
+        std::string says;
+    };
+    auto file = [](const std::string& name, const std::string& from, const std::string& to) {
+        return [=](UzCase& c) { c.vdx_files[name] = crop_edited(c.vdx_files[name], from, to); };
+    };
+    std::string dvs37 = "dvs    cf\n";
+    for (int i = 0; i < 37; ++i) dvs37 += std::to_string(i / 18.0) + " 1.0\n";
+    const std::vector<Case> cases{
+        {"no vg2crp_svat.inp", [](UzCase& c) { c.vdx_absent.push_back("vg2crp_svat.inp"); }, " Missing file vg2crp"},
+        {"a soil without heads for vegetation type 1",
+         file("hcrit_svat.inp", "       ABC         1", "       XYZ         1"), "Missing hcrits for soil 1"},
+        {"a malformed record", file("vg2crp_svat.inp", "3 'arable.crp' 100.0", "3 'arable.crp' x100.0"),
+         "Unreadable record in vg2crp_svat.inp, record 2"},
+        {"a vegetation type beyond the tables", file("vg2crp_svat.inp", "4 'grass.crp'", "7 'grass.crp'"),
+         "Vegetation type 7 outside 1 to 4 in vg2crp_svat.inp, record 3"},
+        {"crop type 4", file("vg2crp_svat.inp", "300.0 3 1", "300.0 4 1"),
+         "Crop type 4 outside 0 to 3 in vg2crp_svat.inp, record 3"},
+        {"heads for a vegetation type beyond the tables", file("hcrit_svat.inp", "       ABC         2", "       ABC         9"),
+         "Vegetation type 9 outside 1 to 4 in hcrit_svat.inp, record 2"},
+        {"a malformed heads record", file("hcrit_svat.inp", "       ABC         2", "       ABC       two"),
+         "Unreadable record in hcrit_svat.inp, record 2"},
+        {"preparation without sowing", file("arable.crp", "SwSow = 1", "SwSow = 0"),
+         "Croptype arable.crphas swPrep=1 but swSow=0;"},
+        {"harvest dates", file("grass.crp", "swharvest = 1", "swharvest = 2\ndateharvest hour\n2001-06-01 12"),
+         "grass.crp.crp\" contains swharvest = 2,"},
+        {"arable rooting by a table", file("arable.crp", "rdi = 10.0", "swrd = 1\nrdi = 10.0"),
+         " not enabled option: swrd = 1 in crop file arable.crp"},
+        {"a soil cover above 1", file("fixed.crp", "swgc = 1\ngctb = 0.0 0.0   1.0 3.0", "swgc = 2\ngctb = 0.0 0.0   1.0 1.01"),
+         "ERROR in ReadCropFixed: Fatal Error in crop-(.crp)-file: SoilCover > 1"},
+        {"37 development stages", file("fixed.crp", "dvs    cf\n0.0    1.0\n2.0    1.1\n", dvs37),
+         "from file FIXED.CRP"},
+        {"no light extinction", file("arable.crp", "kdif = 0.6", "kdif = 0.0"),
+         "crop file arable.crp, key kdif: 0 is not allowed"},
+        {"a conversion efficiency of 0", file("grass.crp", "cvs = 0.69", "cvs = 0.0"),
+         "crop file grass.crp, key cvs: 0 is not allowed"},
+        {"a temperature sum of 0", file("arable.crp", "tsumam = 700.0", "tsumam = 0.0"),
+         "crop file arable.crp, key tsumam: 0 is not allowed"},
+        {"no roots", file("grass.crp", "rdctb = 0.0 1.0   1.0 1.0", "rdctb = 0.0 0.0   1.0 0.0"),
+         "crop file grass.crp, key rdctb: the root density is 0 over the whole root zone"},
+        {"equal day lengths", file("arable.crp", "idsl = 0", "idsl = 1\ndlo = 16.0\ndlc = 16.0"),
+         "crop file arable.crp, key dlc: equal to dlo"},
+        {"equal vernalisation requirements",
+         file("arable.crp", "idsl = 0",
+              "idsl = 2\ndlo = 16.0\ndlc = 8.0\nverndvs = 0.3\nvernsat = 50.0\nvernbase = 50.0\nverntb = 0 0 10 1"),
+         "crop file arable.crp, key vernbase: equal to vernsat"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        UzCase c = crop_case();
+        k.spoil(c);
+        const fs::path dir = write_case(c);
+        const RunResult r = run_in(dir, "-components model.cmp");
+        EXPECT_GT(r.status, 0) << r.console;
+        const std::string all = r.console + read_file(dir / "vdx" / "crv" / "info" / "info_corval.out");
+        EXPECT_NE(all.find(k.says), std::string::npos) << all;
+        EXPECT_EQ(r.console.find("Normal termination"), std::string::npos);
+    }
+}
+
+// A crop state file that does not fit the run: of another nxlvage_dim, of
+// other units, or ending early, is refused naming the file and the record.
+TEST(CoupledUnsaturatedZone, CropStateFileThatDoesNotFitStops) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string says;
+    };
+    std::vector<CropStart> swapped = kCropStarts;
+    swapped[1].unit = 9;
+    const std::vector<Case> cases{
+        {"another nxlvage_dim", crop_state_file(kCropStarts, 12),
+         "Error in crop state file init_svatvg.inp, record 1: it holds 1836 bytes, not the 1764 of a record with "
+         "nxlvage_dim 10"},
+        {"another unit", crop_state_file(swapped, 10),
+         "Error in crop state file init_svatvg.inp, record 2: it belongs to unit 9, not to unit 3"},
+        {"a short file", crop_state_file(kCropStarts, 10, 1772),
+         "Error in crop state file init_svatvg.inp, record 3: the file ends before it"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        UzCase c = crop_case();
+        c.para_extra += "indirectdamage_mdl = 1\nnxlvage_dim = 10\n";
+        c.vdx_files["init_svatvg.inp"] = k.file;
+        const fs::path dir = write_case(c);
+        const RunResult r = run_in(dir, "-components model.cmp");
+        EXPECT_GT(r.status, 0) << r.console;
+        EXPECT_NE(r.console.find(k.says), std::string::npos) << r.console;
+    }
+}
+
+namespace {
+
+// The crop units a process of a partitioned run reports in its log: how
+// many it simulates, how many of them it owns, and their SVAT numbers.
+struct ProcessCropUnits {
+    int simulated = 0, own = 0;
+    std::vector<int> svats;
+};
+
+ProcessCropUnits process_crop_units(const fs::path& dir, const std::string& rank) {
+    ProcessCropUnits p;
+    std::istringstream in(read_file(dir / "vdx" / "vdx" / "info" / ("info_sim.out." + rank)));
+    const std::string head = " Units simulated with CORVAL on this process: ";
+    for (std::string l; std::getline(in, l);) {
+        if (l.rfind(head, 0) != 0) continue;
+        EXPECT_EQ(std::sscanf(l.c_str() + head.size(), "%d, of them %d", &p.simulated, &p.own), 2) << l;
+        for (int i = 0; i < p.simulated && std::getline(in, l); ++i) p.svats.push_back(std::stoi(l));
+        return p;
+    }
+    ADD_FAILURE() << "no crop units in the log of " << rank;
+    return p;
+}
+
+}  // namespace
+
+// The crop case on two processes: each reads the crop input and its own
+// crop state file for the units it simulates, those it owns add up to the
+// crop units of the serial run, the master reports their total, and the
+// crop quantities handed to the soil water are those of the serial run.
+TEST(CoupledUnsaturatedZone, CropUnitsOnTwoProcessesAsOnOne) {
+    UzCase c = crop_case();
+    c.parallel_solver = true;
+    c.para_extra += "indirectdamage_mdl = 1\nnxlvage_dim = 10\n";
+    c.vdx_files["init_svatvg.inp"] = crop_state_file(kCropStarts, 10);
+    const fs::path serial = write_case(c);
+    const RunResult s = run_in(serial, "-components model.cmp");
+    ASSERT_EQ(s.status, 0) << s.console;
+    EXPECT_TRUE(has_line(s.console, "  -->number of units simulated with CORVAL =        3")) << s.console;
+
+    // Which crop units each process simulates: a first run from no state.
+    c.vdx_files.erase("init_svatvg.inp");
+    const fs::path dir = write_case(c);
+    const std::string np2 = std::string("-n 2 '") + VESK_EXE + "' -components model.cmp";
+    vesk_test::ProgramRun p = vesk_test::run_program(dir, VESK_MPIEXEC, np2);
+    ASSERT_EQ(p.status, 0) << p.console;
+    EXPECT_EQ(count_of(p.console, "  -->number of units simulated with CORVAL =        3"), 1u) << p.console;
+    // Every process allocates its registries and says so.
+    for (const char* name : {"corvalvgvardim", "corvalkvardim", "corvalindkvardim"})
+        EXPECT_EQ(count_of(p.console, std::string("allocation and init of ") + name + " successful"), 2u) << name;
+    EXPECT_EQ(count_of(p.console, "allocation and init of corvalkvarsavdim successful"), 4u);
+    int own = 0;
+    for (const char* rank : {"p000", "p001"}) {
+        const ProcessCropUnits u = process_crop_units(dir, rank);
+        own += u.own;
+        EXPECT_GE(u.simulated, u.own) << rank;
+        ASSERT_EQ(u.svats.size(), static_cast<std::size_t>(u.simulated)) << rank;
+        // Each process starts its crops from its own crop state file.
+        std::vector<CropStart> starts;
+        for (int svat : u.svats)
+            for (const CropStart& cs : kCropStarts)
+                if (cs.unit == svat) starts.push_back(cs);
+        write_text(dir / "vdx" / (std::string("init_svatvg.inp.") + rank), crop_state_file(starts, 10));
+    }
+    EXPECT_EQ(own, 3);
+    fs::remove_all(dir / "vdx" / "vdx");
+    p = vesk_test::run_program(dir, VESK_MPIEXEC, np2);
+    ASSERT_EQ(p.status, 0) << p.console;
+    // Each unit's csv file is written by the process that owns it.
+    for (const auto& e : fs::directory_iterator(dir / "vdx" / "vdx" / "csv")) {
+        const std::string name = e.path().filename().string();
+        if (name.size() > 5 && name.compare(name.size() - 5, 2, ".p") == 0)
+            fs::rename(e.path(), e.path().parent_path() / name.substr(0, name.size() - 5));
+    }
+    for (int k = 1; k <= 4; ++k) {
+        const auto a = uz_csv(serial, k), b = uz_csv(dir, k);
+        ASSERT_EQ(a.size(), b.size()) << k;
+        for (std::size_t d = 0; d < a.size(); ++d)
+            for (const char* col : {"lai(m2/m2)", "slcv(m2/m2)", "htvg(m)", "dprzvg(m)", "dprztb(m)", "Tact(mm)"})
+                ASSERT_NEAR(b[d].at(col), a[d].at(col), 1e-5) << "unit " << k << ", day " << d << ", " << col;
+    }
+}

@@ -17,6 +17,7 @@
 #include "printma.hpp"
 #include "unsatb.hpp"
 #include "vdx1gwln.hpp"
+#include "crop_units.hpp"
 #include "vdx1topcrop.hpp"
 #include "vdx1var.hpp"
 #include "vdx1vg.hpp"
@@ -746,17 +747,14 @@ TEST_F(Tervik, FailingSubStepEndsTheLoop) {
     auto r = run([&] {
         drive(0);
         equilibrium_state(3);
-        auto& crop = cropside();
-        crop.ICRPK.allocate(3);
-        crop.ICRPK.fill(0);
-        crop.ICRPK(1) = 1;
-        crop.ACTIVE.allocate(1);
-        crop.ACTIVE(1) = 1;
+        crop_test::set_crop_units({}, {1, 0, 0});
+        crop_test::kvar(kvar_no::in_crop_period).set_l(1, true);
         vdx1var().IVGKIND(1) = 2;
         drive(101, 0, 1.0);
         drive(102);
     });
     cropside() = CROPSIDE_T{};
+    crop_test::clear_crop_units();
     EXPECT_TRUE(r.stopped);
     EXPECT_NE(r.out.find("No soil profile or crop slot for the crop model"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Vadorex_dtsw_begin"), std::string::npos);

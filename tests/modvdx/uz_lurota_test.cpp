@@ -6,6 +6,7 @@
 #include "unsatb.hpp"
 #include "vdx1prep.hpp"
 #include "vdx1var.hpp"
+#include "crop_units.hpp"
 #include "vdx_fixture.hpp"
 
 namespace {
@@ -32,32 +33,35 @@ protected:
         l.ILUROTA(1, 2) = 2;
         l.ILUROTA(1, 3) = 3;
         for (int u = 2; u <= 4; ++u) l.ILUROTA(u, 1) = u;
-        typ.allocate(14);
-        typ.fill(1);
-        typ(14) = 0;  // no dynamic crop
-        slot.allocate(3);
-        day.allocate(3);
+        // Every vegetation type has a dynamic crop but 14; every unit a slot.
+        std::vector<int> typ(14, 1);
+        typ[13] = 0;
+        crop_test::set_crop_units(typ, {1, 2, 3});
         auto& v = vdx::vdx1var();
         for (int k = 1; k <= 3; ++k) {
-            slot(k) = k;
             v.LUBASESV(k) = k == 3 ? 4 : 1;
             v.IROTSV(k) = 1;
             v.LUSV(k) = v.LUBASESV(k);
             v.VGSV(k) = 10 + v.LUSV(k);
         }
     }
-    ~Rotation() override { vdx::lusetb() = vdx::LUSETB_T{}; }
-    vesk::Array<int, 1> typ, slot, day;
+    ~Rotation() override {
+        vdx::lusetb() = vdx::LUSETB_T{};
+        crop_test::clear_crop_units();
+    }
+    // The crop day of every slot.
+    static void fill_day(int d) { vdx::corvalkvar()(vdx::kvar_no::daycrop).w.assign(3, static_cast<std::uint32_t>(d)); }
+    static int day(int s) { return vdx::corvalkvar()(vdx::kvar_no::daycrop).i(s); }
 };
 
 TEST_F(Rotation, HarvestsCycleThroughTheRotation) {
     auto& v = vdx::vdx1var();
     const int expect[] = {2, 3, 1, 2};
     for (int h : expect) {
-        day.fill(5);  // growing: no switch
-        vdx::VDX1LUROTA(typ, slot, day);
-        day.fill(-1);  // harvested yesterday
-        vdx::VDX1LUROTA(typ, slot, day);
+        fill_day(5);  // growing: no switch
+        vdx::VDX1LUROTA();
+        fill_day(-1);  // harvested yesterday
+        vdx::VDX1LUROTA();
         EXPECT_EQ(v.LUSV(1), h);
         EXPECT_EQ(v.VGSV(1), 10 + h);
         EXPECT_EQ(v.IROTSV(1), h);
@@ -73,8 +77,8 @@ TEST_F(Rotation, WithoutRotationsOnlyTheVegetationIsTakenAgain) {
     vdx::lusetb().NROTLU = 0;
     v.VGSV(2) = 12;  // land use 1 has type 11
     v.ISVACT(1) = 0;
-    day.fill(-1);
-    vdx::VDX1LUROTA(typ, slot, day);
+    fill_day(-1);
+    vdx::VDX1LUROTA();
     EXPECT_EQ(v.LUSV(2), 1);
     EXPECT_EQ(v.VGSV(2), 11);
     EXPECT_EQ(day(1), -1);  // inactive: untouched

@@ -10,6 +10,7 @@
 #include "vdx1crpsoil.hpp"
 #include "vdx1dfunsa.hpp"
 #include "vdx1top.hpp"
+#include "crop_units.hpp"
 #include "vdx1topcrop.hpp"
 
 namespace {
@@ -46,24 +47,15 @@ protected:
         // spread evenly over the root zone.
         auto& c = vdx::cropside();
         c = vdx::CROPSIDE_T{};
-        c.ICRPTYPVG.allocate(2);
-        c.ICRPTYPVG(1) = 0;
-        c.ICRPTYPVG(2) = 2;
-        c.ICRPK.allocate(1);
-        c.ICRPK(1) = 1;
-        c.SLOT.resize(1);
-        c.ACTIVE.allocate(1);
-        c.ACTIVE(1) = 1;
-        c.ANAERFLAG.allocate(1);
-        c.ANAERFLAG.fill(0);
-        c.ANAERDUR.allocate(1);
-        c.ANAERDUR.fill(0.0f);
+        crop_test::set_crop_units({0, 2}, {1});
+        crop_test::kvar(vdx::kvar_no::in_crop_period).set_l(1, true);
         c.RDTB = l.RDTBLU;
         c.PROF = &p;
     }
     ~TopCrop() override {
         vdx::cropside() = vdx::CROPSIDE_T{};
         vdx::humexcrpvar() = vdx::HUMEXCRPVAR_T{};
+        crop_test::clear_crop_units();
     }
     struct Call {
         int nstep = 2, idtsw = 1, ndtsw = 1, veg = 2, oxy = 1, salt = 0;
@@ -100,7 +92,7 @@ TEST_F(TopCrop, GrowingCropTakesItsOwnCompartmentsAndRoots) {
 
     // A crop that does not grow has no compartments of its own: the table
     // vegetation's ten, all at -2 m, without wet stress.
-    vdx::cropside().ACTIVE(1) = 0;
+    crop_test::kvar(vdx::kvar_no::in_crop_period).set_l(1, false);
     vdx::humexcrpvar() = vdx::HUMEXCRPVAR_T{};
     ASSERT_EQ(top({}), 0) << out;
     EXPECT_EQ(vdx::humexcrpvar().COL.NUMNOD, 0);
@@ -126,7 +118,7 @@ TEST_F(TopCrop, OxygenModelReplacesTheWetStress) {
     c.LANAERDUR = true;
     c.IAERCOMP = 1;
     c.DVSANAER = 0.5;
-    c.SLOT[0].DVS = 1.0;
+    crop_test::kvar(vdx::kvar_no::dvs).set_r(1, 1.0f);
     // Deep groundwater: the oxygen model's factor of each compartment
     // weighs its root share.
     ASSERT_EQ(top({.oxy = 2, .o2step = true}), 0) << out;
@@ -146,15 +138,15 @@ TEST_F(TopCrop, OxygenModelReplacesTheWetStress) {
     EXPECT_EQ(v.TREL_DTSW(1), 0.0f);
     EXPECT_EQ(v.TRELDRY_DTSW(1), 1.0f);
     for (float x : c.ALFARBWETK[0]) EXPECT_EQ(x, 0.0f);
-    EXPECT_EQ(c.ANAERFLAG(1), -1);
-    EXPECT_FLOAT_EQ(c.ANAERDUR(1), 0.1f);
+    EXPECT_EQ(c.anaer_flag().i(1), -1);
+    EXPECT_FLOAT_EQ(c.anaer_duration().r(1), 0.1f);
 
     // Later sub-steps keep the factors of the oxygen step, whatever the
     // groundwater does meanwhile.
     v.HGW(1) = 9.0f;
     ASSERT_EQ(top({.idtsw = 2, .ndtsw = 2, .oxy = 2, .o2step = true}), 0) << out;
     EXPECT_EQ(v.TREL_DTSW(1), 0.0f);
-    EXPECT_FLOAT_EQ(c.ANAERDUR(1), 0.2f);
+    EXPECT_FLOAT_EQ(c.anaer_duration().r(1), 0.2f);
 
     // On the first day the oxygen model is not consulted: the heads alone,
     // with the wet side left to the oxygen model, give no stress.
@@ -189,13 +181,15 @@ TEST_F(TopCrop, MissingCropSideEndsTheStep) {
         const char* message;
     } cases[] = {
         {"no soil profile", [](vdx::CROPSIDE_T& c) { c.PROF = nullptr; }, 0, "No soil profile or crop slot"},
-        {"no crop slot", [](vdx::CROPSIDE_T& c) { c.SLOT.clear(); }, 0, "No soil profile or crop slot"},
+        {"no crop slot", [](vdx::CROPSIDE_T&) { crop_test::kvar(vdx::kvar_no::dvs).release(); }, 0,
+         "No soil profile or crop slot"},
         {"no salt", [](vdx::CROPSIDE_T&) {}, 1, "No solute concentrations"},
     };
     for (const auto& k : cases) {
         auto& c = vdx::cropside();
         c.PROF = &p;
-        c.SLOT.resize(1);
+        crop_test::set_crop_units({0, 2}, {1});
+        crop_test::kvar(vdx::kvar_no::in_crop_period).set_l(1, true);
         k.spoil(c);
         EXPECT_EQ(top({.salt = k.salt}), -1) << k.what;
         EXPECT_NE(out.find(k.message), std::string::npos) << k.what << out;

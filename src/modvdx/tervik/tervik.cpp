@@ -39,6 +39,7 @@
 #include "vesk_console.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpi.hpp"
+#include "tervik_crop.hpp"
 #include "tervik_hooks.hpp"
 #include "vdx1prep.hpp"
 #include "vdx1runoff.hpp"
@@ -368,6 +369,10 @@ void task0(int& IERR) {
     }
     VDX1DFLUSE(c.VEGETATION_MDL, c.LUNINFO, IERR);
     if (IERR != 0) return;
+    if (c.VEGETATION_MDL > 1) {
+        TERVIK_CROP_START(IERR);
+        if (IERR != 0) return;
+    }
     soil_tables(1);
     if (IERR != 0) return;
     // Micro-relief storage and runoff resistances: without the file no SVAT
@@ -496,8 +501,24 @@ void task0(int& IERR) {
     }
     OPEN_OUT(unsatb().NBOX, v.NXK, v.EK, IERR);
     if (IERR != 0) return;
+    if (c.VEGETATION_MDL > 1) {
+        int nact = 0;
+        for (int task : {1, 2}) {
+            TERVIK_CROP(task, true, nact, IERR);
+            if (IERR != 0) return;
+        }
+    }
     VDX1INICUMPER();
     VDX1INICUMPER_PVDX();
+    if (c.VEGETATION_MDL > 1) {
+        int nact = 0;
+        TERVIK_CROP(5, true, nact, IERR);
+        if (IERR != 0) return;
+        // A crop root zone is never shallower than 0.15 m where the soil
+        // allows it.
+        for (int k = 1; k <= v.NUK; ++k)
+            if (x.IVGKIND(k) > 1) x.RZDACTSV(k) = std::max(x.RZDACTSV(k), std::min(0.15f, x.RZDSV(k)));
+    }
     // The first step's top system needs the vegetation of the start day;
     // task 4 sets it only at the end of each day.
     VDX1VG(c.LUNINFO, c.EVAPOTRANSPIRATION_MDL, c.IDAYNR, IERR);
@@ -563,13 +584,10 @@ void task101(double DT, int& IERR) {
     }
     if (c.NSTEPDAY == s || c.DTGW >= 1.0) c.LDAYEND = true;
     if (newday && c.VEGETATION_MDL >= 2) {
-        auto& crop = cropside();
-        VDX1LUROTA(crop.ICRPTYPVG, crop.ICRPK, crop.KCRPDAYSLOT);
-        if (tervik_hooks::VGMDLTASK != nullptr) {
-            int nact = 0;
-            tervik_hooks::VGMDLTASK(5, nact, IERR);
-            if (IERR != 0) return;
-        }
+        VDX1LUROTA();
+        int nact = 0;
+        TERVIK_CROP(5, true, nact, IERR);
+        if (IERR != 0) return;
     }
     if (c.NSTEPGW == 1) {
         c.ITERUR1ACT = std::max(c.ITERUR1, 30);
@@ -860,9 +878,9 @@ void task4(int& IERR) {
     else if (c.SVAT_SAV == 10 && c.NSTEPGW < 367) VDX1SAV(-c.NSTEPGW, c.TDAY, kVadorexVersion);
     if (c.SVAT_SAV > 0 && c.TDAY < static_cast<double>(0.001f) && c.IYEAR == c.IYSAVNEXT) {
         VDX1SAV(-c.IYSAVNEXT, c.TDAY, kVadorexVersion);
-        if (c.VEGETATION_MDL > 1 && tervik_hooks::VGMDLTASK != nullptr) {
+        if (c.VEGETATION_MDL > 1) {
             int nact = 0;
-            tervik_hooks::VGMDLTASK(8, nact, IERR);
+            TERVIK_CROP(8, true, nact, IERR);
             if (IERR != 0) return;
         }
         c.IYSAVNEXT += c.SVAT_SAV;
@@ -916,13 +934,11 @@ void task4(int& IERR) {
                 if (IERR != 0) return;
             }
             int nact = 0;
-            if (tervik_hooks::VGMDLTASK != nullptr) {
-                for (int task : {6, 3, 4, 7}) {
-                    if (task == 3 && c.SVAT_VG_DAY_CSV != 1) continue;
-                    if (task == 4 && !(c.IPEROUT > 0 && c.SVAT_VG_PER_CSV == 1)) continue;
-                    tervik_hooks::VGMDLTASK(task, nact, IERR);
-                    if (IERR != 0) return;
-                }
+            for (int task : {6, 3, 4, 7}) {
+                if (task == 3 && c.SVAT_VG_DAY_CSV != 1) continue;
+                if (task == 4 && !(c.IPEROUT > 0 && c.SVAT_VG_PER_CSV == 1)) continue;
+                TERVIK_CROP(task, true, nact, IERR);
+                if (IERR != 0) return;
             }
             both("CORVAL_end, number of active units = " + fmt1("I8", nact));
         }
@@ -954,6 +970,11 @@ void task5(int& IERR) {
     if (c.POSTVDX_OPT >= 1) {
         POSTVDX(3, c.POSTVDX_OPT, static_cast<float>(c.TIAC), c.TDAYF, c.IYEAROUT, c.IMONTH, c.IDAYMON, c.IHOUR,
                 c.IMIN, c.ISEC, c.LDEKANTO, unsatb().PINCODE, IERR);
+        if (IERR != 0) return;
+    }
+    if (c.VEGETATION_MDL > 1) {
+        int nact = 0;
+        TERVIK_CROP(8, false, nact, IERR);
         if (IERR != 0) return;
     }
     long ti = 0, tw = 0, te = 0;
@@ -1010,6 +1031,11 @@ void task5(int& IERR) {
     }
     if (c.LUNINFOSVAT > 0) fio::close(c.LUNINFOSVAT);
     if (metevar().IUMETE > 0) fio::close(metevar().IUMETE);
+    if (c.VEGETATION_MDL > 1) {
+        int nact = 0;
+        TERVIK_CROP(9, false, nact, IERR);
+        if (IERR != 0) return;
+    }
     if (fio::exists("run.log")) {
         u = IGETUNIT(1001, 10000);
         if (OSD_OPEN2(u, 1, "succes.out", "REPLACE,FORMATTED,SEQUENTIAL") == 0) fio::close(u);
@@ -1112,9 +1138,9 @@ void restore(int& IERR) {
     auto& x = vdx1var();
     VDX1INISAV(v.NUK, x.ISVACT, c.LUNINFO, c.SAVERESTORE_OPT, IERR);
     if (IERR != 0) return;
-    if (c.VEGETATION_MDL > 1 && tervik_hooks::VGMDLTASK != nullptr) {
+    if (c.VEGETATION_MDL > 1) {
         int nact = 0;
-        tervik_hooks::VGMDLTASK(-1, nact, IERR);
+        TERVIK_CROP(-1, false, nact, IERR);
         if (IERR != 0) return;
     }
     VDX1VG(c.LUNINFO, c.EVAPOTRANSPIRATION_MDL, c.IDAYNR, IERR);
@@ -1381,9 +1407,9 @@ void TERVIK_SAVE(int& IERR) {
     VDX1SAV(c.SAVERESTORE_OPT, c.TDAY, kVadorexVersion);
     VDX1CUMPER_SAVE();
     PRNDB_SAVE();
-    if (c.VEGETATION_MDL > 1 && tervik_hooks::VGMDLTASK != nullptr) {
+    if (c.VEGETATION_MDL > 1) {
         int nact = 0;
-        tervik_hooks::VGMDLTASK(-2, nact, IERR);
+        TERVIK_CROP(-2, false, nact, IERR);
         if (IERR != 0) return;
     }
     g_saved = true;

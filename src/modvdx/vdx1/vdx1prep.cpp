@@ -1,4 +1,5 @@
 #include "vdx1prep.hpp"
+#include "cropreg.hpp"
 
 #include "lusetb.hpp"
 #include "tvk_data.hpp"
@@ -33,16 +34,16 @@ void VDX1INIDAY() {
         a->fill(0.0f);
 }
 
-void VDX1LUROTA(const vesk::Array<int, 1>& ICRPTYPVG, const vesk::Array<int, 1>& ICRPK,
-                vesk::Array<int, 1>& KCRPDAYSLOT) {
+void VDX1LUROTA() {
     VDX1VAR_T& v = vdx1var();
     const LUSETB_T& l = lusetb();
     for (int k = 1; k <= tvkvar().NUK; ++k) {
         if (v.ISVACT(k) <= 0) continue;
         const int vg = v.VGSV(k);
-        if (vg < 1 || vg > ICRPTYPVG.size() || ICRPTYPVG(vg) <= 0) continue;
-        const int slot = ICRPK(k);
-        if (slot < 1 || slot > KCRPDAYSLOT.size() || KCRPDAYSLOT(slot) != -1) continue;
+        if (crop_type_of(vg) <= 0) continue;
+        const int slot = crop_slot_of(k);
+        CropArray& daycrop = corvalkvar()(kvar_no::daycrop);
+        if (slot < 1 || slot > daycrop.cols || daycrop.i(slot) != -1) continue;
         if (l.NROTLU != 0) {
             const int base = v.LUBASESV(k);
             int w = v.IROTSV(k) + 1;
@@ -57,7 +58,7 @@ void VDX1LUROTA(const vesk::Array<int, 1>& ICRPTYPVG, const vesk::Array<int, 1>&
             v.LUSV(k) = lu;
         }
         v.VGSV(k) = l.VGLU(v.LUSV(k));
-        KCRPDAYSLOT(slot) = 0;
+        daycrop.set_i(slot, 0);
     }
 }
 

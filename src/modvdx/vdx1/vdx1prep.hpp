@@ -5,14 +5,13 @@
 
 namespace vdx {
 
-// Moves every active SVAT whose crop was harvested the day before
-// (KCRPDAYSLOT of its crop slot ICRPK at -1, for a vegetation type with a
-// dynamic crop, ICRPTYPVG > 0) one step on in its land-use rotation, or back
-// to the first step past the rotation's end, and takes the vegetation type
-// of the new land use; without rotations only the vegetation type is taken
-// again. The slot's counter goes to 0, so one harvest switches once.
-void VDX1LUROTA(const vesk::Array<int, 1>& ICRPTYPVG, const vesk::Array<int, 1>& ICRPK,
-                vesk::Array<int, 1>& KCRPDAYSLOT);
+// Moves every active SVAT whose crop was harvested the day before (the crop
+// day of its crop slot at -1, for a vegetation type with a dynamic crop) one
+// step on in its land-use rotation, or back to the first step past the
+// rotation's end, and takes the vegetation type of the new land use; without
+// rotations only the vegetation type is taken again. The slot's crop day
+// goes to 0, so one harvest switches once.
+void VDX1LUROTA();
 
 // Clears the per-step sums and means of every active SVAT; a missing step
 // temperature (-9999) is kept.

@@ -240,12 +240,12 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
         const bool grow = v.IVGKIND(k) > 1 && crop.growing(slot);
         int irskip = 0;
         if (grow) {
-            if (crop.PROF == nullptr || slot > static_cast<int>(crop.SLOT.size())) {
+            if (crop.PROF == nullptr || !crop.has_slot(slot)) {
                 top_error("No soil profile or crop slot for the crop model", k, LUMSG);
                 IERR = -1;
                 return false;
             }
-            VDX1TOHUMEXCRPVAR(k, *crop.PROF, crop.SLOT[static_cast<std::size_t>(slot - 1)], crop.O2, irskip, IERR);
+            VDX1TOHUMEXCRPVAR(k, *crop.PROF, crop.slot_entry(slot), crop.O2, irskip, IERR);
             if (IERR != 0) return false;
         }
         float tpot = v.SLCV(k) > 0.0f ? (1.0f - v.FWETIC(k)) * v.TPOTSV(k) : 0.0f;
@@ -361,12 +361,12 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
                     return false;
                 }
                 // The crop model reads back how long its roots lack oxygen.
-                const std::size_t sl = static_cast<std::size_t>(slot - 1);
-                if (crop.LANAERDUR && i == crop.IAERCOMP && slot <= crop.ANAERDUR.size()) {
-                    if (ao2 < 1e-4f && crop.SLOT[sl].DVS > crop.DVSANAER) crop.ANAERDUR(slot) += DTSW;
-                    else crop.ANAERDUR(slot) = 0.0f;
+                if (crop.LANAERDUR && i == crop.IAERCOMP) {
+                    CropArray& dur = crop.anaer_duration();
+                    if (ao2 < 1e-4f && crop.slot_entry(slot).DVS > crop.DVSANAER) dur.set_r(slot, dur.r(slot) + DTSW);
+                    else dur.set_r(slot, 0.0f);
                 }
-                if (crop.LANAERFLAG && i == nc && slot <= crop.ANAERFLAG.size()) crop.ANAERFLAG(slot) = ao2 < 1e-4f ? -1 : 0;
+                if (crop.LANAERFLAG && i == nc) crop.anaer_flag().set_l(slot, ao2 < 1e-4f);
             }
             float as = 1.0f;
             if (salt) {

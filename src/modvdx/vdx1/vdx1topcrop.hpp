@@ -1,28 +1,22 @@
 #pragma once
-// The crop model's side of the top system and of the step preparation: the
-// crop registry, the parameters of the vegetation type being treated, the
-// post-processor's soil profiles that the crop's compartments are built
-// from and the solute concentrations of the salt stress. The crop model
-// fills it when it joins the run; until then no vegetation type has a crop
-// (ICRPTYPVG unallocated or 0) and the hooks are empty.
+// The crop model's side of the top system and of the step preparation: what
+// it reads of the crop registries, the parameters of the vegetation type
+// being treated, the post-processor's soil profiles that the crop's
+// compartments are built from and the solute concentrations of the salt
+// stress. Until the crop model has read its input no vegetation type has a
+// crop and the hook is empty.
 #include <vector>
 
+#include "cropreg.hpp"
 #include "vdx1crpsoil.hpp"
 #include "vesk_array.hpp"
 
 namespace vdx {
 
 struct CROPSIDE_T {
-    // Crop type of every vegetation type (0: table vegetation; 1 fixed, 2
-    // arable, 3 grassland), crop slot of every SVAT and the slot's day
-    // counter (-1 on the day after the harvest).
-    vesk::Array<int, 1> ICRPTYPVG, ICRPK, KCRPDAYSLOT;
-    // Per slot: the registry entry the hand-over reads, the growing flag,
-    // and the anaerobic bookkeeping the crop model reads back: duration (d)
-    // and flag (-1 anaerobic, 0 not).
-    std::vector<CRPSLOT_T> SLOT;
-    vesk::Array<int, 1> ACTIVE, ANAERFLAG;
-    vesk::Array<float, 1> ANAERDUR;
+    // Maximum root-respiration factor of every SVAT, handed over by the
+    // crop model's daily step.
+    vesk::Array<float, 1> MAXRESPF;
 
     // Parameters of the vegetation type being treated, set by CORVALVGVARRCL.
     O2CROP_T O2;                 // working variables of the oxygen model
@@ -46,11 +40,33 @@ struct CROPSIDE_T {
     // Recalls the crop parameters of vegetation type VG into the fields above.
     void (*CORVALVGVARRCL)(int VG) = nullptr;
 
-    int type_of(int vg) const {
-        return ICRPTYPVG.allocated() && vg >= 1 && vg <= ICRPTYPVG.size() ? ICRPTYPVG(vg) : 0;
+    // Crop type of vegetation type vg (0 table vegetation, 1 fixed, 2
+    // arable, 3 grassland) and crop slot of SVAT k (0 without a crop).
+    int type_of(int vg) const { return crop_type_of(vg); }
+    int slot_of(int k) const { return crop_slot_of(k); }
+    // A slot whose crop period runs: its crop grows.
+    bool growing(int slot) const {
+        const CropRegistry& r = corvalkvar();
+        return slot >= 1 && !r.a.empty() && slot <= r(kvar_no::in_crop_period).cols && r(kvar_no::in_crop_period).l(slot);
     }
-    int slot_of(int k) const { return ICRPK.allocated() && k >= 1 && k <= ICRPK.size() ? ICRPK(k) : 0; }
-    bool growing(int slot) const { return slot >= 1 && slot <= ACTIVE.size() && ACTIVE(slot) != 0; }
+    bool has_slot(int slot) const {
+        const CropRegistry& r = corvalkvar();
+        return slot >= 1 && !r.a.empty() && slot <= r(kvar_no::dvs).cols;
+    }
+    // The registry entry of a slot that the hand-over reads.
+    CRPSLOT_T slot_entry(int slot) const {
+        const CropRegistry& r = corvalkvar();
+        CRPSLOT_T e;
+        e.KCRPDAY = r(kvar_no::daycrop).i(slot);
+        e.DVS = r(kvar_no::dvs).r(slot);
+        e.ROOTWT = r(kvar_no::wrt).r(slot);
+        e.GRASSDEV = r(kvar_no::daycrop_real).r(slot);
+        return e;
+    }
+    // The anaerobic bookkeeping the crop model reads back: duration (d) and
+    // whether root growth stops.
+    CropArray& anaer_duration() { return corvalkvar()(kvar_no::nonox_stress_sum); }
+    CropArray& anaer_flag() { return corvalkvar()(kvar_no::root_growth_stopped); }
 };
 
 CROPSIDE_T& cropside();

@@ -1,0 +1,223 @@
+// The crop-period bookkeeping of every morning, and the start of all crops
+// from a crop state file.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "afgen.hpp"
+#include "convt.hpp"
+#include "cropreg.hpp"
+#include "crop.hpp"
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "osd_open.hpp"
+#include "vuv7mpi.hpp"
+
+namespace vdx {
+
+namespace {
+
+// The crop state file under this process's own name: every process of a
+// partitioned run has its own units and so its own file.
+std::string start_file() {
+    std::string name = kCropStartFile;
+    int len = static_cast<int>(name.size());
+    VUV7MPIFNAME(name, len);
+    return name;
+}
+
+// Whether time lies in the period from start to end, which may run over
+// the turn of the year; `late` shifts the start of such a period one day on.
+bool in_period(float time, float start, float end, bool late) {
+    if (end > start) return start <= time && time <= end;
+    if (start > end) return (late ? time - 1.0f : time) >= start || time <= end;
+    return false;
+}
+
+void both(int info_unit, const std::string& line) {
+    if (info_unit > 0 && fio::is_open(info_unit)) fio::write_line(info_unit, line);
+    fio::write_line(6, line);
+}
+
+// Every crop slot whose unit has a dynamic crop takes its record of the
+// crop state file, in slot order: both registries at once. A record of
+// another length, another unit or a file that ends early is refused, naming
+// the file and the record.
+void read_start_file(int u, const std::string& name, int info_unit, int nxlvage_dim, const CropIArr& unit_vg,
+                     const CropIArr& EK, CropRArr& unit_dprz, CropRArr& unit_lai, CropRArr& unit_slcv,
+                     CropRArr& unit_htvg, CropRArr& unit_co2_tra_factor, int& ierr) {
+    const CROPMAP_T& m = cropmap();
+    const std::size_t want = static_cast<std::size_t>(crop_record_values(nxlvage_dim)) * 4;
+    std::vector<std::byte> payload;
+    std::vector<std::uint32_t> rec;
+    int n = 0;
+    for (int s = 1; s <= m.ncropunit; ++s) {
+        const int k = m.unit_of_crop_slot(s);
+        if (crop_type_of(unit_vg(k)) <= 0) continue;
+        ++n;
+        const int st = fio::unit(u).read_unformatted(payload);
+        std::string why;
+        if (st == fio::IOS_EOF) why = "the file ends before it";
+        else if (st != 0) why = "it cannot be read";
+        else if (payload.size() != want)
+            why = "it holds " + std::to_string(payload.size()) + " bytes, not the " + std::to_string(want) +
+                  " of a record with nxlvage_dim " + std::to_string(nxlvage_dim);
+        if (why.empty()) {
+            rec.resize(want / 4);
+            std::memcpy(rec.data(), payload.data(), want);
+            if (static_cast<int>(rec[0]) != EK(k))
+                why = "it belongs to unit " + std::to_string(static_cast<int>(rec[0])) + ", not to unit " +
+                      std::to_string(EK(k));
+        }
+        if (!why.empty()) {
+            both(info_unit, " Error in crop state file " + name + ", record " + std::to_string(n) + ": " + why);
+            ierr = -1;
+            return;
+        }
+        crop_record_into(s, rec, nxlvage_dim);
+        const CropRegistry& r = corvalkvar();
+        unit_dprz(k) = 0.01f * r(kvar_no::dprz_act).r(s);
+        unit_lai(k) = r(kvar_no::lai_act).r(s);
+        unit_slcv(k) = r(kvar_no::slcv_act).r(s);
+        unit_htvg(k) = 0.01f * r(kvar_no::htvg_act).r(s);
+        unit_co2_tra_factor(k) = r(kvar_no::co2_tra_factor).r(s);
+    }
+}
+
+}  // namespace
+
+void FACCO2() {
+    CORVALCURVAR_T& c = corvalcurvar();
+    c.facco2amax = c.facco2eff = c.facco2tra = 1.0;
+    if (!c.flco2) return;
+    c.facco2amax = AFGEN(c.CO2AMAXTB.data(), c.CO2AMAXTB.size(), 30, c.co2_concentration);
+    c.facco2eff = AFGEN(c.CO2EFFTB.data(), c.CO2EFFTB.size(), 30, c.co2_concentration);
+    c.facco2tra = AFGEN(c.CO2TRATB.data(), c.CO2TRATB.size(), 30, c.co2_concentration);
+}
+
+void CORVALINI(int info_unit, int ioind, float time, float co2, int nvg, int nunit, int ncropunit,
+               const CropIArr& unit_vg, int nxlvage_dim, const CropRArr& unit_rootzone_depth, CropRArr& unit_dprz,
+               CropRArr& unit_lai, CropRArr& unit_slcv, CropRArr& unit_htvg, const CropRArr& unit_array_41,
+               CropRArr& unit_co2_tra_factor, const CropIArr& EK, int& ierr) {
+    (void)ncropunit;
+    (void)unit_array_41;
+    ierr = 0;
+    CROPINPUT_T& ci = cropinput();
+    if (ci.ini_first) {
+        ci.ini_first = false;
+        const std::string name = start_file();
+        if (fio::exists(name)) {
+            if (ioind == 0) {
+                both(info_unit, fio::list_record({"init from file not possible for ioind=0"}));
+                ierr = -1;
+                return;
+            }
+            const int u = IGETUNIT(1001, 10000);
+            if (u < 0 || OSD_OPEN2(u, 14000, name, "OLD,UNFORMATTED,SEQUENTIAL,SHARED,NOMPI") != 0) {
+                both(info_unit, " Crop state file " + name + " cannot be opened");
+                ierr = -1;
+                return;
+            }
+            read_start_file(u, name, info_unit, nxlvage_dim, unit_vg, EK, unit_dprz, unit_lai, unit_slcv, unit_htvg,
+                            unit_co2_tra_factor, ierr);
+            fio::close(u);
+            return;
+        }
+    }
+
+    CORVALCURVAR_T& c = corvalcurvar();
+    CropRegistry& r = corvalkvar();
+    for (int vg = 1; vg <= nvg; ++vg) {
+        const int type = crop_type_of(vg);
+        if (type <= 0) continue;
+        CORVALVGVARRCL(vg, type);
+        for (int i = 1; i <= nunit; ++i) {
+            if (unit_vg(i) != vg) continue;
+            const int s = crop_slot_of(i);
+            c.dprz_act = r(kvar_no::dprz_act).r(s);
+            c.lai_act = r(kvar_no::lai_act).r(s);
+            c.slcv_act = r(kvar_no::slcv_act).r(s);
+            c.htvg_act = r(kvar_no::htvg_act).r(s);
+            c.facco2tra = r(kvar_no::co2_tra_factor).r(s);
+            CropArray& now = r(kvar_no::in_crop_period);
+            CropArray& prev = r(kvar_no::in_crop_period_prev);
+            if (!now.l(s) && prev.l(s)) {
+                // The period has ended.
+                CORVALKVARRCL(i, nxlvage_dim);
+                CORVALKVARSTO(i, nxlvage_dim);
+            }
+            prev.set_l(s, now.l(s));
+            now.set_l(s, in_period(time, c.cropstart, c.cropend, false));
+            if (std::fabs(time - c.cropstart) < 0.001f) {
+                CORVALKVARRCL(i, nxlvage_dim);
+                c.cropended = false;
+                c.daycrop = 0;
+                c.tmin_7d.fill(0.0);
+                c.tavg_7d.fill(0.0);
+                c.dprz_max_soil = 100.0 * unit_rootzone_depth(i);
+                if (type == 2 && c.initcrp != 1) {
+                    c.prepdone = c.SwPrep != 1;
+                    if (!c.prepdone) c.prep_counter = 0;
+                    c.sowdone = c.SwSow != 1;
+                    if (!c.sowdone) c.sow_counter = 0;
+                    c.germdone = c.SwGerm != 1;
+                }
+                CORVALKVARSTO(i, nxlvage_dim);
+            }
+            c.co2_concentration = co2;
+            FACCO2();
+            unit_dprz(i) = static_cast<float>(0.01 * c.dprz_act);
+            unit_lai(i) = static_cast<float>(c.lai_act);
+            unit_slcv(i) = static_cast<float>(c.slcv_act);
+            unit_htvg(i) = static_cast<float>(0.01 * c.htvg_act);
+            unit_co2_tra_factor(i) = static_cast<float>(c.facco2tra);
+            r(kvar_no::dprz_act).set_r(s, static_cast<float>(c.dprz_act));
+            r(kvar_no::lai_act).set_r(s, static_cast<float>(c.lai_act));
+            r(kvar_no::slcv_act).set_r(s, static_cast<float>(c.slcv_act));
+            r(kvar_no::htvg_act).set_r(s, static_cast<float>(c.htvg_act));
+            r(kvar_no::co2_tra_factor).set_r(s, static_cast<float>(c.facco2tra));
+        }
+    }
+}
+
+void CORVALINDINI(int info_unit, float time, float co2, int nvg, int nunit, int ncropunit, const CropIArr& unit_vg,
+                  int nxlvage_dim, const CropRArr& unit_rootzone_depth) {
+    (void)info_unit;
+    (void)co2;
+    (void)ncropunit;
+    CROPINPUT_T& ci = cropinput();
+    if (ci.indini_first) {
+        ci.indini_first = false;
+        // The IND state then comes with the main state from the file.
+        if (fio::exists(start_file())) return;
+    }
+    CORVALCURVAR_T& c = corvalcurvar();
+    CropRegistry& r = corvalindkvar();
+    for (int vg = 1; vg <= nvg; ++vg) {
+        if (crop_type_of(vg) != 2) continue;
+        CORVALVGVARRCL(vg, 2);
+        for (int i = 1; i <= nunit; ++i) {
+            if (unit_vg(i) != vg) continue;
+            const int s = crop_slot_of(i);
+            CropArray& now = r(indkvar_no::in_crop_period_ind);
+            CropArray& prev = r(indkvar_no::in_crop_period_prev_ind);
+            if (!now.l(s) && prev.l(s)) {
+                CORVALINDKVARRCL(i, nxlvage_dim);
+                CORVALINDKVARSTO(i, nxlvage_dim);
+            }
+            prev.set_l(s, now.l(s));
+            now.set_l(s, in_period(time, c.cropstart, c.cropend, true));
+            if (std::fabs(time - c.cropstart) < 0.001f) {
+                CORVALINDKVARRCL(i, nxlvage_dim);
+                c.cropended = false;
+                c.daycrop = 0;
+                c.prepdone = c.sowdone = c.germdone = false;
+                c.dprz_max_soil = 100.0 * unit_rootzone_depth(i);
+                CORVALINDKVARSTO(i, nxlvage_dim);
+            }
+        }
+    }
+}
+
+}  // namespace vdx

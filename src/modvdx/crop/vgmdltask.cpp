@@ -1,0 +1,124 @@
+// The crop model's one entry: a task code and a fixed list of arguments.
+#include <filesystem>
+#include <string>
+
+#include "convt.hpp"
+#include "cropreg.hpp"
+#include "crop.hpp"
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "osd_open.hpp"
+#include "vdx1topcrop.hpp"
+
+namespace vdx {
+
+void VGMDLTASK(int vegetation_mdl, int ioind, int task, int year, int month, int day, int hour, int minute,
+               int second, float time, float co2, int nvg, int nunit, int nxlvage_dim, int svat_vg_day_csv,
+               int svat_vg_per_csv, int nselcsv, const CropIArr& selcsv, const CropIArr& EK,
+               const CropRArr& unit_area, const CropRArr& latitude, const CropRArr& temp_mean_day,
+               const CropRArr& tmin_day, const CropRArr& tmax_day, const CropRArr& radiation_day,
+               const CropRArr& tpot_day, const CropRArr& tact_day, const CropRArr& Trel, const CropRArr& Trel_dry,
+               const CropRArr& Trel_wet, const CropRArr& Trel_salt, const CropRArr& unit_manfactor,
+               const CropIArr& unit_vg, const CropRArr& unit_array_34, CropRArr& unit_rootzone_depth,
+               CropIArr& unit_vegmdl, CropRArr& unit_dprz, CropRArr& unit_lai, CropRArr& unit_slcv,
+               CropRArr& unit_htvg, const CropRArr& unit_array_41, CropRArr& unit_max_resp_factor,
+               CropRArr& unit_co2_tra_factor, CropRArr& vg_albedo, CropRArr& vg_rsc, CropRArr& vg_rsw,
+               CropRArr& vg_kdif, CropRArr& vg_kdir, int& ncropunit, int& nactive, int& ierr) {
+    // The crop output and the day's growth use the rest of the list.
+    (void)year, (void)month, (void)day, (void)hour, (void)minute, (void)second, (void)svat_vg_day_csv,
+        (void)svat_vg_per_csv, (void)nselcsv, (void)selcsv, (void)unit_area, (void)latitude, (void)temp_mean_day,
+        (void)tmin_day, (void)tmax_day, (void)radiation_day, (void)tpot_day, (void)tact_day, (void)Trel,
+        (void)Trel_dry, (void)Trel_wet, (void)Trel_salt, (void)unit_manfactor, (void)unit_array_34,
+        (void)unit_max_resp_factor;
+    ierr = 0;
+    CROPINPUT_T& ci = cropinput();
+    switch (task) {
+    case 0: {
+        // A new simulation looks for its crop state file again.
+        ci.ini_first = ci.indini_first = true;
+        if (ci.info_unit > 0 && fio::is_open(ci.info_unit)) fio::close(ci.info_unit);
+        ci.info_unit = 0;
+        std::error_code ec;
+        std::filesystem::create_directories("crv/info", ec);
+        const std::string name = ".\\crv\\info\\info_corval.out";
+        const int u = IGETUNIT(1001, 10000);
+        if (u < 0 || OSD_OPEN2(u, 1, name, "REPLACE,FORMATTED,SEQUENTIAL") != 0) {
+            fio::write_line(6, " The crop model's info file crv/info/info_corval.out cannot be opened");
+            ierr = -1;
+            return;
+        }
+        ci.info_unit = u;
+        CORVALDF(vegetation_mdl, ci.info_unit, nunit, nvg, unit_vg, unit_vegmdl, vg_albedo, vg_rsc, vg_rsw, vg_kdif,
+                 vg_kdir, ncropunit, ierr);
+        if (ierr != 0) return;
+        CORVALKVARDIM(ncropunit, nxlvage_dim, ierr);
+        if (ierr != 0) return;
+        CORVALINDKVARDIM(ioind, ncropunit, nxlvage_dim, ierr);
+        if (ierr != 0) return;
+        CORVALKVARSAVDIM(ncropunit, nxlvage_dim, ierr);
+        if (ierr != 0) return;
+        CORVALINDKVARSAVDIM(ioind, ncropunit, nxlvage_dim, ierr);
+        if (ierr != 0) return;
+        // The top system takes the crop's parameters through the crop side.
+        cropside().CORVALVGVARRCL = CORVALTOPRECALL;
+        return;
+    }
+    case 5:
+        if (ioind == 1)
+            CORVALINDINI(ci.info_unit, time, co2, nvg, nunit, ncropunit, unit_vg, nxlvage_dim, unit_rootzone_depth);
+        CORVALINI(ci.info_unit, ioind, time, co2, nvg, nunit, ncropunit, unit_vg, nxlvage_dim, unit_rootzone_depth,
+                  unit_dprz, unit_lai, unit_slcv, unit_htvg, unit_array_41, unit_co2_tra_factor, EK, ierr);
+        return;
+    case 6: nactive = 0; return;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 7:
+    case 8:
+    case 9: return;
+    case -2:
+    case -1:
+        CORVALKVARSAVSTO(task);
+        CORVALINDKVARSAVSTO(task, ioind);
+        return;
+    default:
+        fio::write_line(6, fio::list_record({"task not defined"}));
+        ierr = -1;
+        return;
+    }
+}
+
+void CORVALTOPRECALL(int vg) {
+    CORVALVGVARRCL(vg, crop_type_of(vg));
+    const CORVALCURVAR_T& c = corvalcurvar();
+    CROPSIDE_T& t = cropside();
+    t.RDTB.assign(c.rdcumtb.begin(), c.rdcumtb.end());
+    t.SALTTHRESH = static_cast<float>(c.saltmax);
+    t.SALTSLOPE = static_cast<float>(c.saltslope);
+    t.LANAERDUR = c.swWsoNonOx == 1;
+    t.LANAERFLAG = c.swWrtNonox == 1;
+    t.IAERCOMP = c.nodnonox;
+    t.DVSANAER = c.dvsnonox;
+    O2CROP_T& o = t.O2;
+    o.CROPTYPE = c.croptype;
+    o.RDCUMTB.assign(c.rdcumtb.begin(), c.rdcumtb.end());
+    o.rdctb.assign(c.rdctb.begin(), c.rdctb.end());
+    o.rfsetb.assign(c.rfsetb.begin(), c.rfsetb.end());
+    o.q10_root = c.q10_root;
+    o.q10_microbial = c.q10_microbial;
+    o.q10 = c.q10;
+    o.rmr = c.rmr;
+    o.c_mroot = c.c_mroot;
+    o.f_senes = c.f_senes;
+    o.specific_resp_humus = c.specific_resp_humus;
+    o.srl = c.srl;
+    o.swrootradius = c.swrootradius;
+    o.root_radiusO2 = c.root_radiusO2;
+    o.dry_mat_cont_roots = c.dry_mat_cont_roots;
+    o.air_filled_root_por = c.air_filled_root_por;
+    o.spec_weight_root_tissue = c.spec_weight_root_tissue;
+    o.var_a = c.var_a;
+}
+
+}  // namespace vdx

@@ -1,0 +1,493 @@
+#include "cropreg.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "kaplex.hpp"
+
+namespace vdx {
+
+float CropArray::r(int col, int row) const { return std::bit_cast<float>(w[at(col, row)]); }
+void CropArray::set_r(int col, float v, int row) { w[at(col, row)] = std::bit_cast<std::uint32_t>(v); }
+
+CORVALCURVAR_T& corvalcurvar() {
+    static CORVALCURVAR_T c;
+    return c;
+}
+
+CropRegistry& corvalvgvar() {
+    static CropRegistry r;
+    return r;
+}
+CropRegistry& corvalkvar() {
+    static CropRegistry r;
+    return r;
+}
+CropRegistry& corvalindkvar() {
+    static CropRegistry r;
+    return r;
+}
+CropRegistry& corvalkvar_sav() {
+    static CropRegistry r;
+    return r;
+}
+CropRegistry& corvalindkvar_sav() {
+    static CropRegistry r;
+    return r;
+}
+CROPMAP_T& cropmap() {
+    static CROPMAP_T m;
+    return m;
+}
+
+int crop_type_of(int vg) {
+    const CropRegistry& p = corvalvgvar();
+    if (p.a.empty() || !p(vgvar_no::croptype).allocated || vg < 1 || vg > p(vgvar_no::croptype).cols) return 0;
+    return p(vgvar_no::croptype).i(vg);
+}
+
+int crop_slot_of(int k) {
+    const CROPMAP_T& m = cropmap();
+    if (!m.crop_slot_of_unit.allocated() || k < 1 || k > m.crop_slot_of_unit.size()) return 0;
+    return m.crop_slot_of_unit(k);
+}
+
+namespace {
+
+int rows_of(CropShape s, int nx) {
+    switch (s) {
+    case CropShape::ONE: return 1;
+    case CropShape::SEVEN: return 7;
+    case CropShape::THIRTYSIX: return 36;
+    case CropShape::LEAF: return nx;
+    }
+    return 1;
+}
+
+void con(const std::string& text) { fio::write_line(6, text); }
+
+// One allocation of the retry scheme: the array gets its extents, or the
+// status of the failure comes back.
+int allocate(const char* routine, int no, CropArray& a, CropElem type, int rows, int cols) {
+    a.release();
+    if (crop_alloc_fault != nullptr) {
+        const int st = crop_alloc_fault(routine, no);
+        if (st != 0) return st;
+    }
+    try {
+        const std::size_t n = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+        if (type == CropElem::D) a.d.assign(n, 0.0);
+        else if (type == CropElem::T) a.t.assign(static_cast<std::size_t>(cols), std::string(11, ' '));
+        else a.w.assign(n, 0u);
+    } catch (const std::bad_alloc&) {
+        a.release();
+        return 1;
+    } catch (const std::length_error&) {
+        a.release();
+        return 1;
+    }
+    a.rows = rows;
+    a.cols = cols;
+    a.allocated = true;
+    return 0;
+}
+
+void fill(CropArray& a, CropElem type, double v) {
+    switch (type) {
+    case CropElem::R:
+        std::fill(a.w.begin(), a.w.end(), std::bit_cast<std::uint32_t>(static_cast<float>(v)));
+        break;
+    case CropElem::I: std::fill(a.w.begin(), a.w.end(), static_cast<std::uint32_t>(static_cast<int>(v))); break;
+    case CropElem::L: std::fill(a.w.begin(), a.w.end(), v != 0.0 ? 0xFFFFFFFFu : 0u); break;
+    case CropElem::D: std::fill(a.d.begin(), a.d.end(), v); break;
+    case CropElem::T: std::fill(a.t.begin(), a.t.end(), std::string(11, ' ')); break;
+    }
+}
+
+// An allocation item: its number in the registry, type, extents, initial value.
+struct Item {
+    int no;
+    CropElem type;
+    int rows, cols;
+    double init;
+};
+
+// The retry scheme shared by the five allocation routines.
+void allocate_with_retries(const std::string& name, CropRegistry& reg, int count, const std::vector<Item>& items,
+                           int& ierr) {
+    if (static_cast<int>(reg.a.size()) < count) reg.a.resize(static_cast<std::size_t>(count));
+    ierr = 0;
+    for (int cycle = 1; cycle <= 10; ++cycle) {
+        con(fio::list_record({"cycle of " + name + "=", cycle}));
+        bool ok = true;
+        for (const Item& it : items) {
+            ierr = allocate(name.c_str(), it.no, reg(it.no), it.type, it.rows, it.cols);
+            if (ierr != 0) {
+                ok = false;
+                break;
+            }
+        }
+        if (!ok) continue;
+        for (const Item& it : items) fill(reg(it.no), it.type, it.init);
+        con(fio::list_record({"allocation and init of " + name + " successful"}));
+        return;
+    }
+    con(fio::list_record({"cycle of " + name + " failed 10 ten times"}));
+}
+
+}  // namespace
+
+void CORVALVGVARDIM(int nvg, int& ierr) {
+    const int v = std::max(nvg, 0);
+    std::vector<Item> items;
+    for (const ParRow& r : vgvar_rows()) items.push_back({r.n, r.type, r.len, v, r.init});
+    allocate_with_retries("corvalvgvardim", corvalvgvar(), kVgvarCount + kVgvarExtra, items, ierr);
+}
+
+void CORVALKVARDIM(int ncropunit, int nxlvage_dim, int& ierr) {
+    const int n = std::max(ncropunit, 0), nx = std::max(nxlvage_dim, 0);
+    std::vector<Item> items;
+    for (const KvarRow& r : kvar_rows()) items.push_back({r.k, r.type, rows_of(r.shape, nx), n, r.init});
+    allocate_with_retries("corvalkvardim", corvalkvar(), kKvarCount, items, ierr);
+}
+
+void CORVALINDKVARDIM(int ioind, int ncropunit, int nxlvage_dim, int& ierr) {
+    const int n = std::max(ncropunit, 0), nx = std::max(nxlvage_dim, 0);
+    std::vector<Item> items;
+    for (int i = 1; i <= kIndKvarCount; ++i) {
+        if (ioind != 1 && i != indkvar_no::wsoindyld && i != indkvar_no::wagptind) continue;
+        const KvarRow& r = ind_row(i);
+        items.push_back({i, r.type, rows_of(r.shape, nx), n, r.ind_init});
+    }
+    allocate_with_retries("corvalindkvardim", corvalindkvar(), kIndKvarCount, items, ierr);
+}
+
+void CORVALKVARSAVDIM(int ncropunit, int nxlvage_dim, int& ierr) {
+    const int n = std::max(ncropunit, 0), nx = std::max(nxlvage_dim, 0);
+    std::vector<Item> items;
+    for (const KvarRow& r : kvar_rows())
+        if (r.k != kvar_no::Trel) items.push_back({r.k, r.type, rows_of(r.shape, nx), n, r.init_sav});
+    allocate_with_retries("corvalkvarsavdim", corvalkvar_sav(), kKvarCount, items, ierr);
+}
+
+void CORVALINDKVARSAVDIM(int ioind, int ncropunit, int nxlvage_dim, int& ierr) {
+    const int n = std::max(ncropunit, 0), nx = std::max(nxlvage_dim, 0);
+    std::vector<Item> items;
+    for (int i = 2; i <= kIndKvarCount; ++i) {
+        if (ioind != 1 && i != indkvar_no::wsoindyld && i != indkvar_no::wagptind) continue;
+        const KvarRow& r = ind_row(i);
+        items.push_back({i, r.type, rows_of(r.shape, nx), n, r.ind_init_sav});
+    }
+    // The IND copies print the texts of the main ones.
+    allocate_with_retries("corvalkvarsavdim", corvalindkvar_sav(), kIndKvarCount, items, ierr);
+}
+
+// ---------------------------------------------------------------- parameters
+
+namespace {
+
+// Entry e (1-based) of vegetation type vg of a parameter array, by layout.
+std::size_t par_at(const CropArray& a, const ParRow& r, int vg, int e) {
+    if (r.layout == ParLayout::VFIRST)
+        return static_cast<std::size_t>(e - 1) * static_cast<std::size_t>(a.cols) + static_cast<std::size_t>(vg - 1);
+    return a.at(vg, e);
+}
+
+void par_copy(const ParRow& r, int vg, bool store) {
+    CropArray& a = corvalvgvar()(r.n);
+    const CropRef w = r.work(corvalcurvar());
+    const int n = std::min(r.moved, w.n);
+    for (int e = 1; e <= n; ++e) {
+        const std::size_t i = par_at(a, r, vg, e);
+        const std::size_t j = static_cast<std::size_t>(e - 1);
+        switch (w.kind) {
+        case CropRef::I: {
+            int& x = static_cast<int*>(w.p)[j];
+            if (store) a.w[i] = static_cast<std::uint32_t>(x);
+            else x = static_cast<std::int32_t>(a.w[i]);
+            break;
+        }
+        case CropRef::L: {
+            bool& x = static_cast<bool*>(w.p)[j];
+            if (store) a.w[i] = x ? 0xFFFFFFFFu : 0u;
+            else x = (a.w[i] & 1u) != 0;
+            break;
+        }
+        case CropRef::F: {
+            float& x = static_cast<float*>(w.p)[j];
+            if (store) a.w[i] = std::bit_cast<std::uint32_t>(x);
+            else x = std::bit_cast<float>(a.w[i]);
+            break;
+        }
+        case CropRef::D: {
+            double& x = static_cast<double*>(w.p)[j];
+            if (r.type == CropElem::D) {
+                if (store) a.d[i] = x;
+                else x = a.d[i];
+            } else if (store) {
+                a.w[i] = std::bit_cast<std::uint32_t>(static_cast<float>(x));
+            } else {
+                x = static_cast<double>(std::bit_cast<float>(a.w[i]));
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+}  // namespace
+
+void CORVALVGVARSTO(int vg, int croptype) {
+    for (const ParRow& r : vgvar_rows()) {
+        if (r.work == nullptr || r.group == ParGroup::NOT_COPIED) continue;
+        const bool grass = r.group == ParGroup::GRASS_ONLY || r.group == ParGroup::GRASS_STORED;
+        if (grass && croptype != 3) continue;
+        par_copy(r, vg, true);
+    }
+}
+
+void CORVALVGVARRCL(int vg, int croptype) {
+    CORVALCURVAR_T& c = corvalcurvar();
+    c.icrop = 1;
+    c.croptype = croptype;
+    for (const ParRow& r : vgvar_rows()) {
+        if (r.work == nullptr || r.group == ParGroup::NOT_COPIED || r.group == ParGroup::STORED_ONLY) continue;
+        if (r.group == ParGroup::GRASS_ONLY && croptype != 3) continue;
+        par_copy(r, vg, false);
+    }
+}
+
+// ---------------------------------------------------------------- unit state
+
+namespace {
+
+// Bin width and number of bins of n leaf classes kept in nx bins, both
+// formed in single precision; 0 and 0 when nothing is binned.
+void leaf_bins(int n, int nx, int& width, int& bins) {
+    width = bins = 0;
+    if (nx <= 0 || n <= 0) return;
+    width = static_cast<int>(std::trunc(static_cast<float>(n - 1) / static_cast<float>(nx) + 1.0f));
+    if (width <= 0) return;
+    bins = static_cast<int>(std::trunc(static_cast<float>(n) / static_cast<float>(width) + 0.99999f));
+}
+
+int slot_for(const char* routine, int k) {
+    const int s = crop_slot_of(k);
+    if (s < 1) FATALERR(routine, "unit " + std::to_string(k) + " has no crop slot");
+    return s;
+}
+
+int leaf_count(const char* routine, int n) {
+    if (n < 0 || n > 366) FATALERR(routine, "leaf class count " + std::to_string(n) + " outside 0 to 366");
+    return n;
+}
+
+// Moves one row's value of slot s between the working variable and array a.
+void unit_copy(CropArray& a, const KvarRow& r, int s, bool store, int nx, int count) {
+    const CropRef w = r.work(corvalcurvar());
+    if (r.shape == CropShape::LEAF) {
+        double* x = static_cast<double*>(w.p);
+        int width = 0, bins = 0;
+        leaf_bins(count, nx, width, bins);
+        if (store) {
+            for (int j = 1; j <= nx; ++j) a.set_r(s, 0.0f, j);
+            for (int g = 1; g <= bins; ++g) {
+                float sum = 0.0f;
+                for (int j = (g - 1) * width + 1; j <= std::min(g * width, count); ++j)
+                    sum = static_cast<float>(static_cast<double>(sum) + x[j - 1]);
+                a.set_r(s, sum, g);
+            }
+        } else {
+            std::fill(x, x + w.n, 0.0);
+            for (int g = 1; g <= bins; ++g) {
+                const int lo = (g - 1) * width + 1, hi = std::min(g * width, count);
+                const float mean = a.r(s, g) / static_cast<float>(hi - lo + 1);
+                for (int j = lo; j <= hi; ++j) x[j - 1] = static_cast<double>(mean);
+            }
+        }
+        return;
+    }
+    const int rows = rows_of(r.shape, nx);
+    for (int e = 1; e <= rows; ++e) {
+        const std::size_t j = static_cast<std::size_t>(e - 1);
+        switch (w.kind) {
+        case CropRef::D: {
+            double& x = static_cast<double*>(w.p)[j];
+            if (store) a.set_r(s, static_cast<float>(x), e);
+            else x = static_cast<double>(a.r(s, e));
+            break;
+        }
+        case CropRef::I: {
+            int& x = static_cast<int*>(w.p)[j];
+            if (store) a.set_i(s, x, e);
+            else x = a.i(s, e);
+            break;
+        }
+        case CropRef::L: {
+            bool& x = static_cast<bool*>(w.p)[j];
+            if (store) a.set_l(s, x, e);
+            else x = a.l(s, e);
+            break;
+        }
+        case CropRef::T: {
+            std::string& x = *static_cast<std::string*>(w.p);
+            std::string& t = a.t[static_cast<std::size_t>(s - 1)];
+            if (store) {
+                t = x;
+                t.resize(11, ' ');
+            } else {
+                x = t;
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+int count_of(const KvarRow& r, const char* routine) {
+    const CORVALCURVAR_T& c = corvalcurvar();
+    return leaf_count(routine, r.leaf == 1 ? c.leafclass_count_act : c.leafclass_count_pot);
+}
+
+}  // namespace
+
+void CORVALKVARSTO(int k, int nxlvage_dim) {
+    const int s = slot_for("CORVALKVARSTO", k);
+    const int nx = std::max(nxlvage_dim, 0);
+    for (const KvarRow& r : kvar_rows())
+        if (r.stored) unit_copy(corvalkvar()(r.k), r, s, true, nx, r.leaf ? count_of(r, "CORVALKVARSTO") : 0);
+}
+
+void CORVALKVARRCL(int k, int nxlvage_dim) {
+    const int s = slot_for("CORVALKVARRCL", k);
+    const int nx = std::max(nxlvage_dim, 0);
+    CropRegistry& reg = corvalkvar();
+    // Counts first: the leaf tables are spread by them.
+    for (const KvarRow& r : kvar_rows())
+        if (r.recalled && r.shape != CropShape::LEAF && r.shape != CropShape::THIRTYSIX)
+            unit_copy(reg(r.k), r, s, false, nx, 0);
+    for (const KvarRow& r : kvar_rows())
+        if (r.recalled && r.shape == CropShape::LEAF) unit_copy(reg(r.k), r, s, false, nx, count_of(r, "CORVALKVARRCL"));
+    // The sequences of a grassland unit come back only once it has one.
+    if (reg(54).i(s, 1) != 0)
+        for (const KvarRow& r : kvar_rows())
+            if (r.recalled && r.shape == CropShape::THIRTYSIX) unit_copy(reg(r.k), r, s, false, nx, 0);
+}
+
+void CORVALINDKVARSTO(int k, int nxlvage_dim) {
+    const int s = slot_for("CORVALINDKVARSTO", k);
+    const int nx = std::max(nxlvage_dim, 0);
+    for (const KvarRow& r : kvar_rows())
+        if (r.ind_copied)
+            unit_copy(corvalindkvar()(r.ind), r, s, true, nx, r.leaf ? count_of(r, "CORVALINDKVARSTO") : 0);
+}
+
+void CORVALINDKVARRCL(int k, int nxlvage_dim) {
+    const int s = slot_for("CORVALINDKVARRCL", k);
+    const int nx = std::max(nxlvage_dim, 0);
+    for (const KvarRow& r : kvar_rows())
+        if (r.ind_copied && r.shape != CropShape::LEAF) unit_copy(corvalindkvar()(r.ind), r, s, false, nx, 0);
+    for (const KvarRow& r : kvar_rows())
+        if (r.ind_copied && r.shape == CropShape::LEAF)
+            unit_copy(corvalindkvar()(r.ind), r, s, false, nx, count_of(r, "CORVALINDKVARRCL"));
+}
+
+// ---------------------------------------------------------------- save and restore
+
+namespace {
+
+void copy_pair(CropRegistry& from, CropRegistry& to, int n, int count) {
+    if (static_cast<int>(to.a.size()) < count) to.a.resize(static_cast<std::size_t>(count));
+    if (static_cast<int>(from.a.size()) < count) from.a.resize(static_cast<std::size_t>(count));
+    if (from(n).allocated) to(n) = from(n);
+    else to(n).release();
+}
+
+}  // namespace
+
+void CORVALKVARSAVSTO(int task) {
+    if (task != -2 && task != -1) return;
+    CropRegistry& reg = corvalkvar();
+    CropRegistry& sav = corvalkvar_sav();
+    for (const KvarRow& r : kvar_rows()) {
+        if (r.k == kvar_no::Trel) continue;
+        if (task == -2) copy_pair(reg, sav, r.k, kKvarCount);
+        else copy_pair(sav, reg, r.k, kKvarCount);
+    }
+}
+
+void CORVALINDKVARSAVSTO(int task, int ioind) {
+    if (task != -2 && task != -1) return;
+    CropRegistry& reg = corvalindkvar();
+    CropRegistry& sav = corvalindkvar_sav();
+    for (int i = 2; i <= kIndKvarCount; ++i) {
+        if (ioind != 1 && i != indkvar_no::wsoindyld && i != indkvar_no::wagptind) continue;
+        if (task == -2) copy_pair(reg, sav, i, kIndKvarCount);
+        else copy_pair(sav, reg, i, kIndKvarCount);
+    }
+}
+
+// ---------------------------------------------------------------- state record
+
+namespace {
+
+struct RecField {
+    int place;
+    bool ind;
+    const KvarRow* row;
+};
+
+const std::vector<RecField>& record_fields() {
+    static const std::vector<RecField> f = [] {
+        std::vector<RecField> v;
+        for (const KvarRow& r : kvar_rows()) {
+            if (r.rec > 0) v.push_back({r.rec, false, &r});
+            if (r.ind_rec > 0) v.push_back({r.ind_rec, true, &r});
+        }
+        std::sort(v.begin(), v.end(), [](const RecField& a, const RecField& b) { return a.place < b.place; });
+        return v;
+    }();
+    return f;
+}
+
+CropArray& field_array(const RecField& f) {
+    return f.ind ? corvalindkvar()(f.row->ind) : corvalkvar()(f.row->k);
+}
+
+}  // namespace
+
+int crop_record_values(int nxlvage_dim) {
+    int n = 1;
+    for (const RecField& f : record_fields()) n += rows_of(f.row->shape, std::max(nxlvage_dim, 0));
+    return n;
+}
+
+std::vector<std::uint32_t> crop_record_of(int s, int ek, int nxlvage_dim) {
+    std::vector<std::uint32_t> rec;
+    rec.reserve(static_cast<std::size_t>(crop_record_values(nxlvage_dim)));
+    rec.push_back(static_cast<std::uint32_t>(ek));
+    for (const RecField& f : record_fields()) {
+        const CropArray& a = field_array(f);
+        for (int e = 1; e <= rows_of(f.row->shape, std::max(nxlvage_dim, 0)); ++e) rec.push_back(a.w[a.at(s, e)]);
+    }
+    return rec;
+}
+
+void crop_record_into(int s, std::span<const std::uint32_t> rec, int nxlvage_dim) {
+    std::size_t p = 1;
+    for (const RecField& f : record_fields()) {
+        CropArray& a = field_array(f);
+        for (int e = 1; e <= rows_of(f.row->shape, std::max(nxlvage_dim, 0)); ++e) a.w[a.at(s, e)] = rec[p++];
+    }
+}
+
+}  // namespace vdx

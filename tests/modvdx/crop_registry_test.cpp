@@ -1,0 +1,424 @@
+// The crop registries: allocation with retries, store and recall of a unit,
+// save and restore, the state record and the parameters per vegetation
+// type.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "crop_units.hpp"
+#include "cropreg.hpp"
+#include "vesk_test_support.hpp"
+
+namespace {
+
+using vdx::CropArray;
+using vdx::CropRef;
+using vdx::CropRegistry;
+namespace kno = vdx::kvar_no;
+namespace ino = vdx::indkvar_no;
+
+class CropRegistryTest : public ::testing::Test {
+protected:
+    CropRegistryTest() { crop_test::clear_crop_units(); }
+    ~CropRegistryTest() override {
+        vdx::crop_alloc_fault = nullptr;
+        crop_test::clear_crop_units();
+    }
+    // Registries for `slots` crop slots, one per unit, every one allocated
+    // with the IND run on.
+    static void allocate(int slots, int nx, int ioind = 1) {
+        std::vector<int> units(static_cast<std::size_t>(slots));
+        for (int k = 1; k <= slots; ++k) units[static_cast<std::size_t>(k - 1)] = k;
+        crop_test::set_crop_units({2}, units, nx);
+        int ierr = 0;
+        vdx::CORVALINDKVARDIM(ioind, slots, nx, ierr);
+        vdx::CORVALKVARSAVDIM(slots, nx, ierr);
+        vdx::CORVALINDKVARSAVDIM(ioind, slots, nx, ierr);
+    }
+};
+
+int allocated_count(const CropRegistry& r) {
+    int n = 0;
+    for (const CropArray& a : r.a) n += a.allocated ? 1 : 0;
+    return n;
+}
+
+// Every working variable set to a value of its kind that no registry
+// starts with.
+void fill_working(vdx::CORVALCURVAR_T& c) {
+    for (const vdx::KvarRow& r : vdx::kvar_rows()) {
+        if (r.work == nullptr) continue;
+        const CropRef w = r.work(c);
+        for (int i = 0; i < w.n; ++i) {
+            switch (w.kind) {
+            case CropRef::D: static_cast<double*>(w.p)[i] = 7.25 + r.k; break;
+            case CropRef::I: static_cast<int*>(w.p)[i] = 7 + r.k; break;
+            case CropRef::L: static_cast<bool*>(w.p)[i] = true; break;
+            case CropRef::T: *static_cast<std::string*>(w.p) = "undefined  "; break;
+            default: break;
+            }
+        }
+    }
+    c.leafclass_count_act = c.leafclass_count_pot = 5;
+}
+
+// The registries count as the crop model's tables say: 182 and 86 arrays,
+// saved copies of all but the two relative transpirations, a store that
+// writes 169 arrays, a recall that reads 170, an IND store and recall that
+// move 84, and a state record of 351 + 9 nxlvage_dim values.
+TEST_F(CropRegistryTest, RegistriesHaveTheirCounts) {
+    allocate(2, 10);
+    EXPECT_EQ(allocated_count(vdx::corvalkvar()), 182);
+    EXPECT_EQ(allocated_count(vdx::corvalindkvar()), 86);
+    EXPECT_EQ(allocated_count(vdx::corvalkvar_sav()), 181);
+    EXPECT_EQ(allocated_count(vdx::corvalindkvar_sav()), 85);
+    EXPECT_FALSE(vdx::corvalkvar_sav()(kno::Trel).allocated);
+    EXPECT_FALSE(vdx::corvalindkvar_sav()(ino::Trel_ind).allocated);
+
+    // The store: every array whose slot-1 column changed from a value that
+    // no store writes.
+    for (CropRegistry* r : {&vdx::corvalkvar(), &vdx::corvalindkvar()})
+        for (CropArray& a : r->a) {
+            std::fill(a.w.begin(), a.w.end(), 0x5A5A5A5Au);
+            std::fill(a.t.begin(), a.t.end(), std::string(11, 'z'));
+        }
+    CropRegistry before = vdx::corvalkvar(), ind_before = vdx::corvalindkvar();
+    fill_working(vdx::corvalcurvar());
+    vdx::CORVALKVARSTO(1, 10);
+    vdx::CORVALINDKVARSTO(1, 10);
+    auto changed = [](const CropRegistry& a, const CropRegistry& b) {
+        int n = 0;
+        for (std::size_t i = 0; i < a.a.size(); ++i) n += (a.a[i].w != b.a[i].w || a.a[i].t != b.a[i].t) ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(changed(before, vdx::corvalkvar()), 169);
+    EXPECT_EQ(changed(ind_before, vdx::corvalindkvar()), 84);
+    // Slot 2 was not touched.
+    for (std::size_t i = 0; i < before.a.size(); ++i) {
+        const CropArray& a = vdx::corvalkvar().a[i];
+        if (!a.w.empty()) {
+            EXPECT_EQ(a.w[a.at(2)], before.a[i].w[before.a[i].at(2)]) << "array " << i + 1;
+        }
+    }
+
+    // The recall: every working variable that a value of the registry
+    // reaches.
+    for (const vdx::KvarRow& r : vdx::kvar_rows()) {
+        CropArray& a = vdx::corvalkvar()(r.k);
+        const std::uint32_t v = r.type == vdx::CropElem::R ? std::bit_cast<std::uint32_t>(3.5f) : 3u;
+        std::fill(a.w.begin(), a.w.end(), v);
+    }
+    vdx::corvalkvar()(18).set_i(1, 4);  // leaf class counts
+    vdx::corvalkvar()(21).set_i(1, 4);
+    vdx::corvalkvar()(54).set_i(1, 3);  // a grassland sequence
+    vdx::corvalkvar()(55).set_i(1, 3);
+    vdx::corvalcurvar() = vdx::CORVALCURVAR_T{};
+    vdx::CORVALKVARRCL(1, 10);
+    int recalled = 0;
+    for (const vdx::KvarRow& r : vdx::kvar_rows()) {
+        if (r.work == nullptr) continue;
+        const CropRef w = r.work(vdx::corvalcurvar());
+        bool got = false;
+        if (w.kind == CropRef::D) got = static_cast<double*>(w.p)[0] == 3.5;
+        if (w.kind == CropRef::I) got = static_cast<int*>(w.p)[0] != 0;
+        if (w.kind == CropRef::L) got = static_cast<bool*>(w.p)[0];
+        if (w.kind == CropRef::T) got = true;  // the text arrays hold blanks, as the working text does
+        recalled += got ? 1 : 0;
+    }
+    EXPECT_EQ(recalled, 170);
+
+    EXPECT_EQ(vdx::crop_record_values(10), 441);
+    EXPECT_EQ(vdx::crop_record_values(0), 351);
+    EXPECT_EQ(vdx::crop_record_values(150), 351 + 9 * 150);
+    EXPECT_EQ(vdx::vgvar_rows().size(), 201u);
+    int own = 0;
+    for (const vdx::ParRow& r : vdx::vgvar_rows()) own += r.n <= 194 ? 1 : 0;
+    EXPECT_EQ(own, 194);
+}
+
+// Each allocation routine announces its tries; a failed allocation starts
+// the try again from the first array, and ten failures give up with the
+// status of the last one.
+TEST_F(CropRegistryTest, AllocationRetriesAndGivesUpAfterTenTries) {
+    static int calls = 0;
+    struct Case {
+        const char* what;
+        int (*fault)(const char*, int);
+        std::vector<std::string> cycles;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"first try", nullptr, {"1"}, true},
+        {"fifth array of the first try",
+         [](const char*, int n) { return n == 5 && ++calls == 1 ? 41 : 0; }, {"1", "2"}, true},
+        {"nine failures",
+         [](const char*, int n) { return n == 1 && ++calls <= 9 ? 41 : 0; },
+         {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}, true},
+        {"every try", [](const char*, int) { return 41; },
+         {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        calls = 0;
+        vdx::corvalkvar() = CropRegistry{};
+        vdx::crop_alloc_fault = c.fault;
+        int ierr = -5;
+        const auto r = vesk_test::run_captured([&] { vdx::CORVALKVARDIM(3, 4, ierr); });
+        vdx::crop_alloc_fault = nullptr;
+        std::vector<std::string> got;
+        std::istringstream in(r.out);
+        for (std::string l; std::getline(in, l);) {
+            const std::string t = " cycle of corvalkvardim=";
+            if (l.rfind(t, 0) == 0 && l.find("failed") == std::string::npos) {
+                std::string v = l.substr(t.size());
+                got.push_back(v.substr(v.find_first_not_of(' ')));
+            }
+        }
+        EXPECT_EQ(got, c.cycles) << r.out;
+        if (c.ok) {
+            EXPECT_EQ(ierr, 0);
+            EXPECT_NE(r.out.find(" allocation and init of corvalkvardim successful"), std::string::npos);
+            EXPECT_EQ(allocated_count(vdx::corvalkvar()), 182);
+            EXPECT_EQ(vdx::corvalkvar()(kno::daycrop).i(3), -9999);
+        } else {
+            EXPECT_EQ(ierr, 41);
+            EXPECT_NE(r.out.find(" cycle of corvalkvardim failed 10 ten times"), std::string::npos);
+            EXPECT_EQ(r.out.find("successful"), std::string::npos);
+        }
+    }
+}
+
+// What every registry holds after its allocation, the arrays left undefined
+// by the crop model's own tables at 0; with the IND run off only its two
+// reference yields exist.
+TEST_F(CropRegistryTest, AllocationGivesTheInitialValues) {
+    allocate(2, 3);
+    const CropRegistry& k = vdx::corvalkvar();
+    EXPECT_EQ(k(kno::daycrop).i(2), -9999);
+    EXPECT_EQ(k(kno::dvs).r(2), -9999.0f);
+    EXPECT_EQ(k(26).r(1), -999999.0f);  // dhsow
+    EXPECT_EQ(k(23).r(1), 0.0f);        // dhprep
+    EXPECT_EQ(k(kno::in_crop_period_prev).w[0], 0xFFFFFFFFu);
+    EXPECT_FALSE(k(kno::in_crop_period).l(1));
+    EXPECT_EQ(k(161).t[1], std::string(11, ' '));  // season_status
+    EXPECT_EQ(k(2).w[0], 0u);                        // day_length_photo: left undefined there
+    EXPECT_EQ(k(19).rows, 3);                        // a leaf table of nxlvage_dim classes
+    EXPECT_EQ(k(3).rows, 7);
+    EXPECT_EQ(k(54).rows, 36);
+    const CropRegistry& i = vdx::corvalindkvar();
+    EXPECT_EQ(i(18).r(1), -999999.0f);  // dhprep_ind
+    EXPECT_EQ(i(ino::in_crop_period_prev_ind).w[1], 0xFFFFFFFFu);
+    const CropRegistry& s = vdx::corvalkvar_sav();
+    EXPECT_EQ(s(23).r(1), -9999.0f);  // the saved dhprep starts otherwise than its registry array
+    EXPECT_EQ(s(kno::in_crop_period).w[0], 0u);  // saved copies that only the first save would make exist
+
+    crop_test::clear_crop_units();
+    allocate(2, 3, 0);
+    const CropRegistry& off = vdx::corvalindkvar();
+    for (int n = 1; n <= vdx::kIndKvarCount; ++n) {
+        const bool yield = n == ino::wsoindyld || n == ino::wagptind;
+        EXPECT_EQ(off(n).allocated, yield) << n;
+        EXPECT_EQ(vdx::corvalindkvar_sav()(n).allocated, yield) << n;
+    }
+    EXPECT_EQ(off(ino::wsoindyld).r(2), 0.0f);
+}
+
+// A store rounds to single precision and a recall widens exactly; leaf
+// classes beyond nxlvage_dim are kept as bin sums and spread back as means.
+TEST_F(CropRegistryTest, StoreAndRecallOfAUnit) {
+    allocate(1, 150);
+    vdx::CORVALCURVAR_T& c = vdx::corvalcurvar();
+    c.dvs = 0.1;
+    c.leafclass_count_pot = 366;
+    for (int j = 0; j < 366; ++j) c.leafclass_weight_pot[static_cast<std::size_t>(j)] = j + 1;
+    vdx::CORVALKVARSTO(1, 150);
+    const CropArray& w = vdx::corvalkvar()(81);  // leaf_class_weight_pot
+    EXPECT_EQ(w.r(1, 1), 1.0f + 2.0f + 3.0f);
+    EXPECT_EQ(w.r(1, 122), 364.0f + 365.0f + 366.0f);
+    for (int j = 123; j <= 150; ++j) EXPECT_EQ(w.r(1, j), 0.0f) << j;
+    c = vdx::CORVALCURVAR_T{};
+    vdx::CORVALKVARRCL(1, 150);
+    EXPECT_EQ(c.dvs, 0.100000001490116119384765625);
+    EXPECT_EQ(c.leafclass_count_pot, 366);
+    EXPECT_EQ(c.leafclass_weight_pot[0], 2.0);
+    EXPECT_EQ(c.leafclass_weight_pot[2], 2.0);
+    EXPECT_EQ(c.leafclass_weight_pot[365], 365.0);
+
+    // Seven classes in six bins: width 2, four bins, the last alone.
+    allocate(1, 6);
+    c = vdx::CORVALCURVAR_T{};
+    c.leafclass_count_act = 7;
+    for (int j = 0; j < 7; ++j) c.leafclass_sla_act[static_cast<std::size_t>(j)] = 10.0 * (j + 1);
+    vdx::CORVALKVARSTO(1, 6);
+    const CropArray& s = vdx::corvalkvar()(16);
+    const float bins[] = {30.0f, 70.0f, 110.0f, 70.0f, 0.0f, 0.0f};
+    for (int j = 1; j <= 6; ++j) EXPECT_EQ(s.r(1, j), bins[j - 1]) << j;
+    c = vdx::CORVALCURVAR_T{};
+    vdx::CORVALKVARRCL(1, 6);
+    const double spread[] = {15, 15, 35, 35, 55, 55, 70, 0};
+    for (int j = 0; j < 8; ++j) EXPECT_EQ(c.leafclass_sla_act[static_cast<std::size_t>(j)], spread[j]) << j;
+
+    // The grassland sequences come back only once a unit has one.
+    c.SeqGrazMow.fill(2);
+    vdx::CORVALKVARRCL(1, 6);
+    EXPECT_EQ(c.SeqGrazMow[0], 2);
+    vdx::corvalkvar()(54).set_i(1, 1);
+    vdx::CORVALKVARRCL(1, 6);
+    EXPECT_EQ(c.SeqGrazMow[0], 1);
+    EXPECT_EQ(c.SeqGrazMow[1], 0);
+}
+
+// A unit without a crop slot and a leaf class count beyond the 366 days of
+// the working tables stop the store and the recall with a message.
+TEST_F(CropRegistryTest, StoreAndRecallRefuseWhatTheyCannotHold) {
+    crop_test::set_crop_units({2}, {0, 1}, 5);
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no slot", [] { vdx::CORVALKVARSTO(1, 5); }, "unit 1 has no crop slot"},
+        {"no slot, recall", [] { vdx::CORVALKVARRCL(1, 5); }, "unit 1 has no crop slot"},
+        {"too many classes",
+         [] {
+             vdx::corvalcurvar().leafclass_count_act = 367;
+             vdx::CORVALKVARSTO(2, 5);
+         },
+         "leaf class count 367 outside 0 to 366"},
+    };
+    for (const Case& c : cases) {
+        const auto r = vesk_test::run_captured(c.call);
+        EXPECT_TRUE(r.stopped) << c.what;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.what << r.out;
+    }
+}
+
+// Save, change every array, restore: the registries are back bit for bit
+// but for the relative transpirations, which the day writes anew; with the
+// IND run off its registry moves only the two reference yields.
+TEST_F(CropRegistryTest, SaveAndRestoreBitForBit) {
+    for (const int ioind : {1, 0}) {
+        SCOPED_TRACE(ioind);
+        allocate(3, 4, 1);
+        auto mark = [](CropRegistry& r, std::uint32_t salt) {
+            for (std::size_t i = 0; i < r.a.size(); ++i) {
+                CropArray& a = r.a[i];
+                for (std::size_t j = 0; j < a.w.size(); ++j)
+                    a.w[j] = static_cast<std::uint32_t>(1000 * i + j) ^ salt;
+                for (std::string& t : a.t) t = salt == 0 ? "undefined  " : "changed    ";
+            }
+        };
+        mark(vdx::corvalkvar(), 0);
+        mark(vdx::corvalindkvar(), 0);
+        const CropRegistry k0 = vdx::corvalkvar(), i0 = vdx::corvalindkvar();
+        vdx::CORVALKVARSAVSTO(-2);
+        vdx::CORVALINDKVARSAVSTO(-2, ioind);
+        mark(vdx::corvalkvar(), 0xABCDu);
+        mark(vdx::corvalindkvar(), 0xABCDu);
+        const CropRegistry k1 = vdx::corvalkvar(), i1 = vdx::corvalindkvar();
+        for (int task : {-1, -1}) {
+            vdx::CORVALKVARSAVSTO(task);
+            vdx::CORVALINDKVARSAVSTO(task, ioind);
+        }
+        for (int n = 1; n <= vdx::kKvarCount; ++n) {
+            const CropArray& want = n == kno::Trel ? k1(n) : k0(n);
+            EXPECT_EQ(vdx::corvalkvar()(n).w, want.w) << n;
+            EXPECT_EQ(vdx::corvalkvar()(n).t, want.t) << n;
+        }
+        for (int n = 1; n <= vdx::kIndKvarCount; ++n) {
+            const bool moves = n != ino::Trel_ind && (ioind == 1 || n == ino::wsoindyld || n == ino::wagptind);
+            EXPECT_EQ(vdx::corvalindkvar()(n).w, moves ? i0(n).w : i1(n).w) << n;
+        }
+    }
+}
+
+// A restore before any save hands the registry the saved copies' initial
+// values, among them those of the copies made at allocation.
+TEST_F(CropRegistryTest, RestoreBeforeASaveGivesTheSavedInitialValues) {
+    allocate(2, 2);
+    vdx::corvalkvar()(kno::in_crop_period).set_l(1, true);
+    vdx::corvalkvar()(54).set_i(2, 3, 7);
+    vdx::CORVALKVARSAVSTO(-1);
+    EXPECT_EQ(vdx::corvalkvar()(23).r(2), -9999.0f);  // dhprep
+    EXPECT_FALSE(vdx::corvalkvar()(kno::in_crop_period).l(1));
+    EXPECT_EQ(vdx::corvalkvar()(54).i(2, 7), 0);
+}
+
+// The state record holds the unit's number and every array of both
+// registries but three, in its own order, and reads back into the slot.
+TEST_F(CropRegistryTest, StateRecordRoundTrip) {
+    allocate(2, 10);
+    for (CropRegistry* r : {&vdx::corvalkvar(), &vdx::corvalindkvar()})
+        for (std::size_t i = 0; i < r->a.size(); ++i)
+            for (std::size_t j = 0; j < r->a[i].w.size(); ++j) r->a[i].w[j] = static_cast<std::uint32_t>(7 * i + j + 1);
+    const std::vector<std::uint32_t> rec = vdx::crop_record_of(2, 1234, 10);
+    ASSERT_EQ(rec.size(), 441u);
+    EXPECT_EQ(rec[0], 1234u);
+    // Field 2 is day_length_photo, field 3 its IND twin, field 4 Trel.
+    EXPECT_EQ(rec[1], vdx::corvalkvar()(2).w[1]);
+    EXPECT_EQ(rec[2], vdx::corvalindkvar()(2).w[1]);
+    EXPECT_EQ(rec[3], vdx::corvalkvar()(kno::Trel).w[1]);
+    const CropRegistry k = vdx::corvalkvar(), i = vdx::corvalindkvar();
+    allocate(2, 10);
+    vdx::crop_record_into(1, rec, 10);
+    int same = 0;
+    for (std::size_t n = 0; n < k.a.size(); ++n) {
+        const CropArray& a = vdx::corvalkvar().a[n];
+        if (a.rows == 0 || k.a[n].t.size()) continue;
+        bool eq = true;
+        for (int e = 1; e <= a.rows; ++e) eq = eq && a.w[a.at(1, e)] == k.a[n].w[k.a[n].at(2, e)];
+        same += eq ? 1 : 0;
+    }
+    EXPECT_EQ(same, 181);  // all but the text
+    EXPECT_EQ(vdx::corvalindkvar()(18).r(1), -999999.0f);  // dhprep_ind is not in the record
+    EXPECT_EQ(vdx::corvalindkvar()(17).w[0], i(17).w[1]);
+}
+
+// Parameters per vegetation type: doubles come back as their nearest single
+// value, the harvest stage exactly; the grassland arrays move with crop type
+// 3 only.
+TEST_F(CropRegistryTest, ParametersPerVegetationType) {
+    int ierr = 0;
+    vdx::CORVALVGVARDIM(3, ierr);
+    ASSERT_EQ(ierr, 0);
+    vdx::CORVALCURVAR_T& c = vdx::corvalcurvar();
+    c.rgrlai = 0.1;
+    c.dvsharv = 0.1;
+    c.cropstart = 0.1f;
+    c.mowrest = 700.0;
+    c.dmharvest = 4000.0;
+    c.rdctb[1] = 0.3;
+    vdx::CORVALVGVARSTO(1, 3);
+    c = vdx::CORVALCURVAR_T{};
+    c.rdctb[1] = 0.7;
+    c.mowrest = 1.0;
+    vdx::CORVALVGVARSTO(2, 2);
+
+    c = vdx::CORVALCURVAR_T{};
+    c.dmharvest = 5.0;
+    vdx::CORVALVGVARRCL(1, 3);
+    EXPECT_EQ(c.rgrlai, 0.100000001490116119384765625);
+    EXPECT_EQ(c.dvsharv, 0.1);
+    EXPECT_EQ(c.cropstart, 0.1f);
+    EXPECT_EQ(c.mowrest, 700.0);
+    EXPECT_EQ(c.dmharvest, 4000.0);
+    EXPECT_EQ(c.rdctb[1], static_cast<double>(0.3f));
+    EXPECT_EQ(c.croptype, 3);
+    EXPECT_EQ(c.icrop, 1);
+
+    c.dmharvest = 5.0;
+    vdx::CORVALVGVARRCL(2, 2);
+    EXPECT_EQ(c.dmharvest, 5.0);      // a grassland-only value stays as it was
+    EXPECT_EQ(c.mowrest, -9999.0);    // never stored for an arable type
+    EXPECT_EQ(c.rdctb[1], static_cast<double>(0.7f));  // each type its own root density
+    EXPECT_EQ(c.croptype, 2);
+    vdx::CORVALVGVARRCL(3, 0);
+    EXPECT_EQ(c.rgrlai, -9999.0);  // a type no record named
+}
+
+}  // namespace
