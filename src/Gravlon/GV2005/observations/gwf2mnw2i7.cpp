@@ -64,7 +64,8 @@ void GWF2MNW2I7AR(int IN, int IUMNW2, int IGRID) {
     auto& D = mnwi_records.fresh(IGRID);
     if (IUMNW2 < 1) {
         listing_out::line(iout, "***ERROR*** : MNWI PACKAGE CAN ONLY BE USED IF MNW2 PACKAGE IS ACTIVE");
-        mnwi_stop("MNWI ERROR");
+        // About the name file as a whole, not the record read last.
+        vesk::stop(1, " MNWI ERROR");
     }
     mnwi_read(IN, {&D.Wel1flag, &D.QSUMflag, &D.BYNDflag});
     listing_out::list(iout, {"MNWI Package input:"});
