@@ -432,7 +432,10 @@ constexpr PackageRow kTable[] = {
      .period_read = [](const PhaseCall& c) { GWF2MNW27RP(unit<IUMNW2>(c), c.S.IPERDAT, solver_hclose(c), c.igrid); },
      .advance = mnw2_advance, .formulate = mnw2_formulate,
      .budget = [](const PhaseCall& c) { GWF2MNW27BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2MNW27DA(c.igrid); }, .density = kNoDensityForm, .keeps_state = true},
+     .release = [](const PhaseCall& c) { GWF2MNW27DA(c.igrid); }, .density = kNoDensityForm, .keeps_state = true,
+     // Their node flows are terms like any boundary's, before the explicit
+     // cross terms of the anisotropy package.
+     .formulate_before = IUANI},
     // Output of the multi-node wells: its sites are read once, at the
     // first step; its records follow the budget of every step.
     {.key = "MNWI", .slot = IUMNWI, .source = "gwf2mnw2i7.hpp",
