@@ -48,7 +48,7 @@ std::string trimmed(const std::string& s) {
 
 }  // namespace gwf2mnw27
 
-namespace {
+namespace mnw2_input {
 
 using namespace GWFMNW2MODULE;
 using gwf2mnw27::stop_with;
@@ -97,11 +97,15 @@ void SGWF2MNW2PSV(int IGRID) { gwf2mnw27::records().save(IGRID); }
 void SGWF2MNW2PNT(int IGRID) { gwf2mnw27::records().point(IGRID); }
 
 void GWF2MNW27DA(int IGRID) {
+    using namespace GWFMNW2MODULE;
+    using namespace mnw2_input;
     SGWF2MNW2PNT(IGRID);
     gwf2mnw27::records().release(IGRID);
 }
 
 void GWF2MNW27AR(int IN, int IGRID) {
+    using namespace GWFMNW2MODULE;
+    using namespace mnw2_input;
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
     auto& D = gwf2mnw27::records().fresh(IGRID);
@@ -158,7 +162,7 @@ void GWF2MNW27AR(int IN, int IGRID) {
     SGWF2MNW2PSV(IGRID);
 }
 
-namespace {
+namespace mnw2_input {
 
 using gwf2mnw27::name20;
 using gwf2mnw27::trimmed;
@@ -607,6 +611,8 @@ void read_definitions(int in, GLOBAL::GLOBAL_DATA& G, GWFMNW2MODULE_DATA& D) {
 }  // namespace
 
 void GWF2MNW27RP(int IN, int KPER, double HCLOSE, int IGRID) {
+    using namespace GWFMNW2MODULE;
+    using namespace mnw2_input;
     SGWF2MNW2PNT(IGRID);
     GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     GWFMNW2MODULE_DATA& D = *GWFMNW2MODULE::g;

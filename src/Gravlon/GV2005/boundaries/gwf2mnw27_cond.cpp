@@ -15,7 +15,7 @@
 #include "mnw2_ltst.hpp"
 #include "vesk_stop.hpp"
 
-namespace {
+namespace mnw2_cond {
 
 using namespace GWFMNW2MODULE;
 
@@ -88,6 +88,8 @@ void fill_nodes(int IGRID, Fill fill) {
 }  // namespace
 
 void GWF2MNW27BCF(int KPER, int IGRID) {
+    using namespace GWFMNW2MODULE;
+    using namespace mnw2_cond;
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const GWFBCFMODULE::GWFBCFMODULE_DATA& F = *GWFBCFMODULE::g;
     fill_nodes(IGRID, [&](GWFMNW2MODULE_DATA& D, int n, const NodeCell& c) {
@@ -121,6 +123,8 @@ void GWF2MNW27BCF(int KPER, int IGRID) {
 }
 
 void GWF2MNW27LPF(int KPER, int IGRID) {
+    using namespace GWFMNW2MODULE;
+    using namespace mnw2_cond;
     (void)KPER;
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const GWFLPFMODULE::GWFLPFMODULE_DATA& F = *GWFLPFMODULE::g;
@@ -156,6 +160,8 @@ void GWF2MNW27LPF(int KPER, int IGRID) {
 
 double CEL2WEL2(int LOSSTYPE, double TX, double TY, double DX, double DY, double RW, double RSKIN, double KSKIN,
                 double& B, double C, double P, double THICK, double Q, const std::string& WELLNAME, double& SKINCOEF) {
+    using namespace GWFMNW2MODULE;
+    using namespace mnw2_cond;
     if (RW < 1.0e-25 || TX < 1.0e-25 || TY < 1.0e-25) return std::sqrt(TX * TY);
     const double ro = 0.28 * std::sqrt(DX * DX * std::sqrt(TY / TX) + DY * DY * std::sqrt(TX / TY)) /
                       (std::pow(TY / TX, 0.25) + std::pow(TX / TY, 0.25));
@@ -190,7 +196,7 @@ double CEL2WEL2(int LOSSTYPE, double TX, double TY, double DX, double DY, double
     }
 }
 
-namespace {
+namespace mnw2_cond {
 
 double ro_of(double dx, double dy, double kx, double ky) {
     return 0.28 * std::sqrt(dx * dx * std::sqrt(ky / kx) + dy * dy * std::sqrt(kx / ky)) /
@@ -202,6 +208,8 @@ double ro_of(double dx, double dy, double kx, double ky) {
 double CEL2WEL2SEG(double L, double MAPANG, double TILT, int LOSSTYPE, double TX, double TY, double DX, double DY,
                    double RW, double RSKIN, double KSKIN, double B, double C, double P, double DZ, double Q,
                    const std::string& WELLNAME, double KZ) {
+    using namespace GWFMNW2MODULE;
+    using namespace mnw2_cond;
     const double tilt = TILT > 90.0 ? 180.0 - TILT : TILT;
     const double kx = TX / DZ, ky = TY / DZ;
     if (RW < 1.0e-25 || TX < 1.0e-25 || TY < 1.0e-25) return std::sqrt(TX * TY);
@@ -242,7 +250,7 @@ double CEL2WEL2SEG(double L, double MAPANG, double TILT, int LOSSTYPE, double TX
     return L * wx * wy * wz / (d1 + d2);
 }
 
-namespace {
+namespace mnw2_cond {
 
 struct Pt {
     float x, y, z;
@@ -472,6 +480,8 @@ void warn_negative(int iout, const std::string& name, int n) {
 }  // namespace
 
 void SMNW2COND(int IGRID, int KSTP, int KPER, int KITER, int IFMCALL) {
+    using namespace GWFMNW2MODULE;
+    using namespace mnw2_cond;
     SGWF2MNW2PNT(IGRID);
     GWFMNW2MODULE_DATA& D = *GWFMNW2MODULE::g;
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
@@ -670,6 +680,8 @@ void SMNW2COND(int IGRID, int KSTP, int KPER, int KITER, int IFMCALL) {
 }
 
 void GWF2MNW27AD(int KSTP, int KPER, int IGRID) {
+    using namespace GWFMNW2MODULE;
+    using namespace mnw2_cond;
     SGWF2MNW2PNT(IGRID);
     GWFMNW2MODULE_DATA& D = *GWFMNW2MODULE::g;
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;

@@ -13,7 +13,7 @@
 #include "listing_out.hpp"
 #include "utl7.hpp"
 
-namespace {
+namespace mnw2_solve {
 
 using namespace GWFMNW2MODULE;
 
@@ -223,6 +223,8 @@ void add_coef(GLOBAL::GLOBAL_DATA& G, const MCell& m, double hc, double rs) {
 }  // namespace
 
 void GWF2MNW27FM(int KITER, int KSTP, int KPER, int IGRID) {
+    using namespace GWFMNW2MODULE;
+    using namespace mnw2_solve;
     SGWF2MNW2PNT(IGRID);
     GWFMNW2MODULE_DATA& D = *GWFMNW2MODULE::g;
     GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
@@ -348,6 +350,8 @@ void GWF2MNW27FM(int KITER, int KSTP, int KPER, int IGRID) {
 }
 
 void GWF2MNW27BD(int KSTP, int KPER, int IGRID) {
+    using namespace GWFMNW2MODULE;
+    using namespace mnw2_solve;
     SGWF2MNW2PNT(IGRID);
     GWFMNW2MODULE_DATA& D = *GWFMNW2MODULE::g;
     GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
@@ -483,6 +487,8 @@ void GWF2MNW27BD(int KSTP, int KPER, int IGRID) {
 }
 
 void GWF2MNW27BH(int IW, int IGRID) {
+    using namespace GWFMNW2MODULE;
+    using namespace mnw2_solve;
     SGWF2MNW2PNT(IGRID);
     GWFMNW2MODULE_DATA& D = *GWFMNW2MODULE::g;
     if (D.WELLTAB(WACTIVE, IW) != 1.0) return;
