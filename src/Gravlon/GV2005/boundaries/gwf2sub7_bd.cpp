@@ -112,17 +112,17 @@ void GWF2SUB7BD(int KSTP, int KPER, int IGRID, const vuv7mpi::Partition& PART) {
                         const int z = D.DBZONE(n);
                         const float sse = D.DBZONEPROP(z, 2);
                         const float ssv = D.DBZONEPROP(z, 3);
-                        float Q = 0.0f;
+                        // The step's compaction of the cell is one sum, added
+                        // to the compaction once: added node by node, the
+                        // rounding of many small additions to a larger
+                        // total would build up over a long run.
+                        double Qd = 0.0;
                         for (int m = 0; m < nn; ++m) {
-                            const float hn = D.DBHEAD(p0 + m);
-                            const float ho = D.DBHEADOLD(p0 + m);
-                            const float dp = D.DBHCRIT(p0 + m);
-                            const float sn = gwf2sub7::node_storage(hn, dp, sse, ssv);
-                            float qm = (dp * (sn - sse) + ho * sse - hn * sn) * D.DZ(n) * D.RNB(n) * 2.0f;
-                            if (m == nn - 1) qm *= 0.5f;
-                            D.DBCOMP(n) += qm;
-                            Q += qm;
+                            Qd += gwf2sub7::node_release(D.DBHEAD(p0 + m), D.DBHEADOLD(p0 + m), D.DBHCRIT(p0 + m),
+                                                         m == nn - 1, sse, ssv, D.DZ(n), D.RNB(n));
                         }
+                        const auto Q = static_cast<float>(Qd);
+                        D.DBCOMP(n) += Q;
                         const float v = static_cast<float>(G.DELR(j) * G.DELC(i)) * Q;
                         const float r = v * T;
                         if (cbc) buf(j, i, k) += r;

@@ -67,26 +67,37 @@ void SGWF2SUB7A(float HB, float F1, float C, float SSE, float SSV, float F2, con
                 const float* DP, int NN, float* DIAG, float* OFF, float* RHS) {
     const float F = F1 * F2;
     auto storage = [&](int m) { return gwf2sub7::node_storage(HN[m], DP[m], SSE, SSV); };
-    auto e = [&](int m) { return F * ((DP[m] - HO[m]) * SSE - storage(m) * DP[m]); };
-    // Node 1: the bed face lies half a spacing away.
-    OFF[0] = C;
-    DIAG[0] = -3.0f * C - F * storage(0);
-    RHS[0] = e(0) - 2.0f * C * HB - DIAG[0] * HN[0];
-    RHS[1] = -C * HN[0];
-    for (int m = 1; m < NN - 1; ++m) {
+    // The coefficients are single precision. The residual is a small
+    // difference of terms about as large as the storage times the head: it
+    // is formed in double precision and rounded once, or its rounding would
+    // move the node heads by several units in their last place at every
+    // solve and the compaction of a step with them.
+    const double c = C;
+    auto e = [&](int m) {
+        return static_cast<double>(F) * ((static_cast<double>(DP[m]) - HO[m]) * SSE - static_cast<double>(storage(m)) * DP[m]);
+    };
+    for (int m = 0; m < NN; ++m) {
         OFF[m] = C;
-        RHS[m - 1] -= C * HN[m];
-        RHS[m + 1] = -C * HN[m];
-        DIAG[m] = -2.0f * C - F * storage(m);
-        RHS[m] += e(m) - DIAG[m] * HN[m];
+        if (m == 0) {
+            // The bed face lies half a spacing from the first node.
+            DIAG[m] = -3.0f * C - F * storage(m);
+        } else if (m < NN - 1) {
+            DIAG[m] = -2.0f * C - F * storage(m);
+        } else {
+            // The last node lies on the mid-plane: half a node of storage,
+            // no flow through it.
+            DIAG[m] = -C - 0.5f * F * storage(m);
+        }
+        // The diagonal of the residual is the unrounded one, so that a
+        // string at rest has no residual at all.
+        const double fs = static_cast<double>(F) * storage(m);
+        const double d = m == 0 ? -3.0 * c - fs : (m < NN - 1 ? -2.0 * c - fs : -c - 0.5 * fs);
+        double r = (m == NN - 1 ? 0.5 * e(m) : e(m)) - d * HN[m];
+        if (m == 0) r -= 2.0 * c * HB;
+        if (m > 0) r -= c * HN[m - 1];
+        if (m < NN - 1) r -= c * HN[m + 1];
+        RHS[m] = static_cast<float>(r);
     }
-    // The last node lies on the mid-plane: half a node of storage, no flow
-    // through it.
-    const int l = NN - 1;
-    OFF[l] = C;
-    RHS[l - 1] -= C * HN[l];
-    DIAG[l] = -C - 0.5f * F * storage(l);
-    RHS[l] += 0.5f * e(l) - DIAG[l] * HN[l];
 }
 
 void SGWF2SUB7S(int NN, float* DIAG, float* OFF, float* RHS) {

@@ -22,17 +22,23 @@ void reset_solver_flag();
 // Storage of a string node: inelastic below its preconsolidation head.
 inline float node_storage(float hn, float dp, float sse, float ssv) { return hn < dp ? ssv : sse; }
 
+// Release of one node of a delay cell's beds over the step, per unit area
+// (positive when the beds release water). The terms nearly cancel once a
+// node's head changes little: they are formed in double precision.
+inline float node_release(float hn, float ho, float dp, bool last, float sse, float ssv, float dz, float rnb) {
+    const double s = node_storage(hn, dp, sse, ssv);
+    double q = (static_cast<double>(dp) * (s - sse) + static_cast<double>(ho) * sse - static_cast<double>(hn) * s) *
+               dz * rnb * 2.0;
+    if (last) q *= 0.5;
+    return static_cast<float>(q);
+}
+
 // Release of a delay cell's beds over the step, per unit area, from the
-// node heads as they stand (positive when the beds release water).
+// node heads as they stand.
 inline float string_release(const float* hn, const float* ho, const float* dp, int nn, float sse, float ssv, float dz,
                             float rnb) {
     float q = 0.0f;
-    for (int m = 0; m < nn; ++m) {
-        const float s = node_storage(hn[m], dp[m], sse, ssv);
-        float qm = (dp[m] * (s - sse) + ho[m] * sse - hn[m] * s) * dz * rnb * 2.0f;
-        if (m == nn - 1) qm *= 0.5f;
-        q += qm;
-    }
+    for (int m = 0; m < nn; ++m) q += node_release(hn[m], ho[m], dp[m], m == nn - 1, sse, ssv, dz, rnb);
     return q;
 }
 
