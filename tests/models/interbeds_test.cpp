@@ -269,3 +269,35 @@ TEST(Interbeds, RefusedInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// A critical head or compaction of a system that does not exist names no
+// values and no layer for its dry test: the record is rejected. A
+// subsidence point sums the systems that exist.
+TEST(Interbeds, HydrographPointsOfMissingSystemsAreRejected) {
+    const fs::path dir = scratch("hydsystems");
+    for (const auto& e : fs::directory_iterator(cases_dir() / kIbCase)) fs::copy(e.path(), dir / e.path().filename());
+    std::ofstream(dir / "cell.hyd", std::ios::app) << "SUB HC C 2 50.0 50.0 nosystem\n"
+                                                      "SUB CP C 0 50.0 50.0 nosystem\n"
+                                                      "SUB SB C 7 50.0 50.0 beyond\n";
+    const RunResult r = run_in(dir, "nodelay.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("nodelay.lst");
+    EXPECT_EQ(count_of(lst, " Coordinates of the following record are outside of the model grid:\n"
+                            "SUB HC C 2 50.0 50.0 nosystem"),
+              1u);
+    EXPECT_EQ(count_of(lst, " Coordinates of the following record are outside of the model grid:\n"
+                            "SUB CP C 0 50.0 50.0 nosystem"),
+              1u);
+    EXPECT_TRUE(has_line(lst, " A total of   4 points have been added for the hydrographs of SUB arrays."));
+    Records rec(dir / "nodelay.hyo");
+    rec.next();
+    EXPECT_EQ(rec.next().substr(84, 6), "SBC007");
+    std::vector<float> last;
+    while (rec.more()) last = floats(rec.next());
+    ASSERT_EQ(last.size(), 6u);
+    EXPECT_NEAR(last[5], 0.1025f, 1e-6);
+}
+
+}  // namespace
