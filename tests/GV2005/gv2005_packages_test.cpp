@@ -39,13 +39,13 @@ TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     // comes after every list is read.
     const auto rp = keys(Phase::PeriodRead);
     EXPECT_EQ(rp, (std::vector<std::string>{"BAS6", "MET", "HFB6", "WEL", "RIV", "DRN", "EVT", "GHB", "RCH", "RES",
-                                            "STR", "CHD", "ETS", "DRT", "DXC", "MNW2", "MNWI"}));
+                                            "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "MNW2", "MNWI"}));
     // Allocation keeps the table order: the flow packages first (the
     // perched-water correction and the barriers read what they set up), the
     // solvers last.
     EXPECT_EQ(keys(Phase::AllocateRead),
               (std::vector<std::string>{"BCF6", "LPF", "PWT", "HFB6", "WEL", "DRN", "RIV", "EVT", "GHB", "RCH", "FHB",
-                                        "RES", "STR", "CHD", "ETS", "DRT", "DXC", "ANI", "HOB", "DROB", "RVOB", "GBOB", "CHOB", "HYD", "SIP", "DE4",
+                                        "RES", "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "ANI", "HOB", "DROB", "RVOB", "GBOB", "CHOB", "HYD", "SIP", "DE4",
                                         "PCG", "VUV", "MNW2", "MNWI"}));
     // The perched-water correction comes before the flow packages form their
     // terms, the barriers right after them, before the boundaries.
@@ -62,7 +62,10 @@ TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     EXPECT_EQ(keys(Phase::Formulate).back(), "ANI");
     // The head observations count the step before the flow observations
     // compare their steps with the count; the hydrograph file comes last.
-    EXPECT_EQ(keys(Phase::Observe), (std::vector<std::string>{"HOB", "DROB", "RVOB", "GBOB", "CHOB", "HYD", "MNWI"}));
+    // The interbed packages' output follows the basic package's, interbed
+    // storage first.
+    EXPECT_EQ(keys(Phase::Observe),
+              (std::vector<std::string>{"IBS", "SUB", "HOB", "DROB", "RVOB", "GBOB", "CHOB", "HYD", "MNWI"}));
     EXPECT_EQ(keys(Phase::Report), (std::vector<std::string>{"HOB", "DROB", "RVOB", "GBOB", "CHOB"}));
     // The count of completed steps is kept without head-observation input.
     EXPECT_TRUE(gv2005_comp::package_row(IUHOB)->always);

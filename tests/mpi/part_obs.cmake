@@ -5,6 +5,8 @@
 # tables of the listing (part_obs_compare).
 #   -DCASE_DIR= -DNAMFILE= -DWORK_DIR= -DEXE= -DMPIRUN= (;-list) -DNPS= (;-list)
 #   -DCOMPARE= -DOBSCOMPARE= -DHEAD= -DLISTING= -DTOL= -DFILES= (;-list of KIND:FILE)
+#   optional -DARRAYS= (;-list of further files of saved layer arrays, compared
+#   like the head file) and -DNOTABLES=1 (a model without observation tables)
 include(${CMAKE_CURRENT_LIST_DIR}/part_common.cmake)
 
 part_fresh_copy(${WORK_DIR}/serial)
@@ -15,6 +17,14 @@ foreach(_np IN LISTS NPS)
   part_fresh_copy(${_dir})
   part_run(${_dir} ${_np} ${NAMFILE} 120 "run on ${_np} processes")
   part_check_heads(${_dir} ${_np} "heads or budgets of ${_np} processes differ from the serial run")
+  foreach(_arr IN LISTS ARRAYS)
+    part_check("${_arr} of ${_np} processes differs from the serial run"
+      ${COMPARE} ${WORK_DIR}/serial ${_dir} ${_np} ${_arr} ${LISTING} ${TOL})
+  endforeach()
+  set(_tables ${LISTING})
+  if(NOTABLES)
+    set(_tables -)
+  endif()
   part_check("observation output of ${_np} processes differs from the serial run"
-    ${OBSCOMPARE} ${WORK_DIR}/serial ${_dir} ${_np} ${TOL} ${LISTING} ${FILES})
+    ${OBSCOMPARE} ${WORK_DIR}/serial ${_dir} ${_np} ${TOL} ${_tables} ${FILES})
 endforeach()

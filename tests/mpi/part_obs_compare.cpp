@@ -2,8 +2,10 @@
 //
 //   part_obs_compare SERIAL_DIR PARALLEL_DIR NP TOL LISTING KIND:FILE...
 //
-// KIND is "text" (observation save files) or "bin" (the hydrograph file of
-// unformatted records). Every file must exist once, under its plain name, in
+// KIND is "text" (observation save files), "bin" (the hydrograph file of
+// unformatted records: two header records, then values) or "rst" (restart
+// records: a count, then values). LISTING "-" compares no tables (a model
+// without observations). Every file must exist once, under its plain name, in
 // the parallel folder (the master writes it; no process keeps a file of its
 // own beside it). With NP 1 the files equal the serial ones byte for byte;
 // with more processes every number lies within TOL (relative, absolute below
@@ -90,15 +92,17 @@ bool records(const std::string& b, std::vector<ObsRecord>& out, const std::strin
     return true;
 }
 
-// Records 1 and 2 (counts, labels) equal; the value records as reals.
-bool same_hydrographs(const std::string& a, const std::string& b, double tol, const std::string& what) {
+// The first `headers` records (counts, labels) equal; the value records as
+// reals.
+bool same_hydrographs(const std::string& a, const std::string& b, double tol, const std::string& what,
+                      std::size_t headers = 2) {
     std::vector<ObsRecord> ra;
     std::vector<ObsRecord> rb;
     if (!records(a, ra, what + " (serial)") || !records(b, rb, what)) return false;
     if (ra.size() != rb.size()) return obs_fail(what + ": record count differs");
     for (std::size_t i = 0; i < ra.size(); ++i) {
         if (ra[i].bytes.size() != rb[i].bytes.size()) return obs_fail(what + ": record length differs");
-        if (i < 2) {
+        if (i < headers) {
             if (ra[i].bytes != rb[i].bytes) return obs_fail(what + ": header record differs");
             continue;
         }
@@ -166,9 +170,15 @@ int main(int argc, char** argv) {
             if (a != b) ok = obs_fail(name + " differs from the serial run's") && ok;
         } else if (kind == "bin") {
             ok = same_hydrographs(a, b, tol, name) && ok;
+        } else if (kind == "rst") {
+            ok = same_hydrographs(a, b, tol, name, 1) && ok;
         } else {
             ok = same_lines(lines_of(a), lines_of(b), tol, name) && ok;
         }
+    }
+    if (listing == "-") {
+        if (ok) std::printf("part_obs_compare: %d processes: output equals the serial run's\n", np);
+        return ok ? 0 : 1;
     }
     const std::vector<std::string> ta = obs_tables(obs_slurp(sdir + "/" + listing));
     const std::vector<std::string> tb = obs_tables(obs_slurp(pdir + "/" + listing + (np > 1 ? ".p000" : "")));

@@ -29,10 +29,13 @@
 #include "gwf2riv7.hpp"
 #include "gwf2str7.hpp"
 #include "gwf2hydmod7.hpp"
+#include "gwf2ibs7.hpp"
+#include "gwf2sub7.hpp"
 #include "gwf2wel7.hpp"
 #include "de47.hpp"
 #include "obs2bas7.hpp"
 #include "obs2flow7.hpp"
+#include "obs_probe.hpp"
 #include "pcg7.hpp"
 #include "sip7.hpp"
 #include "vuv7.hpp"
@@ -306,6 +309,16 @@ constexpr PackageRow kTable[] = {
      .budget = [](const PhaseCall& c) { GWF2STR7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); },
      .release = [](const PhaseCall& c) { GWF2STR7DA(c.igrid); }, .density = kNoDensityForm,
      .partitioned = true},
+    // Interbed storage: its stress set-up stops a steady period after the
+    // first; its output reads a flag line per transient step.
+    {.key = "IBS", .slot = IUIBS, .source = "gwf2ibs7.hpp",
+     .allocate_read = [](const PhaseCall& c) { GWF2IBS7AR(unit<IUIBS>(c), c.G.IPKUNIT(IUSUB), c.igrid); },
+     .period_read = [](const PhaseCall& c) { GWF2IBS7ST(c.S.IPERDAT, c.igrid); },
+     .formulate = [](const PhaseCall& c) { GWF2IBS7FM(c.S.IPERDAT, c.igrid); },
+     .budget = [](const PhaseCall& c) { GWF2IBS7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); },
+     .observe = [](const PhaseCall& c) { GWF2IBS7OT(c.S.KSTEPC, c.S.IPERDAT, unit<IUIBS>(c), c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2IBS7DA(c.igrid); }, .density = kNoDensityForm,
+     .keeps_state = true, .partitioned = true},
     {.key = "CHD", .slot = IUCHD, .source = "gwf2chd7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2CHD7AR(unit<IUCHD>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2CHD7RP(unit<IUCHD>(c), c.igrid); },
@@ -338,6 +351,33 @@ constexpr PackageRow kTable[] = {
      .density = {.formulate = [](const PhaseCall& c) { VDF2DXC1FM(c.igrid); },
                  .budget = [](const PhaseCall& c) { VDF2DXC1BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
      .partitioned = true},
+    // Subsidence: after the other boundaries. With SIP its strings of
+    // settled cells are not solved again; its output comes after the basic
+    // package's, and its restart records are written before its release.
+    {.key = "SUB", .slot = IUSUB, .source = "gwf2sub7.hpp",
+     .allocate_read = [](const PhaseCall& c) {
+         GWF2SUB7AR(unit<IUSUB>(c), c.igrid, c.part);
+         // The restart file is one file of the whole grid, the master's.
+         const int save = GWFSUBMODULE::g->IRSTSAVE;
+         if (GWFSUBMODULE::g->LDBON && save > 0) obs_probe::master_file(save);
+     },
+     .period_read = [](const PhaseCall& c) { GWF2SUB7ST(c.S.IPERDAT, c.igrid); },
+     .formulate = [](const PhaseCall& c) {
+         SubSolverChanges sip;
+         const int iusip = c.G.IPKUNIT(IUSIP);
+         if (iusip > 0) {
+             SIP7PNT(c.igrid);
+             sip = {&SIPMODULE::g->SPRES, SIPMODULE::g->HCLSSP};
+         }
+         GWF2SUB7FM(c.S.IPERDAT, c.S.ITERNC, iusip, c.igrid, sip);
+     },
+     .budget = [](const PhaseCall& c) { GWF2SUB7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); },
+     .observe = [](const PhaseCall& c) { GWF2SUB7OT(c.S.KSTEPC, c.S.IPERDAT, unit<IUSUB>(c), c.igrid); },
+     .release = [](const PhaseCall& c) {
+         GWF2SUB7SV(c.igrid, c.part, obs_probe::writes_files());
+         GWF2SUB7DA(c.igrid);
+     },
+     .density = kNoDensityForm, .keeps_state = true, .partitioned = true},
     // Anisotropy: its set-up reads the conductances and cell status that
     // the flow package left; its explicit terms are the last formulate step.
     {.key = "ANI", .slot = IUANI, .source = "gwf2ani3.hpp",
@@ -380,9 +420,15 @@ constexpr PackageRow kTable[] = {
      .release = [](const PhaseCall& c) { OBS2CHD7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
     // Hydrographs: the values of the step, then the file record.
     {.key = "HYD", .slot = IUHYD, .source = "gwf2hydmod7.hpp",
-     .allocate_read = [](const PhaseCall& c) { GWF2HYD7BAS7AR(unit<IUHYD>(c), c.igrid); },
+     .allocate_read = [](const PhaseCall& c) {
+         GWF2HYD7BAS7AR(unit<IUHYD>(c), c.igrid);
+         if (c.G.IPKUNIT(IUIBS) > 0) GWF2HYD7IBS7AR(unit<IUHYD>(c), c.igrid);
+         if (c.G.IPKUNIT(IUSUB) > 0) GWF2HYD7SUB7AR(unit<IUHYD>(c), c.igrid);
+     },
      .observe = [](const PhaseCall& c) {
          GWF2HYD7BAS7SE(1, c.igrid);
+         if (c.G.IPKUNIT(IUIBS) > 0) GWF2HYD7IBS7SE(1, c.igrid);
+         if (c.G.IPKUNIT(IUSUB) > 0) GWF2HYD7SUB7SE(1, c.igrid);
          GWF2HYD7BAS7OT(c.S.KSTEPC, c.S.IPERDAT, c.igrid);
      },
      .release = [](const PhaseCall& c) { GWF2HYD7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
@@ -416,7 +462,6 @@ constexpr PackageRow kTable[] = {
     // The lower-case keys are slots no name file can name.
     {.key = "lmg", .slot = IULMG},
     {.key = "gwt", .slot = IUGWT},
-    {.key = "IBS", .slot = IUIBS, .density = kNoDensityForm, .keeps_state = true},
     {.key = "LAK", .slot = IULAK, .density = kNoDensityForm, .keeps_state = true},
     {.key = "STOB", .slot = IUSTOB, .keeps_state = true},
     {.key = "HUF2", .slot = IUHUF2, .density = kNoDensityForm},
@@ -449,7 +494,6 @@ constexpr PackageRow kTable[] = {
      .release = [](const PhaseCall& c) { GWF2MNW2I7DA(c.igrid); }, .keeps_state = true},
     {.key = "MNW1", .slot = IUMNW1, .density = kNoDensityForm, .keeps_state = true},
     {.key = "KDEP", .slot = IUKDEP},
-    {.key = "SUB", .slot = IUSUB, .density = kNoDensityForm, .keeps_state = true},
     {.key = "UZF", .slot = IUUZF, .density = kNoDensityForm, .keeps_state = true},
     {.key = "gwm", .slot = IUGWM},
     {.key = "SWT", .slot = IUSWT, .density = kNoDensityForm, .keeps_state = true},

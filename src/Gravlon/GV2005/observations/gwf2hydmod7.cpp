@@ -2,6 +2,7 @@
 #include "gwf2hydmod7.hpp"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "grid_store.hpp"
+#include "gwf2ibs7.hpp"
+#include "gwf2sub7.hpp"
 #include "gwf2bas7zor.hpp"
 #include "listing_out.hpp"
 #include "obs_probe.hpp"
@@ -80,6 +83,18 @@ float hydmod_weighted(const HYDBASMODULE_DATA& D, int n, const double* h) {
     if (D.HPBASWGT(3, n) > 0.0f) s += static_cast<double>(D.HPBASWGT(3, n)) * h[2];
     if (D.HPBASWGT(4, n) > 0.0f) s += static_cast<double>(D.HPBASWGT(4, n)) * h[3];
     return static_cast<float>(s);
+}
+
+// The file takes unformatted records: it must be a binary data file of the
+// name file. In a partitioned run the master writes it.
+void hydmod_file(const HYDBASMODULE_DATA& D, int IOUT) {
+    const fio::Unit* u = fio::find_unit(D.IHPUNIT);
+    if (obs_probe::writes_files() && (u == nullptr || u->form() != fio::Form::Unformatted)) {
+        hydmod_put(IOUT, "");
+        hydmod_put(IOUT, "(' HYDROGRAPH FILE UNIT',I5,' IS NOT OPEN AS A BINARY DATA FILE OF THE NAME FILE')", {D.IHPUNIT});
+        USTOP(" ");
+    }
+    obs_probe::master_file(D.IHPUNIT);
 }
 
 }  // namespace
@@ -342,18 +357,7 @@ void GWF2HYD7BAS7AR(int IN, int IGRID) {
         }
     }
     D.NHPTOT = D.NHPBAS;
-    if (D.NHPTOT > 0) {
-        // The file takes unformatted records: it must be a binary data file
-        // of the name file.
-        const fio::Unit* u = fio::find_unit(D.IHPUNIT);
-        if (u == nullptr || u->form() != fio::Form::Unformatted) {
-            hydmod_put(IOUT, "");
-            hydmod_put(IOUT, "(' HYDROGRAPH FILE UNIT',I5,' IS NOT OPEN AS A BINARY DATA FILE OF THE NAME FILE')",
-                {D.IHPUNIT});
-            USTOP(" ");
-        }
-        obs_probe::master_file(D.IHPUNIT);
-    }
+    if (D.NHPTOT > 0) hydmod_file(D, IOUT);
     SGWF2HYD7BAS7PSV(IGRID);
     if (D.NHPBAS > 0) GWF2HYD7BAS7SE(2, IGRID);
 }
@@ -423,4 +427,268 @@ void GWF2HYD7BAS7OT(int KSTP, int KPER, int IGRID) {
 void GWF2HYD7DA(int IGRID) {
     SGWF2HYD7BAS7PNT(IGRID);
     hydmod_records.release(IGRID);
+    SGWF2HYD7IBS7DA(IGRID);
+    SGWF2HYD7SUB7DA(IGRID);
+}
+
+// ---------------------------------------------------------------- interbeds
+
+namespace {
+
+using HYDINTERBED::HYDINTERBED_DATA;
+
+grid_store::GridStore<HYDINTERBED_DATA> hydibs_records{HYDIBSMODULE::g};
+grid_store::GridStore<HYDINTERBED_DATA> hydsub_records{HYDSUBMODULE::g};
+
+// What the two interbed hydrograph packages differ in: their word, the
+// count of their interbed layers or systems, the model layer that holds one
+// and the values at a cell of the (local) grid.
+struct InterbedSource {
+    const char* word;
+    int count;                                  // interbed layers or no-delay systems
+    int (*layer)(int index);                    // model layer of an interbed layer or system
+    int (*sb_index)(int klay);                  // how many of 1..KLAY exist
+    float (*value)(bool head, int c, int r, int index);  // critical head or compaction
+};
+
+int ibs_hyd_layer(int n) { return GWFIBSMODULE::g->IBSLAYNUM(n); }
+int ibs_hyd_sb(int klay) {
+    const GWFIBSMODULE::GWFIBSMODULE_DATA& D = *GWFIBSMODULE::g;
+    int n = 0;
+    for (int k = 1; k <= std::min(klay, static_cast<int>(D.IBSLAYFLAG.extent(1))); ++k) n += D.IBSLAYFLAG(k) > 0 ? 1 : 0;
+    return n;
+}
+float ibs_hyd_value(bool head, int c, int r, int n) {
+    const GWFIBSMODULE::GWFIBSMODULE_DATA& D = *GWFIBSMODULE::g;
+    return head ? D.IBSHCRIT(c, r, n) : D.IBSCOMP(c, r, n);
+}
+
+int sub_hyd_layer(int s) { return GWFSUBMODULE::g->LAYND(s); }
+int sub_hyd_sb(int klay) { return std::clamp(klay, 0, GWFSUBMODULE::g->NSYSND); }
+float sub_hyd_value(bool head, int c, int r, int s) {
+    const GWFSUBMODULE::GWFSUBMODULE_DATA& D = *GWFSUBMODULE::g;
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const int n = (s - 1) * G.NUMCOL * G.NUMROW + (r - 1) * G.NUMCOL + c;
+    return head ? D.NDHCRIT(n) : D.NDCOMP(n);
+}
+
+InterbedSource ibs_source() {
+    int n = 0;
+    const GWFIBSMODULE::GWFIBSMODULE_DATA& D = *GWFIBSMODULE::g;
+    for (int k = 1; k <= D.IBSLAYFLAG.extent(1); ++k) n += D.IBSLAYFLAG(k) > 0 ? 1 : 0;
+    return {"IBS", n, ibs_hyd_layer, ibs_hyd_sb, ibs_hyd_value};
+}
+
+InterbedSource sub_source() {
+    const GWFSUBMODULE::GWFSUBMODULE_DATA& D = *GWFSUBMODULE::g;
+    return {"SUB", D.NSYSND, sub_hyd_layer, sub_hyd_sb, sub_hyd_value};
+}
+
+void hydib_reject(int iout, const char* first, const std::string& a80, bool ignored = true) {
+    hydmod_put(iout, first);
+    hydmod_put(iout, a80);
+    if (ignored) hydmod_put(iout, " Hydrograph Record will be ignored.");
+}
+
+// The value step of the points of one package (IHYDLOC 1 the step's
+// column, 2 the values at time zero). In a partitioned run every process
+// takes each corner's value and cell status from the corner's owner.
+void hydib_values(const HYDINTERBED_DATA& P, const InterbedSource& src, int IHYDLOC) {
+    HYDBASMODULE_DATA& H = *HYDBASMODULE::g;
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    std::vector<obs_probe::Cell> cells;
+    for (int n = 1; n <= P.NHP; ++n) {
+        const int c = P.CELL(1, n), r = P.CELL(2, n), k = P.CELL(3, n);
+        const int lay = P.CHK(n) != 0 ? src.layer(k) : 1;
+        // A point of one cell reads that cell in each of its four places.
+        const bool i = P.INTP(n) != 0;
+        cells.push_back({c, r, lay});
+        cells.push_back({i ? c + 1 : c, r, lay});
+        cells.push_back({i ? c + 1 : c, i ? r - 1 : r, lay});
+        cells.push_back({c, i ? r - 1 : r, lay});
+    }
+    obs_probe::Values v;
+    obs_probe::fetch(G, cells, v);
+    // Corner values from their owners: each process fills the corners it
+    // owns, everyone else adds zero.
+    std::vector<double> val(cells.size(), 0.0);
+    for (std::size_t q = 0; q < cells.size(); ++q) {
+        const int n = static_cast<int>(q / 4) + 1;
+        if (P.INTP(n) == 0 && q % 4 != 0) continue;
+        int lc = 0, lr = 0;
+        if (!obs_probe::owned(G, cells[q].col, cells[q].row, lc, lr)) continue;
+        const int k = P.CELL(3, n);
+        if (P.CODE(n) == "SB  ") {
+            float s = 0.0f;
+            for (int j = 1; j <= k; ++j) s += src.value(false, lc, lr, j);
+            val[q] = s;
+        } else {
+            val[q] = src.value(P.CODE(n) == "HC  ", lc, lr, k);
+        }
+    }
+    obs_probe::sum(val);
+    for (int n = 1; n <= P.NHP; ++n) {
+        const std::size_t q = static_cast<std::size_t>(4 * (n - 1));
+        bool dry = false;
+        if (P.CHK(n) != 0) {
+            dry = v.ibound[q] == 0;
+            if (P.INTP(n) != 0) dry = dry || v.ibound[q + 1] == 0 || v.ibound[q + 2] == 0 || v.ibound[q + 3] == 0;
+        }
+        float x = 0.0f;
+        for (int c = 0; c < 4; ++c) x += P.WGT(c + 1, n) * static_cast<float>(val[q + static_cast<std::size_t>(c)]);
+        H.HPVAL(H.NHPTOT + n, IHYDLOC) = dry ? H.HPDRYVAL : x;
+    }
+    H.NHPTOT += P.NHP;
+}
+
+void hydib_read(int IN, int IGRID, grid_store::GridStore<HYDINTERBED_DATA>& store, const InterbedSource& src) {
+    SGWF2HYD7BAS7PNT(IGRID);
+    HYDBASMODULE_DATA& H = *HYDBASMODULE::g;
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const int IOUT = G.IOUT;
+    HYDINTERBED_DATA& P = store.fresh(IGRID);
+    const std::string word = src.word;
+    std::string line;
+    int lloc = 1, istart = 0, istop = 0, n = 0;
+    float r = 0.0f;
+    fio::unit(IN).rewind();
+    int count = 0;
+    if (next_line(IN, line)) {
+        while (next_line(IN, line)) {
+            if (blank(line)) continue;
+            lloc = 1;
+            URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
+            if (word_at(line, istart, istop) == word) ++count;
+        }
+    }
+    const int npt = std::max(count, 1);
+    P.CODE.allocate(npt);
+    P.CODE.fill(std::string(4, ' '));
+    P.CELL.allocate(3, npt);
+    P.WGT.allocate(4, npt);
+    P.CHK.allocate(npt);
+    P.INTP.allocate(npt);
+    P.NHP = 0;
+    if (count == 0) {
+        hydmod_put(IOUT, " NO HYDROGRAPHS FOR " + word + " PACKAGE");
+        store.save(IGRID);
+        return;
+    }
+    fio::unit(IN).rewind();
+    next_line(IN, line);
+    const int gc = obs_probe::grid_cols(G);
+    const int gr = obs_probe::grid_rows(G);
+    while (next_line(IN, line)) {
+        lloc = 1;
+        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
+        if (word_at(line, istart, istop) != word) continue;
+        const std::string a80 = line.substr(0, kHydmodLine);
+        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
+        std::string arr = word_at(line, istart, istop).substr(0, 2);
+        arr.resize(4, ' ');
+        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
+        std::string intyp = word_at(line, istart, istop).substr(0, 1);
+        if (intyp.empty()) intyp = " ";
+        int klay = 0;
+        float xl = 0.0f, yl = 0.0f;
+        URWORD(line, lloc, istart, istop, 2, klay, r, IOUT, IN);
+        URWORD(line, lloc, istart, istop, 3, n, xl, IOUT, IN);
+        URWORD(line, lloc, istart, istop, 3, n, yl, IOUT, IN);
+        URWORD(line, lloc, istart, istop, 0, n, r, IOUT, IN);
+        std::string lword = word_at(line, istart, istop);
+        lword.resize(14, ' ');
+        std::string lab = arr.substr(0, 2) + intyp;
+        lab += (klay >= 0 && klay <= 999) ? listing_out::edit("(I3.3)", {klay}) : std::string("***");
+        lab += lword;
+        int index = klay;
+        bool check = true;
+        if (arr == "SB  ") {
+            index = src.sb_index(klay);
+            check = false;
+        } else if (arr != "HC  " && arr != "CP  ") {
+            hydib_reject(IOUT, " Invalid array type was found on the following record:", a80);
+            continue;
+        }
+        hydmod_put(IOUT, "(1X,A4,1X,A1,I7,1P,E14.5,E14.5,2X,A20)", {arr, intyp, index, xl, yl, lword + std::string(6, ' ')});
+        int irow = 0, icol = 0, ir1 = 0, ic1 = 0;
+        float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        SGWF2HYD7GRDLOC(xl, yl, irow, icol, ir1, ic1, x1, x2, y1, y2);
+        const int np = P.NHP + 1;
+        if (intyp == "C") {
+            if (irow < 1 || irow > gr || icol < 1 || icol > gc) {
+                hydib_reject(IOUT, " Coordinates of the following record are outside of the model grid:", a80);
+                continue;
+            }
+            P.CELL(1, np) = icol;
+            P.CELL(2, np) = irow;
+            P.WGT(1, np) = 1.0f;
+            P.WGT(2, np) = P.WGT(3, np) = P.WGT(4, np) = 0.0f;
+            P.INTP(np) = 0;
+        } else if (intyp == "I") {
+            if (ir1 < 2 || ir1 > gr || ic1 < 1 || ic1 >= gc) {
+                hydib_reject(IOUT, " Coordinates of the following record are outside of the model grid:", a80, false);
+                continue;
+            }
+            P.CELL(1, np) = ic1;
+            P.CELL(2, np) = ir1;
+            SGWF2HYD7MW(xl, yl, x1, x2, y1, y2, P.WGT(1, np), P.WGT(2, np), P.WGT(3, np), P.WGT(4, np));
+            P.INTP(np) = 1;
+        } else {
+            hydib_reject(IOUT, " Invalid interpolation type was found on the following hydrograph record:", a80);
+            continue;
+        }
+        // A critical head or compaction needs an interbed layer or system
+        // that exists: it also names the layer of the dry test.
+        if (check && (index < 1 || index > src.count)) {
+            hydib_reject(IOUT, " Coordinates of the following record are outside of the model grid:", a80);
+            continue;
+        }
+        P.NHP = np;
+        P.CODE(np) = arr;
+        P.CELL(3, np) = index;
+        P.CHK(np) = check ? 1 : 0;
+        H.HYDLBL(H.NHPTOT + np) = lab;
+    }
+    if (P.NHP > 0) {
+        hydmod_put(IOUT, "(' A total of ',I3,' points have been added ','for the hydrographs of ',A,' arrays.')",
+                   {P.NHP, word});
+    }
+    store.save(IGRID);
+    if (P.NHP > 0) {
+        hydmod_file(H, IOUT);
+        hydib_values(P, src, 2);
+    }
+}
+
+}  // namespace
+
+void SGWF2HYD7IBS7PSV(int IGRID) { hydibs_records.save(IGRID); }
+void SGWF2HYD7IBS7PNT(int IGRID) { hydibs_records.point(IGRID); }
+void SGWF2HYD7SUB7PSV(int IGRID) { hydsub_records.save(IGRID); }
+void SGWF2HYD7SUB7PNT(int IGRID) { hydsub_records.point(IGRID); }
+void SGWF2HYD7IBS7DA(int IGRID) { hydibs_records.release(IGRID); }
+void SGWF2HYD7SUB7DA(int IGRID) { hydsub_records.release(IGRID); }
+
+void GWF2HYD7IBS7AR(int IN, int IGRID) {
+    SGWF2IBS7PNT(IGRID);
+    hydib_read(IN, IGRID, hydibs_records, ibs_source());
+}
+
+void GWF2HYD7SUB7AR(int IN, int IGRID) {
+    SGWF2SUB7PNT(IGRID);
+    hydib_read(IN, IGRID, hydsub_records, sub_source());
+}
+
+void GWF2HYD7IBS7SE(int IHYDLOC, int IGRID) {
+    SGWF2HYD7BAS7PNT(IGRID);
+    SGWF2HYD7IBS7PNT(IGRID);
+    SGWF2IBS7PNT(IGRID);
+    hydib_values(*HYDIBSMODULE::g, ibs_source(), IHYDLOC);
+}
+
+void GWF2HYD7SUB7SE(int IHYDLOC, int IGRID) {
+    SGWF2HYD7BAS7PNT(IGRID);
+    SGWF2HYD7SUB7PNT(IGRID);
+    SGWF2SUB7PNT(IGRID);
+    hydib_values(*HYDSUBMODULE::g, sub_source(), IHYDLOC);
 }

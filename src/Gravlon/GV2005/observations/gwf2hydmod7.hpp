@@ -56,3 +56,46 @@ void SGWF2HYD7GRDLOC(float XL, float YL, int& irow, int& icol, int& ir1, int& ic
 void SGWF2HYD7MW(float XL, float YL, float X1, float X2, float Y1, float Y2, float& W1, float& W2, float& W3,
                  float& W4);
 float SHYD7WTAVG(int N);
+
+// Interbed and subsidence hydrographs: points of the package words "IBS"
+// (interbed-storage package) and "SUB" (subsidence package), array codes
+// "HC" (critical head), "CP" (compaction of one interbed layer or no-delay
+// system) and "SB" (subsidence: compaction summed over the interbed layers
+// or systems up to the one given). Their values follow the head and
+// drawdown values, interbed-storage points first.
+namespace HYDINTERBED {
+
+// The points of one of the two packages (NHPIBS, HPIBSCODE, ... of the
+// interbed-storage package; NHPSUB, HPSUBCODE, ... of the subsidence
+// package).
+struct HYDINTERBED_DATA {
+    int NHP = 0;                        // accepted points
+    vesk::Array<std::string, 1> CODE;   // "HC", "CP" or "SB", 4 characters
+    vesk::Array<int, 2> CELL;           // (3,NHP) column, row, index
+    vesk::Array<float, 2> WGT;          // (4,NHP)
+    vesk::Array<int, 1> CHK;            // (NHP) 1: the dry test applies
+    vesk::Array<int, 1> INTP;           // (NHP) 1: interpolated
+};
+
+}  // namespace HYDINTERBED
+
+namespace HYDIBSMODULE {
+inline HYDINTERBED::HYDINTERBED_DATA* g = nullptr;
+}
+namespace HYDSUBMODULE {
+inline HYDINTERBED::HYDINTERBED_DATA* g = nullptr;
+}
+
+// Called after GWF2HYD7BAS7AR when the interbed-storage (slot 19) or the
+// subsidence package (slot 54) is on, interbed storage first; the value
+// steps after GWF2HYD7BAS7SE in the same order.
+void GWF2HYD7IBS7AR(int IN, int IGRID);
+void GWF2HYD7SUB7AR(int IN, int IGRID);
+void GWF2HYD7IBS7SE(int IHYDLOC, int IGRID);
+void GWF2HYD7SUB7SE(int IHYDLOC, int IGRID);
+void SGWF2HYD7IBS7PSV(int IGRID);
+void SGWF2HYD7IBS7PNT(int IGRID);
+void SGWF2HYD7SUB7PSV(int IGRID);
+void SGWF2HYD7SUB7PNT(int IGRID);
+void SGWF2HYD7IBS7DA(int IGRID);
+void SGWF2HYD7SUB7DA(int IGRID);

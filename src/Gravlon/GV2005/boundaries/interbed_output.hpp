@@ -1,0 +1,53 @@
+#pragma once
+// Output control and array output shared by the compaction packages. Each
+// package has a fixed list of output arrays, each with a print-format code
+// and a save unit read from one line of its file, and a set of per-step
+// flags read from output-control records that select time steps by ranges of
+// stress periods and steps. The texts of the echo lines are the package's
+// own and are handed in, so one reader serves every such package.
+#include <span>
+#include <string>
+#include <vector>
+
+#include "gwf2bas7zor.hpp"
+#include "vesk_array.hpp"
+
+namespace interbed_output {
+
+// Time steps of all stress periods before each period (first entry 0); the
+// flags of step t of period k are column offsets(k) + t.
+vesk::Array<int, 1> step_offsets(const GLOBAL::GLOBAL_DATA& G);
+
+// Total number of time steps of the run.
+int total_steps(const GLOBAL::GLOBAL_DATA& G);
+
+// Reads one line (comment lines skipped and echoed) of print-format code and
+// save unit for each output array, in that order pair by pair, into fmt and
+// unit, and echoes a blank line and one line per value: the text of texts
+// (2 per array: the format's, then the unit's) and the value in 4 columns.
+void read_formats(int in, int iout, std::span<const char* const> texts, vesk::Array<int, 1>& fmt,
+                  vesk::Array<int, 1>& unit);
+
+// Reads nrec output-control records (first and last stress period, first
+// and last time step, then one flag per row of flags) and sets the flags of
+// the selected steps: a flag above 0 sets the row, 0 clears it, below 0
+// leaves it. Periods are limited to 1..NPER and steps to each period's
+// count; the records are not echoed.
+void read_flag_records(int in, int iout, int nrec, const GLOBAL::GLOBAL_DATA& G, const vesk::Array<int, 1>& offsets,
+                       vesk::Array<int, 2>& flags);
+
+// Prints a layer array: a negative code in strip form with its magnitude,
+// others wrapped.
+void print_array(std::span<const double> a, const std::string& label, int kstp, int kper, int layer, int fmt,
+                 const GLOBAL::GLOBAL_DATA& G);
+
+// Saves a layer array on unit (nothing for a unit below 1) with the step's
+// period time and total time.
+void save_array(std::span<const double> a, const std::string& label, int kstp, int kper, int layer, int unit,
+                const GLOBAL::GLOBAL_DATA& G);
+
+// A single-precision layer (ncol x nrow values from first) widened to double
+// for the printers and the saver.
+std::span<const double> widened(std::span<const float> values, std::size_t first, std::size_t n);
+
+}  // namespace interbed_output
