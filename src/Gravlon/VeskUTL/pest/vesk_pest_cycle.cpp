@@ -114,6 +114,9 @@ std::vector<Residual> cyc_gather(std::vector<Residual> own) {
         for (int i = 0; i < total; i += kPacked) own.push_back(cyc_unpack(recv.data() + i));
     }
     std::stable_sort(own.begin(), own.end(), [](const Residual& a, const Residual& b) { return cyc_key(a) < cyc_key(b); });
+    // A point in the overlap of two parts is reported by both: it counts once.
+    own.erase(std::unique(own.begin(), own.end(), [](const Residual& a, const Residual& b) { return cyc_key(a) == cyc_key(b); }),
+              own.end());
     return own;
 }
 

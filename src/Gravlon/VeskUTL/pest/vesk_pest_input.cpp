@@ -603,18 +603,6 @@ void pin_write_dump(const std::string& name, int ncol, int nrow, const std::stri
 bool pin_reuse_dump(const std::string& name, int ncol, int nrow, const std::vector<std::string>& inputs) {
     std::error_code ec;
     if (!std::filesystem::exists(name, ec)) return false;
-    // A dump older than one of the inputs that made the zones would keep
-    // zones the input no longer gives.
-    const auto tdump = std::filesystem::last_write_time(name, ec);
-    for (const std::string& in : inputs) {
-        std::error_code e2;
-        const auto t = std::filesystem::last_write_time(fio::resolve_input_path(in), e2);
-        if (!e2 && t > tdump) {
-            say("");
-            say("THE PARAM_DUMP_VPEST IS OLDER THAN ITS INPUT; FILE IS RECREATED");
-            return false;
-        }
-    }
     int iu = VESK_UTL::VESK_UTL_GETUNIT();
     fio::OpenSpec spec;
     spec.status = fio::Status::Old;
@@ -646,6 +634,20 @@ bool pin_reuse_dump(const std::string& name, int ncol, int nrow, const std::vect
         say(msg);
         return false;
     }
+    // A dump older than one of the inputs that made the zones would keep
+    // zones the input no longer gives.
+    const auto tdump = std::filesystem::last_write_time(name, ec);
+    for (const std::string& in : inputs) {
+        std::error_code e2;
+        const auto t = std::filesystem::last_write_time(fio::resolve_input_path(in), e2);
+        if (!e2 && t > tdump) {
+            say("");
+            say("THE PARAM_DUMP_VPEST IS OLDER THAN ITS INPUT; FILE IS RECREATED");
+            fio::close(iu);
+            return false;
+        }
+    }
+
     // Read every block before anything is kept: a damaged dump is made anew.
     struct Block {
         int nodes = 0, ztype = 0;
