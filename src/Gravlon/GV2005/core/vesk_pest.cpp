@@ -456,6 +456,21 @@ void PEST1ALPHA_PACKAGE(const std::string& PACK, int NLIST, vesk::Array<float, 2
     }
 }
 
+void PEST1ALPHA_FLOWS(const vesk::Array<int, 2>& CELLS, vesk::Array<float, 2>& VALUES, int N, int NT, int IOUT) {
+    if (!hk_on() || N <= 0) return;
+    // One list per time: layer, row, column and the flow, the layer serving
+    // as the parameter's subsystem.
+    vesk::Array<float, 2> list(4, N);
+    for (int k = 1; k <= NT; ++k) {
+        for (int i = 1; i <= N; ++i) {
+            for (int v = 1; v <= 3; ++v) list(v, i) = static_cast<float>(CELLS(v, i));
+            list(4, i) = VALUES(k, i);
+        }
+        PEST1ALPHA_LIST("FQ", N, list, 4, 1, 0, IOUT);
+        for (int i = 1; i <= N; ++i) VALUES(k, i) = list(4, i);
+    }
+}
+
 void PEST1LOG() {
     auto say = [](const std::string& t) {
         if (PESTVAR::IUPESTOUT > 0) {

@@ -36,6 +36,10 @@ void PEST1ALPHA_LIST(const std::string& PTYPE, int NLIST, vesk::Array<float, 2>&
 void PEST1ALPHA_PACKAGE(const std::string& PACK, int NLIST, vesk::Array<float, 2>& LIST, int LDIM, int ISUBCOL,
                         int IFACCOL, int IOUT, int FIRST = 1);
 
+// The specified flows of the flow-and-head boundary (code FQ): CELLS (4, N)
+// layer, row, column; VALUES rows 1..NT the flow of each time of cell i.
+void PEST1ALPHA_FLOWS(const vesk::Array<int, 2>& CELLS, vesk::Array<float, 2>& VALUES, int N, int NT, int IOUT);
+
 // Kriged factors of the pilot points of code PTYPE and layer (subsystem)
 // ILAY into PPFCT (NCOL x NROW); false when there are none.
 bool PESTALPHA_PPOINT(int ILAY, const std::string& PTYPE, std::span<double> PPFCT, int NCOL, int NROW,
