@@ -33,6 +33,8 @@
 #include "timing.hpp"
 #include "vesk_stop.hpp"
 #include "vesk_tseries.hpp"
+#include "vesk_pest.hpp"
+#include "utl7.hpp"
 #include "vesk_utl_msg.hpp"
 #include "vesk_utl_path.hpp"
 #include "vesk_utl_str.hpp"
@@ -70,7 +72,9 @@ struct DriverState {
     int NSUB = 0;
     std::vector<std::string> SUBNAMES;
     bool LPEST = false;
+    bool LVPESTLOOKED = false;  // "-vpest" was looked for (a name file)
     std::string VPESTFILE;
+    VESK_VGF::VGFOBJECT PESTGRID;  // the estimation's model grid
     bool LGV = false, LVDX = false, LDKT = false, LKRV = false, LSTS = false;
     bool LGVSTS = false;
     bool LPARALLEL = false;
@@ -253,6 +257,7 @@ void components_file(DriverState& D) {
 
 void parameter_estimation_switch(DriverState& D) {
     if (!D.LNAM) return;
+    D.LVPESTLOOKED = true;
     D.LPEST = false;
     std::array<std::string, 1> value{};
     int iarg = 0;
@@ -264,7 +269,18 @@ void parameter_estimation_switch(DriverState& D) {
     listing_out::master("running with VPEST using:");
     listing_out::master(D.VPESTFILE);
     listing_out::master("");
-    not_available("Parameter estimation is");
+}
+
+// What the estimation needs of the flow model: its array reader for the
+// zones of the estimation file, its raster writer, the own part of the grid.
+void wire_estimation() {
+    ZOR_PEST::services.read_array = [](std::span<float> a, const std::string& name, int nrow, int ncol, int in,
+                                       int iout) { U2DREL(a, name, nrow, ncol, 0, in, iout); };
+    ZOR_PEST::services.write_raster = [](const std::string& fname, std::span<const double> x, int ncol, int nrow,
+                                         double nodata, int iout) { MET1WRTVGF(fname, x, ncol, nrow, nodata, iout); };
+    ZOR_PEST::services.own_part = [](int& nrow, int& ncol, double& xmin, double& xmax, double& ymin, double& ymax) {
+        GWF2MET1VUV_GETCRD(nrow, ncol, xmin, xmax, ymin, ymax);
+    };
 }
 
 void run_mode(DriverState& D) {
@@ -293,13 +309,33 @@ void init_components(DriverState& D) {
     D.RESULTFOLDER.assign(256, ' ');
     D.VPESTPFOLDER.assign(256, ' ');
     GV2005_GETSAVEPATH_TS(D.RESULTFOLDER, D.VPESTPFOLDER);
+    D.RESULTFOLDER = text_fields::rtrim(D.RESULTFOLDER);
+    D.VPESTPFOLDER = text_fields::rtrim(D.VPESTPFOLDER);
+    if (D.LPEST && D.LVPESTLOOKED) {
+        wire_estimation();
+        int iout = 0;
+        GV2005_RETURNIOUT(iout);
+        const std::string dump = D.VPESTPFOLDER.empty() ? D.RESULTFOLDER : D.VPESTPFOLDER;
+        OSD_CHDIR(D.ROOTDIR);
+        ZOR_PEST::PEST1INIT(1, D.VPESTFILE, iout, D.RESULTFOLDER, dump, D.PESTGRID, 0);
+        OSD_CHDIR(D.WDGVSUB);
+        // A VPEST file without parameters asks for no estimation.
+        if (!PESTVAR::PARAM_ALLOCATED) D.LPEST = false;
+    }
+    PESTVAR::SUBMODEL = D.SUBMODEL;
     D.LOK = GV2005_PUTNUMBEROFGRIDS(D.NGRIDS);
     if (DRIVER_MODULE::IRUNTYPE == 2) VADOREX_INITCOMPONENT();
     DRIVERCHK(D.LOK, "gv2005_PutNumberOfGrids");
     if (D.NGRIDS != 1) DRIVERCHK(false, "More than one GRAVLON grids is not supported.");
     D.IGRID = 1;
+    if (D.LPEST) DRIVERCHK(GV2005_GETPESTFLAG(D.LPEST), "gv2005_GetPestFlag");
 
     if (D.LKRV) driver::korvel_init_component(D.KRV);
+    if (D.LPEST) {
+        ZOR_PEST::PEST1APPENDLOGFILE(D.RESULTFOLDER);
+        PEST1LOG();
+        ZOR_PEST::PEST1CLOSELOGFILES();
+    }
 
     if (D.IRET != 0) DRIVERCHK(false, "GRAVLON initialization failed.");
 
@@ -314,6 +350,12 @@ void init_components(DriverState& D) {
     DRIVERCHK(GV2005_PUTSIMULATIONTYPE(D.IGRID, D.LSIMSTEADY), "gv2005_PutSimulationType");
     if (DRIVER_MODULE::IRUNTYPE == 2) driver::uz_init_tables();
     DRIVERCHK(GV2005_PUTHEADNOFLO(D.IGRID, D.HEADNOFLO), "gv2005_PutHeadNoFlo");
+    if (D.LPEST && D.IEXITCODE == kExitNone) {
+        int iout = 0;
+        GV2005_RETURNIOUT(iout);
+        OSD_CHDIR(D.WDGVSUB);
+        ZOR_PEST::PESTDUMPFCT(D.RESULTFOLDER, iout, D.PESTGRID);
+    }
 
     if (DRIVER_MODULE::IRUNTYPE == 3) {
         D.KL = driver::KorvelLoop{};
@@ -474,6 +516,7 @@ void time_loop(DriverState& D) {
 
 void end_simulation(DriverState& D) {
     OSD_CHDIR(D.WDGVSUB);
+    if (D.LPEST) PEST1_DEALLOCATE();
     if (D.IEXITCODE == kExitNone) {
         GV2005_FINISHSIMULATION(D.IRET);
         if (D.IRET != 0) D.IEXITCODE = kExitFinishSimulation;
@@ -531,9 +574,25 @@ void simulation(DriverState& D, int isub) {
         OSD_S_FILENAME(D.WDVDXSUB);
     }
 
-    init_components(D);
-    if (!D.LENDSIM && D.IEXITCODE == kExitNone) time_loop(D);
-    end_simulation(D);
+    // Under parameter estimation the simulation runs again until the
+    // estimation has finished.
+    for (;;) {
+        init_components(D);
+        if (!D.LENDSIM && D.IEXITCODE == kExitNone) time_loop(D);
+        end_simulation(D);
+        if (!D.LPEST) break;
+        OSD_CHDIR(D.ROOTDIR);
+        if (ZOR_PEST::PESTNEXT(D.LSIMSTEADY, D.RESULTFOLDER)) break;
+        // The next run opens the flow model's files afresh.
+        fio::close_all();
+        M_MAIN_INFO::ITIMESTEP = 1;
+        D.IRET = 0;
+        D.currentTime = D.nodataTime;
+        D.LENDSIM = false;
+        D.LSAVESTATE = false;
+        D.LRESTORESTATE = false;
+        D.IEXITCODE = kExitNone;
+    }
 }
 
 }  // namespace
@@ -581,6 +640,11 @@ int DRIVER() {
         VUV7MPIFINALIZE();
         return 0;
     }
+    wire_estimation();
+    ZOR_RF2GV::read_estimation_block = [](int iurun, VESK_VGF::VGFOBJECT& grid, int npar, int nlay,
+                                              const std::string& root) {
+        ZOR_PEST::PEST1INIT(0, "", 0, root, root, grid, npar, iurun, nlay);
+    };
     first_word(D);
 
     components_file(D);

@@ -105,10 +105,15 @@ TEST(DriverCommandLine, FormsThatCannotRunStopWithStatusOne) {
         // A merge list that is not there: the merge starts, then stops.
         {"-pksmergevgf merge.txt", "Start merging VUV output VGF files\n"},
         {"-pksmergevgfdelete merge.txt", "Start merging VUV output VGF files\n"},
-        {"model.nam -vpest model.pst",
-         "\nrunning with VPEST using:\nmodel.pst\n\n Error: Parameter estimation is not available"},
     };
     const ScratchDir scratch("vesk_driver");
+    {
+        // Estimation of a name file that is not there: the switch is
+        // announced, then the name file's absence stops the run.
+        const ProgramRun r = driver_run_exe(scratch.dir(), "model.nam -vpest model.pst");
+        EXPECT_NE(r.status, 0) << r.console;
+        EXPECT_EQ(r.console.rfind("\nrunning with VPEST using:\nmodel.pst\n\n", 0), 0u) << r.console;
+    }
     for (const auto& [args, text] : cases) {
         const ProgramRun r = driver_run_exe(scratch.dir(), args);
         EXPECT_EQ(r.status, 1) << args << "\n" << r.console;

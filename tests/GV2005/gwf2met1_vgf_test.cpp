@@ -51,8 +51,8 @@ protected:
         GWF2MET1DA(1);
         FSPLITMODULE::g = saved_table_;
         VPESTRUN = 0;
-        PESTVAR::LSENSITIVITY = false;
-        PESTVAR::IPERTURBED = 0;
+        PESTVAR::LSENS = false;
+        PESTVAR::PEST_IGRAD = 0;
         PESTVAR::PARAM.clear();
         RasterGrid::TearDown();
     }
@@ -197,15 +197,23 @@ TEST_F(RasterOutput, WindowWithoutBufferLiesOnItsCells) {
 
 TEST_F(RasterOutput, SensitivityRasters) {
     VPESTRUN = -1;
-    PESTVAR::LSENSITIVITY = true;
-    PESTVAR::PARAM = {{"KD", 2, 0.5}, {"VC", 1, 0.0}};
+    PESTVAR::LSENS = true;
+    // Log-transformed parameters: the increment is the change of the stored value.
+    PESTVAR::PARAM.assign(2, PESTVAR::PARAMREC{});
+    PESTVAR::PARAM[0].PTYPE = "KD";
+    PESTVAR::PARAM[0].IGROUP = 2;
+    PESTVAR::PARAM[0].DELTA = 0.5;
+    PESTVAR::PARAM[0].LTRANS = 1;
+    PESTVAR::PARAM[1].PTYPE = "VC";
+    PESTVAR::PARAM[1].IGROUP = 1;
+    PESTVAR::PARAM[1].LTRANS = 1;
     std::vector<double> base = values(1);
     base[0] = kNoFlow;
     ULASAV(base, "            HEAD", 1, 1, 1.0f, 1.0f, kNcol, kNrow, 1, kUnit);
     const std::string dir = path("results") + "/head/";
     EXPECT_TRUE(fio::exists(dir + "head_20000101_l1_sens_0.vgf"));
 
-    PESTVAR::IPERTURBED = 1;
+    PESTVAR::PEST_IGRAD = 1;
     std::vector<double> pert = base;
     for (double& v : pert) v += 1.0;
     pert[0] = kNoFlow;
@@ -218,7 +226,7 @@ TEST_F(RasterOutput, SensitivityRasters) {
     EXPECT_NEAR(r.X(4, 3), 2.0, 1e-4);
 
     // A parameter without an increment has no sensitivity.
-    PESTVAR::IPERTURBED = 2;
+    PESTVAR::PEST_IGRAD = 2;
     const auto s = vesk_test::run_captured(
         [&] { ULASAV(pert, "            HEAD", 1, 1, 1.0f, 1.0f, kNcol, kNrow, 1, kUnit); });
     EXPECT_TRUE(s.stopped);

@@ -88,10 +88,11 @@ TEST_F(TimeSeries, SteadyStatePointFileHoldsMeasuredComputedAndWeightedDifferenc
     EXPECT_EQ(std::stoi(f[1]), 10);
     EXPECT_EQ(f[6], "WEIGHT_CONVERTED_FROM_STDEV");
     EXPECT_EQ(f[12], "0,TXT");
-    // Variance 4 gives the weight 0.5; the difference 0.5 weighs 0.25.
-    EXPECT_EQ(f[13], "100.000,200.000,1,5.000000,0.50,5.500000,0.5000000,0.2500000,0.000000,1");
+    // Variance 4 gives the weight 0.5; the difference 0.5 weighs 0.25. The
+    // weight is written with 7 digits, so that small weights read back.
+    EXPECT_EQ(f[13], "100.000,200.000,1,5.000000,0.5000000,5.500000,0.5000000,0.2500000,0.000000,1");
     // A point without a computed head counts for nothing.
-    EXPECT_EQ(f[14], "300.000,400.000,1,7.000000,0.00,-9999.000,0.000000,0.000000,0.000000,3");
+    EXPECT_EQ(f[14], "300.000,400.000,1,7.000000,0.000000,-9999.000,0.000000,0.000000,0.000000,3");
     EXPECT_TRUE(TSVAR::TS[0].PNT.empty());
 }
 

@@ -133,7 +133,7 @@ void RF2GV_DATASET2() {
         t.VPFNAME = trim(t.VPFNAME);
         std::replace(t.VPFNAME.begin(), t.VPFNAME.end(), '/', '\\');
         if (s.NPER == 1 && t.VPFTYPE != 1) RFERROR("For steady-state simulation VPFTYPE(.)=1");
-        if (s.NPER > 1 && t.VPFTYPE != 2) RFERROR("For transient simulations VPFTYPE(.)=2");
+        if (s.NPER > 1 && t.VPFTYPE != 2 && t.VPFTYPE != 3) RFERROR("For transient simulations VPFTYPE(.)=2");
         const std::size_t cut = t.VPFNAME.rfind('\\');
         master("  - " + (cut == std::string::npos ? t.VPFNAME : t.VPFNAME.substr(cut + 1)));
         if (t.VPFNAME.empty() || !fio::exists(t.VPFNAME)) RFERROR("VPF-file does not exist");

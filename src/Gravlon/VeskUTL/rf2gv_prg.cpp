@@ -238,7 +238,6 @@ void write_all() {
 
 void RF2GV_GRAVLON(const std::string& RUNFILE, std::string& DXCFILE, std::vector<std::string>& SUBMODEL,
                    int& NSUBMODEL, int MXSUBMODEL, bool& LPEST, bool& LMERGE, std::string& RUNDIR, int IVDXOPT) {
-    (void)LPEST;
     Settings& s = S();
     RF::Module& m = RF::M();
     VESK_UTL::VESK_UTL_CLOSEUNITS();
@@ -336,7 +335,11 @@ void RF2GV_GRAVLON(const std::string& RUNFILE, std::string& DXCFILE, std::vector
                 if (!RF2GV_UTL_READNLINES(0, j)) break;
                 s.mdl(j).HDR = -s.mdl(j).HDR;
                 if (j == PST) {
-                    if (s.mdl(PST).ACT > 0) not_available("Parameter estimation of a run file is");
+                    if (s.mdl(PST).ACT > 0) {
+                        if (read_estimation_block == nullptr) not_available("Parameter estimation of a run file is");
+                        read_estimation_block(s.IURUN, GRIDDEF, s.NLINES, s.NLAY, trim(m.RESULTDIR));
+                        LPEST = true;
+                    }
                 } else if (j == GRS) {
                     // Every process takes part: all make the folders and learn
                     // the table's name, the master alone writes the input.

@@ -84,6 +84,11 @@ void RESET();
 // Switches of the whole process.
 inline int ISUBMODEL = 0;
 inline VESK_VGF::VGFOBJECT GRIDDEF;
+// Reads the estimation block of the run file ("PST") from the run-file unit:
+// the estimation lives above this library, so the driver hands it in.
+// Arguments: run-file unit, model grid, parameter lines, layers, result folder.
+inline void (*read_estimation_block)(int IURUN, VESK_VGF::VGFOBJECT& GRID, int NPAR, int NLAY,
+                                     const std::string& ROOT) = nullptr;
 
 // ---- reading helpers (rf2gv_prg.cpp) ----------------------------------------
 // Reads the next record of the run file into LINE (cut at 256); false at the

@@ -21,6 +21,9 @@
 #include "vuv7mpi.hpp"
 #include "vuv7mpi_part.hpp"
 
+std::string TSERIE_LOCFILE(const std::string& folder, int file, const std::string& id);
+std::string TSERIE_POINTFILE(const std::string& folder, const std::string& vpfname);
+
 namespace {
 
 using TSVAR::TSFILE;
@@ -49,7 +52,7 @@ int ts_nfiles() { return std::min<int>(std::abs(TSVAR::IIPF), static_cast<int>(T
 
 std::string ts_type_name(int type) {
     if (type == 1) return "X,Y,Layer,Measure,Weight";
-    if (type == 2) return "X,Y,Layer,IDentification,Weight";
+    if (type == 2 || type == 3) return "X,Y,Layer,IDentification,Weight";
     return "";
 }
 
@@ -203,7 +206,7 @@ void ts_read_header(TSFILE& t, bool LPEST, bool LSS) {
     }
     ts_say("");
     if (!LSS) {
-        if (t.VPFTYPE != 2) ts_error("Error wrong vpftype given " + std::to_string(t.VPFTYPE));
+        if (t.VPFTYPE != 2 && t.VPFTYPE != 3) ts_error("Error wrong vpftype given " + std::to_string(t.VPFTYPE));
         if (t.IEXT == 0 && LPEST) {
             ts_say("Error occured in VPF, syntax is at least: " + ts_type_name(2));
             ts_error("IEXT should be assigned to any column");
@@ -256,7 +259,7 @@ void ts_read_points(TSFILE& t, bool LSS, float HNOFLO, int& ipoint) {
             const std::string& f = field(t.IMCOL);
             if (t.IEXT == 0 && t.VPFTYPE == 1) {
                 if (!ts_item(f, p.MEAS)) ts_missing("MEASUREMENT", i);
-            } else if (t.IEXT > 0 || t.VPFTYPE == 2) {
+            } else if (t.IEXT > 0 || t.VPFTYPE == 2 || t.VPFTYPE == 3) {
                 // The identification names the point's files: a blank one
                 // would name none.
                 std::string first;
@@ -308,11 +311,7 @@ std::string ts_dir(const std::string& fname) {
     return cut == std::string::npos ? std::string() : d.substr(0, cut + 1);
 }
 
-std::string ts_point_file(const std::string& folder, const TSFILE& t) {
-    std::string name = folder + "/" + ts_base(t.VPFNAME) + ts_suffix() + ".vpf";
-    VESK_UTL::VESK_UTL_SWAPSLASH(name);
-    return name;
-}
+std::string ts_point_file(const std::string& folder, const TSFILE& t) { return TSERIE_POINTFILE(folder, t.VPFNAME); }
 
 // A variance turns into the weight 1/standard deviation, in single precision
 // like the measured data; a negative weight takes the point out.
@@ -429,7 +428,7 @@ void ts_steady_rows(double HNOFLO) {
                 diff = p.HCALC - p.MEAS;
             }
             ts_write(iu, ts_f(p.X, 3) + "," + ts_f(p.Y, 3) + "," + ts_i(p.ILAY) + "," + ts_g(p.MEAS) + "," +
-                             ts_f(p.WGHT, 2) + "," + ts_g(p.HCALC) + "," + ts_g(diff) + "," + ts_g(p.WGHT * diff) +
+                             ts_g(p.WGHT) + "," + ts_g(p.HCALC) + "," + ts_g(diff) + "," + ts_g(p.WGHT * diff) +
                              "," + ts_g(p.ACC) + "," + ts_i(i + 1));
         }
         if (t.IDELETE) {
@@ -530,7 +529,7 @@ void ts_merge(const std::string& folder, double HNOFLO) {
     for (TsLocation& L : locs) {
         const TSFILE& t = TSVAR::TS[static_cast<std::size_t>(L.file - 1)];
         const TSPOINT& p = t.PNT[static_cast<std::size_t>(L.point - 1)];
-        std::string name = folder + "/vpf" + ts_i(L.file) + "_" + ts_trim(p.ID) + ".txt";
+        std::string name = TSERIE_LOCFILE(folder, L.file, p.ID);
         VESK_UTL::VESK_UTL_SWAPSLASH(name);
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(fio::normalize_path(name)).parent_path(), ec);
@@ -696,4 +695,16 @@ void TSERIE1CLOSE() {
         t.PNT.clear();
         t.PNT.shrink_to_fit();
     }
+}
+
+std::string TSERIE_FOLDER(const std::string& RESULTDIR, const std::string& SUBMODEL) { return ts_folder(RESULTDIR, SUBMODEL); }
+
+std::string TSERIE_POINTFILE(const std::string& folder, const std::string& vpfname) {
+    std::string name = folder + "/" + ts_base(vpfname) + ts_suffix() + ".vpf";
+    VESK_UTL::VESK_UTL_SWAPSLASH(name);
+    return name;
+}
+
+std::string TSERIE_LOCFILE(const std::string& folder, int file, const std::string& id) {
+    return folder + "/vpf" + ts_i(file) + "_" + ts_trim(id) + ".txt";
 }

@@ -38,3 +38,11 @@ void TSERIE1WRITE(int IFLAG, bool LSS, double HNOFLO, const std::string& RESULTD
 
 // Frees the points.
 void TSERIE1CLOSE();
+
+// The names the series files get, shared by their writer and the estimation
+// that reads them back: the series folder of a result folder (and submodel),
+// the point file of a measurement file (with this process's suffix) and the
+// location file of point identification ID of measurement file FILE.
+std::string TSERIE_FOLDER(const std::string& RESULTDIR, const std::string& SUBMODEL);
+std::string TSERIE_POINTFILE(const std::string& folder, const std::string& vpfname);
+std::string TSERIE_LOCFILE(const std::string& folder, int file, const std::string& id);

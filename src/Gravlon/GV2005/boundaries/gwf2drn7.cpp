@@ -188,7 +188,7 @@ void GWF2DRN7RP(int IN, int IGRID, int INRIV) {
     const int MXACTD = D.IDRNPAR1 - 1;
 
     const bnd::PeriodSlots slots{D.DRNLIST, D.NDRNCOL, D.NDRNCAP, MXACTD, 
-                                 D.DRNAUXNAM, aux_count(D), D.IDRNPRT, D.DRNSUBID};
+                                 D.DRNAUXNAM, aux_count(D), D.IDRNPRT, D.DRNSUBID, D.IDSUBCOL};
     bnd::read_period(kDrnInput, G, IN, IOUT, D.NDRNPAR > 0, slots, D.NDRNLST, D.NDRNACT);
 
     // The elevations as the period input leaves them: the data-exchange

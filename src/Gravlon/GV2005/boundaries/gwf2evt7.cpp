@@ -1,5 +1,6 @@
 // Evapotranspiration package: option line and parameter input,
 // stress-period input, formulation, budget and the per-grid records.
+#include "vesk_pest.hpp"
 #include "listing_out.hpp"
 #include "gwf2evt7.hpp"
 
@@ -133,6 +134,7 @@ void GWF2EVT7RP(int IN, int IGRID) {
                                         "GWF2EVT7RPSS", D.IEVTPRT)) {
             evt_rate_nodata_to_zero(D.EVTR);
         }
+        PEST1ALPHA_GRID("ER", whole(D.EVTR), nr, nc, 1, IOUT);
         gwf2areal7::scale_by_cell_area(D.EVTR, G);
         D.evtr_defined = true;
     }
@@ -141,6 +143,7 @@ void GWF2EVT7RP(int IN, int IGRID) {
         reusing(IN, IOUT, "EXDP", D.exdp_defined);
     } else {
         U2DREL(whole(D.EXDP), kExdpLabel, nr, nc, 0, IN, IOUT);
+        PEST1ALPHA_GRID("ED", whole(D.EXDP), nr, nc, 1, IOUT);
         D.exdp_defined = true;
     }
 

@@ -1,6 +1,7 @@
 // Flow-and-head boundary package: the whole input at set-up, the values of
 // every time step, formulation and budget.
 #include "gwf2fhb7.hpp"
+#include "vesk_pest.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -280,6 +281,7 @@ void GWF2FHB7AR(int& IUNIT, int IGRID) {
             fhb_out(IOUT, dashes(NT));
         }
         read_cells(IOUT, c, D.NFHBFLOW, NT, D.FHBFCELL, D.FHBFVAL, G);
+        PEST1ALPHA_FLOWS(D.FHBFCELL, D.FHBFVAL, D.NFHBFLOW, NT, IOUT);
         if (c.print > 0) {
             for (int i = 1; i <= D.NFHBFLOW; ++i) print_cell(IOUT, D.FHBFCELL, i, D.FHBFVAL, 0, NT);
         }

@@ -144,7 +144,7 @@ void GWF2GHB7RP(int IN, int IGRID) {
     const int MXACTB = D.IGHBPAR1 - 1;
 
     const bnd::PeriodSlots slots{D.GHBLIST, D.NGHBCOL, D.NGHBCAP, MXACTB, 
-                                 D.GHBAUXNAM, aux_count(D), D.IGHBPRT, D.GHBSUBID};
+                                 D.GHBAUXNAM, aux_count(D), D.IGHBPRT, D.GHBSUBID, D.IGSUBCOL};
     bnd::read_period(kGhbInput, G, IN, IOUT, D.NGHBPAR > 0, slots, D.NGHBLST, D.NGHBACT);
 
     listing_out::line(IOUT, "");

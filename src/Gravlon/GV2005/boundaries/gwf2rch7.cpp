@@ -1,5 +1,6 @@
 // Recharge package: header and parameter input, stress-period input,
 // formulation, budget and the per-grid records.
+#include "vesk_pest.hpp"
 #include "listing_out.hpp"
 #include "gwf2rch7.hpp"
 
@@ -152,6 +153,7 @@ void GWF2RCH7RP(int IN, int IGRID) {
                 }
             }
         }
+        PEST1ALPHA_GRID("RE", whole(D.RECH), nr, nc, 1, IOUT);
         // Fluxes become volume rates of the column.
         gwf2areal7::scale_by_cell_area(D.RECH, G);
         D.rech_defined = true;

@@ -210,7 +210,7 @@ void GWF2RIV7RP(int IN, int IGRID) {
     const int MXACTR = D.IRIVPAR1 - 1;
 
     const bnd::PeriodSlots slots{D.RIVLIST, D.NRIVCOL, D.NRIVCAP, MXACTR, 
-                                 D.RIVAUXNAM, aux_count(D), D.IRIVPRT, D.RIVSUBID};
+                                 D.RIVAUXNAM, aux_count(D), D.IRIVPRT, D.RIVSUBID, D.IRSUBCOL, D.IRFACTCOL};
     bnd::read_period(kRivInput, G, IN, IOUT, D.NRIVPAR > 0, slots, D.NRIVLST, D.NRIVACT);
 
     listing_out::line(IOUT, "");

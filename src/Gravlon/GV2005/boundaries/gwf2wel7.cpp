@@ -143,7 +143,7 @@ void GWF2WEL7RP(int IN, int IGRID) {
     const int MXACTW = D.IWELPAR1 - 1;
 
     const bnd::PeriodSlots slots{D.WELLIST, D.NWELCOL, D.NWELCAP, MXACTW, 
-                                 D.WELAUXNAM, aux_count(D), D.IWELPRT, D.WELSUBID};
+                                 D.WELAUXNAM, aux_count(D), D.IWELPRT, D.WELSUBID, D.IWSUBCOL};
     bnd::read_period(kWelInput, G, IN, IOUT, D.NWELPAR > 0, slots, D.NWELLST, D.NWELACT);
 
     listing_out::line(IOUT, "");

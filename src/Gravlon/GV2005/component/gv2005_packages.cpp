@@ -1,4 +1,5 @@
 // The table of packages and solvers and the walk of a phase over it.
+#include "vesk_pest.hpp"
 #include "gv2005_packages.hpp"
 
 #include <algorithm>
@@ -123,6 +124,13 @@ void flow_budget(const PhaseCall& c) {
 void wire_anisotropy() {
     gwf2bcf7::services.ani_face_flows = GWF2ANI7BD;
     gwf2bcf7::services.ani_chd_flows = GWF2ANI8BD_CHD;
+    // The estimation's multiplier hooks for the flow packages and barriers.
+    gwf2bcf7::services.pest_alpha_grid = [](const std::string& code, std::span<float> a, int nrow, int ncol, int nlay,
+                                            int iout) { PEST1ALPHA_GRID(code, a, nrow, ncol, nlay, iout); };
+    gwf2bcf7::services.estimation_mode = [] { return (VPESTRUN & 1) != 0; };
+    gwf2hfb7::pest_alpha_list = [](const std::string& code, vesk::Array<float, 2>& list, int nrows, int n, int iout) {
+        PEST1ALPHA_LIST(code, n, list, nrows, 1, 0, iout);
+    };
 }
 
 // The unit of the row's own slot.

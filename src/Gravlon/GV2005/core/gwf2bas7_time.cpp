@@ -4,6 +4,7 @@
 
 #include "listing_out.hpp"
 #include "gwf2bas7.hpp"
+#include "vesk_pest.hpp"
 #include "gwf2bas7_util.hpp"
 
 
@@ -26,6 +27,7 @@ float ipow(float x, int n) {
 
 void GWF2BAS7ST(int KPER, int IGRID) {
     SGWF2BAS7PNT(IGRID);
+    vesk_pest::current_period = KPER;
     GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     GWFBASMODULE::GWFBASMODULE_DATA& B = *GWFBASMODULE::g;
     const int IOUT = G.IOUT;

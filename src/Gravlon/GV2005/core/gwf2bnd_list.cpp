@@ -1,6 +1,7 @@
 // Shared pieces of the boundary list packages: option line, period counts
 // and the budget pattern.
 #include "gwf2bnd_list.hpp"
+#include "vesk_pest.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -256,6 +257,9 @@ bool read_period(const ListInput& spec, const GLOBAL::GLOBAL_DATA& G, int in, in
                                          s.iprt, s.subid, nlst, fresh);
     nact = nlst;
     activate_list_parameters(spec, in, iout, nparper, s.list, s.ncol, s.ncap, s.maxact, s.aux, s.naux, s.iprt, nact);
+    // Estimation factors act on entries read now; kept entries carry theirs.
+    const int first = fresh ? 1 : nlst + 1;
+    PEST1ALPHA_PACKAGE(spec.pack, nact - first + 1, s.list, s.ncol, s.subcol, s.faccol, iout, first);
     return fresh;
 }
 

@@ -172,6 +172,8 @@ struct PeriodSlots {
     int naux;
     int iprt;  // list echo
     vesk::Array<int, 1>& subid;
+    int subcol = 0;  // value holding the entry's subsystem number (0: none)
+    int faccol = 0;  // value holding the river infiltration factor (0: none)
 };
 
 // The period's list (read_period_list) followed by the entries of the

@@ -128,17 +128,18 @@ void replace_first(std::string& s, std::string_view from, std::string_view to) {
 
 // The sensitivity tail of the perturbed run: "_sens_<code>_igroup<group>".
 std::string sens_tail(int p) {
-    const PESTVAR::PARAMETER& par = PESTVAR::PARAM.at(static_cast<std::size_t>(p - 1));
+    const PESTVAR::PARAMREC& par = PESTVAR::PARAM.at(static_cast<std::size_t>(p - 1));
     return "_sens_" + text_fields::rtrim(par.PTYPE) + "_igroup" + text_fields::trim(VESK_UTL::VESK_UTL_ITOS(par.IGROUP));
 }
 
-bool sensitivity_run() { return (VPESTRUN & 1) != 0 && PESTVAR::LSENSITIVITY; }
+bool sensitivity_run() { return (VPESTRUN & 1) != 0 && PESTVAR::LSENS; }
 
 // The perturbed run's raster becomes (perturbed - base) / DELTA; cells
 // without data in either raster keep the no-data value.
 void write_sensitivity(const std::string& name, int p) {
-    const PESTVAR::PARAMETER& par = PESTVAR::PARAM.at(static_cast<std::size_t>(p - 1));
-    if (par.DELTA == 0.0) {
+    const PESTVAR::PARAMREC& par = PESTVAR::PARAM.at(static_cast<std::size_t>(p - 1));
+    const double delta = ZOR_PEST::perturbation(p);
+    if (delta == 0.0) {
         VESK_UTL::VESK_UTL_PRINTTEXT("Sensitivity of " + name + ": the increment of parameter " + text_fields::rtrim(par.PTYPE) +
                                          " is 0",
                                      2);
@@ -162,7 +163,7 @@ void write_sensitivity(const std::string& name, int p) {
             if (va == a.NODATA || vb == b.NODATA) {
                 a.X(j, i) = a.NODATA;
             } else {
-                a.X(j, i) = (va - vb) / par.DELTA;
+                a.X(j, i) = (va - vb) / delta;
             }
         }
     }
@@ -248,7 +249,7 @@ void MET1ULASAV(const std::string& TEXT, int IU, std::span<const double> BUF, in
 
     std::string name = MET1FNAME(idx, TEXT, ILAY, "vgf");
     const bool sens = type == FSPLITMODULE::SPLMODE_VGF && sensitivity_run();
-    const int p = PESTVAR::IPERTURBED;
+    const int p = PESTVAR::PEST_IGRAD;
     if (sens) {
         const std::size_t dot = name.rfind('.');
         if (dot != std::string::npos) name.resize(dot);

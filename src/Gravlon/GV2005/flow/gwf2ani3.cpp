@@ -1,5 +1,6 @@
 // Anisotropy package: input and checks, tensor coefficients, explicit cross
 // terms and their budget terms.
+#include "vesk_pest.hpp"
 #include "gwf2ani3.hpp"
 
 #include <algorithm>
@@ -590,8 +591,11 @@ void GWF2ANI3AR(int INANI, int IUPWT, int IUHFB, int IGRID) {
             }
         }
     }
-    // HOOK(estimation): PEST1ALPHA_GRID("AF", ANIFCT, ...) and then
-    // PEST1ALPHA_GRID("AA", ANIANG, ..., ANIFCT) go here.
+    // The angle is scaled only where the factor, itself scaled first, leaves
+    // the cell anisotropic.
+    PEST1ALPHA_GRID("AF", std::span<float>(A.ANIFCT.data(), A.ANIFCT.size()), G.NUMROW, G.NUMCOL, G.NLAY, IOUT);
+    PEST1ALPHA_GRID("AA", std::span<float>(A.ANIANG.data(), A.ANIANG.size()), G.NUMROW, G.NUMCOL, G.NLAY, IOUT,
+                    std::span<const float>(A.ANIFCT.data(), A.ANIFCT.size()));
     // Cross terms around perched water tables and across barriers would
     // carry water past the corrections those packages make.
     if (IUPWT > 0) {

@@ -1,0 +1,232 @@
+// Parameter estimation end to end on a steady strip recharged from above and
+// held at 10 m in its first column: heads 10 + 0.1(9.5(j-1) - (j-1)^2/2)/F at
+// transmissivity 100 F, measured for F = 2 at columns 3, 5, 8 and 10. The
+// estimation must find F = 2 from F = 1, whatever the process count, and the
+// sensitivity, single-evaluation, recharge and batch-file variants must give
+// the numbers the model implies.
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "model_case.hpp"
+
+namespace {
+
+using namespace modeltest;
+
+const std::string kSettings = "10 0.01 0.0 0 0 1.0 0.0 0 0.001 0.0 3 0.0";
+const std::string kParameter = "1 KD 1 1 1.0 1.1 0.0001 10.0 10.0 1 1";
+
+// A copy of the case with lines of model.pst replaced.
+fs::path pest_case(const std::vector<std::pair<std::string, std::string>>& edits) {
+    const fs::path dir = scratch("pest1d");
+    for (const auto& e : fs::directory_iterator(cases_dir() / "pest1d")) fs::copy(e.path(), dir / e.path().filename());
+    std::string pst = read_file(dir / "model.pst");
+    for (const auto& [from, to] : edits) {
+        const std::size_t p = pst.find(from);
+        EXPECT_NE(p, std::string::npos) << from;
+        if (p != std::string::npos) pst.replace(p, from.size(), to);
+    }
+    std::ofstream(dir / "model.pst") << pst;
+    return dir;
+}
+
+// Data lines of the progress log: cycle, perturbed parameter, line-search
+// run, objective function and the factor.
+struct Progress {
+    int it, gd, ls;
+    double tj, factor;
+};
+std::vector<Progress> progress(const fs::path& file) {
+    std::vector<Progress> rows;
+    std::istringstream in(read_file(file));
+    for (std::string l; std::getline(in, l);) {
+        std::istringstream w(l);
+        Progress p{};
+        if (w >> p.it >> p.gd >> p.ls >> p.tj >> p.factor) rows.push_back(p);
+    }
+    return rows;
+}
+
+std::vector<double> numbers_after(const std::string& text, const std::string& key, int n) {
+    const std::size_t p = text.find(key);
+    std::vector<double> v;
+    if (p == std::string::npos) return v;
+    std::istringstream in(text.substr(p + key.size()));
+    for (double x; n-- > 0 && in >> x;) v.push_back(x);
+    return v;
+}
+
+void expect_estimate(const RunResult& r, const std::string& suffix) {
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_NE(r.console.find("Process stopped, less than 0.001 of vector length"), std::string::npos) << r.console;
+    const fs::path pest = r.dir / "results" / "pest";
+    const std::vector<Progress> p = progress(pest / ("log_pest_progress_gv2005" + suffix + ".txt"));
+    ASSERT_EQ(p.size(), 9u);  // the initial run, then per cycle a perturbed run and a line search
+    EXPECT_NEAR(p[0].tj, 12.445, 1e-6);
+    EXPECT_NEAR(p[1].tj, 8.3309, 1e-4);
+    EXPECT_EQ(p[1].gd, 1);
+    const double factors[4] = {1.6891, 1.9881, 2.0005, 1.99997};
+    for (int c = 0; c < 4; ++c) {
+        const Progress& ls = p[static_cast<std::size_t>(2 + 2 * c)];
+        EXPECT_EQ(ls.it, c + 1);
+        EXPECT_EQ(ls.ls, 1);
+        EXPECT_NEAR(ls.factor, factors[c], c == 3 ? 1e-5 : 1e-4) << "cycle " << c + 1;
+    }
+    const std::string eff = read_file(pest / ("log_pest_efficiency_gv2005" + suffix + ".txt"));
+    EXPECT_NE(eff.find("  0.1244500E+02  0.3527747E+01  0.3111250E+01"), std::string::npos) << eff;
+    const std::string log = read_file(pest / ("log_pest_gv2005" + suffix + ".txt"));
+    // Cycle 1: covariance TJ/(n-1)/JQJ and the 96% limits of the factor.
+    const std::size_t c1 = log.find("KD0000100001001  0.");
+    ASSERT_NE(c1, std::string::npos) << log;
+    EXPECT_NEAR(std::stod(log.substr(c1 + 16, 15)), 0.06132, 1e-5);
+    const std::vector<double> lim = numbers_after(log.substr(log.find("Confidence Limits (96%):")), "KD0000100001001", 3);
+    ASSERT_EQ(lim.size(), 3u);
+    EXPECT_NEAR(lim[0], 1.040, 1e-3);
+    EXPECT_NEAR(lim[1], 1.6891, 1e-4);
+    EXPECT_NEAR(lim[2], 2.744, 1e-3);
+}
+
+TEST(Pest1d, EstimatesTheTransmissivityFactor) {
+    const RunResult r = run_in(pest_case({}), "model.nam -vpest model.pst");
+    expect_estimate(r, "");
+    // The zones are kept for the next run, the factors of every cycle written.
+    EXPECT_TRUE(fs::exists(r.dir / "results" / "PARAM_DUMP_VPEST.DAT"));
+    EXPECT_TRUE(fs::exists(r.dir / "results" / "PEST" / "FACTORS4" / "KD0000100001.VGF"));
+    EXPECT_TRUE(fs::exists(r.dir / "results" / "pest" / "parameters_cycle1" / "KD_l1.vgf"));
+
+    // A rerun in the same folder reads the zones back and estimates alike.
+    const RunResult again = run_in(r.dir, "model.nam -vpest model.pst");
+    EXPECT_NE(again.console.find("Read zones assigned to parameters from the file:"), std::string::npos) << again.console;
+    expect_estimate(again, "");
+}
+
+TEST(Pest1d, PartitionedRunEstimatesAsTheSerialOne) {
+    const fs::path dir = pest_case({});
+    vesk_test::ProgramRun p =
+        vesk_test::run_program(dir, VESK_MPIEXEC, "-n 2 '" + std::string(VESK_EXE) + "' par.nam -vpest model.pst");
+    RunResult r;
+    r.status = p.status;
+    r.console = p.console;
+    r.dir = dir;
+    // The master keeps the logs, under its own process name.
+    expect_estimate(r, "_p000");
+    EXPECT_FALSE(fs::exists(dir / "results" / "pest" / "log_pest_gv2005_p001.txt"));
+}
+
+TEST(Pest1d, SensitivityRunWritesTheJacobianAndStops) {
+    const RunResult r = run_in(pest_case({{kSettings, "0 0.01 0.0 0 0 1.0 0.0 0 0.001 0.0 3 0.0"}}), "model.nam -vpest model.pst");
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_EQ(count_of(r.console, "Initial simulation") + count_of(r.console, "Derivatives by Forward"), 2u);
+    const std::string jac = r.text("results/pest/log_jacobian_gv2005.txt");
+    const double expect[4] = {-1.6215, -2.8615, -4.0061, -4.2922};
+    for (int i = 0; i < 4; ++i) {
+        const std::vector<double> v = numbers_after(jac, "Measure" + std::to_string(i + 1) + "_vpf1,", 1);
+        ASSERT_EQ(v.size(), 1u) << jac;
+        EXPECT_NEAR(v[0], expect[i], 1e-4);
+    }
+    const std::vector<double> tot = numbers_after(jac, "TOTAL,", 1);
+    ASSERT_EQ(tot.size(), 1u);
+    EXPECT_NEAR(tot[0], 12.781, 1e-3);
+    EXPECT_TRUE(fs::exists(r.dir / "results" / "pest" / "COVARIANCE_0.TXT"));
+}
+
+TEST(Pest1d, SingleEvaluationReportsTheObjectiveFunction) {
+    const RunResult r = run_in(pest_case({{kSettings, "-1 0.01 0.0 0 0 1.0 0.0 0 0.001 0.0 3 0.0"}}), "model.nam -vpest model.pst");
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_TRUE(has_line(r.console, "TOTAL Objective Function Value : 12.44500")) << r.console;
+    EXPECT_TRUE(has_line(r.console, "MEAN Objective Function Value  : 3.111250 (n=4)"));
+    EXPECT_TRUE(has_line(r.console, "Goodness of Fit:                 1.000000 (n=4)"));
+    EXPECT_EQ(count_of(r.console, "Adjusting Parameter"), 0u);
+}
+
+TEST(Pest1d, RechargeFactorWithoutTransformation) {
+    const RunResult r = run_in(pest_case({{kParameter, "1 RE 1 1 1.0 1.1 0.0001 10.0 10.0 1 0"}}), "model.nam -vpest model.pst");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::vector<Progress> p = progress(r.dir / "results" / "pest" / "log_pest_progress_gv2005.txt");
+    ASSERT_EQ(p.size(), 5u);
+    EXPECT_NEAR(p[2].factor, 0.5, 1e-5);  // halving the recharge is what doubling T does
+}
+
+TEST(Pest1d, BatchFileValuesJoinTheObjectiveFunction) {
+    struct Case {
+        const char* targets;  // ITARGET(1), ITARGET(2)
+        const char* exitcode;
+        int status;
+        const char* total;
+    } cases[] = {{"0.0 0.0", "0", 0, "TOTAL Objective Function Value : 12.94500"},
+                 {"1.0 0.0", "0", 0, "TOTAL Objective Function Value : 12.57000"},
+                 {"1.0 0.0", "3", 1, "Batch file sh batch.sh ended with exit status 3"}};
+    for (const Case& c : cases) {
+        const fs::path dir = pest_case({{kSettings, std::string("-1 0.01 0.0 0 1 ") + c.targets +
+                                                        " 0 0.001 0.0 3 0.0\n1.0 \"sh batch.sh\" batch.out"}});
+        std::ofstream(dir / "batch.sh") << "printf '2\\n10 4 11\\n5 0 9\\n' > batch.out\nexit " << c.exitcode << "\n";
+        const RunResult r = run_in(dir, "model.nam -vpest model.pst");
+        ASSERT_EQ(r.status, c.status) << r.console;
+        EXPECT_NE(r.console.find(c.total), std::string::npos) << r.console;
+        if (c.status != 0) continue;
+        EXPECT_NE(r.console.find("(n=6)"), std::string::npos);
+        if (std::string(c.targets) == "0.0 0.0") {
+            const std::string res = r.text("results/pest/log_pest_residual_0gv2005.txt");
+            EXPECT_NE(res.find(std::string(30, ' ') + "         1     10.0000000     11.0000000      0.5000000      "
+                                                      "5.0000000      0.5000000      0.5000000"),
+                      std::string::npos)
+                << res;
+        }
+    }
+}
+
+TEST(Pest1d, ChangedParameterCountRecreatesTheDump) {
+    const RunResult first = run_in(pest_case({{kSettings, "-1 0.01 0.0 0 0 1.0 0.0 0 0.001 0.0 3 0.0"}}), "model.nam -vpest model.pst");
+    ASSERT_EQ(first.status, 0) << first.console;
+    std::string pst = read_file(first.dir / "model.pst");
+    pst.replace(pst.find("\n1\n-1 0.01"), 10, "\n2\n-1 0.01");
+    pst.replace(pst.find(kParameter), kParameter.size(), kParameter + "\n1 RE 1 1 1.0 1.1 0.0001 10.0 10.0 2 0");
+    std::ofstream(first.dir / "model.pst") << pst;
+    const RunResult r = run_in(first.dir, "model.nam -vpest model.pst");
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_NE(r.console.find("NUMBER OF ZONES IN THE PARAM_DUMP_VPEST DOES NOT COINCIDE WITH THE ACTUAL NUMBER OF "
+                             "PARAMETERS; FILE IS RECREATED"),
+              std::string::npos)
+        << r.console;
+}
+
+TEST(Pest1d, RunFileLogLineStartsAnEstimationFromTheAcceptedFactor) {
+    const RunResult r = run_in(pest_case({}), "model.nam -vpest model.pst");
+    ASSERT_EQ(r.status, 0) << r.console;
+    std::istringstream log(r.text("results/pest/log_pest_runfile_gv2005.txt"));
+    std::string line, last;
+    while (std::getline(log, line)) {
+        if (line.rfind(" 1 KD", 0) == 0) last = line;
+    }
+    ASSERT_FALSE(last.empty());
+    const fs::path dir = pest_case({{kSettings, "-1 0.01 0.0 0 0 1.0 0.0 0 0.001 0.0 3 0.0"}, {kParameter, last}});
+    const RunResult again = run_in(dir, "model.nam -vpest model.pst");
+    ASSERT_EQ(again.status, 0) << again.console;
+    // The bounds read back as written: 0.0001 stays 0.0001.
+    EXPECT_NE(again.console.find("      0.0001000"), std::string::npos) << again.console;
+    const std::vector<double> tj = numbers_after(again.console, "TOTAL Objective Function Value :", 1);
+    ASSERT_EQ(tj.size(), 1u);
+    EXPECT_LT(tj[0], 1e-8);
+}
+
+TEST(Pest1d, RefusedEstimationInput) {
+    struct Case {
+        std::string from, to, message;
+    } cases[] = {
+        {kSettings, "10 0.01 0.0 0 0 1.0 0.0 5 0.001 0.0 3 0.0", "Select 0 =< ISCALING (5) <= 3"},
+        {kSettings, "10 0.01 0.0 0 0 1.0 0.0 0 0.001 0.0 7 0.0", " Select 1 =< Kriging Type (7) <= 6"},
+        {kParameter, "1 KD 1 1 1.0 1.0 0.0001 10.0 10.0 1 1", "You can not specify delta alpha eq 1.0 for log-transformed parameters"},
+        {kParameter, "1 KD 1 1 1.0 1.0 0.0001 10.0 10.0 1 0", "You can not specify delta alpha eq 1.0 for parameter 1"},
+        {kParameter, "1 KD 1 1 1.0 nan 0.0001 10.0 10.0 1 1", "(file model.pst, record 9)"},
+        {kParameter, "1 EX 1 1 1.0 1.1 0.0001 10.0 10.0 1 1\nrun.sh", "an active EX parameter scales nothing"},
+        {kParameter, "1 KD 1 0 1.0 1.1 0.0001 10.0 10.0 1 1", "the zone number (IZONE) must be at least 1"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = run_in(pest_case({{c.from, c.to}}), "model.nam -vpest model.pst");
+        EXPECT_EQ(r.status, 1) << c.to << "\n" << r.console;
+        EXPECT_NE(r.console.find(c.message), std::string::npos) << c.to << "\n" << r.console;
+    }
+}
+
+}  // namespace
