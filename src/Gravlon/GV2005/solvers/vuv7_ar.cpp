@@ -265,7 +265,12 @@ void factor_storage(PKSMODULE_DATA& D) {
     }
     alloc(D.PCIW, D.NPCIW);
     alloc(D.PCW, D.NPCW);
+    // The pivots held so far stay: the bands' sweeps read them until the
+    // next factorisation.
+    std::vector<double> held = std::move(D.PCVAL);
     alloc(D.PCVAL, D.NPCVAL);
+    std::copy(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(std::min(held.size(), D.PCVAL.size())),
+              D.PCVAL.begin());
     alloc(D.PCIA, D.NPCIA + 1);
     alloc(D.PCJA, D.NPCJA);
     alloc(D.PCIA0, D.NPCIA0 + 1);
