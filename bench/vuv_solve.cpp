@@ -173,11 +173,11 @@ double solver_data_bytes(const PKSMODULE::PKSMODULE_DATA& D) {
     double b = 0.0;
     for (const auto* v : {&D.HOLDPKS, &D.AVALSP, &D.BRHS, &D.XSOL, &D.AVALS, &D.PCVAL, &D.PCW, &D.RVEC, &D.ZVEC,
                           &D.PVEC, &D.QVEC, &D.BCGVEC1, &D.BCGVEC2, &D.BCGVEC3, &D.BCGVEC4, &D.DSCALE, &D.DUNSCALE,
-                          &D.AVALSW, &D.CSGMRES, &D.SNGMRES, &D.SGMRES, &D.YGMRES, &D.band_diag}) {
+                          &D.CSGMRES, &D.SNGMRES, &D.SGMRES, &D.YGMRES, &D.band_diag}) {
         b += bytes_of(*v);
     }
     for (const auto* v : {&D.IPERMRCM, &D.IPERMINV, &D.IAROWP, &D.JACOLP, &D.IFIRSTHIST, &D.IAROW, &D.JACOL,
-                          &D.IEQCELL, &D.PCIA, &D.PCJA, &D.PCIA0, &D.PCJA0, &D.PCIW, &D.IAROWW, &D.JACOLW,
+                          &D.IEQCELL, &D.PCIA, &D.PCJA, &D.PCIA0, &D.PCJA0, &D.PCIW,
                           &D.band_dist, &D.link_up, &D.link_dn}) {
         b += bytes_of(*v);
     }

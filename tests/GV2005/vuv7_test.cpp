@@ -287,6 +287,7 @@ TEST_F(Vuv, Mic0AndMilu0AreExactOnATridiagonalSystem) {
         grid_.RSIDE = m.RSIDE;
         int conv = 0;
         VUV7AP(grid_, D, conv, 1, 1, 1, 0.0f);  // assembles and factorises
+        vuv7::form_rows(D, D.NIAC);              // the matrix's rows, where the bands alone held it
         std::vector<double> r(8), z(8), az(8, 0.0);
         for (int i = 0; i < 8; ++i) r[static_cast<std::size_t>(i)] = 1.0 + i * i;
         vuv7::SPKS_PCA(D, r.data(), z.data());
@@ -358,6 +359,13 @@ TEST_F(Vuv, BandsGiveTheNumbersOfTheRows) {
         EXPECT_EQ(D.link_up.size(), sh.kinds * static_cast<std::size_t>(D.NIAC));
         ASSERT_EQ(D.band_rows, D.NIAC);
         const int n = D.NIAC;
+        // The same system in rows, factorised in rows: the bands alone held
+        // it, and their pivots are to be those of the row-compressed factor.
+        EXPECT_TRUE(D.held_only);
+        PKSMODULE_DATA in_rows = D;
+        vuv7::form_rows(in_rows, n);
+        EXPECT_FALSE(in_rows.held_only);
+        vuv7::SPKS_PCU(in_rows, m.ncells(), kListing);
         const auto un = static_cast<std::size_t>(n);
         std::vector<double> p(un), r(un);
         for (std::size_t i = 0; i < un; ++i) {
@@ -372,7 +380,7 @@ TEST_F(Vuv, BandsGiveTheNumbersOfTheRows) {
                 bool first = true;
                 for (int k = D.IAROWW[static_cast<std::size_t>(i)]; k < D.IAROWW[static_cast<std::size_t>(i + 1)];
                      ++k) {
-                    const double term = D.AVALSW[static_cast<std::size_t>(k)] *
+                    const double term = in_rows.AVALSW[static_cast<std::size_t>(k)] *
                                         x[static_cast<std::size_t>(D.JACOLW[static_cast<std::size_t>(k)] - 1)];
                     t = first ? term : t + term;
                     first = false;
@@ -414,7 +422,7 @@ TEST_F(Vuv, BandsGiveTheNumbersOfTheRows) {
             break;
         }
 
-        PKSMODULE_DATA by_rows = D;
+        PKSMODULE_DATA by_rows = in_rows;
         by_rows.band_rows = 0;
         std::vector<double> zb(un), zr(un);
         vuv7::SPKS_PCA(D, r.data(), zb.data());
@@ -482,6 +490,7 @@ TEST_F(Vuv, BandsAreLeftOutWhereTheyWouldNotHold) {
         PKSMODULE_DATA& D = *PKSMODULE::g;
         EXPECT_EQ(D.band_dist.empty(), !box);
         ASSERT_EQ(D.band_rows, D.NIAC);
+        vuv7::form_rows(D, D.NIAC);  // values in rows to change
         // Equation 8 reaches a later equation and an earlier one (the
         // second cell of the grid's second row, or its fourth beside the
         // inactive cell).

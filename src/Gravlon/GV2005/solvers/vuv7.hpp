@@ -11,6 +11,7 @@
 // entries is held in n+1 elements, element 0 unused, so a position stored in
 // IAROW or PCIA indexes the array directly. The inner iterations see the same
 // storage from element 1 on as plain 0-based vectors.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,26 @@ namespace PKSMODULE {
 
 template <class T>
 using Vec = std::vector<T>;
+
+// A member whose values are those of another member's storage: the working
+// matrix is the assembled one (natural order) or the reordered one, and its
+// own copy would only repeat them. It refers to that storage (its 1-based
+// layout included) and is set by the set-up.
+template <class T>
+class Shared {
+public:
+    Shared() = default;
+    explicit Shared(std::vector<T>& v) : p_(v.data()), n_(v.size()) {}
+    T* data() const { return p_; }
+    std::size_t size() const { return n_; }
+    T* begin() const { return p_; }
+    T* end() const { return p_ + n_; }
+    T& operator[](std::size_t i) const { return p_[i]; }
+
+private:
+    T* p_ = nullptr;
+    std::size_t n_ = 0;
+};
 
 struct PKSMODULE_DATA {
     // Options (VUV file).
@@ -112,9 +133,12 @@ struct PKSMODULE_DATA {
     int ISCL = 0;
     Vec<double> DSCALE;    // (NIAC)
     Vec<double> DUNSCALE;  // (NIAC)
-    Vec<double> AVALSW;    // (NNZ)
-    Vec<int> IAROWW;       // (NIAC+1)
-    Vec<int> JACOLW;       // (NNZ)
+    // The working matrix: AVALS, IAROW, JACOL in natural order, AVALSP,
+    // IAROWP, JACOLP when reordered. Scaling scales it in place: the
+    // assembled values are not read again before the next assembly.
+    Shared<double> AVALSW;  // (NNZ)
+    Shared<int> IAROWW;     // (NIAC+1)
+    Shared<int> JACOLW;     // (NNZ)
     bool EXPLINSYS = false;
 
     // How far past its own equation a row of the working matrix reaches
@@ -155,6 +179,16 @@ struct PKSMODULE_DATA {
     std::vector<int> link_up;
     std::vector<int> link_dn;
     bool link_next = false;  // kind 0 is the next equation
+
+    // The bands (or links) are the only store of the matrix's values: the
+    // solve assembles into them, AVALS and the row-compressed factor are not
+    // held (the MIC0 pivots and the Jacobi inverses come from the bands).
+    // Set at set-up where the structure has bands or links, the
+    // preconditioner is Jacobi or MIC0 and the system is neither exported,
+    // reordered nor scaled. A solve whose values the bands cannot hold
+    // (an unequal pair of entries, a value that is no number) forms the
+    // rows and clears it for the rest of the run.
+    bool held_only = false;
 
     // The equations of this process's own cells in a partitioned run, as
     // ascending 0-based ranges (the overlap equations lie between them);
@@ -233,6 +267,17 @@ double SPKS_MIC0_BWD(const PKSMODULE::PKSMODULE_DATA& D, const double* r, double
 // gives the same numbers as the row-compressed one.
 void band_structure(PKSMODULE::PKSMODULE_DATA& D, long long cells_per_layer, long long ncells);
 bool band_fill(PKSMODULE::PKSMODULE_DATA& D);
+// The kind (band or link) of the entry of 0-based row `row` with 0-based
+// row j, or the kind count when the bands have none.
+std::size_t band_kind(const PKSMODULE::PKSMODULE_DATA& D, std::size_t row, int j);
+// Where the bands alone hold the values (held_only): the first `rows`
+// rows of the working matrix into AVALS from the bands, the row-compressed
+// preconditioner storage allocated, and held_only cleared. With rows NIAC
+// the whole matrix.
+void form_rows(PKSMODULE::PKSMODULE_DATA& D, int rows);
+// The preconditioner storage in rows (PCVAL, PCIA, PCJA and the rest) at
+// its full size, its structure built, where it is not yet.
+void factor_storage(PKSMODULE::PKSMODULE_DATA& D);
 // The kinds of neighbour the links hold (0 without links).
 inline std::size_t link_kinds(const PKSMODULE::PKSMODULE_DATA& D) {
     return D.NIAC > 0 ? D.link_up.size() / static_cast<std::size_t>(D.NIAC) : 0;

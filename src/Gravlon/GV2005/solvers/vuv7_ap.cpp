@@ -2,6 +2,7 @@
 // the compressed-row system, ordering, scaling, preconditioner, the inner
 // iterations, the heads back, damping and the report of the time step.
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -131,24 +132,62 @@ void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN,
         if (n >= npl) cv[n - npl] = 0.0f;
     }
 
-    // Assembly in the positive-diagonal form.
-    double* a = D.AVALS.data();
+    // Assembly in the positive-diagonal form, row by row into AVALS or,
+    // where they hold the values alone, into the bands.
     double* b = D.BRHS.data();
     double* x = D.XSOL.data();
+    const int* ia = D.IAROW.data();
+    const int* ja = D.JACOL.data();
+    const auto un = static_cast<std::size_t>(NIAC);
+    const std::size_t nk = D.band_dist.empty() ? vuv7::link_kinds(D) : D.band_dist.size();
+    // Row e's diagonal and its entries in the order of JACOL.
+    auto put_row = [&](int e, double diag, const double* off) {
+        const int m0 = ia[e] + 1, m1 = ia[e + 1];
+        if (D.held_only) {
+            const auto row = static_cast<std::size_t>(e - 1);
+            float* up = D.band_up.data();
+            bool held = true;
+            for (std::size_t k = 0; k < nk; ++k) up[k * un + row] = 0.0f;
+            for (int m = m0; m < m1 && held; ++m) {
+                const int j = ja[m] - 1;
+                const double v = off[m - m0];
+                const std::size_t k = vuv7::band_kind(D, row, j);
+                if (k >= nk) {
+                    held = false;
+                } else if (j > static_cast<int>(row)) {
+                    const auto f = static_cast<float>(v);
+                    held = std::fabs(v) <= static_cast<double>(FLT_MAX) && static_cast<double>(f) == v;
+                    up[k * un + row] = f;
+                } else {
+                    held = static_cast<double>(up[k * un + static_cast<std::size_t>(j)]) == v;
+                }
+            }
+            if (held) {
+                D.band_diag[row] = diag;
+                return;
+            }
+            // Not a pair of equal entries, or no single-precision value:
+            // from this row on the matrix is kept in rows.
+            vuv7::form_rows(D, e - 1);
+        }
+        double* a = D.AVALS.data();
+        a[ia[e]] = diag;
+        for (int m = m0; m < m1; ++m) a[m] = off[m - m0];
+    };
     for (int k = 0; k < nl; ++k) {
         for (int i = 0; i < nr; ++i) {
             for (int j = 0; j < nc; ++j) {
                 const long long n = k * npl + static_cast<long long>(i) * nc + j;
                 if (iv[n] <= 0) continue;
                 const int e = eq[n];
-                int p = D.IAROW[static_cast<std::size_t>(e)];
-                const int pd = p;
+                double off[6] = {0, 0, 0, 0, 0, 0};
                 if (ib[n] <= 0) {
-                    a[pd] = 1.0;
+                    put_row(e, 1.0, off);
                     b[e] = hnew[n];
                     x[e] = hnew[n];
                     continue;
                 }
+                int p = 0;
                 double rhs = -static_cast<double>(rs[n]);
                 double csum[6] = {0, 0, 0, 0, 0, 0};
                 auto visit = [&](int slot, long long m, float cond) {
@@ -158,9 +197,9 @@ void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN,
                         csum[slot] = c;
                         return;
                     }
-                    ++p;
+                    const int at = p++;
                     if (ib[m] > 0) {
-                        a[p] = -c;
+                        off[at] = -c;
                         csum[slot] = c;
                     } else if (ib[m] < 0) {
                         rhs += c * hnew[m];
@@ -181,14 +220,14 @@ void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN,
                     // and the listing says which cell it was.
                     ib[n] = 0;
                     hnew[n] = HNOFLO;
-                    a[pd] = 1.0;
+                    put_row(e, 1.0, off);
                     b[e] = HNOFLO;
                     x[e] = HNOFLO;
                     listing_out::lines(
                         IOUT, "(1X,'ZERO DIAGONAL, CELL MADE INACTIVE (LAYER,ROW,COL):',I4,',',I5,',',I5,' (VUV7AP)')",
                         {k + 1, gwf2bas7_util::global_row(i + 1), gwf2bas7_util::global_col(j + 1)});
                 } else {
-                    a[pd] = d;
+                    put_row(e, d, off);
                     x[e] = hnew[n];
                 }
             }
@@ -222,7 +261,7 @@ void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN,
         if (s != 0.0) rnorminv = 1.0 / s;
     }
 
-    // Working copy, reordered when asked.
+    // The working system, reordered when asked.
     if (D.IORD == 1) {
         vuv7::DPERM(NIAC, D.AVALS.data(), D.JACOL.data(), D.IAROW.data(), D.AVALSP.data(), D.JACOLP.data(),
                     D.IAROWP.data(), D.IPERMRCM.data(), nullptr, 1);
@@ -240,16 +279,14 @@ void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN,
                 ce[std::abs(c) - 1] = e;
             }
         }
-        std::copy(D.AVALSP.begin(), D.AVALSP.end(), D.AVALSW.begin());
-        std::copy(D.IAROWP.begin(), D.IAROWP.end(), D.IAROWW.begin());
-        std::copy(D.JACOLP.begin(), D.JACOLP.end(), D.JACOLW.begin());
-    } else {
-        std::copy(D.AVALS.begin(), D.AVALS.end(), D.AVALSW.begin());
-        std::copy(D.IAROW.begin(), D.IAROW.end(), D.IAROWW.begin());
-        std::copy(D.JACOL.begin(), D.JACOL.end(), D.JACOLW.begin());
     }
+    // The working matrix is AVALSP (reordered) or AVALS itself: no copy.
     if (D.ISCL == 1) vuv7::SPKS_SCL(1, D);
-    vuv7::band_fill(D);
+    if (D.held_only) {
+        D.band_rows = NIAC;
+    } else {
+        vuv7::band_fill(D);
+    }
 
     {
         const auto t0 = std::chrono::steady_clock::now();
@@ -260,17 +297,25 @@ void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN,
     // Initial residual.
     double rnorm0 = 0.0;
     {
-        const double* aw = D.AVALSW.data();
-        const int* ia = D.IAROWW.data();
-        const int* ja = D.JACOLW.data();
         double* r = D.RVEC.data();
         const double* xs = D.XSOL.data();
         const double* bs = D.BRHS.data();
         const double* du = D.DUNSCALE.data();
         const bool masked = D.NRPROC > 1;
+        const bool bands = D.band_rows > 0 && D.band_rows == NIAC;
+        // A x from the bands where they hold the matrix (the same numbers as
+        // from its rows), into r for the moment.
+        if (bands) vuv7::band_product(D, 0, NIAC, xs + 1, r + 1, false, 0.0);
+        const double* aw = D.AVALSW.data();
+        const int* iaw = D.IAROWW.data();
+        const int* jaw = D.JACOLW.data();
         for (int e = 1; e <= NIAC; ++e) {
             double t = 0.0;
-            for (int q = ia[e]; q < ia[e + 1]; ++q) t += aw[q] * xs[ja[q]];
+            if (bands) {
+                t = r[e];
+            } else {
+                for (int q = iaw[e]; q < iaw[e + 1]; ++q) t += aw[q] * xs[jaw[q]];
+            }
             r[e] = bs[e] - t;
             const double w = D.ISCL == 1 ? r[e] * du[e] : r[e];
             if (!masked || D.IEQCELL[static_cast<std::size_t>(e)] > 0) rnorm0 += w * w;

@@ -257,6 +257,33 @@ static long long structure_reach(int n, const int* ia, const int* ja) {
     return r;
 }
 
+void factor_storage(PKSMODULE_DATA& D) {
+    const int NIAC = D.NIAC, NNZ = D.NNZ;
+    if (D.PCVAL.size() == static_cast<std::size_t>(std::max(D.NPCVAL, 0)) + 1 &&
+        D.PCW.size() == static_cast<std::size_t>(std::max(D.NPCW, 0)) + 1) {
+        return;  // full size already
+    }
+    alloc(D.PCIW, D.NPCIW);
+    alloc(D.PCW, D.NPCW);
+    // The pivots held so far stay: the bands' sweeps read them until the
+    // next factorisation.
+    std::vector<double> held = std::move(D.PCVAL);
+    alloc(D.PCVAL, D.NPCVAL);
+    std::copy(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(std::min(held.size(), D.PCVAL.size())),
+              D.PCVAL.begin());
+    alloc(D.PCIA, D.NPCIA + 1);
+    alloc(D.PCJA, D.NPCJA);
+    alloc(D.PCIA0, D.NPCIA0 + 1);
+    alloc(D.PCJA0, D.NPCJA0);
+    if (D.NPC == 1 || D.NPC == 2) {
+        const int* sia = D.IAROWW.data();
+        const int* sja = D.JACOLW.data();
+        SPKS_PCCRS(NIAC, NNZ, sia, sja, D.PCIA.data(), D.PCJA.data());
+        for (int i = 1; i <= D.NPCIA0 + 1; ++i) D.PCIA0[static_cast<std::size_t>(i)] = D.PCIA[static_cast<std::size_t>(i)];
+        for (int i = 1; i <= D.NPCJA0; ++i) D.PCJA0[static_cast<std::size_t>(i)] = D.PCJA[static_cast<std::size_t>(i)];
+    }
+}
+
 }  // namespace vuv7
 
 void VUV7PSV(int IGRID) { vuv_ar_records().save(IGRID); }
@@ -331,12 +358,8 @@ void VUV7AR(int IN, int& MXITER, int IGRID) {
 
     const int NIAC = D.NIAC, NNZ = D.NNZ;
     alloc(D.IEQCELL, NIAC);
-    alloc(D.AVALS, NNZ);
     alloc(D.IAROW, NIAC + 1);
     alloc(D.JACOL, NNZ);
-    alloc(D.AVALSW, NNZ);
-    alloc(D.IAROWW, NIAC + 1);
-    alloc(D.JACOLW, NNZ);
     alloc(D.BRHS, NIAC);
     alloc(D.XSOL, NIAC);
     alloc(D.RVEC, NIAC);
@@ -367,10 +390,9 @@ void VUV7AR(int IN, int& MXITER, int IGRID) {
         case 2: D.NPCIW = NIAC; D.NPCW = NIAC; break;
         default: D.NPCIW = 2 * NIAC; D.NPCW = NIAC + 1; break;
     }
-    alloc(D.PCIW, D.NPCIW);
-    alloc(D.PCW, D.NPCW);
-    alloc(D.DSCALE, NIAC, 1.0);
-    alloc(D.DUNSCALE, NIAC, 1.0);
+    // The scaling vectors are read only when the system is scaled.
+    alloc(D.DSCALE, D.ISCL == 1 ? NIAC : 1, 1.0);
+    alloc(D.DUNSCALE, D.ISCL == 1 ? NIAC : 1, 1.0);
 
     // Row structure: diagonal first, then the neighbours in ascending
     // equation order (the cell order gives it without sorting).
@@ -459,6 +481,13 @@ void VUV7AR(int IN, int& MXITER, int IGRID) {
         }
     }
 
+    // The bands (or links) of the structure; where they can be the only
+    // store of the values, AVALS and the row-compressed factor are not
+    // held (vuv7::form_rows makes them when a solve needs them after all).
+    vuv7::band_structure(D, static_cast<long long>(nc) * nr, ncells);
+    D.held_only = (!D.band_dist.empty() || !D.link_up.empty()) && (D.NPC == 0 || D.NPC == 1) && !D.EXPLINSYS;
+    alloc(D.AVALS, D.held_only ? 0 : NNZ);
+
     // Preconditioner storage.
     switch (D.NPC) {
         case 0: D.NPCIA = 1; D.NPCJA = 1; D.NPCVAL = NNZ; D.NPCIA0 = 1; D.NPCJA0 = 1; break;
@@ -474,25 +503,29 @@ void VUV7AR(int IN, int& MXITER, int IGRID) {
             D.NPCJA0 = 1;
             break;
     }
-    alloc(D.PCVAL, D.NPCVAL);
-    alloc(D.PCIA, D.NPCIA + 1);
-    alloc(D.PCJA, D.NPCJA);
-    alloc(D.PCIA0, D.NPCIA0 + 1);
-    alloc(D.PCJA0, D.NPCJA0);
     if (D.IORD == 1) {
         vuv7::DPERM(NIAC, D.AVALS.data(), D.JACOL.data(), D.IAROW.data(), D.AVALSP.data(), D.JACOLP.data(),
                     D.IAROWP.data(), D.IPERMRCM.data(), nullptr, 1);
+        D.AVALSW = PKSMODULE::Shared<double>(D.AVALSP);
+        D.IAROWW = PKSMODULE::Shared<int>(D.IAROWP);
+        D.JACOLW = PKSMODULE::Shared<int>(D.JACOLP);
+    } else {
+        D.AVALSW = PKSMODULE::Shared<double>(D.AVALS);
+        D.IAROWW = PKSMODULE::Shared<int>(D.IAROW);
+        D.JACOLW = PKSMODULE::Shared<int>(D.JACOL);
+    }
+    if (D.held_only) {
+        // The inverse pivots (MIC0) or inverse diagonals (Jacobi) alone.
+        alloc(D.PCVAL, NIAC);
+        for (auto* v : {&D.PCIA, &D.PCJA, &D.PCIA0, &D.PCJA0, &D.PCIW}) alloc(*v, 0);
+        alloc(D.PCW, 0);
+    } else {
+        vuv7::factor_storage(D);
     }
     const int* sia = D.IORD == 1 ? D.IAROWP.data() : D.IAROW.data();
     const int* sja = D.IORD == 1 ? D.JACOLP.data() : D.JACOL.data();
-    if (D.NPC == 1 || D.NPC == 2) {
-        vuv7::SPKS_PCCRS(NIAC, NNZ, sia, sja, D.PCIA.data(), D.PCJA.data());
-        for (int i = 1; i <= D.NPCIA0 + 1; ++i) D.PCIA0[static_cast<std::size_t>(i)] = D.PCIA[static_cast<std::size_t>(i)];
-        for (int i = 1; i <= D.NPCJA0; ++i) D.PCJA0[static_cast<std::size_t>(i)] = D.PCJA[static_cast<std::size_t>(i)];
-    }
     D.reach_natural = vuv7::structure_reach(NIAC, D.IAROW.data(), D.JACOL.data());
     D.reach_ordered = D.IORD == 1 ? vuv7::structure_reach(NIAC, sia, sja) : D.reach_natural;
-    vuv7::band_structure(D, static_cast<long long>(nc) * nr, ncells);
 
     if (D.NOPT == 2) {
         // One thread per process: the chunk counts only ever cut loops into

@@ -304,6 +304,20 @@ void band_structure(PKSMODULE_DATA& D, long long cells_per_layer, long long ncel
     if (!find_bands(D)) find_links(D, cells_per_layer, ncells);
 }
 
+std::size_t band_kind(const PKSMODULE_DATA& D, std::size_t row, int j) {
+    const auto un = static_cast<std::size_t>(D.NIAC);
+    if (!D.band_dist.empty()) {
+        const int k = band_index_of(D.band_dist, std::abs(j - static_cast<int>(row)));
+        return k < 0 ? D.band_dist.size() : static_cast<std::size_t>(k);
+    }
+    const std::size_t nk = vuv7::link_kinds(D);
+    const std::vector<int>& links = j > static_cast<int>(row) ? D.link_up : D.link_dn;
+    for (std::size_t k = 0; k < nk; ++k) {
+        if (links[k * un + row] == j) return k;
+    }
+    return nk;
+}
+
 bool band_fill(PKSMODULE_DATA& D) {
     D.band_rows = 0;
     const int n = D.NIAC;
@@ -316,16 +330,6 @@ bool band_fill(PKSMODULE_DATA& D) {
     const int* ja = D.JACOLW.data();
     double* dg = D.band_diag.data();
     float* up = D.band_up.data();
-    // The kind of the entry of row (0-based) with row j: by distance for
-    // bands, by the links' rows otherwise.
-    auto kind_of = [&](std::size_t row, int j) -> std::size_t {
-        if (bands) return static_cast<std::size_t>(band_index_of(D.band_dist, std::abs(j - static_cast<int>(row))));
-        const std::vector<int>& links = j > static_cast<int>(row) ? D.link_up : D.link_dn;
-        for (std::size_t k = 0; k < nk; ++k) {
-            if (links[k * un + row] == j) return k;
-        }
-        return nk;
-    };
     for (int i = 1; i <= n; ++i) {
         const auto row = static_cast<std::size_t>(i - 1);
         for (std::size_t k = 0; k < nk; ++k) up[k * un + row] = 0.0f;
@@ -333,7 +337,7 @@ bool band_fill(PKSMODULE_DATA& D) {
         for (int m = ia[i] + 1; m < ia[i + 1]; ++m) {
             const int j = ja[m] - 1;  // 0-based
             const double v = a[m];
-            const std::size_t k = kind_of(row, j);
+            const std::size_t k = band_kind(D, row, j);
             if (k >= nk) return false;
             if (j > static_cast<int>(row)) {
                 if (!(std::fabs(v) <= static_cast<double>(FLT_MAX))) return false;
@@ -347,6 +351,32 @@ bool band_fill(PKSMODULE_DATA& D) {
     }
     D.band_rows = n;
     return true;
+}
+
+void form_rows(PKSMODULE_DATA& D, int rows) {
+    if (!D.held_only) return;
+    D.held_only = false;
+    const int n = D.NIAC;
+    const auto un = static_cast<std::size_t>(n);
+    D.AVALS.assign(static_cast<std::size_t>(D.NNZ) + 1, 0.0);
+    D.AVALSW = PKSMODULE::Shared<double>(D.AVALS);
+    double* a = D.AVALS.data();
+    const int* ia = D.IAROW.data();
+    const int* ja = D.JACOL.data();
+    const float* up = D.band_up.data();
+    for (int i = 1; i <= std::min(rows, n); ++i) {
+        const auto row = static_cast<std::size_t>(i - 1);
+        a[ia[i]] = D.band_diag[row];
+        for (int m = ia[i] + 1; m < ia[i + 1]; ++m) {
+            const int j = ja[m] - 1;
+            const std::size_t k = band_kind(D, row, j);
+            // Each entry is kept once, in the row of the pair that comes
+            // first.
+            a[m] = j > static_cast<int>(row) ? static_cast<double>(up[k * un + row])
+                                             : static_cast<double>(up[k * un + static_cast<std::size_t>(j)]);
+        }
+    }
+    factor_storage(D);
 }
 
 double band_product(const PKSMODULE_DATA& D, long long lo, long long hi, const double* p, double* q, bool sum,

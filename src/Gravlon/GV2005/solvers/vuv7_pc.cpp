@@ -45,7 +45,7 @@ void SPKS_JAC(PKSMODULE_DATA& D, int NCELLS) {
             D.PCVAL[static_cast<std::size_t>(i)] = 1.0;
             continue;
         }
-        double d = a[ia[i]];
+        double d = D.held_only ? D.band_diag[static_cast<std::size_t>(i - 1)] : a[ia[i]];
         if (d == 0.0) d = 1.0E-6;
         D.PCVAL[static_cast<std::size_t>(i)] = 1.0 / d;
     }
@@ -103,6 +103,111 @@ void SPKS_MILU0(PKSMODULE_DATA& D, double delta, int& status, int NCELLS) {
         }
     }
     if (status == 2) status = 0;
+}
+
+// MILU0 where the bands or links alone hold the matrix. Their structure
+// lets no product of the elimination reach an entry of the pattern but the
+// row's own diagonal (no neighbour of a row is also a neighbour of another
+// of its neighbours), so every factor entry is the matrix entry (a lower one
+// divided by its column's pivot) and the pivots are all there is to
+// compute. They are those of SPKS_MILU0: the same terms in the same order,
+// lower neighbours by ascending column, each with its own upper neighbours
+// by ascending column, the entries of value zero leaving out terms that
+// add nothing.
+template <class Nb>
+void held_pivots(PKSMODULE_DATA& D, const Nb& nb, double delta, int& status, int NCELLS) {
+    const int n = D.NIAC;
+    double* pv = D.PCVAL.data();
+    const double* dg = D.band_diag.data() - 1;
+    const int* ieq = D.IEQCELL.data();
+    const double relax = static_cast<double>(D.RELAX);
+    const int entry = status;
+    for (int i = 1; i <= n; ++i) {
+        double u = fixed_eq(ieq, i, NCELLS) ? kBigDiag : 0.0 + dg[i];
+        double s = 0.0;
+        nb.lower(i, [&](int j, double aij) {
+            const double mlt = aij * pv[j];
+            nb.upper(j, [&](int c, double ajc) {
+                if (c == i) {
+                    u -= ajc * mlt;
+                } else {
+                    s += ajc * mlt;
+                }
+            });
+        });
+        double v = 0.0;
+        if (!modified_pivot(u, s, delta, relax, entry, v)) {
+            status = 1;
+            return;
+        }
+        pv[i] = 1.0 / v;
+    }
+    if (status == 2) status = 0;
+}
+
+// The neighbours of a row by bands: 1-based rows, values as the matrix's.
+struct HeldBands {
+    const float* u[3];
+    int d[3];
+    int K;
+    int n;
+    explicit HeldBands(const PKSMODULE_DATA& D) : K(static_cast<int>(D.band_dist.size())), n(D.NIAC) {
+        for (int k = 0; k < K; ++k) {
+            u[k] = D.band_up.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(n) - 1;
+            d[k] = D.band_dist[static_cast<std::size_t>(k)];
+        }
+    }
+    template <class F>
+    void lower(int i, F&& f) const {
+        for (int k = K - 1; k >= 0; --k) {
+            const int j = i - d[k];
+            if (j >= 1 && u[k][j] != 0.0f) f(j, static_cast<double>(u[k][j]));
+        }
+    }
+    template <class F>
+    void upper(int j, F&& f) const {
+        for (int k = 0; k < K; ++k) {
+            if (j + d[k] <= n && u[k][j] != 0.0f) f(j + d[k], static_cast<double>(u[k][j]));
+        }
+    }
+};
+
+// The same by links.
+struct HeldLinks {
+    const float* u[3];
+    const int* up[3];
+    const int* dn[3];
+    int K;
+    explicit HeldLinks(const PKSMODULE_DATA& D) : K(static_cast<int>(vuv7::link_kinds(D))) {
+        const auto n = static_cast<std::size_t>(D.NIAC);
+        for (int k = 0; k < K; ++k) {
+            u[k] = D.band_up.data() + static_cast<std::size_t>(k) * n - 1;
+            up[k] = D.link_up.data() + static_cast<std::size_t>(k) * n - 1;
+            dn[k] = D.link_dn.data() + static_cast<std::size_t>(k) * n - 1;
+        }
+    }
+    template <class F>
+    void lower(int i, F&& f) const {
+        for (int k = K - 1; k >= 0; --k) {
+            const int j = dn[k][i] + 1;
+            if (j >= 1 && u[k][j] != 0.0f) f(j, static_cast<double>(u[k][j]));
+        }
+    }
+    template <class F>
+    void upper(int j, F&& f) const {
+        for (int k = 0; k < K; ++k) {
+            const int c = up[k][j] + 1;
+            if (c >= 1 && u[k][j] != 0.0f) f(c, static_cast<double>(u[k][j]));
+        }
+    }
+};
+
+void held_milu0(PKSMODULE_DATA& D, double delta, int& status, int NCELLS) {
+    if (!D.band_dist.empty()) {
+        held_pivots(D, HeldBands(D), delta, status, NCELLS);
+    } else {
+        held_pivots(D, HeldLinks(D), delta, status, NCELLS);
+    }
 }
 
 // Keeps the lower part of every factor row, packed from NIAC+1 on.
@@ -692,6 +797,10 @@ void SPKS_PCU(PKSMODULE_DATA& D, int NCELLS, int IOUT) {
                 SPKS_JAC(D, NCELLS);
                 break;
             case 1:
+                if (D.held_only) {
+                    held_milu0(D, delta, status, NCELLS);
+                    break;
+                }
                 std::copy(D.PCIA0.begin() + 1, D.PCIA0.begin() + D.NIAC + 2, D.PCIA.begin() + 1);
                 std::copy(D.PCJA0.begin() + 1, D.PCJA0.end(), D.PCJA.begin() + 1);
                 SPKS_MILU0(D, delta, status, NCELLS);
@@ -714,7 +823,8 @@ void SPKS_PCU(PKSMODULE_DATA& D, int NCELLS, int IOUT) {
             status = 2;
         }
     }
-    if (D.NPC == 1) SPKS_ILU02MIC0(D);
+    // Held in bands, the sweeps read the matrix's entries and the pivots.
+    if (D.NPC == 1 && !D.held_only) SPKS_ILU02MIC0(D);
 }
 
 double SPKS_JACOBI_FWD(const PKSMODULE_DATA& D, const double* r, double* z, int lo, int hi, double s) {
