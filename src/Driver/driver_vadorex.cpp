@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "dekanto_comp.hpp"
 #include "driver_module.hpp"
 #include "driver_xch.hpp"
 #include "fio_format.hpp"
@@ -123,6 +124,7 @@ void uz_init_simulation(int IGRID, const std::string& WDVDXSUB, double TIME) {
     VUV7MPIMSSETIDS(XCHGRVTVKIDS.data(), XCHGRVTVKNID, idmin, idmax);
     OSD_CHDIR(WDVDXSUB);
     postvdx::POSTVDX_CONNECT();
+    dekanto::DEKANTO_CONNECT();
     VADOREX_INITSIMULATION(TIME);
 }
 

@@ -19,6 +19,8 @@ struct DEKANTOSIDE {
         putsolute;
     // Column step of unit A (2), restore of the step-start profiles (-1).
     std::function<void(int TASK, int A, int B)> step;
+    // Concentration of local unit K in compartment IC, for the grids by depth.
+    std::function<float(int K, int IC)> concentration;
 };
 DEKANTOSIDE& dekantoside();
 
