@@ -89,6 +89,28 @@ void fill_column(int n, float dz, float theta, float q, float dt) {
     }
 }
 
+// One compartment of 0.5 m at water content 0.30 under 2 mm/d of clean rain
+// (tau 75 d): C(t) = C0 exp(-t / tau) step by step.
+TEST(SoluteColumn, OneCellWashesOutExactly) {
+    DEKANTO_RESET();
+    postvdx::postvdxswitch().FMOBILE_SALT = 1.0f;
+    int st = 0;
+    DEKANTO_ALLOCATE(1, 1, st);
+    DEKANTOVAR_T& v = dekantovar();
+    v.NODEQSAT_M(1) = 2;
+    v.COLIII_M(1, 1) = 1.0f;
+    double out75 = 0.0;
+    for (int day = 1; day <= 365; ++day) {
+        fill_column(1, 0.5f, 0.3f, 0.002f, 1.0f);
+        DEKANTO29(2, 1, 1);
+        if (day <= 75) out75 += v.AMBTOU_M(1);
+        if (day == 30) EXPECT_NEAR(v.COLIII_M(1, 1), 0.670320, 1e-4 * 0.670320);
+        if (day == 75) EXPECT_NEAR(v.COLIII_M(1, 1), 0.367879, 1e-4 * 0.367879);
+        if (day == 365) EXPECT_NEAR(v.COLIII_M(1, 1), 0.00769899, 1e-4 * 0.00769899);
+    }
+    EXPECT_NEAR(out75, 0.0948181, 1e-4 * 0.0948181);
+}
+
 TEST(SoluteColumn, OrderOfComputationFollowsTheWater) {
     // Water enters 3 and 4 from below (boundaries 4 and 5 upward): those two
     // are computed after 5, from the bottom up.
