@@ -206,4 +206,74 @@ TEST(SoluteColumns, TenCellsKeepTheirSaltBalanceSerial) {
         EXPECT_EQ(vesk_test::read_lines(f).size(), 1u) << f;
 }
 
+// The final concentration state, given back as the start concentrations,
+// continues the columns where the first run left them.
+TEST(SoluteColumns, FinalStateStartsTheNextRunSerial) {
+    const Case c = salt_case(5, 30, 2.0, {0.5f, 0.5f, 1.0f, 2.0f}, 4, 0.5, 0.0, 1.0);
+    const fs::path first = postcase::write("first", c);
+    fix_heads(first, c.ncol, c.start_head);
+    ASSERT_EQ(postcase::run(first).status, 0);
+    const fs::path state = first / "vdx" / "dekanto" / "init" / "solute_coliii.csv.out";
+    const std::vector<std::string> lines = vesk_test::read_lines(state);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(std::atoi(lines[0].c_str()), 4);
+    const std::vector<std::vector<double>> con = csv_rows(dekanto_csv(first, "svat_solcon_per", 3));
+    std::vector<double> last;
+    {
+        std::stringstream in(lines[4]);
+        for (std::string f; std::getline(in, f, ',');) last.push_back(std::atof(f.c_str()));
+    }
+    ASSERT_EQ(last.size(), 1u + 5u);  // unit and compartments 0..NUCP
+    EXPECT_EQ(last[0], 3.0);
+    EXPECT_NEAR(last[2], con.back().at(3), 1e-9);
+
+    Case d = c;
+    d.nsteps = 1;
+    d.files["solute_coliii.csv.inp"] = read_file(state);
+    const fs::path second = postcase::write("second", d);
+    fix_heads(second, d.ncol, d.start_head);
+    ASSERT_EQ(postcase::run(second).status, 0);
+    // The salt stored at the start of the second run is the state's.
+    const postcase::Bfo b = profile_of(second, 3);
+    const std::vector<double> bal = csv_rows(dekanto_csv(second, "svat_solbal_per", 3)).at(0);
+    const double c1 = csv_rows(dekanto_csv(second, "svat_solcon_per", 3)).at(0).at(3);
+    const double before = c1 * b.times.at(0).theta.at(0) * 0.5 - bal.at(2 + 6);
+    EXPECT_NEAR(before, last[2] * b.theta0.at(0) * 0.5, 1e-6);
+}
+
+// Damaged solute input stops the run with a message naming the file.
+TEST(SoluteColumns, DamagedInputStopsNamingTheFileSerial) {
+    struct Spoil {
+        const char* what;
+        void (*spoil)(Case&);
+        std::vector<std::string> says;
+    };
+    const Spoil cases[] = {
+        {"a compartment count that differs",
+         [](Case& c) { c.files["solute_params.inp"] = "2\n3\nfactors\n0 0 0\n"; },
+         {"fatal error in subroutine GetSolute: nk.ne.nucp in solute_params.csv.inp !", "solute_params.inp, record 2"}},
+        {"a start record one value short",
+         [](Case& c) { c.files["solute_coliii.csv.inp"] = "1\nsvat,c\n1,0,1,1,1\n"; },
+         {"Error reading solute_coliii.csv.inp", "irec=", "solute_coliii.csv.inp, record 3"}},
+        {"no boundary file", [](Case& c) { c.files.erase("solute_bnd.csv.inp"); },
+         {"solute_bnd.csv.inp", "cannot be opened"}},
+        {"fewer boundary records than promised",
+         [](Case& c) { c.files["solute_bnd.csv.inp"] = "3\nsvat,conpr,congw\n1,0,0\n"; },
+         {"solute_bnd.csv.inp, record 4", "the file ends after 1 of its 3 records"}},
+        {"more solute compartments than output compartments",
+         [](Case& c) { c.files["solute_param_ranges.inp"] = "5\n"; },
+         {"solute_param_ranges.inp", "5 solute compartments, but comp_post.csv has 4"}},
+    };
+    for (const Spoil& s : cases) {
+        SCOPED_TRACE(s.what);
+        Case c = salt_case(2, 3, 2.0, {0.5f, 0.5f, 1.0f, 2.0f}, 4, 0.5, 0.0, 1.0);
+        s.spoil(c);
+        const fs::path dir = postcase::write("bad", c);
+        const RunResult r = postcase::run(dir);
+        EXPECT_GT(r.status, 0) << r.console;
+        for (const std::string& line : s.says) EXPECT_NE(r.console.find(line), std::string::npos) << r.console;
+        EXPECT_FALSE(fs::exists(dir / "vdx" / "dekanto" / "init" / "solute_coliii.csv.out"));
+    }
+}
+
 }  // namespace
