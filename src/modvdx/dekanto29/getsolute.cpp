@@ -16,6 +16,7 @@
 #include "osd_open.hpp"
 #include "postvdx_data.hpp"
 #include "pvdx_util.hpp"
+#include "tvk_data.hpp"
 #include "vesk_stop.hpp"
 
 namespace dekanto {
@@ -116,14 +117,37 @@ void gs_plot2lsw(int NSVAT, int& IERR) {
     fio::Unit& f = fio::unit(u);
     std::string line;
     std::vector<int> kept;
+    std::vector<long long> where;
+    long long rec = 1;
     f.read_record(line);
     while (f.read_record(line) == 0) {
+        ++rec;
         int n = 0, lsw = 0;
         if (fio::read_list(line, {&n, &lsw}) != 0) break;
         const postvdx::PVDXSELECT_T& sel = postvdx::pvdxselect();
-        if (n >= 1 && n <= sel.NSVATMAX_P && sel.ME(n) >= 1) kept.push_back(n);
+        if (n >= 1 && n <= sel.NSVATMAX_P && sel.ME(n) >= 1) {
+            kept.push_back(n);
+            where.push_back(rec);
+        }
     }
     fio::close(u);
+    // The driver hands the salt of the unsaturated zone's surface-water
+    // records to the solute model's records by position: they must be the
+    // same units in the same order.
+    const vdx::TVKVAR_T& t = vdx::tvkvar();
+    const int nk = std::max(t.NLSWK, 0);
+    for (int r = 1; r <= std::max(nk, static_cast<int>(kept.size())); ++r) {
+        const int mine = r <= static_cast<int>(kept.size()) ? kept[static_cast<std::size_t>(r - 1)] : 0;
+        int theirs = 0;
+        if (r <= nk) theirs = t.KRV.REC(r);
+        if (mine == theirs) continue;
+        const long long at = r <= static_cast<int>(where.size()) ? where[static_cast<std::size_t>(r - 1)] : rec + 1;
+        gs_stop(file, at,
+                "record " + std::to_string(r) + " of this process's units is " +
+                    (mine ? "unit " + std::to_string(mine) : std::string("missing")) +
+                    ", the unsaturated zone's surface-water coupling has " +
+                    (theirs > 0 ? "unit " + std::to_string(theirs) : std::string("none")) + " there");
+    }
     const int ns = std::max(NSVAT, 0);
     if (static_cast<int>(kept.size()) > ns)
         gs_stop(file, 0, "a unit of this process is listed more than once");
