@@ -198,6 +198,8 @@ void uz_finish_simulation(const std::string& WDVDXSUB) {
     DRIVERXCHDEALLOCATEGRVTVK();
 }
 
+// A subsystem the components file does not name (0) has nothing to hand
+// over: its values stay as they were in the solute model.
 void uz_solute_after_flow_step(int IGRID, const KorvelOptions& O) {
     const int n = XCHGRVTVKNID;
     std::vector<float> a(static_cast<std::size_t>(std::max(n, 1)), kXchNoData);
@@ -210,6 +212,7 @@ void uz_solute_after_flow_step(int IGRID, const KorvelOptions& O) {
     };
     const std::pair<int, const char*> stages[] = {{O.IPRIVSYS, "srivp"}, {O.ISRIVSYS, "srivs"}, {O.ITRIVSYS, "srivt"}};
     for (const auto& [sub, label] : stages) {
+        if (sub < 1) continue;
         DRIVERCHK(GV2005_PUTRIVERSTAGESUBSYS(IGRID, a, cells, n, kXchNoData, sub), "gv2005_PutRiverStageSubsys");
         take(label);
     }
@@ -217,11 +220,13 @@ void uz_solute_after_flow_step(int IGRID, const KorvelOptions& O) {
     take("qseep");
     const std::pair<int, const char*> rivers[] = {{O.IPRIVSYS, "qrivp"}, {O.ISRIVSYS, "qrivs"}, {O.ITRIVSYS, "qrivt"}};
     for (const auto& [sub, label] : rivers) {
+        if (sub < 1) continue;
         DRIVERCHK(GV2005_PUTRIVERFLUXSUBSYS(IGRID, a, cells, n, kXchNoData, true, sub), "gv2005_PutRiverFluxSubsys");
         take(label);
     }
     const std::pair<int, const char*> drains[] = {{O.IBDRNSYS, "qdrnb"}, {O.IODRNSYS, "qdrno"}};
     for (const auto& [sub, label] : drains) {
+        if (sub < 1) continue;
         DRIVERCHK(GV2005_PUTDRAINFLUXSUBSYS(IGRID, a, cells, n, kXchNoData, true, sub), "gv2005_PutDrainFluxSubsys");
         take(label);
     }

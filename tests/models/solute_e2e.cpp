@@ -276,4 +276,174 @@ TEST(SoluteColumns, DamagedInputStopsNamingTheFileSerial) {
     }
 }
 
+// ---- run mode 3 ----------------------------------------------------------
+
+// Flow model, unsaturated zone, solute model and surface water: a row of
+// five cells (fixed heads at both ends), the columns of units 1 to 4 on
+// cells 2 to 5; a river on cell 3 (surface-water unit 5) and a drain on
+// cell 4 (unit 6) keep the water table in the profile; rain beyond the
+// infiltration capacity runs off.
+// Units 1 and 2 drain to surface-water unit 5, unit 3 to unit 6, unit 4 to
+// none (plot2lsw.csv). Every concentration starts at 1.5 kg/m3.
+fs::path surface_water_case(const std::string& tag, int np) {
+    Case c;
+    c.ncol = 5;
+    c.year = 2000;
+    c.nsteps = 2;
+    c.start_head = 8.5;
+    c.parallel_solver = true;
+    // Rain beyond what the soil takes: the runoff carries salt away.
+    c.rain = [](double) { return 30.0; };
+    c.infcap = 0.005f;
+    c.para_sim_extra = "postvdx_tim = 2\n";
+    c.para_post = "dodekanto = 1\nsvat_dekanto_per_csv = 1\n";
+    solute_files(c, 4, 19, 1.5, 1.5, 1.5, 4.0);
+    c.files["plot2lsw.csv"] = "svat,lsw\n1,5\n2,5\n3,6\n";
+    const fs::path dir = postcase::write(tag + std::to_string(np), c);
+    postcase::put(dir / "model.cmp",
+                  "GRAVLON -namfile model.nam -sts\nVADOREX -wd /vdx\nDEKANTO -priv*sys 1\n"
+                  "KORVEL sig.in sig.out finished lsw.csv pv.csv levels.kvx fractions.kvx salt.kvx \\\n"
+                  "       demand.kvx answer.kvx -nhrivsys 1 -hrivsys 9 -nwrivsys 1 -wrivsys 2\nSTS\n");
+    std::string nam = read_file(dir / "model.nam");
+    nam += "RIV 13 model.riv\nDRN 14 model.drn\n";
+    postcase::put(dir / "model.nam", nam);
+    postcase::put(dir / "model.bas", "FREE\nINTERNAL 1 (FREE) 0\n-1 1 1 1 -1\n-999.0\nINTERNAL 1.0 (FREE) 0\n"
+                                     "8.5 8.5 8.5 8.5 8.5\n");
+    postcase::put(dir / "model.riv", "1 0 AUX SUB AUX CONC RSUBSYS sub RCONC conc\n1\n1 1 3 8.8 10.0 6.0 1 0.0\n");
+    postcase::put(dir / "model.drn", "1 0\n1\n1 1 4 8.0 50.0\n");
+    postcase::put(dir / "model.oc", "HEAD SAVE UNIT 30\nPERIOD 1 STEP 1\n  SAVE HEAD\nPERIOD 1 STEP 2\n  SAVE HEAD\n");
+    postcase::put(dir / "model.dxc", "4 0\n4\n1 1 2 1\n1 1 3 2\n1 1 4 3\n1 1 5 4\nKorvel\n2\nswcells.txt\n");
+    postcase::put(dir / "lsw.csv", "5\n6\n");
+    postcase::put(dir / "pv.csv", "7\n");
+    postcase::put(dir / "swcells.txt", "column row lsw pv dlev\n3 1 5 0 0.1\n4 1 6 7 0.0\n");
+    return dir;
+}
+
+struct CoupledRun {
+    int host = -1, standin = -1;
+    std::string console, standin_out;
+};
+
+int status_in(const fs::path& p) {
+    const std::string s = read_file(p);
+    return s.empty() ? -1 : std::atoi(s.c_str());
+}
+
+// veskflux and the surface-water stand-in in one folder, each bounded by
+// timeout so that a protocol that hangs fails instead.
+CoupledRun run_coupled(const fs::path& dir, const std::string& steps, int np) {
+    const std::string launch = np == 1 ? std::string() : std::string(VESK_MPIEXEC) + " -n " + std::to_string(np) + " ";
+    const std::string cmd = "cd '" + dir.string() + "' && ( timeout 120 '" VESK_SWC_STANDIN "' . 2 " + steps +
+                            " > standin.txt 2>&1 & timeout 120 " + launch + "'" VESK_EXE
+                            "' -components model.cmp > console.txt 2>&1 < /dev/null; echo $? > host.status; "
+                            "wait $!; echo $? > standin.status )";
+    std::system(cmd.c_str());
+    CoupledRun r;
+    r.host = status_in(dir / "host.status");
+    r.standin = status_in(dir / "standin.status");
+    r.console = read_file(dir / "console.txt");
+    r.standin_out = read_file(dir / "standin.txt");
+    return r;
+}
+
+std::vector<double> result_fields(const std::string& line) {
+    std::vector<double> v;
+    std::stringstream in(line.substr(10));
+    for (std::string f; std::getline(in, f, ',');)
+        if (!f.empty()) v.push_back(std::stod(f));
+    return v;
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Salt leaving the units of surface-water unit LSW in step STEP (kg): the
+// salt of drainage and runoff of each unit's balance times its area.
+double salt_out(const fs::path& dir, const std::vector<int>& units, std::size_t step) {
+    double kg = 0.0;
+    for (int u : units) kg += csv_rows(dekanto_csv(dir, "svat_solbal_per", u)).at(step).at(2 + 4) * 10000.0;
+    return kg;
+}
+
+void surface_water(int np) {
+    const fs::path dir = surface_water_case("repeat", np);
+    const CoupledRun r = run_coupled(dir, "D:20000101:1.0 A:20000101:1.0 D:20000102:1.0 A:20000102:1.0", np);
+    ASSERT_EQ(r.host, 0) << r.console;
+    ASSERT_EQ(r.standin, 0) << r.standin_out;
+    EXPECT_NE(r.console.find("Running mode: GRAVLON-Vadorex-Dekanto-Korvel"), std::string::npos);
+    // A restore before every repeated date (on every process).
+    EXPECT_EQ(count_of(r.console, "RESTORE STATE: Vadorex"), 2u * static_cast<std::size_t>(np)) << r.console;
+
+    // Each answer (A) repeats its demand step (D): equal in their shared
+    // columns (the demand file has the sprinkling column besides).
+    for (int step : {1, 3}) {
+        const std::vector<std::string> d = vesk_test::read_lines(dir / ("result_" + std::to_string(step) + ".kvx"));
+        const std::vector<std::string> a =
+            vesk_test::read_lines(dir / ("result_" + std::to_string(step + 1) + ".kvx"));
+        ASSERT_EQ(d.size(), 3u);
+        ASSERT_EQ(a.size(), 3u);
+        for (std::size_t k = 1; k <= 2; ++k) {
+            const std::vector<double> dv = result_fields(d[k]), av = result_fields(a[k]);
+            ASSERT_EQ(dv.size(), 9u);
+            ASSERT_EQ(av.size(), 8u);
+            for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(av[i], dv[i], 1e-6 * std::fabs(dv[i]) + 1e-12) << i;
+            EXPECT_NEAR(av[6], dv[7], 1e-6 * std::fabs(dv[7]) + 1e-12);
+            EXPECT_NEAR(av[7], dv[8], 1e-6 * std::fabs(dv[8]) + 1e-12);
+        }
+        // cuNaCl (grams) of each surface-water unit: the salt of its units'
+        // drainage and runoff in that step.
+        const std::size_t rec = step == 1 ? 1 : 3;  // the csv record of the repeated step
+        EXPECT_NEAR(result_fields(a[1])[6], 1000.0 * salt_out(dir, {1, 2}, rec), 1e-4 + 1e-4 * result_fields(a[1])[6]);
+        EXPECT_NEAR(result_fields(a[2])[6], 1000.0 * salt_out(dir, {3}, rec), 1e-4 + 1e-4 * result_fields(a[2])[6]);
+    }
+    EXPECT_GT(salt_out(dir, {1, 2}, 1), 0.0) << "the runoff carries salt";
+    EXPECT_GT(salt_out(dir, {3}, 1), 0.0) << "the runoff carries salt";
+
+    // The same dates once each end in the same state.
+    const fs::path once = surface_water_case("once", np);
+    const CoupledRun o = run_coupled(once, "D:20000101:1.0 D:20000102:1.0", np);
+    ASSERT_EQ(o.host, 0) << o.console;
+    ASSERT_EQ(o.standin, 0) << o.standin_out;
+    // The heads (one file per process under mpiexec).
+    const std::vector<fs::path> fr = postcase::process_files(dir, "model.hds"), fo = postcase::process_files(once, "model.hds");
+    ASSERT_EQ(fr.size(), static_cast<std::size_t>(np));
+    ASSERT_EQ(fo.size(), fr.size());
+    for (std::size_t i = 0; i < fr.size(); ++i) {
+        const std::vector<HeadLayer> hr = read_heads(fr[i]), ho = read_heads(fo[i]);
+        ASSERT_FALSE(hr.empty());
+        ASSERT_FALSE(ho.empty());
+        ASSERT_EQ(hr.back().h.size(), ho.back().h.size());
+        for (std::size_t k = 0; k < hr.back().h.size(); ++k) EXPECT_NEAR(hr.back().h[k], ho.back().h[k], 1e-6) << k;
+    }
+    // Every state file of the solute and unsaturated-zone models (one per
+    // process) ends the same.
+    for (const char* sub : {"vdx/dekanto/init", "vdx/vdx/init"}) {
+        std::vector<fs::path> a, b;
+        for (const auto& e : fs::directory_iterator(dir / sub)) a.push_back(e.path().filename());
+        for (const auto& e : fs::directory_iterator(once / sub)) b.push_back(e.path().filename());
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        ASSERT_EQ(a, b) << sub;
+        ASSERT_FALSE(a.empty()) << sub;
+        for (const fs::path& f : a) EXPECT_EQ(read_file(dir / sub / f), read_file(once / sub / f)) << f;
+    }
+}
+
+TEST(SoluteSurfaceWater, RepeatedDatesAndSaltSerial) { surface_water(1); }
+TEST(SoluteSurfaceWater, RepeatedDatesAndSaltTwoProcesses) {
+    surface_water(2);
+    // Two processes answer the surface-water model as one.
+    const fs::path serial = surface_water_case("serial", 1), two = surface_water_case("two", 2);
+    const std::string steps = "D:20000101:1.0 A:20000101:1.0 D:20000102:1.0 A:20000102:1.0";
+    ASSERT_EQ(run_coupled(serial, steps, 1).host, 0);
+    ASSERT_EQ(run_coupled(two, steps, 2).host, 0);
+    for (int n = 1; n <= 4; ++n) {
+        const std::string f = "result_" + std::to_string(n) + ".kvx";
+        EXPECT_EQ(read_file(two / f), read_file(serial / f)) << f;
+    }
+}
+
 }  // namespace
