@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "dekanto_comp.hpp"
 #include "dekanto_data.hpp"
 #include "postvdx_data.hpp"
 
@@ -193,6 +194,60 @@ TEST(SoluteColumn, TenCellsInSeriesApproachTheGammaForm) {
             EXPECT_NEAR(stored, 0.262439, 2e-6);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The surface-water salt of the coupling records becomes the concentration
+// of infiltrating and sprinkled water of their units; missing and negative
+// values count as fresh water. The loads go back per record, also from a
+// process without records.
+TEST(SoluteExchange, SurfaceWaterSaltInAndLoadsOut) {
+    using namespace dekanto;
+    DEKANTO_RESET();
+    int st = 0;
+    DEKANTO_ALLOCATE(3, 2, st);
+    postvdx::PVDXSELECT_T& sel = postvdx::pvdxselect();
+    sel.NSVATMAX_P = 3;
+    sel.ME.allocate(3);
+    sel.EM.allocate(3);
+    for (int k = 1; k <= 3; ++k) sel.ME(k) = sel.EM(k) = k;
+    DKTKRVSALT_T& x = dktkrvsalt();
+    x.NSALTREC = 3;
+    x.SVATSALT_K.allocate(3);
+    x.SALTSW_K.allocate(3);
+    x.SALTLOAD_K.allocate(3);
+    for (int r = 1; r <= 3; ++r) x.SVATSALT_K(r) = r;
+    // Record 1 takes id 2 (1.5), record 2 ids 1 and 3 (the last, -0.5,
+    // decides), record 3 id 1 (no data).
+    const std::vector<float> salt = {-99999.0f, 1.5f, -0.5f};
+    const std::vector<int> map = {2, 1, 3, 1}, off = {1, 3, 4};
+    ASSERT_TRUE(DEKANTO_GETSALT(salt, 3, map, off, -99999.0f));
+    EXPECT_EQ(x.SALTSW_K(3), kNoData);
+    int ierr = 0;
+    GETSOLUTE(2, 3, true, 2000, 1, 1, ierr);
+    EXPECT_EQ(ierr, 0);
+    const DEKANTOVAR_T& v = dekantovar();
+    EXPECT_EQ(v.CONINF_M(1), 1.5f);
+    EXPECT_EQ(v.CONIRR_M(1), 1.5f);
+    EXPECT_EQ(v.CONINF_M(2), 0.0f);
+    EXPECT_EQ(v.CONINF_M(3), 0.0f);
+    // A position below 1 fails the exchange.
+    const std::vector<int> bad = {0, 1, 1, 1};
+    EXPECT_FALSE(DEKANTO_GETSALT(salt, 3, bad, off, -99999.0f));
+
+    x.SALTLOAD_K(1) = 0.5f;
+    x.SALTLOAD_K(2) = kNoData;
+    x.SALTLOAD_K(3) = 0.0f;
+    std::vector<float> out(3, 7.0f);
+    ASSERT_TRUE(DEKANTO_PUTSALT(out, -99999.0f));
+    EXPECT_EQ(out, (std::vector<float>{0.5f, -99999.0f, 0.0f}));
+    x.NSALTREC = 0;
+    std::vector<float> none(1, 7.0f);
+    EXPECT_TRUE(DEKANTO_PUTSALT(none, -99999.0f));
+    EXPECT_EQ(none[0], 7.0f);
 }
 
 }  // namespace
