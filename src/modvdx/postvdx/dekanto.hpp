@@ -1,7 +1,7 @@
 #pragma once
 // The solute model's side of its driver DEKANTO: the routines the driver
-// calls, filled by the solute model when it is part of the program. Empty
-// entries mean the solute model is not there.
+// calls, filled by the solute model when the coupled run connects it. Empty
+// entries mean the solute model is not connected.
 #include <functional>
 
 namespace postvdx {
