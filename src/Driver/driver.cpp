@@ -14,6 +14,7 @@
 #include "cfn_date.hpp"
 #include "cfn_rtt.hpp"
 #include "cfn_vcl.hpp"
+#include "dekanto_comp.hpp"
 #include "driver_components.hpp"
 #include "driver_korvel.hpp"
 #include "driver_vadorex.hpp"
@@ -253,6 +254,12 @@ void components_file(DriverState& D) {
     D.KRV.HRIVSYS = C.HRIVSYS;
     D.KRV.NWRIVSYS = C.NWRIVSYS;
     D.KRV.WRIVSYS = C.WRIVSYS;
+    D.KRV.LDKT = C.LDKT;
+    D.KRV.IPRIVSYS = C.IPRIVSYS;
+    D.KRV.ISRIVSYS = C.ISRIVSYS;
+    D.KRV.ITRIVSYS = C.ITRIVSYS;
+    D.KRV.IBDRNSYS = C.IBDRNSYS;
+    D.KRV.IODRNSYS = C.IODRNSYS;
 }
 
 void parameter_estimation_switch(DriverState& D) {
@@ -292,9 +299,18 @@ void run_mode(DriverState& D) {
     listing_out::master(std::string(79, '*'));
     if (D.LSTS && !D.LGVSTS) DRIVERCHK(false, "GRAVLON state-save not activated.");
     if (D.LGVSTS && !D.LSTS) DRIVERCHK(false, "GRAVLON state-save activated.");
-    if (DRIVER_MODULE::IRUNTYPE == 3 && driver::surface_water_sides() == nullptr) {
-        not_available("Coupling with the unsaturated-zone and solute models is");
-    }
+    // Run mode 3 couples this program's own unsaturated-zone and solute
+    // models unless other sides were set before the run.
+    if (DRIVER_MODULE::IRUNTYPE == 3 && driver::surface_water_sides() == nullptr)
+        driver::set_surface_water_sides(driver::model_sides());
+}
+
+// The unsaturated-zone model runs in the flow steps: run mode 2, and run
+// mode 3 with the program's own models as the surface-water sides.
+bool uz_runs() {
+    if (DRIVER_MODULE::IRUNTYPE == 2) return true;
+    const driver::SurfaceWaterSides* s = driver::surface_water_sides();
+    return DRIVER_MODULE::IRUNTYPE == 3 && s != nullptr && s->models;
 }
 
 // Initialisation of the flow model for one simulation.
@@ -324,7 +340,8 @@ void init_components(DriverState& D) {
     }
     PESTVAR::SUBMODEL = D.SUBMODEL;
     D.LOK = GV2005_PUTNUMBEROFGRIDS(D.NGRIDS);
-    if (DRIVER_MODULE::IRUNTYPE == 2) VADOREX_INITCOMPONENT();
+    if (uz_runs()) VADOREX_INITCOMPONENT();
+    if (uz_runs() && D.LDKT) dekanto::DEKANTO_INITCOMPONENT();
     DRIVERCHK(D.LOK, "gv2005_PutNumberOfGrids");
     if (D.NGRIDS != 1) DRIVERCHK(false, "More than one GRAVLON grids is not supported.");
     D.IGRID = 1;
@@ -344,11 +361,11 @@ void init_components(DriverState& D) {
     OSD_CHDIR(D.WDGVSUB);
     GV2005_INITSIMULATION(D.currentTime, D.IRET);
     if (D.IRET != 0) D.IEXITCODE = kExitInitSimulation;
-    if (DRIVER_MODULE::IRUNTYPE == 2) driver::uz_init_simulation(D.IGRID, D.WDVDXSUB, D.currentTime);
+    if (uz_runs()) driver::uz_init_simulation(D.IGRID, D.WDVDXSUB, D.currentTime);
 
     DRIVERCHK(GV2005_PUTLPFACTIVE(D.IGRID, D.LLPF), "gv2005_PutLPFActive");
     DRIVERCHK(GV2005_PUTSIMULATIONTYPE(D.IGRID, D.LSIMSTEADY), "gv2005_PutSimulationType");
-    if (DRIVER_MODULE::IRUNTYPE == 2) driver::uz_init_tables();
+    if (uz_runs()) driver::uz_init_tables();
     DRIVERCHK(GV2005_PUTHEADNOFLO(D.IGRID, D.HEADNOFLO), "gv2005_PutHeadNoFlo");
     if (D.LPEST && D.IEXITCODE == kExitNone) {
         int iout = 0;
@@ -374,7 +391,7 @@ void init_components(DriverState& D) {
 
 // Outer iterations of one flow step; true when they ended converged.
 bool outer_iterations(DriverState& D) {
-    const bool uz = DRIVER_MODULE::IRUNTYPE == 2;
+    const bool uz = uz_runs();
     for (;;) {
         if (D.IEXITCODE != kExitNone) break;
         if (uz) driver::uz_before_iteration(D.IGRID, D.IVDXITER, D.LSIMSTEADY, D.LLPF);
@@ -426,7 +443,8 @@ void flow_step(DriverState& D) {
     D.NFLOWSTEP += 1;
     M_MAIN_INFO::ITIMESTEP += 1;
     CFN_MJD2DATEHMS(D.currentTime, D.IDATE, D.IHOUR, D.IMINUTE, D.ISECOND);
-    if (mode == 2) driver::uz_heads(D.IGRID);
+    const bool uz = uz_runs();
+    if (uz) driver::uz_heads(D.IGRID);
 
     if (D.LSTS) {
         // The first flow step of a surface-water period is the one a repeat
@@ -451,7 +469,7 @@ void flow_step(DriverState& D) {
     if (D.IRET != 0) D.IEXITCODE = kExitEndOfTimeStep;
     if (D.endOfCurrentTimeStep == D.nodataTime) DRIVERCHK(false, "endOfCurrentTimeStep = nodataTime");
     if (VUV7MPIMASTERWRITE()) GV2005_WRITETIMESTEP(D.NFLOWSTEP, D.IDATE, D.IHOUR, D.IMINUTE, D.ISECOND);
-    if (mode == 2 && D.IEXITCODE == kExitNone) {
+    if (uz && D.IEXITCODE == kExitNone) {
         driver::uz_init_step(D.WDVDXSUB, D.endOfCurrentTimeStep - D.currentTime, D.IVDXITER);
     }
 
@@ -464,7 +482,7 @@ void flow_step(DriverState& D) {
     if (D.IRET != 0) D.IEXITCODE = kExitFinishTimeStep;
     if (mode == 3) driver::korvel_after_flow_step(D.IGRID, D.KRV);
     if (const std::function<void()>& observe = driver_step_observer(); observe) observe();
-    if (mode == 2) driver::uz_finish_step(D.WDVDXSUB, D.currentTime);
+    if (uz) driver::uz_finish_step(D.WDVDXSUB, D.currentTime);
     if (D.LPEREND) period_series(D);
     if (D.IEXITCODE != kExitNone) {
         D.LENDSIM = true;
@@ -520,7 +538,7 @@ void end_simulation(DriverState& D) {
     if (D.IEXITCODE == kExitNone) {
         GV2005_FINISHSIMULATION(D.IRET);
         if (D.IRET != 0) D.IEXITCODE = kExitFinishSimulation;
-        if (DRIVER_MODULE::IRUNTYPE == 2) driver::uz_finish_simulation(D.WDVDXSUB);
+        if (uz_runs()) driver::uz_finish_simulation(D.WDVDXSUB);
     }
     OSD_CHDIR(D.ROOTDIR);
     TSERIE1WRITE(1, D.LSIMSTEADY, static_cast<double>(D.HEADNOFLO), D.RESULTFOLDER, D.SUBMODEL, D.FROMDATE,

@@ -11,7 +11,9 @@
 #include "driver_vadorex.hpp"
 #include "driver_xch.hpp"
 #include "gv2005_comp.hpp"
+#include "dekanto_comp.hpp"
 #include "korvel_comp.hpp"
+#include "vadorex_comp.hpp"
 #include "listing_out.hpp"
 #include "fio_format.hpp"
 #include "osd.hpp"
@@ -70,6 +72,26 @@ void krv_build_pair(KrvTable& ab, KrvTable& ba, const std::vector<int>& a, int n
 bool SurfaceWaterSides::complete() const {
     return uz_saverestore && uz_krv_count && uz_krv_ids && uz_get_fractions && uz_put_sprinkling && uz_put_runon &&
            sol_get_salt && sol_perform_iter && sol_put_salt && sol_finish_step;
+}
+
+SurfaceWaterSides model_sides() {
+    SurfaceWaterSides s;
+    s.uz_saverestore = [](bool SAVE, bool RESTORE) { VADOREX_SAVERESTORE(SAVE, RESTORE); };
+    s.uz_krv_count = [](int& N) { return VADOREX_PUTGRVKRVNUMBEROFIDS(N); };
+    s.uz_krv_ids = [](std::span<int> IDS) { return VADOREX_PUTGRVKRVIDS(IDS.data()); };
+    s.uz_get_fractions = [](std::span<const float> V, int N, std::span<const int> MAP, std::span<const int> OFF,
+                            float NODATA) { return VADOREX_GETFRACTIONS(V.data(), N, MAP.data(), OFF.data(), NODATA); };
+    s.uz_put_sprinkling = [](std::span<float> OUT, float NODATA) {
+        return VADOREX_PUTCUMSWSPRINKLINGDEMANDFLUXES(OUT.data(), NODATA);
+    };
+    s.uz_put_runon = [](std::span<float> OUT, float NODATA) { return VADOREX_PUTCUMRUNONFLUXES(OUT.data(), NODATA); };
+    s.sol_get_salt = [](std::span<const float> V, int N, std::span<const int> MAP, std::span<const int> OFF,
+                        float NODATA) { return dekanto::DEKANTO_GETSALT(V, N, MAP, OFF, NODATA); };
+    s.sol_perform_iter = [] { dekanto::DEKANTO_PERFORMITER(); };
+    s.sol_put_salt = [](std::span<float> OUT, float NODATA) { return dekanto::DEKANTO_PUTSALT(OUT, NODATA); };
+    s.sol_finish_step = [](double TIME) { dekanto::DEKANTO_FINISHTIMESTEP(TIME); };
+    s.models = true;
+    return s;
 }
 
 void set_surface_water_sides(SurfaceWaterSides sides) {
@@ -172,6 +194,7 @@ double korvel_start_step(int IGRID, const KorvelOptions& O, KorvelLoop& L) {
 }
 
 void korvel_after_flow_step(int IGRID, const KorvelOptions& O) {
+    if (O.LDKT && krv_sides_slot().models) uz_solute_after_flow_step(IGRID, O);
     KrvExchange& X = krv_xch();
     const int n = X.XCHGRVKRVNID;
     DRIVERCHK(GV2005_PUTRIVERFLUX(IGRID, X.XCHGRVKRVRIVFLUX1, X.XCHGRVKRVCELLS, n, kXchNoData, O.NHRIVSYS, O.HRIVSYS,

@@ -38,9 +38,17 @@ struct SurfaceWaterSides {
     std::function<void()> sol_perform_iter;
     std::function<bool(std::span<float>, float)> sol_put_salt;
     std::function<void(double TIME)> sol_finish_step;
+    // True when the sides are the unsaturated-zone and solute models
+    // themselves: the driver then runs them in every flow step as in run
+    // mode 2, and hands the solute model the flow model's river stages and
+    // fluxes after each one.
+    bool models = false;
 
     bool complete() const;
 };
+
+// The sides of the unsaturated-zone and solute models of this program.
+SurfaceWaterSides model_sides();
 
 // The sides a run of mode 3 uses; a run without them refuses mode 3.
 void set_surface_water_sides(SurfaceWaterSides sides);
@@ -64,6 +72,9 @@ struct KorvelOptions {
     std::vector<int> HRIVSYS;
     int NWRIVSYS = 0;
     std::vector<int> WRIVSYS;
+    // The solute model's river and drain subsystems (0 when not given).
+    bool LDKT = false;
+    int IPRIVSYS = 0, ISRIVSYS = 0, ITRIVSYS = 0, IBDRNSYS = 0, IODRNSYS = 0;
 };
 
 // Component set-up: reads the record in the surface-water folder and hands

@@ -4,7 +4,12 @@
 #include "driver_vadorex.hpp"
 
 #include <algorithm>
+#include <span>
+#include <utility>
 
+#include "dekanto_comp.hpp"
+#include "dekanto_comp.hpp"
+#include "driver_korvel.hpp"
 #include "driver_module.hpp"
 #include "driver_xch.hpp"
 #include "fio_format.hpp"
@@ -123,6 +128,7 @@ void uz_init_simulation(int IGRID, const std::string& WDVDXSUB, double TIME) {
     VUV7MPIMSSETIDS(XCHGRVTVKIDS.data(), XCHGRVTVKNID, idmin, idmax);
     OSD_CHDIR(WDVDXSUB);
     postvdx::POSTVDX_CONNECT();
+    dekanto::DEKANTO_CONNECT();
     VADOREX_INITSIMULATION(TIME);
 }
 
@@ -190,6 +196,40 @@ void uz_finish_simulation(const std::string& WDVDXSUB) {
     OSD_CHDIR(WDVDXSUB);
     VADOREX_FINISHSIMULATION();
     DRIVERXCHDEALLOCATEGRVTVK();
+}
+
+// A subsystem the components file does not name (0) has nothing to hand
+// over: its values stay as they were in the solute model.
+void uz_solute_after_flow_step(int IGRID, const KorvelOptions& O) {
+    const int n = XCHGRVTVKNID;
+    std::vector<float> a(static_cast<std::size_t>(std::max(n, 1)), kXchNoData);
+    const std::span<const int> cells(XCHGRVTVKCELLS);
+    auto take = [&](const char* label) {
+        DRIVERCHK(dekanto::DEKANTO_GETSEEPAGERIVERDRAIN(a, XCHTVKGRVNID, XCHGRV2TVKMAP, XCHGRV2TVKOFF, kXchNoData,
+                                                        label),
+                  "DEKANTO_GetSeepageRiverDrain");
+        refill(a);
+    };
+    const std::pair<int, const char*> stages[] = {{O.IPRIVSYS, "srivp"}, {O.ISRIVSYS, "srivs"}, {O.ITRIVSYS, "srivt"}};
+    for (const auto& [sub, label] : stages) {
+        if (sub < 1) continue;
+        DRIVERCHK(GV2005_PUTRIVERSTAGESUBSYS(IGRID, a, cells, n, kXchNoData, sub), "gv2005_PutRiverStageSubsys");
+        take(label);
+    }
+    DRIVERCHK(GV2005_PUTSEEPAGEFLUX(IGRID, a, cells, n, kXchNoData, true), "gv2005_PutSeepageFlux");
+    take("qseep");
+    const std::pair<int, const char*> rivers[] = {{O.IPRIVSYS, "qrivp"}, {O.ISRIVSYS, "qrivs"}, {O.ITRIVSYS, "qrivt"}};
+    for (const auto& [sub, label] : rivers) {
+        if (sub < 1) continue;
+        DRIVERCHK(GV2005_PUTRIVERFLUXSUBSYS(IGRID, a, cells, n, kXchNoData, true, sub), "gv2005_PutRiverFluxSubsys");
+        take(label);
+    }
+    const std::pair<int, const char*> drains[] = {{O.IBDRNSYS, "qdrnb"}, {O.IODRNSYS, "qdrno"}};
+    for (const auto& [sub, label] : drains) {
+        if (sub < 1) continue;
+        DRIVERCHK(GV2005_PUTDRAINFLUXSUBSYS(IGRID, a, cells, n, kXchNoData, true, sub), "gv2005_PutDrainFluxSubsys");
+        take(label);
+    }
 }
 
 }  // namespace driver

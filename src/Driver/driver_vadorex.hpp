@@ -55,5 +55,10 @@ void uz_after_iteration(int IGRID, int IVDXITER, bool NEWHEADS, bool& LCONV);
 void uz_finish_step(const std::string& WDVDXSUB, double TIME);
 void uz_finish_simulation(const std::string& WDVDXSUB);
 void uz_saverestore(const std::string& WDVDXSUB, bool SAVE, bool RESTORE);
+struct KorvelOptions;
+// After a flow step of run mode 3: the flow model's river stages, seepage
+// and river and drain fluxes of the solute model's subsystems per coupling
+// record of the unsaturated zone (whose tables the solute model shares).
+void uz_solute_after_flow_step(int IGRID, const KorvelOptions& O);
 
 }  // namespace driver

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -304,6 +305,60 @@ inline std::string post_log(const fs::path& dir) {
     std::string text;
     for (const fs::path& p : process_files(post_dir(dir) / "info", "info_postvadorex.out")) text += read_file(p);
     return text;
+}
+
+// The records of a unit's text profile file: per output time the water
+// balance terms (T1), moisture per compartment (T3), root uptake (T4), the
+// downward fluxes through the compartment boundaries (T5) and the drainage
+// per system (T6).
+struct BfoTime {
+    std::vector<double> t1, theta, rot, down;
+    std::vector<std::vector<double>> dra;
+};
+struct Bfo {
+    int ncomp = 0;
+    std::vector<double> dz, theta0;  // thicknesses and the moisture at the start
+    std::vector<BfoTime> times;
+};
+inline Bfo read_bfo(const fs::path& file) {
+    Bfo b;
+    const std::vector<std::string> lines = vesk_test::read_lines(file);
+    std::size_t i = 5;
+    auto take = [&](std::size_t n) {
+        std::vector<double> v;
+        while (v.size() < n && i < lines.size()) {
+            std::istringstream in(lines[i++]);
+            for (double x; in >> x;) v.push_back(x);
+        }
+        return v;
+    };
+    take(1);
+    take(4);
+    b.ncomp = static_cast<int>(take(3).at(0));
+    const std::size_t n = static_cast<std::size_t>(b.ncomp);
+    take(n);
+    take(n);
+    take(n);
+    take(n);
+    b.dz = take(n);
+    b.theta0 = take(n);
+    take(2);
+    take(1);
+    take(n);
+    while (i < lines.size() && !lines[i].empty()) {
+        BfoTime t;
+        t.t1 = take(18);
+        take(n);
+        t.theta = take(n);
+        t.rot = take(n);
+        t.down = take(n + 1);
+        for (int s = 0; s < 5; ++s) t.dra.push_back(take(n));
+        take(4);
+        take(1);
+        take(n);
+        b.times.push_back(std::move(t));
+    }
+    return b;
 }
 
 // Runs the case; under mpiexec the rasters are merged afterwards.

@@ -364,59 +364,6 @@ Case water_case() {
 }
 
 
-// The records of a unit's text profile file: per output time the water
-// balance terms (T1), moisture per compartment (T3), root uptake (T4), the
-// downward fluxes through the compartment boundaries (T5) and the drainage
-// per system (T6).
-struct BfoTime {
-    std::vector<double> t1, theta, rot, down;
-    std::vector<std::vector<double>> dra;
-};
-struct Bfo {
-    int ncomp = 0;
-    std::vector<double> dz;
-    std::vector<BfoTime> times;
-};
-Bfo read_bfo(const fs::path& file) {
-    Bfo b;
-    const std::vector<std::string> lines = vesk_test::read_lines(file);
-    std::size_t i = 5;
-    auto take = [&](std::size_t n) {
-        std::vector<double> v;
-        while (v.size() < n && i < lines.size()) {
-            std::istringstream in(lines[i++]);
-            for (double x; in >> x;) v.push_back(x);
-        }
-        return v;
-    };
-    take(1);
-    take(4);
-    b.ncomp = static_cast<int>(take(3).at(0));
-    const std::size_t n = static_cast<std::size_t>(b.ncomp);
-    take(n);
-    take(n);
-    take(n);
-    take(n);
-    b.dz = take(n);
-    take(n);
-    take(2);
-    take(1);
-    take(n);
-    while (i < lines.size() && !lines[i].empty()) {
-        BfoTime t;
-        t.t1 = take(18);
-        take(n);
-        t.theta = take(n);
-        t.rot = take(n);
-        t.down = take(n + 1);
-        for (int s = 0; s < 5; ++s) t.dra.push_back(take(n));
-        take(4);
-        take(1);
-        take(n);
-        b.times.push_back(std::move(t));
-    }
-    return b;
-}
 
 // A unit's daily csv records of the unsaturated zone, one map of column
 // name to value per day.
@@ -494,7 +441,7 @@ void expect_water_unit(const fs::path& dir, const Case& c, int k) {
     SCOPED_TRACE("unit " + std::to_string(k));
     char name[64];
     std::snprintf(name, sizeof name, "HUMEX_%010d.bfo", k);
-    const Bfo b = read_bfo(postcase::process_files(postcase::post_dir(dir) / "bfo", name).at(0));
+    const postcase::Bfo b = postcase::read_bfo(postcase::process_files(postcase::post_dir(dir) / "bfo", name).at(0));
     ASSERT_EQ(b.ncomp, static_cast<int>(c.comps.size()));
     ASSERT_EQ(b.times.size(), static_cast<std::size_t>(c.nsteps));
     const auto uz = uz_csv(dir, k);
@@ -502,7 +449,7 @@ void expect_water_unit(const fs::path& dir, const Case& c, int k) {
     const double cap = water_capacity(c);
     double wettest = 0.0;
     for (std::size_t d = 0; d < b.times.size(); ++d) {
-        const BfoTime& t = b.times[d];
+        const postcase::BfoTime& t = b.times[d];
         // The water of the output profile is the water the model holds in
         // its column: saturation less the deficits of the boxes.
         double w = 0.0, column = cap;
@@ -519,7 +466,7 @@ void expect_water_unit(const fs::path& dir, const Case& c, int k) {
         // through its top less the flow out through its bottom, the root
         // uptake and the drainage. The surface flux leaves out the soil
         // evaporation, which T1 gives with six decimals.
-        const BfoTime& p = b.times[d - 1];
+        const postcase::BfoTime& p = b.times[d - 1];
         const double dt = t.t1[1];
         for (int j = 0; j < b.ncomp; ++j) {
             const std::size_t i = static_cast<std::size_t>(j);
@@ -744,8 +691,8 @@ TEST(PostProcessorSetup, DamagedInputStopsNamingFileAndRecordSerial) {
          {" The grid layers 1 to 4 of para_post.inp lie beyond the 3 layers of comp_post_vgf.csv"}},
         {"a mobile fraction of salt of 5", [](Case& c) { c.para_post += "fmobile_salt = 5.0\n"; },
          {"** I31  readpar  **      1 errors found in Tervik parameter input"}},
-        {"the solute model", [](Case& c) { c.para_post += "dodekanto = 1\n"; },
-         {" dodekanto = 1 in para_post.inp: the solute model Dekanto is not available in this version"}},
+        {"the solute model without the depths of its columns", [](Case& c) { c.para_post += "dodekanto = 1\n"; },
+         {" File dqsat_svat.inp is missing, needed for Dekanto"}},
         {"no DLdra_svat.inp", [](Case& c) { c.files.erase("DLdra_svat.inp"); },
          {" Dldra_svat.inp needed for postvdx_opt=1"}},
         {"DLdra_svat.inp without unit 2",

@@ -228,15 +228,16 @@ TEST(SurfaceWaterCoupling, BadStartsStopWithAMessage) {
     }
 }
 
-// veskflux itself has no unsaturated-zone and solute sides for run mode 3
-// yet: it says so instead of running a coupled model without them.
-TEST(SurfaceWaterCoupling, VeskfluxRefusesModeThreeWithoutItsSides) {
+// veskflux runs its own unsaturated-zone and solute models in run mode 3
+// (solute_e2e has those cases); without their input it stops before the
+// surface-water exchange starts, and answers nothing.
+TEST(SurfaceWaterCoupling, VeskfluxStopsWithoutTheUnsaturatedZonesInput) {
     const fs::path dir = copy_case("refused");
     const RunResult r = run_in(dir, "-components model.cmp");
-    EXPECT_EQ(r.status, 1) << r.console;
-    EXPECT_NE(r.console.find(" Error: Coupling with the unsaturated-zone and solute models is not available"),
-              std::string::npos)
-        << r.console;
+    EXPECT_NE(r.status, 0) << r.console;
+    EXPECT_NE(r.console.find("para_sim.inp"), std::string::npos) << r.console;
+    EXPECT_FALSE(fs::exists(dir / "sig.out"));
+    EXPECT_FALSE(fs::exists(dir / "demand.kvx"));
 }
 
 }  // namespace

@@ -94,10 +94,14 @@ TEST_F(VadorexComp, HeadTablesOfTheWrongSizeOrWithBadPositionsAreRefused) {
 }
 
 TEST_F(VadorexComp, SurfaceWaterSideTranslatesMissingValues) {
+    // A process without surface-water records reports none and hands
+    // nothing over, without failing the run.
     int n = -1;
-    EXPECT_FALSE(VADOREX_PUTGRVKRVNUMBEROFIDS(n));
+    EXPECT_TRUE(VADOREX_PUTGRVKRVNUMBEROFIDS(n));
+    EXPECT_EQ(n, 0);
     std::vector<float> v(2, 0.0f);
-    EXPECT_FALSE(VADOREX_PUTCUMRUNONFLUXES(v.data(), kNoData));
+    EXPECT_TRUE(VADOREX_PUTCUMRUNONFLUXES(v.data(), kNoData));
+    EXPECT_EQ(v, std::vector<float>(2, 0.0f));
 
     TVKVAR_T& t = tvkvar();
     t.NLSWK = 2;

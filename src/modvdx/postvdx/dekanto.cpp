@@ -1,8 +1,8 @@
 // The solute model's driver: routes the post-processor's task codes to the
 // solute model's routines in a fixed order and passes their error code back.
-// The solute model itself joins the program separately; until it does, its
-// side is empty and a task that needs it fails with a message (para_post.inp
-// refuses "dodekanto = 1" before any task is issued).
+// The solute model lies above the post-processor and fills its side when the
+// coupled run connects the models; a task issued while the side is empty
+// fails with a message.
 #include <string>
 
 #include "convt.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 // The solute model's side of its driver DEKANTO: the routines the driver
-// calls, filled by the solute model when it is part of the program. Empty
-// entries mean the solute model is not there.
+// calls, filled by the solute model when the coupled run connects it. Empty
+// entries mean the solute model is not connected.
 #include <functional>
 
 namespace postvdx {
@@ -19,6 +19,8 @@ struct DEKANTOSIDE {
         putsolute;
     // Column step of unit A (2), restore of the step-start profiles (-1).
     std::function<void(int TASK, int A, int B)> step;
+    // Concentration of local unit K in compartment IC, for the grids by depth.
+    std::function<float(int K, int IC)> concentration;
 };
 DEKANTOSIDE& dekantoside();
 

@@ -80,6 +80,11 @@ struct PVDXSELECT_T {
     I2 NODEVGF;
     std::vector<std::string> PVDX_THETA_NADIRVAR, PVDX_PHEAD_NADIRVAR, PVDX_SOLCON_NADIRVAR;
     std::string UNIT_THETA = "m3.m-3", UNIT_PHEAD = "m", UNIT_SOLCON = "kg.m-3";
+    // Folders and unit texts of the solute model's grids: the root-zone
+    // concentration, the concentrations of drainage and runoff (7), the
+    // balance terms (20) and the salt front (3); a blank folder is off.
+    std::string SOLDIRCONRZ, SOLUNITCONRZ, SOLUNITCON, SOLUNITBAL, SOLUNITFRT;
+    std::vector<std::string> SOLDIRCON, SOLDIRBAL, SOLDIRFRT;
 };
 
 struct POSTVDXVAR_T {

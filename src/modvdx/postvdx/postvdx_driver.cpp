@@ -299,7 +299,7 @@ void drv_setup(float TD, int YEAR, float PINCODE, int& IERR) {
     sel.MISON_WR.fill(0);
     sel.IMSELCSV.allocate(p.NUKP);
     sel.IMSELCSV.fill(0);
-    if (drv_grids_on() && !drv_vgf_cells(IERR)) return;
+    if ((drv_grids_on() || sw.VGF_DEKANTO_PER) && !drv_vgf_cells(IERR)) return;
     const vdx::POSTVDXIN_T& in = vdx::postvdxin();
     for (int i = 1; i <= p.NUKP; ++i) {
         p.AREA_M(i) = in.PVDXAREA(i);

@@ -112,8 +112,6 @@ void POSTVDXREADPAR(int& IERR) {
     r.int_key("yr_end", s.YR_END, 0, 3000);
     // The solute model joins the post-processor with its own issue; until
     // then a run that asks for it stops here instead of running without it.
-    if (s.DODEKANTO)
-        r.refuse(" dodekanto = 1 in para_post.inp: the solute model Dekanto is not available in this version");
     if (s.VGF_SOLCON && !s.DODEKANTO)
         r.refuse(" vgf_solcon_per in para_post.inp asks for concentration grids, which need the solute model "
                  "(dodekanto = 1)");

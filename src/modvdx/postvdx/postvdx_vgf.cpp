@@ -5,6 +5,7 @@
 #include <string>
 
 #include "convt.hpp"
+#include "dekanto.hpp"
 #include "fio_units.hpp"
 #include "osd_open.hpp"
 #include "postvdx.hpp"
@@ -148,9 +149,18 @@ void PVDX_PRNVGFWRITE(int KIND, int INDEX, int YEAR, int MONTH, int DAY, int& IE
     } else if (KIND == 6) {
         name = entry(sel.PVDX_SOLCON_NADIRVAR);
         units = sel.UNIT_SOLCON;
-    } else if (KIND >= 1 && KIND <= 3) {
-        // The solute model's own tables come with the solute model.
-        return;
+    } else if (KIND == 1 && INDEX == 100) {
+        name = sel.SOLDIRCONRZ;
+        units = sel.SOLUNITCONRZ;
+    } else if (KIND == 1) {
+        name = entry(sel.SOLDIRCON);
+        units = sel.SOLUNITCON;
+    } else if (KIND == 2) {
+        name = entry(sel.SOLDIRBAL);
+        units = sel.SOLUNITBAL;
+    } else if (KIND == 3) {
+        name = entry(sel.SOLDIRFRT);
+        units = sel.SOLUNITFRT;
     }
     name = vgf_trim(name);
     if (name.size() < 2) return;
@@ -204,7 +214,9 @@ void POSTVDX_VGF(int TASK, int YEAR, int MONTH, int DAY, int HOUR, int MINUTE, i
     }
     if (TASK != 2) return;
     for (const VgfKind& k : vgf_kinds()) {
-        if (!k.on || k.kind == 6) continue;
+        if (!k.on) continue;
+        const auto& conc = dekantoside().concentration;
+        if (k.kind == 6 && !conc) continue;
         for (int L = k.lb; L <= k.per; ++L) {
             sel.PVDX_VGF_VARIXIY.fill(sel.VGFNODATA);
             for (int i = 1; i <= NSVAT; ++i) {
@@ -216,6 +228,8 @@ void POSTVDX_VGF(int TASK, int YEAR, int MONTH, int DAY, int HOUR, int MINUTE, i
                 for (int ic = sel.NODEVGF(L, 1); ic <= sel.NODEVGF(L, 2); ++ic) {
                     if (k.kind == 4)
                         sum += static_cast<float>(p.THETAAGG(i, ic) * static_cast<double>(p.DZAGG(ic)));
+                    else if (k.kind == 6)
+                        sum += conc(i, ic) * p.DZAGG(ic);
                     else
                         sum += p.HAGG(i, ic) * p.DZAGG(ic);
                 }

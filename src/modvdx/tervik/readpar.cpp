@@ -110,6 +110,12 @@ void READPAR(int& IERR) {
     r.int_if("subirrigation_mdl", c.SUBIRRIGATION_MDL, 0, 1);
     c.TERVIK_OPT = 0;
     r.int_if("tervik_opt", c.TERVIK_OPT, -2, 1);
+    if (c.LDEKANTO && c.TERVIK_OPT != 0) {
+        // The solute model's step (task 41) post-processes the step; the
+        // model's own step end would do it a second time, with no length.
+        con_line(ld("tervik_opt in para_sim.inp must be 0 when the solute model runs as a component"));
+        ++r.nerr;
+    }
     if (c.TERVIK_OPT == 0) {
         if (c.SUBIRRIGATION_MDL > 0) {
             con_line(ld("KVL-coupling not compatible with aubirrigation "));

@@ -3,6 +3,8 @@
 // driver's exchange arrays.
 #include "vadorex_comp.hpp"
 
+#include <algorithm>
+
 #include "fio_format.hpp"
 #include "timing.hpp"
 #include "tervik.hpp"
@@ -166,10 +168,10 @@ bool VADOREX_PUTTVKKRVUNSATURATEDZONEFLUX(float* VALUES) {
     return true;
 }
 
+// A process without surface-water records has nothing to hand over; that
+// is no failure of the run.
 bool VADOREX_PUTGRVKRVNUMBEROFIDS(int& N) {
-    const vdx::TVKVAR_T& v = vdx::tvkvar();
-    if (v.NLSWK < 1) return false;
-    N = v.NLSWK;
+    N = std::max(vdx::tvkvar().NLSWK, 0);
     return true;
 }
 
@@ -184,7 +186,6 @@ namespace {
 template <class A>
 bool vdx_put_cum(float* VALUES, float NODATA, const A& arr) {
     const vdx::TVKVAR_T& v = vdx::tvkvar();
-    if (v.NLSWK < 1) return false;
     for (int i = 1; i <= v.NLSWK; ++i) VALUES[i - 1] = arr(i) == kVdxMissing ? NODATA : arr(i);
     return true;
 }

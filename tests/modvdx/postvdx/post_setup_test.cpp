@@ -50,8 +50,14 @@ TEST_F(PostReadpar, KeysSwitchTheProductsAndBadValuesStopTheSetup) {
          "** I31  readpar  **      2 errors found in Tervik parameter input"},
         {"mobile fraction of salt above 1", "fmobile_salt = 2.0\n", -1, [] {},
          "** I31  readpar  **      1 errors found in Tervik parameter input"},
-        {"the solute model", "dodekanto = 1\n", -1, [] {},
-         " dodekanto = 1 in para_post.inp: the solute model Dekanto is not available in this version"},
+        {"the solute model with its grids and a mobile fraction",
+         "dodekanto = 1\nvgf_solcon_per = 2\nfmobile_salt = 0.6\ncrz_opt = 1\n", 0,
+         [&] {
+             EXPECT_TRUE(s.DODEKANTO && s.VGF_SOLCON);
+             EXPECT_EQ(s.VGF_SOLCON_PER, 2);
+             EXPECT_EQ(s.FMOBILE_SALT, 0.6f);
+             EXPECT_EQ(s.CRZ_OPT, 1);
+         }},
         {"concentration grids", "vgf_solcon_per = 2\n", -1, [] {},
          " vgf_solcon_per in para_post.inp asks for concentration grids, which need the solute model (dodekanto = 1)"},
         {"a line without =", "dotempr 1\n", -1, [] {}, "** E19  readpar  **  Cannot open parameter file para_post.inp for read"},

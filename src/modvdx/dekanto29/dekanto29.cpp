@@ -1,0 +1,148 @@
+// The column step of one unit: water fluxes, boundary and start
+// concentrations, transport, then the salt and water balances of the step
+// and the new profile. The restore puts every profile back to the start of
+// its latest step.
+#include <cmath>
+#include <string>
+
+#include "dekanto_data.hpp"
+#include "postvdx_data.hpp"
+#include "pvdx_util.hpp"
+#include "vesk_stop.hpp"
+
+namespace dekanto {
+
+void DEKANTO29(int TASK, int K, int SVAT) {
+    DEKANTOVAR_T& v = dekantovar();
+    DEKANTOCOL_T& c = dekantocol();
+    if (TASK == -1) {
+        // The step-start copy holds the whole profile of every unit (taken
+        // at set-up and at every step), so units without a step keep theirs.
+        if (v.COLIIIOLD_M.allocated())
+            v.COLIII_M = v.COLIIIOLD_M;
+        else
+            v.COLIII_M.deallocate();
+        return;
+    }
+    const int n = v.NODEQSAT_M(K) - 1;
+    if (n < 1) {
+        // No record in solute_bnd.csv.inp: the unit has no solute column.
+        char& logged = v.NOCOLUMN_LOGGED[static_cast<std::size_t>(K)];
+        if (!logged) {
+            logged = 1;
+            postvdx::detail::plog(" Dekanto: unit " + std::to_string(SVAT) +
+                                  " has no record in solute_bnd.csv.inp and no solute column; it is not computed");
+            postvdx::detail::plog_flush();
+        }
+        return;
+    }
+    c.NUCPCOL = n;
+    HYDROLO(SVAT);
+    const std::size_t f = static_cast<std::size_t>(1 - c.IPOND);
+    const std::size_t nn = static_cast<std::size_t>(n);
+    c.CONCBOT = v.CONGW_M(K);
+    c.CONCINF = v.CONINF_M(K);
+    c.CONCTOP = c.QINTOP[f] > 0.0f ? (c.FLINPR * v.CONPR_M(K) + c.FLINSW * v.CONIRR_M(K) + c.FLINGW * v.CONGW_M(K) +
+                                      c.FLRUON * v.CONINF_M(K)) /
+                                         c.QINTOP[f]
+                                   : 0.0f;
+    const float fm = postvdx::postvdxswitch().FMOBILE_SALT;
+    const bool allmobile = fm > 0.9999f;
+    c.COINI[0] = v.COLIII_M(K, 0);
+    for (int j = 1; j <= n; ++j) {
+        const std::size_t i = static_cast<std::size_t>(j);
+        c.COINI[i] = (!allmobile && c.QINTOP[i] > 0.0f) ? fm * v.COLIII_M(K, j) : v.COLIII_M(K, j);
+    }
+    for (int j = v.COLIII_M.lbound(2); j <= v.COLIII_M.ubound(2); ++j) v.COLIIIOLD_M(K, j) = v.COLIII_M(K, j);
+    c.COINI[nn + 1] = v.CONGW_M(K);
+
+    int failed = 0;
+    if (TRANSPORT(SVAT, failed) == 1220) {
+        const std::string msg = " Dekanto: negative concentration in compartment " + std::to_string(failed) +
+                                " of unit " + std::to_string(SVAT) + " at time " +
+                                postvdx::detail::fline("(F10.2)", {c.TITO}) + " d; simulation interrupted";
+        postvdx::detail::plog(msg);
+        postvdx::detail::plog_flush();
+        postvdx::detail::pcon_all(msg);
+        vesk::stop(1, msg);
+    }
+    const float dt = c.DT;
+    v.AMTP_M(K) = (c.FLINPR * v.CONPR_M(K) + c.FLINSW * v.CONIRR_M(K) + c.FLINGW * v.CONGW_M(K)) * dt;
+    v.FLTP_M(K) = (c.FLINPR + c.FLINSW + c.FLINGW - c.FLEVIC - c.FLEVSO - c.FLEVPN) * dt;
+    const float b = c.FLABHY[nn + 1];
+    v.FLBTOU_M(K) = std::max(0.0f, b) * dt;
+    v.FLBTIN_M(K) = std::max(0.0f, -b) * dt;
+    v.AMBTOU_M(K) = c.AVCO[nn] * v.FLBTOU_M(K);
+    v.AMBTIN_M(K) = c.AVCO[nn + 1] * v.FLBTIN_M(K);
+    float fltr = 0.0f, amtr = 0.0f, flso = 0.0f, fls = 0.0f, amso = 0.0f, ams = 0.0f;
+    for (int j = 0; j <= n; ++j) {
+        const std::size_t i = static_cast<std::size_t>(j);
+        fltr += dt * c.FLTR[i];
+        amtr += c.FLTR[i] * dt * c.FTRCON[i] * c.AVCO[i];
+        flso += c.THETAI[i] * c.DZ[i];
+        fls += c.DZ[i] * c.THETAT[i];
+        amso += c.COINI[i] * c.THETAI[i] * c.DZ[i];
+        ams += c.RSCO[i] * c.THETAT[i] * c.DZ[i];
+    }
+    v.FLTR_M(K) = fltr;
+    v.AMTR_M(K) = amtr;
+    v.FLSTOROLD_M(K) = flso;
+    v.FLSTOR_M(K) = fls;
+    v.AMSTOROLD_M(K) = amso;
+    v.AMSTOR_M(K) = ams;
+    for (int s = 1; s <= 5; ++s) v.FLDRRUSYS_M(K, s) = v.FLINRUSYS_M(K, s) = v.AMDRRUSYS_M(K, s) = v.AMINRUSYS_M(K, s) = 0.0f;
+    // Runoff of rain water leaves as water without salt: it is booked with
+    // the runoff so that the water balance closes.
+    v.FLDRRUSYS_M(K, 6) = (c.FLRUPN + c.FLRUC1 + c.FLRUPR) * dt;
+    v.AMDRRUSYS_M(K, 6) = (c.FLRUPN * c.AVCO[0] + c.FLRUC1 * c.AVCO[1]) * dt;
+    v.FLINRUSYS_M(K, 6) = c.FLRUON * dt;
+    v.AMINRUSYS_M(K, 6) = c.FLRUON * v.CONINF_M(K) * dt;
+    for (int j = 0; j <= n; ++j) {
+        const std::size_t i = static_cast<std::size_t>(j);
+        for (int s = 1; s <= 5; ++s) {
+            const float F = c.FLD[static_cast<std::size_t>(s - 1)][i];
+            if (F <= 0.0f) {
+                v.FLINRUSYS_M(K, s) -= F * dt;
+                v.AMINRUSYS_M(K, s) -= F * c.CONCINF * dt;
+            } else {
+                v.FLDRRUSYS_M(K, s) += F * dt;
+                v.AMDRRUSYS_M(K, s) += F * c.AVCO[i] * dt;
+            }
+        }
+        if (allmobile || j == 0 || c.QINTOP[i] <= 0.0f) {
+            v.COLIII_M(K, j) = c.RSCO[i];
+        } else {
+            // The immobile salt stays where it was; its concentration follows
+            // the change of the water it is dissolved in.
+            const float scale = c.THETAT[i] > 0.0f ? c.THETAI[i] / c.THETAT[i] : 1.0f;
+            v.COLIII_M(K, j) = (1.0f - fm) * v.COLIII_M(K, j) * scale + c.RSCO[i];
+        }
+    }
+    float fldr = 0.0f, flin = 0.0f, amdr = 0.0f, amin = 0.0f;
+    for (int s = 1; s <= 6; ++s) {
+        fldr += v.FLDRRUSYS_M(K, s);
+        flin += v.FLINRUSYS_M(K, s);
+        amdr += v.AMDRRUSYS_M(K, s);
+        amin += v.AMINRUSYS_M(K, s);
+    }
+    v.FLDRRU_M(K) = fldr;
+    v.FLINRU_M(K) = flin;
+    v.AMDRRU_M(K) = amdr;
+    v.AMINRU_M(K) = amin;
+    auto ratio = [](float am, float fl) { return fl > 5.0e-5f ? am / fl : 0.0f; };
+    for (int s = 1; s <= 6; ++s) {
+        v.CONDRRUSYS_M(K, s) = ratio(v.AMDRRUSYS_M(K, s), v.FLDRRUSYS_M(K, s));
+        v.CONINRUSYS_M(K, s) = ratio(v.AMINRUSYS_M(K, s), v.FLINRUSYS_M(K, s));
+    }
+    v.CONDRRU_M(K) = ratio(amdr, fldr);
+    v.CONINRU_M(K) = ratio(amin, flin);
+    v.AMCREATE_M(K) = -v.AMTP_M(K) + v.AMTR_M(K) + v.AMDRRU_M(K) - v.AMINRU_M(K) + v.AMBTOU_M(K) - v.AMBTIN_M(K) +
+                      v.AMSTOR_M(K) - v.AMSTOROLD_M(K);
+    v.FLCREATE_M(K) = -v.FLTP_M(K) + v.FLTR_M(K) + v.FLDRRU_M(K) - v.FLINRU_M(K) + v.FLBTOU_M(K) - v.FLBTIN_M(K) +
+                      v.FLSTOR_M(K) - v.FLSTOROLD_M(K);
+    v.COLIII_M(K, n + 1) = v.CONGW_M(K);
+    for (int j = n + 2; j <= v.NUCP; ++j) v.COLIII_M(K, j) = v.CONGW_M(K);
+    v.ZROOT_M(K) = c.ZROOTCOL;
+}
+
+}  // namespace dekanto

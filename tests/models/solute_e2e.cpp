@@ -1,0 +1,449 @@
+// Salt in the soil columns end to end through veskflux: coupled runs of the
+// flow model and the unsaturated zone with the post-processor and its solute
+// model on (run mode 2), all input written here (postvdx_case.hpp).
+//
+// CTest starts the program once per process count with a filter:
+//   solute_e2e --gtest_filter=Solute*Serial*
+//   solute_e2e --gtest_filter=Solute*TwoProcesses*
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "postvdx_case.hpp"
+
+namespace {
+
+using namespace modeltest;
+using postcase::Case;
+
+// The solute model's input for units 1..NU, each a column of NUCP
+// compartments with rain of concentration CPR and groundwater CGW below,
+// starting from the concentration C0 in every compartment.
+void solute_files(Case& c, int nu, int nucp, double cpr, double cgw, double c0, double dqsat) {
+    c.files["solute_param_ranges.inp"] = std::to_string(nucp) + "\n";
+    std::string params = "2\n" + std::to_string(nucp) + "\ntranspiration concentration factors\n";
+    for (int j = 1; j <= nucp; ++j) params += "0.0 ";
+    c.files["solute_params.inp"] = params + "\n";
+    std::string bnd = std::to_string(nu) + "\nsvat,conpr,congw\n";
+    std::string col = std::to_string(nu) + "\nsvat,concentrations\n";
+    std::string dq;
+    for (int k = 1; k <= nu; ++k) {
+        char b[96];
+        std::snprintf(b, sizeof b, "%d,%.6f,%.6f\n", k, cpr, cgw);
+        bnd += b;
+        col += std::to_string(k);
+        for (int j = 0; j <= nucp; ++j) {
+            std::snprintf(b, sizeof b, ",%.6f", j == 0 ? 0.0 : c0);
+            col += b;
+        }
+        col += "\n";
+        std::snprintf(b, sizeof b, "%d %.4f\n", k, dqsat);
+        dq += b;
+        c.files["DLdra_svat.inp"] += std::to_string(k) + " 1 1 1 1 1 10 10 10 10 10\n";
+        c.files["sel_svat_csv.inp"] += std::to_string(k) + "\n";
+    }
+    c.files["solute_bnd.csv.inp"] = bnd;
+    c.files["solute_coliii.csv.inp"] = col;
+    c.files["dqsat_svat.inp"] = dq;
+}
+
+// A csv file of the solute model as rows of numbers (the time stamp dropped).
+std::vector<std::vector<double>> csv_rows(const fs::path& file) {
+    std::vector<std::vector<double>> rows;
+    const std::vector<std::string> lines = vesk_test::read_lines(file);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::vector<double> r;
+        std::stringstream in(lines[i]);
+        std::string f;
+        std::getline(in, f, ',');
+        while (std::getline(in, f, ',')) r.push_back(std::atof(f.c_str()));
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+fs::path dekanto_csv(const fs::path& dir, const std::string& stem, int unit) {
+    char name[96];
+    std::snprintf(name, sizeof name, "%s_%010d.csv", stem.c_str(), unit);
+    const std::vector<fs::path> f = postcase::process_files(dir / "vdx" / "dekanto" / "csv", name);
+    return f.empty() ? fs::path() : f.front();
+}
+
+// The water of a run: moisture per compartment at the start and after each
+// step, and the downward fluxes through the compartment boundaries (m/d),
+// from the unit's text profile file.
+postcase::Bfo profile_of(const fs::path& dir, int unit) {
+    char name[64];
+    std::snprintf(name, sizeof name, "HUMEX_%010d.bfo", unit);
+    const std::vector<fs::path> f = postcase::process_files(postcase::post_dir(dir) / "bfo", name);
+    if (f.empty()) {
+        ADD_FAILURE() << "no profile file " << name;
+        return {};
+    }
+    return postcase::read_bfo(f.front());
+}
+
+// Rain of CPR kg/m3 at RAIN mm/d onto columns of units 1..NCOL-1 beside a
+// fixed head, the water table 3 m down; the output compartments COMPS, the
+// solute model on the first NUCP of them down to DQSAT.
+Case salt_case(int ncol, int nsteps, double rain, std::vector<float> comps, int nucp, double dqsat, double cpr,
+               double c0) {
+    Case c;
+    c.ncol = ncol;
+    c.start_head = 7.0;
+    c.nsteps = nsteps;
+    c.parallel_solver = true;  // the same solver serially and partitioned
+    c.rain = [rain](double) { return rain; };
+    c.comps = std::move(comps);
+    c.para_sim_extra = "postvdx_opt = 1\ntervik_opt = -1\npostvdx_tim = 2\n";
+    c.para_post = "dodekanto = 1\nsvat_dekanto_per_csv = 1\nsvat_per_bfo = 1\n";
+    solute_files(c, ncol - 1, nucp, cpr, 0.0, c0, dqsat);
+    return c;
+}
+
+// The sums of a balance file's columns over its records (after svat and
+// ticu: amtp, aminru, ambtin, amtr, amdrru, ambtou, amstorinc, amcreate and
+// the water terms), and the largest residuals of salt and water.
+struct BalanceSums {
+    std::vector<double> sum = std::vector<double>(16, 0.0);
+    double worst_salt = 0.0, worst_water = 0.0;
+    std::size_t records = 0;
+};
+BalanceSums balance_sums(const fs::path& file, std::size_t upto = 1000000) {
+    BalanceSums b;
+    for (const std::vector<double>& r : csv_rows(file)) {
+        if (b.records == upto) break;
+        ++b.records;
+        for (std::size_t i = 0; i < 16; ++i) b.sum[i] += r.at(i + 2);
+        b.worst_salt = std::max(b.worst_salt, std::fabs(r.at(2 + 7)));
+        b.worst_water = std::max(b.worst_water, std::fabs(r.at(2 + 15)));
+    }
+    return b;
+}
+
+// Every other cell of the row at a fixed head: the water table stays about
+// 3 m down under every column whatever the rain.
+void fix_heads(const fs::path& dir, int ncol, double head) {
+    std::string ib, h;
+    for (int j = 1; j <= ncol; ++j) {
+        ib += j % 2 == 1 ? "-1 " : "1 ";
+        h += std::to_string(head) + " ";
+    }
+    postcase::put(dir / "model.bas", "FREE\nINTERNAL 1 (FREE) 0\n" + ib + "\n-999.0\nINTERNAL 1.0 (FREE) 0\n" + h + "\n");
+}
+
+// One compartment of 0.5 m washed out by clean rain: every step the salt
+// of the cell leaves with the water through its bottom. With the water
+// content going linearly from t0 to t1 over a step of length dt and the
+// outflow q, the salt balance d(t C)/dt = -q C / dz gives
+//   C1 = C0 (t0 / t1) exp(-(q dt / dz) ln(t1 / t0) / (t1 - t0)),
+// which for a steady water content t is C0 exp(-q dt / (t dz)); clean
+// water entering from below only dilutes the cell.
+void washout(int np) {
+    const Case c = salt_case(5, 365, 2.0, {0.5f, 0.5f, 1.0f, 2.0f}, 4, 0.5, 0.0, 1.0);
+    const fs::path dir = postcase::write("washout", c);
+    fix_heads(dir, c.ncol, c.start_head);
+    const RunResult r = postcase::run(dir, np);
+    ASSERT_EQ(r.status, 0) << r.console;
+    for (int unit = 1; unit <= 4; ++unit) {
+        const postcase::Bfo b = profile_of(dir, unit);
+        const std::vector<std::vector<double>> con = csv_rows(dekanto_csv(dir, "svat_solcon_per", unit));
+        ASSERT_EQ(b.times.size(), 365u);
+        ASSERT_EQ(con.size(), 365u);
+        double expect = 1.0, t0 = b.theta0.at(0), out75 = 0.0;
+        const double dz = 0.5;
+        for (std::size_t i = 0; i < con.size(); ++i) {
+            // Rain enters through the top; water leaves through the bottom,
+            // or clean water from below enters it there.
+            const double t1 = b.times[i].theta.at(0), q = std::max(0.0, b.times[i].down.at(1)),
+                         dt = b.times[i].t1.at(1);
+            ASSERT_GT(b.times[i].down.at(0), 0.0) << "step " << i + 1;
+            const double f = std::fabs(t1 - t0) < 1e-9 ? dt / t0 : dt * std::log(t1 / t0) / (t1 - t0);
+            const double before = expect;
+            expect *= t0 / t1 * std::exp(-q / dz * f);
+            if (i < 75) out75 += (before * t0 - expect * t1) * dz;
+            EXPECT_NEAR(con[i].at(3), expect, 1e-4 * expect) << "unit " << unit << " day " << i + 1;
+            t0 = t1;
+        }
+        // The salt that left by day 75 as the balance file books it.
+        const BalanceSums s = balance_sums(dekanto_csv(dir, "svat_solbal_per", unit), 75);
+        EXPECT_NEAR(s.sum[5], out75, 1e-4 * out75);
+        EXPECT_LT(s.worst_salt, 1e-6);
+        EXPECT_LT(s.worst_water, 1e-6);
+    }
+    // No unit created salt anywhere: the error file holds its header only.
+    for (const fs::path& f : postcase::process_files(dir / "vdx" / "dekanto" / "sol", "solute_balance_err.csv"))
+        EXPECT_EQ(vesk_test::read_lines(f).size(), 1u) << f;
+}
+
+TEST(SoluteColumns, OneCellWashedOutSerial) { washout(1); }
+TEST(SoluteColumns, OneCellWashedOutTwoProcesses) { washout(2); }
+
+// Ten compartments of 0.1 m, rain of 1 kg/m3 at 3 mm/d into a clean
+// column: the salt balance closes in every step and over the run.
+TEST(SoluteColumns, TenCellsKeepTheirSaltBalanceSerial) {
+    std::vector<float> comps(10, 0.1f);
+    comps.push_back(3.0f);
+    const Case c = salt_case(2, 150, 3.0, comps, 11, 1.0, 1.0, 0.0);
+    const fs::path dir = postcase::write("ten", c);
+    const RunResult r = postcase::run(dir);
+    ASSERT_EQ(r.status, 0) << r.console;
+    const BalanceSums s = balance_sums(dekanto_csv(dir, "svat_solbal_per", 1), 100);
+    ASSERT_EQ(s.records, 100u);
+    EXPECT_LT(s.worst_salt, 1e-6);
+    EXPECT_LT(s.worst_water, 1e-6);
+    // In by day 100: 3 mm/d of water at 1 kg/m3.
+    EXPECT_NEAR(s.sum[0], 0.300000, 1e-6);
+    // What came in is stored in the column or left through its bottom.
+    const std::vector<std::vector<double>> con = csv_rows(dekanto_csv(dir, "svat_solcon_per", 1));
+    const postcase::Bfo b = profile_of(dir, 1);
+    double stored = 0.0;
+    for (int j = 1; j <= 10; ++j) stored += con.at(99).at(2 + static_cast<std::size_t>(j)) * b.times.at(99).theta.at(j - 1) * 0.1;
+    EXPECT_NEAR(s.sum[6], stored, 1e-5);
+    EXPECT_NEAR(s.sum[0] - s.sum[5], stored, 1e-5);
+    EXPECT_GT(s.sum[5], 0.0);
+    for (const fs::path& f : postcase::process_files(dir / "vdx" / "dekanto" / "sol", "solute_balance_err.csv"))
+        EXPECT_EQ(vesk_test::read_lines(f).size(), 1u) << f;
+}
+
+// The final concentration state, given back as the start concentrations,
+// continues the columns where the first run left them.
+TEST(SoluteColumns, FinalStateStartsTheNextRunSerial) {
+    const Case c = salt_case(5, 30, 2.0, {0.5f, 0.5f, 1.0f, 2.0f}, 4, 0.5, 0.0, 1.0);
+    const fs::path first = postcase::write("first", c);
+    fix_heads(first, c.ncol, c.start_head);
+    ASSERT_EQ(postcase::run(first).status, 0);
+    const fs::path state = first / "vdx" / "dekanto" / "init" / "solute_coliii.csv.out";
+    const std::vector<std::string> lines = vesk_test::read_lines(state);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(std::atoi(lines[0].c_str()), 4);
+    const std::vector<std::vector<double>> con = csv_rows(dekanto_csv(first, "svat_solcon_per", 3));
+    std::vector<double> last;
+    {
+        std::stringstream in(lines[4]);
+        for (std::string f; std::getline(in, f, ',');) last.push_back(std::atof(f.c_str()));
+    }
+    ASSERT_EQ(last.size(), 1u + 5u);  // unit and compartments 0..NUCP
+    EXPECT_EQ(last[0], 3.0);
+    EXPECT_NEAR(last[2], con.back().at(3), 1e-9);
+
+    Case d = c;
+    d.nsteps = 1;
+    d.files["solute_coliii.csv.inp"] = read_file(state);
+    const fs::path second = postcase::write("second", d);
+    fix_heads(second, d.ncol, d.start_head);
+    ASSERT_EQ(postcase::run(second).status, 0);
+    // The salt stored at the start of the second run is the state's.
+    const postcase::Bfo b = profile_of(second, 3);
+    const std::vector<double> bal = csv_rows(dekanto_csv(second, "svat_solbal_per", 3)).at(0);
+    const double c1 = csv_rows(dekanto_csv(second, "svat_solcon_per", 3)).at(0).at(3);
+    const double before = c1 * b.times.at(0).theta.at(0) * 0.5 - bal.at(2 + 6);
+    EXPECT_NEAR(before, last[2] * b.theta0.at(0) * 0.5, 1e-6);
+}
+
+// Damaged solute input stops the run with a message naming the file.
+TEST(SoluteColumns, DamagedInputStopsNamingTheFileSerial) {
+    struct Spoil {
+        const char* what;
+        void (*spoil)(Case&);
+        std::vector<std::string> says;
+    };
+    const Spoil cases[] = {
+        {"a compartment count that differs",
+         [](Case& c) { c.files["solute_params.inp"] = "2\n3\nfactors\n0 0 0\n"; },
+         {"fatal error in subroutine GetSolute: nk.ne.nucp in solute_params.csv.inp !", "solute_params.inp, record 2"}},
+        {"a start record one value short",
+         [](Case& c) { c.files["solute_coliii.csv.inp"] = "1\nsvat,c\n1,0,1,1,1\n"; },
+         {"Error reading solute_coliii.csv.inp", "irec=", "solute_coliii.csv.inp, record 3"}},
+        {"no boundary file", [](Case& c) { c.files.erase("solute_bnd.csv.inp"); },
+         {"solute_bnd.csv.inp", "cannot be opened"}},
+        {"fewer boundary records than promised",
+         [](Case& c) { c.files["solute_bnd.csv.inp"] = "3\nsvat,conpr,congw\n1,0,0\n"; },
+         {"solute_bnd.csv.inp, record 4", "the file ends after 1 of its 3 records"}},
+        {"more solute compartments than output compartments",
+         [](Case& c) { c.files["solute_param_ranges.inp"] = "5\n"; },
+         {"solute_param_ranges.inp", "5 solute compartments, but comp_post.csv has 4"}},
+    };
+    for (const Spoil& s : cases) {
+        SCOPED_TRACE(s.what);
+        Case c = salt_case(2, 3, 2.0, {0.5f, 0.5f, 1.0f, 2.0f}, 4, 0.5, 0.0, 1.0);
+        s.spoil(c);
+        const fs::path dir = postcase::write("bad", c);
+        const RunResult r = postcase::run(dir);
+        EXPECT_GT(r.status, 0) << r.console;
+        for (const std::string& line : s.says) EXPECT_NE(r.console.find(line), std::string::npos) << r.console;
+        EXPECT_FALSE(fs::exists(dir / "vdx" / "dekanto" / "init" / "solute_coliii.csv.out"));
+    }
+}
+
+// ---- run mode 3 ----------------------------------------------------------
+
+// Flow model, unsaturated zone, solute model and surface water: a row of
+// five cells (fixed heads at both ends), the columns of units 1 to 4 on
+// cells 2 to 5; a river on cell 3 (surface-water unit 5) and a drain on
+// cell 4 (unit 6) keep the water table in the profile; rain beyond the
+// infiltration capacity runs off.
+// Units 1 and 2 drain to surface-water unit 5, unit 3 to unit 6, unit 4 to
+// none (plot2lsw.csv). Every concentration starts at 1.5 kg/m3.
+fs::path surface_water_case(const std::string& tag, int np) {
+    Case c;
+    c.ncol = 5;
+    c.year = 2000;
+    c.nsteps = 2;
+    c.start_head = 8.5;
+    c.parallel_solver = true;
+    // Rain beyond what the soil takes: the runoff carries salt away.
+    c.rain = [](double) { return 30.0; };
+    c.infcap = 0.005f;
+    c.para_sim_extra = "postvdx_tim = 2\n";
+    c.para_post = "dodekanto = 1\nsvat_dekanto_per_csv = 1\n";
+    solute_files(c, 4, 19, 1.5, 1.5, 1.5, 4.0);
+    c.files["plot2lsw.csv"] = "svat,lsw\n1,5\n2,5\n3,6\n";
+    const fs::path dir = postcase::write(tag + std::to_string(np), c);
+    postcase::put(dir / "model.cmp",
+                  "GRAVLON -namfile model.nam -sts\nVADOREX -wd /vdx\nDEKANTO -priv*sys 1\n"
+                  "KORVEL sig.in sig.out finished lsw.csv pv.csv levels.kvx fractions.kvx salt.kvx \\\n"
+                  "       demand.kvx answer.kvx -nhrivsys 1 -hrivsys 9 -nwrivsys 1 -wrivsys 2\nSTS\n");
+    std::string nam = read_file(dir / "model.nam");
+    nam += "RIV 13 model.riv\nDRN 14 model.drn\n";
+    postcase::put(dir / "model.nam", nam);
+    postcase::put(dir / "model.bas", "FREE\nINTERNAL 1 (FREE) 0\n-1 1 1 1 -1\n-999.0\nINTERNAL 1.0 (FREE) 0\n"
+                                     "8.5 8.5 8.5 8.5 8.5\n");
+    postcase::put(dir / "model.riv", "1 0 AUX SUB AUX CONC RSUBSYS sub RCONC conc\n1\n1 1 3 8.8 10.0 6.0 1 0.0\n");
+    postcase::put(dir / "model.drn", "1 0\n1\n1 1 4 8.0 50.0\n");
+    postcase::put(dir / "model.oc", "HEAD SAVE UNIT 30\nPERIOD 1 STEP 1\n  SAVE HEAD\nPERIOD 1 STEP 2\n  SAVE HEAD\n");
+    postcase::put(dir / "model.dxc", "4 0\n4\n1 1 2 1\n1 1 3 2\n1 1 4 3\n1 1 5 4\nKorvel\n2\nswcells.txt\n");
+    postcase::put(dir / "lsw.csv", "5\n6\n");
+    postcase::put(dir / "pv.csv", "7\n");
+    postcase::put(dir / "swcells.txt", "column row lsw pv dlev\n3 1 5 0 0.1\n4 1 6 7 0.0\n");
+    return dir;
+}
+
+struct CoupledRun {
+    int host = -1, standin = -1;
+    std::string console, standin_out;
+};
+
+int status_in(const fs::path& p) {
+    const std::string s = read_file(p);
+    return s.empty() ? -1 : std::atoi(s.c_str());
+}
+
+// veskflux and the surface-water stand-in in one folder, each bounded by
+// timeout so that a protocol that hangs fails instead.
+CoupledRun run_coupled(const fs::path& dir, const std::string& steps, int np) {
+    const std::string launch = np == 1 ? std::string() : std::string(VESK_MPIEXEC) + " -n " + std::to_string(np) + " ";
+    const std::string cmd = "cd '" + dir.string() + "' && ( timeout 120 '" VESK_SWC_STANDIN "' . 2 " + steps +
+                            " > standin.txt 2>&1 & timeout 120 " + launch + "'" VESK_EXE
+                            "' -components model.cmp > console.txt 2>&1 < /dev/null; echo $? > host.status; "
+                            "wait $!; echo $? > standin.status )";
+    std::system(cmd.c_str());
+    CoupledRun r;
+    r.host = status_in(dir / "host.status");
+    r.standin = status_in(dir / "standin.status");
+    r.console = read_file(dir / "console.txt");
+    r.standin_out = read_file(dir / "standin.txt");
+    return r;
+}
+
+std::vector<double> result_fields(const std::string& line) {
+    std::vector<double> v;
+    std::stringstream in(line.substr(10));
+    for (std::string f; std::getline(in, f, ',');)
+        if (!f.empty()) v.push_back(std::stod(f));
+    return v;
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Salt leaving the units of surface-water unit LSW in step STEP (kg): the
+// salt of drainage and runoff of each unit's balance times its area.
+double salt_out(const fs::path& dir, const std::vector<int>& units, std::size_t step) {
+    double kg = 0.0;
+    for (int u : units) kg += csv_rows(dekanto_csv(dir, "svat_solbal_per", u)).at(step).at(2 + 4) * 10000.0;
+    return kg;
+}
+
+void surface_water(int np) {
+    const fs::path dir = surface_water_case("repeat", np);
+    const CoupledRun r = run_coupled(dir, "D:20000101:1.0 A:20000101:1.0 D:20000102:1.0 A:20000102:1.0", np);
+    ASSERT_EQ(r.host, 0) << r.console;
+    ASSERT_EQ(r.standin, 0) << r.standin_out;
+    EXPECT_NE(r.console.find("Running mode: GRAVLON-Vadorex-Dekanto-Korvel"), std::string::npos);
+    // A restore before every repeated date (on every process).
+    EXPECT_EQ(count_of(r.console, "RESTORE STATE: Vadorex"), 2u * static_cast<std::size_t>(np)) << r.console;
+
+    // Each answer (A) repeats its demand step (D): equal in their shared
+    // columns (the demand file has the sprinkling column besides).
+    for (int step : {1, 3}) {
+        const std::vector<std::string> d = vesk_test::read_lines(dir / ("result_" + std::to_string(step) + ".kvx"));
+        const std::vector<std::string> a =
+            vesk_test::read_lines(dir / ("result_" + std::to_string(step + 1) + ".kvx"));
+        ASSERT_EQ(d.size(), 3u);
+        ASSERT_EQ(a.size(), 3u);
+        for (std::size_t k = 1; k <= 2; ++k) {
+            const std::vector<double> dv = result_fields(d[k]), av = result_fields(a[k]);
+            ASSERT_EQ(dv.size(), 9u);
+            ASSERT_EQ(av.size(), 8u);
+            for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(av[i], dv[i], 1e-6 * std::fabs(dv[i]) + 1e-12) << i;
+            EXPECT_NEAR(av[6], dv[7], 1e-6 * std::fabs(dv[7]) + 1e-12);
+            EXPECT_NEAR(av[7], dv[8], 1e-6 * std::fabs(dv[8]) + 1e-12);
+        }
+        // cuNaCl (grams) of each surface-water unit: the salt of its units'
+        // drainage and runoff in that step.
+        const std::size_t rec = step == 1 ? 1 : 3;  // the csv record of the repeated step
+        EXPECT_NEAR(result_fields(a[1])[6], 1000.0 * salt_out(dir, {1, 2}, rec), 1e-4 + 1e-4 * result_fields(a[1])[6]);
+        EXPECT_NEAR(result_fields(a[2])[6], 1000.0 * salt_out(dir, {3}, rec), 1e-4 + 1e-4 * result_fields(a[2])[6]);
+    }
+    EXPECT_GT(salt_out(dir, {1, 2}, 1), 0.0) << "the runoff carries salt";
+    EXPECT_GT(salt_out(dir, {3}, 1), 0.0) << "the runoff carries salt";
+
+    // The same dates once each end in the same state.
+    const fs::path once = surface_water_case("once", np);
+    const CoupledRun o = run_coupled(once, "D:20000101:1.0 D:20000102:1.0", np);
+    ASSERT_EQ(o.host, 0) << o.console;
+    ASSERT_EQ(o.standin, 0) << o.standin_out;
+    // The heads (one file per process under mpiexec).
+    const std::vector<fs::path> fr = postcase::process_files(dir, "model.hds"), fo = postcase::process_files(once, "model.hds");
+    ASSERT_EQ(fr.size(), static_cast<std::size_t>(np));
+    ASSERT_EQ(fo.size(), fr.size());
+    for (std::size_t i = 0; i < fr.size(); ++i) {
+        const std::vector<HeadLayer> hr = read_heads(fr[i]), ho = read_heads(fo[i]);
+        ASSERT_FALSE(hr.empty());
+        ASSERT_FALSE(ho.empty());
+        ASSERT_EQ(hr.back().h.size(), ho.back().h.size());
+        for (std::size_t k = 0; k < hr.back().h.size(); ++k) EXPECT_NEAR(hr.back().h[k], ho.back().h[k], 1e-6) << k;
+    }
+    // Every state file of the solute and unsaturated-zone models (one per
+    // process) ends the same.
+    for (const char* sub : {"vdx/dekanto/init", "vdx/vdx/init"}) {
+        std::vector<fs::path> a, b;
+        for (const auto& e : fs::directory_iterator(dir / sub)) a.push_back(e.path().filename());
+        for (const auto& e : fs::directory_iterator(once / sub)) b.push_back(e.path().filename());
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        ASSERT_EQ(a, b) << sub;
+        ASSERT_FALSE(a.empty()) << sub;
+        for (const fs::path& f : a) EXPECT_EQ(read_file(dir / sub / f), read_file(once / sub / f)) << f;
+    }
+}
+
+TEST(SoluteSurfaceWater, RepeatedDatesAndSaltSerial) { surface_water(1); }
+TEST(SoluteSurfaceWater, RepeatedDatesAndSaltTwoProcesses) {
+    surface_water(2);
+    // Two processes answer the surface-water model as one.
+    const fs::path serial = surface_water_case("serial", 1), two = surface_water_case("two", 2);
+    const std::string steps = "D:20000101:1.0 A:20000101:1.0 D:20000102:1.0 A:20000102:1.0";
+    ASSERT_EQ(run_coupled(serial, steps, 1).host, 0);
+    ASSERT_EQ(run_coupled(two, steps, 2).host, 0);
+    for (int n = 1; n <= 4; ++n) {
+        const std::string f = "result_" + std::to_string(n) + ".kvx";
+        EXPECT_EQ(read_file(two / f), read_file(serial / f)) << f;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+// The solute column on its own: the mixing-cell solution, the order of
+// computation, and whole column steps filled by hand (no coupled run).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "dekanto_comp.hpp"
+#include "dekanto_data.hpp"
+#include "postvdx_data.hpp"
+
+namespace {
+
+using namespace dekanto;
+
+struct CellCase {
+    const char* what;
+    double c0, ts, te, dt, vout, u;
+    double mean, end;
+};
+
+// Closed forms of the cell balance (K0 + S t) dC/dt = U - V C.
+TEST(SoluteCell, ClosedFormsOfTheMixingCell) {
+    const double e3 = std::exp(-0.02 * 1.0 / 0.3);
+    const CellCase cases[] = {
+        // constant water, no outflow: C0 + U dt / K0 at the end, half of it as the mean
+        {"no outflow", 1.0, 0.3, 0.3, 2.0, 0.0, 0.03, 1.0 + 0.5 * 0.03 * 2.0 / 0.3, 1.0 + 0.03 * 2.0 / 0.3},
+        // constant water, outflow only: exponential decay
+        {"washout", 1.0, 0.3, 0.3, 1.0, 0.02, 0.0, (1.0 - e3) / (0.02 / 0.3), e3},
+        // at its equilibrium U / V the cell stays
+        {"equilibrium", 0.5, 0.3, 0.3, 1.0, 0.02, 0.01, 0.5, 0.5},
+        // running dry with outflow: end 0, mean (U - C0 S) / (V - S)
+        {"runs dry", 2.0, 0.2, 0.0, 1.0, 0.5, 0.1, (0.1 - 2.0 * -0.2) / (0.5 - 0.2 - -0.2), 0.0},
+        // wetted from dry: what flows in
+        {"wetted", 0.0, 0.0, 0.1, 1.0, 0.4, 0.2, 0.2 / 0.5, 0.2 / 0.5},
+        // dry at both ends: the concentration of what passes, or C0 without flow
+        {"dry passing", 3.0, 0.0, 0.0, 1.0, 0.4, 0.2, 0.5, 0.5},
+        {"dry still", 3.0, 0.0, 0.0, 1.0, 0.0, 0.0, 3.0, 3.0},
+    };
+    for (const CellCase& c : cases) {
+        double mean = 0.0, end = 0.0;
+        SOLVE_CELL(c.c0, c.ts, c.te, c.dt, c.vout, c.u, mean, end);
+        EXPECT_NEAR(mean, c.mean, 1e-9 * std::max(1.0, std::fabs(c.mean))) << c.what;
+        EXPECT_NEAR(end, c.end, 1e-9 * std::max(1.0, std::fabs(c.end))) << c.what;
+        EXPECT_TRUE(std::isfinite(mean) && std::isfinite(end)) << c.what;
+    }
+}
+
+// Linear change of water content with outflow (cases 1 and 2): the solution
+// conserves salt. Integrate the balance numerically and compare.
+TEST(SoluteCell, ChangingWaterContentConservesSalt) {
+    for (const double te : {0.25, 0.35}) {
+        const double c0 = 1.2, ts = 0.3, dt = 2.0, vout = 0.05, u = 0.02;
+        double mean = 0.0, end = 0.0;
+        SOLVE_CELL(c0, ts, te, dt, vout, u, mean, end);
+        const double S = (te - ts) / dt, V = vout + S;
+        double c = c0, avg = 0.0;
+        const int n = 200000;
+        const double h = dt / n;
+        for (int i = 0; i < n; ++i) {
+            const double t = (i + 0.5) * h;
+            auto f = [&](double cc, double tt) { return (u - V * cc) / (ts + S * tt); };
+            const double k1 = f(c, t - 0.5 * h), k2 = f(c + 0.5 * h * k1, t), k3 = f(c + 0.5 * h * k2, t),
+                         k4 = f(c + h * k3, t + 0.5 * h);
+            const double cn = c + h / 6.0 * (k1 + 2 * k2 + 2 * k3 + k4);
+            avg += 0.5 * (c + cn) * h;
+            c = cn;
+        }
+        EXPECT_NEAR(end, c, 1e-8) << te;
+        EXPECT_NEAR(mean, avg / dt, 1e-7) << te;
+    }
+}
+
+// A column of N compartments with the given per-compartment flux through
+// the top (positive downward), steady water contents and no ponding.
+void fill_column(int n, float dz, float theta, float q, float dt) {
+    DEKANTOCOL_T& c = dekantocol();
+    c.NUCPCOL = n;
+    c.DT = dt;
+    c.FLPR = q;
+    c.FLINPR = q;
+    c.FLINSW = c.FLINGW = c.FLEVIC = c.FLEVSO = c.FLEVPN = c.FLRU = 0.0f;
+    c.WAPNII = c.WAPNTT = 0.0f;
+    for (int j = 1; j <= n + 1; ++j) {
+        c.DZ[j] = dz;
+        c.THETAI[j] = c.THETAT[j] = theta;
+        c.FLABHY[j] = q;
+        c.FLTR[j] = 0.0f;
+        for (auto& f : c.FLD) f[j] = 0.0f;
+    }
+}
+
+// One compartment of 0.5 m at water content 0.30 under 2 mm/d of clean rain
+// (tau 75 d): C(t) = C0 exp(-t / tau) step by step.
+TEST(SoluteColumn, OneCellWashesOutExactly) {
+    DEKANTO_RESET();
+    postvdx::postvdxswitch().FMOBILE_SALT = 1.0f;
+    int st = 0;
+    DEKANTO_ALLOCATE(1, 1, st);
+    DEKANTOVAR_T& v = dekantovar();
+    v.NODEQSAT_M(1) = 2;
+    v.COLIII_M(1, 1) = 1.0f;
+    double out75 = 0.0;
+    for (int day = 1; day <= 365; ++day) {
+        fill_column(1, 0.5f, 0.3f, 0.002f, 1.0f);
+        DEKANTO29(2, 1, 1);
+        if (day <= 75) out75 += v.AMBTOU_M(1);
+        if (day == 30) EXPECT_NEAR(v.COLIII_M(1, 1), 0.670320, 1e-4 * 0.670320);
+        if (day == 75) EXPECT_NEAR(v.COLIII_M(1, 1), 0.367879, 1e-4 * 0.367879);
+        if (day == 365) EXPECT_NEAR(v.COLIII_M(1, 1), 0.00769899, 1e-4 * 0.00769899);
+    }
+    EXPECT_NEAR(out75, 0.0948181, 1e-4 * 0.0948181);
+}
+
+TEST(SoluteColumn, OrderOfComputationFollowsTheWater) {
+    // Water enters 3 and 4 from below (boundaries 4 and 5 upward): those two
+    // are computed after 5, from the bottom up.
+    fill_column(5, 0.1f, 0.3f, 0.001f, 1.0f);
+    DEKANTOCOL_T& c = dekantocol();
+    c.FLABHY[4] = -0.001f;
+    c.FLABHY[5] = -0.001f;
+    c.FLABHY[6] = -0.001f;
+    HYDROLO(1);
+    const std::vector<int> order = {c.ICOMPORD[1], c.ICOMPORD[2], c.ICOMPORD[3], c.ICOMPORD[4], c.ICOMPORD[5]};
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 5, 4, 3}));
+    // Everything upward: from the bottom to the top.
+    fill_column(4, 0.1f, 0.3f, -0.002f, 1.0f);
+    HYDROLO(1);
+    EXPECT_EQ((std::vector<int>{c.ICOMPORD[1], c.ICOMPORD[2], c.ICOMPORD[3], c.ICOMPORD[4]}),
+              (std::vector<int>{4, 3, 2, 1}));
+}
+
+// Ten cells of 0.1 m at water content 0.30 under 3 mm/d, rain of 1 kg/m3
+// into a clean column: each cell is fed the step mean of the one above.
+// The figures for cell 10 are those of this scheme (daily and quarter-day
+// steps); the gamma form P(10, t/tau) is what they approach.
+struct Series {
+    double dt;
+    double at50, at100, at150;
+};
+
+std::vector<float> run_ten_cells(double dt, std::vector<double> days, double& in100, double& out100,
+                                 double& stored100) {
+    DEKANTO_RESET();
+    postvdx::postvdxswitch().FMOBILE_SALT = 1.0f;
+    int st = 0;
+    DEKANTO_ALLOCATE(1, 10, st);
+    DEKANTOVAR_T& v = dekantovar();
+    v.NODEQSAT_M(1) = 11;
+    v.CONPR_M(1) = 1.0f;
+    std::vector<float> got;
+    const int per_day = static_cast<int>(std::lround(1.0 / dt));
+    in100 = out100 = 0.0;
+    for (int step = 1; step <= 150 * per_day; ++step) {
+        fill_column(10, 0.1f, 0.3f, 0.003f, static_cast<float>(dt));
+        dekantocol().TITO = static_cast<float>(step * dt);
+        DEKANTO29(2, 1, 1);
+        EXPECT_LT(std::fabs(v.AMCREATE_M(1)), 1e-6f);
+        EXPECT_LT(std::fabs(v.FLCREATE_M(1)), 1e-6f);
+        if (step <= 100 * per_day) {
+            in100 += v.AMTP_M(1);
+            out100 += v.AMBTOU_M(1);
+        }
+        if (step == 100 * per_day) {
+            stored100 = 0.0;
+            for (int j = 1; j <= 10; ++j) stored100 += v.COLIII_M(1, j) * 0.3 * 0.1;
+        }
+        for (double d : days)
+            if (step == static_cast<int>(std::lround(d * per_day))) got.push_back(v.COLIII_M(1, 10));
+    }
+    return got;
+}
+
+TEST(SoluteColumn, TenCellsInSeriesApproachTheGammaForm) {
+    const Series series[] = {{1.0, 0.031991, 0.541883, 0.930033}, {0.25, 0.031838, 0.542059, 0.930139}};
+    const double gamma[] = {0.0318281, 0.542070, 0.930146};
+    double prev_err = 1.0;
+    for (const Series& s : series) {
+        double in = 0.0, out = 0.0, stored = 0.0;
+        const std::vector<float> c = run_ten_cells(s.dt, {50, 100, 150}, in, out, stored);
+        ASSERT_EQ(c.size(), 3u);
+        EXPECT_NEAR(c[0], s.at50, 1e-5) << s.dt;
+        EXPECT_NEAR(c[1], s.at100, 1e-5) << s.dt;
+        EXPECT_NEAR(c[2], s.at150, 1e-5) << s.dt;
+        double err = 0.0;
+        for (int i = 0; i < 3; ++i) err = std::max(err, std::fabs(c[static_cast<std::size_t>(i)] - gamma[i]));
+        EXPECT_LT(err, prev_err) << "shorter steps come closer to the gamma form";
+        prev_err = err;
+        // Salt balance of the column by day 100: what came in is stored or out.
+        EXPECT_NEAR(in, 0.300000, 2e-6);
+        EXPECT_NEAR(in - out, stored, 2e-6);
+        if (s.dt == 1.0) {
+            EXPECT_NEAR(out, 0.037561, 2e-6);
+            EXPECT_NEAR(stored, 0.262439, 2e-6);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The surface-water salt of the coupling records becomes the concentration
+// of infiltrating and sprinkled water of their units; missing and negative
+// values count as fresh water. The loads go back per record, also from a
+// process without records.
+TEST(SoluteExchange, SurfaceWaterSaltInAndLoadsOut) {
+    using namespace dekanto;
+    DEKANTO_RESET();
+    int st = 0;
+    DEKANTO_ALLOCATE(3, 2, st);
+    postvdx::PVDXSELECT_T& sel = postvdx::pvdxselect();
+    sel.NSVATMAX_P = 3;
+    sel.ME.allocate(3);
+    sel.EM.allocate(3);
+    for (int k = 1; k <= 3; ++k) sel.ME(k) = sel.EM(k) = k;
+    DKTKRVSALT_T& x = dktkrvsalt();
+    x.NSALTREC = 3;
+    x.SVATSALT_K.allocate(3);
+    x.SALTSW_K.allocate(3);
+    x.SALTLOAD_K.allocate(3);
+    for (int r = 1; r <= 3; ++r) x.SVATSALT_K(r) = r;
+    // Record 1 takes id 2 (1.5), record 2 ids 1 and 3 (the last, -0.5,
+    // decides), record 3 id 1 (no data).
+    const std::vector<float> salt = {-99999.0f, 1.5f, -0.5f};
+    const std::vector<int> map = {2, 1, 3, 1}, off = {1, 3, 4};
+    ASSERT_TRUE(DEKANTO_GETSALT(salt, 3, map, off, -99999.0f));
+    EXPECT_EQ(x.SALTSW_K(3), kNoData);
+    int ierr = 0;
+    GETSOLUTE(2, 3, true, 2000, 1, 1, ierr);
+    EXPECT_EQ(ierr, 0);
+    const DEKANTOVAR_T& v = dekantovar();
+    EXPECT_EQ(v.CONINF_M(1), 1.5f);
+    EXPECT_EQ(v.CONIRR_M(1), 1.5f);
+    EXPECT_EQ(v.CONINF_M(2), 0.0f);
+    EXPECT_EQ(v.CONINF_M(3), 0.0f);
+    // A position below 1 fails the exchange.
+    const std::vector<int> bad = {0, 1, 1, 1};
+    EXPECT_FALSE(DEKANTO_GETSALT(salt, 3, bad, off, -99999.0f));
+
+    x.SALTLOAD_K(1) = 0.5f;
+    x.SALTLOAD_K(2) = kNoData;
+    x.SALTLOAD_K(3) = 0.0f;
+    std::vector<float> out(3, 7.0f);
+    ASSERT_TRUE(DEKANTO_PUTSALT(out, -99999.0f));
+    EXPECT_EQ(out, (std::vector<float>{0.5f, -99999.0f, 0.0f}));
+    x.NSALTREC = 0;
+    std::vector<float> none(1, 7.0f);
+    EXPECT_TRUE(DEKANTO_PUTSALT(none, -99999.0f));
+    EXPECT_EQ(none[0], 7.0f);
+}
+
+}  // namespace
