@@ -4,6 +4,8 @@
 #include <string>
 
 #include "crop.hpp"
+#include "crop_growth.hpp"
+#include "prnvgf.hpp"
 #include "fio_units.hpp"
 #include "lusetb.hpp"
 #include "osd_open.hpp"
@@ -60,6 +62,18 @@ void TERVIK_CROP(int TASK, bool DATED, int& NACTIVE, int& IERR) {
               x.TRELSALT_DAY, cc.MANFAC, x.VGSV, cc.ARR34, x.RZDSV, x.IVGKIND, x.RZDACTSV, x.LAI, x.SLCV, x.HTVG,
               cc.ARR41, maxresp, x.FTCROPSV, l.ALBEDOVG, l.RSCVG, l.RSWVG, l.KDIFVG, l.KDIRVG, cc.NCROPUNIT, NACTIVE,
               IERR);
+    if (TASK == 1 && IERR == 0) {
+        // The crop rasters: the keys the crop model selected, their values
+        // read from its registries.
+        PRNVGF_T& g = prnvgf();
+        for (int m = 0; m < NCROPVGF; ++m) g.VGF_CRPSEL[static_cast<std::size_t>(m)] = sel_key_flags()[static_cast<std::size_t>(m)];
+        VGFCROPSOURCE& src = vgfcropsource();
+        src.active = [](int i) { return vdx1var().IVGKIND(i) > 1; };
+        src.entry = [](int m, int i) {
+            const int s = crop_slot_of(i);
+            return s >= 1 ? crop_key_value(m, s, vdx1var().VGSV(i)) : 0.0f;
+        };
+    }
 }
 
 void TERVIK_CROP_START(int& IERR) {
