@@ -777,6 +777,10 @@ UzCase crop_case() {
                                      "3 'arable.crp' 100.0 300.0 2 2\n"
                                      "4 'grass.crp' 100.0 300.0 3 1\n";
     c.vdx_files["hcrit_svat.inp"] = crop_hcrit(4);
+    // The crop model reads its soil profiles from the post-processor, on
+    // compartments of the database's nodes.
+    c.vdx_files["para_post.inp"] = "dotempr = 0\n";
+    c.vdx_files["comp_post.csv"] = "nr,dz\n1,0.05\n2,0.05\n3,0.05\n4,0.05\n5,0.10\n6,0.10\n7,0.10\n8,0.20\n9,0.20\n";
     return c;
 }
 
