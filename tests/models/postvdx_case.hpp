@@ -14,6 +14,7 @@
 
 #include "../modvdx/soil_db_writer.hpp"
 #include "model_case.hpp"
+#include "uz_inputs.hpp"
 
 namespace postcase {
 
@@ -218,17 +219,9 @@ inline fs::path write(const std::string& tag, const Case& c) {
     std::snprintf(dt, sizeof dt, "%.10f", c.dtgw);
     put(vdx / "para_sim.inp", "iybg = " + std::to_string(c.year) + "\ntdbg = 0\ndtgw = " + dt + "\ndtsw = " + dt +
                                   "\nunsa_svat_path = \"db/\"\n" + c.para_sim_extra);
-    put(vdx / "para_post.inp", c.para_post);
-    std::string comp = "nr,dz\n";
-    std::vector<float> comps = c.comps;
-    if (comps.empty())
-        for (std::size_t j = 0; j + 1 < c.dzcm.size(); ++j) comps.push_back(0.01f * c.dzcm[j]);
-    for (std::size_t k = 0; k < comps.size(); ++k) {
-        char b[64];
-        std::snprintf(b, sizeof b, "%zu,%.4f\n", k + 1, comps[k]);
-        comp += b;
-    }
-    put(vdx / "comp_post.csv", comp);
+    for (const auto& [name, text] :
+         uzinputs::post_input(c.para_post, c.comps.empty() ? uzinputs::node_compartments(c.dzcm) : c.comps))
+        put(vdx / name, text);
     for (const auto& [name, text] : c.files) put(vdx / name, text);
 
     soildb::Db db;

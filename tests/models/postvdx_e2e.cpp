@@ -687,9 +687,9 @@ TEST(PostProcessorCropMoisture, ThreeStepPeriodsSerial) {
     }
     c.files["db/1/loam_sptab.csv"] = t;
     c.files["mete_stat.inp"] = "         1      52.0       0.0       2.0\n";
-    // The crop model's input: no vegetation type has a dynamic crop.
-    c.files["vg2crp_svat.inp"] = "";
-    c.files["hcrit_svat.inp"] = "       ABC         1   -100.0    -100.0    -100.0    -100.0    -100.0\n";
+    // The crop model's own input: the case's one vegetation type grows no
+    // crop of a crop file.
+    for (const auto& [name, text] : uzinputs::crop_input(1)) c.files[name] = text;
     const fs::path dir = postcase::write("crop", c);
     crop_reads().clear();
     int steps = 0;

@@ -21,6 +21,7 @@
 
 #include "../modvdx/soil_db_writer.hpp"
 #include "model_case.hpp"
+#include "uz_inputs.hpp"
 
 namespace {
 
@@ -160,6 +161,10 @@ fs::path write_case(const UzCase& c = {}) {
             write_text(e.path() / "hznpar_humex.csv", "name\nloam\n");
             write_text(e.path() / "loam_sptab.csv", sptab);
         }
+        // Its switches (no soil temperature) and output compartments, the
+        // nodes of the database's profile.
+        for (const auto& [name, text] : uzinputs::post_input("dotempr = 0\n", uzinputs::node_compartments(db.dzcm)))
+            write_text(vdx / name, text);
     }
     std::string area, infi;
     for (int k = 1; k <= ns; ++k) {
@@ -200,10 +205,8 @@ fs::path write_case(const UzCase& c = {}) {
     write_text(vdx / "grv2svat.inp", grv);
     // The crop model's input: no dynamic crop and the critical heads of the
     // database's soil unless the case gives its own.
-    if (c.vegetation_mdl > 1) {
-        write_text(vdx / "vg2crp_svat.inp", "");
-        write_text(vdx / "hcrit_svat.inp", "       ABC         1   -100.0    -100.0    -100.0    -100.0    -100.0\n");
-    }
+    if (c.vegetation_mdl > 1)
+        for (const auto& [name, text] : uzinputs::crop_input(1)) write_text(vdx / name, text);
     for (const auto& [name, text] : c.vdx_files) write_text(vdx / name, text);
     for (const std::string& name : c.vdx_absent) fs::remove(vdx / name);
     std::string m;
@@ -723,26 +726,6 @@ TEST(CoupledUnsaturatedZone, FlexibleDrainageRefusesTwoCapacitiesInOneControlUni
 
 namespace {
 
-// The crop files of the crop cases (tests/models/crop).
-std::string crop_file(const std::string& name) {
-    const std::string text = read_file(fs::path(VESK_TEST_DATA_DIR).parent_path() / "crop" / name);
-    EXPECT_FALSE(text.empty()) << name;
-    return text;
-}
-
-// hcrit_svat.inp records of the database's soil (code ABC) for vegetation
-// types 1 to nvg.
-std::string crop_hcrit(int nvg) {
-    std::string t;
-    for (int vg = 1; vg <= nvg; ++vg) {
-        char b[96];
-        std::snprintf(b, sizeof b, "       ABC%10d%10.1f%10.1f%10.1f%10.1f%10.1f\n", vg, -90.0, -95.0, -80.0, -70.0,
-                      -60.0);
-        t += b;
-    }
-    return t;
-}
-
 // Four units, one per vegetation type: 1 table vegetation, 2 a crop by
 // fixed tables, 3 an arable crop whose field work is simulated, 4
 // grassland. Their crop periods lie after the days of the run. Units 2 and
@@ -770,17 +753,7 @@ UzCase crop_case() {
                       " 1.", 0.0, 0.0, 0.0, 0.0, -10.0, 5.0, 1.0);
         c.luse += b;
     }
-    c.vdx_files["fixed.crp"] = crop_file("fixed.crp");
-    c.vdx_files["arable.crp"] = crop_file("arable.crp");
-    c.vdx_files["grass.crp"] = crop_file("grass.crp");
-    c.vdx_files["vg2crp_svat.inp"] = "2 'fixed.crp' 100.0 300.0 1 1\n"
-                                     "3 'arable.crp' 100.0 300.0 2 2\n"
-                                     "4 'grass.crp' 100.0 300.0 3 1\n";
-    c.vdx_files["hcrit_svat.inp"] = crop_hcrit(4);
-    // The crop model reads its soil profiles from the post-processor, on
-    // compartments of the database's nodes.
-    c.vdx_files["para_post.inp"] = "dotempr = 0\n";
-    c.vdx_files["comp_post.csv"] = "nr,dz\n1,0.05\n2,0.05\n3,0.05\n4,0.05\n5,0.10\n6,0.10\n7,0.10\n8,0.20\n9,0.20\n";
+    for (const auto& [name, text] : uzinputs::crop_input(4)) c.vdx_files[name] = text;
     return c;
 }
 

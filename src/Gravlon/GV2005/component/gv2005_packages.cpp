@@ -20,6 +20,9 @@
 #include "gwf2hfb7.hpp"
 #include "gwf2lpf7.hpp"
 #include "gwf2met1.hpp"
+#include "gwf2mnw27.hpp"
+#include "gwf2mnw2i7.hpp"
+#include "listing_out.hpp"
 #include "gwf2pwt3.hpp"
 #include "gwf2rch7.hpp"
 #include "gwf2res7.hpp"
@@ -127,6 +130,65 @@ int& unit(const PhaseCall& c) {
 
 // A package that cannot run with variable density.
 constexpr DensityForm kNoDensityForm{.refused = true};
+
+// A package that reads the closure of the running solver for its own small
+// tolerances: the head-change criterion of SIP, DE4 or PCG (the last of
+// them named wins), else that of the parallel solver.
+double solver_hclose(const PhaseCall& c) {
+    double h = 0.0;
+    bool found = false;
+    if (c.G.IPKUNIT(IUSIP) > 0) {
+        SIP7PNT(c.igrid);
+        h = SIPMODULE::g->HCLSSP;
+        found = true;
+    }
+    if (c.G.IPKUNIT(IUDE4) > 0) {
+        DE47PNT(c.igrid);
+        h = DE4MODULE::g->HCLSD4;
+        found = true;
+    }
+    if (c.G.IPKUNIT(IUPCG) > 0) {
+        PCG7PNT(c.igrid);
+        h = PCGMODULE::g->PCHCLOS;
+        found = true;
+    }
+    if (!found && c.G.IPKUNIT(IUVUV) > 0) {
+        VUV7PNT(c.igrid);
+        h = PKSMODULE::g->HCLOSEPKS;
+    }
+    return h;
+}
+
+// The node properties of the multi-node wells come from the flow package
+// that runs.
+bool mnw2_fill(const PhaseCall& c) {
+    if (c.G.IPKUNIT(IUBCF6) > 0) {
+        GWF2MNW27BCF(c.S.IPERDAT, c.igrid);
+    } else if (c.G.IPKUNIT(IULPF) > 0) {
+        GWF2MNW27LPF(c.S.IPERDAT, c.igrid);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void mnw2_advance(const PhaseCall& c) {
+    if (!mnw2_fill(c)) {
+        const int iout = c.G.IOUT;
+        listing_out::line(iout, "");
+        listing_out::line(iout, " ***ERROR: MNW2 PACKAGE DOES NOT SUPPORT");
+        listing_out::line(iout, " SELECTED FLOW PACKAGE");
+        listing_out::line(iout, " (MNW2 DOES FULLY SUPPORT BCF, LPF, AND HUF PACKAGES)");
+        listing_out::line(iout, " -- STOP EXECUTION");
+        USTOP("MNW2 error-flow package");
+    }
+    GWF2MNW27AD(c.S.KSTEPC, c.S.IPERDAT, c.igrid);
+}
+
+void mnw2_formulate(const PhaseCall& c) {
+    mnw2_fill(c);
+    GWF2MNW27FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid);
+}
 
 // clang-format off
 constexpr PackageRow kTable[] = {
@@ -362,8 +424,29 @@ constexpr PackageRow kTable[] = {
     {.key = "GAGE", .slot = IUGAGE, .keeps_state = true},
     {.key = "LVDA", .slot = IULVDA},
     {.key = "LMT6", .slot = IULMT6},
-    {.key = "MNW2", .slot = IUMNW2, .density = kNoDensityForm, .keeps_state = true},
-    {.key = "MNWI", .slot = IUMNWI, .keeps_state = true},
+    // Multi-node wells: read after the solvers, whose closure they take
+    // as their tolerance; their node properties come from the flow package
+    // before the advance and every formulate step.
+    {.key = "MNW2", .slot = IUMNW2, .source = "gwf2mnw27.hpp",
+     .allocate_read = [](const PhaseCall& c) { GWF2MNW27AR(unit<IUMNW2>(c), c.igrid); },
+     .period_read = [](const PhaseCall& c) { GWF2MNW27RP(unit<IUMNW2>(c), c.S.IPERDAT, solver_hclose(c), c.igrid); },
+     .advance = mnw2_advance, .formulate = mnw2_formulate,
+     .budget = [](const PhaseCall& c) { GWF2MNW27BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2MNW27DA(c.igrid); }, .density = kNoDensityForm, .keeps_state = true,
+     // Their node flows are terms like any boundary's, before the explicit
+     // cross terms of the anisotropy package.
+     .formulate_before = IUANI},
+    // Output of the multi-node wells: its sites are read once, at the
+    // first step; its records follow the budget of every step.
+    {.key = "MNWI", .slot = IUMNWI, .source = "gwf2mnw2i7.hpp",
+     .allocate_read = [](const PhaseCall& c) { GWF2MNW2I7AR(unit<IUMNWI>(c), c.G.IPKUNIT(IUMNW2), c.igrid); },
+     .period_read = [](const PhaseCall& c) {
+         if (c.S.IPERDAT == 1) GWF2MNW2I7RP(unit<IUMNWI>(c), c.igrid);
+     },
+     .observe = [](const PhaseCall& c) {
+         GWF2MNW2I7OT(c.G.NTSTEP(c.S.IPERDAT), c.S.KSTEPC, c.S.IPERDAT, c.igrid);
+     },
+     .release = [](const PhaseCall& c) { GWF2MNW2I7DA(c.igrid); }, .keeps_state = true},
     {.key = "MNW1", .slot = IUMNW1, .density = kNoDensityForm, .keeps_state = true},
     {.key = "KDEP", .slot = IUKDEP},
     {.key = "SUB", .slot = IUSUB, .density = kNoDensityForm, .keeps_state = true},

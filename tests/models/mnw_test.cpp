@@ -1,0 +1,267 @@
+// Multi-node wells end to end. The cases' numbers follow from the cells'
+// geometry: 100 m cells give an equivalent radius of 0.28 x 100 x sqrt(2) / 2
+// = 19.799 m, so with T 100 m2/d and rw 0.1 m a THIEM node has
+// CWC = 2 pi T / ln(197.99) = 118.815 m2/d, and the well head lies
+// Q / CWC below the cell head.
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "model_case.hpp"
+
+namespace {
+
+using namespace modeltest;
+
+// A record of a node file: well, node, layer, row, column, time, node flow,
+// well head, cell head.
+struct NodeRecord {
+    std::string well;
+    int node = 0, lay = 0, row = 0, col = 0;
+    double totim = 0, q = 0, hwell = 0, hcell = 0;
+};
+
+// The records of an MNWI node file (title line first), read by their
+// columns: A20, four I6, 1X, four E14.6.
+std::vector<NodeRecord> read_nodes(const fs::path& p) {
+    std::vector<NodeRecord> out;
+    std::istringstream in(read_file(p));
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line.rfind("WELLID                NODE   Lay", 0), 0u) << line;
+    while (std::getline(in, line)) {
+        EXPECT_GE(line.size(), 20u + 24u + 1u + 56u) << line;
+        NodeRecord r;
+        r.well = trim(line.substr(0, 20));
+        r.node = std::atoi(line.substr(20, 6).c_str());
+        r.lay = std::atoi(line.substr(26, 6).c_str());
+        r.row = std::atoi(line.substr(32, 6).c_str());
+        r.col = std::atoi(line.substr(38, 6).c_str());
+        r.totim = std::atof(line.substr(45, 14).c_str());
+        r.q = std::atof(line.substr(59, 14).c_str());
+        r.hwell = std::atof(line.substr(73, 14).c_str());
+        r.hcell = std::atof(line.substr(87, 14).c_str());
+        out.push_back(r);
+    }
+    return out;
+}
+
+const NodeRecord* node_of(const std::vector<NodeRecord>& v, const std::string& well, int node = 1) {
+    for (const auto& r : v) {
+        if (r.well == well && r.node == node) return &r;
+    }
+    return nullptr;
+}
+
+// The CWC column of a well's node in the listing's conductance table.
+double listed_cwc(const std::string& lst, const std::string& well) {
+    std::istringstream in(lst);
+    for (std::string l; std::getline(in, l);) {
+        if (l.rfind(well, 0) == 0 && l.size() > 30 && l.substr(15, 3) == "  1") return std::atof(l.substr(18, 12).c_str());
+    }
+    return -1.0;
+}
+
+void expect_budget_closes(const RunResult& r, const std::string& listing, double mnw_out) {
+    const auto tables = read_budget_tables(r.dir / listing);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_LT(std::fabs(tables[0].discrepancy()), 1e-3);
+    EXPECT_NEAR(tables[0].out.at("MNW2"), mnw_out, 1e-3 * mnw_out);
+}
+
+TEST(Mnw2, ConductanceByLossType) {
+    const struct {
+        const char* well;
+        double cwc;
+    } cwc[] = {{"THIEM", 118.815}, {"SKIN", 54.511}, {"GENERAL", 48.980}}, trpy[] = {{"ANISO", 58.821}};
+    const struct {
+        const char* nam;
+        std::vector<std::pair<const char*, double>> wells;
+    } runs[] = {{"cwc", {{cwc[0].well, cwc[0].cwc}, {cwc[1].well, cwc[1].cwc}, {cwc[2].well, cwc[2].cwc}}},
+                {"trpy", {{trpy[0].well, trpy[0].cwc}}}};
+    for (const auto& run : runs) {
+        // Each run replaces the scratch copy of the one before.
+        const RunResult r = run_case("mnw", std::string(run.nam) + ".nam");
+        ASSERT_EQ(r.status, 0) << r.console;
+        const auto nodes = read_nodes(r.dir / (std::string(run.nam) + ".bynd"));
+        for (const auto& [well, want] : run.wells) {
+            SCOPED_TRACE(std::string(run.nam) + " " + well);
+            EXPECT_NEAR(listed_cwc(r.text(std::string(run.nam) + ".lst"), well), want, 0.01);
+            const NodeRecord* n = node_of(nodes, well);
+            ASSERT_NE(n, nullptr);
+            EXPECT_NEAR(n->q, -1000.0, 1e-3);
+            EXPECT_NEAR(n->hwell - n->hcell, -1000.0 / want, 2e-3);
+        }
+        expect_budget_closes(r, std::string(run.nam) + ".lst", 1000.0 * static_cast<double>(run.wells.size()));
+    }
+}
+
+// The compact cell-by-cell list of the wells: one entry per node with the
+// well's auxiliary value, flows equal to the node flows.
+TEST(Mnw2, CompactRecordsCarryNodeFlowsAndAuxiliaries) {
+    const RunResult r = run_case("mnw", "cwc.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    Records rec(r.dir / "cwc.cbc");
+    bool found = false;
+    while (rec.more()) {
+        const std::string head = rec.next();
+        const std::string text = head.substr(8, 16);
+        const int nlay = item<std::int32_t>(head, 32);
+        if (nlay > 0) {
+            rec.next();
+            continue;
+        }
+        const std::string h2 = rec.next();
+        const int itype = item<std::int32_t>(h2, 0);
+        if (text != "            MNW2") {
+            // Other compact terms of this case are plain lists or arrays.
+            if (itype == 5) {
+                const int nval = item<std::int32_t>(rec.next(), 0);
+                if (nval > 1) rec.next();
+                const int n = item<std::int32_t>(rec.next(), 0);
+                for (int i = 0; i < n; ++i) rec.next();
+            } else if (itype == 2) {
+                const int n = item<std::int32_t>(rec.next(), 0);
+                for (int i = 0; i < n; ++i) rec.next();
+            } else {
+                rec.next();
+            }
+            continue;
+        }
+        found = true;
+        ASSERT_EQ(itype, 5);
+        EXPECT_EQ(item<std::int32_t>(rec.next(), 0), 2);  // one auxiliary + 1
+        EXPECT_EQ(rec.next().substr(0, 5), "DEPTH");
+        ASSERT_EQ(item<std::int32_t>(rec.next(), 0), 3);
+        const struct {
+            int cell;
+            float aux;
+        } want[] = {{2 * 9 + 3, 5.0f}, {2 * 9 + 7, 6.0f}, {6 * 9 + 5, 7.0f}};
+        for (const auto& w : want) {
+            const std::string e = rec.next();
+            EXPECT_EQ(item<std::int32_t>(e, 0), w.cell);
+            EXPECT_NEAR(item<float>(e, 4), -1000.0f, 1e-2f);
+            EXPECT_EQ(item<float>(e, 8), w.aux);
+        }
+    }
+    EXPECT_TRUE(found) << "no MNW2 term";
+}
+
+// One well with a node in each of two layers of T 100 and 300: the node
+// flows split as the transmissivities, so both layers draw down alike.
+TEST(Mnw2, RateSplitsOverNodesByConductance) {
+    const RunResult r = run_case("mnw", "split.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto nodes = read_nodes(r.dir / "split.bynd");
+    const NodeRecord* n1 = node_of(nodes, "W1", 1);
+    const NodeRecord* n2 = node_of(nodes, "W1", 2);
+    ASSERT_TRUE(n1 != nullptr && n2 != nullptr);
+    EXPECT_NEAR(n1->q, -250.0, 0.05);
+    EXPECT_NEAR(n2->q, -750.0, 0.05);
+    EXPECT_NEAR(n1->hcell, n2->hcell, 1e-4);
+    EXPECT_NEAR(n1->hwell - n1->hcell, -2.1041, 1e-3);
+    EXPECT_NEAR(n2->hwell - n2->hcell, -2.1041, 1e-3);
+    // The full cell-by-cell term holds the node flows at their cells.
+    const auto terms = read_budget_file(r.dir / "split.cbc");
+    const BudgetTerm* t = find_term(terms, "MNW2", 1, 1);
+    ASSERT_NE(t, nullptr);
+    EXPECT_NEAR(t->at(11, 11, 1), n1->q, 1e-2);
+    EXPECT_NEAR(t->at(11, 11, 2), n2->q, 1e-2);
+    expect_budget_closes(r, "split.lst", 1000.0);
+    // The site file: A20, six E14.6, then node and borehole flows as E12.4.
+    std::istringstream site(r.text("split.site"));
+    std::string title, line;
+    std::getline(site, title);
+    EXPECT_NE(title.find("hwell Flow@Nd-->1           2 QBH_seg-->1           2"), std::string::npos) << title;
+    std::getline(site, line);
+    ASSERT_EQ(line.size(), 20u + 6u * 14u + 4u * 12u) << line;
+    EXPECT_EQ(trim(line.substr(0, 20)), "W1");
+    EXPECT_NEAR(std::atof(line.substr(20 + 3 * 14, 14).c_str()), -1000.0, 1e-2);  // Qnet
+    const double want[] = {-250.0, -750.0, 1000.0, 750.0};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(std::atof(line.substr(104 + 12 * static_cast<std::size_t>(k), 12).c_str()), want[k], 0.05) << k;
+    }
+}
+
+// A well in the middle of 3 x 3 cells with a ring at 50 m: free it would
+// draw its head to 39.084; held at 40 it takes 916.05.
+TEST(Mnw2, HeadLimitHoldsTheWellHead) {
+    const RunResult free = run_case("mnw", "free.nam");
+    ASSERT_EQ(free.status, 0) << free.console;
+    const NodeRecord* f = node_of(read_nodes(free.dir / "free.bynd"), "LIM");
+    ASSERT_NE(f, nullptr);
+    EXPECT_NEAR(f->hwell, 39.084, 1e-3);
+
+    const RunResult r = run_case("mnw", "hlim.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const NodeRecord* n = node_of(read_nodes(r.dir / "hlim.bynd"), "LIM");
+    ASSERT_NE(n, nullptr);
+    EXPECT_NEAR(n->q, -916.05, 0.02);
+    EXPECT_NEAR(n->hcell, 47.710, 1e-3);
+    EXPECT_NEAR(n->hwell, 40.0, 1e-4);
+    expect_budget_closes(r, "hlim.lst", 916.05);
+}
+
+// A screen through the middle half of the layer: the listed screen and
+// conductance, and the head loss across it.
+TEST(Mnw2, PartialPenetrationAddsItsLoss) {
+    const RunResult r = run_case("mnw", "pp.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("pp.lst");
+    EXPECT_NEAR(listed_cwc(lst, "PART"), 47.593, 0.01);
+    EXPECT_NE(lst.find("PART             1  47.593      10.000      0.0000      7.5000      2.5000     0.50000"),
+              std::string::npos);
+    const NodeRecord* n = node_of(read_nodes(r.dir / "pp.bynd"), "PART");
+    ASSERT_NE(n, nullptr);
+    EXPECT_NEAR(n->hwell - n->hcell, -21.012, 2e-3);
+}
+
+// A horizontal well along row 5 in columns 3, 4 and 6: the pieces of the
+// adjacent nodes meet at their common face, the gap of column 5 is closed
+// casing.
+TEST(Mnw2, HorizontalWellPieces) {
+    const RunResult r = run_case("mnw", "horiz.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("horiz.lst");
+    const auto at = lst.find("Segment Information for Well HORIZ");
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream in(lst.substr(at));
+    std::string l;
+    std::getline(in, l);
+    std::getline(in, l);
+    std::vector<double> len, tilt, mapang;
+    std::vector<std::string> lines;
+    for (int k = 0; k < 7 && std::getline(in, l); ++k) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 7u);
+    // Node 1 piece 2, node 2 pieces 1 and 2, the casing line, node 3.
+    const auto length = [](const std::string& s) { return std::atof(s.substr(24, 16).c_str()); };
+    EXPECT_NEAR(length(lines[1]) + length(lines[2]), 100.0, 1e-3);
+    EXPECT_NEAR(std::atof(lines[1].substr(40, 12).c_str()), 90.0, 1e-4);
+    EXPECT_NEAR(std::atof(lines[1].substr(52, 12).c_str()), 360.0, 1e-3);
+    EXPECT_EQ(lines[4].rfind("   Closed casing length = ", 0), 0u) << lines[4];
+    EXPECT_NEAR(std::atof(lines[4].substr(26).c_str()), 100.0, 1e-3);
+    expect_budget_closes(r, "horiz.lst", 1000.0);
+}
+
+TEST(Mnw2, RefusedInput) {
+    const struct {
+        const char* nam;
+        const char* stoptext;
+        const char* listing;
+    } rows[] = {
+        {"badloss", "MNW2 ERROR - LOSSTYPE", "***ERROR*** LOSSTYPE Not Recognized; stopping."},
+        {"dupid", "MNW2 ERROR - WELLID", "***ERROR*** (MNW2) non-unique MNWID:,"},
+        {"outside", "MNW2 ERROR - Grid", "MNW2 Node not in grid; Layer, Row, Col="},
+        {"ppneg", "MNW2 ERROR - PP", "***ERROR*** PP below 0"},
+        {"nonodes", "MNW2 ERROR - NNODES", "***ERROR*** NNODES = 0 for well W"},
+        {"mnwionly", "MNWI ERROR", "MNWI PACKAGE CAN ONLY BE USED IF MNW2 PACKAGE IS ACTIVE"},
+        {"mnwiunit", "MNWI ERROR", "QSUMflag UNIT 45 IS NOT A FILE OPENED AS DATA IN THE NAME FILE"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.nam);
+        const RunResult r = run_case("mnw", std::string(row.nam) + ".nam");
+        expect_refused(r, std::string(row.nam) + ".lst", {.status = 1, .listing = row.listing, .console = row.stoptext});
+    }
+}
+
+}  // namespace
