@@ -261,7 +261,7 @@ void prn_rows(const std::vector<int>& units, int year, int month, int day, int h
             else if (var == "#year") v = year;
             else if (var == "#vg") v = unit_vg(k);
             else if (var == "#manfac") v = unit_manfactor(k);
-            else if (c.edit[2] == 'I') v = prn_i(c.var, c.ind, s);
+            else if (c.edit[1] == 'I') v = prn_i(c.var, c.ind, s);
             else v = prn_r(c.var, c.ind, s) * c.scale;
             row += ',';
             row += fio::format_string(fio::cached_format(c.edit), {v});
