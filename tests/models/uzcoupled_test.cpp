@@ -1131,12 +1131,13 @@ struct FixedDay {
 // A crop given by fixed tables develops by days: crop day n has the
 // development stage n/32 with a crop cycle of 64 days, 2 from day 64, and
 // its leaf area, height and rooting depth follow the tables of that stage.
-TEST(CoupledUnsaturatedZone, FixedCropFollowsItsTablesDayByDay) {
-    const std::string crop = "idev = 1\nlcc = 64\nkdif = 0.6\nkdir = 1.0\nswgc = 1\n"
+const std::string kFixedCrop = "idev = 1\nlcc = 64\nkdif = 0.6\nkdir = 1.0\nswgc = 1\n"
                              "gctb = 0.0 0.5   1.0 4.0   2.0 2.0\nswcf = 2\ndvs    ch\n0.0   10.0\n1.0   80.0\n"
                              "2.0  100.0\nalbedo = 0.23\nrsc = 70.0\nrsw = 0.0\nrdctb = 0.0 1.0   1.0 1.0\nswrd = 1\n"
                              "rdtb = 0.0 10.0   2.0 50.0\nswoxygen = 0\nschedule = 0\n";
-    const fs::path dir = write_case(one_crop_case(crop, 1, 70));
+
+TEST(CoupledUnsaturatedZone, FixedCropFollowsItsTablesDayByDay) {
+    const fs::path dir = write_case(one_crop_case(kFixedCrop, 1, 70));
     const RunResult r = run_in(dir, "-components model.cmp");
     ASSERT_EQ(r.status, 0) << r.console << uz_info(dir);
     const auto rows = crop_day_csv(dir, 2);
@@ -1157,6 +1158,8 @@ TEST(CoupledUnsaturatedZone, FixedCropFollowsItsTablesDayByDay) {
     std::size_t records = 0;
     for (; std::getline(text, line); ++records) ASSERT_EQ(line.size(), 1219u) << line;
     EXPECT_EQ(records, 70u);
+    // No management-factor input: factor 1.
+    for (const auto& row : rows) ASSERT_NEAR(row.at("ManFac(-)"), 1.0, 1e-9);
     const std::vector<FixedDay> want{
         {16, 2.250, 0.450, 0.200}, {32, 4.000, 0.800, 0.300}, {48, 3.000, 0.900, 0.400}, {64, 2.000, 1.000, 0.500}};
     for (const FixedDay& w : want) {
@@ -1168,4 +1171,19 @@ TEST(CoupledUnsaturatedZone, FixedCropFollowsItsTablesDayByDay) {
         EXPECT_NEAR(at->at("htvgact(m)"), w.htvg, 1e-9);
         EXPECT_NEAR(at->at("dprz(m)"), w.dprz, 1e-9);
     }
+}
+
+// The crop records show each day's management factor of the unit: the
+// time-weighted mean of the day from ManFactor_grid.inp, which changes
+// from 0.8 to 0.6 at the end of day 10.
+TEST(CoupledUnsaturatedZone, CropRecordsShowTheDaysManagementFactor) {
+    UzCase c = one_crop_case(kFixedCrop, 1, 20);
+    c.vdx_files["ManFactor_grid.inp"] = "0.0 2001 0.8\n10.0 2001 0.6\n40.0 2001 0.6\n";
+    const fs::path dir = write_case(c);
+    const RunResult r = run_in(dir, "-components model.cmp");
+    ASSERT_EQ(r.status, 0) << r.console << uz_info(dir);
+    const auto rows = crop_day_csv(dir, 2);
+    ASSERT_EQ(rows.size(), 20u);
+    for (std::size_t d = 0; d < rows.size(); ++d)
+        EXPECT_NEAR(rows[d].at("ManFac(-)"), d < 10 ? 0.8 : 0.6, 1e-9) << "day " << d + 1;
 }

@@ -8,6 +8,7 @@
 #include "prnvgf.hpp"
 #include "fio_units.hpp"
 #include "lusetb.hpp"
+#include "manfac.hpp"
 #include "osd_open.hpp"
 #include "convt.hpp"
 #include "tvk_data.hpp"
@@ -51,6 +52,15 @@ void TERVIK_CROP(int TASK, bool DATED, int& NACTIVE, int& IERR) {
         sized(cc.ARR34, n, 0.0f);
         sized(cc.ARR41, n, 0.0f);
     }
+    // The management factor of each unit: the day's mean of its cell in the
+    // management-factor input, read before the day's crop tasks; 1 where
+    // the run has none.
+    const MANFAC_T& mf = manfac();
+    if (DATED && mf.LUNMANFAC > 0 && mf.MANFACMEAN.allocated())
+        for (int k = 1; k <= n; ++k) {
+            const int e = v.EK(k);
+            if (e >= 1 && e <= mf.ROWMANFAC.size()) cc.MANFAC(k) = mf.MANFACMEAN(mf.ROWMANFAC(e), mf.COLMANFAC(e));
+        }
     auto& maxresp = cropside().MAXRESPF;
     if (!maxresp.allocated() || maxresp.size() != n) sized(maxresp, n, 1.0f);
     const int y = DATED ? c.IYEAROUT : 0, mo = DATED ? c.IMONTH : 0, d = DATED ? c.IDAYMON : 0,
