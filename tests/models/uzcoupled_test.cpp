@@ -34,13 +34,14 @@ void write_text(const fs::path& p, const std::string& text) {
     std::ofstream(p) << text;
 }
 
-std::string mete_line(double day, int year, float prec, float etref, bool penman = false) {
+std::string mete_line(double day, int year, float prec, float etref, bool penman = false, float tmin = 5.0f,
+                      float tmax = 15.0f) {
     char b[192];
     if (penman) {
         // The forcing of the combination equation as well: no sunshine
         // (derived from the radiation), 10 MJ/m2/d, 1 kPa, 2 m/s.
         std::snprintf(b, sizeof b, "%15.7f%5d%10.2f%10.2f%10d%10.2f%10.2f%10.2f%10.2f%10.2f%10.2f%10.2f\n", day, year,
-                      prec, etref, 1, 5.0f, 15.0f, 10.0f, -1.0f, 10.0f, 1.0f, 2.0f);
+                      prec, etref, 1, tmin, tmax, 0.5f * (tmin + tmax), -1.0f, 10.0f, 1.0f, 2.0f);
         return b;
     }
     std::snprintf(b, sizeof b, "%15.7f%5d%10.2f%10.2f%10d%10.2f%10.2f%10.2f\n", day, year, prec, etref, 1, 0.0f, 0.0f,
@@ -75,10 +76,12 @@ struct UzCase {
     std::map<std::string, std::string> vdx_files;  // further input of the unsaturated zone
     std::vector<std::string> vdx_absent;           // input files that the case lacks
     bool parallel_solver = false;       // the flow model solved by the parallel Krylov solver
+    int days = kDays;                   // daily steps of the run
+    float tmin = 5.0f, tmax = 15.0f;    // day temperatures of the combination equation's forcing (oC)
 };
 
 // Rain of day d (mm/d).
-float uz_rain(const UzCase& c, int d) { return d < kDays / 2 ? c.rain : 0.0f; }
+float uz_rain(const UzCase& c, int d) { return d < c.days / 2 ? c.rain : 0.0f; }
 
 fs::path write_case(const UzCase& c = {}) {
     const fs::path dir = scratch("uzcoupled");
@@ -91,7 +94,7 @@ fs::path write_case(const UzCase& c = {}) {
                    "DATA(BINARY) 40 model.cbc REPLACE\n");
     write_text(dir / "model.dis", "1 1 " + std::to_string(ncol) +
                                       " 1 4 2\n0\nCONSTANT 100.0\nCONSTANT 100.0\nCONSTANT 10.0\nCONSTANT -20.0\n" +
-                                      std::to_string(kDays) + ".0 " + std::to_string(kDays) + " 1.0 TR 20010101\n");
+                                      std::to_string(c.days) + ".0 " + std::to_string(c.days) + " 1.0 TR 20010101\n");
     std::string ibound = "-1", heads = "8.0";
     for (int k = 1; k <= ns; ++k) {
         ibound += " 1";
@@ -105,7 +108,7 @@ fs::path write_case(const UzCase& c = {}) {
     write_text(dir / "model.bcf", "0 -1.0E30 0 1.0 1 0\n0\nCONSTANT 1.0\nCONSTANT 0.1\nCONSTANT 20.0\n");
     write_text(dir / "model.pcg", "50 30 1\n1.0E-6 1.0E-3 1.0 2 1 0 1.0\n");
     std::string oc = "HEAD SAVE UNIT 30\n";
-    for (int d = 1; d <= kDays; ++d) oc += "PERIOD 1 STEP " + std::to_string(d) + "\n  PRINT BUDGET\n  SAVE HEAD\n  SAVE BUDGET\n";
+    for (int d = 1; d <= c.days; ++d) oc += "PERIOD 1 STEP " + std::to_string(d) + "\n  PRINT BUDGET\n  SAVE HEAD\n  SAVE BUDGET\n";
     write_text(dir / "model.oc", oc);
     std::string dxc = std::to_string(ns) + " 40\n" + std::to_string(ns) + "\n";
     for (int k = 1; k <= ns; ++k) dxc += "1 1 " + std::to_string(k + 1) + " " + std::to_string(k) + "\n";
@@ -210,7 +213,8 @@ fs::path write_case(const UzCase& c = {}) {
     for (const auto& [name, text] : c.vdx_files) write_text(vdx / name, text);
     for (const std::string& name : c.vdx_absent) fs::remove(vdx / name);
     std::string m;
-    for (int d = 0; d <= kDays + 1; ++d) m += mete_line(d, 2001, uz_rain(c, d), c.etref, !c.mete_stat.empty());
+    for (int d = 0; d <= c.days + 1; ++d)
+        m += mete_line(d, 2001, uz_rain(c, d), c.etref, !c.mete_stat.empty(), c.tmin, c.tmax);
     if (!c.mete_stat.empty()) write_text(vdx / "mete_stat.inp", c.mete_stat);
     write_text(vdx / "mete_svat.inp", m);
     return dir;
@@ -219,11 +223,10 @@ fs::path write_case(const UzCase& c = {}) {
 // The info log of the unsaturated-zone model of a case.
 std::string uz_info(const fs::path& dir) { return read_file(dir / "vdx" / "vdx" / "info" / "info_sim.out"); }
 
-// The daily csv records of unit k: one map of column name to value per day.
-std::vector<std::map<std::string, double>> uz_csv(const fs::path& dir, int k) {
-    char name[64];
-    std::snprintf(name, sizeof name, "svat_dtgw_%010d.csv", k);
-    std::istringstream in(read_file(dir / "vdx" / "vdx" / "csv" / name));
+// The records of a csv file after its header: one map of column name to
+// value per record, the first field (the date) left out.
+std::vector<std::map<std::string, double>> csv_records(const fs::path& file) {
+    std::istringstream in(read_file(file));
     auto fields = [](const std::string& line) {
         std::vector<std::string> out;
         std::istringstream s(line);
@@ -236,7 +239,7 @@ std::vector<std::map<std::string, double>> uz_csv(const fs::path& dir, int k) {
     std::vector<std::map<std::string, double>> days;
     std::string line;
     if (!std::getline(in, line)) {
-        ADD_FAILURE() << "no csv file " << name;
+        ADD_FAILURE() << "no csv file " << file;
         return days;
     }
     const std::vector<std::string> names = fields(line);
@@ -244,11 +247,24 @@ std::vector<std::map<std::string, double>> uz_csv(const fs::path& dir, int k) {
         const std::vector<std::string> v = fields(line);
         EXPECT_EQ(v.size(), names.size()) << line;
         std::map<std::string, double> day;
-        // The first field is the date.
         for (std::size_t i = 1; i < std::min(v.size(), names.size()); ++i) day[names[i]] = std::atof(v[i].c_str());
         days.push_back(std::move(day));
     }
     return days;
+}
+
+// The daily csv records of unit k.
+std::vector<std::map<std::string, double>> uz_csv(const fs::path& dir, int k) {
+    char name[64];
+    std::snprintf(name, sizeof name, "svat_dtgw_%010d.csv", k);
+    return csv_records(dir / "vdx" / "vdx" / "csv" / name);
+}
+
+// The crop model's daily csv records of unit k.
+std::vector<std::map<std::string, double>> crop_day_csv(const fs::path& dir, int k) {
+    char name[64];
+    std::snprintf(name, sizeof name, "svat_vg_day_%010d.csv", k);
+    return csv_records(dir / "vdx" / "crv" / "csv" / name);
 }
 
 TEST(CoupledUnsaturatedZone, SerialRunGoesThroughBothModels) {
@@ -1081,4 +1097,93 @@ TEST(CoupledUnsaturatedZone, CropUnitsOnTwoProcessesAsOnOne) {
             for (const char* col : {"lai(m2/m2)", "slcv(m2/m2)", "htvg(m)", "dprzvg(m)", "dprztb(m)", "Tact(mm)"})
                 ASSERT_NEAR(b[d].at(col), a[d].at(col), 1e-5) << "unit " << k << ", day " << d << ", " << col;
     }
+}
+
+namespace {
+
+// The crop case for one crop on unit 2 beside table vegetation on unit 1,
+// with the daily crop csv of every unit: the crop file given, its crop period from day 1, the root zone of
+// unit 2 0.6 m deep; days of tmin 10 and tmax 20 oC.
+UzCase one_crop_case(const std::string& crop, int croptype, int days) {
+    UzCase c = crop_case();
+    c.days = days;
+    c.tmin = 10.0f;
+    c.tmax = 20.0f;
+    c.nsvat = 2;
+    c.svat_lu = {1, 2};
+    c.svat_rzd = {0.30f, 0.60f};
+    c.table_rzcm = {10.0f, 15.0f, 30.0f, 40.0f, 60.0f};
+    c.node_dzcm = {5.0f, 5.0f, 5.0f, 5.0f, 10.0f, 10.0f, 10.0f, 10.0f, 20.0f, 120.0f};
+    c.para_extra += "indirectdamage_mdl = 1\nnxlvage_dim = 10\nsvat_vg_day_csv = 1\n";
+    c.vdx_files["one.crp"] = crop;
+    c.vdx_files["vg2crp_svat.inp"] = "2 'one.crp' 1.0 366.0 " + std::to_string(croptype) + " 1\n";
+    return c;
+}
+
+// The development stage and its tables on the crop days of a fixed crop.
+struct FixedDay {
+    int daycrop;
+    double lai, htvg, dprz;
+};
+
+}  // namespace
+
+// A crop given by fixed tables develops by days: crop day n has the
+// development stage n/32 with a crop cycle of 64 days, 2 from day 64, and
+// its leaf area, height and rooting depth follow the tables of that stage.
+const std::string kFixedCrop = "idev = 1\nlcc = 64\nkdif = 0.6\nkdir = 1.0\nswgc = 1\n"
+                             "gctb = 0.0 0.5   1.0 4.0   2.0 2.0\nswcf = 2\ndvs    ch\n0.0   10.0\n1.0   80.0\n"
+                             "2.0  100.0\nalbedo = 0.23\nrsc = 70.0\nrsw = 0.0\nrdctb = 0.0 1.0   1.0 1.0\nswrd = 1\n"
+                             "rdtb = 0.0 10.0   2.0 50.0\nswoxygen = 0\nschedule = 0\n";
+
+TEST(CoupledUnsaturatedZone, FixedCropFollowsItsTablesDayByDay) {
+    const fs::path dir = write_case(one_crop_case(kFixedCrop, 1, 70));
+    const RunResult r = run_in(dir, "-components model.cmp");
+    ASSERT_EQ(r.status, 0) << r.console << uz_info(dir);
+    const auto rows = crop_day_csv(dir, 2);
+    ASSERT_FALSE(rows.empty());
+    int seen = 0;
+    for (const auto& row : rows) {
+        const int n = static_cast<int>(row.at("daycrop"));
+        if (n < 1) continue;
+        ++seen;
+        ASSERT_NEAR(row.at("dvs(-)"), std::min(n / 32.0, 2.0), 5.1e-4) << "crop day " << n;
+    }
+    EXPECT_GE(seen, 64);
+    // A header of 1,222 characters and records of 1,219, one a day.
+    std::istringstream text(read_file(dir / "vdx" / "crv" / "csv" / "svat_vg_day_0000000002.csv"));
+    std::string line;
+    ASSERT_TRUE(std::getline(text, line));
+    EXPECT_EQ(line.size(), 1222u);
+    std::size_t records = 0;
+    for (; std::getline(text, line); ++records) ASSERT_EQ(line.size(), 1219u) << line;
+    EXPECT_EQ(records, 70u);
+    // No management-factor input: factor 1.
+    for (const auto& row : rows) ASSERT_NEAR(row.at("ManFac(-)"), 1.0, 1e-9);
+    const std::vector<FixedDay> want{
+        {16, 2.250, 0.450, 0.200}, {32, 4.000, 0.800, 0.300}, {48, 3.000, 0.900, 0.400}, {64, 2.000, 1.000, 0.500}};
+    for (const FixedDay& w : want) {
+        SCOPED_TRACE("crop day " + std::to_string(w.daycrop));
+        const auto at = std::find_if(rows.begin(), rows.end(),
+                                     [&](const auto& row) { return static_cast<int>(row.at("daycrop")) == w.daycrop; });
+        ASSERT_NE(at, rows.end());
+        EXPECT_NEAR(at->at("lai(m2/m2)"), w.lai, 1e-9);
+        EXPECT_NEAR(at->at("htvgact(m)"), w.htvg, 1e-9);
+        EXPECT_NEAR(at->at("dprz(m)"), w.dprz, 1e-9);
+    }
+}
+
+// The crop records show each day's management factor of the unit: the
+// time-weighted mean of the day from ManFactor_grid.inp, which changes
+// from 0.8 to 0.6 at the end of day 10.
+TEST(CoupledUnsaturatedZone, CropRecordsShowTheDaysManagementFactor) {
+    UzCase c = one_crop_case(kFixedCrop, 1, 20);
+    c.vdx_files["ManFactor_grid.inp"] = "0.0 2001 0.8\n10.0 2001 0.6\n40.0 2001 0.6\n";
+    const fs::path dir = write_case(c);
+    const RunResult r = run_in(dir, "-components model.cmp");
+    ASSERT_EQ(r.status, 0) << r.console << uz_info(dir);
+    const auto rows = crop_day_csv(dir, 2);
+    ASSERT_EQ(rows.size(), 20u);
+    for (std::size_t d = 0; d < rows.size(); ++d)
+        EXPECT_NEAR(rows[d].at("ManFac(-)"), d < 10 ? 0.8 : 0.6, 1e-9) << "day " << d + 1;
 }

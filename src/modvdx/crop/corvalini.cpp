@@ -9,6 +9,8 @@
 #include "convt.hpp"
 #include "cropreg.hpp"
 #include "crop.hpp"
+#include "crop_growth.hpp"
+#include "vdx1topcrop.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "osd_open.hpp"
@@ -142,10 +144,19 @@ void CORVALINI(int info_unit, int ioind, float time, float co2, int nvg, int nun
             c.facco2tra = r(kvar_no::co2_tra_factor).r(s);
             CropArray& now = r(kvar_no::in_crop_period);
             CropArray& prev = r(kvar_no::in_crop_period_prev);
+            cropslotx().current = s;
             if (!now.l(s) && prev.l(s)) {
-                // The period has ended.
+                // The period has ended: fixed and arable crops leave an
+                // empty field, grassland keeps its last day.
                 CORVALKVARRCL(i, nxlvage_dim);
+                if (type == 1) CROPFIXED(0, 0.0, 0.0);
+                else if (type == 2) CORVALARABLELAND(0, 0, 0, 0.0, 0.0, 0.0, 0.0, 0.0);
+                else CORVALGRASSLAND(0, 0, 0, 0.0, 0.0, 0.0, 0.0);
                 CORVALKVARSTO(i, nxlvage_dim);
+                c.dprz_act = r(kvar_no::dprz_act).r(s);
+                c.lai_act = r(kvar_no::lai_act).r(s);
+                c.slcv_act = r(kvar_no::slcv_act).r(s);
+                c.htvg_act = r(kvar_no::htvg_act).r(s);
             }
             prev.set_l(s, now.l(s));
             now.set_l(s, in_period(time, c.cropstart, c.cropend, false));
@@ -156,12 +167,20 @@ void CORVALINI(int info_unit, int ioind, float time, float co2, int nvg, int nun
                 c.tmin_7d.fill(0.0);
                 c.tavg_7d.fill(0.0);
                 c.dprz_max_soil = 100.0 * unit_rootzone_depth(i);
-                if (type == 2 && c.initcrp != 1) {
+                const POSTPROF_T* prof = cropside().PROF;
+                CORVALPROFILE(EK(i), prof != nullptr && prof->DOTEMPR);
+                if (type == 1) {
+                    CROPFIXED(1, 0.0, 0.0);
+                } else if (type == 2 && c.initcrp == 1) {
+                    CORVALARABLELAND(1, 0, 0, 0.0, 0.0, 0.0, 0.0, 0.0);
+                } else if (type == 2) {
                     c.prepdone = c.SwPrep != 1;
                     if (!c.prepdone) c.prep_counter = 0;
                     c.sowdone = c.SwSow != 1;
                     if (!c.sowdone) c.sow_counter = 0;
                     c.germdone = c.SwGerm != 1;
+                } else {
+                    CORVALGRASSLAND(1, 0, 0, 0.0, 0.0, 0.0, 0.0);
                 }
                 CORVALKVARSTO(i, nxlvage_dim);
             }
@@ -202,8 +221,10 @@ void CORVALINDINI(int info_unit, float time, float co2, int nvg, int nunit, int 
             const int s = crop_slot_of(i);
             CropArray& now = r(indkvar_no::in_crop_period_ind);
             CropArray& prev = r(indkvar_no::in_crop_period_prev_ind);
+            cropslotx().current = s;
             if (!now.l(s) && prev.l(s)) {
                 CORVALINDKVARRCL(i, nxlvage_dim);
+                CORVALARABLELAND(0, 0, 0, 0.0, 0.0, 0.0, 0.0, 0.0);
                 CORVALINDKVARSTO(i, nxlvage_dim);
             }
             prev.set_l(s, now.l(s));

@@ -5,6 +5,7 @@
 #include "convt.hpp"
 #include "cropreg.hpp"
 #include "crop.hpp"
+#include "crop_growth.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "osd_open.hpp"
@@ -24,12 +25,7 @@ void VGMDLTASK(int vegetation_mdl, int ioind, int task, int year, int month, int
                CropRArr& unit_htvg, const CropRArr& unit_array_41, CropRArr& unit_max_resp_factor,
                CropRArr& unit_co2_tra_factor, CropRArr& vg_albedo, CropRArr& vg_rsc, CropRArr& vg_rsw,
                CropRArr& vg_kdif, CropRArr& vg_kdir, int& ncropunit, int& nactive, int& ierr) {
-    // The crop output and the day's growth use the rest of the list.
-    (void)year, (void)month, (void)day, (void)hour, (void)minute, (void)second, (void)svat_vg_day_csv,
-        (void)svat_vg_per_csv, (void)nselcsv, (void)selcsv, (void)unit_area, (void)latitude, (void)temp_mean_day,
-        (void)tmin_day, (void)tmax_day, (void)radiation_day, (void)tpot_day, (void)tact_day, (void)Trel,
-        (void)Trel_dry, (void)Trel_wet, (void)Trel_salt, (void)unit_manfactor, (void)unit_array_34,
-        (void)unit_max_resp_factor;
+    (void)unit_array_34;
     ierr = 0;
     CROPINPUT_T& ci = cropinput();
     switch (task) {
@@ -69,19 +65,38 @@ void VGMDLTASK(int vegetation_mdl, int ioind, int task, int year, int month, int
         CORVALINI(ci.info_unit, ioind, time, co2, nvg, nunit, ncropunit, unit_vg, nxlvage_dim, unit_rootzone_depth,
                   unit_dprz, unit_lai, unit_slcv, unit_htvg, unit_array_41, unit_co2_tra_factor, EK, ierr);
         return;
-    case 6: nactive = 0; return;
+    case 6:
+        nactive = 0;
+        if (ioind == 1)
+            CORVALINDDAY(ci.info_unit, time, co2, nvg, nunit, nxlvage_dim, latitude, temp_mean_day, tmin_day, tmax_day,
+                         radiation_day, Trel, unit_vg, EK, nactive, ioind);
+        CORVALDAY(ci.info_unit, time, co2, nvg, nunit, nxlvage_dim, latitude, temp_mean_day, tmin_day, tmax_day,
+                  radiation_day, tpot_day, tact_day, Trel, Trel_dry, Trel_wet, Trel_salt, unit_vg, EK, unit_dprz,
+                  unit_lai, unit_slcv, unit_htvg, unit_max_resp_factor, unit_co2_tra_factor, nactive, ioind);
+        return;
     case 1:
     case 2:
     case 3:
     case 4:
-    case 7:
     case 8:
-    case 9: return;
+    case 9: {
+        const int kind = task == 8 ? 5 : task == 9 ? 6 : task;
+        CORVALPRN(kind, ci.info_unit, ioind, year, month, day, hour, minute, second, time, nunit, ncropunit,
+                  nxlvage_dim, svat_vg_day_csv, svat_vg_per_csv, nselcsv, selcsv, EK, unit_area, unit_manfactor,
+                  unit_vg, ierr);
+        return;
+    }
+    case 7: return;
     case -2:
-    case -1:
+    case -1: {
         CORVALKVARSAVSTO(task);
         CORVALINDKVARSAVSTO(task, ioind);
+        // The per-slot state the registries have no place for goes along.
+        CROPSLOTX_T& x = cropslotx();
+        if (task == -2) x.sav = x.s;
+        else x.s = x.sav;
         return;
+    }
     default:
         fio::write_line(6, fio::list_record({"task not defined"}));
         ierr = -1;

@@ -399,6 +399,17 @@ struct CORVALCURVAR_T {
 
     // ---- values of the day
     double co2_concentration = {};
+    int day_number = {};
+    double temp_mean = {};
+    double temp_daytime = {};
+    double tmin_mean7 = {};
+    double tmean_mean7 = {};
+    double day_length = {};          // astronomical, h
+    double dev_temp_factor = {};
+    double photoperiod_factor = {};
+    // Root dry weight of a crop given by fixed tables on the day; the daily
+    // step keeps it in the unit's root weight, which the oxygen model reads.
+    double root_weight_fixed = {};
 };
 
 CORVALCURVAR_T& corvalcurvar();

@@ -24,6 +24,9 @@ namespace postvdx {
 void POSTVDX(int TASK, int POSTVDX_OPT, float TCUM, float TD, int YEAR, int MONTH, int DAY, int HOUR, int MINUTE,
              int SECOND, bool DKTCOMP, float PINCODE, int& IERR);
 
+// The soil profiles handed to the crop model after a step.
+void POSTVDX_CROPPROFILE();
+
 // Switches of para_post.inp.
 void POSTVDXREADPAR(int& IERR);
 // Key file, per-soil layer tables, the model's box tables and the output

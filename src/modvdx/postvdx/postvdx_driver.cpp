@@ -549,10 +549,12 @@ void POSTVDX(int TASK, int POSTVDX_OPT, float TCUM, float TD, int YEAR, int MONT
             d.POSTVDX_OPT = POSTVDX_OPT;
             d.DKTCOMP = DKTCOMP;
             drv_setup(TD, YEAR, PINCODE, IERR);
+            if (IERR == 0) POSTVDX_CROPPROFILE();
             return;
         case 2:
             if (!d.SETUP) return;
             drv_step(TCUM, IERR);
+            if (IERR == 0) POSTVDX_CROPPROFILE();
             return;
         case 3:
             if (!d.SETUP) return;
@@ -561,6 +563,7 @@ void POSTVDX(int TASK, int POSTVDX_OPT, float TCUM, float TD, int YEAR, int MONT
         case -1:
             if (!d.SETUP) return;
             drv_restore(IERR);
+            if (IERR == 0) POSTVDX_CROPPROFILE();
             return;
         default:
             return;

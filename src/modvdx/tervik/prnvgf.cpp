@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "convt.hpp"
+#include "crop_growth.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "mpi/vuv7mpi.hpp"
@@ -34,66 +35,6 @@ VGFCROPSOURCE& vgfcropsource() {
 }
 
 namespace {
-
-struct PrnvgfCropVar {
-    std::string name, unit;
-};
-
-const std::array<PrnvgfCropVar, NCROPVGF>& prnvgf_crop_table() {
-    static const std::array<PrnvgfCropVar, NCROPVGF> t{{
-        {"vg", "-"},
-        {"daycrop", "d"},
-        {"dvs", "-"},
-        {"jdayprep", "d"},
-        {"dhprep_ind", "m"},
-        {"dhprep", "m"},
-        {"jdaysow", "d"},
-        {"dhsow_ind", "m"},
-        {"dhsow", "m"},
-        {"dtempsow_ind", "oC"},
-        {"dtempsow", "oC"},
-        {"jdaygerm_ind", "d"},
-        {"jdaygerm", "d"},
-        {"Tsumgerm_ind", "oC"},
-        {"Tsumgerm", "oC"},
-        {"jdayharv", "d"},
-        {"dhharv", "m"},
-        {"Trel", "-"},
-        {"htvg_ind", "m"},
-        {"htvg_pot", "m"},
-        {"htvg_act", "m"},
-        {"lai_ind", "m2/m2"},
-        {"lai_pot", "m2/m2"},
-        {"lai_act", "m2/m2"},
-        {"slcv_ind", "m2/m2"},
-        {"slcv_pot", "m2/m2"},
-        {"slcv_act", "m2/m2"},
-        {"dprz_ind", "m"},
-        {"dprz_pot", "m"},
-        {"dprz_act", "m"},
-        {"Wstems_leaves_ind", "kg/ha"},
-        {"Wstems_leaves_pot", "kg/ha"},
-        {"Wstems_leaves_act", "kg/ha"},
-        {"Wstems_leaves_yld_act", "kg/ha"},
-        {"Wstems_leaves_yld_rel", "-"},
-        {"Wstems_leaves_yld_dam", "%"},
-        {"Wstems_leaves_yld_dam_ind", "%"},
-        {"Wstems_leaves_yld_dam_dry", "%"},
-        {"Wstems_leaves_yld_dam_wet", "%"},
-        {"Wstems_leaves_yld_dam_salt", "%"},
-        {"Wstorg_organs_ind", "kg/ha"},
-        {"Wstorg_organs_pot", "kg/ha"},
-        {"Wstorg_organs_act", "kg/ha"},
-        {"Wstorg_organs_yld_act", "kg/ha"},
-        {"Wstorg_organs_yld_rel", "-"},
-        {"Wstorg_organs_yld_dam", "%"},
-        {"Wstorg_organs_yld_dam_ind", "%"},
-        {"Wstorg_organs_yld_dam_dry", "%"},
-        {"Wstorg_organs_yld_dam_wet", "%"},
-        {"Wstorg_organs_yld_dam_salt", "%"},
-    }};
-    return t;
-}
 
 std::string prnvgf_trim(std::string_view s) {
     const auto e = s.find_last_not_of(' ');
@@ -224,8 +165,23 @@ void prnvgf_write_one(const std::string& fname, const std::string& comment, cons
 
 }  // namespace
 
-const std::string& VGF_CROPNAME(int m) { return prnvgf_crop_table().at(static_cast<std::size_t>(m - 1)).name; }
-const std::string& VGF_CROPUNIT(int m) { return prnvgf_crop_table().at(static_cast<std::size_t>(m - 1)).unit; }
+// The crop model's own key table names the crop variables.
+const std::string& VGF_CROPNAME(int m) {
+    static const std::array<std::string, NCROPVGF> n = [] {
+        std::array<std::string, NCROPVGF> a;
+        for (int k = 0; k < NCROPVGF; ++k) a[static_cast<std::size_t>(k)] = crop_key_table()[static_cast<std::size_t>(k)].name;
+        return a;
+    }();
+    return n.at(static_cast<std::size_t>(m - 1));
+}
+const std::string& VGF_CROPUNIT(int m) {
+    static const std::array<std::string, NCROPVGF> u = [] {
+        std::array<std::string, NCROPVGF> a;
+        for (int k = 0; k < NCROPVGF; ++k) a[static_cast<std::size_t>(k)] = crop_key_table()[static_cast<std::size_t>(k)].unit;
+        return a;
+    }();
+    return u.at(static_cast<std::size_t>(m - 1));
+}
 
 void PRNVGFKEY() {
     PRNVGF_T& g = prnvgf();
@@ -349,7 +305,8 @@ void PRNVGFKEY() {
     if (c.VEGETATION_MDL > 1) {
         for (int m = 1; m <= NCROPVGF; ++m) {
             const auto ms = static_cast<std::size_t>(m - 1);
-            if (g.VGF_CRPSEL[ms] != 1) continue;
+            // Every selected key gets its folder, whatever digit selects it.
+            if (g.VGF_CRPSEL[ms] <= 0) continue;
             g.VGF_DIRCRP[ms] = "./crv_" + VGF_CROPNAME(m);
             std::filesystem::create_directories(fio::normalize_path(g.VGF_DIRCRP[ms]), ec);
         }

@@ -4,8 +4,11 @@
 #include <string>
 
 #include "crop.hpp"
+#include "crop_growth.hpp"
+#include "prnvgf.hpp"
 #include "fio_units.hpp"
 #include "lusetb.hpp"
+#include "manfac.hpp"
 #include "osd_open.hpp"
 #include "convt.hpp"
 #include "tvk_data.hpp"
@@ -49,6 +52,15 @@ void TERVIK_CROP(int TASK, bool DATED, int& NACTIVE, int& IERR) {
         sized(cc.ARR34, n, 0.0f);
         sized(cc.ARR41, n, 0.0f);
     }
+    // The management factor of each unit: the day's mean of its cell in the
+    // management-factor input, read before the day's crop tasks; 1 where
+    // the run has none.
+    const MANFAC_T& mf = manfac();
+    if (DATED && mf.LUNMANFAC > 0 && mf.MANFACMEAN.allocated())
+        for (int k = 1; k <= n; ++k) {
+            const int e = v.EK(k);
+            if (e >= 1 && e <= mf.ROWMANFAC.size()) cc.MANFAC(k) = mf.MANFACMEAN(mf.ROWMANFAC(e), mf.COLMANFAC(e));
+        }
     auto& maxresp = cropside().MAXRESPF;
     if (!maxresp.allocated() || maxresp.size() != n) sized(maxresp, n, 1.0f);
     const int y = DATED ? c.IYEAROUT : 0, mo = DATED ? c.IMONTH : 0, d = DATED ? c.IDAYMON : 0,
@@ -60,6 +72,18 @@ void TERVIK_CROP(int TASK, bool DATED, int& NACTIVE, int& IERR) {
               x.TRELSALT_DAY, cc.MANFAC, x.VGSV, cc.ARR34, x.RZDSV, x.IVGKIND, x.RZDACTSV, x.LAI, x.SLCV, x.HTVG,
               cc.ARR41, maxresp, x.FTCROPSV, l.ALBEDOVG, l.RSCVG, l.RSWVG, l.KDIFVG, l.KDIRVG, cc.NCROPUNIT, NACTIVE,
               IERR);
+    if (TASK == 1 && IERR == 0) {
+        // The crop rasters: the keys the crop model selected, their values
+        // read from its registries.
+        PRNVGF_T& g = prnvgf();
+        for (int m = 0; m < NCROPVGF; ++m) g.VGF_CRPSEL[static_cast<std::size_t>(m)] = sel_key_flags()[static_cast<std::size_t>(m)];
+        VGFCROPSOURCE& src = vgfcropsource();
+        src.active = [](int i) { return vdx1var().IVGKIND(i) > 1; };
+        src.entry = [](int m, int i) {
+            const int s = crop_slot_of(i);
+            return s >= 1 ? crop_key_value(m, s, vdx1var().VGSV(i)) : 0.0f;
+        };
+    }
 }
 
 void TERVIK_CROP_START(int& IERR) {

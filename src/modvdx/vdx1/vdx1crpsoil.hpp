@@ -18,6 +18,7 @@ struct POSTPROF_T {
     vesk::Array<float, 2> BDLAY, PFRAC1, PFRAC2, PFRAC3, PFRAC4;  // (soil unit, layer); g/cm3, fractions
     vesk::Array<float, 2> HAGGCM, PVDXPROF, TEMPC;                // (post unit, compartment): cm, cm, oC
     vesk::Array<double, 2> THETAPOST;                             // (post unit, compartment)
+    bool DOTEMPR = false;  // TEMPC holds computed soil temperatures
 };
 
 // Registry entry of the crop slot of a SVAT that the hand-over reads.

@@ -1,0 +1,224 @@
+// The crop model's daily computations on the working crop variables: the
+// crop given by fixed tables, field work of an arable crop, the astronomy
+// and canopy assimilation, the start of a grass sward.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+
+#include "crop_growth.hpp"
+#include "cropreg.hpp"
+#include "prnvgf.hpp"
+
+namespace {
+
+template <std::size_t N>
+void set_table(std::array<double, N>& t, std::initializer_list<double> v) {
+    t.fill(0.0);
+    std::size_t i = 0;
+    for (double x : v) t[i++] = x;
+}
+
+vdx::CORVALCURVAR_T& fresh() {
+    vdx::CORVALCURVAR_T& c = vdx::corvalcurvar();
+    c = vdx::CORVALCURVAR_T{};
+    vdx::cropprof() = vdx::CROPPROF_T{};
+    return c;
+}
+
+// Uniform profile of n compartments of dz cm at head h (cm) and temperature t.
+void profile(int n, double dz, double h, double t) {
+    vdx::CROPPROF_T& p = vdx::cropprof();
+    p.N = n;
+    p.dz.assign(static_cast<std::size_t>(n), dz);
+    p.h.assign(static_cast<std::size_t>(n), h);
+    p.T.assign(static_cast<std::size_t>(n), t);
+    p.zbot.resize(static_cast<std::size_t>(n));
+    for (int j = 1; j <= n; ++j) p.zbot[static_cast<std::size_t>(j - 1)] = -dz * j;
+}
+
+// Crop day n of a fixed crop of 64 days has the stage n/32; leaf area,
+// height and rooting depth follow their tables; it starts rooted at the
+// table's first depth.
+TEST(CropGrowth, FixedCropFollowsItsTablesByDays) {
+    vdx::CORVALCURVAR_T& c = fresh();
+    c.idev = 1;
+    c.lcc = 64;
+    c.swgc = 1;
+    set_table(c.gctb, {0.0, 0.5, 1.0, 4.0, 2.0, 2.0});
+    set_table(c.chtb, {0.0, 10.0, 1.0, 80.0, 2.0, 100.0});
+    c.swrd = 1;
+    set_table(c.rdtb, {0.0, 10.0, 2.0, 50.0});
+    c.dprz_max_soil = 60.0;
+    c.temp_mean = 15.0;
+    vdx::CROPFIXED(1, 0.0, 0.0);
+    EXPECT_DOUBLE_EQ(c.dvs, 0.0);
+    EXPECT_DOUBLE_EQ(c.dprz_act, 10.0) << "a started crop roots from its first depth";
+    struct Row {
+        int day;
+        double lai, htvg, dprz;
+    };
+    const Row rows[] = {{16, 2.25, 45.0, 20.0}, {32, 4.0, 80.0, 30.0}, {48, 3.0, 90.0, 40.0}, {64, 2.0, 100.0, 50.0}};
+    std::size_t r = 0;
+    for (int d = 1; d <= 70; ++d) {
+        c.daycrop = d;
+        vdx::CROPFIXED(3, 2.0, 2.0);
+        EXPECT_NEAR(c.dvs, std::min(2.0, d / 32.0), 1e-12) << d;
+        if (r < 4 && rows[r].day == d) {
+            EXPECT_NEAR(c.lai_act, rows[r].lai, 1e-9) << d;
+            EXPECT_NEAR(c.htvg_act, rows[r].htvg, 1e-9) << d;
+            EXPECT_NEAR(c.dprz_act, rows[r].dprz, 1e-9) << d;
+            ++r;
+        }
+    }
+    // A cycle of 100 days reaches stage 2 on day 100, not a day later.
+    c.lcc = 100;
+    c.daycrop = 99;
+    vdx::CROPFIXED(3, 2.0, 2.0);
+    EXPECT_LT(c.dvs, 2.0);
+    c.daycrop = 100;
+    vdx::CROPFIXED(3, 2.0, 2.0);
+    EXPECT_DOUBLE_EQ(c.dvs, 2.0);
+}
+
+// Unsaturated top soil and heads of 0: prepared and sown on day 1; at 15 oC
+// germination adds 10 degree-days a day and completes on day 10.
+TEST(CropGrowth, FieldWorkPreparesSowsAndGerminates) {
+    vdx::CORVALCURVAR_T& c = fresh();
+    profile(20, 5.0, -50.0, 15.0);
+    c.zPrep = c.zSow = -10.0;
+    c.hPrep = c.hSow = 0.0;
+    c.MaxPrepDelay = c.MaxSowDelay = 30;
+    c.zTempSow = -5.0;
+    c.TempSow = 0.0;
+    c.tsumemeopt = 100.0;
+    c.tbasem = 5.0;
+    c.teffmx = 30.0;
+    c.hdrygerm = -1000.0;
+    c.hwetgerm = -0.01;
+    c.zgerm = -10.0;
+    c.agerm = 15.0;
+    c.temp_mean = 15.0;
+    c.Tsumgerm = -9999.0;
+    int germ_day = 0;
+    for (int d = 1; d <= 12 && germ_day == 0; ++d) {
+        c.daycrop = d;
+        if (!c.prepdone) vdx::CORVALARABLELANDPREP(0);
+        if (c.prepdone && !c.sowdone) {
+            vdx::CORVALARABLELANDSOW(0);
+            if (c.sowdone) vdx::CORVALARABLELANDGERM(1, 0);
+        }
+        if (c.prepdone && c.sowdone) {
+            vdx::CORVALARABLELANDGERM(2, 0);
+            if (c.germdone) germ_day = d;
+        }
+    }
+    EXPECT_EQ(c.jdayprep, 1);
+    EXPECT_EQ(c.jdaysow, 1);
+    EXPECT_EQ(germ_day, 10);
+    EXPECT_EQ(c.jdaygerm, 10);
+    EXPECT_NEAR(c.Tsumgerm, 100.0, 1e-9);
+    // A wet top compartment holds preparation back until the delay runs out.
+    fresh();
+    profile(20, 5.0, 5.0, 15.0);
+    c.zPrep = -10.0;
+    c.hPrep = 0.0;
+    c.MaxPrepDelay = 3;
+    for (int d = 1; d <= 4; ++d) {
+        c.daycrop = d;
+        vdx::CORVALARABLELANDPREP(0);
+        EXPECT_EQ(c.prepdone, d > 3) << d;
+    }
+}
+
+// Day lengths of the astronomy: at 52 N around midsummer and the
+// equinox, and at the equator.
+TEST(CropGrowth, AstronomyGivesDayLengths) {
+    struct Case {
+        int day;
+        double lat, length, photo;
+    };
+    for (const Case k : {Case{172, 52.0, 16.4964, 17.6988}, Case{81, 0.0, 12.0, 12.5333},
+                         Case{81, 52.0, 11.9833, 12.8506}}) {
+        double dl = 0, dlp = 0, a = 0, b = 0, dif = 0, tau = 0, se = 0;
+        vdx::ASTRO(k.day, k.lat, 2.0e7, dl, dlp, a, b, dif, tau, se);
+        EXPECT_NEAR(dl, k.length, 5e-5) << k.day << " " << k.lat;
+        EXPECT_NEAR(dlp, k.photo, 5e-5) << k.day << " " << k.lat;
+    }
+}
+
+// A canopy of leaf area 3 (and 1) on day number 171 at 52 N under 2.0e7
+// J/m2 of radiation.
+TEST(CropGrowth, CanopyAssimilationOfADay) {
+    for (const auto& [lai, expected] : {std::pair{3.0, 454.329}, std::pair{1.0, 234.330}}) {
+        vdx::CORVALCURVAR_T& c = fresh();
+        c.croptype = 2;
+        c.dvs = 1.0;
+        set_table(c.amaxtb, {0.0, 40.0, 2.0, 40.0});
+        set_table(c.tmpftb, {0.0, 1.0, 50.0, 1.0});
+        set_table(c.tmnftb, {-50.0, 1.0, 50.0, 1.0});
+        c.eff = 0.45;
+        c.kdif = 0.72;
+        c.facco2amax = c.facco2eff = 1.0;
+        c.relmf = 1.0;
+        c.swpotrelmf = 1;
+        c.temp_daytime = 17.5;
+        c.lai_pot = c.lai_act = lai;
+        vdx::CORVALASSIMILATION(171, 10.0, 2.0e7, 52.0);
+        EXPECT_NEAR(c.daylength, 17.6988, 5e-5);
+        EXPECT_NEAR(c.assim_pot, expected, 5e-4) << lai;
+        EXPECT_NEAR(c.assim_act, expected, 5e-4) << lai;
+    }
+}
+
+// A sward set up from laiem 0.2, sla 0.002 and 1000 kg/ha: 310 kg/ha above
+// ground and leaf area 0.284; its season starts once 200 degree-days are
+// summed, on crop day 14 at 15 oC.
+TEST(CropGrowth, GrassSwardStartsAndWaitsForItsSeason) {
+    vdx::CORVALCURVAR_T& c = fresh();
+    c.croptype = 3;
+    c.swtsum = 1;
+    c.laiem = 0.2;
+    set_table(c.slatb, {0.0, 0.002, 365.0, 0.002});
+    c.tdwi = 1000.0;
+    set_table(c.frtb, {0.0, 0.3, 365.0, 0.3});
+    set_table(c.fltb, {0.0, 0.7, 365.0, 0.7});
+    set_table(c.fstb, {0.0, 0.3, 365.0, 0.3});
+    set_table(c.rfsetb, {0.0, 1.0, 365.0, 1.0});
+    c.ssa = 0.0004;
+    c.kdif = 0.6;
+    c.kdir = 1.0;
+    c.cvl = c.cvs = c.cvr = 0.7;
+    c.q10 = 2.0;
+    c.span = 30.0;
+    c.swrd = 2;
+    c.rdi = 10.0;
+    c.rri = 1.0;
+    c.rdc = 50.0;
+    c.dprz_max_soil = 60.0;
+    c.temp_mean = 15.0;
+    c.relmf = 1.0;
+    c.SeqGrazMow.fill(0);
+    c.SeqGrazMowCur.fill(0);
+    vdx::CORVALGRASSLAND(1, 0, 0, 0, 0, 0, 0);
+    EXPECT_NEAR(c.Wstems_leaves_act, 310.0, 1e-9);
+    EXPECT_NEAR(c.lai_act, 0.284, 1e-12);
+    int start = 0;
+    for (int d = 1; d <= 20 && start == 0; ++d) {
+        c.daycrop = d;
+        c.assim_pot = c.assim_act = 0.0;
+        vdx::CORVALGRASSLAND(2, 0, d, 1.0, 1.0, 1.0, 1.0);
+        if (c.grass_growing) start = d;
+        else EXPECT_NEAR(c.Wstems_leaves_act, 310.0, 1e-9) << d;
+    }
+    EXPECT_EQ(start, 14);
+}
+
+// The csv header and the raster writer take the crop model's one key table.
+TEST(CropGrowth, RasterNamesAreTheCropKeys) {
+    for (int m = 1; m <= vdx::kCropKeys; ++m)
+        EXPECT_EQ(vdx::VGF_CROPNAME(m), vdx::crop_key_table()[static_cast<std::size_t>(m - 1)].name) << m;
+    EXPECT_EQ(vdx::VGF_CROPNAME(34), "Wstems_leaves_yld_act");
+}
+
+}  // namespace
