@@ -164,4 +164,51 @@ TEST(Mnw1, LimitHoldsTheWellLevel) {
     }
 }
 
+// Well lines read from a REDIRECT file (a name with a blank in it): a MULTI
+// line makes one well from the cell of the line before to its own, each
+// cell once, the rates summed.
+TEST(Mnw1, RedirectedMultiLineMakesOneWellAlongARow) {
+    const RunResult r = run_case("mnw", "m1multi.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto nodes = read_bynode(r.dir / "m1multi.bynode");
+    ASSERT_EQ(nodes.size(), 3u);
+    double sum = 0.0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(nodes[k].site, "ROW5");
+        EXPECT_EQ(nodes[k].cell, 39 + static_cast<int>(k));
+        EXPECT_NEAR(nodes[k].hwell, nodes[0].hwell, 1e-6);
+        EXPECT_LT(nodes[k].q, 0.0);
+        sum += nodes[k].q;
+    }
+    EXPECT_NEAR(sum, -600.0, 0.01);
+    expect_mnw1_budget_closes(r, "m1multi.lst", 600.0);
+    std::istringstream site(r.text("OUTput_MNW.ROW5.txt"));
+    std::string line;
+    std::getline(site, line);
+    EXPECT_NE(line.find("Node0000039\tNode0000040\tNode0000041"), std::string::npos) << line;
+}
+
+TEST(Mnw1, RefusedInput) {
+    const struct {
+        const char* nam;
+        const char* listing;
+    } rows[] = {
+        {"r_nest", "REDIRECT inside a redirected file (file r_nest1.txt, line 2)"},
+        {"r_unit", "the BYNODE file line names unit 7, which is open already on"},
+        {"r_file", "the WEL1 file line names r_file.lst, which is open already on unit 7"},
+        {"r_sites", "the sites a/b and a_b would both write the file OUTput_MNW.a_b.txt"},
+        {"r_over", " nwell2(   2) IS GREATER THAN mxwel2(   1)"},
+        {"r_eof", "input ends before well line 2 of stress period 1"},
+        {"r_qcut", "QCUT is not followed by a number (file r_qcut.mnw1, line 4)"},
+        {"r_period", "the first line of stress period 1 holds no number of wells"},
+        {"r_mn", "MN on the first well line of stress period 1 has no well to continue"},
+        {"r_power", " Power term of"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.nam);
+        const RunResult r = run_case("mnw", std::string(row.nam) + ".nam");
+        expect_refused(r, std::string(row.nam) + ".lst", {.status = 99, .listing = row.listing});
+    }
+}
+
 }  // namespace
