@@ -39,14 +39,14 @@ TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     // comes after every list is read.
     const auto rp = keys(Phase::PeriodRead);
     EXPECT_EQ(rp, (std::vector<std::string>{"BAS6", "MET", "HFB6", "WEL", "RIV", "DRN", "EVT", "GHB", "RCH", "RES",
-                                            "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "MNW2", "MNWI"}));
+                                            "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "MNW2", "MNWI", "MNW1"}));
     // Allocation keeps the table order: the flow packages first (the
     // perched-water correction and the barriers read what they set up), the
     // solvers last.
     EXPECT_EQ(keys(Phase::AllocateRead),
               (std::vector<std::string>{"BCF6", "LPF", "PWT", "HFB6", "WEL", "DRN", "RIV", "EVT", "GHB", "RCH", "FHB",
                                         "RES", "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "ANI", "HOB", "DROB", "RVOB", "GBOB", "CHOB", "HYD", "SIP", "DE4",
-                                        "PCG", "VUV", "MNW2", "MNWI"}));
+                                        "PCG", "VUV", "MNW2", "MNWI", "MNW1"}));
     // The perched-water correction comes before the flow packages form their
     // terms, the barriers right after them, before the boundaries.
     const auto fm = keys(Phase::Formulate);
@@ -66,13 +66,13 @@ TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     // storage first.
     EXPECT_EQ(keys(Phase::Observe),
               (std::vector<std::string>{"IBS", "SUB", "HOB", "DROB", "RVOB", "GBOB", "CHOB", "HYD", "MNWI"}));
-    EXPECT_EQ(keys(Phase::Report), (std::vector<std::string>{"HOB", "DROB", "RVOB", "GBOB", "CHOB"}));
+    EXPECT_EQ(keys(Phase::Report), (std::vector<std::string>{"HOB", "DROB", "RVOB", "GBOB", "CHOB", "MNW1"}));
     // The count of completed steps is kept without head-observation input.
     EXPECT_TRUE(gv2005_comp::package_row(IUHOB)->always);
     // Reservoir stages follow the time-variant specified heads, and the
     // flow-and-head boundaries set their heads last, so theirs hold on a
     // cell that both set.
-    EXPECT_EQ(keys(Phase::Advance), (std::vector<std::string>{"BAS6", "BCF6", "LPF", "CHD", "RES", "FHB", "MNW2"}));
+    EXPECT_EQ(keys(Phase::Advance), (std::vector<std::string>{"BAS6", "BCF6", "LPF", "CHD", "RES", "FHB", "MNW2", "MNW1"}));
     EXPECT_EQ(keys(Phase::Solve), (std::vector<std::string>{"SIP", "DE4", "PCG", "VUV"}));
     // Release runs backwards: the grid data of the basic package go last.
     const auto da = keys(Phase::Release);

@@ -87,6 +87,49 @@ void fill_nodes(int IGRID, Fill fill) {
 
 }  // namespace
 
+namespace gwf2mnw27 {
+
+void bcf_transmissivities(int c, int r, int l, double eps, double& tx, double& ty) {
+    using namespace mnw2_cond;
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const GWFBCFMODULE::GWFBCFMODULE_DATA& F = *GWFBCFMODULE::g;
+    if (G.LAYTHD(l) == 0) {
+        bcf_confined_t(G, c, r, l, eps, tx, ty);
+        return;
+    }
+    // HKROW holds the layers of type 1 and 3 only, in layer order.
+    int slot = 0;
+    for (int k = 1; k <= l; ++k) {
+        if (F.LAYCODE(k) == 1 || F.LAYCODE(k) == 3) ++slot;
+    }
+    const NodeCell nc{l, r, c};
+    const double h = G.HNEW(c, r, l);
+    double b = F.LAYCODE(l) == 3 ? std::min(cell_top(G, nc), h) - cell_bot(G, nc) : h - cell_bot(G, nc);
+    if (dry(G, nc)) b = 0.0;
+    tx = F.HKROW(c, r, slot) * b;
+    if (tx < 1.0e-25) tx = 0.0;
+    ty = F.TRPY(l) * tx;
+}
+
+void lpf_transmissivities(int c, int r, int l, double& tx, double& ty) {
+    using namespace mnw2_cond;
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const GWFLPFMODULE::GWFLPFMODULE_DATA& F = *GWFLPFMODULE::g;
+    const NodeCell nc{l, r, c};
+    const double ztop = cell_top(G, nc), zbot = cell_bot(G, nc);
+    double b = ztop - zbot;
+    if (G.LAYTHD(l) != 0) {
+        b = std::min(ztop, G.HNEW(c, r, l)) - zbot;
+        if (dry(G, nc)) b = 0.0;
+    }
+    tx = F.HK(c, r, l) * b;
+    if (G.LAYTHD(l) != 0 && tx < 1.0e-25) tx = 0.0;
+    const double alpha = F.CHANI(l) > 0.0f ? F.CHANI(l) : F.HANI(c, r, ival(-F.CHANI(l)));
+    ty = alpha * tx;
+}
+
+}  // namespace gwf2mnw27
+
 void GWF2MNW27BCF(int KPER, int IGRID) {
     using namespace GWFMNW2MODULE;
     using namespace mnw2_cond;
@@ -96,20 +139,7 @@ void GWF2MNW27BCF(int KPER, int IGRID) {
         const double h = G.HNEW(c.j, c.i, c.k);
         const double ztop = cell_top(G, c), zbot = cell_bot(G, c);
         double tx = 0.0, ty = 0.0;
-        if (G.LAYTHD(c.k) == 0) {
-            bcf_confined_t(G, c.j, c.i, c.k, D.HCLOSEMNW, tx, ty);
-        } else {
-            // HKROW holds the layers of type 1 and 3 only, in layer order.
-            int slot = 0;
-            for (int k = 1; k <= c.k; ++k) {
-                if (F.LAYCODE(k) == 1 || F.LAYCODE(k) == 3) ++slot;
-            }
-            double b = F.LAYCODE(c.k) == 3 ? std::min(ztop, h) - zbot : h - zbot;
-            if (dry(G, c)) b = 0.0;
-            tx = F.HKROW(c.j, c.i, slot) * b;
-            if (tx < 1.0e-25) tx = 0.0;
-            ty = F.TRPY(c.k) * tx;
-        }
+        gwf2mnw27::bcf_transmissivities(c.j, c.i, c.k, D.HCLOSEMNW, tx, ty);
         D.NODETAB(TXNODE, n) = tx;
         D.NODETAB(TYNODE, n) = ty;
         const double bp = std::min(ztop, h) - zbot;
@@ -136,11 +166,10 @@ void GWF2MNW27LPF(int KPER, int IGRID) {
             b = std::min(ztop, h) - zbot;
             if (dry(G, c)) b = 0.0;
         }
-        double tx = F.HK(c.j, c.i, c.k) * b;
-        if (G.LAYTHD(c.k) != 0 && tx < 1.0e-25) tx = 0.0;
-        const double alpha = F.CHANI(c.k) > 0.0f ? F.CHANI(c.k) : F.HANI(c.j, c.i, ival(-F.CHANI(c.k)));
+        double tx = 0.0, ty = 0.0;
+        gwf2mnw27::lpf_transmissivities(c.j, c.i, c.k, tx, ty);
         D.NODETAB(TXNODE, n) = tx;
-        D.NODETAB(TYNODE, n) = alpha * tx;
+        D.NODETAB(TYNODE, n) = ty;
         if (G.NLAY == 1) {
             D.NODETAB(KZNODE, n) = 0.0;
         } else if (F.LAYVKA(c.k) == 0) {

@@ -19,4 +19,12 @@ std::string name20(std::string s);
 // The text without its trailing blanks.
 std::string trimmed(const std::string& s);
 
+// Transmissivities along rows (tx) and columns (ty) of the cell of column
+// c, row r, layer l from the block-centred flow package (eps: the small
+// threshold of the face conductances) or the layer-property flow package
+// whose data are current. Both well packages take their cells' properties
+// from here.
+void bcf_transmissivities(int c, int r, int l, double eps, double& tx, double& ty);
+void lpf_transmissivities(int c, int r, int l, double& tx, double& ty);
+
 }  // namespace gwf2mnw27

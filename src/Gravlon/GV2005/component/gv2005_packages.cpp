@@ -21,6 +21,7 @@
 #include "gwf2hfb7.hpp"
 #include "gwf2lpf7.hpp"
 #include "gwf2met1.hpp"
+#include "gwf2mnw17.hpp"
 #include "gwf2mnw27.hpp"
 #include "gwf2mnw2i7.hpp"
 #include "listing_out.hpp"
@@ -500,7 +501,28 @@ constexpr PackageRow kTable[] = {
          GWF2MNW2I7OT(c.G.NTSTEP(c.S.IPERDAT), c.S.KSTEPC, c.S.IPERDAT, c.igrid);
      },
      .release = [](const PhaseCall& c) { GWF2MNW2I7DA(c.igrid); }, .keeps_state = true},
-    {.key = "MNW1", .slot = IUMNW1, .density = kNoDensityForm, .keeps_state = true},
+    // The older multi-node wells: read after the solvers, whose closure is
+    // their tolerance; the name file's name gives their site files' prefix.
+    {.key = "MNW1", .slot = IUMNW1, .source = "gwf2mnw17.hpp",
+     .allocate_read = [](const PhaseCall& c) {
+         GWF2MNW17AR(unit<IUMNW1>(c), solver_hclose(c), M_GV2005_MAIN::NAMFILE, c.igrid);
+     },
+     .period_read = [](const PhaseCall& c) {
+         GWF2MNW17RP(unit<IUMNW1>(c), c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2), c.S.IPERDAT,
+                     c.igrid);
+     },
+     .advance = [](const PhaseCall& c) {
+         GWF2MNW17AD(c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2), c.igrid);
+     },
+     .formulate = [](const PhaseCall& c) {
+         GWF2MNW17FM(c.S.ITERNC, c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2), c.igrid);
+     },
+     .budget = [](const PhaseCall& c) {
+         GWF2MNW17BD(c.G.NTSTEP(c.S.IPERDAT), c.S.KSTEPC, c.S.IPERDAT, c.igrid);
+     },
+     .report = [](const PhaseCall& c) { GWF2MNW17OT(c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2MNW17DA(c.igrid); }, .density = kNoDensityForm, .keeps_state = true,
+     .formulate_before = IUANI},
     {.key = "KDEP", .slot = IUKDEP},
     {.key = "UZF", .slot = IUUZF, .density = kNoDensityForm, .keeps_state = true},
     {.key = "gwm", .slot = IUGWM},

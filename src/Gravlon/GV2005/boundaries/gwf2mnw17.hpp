@@ -1,0 +1,93 @@
+#pragma once
+// Older multi-node wells (MNW1, IPKUNIT slot 52): a list of nodes, one per
+// cell, where a run of consecutive nodes may form one well with a common
+// water level. A node exchanges CTWCOND * (well level - cell head) with its
+// cell; a well pumps at its desired rate until its level reaches its limit,
+// and is cut off and switched back on by fractions of that rate. Budget
+// entry "             MNW"; optional output files WEL1, BYNODE and QSUM, and
+// at the end of the run one time-series file per site, <prefix>.<site>.txt.
+//
+// Module data: GWFMNW1MODULE::g points at the current grid's record; every
+// entry point makes its grid's record current.
+//
+// Phases, called by the component for every grid whose slot 52 is above 0:
+//   GWF2MNW17AR(IN, HCRIT, FNAME, IGRID)   simulation start: options, files
+//   GWF2MNW17RP(IN, IUBCF, IULPF, IUHUF, KPER, IGRID)
+//                                          first step of each period
+//   GWF2MNW17AD(IUBCF, IULPF, IUHUF, IGRID) every time step
+//   GWF2MNW17FM(KITER, IUBCF, IULPF, IUHUF, IGRID) every outer iteration
+//   GWF2MNW17BD(NSTP, KSTP, KPER, IGRID)   end of each step
+//   GWF2MNW17OT(IGRID)                     end of the simulation: site files
+//   GWF2MNW17DA(IGRID)                     release
+#include <array>
+#include <string>
+#include <vector>
+
+#include "vesk_array.hpp"
+
+namespace GWFMNW1MODULE {
+
+// Rows of one node entry of WELNOD.
+inline constexpr int NODENO = 1, QASSIGN = 2, QSTRESS = 3, QWPARM = 4, RWELL = 5, SKIN = 6, WLLIM = 7, WLREF = 8,
+                     QWGRP = 9, WLWELL = 10, CTWCOND = 11, QWFLAG = 12, QOFFMIN = 13, QONMIN = 14, QDESIR = 15,
+                     NLCP = 16, QFLOW = 17, IWELLNO = 18;
+
+struct GWFMNW1MODULE_DATA {
+    std::string MNWPREFIX = "OUTput_MNW";  // prefix of the site files
+    int nwell2 = 0;       // node entries in use
+    int mxwel2 = 0;       // node entries allowed
+    int ICBMNW = 0;       // > 0 cell-by-cell unit, < 0 print tables
+    int IREFSP = 1;       // last period whose starting heads are reference elevations
+    int INOPRT = 0;       // non-zero: no well table per period
+    int MAXQIT = 9999;    // outer iteration from which rates stay as they are
+    double POWTERM = 0.0; // exponent of the non-linear well loss
+    double HCRIT = 0.0;   // head criterion of the running solver
+    double HABSMX = 0.0;  // largest |REFHEAD| when it was last filled
+    std::vector<std::string> SITEID;  // (mxwel2) 32 characters
+    std::array<int, 3> IOMNW{};       // WEL1, BYNODE, QSUM units; < 0 all-time
+    vesk::Array<double, 2> WELNOD;    // (18, mxwel2 + 1)
+    vesk::Array<double, 3> REFHEAD;   // (NUMCOL, NUMROW, NLAY)
+    // The site names met so far, each with the file name it becomes, so
+    // that two sites never write one file.
+    std::vector<std::pair<std::string, std::string>> site_files;
+};
+
+inline GWFMNW1MODULE_DATA* g = nullptr;
+
+}  // namespace GWFMNW1MODULE
+
+namespace gwf2mnw17 {
+// Budget label ("             MNW").
+extern const char* const kBudLabel;
+// The end marker of the BYNODE and QSUM files.
+extern const char* const kEndMarker;
+}  // namespace gwf2mnw17
+
+// HCRIT: the head-change criterion of the running solver; FNAME: the name
+// file (its name without extension is the site-file prefix FILEPREFIX).
+void GWF2MNW17AR(int IN, double HCRIT, const std::string& FNAME, int IGRID);
+void GWF2MNW17RP(int IN, int IUBCF, int IULPF, int IUHUF, int KPER, int IGRID);
+void GWF2MNW17AD(int IUBCF, int IULPF, int IUHUF, int IGRID);
+void GWF2MNW17FM(int KITER, int IUBCF, int IULPF, int IUHUF, int IGRID);
+void GWF2MNW17BD(int NSTP, int KSTP, int KPER, int IGRID);
+void GWF2MNW17OT(int IGRID);
+void GWF2MNW17DA(int IGRID);
+void SGWF2MNW1PSV(int IGRID);
+void SGWF2MNW1PNT(int IGRID);
+
+// The next meaningful line of the package input (comments dropped,
+// REDIRECT files followed) into TXT; IERR 0 a line, 1 "<END>", 2 "<STOP>",
+// -1 end of input (TXT then begins with "EOF").
+void NCREAD(int IO, std::string& TXT, int& IERR);
+// Up to NI numbers of TXT into R(1..NI); R has NI + 2 elements: R(NI+1) the
+// words met, R(NI+2) the column of the end of the last number (256 when the
+// line ran out). IERR: numbers not found.
+void QREAD(std::vector<double>& R, int NI, const std::string& TXT, int& IERR);
+// Step between cell numbers N1 and N2 along a row, column or layer.
+int IDIRECT(int N1, int N2, int NC, int NR);
+// Nearest integer, halves away from zero.
+int IFRL(double X);
+
+// Cell-to-well conductances from the flow package's transmissivities.
+double CEL2WELBCF(int IC, int IR, int IL, double RWN, double SKN, double QN, double CPN);
+double CEL2WELLPF(int IC, int IR, int IL, double RWN, double SKN, double QN, double CPN);
