@@ -251,6 +251,7 @@ void huf_ar_parameters(int INHUF, int IOUT, const GLOBAL_DATA& G, const GWFHUFMO
             listing_out::list(IOUT, {" Invalid parameter type for HUF Package"});
             USTOP(" ");
         }
+        gwf2huf7::detail::stop_on_bad_cluster(IOUT, ip);
     }
     const bool transient = G.ISIMTYP != 0;
     auto check = [&](bool cond, const std::string& text, bool stops) {
@@ -340,6 +341,7 @@ void huf_ar_optional_parameters(int in, int IOUT, const GWFHUFMODULE_DATA& D, in
             listing_out::list(IOUT, {std::string(" Invalid parameter type for ") + capability + " capability"});
             USTOP(" ");
         }
+        gwf2huf7::detail::stop_on_bad_cluster(IOUT, ip);
         PARAMMODULE::g->IPACTV(ip) = -1;
     }
 }

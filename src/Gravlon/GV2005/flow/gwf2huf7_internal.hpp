@@ -8,6 +8,11 @@ namespace gwf2huf7::detail {
 // Gives grid KGRID a new, empty record and makes it current.
 GWFHUFMODULE::GWFHUFMODULE_DATA& fresh_grid(int KGRID);
 
+// Stops the run when the parameter just read (slot IP) has a cluster that
+// names no hydrogeologic unit or no layer of the model; the callers check
+// the parameter's type first.
+void stop_on_bad_cluster(int IOUT, int IP);
+
 // Top and bottom of layer k at column (j,i).
 inline float layer_top(const GLOBAL::GLOBAL_DATA& G, int j, int i, int k) { return G.ZBOT(j, i, G.LAYBOT(k) - 1); }
 inline float layer_bot(const GLOBAL::GLOBAL_DATA& G, int j, int i, int k) { return G.ZBOT(j, i, G.LAYBOT(k)); }

@@ -8,6 +8,7 @@
 #include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2huf7.hpp"
+#include "fio_input_place.hpp"
 #include "listing_out.hpp"
 #include "utl7_list_internal.hpp"
 #include "vuv7mpiutl.hpp"
@@ -31,13 +32,21 @@ std::string huf_rtrim(const std::string& s) {
     return e == std::string::npos ? std::string() : s.substr(0, e + 1);
 }
 
-// A cluster that the property routines could not use: the parameter, the
-// file and the line are named (the line is the record read last).
-[[noreturn]] void bad_cluster(int iout, const std::string& pname, const std::string& why) {
-    listing_out::line(iout, "");
-    listing_out::line(iout, " ERROR IN A CLUSTER OF PARAMETER " + huf_rtrim(pname) + ": " + why);
-    listing_out::line(iout, " (STOP UHUF7PARRP)");
-    USTOP(" ");
+// The first cluster of the parameter being read that the property routines
+// could not use: the callers check the parameter's type first, then stop on
+// it, naming the parameter, the file and the line.
+struct BadCluster {
+    bool found = false;
+    std::string why;
+    std::string file;
+    long long record = 0;
+};
+BadCluster huf_bad_cluster;
+
+void note_bad_cluster(const std::string& why) {
+    if (huf_bad_cluster.found) return;
+    const fio::InputPlace at = fio::last_input_place();
+    huf_bad_cluster = {true, why, at.file, at.record};
 }
 
 }  // namespace
@@ -52,9 +61,20 @@ namespace gwf2huf7::detail {
 
 GWFHUFMODULE::GWFHUFMODULE_DATA& fresh_grid(int KGRID) { return huf_data_records.fresh(KGRID); }
 
+void stop_on_bad_cluster(int IOUT, int IP) {
+    if (!huf_bad_cluster.found) return;
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " ERROR IN A CLUSTER OF PARAMETER " + huf_rtrim(PARAMMODULE::g->PNAME(IP)) + ": " +
+                                huf_bad_cluster.why);
+    listing_out::line(IOUT, " LINE " + std::to_string(huf_bad_cluster.record) + " OF FILE " + huf_bad_cluster.file +
+                                " (STOP UHUF7PARRP)");
+    USTOP(" ");
+}
+
 }  // namespace gwf2huf7::detail
 
 void UHUF7PARRP(int IN, int IOUT, int& IP, std::string& PTYP, int IDUPCHK, int NHGU) {
+    huf_bad_cluster = {};
     auto& P = *PARAMMODULE::g;
     const auto& H = *GWFHUFMODULE::g;
     std::string line;
@@ -138,8 +158,8 @@ void UHUF7PARRP(int IN, int IOUT, int& IP, std::string& PTYP, int IDUPCHK, int N
             c.icol = q.icol;
             // The angles are kept per model layer.
             if (lay < 1 || lay > nlay) {
-                bad_cluster(IOUT, P.PNAME(IP), "LAYER " + std::to_string(lay) + " IS NOT A LAYER OF THE MODEL (1 TO " +
-                                                   std::to_string(nlay) + ")");
+                note_bad_cluster("LAYER " + std::to_string(lay) + " IS NOT A LAYER OF THE MODEL (1 TO " +
+                                 std::to_string(nlay) + ")");
             }
             P.ICLSTR(1, ic) = lay;
         } else if (type == "SYTP") {
@@ -158,9 +178,9 @@ void UHUF7PARRP(int IN, int IOUT, int& IP, std::string& PTYP, int IDUPCHK, int N
             }
             // A cluster must name one of the units the property routines
             // index by it.
-            if (unit == 0) bad_cluster(IOUT, P.PNAME(IP), "UNIT " + huf_rtrim(word) + " IS NOT A HYDROGEOLOGIC UNIT");
+            if (unit == 0) note_bad_cluster("UNIT " + huf_rtrim(word) + " IS NOT A HYDROGEOLOGIC UNIT");
             P.ICLSTR(1, ic) = unit;
-            listing_out::line(IOUT, "UNIT " + vuv7mpiutl::field(word, 10) + "CORRESPONDS TO UNIT NO. " + iw(unit, 5));
+            if (unit != 0) listing_out::line(IOUT, "UNIT " + vuv7mpiutl::field(word, 10) + "CORRESPONDS TO UNIT NO. " + iw(unit, 5));
         }
         const std::string mlt = c.next(1);
         const std::string zon = c.next(1);
