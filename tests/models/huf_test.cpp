@@ -110,6 +110,23 @@ TEST(HydrogeologicUnits, ConductivityDecaysWithDepthAsTheMeanOfAPowerOfTen) {
     EXPECT_TRUE(has_line(lst, " Transferring ground surface from TOP"));
 }
 
+TEST(HydrogeologicUnits, ParametersTakeZonesMultipliersAndTheParameterValueFile) {
+    // The upper unit's K 10 from a zoned parameter with a multiplier of a
+    // half in the west and another in the east; the lower unit's K 3 from
+    // the parameter-value file: T = 50 + 15 everywhere.
+    const RunResult r = run_ok("zoned");
+    const auto t = read_budget_tables(r.dir / "zoned.lst");
+    EXPECT_NEAR(t[0].in.at("CONSTANT HEAD"), 65.0, 1e-3);
+    const auto h = read_heads(r.dir / "zoned.hds");
+    ASSERT_EQ(h.size(), 1u);
+    for (int j = 1; j <= 11; ++j) EXPECT_NEAR(h[0].at(j), 11 - j, 1e-5) << j;
+    const std::string lst = r.text("zoned.lst");
+    EXPECT_TRUE(has_line(lst, " This parameter value has been replaced by the value from the"));
+    EXPECT_TRUE(has_line(lst, " Parameter Value file:   3.0000    "));
+    EXPECT_TRUE(has_line(lst, "                UNIT:  1   MULTIPLIER:HALF   ZONE:HALF"));
+    EXPECT_TRUE(has_line(lst, "                ZONE VALUES:    1"));
+}
+
 TEST(HydrogeologicUnits, VerticalFlowCrossesTheUnitsBetweenLayerCentres) {
     struct Case {
         std::string nam;
@@ -142,6 +159,8 @@ TEST(HydrogeologicUnits, VerticalFlowCrossesTheUnitsBetweenLayerCentres) {
         ASSERT_NE(lower, nullptr);
         ASSERT_NE(chd, nullptr);
         EXPECT_NEAR(lower->at(1, 1, 1), 1000.0, 1e-2);
+        // The vertical conductance: 1e4 m2 over the summed resistance.
+        EXPECT_NEAR(1000.0 / (10.0 - h[1].at(1)), 1.0e4 / 7.3, 0.05);
         EXPECT_NEAR(lower->at(1, 1, 2), 0.0, 1e-6);
         EXPECT_NEAR(chd->at(1, 1, 1), 1000.0, 1e-2);
         EXPECT_NEAR(chd->at(1, 1, 2), 0.0, 1e-6);
@@ -233,6 +252,40 @@ TEST(HydrogeologicUnits, TurnedAnisotropyGivesTheRotatedTensorsFlows) {
             }
         }
     }
+}
+
+TEST(HydrogeologicUnits, TheListingInterpretsTheInputAndNamesEliminatedCells) {
+    // Both units thin out to nothing in column 6: no unit gives that cell a
+    // conductivity, so it is taken out and the flow stops there.
+    const fs::path dir = scratch("huf_listing");
+    for (const auto& e : fs::directory_iterator(cases_dir() / "huf")) fs::copy(e.path(), dir / e.path().filename());
+    std::string text = read_file(dir / "twounits.huf");
+    const std::string gap = "INTERNAL 1.0 (FREE) 0\n5 5 5 5 5 0 5 5 5 5 5\n";
+    for (const std::string unit : {"upper\nCONSTANT 10.0\n", "lower\nCONSTANT 5.0\n"}) {
+        const auto at = text.find(unit);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at + unit.size(), std::string("CONSTANT 5.0\n").size(), gap);
+    }
+    std::ofstream(dir / "twounits.huf", std::ios::binary) << text;
+    const RunResult r = run_in(dir, "twounits.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("twounits.lst");
+    for (const std::string line :
+         {" HUF2 -- HYDROGEOLOGIC-UNIT FLOW PACKAGE, VERSION 7, 15/01/2025", " CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT 40",
+          " Hydrogeologic-Unit Flow Package Active with   2 units and   2 parameters",
+          " HEADS IN HYDROGEOLOGIC UNITS WILL BE SAVED ON UNIT 50", " FLOWS IN HYDROGEOLOGIC UNITS WILL BE SAVED ON UNIT 60",
+          "    1         0      CONFINED         0  NON-WETTABLE", " upper       1.000000        VERTICAL K",
+          "UNIT LOWER     CORRESPONDS TO UNIT NO.     2", "   UNIT       HK   HANI   VK    SS    SY",
+          "upper          1     0     0     0     0", "   HYD. COND. ALONG ROWS FOR UNIT lower     ",
+          " NODE (LAYER,ROW,COL)   1   1   6 ELIMINATED BECAUSE ALL HYDRAULIC CONDUCTIVITIES TO NODE ARE 0",
+          " Nodes are often elminated for the following reasons:"}) {
+        EXPECT_TRUE(has_line(lst, line)) << "the listing lacks \"" << line << "\"";
+    }
+    const auto h = read_heads(dir / "twounits.hds");
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_NEAR(h[0].at(3), 10.0, 1e-5);
+    EXPECT_NEAR(h[0].at(9), 0.0, 1e-5);
+    EXPECT_FLOAT_EQ(h[0].at(6), -999.0f);
 }
 
 TEST(HydrogeologicUnits, CompactUnitFlowsAreReadLikeOtherCompactRecords) {

@@ -116,13 +116,6 @@ void SGWF2HUF7SP(int ITERNO, int KSTEPN, int IPERIOD, int INLVDA, const vuv7mpi:
 // ground surface GS.
 float SGWF2HUF7KDEP(float lambda, float TOP, float BOT, float GS);
 
-// Weights of the half-face heads at one corner of cell (J,I,K): which = 1
-// toward (J+1,I+1), 2 toward (J-1,I+1), 3 toward (J-1,I-1), 4 toward
-// (J+1,I-1). W[0..3] weigh the heads of the block's cells 1 to 4 in the
-// first half-face head, W[4..7] in the second. S divides the centre cell's
-// tensor for missing cells.
-void SGWF2HUF7VDA(int which, const vesk::Array<int, 3>& IBOUND, const vesk::Array<float, 4>& VDA3, int NUMCOL,
-                  int NUMROW, int I, int J, int K, float S, double W[8]);
 // Flows through the four horizontal faces of cell (J,I,K) under
 // variable-direction anisotropy: toward J-1, J+1, I-1, I+1, each positive
 // toward the higher index.

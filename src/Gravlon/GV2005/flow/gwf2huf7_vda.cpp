@@ -366,17 +366,6 @@ void lvda_correction(GLOBAL_DATA& G, const GWFHUFMODULE_DATA& D) {
 
 }  // namespace gwf2huf7::detail
 
-void SGWF2HUF7VDA(int which, const vesk::Array<int, 3>& IBOUND, const vesk::Array<float, 4>& VDA3, int NUMCOL,
-                  int NUMROW, int I, int J, int K, float S, double W[8]) {
-    const VdaBlock blk = vda_block(which, IBOUND, VDA3, NUMCOL, NUMROW, I, J, K, S);
-    double w[4][4];
-    vda_block_weights(blk.a, blk.b, blk.c, w);
-    for (int n = 0; n < 4; ++n) {
-        W[n] = w[kFirstFace[which]][n];
-        W[4 + n] = w[kSecondFace[which]][n];
-    }
-}
-
 void SGWF2HUF7VDF9(int I, int J, int K, const vesk::Array<float, 4>& VDA3, const vesk::Array<double, 3>& HNEW,
                    const vesk::Array<int, 3>& IBOUND, int NLAY, int NUMROW, int NUMCOL, double& FLWL, double& FLWR,
                    double& FLWB, double& FLWF) {
