@@ -44,17 +44,17 @@ TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     // perched-water correction and the barriers read what they set up), the
     // solvers last.
     EXPECT_EQ(keys(Phase::AllocateRead),
-              (std::vector<std::string>{"BCF6", "LPF", "PWT", "HFB6", "WEL", "DRN", "RIV", "EVT", "GHB", "RCH", "FHB",
+              (std::vector<std::string>{"BCF6", "LPF", "HUF2", "PWT", "HFB6", "WEL", "DRN", "RIV", "EVT", "GHB", "RCH", "FHB",
                                         "RES", "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "ANI", "HOB", "DROB", "RVOB", "GBOB", "CHOB", "HYD", "SIP", "DE4",
                                         "PCG", "VUV", "MNW2", "MNWI", "MNW1"}));
     // The perched-water correction comes before the flow packages form their
     // terms, the barriers right after them, before the boundaries.
     const auto fm = keys(Phase::Formulate);
-    EXPECT_EQ(std::vector<std::string>(fm.begin(), fm.begin() + 6),
-              (std::vector<std::string>{"BAS6", "PWT", "BCF6", "LPF", "HFB6", "WEL"}));
+    EXPECT_EQ(std::vector<std::string>(fm.begin(), fm.begin() + 7),
+              (std::vector<std::string>{"BAS6", "PWT", "BCF6", "LPF", "HUF2", "HFB6", "WEL"}));
     // The flow packages' storage and constant-head entries lead the budget.
     const auto bd = keys(Phase::Budget);
-    EXPECT_EQ(std::vector<std::string>(bd.begin(), bd.begin() + 2), (std::vector<std::string>{"BCF6", "LPF"}));
+    EXPECT_EQ(std::vector<std::string>(bd.begin(), bd.begin() + 3), (std::vector<std::string>{"BCF6", "LPF", "HUF2"}));
     // The basic package clears the equations before anyone adds to them and
     // sets the period time before the specified heads are interpolated.
     EXPECT_EQ(keys(Phase::Formulate).front(), "BAS6");
@@ -62,17 +62,18 @@ TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     EXPECT_EQ(keys(Phase::Formulate).back(), "ANI");
     // The head observations count the step before the flow observations
     // compare their steps with the count; the hydrograph file comes last.
-    // The interbed packages' output follows the basic package's, interbed
-    // storage first.
+    // The heads and flows per hydrogeologic unit and the interbed packages'
+    // output follow the basic package's output of the step, interbed storage
+    // before subsidence.
     EXPECT_EQ(keys(Phase::Observe),
-              (std::vector<std::string>{"IBS", "SUB", "HOB", "DROB", "RVOB", "GBOB", "CHOB", "HYD", "MNWI"}));
+              (std::vector<std::string>{"HUF2", "IBS", "SUB", "HOB", "DROB", "RVOB", "GBOB", "CHOB", "HYD", "MNWI"}));
     EXPECT_EQ(keys(Phase::Report), (std::vector<std::string>{"HOB", "DROB", "RVOB", "GBOB", "CHOB", "MNW1"}));
     // The count of completed steps is kept without head-observation input.
     EXPECT_TRUE(gv2005_comp::package_row(IUHOB)->always);
     // Reservoir stages follow the time-variant specified heads, and the
     // flow-and-head boundaries set their heads last, so theirs hold on a
     // cell that both set.
-    EXPECT_EQ(keys(Phase::Advance), (std::vector<std::string>{"BAS6", "BCF6", "LPF", "CHD", "RES", "FHB", "MNW2", "MNW1"}));
+    EXPECT_EQ(keys(Phase::Advance), (std::vector<std::string>{"BAS6", "BCF6", "LPF", "HUF2", "CHD", "RES", "FHB", "MNW2", "MNW1"}));
     EXPECT_EQ(keys(Phase::Solve), (std::vector<std::string>{"SIP", "DE4", "PCG", "VUV"}));
     // Release runs backwards: the grid data of the basic package go last.
     const auto da = keys(Phase::Release);
@@ -92,10 +93,11 @@ TEST(PackageTable, EachSlotHasOneRowAndOnlyRowsAreAvailable) {
         EXPECT_EQ(k, r.key);
     }
     for (int slot : {IUBCF6, IULPF, IUHFB6, IUPWT, IUWEL, IUDRN, IURIV, IUEVT, IUGHB, IURCH, IUCHD, IUDRT, IUSIP,
-                     IUDE4, IUPCG, IUGMG, IUDIS, IUOC, IUMET, IUANI, IUHOB, IUDROB, IURVOB, IUGBOB, IUCHOB, IUHYD, IUVUV}) {
+                     IUDE4, IUPCG, IUGMG, IUDIS, IUOC, IUMET, IUANI, IUHOB, IUDROB, IURVOB, IUGBOB, IUCHOB, IUHYD, IUVUV,
+                     IUHUF2, IULVDA, IUKDEP}) {
         EXPECT_TRUE(gv2005_comp::slot_available(slot)) << slot;
     }
-    for (int slot : {IUSFR, IUHUF2, 6, 100}) {
+    for (int slot : {IUSFR, IULAK, 6, 100}) {
         EXPECT_FALSE(gv2005_comp::slot_available(slot)) << slot;
     }
     // The inert multigrid slot is accepted but takes part in no phase.

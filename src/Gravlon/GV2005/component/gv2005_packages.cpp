@@ -19,6 +19,7 @@
 #include "gwf2fhb7.hpp"
 #include "gwf2ghb7.hpp"
 #include "gwf2hfb7.hpp"
+#include "gwf2huf7.hpp"
 #include "gwf2lpf7.hpp"
 #include "gwf2met1.hpp"
 #include "gwf2mnw17.hpp"
@@ -241,6 +242,38 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2LPF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .budget = flow_budget<GWF2LPF7BDS, GWF2LPF7BDCH, GWF2LPF7BDADJ>,
      .release = [](const PhaseCall& c) { GWF2LPF7DA(c.igrid); }, .partitioned = true},
+    // Hydrogeologic units: the third flow package, with its anisotropy
+    // directions (LVDA) and depth decay (KDEP) read from their own files.
+    {.key = "HUF2", .slot = IUHUF2, .source = "gwf2huf7.hpp",
+     .allocate_read = [](const PhaseCall& c) {
+         GWF2HUF7AR(unit<IUHUF2>(c), c.G.IPKUNIT(IULVDA), c.G.IPKUNIT(IUKDEP), c.igrid, c.part);
+     },
+     .advance = [](const PhaseCall& c) { GWF2HUF7AD(c.S.IPERDAT, c.igrid); },
+     .formulate = [](const PhaseCall& c) {
+         GWF2HUF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.G.IPKUNIT(IULVDA), c.igrid, c.part);
+     },
+     .budget = [](const PhaseCall& c) {
+         const int kstp = c.S.KSTEPC;
+         const int kper = c.S.IPERDAT;
+         const int lvda = c.G.IPKUNIT(IULVDA);
+         GWF2HUF7BDS(kstp, kper, c.igrid);
+         GWF2HUF7BDCH(kstp, kper, lvda, c.igrid);
+         for (int idir = 1; idir <= 3; ++idir) {
+             GWF2HUF7BDADJ(kstp, kper, idir, 0, 1, c.G.NUMCOL, 1, c.G.NUMROW, 1, c.G.NLAY, lvda, c.igrid);
+         }
+     },
+     // Heads and flows per unit, after the basic package's output of the
+     // step.
+     .observe = [](const PhaseCall& c) {
+         SGWF2HUF7PNT(c.igrid);
+         if (GWFHUFMODULE::g->IOHUFHDS != 0 || GWFHUFMODULE::g->IOHUFFLWS != 0) {
+             GWF2HUF7OT(c.S.KSTEPC, c.S.IPERDAT, c.S.ISOLCNV, 1, c.igrid);
+         }
+     },
+     .release = [](const PhaseCall& c) { GWF2HUF7DA(c.igrid); }, .density = kNoDensityForm, .partitioned = true},
+    // Files read by the hydrogeologic-unit package itself.
+    {.key = "LVDA", .slot = IULVDA, .source = "gwf2huf7.hpp", .partitioned = true},
+    {.key = "KDEP", .slot = IUKDEP, .source = "gwf2huf7.hpp", .partitioned = true},
     // Perched water tables: read after the flow package; its correction
     // comes before the flow packages form their terms.
     {.key = "PWT", .slot = IUPWT, .source = "gwf2pwt3.hpp",
@@ -473,10 +506,8 @@ constexpr PackageRow kTable[] = {
     {.key = "gwt", .slot = IUGWT},
     {.key = "LAK", .slot = IULAK, .density = kNoDensityForm, .keeps_state = true},
     {.key = "STOB", .slot = IUSTOB, .keeps_state = true},
-    {.key = "HUF2", .slot = IUHUF2, .density = kNoDensityForm},
     {.key = "SFR", .slot = IUSFR, .density = kNoDensityForm, .keeps_state = true},
     {.key = "GAGE", .slot = IUGAGE, .keeps_state = true},
-    {.key = "LVDA", .slot = IULVDA},
     {.key = "LMT6", .slot = IULMT6},
     // Multi-node wells: read after the solvers, whose closure they take
     // as their tolerance; their node properties come from the flow package
@@ -523,7 +554,6 @@ constexpr PackageRow kTable[] = {
      .report = [](const PhaseCall& c) { GWF2MNW17OT(c.igrid); },
      .release = [](const PhaseCall& c) { GWF2MNW17DA(c.igrid); }, .density = kNoDensityForm, .keeps_state = true,
      .formulate_before = IUANI},
-    {.key = "KDEP", .slot = IUKDEP},
     {.key = "UZF", .slot = IUUZF, .density = kNoDensityForm, .keeps_state = true},
     {.key = "gwm", .slot = IUGWM},
     {.key = "SWT", .slot = IUSWT, .density = kNoDensityForm, .keeps_state = true},

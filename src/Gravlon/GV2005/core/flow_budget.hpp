@@ -10,6 +10,7 @@
 #include <cmath>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "gwf2bas7_out.hpp"
 #include "gwf2bas7_util.hpp"
@@ -42,50 +43,30 @@ inline double head_or_top(double h, bool raise, float top) {
     return h;
 }
 
-// Storage of every variable-head cell in a transient period. convertible(k)
-// tells whether layer k stores by the secondary capacity below its top;
-// primary holds a capacity per cell and layer, secondary per cell and
-// convertible layer in layer order.
-template <class Convertible>
-void storage(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, int KSTP, int KPER, int cbunit,
-             Convertible convertible, const vesk::Array<float, 3>& primary, const vesk::Array<float, 3>& secondary,
-             const char* user) {
+// Storage of every variable-head cell in a transient period: rate(j,i,k)
+// gives the cell's rate over the step (positive: released from storage),
+// called layer by layer, row by row, column fastest.
+template <class CellRate>
+void storage_rates(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, int KSTP, int KPER, int cbunit,
+                   CellRate rate, const char* user) {
     double rin = 0.0;
     double rout = 0.0;
     if (G.ISSPER(KPER) == 0) {
-        const float rdelt = 1.0f / B.DELT;
         const int mode = cbunit > 0 ? B.ICBCFL : 0;
         const auto terms = GLOBAL::take_cell_terms(G, user);
         vesk::Array<double, 3>& buf = *terms;
         buf.fill(0.0);
-        int ns = 0;
         for (int k = 1; k <= G.NLAY; ++k) {
-            const bool sec = convertible(k);
-            if (sec) ++ns;
-            const int ktop = G.LAYBOT(k) - 1;
             for (int i = 1; i <= G.NUMROW; ++i) {
                 for (int j = 1; j <= G.NUMCOL; ++j) {
                     if (G.IBOUND(j, i, k) <= 0) continue;
-                    const float hn = static_cast<float>(G.HNEW(j, i, k));
-                    const float hp = G.HPREV(j, i, k);
-                    float rate = 0.0f;
-                    if (!sec) {
-                        const float a = primary(j, i, k) * rdelt;
-                        rate = a * hp - a * hn;
-                    } else {
-                        const float top = G.ZBOT(j, i, ktop);
-                        const float p = primary(j, i, k) * rdelt;
-                        const float s = secondary(j, i, ns) * rdelt;
-                        const float sold = hp > top ? p : s;
-                        const float snew = hn > top ? p : s;
-                        rate = sold * (hp - top) + snew * top - snew * hn;
-                    }
-                    buf(j, i, k) = rate;
+                    const float q = rate(j, i, k);
+                    buf(j, i, k) = q;
                     if (!G.own(j, i)) continue;
-                    if (rate >= 0.0f) {
-                        rin += rate;
+                    if (q >= 0.0f) {
+                        rin += q;
                     } else {
-                        rout -= rate;
+                        rout -= q;
                     }
                 }
             }
@@ -100,6 +81,59 @@ void storage(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, int KST
     gwf2bas7::add_budget_entry(B, G.IOUT, rin, rout, kStorage);
 }
 
+// Storage of the layer flow packages: convertible(k) tells whether layer k
+// stores by the secondary capacity below its top; primary holds a capacity
+// per cell and layer, secondary per cell and convertible layer in layer
+// order.
+template <class Convertible>
+void storage(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, int KSTP, int KPER, int cbunit,
+             Convertible convertible, const vesk::Array<float, 3>& primary, const vesk::Array<float, 3>& secondary,
+             const char* user) {
+    // The secondary plane of each layer, 0 for a confined one.
+    std::vector<int> plane(static_cast<std::size_t>(G.NLAY) + 1, 0);
+    int ns = 0;
+    for (int k = 1; k <= G.NLAY; ++k) {
+        if (convertible(k)) plane[static_cast<std::size_t>(k)] = ++ns;
+    }
+    const float rdelt = G.ISSPER(KPER) == 0 ? 1.0f / B.DELT : 0.0f;
+    storage_rates(
+        G, B, KSTP, KPER, cbunit,
+        [&](int j, int i, int k) {
+            const float hn = static_cast<float>(G.HNEW(j, i, k));
+            const float hp = G.HPREV(j, i, k);
+            const int np = plane[static_cast<std::size_t>(k)];
+            if (np == 0) {
+                const float a = primary(j, i, k) * rdelt;
+                return a * hp - a * hn;
+            }
+            const float top = G.ZBOT(j, i, G.LAYBOT(k) - 1);
+            const float p = primary(j, i, k) * rdelt;
+            const float s = secondary(j, i, np) * rdelt;
+            const float sold = hp > top ? p : s;
+            const float snew = hn > top ? p : s;
+            return sold * (hp - top) + snew * top - snew * hn;
+        },
+        user);
+}
+
+// Horizontal faces as the layer flow packages form them: conductance times
+// head difference, a face passing to a variable-head neighbour also from a
+// cell of no status, and constant-head cells exchanging water only with
+// variable-head neighbours. A package with another law hands in its own.
+struct ConductanceFaces {
+    // Whether flows() gives the horizontal face flows.
+    bool multipoint() const { return false; }
+    // Flows toward column J-1, J+1, row I-1, I+1 (each positive toward the
+    // higher index).
+    void flows(int, int, int, double&, double&, double&, double&) const {}
+    // A right or front face needs an active cell (a constant-head one only
+    // toward a variable-head neighbour).
+    bool need_active_cell() const { return false; }
+    // With the CHTOCH option a constant-head cell's faces toward other
+    // constant-head cells count in its net flow (not in the totals).
+    bool chd_pairs() const { return false; }
+};
+
 // Listing layout of the constant-head flows printed cell by cell.
 struct ChdListing {
     const char* header;  // edit list of the label, period and step
@@ -110,10 +144,10 @@ struct ChdListing {
 // raise(k): a cell of layer k exchanges water with the layer above it at its
 // top when its head lies below that top. ani_chd: the cross-term flows of the
 // anisotropy package (null without that package).
-template <class Raise>
+template <class Raise, class Faces = ConductanceFaces>
 void constant_head(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, int KSTP, int KPER, int cbunit,
                    Raise raise, const ChdListing& layout, void (*ani_chd)(int, vesk::Array<double, 3>&), int IGRID,
-                   const char* user) {
+                   const char* user, const Faces& faces = {}) {
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
     const int nl = G.NLAY;
@@ -162,40 +196,59 @@ void constant_head(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, i
             for (int j = 1; j <= nc; ++j) {
                 if (G.IBOUND(j, i, k) >= 0) continue;
                 const double h = G.HNEW(j, i, k);
-                // Flows to the six neighbours; only variable-head
-                // neighbours exchange water with a constant-head cell.
+                // Flows to the six neighbours; variable-head neighbours
+                // count in the totals, constant-head ones (CHTOCH, where the
+                // package counts them) only in the cell's net flow.
+                const bool pairs = faces.chd_pairs() && B.ICHTOCH != 0;
+                auto counts = [&](int ib) { return ib > 0 || (pairs && ib < 0); };
                 float x[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-                if (j > 1 && G.IBOUND(j - 1, i, k) > 0) {
-                    x[0] = G.CONDR(j - 1, i, k) * static_cast<float>(h - G.HNEW(j - 1, i, k));
+                bool variable[6] = {false, false, false, false, false, false};
+                const bool mp = faces.multipoint();
+                double fl = 0.0;
+                double fr = 0.0;
+                double fb = 0.0;
+                double ff = 0.0;
+                if (mp) faces.flows(j, i, k, fl, fr, fb, ff);
+                if (j > 1 && counts(G.IBOUND(j - 1, i, k))) {
+                    x[0] = mp ? static_cast<float>(-fl)
+                              : G.CONDR(j - 1, i, k) * static_cast<float>(h - G.HNEW(j - 1, i, k));
+                    variable[0] = G.IBOUND(j - 1, i, k) > 0;
                 }
-                if (j < nc && G.IBOUND(j + 1, i, k) > 0) {
-                    x[1] = G.CONDR(j, i, k) * static_cast<float>(h - G.HNEW(j + 1, i, k));
+                if (j < nc && counts(G.IBOUND(j + 1, i, k))) {
+                    x[1] = mp ? static_cast<float>(fr) : G.CONDR(j, i, k) * static_cast<float>(h - G.HNEW(j + 1, i, k));
+                    variable[1] = G.IBOUND(j + 1, i, k) > 0;
                 }
-                if (i > 1 && G.IBOUND(j, i - 1, k) > 0) {
-                    x[2] = G.CONDC(j, i - 1, k) * static_cast<float>(h - G.HNEW(j, i - 1, k));
+                if (i > 1 && counts(G.IBOUND(j, i - 1, k))) {
+                    x[2] = mp ? static_cast<float>(-fb)
+                              : G.CONDC(j, i - 1, k) * static_cast<float>(h - G.HNEW(j, i - 1, k));
+                    variable[2] = G.IBOUND(j, i - 1, k) > 0;
                 }
-                if (i < nr && G.IBOUND(j, i + 1, k) > 0) {
-                    x[3] = G.CONDC(j, i, k) * static_cast<float>(h - G.HNEW(j, i + 1, k));
+                if (i < nr && counts(G.IBOUND(j, i + 1, k))) {
+                    x[3] = mp ? static_cast<float>(ff) : G.CONDC(j, i, k) * static_cast<float>(h - G.HNEW(j, i + 1, k));
+                    variable[3] = G.IBOUND(j, i + 1, k) > 0;
                 }
-                if (k > 1 && G.IBOUND(j, i, k - 1) > 0) {
+                if (k > 1 && counts(G.IBOUND(j, i, k - 1))) {
                     const double hu = head_or_top(h, raise(k), G.ZBOT(j, i, G.LAYBOT(k) - 1));
                     x[4] = G.CONDV(j, i, k - 1) * static_cast<float>(hu - G.HNEW(j, i, k - 1));
+                    variable[4] = G.IBOUND(j, i, k - 1) > 0;
                 }
-                if (k < nl && G.IBOUND(j, i, k + 1) > 0) {
-                    const double hl = head_or_top(G.HNEW(j, i, k + 1), raise(k + 1), G.ZBOT(j, i, G.LAYBOT(k + 1) - 1));
+                if (k < nl && counts(G.IBOUND(j, i, k + 1))) {
+                    const double hl =
+                        head_or_top(G.HNEW(j, i, k + 1), raise(k + 1), G.ZBOT(j, i, G.LAYBOT(k + 1) - 1));
                     x[5] = G.CONDV(j, i, k) * static_cast<float>(h - hl);
+                    variable[5] = G.IBOUND(j, i, k + 1) > 0;
                 }
                 float rate = 0.0f;
                 const bool own = G.own(j, i);
-                for (const float f : x) {
-                    if (own) {
-                        if (f >= 0.0f) {
-                            rin += f;
+                for (int f = 0; f < 6; ++f) {
+                    if (own && variable[f]) {
+                        if (x[f] >= 0.0f) {
+                            rin += x[f];
                         } else {
-                            rout -= f;
+                            rout -= x[f];
                         }
                     }
-                    rate += f;
+                    rate += x[f];
                 }
                 if (ani) {
                     buf(j, i, k) += rate;
@@ -236,10 +289,10 @@ float lower_flow(const GLOBAL::GLOBAL_DATA& G, Raise raise, int j, int i, int k)
 
 // Flows through the right (IDIR 1), front (2) or lower (3) face of every
 // cell, saved on cbunit when the step asks for cell-by-cell terms.
-template <class Raise>
+template <class Raise, class Faces = ConductanceFaces>
 void face_flows(GLOBAL::GLOBAL_DATA& G, const GWFBASMODULE::GWFBASMODULE_DATA& B, int KSTP, int KPER, int IDIR,
                 int IBDRET, int cbunit, Raise raise, void (*ani_face)(int, int, vesk::Array<double, 3>&), int IGRID,
-                const char* user) {
+                const char* user, const Faces& faces = {}) {
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
     const int nl = G.NLAY;
@@ -257,7 +310,18 @@ void face_flows(GLOBAL::GLOBAL_DATA& G, const GWFBASMODULE::GWFBASMODULE_DATA& B
     for (int k = 1; k <= nl - kn; ++k) {
         for (int i = 1; i <= nr - in; ++i) {
             for (int j = 1; j <= nc - jn; ++j) {
-                if (!pair_passes(chtoch, G.IBOUND(j, i, k), G.IBOUND(j + jn, i + in, k + kn))) continue;
+                const int ibc = G.IBOUND(j, i, k);
+                if (!pair_passes(chtoch, ibc, G.IBOUND(j + jn, i + in, k + kn))) continue;
+                if (IDIR != 3 && faces.need_active_cell() && ibc == 0) continue;
+                if (IDIR != 3 && faces.multipoint()) {
+                    double fl = 0.0;
+                    double fr = 0.0;
+                    double fb = 0.0;
+                    double ff = 0.0;
+                    faces.flows(j, i, k, fl, fr, fb, ff);
+                    buf(j, i, k) = IDIR == 1 ? fr : ff;
+                    continue;
+                }
                 float q = 0.0f;
                 if (IDIR == 1) {
                     q = static_cast<float>(G.HNEW(j, i, k) - G.HNEW(j + 1, i, k)) * G.CONDR(j, i, k);

@@ -1,0 +1,21 @@
+# column 1 of layer 1 held at 25 m, column 6 of layer 3 at 5 m
+FREE
+INTERNAL 1 (FREE) 0
+-1 1 1 1 1 1
+-1 1 1 1 1 1
+-1 1 1 1 1 1
+-1 1 1 1 1 1
+CONSTANT 1
+INTERNAL 1 (FREE) 0
+1 1 1 1 1 -1
+1 1 1 1 1 -1
+1 1 1 1 1 -1
+1 1 1 1 1 -1
+-999.0
+CONSTANT 25.0
+CONSTANT 15.0
+INTERNAL 1.0 (FREE) 0
+15 15 15 15 15 5
+15 15 15 15 15 5
+15 15 15 15 15 5
+15 15 15 15 15 5
