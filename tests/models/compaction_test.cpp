@@ -106,7 +106,7 @@ TEST(Compaction, BothPackagesComputeOneStressProfile) {
 
 TEST(Compaction, NegativeEffectiveStressStops) {
     const RunResult r = run_case(kCase, "neg.nam");
-    expect_refused(r, "neg.lst", {99, " NEGATIVE EFFECTIVE STRESS VALUE AT (ROW,COL,LAY):    1    1    3"});
+    expect_refused(r, "neg.lst", {99, " NEGATIVE EFFECTIVE STRESS VALUE AT (ROW,COL,LAY):    1    1    3", ""});
     EXPECT_TRUE(has_line(r.text("neg.lst"), "   ABORTING..."));
 }
 
@@ -218,7 +218,7 @@ TEST(Compaction, CreepLawsCompactAsWorkedByHand) {
         for (std::string s; std::getline(in, s);) lines.push_back(s);
         ASSERT_EQ(lines.size(), 5u);
         EXPECT_EQ(lines[0].size(), 146u);
-        EXPECT_EQ(lines[0].substr(0, 15), " col  row system");
+        EXPECT_EQ(lines[0].substr(0, 16), " col  row system");
         for (int p = 1; p <= 4; ++p) {
             EXPECT_EQ(lines[static_cast<std::size_t>(p)].size(), 146u);
             std::istringstream w(lines[static_cast<std::size_t>(p)]);
@@ -240,7 +240,7 @@ TEST(Compaction, UnknownCreepLawIsAnError) {
     scr.replace(scr.find("42 1 1 1 0 0 1 0 1.0"), 20, "42 1 1 1 0 0 3 0 1.0");
     { std::ofstream(dir / "isotache.scr") << scr; }
     const RunResult r = run_in(dir, "isotache.nam");
-    expect_refused(r, "isotache.lst", {1, " imethod=   3, method is not known -- stop."});
+    expect_refused(r, "isotache.lst", {1, " imethod=   3, method is not known -- stop.", ""});
 }
 
 }  // namespace
