@@ -39,14 +39,15 @@ TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     // comes after every list is read.
     const auto rp = keys(Phase::PeriodRead);
     EXPECT_EQ(rp, (std::vector<std::string>{"BAS6", "MET", "HFB6", "WEL", "RIV", "DRN", "EVT", "GHB", "RCH", "RES",
-                                            "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "MNW2", "MNWI", "MNW1"}));
+                                            "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "MNW2", "MNWI", "MNW1",
+                                            "SWT", "SCR"}));
     // Allocation keeps the table order: the flow packages first (the
     // perched-water correction and the barriers read what they set up), the
     // solvers last.
     EXPECT_EQ(keys(Phase::AllocateRead),
               (std::vector<std::string>{"BCF6", "LPF", "HUF2", "PWT", "HFB6", "WEL", "DRN", "RIV", "EVT", "GHB", "RCH", "FHB",
                                         "RES", "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "ANI", "HOB", "DROB", "RVOB", "GBOB", "CHOB", "HYD", "SIP", "DE4",
-                                        "PCG", "VUV", "MNW2", "MNWI", "MNW1"}));
+                                        "PCG", "VUV", "MNW2", "MNWI", "MNW1", "SWT", "SCR"}));
     // The perched-water correction comes before the flow packages form their
     // terms, the barriers right after them, before the boundaries.
     const auto fm = keys(Phase::Formulate);
@@ -66,7 +67,13 @@ TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     // output follow the basic package's output of the step, interbed storage
     // before subsidence.
     EXPECT_EQ(keys(Phase::Observe),
-              (std::vector<std::string>{"HUF2", "IBS", "SUB", "HOB", "DROB", "RVOB", "GBOB", "CHOB", "HYD", "MNWI"}));
+              (std::vector<std::string>{"HUF2", "IBS", "SUB", "HOB", "DROB", "RVOB", "GBOB", "CHOB", "HYD", "MNWI", "SWT", "SCR"}));
+    // The compaction packages add their terms after the subsidence package's
+    // and before the anisotropic cross terms; the creep budget is the last.
+    EXPECT_LT(position(fm, "SUB"), position(fm, "SWT"));
+    EXPECT_LT(position(fm, "SWT"), position(fm, "SCR"));
+    EXPECT_LT(position(fm, "SCR"), position(fm, "ANI"));
+    EXPECT_EQ(bd.back(), "SCR");
     EXPECT_EQ(keys(Phase::Report), (std::vector<std::string>{"HOB", "DROB", "RVOB", "GBOB", "CHOB", "MNW1"}));
     // The count of completed steps is kept without head-observation input.
     EXPECT_TRUE(gv2005_comp::package_row(IUHOB)->always);

@@ -114,3 +114,127 @@ std::span<const double> widened(std::span<const float> values, std::size_t first
 }
 
 }  // namespace interbed_output
+
+namespace interbed_output {
+
+void write_compaction_arrays(const CompactionArrays& a, const CompactionTexts& t, int kstp, int kper,
+                             GLOBAL::GLOBAL_DATA& G) {
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const int nlay = G.NLAY;
+    const auto nrc = static_cast<std::size_t>(nc) * static_cast<std::size_t>(nr);
+    auto on = [&](int row) { return a.flags(row, a.column) != 0; };
+    auto pr = [&](int i) { return on(2 * i - 1); };
+    auto sv = [&](int i) { return on(2 * i); };
+    auto plane = [&](const vesk::Array<float, 3>& x, int k) {
+        return widened(std::span<const float>(&x(1, 1, k), nrc), 0, nrc);
+    };
+    auto system_line = [&](int s) {
+        listing_out::line(G.IOUT, "");
+        listing_out::line(G.IOUT, std::string(" ") + t.system_before + bnd::iw(s, 4) + t.system_after);
+    };
+    bool any = false;
+    for (int r = 1; r <= 26; ++r) any = any || on(r);
+    if (!any) return;
+    const auto terms = GLOBAL::take_cell_terms(G, "compaction output");
+    vesk::Array<double, 3>& buf = *terms;
+    auto bufl = [&](int k) { return utl7::layer(std::as_const(buf), k); };
+    static const char* const kLabel[14] = {"",
+                                           "      SUBSIDENCE", "LAYER COMPACTION", "SYSTM COMPACTION",
+                                           "  Z DISPLACEMENT", "PRECONSOL STRESS", "CHANGE IN PCSTRS",
+                                           "GEOSTATIC STRESS", "CHANGE IN G-STRS", "EFFECTIVE STRESS",
+                                           "CHANGE IN EFF-ST", "      VOID RATIO", "       THICKNESS",
+                                           "CENTER ELEVATION"};
+    auto print = [&](int i, std::span<const double> v, int layer) {
+        print_array(v, kLabel[i], kstp, kper, layer, a.fmt(i), G);
+    };
+    auto save = [&](int i, std::span<const double> v, int layer) {
+        save_array(v, kLabel[i], kstp, kper, layer, a.unit(i), G);
+    };
+    // Subsidence.
+    if (pr(1) || sv(1)) {
+        for (int i = 1; i <= nr; ++i) {
+            for (int j = 1; j <= nc; ++j) {
+                double s = 0.0;
+                for (int n = 1; n <= a.nsys; ++n) s += a.compaction(j, i, n);
+                buf(j, i, 1) = s;
+            }
+        }
+        if (pr(1)) {
+            listing_out::line(G.IOUT, t.subsidence);
+            print(1, bufl(1), 1);
+        }
+        if (sv(1)) save(1, bufl(1), 1);
+    }
+    // Per-system arrays.
+    auto per_system = [&](int i, const vesk::Array<float, 3>& x) {
+        if (!pr(i) && !sv(i)) return;
+        for (int n = 1; n <= a.nsys; ++n) {
+            if (pr(i)) {
+                system_line(n);
+                print(i, plane(x, n), a.syslay(n));
+            }
+            if (sv(i)) save(i, plane(x, n), n);
+        }
+    };
+    per_system(3, a.compaction);
+    // Layer compaction, then the displacement summed upward from it.
+    if (pr(2) || sv(2) || pr(4) || sv(4)) {
+        std::vector<char> held(static_cast<std::size_t>(nlay) + 1, 0);
+        buf.fill(0.0);
+        for (int n = 1; n <= a.nsys; ++n) {
+            const int k = a.syslay(n);
+            held[static_cast<std::size_t>(k)] = 1;
+            for (int i = 1; i <= nr; ++i) {
+                for (int j = 1; j <= nc; ++j) buf(j, i, k) += a.compaction(j, i, n);
+            }
+        }
+        for (int k = 1; k <= nlay && pr(2); ++k) {
+            if (held[static_cast<std::size_t>(k)]) print(2, bufl(k), k);
+        }
+        for (int k = 1; k <= nlay && sv(2); ++k) {
+            if (held[static_cast<std::size_t>(k)]) save(2, bufl(k), k);
+        }
+        if (pr(4) || sv(4)) {
+            for (int k = nlay - 1; k >= 1; --k) {
+                for (int i = 1; i <= nr; ++i) {
+                    for (int j = 1; j <= nc; ++j) buf(j, i, k) += buf(j, i, k + 1);
+                }
+            }
+            for (int k = 1; k <= nlay && pr(4); ++k) print(4, bufl(k), k);
+            for (int k = 1; k <= nlay && sv(4); ++k) save(4, bufl(k), k);
+        }
+    }
+    auto per_layer = [&](int i, const vesk::Array<float, 3>& x) {
+        if (!pr(i) && !sv(i)) return;
+        for (int k = 1; k <= nlay; ++k) {
+            if (pr(i)) print(i, plane(x, k), k);
+            if (sv(i)) save(i, plane(x, k), k);
+        }
+    };
+    auto change = [&](int i, const vesk::Array<float, 3>& x, const vesk::Array<float, 3>& x0) {
+        if (!pr(i) && !sv(i)) return;
+        for (int k = 1; k <= nlay; ++k) {
+            for (int r = 1; r <= nr; ++r) {
+                for (int j = 1; j <= nc; ++j) {
+                    buf(j, r, k) = a.references ? static_cast<double>(x(j, r, k) - x0(j, r, k)) : 0.0;
+                }
+            }
+        }
+        for (int k = 1; k <= nlay; ++k) {
+            if (pr(i)) print(i, bufl(k), k);
+            if (sv(i)) save(i, bufl(k), k);
+        }
+    };
+    per_layer(5, a.pcs);
+    change(6, a.pcs, a.pcs0);
+    per_layer(7, a.gs);
+    change(8, a.gs, a.gs0);
+    per_layer(9, a.es);
+    change(10, a.es, a.es0);
+    per_system(11, a.voidr);
+    per_system(12, a.thickness);
+    per_layer(13, a.zc);
+}
+
+}  // namespace interbed_output

@@ -50,4 +50,44 @@ void save_array(std::span<const double> a, const std::string& label, int kstp, i
 // for the printers and the saver.
 std::span<const double> widened(std::span<const float> values, std::size_t first, std::size_t n);
 
+// The 13 output arrays of the compaction packages (SWT, SCR): subsidence,
+// compaction by layer and by system, vertical displacement, the
+// preconsolidation, geostatic and effective stresses and their changes,
+// void ratio, thickness and centre elevation. The texts of the header lines
+// are the package's own.
+struct CompactionTexts {
+    const char* subsidence;     // the line before a printed subsidence
+    const char* system_before;  // the line before a printed system's array: this, the system (I4), then
+    const char* system_after;
+};
+struct CompactionArrays {
+    const vesk::Array<int, 1>& fmt;     // (13) print-format codes
+    const vesk::Array<int, 1>& unit;    // (13) save units
+    const vesk::Array<int, 2>& flags;   // (26, steps): row 2i-1 prints, 2i saves array i
+    int column;                         // the step's column of flags
+    int nsys;
+    const vesk::Array<int, 1>& syslay;  // (nsys) layer of each system
+    const vesk::Array<float, 3>& compaction;  // per system
+    const vesk::Array<float, 3>& voidr;       // per system
+    const vesk::Array<float, 3>& thickness;   // per system
+    const vesk::Array<float, 3>& pcs;         // per layer, and its reference
+    const vesk::Array<float, 3>& pcs0;
+    const vesk::Array<float, 3>& gs;          // layers 0..NLAY, and its reference
+    const vesk::Array<float, 3>& gs0;
+    const vesk::Array<float, 3>& es;          // per layer, and its reference
+    const vesk::Array<float, 3>& es0;
+    const vesk::Array<float, 3>& zc;          // per layer
+    // The references are set (they are not during a steady first period,
+    // whose changes are written as 0).
+    bool references = true;
+};
+
+// Prints and saves the arrays that the step's flags ask for, in the fixed
+// order: subsidence, system compaction, layer compaction (prints, then
+// saves), vertical displacement (likewise), then arrays 5 to 13, print and
+// save alternating by layer or system. Per-system arrays print under the
+// system's layer and save with the system number as layer.
+void write_compaction_arrays(const CompactionArrays& a, const CompactionTexts& t, int kstp, int kper,
+                             GLOBAL::GLOBAL_DATA& G);
+
 }  // namespace interbed_output

@@ -34,6 +34,8 @@
 #include "gwf2hydmod7.hpp"
 #include "gwf2ibs7.hpp"
 #include "gwf2sub7.hpp"
+#include "gwf2swt7.hpp"
+#include "gwf2scr7.hpp"
 #include "gwf2wel7.hpp"
 #include "de47.hpp"
 #include "obs2bas7.hpp"
@@ -556,10 +558,33 @@ constexpr PackageRow kTable[] = {
      .formulate_before = IUANI},
     {.key = "UZF", .slot = IUUZF, .density = kNoDensityForm, .keeps_state = true},
     {.key = "gwm", .slot = IUGWM},
-    {.key = "SWT", .slot = IUSWT, .density = kNoDensityForm, .keeps_state = true},
+    // Compaction from stresses: its terms follow the subsidence package's,
+    // before the anisotropy's; its output follows the basic package's.
+    {.key = "SWT", .slot = IUSWT, .source = "gwf2swt7.hpp",
+     .allocate_read = [](const PhaseCall& c) { GWF2SWT7AR(unit<IUSWT>(c), c.igrid, c.part); },
+     .period_read = [](const PhaseCall& c) { GWF2SWT7ST(c.S.IPERDAT, c.igrid, c.part); },
+     .formulate = [](const PhaseCall& c) { GWF2SWT7FM(c.S.IPERDAT, c.igrid); },
+     .budget = [](const PhaseCall& c) { GWF2SWT7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); },
+     .observe = [](const PhaseCall& c) { GWF2SWT7OT(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2SWT7DA(c.igrid); }, .density = kNoDensityForm,
+     .keeps_state = true, .formulate_before = IUANI, .partitioned = true},
     {.key = "cfp", .slot = IUCFP},
     {.key = "VDF", .slot = IUVDF},
-    {.key = "SCR", .slot = IUSCR, .density = kNoDensityForm, .keeps_state = true},
+    // Creep: read after the compaction package, its time tables right
+    // after its input; its budget is the last; the master writes its trace.
+    {.key = "SCR", .slot = IUSCR, .source = "gwf2scr7.hpp",
+     .allocate_read = [](const PhaseCall& c) {
+         GWF2SCR7AR(unit<IUSCR>(c), c.igrid, c.part);
+         GWF2SCR1TM(c.igrid);
+     },
+     .period_read = [](const PhaseCall& c) { GWF2SCR7ST(c.S.IPERDAT, c.igrid, c.part); },
+     .formulate = [](const PhaseCall& c) { GWF2SCR7FM(c.S.IPERDAT, c.S.KSTEPC, c.igrid); },
+     .budget = [](const PhaseCall& c) {
+         GWF2SCR7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part, obs_probe::writes_files());
+     },
+     .observe = [](const PhaseCall& c) { GWF2SCR7OT(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .release = [](const PhaseCall& c) { GWF2SCR7DA(c.igrid); }, .density = kNoDensityForm,
+     .keeps_state = true, .formulate_before = IUANI, .partitioned = true},
     {.key = "nrs", .slot = IUNRS},
 };
 // clang-format on
