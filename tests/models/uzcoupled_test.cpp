@@ -1187,3 +1187,183 @@ TEST(CoupledUnsaturatedZone, CropRecordsShowTheDaysManagementFactor) {
     for (std::size_t d = 0; d < rows.size(); ++d)
         EXPECT_NEAR(rows[d].at("ManFac(-)"), d < 10 ? 0.8 : 0.6, 1e-9) << "day " << d + 1;
 }
+
+namespace {
+
+// An arable crop whose field work is simulated: prepared and sown as soon
+// as the top soil is unsaturated and above 0 oC, germinating in 10 days of
+// 10 oC effective temperature, developing by 15/480 a day to anthesis and
+// 15/240 after it, roots growing 2 cm a day from 10 cm.
+std::string arable_crop() {
+    return crop_edited(
+    crop_edited(crop_edited(crop_edited(crop_edited(crop_edited(crop_edited(crop_edited(crop_edited(
+        uzinputs::crop_file("arable.crp"), "tsumea = 900.0", "tsumea = 480.0"), "tsumam = 700.0", "tsumam = 240.0"),
+        "dtsmtb = 0.0 0.0   30.0 30.0", "dtsmtb = 0.0 0.0   40.0 40.0"), "rri = 1.2", "rri = 2.0"),
+        "rdc = 40.0", "rdc = 60.0"), "TempSow = 8.0", "TempSow = 0.0"), "tsumemeopt = 120.0", "tsumemeopt = 100.0"),
+        "hdrygerm = -500.0", "hdrygerm = -1000.0"), "hwetgerm = -20.0", "hwetgerm = -0.01");
+}
+
+// hcrit_svat.inp with heads 0 for vegetation type 2 (type 1 as the others).
+std::string zero_heads_for_type2() {
+    return crop_edited(uzinputs::crop_hcrit(2), "         2     -90.0     -95.0     -80.0     -70.0     -60.0",
+                       "         2       0.0       0.0       0.0       0.0       0.0");
+}
+
+// The crop-csv record of crop day n; the test fails when there is none.
+const std::map<std::string, double>& crop_day(const std::vector<std::map<std::string, double>>& rows, int n) {
+    static const std::map<std::string, double> none;
+    for (const auto& row : rows)
+        if (static_cast<int>(row.at("daycrop")) == n) return row;
+    ADD_FAILURE() << "no record of crop day " << n;
+    return none;
+}
+
+}  // namespace
+
+// The arable crop goes through its field work day by day: prepared and sown
+// on crop day 1, emerged on day 10 after a germination sum of 100, then its
+// development stage rises by 1/32 a day to anthesis (exactly 1 on growth day
+// 32), by 1/16 after it, reaches 2 on growth day 48 and is harvested on crop
+// day 58; the field is empty the next day. The rooting depth grows 2 cm a day
+// from 10 cm until the root zone of 0.5 m. Each record's above-ground weight
+// is the sum of its parts and its cover follows its leaf area, and at harvest
+// the yield damage compares with the IND run's yield, which here equals the
+// potential yield since the IND crop emerges the same day.
+TEST(CoupledUnsaturatedZone, DISABLED_ArableCropGoesThroughFieldWorkToHarvest) {
+    UzCase c = one_crop_case(arable_crop(), 2, 62);
+    c.rain = 2.0f;
+    c.svat_rzd = {0.30f, 0.50f};
+    c.table_rzcm = {10.0f, 15.0f, 30.0f, 40.0f, 50.0f, 60.0f};
+    c.vdx_files["vg2crp_svat.inp"] = "2 'one.crp' 1.0 366.0 2 2\n";
+    c.vdx_files["hcrit_svat.inp"] = zero_heads_for_type2();
+    const fs::path dir = write_case(c);
+    const RunResult r = run_in(dir, "-components model.cmp");
+    ASSERT_EQ(r.status, 0) << r.console << uz_info(dir);
+    const auto rows = crop_day_csv(dir, 2);
+    ASSERT_EQ(rows.size(), 62u);
+    const auto& emerged = crop_day(rows, 10);
+    EXPECT_EQ(emerged.at("dayprep"), 1.0);
+    EXPECT_EQ(emerged.at("daysow"), 1.0);
+    EXPECT_EQ(emerged.at("dayGerm"), 10.0);
+    EXPECT_NEAR(emerged.at("Tsumgerm(oC d)"), 100.0, 1e-9);
+    EXPECT_NEAR(crop_day(rows, 9).at("dvs(-)"), -1.0, 1e-9);
+    for (int n = 1; n <= 48; ++n) {
+        SCOPED_TRACE("growth day " + std::to_string(n));
+        const auto& row = crop_day(rows, 10 + n);
+        if (row.empty()) break;
+        const double dvs = n <= 32 ? n / 32.0 : 1.0 + (n - 32) / 16.0;
+        EXPECT_NEAR(row.at("dvs(-)"), dvs, 5.1e-4);
+        EXPECT_NEAR(row.at("dprzpot(m)"), std::min(0.100 + 0.020 * n, 0.500), 5.1e-4);
+        EXPECT_NEAR(row.at("wagp(kg/ha)"), row.at("wlv(kg/ha)") + row.at("dwlv(kg/ha)") + row.at("wst(kg/ha)") +
+                                               row.at("dwst(kg/ha)"),
+                    2.1e-3);
+        EXPECT_NEAR(row.at("slcvact(m2/m2)"), 1.0 - std::exp(-0.6 * 1.0 * row.at("lai(m2/m2)")), 1.1e-3);
+    }
+    EXPECT_NEAR(crop_day(rows, 10 + 33).at("dvs(-)"), 1.0625, 5.1e-4);
+    const auto& harvest = crop_day(rows, 58);
+    EXPECT_EQ(harvest.at("dayharv"), 58.0);
+    EXPECT_NEAR(harvest.at("dvs(-)"), 2.0, 1e-9);
+    // The record after the harvest shows the empty field.
+    const auto after = std::find_if(rows.begin(), rows.end(), [](const auto& row) { return row.at("dayharv") == 58.0; });
+    ASSERT_NE(after, rows.end());
+    ASSERT_NE(after + 1, rows.end());
+    EXPECT_NEAR((after + 1)->at("dvs(-)"), -9999.0, 1e-9);
+    const double ind = harvest.at("wsoindyld(kg/ha)"), yld = harvest.at("wsoyld(kg/ha)");
+    ASSERT_GT(ind, 0.01);
+    EXPECT_NEAR(ind, harvest.at("wsopotyld(kg/ha)"), 1e-3);
+    EXPECT_NEAR(harvest.at("wsoyldrel(-)"), yld / ind, 1e-3);
+    EXPECT_NEAR(harvest.at("wsoylddam(%)"), 100.0 * std::max(ind - yld, 0.0) / ind, 2e-3);
+}
+
+namespace {
+
+// Grassland of 1000 kg/ha whose season starts by the air-temperature sum,
+// mown above 2500 kg/ha back to 700 with 2 days without growth, then grazed
+// above 1500 kg/ha by 2 livestock units taking 20 and losing 5 each a day
+// for 5 days, then mown again.
+std::string grass_crop() {
+    std::string t = uzinputs::crop_file("grass.crp");
+    t = crop_edited(t, "laiem = 0.6", "laiem = 0.2");
+    t = crop_edited(t, "ssa = 0.0", "ssa = 0.0004");
+    t = crop_edited(t, "fltb = 0.0 0.6   365.0 0.6", "fltb = 0.0 0.7   365.0 0.7");
+    t = crop_edited(t, "fstb = 0.0 0.4   365.0 0.4", "fstb = 0.0 0.3   365.0 0.3");
+    t = crop_edited(t, "SeqGrazMow = 2 2 2", "SeqGrazMow = 2 1 2");
+    t = crop_edited(t, "dmharvest = 4000.0", "dmharvest = 2500.0");
+    t = crop_edited(t, "daylastharvest = 250", "daylastharvest = 366");
+    t = crop_edited(t, "daydelay = 0 2\ndmmowdelay = 0.0 4000.0", "daydelay = 2 2\ndmmowdelay = 0.0 100000.0");
+    t += "swdmgrz = 1\ndmgrazing = 1500.0\ntagprest = 100.0\nLSDb  daysgrazing  uptgrazing  lossgrazing\n"
+         "0.0   5.0  20.0  5.0\n10.0  5.0  20.0  5.0\nLSDa = 2.0 2.0 2.0\n";
+    return t;
+}
+
+}  // namespace
+
+// Grassland waits for its season: until the air-temperature sum reaches 200
+// on crop day 14 the sward keeps its start weight of 310 kg/ha (100 of
+// leaves, 210 of stems) and leaf area 0.284. Then it grows; a mowing cuts it
+// to 700 kg/ha, adds what was above that to the harvested total and stops
+// growth the next day; a grazing adds its uptake, 2 x 20 kg/ha, on each of
+// its 5 days.
+TEST(CoupledUnsaturatedZone, GrasslandIsMownAndGrazedInItsSequence) {
+    UzCase c = one_crop_case(grass_crop(), 3, 150);
+    const fs::path dir = write_case(c);
+    const RunResult r = run_in(dir, "-components model.cmp");
+    ASSERT_EQ(r.status, 0) << r.console << uz_info(dir);
+    const auto rows = crop_day_csv(dir, 2);
+    ASSERT_EQ(rows.size(), 150u);
+    for (int n = 1; n <= 13; ++n) {
+        SCOPED_TRACE("crop day " + std::to_string(n));
+        EXPECT_NEAR(crop_day(rows, n).at("wagp(kg/ha)"), 310.0, 1e-9);
+        EXPECT_NEAR(crop_day(rows, n).at("lai(m2/m2)"), 0.284, 1e-9);
+    }
+    EXPECT_GT(crop_day(rows, 14).at("wagp(kg/ha)"), 310.0);
+    // The events in their order: what each day added to the harvested total.
+    std::vector<std::string> events;
+    for (std::size_t d = 1; d < rows.size(); ++d) {
+        const double added = rows[d].at("wagptyld(kg/ha)") - rows[d - 1].at("wagptyld(kg/ha)");
+        if (added < 1e-6) continue;
+        const std::string at = "crop day " + std::to_string(static_cast<int>(rows[d].at("daycrop")));
+        if (std::abs(added - 40.0) < 1e-9) {
+            events.push_back("graze");
+            continue;
+        }
+        events.push_back("mow");
+        EXPECT_GT(rows[d - 1].at("wagp(kg/ha)"), 2500.0) << at;
+        EXPECT_NEAR(rows[d].at("wagp(kg/ha)"), 700.0, 1e-9) << at;
+        EXPECT_NEAR(added, rows[d - 1].at("wagp(kg/ha)") - 700.0, 2e-3) << at;
+        if (d + 1 < rows.size()) EXPECT_NEAR(rows[d + 1].at("wagp(kg/ha)"), 700.0, 1e-9) << at;
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"mow", "graze", "graze", "graze", "graze", "graze", "mow"}));
+}
+
+// The crop and the soil columns hand each other the day: from crop day 2 on
+// the crop record's Trel is the transpiration ratio of the unit's own record
+// of that day (before, none: -9999), and the leaf area, cover, height and
+// rooting depth of an evening are what the soil column works with the next
+// day.
+TEST(CoupledUnsaturatedZone, CropAndSoilColumnHandEachOtherTheDay) {
+    UzCase c = one_crop_case(kFixedCrop, 1, 40);
+    c.rain = 0.0f;
+    c.etref = 6.0f;
+    const fs::path dir = write_case(c);
+    const RunResult r = run_in(dir, "-components model.cmp");
+    ASSERT_EQ(r.status, 0) << r.console << uz_info(dir);
+    const auto crop = crop_day_csv(dir, 2), soil = uz_csv(dir, 2);
+    ASSERT_EQ(crop.size(), 40u);
+    ASSERT_EQ(soil.size(), 40u);
+    EXPECT_NEAR(crop_day(crop, 1).at("Trel(-)"), -9999.0, 1e-9);
+    for (std::size_t d = 0; d < crop.size(); ++d) {
+        SCOPED_TRACE("day " + std::to_string(d + 1));
+        if (crop[d].at("daycrop") >= 2) EXPECT_NEAR(crop[d].at("Trel(-)"), soil[d].at("Trel(-)"), 5.1e-4);
+        // The crop's first evening is its first record with a crop day.
+        if (d == 0 || crop[d - 1].at("daycrop") < 1) continue;
+        EXPECT_NEAR(soil[d].at("lai(m2/m2)"), crop[d - 1].at("lai(m2/m2)"), 5.1e-4);
+        // A crop by fixed tables keeps no cover of its own: the column
+        // takes it from the leaf area by the crop's extinction.
+        EXPECT_NEAR(soil[d].at("slcv(m2/m2)"), 1.0 - std::exp(-0.6 * 1.0 * crop[d - 1].at("lai(m2/m2)")), 1.1e-3);
+        EXPECT_NEAR(soil[d].at("htvg(m)"), crop[d - 1].at("htvgact(m)"), 1.01e-3);
+        EXPECT_NEAR(soil[d].at("dprzvg(m)"), crop[d - 1].at("dprz(m)"), 5.1e-4);
+    }
+    // The hand-over is not trivially constant: the crop grew over the days.
+    EXPECT_GT(crop.back().at("lai(m2/m2)"), crop.front().at("lai(m2/m2)") + 1.0);
+}

@@ -265,7 +265,6 @@ void CORVALDAY(int info_unit, float time, float co2, int nvg, int nunit, int nxl
                     day_grass_yield(s);
                 }
             }
-            if (type == 2 || type == 3) CORVALMAXRESPFACTOR();
             unit_dprz(i) = static_cast<float>(0.01 * c.dprz_act);
             unit_lai(i) = static_cast<float>(c.lai_act);
             unit_slcv(i) = static_cast<float>(c.slcv_act);

@@ -83,5 +83,8 @@ void CORVALHCRIT(int soil, int vg);
 // Fills the crop side of the unsaturated zone's top system with the crop
 // parameters of vegetation type vg.
 void CORVALTOPRECALL(int vg);
+// The maximum root-respiration factor the oxygen steps ask for: the crop of
+// vegetation type vg in crop slot slot, at the day's mean air temperature.
+double CORVALTOPMAXRESP(int vg, int slot, double temp_mean);
 
 }  // namespace vdx

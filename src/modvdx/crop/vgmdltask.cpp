@@ -57,6 +57,7 @@ void VGMDLTASK(int vegetation_mdl, int ioind, int task, int year, int month, int
         if (ierr != 0) return;
         // The top system takes the crop's parameters through the crop side.
         cropside().CORVALVGVARRCL = CORVALTOPRECALL;
+        cropside().MAXRESPFACTOR = CORVALTOPMAXRESP;
         return;
     }
     case 5:
@@ -102,6 +103,26 @@ void VGMDLTASK(int vegetation_mdl, int ioind, int task, int year, int month, int
         ierr = -1;
         return;
     }
+}
+
+double CORVALTOPMAXRESP(int vg, int slot, double temp_mean) {
+    CORVALVGVARRCL(vg, crop_type_of(vg));
+    CORVALCURVAR_T& c = corvalcurvar();
+    const CropRegistry& r = corvalkvar();
+    c.dvs = r(kvar_no::dvs).r(slot);
+    c.daycrop = r(kvar_no::daycrop).i(slot);
+    c.grasstime = r(kvar_no::daycrop_real).r(slot);
+    c.regrowth_day_act = r(kvar_no::regrowth_day_act).i(slot);
+    c.wrt = r(kvar_no::wrt).r(slot);
+    c.wlv = r(kvar_no::wlv).r(slot);
+    c.wst = r(kvar_no::wst).r(slot);
+    c.Wstorg_organs_act = r(kvar_no::Wstorg_organs_act).r(slot);
+    c.assim_act = r(kvar_no::gross_assim_act).r(slot);
+    c.temp_mean = temp_mean;
+    // A fixed crop keeps the factor its table gave.
+    c.maxrespfactor = r(kvar_no::max_resp_factor).r(slot);
+    CORVALMAXRESPFACTOR();
+    return c.maxrespfactor;
 }
 
 void CORVALTOPRECALL(int vg) {

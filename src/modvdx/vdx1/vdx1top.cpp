@@ -247,6 +247,8 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
             }
             VDX1TOHUMEXCRPVAR(k, *crop.PROF, crop.slot_entry(slot), crop.O2, irskip, IERR);
             if (IERR != 0) return false;
+            if (tvkctrl().LPVDXEND && crop.MAXRESPFACTOR != nullptr)
+                crop.O2.MAXRESPF = crop.MAXRESPFACTOR(vg, slot, crop.O2.TAVAIR);
         }
         float tpot = v.SLCV(k) > 0.0f ? (1.0f - v.FWETIC(k)) * v.TPOTSV(k) : 0.0f;
         v.TPOTDTSW(k) = tpot;

@@ -39,6 +39,11 @@ struct CROPSIDE_T {
 
     // Recalls the crop parameters of vegetation type VG into the fields above.
     void (*CORVALVGVARRCL)(int VG) = nullptr;
+    // The maximum root-respiration factor of the crop of vegetation type VG
+    // in crop slot SLOT as it stands now, at the day's mean air temperature:
+    // the oxygen steps ask for it each time they hand a crop over, so it
+    // follows the crop's latest stored state rather than last evening's.
+    double (*MAXRESPFACTOR)(int VG, int SLOT, double TEMPMEAN) = nullptr;
 
     // Crop type of vegetation type vg (0 table vegetation, 1 fixed, 2
     // arable, 3 grassland) and crop slot of SVAT k (0 without a crop).
