@@ -24,8 +24,11 @@
 //                    core now and then)
 //   stream_B_cell    bytes per cell one CG inner iteration moves (its passes
 //                    over the solver's arrays, each array counted once per
-//                    pass; BiCGSTAB: two products and two preconditioner
-//                    applications, counted the same way)
+//                    pass; BiCGSTAB: its vector passes, two products and two
+//                    preconditioner applications, counted the same way)
+//   cg_GBps, cg_fraction
+//                    (BiCGSTAB) iter_GBps of the CG + MIC0 run measured
+//                    before it in the same program, and iter_GBps over it
 //   iter_GBps        stream_B_cell * cells / ms_per_iter
 //   triad_GBps       single-core triad a = b + s*c, best of 10, arrays far
 //                    beyond the caches
@@ -216,6 +219,17 @@ double stream_bytes(const PKSMODULE::PKSMODULE_DATA& D) {
         const double sweep = (bands ? 4.0 * nb : 4.0 * nk + 4.0) + 8.0;
         return (8 + 16 + row + 8) + (8 + 16 + 16 + 8) + (sweep + 8) + (sweep + 16);
     }
+    if (D.ISOLVER == 2 && held) {
+        // BiCGSTAB with MILU0 from the bands: each sweep reads the bands (or
+        // the links and their values), the inverse pivots 8 and reads and
+        // writes z 16 (forward: r 8 and z 8). Per iteration, pass by pass:
+        // rho 16; p 32; preconditioner; product (row, in 8, out 8); r.v 16;
+        // s 24; the half-step test 8; preconditioner; product; t.s and t.t
+        // 24; dx, x and r 64; the measures 16.
+        const double nb_sweep = bands ? 4.0 * nb : 8.0 * nk;
+        const double pc = 2.0 * (nb_sweep + 8.0 + 16.0);
+        return 16 + 32 + pc + (row + 16) + 16 + 24 + 8 + pc + (row + 16) + 24 + 64 + 16;
+    }
     const double lower = (static_cast<double>(D.PCIA[static_cast<std::size_t>(D.NIAC + 1)] - D.NIAC - 1)) / n * 12.0;
     if (D.ISOLVER == 1) {
         // Direction with the product: z 8, p 16, row, q 8. Solution and
@@ -313,6 +327,15 @@ void BM_VuvSolve(benchmark::State& state) {
     state.counters["triad_GBps"] = triad / 1e9;
     state.counters["triad_fraction"] = bytes * cells / per_iter / triad;
     state.counters["data_B_cell"] = solver_data_bytes(D) / grid->ncells();
+    // BiCGSTAB against the conjugate-gradient path of the same program run
+    // (registered before it): the same machine state, the ratio that counts.
+    static double cg_gbps = 0.0;
+    const double gbps = bytes * cells / per_iter / 1e9;
+    if (isolver == 1 && !ragged) cg_gbps = gbps;
+    if (isolver == 2 && cg_gbps > 0.0) {
+        state.counters["cg_GBps"] = cg_gbps;
+        state.counters["cg_fraction"] = gbps / cg_gbps;
+    }
 
     VUV7DA(1);
     fio::close(kListing);

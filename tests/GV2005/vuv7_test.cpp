@@ -336,7 +336,8 @@ TEST_F(Vuv, Mic0InStagesEqualsTheWholeApplication) {
 // The matrix in bands, or in links where inactive or held cells make the
 // distances uneven, gives the numbers of the row-compressed matrix and of
 // the factor's own rows, bit for bit: the product over any split into
-// blocks (and its sum of p*q), and MIC0 whole or in stages.
+// blocks (and its sum of p*q), the MIC0 and MILU0 pivots, MIC0 whole or in
+// stages and the MILU0 solve.
 TEST_F(Vuv, BandsGiveTheNumbersOfTheRows) {
     struct Shape {
         Cells m;
@@ -349,98 +350,105 @@ TEST_F(Vuv, BandsGiveTheNumbersOfTheRows) {
                                         {held_box(3, 4, 1), {}, 2},
                                         {block(6, 3, 2), {}, 3},
                                         {block(6, 5, 3), {}, 3}}) {
-        Cells& m = sh.m;
-        use(m);
-        setup("NPC 1\nMXITER 1\nINNERIT 1\nEND\n");
-        SCOPED_TRACE(m.nc * 100 + m.nr * 10 + m.nl);
-        solve_step();  // assembles, fills the bands and factorises
-        const PKSMODULE_DATA& D = *PKSMODULE::g;
-        EXPECT_EQ(D.band_dist, sh.dist);
-        EXPECT_EQ(D.link_up.size(), sh.kinds * static_cast<std::size_t>(D.NIAC));
-        ASSERT_EQ(D.band_rows, D.NIAC);
-        const int n = D.NIAC;
-        // The same system in rows, factorised in rows: the bands alone held
-        // it, and their pivots are to be those of the row-compressed factor.
-        EXPECT_TRUE(D.held_only);
-        PKSMODULE_DATA in_rows = D;
-        vuv7::form_rows(in_rows, n);
-        EXPECT_FALSE(in_rows.held_only);
-        vuv7::SPKS_PCU(in_rows, m.ncells(), kListing);
-        const auto un = static_cast<std::size_t>(n);
-        std::vector<double> p(un), r(un);
-        for (std::size_t i = 0; i < un; ++i) {
-            p[i] = std::sin(0.3 + 1.3 * static_cast<double>(i)) * (1.0 + static_cast<double>(i % 7));
-            r[i] = std::cos(1.0 + 0.7 * static_cast<double>(i)) * (1.0 + static_cast<double>(i % 5));
-        }
-        // The row-compressed product, each row's terms in their order.
-        auto by_entries = [&](const std::vector<double>& x) {
-            std::vector<double> y(un);
-            for (int i = 1; i <= n; ++i) {
-                double t = 0.0;
-                bool first = true;
-                for (int k = D.IAROWW[static_cast<std::size_t>(i)]; k < D.IAROWW[static_cast<std::size_t>(i + 1)];
-                     ++k) {
-                    const double term = in_rows.AVALSW[static_cast<std::size_t>(k)] *
-                                        x[static_cast<std::size_t>(D.JACOLW[static_cast<std::size_t>(k)] - 1)];
-                    t = first ? term : t + term;
-                    first = false;
-                }
-                y[static_cast<std::size_t>(i - 1)] = t;
-            }
-            return y;
-        };
-        const std::vector<double> rows = by_entries(p);
-        double rows_sum = 0.0;
-        for (std::size_t i = 0; i < un; ++i) rows_sum += p[i] * rows[i];
-        for (int blk : {1, 4, n}) {
-            std::vector<double> q(un, -7.0);
-            double s = 0.0;
-            for (int a = 0; a < n; a += blk) s = vuv7::band_product(D, a, std::min(a + blk, n), p.data(), q.data(), true, s);
-            for (std::size_t i = 0; i < un; ++i) EXPECT_EQ(q[i], rows[i]) << blk << " " << i;
-            EXPECT_NEAR(s, rows_sum, 1e-13 * std::fabs(rows_sum)) << blk;
-        }
-        // A value drifted without bound (as an overlap value that no process
-        // refreshes can) reaches only the rows with an entry for it, not a
-        // row that merely lies at a band's distance.
-        for (int e = 1; e < n; ++e) {
-            bool linked = false;
-            for (int k = D.IAROWW[static_cast<std::size_t>(e + 1)]; k < D.IAROWW[static_cast<std::size_t>(e + 2)]; ++k) {
-                linked = linked || D.JACOLW[static_cast<std::size_t>(k)] == e;
-            }
-            if (linked) continue;
-            std::vector<double> drifted = p;
-            drifted[static_cast<std::size_t>(e - 1)] = std::numeric_limits<double>::infinity();
-            const std::vector<double> want = by_entries(drifted);
-            std::vector<double> q(un, -7.0);
-            vuv7::band_product(D, 0, n, drifted.data(), q.data(), false, 0.0);
+        // MIC0, and MILU0 for BiCGSTAB: both factorise the bands alone.
+        for (int npc : {1, 2}) {
+            Cells m = sh.m;
+            use(m);
+            setup("NPC " + std::to_string(npc) + "\nMXITER 1\nINNERIT 1\nEND\n");
+            SCOPED_TRACE(m.nc * 1000 + m.nr * 100 + m.nl * 10 + npc);
+            solve_step();  // assembles, fills the bands and factorises
+            const PKSMODULE_DATA& D = *PKSMODULE::g;
+            EXPECT_EQ(D.band_dist, sh.dist);
+            EXPECT_EQ(D.link_up.size(), sh.kinds * static_cast<std::size_t>(D.NIAC));
+            ASSERT_EQ(D.band_rows, D.NIAC);
+            const int n = D.NIAC;
+            // The same system in rows, factorised in rows: the bands alone held
+            // it, and their pivots are to be those of the row-compressed factor.
+            EXPECT_TRUE(D.held_only);
+            PKSMODULE_DATA in_rows = D;
+            vuv7::form_rows(in_rows, n);
+            EXPECT_FALSE(in_rows.held_only);
+            vuv7::SPKS_PCU(in_rows, m.ncells(), kListing);
+            const auto un = static_cast<std::size_t>(n);
+            for (std::size_t i = 1; i <= un; ++i) EXPECT_EQ(D.PCVAL[i], in_rows.PCVAL[i]) << "pivot " << i;
+            std::vector<double> p(un), r(un);
             for (std::size_t i = 0; i < un; ++i) {
-                EXPECT_EQ(std::isnan(q[i]), std::isnan(want[i])) << e << " " << i;
-                if (!std::isnan(want[i])) {
-                    EXPECT_EQ(q[i], want[i]) << e << " " << i;
+                p[i] = std::sin(0.3 + 1.3 * static_cast<double>(i)) * (1.0 + static_cast<double>(i % 7));
+                r[i] = std::cos(1.0 + 0.7 * static_cast<double>(i)) * (1.0 + static_cast<double>(i % 5));
+            }
+            // The row-compressed product, each row's terms in their order.
+            auto by_entries = [&](const std::vector<double>& x) {
+                std::vector<double> y(un);
+                for (int i = 1; i <= n; ++i) {
+                    double t = 0.0;
+                    bool first = true;
+                    for (int k = D.IAROWW[static_cast<std::size_t>(i)]; k < D.IAROWW[static_cast<std::size_t>(i + 1)];
+                         ++k) {
+                        const double term = in_rows.AVALSW[static_cast<std::size_t>(k)] *
+                                            x[static_cast<std::size_t>(D.JACOLW[static_cast<std::size_t>(k)] - 1)];
+                        t = first ? term : t + term;
+                        first = false;
+                    }
+                    y[static_cast<std::size_t>(i - 1)] = t;
                 }
+                return y;
+            };
+            const std::vector<double> rows = by_entries(p);
+            double rows_sum = 0.0;
+            for (std::size_t i = 0; i < un; ++i) rows_sum += p[i] * rows[i];
+            for (int blk : {1, 4, n}) {
+                std::vector<double> q(un, -7.0);
+                double s = 0.0;
+                for (int a = 0; a < n; a += blk) s = vuv7::band_product(D, a, std::min(a + blk, n), p.data(), q.data(), true, s);
+                for (std::size_t i = 0; i < un; ++i) EXPECT_EQ(q[i], rows[i]) << blk << " " << i;
+                EXPECT_NEAR(s, rows_sum, 1e-13 * std::fabs(rows_sum)) << blk;
             }
-            break;
-        }
+            // A value drifted without bound (as an overlap value that no process
+            // refreshes can) reaches only the rows with an entry for it, not a
+            // row that merely lies at a band's distance.
+            for (int e = 1; e < n; ++e) {
+                bool linked = false;
+                for (int k = D.IAROWW[static_cast<std::size_t>(e + 1)]; k < D.IAROWW[static_cast<std::size_t>(e + 2)]; ++k) {
+                    linked = linked || D.JACOLW[static_cast<std::size_t>(k)] == e;
+                }
+                if (linked) continue;
+                std::vector<double> drifted = p;
+                drifted[static_cast<std::size_t>(e - 1)] = std::numeric_limits<double>::infinity();
+                const std::vector<double> want = by_entries(drifted);
+                std::vector<double> q(un, -7.0);
+                vuv7::band_product(D, 0, n, drifted.data(), q.data(), false, 0.0);
+                for (std::size_t i = 0; i < un; ++i) {
+                    EXPECT_EQ(std::isnan(q[i]), std::isnan(want[i])) << e << " " << i;
+                    if (!std::isnan(want[i])) {
+                        EXPECT_EQ(q[i], want[i]) << e << " " << i;
+                    }
+                }
+                break;
+            }
 
-        PKSMODULE_DATA by_rows = in_rows;
-        by_rows.band_rows = 0;
-        std::vector<double> zb(un), zr(un);
-        vuv7::SPKS_PCA(D, r.data(), zb.data());
-        vuv7::SPKS_PCA(by_rows, r.data(), zr.data());
-        for (std::size_t i = 0; i < un; ++i) EXPECT_EQ(zb[i], zr[i]) << i;
-        for (int blk : {3, n}) {
-            std::vector<double> z1(un, -7.0), z2(un, -7.0);
-            double s1 = 0.0, s2 = 0.0;
-            for (int a = 0; a < n; a += blk) {
-                s1 += vuv7::SPKS_MIC0_FWD(D, r.data(), z1.data(), a, std::min(a + blk, n));
-                s2 += vuv7::SPKS_MIC0_FWD(by_rows, r.data(), z2.data(), a, std::min(a + blk, n));
+            PKSMODULE_DATA by_rows = in_rows;
+            by_rows.band_rows = 0;
+            std::vector<double> zb(un), zr(un);
+            vuv7::SPKS_PCA(D, r.data(), zb.data());
+            vuv7::SPKS_PCA(by_rows, r.data(), zr.data());
+            for (std::size_t i = 0; i < un; ++i) EXPECT_EQ(zb[i], zr[i]) << i;
+            EXPECT_EQ(vuv7::SPKS_PCA_DOT(D, r.data(), zb.data()), vuv7::SPKS_PCA_DOT(by_rows, r.data(), zr.data()));
+            for (int blk : {3, n}) {
+                if (npc != 1) break;
+                std::vector<double> z1(un, -7.0), z2(un, -7.0);
+                double s1 = 0.0, s2 = 0.0;
+                for (int a = 0; a < n; a += blk) {
+                    s1 += vuv7::SPKS_MIC0_FWD(D, r.data(), z1.data(), a, std::min(a + blk, n));
+                    s2 += vuv7::SPKS_MIC0_FWD(by_rows, r.data(), z2.data(), a, std::min(a + blk, n));
+                }
+                s1 += vuv7::SPKS_MIC0_BWD(D, r.data(), z1.data());
+                s2 += vuv7::SPKS_MIC0_BWD(by_rows, r.data(), z2.data());
+                for (std::size_t i = 0; i < un; ++i) EXPECT_EQ(z1[i], z2[i]) << blk << " " << i;
+                EXPECT_EQ(s1, s2) << blk;
             }
-            s1 += vuv7::SPKS_MIC0_BWD(D, r.data(), z1.data());
-            s2 += vuv7::SPKS_MIC0_BWD(by_rows, r.data(), z2.data());
-            for (std::size_t i = 0; i < un; ++i) EXPECT_EQ(z1[i], z2[i]) << blk << " " << i;
-            EXPECT_EQ(s1, s2) << blk;
+            fio::close(kInput);
+            VUV7DA(1);
         }
-        fio::close(kInput);
     }
 }
 

@@ -247,8 +247,11 @@ idx index_at(std::span<const Range> ranges, const T* v, idx a, idx b, T m, bool 
 // Preconditioned conjugate gradients from the residual in v.r: at least one
 // inner iteration, at most s.max_inner. Monitor: bool(Step&), true to
 // stop after this inner iteration.
+// Kept out of line: it runs once per outer iteration, and a profile of a
+// whole run then tells the inner iterations (this and what it calls) from
+// the set-up of the caller.
 template <class Real, class Operator, class Preconditioner, class Monitor, class BlockHook = NoBlockHook>
-Outcome solve(Vectors<Real>& v, Operator& A, Preconditioner& M, const Reductions& red, const Settings& s,
+[[gnu::noinline]] Outcome solve(Vectors<Real>& v, Operator& A, Preconditioner& M, const Reductions& red, const Settings& s,
               Monitor&& monitor, BlockHook&& block_hook = BlockHook{}) {
     const idx ncells = v.n;
     double* const x = v.x;

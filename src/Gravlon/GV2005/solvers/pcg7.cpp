@@ -28,7 +28,10 @@ void allocate(PCGMODULE::PCGMODULE_DATA& D, int NC, int NR, int NL, int MXITER, 
     D.PCVEC.allocate(NC, NR, NL);
     D.PCZRES.allocate(NC, NR, NL);
     D.PCDIR.allocate(NC, NR, NL);
-    D.PCHSTART.allocate(NC, NR, NL);
+    // The heads a call starts from are kept only where damping blends them
+    // in: PCG7AP sizes the array on first need, so an undamped run never
+    // touches the memory.
+    D.PCHSTART.allocate(1, 1, 1);
     D.PCDIAG.allocate(NC, NR, NL);
     if (NPCOND == 2) {
         D.PCHCSAV.allocate(NC, NR, NL);

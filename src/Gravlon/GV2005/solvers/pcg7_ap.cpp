@@ -769,7 +769,10 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
     // of 1 keeps the new heads as they are, so neither copy nor blend is
     // needed.
     const bool damped = MXITER > 1 && DAMPF != 1.0f;
-    if (damped) std::copy_n(hnew, ncells, PCHSTART.data());
+    if (damped) {
+        if (static_cast<idx>(PCHSTART.size()) != ncells) PCHSTART.allocate(NUMCOL, NUMROW, NLAY);
+        std::copy_n(hnew, ncells, PCHSTART.data());
+    }
     if (NPCOND != 2) std::fill_n(pdiag, ncells, 0.0f);
 
     // Inactive cells: no conductance to or from them, no equation.

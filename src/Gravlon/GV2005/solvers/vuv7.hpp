@@ -182,9 +182,9 @@ struct PKSMODULE_DATA {
 
     // The bands (or links) are the only store of the matrix's values: the
     // solve assembles into them, AVALS and the row-compressed factor are not
-    // held (the MIC0 pivots and the Jacobi inverses come from the bands).
-    // Set at set-up where the structure has bands or links, the
-    // preconditioner is Jacobi or MIC0 and the system is neither exported,
+    // held (the MIC0 and MILU0 pivots and the Jacobi inverses come from the
+    // bands). Set at set-up where the structure has bands or links, the
+    // preconditioner is Jacobi, MIC0 or MILU0 and the system is neither exported,
     // reordered nor scaled. A solve whose values the bands cannot hold
     // (an unequal pair of entries, a value that is no number) forms the
     // rows and clears it for the rest of the run.

@@ -485,7 +485,7 @@ void VUV7AR(int IN, int& MXITER, int IGRID) {
     // store of the values, AVALS and the row-compressed factor are not
     // held (vuv7::form_rows makes them when a solve needs them after all).
     vuv7::band_structure(D, static_cast<long long>(nc) * nr, ncells);
-    D.held_only = (!D.band_dist.empty() || !D.link_up.empty()) && (D.NPC == 0 || D.NPC == 1) && !D.EXPLINSYS;
+    D.held_only = (!D.band_dist.empty() || !D.link_up.empty()) && D.NPC <= 2 && !D.EXPLINSYS;
     alloc(D.AVALS, D.held_only ? 0 : NNZ);
 
     // Preconditioner storage.
@@ -515,7 +515,8 @@ void VUV7AR(int IN, int& MXITER, int IGRID) {
         D.JACOLW = PKSMODULE::Shared<int>(D.JACOL);
     }
     if (D.held_only) {
-        // The inverse pivots (MIC0) or inverse diagonals (Jacobi) alone.
+        // The inverse pivots (MIC0, MILU0) or inverse diagonals (Jacobi)
+        // alone.
         alloc(D.PCVAL, NIAC);
         for (auto* v : {&D.PCIA, &D.PCJA, &D.PCIA0, &D.PCJA0, &D.PCIW}) alloc(*v, 0);
         alloc(D.PCW, 0);

@@ -210,6 +210,37 @@ void held_milu0(PKSMODULE_DATA& D, double delta, int& status, int NCELLS) {
     }
 }
 
+// The MILU0 solve where the bands or links hold the matrix. Its factor is
+// the matrix itself (see held_pivots): a lower entry is the matrix entry
+// times the inverse pivot of its column, an upper entry the matrix entry.
+// Both sweeps take a row's terms in the order of the factor's rows (columns
+// ascending), each term formed as the factorisation formed the entry, so z
+// is that of the row-compressed solve, read from the bands and the pivots
+// alone. The neighbour just before (forward) or after (backward) comes from
+// a register, as in the solve by rows.
+template <class Nb>
+void held_milu0_solve(const PKSMODULE_DATA& D, const Nb& nb, const double* r, double* z) {
+    const int n = D.NIAC;
+    const double* __restrict pv = D.PCVAL.data();
+    double* __restrict zz = z - 1;
+    const double* __restrict rr = r - 1;
+    double prev = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        double t = rr[i];
+        nb.lower(i, [&](int j, double a) { t -= (a * pv[j]) * (j == i - 1 ? prev : zz[j]); });
+        zz[i] = t;
+        prev = t;
+    }
+    prev = 0.0;
+    for (int i = n; i >= 1; --i) {
+        double t = zz[i];
+        nb.upper(i, [&](int c, double a) { t -= a * (c == i + 1 ? prev : zz[c]); });
+        t *= pv[i];
+        zz[i] = t;
+        prev = t;
+    }
+}
+
 // Keeps the lower part of every factor row, packed from NIAC+1 on.
 void SPKS_ILU02MIC0(PKSMODULE_DATA& D) {
     const int n = D.NIAC;
@@ -806,7 +837,11 @@ void SPKS_PCU(PKSMODULE_DATA& D, int NCELLS, int IOUT) {
                 SPKS_MILU0(D, delta, status, NCELLS);
                 break;
             case 2:
-                SPKS_MILU0(D, delta, status, NCELLS);
+                if (D.held_only) {
+                    held_milu0(D, delta, status, NCELLS);
+                } else {
+                    SPKS_MILU0(D, delta, status, NCELLS);
+                }
                 break;
             default:
                 SPKS_MILUT(D, delta, status, NCELLS);
@@ -879,6 +914,14 @@ void SPKS_PCA(const PKSMODULE_DATA& D, const double* r, double* z) {
     const int* pja = D.PCJA.data();
     if (D.NPC == 1) {
         mic0_apply(D, r, z);
+        return;
+    }
+    if (D.NPC == 2 && D.band_rows > 0 && D.band_rows == n) {
+        if (!D.band_dist.empty()) {
+            held_milu0_solve(D, HeldBands(D), r, z);
+        } else {
+            held_milu0_solve(D, HeldLinks(D), r, z);
+        }
         return;
     }
     // As for MIC0, the neighbouring row's value comes from a register.
