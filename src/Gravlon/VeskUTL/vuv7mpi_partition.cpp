@@ -34,6 +34,14 @@ const Partition& Partition::of_run() {
 
 bool Partition::split() const { return split_; }
 
+std::string Partition::file_name(const std::string& name) const {
+    if (!split_) return name;
+    std::string f = name;
+    int n = static_cast<int>(f.size());
+    VUV7MPIFNAME(f, n);
+    return f;
+}
+
 bool Partition::owns(int col, int row) const {
     if (!split_) return true;
     const int gc = col + col_offset();

@@ -15,6 +15,7 @@
 // grid). Operations marked collective must be called by every process at the
 // same point; the serial partition returns from them at once.
 #include <span>
+#include <string>
 
 namespace vuv7mpi {
 
@@ -41,6 +42,12 @@ public:
     // The whole grid's columns and rows, given the local grid's.
     int grid_cols(int local_cols) const;
     int grid_rows(int local_rows) const;
+
+    // The name of this process's own file of an output that every process
+    // writes for its part of the grid: the name itself unless split, else
+    // the name by the run's per-process rule ("model.FTL" gives
+    // "model.FTL.p001" on process 1).
+    std::string file_name(const std::string& name) const;
 
     // Sums over the processes, in place, element by element. Collective.
     void sum(std::span<double> values) const;

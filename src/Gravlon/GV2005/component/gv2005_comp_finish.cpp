@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "listing_out.hpp"
+#include "lmt7.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "gv2005_comp.hpp"
@@ -60,9 +61,17 @@ void GV2005_FINISHTIMESTEP(int& IRES, bool LMAXITER, int& NNOTCONV) {
         GWF2BAS7OC(S.KSTEPC, S.IPERDAT, S.ISOLCNV, G.IPKUNIT(M_GV2005_IU::IUOC), igrid);
         GWFBASMODULE::g->NBUDENT = 1;
         gv2005_comp::run_phase(gv2005_comp::Phase::Budget, {igrid, S, G});
-        // The transport model's link file takes the step's terms of the
-        // packages that write them, while it is open.
-        if (S.LNKUNIT > 0) gv2005_comp::run_phase(gv2005_comp::Phase::LinkOutput, {igrid, S, G});
+        // The transport model's link file is opened after the budgets of the
+        // first step and takes every step's terms of the packages that
+        // write them, while it is open.
+        if (S.KSTEPC * S.IPERDAT == 1) {
+            static const std::array<std::string, 100> keys = gv2005_comp::package_keys();
+            LMT7BAS7(INAMUN, keys, S.LNKSTDY, S.LNKUNIT, S.LNKFMT, igrid);
+        }
+        if (S.LNKUNIT > 0) {
+            LMT7STEPNOTICE(G.IOUT, S.LNKUNIT, S.KSTEPC, S.IPERDAT);
+            gv2005_comp::run_phase(gv2005_comp::Phase::LinkOutput, {igrid, S, G});
+        }
 
         float budperc = 0.0f;
         GWF2BAS7OT(S.KSTEPC, S.IPERDAT, S.ISOLCNV, 1, igrid, budperc);

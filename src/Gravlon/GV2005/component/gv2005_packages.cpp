@@ -26,6 +26,9 @@
 #include "gwf2mnw27.hpp"
 #include "gwf2mnw2i7.hpp"
 #include "listing_out.hpp"
+#include "lmt7.hpp"
+#include "lmt7_bnd.hpp"
+#include "lmt7_flow.hpp"
 #include "gwf2pwt3.hpp"
 #include "gwf2rch7.hpp"
 #include "gwf2res7.hpp"
@@ -234,7 +237,8 @@ constexpr PackageRow kTable[] = {
      .advance = [](const PhaseCall& c) { GWF2BCF7AD(c.S.IPERDAT, c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2BCF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .budget = flow_budget<GWF2BCF7BDS, GWF2BCF7BDCH, GWF2BCF7BDADJ>,
-     .release = [](const PhaseCall& c) { GWF2BCF7DA(c.igrid); }, .partitioned = true},
+     .release = [](const PhaseCall& c) { GWF2BCF7DA(c.igrid); },
+     .link_output = [](const PhaseCall& c) { LMT7BCF7(c.S.LNKFMT, c.S.LNKSTDY, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .link_rank = 1, .partitioned = true},
     {.key = "LPF", .slot = IULPF, .source = "gwf2lpf7.hpp",
      .allocate_read = [](const PhaseCall& c) {
          wire_anisotropy();
@@ -243,7 +247,8 @@ constexpr PackageRow kTable[] = {
      .advance = [](const PhaseCall& c) { GWF2LPF7AD(c.S.IPERDAT, c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2LPF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .budget = flow_budget<GWF2LPF7BDS, GWF2LPF7BDCH, GWF2LPF7BDADJ>,
-     .release = [](const PhaseCall& c) { GWF2LPF7DA(c.igrid); }, .partitioned = true},
+     .release = [](const PhaseCall& c) { GWF2LPF7DA(c.igrid); },
+     .link_output = [](const PhaseCall& c) { LMT7LPF7(c.S.LNKFMT, c.S.LNKSTDY, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .link_rank = 2, .partitioned = true},
     // Hydrogeologic units: the third flow package, with its anisotropy
     // directions (LVDA) and depth decay (KDEP) read from their own files.
     {.key = "HUF2", .slot = IUHUF2, .source = "gwf2huf7.hpp",
@@ -295,64 +300,73 @@ constexpr PackageRow kTable[] = {
      .period_read = [](const PhaseCall& c) { GWF2WEL7RP(unit<IUWEL>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2WEL7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2WEL7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2WEL7DA(c.igrid); }, .partitioned = true},
+     .release = [](const PhaseCall& c) { GWF2WEL7DA(c.igrid); },
+     .link_output = [](const PhaseCall& c) { LMT7WEL7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .link_rank = 4, .partitioned = true},
     {.key = "DRN", .slot = IUDRN, .source = "gwf2drn7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2DRN7AR(unit<IUDRN>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2DRN7RP(unit<IUDRN>(c), c.igrid, unit<IURIV>(c)); },
      .formulate = [](const PhaseCall& c) { GWF2DRN7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2DRN7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2DRN7DA(c.igrid); },
+     .link_output = [](const PhaseCall& c) { LMT7DRN7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      // The drains' check against river stages reads this period's rivers.
-     .period_read_after = IURIV, .partitioned = true},
+     .period_read_after = IURIV, .link_rank = 5, .partitioned = true},
     {.key = "RIV", .slot = IURIV, .source = "gwf2riv7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2RIV7AR(unit<IURIV>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2RIV7RP(unit<IURIV>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2RIV7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2RIV7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2RIV7DA(c.igrid); }, .partitioned = true},
+     .release = [](const PhaseCall& c) { GWF2RIV7DA(c.igrid); },
+     .link_output = [](const PhaseCall& c) { LMT7RIV7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .link_rank = 9, .partitioned = true},
     {.key = "EVT", .slot = IUEVT, .source = "gwf2evt7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2EVT7AR(unit<IUEVT>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2EVT7RP(unit<IUEVT>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2EVT7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2EVT7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2EVT7DA(c.igrid); }, .partitioned = true},
+     .release = [](const PhaseCall& c) { GWF2EVT7DA(c.igrid); },
+     .link_output = [](const PhaseCall& c) { LMT7EVT7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .link_rank = 7, .partitioned = true},
     {.key = "GHB", .slot = IUGHB, .source = "gwf2ghb7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2GHB7AR(unit<IUGHB>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2GHB7RP(unit<IUGHB>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2GHB7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2GHB7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2GHB7DA(c.igrid); }, .partitioned = true},
+     .release = [](const PhaseCall& c) { GWF2GHB7DA(c.igrid); },
+     .link_output = [](const PhaseCall& c) { LMT7GHB7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .link_rank = 10, .partitioned = true},
     {.key = "RCH", .slot = IURCH, .source = "gwf2rch7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2RCH7AR(unit<IURCH>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2RCH7RP(unit<IURCH>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2RCH7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2RCH7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2RCH7DA(c.igrid); }, .partitioned = true},
+     .release = [](const PhaseCall& c) { GWF2RCH7DA(c.igrid); },
+     .link_output = [](const PhaseCall& c) { LMT7RCH7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .link_rank = 6, .partitioned = true},
     {.key = "FHB", .slot = IUFHB, .source = "gwf2fhb7.hpp",
      // Switches itself off (slot 0) when it has no cells.
      .allocate_read = [](const PhaseCall& c) { GWF2FHB7AR(unit<IUFHB>(c), c.igrid); },
      .advance = [](const PhaseCall& c) { GWF2FHB7AD(c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2FHB7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2FHB7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2FHB7DA(c.igrid); }, .density = kNoDensityForm,
+     .release = [](const PhaseCall& c) { GWF2FHB7DA(c.igrid); },
+     .link_output = [](const PhaseCall& c) { LMT7FHB7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .density = kNoDensityForm,
      // Its heads are the ones in force on a cell that the time-variant
      // specified heads also set.
-     .advance_after = IUCHD},
+     .advance_after = IUCHD, .link_rank = 13},
     {.key = "RES", .slot = IURES, .source = "gwf2res7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2RES7AR(unit<IURES>(c), c.igrid, c.part); },
      .period_read = [](const PhaseCall& c) { GWF2RES7RP(unit<IURES>(c), c.igrid); },
      .advance = [](const PhaseCall& c) { GWF2RES7AD(c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); },
      .formulate = [](const PhaseCall& c) { GWF2RES7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2RES7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); },
-     .release = [](const PhaseCall& c) { GWF2RES7DA(c.igrid); }, .density = kNoDensityForm,
-     .advance_after = IUCHD, .partitioned = true},
+     .release = [](const PhaseCall& c) { GWF2RES7DA(c.igrid); },
+     .link_output = [](const PhaseCall& c) { LMT7RES7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .density = kNoDensityForm,
+     .advance_after = IUCHD, .link_rank = 12, .partitioned = true},
     {.key = "STR", .slot = IUSTR, .source = "gwf2str7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2STR7AR(unit<IUSTR>(c), c.igrid, c.part); },
      .period_read = [](const PhaseCall& c) { GWF2STR7RP(unit<IUSTR>(c), c.igrid, c.part); },
      .formulate = [](const PhaseCall& c) { GWF2STR7FM(c.igrid, c.part); },
      .budget = [](const PhaseCall& c) { GWF2STR7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); },
-     .release = [](const PhaseCall& c) { GWF2STR7DA(c.igrid); }, .density = kNoDensityForm,
-     .partitioned = true},
+     .release = [](const PhaseCall& c) { GWF2STR7DA(c.igrid); },
+     .link_output = [](const PhaseCall& c) { LMT7STR7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .density = kNoDensityForm,
+     .link_rank = 11, .partitioned = true},
     // Interbed storage: its stress set-up stops a steady period after the
     // first; its output reads a flag line per transient step.
     {.key = "IBS", .slot = IUIBS, .source = "gwf2ibs7.hpp",
@@ -373,15 +387,17 @@ constexpr PackageRow kTable[] = {
      .period_read = [](const PhaseCall& c) { GWF2ETS7RP(unit<IUETS>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2ETS7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2ETS7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2ETS7DA(c.igrid); }, .density = kNoDensityForm,
-     .partitioned = true},
+     .release = [](const PhaseCall& c) { GWF2ETS7DA(c.igrid); },
+     .link_output = [](const PhaseCall& c) { LMT7ETS7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .density = kNoDensityForm,
+     .link_rank = 8, .partitioned = true},
     {.key = "DRT", .slot = IUDRT, .source = "gwf2drt7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2DRT7AR(unit<IUDRT>(c), c.igrid, c.part); },
      .period_read = [](const PhaseCall& c) { GWF2DRT7RP(unit<IUDRT>(c), c.igrid, c.part); },
      .formulate = [](const PhaseCall& c) { GWF2DRT7FM(c.igrid, c.part); },
      .budget = [](const PhaseCall& c) { GWF2DRT7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); },
-     .release = [](const PhaseCall& c) { GWF2DRT7DA(c.igrid); }, .density = kNoDensityForm,
-     .partitioned = true},
+     .release = [](const PhaseCall& c) { GWF2DRT7DA(c.igrid); },
+     .link_output = [](const PhaseCall& c) { LMT7DRT7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .density = kNoDensityForm,
+     .link_rank = 15, .partitioned = true},
     // Data exchange: read after the rivers and drains, whose stages and
     // elevations its period step (the last one) raises to the surface-water
     // levels.
@@ -510,7 +526,10 @@ constexpr PackageRow kTable[] = {
     {.key = "STOB", .slot = IUSTOB, .keeps_state = true},
     {.key = "SFR", .slot = IUSFR, .density = kNoDensityForm, .keeps_state = true},
     {.key = "GAGE", .slot = IUGAGE, .keeps_state = true},
-    {.key = "LMT6", .slot = IULMT6},
+    // The transport link file: opened at the end of the first step; its
+    // groups are the link-output entries of the rows. Repeated steps would
+    // write their groups twice, so it is refused under state save.
+    {.key = "LMT6", .slot = IULMT6, .source = "lmt7.hpp", .keeps_state = true, .partitioned = true},
     // Multi-node wells: read after the solvers, whose closure they take
     // as their tolerance; their node properties come from the flow package
     // before the advance and every formulate step.
@@ -635,6 +654,10 @@ std::vector<const PackageRow*> make_order(Phase phase) {
         if (takes_part(r, phase)) rows.push_back(&r);
     }
     if (phase == Phase::Release) std::reverse(rows.begin(), rows.end());
+    if (phase == Phase::LinkOutput) {
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const PackageRow* a, const PackageRow* b) { return a->link_rank < b->link_rank; });
+    }
     if (phase == Phase::PeriodRead || phase == Phase::Advance) {
         // A row that reads another package's period input, or whose values
         // of a step must win over another's, moves behind it.

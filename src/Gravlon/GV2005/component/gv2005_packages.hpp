@@ -96,8 +96,7 @@ struct PackageRow {
     PhaseEntry observe = nullptr;
     PhaseEntry report = nullptr;
     PhaseEntry release = nullptr;
-    // Its terms in the transport model's link file; no package writes them
-    // yet.
+    // Its terms in the transport model's link file.
     PhaseEntry link_output = nullptr;
     DensityForm density = {};
     // Carries state from one time step to the next beyond its input
@@ -115,6 +114,9 @@ struct PackageRow {
     // The slot of a package whose formulate step must follow this row's
     // (0: none).
     int formulate_before = 0;
+    // Place of its group among the link-file groups of a step (the reader
+    // of the link file expects them in one order; 0: none).
+    int link_rank = 0;
     // Runs also while its slot holds no unit (the entries then see unit 0):
     // the count of completed time steps that every observation package
     // reads is kept whether or not head observations are given.
