@@ -24,6 +24,7 @@
 # triad. The script therefore first reports how many cores were busy before
 # it started; figures taken with busy cores say little about the solver.
 set -eu
+HERE=$(cd "$(dirname "$0")" && pwd)
 BUILD=$(cd "${1:-build}" && pwd)
 N=${2:-2000}
 NPC=${3:-2}
@@ -36,34 +37,8 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
 cd "$WORK"
-cat > model.nam <<NAM
-LIST   7 model.lst
-BAS6   8 model.bas
-DIS    9 model.dis
-BCF6  10 model.bcf
-CHD   13 model.chd
-RCH   14 model.rch
-WEL   15 model.wel
-VUV   11 model.vuv
-OC    12 model.oc
-NAM
-cat > model.dis <<DIS
-1 $N $N 1 4 2
-0
-CONSTANT 25.0
-CONSTANT 25.0
-CONSTANT 0.0
-CONSTANT -50.0
-1.0 1 1.0 SS
-DIS
-printf 'FREE\nCONSTANT 1\n-999.0\nCONSTANT 50.0\n' > model.bas
-printf '0 -1.0E30 0 1.0 1 0\n0\nCONSTANT 1.0\nCONSTANT 500.0\n' > model.bcf
-awk -v n="$N" 'BEGIN { print 2*n; print 2*n;
-  for (i = 1; i <= n; i++) print 1, i, 1, 100.0, 100.0;
-  for (i = 1; i <= n; i++) print 1, i, n, 50.0, 50.0 }' > model.chd
-printf '1 0\n1\nCONSTANT 0.0002\n' > model.rch
-printf '1 0\n1\n1 %d %d -5000.0\n' $((N / 3)) $((N / 2)) > model.wel
-printf 'PERIOD 1 STEP 1\n  PRINT BUDGET\n' > model.oc
+. "$HERE/one_layer_model.sh"
+write_one_layer_model "$N" VUV
 cat > model.vuv <<VUV
 PARTOPT 0
 NOVLAPIMPSOL 1
@@ -87,14 +62,6 @@ now() { date +%s.%N; }
 calc() { awk "BEGIN { x = $1; print x }"; }
 
 # Cores more than half busy over one second, before anything of ours runs.
-busy_cores() {
-  grep '^cpu[0-9]' /proc/stat > stat.1
-  sleep 1
-  grep '^cpu[0-9]' /proc/stat > stat.2
-  paste stat.1 stat.2 | awk '{ b1 = $2 + $3 + $4 + $7 + $8; t1 = b1 + $5 + $6;
-                               b2 = $13 + $14 + $15 + $18 + $19; t2 = b2 + $16 + $17;
-                               if (t2 > t1 && 2 * (b2 - b1) > t2 - t1) n++ } END { print n + 0, "of", NR }'
-}
 [ -r /proc/stat ] && echo "cores busy with other work before the runs: $(busy_cores)"
 
 printf '%6s %10s %11s %9s %9s %12s %9s %8s\n' procs seconds iterations speedup "per iter" "triad MB/s" scaling ratio

@@ -17,6 +17,7 @@
 # the run without changing the shares much; the triad's rate does depend on
 # it, and the script reports how many cores were busy before it started.
 set -eu
+HERE=$(cd "$(dirname "$0")" && pwd)
 BUILD=$(cd "${1:-build}" && pwd)
 N=${2:-1000}
 EXE="$BUILD/veskflux"
@@ -26,45 +27,11 @@ trap 'rm -rf "$WORK"' EXIT
 command -v perf > /dev/null || { echo "perf is not installed"; exit 1; }
 
 cd "$WORK"
-cat > model.nam <<NAM
-LIST   7 model.lst
-BAS6   8 model.bas
-DIS    9 model.dis
-BCF6  10 model.bcf
-CHD   13 model.chd
-RCH   14 model.rch
-WEL   15 model.wel
-PCG   11 model.pcg
-OC    12 model.oc
-NAM
-cat > model.dis <<DIS
-1 $N $N 1 4 2
-0
-CONSTANT 25.0
-CONSTANT 25.0
-CONSTANT 0.0
-CONSTANT -50.0
-1.0 1 1.0 SS
-DIS
-printf 'FREE\nCONSTANT 1\n-999.0\nCONSTANT 50.0\n' > model.bas
-printf '0 -1.0E30 0 1.0 1 0\n0\nCONSTANT 1.0\nCONSTANT 500.0\n' > model.bcf
-awk -v n="$N" 'BEGIN { print 2*n; print 2*n;
-  for (i = 1; i <= n; i++) print 1, i, 1, 100.0, 100.0;
-  for (i = 1; i <= n; i++) print 1, i, n, 50.0, 50.0 }' > model.chd
-printf '1 0\n1\nCONSTANT 0.0002\n' > model.rch
-printf '1 0\n1\n1 %d %d -5000.0\n' $((N / 3)) $((N / 2)) > model.wel
-printf 'PERIOD 1 STEP 1\n  PRINT BUDGET\n' > model.oc
+. "$HERE/one_layer_model.sh"
+write_one_layer_model "$N" PCG
 # MXITER ITER1 NPCOND / HCLOSE RCLOSE RELAX NBPOL IPRPCG MUTPCG DAMP
 printf '20 2000 1\n1.0E-4 1.0E2 0.97 2 1 3 1.0\n' > model.pcg
 
-busy_cores() {
-  grep '^cpu[0-9]' /proc/stat > stat.1
-  sleep 1
-  grep '^cpu[0-9]' /proc/stat > stat.2
-  paste stat.1 stat.2 | awk '{ b1 = $2 + $3 + $4 + $7 + $8; t1 = b1 + $5 + $6;
-                               b2 = $13 + $14 + $15 + $18 + $19; t2 = b2 + $16 + $17;
-                               if (t2 > t1 && 2 * (b2 - b1) > t2 - t1) n++ } END { print n + 0, "of", NR }'
-}
 [ -r /proc/stat ] && echo "cores busy with other work before the runs: $(busy_cores)"
 
 /usr/bin/time -f '%e %M' -o time.out perf record -q -F 2000 -o perf.data "$EXE" model.nam > run.out 2> perf.err ||

@@ -1,0 +1,54 @@
+# Shared by the benchmark scripts (sourced, not run): the one-layer steady
+# model of N x N cells of 25 m (heads held at 100 and 50 on the west and
+# east sides by a specified-head list, recharge, one well pumping 5000), and
+# the count of cores busy with other work.
+#
+#   write_one_layer_model N SOLVER_KEY
+#     writes model.nam and the package files into the current folder; the
+#     name file names the solver file model.<solver key in lower case> on
+#     unit 11, which the caller writes.
+#   busy_cores
+#     prints "B of C": cores more than half busy over one second.
+
+write_one_layer_model() {
+  _n=$1
+  _key=$2
+  _file=model.$(echo "$_key" | tr 'A-Z' 'a-z')
+  cat > model.nam <<NAM
+LIST   7 model.lst
+BAS6   8 model.bas
+DIS    9 model.dis
+BCF6  10 model.bcf
+CHD   13 model.chd
+RCH   14 model.rch
+WEL   15 model.wel
+$(printf '%-4s  11 %s' "$_key" "$_file")
+OC    12 model.oc
+NAM
+  cat > model.dis <<DIS
+1 $_n $_n 1 4 2
+0
+CONSTANT 25.0
+CONSTANT 25.0
+CONSTANT 0.0
+CONSTANT -50.0
+1.0 1 1.0 SS
+DIS
+  printf 'FREE\nCONSTANT 1\n-999.0\nCONSTANT 50.0\n' > model.bas
+  printf '0 -1.0E30 0 1.0 1 0\n0\nCONSTANT 1.0\nCONSTANT 500.0\n' > model.bcf
+  awk -v n="$_n" 'BEGIN { print 2*n; print 2*n;
+    for (i = 1; i <= n; i++) print 1, i, 1, 100.0, 100.0;
+    for (i = 1; i <= n; i++) print 1, i, n, 50.0, 50.0 }' > model.chd
+  printf '1 0\n1\nCONSTANT 0.0002\n' > model.rch
+  printf '1 0\n1\n1 %d %d -5000.0\n' $((_n / 3)) $((_n / 2)) > model.wel
+  printf 'PERIOD 1 STEP 1\n  PRINT BUDGET\n' > model.oc
+}
+
+busy_cores() {
+  grep '^cpu[0-9]' /proc/stat > stat.1
+  sleep 1
+  grep '^cpu[0-9]' /proc/stat > stat.2
+  paste stat.1 stat.2 | awk '{ b1 = $2 + $3 + $4 + $7 + $8; t1 = b1 + $5 + $6;
+                               b2 = $13 + $14 + $15 + $18 + $19; t2 = b2 + $16 + $17;
+                               if (t2 > t1 && 2 * (b2 - b1) > t2 - t1) n++ } END { print n + 0, "of", NR }'
+}
