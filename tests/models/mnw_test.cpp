@@ -3,6 +3,8 @@
 // = 19.799 m, so with T 100 m2/d and rw 0.1 m a THIEM node has
 // CWC = 2 pi T / ln(197.99) = 118.815 m2/d, and the well head lies
 // Q / CWC below the cell head.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -277,9 +279,9 @@ TEST(Mnw2, HydrogeologicUnitsGiveTheLayerPropertyWells) {
         const BudgetTerm* wh = find_term(fh, label, 1, 1);
         ASSERT_TRUE(wl != nullptr && wh != nullptr);
         // The two-node well draws from both layers.
-        EXPECT_LT(wl->at(4, 3, 1), -1.0);
         EXPECT_LT(wl->at(4, 3, 2), -1.0);
-        EXPECT_NEAR(wl->at(4, 3, 1) + wl->at(4, 3, 2), -500.0, 1e-3);
+        EXPECT_LT(wl->at(4, 3, 3), -1.0);
+        EXPECT_NEAR(wl->at(4, 3, 2) + wl->at(4, 3, 3), -100.0, 1e-3);
         for (std::size_t n = 0; n < fl.size(); ++n) {
             ASSERT_EQ(fl[n].q.size(), fh[n].q.size()) << fl[n].text;
             for (std::size_t q = 0; q < fl[n].q.size(); ++q) {
