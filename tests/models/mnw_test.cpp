@@ -3,6 +3,8 @@
 // = 19.799 m, so with T 100 m2/d and rw 0.1 m a THIEM node has
 // CWC = 2 pi T / ln(197.99) = 118.815 m2/d, and the well head lies
 // Q / CWC below the cell head.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -241,6 +243,63 @@ TEST(Mnw2, HorizontalWellPieces) {
     EXPECT_EQ(lines[4].rfind("   Closed casing length = ", 0), 0u) << lines[4];
     EXPECT_NEAR(std::atof(lines[4].substr(26).c_str()), 100.0, 1e-3);
     expect_budget_closes(r, "horiz.lst", 1000.0);
+}
+
+// The hydrogeologic-unit twin of a three-layer layer-property model, one
+// unit per layer with each layer's conductivities: the wells' cells get the
+// same transmissivities and (for the loss of the screens through half a
+// layer) the same vertical conductivity, so heads, node flows and well heads
+// agree. The layers' vertical conductivities differ (1, 0.5, 2), so a value
+// taken from the resistance between cell centres would shift the split of
+// the two-node well.
+TEST(Mnw2, HydrogeologicUnitsGiveTheLayerPropertyWells) {
+    for (const std::string pkg : {"mnw2", "mnw1"}) {
+        SCOPED_TRACE(pkg);
+        const std::string lpf = "three_" + pkg + "_lpf", huf = "three_" + pkg + "_huf";
+        const RunResult rl = run_case("huf", lpf + ".nam");
+        ASSERT_EQ(rl.status, 0) << rl.console;
+        const RunResult rh = run_in(rl.dir, huf + ".nam");
+        ASSERT_EQ(rh.status, 0) << rh.console;
+        const auto hl = read_heads(rl.dir / (lpf + ".hds"));
+        const auto hh = read_heads(rh.dir / (huf + ".hds"));
+        ASSERT_EQ(hl.size(), hh.size());
+        ASSERT_FALSE(hl.empty());
+        for (std::size_t n = 0; n < hl.size(); ++n) {
+            ASSERT_EQ(hl[n].h.size(), hh[n].h.size());
+            for (std::size_t c = 0; c < hl[n].h.size(); ++c) {
+                EXPECT_NEAR(hh[n].h[c], hl[n].h[c], 1e-6 * std::max(1.0f, std::fabs(hl[n].h[c]))) << n << " " << c;
+            }
+        }
+        // Every cell-by-cell record, the wells' among them.
+        const auto fl = read_budget_file(rl.dir / (lpf + ".cbc"));
+        const auto fh = read_budget_file(rh.dir / (huf + ".cbc"));
+        ASSERT_EQ(fl.size(), fh.size());
+        const std::string label = pkg == "mnw2" ? "MNW2" : "MNW";
+        const BudgetTerm* wl = find_term(fl, label, 1, 1);
+        const BudgetTerm* wh = find_term(fh, label, 1, 1);
+        ASSERT_TRUE(wl != nullptr && wh != nullptr);
+        // The two-node well draws from both layers.
+        EXPECT_LT(wl->at(4, 3, 2), -1.0);
+        EXPECT_LT(wl->at(4, 3, 3), -1.0);
+        EXPECT_NEAR(wl->at(4, 3, 2) + wl->at(4, 3, 3), -100.0, 1e-3);
+        for (std::size_t n = 0; n < fl.size(); ++n) {
+            ASSERT_EQ(fl[n].q.size(), fh[n].q.size()) << fl[n].text;
+            for (std::size_t q = 0; q < fl[n].q.size(); ++q) {
+                EXPECT_NEAR(fh[n].q[q], fl[n].q[q], 1e-6 * std::max(1.0f, std::fabs(fl[n].q[q]))) << fl[n].text;
+            }
+        }
+        if (pkg != "mnw2") continue;
+        const auto nl = read_nodes(rl.dir / (lpf + ".bynd"));
+        const auto nh = read_nodes(rh.dir / (huf + ".bynd"));
+        ASSERT_EQ(nl.size(), 3u);
+        ASSERT_EQ(nh.size(), nl.size());
+        for (std::size_t n = 0; n < nl.size(); ++n) {
+            EXPECT_EQ(nh[n].well, nl[n].well);
+            // The file keeps six digits.
+            EXPECT_NEAR(nh[n].q, nl[n].q, 1e-5 * std::fabs(nl[n].q));
+            EXPECT_NEAR(nh[n].hwell, nl[n].hwell, 1e-5 * std::fabs(nl[n].hwell));
+        }
+    }
 }
 
 TEST(Mnw2, RefusedInput) {

@@ -447,7 +447,6 @@ void GWF2MNW17RP(int IN, int IUBCF, int IULPF, int IUHUF, int KPER, int IGRID) {
     using namespace mnw1_input;
     using gwf2mnw17::marked_high;
     using gwf2mnw17::marked_low;
-    (void)IUHUF;
     SGWF2MNW1PNT(IGRID);
     GWFMNW1MODULE_DATA& D = *GWFMNW1MODULE::g;
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
@@ -680,7 +679,7 @@ void GWF2MNW17RP(int IN, int IUBCF, int IULPF, int IUHUF, int KPER, int IGRID) {
         for (int n = 1; n <= D.nwell2; ++n) {
             const gwf2mnw17::Cell cl = gwf2mnw17::cell_of(IFRL(D.WELNOD(NODENO, n)));
             double cwc = 0.0;
-            if (G.IBOUND(cl.j, cl.i, cl.k) != 0) cwc = gwf2mnw17::node_conductance(D, n, IUBCF, IULPF, 1.0e-25);
+            if (G.IBOUND(cl.j, cl.i, cl.k) != 0) cwc = gwf2mnw17::node_conductance(D, n, IUBCF, IULPF, IUHUF, 1.0e-25);
             D.WELNOD(CTWCOND, n) = cwc;
             if (!marked_high(D.WELNOD(WLREF, n))) {
                 plim = D.WELNOD(WLLIM, n);

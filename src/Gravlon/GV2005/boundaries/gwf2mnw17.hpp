@@ -91,3 +91,4 @@ int IFRL(double X);
 // Cell-to-well conductances from the flow package's transmissivities.
 double CEL2WELBCF(int IC, int IR, int IL, double RWN, double SKN, double QN, double CPN);
 double CEL2WELLPF(int IC, int IR, int IL, double RWN, double SKN, double QN, double CPN);
+double CEL2WELHUF(int IC, int IR, int IL, double RWN, double SKN, double QN, double CPN);

@@ -47,10 +47,10 @@ gwf2mnw17::Cell node_cell(const GWFMNW1MODULE_DATA& D, int n) { return gwf2mnw17
 double sgn(double q, double eps) { return std::fabs(q) > eps ? q / std::fabs(q) : 0.0; }
 
 // The conductances of the nodes in active cells; the others keep theirs.
-void conductances(GWFMNW1MODULE_DATA& D, int iubcf, int iulpf, double thresh) {
+void conductances(GWFMNW1MODULE_DATA& D, int iubcf, int iulpf, int iuhuf, double thresh) {
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     for (int n = 1; n <= D.nwell2; ++n) {
-        if (ibound(G, node_cell(D, n)) != 0) D.WELNOD(CTWCOND, n) = gwf2mnw17::node_conductance(D, n, iubcf, iulpf, thresh);
+        if (ibound(G, node_cell(D, n)) != 0) D.WELNOD(CTWCOND, n) = gwf2mnw17::node_conductance(D, n, iubcf, iulpf, iuhuf, thresh);
     }
 }
 
@@ -68,7 +68,8 @@ Cell cell_of(int cellno) {
     return c;
 }
 
-double node_conductance(const GWFMNW1MODULE::GWFMNW1MODULE_DATA& D, int n, int iubcf, int iulpf, double thresh) {
+double node_conductance(const GWFMNW1MODULE::GWFMNW1MODULE_DATA& D, int n, int iubcf, int iulpf, int iuhuf,
+                        double thresh) {
     using namespace GWFMNW1MODULE;
     const double rw = D.WELNOD(RWELL, n);
     if (rw < -thresh) return -rw;
@@ -77,6 +78,7 @@ double node_conductance(const GWFMNW1MODULE::GWFMNW1MODULE_DATA& D, int n, int i
     double cwc = 0.0;
     if (iubcf > 0) cwc = CEL2WELBCF(c.j, c.i, c.k, rw, skn, qn, cpn);
     if (iulpf > 0) cwc = CEL2WELLPF(c.j, c.i, c.k, rw, skn, qn, cpn);
+    if (iuhuf > 0) cwc = CEL2WELHUF(c.j, c.i, c.k, rw, skn, qn, cpn);
     return rw < thresh ? cwc * 1000.0 : cwc;
 }
 
@@ -94,14 +96,19 @@ double CEL2WELLPF(int IC, int IR, int IL, double RWN, double SKN, double QN, dou
     return mnw1_solve::well_conductance(IC, IR, tx, ty, RWN, SKN, QN, CPN);
 }
 
+double CEL2WELHUF(int IC, int IR, int IL, double RWN, double SKN, double QN, double CPN) {
+    double tx = 0.0, ty = 0.0;
+    gwf2mnw27::huf_transmissivities(IC, IR, IL, tx, ty);
+    return mnw1_solve::well_conductance(IC, IR, tx, ty, RWN, SKN, QN, CPN);
+}
+
 void GWF2MNW17AD(int IUBCF, int IULPF, int IUHUF, int IGRID) {
     using namespace GWFMNW1MODULE;
     using namespace mnw1_solve;
-    (void)IUHUF;
     SGWF2MNW1PNT(IGRID);
     GWFMNW1MODULE_DATA& D = *GWFMNW1MODULE::g;
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    conductances(D, IUBCF, IULPF, 1.0e-8);
+    conductances(D, IUBCF, IULPF, IUHUF, 1.0e-8);
     for (int j = 1; j <= D.nwell2;) {
         const double qoff = D.WELNOD(QOFFMIN, j), qon = D.WELNOD(QONMIN, j);
         int l = j;
@@ -146,11 +153,10 @@ void GWF2MNW17AD(int IUBCF, int IULPF, int IUHUF, int IGRID) {
 void GWF2MNW17FM(int KITER, int IUBCF, int IULPF, int IUHUF, int IGRID) {
     using namespace GWFMNW1MODULE;
     using namespace mnw1_solve;
-    (void)IUHUF;
     SGWF2MNW1PNT(IGRID);
     GWFMNW1MODULE_DATA& D = *GWFMNW1MODULE::g;
     GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    conductances(D, IUBCF, IULPF, 1.0e-20);
+    conductances(D, IUBCF, IULPF, IUHUF, 1.0e-20);
     const double kCut = static_cast<double>(1.0e-5f);
 
     // The level of each multi-node well.

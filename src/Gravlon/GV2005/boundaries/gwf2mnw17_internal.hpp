@@ -45,6 +45,7 @@ Cell cell_of(int cellno);
 // is set (the last of BCF and LPF), in a cell that is active; THRESH is the
 // radius below which the radius counts as 0 (conductance x 1000) and whose
 // negative is the bound of a given conductance.
-double node_conductance(const GWFMNW1MODULE::GWFMNW1MODULE_DATA& D, int n, int iubcf, int iulpf, double thresh);
+double node_conductance(const GWFMNW1MODULE::GWFMNW1MODULE_DATA& D, int n, int iubcf, int iulpf, int iuhuf,
+                        double thresh);
 
 }  // namespace gwf2mnw17

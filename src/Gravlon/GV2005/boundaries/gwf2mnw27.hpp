@@ -16,7 +16,7 @@
 //   GWF2MNW27RP(IN, KPER, HCLOSE, IGRID)   first step of each period: the
 //                                          definitions (period 1) and the
 //                                          active wells of the period
-//   GWF2MNW27BCF / GWF2MNW27LPF(KPER, IGRID)
+//   GWF2MNW27BCF / GWF2MNW27LPF / GWF2MNW27HUF(KPER, IGRID)
 //                                          node properties from the flow
 //                                          package, before AD and every FM
 //   GWF2MNW27AD(KSTP, KPER, IGRID)         every time step
@@ -80,6 +80,7 @@ void GWF2MNW27AR(int IN, int IGRID);
 void GWF2MNW27RP(int IN, int KPER, double HCLOSE, int IGRID);
 void GWF2MNW27BCF(int KPER, int IGRID);
 void GWF2MNW27LPF(int KPER, int IGRID);
+void GWF2MNW27HUF(int KPER, int IGRID);
 void GWF2MNW27AD(int KSTP, int KPER, int IGRID);
 void GWF2MNW27FM(int KITER, int KSTP, int KPER, int IGRID);
 void GWF2MNW27BD(int KSTP, int KPER, int IGRID);

@@ -8,6 +8,7 @@
 
 #include "gwf2bas7zor.hpp"
 #include "gwf2bcf7.hpp"
+#include "gwf2huf7.hpp"
 #include "gwf2lpf7.hpp"
 #include "gwf2mnw27.hpp"
 #include "gwf2mnw27_internal.hpp"
@@ -42,6 +43,15 @@ double cell_bot(const GLOBAL::GLOBAL_DATA& G, const NodeCell& c) { return G.ZBOT
 bool dry(const GLOBAL::GLOBAL_DATA& G, const NodeCell& c) {
     const double d = G.HNEW(c.j, c.i, c.k) - static_cast<double>(GWFBASMODULE::g->HDRYC);
     return d * d < 1.0e-25;
+}
+
+// Thickness of a cell that carries the horizontal flow to a well: the whole
+// cell in a layer of fixed transmissivity, else its saturated part (0 when
+// dry).
+double flow_thickness(const GLOBAL::GLOBAL_DATA& G, const NodeCell& c) {
+    const double ztop = cell_top(G, c), zbot = cell_bot(G, c);
+    if (G.LAYTHD(c.k) == 0) return ztop - zbot;
+    return dry(G, c) ? 0.0 : std::min(ztop, G.HNEW(c.j, c.i, c.k)) - zbot;
 }
 
 // Transmissivities along rows and columns of a confined BCF cell from the
@@ -115,17 +125,22 @@ void lpf_transmissivities(int c, int r, int l, double& tx, double& ty) {
     using namespace mnw2_cond;
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const GWFLPFMODULE::GWFLPFMODULE_DATA& F = *GWFLPFMODULE::g;
-    const NodeCell nc{l, r, c};
-    const double ztop = cell_top(G, nc), zbot = cell_bot(G, nc);
-    double b = ztop - zbot;
-    if (G.LAYTHD(l) != 0) {
-        b = std::min(ztop, G.HNEW(c, r, l)) - zbot;
-        if (dry(G, nc)) b = 0.0;
-    }
-    tx = F.HK(c, r, l) * b;
+    tx = F.HK(c, r, l) * flow_thickness(G, NodeCell{l, r, c});
     if (G.LAYTHD(l) != 0 && tx < 1.0e-25) tx = 0.0;
     const double alpha = F.CHANI(l) > 0.0f ? F.CHANI(l) : F.HANI(c, r, ival(-F.CHANI(l)));
     ty = alpha * tx;
+}
+
+void huf_transmissivities(int c, int r, int l, double& tx, double& ty) {
+    using namespace mnw2_cond;
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const GWFHUFMODULE::GWFHUFMODULE_DATA& F = *GWFHUFMODULE::g;
+    tx = F.HUFHK(c, r, l) * flow_thickness(G, NodeCell{l, r, c});
+    if (G.LAYTHD(l) != 0 && tx < 1.0e-25) tx = 0.0;
+    // A cell without conductivity along rows has no anisotropy ratio; it
+    // passes no water either way.
+    const double hk = F.HUFHK(c, r, l);
+    ty = hk != 0.0 ? (static_cast<double>(F.HUFKCOL(c, r, l)) / hk) * tx : 0.0;
 }
 
 }  // namespace gwf2mnw27
@@ -159,13 +174,7 @@ void GWF2MNW27LPF(int KPER, int IGRID) {
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const GWFLPFMODULE::GWFLPFMODULE_DATA& F = *GWFLPFMODULE::g;
     fill_nodes(IGRID, [&](GWFMNW2MODULE_DATA& D, int n, const NodeCell& c) {
-        const double h = G.HNEW(c.j, c.i, c.k);
-        const double ztop = cell_top(G, c), zbot = cell_bot(G, c);
-        double b = ztop - zbot;
-        if (G.LAYTHD(c.k) != 0) {
-            b = std::min(ztop, h) - zbot;
-            if (dry(G, c)) b = 0.0;
-        }
+        const double b = flow_thickness(G, c);
         double tx = 0.0, ty = 0.0;
         gwf2mnw27::lpf_transmissivities(c.j, c.i, c.k, tx, ty);
         D.NODETAB(TXNODE, n) = tx;
@@ -183,6 +192,30 @@ void GWF2MNW27LPF(int KPER, int IGRID) {
             D.NODETAB(SSNODE, n) = 0.0;
         } else {
             D.NODETAB(SSNODE, n) = single(F.SS(c.j, c.i, c.k) / (b * G.DELR(c.j) * G.DELC(c.i)));
+        }
+    });
+}
+
+void GWF2MNW27HUF(int KPER, int IGRID) {
+    using namespace GWFMNW2MODULE;
+    using namespace mnw2_cond;
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const GWFHUFMODULE::GWFHUFMODULE_DATA& F = *GWFHUFMODULE::g;
+    fill_nodes(IGRID, [&](GWFMNW2MODULE_DATA& D, int n, const NodeCell& c) {
+        const double b = flow_thickness(G, c);
+        double tx = 0.0, ty = 0.0;
+        gwf2mnw27::huf_transmissivities(c.j, c.i, c.k, tx, ty);
+        D.NODETAB(TXNODE, n) = tx;
+        D.NODETAB(TYNODE, n) = ty;
+        // HUFVK holds the resistance between the centres of this cell and the
+        // cell below, not a conductivity (and nothing in the bottom layer):
+        // the node takes the cell's own vertical conductivity from its units.
+        D.NODETAB(KZNODE, n) = G.NLAY == 1 ? 0.0 : single(SGWF2HUF7VKLCELL(c.j, c.i, c.k));
+        if (G.ISSPER(KPER) == 0 || G.ISIMTYP == 0) {
+            D.NODETAB(SSNODE, n) = single(1.0e-5);
+        } else {
+            D.NODETAB(SSNODE, n) =
+                b > 0.0 ? single(F.HUFSC1(c.j, c.i, c.k) / (b * G.DELR(c.j) * G.DELC(c.i))) : 0.0;
         }
     });
 }

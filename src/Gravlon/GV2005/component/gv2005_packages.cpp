@@ -184,6 +184,8 @@ bool mnw2_fill(const PhaseCall& c) {
         GWF2MNW27BCF(c.S.IPERDAT, c.igrid);
     } else if (c.G.IPKUNIT(IULPF) > 0) {
         GWF2MNW27LPF(c.S.IPERDAT, c.igrid);
+    } else if (c.G.IPKUNIT(IUHUF2) > 0) {
+        GWF2MNW27HUF(c.S.IPERDAT, c.igrid);
     } else {
         return false;
     }

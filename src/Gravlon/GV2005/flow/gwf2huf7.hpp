@@ -116,6 +116,15 @@ void SGWF2HUF7SP(int ITERNO, int KSTEPN, int IPERIOD, int INLVDA, const vuv7mpi:
 // ground surface GS.
 float SGWF2HUF7KDEP(float lambda, float TOP, float BOT, float GS);
 
+// The effective vertical hydraulic conductivity of the whole cell (J,I,KK)
+// from all units (the one-cell form of SGWF2HUF7VKL): the full layer
+// thickness over the summed resistance of the unit pieces inside the layer.
+// Unlike HUFVK, which holds the resistance between the centres of the cell
+// and the cell below, this is the cell's own conductivity; the well packages
+// take it as the node's vertical conductivity. 0 for an inactive cell, and
+// for a cell whose units give no finite resistance.
+float SGWF2HUF7VKLCELL(int J, int I, int KK);
+
 // Flows through the four horizontal faces of cell (J,I,K) under
 // variable-direction anisotropy: toward J-1, J+1, I-1, I+1, each positive
 // toward the higher index.

@@ -606,3 +606,54 @@ void SGWF2HUF7SP(int ITERNO, int KSTEPN, int IPERIOD, int INLVDA, const vuv7mpi:
     if (G.ISIMTYP != 0 && KSTEPN == 0 && IPERIOD == 0) huf_storage_capacities(G, D);
     huf_print_units(G, D);
 }
+
+float SGWF2HUF7VKLCELL(int J, int I, int KK) {
+    using gwf2huf7::detail::layer_bot;
+    using gwf2huf7::detail::layer_top;
+    GLOBAL_DATA& G = *GLOBAL::g;
+    GWFHUFMODULE_DATA& D = *GWFHUFMODULE::g;
+    if (G.IBOUND(J, I, KK) == 0) return 0.0f;
+    const float ltop = layer_top(G, J, I, KK);
+    const float lbot = layer_bot(G, J, I, KK);
+    float resistance = 0.0f;
+    for (int u = 1; u <= D.NHGU; ++u) {
+        const float utop = D.HUFGEOM(J, I, u, 1);
+        const float uthk = D.HUFGEOM(J, I, u, 2);
+        if (std::fabs(uthk) < 1.0e-4f) continue;
+        float zutop = utop;
+        float zubot = utop - uthk;
+        int kutop = 0;
+        int kubot = 0;
+        int iusrch = 1;
+        gwf2huf7::detail::unit_layers(G, D, I, J, zutop, zubot, kutop, kubot, iusrch);
+        if (iusrch == 1 || KK < kutop || KK > kubot) continue;
+        float thk = 0.0f;
+        float tint = 0.0f;
+        float bint = 0.0f;
+        UHUF7THK(ltop, lbot, utop, uthk, thk, tint, bint);
+        if (thk == 0.0f) continue;
+        D.UNTHK(u) = 0.0f;
+        D.UNTVK(u) = 0.0f;
+        D.UNTKDEP(u) = 0.0f;
+        if (D.HUFVANI(u) != 0.0f) {
+            UHUF7POP(D.UNTHK, "HK  ", I, J, u, G.IOUT);
+            UHUF7POP(D.UNTVK, "VANI", I, J, u, G.IOUT);
+            UHUF7POP(D.UNTKDEP, "KDEP", I, J, u, G.IOUT);
+            // The unit's fixed anisotropy when no parameter gives one, as the
+            // substitution takes it, so that this conductivity and the
+            // model's vertical conductances come from the same units.
+            if (D.HUFVANI(u) > 0.0f && D.UNTVK(u) == 0.0f) D.UNTVK(u) = D.HUFVANI(u);
+            const float m = D.UNTKDEP(u) != 0.0f ? SGWF2HUF7KDEP(D.UNTKDEP(u), zutop, zubot, D.HUFGS(J, I)) : 1.0f;
+            // No horizontal conductivity or a vanished decay multiplier: the
+            // unit seals the cell vertically.
+            if (D.UNTHK(u) == 0.0f || m == 0.0f) return 0.0f;
+            resistance += thk * D.UNTVK(u) / (m * D.UNTHK(u));
+        } else {
+            UHUF7POP(D.UNTVK, "VK  ", I, J, u, G.IOUT);
+            if (D.UNTVK(u) == 0.0f) return 0.0f;
+            resistance += thk / D.UNTVK(u);
+        }
+    }
+    if (!(resistance > 0.0f)) return 0.0f;
+    return (ltop - lbot) / resistance;
+}
