@@ -95,11 +95,6 @@ bool marked_high(double x) { return x > kMark; }
 
 using gwf2mnw17::refuse;
 
-int IFRL(double X) {
-    const double a = std::floor(std::fabs(X) + 0.5);
-    return static_cast<int>(X < 0.0 ? -a : a);
-}
-
 int IDIRECT(int N1, int N2, int NC, int NR) {
     const int d = std::abs(N2 - N1);
     int step = 1;

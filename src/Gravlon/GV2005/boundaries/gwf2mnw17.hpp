@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 // Older multi-node wells (MNW1, IPKUNIT slot 52): a list of nodes, one per
 // cell, where a run of consecutive nodes may form one well with a common
 // water level. A node exchanges CTWCOND * (well level - cell head) with its
@@ -86,7 +87,10 @@ void QREAD(std::vector<double>& R, int NI, const std::string& TXT, int& IERR);
 // Step between cell numbers N1 and N2 along a row, column or layer.
 int IDIRECT(int N1, int N2, int NC, int NR);
 // Nearest integer, halves away from zero.
-int IFRL(double X);
+inline int IFRL(double X) {
+    const double a = std::floor(std::fabs(X) + 0.5);
+    return static_cast<int>(X < 0.0 ? -a : a);
+}
 
 // Cell-to-well conductances from the flow package's transmissivities.
 double CEL2WELBCF(int IC, int IR, int IL, double RWN, double SKN, double QN, double CPN);
