@@ -190,7 +190,6 @@ void GWF2SUB7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     const int nr = G.NUMROW;
     const int nrc = nc * nr;
     GWFSUBMODULE_DATA& D = sub_records.fresh(IGRID);
-    gwf2sub7::reset_solver_flag();
     D.SUBPRFMT.allocate(6);
     D.SUBSVUNIT.allocate(6);
 

@@ -33,6 +33,9 @@ struct GWFSUBMODULE_DATA {
     int NSYSD = 0;       // delay systems
     int NMATZONE = 0;    // material zones of the delay beds
     int NN = 0;          // nodes per string
+    // The SIP solver's head changes hold values once it has iterated (it
+    // iterates after every formulate).
+    bool SOLVER_ITERATED = false;
     int NDBNODE = 0;     // delay-bed nodes of this grid (of the box in a partitioned run)
     int IRSTSAVE = 0;    // restart save unit; none below 1
     float DBHDFAC = 0.0f;  // factor on the latest head change for the bed-face head

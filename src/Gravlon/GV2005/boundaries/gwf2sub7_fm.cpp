@@ -8,17 +8,6 @@
 
 using GWFSUBMODULE::GWFSUBMODULE_DATA;
 
-namespace {
-
-// The SIP solver's head changes hold values once it has iterated: it
-// iterates after every formulate.
-bool sub_solver_iterated = false;
-
-}  // namespace
-
-namespace gwf2sub7 {
-void reset_solver_flag() { sub_solver_iterated = false; }
-}  // namespace gwf2sub7
 
 void GWF2SUB7ST(int KPER, int IGRID) {
     SGWF2SUB7PNT(IGRID);
@@ -154,7 +143,7 @@ void GWF2SUB7FM(int KPER, int KITER, int IUNITSIP, int IGRID, const SubSolverCha
                     if (D.RNB(n) < 1.0f) continue;
                     p0 += nn;
                     if (G.IBOUND(j, i, k) <= 0) continue;
-                    const float x = with_sip && sub_solver_iterated ? (*sip.head_change)(j, i, k) : 0.0f;
+                    const float x = with_sip && D.SOLVER_ITERATED ? (*sip.head_change)(j, i, k) : 0.0f;
                     const int z = D.DBZONE(n);
                     const float kv = D.DBZONEPROP(z, 1);
                     const float sse = D.DBZONEPROP(z, 2);
@@ -191,5 +180,5 @@ void GWF2SUB7FM(int KPER, int KITER, int IUNITSIP, int IGRID, const SubSolverCha
             }
         }
     }
-    if (IUNITSIP > 0) sub_solver_iterated = true;
+    if (IUNITSIP > 0) D.SOLVER_ITERATED = true;
 }

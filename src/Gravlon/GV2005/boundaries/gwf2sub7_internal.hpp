@@ -16,9 +16,6 @@ inline int cell(int s, int i, int j, int nc, int nr) { return (s - 1) * nc * nr 
 std::vector<int> whole_grid_nodes(const GWFSUBMODULE::GWFSUBMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G,
                                   const vuv7mpi::Partition& part, int& ntotal);
 
-// The solver's head changes are used once it has iterated in this run.
-void reset_solver_flag();
-
 // Storage of a string node: inelastic below its preconsolidation head.
 inline float node_storage(float hn, float dp, float sse, float ssv) { return hn < dp ? ssv : sse; }
 
