@@ -128,18 +128,11 @@ void GWF2SCR7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     D.IOCFMT.allocate(13);
     D.IOCUNT.allocate(13);
     scr_out(IOUT, "scr -- subsidence for creep package, version 1, 03/01/25 input read from unit" + iw(IN, 3));
-    for (int k = 2; k <= G.NPER; ++k) {
-        if (G.ISSPER(k) != 0) {
-            scr_out(IOUT, " subsidence cannot be used in simulations in which stress periods other than the ");
-            scr_out(IOUT, "  first are steady-state. simulation aborted.");
-            USTOP(" ");
-        }
-    }
-    if (G.NUMCBD > 0) {
-        scr_out(IOUT, " stopping -- quasi-3d confining beds cannot ");
-        scr_out(IOUT, "be used with scr");
-        USTOP(" ");
-    }
+    interbed_stress::check_grid(G,
+                                " subsidence cannot be used in simulations in which stress periods other than the ",
+                                "  first are steady-state. simulation aborted.",
+                                " stopping -- quasi-3d confining beds cannot ",
+                                "be used with scr");
     {
         std::string line = interbed_stress::next_line(IN, IOUT);
         int loc = 1;

@@ -154,18 +154,11 @@ void GWF2SWT7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     D.IAPRFM.allocate(13);
     D.IASVUN.allocate(13);
     swt_out(IOUT, "SWT -- SUBSIDENCE FOR WATER-TABLE PACKAGE, VERSION 1, 03/01/25 INPUT READ FROM UNIT" + iw(IN, 3));
-    for (int k = 2; k <= G.NPER; ++k) {
-        if (G.ISSPER(k) != 0) {
-            swt_out(IOUT, " SUBSIDENCE CANNOT BE USED IN SIMULATIONS IN WHICH STRESS PERIODS OTHER THAN THE ");
-            swt_out(IOUT, "  FIRST ARE STEADY-STATE. SIMULATION ABORTED.");
-            USTOP(" ");
-        }
-    }
-    if (G.NUMCBD > 0) {
-        swt_out(IOUT, " STOPPING -- QUASI-3D confining beds cannot ");
-        swt_out(IOUT, "be used with SWT");
-        USTOP(" ");
-    }
+    interbed_stress::check_grid(G,
+                                " SUBSIDENCE CANNOT BE USED IN SIMULATIONS IN WHICH STRESS PERIODS OTHER THAN THE ",
+                                "  FIRST ARE STEADY-STATE. SIMULATION ABORTED.",
+                                " STOPPING -- QUASI-3D confining beds cannot ",
+                                "be used with SWT");
     {
         std::string line = interbed_stress::next_line(IN, IOUT);
         int loc = 1;

@@ -138,6 +138,22 @@ void read_layers(int in, int iout, int n, vesk::Array<int, 1>& out) {
     }
 }
 
+void check_grid(const GLOBAL::GLOBAL_DATA& G, const char* steady1, const char* steady2, const char* beds1,
+                const char* beds2) {
+    for (int k = 2; k <= G.NPER; ++k) {
+        if (G.ISSPER(k) != 0) {
+            listing_out::line(G.IOUT, steady1);
+            listing_out::line(G.IOUT, steady2);
+            USTOP(" ");
+        }
+    }
+    if (G.NUMCBD > 0) {
+        listing_out::line(G.IOUT, beds1);
+        listing_out::line(G.IOUT, beds2);
+        USTOP(" ");
+    }
+}
+
 void check_thickness(const GLOBAL::GLOBAL_DATA& G, const vesk::Array<int, 1>& syslay, int nsys, const char* first,
                      const char* second, const char* third, const vuv7mpi::Partition& part) {
     using text_fields::iw;

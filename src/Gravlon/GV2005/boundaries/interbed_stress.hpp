@@ -88,6 +88,13 @@ void initial_state(const GLOBAL::GLOBAL_DATA& G, StressState& s, const Wording& 
 // variable-head cells.
 void end_of_step(const GLOBAL::GLOBAL_DATA& G, StressState& s, const Wording& w, const vuv7mpi::Partition& part);
 
+// Refuses a grid the compaction packages cannot work on: a steady stress
+// period after the first (two listing lines, steady1 and steady2) or
+// quasi-3D confining beds (lines beds1 and beds2); each text is written as
+// given, the package's own wording.
+void check_grid(const GLOBAL::GLOBAL_DATA& G, const char* steady1, const char* steady2, const char* beds1,
+                const char* beds2);
+
 // Input lines: the next non-comment line of unit in (200 characters).
 std::string next_line(int in, int iout);
 // The next integer word of a line (0 when none is left).
