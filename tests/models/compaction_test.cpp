@@ -17,8 +17,11 @@
 // Creep, the same column with load 40: head 10 (stress 50, the
 // preconsolidation stress), then 5 (55); compaction 10 (1 - exp(-eps)) at
 // times 1, 10, 100 and 1000.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "model_case.hpp"
@@ -231,6 +234,177 @@ TEST(Compaction, CreepLawsCompactAsWorkedByHand) {
             EXPECT_NEAR(s, l.c[p - 1], 1e-4 * (1 + l.c[p - 1]));
         }
     }
+}
+
+// A copy of the case with one text of one file replaced.
+fs::path edited_case(const std::string& tag, const std::string& file, const std::string& from, const std::string& to) {
+    const fs::path dir = scratch(tag);
+    for (const auto& e : fs::directory_iterator(cases_dir() / kCase)) fs::copy(e.path(), dir / e.path().filename());
+    if (!file.empty()) {
+        std::string text = read_file(dir / file);
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from << " not in " << file;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        std::ofstream(dir / file) << text;
+    }
+    return dir;
+}
+
+// The steady first period (head 57, steady boundary 51: effective stress 18
+// at the bottom) decides the preconsolidation stress printed at period 2:
+// offsets are added to the steady stress, a read value below it is raised
+// to it, one above it is kept.
+TEST(Compaction, PreconsolidationAfterASteadyFirstPeriod) {
+    struct Variant {
+        const char* tag;
+        const char* nam;
+        const char* file;
+        const char* from;
+        const char* to;
+        const char* label;
+        double pcs;
+    };
+    const char* const swt_line = "42 1 1 0 0 1 1";
+    const char* const swt_read = "42 1 1 0 0 0 1";
+    for (const Variant& v :
+         {Variant{"swt_offsets", "steady.nam", "", "", "", "PRECONSOL STRESS IN LAYER   1", 23.0},
+          Variant{"swt_read_15", "steady.nam", "steady.swt", "CONSTANT 5.0\n0 41", "CONSTANT 15.0\n0 41",
+                  "PRECONSOL STRESS IN LAYER   1", 18.0},
+          Variant{"swt_read_25", "steady.nam", "steady.swt", "CONSTANT 5.0\n0 41", "CONSTANT 25.0\n0 41",
+                  "PRECONSOL STRESS IN LAYER   1", 25.0},
+          Variant{"scr_offsets", "steady_scr.nam", "", "", "", "preconsol stress IN LAYER   1", 23.0}}) {
+        SCOPED_TRACE(v.tag);
+        fs::path dir = edited_case(std::string("compaction_pcs_") + v.tag, v.file, v.from, v.to);
+        if (std::string(v.tag).rfind("swt_read", 0) == 0) {
+            std::string swt = read_file(dir / "steady.swt");
+            swt.replace(swt.find(swt_line), std::string(swt_line).size(), swt_read);
+            std::ofstream(dir / "steady.swt") << swt;
+        }
+        const RunResult r = run_in(dir, v.nam);
+        ASSERT_EQ(r.status, 0) << r.console;
+        const std::string base = std::string(v.nam).substr(0, std::string(v.nam).find('.'));
+        const std::string lst = r.text(base + ".lst");
+        const auto at = lst.find("array after the initial steady-state stress period:");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_NEAR(printed_after(lst.substr(at), v.label), v.pcs, 1e-3);
+        // The saved stress of period 2 starts from the same value (it only
+        // rises with the effective stress, which falls to 23 there).
+        const auto pc = saved(r, base + ".sav", "PRECONSOL STRESS");
+        ASSERT_EQ(pc.size(), 2u);
+        EXPECT_NEAR(pc[1].at(1), std::max(v.pcs, 23.0), 1e-3);
+    }
+}
+
+// Three systems in layers 2, 2 and 3 of a grid of 2 rows, 3 columns and 4
+// layers, every array printed and saved on one unit: 44 record pairs (a
+// 44-byte header and 6 values) in the order of the arrays, per-system
+// records carrying the system number and printed under the system's layer.
+TEST(Compaction, SavedAndPrintedArraysFollowTheirLayout) {
+    const std::vector<std::pair<std::string, std::vector<int>>> order = {
+        {"      SUBSIDENCE", {1}},          {"SYSTM COMPACTION", {1, 2, 3}},    {"LAYER COMPACTION", {2, 3}},
+        {"  Z DISPLACEMENT", {1, 2, 3, 4}}, {"PRECONSOL STRESS", {1, 2, 3, 4}}, {"CHANGE IN PCSTRS", {1, 2, 3, 4}},
+        {"GEOSTATIC STRESS", {1, 2, 3, 4}}, {"CHANGE IN G-STRS", {1, 2, 3, 4}}, {"EFFECTIVE STRESS", {1, 2, 3, 4}},
+        {"CHANGE IN EFF-ST", {1, 2, 3, 4}}, {"      VOID RATIO", {1, 2, 3}},    {"       THICKNESS", {1, 2, 3}},
+        {"CENTER ELEVATION", {1, 2, 3, 4}}};
+    for (const char* p : {"layouts_swt", "layouts_scr"}) {
+        SCOPED_TRACE(p);
+        const RunResult r = run_case(kCase, std::string(p) + ".nam");
+        ASSERT_EQ(r.status, 0) << r.console;
+        const fs::path sav = r.dir / (std::string(p) + ".sav");
+        EXPECT_EQ(fs::file_size(sav), 3696u);
+        std::vector<HeadLayer> recs;
+        Records raw(sav);
+        while (raw.more()) {
+            const std::string head = raw.next();
+            const std::string values = raw.next();
+            EXPECT_EQ(head.size(), 44u);
+            EXPECT_EQ(values.size(), 24u);
+        }
+        recs = read_heads(sav);
+        ASSERT_EQ(recs.size(), 44u);
+        std::size_t n = 0;
+        for (const auto& [label, fields] : order) {
+            for (int f : fields) {
+                EXPECT_EQ(recs[n].text, label) << "record " << n + 1;
+                EXPECT_EQ(recs[n].ilay, f) << label;
+                EXPECT_EQ(recs[n].ncol, 3);
+                EXPECT_EQ(recs[n].nrow, 2);
+                ++n;
+            }
+        }
+        const HeadLayer& sub = recs[0];
+        const HeadLayer* sys = &recs[1];
+        const HeadLayer& lay2 = recs[4];
+        const HeadLayer* z = &recs[6];
+        for (int row = 1; row <= 2; ++row) {
+            for (int col = 1; col <= 3; ++col) {
+                const double s1 = sys[0].at(col, row), s2 = sys[1].at(col, row), s3 = sys[2].at(col, row);
+                const double tol = 1e-6 * (std::fabs(s1) + std::fabs(s2) + std::fabs(s3));
+                EXPECT_NE(s3, 0.0f);
+                EXPECT_NEAR(sub.at(col, row), s1 + s2 + s3, tol);
+                EXPECT_NEAR(lay2.at(col, row), s1 + s2, tol);
+                EXPECT_EQ(z[0].at(col, row), sub.at(col, row));
+                EXPECT_EQ(z[1].at(col, row), sub.at(col, row));
+                EXPECT_EQ(z[2].at(col, row), sys[2].at(col, row));
+                EXPECT_EQ(z[3].at(col, row), 0.0f);
+                // Each system's thickness (1, 2, 3) under its own number.
+                for (int k = 0; k < 3; ++k) EXPECT_EQ(recs[37 + static_cast<std::size_t>(k)].at(col, row), k + 1.0f);
+            }
+        }
+        // Printed: the per-system arrays under their layers 2, 2 and 3.
+        const std::string lst = r.text(std::string(p) + ".lst");
+        EXPECT_TRUE(
+            has_line(lst, "        SUBSIDENCE IN LAYER   1 AT END OF TIME STEP   1 IN STRESS PERIOD    1"));
+        for (const char* label : {"  SYSTM COMPACTION", "        VOID RATIO", "         THICKNESS"}) {
+            std::vector<std::string> shown;
+            for (auto at = lst.find(std::string(label) + " IN LAYER"); at != std::string::npos;
+                 at = lst.find(std::string(label) + " IN LAYER", at + 1)) {
+                shown.push_back(lst.substr(at + std::strlen(label) + 9, 4));
+            }
+            EXPECT_EQ(shown, (std::vector<std::string>{"   2", "   2", "   3"})) << label;
+        }
+        EXPECT_EQ(count_of(lst, "LAYER COMPACTION IN LAYER"), 2u);
+        EXPECT_EQ(count_of(lst, "Z DISPLACEMENT IN LAYER"), 4u);
+    }
+}
+
+// Format code -2 prints the subsidence of 20 columns in strips of 9: columns
+// 1 to 9, 10 to 18 and 19 to 20, each under the array's header, after the
+// package's one subsidence line.
+TEST(Compaction, NegativeFormatCodePrintsInStrips) {
+    const RunResult r = run_case(kCase, "strips.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("strips.lst");
+    const std::string header = "        SUBSIDENCE IN LAYER   1 AT END OF TIME STEP   1 IN STRESS PERIOD    1";
+    EXPECT_EQ(count_lines(lst, header), 3u);
+    EXPECT_EQ(count_of(lst, "The following subsidence array is the sum"), 1u);
+    std::vector<std::vector<int>> strips;
+    std::istringstream in(lst.substr(lst.find(header)));
+    std::vector<double> values;
+    for (std::string line; std::getline(in, line);) {
+        if (line == header) {
+            std::string l;
+            std::getline(in, l);  // dashes
+            std::getline(in, l);  // blank
+            std::getline(in, l);  // column numbers
+            std::istringstream w(l);
+            strips.emplace_back(std::istream_iterator<int>(w), std::istream_iterator<int>());
+            std::getline(in, l);  // dots
+            std::getline(in, l);  // row 1
+            std::istringstream v(l);
+            int row = 0;
+            v >> row;
+            EXPECT_EQ(row, 1);
+            for (double x; v >> x;) values.push_back(x);
+        }
+    }
+    ASSERT_EQ(strips.size(), 3u);
+    EXPECT_EQ(strips[0], (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(strips[1], (std::vector<int>{10, 11, 12, 13, 14, 15, 16, 17, 18}));
+    EXPECT_EQ(strips[2], (std::vector<int>{19, 20}));
+    ASSERT_EQ(values.size(), 20u);
+    // The well's column sinks most.
+    EXPECT_EQ(std::max_element(values.begin(), values.end()) - values.begin(), 9);
 }
 
 TEST(Compaction, UnknownCreepLawIsAnError) {
