@@ -368,6 +368,48 @@ TEST(Compaction, SavedAndPrintedArraysFollowTheirLayout) {
     }
 }
 
+// The cell values of a raster file of the 4-byte form: after a header of
+// 13 words, whose second and third are the columns and rows.
+std::vector<float> compaction_raster_values(const fs::path& p) {
+    const std::string b = read_file(p);
+    if (b.size() < 52) return {};
+    const auto n =
+        static_cast<std::size_t>(item<std::int32_t>(b, 4)) * static_cast<std::size_t>(item<std::int32_t>(b, 8));
+    if (b.size() < 52 + 4 * n) return {};
+    std::vector<float> v(n);
+    std::memcpy(v.data(), b.data() + 52, n * 4);
+    return v;
+}
+
+// The arrays of the systems saved on a raster unit are named by system and
+// placed in the system's layer: two systems in layer 2 keep rasters of their
+// own; output control's layer list selects by layer.
+TEST(Compaction, RastersOfSystemsAreNamedBySystem) {
+    const fs::path dir = edited_case("compaction_rasters", "layouts_swt.nam",
+                                     "DATA(BINARY) 41  layouts_swt.sav REPLACE",
+                                     "DATA(BINARYVGF) 41  'isto sub lcp scp zd pc dpc gs dgs es des vr thk zc'\n"
+                                     "MET          15  rasters.met");
+    std::ofstream(dir / "rasters.met") << "COORD_XLL 1000.0\nCOORD_YLL 2000.0\nRESULTDIR results\n";
+    std::ofstream(dir / "layouts.oc") << "HEAD SAVE UNIT 30\nPERIOD 1 STEP 1\n  SAVE HEAD\n  SAVE BUDGET 41 2 3\n";
+    const RunResult r = run_in(dir, "layouts_swt.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const fs::path thk = dir / "results" / "thk";
+    for (int k = 1; k <= 3; ++k) {
+        const fs::path f = thk / ("thk_sys" + std::to_string(k) + "_steady-state_l" + (k < 3 ? "2" : "3") + ".vgf");
+        SCOPED_TRACE(f.string());
+        const auto v = compaction_raster_values(f);
+        ASSERT_EQ(v.size(), 6u);
+        for (float x : v) EXPECT_EQ(x, static_cast<float>(k));
+    }
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(thk)) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 3u);
+    // Layers 1 and 4 are not selected; the subsidence (layer 1) neither.
+    EXPECT_TRUE(fs::exists(dir / "results" / "zd" / "zd_steady-state_l3.vgf"));
+    EXPECT_FALSE(fs::exists(dir / "results" / "zd" / "zd_steady-state_l4.vgf"));
+    EXPECT_FALSE(fs::exists(dir / "results" / "sub"));
+}
+
 // Format code -2 prints the subsidence of 20 columns in strips of 9: columns
 // 1 to 9, 10 to 18 and 19 to 20, each under the array's header, after the
 // package's one subsidence line.
@@ -405,6 +447,46 @@ TEST(Compaction, NegativeFormatCodePrintsInStrips) {
     ASSERT_EQ(values.size(), 20u);
     // The well's column sinks most.
     EXPECT_EQ(std::max_element(values.begin(), values.end()) - values.begin(), 9);
+}
+
+// The compaction of the systems is saved when it alone is asked for, with
+// no subsidence asked for beside it.
+TEST(Compaction, SystemCompactionAloneIsSaved) {
+    const std::string all = "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1";
+    const std::string alone = "1 1 1 1 0 0 0 0 0 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0";
+    for (const char* p : {"swt", "scr"}) {
+        SCOPED_TRACE(p);
+        const std::string base = std::string("layouts_") + p;
+        const fs::path dir = edited_case(std::string("compaction_alone_") + p, std::string("layouts.") + p, all, alone);
+        const RunResult r = run_in(dir, base + ".nam");
+        ASSERT_EQ(r.status, 0) << r.console;
+        const auto recs = read_heads(dir / (base + ".sav"));
+        ASSERT_EQ(recs.size(), 3u);
+        for (int k = 1; k <= 3; ++k) {
+            EXPECT_EQ(recs[static_cast<std::size_t>(k - 1)].text, "SYSTM COMPACTION");
+            EXPECT_EQ(recs[static_cast<std::size_t>(k - 1)].ilay, k);
+            EXPECT_NE(recs[static_cast<std::size_t>(k - 1)].at(1, 1), 0.0f);
+        }
+    }
+}
+
+// A void ratio below 0 is no soil: both packages refuse it while reading,
+// naming the system and the cell.
+TEST(Compaction, NegativeVoidRatioIsRefused) {
+    struct Bad {
+        const char* pkg;
+        const char* message;
+    };
+    for (const Bad& b : {Bad{"swt", " STOPPING -- NEGATIVE VOID RATIO OF SUB-WT SYSTEM   1 AT (ROW,COL,LAY):"},
+                         Bad{"scr", " stopping -- negative void ratio of sub-cr system   1 at (row,col,lay):"}}) {
+        SCOPED_TRACE(b.pkg);
+        const std::string base = std::string("layouts_") + b.pkg;
+        const fs::path dir = edited_case(std::string("compaction_void_") + b.pkg, std::string("layouts.") + b.pkg,
+                                         "CONSTANT 0.6", "CONSTANT -0.5");
+        const RunResult r = run_in(dir, base + ".nam");
+        expect_refused(r, base + ".lst", {99, std::string(b.message) + "    1    1    2", ""});
+        EXPECT_NE((r.console + r.text(base + ".lst")).find("OF FILE layouts." + std::string(b.pkg)), std::string::npos);
+    }
 }
 
 TEST(Compaction, UnknownCreepLawIsAnError) {
