@@ -489,6 +489,42 @@ TEST(Compaction, NegativeVoidRatioIsRefused) {
     }
 }
 
+// Stresses the storage terms and the creep laws cannot take stop the run at
+// the end of the step, naming cell, system, step and period: with no load
+// the centre of the virgin column carries no effective stress (10 at the
+// bottom less 10 of buoyant weight); the creep column held at 20 starts at
+// an effective stress of 0.
+TEST(Compaction, NonPositiveStressesStopNamingTheCell) {
+    struct Bad {
+        const char* tag;
+        const char* nam;
+        const char* file;
+        const char* from;
+        const char* to;
+        const char* message;
+    };
+    for (const Bad& b :
+         {Bad{"swt", "voids.nam", "voids.swt", "CONSTANT 49.0", "CONSTANT 0.0",
+              " STOPPING -- EFFECTIVE STRESS AT THE CENTRE OF A SUB-WT CELL IS NOT POSITIVE AT (ROW,COL,LAY):    1    1"
+              "    1, SYSTEM   1, TIME STEP   1, STRESS PERIOD   1"},
+          Bad{"scr", "isotache.nam", "isotache.scr", "CONSTANT 40.0", "CONSTANT 0.0",
+              " stopping -- a stress of the creep laws is not positive at (row,col,lay):    1    1    1, system   1, "
+              "time step   1, stress period   1"}}) {
+        SCOPED_TRACE(b.tag);
+        const fs::path dir = edited_case(std::string("compaction_stress_") + b.tag, b.file, b.from, b.to);
+        if (std::string(b.tag) == "scr") {
+            std::string bas = read_file(dir / "column.bas");
+            bas.replace(bas.find("CONSTANT 10.0"), 13, "CONSTANT 20.0");
+            std::ofstream(dir / "column.bas") << bas;
+        }
+        const RunResult r = run_in(dir, b.nam);
+        EXPECT_EQ(r.status, 99) << r.console;
+        const std::string base = std::string(b.nam).substr(0, std::string(b.nam).find('.'));
+        EXPECT_TRUE(has_line(r.text(base + ".lst"), b.message));
+        EXPECT_EQ(r.text(base + ".lst").find("VOLUMETRIC BUDGET FOR ENTIRE MODEL"), std::string::npos);
+    }
+}
+
 TEST(Compaction, UnknownCreepLawIsAnError) {
     const fs::path dir = scratch("compaction_method");
     for (const auto& e : fs::directory_iterator(cases_dir() / kCase)) fs::copy(e.path(), dir / e.path().filename());
