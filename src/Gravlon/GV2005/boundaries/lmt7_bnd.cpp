@@ -1,6 +1,7 @@
 // Boundary-flow groups of the transport link file.
 #include "lmt7_bnd.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "gwf2drn7.hpp"
@@ -9,6 +10,7 @@
 #include "gwf2evt7.hpp"
 #include "gwf2fhb7.hpp"
 #include "gwf2ghb7.hpp"
+#include "gwf2mnw17.hpp"
 #include "gwf2rch7.hpp"
 #include "gwf2res7.hpp"
 #include "gwf2riv7.hpp"
@@ -196,6 +198,24 @@ void LMT7RES7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID) {
                 if (G.IBOUND(j, i, k) > 0 && q != 0.0f) e.push_back({k, i, j, q});
             }
     write_list(link, "RES", e);
+}
+
+void LMT7MNW17(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID) {
+    SGWF2MNW1PNT(IGRID);
+    using namespace GWFMNW1MODULE;
+    const auto& D = *g;
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const int plane = G.NUMROW * G.NUMCOL;
+    std::vector<Entry> e;
+    e.reserve(static_cast<std::size_t>(std::max(D.nwell2, 0)));
+    for (int m = 1; m <= D.nwell2; ++m) {
+        // Nodes are kept by cell number; the entry carries the node's well.
+        const int c = IFRL(D.WELNOD(NODENO, m)) - 1;
+        const int k = c / plane + 1, i = (c % plane) / G.NUMCOL + 1, j = c % G.NUMCOL + 1;
+        const bool active = in_grid(G, k, i, j) && G.IBOUND(j, i, k) > 0;
+        e.push_back({k, i, j, active ? static_cast<float>(D.WELNOD(QFLOW, m)) : 0.0f, IFRL(D.WELNOD(IWELLNO, m)), true});
+    }
+    write_list({ILNKFM, ILNKUN, KSTP, KPER}, "MNW", e);
 }
 
 void LMT7DRT7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID) {

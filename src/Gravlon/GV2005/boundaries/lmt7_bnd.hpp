@@ -13,6 +13,9 @@ void LMT7GHB7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID);
 void LMT7FHB7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID);
 void LMT7STR7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID);
 void LMT7RES7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID);
+// The older multi-node wells: one six-item entry per node, its well number
+// in the integer item.
+void LMT7MNW17(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID);
 void LMT7DRT7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID);
 void LMT7RCH7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID);
 void LMT7EVT7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID);
