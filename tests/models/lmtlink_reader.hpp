@@ -5,6 +5,7 @@
 // groups whose entries are 16, 20 or 24 bytes). Damaged record markers and
 // groups that do not add up fail the test.
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -147,6 +148,82 @@ inline File read(const fs::path& file) {
         }
         f.groups.push_back(std::move(g));
     }
+    return f;
+}
+
+// The formatted link file as a free-format reader takes it: items in
+// order regardless of line ends, a character item between apostrophes.
+inline File read_formatted(const fs::path& file) {
+    File f;
+    std::ifstream in(file);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> items;
+    for (std::size_t p = 0; p < all.size();) {
+        if (std::isspace(static_cast<unsigned char>(all[p]))) {
+            ++p;
+        } else if (all[p] == '\'') {
+            const std::size_t q = all.find('\'', p + 1);
+            EXPECT_NE(q, std::string::npos) << "an unclosed character item in " << file;
+            if (q == std::string::npos) break;
+            items.push_back(all.substr(p + 1, q - p - 1));
+            p = q + 1;
+        } else {
+            const std::size_t q = all.find_first_of(" \t\r\n", p);
+            items.push_back(all.substr(p, q == std::string::npos ? std::string::npos : q - p));
+            p = q == std::string::npos ? all.size() : q;
+        }
+    }
+    std::size_t n = 0;
+    bool ok = true;
+    const auto word = [&]() -> std::string {
+        if (n >= items.size()) {
+            ok = false;
+            return "0";
+        }
+        return items[n++];
+    };
+    const auto integer = [&] { return std::stoi(word()); };
+    const auto real = [&] { return std::stod(word()); };
+    EXPECT_EQ(word(), "MT3D4.00.00");
+    for (int k = 0; k < 21; ++k) f.header.push_back(integer());
+    while (ok && n < items.size()) {
+        Group g;
+        g.kper = integer();
+        g.kstp = integer();
+        g.nc = integer();
+        g.nr = integer();
+        g.nl = integer();
+        const std::string label = word();
+        EXPECT_EQ(label.size(), 16u) << label;
+        g.label = modeltest::trim(label);
+        const std::size_t plane = static_cast<std::size_t>(g.nc) * g.nr;
+        if (g.label == "THKSAT" || g.label == "QXX" || g.label == "QYY" || g.label == "QZZ" || g.label == "STO") {
+            for (std::size_t c = 0; c < plane * g.nl; ++c) g.values.push_back(real());
+        } else if (areal(g.label)) {
+            for (std::size_t c = 0; c < plane; ++c) g.layers.push_back(integer());
+            for (std::size_t c = 0; c < plane; ++c) g.values.push_back(real());
+        } else {
+            g.count = integer();
+            const bool six = g.label == "MNW" || g.label == "DRT";
+            g.entry_bytes = g.label == "CNH" ? 20 : (six ? 24 : 16);
+            for (int e = 0; e < g.count; ++e) {
+                Entry x;
+                x.k = integer();
+                x.i = integer();
+                x.j = integer();
+                // A boundary entry's flow is a 4-byte real; a constant-head
+                // cell's an 8-byte one.
+                x.q = g.label == "CNH" ? real() : static_cast<float>(real());
+                if (six) {
+                    x.n = integer();
+                    EXPECT_EQ(real(), 0.0);
+                }
+                g.entries.push_back(x);
+            }
+        }
+        f.groups.push_back(std::move(g));
+    }
+    EXPECT_TRUE(ok) << "the items of " << file << " end inside a group";
     return f;
 }
 

@@ -316,8 +316,12 @@ TEST(LinkFile, TurnedAnisotropyGivesTheUnitsFaceFlows) {
     const auto held = [](int j, int i) { return i == 1 || i == 5 || j == 1 || j == 5; };
     for (int i = 1; i <= 5; ++i) {
         for (int j = 1; j <= 5; ++j) {
-            if (j < 5 && !(held(j, i) && held(j + 1, i))) EXPECT_NEAR(qxx->at(j, i), right->at(j, i), 1e-3) << i << "," << j;
-            if (i < 5 && !(held(j, i) && held(j, i + 1))) EXPECT_NEAR(qyy->at(j, i), front->at(j, i), 1e-3) << i << "," << j;
+            if (j < 5 && !(held(j, i) && held(j + 1, i))) {
+                EXPECT_NEAR(qxx->at(j, i), right->at(j, i), 1e-3) << i << "," << j;
+            }
+            if (i < 5 && !(held(j, i) && held(j, i + 1))) {
+                EXPECT_NEAR(qyy->at(j, i), front->at(j, i), 1e-3) << i << "," << j;
+            }
         }
     }
     EXPECT_NE(qxx->at(1, 1), 0.0) << "face between two constant-head cells";
@@ -330,7 +334,9 @@ TEST(LinkFile, TurnedAnisotropyGivesTheUnitsFaceFlows) {
     ASSERT_EQ(cnh->count, 16);
     for (const linkfile::Entry& e : cnh->entries) {
         const bool corner = (e.i == 1 || e.i == 5) && (e.j == 1 || e.j == 5);
-        if (!corner) EXPECT_NEAR(e.q, chd->at(e.j, e.i, e.k), 1e-3) << e.i << "," << e.j;
+        if (!corner) {
+            EXPECT_NEAR(e.q, chd->at(e.j, e.i, e.k), 1e-3) << e.i << "," << e.j;
+        }
     }
 }
 
@@ -479,6 +485,24 @@ void expect_link_equals_budget(const std::string& et) {
             }
         }
     }
+}
+
+TEST(LinkFile, FormattedFileHoldsTheSameItemsInTheSameOrder) {
+    // Every kind of group (arrays, areal, four- and six-item entries,
+    // constant heads), written both ways by the same run's numbers: a
+    // free-format reader gets each number back to its type's last bit.
+    linkfile::File files[2];
+    for (int fmt = 0; fmt < 2; ++fmt) {
+        const fs::path dir = scratch(fmt == 0 ? "lmtall_unformatted" : "lmtall_formatted");
+        for (const auto& e : fs::directory_iterator(cases_dir() / "lmtall")) fs::copy(e.path(), dir / e.path().filename());
+        if (fmt == 1) std::ofstream(dir / "model.lmt") << "OUTPUT_FILE_FORMAT FORMATTED\n";
+        const RunResult r = run_in(dir, "evt.nam");
+        ASSERT_EQ(r.status, 0) << r.console;
+        files[fmt] = fmt == 0 ? linkfile::read(dir / "model.FTL") : linkfile::read_formatted(dir / "model.FTL");
+    }
+    ASSERT_EQ(files[1].groups.size(), 3 * 17u);
+    EXPECT_EQ(files[1].header, files[0].header);
+    linkfile::expect_same(files[1], files[0], 0.0, 0.0, "formatted against unformatted");
 }
 
 TEST(LinkFile, EveryBoundaryGroupEqualsItsPackagesCellByCellTerm) {
