@@ -298,6 +298,29 @@ TEST(LinkFile, NewerMultiNodeWellsWriteNoGroupAndAreNamedInTheListing) {
                          " WARNING: FLOWS OF THE MNW2 PACKAGE ARE NOT SAVED IN THE FLOW-TRANSPORT LINK FILE"));
 }
 
+TEST(LinkFile, CompactionPackagesAreNamedInTheHeaderAndWriteNoGroup) {
+    struct Case {
+        const char* folder;
+        const char* nam;
+        std::size_t field;  // header item after the 11 characters, from 0
+    };
+    // Subsidence, interbed storage and compaction from stresses, each on
+    // unit 14 of its name file.
+    const Case cases[] = {{"interbeds", "first", 14}, {"interbeds", "ibs", 15}, {"compaction", "stress_swt", 18}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nam);
+        const fs::path dir = scratch(std::string("lmtcmp_") + c.nam);
+        for (const auto& e : fs::directory_iterator(cases_dir() / c.folder)) fs::copy(e.path(), dir / e.path().filename());
+        const auto f = linkfile::read(run_units_with_link(dir, c.nam));
+        ASSERT_EQ(f.header.size(), 21u);
+        for (std::size_t k : {14u, 15u, 18u}) EXPECT_EQ(f.header[k], k == c.field ? 14 : 0) << "field " << k + 2;
+        ASSERT_FALSE(f.groups.empty());
+        for (const linkfile::Group& g : f.groups) {
+            EXPECT_TRUE(g.label != "SUB" && g.label != "IBS" && g.label != "SWT") << g.label;
+        }
+    }
+}
+
 TEST(LinkFile, TurnedAnisotropyGivesTheUnitsFaceFlows) {
     // 45 degrees over an anisotropy of 0.1: 55 across the column faces and
     // 45 across the row faces, which conductances alone do not give.
