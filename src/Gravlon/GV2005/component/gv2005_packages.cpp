@@ -279,7 +279,11 @@ constexpr PackageRow kTable[] = {
              GWF2HUF7OT(c.S.KSTEPC, c.S.IPERDAT, c.S.ISOLCNV, 1, c.igrid);
          }
      },
-     .release = [](const PhaseCall& c) { GWF2HUF7DA(c.igrid); }, .density = kNoDensityForm, .partitioned = true},
+     .release = [](const PhaseCall& c) { GWF2HUF7DA(c.igrid); },
+     .link_output = [](const PhaseCall& c) {
+         LMT7HUF7(c.S.LNKFMT, c.S.LNKSTDY, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.G.IPKUNIT(IULVDA), c.igrid);
+     },
+     .density = kNoDensityForm, .link_rank = 3, .partitioned = true},
     // Files read by the hydrogeologic-unit package itself.
     {.key = "LVDA", .slot = IULVDA, .source = "gwf2huf7.hpp", .partitioned = true},
     {.key = "KDEP", .slot = IUKDEP, .source = "gwf2huf7.hpp", .partitioned = true},
@@ -398,7 +402,7 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2DRT7FM(c.igrid, c.part); },
      .budget = [](const PhaseCall& c) { GWF2DRT7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); },
      .release = [](const PhaseCall& c) { GWF2DRT7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7DRT7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .density = kNoDensityForm,
+     .link_output = [](const PhaseCall& c) { LMT7DRT7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); }, .density = kNoDensityForm,
      .link_rank = 15, .partitioned = true},
     // Data exchange: read after the rivers and drains, whose stages and
     // elevations its period step (the last one) raises to the surface-water
@@ -575,8 +579,9 @@ constexpr PackageRow kTable[] = {
          GWF2MNW17BD(c.G.NTSTEP(c.S.IPERDAT), c.S.KSTEPC, c.S.IPERDAT, c.igrid);
      },
      .report = [](const PhaseCall& c) { GWF2MNW17OT(c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2MNW17DA(c.igrid); }, .density = kNoDensityForm, .keeps_state = true,
-     .formulate_before = IUANI},
+     .release = [](const PhaseCall& c) { GWF2MNW17DA(c.igrid); },
+     .link_output = [](const PhaseCall& c) { LMT7MNW17(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .density = kNoDensityForm, .keeps_state = true, .formulate_before = IUANI, .link_rank = 14},
     {.key = "UZF", .slot = IUUZF, .density = kNoDensityForm, .keeps_state = true},
     {.key = "gwm", .slot = IUGWM},
     // Compaction from stresses: its terms follow the subsidence package's,
