@@ -220,7 +220,7 @@ TEST(Uzf, GroundWaterAboveLandSurfaceLeaksOut) {
     const auto tables = modeltest::read_budget_tables(r.dir / "seep.lst");
     ASSERT_EQ(tables.size(), 1u);
     const auto& b = tables[0];
-    // 2000 x^2 = 1e5 (0.5 - x) with x = 0.495098 m above land at 9.5 m.
+    // 2000 x^2 = 1e5 (0.5 - x) with x = 0.495098 m above land 0.5 m below the top.
     const double x = 0.495098;
     EXPECT_NEAR(b.out.at("SURFACE LEAKAGE"), 2000.0 * x * x, 0.01);
     EXPECT_NEAR(b.out.at("SURFACE LEAKAGE"), 490.243, 0.01);

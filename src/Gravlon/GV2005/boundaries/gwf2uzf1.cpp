@@ -44,9 +44,8 @@ std::span<T> plane(vesk::Array<T, 2>& a) {
 void say(int iout, const std::string& s) { listing_out::line(iout, s); }
 
 // A stop about the input: the message in the listing and on the console,
-// with the file and record reached.
-[[noreturn]] void input_stop(int iout, const std::string& text) {
-    const fio::InputPlace at = fio::last_input_place();
+// with the file and record it is about.
+[[noreturn]] void input_stop(int iout, const std::string& text, const fio::InputPlace& at) {
     std::string msg = " " + text;
     if (!at.file.empty()) msg += "\n STOPPED AFTER READING RECORD " + std::to_string(at.record) + " OF FILE " + at.file;
     say(iout, msg);
@@ -405,13 +404,7 @@ void GWF2UZF1AR(int& IN, int IBCF, int ILPF, int IHUF, int IGRID) {
                     const std::string msg = "IUZEXT OF " + std::to_string(U.IUZEXT(c, r)) + " AT ROW " +
                                             std::to_string(r) + ", COLUMN " + std::to_string(c) +
                                             " NAMES NO LAYER OF THE GRID (" + std::to_string(G.NLAY) + " LAYERS)";
-                    std::string full = " " + msg;
-                    if (!ext_at.file.empty()) {
-                        full += "\n STOPPED AFTER READING RECORD " + std::to_string(ext_at.record) + " OF FILE " +
-                                ext_at.file;
-                    }
-                    say(iout, full);
-                    vesk::stop(1, full, {ext_at.file, ext_at.record});
+                    input_stop(iout, msg, ext_at);
                 }
             }
         }
@@ -678,10 +671,7 @@ void GWF2UZF1AR(int& IN, int IBCF, int ILPF, int IHUF, int IGRID) {
             if (unit > 0 && !fio::is_open(unit)) {
                 const std::string msg = "UZF GAGE " + std::to_string(g) + " WRITES TO UNIT " + std::to_string(unit) +
                                         " THAT NO ENTRY OF THE NAME FILE OPENS";
-                std::string full = " " + msg + "\n STOPPED AFTER READING RECORD " + std::to_string(at.record) +
-                                   " OF FILE " + at.file;
-                say(iout, full);
-                vesk::stop(1, full, {at.file, at.record});
+                input_stop(iout, msg, at);
             }
             ++g;
         }
@@ -708,6 +698,7 @@ void GWF2UZF1AR(int& IN, int IBCF, int ILPF, int IHUF, int IGRID) {
         for (int r = 1; r <= nr; ++r) {
             for (int c = 1; c <= nc; ++c) {
                 const int tg = U.IUZRUN(c, r);
+                if (U.IUZEXT(c, r) == 0) continue;
                 if (tg > 0 && (tg > t.nss || G.IPKUNIT(M_GV2005_IU::IUSFR) <= 0)) ++lost;
                 if (tg < 0 && (-tg > t.nlakes || G.IPKUNIT(M_GV2005_IU::IULAK) <= 0)) ++lost;
             }

@@ -423,11 +423,17 @@ void TRANSPIRATION(int& NWAVESC, const WaveList& w, const Soil& soil, double TIM
     const double e = soil.eps;
     int n = NWAVESC;
     ETREMOVED = 0.0;
-    // The list as it was, restored when a pass would add water.
+    // The list as it was, restored when a pass would add water. The copies
+    // grow to the longest list met and are reused from cell to cell.
     const auto keep = static_cast<std::size_t>(std::min(n + 2, U.NWAVMAX + 1));
-    std::vector<double> sd(w.depth, w.depth + keep), st(w.theta, w.theta + keep), sf(w.flux, w.flux + keep),
-        ss(w.speed, w.speed + keep);
-    std::vector<int> sn(w.trailn, w.trailn + keep), stf(w.trailf, w.trailf + keep);
+    static thread_local std::vector<double> sd, st, sf, ss;
+    static thread_local std::vector<int> sn, stf;
+    sd.assign(w.depth, w.depth + keep);
+    st.assign(w.theta, w.theta + keep);
+    sf.assign(w.flux, w.flux + keep);
+    ss.assign(w.speed, w.speed + keep);
+    sn.assign(w.trailn, w.trailn + keep);
+    stf.assign(w.trailf, w.trailf + keep);
     if (static_cast<double>(EXTWC) < thr) EXTWC = static_cast<float>(thr + 1.0e-5);
     const double the = thr + static_cast<double>(static_cast<float>(static_cast<double>(EXTWC) - thr));
     const double de = EXTDEPTH;
