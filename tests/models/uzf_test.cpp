@@ -167,10 +167,18 @@ TEST(Uzf, AWettingFrontReachesTheWaterTableAfter10Point3589Days) {
         const auto v = numbers(g3[first + n]);
         const double depth = v[v.size() - 2];
         const double wc = v.back();
-        if (n > 0) EXPECT_EQ(v.size(), 2u) << g3[first + n];
-        if (depth < front - step) EXPECT_NEAR(wc, kThetaFront, 1e-5) << depth;
-        if (depth > front + step) EXPECT_NEAR(wc, 0.1, 1e-6) << depth;
-        if (n == 39) EXPECT_NEAR(depth, thick, 1e-5);
+        if (n > 0) {
+            EXPECT_EQ(v.size(), 2u) << g3[first + n];
+        }
+        if (depth < front - step) {
+            EXPECT_NEAR(wc, kThetaFront, 1e-5) << depth;
+        }
+        if (depth > front + step) {
+            EXPECT_NEAR(wc, 0.1, 1e-6) << depth;
+        }
+        if (n == 39) {
+            EXPECT_NEAR(depth, thick, 1e-5);
+        }
     }
     // The next block starts right after the 40 lines.
     ASSERT_LT(first + 40, g3.size());
