@@ -207,6 +207,35 @@ TEST(Uzf, AWettingFrontReachesTheWaterTableAfter10Point3589Days) {
     EXPECT_EQ(div->at(1), 0.0f);
 }
 
+TEST(Uzf, TrailingWavesKeepTheColumnBalanceAndTheNextFrontArrives) {
+    // 0.1 m/d for 5 days, nothing for 10, then 0.05 m/d: the drop forms a
+    // fan of trailing waves that overtakes the first front; the second front
+    // reaches the water table before the end.
+    const RunResult r = run_case("uzf", "pulse.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto g = lines_of(r.text("pulse1.txt"));
+    ASSERT_EQ(g.size(), 33u);
+    std::vector<std::vector<double>> v;
+    for (std::size_t i = 3; i < g.size(); ++i) v.push_back(numbers(g[i]));
+    for (const auto& x : v) {
+        ASSERT_EQ(x.size(), 15u);
+        // The trailing waves stand for a smooth drying front by ten steps
+        // of water content, which holds the volume to within a few tenths
+        // of a percent.
+        EXPECT_NEAR(x[5], x[6] + x[8], 2.0e-3 * x[5]) << "day " << x[1];
+        EXPECT_GE(x[12], 0.0);
+    }
+    // Storage grows only while nothing reaches the water table.
+    EXPECT_NEAR(v[4][7], 5000.0, 1e-2);
+    EXPECT_EQ(v[4][12], 0.0);
+    EXPECT_GT(v[13][12], 0.0) << "the trailing waves drain to the water table in the dry spell";
+    // At the end the column passes on what it takes in.
+    for (std::size_t d = 26; d < 30; ++d) {
+        EXPECT_NEAR(v[d][12], 0.05 * kArea, 1e-2) << "day " << d + 1;
+        EXPECT_NEAR(v[d][7], v[29][7], 1e-2);
+    }
+}
+
 TEST(Uzf, GroundWaterMeetsTheDemandTheUnsaturatedZoneCannot) {
     const RunResult r = run_case("uzf", "gwet.nam");
     ASSERT_EQ(r.status, 0) << r.console;
