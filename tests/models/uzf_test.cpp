@@ -251,6 +251,35 @@ TEST(Uzf, GroundWaterMeetsTheDemandTheUnsaturatedZoneCannot) {
     EXPECT_EQ(t.terms.at("UZF ET").second, 0.0);
 }
 
+TEST(Uzf, EvapotranspirationDriesTheUnsaturatedZoneAndThePackageTableCloses) {
+    // Infiltration 0.1 m/d, demand 0.05 m/d within 2 m of land, the water
+    // table 10 m down: once the zone is wet the demand is met from it in
+    // full and the rest reaches the water table.
+    const RunResult r = run_case("uzf", "etuz.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("etuz.lst");
+    for (int step : {5, 12, 20}) {
+        SCOPED_TRACE(step);
+        const UzTable t = uz_table(lst, step, 1);
+        ASSERT_TRUE(t.found);
+        EXPECT_NEAR(t.terms.at("UZF ET").second, 500.0, 1e-2);
+        const auto& cum = t.terms;
+        EXPECT_NEAR(cum.at("INFILTRATION").first,
+                    cum.at("UZF ET").first + cum.at("UZF RECHARGE").first + cum.at("STORAGE CHANGE").first, 0.05);
+        EXPECT_EQ(t.discrepancy.first, 0.0);
+        EXPECT_EQ(t.discrepancy.second, 0.0);
+    }
+    const UzTable end = uz_table(lst, 20, 1);
+    EXPECT_NEAR(end.terms.at("UZF RECHARGE").second, 500.0, 1e-2);
+    EXPECT_NEAR(end.terms.at("STORAGE CHANGE").second, 0.0, 1e-3);
+    // The water table lies below the extinction depth: no ground-water ET.
+    const auto tables = modeltest::read_budget_tables(r.dir / "etuz.lst");
+    for (const auto& b : tables) {
+        EXPECT_EQ(b.out.at("GW ET"), 0.0);
+        EXPECT_LT(std::fabs(b.discrepancy()), 0.001);
+    }
+}
+
 TEST(Uzf, GroundWaterAboveLandSurfaceLeaksOut) {
     const RunResult r = run_case("uzf", "seep.nam");
     ASSERT_EQ(r.status, 0) << r.console;
