@@ -324,6 +324,28 @@ TEST(Uzf, InfiltrationAboveKsIsCappedLikeRechargeAtKs) {
     }
 }
 
+TEST(Uzf, RechargeOptionOneFeedsTheTopLayerWhereverLandIsNamed) {
+    // The extent names layer 2 as the land-surface layer; with recharge
+    // option 1 the water still enters layer 1, as recharge to the top layer
+    // would, and the budget books it there.
+    const RunResult uz = run_case("uzf", "nuz.nam");
+    ASSERT_EQ(uz.status, 0) << uz.console;
+    const RunResult rch = modeltest::run_in(uz.dir, "nuzrch.nam");
+    ASSERT_EQ(rch.status, 0) << rch.console;
+    const auto hu = modeltest::read_heads(uz.dir / "nuz.hds");
+    const auto hr = modeltest::read_heads(uz.dir / "nuzrch.hds");
+    ASSERT_EQ(hu.size(), 2u);
+    ASSERT_EQ(hr.size(), 2u);
+    for (std::size_t l = 0; l < 2; ++l) {
+        for (int c = 1; c <= 3; ++c) EXPECT_NEAR(hu[l].at(c), hr[l].at(c), 1e-4) << "layer " << l + 1 << " column " << c;
+    }
+    EXPECT_GT(hu[0].at(1), hu[1].at(1)) << "the water enters the top layer";
+    const auto tables = modeltest::read_budget_tables(uz.dir / "nuz.lst");
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_NEAR(tables[0].in.at("UZF RECHARGE"), 3 * 0.05 * kArea, 1e-2);
+    EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
+}
+
 TEST(Uzf, VerticalKComesFromTheFlowPackage) {
     // The infiltration of 10 m/d is capped at the vertical K in the steady
     // period: the recharge is that K times the area.

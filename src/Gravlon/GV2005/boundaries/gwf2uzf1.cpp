@@ -843,10 +843,10 @@ void GWF2UZF1RP(int INUZF, int JPER, int JUNSFR, int JGRID) {
             }
         }
     }
-    if (JUNSFR > 0) {
-        // The stream package keeps its own copy of the infiltration rates
-        // (SFRUZCELL); it reads UZFLBOT of this grid after this call.
-    }
+    // With streams on (JUNSFR > 0) the stream package takes its copy of the
+    // infiltration rates (its SFRUZCELL) from UZFLBOT of this grid after
+    // this call; nothing of it is kept here.
+    (void)JUNSFR;
 
     if (U.NUZTOP == 1 || U.NUZTOP == 2) {
         for (int r = 1; r <= nr; ++r) {
