@@ -34,10 +34,10 @@ using text_fields::iw;
 
 grid_store::GridStore<GWFUZFMODULE_DATA> uzf_records{GWFUZFMODULE::g};
 
-std::array<gwf2uzf1::RunoffTargets, grid_store::kMaxGrid> targets;
+std::array<gwf2uzf1::RunoffTargets, grid_store::kMaxGrid> uzf_targets;
 
 template <class T>
-std::span<T> plane(vesk::Array<T, 2>& a) {
+std::span<T> uzf_plane(vesk::Array<T, 2>& a) {
     return std::span<T>(a.data(), static_cast<std::size_t>(a.size()));
 }
 
@@ -56,7 +56,7 @@ void say(int iout, const std::string& s) { listing_out::line(iout, s); }
 
 namespace gwf2uzf1 {
 
-RunoffTargets& runoff_targets(int igrid) { return targets[grid_store::slot(igrid)]; }
+RunoffTargets& runoff_targets(int igrid) { return uzf_targets[grid_store::slot(igrid)]; }
 
 // Receiving layer of a column as the formulate and budget steps find it: 0
 // for none. With NUZTOP 1 the top layer takes the water in both steps.
@@ -218,7 +218,7 @@ void gage_heading(const GWFUZFMODULE_DATA& U, int g) {
 
 // Reads one integer item after another from a line; a word that is no
 // integer stops with the file and record.
-struct Words {
+struct UzfHeaderWords {
     std::string& line;
     int in;
     int iout;
@@ -239,7 +239,7 @@ struct Words {
 
 // Tries the option word at the position reached; a word that does not match
 // leaves the position where it was.
-bool option(std::string& line, int& lloc, const std::string& word, int in, int iout) {
+bool uzf_option(std::string& line, int& lloc, const std::string& word, int in, int iout) {
     int at = lloc;
     int istart = 0, istop = 0, n = 0;
     float r = 0.0f;
@@ -276,7 +276,7 @@ void GWF2UZF1AR(int& IN, int IBCF, int ILPF, int IHUF, int IGRID) {
 
     int lloc = 1;
     bool any = false;
-    if (option(line, lloc, "SPECIFYTHTR", IN, iout)) {
+    if (uzf_option(line, lloc, "SPECIFYTHTR", IN, iout)) {
         U.ITHTROPT = 1;
         any = true;
         say(iout, "");
@@ -290,7 +290,7 @@ void GWF2UZF1AR(int& IN, int IBCF, int ILPF, int IHUF, int IGRID) {
         say(iout, " CALCULATED AS THE DIFFERENCE BETWEEN THTS AND SY");
         say(iout, "");
     }
-    if (option(line, lloc, "SPECIFYTHTI", IN, iout)) {
+    if (uzf_option(line, lloc, "SPECIFYTHTI", IN, iout)) {
         U.ITHTIOPT = 1;
         any = true;
         say(iout, "");
@@ -303,7 +303,7 @@ void GWF2UZF1AR(int& IN, int IBCF, int ILPF, int IHUF, int IGRID) {
         say(iout, " CALCULATED BASED ON THE SS INFILTRATION RATE");
         say(iout, "");
     }
-    if (option(line, lloc, "NOSURFLEAK", IN, iout)) {
+    if (uzf_option(line, lloc, "NOSURFLEAK", IN, iout)) {
         U.INOSURF = 1;
         any = true;
         say(iout, "");
@@ -312,7 +312,7 @@ void GWF2UZF1AR(int& IN, int IBCF, int ILPF, int IHUF, int IGRID) {
     }
     if (any) URDCOM(IN, iout, line);
 
-    Words h{line, IN, iout};
+    UzfHeaderWords h{line, IN, iout};
     U.NUZTOP = h.next_int();
     U.IUZFOPT = h.next_int();
     U.IRUNOPT = h.next_int();
@@ -378,7 +378,7 @@ void GWF2UZF1AR(int& IN, int IBCF, int ILPF, int IHUF, int IGRID) {
 
     U.IUZEXT.allocate(nc, nr);
     U.IUZEXT.fill(0);
-    U2DINT(plane(U.IUZEXT), " AREAL EXTENT OF UZ FLOW", nr, nc, 0, IN, iout);
+    U2DINT(uzf_plane(U.IUZEXT), " AREAL EXTENT OF UZ FLOW", nr, nc, 0, IN, iout);
     const fio::InputPlace ext_at = fio::last_input_place();
 
     const bool waves = U.IUZFOPT == 1 || U.IUZFOPT == 2;
@@ -484,14 +484,14 @@ void GWF2UZF1AR(int& IN, int IBCF, int ILPF, int IHUF, int IGRID) {
     if (U.IRUNOPT > 0) {
         U.IUZRUN.allocate(nc, nr);
         U.IUZRUN.fill(0);
-        U2DINT(plane(U.IUZRUN), " ROUTING OVERLAND RUNOFF", nr, nc, 0, IN, iout);
+        U2DINT(uzf_plane(U.IUZRUN), " ROUTING OVERLAND RUNOFF", nr, nc, 0, IN, iout);
     } else {
         U.IUZRUN.allocate(1, 1);
         U.IUZRUN.fill(0);
     }
 
     if (U.IUZFOPT == 0 || U.IUZFOPT == 1) {
-        U2DREL(plane(U.UZVKS), "    SATURATED VERTICAL K", nr, nc, 0, IN, iout);
+        U2DREL(uzf_plane(U.UZVKS), "    SATURATED VERTICAL K", nr, nc, 0, IN, iout);
         for (int r = 1; r <= nr; ++r) {
             for (int c = 1; c <= nc; ++c) {
                 if (U.IUZEXT(c, r) != 0 && U.UZVKS(c, r) < 1.0e-15f) {
@@ -504,12 +504,12 @@ void GWF2UZF1AR(int& IN, int IBCF, int ILPF, int IHUF, int IGRID) {
     }
 
     if (U.IUZFOPT > 0) {
-        U2DREL(plane(U.EPS), "    BROOKS-COREY EPSILON", nr, nc, 0, IN, iout);
-        PEST1ALPHA_GRID("EP", plane(U.EPS), nr, nc, 1, iout);
-        U2DREL(plane(U.THTS), " SATURATED WATER CONTENT", nr, nc, 0, IN, iout);
-        if (U.ITHTROPT == 1) U2DREL(plane(U.THTR), "  RESIDUAL WATER CONTENT", nr, nc, 0, IN, iout);
+        U2DREL(uzf_plane(U.EPS), "    BROOKS-COREY EPSILON", nr, nc, 0, IN, iout);
+        PEST1ALPHA_GRID("EP", uzf_plane(U.EPS), nr, nc, 1, iout);
+        U2DREL(uzf_plane(U.THTS), " SATURATED WATER CONTENT", nr, nc, 0, IN, iout);
+        if (U.ITHTROPT == 1) U2DREL(uzf_plane(U.THTR), "  RESIDUAL WATER CONTENT", nr, nc, 0, IN, iout);
         if (G.ISSPER(1) == 0 || U.ITHTIOPT == 1) {
-            U2DREL(plane(U.THTI), "   INITIAL WATER CONTENT", nr, nc, 0, IN, iout);
+            U2DREL(uzf_plane(U.THTI), "   INITIAL WATER CONTENT", nr, nc, 0, IN, iout);
         }
         for (int r = 1; r <= nr; ++r) {
             for (int c = 1; c <= nc; ++c) {
@@ -735,8 +735,8 @@ void GWF2UZF1RP(int INUZF, int JPER, int JUNSFR, int JGRID) {
 
     const int irdinf = flag();
     if (irdinf >= 0) {
-        U2DREL(plane(U.UZFLBOT), " AREAL INFILTRATION RATE", nr, nc, 0, INUZF, iout);
-        PEST1ALPHA_GRID("RE", plane(U.UZFLBOT), nr, nc, 1, iout);
+        U2DREL(uzf_plane(U.UZFLBOT), " AREAL INFILTRATION RATE", nr, nc, 0, INUZF, iout);
+        PEST1ALPHA_GRID("RE", uzf_plane(U.UZFLBOT), nr, nc, 1, iout);
         for (int r = 1; r <= nr; ++r) {
             for (int c = 1; c <= nc; ++c) {
                 // An excess of an earlier array must not keep running off.
@@ -760,7 +760,7 @@ void GWF2UZF1RP(int INUZF, int JPER, int JUNSFR, int JGRID) {
     if (U.IETOPT != 0) {
         const int irdetd = flag();
         if (irdetd >= 0) {
-            U2DREL(plane(U.UZETDEM), "                 ET RATE", nr, nc, 0, INUZF, iout);
+            U2DREL(uzf_plane(U.UZETDEM), "                 ET RATE", nr, nc, 0, INUZF, iout);
             for (int r = 1; r <= nr; ++r) {
                 for (int c = 1; c <= nc; ++c) {
                     U.UZETVOL(c, r) = 0.0f;
@@ -779,7 +779,7 @@ void GWF2UZF1RP(int INUZF, int JPER, int JUNSFR, int JGRID) {
         }
         const int irdexd = flag();
         if (irdexd >= 0) {
-            U2DREL(plane(U.UZEXTDEP), "     ET EXTINCTION DEPTH", nr, nc, 0, INUZF, iout);
+            U2DREL(uzf_plane(U.UZEXTDEP), "     ET EXTINCTION DEPTH", nr, nc, 0, INUZF, iout);
             for (int r = 1; r <= nr; ++r) {
                 for (int c = 1; c <= nc; ++c) {
                     const int v = U.IUZEXT(c, r);
@@ -822,7 +822,7 @@ void GWF2UZF1RP(int INUZF, int JPER, int JUNSFR, int JGRID) {
         if (U.IUZFOPT > 0) {
             const int irdewc = flag();
             if (irdewc >= 0) {
-                U2DREL(plane(U.EXTWC), "EXTINCTION WATER CONTENT", nr, nc, 0, INUZF, iout);
+                U2DREL(uzf_plane(U.EXTWC), "EXTINCTION WATER CONTENT", nr, nc, 0, INUZF, iout);
                 for (int r = 1; r <= nr; ++r) {
                     for (int c = 1; c <= nc; ++c) {
                         if (U.IUZEXT(c, r) <= 0) {

@@ -24,7 +24,7 @@ const double kTiny15 = static_cast<double>(1.0e-15f);
 const double kTiny7 = static_cast<double>(1.0e-7f);
 
 // Values of the column being routed that every step of the routing reads.
-struct Route {
+struct UzfRoute {
     const GWFUZFMODULE_DATA& U;
     const WaveList& w;
     const Soil& soil;
@@ -82,7 +82,7 @@ void remove_wave(const WaveList& w, int p, int n) {
 
 // A full wave list ends the run: two lines, on the console and in the
 // listing file.
-[[noreturn]] void too_many_waves(const Route& r, int nw, const std::string& console, const std::string& listing) {
+[[noreturn]] void too_many_waves(const UzfRoute& r, int nw, const std::string& console, const std::string& listing) {
     const int iout = GLOBAL::g->IOUT;
     const std::string tail = fio::list_record({r.cell, nw, r.col, r.row});
     VESK_UTL::VESK_UTL_PRINTTEXT(fio::list_record({console.substr(0, console.find('|'))}) + tail +
@@ -122,7 +122,7 @@ double wave_tolerance(int itmuni, int lencode) {
 
 // Moves every wave but the bottom one by time t; fan members follow their
 // head's depth.
-void advance(const Route& r, int n, double t) {
+void advance_waves(const UzfRoute& r, int n, double t) {
     const WaveList& w = r.w;
     const double e = r.soil.eps;
     int k = 2;
@@ -143,7 +143,7 @@ void advance(const Route& r, int n, double t) {
 }
 
 // The lead wave reached the water table: it becomes the bottom wave.
-void arrival(Route& r, int n) {
+void arrival(UzfRoute& r, int n) {
     const WaveList& w = r.w;
     r.botth = w.T(2);
     r.botfl = w.F(2);
@@ -166,7 +166,7 @@ void arrival(Route& r, int n) {
 
 // Waves whose catch-up time is the smallest merge into the wave ahead of
 // them. Returns the number of waves removed.
-int catch_ups(Route& r, int n0) {
+int catch_ups(UzfRoute& r, int n0) {
     const WaveList& w = r.w;
     const auto& mark = r.U.CATCHMARK;
     int n = n0;
@@ -239,7 +239,7 @@ int catch_ups(Route& r, int n0) {
 }
 
 // Advances the list through the rest of the step, event by event.
-void LEADWAVE2(Route& r, int& n, double& elapsed, double& delivdepth, int& allarrived, double influx,
+void LEADWAVE2(UzfRoute& r, int& n, double& elapsed, double& delivdepth, int& allarrived, double influx,
                double topfluxold, int trailset, double time) {
     const WaveList& w = r.w;
     auto& ctime = const_cast<vesk::Array<double, 1>&>(r.U.CATCHTIME);
@@ -327,17 +327,17 @@ void LEADWAVE2(Route& r, int& n, double& elapsed, double& delivdepth, int& allar
         int removed = 0;
         bool arrived = false;
         if (tmin > ta && elapsed + ta <= time) {
-            advance(r, n, ta);
+            advance_waves(r, n, ta);
             arrival(r, n);
             removed = 1;
             arrived = true;
             newtime = elapsed + ta;
         } else if (n >= 3 && (tmin < kTiny7 || elapsed + tmin < time)) {
-            advance(r, n, tmin);
+            advance_waves(r, n, tmin);
             removed = catch_ups(r, n);
             newtime = elapsed + tmin;
         } else {
-            advance(r, n, rem);
+            advance_waves(r, n, rem);
             newtime = time;
         }
         delivdepth += (newtime - elapsed) * r.wtflux;
@@ -352,7 +352,7 @@ void LEADWAVE2(Route& r, int& n, double& elapsed, double& delivdepth, int& allar
 }
 
 // A drop of infiltration forms trailing waves at the new top position n.
-void TRAILWAVE2(Route& r, int& n, double& influx) {
+void TRAILWAVE2(UzfRoute& r, int& n, double& influx) {
     const WaveList& w = r.w;
     const GWFUZFMODULE_DATA& U = r.U;
     r.botth = w.T(1);
@@ -417,7 +417,7 @@ void TRANSPIRATION(int& NWAVESC, const WaveList& w, const Soil& soil, double TIM
     const double dth = TIME * ETDEMAND;
     if (dth <= 1.0e-10) return;
     const GWFUZFMODULE_DATA& U = *GWFUZFMODULE::g;
-    Route r{U, w, soil, 0.0, 0.0};
+    UzfRoute r{U, w, soil, 0.0, 0.0};
     r.W = static_cast<double>(soil.eps * soil.ks) / (static_cast<double>(soil.thetas) - soil.thetar);
     const double thr = soil.thetar;
     const double e = soil.eps;
@@ -599,7 +599,7 @@ void UZFLOW2(int I, double& INFLUX, double& WTDEPTH, double WTDEPTHOLD, const Wa
              int col, int row) {
     const GWFUZFMODULE_DATA& U = *GWFUZFMODULE::g;
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    Route r{U, w, soil, wave_tolerance(G.ITMUNI, G.LENCODE), 0.0};
+    UzfRoute r{U, w, soil, wave_tolerance(G.ITMUNI, G.LENCODE), 0.0};
     r.W = static_cast<double>(soil.eps * soil.ks) / (static_cast<double>(soil.thetas) - soil.thetar);
     r.cell = I;
     r.col = col;
