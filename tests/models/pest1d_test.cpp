@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "model_case.hpp"
+#include "vesk_vgf_lib.hpp"
 
 namespace {
 
@@ -57,10 +58,10 @@ std::vector<double> numbers_after(const std::string& text, const std::string& ke
     return v;
 }
 
-void expect_estimate(const RunResult& r, const std::string& suffix) {
+// The estimation of the strip, its logs in PEST.
+void expect_estimate_in(const RunResult& r, const fs::path& pest, const std::string& suffix) {
     ASSERT_EQ(r.status, 0) << r.console;
     EXPECT_NE(r.console.find("Process stopped, less than 0.001 of vector length"), std::string::npos) << r.console;
-    const fs::path pest = r.dir / "results" / "pest";
     const std::vector<Progress> p = progress(pest / ("log_pest_progress_gv2005" + suffix + ".txt"));
     ASSERT_EQ(p.size(), 9u);  // the initial run, then per cycle a perturbed run and a line search
     EXPECT_NEAR(p[0].tj, 12.445, 1e-6);
@@ -87,6 +88,10 @@ void expect_estimate(const RunResult& r, const std::string& suffix) {
     EXPECT_NEAR(lim[2], 2.744, 1e-3);
 }
 
+void expect_estimate(const RunResult& r, const std::string& suffix) {
+    expect_estimate_in(r, r.dir / "results" / "pest", suffix);
+}
+
 TEST(Pest1d, EstimatesTheTransmissivityFactor) {
     const RunResult r = run_in(pest_case({}), "model.nam -vpest model.pst");
     expect_estimate(r, "");
@@ -99,6 +104,64 @@ TEST(Pest1d, EstimatesTheTransmissivityFactor) {
     const RunResult again = run_in(r.dir, "model.nam -vpest model.pst");
     EXPECT_NE(again.console.find("Read zones assigned to parameters from the file:"), std::string::npos) << again.console;
     expect_estimate(again, "");
+}
+
+// The strip as a run file: the estimation block follows the module blocks,
+// its zone a constant; the grid comes from the run file's window.
+void write_strip_boundary(const fs::path& file) {
+    VESK_VGF::VGFOBJECT v;
+    VESK_VGF::VGFNULLIFY(v);
+    v.IPREC = 4;
+    v.NCOL = 10;
+    v.NROW = 4;
+    v.XMIN = 0.0;
+    v.YMIN = 0.0;
+    v.DX = 100.0;
+    v.DY = 100.0;
+    v.XMAX = 1000.0;
+    v.YMAX = 400.0;
+    v.NODATA = -9999.0;
+    ASSERT_TRUE(VESK_VGF::VGFALLOCATEX(v));
+    for (int i = 1; i <= 4; ++i) {
+        for (int j = 1; j <= 10; ++j) v.X(j, i) = j == 1 ? -1.0 : 1.0;
+    }
+    const int saved = VESK_VGF::VGFWRITEMODE;
+    VESK_VGF::VGFWRITEMODE = 1;
+    ASSERT_TRUE(VESK_VGF::VGFWRITE(v, file.string()));
+    VESK_VGF::VGFWRITEMODE = saved;
+    VESK_VGF::VGFDEALLOCATEX(v);
+}
+
+fs::path pest_runfile_case(const std::string& settings) {
+    const fs::path dir = scratch("pest1d_run");
+    fs::copy(cases_dir() / "pest1d" / "meas.vpf", dir / "meas.vpf");
+    write_strip_boundary(dir / "ibound.vgf");
+    vesk_test::write_file(dir / "strip.run",
+                          "out\n1 1 1 0 1 0 0 1\nmeas.vpf 1 1 2 3 4 0\n1 1 0 0 0\n50 50 1.0E-8 1.0E-8 1.0\n"
+                          "0 0 1000 400 100 0\nNOT READ\n"
+                          "1 0 (bnd)\n1 1 0 (shd)\n1 0 (kdw)\n1 0 (rch)\n1 0 (pst) estimation\n"
+                          "0 0 1000 400\nMODULES\n"
+                          "1 (bnd)\n1,1,0,.\\ibound.vgf\n1 (shd)\n1,1,0,10.0\n1 (kdw)\n1,1,0,100.0\n"
+                          "1 (pst)\n" + settings + "\n" + kParameter + "\n1\n1\n"
+                          "PERIODS\n1 0.0 STEADY-STATE 1\n1 (rch)\n1,1,0,1.0\n");
+    return dir;
+}
+
+TEST(Pest1d, RunFileEstimatesAsTheNameFile) {
+    const fs::path dir = pest_runfile_case(kSettings);
+    const RunResult r = run_in(dir, "strip.run");
+    // The run file's output folder takes the place of the name file's
+    // result folder.
+    expect_estimate_in(r, dir / "out" / "pest", "");
+    EXPECT_NE(r.console.find("Succesfully TRANSLATED"), std::string::npos);
+
+    // Sensitivity run: the Jacobian of the name-file form.
+    const RunResult s = run_in(pest_runfile_case("0 0.01 0.0 0 0 1.0 0.0 0 0.001 0.0 3 0.0"), "strip.run");
+    ASSERT_EQ(s.status, 0) << s.console;
+    const std::string jac = s.text("out/pest/log_jacobian_gv2005.txt");
+    const std::vector<double> tot = numbers_after(jac, "TOTAL,", 1);
+    ASSERT_EQ(tot.size(), 1u) << jac;
+    EXPECT_NEAR(tot[0], 12.781, 1e-3);
 }
 
 TEST(Pest1d, PartitionedRunEstimatesAsTheSerialOne) {
