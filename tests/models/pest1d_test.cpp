@@ -293,3 +293,59 @@ TEST(Pest1d, RefusedEstimationInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// Recharge read anew in each of two steady periods, 2 mm/d then 1 mm/d (the
+// last period is the strip of the other cases). The factor of the perturbed
+// run scales each period's recharge as read, so the periods' recharge keeps
+// its ratio 2 whatever the run; a base part kept from the first run's last
+// period would mix the periods.
+TEST(Pest1d, RechargeReadEachPeriodIsScaledAsRead) {
+    const fs::path dir = pest_case({{kSettings, "0 0.01 0.0 0 0 1.0 0.0 0 0.001 0.0 3 0.0"},
+                                    {kParameter, "1 RE 1 1 1.0 1.1 0.0001 10.0 10.0 1 0"}});
+    std::ofstream(dir / "model.dis") << "1 4 10 2 4 2\n0\nCONSTANT 100.0\nCONSTANT 100.0\nCONSTANT 10.0\nCONSTANT 0.0\n"
+                                        "1.0 1 1.0 SS\n1.0 1 1.0 SS\n";
+    std::ofstream(dir / "model.rch") << "1 0\n1\nCONSTANT 0.002\n1\nCONSTANT 0.001\n";
+    std::ofstream(dir / "model.oc") << "PERIOD 1 STEP 1\n  PRINT BUDGET\nPERIOD 2 STEP 1\n  PRINT BUDGET\n";
+    const RunResult r = run_in(dir, "model.nam -vpest model.pst");
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_EQ(count_of(r.console, "Initial simulation") + count_of(r.console, "Derivatives by Forward"), 2u);
+    // The listing is the last run's: the one with factor 1.1.
+    EXPECT_NE(r.console.find("Param. 1[RE0000100001001,RE,n=40,f=1.1000000,ils=1]"), std::string::npos) << r.console;
+    const std::vector<BudgetTable> t = read_budget_tables(dir / "model.lst");
+    ASSERT_EQ(t.size(), 2u);
+    const double p1 = t[0].in.at("RECHARGE"), p2 = t[1].in.at("RECHARGE");
+    EXPECT_NEAR(p1, 1.1 * 0.002 * 36 * 1e4, 1e-3);
+    EXPECT_NEAR(p2, 1.1 * 0.001 * 36 * 1e4, 1e-3);
+}
+
+// A factor that takes a value beyond what the array holds stops the run at
+// once, naming the parameter, the array and the cell.
+TEST(Pest1d, FactorTurningAValueInfiniteStops) {
+    const RunResult r = run_in(pest_case({{kSettings, "-1 0.01 0.0 0 0 1.0 0.0 0 0.001 0.0 3 0.0"},
+                                          {kParameter, "1 KD 1 1 1.0E37 1.1 0.0001 1.0E38 10.0 1 0"}}),
+                               "model.nam -vpest model.pst");
+    EXPECT_EQ(r.status, 1) << r.console;
+    EXPECT_NE(r.console.find("Parameter 1 (KD, ils=1, zone=1) with factor "), std::string::npos) << r.console;
+    EXPECT_NE(r.console.find("of the KD array at column 1, row 1, layer 1 into an infinite value"), std::string::npos)
+        << r.console;
+    EXPECT_EQ(r.console.find("Normal termination"), std::string::npos);
+}
+
+// Started from another folder, the model keeps its result folder: the logs
+// and rasters of the estimation lie under the model's own "results".
+TEST(Pest1d, ResultFolderIsTheModelsWhereverTheRunStarts) {
+    const fs::path dir = pest_case({});
+    const fs::path top = scratch("pest1d_top");
+    fs::rename(dir, top / "strip");
+    std::string pst = read_file(top / "strip" / "model.pst");
+    pst.replace(pst.find("meas.vpf"), 8, "strip/meas.vpf");
+    std::ofstream(top / "model.pst") << pst;
+    const RunResult r = run_in(top, "strip/model.nam -vpest model.pst");
+    expect_estimate_in(r, top / "strip" / "results" / "pest", "");
+    EXPECT_TRUE(fs::exists(top / "strip" / "results" / "pest" / "parameters_cycle1" / "KD_l1.vgf"));
+    EXPECT_FALSE(fs::exists(top / "results"));
+}
+
+}  // namespace
