@@ -19,8 +19,8 @@ const std::string kSettings = "10 0.01 0.0 0 0 1.0 0.0 0 0.001 0.0 3 0.0";
 const std::string kParameter = "1 KD 1 1 1.0 1.1 0.0001 10.0 10.0 1 1";
 
 // A copy of the case with lines of model.pst replaced.
-fs::path pest_case(const std::vector<std::pair<std::string, std::string>>& edits) {
-    const fs::path dir = scratch("pest1d");
+fs::path pest_case(const std::vector<std::pair<std::string, std::string>>& edits, const std::string& tag = "pest1d") {
+    const fs::path dir = scratch(tag);
     for (const auto& e : fs::directory_iterator(cases_dir() / "pest1d")) fs::copy(e.path(), dir / e.path().filename());
     std::string pst = read_file(dir / "model.pst");
     for (const auto& [from, to] : edits) {
@@ -132,12 +132,12 @@ void write_strip_boundary(const fs::path& file) {
     VESK_VGF::VGFDEALLOCATEX(v);
 }
 
-fs::path pest_runfile_case(const std::string& settings) {
+fs::path pest_runfile_case(const std::string& settings, const std::string& solver = "50 50 1.0E-8 1.0E-8 1.0") {
     const fs::path dir = scratch("pest1d_run");
     fs::copy(cases_dir() / "pest1d" / "meas.vpf", dir / "meas.vpf");
     write_strip_boundary(dir / "ibound.vgf");
     vesk_test::write_file(dir / "strip.run",
-                          "out\n1 1 1 0 1 0 0 1\nmeas.vpf 1 1 2 3 4 0\n1 1 0 0 0\n50 50 1.0E-8 1.0E-8 1.0\n"
+                          "out\n1 1 1 0 1 0 0 1\nmeas.vpf 1 1 2 3 4 0\n1 1 0 0 0\n" + solver + "\n"
                           "0 0 1000 400 100 0\nNOT READ\n"
                           "1 0 (bnd)\n1 1 0 (shd)\n1 0 (kdw)\n1 0 (rch)\n1 0 (pst) estimation\n"
                           "0 0 1000 400\nMODULES\n"
@@ -164,6 +164,17 @@ TEST(Pest1d, RunFileEstimatesAsTheNameFile) {
     EXPECT_NEAR(tot[0], 12.781, 1e-3);
 }
 
+// Zones of a run file are cells of the whole grid: its estimation block is
+// refused in a partitioned run, before anything is translated.
+TEST(Pest1d, RunFileEstimationIsRefusedOnTwoProcesses) {
+    const fs::path dir = pest_runfile_case(kSettings, "-50 200 1.0E-10 1.0E-8 1.0");
+    vesk_test::ProgramRun p =
+        vesk_test::run_program(dir, VESK_MPIEXEC, "-n 2 '" + std::string(VESK_EXE) + "' strip.run");
+    EXPECT_EQ(p.status, 1) << p.console;
+    EXPECT_NE(p.console.find("Unsupported VUV feature : VPEST"), std::string::npos) << p.console;
+    EXPECT_FALSE(fs::exists(dir / "out" / "pest"));
+}
+
 TEST(Pest1d, PartitionedRunEstimatesAsTheSerialOne) {
     const fs::path dir = pest_case({});
     vesk_test::ProgramRun p =
@@ -175,6 +186,16 @@ TEST(Pest1d, PartitionedRunEstimatesAsTheSerialOne) {
     // The master keeps the logs, under its own process name.
     expect_estimate(r, "_p000");
     EXPECT_FALSE(fs::exists(dir / "results" / "pest" / "log_pest_gv2005_p001.txt"));
+    // Run by run, objective and factor are those of the serial run.
+    const RunResult serial = run_in(pest_case({}, "pest1d_serial"), "model.nam -vpest model.pst");
+    ASSERT_EQ(serial.status, 0) << serial.console;
+    const std::vector<Progress> a = progress(serial.dir / "results" / "pest" / "log_pest_progress_gv2005.txt");
+    const std::vector<Progress> b = progress(dir / "results" / "pest" / "log_pest_progress_gv2005_p000.txt");
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_NEAR(b[i].tj, a[i].tj, 1e-6 * std::max(1.0, std::fabs(a[i].tj))) << "run " << i + 1;
+        EXPECT_NEAR(b[i].factor, a[i].factor, 1e-6 * std::max(1.0, std::fabs(a[i].factor))) << "run " << i + 1;
+    }
 }
 
 TEST(Pest1d, SensitivityRunWritesTheJacobianAndStops) {
