@@ -324,7 +324,8 @@ bool uz_runs() {
 // user's input stays as it was and no run sees what an earlier one wrote.
 void estimation_uz_folder(DriverState& D) {
     if (D.WDVDXINPUT.empty()) D.WDVDXINPUT = text_fields::rtrim(D.WDVDXSUB);
-    std::string input = D.WDVDXINPUT;
+    // A folder given relative is the starting folder's.
+    std::string input = (std::filesystem::path(D.ROOTDIR) / D.WDVDXINPUT).lexically_normal().string();
     while (input.size() > 1 && (input.back() == '/' || input.back() == '\\')) input.pop_back();
     const std::string copy = input + "_vpest";
     if (VUV7MPIMASTERWRITE()) {
