@@ -329,7 +329,10 @@ std::string MET1FNAME(int IDX, const std::string& TEXT, int ILAY, const std::str
 }
 
 void MET1WRTVGF(const std::string& FNAME, std::span<const double> X, int NCOL, int NROW, double NODATA, int IOUT) {
-    GWFMETMODULE::GWFMETMODULE_DATA& M = *GWFMETMODULE::g;
+    // A model without the MET package has no coordinates of its own: its
+    // rasters lie with their lower-left corner at the origin.
+    static GWFMETMODULE::GWFMETMODULE_DATA without_met;
+    GWFMETMODULE::GWFMETMODULE_DATA& M = GWFMETMODULE::g != nullptr ? *GWFMETMODULE::g : without_met;
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     if (parallel()) M.SAVE_NO_BUF = true;
     VESK_VGF::VGFWRITEMODE = parallel() && VUV7MPIMASTERWRITE() ? VESK_VGF::VGFMERGEMODE : 2;
