@@ -1228,8 +1228,10 @@ const std::map<std::string, double>& crop_day(const std::vector<std::map<std::st
 // from 10 cm until the root zone of 0.5 m. Each record's above-ground weight
 // is the sum of its parts and its cover follows its leaf area, and at harvest
 // the yield damage compares with the IND run's yield, which here equals the
-// potential yield since the IND crop emerges the same day.
-TEST(CoupledUnsaturatedZone, DISABLED_ArableCropGoesThroughFieldWorkToHarvest) {
+// potential yield since the IND crop emerges the same day. Both runs see the
+// heads of the rebuilt soil profile (germination would come early on heads
+// of 0) and, without the soil-temperature model, the air's temperature.
+TEST(CoupledUnsaturatedZone, ArableCropGoesThroughFieldWorkToHarvest) {
     UzCase c = one_crop_case(arable_crop(), 2, 62);
     c.rain = 2.0f;
     c.svat_rzd = {0.30f, 0.50f};
@@ -1241,6 +1243,10 @@ TEST(CoupledUnsaturatedZone, DISABLED_ArableCropGoesThroughFieldWorkToHarvest) {
     ASSERT_EQ(r.status, 0) << r.console << uz_info(dir);
     const auto rows = crop_day_csv(dir, 2);
     ASSERT_EQ(rows.size(), 62u);
+    // Time counts from 1 January 00:00, so a crop period from 1.0 begins on
+    // the morning of 2 January: the run's first day is before it.
+    EXPECT_EQ(rows[0].at("daycrop"), 0.0);
+    EXPECT_EQ(rows[1].at("daycrop"), 1.0);
     const auto& emerged = crop_day(rows, 10);
     EXPECT_EQ(emerged.at("dayprep"), 1.0);
     EXPECT_EQ(emerged.at("daysow"), 1.0);
