@@ -79,7 +79,8 @@ struct UzCase {
     int days = kDays;                   // daily steps of the run
     float tmin = 5.0f, tmax = 15.0f;    // day temperatures of the combination equation's forcing (oC)
     float radiation = 10.0f;            // of the combination equation's forcing (MJ/m2/d)
-    int tdbg = 0;                       // start of the run, days since 1 January 2001 00:00
+    int iybg = 2001;                    // year in which the run starts
+    int tdbg = 0;                       // start of the run, days since 1 January of that year 00:00
 };
 
 // Rain of day d (mm/d).
@@ -118,7 +119,7 @@ fs::path write_case(const UzCase& c = {}) {
 
     const fs::path vdx = dir / "vdx";
     write_text(vdx / "para_sim.inp",
-               "iybg = 2001\ntdbg = " + std::to_string(c.tdbg) + "\ndtgw = 1.0\ndtsw = 1.0\ntervik_opt = " +
+               "iybg = " + std::to_string(c.iybg) + "\ntdbg = " + std::to_string(c.tdbg) + "\ndtgw = 1.0\ndtsw = 1.0\ntervik_opt = " +
                    std::string(c.subirrigation ? "-1" : "0") + "\nunsa_svat_path = \"db/\"\n" +
                    std::string(c.csv ? "svat_dtgw_csv = 1\nsvat_csvdigits = 1\n" : "") +
                    std::string(c.subirrigation ? "subirrigation_mdl = 1\n" : "") +
@@ -215,8 +216,12 @@ fs::path write_case(const UzCase& c = {}) {
     for (const auto& [name, text] : c.vdx_files) write_text(vdx / name, text);
     for (const std::string& name : c.vdx_absent) fs::remove(vdx / name);
     std::string m;
-    for (int d = 0; d <= c.days + 1; ++d)
-        m += mete_line(c.tdbg + d, 2001, uz_rain(c, d), c.etref, !c.mete_stat.empty(), c.tmin, c.tmax, c.radiation);
+    for (int d = 0; d <= c.days + 1; ++d) {
+        // Records carry the day within their year.
+        int year = c.iybg, t = c.tdbg + d;
+        for (int n = 365; t >= (n = (year % 4 == 0 ? 366 : 365)); ++year) t -= n;
+        m += mete_line(t, year, uz_rain(c, d), c.etref, !c.mete_stat.empty(), c.tmin, c.tmax, c.radiation);
+    }
     if (!c.mete_stat.empty()) write_text(vdx / "mete_stat.inp", c.mete_stat);
     write_text(vdx / "mete_svat.inp", m);
     return dir;
@@ -1403,6 +1408,73 @@ TEST(CoupledUnsaturatedZone, OneDayFromACropStateFileAssimilatesByItsLeafArea) {
         // The crop went on growing: a day older, still established.
         EXPECT_EQ(recs[0][crop_record_place(17, 10)], 41u);
     }
+}
+
+// A run across the turn of the year saves the crop state of every crop
+// unit (fixed, arable, grassland: records of 1764 bytes framed by their
+// count, the unit first) when the year begins, named after that year, and at
+// its end. The state of the turn holds the year's last day. A run that
+// starts on 1 January from it goes on as the run that went through: the
+// same crop records day by day and, read back bit for bit, the same end
+// state (the soil columns of the case give the crops the same transpiration
+// ratio either way).
+TEST(CoupledUnsaturatedZone, CropStateCarriesTheCropsAcrossTheTurnOfTheYear) {
+    UzCase c = crop_case();
+    c.days = 20;
+    c.iybg = 2003;
+    c.tdbg = 355;
+    c.tmin = 10.0f;
+    c.tmax = 20.0f;
+    c.para_extra += "indirectdamage_mdl = 1\nnxlvage_dim = 10\nsvat_vg_day_csv = 1\nsvat_sav = 1\n";
+    c.vdx_files["arable.crp"] = arable_crop();
+    c.vdx_files["vg2crp_svat.inp"] =
+        "2 'fixed.crp' 355.0 60.0 1 1\n3 'arable.crp' 355.0 60.0 2 1\n4 'grass.crp' 355.0 60.0 3 1\n";
+    const fs::path through = write_case(c);
+    RunResult r = run_in(through, "-components model.cmp");
+    ASSERT_EQ(r.status, 0) << r.console << uz_info(through);
+    const fs::path init = through / "vdx" / "crv" / "init";
+    for (const char* name : {"init_svatvg_2004.out", "init_svatvg.out"}) {
+        SCOPED_TRACE(name);
+        const auto recs = crop_state_records(init / name);
+        ASSERT_EQ(recs.size(), 3u);
+        for (std::size_t k = 0; k < recs.size(); ++k) {
+            EXPECT_EQ(recs[k].size(), 441u);
+            EXPECT_EQ(recs[k][0], k + 2);
+        }
+    }
+    EXPECT_FALSE(fs::exists(init / "init_svatvg_2003.out"));
+    std::map<int, std::vector<std::map<std::string, double>>> went;
+    for (int k = 2; k <= 4; ++k) went[k] = crop_day_csv(through, k);
+    const auto went_end = crop_state_records(init / "init_svatvg.out");
+
+    UzCase next = c;
+    next.days = 10;
+    next.iybg = 2004;
+    next.tdbg = 0;
+    next.vdx_files["init_svatvg.inp"] = read_file(init / "init_svatvg_2004.out");
+    const fs::path from = write_case(next);
+    r = run_in(from, "-components model.cmp");
+    ASSERT_EQ(r.status, 0) << r.console << uz_info(from);
+    for (int k = 2; k <= 4; ++k) {
+        SCOPED_TRACE("unit " + std::to_string(k));
+        const auto &a = went[k], b = crop_day_csv(from, k);
+        ASSERT_EQ(a.size(), 20u);
+        ASSERT_EQ(b.size(), 10u);
+        for (std::size_t d = 0; d < b.size(); ++d)
+            for (const auto& [col, v] : b[d]) {
+                EXPECT_EQ(v, a[d + 10].at(col)) << "1 January + " << d << ", " << col;
+            }
+    }
+    // The state read back is the state written, bit for bit: both runs end
+    // with the same records.
+    const auto end = crop_state_records(from / "vdx" / "crv" / "init" / "init_svatvg.out");
+    ASSERT_EQ(end.size(), went_end.size());
+    for (std::size_t k = 0; k < end.size(); ++k)
+        for (int f = 1; f <= 266; ++f) {
+            const std::size_t a = crop_record_place(f, 10), b = crop_record_place(f + 1, 10);
+            for (std::size_t i = a; i < b; ++i)
+                EXPECT_EQ(end[k][i], went_end[k][i]) << "record " << k + 1 << ", field " << f << ", value " << i - a + 1;
+        }
 }
 
 namespace {
