@@ -1479,6 +1479,118 @@ TEST(CoupledUnsaturatedZone, CropStateCarriesTheCropsAcrossTheTurnOfTheYear) {
 
 namespace {
 
+using CropRows = std::map<int, std::vector<std::map<std::string, double>>>;
+
+// The daily crop records of units 2 to 4 of a run; of a partitioned run
+// from the per-process files, each unit's found on exactly one process.
+CropRows crop_rows_of(const fs::path& dir, int np) {
+    CropRows out;
+    for (int k = 2; k <= 4; ++k) {
+        char name[64];
+        std::snprintf(name, sizeof name, "svat_vg_day_%010d.csv", k);
+        const fs::path csv = dir / "vdx" / "crv" / "csv";
+        if (np == 1) {
+            out[k] = csv_records(csv / name);
+            continue;
+        }
+        int found = 0;
+        for (int p = 0; p < np; ++p) {
+            char ext[16];
+            std::snprintf(ext, sizeof ext, ".p%03d", p);
+            if (!fs::exists(csv / (std::string(name) + ext))) continue;
+            ++found;
+            out[k] = csv_records(csv / (std::string(name) + ext));
+        }
+        EXPECT_EQ(found, 1) << "unit " << k << ": crop csv files on " << found << " processes";
+    }
+    return out;
+}
+
+// Records of a partitioned run against the serial run's: the same days and
+// crop days, values within what the solvers' closure lets the soil differ.
+void expect_crop_rows_as_serial(const CropRows& serial, const CropRows& part, const std::string& what) {
+    for (const auto& [k, a] : serial) {
+        SCOPED_TRACE(what + ", unit " + std::to_string(k));
+        const auto& b = part.at(k);
+        ASSERT_EQ(b.size(), a.size());
+        for (std::size_t d = 0; d < a.size(); ++d)
+            for (const auto& [col, v] : a[d]) {
+                const double w = b[d].at(col);
+                ASSERT_NEAR(w, v, 2e-3 + 1e-4 * std::fabs(v)) << "day " << d + 1 << ", " << col;
+            }
+    }
+}
+
+}  // namespace
+
+// Fixed, arable and grassland crops on two and on three processes: each
+// process writes the daily crop records of the crop units it owns to its own
+// csv files (.p000, .p001, ...), and they are the serial run's; each process
+// saves the state of its crop units in its own state file, reads it back in
+// a run that goes on from there, and that run's records are those of the
+// serial run that goes on from the serial state.
+TEST(CoupledUnsaturatedZone, CropRecordsAndStatesOfProcessesAsOfOne) {
+    UzCase c = crop_case();
+    c.parallel_solver = true;
+    c.tmin = 10.0f;
+    c.tmax = 20.0f;
+    c.para_extra += "indirectdamage_mdl = 1\nnxlvage_dim = 10\nsvat_vg_day_csv = 1\n";
+    c.vdx_files["arable.crp"] = arable_crop();
+    c.vdx_files["vg2crp_svat.inp"] =
+        "2 'fixed.crp' 1.0 300.0 1 1\n3 'arable.crp' 1.0 300.0 2 1\n4 'grass.crp' 1.0 300.0 3 1\n";
+    auto run = [](const fs::path& dir, int np) {
+        if (np == 1) {
+            const RunResult r = run_in(dir, "-components model.cmp");
+            EXPECT_EQ(r.status, 0) << r.console << uz_info(dir);
+            return r.status;
+        }
+        const std::string args = "-n " + std::to_string(np) + " '" + VESK_EXE + "' -components model.cmp";
+        const vesk_test::ProgramRun p = vesk_test::run_program(dir, VESK_MPIEXEC, args);
+        EXPECT_EQ(p.status, 0) << p.console;
+        return p.status;
+    };
+    // The serial runs: the first days, then on from their end state.
+    fs::path dir = write_case(c);
+    ASSERT_EQ(run(dir, 1), 0);
+    const CropRows serial = crop_rows_of(dir, 1);
+    ASSERT_EQ(serial.at(3).size(), static_cast<std::size_t>(kDays));
+    UzCase next = c;
+    next.tdbg = kDays;
+    next.vdx_files["init_svatvg.inp"] = read_file(dir / "vdx" / "crv" / "init" / "init_svatvg.out");
+    dir = write_case(next);
+    ASSERT_EQ(run(dir, 1), 0);
+    const CropRows serial_on = crop_rows_of(dir, 1);
+    // The crops grow on in the second run (it is not the first again).
+    EXPECT_GT(serial_on.at(3).front().at("daycrop"), serial.at(3).back().at("daycrop"));
+
+    for (int np : {2, 3}) {
+        SCOPED_TRACE(std::to_string(np) + " processes");
+        dir = write_case(c);
+        ASSERT_EQ(run(dir, np), 0);
+        expect_crop_rows_as_serial(serial, crop_rows_of(dir, np), "first run");
+        // Each process's own end state, for its own crop units.
+        std::map<std::string, std::string> states;
+        for (int p = 0; p < np; ++p) {
+            char rank[8];
+            std::snprintf(rank, sizeof rank, "p%03d", p);
+            const ProcessCropUnits u = process_crop_units(dir, rank);
+            const fs::path file = dir / "vdx" / "crv" / "init" / (std::string("init_svatvg.out.") + rank);
+            const auto recs = crop_state_records(file);
+            ASSERT_EQ(recs.size(), u.svats.size()) << rank;
+            for (std::size_t i = 0; i < recs.size(); ++i) EXPECT_EQ(recs[i][0], static_cast<std::uint32_t>(u.svats[i]));
+            states[std::string("init_svatvg.inp.") + rank] = read_file(file);
+        }
+        next = c;
+        next.tdbg = kDays;
+        for (const auto& [name, bytes] : states) next.vdx_files[name] = bytes;
+        dir = write_case(next);
+        ASSERT_EQ(run(dir, np), 0);
+        expect_crop_rows_as_serial(serial_on, crop_rows_of(dir, np), "run from the saved states");
+    }
+}
+
+namespace {
+
 // Grassland of 1000 kg/ha whose season starts by the air-temperature sum,
 // mown above 2500 kg/ha back to 700 with 2 days without growth, then grazed
 // above 1500 kg/ha by 2 livestock units taking 20 and losing 5 each a day
