@@ -35,13 +35,13 @@ void write_text(const fs::path& p, const std::string& text) {
 }
 
 std::string mete_line(double day, int year, float prec, float etref, bool penman = false, float tmin = 5.0f,
-                      float tmax = 15.0f) {
+                      float tmax = 15.0f, float radiation = 10.0f) {
     char b[192];
     if (penman) {
         // The forcing of the combination equation as well: no sunshine
-        // (derived from the radiation), 10 MJ/m2/d, 1 kPa, 2 m/s.
+        // (derived from the radiation), the radiation (MJ/m2/d), 1 kPa, 2 m/s.
         std::snprintf(b, sizeof b, "%15.7f%5d%10.2f%10.2f%10d%10.2f%10.2f%10.2f%10.2f%10.2f%10.2f%10.2f\n", day, year,
-                      prec, etref, 1, tmin, tmax, 0.5f * (tmin + tmax), -1.0f, 10.0f, 1.0f, 2.0f);
+                      prec, etref, 1, tmin, tmax, 0.5f * (tmin + tmax), -1.0f, radiation, 1.0f, 2.0f);
         return b;
     }
     std::snprintf(b, sizeof b, "%15.7f%5d%10.2f%10.2f%10d%10.2f%10.2f%10.2f\n", day, year, prec, etref, 1, 0.0f, 0.0f,
@@ -78,6 +78,9 @@ struct UzCase {
     bool parallel_solver = false;       // the flow model solved by the parallel Krylov solver
     int days = kDays;                   // daily steps of the run
     float tmin = 5.0f, tmax = 15.0f;    // day temperatures of the combination equation's forcing (oC)
+    float radiation = 10.0f;            // of the combination equation's forcing (MJ/m2/d)
+    int iybg = 2001;                    // year in which the run starts
+    int tdbg = 0;                       // start of the run, days since 1 January of that year 00:00
 };
 
 // Rain of day d (mm/d).
@@ -116,7 +119,7 @@ fs::path write_case(const UzCase& c = {}) {
 
     const fs::path vdx = dir / "vdx";
     write_text(vdx / "para_sim.inp",
-               "iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 1.0\ntervik_opt = " +
+               "iybg = " + std::to_string(c.iybg) + "\ntdbg = " + std::to_string(c.tdbg) + "\ndtgw = 1.0\ndtsw = 1.0\ntervik_opt = " +
                    std::string(c.subirrigation ? "-1" : "0") + "\nunsa_svat_path = \"db/\"\n" +
                    std::string(c.csv ? "svat_dtgw_csv = 1\nsvat_csvdigits = 1\n" : "") +
                    std::string(c.subirrigation ? "subirrigation_mdl = 1\n" : "") +
@@ -213,8 +216,12 @@ fs::path write_case(const UzCase& c = {}) {
     for (const auto& [name, text] : c.vdx_files) write_text(vdx / name, text);
     for (const std::string& name : c.vdx_absent) fs::remove(vdx / name);
     std::string m;
-    for (int d = 0; d <= c.days + 1; ++d)
-        m += mete_line(d, 2001, uz_rain(c, d), c.etref, !c.mete_stat.empty(), c.tmin, c.tmax);
+    for (int d = 0; d <= c.days + 1; ++d) {
+        // Records carry the day within their year.
+        int year = c.iybg, t = c.tdbg + d;
+        for (int n = 365; t >= (n = (year % 4 == 0 ? 366 : 365)); ++year) t -= n;
+        m += mete_line(t, year, uz_rain(c, d), c.etref, !c.mete_stat.empty(), c.tmin, c.tmax, c.radiation);
+    }
     if (!c.mete_stat.empty()) write_text(vdx / "mete_stat.inp", c.mete_stat);
     write_text(vdx / "mete_svat.inp", m);
     return dir;
@@ -867,6 +874,94 @@ std::string crop_state_file(const std::vector<CropStart>& units, int nx, int cut
 const std::vector<CropStart> kCropStarts = {
     {2, 1.0f, 30.0f, 20.0f}, {3, 2.0f, 50.0f, 40.0f}, {4, 2.0f, 50.0f, 40.0f}};
 
+// A crop state record of nx leaf classes, set field by field (the numbers
+// of the record's table); every field not set is 0.
+struct CropRecord {
+    int nx;
+    std::vector<std::uint32_t> v;
+    CropRecord(int unit, int nx_) : nx(nx_), v(crop_record_place(267, nx_), 0u) { v[0] = static_cast<std::uint32_t>(unit); }
+    CropRecord& real(int f, float x, int k = 0) {
+        std::memcpy(&v[crop_record_place(f, nx) + static_cast<std::size_t>(k)], &x, 4);
+        return *this;
+    }
+    CropRecord& integer(int f, int n) {
+        v[crop_record_place(f, nx)] = static_cast<std::uint32_t>(n);
+        return *this;
+    }
+    CropRecord& logical(int f, bool b) {
+        v[crop_record_place(f, nx)] = b ? 0xFFFFFFFFu : 0u;
+        return *this;
+    }
+    std::string framed() const {
+        const std::uint32_t n = static_cast<std::uint32_t>(4 * v.size());
+        std::string rec(reinterpret_cast<const char*>(&n), 4);
+        rec.append(reinterpret_cast<const char*>(v.data()), 4 * v.size());
+        rec.append(reinterpret_cast<const char*>(&n), 4);
+        return rec;
+    }
+};
+
+// The records of a crop state file, each framed by its byte count.
+std::vector<std::vector<std::uint32_t>> crop_state_records(const fs::path& file) {
+    const std::string bytes = read_file(file);
+    std::vector<std::vector<std::uint32_t>> out;
+    std::size_t at = 0;
+    while (at + 4 <= bytes.size()) {
+        std::uint32_t n = 0, m = 0;
+        std::memcpy(&n, bytes.data() + at, 4);
+        if (at + 8 + n > bytes.size() || n % 4 != 0) {
+            ADD_FAILURE() << file << ": a record of " << n << " bytes at " << at << " runs past the end";
+            break;
+        }
+        std::vector<std::uint32_t> rec(n / 4);
+        std::memcpy(rec.data(), bytes.data() + at + 4, n);
+        std::memcpy(&m, bytes.data() + at + 4 + n, 4);
+        EXPECT_EQ(m, n) << file << ": record at " << at << " framed by different counts";
+        out.push_back(std::move(rec));
+        at += 8 + n;
+    }
+    EXPECT_EQ(at, bytes.size()) << file;
+    return out;
+}
+
+float crop_record_real(const std::vector<std::uint32_t>& rec, int f, int nx) {
+    float x = 0.0f;
+    std::memcpy(&x, &rec.at(crop_record_place(f, nx)), 4);
+    return x;
+}
+
+// An arable crop established for 40 days, at development stage 1, with
+// leaf area lai in the actual, potential and IND runs: one leaf class of
+// 500·lai kg/ha at a specific leaf area of 0.002 ha/kg.
+CropRecord established_arable(int unit, float lai, int nx) {
+    CropRecord r(unit, nx);
+    const float wlv = 500.0f * lai;
+    for (int f : {17, 18}) r.integer(f, 40);                    // daycrop
+    for (int f : {19, 20}) r.real(f, 1.0f);                     // dvs
+    for (int f : {21, 22}) r.logical(f, true);                  // anthesis reached
+    for (int k = 0; k < 7; ++k) {
+        for (int f : {6, 7}) r.real(f, 10.0f, k);               // tmin of the last 7 days
+        for (int f : {8, 9}) r.real(f, 15.0f, k);               // tmean of the last 7 days
+    }
+    for (int f : {10, 11, 12, 13}) r.real(f, 50.0f);            // rooting depths allowed
+    for (int f : {14, 15, 16}) r.real(f, 40.0f);                // rooting depth
+    for (int f : {31, 34, 37}) r.real(f, 0.002f);               // leaf class: specific area
+    for (int f : {32, 35, 38}) r.real(f, 20.0f);                // its age
+    for (int f : {33, 36, 39}) r.integer(f, 1);                 // one class
+    for (int f : {127, 129, 131}) r.real(f, wlv);               // its weight
+    for (int f = 80; f <= 91; ++f) r.logical(f, true);          // in period, prepared, sown, germinated, established
+    for (int f : {106, 107, 108}) r.real(f, 60.0f);             // height
+    for (int f : {109, 110, 111}) r.real(f, 500.0f);            // roots
+    for (int f : {112, 113, 114}) r.real(f, wlv + 1000.0f);     // living above ground
+    for (int f : {115, 116, 117}) r.real(f, 1000.0f);           // stems
+    for (int f : {121, 122, 123}) r.real(f, wlv + 1000.0f);     // total above ground
+    for (int f : {124, 125, 126}) r.real(f, wlv);               // leaves
+    for (int f : {133, 134, 135, 140, 141, 142, 143, 144}) r.real(f, lai);
+    for (int f : {146, 147, 148}) r.real(f, 1.0f - std::exp(-0.72f * lai));
+    for (int f : {263, 264, 265, 266}) r.real(f, 1.0f);         // respiration and CO2 factors
+    return r;
+}
+
 }  // namespace
 
 // A run with the IND variant starts every crop unit from init_svatvg.inp:
@@ -1228,8 +1323,10 @@ const std::map<std::string, double>& crop_day(const std::vector<std::map<std::st
 // from 10 cm until the root zone of 0.5 m. Each record's above-ground weight
 // is the sum of its parts and its cover follows its leaf area, and at harvest
 // the yield damage compares with the IND run's yield, which here equals the
-// potential yield since the IND crop emerges the same day.
-TEST(CoupledUnsaturatedZone, DISABLED_ArableCropGoesThroughFieldWorkToHarvest) {
+// potential yield since the IND crop emerges the same day. Both runs see the
+// heads of the rebuilt soil profile (germination would come early on heads
+// of 0) and, without the soil-temperature model, the air's temperature.
+TEST(CoupledUnsaturatedZone, ArableCropGoesThroughFieldWorkToHarvest) {
     UzCase c = one_crop_case(arable_crop(), 2, 62);
     c.rain = 2.0f;
     c.svat_rzd = {0.30f, 0.50f};
@@ -1241,6 +1338,10 @@ TEST(CoupledUnsaturatedZone, DISABLED_ArableCropGoesThroughFieldWorkToHarvest) {
     ASSERT_EQ(r.status, 0) << r.console << uz_info(dir);
     const auto rows = crop_day_csv(dir, 2);
     ASSERT_EQ(rows.size(), 62u);
+    // Time counts from 1 January 00:00, so a crop period from 1.0 begins on
+    // the morning of 2 January: the run's first day is before it.
+    EXPECT_EQ(rows[0].at("daycrop"), 0.0);
+    EXPECT_EQ(rows[1].at("daycrop"), 1.0);
     const auto& emerged = crop_day(rows, 10);
     EXPECT_EQ(emerged.at("dayprep"), 1.0);
     EXPECT_EQ(emerged.at("daysow"), 1.0);
@@ -1273,6 +1374,219 @@ TEST(CoupledUnsaturatedZone, DISABLED_ArableCropGoesThroughFieldWorkToHarvest) {
     EXPECT_NEAR(ind, harvest.at("wsopotyld(kg/ha)"), 1e-3);
     EXPECT_NEAR(harvest.at("wsoyldrel(-)"), yld / ind, 1e-3);
     EXPECT_NEAR(harvest.at("wsoylddam(%)"), 100.0 * std::max(ind - yld, 0.0) / ind, 2e-3);
+}
+
+// An established arable crop started from a crop state file grows one day,
+// day number 171 (the astronomy's day 172) at 52 N under 2.0e7 J/m2, with a
+// maximum assimilation of 40 and temperature factors 1: the state file at
+// the end holds the photoperiodic day length, 17.6988 h, and the day's gross
+// assimilation of the canopy, 666.350 kg CO2/ha as 454.329 kg CH2O/ha at leaf
+// area 3 (234.330 at leaf area 1), actual and potential alike, in the IND
+// run too.
+TEST(CoupledUnsaturatedZone, OneDayFromACropStateFileAssimilatesByItsLeafArea) {
+    std::string crop = arable_crop();
+    crop = crop_edited(crop, "amaxtb = 0.0 40.0   2.0 20.0", "amaxtb = 0.0 40.0   2.0 40.0");
+    crop = crop_edited(crop, "tmpftb = 0.0 0.0   10.0 1.0   30.0 1.0", "tmpftb = 0.0 1.0   50.0 1.0");
+    crop = crop_edited(crop, "tmnftb = 0.0 0.0   3.0 1.0", "tmnftb = 0.0 1.0   50.0 1.0");
+    crop = crop_edited(crop, "kdif = 0.6", "kdif = 0.72");
+    for (const auto& [lai, gross] : {std::pair{3.0f, 454.329}, std::pair{1.0f, 234.330}}) {
+        SCOPED_TRACE("leaf area " + std::to_string(lai));
+        UzCase c = one_crop_case(crop, 2, 1);
+        c.tdbg = 170;
+        c.radiation = 20.0f;
+        c.vdx_files["vg2crp_svat.inp"] = "2 'one.crp' 1.0 366.0 2 2\n";
+        c.vdx_files["init_svatvg.inp"] = established_arable(2, lai, 10).framed();
+        const fs::path dir = write_case(c);
+        const RunResult r = run_in(dir, "-components model.cmp");
+        ASSERT_EQ(r.status, 0) << r.console << uz_info(dir);
+        const auto recs = crop_state_records(dir / "vdx" / "crv" / "init" / "init_svatvg.out");
+        ASSERT_EQ(recs.size(), 1u);
+        ASSERT_EQ(recs[0].size(), 441u);
+        EXPECT_EQ(recs[0][0], 2u);
+        EXPECT_NEAR(crop_record_real(recs[0], 2, 10), 17.6988, 1e-4);
+        for (int f : {187, 188, 189}) EXPECT_NEAR(crop_record_real(recs[0], f, 10), gross, 1e-3) << "field " << f;
+        // The crop went on growing: a day older, still established.
+        EXPECT_EQ(recs[0][crop_record_place(17, 10)], 41u);
+    }
+}
+
+// A run across the turn of the year saves the crop state of every crop
+// unit (fixed, arable, grassland: records of 1764 bytes framed by their
+// count, the unit first) when the year begins, named after that year, and at
+// its end. The state of the turn holds the year's last day. A run that
+// starts on 1 January from it goes on as the run that went through: the
+// same crop records day by day and, read back bit for bit, the same end
+// state (the soil columns of the case give the crops the same transpiration
+// ratio either way).
+TEST(CoupledUnsaturatedZone, CropStateCarriesTheCropsAcrossTheTurnOfTheYear) {
+    UzCase c = crop_case();
+    c.days = 20;
+    c.iybg = 2003;
+    c.tdbg = 355;
+    c.tmin = 10.0f;
+    c.tmax = 20.0f;
+    c.para_extra += "indirectdamage_mdl = 1\nnxlvage_dim = 10\nsvat_vg_day_csv = 1\nsvat_sav = 1\n";
+    c.vdx_files["arable.crp"] = arable_crop();
+    c.vdx_files["vg2crp_svat.inp"] =
+        "2 'fixed.crp' 355.0 60.0 1 1\n3 'arable.crp' 355.0 60.0 2 1\n4 'grass.crp' 355.0 60.0 3 1\n";
+    const fs::path through = write_case(c);
+    RunResult r = run_in(through, "-components model.cmp");
+    ASSERT_EQ(r.status, 0) << r.console << uz_info(through);
+    const fs::path init = through / "vdx" / "crv" / "init";
+    for (const char* name : {"init_svatvg_2004.out", "init_svatvg.out"}) {
+        SCOPED_TRACE(name);
+        const auto recs = crop_state_records(init / name);
+        ASSERT_EQ(recs.size(), 3u);
+        for (std::size_t k = 0; k < recs.size(); ++k) {
+            EXPECT_EQ(recs[k].size(), 441u);
+            EXPECT_EQ(recs[k][0], k + 2);
+        }
+    }
+    EXPECT_FALSE(fs::exists(init / "init_svatvg_2003.out"));
+    std::map<int, std::vector<std::map<std::string, double>>> went;
+    for (int k = 2; k <= 4; ++k) went[k] = crop_day_csv(through, k);
+    const auto went_end = crop_state_records(init / "init_svatvg.out");
+
+    UzCase next = c;
+    next.days = 10;
+    next.iybg = 2004;
+    next.tdbg = 0;
+    next.vdx_files["init_svatvg.inp"] = read_file(init / "init_svatvg_2004.out");
+    const fs::path from = write_case(next);
+    r = run_in(from, "-components model.cmp");
+    ASSERT_EQ(r.status, 0) << r.console << uz_info(from);
+    for (int k = 2; k <= 4; ++k) {
+        SCOPED_TRACE("unit " + std::to_string(k));
+        const auto &a = went[k], b = crop_day_csv(from, k);
+        ASSERT_EQ(a.size(), 20u);
+        ASSERT_EQ(b.size(), 10u);
+        for (std::size_t d = 0; d < b.size(); ++d)
+            for (const auto& [col, v] : b[d]) {
+                EXPECT_EQ(v, a[d + 10].at(col)) << "1 January + " << d << ", " << col;
+            }
+    }
+    // The state read back is the state written, bit for bit: both runs end
+    // with the same records.
+    const auto end = crop_state_records(from / "vdx" / "crv" / "init" / "init_svatvg.out");
+    ASSERT_EQ(end.size(), went_end.size());
+    for (std::size_t k = 0; k < end.size(); ++k)
+        for (int f = 1; f <= 266; ++f) {
+            const std::size_t a = crop_record_place(f, 10), b = crop_record_place(f + 1, 10);
+            for (std::size_t i = a; i < b; ++i)
+                EXPECT_EQ(end[k][i], went_end[k][i]) << "record " << k + 1 << ", field " << f << ", value " << i - a + 1;
+        }
+}
+
+namespace {
+
+using CropRows = std::map<int, std::vector<std::map<std::string, double>>>;
+
+// The daily crop records of units 2 to 4 of a run; of a partitioned run
+// from the per-process files, each unit's found on exactly one process.
+CropRows crop_rows_of(const fs::path& dir, int np) {
+    CropRows out;
+    for (int k = 2; k <= 4; ++k) {
+        char name[64];
+        std::snprintf(name, sizeof name, "svat_vg_day_%010d.csv", k);
+        const fs::path csv = dir / "vdx" / "crv" / "csv";
+        if (np == 1) {
+            out[k] = csv_records(csv / name);
+            continue;
+        }
+        int found = 0;
+        for (int p = 0; p < np; ++p) {
+            char ext[16];
+            std::snprintf(ext, sizeof ext, ".p%03d", p);
+            if (!fs::exists(csv / (std::string(name) + ext))) continue;
+            ++found;
+            out[k] = csv_records(csv / (std::string(name) + ext));
+        }
+        EXPECT_EQ(found, 1) << "unit " << k << ": crop csv files on " << found << " processes";
+    }
+    return out;
+}
+
+// Records of a partitioned run against the serial run's: the same days and
+// crop days, values within what the solvers' closure lets the soil differ.
+void expect_crop_rows_as_serial(const CropRows& serial, const CropRows& part, const std::string& what) {
+    for (const auto& [k, a] : serial) {
+        SCOPED_TRACE(what + ", unit " + std::to_string(k));
+        const auto& b = part.at(k);
+        ASSERT_EQ(b.size(), a.size());
+        for (std::size_t d = 0; d < a.size(); ++d)
+            for (const auto& [col, v] : a[d]) {
+                const double w = b[d].at(col);
+                ASSERT_NEAR(w, v, 2e-3 + 1e-4 * std::fabs(v)) << "day " << d + 1 << ", " << col;
+            }
+    }
+}
+
+}  // namespace
+
+// Fixed, arable and grassland crops on two and on three processes: each
+// process writes the daily crop records of the crop units it owns to its own
+// csv files (.p000, .p001, ...), and they are the serial run's; each process
+// saves the state of its crop units in its own state file, reads it back in
+// a run that goes on from there, and that run's records are those of the
+// serial run that goes on from the serial state.
+TEST(CoupledUnsaturatedZone, CropRecordsAndStatesOfProcessesAsOfOne) {
+    UzCase c = crop_case();
+    c.parallel_solver = true;
+    c.tmin = 10.0f;
+    c.tmax = 20.0f;
+    c.para_extra += "indirectdamage_mdl = 1\nnxlvage_dim = 10\nsvat_vg_day_csv = 1\n";
+    c.vdx_files["arable.crp"] = arable_crop();
+    c.vdx_files["vg2crp_svat.inp"] =
+        "2 'fixed.crp' 1.0 300.0 1 1\n3 'arable.crp' 1.0 300.0 2 1\n4 'grass.crp' 1.0 300.0 3 1\n";
+    auto run = [](const fs::path& dir, int np) {
+        if (np == 1) {
+            const RunResult r = run_in(dir, "-components model.cmp");
+            EXPECT_EQ(r.status, 0) << r.console << uz_info(dir);
+            return r.status;
+        }
+        const std::string args = "-n " + std::to_string(np) + " '" + VESK_EXE + "' -components model.cmp";
+        const vesk_test::ProgramRun p = vesk_test::run_program(dir, VESK_MPIEXEC, args);
+        EXPECT_EQ(p.status, 0) << p.console;
+        return p.status;
+    };
+    // The serial runs: the first days, then on from their end state.
+    fs::path dir = write_case(c);
+    ASSERT_EQ(run(dir, 1), 0);
+    const CropRows serial = crop_rows_of(dir, 1);
+    ASSERT_EQ(serial.at(3).size(), static_cast<std::size_t>(kDays));
+    UzCase next = c;
+    next.tdbg = kDays;
+    next.vdx_files["init_svatvg.inp"] = read_file(dir / "vdx" / "crv" / "init" / "init_svatvg.out");
+    dir = write_case(next);
+    ASSERT_EQ(run(dir, 1), 0);
+    const CropRows serial_on = crop_rows_of(dir, 1);
+    // The crops grow on in the second run (it is not the first again).
+    EXPECT_GT(serial_on.at(3).front().at("daycrop"), serial.at(3).back().at("daycrop"));
+
+    for (int np : {2, 3}) {
+        SCOPED_TRACE(std::to_string(np) + " processes");
+        dir = write_case(c);
+        ASSERT_EQ(run(dir, np), 0);
+        expect_crop_rows_as_serial(serial, crop_rows_of(dir, np), "first run");
+        // Each process's own end state, for its own crop units.
+        std::map<std::string, std::string> states;
+        for (int p = 0; p < np; ++p) {
+            char rank[8];
+            std::snprintf(rank, sizeof rank, "p%03d", p);
+            const ProcessCropUnits u = process_crop_units(dir, rank);
+            const fs::path file = dir / "vdx" / "crv" / "init" / (std::string("init_svatvg.out.") + rank);
+            const auto recs = crop_state_records(file);
+            ASSERT_EQ(recs.size(), u.svats.size()) << rank;
+            for (std::size_t i = 0; i < recs.size(); ++i) EXPECT_EQ(recs[i][0], static_cast<std::uint32_t>(u.svats[i]));
+            states[std::string("init_svatvg.inp.") + rank] = read_file(file);
+        }
+        next = c;
+        next.tdbg = kDays;
+        for (const auto& [name, bytes] : states) next.vdx_files[name] = bytes;
+        dir = write_case(next);
+        ASSERT_EQ(run(dir, np), 0);
+        expect_crop_rows_as_serial(serial_on, crop_rows_of(dir, np), "run from the saved states");
+    }
 }
 
 namespace {

@@ -5,10 +5,13 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "crop_growth.hpp"
 #include "crop_units.hpp"
 #include "cropreg.hpp"
 #include "vesk_test_support.hpp"
@@ -422,3 +425,69 @@ TEST_F(CropRegistryTest, ParametersPerVegetationType) {
 }
 
 }  // namespace
+
+namespace {
+
+// The records of a crop state file: each framed by its byte count.
+std::vector<std::vector<std::uint32_t>> framed_records(const std::string& bytes) {
+    std::vector<std::vector<std::uint32_t>> out;
+    std::size_t at = 0;
+    while (at + 8 <= bytes.size()) {
+        std::uint32_t n = 0, m = 0;
+        std::memcpy(&n, bytes.data() + at, 4);
+        if (at + 8 + n > bytes.size()) break;
+        std::memcpy(&m, bytes.data() + at + 4 + n, 4);
+        EXPECT_EQ(m, n) << "record at " << at;
+        std::vector<std::uint32_t> rec(n / 4);
+        std::memcpy(rec.data(), bytes.data() + at + 4, n);
+        out.push_back(std::move(rec));
+        at += 8 + n;
+    }
+    EXPECT_EQ(at, bytes.size());
+    return out;
+}
+
+}  // namespace
+
+// The crop state file of a save is named after the year that begins, with
+// as many digits as that year has; the one of the run's end has no year.
+// Each holds one record per crop unit, of 1764 bytes with 10 leaf classes,
+// the unit's number first. Without the IND run there is no file.
+TEST_F(CropRegistryTest, StateFileIsNamedAfterTheYearThatBegins) {
+    vesk_test::ScratchDir scratch("crop_state_file");
+    vesk_test::CurrentDir here(scratch.dir());
+    allocate(2, 10);
+    vdx::CropIArr ek, vg, sel;
+    vdx::CropRArr area, manfac;
+    ek.allocate(2);
+    vg.allocate(2);
+    sel.allocate(1);
+    area.allocate(2);
+    manfac.allocate(2);
+    for (int k = 1; k <= 2; ++k) {
+        ek(k) = 100 + k;
+        vg(k) = 1;
+    }
+    struct Case {
+        int year;
+        const char* name;
+    };
+    for (const Case c : {Case{0, "init_svatvg.out"}, Case{98, "init_svatvg_99.out"}, Case{999, "init_svatvg_1000.out"},
+                         Case{2003, "init_svatvg_2004.out"}, Case{9999, "init_svatvg_10000.out"}}) {
+        SCOPED_TRACE(c.name);
+        int ierr = 0;
+        vdx::CORVALPRN(5, 0, 1, c.year, c.year ? 12 : 0, c.year ? 31 : 0, c.year ? 24 : 0, 0, 0, 0.0f, 2, 2, 10, 0, 0, 0,
+                       sel, ek, area, manfac, vg, ierr);
+        EXPECT_EQ(ierr, 0);
+        const auto recs = framed_records(scratch.get(std::string("crv/init/") + c.name));
+        ASSERT_EQ(recs.size(), 2u);
+        for (std::size_t k = 0; k < 2; ++k) {
+            EXPECT_EQ(recs[k].size() * 4, 1764u);
+            EXPECT_EQ(recs[k][0], 101u + k);
+        }
+    }
+    std::filesystem::remove_all(scratch.dir() / "crv");
+    int ierr = 0;
+    vdx::CORVALPRN(5, 0, 0, 2003, 12, 31, 24, 0, 0, 0.0f, 2, 2, 10, 0, 0, 0, sel, ek, area, manfac, vg, ierr);
+    EXPECT_FALSE(std::filesystem::exists(scratch.dir() / "crv" / "init" / "init_svatvg_2004.out"));
+}

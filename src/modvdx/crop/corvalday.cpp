@@ -293,6 +293,11 @@ void CORVALINDDAY(int info_unit, float time, float co2, int nvg, int nunit, int 
     // The IND run tests the actual profile: the unsaturated zone keeps no
     // reference root-zone head of its own, so the offset is 0.
     const double dh_ind = 0.0;
+    // Without the soil-temperature model the columns hold no temperature
+    // (-9999): the IND run then takes the air's, as the actual run does, so
+    // that it does not wait for a warm soil that never comes.
+    const POSTPROF_T* prof = cropside().PROF;
+    const bool soil_temp = prof != nullptr && prof->DOTEMPR;
     for (int vg = 1; vg <= nvg; ++vg) {
         if (crop_type_of(vg) != 2) continue;
         CORVALVGVARRCL(vg, 2);
@@ -315,7 +320,7 @@ void CORVALINDDAY(int info_unit, float time, float co2, int nvg, int nunit, int 
             ri(indkvar_no::Trel_ind).set_r(s, c.daycrop >= 1 ? Trel(i) : -9999.0f);
             c.co2_concentration = co2;
             day_memory(tmin_day(i), temp_mean_day(i), 7);
-            CORVALPROFILE(EK(i), true);
+            CORVALPROFILE(EK(i), soil_temp);
             c.dhharv = day_dhharv();
             FACCO2();
             if (std::fabs(time - 1.0f) < 0.001f) c.wsopotyld = c.wagptpot = c.Wstems_leaves_yld_rel = 0.0;

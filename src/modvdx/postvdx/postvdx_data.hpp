@@ -161,6 +161,9 @@ struct POSTVDXVAR_T {
 struct PVDXDRIVER_T {
     int IULOG_P = 0;
     int POSTVDX_OPT = 0;
+    // The crop model reads the compartments' heads every evening, so the
+    // profile is rebuilt for it also when the option asks for no profiles.
+    bool CROPPROF = false;
     float TSTART_P = 0.0f, TPREV_P = 0.0f;
     int IYSTART_P = 0;
     bool LSAMET_P = false, LFIRST_P = false, LINIPASS_P = false;

@@ -413,7 +413,7 @@ void drv_step(float TCUM, int& IERR) {
             if (IERR != 0) return;
             detail::unit_groundwater(i);
             detail::unit_rates(i);
-            if (d.POSTVDX_OPT == 1 && !detail::unit_profile(i, IERR)) return;
+            if ((d.POSTVDX_OPT == 1 || d.CROPPROF) && !detail::unit_profile(i, IERR)) return;
         }
         if (inipass) {
             if (sel.MISON(i) == 1) {
@@ -547,6 +547,7 @@ void POSTVDX(int TASK, int POSTVDX_OPT, float TCUM, float TD, int YEAR, int MONT
     switch (TASK) {
         case 1:
             d.POSTVDX_OPT = POSTVDX_OPT;
+            d.CROPPROF = vdx::tvkctrl().VEGETATION_MDL > 1;
             d.DKTCOMP = DKTCOMP;
             drv_setup(TD, YEAR, PINCODE, IERR);
             if (IERR == 0) POSTVDX_CROPPROFILE();

@@ -876,13 +876,14 @@ void task4(int& IERR) {
     VDX1OLD();
     if (c.NSTEPGW == 2) VDX1SAV(-1, c.TDAY, kVadorexVersion);
     else if (c.SVAT_SAV == 10 && c.NSTEPGW < 367) VDX1SAV(-c.NSTEPGW, c.TDAY, kVadorexVersion);
+    // The crop state of a yearly save is written after the day's crop step
+    // below, so that it holds the whole of the year's last day, as the soil
+    // state saved here does: a run started from both goes on where this one
+    // stands.
+    bool crop_save_due = false;
     if (c.SVAT_SAV > 0 && c.TDAY < static_cast<double>(0.001f) && c.IYEAR == c.IYSAVNEXT) {
         VDX1SAV(-c.IYSAVNEXT, c.TDAY, kVadorexVersion);
-        if (c.VEGETATION_MDL > 1) {
-            int nact = 0;
-            TERVIK_CROP(8, true, nact, IERR);
-            if (IERR != 0) return;
-        }
+        crop_save_due = c.VEGETATION_MDL > 1;
         c.IYSAVNEXT += c.SVAT_SAV;
     }
     mark(false, "424");
@@ -949,6 +950,11 @@ void task4(int& IERR) {
         if (IERR != 0) return;
         both("Vadorex_rootzone_update_end  ");
         log_flush();
+    }
+    if (crop_save_due) {
+        int nact = 0;
+        TERVIK_CROP(8, true, nact, IERR);
+        if (IERR != 0) return;
     }
     mark47();
     master_line("");
