@@ -38,7 +38,6 @@ void check_densities(const vesk::Array<float, 2>& list, int nact, int column, in
                                  std::to_string(cell_index(list(2, l))) + ", COLUMN " +
                                  std::to_string(cell_index(list(3, l))) + ") OF " + file + " HAS " + std::string(name) +
                                  " " + fio::list_record({rho}) + ": A DENSITY MUST BE ABOVE 0";
-        if (GLOBAL::g != nullptr) listing_out::line(GLOBAL::g->IOUT, " " + what);
         vesk::stop(1, what, {file, 0});
     }
 }

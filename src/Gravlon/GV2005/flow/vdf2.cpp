@@ -184,16 +184,11 @@ void VDF2RPSS(int IPER, int IN, int IGRID) {
                 const float rho = CALCDENS(j, i, k, std::span<const float>(&c, 1));
                 if (!(rho > 0.0f)) {
                     // Heads in the cell's own fluid divide by its density.
-                    const std::string msg = " CONCENTRATION " + fio::list_record({c}) + " IN LAYER " +
-                                            std::to_string(k) + " ROW " +
-                                            std::to_string(gwf2bas7_util::global_row(i)) + " COLUMN " +
-                                            std::to_string(gwf2bas7_util::global_col(j)) + " OF FILE " +
-                                            fio::unit_name(IN) + " GIVES A FLUID DENSITY OF " +
-                                            fio::list_record({rho}) + ", NOT ABOVE 0";
-                    listing_out::line(iout, msg);
-                    vesk::stop(1, "VDF: a concentration gives a fluid density not above 0 (layer " + std::to_string(k) +
-                                      ", row " + std::to_string(gwf2bas7_util::global_row(i)) + ", column " +
-                                      std::to_string(gwf2bas7_util::global_col(j)) + ")",
+                    vesk::stop(1,
+                               "CONCENTRATION " + fio::list_record({c}) + " IN LAYER " + std::to_string(k) + ", ROW " +
+                                   std::to_string(gwf2bas7_util::global_row(i)) + ", COLUMN " +
+                                   std::to_string(gwf2bas7_util::global_col(j)) + " OF " + fio::unit_name(IN) +
+                                   " GIVES A FLUID DENSITY OF " + fio::list_record({rho}) + ": A DENSITY MUST BE ABOVE 0",
                                {fio::unit_name(IN), 0});
                 }
                 V.DENSE(j, i, k) = rho;
