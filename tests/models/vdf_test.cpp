@@ -108,54 +108,79 @@ TEST(VariableDensity, SpecifiedHeadIsInTheCellsOwnWater) {
 
 // At zero concentration every term is the constant-density term times the
 // reference density: the same heads, budget entries 1000 times the volumes
-// and the same cell-by-cell records. One model of layer-property flow with
-// every list and areal boundary, one of block-centred flow whose cells dry
-// and wet again.
-TEST(VariableDensity, ZeroConcentrationIsTheConstantDensityRun) {
-    for (const std::string name : {"vdfzero", "vdfwet"}) {
-        SCOPED_TRACE(name);
-        const RunResult r = vdf_run(name);
-        const RunResult c = run_in(r.dir, "const.nam");
-        ASSERT_EQ(c.status, 0) << c.console;
-        const auto hv = read_heads(r.dir / "model.hds");
-        const auto hc = read_heads(r.dir / "const.hds");
-        ASSERT_EQ(hv.size(), hc.size());
-        for (std::size_t n = 0; n < hv.size(); ++n) {
-            ASSERT_EQ(hv[n].h.size(), hc[n].h.size());
-            for (std::size_t i = 0; i < hv[n].h.size(); ++i) EXPECT_NEAR(hv[n].h[i], hc[n].h[i], 1e-5) << i;
-        }
-        const auto tv = read_budget_tables(r.dir / "model.lst");
-        const auto tc = read_budget_tables(r.dir / "const.lst");
-        ASSERT_EQ(tv.size(), tc.size());
-        ASSERT_FALSE(tv.empty());
-        for (std::size_t n = 0; n < tv.size(); ++n) {
-            using Side = std::map<std::string, double> BudgetTable::*;
-            for (const Side side : {&BudgetTable::in, &BudgetTable::out}) {
-                const auto& mv = tv[n].*side;
-                const auto& mc = tc[n].*side;
-                ASSERT_EQ(mv.size(), mc.size());
-                for (const auto& [term, vol] : mc) {
-                    EXPECT_NEAR(mv.at(term), 1000.0 * vol, 1e-5 * 1000.0 * (1.0 + std::fabs(vol))) << term;
-                }
+// and the same cell-by-cell records. Runs the name files vdf (with a VDF
+// file of zero concentration) and plain in dir, writing vdf.* and plain.*.
+void expect_zero_is_constant(const fs::path& dir, const std::string& vdf, const std::string& plain) {
+    const RunResult r = run_in(dir, vdf + ".nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const RunResult c = run_in(dir, plain + ".nam");
+    ASSERT_EQ(c.status, 0) << c.console;
+    const auto hv = read_heads(dir / (vdf + ".hds"));
+    const auto hc = read_heads(dir / (plain + ".hds"));
+    ASSERT_EQ(hv.size(), hc.size());
+    for (std::size_t n = 0; n < hv.size(); ++n) {
+        ASSERT_EQ(hv[n].h.size(), hc[n].h.size());
+        for (std::size_t i = 0; i < hv[n].h.size(); ++i) EXPECT_NEAR(hv[n].h[i], hc[n].h[i], 1e-5) << i;
+    }
+    const auto tv = read_budget_tables(dir / (vdf + ".lst"));
+    const auto tc = read_budget_tables(dir / (plain + ".lst"));
+    ASSERT_EQ(tv.size(), tc.size());
+    ASSERT_FALSE(tv.empty());
+    for (std::size_t n = 0; n < tv.size(); ++n) {
+        using Side = std::map<std::string, double> BudgetTable::*;
+        for (const Side side : {&BudgetTable::in, &BudgetTable::out}) {
+            const auto& mv = tv[n].*side;
+            const auto& mc = tc[n].*side;
+            ASSERT_EQ(mv.size(), mc.size());
+            for (const auto& [term, vol] : mc) {
+                EXPECT_NEAR(mv.at(term), 1000.0 * vol, 1e-5 * 1000.0 * (1.0 + std::fabs(vol))) << term;
             }
-            EXPECT_LT(std::fabs(tv[n].discrepancy()), 0.001);
         }
-        const std::string lst = r.text("model.lst");
-        EXPECT_NE(lst.find("MASS BUDGET FOR ENTIRE MODEL AT END OF"), std::string::npos);
-        EXPECT_EQ(lst.find("VOLUMETRIC BUDGET"), std::string::npos);
-        if (fs::exists(r.dir / "const.cbc")) {
-            const auto bv = read_budget_file(r.dir / "model.cbc");
-            const auto bc = read_budget_file(r.dir / "const.cbc");
-            ASSERT_EQ(bv.size(), bc.size());
-            for (std::size_t n = 0; n < bv.size(); ++n) {
-                EXPECT_EQ(bv[n].text, bc[n].text);
-                ASSERT_EQ(bv[n].q.size(), bc[n].q.size());
-                for (std::size_t i = 0; i < bv[n].q.size(); ++i) {
-                    EXPECT_NEAR(bv[n].q[i], bc[n].q[i], 1e-4 * (1.0 + std::fabs(bc[n].q[i]))) << bv[n].text << i;
-                }
+        EXPECT_LT(std::fabs(tv[n].discrepancy()), 0.001);
+    }
+    const std::string lst = read_file(dir / (vdf + ".lst"));
+    EXPECT_NE(lst.find("MASS BUDGET FOR ENTIRE MODEL AT END OF"), std::string::npos);
+    EXPECT_EQ(lst.find("VOLUMETRIC BUDGET"), std::string::npos);
+    if (fs::exists(dir / (plain + ".cbc"))) {
+        const auto bv = read_budget_file(dir / (vdf + ".cbc"));
+        const auto bc = read_budget_file(dir / (plain + ".cbc"));
+        ASSERT_EQ(bv.size(), bc.size());
+        for (std::size_t n = 0; n < bv.size(); ++n) {
+            EXPECT_EQ(bv[n].text, bc[n].text);
+            ASSERT_EQ(bv[n].q.size(), bc[n].q.size());
+            for (std::size_t i = 0; i < bv[n].q.size(); ++i) {
+                EXPECT_NEAR(bv[n].q[i], bc[n].q[i], 1e-4 * (1.0 + std::fabs(bc[n].q[i]))) << bv[n].text << i;
             }
         }
     }
+}
+
+// One model of layer-property flow with every list and areal boundary, one
+// of block-centred flow whose cells dry and wet again, and one with the
+// explicit cross terms of anisotropy.
+TEST(VariableDensity, ZeroConcentrationIsTheConstantDensityRun) {
+    for (const std::string name : {"vdfzero", "vdfwet"}) {
+        SCOPED_TRACE(name);
+        const fs::path dir = scratch(name);
+        for (const auto& e : fs::directory_iterator(cases_dir() / name)) fs::copy(e.path(), dir / e.path().filename());
+        expect_zero_is_constant(dir, "model", "const");
+    }
+    SCOPED_TRACE("anisotropy");
+    const fs::path dir = scratch("vdfani");
+    for (const auto& e : fs::directory_iterator(cases_dir() / "aniso")) fs::copy(e.path(), dir / e.path().filename());
+    const std::string common =
+        "BAS6 8 well.bas\nDIS 9 model.dis\nBCF6 10 iso.bcf\nOC 12 model.oc\n"
+        "WEL 13 model.wel\nRCH 14 model.rch\nANI 15 a30.ani\n";
+    vdf_write(dir / "plain.nam", "LIST 7 plain.lst\n" + common +
+                                     "PCG 11 model.pcg\nDATA(BINARY) 30 plain.hds REPLACE\n"
+                                     "DATA(BINARY) 31 plain.cbc REPLACE\n");
+    // The residual criterion acts on mass rates: 1000 times the volumes'.
+    vdf_write(dir / "mass.pcg", "200 50 1\n3.0E-6 1.0 1.0 2 1 0 1.0\n");
+    vdf_write(dir / "vdf.nam", "LIST 7 vdf.lst\n" + common +
+                                   "PCG 11 mass.pcg\nVDF 16 zero.vdf\nDATA(BINARY) 30 vdf.hds REPLACE\n"
+                                   "DATA(BINARY) 31 vdf.cbc REPLACE\n");
+    vdf_write(dir / "zero.vdf", "CONSTANT 0.0\n");
+    expect_zero_is_constant(dir, "vdf", "plain");
 }
 
 // Input that variable-density flow cannot take stops before any step.

@@ -476,7 +476,8 @@ constexpr PackageRow kTable[] = {
          GWF2ANI3AR(unit<IUANI>(c), c.G.IPKUNIT(IUPWT), c.G.IPKUNIT(IUHFB6), c.igrid);
      },
      .formulate = [](const PhaseCall& c) { GWF2ANI3FM(c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2ANI3DA(c.igrid); }, .partitioned = true},
+     .release = [](const PhaseCall& c) { GWF2ANI3DA(c.igrid); },
+     .density = {.formulate = [](const PhaseCall& c) { VDF2ANI3FM(c.igrid); }}, .partitioned = true},
     // Observations: the head observations count the completed steps for
     // the flow observations after them, also without input of their own.
     // In a partitioned run they take the values of the whole grid's cells

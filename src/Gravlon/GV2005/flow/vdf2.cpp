@@ -37,11 +37,11 @@ VDFMODULE_DATA& vdf() {
     return *VDFMODULE::g;
 }
 
-std::string fmt(const char* f, const std::vector<fio::FValue>& v) { return fio::format_string(fio::cached_format(f), v); }
+std::string vdf_fmt(const char* f, const std::vector<fio::FValue>& v) { return fio::format_string(fio::cached_format(f), v); }
 
 // The upstream density of the face between cell c and neighbour n for the
 // flow into c: q = C (hn - hc) + B, or the perched flow when it applies.
-float upstream(const GLOBAL::GLOBAL_DATA& G, const VDFMODULE_DATA& V, int jc, int ic, int kc, int jn, int in, int kn,
+float vdf_upstream(const GLOBAL::GLOBAL_DATA& G, const VDFMODULE_DATA& V, int jc, int ic, int kc, int jn, int in, int kn,
                float C, float B, bool perched_rule, bool c_is_upper) {
     const float rc = V.DENSE(jc, ic, kc);
     const float rn = V.DENSE(jn, in, kn);
@@ -112,7 +112,7 @@ void VDF2AR(int IN, int IGRID) {
     const int iout = G.IOUT;
     listing_out::line(iout, "");
     listing_out::line(iout, " VDF -- VARIABLE DENSITY FLOW, VERSION 1");
-    listing_out::line(iout, fmt("(9X,'INPUT READ FROM UNIT',I3)", {IN}));
+    listing_out::line(iout, vdf_fmt("(9X,'INPUT READ FROM UNIT',I3)", {IN}));
     listing_out::line(iout, "");
     V.DENSEREF = 1000.0f;
     V.IVDWTC = 0;
@@ -128,12 +128,12 @@ void VDF2AR(int IN, int IGRID) {
     V.IEOSSP(1) = 1;
     V.EOSSLP(1) = 1.316f;
     V.EOSCREF(1) = 0.0f;
-    listing_out::line(iout, fmt("(1X,G10.4,' REFERENCE DENSITY')", {V.DENSEREF}));
-    listing_out::line(iout, fmt("(1X,G10.4,' DENSITY SLOPE FOR EQUATION OF STATE')", {V.EOSSLP(1)}));
+    listing_out::line(iout, vdf_fmt("(1X,G10.4,' REFERENCE DENSITY')", {V.DENSEREF}));
+    listing_out::line(iout, vdf_fmt("(1X,G10.4,' DENSITY SLOPE FOR EQUATION OF STATE')", {V.EOSSLP(1)}));
     listing_out::line(iout, " DENSITY EQUATION OF STATE");
-    listing_out::line(iout, fmt("(1X,'RHO = ',G15.6)", {V.DENSEREF}));
+    listing_out::line(iout, vdf_fmt("(1X,'RHO = ',G15.6)", {V.DENSEREF}));
     for (int n = 1; n <= V.NEOSSP; ++n) {
-        listing_out::line(iout, fmt("(1X,' + ',G10.4,' * ( CONC(',I4,') - ',G10.4,' )')",
+        listing_out::line(iout, vdf_fmt("(1X,' + ',G10.4,' * ( CONC(',I4,') - ',G10.4,' )')",
                                     {V.EOSSLP(n), V.IEOSSP(n), V.EOSCREF(n)}));
     }
     listing_out::line(iout, "");
@@ -169,7 +169,7 @@ void VDF2RPSS(int IPER, int IN, int IGRID) {
     listing_out::line(iout, "");
     listing_out::line(iout, "");
     listing_out::line(iout, "");
-    listing_out::line(iout, fmt("(1X,'INDENSE VALUE SPECIFIED AS:',I4)", {2}));
+    listing_out::line(iout, vdf_fmt("(1X,'INDENSE VALUE SPECIFIED AS:',I4)", {2}));
     listing_out::line(iout, " VALUES FOR THE DENSE ARRAY WILL BE READ FROM VDF FILE");
     listing_out::line(iout, " VALUES READ AS CONCENTRATION WILL BE CONVERTED TO FLUID DENSITY USING EQUATION OF STATE");
     for (int k = 1; k <= G.NLAY; ++k) {
@@ -245,7 +245,7 @@ void VDF2FM(int IBCF, int ILPF, int IHUF) {
                 auto term = [&](int f, int jn, int in, int kn, float C, float rf, bool perched, bool c_upper) {
                     if (G.IBOUND(jn, in, kn) == 0) return;
                     const float b = buoyancy(rf, r0, C, zc, V.ZCELL(jn, in, kn));
-                    t[f] = b * upstream(G, V, j, i, k, jn, in, kn, C, b, perched, c_upper);
+                    t[f] = b * vdf_upstream(G, V, j, i, k, jn, in, kn, C, b, perched, c_upper);
                 };
                 if (j > 1) {
                     term(0, j - 1, i, k, G.CONDR(j - 1, i, k),
@@ -289,7 +289,7 @@ void VDF2FM(int IBCF, int ILPF, int IHUF) {
                     if (active && G.IBOUND(j + 1, i, k) != 0) {
                         const float rf = horizontal_density(rc, V.DENSE(j + 1, i, k), G.DELR(j), G.DELR(j + 1));
                         const float b = buoyancy(rf, r0, C, V.ZCELL(j, i, k), V.ZCELL(j + 1, i, k));
-                        rho = upstream(G, V, j, i, k, j + 1, i, k, C, b, false, false);
+                        rho = vdf_upstream(G, V, j, i, k, j + 1, i, k, C, b, false, false);
                     }
                     V.DCR(j, i, k) = C * rho;
                 } else {
@@ -301,7 +301,7 @@ void VDF2FM(int IBCF, int ILPF, int IHUF) {
                     if (active && G.IBOUND(j, i + 1, k) != 0) {
                         const float rf = horizontal_density(rc, V.DENSE(j, i + 1, k), G.DELC(i), G.DELC(i + 1));
                         const float b = buoyancy(rf, r0, C, V.ZCELL(j, i, k), V.ZCELL(j, i + 1, k));
-                        rho = upstream(G, V, j, i, k, j, i + 1, k, C, b, false, false);
+                        rho = vdf_upstream(G, V, j, i, k, j, i + 1, k, C, b, false, false);
                     }
                     V.DCC(j, i, k) = C * rho;
                 } else {
@@ -313,7 +313,7 @@ void VDF2FM(int IBCF, int ILPF, int IHUF) {
                     if (active && G.IBOUND(j, i, k + 1) != 0) {
                         const float rf = vertical_density(G, V, j, i, k);
                         const float b = buoyancy(rf, r0, C, V.ZCELL(j, i, k), V.ZCELL(j, i, k + 1));
-                        rho = upstream(G, V, j, i, k, j, i, k + 1, C, b, perched_layer(G, k + 1, IBCF, ILPF), true);
+                        rho = vdf_upstream(G, V, j, i, k, j, i, k + 1, C, b, perched_layer(G, k + 1, IBCF, ILPF), true);
                     }
                     V.DCV(j, i, k) = C * rho;
                 } else {
