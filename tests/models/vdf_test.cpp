@@ -95,6 +95,41 @@ TEST(VariableDensity, SalineCellBetweenWellAndGeneralHead) {
     EXPECT_TRUE(has_line(lst, " BOUNDARY      1   LAYER   1   ROW     1   COL     1   RATE     10.0000    "));
 }
 
+// The same cell fed by a river of fresh water (RIVDEN 1000) with its bottom
+// at -10 m: the stage 0 m stays a freshwater head at 30 m, the flow takes a
+// buoyancy part from the mean density over the 40 m between bottom and
+// centre, and the water entering is the river's, so the record holds
+// 10 x 1025.004 / 1000 m3/d of fresh water.
+TEST(VariableDensity, SalineCellFedByAFreshRiver) {
+    const fs::path dir = scratch("vdfriver");
+    for (const auto& e : fs::directory_iterator(cases_dir() / "vdfsaline")) fs::copy(e.path(), dir / e.path().filename());
+    vdf_write(dir / "riv.riv", "1 31 AUX RIVDEN\n1\n1 1 1 0.0 100.0 -10.0 1000.0\n");
+    vdf_write(dir / "riv.nam",
+              "LIST 7 riv.lst\nBAS6 8 model.bas\nDIS 9 model.dis\nBCF6 10 model.bcf\nWEL 13 model.wel\n"
+              "RIV 14 riv.riv\nVDF 15 model.vdf\nSIP 11 model.sip\nOC 12 model.oc\n"
+              "DATA(BINARY) 30 riv.hds REPLACE\nDATA(BINARY) 31 riv.cbc REPLACE\n");
+    const RunResult r = run_in(dir, "riv.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const double r0 = 1000.0;
+    const double rc = 1000.0 + 1.316 * 19.0;
+    const double ra = (r0 + rc) / 2.0;
+    // Freshwater head: the drive (Hr - Hc) + (ra - r0) / r0 x 40 carries
+    // the well's mass at the river's density.
+    const double drive = 10.0 * rc / (100.0 * r0);
+    const double h = -drive + (ra - r0) / r0 * 40.0 - (rc - r0) / r0 * (-40.0);
+    const auto heads = read_heads(dir / "riv.hds");
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_NEAR(heads[0].at(1), r0 * h / rc + (rc - r0) / rc * -50.0, 2e-5);
+    const auto terms = read_budget_file(dir / "riv.cbc");
+    const BudgetTerm* q = find_term(terms, "RIVER LEAKAGE", 1, 1);
+    ASSERT_NE(q, nullptr);
+    EXPECT_NEAR(q->at(1), 10.0 * rc / r0, 2e-4);
+    const auto tables = read_budget_tables(dir / "riv.lst");
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_NEAR(tables[0].in.at("RIVER LEAKAGE"), 10.0 * rc, 0.05);
+    EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
+}
+
 // A specified head of 10 m in water of density 1025 at a centre 20 m down
 // holds the freshwater head 10.75 m; its neighbour in the same water comes
 // to rest at it, and both print 10 m.
