@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
@@ -41,6 +42,7 @@
 #include "vesk_utl_str.hpp"
 #include "vesk_utl_units.hpp"
 #include "vuv7mpi.hpp"
+#include "vuv7mpi_partition.hpp"
 #include "vuv_vesk_utl.hpp"
 #include "text_fields.hpp"
 
@@ -73,7 +75,8 @@ struct DriverState {
     int NSUB = 0;
     std::vector<std::string> SUBNAMES;
     bool LPEST = false;
-    bool LVPESTLOOKED = false;  // "-vpest" was looked for (a name file)
+    bool LVPESTLOOKED = false;  // "-vpest" was looked for (a name file or a components file)
+    bool LCOMPFILE = false;     // a components file was read
     std::string VPESTFILE;
     VESK_VGF::VGFOBJECT PESTGRID;  // the estimation's model grid
     bool LGV = false, LVDX = false, LDKT = false, LKRV = false, LSTS = false;
@@ -86,6 +89,7 @@ struct DriverState {
 
     // One simulation.
     std::string WDGVSUB, WDVDXSUB;
+    std::string WDVDXINPUT;  // the unsaturated zone's own input folder under estimation
     int IGRID = 1;
     int NGRIDS = 0;
     int IRET = 0;
@@ -238,6 +242,7 @@ void components_file(DriverState& D) {
     C.WDVDX = D.WDVDX;
     C.WDKRV = D.WDKRV;
     driver::read_components(value[0], C, D.COMMENTCHAR[0], D.CONTINUECHAR[0], D.LPEST, D.LMERGE);
+    D.LCOMPFILE = true;
     D.LGV = C.LGV;
     D.LVDX = C.LVDX;
     D.LDKT = C.LDKT;
@@ -263,7 +268,7 @@ void components_file(DriverState& D) {
 }
 
 void parameter_estimation_switch(DriverState& D) {
-    if (!D.LNAM) return;
+    if (!D.LNAM && !D.LCOMPFILE) return;
     D.LVPESTLOOKED = true;
     D.LPEST = false;
     std::array<std::string, 1> value{};
@@ -313,6 +318,43 @@ bool uz_runs() {
     return DRIVER_MODULE::IRUNTYPE == 3 && s != nullptr && s->models;
 }
 
+// Under estimation every run of the unsaturated zone starts from a fresh
+// copy of its input folder, beside it with "_vpest" added: the scaling file
+// and the weather file are rewritten there with the run's factors, so the
+// user's input stays as it was and no run sees what an earlier one wrote.
+void estimation_uz_folder(DriverState& D) {
+    if (D.WDVDXINPUT.empty()) D.WDVDXINPUT = text_fields::rtrim(D.WDVDXSUB);
+    // A folder given relative is the starting folder's.
+    std::string input = (std::filesystem::path(D.ROOTDIR) / D.WDVDXINPUT).lexically_normal().string();
+    while (input.size() > 1 && (input.back() == '/' || input.back() == '\\')) input.pop_back();
+    const std::string copy = input + "_vpest";
+    if (VUV7MPIMASTERWRITE()) {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        fs::remove_all(copy, ec);
+        fs::copy(input, copy, fs::copy_options::recursive, ec);
+        if (ec) vesk::stop(1, "Cannot copy the unsaturated zone's input folder " + input + " to " + copy + ": " + ec.message());
+        int nrow = 0, ncol = 0, nlay = 0;
+        bool lpwt = false;
+        DRIVERCHK(GV2005_PUTGRIDDIMENSIONS(D.IGRID, nrow, ncol, nlay), "gv2005_PutGridDimensions");
+        DRIVERCHK(GV2005_PUTPWTACTIVE(D.IGRID, lpwt), "gv2005_PutPWTActive");
+        // The scaling file numbers cells of the whole grid.
+        const vuv7mpi::Partition& part = vuv7mpi::Partition::of_run();
+        nrow = part.grid_rows(nrow);
+        ncol = part.grid_cols(ncol);
+        OSD_CHDIR(input);
+        ZOR_PEST::PEST1_METEO_VADOREX(copy);
+        ZOR_PEST::PEST1ALPHA_VADOREX(nrow, ncol, lpwt, copy);
+    } else {
+        // The master's rewrite applies them for every process.
+        for (PESTVAR::PARAMREC& p : PESTVAR::PARAM) {
+            if (p.PTYPE == "MS" || p.PTYPE == "MC") ++p.NAPPLIED;
+        }
+    }
+    VUV7MPIBARRIER();
+    D.WDVDXSUB = copy;
+}
+
 // Initialisation of the flow model for one simulation.
 void init_components(DriverState& D) {
     OSD_CHDIR(D.WDGVSUB);
@@ -327,6 +369,21 @@ void init_components(DriverState& D) {
     GV2005_GETSAVEPATH_TS(D.RESULTFOLDER, D.VPESTPFOLDER);
     D.RESULTFOLDER = text_fields::rtrim(D.RESULTFOLDER);
     D.VPESTPFOLDER = text_fields::rtrim(D.VPESTPFOLDER);
+    // The result folder belongs to the model: one given relative lies in the
+    // model's folder, wherever the program was started, and a model that
+    // names none keeps its series and estimation logs in its own folder.
+    {
+        const std::filesystem::path model = std::filesystem::path(D.ROOTDIR) / D.WDGVSUB;
+        if (D.RESULTFOLDER.empty()) {
+            D.RESULTFOLDER = model.lexically_normal().string();
+        } else if (std::filesystem::path(D.RESULTFOLDER).is_relative()) {
+            D.RESULTFOLDER = (model / D.RESULTFOLDER).lexically_normal().string();
+        }
+        if (!D.VPESTPFOLDER.empty() && std::filesystem::path(D.VPESTPFOLDER).is_relative()) {
+            D.VPESTPFOLDER = (model / D.VPESTPFOLDER).lexically_normal().string();
+        }
+        while (D.RESULTFOLDER.size() > 1 && D.RESULTFOLDER.back() == '/') D.RESULTFOLDER.pop_back();
+    }
     if (D.LPEST && D.LVPESTLOOKED) {
         wire_estimation();
         int iout = 0;
@@ -361,6 +418,7 @@ void init_components(DriverState& D) {
     OSD_CHDIR(D.WDGVSUB);
     GV2005_INITSIMULATION(D.currentTime, D.IRET);
     if (D.IRET != 0) D.IEXITCODE = kExitInitSimulation;
+    if (uz_runs() && D.LPEST) estimation_uz_folder(D);
     if (uz_runs()) driver::uz_init_simulation(D.IGRID, D.WDVDXSUB, D.currentTime);
 
     DRIVERCHK(GV2005_PUTLPFACTIVE(D.IGRID, D.LLPF), "gv2005_PutLPFActive");
@@ -591,6 +649,8 @@ void simulation(DriverState& D, int isub) {
         D.WDVDXSUB += "vadorex";
         OSD_S_FILENAME(D.WDVDXSUB);
     }
+
+    D.WDVDXINPUT.clear();
 
     // Under parameter estimation the simulation runs again until the
     // estimation has finished.

@@ -248,6 +248,8 @@ TEST_F(Comp, ConflictingPackageCombinationsStopWithTheirMessages) {
         {"VDF 20 " + other + "\nLAK 21 " + other + "\n", 99,
          " VDF package is not supported for packages: \n PWT,HUF2,LAK,FHB,RES,STR,IBS,ETS,DRT,UZF,SFR\n"
          " MNW1,MNW2,SUB,SWT,SCR. Program terminated\n"},
+        {"VDF 20 " + other + "\nUZF 21 " + other + "\n", 99,
+         " VDF package is not supported for packages: \n PWT,HUF2,LAK,FHB,RES,STR,IBS,ETS,DRT,UZF,SFR\n"},
         // The lower-case keys can never match an (upper-cased) file type.
         {"lmg 20 " + other + "\n", 99, "ILLEGAL FILE TYPE IN NAME FILE: LMG"},
         {"VDF 20 " + other + "\nWEL 21 " + other + "\n", 0, ""},

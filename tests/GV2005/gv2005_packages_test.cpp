@@ -41,14 +41,14 @@ TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     const auto rp = keys(Phase::PeriodRead);
     EXPECT_EQ(rp, (std::vector<std::string>{"BAS6", "MET", "HFB6", "VDF", "WEL", "RIV", "DRN", "EVT", "GHB", "RCH", "RES",
                                             "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "MNW2", "MNWI", "MNW1",
-                                            "SWT", "SCR"}));
+                                            "SWT", "SCR", "UZF"}));
     // Allocation keeps the table order: the flow packages first (the
     // perched-water correction and the barriers read what they set up), the
     // solvers last.
     EXPECT_EQ(keys(Phase::AllocateRead),
               (std::vector<std::string>{"BCF6", "LPF", "HUF2", "PWT", "HFB6", "WEL", "DRN", "RIV", "EVT", "GHB", "RCH", "FHB",
                                         "RES", "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "ANI", "HOB", "DROB", "RVOB", "GBOB", "CHOB", "HYD", "SIP", "DE4",
-                                        "PCG", "VUV", "MNW2", "MNWI", "MNW1", "SWT", "VDF", "SCR"}));
+                                        "PCG", "VUV", "MNW2", "MNWI", "MNW1", "UZF", "SWT", "VDF", "SCR"}));
     // The perched-water correction comes before the flow packages form their
     // terms, the barriers right after them, before the boundaries.
     const auto fm = keys(Phase::Formulate);
@@ -78,6 +78,11 @@ TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     EXPECT_LT(position(fm, "SWT"), position(fm, "SCR"));
     EXPECT_LT(position(fm, "SCR"), position(fm, "ANI"));
     EXPECT_EQ(bd.back(), "SCR");
+    // The unsaturated zone forms its terms after the drain returns and
+    // before the anisotropic cross terms; its budget follows theirs.
+    EXPECT_LT(position(fm, "DRT"), position(fm, "UZF"));
+    EXPECT_LT(position(fm, "UZF"), position(fm, "ANI"));
+    EXPECT_LT(position(bd, "DRT"), position(bd, "UZF"));
     EXPECT_EQ(keys(Phase::Report), (std::vector<std::string>{"HOB", "DROB", "RVOB", "GBOB", "CHOB", "MNW1"}));
     // The count of completed steps is kept without head-observation input.
     EXPECT_TRUE(gv2005_comp::package_row(IUHOB)->always);
@@ -209,6 +214,8 @@ TEST(PackageTable, StateKeepersAreTheActiveRowsThatKeepState) {
     G.IPKUNIT(IUHOB) = 13;
     G.IPKUNIT(IURVOB) = 14;
     EXPECT_EQ(gv2005_comp::state_keepers(G.IPKUNIT), " HOB RVOB HYD");
+    G.IPKUNIT(IUUZF) = 15;
+    EXPECT_EQ(gv2005_comp::state_keepers(G.IPKUNIT), " HOB RVOB HYD UZF");
 }
 
 // Every package type the run-file translator can write into a name file is

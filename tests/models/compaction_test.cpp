@@ -17,8 +17,11 @@
 // Creep, the same column with load 40: head 10 (stress 50, the
 // preconsolidation stress), then 5 (55); compaction 10 (1 - exp(-eps)) at
 // times 1, 10, 100 and 1000.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "model_case.hpp"
@@ -230,6 +233,295 @@ TEST(Compaction, CreepLawsCompactAsWorkedByHand) {
             EXPECT_NEAR(t, std::pow(10.0, p - 1), 1e-3 * std::pow(10.0, p - 1));
             EXPECT_NEAR(s, l.c[p - 1], 1e-4 * (1 + l.c[p - 1]));
         }
+    }
+}
+
+// A copy of the case with one text of one file replaced.
+fs::path edited_case(const std::string& tag, const std::string& file, const std::string& from, const std::string& to) {
+    const fs::path dir = scratch(tag);
+    for (const auto& e : fs::directory_iterator(cases_dir() / kCase)) fs::copy(e.path(), dir / e.path().filename());
+    if (!file.empty()) {
+        std::string text = read_file(dir / file);
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from << " not in " << file;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        std::ofstream(dir / file) << text;
+    }
+    return dir;
+}
+
+// The steady first period (head 57, steady boundary 51: effective stress 18
+// at the bottom) decides the preconsolidation stress printed at period 2:
+// offsets are added to the steady stress, a read value below it is raised
+// to it, one above it is kept.
+TEST(Compaction, PreconsolidationAfterASteadyFirstPeriod) {
+    struct Variant {
+        const char* tag;
+        const char* nam;
+        const char* file;
+        const char* from;
+        const char* to;
+        const char* label;
+        double pcs;
+    };
+    const char* const swt_line = "42 1 1 0 0 1 1";
+    const char* const swt_read = "42 1 1 0 0 0 1";
+    for (const Variant& v :
+         {Variant{"swt_offsets", "steady.nam", "", "", "", "PRECONSOL STRESS IN LAYER   1", 23.0},
+          Variant{"swt_read_15", "steady.nam", "steady.swt", "CONSTANT 5.0\n0 41", "CONSTANT 15.0\n0 41",
+                  "PRECONSOL STRESS IN LAYER   1", 18.0},
+          Variant{"swt_read_25", "steady.nam", "steady.swt", "CONSTANT 5.0\n0 41", "CONSTANT 25.0\n0 41",
+                  "PRECONSOL STRESS IN LAYER   1", 25.0},
+          Variant{"scr_offsets", "steady_scr.nam", "", "", "", "preconsol stress IN LAYER   1", 23.0}}) {
+        SCOPED_TRACE(v.tag);
+        fs::path dir = edited_case(std::string("compaction_pcs_") + v.tag, v.file, v.from, v.to);
+        if (std::string(v.tag).rfind("swt_read", 0) == 0) {
+            std::string swt = read_file(dir / "steady.swt");
+            swt.replace(swt.find(swt_line), std::string(swt_line).size(), swt_read);
+            std::ofstream(dir / "steady.swt") << swt;
+        }
+        const RunResult r = run_in(dir, v.nam);
+        ASSERT_EQ(r.status, 0) << r.console;
+        const std::string base = std::string(v.nam).substr(0, std::string(v.nam).find('.'));
+        const std::string lst = r.text(base + ".lst");
+        const auto at = lst.find("array after the initial steady-state stress period:");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_NEAR(printed_after(lst.substr(at), v.label), v.pcs, 1e-3);
+        // The saved stress of period 2 starts from the same value (it only
+        // rises with the effective stress, which falls to 23 there).
+        const auto pc = saved(r, base + ".sav", "PRECONSOL STRESS");
+        ASSERT_EQ(pc.size(), 2u);
+        EXPECT_NEAR(pc[1].at(1), std::max(v.pcs, 23.0), 1e-3);
+    }
+}
+
+// Three systems in layers 2, 2 and 3 of a grid of 2 rows, 3 columns and 4
+// layers, every array printed and saved on one unit: 44 record pairs (a
+// 44-byte header and 6 values) in the order of the arrays, per-system
+// records carrying the system number and printed under the system's layer.
+TEST(Compaction, SavedAndPrintedArraysFollowTheirLayout) {
+    const std::vector<std::pair<std::string, std::vector<int>>> order = {
+        {"      SUBSIDENCE", {1}},          {"SYSTM COMPACTION", {1, 2, 3}},    {"LAYER COMPACTION", {2, 3}},
+        {"  Z DISPLACEMENT", {1, 2, 3, 4}}, {"PRECONSOL STRESS", {1, 2, 3, 4}}, {"CHANGE IN PCSTRS", {1, 2, 3, 4}},
+        {"GEOSTATIC STRESS", {1, 2, 3, 4}}, {"CHANGE IN G-STRS", {1, 2, 3, 4}}, {"EFFECTIVE STRESS", {1, 2, 3, 4}},
+        {"CHANGE IN EFF-ST", {1, 2, 3, 4}}, {"      VOID RATIO", {1, 2, 3}},    {"       THICKNESS", {1, 2, 3}},
+        {"CENTER ELEVATION", {1, 2, 3, 4}}};
+    for (const char* p : {"layouts_swt", "layouts_scr"}) {
+        SCOPED_TRACE(p);
+        const RunResult r = run_case(kCase, std::string(p) + ".nam");
+        ASSERT_EQ(r.status, 0) << r.console;
+        const fs::path sav = r.dir / (std::string(p) + ".sav");
+        EXPECT_EQ(fs::file_size(sav), 3696u);
+        std::vector<HeadLayer> recs;
+        Records raw(sav);
+        while (raw.more()) {
+            const std::string head = raw.next();
+            const std::string values = raw.next();
+            EXPECT_EQ(head.size(), 44u);
+            EXPECT_EQ(values.size(), 24u);
+        }
+        recs = read_heads(sav);
+        ASSERT_EQ(recs.size(), 44u);
+        std::size_t n = 0;
+        for (const auto& [label, fields] : order) {
+            for (int f : fields) {
+                EXPECT_EQ(recs[n].text, label) << "record " << n + 1;
+                EXPECT_EQ(recs[n].ilay, f) << label;
+                EXPECT_EQ(recs[n].ncol, 3);
+                EXPECT_EQ(recs[n].nrow, 2);
+                ++n;
+            }
+        }
+        const HeadLayer& sub = recs[0];
+        const HeadLayer* sys = &recs[1];
+        const HeadLayer& lay2 = recs[4];
+        const HeadLayer* z = &recs[6];
+        for (int row = 1; row <= 2; ++row) {
+            for (int col = 1; col <= 3; ++col) {
+                const double s1 = sys[0].at(col, row), s2 = sys[1].at(col, row), s3 = sys[2].at(col, row);
+                const double tol = 1e-6 * (std::fabs(s1) + std::fabs(s2) + std::fabs(s3));
+                EXPECT_NE(s3, 0.0f);
+                EXPECT_NEAR(sub.at(col, row), s1 + s2 + s3, tol);
+                EXPECT_NEAR(lay2.at(col, row), s1 + s2, tol);
+                EXPECT_EQ(z[0].at(col, row), sub.at(col, row));
+                EXPECT_EQ(z[1].at(col, row), sub.at(col, row));
+                EXPECT_EQ(z[2].at(col, row), sys[2].at(col, row));
+                EXPECT_EQ(z[3].at(col, row), 0.0f);
+                // Each system's thickness (1, 2, 3) under its own number.
+                for (int k = 0; k < 3; ++k) EXPECT_EQ(recs[37 + static_cast<std::size_t>(k)].at(col, row), k + 1.0f);
+            }
+        }
+        // Printed: the per-system arrays under their layers 2, 2 and 3.
+        const std::string lst = r.text(std::string(p) + ".lst");
+        EXPECT_TRUE(
+            has_line(lst, "        SUBSIDENCE IN LAYER   1 AT END OF TIME STEP   1 IN STRESS PERIOD    1"));
+        for (const char* label : {"  SYSTM COMPACTION", "        VOID RATIO", "         THICKNESS"}) {
+            std::vector<std::string> shown;
+            for (auto at = lst.find(std::string(label) + " IN LAYER"); at != std::string::npos;
+                 at = lst.find(std::string(label) + " IN LAYER", at + 1)) {
+                shown.push_back(lst.substr(at + std::strlen(label) + 9, 4));
+            }
+            EXPECT_EQ(shown, (std::vector<std::string>{"   2", "   2", "   3"})) << label;
+        }
+        EXPECT_EQ(count_of(lst, "LAYER COMPACTION IN LAYER"), 2u);
+        EXPECT_EQ(count_of(lst, "Z DISPLACEMENT IN LAYER"), 4u);
+    }
+}
+
+// The cell values of a raster file of the 4-byte form: after a header of
+// 13 words, whose second and third are the columns and rows.
+std::vector<float> compaction_raster_values(const fs::path& p) {
+    const std::string b = read_file(p);
+    if (b.size() < 52) return {};
+    const auto n =
+        static_cast<std::size_t>(item<std::int32_t>(b, 4)) * static_cast<std::size_t>(item<std::int32_t>(b, 8));
+    if (b.size() < 52 + 4 * n) return {};
+    std::vector<float> v(n);
+    std::memcpy(v.data(), b.data() + 52, n * 4);
+    return v;
+}
+
+// The arrays of the systems saved on a raster unit are named by system and
+// placed in the system's layer: two systems in layer 2 keep rasters of their
+// own; output control's layer list selects by layer.
+TEST(Compaction, RastersOfSystemsAreNamedBySystem) {
+    const fs::path dir = edited_case("compaction_rasters", "layouts_swt.nam",
+                                     "DATA(BINARY) 41  layouts_swt.sav REPLACE",
+                                     "DATA(BINARYVGF) 41  'isto sub lcp scp zd pc dpc gs dgs es des vr thk zc'\n"
+                                     "MET          15  rasters.met");
+    std::ofstream(dir / "rasters.met") << "COORD_XLL 1000.0\nCOORD_YLL 2000.0\nRESULTDIR results\n";
+    std::ofstream(dir / "layouts.oc") << "HEAD SAVE UNIT 30\nPERIOD 1 STEP 1\n  SAVE HEAD\n  SAVE BUDGET 41 2 3\n";
+    const RunResult r = run_in(dir, "layouts_swt.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const fs::path thk = dir / "results" / "thk";
+    for (int k = 1; k <= 3; ++k) {
+        const fs::path f = thk / ("thk_sys" + std::to_string(k) + "_steady-state_l" + (k < 3 ? "2" : "3") + ".vgf");
+        SCOPED_TRACE(f.string());
+        const auto v = compaction_raster_values(f);
+        ASSERT_EQ(v.size(), 6u);
+        for (float x : v) EXPECT_EQ(x, static_cast<float>(k));
+    }
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(thk)) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 3u);
+    // Layers 1 and 4 are not selected; the subsidence (layer 1) neither.
+    EXPECT_TRUE(fs::exists(dir / "results" / "zd" / "zd_steady-state_l3.vgf"));
+    EXPECT_FALSE(fs::exists(dir / "results" / "zd" / "zd_steady-state_l4.vgf"));
+    EXPECT_FALSE(fs::exists(dir / "results" / "sub"));
+}
+
+// Format code -2 prints the subsidence of 20 columns in strips of 9: columns
+// 1 to 9, 10 to 18 and 19 to 20, each under the array's header, after the
+// package's one subsidence line.
+TEST(Compaction, NegativeFormatCodePrintsInStrips) {
+    const RunResult r = run_case(kCase, "strips.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("strips.lst");
+    const std::string header = "        SUBSIDENCE IN LAYER   1 AT END OF TIME STEP   1 IN STRESS PERIOD    1";
+    EXPECT_EQ(count_lines(lst, header), 3u);
+    EXPECT_EQ(count_of(lst, "The following subsidence array is the sum"), 1u);
+    std::vector<std::vector<int>> strips;
+    std::istringstream in(lst.substr(lst.find(header)));
+    std::vector<double> values;
+    for (std::string line; std::getline(in, line);) {
+        if (line == header) {
+            std::string l;
+            std::getline(in, l);  // dashes
+            std::getline(in, l);  // blank
+            std::getline(in, l);  // column numbers
+            std::istringstream w(l);
+            strips.emplace_back(std::istream_iterator<int>(w), std::istream_iterator<int>());
+            std::getline(in, l);  // dots
+            std::getline(in, l);  // row 1
+            std::istringstream v(l);
+            int row = 0;
+            v >> row;
+            EXPECT_EQ(row, 1);
+            for (double x; v >> x;) values.push_back(x);
+        }
+    }
+    ASSERT_EQ(strips.size(), 3u);
+    EXPECT_EQ(strips[0], (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(strips[1], (std::vector<int>{10, 11, 12, 13, 14, 15, 16, 17, 18}));
+    EXPECT_EQ(strips[2], (std::vector<int>{19, 20}));
+    ASSERT_EQ(values.size(), 20u);
+    // The well's column sinks most.
+    EXPECT_EQ(std::max_element(values.begin(), values.end()) - values.begin(), 9);
+}
+
+// The compaction of the systems is saved when it alone is asked for, with
+// no subsidence asked for beside it.
+TEST(Compaction, SystemCompactionAloneIsSaved) {
+    const std::string all = "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1";
+    const std::string alone = "1 1 1 1 0 0 0 0 0 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0";
+    for (const char* p : {"swt", "scr"}) {
+        SCOPED_TRACE(p);
+        const std::string base = std::string("layouts_") + p;
+        const fs::path dir = edited_case(std::string("compaction_alone_") + p, std::string("layouts.") + p, all, alone);
+        const RunResult r = run_in(dir, base + ".nam");
+        ASSERT_EQ(r.status, 0) << r.console;
+        const auto recs = read_heads(dir / (base + ".sav"));
+        ASSERT_EQ(recs.size(), 3u);
+        for (int k = 1; k <= 3; ++k) {
+            EXPECT_EQ(recs[static_cast<std::size_t>(k - 1)].text, "SYSTM COMPACTION");
+            EXPECT_EQ(recs[static_cast<std::size_t>(k - 1)].ilay, k);
+            EXPECT_NE(recs[static_cast<std::size_t>(k - 1)].at(1, 1), 0.0f);
+        }
+    }
+}
+
+// A void ratio below 0 is no soil: both packages refuse it while reading,
+// naming the system and the cell.
+TEST(Compaction, NegativeVoidRatioIsRefused) {
+    struct Bad {
+        const char* pkg;
+        const char* message;
+    };
+    for (const Bad& b : {Bad{"swt", " STOPPING -- NEGATIVE VOID RATIO OF SUB-WT SYSTEM   1 AT (ROW,COL,LAY):"},
+                         Bad{"scr", " stopping -- negative void ratio of sub-cr system   1 at (row,col,lay):"}}) {
+        SCOPED_TRACE(b.pkg);
+        const std::string base = std::string("layouts_") + b.pkg;
+        const fs::path dir = edited_case(std::string("compaction_void_") + b.pkg, std::string("layouts.") + b.pkg,
+                                         "CONSTANT 0.6", "CONSTANT -0.5");
+        const RunResult r = run_in(dir, base + ".nam");
+        expect_refused(r, base + ".lst", {99, std::string(b.message) + "    1    1    2", ""});
+        EXPECT_NE((r.console + r.text(base + ".lst")).find("OF FILE layouts." + std::string(b.pkg)), std::string::npos);
+    }
+}
+
+// Stresses the storage terms and the creep laws cannot take stop the run at
+// the end of the step, naming cell, system, step and period: with no load
+// the centre of the virgin column carries no effective stress (10 at the
+// bottom less 10 of buoyant weight); the creep column held at 20 starts at
+// an effective stress of 0.
+TEST(Compaction, NonPositiveStressesStopNamingTheCell) {
+    struct Bad {
+        const char* tag;
+        const char* nam;
+        const char* file;
+        const char* from;
+        const char* to;
+        const char* message;
+    };
+    for (const Bad& b :
+         {Bad{"swt", "voids.nam", "voids.swt", "CONSTANT 49.0", "CONSTANT 0.0",
+              " STOPPING -- EFFECTIVE STRESS AT THE CENTRE OF A SUB-WT CELL IS NOT POSITIVE AT (ROW,COL,LAY):    1    1"
+              "    1, SYSTEM   1, TIME STEP   1, STRESS PERIOD   1"},
+          Bad{"scr", "isotache.nam", "isotache.scr", "CONSTANT 40.0", "CONSTANT 0.0",
+              " stopping -- a stress of the creep laws is not positive at (row,col,lay):    1    1    1, system   1, "
+              "time step   1, stress period   1"}}) {
+        SCOPED_TRACE(b.tag);
+        const fs::path dir = edited_case(std::string("compaction_stress_") + b.tag, b.file, b.from, b.to);
+        if (std::string(b.tag) == "scr") {
+            std::string bas = read_file(dir / "column.bas");
+            bas.replace(bas.find("CONSTANT 10.0"), 13, "CONSTANT 20.0");
+            std::ofstream(dir / "column.bas") << bas;
+        }
+        const RunResult r = run_in(dir, b.nam);
+        EXPECT_EQ(r.status, 99) << r.console;
+        const std::string base = std::string(b.nam).substr(0, std::string(b.nam).find('.'));
+        EXPECT_TRUE(has_line(r.text(base + ".lst"), b.message));
+        EXPECT_EQ(r.text(base + ".lst").find("VOLUMETRIC BUDGET FOR ENTIRE MODEL"), std::string::npos);
     }
 }
 

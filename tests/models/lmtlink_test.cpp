@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "lmtlink_reader.hpp"
 #include "model_case.hpp"
 
 namespace {
@@ -202,6 +203,334 @@ TEST(LinkFile, RefusedInputStopsBeforeTheFileIsOpened) {
         // The well file named as link file is left as it was.
         EXPECT_NE(read_file(r.dir / "model.wel").find("1 1 6 -50.0"), std::string::npos);
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace modeltest;
+
+// Runs name files of the hydrogeologic-unit cases with a link file added
+// (default input: <name>.FTL).
+fs::path run_units_with_link(const fs::path& dir, const std::string& nam) {
+    std::ofstream(dir / (nam + ".nam"), std::ios::app) << "LMT6         66  " << nam << ".lmt\n";
+    std::ofstream(dir / (nam + ".lmt")) << "# defaults\n";
+    const RunResult r = run_in(dir, nam + ".nam");
+    EXPECT_EQ(r.status, 0) << nam << "\n" << r.console;
+    return dir / (nam + ".FTL");
+}
+
+fs::path units_copy(const std::string& tag) {
+    const fs::path dir = scratch("lmthuf_" + tag);
+    for (const auto& e : fs::directory_iterator(cases_dir() / "huf")) fs::copy(e.path(), dir / e.path().filename());
+    return dir;
+}
+
+TEST(LinkFile, OneUnitPerLayerWritesTheRecordsOfItsLayerPropertyTwin) {
+    // A convertible layer whose heads fall from above its top into the unit
+    // under a well (storage of capacity and specific yield), and three
+    // layers with the older multi-node wells.
+    for (const std::string base : {"trans", "three_mnw1"}) {
+        SCOPED_TRACE(base);
+        const fs::path dir = units_copy(base);
+        const auto huf = linkfile::read(run_units_with_link(dir, base + "_huf"));
+        const auto lpf = linkfile::read(run_units_with_link(dir, base + "_lpf"));
+        ASSERT_FALSE(huf.groups.empty());
+        EXPECT_EQ(huf.header, lpf.header);
+        // The layer-property storage form subtracts terms of the size of
+        // capacity times top: its values keep about 4 digits.
+        linkfile::expect_same(huf, lpf, 5e-4, 1e-3, base);
+        if (base == "trans") {
+            // The storage record equals the package's own storage term.
+            const auto cbc = read_budget_file(dir / "trans_huf.cbc");
+            int steps = 0;
+            double released = 0.0;
+            for (const linkfile::Group& g : huf.groups) {
+                if (g.label != "STO") continue;
+                ++steps;
+                const BudgetTerm* sto = find_term(cbc, "STORAGE", g.kstp, g.kper);
+                ASSERT_NE(sto, nullptr);
+                for (int j = 1; j <= g.nc; ++j) {
+                    EXPECT_NEAR(g.at(j), sto->at(j), 1e-4 * std::max(1.0, std::fabs(g.at(j)))) << "column " << j;
+                    released += g.at(j);
+                }
+            }
+            EXPECT_EQ(steps, 5);
+            EXPECT_GT(released, 0.0);
+        }
+    }
+}
+
+TEST(LinkFile, MultiNodeWellsWriteEveryNodeWithItsWellAndFlow) {
+    const fs::path dir = units_copy("mnw1");
+    const auto f = linkfile::read(run_units_with_link(dir, "three_mnw1_lpf"));
+    EXPECT_EQ(f.header[17], 20) << "MNW1 unit";
+    const linkfile::Group* g = f.find("MNW", 1, 1);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->entry_bytes, 24);
+    ASSERT_EQ(g->count, 3);
+    // The single well at layer 2, row 2, column 3; the two nodes of the
+    // well open in layers 2 and 3 share its number.
+    EXPECT_EQ(std::tie(g->entries[0].k, g->entries[0].i, g->entries[0].j), std::make_tuple(2, 2, 3));
+    EXPECT_EQ(std::tie(g->entries[1].k, g->entries[1].i, g->entries[1].j), std::make_tuple(2, 3, 4));
+    EXPECT_EQ(std::tie(g->entries[2].k, g->entries[2].i, g->entries[2].j), std::make_tuple(3, 3, 4));
+    EXPECT_NE(g->entries[0].n, g->entries[1].n);
+    EXPECT_EQ(g->entries[1].n, g->entries[2].n);
+    EXPECT_NEAR(g->entries[0].q, -50.0, 1e-4);
+    EXPECT_NEAR(g->entries[1].q + g->entries[2].q, -100.0, 1e-3);
+    // Each node's flow is the package's cell-by-cell term of its cell.
+    const auto cbc = read_budget_file(dir / "three_mnw1_lpf.cbc");
+    const BudgetTerm* t = find_term(cbc, "MNW", 1, 1);
+    ASSERT_NE(t, nullptr);
+    for (const linkfile::Entry& e : g->entries) EXPECT_NEAR(e.q, t->at(e.j, e.i, e.k), 1e-4) << e.k << e.i << e.j;
+    // The groups come in the reader's order: flow terms, recharge, wells.
+    std::vector<std::string> labels;
+    for (const linkfile::Group& x : f.groups) labels.push_back(x.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"THKSAT", "QXX", "QYY", "QZZ", "CNH", "RCH", "MNW"}));
+}
+
+TEST(LinkFile, NewerMultiNodeWellsWriteNoGroupAndAreNamedInTheListing) {
+    const fs::path dir = units_copy("mnw2");
+    const auto f = linkfile::read(run_units_with_link(dir, "three_mnw2_lpf"));
+    for (const linkfile::Group& g : f.groups) EXPECT_NE(g.label, "MNW");
+    EXPECT_TRUE(has_line(read_file(dir / "three_mnw2_lpf.lst"),
+                         " WARNING: FLOWS OF THE MNW2 PACKAGE ARE NOT SAVED IN THE FLOW-TRANSPORT LINK FILE"));
+}
+
+TEST(LinkFile, CompactionPackagesAreNamedInTheHeaderAndWriteNoGroup) {
+    struct Case {
+        const char* folder;
+        const char* nam;
+        std::size_t field;  // header item after the 11 characters, from 0
+    };
+    // Subsidence, interbed storage and compaction from stresses, each on
+    // unit 14 of its name file.
+    const Case cases[] = {{"interbeds", "first", 14}, {"interbeds", "ibs", 15}, {"compaction", "stress_swt", 18}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nam);
+        const fs::path dir = scratch(std::string("lmtcmp_") + c.nam);
+        for (const auto& e : fs::directory_iterator(cases_dir() / c.folder)) fs::copy(e.path(), dir / e.path().filename());
+        const auto f = linkfile::read(run_units_with_link(dir, c.nam));
+        ASSERT_EQ(f.header.size(), 21u);
+        for (std::size_t k : {14u, 15u, 18u}) EXPECT_EQ(f.header[k], k == c.field ? 14 : 0) << "field " << k + 2;
+        ASSERT_FALSE(f.groups.empty());
+        for (const linkfile::Group& g : f.groups) {
+            EXPECT_TRUE(g.label != "SUB" && g.label != "IBS" && g.label != "SWT") << g.label;
+        }
+    }
+}
+
+TEST(LinkFile, TurnedAnisotropyGivesTheUnitsFaceFlows) {
+    // 45 degrees over an anisotropy of 0.1: 55 across the column faces and
+    // 45 across the row faces, which conductances alone do not give.
+    const fs::path dir = units_copy("lvda");
+    const auto f = linkfile::read(run_units_with_link(dir, "lvda45"));
+    const auto cbc = read_budget_file(dir / "lvda45.cbc");
+    const linkfile::Group* qxx = f.find("QXX", 1, 1);
+    const linkfile::Group* qyy = f.find("QYY", 1, 1);
+    const linkfile::Group* cnh = f.find("CNH", 1, 1);
+    const BudgetTerm* right = find_term(cbc, "FLOW RIGHT FACE", 1, 1);
+    const BudgetTerm* front = find_term(cbc, "FLOW FRONT FACE", 1, 1);
+    const BudgetTerm* chd = find_term(cbc, "CONSTANT HEAD", 1, 1);
+    ASSERT_TRUE(qxx && qyy && cnh && right && front && chd);
+    // The budget leaves out the faces between two constant-head cells (the
+    // edges of the grid); the link file keeps them.
+    const auto held = [](int j, int i) { return i == 1 || i == 5 || j == 1 || j == 5; };
+    for (int i = 1; i <= 5; ++i) {
+        for (int j = 1; j <= 5; ++j) {
+            if (j < 5 && !(held(j, i) && held(j + 1, i))) {
+                EXPECT_NEAR(qxx->at(j, i), right->at(j, i), 1e-3) << i << "," << j;
+            }
+            if (i < 5 && !(held(j, i) && held(j, i + 1))) {
+                EXPECT_NEAR(qyy->at(j, i), front->at(j, i), 1e-3) << i << "," << j;
+            }
+        }
+    }
+    EXPECT_NE(qxx->at(1, 1), 0.0) << "face between two constant-head cells";
+    EXPECT_NEAR(qxx->at(2, 3), 55.0, 1e-3);
+    EXPECT_NEAR(qyy->at(3, 2), 45.0, 1e-3);
+    // A constant-head cell's flow into its neighbours is the water the
+    // budget's constant-head term brings into the aquifer there. The link
+    // file also counts the flows to other constant-head cells, which cancel
+    // along the straight edges of this field but not at the corners.
+    ASSERT_EQ(cnh->count, 16);
+    for (const linkfile::Entry& e : cnh->entries) {
+        const bool corner = (e.i == 1 || e.i == 5) && (e.j == 1 || e.j == 5);
+        if (!corner) {
+            EXPECT_NEAR(e.q, chd->at(e.j, e.i, e.k), 1e-3) << e.i << "," << e.j;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace modeltest;
+
+// The link file of a transient case with every boundary package that writes
+// to it, against the packages' own cell-by-cell terms and head file.
+void expect_link_equals_budget(const std::string& et) {
+    SCOPED_TRACE(et);
+    const fs::path dir = scratch("lmtall_" + et);
+    for (const auto& e : fs::directory_iterator(cases_dir() / "lmtall")) fs::copy(e.path(), dir / e.path().filename());
+    const RunResult r = run_in(dir, et + ".nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto f = linkfile::read(dir / "model.FTL");
+    const auto cbc = read_budget_file(dir / (et + ".cbc"));
+    const auto heads = read_heads(dir / (et + ".hds"));
+    const std::string ET = et == "evt" ? "EVT" : "ETS";
+
+    // WEL DRN RCH EVT RIV GHB, constant heads, all steady, NPER, STR RES
+    // FHB DRT ETS SUB IBS LAK MNW1 SWT SFR UZF.
+    const int evt = et == "evt" ? 16 : 0, ets = et == "ets" ? 16 : 0;
+    EXPECT_EQ(f.header,
+              (std::vector<int>{13, 14, 15, evt, 17, 18, 12, 0, 2, 19, 20, 21, 23, ets, 0, 0, 0, 22, 0, 0, 0}));
+    const std::vector<std::string> order = {"THKSAT", "QXX", "QYY", "QZZ", "STO", "CNH", "WEL", "DRN", "RCH",
+                                            ET,       "RIV", "GHB", "STR", "RES", "FHB", "MNW", "DRT"};
+    ASSERT_EQ(f.groups.size(), 3 * order.size());
+    const int nc = 8, nr = 6, nl = 2;
+    const auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-4 * std::max(1.0, std::fabs(b)); };
+    const std::pair<int, int> steps[] = {{1, 1}, {2, 1}, {2, 2}};
+    for (std::size_t s = 0; s < 3; ++s) {
+        const auto [kper, kstp] = steps[s];
+        SCOPED_TRACE("period " + std::to_string(kper) + " step " + std::to_string(kstp));
+        for (std::size_t g = 0; g < order.size(); ++g) EXPECT_EQ(f.groups[s * order.size() + g].label, order[g]);
+        const auto term = [&](const char* text) {
+            const BudgetTerm* t = find_term(cbc, text, kstp, kper);
+            EXPECT_NE(t, nullptr) << text;
+            return t;
+        };
+        const auto head = [&](int j, int i, int k) -> double { return heads[s * nl + k - 1].at(j, i); };
+        const auto group = [&](const std::string& l) { return f.find(l, kper, kstp); };
+
+        // Flow terms: thickness from the heads, face flows, storage and the
+        // constant-head cells as the flow package's budget has them.
+        const linkfile::Group* thk = group("THKSAT");
+        ASSERT_NE(thk, nullptr);
+        EXPECT_EQ(thk->at(5, 3, 1), static_cast<double>(1.0e30f)) << "inactive cell";
+        EXPECT_NEAR(thk->at(4, 2, 1), head(4, 2, 1), 1e-4) << "head above the bottom at 0 m";
+        EXPECT_EQ(thk->at(4, 2, 2), -111.0) << "confined layer";
+        const std::pair<const char*, const char*> faces[] = {{"QXX", "FLOW RIGHT FACE"},
+                                                             {"QYY", "FLOW FRONT FACE"},
+                                                             {"QZZ", "FLOW LOWER FACE"},
+                                                             {"STO", "STORAGE"}};
+        for (const auto& [label, text] : faces) {
+            const linkfile::Group* x = group(label);
+            if (std::string(label) == "STO" && kper == 1) {
+                // A steady period of a run with transient ones: zeros, and
+                // no storage term in the budget.
+                ASSERT_NE(x, nullptr);
+                for (double v : x->values) EXPECT_EQ(v, 0.0);
+                continue;
+            }
+            const BudgetTerm* t = term(text);
+            ASSERT_TRUE(x && t) << label;
+            double biggest = 0.0;
+            for (int k = 1; k <= nl; ++k)
+                for (int i = 1; i <= nr; ++i)
+                    for (int j = 1; j <= nc; ++j) {
+                        EXPECT_TRUE(near(x->at(j, i, k), t->at(j, i, k)))
+                            << label << " " << k << "," << i << "," << j << ": " << x->at(j, i, k) << " against "
+                            << t->at(j, i, k);
+                        biggest = std::max(biggest, std::fabs(x->at(j, i, k)));
+                    }
+            EXPECT_GT(biggest, 1.0) << label;
+        }
+        const linkfile::Group* cnh = group("CNH");
+        const BudgetTerm* chd = term("CONSTANT HEAD");
+        ASSERT_TRUE(cnh && chd);
+        ASSERT_EQ(cnh->count, 12);
+        for (const linkfile::Entry& e : cnh->entries) {
+            EXPECT_EQ(e.j, e.k == 1 ? 1 : 8);
+            EXPECT_TRUE(near(e.q, chd->at(e.j, e.i, e.k))) << e.k << "," << e.i << "," << e.j;
+        }
+
+        // Each list group's entries, summed per cell, are its package's
+        // cell-by-cell term; no cell of the term is left out.
+        const std::pair<const char*, const char*> lists[] = {
+            {"WEL", "WELLS"},           {"DRN", "          DRAINS"},         {"RIV", "RIVER LEAKAGE"},
+            {"GHB", "HEAD DEP BOUNDS"}, {"STR", "STREAM LEAKAGE"},  {"RES", "RESERV. LEAKAGE"},
+            {"FHB", "SPECIFIED FLOWS"}, {"MNW", "             MNW"}, {"DRT", "DRAINS (DRT)"}};
+        for (const auto& [label, text] : lists) {
+            const linkfile::Group* x = group(label);
+            const BudgetTerm* t = term(text);
+            ASSERT_TRUE(x && t) << label;
+            EXPECT_EQ(x->count, static_cast<int>(x->entries.size()));
+            std::vector<double> sum(static_cast<std::size_t>(nc * nr * nl), 0.0);
+            for (const linkfile::Entry& e : x->entries) sum[((e.k - 1) * nr + e.i - 1) * nc + e.j - 1] += e.q;
+            for (int k = 1; k <= nl; ++k)
+                for (int i = 1; i <= nr; ++i)
+                    for (int j = 1; j <= nc; ++j) {
+                        EXPECT_TRUE(near(sum[((k - 1) * nr + i - 1) * nc + j - 1], t->at(j, i, k)))
+                            << label << " " << k << "," << i << "," << j << ": "
+                            << sum[((k - 1) * nr + i - 1) * nc + j - 1] << " against " << t->at(j, i, k);
+                    }
+        }
+        // Head-dependent entries by their rules with the saved heads.
+        const linkfile::Group* drn = group("DRN");
+        ASSERT_EQ(drn->count, 2);
+        const double hd = head(6, 2, 1);
+        EXPECT_NEAR(drn->entries[0].q, hd > 9.0 ? 20.0 * (9.0 - hd) : 0.0, 1e-3);
+        const linkfile::Group* ghb = group("GHB");
+        ASSERT_EQ(ghb->count, 1);
+        EXPECT_NEAR(ghb->entries[0].q, 40.0 * (7.0 - head(6, 6, 2)), 1e-3);
+        const linkfile::Group* riv = group("RIV");
+        ASSERT_EQ(riv->count, 2);
+        EXPECT_NEAR(riv->entries[0].q, 50.0 * (9.5 - head(7, 4, 1)), 1e-3);
+        const linkfile::Group* wel = group("WEL");
+        ASSERT_EQ(wel->count, 2);
+        EXPECT_EQ(wel->entries[1].q, 0.0) << "well in the inactive cell";
+        EXPECT_EQ(wel->entries[0].q, kper == 1 ? -200.0 : -400.0);
+        const linkfile::Group* drt = group("DRT");
+        ASSERT_EQ(drt->entries.size(), 3u) << "the drain, its recipient, the drain without return";
+        EXPECT_EQ(drt->entries[1].n, (0 * nr + 5) * nc + 4) << "the recipient names its drain's cell";
+        EXPECT_NEAR(drt->entries[1].q, -0.4 * drt->entries[0].q, 1e-3);
+
+        // Areal groups: volume rates at the layer used; the column whose top
+        // cell is inactive takes them in the lower layer.
+        for (const auto& [label, text] : {std::pair<std::string, const char*>{"RCH", "RECHARGE"},
+                                        {ET, et == "evt" ? "              ET" : "     ET SEGMENTS"}}) {
+            const linkfile::Group* x = group(label);
+            const BudgetTerm* t = term(text);
+            ASSERT_TRUE(x && t) << label;
+            for (int i = 1; i <= nr; ++i)
+                for (int j = 1; j <= nc; ++j) {
+                    const int layer = x->layers[(i - 1) * nc + j - 1];
+                    EXPECT_EQ(layer, (i == 3 && j == 5) ? 2 : 1) << label << " " << i << "," << j;
+                    const double q = x->values[(i - 1) * nc + j - 1];
+                    EXPECT_TRUE(near(q, t->at(j, i, layer))) << label << " " << i << "," << j << ": " << q;
+                }
+            if (label == "RCH") {
+                EXPECT_NEAR(x->values[9], kper == 1 ? 10.0 : 20.0, 1e-5) << "1 or 2 mm/d over 100 m x 100 m";
+                EXPECT_EQ(x->values[0], 0.0) << "constant-head column";
+            }
+        }
+    }
+}
+
+TEST(LinkFile, FormattedFileHoldsTheSameItemsInTheSameOrder) {
+    // Every kind of group (arrays, areal, four- and six-item entries,
+    // constant heads), written both ways by the same run's numbers: a
+    // free-format reader gets each number back to its type's last bit.
+    linkfile::File files[2];
+    for (int fmt = 0; fmt < 2; ++fmt) {
+        const fs::path dir = scratch(fmt == 0 ? "lmtall_unformatted" : "lmtall_formatted");
+        for (const auto& e : fs::directory_iterator(cases_dir() / "lmtall")) fs::copy(e.path(), dir / e.path().filename());
+        if (fmt == 1) std::ofstream(dir / "model.lmt") << "OUTPUT_FILE_FORMAT FORMATTED\n";
+        const RunResult r = run_in(dir, "evt.nam");
+        ASSERT_EQ(r.status, 0) << r.console;
+        files[fmt] = fmt == 0 ? linkfile::read(dir / "model.FTL") : linkfile::read_formatted(dir / "model.FTL");
+    }
+    ASSERT_EQ(files[1].groups.size(), 3 * 17u);
+    EXPECT_EQ(files[1].header, files[0].header);
+    linkfile::expect_same(files[1], files[0], 0.0, 0.0, "formatted against unformatted");
+}
+
+TEST(LinkFile, EveryBoundaryGroupEqualsItsPackagesCellByCellTerm) {
+    expect_link_equals_budget("evt");
+    expect_link_equals_budget("ets");
 }
 
 }  // namespace

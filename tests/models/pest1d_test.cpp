@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "model_case.hpp"
+#include "vesk_vgf_lib.hpp"
 
 namespace {
 
@@ -18,8 +19,8 @@ const std::string kSettings = "10 0.01 0.0 0 0 1.0 0.0 0 0.001 0.0 3 0.0";
 const std::string kParameter = "1 KD 1 1 1.0 1.1 0.0001 10.0 10.0 1 1";
 
 // A copy of the case with lines of model.pst replaced.
-fs::path pest_case(const std::vector<std::pair<std::string, std::string>>& edits) {
-    const fs::path dir = scratch("pest1d");
+fs::path pest_case(const std::vector<std::pair<std::string, std::string>>& edits, const std::string& tag = "pest1d") {
+    const fs::path dir = scratch(tag);
     for (const auto& e : fs::directory_iterator(cases_dir() / "pest1d")) fs::copy(e.path(), dir / e.path().filename());
     std::string pst = read_file(dir / "model.pst");
     for (const auto& [from, to] : edits) {
@@ -57,10 +58,10 @@ std::vector<double> numbers_after(const std::string& text, const std::string& ke
     return v;
 }
 
-void expect_estimate(const RunResult& r, const std::string& suffix) {
+// The estimation of the strip, its logs in PEST.
+void expect_estimate_in(const RunResult& r, const fs::path& pest, const std::string& suffix) {
     ASSERT_EQ(r.status, 0) << r.console;
     EXPECT_NE(r.console.find("Process stopped, less than 0.001 of vector length"), std::string::npos) << r.console;
-    const fs::path pest = r.dir / "results" / "pest";
     const std::vector<Progress> p = progress(pest / ("log_pest_progress_gv2005" + suffix + ".txt"));
     ASSERT_EQ(p.size(), 9u);  // the initial run, then per cycle a perturbed run and a line search
     EXPECT_NEAR(p[0].tj, 12.445, 1e-6);
@@ -87,6 +88,10 @@ void expect_estimate(const RunResult& r, const std::string& suffix) {
     EXPECT_NEAR(lim[2], 2.744, 1e-3);
 }
 
+void expect_estimate(const RunResult& r, const std::string& suffix) {
+    expect_estimate_in(r, r.dir / "results" / "pest", suffix);
+}
+
 TEST(Pest1d, EstimatesTheTransmissivityFactor) {
     const RunResult r = run_in(pest_case({}), "model.nam -vpest model.pst");
     expect_estimate(r, "");
@@ -101,6 +106,75 @@ TEST(Pest1d, EstimatesTheTransmissivityFactor) {
     expect_estimate(again, "");
 }
 
+// The strip as a run file: the estimation block follows the module blocks,
+// its zone a constant; the grid comes from the run file's window.
+void write_strip_boundary(const fs::path& file) {
+    VESK_VGF::VGFOBJECT v;
+    VESK_VGF::VGFNULLIFY(v);
+    v.IPREC = 4;
+    v.NCOL = 10;
+    v.NROW = 4;
+    v.XMIN = 0.0;
+    v.YMIN = 0.0;
+    v.DX = 100.0;
+    v.DY = 100.0;
+    v.XMAX = 1000.0;
+    v.YMAX = 400.0;
+    v.NODATA = -9999.0;
+    ASSERT_TRUE(VESK_VGF::VGFALLOCATEX(v));
+    for (int i = 1; i <= 4; ++i) {
+        for (int j = 1; j <= 10; ++j) v.X(j, i) = j == 1 ? -1.0 : 1.0;
+    }
+    const int saved = VESK_VGF::VGFWRITEMODE;
+    VESK_VGF::VGFWRITEMODE = 1;
+    ASSERT_TRUE(VESK_VGF::VGFWRITE(v, file.string()));
+    VESK_VGF::VGFWRITEMODE = saved;
+    VESK_VGF::VGFDEALLOCATEX(v);
+}
+
+fs::path pest_runfile_case(const std::string& settings, const std::string& solver = "50 50 1.0E-8 1.0E-8 1.0") {
+    const fs::path dir = scratch("pest1d_run");
+    fs::copy(cases_dir() / "pest1d" / "meas.vpf", dir / "meas.vpf");
+    write_strip_boundary(dir / "ibound.vgf");
+    vesk_test::write_file(dir / "strip.run",
+                          "out\n1 1 1 0 1 0 0 1\nmeas.vpf 1 1 2 3 4 0\n1 1 0 0 0\n" + solver + "\n"
+                          "0 0 1000 400 100 0\nNOT READ\n"
+                          "1 0 (bnd)\n1 1 0 (shd)\n1 0 (kdw)\n1 0 (rch)\n1 0 (pst) estimation\n"
+                          "0 0 1000 400\nMODULES\n"
+                          "1 (bnd)\n1,1,0,.\\ibound.vgf\n1 (shd)\n1,1,0,10.0\n1 (kdw)\n1,1,0,100.0\n"
+                          "1 (pst)\n" + settings + "\n" + kParameter + "\n1\n1\n"
+                          "PERIODS\n1 0.0 STEADY-STATE 1\n1 (rch)\n1,1,0,1.0\n");
+    return dir;
+}
+
+TEST(Pest1d, RunFileEstimatesAsTheNameFile) {
+    const fs::path dir = pest_runfile_case(kSettings);
+    const RunResult r = run_in(dir, "strip.run");
+    // The run file's output folder takes the place of the name file's
+    // result folder.
+    expect_estimate_in(r, dir / "out" / "pest", "");
+    EXPECT_NE(r.console.find("Succesfully TRANSLATED"), std::string::npos);
+
+    // Sensitivity run: the Jacobian of the name-file form.
+    const RunResult s = run_in(pest_runfile_case("0 0.01 0.0 0 0 1.0 0.0 0 0.001 0.0 3 0.0"), "strip.run");
+    ASSERT_EQ(s.status, 0) << s.console;
+    const std::string jac = s.text("out/pest/log_jacobian_gv2005.txt");
+    const std::vector<double> tot = numbers_after(jac, "TOTAL,", 1);
+    ASSERT_EQ(tot.size(), 1u) << jac;
+    EXPECT_NEAR(tot[0], 12.781, 1e-3);
+}
+
+// Zones of a run file are cells of the whole grid: its estimation block is
+// refused in a partitioned run, before anything is translated.
+TEST(Pest1d, RunFileEstimationIsRefusedOnTwoProcesses) {
+    const fs::path dir = pest_runfile_case(kSettings, "-50 200 1.0E-10 1.0E-8 1.0");
+    vesk_test::ProgramRun p =
+        vesk_test::run_program(dir, VESK_MPIEXEC, "-n 2 '" + std::string(VESK_EXE) + "' strip.run");
+    EXPECT_EQ(p.status, 1) << p.console;
+    EXPECT_NE(p.console.find("Unsupported VUV feature : VPEST"), std::string::npos) << p.console;
+    EXPECT_FALSE(fs::exists(dir / "out" / "pest"));
+}
+
 TEST(Pest1d, PartitionedRunEstimatesAsTheSerialOne) {
     const fs::path dir = pest_case({});
     vesk_test::ProgramRun p =
@@ -112,6 +186,16 @@ TEST(Pest1d, PartitionedRunEstimatesAsTheSerialOne) {
     // The master keeps the logs, under its own process name.
     expect_estimate(r, "_p000");
     EXPECT_FALSE(fs::exists(dir / "results" / "pest" / "log_pest_gv2005_p001.txt"));
+    // Run by run, objective and factor are those of the serial run.
+    const RunResult serial = run_in(pest_case({}, "pest1d_serial"), "model.nam -vpest model.pst");
+    ASSERT_EQ(serial.status, 0) << serial.console;
+    const std::vector<Progress> a = progress(serial.dir / "results" / "pest" / "log_pest_progress_gv2005.txt");
+    const std::vector<Progress> b = progress(dir / "results" / "pest" / "log_pest_progress_gv2005_p000.txt");
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_NEAR(b[i].tj, a[i].tj, 1e-6 * std::max(1.0, std::fabs(a[i].tj))) << "run " << i + 1;
+        EXPECT_NEAR(b[i].factor, a[i].factor, 1e-6 * std::max(1.0, std::fabs(a[i].factor))) << "run " << i + 1;
+    }
 }
 
 TEST(Pest1d, SensitivityRunWritesTheJacobianAndStops) {
@@ -227,6 +311,62 @@ TEST(Pest1d, RefusedEstimationInput) {
         EXPECT_EQ(r.status, 1) << c.to << "\n" << r.console;
         EXPECT_NE(r.console.find(c.message), std::string::npos) << c.to << "\n" << r.console;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Recharge read anew in each of two steady periods, 2 mm/d then 1 mm/d (the
+// last period is the strip of the other cases). The factor of the perturbed
+// run scales each period's recharge as read, so the periods' recharge keeps
+// its ratio 2 whatever the run; a base part kept from the first run's last
+// period would mix the periods.
+TEST(Pest1d, RechargeReadEachPeriodIsScaledAsRead) {
+    const fs::path dir = pest_case({{kSettings, "0 0.01 0.0 0 0 1.0 0.0 0 0.001 0.0 3 0.0"},
+                                    {kParameter, "1 RE 1 1 1.0 1.1 0.0001 10.0 10.0 1 0"}});
+    std::ofstream(dir / "model.dis") << "1 4 10 2 4 2\n0\nCONSTANT 100.0\nCONSTANT 100.0\nCONSTANT 10.0\nCONSTANT 0.0\n"
+                                        "1.0 1 1.0 SS\n1.0 1 1.0 SS\n";
+    std::ofstream(dir / "model.rch") << "1 0\n1\nCONSTANT 0.002\n1\nCONSTANT 0.001\n";
+    std::ofstream(dir / "model.oc") << "PERIOD 1 STEP 1\n  PRINT BUDGET\nPERIOD 2 STEP 1\n  PRINT BUDGET\n";
+    const RunResult r = run_in(dir, "model.nam -vpest model.pst");
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_EQ(count_of(r.console, "Initial simulation") + count_of(r.console, "Derivatives by Forward"), 2u);
+    // The listing is the last run's: the one with factor 1.1.
+    EXPECT_NE(r.console.find("Param. 1[RE0000100001001,RE,n=40,f=1.1000000,ils=1]"), std::string::npos) << r.console;
+    const std::vector<BudgetTable> t = read_budget_tables(dir / "model.lst");
+    ASSERT_EQ(t.size(), 2u);
+    const double p1 = t[0].in.at("RECHARGE"), p2 = t[1].in.at("RECHARGE");
+    EXPECT_NEAR(p1, 1.1 * 0.002 * 36 * 1e4, 1e-3);
+    EXPECT_NEAR(p2, 1.1 * 0.001 * 36 * 1e4, 1e-3);
+}
+
+// A factor that takes a value beyond what the array holds stops the run at
+// once, naming the parameter, the array and the cell.
+TEST(Pest1d, FactorTurningAValueInfiniteStops) {
+    const RunResult r = run_in(pest_case({{kSettings, "-1 0.01 0.0 0 0 1.0 0.0 0 0.001 0.0 3 0.0"},
+                                          {kParameter, "1 KD 1 1 1.0E37 1.1 0.0001 1.0E38 10.0 1 0"}}),
+                               "model.nam -vpest model.pst");
+    EXPECT_EQ(r.status, 1) << r.console;
+    EXPECT_NE(r.console.find("Parameter 1 (KD, ils=1, zone=1) with factor "), std::string::npos) << r.console;
+    EXPECT_NE(r.console.find("of the KD array at column 1, row 1, layer 1 into an infinite value"), std::string::npos)
+        << r.console;
+    EXPECT_EQ(r.console.find("Normal termination"), std::string::npos);
+}
+
+// Started from another folder, the model keeps its result folder: the logs
+// and rasters of the estimation lie under the model's own "results".
+TEST(Pest1d, ResultFolderIsTheModelsWhereverTheRunStarts) {
+    const fs::path dir = pest_case({});
+    const fs::path top = scratch("pest1d_top");
+    fs::rename(dir, top / "strip");
+    std::string pst = read_file(top / "strip" / "model.pst");
+    pst.replace(pst.find("meas.vpf"), 8, "strip/meas.vpf");
+    std::ofstream(top / "model.pst") << pst;
+    const RunResult r = run_in(top, "strip/model.nam -vpest model.pst");
+    expect_estimate_in(r, top / "strip" / "results" / "pest", "");
+    EXPECT_TRUE(fs::exists(top / "strip" / "results" / "pest" / "parameters_cycle1" / "KD_l1.vgf"));
+    EXPECT_FALSE(fs::exists(top / "results"));
 }
 
 }  // namespace

@@ -1367,3 +1367,88 @@ TEST(CoupledUnsaturatedZone, CropAndSoilColumnHandEachOtherTheDay) {
     // The hand-over is not trivially constant: the crop grew over the days.
     EXPECT_GT(crop.back().at("lai(m2/m2)"), crop.front().at("lai(m2/m2)") + 1.0);
 }
+
+// ---- parameter estimation of the unsaturated zone ------------------------
+//
+// A moisture-scale parameter (MS) on the first unit only, and a measurement
+// file of type 3: the estimation rewrites the scaling file with the run's
+// factor and turns the weather into the impulse test, each run in a fresh
+// copy of the unsaturated zone's folder ("vdx_vpest"); the folder the user
+// gave stays byte for byte as it was. A transmissivity parameter on the same
+// cell comes first, so that the sensitivity run's last run is the one that
+// perturbs MS (the moisture scale alone does not move the heads here).
+
+std::map<std::string, std::string> folder_files(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = read_file(e.path());
+    }
+    return files;
+}
+
+// Records of a file written in columns: the item at 1-based position
+// FIRST, WIDTH characters, of every record.
+std::vector<double> column_of(const std::string& text, std::size_t first, std::size_t width) {
+    std::vector<double> v;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+        if (l.size() >= first - 1 + width) v.push_back(std::stod(l.substr(first - 1, width)));
+    }
+    return v;
+}
+
+TEST(CoupledUnsaturatedZone, EstimationScalesTheUnitsInAFreshCopyOfTheirFolder) {
+    struct Run {
+        const char* niter;    // single evaluation, or the sensitivity run
+        double theta;         // the first unit's moisture scale of the last run
+        const char* factor;   // the last run's factor as echoed
+    } runs[] = {{"-1", 1.2, "1.5000000"}, {"0", 1.32, "1.6500000"}};
+    for (const Run& run : runs) {
+        SCOPED_TRACE(std::string("NITER ") + run.niter);
+        UzCase c;
+        c.vdx_files["uscl_svat.inp"] =
+            "         1   0.800   1.000   1.000   1.000         2         1\n"
+            "         2   0.800   1.000   1.000   1.000         3         1\n";
+        const fs::path dir = write_case(c);
+        // The period's first and last date bound the measurements it takes.
+        std::string dis = read_file(dir / "model.dis");
+        dis.replace(dis.find(" TR 20010101"), 12, " TR 20010101 20010101 20010121");
+        write_text(dir / "model.dis", dis);
+        // Points are placed by the model's coordinates.
+        std::ofstream(dir / "model.nam", std::ios::app) << "MET 14 model.met\n";
+        write_text(dir / "model.met", "COORD_XLL 0.0\nCOORD_YLL 0.0\nRESULTDIR results\n");
+        // The head under the first unit, measured in the middle of the run.
+        write_text(dir / "uz.vpf", "1\n4\nX\nY\nLAYER\nID\n4 TXT\n150.0 50.0 1 p1\n");
+        write_text(dir / "p1.txt", "p1\n2\ndate -999\nhead -999\n20010110 7.9\n");
+        write_text(dir / "model.pst", std::string("# moisture scale of the first unit\n3 1 1 2\n0.0 0.0 300.0 100.0 0\n100.0\n1\n"
+                                                  "uz.vpf 3 1 2 3 4 0\n2\n") +
+                                          run.niter + " 0.01 0.0 0 0 1.0 0.0 0 0.001 0.0 3 0.0\n"
+                                          "1 KD 1 1 1.0 1.1 0.1 10.0 10.0 1 0\n"
+                                          "1 MS 1 1 1.5 1.1 0.1 10.0 10.0 2 0\n1\nINTERNAL 1.0 (FREE) 0\n0 1 0\n");
+        const std::map<std::string, std::string> before = folder_files(dir / "vdx");
+        const RunResult r = run_in(dir, "-components model.cmp -vpest model.pst");
+        ASSERT_EQ(r.status, 0) << r.console;
+        EXPECT_NE(r.console.find(" * MS adjusted (1) with alpha=" + std::string(run.factor)), std::string::npos)
+            << r.console;
+        EXPECT_NE(r.console.find(" * adjusted mete_svat.inp with impulse of "), std::string::npos);
+        EXPECT_EQ(folder_files(dir / "vdx"), before) << "the input folder is left as it was";
+
+        const fs::path copy = dir / "vdx_vpest";
+        const std::string uscl = read_file(copy / "uscl_svat.inp");
+        const std::vector<double> theta = column_of(uscl, 11, 8);
+        ASSERT_EQ(theta.size(), 2u) << uscl;
+        EXPECT_NEAR(theta[0], run.theta, 1e-9);
+        EXPECT_NEAR(theta[1], 0.8, 1e-9) << "outside the zone";
+        // The impulse: 0.75 mm every day, 10.75 on day 1; the weather as
+        // given kept beside it.
+        const std::string mete = read_file(copy / "mete_svat.inp");
+        const std::vector<double> day = column_of(mete, 1, 15), rate = column_of(mete, 21, 10);
+        ASSERT_EQ(rate.size(), static_cast<std::size_t>(kDays + 2));
+        for (std::size_t d = 0; d < rate.size(); ++d) EXPECT_NEAR(rate[d], day[d] == 1.0 ? 10.75 : 0.75, 1e-9);
+        EXPECT_EQ(column_of(read_file(copy / "mete_svat_org.inp"), 21, 10),
+                  column_of(before.at("mete_svat.inp"), 21, 10));
+        // The unsaturated zone ran in the copy.
+        EXPECT_NE(read_file(copy / "vdx" / "info" / "info_sim.out").find("E N D   O F   V A D O R E X"),
+                  std::string::npos);
+    }
+}

@@ -6,7 +6,8 @@
 #   -DCASE_DIR= -DNAMFILE= -DWORK_DIR= -DEXE= -DMPIRUN= (;-list) -DNPS= (;-list)
 #   -DCOMPARE= -DOBSCOMPARE= -DHEAD= -DLISTING= -DTOL= -DFILES= (;-list of KIND:FILE)
 #   optional -DARRAYS= (;-list of further files of saved layer arrays, compared
-#   like the head file) and -DNOTABLES=1 (a model without observation tables)
+#   like the head file), -DNOTABLES=1 (a model without observation tables; with
+#   no FILES either, only heads, budgets and arrays are compared) and -DBUDTOL=
 include(${CMAKE_CURRENT_LIST_DIR}/part_common.cmake)
 
 part_fresh_copy(${WORK_DIR}/serial)
@@ -19,10 +20,13 @@ foreach(_np IN LISTS NPS)
   part_check_heads(${_dir} ${_np} "heads or budgets of ${_np} processes differ from the serial run")
   foreach(_arr IN LISTS ARRAYS)
     part_check("${_arr} of ${_np} processes differs from the serial run"
-      ${COMPARE} ${WORK_DIR}/serial ${_dir} ${_np} ${_arr} ${LISTING} ${TOL})
+      ${COMPARE} ${WORK_DIR}/serial ${_dir} ${_np} ${_arr} ${LISTING} ${TOL} ${BUDTOL})
   endforeach()
   set(_tables ${LISTING})
   if(NOTABLES)
+    if("${FILES}" STREQUAL "")
+      continue()
+    endif()
     set(_tables -)
   endif()
   part_check("observation output of ${_np} processes differs from the serial run"

@@ -20,6 +20,7 @@
 #include "vesk_utl_str.hpp"
 #include "vesk_utl_units.hpp"
 #include "vuv7mpi.hpp"
+#include "vuv7mpi_gxch.hpp"
 
 namespace ZOR_RF2GV {
 
@@ -336,6 +337,9 @@ void RF2GV_GRAVLON(const std::string& RUNFILE, std::string& DXCFILE, std::vector
                 s.mdl(j).HDR = -s.mdl(j).HDR;
                 if (j == PST) {
                     if (s.mdl(PST).ACT > 0) {
+                        // The block's zones are cells of the whole grid, which a
+                        // process of a partitioned run does not hold.
+                        VUV7MPINOTSUPPORTED("VPEST");
                         if (read_estimation_block == nullptr) not_available("Parameter estimation of a run file is");
                         read_estimation_block(s.IURUN, GRIDDEF, s.NLINES, s.NLAY, trim(m.RESULTDIR));
                         LPEST = true;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gwf2bnd_list.hpp"
+#include "gwf2met1.hpp"
 #include "listing_out.hpp"
 #include "utl7.hpp"
 #include "vuv7mpiutl.hpp"
@@ -102,6 +103,13 @@ void save_array(std::span<const double> a, const std::string& label, int kstp, i
     ULASAV(a, label, kstp, kper, B.TPERIOD, B.TOTIM, G.NUMCOL, G.NUMROW, layer, unit);
 }
 
+void save_system_array(std::span<const double> a, const std::string& label, int kstp, int kper, int system,
+                       int layer, int unit, const GLOBAL::GLOBAL_DATA& G) {
+    bool raster = false;
+    MET1ULASAV(label, unit, a, G.NUMCOL, G.NUMROW, layer, raster, system);
+    if (!raster) save_array(a, label, kstp, kper, system, unit, G);
+}
+
 std::span<const double> widened(std::span<const float> values, std::size_t first, std::size_t n) {
     // Kept between calls: the arrays are written every step they are asked
     // for.
@@ -174,7 +182,7 @@ void write_compaction_arrays(const CompactionArrays& a, const CompactionTexts& t
                 system_line(n);
                 print(i, plane(x, n), a.syslay(n));
             }
-            if (sv(i)) save(i, plane(x, n), n);
+            if (sv(i)) save_system_array(plane(x, n), kLabel[i], kstp, kper, n, a.syslay(n), a.unit(i), G);
         }
     };
     per_system(3, a.compaction);

@@ -45,6 +45,11 @@ void print_array(std::span<const double> a, const std::string& label, int kstp, 
 // period time and total time.
 void save_array(std::span<const double> a, const std::string& label, int kstp, int kper, int layer, int unit,
                 const GLOBAL::GLOBAL_DATA& G);
+// Saves the array of a system of interbeds in layer: the record carries the
+// system number; a raster unit names the raster by the system and places it
+// in the layer.
+void save_system_array(std::span<const double> a, const std::string& label, int kstp, int kper, int system,
+                       int layer, int unit, const GLOBAL::GLOBAL_DATA& G);
 
 // A single-precision layer (ncol x nrow values from first) widened to double
 // for the printers and the saver.

@@ -1,6 +1,7 @@
 // Boundary-flow groups of the transport link file.
 #include "lmt7_bnd.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "gwf2drn7.hpp"
@@ -9,6 +10,7 @@
 #include "gwf2evt7.hpp"
 #include "gwf2fhb7.hpp"
 #include "gwf2ghb7.hpp"
+#include "gwf2mnw17.hpp"
 #include "gwf2rch7.hpp"
 #include "gwf2res7.hpp"
 #include "gwf2riv7.hpp"
@@ -198,37 +200,70 @@ void LMT7RES7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID) {
     write_list(link, "RES", e);
 }
 
-void LMT7DRT7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID) {
+void LMT7MNW17(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID) {
+    SGWF2MNW1PNT(IGRID);
+    using namespace GWFMNW1MODULE;
+    const auto& D = *g;
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const int plane = G.NUMROW * G.NUMCOL;
+    std::vector<Entry> e;
+    e.reserve(static_cast<std::size_t>(std::max(D.nwell2, 0)));
+    for (int m = 1; m <= D.nwell2; ++m) {
+        // Nodes are kept by cell number; the entry carries the node's well.
+        const int c = IFRL(D.WELNOD(NODENO, m)) - 1;
+        const int k = c / plane + 1, i = (c % plane) / G.NUMCOL + 1, j = c % G.NUMCOL + 1;
+        const bool active = in_grid(G, k, i, j) && G.IBOUND(j, i, k) > 0;
+        e.push_back({k, i, j, active ? static_cast<float>(D.WELNOD(QFLOW, m)) : 0.0f, IFRL(D.WELNOD(IWELLNO, m)), true});
+    }
+    write_list({ILNKFM, ILNKUN, KSTP, KPER}, "MNW", e);
+}
+
+void LMT7DRT7(int ILNKFM, int ILNKUN, int KSTP, int KPER, int IGRID, const vuv7mpi::Partition& PART) {
     SGWF2DRT7PNT(IGRID);
     const auto& D = *GWFDRTMODULE::g;
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const bool ret = D.NDRTRCOL > 0;
-    std::vector<Entry> e;
-    for (int l = 1; l <= D.NDRTACT; ++l) {
-        const int k = static_cast<int>(D.DRTLIST(1, l)), i = static_cast<int>(D.DRTLIST(2, l)),
-                  j = static_cast<int>(D.DRTLIST(3, l));
-        if (!in_grid(G, k, i, j)) continue;
+    const int n = std::max(D.NDRTACT, 0);
+    // A drain and its recipient may lie in different boxes of a partitioned
+    // run: the owner of each drain cell gives its returned flow and its cell
+    // number in the whole grid, so that the box holding the recipient can
+    // write it.
+    std::vector<double> shared(static_cast<std::size_t>(2 * n), 0.0);
+    const auto cell = [&](int col, int l) { return static_cast<int>(D.DRTLIST(col, l)); };
+    for (int l = 1; l <= n && ret; ++l) {
+        const int k = cell(1, l), i = cell(2, l), j = cell(3, l);
+        if (!in_grid(G, k, i, j) || !PART.owns(j, i)) continue;
+        double& qr = shared[static_cast<std::size_t>(2 * (l - 1))];
+        shared[static_cast<std::size_t>(2 * l - 1)] =
+            ((k - 1) * static_cast<double>(PART.grid_rows(G.NUMROW)) + (PART.grid_row(i) - 1)) *
+                PART.grid_cols(G.NUMCOL) +
+            PART.grid_col(j);
         const float el = D.DRTLIST(4, l), c = D.DRTLIST(5, l);
-        int kr = 0, ir = 0, jr = 0;
-        float p = 0.0f;
-        if (ret) {
-            kr = static_cast<int>(D.DRTLIST(6, l));
-            ir = static_cast<int>(D.DRTLIST(7, l));
-            jr = static_cast<int>(D.DRTLIST(8, l));
-            p = D.DRTLIST(9, l);
-            if (!in_grid(G, kr, ir, jr) || G.IBOUND(jr, ir, kr) <= 0) kr = 0;
-        }
-        float q = 0.0f, qr = 0.0f;
         const double h = G.HNEW(j, i, k);
         if (G.IBOUND(j, i, k) > 0 && h > el) {
-            const float cel = c * el;
-            q = static_cast<float>(static_cast<double>(cel) - c * h);
-            if (kr > 0) qr = static_cast<float>(p * (c * h - static_cast<double>(cel)));
+            qr = static_cast<float>(D.DRTLIST(9, l) * (c * h - static_cast<double>(c * el)));
         }
-        e.push_back({k, i, j, q, 0, true});
+    }
+    if (ret && n > 0) PART.sum(std::span<double>(shared));
+
+    std::vector<Entry> e;
+    for (int l = 1; l <= n; ++l) {
+        const int k = cell(1, l), i = cell(2, l), j = cell(3, l);
+        if (in_grid(G, k, i, j)) {
+            float q = 0.0f;
+            const double h = G.HNEW(j, i, k);
+            const float el = D.DRTLIST(4, l), c = D.DRTLIST(5, l);
+            if (G.IBOUND(j, i, k) > 0 && h > el) q = static_cast<float>(static_cast<double>(c * el) - c * h);
+            e.push_back({k, i, j, q, 0, true});
+        }
+        if (!ret) continue;
         // Only recipients that take water at the end of the step are
-        // written; the count says how many entries follow.
-        if (kr > 0) e.push_back({kr, ir, jr, qr, ((k - 1) * G.NUMROW + (i - 1)) * G.NUMCOL + j, true});
+        // written; the count says how many entries follow. The recipient
+        // names its drain by the drain's cell number in the whole grid.
+        const int kr = cell(6, l), ir = cell(7, l), jr = cell(8, l);
+        if (!in_grid(G, kr, ir, jr) || G.IBOUND(jr, ir, kr) <= 0) continue;
+        e.push_back({kr, ir, jr, static_cast<float>(shared[static_cast<std::size_t>(2 * (l - 1))]),
+                     static_cast<int>(shared[static_cast<std::size_t>(2 * l - 1)]), true});
     }
     write_list({ILNKFM, ILNKUN, KSTP, KPER}, "DRT", e);
 }

@@ -38,6 +38,7 @@
 #include "gwf2ibs7.hpp"
 #include "gwf2sub7.hpp"
 #include "gwf2swt7.hpp"
+#include "gwf2uzf1.hpp"
 #include "gwf2scr7.hpp"
 #include "gwf2wel7.hpp"
 #include "vdf2.hpp"
@@ -290,7 +291,11 @@ constexpr PackageRow kTable[] = {
              GWF2HUF7OT(c.S.KSTEPC, c.S.IPERDAT, c.S.ISOLCNV, 1, c.igrid);
          }
      },
-     .release = [](const PhaseCall& c) { GWF2HUF7DA(c.igrid); }, .density = kNoDensityForm, .partitioned = true},
+     .release = [](const PhaseCall& c) { GWF2HUF7DA(c.igrid); },
+     .link_output = [](const PhaseCall& c) {
+         LMT7HUF7(c.S.LNKFMT, c.S.LNKSTDY, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.G.IPKUNIT(IULVDA), c.igrid);
+     },
+     .density = kNoDensityForm, .link_rank = 3, .partitioned = true},
     // Files read by the hydrogeologic-unit package itself.
     {.key = "LVDA", .slot = IULVDA, .source = "gwf2huf7.hpp", .partitioned = true},
     {.key = "KDEP", .slot = IUKDEP, .source = "gwf2huf7.hpp", .partitioned = true},
@@ -427,7 +432,7 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2DRT7FM(c.igrid, c.part); },
      .budget = [](const PhaseCall& c) { GWF2DRT7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); },
      .release = [](const PhaseCall& c) { GWF2DRT7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7DRT7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .density = kNoDensityForm,
+     .link_output = [](const PhaseCall& c) { LMT7DRT7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); }, .density = kNoDensityForm,
      .link_rank = 15, .partitioned = true},
     // Data exchange: read after the rivers and drains, whose stages and
     // elevations its period step (the last one) raises to the surface-water
@@ -605,9 +610,28 @@ constexpr PackageRow kTable[] = {
          GWF2MNW17BD(c.G.NTSTEP(c.S.IPERDAT), c.S.KSTEPC, c.S.IPERDAT, c.igrid);
      },
      .report = [](const PhaseCall& c) { GWF2MNW17OT(c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2MNW17DA(c.igrid); }, .density = kNoDensityForm, .keeps_state = true,
-     .formulate_before = IUANI},
-    {.key = "UZF", .slot = IUUZF, .density = kNoDensityForm, .keeps_state = true},
+     .release = [](const PhaseCall& c) { GWF2MNW17DA(c.igrid); },
+     .link_output = [](const PhaseCall& c) { LMT7MNW17(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .density = kNoDensityForm, .keeps_state = true, .formulate_before = IUANI, .link_rank = 14},
+    // Unsaturated zone: set up after the flow and stream packages, whose
+    // arrays it reads; its period input follows the streams'; its terms come
+    // before the streams and lakes take its runoff in the same iteration.
+    {.key = "UZF", .slot = IUUZF, .source = "gwf2uzf1.hpp",
+     .allocate_read = [](const PhaseCall& c) {
+         GWF2UZF1AR(unit<IUUZF>(c), c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2), c.igrid);
+     },
+     .period_read = [](const PhaseCall& c) {
+         GWF2UZF1RP(unit<IUUZF>(c), c.S.IPERDAT, c.G.IPKUNIT(IUSFR), c.igrid);
+     },
+     .formulate = [](const PhaseCall& c) {
+         GWF2UZF1FM(c.S.IPERDAT, c.S.KSTEPC, c.S.ITERNC, c.G.IPKUNIT(IUSFR), c.G.IPKUNIT(IULAK), c.G.IPKUNIT(IUCFP),
+                    c.igrid);
+     },
+     .budget = [](const PhaseCall& c) {
+         GWF2UZF1BD(c.S.KSTEPC, c.S.IPERDAT, c.G.IPKUNIT(IULAK), c.G.IPKUNIT(IUSFR), c.igrid);
+     },
+     .release = [](const PhaseCall& c) { GWF2UZF1DA(c.igrid); }, .density = kNoDensityForm, .keeps_state = true,
+     .period_read_after = IUSFR, .formulate_before = IUANI},
     {.key = "gwm", .slot = IUGWM},
     // Compaction from stresses: its terms follow the subsidence package's,
     // before the anisotropy's; its output follows the basic package's.

@@ -138,12 +138,14 @@ void MET1GETFILETYPE(int IU, int& ITYPE, int& IDX);
 // output control selected).
 void MET1UBUDSV(const std::string& TEXT, int IU, std::span<const double> BUFF, int NCOL, int NROW, int NLAY,
                 int IOUT, bool& HANDLED);
-// One layer array of NCOL x NROW values.
+// One layer array of NCOL x NROW values; an array of a system of interbeds
+// (SYSTEM above 0) in layer ILAY is named by its system.
 void MET1ULASAV(const std::string& TEXT, int IU, std::span<const double> BUF, int NCOL, int NROW, int ILAY,
-                bool& HANDLED);
+                bool& HANDLED, int SYSTEM = 0);
 // The result file name of entry IDX, label TEXT, layer ILAY and extension
-// EXT. Makes the MET members of grid 1 current.
-std::string MET1FNAME(int IDX, const std::string& TEXT, int ILAY, const std::string& EXT);
+// EXT ("_sys<SYSTEM>" after the name for SYSTEM above 0). Makes the MET
+// members of grid 1 current.
+std::string MET1FNAME(int IDX, const std::string& TEXT, int ILAY, const std::string& EXT, int SYSTEM = 0);
 // Writes NCOL x NROW values (row 1 the north row) as a raster on the MET
 // grid of the current members; dry cells become HNOFLO. A failed write stops
 // the run.

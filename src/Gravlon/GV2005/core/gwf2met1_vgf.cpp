@@ -231,7 +231,7 @@ void MET1UBUDSV(const std::string& TEXT, int IU, std::span<const double> BUFF, i
 }
 
 void MET1ULASAV(const std::string& TEXT, int IU, std::span<const double> BUF, int NCOL, int NROW, int ILAY,
-                bool& HANDLED) {
+                bool& HANDLED, int SYSTEM) {
     int type = 0;
     int idx = 0;
     MET1GETFILETYPE(IU, type, idx);
@@ -247,7 +247,7 @@ void MET1ULASAV(const std::string& TEXT, int IU, std::span<const double> BUF, in
     const auto n = static_cast<std::size_t>(NCOL) * static_cast<std::size_t>(NROW);
     const std::span<const double> values = BUF.first(n);
 
-    std::string name = MET1FNAME(idx, TEXT, ILAY, "vgf");
+    std::string name = MET1FNAME(idx, TEXT, ILAY, "vgf", SYSTEM);
     const bool sens = type == FSPLITMODULE::SPLMODE_VGF && sensitivity_run();
     const int p = PESTVAR::PEST_IGRAD;
     if (sens) {
@@ -260,7 +260,7 @@ void MET1ULASAV(const std::string& TEXT, int IU, std::span<const double> BUF, in
     if (sens && p >= 1) write_sensitivity(name, p);
 }
 
-std::string MET1FNAME(int IDX, const std::string& TEXT, int ILAY, const std::string& EXT) {
+std::string MET1FNAME(int IDX, const std::string& TEXT, int ILAY, const std::string& EXT, int SYSTEM) {
     SGWF2MET1PNT(1);
     const GWFMETMODULE::GWFMETMODULE_DATA& M = *GWFMETMODULE::g;
     const std::string label = vuv7mpiutl::field(TEXT, 16);
@@ -299,6 +299,9 @@ std::string MET1FNAME(int IDX, const std::string& TEXT, int ILAY, const std::str
         if (nsub == 1) isys = 0;
     }
 
+    // Several systems of interbeds may lie in one layer: their arrays are
+    // told apart by the system.
+    if (SYSTEM >= 1) isys = SYSTEM;
     std::string folder;
     if (M.RESULTDIR) folder = OSD_FILENAME(text_fields::rtrim(*M.RESULTDIR) + "/" + base + "/");
     if (isys >= 100) USTOP(">>> More than 99 system not supported <<<");
@@ -326,7 +329,10 @@ std::string MET1FNAME(int IDX, const std::string& TEXT, int ILAY, const std::str
 }
 
 void MET1WRTVGF(const std::string& FNAME, std::span<const double> X, int NCOL, int NROW, double NODATA, int IOUT) {
-    GWFMETMODULE::GWFMETMODULE_DATA& M = *GWFMETMODULE::g;
+    // A model without the MET package has no coordinates of its own: its
+    // rasters lie with their lower-left corner at the origin.
+    static GWFMETMODULE::GWFMETMODULE_DATA without_met;
+    GWFMETMODULE::GWFMETMODULE_DATA& M = GWFMETMODULE::g != nullptr ? *GWFMETMODULE::g : without_met;
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     if (parallel()) M.SAVE_NO_BUF = true;
     VESK_VGF::VGFWRITEMODE = parallel() && VUV7MPIMASTERWRITE() ? VESK_VGF::VGFMERGEMODE : 2;

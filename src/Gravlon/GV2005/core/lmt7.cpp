@@ -192,7 +192,7 @@ Settings read_input(int inlmt, int iout) {
         } else if (key == "OUTPUT_FILE_UNIT") {
             URWORD(line, icol, istart, istop, 2, n, r, iout, inlmt);
             if (n < 0) {
-                char v[8];
+                char v[16];
                 std::snprintf(v, sizeof v, "%5d", n);
                 input_error({" ERROR READING LMT PACKAGE INPUT DATA:", std::string(" INVALID OUTPUT FILE UNIT: ") + v},
                             file, lineno);
@@ -346,6 +346,11 @@ void LMT7BAS7(int INAMUN, std::span<const std::string> KEYS, int& ILNKSS, int& I
                                     " AND ROW" + i5(PART.grid_row(1)) + " OF THE WHOLE GRID");
         listing_out::line(iout, " ITS OWN CELLS: COLUMNS" + i5(c1) + " TO" + i5(c2) + ", ROWS" + i5(r1) + " TO" +
                                     i5(r2) + " OF THIS FILE");
+    }
+    // The newer multi-node wells have no group the transport model reads:
+    // their water is missing from its budget.
+    if (key_unit(KEYS, G.IPKUNIT, "MNW2") > 0) {
+        listing_out::line(iout, " WARNING: FLOWS OF THE MNW2 PACKAGE ARE NOT SAVED IN THE FLOW-TRANSPORT LINK FILE");
     }
     listing_out::line(iout, " ***Link-MT3DMS Package v7***");
     listing_out::line(iout, " ");

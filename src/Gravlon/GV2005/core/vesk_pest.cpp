@@ -132,26 +132,29 @@ void PEST1ALPHA_GRID(const std::string& PTYPE, std::span<float> A, int NROW, int
     if (grp == HkGroup::None) hk_fail("Something went wrong for PEST, missing parameter " + code);
     if (grp == HkGroup::Angle && !ANIFCT) hk_fail("Cannot apply PEST scaling factor for anisotrophy angle");
 
-    // Base parts, formed from the array as read in every call of the first
-    // simulation (an array read per period keeps its own period's base).
-    if (PESTVAR::PEST_ITER == 0) {
-        std::vector<float> fsum(A.size(), 0.0f);
-        for (PARAMREC& p : PESTVAR::PARAM) {
-            if (text_fields::trim(p.PTYPE) != code || p.ZTYPE != 0) continue;
-            p.ORGVAL.assign(static_cast<std::size_t>(p.NODES), 0.0f);
-            p.ORGVAL_SET = true;
-            for (int j = 0; j < p.NODES; ++j) {
-                const int c = p.ICOL[static_cast<std::size_t>(j)];
-                const int r = p.IROW[static_cast<std::size_t>(j)];
-                if (!takes_part(p, c, r)) continue;
-                const std::size_t n = hk_idx(c, r, p.ILS, NCOL, NROW);
-                const double f = p.ZFRAC[static_cast<std::size_t>(j)];
-                p.ORGVAL[static_cast<std::size_t>(j)] =
-                    grp == HkGroup::Reciprocal ? static_cast<float>(f / (static_cast<double>(A[n]) + 1e-20))
-                                               : static_cast<float>(static_cast<double>(A[n]) * f);
-                fsum[n] += static_cast<float>(f);
-            }
+    // Base parts, formed at every call from the array as just read, before
+    // any parameter of the code scales it: an array read again each period
+    // is scaled from that period's values, and no factor is ever applied to
+    // an already scaled value.
+    std::vector<float> fsum(PESTVAR::PEST_ITER == 0 ? A.size() : 0, 0.0f);
+    for (PARAMREC& p : PESTVAR::PARAM) {
+        if (text_fields::trim(p.PTYPE) != code || p.ZTYPE != 0) continue;
+        p.ORGVAL.assign(static_cast<std::size_t>(p.NODES), 0.0f);
+        p.ORGVAL_SET = true;
+        for (int j = 0; j < p.NODES; ++j) {
+            const int c = p.ICOL[static_cast<std::size_t>(j)];
+            const int r = p.IROW[static_cast<std::size_t>(j)];
+            if (!takes_part(p, c, r)) continue;
+            const std::size_t n = hk_idx(c, r, p.ILS, NCOL, NROW);
+            const double f = p.ZFRAC[static_cast<std::size_t>(j)];
+            p.ORGVAL[static_cast<std::size_t>(j)] =
+                grp == HkGroup::Reciprocal ? static_cast<float>(f / (static_cast<double>(A[n]) + 1e-20))
+                                           : static_cast<float>(static_cast<double>(A[n]) * f);
+            if (!fsum.empty()) fsum[n] += static_cast<float>(f);
         }
+    }
+    // Overlapping zones are looked for once, in the first simulation.
+    if (PESTVAR::PEST_ITER == 0) {
         int nbad = 0;
         std::vector<std::string> rows;
         for (int k = 1; k <= NLAY; ++k) {
@@ -184,7 +187,6 @@ void PEST1ALPHA_GRID(const std::string& PTYPE, std::span<float> A, int NROW, int
         PARAMREC& p = PESTVAR::P(i);
         if (text_fields::trim(p.PTYPE) != code || p.ZTYPE == 1) continue;
         if (!hk_window(p)) continue;
-        if (!p.ORGVAL_SET) hk_fail("Parameter " + hk_itos(i) + " (" + code + ") has no base values: its array was not read in the first simulation");
         const double F = ZOR_PEST::factor_of(p.ALPHA[0], p.LTRANS);
         for (int j = 0; j < p.NODES; ++j) {
             const int c = p.ICOL[static_cast<std::size_t>(j)];
@@ -197,6 +199,15 @@ void PEST1ALPHA_GRID(const std::string& PTYPE, std::span<float> A, int NROW, int
                 A[n] = static_cast<float>(1.0 / ((1.0 / (a + 1e-20) - B) + B * F + 1e-20));
             } else {
                 A[n] = static_cast<float>(a - B + B * F);
+            }
+            // A value that is no longer a number would only show up as a
+            // solver failure far from its cause.
+            if (!std::isfinite(A[n])) {
+                hk_fail("Parameter " + hk_itos(i) + " (" + code + ", ils=" + hk_itos(p.ILS) + ", zone=" +
+                        hk_itos(p.IZONE) + ") with factor " + hk_f7(F) + " turns the value " +
+                        text_fields::trim(VESK_UTL::VESK_UTL_DTOS(a, "G", 7)) + " of the " + code + " array at column " +
+                        hk_itos(c) + ", row " + hk_itos(r) + ", layer " + hk_itos(p.ILS) + " into " +
+                        (std::isnan(A[n]) ? "a value that is not a number" : "an infinite value"));
             }
         }
         ++p.NAPPLIED;

@@ -151,16 +151,13 @@ void PEST1_METEO_VADOREX(const std::string& OUTDIR) {
     for (const std::string& l : lines) {
         ++rec;
         Met m;
-        float t = 0, r1 = 0, r2 = 0;
         if (fio::read_formatted(l, fio::cached_format("(F15.0,I5,2F10.0,I10)"), {&m.t, &m.year, &m.r1, &m.r2, &m.station}) != 0) {
             fail("Error reading mete_svat.inp, record " + itos(rec));
         }
-        (void)t;
-        (void)r1;
-        (void)r2;
         recs.push_back(m);
     }
-    if (PEST_ITER == 0) {
+    // A fresh copy of the folder gets the weather as given in every run.
+    if (PEST_ITER == 0 || !OUTDIR.empty()) {
         std::vector<std::string> org;
         for (const Met& m : recs) org.push_back(fmt("(F15.2,I5,2F10.2,I10)", {m.t, m.year, m.r1, m.r2, m.station}));
         fil_write_all(fil_out(OUTDIR, "mete_svat_org.inp"), org);

@@ -226,6 +226,7 @@ void PEST1JQJ(std::vector<double>& jqj, std::vector<double>& EIGW, std::vector<d
         std::string t = std::string(44, ' ') + fmt("(A32)", {"TOTAL,"});
         for (double v : tot) t += fmt("(G15.7)", {v}) + ",";
         logw(iu, t);
+        if (iu > 0) fio::close(iu);
     }
     jqj.assign(static_cast<std::size_t>(n) * n, 0.0);
     for (int i = 1; i <= n; ++i) {
@@ -240,6 +241,13 @@ void PEST1JQJ(std::vector<double>& jqj, std::vector<double>& EIGW, std::vector<d
     }
     for (double v : jqj) {
         if (!std::isfinite(v)) fail("The normal matrix holds a value that is not a number");
+    }
+    // A parameter without influence on any observation leaves the matrix
+    // singular; the step sets it aside and forms the matrix without it.
+    if (n > 1) {
+        for (int k = 1; k <= n; ++k) {
+            if (stp_at(jqj, n, k, k) == 0.0) return;
+        }
     }
     std::vector<double> A = jqj;
     std::vector<double> B = jqj;

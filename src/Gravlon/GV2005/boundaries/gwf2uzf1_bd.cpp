@@ -1,0 +1,671 @@
+// Unsaturated-zone flow package: the budget step. It routes every column
+// once more with the final heads of the step and keeps the result, settles
+// each column's water balance, writes the cell-by-cell records and budget
+// entries, the package's own budget table and the gage records.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <span>
+#include <string>
+
+#include "fio_format.hpp"
+#include "gwf2bas7.hpp"
+#include "gwf2bas7_out.hpp"
+#include "gwf2bas7zor.hpp"
+#include "gwf2uzf1.hpp"
+#include "gwf2uzf1_internal.hpp"
+#include "listing_out.hpp"
+#include "text_fields.hpp"
+#include "utl7.hpp"
+
+namespace {
+
+using GWFUZFMODULE::GWFUZFMODULE_DATA;
+using text_fields::iw;
+
+const char* const kLabels[] = {"          UZF ET", "           GW ET", "    UZF RECHARGE", " SURFACE LEAKAGE",
+                               "    INFILTRATION", "  STORAGE CHANGE", "SFR-DIV. INFLTR.", "    UZF INFILTR."};
+
+// Step totals over the columns.
+struct StepTotals {
+    float rech = 0.0f;
+    float gwet = 0.0f;
+    float seep = 0.0f;
+    float inf = 0.0f;
+    float gwetsum = 0.0f;
+};
+
+void warn_layer(int iout, int nuztop, int r, int c) {
+    if (nuztop == 1) {
+        listing_out::list(iout, {"***WARNING***NUZTOP IS 1 AND UPPERMOST", " LAYER FOR ROW ", r, " AND COLUMN ", c,
+                                 " IS INACTIVE."});
+        listing_out::list(iout, {"UNSATURATED FLOW WILL NOT BE ADDED TO ", "AN ACTIVE LAYER-- SUGGEST CHANGING ",
+                                 "NUZTOP TO 3"});
+    } else if (nuztop == 2) {
+        listing_out::list(iout, {"***WARNING***NUZTOP IS 2 AND SPECIFIED", " LAYER FOR ROW ", r, " AND COLUMN ", c,
+                                 " IS INACTIVE."});
+        listing_out::list(iout, {"UNSATURATED FLOW WILL NOT BE ADDED TO ", "AN ACTIVE LAYER"});
+    } else {
+        listing_out::list(iout, {"***WARNING***NUZTOP IS 3 AND ALL LAYERS ", " IN ROW ", r, " AND COLUMN ", c, " ARE",
+                                 " INACTIVE."});
+        listing_out::list(iout, {"UNSATURATED FLOW WILL NOT BE ADDED TO ANY", " LAYER-- SOME WATER MAY FLOW PAST",
+                                 " LOWEST LAYER"});
+    }
+}
+
+// Cuts the stored list back to a water table that rose by h - ho.
+void cut_list(GWFUZFMODULE_DATA& U, const gwf2uzf1::WaveList& w, int c, int r, double land, double h, double ho,
+              const gwf2uzf1::Soil& soil) {
+    const int n = U.NWAVES(c, r);
+    int jcut = 0;
+    for (int j = 2; j <= n; ++j) {
+        if (land - w.D(j) <= h) jcut = j;
+    }
+    if (jcut == 0) {
+        w.D(1) = land - h;
+        return;
+    }
+    for (int j = 1; j <= n; ++j) U.IWAVWK(j) = w.N(j);
+    U.NWAVES(c, r) = n - (jcut - 1);
+    w.D(1) -= h - ho;
+    w.T(1) = w.T(jcut);
+    w.F(1) = w.F(jcut);
+    w.S(1) = 0.0;
+    w.N(1) = 0;
+    w.TF(1) = 0;
+    for (int j = jcut + 1; j <= n; ++j) {
+        const int q = j - jcut + 1;
+        w.D(q) = w.D(j);
+        w.T(q) = w.T(j);
+        w.F(q) = w.F(j);
+        w.S(q) = w.S(j);
+        w.N(q) = w.N(j);
+        w.TF(q) = w.TF(j);
+    }
+    const double thr = soil.thetar;
+    const double range = static_cast<double>(soil.thetas) - thr;
+    const double e = soil.eps;
+    auto y_of = [&](double th) {
+        float y = static_cast<float>(std::pow((th - thr) / range, e));
+        return y < 1.0e-15f ? 0.0f : y;
+    };
+    const float wfac = static_cast<float>(e * soil.ks) / static_cast<float>(range);
+    for (int p = 1; p <= std::min(jcut + 1, n); ++p) {
+        const int mcount = U.IWAVWK(p);
+        if (mcount <= 0) continue;
+        int survive = 0;
+        if (p == jcut + 1) {
+            survive = mcount;
+        } else if (p == jcut) {
+            survive = mcount - 1;
+        } else {
+            survive = p + mcount - 1 - jcut;
+        }
+        for (int s = 0; s < survive; ++s) {
+            const int q = 2 + s;
+            if (q > U.NWAVES(c, r)) break;
+            w.TF(q) = 1;
+            w.N(q) = 0;
+            const float yq = y_of(w.T(q));
+            const float yp = y_of(w.T(q - 1));
+            if (std::fabs(w.T(q) - w.T(q - 1)) < 1.0e-15) {
+                w.S(q) = wfac * std::pow(yq, static_cast<float>(e - 1.0));
+            } else {
+                w.S(q) = static_cast<float>(soil.ks * yp - soil.ks * yq) / (w.T(q - 1) - w.T(q));
+            }
+        }
+    }
+}
+
+// A value of the package table in its 17 columns.
+std::string field17(double v, double upper) {
+    const double a = std::fabs(v);
+    if (a >= 1.0e-30 && (a >= upper || a < 0.1)) return listing_out::edit("(1PE17.4)", {v});
+    return listing_out::edit("(F17.4)", {v});
+}
+
+void budget_table(const GWFUZFMODULE_DATA& U, int iout, int kstp, int kper) {
+    const double big = static_cast<double>(9.99999e11f);
+    const double big_diff = static_cast<double>(9.99999e10f);
+    auto totals = [](const vesk::Array<double, 1>& a, float& in, float& out) {
+        if (a(4) > 0.0) {
+            in = static_cast<float>(a(1));
+            out = static_cast<float>((a(2) + a(3)) + a(4));
+        } else {
+            in = static_cast<float>(a(1) - a(4));
+            out = static_cast<float>(a(2) + a(3));
+        }
+    };
+    float cin = 0, cout = 0, rin = 0, rout = 0;
+    totals(U.UZBUDCUM, cin, cout);
+    totals(U.UZBUDSTEP, rin, rout);
+    const double cdiff = U.UZBUDCUM(1) - (U.UZBUDCUM(2) + U.UZBUDCUM(3));
+    const double rdiff = U.UZBUDSTEP(1) - (U.UZBUDSTEP(2) + U.UZBUDSTEP(3));
+    auto pct = [](float in, float out) {
+        return std::fabs(in + out) > 1.0e-15f ? 100.0f * (in - out) / ((in + out) / 2.0f) : 0.0f;
+    };
+    auto entry = [&](int term, const char* label) {
+        listing_out::line(iout, std::string(4, ' ') + label + " =" + field17(U.UZBUDCUM(term), big) +
+                                    std::string(6, ' ') + label + " =" + field17(U.UZBUDSTEP(term), big));
+    };
+    auto say = [&](const std::string& s) { listing_out::line(iout, s); };
+    say("");
+    say("");
+    say("UNSATURATED ZONE PACKAGE VOLUMETRIC BUDGET FOR  TIME STEP " + iw(kstp, 4) + " STRESS PERIOD " + iw(kper, 4));
+    say("  " + std::string(78, '-'));
+    say("");
+    say("");
+    say("");
+    say("     CUMULATIVE VOLUMES      L**3       RATES FOR THIS TIME STEP      L**3/T");
+    say("     " + std::string(18, '-') + std::string(17, ' ') + std::string(24, '-'));
+    say("");
+    say("           IN:" + std::string(38, ' ') + "IN:");
+    say("           ---" + std::string(38, ' ') + "---");
+    entry(1, kLabels[4]);
+    say("");
+    say("          OUT:" + std::string(37, ' ') + "OUT:");
+    say("          ----" + std::string(37, ' ') + "----");
+    entry(2, kLabels[0]);
+    entry(3, kLabels[2]);
+    say("");
+    say("            IN - OUT =" + field17(cdiff, big_diff) + std::string(14, ' ') + "IN - OUT =" +
+        field17(rdiff, big_diff));
+    say("");
+    say("          STORAGE:" + std::string(33, ' ') + "STORAGE:");
+    say("          --------" + std::string(33, ' ') + "--------");
+    entry(4, kLabels[5]);
+    say("");
+    say(" PERCENT DISCREPANCY IS DIFFERENCE BETWEEN IN-OUT MINUS CHANGE IN STORAGE");
+    say(" DIVIDED BY THE AVERAGE OF IN AND OUT TIMES 100");
+    say("");
+    say(" PERCENT DISCREPANCY =" + listing_out::edit("(F15.2)", {pct(cin, cout)}) + std::string(5, ' ') +
+        "PERCENT DISCREPANCY =" + listing_out::edit("(F15.2)", {pct(rin, rout)}));
+    say("");
+    say("");
+    say("");
+}
+
+void write_gages(GWFUZFMODULE_DATA& U, const GLOBAL::GLOBAL_DATA& G, const GWFBASMODULE::GWFBASMODULE_DATA& B,
+                 const StepTotals& t) {
+    const auto e14 = [](double v) { return listing_out::edit("(1PE14.7)", {static_cast<float>(v)}); };
+    for (int g = 1; g <= U.NUZGAGES; ++g) {
+        const int unit = U.IUZGAGE(3, g);
+        const int opt = U.IUZGAGE(4, g);
+        if (unit <= 0 || opt < 1 || opt > 4) continue;
+        const float time = B.TOTIM;
+        if (opt == 4) {
+            std::string s = std::string(9, ' ') + e14(time) + " ";
+            for (double v : {static_cast<double>(t.inf), static_cast<double>(U.UZTOTRO), U.UZBUDSTEP(1),
+                             U.UZBUDSTEP(5), U.UZBUDSTEP(2), static_cast<double>(t.gwetsum), U.UZBUDSTEP(4),
+                             U.UZBUDSTEP(3)}) {
+                s += "  " + e14(v);
+            }
+            listing_out::line(unit, s);
+            continue;
+        }
+        const int r = U.IUZGAGE(1, g);
+        const int c = U.IUZGAGE(2, g);
+        const int l = std::max(U.IUZLAY(c, r), 1);
+        const int v = std::abs(U.IUZEXT(c, r));
+        // A column that left the package reports its own totals with rates
+        // of 0.
+        const bool live = U.IUZLAY(c, r) > 0 && v > 0;
+        const float h = static_cast<float>(G.HNEW(c, r, l));
+        const float land = G.ZBOT(c, r, v > 0 ? G.LAYBOT(v) - 1 : 0) - 0.5f * U.DEPRDEPTH;
+        const float thick = static_cast<float>(static_cast<double>(land) - h);
+        const double area = G.DELR(c) * G.DELC(r);
+        const bool waves = U.IUZFOPT > 0;
+        const double s = waves ? U.UZSTORE(c, r) : 0.0;
+        const double v6 = waves ? U.UZCELLCUM(c, r, 6) : 0.0;
+        const std::string head = std::string(9, ' ') + iw(l, 5) + "   ";
+        if (opt == 1 || opt == 2) {
+            std::string line = head;
+            for (double x : {static_cast<double>(time), static_cast<double>(h), static_cast<double>(thick),
+                             U.UZCELLCUM(c, r, 7), U.UZCELLCUM(c, r, 1), U.UZCELLCUM(c, r, 3), s,
+                             U.UZCELLCUM(c, r, 2), v6}) {
+                line += e14(x) + " ";
+            }
+            if (opt == 2) {
+                const double ar = live ? U.UZFLBOT(c, r) * area : 0.0;
+                const double ir = live ? U.UZINFOLD(c, r) * area : 0.0;
+                const double rr = live && waves ? U.UZRECH(c, r) / B.DELT : 0.0;
+                const double sr = live && waves ? U.UZSTCHG(c, r) / B.DELT : 0.0;
+                const double gr = live && waves ? U.UZSEEP(c, r) : 0.0;
+                for (double x : {ar, ir, rr, sr, gr}) line += e14(x) + " ";
+            }
+            listing_out::line(unit, line);
+            continue;
+        }
+        // Water-content profile.
+        if (!waves || !live) continue;
+        int j = 0;
+        for (int i = 1; i <= U.NUZCELL; ++i) {
+            const int rr = U.IUZCELL(1, i);
+            const int cc = U.IUZCELL(2, i);
+            if (U.IUZEXT(cc, rr) > 0) ++j;
+            if (rr == r && cc == c) break;
+        }
+        if (!(thick > 0.0f) || U.IUZEXT(c, r) <= 0) continue;
+        const float delta = static_cast<float>(static_cast<double>(thick) / 40.001);
+        if (delta < 1.0e-15f) continue;
+        const gwf2uzf1::WaveList w = gwf2uzf1::stored_list(U, j);
+        const int n = U.NWAVES(c, r);
+        const double thr = U.THTR(c, r);
+        double d = delta;
+        float prev = 0.0f;
+        bool first = true;
+        while (d - thick < 1.0e-15) {
+            int ks = 1;
+            bool found = false;
+            for (int kk = 1; kk <= n; ++kk) {
+                if (w.D(kk) < d) {
+                    ks = kk;
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) ks = 1;
+            double q = 0.0;
+            if (ks < 2) {
+                q = (w.T(n) - thr) * d;
+            } else {
+                q = (w.T(ks - 1) - thr) * (d - w.D(ks));
+                for (int mm = ks; mm <= n - 1; ++mm) q += (w.T(mm) - thr) * (w.D(mm) - w.D(mm + 1));
+                q += (w.T(n) - thr) * w.D(n);
+            }
+            double depth = 0.0;
+            double wc = 0.0;
+            if (static_cast<float>(d) < thick - delta) {
+                depth = d;
+                wc = (q - prev) / delta + thr;
+            } else {
+                depth = thick;
+                wc = w.T(1);
+            }
+            if (first) {
+                std::string line = head;
+                for (double x : {static_cast<double>(time), static_cast<double>(h), static_cast<double>(thick), depth,
+                                 wc}) {
+                    line += e14(x) + " ";
+                }
+                listing_out::line(unit, line);
+                first = false;
+            } else {
+                listing_out::line(unit, std::string(62, ' ') + e14(depth) + " " + e14(wc) + " ");
+            }
+            prev = static_cast<float>(q);
+            d += delta;
+        }
+    }
+}
+
+}  // namespace
+
+void GWF2UZF1BD(int KSTP, int KPER, int IUNITLAK, int IUNITSFR, int IGRID) {
+    (void)IUNITSFR;
+    SGWF2UZF1PNT(IGRID);
+    GWFUZFMODULE_DATA& U = *GWFUZFMODULE::g;
+    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    GWFBASMODULE::GWFBASMODULE_DATA& B = *GWFBASMODULE::g;
+    const gwf2uzf1::RunoffTargets& lakes = gwf2uzf1::runoff_targets(IGRID);
+    const int iout = G.IOUT;
+    const float delt = B.DELT;
+    int nsub = 1;
+    float sublen = delt;
+    gwf2uzf1::sub_steps(U.IETOPT, G.ITMUNI, delt, nsub, sublen);
+    const int ibdfull = U.IUZBUD1 != 0 ? B.ICBCFL : 0;
+    const int ibdcomp = U.IUZBUD2 != 0 ? B.ICBCFL : 0;
+    U.IUZBUD1 = std::abs(U.IUZBUD1);
+    U.IUZBUD2 = std::abs(U.IUZBUD2);
+    const auto terms = GLOBAL::take_cell_terms(G, "GWF2UZF1BD");
+    vesk::Array<double, 3>& buf = *terms;
+    INITARRAY(U.NUZNODES, B.HNOFLO, std::span<double>(buf.data(), static_cast<std::size_t>(buf.size())));
+    U.UZBUDSTEP.fill(0.0);
+    const bool transient = G.ISSPER(KPER) == 0;
+    StepTotals t;
+
+    int k = 0;
+    for (int i = 1; i <= U.NUZCELL; ++i) {
+        const int r = U.IUZCELL(1, i);
+        const int c = U.IUZCELL(2, i);
+        const int v = U.IUZEXT(c, r);
+        if (v > 0) ++k;
+        float f = v != 0 ? U.UZFLBOT(c, r) : 0.0f;
+        U.UZREJECT(c, r) = 0.0f;
+        U.UZSEEP(c, r) = 0.0f;
+        int m = std::abs(v);
+        float gwet = 0.0f;
+
+        int l = 0;
+        if (v != 0) {
+            l = gwf2uzf1::receiving_layer(U, G, c, r);
+            if (l == 0) warn_layer(iout, U.NUZTOP, r, c);
+        }
+        U.IUZLAY(c, r) = l > 0 ? l : 1;
+        bool kf = false;
+        bool wf = false;
+        if (IUNITLAK > 0 && l >= 2 && lakes.lkarr != nullptr) {
+            const int n = (*lakes.lkarr)(c, r, l - 1);
+            if (n > 0) {
+                kf = true;
+                wf = lakes.lakstg != nullptr &&
+                     static_cast<double>(G.ZBOT(c, r, G.LAYBOT(l - 1))) < (*lakes.lakstg)(n);
+            }
+            m = std::max(m, l);
+        }
+        if (l == 0 || U.UZVKS(c, r) <= 1.0e-30f) {
+            // The formulate step gave the equation nothing for this column,
+            // so the budget books nothing either.
+            continue;
+        }
+
+        const double a = G.DELR(c) * G.DELC(r);
+        const double h = G.HNEW(c, r, l);
+        double ho = U.UZWTOLD(c, r);
+        if (std::fabs(static_cast<float>(U.UZWTOLD(c, r) - B.HDRYC)) < 1.0e-15f) ho = h;
+        U.UZWTOLD(c, r) = h;
+        float top = 0.0f;
+        float thick = 0.0f;
+        if (U.NUZTOP == 1) {
+            top = G.ZBOT(c, r, 0);
+            thick = G.ZBOT(c, r, 0) - G.ZBOT(c, r, G.LAYBOT(1));
+        } else {
+            top = G.ZBOT(c, r, G.LAYBOT(m) - 1);
+            thick = top - G.ZBOT(c, r, G.LAYBOT(l));
+        }
+        const double land = static_cast<double>(top) - 0.5 * static_cast<double>(U.DEPRDEPTH);
+        const float ks = U.UZVKS(c, r);
+        const bool waves = U.IUZFOPT > 0;
+        const int nwc = waves ? U.NWAVES(c, r) : 1;
+        const double df = waves ? std::fabs(static_cast<double>(f) - U.UZINFOLD(c, r)) : 0.0;
+        const double thr = waves ? static_cast<double>(U.THTR(c, r)) : 0.0;
+        float zero_extwc = 0.0f;
+        gwf2uzf1::EtInput et;
+        if (U.IETOPT >= 1 && !wf) {
+            et.etdemand =
+                U.UZEXTDEP(c, r) < 1.0e-15f ? 0.0 : static_cast<double>(U.UZETDEM(c, r) / U.UZEXTDEP(c, r));
+            et.extwc = waves ? &U.EXTWC(c, r) : &zero_extwc;
+            et.extdepth = U.UZEXTDEP(c, r);
+        }
+        const double d = h - land;
+        const double dold = ho - land;
+        if (wf && d > 0.0) f = 0.0f;
+        float fp = f;
+        double e = 0.0;
+        double rsum = 0.0;
+
+        const gwf2uzf1::Soil soil{thr, waves ? U.THTS(c, r) : 0.0f, ks, waves ? U.EPS(c, r) : 0.0f};
+        // Routes the stored list in place over the step's sub-steps.
+        double last_influx = 0.0;
+        auto route = [&](double influx0, double wtdepth, double wtold, double topold, int count) {
+            const gwf2uzf1::WaveList w = gwf2uzf1::stored_list(U, k);
+            int nw = count;
+            const double len = nsub == 1 ? static_cast<double>(delt) : static_cast<double>(sublen);
+            double prev_influx = topold;
+            for (int s = 1; s <= nsub; ++s) {
+                double influx = influx0;
+                double deliv = 0.0;
+                double etout = 0.0;
+                double top_old = s == 1 ? topold : prev_influx;
+                const double wt_now = wtdepth;
+                gwf2uzf1::UZFLOW2(k, influx, wtdepth, wtold, w, deliv, nw, soil, top_old, et, etout, len, c, r);
+                wtold = wt_now;
+                prev_influx = influx;
+                last_influx = influx;
+                rsum += deliv;
+                e += etout;
+            }
+            U.NWAVES(c, r) = nw;
+        };
+        enum { kRuleA, kRuleB, kRuleC } rule = kRuleC;
+
+        if (d >= 0.0) {
+            if (!kf && U.INOSURF == 0) {
+                const float cond = static_cast<float>(ks * a / static_cast<double>(0.5f * thick));
+                const float c2 = static_cast<float>(static_cast<double>(cond / U.DEPRDEPTH) * (h - land));
+                const float cs = std::max(0.0f, std::min(cond, c2));
+                U.UZSEEP(c, r) = static_cast<float>(std::max(0.0, (h - land) * cs));
+            }
+            fp = static_cast<float>(
+                std::min(std::max(0.0, static_cast<double>(f / U.DEPRDEPTH) * (U.DEPRDEPTH + land - h)),
+                         static_cast<double>(f)));
+            if (fp > 1.0e-15f) {
+                U.UZREJECT(c, r) = static_cast<float>((f - fp) * a);
+            } else {
+                fp = 0.0f;
+                U.UZREJECT(c, r) = static_cast<float>(f * a);
+            }
+            if (dold >= 0.0) {
+                if (waves && v != 0) {
+                    U.UZRECH(c, r) = fp * a * delt;
+                    if (v > 0) {
+                        U.UZSTCHG(c, r) = 0.0;
+                        U.UZSTORE(c, r) = 0.0;
+                        U.UZWDEPTH(1, k) = 0.0;
+                        U.UZWTHETA(1, k) = thr;
+                    }
+                }
+                rule = kRuleA;
+                U.UZINFOLD(c, r) = fp;
+            } else {
+                if (waves && v > 0 && transient) {
+                    U.UZSTCHG(c, r) = -U.UZSTORE(c, r);
+                    U.UZSTORE(c, r) = 0.0;
+                    route(fp, 0.0, std::max(0.0, U.UZWDEPTH(1, k)), U.UZINFOLD(c, r), U.NWAVES(c, r));
+                    const gwf2uzf1::WaveList w = gwf2uzf1::stored_list(U, k);
+                    for (int j = 1; j <= U.NWAVMAX; ++j) {
+                        w.D(j) = 0.0;
+                        w.T(j) = thr;
+                        w.F(j) = 0.0;
+                        w.S(j) = 0.0;
+                        w.N(j) = 0;
+                        w.TF(j) = 0;
+                    }
+                    U.NWAVES(c, r) = 1;
+                    U.UZRECH(c, r) = rsum * a;
+                } else {
+                    U.UZRECH(c, r) = fp * a * delt;
+                }
+                U.UZINFOLD(c, r) = fp;
+                rule = kRuleB;
+            }
+        } else {
+            fp = f;
+            if (std::fabs(h - ho) < 1.0e-5 && nwc == 1 && df < 1.0e-9 && U.IETOPT == 0) {
+                if (waves && v > 0 && transient) {
+                    U.UZSTCHG(c, r) = 0.0;
+                    U.UZWDEPTH(1, k) = land - h;
+                    U.UZSTORE(c, r) = (U.UZWTHETA(1, k) - thr) * U.UZWDEPTH(1, k) * a;
+                }
+                U.UZRECH(c, r) = static_cast<double>(f) * a * delt;
+                U.UZINFOLD(c, r) = f;
+                U.UZREJECT(c, r) = 0.0f;
+                rule = kRuleC;
+            } else if (dold >= 0.0) {
+                if (waves && v > 0 && transient) {
+                    U.UZSTCHG(c, r) = 0.0;
+                    U.UZWDEPTH(1, k) = 0.0;
+                    U.UZWTHETA(1, k) = thr;
+                    U.UZWFLUX(1, k) = 0.0;
+                    U.UZWSPEED(1, k) = 0.0;
+                    route(f, std::max(0.0, land - h), 0.0, 0.0, 1);
+                    const gwf2uzf1::WaveList w = gwf2uzf1::stored_list(U, k);
+                    if (thr < U.UZWTHETA(1, k) || U.NWAVES(c, r) > 1 || last_influx > 0.0) {
+                        const double s = gwf2uzf1::storage_integral(w, U.NWAVES(c, r), thr);
+                        U.UZSTORE(c, r) = s * a;
+                        U.UZSTCHG(c, r) = s * a;
+                    } else {
+                        U.UZSTORE(c, r) = 0.0;
+                    }
+                    U.UZRECH(c, r) = rsum * a;
+                } else {
+                    U.UZRECH(c, r) = static_cast<double>(f) * a * delt;
+                }
+                U.UZINFOLD(c, r) = f;
+                if (waves && v > 0) U.UZWDEPTH(1, k) = land - h;
+            } else {
+                if (waves && v > 0 && transient) {
+                    route(f, std::max(0.0, land - h), std::max(0.0, land - ho), U.UZINFOLD(c, r), U.NWAVES(c, r));
+                    const gwf2uzf1::WaveList w = gwf2uzf1::stored_list(U, k);
+                    double s = 0.0;
+                    if (h > ho) {
+                        cut_list(U, w, c, r, land, h, ho, soil);
+                        s = std::max(0.0, gwf2uzf1::storage_integral(w, U.NWAVES(c, r), thr));
+                    } else {
+                        s = gwf2uzf1::storage_integral(w, U.NWAVES(c, r), thr);
+                        U.UZWDEPTH(1, k) = land - h;
+                    }
+                    const double s0 = U.UZSTORE(c, r);
+                    U.UZSTORE(c, r) = s * a;
+                    U.UZSTCHG(c, r) = s * a - s0;
+                    U.UZRECH(c, r) = rsum * a;
+                } else {
+                    U.UZRECH(c, r) = static_cast<double>(f) * a * delt;
+                }
+                U.UZINFOLD(c, r) = f;
+            }
+            rule = kRuleC;
+        }
+
+        if (U.IETOPT > 0 && !wf) {
+            const float p = U.UZETDEM(c, r);
+            const float x = U.UZEXTDEP(c, r);
+            const float edelt = static_cast<float>(e / delt);
+            double g = 0.0;
+            if (rule == kRuleA) {
+                g = p > 0.0f ? p * a : 0.0;
+                U.UZETVOL(c, r) = 0.0f;
+            } else {
+                const float q = p - edelt;
+                if (rule == kRuleB) {
+                    g = q > 0.0f ? q * a : 0.0;
+                } else if (h <= static_cast<float>(land - x)) {
+                    g = 0.0;
+                } else {
+                    const float bottom = static_cast<float>(land) - x;
+                    g = q * a * (h - bottom) / x;
+                }
+                U.UZETVOL(c, r) = static_cast<float>(e * a);
+            }
+            if (p < g / a + edelt) g = std::max(0.0, static_cast<double>(p - edelt) * a);
+            gwet = static_cast<float>(std::max(0.0, g));
+            U.UZGWET(c, r) = gwet;
+        }
+
+        // Per-column accumulation.
+        const float vi = static_cast<float>(fp * a * delt);
+        float ve = 0.0f;
+        float vr = vi;
+        if (transient) {
+            ve = static_cast<float>(e * a);
+            if (waves && v > 0) vr = static_cast<float>(U.UZRECH(c, r));
+        }
+        U.UZCELLCUM(c, r, 1) += vi;
+        U.UZCELLCUM(c, r, 3) += vr;
+        U.UZCELLCUM(c, r, 4) += ve;
+        U.UZCELLCUM(c, r, 7) += vi + (U.UZEXCESS(c, r) + U.UZREJECT(c, r)) * delt;
+        if (waves && v > 0) {
+            U.UZCELLCUM(c, r, 2) += U.UZSTCHG(c, r);
+            const double c1 = U.UZCELLCUM(c, r, 1);
+            const double c2 = U.UZCELLCUM(c, r, 2);
+            const double c3 = U.UZCELLCUM(c, r, 3);
+            const double c4 = U.UZCELLCUM(c, r, 4);
+            const double big = std::max({std::fabs(c1), std::fabs(c2), std::fabs(c3)});
+            double pd = 0.0;
+            if (static_cast<float>(big) <= 1.0e-9f) {
+                pd = 0.0;
+            } else if (std::fabs(c1 - c3) < 1.0e-15 && std::fabs(c1) > 1.0e-15) {
+                pd = 100.0 * c2 / c1;
+            } else {
+                // Water taken by evapotranspiration left the column too.
+                pd = 100.0 * (c1 - c3 - c2 - c4) / big;
+            }
+            U.UZCELLCUM(c, r, 5) = pd;
+            U.UZBUDCUM(4) += U.UZSTCHG(c, r);
+            U.UZBUDSTEP(4) += U.UZSTCHG(c, r) / delt;
+            U.UZBUDSTEP(6) += U.UZSTORE(c, r) / delt;
+        }
+        U.UZBUDCUM(1) += vi;
+        U.UZBUDCUM(2) += ve;
+        U.UZBUDCUM(3) += vr;
+        U.UZBUDSTEP(1) += vi / delt;
+        U.UZBUDSTEP(2) += ve / delt;
+        U.UZBUDSTEP(3) += vr / delt;
+        U.UZBUDSTEP(7) += U.UZGWET(c, r);
+        t.gwetsum += U.UZGWET(c, r);
+        t.inf += static_cast<float>(U.UZFLBOT(c, r) * a);
+        U.UZCELLCUM(c, r, 6) += U.UZSEEP(c, r) * delt;
+        U.UZBUDCUM(5) += U.UZSEEP(c, r) * delt;
+        U.UZBUDSTEP(5) += U.UZSEEP(c, r);
+
+        t.gwet += gwet;
+        if (waves && v > 0 && transient) {
+            t.rech += static_cast<float>(U.UZRECH(c, r) / delt);
+        } else {
+            t.rech += static_cast<float>(fp * a);
+        }
+        t.seep += U.UZSEEP(c, r);
+    }
+
+    // Cell-by-cell records.
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const int nl = G.NLAY;
+    const bool save = ibdfull > 0 || ibdcomp > 0;
+    const bool extra = U.IUZBUD1IN < 0 || U.IUZBUD2IN < 0;
+    const std::span<const double> whole(buf.data(), static_cast<std::size_t>(buf.size()));
+    const std::span<const int> lays(U.IUZLAY.data(), static_cast<std::size_t>(U.IUZLAY.size()));
+    auto write = [&](const char* label) {
+        if (ibdfull > 0) UBUDSV(KSTP, KPER, label, U.IUZBUD1, whole, nc, nr, nl, iout);
+        if (ibdcomp > 0) {
+            UBDSV3(KSTP, KPER, label, U.IUZBUD2, whole, lays, U.NUZTOP, nc, nr, nl, iout, delt, B.TPERIOD, B.TOTIM);
+        }
+    };
+    auto record = [&](const char* label, auto value, bool layer_fix) {
+        buf.fill(0.0);
+        for (int r = 1; r <= nr; ++r) {
+            for (int c = 1; c <= nc; ++c) {
+                if (U.IUZEXT(c, r) == 0) {
+                    if (layer_fix) U.IUZLAY(c, r) = nl;
+                    continue;
+                }
+                buf(c, r, U.IUZLAY(c, r)) = value(c, r);
+            }
+        }
+        write(label);
+    };
+    if (U.IETOPT > 0 && save && extra) {
+        record(kLabels[0], [&](int c, int r) { return static_cast<double>(-(U.UZETVOL(c, r) / delt)); }, false);
+    }
+    if (U.IETOPT > 0 && save) {
+        record(kLabels[1], [&](int c, int r) { return -static_cast<double>(U.UZGWET(c, r)); }, false);
+    }
+    if (save && extra) {
+        record(kLabels[7], [&](int c, int r) { return U.UZINFOLD(c, r) * G.DELC(r) * G.DELR(c); }, true);
+        // No stream diversion infiltrates through this package: the record
+        // holds zeros.
+        buf.fill(0.0);
+        write(kLabels[6]);
+    }
+    if (save) {
+        record(kLabels[2],
+               [&](int c, int r) {
+                   return U.IUZFOPT <= 0 ? U.UZINFOLD(c, r) * G.DELC(r) * G.DELR(c)
+                                         : U.UZRECH(c, r) / static_cast<double>(delt);
+               },
+               false);
+        record(kLabels[3], [&](int c, int r) { return -static_cast<double>(U.UZSEEP(c, r)); }, false);
+    }
+
+    gwf2bas7::add_budget_entry(B, iout, t.rech, 0.0, kLabels[2]);
+    gwf2bas7::add_budget_entry(B, iout, 0.0, t.gwet, kLabels[1]);
+    gwf2bas7::add_budget_entry(B, iout, 0.0, t.seep, kLabels[3]);
+
+    if (U.IUZFOPT > 0 && B.IPRBUD > 0) budget_table(U, iout, KSTP, KPER);
+    write_gages(U, G, B, t);
+    if (B.IPRBUD > 0) {
+        listing_out::line(iout, "");
+        listing_out::line(iout, "");
+        listing_out::line(iout, "");
+    }
+}

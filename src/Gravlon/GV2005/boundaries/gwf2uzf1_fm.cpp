@@ -1,0 +1,215 @@
+// Unsaturated-zone flow package: the formulate step (recharge, surface
+// leakage and ground-water evapotranspiration of every column) and the
+// overland runoff handed to streams and lakes.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "gwf2bas7zor.hpp"
+#include "gwf2uzf1.hpp"
+#include "gwf2uzf1_internal.hpp"
+
+namespace {
+
+using GWFUZFMODULE::GWFUZFMODULE_DATA;
+
+// Runoff of the iteration to the segments and lakes.
+void SGWF2UZF1OLF(GWFUZFMODULE_DATA& U, const GLOBAL::GLOBAL_DATA& G, int JUNSFR, int JUNLAK) {
+    U.UZTOTRO = 0.0f;
+    if (JUNSFR > 0) U.UZSEGRO.fill(0.0f);
+    if (JUNLAK > 0) U.UZLAKRO.fill(0.0f);
+    const int nseg = JUNSFR > 0 ? U.UZSEGRO.extent(1) : 0;
+    const int nlak = JUNLAK > 0 ? U.UZLAKRO.extent(1) : 0;
+    for (int r = 1; r <= G.NUMROW; ++r) {
+        for (int c = 1; c <= G.NUMCOL; ++c) {
+            const float q = U.UZSEEP(c, r) + U.UZEXCESS(c, r) + U.UZREJECT(c, r);
+            U.UZTOTRO += q;
+            if (q > 0.0f) {
+                const int t = U.IUZRUN(c, r);
+                if (t > 0 && t <= nseg) {
+                    U.UZSEGRO(t) += q;
+                } else if (t < 0 && -t <= nlak) {
+                    U.UZLAKRO(-t) += q;
+                }
+            }
+            U.UZSEEP(c, r) = 0.0f;
+        }
+    }
+}
+
+}  // namespace
+
+void GWF2UZF1FM(int JPER, int JSTP, int JITER, int JUNSFR, int JUNLAK, int JUN58, int JGRID) {
+    (void)JSTP;
+    (void)JITER;
+    SGWF2UZF1PNT(JGRID);
+    GWFUZFMODULE_DATA& U = *GWFUZFMODULE::g;
+    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const GWFBASMODULE::GWFBASMODULE_DATA& B = *GWFBASMODULE::g;
+    const gwf2uzf1::RunoffTargets& lakes = gwf2uzf1::runoff_targets(JGRID);
+    const float delt = B.DELT;
+    int nsub = 1;
+    float sublen = delt;
+    gwf2uzf1::sub_steps(U.IETOPT, G.ITMUNI, delt, nsub, sublen);
+    const bool steady = G.ISSPER(JPER) != 0;
+    const gwf2uzf1::WaveList work{U.WDEPTH.data(), U.WTHETA.data(), U.WFLUX.data(),
+                                  U.WSPEED.data(), U.WTRAILN.data(), U.WTRAILF.data()};
+
+    int k = 0;
+    for (int i = 1; i <= U.NUZCELL; ++i) {
+        const int r = U.IUZCELL(1, i);
+        const int c = U.IUZCELL(2, i);
+        const int v = U.IUZEXT(c, r);
+        if (v > 0) ++k;
+        float f = v != 0 ? U.UZFLBOT(c, r) : 0.0f;
+        U.UZETVOL(c, r) = 0.0f;
+        U.UZSEEP(c, r) = 0.0f;
+        double e = 0.0;
+        if (v == 0) continue;
+        const int l = gwf2uzf1::receiving_layer(U, G, c, r);
+        int m = std::abs(v);
+        bool kf = false;
+        bool wf = false;
+        if (JUNLAK > 0 && l >= 2 && lakes.lkarr != nullptr) {
+            const int n = (*lakes.lkarr)(c, r, l - 1);
+            if (n > 0) {
+                kf = true;
+                wf = lakes.lakstg != nullptr && G.ZBOT(c, r, G.LAYBOT(l - 1)) < (*lakes.lakstg)(n);
+            }
+            m = std::max(m, l);
+        } else if (l < 1) {
+            continue;
+        }
+        const double a = G.DELR(c) * G.DELC(r);
+        const double h = G.HNEW(c, r, l);
+        double ho = U.UZWTOLD(c, r);
+        if (std::fabs(static_cast<float>(U.UZWTOLD(c, r) - B.HDRYC)) < 1.0e-15f) ho = h;
+        float top = 0.0f;
+        float thick = 0.0f;
+        if (U.NUZTOP == 1) {
+            top = G.ZBOT(c, r, 0);
+            thick = G.ZBOT(c, r, 0) - G.ZBOT(c, r, G.LAYBOT(1));
+        } else {
+            top = G.ZBOT(c, r, G.LAYBOT(m) - 1);
+            thick = top - G.ZBOT(c, r, G.LAYBOT(l));
+        }
+        const double land = static_cast<float>(top - 0.5f * U.DEPRDEPTH);
+        const double d = h - land;
+        const double dold = ho - land;
+        if (U.UZVKS(c, r) <= 1.0e-30f) continue;
+        if (wf && d > 0.0) f = 0.0f;
+        const float fq = f / U.DEPRDEPTH;
+        const float fp = static_cast<float>(
+            std::clamp(static_cast<double>(fq) * (U.DEPRDEPTH + land - h), 0.0, static_cast<double>(f)));
+        auto& rside = G.RSIDE(c, r, l);
+        auto& hcoef = G.HCOEF(c, r, l);
+        auto head_dependent = [&] {
+            const double q = static_cast<double>(f) * a / U.DEPRDEPTH;
+            rside = static_cast<float>(rside - (U.DEPRDEPTH + land) * q);
+            hcoef = static_cast<float>(hcoef - q);
+        };
+        if (d < -1.0e-15 || dold < -1.0e-15) {
+            if (U.IUZFOPT < 1 || steady) {
+                if (f > fp && fp > 1.0e-15f) {
+                    head_dependent();
+                } else {
+                    rside = static_cast<float>(rside - static_cast<double>(fp) * a);
+                }
+            } else if (v < 0) {
+                if (f > fp) {
+                    head_dependent();
+                } else {
+                    rside = static_cast<float>(rside - static_cast<double>(f) * a);
+                }
+            } else {
+                const gwf2uzf1::WaveList stored = gwf2uzf1::stored_list(U, k);
+                if (dold >= 0.0) {
+                    for (int j = 1; j <= std::min(6, U.NWAVMAX + 1); ++j) {
+                        stored.N(j) = 0;
+                        stored.TF(j) = 0;
+                        stored.T(j) = U.THTR(c, r);
+                        stored.D(j) = 0.0;
+                        stored.S(j) = 0.0;
+                        stored.F(j) = 0.0;
+                    }
+                }
+                int nw = U.NWAVES(c, r);
+                for (int j = 1; j <= std::min(nw + 1, U.NWAVMAX + 1); ++j) {
+                    work.D(j) = stored.D(j);
+                    work.T(j) = stored.T(j);
+                    work.F(j) = stored.F(j);
+                    work.S(j) = stored.S(j);
+                    work.N(j) = stored.N(j);
+                    work.TF(j) = stored.TF(j);
+                }
+                const gwf2uzf1::Soil soil{static_cast<double>(U.THTR(c, r)), U.THTS(c, r), U.UZVKS(c, r),
+                                          U.EPS(c, r)};
+                float extwc = U.EXTWC(c, r);
+                gwf2uzf1::EtInput et;
+                if (U.IETOPT >= 1 && !wf) {
+                    et.etdemand = U.UZEXTDEP(c, r) < 1.0e-15f ? 0.0 : static_cast<double>(U.UZETDEM(c, r) / U.UZEXTDEP(c, r));
+                    et.extwc = &extwc;
+                    et.extdepth = U.UZEXTDEP(c, r);
+                }
+                double wtdepth = d >= 0.0 ? 0.0 : land - h;
+                double wtold = std::max(stored.D(1), 0.0);
+                double rsum = 0.0;
+                const double len = nsub == 1 ? static_cast<double>(delt) : static_cast<double>(sublen);
+                for (int s = 1; s <= nsub; ++s) {
+                    double influx = fp;
+                    double deliv = 0.0;
+                    double topold = U.UZINFOLD(c, r);
+                    double etout = 0.0;
+                    const double wt_now = wtdepth;
+                    gwf2uzf1::UZFLOW2(k, influx, wtdepth, wtold, work, deliv, nw, soil, topold, et, etout, len, c, r);
+                    wtold = wt_now;
+                    rsum += deliv;
+                    e += etout;
+                }
+                if (rsum >= 0.0) rside = static_cast<float>(rside - rsum * a / delt);
+            }
+        } else if (fp > 1.0e-15f) {
+            if (f > fp) {
+                head_dependent();
+            } else {
+                rside = static_cast<float>(rside - static_cast<double>(f) * a);
+            }
+        }
+        U.UZREJECT(c, r) = static_cast<float>((f - fp) * a);
+        if (U.INOSURF == 0 && d > -1.0e-15 && !kf) {
+            const double cond = U.UZVKS(c, r) * a / static_cast<double>(0.5f * thick);
+            double cs = std::min(cond, cond / U.DEPRDEPTH * (h - land));
+            if (cs < 0.0) cs = 0.0;
+            const double s = (h - land) * cs;
+            if (s > 1.0e-15) {
+                rside = static_cast<float>(rside - land * cs);
+                hcoef = static_cast<float>(hcoef - cs);
+                U.UZSEEP(c, r) = static_cast<float>(s);
+            }
+        }
+        if (U.IETOPT > 0) {
+            const double p = U.UZETDEM(c, r);
+            const double x = U.UZEXTDEP(c, r);
+            const double q = std::max(p - e / delt, 0.0) * a;
+            double g = 0.0;
+            if (h >= land) {
+                g = kf ? 0.0 : q;
+                rside = static_cast<float>(rside + g);
+            } else if (h <= land - x) {
+                g = 0.0;
+            } else if ((h - (land - x)) * q / x / a + e / delt <= p) {
+                if (!kf) {
+                    rside = static_cast<float>(rside + q - land * q / x);
+                    hcoef = static_cast<float>(hcoef - q / x);
+                    g = q * (1.0 - (land - h) / x);
+                }
+            } else {
+                g = kf ? 0.0 : q;
+                rside = static_cast<float>(rside + g);
+            }
+            U.UZETVOL(c, r) = static_cast<float>(e * a + g * delt);
+        }
+    }
+
+    if (U.IRUNOPT > 0 && (JUNSFR > 0 || JUNLAK > 0 || JUN58 > 0)) SGWF2UZF1OLF(U, G, JUNSFR, JUNLAK);
+}
