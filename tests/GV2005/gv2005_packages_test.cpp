@@ -36,9 +36,10 @@ std::ptrdiff_t position(const std::vector<std::string>& order, const std::string
 TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     // Period input: rivers are read before the drains that check against
     // them; the data exchange, which raises their stages and elevations,
-    // comes after every list is read.
+    // comes after every list is read; the densities of variable-density
+    // flow come before the boundaries' lists.
     const auto rp = keys(Phase::PeriodRead);
-    EXPECT_EQ(rp, (std::vector<std::string>{"BAS6", "MET", "HFB6", "WEL", "RIV", "DRN", "EVT", "GHB", "RCH", "RES",
+    EXPECT_EQ(rp, (std::vector<std::string>{"BAS6", "MET", "HFB6", "VDF", "WEL", "RIV", "DRN", "EVT", "GHB", "RCH", "RES",
                                             "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "MNW2", "MNWI", "MNW1",
                                             "SWT", "SCR", "UZF"}));
     // Allocation keeps the table order: the flow packages first (the
@@ -47,7 +48,7 @@ TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     EXPECT_EQ(keys(Phase::AllocateRead),
               (std::vector<std::string>{"BCF6", "LPF", "HUF2", "PWT", "HFB6", "WEL", "DRN", "RIV", "EVT", "GHB", "RCH", "FHB",
                                         "RES", "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "ANI", "HOB", "DROB", "RVOB", "GBOB", "CHOB", "HYD", "SIP", "DE4",
-                                        "PCG", "VUV", "MNW2", "MNWI", "MNW1", "UZF", "SWT", "SCR"}));
+                                        "PCG", "VUV", "MNW2", "MNWI", "MNW1", "UZF", "SWT", "VDF", "SCR"}));
     // The perched-water correction comes before the flow packages form their
     // terms, the barriers right after them, before the boundaries.
     const auto fm = keys(Phase::Formulate);
@@ -59,8 +60,11 @@ TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     // The basic package clears the equations before anyone adds to them and
     // sets the period time before the specified heads are interpolated.
     EXPECT_EQ(keys(Phase::Formulate).front(), "BAS6");
-    // The anisotropic cross terms are added after every other term.
-    EXPECT_EQ(keys(Phase::Formulate).back(), "ANI");
+    // The anisotropic cross terms are added after every other term, and
+    // the variable-density terms, which weigh the conductances every other
+    // package has left, after those.
+    EXPECT_EQ(fm.back(), "VDF");
+    EXPECT_EQ(fm[fm.size() - 2], "ANI");
     // The head observations count the step before the flow observations
     // compare their steps with the count; the hydrograph file comes last.
     // The heads and flows per hydrogeologic unit and the interbed packages'

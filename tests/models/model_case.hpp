@@ -264,11 +264,15 @@ inline std::vector<BudgetTable> read_budget_tables(const fs::path& listing) {
     BudgetTable* t = nullptr;
     bool in_section = true;
     for (std::string line; std::getline(in, line);) {
-        const auto at = line.find("VOLUMETRIC BUDGET FOR ENTIRE MODEL AT END OF TIME STEP");
-        if (at != std::string::npos) {
+        // A variable-density run prints a mass budget in the same layout.
+        const std::string kSuffix = " BUDGET FOR ENTIRE MODEL AT END OF TIME STEP";
+        const auto sfx = line.find(kSuffix);
+        const bool title = sfx != std::string::npos && (line.find("VOLUMETRIC" + kSuffix) != std::string::npos ||
+                                                        line.find("MASS" + kSuffix) != std::string::npos);
+        if (title) {
             out.emplace_back();
             t = &out.back();
-            std::sscanf(line.c_str() + at + 54, "%d IN STRESS PERIOD %d", &t->kstp, &t->kper);
+            std::sscanf(line.c_str() + sfx + kSuffix.size(), "%d IN STRESS PERIOD %d", &t->kstp, &t->kper);
             in_section = true;
             continue;
         }

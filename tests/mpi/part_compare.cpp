@@ -88,7 +88,11 @@ std::vector<std::string> budget_lines(const std::string& listing) {
     std::string line;
     bool inside = false;
     while (std::getline(in, line)) {
-        if (line.find("VOLUMETRIC BUDGET FOR ENTIRE MODEL") != std::string::npos) inside = true;
+        // Variable-density runs balance masses.
+        if (line.find("VOLUMETRIC BUDGET FOR ENTIRE MODEL") != std::string::npos ||
+            line.find("MASS BUDGET FOR ENTIRE MODEL") != std::string::npos) {
+            inside = true;
+        }
         if (!inside) continue;
         out.push_back(line);
         if (line.find("PERCENT DISCREPANCY") != std::string::npos) inside = false;
@@ -197,7 +201,9 @@ bool compare_budgets(const std::string& serial, const std::string& parallel, boo
                 if (*end == '\0' && !w.empty()) total = std::max(total, std::fabs(v));
             }
         }
-        if (a[i].find("VOLUMETRIC BUDGET") != std::string::npos) total = 0.0;
+        if (a[i].find("VOLUMETRIC BUDGET") != std::string::npos || a[i].find("MASS BUDGET") != std::string::npos) {
+            total = 0.0;
+        }
         const double residue = a[i].find("IN - OUT") != std::string::npos ? total : 0.0;
         if (!same_to_printing(a[i], b[i], exact, rel, residue))
             return fail("budget line differs:\n  serial:   " + a[i] + "\n  parallel: " + b[i]);

@@ -7,7 +7,40 @@
 #include "listing_out.hpp"
 #include "utl7.hpp"
 
+#include <algorithm>
+
+#include "cfn_string.hpp"
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "vesk_stop.hpp"
+
 namespace bnd {
+
+int density_column(std::span<const std::string> auxnames, int naux, std::string_view name, int firstaux) {
+    int col = 0;
+    const int n = std::min<int>({naux, 5, static_cast<int>(auxnames.size())});
+    for (int a = 1; a <= n; ++a) {
+        std::string_view nm = auxnames[static_cast<std::size_t>(a - 1)];
+        while (!nm.empty() && nm.back() == ' ') nm.remove_suffix(1);
+        if (CFN_UPCASE(std::string(nm)) == name) col = firstaux + a - 1;
+    }
+    return col;
+}
+
+void check_densities(const vesk::Array<float, 2>& list, int nact, int column, int unit, std::string_view name) {
+    if (column <= 0) return;
+    for (int l = 1; l <= nact; ++l) {
+        const float rho = list(column, l);
+        if (rho > 0.0f) continue;
+        const std::string file = fio::unit_name(unit);
+        const std::string what = "ENTRY " + std::to_string(l) + " (LAYER " +
+                                 std::to_string(cell_index(list(1, l))) + ", ROW " +
+                                 std::to_string(cell_index(list(2, l))) + ", COLUMN " +
+                                 std::to_string(cell_index(list(3, l))) + ") OF " + file + " HAS " + std::string(name) +
+                                 " " + fio::list_record({rho}) + ": A DENSITY MUST BE ABOVE 0";
+        vesk::stop(1, what, {file, 0});
+    }
+}
 
 BudgetRun::BudgetRun(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, const BudgetWords& words,
                      const ListState& state, const Subsystems* subsystems, int kstp, int kper)

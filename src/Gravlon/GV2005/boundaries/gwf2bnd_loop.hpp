@@ -18,6 +18,10 @@
 //     bool receiver(int l, Cell& c) const;        // a second cell takes a share of the flow
 //     bool returned_rhs(int l, double h, float& rhs) const;  // its term (false: none this iteration)
 //     float returned_rate(int l, double h) const;            // its rate, stored before the entry's rate
+// With variable density a term's coef gives mass rates and it has
+//     Flow flow(int l, double h) const;   // budget: volume and mass rate into the aquifer
+// in place of rate: the budget table takes the mass, the printed rates, the
+// cell-by-cell records and the stored rates the volume.
 // A receiver takes part only while its cell is active. A rate that rounds
 // to 0 or more in single precision is inflow, any other outflow; the sums
 // take the unrounded double. The general-head package (gwf2ghb7.cpp) is the
@@ -55,6 +59,17 @@ concept HasOutOfService = requires(const T& t, int l) {
     { t.out_of_service(l) } -> std::convertible_to<bool>;
 };
 
+// A rate in both of its forms: the volume that moves and its mass.
+struct Flow {
+    double volume = 0.0;
+    double mass = 0.0;
+};
+
+template <class T>
+concept HasDensity = requires(const T& t, int l, double h) {
+    { t.flow(l, h) } -> std::same_as<Flow>;
+};
+
 template <class T>
 concept HasReceiver = requires(const T& t, int l, double h, Cell& c, float& f) {
     { t.receiver(l, c) } -> std::convertible_to<bool>;
@@ -78,6 +93,16 @@ template <class T>
 concept HasOwnCells = requires(const T& t, int l) {
     { t.cell(l) } -> std::same_as<Cell>;
 };
+
+// The column of a list whose auxiliary variable is name, with variable
+// density: the last of the first five auxiliary names that matches, 0 when
+// none does. firstaux is the column of the first auxiliary value.
+int density_column(std::span<const std::string> auxnames, int naux, std::string_view name, int firstaux);
+
+// Stops the run when an entry of a density column holds a density not above
+// 0 (the volume of its water would divide by it), naming the package's file
+// (unit) and the entry.
+void check_densities(const vesk::Array<float, 2>& list, int nact, int column, int unit, std::string_view name);
 
 // Adds the terms of entries 1 to nact to the cell equations; where(l) gives
 // the cell of entry l.
@@ -245,14 +270,23 @@ void budget_entries(BudgetRun& run, const ListState& state, const Term& term, in
         float r = 0.0f;
         if (G.IBOUND(c.j, c.i, c.k) > 0) {
             const double h = G.HNEW(c.j, c.i, c.k);
-            const double qd = term.rate(l, h);
+            double qd = 0.0;
+            double md = 0.0;
+            if constexpr (HasDensity<Term>) {
+                const Flow f = term.flow(l, h);
+                qd = f.volume;
+                md = f.mass;
+            } else {
+                qd = term.rate(l, h);
+                md = qd;
+            }
             q = static_cast<float>(qd);
             // Entries on overlap cells count in their owner's budget.
             if (G.own(c.j, c.i)) {
                 if constexpr (outflow_only<Term>()) {
-                    run.add_out(qd);
+                    run.add_out(md);
                 } else {
-                    run.add(q, qd);
+                    run.add(static_cast<float>(md), md);
                 }
             }
             if constexpr (HasReceiver<Term>) {

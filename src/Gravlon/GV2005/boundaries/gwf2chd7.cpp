@@ -3,6 +3,10 @@
 // heads of every time step and the per-grid records.
 #include "gwf2chd7.hpp"
 
+#include <vector>
+
+#include "vdfmodule.hpp"
+
 #include <array>
 #include <span>
 #include <string>
@@ -198,7 +202,12 @@ void GWF2CHD7RP(int IN, int IGRID) {
     SGWF2CHD7PSV(IGRID);
 }
 
-void GWF2CHD7AD(int KPER, int IGRID) {
+namespace {
+
+// With variable density (vdf set) a listed head is a head in its cell's own
+// fluid, set as the freshwater head, and a cell listed more than once takes
+// the mean of its entries rather than their sum.
+void chd_advance(int KPER, int IGRID, const VDFMODULE::VDFMODULE_DATA* vdf) {
     SGWF2CHD7PNT(IGRID);
     const auto& D = *GWFCHDMODULE::g;
     if (D.NCHDACT <= 0) return;
@@ -213,6 +222,17 @@ void GWF2CHD7AD(int KPER, int IGRID) {
     }
     const float perlen = G.PERLEN(KPER);
     const float frac = perlen == 0.0f ? 1.0f : B.TPERIOD / perlen;
+    std::vector<int> count;
+    if (vdf != nullptr) {
+        count.assign(static_cast<std::size_t>(G.NUMCOL) * G.NUMROW * G.NLAY, 0);
+        for (int l = 1; l <= D.NCHDACT; ++l) {
+            const int k = bnd::cell_index(D.CHDLIST(1, l));
+            const int i = bnd::cell_index(D.CHDLIST(2, l));
+            const int j = bnd::cell_index(D.CHDLIST(3, l));
+            ++count[(static_cast<std::size_t>(k - 1) * G.NUMROW + static_cast<std::size_t>(i - 1)) * G.NUMCOL +
+                    static_cast<std::size_t>(j - 1)];
+        }
+    }
     for (int l = 1; l <= D.NCHDACT; ++l) {
         const int k = bnd::cell_index(D.CHDLIST(1, l));
         const int i = bnd::cell_index(D.CHDLIST(2, l));
@@ -228,7 +248,20 @@ void GWF2CHD7AD(int KPER, int IGRID) {
             listing_out::line(IOUT, "");
         }
         const float h = hs + (he - hs) * frac;
-        G.HNEW(j, i, k) += static_cast<double>(h);
+        if (vdf != nullptr) {
+            const float hf = VDFMODULE::FEHEAD(h, vdf->DENSE(j, i, k), vdf->ZCELL(j, i, k), vdf->DENSEREF);
+            const int n = count[(static_cast<std::size_t>(k - 1) * G.NUMROW + static_cast<std::size_t>(i - 1)) *
+                                    G.NUMCOL +
+                                static_cast<std::size_t>(j - 1)];
+            G.HNEW(j, i, k) += static_cast<double>(hf) / n;
+        } else {
+            G.HNEW(j, i, k) += static_cast<double>(h);
+        }
         G.HPREV(j, i, k) = static_cast<float>(G.HNEW(j, i, k));
     }
 }
+
+}  // namespace
+
+void GWF2CHD7AD(int KPER, int IGRID) { chd_advance(KPER, IGRID, nullptr); }
+void VDF2CHD7AD(int KPER, int IGRID) { chd_advance(KPER, IGRID, VDFMODULE::g); }

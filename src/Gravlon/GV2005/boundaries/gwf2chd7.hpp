@@ -39,6 +39,8 @@ inline GWFCHDMODULE_DATA* g = nullptr;
 void GWF2CHD7AR(int IN, int IGRID);
 void GWF2CHD7RP(int IN, int IGRID);
 void GWF2CHD7AD(int KPER, int IGRID);
+// With variable density: listed heads are heads in the cells' own fluid.
+void VDF2CHD7AD(int KPER, int IGRID);
 void GWF2CHD7DA(int IGRID);
 void SGWF2CHD7PNT(int IGRID);
 void SGWF2CHD7PSV(int IGRID);

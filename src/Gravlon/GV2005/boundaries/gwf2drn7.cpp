@@ -13,6 +13,7 @@
 #include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_loop.hpp"
+#include "vdfmodule.hpp"
 #include "gwf2met1.hpp"
 #include "gwf2riv7.hpp"
 #include "listing_out.hpp"
@@ -84,6 +85,50 @@ struct DrainTerm {
         return 0.0;
     }
 };
+
+// With variable density a drain acts while its cell's own-fluid head stands
+// above the drain elevation, which enters the equation as a freshwater head
+// at its DRNBELEV elevation (the cell centre without one), and removes the
+// cell's water by mass.
+struct DrainDensityTerm {
+    const GWFDRNMODULE_DATA& D;
+    const VDFMODULE::VDFMODULE_DATA& V;
+    int bcol;
+    static constexpr bool kOutflowOnly = true;
+    bool out_of_service(int l) const { return switched_off(D, l); }
+    // Mass coefficient and right side of an acting drain (false: it does
+    // not act at head h).
+    bool terms(int l, double h, float& cr, double& hfd_term) const {
+        const bnd::Cell c = bnd::cell_of(D.DRNLIST, l);
+        const float rho = V.DENSE(c.j, c.i, c.k);
+        const float zc = V.ZCELL(c.j, c.i, c.k);
+        const float el = D.DRNLIST(kDrnElev, l);
+        if (!(static_cast<double>(VDFMODULE::SALTHEAD(h, rho, zc)) > static_cast<double>(el))) return false;
+        const float belev = bcol > 0 ? D.DRNLIST(bcol, l) : zc;
+        const float hfd = VDFMODULE::FEHEAD(el, rho, belev);
+        cr = D.DRNLIST(kDrnCond, l) * rho;
+        hfd_term = static_cast<double>(hfd) - static_cast<double>((rho - V.DENSEREF) / V.DENSEREF) * (zc - belev);
+        return true;
+    }
+    bnd::Coef coef(int l, double h) const {
+        float cr = 0.0f;
+        double t = 0.0;
+        if (!terms(l, h, cr, t)) return {};
+        return {cr, static_cast<float>(static_cast<double>(cr) * t)};
+    }
+    bnd::Flow flow(int l, double h) const {
+        float cr = 0.0f;
+        double t = 0.0;
+        if (!terms(l, h, cr, t)) return {};
+        const bnd::Cell c = bnd::cell_of(D.DRNLIST, l);
+        const double m = static_cast<double>(cr) * (t - h);
+        return {m / static_cast<double>(V.DENSE(c.j, c.i, c.k)), m};
+    }
+};
+
+DrainDensityTerm drain_density_term(const GWFDRNMODULE_DATA& D) {
+    return {D, *VDFMODULE::g, bnd::density_column(aux_names(D), aux_count(D), "DRNBELEV", kDrnFirstAux)};
+}
 
 // Switches off every drain lying in a row and column where a reach of the
 // grid's river list has a higher stage, and on again every other drain.
@@ -231,3 +276,17 @@ namespace gwf2drn7 {
 const GWFDRNMODULE::GWFDRNMODULE_DATA* data_of(int igrid) { return drn_records.find(igrid); }
 
 }  // namespace gwf2drn7
+
+void VDF2DRN7FM(int IGRID) {
+    SGWF2DRN7PNT(IGRID);
+    const auto& D = *GWFDRNMODULE::g;
+    bnd::formulate(*GLOBAL::g, D.DRNLIST, D.NDRNACT, drain_density_term(D));
+}
+
+void VDF2DRN7BD(int KSTP, int KPER, int IGRID) {
+    SGWF2DRN7PNT(IGRID);
+    auto& D = *GWFDRNMODULE::g;
+    const bnd::Subsystems subs{D.NDRNSUB, &D.DRNSUBIDX, &D.DRNSUBID, D.IDSUBCOL == 0 ? "" : "       DRAINS"};
+    const bnd::ListState list{D.DRNLIST, D.IDRNBUD, D.NDRNCOL, D.NDRNACT, aux_names(D), aux_count(D), kDrnFirstAux};
+    bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kDrnBudget, list, drain_density_term(D), KSTP, KPER, &subs);
+}

@@ -55,6 +55,10 @@ void GWF2DRN7AR(int IN, int IGRID);
 void GWF2DRN7RP(int IN, int IGRID, int INRIV);
 void GWF2DRN7FM(int IGRID);
 void GWF2DRN7BD(int KSTP, int KPER, int IGRID);
+// The forms of formulate and budget with variable density: mass rates in
+// the equations and the budget table, volumes in the records.
+void VDF2DRN7FM(int IGRID);
+void VDF2DRN7BD(int KSTP, int KPER, int IGRID);
 void GWF2DRN7DA(int IGRID);
 void SGWF2DRN7PNT(int IGRID);
 void SGWF2DRN7PSV(int IGRID);

@@ -13,6 +13,7 @@
 #include "fio_units.hpp"
 #include "grid_store.hpp"
 #include "gwf2areal7_internal.hpp"
+#include "vdfmodule.hpp"
 #include "gwf2bas7.hpp"
 #include "gwf2bnd_list.hpp"
 #include "gwf2bas7zor.hpp"
@@ -158,7 +159,12 @@ void GWF2EVT7RP(int IN, int IGRID) {
     }
 }
 
-void GWF2EVT7FM(int IGRID) {
+namespace {
+
+// With variable density (vdf set) the surface and the extinction depth meet
+// the cell's own-fluid head, and the water evaporates at the reference
+// density: masses in the equations and the budget, volumes in the records.
+void evt_formulate(int IGRID, const VDFMODULE::VDFMODULE_DATA* vdf) {
     SGWF2EVT7PNT(IGRID);
     auto& G = *GLOBAL::g;
     const auto& D = *GWFEVTMODULE::g;
@@ -171,6 +177,20 @@ void GWF2EVT7FM(int IGRID) {
             const float x = D.EXDP(j, i);
             if (!evt_column_has_data(s, x)) continue;
             const double h = G.HNEW(j, i, l);
+            if (vdf != nullptr) {
+                const float r0 = vdf->DENSEREF;
+                const float rc = vdf->DENSE(j, i, l);
+                const float z = vdf->ZCELL(j, i, l);
+                const double hs = VDFMODULE::SALTHEAD(h, rc, z, r0);
+                if (static_cast<double>(s) <= hs) {
+                    G.RSIDE(j, i, l) += c * r0;
+                } else if (static_cast<double>(s) - hs < static_cast<double>(x)) {
+                    G.RSIDE(j, i, l) = (G.RSIDE(j, i, l) + c * r0) - c * r0 * s / x;
+                    G.RSIDE(j, i, l) += (c * r0 / x) * (rc - r0) / rc * z;
+                    G.HCOEF(j, i, l) -= (r0 * r0 / rc) * c / x;
+                }
+                continue;
+            }
             if (static_cast<double>(s) <= h) {
                 G.RSIDE(j, i, l) += c;
             } else if (static_cast<double>(s) - h < static_cast<double>(x)) {
@@ -182,7 +202,7 @@ void GWF2EVT7FM(int IGRID) {
     }
 }
 
-void GWF2EVT7BD(int KSTP, int KPER, int IGRID) {
+void evt_budget(int KSTP, int KPER, int IGRID, const VDFMODULE::VDFMODULE_DATA* vdf) {
     SGWF2EVT7PNT(IGRID);
     auto& G = *GLOBAL::g;
     auto& B = *GWFBASMODULE::g;
@@ -205,6 +225,20 @@ void GWF2EVT7BD(int KSTP, int KPER, int IGRID) {
             if (!evt_column_has_data(s, x)) continue;
             const double h = G.HNEW(j, i, l);
             double q = 0.0;
+            if (vdf != nullptr) {
+                const float r0 = vdf->DENSEREF;
+                const double hs = VDFMODULE::SALTHEAD(h, vdf->DENSE(j, i, l), vdf->ZCELL(j, i, l), r0);
+                if (static_cast<double>(s) <= hs) {
+                    q = -static_cast<double>(c * r0);
+                } else if (static_cast<double>(s) - hs >= static_cast<double>(x)) {
+                    continue;
+                } else {
+                    q = static_cast<double>(r0) * (static_cast<double>(c) * (s - hs) / x - c);
+                }
+                if (G.own(j, i)) ratout -= q;
+                cells(j, i, l) = static_cast<float>(q) / r0;
+                continue;
+            }
             if (static_cast<double>(s) <= h) {
                 q = -static_cast<double>(c);
             } else if (static_cast<double>(s) - h >= static_cast<double>(x)) {
@@ -222,3 +256,10 @@ void GWF2EVT7BD(int KSTP, int KPER, int IGRID) {
     gwf2areal7::save_column_budget(KSTP, KPER, kEvtBudLabel, D.IEVTBUD, mode, cells, D.IEVT, D.NEVTOP, G, B,
                                    0.0, ratout);  // evapotranspiration only removes water
 }
+
+}  // namespace
+
+void GWF2EVT7FM(int IGRID) { evt_formulate(IGRID, nullptr); }
+void GWF2EVT7BD(int KSTP, int KPER, int IGRID) { evt_budget(KSTP, KPER, IGRID, nullptr); }
+void VDF2EVT7FM(int IGRID) { evt_formulate(IGRID, VDFMODULE::g); }
+void VDF2EVT7BD(int KSTP, int KPER, int IGRID) { evt_budget(KSTP, KPER, IGRID, VDFMODULE::g); }

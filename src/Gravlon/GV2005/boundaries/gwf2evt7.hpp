@@ -53,5 +53,8 @@ void GWF2EVT7RP(int IN, int IGRID);
 void GWF2EVT7FM(int IGRID);
 // Budget entry "              ET" and its cell-by-cell record.
 void GWF2EVT7BD(int KSTP, int KPER, int IGRID);
+// With variable density: masses in the equations and the budget.
+void VDF2EVT7FM(int IGRID);
+void VDF2EVT7BD(int KSTP, int KPER, int IGRID);
 // Releases grid IGRID's EVT data; other grids keep theirs.
 void GWF2EVT7DA(int IGRID);

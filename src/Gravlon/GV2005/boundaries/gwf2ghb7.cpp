@@ -9,6 +9,7 @@
 #include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_loop.hpp"
+#include "vdfmodule.hpp"
 #include "listing_out.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
@@ -67,6 +68,44 @@ struct HeadTerm {
         return static_cast<double>(c * list(kHead, l)) - static_cast<double>(c) * h;
     }
 };
+
+// With variable density the boundary head is a head in the boundary's own
+// water (GHBDEN, the cell's density without one), turned into a freshwater
+// head at the cell centre; the water that moves carries the density of the
+// side it comes from.
+struct HeadDensityTerm {
+    const vesk::Array<float, 2>& list;
+    const VDFMODULE::VDFMODULE_DATA& V;
+    int dcol;
+    // Freshwater boundary head and the density of the water, at head h.
+    void terms(int l, double h, double& hb, float& rho) const {
+        const bnd::Cell c = bnd::cell_of(list, l);
+        const float rc = V.DENSE(c.j, c.i, c.k);
+        const float rb = dcol > 0 ? list(dcol, l) : rc;
+        hb = VDFMODULE::FEHEAD(list(kHead, l), rb, V.ZCELL(c.j, c.i, c.k));
+        rho = hb - h < 0.0 ? rc : rb;
+    }
+    bnd::Coef coef(int l, double h) const {
+        double hb = 0.0;
+        float rho = 0.0f;
+        terms(l, h, hb, rho);
+        const float cr = list(kGhbCond, l) * rho;
+        return {cr, static_cast<float>(static_cast<double>(cr) * hb)};
+    }
+    bnd::Flow flow(int l, double h) const {
+        double hb = 0.0;
+        float rho = 0.0f;
+        terms(l, h, hb, rho);
+        const double m = static_cast<double>(list(kGhbCond, l) * rho) * (hb - h);
+        return {m / static_cast<double>(rho), m};
+    }
+};
+
+HeadDensityTerm head_density_term(const GWFGHBMODULE_DATA& D) {
+    const int col = bnd::density_column(aux_names(D), aux_count(D), "GHBDEN", 6);
+    bnd::check_densities(D.GHBLIST, D.NGHBACT, col, GLOBAL::g->IPKUNIT(M_GV2005_IU::IUGHB), "GHBDEN");
+    return {D.GHBLIST, *VDFMODULE::g, col};
+}
 
 const bnd::BudgetWords kGhbBudget{gwf2ghb7::kBudLabel, "BOUNDARY", "   RATE ", "GWF2GHB7BD"};
 
@@ -171,3 +210,16 @@ namespace gwf2ghb7 {
 const GWFGHBMODULE::GWFGHBMODULE_DATA* data_of(int igrid) { return ghb_records.find(igrid); }
 
 }  // namespace gwf2ghb7
+
+void VDF2GHB7FM(int IGRID) {
+    SGWF2GHB7PNT(IGRID);
+    const auto& D = *GWFGHBMODULE::g;
+    bnd::formulate(*GLOBAL::g, D.GHBLIST, D.NGHBACT, head_density_term(D));
+}
+
+void VDF2GHB7BD(int KSTP, int KPER, int IGRID) {
+    SGWF2GHB7PNT(IGRID);
+    auto& D = *GWFGHBMODULE::g;
+    const bnd::ListState list{D.GHBLIST, D.IGHBBUD, D.NGHBCOL, D.NGHBACT, aux_names(D), aux_count(D), kGhbFirstAux};
+    bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kGhbBudget, list, head_density_term(D), KSTP, KPER);
+}

@@ -52,6 +52,10 @@ void GWF2GHB7AR(int IN, int IGRID);
 void GWF2GHB7RP(int IN, int IGRID);
 void GWF2GHB7FM(int IGRID);
 void GWF2GHB7BD(int KSTP, int KPER, int IGRID);
+// The forms of formulate and budget with variable density: mass rates in
+// the equations and the budget table, volumes in the records.
+void VDF2GHB7FM(int IGRID);
+void VDF2GHB7BD(int KSTP, int KPER, int IGRID);
 void GWF2GHB7DA(int IGRID);
 void SGWF2GHB7PNT(int IGRID);
 void SGWF2GHB7PSV(int IGRID);

@@ -13,6 +13,7 @@
 #include "fio_units.hpp"
 #include "grid_store.hpp"
 #include "gwf2areal7_internal.hpp"
+#include "vdfmodule.hpp"
 #include "gwf2bas7.hpp"
 #include "gwf2bnd_list.hpp"
 #include "gwf2bas7zor.hpp"
@@ -179,19 +180,30 @@ void GWF2RCH7RP(int IN, int IGRID) {
     }
 }
 
-void GWF2RCH7FM(int IGRID) {
+namespace {
+
+// With variable density (vdf set) recharge enters at the reference density
+// and leaves (negative recharge) at the cell's: the equations and the
+// budget take masses, the records volumes.
+float rch_density(const GWFRCHMODULE_DATA& D, const VDFMODULE::VDFMODULE_DATA* vdf, int j, int i, int l) {
+    if (vdf == nullptr) return 1.0f;
+    return D.RECH(j, i) >= 0.0f ? vdf->DENSEREF : vdf->DENSE(j, i, l);
+}
+
+void rch_formulate(int IGRID, const VDFMODULE::VDFMODULE_DATA* vdf) {
     SGWF2RCH7PNT(IGRID);
     auto& G = *GLOBAL::g;
     const auto& D = *GWFRCHMODULE::g;
     for (int i = 1; i <= G.NUMROW; ++i) {
         for (int j = 1; j <= G.NUMCOL; ++j) {
             const int l = receiving_layer(D, G.IBOUND, G.NLAY, j, i);
-            if (l != 0) G.RSIDE(j, i, l) -= D.RECH(j, i);
+            if (l == 0) continue;
+            G.RSIDE(j, i, l) -= vdf != nullptr ? rch_density(D, vdf, j, i, l) * D.RECH(j, i) : D.RECH(j, i);
         }
     }
 }
 
-void GWF2RCH7BD(int KSTP, int KPER, int IGRID) {
+void rch_budget(int KSTP, int KPER, int IGRID, const VDFMODULE::VDFMODULE_DATA* vdf) {
     SGWF2RCH7PNT(IGRID);
     auto& G = *GLOBAL::g;
     auto& B = *GWFBASMODULE::g;
@@ -210,9 +222,10 @@ void GWF2RCH7BD(int KSTP, int KPER, int IGRID) {
             // transport link) which layer took the recharge.
             if (D.NRCHOP == 3) D.IRCH(j, i) = l != 0 ? l : 1;
             if (l == 0) continue;
-            const double q = D.RECH(j, i);
-            cells(j, i, l) = q;
+            const double v = D.RECH(j, i);
+            cells(j, i, l) = v;
             if (!G.own(j, i)) continue;
+            const double q = vdf != nullptr ? static_cast<double>(D.RECH(j, i) * rch_density(D, vdf, j, i, l)) : v;
             if (q < 0.0) {
                 ratout -= q;
             } else {
@@ -223,6 +236,13 @@ void GWF2RCH7BD(int KSTP, int KPER, int IGRID) {
 
     gwf2areal7::save_column_budget(KSTP, KPER, kRchBudLabel, D.IRCHBUD, mode, cells, D.IRCH, D.NRCHOP, G, B, ratin, ratout);
 }
+
+}  // namespace
+
+void GWF2RCH7FM(int IGRID) { rch_formulate(IGRID, nullptr); }
+void GWF2RCH7BD(int KSTP, int KPER, int IGRID) { rch_budget(KSTP, KPER, IGRID, nullptr); }
+void VDF2RCH7FM(int IGRID) { rch_formulate(IGRID, VDFMODULE::g); }
+void VDF2RCH7BD(int KSTP, int KPER, int IGRID) { rch_budget(KSTP, KPER, IGRID, VDFMODULE::g); }
 
 int GV2005_GETRECHARGE(std::span<const float> RECHFLUX, int NC, int NR, int IGRID) {
     // A grid that does not exist has no recharge package.

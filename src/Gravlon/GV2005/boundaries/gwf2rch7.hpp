@@ -58,6 +58,9 @@ void GWF2RCH7RP(int IN, int IGRID);
 void GWF2RCH7FM(int IGRID);
 // Budget entry "        RECHARGE" and its cell-by-cell record.
 void GWF2RCH7BD(int KSTP, int KPER, int IGRID);
+// With variable density: masses in the equations and the budget.
+void VDF2RCH7FM(int IGRID);
+void VDF2RCH7BD(int KSTP, int KPER, int IGRID);
 // Releases grid IGRID's recharge data; other grids keep theirs.
 void GWF2RCH7DA(int IGRID);
 

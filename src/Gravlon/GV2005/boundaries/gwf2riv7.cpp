@@ -2,6 +2,7 @@
 // lists and subsystems, leakage terms, budget and the per-grid records.
 #include "gwf2riv7.hpp"
 
+#include <cmath>
 #include <algorithm>
 #include <array>
 #include <span>
@@ -10,6 +11,8 @@
 #include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_loop.hpp"
+#include "vesk_stop.hpp"
+#include "vdfmodule.hpp"
 #include "gwf2met1.hpp"
 #include "gwf2vsg.hpp"
 #include "listing_out.hpp"
@@ -91,6 +94,80 @@ struct RiverTerm {
         return static_cast<double>(s * ce) - static_cast<double>(ce) * h + static_cast<double>(c);
     }
 };
+
+// With variable density the stage is a head in the river's own water
+// (RIVDEN, the cell's density without one), turned into a freshwater head;
+// the flow carries a buoyancy part from the average of the two densities,
+// and the water that moves the density of the side it comes from, chosen by
+// the flow's own sign for the equations and the budget alike.
+struct RiverDensityTerm {
+    const GWFRIVMODULE_DATA& D;
+    const VDFMODULE::VDFMODULE_DATA& V;
+    int dcol;
+    struct Parts {
+        double cond = 0.0;   // conductance
+        double drive = 0.0;  // freshwater head difference driving the flow (connected reach)
+        double fixed = 0.0;  // fixed driving head below the bottom
+        double rhs = 0.0;    // head on the right side (connected reach)
+        float rho = 0.0f;    // density of the water that moves
+        bool connected = false;
+    };
+    Parts parts(int l, double h) const {
+        const bnd::Cell c = bnd::cell_of(D.RIVLIST, l);
+        const float r0 = V.DENSEREF;
+        const float rc = V.DENSE(c.j, c.i, c.k);
+        const float zc = V.ZCELL(c.j, c.i, c.k);
+        const float rr = dcol > 0 ? D.RIVLIST(dcol, l) : rc;
+        const float ra = (rr + rc) * 0.5f;
+        const float zb = D.RIVLIST(kBottom, l);
+        const float d = std::fabs(zb - zc);
+        float cond = D.RIVLIST(kRivCond, l);
+        const double hr = VDFMODULE::FEHEAD(D.RIVLIST(kStage, l), rr, zb + d);
+        const double hs = VDFMODULE::SALTHEAD(h, rc, zc);
+        const double hc = h + static_cast<double>((rc - r0) / r0 * (zc - zb));
+        if (D.IRFACTCOL > 0 && hr >= hs) cond *= D.RIVLIST(D.IRFACTCOL, l);
+        Parts p;
+        p.cond = cond;
+        const double buoy = static_cast<double>((ra - r0) / r0 * d);
+        if (hs > static_cast<double>(zb)) {
+            p.connected = true;
+            p.drive = (hr - hc) + buoy;
+            p.rho = p.drive < 0.0 ? rc : rr;
+            p.rhs = hr - static_cast<double>((rc - r0) / r0 * (zc - zb)) + buoy;
+        } else {
+            p.rho = rr;
+            p.fixed = (hr - zb) + static_cast<double>((rr - r0) / r0 * d);
+        }
+        return p;
+    }
+    bnd::Coef coef(int l, double h) const {
+        const Parts p = parts(l, h);
+        const double cr = p.cond * static_cast<double>(p.rho);
+        if (p.connected) return {static_cast<float>(cr), static_cast<float>(cr * p.rhs)};
+        return {0.0f, static_cast<float>(cr * p.fixed)};
+    }
+    bnd::Flow flow(int l, double h) const {
+        const Parts p = parts(l, h);
+        const double m = p.cond * static_cast<double>(p.rho) * (p.connected ? p.drive : p.fixed);
+        return {m / static_cast<double>(p.rho), m};
+    }
+};
+
+RiverDensityTerm river_density_term(const GWFRIVMODULE_DATA& D) {
+    // Exchange fluxes per reach have no density of their own: a run that
+    // sets them cannot weigh them.
+    if (D.IRIVCORR == 1) {
+        for (const float v : gwf2riv7::correction_flux) {
+            if (v == gwf2riv7::kNoData) continue;
+            const std::string msg = "EXCHANGE FLUXES PER RIVER REACH CANNOT BE APPLIED WITH VARIABLE DENSITY (VDF)";
+            if (GLOBAL::g != nullptr) listing_out::line(GLOBAL::g->IOUT, " " + msg);
+            vesk::stop(1, msg);
+        }
+    }
+    const int col = bnd::density_column(aux_names(D), aux_count(D), "RIVDEN", 7);
+    bnd::check_densities(D.RIVLIST, D.NRIVACT, col, GLOBAL::g->IPKUNIT(M_GV2005_IU::IURIV), "RIVDEN");
+    return {D, *VDFMODULE::g, col};
+}
 
 const bnd::BudgetWords kRivBudget{gwf2riv7::kBudLabel, "REACH", "   RATE", "GWF2RIV7BD"};
 
@@ -260,3 +337,17 @@ namespace gwf2riv7 {
 const GWFRIVMODULE::GWFRIVMODULE_DATA* data_of(int igrid) { return riv_records.find(igrid); }
 
 }  // namespace gwf2riv7
+
+void VDF2RIV7FM(int IGRID) {
+    SGWF2RIV7PNT(IGRID);
+    const auto& D = *GWFRIVMODULE::g;
+    bnd::formulate(*GLOBAL::g, D.RIVLIST, D.NRIVACT, river_density_term(D));
+}
+
+void VDF2RIV7BD(int KSTP, int KPER, int IGRID) {
+    SGWF2RIV7PNT(IGRID);
+    auto& D = *GWFRIVMODULE::g;
+    const bnd::Subsystems subs{D.NRIVSUB, &D.RIVSUBIDX, &D.RIVSUBID, D.IRSUBCOL == 0 ? "" : "RIV LEAKAGE"};
+    const bnd::ListState list{D.RIVLIST, D.IRIVBUD, D.NRIVCOL, D.NRIVACT, aux_names(D), aux_count(D), kRivFirstAux};
+    bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kRivBudget, list, river_density_term(D), KSTP, KPER, &subs);
+}

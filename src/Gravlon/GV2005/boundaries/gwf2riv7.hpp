@@ -79,6 +79,10 @@ void GWF2RIV7AR(int IN, int IGRID);
 void GWF2RIV7RP(int IN, int IGRID);
 void GWF2RIV7FM(int IGRID);
 void GWF2RIV7BD(int KSTP, int KPER, int IGRID);
+// The forms of formulate and budget with variable density: mass rates in
+// the equations and the budget table, volumes in the records.
+void VDF2RIV7FM(int IGRID);
+void VDF2RIV7BD(int KSTP, int KPER, int IGRID);
 void GWF2RIV7DA(int IGRID);
 void SGWF2RIV7PNT(int IGRID);
 void SGWF2RIV7PSV(int IGRID);

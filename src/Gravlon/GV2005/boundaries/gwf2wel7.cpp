@@ -12,6 +12,7 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_list.hpp"
 #include "gwf2bnd_loop.hpp"
+#include "vdfmodule.hpp"
 #include "listing_out.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
@@ -62,6 +63,32 @@ struct WellTerm {
     bnd::Coef coef(int l, double) const { return {0.0f, list(kRate, l)}; }
     double rate(int l, double) const { return list(kRate, l); }
 };
+
+// With variable density a well moves mass: injected water at the density of
+// its WELDENS value (the reference density without one), pumped water at
+// the density of its cell.
+struct WellDensityTerm {
+    const vesk::Array<float, 2>& list;
+    const VDFMODULE::VDFMODULE_DATA& V;
+    int dcol;
+    float density(int l) const {
+        const float q = list(kRate, l);
+        if (q > 0.0f) return dcol > 0 ? list(dcol, l) : V.DENSEREF;
+        const bnd::Cell c = bnd::cell_of(list, l);
+        return V.DENSE(c.j, c.i, c.k);
+    }
+    bnd::Coef coef(int l, double) const { return {0.0f, list(kRate, l) * density(l)}; }
+    bnd::Flow flow(int l, double) const {
+        const float q = list(kRate, l);
+        return {q, static_cast<double>(q * density(l))};
+    }
+};
+
+WellDensityTerm well_density_term(const GWFWELMODULE_DATA& D) {
+    const int col = bnd::density_column(aux_names(D), aux_count(D), "WELDENS", 5);
+    bnd::check_densities(D.WELLIST, D.NWELACT, col, GLOBAL::g->IPKUNIT(M_GV2005_IU::IUWEL), "WELDENS");
+    return {D.WELLIST, *VDFMODULE::g, col};
+}
 
 const bnd::BudgetWords kWelBudget{gwf2wel7::kBudLabel, "WELL", "   RATE ", "GWF2WEL7BD"};
 
@@ -162,4 +189,17 @@ void GWF2WEL7BD(int KSTP, int KPER, int IGRID) {
     auto& D = *GWFWELMODULE::g;
     const bnd::ListState list{D.WELLIST, D.IWELBUD, D.NWELCOL, D.NWELACT, aux_names(D), aux_count(D), kWelFirstAux};
     bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kWelBudget, list, WellTerm{D.WELLIST}, KSTP, KPER);
+}
+
+void VDF2WEL7FM(int IGRID) {
+    SGWF2WEL7PNT(IGRID);
+    const auto& D = *GWFWELMODULE::g;
+    bnd::formulate(*GLOBAL::g, D.WELLIST, D.NWELACT, well_density_term(D));
+}
+
+void VDF2WEL7BD(int KSTP, int KPER, int IGRID) {
+    SGWF2WEL7PNT(IGRID);
+    auto& D = *GWFWELMODULE::g;
+    const bnd::ListState list{D.WELLIST, D.IWELBUD, D.NWELCOL, D.NWELACT, aux_names(D), aux_count(D), kWelFirstAux};
+    bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kWelBudget, list, well_density_term(D), KSTP, KPER);
 }

@@ -52,6 +52,10 @@ void GWF2WEL7AR(int& IUNITWEL, int IGRID);
 void GWF2WEL7RP(int IN, int IGRID);
 void GWF2WEL7FM(int IGRID);
 void GWF2WEL7BD(int KSTP, int KPER, int IGRID);
+// The forms of formulate and budget with variable density: mass rates in
+// the equations and the budget table, volumes in the records.
+void VDF2WEL7FM(int IGRID);
+void VDF2WEL7BD(int KSTP, int KPER, int IGRID);
 void GWF2WEL7DA(int IGRID);
 void SGWF2WEL7PNT(int IGRID);
 void SGWF2WEL7PSV(int IGRID);

@@ -11,6 +11,7 @@
 #include "fio_units.hpp"
 #include "gv2005_comp.hpp"
 #include "gv2005_packages.hpp"
+#include "vdf2.hpp"
 #include "gwf2bas7.hpp"
 #include "rdrs_fsplit.hpp"
 #include "timing.hpp"
@@ -74,7 +75,11 @@ void GV2005_FINISHTIMESTEP(int& IRES, bool LMAXITER, int& NNOTCONV) {
         }
 
         float budperc = 0.0f;
-        GWF2BAS7OT(S.KSTEPC, S.IPERDAT, S.ISOLCNV, 1, igrid, budperc);
+        if (G.IPKUNIT(M_GV2005_IU::IUVDF) > 0) {
+            VDF2BAS7OT(S.KSTEPC, S.IPERDAT, S.ISOLCNV, igrid, budperc);
+        } else {
+            GWF2BAS7OT(S.KSTEPC, S.IPERDAT, S.ISOLCNV, 1, igrid, budperc);
+        }
         gv2005_comp::run_phase(gv2005_comp::Phase::Observe, {igrid, S, G});
 
         if (limit && S.ISOLCNV == 0) {

@@ -7,6 +7,7 @@
 #include "fio_format.hpp"
 #include "gv2005_comp.hpp"
 #include "gv2005_packages.hpp"
+#include "vdf2.hpp"
 #include "gwf2bas7.hpp"
 #include "timing.hpp"
 #include "utl7.hpp"
@@ -63,7 +64,17 @@ void GV2005_PERFORMITER(int& IRES, bool& LMAXITER) {
         RunState& S = *g;
         GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
         S.ITERNC = S.ITERNO;
+        // With variable density the solver balances masses: it works on the
+        // density-weighted conductances, and the plain ones, which the
+        // budgets read, come back untouched; the cells' own-fluid heads
+        // follow the new heads.
+        const bool density = G.IPKUNIT(M_GV2005_IU::IUVDF) > 0;
+        if (density) VDF2SOLVERCOND();
         gv2005_comp::run_phase(gv2005_comp::Phase::Solve, {igrid, S, G});
+        if (density) {
+            VDF2SOLVERCOND();
+            VDF2HSALT();
+        }
         // A head that became NaN or infinite passes every "change below the
         // criterion" test a solver makes (no comparison with NaN is true the
         // other way round): such an iteration has not converged, whatever

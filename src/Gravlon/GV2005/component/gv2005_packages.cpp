@@ -41,6 +41,7 @@
 #include "gwf2uzf1.hpp"
 #include "gwf2scr7.hpp"
 #include "gwf2wel7.hpp"
+#include "vdf2.hpp"
 #include "de47.hpp"
 #include "obs2bas7.hpp"
 #include "obs2flow7.hpp"
@@ -221,7 +222,13 @@ constexpr PackageRow kTable[] = {
      // Sets the period time that the specified heads are interpolated with.
      .advance = [](const PhaseCall& c) { GWF2BAS7AD(c.S.IPERDAT, c.S.KSTEPC, c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2BAS7FM(c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2BAS7DA(c.igrid); }, .partitioned = true},
+     .release = [](const PhaseCall& c) { GWF2BAS7DA(c.igrid); },
+     // With variable density the cells' own-fluid heads follow the cleared
+     // equations, before any package forms its terms from them.
+     .density = {.formulate = [](const PhaseCall& c) {
+         GWF2BAS7FM(c.igrid);
+         VDF2HSALT();
+     }}, .partitioned = true},
     // Files read by the basic package itself.
     {.key = "DIS", .slot = IUDIS, .source = "gwf2bas7.hpp", .partitioned = true},
     {.key = "OC", .slot = IUOC, .source = "gwf2bas7.hpp", .partitioned = true},
@@ -241,7 +248,9 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2BCF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .budget = flow_budget<GWF2BCF7BDS, GWF2BCF7BDCH, GWF2BCF7BDADJ>,
      .release = [](const PhaseCall& c) { GWF2BCF7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7BCF7(c.S.LNKFMT, c.S.LNKSTDY, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .link_rank = 1, .partitioned = true},
+     .link_output = [](const PhaseCall& c) { LMT7BCF7(c.S.LNKFMT, c.S.LNKSTDY, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .density = {.formulate = [](const PhaseCall& c) { VDF2BCF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+                 .budget = flow_budget<VDF2BCF7BDS, VDF2BCF7BDCH, VDF2BCF7BDADJ>}, .link_rank = 1, .partitioned = true},
     {.key = "LPF", .slot = IULPF, .source = "gwf2lpf7.hpp",
      .allocate_read = [](const PhaseCall& c) {
          wire_anisotropy();
@@ -251,7 +260,9 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2LPF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .budget = flow_budget<GWF2LPF7BDS, GWF2LPF7BDCH, GWF2LPF7BDADJ>,
      .release = [](const PhaseCall& c) { GWF2LPF7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7LPF7(c.S.LNKFMT, c.S.LNKSTDY, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .link_rank = 2, .partitioned = true},
+     .link_output = [](const PhaseCall& c) { LMT7LPF7(c.S.LNKFMT, c.S.LNKSTDY, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .density = {.formulate = [](const PhaseCall& c) { VDF2LPF7FM(c.S.ITERNC, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+                 .budget = flow_budget<VDF2LPF7BDS, VDF2LPF7BDCH, VDF2LPF7BDADJ>}, .link_rank = 2, .partitioned = true},
     // Hydrogeologic units: the third flow package, with its anisotropy
     // directions (LVDA) and depth decay (KDEP) read from their own files.
     {.key = "HUF2", .slot = IUHUF2, .source = "gwf2huf7.hpp",
@@ -308,7 +319,10 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2WEL7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2WEL7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2WEL7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7WEL7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .link_rank = 4, .partitioned = true},
+     .link_output = [](const PhaseCall& c) { LMT7WEL7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .density = {.formulate = [](const PhaseCall& c) { VDF2WEL7FM(c.igrid); },
+                 .budget = [](const PhaseCall& c) { VDF2WEL7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
+     .link_rank = 4, .partitioned = true},
     {.key = "DRN", .slot = IUDRN, .source = "gwf2drn7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2DRN7AR(unit<IUDRN>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2DRN7RP(unit<IUDRN>(c), c.igrid, unit<IURIV>(c)); },
@@ -316,6 +330,8 @@ constexpr PackageRow kTable[] = {
      .budget = [](const PhaseCall& c) { GWF2DRN7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2DRN7DA(c.igrid); },
      .link_output = [](const PhaseCall& c) { LMT7DRN7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .density = {.formulate = [](const PhaseCall& c) { VDF2DRN7FM(c.igrid); },
+                 .budget = [](const PhaseCall& c) { VDF2DRN7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
      // The drains' check against river stages reads this period's rivers.
      .period_read_after = IURIV, .link_rank = 5, .partitioned = true},
     {.key = "RIV", .slot = IURIV, .source = "gwf2riv7.hpp",
@@ -324,28 +340,40 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2RIV7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2RIV7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2RIV7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7RIV7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .link_rank = 9, .partitioned = true},
+     .link_output = [](const PhaseCall& c) { LMT7RIV7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .density = {.formulate = [](const PhaseCall& c) { VDF2RIV7FM(c.igrid); },
+                 .budget = [](const PhaseCall& c) { VDF2RIV7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
+     .link_rank = 9, .partitioned = true},
     {.key = "EVT", .slot = IUEVT, .source = "gwf2evt7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2EVT7AR(unit<IUEVT>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2EVT7RP(unit<IUEVT>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2EVT7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2EVT7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2EVT7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7EVT7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .link_rank = 7, .partitioned = true},
+     .link_output = [](const PhaseCall& c) { LMT7EVT7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .density = {.formulate = [](const PhaseCall& c) { VDF2EVT7FM(c.igrid); },
+                 .budget = [](const PhaseCall& c) { VDF2EVT7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
+     .link_rank = 7, .partitioned = true},
     {.key = "GHB", .slot = IUGHB, .source = "gwf2ghb7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2GHB7AR(unit<IUGHB>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2GHB7RP(unit<IUGHB>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2GHB7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2GHB7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2GHB7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7GHB7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .link_rank = 10, .partitioned = true},
+     .link_output = [](const PhaseCall& c) { LMT7GHB7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .density = {.formulate = [](const PhaseCall& c) { VDF2GHB7FM(c.igrid); },
+                 .budget = [](const PhaseCall& c) { VDF2GHB7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
+     .link_rank = 10, .partitioned = true},
     {.key = "RCH", .slot = IURCH, .source = "gwf2rch7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2RCH7AR(unit<IURCH>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2RCH7RP(unit<IURCH>(c), c.igrid); },
      .formulate = [](const PhaseCall& c) { GWF2RCH7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2RCH7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2RCH7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7RCH7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .link_rank = 6, .partitioned = true},
+     .link_output = [](const PhaseCall& c) { LMT7RCH7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     .density = {.formulate = [](const PhaseCall& c) { VDF2RCH7FM(c.igrid); },
+                 .budget = [](const PhaseCall& c) { VDF2RCH7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
+     .link_rank = 6, .partitioned = true},
     {.key = "FHB", .slot = IUFHB, .source = "gwf2fhb7.hpp",
      // Switches itself off (slot 0) when it has no cells.
      .allocate_read = [](const PhaseCall& c) { GWF2FHB7AR(unit<IUFHB>(c), c.igrid); },
@@ -388,7 +416,8 @@ constexpr PackageRow kTable[] = {
      .allocate_read = [](const PhaseCall& c) { GWF2CHD7AR(unit<IUCHD>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2CHD7RP(unit<IUCHD>(c), c.igrid); },
      .advance = [](const PhaseCall& c) { GWF2CHD7AD(c.S.IPERDAT, c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2CHD7DA(c.igrid); }, .partitioned = true},
+     .release = [](const PhaseCall& c) { GWF2CHD7DA(c.igrid); },
+     .density = {.advance = [](const PhaseCall& c) { VDF2CHD7AD(c.S.IPERDAT, c.igrid); }}, .partitioned = true},
     {.key = "ETS", .slot = IUETS, .source = "gwf2ets7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2ETS7AR(unit<IUETS>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2ETS7RP(unit<IUETS>(c), c.igrid); },
@@ -452,7 +481,8 @@ constexpr PackageRow kTable[] = {
          GWF2ANI3AR(unit<IUANI>(c), c.G.IPKUNIT(IUPWT), c.G.IPKUNIT(IUHFB6), c.igrid);
      },
      .formulate = [](const PhaseCall& c) { GWF2ANI3FM(c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2ANI3DA(c.igrid); }, .partitioned = true},
+     .release = [](const PhaseCall& c) { GWF2ANI3DA(c.igrid); },
+     .density = {.formulate = [](const PhaseCall& c) { VDF2ANI3FM(c.igrid); }}, .partitioned = true},
     // Observations: the head observations count the completed steps for
     // the flow observations after them, also without input of their own.
     // In a partitioned run they take the values of the whole grid's cells
@@ -614,7 +644,18 @@ constexpr PackageRow kTable[] = {
      .release = [](const PhaseCall& c) { GWF2SWT7DA(c.igrid); }, .density = kNoDensityForm,
      .keeps_state = true, .formulate_before = IUANI, .partitioned = true},
     {.key = "cfp", .slot = IUCFP},
-    {.key = "VDF", .slot = IUVDF},
+    // Variable density: set up after the flow and boundary packages (the
+    // starting heads are known), its concentrations read before the
+    // boundaries' period input; its terms come last in every iteration (the
+    // solve itself takes its density-weighted conductances).
+    {.key = "VDF", .slot = IUVDF, .source = "vdf2.hpp",
+     .allocate_read = [](const PhaseCall& c) {
+         VDF2AR(unit<IUVDF>(c), c.igrid);
+         VDF2IZ();
+     },
+     .period_read = [](const PhaseCall& c) { VDF2RPSS(c.S.IPERDAT, unit<IUVDF>(c), c.igrid); },
+     .formulate = [](const PhaseCall& c) { VDF2FM(c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2)); },
+     .release = [](const PhaseCall&) { VDF2DA(); }, .period_read_after = IUHFB6, .partitioned = true},
     // Creep: read after the compaction package, its time tables right
     // after its input; its budget is the last; the master writes its trace.
     {.key = "SCR", .slot = IUSCR, .source = "gwf2scr7.hpp",
@@ -664,6 +705,7 @@ PhaseEntry entry(const PackageRow& r, Phase phase) {
 PhaseEntry density_entry(const PackageRow& r, Phase phase) {
     if (phase == Phase::Formulate) return r.density.formulate;
     if (phase == Phase::Budget) return r.density.budget;
+    if (phase == Phase::Advance) return r.density.advance;
     return nullptr;
 }
 

@@ -17,8 +17,8 @@
 //                       whose period input it reads (drains after rivers)
 //   advance, formulate, solve, budget
 //                       table order; in a variable-density run a row's
-//                       density form takes the place of its formulate and
-//                       budget entries
+//                       density form takes the place of its advance,
+//                       formulate and budget entries
 //   link output         after the budgets, while the transport link file
 //                       is open: the package's terms for the transport model
 //   observe             end of a time step, after the budgets and the
@@ -77,6 +77,8 @@ enum class Phase {
 struct DensityForm {
     PhaseEntry formulate = nullptr;
     PhaseEntry budget = nullptr;
+    // The step's own settings (specified heads in the cells' own fluid).
+    PhaseEntry advance = nullptr;
     bool refused = false;
 };
 

@@ -17,6 +17,7 @@
 #include "gwf2bas7zor.hpp"
 #include "listing_out.hpp"
 #include "utl7.hpp"
+#include "vdfmodule.hpp"
 
 namespace flow_budget {
 
@@ -46,9 +47,11 @@ inline double head_or_top(double h, bool raise, float top) {
 // Storage of every variable-head cell in a transient period: rate(j,i,k)
 // gives the cell's rate over the step (positive: released from storage),
 // called layer by layer, row by row, column fastest.
+// With variable density (vdf set) rate gives a mass rate: the totals take
+// it as it is and the cell array the volume, divided by the cell's density.
 template <class CellRate>
 void storage_rates(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, int KSTP, int KPER, int cbunit,
-                   CellRate rate, const char* user) {
+                   CellRate rate, const char* user, const VDFMODULE::VDFMODULE_DATA* vdf = nullptr) {
     double rin = 0.0;
     double rout = 0.0;
     if (G.ISSPER(KPER) == 0) {
@@ -61,7 +64,7 @@ void storage_rates(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, i
                 for (int j = 1; j <= G.NUMCOL; ++j) {
                     if (G.IBOUND(j, i, k) <= 0) continue;
                     const float q = rate(j, i, k);
-                    buf(j, i, k) = q;
+                    buf(j, i, k) = vdf != nullptr ? q / vdf->DENSE(j, i, k) : q;
                     if (!G.own(j, i)) continue;
                     if (q >= 0.0f) {
                         rin += q;
@@ -85,10 +88,12 @@ void storage_rates(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, i
 // stores by the secondary capacity below its top; primary holds a capacity
 // per cell and layer, secondary per cell and convertible layer in layer
 // order.
+// With variable density the rates are masses, and a convertible cell's
+// capacity is chosen by its head in its own fluid.
 template <class Convertible>
 void storage(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, int KSTP, int KPER, int cbunit,
              Convertible convertible, const vesk::Array<float, 3>& primary, const vesk::Array<float, 3>& secondary,
-             const char* user) {
+             const char* user, const VDFMODULE::VDFMODULE_DATA* vdf = nullptr) {
     // The secondary plane of each layer, 0 for a confined one.
     std::vector<int> plane(static_cast<std::size_t>(G.NLAY) + 1, 0);
     int ns = 0;
@@ -102,6 +107,22 @@ void storage(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, int KST
             const float hn = static_cast<float>(G.HNEW(j, i, k));
             const float hp = G.HPREV(j, i, k);
             const int np = plane[static_cast<std::size_t>(k)];
+            if (vdf != nullptr) {
+                const float rho = vdf->DENSE(j, i, k);
+                const double hnd = G.HNEW(j, i, k);
+                if (np == 0) {
+                    const float r = primary(j, i, k) * rdelt;
+                    return static_cast<float>(static_cast<double>(rho) * (r * hp - r * hnd));
+                }
+                const float zc = vdf->ZCELL(j, i, k);
+                const float top = G.ZBOT(j, i, G.LAYBOT(k) - 1);
+                const float p = primary(j, i, k) * rdelt;
+                const float s = secondary(j, i, np) * rdelt;
+                const float so = VDFMODULE::SALTHEAD(hp, rho, zc, vdf->DENSEREF) > top ? p : s;
+                const float sn = VDFMODULE::SALTHEAD(hnd, rho, zc, vdf->DENSEREF) > top ? p : s;
+                const float part = (so * rho) * (hp - top) + (sn * rho) * top;
+                return static_cast<float>(static_cast<double>(part) - static_cast<double>(rho * sn) * hnd);
+            }
             if (np == 0) {
                 const float a = primary(j, i, k) * rdelt;
                 return a * hp - a * hn;
@@ -113,8 +134,43 @@ void storage(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, int KST
             const float snew = hn > top ? p : s;
             return sold * (hp - top) + snew * top - snew * hn;
         },
-        user);
+        user, vdf);
 }
+
+// Variable density: faces between cells of different fluids. A flow through
+// a face is the conductance times the freshwater head difference plus a
+// buoyancy part driven by the density at the face; a layer's top and bottom
+// are its own surfaces (through LAYBOT), so confining beds between layers do
+// not shift the cell centres or the face densities.
+namespace vdf_faces {
+
+inline float layer_top(const GLOBAL::GLOBAL_DATA& G, int j, int i, int k) { return G.ZBOT(j, i, G.LAYBOT(k) - 1); }
+inline float layer_bottom(const GLOBAL::GLOBAL_DATA& G, int j, int i, int k) { return G.ZBOT(j, i, G.LAYBOT(k)); }
+
+// Density at a face along a row or column: each cell's density weighed by
+// its own half width.
+inline float horizontal_density(float rc, float rn, double wc, double wn) {
+    const float lc = static_cast<float>(wc * 0.5);
+    const float ln = static_cast<float>(wn * 0.5);
+    return (ln * rn + lc * rc) / (ln + lc);
+}
+
+// Density at the face between (j,i,k) and the cell below it: each density
+// weighed by the distance of its cell centre from the face; 1000 for two
+// cells without thickness.
+inline float vertical_density(const GLOBAL::GLOBAL_DATA& G, const VDFMODULE::VDFMODULE_DATA& V, int j, int i, int k) {
+    const float du = V.ZCELL(j, i, k) - layer_bottom(G, j, i, k);
+    const float dl = layer_top(G, j, i, k + 1) - V.ZCELL(j, i, k + 1);
+    if (!(du + dl > 0.0f)) return 1000.0f;
+    return (V.DENSE(j, i, k) * du + V.DENSE(j, i, k + 1) * dl) / (du + dl);
+}
+
+// Buoyancy part of the flow into a cell at zc from a neighbour at zn.
+inline float buoyancy(float rhof, float rho0, float C, float zc, float zn) {
+    return ((rhof - rho0) * C / rho0) * (zn - zc);
+}
+
+}  // namespace vdf_faces
 
 // Horizontal faces as the layer flow packages form them: conductance times
 // head difference, a face passing to a variable-head neighbour also from a
@@ -140,14 +196,24 @@ struct ChdListing {
     const char* line;    // edit list of layer, row, column and rate
 };
 
+// Never perched: the constant-density forms.
+struct NeverPerched {
+    bool operator()(int) const { return false; }
+};
+
 // Flow between every constant-head cell and its variable-head neighbours.
 // raise(k): a cell of layer k exchanges water with the layer above it at its
 // top when its head lies below that top. ani_chd: the cross-term flows of the
-// anisotropy package (null without that package).
-template <class Raise, class Faces = ConductanceFaces>
+// anisotropy package (null without that package). With variable density
+// (vdf set) the face flows take their buoyancy part, a cell of a layer where
+// perched(k) holds whose own-fluid head lies below its top takes water from
+// above driven by the upper cell's own-fluid head, and the totals weigh each
+// flow by the density of the cell it leaves; cell values stay volumes.
+template <class Raise, class Faces = ConductanceFaces, class Perched = NeverPerched>
 void constant_head(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, int KSTP, int KPER, int cbunit,
                    Raise raise, const ChdListing& layout, void (*ani_chd)(int, vesk::Array<double, 3>&), int IGRID,
-                   const char* user, const Faces& faces = {}) {
+                   const char* user, const Faces& faces = {}, const VDFMODULE::VDFMODULE_DATA* vdf = nullptr,
+                   Perched perched = {}) {
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
     const int nl = G.NLAY;
@@ -171,7 +237,7 @@ void constant_head(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, i
             for (int i = 1; i <= nr; ++i) {
                 for (int j = 1; j <= nc; ++j) {
                     if (!G.own(j, i)) continue;
-                    const double v = buf(j, i, k);
+                    const double v = vdf != nullptr ? static_cast<double>(vdf->DENSEREF) * buf(j, i, k) : buf(j, i, k);
                     if (v >= 0.0) {
                         rin += v;
                     } else {
@@ -238,14 +304,58 @@ void constant_head(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, i
                     x[5] = G.CONDV(j, i, k) * static_cast<float>(h - hl);
                     variable[5] = G.IBOUND(j, i, k + 1) > 0;
                 }
+                float mass[6] = {x[0], x[1], x[2], x[3], x[4], x[5]};
+                if (vdf != nullptr) {
+                    const VDFMODULE::VDFMODULE_DATA& V = *vdf;
+                    const float r0 = V.DENSEREF;
+                    const float rc = V.DENSE(j, i, k);
+                    const float zc = V.ZCELL(j, i, k);
+                    // Flow into the constant-head cell from neighbour (jn,in,kn).
+                    auto inflow = [&](int f, int jn, int in, int kn, float C) {
+                        const float rn = V.DENSE(jn, in, kn);
+                        const float zn = V.ZCELL(jn, in, kn);
+                        const double hn = G.HNEW(jn, in, kn);
+                        float qin = 0.0f;
+                        if (f < 4) {
+                            const float rf = f < 2 ? vdf_faces::horizontal_density(rc, rn, G.DELR(j), G.DELR(jn))
+                                                   : vdf_faces::horizontal_density(rc, rn, G.DELC(i), G.DELC(in));
+                            qin = C * (static_cast<float>(hn) - static_cast<float>(h)) +
+                                  vdf_faces::buoyancy(rf, r0, C, zc, zn);
+                        } else if (f == 4) {
+                            const float rf = vdf_faces::vertical_density(G, V, j, i, k - 1);
+                            const float top = vdf_faces::layer_top(G, j, i, k);
+                            const double hc = head_or_top(h, raise(k), top);
+                            qin = C * static_cast<float>(hn - hc) + vdf_faces::buoyancy(rf, r0, C, zc, zn);
+                            if (perched(k) && VDFMODULE::SALTHEAD(h, rc, zc, r0) < top) {
+                                qin = rn / r0 * C * (VDFMODULE::SALTHEAD(hn, rn, zn, r0) - top);
+                            }
+                        } else {
+                            const float rf = vdf_faces::vertical_density(G, V, j, i, k);
+                            const float top = vdf_faces::layer_top(G, j, i, k + 1);
+                            const double hl = head_or_top(hn, raise(k + 1), top);
+                            qin = C * static_cast<float>(hl - h) + vdf_faces::buoyancy(rf, r0, C, zc, zn);
+                            if (perched(k + 1) && VDFMODULE::SALTHEAD(hn, rn, zn, r0) < top) {
+                                qin = rc / r0 * C * (top - VDFMODULE::SALTHEAD(h, rc, zc, r0));
+                            }
+                        }
+                        x[f] = -qin;
+                        mass[f] = -qin * (qin < 0.0f ? rc : rn);
+                    };
+                    if (j > 1 && counts(G.IBOUND(j - 1, i, k))) inflow(0, j - 1, i, k, G.CONDR(j - 1, i, k));
+                    if (j < nc && counts(G.IBOUND(j + 1, i, k))) inflow(1, j + 1, i, k, G.CONDR(j, i, k));
+                    if (i > 1 && counts(G.IBOUND(j, i - 1, k))) inflow(2, j, i - 1, k, G.CONDC(j, i - 1, k));
+                    if (i < nr && counts(G.IBOUND(j, i + 1, k))) inflow(3, j, i + 1, k, G.CONDC(j, i, k));
+                    if (k > 1 && counts(G.IBOUND(j, i, k - 1))) inflow(4, j, i, k - 1, G.CONDV(j, i, k - 1));
+                    if (k < nl && counts(G.IBOUND(j, i, k + 1))) inflow(5, j, i, k + 1, G.CONDV(j, i, k));
+                }
                 float rate = 0.0f;
                 const bool own = G.own(j, i);
                 for (int f = 0; f < 6; ++f) {
                     if (own && variable[f]) {
-                        if (x[f] >= 0.0f) {
-                            rin += x[f];
+                        if (mass[f] >= 0.0f) {
+                            rin += mass[f];
                         } else {
-                            rout -= x[f];
+                            rout -= mass[f];
                         }
                     }
                     rate += x[f];
@@ -287,12 +397,55 @@ float lower_flow(const GLOBAL::GLOBAL_DATA& G, Raise raise, int j, int i, int k)
     return static_cast<float>(G.HNEW(j, i, k) - hl) * G.CONDV(j, i, k);
 }
 
+// The flow of variable density from (j,i,k) through its right (IDIR 1),
+// front (2) or lower (3) face, as a freshwater volume: the buoyancy part
+// added, and a lower cell of a layer where perched(k+1) holds, whose
+// own-fluid head lies below its top, taking water at its top driven by the
+// upper cell's own-fluid head.
+template <class Raise, class Perched>
+float density_face_flow(const GLOBAL::GLOBAL_DATA& G, const VDFMODULE::VDFMODULE_DATA& V, Raise raise,
+                        Perched perched, int IDIR, int j, int i, int k) {
+    const float r0 = V.DENSEREF;
+    const int jn = IDIR == 1 ? j + 1 : j;
+    const int in = IDIR == 2 ? i + 1 : i;
+    const int kn = IDIR == 3 ? k + 1 : k;
+    const float r1 = V.DENSE(j, i, k);
+    const float r2 = V.DENSE(jn, in, kn);
+    const float z1 = V.ZCELL(j, i, k);
+    const float z2 = V.ZCELL(jn, in, kn);
+    const double h1 = G.HNEW(j, i, k);
+    double h2 = G.HNEW(jn, in, kn);
+    if (IDIR == 1) {
+        const float C = G.CONDR(j, i, k);
+        const float rf = vdf_faces::horizontal_density(r1, r2, G.DELR(j), G.DELR(jn));
+        return C * static_cast<float>(h1 - h2) + vdf_faces::buoyancy(rf, r0, C, z2, z1);
+    }
+    if (IDIR == 2) {
+        const float C = G.CONDC(j, i, k);
+        const float rf = vdf_faces::horizontal_density(r1, r2, G.DELC(i), G.DELC(in));
+        return C * static_cast<float>(h1 - h2) + vdf_faces::buoyancy(rf, r0, C, z2, z1);
+    }
+    const float C = G.CONDV(j, i, k);
+    const float rf = vdf_faces::vertical_density(G, V, j, i, k);
+    const float top2 = vdf_faces::layer_top(G, j, i, kn);
+    const double hs2 = VDFMODULE::SALTHEAD(h2, r2, z2, r0);
+    h2 = head_or_top(h2, raise(kn), top2);
+    float q = C * static_cast<float>(h1 - h2) + vdf_faces::buoyancy(rf, r0, C, z2, z1);
+    if (perched(kn) && hs2 < static_cast<double>(top2)) {
+        const double hs1 = VDFMODULE::SALTHEAD(h1, r1, z1, r0);
+        q = static_cast<float>(static_cast<double>(r1 / r0 * C) * (hs1 - static_cast<double>(top2)));
+    }
+    return q;
+}
+
 // Flows through the right (IDIR 1), front (2) or lower (3) face of every
-// cell, saved on cbunit when the step asks for cell-by-cell terms.
-template <class Raise, class Faces = ConductanceFaces>
+// cell, saved on cbunit when the step asks for cell-by-cell terms; with
+// variable density (vdf set) in their freshwater form.
+template <class Raise, class Faces = ConductanceFaces, class Perched = NeverPerched>
 void face_flows(GLOBAL::GLOBAL_DATA& G, const GWFBASMODULE::GWFBASMODULE_DATA& B, int KSTP, int KPER, int IDIR,
                 int IBDRET, int cbunit, Raise raise, void (*ani_face)(int, int, vesk::Array<double, 3>&), int IGRID,
-                const char* user, const Faces& faces = {}) {
+                const char* user, const Faces& faces = {}, const VDFMODULE::VDFMODULE_DATA* vdf = nullptr,
+                Perched perched = {}) {
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
     const int nl = G.NLAY;
@@ -323,7 +476,9 @@ void face_flows(GLOBAL::GLOBAL_DATA& G, const GWFBASMODULE::GWFBASMODULE_DATA& B
                     continue;
                 }
                 float q = 0.0f;
-                if (IDIR == 1) {
+                if (vdf != nullptr) {
+                    q = density_face_flow(G, *vdf, raise, perched, IDIR, j, i, k);
+                } else if (IDIR == 1) {
                     q = static_cast<float>(G.HNEW(j, i, k) - G.HNEW(j + 1, i, k)) * G.CONDR(j, i, k);
                 } else if (IDIR == 2) {
                     q = static_cast<float>(G.HNEW(j, i, k) - G.HNEW(j, i + 1, k)) * G.CONDC(j, i, k);

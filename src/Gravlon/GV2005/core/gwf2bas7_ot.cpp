@@ -148,6 +148,11 @@ bool same_array_name(std::string_view a, std::string_view b) {
 
 void GWF2BAS7OT(int KSTP, int KPER, int ICNVG, int ISA, int IGRID, float& BUDPERC) {
     SGWF2BAS7PNT(IGRID);
+    gwf2bas7_out::step_output(KSTP, KPER, ICNVG, ISA, IGRID, BUDPERC, GLOBAL::g->HNEW, false);
+}
+
+void gwf2bas7_out::step_output(int KSTP, int KPER, int ICNVG, int ISA, int IGRID, float& BUDPERC,
+                               const vesk::Array<double, 3>& heads, bool density) {
     auto& G = *GLOBAL::g;
     auto& B = *GWFBASMODULE::g;
     int IPFLG = 0;
@@ -166,18 +171,20 @@ void GWF2BAS7OT(int KSTP, int KPER, int ICNVG, int ISA, int IGRID, float& BUDPER
         listing_out::line(G.IOUT, std::string(11, ' ') + "****FAILED TO MEET SOLVER CONVERGENCE CRITERIA IN TIME STEP" +
                         iw(KSTP, 3) + " OF STRESS PERIOD " + iw(KPER, 4) + "****");
         IPFLG = 1;
-        B.IHDOUT = 1;
+        // A step that failed shows its heads, except in a variable-density
+        // run, whose output control alone decides.
+        if (!density) B.IHDOUT = 1;
     }
 
     if (B.IHDOUT != 0) {
-        SGWF2BAS7H(KSTP, KPER, IPFLG, ISA);
-        SGWF2BAS7D(KSTP, KPER, IPFLG, ISA);
+        head_output(KSTP, KPER, IPFLG, ISA, heads);
+        drawdown_output(KSTP, KPER, IPFLG, ISA, heads);
         SGWF2BAS7IB(KSTP, KPER);
     }
 
     if (B.IPRBUD != 0) {
         BUDPERC = 0.0f;
-        SGWF2BAS7V(B.NBUDENT, B.BUDNAM, B.BUDVAL, KSTP, KPER, G.IOUT, BUDPERC);
+        SGWF2BAS7V(B.NBUDENT, B.BUDNAM, B.BUDVAL, KSTP, KPER, G.IOUT, BUDPERC, density);
         IPFLG = 1;
     }
 
@@ -188,8 +195,8 @@ void GWF2BAS7OT(int KSTP, int KPER, int ICNVG, int ISA, int IGRID, float& BUDPER
             SGWF2BAS7PSV(IGRID);
         }
         float* ref = G.HREFDD->data();
-        const double* hnew = G.HNEW.data();
-        const vesk::index_t n = G.HNEW.size();
+        const double* hnew = heads.data();
+        const vesk::index_t n = heads.size();
         for (vesk::index_t i = 0; i < n; ++i) ref[i] = static_cast<float>(hnew[i]);
         listing_out::line(G.IOUT, " Drawdown Reference has been reset to the end of this time step");
         B.IDDRST = 0;
@@ -202,7 +209,7 @@ void GWF2BAS7OT(int KSTP, int KPER, int ICNVG, int ISA, int IGRID, float& BUDPER
 }
 
 void SGWF2BAS7V(int MSUM, const vesk::Array<std::string, 1>& VBNM, const vesk::Array<float, 2>& VBVL, int KSTP,
-                int KPER, int IOUT, float& BUDPERC) {
+                int KPER, int IOUT, float& BUDPERC, bool mass) {
     BUDPERC = 0.0f;
     const int n = MSUM - 1;
     if (n < 1) return;
@@ -227,11 +234,13 @@ void SGWF2BAS7V(int MSUM, const vesk::Array<std::string, 1>& VBNM, const vesk::A
     auto nm = [&](int l) { return cfn::field(VBNM(l), 16); };
 
     listing_out::line(IOUT, "1");
-    listing_out::line(IOUT, "  VOLUMETRIC BUDGET FOR ENTIRE MODEL AT END OF TIME STEP" + iw(KSTP, 3) + " IN STRESS PERIOD" +
-                  iw(KPER, 4));
+    // A variable-density run balances masses.
+    listing_out::line(IOUT, std::string(mass ? "  MASS" : "  VOLUMETRIC") + " BUDGET FOR ENTIRE MODEL AT END OF TIME STEP" +
+                                iw(KSTP, 3) + " IN STRESS PERIOD" + iw(KPER, 4));
     listing_out::line(IOUT, "  " + std::string(78, '-'));
     listing_out::line(IOUT, "");
-    listing_out::line(IOUT, "     CUMULATIVE VOLUMES      L**3       RATES FOR THIS TIME STEP      L**3/T");
+    listing_out::line(IOUT, mass ? std::string("     CUMULATIVE MASS") + std::string(6, ' ') + "M" + std::string(7, ' ') + "RATES FOR THIS TIME STEP" + std::string(6, ' ') + "M/T"
+                                 : std::string("     CUMULATIVE VOLUMES      L**3       RATES FOR THIS TIME STEP      L**3/T"));
     listing_out::line(IOUT, "     " + std::string(18, '-') + std::string(17, ' ') + std::string(24, '-'));
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, std::string(11, ' ') + "IN:" + std::string(38, ' ') + "IN:");
@@ -266,14 +275,18 @@ void SGWF2BAS7V(int MSUM, const vesk::Array<std::string, 1>& VBNM, const vesk::A
     BUDPERC = pctr;
 }
 
-void SGWF2BAS7H(int KSTP, int KPER, int& IPFLG, int ISA) {
+void SGWF2BAS7H(int KSTP, int KPER, int& IPFLG, int ISA) { gwf2bas7_out::head_output(KSTP, KPER, IPFLG, ISA, GLOBAL::g->HNEW); }
+
+void SGWF2BAS7D(int KSTP, int KPER, int& IPFLG, int ISA) { gwf2bas7_out::drawdown_output(KSTP, KPER, IPFLG, ISA, GLOBAL::g->HNEW); }
+
+void gwf2bas7_out::head_output(int KSTP, int KPER, int& IPFLG, int ISA, const vesk::Array<double, 3>& heads) {
     auto& G = *GLOBAL::g;
     auto& B = *GWFBASMODULE::g;
     const vesk::index_t ncell = static_cast<vesk::index_t>(G.NUMCOL) * G.NUMROW;
     for (int k = 1; k <= G.NLAY; ++k) {
         const int l = G.ICROSS != 0 ? 1 : k;
         if (B.IOFLG(l, 1) == 0 && B.IOFLG(l, 3) == 0) continue;
-        const double* h = &G.HNEW(1, 1, k);
+        const double* h = &heads(1, 1, k);
         double* buf = &G.BUFCEL(1, 1, k);
         for (vesk::index_t i = 0; i < ncell; ++i) buf[i] = h[i];
     }
@@ -281,7 +294,7 @@ void SGWF2BAS7H(int KSTP, int KPER, int& IPFLG, int ISA) {
                    "HEAD WILL BE SAVED ON UNIT ");
 }
 
-void SGWF2BAS7D(int KSTP, int KPER, int& IPFLG, int ISA) {
+void gwf2bas7_out::drawdown_output(int KSTP, int KPER, int& IPFLG, int ISA, const vesk::Array<double, 3>& heads) {
     auto& G = *GLOBAL::g;
     auto& B = *GWFBASMODULE::g;
     const vesk::index_t ncell = static_cast<vesk::index_t>(G.NUMCOL) * G.NUMROW;
@@ -289,7 +302,7 @@ void SGWF2BAS7D(int KSTP, int KPER, int& IPFLG, int ISA) {
     for (int k = 1; k <= G.NLAY; ++k) {
         const int l = G.ICROSS != 0 ? 1 : k;
         if (B.IOFLG(l, 2) == 0 && B.IOFLG(l, 4) == 0) continue;
-        const double* h = &G.HNEW(1, 1, k);
+        const double* h = &heads(1, 1, k);
         const float* ref = &HREFDD(1, 1, k);
         const int* ib = &G.IBOUND(1, 1, k);
         double* buf = &G.BUFCEL(1, 1, k);

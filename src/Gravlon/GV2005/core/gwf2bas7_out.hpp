@@ -53,12 +53,21 @@ bool GWF2BAS7_OCREADSAHEAD();
 // ISA 0: no flow equation was solved). BUDPERC receives the rate discrepancy
 // of the budget table in percent, or 1.0E30 when no table was due.
 void GWF2BAS7OT(int KSTP, int KPER, int ICNVG, int ISA, int IGRID, float& BUDPERC);
+namespace gwf2bas7_out {
+// The output of a time step from the given heads; density: a
+// variable-density run (own-fluid heads, a mass budget, and a failed step
+// forces no head output).
+void step_output(int KSTP, int KPER, int ICNVG, int ISA, int IGRID, float& BUDPERC,
+                 const vesk::Array<double, 3>& heads, bool density);
+void head_output(int KSTP, int KPER, int& IPFLG, int ISA, const vesk::Array<double, 3>& heads);
+void drawdown_output(int KSTP, int KPER, int& IPFLG, int ISA, const vesk::Array<double, 3>& heads);
+}  // namespace gwf2bas7_out
 
 // Prints the budget table of entries 1..MSUM-1 and returns the rate
 // discrepancy (0 when the table is empty). More entries than VBNM holds stop
 // the run with a message.
 void SGWF2BAS7V(int MSUM, const vesk::Array<std::string, 1>& VBNM, const vesk::Array<float, 2>& VBVL, int KSTP,
-                int KPER, int IOUT, float& BUDPERC);
+                int KPER, int IOUT, float& BUDPERC, bool mass = false);
 
 // Head and drawdown output (IPFLG is set to 1 when an array is printed; ISA 0
 // suppresses printing) and the IBOUND save of the current grid.

@@ -2,6 +2,8 @@
 // terms and their budget terms.
 #include "vesk_pest.hpp"
 #include "gwf2ani3.hpp"
+#include "vdfmodule.hpp"
+#include "vesk_stop.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -367,7 +369,7 @@ void SCL1FMD(GLOBAL::GLOBAL_DATA& G, GWFANIMODULE_DATA& A) {
     }
 }
 
-void SCL1FMT(GLOBAL::GLOBAL_DATA& G, const GWFANIMODULE_DATA& A) {
+void SCL1FMT(GLOBAL::GLOBAL_DATA& G, const GWFANIMODULE_DATA& A, const float* denseref) {
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
     for (int l = 1; l <= G.NLAY; ++l) {
@@ -378,7 +380,10 @@ void SCL1FMT(GLOBAL::GLOBAL_DATA& G, const GWFANIMODULE_DATA& A) {
                 float s = 0.0f;
                 const auto pair = [&](int cn, int rn, float coef) {
                     if (G.IBOUND(cn, rn, l) == 0) return;
-                    G.RSIDE(cn, rn, l) = sub(G.RSIDE(cn, rn, l), static_cast<double>(coef) * h);
+                    // With variable density the terms are masses of reference water.
+                    const double t = denseref != nullptr ? static_cast<double>(coef) * h * *denseref
+                                                         : static_cast<double>(coef) * h;
+                    G.RSIDE(cn, rn, l) = sub(G.RSIDE(cn, rn, l), t);
                     s = sub(s, static_cast<double>(coef) * G.HNEW(cn, rn, l));
                 };
                 if (c < nc) {
@@ -387,7 +392,8 @@ void SCL1FMT(GLOBAL::GLOBAL_DATA& G, const GWFANIMODULE_DATA& A) {
                     if (r > 1) pair(c + 1, r - 1, A.ANICNE(c, r, l));
                 }
                 if (r < nr) pair(c, r + 1, A.ANICS(c, r, l));
-                G.RSIDE(c, r, l) += sub(s, static_cast<double>(A.ANICC(c, r, l)) * h);
+                const float own = sub(s, static_cast<double>(A.ANICC(c, r, l)) * h);
+                G.RSIDE(c, r, l) += denseref != nullptr ? *denseref * own : own;
             }
         }
     }
@@ -632,6 +638,12 @@ void GWF2ANI3AR(int INANI, int IUPWT, int IUHFB, int IGRID) {
 void GWF2ANI3FM(int IGRID) {
     SGWF2ANI3PNT(IGRID);
     gwf2ani3::SCL1FMT(*GLOBAL::g, *GWFANIMODULE::g);
+}
+
+void VDF2ANI3FM(int IGRID) {
+    SGWF2ANI3PNT(IGRID);
+    if (VDFMODULE::g == nullptr) vesk::stop(1, "VDF2ANI3FM: the variable-density package holds no data");
+    gwf2ani3::SCL1FMT(*GLOBAL::g, *GWFANIMODULE::g, &VDFMODULE::g->DENSEREF);
 }
 
 void GWF2ANI7BD(int IGRID, int IDIR, vesk::Array<double, 3>& BUFCEL) {

@@ -52,6 +52,8 @@ inline GWFANIMODULE_DATA* g = nullptr;
 
 void GWF2ANI3AR(int INANI, int IUPWT, int IUHFB, int IGRID);
 void GWF2ANI3FM(int IGRID);
+// The same terms with variable density, times the reference density.
+void VDF2ANI3FM(int IGRID);
 void GWF2ANI7BD(int IGRID, int IDIR, vesk::Array<double, 3>& BUFCEL);
 void GWF2ANI8BD_CHD(int IGRID, vesk::Array<double, 3>& BUFCEL);
 void GWF2ANI3DA(int IGRID);
@@ -73,7 +75,8 @@ void SCL1TEN(const GLOBAL::GLOBAL_DATA& G, GWFANIMODULE::GWFANIMODULE_DATA& A);
 void SCL1FMD(GLOBAL::GLOBAL_DATA& G, GWFANIMODULE::GWFANIMODULE_DATA& A);
 
 // The explicit terms of one outer iteration added to RSIDE.
-void SCL1FMT(GLOBAL::GLOBAL_DATA& G, const GWFANIMODULE::GWFANIMODULE_DATA& A);
+// With denseref set every term is a mass of reference water (variable density).
+void SCL1FMT(GLOBAL::GLOBAL_DATA& G, const GWFANIMODULE::GWFANIMODULE_DATA& A, const float* denseref = nullptr);
 
 // Fluxes of the couplings of kind isel (1 NE, 2 SE, 3 S, 4 E) into flx.
 void ANI5FM(const GLOBAL::GLOBAL_DATA& G, vesk::Array<float, 3>& flx, const GWFANIMODULE::GWFANIMODULE_DATA& A, int isel);

@@ -5,6 +5,7 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2bcf7.hpp"
 #include "gwf2bcf7_internal.hpp"
+#include "vdf2.hpp"
 
 namespace {
 
@@ -18,6 +19,22 @@ struct BcfBdRaiseConvertible {
 
 constexpr flow_budget::ChdListing kBcfBdChdListing{"(1X,A,'   PERIOD',I3,'   STEP',I3)",
                                               "(1X,'LAYER',I3,'   ROW',I4,'   COL',I4,'   RATE',1PG15.6)"};
+
+// Seepage below the top layer, which coupled models read: the plain flow
+// between layers 1 and 2, refreshed on every lower-face call.
+void bcf_seepage(GLOBAL::GLOBAL_DATA& G, const GWFBASMODULE::GWFBASMODULE_DATA& B, GWFBCFMODULE::GWFBCFMODULE_DATA& D,
+                 const BcfBdRaiseConvertible& raise, int IC1, int IC2, int IR1, int IR2, int IGRID) {
+    const bool chtoch = B.ICHTOCH != 0;
+    D.SEEPFLUX.fill(GWFBCFMODULE::SEEPFLUX_NODATA);
+    for (int i = IR1; i <= IR2; ++i) {
+        for (int j = IC1; j <= IC2; ++j) {
+            if (flow_budget::pair_passes(chtoch, G.IBOUND(j, i, 1), G.IBOUND(j, i, 2))) {
+                D.SEEPFLUX(j, i) = flow_budget::lower_flow(G, raise, j, i, 1);
+            }
+        }
+    }
+    SGWF2BCF7PSV(IGRID);
+}
 
 }  // namespace
 
@@ -45,20 +62,40 @@ void GWF2BCF7BDADJ(int KSTP, int KPER, int IDIR, int IBDRET, int IC1, int IC2, i
     auto& D = *GWFBCFMODULE::g;
     const BcfBdRaiseConvertible raise{D};
 
-    // Seepage below the top layer, refreshed on every lower-face call.
-    if (IDIR == 3 && G.NLAY > 1) {
-        const bool chtoch = B.ICHTOCH != 0;
-        D.SEEPFLUX.fill(GWFBCFMODULE::SEEPFLUX_NODATA);
-        for (int i = IR1; i <= IR2; ++i) {
-            for (int j = IC1; j <= IC2; ++j) {
-                if (flow_budget::pair_passes(chtoch, G.IBOUND(j, i, 1), G.IBOUND(j, i, 2))) {
-                    D.SEEPFLUX(j, i) = flow_budget::lower_flow(G, raise, j, i, 1);
-                }
-            }
-        }
-        SGWF2BCF7PSV(IGRID);
-    }
+    if (IDIR == 3 && G.NLAY > 1) bcf_seepage(G, B, D, raise, IC1, IC2, IR1, IR2, IGRID);
 
     flow_budget::face_flows(G, B, KSTP, KPER, IDIR, IBDRET, D.BCFCBUNIT, raise, gwf2bcf7::services.ani_face_flows,
                             IGRID, "GWF2BCF7BDADJ");
+}
+
+// The same budgets with variable density: masses in the budget table,
+// freshwater volumes in the cell-by-cell records.
+void VDF2BCF7BDS(int KSTP, int KPER, int IGRID) {
+    SGWF2BCF7PNT(IGRID);
+    const auto& D = *GWFBCFMODULE::g;
+    flow_budget::storage(*GLOBAL::g, *GWFBASMODULE::g, KSTP, KPER, D.BCFCBUNIT,
+                         [&D](int k) { return convertible(D.LAYCODE(k)); }, D.SC1, D.SCSEC, "VDF2BCF7BDS",
+                         VDFMODULE::g);
+}
+
+void VDF2BCF7BDCH(int KSTP, int KPER, int IGRID) {
+    SGWF2BCF7PNT(IGRID);
+    const auto& D = *GWFBCFMODULE::g;
+    flow_budget::constant_head(*GLOBAL::g, *GWFBASMODULE::g, KSTP, KPER, D.BCFCBUNIT, BcfBdRaiseConvertible{D},
+                               kBcfBdChdListing, gwf2bcf7::services.ani_chd_flows, IGRID, "VDF2BCF7BDCH",
+                               flow_budget::ConductanceFaces{}, VDFMODULE::g, BcfBdRaiseConvertible{D});
+}
+
+void VDF2BCF7BDADJ(int KSTP, int KPER, int IDIR, int IBDRET, int IC1, int IC2, int IR1, int IR2, int IL1,
+                   int IL2, int IGRID) {
+    SGWF2BCF7PNT(IGRID);
+    auto& G = *GLOBAL::g;
+    const auto& B = *GWFBASMODULE::g;
+    auto& D = *GWFBCFMODULE::g;
+    const BcfBdRaiseConvertible raise{D};
+    if (IDIR == 3 && G.NLAY > 1) bcf_seepage(G, B, D, raise, IC1, IC2, IR1, IR2, IGRID);
+    (void)IL1;
+    (void)IL2;
+    flow_budget::face_flows(G, B, KSTP, KPER, IDIR, IBDRET, D.BCFCBUNIT, raise, gwf2bcf7::services.ani_face_flows,
+                            IGRID, "VDF2BCF7BDADJ", flow_budget::ConductanceFaces{}, VDFMODULE::g, raise);
 }

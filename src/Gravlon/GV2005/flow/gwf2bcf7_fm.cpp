@@ -29,7 +29,8 @@ using gwf2flow7::ConversionList;
 namespace gwf2bcf7::detail {
 
 void wet_dry(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, float hdry, int K, int L, int KITER,
-             int KSTP, int KPER, vesk::Array<double, 3>& thickness, bool may_wet) {
+             int KSTP, int KPER, vesk::Array<double, 3>& thickness, bool may_wet,
+             const VDFMODULE::VDFMODULE_DATA* vdf) {
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
     const int nl = G.NLAY;
@@ -51,7 +52,7 @@ void wet_dry(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, float h
                     const float wd = D.WETDRY(j, i, L);
                     const float turnon = bot + std::fabs(wd);
                     float hq = 0.0f;  // head of the neighbour that wets the cell
-                    wets = gwf2flow7::wetted_by_neighbour(G, j, i, K, wd, turnon, hq);
+                    wets = gwf2flow7::wetted_by_neighbour(G, j, i, K, wd, turnon, hq, vdf);
                     if (wets) {
                         const float hnew = D.IHDWET == 0 ? bot + D.WETFACTOR * (hq - bot)
                                                          : bot + D.WETFACTOR * std::fabs(wd);
@@ -59,6 +60,10 @@ void wet_dry(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, float h
                         if (K < nl && G.IBOUND(j, i, K + 1) != 0) G.CONDV(j, i, K) = D.CONDVWET(j, i, K);
                         if (K > 1 && G.IBOUND(j, i, K - 1) != 0) G.CONDV(j, i, K - 1) = D.CONDVWET(j, i, K - 1);
                         G.IBOUND(j, i, K) = kJustWetted;
+                        if (vdf != nullptr) {
+                            VDFMODULE::VDFMODULE_DATA& V = *VDFMODULE::g;
+                            V.HSALT(j, i, K) = VDFMODULE::SALTHEAD(G.HNEW(j, i, K), V.DENSE(j, i, K), V.ZCELL(j, i, K));
+                        }
                         conversions.add("WET", i, j);
                     }
                 }
@@ -71,7 +76,11 @@ void wet_dry(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, float h
 
             // Saturated thickness from the head, limited by the top in a
             // confined/unconfined layer.
-            double hd = G.HNEW(j, i, K);
+            // With variable density the cell's own-fluid head sets its
+            // saturated thickness.
+            double hd = vdf != nullptr
+                            ? VDFMODULE::SALTHEAD(G.HNEW(j, i, K), vdf->DENSE(j, i, K), vdf->ZCELL(j, i, K), vdf->DENSEREF)
+                            : G.HNEW(j, i, K);
             if (type == 3) {
                 const float top = G.ZBOT(j, i, kbot - 1);
                 if (top < bot) {
@@ -82,13 +91,14 @@ void wet_dry(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, float h
                 if (static_cast<float>(hd) > top) hd = top;
             }
             const float thick = static_cast<float>(hd - bot);
-            if (thick > 0.0f || D.IMINKD != 0) {
+            const bool minkd = D.IMINKD != 0 && vdf == nullptr;
+            if (thick > 0.0f || minkd) {
                 if (avg == 30) {
                     G.CONDC(j, i, K) = D.HKROW(j, i, L);
                     thickness(j, i, K) = thick;
                 } else {
                     float t = thick * D.HKROW(j, i, L);
-                    if (D.IMINKD == 1 && t < D.MINKD) t = D.MINKD;
+                    if (minkd && D.IMINKD == 1 && t < D.MINKD) t = D.MINKD;
                     G.CONDC(j, i, K) = t;
                 }
                 continue;
@@ -124,7 +134,7 @@ void wet_dry(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, float h
     }
 
     if (avg == 0) {
-        harmonic(G, K, D.IMINKD, D.MINKD, D.TRPY(K));
+        harmonic(G, K, vdf != nullptr ? 0 : D.IMINKD, vdf != nullptr ? 0.0f : D.MINKD, D.TRPY(K));
     } else if (avg == 10) {
         arithmetic(G, D, K);
     } else if (avg == 20) {
@@ -170,21 +180,17 @@ void advance(GLOBAL::GLOBAL_DATA& G, const GWFBCFMODULE::GWFBCFMODULE_DATA& D, i
     }
 }
 
-void formulate(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, const GWFBASMODULE::GWFBASMODULE_DATA& B,
-               int KITER, int KSTP, int KPER) {
-    const int nc = G.NUMCOL;
-    const int nr = G.NUMROW;
+void convertible_layers(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D,
+                        const GWFBASMODULE::GWFBASMODULE_DATA& B, int KITER, int KSTP, int KPER,
+                        const VDFMODULE::VDFMODULE_DATA* vdf) {
     const int nl = G.NLAY;
-    const bool transient = G.ISSPER(KPER) == 0;
-    const float rdelt = transient ? 1.0f / B.DELT : 0.0f;
-
     {
         auto thick = GLOBAL::take_thickness(G, "GWF2BCF7FM");
         int l = 0;
         for (int k = 1; k <= nl; ++k) {
             if (!head_dependent(D.LAYCODE(k))) continue;
             ++l;
-            wet_dry(G, D, B.HDRYC, k, l, KITER, KSTP, KPER, *thick);
+            wet_dry(G, D, B.HDRYC, k, l, KITER, KSTP, KPER, *thick, true, vdf);
         }
         if (D.IWETTING != 0 && l > 0 && gwf2bas7_util::parallel_run()) {
             // Whether an overlap cell wets depends on neighbours beyond this
@@ -198,10 +204,20 @@ void formulate(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, const
             for (int k = 1; k <= nl; ++k) {
                 if (!head_dependent(D.LAYCODE(k))) continue;
                 ++l;
-                wet_dry(G, D, B.HDRYC, k, l, KITER, KSTP, KPER, *thick, false);
+                wet_dry(G, D, B.HDRYC, k, l, KITER, KSTP, KPER, *thick, false, vdf);
             }
         }
     }
+}
+
+void formulate(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, const GWFBASMODULE::GWFBASMODULE_DATA& B,
+               int KITER, int KSTP, int KPER) {
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const int nl = G.NLAY;
+    const bool transient = G.ISSPER(KPER) == 0;
+    const float rdelt = transient ? 1.0f / B.DELT : 0.0f;
+    convertible_layers(G, D, B, KITER, KSTP, KPER, nullptr);
 
     if (transient) {
         int ns = 0;

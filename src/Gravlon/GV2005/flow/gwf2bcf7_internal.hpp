@@ -1,4 +1,5 @@
 #pragma once
+#include "vdfmodule.hpp"
 // Helpers shared by the BCF sources (not a public interface).
 #include <string>
 #include <string_view>
@@ -27,7 +28,14 @@ void unconfined(GLOBAL::GLOBAL_DATA& G, const GWFBCFMODULE::GWFBCFMODULE_DATA& D
 // may_wet false: cells are only dried, none wetted (the second pass of a
 // partitioned run, over states already settled by their owners).
 void wet_dry(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, float hdry, int K, int L, int KITER,
-             int KSTP, int KPER, vesk::Array<double, 3>& thickness, bool may_wet = true);
+             int KSTP, int KPER, vesk::Array<double, 3>& thickness, bool may_wet = true,
+             const VDFMODULE::VDFMODULE_DATA* vdf = nullptr);
+// Wetting, drying and conductances of the convertible layers in an outer
+// iteration; with variable density (vdf set) judged by the cells' own-fluid
+// heads.
+void convertible_layers(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D,
+                        const GWFBASMODULE::GWFBASMODULE_DATA& B, int KITER, int KSTP, int KPER,
+                        const VDFMODULE::VDFMODULE_DATA* vdf);
 void initialise(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, float hnoflo, int ISS);
 void advance(GLOBAL::GLOBAL_DATA& G, const GWFBCFMODULE::GWFBCFMODULE_DATA& D, int KPER);
 void formulate(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, const GWFBASMODULE::GWFBASMODULE_DATA& B,

@@ -17,6 +17,7 @@
 #include "utl7.hpp"
 #include "vesk_array.hpp"
 #include "vesk_stop.hpp"
+#include "vdfmodule.hpp"
 
 namespace gwf2flow7 {
 
@@ -150,13 +151,16 @@ inline constexpr int kJustWetted = 30000;
 // Whether dry cell (j,i,K) is wetted by the cell below it or, when its
 // wetting flag is positive, by a side neighbour that was not itself wetted
 // in this sweep: the neighbour's head must reach turnon. hq gets the head of
-// the cell that wets it.
+// the cell that wets it. With variable density (vdf set) the heads compared
+// are the neighbours' own-fluid heads.
 inline bool wetted_by_neighbour(const GLOBAL::GLOBAL_DATA& G, int j, int i, int K, float wd, float turnon,
-                                float& hq) {
+                                float& hq, const VDFMODULE::VDFMODULE_DATA* vdf = nullptr) {
     auto qualifies = [&](int jj, int ii, int kk, bool side) {
         const int ib = G.IBOUND(jj, ii, kk);
         if (ib <= 0 || (side && ib == kJustWetted)) return false;
-        const float h = static_cast<float>(G.HNEW(jj, ii, kk));
+        const float h = vdf != nullptr ? VDFMODULE::SALTHEAD(G.HNEW(jj, ii, kk), vdf->DENSE(jj, ii, kk),
+                                                             vdf->ZCELL(jj, ii, kk), vdf->DENSEREF)
+                                       : static_cast<float>(G.HNEW(jj, ii, kk));
         if (h < turnon) return false;
         hq = h;
         return true;

@@ -4,6 +4,7 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2bcf7.hpp"
 #include "gwf2lpf7.hpp"
+#include "vdf2.hpp"
 
 namespace {
 
@@ -45,4 +46,39 @@ void GWF2LPF7BDADJ(int KSTP, int KPER, int IDIR, int IBDRET, int IC1, int IC2, i
     const auto& D = *GWFLPFMODULE::g;
     flow_budget::face_flows(*GLOBAL::g, *GWFBASMODULE::g, KSTP, KPER, IDIR, IBDRET, D.LPFCBUNIT,
                             LpfBdRaiseConvertible{D}, gwf2bcf7::services.ani_face_flows, IGRID, "GWF2LPF7BDADJ");
+}
+
+// The same budgets with variable density: masses in the budget table,
+// freshwater volumes in the cell-by-cell records. Every convertible layer
+// takes water at its top when its own-fluid head lies below it, NOVFC or
+// not.
+void VDF2LPF7BDS(int KSTP, int KPER, int IGRID) {
+    SGWF2LPF7PNT(IGRID);
+    const auto& D = *GWFLPFMODULE::g;
+    flow_budget::storage(*GLOBAL::g, *GWFBASMODULE::g, KSTP, KPER, D.LPFCBUNIT,
+                         [&D](int k) { return D.LAYTYP(k) != 0; }, D.SS, D.SY, "VDF2LPF7BDS", VDFMODULE::g);
+}
+
+void VDF2LPF7BDCH(int KSTP, int KPER, int IGRID) {
+    SGWF2LPF7PNT(IGRID);
+    const auto& D = *GWFLPFMODULE::g;
+    auto convertible = [&D](int k) { return D.LAYTYP(k) != 0; };
+    flow_budget::constant_head(*GLOBAL::g, *GWFBASMODULE::g, KSTP, KPER, D.LPFCBUNIT, convertible, kLpfBdChdListing,
+                               gwf2bcf7::services.ani_chd_flows, IGRID, "VDF2LPF7BDCH", flow_budget::ConductanceFaces{},
+                               VDFMODULE::g, convertible);
+}
+
+void VDF2LPF7BDADJ(int KSTP, int KPER, int IDIR, int IBDRET, int IC1, int IC2, int IR1, int IR2, int IL1,
+                   int IL2, int IGRID) {
+    (void)IC1;
+    (void)IC2;
+    (void)IR1;
+    (void)IR2;
+    (void)IL1;
+    (void)IL2;
+    SGWF2LPF7PNT(IGRID);
+    const auto& D = *GWFLPFMODULE::g;
+    flow_budget::face_flows(*GLOBAL::g, *GWFBASMODULE::g, KSTP, KPER, IDIR, IBDRET, D.LPFCBUNIT,
+                            LpfBdRaiseConvertible{D}, gwf2bcf7::services.ani_face_flows, IGRID, "VDF2LPF7BDADJ",
+                            flow_budget::ConductanceFaces{}, VDFMODULE::g, [&D](int k) { return D.LAYTYP(k) > 0; });
 }

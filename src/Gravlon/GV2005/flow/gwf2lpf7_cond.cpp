@@ -329,15 +329,9 @@ void GWF2LPF7AD(int KPER, int IGRID) {
     }
 }
 
-void GWF2LPF7FM(int KITER, int KSTP, int KPER, int IGRID) {
-    SGWF2LPF7PNT(IGRID);
-    auto& G = *GLOBAL::g;
-    auto& D = *GWFLPFMODULE::g;
-    const auto& B = *GWFBASMODULE::g;
-    const int nc = G.NUMCOL;
-    const int nr = G.NUMROW;
+void gwf2lpf7::detail::conductances(GLOBAL::GLOBAL_DATA& G, GWFLPFMODULE::GWFLPFMODULE_DATA& D,
+                                     const GWFBASMODULE::GWFBASMODULE_DATA& B, int KITER, int KSTP, int KPER) {
     const int nl = G.NLAY;
-
     bool wets = false;
     for (int k = 1; k <= nl; ++k) {
         if (D.LAYTYP(k) != 0) gwf2lpf7::detail::hcond(G, D, B.HDRYC, k, KITER, KSTP, KPER);
@@ -357,6 +351,17 @@ void GWF2LPF7FM(int KITER, int KSTP, int KPER, int IGRID) {
     for (int k = 1; k <= nl - 1; ++k) {
         if (D.LAYTYP(k) != 0 || D.LAYTYP(k + 1) != 0) gwf2lpf7::detail::vcond(G, D, k);
     }
+}
+
+void GWF2LPF7FM(int KITER, int KSTP, int KPER, int IGRID) {
+    SGWF2LPF7PNT(IGRID);
+    auto& G = *GLOBAL::g;
+    auto& D = *GWFLPFMODULE::g;
+    const auto& B = *GWFBASMODULE::g;
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const int nl = G.NLAY;
+    gwf2lpf7::detail::conductances(G, D, B, KITER, KSTP, KPER);
 
     if (G.ISSPER(KPER) == 0) {
         const float rdelt = 1.0f / B.DELT;

@@ -11,6 +11,10 @@ GWFLPFMODULE::GWFLPFMODULE_DATA& fresh_grid(int IGRID);
 // Kernels on the grid's data; the entry routines resolve the current grid.
 void hcond(GLOBAL::GLOBAL_DATA& G, GWFLPFMODULE::GWFLPFMODULE_DATA& D, float hdry, int K, int KITER, int KSTP,
            int KPER, bool may_wet = true);
+// The conductances of an outer iteration: wetting, drying and horizontal
+// conductances of the convertible layers, then the vertical ones they touch.
+void conductances(GLOBAL::GLOBAL_DATA& G, GWFLPFMODULE::GWFLPFMODULE_DATA& D,
+                  const GWFBASMODULE::GWFBASMODULE_DATA& B, int KITER, int KSTP, int KPER);
 void vcond(GLOBAL::GLOBAL_DATA& G, const GWFLPFMODULE::GWFLPFMODULE_DATA& D, int K);
 
 }  // namespace gwf2lpf7::detail

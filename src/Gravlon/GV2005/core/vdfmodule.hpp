@@ -28,4 +28,23 @@ struct VDFMODULE_DATA {
 // The package's data; null while the package is not set up.
 inline VDFMODULE_DATA* g = nullptr;
 
+// Freshwater head of a cell whose head in its own fluid (density RHO) is HS
+// at elevation Z: the head a column of reference water would stand at.
+inline float FEHEAD(double HS, float RHO, float Z, float DENSEREF) {
+    const float buoy = (RHO - DENSEREF) / DENSEREF * Z;
+    return static_cast<float>(static_cast<double>(RHO) * HS / static_cast<double>(DENSEREF) -
+                              static_cast<double>(buoy));
+}
+
+// Head in the cell's own fluid from its freshwater head HF; the inverse of
+// FEHEAD up to rounding.
+inline float SALTHEAD(double HF, float RHO, float Z, float DENSEREF) {
+    const float buoy = (RHO - DENSEREF) / RHO * Z;
+    return static_cast<float>(static_cast<double>(DENSEREF) * HF / static_cast<double>(RHO) +
+                              static_cast<double>(buoy));
+}
+
+inline float FEHEAD(double HS, float RHO, float Z) { return FEHEAD(HS, RHO, Z, g->DENSEREF); }
+inline float SALTHEAD(double HF, float RHO, float Z) { return SALTHEAD(HF, RHO, Z, g->DENSEREF); }
+
 }  // namespace VDFMODULE

@@ -1,0 +1,54 @@
+// The equation of state and the two head forms of variable-density flow.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "vdf2.hpp"
+#include "vdfmodule.hpp"
+
+namespace {
+
+// Densities of the linear equation of state, computed in single precision
+// with the slope nearest to 1.316.
+TEST(VariableDensityState, DensityFromConcentration) {
+    VDFMODULE::VDFMODULE_DATA V;
+    V.IEOSSP.allocate(1);
+    V.EOSSLP.allocate(1);
+    V.EOSCREF.allocate(1);
+    V.IEOSSP(1) = 1;
+    V.EOSSLP(1) = 1.316f;
+    V.EOSCREF(1) = 0.0f;
+    VDFMODULE::VDFMODULE_DATA* saved = VDFMODULE::g;
+    VDFMODULE::g = &V;
+    struct Case {
+        float conc;
+        float rho;
+    };
+    const std::array<Case, 4> cases{{{0.0f, 1000.0f}, {17.5f, 1023.03f}, {35.0f, 1046.06f}, {19.0f, 1025.004f}}};
+    for (const Case& c : cases) {
+        EXPECT_NEAR(CALCDENS(1, 1, 1, std::span<const float>(&c.conc, 1)), c.rho, 1e-3) << c.conc;
+    }
+    // The slope is the single-precision number, not the decimal one.
+    const float c = 35.0f;
+    EXPECT_EQ(CALCDENS(1, 1, 1, std::span<const float>(&c, 1)), 1000.0f + 35.0f * 1.31599998f);
+    VDFMODULE::g = saved;
+}
+
+// FEHEAD = rho h / 1000 - (rho - 1000) / 1000 z and its inverse SALTHEAD.
+TEST(VariableDensityState, HeadForms) {
+    struct Case {
+        double h;
+        float rho, z;
+        double fresh;
+    };
+    const std::array<Case, 4> cases{{{10.0, 1025.0f, -50.0f, 11.5},
+                                     {10.0, 1025.0f, -20.0f, 10.75},
+                                     {10.0, 1025.0f, 0.0f, 10.25},
+                                     {3.0, 1000.0f, -7.0f, 3.0}}};
+    for (const Case& c : cases) {
+        EXPECT_NEAR(VDFMODULE::FEHEAD(c.h, c.rho, c.z, 1000.0f), c.fresh, 1e-5) << c.rho << " " << c.z;
+        EXPECT_NEAR(VDFMODULE::SALTHEAD(c.fresh, c.rho, c.z, 1000.0f), c.h, 1e-5) << c.rho << " " << c.z;
+    }
+}
+
+}  // namespace
