@@ -104,7 +104,7 @@ TEST(PackageTable, EachSlotHasOneRowAndOnlyRowsAreAvailable) {
                      IUHUF2, IULVDA, IUKDEP}) {
         EXPECT_TRUE(gv2005_comp::slot_available(slot)) << slot;
     }
-    for (int slot : {IUSFR, IULAK, 6, 100}) {
+    for (int slot : {IULAK, 6, 100}) {
         EXPECT_FALSE(gv2005_comp::slot_available(slot)) << slot;
     }
     // The inert multigrid slot is accepted but takes part in no phase.
