@@ -9,6 +9,7 @@
 //   8; each cell drains to an outside head of 9 (0 under reach 2) through a
 //   conductance of 1: h = (3 10 + 9) / 4 = 9.75 and the reach loses 0.75;
 //   under reach 2 the head drops below the bed, which then loses 3 (10 - 8).
+#include <fstream>
 #include <sstream>
 
 #include "model_case.hpp"
@@ -107,6 +108,80 @@ TEST(StreamflowRouting, ANetworkWithTributariesAndDiversionsConservesItsWater) {
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_NEAR(tables[0].in.at("STREAM LEAKAGE"), 9.7, 1e-4);  // 10.5 in = 9.7 leaked + 0.8 out
     EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace modeltest;
+
+// Copies the case and replaces one line of one of its files.
+RunResult run_changed(const std::string& tag, const std::string& nam, const std::string& file, const std::string& from,
+                      const std::string& to) {
+    const fs::path dir = scratch(tag);
+    for (const auto& e : fs::directory_iterator(cases_dir() / "sfr")) fs::copy(e.path(), dir / e.path().filename());
+    std::string text = read_file(dir / file);
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    std::ofstream(dir / file, std::ios::binary | std::ios::trunc) << text;
+    return run_in(dir, nam);
+}
+
+TEST(StreamflowRouting, RoutingThroughChannelStorageDelaysTheFloodWave) {
+    // Flow area = flow, reaches of 600 m, 600-s steps, weight 1: the outflow
+    // of a step is (inflow now + inflow before + outflow before) / 3. The
+    // routing starts from the steady flows (10) of the first period.
+    const RunResult r = run_case("sfr", "route.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto rows = gage_records(r.text("route.ggo"));
+    const double want[] = {10.0, 10.3704, 11.8519, 14.3210, 16.3100, 16.4198, 14.8468};
+    ASSERT_EQ(rows.size(), 7u);
+    for (std::size_t n = 0; n < 7; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(rows[n].size(), 3u);  // time, stage, flow
+        EXPECT_NEAR(rows[n][0], 600.0 * static_cast<double>(n + 1), 1e-3);
+        EXPECT_NEAR(rows[n][2], want[n], 1e-4);
+    }
+    for (const auto& t : read_budget_tables(r.dir / "route.lst")) EXPECT_LT(std::fabs(t.discrepancy()), 0.001);
+}
+
+TEST(StreamflowRouting, BadInputStopsNamingWhatIsWrong) {
+    const struct {
+        const char* tag;
+        const char* nam;
+        const char* file;
+        const char* from;
+        const char* to;
+        const char* listing;
+    } cases[] = {
+        {"cell", "net.nam", "net.sfr", "1 1 7 5 1 100.0", "1 1 8 5 1 100.0", "REACH     7 LIES IN CELL"},
+        {"segment", "net.nam", "net.sfr", "1 1 7 5 1 100.0", "1 1 7 6 1 100.0",
+         " SEGMENT MUST BE GREATER THAN 0 AND LESS THAN NSS"},
+        {"order", "net.nam", "net.sfr", "1 1 4 3 1 100.0", "1 1 4 4 1 100.0",
+         " SEGMENTS MUST BE IN ORDER FROM 1 THROUGH NSS"},
+        {"outflow", "net.nam", "net.sfr", "4 0 0 0 0.0 0 0 0", "4 0 9 0 0.0 0 0 0", "IS GREATER THAN NSS"},
+        {"diverted", "net.nam", "net.sfr", "5 0 0 4 -2 0.2 0 0 0", "5 0 0 8 -2 0.2 0 0 0", "IS GREATER THAN NSS"},
+        {"icalc", "net.nam", "net.sfr", "3 0 4 0 0.5 0 0 0", "3 5 4 0 0.5 0 0 0", "IS     5: IT MUST BE 0 TO 4"},
+        {"isfropt", "net.nam", "net.sfr", "7 5 0 0 1.0 0.0001 -1 0 1", "7 5 0 0 1.0 0.0001 -1 0 6",
+         "ISFROPT IS     6: IT MUST BE 0 TO 5"},
+        {"nseg", "net.nam", "net.sfr", "3 0 4 0 0.5 0 0 0", "9 0 4 0 0.5 0 0 0", "SEGMENT NUMBER (NSEG) OUT OF RANGE:"},
+        {"unsat", "net.nam", "net.sfr", "7 5 0 0 1.0 0.0001 -1 0 1", "7 5 0 0 1.0 0.0001 -1 0 3 1 1 1",
+         "UNSATURATED FLOW BENEATH STREAMS"},
+        {"cmann", "wide.nam", "wide.sfr", "2 2 0 0 1.0 1.0E-6 -1 0", "2 2 0 0 0.0 1.0E-6 -1 0",
+         "CMANN MUST BE GREATER THAN ZERO"},
+        {"width", "wide.nam", "wide.sfr", "0.0 1.0 10.05 10.0", "0.0 1.0 10.05 0.0",
+         "STREAM WIDTH MUST BE GREATER THAN ZERO WHEN ICALC IS 1"},
+        {"gageunit", "wide.nam", "wide.gag", "2 1 42 1", "2 1 45 1", "NO FILE IS OPEN ON UNIT    45"},
+        {"option", "net.nam", "net.sfr", "REACHINPUT", "REACHINPUT\nSTREAMS", "Invalid SFR2 Option: STREAMS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const RunResult r = run_changed(c.tag, c.nam, c.file, c.from, c.to);
+        const std::string lst = std::string(c.nam).substr(0, std::string(c.nam).size() - 4) + ".lst";
+        expect_refused(r, lst, {.status = 99, .listing = c.listing, .console = ""});
+    }
 }
 
 }  // namespace
