@@ -39,8 +39,8 @@ TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     // comes after every list is read.
     const auto rp = keys(Phase::PeriodRead);
     EXPECT_EQ(rp, (std::vector<std::string>{"BAS6", "MET", "HFB6", "WEL", "RIV", "DRN", "EVT", "GHB", "RCH", "RES",
-                                            "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "SFR", "GAGE", "MNW2",
-                                            "MNWI", "MNW1", "SWT", "SCR"}));
+                                            "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "SFR", "HYD", "GAGE",
+                                            "MNW2", "MNWI", "MNW1", "SWT", "SCR"}));
     // Allocation keeps the table order: the flow packages first (the
     // perched-water correction and the barriers read what they set up), the
     // solvers last.

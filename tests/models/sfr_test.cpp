@@ -9,6 +9,7 @@
 //   8; each cell drains to an outside head of 9 (0 under reach 2) through a
 //   conductance of 1: h = (3 10 + 9) / 4 = 9.75 and the reach loses 0.75;
 //   under reach 2 the head drops below the bed, which then loses 3 (10 - 8).
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -145,6 +146,29 @@ TEST(StreamflowRouting, RoutingThroughChannelStorageDelaysTheFloodWave) {
         EXPECT_NEAR(rows[n][2], want[n], 1e-4);
     }
     for (const auto& t : read_budget_tables(r.dir / "route.lst")) EXPECT_LT(std::fabs(t.discrepancy()), 0.001);
+    // The "SO" hydrograph of the same reach: the point count and the time
+    // unit, the labels, the values at time 0, then one record per step.
+    EXPECT_NE(r.text("route.lst").find(" A total of   1 hydrographs have been added for SFR arrays."),
+              std::string::npos);
+    Records hyd(r.dir / "route.hyo");
+    ASSERT_TRUE(hyd.more());
+    std::string head = hyd.next();
+    ASSERT_EQ(head.size(), 8u);
+    std::int32_t nh = 0;
+    std::memcpy(&nh, head.data(), 4);
+    EXPECT_EQ(nh, 1);
+    EXPECT_EQ(hyd.next(), "TIMESO001003outflow     ");
+    hyd.next();  // time 0
+    for (std::size_t n = 0; n < 7; ++n) {
+        ASSERT_TRUE(hyd.more());
+        const std::string rec = hyd.next();
+        ASSERT_EQ(rec.size(), 8u);
+        float t = 0, q = 0;
+        std::memcpy(&t, rec.data(), 4);
+        std::memcpy(&q, rec.data() + 4, 4);
+        EXPECT_NEAR(t, 600.0 * static_cast<double>(n + 1), 1e-3);
+        EXPECT_NEAR(q, want[n], 1e-4);
+    }
 }
 
 TEST(StreamflowRouting, BadInputStopsNamingWhatIsWrong) {

@@ -1,6 +1,8 @@
 // Hydrograph points of heads and drawdowns and the hydrograph file.
 #include "gwf2hydmod7.hpp"
 
+#include "gwf2sfr7.hpp"
+
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
@@ -429,6 +431,7 @@ void GWF2HYD7DA(int IGRID) {
     hydmod_records.release(IGRID);
     SGWF2HYD7IBS7DA(IGRID);
     SGWF2HYD7SUB7DA(IGRID);
+    SGWF2HYD7SFR7DA(IGRID);
 }
 
 // ---------------------------------------------------------------- interbeds
@@ -691,4 +694,144 @@ void GWF2HYD7SUB7SE(int IHYDLOC, int IGRID) {
     SGWF2HYD7SUB7PNT(IGRID);
     SGWF2SUB7PNT(IGRID);
     hydib_values(*HYDSUBMODULE::g, sub_source(), IHYDLOC);
+}
+
+// ---------------------------------------------------------------- stream points
+
+namespace {
+
+grid_store::GridStore<HYDSFRMODULE::HYDSFRMODULE_DATA> hydsfr_records{HYDSFRMODULE::g};
+
+}  // namespace
+
+void SGWF2HYD7SFR7PSV(int IGRID) { hydsfr_records.save(IGRID); }
+void SGWF2HYD7SFR7PNT(int IGRID) { hydsfr_records.point(IGRID); }
+void SGWF2HYD7SFR7DA(int IGRID) { hydsfr_records.release(IGRID); }
+
+void GWF2HYD7SFR7AR(int IN, int IGRID) {
+    auto& P = hydsfr_records.fresh(IGRID);
+    const int IOUT = GLOBAL::g->IOUT;
+    P.NHPSFR = 0;
+    fio::unit(IN).rewind();
+    std::string line;
+    next_line(IN, line);
+    int count = 0;
+    while (next_line(IN, line)) {
+        if (blank(line)) continue;
+        int lloc = 1, istart = 0, istop = 0, n = 0;
+        float r = 0.0f;
+        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
+        if (word_at(line, istart, istop) == "SFR") ++count;
+    }
+    P.HPSFRCODE.allocate(std::max(count, 1));
+    P.HPSFRCODE.fill(std::string(4, ' '));
+    P.HPSFRRCH.allocate(std::max(count, 1));
+    P.HPSFRRCH.fill(0);
+    SGWF2HYD7SFR7PSV(IGRID);
+}
+
+void GWF2HYD7SFR7RP(int IN, int KPER, int IGRID) {
+    SGWF2HYD7SFR7PNT(IGRID);
+    SGWF2HYD7BAS7PNT(IGRID);
+    auto& P = *HYDSFRMODULE::g;
+    auto& H = *HYDBASMODULE::g;
+    const int IOUT = GLOBAL::g->IOUT;
+    const auto* S = GWFSFRMODULE::g;
+    if (S == nullptr || S->NSTRM < 1) {
+        hydmod_put(IOUT, " No Active Streams in this Model");
+        hydmod_put(IOUT, " Stream hydrograph records will be ignored.");
+        P.NHPSFR = 0;
+        return;
+    }
+    if (KPER != 1) return;
+    int m = 0;
+    fio::unit(IN).rewind();
+    std::string line;
+    next_line(IN, line);
+    const int base = H.NHPTOT;
+    while (next_line(IN, line)) {
+        if (blank(line)) continue;
+        int lloc = 1, istart = 0, istop = 0, n = 0;
+        float r = 0.0f;
+        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
+        if (word_at(line, istart, istop) != "SFR") continue;
+        const std::string a80 = line.substr(0, kHydmodLine);
+        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
+        std::string arr = word_at(line, istart, istop).substr(0, 2);
+        arr.resize(4, ' ');
+        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
+        const std::string intyp = word_at(line, istart, istop).substr(0, 1);
+        int klay = 0;
+        float xl = 0.0f, yl = 0.0f;
+        URWORD(line, lloc, istart, istop, 2, klay, r, IOUT, IN);
+        URWORD(line, lloc, istart, istop, 3, n, xl, IOUT, IN);
+        URWORD(line, lloc, istart, istop, 3, n, yl, IOUT, IN);
+        URWORD(line, lloc, istart, istop, 0, n, r, IOUT, IN);
+        std::string lword = word_at(line, istart, istop);
+        const int seg = static_cast<int>(xl), rch = static_cast<int>(yl);
+        if (arr != "ST  " && arr != "SO  " && arr != "SI  " && arr != "SA  ") {
+            hydmod_put(IOUT, " Invalid streamflow array was found on the following record:");
+            hydmod_put(IOUT, a80);
+            hydmod_put(IOUT, " Hydrograph Record will be ignored.");
+            continue;
+        }
+        int found = 0;
+        for (int i = 1; i <= S->NSTRM; ++i) {
+            if (S->RCHINT(4, i) == seg && S->RCHINT(5, i) == rch) {
+                found = i;
+                break;
+            }
+        }
+        if (found == 0) {
+            hydmod_put(IOUT, " Hydrograph specified for non-existent stream reach");
+            hydmod_put(IOUT, " Hydrograph Record will be ignored.");
+            continue;
+        }
+        if (intyp != "C") {
+            hydmod_put(IOUT, " Invalid interpolation type was found on the following record:");
+            hydmod_put(IOUT, a80);
+            hydmod_put(IOUT, " Hydrograph Record will be ignored.");
+            continue;
+        }
+        const auto three = [](int v) {
+            if (v < 0 || v > 999) return std::string("***");
+            std::string s = std::to_string(v);
+            return std::string(3 - s.size(), '0') + s;
+        };
+        lword.resize(12, ' ');
+        P.HPSFRCODE(m + 1) = arr;
+        P.HPSFRRCH(m + 1) = found;
+        H.HYDLBL(base + m + 1) = arr.substr(0, 2) + three(seg) + three(rch) + lword;
+        ++m;
+    }
+    hydmod_put(IOUT, "(' A total of ',I3,' hydrographs have been added for SFR arrays.')", {m});
+    P.NHPSFR = m;
+    if (m > 0) {
+        // The file is checked here when the stream points are its first.
+        if (base == 0) hydmod_file(H, IOUT);
+        GWF2HYD7SFR7SE(2, IGRID);
+    }
+}
+
+void GWF2HYD7SFR7SE(int IHYDLOC, int IGRID) {
+    SGWF2HYD7SFR7PNT(IGRID);
+    SGWF2HYD7BAS7PNT(IGRID);
+    const auto& P = *HYDSFRMODULE::g;
+    auto& H = *HYDBASMODULE::g;
+    const auto& G = *GLOBAL::g;
+    const auto* S = GWFSFRMODULE::g;
+    if (S == nullptr) return;
+    for (int n = 1; n <= P.NHPSFR; ++n) {
+        const int i = P.HPSFRRCH(n);
+        const std::string& code = P.HPSFRCODE(n);
+        float v = 0.0f;
+        if (code == "ST  ") v = S->RCHREAL(15, i);
+        if (code == "SO  ") v = S->RCHREAL(9, i);
+        if (code == "SI  ") v = S->RCHREAL(10, i);
+        if (code == "SA  ") {
+            v = G.IBOUND(S->RCHINT(3, i), S->RCHINT(2, i), S->RCHINT(1, i)) == 0 ? H.HPDRYVAL : S->RCHREAL(11, i);
+        }
+        H.HPVAL(H.NHPTOT + n, IHYDLOC) = v;
+    }
+    H.NHPTOT += P.NHPSFR;
 }

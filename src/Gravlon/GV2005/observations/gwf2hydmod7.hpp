@@ -99,3 +99,26 @@ void SGWF2HYD7SUB7PSV(int IGRID);
 void SGWF2HYD7SUB7PNT(int IGRID);
 void SGWF2HYD7IBS7DA(int IGRID);
 void SGWF2HYD7SUB7DA(int IGRID);
+
+// Stream points of streamflow routing (package word "SFR"): "ST" stage,
+// "SO" flow out of the reach, "SI" flow into it, "SA" its leakage; read and
+// located in the first stress period, after the streams' own period input.
+// Their values follow those of the interbed points.
+namespace HYDSFRMODULE {
+
+struct HYDSFRMODULE_DATA {
+    int NHPSFR = 0;
+    vesk::Array<std::string, 1> HPSFRCODE;  // 4 characters
+    vesk::Array<int, 1> HPSFRRCH;           // position of the reach
+};
+
+inline HYDSFRMODULE_DATA* g = nullptr;
+
+}  // namespace HYDSFRMODULE
+
+void GWF2HYD7SFR7AR(int IN, int IGRID);
+void GWF2HYD7SFR7RP(int IN, int KPER, int IGRID);
+void GWF2HYD7SFR7SE(int IHYDLOC, int IGRID);
+void SGWF2HYD7SFR7PSV(int IGRID);
+void SGWF2HYD7SFR7PNT(int IGRID);
+void SGWF2HYD7SFR7DA(int IGRID);
