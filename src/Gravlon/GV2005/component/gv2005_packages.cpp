@@ -505,17 +505,20 @@ constexpr PackageRow kTable[] = {
          GWF2HYD7BAS7AR(unit<IUHYD>(c), c.igrid);
          if (c.G.IPKUNIT(IUIBS) > 0) GWF2HYD7IBS7AR(unit<IUHYD>(c), c.igrid);
          if (c.G.IPKUNIT(IUSUB) > 0) GWF2HYD7SUB7AR(unit<IUHYD>(c), c.igrid);
+         if (c.G.IPKUNIT(IUSTR) > 0) GWF2HYD7STR7AR(unit<IUHYD>(c), c.igrid);
          if (c.G.IPKUNIT(IUSFR) > 0) GWF2HYD7SFR7AR(unit<IUHYD>(c), c.igrid);
      },
-     // Stream points are located once the streams have read their first
-     // period.
+     // Stream points are located once the streams have read their
+     // period input.
      .period_read = [](const PhaseCall& c) {
+         if (c.G.IPKUNIT(IUSTR) > 0) GWF2HYD7STR7RP(unit<IUHYD>(c), c.S.IPERDAT, c.igrid);
          if (c.G.IPKUNIT(IUSFR) > 0) GWF2HYD7SFR7RP(unit<IUHYD>(c), c.S.IPERDAT, c.igrid);
      },
      .observe = [](const PhaseCall& c) {
          GWF2HYD7BAS7SE(1, c.igrid);
          if (c.G.IPKUNIT(IUIBS) > 0) GWF2HYD7IBS7SE(1, c.igrid);
          if (c.G.IPKUNIT(IUSUB) > 0) GWF2HYD7SUB7SE(1, c.igrid);
+         if (c.G.IPKUNIT(IUSTR) > 0) GWF2HYD7STR7SE(1, c.igrid, c.part);
          if (c.G.IPKUNIT(IUSFR) > 0) GWF2HYD7SFR7SE(1, c.igrid);
          GWF2HYD7BAS7OT(c.S.KSTEPC, c.S.IPERDAT, c.igrid);
      },
