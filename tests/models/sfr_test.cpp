@@ -209,3 +209,30 @@ TEST(StreamflowRouting, BadInputStopsNamingWhatIsWrong) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace modeltest;
+
+TEST(StreamGages, LakeGagesWithoutLakesAndGagesWithoutStreamsWriteNothing) {
+    {
+        // A lake gage is read and warned about; the stream gages go on.
+        const RunResult r = run_changed("lake", "wide.nam", "wide.gag", "2\n1 1 41 1\n2 1 42 1", "3\n1 1 41 1\n2 1 42 1\n-1 41");
+        ASSERT_EQ(r.status, 0) << r.console;
+        const std::string lst = r.text("wide.lst");
+        EXPECT_NE(lst.find("  *** WARNING ***   GAGE   3 SPECIFIED, YET LAKES NOT ACTIVE"), std::string::npos) << lst;
+        EXPECT_NE(lst.find("NO DATA WILL BE WRITTEN TO UNIT  41"), std::string::npos);
+        EXPECT_EQ(gage_records(r.text("wide1.ggo")).size(), 1u);
+    }
+    {
+        // Without streams and lakes the package turns itself off.
+        const RunResult r = run_changed("alone", "wide.nam", "wide.nam", "SFR          15  wide.sfr\n", "");
+        ASSERT_EQ(r.status, 0) << r.console;
+        EXPECT_NE(r.text("wide.lst").find(" GAGE PACKAGE ACTIVE EVEN THOUGH SFR AND LAK PACKAGES ARE INACTIVE: GAGE "
+                                          "PACKAGE IS BEING TURNED OFF"),
+                  std::string::npos);
+        EXPECT_TRUE(r.text("wide1.ggo").empty());
+    }
+}
+
+}  // namespace
