@@ -181,6 +181,7 @@ TEST(StreamflowRouting, BadInputStopsNamingWhatIsWrong) {
         const char* listing;
     } cases[] = {
         {"cell", "net.nam", "net.sfr", "1 1 7 5 1 100.0", "1 1 8 5 1 100.0", "REACH     7 LIES IN CELL"},
+        {"length", "net.nam", "net.sfr", "1 1 7 5 1 100.0", "1 1 7 5 1 0.0", "HAS LENGTH  0.0000E+00: IT MUST BE"},
         {"segment", "net.nam", "net.sfr", "1 1 7 5 1 100.0", "1 1 7 6 1 100.0",
          " SEGMENT MUST BE GREATER THAN 0 AND LESS THAN NSS"},
         {"order", "net.nam", "net.sfr", "1 1 4 3 1 100.0", "1 1 4 4 1 100.0",

@@ -845,6 +845,14 @@ void sfr_read_reaches(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int IN
             out(IOUT, fmt("(1X,'REACH',I6,' LIES IN CELL (',I5,',',I5,',',I5,') OUTSIDE THE GRID')", {L, k, i, j}));
             stop_input(IN);
         }
+        // The segment's gradients and the routing divide by the length.
+        if (D.RCHREAL(1, L) <= 0.0f) {
+            out(IOUT, "");
+            out(IOUT, fmt("(1X,'REACH',I6,' (SEGMENT',I6,', REACH',I6,') HAS LENGTH',1P,E12.4,"
+                          "': IT MUST BE GREATER THAN ZERO')",
+                          {L, seg, rch, D.RCHREAL(1, L)}));
+            stop_input(IN);
+        }
         const int ul = nu == 1 ? L : 1;
         if (D.ISFROPT == 2 || D.ISFROPT == 3) {
             D.WCSAT(ul) = wcsat;
