@@ -237,3 +237,25 @@ TEST(StreamGages, LakeGagesWithoutLakesAndGagesWithoutStreamsWriteNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace modeltest;
+
+TEST(StreamflowRouting, DiversionStreambedsFromTheLandSurfaceStayPutFromPeriodToPeriod) {
+    // The downstream top of the diversion segment 2 is read as a depth below
+    // the land surface (20) at the head of segment 3; its reach's top is
+    // 20 - (10.95 - (10.95 - 20) / 2) = 4.525, and the stage 5.525, in the
+    // first period and again in the second, which reads no segment data.
+    const RunResult r = run_case("sfr", "net2.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("net2.lst");
+    const std::size_t second = lst.find("STREAM LISTING", lst.find("STREAM LISTING") + 1);
+    ASSERT_NE(second, std::string::npos);
+    for (const auto& rows : {stream_listing(lst), stream_listing(lst.substr(second))}) {
+        ASSERT_EQ(rows.size(), 7u);
+        EXPECT_NEAR(rows[2][11], 5.525, 1e-4);  // stage of the diversion reach
+    }
+}
+
+}  // namespace
