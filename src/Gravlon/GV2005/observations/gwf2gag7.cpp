@@ -294,10 +294,10 @@ void SGWF2GAG7SO(int IUNITUZF, float TIME, int IPROF) {
             case 5: {
                 const int up = S.SEGDIV(1, seg);
                 const float upflow = R(10) + (up >= 1 ? S.SEGFLWOUT(up) : 0.0f);
-                const float spec = S.SEGREAL(2, seg);
-                float maxrate = spec;
-                if (S.SEGDIV(2, seg) == -2) maxrate = spec * upflow;
-                if (S.SEGDIV(2, seg) == -3) maxrate = upflow - spec;
+                const float asked = S.SEGREAL(2, seg);
+                float maxrate = asked;
+                if (S.SEGDIV(2, seg) == -2) maxrate = asked * upflow;
+                if (S.SEGDIV(2, seg) == -3) maxrate = upflow - asked;
                 v = {R(15), maxrate, R(10), upflow};
                 break;
             }
