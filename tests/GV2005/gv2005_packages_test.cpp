@@ -40,15 +40,15 @@ TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     // flow come before the boundaries' lists.
     const auto rp = keys(Phase::PeriodRead);
     EXPECT_EQ(rp, (std::vector<std::string>{"BAS6", "MET", "HFB6", "VDF", "WEL", "RIV", "DRN", "EVT", "GHB", "RCH", "RES",
-                                            "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "MNW2", "MNWI", "MNW1",
-                                            "SWT", "SCR", "UZF"}));
+                                            "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "SFR", "UZF", "HYD",
+                                            "GAGE", "MNW2", "MNWI", "MNW1", "SWT", "SCR"}));
     // Allocation keeps the table order: the flow packages first (the
     // perched-water correction and the barriers read what they set up), the
     // solvers last.
     EXPECT_EQ(keys(Phase::AllocateRead),
               (std::vector<std::string>{"BCF6", "LPF", "HUF2", "PWT", "HFB6", "WEL", "DRN", "RIV", "EVT", "GHB", "RCH", "FHB",
-                                        "RES", "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "ANI", "HOB", "DROB", "RVOB", "GBOB", "CHOB", "HYD", "SIP", "DE4",
-                                        "PCG", "VUV", "MNW2", "MNWI", "MNW1", "UZF", "SWT", "VDF", "SCR"}));
+                                        "RES", "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "SFR", "ANI", "HOB", "DROB", "RVOB", "GBOB", "CHOB", "HYD", "SIP", "DE4",
+                                        "PCG", "VUV", "GAGE", "MNW2", "MNWI", "MNW1", "UZF", "SWT", "VDF", "SCR"}));
     // The perched-water correction comes before the flow packages form their
     // terms, the barriers right after them, before the boundaries.
     const auto fm = keys(Phase::Formulate);
@@ -113,7 +113,7 @@ TEST(PackageTable, EachSlotHasOneRowAndOnlyRowsAreAvailable) {
                      IUHUF2, IULVDA, IUKDEP}) {
         EXPECT_TRUE(gv2005_comp::slot_available(slot)) << slot;
     }
-    for (int slot : {IUSFR, IULAK, 6, 100}) {
+    for (int slot : {IULAK, 6, 100}) {
         EXPECT_FALSE(gv2005_comp::slot_available(slot)) << slot;
     }
     // The inert multigrid slot is accepted but takes part in no phase.

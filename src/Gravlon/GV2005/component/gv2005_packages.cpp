@@ -17,6 +17,7 @@
 #include "gwf2ets7.hpp"
 #include "gwf2evt7.hpp"
 #include "gwf2fhb7.hpp"
+#include "gwf2gag7.hpp"
 #include "gwf2ghb7.hpp"
 #include "gwf2hfb7.hpp"
 #include "gwf2huf7.hpp"
@@ -40,6 +41,7 @@
 #include "gwf2swt7.hpp"
 #include "gwf2uzf1.hpp"
 #include "gwf2scr7.hpp"
+#include "gwf2sfr7.hpp"
 #include "gwf2wel7.hpp"
 #include "vdf2.hpp"
 #include "de47.hpp"
@@ -474,6 +476,23 @@ constexpr PackageRow kTable[] = {
          GWF2SUB7DA(c.igrid);
      },
      .density = kNoDensityForm, .keeps_state = true, .partitioned = true},
+    // Streamflow routing: after the unsaturated-zone flow package's
+    // formulate and budget steps and before the lakes' (which read the flows
+    // into lakes); ahead of the hydrographs and gages, which read its reaches.
+    {.key = "SFR", .slot = IUSFR, .source = "gwf2sfr7.hpp",
+     .allocate_read = [](const PhaseCall& c) {
+         GWF2SFR7AR(unit<IUSFR>(c), c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2), c.igrid);
+     },
+     .period_read = [](const PhaseCall& c) {
+         if (c.S.KSTEPC == 1) GWF2SFR7RP(unit<IUSFR>(c), c.G.IPKUNIT(IULAK), c.S.IPERDAT, c.igrid);
+     },
+     .formulate = [](const PhaseCall& c) {
+         GWF2SFR7FM(c.S.ITERNC, c.S.IPERDAT, c.S.KSTEPC, c.G.IPKUNIT(IULAK), c.igrid);
+     },
+     .budget = [](const PhaseCall& c) {
+         GWF2SFR7BD(c.S.KSTEPC, c.S.IPERDAT, c.G.IPKUNIT(IULAK), c.G.IPKUNIT(IUGAGE), c.igrid);
+     },
+     .release = [](const PhaseCall& c) { GWF2SFR7DA(c.igrid); }, .density = kNoDensityForm, .keeps_state = true},
     // Anisotropy: its set-up reads the conductances and cell status that
     // the flow package left; its explicit terms are the last formulate step.
     {.key = "ANI", .slot = IUANI, .source = "gwf2ani3.hpp",
@@ -521,11 +540,21 @@ constexpr PackageRow kTable[] = {
          GWF2HYD7BAS7AR(unit<IUHYD>(c), c.igrid);
          if (c.G.IPKUNIT(IUIBS) > 0) GWF2HYD7IBS7AR(unit<IUHYD>(c), c.igrid);
          if (c.G.IPKUNIT(IUSUB) > 0) GWF2HYD7SUB7AR(unit<IUHYD>(c), c.igrid);
+         if (c.G.IPKUNIT(IUSTR) > 0) GWF2HYD7STR7AR(unit<IUHYD>(c), c.igrid);
+         if (c.G.IPKUNIT(IUSFR) > 0) GWF2HYD7SFR7AR(unit<IUHYD>(c), c.igrid);
+     },
+     // Stream points are located once the streams have read their
+     // period input.
+     .period_read = [](const PhaseCall& c) {
+         if (c.G.IPKUNIT(IUSTR) > 0) GWF2HYD7STR7RP(unit<IUHYD>(c), c.S.IPERDAT, c.igrid);
+         if (c.G.IPKUNIT(IUSFR) > 0) GWF2HYD7SFR7RP(unit<IUHYD>(c), c.S.IPERDAT, c.igrid);
      },
      .observe = [](const PhaseCall& c) {
          GWF2HYD7BAS7SE(1, c.igrid);
          if (c.G.IPKUNIT(IUIBS) > 0) GWF2HYD7IBS7SE(1, c.igrid);
          if (c.G.IPKUNIT(IUSUB) > 0) GWF2HYD7SUB7SE(1, c.igrid);
+         if (c.G.IPKUNIT(IUSTR) > 0) GWF2HYD7STR7SE(1, c.igrid, c.part);
+         if (c.G.IPKUNIT(IUSFR) > 0) GWF2HYD7SFR7SE(1, c.igrid);
          GWF2HYD7BAS7OT(c.S.KSTEPC, c.S.IPERDAT, c.igrid);
      },
      .release = [](const PhaseCall& c) { GWF2HYD7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
@@ -561,8 +590,16 @@ constexpr PackageRow kTable[] = {
     {.key = "gwt", .slot = IUGWT},
     {.key = "LAK", .slot = IULAK, .density = kNoDensityForm, .keeps_state = true},
     {.key = "STOB", .slot = IUSTOB, .keeps_state = true},
-    {.key = "SFR", .slot = IUSFR, .density = kNoDensityForm, .keeps_state = true},
-    {.key = "GAGE", .slot = IUGAGE, .keeps_state = true},
+    // Stream and lake gages, after the streams and lakes they read; alone
+    // (streams and lakes refused or absent) it turns itself off.
+    {.key = "GAGE", .slot = IUGAGE, .source = "gwf2gag7.hpp",
+     .allocate_read = [](const PhaseCall& c) {
+         GWF2GAG7AR(unit<IUGAGE>(c), c.G.IPKUNIT(IUSFR), c.G.IPKUNIT(IULAK), c.igrid);
+     },
+     .period_read = [](const PhaseCall& c) {
+         if (c.S.IPERDAT == 1) GWF2GAG7RP(c.G.IPKUNIT(IULAK), c.G.IPKUNIT(IUUZF), c.igrid);
+     },
+     .release = [](const PhaseCall& c) { GWF2GAG7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
     // The transport link file: opened at the end of the first step; its
     // groups are the link-output entries of the rows. Repeated steps would
     // write their groups twice, so it is refused under state save.

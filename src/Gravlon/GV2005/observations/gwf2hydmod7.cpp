@@ -1,6 +1,9 @@
 // Hydrograph points of heads and drawdowns and the hydrograph file.
 #include "gwf2hydmod7.hpp"
 
+#include "gwf2sfr7.hpp"
+#include "gwf2str7.hpp"
+
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
@@ -429,6 +432,8 @@ void GWF2HYD7DA(int IGRID) {
     hydmod_records.release(IGRID);
     SGWF2HYD7IBS7DA(IGRID);
     SGWF2HYD7SUB7DA(IGRID);
+    SGWF2HYD7SFR7DA(IGRID);
+    SGWF2HYD7STR7DA(IGRID);
 }
 
 // ---------------------------------------------------------------- interbeds
@@ -691,4 +696,312 @@ void GWF2HYD7SUB7SE(int IHYDLOC, int IGRID) {
     SGWF2HYD7SUB7PNT(IGRID);
     SGWF2SUB7PNT(IGRID);
     hydib_values(*HYDSUBMODULE::g, sub_source(), IHYDLOC);
+}
+
+// ---------------------------------------------------------------- stream points
+
+namespace {
+
+grid_store::GridStore<HYDSFRMODULE::HYDSFRMODULE_DATA> hydsfr_records{HYDSFRMODULE::g};
+
+}  // namespace
+
+void SGWF2HYD7SFR7PSV(int IGRID) { hydsfr_records.save(IGRID); }
+void SGWF2HYD7SFR7PNT(int IGRID) { hydsfr_records.point(IGRID); }
+void SGWF2HYD7SFR7DA(int IGRID) { hydsfr_records.release(IGRID); }
+
+void GWF2HYD7SFR7AR(int IN, int IGRID) {
+    auto& P = hydsfr_records.fresh(IGRID);
+    const int IOUT = GLOBAL::g->IOUT;
+    P.NHPSFR = 0;
+    fio::unit(IN).rewind();
+    std::string line;
+    next_line(IN, line);
+    int count = 0;
+    while (next_line(IN, line)) {
+        if (blank(line)) continue;
+        int lloc = 1, istart = 0, istop = 0, n = 0;
+        float r = 0.0f;
+        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
+        if (word_at(line, istart, istop) == "SFR") ++count;
+    }
+    P.HPSFRCODE.allocate(std::max(count, 1));
+    P.HPSFRCODE.fill(std::string(4, ' '));
+    P.HPSFRRCH.allocate(std::max(count, 1));
+    P.HPSFRRCH.fill(0);
+    SGWF2HYD7SFR7PSV(IGRID);
+}
+
+void GWF2HYD7SFR7RP(int IN, int KPER, int IGRID) {
+    SGWF2HYD7SFR7PNT(IGRID);
+    SGWF2HYD7BAS7PNT(IGRID);
+    auto& P = *HYDSFRMODULE::g;
+    auto& H = *HYDBASMODULE::g;
+    const int IOUT = GLOBAL::g->IOUT;
+    const auto* S = GWFSFRMODULE::g;
+    if (S == nullptr || S->NSTRM < 1) {
+        hydmod_put(IOUT, " No Active Streams in this Model");
+        hydmod_put(IOUT, " Stream hydrograph records will be ignored.");
+        P.NHPSFR = 0;
+        return;
+    }
+    if (KPER != 1) return;
+    int m = 0;
+    fio::unit(IN).rewind();
+    std::string line;
+    next_line(IN, line);
+    const int base = H.NHPTOT;
+    while (next_line(IN, line)) {
+        if (blank(line)) continue;
+        int lloc = 1, istart = 0, istop = 0, n = 0;
+        float r = 0.0f;
+        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
+        if (word_at(line, istart, istop) != "SFR") continue;
+        const std::string a80 = line.substr(0, kHydmodLine);
+        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
+        std::string arr = word_at(line, istart, istop).substr(0, 2);
+        arr.resize(4, ' ');
+        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
+        const std::string intyp = word_at(line, istart, istop).substr(0, 1);
+        int klay = 0;
+        float xl = 0.0f, yl = 0.0f;
+        URWORD(line, lloc, istart, istop, 2, klay, r, IOUT, IN);
+        URWORD(line, lloc, istart, istop, 3, n, xl, IOUT, IN);
+        URWORD(line, lloc, istart, istop, 3, n, yl, IOUT, IN);
+        URWORD(line, lloc, istart, istop, 0, n, r, IOUT, IN);
+        std::string lword = word_at(line, istart, istop);
+        const int seg = static_cast<int>(xl), rch = static_cast<int>(yl);
+        if (arr != "ST  " && arr != "SO  " && arr != "SI  " && arr != "SA  ") {
+            hydmod_put(IOUT, " Invalid streamflow array was found on the following record:");
+            hydmod_put(IOUT, a80);
+            hydmod_put(IOUT, " Hydrograph Record will be ignored.");
+            continue;
+        }
+        int found = 0;
+        for (int i = 1; i <= S->NSTRM; ++i) {
+            if (S->RCHINT(4, i) == seg && S->RCHINT(5, i) == rch) {
+                found = i;
+                break;
+            }
+        }
+        if (found == 0) {
+            hydmod_put(IOUT, " Hydrograph specified for non-existent stream reach");
+            hydmod_put(IOUT, " Hydrograph Record will be ignored.");
+            continue;
+        }
+        if (intyp != "C") {
+            hydmod_put(IOUT, " Invalid interpolation type was found on the following record:");
+            hydmod_put(IOUT, a80);
+            hydmod_put(IOUT, " Hydrograph Record will be ignored.");
+            continue;
+        }
+        const auto three = [](int v) {
+            if (v < 0 || v > 999) return std::string("***");
+            std::string s = std::to_string(v);
+            return std::string(3 - s.size(), '0') + s;
+        };
+        lword.resize(12, ' ');
+        P.HPSFRCODE(m + 1) = arr;
+        P.HPSFRRCH(m + 1) = found;
+        H.HYDLBL(base + m + 1) = arr.substr(0, 2) + three(seg) + three(rch) + lword;
+        ++m;
+    }
+    hydmod_put(IOUT, "(' A total of ',I3,' hydrographs have been added for SFR arrays.')", {m});
+    P.NHPSFR = m;
+    if (m > 0) {
+        // The file is checked here when the stream points are its first.
+        if (base == 0) hydmod_file(H, IOUT);
+        GWF2HYD7SFR7SE(2, IGRID);
+    }
+}
+
+void GWF2HYD7SFR7SE(int IHYDLOC, int IGRID) {
+    SGWF2HYD7SFR7PNT(IGRID);
+    SGWF2HYD7BAS7PNT(IGRID);
+    const auto& P = *HYDSFRMODULE::g;
+    auto& H = *HYDBASMODULE::g;
+    const auto& G = *GLOBAL::g;
+    const auto* S = GWFSFRMODULE::g;
+    if (S == nullptr) return;
+    for (int n = 1; n <= P.NHPSFR; ++n) {
+        const int i = P.HPSFRRCH(n);
+        const std::string& code = P.HPSFRCODE(n);
+        float v = 0.0f;
+        if (code == "ST  ") v = S->RCHREAL(15, i);
+        if (code == "SO  ") v = S->RCHREAL(9, i);
+        if (code == "SI  ") v = S->RCHREAL(10, i);
+        if (code == "SA  ") {
+            v = G.IBOUND(S->RCHINT(3, i), S->RCHINT(2, i), S->RCHINT(1, i)) == 0 ? H.HPDRYVAL : S->RCHREAL(11, i);
+        }
+        H.HPVAL(H.NHPTOT + n, IHYDLOC) = v;
+    }
+    H.NHPTOT += P.NHPSFR;
+}
+
+// ---------------------------------------------------------------- stream-package points
+
+namespace {
+
+grid_store::GridStore<HYDSTRMODULE::HYDSTRMODULE_DATA> hydstr_records{HYDSTRMODULE::g};
+
+// The reach of the current list that carries the segment and reach
+// numbers; 0 when none does.
+int str_reach_of(const GWFSTRMODULE::GWFSTRMODULE_DATA& S, int seg, int rch) {
+    for (int i = 1; i <= S.NSTRACT; ++i) {
+        if (S.STRLOC(4, i) == seg && S.STRLOC(5, i) == rch) return i;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void SGWF2HYD7STR7PSV(int IGRID) { hydstr_records.save(IGRID); }
+void SGWF2HYD7STR7PNT(int IGRID) { hydstr_records.point(IGRID); }
+void SGWF2HYD7STR7DA(int IGRID) { hydstr_records.release(IGRID); }
+
+void GWF2HYD7STR7AR(int IN, int IGRID) {
+    auto& P = hydstr_records.fresh(IGRID);
+    const int IOUT = GLOBAL::g->IOUT;
+    P.NHPSTR = 0;
+    fio::unit(IN).rewind();
+    std::string line;
+    next_line(IN, line);
+    int count = 0;
+    while (next_line(IN, line)) {
+        if (blank(line)) continue;
+        int lloc = 1, istart = 0, istop = 0, n = 0;
+        float r = 0.0f;
+        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
+        if (word_at(line, istart, istop) == "STR") ++count;
+    }
+    const int np = std::max(count, 1);
+    P.HPSTRCODE.allocate(np);
+    P.HPSTRCODE.fill(std::string(4, ' '));
+    P.HPSTRRCH.allocate(np);
+    P.HPSTRRCH.fill(0);
+    P.HPSTRSEG.allocate(2, np);
+    P.HPSTRSEG.fill(0);
+    SGWF2HYD7STR7PSV(IGRID);
+}
+
+void GWF2HYD7STR7RP(int IN, int KPER, int IGRID) {
+    SGWF2HYD7STR7PNT(IGRID);
+    SGWF2HYD7BAS7PNT(IGRID);
+    auto& P = *HYDSTRMODULE::g;
+    auto& H = *HYDBASMODULE::g;
+    const int IOUT = GLOBAL::g->IOUT;
+    const auto& S = *GWFSTRMODULE::g;
+    if (KPER != 1) {
+        // The file announced its point count in the first period: the points
+        // stay, each on the reach of the current list with its numbers, and
+        // a point whose reach is gone takes the dry value.
+        if (S.NSTRACT < 1) {
+            hydmod_put(IOUT, " No Active Streams in this Model");
+            hydmod_put(IOUT, " Stream hydrograph records will be ignored.");
+        }
+        for (int n = 1; n <= P.NHPSTR; ++n) P.HPSTRRCH(n) = str_reach_of(S, P.HPSTRSEG(1, n), P.HPSTRSEG(2, n));
+        return;
+    }
+    if (S.NSTRACT < 1) {
+        hydmod_put(IOUT, " No Active Streams in this Model");
+        hydmod_put(IOUT, " Stream hydrograph records will be ignored.");
+        P.NHPSTR = 0;
+        return;
+    }
+    int m = 0;
+    fio::unit(IN).rewind();
+    std::string line;
+    next_line(IN, line);
+    const int base = H.NHPTOT;
+    while (next_line(IN, line)) {
+        if (blank(line)) continue;
+        int lloc = 1, istart = 0, istop = 0, n = 0;
+        float r = 0.0f;
+        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
+        if (word_at(line, istart, istop) != "STR") continue;
+        const std::string a80 = line.substr(0, kHydmodLine);
+        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
+        std::string arr = word_at(line, istart, istop).substr(0, 2);
+        arr.resize(4, ' ');
+        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
+        const std::string intyp = word_at(line, istart, istop).substr(0, 1);
+        int klay = 0;
+        float xl = 0.0f, yl = 0.0f;
+        URWORD(line, lloc, istart, istop, 2, klay, r, IOUT, IN);
+        URWORD(line, lloc, istart, istop, 3, n, xl, IOUT, IN);
+        URWORD(line, lloc, istart, istop, 3, n, yl, IOUT, IN);
+        URWORD(line, lloc, istart, istop, 0, n, r, IOUT, IN);
+        std::string lword = word_at(line, istart, istop);
+        const int seg = static_cast<int>(xl), rch = static_cast<int>(yl);
+        if (arr != "ST  " && arr != "SO  " && arr != "SI  " && arr != "SA  ") {
+            hydmod_put(IOUT, " Invalid streamflow array was found on the following record:");
+            hydmod_put(IOUT, a80);
+            hydmod_put(IOUT, " Hydrograph Record will be ignored.");
+            continue;
+        }
+        const int found = str_reach_of(S, seg, rch);
+        if (found == 0) {
+            hydmod_put(IOUT, " Hydrograph specified for non-existent stream reach");
+            hydmod_put(IOUT, " Hydrograph Record will be ignored.");
+            continue;
+        }
+        if (intyp != "C") {
+            hydmod_put(IOUT, " Invalid interpolation type was found on the following record:");
+            hydmod_put(IOUT, a80);
+            hydmod_put(IOUT, " Hydrograph Record will be ignored.");
+            continue;
+        }
+        const auto three = [](int v) {
+            if (v < 0 || v > 999) return std::string("***");
+            std::string s = std::to_string(v);
+            return std::string(3 - s.size(), '0') + s;
+        };
+        lword.resize(12, ' ');
+        P.HPSTRCODE(m + 1) = arr;
+        P.HPSTRRCH(m + 1) = found;
+        P.HPSTRSEG(1, m + 1) = seg;
+        P.HPSTRSEG(2, m + 1) = rch;
+        H.HYDLBL(base + m + 1) = arr.substr(0, 2) + three(seg) + three(rch) + lword;
+        ++m;
+    }
+    hydmod_put(IOUT, "(' A total of ',I3,' hydrographs have been added for STR arrays.')", {m});
+    P.NHPSTR = m;
+    if (m > 0) {
+        if (base == 0) hydmod_file(H, IOUT);
+        GWF2HYD7STR7SE(2, IGRID, vuv7mpi::Partition::of_run());
+    }
+}
+
+void GWF2HYD7STR7SE(int IHYDLOC, int IGRID, const vuv7mpi::Partition& PART) {
+    SGWF2HYD7STR7PNT(IGRID);
+    SGWF2HYD7BAS7PNT(IGRID);
+    const auto& P = *HYDSTRMODULE::g;
+    auto& H = *HYDBASMODULE::g;
+    const auto& G = *GLOBAL::g;
+    const auto& S = *GWFSTRMODULE::g;
+    // Whether the cell of each leakage point is inactive, from the process
+    // that owns it (every process routes every reach, but holds the cells of
+    // its own box only).
+    std::vector<double> inactive(static_cast<std::size_t>(P.NHPSTR), 0.0);
+    for (int n = 1; n <= P.NHPSTR; ++n) {
+        const int i = P.HPSTRRCH(n);
+        if (i < 1 || P.HPSTRCODE(n) != "SA  ") continue;
+        int j = S.STRLOC(3, i), r = S.STRLOC(2, i);
+        if (!PART.owns(j, r) || !PART.to_local(j, r)) continue;
+        inactive[static_cast<std::size_t>(n - 1)] = G.IBOUND(j, r, S.STRLOC(1, i)) == 0 ? 1.0 : 0.0;
+    }
+    if (P.NHPSTR > 0) PART.sum(inactive);
+    for (int n = 1; n <= P.NHPSTR; ++n) {
+        const int i = P.HPSTRRCH(n);
+        const std::string& code = P.HPSTRCODE(n);
+        float v = H.HPDRYVAL;
+        if (i >= 1) {
+            if (code == "ST  ") v = S.STRLIST(2, i);
+            if (code == "SO  ") v = S.STRLIST(9, i);
+            if (code == "SI  ") v = S.STRLIST(10, i);
+            if (code == "SA  ") v = inactive[static_cast<std::size_t>(n - 1)] > 0.5 ? H.HPDRYVAL : S.STRLIST(11, i);
+        }
+        H.HPVAL(H.NHPTOT + n, IHYDLOC) = v;
+    }
+    H.NHPTOT += P.NHPSTR;
 }

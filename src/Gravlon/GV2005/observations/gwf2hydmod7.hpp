@@ -17,6 +17,8 @@
 //   GWF2HYD7DA(IGRID)                   release
 #include <string>
 
+#include "vuv7mpi_partition.hpp"
+
 #include "vesk_array.hpp"
 
 namespace HYDBASMODULE {
@@ -99,3 +101,54 @@ void SGWF2HYD7SUB7PSV(int IGRID);
 void SGWF2HYD7SUB7PNT(int IGRID);
 void SGWF2HYD7IBS7DA(int IGRID);
 void SGWF2HYD7SUB7DA(int IGRID);
+
+// Stream points of streamflow routing (package word "SFR"): "ST" stage,
+// "SO" flow out of the reach, "SI" flow into it, "SA" its leakage; read and
+// located in the first stress period, after the streams' own period input.
+// Their values follow those of the interbed points.
+namespace HYDSFRMODULE {
+
+struct HYDSFRMODULE_DATA {
+    int NHPSFR = 0;
+    vesk::Array<std::string, 1> HPSFRCODE;  // 4 characters
+    vesk::Array<int, 1> HPSFRRCH;           // position of the reach
+};
+
+inline HYDSFRMODULE_DATA* g = nullptr;
+
+}  // namespace HYDSFRMODULE
+
+void GWF2HYD7SFR7AR(int IN, int IGRID);
+void GWF2HYD7SFR7RP(int IN, int KPER, int IGRID);
+void GWF2HYD7SFR7SE(int IHYDLOC, int IGRID);
+void SGWF2HYD7SFR7PSV(int IGRID);
+void SGWF2HYD7SFR7PNT(int IGRID);
+void SGWF2HYD7SFR7DA(int IGRID);
+
+// Stream points of the stream package (package word "STR"), the same codes
+// as those of streamflow routing; their values come before those of
+// streamflow routing. The points are read in the first stress period; in a
+// later period each takes the reach of the period's list with its segment
+// and reach numbers, or the dry value when the list has none, so that every
+// record of the file holds as many values as the first announced. They run
+// in a partitioned run: the dry test of a leakage point asks the owner of
+// the reach's cell through the partition.
+namespace HYDSTRMODULE {
+
+struct HYDSTRMODULE_DATA {
+    int NHPSTR = 0;
+    vesk::Array<std::string, 1> HPSTRCODE;  // 4 characters
+    vesk::Array<int, 1> HPSTRRCH;           // position of the reach, 0 none
+    vesk::Array<int, 2> HPSTRSEG;           // (2,points) segment and reach numbers
+};
+
+inline HYDSTRMODULE_DATA* g = nullptr;
+
+}  // namespace HYDSTRMODULE
+
+void GWF2HYD7STR7AR(int IN, int IGRID);
+void GWF2HYD7STR7RP(int IN, int KPER, int IGRID);
+void GWF2HYD7STR7SE(int IHYDLOC, int IGRID, const vuv7mpi::Partition& PART);
+void SGWF2HYD7STR7PSV(int IGRID);
+void SGWF2HYD7STR7PNT(int IGRID);
+void SGWF2HYD7STR7DA(int IGRID);

@@ -1,0 +1,261 @@
+// Streamflow routing through veskflux, over columns that each balance alone.
+//   wide, wideday: a wide channel, n 0.03, width 10, slope 0.001 and no
+//   streambed flow has depth (Q/F)^0.6 with F = CMANN 10 0.001^0.5 / 0.03.
+//   eight: an eight-point section (channel X 20 to 30, n 0.03, overbanks
+//   0.05); a section whose lowest point lies 0.5 up gives the same depths.
+//   net: segment 1 (two reaches) takes 10, segment 2 diverts 3 from it,
+//   segment 3 takes 0.5, segment 4 gathers 1 to 3 and segment 5 diverts a
+//   fifth of segment 4's outflow. Streambed conductance 3, stage 10, bottom
+//   8; each cell drains to an outside head of 9 (0 under reach 2) through a
+//   conductance of 1: h = (3 10 + 9) / 4 = 9.75 and the reach loses 0.75;
+//   under reach 2 the head drops below the bed, which then loses 3 (10 - 8).
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "model_case.hpp"
+
+namespace {
+
+using namespace modeltest;
+
+// The records of a gage file: the numbers of each line after the title.
+std::vector<std::vector<double>> gage_records(const std::string& text) {
+    std::vector<std::vector<double>> rows;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.find('"') != std::string::npos || line.find_first_not_of(' ') == std::string::npos) continue;
+        std::istringstream ls(line);
+        std::vector<double> v;
+        double x = 0;
+        while (ls >> x) v.push_back(x);
+        rows.push_back(v);
+    }
+    return rows;
+}
+
+// The lines of the stream listing: the numbers after the layer, row, column,
+// segment and reach.
+std::vector<std::vector<double>> stream_listing(const std::string& lst) {
+    std::vector<std::vector<double>> rows;
+    const std::size_t at = lst.find("STREAM LISTING");
+    if (at == std::string::npos) return rows;
+    std::istringstream in(lst.substr(at));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        std::vector<double> v;
+        double x = 0;
+        while (ls >> x) v.push_back(x);
+        if (v.size() >= 8) {
+            rows.push_back(v);
+        } else if (!rows.empty()) {
+            break;
+        }
+    }
+    return rows;
+}
+
+TEST(StreamflowRouting, DepthAndWidthFollowTheRatingRelation) {
+    const struct {
+        std::string nam;
+        std::vector<std::pair<std::string, std::pair<double, double>>> gages;  // file: depth, width
+    } cases[] = {
+        {"wide", {{"wide1.ggo", {1.00000, 10.0}}, {"wide2.ggo", {1.51572, 10.0}}}},
+        {"wideday", {{"wideday1.ggo", {1.00000, 10.0}}}},
+        {"eight", {{"eight1.ggo", {1.30967, 8.61933}}, {"eight2.ggo", {2.70973, 24.1946}}, {"eight3.ggo", {1.30967, 8.61933}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nam);
+        const RunResult r = run_case("sfr", c.nam + ".nam");
+        ASSERT_EQ(r.status, 0) << r.console;
+        for (const auto& [file, want] : c.gages) {
+            SCOPED_TRACE(file);
+            const auto rows = gage_records(r.text(file));
+            ASSERT_EQ(rows.size(), 1u);
+            ASSERT_EQ(rows[0].size(), 9u);  // time, stage, flow, depth, width, mid flow, ppt, et, runoff
+            EXPECT_NEAR(rows[0][3], want.first, 2e-5);
+            EXPECT_NEAR(rows[0][4], want.second, 1e-4);
+            EXPECT_NEAR(rows[0][1] - rows[0][3], 10.0, 1e-5) << "stage = streambed top + depth";
+        }
+    }
+    // The section lying 0.5 up is moved down to 0, with a warning.
+    const RunResult r = run_case("sfr", "eight.nam");
+    EXPECT_NE(r.text("eight.lst").find("THE SECTION IS SHIFTED SO THAT ITS LOWEST POINT IS 0"), std::string::npos);
+}
+
+TEST(StreamflowRouting, ANetworkWithTributariesAndDiversionsConservesItsWater) {
+    const RunResult r = run_case("sfr", "net.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("net.lst");
+    const auto rows = stream_listing(lst);
+    ASSERT_EQ(rows.size(), 7u) << lst;
+    // in, leakage, out, head by reach.
+    const double want[7][4] = {{10, .75, 9.25, 9.75}, {9.25, 6, 3.25, 6},  {3, .75, 2.25, 9.75}, {.5, .5, 0, 9.5},
+                               {2.5, .75, 1.75, 9.75}, {1.75, .75, 1, 9.75}, {.2, .2, 0, 9.2}};
+    const auto heads = read_heads(r.dir / "net.hds");
+    ASSERT_EQ(heads.size(), 1u);
+    for (int l = 0; l < 7; ++l) {
+        SCOPED_TRACE(l + 1);
+        ASSERT_GE(rows[static_cast<std::size_t>(l)].size(), 8u);
+        const auto& row = rows[static_cast<std::size_t>(l)];
+        EXPECT_NEAR(row[5], want[l][0], 1e-4);
+        EXPECT_NEAR(row[6], want[l][1], 1e-4);
+        EXPECT_NEAR(row[7], want[l][2], 1e-4);
+        EXPECT_NEAR(heads[0].at(l + 1), want[l][3], 1e-4);
+    }
+    const auto tables = read_budget_tables(r.dir / "net.lst");
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_NEAR(tables[0].in.at("STREAM LEAKAGE"), 9.7, 1e-4);  // 10.5 in = 9.7 leaked + 0.8 out
+    EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace modeltest;
+
+// Copies the case and replaces one line of one of its files.
+RunResult run_changed(const std::string& tag, const std::string& nam, const std::string& file, const std::string& from,
+                      const std::string& to) {
+    const fs::path dir = scratch(tag);
+    for (const auto& e : fs::directory_iterator(cases_dir() / "sfr")) fs::copy(e.path(), dir / e.path().filename());
+    std::string text = read_file(dir / file);
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    std::ofstream(dir / file, std::ios::binary | std::ios::trunc) << text;
+    return run_in(dir, nam);
+}
+
+TEST(StreamflowRouting, RoutingThroughChannelStorageDelaysTheFloodWave) {
+    // Flow area = flow, reaches of 600 m, 600-s steps, weight 1: the outflow
+    // of a step is (inflow now + inflow before + outflow before) / 3. The
+    // routing starts from the steady flows (10) of the first period.
+    const RunResult r = run_case("sfr", "route.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto rows = gage_records(r.text("route.ggo"));
+    const double want[] = {10.0, 10.3704, 11.8519, 14.3210, 16.3100, 16.4198, 14.8468};
+    ASSERT_EQ(rows.size(), 7u);
+    for (std::size_t n = 0; n < 7; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(rows[n].size(), 3u);  // time, stage, flow
+        EXPECT_NEAR(rows[n][0], 600.0 * static_cast<double>(n + 1), 1e-3);
+        EXPECT_NEAR(rows[n][2], want[n], 1e-4);
+    }
+    for (const auto& t : read_budget_tables(r.dir / "route.lst")) EXPECT_LT(std::fabs(t.discrepancy()), 0.001);
+    // The "SO" hydrograph of the same reach: the point count and the time
+    // unit, the labels, the values at time 0, then one record per step.
+    EXPECT_NE(r.text("route.lst").find(" A total of   1 hydrographs have been added for SFR arrays."),
+              std::string::npos);
+    Records hyd(r.dir / "route.hyo");
+    ASSERT_TRUE(hyd.more());
+    std::string head = hyd.next();
+    ASSERT_EQ(head.size(), 8u);
+    std::int32_t nh = 0;
+    std::memcpy(&nh, head.data(), 4);
+    EXPECT_EQ(nh, 1);
+    EXPECT_EQ(hyd.next(), "TIMESO001003outflow     ");
+    hyd.next();  // time 0
+    for (std::size_t n = 0; n < 7; ++n) {
+        ASSERT_TRUE(hyd.more());
+        const std::string rec = hyd.next();
+        ASSERT_EQ(rec.size(), 8u);
+        float t = 0, q = 0;
+        std::memcpy(&t, rec.data(), 4);
+        std::memcpy(&q, rec.data() + 4, 4);
+        EXPECT_NEAR(t, 600.0 * static_cast<double>(n + 1), 1e-3);
+        EXPECT_NEAR(q, want[n], 1e-4);
+    }
+}
+
+TEST(StreamflowRouting, BadInputStopsNamingWhatIsWrong) {
+    const struct {
+        const char* tag;
+        const char* nam;
+        const char* file;
+        const char* from;
+        const char* to;
+        const char* listing;
+    } cases[] = {
+        {"cell", "net.nam", "net.sfr", "1 1 7 5 1 100.0", "1 1 8 5 1 100.0", "REACH     7 LIES IN CELL"},
+        {"length", "net.nam", "net.sfr", "1 1 7 5 1 100.0", "1 1 7 5 1 0.0", "HAS LENGTH  0.0000E+00: IT MUST BE"},
+        {"segment", "net.nam", "net.sfr", "1 1 7 5 1 100.0", "1 1 7 6 1 100.0",
+         " SEGMENT MUST BE GREATER THAN 0 AND LESS THAN NSS"},
+        {"order", "net.nam", "net.sfr", "1 1 4 3 1 100.0", "1 1 4 4 1 100.0",
+         " SEGMENTS MUST BE IN ORDER FROM 1 THROUGH NSS"},
+        {"outflow", "net.nam", "net.sfr", "4 0 0 0 0.0 0 0 0", "4 0 9 0 0.0 0 0 0", "IS GREATER THAN NSS"},
+        {"diverted", "net.nam", "net.sfr", "5 0 0 4 -2 0.2 0 0 0", "5 0 0 8 -2 0.2 0 0 0", "IS GREATER THAN NSS"},
+        {"icalc", "net.nam", "net.sfr", "3 0 4 0 0.5 0 0 0", "3 5 4 0 0.5 0 0 0", "IS     5: IT MUST BE 0 TO 4"},
+        {"isfropt", "net.nam", "net.sfr", "7 5 0 0 1.0 0.0001 -1 0 1", "7 5 0 0 1.0 0.0001 -1 0 6",
+         "ISFROPT IS     6: IT MUST BE 0 TO 5"},
+        {"nseg", "net.nam", "net.sfr", "3 0 4 0 0.5 0 0 0", "9 0 4 0 0.5 0 0 0", "SEGMENT NUMBER (NSEG) OUT OF RANGE:"},
+        {"unsat", "net.nam", "net.sfr", "7 5 0 0 1.0 0.0001 -1 0 1", "7 5 0 0 1.0 0.0001 -1 0 3 1 1 1",
+         "UNSATURATED FLOW BENEATH STREAMS"},
+        {"cmann", "wide.nam", "wide.sfr", "2 2 0 0 1.0 1.0E-6 -1 0", "2 2 0 0 0.0 1.0E-6 -1 0",
+         "CMANN MUST BE GREATER THAN ZERO"},
+        {"width", "wide.nam", "wide.sfr", "0.0 1.0 10.05 10.0", "0.0 1.0 10.05 0.0",
+         "STREAM WIDTH MUST BE GREATER THAN ZERO WHEN ICALC IS 1"},
+        {"gageunit", "wide.nam", "wide.gag", "2 1 42 1", "2 1 45 1", "NO FILE IS OPEN ON UNIT    45"},
+        {"option", "net.nam", "net.sfr", "REACHINPUT", "REACHINPUT\nSTREAMS", "Invalid SFR2 Option: STREAMS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const RunResult r = run_changed(c.tag, c.nam, c.file, c.from, c.to);
+        const std::string lst = std::string(c.nam).substr(0, std::string(c.nam).size() - 4) + ".lst";
+        expect_refused(r, lst, {.status = 99, .listing = c.listing, .console = ""});
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace modeltest;
+
+TEST(StreamGages, LakeGagesWithoutLakesAndGagesWithoutStreamsWriteNothing) {
+    {
+        // A lake gage is read and warned about; the stream gages go on.
+        const RunResult r = run_changed("lake", "wide.nam", "wide.gag", "2\n1 1 41 1\n2 1 42 1", "3\n1 1 41 1\n2 1 42 1\n-1 41");
+        ASSERT_EQ(r.status, 0) << r.console;
+        const std::string lst = r.text("wide.lst");
+        EXPECT_NE(lst.find("  *** WARNING ***   GAGE   3 SPECIFIED, YET LAKES NOT ACTIVE"), std::string::npos) << lst;
+        EXPECT_NE(lst.find("NO DATA WILL BE WRITTEN TO UNIT  41"), std::string::npos);
+        EXPECT_EQ(gage_records(r.text("wide1.ggo")).size(), 1u);
+    }
+    {
+        // Without streams and lakes the package turns itself off.
+        const RunResult r = run_changed("alone", "wide.nam", "wide.nam", "SFR          15  wide.sfr\n", "");
+        ASSERT_EQ(r.status, 0) << r.console;
+        EXPECT_NE(r.text("wide.lst").find(" GAGE PACKAGE ACTIVE EVEN THOUGH SFR AND LAK PACKAGES ARE INACTIVE: GAGE "
+                                          "PACKAGE IS BEING TURNED OFF"),
+                  std::string::npos);
+        EXPECT_TRUE(r.text("wide1.ggo").empty());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace modeltest;
+
+TEST(StreamflowRouting, DiversionStreambedsFromTheLandSurfaceStayPutFromPeriodToPeriod) {
+    // The downstream top of the diversion segment 2 is read as a depth below
+    // the land surface (20) at the head of segment 3; its reach's top is
+    // 20 - (10.95 - (10.95 - 20) / 2) = 4.525, and the stage 5.525, in the
+    // first period and again in the second, which reads no segment data.
+    const RunResult r = run_case("sfr", "net2.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("net2.lst");
+    const std::size_t second = lst.find("STREAM LISTING", lst.find("STREAM LISTING") + 1);
+    ASSERT_NE(second, std::string::npos);
+    for (const auto& rows : {stream_listing(lst), stream_listing(lst.substr(second))}) {
+        ASSERT_EQ(rows.size(), 7u);
+        EXPECT_NEAR(rows[2][11], 5.525, 1e-4);  // stage of the diversion reach
+    }
+}
+
+}  // namespace
