@@ -19,6 +19,7 @@
 #include "gwf2fhb7.hpp"
 #include "gwf2ghb7.hpp"
 #include "gwf2hfb7.hpp"
+#include "gwf2lak7.hpp"
 #include "gwf2huf7.hpp"
 #include "gwf2lpf7.hpp"
 #include "gwf2met1.hpp"
@@ -326,7 +327,11 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2EVT7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2EVT7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2EVT7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7EVT7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .link_rank = 7, .partitioned = true},
+     .link_output = [](const PhaseCall& c) { LMT7EVT7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .link_rank = 7, .partitioned = true,
+     .top_cell_flux = [](const PhaseCall& c) {
+         SGWF2EVT7PNT(c.igrid);
+         return GWFEVTMODULE::g->NEVTOP == 3;
+     }},
     {.key = "GHB", .slot = IUGHB, .source = "gwf2ghb7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2GHB7AR(unit<IUGHB>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2GHB7RP(unit<IUGHB>(c), c.igrid); },
@@ -340,7 +345,11 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2RCH7FM(c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2RCH7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .release = [](const PhaseCall& c) { GWF2RCH7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7RCH7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .link_rank = 6, .partitioned = true},
+     .link_output = [](const PhaseCall& c) { LMT7RCH7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .link_rank = 6, .partitioned = true,
+     .top_cell_flux = [](const PhaseCall& c) {
+         SGWF2RCH7PNT(c.igrid);
+         return GWFRCHMODULE::g->NRCHOP == 3;
+     }},
     {.key = "FHB", .slot = IUFHB, .source = "gwf2fhb7.hpp",
      // Switches itself off (slot 0) when it has no cells.
      .allocate_read = [](const PhaseCall& c) { GWF2FHB7AR(unit<IUFHB>(c), c.igrid); },
@@ -524,9 +533,37 @@ constexpr PackageRow kTable[] = {
     // The lower-case keys are slots no name file can name.
     {.key = "lmg", .slot = IULMG},
     {.key = "gwt", .slot = IUGWT},
-    {.key = "LAK", .slot = IULAK, .density = kNoDensityForm, .keeps_state = true},
     {.key = "STOB", .slot = IUSTOB, .keeps_state = true},
     {.key = "SFR", .slot = IUSFR, .density = kNoDensityForm, .keeps_state = true},
+    // Lakes: after streamflow routing, whose segments they take and feed.
+    // Streamflow routing without lakes gets a record without lakes. The
+    // stages go into HNEW of the lake cells at the end of every step.
+    {.key = "LAK", .slot = IULAK, .source = "gwf2lak7.hpp",
+     .allocate_read = [](const PhaseCall& c) {
+         if (unit<IULAK>(c) > 0 || c.G.IPKUNIT(IUSFR) > 0) {
+             GWF2LAK7AR(unit<IULAK>(c), c.G.IPKUNIT(IUSFR), c.G.IPKUNIT(IUGWT), c.G.IPKUNIT(IUUZF), c.S.NSOL, c.igrid);
+         }
+     },
+     .period_read = [](const PhaseCall& c) {
+         if (unit<IULAK>(c) <= 0) return;
+         GWF2LAK7RP(unit<IULAK>(c), c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IUGWT), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2),
+                    c.G.IPKUNIT(IUSFR), c.G.IPKUNIT(IUUZF), c.S.IPERDAT, c.S.NSOL, c.S.ISOLOUT, c.igrid);
+     },
+     .advance = [](const PhaseCall& c) {
+         if (unit<IULAK>(c) > 0) GWF2LAK7AD(c.S.IPERDAT, c.S.KSTEPC, c.G.IPKUNIT(IUGWT), c.igrid);
+     },
+     .formulate = [](const PhaseCall& c) {
+         if (unit<IULAK>(c) <= 0) return;
+         GWF2LAK7FM(c.S.ITERNC, c.S.IPERDAT, c.S.KSTEPC, c.G.IPKUNIT(IUSFR), c.G.IPKUNIT(IUUZF), c.igrid);
+     },
+     .budget = [](const PhaseCall& c) {
+         if (unit<IULAK>(c) <= 0) return;
+         GWF2LAK7BD(c.S.KSTEPC, c.S.IPERDAT, c.G.IPKUNIT(IUGWT), c.G.IPKUNIT(IUGAGE), c.G.IPKUNIT(IUSFR),
+                    c.G.IPKUNIT(IUUZF), c.S.NSOL, c.igrid);
+     },
+     .release = [](const PhaseCall& c) { GWF2LAK7DA(unit<IULAK>(c), c.igrid); }, .density = kNoDensityForm,
+     .keeps_state = true, .formulate_before = IUANI, .always = true,
+     .shield = [](const PhaseCall& c, int iflag) { GWF2LAK7ST(iflag, c.igrid); }},
     {.key = "GAGE", .slot = IUGAGE, .keeps_state = true},
     // The transport link file: opened at the end of the first step; its
     // groups are the link-output entries of the rows. Repeated steps would
@@ -755,6 +792,16 @@ bool density_refused(const vesk::Array<int, 1>& IPKUNIT) {
     return false;
 }
 
+namespace {
+
+void shield_all(const PhaseCall& call, int iflag) {
+    for (const PackageRow& r : kTable) {
+        if (r.shield != nullptr && active(r, call.G.IPKUNIT)) r.shield(call, iflag);
+    }
+}
+
+}  // namespace
+
 void run_phase(Phase phase, const PhaseCall& call) {
     // Only the allocate-and-read and period-read phases are about input: a
     // stop in any other phase (a solver that fails, a step that does not
@@ -766,7 +813,14 @@ void run_phase(Phase phase, const PhaseCall& call) {
         // A package may switch itself off during an earlier phase.
         if (r->slot != 0 && !r->always && call.G.IPKUNIT(r->slot) <= 0) continue;
         const PhaseEntry e = density && density_entry(*r, phase) != nullptr ? density_entry(*r, phase) : entry(*r, phase);
-        if (e != nullptr) e(call);
+        if (e == nullptr) continue;
+        // A flux onto the highest active cell of a column stops at the
+        // cells the shields mark.
+        const bool shielded = !density && (phase == Phase::Formulate || phase == Phase::Budget) &&
+                              r->top_cell_flux != nullptr && r->top_cell_flux(call);
+        if (shielded) shield_all(call, 0);
+        e(call);
+        if (shielded) shield_all(call, 1);
     }
 }
 
