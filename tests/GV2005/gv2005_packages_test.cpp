@@ -39,15 +39,15 @@ TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     // comes after every list is read.
     const auto rp = keys(Phase::PeriodRead);
     EXPECT_EQ(rp, (std::vector<std::string>{"BAS6", "MET", "HFB6", "WEL", "RIV", "DRN", "EVT", "GHB", "RCH", "RES",
-                                            "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "MNW2", "MNWI", "MNW1",
-                                            "SWT", "SCR"}));
+                                            "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "LAK", "MNW2", "MNWI",
+                                            "MNW1", "SWT", "SCR"}));
     // Allocation keeps the table order: the flow packages first (the
     // perched-water correction and the barriers read what they set up), the
     // solvers last.
     EXPECT_EQ(keys(Phase::AllocateRead),
               (std::vector<std::string>{"BCF6", "LPF", "HUF2", "PWT", "HFB6", "WEL", "DRN", "RIV", "EVT", "GHB", "RCH", "FHB",
                                         "RES", "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "ANI", "HOB", "DROB", "RVOB", "GBOB", "CHOB", "HYD", "SIP", "DE4",
-                                        "PCG", "VUV", "MNW2", "MNWI", "MNW1", "SWT", "SCR"}));
+                                        "PCG", "VUV", "LAK", "MNW2", "MNWI", "MNW1", "SWT", "SCR"}));
     // The perched-water correction comes before the flow packages form their
     // terms, the barriers right after them, before the boundaries.
     const auto fm = keys(Phase::Formulate);
@@ -80,7 +80,7 @@ TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     // Reservoir stages follow the time-variant specified heads, and the
     // flow-and-head boundaries set their heads last, so theirs hold on a
     // cell that both set.
-    EXPECT_EQ(keys(Phase::Advance), (std::vector<std::string>{"BAS6", "BCF6", "LPF", "HUF2", "CHD", "RES", "FHB", "MNW2", "MNW1"}));
+    EXPECT_EQ(keys(Phase::Advance), (std::vector<std::string>{"BAS6", "BCF6", "LPF", "HUF2", "CHD", "RES", "FHB", "LAK", "MNW2", "MNW1"}));
     EXPECT_EQ(keys(Phase::Solve), (std::vector<std::string>{"SIP", "DE4", "PCG", "VUV"}));
     // Release runs backwards: the grid data of the basic package go last.
     const auto da = keys(Phase::Release);
@@ -101,10 +101,10 @@ TEST(PackageTable, EachSlotHasOneRowAndOnlyRowsAreAvailable) {
     }
     for (int slot : {IUBCF6, IULPF, IUHFB6, IUPWT, IUWEL, IUDRN, IURIV, IUEVT, IUGHB, IURCH, IUCHD, IUDRT, IUSIP,
                      IUDE4, IUPCG, IUGMG, IUDIS, IUOC, IUMET, IUANI, IUHOB, IUDROB, IURVOB, IUGBOB, IUCHOB, IUHYD, IUVUV,
-                     IUHUF2, IULVDA, IUKDEP}) {
+                     IUHUF2, IULVDA, IUKDEP, IULAK}) {
         EXPECT_TRUE(gv2005_comp::slot_available(slot)) << slot;
     }
-    for (int slot : {IUSFR, IULAK, 6, 100}) {
+    for (int slot : {IUSFR, 6, 100}) {
         EXPECT_FALSE(gv2005_comp::slot_available(slot)) << slot;
     }
     // The inert multigrid slot is accepted but takes part in no phase.
@@ -227,7 +227,7 @@ TEST(PackageTable, TheRunFileTranslatorWritesOnlyKeysOfTheTable) {
 TEST(PackageTable, EveryPackageStillToComeIsRefusedByItsKey) {
     namespace fs = std::filesystem;
     const fs::path cases = fs::path(VESK_TEST_DATA_DIR).parent_path().parent_path() / "models" / "refused";
-    const std::string base = vesk_test::read_file(cases / "lake.nam");
+    const std::string base = vesk_test::read_file(cases / "stob.nam");
     int refused = 0;
     for (const PackageRow& row : gv2005_comp::package_table()) {
         const std::string key = row.key;
@@ -236,11 +236,11 @@ TEST(PackageTable, EveryPackageStillToComeIsRefusedByItsKey) {
         const fs::path dir = modeltest::scratch("table_" + key);
         for (const auto& e : fs::directory_iterator(cases)) fs::copy(e.path(), dir / e.path().filename());
         std::string nam = base;
-        nam.replace(nam.find("LAK   14"), 8, key + std::string(6 - key.size(), ' ') + "14");
-        vesk_test::write_file(dir / "lake.nam", nam);
+        nam.replace(nam.find("STOB  14"), 8, key + std::string(6 - key.size(), ' ') + "14");
+        vesk_test::write_file(dir / "stob.nam", nam);
         const std::string reason = " Error: package(s) " + key + " of the name file not available in this build";
         SCOPED_TRACE(key);
-        modeltest::expect_refused(modeltest::run_in(dir, "lake.nam"), "lake.lst",
+        modeltest::expect_refused(modeltest::run_in(dir, "stob.nam"), "stob.lst",
                                   {.status = 1, .listing = reason, .console = reason + "\n"});
         ++refused;
     }
