@@ -39,15 +39,15 @@ TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     // comes after every list is read.
     const auto rp = keys(Phase::PeriodRead);
     EXPECT_EQ(rp, (std::vector<std::string>{"BAS6", "MET", "HFB6", "WEL", "RIV", "DRN", "EVT", "GHB", "RCH", "RES",
-                                            "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "LAK", "MNW2", "MNWI",
-                                            "MNW1", "SWT", "SCR"}));
+                                            "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "SFR", "LAK", "GAGE",
+                                            "MNW2", "MNWI", "MNW1", "SWT", "SCR"}));
     // Allocation keeps the table order: the flow packages first (the
     // perched-water correction and the barriers read what they set up), the
     // solvers last.
     EXPECT_EQ(keys(Phase::AllocateRead),
               (std::vector<std::string>{"BCF6", "LPF", "HUF2", "PWT", "HFB6", "WEL", "DRN", "RIV", "EVT", "GHB", "RCH", "FHB",
-                                        "RES", "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "ANI", "HOB", "DROB", "RVOB", "GBOB", "CHOB", "HYD", "SIP", "DE4",
-                                        "PCG", "VUV", "LAK", "MNW2", "MNWI", "MNW1", "SWT", "SCR"}));
+                                        "RES", "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "ANI", "HOB", "DROB", "RVOB", "GBOB", "CHOB", "SFR", "HYD", "SIP", "DE4",
+                                        "PCG", "VUV", "LAK", "GAGE", "MNW2", "MNWI", "MNW1", "SWT", "SCR"}));
     // The perched-water correction comes before the flow packages form their
     // terms, the barriers right after them, before the boundaries.
     const auto fm = keys(Phase::Formulate);
@@ -74,6 +74,9 @@ TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     EXPECT_LT(position(fm, "SWT"), position(fm, "SCR"));
     EXPECT_LT(position(fm, "SCR"), position(fm, "ANI"));
     EXPECT_EQ(bd.back(), "SCR");
+    // Lakes take the stream flows of the iteration and of the step.
+    EXPECT_LT(position(fm, "SFR"), position(fm, "LAK"));
+    EXPECT_LT(position(bd, "SFR"), position(bd, "LAK"));
     EXPECT_EQ(keys(Phase::Report), (std::vector<std::string>{"HOB", "DROB", "RVOB", "GBOB", "CHOB", "MNW1"}));
     // The count of completed steps is kept without head-observation input.
     EXPECT_TRUE(gv2005_comp::package_row(IUHOB)->always);
@@ -104,7 +107,7 @@ TEST(PackageTable, EachSlotHasOneRowAndOnlyRowsAreAvailable) {
                      IUHUF2, IULVDA, IUKDEP, IULAK}) {
         EXPECT_TRUE(gv2005_comp::slot_available(slot)) << slot;
     }
-    for (int slot : {IUSFR, 6, 100}) {
+    for (int slot : {6, 100}) {
         EXPECT_FALSE(gv2005_comp::slot_available(slot)) << slot;
     }
     // The inert multigrid slot is accepted but takes part in no phase.

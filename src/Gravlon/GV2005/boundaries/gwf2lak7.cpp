@@ -19,6 +19,7 @@
 #include "gwf2bnd_list.hpp"
 #include "gwf2lak7_internal.hpp"
 #include "gwf2lpf7.hpp"
+#include "gwf2sfr7.hpp"
 #include "parutl7.hpp"
 #include "text_fields.hpp"
 #include "utl7.hpp"
@@ -707,15 +708,86 @@ void huf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
     out(iout, "");
 }
 
+// ---------------------------------------------------------------- streams
+
+void list_segments(int iout, int lake, const std::vector<int>& segs) {
+    std::vector<fio::FValue> v = {lake};
+    for (const int s : segs) v.emplace_back(s);
+    outf(iout, "(5X,I5,14X,100I5)", v);
+}
+
+// The segments that flow into and out of each lake, from the stream input
+// of the period.
+void link_streams(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int igrid, int unitsfr) {
+    SGWF2SFR7PNT(igrid);
+    const auto& S = *GWFSFRMODULE::g;
+    const int iout = G.IOUT;
+    if (G.NCELLS < 2 * D.NLAKES) {
+        listing_out::list(iout, {"***NLAKES too large for BUFF in Subroutine GWF2LAK7SFR7RPS***  STOP EXECUTION"});
+        USTOP(" ");
+    }
+    D.NLKSEGS.fill(0);
+    D.LKINSEG.fill(0);
+    D.LKOUTSEG.fill(0);
+    D.MXINSEG = 0;
+    D.MXOUTSEG = 0;
+    // A lake number out of range would index past the lake lists.
+    auto check = [&](int s, int lake, const char* how) {
+        if (lake >= 1 && lake <= D.NLAKES) return;
+        out(iout, " STREAM SEGMENT" + iw(s, 6) + " FLOWS " + how + " LAKE" + iw(lake, 6) + ", BUT THE LAKES ARE 1 TO" +
+                      iw(D.NLAKES, 4));
+        bnd::stop_reading(iout, unitsfr, "SEGMENT DATA OF THE STRESS PERIOD");
+    };
+    for (int s = 1; s <= S.NSS; ++s) {
+        if (S.SEGOUT(s) < 0) {
+            const int l = -S.SEGOUT(s);
+            check(s, l, "INTO");
+            D.LKINSEG(l, ++D.NLKSEGS(1, l)) = s;
+            D.MXINSEG = std::max(D.MXINSEG, D.NLKSEGS(1, l));
+        }
+        if (S.SEGDIV(1, s) < 0) {
+            const int l = -S.SEGDIV(1, s);
+            check(s, l, "OUT OF");
+            D.LKOUTSEG(l, ++D.NLKSEGS(2, l)) = s;
+            D.MXOUTSEG = std::max(D.MXOUTSEG, D.NLKSEGS(2, l));
+        }
+    }
+    out(iout, "      LAKE     INFLOWING STREAM SEGMENT");
+    for (int l = 1; l <= D.NLAKES; ++l) {
+        std::vector<int> segs;
+        for (int k = 1; k <= D.NLKSEGS(1, l); ++k) segs.push_back(D.LKINSEG(l, k));
+        if (!segs.empty()) list_segments(iout, l, segs);
+    }
+    outf(iout, "(/1X,'MAXIMUM NUMBER OF STREAMS INFLOWING TO A',' LAKE IS',I5,/)", {D.MXINSEG});
+    out(iout, "      LAKE     OUTFLOWING STREAM SEGMENT");
+    for (int l = 1; l <= D.NLAKES; ++l) {
+        std::vector<int> segs;
+        for (int k = 1; k <= D.NLKSEGS(2, l); ++k) segs.push_back(D.LKOUTSEG(l, k));
+        if (!segs.empty()) list_segments(iout, l, segs);
+    }
+    for (int s = 1; s <= S.NSS; ++s) {
+        if (S.SEGDIV(1, s) >= 0 || S.SEGINT(1, s) >= 1 || S.SEGREAL(2, s) > 0.0f) continue;
+        outf(iout,
+             "(/1X,'WARNING****  OUTFLOWING STREAM SEGMENT',I6,' FROM LAKE',I6,' HAS AN ICALC VALUE OF',I6,' AND "
+             "FLOW INTO THE SEGMENT IS',1PE12.4/1X,'NO OUTFLOW FROM THE LAKE INTO ','SEGMENT WILL BE SIMULATED'/1X,"
+             "'SUGGEST CHANGING ICALC TO ANOTHER OPTION')",
+             {s, -S.SEGDIV(1, s), S.SEGINT(1, s), S.SEGREAL(2, s)});
+    }
+    outf(iout, "(/1X,'MAXIMUM NUMBER OF STREAMS OUTFLOWING',' FROM A LAKE IS',I5,/)", {D.MXOUTSEG});
+}
+
 }  // namespace
 
 void SGWF2LAK7PSV(int IGRID) { lak_records.save(IGRID); }
 
 void SGWF2LAK7PNT(int IGRID) { lak_records.point(IGRID); }
 
-void GWF2LAK7DA(int /*UNITLAK*/, int IGRID) { lak_records.release(IGRID); }
+void GWF2LAK7DA(int /*UNITLAK*/, int IGRID) {
+    lak_records.release(IGRID);
+    GWFSFRMODULE::lake_link = {};
+}
 
-void GWF2LAK7AR(int UNITLAK, int /*UNITSFR*/, int /*UNITGWT*/, int /*UNITUZF*/, int NSOL, int IGRID) {
+void GWF2LAK7AR(int UNITLAK, int UNITSFR, int /*UNITGWT*/, int /*UNITUZF*/, int NSOL, int IGRID) {
     const auto& G = *GLOBAL::g;
     auto& D = lak_records.fresh();
     D.NSOL = std::max(NSOL, 1);
@@ -739,8 +811,20 @@ void GWF2LAK7AR(int UNITLAK, int /*UNITSFR*/, int /*UNITGWT*/, int /*UNITUZF*/, 
         vesk::stop(99, "nlakes dimension problem in lak7 " + std::to_string(D.NLAKES));
     }
     write_notices(D, G);
-    allocate_lakes(D, G, 1);
+    int nssd = 1;
+    if (UNITSFR > 0) {
+        SGWF2SFR7PNT(IGRID);
+        nssd = std::max(GWFSFRMODULE::g->NSS, 1);
+    }
+    allocate_lakes(D, G, nssd);
     SGWF2LAK7PSV(IGRID);
+    // What streams see of the lakes: the current grid's record, read at the
+    // moment they ask.
+    auto& link = GWFSFRMODULE::lake_link;
+    link.stage = [](int l) { return GWFLAKMODULE::g->LAKSTG(l); };
+    link.stage_start = [](int l) { return GWFLAKMODULE::g->LAKSTGI(l); };
+    link.lake_of_cell = [](int j, int i, int k) { return GWFLAKMODULE::g->LKARR(j, i, k); };
+    link.theta = [] { return GWFLAKMODULE::g->THETA; };
 }
 
 void GWF2LAK7RP(int UNITLAK, int UNITBCF, int /*UNITGWT*/, int UNITLPF, int UNITHUF, int UNITSFR, int /*UNITUZF*/,
@@ -905,4 +989,5 @@ void GWF2LAK7RP(int UNITLAK, int UNITBCF, int /*UNITGWT*/, int UNITLPF, int UNIT
         listing_out::list(iout, {"LAK Package requires BCF, LPF, or HUF"});
         USTOP(" ");
     }
+    if (UNITSFR > 0) link_streams(D, G, IGRID, UNITSFR);
 }

@@ -141,6 +141,10 @@ double FINTERP(double STAGE, int LAKE);
 // Outflow into a segment with a specified flow, ramped in over two length
 // units of stage above the outlet; DQDH receives its derivative.
 double FXLKOT_TERP(double STAGE, double OUTELEV, double SPECFLOW, double& DQDH);
+// Outflow into segment SEGNO, and its derivative, from the segment's
+// lake-outflow table at a lake stage (0 below the table).
+double OUTFLWTERP(double STAGE, int SEGNO);
+double DERIVTERP(double STAGE, int SEGNO);
 
 // Seepage of one lake-aquifer interface (positive from the lake into the
 // aquifer) at the lake's current stage and at that stage plus DELH; limits

@@ -12,6 +12,7 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2lak7.hpp"
 #include "gwf2lak7_internal.hpp"
+#include "gwf2sfr7.hpp"
 #include "utl7.hpp"
 
 namespace {
@@ -548,7 +549,7 @@ void SGWF2LAK7GAGEREC(const LakeGage& GAGE, int UNITUZF, float TIME, float DELT)
     gage_record(GAGE.unit, TIME, D.LAKSTG(m), D.LKVOLUME(m), gage_values(D, m, GAGE.outtype, UNITUZF > 0, DELT));
 }
 
-void GWF2LAK7BD(int STEPNUM, int PERNUM, int UNITGWT, int UNITGAGE, int /*UNITSFR*/, int UNITUZF, int /*NSOL*/,
+void GWF2LAK7BD(int STEPNUM, int PERNUM, int UNITGWT, int UNITGAGE, int UNITSFR, int UNITUZF, int /*NSOL*/,
                 int IGRID) {
     SGWF2LAK7PNT(IGRID);
     auto& D = *GWFLAKMODULE::g;
@@ -578,6 +579,11 @@ void GWF2LAK7BD(int STEPNUM, int PERNUM, int UNITGWT, int UNITGAGE, int /*UNITSF
         D.LKFLXIN(l) = 0.0f;
         D.LKSWIN(l) = 0.0f;
         D.LKGCONC(l, 1) = D.LKGCONCS(l, 1) = D.LKGCONC0(l, 1) = 0.0f;
+        if (UNITSFR <= 0) continue;
+        for (int k = 1; k <= D.MXINSEG; ++k) {
+            const int s = D.LKINSEG(l, k);
+            if (s > 0) D.LKSWIN(l) += GWFSFRMODULE::g->SEGLKQ(s);
+        }
     }
     double theta = iss == 1 ? 1.0 : static_cast<double>(D.THETA);
     if (theta - 0.5 < -kTol9) theta = 0.0;

@@ -7,6 +7,9 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2lak7.hpp"
 #include "gwf2lak7_internal.hpp"
+#include "gwf2sfr7.hpp"
+#include "listing_out.hpp"
+#include "vuv7mpiutl.hpp"
 
 namespace {
 
@@ -87,6 +90,31 @@ double FXLKOT_TERP(double STAGE, double OUTELEV, double SPECFLOW, double& DQDH) 
     DQDH = SPECFLOW * (1.0 - d / 2.0);
     return SPECFLOW * (d - d * d / 4.0);
 }
+
+namespace {
+
+// The segment's lake-outflow table at a stage: T is the outflow or its
+// derivative, E the closeness of a stage to a row.
+double outflow_table(const vesk::Array<double, 2>& T, double e, double stage, int seg) {
+    const auto& S = GWFSFRMODULE::g->LKSTGTAB;
+    constexpr int kRows = 200;
+    if (stage >= S(kRows, seg)) return T(kRows, seg);
+    for (int r = 1; r < kRows; ++r) {
+        if (std::fabs(stage - S(r, seg)) <= e) return T(r, seg);
+        if (stage < S(1, seg)) return 0.0;
+        if (S(r, seg) < stage && stage < S(r + 1, seg)) {
+            const double m = (T(r + 1, seg) - T(r, seg)) / (S(r + 1, seg) - S(r, seg));
+            return T(r + 1, seg) + m * (stage - S(r + 1, seg));
+        }
+    }
+    return 0.0;
+}
+
+}  // namespace
+
+double OUTFLWTERP(double STAGE, int SEGNO) { return outflow_table(GWFSFRMODULE::g->LKQTAB, kTol9, STAGE, SEGNO); }
+
+double DERIVTERP(double STAGE, int SEGNO) { return outflow_table(GWFSFRMODULE::g->LKDQTAB, kTol7, STAGE, SEGNO); }
 
 void GET_FLOBOT(int IC, int IR, int IL, int ICLASS, int& LIMFLAG, double& COND, double& SEEP, double& SEEPD,
                 double DELH, double TOL, double& HEAD, double THETA, int LAKE, int IPASS, double RAMPDEPTH,
@@ -188,6 +216,20 @@ void GWF2LAK7AD(int PERNUM, int STEPNUM, int /*UNITGWT*/, int IGRID) {
             D.LKVOLBEG(l) = VOLTERP(D.LAKSTGI(l), l);
             D.LKVOLBEGS(l) = static_cast<float>(D.LKVOLBEG(l));
         }
+        // A stream leaving below the lake bottom would drain a lake the
+        // stage solution holds at its bottom.
+        for (int k = 1; k <= D.MXOUTSEG; ++k) {
+            const int s = D.LKOUTSEG(l, k);
+            if (s <= 0 || !(GWFSFRMODULE::g->LKSTGTAB(1, s) < D.LKBOTTOM(l))) continue;
+            const int iout = GLOBAL::g->IOUT;
+            gwf2lak7::outf(iout,
+                           "(1X,' BOTTOM ELEVATION OF LAKE ',I5,' IS ',F10.2,' AND IS ABOVE OUTLET ELEVATION OF ',"
+                           "F10.2,' FOR STREAM SEGMENT ',I5/1X,' THIS WILL CAUSE PROBLEMS IN COMPUTING LAKE',' STAGE "
+                           "USING THE NEWTON METHOD. '/1X,' ELEVATION OF STREAM OUTLET MUST BE GREATER',' THAN OR "
+                           "EQUAL TO THE LOWEST ELEVATION OF THE',' LAKE.'/1X,'*****PROGRAM STOPPING'/)",
+                           {l, D.LKBOTTOM(l), GWFSFRMODULE::g->LKSTGTAB(1, s), s});
+            USTOP(" ");
+        }
     }
 }
 
@@ -208,7 +250,7 @@ void GWF2LAK7ST(int IFLAG, int IGRID) {
     }
 }
 
-void GWF2LAK7FM(int OUTERIT, int PERNUM, int /*STEPNUM*/, int /*UNITSFR*/, int UNITUZF, int IGRID) {
+void GWF2LAK7FM(int OUTERIT, int PERNUM, int /*STEPNUM*/, int UNITSFR, int UNITUZF, int IGRID) {
     SGWF2LAK7PNT(IGRID);
     auto& D = *GWFLAKMODULE::g;
     auto& G = *GLOBAL::g;
@@ -225,6 +267,15 @@ void GWF2LAK7FM(int OUTERIT, int PERNUM, int /*STEPNUM*/, int /*UNITSFR*/, int U
         D.LKSWIN(l) = 0.0f;
         D.LKDQDS(l) = 0.0f;
         D.LKSWOUT(l) = 0.0f;
+    }
+    GWFSFRMODULE::GWFSFRMODULE_DATA* streams = UNITSFR > 0 ? GWFSFRMODULE::g : nullptr;
+    if (streams != nullptr) {
+        for (int l = 1; l <= nl; ++l) {
+            for (int k = 1; k <= D.MXINSEG; ++k) {
+                const int s = D.LKINSEG(l, k);
+                if (s > 0) D.LKSWIN(l) += streams->SEGLKQ(s);
+            }
+        }
     }
     auto uzro = [&](int l) { return UNITUZF > 0 ? static_cast<double>(D.LAKUZRO(l)) : 0.0; };
     auto supply = [&](int l) {
@@ -329,6 +380,34 @@ void GWF2LAK7FM(int OUTERIT, int PERNUM, int /*STEPNUM*/, int /*UNITSFR*/, int U
             limit_by(D.LKEVAPQD(l), D.LKAVLHD(l));
             D.LKDQDS(l) = 0.0f;
             D.LKSWOUT(l) = 0.0f;
+            if (streams != nullptr) {
+                // The outflows at the stage of the previous internal
+                // iteration; a lake with no water left feeds no stream.
+                const bool water = D.LKAVLH(l) > kTol9;
+                const double hp = D.LKSTGPREV(l);
+                for (int k = 1; k <= D.MXOUTSEG; ++k) {
+                    const int s = D.LKOUTSEG(l, k);
+                    if (s <= 0) continue;
+                    if (!water) {
+                        streams->SEGLKA(s) = 0.0f;
+                        streams->SEGLKB(s) = 0.0f;
+                        continue;
+                    }
+                    double dq = 0.0;
+                    if (streams->SEGREAL(2, s) > 1.0E-6f) {
+                        const double q = FXLKOT_TERP(hp, streams->SEGREAL(8, s), streams->SEGREAL(2, s), dq);
+                        streams->SEGLKA(s) = 0.0f;
+                        streams->SEGLKB(s) = static_cast<float>(q);
+                    } else {
+                        dq = DERIVTERP(hp, s);
+                        streams->SEGLKA(s) = static_cast<float>(OUTFLWTERP(hp, s));
+                        streams->SEGLKB(s) = 0.0f;
+                    }
+                    D.LKDQDS(l) = static_cast<float>(D.LKDQDS(l) + dq);
+                    D.LKSWOUT(l) += streams->SEGLKA(s) + streams->SEGLKB(s);
+                    if (D.LKSWOUT(l) < 1.0E-9f) D.LKSWOUT(l) = 0.0f;
+                }
+            }
             const double ro = gwf2lak7::runoff(D, l);
             const double common = ro + uzro(l) + D.LKSWIN(l);
             if (theta <= kTol9) {

@@ -17,6 +17,7 @@
 #include "gwf2ets7.hpp"
 #include "gwf2evt7.hpp"
 #include "gwf2fhb7.hpp"
+#include "gwf2gag7.hpp"
 #include "gwf2ghb7.hpp"
 #include "gwf2hfb7.hpp"
 #include "gwf2lak7.hpp"
@@ -40,6 +41,7 @@
 #include "gwf2sub7.hpp"
 #include "gwf2swt7.hpp"
 #include "gwf2scr7.hpp"
+#include "gwf2sfr7.hpp"
 #include "gwf2wel7.hpp"
 #include "de47.hpp"
 #include "obs2bas7.hpp"
@@ -490,6 +492,24 @@ constexpr PackageRow kTable[] = {
      .report = [](const PhaseCall& c) { OBS2CHD7OT(c.igrid); },
      .release = [](const PhaseCall& c) { OBS2CHD7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
     // Hydrographs: the values of the step, then the file record.
+    // Streamflow routing: after the unsaturated-zone flow package's
+    // formulate and budget steps and before the lakes' (which read the flows
+    // into lakes); ahead of the hydrographs and gages, which read its reaches.
+    {.key = "SFR", .slot = IUSFR, .source = "gwf2sfr7.hpp",
+     .allocate_read = [](const PhaseCall& c) {
+         GWF2SFR7AR(unit<IUSFR>(c), c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2), c.igrid);
+     },
+     .period_read = [](const PhaseCall& c) {
+         if (c.S.KSTEPC == 1) GWF2SFR7RP(unit<IUSFR>(c), c.G.IPKUNIT(IULAK), c.S.IPERDAT, c.igrid);
+     },
+     .formulate = [](const PhaseCall& c) {
+         GWF2SFR7FM(c.S.ITERNC, c.S.IPERDAT, c.S.KSTEPC, c.G.IPKUNIT(IULAK), c.igrid);
+     },
+     .budget = [](const PhaseCall& c) {
+         GWF2SFR7BD(c.S.KSTEPC, c.S.IPERDAT, c.G.IPKUNIT(IULAK), c.G.IPKUNIT(IUGAGE), c.igrid);
+     },
+     .release = [](const PhaseCall& c) { GWF2SFR7DA(c.igrid); }, .density = kNoDensityForm, .keeps_state = true,
+     .formulate_before = IUANI},
     {.key = "HYD", .slot = IUHYD, .source = "gwf2hydmod7.hpp",
      .allocate_read = [](const PhaseCall& c) {
          GWF2HYD7BAS7AR(unit<IUHYD>(c), c.igrid);
@@ -534,7 +554,6 @@ constexpr PackageRow kTable[] = {
     {.key = "lmg", .slot = IULMG},
     {.key = "gwt", .slot = IUGWT},
     {.key = "STOB", .slot = IUSTOB, .keeps_state = true},
-    {.key = "SFR", .slot = IUSFR, .density = kNoDensityForm, .keeps_state = true},
     // Lakes: after streamflow routing, whose segments they take and feed.
     // Streamflow routing without lakes gets a record without lakes. The
     // stages go into HNEW of the lake cells at the end of every step.
@@ -564,7 +583,16 @@ constexpr PackageRow kTable[] = {
      .release = [](const PhaseCall& c) { GWF2LAK7DA(unit<IULAK>(c), c.igrid); }, .density = kNoDensityForm,
      .keeps_state = true, .formulate_before = IUANI, .always = true,
      .shield = [](const PhaseCall& c, int iflag) { GWF2LAK7ST(iflag, c.igrid); }},
-    {.key = "GAGE", .slot = IUGAGE, .keeps_state = true},
+    // Stream and lake gages, after the streams and lakes they read; alone
+    // (streams and lakes refused or absent) it turns itself off.
+    {.key = "GAGE", .slot = IUGAGE, .source = "gwf2gag7.hpp",
+     .allocate_read = [](const PhaseCall& c) {
+         GWF2GAG7AR(unit<IUGAGE>(c), c.G.IPKUNIT(IUSFR), c.G.IPKUNIT(IULAK), c.igrid);
+     },
+     .period_read = [](const PhaseCall& c) {
+         if (c.S.IPERDAT == 1) GWF2GAG7RP(c.G.IPKUNIT(IULAK), c.G.IPKUNIT(IUUZF), c.igrid);
+     },
+     .release = [](const PhaseCall& c) { GWF2GAG7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
     // The transport link file: opened at the end of the first step; its
     // groups are the link-output entries of the rows. Repeated steps would
     // write their groups twice, so it is refused under state save.

@@ -1,0 +1,180 @@
+#pragma once
+// Streamflow-routing package (SFR): stream networks of segments, each divided
+// into reaches that lie in one cell. Every segment carries a rating relation
+// (ICALC 0 to 4) between the flow in a reach and its depth and width; the
+// formulate step sweeps the reaches downstream, settles each segment's
+// inflow (headwater, tributaries, diversions, lake outlets), finds the depth
+// and streambed leakage that agree with each other, optionally routes the
+// flow through channel storage and the lost water through the unsaturated
+// zone beneath the stream, and adds the leakage to the cell beneath. Budget
+// entry "  STREAM LEAKAGE"; cell-by-cell records of the leakage and of
+// "STREAMFLOW OUT  "; the stream listing; stream gages and hydrographs read
+// what the budget step stores.
+//
+// Module data: GWFSFRMODULE::g points at the current grid's record. The lake,
+// unsaturated-zone flow, gage and hydrograph packages read the current
+// record without selecting it.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "vesk_array.hpp"
+
+namespace GWFSFRMODULE {
+
+// What streams see of the lakes. A build or run without lakes leaves the
+// members empty; the lake package fills them when it allocates, so that
+// streams and lakes do not include each other.
+struct LakeLink {
+    // Stage of lake L of the latest lake iteration, and at the start of the
+    // time step.
+    std::function<double(int L)> stage;
+    std::function<double(int L)> stage_start;
+    // Lake number of cell (j, i, k), 0 where the cell is no lake cell.
+    std::function<int(int j, int i, int k)> lake_of_cell;
+    // Time weight of the lake water balance.
+    std::function<float()> theta;
+    bool ready() const { return stage && stage_start && lake_of_cell && theta; }
+};
+inline LakeLink lake_link;
+
+// The stream gages: called by the budget step after each sweep (routing
+// sub-step) with its end time, whether it is the last of the step, and the
+// gage package's unit. Set by the gage package when it has stream gages.
+inline std::function<void(float time, bool last, int gage_unit)> gage_writer;
+
+struct GWFSFRMODULE_DATA {
+    vesk::Array<float, 2> SFRUZCELL;  // (NUMCOL,NUMROW) offered to the unsaturated-zone flow package; zero
+    // Scalars.
+    int NSS = 0;
+    int NSTRM = 0;
+    int NSFRPAR = 0;
+    int ISFRCB = 0;
+    int ISFRLST = 0;
+    int IUNSAT = 0;
+    int NQDWTAB = 150;
+    int IROUTOPT = 0;
+    int NSUBSTEP = 1;
+    int NSEGROWS = 1;
+    int ISFROPT = 0;
+    int NTRLWAVE = 1;
+    int NUZCOL = 1;
+    int NSFRSETS = 1;
+    int NUZRCH = 1;
+    int NUZWAVE = 1;
+    int SFRUZN = 1;
+    int ISEGCNT = 0;
+    int IPRSEGIN = 0;
+    int IPRSEGOUT = 0;
+    int NPARUSE = 0;
+    float CMANN = 0.0f;
+    float DLEAK = 0.0f;
+    float WGTSTOR = 1.0f;
+    float FLOWTOL = 1.0e-4f;
+    float STRLOSSFAC = 1.0f;
+    // Kept per grid here (the once-for-all-grids values of a single grid).
+    int NUZQDIM = 1;
+    int NTABFILE = 0;
+    int MXTABROW = 1;
+    int IROUTKEY = 0;
+    int NSTRMDIM = 1;
+    int NSSDIM = 1;
+    // Arrays.
+    vesk::Array<int, 1> SEGOUT;     // (NSEGROWS) downstream segment, -lake, 0
+    vesk::Array<int, 1> NSEGDEF;    // (NSSDIM) definitions in the period
+    vesk::Array<int, 1> UZWVMARK;   // (NUZWAVE)
+    vesk::Array<int, 2> SEGINT;     // (4,NSEGROWS) ICALC, table points, class, reaches
+    vesk::Array<int, 2> SEGDIV;     // (2,NSEGROWS) source segment (-lake), IPRIOR
+    vesk::Array<int, 2> RCHINT;     // (6,NSTRMDIM) layer, row, column, segment, reach, IFACE
+    vesk::Array<int, 2> WVLEAD;     // (NUZWAVE,NUZRCH)
+    vesk::Array<int, 2> WVLEAD0;
+    vesk::Array<int, 2> WVNFOL;
+    vesk::Array<int, 2> WVNFOL0;
+    vesk::Array<int, 2> NUZCWAVE;   // (NUZCOL,NUZRCH)
+    vesk::Array<float, 1> SEGLKQ;   // (NSSDIM) flow of a segment into its lake
+    vesk::Array<float, 1> SEGLKA;   // (NSSDIM) lake outflow, no specified flow
+    vesk::Array<float, 1> SEGLKB;   // (NSSDIM) lake outflow, specified flow
+    vesk::Array<float, 1> UZKVERT;  // (NUZRCH)
+    vesk::Array<float, 1> SEGFLWOUT;  // (NSSDIM) flow leaving a segment after its diversions
+    vesk::Array<float, 1> SEGDIVQ;    // (NSSDIM) flow diverted into a segment
+    vesk::Array<float, 1> SUZBUD;     // (10)
+    vesk::Array<float, 2> SEGREAL;    // (27,NSEGROWS)
+    vesk::Array<float, 2> RCHREAL;    // (31,NSTRMDIM)
+    vesk::Array<float, 2> RCHFLWSAV;  // (5,NSTRMDIM) mid flow, available, leakage, width, inflow
+    vesk::Array<float, 2> RCHWIDSUB;  // (NSTRMDIM,NSUBSTEP)
+    vesk::Array<float, 2> RCHPERSUB;  // (NSTRMDIM,NSUBSTEP)
+    vesk::Array<float, 2> QDWTAB;     // (NQDWTAB,NSEGROWS)
+    vesk::Array<float, 2> XSECT;      // (16,NSEGROWS)
+    vesk::Array<float, 2> SFRUZC;     // (SFRUZN,NUZRCH)
+    vesk::Array<float, 2> SFRUZB;
+    vesk::Array<float, 2> SFRUZA;
+    vesk::Array<float, 2> TABFLOW;    // (MXTABROW,NSSDIM+NTABFILE+1)
+    vesk::Array<float, 2> TABTIME;
+    vesk::Array<int, 2> TABIDX;       // (3,NSSDIM+NTABFILE)
+    vesk::Array<double, 1> WCSAT;     // (NUZRCH)
+    vesk::Array<double, 1> WCRES;
+    vesk::Array<double, 1> BCEPS;
+    vesk::Array<double, 1> FLBTHOLD;  // (NUZQDIM)
+    vesk::Array<double, 1> WCINIT;
+    vesk::Array<double, 1> RCHLEAK8;  // (NSTRMDIM)
+    vesk::Array<double, 1> RCHRHS8;
+    vesk::Array<double, 1> RCHHOLD;
+    vesk::Array<double, 2> UZCRECH;   // (NUZCOL,NUZRCH)
+    vesk::Array<double, 2> UZCSTOR;
+    vesk::Array<double, 2> UZCWET;
+    vesk::Array<double, 2> UZCINFIL;
+    vesk::Array<double, 2> UZCDSTOR;
+    vesk::Array<double, 2> UZCWIDTH;
+    vesk::Array<double, 2> UZCOLDQ;
+    vesk::Array<double, 2> WVDEPTH;   // (NUZWAVE,NUZRCH)
+    vesk::Array<double, 2> WVDEPTH0;
+    vesk::Array<double, 2> WVTHETA;
+    vesk::Array<double, 2> WVTHETA0;
+    vesk::Array<double, 2> WVSPEED;
+    vesk::Array<double, 2> WVSPEED0;
+    vesk::Array<double, 2> WVFLUX;
+    vesk::Array<double, 2> WVFLUX0;
+    vesk::Array<double, 2> RCHSTGSUB;  // (NSTRMDIM,NSUBSTEP)
+    vesk::Array<double, 2> LKQTAB;     // (200,NSSDIM)
+    vesk::Array<double, 2> LKDQTAB;
+    vesk::Array<double, 2> LKSTGTAB;
+    // Streambed conductivity of each reach as read or interpolated, before
+    // the estimation factors.
+    std::vector<float> KREAD;
+    // Whether a gage of type 7 asked for the unsaturated profile this step.
+    int ILKSAV = 0;
+};
+
+inline GWFSFRMODULE_DATA* g = nullptr;
+
+}  // namespace GWFSFRMODULE
+
+void SGWF2SFR7PSV(int IGRID);
+void SGWF2SFR7PNT(int IGRID);
+
+// Allocate and read: header, options, reaches, the first period's segments
+// (without parameters) and the parameter definitions. IN is the caller's
+// slot of IPKUNIT: 0 is written into it when the package turns itself off.
+void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID);
+// Segment data of a stress period: read or reused, checked, classified and
+// spread over the reaches.
+void GWF2SFR7RP(int IN, int IUNITLAK, int KKPER, int IGRID);
+// One sweep of the network with the current heads; adds the leakage terms.
+void GWF2SFR7FM(int KKITER, int KKPER, int KKSTP, int IUNITLAK, int IGRID);
+// The sweep with the final heads: budget entry, cell-by-cell terms, stream
+// listing, unsaturated-zone budget and stream gage records.
+void GWF2SFR7BD(int KSTP, int KPER, int IUNITLAK, int IUNITGAGE, int IGRID);
+void GWF2SFR7DA(int IGRID);
+
+// Relations between flow, depth and width.
+double SMOOTH(double X, double& DYDX);
+void GWF2SFR7FLW(double XSECTLVL, int ISTSG, float ROUGHCH, float ROUGHBK, double SLOPE, double& WETPERM, double& QFLOW,
+                 double& TOPWDTH);
+void GWF2SFR7TBF(double& FLOW, double DEPTH, double& WIDTH, int NPTS, int ISTSG);
+void GWF2SFR7TBD(double FLOW, double& DEPTH, double& WIDTH, int NPTS, int ISTSG);
+void GWF2SFR7DPTH(double FLOW, double SLOPE, int ISTSG, int NREACH, float ROUGHCH, float ROUGHBK, double& WETPERM,
+                  double& DEPTH, int& ITSTR, double& WDTH, int ITRACE);
+double CALC_XSA(double FLOW, float RECTCOEF, double CDPTH, double AWDTH, double FDPTH, double BWDTH, int ICALC,
+                double SLOPE, int ISTSG, int NREACH, int& ITSTR, double& WIDTH, double& DEPTH);
+// Diversion rule: the diversion granted from QAVAIL for the request QDIVERT.
+void GWF2SFR7DIVERS(int IPRIOR, double QAVAIL, double& QDIVERT);

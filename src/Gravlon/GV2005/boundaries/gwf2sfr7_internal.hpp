@@ -1,0 +1,63 @@
+#pragma once
+// Pieces of the streamflow-routing package shared between its sources.
+#include <string>
+#include <vector>
+
+#include "fio_format.hpp"
+#include "gwf2bas7zor.hpp"
+#include "gwf2sfr7.hpp"
+
+namespace sfr_detail {
+
+// A flow or depth below it counts as none.
+inline constexpr double kTiny = 1.0e-30;
+
+void out(int iout, const std::string& s);
+std::string fmt(const char* f, const std::vector<fio::FValue>& v);
+// One list-directed read from unit in; a failed read stops naming the file.
+void read_list(int in, const std::vector<fio::FTarget>& t);
+// Stops after an input error already written, naming the package file.
+[[noreturn]] void stop_input(int in);
+[[noreturn]] void stop_blank();
+int ICHKSTRBOT(int laythd, int L, int& ierr, int iout);
+
+void sfr_read_reaches(GWFSFRMODULE::GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int IN, bool iface);
+void sfr_unsat_by_reach(GWFSFRMODULE::GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G);
+void sfr_cell_pass(const GWFSFRMODULE::GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G);
+void sfr_read_parameters(GWFSFRMODULE::GWFSFRMODULE_DATA& D, int IN, int nparseg);
+
+// The first layer at or below the reach's own whose cell is not inactive;
+// the reach's own layer when there is none.
+int active_layer(const GLOBAL::GLOBAL_DATA& G, const GWFSFRMODULE::GWFSFRMODULE_DATA& D, int L);
+
+// Whether a lake holds water above the reach's cell (no streambed flow then).
+bool under_lake(const GLOBAL::GLOBAL_DATA& G, int j, int i, int k, bool lakes);
+
+// Width of the channel when it carries no flow.
+double dry_width(const GWFSFRMODULE::GWFSFRMODULE_DATA& D, int icalc, int seg);
+
+// The column widths of the unsaturated zone beneath the reaches of an
+// eight-point segment.
+void CHANNELAREA(GWFSFRMODULE::GWFSFRMODULE_DATA& D, int seg, int L);
+// Unsaturated zone beneath streams at the start of a period (mode 1 first
+// period, 2 transient after steady).
+void sfr_unsat_setup(GWFSFRMODULE::GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int mode);
+
+// The inflow of the first reach l of a segment: records the segment just
+// finished, serves its diversions and settles the inflow by the segment's
+// class. take_lake: a lake outlet may take its flow from the lake stage.
+double segment_head(GWFSFRMODULE::GWFSFRMODULE_DATA& D, int l, double q, bool lakes, bool first_iteration, float w,
+                    bool take_lake);
+// The last reach l of the network: records its segment's outflow and serves
+// the diversions from it.
+void network_end(GWFSFRMODULE::GWFSFRMODULE_DATA& D, int l, bool lakes);
+
+}  // namespace sfr_detail
+
+void SGWF2SFR7RDSEG(int NLST, int LSTBEG, int IN, int MODE, int KPER);
+void SGWF2SFR7PRSEG(int NLST, int LSTBEG, int KPER);
+void SGWF2SFR7PARMOV(int IN);
+void SGWF2SFR7UHC(int IULPF);
+// Routes the flow of a reach through channel storage over one sub-step.
+void ROUTE_CHAN(double QIN_new, double QIN_old, double QOUT_old, double latinfl, double& QOUT, double& STORCHNG,
+                double& LEAK, int L, int seg, double DELTAT, double& DEPTH, double& WIDTH);

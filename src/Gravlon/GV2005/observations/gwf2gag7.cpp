@@ -1,0 +1,316 @@
+// Gage package: the gage input, the head of every gage file and the stream
+// gage records.
+#include "gwf2gag7.hpp"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "grid_store.hpp"
+#include "gwf2bas7zor.hpp"
+#include "gwf2bnd_list.hpp"
+#include "gwf2sfr7.hpp"
+#include "listing_out.hpp"
+#include "vuv7mpiutl.hpp"
+
+namespace {
+
+using GWFGAGMODULE::GWFGAGMODULE_DATA;
+
+grid_store::GridStore<GWFGAGMODULE_DATA> gag_records{GWFGAGMODULE::g};
+
+std::string gfmt(const char* f, const std::vector<fio::FValue>& v) {
+    return fio::format_string(fio::cached_format(f), v);
+}
+
+void gout(int unit, const std::string& s) { listing_out::line(unit, s); }
+
+void gage_list_read(int in, const std::vector<fio::FTarget>& t) {
+    fio::UnitRecordSource src(in);
+    std::string err;
+    if (const int ios = fio::read_list(src, t, &err)) fio::fatal(in, err.empty() ? fio::ios_text(ios) : err);
+}
+
+const char* stream_title(int type, bool uzf) {
+    switch (type) {
+        case 0:
+        case 3:
+            return "(5X,'\"DATA: Time',11X,'Stage',12X,'Flow\"')";
+        case 1:
+            return uzf ? "(5X,'\"DATA: Time',11X,'Stage',12X,'Flow',11X,'Depth',11X,'Width',6X,'Midpt-Flow',9X,"
+                         "'Precip.',14X,'ET',6X,'SFR-Runoff',6X,'UZF-Runoff\"')"
+                       : "(5X,'\"DATA: Time',11X,'Stage',12X,'Flow',11X,'Depth',11X,'Width',6X,'Midpt-Flow',9X,"
+                         "'Precip.',14X,'ET',10X,'Runoff\"')";
+        case 2:
+            return "(5X,'\"DATA: Time',11X,'Stage',12X,'Flow',5X,'Conductance',8X,'HeadDiff',7X,'Hyd.Grad.\"')";
+        case 4:
+            return uzf ? "(5X,'\"DATA: Time',11X,'Stage',12X,'Flow',11X,'Depth',11X,'Width',6X,'Midpt-Flow',9X,"
+                         "'Precip.',14X,'ET',6X,'SFR-Runoff',6X,'UZF-Runoff',5X,'Conductance',8X,'HeadDiff',7X,"
+                         "'Hyd.Grad. \"')"
+                       : "(5X,'\"DATA: Time',11X,'Stage',12X,'Flow',11X,'Depth',11X,'Width',6X,'Midpt-Flow',9X,"
+                         "'Precip.',14X,'ET',10X,'Runoff',5X,'Conductance',8X,'HeadDiff',7X,'Hyd.Grad.\"')";
+        case 5:
+            return "(5X,'\"DATA: Time',11X,'Stage',7X,'Max.-Rate',3X,'Rate-Diverted',3X,'Upstream-Flow \"')";
+        case 6:
+            return "(5X,'\"DATA: Time',11X,'Stage',11X,'Depth',9X,'GW-Head',4X,'Midpt-Flow',7X,'Stream-Loss',8X,"
+                   "'GW-Rech.',2X,'Chnge-UZ-Stor.',3X,'Vol.-UZ-Stor.\"')";
+        case 7:
+            return "(5X,'\"DATA: Time',11X,'Depth',7X,'Width-Ave.-Water-Content',5X,'Cell-1-Water-Content\"')";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+void SGWF2GAG7PSV(int IGRID) { gag_records.save(IGRID); }
+void SGWF2GAG7PNT(int IGRID) { gag_records.point(IGRID); }
+void GWF2GAG7DA(int IGRID) {
+    if (GWFSFRMODULE::gage_writer) GWFSFRMODULE::gage_writer = nullptr;
+    gag_records.release(IGRID);
+}
+
+void GWF2GAG7AR(int& IN, int IUNITSFR, int IUNITLAK, int IGRID) {
+    const auto& G = *GLOBAL::g;
+    const int IOUT = G.IOUT;
+    auto& D = gag_records.fresh();
+    if (IUNITSFR < 1 && IUNITLAK < 1) {
+        gout(IOUT, " GAGE PACKAGE ACTIVE EVEN THOUGH SFR AND LAK PACKAGES ARE INACTIVE: GAGE PACKAGE IS BEING TURNED "
+                   "OFF");
+        IN = 0;
+        return;
+    }
+    gage_list_read(IN, {&D.NUMGAGE});
+    if (D.NUMGAGE < 1) {
+        gout(IOUT, " NUMGAGE=0, SO GAGE IS BEING TURNED OFF");
+        D.NUMGAGE = 0;
+        IN = 0;
+        return;
+    }
+    D.IGAGEREC.allocate(4, D.NUMGAGE);
+    D.IGAGEREC.fill(0);
+    gout(IOUT, "");
+    gout(IOUT, "");
+    gout(IOUT, "");
+    gout(IOUT, gfmt("(I4,A)", {D.NUMGAGE, D.NUMGAGE == 1 ? " GAGING STATION WAS SPECIFIED."
+                                                          : " GAGING STATIONS WERE SPECIFIED."}));
+    gout(IOUT, "     (Lakes are identified by a negative value of the Lake Number)");
+    if (D.NUMGAGE == 1) {
+        gout(IOUT, "     RECORDS WILL BE WRITTEN TO SEPARATE OUTPUT FILE REPRESENTED BY FOLLOWING UNIT NUMBER:");
+    } else {
+        gout(IOUT, "     RECORDS WILL BE WRITTEN TO SEPARATE OUTPUT FILES REPRESENTED BY FOLLOWING UNIT NUMBERS:");
+        gout(IOUT, "");
+    }
+    bool streams = false, lakes = false;
+    for (int n = 1; n <= D.NUMGAGE; ++n) {
+        std::string line;
+        auto& u = fio::unit(IN);
+        if (const int ios = u.read_record(line)) fio::fatal(IN, ios);
+        int first = 0;
+        {
+            std::string err;
+            if (const int ios = fio::read_list(line, {&first}, &err)) {
+                fio::fatal(IN, err.empty() ? fio::ios_text(ios) : err);
+            }
+        }
+        u.backspace();
+        if (first > 0) {
+            gage_list_read(IN, {&D.IGAGEREC(1, n), &D.IGAGEREC(2, n), &D.IGAGEREC(3, n), &D.IGAGEREC(4, n)});
+            streams = true;
+        } else if (first < 0) {
+            int lake = 0, unit = 0;
+            gage_list_read(IN, {&lake, &unit});
+            D.IGAGEREC(1, n) = lake;
+            D.IGAGEREC(3, n) = unit;
+            if (unit < 0) {
+                // The output type follows the negative unit, on the same
+                // record or the next.
+                fio::unit(IN).backspace();
+                int t = 0;
+                gage_list_read(IN, {&lake, &unit, &t});
+                D.IGAGEREC(4, n) = t;
+            }
+            lakes = true;
+        } else {
+            gout(IOUT, "");
+            gout(IOUT, "*** ERROR *** Expected non-zero value for segment no.");
+            gout(IOUT, std::string(25, ' ') + "EXECUTION STOPPING");
+            bnd::stop_reading(IOUT, IN, "GAGE RECORD");
+        }
+        // The gage file must be open already: the package opens none.
+        const int unit = std::abs(D.IGAGEREC(3, n));
+        if (!fio::is_open(unit)) {
+            gout(IOUT, "");
+            gout(IOUT, gfmt("(' *** ERROR *** GAGE',I4,': NO FILE IS OPEN ON UNIT',I6,' (NAME IT IN THE NAME FILE)')",
+                            {n, unit}));
+            bnd::stop_reading(IOUT, IN, "GAGE RECORD");
+        }
+    }
+    if (streams) {
+        gout(IOUT, " Stream Gages:");
+        gout(IOUT, "  GAGE #   SEGMENT   REACH   UNIT   OUTTYPE");
+        for (int n = 1; n <= D.NUMGAGE; ++n) {
+            if (D.IGAGEREC(1, n) <= 0) continue;
+            gout(IOUT, gfmt("(5I8)", {n, D.IGAGEREC(1, n), D.IGAGEREC(2, n), D.IGAGEREC(3, n), D.IGAGEREC(4, n)}));
+        }
+    }
+    if (lakes) {
+        gout(IOUT, " Lake Gages:");
+        gout(IOUT, "  GAGE #    LAKE     UNIT   OUTTYPE");
+        for (int n = 1; n <= D.NUMGAGE; ++n) {
+            if (D.IGAGEREC(1, n) >= 0) continue;
+            if (D.IGAGEREC(3, n) < 0) {
+                gout(IOUT, gfmt("(4I8)", {n, D.IGAGEREC(1, n), D.IGAGEREC(3, n), D.IGAGEREC(4, n)}));
+            } else {
+                gout(IOUT, gfmt("(3I8)", {n, D.IGAGEREC(1, n), D.IGAGEREC(3, n)}));
+            }
+        }
+    }
+    for (int k = 0; k < 4; ++k) gout(IOUT, "");
+    SGWF2GAG7PSV(IGRID);
+}
+
+void GWF2GAG7RP(int IUNITLAK, int IUNITUZF, int IGRID) {
+    SGWF2GAG7PNT(IGRID);
+    auto& D = *GWFGAGMODULE::g;
+    const int IOUT = GLOBAL::g->IOUT;
+    const auto* S = GWFSFRMODULE::g;
+    const bool uzf = IUNITUZF > 0;
+    bool any_stream = false;
+    for (int n = 1; n <= D.NUMGAGE; ++n) {
+        const int u = std::abs(D.IGAGEREC(3, n));
+        const int loc = D.IGAGEREC(1, n);
+        if (loc > 0) {
+            int found = 0;
+            if (S != nullptr) {
+                for (int l = 1; l <= S->NSTRM; ++l) {
+                    if (S->RCHINT(4, l) == loc && S->RCHINT(5, l) == D.IGAGEREC(2, n)) {
+                        found = l;
+                        break;
+                    }
+                }
+            }
+            if (found == 0) {
+                gout(IOUT, "");
+                gout(IOUT, gfmt("(2X,'*** WARNING ***   GAGE ',I3,' NOT LOCATED ON ACTIVE',' STREAM REACH')", {n}));
+                gout(IOUT, gfmt("(10X,'NO DATA WILL BE WRITTEN TO UNIT ',I3)", {u}));
+                gout(IOUT, "");
+                D.IGAGEREC(2, n) = 0;
+                continue;
+            }
+            const int reach = D.IGAGEREC(2, n);
+            D.IGAGEREC(2, n) = found;
+            any_stream = true;
+            gout(u, gfmt("(1X,'\"GAGE No.',I3,':  K,I,J Coord. = ',I3,',',I3,',',I3,';  STREAM SEGMENT = ',I3,"
+                          "';  REACH = ',I3,1X,'\"')",
+                          {n, S->RCHINT(1, found), S->RCHINT(2, found), S->RCHINT(3, found), loc, reach}));
+            if (D.IGAGEREC(4, n) == 5) {
+                const int up = S->SEGDIV(1, loc), iprior = S->SEGDIV(2, loc);
+                if (up < 1 || iprior > 0) {
+                    gout(u, "");
+                    gout(u, gfmt("(2X,'*** WARNING ***  GAGE ',I3,' ON STREAM SEGMENT ',I3,' NOT A DIVERSION AS "
+                                 "THERE IS NO UPSTREAM SEGMENT OR ',' DIVERSION TYPE (IPRIOR)')",
+                                 {n, loc}));
+                    gout(u, "           RESETTING OUTTYPE FROM 5 TO 0");
+                    D.IGAGEREC(4, n) = 0;
+                } else if (reach == 1) {
+                    gout(u, gfmt("(1X,'\"STREAM SEGMENT ',I3,' IS DIVERTED FROM SEGMENT ',I3,' DIVERSION TYPE IS "
+                                 "IPRIOR OF ',I3,1X,'\"')",
+                                 {loc, up, iprior}));
+                } else {
+                    gout(u, "");
+                    gout(u, gfmt("(2X,'*** WARNING ***  GAGE ',I3,' ON STREAM SEGMENT ',I3,' REACH NO. ',I3,"
+                                 "' IS NOT LOCATED ON FIRST REACH OF A',' DIVERSION')",
+                                 {n, loc, reach}));
+                    gout(u, "           RESETTING OUTTYPE FROM 5 TO 0");
+                    D.IGAGEREC(4, n) = 0;
+                }
+            }
+            if (const char* t = stream_title(D.IGAGEREC(4, n), uzf)) gout(u, gfmt(t, {}));
+        } else if (loc < 0) {
+            // This build has no lakes: a lake gage writes nothing.
+            (void)IUNITLAK;
+            gout(IOUT, "");
+            gout(IOUT, gfmt("(2X,'*** WARNING ***   GAGE ',I3,' SPECIFIED, YET LAKES',' NOT ACTIVE')", {n}));
+            gout(IOUT, gfmt("(10X,'NO DATA WILL BE WRITTEN TO UNIT ',I3)", {u}));
+            gout(IOUT, "");
+        }
+    }
+    if (any_stream) {
+        const int uzfunit = IUNITUZF;
+        GWFSFRMODULE::gage_writer = [uzfunit, IGRID](float time, bool, int gage_unit) {
+            if (gage_unit < 1) return;
+            SGWF2GAG7PNT(IGRID);
+            const auto* S = GWFSFRMODULE::g;
+            const auto& B = *GWFBASMODULE::g;
+            const int iprof = S != nullptr && S->ISFRCB > 0 ? B.ICBCFL : 0;
+            SGWF2GAG7SO(uzfunit, time, iprof);
+        };
+    }
+}
+
+void SGWF2GAG7SO(int IUNITUZF, float TIME, int IPROF) {
+    const auto& D = *GWFGAGMODULE::g;
+    const auto& S = *GWFSFRMODULE::g;
+    const bool uzf = IUNITUZF > 0;
+    for (int n = 1; n <= D.NUMGAGE; ++n) {
+        const int seg = D.IGAGEREC(1, n);
+        const int r = D.IGAGEREC(2, n);
+        if (seg <= 0 || r <= 0) continue;
+        const int u = std::abs(D.IGAGEREC(3, n));
+        const int type = D.IGAGEREC(4, n);
+        const auto R = [&](int c) { return S.RCHREAL(c, r); };
+        std::vector<float> v;
+        const float depth = S.SEGINT(1, seg) == 0 ? R(15) - R(3) : R(7);
+        const auto type1 = [&]() {
+            v.insert(v.end(), {R(15), R(9), depth, R(5), S.RCHFLWSAV(1, r), R(14), R(13), R(12)});
+            if (uzf) v.push_back(R(24));
+        };
+        switch (type) {
+            case 0:
+            case 3:
+                v = {R(15), R(9)};
+                break;
+            case 1:
+                type1();
+                break;
+            case 2:
+                v = {R(15), R(9), R(16), R(17), R(18)};
+                break;
+            case 4:
+                type1();
+                v.insert(v.end(), {R(16), R(17), R(18)});
+                break;
+            case 5: {
+                const int up = S.SEGDIV(1, seg);
+                const float upflow = R(10) + (up >= 1 ? S.SEGFLWOUT(up) : 0.0f);
+                const float spec = S.SEGREAL(2, seg);
+                float maxrate = spec;
+                if (S.SEGDIV(2, seg) == -2) maxrate = spec * upflow;
+                if (S.SEGDIV(2, seg) == -3) maxrate = upflow - spec;
+                v = {R(15), maxrate, R(10), upflow};
+                break;
+            }
+            case 6:
+                v = {R(15), R(7), R(19), S.RCHFLWSAV(1, r), R(11), R(21), R(22), R(23)};
+                break;
+            case 7:
+                if (IPROF != 0) {
+                    gout(u, gfmt("(4X,1PE14.7)", {TIME}));
+                    const int ru = S.IUNSAT == 1 ? r : 1;
+                    for (int j = 1; j <= S.SFRUZN - 1; ++j) {
+                        gout(u, gfmt("(20X,1PE14.7,17X,E14.7,11X,E14.7)",
+                                     {S.SFRUZC(j, ru), S.SFRUZB(j, ru), S.SFRUZA(j, ru)}));
+                    }
+                }
+                continue;
+            default:
+                continue;
+        }
+        std::string line = gfmt("(4X,1PE14.7,2X)", {TIME});
+        for (float x : v) line += gfmt("(1PE14.7,2X)", {x});
+        gout(u, line);
+    }
+}
