@@ -171,6 +171,30 @@ TEST(Lake, ConnectedLakesShareOneLevelAboveTheirSill) {
     EXPECT_EQ(count_of(lst, "\n   1 CONNECTED LAKE SET\n\n   2 LAKES:    1  2\n"), 3u);
 }
 
+TEST(Lake, AStreamThatEndsInALakeFillsIt) {
+    // 8640 m3/d into 1E4 m2: 0.864 m a day.
+    const RunResult r = run_case("lake", "inflow.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("inflow.lst");
+    const auto rows = stage_rows(lst, 1);
+    const auto flows = lake_rows(lst, " LAKE    INFLOW     OUTFLOW      INFLOW     OUTFLOW       USE", 1);
+    const auto influx = influx_rows(lst, 1);
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(flows.size(), 2u);
+    ASSERT_EQ(influx.size(), 2u);
+    for (std::size_t s = 0; s < 2; ++s) {
+        SCOPED_TRACE(s + 1);
+        EXPECT_NEAR(rows[s][0], 11.0 + 0.864 * static_cast<double>(s + 1), 1e-5);
+        EXPECT_NEAR(flows[s][2], 8640.0, 0.01) << "surface-water inflow";
+        EXPECT_NEAR(flows[s][3], 0.0, 0.0) << "surface-water outflow";
+        EXPECT_NEAR(influx[s][4], 0.0, 0.001);
+    }
+    EXPECT_NE(lst.find("      LAKE     INFLOWING STREAM SEGMENT\n         1                  1\n\n MAXIMUM NUMBER OF "
+                       "STREAMS INFLOWING TO A LAKE IS    1\n\n      LAKE     OUTFLOWING STREAM SEGMENT\n\n MAXIMUM "
+                       "NUMBER OF STREAMS OUTFLOWING FROM A LAKE IS    0\n"),
+              std::string::npos);
+}
+
 TEST(Lake, RechargeOntoTheHighestCellStopsUnderALakeWithWater) {
     // 1 mm/d on 1E4 m2: 10 m3/d reach the cell below a dry lake, none the
     // cell below a lake whose water stands above it.
@@ -212,6 +236,9 @@ TEST(Lake, BadInputStopsNamingTheFileAndRecord) {
         {"shortsys",
          {99, " THE INPUT ENDS WITHIN THE LAKES OF A CONNECTED LAKE SYSTEM (ITEM 8B)\n RECORD 10 READ FROM FILE "
               "shortsys.lak\n", ""}},
+        {"tolake2",
+         {99, " STREAM SEGMENT     1 FLOWS INTO LAKE     2, BUT THE LAKES ARE 1 TO   1\n SEGMENT DATA OF THE STRESS "
+              "PERIOD READ FROM FILE tolake2.sfr\n", ""}},
         {"tables",
          {99, " STAGE   1.97000E+01 OF ROW 100 OF THE TABLE OF LAKE   1 DOES NOT RISE ABOVE THE STAGE OF THE ROW "
               "BEFORE\n RECORD 100 READ FROM FILE falling.tab\n", ""}},
