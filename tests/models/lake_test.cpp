@@ -117,6 +117,20 @@ TEST(Lake, ClosedLakeStagesFollowTheirBalanceWithTheCellBelow) {
     }
 }
 
+TEST(Lake, SteadyLakeStandsWhereRainMeetsSeepage) {
+    const RunResult r = run_case("lake", "ss.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("ss.lst");
+    const auto rows = stage_rows(lst, 1);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NEAR(rows[0][0], 16.0, 1e-5);
+    EXPECT_NE(lst.find("  1.600000E+01  6.000006E+04     N/A (SS)   1.000000E+02  4.000000E+01"), std::string::npos);
+    const auto tables = read_budget_tables(r.dir / "ss.lst");
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_NEAR(tables[0].in.at("LAKE  SEEPAGE"), 60.0, 1e-3);
+    EXPECT_TRUE(has_line(lst, " MAXIMUM NUMBER OF STEADY-STATE ITERATIONS (NSSITR) =   100"));
+}
+
 TEST(Lake, TableFromTheGridGivesVolumesAreasAndStages) {
     const RunResult r = run_case("lake", "table.nam");
     ASSERT_EQ(r.status, 0) << r.console;
