@@ -46,7 +46,7 @@ TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     // solvers last.
     EXPECT_EQ(keys(Phase::AllocateRead),
               (std::vector<std::string>{"BCF6", "LPF", "HUF2", "PWT", "HFB6", "WEL", "DRN", "RIV", "EVT", "GHB", "RCH", "FHB",
-                                        "RES", "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "ANI", "HOB", "DROB", "RVOB", "GBOB", "CHOB", "SFR", "HYD", "SIP", "DE4",
+                                        "RES", "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "SFR", "ANI", "HOB", "DROB", "RVOB", "GBOB", "CHOB", "HYD", "SIP", "DE4",
                                         "PCG", "VUV", "LAK", "GAGE", "MNW2", "MNWI", "MNW1", "SWT", "SCR"}));
     // The perched-water correction comes before the flow packages form their
     // terms, the barriers right after them, before the boundaries.

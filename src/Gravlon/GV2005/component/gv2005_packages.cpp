@@ -451,6 +451,23 @@ constexpr PackageRow kTable[] = {
          GWF2SUB7DA(c.igrid);
      },
      .density = kNoDensityForm, .keeps_state = true, .partitioned = true},
+    // Streamflow routing: after the unsaturated-zone flow package's
+    // formulate and budget steps and before the lakes' (which read the flows
+    // into lakes); ahead of the hydrographs and gages, which read its reaches.
+    {.key = "SFR", .slot = IUSFR, .source = "gwf2sfr7.hpp",
+     .allocate_read = [](const PhaseCall& c) {
+         GWF2SFR7AR(unit<IUSFR>(c), c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2), c.igrid);
+     },
+     .period_read = [](const PhaseCall& c) {
+         if (c.S.KSTEPC == 1) GWF2SFR7RP(unit<IUSFR>(c), c.G.IPKUNIT(IULAK), c.S.IPERDAT, c.igrid);
+     },
+     .formulate = [](const PhaseCall& c) {
+         GWF2SFR7FM(c.S.ITERNC, c.S.IPERDAT, c.S.KSTEPC, c.G.IPKUNIT(IULAK), c.igrid);
+     },
+     .budget = [](const PhaseCall& c) {
+         GWF2SFR7BD(c.S.KSTEPC, c.S.IPERDAT, c.G.IPKUNIT(IULAK), c.G.IPKUNIT(IUGAGE), c.igrid);
+     },
+     .release = [](const PhaseCall& c) { GWF2SFR7DA(c.igrid); }, .density = kNoDensityForm, .keeps_state = true},
     // Anisotropy: its set-up reads the conductances and cell status that
     // the flow package left; its explicit terms are the last formulate step.
     {.key = "ANI", .slot = IUANI, .source = "gwf2ani3.hpp",
@@ -492,24 +509,6 @@ constexpr PackageRow kTable[] = {
      .report = [](const PhaseCall& c) { OBS2CHD7OT(c.igrid); },
      .release = [](const PhaseCall& c) { OBS2CHD7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
     // Hydrographs: the values of the step, then the file record.
-    // Streamflow routing: after the unsaturated-zone flow package's
-    // formulate and budget steps and before the lakes' (which read the flows
-    // into lakes); ahead of the hydrographs and gages, which read its reaches.
-    {.key = "SFR", .slot = IUSFR, .source = "gwf2sfr7.hpp",
-     .allocate_read = [](const PhaseCall& c) {
-         GWF2SFR7AR(unit<IUSFR>(c), c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2), c.igrid);
-     },
-     .period_read = [](const PhaseCall& c) {
-         if (c.S.KSTEPC == 1) GWF2SFR7RP(unit<IUSFR>(c), c.G.IPKUNIT(IULAK), c.S.IPERDAT, c.igrid);
-     },
-     .formulate = [](const PhaseCall& c) {
-         GWF2SFR7FM(c.S.ITERNC, c.S.IPERDAT, c.S.KSTEPC, c.G.IPKUNIT(IULAK), c.igrid);
-     },
-     .budget = [](const PhaseCall& c) {
-         GWF2SFR7BD(c.S.KSTEPC, c.S.IPERDAT, c.G.IPKUNIT(IULAK), c.G.IPKUNIT(IUGAGE), c.igrid);
-     },
-     .release = [](const PhaseCall& c) { GWF2SFR7DA(c.igrid); }, .density = kNoDensityForm, .keeps_state = true,
-     .formulate_before = IUANI},
     {.key = "HYD", .slot = IUHYD, .source = "gwf2hydmod7.hpp",
      .allocate_read = [](const PhaseCall& c) {
          GWF2HYD7BAS7AR(unit<IUHYD>(c), c.igrid);

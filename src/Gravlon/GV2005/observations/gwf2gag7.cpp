@@ -82,7 +82,15 @@ void GWF2GAG7AR(int& IN, int IUNITSFR, int IUNITLAK, int IGRID) {
         IN = 0;
         return;
     }
-    gage_list_read(IN, {&D.NUMGAGE});
+    // Comment lines ("#" first) may head the file.
+    {
+        std::string line(200, ' ');
+        URDCOM(IN, IOUT, line);
+        std::string err;
+        if (const int ios = fio::read_list(line, {&D.NUMGAGE}, &err)) {
+            fio::fatal(IN, err.empty() ? fio::ios_text(ios) : err);
+        }
+    }
     if (D.NUMGAGE < 1) {
         gout(IOUT, " NUMGAGE=0, SO GAGE IS BEING TURNED OFF");
         D.NUMGAGE = 0;
@@ -309,8 +317,9 @@ void SGWF2GAG7SO(int IUNITUZF, float TIME, int IPROF) {
             default:
                 continue;
         }
-        std::string line = gfmt("(4X,1PE14.7,2X)", {TIME});
-        for (float x : v) line += gfmt("(1PE14.7,2X)", {x});
-        gout(u, line);
+        std::vector<fio::FValue> values{TIME};
+        for (float x : v) values.emplace_back(x);
+        const std::string f = "(4X,1P,E14.7,2X," + std::to_string(v.size()) + "(E14.7,2X))";
+        gout(u, gfmt(f.c_str(), values));
     }
 }
