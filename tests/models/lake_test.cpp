@@ -117,6 +117,21 @@ TEST(Lake, ClosedLakeStagesFollowTheirBalanceWithTheCellBelow) {
     }
 }
 
+TEST(Lake, LayerPropertyFlowJoinsTheLakebedAndHalfTheCellBelowInSeries) {
+    const RunResult r = run_case("lake", "belowlpf.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("belowlpf.lst");
+    EXPECT_TRUE(has_line(lst, "   2  1  1  1  6    1.00E+02  1.00E+02  1.00E-03  1.00E+01  2.00E+03  9.950E+00"));
+    const auto rows = stage_rows(lst, 1);
+    ASSERT_EQ(rows.size(), 5u);
+    const double c = 1.0 / (1.0 / 10.0 + 1.0 / 2000.0);
+    double stage = 12.0;
+    for (std::size_t s = 0; s < 5; ++s) {
+        stage = 10.0 + (100.0 * (stage - 10.0) + 60.0) / (100.0 + c);
+        EXPECT_NEAR(rows[s][0], stage, 1e-5) << "step " << s + 1;
+    }
+}
+
 TEST(Lake, SteadyLakeStandsWhereRainMeetsSeepage) {
     const RunResult r = run_case("lake", "ss.nam");
     ASSERT_EQ(r.status, 0) << r.console;
