@@ -60,14 +60,14 @@ void lak_read_line(int in, std::string& line) {
     if (const int ios = fio::unit(in).read_record(line)) fio::fatal(in, ios);
 }
 
-std::size_t trimmed_length(const std::string& s) {
+std::size_t lak_trimmed(const std::string& s) {
     const std::size_t n = s.find_last_not_of(' ');
     return n == std::string::npos ? 0 : n + 1;
 }
 
 // ---------------------------------------------------------------- header
 
-void read_header(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int in) {
+void lak_header(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int in) {
     const int iout = G.IOUT;
     out(iout, "");
     out(iout, " LAK7 -- LAKE PACKAGE, VERSION 7, INPUT READ FROM UNIT" + iw(in, 3));
@@ -116,7 +116,7 @@ void read_header(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int in) {
             if (fio::read_list(line, {&skip, &skip, &skip, &ramp}) == 0) D.RAMPDEPTH = ramp;
         } else {
             const std::string head = line.substr(0, std::min<std::size_t>(line.size(), 40));
-            const bool four = trimmed_length(head) > 30;
+            const bool four = lak_trimmed(head) > 30;
             const int ios = four ? fio::read_formatted(head, fio::cached_format("(10X,I10,2F10.5)"),
                                                        {&D.NSSITR, &D.SSCNCR, &D.RAMPDEPTH}, &err)
                                  : fio::read_formatted(head, fio::cached_format("(10X,I10,F10.5)"),
@@ -145,7 +145,7 @@ void read_header(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int in) {
     }
 }
 
-void write_notices(const GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
+void lak_notices(const GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
     const int iout = G.IOUT;
     outf(iout, "(1X,'SPACE ALLOCATION FOR',I7,' GRID CELL FACES ADJACENT TOLAKES'/1X,'MAXIMUM NUMBER OF LAKES IS',I3,"
                "' FOR THIS SIMULATION')",
@@ -233,13 +233,13 @@ void allocate_lakes(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int nssd
 
 // ---------------------------------------------------------------- interfaces
 
-void list_interface(const GWFLAKMODULE_DATA& D, int iout, int n) {
+void lak_list_interface(const GWFLAKMODULE_DATA& D, int iout, int n) {
     outf(iout, "(5I10,12X,1P,E10.3)",
          {D.LKFACE(1, n), D.LKFACE(2, n), D.LKFACE(3, n), D.LKFACE(4, n), D.LKFACE(5, n), D.FACELEAK(n)});
 }
 
 // Appends an interface; a full table stops the run naming the cell.
-void add_interface(GWFLAKMODULE_DATA& D, int iout, int in, int& n, int k, int i, int j, int lake, int type,
+void lak_add_interface(GWFLAKMODULE_DATA& D, int iout, int in, int& n, int k, int i, int j, int lake, int type,
                    float leak) {
     if (n + 1 > D.MXLKND) {
         outf(iout,
@@ -255,7 +255,7 @@ void add_interface(GWFLAKMODULE_DATA& D, int iout, int in, int& n, int k, int i,
     D.LKFACE(4, n) = lake;
     D.LKFACE(5, n) = type;
     D.FACELEAK(n) = leak;
-    list_interface(D, iout, n);
+    lak_list_interface(D, iout, n);
 }
 
 void build_interfaces(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int in) {
@@ -288,7 +288,7 @@ void build_interfaces(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int in
                 if (k0 == nlay && D.LKARR(j, i, k0) != 0) leak = 0.0f;
                 D.LKCELLAREA(lake) =
                     static_cast<float>(static_cast<double>(D.LKCELLAREA(lake)) + G.DELR(j) * G.DELC(i));
-                add_interface(D, iout, in, n, k0, i, j, lake, 6, leak);
+                lak_add_interface(D, iout, in, n, k0, i, j, lake, 6, leak);
                 if (D.LKARR(j, i, k0) != 0) continue;
                 ks = k0;
             }
@@ -302,7 +302,7 @@ void build_interfaces(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int in
                 } nb[] = {{j > 1, j - 1, i, 1}, {j < nc, j + 1, i, 2}, {i > 1, j, i - 1, 4}, {i < nr, j, i + 1, 3}};
                 for (const auto& b : nb) {
                     if (!b.there || D.LKARR(b.jj, b.ii, k) == 0) continue;
-                    add_interface(D, iout, in, n, k, i, j, D.LKARR(b.jj, b.ii, k), b.type, leak);
+                    lak_add_interface(D, iout, in, n, k, i, j, D.LKARR(b.jj, b.ii, k), b.type, leak);
                 }
             }
         }
@@ -328,11 +328,11 @@ void find_bottoms(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
     }
 }
 
-void table_heading(int iout, int lake) {
+void lak_table_heading(int iout, int lake) {
     outf(iout, "(//1X,'STAGE/VOLUME RELATION FOR LAKE',I3,//6X,'STAGE',8X,'VOLUME',8X,'AREA',/)", {lake});
 }
 
-void table_row(const GWFLAKMODULE_DATA& D, int iout, int r, int l) {
+void lak_table_row(const GWFLAKMODULE_DATA& D, int iout, int r, int l) {
     outf(iout, "(3(1X,1P,E13.5))", {D.TABSTAGE(r, l), D.TABVOL(r, l), D.TABAREA(r, l)});
 }
 
@@ -342,7 +342,7 @@ void build_tables(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int iss) {
     const int iout = G.IOUT;
     const int nc = G.NUMCOL, nr = G.NUMROW, nlay = G.NLAY;
     for (int l = 1; l <= D.NLAKES; ++l) {
-        table_heading(iout, l);
+        lak_table_heading(iout, l);
         for (int r = 1; r <= kTableRows; ++r) D.TABAREA(r, l) = 0.0;
         float top = D.LKBOTTOM(l) + 40.0f;
         for (int j = 1; j <= nc; ++j) {
@@ -382,7 +382,7 @@ void build_tables(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int iss) {
                     }
                 }
             }
-            table_row(D, iout, r, l);
+            lak_table_row(D, iout, r, l);
             s += dz;
         }
         out(iout, "");
@@ -398,7 +398,7 @@ void build_tables(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int iss) {
 void read_table_files(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int in) {
     const int iout = G.IOUT;
     for (int l = 1; l <= D.NLAKES; ++l) {
-        table_heading(iout, l);
+        lak_table_heading(iout, l);
         const int u = D.LKTABUNIT(l);
         if (u <= 0 || !fio::is_open(u)) {
             lak_refuse(iout, in,
@@ -415,7 +415,7 @@ void read_table_files(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int in
                                              "' DOES NOT RISE ABOVE THE STAGE OF THE ROW BEFORE')",
                                              {D.TABSTAGE(r, l), r, l}));
             }
-            table_row(D, iout, r, l);
+            lak_table_row(D, iout, r, l);
         }
     }
 }
@@ -513,7 +513,7 @@ void read_systems(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int in) {
 
 // ---------------------------------------------------------------- conductances
 
-std::string at_column(std::string s, int col, std::string_view text) {
+std::string lak_at_column(std::string s, int col, std::string_view text) {
     const std::size_t p = static_cast<std::size_t>(col - 1);
     if (s.size() < p + text.size()) s.resize(p + text.size(), ' ');
     s.replace(p, text.size(), text);
@@ -523,17 +523,17 @@ std::string at_column(std::string s, int col, std::string_view text) {
 void conductance_heading(int iout) {
     out(iout, "");
     out(iout, "");
-    out(iout, at_column(at_column("", 10, "C"), 26, "INTERFACE CONDUCTANCES BETWEEN LAKE AND AQUIFER CELLS"));
-    out(iout, at_column(at_column(at_column("", 4, "L"), 10, "O"), 21,
+    out(iout, lak_at_column(lak_at_column("", 10, "C"), 26, "INTERFACE CONDUCTANCES BETWEEN LAKE AND AQUIFER CELLS"));
+    out(iout, lak_at_column(lak_at_column(lak_at_column("", 4, "L"), 10, "O"), 21,
                         "(IF TYPE = 6, CONDUCTANCE (L^2/T) IS BETWEEN AQUIFER CELL AND OVERLYING LAKE CELL.)"));
-    std::string l3 = at_column(at_column(at_column(at_column("", 4, "A"), 10, "L"), 13, "L"), 16, "T");
-    out(iout, at_column(l3, 21, "(IF TYPE = 1 TO 4, CONDUCTANCES ARE PER UNIT SATURATED THICKNESS (L/T).)"));
-    out(iout, at_column(at_column(at_column(at_column(at_column("", 4, "Y"), 7, "R"), 10, "U"), 13, "A"), 16, "Y"));
-    std::string l5 = at_column(at_column(at_column(at_column(at_column("", 4, "E"), 7, "O"), 10, "M"), 13, "K"), 16, "P");
-    out(iout, at_column(at_column(l5, 41, "LAKEBED"), 54, "C O N D U C T A N C E S"));
-    std::string l6 = at_column(at_column(at_column(at_column(at_column("", 4, "R"), 7, "W"), 10, "N"), 13, "E"), 16, "E");
-    l6 = at_column(at_column(at_column(l6, 22, "DELTA Y"), 32, "DELTA X"), 41, "LEAKANCE");
-    out(iout, at_column(at_column(at_column(l6, 52, "LAKEBED"), 62, "AQUIFER"), 71, "COMBINED"));
+    std::string l3 = lak_at_column(lak_at_column(lak_at_column(lak_at_column("", 4, "A"), 10, "L"), 13, "L"), 16, "T");
+    out(iout, lak_at_column(l3, 21, "(IF TYPE = 1 TO 4, CONDUCTANCES ARE PER UNIT SATURATED THICKNESS (L/T).)"));
+    out(iout, lak_at_column(lak_at_column(lak_at_column(lak_at_column(lak_at_column("", 4, "Y"), 7, "R"), 10, "U"), 13, "A"), 16, "Y"));
+    std::string l5 = lak_at_column(lak_at_column(lak_at_column(lak_at_column(lak_at_column("", 4, "E"), 7, "O"), 10, "M"), 13, "K"), 16, "P");
+    out(iout, lak_at_column(lak_at_column(l5, 41, "LAKEBED"), 54, "C O N D U C T A N C E S"));
+    std::string l6 = lak_at_column(lak_at_column(lak_at_column(lak_at_column(lak_at_column("", 4, "R"), 7, "W"), 10, "N"), 13, "E"), 16, "E");
+    l6 = lak_at_column(lak_at_column(lak_at_column(l6, 22, "DELTA Y"), 32, "DELTA X"), 41, "LEAKANCE");
+    out(iout, lak_at_column(lak_at_column(lak_at_column(l6, 52, "LAKEBED"), 62, "AQUIFER"), 71, "COMBINED"));
     out(iout, " " + std::string(79, '_'));
 }
 
@@ -551,7 +551,7 @@ void conductance_line(const GWFLAKMODULE_DATA& D, int iout, int n, double w, dou
     }
 }
 
-inline float series(float ca, float cb) { return 1.0f / (1.0f / ca + 1.0f / cb); }
+inline float lak_series(float ca, float cb) { return 1.0f / (1.0f / ca + 1.0f / cb); }
 
 // Whether interface n is the bottom-layer case: a lake cell in the lowest
 // layer with no aquifer below it.
@@ -584,7 +584,7 @@ void bcf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int ig
             for (int kk = 1; kk <= k; ++kk) slice += G.LAYTHD(kk) != 0 ? 1 : 0;
             const double kh = B.HKROW(c, r, slice);
             const float ca = static_cast<float>(cls == 1 ? 2.0 * kh * w / d : 2.0 * B.TRPY(k) * kh * d / w);
-            if (cb > 0.0f && ca > 0.0f) D.FACECOND(n) = series(ca, cb);
+            if (cb > 0.0f && ca > 0.0f) D.FACECOND(n) = lak_series(ca, cb);
             conductance_line(D, iout, n, w, d, b, cb, &ca, D.FACECOND(n));
             continue;
         }
@@ -647,7 +647,7 @@ void lpf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int ig
                 cb = static_cast<float>(b * d);
                 ca = static_cast<float>(2.0 * kc * d / w);
             }
-            if (cb > 0.0f && ca > 0.0f) D.FACECOND(n) = series(ca, cb);
+            if (cb > 0.0f && ca > 0.0f) D.FACECOND(n) = lak_series(ca, cb);
             conductance_line(D, iout, n, w, d, b, cb, &ca, D.FACECOND(n));
             continue;
         }
@@ -667,9 +667,9 @@ void lpf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int ig
             if (!(P.VKCB(c, r, bed) > 0.0f)) continue;
             const float cbed =
                 static_cast<float>(P.VKCB(c, r, bed) * d * w / static_cast<double>(G.ZBOT(c, r, G.LAYBOT(k - 1)) - top));
-            ca = series(ca, cbed);
+            ca = lak_series(ca, cbed);
         }
-        D.FACECOND(n) = series(ca, cb);
+        D.FACECOND(n) = lak_series(ca, cb);
         conductance_line(D, iout, n, w, d, b, cb, &ca, D.FACECOND(n));
     }
 }
@@ -710,7 +710,7 @@ void huf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
 
 // ---------------------------------------------------------------- streams
 
-void list_segments(int iout, int lake, const std::vector<int>& segs) {
+void lak_list_segments(int iout, int lake, const std::vector<int>& segs) {
     std::vector<fio::FValue> v = {lake};
     for (const int s : segs) v.emplace_back(s);
     outf(iout, "(5X,I5,14X,100I5)", v);
@@ -756,14 +756,14 @@ void link_streams(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int igrid,
     for (int l = 1; l <= D.NLAKES; ++l) {
         std::vector<int> segs;
         for (int k = 1; k <= D.NLKSEGS(1, l); ++k) segs.push_back(D.LKINSEG(l, k));
-        if (!segs.empty()) list_segments(iout, l, segs);
+        if (!segs.empty()) lak_list_segments(iout, l, segs);
     }
     outf(iout, "(/1X,'MAXIMUM NUMBER OF STREAMS INFLOWING TO A',' LAKE IS',I5,/)", {D.MXINSEG});
     out(iout, "      LAKE     OUTFLOWING STREAM SEGMENT");
     for (int l = 1; l <= D.NLAKES; ++l) {
         std::vector<int> segs;
         for (int k = 1; k <= D.NLKSEGS(2, l); ++k) segs.push_back(D.LKOUTSEG(l, k));
-        if (!segs.empty()) list_segments(iout, l, segs);
+        if (!segs.empty()) lak_list_segments(iout, l, segs);
     }
     for (int s = 1; s <= S.NSS; ++s) {
         if (S.SEGDIV(1, s) >= 0 || S.SEGINT(1, s) >= 1 || S.SEGREAL(2, s) > 0.0f) continue;
@@ -791,7 +791,7 @@ void GWF2LAK7AR(int UNITLAK, int UNITSFR, int /*UNITGWT*/, int /*UNITUZF*/, int 
     const auto& G = *GLOBAL::g;
     auto& D = lak_records.fresh();
     D.NSOL = std::max(NSOL, 1);
-    if (UNITLAK > 0) read_header(D, G, UNITLAK);
+    if (UNITLAK > 0) lak_header(D, G, UNITLAK);
     if (D.NLAKES > 0) D.NLKDIM = D.NLAKES;
     D.LAKSTG.allocate(D.NLKDIM);
     D.LAKSTGI.allocate(D.NLKDIM);
@@ -810,7 +810,7 @@ void GWF2LAK7AR(int UNITLAK, int UNITSFR, int /*UNITGWT*/, int /*UNITUZF*/, int 
         // status that says so.
         vesk::stop(99, "nlakes dimension problem in lak7 " + std::to_string(D.NLAKES));
     }
-    write_notices(D, G);
+    lak_notices(D, G);
     int nssd = 1;
     if (UNITSFR > 0) {
         SGWF2SFR7PNT(IGRID);

@@ -31,13 +31,13 @@ inline bool lak_printing(const GWFLAKMODULE_DATA& D, const GWFBASMODULE::GWFBASM
 
 // ---------------------------------------------------------------- connected lakes
 
-struct SetWork {
+struct LakeSetWork {
     vesk::Array<int, 2> state;  // (NLKSYS,MXSYSLK) 0 free, 1 in the set being formed, 2 taken
     float area = 0.0f;
 };
 
 // Sublakes of system s joined to centre c in the set being formed.
-void connect_sublakes(GWFLAKMODULE_DATA& D, SetWork& w, int s, int c) {
+void connect_sublakes(GWFLAKMODULE_DATA& D, LakeSetWork& w, int s, int c) {
     for (int p = 2; p <= D.NLKINSYS(s); ++p) {
         const int b = D.LKSYSLAK(s, p);
         if (b < 1) break;
@@ -52,7 +52,7 @@ void connect_sublakes(GWFLAKMODULE_DATA& D, SetWork& w, int s, int c) {
 
 // The correction of lake k: the water the other free lakes of the set hold
 // above k's stage (or give up at their sills), over the free area.
-float set_correction(GWFLAKMODULE_DATA& D, const SetWork& w, int n, int k, bool after_sills) {
+float set_correction(GWFLAKMODULE_DATA& D, const LakeSetWork& w, int n, int k, bool after_sills) {
     float sum = 0.0f;
     for (int q = 1; q <= n; ++q) {
         const int j = D.SETLAKES(q);
@@ -67,7 +67,7 @@ float set_correction(GWFLAKMODULE_DATA& D, const SetWork& w, int n, int k, bool 
     return sum / w.area;
 }
 
-void stop_at_sill(GWFLAKMODULE_DATA& D, SetWork& w, int iout, int b, float h, int owner, bool print) {
+void stop_at_sill(GWFLAKMODULE_DATA& D, LakeSetWork& w, int iout, int b, float h, int owner, bool print) {
     D.SETFLAG(b) = 1;
     D.SETMARK(b) = 2;
     D.LKFLXIN(b) = static_cast<float>(VOLTERP(h, b) - VOLTERP(D.LAKSTG(b), b));
@@ -84,7 +84,7 @@ void stop_at_sill(GWFLAKMODULE_DATA& D, SetWork& w, int iout, int b, float h, in
 void connected_lakes(GWFLAKMODULE_DATA& D, const GWFBASMODULE::GWFBASMODULE_DATA& B, int iout, int stepnum,
                      int iss) {
     const bool print = lak_printing(D, B);
-    SetWork w;
+    LakeSetWork w;
     w.state.allocate(D.NLKSYS, std::max(D.MXSYSLK, 1));
     D.NLKSETS = 0;
     double setvol = 0.0;
@@ -253,15 +253,15 @@ void dry_sections(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const GWFB
     outf(iout, "(5X,5('(',I3,',',I3,',',I3,')',2X))", v);
 }
 
-struct StepVolumes {
+struct LakeStepVolumes {
     std::vector<float> pv, ev, uv, rv, zv, gi, go, si, so, wu;
 };
 
 // The sums of the step and the cumulative volumes of every lake, with the
 // percent discrepancies; connected-lake influx is an exchange, not an error.
-StepVolumes lake_sums(GWFLAKMODULE_DATA& D, float dt, int iss, int unituzf) {
+LakeStepVolumes lake_sums(GWFLAKMODULE_DATA& D, float dt, int iss, int unituzf) {
     const int nl = D.NLAKES;
-    StepVolumes s;
+    LakeStepVolumes s;
     for (auto* v : {&s.pv, &s.ev, &s.uv, &s.rv, &s.zv, &s.gi, &s.go, &s.si, &s.so, &s.wu}) {
         v->assign(static_cast<std::size_t>(nl) + 1, 0.0f);
     }
@@ -316,7 +316,7 @@ StepVolumes lake_sums(GWFLAKMODULE_DATA& D, float dt, int iss, int unituzf) {
     return s;
 }
 
-void lake_tables(const GWFLAKMODULE_DATA& D, const StepVolumes& s, int iout, int pernum, int stepnum, int iss,
+void lake_tables(const GWFLAKMODULE_DATA& D, const LakeStepVolumes& s, int iout, int pernum, int stepnum, int iss,
                  bool uzf) {
     const auto& B = *GWFBASMODULE::g;
     const int nl = D.NLAKES;
@@ -727,7 +727,7 @@ void GWF2LAK7BD(int STEPNUM, int PERNUM, int UNITGWT, int UNITGAGE, int UNITSFR,
             }
         }
     }
-    const StepVolumes sums = lake_sums(D, delt, iss, UNITUZF);
+    const LakeStepVolumes sums = lake_sums(D, delt, iss, UNITUZF);
     if (lak_printing(D, B)) lake_tables(D, sums, iout, PERNUM, STEPNUM, iss, UNITUZF > 0);
     if (UNITGWT < 1 && UNITGAGE > 0) {
         for (const LakeGage& gage : D.GAGES) SGWF2LAK7GAGEREC(gage, UNITUZF, B.TOTIM, delt);

@@ -39,7 +39,7 @@ double lake_search(const vesk::Array<double, 2>& X, const vesk::Array<double, 2>
 }
 
 // Water available A that a term x may take: what it takes is gone from A.
-inline void limit_by(double& x, double& a) {
+inline void lak_limit(double& x, double& a) {
     if (x < a) {
         a -= x;
     } else {
@@ -48,7 +48,7 @@ inline void limit_by(double& x, double& a) {
     }
 }
 
-inline void add_term(GLOBAL::GLOBAL_DATA& G, int j, int i, int k, double rside, double hcoef) {
+inline void lak_term(GLOBAL::GLOBAL_DATA& G, int j, int i, int k, double rside, double hcoef) {
     G.RSIDE(j, i, k) = static_cast<float>(static_cast<double>(G.RSIDE(j, i, k)) + rside);
     G.HCOEF(j, i, k) = static_cast<float>(static_cast<double>(G.HCOEF(j, i, k)) + hcoef);
 }
@@ -95,7 +95,7 @@ namespace {
 
 // The segment's lake-outflow table at a stage: T is the outflow or its
 // derivative, E the closeness of a stage to a row.
-double outflow_table(const vesk::Array<double, 2>& T, double e, double stage, int seg) {
+double lak_outflow_table(const vesk::Array<double, 2>& T, double e, double stage, int seg) {
     const auto& S = GWFSFRMODULE::g->LKSTGTAB;
     constexpr int kRows = 200;
     if (stage >= S(kRows, seg)) return T(kRows, seg);
@@ -112,9 +112,9 @@ double outflow_table(const vesk::Array<double, 2>& T, double e, double stage, in
 
 }  // namespace
 
-double OUTFLWTERP(double STAGE, int SEGNO) { return outflow_table(GWFSFRMODULE::g->LKQTAB, kTol9, STAGE, SEGNO); }
+double OUTFLWTERP(double STAGE, int SEGNO) { return lak_outflow_table(GWFSFRMODULE::g->LKQTAB, kTol9, STAGE, SEGNO); }
 
-double DERIVTERP(double STAGE, int SEGNO) { return outflow_table(GWFSFRMODULE::g->LKDQTAB, kTol7, STAGE, SEGNO); }
+double DERIVTERP(double STAGE, int SEGNO) { return lak_outflow_table(GWFSFRMODULE::g->LKDQTAB, kTol7, STAGE, SEGNO); }
 
 void GET_FLOBOT(int IC, int IR, int IL, int ICLASS, int& LIMFLAG, double& COND, double& SEEP, double& SEEPD,
                 double DELH, double TOL, double& HEAD, double THETA, int LAKE, int IPASS, double RAMPDEPTH,
@@ -330,26 +330,26 @@ void GWF2LAK7FM(int OUTERIT, int PERNUM, int /*STEPNUM*/, int UNITSFR, int UNITU
                 if (final) {
                     if (cls == 0) {
                         if (limflag == 1) {
-                            add_term(G, ic, ir, il, -seep, 0.0);
+                            lak_term(G, ic, ir, il, -seep, 0.0);
                         } else if (stheta - bedelev <= kTol9) {
-                            if (bedelev < head) add_term(G, ic, ir, il, -bedelev * cond, -cond);
+                            if (bedelev < head) lak_term(G, ic, ir, il, -bedelev * cond, -cond);
                         } else if (bedelev < head) {
-                            add_term(G, ic, ir, il, -stheta * cond, -cond);
+                            lak_term(G, ic, ir, il, -stheta * cond, -cond);
                         } else {
                             // No unsaturated zone takes the seepage: it reaches
                             // the cell.
-                            add_term(G, ic, ir, il, -seep, 0.0);
+                            lak_term(G, ic, ir, il, -seep, 0.0);
                         }
                     } else {
                         const double top = G.ZBOT(ic, ir, G.LAYBOT(il) - 1);
                         const double t = std::max(std::min(top, head) - cellbot, 0.0);
                         if (limflag == 1) {
-                            add_term(G, ic, ir, il, -seep, 0.0);
+                            lak_term(G, ic, ir, il, -seep, 0.0);
                         } else if (stheta <= cellbot && t <= 0.0) {
                         } else if (stheta - cellbot <= kTol9 && head - cellbot > kTol9) {
-                            add_term(G, ic, ir, il, -cellbot * cond, -cond);
+                            lak_term(G, ic, ir, il, -cellbot * cond, -cond);
                         } else if (stheta - cellbot > kTol9 && head - cellbot > kTol9) {
-                            add_term(G, ic, ir, il, -stheta * cond, -cond);
+                            lak_term(G, ic, ir, il, -stheta * cond, -cond);
                         }
                     }
                 }
@@ -373,11 +373,11 @@ void GWF2LAK7FM(int OUTERIT, int PERNUM, int /*STEPNUM*/, int UNITSFR, int UNITU
             D.LKEVAPQD(l) = D.LKEVAP(l) * aread;
             D.LKPRECQD(l) = D.LKPRECIP(l) * aread;
             D.LKAVLHD(l) += D.LKPRECQD(l);
-            limit_by(D.LKWITHDRQ(l), D.LKAVLH(l));
+            lak_limit(D.LKWITHDRQ(l), D.LKAVLH(l));
             double wd = D.LKWITHDRQ(l);
-            limit_by(wd, D.LKAVLHD(l));
-            limit_by(D.LKEVAPQ(l), D.LKAVLH(l));
-            limit_by(D.LKEVAPQD(l), D.LKAVLHD(l));
+            lak_limit(wd, D.LKAVLHD(l));
+            lak_limit(D.LKEVAPQ(l), D.LKAVLH(l));
+            lak_limit(D.LKEVAPQD(l), D.LKAVLHD(l));
             D.LKDQDS(l) = 0.0f;
             D.LKSWOUT(l) = 0.0f;
             if (streams != nullptr) {
