@@ -66,6 +66,11 @@ TEST(Lake, ClosedLakeStagesFollowTheirBalanceWithTheCellBelow) {
          {12.438489, 12.843210, 13.216800, 13.561652, 13.879979},
          {10.823376, 10.890423, 10.952696, 11.010180, 11.063241},
          {0, 0, 0, 0, 0}},
+        // The table of the grid read from a file instead.
+        {"tablein",
+         {12.363636, 12.694215, 12.994741, 13.267946, 13.516315},
+         {0, 0, 0, 0, 0},
+         {23.6364, 26.9421, 29.9474, 32.6795, 35.1631}},
         // The settings read again after a negative THETA, from the line
         // alone: an iteration count of 0 takes the default.
         {"reread",
