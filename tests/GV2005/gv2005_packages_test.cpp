@@ -41,14 +41,14 @@ TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     const auto rp = keys(Phase::PeriodRead);
     EXPECT_EQ(rp, (std::vector<std::string>{"BAS6", "MET", "HFB6", "VDF", "WEL", "RIV", "DRN", "EVT", "GHB", "RCH", "RES",
                                             "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "SFR", "UZF", "HYD",
-                                            "GAGE", "MNW2", "MNWI", "MNW1", "SWT", "SCR"}));
+                                            "LAK", "GAGE", "MNW2", "MNWI", "MNW1", "SWT", "SCR"}));
     // Allocation keeps the table order: the flow packages first (the
     // perched-water correction and the barriers read what they set up), the
     // solvers last.
     EXPECT_EQ(keys(Phase::AllocateRead),
               (std::vector<std::string>{"BCF6", "LPF", "HUF2", "PWT", "HFB6", "WEL", "DRN", "RIV", "EVT", "GHB", "RCH", "FHB",
                                         "RES", "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "SFR", "ANI", "HOB", "DROB", "RVOB", "GBOB", "CHOB", "HYD", "SIP", "DE4",
-                                        "PCG", "VUV", "GAGE", "MNW2", "MNWI", "MNW1", "UZF", "SWT", "VDF", "SCR"}));
+                                        "PCG", "VUV", "LAK", "UZF", "GAGE", "MNW2", "MNWI", "MNW1", "SWT", "VDF", "SCR"}));
     // The perched-water correction comes before the flow packages form their
     // terms, the barriers right after them, before the boundaries.
     const auto fm = keys(Phase::Formulate);
@@ -83,13 +83,21 @@ TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     EXPECT_LT(position(fm, "DRT"), position(fm, "UZF"));
     EXPECT_LT(position(fm, "UZF"), position(fm, "ANI"));
     EXPECT_LT(position(bd, "DRT"), position(bd, "UZF"));
+    // Lakes take the stream flows of the iteration and of the step.
+    EXPECT_LT(position(fm, "SFR"), position(fm, "LAK"));
+    // The unsaturated zone's runoff reaches the streams and lakes of the same
+    // iteration; its period input comes after the streams' and before the lakes'.
+    EXPECT_LT(position(fm, "UZF"), position(fm, "SFR"));
+    EXPECT_LT(position(rp, "SFR"), position(rp, "UZF"));
+    EXPECT_LT(position(rp, "UZF"), position(rp, "LAK"));
+    EXPECT_LT(position(bd, "SFR"), position(bd, "LAK"));
     EXPECT_EQ(keys(Phase::Report), (std::vector<std::string>{"HOB", "DROB", "RVOB", "GBOB", "CHOB", "MNW1"}));
     // The count of completed steps is kept without head-observation input.
     EXPECT_TRUE(gv2005_comp::package_row(IUHOB)->always);
     // Reservoir stages follow the time-variant specified heads, and the
     // flow-and-head boundaries set their heads last, so theirs hold on a
     // cell that both set.
-    EXPECT_EQ(keys(Phase::Advance), (std::vector<std::string>{"BAS6", "BCF6", "LPF", "HUF2", "CHD", "RES", "FHB", "MNW2", "MNW1"}));
+    EXPECT_EQ(keys(Phase::Advance), (std::vector<std::string>{"BAS6", "BCF6", "LPF", "HUF2", "CHD", "RES", "FHB", "LAK", "MNW2", "MNW1"}));
     EXPECT_EQ(keys(Phase::Solve), (std::vector<std::string>{"SIP", "DE4", "PCG", "VUV"}));
     // Release runs backwards: the grid data of the basic package go last.
     const auto da = keys(Phase::Release);
@@ -110,10 +118,10 @@ TEST(PackageTable, EachSlotHasOneRowAndOnlyRowsAreAvailable) {
     }
     for (int slot : {IUBCF6, IULPF, IUHFB6, IUPWT, IUWEL, IUDRN, IURIV, IUEVT, IUGHB, IURCH, IUCHD, IUDRT, IUSIP,
                      IUDE4, IUPCG, IUGMG, IUDIS, IUOC, IUMET, IUANI, IUHOB, IUDROB, IURVOB, IUGBOB, IUCHOB, IUHYD, IUVUV,
-                     IUHUF2, IULVDA, IUKDEP}) {
+                     IUHUF2, IULVDA, IUKDEP, IULAK}) {
         EXPECT_TRUE(gv2005_comp::slot_available(slot)) << slot;
     }
-    for (int slot : {IULAK, 6, 100}) {
+    for (int slot : {6, 100}) {
         EXPECT_FALSE(gv2005_comp::slot_available(slot)) << slot;
     }
     // The inert multigrid slot is accepted but takes part in no phase.
@@ -238,7 +246,7 @@ TEST(PackageTable, TheRunFileTranslatorWritesOnlyKeysOfTheTable) {
 TEST(PackageTable, EveryPackageStillToComeIsRefusedByItsKey) {
     namespace fs = std::filesystem;
     const fs::path cases = fs::path(VESK_TEST_DATA_DIR).parent_path().parent_path() / "models" / "refused";
-    const std::string base = vesk_test::read_file(cases / "lake.nam");
+    const std::string base = vesk_test::read_file(cases / "stob.nam");
     int refused = 0;
     for (const PackageRow& row : gv2005_comp::package_table()) {
         const std::string key = row.key;
@@ -247,11 +255,11 @@ TEST(PackageTable, EveryPackageStillToComeIsRefusedByItsKey) {
         const fs::path dir = modeltest::scratch("table_" + key);
         for (const auto& e : fs::directory_iterator(cases)) fs::copy(e.path(), dir / e.path().filename());
         std::string nam = base;
-        nam.replace(nam.find("LAK   14"), 8, key + std::string(6 - key.size(), ' ') + "14");
-        vesk_test::write_file(dir / "lake.nam", nam);
+        nam.replace(nam.find("STOB  14"), 8, key + std::string(6 - key.size(), ' ') + "14");
+        vesk_test::write_file(dir / "stob.nam", nam);
         const std::string reason = " Error: package(s) " + key + " of the name file not available in this build";
         SCOPED_TRACE(key);
-        modeltest::expect_refused(modeltest::run_in(dir, "lake.nam"), "lake.lst",
+        modeltest::expect_refused(modeltest::run_in(dir, "stob.nam"), "stob.lst",
                                   {.status = 1, .listing = reason, .console = reason + "\n"});
         ++refused;
     }

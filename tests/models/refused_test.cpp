@@ -30,11 +30,11 @@ TEST(Refused, ModelsWithoutExactlyOneSolverEndWithStatusTen) {
 }
 
 TEST(Refused, APackageThatIsNotAvailableStopsWithStatusOne) {
-    const RunResult r = run_case("refused", "lake.nam");
+    const RunResult r = run_case("refused", "stob.nam");
     EXPECT_EQ(r.status, 1) << r.console;
-    const std::string message = " Error: package(s) LAK of the name file not available in this build\n";
+    const std::string message = " Error: package(s) STOB of the name file not available in this build\n";
     EXPECT_NE(r.console.find(message), std::string::npos) << r.console;
-    EXPECT_NE(r.text("lake.lst").find(message), std::string::npos);
+    EXPECT_NE(r.text("stob.lst").find(message), std::string::npos);
     EXPECT_EQ(r.console.find("Solving:"), std::string::npos);
 }
 

@@ -20,6 +20,7 @@
 #include "gwf2gag7.hpp"
 #include "gwf2ghb7.hpp"
 #include "gwf2hfb7.hpp"
+#include "gwf2lak7.hpp"
 #include "gwf2huf7.hpp"
 #include "gwf2lpf7.hpp"
 #include "gwf2met1.hpp"
@@ -355,7 +356,11 @@ constexpr PackageRow kTable[] = {
      .link_output = [](const PhaseCall& c) { LMT7EVT7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .density = {.formulate = [](const PhaseCall& c) { VDF2EVT7FM(c.igrid); },
                  .budget = [](const PhaseCall& c) { VDF2EVT7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
-     .link_rank = 7, .partitioned = true},
+     .link_rank = 7, .partitioned = true,
+     .top_cell_flux = [](const PhaseCall& c) {
+         SGWF2EVT7PNT(c.igrid);
+         return GWFEVTMODULE::g->NEVTOP == 3;
+     }},
     {.key = "GHB", .slot = IUGHB, .source = "gwf2ghb7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2GHB7AR(unit<IUGHB>(c), c.igrid); },
      .period_read = [](const PhaseCall& c) { GWF2GHB7RP(unit<IUGHB>(c), c.igrid); },
@@ -375,7 +380,11 @@ constexpr PackageRow kTable[] = {
      .link_output = [](const PhaseCall& c) { LMT7RCH7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .density = {.formulate = [](const PhaseCall& c) { VDF2RCH7FM(c.igrid); },
                  .budget = [](const PhaseCall& c) { VDF2RCH7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid); }},
-     .link_rank = 6, .partitioned = true},
+     .link_rank = 6, .partitioned = true,
+     .top_cell_flux = [](const PhaseCall& c) {
+         SGWF2RCH7PNT(c.igrid);
+         return GWFRCHMODULE::g->NRCHOP == 3;
+     }},
     {.key = "FHB", .slot = IUFHB, .source = "gwf2fhb7.hpp",
      // Switches itself off (slot 0) when it has no cells.
      .allocate_read = [](const PhaseCall& c) { GWF2FHB7AR(unit<IUFHB>(c), c.igrid); },
@@ -588,8 +597,55 @@ constexpr PackageRow kTable[] = {
     // The lower-case keys are slots no name file can name.
     {.key = "lmg", .slot = IULMG},
     {.key = "gwt", .slot = IUGWT},
-    {.key = "LAK", .slot = IULAK, .density = kNoDensityForm, .keeps_state = true},
     {.key = "STOB", .slot = IUSTOB, .keeps_state = true},
+    // Lakes: after streamflow routing, whose segments they take and feed.
+    // Streamflow routing without lakes gets a record without lakes. The
+    // stages go into HNEW of the lake cells at the end of every step.
+    {.key = "LAK", .slot = IULAK, .source = "gwf2lak7.hpp",
+     .allocate_read = [](const PhaseCall& c) {
+         if (unit<IULAK>(c) > 0 || c.G.IPKUNIT(IUSFR) > 0) {
+             GWF2LAK7AR(unit<IULAK>(c), c.G.IPKUNIT(IUSFR), c.G.IPKUNIT(IUGWT), c.G.IPKUNIT(IUUZF), c.S.NSOL, c.igrid);
+         }
+     },
+     .period_read = [](const PhaseCall& c) {
+         if (unit<IULAK>(c) <= 0) return;
+         GWF2LAK7RP(unit<IULAK>(c), c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IUGWT), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2),
+                    c.G.IPKUNIT(IUSFR), c.G.IPKUNIT(IUUZF), c.S.IPERDAT, c.S.NSOL, c.S.ISOLOUT, c.igrid);
+     },
+     .advance = [](const PhaseCall& c) {
+         if (unit<IULAK>(c) > 0) GWF2LAK7AD(c.S.IPERDAT, c.S.KSTEPC, c.G.IPKUNIT(IUGWT), c.igrid);
+     },
+     .formulate = [](const PhaseCall& c) {
+         if (unit<IULAK>(c) <= 0) return;
+         GWF2LAK7FM(c.S.ITERNC, c.S.IPERDAT, c.S.KSTEPC, c.G.IPKUNIT(IUSFR), c.G.IPKUNIT(IUUZF), c.igrid);
+     },
+     .budget = [](const PhaseCall& c) {
+         if (unit<IULAK>(c) <= 0) return;
+         GWF2LAK7BD(c.S.KSTEPC, c.S.IPERDAT, c.G.IPKUNIT(IUGWT), c.G.IPKUNIT(IUGAGE), c.G.IPKUNIT(IUSFR),
+                    c.G.IPKUNIT(IUUZF), c.S.NSOL, c.igrid);
+     },
+     .release = [](const PhaseCall& c) { GWF2LAK7DA(unit<IULAK>(c), c.igrid); }, .density = kNoDensityForm,
+     .keeps_state = true, .period_read_after = IUUZF, .formulate_before = IUANI, .always = true,
+     .shield = [](const PhaseCall& c, int iflag) { GWF2LAK7ST(iflag, c.igrid); }},
+    // Unsaturated zone: set up after the flow and stream packages, whose
+    // arrays it reads; its period input follows the streams'; its terms come
+    // before the streams and lakes take its runoff in the same iteration.
+    {.key = "UZF", .slot = IUUZF, .source = "gwf2uzf1.hpp",
+     .allocate_read = [](const PhaseCall& c) {
+         GWF2UZF1AR(unit<IUUZF>(c), c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2), c.igrid);
+     },
+     .period_read = [](const PhaseCall& c) {
+         GWF2UZF1RP(unit<IUUZF>(c), c.S.IPERDAT, c.G.IPKUNIT(IUSFR), c.igrid);
+     },
+     .formulate = [](const PhaseCall& c) {
+         GWF2UZF1FM(c.S.IPERDAT, c.S.KSTEPC, c.S.ITERNC, c.G.IPKUNIT(IUSFR), c.G.IPKUNIT(IULAK), c.G.IPKUNIT(IUCFP),
+                    c.igrid);
+     },
+     .budget = [](const PhaseCall& c) {
+         GWF2UZF1BD(c.S.KSTEPC, c.S.IPERDAT, c.G.IPKUNIT(IULAK), c.G.IPKUNIT(IUSFR), c.igrid);
+     },
+     .release = [](const PhaseCall& c) { GWF2UZF1DA(c.igrid); }, .density = kNoDensityForm, .keeps_state = true,
+     .period_read_after = IUSFR, .formulate_before = IUSFR},
     // Stream and lake gages, after the streams and lakes they read; alone
     // (streams and lakes refused or absent) it turns itself off.
     {.key = "GAGE", .slot = IUGAGE, .source = "gwf2gag7.hpp",
@@ -650,25 +706,6 @@ constexpr PackageRow kTable[] = {
      .release = [](const PhaseCall& c) { GWF2MNW17DA(c.igrid); },
      .link_output = [](const PhaseCall& c) { LMT7MNW17(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
      .density = kNoDensityForm, .keeps_state = true, .formulate_before = IUANI, .link_rank = 14},
-    // Unsaturated zone: set up after the flow and stream packages, whose
-    // arrays it reads; its period input follows the streams'; its terms come
-    // before the streams and lakes take its runoff in the same iteration.
-    {.key = "UZF", .slot = IUUZF, .source = "gwf2uzf1.hpp",
-     .allocate_read = [](const PhaseCall& c) {
-         GWF2UZF1AR(unit<IUUZF>(c), c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2), c.igrid);
-     },
-     .period_read = [](const PhaseCall& c) {
-         GWF2UZF1RP(unit<IUUZF>(c), c.S.IPERDAT, c.G.IPKUNIT(IUSFR), c.igrid);
-     },
-     .formulate = [](const PhaseCall& c) {
-         GWF2UZF1FM(c.S.IPERDAT, c.S.KSTEPC, c.S.ITERNC, c.G.IPKUNIT(IUSFR), c.G.IPKUNIT(IULAK), c.G.IPKUNIT(IUCFP),
-                    c.igrid);
-     },
-     .budget = [](const PhaseCall& c) {
-         GWF2UZF1BD(c.S.KSTEPC, c.S.IPERDAT, c.G.IPKUNIT(IULAK), c.G.IPKUNIT(IUSFR), c.igrid);
-     },
-     .release = [](const PhaseCall& c) { GWF2UZF1DA(c.igrid); }, .density = kNoDensityForm, .keeps_state = true,
-     .period_read_after = IUSFR, .formulate_before = IUANI},
     {.key = "gwm", .slot = IUGWM},
     // Compaction from stresses: its terms follow the subsidence package's,
     // before the anisotropy's; its output follows the basic package's.
@@ -858,6 +895,16 @@ bool density_refused(const vesk::Array<int, 1>& IPKUNIT) {
     return false;
 }
 
+namespace {
+
+void shield_all(const PhaseCall& call, int iflag) {
+    for (const PackageRow& r : kTable) {
+        if (r.shield != nullptr && active(r, call.G.IPKUNIT)) r.shield(call, iflag);
+    }
+}
+
+}  // namespace
+
 void run_phase(Phase phase, const PhaseCall& call) {
     // Only the allocate-and-read and period-read phases are about input: a
     // stop in any other phase (a solver that fails, a step that does not
@@ -869,7 +916,14 @@ void run_phase(Phase phase, const PhaseCall& call) {
         // A package may switch itself off during an earlier phase.
         if (r->slot != 0 && !r->always && call.G.IPKUNIT(r->slot) <= 0) continue;
         const PhaseEntry e = density && density_entry(*r, phase) != nullptr ? density_entry(*r, phase) : entry(*r, phase);
-        if (e != nullptr) e(call);
+        if (e == nullptr) continue;
+        // A flux onto the highest active cell of a column stops at the
+        // cells the shields mark.
+        const bool shielded = !density && (phase == Phase::Formulate || phase == Phase::Budget) &&
+                              r->top_cell_flux != nullptr && r->top_cell_flux(call);
+        if (shielded) shield_all(call, 0);
+        e(call);
+        if (shielded) shield_all(call, 1);
     }
 }
 

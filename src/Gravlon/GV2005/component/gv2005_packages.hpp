@@ -126,6 +126,14 @@ struct PackageRow {
     // Reads the whole grid's input and keeps its box in a partitioned run;
     // an active row without it refuses such a run.
     bool partitioned = false;
+    // Applies its flux to the highest active cell of each column in this
+    // run: the shields of the active rows then bracket its formulate and
+    // budget steps.
+    bool (*top_cell_flux)(const PhaseCall&) = nullptr;
+    // Marks the cells that stop such a flux before that package's step
+    // (IFLAG 0) and clears the marks after it (IFLAG 1): a lake that holds
+    // water over a column takes its recharge and evapotranspiration.
+    void (*shield)(const PhaseCall&, int iflag) = nullptr;
 };
 
 // Every row, in table order.

@@ -1,0 +1,286 @@
+// Lakes. The column cases hold one lake over a 100 m cell whose lakebed
+// (bottom 10) has a leakance of 0.001 /d, so C = 10 m2/d; rain 0.01 and
+// evaporation 0.004 m/d, steps of 100 d, stage 12 at the start, THETA 1.
+//   head held below the lakebed: the seepage is C (S - 10) whatever the head,
+//   so 100 (Sn - Sn-1) = 60 - 10 (Sn - 10), Sn = 10 + (100 (Sn-1 - 10) + 60) / 110;
+//   head above the lakebed: lake and cell (storage 0.001, draining to 10.5
+//   through 50 m2/d) are solved together.
+// The row case builds the lake's stage-volume-area table from three cells
+// whose lake cells end at 10, 11 and 12 (top 20): 150 steps of 40/150.
+#include <cstdio>
+
+#include "model_case.hpp"
+
+namespace {
+
+using namespace modeltest;
+
+// The rows of one lake table of the listing ("LAKE  STAGE  VOLUME ..." or
+// "... SURFACE AREA ..."), step by step: the numbers after the lake number.
+std::vector<std::vector<double>> lake_rows(const std::string& lst, const std::string& heading, int lake) {
+    std::vector<std::vector<double>> rows;
+    std::istringstream in(lst);
+    bool after = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(heading) != std::string::npos) {
+            after = true;
+            continue;
+        }
+        if (!after) continue;
+        std::istringstream f(line);
+        int l = 0;
+        if (!(f >> l)) continue;
+        if (l != lake) continue;
+        std::vector<double> v;
+        std::string word;
+        while (f >> word) v.push_back(std::atof(word.c_str()));
+        rows.push_back(v);
+        after = false;
+    }
+    return rows;
+}
+
+// Stage, volume, volume change, precipitation, evaporation, runoff.
+std::vector<std::vector<double>> stage_rows(const std::string& lst, int lake) {
+    return lake_rows(lst, " LAKE    STAGE         VOLUME", lake);
+}
+
+// Connected-lake influx, surface area, stage change of the step and since
+// the start, percent discrepancy.
+std::vector<std::vector<double>> influx_rows(const std::string& lst, int lake) {
+    return lake_rows(lst, " LAKE    INFLUX      SURFACE AREA", lake);
+}
+
+TEST(Lake, ClosedLakeStagesFollowTheirBalanceWithTheCellBelow) {
+    const struct {
+        std::string nam;
+        double stage[5];
+        double head[5];  // 0: the head is not checked
+        double seepage[5];
+    } cases[] = {
+        {"below",
+         {12.363636, 12.694215, 12.994741, 13.267946, 13.516315},
+         {0, 0, 0, 0, 0},
+         {23.6364, 26.9421, 29.9474, 32.6795, 35.1631}},
+        {"above",
+         {12.438489, 12.843210, 13.216800, 13.561652, 13.879979},
+         {10.823376, 10.890423, 10.952696, 11.010180, 11.063241},
+         {0, 0, 0, 0, 0}},
+        // The table of the grid read from a file instead.
+        {"tablein",
+         {12.363636, 12.694215, 12.994741, 13.267946, 13.516315},
+         {0, 0, 0, 0, 0},
+         {23.6364, 26.9421, 29.9474, 32.6795, 35.1631}},
+        // The settings read again after a negative THETA, from the line
+        // alone: an iteration count of 0 takes the default.
+        {"reread",
+         {12.363636, 12.694215, 12.994741, 13.267946, 13.516315},
+         {0, 0, 0, 0, 0},
+         {23.6364, 26.9421, 29.9474, 32.6795, 35.1631}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nam);
+        const RunResult r = run_case("lake", c.nam + ".nam");
+        ASSERT_EQ(r.status, 0) << r.console;
+        const std::string lst = r.text(c.nam + ".lst");
+        const auto rows = stage_rows(lst, 1);
+        const auto influx = influx_rows(lst, 1);
+        const auto heads = read_heads(r.dir / (c.nam + ".hds"));
+        const auto tables = read_budget_tables(r.dir / (c.nam + ".lst"));
+        const auto terms = read_budget_file(r.dir / (c.nam + ".cbc"));
+        ASSERT_EQ(rows.size(), 5u);
+        ASSERT_EQ(influx.size(), 5u);
+        ASSERT_EQ(heads.size(), 10u);
+        ASSERT_EQ(tables.size(), 5u);
+        for (std::size_t s = 0; s < 5; ++s) {
+            SCOPED_TRACE(s + 1);
+            EXPECT_NEAR(rows[s][0], c.stage[s], 1e-5);
+            EXPECT_NEAR(influx[s][4], 0.0, 0.001) << "lake discrepancy of the step";
+            // The stage stands in the lake cell of the head file.
+            EXPECT_NEAR(heads[2 * s].at(1), c.stage[s], 1e-5);
+            if (c.head[s] != 0) {
+                EXPECT_NEAR(heads[2 * s + 1].at(1), c.head[s], 1e-5);
+            }
+            const double q = c.seepage[s] != 0 ? c.seepage[s] : 10.0 * (c.stage[s] - heads[2 * s + 1].at(1));
+            EXPECT_NEAR(tables[s].in.at("LAKE  SEEPAGE"), q, 1e-3);
+            EXPECT_EQ(tables[s].out.at("LAKE  SEEPAGE"), 0.0);
+            EXPECT_LT(std::fabs(tables[s].discrepancy()), 0.001);
+            const BudgetTerm* t = find_term(terms, "LAKE  SEEPAGE", static_cast<int>(s) + 1, 1);
+            ASSERT_NE(t, nullptr);
+            EXPECT_NEAR(t->at(1, 1, 2), q, 1e-3);
+            EXPECT_EQ(t->at(1, 1, 1), 0.0f);
+        }
+        EXPECT_NE(lst.find("   2  1  1  1  6    1.00E+02  1.00E+02  1.00E-03  1.00E+01            1.000E+01\n\n\n"
+                           "     NOTE: INFORMATION ABOUT CALCULATED LAKE/AQUIFER CONDUCTANCES WHEN USING BCF PACKAGE "
+                           "FOLLOWS: \n\n IF WETDRY FLAG NOT TURNED ON, VERTICAL LEAKANCES ARE NOT SAVED:\n"),
+                  std::string::npos);
+        EXPECT_EQ(has_line(lst, " WARNING: NSSITR OF 0 READ FOR THE LAKE STAGE SOLUTION; THE DEFAULT OF 100 IS USED"),
+                  c.nam == "reread");
+        EXPECT_TRUE(has_line(lst, " CLOSURE CRITERIA FOR LAKE STAGE (SSCNCR) =  " +
+                                      std::string(c.nam == "reread" ? "1.000000E-06" : "1.000000E-05")));
+        EXPECT_TRUE(has_line(lst, " DEFAULT VALUES FOR TRANSIENT ONLY SIMULATIONS ARE: NSSITR = 100 AND SSCNCR = 0.00001"));
+    }
+}
+
+TEST(Lake, LayerPropertyFlowJoinsTheLakebedAndHalfTheCellBelowInSeries) {
+    const RunResult r = run_case("lake", "belowlpf.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("belowlpf.lst");
+    EXPECT_TRUE(has_line(lst, "   2  1  1  1  6    1.00E+02  1.00E+02  1.00E-03  1.00E+01  2.00E+03  9.950E+00"));
+    const auto rows = stage_rows(lst, 1);
+    ASSERT_EQ(rows.size(), 5u);
+    const double c = 1.0 / (1.0 / 10.0 + 1.0 / 2000.0);
+    double stage = 12.0;
+    for (std::size_t s = 0; s < 5; ++s) {
+        stage = 10.0 + (100.0 * (stage - 10.0) + 60.0) / (100.0 + c);
+        EXPECT_NEAR(rows[s][0], stage, 1e-5) << "step " << s + 1;
+    }
+}
+
+TEST(Lake, SteadyLakeStandsWhereRainMeetsSeepage) {
+    const RunResult r = run_case("lake", "ss.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("ss.lst");
+    const auto rows = stage_rows(lst, 1);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NEAR(rows[0][0], 16.0, 1e-5);
+    EXPECT_NE(lst.find("  1.600000E+01  6.000006E+04     N/A (SS)   1.000000E+02  4.000000E+01"), std::string::npos);
+    const auto tables = read_budget_tables(r.dir / "ss.lst");
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_NEAR(tables[0].in.at("LAKE  SEEPAGE"), 60.0, 1e-3);
+    EXPECT_TRUE(has_line(lst, " MAXIMUM NUMBER OF STEADY-STATE ITERATIONS (NSSITR) =   100"));
+}
+
+TEST(Lake, TableFromTheGridGivesVolumesAreasAndStages) {
+    const RunResult r = run_case("lake", "table.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("table.lst");
+    // Rows 5 and 9 of the table: step 0.2666667.
+    EXPECT_NE(lst.find("\n   1.00000E+01   0.00000E+00   1.00000E+04\n"), std::string::npos);
+    EXPECT_NE(lst.find("\n   1.10667E+01   1.33333E+04   2.00000E+04\n"), std::string::npos);
+    EXPECT_NE(lst.find("\n   1.21333E+01   3.73333E+04   3.00000E+04\n"), std::string::npos);
+    // Period 1 keeps the initial stage 11.5 and its volume; withdrawals of
+    // 2000.03 and 8000 m3 take it to the stages of volumes 20000 and 12000,
+    // an augmentation of 36333.41 to the volume of stage 12.5.
+    const auto rows = stage_rows(lst, 1);
+    const auto influx = influx_rows(lst, 1);
+    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(influx.size(), 4u);
+    const double stage[] = {11.5, 11.4, 11.0, 12.5};
+    const double volume[] = {22000.03, 20000.0, 12000.0, 48333.41};
+    const double area[] = {20000.0, 20000.0, 17500.0, 30000.0};
+    for (std::size_t p = 0; p < 4; ++p) {
+        SCOPED_TRACE(p + 1);
+        EXPECT_NEAR(rows[p][0], stage[p], 1e-5);
+        EXPECT_NEAR(rows[p][1], volume[p], 0.02);
+        EXPECT_NEAR(influx[p][1], area[p], 0.5);
+        EXPECT_NEAR(influx[p][4], 0.0, 0.001);
+    }
+    EXPECT_NE(lst.find(" REUSING LAKE CONFIGURATION DATA FROM LAST STRESS PERIOD\n"), std::string::npos);
+}
+
+TEST(Lake, ConnectedLakesShareOneLevelAboveTheirSill) {
+    const RunResult r = run_case("lake", "pair.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("pair.lst");
+    const auto s1 = stage_rows(lst, 1), s2 = stage_rows(lst, 2);
+    const auto f1 = influx_rows(lst, 1), f2 = influx_rows(lst, 2);
+    ASSERT_EQ(s1.size(), 3u);
+    ASSERT_EQ(s2.size(), 3u);
+    ASSERT_EQ(f1.size(), 3u);
+    ASSERT_EQ(f2.size(), 3u);
+    // Lake 1 alone takes 0.1 m of rain per step; spread over both lakes,
+    // (1E4 x 12.1 + 2E4 x 12.0) / 3E4 = 12.033333, and so on.
+    const double stage[] = {12.033333, 12.066667, 12.1};
+    for (std::size_t s = 0; s < 3; ++s) {
+        SCOPED_TRACE(s + 1);
+        EXPECT_NEAR(s1[s][0], stage[s], 1e-5);
+        EXPECT_NEAR(s2[s][0], stage[s], 1e-5);
+        EXPECT_NEAR(f1[s][0], -666.667, 0.01);
+        EXPECT_NEAR(f2[s][0], 666.667, 0.01);
+        EXPECT_NEAR(f1[s][4], 0.0, 0.001);
+        EXPECT_NEAR(f2[s][4], 0.0, 0.001);
+    }
+    EXPECT_EQ(count_of(lst, "NUMBER OF CONNECTED LAKES IS  2"), 3u);
+    EXPECT_EQ(count_of(lst, "\n   1 CONNECTED LAKE SET\n\n   2 LAKES:    1  2\n"), 3u);
+}
+
+TEST(Lake, AStreamThatEndsInALakeFillsIt) {
+    // 8640 m3/d into 1E4 m2: 0.864 m a day.
+    const RunResult r = run_case("lake", "inflow.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("inflow.lst");
+    const auto rows = stage_rows(lst, 1);
+    const auto flows = lake_rows(lst, " LAKE    INFLOW     OUTFLOW      INFLOW     OUTFLOW       USE", 1);
+    const auto influx = influx_rows(lst, 1);
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(flows.size(), 2u);
+    ASSERT_EQ(influx.size(), 2u);
+    for (std::size_t s = 0; s < 2; ++s) {
+        SCOPED_TRACE(s + 1);
+        EXPECT_NEAR(rows[s][0], 11.0 + 0.864 * static_cast<double>(s + 1), 1e-5);
+        EXPECT_NEAR(flows[s][2], 8640.0, 0.01) << "surface-water inflow";
+        EXPECT_NEAR(flows[s][3], 0.0, 0.0) << "surface-water outflow";
+        EXPECT_NEAR(influx[s][4], 0.0, 0.001);
+    }
+    EXPECT_NE(lst.find("      LAKE     INFLOWING STREAM SEGMENT\n         1                  1\n\n MAXIMUM NUMBER OF "
+                       "STREAMS INFLOWING TO A LAKE IS    1\n\n      LAKE     OUTFLOWING STREAM SEGMENT\n\n MAXIMUM "
+                       "NUMBER OF STREAMS OUTFLOWING FROM A LAKE IS    0\n"),
+              std::string::npos);
+}
+
+TEST(Lake, RechargeOntoTheHighestCellStopsUnderALakeWithWater) {
+    // 1 mm/d on 1E4 m2: 10 m3/d reach the cell below a dry lake, none the
+    // cell below a lake whose water stands above it.
+    const struct {
+        std::string nam;
+        double recharge;
+    } cases[] = {{"wet", 0.0}, {"dry", 10.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nam);
+        const RunResult r = run_case("lake", c.nam + ".nam");
+        ASSERT_EQ(r.status, 0) << r.console;
+        const auto tables = read_budget_tables(r.dir / (c.nam + ".lst"));
+        ASSERT_EQ(tables.size(), 5u);
+        for (const BudgetTable& t : tables) {
+            EXPECT_NEAR(t.in.at("RECHARGE"), c.recharge, 1e-4);
+            EXPECT_LT(std::fabs(t.discrepancy()), 0.001);
+        }
+    }
+}
+
+TEST(Lake, BadInputStopsNamingTheFileAndRecord) {
+    const struct {
+        std::string nam;
+        Refusal want;
+    } cases[] = {
+        {"nolakes", {99, "  NUMBER OF LAKES=0,  SO LAKE PACKAGE IS BEING TURNED OFF\n",
+                     "nlakes dimension problem in lak7 0"}},
+        {"negiter",
+         {99, " NSSITR =     -5 AND SSCNCR =  1.000000E-05 CANNOT SOLVE THE LAKE STAGES: NSSITR MUST NOT BE NEGATIVE "
+              "AND SSCNCR MUST BE GREATER THAN 0\n ITEM 4 READ FROM FILE negiter.lak\n", ""}},
+        {"reuse",
+         {99, " STRESS PERIOD 1 CANNOT REUSE LAKE CONFIGURATION DATA: NONE HAVE BEEN READ\n RECORD 5 READ FROM FILE "
+              "reuse.lak\n", ""}},
+        {"nolayer1",
+         {99, " LAKE   1 HAS NO CELL IN LAYER 1 OF ITS LAKE ID ARRAY\n RECORD 9 READ FROM FILE nolayer1.lak\n", ""}},
+        {"sublake",
+         {99, " LAKE NUMBER     2 OF CONNECTED LAKE SYSTEM   1 IS OUTSIDE 1 TO   1\n RECORD 11 READ FROM FILE "
+              "sublake.lak\n", ""}},
+        {"shortsys",
+         {99, " THE INPUT ENDS WITHIN THE LAKES OF A CONNECTED LAKE SYSTEM (ITEM 8B)\n RECORD 10 READ FROM FILE "
+              "shortsys.lak\n", ""}},
+        {"tolake2",
+         {99, " STREAM SEGMENT     1 FLOWS INTO LAKE     2, BUT THE LAKES ARE 1 TO   1\n SEGMENT DATA OF THE STRESS "
+              "PERIOD READ FROM FILE tolake2.sfr\n", ""}},
+        {"tables",
+         {99, " STAGE   1.97000E+01 OF ROW 100 OF THE TABLE OF LAKE   1 DOES NOT RISE ABOVE THE STAGE OF THE ROW "
+              "BEFORE\n RECORD 100 READ FROM FILE falling.tab\n", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nam);
+        expect_refused(run_case("lake", c.nam + ".nam"), c.nam + ".lst", c.want);
+    }
+}
+
+}  // namespace
