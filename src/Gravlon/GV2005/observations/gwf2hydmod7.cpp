@@ -702,6 +702,89 @@ void GWF2HYD7SUB7SE(int IHYDLOC, int IGRID) {
 
 namespace {
 
+// The number of hydrograph records of one stream package in the file.
+int stream_point_count(int IN, int IOUT, std::string_view key) {
+    fio::unit(IN).rewind();
+    std::string line;
+    next_line(IN, line);
+    int count = 0;
+    while (next_line(IN, line)) {
+        if (blank(line)) continue;
+        int lloc = 1, istart = 0, istop = 0, n = 0;
+        float r = 0.0f;
+        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
+        if (word_at(line, istart, istop) == key) ++count;
+    }
+    return count;
+}
+
+struct StreamPoint {
+    std::string code;   // the stream array, padded to four characters
+    int seg = 0;
+    int rch = 0;
+    int reach = 0;      // the reach of the package's list
+    std::string label;  // the point's hydrograph label
+};
+
+// The accepted hydrograph points of one stream package; records naming an
+// unknown array, a reach the package does not have or another interpolation
+// are reported in the listing and left out.
+template <class ReachOf>
+std::vector<StreamPoint> stream_points(int IN, int IOUT, std::string_view key, ReachOf reach_of) {
+    std::vector<StreamPoint> points;
+    fio::unit(IN).rewind();
+    std::string line;
+    next_line(IN, line);
+    while (next_line(IN, line)) {
+        if (blank(line)) continue;
+        int lloc = 1, istart = 0, istop = 0, n = 0;
+        float r = 0.0f;
+        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
+        if (word_at(line, istart, istop) != key) continue;
+        const std::string a80 = line.substr(0, kHydmodLine);
+        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
+        std::string arr = word_at(line, istart, istop).substr(0, 2);
+        arr.resize(4, ' ');
+        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
+        const std::string intyp = word_at(line, istart, istop).substr(0, 1);
+        int klay = 0;
+        float xl = 0.0f, yl = 0.0f;
+        URWORD(line, lloc, istart, istop, 2, klay, r, IOUT, IN);
+        URWORD(line, lloc, istart, istop, 3, n, xl, IOUT, IN);
+        URWORD(line, lloc, istart, istop, 3, n, yl, IOUT, IN);
+        URWORD(line, lloc, istart, istop, 0, n, r, IOUT, IN);
+        std::string lword = word_at(line, istart, istop);
+        const int seg = static_cast<int>(xl), rch = static_cast<int>(yl);
+        if (arr != "ST  " && arr != "SO  " && arr != "SI  " && arr != "SA  ") {
+            hydmod_put(IOUT, " Invalid streamflow array was found on the following record:");
+            hydmod_put(IOUT, a80);
+            hydmod_put(IOUT, " Hydrograph Record will be ignored.");
+            continue;
+        }
+        const int found = reach_of(seg, rch);
+        if (found == 0) {
+            hydmod_put(IOUT, " Hydrograph specified for non-existent stream reach");
+            hydmod_put(IOUT, " Hydrograph Record will be ignored.");
+            continue;
+        }
+        if (intyp != "C") {
+            hydmod_put(IOUT, " Invalid interpolation type was found on the following record:");
+            hydmod_put(IOUT, a80);
+            hydmod_put(IOUT, " Hydrograph Record will be ignored.");
+            continue;
+        }
+        const auto three = [](int v) {
+            if (v < 0 || v > 999) return std::string("***");
+            std::string s = std::to_string(v);
+            return std::string(3 - s.size(), '0') + s;
+        };
+        lword.resize(12, ' ');
+        points.push_back({arr, seg, rch, found, arr.substr(0, 2) + three(seg) + three(rch) + lword});
+    }
+    return points;
+}
+
+
 grid_store::GridStore<HYDSFRMODULE::HYDSFRMODULE_DATA> hydsfr_records{HYDSFRMODULE::g};
 
 }  // namespace
@@ -714,17 +797,7 @@ void GWF2HYD7SFR7AR(int IN, int IGRID) {
     auto& P = hydsfr_records.fresh(IGRID);
     const int IOUT = GLOBAL::g->IOUT;
     P.NHPSFR = 0;
-    fio::unit(IN).rewind();
-    std::string line;
-    next_line(IN, line);
-    int count = 0;
-    while (next_line(IN, line)) {
-        if (blank(line)) continue;
-        int lloc = 1, istart = 0, istop = 0, n = 0;
-        float r = 0.0f;
-        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
-        if (word_at(line, istart, istop) == "SFR") ++count;
-    }
+    const int count = stream_point_count(IN, IOUT, "SFR");
     P.HPSFRCODE.allocate(std::max(count, 1));
     P.HPSFRCODE.fill(std::string(4, ' '));
     P.HPSFRRCH.allocate(std::max(count, 1));
@@ -746,64 +819,18 @@ void GWF2HYD7SFR7RP(int IN, int KPER, int IGRID) {
         return;
     }
     if (KPER != 1) return;
-    int m = 0;
-    fio::unit(IN).rewind();
-    std::string line;
-    next_line(IN, line);
     const int base = H.NHPTOT;
-    while (next_line(IN, line)) {
-        if (blank(line)) continue;
-        int lloc = 1, istart = 0, istop = 0, n = 0;
-        float r = 0.0f;
-        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
-        if (word_at(line, istart, istop) != "SFR") continue;
-        const std::string a80 = line.substr(0, kHydmodLine);
-        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
-        std::string arr = word_at(line, istart, istop).substr(0, 2);
-        arr.resize(4, ' ');
-        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
-        const std::string intyp = word_at(line, istart, istop).substr(0, 1);
-        int klay = 0;
-        float xl = 0.0f, yl = 0.0f;
-        URWORD(line, lloc, istart, istop, 2, klay, r, IOUT, IN);
-        URWORD(line, lloc, istart, istop, 3, n, xl, IOUT, IN);
-        URWORD(line, lloc, istart, istop, 3, n, yl, IOUT, IN);
-        URWORD(line, lloc, istart, istop, 0, n, r, IOUT, IN);
-        std::string lword = word_at(line, istart, istop);
-        const int seg = static_cast<int>(xl), rch = static_cast<int>(yl);
-        if (arr != "ST  " && arr != "SO  " && arr != "SI  " && arr != "SA  ") {
-            hydmod_put(IOUT, " Invalid streamflow array was found on the following record:");
-            hydmod_put(IOUT, a80);
-            hydmod_put(IOUT, " Hydrograph Record will be ignored.");
-            continue;
-        }
-        int found = 0;
+    const auto points = stream_points(IN, IOUT, "SFR", [S](int seg, int rch) {
         for (int i = 1; i <= S->NSTRM; ++i) {
-            if (S->RCHINT(4, i) == seg && S->RCHINT(5, i) == rch) {
-                found = i;
-                break;
-            }
+            if (S->RCHINT(4, i) == seg && S->RCHINT(5, i) == rch) return i;
         }
-        if (found == 0) {
-            hydmod_put(IOUT, " Hydrograph specified for non-existent stream reach");
-            hydmod_put(IOUT, " Hydrograph Record will be ignored.");
-            continue;
-        }
-        if (intyp != "C") {
-            hydmod_put(IOUT, " Invalid interpolation type was found on the following record:");
-            hydmod_put(IOUT, a80);
-            hydmod_put(IOUT, " Hydrograph Record will be ignored.");
-            continue;
-        }
-        const auto three = [](int v) {
-            if (v < 0 || v > 999) return std::string("***");
-            std::string s = std::to_string(v);
-            return std::string(3 - s.size(), '0') + s;
-        };
-        lword.resize(12, ' ');
-        P.HPSFRCODE(m + 1) = arr;
-        P.HPSFRRCH(m + 1) = found;
-        H.HYDLBL(base + m + 1) = arr.substr(0, 2) + three(seg) + three(rch) + lword;
+        return 0;
+    });
+    int m = 0;
+    for (const StreamPoint& p : points) {
+        P.HPSFRCODE(m + 1) = p.code;
+        P.HPSFRRCH(m + 1) = p.reach;
+        H.HYDLBL(base + m + 1) = p.label;
         ++m;
     }
     hydmod_put(IOUT, "(' A total of ',I3,' hydrographs have been added for SFR arrays.')", {m});
@@ -863,17 +890,7 @@ void GWF2HYD7STR7AR(int IN, int IGRID) {
     auto& P = hydstr_records.fresh(IGRID);
     const int IOUT = GLOBAL::g->IOUT;
     P.NHPSTR = 0;
-    fio::unit(IN).rewind();
-    std::string line;
-    next_line(IN, line);
-    int count = 0;
-    while (next_line(IN, line)) {
-        if (blank(line)) continue;
-        int lloc = 1, istart = 0, istop = 0, n = 0;
-        float r = 0.0f;
-        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
-        if (word_at(line, istart, istop) == "STR") ++count;
-    }
+    const int count = stream_point_count(IN, IOUT, "STR");
     const int np = std::max(count, 1);
     P.HPSTRCODE.allocate(np);
     P.HPSTRCODE.fill(std::string(4, ' '));
@@ -908,60 +925,15 @@ void GWF2HYD7STR7RP(int IN, int KPER, int IGRID) {
         P.NHPSTR = 0;
         return;
     }
-    int m = 0;
-    fio::unit(IN).rewind();
-    std::string line;
-    next_line(IN, line);
     const int base = H.NHPTOT;
-    while (next_line(IN, line)) {
-        if (blank(line)) continue;
-        int lloc = 1, istart = 0, istop = 0, n = 0;
-        float r = 0.0f;
-        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
-        if (word_at(line, istart, istop) != "STR") continue;
-        const std::string a80 = line.substr(0, kHydmodLine);
-        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
-        std::string arr = word_at(line, istart, istop).substr(0, 2);
-        arr.resize(4, ' ');
-        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
-        const std::string intyp = word_at(line, istart, istop).substr(0, 1);
-        int klay = 0;
-        float xl = 0.0f, yl = 0.0f;
-        URWORD(line, lloc, istart, istop, 2, klay, r, IOUT, IN);
-        URWORD(line, lloc, istart, istop, 3, n, xl, IOUT, IN);
-        URWORD(line, lloc, istart, istop, 3, n, yl, IOUT, IN);
-        URWORD(line, lloc, istart, istop, 0, n, r, IOUT, IN);
-        std::string lword = word_at(line, istart, istop);
-        const int seg = static_cast<int>(xl), rch = static_cast<int>(yl);
-        if (arr != "ST  " && arr != "SO  " && arr != "SI  " && arr != "SA  ") {
-            hydmod_put(IOUT, " Invalid streamflow array was found on the following record:");
-            hydmod_put(IOUT, a80);
-            hydmod_put(IOUT, " Hydrograph Record will be ignored.");
-            continue;
-        }
-        const int found = str_reach_of(S, seg, rch);
-        if (found == 0) {
-            hydmod_put(IOUT, " Hydrograph specified for non-existent stream reach");
-            hydmod_put(IOUT, " Hydrograph Record will be ignored.");
-            continue;
-        }
-        if (intyp != "C") {
-            hydmod_put(IOUT, " Invalid interpolation type was found on the following record:");
-            hydmod_put(IOUT, a80);
-            hydmod_put(IOUT, " Hydrograph Record will be ignored.");
-            continue;
-        }
-        const auto three = [](int v) {
-            if (v < 0 || v > 999) return std::string("***");
-            std::string s = std::to_string(v);
-            return std::string(3 - s.size(), '0') + s;
-        };
-        lword.resize(12, ' ');
-        P.HPSTRCODE(m + 1) = arr;
-        P.HPSTRRCH(m + 1) = found;
-        P.HPSTRSEG(1, m + 1) = seg;
-        P.HPSTRSEG(2, m + 1) = rch;
-        H.HYDLBL(base + m + 1) = arr.substr(0, 2) + three(seg) + three(rch) + lword;
+    const auto points = stream_points(IN, IOUT, "STR", [&S](int seg, int rch) { return str_reach_of(S, seg, rch); });
+    int m = 0;
+    for (const StreamPoint& p : points) {
+        P.HPSTRCODE(m + 1) = p.code;
+        P.HPSTRRCH(m + 1) = p.reach;
+        P.HPSTRSEG(1, m + 1) = p.seg;
+        P.HPSTRSEG(2, m + 1) = p.rch;
+        H.HYDLBL(base + m + 1) = p.label;
         ++m;
     }
     hydmod_put(IOUT, "(' A total of ',I3,' hydrographs have been added for STR arrays.')", {m});
