@@ -1,6 +1,8 @@
 // Rating relations and the diversion rule of the streamflow-routing package.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "gwf2sfr7.hpp"
 
 namespace {
@@ -106,6 +108,59 @@ TEST(SfrSmooth, RampsFromZeroToOneOverTheFirstHundredThousandthOfDepth) {
     EXPECT_NEAR(dy, 1.0e5, 1e-6);
     EXPECT_EQ(SMOOTH(1.0e-5, dy), 1.0);
     EXPECT_EQ(SMOOTH(2.0, dy), 1.0);
+}
+
+}  // namespace
+
+#include "gwf2sfr7_internal.hpp"
+
+namespace {
+
+TEST_F(SfrRelations, ChannelColumnsTakeTheBoundaryEachDepthBandAdds) {
+    // Two bands of depth 2 in the section X 0..50, Z 4 3 2 0 0 2 3 4: the
+    // first holds the bottom (6) and two banks of 2 sqrt(2), the second four
+    // pieces of sqrt(101).
+    D.NUZCOL = 2;
+    D.UZCWIDTH.allocate(2, 1);
+    sfr_detail::CHANNELAREA(D, 1, 1);
+    EXPECT_NEAR(D.UZCWIDTH(1, 1), 6.0 + 4.0 * std::sqrt(2.0), 1e-5);
+    EXPECT_NEAR(D.UZCWIDTH(2, 1), 4.0 * std::sqrt(101.0), 1e-4);
+    // A section at one elevation has no bands.
+    for (int k = 9; k <= 16; ++k) D.XSECT(k, 1) = 1.0f;
+    sfr_detail::CHANNELAREA(D, 1, 1);
+    EXPECT_EQ(D.UZCWIDTH(1, 1), 0.0);
+    EXPECT_EQ(D.UZCWIDTH(2, 1), 0.0);
+}
+
+TEST(SfrUnsaturatedZone, LeakageIntoTheZoneIsCappedHeldAndCutWhenAColumnIsFull) {
+    GWFSFRMODULE::GWFSFRMODULE_DATA D;
+    D.NUZCOL = 1;
+    D.NTRLWAVE = 2;
+    D.NSFRSETS = 4;  // 8 waves a column; no new wave past 3
+    D.UZKVERT.allocate(1);
+    D.FLBTHOLD.allocate(1);
+    D.NUZCWAVE.allocate(1, 1);
+    D.UZKVERT(1) = 0.1f;
+    const struct {
+        const char* what;
+        double depth, sbk, held;
+        int waves;
+        double want;
+    } cases[] = {
+        // K (1 + d / b) L W = 0.05 (1.01) 100 10.
+        {"the bed limits", 0.01, 0.05, 0.0, 1, 50.5},
+        {"the zone limits", 0.01, 1.0, 0.0, 1, 100.0},
+        {"within the tolerance of the held value", 0.01, 0.05, 50.5 + 1.0e-6, 1, 50.5 + 1.0e-6},
+        {"a column holds more than 3 waves", 0.01, 0.05, 0.0, 4, 0.0},
+        {"no bed conductivity", 0.01, 0.0, 0.0, 1, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        D.FLBTHOLD(1) = c.held;
+        D.NUZCWAVE(1, 1) = c.waves;
+        const float q = sfr_detail::CALCUNSATFLOBOT(D, 1, c.depth, c.sbk, 10.0, 1.0, 1000.0f, 100.0f, 5.0e-8);
+        EXPECT_NEAR(q, c.want, 1e-4);
+    }
 }
 
 }  // namespace
