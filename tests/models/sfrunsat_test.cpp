@@ -170,3 +170,33 @@ TEST(UnsaturatedFlowBeneathStreams, NonPositiveZonePropertiesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace modeltest;
+
+TEST(UnsaturatedFlowBeneathStreams, ATransientPeriodAfterASteadyOneStartsFromTheSteadyRate) {
+    // The steady period delivers the whole loss at once and stores nothing;
+    // the transient period after it starts with the zone carrying that rate
+    // (theta_s down to the water table: 0.25 x 5 x 1000 = 1250), so its
+    // recharge is the loss from its first step on.
+    const RunResult r = run_case("sfrunsat", "steady.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto rows = numeric_rows(r.text("steady.ggo"));
+    ASSERT_EQ(rows.size(), 7u);
+    for (std::size_t n = 0; n < 7; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_NEAR(rows[n][5], 100.0, 1e-4);
+        EXPECT_NEAR(rows[n][6], 100.0, 1e-4);
+        EXPECT_NEAR(rows[n][7], 0.0, 1e-6);
+        EXPECT_NEAR(rows[n][8], n == 0 ? 0.0 : 1250.0, 0.1);
+    }
+    EXPECT_NEAR(rows[1][4], 150.0, 1e-3);  // 200 less half the loss
+    const std::string lst = r.text("steady.lst");
+    const auto rech = uz_table_values(lst, "   RECHARGE TO GW");
+    ASSERT_EQ(rech.size(), 3u);
+    EXPECT_NEAR(rech[2].first, 100.0 + 30.0 * 100.0, 1e-2);
+    for (const auto& t : read_budget_tables(r.dir / "steady.lst")) EXPECT_LT(std::fabs(t.discrepancy()), 0.001);
+}
+
+}  // namespace
