@@ -254,8 +254,10 @@ void GWF2SFR7BD(int KSTP, int KPER, int IUNITLAK, int IUNITGAGE, int IGRID) {
                             CALC_UNSAT_INFIL(D, l, D.RCHLEAK8(l), K, depth, R(8), T, icalc);
                         if (icalc == 1) {
                             leak = D.UZCINFIL(1, l) * D.UZCWET(1, l) * R(1);
-                            O = T - leak;
-                            if (!routing) D.RCHLEAK8(l) = leak;
+                            if (!routing) {
+                                O = T - leak;
+                                D.RCHLEAK8(l) = leak;
+                            }
                         }
                     } else {
                         for (int cc = 1; cc <= D.NUZCOL; ++cc) D.UZCINFIL(cc, l) = 0.0;
