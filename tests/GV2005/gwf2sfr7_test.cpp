@@ -164,3 +164,41 @@ TEST(SfrUnsaturatedZone, LeakageIntoTheZoneIsCappedHeldAndCutWhenAColumnIsFull) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SfrChannelRouting, TheStorageChangeOfAStepIsInflowLessOutflow) {
+    // A reach of 600 m whose flow area equals its flow (depth 0.2 Q^0.4,
+    // width 5 Q^0.6), weight 1, 600-s step: from 10 in and out, an inflow
+    // of 20 gives the outflow (20 + 10 + 10) / 3 and keeps the rest.
+    GWFSFRMODULE::GWFSFRMODULE_DATA D;
+    GWFSFRMODULE::GWFSFRMODULE_DATA* saved = GWFSFRMODULE::g;
+    GWFSFRMODULE::g = &D;
+    D.WGTSTOR = 1.0f;
+    D.FLOWTOL = 1.0e-6f;
+    D.CMANN = 1.0f;
+    D.SEGINT.allocate(4, 1);
+    D.SEGINT.fill(0);
+    D.SEGINT(1, 1) = 3;
+    D.SEGREAL.allocate(27, 1);
+    D.SEGREAL.fill(0.0f);
+    D.SEGREAL(9, 1) = 0.2f;
+    D.SEGREAL(10, 1) = 0.4f;
+    D.SEGREAL(14, 1) = 5.0f;
+    D.SEGREAL(15, 1) = 0.6f;
+    D.RCHINT.allocate(6, 1);
+    D.RCHINT.fill(0);
+    D.RCHINT(4, 1) = 1;
+    D.RCHINT(5, 1) = 1;
+    D.RCHREAL.allocate(31, 1);
+    D.RCHREAL.fill(0.0f);
+    D.RCHREAL(1, 1) = 600.0f;
+    D.RCHREAL(2, 1) = 0.001f;
+    double qout = 0, stor = 0, leak = 0, depth = 0, width = 0;
+    ROUTE_CHAN(20.0, 10.0, 10.0, 0.0, qout, stor, leak, 1, 1, 600.0, depth, width);
+    EXPECT_NEAR(qout, 40.0 / 3.0, 1e-5);
+    EXPECT_NEAR(stor, 20.0 - 40.0 / 3.0, 1e-4);
+    GWFSFRMODULE::g = saved;
+}
+
+}  // namespace
