@@ -1,6 +1,8 @@
 // Rating relations and the diversion rule of the streamflow-routing package.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "gwf2sfr7.hpp"
 
 namespace {
@@ -106,6 +108,97 @@ TEST(SfrSmooth, RampsFromZeroToOneOverTheFirstHundredThousandthOfDepth) {
     EXPECT_NEAR(dy, 1.0e5, 1e-6);
     EXPECT_EQ(SMOOTH(1.0e-5, dy), 1.0);
     EXPECT_EQ(SMOOTH(2.0, dy), 1.0);
+}
+
+}  // namespace
+
+#include "gwf2sfr7_internal.hpp"
+
+namespace {
+
+TEST_F(SfrRelations, ChannelColumnsTakeTheBoundaryEachDepthBandAdds) {
+    // Two bands of depth 2 in the section X 0..50, Z 4 3 2 0 0 2 3 4: the
+    // first holds the bottom (6) and two banks of 2 sqrt(2), the second four
+    // pieces of sqrt(101).
+    D.NUZCOL = 2;
+    D.UZCWIDTH.allocate(2, 1);
+    sfr_detail::CHANNELAREA(D, 1, 1);
+    EXPECT_NEAR(D.UZCWIDTH(1, 1), 6.0 + 4.0 * std::sqrt(2.0), 1e-5);
+    EXPECT_NEAR(D.UZCWIDTH(2, 1), 4.0 * std::sqrt(101.0), 1e-4);
+    // A section at one elevation has no bands.
+    for (int k = 9; k <= 16; ++k) D.XSECT(k, 1) = 1.0f;
+    sfr_detail::CHANNELAREA(D, 1, 1);
+    EXPECT_EQ(D.UZCWIDTH(1, 1), 0.0);
+    EXPECT_EQ(D.UZCWIDTH(2, 1), 0.0);
+}
+
+TEST(SfrUnsaturatedZone, LeakageIntoTheZoneIsCappedHeldAndCutWhenAColumnIsFull) {
+    GWFSFRMODULE::GWFSFRMODULE_DATA D;
+    D.NUZCOL = 1;
+    D.NTRLWAVE = 2;
+    D.NSFRSETS = 4;  // 8 waves a column; no new wave past 3
+    D.UZKVERT.allocate(1);
+    D.FLBTHOLD.allocate(1);
+    D.NUZCWAVE.allocate(1, 1);
+    D.UZKVERT(1) = 0.1f;
+    const struct {
+        const char* what;
+        double depth, sbk, held;
+        int waves;
+        double want;
+    } cases[] = {
+        // K (1 + d / b) L W = 0.05 (1.01) 100 10.
+        {"the bed limits", 0.01, 0.05, 0.0, 1, 50.5},
+        {"the zone limits", 0.01, 1.0, 0.0, 1, 100.0},
+        {"within the tolerance of the held value", 0.01, 0.05, 50.5 + 1.0e-6, 1, 50.5 + 1.0e-6},
+        {"a column holds more than 3 waves", 0.01, 0.05, 0.0, 4, 0.0},
+        {"no bed conductivity", 0.01, 0.0, 0.0, 1, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        D.FLBTHOLD(1) = c.held;
+        D.NUZCWAVE(1, 1) = c.waves;
+        const float q = sfr_detail::CALCUNSATFLOBOT(D, 1, c.depth, c.sbk, 10.0, 1.0, 1000.0f, 100.0f, 5.0e-8);
+        EXPECT_NEAR(q, c.want, 1e-4);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SfrChannelRouting, TheStorageChangeOfAStepIsInflowLessOutflow) {
+    // A reach of 600 m whose flow area equals its flow (depth 0.2 Q^0.4,
+    // width 5 Q^0.6), weight 1, 600-s step: from 10 in and out, an inflow
+    // of 20 gives the outflow (20 + 10 + 10) / 3 and keeps the rest.
+    GWFSFRMODULE::GWFSFRMODULE_DATA D;
+    GWFSFRMODULE::GWFSFRMODULE_DATA* saved = GWFSFRMODULE::g;
+    GWFSFRMODULE::g = &D;
+    D.WGTSTOR = 1.0f;
+    D.FLOWTOL = 1.0e-6f;
+    D.CMANN = 1.0f;
+    D.SEGINT.allocate(4, 1);
+    D.SEGINT.fill(0);
+    D.SEGINT(1, 1) = 3;
+    D.SEGREAL.allocate(27, 1);
+    D.SEGREAL.fill(0.0f);
+    D.SEGREAL(9, 1) = 0.2f;
+    D.SEGREAL(10, 1) = 0.4f;
+    D.SEGREAL(14, 1) = 5.0f;
+    D.SEGREAL(15, 1) = 0.6f;
+    D.RCHINT.allocate(6, 1);
+    D.RCHINT.fill(0);
+    D.RCHINT(4, 1) = 1;
+    D.RCHINT(5, 1) = 1;
+    D.RCHREAL.allocate(31, 1);
+    D.RCHREAL.fill(0.0f);
+    D.RCHREAL(1, 1) = 600.0f;
+    D.RCHREAL(2, 1) = 0.001f;
+    double qout = 0, stor = 0, leak = 0, depth = 0, width = 0;
+    ROUTE_CHAN(20.0, 10.0, 10.0, 0.0, qout, stor, leak, 1, 1, 600.0, depth, width);
+    EXPECT_NEAR(qout, 40.0 / 3.0, 1e-5);
+    EXPECT_NEAR(stor, 20.0 - 40.0 / 3.0, 1e-4);
+    GWFSFRMODULE::g = saved;
 }
 
 }  // namespace

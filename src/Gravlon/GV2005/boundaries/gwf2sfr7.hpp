@@ -141,6 +141,8 @@ struct GWFSFRMODULE_DATA {
     // Streambed conductivity of each reach as read or interpolated, before
     // the estimation factors.
     std::vector<float> KREAD;
+    // Last column of each reach that took part in its latest infiltration.
+    std::vector<int> NCOLWET;
     // Whether a gage of type 7 asked for the unsaturated profile this step.
     int ILKSAV = 0;
 };

@@ -734,15 +734,6 @@ void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID) {
         out(IOUT, "");
         D.IUNSAT = 0;
     }
-    if (D.IUNSAT == 1) {
-        // The routing of stream losses through the unsaturated zone is not
-        // part of this build: refused rather than run as if the water table
-        // lay right beneath every streambed.
-        out(IOUT, "");
-        out(IOUT, " UNSATURATED FLOW BENEATH STREAMS (ISFROPT 2 TO 5 WITH TRAILING WAVES) IS NOT AVAILABLE IN THIS "
-                  "BUILD");
-        stop_input(IN);
-    }
     if (D.DLEAK <= 0.0f) {
         D.DLEAK = 0.0001f;
         out(IOUT, "");

@@ -90,6 +90,8 @@ void GWF2SFR7BD(int KSTP, int KPER, int IUNITLAK, int IUNITGAGE, int IGRID) {
     bool head_iout = false, head_lst = false;
     const bool list_iout = ilksav == -1 && D.IPRSEGOUT < 1;
     const bool list_lst = iqosav == -1 && D.IPRSEGOUT < 1;
+    const double tol2 = std::max(5.0e-8, 1.0e-12 / static_cast<double>(B.DELT));
+    bool last_unsat = false;
     for (int ks = 1; ks <= npass; ++ks) {
         const bool last = ks == npass;
         for (int l = 1; l <= D.NSTRM; ++l) {
@@ -128,14 +130,35 @@ void GWF2SFR7BD(int KSTP, int KPER, int IUNITLAK, int IUNITGAGE, int IGRID) {
             float fman = 0.0f;
             if (icalc == 1) fman = static_cast<float>(D.CMANN * w * std::sqrt(slope) / D.SEGREAL(16, seg));
             double h = 0, dh = 0, grad = 0, leak = 0;
+            // The unsaturated zone beneath the reach takes what the bed
+            // lets through while the water table lies below it.
+            const bool uzr = D.IUNSAT == 1 && (icalc == 1 || icalc == 2);
+            last_unsat = uzr;
+            double hold = D.RCHHOLD(l);
+            float uzarea = 0.0f;
+            if (uzr) {
+                const int nc = icalc == 2 ? D.NUZCOL : 1;
+                for (int cc = 1; cc <= nc; ++cc) {
+                    uzarea += static_cast<float>(R(1) * D.UZCWIDTH(cc, l));
+                    D.UZCINFIL(cc, l) = 0.0;
+                }
+            }
             if (G.IBOUND(j, i, k) < 1) {
                 h = stage;
             } else {
                 h = G.HNEW(j, i, k);
+                if (std::fabs(static_cast<float>(hold) - B.HDRYC) < 1.0e-15f) hold = h;
                 D.RCHHOLD(l) = h;
                 dh = stage - std::max(h, static_cast<double>(R(4)));
                 grad = dh / R(8);
                 leak = c * dh;
+                if (uzr && h < R(4)) {
+                    double K = R(6);
+                    if (stage - h > 0.0) K *= D.STRLOSSFAC;
+                    if (under_lake(G, j, i, k, lakes)) K = 0.0;
+                    const double wper = icalc == 2 ? static_cast<double>(D.RCHPERSUB(l, ks)) : w;
+                    leak = CALCUNSATFLOBOT(D, l, depth, K, wper, R(8), uzarea, R(1), tol2);
+                }
             }
             double runof = R(12), runof2 = R(24), ppt = R(14), et = R(13);
             if (icalc >= 2) {
@@ -219,6 +242,49 @@ void GWF2SFR7BD(int KSTP, int KPER, int IUNITLAK, int IUNITGAGE, int IGRID) {
                 D.RCHLEAK8(l) += plen * leak;
                 if (last) D.RCHLEAK8(l) /= B.DELT;
             }
+            UzBalance uzb;
+            bool balanced = false;
+            double uzrech = 0.0;
+            if (uzr && G.IBOUND(j, i, k) > 0) {
+                if (last) {
+                    if (h < R(4)) {
+                        double K = R(6);
+                        if (stage - h > 0.0) K *= D.STRLOSSFAC;
+                        D.NCOLWET[static_cast<std::size_t>(l)] =
+                            CALC_UNSAT_INFIL(D, l, D.RCHLEAK8(l), K, depth, R(8), T, icalc);
+                        if (icalc == 1) {
+                            leak = D.UZCINFIL(1, l) * D.UZCWET(1, l) * R(1);
+                            if (!routing) {
+                                O = T - leak;
+                                D.RCHLEAK8(l) = leak;
+                            }
+                        }
+                    } else {
+                        for (int cc = 1; cc <= D.NUZCOL; ++cc) D.UZCINFIL(cc, l) = 0.0;
+                    }
+                    if (!steady) {
+                        UZMASSBAL(D, G, l, h, hold, D.NCOLWET[static_cast<std::size_t>(l)], icalc, B.DELT,
+                                  D.RCHLEAK8(l), D.ILKSAV != 0, IUNITGAGE, uzb);
+                        balanced = true;
+                    }
+                }
+                if (!steady) D.FLBTHOLD(l) = leak;
+                if (steady && last && h < R(4)) {
+                    // In a steady period the whole loss reaches the water
+                    // table.
+                    const double L = npass == 1 ? leak : D.RCHLEAK8(l);
+                    uzrech = L;
+                    D.SUZBUD(1) += static_cast<float>(B.DELT * L);
+                    D.SUZBUD(3) += static_cast<float>(B.DELT * L);
+                    D.SUZBUD(4) += static_cast<float>(L);
+                    D.SUZBUD(6) += static_cast<float>(L);
+                    D.SUZBUD(2) = 0.0f;
+                    D.SUZBUD(5) = 0.0f;
+                    R(21) = static_cast<float>(L);
+                    R(22) = 0.0f;
+                }
+            }
+            (void)uzrech;
             R(9) = static_cast<float>(O);
             R(10) = static_cast<float>(q);
             R(11) = static_cast<float>(leak);
@@ -227,7 +293,12 @@ void GWF2SFR7BD(int KSTP, int KPER, int IUNITLAK, int IUNITGAGE, int IGRID) {
             R(19) = static_cast<float>(h);
             if (l == D.NSTRM) network_end(D, l, lakes);
             double bleak = leak;
-            if (last) {
+            if (last && balanced) {
+                bleak = uzb.gwrate;
+                buf(j, i, k) += bleak;
+                ratin += uzb.gwin;
+                ratout += uzb.gwout;
+            } else if (last) {
                 bleak = npass == 1 ? leak : D.RCHLEAK8(l);
                 buf(j, i, k) += bleak;
                 if (bleak > 0.0) {
@@ -295,6 +366,7 @@ void GWF2SFR7BD(int KSTP, int KPER, int IUNITLAK, int IUNITGAGE, int IGRID) {
         out(IOUT, "");
         out(IOUT, "");
     }
+    if (D.IUNSAT == 1 && B.IPRBUD > 0 && last_unsat) GWF2SFR7UZOT(KSTP, KPER);
     if (ilksav == 1) UBUDSV(KSTP, KPER, kSfrLeakLabel, D.ISFRCB, bufspan, G.NUMCOL, G.NUMROW, G.NLAY, IOUT);
     gwf2bas7::add_budget_entry(B, IOUT, static_cast<float>(ratin), static_cast<float>(ratout), kSfrLeakLabel);
     if (iqosav > 0) {

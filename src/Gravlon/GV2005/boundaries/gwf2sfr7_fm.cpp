@@ -79,6 +79,10 @@ struct IterIn {
     float fman;  // ICALC 1 factor
     int icalc, seg, nreach, l, kiter;
     bool nocell;  // inactive, constant head or under a lake
+    // An unsaturated reach: its leakage below the bed is that into the zone.
+    GWFSFRMODULE_DATA* uz = nullptr;
+    float uzarea = 0.0f;
+    double tol2 = 0.0;
 };
 
 struct IterOut {
@@ -108,6 +112,11 @@ IterOut depth_leak(const GWFSFRMODULE_DATA& D, const IterIn& in, const Rel& rel,
         return d;
     };
     const double pe_base = in.ppt - in.et;
+    const bool uzl = in.uz != nullptr && !(h > in.bot);
+    const auto zone = [&](double d, double k, double wper, double darcy) -> double {
+        if (!uzl) return darcy;
+        return CALCUNSATFLOBOT(*in.uz, in.l, d, in.nocell ? 0.0 : k, wper, in.thick, in.uzarea, in.len, in.tol2);
+    };
     const auto pe_of = [&](double w) {
         if (w <= kTiny) return pe_base < kTiny ? 0.0 : pe_base;
         return pe_base * w;
@@ -123,14 +132,14 @@ IterOut depth_leak(const GWFSFRMODULE_DATA& D, const IterIn& in, const Rel& rel,
     const double QA = in.qmid0 - LA / 2.0;
     double DAp = 0.0, DBp = 0.0;
     if (one) {
-        const double LB = in.cond1 * (DB + top - hb);
+        const double LB = zone(DB, in.k0, in.width * s(DB), in.cond1 * (DB + top - hb));
         DBp = dman(in.qmid0 - std::min(LB, in.qtot) / 2.0, 1.0);
         DAp = dman(QA, 1.0);
     } else {
         double QB = 0, WB = 0, PB = 0;
         rel.q_of_d(DB, QB, WB, PB);
         const double PEB = pe_of(WB);
-        const double LB = in.k0 * PB * in.len / in.thick * (DB + top - hb);
+        const double LB = zone(DB, in.k0, PB, in.k0 * PB * in.len / in.thick * (DB + top - hb));
         const double qb = PEB + in.qtot <= LB ? (PEB + in.qtot) / 2.0 : in.qmid0;
         double w = 0, p = 0;
         DAp = dq_rel(QA, w, p);
@@ -161,15 +170,15 @@ IterOut depth_leak(const GWFSFRMODULE_DATA& D, const IterIn& in, const Rel& rel,
         if (one) {
             const double cnd = in.nocell ? 0.0 : in.cond1;
             const double Q1 = qman(D1), Q2 = qman(D2);
-            L1 = s(D1) * cnd * (D1 + top - hb);
-            const double L2 = s(D2) * cnd * (D2 + top - hb);
+            L1 = zone(D1, K, in.width * s(D1), s(D1) * cnd * (D1 + top - hb));
+            const double L2 = zone(D2, K, in.width * s(D2), s(D2) * cnd * (D2 + top - hb));
             if (L1 < in.qtot) {
                 M1 = in.qmid0 - L1 / 2.0 - Q1;
                 M2 = in.qmid0 - L2 / 2.0 - Q2;
             } else {
                 DN = (DA + D1) / 2.0;
                 DB = D1;
-                LN = s(DN) * cnd * (DN + top - hb);
+                LN = zone(DN, K, in.width * s(DN), s(DN) * cnd * (DN + top - hb));
                 if (in.qmid0 < LN / 2.0) LN = in.qtot;
                 const double sm = s(DN);
                 const double depthn = sm > 0.0 ? dman(in.qmid0 - LN / 2.0, sm) : 0.0;
@@ -198,13 +207,13 @@ IterOut depth_leak(const GWFSFRMODULE_DATA& D, const IterIn& in, const Rel& rel,
             const double PE1 = W1 <= kTiny ? (pe_base < kTiny ? 0.0 : pe_base) : pe_base * W1s;
             const double PE2 = pe_base * W2s;
             const double kl = in.nocell ? 0.0 : in.len * K;
-            L1 = P1s * kl / in.thick * (D1 + top - hb);
-            const double L2 = P2s * kl / in.thick * (D2 + top - hb);
+            L1 = zone(D1, K, P1s, P1s * kl / in.thick * (D1 + top - hb));
+            const double L2 = zone(D2, K, P2s, P2s * kl / in.thick * (D2 + top - hb));
             if (PE1 + in.qtot < L1) {
                 DN = (DA + DB) / 2.0;
                 double QNr = 0, WNr = 0, PNr = 0;
                 rel.q_of_d(DN, QNr, WNr, PNr);
-                LN = std::min(kl * PNr / in.thick * (DN + top - hb), in.qtot + PE1);
+                LN = std::min(zone(DN, K, PNr, kl * PNr / in.thick * (DN + top - hb)), in.qtot + PE1);
                 const double QN = in.qmid0 + PE1 / 2.0 - LN / 2.0;
                 double w = 0, p = 0;
                 const double depthn = dq_rel(QN, w, p);
@@ -256,7 +265,7 @@ IterOut depth_leak(const GWFSFRMODULE_DATA& D, const IterIn& in, const Rel& rel,
             if (one) {
                 const double cnd = in.nocell ? 0.0 : in.cond1;
                 const double sm = s(DNEW);
-                LN = sm * cnd * (DNEW + top - hb);
+                LN = zone(DNEW, K, sm * in.width, sm * cnd * (DNEW + top - hb));
                 WN = sm * in.width;
                 if (LN >= in.qtot) {
                     LN = in.qtot;
@@ -268,13 +277,13 @@ IterOut depth_leak(const GWFSFRMODULE_DATA& D, const IterIn& in, const Rel& rel,
                 double q = 0;
                 rel.q_of_d(DNEW, q, WN, PN);
                 double PEN = pe_of(WN);
-                LN = kl * PN * in.len / in.thick * (DNEW + top - hb);
+                LN = zone(DNEW, K, PN, kl * PN * in.len / in.thick * (DNEW + top - hb));
                 if (LN > in.qtot + PEN) {
                     bis = true;
                     DNEW = (DA + DB) / 2.0;
                     rel.q_of_d(DNEW, q, WN, PN);
                     PEN = pe_of(WN);
-                    LN = std::min(kl * PN * in.len / in.thick * (DNEW + top - hb), PEN + in.qtot);
+                    LN = std::min(zone(DNEW, K, PN, kl * PN * in.len / in.thick * (DNEW + top - hb)), PEN + in.qtot);
                 }
                 const double QN = in.qmid0 + PEN / 2.0 - LN / 2.0;
                 double w = 0, p = 0;
@@ -521,6 +530,9 @@ void GWF2SFR7FM(int KKITER, int KKPER, int KKSTP, int IUNITLAK, int IGRID) {
     std::vector<double> qtot_last(static_cast<std::size_t>(D.NSTRM) + 1, 0.0);
     std::vector<int> layer_of(static_cast<std::size_t>(D.NSTRM) + 1, 0);
     std::vector<double> cond_last(static_cast<std::size_t>(D.NSTRM) + 1, 0.0);
+    // Rate that reaches the water table beneath each unsaturated reach.
+    std::vector<double> uz_recharge(D.IUNSAT == 1 ? static_cast<std::size_t>(D.NSTRM) + 1 : 0, 0.0);
+    const double tol2 = std::max(5.0e-8, 1.0e-12 / dt);
     for (int ks = 1; ks <= nsub; ++ks) {
         for (int l = 1; l <= D.NSTRM; ++l) {
             auto R = [&](int c) -> float& { return D.RCHREAL(c, l); };
@@ -574,6 +586,17 @@ void GWF2SFR7FM(int KKITER, int KKPER, int KKSTP, int IUNITLAK, int IGRID) {
             float fman = 0.0f;
             if (icalc == 1) fman = static_cast<float>(D.CMANN * width * std::sqrt(slope) / D.SEGREAL(16, seg));
             const Rel rel{D, icalc, seg, nreach, slope};
+            // The leakage of an unsaturated reach below its bed enters the
+            // unsaturated zone beneath it.
+            const bool uzr = D.IUNSAT == 1 && (icalc == 1 || icalc == 2);
+            float uzarea = 0.0f;
+            if (uzr) {
+                const int nc = icalc == 2 ? D.NUZCOL : 1;
+                for (int c = 1; c <= nc; ++c) {
+                    uzarea += static_cast<float>(len * D.UZCWIDTH(c, l));
+                    D.UZCINFIL(c, l) = 0.0;
+                }
+            }
             if (icalc <= 1) {
                 qtot = qin + runof + runoff2 + precip - etsw;
                 qmid = qin + (runof + runoff2 + precip - etsw) / 2.0;
@@ -621,6 +644,11 @@ void GWF2SFR7FM(int KKITER, int KKPER, int KKSTP, int IUNITLAK, int IGRID) {
                 IterIn in{qin,  runof + runoff2, precip, etsw, qtot,   qmid,  depth,  h,       top,   bot,
                           thick, len,            strhc1, kl,   icalc == 1 ? cond : cond, width, fman,   icalc, seg,
                           nreach, l,             KKITER, nocell};
+                if (uzr) {
+                    in.uz = &D;
+                    in.uzarea = uzarea;
+                    in.tol2 = tol2;
+                }
                 const IterOut o = depth_leak(D, in, rel, G.IOUT);
                 depth = o.depth;
                 leak = o.leak;
@@ -701,6 +729,15 @@ void GWF2SFR7FM(int KKITER, int KKPER, int KKSTP, int IUNITLAK, int IGRID) {
                     }
                 }
             }
+            if (uzr) {
+                if (qtot > kTiny && h < bot) {
+                    double dy = 0.0;
+                    const double wper = icalc == 2 ? wetperm : width * SMOOTH(depth, dy);
+                    leak = CALCUNSATFLOBOT(D, l, depth, nocell ? 0.0 : strhc1, wper, thick, uzarea, len, tol2);
+                } else {
+                    for (int c = 1; c <= D.NUZCOL; ++c) D.UZCINFIL(c, l) = 0.0;
+                }
+            }
             leak = std::min(leak, qtot);
             double qout = 0.0;
             double qavail = qtot;
@@ -753,6 +790,21 @@ void GWF2SFR7FM(int KKITER, int KKPER, int KKSTP, int IUNITLAK, int IGRID) {
             D.RCHFLWSAV(5, l) = static_cast<float>(qin);
             qtot_last[static_cast<std::size_t>(l)] = qavail;
             cond_last[static_cast<std::size_t>(l)] = cond;
+            if (uzr && ks == nsub && G.IBOUND(j, i, k) > 0) {
+                if (h < bot) {
+                    const double l8 = routing ? D.RCHLEAK8(l) / DELT : D.RCHLEAK8(l);
+                    D.NCOLWET[static_cast<std::size_t>(l)] =
+                        CALC_UNSAT_INFIL(D, l, l8, nocell ? 0.0 : strhc1, depth, thick, qavail, icalc);
+                    if (icalc == 1) {
+                        const double l1 = D.UZCINFIL(1, l) * D.UZCWET(1, l) * len;
+                        D.RCHLEAK8(l) = routing ? l1 * DELT : l1;
+                    }
+                }
+                if (!steady && (h < bot || hold < bot)) {
+                    uz_recharge[static_cast<std::size_t>(l)] =
+                        sfr_unsat_route_fm(D, l, icalc, h, hold, static_cast<float>(DELT));
+                }
+            }
         }
     }
     // Terms of the cell equations, after the last sub-step.
@@ -775,7 +827,11 @@ void GWF2SFR7FM(int KKITER, int KKPER, int KKSTP, int IUNITLAK, int IGRID) {
             double dy = 0.0;
             cond *= SMOOTH(stage - bot, dy);
         }
-        if (h < bot) D.RCHRHS8(l) = D.RCHLEAK8(l);
+        if (D.IUNSAT == 1 && !steady && (icalc == 1 || icalc == 2)) {
+            D.RCHRHS8(l) = uz_recharge[static_cast<std::size_t>(l)];
+        } else if (h < bot) {
+            D.RCHRHS8(l) = D.RCHLEAK8(l);
+        }
         const double leak8 = D.RCHLEAK8(l);
         if (leak8 == 0.0) {
             if (h < bot || hold < bot) G.RSIDE(j, i, k) -= static_cast<float>(D.RCHRHS8(l));

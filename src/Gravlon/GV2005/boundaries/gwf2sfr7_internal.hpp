@@ -39,9 +39,30 @@ double dry_width(const GWFSFRMODULE::GWFSFRMODULE_DATA& D, int icalc, int seg);
 // The column widths of the unsaturated zone beneath the reaches of an
 // eight-point segment.
 void CHANNELAREA(GWFSFRMODULE::GWFSFRMODULE_DATA& D, int seg, int L);
-// Unsaturated zone beneath streams at the start of a period (mode 1 first
+// Unsaturated zone beneath reach i at the start of a period (mode 1 first
 // period, 2 transient after steady).
-void sfr_unsat_setup(GWFSFRMODULE::GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int mode);
+void sfr_unsat_setup(GWFSFRMODULE::GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int i, int mode, bool steady);
+// Leakage of reach l into the unsaturated zone at a depth: the bed's Darcy
+// flow, no more than the zone's conductivity over its area, the held value
+// when it changed by no more than tol2, none when a column is nearly full.
+float CALCUNSATFLOBOT(const GWFSFRMODULE::GWFSFRMODULE_DATA& D, int l, double depth, double sbk, double wper,
+                      double sbthk, float area, float rlen, double tol2);
+// Spreads the leakage of reach l over its columns; returns the number of
+// the last column that takes part.
+int CALC_UNSAT_INFIL(GWFSFRMODULE::GWFSFRMODULE_DATA& D, int l, double leak, double sbk, double depth, double sbthk,
+                     double qavail, int icalc);
+// Routes a working copy of the columns of reach l over the step with the
+// current head; returns the rate that reaches the water table.
+double sfr_unsat_route_fm(GWFSFRMODULE::GWFSFRMODULE_DATA& D, int l, int icalc, double h, double hold, float delt);
+struct UzBalance {
+    double gwrate = 0, gwin = 0, gwout = 0, rechvol = 0, dstorvol = 0, storvol = 0;
+};
+// Water balance of the unsaturated zone beneath reach l over the step: moves
+// the stored waves, keeps storage and recharge and adds the reach to the
+// zone's budget.
+void UZMASSBAL(GWFSFRMODULE::GWFSFRMODULE_DATA& D, GLOBAL::GLOBAL_DATA& G, int l, double hnew, double hold,
+               int wetcells, int icalc, float delt, double strflow, bool profile, int gageunit, UzBalance& out);
+void GWF2SFR7UZOT(int KSTP, int KPER);
 
 // The inflow of the first reach l of a segment: records the segment just
 // finished, serves its diversions and settles the inflow by the segment's

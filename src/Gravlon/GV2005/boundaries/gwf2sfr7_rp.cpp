@@ -610,8 +610,16 @@ void GWF2SFR7RP(int IN, int IUNITLAK, int KKPER, int IGRID) {
         for (int s = 1; s <= D.NSS; ++s) tops[static_cast<std::size_t>(s)] = D.SEGREAL(13, s);
         diversion_streambeds(D, G, tops);
     }
+    const int uzmode = KKPER == 1 ? 1 : (G.ISSPER(KKPER) == 0 && G.ISSPER(KKPER - 1) != 0 ? 2 : 0);
+    if (D.IUNSAT == 1 && D.NCOLWET.size() != static_cast<std::size_t>(D.NSTRM) + 1) {
+        D.NCOLWET.assign(static_cast<std::size_t>(D.NSTRM) + 1, 1);
+    }
     for (int i = 1; i <= D.NSTRM; ++i) {
         D.RCHHOLD(i) = G.HNEW(D.RCHINT(3, i), D.RCHINT(2, i), D.RCHINT(1, i));
+        if (D.IUNSAT != 1) continue;
+        const int seg = D.RCHINT(4, i);
+        if (D.SEGINT(1, seg) == 2) CHANNELAREA(D, seg, i);
+        if (uzmode != 0) sfr_unsat_setup(D, G, i, uzmode, G.ISSPER(KKPER) != 0);
     }
     (void)IUNITLAK;
     if (KKPER == 1 && D.NTABFILE > 0) {

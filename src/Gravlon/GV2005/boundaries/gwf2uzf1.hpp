@@ -185,6 +185,23 @@ void UZFLOW2(int I, double& INFLUX, double& WTDEPTH, double WTDEPTHOLD, const Wa
 void TRANSPIRATION(int& NWAVESC, const WaveList& w, const Soil& soil, double TIME, double ETDEMAND, double& ETREMOVED,
                    float& EXTWC, float EXTDEPTH);
 
+// The points where the routing beneath streams differs from the column
+// routing of this package; the defaults are this package's.
+struct WaveRules {
+    double new_wave_dtheta = -1.0;  // below it a rising rate adds no front; < 0: a tenth of the tolerance
+    bool drop_flat_wave = false;    // such a front is dropped rather than kept at rest
+    bool end_tol_single = false;    // the step ends when the rest, in single precision, is not above 1e-7
+    bool plain_fan_time = false;    // meeting and arrival times without the guards of this package
+};
+
+// Moves the fronts of a list through the rest of a step (the lead-wave pass
+// of UZFLOW2): ctime and cmark are work lists of at least n entries; botth,
+// botfl and wtflux carry the bottom wave's content and flux and the flux at
+// the water table in and out.
+void lead_waves(const WaveList& w, const Soil& soil, const WaveRules& rules, double wavtol, double* ctime, int* cmark,
+                int& n, double& elapsed, double& delivdepth, int& allarrived, double influx, double topfluxold,
+                int trailset, double time, double& botth, double& botfl, double& wtflux);
+
 // Storage integral above THTR of a list of n waves.
 double storage_integral(const WaveList& w, int n, double thetar);
 

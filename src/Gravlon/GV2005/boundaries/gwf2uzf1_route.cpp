@@ -25,7 +25,7 @@ const double kTiny7 = static_cast<double>(1.0e-7f);
 
 // Values of the column being routed that every step of the routing reads.
 struct UzfRoute {
-    const GWFUZFMODULE_DATA& U;
+    const GWFUZFMODULE_DATA* U;  // none when the streams route their own columns
     const WaveList& w;
     const Soil& soil;
     double wavtol;
@@ -36,6 +36,12 @@ struct UzfRoute {
     int cell = 0;
     int col = 0;
     int row = 0;
+    WaveRules rules{};
+    // Meeting times and marks of the lead-wave pass, one per wave.
+    double* ctime = nullptr;
+    int* cmark = nullptr;
+    double& CT(int k) const { return ctime[k - 1]; }
+    int& CM(int k) const { return cmark[k - 1]; }
 
     double x_of(double th) const { return (th - soil.thetar) / (static_cast<double>(soil.thetas) - soil.thetar); }
     double flux_of(double th) const {
@@ -168,7 +174,7 @@ void arrival(UzfRoute& r, int n) {
 // them. Returns the number of waves removed.
 int catch_ups(UzfRoute& r, int n0) {
     const WaveList& w = r.w;
-    const auto& mark = r.U.CATCHMARK;
+    const auto mark = [&r](int k) { return r.CM(k); };
     int n = n0;
     int removed = 0;
     int x = 3;
@@ -242,18 +248,30 @@ int catch_ups(UzfRoute& r, int n0) {
 void LEADWAVE2(UzfRoute& r, int& n, double& elapsed, double& delivdepth, int& allarrived, double influx,
                double topfluxold, int trailset, double time) {
     const WaveList& w = r.w;
-    auto& ctime = const_cast<vesk::Array<double, 1>&>(r.U.CATCHTIME);
-    auto& cmark = const_cast<vesk::Array<int, 1>&>(r.U.CATCHMARK);
+    const auto ctime = [&r](int k) -> double& { return r.CT(k); };
+    const auto cmark = [&r](int k) -> int& { return r.CM(k); };
     const double e = r.soil.eps;
     const double thr = r.soil.thetar;
     if (trailset == 0 && influx - topfluxold > r.wavtol) {
         w.F(n) = influx < 1.0e-30 ? 0.0 : influx;
         w.T(n) = r.theta_of(w.F(n));
         const double dth = w.T(n) - w.T(n - 1);
-        w.S(n) = dth > r.wavtol / 10.0 ? (w.F(n) - w.F(n - 1)) / dth : 0.0;
-        w.D(n) = 0.0;
-        w.TF(n) = 0;
-        w.N(n) = 0;
+        const double lim = r.rules.new_wave_dtheta < 0.0 ? r.wavtol / 10.0 : r.rules.new_wave_dtheta;
+        if (dth > lim) {
+            w.S(n) = (w.F(n) - w.F(n - 1)) / dth;
+            w.D(n) = 0.0;
+            w.TF(n) = 0;
+            w.N(n) = 0;
+        } else {
+            w.S(n) = 0.0;
+            if (r.rules.drop_flat_wave) {
+                --n;
+            } else {
+                w.D(n) = 0.0;
+                w.TF(n) = 0;
+                w.N(n) = 0;
+            }
+        }
     }
     r.wtflux = w.F(1);
     if (n == 0) {
@@ -261,7 +279,11 @@ void LEADWAVE2(UzfRoute& r, int& n, double& elapsed, double& delivdepth, int& al
         return;
     }
     if (allarrived == 1) return;
-    while (time - elapsed > 1.0e-6) {
+    const auto more = [&] {
+        if (r.rules.end_tol_single) return static_cast<double>(static_cast<float>(time - elapsed)) > kTiny7;
+        return time - elapsed > 1.0e-6;
+    };
+    while (more()) {
         const double rem = time - elapsed;
         for (int k = 1; k <= n; ++k) {
             ctime(k) = 0.0;
@@ -291,7 +313,8 @@ void LEADWAVE2(UzfRoute& r, int& n, double& elapsed, double& delivdepth, int& al
                     }
                     if (rr < 1.0e-30) rr = 0.0;
                     const double y = std::pow(rr, e - 1.0);
-                    ctime(i) = (w.D(i) - w.D(j) * y) / std::max(1.0e-30, w.S(j) * y - w.S(i));
+                    const double den = w.S(j) * y - w.S(i);
+                    ctime(i) = (w.D(i) - w.D(j) * y) / (r.rules.plain_fan_time ? den : std::max(1.0e-30, den));
                 } else {
                     i = j + 1;
                 }
@@ -307,7 +330,12 @@ void LEADWAVE2(UzfRoute& r, int& n, double& elapsed, double& delivdepth, int& al
             if (ctime(k) < 1.0e-30) ctime(k) = 1.0e30;
         }
         double ta = 1.0e30;
-        if (w.S(2) > 0.0) {
+        if (r.rules.plain_fan_time) {
+            if (n >= 2) {
+                ta = (w.D(1) - w.D(2)) / w.S(2);
+                if (!(ta > 0.0)) ta = 1.0e-12;
+            }
+        } else if (w.S(2) > 0.0) {
             ta = (w.D(1) - w.D(2)) / w.S(2);
             if (ta < 0.0) ta = 1.0e-12;
         }
@@ -354,7 +382,7 @@ void LEADWAVE2(UzfRoute& r, int& n, double& elapsed, double& delivdepth, int& al
 // A drop of infiltration forms trailing waves at the new top position n.
 void TRAILWAVE2(UzfRoute& r, int& n, double& influx) {
     const WaveList& w = r.w;
-    const GWFUZFMODULE_DATA& U = r.U;
+    const GWFUZFMODULE_DATA& U = *r.U;
     r.botth = w.T(1);
     r.botfl = w.F(1);
     r.wtflux = r.botfl;
@@ -405,6 +433,23 @@ double theta_storage(const WaveList& w, int n) {
 
 }  // namespace
 
+void lead_waves(const WaveList& w, const Soil& soil, const WaveRules& rules, double wavtol, double* ctime, int* cmark,
+                int& n, double& elapsed, double& delivdepth, int& allarrived, double influx, double topfluxold,
+                int trailset, double time, double& botth, double& botfl, double& wtflux) {
+    UzfRoute r{nullptr, w, soil, wavtol, 0.0};
+    r.W = static_cast<double>(soil.eps * soil.ks) / (static_cast<double>(soil.thetas) - soil.thetar);
+    r.rules = rules;
+    r.ctime = ctime;
+    r.cmark = cmark;
+    r.botth = botth;
+    r.botfl = botfl;
+    r.wtflux = wtflux;
+    LEADWAVE2(r, n, elapsed, delivdepth, allarrived, influx, topfluxold, trailset, time);
+    botth = r.botth;
+    botfl = r.botfl;
+    wtflux = r.wtflux;
+}
+
 double storage_integral(const WaveList& w, int n, double thetar) {
     double s = 0.0;
     for (int j = 1; j <= n - 1; ++j) s += (w.T(j) - thetar) * (w.D(j) - w.D(j + 1));
@@ -417,7 +462,7 @@ void TRANSPIRATION(int& NWAVESC, const WaveList& w, const Soil& soil, double TIM
     const double dth = TIME * ETDEMAND;
     if (dth <= 1.0e-10) return;
     const GWFUZFMODULE_DATA& U = *GWFUZFMODULE::g;
-    UzfRoute r{U, w, soil, 0.0, 0.0};
+    UzfRoute r{&U, w, soil, 0.0, 0.0};
     r.W = static_cast<double>(soil.eps * soil.ks) / (static_cast<double>(soil.thetas) - soil.thetar);
     const double thr = soil.thetar;
     const double e = soil.eps;
@@ -599,7 +644,9 @@ void UZFLOW2(int I, double& INFLUX, double& WTDEPTH, double WTDEPTHOLD, const Wa
              int col, int row) {
     const GWFUZFMODULE_DATA& U = *GWFUZFMODULE::g;
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    UzfRoute r{U, w, soil, wave_tolerance(G.ITMUNI, G.LENCODE), 0.0};
+    UzfRoute r{&U, w, soil, wave_tolerance(G.ITMUNI, G.LENCODE), 0.0};
+    r.ctime = &const_cast<vesk::Array<double, 1>&>(U.CATCHTIME)(1);
+    r.cmark = &const_cast<vesk::Array<int, 1>&>(U.CATCHMARK)(1);
     r.W = static_cast<double>(soil.eps * soil.ks) / (static_cast<double>(soil.thetas) - soil.thetar);
     r.cell = I;
     r.col = col;

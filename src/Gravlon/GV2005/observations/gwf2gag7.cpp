@@ -252,8 +252,9 @@ void GWF2GAG7RP(int IUNITLAK, int IUNITUZF, int IGRID) {
             if (gage_unit < 1) return;
             SGWF2GAG7PNT(IGRID);
             const auto* S = GWFSFRMODULE::g;
-            const auto& B = *GWFBASMODULE::g;
-            const int iprof = S != nullptr && S->ISFRCB > 0 ? B.ICBCFL : 0;
+            // The profile follows the streams' own leakage output switch
+            // of the step.
+            const int iprof = S != nullptr ? S->ILKSAV : 0;
             SGWF2GAG7SO(uzfunit, time, iprof);
         };
     }
