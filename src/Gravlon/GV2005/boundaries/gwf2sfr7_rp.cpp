@@ -613,7 +613,8 @@ void GWF2SFR7RP(int IN, int IUNITLAK, int KKPER, int IGRID) {
     for (int i = 1; i <= D.NSTRM; ++i) {
         D.RCHHOLD(i) = G.HNEW(D.RCHINT(3, i), D.RCHINT(2, i), D.RCHINT(1, i));
     }
-    (void)IUNITLAK;
+    // The lakes' Newton iteration interpolates the outflow of their outlets.
+    if (IUNITLAK > 0) GWF2SFR7LAKOUTFLW();
     if (KKPER == 1 && D.NTABFILE > 0) {
         for (int f = 1; f <= D.NTABFILE; ++f) {
             read_list(IN, {&D.TABIDX(1, f), &D.TABIDX(2, f), &D.TABIDX(3, f)});
