@@ -430,6 +430,32 @@ TEST(Lake, UnsaturatedZoneRunoffReachesAStreamAndALake) {
     }
 }
 
+TEST(Lake, AnEmptiedLakeFeedsItsOutletNothing) {
+    // A withdrawal far above the 5000 m3 the lake holds takes them all on
+    // the first day; from then on the lake has no water and its outlet
+    // segment gets none, so the stream never gains water the lake did not
+    // lose.
+    const RunResult r = run_case("lake", "drain.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("drain.lst");
+    const auto stages = stage_rows(lst, 1);
+    const auto flows = lake_flow_rows(lst, 1);
+    const auto reaches = reach_rows(lst);
+    ASSERT_EQ(stages.size(), 3u);
+    ASSERT_EQ(flows.size(), 3u);
+    ASSERT_EQ(reaches.size(), 3u);
+    EXPECT_NEAR(flows[0][4], 5000.0, 0.01) << "the withdrawal is what the lake holds";
+    for (std::size_t s = 0; s < 3; ++s) {
+        SCOPED_TRACE(s + 1);
+        EXPECT_NEAR(stages[s][0], 10.0, 1e-5);
+        EXPECT_NEAR(stages[s][1], 0.0, 1e-3);
+        EXPECT_NEAR(reaches[s][0], flows[s][3], 1e-6) << "the segment takes what the lake gives";
+        if (s > 0) {
+            EXPECT_EQ(reaches[s][0], 0.0);
+        }
+    }
+}
+
 TEST(Lake, RechargeOntoTheHighestCellStopsUnderALakeWithWater) {
     // 1 mm/d on 1E4 m2: 10 m3/d reach the cell below a dry lake, none the
     // cell below a lake whose water stands above it.
