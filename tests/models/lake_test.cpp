@@ -500,6 +500,9 @@ TEST(Lake, BadInputStopsNamingTheFileAndRecord) {
         {"tolake2",
          {99, " STREAM SEGMENT     1 FLOWS INTO LAKE     2, BUT THE LAKES ARE 1 TO   1\n SEGMENT DATA OF THE STRESS "
               "PERIOD READ FROM FILE tolake2.sfr\n", ""}},
+        {"lowout",
+         {99, "  BOTTOM ELEVATION OF LAKE     1 IS      10.00 AND IS ABOVE OUTLET ELEVATION OF       9.00 FOR STREAM "
+              "SEGMENT     2\n", ""}},
         {"tables",
          {99, " STAGE   1.97000E+01 OF ROW 100 OF THE TABLE OF LAKE   1 DOES NOT RISE ABOVE THE STAGE OF THE ROW "
               "BEFORE\n RECORD 100 READ FROM FILE falling.tab\n", ""}},
