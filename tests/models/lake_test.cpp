@@ -51,6 +51,53 @@ std::vector<std::vector<double>> influx_rows(const std::string& lst, int lake) {
     return lake_rows(lst, " LAKE    INFLUX      SURFACE AREA", lake);
 }
 
+// The records of a gage file: the numbers of every line without quotes.
+std::vector<std::vector<double>> gage_lines(const std::string& text) {
+    std::vector<std::vector<double>> rows;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find('"') != std::string::npos) continue;
+        std::istringstream f(line);
+        std::vector<double> v;
+        for (double x = 0; f >> x;) v.push_back(x);
+        if (!v.empty()) rows.push_back(v);
+    }
+    return rows;
+}
+
+// The reaches of every stream listing, step after step: flow into the
+// reach, to the aquifer, out of it, overland runoff (the numbers after the
+// layer, row, column, segment and reach).
+std::vector<std::vector<double>> reach_rows(const std::string& lst) {
+    std::vector<std::vector<double>> rows;
+    std::istringstream in(lst);
+    bool listing = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("STREAM LISTING") != std::string::npos) {
+            listing = true;
+            continue;
+        }
+        if (!listing) continue;
+        std::istringstream f(line);
+        std::vector<double> v;
+        for (double x = 0; f >> x;) v.push_back(x);
+        if (v.size() >= 9) {
+            rows.emplace_back(v.begin() + 5, v.end());
+        } else if (!rows.empty() && line.find_first_not_of(' ') == std::string::npos && v.empty()) {
+            continue;
+        } else if (line.find("LAYER") == std::string::npos && line.find("SEG.NO.") == std::string::npos &&
+                   line.find_first_not_of(' ') != std::string::npos) {
+            listing = false;
+        }
+    }
+    return rows;
+}
+
+// Surface-water inflow and outflow of a lake's budget, step by step.
+std::vector<std::vector<double>> lake_flow_rows(const std::string& lst, int lake) {
+    return lake_rows(lst, " LAKE    INFLOW     OUTFLOW      INFLOW     OUTFLOW       USE", lake);
+}
+
 TEST(Lake, ClosedLakeStagesFollowTheirBalanceWithTheCellBelow) {
     const struct {
         std::string nam;
@@ -229,6 +276,186 @@ TEST(Lake, AStreamThatEndsInALakeFillsIt) {
               std::string::npos);
 }
 
+TEST(Lake, AnOutletSegmentDrainsTheLakeAtTheStageItsTableGives) {
+    // 8640 m3/d leave over the outlet at 12 (n 0.035, width 5, slope
+    // 0.0005): Manning gives depth 0.125132, the table of stages 0.05 apart
+    // interpolates the flow linearly between 12.10 and 12.15.
+    const RunResult r = run_case("lake", "outlet.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("outlet.lst");
+    const auto rows = stage_rows(lst, 1);
+    const auto flows = lake_flow_rows(lst, 1);
+    const auto influx = influx_rows(lst, 1);
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(flows.size(), 1u);
+    ASSERT_EQ(influx.size(), 1u);
+    EXPECT_NEAR(rows[0][0], 12.123460, 1e-5);
+    EXPECT_GT(std::fabs(rows[0][0] - 12.125132), 1e-3) << "the stage of Manning's relation, not of the table";
+    EXPECT_NEAR(flows[0][2], 8640.0, 0.01) << "surface-water inflow";
+    EXPECT_NEAR(flows[0][3], 8640.0, 0.05) << "surface-water outflow";
+    EXPECT_NEAR(influx[0][4], 0.0, 0.001);
+    // Both segments carry what they take in.
+    const auto reaches = reach_rows(lst);
+    ASSERT_EQ(reaches.size(), 2u);
+    for (const auto& q : reaches) {
+        EXPECT_NEAR(q[0], 8640.0, 0.05);
+        EXPECT_EQ(q[1], 0.0);
+        EXPECT_NEAR(q[2], q[0], 1e-6);
+    }
+    const auto tables = read_budget_tables(r.dir / "outlet.lst");
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
+}
+
+TEST(Lake, LakeGagesRecordTheLakeBudgetOfEveryStep) {
+    // The lake of 1E4 m2 fed 8640 m3/d from stage 11 in daily steps: volume
+    // 1E4 at time 0, then 0.864 m and 8640 m3 more each day.
+    const RunResult r = run_case("lake", "gaged.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("gaged.lst");
+    const auto stages = stage_rows(lst, 1);
+    const auto flows = lake_flow_rows(lst, 1);
+    ASSERT_EQ(stages.size(), 2u);
+    ASSERT_EQ(flows.size(), 2u);
+    const struct {
+        int type;
+        std::size_t columns;  // after time, stage and volume
+        const char* title;
+    } gages[] = {
+        {0, 0, "    \"DATA: Time       Stage(H)         Volume \""},
+        {1, 11,
+         "    \"DATA: Time       Stage(H)         Volume        Precip.          Evap.         Runoff       GW-Inflw  "
+         "    GW-Outflw       SW-Inflw      SW-Outflw     Withdrawal     Lake-Inflx    Total-Cond.    Percent-Err \""},
+        {2, 5,
+         "    \"DATA: Time       Stage(H)         Volume       Del-H-TS       Del-V-TS      Del-H-Cum      Del-V-Cum  "
+         "Cum-Prcnt-Err \""},
+        {3, 15, nullptr},
+        {4, 12, nullptr},
+    };
+    for (const auto& g : gages) {
+        SCOPED_TRACE(g.type);
+        const std::string text = r.text("gaged" + std::to_string(g.type) + ".ggo");
+        const std::string id = " \"GAGE No.  " + std::to_string(g.type + 1) + ":  Lake No. =   1 \"";
+        EXPECT_EQ(text.rfind(id + "\n", 0), 0u) << text;
+        if (g.title != nullptr) {
+            EXPECT_TRUE(has_line(text, g.title)) << text;
+        }
+        const auto rec = gage_lines(text);
+        ASSERT_EQ(rec.size(), 3u);
+        EXPECT_EQ(rec[0][0], 0.0);
+        EXPECT_NEAR(rec[0][1], 11.0, 1e-6);
+        EXPECT_NEAR(rec[0][2], 1.0e4, 0.1);
+        ASSERT_EQ(rec[0].size(), 3 + g.columns);
+        for (std::size_t k = 3; k < rec[0].size(); ++k) EXPECT_EQ(rec[0][k], 0.0);
+        for (std::size_t s = 1; s <= 2; ++s) {
+            SCOPED_TRACE(s);
+            const auto& v = rec[s];
+            ASSERT_EQ(v.size(), 3 + g.columns);
+            EXPECT_EQ(v[0], static_cast<double>(s));
+            EXPECT_NEAR(v[1], stages[s - 1][0], 1e-5);
+            EXPECT_NEAR(v[2], stages[s - 1][1], 0.1);
+            EXPECT_NEAR(v[2], 1.0e4 + 8640.0 * static_cast<double>(s), 0.1);
+            // Surface water in and out, as volumes of the step or rates.
+            const std::size_t sw = g.type == 4 ? 9 : 8;
+            if (g.type == 1 || g.type == 3 || g.type == 4) {
+                EXPECT_NEAR(v[sw], flows[s - 1][2], 0.01);
+                EXPECT_NEAR(v[sw + 1], flows[s - 1][3], 0.01);
+            }
+            if (g.type == 4) {
+                EXPECT_NEAR(v[3], 8640.0, 0.05) << "volume change per day";
+            }
+            if (g.type == 2 || g.type == 3) {
+                const std::size_t c = g.type == 2 ? 3 : 13;
+                EXPECT_NEAR(v[c], 0.864, 1e-5) << "stage change of the step";
+                EXPECT_NEAR(v[c + 1], 8640.0, 0.05) << "volume change of the step";
+                EXPECT_NEAR(v[c + 2], 0.864 * static_cast<double>(s), 1e-5) << "stage change since the start";
+                EXPECT_NEAR(v[c + 3], 8640.0 * static_cast<double>(s), 0.1) << "volume change since the start";
+            }
+        }
+    }
+    // A gage on a lake the model does not have writes nothing.
+    EXPECT_NE(lst.find("\n  *** WARNING ***   GAGE   6 NOT LOCATED ON ACTIVE LAKE\n          NO DATA WILL BE "
+                       "WRITTEN TO UNIT  46\n"),
+              std::string::npos);
+    EXPECT_EQ(r.text("gaged9.ggo"), "");
+    EXPECT_EQ(lst.find("YET LAKES NOT ACTIVE"), std::string::npos);
+}
+
+TEST(Lake, UnsaturatedZoneRunoffReachesAStreamAndALake) {
+    // Two columns take 1.5 m/d on land that lets 1 m/d in: each runs off
+    // 5000 m3/d, one to the stream (spread over reaches of 25 and 75 m), one
+    // to the lake, which also takes the stream's 8640 + 5000.
+    const RunResult r = run_case("lake", "uzfro.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("uzfro.lst");
+    EXPECT_EQ(lst.find("DOES NOT EXIST"), std::string::npos);
+    const auto reaches = reach_rows(lst);
+    ASSERT_EQ(reaches.size(), 4u);
+    for (std::size_t s = 0; s < 2; ++s) {
+        SCOPED_TRACE(s + 1);
+        const auto& a = reaches[2 * s];
+        const auto& b = reaches[2 * s + 1];
+        EXPECT_NEAR(a[3], 1250.0, 0.01);
+        EXPECT_NEAR(b[3], 3750.0, 0.01);
+        EXPECT_NEAR(a[2], a[0] + a[3], 0.01);
+        EXPECT_NEAR(b[0], a[2], 0.01);
+        EXPECT_NEAR(b[2], 8640.0 + 5000.0, 0.05);
+    }
+    const auto stages = stage_rows(lst, 1);
+    const auto flows = lake_flow_rows(lst, 1);
+    const auto influx = influx_rows(lst, 1);
+    ASSERT_EQ(stages.size(), 2u);
+    ASSERT_EQ(flows.size(), 2u);
+    ASSERT_EQ(influx.size(), 2u);
+    const auto gage = gage_lines(r.text("uzfro2.ggo"));
+    const auto sgage = gage_lines(r.text("uzfro1.ggo"));
+    ASSERT_EQ(gage.size(), 3u);
+    ASSERT_EQ(sgage.size(), 2u);
+    const auto tables = read_budget_tables(r.dir / "uzfro.lst");
+    ASSERT_EQ(tables.size(), 2u);
+    for (std::size_t s = 0; s < 2; ++s) {
+        SCOPED_TRACE(s + 1);
+        EXPECT_NEAR(stages[s][0], 11.0 + 1.864 * static_cast<double>(s + 1), 1e-5);
+        // Stage, volume, change, rain, evaporation, runoff given, computed.
+        EXPECT_NEAR(stages[s][6], 5000.0, 0.01) << "runoff of the unsaturated zone";
+        EXPECT_NEAR(flows[s][2], 13640.0, 0.05);
+        EXPECT_NEAR(influx[s][4], 0.0, 0.001);
+        // Lake gage: UZF-Runoff after LAK-Runoff; stream gage: the first
+        // reach's share of the segment's runoff.
+        EXPECT_NEAR(gage[s + 1][6], 5000.0, 0.01);
+        EXPECT_NEAR(gage[s + 1][10], 13640.0, 0.05);
+        EXPECT_NEAR(sgage[s].back(), 1250.0, 0.01);
+        EXPECT_NEAR(tables[s].in.at("UZF RECHARGE"), 2.0e4, 0.1);
+        EXPECT_LT(std::fabs(tables[s].discrepancy()), 0.001);
+    }
+}
+
+TEST(Lake, AnEmptiedLakeFeedsItsOutletNothing) {
+    // A withdrawal far above the 5000 m3 the lake holds takes them all on
+    // the first day; from then on the lake has no water and its outlet
+    // segment gets none, so the stream never gains water the lake did not
+    // lose.
+    const RunResult r = run_case("lake", "drain.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("drain.lst");
+    const auto stages = stage_rows(lst, 1);
+    const auto flows = lake_flow_rows(lst, 1);
+    const auto reaches = reach_rows(lst);
+    ASSERT_EQ(stages.size(), 3u);
+    ASSERT_EQ(flows.size(), 3u);
+    ASSERT_EQ(reaches.size(), 3u);
+    EXPECT_NEAR(flows[0][4], 5000.0, 0.01) << "the withdrawal is what the lake holds";
+    for (std::size_t s = 0; s < 3; ++s) {
+        SCOPED_TRACE(s + 1);
+        EXPECT_NEAR(stages[s][0], 10.0, 1e-5);
+        EXPECT_NEAR(stages[s][1], 0.0, 1e-3);
+        EXPECT_NEAR(reaches[s][0], flows[s][3], 1e-6) << "the segment takes what the lake gives";
+        if (s > 0) {
+            EXPECT_EQ(reaches[s][0], 0.0);
+        }
+    }
+}
+
 TEST(Lake, RechargeOntoTheHighestCellStopsUnderALakeWithWater) {
     // 1 mm/d on 1E4 m2: 10 m3/d reach the cell below a dry lake, none the
     // cell below a lake whose water stands above it.
@@ -273,6 +500,9 @@ TEST(Lake, BadInputStopsNamingTheFileAndRecord) {
         {"tolake2",
          {99, " STREAM SEGMENT     1 FLOWS INTO LAKE     2, BUT THE LAKES ARE 1 TO   1\n SEGMENT DATA OF THE STRESS "
               "PERIOD READ FROM FILE tolake2.sfr\n", ""}},
+        {"lowout",
+         {99, "  BOTTOM ELEVATION OF LAKE     1 IS      10.00 AND IS ABOVE OUTLET ELEVATION OF       9.00 FOR STREAM "
+              "SEGMENT     2\n", ""}},
         {"tables",
          {99, " STAGE   1.97000E+01 OF ROW 100 OF THE TABLE OF LAKE   1 DOES NOT RISE ABOVE THE STAGE OF THE ROW "
               "BEFORE\n RECORD 100 READ FROM FILE falling.tab\n", ""}},

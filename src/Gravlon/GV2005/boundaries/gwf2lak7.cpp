@@ -20,6 +20,7 @@
 #include "gwf2lak7_internal.hpp"
 #include "gwf2lpf7.hpp"
 #include "gwf2sfr7.hpp"
+#include "gwf2uzf1.hpp"
 #include "parutl7.hpp"
 #include "text_fields.hpp"
 #include "utl7.hpp"
@@ -785,6 +786,7 @@ void SGWF2LAK7PNT(int IGRID) { lak_records.point(IGRID); }
 void GWF2LAK7DA(int /*UNITLAK*/, int IGRID) {
     lak_records.release(IGRID);
     GWFSFRMODULE::lake_link = {};
+    gwf2uzf1::runoff_targets(IGRID) = {.nss = gwf2uzf1::runoff_targets(IGRID).nss};
 }
 
 void GWF2LAK7AR(int UNITLAK, int UNITSFR, int /*UNITGWT*/, int /*UNITUZF*/, int NSOL, int IGRID) {
@@ -800,6 +802,10 @@ void GWF2LAK7AR(int UNITLAK, int UNITSFR, int /*UNITGWT*/, int /*UNITUZF*/, int 
     D.LKVOLUME.allocate(D.NLKDIM);
     D.LKSEEPMAP.allocate(G.NUMCOL, G.NUMROW);
     SGWF2LAK7PSV(IGRID);
+    gwf2uzf1::RunoffTargets& runoff = gwf2uzf1::runoff_targets(IGRID);
+    runoff.nlakes = 0;
+    runoff.lkarr = nullptr;
+    runoff.lakstg = nullptr;
     if (UNITLAK <= 0) return;
     D.LKSTGIN.allocate(D.NLKDIM);
     D.LKCONCINIT.allocate(D.NLKDIM, D.NSOL);
@@ -825,6 +831,11 @@ void GWF2LAK7AR(int UNITLAK, int UNITSFR, int /*UNITGWT*/, int /*UNITUZF*/, int 
     link.stage_start = [](int l) { return GWFLAKMODULE::g->LAKSTGI(l); };
     link.lake_of_cell = [](int j, int i, int k) { return GWFLAKMODULE::g->LKARR(j, i, k); };
     link.theta = [] { return GWFLAKMODULE::g->THETA; };
+    // The unsaturated zone, set up after the lakes, routes runoff to them
+    // and finds the columns beneath them.
+    runoff.nlakes = D.NLAKES;
+    runoff.lkarr = &D.LKARR;
+    runoff.lakstg = &D.LAKSTG;
 }
 
 void GWF2LAK7RP(int UNITLAK, int UNITBCF, int /*UNITGWT*/, int UNITLPF, int UNITHUF, int UNITSFR, int /*UNITUZF*/,

@@ -8,6 +8,7 @@
 #include "gwf2lak7.hpp"
 #include "gwf2lak7_internal.hpp"
 #include "gwf2sfr7.hpp"
+#include "gwf2uzf1.hpp"
 #include "listing_out.hpp"
 #include "vuv7mpiutl.hpp"
 
@@ -258,6 +259,12 @@ void GWF2LAK7FM(int OUTERIT, int PERNUM, int /*STEPNUM*/, int UNITSFR, int UNITU
     if (D.NLKFACE < 1) return;
     const int iss = G.ISSPER(PERNUM);
     const int nl = D.NLAKES;
+    // The overland runoff the unsaturated zone routed to each lake in this
+    // iteration; the budget step books the last iteration's.
+    if (UNITUZF > 0 && GWFUZFMODULE::g != nullptr) {
+        const auto& ro = GWFUZFMODULE::g->UZLAKRO;
+        for (int l = 1; l <= nl; ++l) D.LAKUZRO(l) = l <= ro.extent(1) ? ro(l) : 0.0f;
+    }
     for (int l = 1; l <= nl; ++l) {
         if (OUTERIT == 1) {
             D.LAKSTG(l) = D.LAKSTGI(l);

@@ -178,5 +178,12 @@ void GWF2SFR7DPTH(double FLOW, double SLOPE, int ISTSG, int NREACH, float ROUGHC
                   double& DEPTH, int& ITSTR, double& WDTH, int ITRACE);
 double CALC_XSA(double FLOW, float RECTCOEF, double CDPTH, double AWDTH, double FDPTH, double BWDTH, int ICALC,
                 double SLOPE, int ISTSG, int NREACH, int& ITSTR, double& WIDTH, double& DEPTH);
+// The lake-outflow tables of every segment that leaves a lake: 200 stages
+// from the segment's upstream streambed top up in steps of 0.05, with the
+// outflow into the segment and its derivative.
+void GWF2SFR7LAKOUTFLW();
+// The overland runoff of the unsaturated-zone package's latest formulate
+// step: each segment's share, spread over its reaches by their lengths.
+void SGWF2SFR7UZRO(int IGRID);
 // Diversion rule: the diversion granted from QAVAIL for the request QDIVERT.
 void GWF2SFR7DIVERS(int IPRIOR, double QAVAIL, double& QDIVERT);

@@ -16,6 +16,7 @@
 #include "gwf2lpf7.hpp"
 #include "gwf2sfr7.hpp"
 #include "gwf2sfr7_internal.hpp"
+#include "gwf2uzf1.hpp"
 #include "listing_out.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
@@ -221,7 +222,10 @@ int ICHKSTRBOT(int laythd, int L, int& ierr, int iout) {
 
 void SGWF2SFR7PSV(int IGRID) { sfr_records.save(IGRID); }
 void SGWF2SFR7PNT(int IGRID) { sfr_records.point(IGRID); }
-void GWF2SFR7DA(int IGRID) { sfr_records.release(IGRID); }
+void GWF2SFR7DA(int IGRID) {
+    sfr_records.release(IGRID);
+    gwf2uzf1::runoff_targets(IGRID).nss = 0;
+}
 
 // Reads count record sets into the rows from first on (mode 0: rows of
 // parameter instances).
@@ -509,6 +513,7 @@ void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID) {
     auto& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
     auto& D = sfr_records.fresh();
+    gwf2uzf1::runoff_targets(IGRID).nss = 0;
     const std::string label = "SFR2";
     out(IOUT, " ");
     out(IOUT, " SFR7 -- STREAMFLOW ROUTING PACKAGE, VERSION 1.0");
@@ -767,6 +772,9 @@ void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID) {
     allocate_last_group(D);
     if ((IULPF > 0 || IUHUF > 0) && (D.ISFROPT == 2 || D.ISFROPT == 4)) SGWF2SFR7UHC(IULPF);
     SGWF2SFR7PSV(IGRID);
+    // The unsaturated zone, set up after the streams, routes runoff to
+    // these segments.
+    gwf2uzf1::runoff_targets(IGRID).nss = D.NSS;
 }
 
 namespace sfr_detail {

@@ -621,7 +621,8 @@ void GWF2SFR7RP(int IN, int IUNITLAK, int KKPER, int IGRID) {
         if (D.SEGINT(1, seg) == 2) CHANNELAREA(D, seg, i);
         if (uzmode != 0) sfr_unsat_setup(D, G, i, uzmode, G.ISSPER(KKPER) != 0);
     }
-    (void)IUNITLAK;
+    // The lakes' Newton iteration interpolates the outflow of their outlets.
+    if (IUNITLAK > 0) GWF2SFR7LAKOUTFLW();
     if (KKPER == 1 && D.NTABFILE > 0) {
         for (int f = 1; f <= D.NTABFILE; ++f) {
             read_list(IN, {&D.TABIDX(1, f), &D.TABIDX(2, f), &D.TABIDX(3, f)});

@@ -11,6 +11,7 @@
 #include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_list.hpp"
+#include "gwf2lak7.hpp"
 #include "gwf2sfr7.hpp"
 #include "listing_out.hpp"
 #include "vuv7mpiutl.hpp"
@@ -187,6 +188,7 @@ void GWF2GAG7RP(int IUNITLAK, int IUNITUZF, int IGRID) {
     const auto* S = GWFSFRMODULE::g;
     const bool uzf = IUNITUZF > 0;
     bool any_stream = false;
+    std::vector<LakeGage> lake_gages;
     for (int n = 1; n <= D.NUMGAGE; ++n) {
         const int u = std::abs(D.IGAGEREC(3, n));
         const int loc = D.IGAGEREC(1, n);
@@ -238,14 +240,16 @@ void GWF2GAG7RP(int IUNITLAK, int IUNITUZF, int IGRID) {
             }
             if (const char* t = stream_title(D.IGAGEREC(4, n), uzf)) gout(u, gfmt(t, {}));
         } else if (loc < 0) {
-            // This build has no lakes: a lake gage writes nothing.
-            (void)IUNITLAK;
-            gout(IOUT, "");
-            gout(IOUT, gfmt("(2X,'*** WARNING ***   GAGE ',I3,' SPECIFIED, YET LAKES',' NOT ACTIVE')", {n}));
-            gout(IOUT, gfmt("(10X,'NO DATA WILL BE WRITTEN TO UNIT ',I3)", {u}));
-            gout(IOUT, "");
+            // The lake package writes the head of the file now and a record
+            // after every step's lake budget; a gage on no lake, or without
+            // lakes, gets a warning and nothing in its file.
+            const LakeGage gage{n, -loc, D.IGAGEREC(3, n), D.IGAGEREC(4, n)};
+            const bool lakes = IUNITLAK > 0 && GWFLAKMODULE::g != nullptr;
+            SGWF2LAK7GAGEHEAD(gage, lakes, IUNITUZF, IOUT);
+            if (lakes && gage.lake <= GWFLAKMODULE::g->NLAKES) lake_gages.push_back(gage);
         }
     }
+    if (IUNITLAK > 0 && GWFLAKMODULE::g != nullptr) SGWF2LAK7GAGESET(lake_gages);
     if (any_stream) {
         const int uzfunit = IUNITUZF;
         GWFSFRMODULE::gage_writer = [uzfunit, IGRID](float time, bool, int gage_unit) {

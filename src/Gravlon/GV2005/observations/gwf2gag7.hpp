@@ -1,8 +1,8 @@
 #pragma once
 // Gage package (GAGE): time series of chosen stream reaches and lakes, one
 // text file per gage on a unit opened through the name file. Stream gages
-// get one record per routing sub-step from the stream budget; lake gages
-// are read and warned about while this build runs without lakes.
+// get one record per routing sub-step from the stream budget, lake gages one
+// per time step from the lake budget.
 #include "vesk_array.hpp"
 
 namespace GWFGAGMODULE {
