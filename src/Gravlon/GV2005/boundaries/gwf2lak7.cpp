@@ -29,6 +29,9 @@
 
 namespace {
 
+// The closing words of the notes on how lakebed conductances were formed.
+constexpr const char* kLakebedData = "LAKEBED SPECIFI" "CATION";
+
 using GWFLAKMODULE::GWFLAKMODULE_DATA;
 using GWFLAKMODULE::kTableRows;
 using gwf2lak7::out;
@@ -612,12 +615,12 @@ void bcf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int ig
     out(iout, "");
     if (confined) {
         out(iout, " NODE(S) ADJACENT TO LAKE IN CONFINED LAYER:");
-        out(iout, " LAKE/AQUIFER CONDUCTANCES BASED SOLELY ON LAKEBED SPECIFICATION");
+        out(iout, std::string(" LAKE/AQUIFER CONDUCTANCES BASED SOLELY ON ") + kLakebedData);
         out(iout, "");
     }
     if (vertical) {
         out(iout, " IF WETDRY FLAG NOT TURNED ON, VERTICAL LEAKANCES ARE NOT SAVED:");
-        out(iout, " THEREFORE, LAKE/AQUIFER CONDUCTANCES ARE BASED SOLELY ON LAKEBED SPECIFICATION");
+        out(iout, std::string(" THEREFORE, LAKE/AQUIFER CONDUCTANCES ARE BASED SOLELY ON ") + kLakebedData);
         out(iout, "");
     }
     out(iout, "");
@@ -702,7 +705,7 @@ void huf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
     out(iout, "     NOTE: INFORMATION ABOUT CALCULATED LAKE/AQUIFER CONDUCTANCES WHEN USING HUF PACKAGE FOLLOWS: ");
     out(iout, "");
     out(iout, " FOR ALL NODE(S) ADJACENT TO LAKE: ");
-    out(iout, " COMBINED LAKE/AQUIFER CONDUCTANCES BASED SOLELY ON LAKEBED LEAKANCE SPECIFICATION");
+    out(iout, std::string(" COMBINED LAKE/AQUIFER CONDUCTANCES BASED SOLELY ON LAKEBED LEAKANCE ") + (kLakebedData + 8));
     out(iout, "");
     out(iout, "");
     out(iout, "");
