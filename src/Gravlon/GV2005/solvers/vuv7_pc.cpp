@@ -348,16 +348,74 @@ template <int K, int N, bool Edge>
         zz[i] = t;
         prev[m] = t;
     };
-    for (long s = 0; s < N - 1; ++s) {
-        for (int m = 0; m <= s; ++m) one(m, s);
-    }
-    for (long s = N - 1; s < L; ++s) {
+    // Steps N-1 to L-1 have every grid row of the group at work; the
+    // others only those that have begun and not yet ended (a grid row may
+    // be shorter than the group is tall).
+    auto some = [&](long s) {
+        const int lo = static_cast<int>(std::max<long>(0, s - L + 1));
+        const int hi = static_cast<int>(std::min<long>(N - 1, s));
+        for (int m = lo; m <= hi; ++m) one(m, s);
+    };
+    long s = 0;
+    for (; s < N - 1; ++s) some(s);
+    for (; s < L; ++s) {
 #pragma GCC unroll 4
         for (int m = 0; m < N; ++m) one(m, s);
     }
-    for (long s = L; s < L + N - 1; ++s) {
-        for (int m = static_cast<int>(s - L + 1); m < N; ++m) one(m, s);
+    for (; s < L + N - 1; ++s) some(s);
+}
+
+// The forward sweep of a group two cells at a time where the grid rows have
+// an even number of cells and no row lies near the first: each grid row two
+// cells behind the one before, a pair's terms from the farther bands in the
+// two lanes of a vector (each lane a row, its terms in its own order; a zero
+// entry subtracts nothing, which leaves the value as it is), the links to
+// the cell before one after the other.
+template <int K, int N>
+[[gnu::noinline]] void milu0_forward_group_pairs(const Milu0Bands<K>& Bref, const double* rr, double* zz,
+                                                 long first) {
+    using krylov::v2d;
+    const Milu0Bands<K> B = Bref;
+    const long L = B.d[1];
+    const long P = L / 2;
+    double prev[N];
+    for (int m = 0; m < N; ++m) prev[m] = 0.0;
+    if (first > 1) prev[0] = zz[first - 1];
+    const v2d zero = {0.0, 0.0};
+    auto two = [&](int m, long s) {
+        const long i = first + m * L + 2 * (s - m);
+        v2d a = krylov::load2(rr + i);
+#pragma GCC unroll 3
+        for (int k = K - 1; k >= 1; --k) {
+            const long j = i - B.d[k];
+            const v2d w = krylov::load2(B.u[k] + j);
+            a -= w != 0.0 ? (w * krylov::load2(B.pv + j)) * krylov::load2(zz + j) : zero;
+        }
+        const float w0 = B.u[0][i - 1];
+        const float w1 = B.u[0][i];
+        double z0 = a[0];
+        if (w0 != 0.0f) z0 -= (static_cast<double>(w0) * B.pv[i - 1]) * prev[m];
+        double z1 = a[1];
+        if (w1 != 0.0f) z1 -= (static_cast<double>(w1) * B.pv[i]) * z0;
+        zz[i] = z0;
+        zz[i + 1] = z1;
+        prev[m] = z1;
+    };
+    // Steps N-1 to P-1 have every grid row of the group at work; the
+    // others only those that have begun and not yet ended (a grid row may
+    // be shorter than the group is tall).
+    auto some = [&](long s) {
+        const int lo = static_cast<int>(std::max<long>(0, s - P + 1));
+        const int hi = static_cast<int>(std::min<long>(N - 1, s));
+        for (int m = lo; m <= hi; ++m) two(m, s);
+    };
+    long s = 0;
+    for (; s < N - 1; ++s) some(s);
+    for (; s < P; ++s) {
+#pragma GCC unroll 4
+        for (int m = 0; m < N; ++m) two(m, s);
     }
+    for (; s < P + N - 1; ++s) some(s);
 }
 
 template <int K, int N, bool Edge>
@@ -375,16 +433,21 @@ template <int K, int N, bool Edge>
         zz[i] = t;
         next[m] = t;
     };
-    for (long s = 0; s < N - 1; ++s) {
-        for (int m = 0; m <= s; ++m) one(m, s);
-    }
-    for (long s = N - 1; s < L; ++s) {
+    // Steps N-1 to L-1 have every grid row of the group at work; the
+    // others only those that have begun and not yet ended (a grid row may
+    // be shorter than the group is tall).
+    auto some = [&](long s) {
+        const int lo = static_cast<int>(std::max<long>(0, s - L + 1));
+        const int hi = static_cast<int>(std::min<long>(N - 1, s));
+        for (int m = lo; m <= hi; ++m) one(m, s);
+    };
+    long s = 0;
+    for (; s < N - 1; ++s) some(s);
+    for (; s < L; ++s) {
 #pragma GCC unroll 4
         for (int m = 0; m < N; ++m) one(m, s);
     }
-    for (long s = L; s < L + N - 1; ++s) {
-        for (int m = static_cast<int>(s - L + 1); m < N; ++m) one(m, s);
-    }
+    for (; s < L + N - 1; ++s) some(s);
 }
 
 template <int K, int N>
@@ -395,6 +458,10 @@ template <int K, int N>
     double* __restrict zz = z - 1;
     const double* __restrict rr = r - 1;
     const long rows = n / L;  // whole grid rows
+    // Pairs of cells: grid rows of an even number of cells, and farther
+    // bands a whole number of grid rows away.
+    bool pairs = L % 2 == 0;
+    for (int k = 2; k < K; ++k) pairs = pairs && B.d[k] % L == 0;
     // Forward: groups of N whole grid rows from the first, the rest (and a
     // group with a link across a seam) row by row.
     long i = 1;
@@ -412,7 +479,9 @@ template <int K, int N>
             serial_fwd(first + N * L - 1);
             continue;
         }
-        if (first > far) {
+        if (first > far && pairs) {
+            milu0_forward_group_pairs<K, N>(B, rr, zz, first);
+        } else if (first > far) {
             milu0_forward_group<K, N, false>(B, rr, zz, first);
         } else {
             milu0_forward_group<K, N, true>(B, rr, zz, first);
