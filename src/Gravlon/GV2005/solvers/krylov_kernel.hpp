@@ -510,8 +510,25 @@ StepEnd bicgstab(BicgstabVectors& v, Operator& A, Preconditioner& M, Space& S, c
         const double beta = (rho[0] / rho_old) * (alpha / omega);
         for (idx i = 0; i < n; ++i) v.p[i] = v.r[i] + beta * (v.p[i] - omega * v.v[i]);
         M.apply(v.p, v.phat);
-        A.apply(0, n, v.phat, v.v);
-        std::array<double, 1> rv{S.dot(v.rhat, v.v)};
+        // q = A x with its dot products in the same pass where the operator
+        // can (every cell owned): their terms in the same order.
+        constexpr bool dots = requires(Operator& o, const double* c, double* w) { o.apply_dot(c, w, c, false, w); };
+        auto product_dots = [&](const double* in, double* out, const double* w, bool square, double* sums) {
+            if constexpr (dots) {
+                if (S.owns_all()) return A.apply_dot(in, out, w, square, sums);
+            }
+            return false;
+        };
+        std::array<double, 1> rv{0.0};
+        {
+            double sums[2] = {0.0, 0.0};
+            if (product_dots(v.phat, v.v, v.rhat, false, sums)) {
+                rv[0] = sums[0];
+            } else {
+                A.apply(0, n, v.phat, v.v);
+                rv[0] = S.dot(v.rhat, v.v);
+            }
+        }
         red.sum(rv);
         if (rv[0] == 0.0) return StepEnd::Breakdown;
         alpha = rho[0] / rv[0];
@@ -530,9 +547,11 @@ StepEnd bicgstab(BicgstabVectors& v, Operator& A, Preconditioner& M, Space& S, c
         }
 
         M.apply(v.r, v.shat);
-        A.apply(0, n, v.shat, v.t);
         std::array<double, 2> ts{0.0, 0.0};
-        {
+        if (double sums[2] = {0.0, 0.0}; product_dots(v.shat, v.t, v.r, true, sums)) {
+            ts = {sums[0], sums[1]};
+        } else {
+            A.apply(0, n, v.shat, v.t);
             double tr = 0.0, tt = 0.0;
             each([&](idx i, auto own) {
                 if (own) {

@@ -101,6 +101,13 @@ public:
         return s;
     }
 
+    // q = A p on all rows with the sums of q*w (and q*q) in the same pass,
+    // where the bands hold the matrix on one process; false otherwise.
+    bool apply_dot(const double* p, double* q, const double* w, bool square, double* sums) {
+        if (masked_ || !band_) return false;
+        return vuv7::band_product_dot(D_, p, q, w, square, sums);
+    }
+
 private:
     // Row by row, each row's terms added in the order they are stored. Rows
     // of five and seven entries (a cell inside a grid of one or of several

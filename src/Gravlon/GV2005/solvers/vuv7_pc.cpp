@@ -418,6 +418,60 @@ template <int K, int N>
     for (; s < P + N - 1; ++s) some(s);
 }
 
+// The backward sweep of a group two cells at a time in the same way: each
+// grid row two cells behind the one above it; the link to the cell after
+// comes first in a row's order, so only the products of the farther bands
+// go in the lanes, each subtracted after the link (a zero entry's product
+// is zero and subtracting it leaves the value as it is).
+template <int K, int N>
+[[gnu::noinline]] void milu0_backward_group_pairs(const Milu0Bands<K>& Bref, double* zz, long top) {
+    using krylov::v2d;
+    const Milu0Bands<K> B = Bref;
+    const long L = B.d[1];
+    const long P = L / 2;
+    double next[N];
+    for (int m = 0; m < N; ++m) next[m] = 0.0;
+    if (top < B.n) next[0] = zz[top + 1];
+    const v2d zero = {0.0, 0.0};
+    auto two = [&](int m, long s) {
+        // Cells i-1 and i, i first.
+        const long i = top - m * L - 2 * (s - m);
+        v2d far[K > 1 ? K - 1 : 1];
+#pragma GCC unroll 3
+        for (int k = 1; k < K; ++k) {
+            const v2d w = krylov::load2(B.u[k] + i - 1);
+            far[k - 1] = w != 0.0 ? w * krylov::load2(zz + i - 1 + B.d[k]) : zero;
+        }
+        const float w1 = B.u[0][i];
+        double z1 = zz[i];
+        if (w1 != 0.0f) z1 -= static_cast<double>(w1) * next[m];
+#pragma GCC unroll 3
+        for (int k = 1; k < K; ++k) z1 -= far[k - 1][1];
+        z1 *= B.pv[i];
+        zz[i] = z1;
+        const float w0 = B.u[0][i - 1];
+        double z0 = zz[i - 1];
+        if (w0 != 0.0f) z0 -= static_cast<double>(w0) * z1;
+#pragma GCC unroll 3
+        for (int k = 1; k < K; ++k) z0 -= far[k - 1][0];
+        z0 *= B.pv[i - 1];
+        zz[i - 1] = z0;
+        next[m] = z0;
+    };
+    auto some = [&](long s) {
+        const int lo = static_cast<int>(std::max<long>(0, s - P + 1));
+        const int hi = static_cast<int>(std::min<long>(N - 1, s));
+        for (int m = lo; m <= hi; ++m) two(m, s);
+    };
+    long s = 0;
+    for (; s < N - 1; ++s) some(s);
+    for (; s < P; ++s) {
+#pragma GCC unroll 4
+        for (int m = 0; m < N; ++m) two(m, s);
+    }
+    for (; s < P + N - 1; ++s) some(s);
+}
+
 template <int K, int N, bool Edge>
 [[gnu::noinline]] void milu0_backward_group(const Milu0Bands<K>& Bref, double* zz, long top) {
     const Milu0Bands<K> B = Bref;
@@ -509,7 +563,9 @@ template <int K, int N>
             serial_bwd(first);
             continue;
         }
-        if (top + far > n) {
+        if (top + far <= n && pairs) {
+            milu0_backward_group_pairs<K, N>(B, zz, top);
+        } else if (top + far > n) {
             milu0_backward_group<K, N, true>(B, zz, top);
         } else {
             milu0_backward_group<K, N, false>(B, zz, top);
