@@ -29,6 +29,9 @@
 //   cg_GBps, cg_fraction
 //                    (BiCGSTAB) iter_GBps of the CG + MIC0 run measured
 //                    before it in the same program, and iter_GBps over it
+//   cpu_GBps, cpu_cg_fraction
+//                    the same from cpu_ms_per_iter (BiCGSTAB: against the
+//                    CG + MIC0 run's cpu_GBps)
 //   iter_GBps        stream_B_cell * cells / ms_per_iter
 //   triad_GBps       single-core triad a = b + s*c, best of 10, arrays far
 //                    beyond the caches
@@ -223,12 +226,14 @@ double stream_bytes(const PKSMODULE::PKSMODULE_DATA& D) {
         // BiCGSTAB with MILU0 from the bands: each sweep reads the bands (or
         // the links and their values), the inverse pivots 8 and reads and
         // writes z 16 (forward: r 8 and z 8). Per iteration, pass by pass:
-        // rho 16; p 32; preconditioner; product (row, in 8, out 8); r.v 16;
-        // s 24; the half-step test 8; preconditioner; product; t.s and t.t
-        // 24; dx, x and r 64; the measures 16.
+        // p 32; preconditioner; product (row, in 8, out 8) with r^.v (r^
+        // 8); s 24; the half-step test 8; preconditioner; product with t.s
+        // and t.t (s 8); dx, x and r 64 with the next rho (r^ 8) and the
+        // measures, cell by cell. (In links, the dots of the products take
+        // passes of their own, 16 each, not counted here.)
         const double nb_sweep = bands ? 4.0 * nb : 8.0 * nk;
         const double pc = 2.0 * (nb_sweep + 8.0 + 16.0);
-        return 16 + 32 + pc + (row + 16) + 16 + 24 + 8 + pc + (row + 16) + 24 + 64 + 16;
+        return 32 + pc + (row + 16 + 8) + 24 + 8 + pc + (row + 16 + 8) + 72;
     }
     const double lower = (static_cast<double>(D.PCIA[static_cast<std::size_t>(D.NIAC + 1)] - D.NIAC - 1)) / n * 12.0;
     if (D.ISOLVER == 1) {
@@ -330,11 +335,18 @@ void BM_VuvSolve(benchmark::State& state) {
     // BiCGSTAB against the conjugate-gradient path of the same program run
     // (registered before it): the same machine state, the ratio that counts.
     static double cg_gbps = 0.0;
+    static double cg_cpu_gbps = 0.0;
     const double gbps = bytes * cells / per_iter / 1e9;
-    if (isolver == 1 && !ragged) cg_gbps = gbps;
+    const double cpu_gbps = bytes * cells / cpu_per_iter / 1e9;
+    state.counters["cpu_GBps"] = cpu_gbps;
+    if (isolver == 1 && !ragged) {
+        cg_gbps = gbps;
+        cg_cpu_gbps = cpu_gbps;
+    }
     if (isolver == 2 && cg_gbps > 0.0) {
         state.counters["cg_GBps"] = cg_gbps;
         state.counters["cg_fraction"] = gbps / cg_gbps;
+        state.counters["cpu_cg_fraction"] = cpu_gbps / cg_cpu_gbps;
     }
 
     VUV7DA(1);

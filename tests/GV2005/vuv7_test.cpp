@@ -347,6 +347,11 @@ TEST_F(Vuv, BandsGiveTheNumbersOfTheRows) {
     for (Shape& sh : std::vector<Shape>{{held_box(9, 1, 1), {1}, 0},
                                         {held_box(7, 6, 1), {1, 6}, 0},
                                         {held_box(6, 5, 3), {1, 5, 25}, 0},
+                                        // Enough grid rows of an even length for the
+                                        // MILU0 sweeps' groups of grid rows away from
+                                        // either end, two cells at a time.
+                                        {held_box(5, 12, 1), {1, 4}, 0},
+                                        {held_box(5, 9, 2), {1, 4, 36}, 0},
                                         {held_box(3, 4, 1), {}, 2},
                                         {block(6, 3, 2), {}, 3},
                                         {block(6, 5, 3), {}, 3}}) {

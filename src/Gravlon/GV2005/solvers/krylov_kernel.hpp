@@ -43,6 +43,7 @@
 #include <cstring>
 #include <functional>
 #include <span>
+#include <type_traits>
 
 namespace krylov {
 
@@ -437,6 +438,7 @@ struct Change {
     bool half = false;          // BiCGSTAB's half step (no history entry)
     const double* dx = nullptr; // change of x in this step, n values
     const double* r = nullptr;  // residual after it, n values
+    bool r_replaced = false;    // set by a monitor that recomputed the residual
 };
 
 enum class StepEnd { Stopped, IterationLimit, Breakdown };
@@ -460,25 +462,73 @@ struct BicgstabVectors {
 // monitor's residual check (half_done) says s is already negligible; its
 // change is then not taken again in the full step. A vanishing r^.v or t.t
 // ends the iteration cleanly (Breakdown) with x as it stands.
+//
+// The dot products add their terms one by one in ascending order, each in a
+// pass that has the vectors at hand anyway: r^.r (the next rho) rides along
+// the update of x and r, t.s and t.t go together, and the space's measures
+// (when it has them) take each cell's dx and r as the update writes them,
+// so that their chains of sums and maxima wait on memory alongside it. A
+// monitor that replaces the residual sets Change::r_replaced, and rho is
+// then taken again. The space may offer, besides dot():
+//     bool owns(idx i) const;   whether cell i counts in this process's dots
+//     bool owns_all() const;    true when every cell does (no test per cell)
+//     M measures();             a fresh accumulator of the full step's
+//                               measures: m(i, dx_i, r_i) for every cell in
+//                               ascending order (kept in a local, so its
+//                               sums stay in registers)
+//     void measured(const M&);  the accumulator after the last cell
 template <class Operator, class Preconditioner, class Space, class Monitor, class HalfCheck>
-StepEnd bicgstab(BicgstabVectors& v, Operator& A, Preconditioner& M, const Space& S, const Reductions& red,
+StepEnd bicgstab(BicgstabVectors& v, Operator& A, Preconditioner& M, Space& S, const Reductions& red,
                  int max_inner, HalfCheck&& half_negligible, Monitor&& monitor) {
     const idx n = v.n;
-    for (idx i = 0; i < n; ++i) {
-        v.rhat[i] = v.r[i];
-        v.p[i] = 0.0;
-        v.v[i] = 0.0;
+    constexpr bool measuring = requires(Space& sp) { sp.measured(sp.measures()); };
+    // Every cell, or only those the space owns; each sum in ascending order.
+    auto each = [&](auto&& f) {
+        if (S.owns_all()) {
+            for (idx i = 0; i < n; ++i) f(i, std::true_type{});
+        } else {
+            for (idx i = 0; i < n; ++i) f(i, S.owns(i));
+        }
+    };
+    double rho_next = 0.0;
+    {
+        double s = 0.0;
+        each([&](idx i, auto own) {
+            const double ri = v.r[i];
+            v.rhat[i] = ri;
+            v.p[i] = 0.0;
+            v.v[i] = 0.0;
+            if (own) s += ri * ri;
+        });
+        rho_next = s;
     }
     double rho_old = 1.0, alpha = 1.0, omega = 1.0;
     for (int inner = 1; inner <= max_inner; ++inner) {
-        std::array<double, 1> rho{S.dot(v.rhat, v.r)};
+        std::array<double, 1> rho{rho_next};
         red.sum(rho);
         if (rho[0] == 0.0 || omega == 0.0) return StepEnd::Breakdown;
         const double beta = (rho[0] / rho_old) * (alpha / omega);
         for (idx i = 0; i < n; ++i) v.p[i] = v.r[i] + beta * (v.p[i] - omega * v.v[i]);
         M.apply(v.p, v.phat);
-        A.apply(0, n, v.phat, v.v);
-        std::array<double, 1> rv{S.dot(v.rhat, v.v)};
+        // q = A x with its dot products in the same pass where the operator
+        // can (every cell owned): their terms in the same order.
+        constexpr bool dots = requires(Operator& o, const double* c, double* w) { o.apply_dot(c, w, c, false, w); };
+        auto product_dots = [&](const double* in, double* out, const double* w, bool square, double* sums) {
+            if constexpr (dots) {
+                if (S.owns_all()) return A.apply_dot(in, out, w, square, sums);
+            }
+            return false;
+        };
+        std::array<double, 1> rv{0.0};
+        {
+            double sums[2] = {0.0, 0.0};
+            if (product_dots(v.phat, v.v, v.rhat, false, sums)) {
+                rv[0] = sums[0];
+            } else {
+                A.apply(0, n, v.phat, v.v);
+                rv[0] = S.dot(v.rhat, v.v);
+            }
+        }
         red.sum(rv);
         if (rv[0] == 0.0) return StepEnd::Breakdown;
         alpha = rho[0] / rv[0];
@@ -493,22 +543,78 @@ StepEnd bicgstab(BicgstabVectors& v, Operator& A, Preconditioner& M, const Space
             }
             half_taken = true;
             Change c{inner, true, v.dx, v.r};
-            if (monitor(static_cast<const Change&>(c))) return StepEnd::Stopped;
+            if (monitor(c)) return StepEnd::Stopped;
         }
 
         M.apply(v.r, v.shat);
-        A.apply(0, n, v.shat, v.t);
-        std::array<double, 2> ts{S.dot(v.t, v.r), S.dot(v.t, v.t)};
+        std::array<double, 2> ts{0.0, 0.0};
+        if (double sums[2] = {0.0, 0.0}; product_dots(v.shat, v.t, v.r, true, sums)) {
+            ts = {sums[0], sums[1]};
+        } else {
+            A.apply(0, n, v.shat, v.t);
+            double tr = 0.0, tt = 0.0;
+            each([&](idx i, auto own) {
+                if (own) {
+                    const double ti = v.t[i];
+                    tr += ti * v.r[i];
+                    tt += ti * ti;
+                }
+            });
+            ts = {tr, tt};
+        }
         red.sum(ts);
         if (ts[1] == 0.0) return StepEnd::Breakdown;
         omega = ts[0] / ts[1];
-        for (idx i = 0; i < n; ++i) {
-            v.dx[i] = (half_taken ? 0.0 : alpha * v.phat[i]) + omega * v.shat[i];
-            v.x[i] += v.dx[i];
-            v.r[i] -= omega * v.t[i];
+        // The full step, the next rho and the monitor's measures.
+        double s = 0.0;
+        auto meas = [&] {
+            if constexpr (measuring) {
+                return S.measures();
+            } else {
+                return [](idx, double, double) {};
+            }
+        }();
+        for (idx a = 0; a < n; a += kBlock) {
+            const idx b = std::min(a + kBlock, n);
+            double* __restrict dx = v.dx;
+            double* __restrict x = v.x;
+            double* __restrict r = v.r;
+            const double* __restrict phat = v.phat;
+            const double* __restrict shat = v.shat;
+            const double* __restrict t = v.t;
+            const double* __restrict rh = v.rhat;
+            // With every cell owned, r^.r comes in the same loop: its chain
+            // of sums then waits on memory alongside the update.
+            const bool all = S.owns_all();
+            auto step = [&](auto half_step) {
+                double sl = s;
+                for (idx i = a; i < b; ++i) {
+                    const double d = (half_step ? 0.0 : alpha * phat[i]) + omega * shat[i];
+                    dx[i] = d;
+                    x[i] += d;
+                    const double ri = r[i] - omega * t[i];
+                    r[i] = ri;
+                    meas(i, d, ri);
+                    if (all) sl += rh[i] * ri;
+                }
+                s = sl;
+            };
+            if (half_taken) {
+                step(std::true_type{});
+            } else {
+                step(std::false_type{});
+            }
+            if (!all) {
+                for (idx i = a; i < b; ++i) {
+                    if (S.owns(i)) s += rh[i] * r[i];
+                }
+            }
         }
+        rho_next = s;
+        if constexpr (measuring) S.measured(meas);
         Change c{inner, false, v.dx, v.r};
-        if (monitor(static_cast<const Change&>(c))) return StepEnd::Stopped;
+        if (monitor(c)) return StepEnd::Stopped;
+        if (c.r_replaced) rho_next = S.dot(v.rhat, v.r);
         rho_old = rho[0];
     }
     return StepEnd::IterationLimit;

@@ -284,6 +284,13 @@ inline std::size_t link_kinds(const PKSMODULE::PKSMODULE_DATA& D) {
 }
 double band_product(const PKSMODULE::PKSMODULE_DATA& D, long long lo, long long hi, const double* p, double* q,
                     bool sum, double s);
+// q = A p from the bands on all rows, with the sums of q*w (and with square,
+// of q*q) over them added to sums[0] (sums[1]) row by row in ascending
+// order: the dot products BiCGSTAB takes of a product, in the pass that
+// writes it. False, with nothing done, where the bands do not hold the
+// matrix.
+bool band_product_dot(const PKSMODULE::PKSMODULE_DATA& D, const double* p, double* q, const double* w, bool square,
+                      double* sums);
 
 // Jacobi for conjugate gradients in the same way: z on the 0-based rows
 // [lo, hi) while they are in cache, returning s plus this process's share of

@@ -33,9 +33,10 @@ int band_index_of(const std::vector<int>& dist, int d) {
 // the row-compressed product; p.q in the same two lanes as there. Rows
 // within the widest distance of either end test their neighbours; the others
 // do not.
-template <int K, bool Sum>
+// With Dots 1 or 2, each row's q also goes to dot(i, q) in ascending order.
+template <int K, bool Sum, int Dots = 0, class Dot = int>
 double band_product_k(const PKSMODULE_DATA& D, long long lo, long long hi, const double* p, double* __restrict q,
-                      double s) {
+                      double s, Dot&& dot = 0) {
     const long long n = D.NIAC;
     const double* __restrict dg = D.band_diag.data();
     const float* u[K];
@@ -56,6 +57,7 @@ double band_product_k(const PKSMODULE_DATA& D, long long lo, long long hi, const
         for (int k = K - 1; k >= 0; --k) t += term(u[k][i - d[k]], p[i - d[k]]);
 #pragma GCC unroll 3
         for (int k = 0; k < K; ++k) t += term(u[k][i], p[i + d[k]]);
+        if constexpr (Dots > 0) dot(i, t);
         return t;
     };
     auto edge_row = [&](long long i) {
@@ -66,6 +68,7 @@ double band_product_k(const PKSMODULE_DATA& D, long long lo, long long hi, const
         for (int k = 0; k < K; ++k) {
             if (i + d[k] < n) t += term(u[k][i], p[i + d[k]]);
         }
+        if constexpr (Dots > 0) dot(i, t);
         return t;
     };
     const krylov::v2d zero2 = {0.0, 0.0};
@@ -92,6 +95,10 @@ double band_product_k(const PKSMODULE_DATA& D, long long lo, long long hi, const
             for (int k = 0; k < K; ++k) t += term2(u[k] + i, p + i + d[k]);
             krylov::store2(q + i, t);
             if (Sum) acc += pi * t;
+            if constexpr (Dots > 0) {
+                dot(i, t[0]);
+                dot(i + 1, t[1]);
+            }
         }
         lanes = acc;
         krylov::rows_in_two_lanes<Sum>(lo, i, b, p, q, lanes, inner_row);
@@ -382,6 +389,35 @@ void form_rows(PKSMODULE_DATA& D, int rows) {
 double band_product(const PKSMODULE_DATA& D, long long lo, long long hi, const double* p, double* q, bool sum,
                     double s) {
     return sum ? band_product_sum<true>(D, lo, hi, p, q, s) : band_product_sum<false>(D, lo, hi, p, q, s);
+}
+
+template <int K>
+void band_product_dot_k(const PKSMODULE_DATA& D, const double* p, double* q, const double* w, bool square,
+                        double* sums) {
+    const long long n = D.NIAC;
+    // The sums in locals: a store to q could otherwise reach them.
+    double s0 = sums[0], s1 = sums[1];
+    if (square) {
+        band_product_k<K, false, 2>(D, 0, n, p, q, 0.0, [&](long long i, double t) {
+            s0 += t * w[i];
+            s1 += t * t;
+        });
+    } else {
+        band_product_k<K, false, 1>(D, 0, n, p, q, 0.0, [&](long long i, double t) { s0 += t * w[i]; });
+    }
+    sums[0] = s0;
+    sums[1] = s1;
+}
+
+bool band_product_dot(const PKSMODULE_DATA& D, const double* p, double* q, const double* w, bool square,
+                      double* sums) {
+    if (D.band_rows <= 0 || D.band_rows != D.NIAC) return false;
+    switch (D.band_dist.size()) {
+        case 1: band_product_dot_k<1>(D, p, q, w, square, sums); return true;
+        case 2: band_product_dot_k<2>(D, p, q, w, square, sums); return true;
+        case 3: band_product_dot_k<3>(D, p, q, w, square, sums); return true;
+        default: return false;
+    }
 }
 
 }  // namespace vuv7

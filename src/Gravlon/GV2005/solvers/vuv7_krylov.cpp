@@ -101,6 +101,13 @@ public:
         return s;
     }
 
+    // q = A p on all rows with the sums of q*w (and q*q) in the same pass,
+    // where the bands hold the matrix on one process; false otherwise.
+    bool apply_dot(const double* p, double* q, const double* w, bool square, double* sums) {
+        if (masked_ || !band_) return false;
+        return vuv7::band_product_dot(D_, p, q, w, square, sums);
+    }
+
 private:
     // Row by row, each row's terms added in the order they are stored. Rows
     // of five and seven entries (a cell inside a grid of one or of several
@@ -179,6 +186,8 @@ struct Space {
         }
         return s;
     }
+    bool owns_all() const { return !masked; }
+    bool owns(idx i) const { return ieq[i] > 0; }
 };
 
 // The preconditioner, timed into TPCAPPL. With MIC0 the conjugate-gradient
@@ -623,22 +632,92 @@ MethodEnd run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, do
         // a value that is no number is not: the largest |s| passes over it,
         // the sum of squares does not, so such a process offers an infinite
         // largest residual to the maximum.
+        // Only whether every residual is negligible counts, so the pass has
+        // no chain of sums: a process offers the largest residual the test
+        // can pass (0) or one it cannot (infinite).
         auto half = [&](const double* s) {
-            const Measures m = measure(D, 0.0, s, s);
-            double rmax = std::isfinite(m.l2) ? m.rmax : std::numeric_limits<double>::infinity();
+            const double* du = D.DUNSCALE.data() + 1;
+            bool big = false;
+            if (D.ISCL == 0 && !S.masked) {
+                // Two at a time, a lane that fails the test stays failed.
+                using v2l = long long __attribute__((vector_size(16)));
+                const krylov::v2d eps = {kEps, kEps};
+                v2l bad = {0, 0};
+                idx e = 0;
+                for (; e + 2 <= n; e += 2) bad |= ~(krylov::abs2(krylov::load2(s + e)) <= eps);
+                for (; e < n; ++e) big |= !(std::fabs(s[e]) <= kEps);
+                big |= (bad[0] | bad[1]) != 0;
+            } else {
+                for (idx e = 0; e < n; ++e) {
+                    if (S.masked && S.ieq[e] <= 0) continue;
+                    const double w = D.ISCL == 1 ? s[e] * du[e] : s[e];
+                    big |= !(std::fabs(w) <= kEps);
+                }
+            }
+            double rmax = big ? std::numeric_limits<double>::infinity() : 0.0;
             VUV7MPIGXCHMAXD1(rmax);
             return std::fabs(rmax) <= kEps;
         };
-        auto monitor = [&](const krylov::Change& c) {
-            const Measures m = measure(D, 1.0, c.dx, c.r);
+        // The full step's measures, cell by cell as the kernel writes dx and
+        // r: the same comparisons and sums as MeasureRun, in the same order.
+        struct CellMeasures {
+            const double* ds;
+            const double* du;
+            const int* ieq;
+            bool scaled;
+            bool masked;
+            double dm = -1.0, rm = -1.0, ss = 0.0;
+            int ld = 0, lr = 0;
+            void operator()(idx e, double dx, double r) {
+                if (masked && ieq[e] <= 0) return;
+                double d = dx;
+                double w = r;
+                if (scaled) {
+                    d *= ds[e];
+                    w *= du[e];
+                }
+                d = std::fabs(d);
+                if (d >= dm) {
+                    dm = d;
+                    ld = static_cast<int>(e + 1);
+                }
+                ss += w * w;
+                w = std::fabs(w);
+                if (w >= rm) {
+                    rm = w;
+                    lr = static_cast<int>(e + 1);
+                }
+            }
+        };
+        struct MeasuredSpace : Space {
+            const PKSMODULE_DATA* d;
+            MeasureRun run;
+            CellMeasures measures() const {
+                return {d->DSCALE.data() + 1, d->DUNSCALE.data() + 1, d->IEQCELL.data() + 1, d->ISCL == 1,
+                        d->NRPROC > 1};
+            }
+            void measured(const CellMeasures& c) {
+                run.dmax = c.dm;
+                run.rmax = c.rm;
+                run.ss = c.ss;
+                run.ld = c.ld;
+                run.lr = c.lr;
+            }
+        };
+        MeasuredSpace MS{S, &D, MeasureRun{}};
+        auto monitor = [&](krylov::Change& c) {
+            const Measures m = c.half ? measure(D, 1.0, c.dx, c.r) : MS.run.result();
             const Iterate it{1.0, c.dx, c.r, true};
             if (c.half) return rec.record(c.inner, m, "1: OITER IITER BIGH BIGR = ", false, it);
             const bool done = rec.record(c.inner, m, "2: OITER IITER BIGH BIGR = ", true, it);
             if (done) return true;
-            if (ru > 0 && (c.inner + 1) % ru == 0) true_residual(D, A);
+            if (ru > 0 && (c.inner + 1) % ru == 0) {
+                true_residual(D, A);
+                c.r_replaced = true;
+            }
             return false;
         };
-        krylov::bicgstab(v, A, M, S, red, D.INNERIT, half, monitor);
+        krylov::bicgstab(v, A, M, MS, red, D.INNERIT, half, monitor);
     } else if (D.ISOLVER == 3) {
         Precond M(D, S, r, D.ZVEC.data() + 1);
         krylov::GmresStore w;

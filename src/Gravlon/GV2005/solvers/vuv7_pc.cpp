@@ -241,6 +241,363 @@ void held_milu0_solve(const PKSMODULE_DATA& D, const Nb& nb, const double* r, do
     }
 }
 
+// The MILU0 solve from the bands, with the sweeps taken several grid rows at
+// a time. A sweep is a chain from row to row through the neighbour just
+// before (forward) or after (backward): one multiply and one subtract per
+// row forward, and backward the link, the other terms and the scaling, all
+// waiting on the row before. Where the nearest band is the next cell and
+// the second the next grid row (distance L), the link between the last cell
+// of a grid row and the first of the next is zero (no entry, no term), so
+// the grid rows of a sweep depend on each other only through the farther
+// bands: a row of cells needs the row L before it (forward) or after it
+// (backward). Taken N grid rows at once, each one cell behind the one it
+// needs, the sweep runs N chains side by side. Each row is still formed
+// exactly as held_milu0_solve forms it (the same terms in the same order),
+// so z is the same to the bit; a group of grid rows whose links at the
+// seams are not all zero is swept row by row.
+template <int K>
+struct Milu0Bands {
+    const float* u[K];  // 1-based rows: u[k][j] links row j with row j + d[k]
+    long d[K];
+    const double* __restrict pv;  // inverse pivots, 1-based
+    long n;
+
+    explicit Milu0Bands(const PKSMODULE_DATA& D) : pv(D.PCVAL.data()), n(D.NIAC) {
+        for (int k = 0; k < K; ++k) {
+            u[k] = D.band_up.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(n) - 1;
+            d[k] = D.band_dist[static_cast<std::size_t>(k)];
+        }
+    }
+    // Row i of the forward sweep, prev being z of row i-1. Edge: rows whose
+    // farthest neighbour before them may lie before row 1.
+    template <bool Edge>
+    double fwd(long i, double t, double prev, const double* zz) const {
+#pragma GCC unroll 3
+        for (int k = K - 1; k >= 1; --k) {
+            const long j = i - d[k];
+            if (Edge && j < 1) continue;
+            const float w = u[k][j];
+            if (w != 0.0f) t -= (static_cast<double>(w) * pv[j]) * zz[j];
+        }
+        if (Edge && i < 2) return t;
+        const float w = u[0][i - 1];
+        if (w != 0.0f) t -= (static_cast<double>(w) * pv[i - 1]) * prev;
+        return t;
+    }
+    // Row i of the backward sweep, next being z of row i+1 (zz[i] holds the
+    // forward sweep's value). Edge: rows whose farthest neighbour after
+    // them may lie past row n.
+    template <bool Edge>
+    double bwd(long i, double next, const double* zz) const {
+        double t = zz[i];
+        {
+            const float w = u[0][i];
+            if ((!Edge || i + 1 <= n) && w != 0.0f) t -= static_cast<double>(w) * next;
+        }
+#pragma GCC unroll 3
+        for (int k = 1; k < K; ++k) {
+            const long c = i + d[k];
+            if (Edge && c > n) continue;
+            const float w = u[k][i];
+            if (w != 0.0f) t -= static_cast<double>(w) * zz[c];
+        }
+        return t * pv[i];
+    }
+    // Whether N grid rows from row `first` (1-based, the first cell of a
+    // grid row) may be swept side by side: zero links at their seams.
+    template <int N>
+    bool seams_open(long first) const {
+        const long L = d[1];
+        for (int m = 1; m < N; ++m) {
+            if (u[0][first + m * L - 1] != 0.0f) return false;
+        }
+        return true;
+    }
+};
+
+// Whether N grid rows side by side keep every row's neighbours before it
+// (after it, backward) done before the row: a farther band that is no
+// multiple of L must reach past the group, or land behind the cell that
+// the grid row it lands in has reached.
+template <int K>
+bool milu0_groups_fit(const Milu0Bands<K>& B, int N) {
+    const long L = B.d[1];
+    for (int k = 2; k < K; ++k) {
+        const long q = B.d[k] / L;
+        const long rem = B.d[k] % L;
+        if (rem != 0 && q + 1 <= N - 1 && L - rem > q) return false;
+    }
+    return true;
+}
+
+// The rows of a group at one step lie L-1 apart: grid row m is m cells
+// behind grid row 0. The bands are copied into the function so that the
+// compiler keeps them in registers across the stores to z.
+template <int K, int N, bool Edge>
+[[gnu::noinline]] void milu0_forward_group(const Milu0Bands<K>& Bref, const double* rr, double* zz, long first) {
+    const Milu0Bands<K> B = Bref;
+    const long L = B.d[1];
+    // The first grid row goes on from the row before the group; the others'
+    // links across the seams are zero.
+    double prev[N];
+    for (int m = 0; m < N; ++m) prev[m] = 0.0;
+    if (first > 1) prev[0] = zz[first - 1];
+    auto one = [&](int m, long s) {
+        const long i = first + s + m * (L - 1);
+        const double t = B.template fwd<Edge>(i, rr[i], prev[m], zz);
+        zz[i] = t;
+        prev[m] = t;
+    };
+    // Steps N-1 to L-1 have every grid row of the group at work; the
+    // others only those that have begun and not yet ended (a grid row may
+    // be shorter than the group is tall).
+    auto some = [&](long s) {
+        const int lo = static_cast<int>(std::max<long>(0, s - L + 1));
+        const int hi = static_cast<int>(std::min<long>(N - 1, s));
+        for (int m = lo; m <= hi; ++m) one(m, s);
+    };
+    long s = 0;
+    for (; s < N - 1; ++s) some(s);
+    for (; s < L; ++s) {
+#pragma GCC unroll 4
+        for (int m = 0; m < N; ++m) one(m, s);
+    }
+    for (; s < L + N - 1; ++s) some(s);
+}
+
+// The forward sweep of a group two cells at a time where the grid rows have
+// an even number of cells and no row lies near the first: each grid row two
+// cells behind the one before, a pair's terms from the farther bands in the
+// two lanes of a vector (each lane a row, its terms in its own order; a zero
+// entry subtracts nothing, which leaves the value as it is), the links to
+// the cell before one after the other.
+template <int K, int N>
+[[gnu::noinline]] void milu0_forward_group_pairs(const Milu0Bands<K>& Bref, const double* rr, double* zz,
+                                                 long first) {
+    using krylov::v2d;
+    const Milu0Bands<K> B = Bref;
+    const long L = B.d[1];
+    const long P = L / 2;
+    double prev[N];
+    for (int m = 0; m < N; ++m) prev[m] = 0.0;
+    if (first > 1) prev[0] = zz[first - 1];
+    const v2d zero = {0.0, 0.0};
+    auto two = [&](int m, long s) {
+        const long i = first + m * L + 2 * (s - m);
+        v2d a = krylov::load2(rr + i);
+#pragma GCC unroll 3
+        for (int k = K - 1; k >= 1; --k) {
+            const long j = i - B.d[k];
+            const v2d w = krylov::load2(B.u[k] + j);
+            a -= w != 0.0 ? (w * krylov::load2(B.pv + j)) * krylov::load2(zz + j) : zero;
+        }
+        const float w0 = B.u[0][i - 1];
+        const float w1 = B.u[0][i];
+        double z0 = a[0];
+        if (w0 != 0.0f) z0 -= (static_cast<double>(w0) * B.pv[i - 1]) * prev[m];
+        double z1 = a[1];
+        if (w1 != 0.0f) z1 -= (static_cast<double>(w1) * B.pv[i]) * z0;
+        zz[i] = z0;
+        zz[i + 1] = z1;
+        prev[m] = z1;
+    };
+    // Steps N-1 to P-1 have every grid row of the group at work; the
+    // others only those that have begun and not yet ended (a grid row may
+    // be shorter than the group is tall).
+    auto some = [&](long s) {
+        const int lo = static_cast<int>(std::max<long>(0, s - P + 1));
+        const int hi = static_cast<int>(std::min<long>(N - 1, s));
+        for (int m = lo; m <= hi; ++m) two(m, s);
+    };
+    long s = 0;
+    for (; s < N - 1; ++s) some(s);
+    for (; s < P; ++s) {
+#pragma GCC unroll 4
+        for (int m = 0; m < N; ++m) two(m, s);
+    }
+    for (; s < P + N - 1; ++s) some(s);
+}
+
+// The backward sweep of a group two cells at a time in the same way: each
+// grid row two cells behind the one above it; the link to the cell after
+// comes first in a row's order, so only the products of the farther bands
+// go in the lanes, each subtracted after the link (a zero entry's product
+// is zero and subtracting it leaves the value as it is).
+template <int K, int N>
+[[gnu::noinline]] void milu0_backward_group_pairs(const Milu0Bands<K>& Bref, double* zz, long top) {
+    using krylov::v2d;
+    const Milu0Bands<K> B = Bref;
+    const long L = B.d[1];
+    const long P = L / 2;
+    double next[N];
+    for (int m = 0; m < N; ++m) next[m] = 0.0;
+    if (top < B.n) next[0] = zz[top + 1];
+    const v2d zero = {0.0, 0.0};
+    auto two = [&](int m, long s) {
+        // Cells i-1 and i, i first.
+        const long i = top - m * L - 2 * (s - m);
+        v2d far[K > 1 ? K - 1 : 1];
+#pragma GCC unroll 3
+        for (int k = 1; k < K; ++k) {
+            const v2d w = krylov::load2(B.u[k] + i - 1);
+            far[k - 1] = w != 0.0 ? w * krylov::load2(zz + i - 1 + B.d[k]) : zero;
+        }
+        const float w1 = B.u[0][i];
+        double z1 = zz[i];
+        if (w1 != 0.0f) z1 -= static_cast<double>(w1) * next[m];
+#pragma GCC unroll 3
+        for (int k = 1; k < K; ++k) z1 -= far[k - 1][1];
+        z1 *= B.pv[i];
+        zz[i] = z1;
+        const float w0 = B.u[0][i - 1];
+        double z0 = zz[i - 1];
+        if (w0 != 0.0f) z0 -= static_cast<double>(w0) * z1;
+#pragma GCC unroll 3
+        for (int k = 1; k < K; ++k) z0 -= far[k - 1][0];
+        z0 *= B.pv[i - 1];
+        zz[i - 1] = z0;
+        next[m] = z0;
+    };
+    auto some = [&](long s) {
+        const int lo = static_cast<int>(std::max<long>(0, s - P + 1));
+        const int hi = static_cast<int>(std::min<long>(N - 1, s));
+        for (int m = lo; m <= hi; ++m) two(m, s);
+    };
+    long s = 0;
+    for (; s < N - 1; ++s) some(s);
+    for (; s < P; ++s) {
+#pragma GCC unroll 4
+        for (int m = 0; m < N; ++m) two(m, s);
+    }
+    for (; s < P + N - 1; ++s) some(s);
+}
+
+template <int K, int N, bool Edge>
+[[gnu::noinline]] void milu0_backward_group(const Milu0Bands<K>& Bref, double* zz, long top) {
+    const Milu0Bands<K> B = Bref;
+    const long L = B.d[1];
+    double next[N];
+    for (int m = 0; m < N; ++m) next[m] = 0.0;
+    if (top < B.n) next[0] = zz[top + 1];
+    // Grid row m lies m grid rows below the top one and m cells behind it;
+    // rows are taken from their last cell down.
+    auto one = [&](int m, long s) {
+        const long i = top - s - m * (L - 1);
+        const double t = B.template bwd<Edge>(i, next[m], zz);
+        zz[i] = t;
+        next[m] = t;
+    };
+    // Steps N-1 to L-1 have every grid row of the group at work; the
+    // others only those that have begun and not yet ended (a grid row may
+    // be shorter than the group is tall).
+    auto some = [&](long s) {
+        const int lo = static_cast<int>(std::max<long>(0, s - L + 1));
+        const int hi = static_cast<int>(std::min<long>(N - 1, s));
+        for (int m = lo; m <= hi; ++m) one(m, s);
+    };
+    long s = 0;
+    for (; s < N - 1; ++s) some(s);
+    for (; s < L; ++s) {
+#pragma GCC unroll 4
+        for (int m = 0; m < N; ++m) one(m, s);
+    }
+    for (; s < L + N - 1; ++s) some(s);
+}
+
+template <int K, int N>
+[[gnu::noinline]] void milu0_bands_solve(const Milu0Bands<K>& B, const double* r, double* z) {
+    const long n = B.n;
+    const long L = B.d[1];
+    const long far = B.d[K - 1];
+    double* __restrict zz = z - 1;
+    const double* __restrict rr = r - 1;
+    const long rows = n / L;  // whole grid rows
+    // Pairs of cells: grid rows of an even number of cells, and farther
+    // bands a whole number of grid rows away.
+    bool pairs = L % 2 == 0;
+    for (int k = 2; k < K; ++k) pairs = pairs && B.d[k] % L == 0;
+    // Forward: groups of N whole grid rows from the first, the rest (and a
+    // group with a link across a seam) row by row.
+    long i = 1;
+    double prev = 0.0;
+    auto serial_fwd = [&](long upto) {
+        for (; i <= upto; ++i) {
+            const double t = B.template fwd<true>(i, rr[i], prev, zz);
+            zz[i] = t;
+            prev = t;
+        }
+    };
+    for (long g = 0; g + N <= rows; g += N) {
+        const long first = g * L + 1;
+        if (!B.template seams_open<N>(first)) {
+            serial_fwd(first + N * L - 1);
+            continue;
+        }
+        if (first > far && pairs) {
+            milu0_forward_group_pairs<K, N>(B, rr, zz, first);
+        } else if (first > far) {
+            milu0_forward_group<K, N, false>(B, rr, zz, first);
+        } else {
+            milu0_forward_group<K, N, true>(B, rr, zz, first);
+        }
+        i = first + N * L;
+        prev = zz[i - 1];
+    }
+    serial_fwd(n);
+    // Backward: the part of a grid row past the last whole one, then groups
+    // of N whole grid rows from the top, the rest row by row.
+    double next = 0.0;
+    i = n;
+    auto serial_bwd = [&](long downto) {
+        for (; i >= downto; --i) {
+            const double t = B.template bwd<true>(i, next, zz);
+            zz[i] = t;
+            next = t;
+        }
+    };
+    serial_bwd(rows * L + 1);
+    for (long g = rows; g - N >= 0; g -= N) {
+        const long top = g * L;
+        const long first = (g - N) * L + 1;
+        if (!B.template seams_open<N>(first)) {
+            serial_bwd(first);
+            continue;
+        }
+        if (top + far <= n && pairs) {
+            milu0_backward_group_pairs<K, N>(B, zz, top);
+        } else if (top + far > n) {
+            milu0_backward_group<K, N, true>(B, zz, top);
+        } else {
+            milu0_backward_group<K, N, false>(B, zz, top);
+        }
+        i = first - 1;
+        next = zz[first];
+    }
+    serial_bwd(1);
+}
+
+template <int K>
+bool milu0_bands_try(const PKSMODULE_DATA& D, const double* r, double* z) {
+    const Milu0Bands<K> B(D);
+    if (B.d[0] != 1) return false;
+    if (milu0_groups_fit(B, 4)) {
+        milu0_bands_solve<K, 4>(B, r, z);
+    } else {
+        milu0_bands_solve<K, 2>(B, r, z);
+    }
+    return true;
+}
+
+// The MILU0 solve from the bands several grid rows at a time where their
+// distances allow it (see Milu0Bands); false where they do not.
+bool milu0_bands(const PKSMODULE_DATA& D, const double* r, double* z) {
+    switch (D.band_dist.size()) {
+        case 2: return milu0_bands_try<2>(D, r, z);
+        case 3: return milu0_bands_try<3>(D, r, z);
+        default: return false;
+    }
+}
+
 // Keeps the lower part of every factor row, packed from NIAC+1 on.
 void SPKS_ILU02MIC0(PKSMODULE_DATA& D) {
     const int n = D.NIAC;
@@ -918,7 +1275,7 @@ void SPKS_PCA(const PKSMODULE_DATA& D, const double* r, double* z) {
     }
     if (D.NPC == 2 && D.band_rows > 0 && D.band_rows == n) {
         if (!D.band_dist.empty()) {
-            held_milu0_solve(D, HeldBands(D), r, z);
+            if (!milu0_bands(D, r, z)) held_milu0_solve(D, HeldBands(D), r, z);
         } else {
             held_milu0_solve(D, HeldLinks(D), r, z);
         }
