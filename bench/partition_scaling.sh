@@ -13,6 +13,7 @@
 #                              [REPS: runs per process count, the fastest counts (default 1)]
 #                              [ISOLVER: method, 1 CG, 2 BiCGSTAB, 3 GMRES (default 1)]
 #                              [OVERLAP: rings of overlap, NOVLAPIMPSOL (default 1)]
+#                              [RELAX: relaxation of MIC0 and MILU0 (default 1.0)]
 #
 # The pairings users pick: CG with MIC0 (NPC 1) and BiCGSTAB with MILU0
 # (ISOLVER 2, NPC 2).
@@ -27,8 +28,9 @@
 # The preconditioners other than Jacobi work on each process's box alone,
 # so their iteration counts grow with the process count; with Jacobi the
 # iterations of a partitioned run are those of the serial one (MIC0 on
-# 2000 x 2000 cells: 177 iterations on one process, about 1800 on two and
-# 2300 on four; more overlap rings bring the count down). The column
+# 2000 x 2000 cells at RELAX 1: 177 iterations on one process, 1825 on two
+# and 2288 on four; at RELAX 0.97: 659 and 735 on four; more overlap rings
+# bring the count down too). The column
 # "per iter" is the speed-up of the time per inner iteration, which shows the
 # parallel efficiency apart from that growth; "solver" is the same for the
 # solver's seconds alone and "rest" the speed-up of everything else. "ratio"
@@ -48,6 +50,7 @@ NPC=${3:-2}
 REPS=${4:-1}
 ISOLVER=${5:-1}
 OVERLAP=${6:-1}
+RELAX=${7:-1.0}
 EXE="$BUILD/veskflux"
 TRIAD="$BUILD/bench/bench_triad"
 MPIEXEC=$(command -v mpiexec.mpich || command -v mpiexec)
@@ -72,6 +75,7 @@ MXITER 20
 INNERIT 2000
 ISOLVER $ISOLVER
 NPC $NPC
+RELAX $RELAX
 HCLOSEPKS 1.0E-4
 RCLOSEPKS 1.0E2
 END
@@ -89,7 +93,7 @@ solver_seconds() {
        END { m = 0; for (f in v) if (v[f] + 0 > m) m = v[f] + 0; print m }' model.lst*
 }
 
-echo "method $ISOLVER, preconditioner $NPC, overlap $OVERLAP, $N x $N cells"
+echo "method $ISOLVER, preconditioner $NPC, relaxation $RELAX, overlap $OVERLAP, $N x $N cells"
 printf '%6s %9s %9s %9s %11s %9s %9s %9s %9s %12s %9s %7s %7s\n' procs seconds solver rest iterations speedup \
   "per iter" "solver" "rest" "triad MB/s" scaling ratio "ratio/i"
 T1=""
