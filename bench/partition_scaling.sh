@@ -11,12 +11,31 @@
 #   bench/partition_scaling.sh [BUILD_DIR (default build)] [CELLS per side (default 2000)]
 #                              [NPC: preconditioner, 0 Jacobi ... 3 MILUT (default 2)]
 #                              [REPS: runs per process count, the fastest counts (default 1)]
+#                              [ISOLVER: method, 1 CG, 2 BiCGSTAB, 3 GMRES (default 1)]
+#                              [OVERLAP: rings of overlap, NOVLAPIMPSOL (default 1)]
+#                              [RELAX: relaxation of MIC0 and MILU0 (default 1.0)]
+#
+# The pairings users pick: CG with MIC0 (NPC 1) and BiCGSTAB with MILU0
+# (ISOLVER 2, NPC 2).
+#
+# Each run's time is split into the solver's own seconds (the largest over
+# the processes of "SECONDS IN SOLVER AND PRECONDITIONER" in the listings:
+# assembling the system, the preconditioner and the inner iterations) and
+# the rest of the process (start-up, input, set-up, the packages' terms,
+# budgets, output). Their speed-ups show which part does not shrink with
+# the process count.
 #
 # The preconditioners other than Jacobi work on each process's box alone,
 # so their iteration counts grow with the process count; with Jacobi the
-# iterations of a partitioned run are those of the serial one. The column
+# iterations of a partitioned run are those of the serial one (MIC0 on
+# 2000 x 2000 cells at RELAX 1: 177 iterations on one process, 1825 on two
+# and 2288 on four; at RELAX 0.97: 659 and 735 on four; more overlap rings
+# bring the count down too). The column
 # "per iter" is the speed-up of the time per inner iteration, which shows the
-# parallel efficiency apart from that growth.
+# parallel efficiency apart from that growth; "solver" is the same for the
+# solver's seconds alone and "rest" the speed-up of everything else. "ratio"
+# sets the whole-process speed-up against the triad's scaling, "ratio/i" the
+# speed-up per inner iteration.
 #
 # Every inner iteration of a partitioned run waits for all processes three
 # times (overlap exchange and two reductions), the triad never: on a machine
@@ -29,6 +48,9 @@ BUILD=$(cd "${1:-build}" && pwd)
 N=${2:-2000}
 NPC=${3:-2}
 REPS=${4:-1}
+ISOLVER=${5:-1}
+OVERLAP=${6:-1}
+RELAX=${7:-1.0}
 EXE="$BUILD/veskflux"
 TRIAD="$BUILD/bench/bench_triad"
 MPIEXEC=$(command -v mpiexec.mpich || command -v mpiexec)
@@ -41,7 +63,7 @@ cd "$WORK"
 write_one_layer_model "$N" VUV
 cat > model.vuv <<VUV
 PARTOPT 0
-NOVLAPIMPSOL 1
+NOVLAPIMPSOL $OVERLAP
 STENIMPSOL 1
 GNCOL $N
 GNROW $N
@@ -51,8 +73,9 @@ GDELC
 25.0
 MXITER 20
 INNERIT 2000
-ISOLVER 1
+ISOLVER $ISOLVER
 NPC $NPC
+RELAX $RELAX
 HCLOSEPKS 1.0E-4
 RCLOSEPKS 1.0E2
 END
@@ -64,7 +87,15 @@ calc() { awk "BEGIN { x = $1; print x }"; }
 # Cores more than half busy over one second, before anything of ours runs.
 [ -r /proc/stat ] && echo "cores busy with other work before the runs: $(busy_cores)"
 
-printf '%6s %10s %11s %9s %9s %12s %9s %8s\n' procs seconds iterations speedup "per iter" "triad MB/s" scaling ratio
+# Largest solver seconds over the listings of the last run.
+solver_seconds() {
+  awk '/SECONDS IN SOLVER AND PRECONDITIONER/ { v[FILENAME] = $1 }
+       END { m = 0; for (f in v) if (v[f] + 0 > m) m = v[f] + 0; print m }' model.lst*
+}
+
+echo "method $ISOLVER, preconditioner $NPC, relaxation $RELAX, overlap $OVERLAP, $N x $N cells"
+printf '%6s %9s %9s %9s %11s %9s %9s %9s %9s %12s %9s %7s %7s\n' procs seconds solver rest iterations speedup \
+  "per iter" "solver" "rest" "triad MB/s" scaling ratio "ratio/i"
 T1=""
 B1=""
 I1=""
@@ -72,6 +103,7 @@ for P in 1 2 4 8; do
   [ "$P" -le "$CORES" ] || break
   T=""
   B=""
+  TS_=""
   R=0
   while [ "$R" -lt "$REPS" ]; do
     rm -f model.lst*
@@ -80,6 +112,7 @@ for P in 1 2 4 8; do
     E=$(now)
     IT=$(awk '/TOTAL ITERATIONS:/ { n = $3 } END { print n }' run.out)
     TR=$(calc "$E - $S")
+    SV=$(solver_seconds)
     # Every copy fills its arrays, then all start together a few seconds
     # from now (filling takes a second or more on a busy machine).
     TS=$(awk "BEGIN { printf \"%.3f\", $(now) + 5 }")
@@ -87,13 +120,19 @@ for P in 1 2 4 8; do
     BR=$(awk '/triad MB\/s/ { s += $3 } END { print s }' triad.out)
     LATE=$(awk '/triad MB\/s/ { if ($5 > m) m = $5 } END { print m + 0 }' triad.out)
     [ "$(calc "$LATE > 0.5")" = 0 ] || echo "triad on $P processes: a copy started ${LATE} s late; its rate overstates the sharing"
+    # The solver's seconds of the fastest run go with it.
+    [ -n "$T" ] && [ "$(calc "$TR < $T")" = 0 ] || TS_=$SV
     T=$(calc "${T:-$TR} < $TR ? ${T:-$TR} : $TR")
     B=$(calc "${B:-$BR} > $BR ? ${B:-$BR} : $BR")
     R=$((R + 1))
   done
-  [ -n "$T1" ] || { T1=$T; B1=$B; I1=$IT; }
+  RS=$(calc "$T - $TS_")
+  [ -n "$T1" ] || { T1=$T; B1=$B; I1=$IT; S1=$TS_; R1=$RS; }
   SP=$(calc "$T1 / $T")
   SI=$(calc "$T1 / $I1 * $IT / $T")
+  SS=$(calc "$S1 / $I1 * $IT / $TS_")
+  SR=$(calc "$RS > 0 ? $R1 / $RS : 0")
   SC=$(calc "$B / $B1")
-  printf '%6d %10.2f %11d %9.2f %9.2f %12.0f %9.2f %7.0f%%\n' "$P" "$T" "$IT" "$SP" "$SI" "$B" "$SC" "$(calc "100 * $SP / $SC")"
+  printf '%6d %9.2f %9.2f %9.2f %11d %9.2f %9.2f %9.2f %9.2f %12.0f %9.2f %6.0f%% %6.0f%%\n' "$P" "$T" "$TS_" "$RS" "$IT" \
+    "$SP" "$SI" "$SS" "$SR" "$B" "$SC" "$(calc "100 * $SP / $SC")" "$(calc "100 * $SI / $SC")"
 done
