@@ -70,9 +70,10 @@ function(vesk_pch_warnings target)
   endif()
 endfunction()
 
-# A unit-test program made of every *_test.cpp in a test folder.
+# A unit-test program made of every *_test.cpp in a test folder. RUNS_EXE:
+# its tests start veskflux, which must then be built before they run.
 function(vesk_test_folder name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "RUNS_EXE" "" "DEPS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp)
   if(NOT _srcs)
     return()
@@ -91,7 +92,11 @@ function(vesk_test_folder name dir)
   target_compile_definitions(${name} PRIVATE
     VESK_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${dir}/data"
     VESK_EXE="$<TARGET_FILE:veskflux>")
-  add_dependencies(${name} veskflux)
+  if(ARG_RUNS_EXE)
+    # A target dependency also holds back the program's compiles until the
+    # whole of veskflux is linked: only the programs that start it wait.
+    add_dependencies(${name} veskflux)
+  endif()
   if(VESK_SANITIZE)
     # Under the sanitizers a test program takes 0.2-0.4 s to start, more
     # than most of its tests run: one run per program, whose output names

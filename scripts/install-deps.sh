@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, when any is missing.
 set -euo pipefail
 need=()
-for p in g++ cmake ninja-build mpich libmpich-dev libgtest-dev libbenchmark-dev ccache; do
+for p in g++ clang cmake ninja-build mpich libmpich-dev libgtest-dev libbenchmark-dev ccache; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
 done
 if ((${#need[@]})); then

@@ -11,6 +11,13 @@ bash scripts/build.sh build
 (cd build && ctest --output-on-failure -j "$jobs")
 
 if [[ "${1:-}" != "--fast" ]]; then
-  bash scripts/build.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON -DVESK_BUILD_BENCH=OFF
+  # The sanitizer pass is compiled by clang when it is installed: with the
+  # checks in place at -O0 it compiles the program in a little over half of
+  # GCC's time, and this pass was about half of the whole run's compiling.
+  sanitize=(-DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON -DVESK_BUILD_BENCH=OFF)
+  if command -v clang++ >/dev/null && command -v clang >/dev/null; then
+    sanitize+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+  fi
+  bash scripts/build.sh build-sanitize "${sanitize[@]}"
   (cd build-sanitize && ctest --output-on-failure -j "$jobs")
 fi

@@ -43,7 +43,9 @@ TEST(DriverRunType, ModesOfTheComponentCombinations) {
     };
     for (const auto& [gv, vdx, dkt, krv, sts, mode] : cases) {
         int got = -1;
-        const StopOutcome s = run_captured([&] { got = DRIVER_MODULE::DRIVERGETRUNTYPE(gv, vdx, dkt, krv, sts); });
+        const StopOutcome s = run_captured([&, gv = gv, vdx = vdx, dkt = dkt, krv = krv, sts = sts] {
+            got = DRIVER_MODULE::DRIVERGETRUNTYPE(gv, vdx, dkt, krv, sts);
+        });
         if (mode == 0) {
             EXPECT_TRUE(s.stopped) << gv << vdx << dkt << krv << sts;
             EXPECT_EQ(s.status, 1);

@@ -30,7 +30,7 @@ TEST(KorvelRecord, RefusedRecords) {
         {std::string(51, 'x') + " b c d e f g h i j", "is longer than 50 characters"},
     };
     for (const auto& [rec, msg] : cases) {
-        const StopOutcome s = run_captured([&] { KORVEL_INITCOMPONENT(rec); });
+        const StopOutcome s = run_captured([&rec = rec] { KORVEL_INITCOMPONENT(rec); });
         EXPECT_EQ(s.status, 1) << rec;
         EXPECT_NE(s.out.find(msg), std::string::npos) << s.out;
     }

@@ -110,7 +110,8 @@ TEST_F(OsdUnits, RefusedSeekReportsAndStops) {
     ASSERT_EQ(OSD_OPEN2(kOsdUnitsU, 0, path("s.txt"), "OLD"), 0);
     for (const auto& [offset, whence] : std::vector<std::pair<std::int64_t, int>>{{-1, 0}, {0, 7}}) {
         SCOPED_TRACE("offset " + std::to_string(offset) + " whence " + std::to_string(whence));
-        const vesk_test::StopOutcome r = vesk_test::run_captured([&] { OSD_FSEEK(kOsdUnitsU, offset, whence); });
+        const vesk_test::StopOutcome r =
+            vesk_test::run_captured([offset = offset, whence = whence] { OSD_FSEEK(kOsdUnitsU, offset, whence); });
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out.rfind(" data is ", 0), 0u) << r.out;
         EXPECT_NE(r.message.find("s.txt"), std::string::npos) << r.message;

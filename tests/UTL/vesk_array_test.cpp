@@ -9,6 +9,14 @@
 #include <string>
 #include <utility>
 
+// The address sanitizer keeps large arrays on its watched heap; GCC and clang
+// announce it differently.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VESK_ARRAY_TEST_ASAN 1
+#endif
+#endif
+
 namespace {
 
 // Memory order is file order: the first index runs fastest.
@@ -181,7 +189,7 @@ TEST(VeskArrayStorage, ZeroFillHoldsForSmallAndLargeArrays) {
 
 TEST(VeskArrayStorage, LargeArraysStartOnAHugePageAndCopyMoveAndResize) {
     vesk::Array<double, 2> a(kLargeDoubles, 1);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(VESK_ARRAY_TEST_ASAN)
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a.data()) % (std::uintptr_t{2} << 20), 0u);
 #endif
     a(1, 1) = 1.5;

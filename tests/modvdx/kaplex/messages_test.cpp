@@ -85,7 +85,7 @@ TEST_F(Messages, NameSearchInBothDirections) {
     EXPECT_EQ(IFINDC(list, 5, 1, 5, " "), 3) << "a blank name finds the first free slot";
     EXPECT_EQ(IFINDC(list, 5, 3, 0, "ALPHA"), 0) << "an empty list";
     for (auto [b, e] : {std::pair{0, 3}, std::pair{6, 3}, std::pair{1, -1}, std::pair{1, 6}}) {
-        const StopOutcome r = run_captured([&] { IFINDC(list, 5, b, e, "ALPHA"); });
+        const StopOutcome r = run_captured([&, b = b, e = e] { IFINDC(list, 5, b, e, "ALPHA"); });
         EXPECT_EQ(r.out, " ERROR in IFINDC: search outside array bounds\n Press <Enter>\n");
     }
 }

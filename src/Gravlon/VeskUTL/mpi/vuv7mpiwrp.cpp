@@ -18,7 +18,12 @@
 // Header-only: this library links nothing of the utility library.
 #include "../../../UTL/vesk_stop.hpp"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VESK_MPI_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VESK_MPI_ASAN)
 #include <sanitizer/lsan_interface.h>
 // The MPI library keeps memory of its own from start-up to the end of the
 // process (in modules it unloads at finalisation); the leak checker of
