@@ -142,12 +142,21 @@ void VUV7MPISKIPLNOD(int N, bool& SKIP) {
 void VUV7MPISKIPGNOD(int& N, bool& SKIP) {
     SKIP = false;
     if (!num_parallel()) return;
-    const int v = IGLNOD(N);
-    if (v == 0) {
+    // The global-to-local map follows from the box alone; a table of it
+    // would hold four bytes per cell of the whole grid on every process.
+    if (N < 1 || N > GNODES) {
         SKIP = true;
-    } else {
-        N = std::abs(v);
+        return;
     }
+    int c = 0;
+    int r = 0;
+    int l = 0;
+    GETIRCL(N, c, r, l, GNCOL, GNROW);
+    if (!VUV7MPIGNODEINPART(c, r, PARTIC1(MYPROC, 2), PARTIC2(MYPROC, 2), PARTIR1(MYPROC, 2), PARTIR2(MYPROC, 2))) {
+        SKIP = true;
+        return;
+    }
+    N = VUV7MPIG2LNODE(c, r, l);
 }
 
 void VUV7MPISETIXMAP(int* IXMAP, int N) {

@@ -64,7 +64,6 @@ inline int NRINGNOD = 0;
 // IRINGNOD), so that the cell mark needs no search of the ring list.
 inline std::vector<unsigned char> IRINGMARK;
 inline vesk::Array<int, 1> ILGNOD;      // local cell -> global, negative on overlap
-inline vesk::Array<int, 1> IGLNOD;      // global cell -> local, 0 outside
 
 // Exchange tables and buffers.
 inline int NNB = 0;
