@@ -347,9 +347,9 @@ TEST_F(Partition, PropertyOwnershipAndExchange) {
             part_test::build(c, nproc, r);
             RankData& d = ranks[static_cast<std::size_t>(r)];
             for (int n = 1; n <= PARTNODES(MYPROC, 2); ++n) {
-                d.ilg.push_back(ILGNOD(n));
+                d.ilg.push_back(VUV7MPILGNOD(n));
                 d.must.push_back(part_test::refreshed(n));
-                if (ILGNOD(n) > 0) owners[static_cast<std::size_t>(ILGNOD(n) - 1)] += 1;
+                if (VUV7MPILGNOD(n) > 0) owners[static_cast<std::size_t>(VUV7MPILGNOD(n) - 1)] += 1;
             }
             for (int m = 0; m < NNB; ++m) {
                 for (int k = 0; k < NOVL; ++k) {
@@ -371,8 +371,8 @@ TEST_F(Partition, PropertyOwnershipAndExchange) {
             }
             ASSERT_EQ(send, std::vector<int>(want_send.begin(), want_send.end())) << "rank " << r;
             ASSERT_EQ(recv, std::vector<int>(want_recv.begin(), want_recv.end())) << "rank " << r;
-            for (const int n : send) ASSERT_GT(ILGNOD(n), 0) << "rank " << r << " sends local cell " << n;
-            for (const int n : recv) ASSERT_LT(ILGNOD(n), 0) << "rank " << r << " receives local cell " << n;
+            for (const int n : send) ASSERT_GT(VUV7MPILGNOD(n), 0) << "rank " << r << " sends local cell " << n;
+            for (const int n : recv) ASSERT_LT(VUV7MPILGNOD(n), 0) << "rank " << r << " receives local cell " << n;
         }
         for (std::size_t g = 0; g < owners.size(); ++g) ASSERT_EQ(owners[g], 1) << "global cell " << g + 1;
 

@@ -57,7 +57,7 @@ struct Roles {
 };
 
 // The global cell of local cell n of this rank.
-inline int global_of(int n) { return std::abs(PKSMPI_ZOR::ILGNOD(n)); }
+inline int global_of(int n) { return std::abs(VUV7MPILGNOD(n)); }
 
 // Whether local cell n of this rank must be refreshed by an exchange: every
 // overlap cell under the nine-point stencil; under the five-point stencil the
@@ -65,7 +65,7 @@ inline int global_of(int n) { return std::abs(PKSMPI_ZOR::ILGNOD(n)); }
 // the overlap are not exchanged).
 inline bool refreshed(int n) {
     using namespace PKSMPI_ZOR;
-    if (ILGNOD(n) > 0) return false;
+    if (VUV7MPILGNOD(n) > 0) return false;
     if (STENIMPSOL == 2) return true;
     const int ncl = PARTNCOL(MYPROC, 2);
     const int nrl = PARTNROW(MYPROC, 2);

@@ -73,7 +73,7 @@ TEST(PartitionObject, EveryCellOfTheGridHasOneOwnerAndOneNumberingOnEveryRank) {
                     const int gc = p.grid_col(c), gr = p.grid_row(r);
                     EXPECT_EQ(gcell, gc + (gr - 1) * g.c.ncol) << "rank " << rank << " cell " << c << "," << r;
                     // Own cells are those the layer's map marks as own.
-                    EXPECT_EQ(p.owns(c, r), PKSMPI_ZOR::ILGNOD(n) > 0) << "rank " << rank;
+                    EXPECT_EQ(p.owns(c, r), VUV7MPILGNOD(n) > 0) << "rank " << rank;
                     if (p.owns(c, r)) owners[static_cast<std::size_t>(gcell - 1)] += 1;
                     int lc = gc, lr = gr;
                     EXPECT_TRUE(p.to_local(lc, lr));

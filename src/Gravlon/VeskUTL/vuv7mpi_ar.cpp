@@ -80,7 +80,7 @@ void VUV7MPIWRITEDBG(const double* V, int N) {
     spec.action = fio::Action::Write;
     if (int e = fio::open(kUnit, name, spec)) fio::fatal(kUnit, e);
     fio::write_line(kUnit, fio::list_record({N}));
-    const bool part = MPIPAR != 0 && ILGNOD.allocated();
-    for (int i = 1; i <= N; ++i) fio::write_line(kUnit, fio::list_record({part ? ILGNOD(i) : i, V[i - 1]}));
+    const bool part = MPIPAR != 0 && PARTNODES.allocated();
+    for (int i = 1; i <= N; ++i) fio::write_line(kUnit, fio::list_record({part ? VUV7MPILGNOD(i) : i, V[i - 1]}));
     fio::close_or_stop(kUnit);
 }

@@ -88,6 +88,17 @@ int VUV7MPIL2GNODE(int NL, int IP) {
     return (l - 1) * GNCOL * GNROW + (PARTIR1(IP, 2) + r - 2) * GNCOL + PARTIC1(IP, 2) + c - 1;
 }
 
+int VUV7MPILGNOD(int NL) {
+    int c = 0;
+    int r = 0;
+    int l = 0;
+    GETIRCL(NL, c, r, l, PARTNCOL(MYPROC, 2), PARTNROW(MYPROC, 2));
+    const int gc = PARTIC1(MYPROC, 2) + c - 1;
+    const int gr = PARTIR1(MYPROC, 2) + r - 1;
+    const int g = (l - 1) * GNCOL * GNROW + (gr - 1) * GNCOL + gc;
+    return own(gc, gr) ? g : -g;
+}
+
 void VUV7MPIGETGIRCL(int N, int& ICOL, int& IROW, int& ILAY) { GETIRCL(N, ICOL, IROW, ILAY, GNCOL, GNROW); }
 
 bool VUV7MPIGNODEINPART(int ICOL, int IROW, int IC1, int IC2, int IR1, int IR2) {
@@ -136,18 +147,27 @@ void VUV7MPIPARTSTR(std::string& STR) {
 }
 
 void VUV7MPISKIPLNOD(int N, bool& SKIP) {
-    SKIP = num_parallel() && ILGNOD(N) <= 0;
+    SKIP = num_parallel() && VUV7MPILGNOD(N) <= 0;
 }
 
 void VUV7MPISKIPGNOD(int& N, bool& SKIP) {
     SKIP = false;
     if (!num_parallel()) return;
-    const int v = IGLNOD(N);
-    if (v == 0) {
+    // The global-to-local map follows from the box alone; a table of it
+    // would hold four bytes per cell of the whole grid on every process.
+    if (N < 1 || N > GNODES) {
         SKIP = true;
-    } else {
-        N = std::abs(v);
+        return;
     }
+    int c = 0;
+    int r = 0;
+    int l = 0;
+    GETIRCL(N, c, r, l, GNCOL, GNROW);
+    if (!VUV7MPIGNODEINPART(c, r, PARTIC1(MYPROC, 2), PARTIC2(MYPROC, 2), PARTIR1(MYPROC, 2), PARTIR2(MYPROC, 2))) {
+        SKIP = true;
+        return;
+    }
+    N = VUV7MPIG2LNODE(c, r, l);
 }
 
 void VUV7MPISETIXMAP(int* IXMAP, int N) {

@@ -493,23 +493,4 @@ void VUV7MPIPART(int NCOL, int NROW, int NLAY, int /*IUPKS*/, int IOUT) {
     const int nloc = PARTNODES(MYPROC, 2);
     IRINGMARK.assign(static_cast<std::size_t>(std::max(nloc, 0)), 0);
     for (int i = 1; i <= NRINGNOD; ++i) IRINGMARK[static_cast<std::size_t>(std::abs(IRINGNOD(i)) - 1)] = 1;
-    ILGNOD.allocate(nloc);
-    IGLNOD.allocate(GNODES);
-    const int ncl = PARTNCOL(MYPROC, 2);
-    const int nrl = PARTNROW(MYPROC, 2);
-    for (int nl = 1; nl <= nloc; ++nl) {
-        int col = 0;
-        int row = 0;
-        int lay = 0;
-        GETIRCL(nl, col, row, lay, ncl, nrl);
-        const int c = PARTIC1(MYPROC, 2) + col - 1;
-        const int r = PARTIR1(MYPROC, 2) + row - 1;
-        const int g = (lay - 1) * GNCOL * GNROW + (r - 1) * GNCOL + c;
-        const bool own = VUV7MPIGNODEINPART(c, r, PARTIC1(MYPROC, 1), PARTIC2(MYPROC, 1), PARTIR1(MYPROC, 1),
-                                            PARTIR2(MYPROC, 1));
-        ILGNOD(nl) = own ? g : -g;
-        // The global-to-local map: overlap cells negated as well, so that a
-        // reader can tell them apart; 0 outside the local grid.
-        IGLNOD(g) = own ? nl : -nl;
-    }
 }

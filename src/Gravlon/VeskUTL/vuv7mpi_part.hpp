@@ -54,6 +54,10 @@ void VUV7MPISETMASK(double* M, int N);
 void VUV7MPIBOUNDS(int ICOL, int IROW, int NCOL, int NROW, bool& LNORTH, bool& LSOUTH, bool& LEAST, bool& LWEST);
 int VUV7MPIG2LNODE(int ICOL, int IROW, int ILAY);
 int VUV7MPIL2GNODE(int NL, int IP);
+// The global number of local cell NL of this process, negative for an
+// overlap cell. Formed from the box: a table of it would cost four bytes per
+// local cell for the few lookups that need it.
+int VUV7MPILGNOD(int NL);
 void VUV7MPIGETGIRCL(int N, int& ICOL, int& IROW, int& ILAY);
 bool VUV7MPIGNODEINPART(int ICOL, int IROW, int IC1, int IC2, int IR1, int IR2);
 int VUV7MPIGNODE2RANK(int N);

@@ -63,8 +63,6 @@ inline int NRINGNOD = 0;
 // Per local cell: 1 when it lies on the outermost overlap ring (from
 // IRINGNOD), so that the cell mark needs no search of the ring list.
 inline std::vector<unsigned char> IRINGMARK;
-inline vesk::Array<int, 1> ILGNOD;      // local cell -> global, negative on overlap
-inline vesk::Array<int, 1> IGLNOD;      // global cell -> local, 0 outside
 
 // Exchange tables and buffers.
 inline int NNB = 0;

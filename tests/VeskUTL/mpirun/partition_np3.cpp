@@ -52,15 +52,15 @@ int run() {
     std::vector<double> x(static_cast<std::size_t>(n));
     std::vector<int> xi(static_cast<std::size_t>(n));
     for (int i = 1; i <= n; ++i) {
-        x[static_cast<std::size_t>(i - 1)] = ILGNOD(i) > 0 ? 0.5 + ILGNOD(i) : -1.0;
-        xi[static_cast<std::size_t>(i - 1)] = ILGNOD(i) > 0 ? ILGNOD(i) : -1;
+        x[static_cast<std::size_t>(i - 1)] = VUV7MPILGNOD(i) > 0 ? 0.5 + VUV7MPILGNOD(i) : -1.0;
+        xi[static_cast<std::size_t>(i - 1)] = VUV7MPILGNOD(i) > 0 ? VUV7MPILGNOD(i) : -1;
     }
     p.refresh_overlap(std::span<double>(x));
     p.refresh_overlap(std::span<int>(xi));
     int stale = 0;
     for (int i = 1; i <= n; ++i) {
-        const int g = std::abs(ILGNOD(i));
-        if (ILGNOD(i) < 0 && !part_test::refreshed(i)) continue;
+        const int g = std::abs(VUV7MPILGNOD(i));
+        if (VUV7MPILGNOD(i) < 0 && !part_test::refreshed(i)) continue;
         if (x[static_cast<std::size_t>(i - 1)] != 0.5 + g || xi[static_cast<std::size_t>(i - 1)] != g) ++stale;
     }
     MPI_CHECK(stale == 0);

@@ -37,7 +37,7 @@ void run() {
     const int ncl = PARTNCOL(MYPROC, 2);
     const int nrl = PARTNROW(MYPROC, 2);
     std::vector<float> data(static_cast<std::size_t>(ncl * nrl));
-    for (int n = 1; n <= ncl * nrl; ++n) data[static_cast<std::size_t>(n - 1)] = static_cast<float>(std::abs(ILGNOD(n)));
+    for (int n = 1; n <= ncl * nrl; ++n) data[static_cast<std::size_t>(n - 1)] = static_cast<float>(std::abs(VUV7MPILGNOD(n)));
     std::vector<int> ownl;
     for (int k = 1; k <= 3; ++k) {
         if (IOBSTAB(4, k) != MYRANK) continue;
