@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <new>
 
@@ -37,8 +38,14 @@ std::size_t mapped_length(std::size_t bytes) { return round_up(bytes, kHugePage)
 
 }  // namespace
 
-Block acquire(std::size_t bytes) {
-    if (!mapped(bytes)) return {::operator new(bytes), false};
+Block acquire(std::size_t bytes, bool zero) {
+    if (!mapped(bytes)) {
+        // A zeroed block from the allocator: one it maps afresh is zero
+        // already and is not cleared again, nor touched before it is used.
+        void* p = zero ? std::calloc(1, bytes == 0 ? 1 : bytes) : std::malloc(bytes == 0 ? 1 : bytes);
+        if (p == nullptr) throw std::bad_alloc();
+        return {p, zero};
+    }
 
     // Fresh anonymous pages read as zero and cost nothing until first
     // touched, so a large zero-filled array needs no fill pass. Mapping one
@@ -65,7 +72,7 @@ void release(void* p, std::size_t bytes) noexcept {
     if (mapped(bytes)) {
         ::munmap(p, mapped_length(bytes));
     } else {
-        ::operator delete(p);
+        std::free(p);
     }
 }
 
