@@ -16,6 +16,13 @@
 # Samples count processor time, so a machine shared with other work slows
 # the run without changing the shares much; the triad's rate does depend on
 # it, and the script reports how many cores were busy before it started.
+#
+# The kernel's clearing of fresh pages depends on where they come from: on
+# a virtual machine a page the host has taken back costs many times more to
+# clear than one in use a moment before, so the same run can spend anything
+# from under 1 % to over 15 % there. WARM=1 runs the model once unprofiled
+# first, so that the profiled run gets memory that was in use just before,
+# and says so in the output.
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
 BUILD=$(cd "${1:-build}" && pwd)
@@ -34,6 +41,10 @@ printf '20 2000 1\n1.0E-4 1.0E2 0.97 2 1 3 1.0\n' > model.pcg
 
 [ -r /proc/stat ] && echo "cores busy with other work before the runs: $(busy_cores)"
 
+if [ "${WARM:-0}" = 1 ]; then
+  "$EXE" model.nam > /dev/null 2>&1 || { echo "the unprofiled run failed"; exit 1; }
+  echo "profiled run right after an unprofiled one (WARM=1)"
+fi
 /usr/bin/time -f '%e %M' -o time.out perf record -q -F 2000 -o perf.data "$EXE" model.nam > run.out 2> perf.err ||
   { cat run.out perf.err; exit 1; }
 # The count is kept over the calls of a time step: its last value.

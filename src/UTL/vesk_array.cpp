@@ -4,14 +4,13 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <new>
 
 namespace vesk::array_detail {
 
 namespace {
-
-constexpr std::size_t kSmallPage = 4096;
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -31,16 +30,28 @@ bool mapped(std::size_t bytes) { return kMapLarge && bytes >= kHugeThreshold; }
 
 std::size_t round_up(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
+// The length a mapped block takes: whole huge pages. A tail in small pages
+// would be faulted in page by page, each fault a trip through the kernel
+// that costs more than clearing the page; the few hundred kilobytes a block
+// grows by are cleared once, like the rest of it.
+std::size_t mapped_length(std::size_t bytes) { return round_up(bytes, kHugePage); }
+
 }  // namespace
 
-Block acquire(std::size_t bytes) {
-    if (!mapped(bytes)) return {::operator new(bytes), false};
+Block acquire(std::size_t bytes, bool zero) {
+    if (!mapped(bytes)) {
+        // A zeroed block from the allocator: one it maps afresh is zero
+        // already and is not cleared again, nor touched before it is used.
+        void* p = zero ? std::calloc(1, bytes == 0 ? 1 : bytes) : std::malloc(bytes == 0 ? 1 : bytes);
+        if (p == nullptr) throw std::bad_alloc();
+        return {p, zero};
+    }
 
     // Fresh anonymous pages read as zero and cost nothing until first
     // touched, so a large zero-filled array needs no fill pass. Mapping one
     // huge page more than asked for lets the block start on a huge-page
     // boundary; the unused head and tail go back at once.
-    const std::size_t len = round_up(bytes, kSmallPage);
+    const std::size_t len = mapped_length(bytes);
     const std::size_t span = len + kHugePage;
     void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();
@@ -52,17 +63,16 @@ Block acquire(std::size_t bytes) {
     auto* p = reinterpret_cast<void*>(start);
     // A request, not a requirement: where the kernel has no huge pages to
     // give, the block stays in small pages.
-    const std::size_t whole = len / kHugePage * kHugePage;
-    if (whole > 0) static_cast<void>(::madvise(p, whole, MADV_HUGEPAGE));
+    static_cast<void>(::madvise(p, len, MADV_HUGEPAGE));
     return {p, true};
 }
 
 void release(void* p, std::size_t bytes) noexcept {
     if (p == nullptr) return;
     if (mapped(bytes)) {
-        ::munmap(p, round_up(bytes, kSmallPage));
+        ::munmap(p, mapped_length(bytes));
     } else {
-        ::operator delete(p);
+        std::free(p);
     }
 }
 

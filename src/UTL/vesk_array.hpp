@@ -66,9 +66,10 @@ struct Block {
     void* p;
     bool zeroed;  // the memory reads as zero already
 };
-// Raw memory for an array's elements, aligned for any element type; release
-// takes the same byte count back.
-Block acquire(std::size_t bytes);
+// Raw memory for an array's elements, aligned for any element type, read as
+// zero when zero is asked for and the block says so; release takes the same
+// byte count back.
+Block acquire(std::size_t bytes, bool zero);
 void release(void* p, std::size_t bytes) noexcept;
 
 template <class T>
@@ -91,9 +92,10 @@ template <class T>
 Storage<T> make_storage(std::size_t n, Fill fill, bool poison) {
     static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "array elements need a stricter alignment");
     if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
-    const Block b = acquire(n * sizeof(T));
+    constexpr bool kPlain = std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>;
+    const Block b = acquire(n * sizeof(T), kPlain && fill == Fill::zero);
     T* p = static_cast<T*>(b.p);
-    if constexpr (std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>) {
+    if constexpr (kPlain) {
         if (fill == Fill::zero && !b.zeroed) {
             std::uninitialized_value_construct_n(p, n);
         } else {

@@ -198,6 +198,7 @@ TEST_F(ListLoop, BudgetSumsStoresGathersAndMakesOneEntry) {
         G.IBOUND(3, 2, 2) = 0;
         B.NBUDENT = 1;
         B.BUDVAL.fill(0.0f);
+        G.BUFCEL.fill(7.0);
         if (c.outflow_only) {
             budget<OutflowTerm>(0, 1);
         } else {
@@ -208,9 +209,9 @@ TEST_F(ListLoop, BudgetSumsStoresGathersAndMakesOneEntry) {
         EXPECT_EQ(list(kNcol, 3), 0.0f);
         // A term without receivers leaves the value before the rate alone.
         EXPECT_EQ(list(kNcol - 1, 1), 99.0f);
-        EXPECT_EQ(G.BUFCEL(1, 1, 1), 10.0);
-        EXPECT_EQ(G.BUFCEL(2, 1, 1), -4.0);
-        EXPECT_EQ(G.BUFCEL(3, 2, 2), 0.0);
+        // Without a full record the cell terms are not gathered: the
+        // buffer is left as it was found.
+        for (const double v : G.BUFCEL) EXPECT_EQ(v, 7.0);
         EXPECT_EQ(B.NBUDENT, 2);
         EXPECT_EQ(B.BUDNAM(1), kBndLoopLabel);
         EXPECT_FLOAT_EQ(B.BUDVAL(3, 1), c.ratin);

@@ -80,6 +80,9 @@ TEST_F(Rch, LayerOptionsPlaceRechargeAsVolumeRates) {
         clear_equations();
         GWF2RCH7FM(1);
         GWFBASMODULE::g->DELT = 2.0f;
+        // No cell-by-cell record is saved (the package's unit is 0), so the
+        // budget leaves the cell buffer as it finds it.
+        GLOBAL::g->BUFCEL.fill(7.0);
         GWF2RCH7BD(1, 1, 1);
         const auto& G = *GLOBAL::g;
         for (int i = 1; i <= 2; ++i) {
@@ -89,7 +92,7 @@ TEST_F(Rch, LayerOptionsPlaceRechargeAsVolumeRates) {
                     const double q = c.layer[i - 1][j - 1] == k ? kFlux[i - 1][j - 1] * area(j, i) : 0.0;
                     EXPECT_NEAR(G.RSIDE(j, i, k), -q, 1e-6);
                     EXPECT_EQ(G.HCOEF(j, i, k), 0.0f);
-                    EXPECT_NEAR(G.BUFCEL(j, i, k), q, 1e-6);
+                    EXPECT_EQ(G.BUFCEL(j, i, k), 7.0);
                 }
                 if (c.option != 1) {
                     EXPECT_EQ(GWFRCHMODULE::g->IRCH(j, i), c.irch_after[i - 1][j - 1]);

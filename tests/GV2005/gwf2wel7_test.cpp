@@ -76,12 +76,11 @@ TEST_F(Wel, RatesEnterTheCellsAndTheBudget) {
 
     GWFBASMODULE::g->ICBCFL = 1;
     GWFBASMODULE::g->DELT = 4.0f;
+    // The rates are listed, not saved as a full record: the budget leaves
+    // the cell buffer as it finds it (the saved records are checked below).
+    GLOBAL::g->BUFCEL.fill(7.0);
     GWF2WEL7BD(3, 2, 1);
-    EXPECT_DOUBLE_EQ(G.BUFCEL(1, 1, 1), -100.0);
-    EXPECT_DOUBLE_EQ(G.BUFCEL(2, 1, 1), 60.0);
-    EXPECT_DOUBLE_EQ(G.BUFCEL(2, 1, 2), 25.0);
-    EXPECT_DOUBLE_EQ(G.BUFCEL(3, 2, 1), 0.0);
-    EXPECT_DOUBLE_EQ(G.BUFCEL(1, 2, 2), 0.0);
+    for (const double v : G.BUFCEL) EXPECT_EQ(v, 7.0);
     const float stored[6] = {-100.0f, 50.0f, 25.0f, 10.0f, 0.0f, 0.0f};
     for (int l = 1; l <= 6; ++l) EXPECT_EQ(value(7, l), stored[l - 1]) << l;
     EXPECT_FLOAT_EQ(budval(3, 1), 85.0f);

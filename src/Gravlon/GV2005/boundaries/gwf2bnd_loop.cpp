@@ -61,7 +61,9 @@ std::string BudgetRun::subsystem_label(int s) const {
     return numbered_label(subsystems_->prefix, (*subsystems_->ids)(s));
 }
 
-void BudgetRun::clear_cells() { cells_->fill(0.0); }
+void BudgetRun::clear_cells() {
+    if (full()) cells_->fill(0.0);
+}
 
 void BudgetRun::header(const std::string& label, int n) {
     UBDSV4(kstp_, kper_, label, naux_saved_, state_.auxnames, state_.ibud, G_.NUMCOL, G_.NUMROW, G_.NLAY, n, G_.IOUT,

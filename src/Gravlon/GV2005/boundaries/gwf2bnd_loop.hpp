@@ -183,8 +183,9 @@ public:
     // Label of subsystem s.
     std::string subsystem_label(int s) const;
     const std::string& label() const { return label_; }
-    // Clears the cell terms of a record. Every mode gathers them, so after
-    // the call they hold the rates of the last record's entries.
+    // Clears the cell terms of a record. They are gathered only where the
+    // full record is saved: only that record reads them, and a whole-grid
+    // pass for a list of a few cells would cost more than the list.
     void clear_cells();
     // The compact header of a record of n entries.
     void header(const std::string& label, int n);
@@ -202,7 +203,9 @@ public:
     }
     void add_out(double qd) { ratout_ -= qd; }
     void add_in(double qd) { ratin_ += qd; }
-    void to_cells(const Cell& c, float q) { (*cells_)(c.j, c.i, c.k) += static_cast<double>(q); }
+    void to_cells(const Cell& c, float q) {
+        if (full()) (*cells_)(c.j, c.i, c.k) += static_cast<double>(q);
+    }
 
     void print_rate(int l, const Cell& c, float q);
     void print_return(int l, const Cell& c, float r);

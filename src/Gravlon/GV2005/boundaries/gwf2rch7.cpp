@@ -210,8 +210,11 @@ void rch_budget(int KSTP, int KPER, int IGRID, const VDFMODULE::VDFMODULE_DATA* 
     auto& D = *GWFRCHMODULE::g;
     const auto terms = GLOBAL::take_cell_terms(G, "GWF2RCH7BD");
     vesk::Array<double, 3>& cells = *terms;
-    cells.fill(0.0);
     const int mode = D.IRCHBUD > 0 ? B.ICBCFL : 0;
+    // Only a saved budget reads the cell values: without one the whole-grid
+    // buffer is left alone.
+    const bool saved = mode != 0;
+    if (saved) cells.fill(0.0);
 
     double ratin = 0.0;
     double ratout = 0.0;
@@ -223,7 +226,7 @@ void rch_budget(int KSTP, int KPER, int IGRID, const VDFMODULE::VDFMODULE_DATA* 
             if (D.NRCHOP == 3) D.IRCH(j, i) = l != 0 ? l : 1;
             if (l == 0) continue;
             const double v = D.RECH(j, i);
-            cells(j, i, l) = v;
+            if (saved) cells(j, i, l) = v;
             if (!G.own(j, i)) continue;
             const double q = vdf != nullptr ? static_cast<double>(D.RECH(j, i) * rch_density(D, vdf, j, i, l)) : v;
             if (q < 0.0) {

@@ -72,7 +72,8 @@ void pcg_solve(const PhaseCall& c) {
     const GWFBASMODULE::GWFBASMODULE_DATA& B = *GWFBASMODULE::g;
     int ierr = 0;
     {
-        auto res = GLOBAL::take_residual(G, "PCG7AP");
+        // PCG7AP sets the residual of every cell, inactive ones to zero.
+        auto res = GLOBAL::take_residual_for_overwrite(G, "PCG7AP");
         PCG7AP(G.HNEW, G.IBOUND, G.CONDR, G.CONDC, G.CONDV, G.HCOEF, G.RSIDE, P.PCVEC, P.PCZRES, P.PCDIR, P.PCDIAG,
                P.PCDHMAX, P.PCDHCEL, P.PCRSMAX, P.PCRSCEL, S.ITERNC, P.PCNITS, P.PCHCLOS, P.PCRCLOS, S.ISOLCNV,
                S.KSTEPC, S.IPERDAT, P.PCPRINV, G.MXITER, P.ITER1, P.NPCOND, P.PCBPOPT, G.NTSTEP(S.IPERDAT), G.NUMCOL,

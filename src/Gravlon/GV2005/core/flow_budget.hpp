@@ -227,9 +227,14 @@ void constant_head(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, i
     double rout = 0.0;
     const auto terms = GLOBAL::take_cell_terms(G, user);
     vesk::Array<double, 3>& buf = *terms;
-    buf.fill(0.0);
-
     const bool ani = G.IPKUNIT(M_GV2005_IU::IUANI) > 0 && ani_chd != nullptr;
+    // The cell values are wanted only for the array saved below and to add
+    // the anisotropy flows to; otherwise the whole-grid buffer is left alone,
+    // which on a large grid spares a pass over it, and on its first use the
+    // kernel's clearing of its pages.
+    const bool cells = mode == 1 || ani;
+    if (cells) buf.fill(0.0);
+
     if (ani) {
         ani_chd(IGRID, buf);
         // Cells of the overlap count in their owner's budget.
@@ -362,7 +367,7 @@ void constant_head(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, i
                 }
                 if (ani) {
                     buf(j, i, k) += rate;
-                } else {
+                } else if (cells) {
                     buf(j, i, k) = rate;
                 }
                 if (mode == -1) {

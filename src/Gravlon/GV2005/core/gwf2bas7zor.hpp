@@ -130,13 +130,21 @@ inline CellLease take_thickness(GLOBAL_DATA& G, const char* user) {
     return {G.work.holders, scratch::Name::SaturatedThickness, t, user};
 }
 
-// NCELLS solver residuals, cleared.
-inline scratch::Lease<vesk::Array<float, 1>> take_residual(GLOBAL_DATA& G, const char* user) {
+// NCELLS solver residuals as the last user left them, for a solver that
+// writes every one before it reads any (the conjugate-gradient solve of
+// each outer iteration): a pass clearing them would be wasted.
+inline scratch::Lease<vesk::Array<float, 1>> take_residual_for_overwrite(GLOBAL_DATA& G, const char* user) {
     vesk::Array<float, 1>& r = G.work.residual;
     const int n = G.NCELLS > 0 ? G.NCELLS : 0;
     if (!r.allocated() || r.extent(1) != n) r.allocate_for_overwrite(n);
-    r.fill(0.0f);
     return {G.work.holders, scratch::Name::SolverResidual, r, user};
+}
+
+// NCELLS solver residuals, cleared.
+inline scratch::Lease<vesk::Array<float, 1>> take_residual(GLOBAL_DATA& G, const char* user) {
+    auto r = take_residual_for_overwrite(G, user);
+    r->fill(0.0f);
+    return r;
 }
 
 }  // namespace GLOBAL

@@ -325,6 +325,10 @@ public:
         idx n = 0;
         while (n < ncells) {
             if (ib[n] <= 0) {
+                // A cell without an equation enters its neighbours' sums
+                // with a zero diagonal and a zero value.
+                pdiag[n] = 0.0f;
+                vec[n] = 0.0;
                 dinv[n] = Factor(0);
                 ur[n] = Factor(0);
                 uc[n] = Factor(0);
@@ -762,8 +766,15 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
     if (NPCOND != 1) PCRELAX = 1.0f;
     const int KSCAL = NPCOND == 2 ? 1 : 0;
     if (KSCAL == 1) std::copy_n(hc, ncells, PCHCSAV.data());
-    std::fill_n(vec, ncells, 0.0);
-    std::fill_n(zres, ncells, 0.0);
+    // The incomplete-Cholesky solve writes every cell of PCVEC, PCZRES and
+    // PCDIAG before reading it (the factor pass gives cells without an
+    // equation their zeros); the polynomial steps read PCVEC and PCZRES
+    // from the start. The first direction is the preconditioned residual
+    // plus zero times the old one, which must therefore be a number.
+    if (NPCOND == 2) {
+        std::fill_n(vec, ncells, 0.0);
+        std::fill_n(zres, ncells, 0.0);
+    }
     std::fill_n(dir, ncells, 0.0);
     // Damping blends the heads with those the call started from; a factor
     // of 1 keeps the new heads as they are, so neither copy nor blend is
@@ -773,7 +784,6 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
         if (static_cast<idx>(PCHSTART.size()) != ncells) PCHSTART.allocate(NUMCOL, NUMROW, NLAY);
         std::copy_n(hnew, ncells, PCHSTART.data());
     }
-    if (NPCOND != 2) std::fill_n(pdiag, ncells, 0.0f);
 
     // Inactive cells: no conductance to or from them, no equation.
     for (idx n = 0; n < ncells; ++n) {
