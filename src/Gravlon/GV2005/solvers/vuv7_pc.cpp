@@ -330,6 +330,26 @@ bool milu0_groups_fit(const Milu0Bands<K>& B, int N) {
     return true;
 }
 
+// The order of a group's sweep: grid row m takes its steps 0 .. steps-1
+// one step behind grid row m-1. Steps N-1 to steps-1 have every grid row of
+// the group at work; the others only those that have begun and not yet
+// ended (a grid row may be shorter than the group is tall).
+template <int N, class Step>
+[[gnu::always_inline]] inline void staggered_steps(long steps, Step&& step) {
+    auto some = [&](long s) {
+        const int lo = static_cast<int>(std::max<long>(0, s - steps + 1));
+        const int hi = static_cast<int>(std::min<long>(N - 1, s));
+        for (int m = lo; m <= hi; ++m) step(m, s);
+    };
+    long s = 0;
+    for (; s < N - 1; ++s) some(s);
+    for (; s < steps; ++s) {
+#pragma GCC unroll 4
+        for (int m = 0; m < N; ++m) step(m, s);
+    }
+    for (; s < steps + N - 1; ++s) some(s);
+}
+
 // The rows of a group at one step lie L-1 apart: grid row m is m cells
 // behind grid row 0. The bands are copied into the function so that the
 // compiler keeps them in registers across the stores to z.
@@ -348,21 +368,7 @@ template <int K, int N, bool Edge>
         zz[i] = t;
         prev[m] = t;
     };
-    // Steps N-1 to L-1 have every grid row of the group at work; the
-    // others only those that have begun and not yet ended (a grid row may
-    // be shorter than the group is tall).
-    auto some = [&](long s) {
-        const int lo = static_cast<int>(std::max<long>(0, s - L + 1));
-        const int hi = static_cast<int>(std::min<long>(N - 1, s));
-        for (int m = lo; m <= hi; ++m) one(m, s);
-    };
-    long s = 0;
-    for (; s < N - 1; ++s) some(s);
-    for (; s < L; ++s) {
-#pragma GCC unroll 4
-        for (int m = 0; m < N; ++m) one(m, s);
-    }
-    for (; s < L + N - 1; ++s) some(s);
+    staggered_steps<N>(L, one);
 }
 
 // The forward sweep of a group two cells at a time where the grid rows have
@@ -401,21 +407,7 @@ template <int K, int N>
         zz[i + 1] = z1;
         prev[m] = z1;
     };
-    // Steps N-1 to P-1 have every grid row of the group at work; the
-    // others only those that have begun and not yet ended (a grid row may
-    // be shorter than the group is tall).
-    auto some = [&](long s) {
-        const int lo = static_cast<int>(std::max<long>(0, s - P + 1));
-        const int hi = static_cast<int>(std::min<long>(N - 1, s));
-        for (int m = lo; m <= hi; ++m) two(m, s);
-    };
-    long s = 0;
-    for (; s < N - 1; ++s) some(s);
-    for (; s < P; ++s) {
-#pragma GCC unroll 4
-        for (int m = 0; m < N; ++m) two(m, s);
-    }
-    for (; s < P + N - 1; ++s) some(s);
+    staggered_steps<N>(P, two);
 }
 
 // The backward sweep of a group two cells at a time in the same way: each
@@ -458,18 +450,7 @@ template <int K, int N>
         zz[i - 1] = z0;
         next[m] = z0;
     };
-    auto some = [&](long s) {
-        const int lo = static_cast<int>(std::max<long>(0, s - P + 1));
-        const int hi = static_cast<int>(std::min<long>(N - 1, s));
-        for (int m = lo; m <= hi; ++m) two(m, s);
-    };
-    long s = 0;
-    for (; s < N - 1; ++s) some(s);
-    for (; s < P; ++s) {
-#pragma GCC unroll 4
-        for (int m = 0; m < N; ++m) two(m, s);
-    }
-    for (; s < P + N - 1; ++s) some(s);
+    staggered_steps<N>(P, two);
 }
 
 template <int K, int N, bool Edge>
@@ -487,21 +468,7 @@ template <int K, int N, bool Edge>
         zz[i] = t;
         next[m] = t;
     };
-    // Steps N-1 to L-1 have every grid row of the group at work; the
-    // others only those that have begun and not yet ended (a grid row may
-    // be shorter than the group is tall).
-    auto some = [&](long s) {
-        const int lo = static_cast<int>(std::max<long>(0, s - L + 1));
-        const int hi = static_cast<int>(std::min<long>(N - 1, s));
-        for (int m = lo; m <= hi; ++m) one(m, s);
-    };
-    long s = 0;
-    for (; s < N - 1; ++s) some(s);
-    for (; s < L; ++s) {
-#pragma GCC unroll 4
-        for (int m = 0; m < N; ++m) one(m, s);
-    }
-    for (; s < L + N - 1; ++s) some(s);
+    staggered_steps<N>(L, one);
 }
 
 template <int K, int N>
