@@ -21,8 +21,8 @@
 # under, and are moved to OUTDIR afterwards.
 #
 # Only timing differs between two runs of one binary: the run's start and
-# end date and time, its elapsed time, the solver's seconds and the named
-# timers, left out of text files before the comparison, and the creation
+# end date and time, its elapsed time, the solver's seconds, the named
+# timers and the unsaturated zone's "RealTime:" stamp, left out of text files before the comparison, and the creation
 # stamp of a raster file, blanked. Every other byte counts.
 # Environment: NPS (default "1 2 3 4"), MPIEXEC (default mpiexec.mpich or
 # mpiexec), JOBS (parallel serial runs, default 3), TIMEOUT (seconds per run,
@@ -43,7 +43,8 @@ stamp_filter() {
 # Lines whose content is the clock, not the model.
 timing_filter() {
     sed -E -e '/Run (start|end) date and time/d' -e '/Elapsed run time/d' \
-        -e '/^ *(Elapsed|elapsed|Wall|wall|CPU|cpu) ?(time|clock)/d' -e '/[Tt]iming/d' -e '/^ *[0-9.E+-]+ +SECONDS /d'
+        -e '/^ *(Elapsed|elapsed|Wall|wall|CPU|cpu) ?(time|clock)/d' -e '/[Tt]iming/d' -e '/^ *[0-9.E+-]+ +SECONDS /d' \
+        -e '/^RealTime:/d'
 }
 
 # One serial run: case folder, input file, output folder.
