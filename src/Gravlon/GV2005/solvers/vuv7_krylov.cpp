@@ -271,6 +271,23 @@ struct MeasureRun {
     int ld = 0;
     int lr = 0;
 
+    // One equation's head change d and residual w, as the measures take
+    // them, into the running maxima (the highest equation wins a tie) and
+    // the sum of squares.
+    static void take(idx e, double d, double w, double& dm, double& rm, double& sq, int& l1, int& l2) {
+        d = std::fabs(d);
+        if (d >= dm) {
+            dm = d;
+            l1 = static_cast<int>(e + 1);
+        }
+        sq += w * w;
+        w = std::fabs(w);
+        if (w >= rm) {
+            rm = w;
+            l2 = static_cast<int>(e + 1);
+        }
+    }
+
     template <bool Scaled, bool Masked>
     void add(const PKSMODULE_DATA& D, double f, const double* dx, const double* r, idx lo, idx hi) {
         const double* ds = D.DSCALE.data() + 1;
@@ -286,17 +303,7 @@ struct MeasureRun {
                 d *= ds[e];
                 w *= du[e];
             }
-            d = std::fabs(d);
-            if (d >= dm) {
-                dm = d;
-                l1 = static_cast<int>(e + 1);
-            }
-            sq += w * w;
-            w = std::fabs(w);
-            if (w >= rm) {
-                rm = w;
-                l2 = static_cast<int>(e + 1);
-            }
+            take(e, d, w, dm, rm, sq, l1, l2);
         }
         dmax = dm;
         rmax = rm;
@@ -659,7 +666,7 @@ MethodEnd run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, do
             return std::fabs(rmax) <= kEps;
         };
         // The full step's measures, cell by cell as the kernel writes dx and
-        // r: the same comparisons and sums as MeasureRun, in the same order.
+        // r: MeasureRun's comparisons and sums, in the same order.
         struct CellMeasures {
             const double* ds;
             const double* du;
@@ -676,17 +683,7 @@ MethodEnd run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, do
                     d *= ds[e];
                     w *= du[e];
                 }
-                d = std::fabs(d);
-                if (d >= dm) {
-                    dm = d;
-                    ld = static_cast<int>(e + 1);
-                }
-                ss += w * w;
-                w = std::fabs(w);
-                if (w >= rm) {
-                    rm = w;
-                    lr = static_cast<int>(e + 1);
-                }
+                MeasureRun::take(e, d, w, dm, rm, ss, ld, lr);
             }
         };
         struct MeasuredSpace : Space {
