@@ -1,8 +1,15 @@
 # Runs COMMAND (a ;-list) and fails unless it exits with EXPECT_STATUS and,
 # when EXPECT_OUTPUT is given, prints text matching that regular expression.
+# The command gets a temporary folder of its own (TMPDIR), removed after it:
+# a program that stops leaves behind what it put there.
 separate_arguments(_cmd NATIVE_COMMAND "${COMMAND}")
+string(RANDOM LENGTH 12 _tag)
+set(_tmp "${CMAKE_CURRENT_BINARY_DIR}/expect_exit_${_tag}")
+file(MAKE_DIRECTORY "${_tmp}")
+set(ENV{TMPDIR} "${_tmp}")
 execute_process(COMMAND ${_cmd}
   RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+file(REMOVE_RECURSE "${_tmp}")
 message("${_out}${_err}")
 if(NOT "${_rc}" STREQUAL "${EXPECT_STATUS}")
   message(FATAL_ERROR "exit status ${_rc}, expected ${EXPECT_STATUS}")

@@ -240,26 +240,31 @@ void VUV7MPILXCHI(int* X, const int* IOFF, int NARR, int IFLG) {
     grid_exchange(X, IOFF, NARR, IFLG, false, ISNDBUF, IRCVBUF, "vuv7mpilxchi", "LOCAL-vuv7mpilxchi");
 }
 
-void VUV7MPILXCHDUNS(double* V, const int* IXMAP) {
+void VUV7MPILXCHDUNSBY(const std::function<double(int)>& VALUE, const std::function<void(int, double)>& TAKE) {
     if (!xch_parallel()) return;
     require_tables("vuv7mpilxchd");
     TIMING_TIC("MPI", "LOCAL-vuv7mpilxchduns");
+    exchange(
+        DSNDBUF, DRCVBUF, 1, NOVLAPIMPSOL, 1, "vuv7mpilxchd", [&](int, int n) { return VALUE(n); },
+        [&](int, int n, double v) { TAKE(n, v); });
+    TIMING_TOC("MPI", "LOCAL-vuv7mpilxchduns");
+}
+
+void VUV7MPILXCHDUNS(double* V, const int* IXMAP) {
     // A cell without an unknown on the sending side travels as this marker
     // and is dropped on arrival; a receiver that has an unknown there keeps
     // its own value, so the marker never reaches a solver vector. NaN cannot
     // be confused with a value a solver vector holds.
     const double kNoUnknown = std::numeric_limits<double>::quiet_NaN();
-    exchange(
-        DSNDBUF, DRCVBUF, 1, NOVLAPIMPSOL, 1, "vuv7mpilxchd",
-        [&](int, int n) {
+    VUV7MPILXCHDUNSBY(
+        [&](int n) {
             const int e = IXMAP[n - 1];
             return e >= 1 ? V[e - 1] : kNoUnknown;
         },
-        [&](int, int n, double v) {
+        [&](int n, double v) {
             const int e = IXMAP[n - 1];
             if (e >= 1 && !std::isnan(v)) V[e - 1] = v;
         });
-    TIMING_TOC("MPI", "LOCAL-vuv7mpilxchduns");
 }
 
 void VUV7MPILXCHDUNSCELLS(std::vector<int>& SEND, std::vector<int>& RECV) {

@@ -9,6 +9,7 @@
 // of the routine's 1-based view: X[0] is X(1). Offsets (IOFF) and maps
 // (IXMAP) hold 1-based positions.
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "vuv7mpi_ring.hpp"
@@ -29,6 +30,12 @@ void VUV7MPILXCHI(int* X, const int* IOFF, int NARR, int IFLG);
 // IXMAP maps a local cell number (IXMAP[0] is cell 1) to its unknown, below 1
 // for a cell without one.
 void VUV7MPILXCHDUNS(double* V, const int* IXMAP);
+
+// The same exchange with the values given and taken cell by cell instead of
+// through a vector: VALUE(n) is what local cell n (from 1) sends, TAKE(n, v)
+// receives the value v of local cell n. A cell without an unknown on the
+// sending side arrives as NaN, which TAKE must drop.
+void VUV7MPILXCHDUNSBY(const std::function<double(int)>& VALUE, const std::function<void(int, double)>& TAKE);
 
 // The local cells (from 1) whose values that exchange sends and those it
 // receives, each ascending and without repeats; both empty when the run is

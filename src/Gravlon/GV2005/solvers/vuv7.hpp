@@ -197,10 +197,8 @@ struct PKSMODULE_DATA {
     std::vector<krylov::Range> own_ranges;
     // For the overlap exchange of the conjugate-gradient direction, made
     // with each solve as well: the equations (0-based, ascending) whose
-    // values go to other processes and those whose values come from them,
-    // and the vector the exchange works on (of NIAC values, touched only at
-    // those equations).
-    std::vector<int> halo_send;
+    // values come from other processes, and the values received, one per
+    // entry of halo_recv.
     std::vector<int> halo_recv;
     std::vector<double> halo_work;
 };

@@ -54,7 +54,6 @@ public:
           celleq_(D.ICELLEQ.data()),
           masked_(D.NRPROC > 1),
           reach_(D.IORD == 1 ? D.reach_ordered : D.reach_natural),
-          send_(D.halo_send),
           recv_(D.halo_recv),
           work_(D.halo_work.data()) {}
 
@@ -64,12 +63,24 @@ public:
     // own them: each computes p = beta p + z for the cells it sends as the
     // update will, so the values are those the update gives there. A cell
     // that no process sends a value for keeps its own update.
+    // The values fetched wait in work_, one per received equation in the
+    // order of recv_ (NaN where none came).
     void begin_direction(double beta, double* p, const double* z) {
         if (!masked_) return;
         double* w = work_;
-        for (const int e : send_) w[e] = beta * p[e] + z[e];
-        for (const int e : recv_) w[e] = std::numeric_limits<double>::quiet_NaN();
-        VUV7MPILXCHDUNS(w, celleq_);
+        std::fill_n(w, recv_.size(), std::numeric_limits<double>::quiet_NaN());
+        const int* celleq = celleq_;
+        VUV7MPILXCHDUNSBY(
+            [&](int c) {
+                const int e = celleq[c - 1] - 1;
+                return e >= 0 ? beta * p[e] + z[e] : std::numeric_limits<double>::quiet_NaN();
+            },
+            [&](int c, double v) {
+                const int e = celleq[c - 1] - 1;
+                if (e < 0 || std::isnan(v)) return;
+                const auto at = std::lower_bound(recv_.begin(), recv_.end(), e);
+                if (at != recv_.end() && *at == e) w[at - recv_.begin()] = v;
+            });
         next_recv_ = 0;
         fetched_ = true;
     }
@@ -79,7 +90,7 @@ public:
         for (; next_recv_ < recv_.size(); ++next_recv_) {
             const int e = recv_[next_recv_];
             if (e >= hi) break;
-            if (e >= lo && !std::isnan(w[e])) p[e] = w[e];
+            if (e >= lo && !std::isnan(w[next_recv_])) p[e] = w[next_recv_];
         }
     }
 
@@ -163,7 +174,6 @@ private:
     const int* celleq_;
     bool masked_;
     idx reach_;
-    std::span<const int> send_;
     std::span<const int> recv_;
     double* work_;
     std::size_t next_recv_ = 0;
@@ -490,18 +500,18 @@ void partition_lists(PKSMODULE_DATA& D) {
         D.own_ranges.push_back({a, e});
     }
     // The cells of the direction's overlap exchange as equations.
-    VUV7MPILXCHDUNSCELLS(D.halo_send, D.halo_recv);
+    std::vector<int> send;
+    VUV7MPILXCHDUNSCELLS(send, D.halo_recv);
     const int* celleq = D.ICELLEQ.data();
-    for (std::vector<int>* v : {&D.halo_send, &D.halo_recv}) {
-        std::size_t k = 0;
-        for (const int c : *v) {
-            const int eq = celleq[c - 1];
-            if (eq >= 1) (*v)[k++] = eq - 1;
-        }
-        v->resize(k);
-        std::sort(v->begin(), v->end());
+    std::vector<int>& recv = D.halo_recv;
+    std::size_t k = 0;
+    for (const int c : recv) {
+        const int eq = celleq[c - 1];
+        if (eq >= 1) recv[k++] = eq - 1;
     }
-    if (D.halo_work.size() != static_cast<std::size_t>(n)) D.halo_work.assign(static_cast<std::size_t>(n), 0.0);
+    recv.resize(k);
+    std::sort(recv.begin(), recv.end());
+    D.halo_work.assign(D.halo_recv.size(), 0.0);
 }
 
 // r = b - A x.
