@@ -7,6 +7,9 @@
 #     writes model.nam and the package files into the current folder; the
 #     name file names the solver file model.<solver key in lower case> on
 #     unit 11, which the caller writes.
+#   write_vuv_file N ISOLVER NPC RELAX OVERLAP
+#     writes model.vuv: the parallel Krylov solver on the whole N x N grid
+#     with that method, preconditioner, relaxation and overlap.
 #   busy_cores
 #     prints "B of C": cores more than half busy over one second.
 
@@ -42,6 +45,28 @@ DIS
   printf '1 0\n1\nCONSTANT 0.0002\n' > model.rch
   printf '1 0\n1\n1 %d %d -5000.0\n' $((_n / 3)) $((_n / 2)) > model.wel
   printf 'PERIOD 1 STEP 1\n  PRINT BUDGET\n' > model.oc
+}
+
+write_vuv_file() {
+  cat > model.vuv <<VUV
+PARTOPT 0
+NOVLAPIMPSOL $5
+STENIMPSOL 1
+GNCOL $1
+GNROW $1
+GDELR
+25.0
+GDELC
+25.0
+MXITER 20
+INNERIT 2000
+ISOLVER $2
+NPC $3
+RELAX $4
+HCLOSEPKS 1.0E-4
+RCLOSEPKS 1.0E2
+END
+VUV
 }
 
 busy_cores() {

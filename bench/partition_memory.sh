@@ -31,36 +31,15 @@ trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
 . "$HERE/one_layer_model.sh"
 write_one_layer_model "$N" VUV
-cat > model.vuv <<VUV
-PARTOPT 0
-NOVLAPIMPSOL 1
-STENIMPSOL 1
-GNCOL $N
-GNROW $N
-GDELR
-25.0
-GDELC
-25.0
-MXITER 20
-INNERIT 2000
-ISOLVER 1
-NPC 1
-RELAX 0.97
-HCLOSEPKS 1.0E-4
-RCLOSEPKS 1.0E2
-END
-VUV
+write_vuv_file "$N" 1 1 0.97 1
 
 # Runs the command given, samples the veskflux processes whose working
-# folder is this one, and prints "summed-peak-RSS-KB peak-summed-PSS-KB".
+# folder is this one, and prints "summed-peak-RSS-KB peak-summed-PSS-KB"
+# (0 0 for a run too short to be seen).
 measure() {
-  "$@" > run.out 2>&1 &
-  launcher=$!
-  python3 - "$launcher" "$WORK" <<'PY'
-import os, sys, time
-launcher, work = int(sys.argv[1]), sys.argv[2]
-hwm = {}
-best_pss = 0
+  python3 - "$WORK" "$@" <<'PY'
+import os, subprocess, sys, time
+work, cmd = sys.argv[1], sys.argv[2:]
 def field(path, key):
     try:
         with open(path) as f:
@@ -70,46 +49,44 @@ def field(path, key):
     except OSError:
         return None
     return None
-while True:
-    total = 0
-    for pid in os.listdir('/proc'):
-        if not pid.isdigit():
-            continue
-        try:
-            if os.path.basename(os.readlink(f'/proc/{pid}/exe')) != 'veskflux':
+hwm = {}
+best_pss = 0
+with open('run.out', 'w') as out:
+    run = subprocess.Popen(cmd, stdout=out, stderr=subprocess.STDOUT)
+    while True:
+        total = 0
+        for pid in os.listdir('/proc'):
+            if not pid.isdigit():
                 continue
-            if os.readlink(f'/proc/{pid}/cwd') != work:
+            try:
+                if os.path.basename(os.readlink(f'/proc/{pid}/exe')) != 'veskflux':
+                    continue
+                if os.readlink(f'/proc/{pid}/cwd') != work:
+                    continue
+            except OSError:
                 continue
-        except OSError:
-            continue
-        pss = field(f'/proc/{pid}/smaps_rollup', 'Pss:')
-        h = field(f'/proc/{pid}/status', 'VmHWM:')
-        if pss is not None:
-            total += pss
-        if h is not None:
-            hwm[pid] = max(hwm.get(pid, 0), h)
-    best_pss = max(best_pss, total)
-    # The launcher is the shell's child: it stays a zombie until the shell
-    # waits for it.
-    try:
-        with open(f'/proc/{launcher}/stat') as f:
-            state = f.read().rsplit(')', 1)[1].split()[0]
-    except OSError:
-        state = 'Z'
-    if state in ('Z', 'X'):
-        break
-    time.sleep(0.02)
+            pss = field(f'/proc/{pid}/smaps_rollup', 'Pss:')
+            h = field(f'/proc/{pid}/status', 'VmHWM:')
+            if pss is not None:
+                total += pss
+            if h is not None:
+                hwm[pid] = max(hwm.get(pid, 0), h)
+        best_pss = max(best_pss, total)
+        if run.poll() is not None:
+            break
+        time.sleep(0.02)
 print(sum(hwm.values()), best_pss)
 PY
-  wait "$launcher" 2>/dev/null || true
-  grep -q "Normal termination" run.out || { cat run.out; exit 1; }
+  grep -q "Normal termination" run.out || { cat run.out >&2; return 1; }
 }
 
 CELLS=$((N * N))
-set -- $(measure "$EXE" model.nam)
+ONE=$(measure "$EXE" model.nam) || exit 1
+set -- $ONE
 R1=$1
 S1=$2
-set -- $(measure "$MPIEXEC" -n "$P" "$EXE" model.nam)
+MANY=$(measure "$MPIEXEC" -n "$P" "$EXE" model.nam) || exit 1
+set -- $MANY
 RP=$1
 SP=$2
 awk -v n="$N" -v p="$P" -v c="$CELLS" -v r1="$R1" -v s1="$S1" -v rp="$RP" -v sp="$SP" 'BEGIN {
@@ -117,5 +94,5 @@ awk -v n="$N" -v p="$P" -v c="$CELLS" -v r1="$R1" -v s1="$S1" -v rp="$RP" -v sp=
   printf "%10s %14s %8s %14s %8s\n", "processes", "peak RSS KB", "B/cell", "peak PSS KB", "B/cell"
   printf "%10d %14d %8.0f %14d %8.0f\n", 1, r1, r1 * 1024 / c, s1, s1 * 1024 / c
   printf "%10d %14d %8.0f %14d %8.0f\n", p, rp, rp * 1024 / c, sp, sp * 1024 / c
-  printf "ratio %d processes / 1: RSS %.2f, PSS %.2f\n", p, rp / r1, sp / s1
+  if (r1 > 0 && s1 > 0) printf "ratio %d processes / 1: RSS %.2f, PSS %.2f\n", p, rp / r1, sp / s1
 }'

@@ -61,25 +61,7 @@ trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
 . "$HERE/one_layer_model.sh"
 write_one_layer_model "$N" VUV
-cat > model.vuv <<VUV
-PARTOPT 0
-NOVLAPIMPSOL $OVERLAP
-STENIMPSOL 1
-GNCOL $N
-GNROW $N
-GDELR
-25.0
-GDELC
-25.0
-MXITER 20
-INNERIT 2000
-ISOLVER $ISOLVER
-NPC $NPC
-RELAX $RELAX
-HCLOSEPKS 1.0E-4
-RCLOSEPKS 1.0E2
-END
-VUV
+write_vuv_file "$N" "$ISOLVER" "$NPC" "$RELAX" "$OVERLAP"
 
 now() { date +%s.%N; }
 calc() { awk "BEGIN { x = $1; print x }"; }
