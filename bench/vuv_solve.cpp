@@ -27,8 +27,9 @@
 //                    pass; BiCGSTAB: its vector passes, two products and two
 //                    preconditioner applications, counted the same way)
 //   cg_GBps, cg_fraction
-//                    (BiCGSTAB) iter_GBps of the CG + MIC0 run measured
-//                    before it in the same program, and iter_GBps over it
+//                    (BiCGSTAB) iter_GBps of CG + MIC0 of the same solver,
+//                    on a grid of its own, its calls made alternately with
+//                    BiCGSTAB's (best of as many runs), and iter_GBps over it
 //   cpu_GBps, cpu_cg_fraction
 //                    the same from cpu_ms_per_iter (BiCGSTAB: against the
 //                    CG + MIC0 run's cpu_GBps)
@@ -252,77 +253,122 @@ double stream_bytes(const PKSMODULE::PKSMODULE_DATA& D) {
     return 2 * pc + 2 * (row + 16) + 7 * 20 + 32;
 }
 
+// The parallel Krylov solver on a grid of its own, record IGRID: one call
+// solved to the closure (whole) and one of a single inner iteration (first).
+class VuvRuns {
+public:
+    VuvRuns(int isolver, int npc, bool ragged, int igrid)
+        : grid_(std::make_unique<Grid>(kNc, kNr, kNl, ragged)), igrid_(igrid) {
+        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vesk_bench_vuv";
+        std::filesystem::create_directories(dir);
+        const std::filesystem::path file = dir / ("solver" + std::to_string(igrid) + ".vuv");
+        std::ofstream(file) << "ISOLVER " << isolver << "\nNPC " << npc
+                            << "\nMXITER 2\nINNERIT 5000\nHCLOSEPKS 1.0E-4\nRCLOSEPKS 1.0E-3\n"
+                               "IPRPKS 999\nMUTPKS 3\nEND\n";
+        fio::OpenSpec in;
+        in.status = fio::Status::Old;
+        in.action = fio::Action::Read;
+        fio::open(kInput, file.string(), in);
+        GLOBAL::GLOBAL_DATA& g = grid_->g;
+        g.NUMCOL = kNc;
+        g.NUMROW = kNr;
+        g.NLAY = kNl;
+        g.IOUT = kListing;
+        g.IVHEAD.allocate(kNc, kNr, kNl);
+        g.NTSTEP.allocate(1);
+        g.NTSTEP(1) = 1;
+        g.ISSPER.allocate(1);
+        g.ISSPER(1) = 1;
+        grid_->formulate();
+        for (int c = 0; c < grid_->ncells(); ++c) g.IVHEAD.data()[c] = g.IBOUND.data()[c] > 0 ? 1 : 0;
+        GLOBAL::GLOBAL_DATA* saved = GLOBAL::g;
+        GLOBAL::g = &g;
+        VUV7AR(kInput, g.MXITER, igrid_);
+        GLOBAL::g = saved;
+        fio::close(kInput);
+    }
+    ~VuvRuns() { VUV7DA(igrid_); }
+    VuvRuns(const VuvRuns&) = delete;
+    VuvRuns& operator=(const VuvRuns&) = delete;
+
+    // Both calls once; the best times so far are kept. Only the calls are
+    // timed (pass the benchmark's state to leave the rest out of its time).
+    void run(benchmark::State* state = nullptr) {
+        int one = 0;
+        const Took w = call(5000, iterations_, state);
+        const Took f = call(1, one, state);
+        whole_ = {std::min(whole_.wall, w.wall), std::min(whole_.cpu, w.cpu)};
+        first_ = {std::min(first_.wall, f.wall), std::min(first_.cpu, f.cpu)};
+    }
+    int iterations() const { return iterations_; }
+    double setup_ms() const { return first_.wall * 1e3; }
+    // Time of one inner iteration from the best times, seconds.
+    double per_iter() const {
+        return iterations_ > 1 ? std::max(whole_.wall - first_.wall, 0.0) / (iterations_ - 1) : whole_.wall;
+    }
+    double cpu_per_iter() const {
+        return iterations_ > 1 ? std::max(whole_.cpu - first_.cpu, 0.0) / (iterations_ - 1) : whole_.cpu;
+    }
+    const PKSMODULE::PKSMODULE_DATA& record() {
+        VUV7PNT(igrid_);
+        return *PKSMODULE::g;
+    }
+    const Grid& grid() const { return *grid_; }
+
+private:
+    Took call(int innerit, int& iters, benchmark::State* state) {
+        if (state != nullptr) state->PauseTiming();
+        grid_->formulate();
+        GLOBAL::GLOBAL_DATA& g = grid_->g;
+        GLOBAL::GLOBAL_DATA* saved = GLOBAL::g;
+        GLOBAL::g = &g;
+        VUV7PNT(igrid_);
+        PKSMODULE::PKSMODULE_DATA& D = *PKSMODULE::g;
+        D.INNERIT = innerit;
+        const int before = D.NINNERTOT;
+        if (state != nullptr) state->ResumeTiming();
+        int conv = 0;
+        const Took t = timed([&] { VUV7AP(g, D, conv, 1, 1, 1, -999.0f); });
+        iters = D.NINNERTOT - before;
+        GLOBAL::g = saved;
+        return t;
+    }
+
+    std::unique_ptr<Grid> grid_;
+    int igrid_;
+    Took whole_{1e30, 1e30};
+    Took first_{1e30, 1e30};
+    int iterations_ = 0;
+};
+
 void BM_VuvSolve(benchmark::State& state) {
     const int isolver = static_cast<int>(state.range(0));
     const int npc = static_cast<int>(state.range(1));
     const bool ragged = state.range(2) != 0;
     const double triad = triad_bandwidth();
+    fio::open(kListing, (std::filesystem::temp_directory_path() / "vesk_bench_vuv.lst").string());
     // The conjugate-gradient solver runs along, call for call, so that both
-    // see the machine in the same state.
+    // see the machine in the same state; so does, for BiCGSTAB, CG with MIC0
+    // of this solver, against whose memory rate it is set.
     PcgRuns pcg(ragged);
-
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vesk_bench_vuv";
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "solver.vuv") << "ISOLVER " << isolver << "\nNPC " << npc
-                                       << "\nMXITER 2\nINNERIT 5000\nHCLOSEPKS 1.0E-4\nRCLOSEPKS 1.0E-3\n"
-                                          "IPRPKS 999\nMUTPKS 3\nEND\n";
-    fio::open(kListing, (dir / "bench.lst").string());
-    fio::OpenSpec in;
-    in.status = fio::Status::Old;
-    in.action = fio::Action::Read;
-    fio::open(kInput, (dir / "solver.vuv").string(), in);
-
-    auto grid = std::make_unique<Grid>(kNc, kNr, kNl, ragged);
-    GLOBAL::GLOBAL_DATA& g = grid->g;
-    g.NUMCOL = kNc;
-    g.NUMROW = kNr;
-    g.NLAY = kNl;
-    g.IOUT = kListing;
-    g.IVHEAD.allocate(kNc, kNr, kNl);
-    g.NTSTEP.allocate(1);
-    g.NTSTEP(1) = 1;
-    g.ISSPER.allocate(1);
-    g.ISSPER(1) = 1;
-    grid->formulate();
-    for (int c = 0; c < grid->ncells(); ++c) g.IVHEAD.data()[c] = g.IBOUND.data()[c] > 0 ? 1 : 0;
-    GLOBAL::GLOBAL_DATA* saved = GLOBAL::g;
-    GLOBAL::g = &g;
-    VUV7AR(kInput, g.MXITER, 1);
-    fio::close(kInput);
-    PKSMODULE::PKSMODULE_DATA& D = *PKSMODULE::g;
-
-    auto call = [&](int innerit, int& iters) {
-        state.PauseTiming();
-        grid->formulate();
-        D.INNERIT = innerit;
-        const int before = D.NINNERTOT;
-        state.ResumeTiming();
-        int conv = 0;
-        const Took t = timed([&] { VUV7AP(g, D, conv, 1, 1, 1, -999.0f); });
-        iters = D.NINNERTOT - before;
-        return t;
-    };
-    Took whole{1e30, 1e30}, first{1e30, 1e30};
-    int iterations = 0;
+    VuvRuns vuv(isolver, npc, ragged, 1);
+    std::unique_ptr<VuvRuns> cg;
+    if (isolver == 2 && !ragged) cg = std::make_unique<VuvRuns>(1, 1, false, 2);
     for (auto _ : state) {
         state.PauseTiming();
         pcg.run();
+        if (cg) cg->run();
         state.ResumeTiming();
-        int one = 0;
-        const Took w = call(5000, iterations);
-        const Took f = call(1, one);
-        whole = {std::min(whole.wall, w.wall), std::min(whole.cpu, w.cpu)};
-        first = {std::min(first.wall, f.wall), std::min(first.cpu, f.cpu)};
+        vuv.run(&state);
     }
-    const double per_iter =
-        iterations > 1 ? std::max(whole.wall - first.wall, 0.0) / (iterations - 1) : whole.wall;
-    const double cpu_per_iter =
-        iterations > 1 ? std::max(whole.cpu - first.cpu, 0.0) / (iterations - 1) : whole.cpu;
+    const double per_iter = vuv.per_iter();
+    const double cpu_per_iter = vuv.cpu_per_iter();
+    const PKSMODULE::PKSMODULE_DATA& D = vuv.record();
     const double cells = D.NIAC;
     const double bytes = stream_bytes(D);
-    state.counters["iterations"] = iterations;
+    state.counters["iterations"] = vuv.iterations();
     state.counters["ms_per_iter"] = per_iter * 1e3;
-    state.counters["setup_ms"] = first.wall * 1e3;
+    state.counters["setup_ms"] = vuv.setup_ms();
     state.counters["pcg_ms_per_iter"] = pcg.ms_per_iter();
     state.counters["pcg_ratio"] = per_iter * 1e3 / pcg.ms_per_iter();
     state.counters["cpu_ms_per_iter"] = cpu_per_iter * 1e3;
@@ -331,27 +377,21 @@ void BM_VuvSolve(benchmark::State& state) {
     state.counters["iter_GBps"] = bytes * cells / per_iter / 1e9;
     state.counters["triad_GBps"] = triad / 1e9;
     state.counters["triad_fraction"] = bytes * cells / per_iter / triad;
-    state.counters["data_B_cell"] = solver_data_bytes(D) / grid->ncells();
-    // BiCGSTAB against the conjugate-gradient path of the same program run
-    // (registered before it): the same machine state, the ratio that counts.
-    static double cg_gbps = 0.0;
-    static double cg_cpu_gbps = 0.0;
+    state.counters["data_B_cell"] = solver_data_bytes(D) / vuv.grid().ncells();
     const double gbps = bytes * cells / per_iter / 1e9;
     const double cpu_gbps = bytes * cells / cpu_per_iter / 1e9;
     state.counters["cpu_GBps"] = cpu_gbps;
-    if (isolver == 1 && !ragged) {
-        cg_gbps = gbps;
-        cg_cpu_gbps = cpu_gbps;
-    }
-    if (isolver == 2 && cg_gbps > 0.0) {
+    // BiCGSTAB against the conjugate-gradient path measured alongside.
+    if (cg) {
+        const PKSMODULE::PKSMODULE_DATA& C = cg->record();
+        const double cg_bytes = stream_bytes(C) * C.NIAC;
+        const double cg_gbps = cg_bytes / cg->per_iter() / 1e9;
+        const double cg_cpu_gbps = cg_bytes / cg->cpu_per_iter() / 1e9;
         state.counters["cg_GBps"] = cg_gbps;
         state.counters["cg_fraction"] = gbps / cg_gbps;
         state.counters["cpu_cg_fraction"] = cpu_gbps / cg_cpu_gbps;
     }
-
-    VUV7DA(1);
     fio::close(kListing);
-    GLOBAL::g = saved;
 }
 
 BENCHMARK(BM_PcgSame)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
