@@ -60,11 +60,11 @@ void isend(const float* b, int n, int dst, int& req) { VUV7MPIWRPISENDR(b, n, ds
 void isend(const int* b, int n, int dst, int& req) { VUV7MPIWRPISENDI(b, n, dst, 0, PKSMPIWRP_ZOR::MPICOMM, req); }
 
 // The exchange steps shared by the grid-array family and the solver vector:
-// GET(n) gives the value of local cell n to send, PUT(n, v) stores a received
-// value of local cell n.
-template <class T, class Get, class Put>
-void exchange(std::vector<T>& sbuf, std::vector<T>& rbuf, int kb, int ke, int narr, const char* who, Get get,
-              Put put) {
+// FILL(sbuf) writes every value to send, TAKE(rbuf) reads every value
+// received, both in the tables' order (neighbour by neighbour, ring by ring,
+// array by array, cell by cell).
+template <class T, class Fill, class Take>
+void exchange_all(std::vector<T>& sbuf, std::vector<T>& rbuf, int kb, int ke, int narr, Fill fill, Take take) {
     int P = 0;
     for (int m = 0; m < NNB; ++m) {
         NeighbourXch& nb = NBXCH[static_cast<std::size_t>(m)];
@@ -73,19 +73,7 @@ void exchange(std::vector<T>& sbuf, std::vector<T>& rbuf, int kb, int ke, int na
         irecv(rbuf.data() + P, L, nb.IRANK, IRCVREQ[static_cast<std::size_t>(m)]);
         P += L;
     }
-    std::size_t J = 0;
-    for (int m = 0; m < NNB; ++m) {
-        const NeighbourXch& nb = NBXCH[static_cast<std::size_t>(m)];
-        for (int k = kb; k <= ke; ++k) {
-            const RingList& rl = nb.SNDLEV[static_cast<std::size_t>(k - 1)];
-            for (int l = 0; l < narr; ++l) {
-                for (int n : rl.NODES) {
-                    if (n < 1) bad_index(who, "pckidx", m + 1, n);
-                    sbuf[J++] = get(l, n);
-                }
-            }
-        }
-    }
+    fill(sbuf.data());
     P = 0;
     for (int m = 0; m < NNB; ++m) {
         const NeighbourXch& nb = NBXCH[static_cast<std::size_t>(m)];
@@ -94,20 +82,47 @@ void exchange(std::vector<T>& sbuf, std::vector<T>& rbuf, int kb, int ke, int na
         P += L;
     }
     VUV7MPIWRPWAITALL(NNB, IRCVREQ.data());
-    for (int m = 0; m < NNB; ++m) {
-        const NeighbourXch& nb = NBXCH[static_cast<std::size_t>(m)];
-        std::size_t p = static_cast<std::size_t>(nb.IRCVPOS);
-        for (int k = kb; k <= ke; ++k) {
-            const RingList& rl = nb.RCVLEV[static_cast<std::size_t>(k - 1)];
-            for (int l = 0; l < narr; ++l) {
-                for (int n : rl.NODES) {
-                    if (n < 1) bad_index(who, "upkidx", m + 1, n);
-                    put(l, n, rbuf[p++]);
+    take(static_cast<const T*>(rbuf.data()));
+    VUV7MPIWRPWAITALL(NNB, ISNDREQ.data());
+}
+
+// The same cell by cell: GET(l, n) gives the value of array l of local cell
+// n to send, PUT(l, n, v) stores a received value there.
+template <class T, class Get, class Put>
+void exchange(std::vector<T>& sbuf, std::vector<T>& rbuf, int kb, int ke, int narr, const char* who, Get get,
+              Put put) {
+    exchange_all(
+        sbuf, rbuf, kb, ke, narr,
+        [&](T* out) {
+            std::size_t J = 0;
+            for (int m = 0; m < NNB; ++m) {
+                const NeighbourXch& nb = NBXCH[static_cast<std::size_t>(m)];
+                for (int k = kb; k <= ke; ++k) {
+                    const RingList& rl = nb.SNDLEV[static_cast<std::size_t>(k - 1)];
+                    for (int l = 0; l < narr; ++l) {
+                        for (int n : rl.NODES) {
+                            if (n < 1) bad_index(who, "pckidx", m + 1, n);
+                            out[J++] = get(l, n);
+                        }
+                    }
                 }
             }
-        }
-    }
-    VUV7MPIWRPWAITALL(NNB, ISNDREQ.data());
+        },
+        [&](const T* in) {
+            for (int m = 0; m < NNB; ++m) {
+                const NeighbourXch& nb = NBXCH[static_cast<std::size_t>(m)];
+                std::size_t p = static_cast<std::size_t>(nb.IRCVPOS);
+                for (int k = kb; k <= ke; ++k) {
+                    const RingList& rl = nb.RCVLEV[static_cast<std::size_t>(k - 1)];
+                    for (int l = 0; l < narr; ++l) {
+                        for (int n : rl.NODES) {
+                            if (n < 1) bad_index(who, "upkidx", m + 1, n);
+                            put(l, n, in[p++]);
+                        }
+                    }
+                }
+            }
+        });
 }
 
 // Both directions must fit the buffers before anything is posted: a partial
@@ -240,47 +255,59 @@ void VUV7MPILXCHI(int* X, const int* IOFF, int NARR, int IFLG) {
     grid_exchange(X, IOFF, NARR, IFLG, false, ISNDBUF, IRCVBUF, "vuv7mpilxchi", "LOCAL-vuv7mpilxchi");
 }
 
-void VUV7MPILXCHDUNSBY(const std::function<double(int)>& VALUE, const std::function<void(int, double)>& TAKE) {
+void VUV7MPILXCHDUNS(double* V, const int* IXMAP) {
     if (!xch_parallel()) return;
     require_tables("vuv7mpilxchd");
     TIMING_TIC("MPI", "LOCAL-vuv7mpilxchduns");
-    exchange(
-        DSNDBUF, DRCVBUF, 1, NOVLAPIMPSOL, 1, "vuv7mpilxchd", [&](int, int n) { return VALUE(n); },
-        [&](int, int n, double v) { TAKE(n, v); });
-    TIMING_TOC("MPI", "LOCAL-vuv7mpilxchduns");
-}
-
-void VUV7MPILXCHDUNS(double* V, const int* IXMAP) {
     // A cell without an unknown on the sending side travels as this marker
     // and is dropped on arrival; a receiver that has an unknown there keeps
     // its own value, so the marker never reaches a solver vector. NaN cannot
     // be confused with a value a solver vector holds.
     const double kNoUnknown = std::numeric_limits<double>::quiet_NaN();
-    VUV7MPILXCHDUNSBY(
-        [&](int n) {
+    exchange(
+        DSNDBUF, DRCVBUF, 1, NOVLAPIMPSOL, 1, "vuv7mpilxchd",
+        [&](int, int n) {
             const int e = IXMAP[n - 1];
             return e >= 1 ? V[e - 1] : kNoUnknown;
         },
-        [&](int n, double v) {
+        [&](int, int n, double v) {
             const int e = IXMAP[n - 1];
             if (e >= 1 && !std::isnan(v)) V[e - 1] = v;
         });
+    TIMING_TOC("MPI", "LOCAL-vuv7mpilxchduns");
 }
 
-void VUV7MPILXCHDUNSCELLS(std::vector<int>& SEND, std::vector<int>& RECV) {
+void VUV7MPILXCHDUNSBY(const std::function<void(double*)>& FILL, const std::function<void(const double*)>& TAKE) {
+    if (!xch_parallel()) return;
+    require_tables("vuv7mpilxchd");
+    TIMING_TIC("MPI", "LOCAL-vuv7mpilxchduns");
+    exchange_all(DSNDBUF, DRCVBUF, 1, NOVLAPIMPSOL, 1, FILL, TAKE);
+    TIMING_TOC("MPI", "LOCAL-vuv7mpilxchduns");
+}
+
+void VUV7MPILXCHDUNSORDER(std::vector<int>& SEND, std::vector<int>& RECV) {
     SEND.clear();
     RECV.clear();
     if (!xch_parallel()) return;
-    require_tables("vuv7mpilxchdunscells");
+    require_tables("vuv7mpilxchdunsorder");
     for (int m = 0; m < NNB; ++m) {
         const NeighbourXch& nb = NBXCH[static_cast<std::size_t>(m)];
         for (int k = 1; k <= NOVLAPIMPSOL; ++k) {
             const auto& snd = nb.SNDLEV[static_cast<std::size_t>(k - 1)].NODES;
-            const auto& rcv = nb.RCVLEV[static_cast<std::size_t>(k - 1)].NODES;
             SEND.insert(SEND.end(), snd.begin(), snd.end());
+        }
+    }
+    for (int m = 0; m < NNB; ++m) {
+        const NeighbourXch& nb = NBXCH[static_cast<std::size_t>(m)];
+        for (int k = 1; k <= NOVLAPIMPSOL; ++k) {
+            const auto& rcv = nb.RCVLEV[static_cast<std::size_t>(k - 1)].NODES;
             RECV.insert(RECV.end(), rcv.begin(), rcv.end());
         }
     }
+}
+
+void VUV7MPILXCHDUNSCELLS(std::vector<int>& SEND, std::vector<int>& RECV) {
+    VUV7MPILXCHDUNSORDER(SEND, RECV);
     for (std::vector<int>* v : {&SEND, &RECV}) {
         std::sort(v->begin(), v->end());
         v->erase(std::unique(v->begin(), v->end()), v->end());

@@ -31,11 +31,16 @@ void VUV7MPILXCHI(int* X, const int* IOFF, int NARR, int IFLG);
 // for a cell without one.
 void VUV7MPILXCHDUNS(double* V, const int* IXMAP);
 
-// The same exchange with the values given and taken cell by cell instead of
-// through a vector: VALUE(n) is what local cell n (from 1) sends, TAKE(n, v)
-// receives the value v of local cell n. A cell without an unknown on the
-// sending side arrives as NaN, which TAKE must drop.
-void VUV7MPILXCHDUNSBY(const std::function<double(int)>& VALUE, const std::function<void(int, double)>& TAKE);
+// The same exchange with the values given and taken in bulk instead of
+// through a vector: FILL(s) writes the value of every cell sent, TAKE(r)
+// reads the value of every cell received, each in the order of
+// VUV7MPILXCHDUNSORDER. A cell without an unknown on the sending side must
+// travel as NaN, which the receiver drops.
+void VUV7MPILXCHDUNSBY(const std::function<void(double*)>& FILL, const std::function<void(const double*)>& TAKE);
+
+// The local cells (from 1) of that exchange in the order their values are
+// sent and received (a cell may come more than once).
+void VUV7MPILXCHDUNSORDER(std::vector<int>& SEND, std::vector<int>& RECV);
 
 // The local cells (from 1) whose values that exchange sends and those it
 // receives, each ascending and without repeats; both empty when the run is

@@ -198,8 +198,12 @@ struct PKSMODULE_DATA {
     // For the overlap exchange of the conjugate-gradient direction, made
     // with each solve as well: the equations (0-based, ascending) whose
     // values come from other processes, and the values received, one per
-    // entry of halo_recv.
+    // entry of halo_recv; in the exchange's order, the equation of each
+    // value sent and the entry of halo_recv of each value received (-1 for
+    // a cell without an equation).
     std::vector<int> halo_recv;
+    std::vector<int> halo_give;
+    std::vector<int> halo_take;
     std::vector<double> halo_work;
 };
 

@@ -55,6 +55,8 @@ public:
           masked_(D.NRPROC > 1),
           reach_(D.IORD == 1 ? D.reach_ordered : D.reach_natural),
           recv_(D.halo_recv),
+          give_(D.halo_give),
+          take_(D.halo_take),
           work_(D.halo_work.data()) {}
 
     idx reach() const { return reach_; }
@@ -69,17 +71,20 @@ public:
         if (!masked_) return;
         double* w = work_;
         std::fill_n(w, recv_.size(), std::numeric_limits<double>::quiet_NaN());
-        const int* celleq = celleq_;
         VUV7MPILXCHDUNSBY(
-            [&](int c) {
-                const int e = celleq[c - 1] - 1;
-                return e >= 0 ? beta * p[e] + z[e] : std::numeric_limits<double>::quiet_NaN();
+            [&](double* s) {
+                const std::size_t n = give_.size();
+                for (std::size_t j = 0; j < n; ++j) {
+                    const int e = give_[j];
+                    s[j] = e >= 0 ? beta * p[e] + z[e] : std::numeric_limits<double>::quiet_NaN();
+                }
             },
-            [&](int c, double v) {
-                const int e = celleq[c - 1] - 1;
-                if (e < 0 || std::isnan(v)) return;
-                const auto at = std::lower_bound(recv_.begin(), recv_.end(), e);
-                if (at != recv_.end() && *at == e) w[at - recv_.begin()] = v;
+            [&](const double* r) {
+                const std::size_t n = take_.size();
+                for (std::size_t j = 0; j < n; ++j) {
+                    const int k = take_[j];
+                    if (k >= 0 && !std::isnan(r[j])) w[k] = r[j];
+                }
             });
         next_recv_ = 0;
         fetched_ = true;
@@ -175,6 +180,8 @@ private:
     bool masked_;
     idx reach_;
     std::span<const int> recv_;
+    std::span<const int> give_;
+    std::span<const int> take_;
     double* work_;
     std::size_t next_recv_ = 0;
     bool fetched_ = false;
@@ -499,18 +506,26 @@ void partition_lists(PKSMODULE_DATA& D) {
         while (e < n && ieq[e] > 0) ++e;
         D.own_ranges.push_back({a, e});
     }
-    // The cells of the direction's overlap exchange as equations.
-    std::vector<int> send;
-    VUV7MPILXCHDUNSCELLS(send, D.halo_recv);
+    // The cells of the direction's overlap exchange as equations: those
+    // received, ascending and once each; the equation of each value sent and
+    // the place in that list of each value received, in the exchange's
+    // order (-1 for a cell without an equation).
+    std::vector<int>& give = D.halo_give;
+    std::vector<int>& take = D.halo_take;
+    VUV7MPILXCHDUNSORDER(give, take);
     const int* celleq = D.ICELLEQ.data();
+    for (int& c : give) c = celleq[c - 1] - 1;
     std::vector<int>& recv = D.halo_recv;
-    std::size_t k = 0;
-    for (const int c : recv) {
-        const int eq = celleq[c - 1];
-        if (eq >= 1) recv[k++] = eq - 1;
+    recv.clear();
+    for (const int c : take) {
+        if (celleq[c - 1] >= 1) recv.push_back(celleq[c - 1] - 1);
     }
-    recv.resize(k);
     std::sort(recv.begin(), recv.end());
+    recv.erase(std::unique(recv.begin(), recv.end()), recv.end());
+    for (int& c : take) {
+        const int e = celleq[c - 1] - 1;
+        c = e < 0 ? -1 : static_cast<int>(std::lower_bound(recv.begin(), recv.end(), e) - recv.begin());
+    }
     D.halo_work.assign(D.halo_recv.size(), 0.0);
 }
 
