@@ -336,7 +336,7 @@ bool milu0_groups_fit(const Milu0Bands<K>& B, int N) {
 // ended (a grid row may be shorter than the group is tall).
 template <int N, class Step>
 [[gnu::always_inline]] inline void staggered_steps(long steps, Step&& step) {
-    auto some = [&](long s) {
+    auto some = [&](long s) __attribute__((always_inline)) {
         const int lo = static_cast<int>(std::max<long>(0, s - steps + 1));
         const int hi = static_cast<int>(std::min<long>(N - 1, s));
         for (int m = lo; m <= hi; ++m) step(m, s);
@@ -371,12 +371,34 @@ template <int K, int N, bool Edge>
     staggered_steps<N>(L, one);
 }
 
+// Whether entry i+Off of a band is not zero (of either sign), told from its
+// bits by the integer units: the floating-point units, which bound the pair
+// sweeps, are left to the arithmetic. The test reads the entry in memory,
+// apart from the vector's load of it (merged with that load, the compiler
+// would move the bits over from the vector unit); it declares no memory
+// input, which would make the compiler keep the sweeps' running values in
+// memory: the bands are not written while the sweeps run.
+template <int Off>
+[[gnu::always_inline]] inline bool nonzero(const float* u, long i) {
+    bool nz;
+    asm("testl $0x7fffffff, %c3(%1,%2,4)" : "=@ccnz"(nz) : "r"(u), "r"(i), "i"(4 * Off));
+    return nz;
+}
+
+// A grid row's position in a pair sweep, kept opaque to the compiler so
+// that it stays one register per grid row, every array addressed from it
+// (otherwise the compiler makes a pointer per grid row and array, more
+// than there are registers, and reloads them from the stack).
+[[gnu::always_inline]] inline void own_register(long& i) { asm("" : "+r"(i)); }
+
 // The forward sweep of a group two cells at a time where the grid rows have
 // an even number of cells and no row lies near the first: each grid row two
 // cells behind the one before, a pair's terms from the farther bands in the
 // two lanes of a vector (each lane a row, its terms in its own order; a zero
-// entry subtracts nothing, which leaves the value as it is), the links to
-// the cell before one after the other.
+// entry subtracts nothing, which leaves the value as it is: its product is
+// replaced by +0.0, which leaves any value as it is, -0.0 too), then the
+// links to the cell before one after the other, from the products of both
+// entries with their pivots taken in one vector.
 template <int K, int N>
 [[gnu::noinline]] void milu0_forward_group_pairs(const Milu0Bands<K>& Bref, const double* rr, double* zz,
                                                  long first) {
@@ -388,23 +410,38 @@ template <int K, int N>
     for (int m = 0; m < N; ++m) prev[m] = 0.0;
     if (first > 1) prev[0] = zz[first - 1];
     const v2d zero = {0.0, 0.0};
-    auto two = [&](int m, long s) {
-        const long i = first + m * L + 2 * (s - m);
+    // The farther bands' arrays from the rows they link with, so that a
+    // grid row's position addresses every array.
+    const float* ub[K];
+    const double* pb[K];
+    const double* zb[K];
+    for (int k = 1; k < K; ++k) {
+        ub[k] = B.u[k] - B.d[k];
+        pb[k] = B.pv - B.d[k];
+        zb[k] = zz - B.d[k];
+    }
+    auto two = [&](int m, long s) __attribute__((always_inline)) {
+        long i = first + m * L + 2 * (s - m);
+        own_register(i);
         v2d a = krylov::load2(rr + i);
 #pragma GCC unroll 3
         for (int k = K - 1; k >= 1; --k) {
-            const long j = i - B.d[k];
-            const v2d w = krylov::load2(B.u[k] + j);
-            a -= w != 0.0 ? (w * krylov::load2(B.pv + j)) * krylov::load2(zz + j) : zero;
+            const v2d w = krylov::load2(ub[k] + i);
+            const v2d t = (w * krylov::load2(pb[k] + i)) * krylov::load2(zb[k] + i);
+            if (nonzero<0>(ub[k], i) && nonzero<1>(ub[k], i)) {
+                a -= t;
+            } else {
+                a -= w != 0.0 ? t : zero;
+            }
         }
-        const float w0 = B.u[0][i - 1];
-        const float w1 = B.u[0][i];
+        const v2d c = krylov::load2(B.u[0] + i - 1) * krylov::load2(B.pv + i - 1);
         double z0 = a[0];
-        if (w0 != 0.0f) z0 -= (static_cast<double>(w0) * B.pv[i - 1]) * prev[m];
+        if (nonzero<-1>(B.u[0], i)) z0 -= c[0] * prev[m];
         double z1 = a[1];
-        if (w1 != 0.0f) z1 -= (static_cast<double>(w1) * B.pv[i]) * z0;
-        zz[i] = z0;
-        zz[i + 1] = z1;
+        if (nonzero<0>(B.u[0], i)) z1 -= c[1] * z0;
+        // One store of both: the grid row after reads them as one pair,
+        // which two stores would not pass on to it without a stall.
+        krylov::store2(zz + i, v2d{z0, z1});
         prev[m] = z1;
     };
     staggered_steps<N>(P, two);
@@ -414,7 +451,8 @@ template <int K, int N>
 // grid row two cells behind the one above it; the link to the cell after
 // comes first in a row's order, so only the products of the farther bands
 // go in the lanes, each subtracted after the link (a zero entry's product
-// is zero and subtracting it leaves the value as it is).
+// is replaced by +0.0, and subtracting it leaves the value as it is). Both
+// cells go to z in one store, for the grid row below reads them as a pair.
 template <int K, int N>
 [[gnu::noinline]] void milu0_backward_group_pairs(const Milu0Bands<K>& Bref, double* zz, long top) {
     using krylov::v2d;
@@ -425,29 +463,31 @@ template <int K, int N>
     for (int m = 0; m < N; ++m) next[m] = 0.0;
     if (top < B.n) next[0] = zz[top + 1];
     const v2d zero = {0.0, 0.0};
-    auto two = [&](int m, long s) {
+    const double* zb[K];
+    for (int k = 1; k < K; ++k) zb[k] = zz + B.d[k];
+    auto two = [&](int m, long s) __attribute__((always_inline)) {
         // Cells i-1 and i, i first.
-        const long i = top - m * L - 2 * (s - m);
+        long i = top - m * L - 2 * (s - m);
+        own_register(i);
         v2d far[K > 1 ? K - 1 : 1];
 #pragma GCC unroll 3
         for (int k = 1; k < K; ++k) {
             const v2d w = krylov::load2(B.u[k] + i - 1);
-            far[k - 1] = w != 0.0 ? w * krylov::load2(zz + i - 1 + B.d[k]) : zero;
+            const v2d t = w * krylov::load2(zb[k] + i - 1);
+            far[k - 1] = nonzero<-1>(B.u[k], i) && nonzero<0>(B.u[k], i) ? t : (w != 0.0 ? t : zero);
         }
-        const float w1 = B.u[0][i];
+        const v2d w = krylov::load2(B.u[0] + i - 1);
         double z1 = zz[i];
-        if (w1 != 0.0f) z1 -= static_cast<double>(w1) * next[m];
+        if (nonzero<0>(B.u[0], i)) z1 -= w[1] * next[m];
 #pragma GCC unroll 3
         for (int k = 1; k < K; ++k) z1 -= far[k - 1][1];
         z1 *= B.pv[i];
-        zz[i] = z1;
-        const float w0 = B.u[0][i - 1];
         double z0 = zz[i - 1];
-        if (w0 != 0.0f) z0 -= static_cast<double>(w0) * z1;
+        if (nonzero<-1>(B.u[0], i)) z0 -= w[0] * z1;
 #pragma GCC unroll 3
         for (int k = 1; k < K; ++k) z0 -= far[k - 1][0];
         z0 *= B.pv[i - 1];
-        zz[i - 1] = z0;
+        krylov::store2(zz + i - 1, v2d{z0, z1});
         next[m] = z0;
     };
     staggered_steps<N>(P, two);
