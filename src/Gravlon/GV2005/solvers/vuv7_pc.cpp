@@ -380,9 +380,13 @@ template <int K, int N, bool Edge>
 // memory: the bands are not written while the sweeps run.
 template <int Off>
 [[gnu::always_inline]] inline bool nonzero(const float* u, long i) {
+#if defined(__x86_64__)
     bool nz;
     asm("testl $0x7fffffff, %c3(%1,%2,4)" : "=@ccnz"(nz) : "r"(u), "r"(i), "i"(4 * Off));
     return nz;
+#else
+    return u[i + Off] != 0.0f;
+#endif
 }
 
 // A grid row's position in a pair sweep, kept opaque to the compiler so
