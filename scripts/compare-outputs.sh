@@ -72,7 +72,7 @@ run_parallel() {
     local bin=$1 np=$2 nam=$3 out=$4
     (cd "$out" && timeout "$TIMEOUT" "$MPIEXEC" -n "$np" "$bin" "$nam" </dev/null >_console.raw 2>&1
      echo $? >_status
-     grep -v '^Abort(' _console.raw | timing_filter | tr -s ' \t' '\n\n' | grep -v '^$' | sort >_console
+     grep -v -e '^Abort(' -e 'HYDT_bscu_wait_for_completion' _console.raw | timing_filter | tr -s ' \t' '\n\n' | grep -v '^$' | sort >_console
      rm -f _console.raw)
     timed_out "$out"
 }
