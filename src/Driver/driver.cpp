@@ -134,15 +134,9 @@ enum ExitCode : int {
 };
 
 // Exit statuses of the process.
-constexpr int kStatusCheckFailed = 1;
 constexpr int kStatusEntryFailed = 10;
 
 bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
-[[noreturn]] void not_available(const std::string& what) {
-    DRIVERCHK(false, what + " not available in this build");
-    vesk::stop(kStatusCheckFailed);  // not reached: the check above stops
-}
 
 void usage() {
     listing_out::master("");

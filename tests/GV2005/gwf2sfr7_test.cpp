@@ -44,8 +44,12 @@ TEST_F(SfrRelations, EightPointSectionFlowPerimeterAndWidthForALevel) {
         double p = -1, q = -1, w = -1;
         GWF2SFR7FLW(c.level, 1, 0.03f, 0.05f, 0.001, p, q, w);
         EXPECT_NEAR(q, c.q, 1e-4);
-        if (c.p >= 0) EXPECT_NEAR(p, c.p, 1e-4);
-        if (c.w >= 0) EXPECT_NEAR(w, c.w, 1e-4);
+        if (c.p >= 0) {
+            EXPECT_NEAR(p, c.p, 1e-4);
+        }
+        if (c.w >= 0) {
+            EXPECT_NEAR(w, c.w, 1e-4);
+        }
     }
 }
 

@@ -207,7 +207,7 @@ TEST(Mnw1, RefusedInput) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.nam);
         const RunResult r = run_case("mnw", std::string(row.nam) + ".nam");
-        expect_refused(r, std::string(row.nam) + ".lst", {.status = 99, .listing = row.listing});
+        expect_refused(r, std::string(row.nam) + ".lst", {.status = 99, .listing = row.listing, .console = {}});
     }
 }
 

@@ -122,8 +122,12 @@ TEST(UnsaturatedFlowBeneathStreams, TheLossReachesTheWaterTableAsAKinematicWave)
     for (std::size_t k = 1; k <= 20; ++k) {
         SCOPED_TRACE(k);
         const double z = prof[k][0];
-        if (z < 1.99) EXPECT_NEAR(prof[k][1], 0.35, 1e-6);
-        if (z > 2.26) EXPECT_NEAR(prof[k][1], 0.10, 1e-6);
+        if (z < 1.99) {
+            EXPECT_NEAR(prof[k][1], 0.35, 1e-6);
+        }
+        if (z > 2.26) {
+            EXPECT_NEAR(prof[k][1], 0.10, 1e-6);
+        }
         EXPECT_NEAR(prof[k][2], prof[k][1], 1e-6);  // one column
     }
 }

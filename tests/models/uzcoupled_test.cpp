@@ -1571,7 +1571,7 @@ TEST(CoupledUnsaturatedZone, CropRecordsAndStatesOfProcessesAsOfOne) {
         // Each process's own end state, for its own crop units.
         std::map<std::string, std::string> states;
         for (int p = 0; p < np; ++p) {
-            char rank[8];
+            char rank[16];
             std::snprintf(rank, sizeof rank, "p%03d", p);
             const ProcessCropUnits u = process_crop_units(dir, rank);
             const fs::path file = dir / "vdx" / "crv" / "init" / (std::string("init_svatvg.out.") + rank);
@@ -1645,7 +1645,9 @@ TEST(CoupledUnsaturatedZone, GrasslandIsMownAndGrazedInItsSequence) {
         EXPECT_GT(rows[d - 1].at("wagp(kg/ha)"), 2500.0) << at;
         EXPECT_NEAR(rows[d].at("wagp(kg/ha)"), 700.0, 1e-9) << at;
         EXPECT_NEAR(added, rows[d - 1].at("wagp(kg/ha)") - 700.0, 2e-3) << at;
-        if (d + 1 < rows.size()) EXPECT_NEAR(rows[d + 1].at("wagp(kg/ha)"), 700.0, 1e-9) << at;
+        if (d + 1 < rows.size()) {
+            EXPECT_NEAR(rows[d + 1].at("wagp(kg/ha)"), 700.0, 1e-9) << at;
+        }
     }
     EXPECT_EQ(events, (std::vector<std::string>{"mow", "graze", "graze", "graze", "graze", "graze", "mow"}));
 }
@@ -1668,7 +1670,9 @@ TEST(CoupledUnsaturatedZone, CropAndSoilColumnHandEachOtherTheDay) {
     EXPECT_NEAR(crop_day(crop, 1).at("Trel(-)"), -9999.0, 1e-9);
     for (std::size_t d = 0; d < crop.size(); ++d) {
         SCOPED_TRACE("day " + std::to_string(d + 1));
-        if (crop[d].at("daycrop") >= 2) EXPECT_NEAR(crop[d].at("Trel(-)"), soil[d].at("Trel(-)"), 5.1e-4);
+        if (crop[d].at("daycrop") >= 2) {
+            EXPECT_NEAR(crop[d].at("Trel(-)"), soil[d].at("Trel(-)"), 5.1e-4);
+        }
         // The crop's first evening is its first record with a crop day.
         if (d == 0 || crop[d - 1].at("daycrop") < 1) continue;
         EXPECT_NEAR(soil[d].at("lai(m2/m2)"), crop[d - 1].at("lai(m2/m2)"), 5.1e-4);

@@ -227,7 +227,7 @@ TEST(VariableDensity, RefusedInput) {
         vdf_write(dir / "cell.vdf", "CONSTANT 0.0\n");
         std::ofstream(dir / "cell.nam", std::ios::app) << "VDF          44  cell.vdf\n";
         const RunResult r = run_in(dir, "cell.nam");
-        expect_refused(r, "cell.lst", {.status = 99, .listing = "VDF package is not supported for packages: "});
+        expect_refused(r, "cell.lst", {.status = 99, .listing = "VDF package is not supported for packages: ", .console = {}});
         const std::string lst = r.text("cell.lst");
         EXPECT_NE(lst.find("PWT,HUF2,LAK,FHB,RES,STR,IBS,ETS,DRT,UZF,SFR"), std::string::npos);
         EXPECT_NE(lst.find("MNW1,MNW2,SUB,SWT,SCR. Program terminated"), std::string::npos);

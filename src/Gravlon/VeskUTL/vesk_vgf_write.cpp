@@ -309,8 +309,8 @@ bool write_wrapper(int NCOL, int NROW, std::span<const double> X, std::span<cons
     o.YMIN = YMIN;
     o.NODATA = NODATA;
 
-    auto release = [&o] {
-        VGFDEALLOCATEX(o);
+    auto release = [] {
+        VGFDEALLOCATEX(VGFWRITEOBJ);
         return false;
     };
     const std::size_t nc = static_cast<std::size_t>(std::max(NCOL, 0));

@@ -62,7 +62,9 @@ TEST(PestLinearAlgebra, KnownSpectraDeterminantsAndEigenvectors) {
         EXPECT_NEAR(ZOR_PEST::PEST_FIND_DET(c.a, c.n), c.det, 1e-6 * std::fabs(c.det)) << c.name;
         // kappa = ln of the ratio of the largest to the smallest singular value.
         const double kappa = std::log(std::sqrt(s.values.front()) / std::sqrt(s.values.back()));
-        if (c.n == 3) EXPECT_NEAR(kappa, c.eig.front() > 3.0 ? 0.881374 : 3.13080, 1e-5) << c.name;
+        if (c.n == 3) {
+            EXPECT_NEAR(kappa, c.eig.front() > 3.0 ? 0.881374 : 3.13080, 1e-5) << c.name;
+        }
     }
 }
 

@@ -105,9 +105,15 @@ TEST(SoluteColumn, OneCellWashesOutExactly) {
         fill_column(1, 0.5f, 0.3f, 0.002f, 1.0f);
         DEKANTO29(2, 1, 1);
         if (day <= 75) out75 += v.AMBTOU_M(1);
-        if (day == 30) EXPECT_NEAR(v.COLIII_M(1, 1), 0.670320, 1e-4 * 0.670320);
-        if (day == 75) EXPECT_NEAR(v.COLIII_M(1, 1), 0.367879, 1e-4 * 0.367879);
-        if (day == 365) EXPECT_NEAR(v.COLIII_M(1, 1), 0.00769899, 1e-4 * 0.00769899);
+        if (day == 30) {
+            EXPECT_NEAR(v.COLIII_M(1, 1), 0.670320, 1e-4 * 0.670320);
+        }
+        if (day == 75) {
+            EXPECT_NEAR(v.COLIII_M(1, 1), 0.367879, 1e-4 * 0.367879);
+        }
+        if (day == 365) {
+            EXPECT_NEAR(v.COLIII_M(1, 1), 0.00769899, 1e-4 * 0.00769899);
+        }
     }
     EXPECT_NEAR(out75, 0.0948181, 1e-4 * 0.0948181);
 }

@@ -986,7 +986,7 @@ double mic0_forward(const PKSMODULE_DATA& D, const Rows& L, const double* r, dou
     for (; i + 1 <= hi; i += 2) {
         // The pair's parts without the links, and the links: row i+1's part
         // never reads row i (that is its link).
-        double a0, a1, k0, k1;
+        double a0 = 0.0, a1 = 0.0, k0 = 0.0, k1 = 0.0;
         const bool pair = i >= pairs_from;
         if constexpr (Rows::kPairs) {
             if (pair) {
