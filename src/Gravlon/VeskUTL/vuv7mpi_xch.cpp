@@ -294,13 +294,8 @@ void VUV7MPILXCHDUNSORDER(std::vector<int>& SEND, std::vector<int>& RECV) {
         const NeighbourXch& nb = NBXCH[static_cast<std::size_t>(m)];
         for (int k = 1; k <= NOVLAPIMPSOL; ++k) {
             const auto& snd = nb.SNDLEV[static_cast<std::size_t>(k - 1)].NODES;
-            SEND.insert(SEND.end(), snd.begin(), snd.end());
-        }
-    }
-    for (int m = 0; m < NNB; ++m) {
-        const NeighbourXch& nb = NBXCH[static_cast<std::size_t>(m)];
-        for (int k = 1; k <= NOVLAPIMPSOL; ++k) {
             const auto& rcv = nb.RCVLEV[static_cast<std::size_t>(k - 1)].NODES;
+            SEND.insert(SEND.end(), snd.begin(), snd.end());
             RECV.insert(RECV.end(), rcv.begin(), rcv.end());
         }
     }

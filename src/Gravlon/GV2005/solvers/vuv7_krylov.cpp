@@ -518,7 +518,8 @@ void partition_lists(PKSMODULE_DATA& D) {
     std::vector<int>& recv = D.halo_recv;
     recv.clear();
     for (const int c : take) {
-        if (celleq[c - 1] >= 1) recv.push_back(celleq[c - 1] - 1);
+        const int e = celleq[c - 1] - 1;
+        if (e >= 0) recv.push_back(e);
     }
     std::sort(recv.begin(), recv.end());
     recv.erase(std::unique(recv.begin(), recv.end()), recv.end());
