@@ -228,13 +228,14 @@ double stream_bytes(const PKSMODULE::PKSMODULE_DATA& D) {
         // the links and their values), the inverse pivots 8 and reads and
         // writes z 16 (forward: r 8 and z 8). Per iteration, pass by pass:
         // p 32; preconditioner; product (row, in 8, out 8) with r^.v (r^
-        // 8); s 24; the half-step test 8; preconditioner; product with t.s
-        // and t.t (s 8); dx, x and r 64 with the next rho (r^ 8) and the
-        // measures, cell by cell. (In links, the dots of the products take
-        // passes of their own, 16 each, not counted here.)
+        // 8); s 24 with the half-step test (on each block of s while it is
+        // in cache); preconditioner; product with t.s and t.t (s 8); dx, x
+        // and r 64 with the next rho (r^ 8) and the measures, cell by cell.
+        // (In links, the dots of the products take passes of their own, 16
+        // each, not counted here.)
         const double nb_sweep = bands ? 4.0 * nb : 8.0 * nk;
         const double pc = 2.0 * (nb_sweep + 8.0 + 16.0);
-        return 32 + pc + (row + 16 + 8) + 24 + 8 + pc + (row + 16 + 8) + 72;
+        return 32 + pc + (row + 16 + 8) + 24 + pc + (row + 16 + 8) + 72;
     }
     const double lower = (static_cast<double>(D.PCIA[static_cast<std::size_t>(D.NIAC + 1)] - D.NIAC - 1)) / n * 12.0;
     if (D.ISOLVER == 1) {
