@@ -171,9 +171,9 @@ void BM_PcgSame(benchmark::State& state) {
     state.counters["setup_ms"] = pcg.setup_ms();
 }
 
-template <class T>
-double bytes_of(const std::vector<T>& v) {
-    return static_cast<double>(v.size() * sizeof(T));
+template <class V>
+double bytes_of(const V& v) {
+    return static_cast<double>(v.size() * sizeof(typename V::value_type));
 }
 
 double solver_data_bytes(const PKSMODULE::PKSMODULE_DATA& D) {
@@ -185,9 +185,10 @@ double solver_data_bytes(const PKSMODULE::PKSMODULE_DATA& D) {
     }
     for (const auto* v : {&D.IPERMRCM, &D.IPERMINV, &D.IAROWP, &D.JACOLP, &D.IFIRSTHIST, &D.IAROW, &D.JACOL,
                           &D.IEQCELL, &D.PCIA, &D.PCJA, &D.PCIA0, &D.PCJA0, &D.PCIW,
-                          &D.band_dist, &D.link_up, &D.link_dn}) {
+                          &D.link_up, &D.link_dn}) {
         b += bytes_of(*v);
     }
+    b += bytes_of(D.band_dist);
     b += bytes_of(D.band_up);
     b += static_cast<double>(D.ICELLEQ.size()) * sizeof(int);
     b += static_cast<double>(D.HGMRES.size() + D.VGMRES.size()) * sizeof(double);
