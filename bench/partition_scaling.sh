@@ -10,7 +10,7 @@
 #
 #   bench/partition_scaling.sh [BUILD_DIR (default build)] [CELLS per side (default 2000)]
 #                              [NPC: preconditioner, 0 Jacobi ... 3 MILUT (default 2)]
-#                              [REPS: runs per process count, the fastest counts (default 1)]
+#                              [REPS: rounds over the process counts, the fastest run counts (default 1)]
 #                              [ISOLVER: method, 1 CG, 2 BiCGSTAB, 3 GMRES (default 1)]
 #                              [OVERLAP: rings of overlap, NOVLAPIMPSOL (default 1)]
 #                              [RELAX: relaxation of MIC0 and MILU0 (default 1.0)]
@@ -76,18 +76,17 @@ solver_seconds() {
 }
 
 echo "method $ISOLVER, preconditioner $NPC, relaxation $RELAX, overlap $OVERLAP, $N x $N cells"
-printf '%6s %9s %9s %9s %11s %9s %9s %9s %9s %12s %9s %7s %7s\n' procs seconds solver rest iterations speedup \
-  "per iter" "solver" "rest" "triad MB/s" scaling ratio "ratio/i"
-T1=""
-B1=""
-I1=""
+# The process counts take turns, round by round (REPS rounds), so that a
+# change in the machine's speed during the measurement reaches every count
+# alike; each count keeps its fastest run and the triad's best rate.
+PS=""
 for P in 1 2 4 8; do
   [ "$P" -le "$CORES" ] || break
-  T=""
-  B=""
-  TS_=""
-  R=0
-  while [ "$R" -lt "$REPS" ]; do
+  PS="$PS $P"
+done
+R=0
+while [ "$R" -lt "$REPS" ]; do
+  for P in $PS; do
     rm -f model.lst*
     S=$(now)
     "$MPIEXEC" -n "$P" "$EXE" model.nam > run.out 2>&1 || { cat run.out; exit 1; }
@@ -102,12 +101,24 @@ for P in 1 2 4 8; do
     BR=$(awk '/triad MB\/s/ { s += $3 } END { print s }' triad.out)
     LATE=$(awk '/triad MB\/s/ { if ($5 > m) m = $5 } END { print m + 0 }' triad.out)
     [ "$(calc "$LATE > 0.5")" = 0 ] || echo "triad on $P processes: a copy started ${LATE} s late; its rate overstates the sharing"
-    # The solver's seconds of the fastest run go with it.
-    [ -n "$T" ] && [ "$(calc "$TR < $T")" = 0 ] || TS_=$SV
-    T=$(calc "${T:-$TR} < $TR ? ${T:-$TR} : $TR")
-    B=$(calc "${B:-$BR} > $BR ? ${B:-$BR} : $BR")
-    R=$((R + 1))
+    # The fastest run of the count, with its solver's seconds and
+    # iterations; the triad's best rate.
+    if [ ! -s "best.$P" ] || [ "$(calc "$TR < $(cut -d' ' -f1 "best.$P")")" = 1 ]; then
+      echo "$TR $SV $IT" > "best.$P"
+    fi
+    if [ ! -s "triad.$P" ] || [ "$(calc "$BR > $(cat "triad.$P")")" = 1 ]; then
+      echo "$BR" > "triad.$P"
+    fi
   done
+  R=$((R + 1))
+done
+
+printf '%6s %9s %9s %9s %11s %9s %9s %9s %9s %12s %9s %7s %7s\n' procs seconds solver rest iterations speedup \
+  "per iter" "solver" "rest" "triad MB/s" scaling ratio "ratio/i"
+T1=""
+for P in $PS; do
+  read -r T TS_ IT < "best.$P"
+  B=$(cat "triad.$P")
   RS=$(calc "$T - $TS_")
   [ -n "$T1" ] || { T1=$T; B1=$B; I1=$IT; S1=$TS_; R1=$RS; }
   SP=$(calc "$T1 / $T")

@@ -171,9 +171,9 @@ void BM_PcgSame(benchmark::State& state) {
     state.counters["setup_ms"] = pcg.setup_ms();
 }
 
-template <class T>
-double bytes_of(const std::vector<T>& v) {
-    return static_cast<double>(v.size() * sizeof(T));
+template <class V>
+double bytes_of(const V& v) {
+    return static_cast<double>(v.size() * sizeof(typename V::value_type));
 }
 
 double solver_data_bytes(const PKSMODULE::PKSMODULE_DATA& D) {
@@ -185,9 +185,10 @@ double solver_data_bytes(const PKSMODULE::PKSMODULE_DATA& D) {
     }
     for (const auto* v : {&D.IPERMRCM, &D.IPERMINV, &D.IAROWP, &D.JACOLP, &D.IFIRSTHIST, &D.IAROW, &D.JACOL,
                           &D.IEQCELL, &D.PCIA, &D.PCJA, &D.PCIA0, &D.PCJA0, &D.PCIW,
-                          &D.band_dist, &D.link_up, &D.link_dn}) {
+                          &D.link_up, &D.link_dn}) {
         b += bytes_of(*v);
     }
+    b += bytes_of(D.band_dist);
     b += bytes_of(D.band_up);
     b += static_cast<double>(D.ICELLEQ.size()) * sizeof(int);
     b += static_cast<double>(D.HGMRES.size() + D.VGMRES.size()) * sizeof(double);
@@ -228,13 +229,14 @@ double stream_bytes(const PKSMODULE::PKSMODULE_DATA& D) {
         // the links and their values), the inverse pivots 8 and reads and
         // writes z 16 (forward: r 8 and z 8). Per iteration, pass by pass:
         // p 32; preconditioner; product (row, in 8, out 8) with r^.v (r^
-        // 8); s 24; the half-step test 8; preconditioner; product with t.s
-        // and t.t (s 8); dx, x and r 64 with the next rho (r^ 8) and the
-        // measures, cell by cell. (In links, the dots of the products take
-        // passes of their own, 16 each, not counted here.)
+        // 8); s 24 with the half-step test (on each block of s while it is
+        // in cache); preconditioner; product with t.s and t.t (s 8); dx, x
+        // and r 64 with the next rho (r^ 8) and the measures, cell by cell.
+        // (In links, the dots of the products take passes of their own, 16
+        // each, not counted here.)
         const double nb_sweep = bands ? 4.0 * nb : 8.0 * nk;
         const double pc = 2.0 * (nb_sweep + 8.0 + 16.0);
-        return 32 + pc + (row + 16 + 8) + 24 + 8 + pc + (row + 16 + 8) + 72;
+        return 32 + pc + (row + 16 + 8) + 24 + pc + (row + 16 + 8) + 72;
     }
     const double lower = (static_cast<double>(D.PCIA[static_cast<std::size_t>(D.NIAC + 1)] - D.NIAC - 1)) / n * 12.0;
     if (D.ISOLVER == 1) {

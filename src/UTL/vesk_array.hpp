@@ -28,6 +28,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace vesk {
 
@@ -449,5 +450,31 @@ template <class T, int R>
 using ArrayView = BasicArrayView<T, R, kBoundsCheck, std::make_index_sequence<static_cast<std::size_t>(R)>>;
 template <class T, int R>
 using CheckedArrayView = BasicArrayView<T, R, true, std::make_index_sequence<static_cast<std::size_t>(R)>>;
+
+// An allocator for standard containers that holds large work vectors: a
+// block of kHugeThreshold bytes or more is mapped on its own like an
+// array's (huge-page aligned, huge pages asked for). From the general
+// allocator it would come in 4 KiB pages, each fault a trip through the
+// kernel that costs more than filling the page.
+template <class T>
+struct LargeAllocator {
+    using value_type = T;
+    LargeAllocator() = default;
+    template <class U>
+    constexpr LargeAllocator(const LargeAllocator<U>&) noexcept {}  // NOLINT: rebinding
+    T* allocate(std::size_t n) {
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(array_detail::acquire(n * sizeof(T), false).p);
+    }
+    void deallocate(T* p, std::size_t n) noexcept { array_detail::release(p, n * sizeof(T)); }
+    template <class U>
+    friend constexpr bool operator==(const LargeAllocator&, const LargeAllocator<U>&) noexcept {
+        return true;
+    }
+};
+
+// A vector of the above.
+template <class T>
+using LargeVector = std::vector<T, LargeAllocator<T>>;
 
 }  // namespace vesk

@@ -208,6 +208,28 @@ TEST(VeskArrayStorage, LargeArraysStartOnAHugePageAndCopyMoveAndResize) {
     c.deallocate();
 }
 
+TEST(VeskArrayStorage, LargeVectorsStartOnAHugePageAndGrowAndShrink) {
+    vesk::LargeVector<double> v(static_cast<std::size_t>(kLargeDoubles), 1.0);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(VESK_ARRAY_TEST_ASAN)
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(v.data()) % (std::uintptr_t{2} << 20), 0u);
+#endif
+    v.back() = -2.5;
+    // Growing moves the values to a new block; a copy and a move keep them.
+    v.resize(v.size() * 2, 3.0);
+    EXPECT_EQ(v[0], 1.0);
+    EXPECT_EQ(v[static_cast<std::size_t>(kLargeDoubles) - 1], -2.5);
+    EXPECT_EQ(v.back(), 3.0);
+    vesk::LargeVector<double> w = v;
+    vesk::LargeVector<double> m = std::move(v);
+    EXPECT_EQ(w, m);
+    // From the mapped path back to the heap, and a small one from the start.
+    m.resize(3);
+    m.shrink_to_fit();
+    EXPECT_EQ(m, (vesk::LargeVector<double>{1.0, 1.0, 1.0}));
+    vesk::LargeVector<int> small(5, 7);
+    EXPECT_EQ(small[4], 7);
+}
+
 TEST(VeskArrayStorage, OverwriteAllocationIsPoisonedWhenChecked) {
     // Checked arrays fill what is to be overwritten with all-ones bytes, so a
     // read before the first write gives NaN or -1 instead of a quiet zero.

@@ -459,8 +459,11 @@ struct BicgstabVectors {
 
 // Preconditioned BiCGSTAB from the residual in v.r, at most max_inner
 // iterations. The half step is taken as a step of its own only when the
-// monitor's residual check (half_done) says s is already negligible; its
-// change is then not taken again in the full step. A vanishing r^.v or t.t
+// half-step test says s is already negligible; its change is then not taken
+// again in the full step. The test sees s block by block as it is written,
+//     void look(idx a, idx b, const double* s);   cells [a, b) of s
+// and then answers, ready for the next step,
+//     bool negligible(); A vanishing r^.v or t.t
 // ends the iteration cleanly (Breakdown) with x as it stands.
 //
 // The dot products add their terms one by one in ascending order, each in a
@@ -479,7 +482,7 @@ struct BicgstabVectors {
 //     void measured(const M&);  the accumulator after the last cell
 template <class Operator, class Preconditioner, class Space, class Monitor, class HalfCheck>
 StepEnd bicgstab(BicgstabVectors& v, Operator& A, Preconditioner& M, Space& S, const Reductions& red,
-                 int max_inner, HalfCheck&& half_negligible, Monitor&& monitor) {
+                 int max_inner, HalfCheck& half, Monitor&& monitor) {
     const idx n = v.n;
     constexpr bool measuring = requires(Space& sp) { sp.measured(sp.measures()); };
     // Every cell, or only those the space owns; each sum in ascending order.
@@ -532,11 +535,19 @@ StepEnd bicgstab(BicgstabVectors& v, Operator& A, Preconditioner& M, Space& S, c
         red.sum(rv);
         if (rv[0] == 0.0) return StepEnd::Breakdown;
         alpha = rho[0] / rv[0];
-        for (idx i = 0; i < n; ++i) v.r[i] -= alpha * v.v[i];
+        // s = r - alpha v, block by block: the half-step test looks at each
+        // block while it is in cache.
+        for (idx a = 0; a < n; a += kBlock) {
+            const idx b = std::min(a + kBlock, n);
+            double* __restrict r = v.r;
+            const double* __restrict vv = v.v;
+            for (idx i = a; i < b; ++i) r[i] -= alpha * vv[i];
+            half.look(a, b, static_cast<const double*>(v.r));
+        }
 
         // Half step: s alone may already be small enough to stop on.
         bool half_taken = false;
-        if (half_negligible(static_cast<const double*>(v.r))) {
+        if (half.negligible()) {
             for (idx i = 0; i < n; ++i) {
                 v.dx[i] = alpha * v.phat[i];
                 v.x[i] += v.dx[i];

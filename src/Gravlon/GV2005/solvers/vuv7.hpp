@@ -23,7 +23,7 @@
 namespace PKSMODULE {
 
 template <class T>
-using Vec = std::vector<T>;
+using Vec = vesk::LargeVector<T>;
 
 // A member whose values are those of another member's storage: the working
 // matrix is the assembled one (natural order) or the reordered one, and its
@@ -33,7 +33,7 @@ template <class T>
 class Shared {
 public:
     Shared() = default;
-    explicit Shared(std::vector<T>& v) : p_(v.data()), n_(v.size()) {}
+    explicit Shared(Vec<T>& v) : p_(v.data()), n_(v.size()) {}
     T* data() const { return p_; }
     std::size_t size() const { return n_; }
     T* begin() const { return p_; }
@@ -108,7 +108,7 @@ struct PKSMODULE_DATA {
     // ICELLEQ in the natural numbering while a reordered partitioned solve
     // holds ICELLEQ in the reordered one (the overlap exchange of solver
     // vectors finds each cell's unknown through it).
-    std::vector<int> celleq_natural;
+    Vec<int> celleq_natural;
     Vec<double> BRHS;             // (NIAC)
     Vec<double> XSOL;             // (NIAC)
     Vec<double> AVALS;            // (NNZ)
@@ -163,8 +163,8 @@ struct PKSMODULE_DATA {
     // qualify); the values are refilled with each solve, and band_rows is
     // NIAC while they hold, else 0.
     std::vector<int> band_dist;      // distances past the diagonal, ascending
-    std::vector<double> band_diag;   // (NIAC) diagonal, 0-based rows
-    std::vector<float> band_up;      // (NIAC * distances) entry of row i at
+    Vec<double> band_diag;           // (NIAC) diagonal, 0-based rows
+    Vec<float> band_up;              // (NIAC * distances) entry of row i at
                                      // i + band_dist[k], at k * NIAC + i; 0
                                      // where there is none
     int band_rows = 0;
@@ -176,8 +176,8 @@ struct PKSMODULE_DATA {
     // link_dn[k * NIAC + i] that before i (-1 where there is none);
     // band_up holds the entry of row i with its neighbour after it. Used
     // where band_dist is empty and link_up is not, on the same conditions.
-    std::vector<int> link_up;
-    std::vector<int> link_dn;
+    Vec<int> link_up;
+    Vec<int> link_dn;
     bool link_next = false;  // kind 0 is the next equation
 
     // The bands (or links) are the only store of the matrix's values: the

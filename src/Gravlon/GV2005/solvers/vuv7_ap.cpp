@@ -29,7 +29,7 @@ void summary(const GLOBAL::GLOBAL_DATA& G, const PKSMODULE_DATA& D, int KSTEPN, 
     // A call that found its system solved already has no inner iteration to
     // show: its measures are 0.
     const auto last = static_cast<std::size_t>(std::min(D.NITERTS, D.MXHIST));
-    auto hist = [&](const std::vector<float>& h) { return last >= 1 ? h[last] : 0.0f; };
+    auto hist = [&](const PKSMODULE::Vec<float>& h) { return last >= 1 ? h[last] : 0.0f; };
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, kRule76);
     listing_out::lines(IOUT, "(9X,I6,' CALLS TO VUV ROUTINE FOR TIME STEP',I4,' IN STRESS PERIOD ',I4)",

@@ -48,7 +48,7 @@ void item_s(int IOUT, int blanks, const std::string& label, const std::string& v
 
 // A 1-based array of n entries (n below 1 gives none), zero-filled.
 template <class T>
-void alloc(std::vector<T>& v, long long n, T fill = T{}) {
+void alloc(PKSMODULE::Vec<T>& v, long long n, T fill = T{}) {
     v.assign(static_cast<std::size_t>(std::max<long long>(n, 0) + 1), fill);
     v[0] = T{};
 }
@@ -267,7 +267,7 @@ void factor_storage(PKSMODULE_DATA& D) {
     alloc(D.PCW, D.NPCW);
     // The pivots held so far stay: the bands' sweeps read them until the
     // next factorisation.
-    std::vector<double> held = std::move(D.PCVAL);
+    PKSMODULE::Vec<double> held = std::move(D.PCVAL);
     alloc(D.PCVAL, D.NPCVAL);
     std::copy(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(std::min(held.size(), D.PCVAL.size())),
               D.PCVAL.begin());

@@ -318,7 +318,7 @@ std::size_t band_kind(const PKSMODULE_DATA& D, std::size_t row, int j) {
         return k < 0 ? D.band_dist.size() : static_cast<std::size_t>(k);
     }
     const std::size_t nk = vuv7::link_kinds(D);
-    const std::vector<int>& links = j > static_cast<int>(row) ? D.link_up : D.link_dn;
+    const PKSMODULE::Vec<int>& links = j > static_cast<int>(row) ? D.link_up : D.link_dn;
     for (std::size_t k = 0; k < nk; ++k) {
         if (links[k * un + row] == j) return k;
     }

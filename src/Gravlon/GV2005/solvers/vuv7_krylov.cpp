@@ -665,32 +665,51 @@ MethodEnd run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, do
         // a value that is no number is not: the largest |s| passes over it,
         // the sum of squares does not, so such a process offers an infinite
         // largest residual to the maximum.
-        // Only whether every residual is negligible counts, so the pass has
+        // Only whether every residual is negligible counts, so the test has
         // no chain of sums: a process offers the largest residual the test
-        // can pass (0) or one it cannot (infinite).
-        auto half = [&](const double* s) {
-            const double* du = D.DUNSCALE.data() + 1;
+        // can pass (0) or one it cannot (infinite). It looks at s block by
+        // block as the kernel writes it, while the block is in cache.
+        struct HalfTest {
+            const PKSMODULE_DATA& D;
+            const Space& S;
             bool big = false;
-            if (D.ISCL == 0 && !S.masked) {
-                // Two at a time, a lane that fails the test stays failed.
-                using v2l = long long __attribute__((vector_size(16)));
-                const krylov::v2d eps = {kEps, kEps};
-                v2l bad = {0, 0};
-                idx e = 0;
-                for (; e + 2 <= n; e += 2) bad |= ~(krylov::abs2(krylov::load2(s + e)) <= eps);
-                for (; e < n; ++e) big |= !(std::fabs(s[e]) <= kEps);
-                big |= (bad[0] | bad[1]) != 0;
-            } else {
-                for (idx e = 0; e < n; ++e) {
+            void look(idx a, idx b, const double* s) {
+                if (D.ISCL == 0 && !S.masked) {
+                    // Two at a time, a lane that fails the test stays
+                    // failed. The magnitude is the value with its sign bit
+                    // cleared (a no-number stays one and fails the test).
+                    using v2l = long long __attribute__((vector_size(16)));
+                    const krylov::v2d eps = {kEps, kEps};
+                    const v2l magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+                    v2l ok = {-1, -1};
+                    idx e = a;
+                    for (; e + 2 <= b; e += 2) {
+                        v2l bits;
+                        std::memcpy(&bits, s + e, sizeof bits);
+                        bits &= magnitude;
+                        krylov::v2d w;
+                        std::memcpy(&w, &bits, sizeof w);
+                        ok &= w <= eps;
+                    }
+                    for (; e < b; ++e) big |= !(std::fabs(s[e]) <= kEps);
+                    big |= (ok[0] & ok[1]) != -1;
+                    return;
+                }
+                const double* du = D.DUNSCALE.data() + 1;
+                for (idx e = a; e < b; ++e) {
                     if (S.masked && S.ieq[e] <= 0) continue;
                     const double w = D.ISCL == 1 ? s[e] * du[e] : s[e];
                     big |= !(std::fabs(w) <= kEps);
                 }
             }
-            double rmax = big ? std::numeric_limits<double>::infinity() : 0.0;
-            VUV7MPIGXCHMAXD1(rmax);
-            return std::fabs(rmax) <= kEps;
+            bool negligible() {
+                double rmax = big ? std::numeric_limits<double>::infinity() : 0.0;
+                big = false;
+                VUV7MPIGXCHMAXD1(rmax);
+                return std::fabs(rmax) <= kEps;
+            }
         };
+        HalfTest half{D, S};
         // The full step's measures, cell by cell as the kernel writes dx and
         // r: MeasureRun's comparisons and sums, in the same order.
         struct CellMeasures {

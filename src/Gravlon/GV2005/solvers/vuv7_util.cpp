@@ -28,7 +28,7 @@ std::string vuv_util_num(double v) {
 
 // One table of the convergence report.
 void vuv_util_table(const PKSMODULE_DATA& D, int unit, const char* title_all, const char* title_last, const char* column,
-           const std::vector<float>& values, const vesk::Array<int, 2>* loc, bool wide) {
+           const PKSMODULE::Vec<float>& values, const vesk::Array<int, 2>* loc, bool wide) {
     const int n = std::min(D.NITERTS, D.MXHIST);
     listing_out::line(unit, " ");
     if (D.MUTPKS == 0) {
