@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -402,6 +403,81 @@ TEST(KrylovKernel, FoldedSumsAndLocalMaximaKeepTheSolve) {
         EXPECT_EQ(r.finishes, 40 + replaced);
         EXPECT_EQ(r.sums, (v.monitor_sums ? 41 : 80) + replaced);
     }
+}
+
+// BiCGSTAB's half-step test sees s block by block as the update writes it:
+// every cell once, in order, each block already updated (its values are
+// those of s when the test answers), before the test answers once per step.
+TEST(KrylovKernel, BicgstabHalfTestSeesEveryCellOfSOnceUpdated) {
+    const idx n = 2 * krylov::kBlock + 123;
+    Tridiagonal t = laplace(n, 0.5);
+    const std::vector<double> want = pattern(n, 0.3);
+    std::vector<double> x(static_cast<std::size_t>(n), 0.0), r = t.times(want);
+    std::vector<std::vector<double>> work(7, std::vector<double>(static_cast<std::size_t>(n), 0.0));
+    krylov::BicgstabVectors v;
+    v.x = x.data();
+    v.r = r.data();
+    v.dx = work[0].data();
+    v.p = work[1].data();
+    v.t = work[2].data();
+    v.v = work[3].data();
+    v.rhat = work[4].data();
+    v.phat = work[5].data();
+    v.shat = work[6].data();
+    v.n = n;
+    struct Diagonal {
+        const std::vector<double>* d;
+        void apply(const double* in, double* out) const {
+            for (std::size_t i = 0; i < d->size(); ++i) out[i] = in[i] / (*d)[i];
+        }
+    } m{&t.d};
+    struct Operator {
+        Tridiagonal* t;
+        void apply(idx a, idx b, const double* p, double* q) { t->apply(a, b, p, q); }
+    } a{&t};
+    struct Space {
+        idx n;
+        bool owns_all() const { return true; }
+        bool owns(idx) const { return true; }
+        double dot(const double* p, const double* q) const {
+            double s = 0.0;
+            for (idx i = 0; i < n; ++i) s += p[i] * q[i];
+            return s;
+        }
+    } space{n};
+    struct HalfTest {
+        const double* r;
+        idx n;
+        idx next = 0;
+        int answers = 0;
+        std::vector<double> seen;
+        void look(idx lo, idx hi, const double* s) {
+            EXPECT_EQ(lo, next);
+            EXPECT_GT(hi, lo);
+            EXPECT_EQ(s, r);
+            seen.insert(seen.end(), s + lo, s + hi);
+            next = hi;
+        }
+        bool negligible() {
+            EXPECT_EQ(next, n);
+            EXPECT_EQ(seen, std::vector<double>(r, r + n));
+            next = 0;
+            seen.clear();
+            ++answers;
+            return false;
+        }
+    } half{r.data(), n, 0, 0, {}};
+    int steps = 0;
+    const auto end = krylov::bicgstab(v, a, m, space, krylov::local_reductions(), 50, half,
+                                      [&](const krylov::Change& c) {
+                                          steps = c.inner;
+                                          double big = 0.0;
+                                          for (idx i = 0; i < n; ++i) big = std::max(big, std::fabs(c.r[i]));
+                                          return big < 1e-10;
+                                      });
+    EXPECT_EQ(end, krylov::StepEnd::Stopped);
+    EXPECT_EQ(half.answers, steps);
+    for (idx i = 0; i < n; ++i) EXPECT_NEAR(x[static_cast<std::size_t>(i)], want[static_cast<std::size_t>(i)], 1e-9) << i;
 }
 
 }  // namespace

@@ -463,8 +463,9 @@ struct BicgstabVectors {
 // again in the full step. The test sees s block by block as it is written,
 //     void look(idx a, idx b, const double* s);   cells [a, b) of s
 // and then answers, ready for the next step,
-//     bool negligible(); A vanishing r^.v or t.t
-// ends the iteration cleanly (Breakdown) with x as it stands.
+//     bool negligible();
+// A vanishing r^.v or t.t ends the iteration cleanly (Breakdown) with x as
+// it stands.
 //
 // The dot products add their terms one by one in ascending order, each in a
 // pass that has the vectors at hand anyway: r^.r (the next rho) rides along
