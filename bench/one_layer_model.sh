@@ -70,10 +70,13 @@ VUV
 }
 
 busy_cores() {
-  grep '^cpu[0-9]' /proc/stat > stat.1
+  _s1=$(grep '^cpu[0-9]' /proc/stat)
   sleep 1
-  grep '^cpu[0-9]' /proc/stat > stat.2
-  paste stat.1 stat.2 | awk '{ b1 = $2 + $3 + $4 + $7 + $8; t1 = b1 + $5 + $6;
-                               b2 = $13 + $14 + $15 + $18 + $19; t2 = b2 + $16 + $17;
-                               if (t2 > t1 && 2 * (b2 - b1) > t2 - t1) n++ } END { print n + 0, "of", NR }'
+  _s2=$(grep '^cpu[0-9]' /proc/stat)
+  printf '%s\n%s\n' "$_s1" "$_s2" | awk '{ c[NR] = $0 } END { m = NR / 2
+    for (i = 1; i <= m; i++) { split(c[i], a); split(c[i + m], b)
+      b1 = a[2] + a[3] + a[4] + a[7] + a[8]; t1 = b1 + a[5] + a[6]
+      b2 = b[2] + b[3] + b[4] + b[7] + b[8]; t2 = b2 + b[5] + b[6]
+      if (t2 > t1 && 2 * (b2 - b1) > t2 - t1) n++ }
+    print n + 0, "of", m }'
 }
