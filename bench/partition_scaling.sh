@@ -23,19 +23,35 @@
 # assembling the system, the preconditioner and the inner iterations) and
 # the rest of the process (start-up, input, set-up, the packages' terms,
 # budgets, output). Their speed-ups show which part does not shrink with
-# the process count.
+# the process count. "start" is the time of the same command on the model
+# at 40 x 40 cells: the part of the rest that the launcher, the MPI
+# library's start and end and the program's own take, whatever the grid.
 #
 # The preconditioners other than Jacobi work on each process's box alone,
 # so their iteration counts grow with the process count; with Jacobi the
 # iterations of a partitioned run are those of the serial one (MIC0 on
 # 2000 x 2000 cells at RELAX 1: 177 iterations on one process, 1825 on two
 # and 2288 on four; at RELAX 0.97: 659 and 735 on four; more overlap rings
-# bring the count down too). The column
+# bring BiCGSTAB's count down, while CG's grows with a few rings more than
+# one). The column
 # "per iter" is the speed-up of the time per inner iteration, which shows the
 # parallel efficiency apart from that growth; "solver" is the same for the
 # solver's seconds alone and "rest" the speed-up of everything else. "ratio"
 # sets the whole-process speed-up against the triad's scaling, "ratio/i" the
 # speed-up per inner iteration.
+#
+# The triad is taken two ways. "triad MB/s" and "scaling" are the summed
+# rate of P copies, each over arrays of its own, over one common stretch of
+# time: the bandwidth P processes share. "split" is the triad's strong
+# scaling: P copies split one set of arrays among them and each makes the
+# same number of passes; the time until the last is done against one
+# copy's over the whole. A partitioned run's processes wait for each other
+# every iteration, so like the split triad they go at the pace of the
+# slowest. The two agree where every core gets the same share of the
+# memory bandwidth; on a virtual machine whose cores share the host's
+# memory links unevenly (and change partners as the host moves them) the
+# summed rate overstates what copies that wait for each other achieve.
+# The last two columns set the speed-ups against the split triad.
 #
 # Every inner iteration of a partitioned run waits for all processes three
 # times (overlap exchange and two reductions), the triad never: on a machine
@@ -62,6 +78,10 @@ cd "$WORK"
 . "$HERE/one_layer_model.sh"
 write_one_layer_model "$N" VUV
 write_vuv_file "$N" "$ISOLVER" "$NPC" "$RELAX" "$OVERLAP"
+# The same model on 40 x 40 cells: its run is the launcher's, the MPI
+# library's and the program's own start and end, nearly without the model.
+mkdir small
+(cd small && write_one_layer_model 40 VUV && write_vuv_file 40 "$ISOLVER" "$NPC" "$RELAX" "$OVERLAP")
 
 now() { date +%s.%N; }
 calc() { awk "BEGIN { x = $1; print x }"; }
@@ -84,6 +104,7 @@ for P in 1 2 4 8; do
   [ "$P" -le "$CORES" ] || break
   PS="$PS $P"
 done
+SPLIT_PASSES=120
 R=0
 while [ "$R" -lt "$REPS" ]; do
   for P in $PS; do
@@ -106,26 +127,44 @@ while [ "$R" -lt "$REPS" ]; do
     if [ ! -s "best.$P" ] || [ "$(calc "$TR < $(cut -d' ' -f1 "best.$P")")" = 1 ]; then
       echo "$TR $SV $IT" > "best.$P"
     fi
+    S=$(now)
+    (cd small && "$MPIEXEC" -n "$P" "$EXE" model.nam > run.out 2>&1) || { cat small/run.out; exit 1; }
+    LR=$(calc "$(now) - $S")
+    if [ ! -s "small.$P" ] || [ "$(calc "$LR < $(cat "small.$P")")" = 1 ]; then
+      echo "$LR" > "small.$P"
+    fi
     if [ ! -s "triad.$P" ] || [ "$(calc "$BR > $(cat "triad.$P")")" = 1 ]; then
       echo "$BR" > "triad.$P"
+    fi
+    # The triad split like the model: the copies share one set of arrays
+    # of 20,000,000 doubles each and make $SPLIT_PASSES passes; the time
+    # until the last copy is done (the fastest of the rounds).
+    TS=$(awk "BEGIN { printf \"%.3f\", $(now) + 5 }")
+    "$MPIEXEC" -n "$P" "$TRIAD" $((20000000 / P)) "$TS" 0 "$SPLIT_PASSES" > split.out
+    ST=$(awk '/triad MB\/s/ { if ($7 > m) m = $7 } END { print m + 0 }' split.out)
+    if [ ! -s "split.$P" ] || [ "$(calc "$ST < $(cat "split.$P")")" = 1 ]; then
+      echo "$ST" > "split.$P"
     fi
   done
   R=$((R + 1))
 done
 
-printf '%6s %9s %9s %9s %11s %9s %9s %9s %9s %12s %9s %7s %7s\n' procs seconds solver rest iterations speedup \
-  "per iter" "solver" "rest" "triad MB/s" scaling ratio "ratio/i"
+printf '%6s %9s %9s %9s %9s %11s %9s %9s %9s %9s %12s %9s %7s %7s %9s %7s %7s\n' procs seconds solver rest start \
+  iterations speedup "per iter" "solver" "rest" "triad MB/s" scaling ratio "ratio/i" split "ratio" "ratio/i"
 T1=""
 for P in $PS; do
   read -r T TS_ IT < "best.$P"
   B=$(cat "triad.$P")
+  SPL=$(cat "split.$P")
   RS=$(calc "$T - $TS_")
-  [ -n "$T1" ] || { T1=$T; B1=$B; I1=$IT; S1=$TS_; R1=$RS; }
+  [ -n "$T1" ] || { T1=$T; B1=$B; I1=$IT; S1=$TS_; R1=$RS; SPL1=$SPL; }
   SP=$(calc "$T1 / $T")
   SI=$(calc "$T1 / $I1 * $IT / $T")
   SS=$(calc "$S1 / $I1 * $IT / $TS_")
   SR=$(calc "$RS > 0 ? $R1 / $RS : 0")
   SC=$(calc "$B / $B1")
-  printf '%6d %9.2f %9.2f %9.2f %11d %9.2f %9.2f %9.2f %9.2f %12.0f %9.2f %6.0f%% %6.0f%%\n' "$P" "$T" "$TS_" "$RS" "$IT" \
-    "$SP" "$SI" "$SS" "$SR" "$B" "$SC" "$(calc "100 * $SP / $SC")" "$(calc "100 * $SI / $SC")"
+  SX=$(calc "$SPL1 / $SPL")
+  printf '%6d %9.2f %9.2f %9.2f %9.2f %11d %9.2f %9.2f %9.2f %9.2f %12.0f %9.2f %6.0f%% %6.0f%% %9.2f %6.0f%% %6.0f%%\n' \
+    "$P" "$T" "$TS_" "$RS" "$(cat "small.$P")" "$IT" "$SP" "$SI" "$SS" "$SR" "$B" "$SC" "$(calc "100 * $SP / $SC")" \
+    "$(calc "100 * $SI / $SC")" "$SX" "$(calc "100 * $SP / $SX")" "$(calc "100 * $SI / $SX")"
 done
