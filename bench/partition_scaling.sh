@@ -85,6 +85,14 @@ mkdir small
 
 now() { date +%s.%N; }
 calc() { awk "BEGIN { x = $1; print x }"; }
+# keep FILE OP LINE: LINE replaces what FILE holds when FILE is still empty
+# or LINE's first field OP (< or >) the first field held: the best of the
+# rounds.
+keep() {
+  if [ ! -s "$1" ] || [ "$(calc "${3%% *} $2 $(cut -d' ' -f1 "$1")")" = 1 ]; then
+    echo "$3" > "$1"
+  fi
+}
 
 # Cores more than half busy over one second, before anything of ours runs.
 [ -r /proc/stat ] && echo "cores busy with other work before the runs: $(busy_cores)"
@@ -124,27 +132,19 @@ while [ "$R" -lt "$REPS" ]; do
     [ "$(calc "$LATE > 0.5")" = 0 ] || echo "triad on $P processes: a copy started ${LATE} s late; its rate overstates the sharing"
     # The fastest run of the count, with its solver's seconds and
     # iterations; the triad's best rate.
-    if [ ! -s "best.$P" ] || [ "$(calc "$TR < $(cut -d' ' -f1 "best.$P")")" = 1 ]; then
-      echo "$TR $SV $IT" > "best.$P"
-    fi
+    keep "best.$P" '<' "$TR $SV $IT"
     S=$(now)
     (cd small && "$MPIEXEC" -n "$P" "$EXE" model.nam > run.out 2>&1) || { cat small/run.out; exit 1; }
     LR=$(calc "$(now) - $S")
-    if [ ! -s "small.$P" ] || [ "$(calc "$LR < $(cat "small.$P")")" = 1 ]; then
-      echo "$LR" > "small.$P"
-    fi
-    if [ ! -s "triad.$P" ] || [ "$(calc "$BR > $(cat "triad.$P")")" = 1 ]; then
-      echo "$BR" > "triad.$P"
-    fi
+    keep "small.$P" '<' "$LR"
+    keep "triad.$P" '>' "$BR"
     # The triad split like the model: the copies share one set of arrays
     # of 20,000,000 doubles each and make $SPLIT_PASSES passes; the time
     # until the last copy is done (the fastest of the rounds).
     TS=$(awk "BEGIN { printf \"%.3f\", $(now) + 5 }")
     "$MPIEXEC" -n "$P" "$TRIAD" $((20000000 / P)) "$TS" 0 "$SPLIT_PASSES" > split.out
     ST=$(awk '/triad MB\/s/ { if ($7 > m) m = $7 } END { print m + 0 }' split.out)
-    if [ ! -s "split.$P" ] || [ "$(calc "$ST < $(cat "split.$P")")" = 1 ]; then
-      echo "$ST" > "split.$P"
-    fi
+    keep "split.$P" '<' "$ST"
   done
   R=$((R + 1))
 done
