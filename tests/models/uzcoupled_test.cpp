@@ -87,6 +87,11 @@ struct UzCase {
     // sptab2 gives the second soil layer a horizon of its own.
     bool post_profiles = false;
     std::string sptab, sptab2;
+    // Storage tables whose steady flux vanishes where the root zone stands
+    // in equilibrium with the groundwater (instead of the plain ones), and
+    // the starting head of the cells (the fixed head's too; surface 10 m).
+    bool equilibrium_tables = false;
+    float head = 8.0f;
 };
 
 // Rain of day d (mm/d).
@@ -104,10 +109,10 @@ fs::path write_case(const UzCase& c = {}) {
     write_text(dir / "model.dis", "1 1 " + std::to_string(ncol) +
                                       " 1 4 2\n0\nCONSTANT 100.0\nCONSTANT 100.0\nCONSTANT 10.0\nCONSTANT -20.0\n" +
                                       std::to_string(c.days) + ".0 " + std::to_string(c.days) + " 1.0 TR 20010101\n");
-    std::string ibound = "-1", heads = "8.0";
+    std::string ibound = "-1", heads = std::to_string(c.head);
     for (int k = 1; k <= ns; ++k) {
         ibound += " 1";
-        heads += " 8.0";
+        heads += " " + std::to_string(c.head);
     }
     write_text(dir / "model.bas",
                "FREE\nINTERNAL 1 (FREE) 0\n" + ibound + "\n-999.0\nINTERNAL 1.0 (FREE) 0\n" + heads + "\n");
@@ -152,13 +157,15 @@ fs::path write_case(const UzCase& c = {}) {
         // post-processor's folder gives.
         if (c.vegetation_mdl > 1 || c.post_profiles) u.layname = {"loam", c.sptab2.empty() ? "loam" : "sand"};
     }
-    soildb::write(vdx / "db", db, "unsa_svat.bda",
-                  std::vector<std::vector<soildb::Rec>>(2, soildb::physical_bulk(nrz, 4, 10, rzm)));
+    const auto tables = [&] {
+        return std::vector<std::vector<soildb::Rec>>(2, c.equilibrium_tables ? soildb::equilibrium_bulk(nrz, 4, 10, rzm)
+                                                                              : soildb::physical_bulk(nrz, 4, 10, rzm));
+    };
+    soildb::write(vdx / "db", db, "unsa_svat.bda", tables());
     // Dynamic vegetation runs the post-processor, which reads the soil
     // units from its own files.
     if (c.vegetation_mdl > 1 || c.post_profiles) {
-        soildb::write(vdx / "db", db, "unsa_post.bda",
-                      std::vector<std::vector<soildb::Rec>>(2, soildb::physical_bulk(nrz, 4, 10, rzm)));
+        soildb::write(vdx / "db", db, "unsa_post.bda", tables());
         // One soil horizon whose moisture falls from 0.45 at saturation to
         // 0.15 at pF 5.
         std::string sptab;
@@ -1955,4 +1962,58 @@ TEST(CoupledUnsaturatedZone, GreenAmptFrontLimitsTheInfiltration) {
         // The unit that keeps its water goes on into the dry days.
         EXPECT_EQ(sw[static_cast<std::size_t>(c.days / 2)].at("Sinfdtsw(mm)") > 0.0, k == 1);
     }
+}
+
+// ---- the crop's reference run ------------------------------------------------
+
+// The IND run of an arable crop tests the soil for field work as it would be
+// with the groundwater 1 m below the surface. Groundwater 0.7 m deep under a
+// root zone of 0.3 m in equilibrium with it: the reference head of the root
+// zone lies 0.3 m below the actual one (the row-10 equilibrium head is
+// drier still, and the reference is held within the extra depth of the
+// groundwater), so while both runs wait for a soil dry enough to prepare,
+// the IND run's excess over the critical head is 0.3 m below the actual
+// run's, day after day. As the root zone dries under evaporation, its
+// upward flux is carried at row 10 by a head that the extra depth no
+// longer bounds (the last day): the offset is then smaller, never positive.
+TEST(CoupledUnsaturatedZone, CropReferenceRunTestsTheSoilWithGroundwaterAtOneMetre) {
+    UzCase c = one_crop_case(arable_crop(), 2, 6);
+    c.rain = 0.0f;
+    c.etref = 0.5f;
+    c.head = 9.3f;
+    c.equilibrium_tables = true;
+    c.svat_rzd = {0.30f, 0.30f};
+    c.table_rzcm = {10.0f, 15.0f, 30.0f, 40.0f, 60.0f};
+    c.vdx_files["vg2crp_svat.inp"] = "2 'one.crp' 1.0 366.0 2 2\n";
+    // Preparation and sowing wait for a head of -10 m.
+    c.vdx_files["hcrit_svat.inp"] = crop_edited(uzinputs::crop_hcrit(2),
+                                                "         2     -90.0     -95.0     -80.0     -70.0     -60.0",
+                                                "         2   -1000.0   -1000.0     -80.0     -70.0     -60.0");
+    const fs::path dir = write_case(c);
+    const RunResult r = run_in(dir, "-components model.cmp");
+    ASSERT_EQ(r.status, 0) << r.console << uz_info(dir);
+    const auto rows = crop_day_csv(dir, 2);
+    const auto days = uz_csv(dir, 2);
+    ASSERT_EQ(rows.size(), 6u);
+    ASSERT_EQ(days.size(), 6u);
+    int waiting = 0;
+    for (std::size_t d = 1; d < rows.size(); ++d) {
+        const auto& row = rows[d];
+        const std::string at = "day " + std::to_string(d);
+        const double dpgw = 10.0 - days[d].at("Hgw(m)");
+        ASSERT_LT(dpgw, 1.0) << at;
+        ASSERT_GT(dpgw, 0.3) << at;
+        ASSERT_GT(row.at("dhPrep(m)"), 0.0) << at << ": the soil is too wet for preparation";
+        const double offset = row.at("dhPrepind(m)") - row.at("dhPrep(m)");
+        if (d < 5) {
+            EXPECT_NEAR(offset, -(1.0 - dpgw), 2.5e-3) << at;
+        } else {
+            EXPECT_LT(offset, -5e-3) << at;
+            EXPECT_GT(offset, -(1.0 - dpgw) + 0.1) << at;
+        }
+        // The sowing test sees the same offset.
+        if (row.at("dhSowind(m)") > -9998.0) EXPECT_NEAR(row.at("dhSowind(m)") - row.at("dhSow(m)"), offset, 1.5e-3) << at;
+        ++waiting;
+    }
+    EXPECT_EQ(waiting, 5);
 }
