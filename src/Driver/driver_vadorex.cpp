@@ -198,8 +198,9 @@ void uz_finish_simulation(const std::string& WDVDXSUB) {
     DRIVERXCHDEALLOCATEGRVTVK();
 }
 
-// A subsystem the components file does not name (0) has nothing to hand
-// over: its values stay as they were in the solute model.
+// A subsystem the components file does not name (0) contributes nothing:
+// the solute model gets a handover of no data for it, which it stores as
+// no flux (and no stage), so no fill value of an earlier step stays behind.
 void uz_solute_after_flow_step(int IGRID, const KorvelOptions& O) {
     const int n = XCHGRVTVKNID;
     std::vector<float> a(static_cast<std::size_t>(std::max(n, 1)), kXchNoData);
@@ -212,22 +213,24 @@ void uz_solute_after_flow_step(int IGRID, const KorvelOptions& O) {
     };
     const std::pair<int, const char*> stages[] = {{O.IPRIVSYS, "srivp"}, {O.ISRIVSYS, "srivs"}, {O.ITRIVSYS, "srivt"}};
     for (const auto& [sub, label] : stages) {
-        if (sub < 1) continue;
-        DRIVERCHK(GV2005_PUTRIVERSTAGESUBSYS(IGRID, a, cells, n, kXchNoData, sub), "gv2005_PutRiverStageSubsys");
+        if (sub >= 1)
+            DRIVERCHK(GV2005_PUTRIVERSTAGESUBSYS(IGRID, a, cells, n, kXchNoData, sub), "gv2005_PutRiverStageSubsys");
         take(label);
     }
     DRIVERCHK(GV2005_PUTSEEPAGEFLUX(IGRID, a, cells, n, kXchNoData, true), "gv2005_PutSeepageFlux");
     take("qseep");
     const std::pair<int, const char*> rivers[] = {{O.IPRIVSYS, "qrivp"}, {O.ISRIVSYS, "qrivs"}, {O.ITRIVSYS, "qrivt"}};
     for (const auto& [sub, label] : rivers) {
-        if (sub < 1) continue;
-        DRIVERCHK(GV2005_PUTRIVERFLUXSUBSYS(IGRID, a, cells, n, kXchNoData, true, sub), "gv2005_PutRiverFluxSubsys");
+        if (sub >= 1)
+            DRIVERCHK(GV2005_PUTRIVERFLUXSUBSYS(IGRID, a, cells, n, kXchNoData, true, sub),
+                      "gv2005_PutRiverFluxSubsys");
         take(label);
     }
     const std::pair<int, const char*> drains[] = {{O.IBDRNSYS, "qdrnb"}, {O.IODRNSYS, "qdrno"}};
     for (const auto& [sub, label] : drains) {
-        if (sub < 1) continue;
-        DRIVERCHK(GV2005_PUTDRAINFLUXSUBSYS(IGRID, a, cells, n, kXchNoData, true, sub), "gv2005_PutDrainFluxSubsys");
+        if (sub >= 1)
+            DRIVERCHK(GV2005_PUTDRAINFLUXSUBSYS(IGRID, a, cells, n, kXchNoData, true, sub),
+                      "gv2005_PutDrainFluxSubsys");
         take(label);
     }
 }
