@@ -4,7 +4,9 @@
 #include "driver_vadorex.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <span>
+#include <string>
 #include <utility>
 
 #include "dekanto_comp.hpp"
@@ -22,6 +24,9 @@
 #include "vuv7mpi.hpp"
 #include "vuv7mpi_ms.hpp"
 #include "vuv_vesk_utl_iarmwp.hpp"
+#include "vesk_stop.hpp"
+#include "vesk_utl_msg.hpp"
+#include "text_fields.hpp"
 
 namespace DRIVER_MODULE {
 
@@ -126,7 +131,18 @@ void uz_init_simulation(int IGRID, const std::string& WDVDXSUB, double TIME) {
     DRIVERCHK(GV2005_PUTGRVTVKIDS(IGRID, XCHGRVTVKIDS), "gv2005_PutGrvTvkIDs");
     DRIVERCHK(GV2005_PUTGRVTVKCELLS(IGRID, XCHGRVTVKCELLS), "gv2005_PutGrvTvkCells");
     VUV7MPIMSSETIDS(XCHGRVTVKIDS.data(), XCHGRVTVKNID, idmin, idmax);
-    OSD_CHDIR(WDVDXSUB);
+    if (OSD_CHDIR(WDVDXSUB) != 0) {
+        // Without its folder the unsaturated zone would look for its input
+        // in whatever folder the run stands in: stop as for any of its
+        // missing input, naming the folder.
+        std::error_code ec;
+        const std::string here = std::filesystem::current_path(ec).string();
+        VESK_UTL::VESK_UTL_PRINTTEXT(
+            "Error: the unsaturated zone's working folder " + text_fields::rtrim(WDVDXSUB) +
+                (ec ? std::string() : " (from " + here + ")") + " does not exist; it holds para_sim.inp and the other input",
+            1);
+        vesk::stop(9);
+    }
     postvdx::POSTVDX_CONNECT();
     dekanto::DEKANTO_CONNECT();
     VADOREX_INITSIMULATION(TIME);

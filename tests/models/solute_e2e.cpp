@@ -530,6 +530,28 @@ void subsystems_exchange(int np) {
     }
 }
 
+// Run mode 3 whose unsaturated-zone folder lacks its run control stops and
+// says which file it looked for, where; without the folder itself it says
+// that the folder is missing.
+TEST(SoluteSurfaceWater, MissingRunControlOfTheUnsaturatedZoneIsNamedSerial) {
+    const fs::path dir = surface_water_case("noparasim", 1);
+    fs::remove(dir / "vdx" / "para_sim.inp");
+    const CoupledRun r = run_coupled(dir, "D:20000101:1.0", 1);
+    EXPECT_EQ(r.host, 9) << r.console;
+    const std::string vdx = fs::canonical(dir / "vdx").string();
+    EXPECT_NE(r.console.find("Cannot open parameter file para_sim.inp for read in " + vdx), std::string::npos)
+        << r.console;
+
+    const fs::path bare = surface_water_case("novdx", 1);
+    fs::remove_all(bare / "vdx");
+    const CoupledRun b = run_coupled(bare, "D:20000101:1.0", 1);
+    EXPECT_EQ(b.host, 9) << b.console;
+    EXPECT_NE(b.console.find("Error: the unsaturated zone's working folder"), std::string::npos) << b.console;
+    EXPECT_NE(b.console.find("vdx (from " + fs::canonical(bare).string() + ") does not exist; it holds para_sim.inp"),
+              std::string::npos)
+        << b.console;
+}
+
 TEST(SoluteSurfaceWater, SubsystemsExchangeWithTheColumnsSerial) { subsystems_exchange(1); }
 TEST(SoluteSurfaceWater, SubsystemsExchangeWithTheColumnsTwoProcesses) { subsystems_exchange(2); }
 
