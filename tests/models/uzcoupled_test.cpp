@@ -431,7 +431,9 @@ TEST(CoupledUnsaturatedZone, FailureInsideTheUnsaturatedZoneEndsTheRun) {
     EXPECT_NE(r.status, 0) << r.console;
     EXPECT_EQ(r.status, 9) << "the unsaturated zone kills its own process";
     EXPECT_NE(r.console.find("killing process for labelled error condition"), std::string::npos) << r.console;
-    EXPECT_EQ(count_of(r.console, "para_sim.inp"), 1u) << r.console;
+    // Named once where it is read and once where the stop says why.
+    EXPECT_EQ(count_of(r.console, "para_sim.inp"), 2u) << r.console;
+    EXPECT_NE(r.console.find(" Cannot open parameter file para_sim.inp for read in "), std::string::npos) << r.console;
     EXPECT_EQ(r.console.find("Normal termination"), std::string::npos);
 }
 
