@@ -4,7 +4,9 @@
 #include "driver_vadorex.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <span>
+#include <string>
 #include <utility>
 
 #include "dekanto_comp.hpp"
@@ -22,6 +24,9 @@
 #include "vuv7mpi.hpp"
 #include "vuv7mpi_ms.hpp"
 #include "vuv_vesk_utl_iarmwp.hpp"
+#include "vesk_stop.hpp"
+#include "vesk_utl_msg.hpp"
+#include "text_fields.hpp"
 
 namespace DRIVER_MODULE {
 
@@ -126,7 +131,18 @@ void uz_init_simulation(int IGRID, const std::string& WDVDXSUB, double TIME) {
     DRIVERCHK(GV2005_PUTGRVTVKIDS(IGRID, XCHGRVTVKIDS), "gv2005_PutGrvTvkIDs");
     DRIVERCHK(GV2005_PUTGRVTVKCELLS(IGRID, XCHGRVTVKCELLS), "gv2005_PutGrvTvkCells");
     VUV7MPIMSSETIDS(XCHGRVTVKIDS.data(), XCHGRVTVKNID, idmin, idmax);
-    OSD_CHDIR(WDVDXSUB);
+    if (OSD_CHDIR(WDVDXSUB) != 0) {
+        // Without its folder the unsaturated zone would look for its input
+        // in whatever folder the run stands in: stop as for any of its
+        // missing input, naming the folder.
+        std::error_code ec;
+        const std::string here = std::filesystem::current_path(ec).string();
+        VESK_UTL::VESK_UTL_PRINTTEXT(
+            "Error: the unsaturated zone's working folder " + text_fields::rtrim(WDVDXSUB) +
+                (ec ? std::string() : " (from " + here + ")") + " does not exist; it holds para_sim.inp and the other input",
+            1);
+        vesk::stop(9);
+    }
     postvdx::POSTVDX_CONNECT();
     dekanto::DEKANTO_CONNECT();
     VADOREX_INITSIMULATION(TIME);
@@ -198,8 +214,9 @@ void uz_finish_simulation(const std::string& WDVDXSUB) {
     DRIVERXCHDEALLOCATEGRVTVK();
 }
 
-// A subsystem the components file does not name (0) has nothing to hand
-// over: its values stay as they were in the solute model.
+// A subsystem the components file does not name (0) contributes nothing:
+// the solute model gets a handover of no data for it, which it stores as
+// no flux (and no stage), so no fill value of an earlier step stays behind.
 void uz_solute_after_flow_step(int IGRID, const KorvelOptions& O) {
     const int n = XCHGRVTVKNID;
     std::vector<float> a(static_cast<std::size_t>(std::max(n, 1)), kXchNoData);
@@ -212,22 +229,24 @@ void uz_solute_after_flow_step(int IGRID, const KorvelOptions& O) {
     };
     const std::pair<int, const char*> stages[] = {{O.IPRIVSYS, "srivp"}, {O.ISRIVSYS, "srivs"}, {O.ITRIVSYS, "srivt"}};
     for (const auto& [sub, label] : stages) {
-        if (sub < 1) continue;
-        DRIVERCHK(GV2005_PUTRIVERSTAGESUBSYS(IGRID, a, cells, n, kXchNoData, sub), "gv2005_PutRiverStageSubsys");
+        if (sub >= 1)
+            DRIVERCHK(GV2005_PUTRIVERSTAGESUBSYS(IGRID, a, cells, n, kXchNoData, sub), "gv2005_PutRiverStageSubsys");
         take(label);
     }
     DRIVERCHK(GV2005_PUTSEEPAGEFLUX(IGRID, a, cells, n, kXchNoData, true), "gv2005_PutSeepageFlux");
     take("qseep");
     const std::pair<int, const char*> rivers[] = {{O.IPRIVSYS, "qrivp"}, {O.ISRIVSYS, "qrivs"}, {O.ITRIVSYS, "qrivt"}};
     for (const auto& [sub, label] : rivers) {
-        if (sub < 1) continue;
-        DRIVERCHK(GV2005_PUTRIVERFLUXSUBSYS(IGRID, a, cells, n, kXchNoData, true, sub), "gv2005_PutRiverFluxSubsys");
+        if (sub >= 1)
+            DRIVERCHK(GV2005_PUTRIVERFLUXSUBSYS(IGRID, a, cells, n, kXchNoData, true, sub),
+                      "gv2005_PutRiverFluxSubsys");
         take(label);
     }
     const std::pair<int, const char*> drains[] = {{O.IBDRNSYS, "qdrnb"}, {O.IODRNSYS, "qdrno"}};
     for (const auto& [sub, label] : drains) {
-        if (sub < 1) continue;
-        DRIVERCHK(GV2005_PUTDRAINFLUXSUBSYS(IGRID, a, cells, n, kXchNoData, true, sub), "gv2005_PutDrainFluxSubsys");
+        if (sub >= 1)
+            DRIVERCHK(GV2005_PUTDRAINFLUXSUBSYS(IGRID, a, cells, n, kXchNoData, true, sub),
+                      "gv2005_PutDrainFluxSubsys");
         take(label);
     }
 }

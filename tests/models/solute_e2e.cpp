@@ -7,6 +7,7 @@
 //   solute_e2e --gtest_filter=Solute*TwoProcesses*
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <sstream>
 
 #include "postvdx_case.hpp"
@@ -285,33 +286,38 @@ TEST(SoluteColumns, DamagedInputStopsNamingTheFileSerial) {
 // infiltration capacity runs off.
 // Units 1 and 2 drain to surface-water unit 5, unit 3 to unit 6, unit 4 to
 // none (plot2lsw.csv). Every concentration starts at 1.5 kg/m3.
-fs::path surface_water_case(const std::string& tag, int np) {
+// The solute component names the river's subsystem 1 and the drain's 2
+// unless the case gives its own options.
+fs::path surface_water_case(const std::string& tag, int np,
+                            const std::string& dekanto = "-privsys 1 -bdrnsys 2", int nsteps = 2) {
     Case c;
     c.ncol = 5;
     c.year = 2000;
-    c.nsteps = 2;
+    c.nsteps = nsteps;
     c.start_head = 8.5;
     c.parallel_solver = true;
     // Rain beyond what the soil takes: the runoff carries salt away.
     c.rain = [](double) { return 30.0; };
     c.infcap = 0.005f;
-    c.para_sim_extra = "postvdx_tim = 2\n";
+    c.para_sim_extra = "postvdx_tim = 2\nsvat_dtgw_csv = 1\nsvat_csvdigits = 1\n";
     c.para_post = "dodekanto = 1\nsvat_dekanto_per_csv = 1\n";
     solute_files(c, 4, 19, 1.5, 1.5, 1.5, 4.0);
     c.files["plot2lsw.csv"] = "svat,lsw\n1,5\n2,5\n3,6\n";
     const fs::path dir = postcase::write(tag + std::to_string(np), c);
     postcase::put(dir / "model.cmp",
-                  "GRAVLON -namfile model.nam -sts\nVADOREX -wd /vdx\nDEKANTO -priv*sys 1\n"
+                  "GRAVLON -namfile model.nam -sts\nVADOREX -wd /vdx\nDEKANTO " + dekanto + "\n"
                   "KORVEL sig.in sig.out finished lsw.csv pv.csv levels.kvx fractions.kvx salt.kvx \\\n"
                   "       demand.kvx answer.kvx -nhrivsys 1 -hrivsys 9 -nwrivsys 1 -wrivsys 2\nSTS\n");
     std::string nam = read_file(dir / "model.nam");
-    nam += "RIV 13 model.riv\nDRN 14 model.drn\n";
+    nam += "RIV 13 model.riv\nDRN 14 model.drn\nDATA(BINARY) 40 model.cbc REPLACE\n";
     postcase::put(dir / "model.nam", nam);
     postcase::put(dir / "model.bas", "FREE\nINTERNAL 1 (FREE) 0\n-1 1 1 1 -1\n-999.0\nINTERNAL 1.0 (FREE) 0\n"
                                      "8.5 8.5 8.5 8.5 8.5\n");
-    postcase::put(dir / "model.riv", "1 0 AUX SUB AUX CONC RSUBSYS sub RCONC conc\n1\n1 1 3 8.8 10.0 6.0 1 0.0\n");
-    postcase::put(dir / "model.drn", "1 0\n1\n1 1 4 8.0 50.0\n");
-    postcase::put(dir / "model.oc", "HEAD SAVE UNIT 30\nPERIOD 1 STEP 1\n  SAVE HEAD\nPERIOD 1 STEP 2\n  SAVE HEAD\n");
+    postcase::put(dir / "model.riv", "1 40 AUX SUB AUX CONC RSUBSYS sub RCONC conc\n1\n1 1 3 8.8 10.0 6.0 1 0.0\n");
+    postcase::put(dir / "model.drn", "1 40 AUX SUB DSUBSYS sub\n1\n1 1 4 8.0 50.0 2\n");
+    std::string oc = "HEAD SAVE UNIT 30\n";
+    for (int n = 1; n <= nsteps; ++n) oc += "PERIOD 1 STEP " + std::to_string(n) + "\n  SAVE HEAD\n  SAVE BUDGET\n";
+    postcase::put(dir / "model.oc", oc);
     postcase::put(dir / "model.dxc", "4 0\n4\n1 1 2 1\n1 1 3 2\n1 1 4 3\n1 1 5 4\nKorvel\n2\nswcells.txt\n");
     postcase::put(dir / "lsw.csv", "5\n6\n");
     postcase::put(dir / "pv.csv", "7\n");
@@ -431,6 +437,123 @@ void surface_water(int np) {
         for (const fs::path& f : a) EXPECT_EQ(read_file(dir / sub / f), read_file(once / sub / f)) << f;
     }
 }
+
+// The daily csv records of unit k (one file per process under mpiexec: the
+// unit's own one).
+std::vector<std::map<std::string, double>> uz_days(const fs::path& dir, int k) {
+    char name[64];
+    std::snprintf(name, sizeof name, "svat_dtgw_%010d.csv", k);
+    std::vector<std::map<std::string, double>> days;
+    for (const fs::path& f : postcase::process_files(dir / "vdx" / "vdx" / "csv", name)) {
+        const std::vector<std::string> lines = vesk_test::read_lines(f);
+        if (lines.empty()) continue;
+        auto fields = [](const std::string& line) {
+            std::vector<std::string> out;
+            std::stringstream in(line);
+            for (std::string x; std::getline(in, x, ',');) {
+                const std::size_t a = x.find_first_not_of(' '), b = x.find_last_not_of(' ');
+                out.push_back(a == std::string::npos ? "" : x.substr(a, b - a + 1));
+            }
+            return out;
+        };
+        const std::vector<std::string> names = fields(lines[0]);
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            const std::vector<std::string> v = fields(lines[i]);
+            std::map<std::string, double> day;
+            for (std::size_t j = 1; j < std::min(v.size(), names.size()); ++j)
+                if (!names[j].empty()) day[names[j]] = std::atof(v[j].c_str());
+            days.push_back(std::move(day));
+        }
+    }
+    return days;
+}
+
+// The river's and drain's exchange with the columns of their cells, day by
+// day: each column books as drainage the flux of its cell's boundary of the
+// named subsystems (mm over the unit's 1 ha, the cell's area), and nothing
+// of a subsystem the solute component does not name. With only the river's
+// subsystem named, every day runs and no fill value reaches a column.
+// Partitioned (each process's budget file holds its box with its overlap
+// ring), the columns book what they book in the serial run.
+void subsystems_exchange(int np) {
+    constexpr int kDays = 4;
+    const std::string steps = "D:20000101:1.0 D:20000102:1.0 D:20000103:1.0 D:20000104:1.0";
+    for (const std::string dekanto : {"-privsys 1 -bdrnsys 2", "-privsys 1"}) {
+        SCOPED_TRACE("DEKANTO " + dekanto);
+        const bool drains_named = dekanto.find("bdrn") != std::string::npos;
+        const std::string tag = drains_named ? "both" : "river";
+        const fs::path dir = surface_water_case(tag, 1, dekanto, kDays);
+        const CoupledRun r = run_coupled(dir, steps, 1);
+        ASSERT_EQ(r.host, 0) << r.console;
+        ASSERT_EQ(r.standin, 0) << r.standin_out;
+        EXPECT_EQ(r.console.find("jumped to the sky"), std::string::npos) << r.console;
+        const std::vector<BudgetTerm> cbc = read_budget_file(dir / "model.cbc");
+        fs::path part;
+        if (np > 1) {
+            part = surface_water_case(tag, np, dekanto, kDays);
+            const CoupledRun p = run_coupled(part, steps, np);
+            ASSERT_EQ(p.host, 0) << p.console;
+            ASSERT_EQ(p.standin, 0) << p.standin_out;
+        }
+        for (int k = 1; k <= 4; ++k) {
+            const auto days = uz_days(dir, k);
+            ASSERT_EQ(days.size(), static_cast<std::size_t>(kDays)) << "unit " << k;
+            for (int d = 1; d <= kDays; ++d) {
+                const auto& day = days[static_cast<std::size_t>(d - 1)];
+                const std::string at = "unit " + std::to_string(k) + " day " + std::to_string(d);
+                // No amount of water (the mm columns: fluxes and stores)
+                // holds a fill value; Suz is written with a floor of -9999.
+                for (const auto& [name, value] : day)
+                    if (name.find("(mm)") != std::string::npos && name != "Suz(mm)")
+                        ASSERT_LT(std::fabs(value), 9990.0) << at << " " << name;
+                // The cell of unit k is column k + 1; its boundary flux
+                // (m3/d, into the aquifer positive) over 1 ha in mm.
+                double q = 0.0;
+                for (const BudgetTerm& t : cbc) {
+                    if (t.kstp != d) continue;
+                    // Terms per subsystem: "RIV LEAKAGE    1", "DRAINS  2".
+                    const bool river = t.text.find("RIV LEAKAGE") != std::string::npos;
+                    const bool drain = t.text.find("DRAINS") != std::string::npos;
+                    if (river || (drain && drains_named)) q += t.at(k + 1);
+                }
+                if (k == 2) ASSERT_GT(std::fabs(q), 1e-3) << at << ": the river exchanges water";
+                if (k == 3 && drains_named) ASSERT_GT(std::fabs(q), 1e-3) << at << ": the drain exchanges water";
+                EXPECT_NEAR(day.at("qdr(mm)"), 0.1 * q, 1e-4 + 1e-4 * std::fabs(q)) << at;
+            }
+            if (np > 1) {
+                const auto pdays = uz_days(part, k);
+                ASSERT_EQ(pdays.size(), days.size()) << "unit " << k;
+                for (std::size_t d = 0; d < days.size(); ++d)
+                    EXPECT_NEAR(pdays[d].at("qdr(mm)"), days[d].at("qdr(mm)"), 1e-3) << "unit " << k << " day " << d + 1;
+            }
+        }
+    }
+}
+
+// Run mode 3 whose unsaturated-zone folder lacks its run control stops and
+// says which file it looked for, where; without the folder itself it says
+// that the folder is missing.
+TEST(SoluteSurfaceWater, MissingRunControlOfTheUnsaturatedZoneIsNamedSerial) {
+    const fs::path dir = surface_water_case("noparasim", 1);
+    fs::remove(dir / "vdx" / "para_sim.inp");
+    const CoupledRun r = run_coupled(dir, "D:20000101:1.0", 1);
+    EXPECT_EQ(r.host, 9) << r.console;
+    const std::string vdx = fs::canonical(dir / "vdx").string();
+    EXPECT_NE(r.console.find("Cannot open parameter file para_sim.inp for read in " + vdx), std::string::npos)
+        << r.console;
+
+    const fs::path bare = surface_water_case("novdx", 1);
+    fs::remove_all(bare / "vdx");
+    const CoupledRun b = run_coupled(bare, "D:20000101:1.0", 1);
+    EXPECT_EQ(b.host, 9) << b.console;
+    EXPECT_NE(b.console.find("Error: the unsaturated zone's working folder"), std::string::npos) << b.console;
+    EXPECT_NE(b.console.find("vdx (from " + fs::canonical(bare).string() + ") does not exist; it holds para_sim.inp"),
+              std::string::npos)
+        << b.console;
+}
+
+TEST(SoluteSurfaceWater, SubsystemsExchangeWithTheColumnsSerial) { subsystems_exchange(1); }
+TEST(SoluteSurfaceWater, SubsystemsExchangeWithTheColumnsTwoProcesses) { subsystems_exchange(2); }
 
 TEST(SoluteSurfaceWater, RepeatedDatesAndSaltSerial) { surface_water(1); }
 TEST(SoluteSurfaceWater, RepeatedDatesAndSaltTwoProcesses) {

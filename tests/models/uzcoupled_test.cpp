@@ -81,6 +81,17 @@ struct UzCase {
     float radiation = 10.0f;            // of the combination equation's forcing (MJ/m2/d)
     int iybg = 2001;                    // year in which the run starts
     int tdbg = 0;                       // start of the run, days since 1 January of that year 00:00
+    // The post-processor's soil profiles and the tabulated soil functions
+    // also without a dynamic crop (the wetting front of the infiltration
+    // reads them); sptab replaces the horizon's function table when given,
+    // sptab2 gives the second soil layer a horizon of its own.
+    bool post_profiles = false;
+    std::string sptab, sptab2;
+    // Storage tables whose steady flux vanishes where the root zone stands
+    // in equilibrium with the groundwater (instead of the plain ones), and
+    // the starting head of the cells (the fixed head's too; surface 10 m).
+    bool equilibrium_tables = false;
+    float head = 8.0f;
 };
 
 // Rain of day d (mm/d).
@@ -98,10 +109,10 @@ fs::path write_case(const UzCase& c = {}) {
     write_text(dir / "model.dis", "1 1 " + std::to_string(ncol) +
                                       " 1 4 2\n0\nCONSTANT 100.0\nCONSTANT 100.0\nCONSTANT 10.0\nCONSTANT -20.0\n" +
                                       std::to_string(c.days) + ".0 " + std::to_string(c.days) + " 1.0 TR 20010101\n");
-    std::string ibound = "-1", heads = "8.0";
+    std::string ibound = "-1", heads = std::to_string(c.head);
     for (int k = 1; k <= ns; ++k) {
         ibound += " 1";
-        heads += " 8.0";
+        heads += " " + std::to_string(c.head);
     }
     write_text(dir / "model.bas",
                "FREE\nINTERNAL 1 (FREE) 0\n" + ibound + "\n-999.0\nINTERNAL 1.0 (FREE) 0\n" + heads + "\n");
@@ -144,15 +155,17 @@ fs::path write_case(const UzCase& c = {}) {
         u.rzcm = c.table_rzcm;
         // Both layers of the horizon whose soil functions the
         // post-processor's folder gives.
-        if (c.vegetation_mdl > 1) u.layname = {"loam", "loam"};
+        if (c.vegetation_mdl > 1 || c.post_profiles) u.layname = {"loam", c.sptab2.empty() ? "loam" : "sand"};
     }
-    soildb::write(vdx / "db", db, "unsa_svat.bda",
-                  std::vector<std::vector<soildb::Rec>>(2, soildb::physical_bulk(nrz, 4, 10, rzm)));
+    const auto tables = [&] {
+        return std::vector<std::vector<soildb::Rec>>(2, c.equilibrium_tables ? soildb::equilibrium_bulk(nrz, 4, 10, rzm)
+                                                                              : soildb::physical_bulk(nrz, 4, 10, rzm));
+    };
+    soildb::write(vdx / "db", db, "unsa_svat.bda", tables());
     // Dynamic vegetation runs the post-processor, which reads the soil
     // units from its own files.
-    if (c.vegetation_mdl > 1) {
-        soildb::write(vdx / "db", db, "unsa_post.bda",
-                      std::vector<std::vector<soildb::Rec>>(2, soildb::physical_bulk(nrz, 4, 10, rzm)));
+    if (c.vegetation_mdl > 1 || c.post_profiles) {
+        soildb::write(vdx / "db", db, "unsa_post.bda", tables());
         // One soil horizon whose moisture falls from 0.45 at saturation to
         // 0.15 at pF 5.
         std::string sptab;
@@ -164,8 +177,9 @@ fs::path write_case(const UzCase& c = {}) {
         }
         for (const auto& e : fs::directory_iterator(vdx / "db")) {
             if (!e.is_directory()) continue;
-            write_text(e.path() / "hznpar_humex.csv", "name\nloam\n");
-            write_text(e.path() / "loam_sptab.csv", sptab);
+            write_text(e.path() / "hznpar_humex.csv", c.sptab2.empty() ? "name\nloam\n" : "name\nloam\nsand\n");
+            write_text(e.path() / "loam_sptab.csv", c.sptab.empty() ? sptab : c.sptab);
+            if (!c.sptab2.empty()) write_text(e.path() / "sand_sptab.csv", c.sptab2);
         }
         // Its switches (no soil temperature) and output compartments, the
         // nodes of the database's profile.
@@ -417,7 +431,9 @@ TEST(CoupledUnsaturatedZone, FailureInsideTheUnsaturatedZoneEndsTheRun) {
     EXPECT_NE(r.status, 0) << r.console;
     EXPECT_EQ(r.status, 9) << "the unsaturated zone kills its own process";
     EXPECT_NE(r.console.find("killing process for labelled error condition"), std::string::npos) << r.console;
-    EXPECT_EQ(count_of(r.console, "para_sim.inp"), 1u) << r.console;
+    // Named once where it is read and once where the stop says why.
+    EXPECT_EQ(count_of(r.console, "para_sim.inp"), 2u) << r.console;
+    EXPECT_NE(r.console.find(" Cannot open parameter file para_sim.inp for read in "), std::string::npos) << r.console;
     EXPECT_EQ(r.console.find("Normal termination"), std::string::npos);
 }
 
@@ -1769,4 +1785,237 @@ TEST(CoupledUnsaturatedZone, EstimationScalesTheUnitsInAFreshCopyOfTheirFolder) 
         EXPECT_NE(read_file(copy / "vdx" / "info" / "info_sim.out").find("E N D   O F   V A D O R E X"),
                   std::string::npos);
     }
+}
+
+// ---- Green-Ampt infiltration -----------------------------------------------
+
+namespace {
+
+// A soil column for the wetting front: per compartment its bottom depth and
+// thickness (m), moisture, saturated moisture and conductivity (m/d), and
+// the clay and sand fractions of its soil layer.
+struct GaColumn {
+    std::vector<double> zbot, dz, theta, thetas, ks, clay, sand;
+};
+
+// The state of a unit's front and what one surface-water step gives (m, m/d).
+struct GaStep {
+    float dinf = 0.0f, sinf = 0.0f, sinfdtsw = 0.0f, qinfmax = 0.0f, psiwf = 0.0f, ksga = 0.0f;
+    double deficit = 0.0;
+    int front = 0;  // compartment (0-based) of the last pass
+};
+
+// The front worked through a step of length dtsw with water w available,
+// from a front at s.dinf with the event's infiltration s.sinf so far: passes
+// of dtga (10 and 100 times longer for little water), the front's
+// compartment, the harmonic conductivity of the wetted zone, the suction of
+// the regression at the front's soil and the increment of the Green-Ampt
+// equation, until the step ends or the water is taken.
+GaStep ga_by_hand(const GaColumn& c, float fk, float qinf0, float w, float dtsw, float dtga, float pnadga, GaStep s) {
+    s.sinfdtsw = 0.0f;
+    s.qinfmax = qinf0;
+    if (w <= 1e-6f) return s;
+    const float dt = w > pnadga ? dtga : (w > 0.1f * pnadga ? 10.0f * dtga : 100.0f * dtga);
+    const int n = static_cast<int>(c.zbot.size());
+    double deficit = 1.0;
+    for (float t = 0.0f; t < dtsw - 1e-6f;) {
+        if (w <= s.sinfdtsw || deficit <= 1e-6) break;
+        t += dt;
+        int m = n - 1;
+        for (int j = 0; j < n; ++j)
+            if (s.dinf <= c.zbot[j]) {
+                m = j;
+                break;
+            }
+        double res = 0.0, above = 0.0;
+        for (int j = 0; j < m; ++j) {
+            res += c.dz[j] / c.ks[j];
+            above += c.dz[j];
+        }
+        res += (s.dinf - above) / c.ks[m];
+        deficit = c.thetas[m] - c.theta[m];
+        s.front = m;
+        s.deficit = deficit;
+        s.ksga = static_cast<float>(s.dinf / res);
+        const double por = c.thetas[m], sa = c.sand[m], cl = c.clay[m];
+        s.psiwf = static_cast<float>(0.01 * std::exp(6.531 - 7.33 * por + 15.8 * cl * cl + 3.81 * por * por +
+                                                     3.4 * sa * cl - 4.98 * sa * por + 16.1 * sa * sa * por * por +
+                                                     16.0 * cl * cl * por * por - 14.0 * sa * sa * cl -
+                                                     34.8 * cl * cl * por - 8.0 * sa * sa * por));
+        const float keff = fk * s.ksga;
+        const float df = 2.0f * dt * keff * (s.psiwf / s.dinf + 1.0f) /
+                         (2.0f + s.ksga * s.psiwf * dt / (s.dinf * s.sinf));
+        s.sinf += df;
+        s.sinfdtsw += df;
+        if (deficit > 1e-6) s.dinf += df / static_cast<float>(deficit);
+    }
+    if (s.sinfdtsw / dtsw < s.qinfmax && deficit > 1e-6) s.qinfmax = s.sinfdtsw / dtsw;
+    return s;
+}
+
+// The sub-step csv records of unit k.
+std::vector<std::map<std::string, double>> uz_dtsw_csv(const fs::path& dir, int k) {
+    char name[64];
+    std::snprintf(name, sizeof name, "svat_dtsw_%010d.csv", k);
+    return csv_records(dir / "vdx" / "vdx" / "csv" / name);
+}
+
+// A horizon's function table: moisture theta with no slope at every head up
+// to the last row (-0.2 cm), where it is thetas with conductivity ks (cm/d).
+std::string flat_sptab(double theta, double thetas, double ks) {
+    std::string t;
+    for (int r = 1; r <= 20; ++r) {
+        char b[200];
+        std::snprintf(b, sizeof b, "%d,%.17g,%.17g,%.17g,0.0,0.0\n", r, -std::pow(10.0, 5.0 - 0.3 * (r - 1)),
+                      r == 20 ? thetas : theta, r == 20 ? ks : 1e-3 * ks);
+        t += b;
+    }
+    return t;
+}
+
+}  // namespace
+
+// Rain of 20 mm/d for four days on a column of two horizons: a loam to
+// 0.4 m (moisture 0.40 at every unsaturated head, 0.45 saturated, 2 mm/d)
+// over a sand (0.30 and 0.40, 10 mm/d), with conductivity factor 1.5 for
+// the soil in fksatga_svat.inp. Unit 1 keeps its ponding in 5 cm of
+// micro-relief, so its event goes on from day to day and its front passes
+// into the sand; unit 2 ponds nothing overnight and starts a new event each
+// day. Day by day the front's depth, the event's infiltration, the
+// suction from the front layer's fractions (mineral classes and clay of
+// 8, 9, 10 % in the loam and 28, 29, 30 % in the sand), the wetted zone's
+// conductivity and the capacity follow the front worked by hand from the
+// step's available water; the day's infiltration is that capacity or the
+// water there is, and a day without water leaves the capacity of
+// infi_svat.inp. Behind the front, the infiltrated water fills the deficit
+// of the compartments it passed.
+TEST(CoupledUnsaturatedZone, GreenAmptFrontLimitsTheInfiltration) {
+    UzCase c;
+    c.days = 8;
+    c.csv = true;
+    c.post_profiles = true;
+    c.infcap = 0.1f;
+    constexpr float kDtga = 0.001f, kPnadga = 0.002f, kFk = 1.5f;
+    c.para_extra = "infiltration_mdl = 1\nsvat_dtsw_csv = 1\ndtga = 0.001\nPnadga = 0.002\n";
+    c.sptab = flat_sptab(0.40, 0.45, 0.2);
+    c.sptab2 = flat_sptab(0.30, 0.40, 1.0);
+    c.vdx_files["fksatga_svat.inp"] = "         1       1.5\n         2       1.0\n";
+    char roff[256];
+    std::snprintf(roff, sizeof roff, "%10d%10d%8.3f%8.1f%8.1f%8.1f%8.1f\n", 1, 7, 0.05, 2.0, 0.0, 0.0, 0.0);
+    c.roff = roff;
+    const fs::path dir = write_case(c);
+    const RunResult r = run_in(dir, "-components model.cmp");
+    ASSERT_EQ(r.status, 0) << r.console << uz_info(dir);
+
+    // The post-processor's compartments: the database's nodes but the last.
+    GaColumn col;
+    double z = 0.0;
+    for (float dzcm : {10, 10, 10, 10, 10, 20, 20, 20, 50}) {
+        const bool loam = z < 0.4 - 1e-9;
+        col.dz.push_back(0.01 * dzcm);
+        z += 0.01 * dzcm;
+        col.zbot.push_back(static_cast<float>(z));
+        col.theta.push_back(loam ? 0.40 : 0.30);
+        col.thetas.push_back(loam ? 0.45 : 0.40);
+        col.ks.push_back(loam ? 0.002 : 0.01);
+        col.clay.push_back(loam ? 0.10f : 0.30f);
+        col.sand.push_back(loam ? 0.08f + 0.09f : 0.28f + 0.29f);
+    }
+    for (int k = 1; k <= 2; ++k) {
+        const auto sw = uz_dtsw_csv(dir, k);
+        ASSERT_EQ(sw.size(), static_cast<std::size_t>(c.days)) << "unit " << k;
+        GaStep s;
+        double ponded = 0.0;  // m, at the start of the day
+        bool reached_sand = false;
+        for (int d = 0; d < c.days; ++d) {
+            const auto& day = sw[static_cast<std::size_t>(d)];
+            const std::string at = "unit " + std::to_string(k) + " day " + std::to_string(d);
+            if (ponded < 1e-6) {
+                s.dinf = 1e-4f;
+                s.sinf = 1e-4f;
+            }
+            const float w = static_cast<float>(0.001 * uz_rain(c, d) + ponded);
+            s = ga_by_hand(col, kFk, c.infcap, w, 1.0f, kDtga, kPnadga, s);
+            const auto rel = [](double want) { return 1e-4 * std::fabs(want) + 1e-5; };
+            ASSERT_NEAR(day.at("qinfmaxik(mm/d)"), 1000.0 * s.qinfmax, rel(1000.0 * s.qinfmax)) << at;
+            if (w > 1e-6f) {
+                ASSERT_NEAR(day.at("Dinf(mm)"), 1000.0 * s.dinf, rel(1000.0 * s.dinf)) << at;
+                ASSERT_NEAR(day.at("Sinf(mm)"), 1000.0 * s.sinf, rel(1000.0 * s.sinf)) << at;
+                ASSERT_NEAR(day.at("Sinfdtsw(mm)"), 1000.0 * s.sinfdtsw, rel(1000.0 * s.sinfdtsw)) << at;
+                ASSERT_NEAR(day.at("Psiwf(m)"), s.psiwf, rel(s.psiwf)) << at;
+                ASSERT_NEAR(day.at("Ks(mm/d)"), 1000.0 * s.ksga, rel(1000.0 * s.ksga)) << at;
+                ASSERT_NEAR(day.at("Keff(mm/d)"), 1000.0 * kFk * s.ksga, rel(1000.0 * kFk * s.ksga)) << at;
+                ASSERT_NEAR(day.at("dTheta(-)"), s.deficit, 1e-5) << at;
+                // The front holds the event's water in the deficit it passed.
+                double held = 0.0, top = 0.0;
+                for (std::size_t j = 0; j < col.dz.size() && top < s.dinf; ++j) {
+                    held += (col.thetas[j] - col.theta[j]) * (std::min<double>(s.dinf, col.zbot[j]) - top);
+                    top = col.zbot[j];
+                }
+                ASSERT_NEAR(held, s.sinf - 1e-4 + 0.05 * 1e-4, 2e-4 * s.sinf) << at;
+                reached_sand = reached_sand || s.front >= 4;
+            }
+            // The day infiltrates what the front takes, or all there is.
+            const double qinf = std::min<double>(s.qinfmax, w);
+            ASSERT_NEAR(day.at("qinf(mm)"), -1000.0 * qinf, rel(1000.0 * qinf)) << at;
+            ponded = 0.001 * (day.at("Spdmic(mm)") + day.at("Spdmac(mm)"));
+        }
+        EXPECT_EQ(reached_sand, k == 1) << "unit " << k;
+        // The unit that keeps its water goes on into the dry days.
+        EXPECT_EQ(sw[static_cast<std::size_t>(c.days / 2)].at("Sinfdtsw(mm)") > 0.0, k == 1);
+    }
+}
+
+// ---- the crop's reference run ------------------------------------------------
+
+// The IND run of an arable crop tests the soil for field work as it would be
+// with the groundwater 1 m below the surface. Groundwater 0.7 m deep under a
+// root zone of 0.3 m in equilibrium with it: the reference head of the root
+// zone lies 0.3 m below the actual one (the row-10 equilibrium head is
+// drier still, and the reference is held within the extra depth of the
+// groundwater), so while both runs wait for a soil dry enough to prepare,
+// the IND run's excess over the critical head is 0.3 m below the actual
+// run's, day after day. As the root zone dries under evaporation, its
+// upward flux is carried at row 10 by a head that the extra depth no
+// longer bounds (the last day): the offset is then smaller, never positive.
+TEST(CoupledUnsaturatedZone, CropReferenceRunTestsTheSoilWithGroundwaterAtOneMetre) {
+    UzCase c = one_crop_case(arable_crop(), 2, 6);
+    c.rain = 0.0f;
+    c.etref = 0.5f;
+    c.head = 9.3f;
+    c.equilibrium_tables = true;
+    c.svat_rzd = {0.30f, 0.30f};
+    c.table_rzcm = {10.0f, 15.0f, 30.0f, 40.0f, 60.0f};
+    c.vdx_files["vg2crp_svat.inp"] = "2 'one.crp' 1.0 366.0 2 2\n";
+    // Preparation and sowing wait for a head of -10 m.
+    c.vdx_files["hcrit_svat.inp"] = crop_edited(uzinputs::crop_hcrit(2),
+                                                "         2     -90.0     -95.0     -80.0     -70.0     -60.0",
+                                                "         2   -1000.0   -1000.0     -80.0     -70.0     -60.0");
+    const fs::path dir = write_case(c);
+    const RunResult r = run_in(dir, "-components model.cmp");
+    ASSERT_EQ(r.status, 0) << r.console << uz_info(dir);
+    const auto rows = crop_day_csv(dir, 2);
+    const auto days = uz_csv(dir, 2);
+    ASSERT_EQ(rows.size(), 6u);
+    ASSERT_EQ(days.size(), 6u);
+    int waiting = 0;
+    for (std::size_t d = 1; d < rows.size(); ++d) {
+        const auto& row = rows[d];
+        const std::string at = "day " + std::to_string(d);
+        const double dpgw = 10.0 - days[d].at("Hgw(m)");
+        ASSERT_LT(dpgw, 1.0) << at;
+        ASSERT_GT(dpgw, 0.3) << at;
+        ASSERT_GT(row.at("dhPrep(m)"), 0.0) << at << ": the soil is too wet for preparation";
+        const double offset = row.at("dhPrepind(m)") - row.at("dhPrep(m)");
+        if (d < 5) {
+            EXPECT_NEAR(offset, -(1.0 - dpgw), 2.5e-3) << at;
+        } else {
+            EXPECT_LT(offset, -5e-3) << at;
+            EXPECT_GT(offset, -(1.0 - dpgw) + 0.1) << at;
+        }
+        // The sowing test sees the same offset.
+        if (row.at("dhSowind(m)") > -9998.0) EXPECT_NEAR(row.at("dhSowind(m)") - row.at("dhSow(m)"), offset, 1.5e-3) << at;
+        ++waiting;
+    }
+    EXPECT_EQ(waiting, 5);
 }

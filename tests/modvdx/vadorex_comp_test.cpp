@@ -121,6 +121,9 @@ TEST_F(VadorexComp, SurfaceWaterSideTranslatesMissingValues) {
     EXPECT_EQ(n, 2);
     ASSERT_TRUE(VADOREX_PUTCUMSWSPRINKLINGDEMANDFLUXES(v.data(), kNoData));
     EXPECT_EQ(v, (std::vector<float>{kNoData, 4.0f}));
+    t.NXK = t.NXKREC = 3;
+    t.KMAP.allocate(3);
+    for (int s = 1; s <= 3; ++s) t.KMAP(s) = s;
     ASSERT_TRUE(VADOREX_PUTTVKKRVUNSATURATEDZONEFLUX(v.data()));
     EXPECT_EQ(v, (std::vector<float>{1.5f, 0.5f}));
 
@@ -130,6 +133,30 @@ TEST_F(VadorexComp, SurfaceWaterSideTranslatesMissingValues) {
     ASSERT_TRUE(VADOREX_GETFRACTIONS(frac.data(), 2, map.data(), off.data(), kNoData));
     EXPECT_EQ(t.KRV.FRAC(1), -9999.0f);
     EXPECT_EQ(t.KRV.FRAC(2), -9999.0f);
+}
+
+// A surface-water entry names its SVAT by number, not a coupling record:
+// the flux handed for it is the sum over that SVAT's coupling records (here
+// SVAT 12 has two, in two layers), wherever they stand in the list.
+TEST_F(VadorexComp, SurfaceWaterEntryTakesTheFluxOfItsSvatsRecords) {
+    TVKVAR_T& t = tvkvar();
+    t.GRV.SVAT(1) = 12;
+    t.GRV.SVAT(2) = 11;
+    t.GRV.SVAT(3) = 12;
+    t.NXK = 2;
+    t.NXKREC = 12;
+    t.KMAP.allocate(12);
+    t.KMAP.fill(0);
+    t.KMAP(11) = 1;
+    t.KMAP(12) = 2;
+    t.NLSWK = 3;
+    t.KRV.REC.allocate(3);
+    t.KRV.REC(1) = 11;
+    t.KRV.REC(2) = 12;
+    t.KRV.REC(3) = 5;  // a SVAT without a coupling record here
+    std::vector<float> v(3, -1.0f);
+    ASSERT_TRUE(VADOREX_PUTTVKKRVUNSATURATEDZONEFLUX(v.data()));
+    EXPECT_EQ(v, (std::vector<float>{1.0f, 2.0f, 0.0f}));
 }
 
 TEST_F(VadorexComp, IterationCounterAndComponentSwitch) {

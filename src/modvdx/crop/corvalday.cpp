@@ -10,6 +10,7 @@
 #include "cropreg.hpp"
 #include "vdx1topcrop.hpp"
 #include "vdx1var.hpp"
+#include "vdx1wc2pf.hpp"
 #include "vesk_stop.hpp"
 
 namespace vdx {
@@ -285,14 +286,24 @@ void CORVALINDDAY(int info_unit, float time, float co2, int nvg, int nunit, int 
                   const CropRArr& temp_mean_day, const CropRArr& tmin_day, const CropRArr& tmax_day,
                   const CropRArr& radiation_day, const CropRArr& Trel, const CropIArr& unit_vg, const CropIArr& EK,
                   int& nactive, int ioind) {
-    (void)ioind;
     CORVALCURVAR_T& c = corvalcurvar();
     CropRegistry& ri = corvalindkvar();
-    const VDX1VAR_T& x = vdx1var();
+    VDX1VAR_T& x = vdx1var();
     nactive = 0;
-    // The IND run tests the actual profile: the unsaturated zone keeps no
-    // reference root-zone head of its own, so the offset is 0.
-    const double dh_ind = 0.0;
+    // The IND run tests the profile the root zone would have with the
+    // groundwater 1 m below the surface: the unsaturated zone finds that
+    // reference head for the arable units it is asked about.
+    const int nk = std::min(nunit, x.LCRPIND.allocated() ? static_cast<int>(x.LCRPIND.size()) : 0);
+    if (ioind == 1) {
+        for (int k = 1; k <= nk; ++k) {
+            const int vg = unit_vg(k);
+            x.LCRPIND(k) = vg >= 1 && vg <= nvg && crop_type_of(vg) == 2 ? 1 : 0;
+        }
+        int status = 0;
+        VDX1QMV2PF(2, status);
+    } else {
+        for (int k = 1; k <= nk; ++k) x.PRZGW1M(k) = x.PHRZ(1, k);
+    }
     // Without the soil-temperature model the columns hold no temperature
     // (-9999): the IND run then takes the air's, as the actual run does, so
     // that it does not wait for a warm soil that never comes.
@@ -312,6 +323,9 @@ void CORVALINDDAY(int info_unit, float time, float co2, int nvg, int nunit, int 
             c.hharv = hharv;
             CORVALHCRIT(x.ISOILSV.allocated() ? x.ISOILSV(i) : 0, vg);
             CORVALINDKVARRCL(i, nxlvage_dim);
+            // Never positive: the reference head is at most as wet as the
+            // actual one.
+            const double dh_ind = i <= nk ? static_cast<double>(100.0f * (x.PRZGW1M(i) - x.PHRZ(1, i))) : 0.0;
             const int nonox = c.nodnonox;
             c.day_number = static_cast<int>(time);
             c.temp_mean = temp_mean_day(i);

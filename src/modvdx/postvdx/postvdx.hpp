@@ -13,6 +13,7 @@
 // console), or the status of a failed allocation. The caller ends the run on
 // a non-zero code.
 #include "postvdx_data.hpp"
+#include "vdx1infga.hpp"
 
 namespace postvdx {
 
@@ -26,6 +27,9 @@ void POSTVDX(int TASK, int POSTVDX_OPT, float TCUM, float TD, int YEAR, int MONT
 
 // The soil profiles handed to the crop model after a step.
 void POSTVDX_CROPPROFILE();
+// The soil profile of every local SVAT for the Green-Ampt wetting front, from
+// the profiles POSTVDX_CROPPROFILE last refreshed; null before the first.
+const std::vector<vdx::GACOLUMN>* POSTVDX_GACOLUMNS();
 
 // Switches of para_post.inp.
 void POSTVDXREADPAR(int& IERR);

@@ -30,6 +30,7 @@ void POSTVDX_CONNECT() {
     };
     side.divdra = [] { VDX2POSTVDXDIVDRA(); };
     vdx::tervik_hooks::POSTVDX_THETA = &POSTVDX_THETA;
+    vdx::tervik_hooks::GACOLUMNS = &POSTVDX_GACOLUMNS;
     vdx::VDX1CUMPER_POSTVDX = &connect_cumper;
 }
 

@@ -2,10 +2,17 @@
 // post-processor's compartments, their heads (cm) and temperatures per
 // unit, refreshed after every step of the post-processor.
 #include <cstdlib>
+#include <string>
 
 #include "postvdx.hpp"
 #include "tvk_data.hpp"
+#include "tvk_msg.hpp"
+#include "unsatb.hpp"
+#include "vdx1crpsoil.hpp"
+#include "vdx1infga.hpp"
+#include "vdx1tabfun.hpp"
 #include "vdx1topcrop.hpp"
+#include "vdx1var.hpp"
 
 namespace postvdx {
 
@@ -56,7 +63,73 @@ void POSTVDX_CROPPROFILE() {
             c.TEMPC(i, j) = p.TEMPC.allocated() ? p.TEMPC(i, j) : 0.0f;
         }
     c.DOTEMPR = sw.DOTEMPR;
+    // The wetting front of the infiltration needs the moisture of every
+    // unit's compartments, not only of those with a crop: the moisture the
+    // soil functions give at the compartment's head, as the crop hand-over
+    // writes it for its own units.
+    if (vdx::tvkctrl().INFILTRATION_MDL == 1 && vdx::unsatb().NSPTAB > 0) {
+        const vdx::UNSATB_T& u = vdx::unsatb();
+        for (int i = 1; i <= nu; ++i) {
+            const int s = p.ISOIL_M(i);
+            if (s < 1 || s > ns) continue;
+            for (int j = 1; j <= nc; ++j) {
+                const int node = u.LAYHZN(s, c.LAYAGG(s, j));
+                c.THETAPOST(i, j) = node >= 1 ? vdx::WATCON(node, c.HAGGCM(i, j), 1) : 0.0;
+            }
+        }
+    }
     vdx::cropside().PROF = &c;
+}
+
+const std::vector<vdx::GACOLUMN>* POSTVDX_GACOLUMNS() {
+    static std::vector<vdx::GACOLUMN> cols;
+    const vdx::POSTPROF_T* prof = vdx::cropside().PROF;
+    if (prof == nullptr || !prof->THETAPOST.allocated()) return nullptr;
+    const vdx::POSTPROF_T& P = *prof;
+    const vdx::UNSATB_T& u = vdx::unsatb();
+    const vdx::TVKVAR_T& t = vdx::tvkvar();
+    const vdx::VDX1VAR_T& x = vdx::vdx1var();
+    const int nc = static_cast<int>(P.ZAGG.size());
+    auto stop = [&](int k, const std::string& why) {
+        const std::string l = vdx::ld("Green-Ampt infiltration: " + why + ", k=" + std::to_string(t.EK(k)));
+        vdx::con_line(l);
+        vdx::log_line(l);
+        vdx::log_flush();
+        vdx::KILL_PROCESS(-1);
+    };
+    if (u.NSPTAB < 1) stop(1, "no tabulated soil functions (hznpar_humex.csv and its _sptab.csv files)");
+    cols.resize(static_cast<std::size_t>(t.NUK));
+    for (int k = 1; k <= t.NUK; ++k) {
+        vdx::GACOLUMN& col = cols[static_cast<std::size_t>(k - 1)];
+        const int e = t.EK(k);
+        const int me = e >= 1 && e <= static_cast<int>(P.ME.size()) ? std::abs(P.ME[static_cast<std::size_t>(e - 1)]) : 0;
+        const int s = x.ISOILSV(k);
+        if (me < 1 || me > P.THETAPOST.extent(1)) stop(k, "the unit has no profile of the post-processor");
+        if (s < 1 || s > P.NLAYS.extent(1)) stop(k, "soil unit " + std::to_string(s) + " has no profile");
+        for (auto* a : {&col.DZAGG, &col.ZAGG, &col.THETA, &col.THETAS, &col.KS}) a->resize(static_cast<std::size_t>(nc));
+        for (auto* a : {&col.CLAY, &col.SAND1, &col.SAND2}) a->resize(static_cast<std::size_t>(nc));
+        for (int j = 1; j <= nc; ++j) {
+            const auto i = static_cast<std::size_t>(j - 1);
+            const int l = P.LAYAGG(s, j);
+            const int node = l >= 1 ? u.LAYHZN(s, l) : 0;
+            if (node < 1) stop(k, "soil layer " + std::to_string(l) + " of soil unit " + std::to_string(s) +
+                                      " has no tabulated soil functions");
+            col.DZAGG[i] = P.DZAGG[i];
+            col.ZAGG[i] = P.ZAGG[i];
+            col.THETA[i] = P.THETAPOST(me, j);
+            col.THETAS[i] = u.SPTAB(2, node, u.NSPTAB);
+            col.KS[i] = 0.01 * u.SPTAB(3, node, u.NSPTAB);
+            // The layer's fractions are organic matter, the two non-clay
+            // mineral classes and clay: the front's suction takes clay and
+            // the two mineral classes as its sand.
+            float forg = 0.0f, fmina = 0.0f, fminb = 0.0f, fclay = 0.0f;
+            vdx::VDX1GETPFRACTIONSIHO(P, forg, fmina, fminb, fclay, s, l);
+            col.CLAY[i] = fclay;
+            col.SAND1[i] = fmina;
+            col.SAND2[i] = fminb;
+        }
+    }
+    return &cols;
 }
 
 }  // namespace postvdx

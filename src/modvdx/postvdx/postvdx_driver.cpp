@@ -547,7 +547,7 @@ void POSTVDX(int TASK, int POSTVDX_OPT, float TCUM, float TD, int YEAR, int MONT
     switch (TASK) {
         case 1:
             d.POSTVDX_OPT = POSTVDX_OPT;
-            d.CROPPROF = vdx::tvkctrl().VEGETATION_MDL > 1;
+            d.CROPPROF = vdx::tvkctrl().VEGETATION_MDL > 1 || vdx::tvkctrl().INFILTRATION_MDL == 1;
             d.DKTCOMP = DKTCOMP;
             drv_setup(TD, YEAR, PINCODE, IERR);
             if (IERR == 0) POSTVDX_CROPPROFILE();

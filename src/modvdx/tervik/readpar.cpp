@@ -1,3 +1,4 @@
+#include <filesystem>
 #include "readpar.hpp"
 
 #include <cmath>
@@ -64,6 +65,11 @@ void READPAR(int& IERR) {
     if (!READPARAMETERFILE("para_sim.inp")) {
         count_msg('E', 19);
         msg_lines("** E19  readpar  **", " Cannot open parameter file para_sim.inp for read");
+        // The console says it too, with the folder the file was looked for
+        // in: the run stops on it, and the log alone is easily missed.
+        std::error_code ec;
+        const std::string here = std::filesystem::current_path(ec).string();
+        master_line(ld("Cannot open parameter file para_sim.inp for read" + (ec ? std::string() : " in " + here)));
         IERR = -1;
         return;
     }

@@ -839,7 +839,9 @@ void tervik_drainage_volumes() {
         double qdr = 0.0;
         for (int sy = 1; sy <= 5; ++sy) {
             if (v.GRV.SRIV(i, sy) > -9998.0f) x.HSW(k) = v.GRV.SRIV(i, sy);
-            const float q = v.GRV.QRIV(i, sy);
+            // A system the flow model handed nothing for still holds the
+            // fill of the previous step's end: it carries no flux.
+            const float q = v.GRV.QRIV(i, sy) > -9998.0f ? v.GRV.QRIV(i, sy) : 0.0f;
             const double vol = static_cast<float>(q * x.AREASV(k)) / c.DTGW;
             v.DRNVOLOUT(k, sy, 1) = q <= 0.0f ? vol : 0.0;
             v.DRNVOLIN(k, sy, 1) = q <= 0.0f ? 0.0 : vol;

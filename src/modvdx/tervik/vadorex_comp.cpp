@@ -4,6 +4,8 @@
 #include "vadorex_comp.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 #include "fio_format.hpp"
 #include "timing.hpp"
@@ -164,7 +166,19 @@ bool VADOREX_PUTSTORAGEFACTOR(float* VALUES, float NODATA) {
 
 bool VADOREX_PUTTVKKRVUNSATURATEDZONEFLUX(float* VALUES) {
     const vdx::TVKVAR_T& v = vdx::tvkvar();
-    for (int i = 1; i <= v.NLSWK; ++i) VALUES[i - 1] = v.GRV.QUNSA(v.KRV.REC(i));
+    // A surface-water entry holds the SVAT's number, as every other reader
+    // of the entries takes it: its flux is that of the SVAT's coupling
+    // records, found through the SVAT map.
+    auto local = [&](int s) { return s >= 1 && s <= v.NXKREC && s <= v.KMAP.size() ? std::abs(v.KMAP(s)) : 0; };
+    std::vector<float> per_svat(static_cast<std::size_t>(std::max(v.NXK, 0)) + 1, 0.0f);
+    for (int n = 1; n <= v.NGRVREC; ++n) {
+        const int k = local(v.GRV.SVAT(n));
+        if (k >= 1 && k < static_cast<int>(per_svat.size())) per_svat[static_cast<std::size_t>(k)] += v.GRV.QUNSA(n);
+    }
+    for (int i = 1; i <= v.NLSWK; ++i) {
+        const int k = local(v.KRV.REC(i));
+        VALUES[i - 1] = k >= 1 && k < static_cast<int>(per_svat.size()) ? per_svat[static_cast<std::size_t>(k)] : 0.0f;
+    }
     return true;
 }
 

@@ -423,7 +423,7 @@ bool build_boxes(int LOGUNIT, int& IERR) {
     return true;
 }
 
-void task0(int OXYGENSTRESS_MDL, int SOILEVAPORATION_MDL, int POSTVDX_OPT, int IGSTEP, int IPSTEP, int LOGUNIT,
+void task0(int OXYGENSTRESS_MDL, int SOILEVAPORATION_MDL, int INFILTRATION_MDL, int POSTVDX_OPT, int IGSTEP, int IPSTEP, int LOGUNIT,
            const std::string& PATH, int& IERR) {
     UNSATB_T& u = unsatb();
     u.UNSAPATH = PATH;
@@ -561,7 +561,9 @@ void task0(int OXYGENSTRESS_MDL, int SOILEVAPORATION_MDL, int POSTVDX_OPT, int I
 
     for (int isp = 1; isp <= ns; ++isp) {
         u.SPUDIR[static_cast<std::size_t>(isp - 1)] = SPUFOLDER(PATH, isp);
-        if (isp == 1 && (OXYGENSTRESS_MDL >= 2 || SOILEVAPORATION_MDL == 1) &&
+        // The wetting front of the infiltration takes its soil's saturated
+        // content and conductivity from the same tabulated functions.
+        if (isp == 1 && (OXYGENSTRESS_MDL >= 2 || SOILEVAPORATION_MDL == 1 || INFILTRATION_MDL == 1) &&
             !read_horizon_tables(u.SPUDIR[0], LOGUNIT, IERR)) {
             close_key();
             return;
@@ -613,7 +615,7 @@ void VDX1DFUNSA(int ITASK, float DTGW, int SOILEVAPORATION_MDL, int OXYGENSTRESS
         return;
     }
     if (ITASK == 0)
-        task0(OXYGENSTRESS_MDL, SOILEVAPORATION_MDL, POSTVDX_OPT, IGSTEP, IPSTEP, LOGUNIT, PATH, IERR);
+        task0(OXYGENSTRESS_MDL, SOILEVAPORATION_MDL, INFILTRATION_MDL, POSTVDX_OPT, IGSTEP, IPSTEP, LOGUNIT, PATH, IERR);
     else if (ITASK == 1) {
         task1_start(LOGUNIT);
         if (VDX1PROFILES(POSTVDX_OPT, LOGUNIT, IERR))
