@@ -542,6 +542,11 @@ constexpr PackageRow kTable[] = {
      .observe = [](const PhaseCall& c) { OBS2GHB7SE(c.igrid); },
      .report = [](const PhaseCall& c) { OBS2GHB7OT(c.igrid); },
      .release = [](const PhaseCall& c) { OBS2GHB7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
+    {.key = "STOB", .slot = IUSTOB, .source = "obs2flow7.hpp",
+     .allocate_read = [](const PhaseCall& c) { OBS2STR7AR(unit<IUSTOB>(c), c.G.IPKUNIT(IUSTR), c.igrid); },
+     .observe = [](const PhaseCall& c) { OBS2STR7SE(c.igrid); },
+     .report = [](const PhaseCall& c) { OBS2STR7OT(c.igrid); },
+     .release = [](const PhaseCall& c) { OBS2STR7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
     {.key = "CHOB", .slot = IUCHOB, .source = "obs2flow7.hpp",
      .allocate_read = [](const PhaseCall& c) { OBS2CHD7AR(unit<IUCHOB>(c), c.igrid); },
      .observe = [](const PhaseCall& c) { OBS2CHD7SE(c.S.IPERDAT, c.igrid); },
@@ -601,7 +606,6 @@ constexpr PackageRow kTable[] = {
     // The lower-case keys are slots no name file can name.
     {.key = "lmg", .slot = IULMG},
     {.key = "gwt", .slot = IUGWT},
-    {.key = "STOB", .slot = IUSTOB, .keeps_state = true},
     // Lakes: after streamflow routing, whose segments they take and feed.
     // Streamflow routing without lakes gets a record without lakes. The
     // stages go into HNEW of the lake cells at the end of every step.
