@@ -238,17 +238,19 @@ TEST(Mnw2, PumpCapacityOnlyLowersTheDesiredRate) {
 }
 
 // A screen through the middle half of the layer: the listed screen and
-// conductance, and the head loss across it.
+// conductance, and the head loss across it. Half the THIEM conductance,
+// 59.4075, in series with the partial-penetration loss 4.15318 per 1000
+// withdrawn gives 1 / (0.00415318 + 1 / 59.4075) = 47.651.
 TEST(Mnw2, PartialPenetrationAddsItsLoss) {
     const RunResult r = run_case("mnw", "pp.nam");
     ASSERT_EQ(r.status, 0) << r.console;
     const std::string lst = r.text("pp.lst");
-    EXPECT_NEAR(listed_cwc(lst, "PART"), 47.593, 0.01);
-    EXPECT_NE(lst.find("PART             1  47.593      10.000      0.0000      7.5000      2.5000     0.50000"),
+    EXPECT_NEAR(listed_cwc(lst, "PART"), 47.651, 0.01);
+    EXPECT_NE(lst.find("PART             1  47.651      10.000      0.0000      7.5000      2.5000     0.50000"),
               std::string::npos);
     const NodeRecord* n = node_of(read_nodes(r.dir / "pp.bynd"), "PART");
     ASSERT_NE(n, nullptr);
-    EXPECT_NEAR(n->hwell - n->hcell, -21.012, 2e-3);
+    EXPECT_NEAR(n->hwell - n->hcell, -20.986, 2e-3);
 }
 
 // A horizontal well along row 5 in columns 3, 4 and 6: the pieces of the
