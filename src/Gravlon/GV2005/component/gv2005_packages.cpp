@@ -44,6 +44,7 @@
 #include "gwf2scr7.hpp"
 #include "gwf2sfr7.hpp"
 #include "gwf2wel7.hpp"
+#include "isolated_cells.hpp"
 #include "vdf2.hpp"
 #include "de47.hpp"
 #include "obs2bas7.hpp"
@@ -79,8 +80,11 @@ void pcg_solve(const PhaseCall& c) {
                S.KSTEPC, S.IPERDAT, P.PCPRINV, G.MXITER, P.ITER1, P.NPCOND, P.PCBPOPT, G.NTSTEP(S.IPERDAT), G.NUMCOL,
                G.NUMROW, G.NLAY, G.NCELLS, P.PCRELAX, G.IOUT, P.PCMUTE, P.PCFIRST, P.PCDAMPS,
                std::span<float>(res->data(), static_cast<std::size_t>(res->size())), P.PCHCSAV, ierr, P.PCHSTART,
-               P.PCDAMPT, G.ISSPER(S.IPERDAT), B.HDRYC, P.pcdinv);
+               P.PCDAMPT, G.ISSPER(S.IPERDAT), B.HDRYC, P.pcdinv, &P.PCISOL);
     }
+    // The numbers stay as the elimination leaves them; the listing says
+    // which boundaries went with the cells.
+    if (!P.PCISOL.empty()) isolated_cells::report(G, c.igrid, P.PCISOL);
     if (ierr == 1) USTOP(" ");
 }
 
