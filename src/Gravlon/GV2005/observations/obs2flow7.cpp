@@ -379,7 +379,7 @@ void allocate_read(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IN, int IUPK
 
 // The stream reach of an observation cell, found from the search position p
 // on (as the list members do); stops the run when no active reach matches.
-int find_reach(const GWFSTRMODULE::GWFSTRMODULE_DATA* S, const Member& m, const FLOWOBS_DATA& D, int IOUT, int c,
+int obs_flow_find_reach(const GWFSTRMODULE::GWFSTRMODULE_DATA* S, const Member& m, const FLOWOBS_DATA& D, int IOUT, int c,
                int g, int n, int& p) {
     const int seg = static_cast<int>(D.FLOCELL(1, c));
     const int rch = static_cast<int>(D.FLOCELL(2, c));
@@ -395,27 +395,27 @@ int find_reach(const GWFSTRMODULE::GWFSTRMODULE_DATA* S, const Member& m, const 
 }
 
 // How a cell's flow came about, for the report of affected cells.
-enum class Affected { No, BelowBed, LimitedByStreamflow };
+enum class ObsFlowAffected { No, BelowBed, LimitedByStreamflow };
 
 // Flow from reach p into its cell with head h, from the flows the stream
 // budget of this step left in the reach: the seepage the head drives
 // through the bed, held at the bed bottom, unless the reach loses all that
 // flows into it.
-float reach_flow(const GWFSTRMODULE::GWFSTRMODULE_DATA& S, int p, double h, Affected& why) {
+float obs_flow_reach_seepage(const GWFSTRMODULE::GWFSTRMODULE_DATA& S, int p, double h, ObsFlowAffected& why) {
     const float qin = S.STRLIST(10, p);
     const float leak = S.STRLIST(11, p);
     if (leak >= qin) {
-        why = Affected::LimitedByStreamflow;
+        why = ObsFlowAffected::LimitedByStreamflow;
         return qin;
     }
     const double cond = S.STRLIST(3, p);
     const double bot = S.STRLIST(4, p);
     const double stage = qin > 0.0f ? S.STRLIST(2, p) : S.STRLIST(5, p);
     if (h <= bot) {
-        why = Affected::BelowBed;
+        why = ObsFlowAffected::BelowBed;
         return static_cast<float>(cond * (stage - bot));
     }
-    why = Affected::No;
+    why = ObsFlowAffected::No;
     return static_cast<float>(cond * (stage - h));
 }
 
@@ -458,7 +458,7 @@ void simulate(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IGRID) {
                 if (stream) {
                     // Every process routes the whole stream; the reach's
                     // owner adds its flow.
-                    find_reach(S, m, D, IOUT, c, g, n, p);
+                    obs_flow_find_reach(S, m, D, IOUT, c, g, n, p);
                     if (S->STRCELL(3, p) != 1) continue;
                     lay = S->STRLOC(1, p);
                     col = S->STRCELL(1, p);
@@ -493,18 +493,18 @@ void simulate(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IGRID) {
                     ++ndry;
                     continue;
                 }
-                Affected why = Affected::No;
+                ObsFlowAffected why = ObsFlowAffected::No;
                 float q = 0.0f;
                 if (stream) {
-                    q = reach_flow(*S, p, G.HNEW(col, row, lay), why);
+                    q = obs_flow_reach_seepage(*S, p, G.HNEW(col, row, lay), why);
                 } else {
                     q = (*b.list)(b.rate_col, p);
                     if (b.bed_col > 0 && G.HNEW(col, row, lay) <= static_cast<double>((*b.list)(b.bed_col, p))) {
-                        why = Affected::BelowBed;
+                        why = ObsFlowAffected::BelowBed;
                     }
                 }
                 D.FLOSIM(n) += q * w * D.FLOCELL(4, c);
-                if (why == Affected::No) continue;
+                if (why == ObsFlowAffected::No) continue;
                 if (!explained) {
                     obs_flow_put(IOUT, "");
                     for (const char* l : m.explanation) obs_flow_put(IOUT, l);
@@ -518,7 +518,7 @@ void simulate(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IGRID) {
                 ++naffected;
                 if (!stream) {
                     obs_flow_put(IOUT, "(3I7)", {lay, id2, id3});
-                } else if (why == Affected::LimitedByStreamflow) {
+                } else if (why == ObsFlowAffected::LimitedByStreamflow) {
                     obs_flow_put(IOUT, "(' *',I5,I7)", {id1, id2});
                 } else {
                     obs_flow_put(IOUT, "(2I7)", {id1, id2});
