@@ -47,7 +47,7 @@ TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     // solvers last.
     EXPECT_EQ(keys(Phase::AllocateRead),
               (std::vector<std::string>{"BCF6", "LPF", "HUF2", "PWT", "HFB6", "WEL", "DRN", "RIV", "EVT", "GHB", "RCH", "FHB",
-                                        "RES", "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "SFR", "ANI", "HOB", "DROB", "RVOB", "GBOB", "CHOB", "HYD", "SIP", "DE4",
+                                        "RES", "STR", "IBS", "CHD", "ETS", "DRT", "DXC", "SUB", "SFR", "ANI", "HOB", "DROB", "RVOB", "GBOB", "STOB", "CHOB", "HYD", "SIP", "DE4",
                                         "PCG", "VUV", "LAK", "UZF", "GAGE", "MNW2", "MNWI", "MNW1", "SWT", "VDF", "SCR"}));
     // The perched-water correction comes before the flow packages form their
     // terms, the barriers right after them, before the boundaries.
@@ -71,7 +71,7 @@ TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     // output follow the basic package's output of the step, interbed storage
     // before subsidence.
     EXPECT_EQ(keys(Phase::Observe),
-              (std::vector<std::string>{"HUF2", "IBS", "SUB", "HOB", "DROB", "RVOB", "GBOB", "CHOB", "HYD", "MNWI", "SWT", "SCR"}));
+              (std::vector<std::string>{"HUF2", "IBS", "SUB", "HOB", "DROB", "RVOB", "GBOB", "STOB", "CHOB", "HYD", "MNWI", "SWT", "SCR"}));
     // The compaction packages add their terms after the subsidence package's
     // and before the anisotropic cross terms; the creep budget is the last.
     EXPECT_LT(position(fm, "SUB"), position(fm, "SWT"));
@@ -91,7 +91,7 @@ TEST(PackageTable, PhaseOrdersFollowTheTableWithTheirExceptions) {
     EXPECT_LT(position(rp, "SFR"), position(rp, "UZF"));
     EXPECT_LT(position(rp, "UZF"), position(rp, "LAK"));
     EXPECT_LT(position(bd, "SFR"), position(bd, "LAK"));
-    EXPECT_EQ(keys(Phase::Report), (std::vector<std::string>{"HOB", "DROB", "RVOB", "GBOB", "CHOB", "MNW1"}));
+    EXPECT_EQ(keys(Phase::Report), (std::vector<std::string>{"HOB", "DROB", "RVOB", "GBOB", "STOB", "CHOB", "MNW1"}));
     // The count of completed steps is kept without head-observation input.
     EXPECT_TRUE(gv2005_comp::package_row(IUHOB)->always);
     // Reservoir stages follow the time-variant specified heads, and the
@@ -263,7 +263,7 @@ TEST(PackageTable, EveryPackageStillToComeIsRefusedByItsKey) {
                                   {.status = 1, .listing = reason, .console = reason + "\n"});
         ++refused;
     }
-    EXPECT_GT(refused, 0) << "the table has packages still to come";
+    if (refused == 0) GTEST_SKIP() << "every package a name file can name is built";
 }
 
 TEST(PackageTable, PhaseWalkSkipsPackagesThatAreOff) {

@@ -361,6 +361,13 @@ TEST(HydrogeologicUnits, InputErrorsStopWithTheirMessage) {
          "ERROR IN A CLUSTER OF PARAMETER ANGLE: LAYER 2 IS NOT A LAYER OF THE MODEL (1 TO 1)"},
         {"three_huf", "three_huf.nam", {{"WEL          11  three.wel", "WEL          11  three.wel\nLPF          16  three.lpf"}},
          "HUF2 CANNOT BE USED TOGETHER WITH BCF6 OR LPF"},
+        // Refused before any package reads its file.
+        {"three_mnw2_huf", "three_mnw2_huf.nam", {{"MNW2         20", "LVDA         17  a0.lvda\nMNW2         20"}},
+         " ERROR, multi-node wells (MNW2) cannot take their cells' transmissivities from HUF2 with variable-direction "
+         "anisotropy (LVDA)"},
+        {"three_mnw1_huf", "three_mnw1_huf.nam", {{"HUF2         10", "LVDA         17  a0.lvda\nHUF2         10"}},
+         " ERROR, multi-node wells (MNW1) cannot take their cells' transmissivities from HUF2 with variable-direction "
+         "anisotropy (LVDA)"},
         {"column", "column.dis",
          {{"0 0\n", "1 0\n"}, {"CONSTANT 10.0\nCONSTANT 0.0\n", "CONSTANT 10.0\nCONSTANT 5.0\nCONSTANT 0.0\n"}},
          "HUF2 DOES NOT SUPPORT QUASI-3D CONFINING BEDS"},

@@ -204,18 +204,53 @@ TEST(Mnw2, HeadLimitHoldsTheWellHead) {
     expect_budget_closes(r, "hlim.lst", 916.05);
 }
 
+// A pump whose capacity falls with the lift 150 - hwell: 0 at a lift of 95,
+// 1500 at 80 and the first period's 2000 at 50, linear in between. Asked
+// for 2000 in periods 1 and 2 it delivers what its curve gives at the lift
+// it ends with; asked for 600 in period 3 it pumps 600 although its curve
+// would give more: the capacity only lowers a rate, also when the capacity
+// iterations stop on a well head that no longer changes.
+TEST(Mnw2, PumpCapacityOnlyLowersTheDesiredRate) {
+    const RunResult r = run_case("mnw", "cap.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto nodes = read_nodes(r.dir / "cap.bynd");
+    ASSERT_EQ(nodes.size(), 3u);
+    for (int kper = 1; kper <= 2; ++kper) {
+        SCOPED_TRACE(kper);
+        const NodeRecord& n = nodes[static_cast<std::size_t>(kper - 1)];
+        const double lift = 150.0 - n.hwell;
+        ASSERT_GT(lift, 50.0);
+        ASSERT_LT(lift, 80.0);
+        const double capacity = 1500.0 + 500.0 * (80.0 - lift) / 30.0;
+        EXPECT_NEAR(-n.q, capacity, 0.01 * capacity);
+        EXPECT_LT(-n.q, 1990.0);
+    }
+    EXPECT_NEAR(nodes[2].q, -600.0, 1e-3);
+    const double lift3 = 150.0 - nodes[2].hwell;
+    EXPECT_GT(1500.0 + 500.0 * (80.0 - lift3) / 30.0, 1800.0) << "the curve offers more than 600";
+    const std::string lst = r.text("cap.lst");
+    EXPECT_NE(lst.find("  Capacity Q calculations stopped iter. no.   3 due to hwell change less than HWtol for well CAP"),
+              std::string::npos)
+        << "the capacity iterations of period 3 end on the well head";
+    const auto tables = read_budget_tables(r.dir / "cap.lst");
+    ASSERT_EQ(tables.size(), 3u);
+    EXPECT_NEAR(tables[2].out.at("MNW2"), 600.0, 1e-3);
+}
+
 // A screen through the middle half of the layer: the listed screen and
-// conductance, and the head loss across it.
+// conductance, and the head loss across it. Half the THIEM conductance,
+// 59.4075, in series with the partial-penetration loss 4.15318 per 1000
+// withdrawn gives 1 / (0.00415318 + 1 / 59.4075) = 47.651.
 TEST(Mnw2, PartialPenetrationAddsItsLoss) {
     const RunResult r = run_case("mnw", "pp.nam");
     ASSERT_EQ(r.status, 0) << r.console;
     const std::string lst = r.text("pp.lst");
-    EXPECT_NEAR(listed_cwc(lst, "PART"), 47.593, 0.01);
-    EXPECT_NE(lst.find("PART             1  47.593      10.000      0.0000      7.5000      2.5000     0.50000"),
+    EXPECT_NEAR(listed_cwc(lst, "PART"), 47.651, 0.01);
+    EXPECT_NE(lst.find("PART             1  47.651      10.000      0.0000      7.5000      2.5000     0.50000"),
               std::string::npos);
     const NodeRecord* n = node_of(read_nodes(r.dir / "pp.bynd"), "PART");
     ASSERT_NE(n, nullptr);
-    EXPECT_NEAR(n->hwell - n->hcell, -21.012, 2e-3);
+    EXPECT_NEAR(n->hwell - n->hcell, -20.986, 2e-3);
 }
 
 // A horizontal well along row 5 in columns 3, 4 and 6: the pieces of the

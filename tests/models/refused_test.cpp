@@ -1,8 +1,8 @@
 // Models the flow model refuses before the first time step. Without exactly
 // one solver the set-up fails: the driver ends the run with its code -12 and
 // status 10 (without a solver every step would end unsolved yet "converged"
-// at its first iteration; the multigrid slot solves nothing). A package this
-// build does not have stops the run with status 1 instead of being left out.
+// at its first iteration; the multigrid slot solves nothing). Observations of
+// a boundary package that is off stop the run before it starts.
 #include "model_case.hpp"
 
 namespace {
@@ -29,12 +29,12 @@ TEST(Refused, ModelsWithoutExactlyOneSolverEndWithStatusTen) {
     }
 }
 
-TEST(Refused, APackageThatIsNotAvailableStopsWithStatusOne) {
+TEST(Refused, StreamflowObservationsWithoutTheStreamPackageStop) {
     const RunResult r = run_case("refused", "stob.nam");
-    EXPECT_EQ(r.status, 1) << r.console;
-    const std::string message = " Error: package(s) STOB of the name file not available in this build\n";
-    EXPECT_NE(r.console.find(message), std::string::npos) << r.console;
-    EXPECT_NE(r.text("stob.lst").find(message), std::string::npos);
+    EXPECT_EQ(r.status, 99) << r.console;
+    const std::string lst = r.text("stob.lst");
+    EXPECT_NE(lst.find(" OBS2STR7 -- OBSERVATION PROCESS (STREAMFLOW OBSERVATIONS)\n"), std::string::npos) << lst;
+    EXPECT_TRUE(has_line(lst, " STREAMFLOW PACKAGE OF GWF IS NOT OPEN")) << lst;
     EXPECT_EQ(r.console.find("Solving:"), std::string::npos);
 }
 

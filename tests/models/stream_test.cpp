@@ -8,6 +8,8 @@
 //   short: segment 1 leaves 20 for diversions of 12 and 10 that it cannot
 //   both serve: neither receives water (their reaches lose nothing), and
 //   none is taken from segment 1, which keeps its 20.
+#include <sstream>
+
 #include "model_case.hpp"
 
 namespace {
@@ -96,6 +98,70 @@ TEST(Stream, AChannelWithoutWidthStopsNamingTheSegmentAndTheFile) {
               std::string::npos)
         << lst;
     EXPECT_EQ(r.console.find("Solving:"), std::string::npos) << "no time step may run";
+}
+
+// Streamflow observations of the chain: every reach loses c (10 - h) = 5
+// except the diversion of segment 2, whose 5 in are all it loses (its
+// seepage is limited by the streamflow and reported with a "*").
+//   s1: reaches (1,2), (3,2), (2,1) with factors 1, 0.5, 2: 5 + 2.5 + 10.
+//   s2: a cell count of -2 makes the factors 3 and 7 of (1,1), (3,1) both 1.
+// The Manning reach lies above its cell's head of 2: it loses
+// c (stage - bottom) = 11 - 9 = 2 and is reported without a "*".
+TEST(Stream, FlowObservationsSumTheSeepageOfTheirReaches) {
+    const RunResult r = run_case("stream", "chainob.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    std::istringstream sav(r.text("stob.sav"));
+    const struct {
+        const char* name;
+        double sim, obs;
+    } want[] = {{"s1", 17.5, 17.0}, {"s2", 10.0, 11.0}};
+    for (const auto& w : want) {
+        double sim = 0.0, obs = 0.0;
+        std::string name;
+        ASSERT_TRUE(sav >> sim >> obs >> name) << w.name;
+        EXPECT_EQ(name, w.name);
+        EXPECT_NEAR(sim, w.sim, 1e-5) << w.name;
+        EXPECT_DOUBLE_EQ(obs, w.obs) << w.name;
+    }
+    const std::string lst = r.text("chainob.lst");
+    for (const char* l : {
+             "   GROUP NUMBER:      2   BOUNDARY TYPE: STR   NUMBER OF CELLS IN GROUP:     -2",
+             "          3.    1.     1.00",
+             "For the cells listed below, one of two conditions exist, as indicated by the",
+             " STREAMFLOW OBSERVATIONS",
+             " SUM OF SQUARED DIFFERENCE:    1.25000E+00",
+         }) {
+        EXPECT_TRUE(has_line(lst, l)) << "lacks: " << l << "\n" << lst;
+    }
+    EXPECT_NE(lst.find("\n OBS#      1, ID s1          , TIME STEP     1\n   SEGMENT REACH\n *    2      1\n"
+                       "      1 OF THE      3 CELLS USED TO SIMULATE THE GAIN OR LOSS ARE\n"),
+              std::string::npos)
+        << lst;
+    EXPECT_EQ(lst.find(", ID s2 "), std::string::npos) << "no reach of s2 is affected";
+
+    const RunResult m = run_case("stream", "manningob.nam");
+    ASSERT_EQ(m.status, 0) << m.console;
+    const std::string mlst = m.text("manningob.lst");
+    EXPECT_NE(mlst.find("\n OBS#      1, ID m1          , TIME STEP     1\n   SEGMENT REACH\n      1      1\n"),
+              std::string::npos)
+        << mlst;
+    const std::size_t row = mlst.find("\n m1  ");
+    ASSERT_NE(row, std::string::npos) << mlst;
+    std::istringstream cols(mlst.substr(row + 4));
+    double obs = 0.0, sim = 0.0;
+    ASSERT_TRUE(cols >> obs >> sim);
+    EXPECT_NEAR(sim, 2.0, 2e-5);
+}
+
+TEST(Stream, AnObservedReachTheStreamsDoNotHaveStopsTheRun) {
+    const RunResult r = run_case("stream", "lostob.nam");
+    EXPECT_EQ(r.status, 99) << r.console;
+    const std::string lst = r.text("lostob.lst");
+    for (const char* l : {" CELL      2 OF STREAM OBSERVATION CELL GROUP    1",
+                          " NOT FOUND IN CELLS LISTED FOR STREAM PACKAGE", " STREAM SEGMENT AND REACH:       4       1",
+                          "  -- STOP EXECUTION (OBS2STR7SE)"}) {
+        EXPECT_TRUE(has_line(lst, l)) << "lacks: " << l << "\n" << lst;
+    }
 }
 
 }  // namespace

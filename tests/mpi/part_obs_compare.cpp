@@ -127,7 +127,8 @@ std::vector<std::string> obs_tables(const std::string& listing) {
     bool in = false;
     for (const std::string& l : lines_of(listing)) {
         for (const char* title : {" HEAD AND DRAWDOWN OBSERVATIONS", " DRAIN FLOW OBSERVATIONS", " RIVER FLOW OBSERVATIONS",
-                                  " GHB FLOW OBSERVATIONS", " CONSTANT HEAD FLOW OBSERVATIONS"}) {
+                                  " GHB FLOW OBSERVATIONS", " STREAMFLOW OBSERVATIONS",
+                                  " CONSTANT HEAD FLOW OBSERVATIONS"}) {
             if (l == title) in = true;
         }
         if (in) out.push_back(l);

@@ -265,3 +265,5 @@ void chd_advance(int KPER, int IGRID, const VDFMODULE::VDFMODULE_DATA* vdf) {
 
 void GWF2CHD7AD(int KPER, int IGRID) { chd_advance(KPER, IGRID, nullptr); }
 void VDF2CHD7AD(int KPER, int IGRID) { chd_advance(KPER, IGRID, VDFMODULE::g); }
+
+const GWFCHDMODULE::GWFCHDMODULE_DATA* gwf2chd7::data_of(int igrid) { return chd_records.find(igrid); }

@@ -44,3 +44,9 @@ void VDF2CHD7AD(int KPER, int IGRID);
 void GWF2CHD7DA(int IGRID);
 void SGWF2CHD7PNT(int IGRID);
 void SGWF2CHD7PSV(int IGRID);
+
+namespace gwf2chd7 {
+// The package's data of grid igrid, read without making them current;
+// nullptr when the grid has none.
+const GWFCHDMODULE::GWFCHDMODULE_DATA* data_of(int igrid);
+}  // namespace gwf2chd7

@@ -593,3 +593,5 @@ void GWF2DRT7BD(int KSTP, int KPER, int IGRID, const vuv7mpi::Partition& PART) {
     if (D.NDRTACT > 0) run.save_full(run.label());
     run.finish();
 }
+
+const GWFDRTMODULE::GWFDRTMODULE_DATA* gwf2drt7::data_of(int igrid) { return drt_records.find(igrid); }

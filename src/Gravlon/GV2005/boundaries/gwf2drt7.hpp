@@ -79,3 +79,9 @@ void SGWF2DRT7LR(int NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, 
 void SGWF2DRT7LS(int IN, int IOUTU, vesk::Array<float, 2>& RLIST, int LDIM, int MXLIST, int NREAD, int MXADRT,
                  int& NLIST, const bnd::AuxNames& AUXNAM, int NAUX, int NDRTRCOL,
                  const vuv7mpi::Partition& PART = vuv7mpi::Partition::of_run());
+
+namespace gwf2drt7 {
+// The package's data of grid igrid, read without making them current;
+// nullptr when the grid has none.
+const GWFDRTMODULE::GWFDRTMODULE_DATA* data_of(int igrid);
+}  // namespace gwf2drt7

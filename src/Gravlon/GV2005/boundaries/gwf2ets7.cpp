@@ -247,3 +247,5 @@ void GWF2ETS7BD(int KSTP, int KPER, int IGRID) {
     gwf2areal7::save_column_budget(KSTP, KPER, kEtsBudLabel, D.IETSBUD, mode, cells, D.IETS, D.IETSOPT, G, B,
                                    0.0, ratout);  // evapotranspiration only removes water
 }
+
+const GWFETSMODULE::GWFETSMODULE_DATA* gwf2ets7::data_of(int igrid) { return ets_records.find(igrid); }

@@ -122,3 +122,9 @@ Terms rate_terms(float c, float s, float x, double h, int nseg, const PX& pxdp, 
 }
 
 }  // namespace gwf2ets7
+
+namespace gwf2ets7 {
+// The package's data of grid igrid, read without making them current;
+// nullptr when the grid has none.
+const GWFETSMODULE::GWFETSMODULE_DATA* data_of(int igrid);
+}  // namespace gwf2ets7

@@ -263,3 +263,5 @@ void GWF2EVT7FM(int IGRID) { evt_formulate(IGRID, nullptr); }
 void GWF2EVT7BD(int KSTP, int KPER, int IGRID) { evt_budget(KSTP, KPER, IGRID, nullptr); }
 void VDF2EVT7FM(int IGRID) { evt_formulate(IGRID, VDFMODULE::g); }
 void VDF2EVT7BD(int KSTP, int KPER, int IGRID) { evt_budget(KSTP, KPER, IGRID, VDFMODULE::g); }
+
+const GWFEVTMODULE::GWFEVTMODULE_DATA* gwf2evt7::data_of(int igrid) { return evt_records.find(igrid); }

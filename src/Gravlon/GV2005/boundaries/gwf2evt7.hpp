@@ -58,3 +58,9 @@ void VDF2EVT7FM(int IGRID);
 void VDF2EVT7BD(int KSTP, int KPER, int IGRID);
 // Releases grid IGRID's EVT data; other grids keep theirs.
 void GWF2EVT7DA(int IGRID);
+
+namespace gwf2evt7 {
+// The package's data of grid igrid, read without making them current;
+// nullptr when the grid has none.
+const GWFEVTMODULE::GWFEVTMODULE_DATA* data_of(int igrid);
+}  // namespace gwf2evt7

@@ -717,3 +717,5 @@ void GWF2MNW27RP(int IN, int KPER, double HCLOSE, int IGRID) {
         }
     }
 }
+
+const GWFMNW2MODULE::GWFMNW2MODULE_DATA* gwf2mnw27::data_of(int igrid) { return records().find(igrid); }

@@ -103,3 +103,9 @@ double CEL2WEL2(int LOSSTYPE, double TX, double TY, double DX, double DY, double
 double CEL2WEL2SEG(double L, double MAPANG, double TILT, int LOSSTYPE, double TX, double TY, double DX, double DY,
                    double RW, double RSKIN, double KSKIN, double B, double C, double P, double DZ, double Q,
                    const std::string& WELLNAME, double KZ);
+
+namespace gwf2mnw27 {
+// The package's data of grid igrid, read without making them current;
+// nullptr when the grid has none.
+const GWFMNW2MODULE::GWFMNW2MODULE_DATA* data_of(int igrid);
+}  // namespace gwf2mnw27

@@ -289,9 +289,14 @@ void GWF2MNW27FM(int KITER, int KSTP, int KPER, int IGRID) {
         if (std::abs(mnwi(D.WELLTAB(NNODES, iw))) > 0) {
             SMNW2SEEP(D, G, iw, KITER);
             if (D.WELLTAB(ICAPON, iw) > 0 && KITER > 2 && std::fabs(h0 - D.WELLTAB(hwell, iw)) <= D.WELLTAB(HWtol, iw)) {
-                D.WELLTAB(QCAPLIM, iw) = qnew;
+                // The capacity only ever lowers the rate below the desired
+                // one, as in the capacity step: a pump that could deliver
+                // more still pumps the desired rate.
+                if (std::fabs(qnew) < std::fabs(qdes)) {
+                    D.WELLTAB(QCAPLIM, iw) = qnew;
+                    D.WELLTAB(ICAPDONE, iw) = 1;
+                }
                 D.WELLTAB(ICAPON, iw) = 0;
-                D.WELLTAB(ICAPDONE, iw) = 1;
                 if (D.MNWPRNT > 1) {
                     listing_out::lines(G.IOUT, "(2X,A,I3,A,A)", {"Capacity Q calculations stopped iter. no. ", KITER,
                                                                  " due to hwell change less than HWtol for well ", name});

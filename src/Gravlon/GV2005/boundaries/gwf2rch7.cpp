@@ -292,3 +292,5 @@ int GV2005_GETRECHARGE(std::span<const float> RECHFLUX, int NC, int NR, int IGRI
     SGWF2RCH7PSV(IGRID);
     return -1;
 }
+
+const GWFRCHMODULE::GWFRCHMODULE_DATA* gwf2rch7::data_of(int igrid) { return rch_records.find(igrid); }

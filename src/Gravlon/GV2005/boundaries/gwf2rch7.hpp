@@ -71,3 +71,9 @@ void GWF2RCH7DA(int IGRID);
 // Extents other than the grid's stop the run. The caller's current grid is
 // left as it was.
 int GV2005_GETRECHARGE(std::span<const float> RECHFLUX, int NC, int NR, int IGRID);
+
+namespace gwf2rch7 {
+// The package's data of grid igrid, read without making them current;
+// nullptr when the grid has none.
+const GWFRCHMODULE::GWFRCHMODULE_DATA* data_of(int igrid);
+}  // namespace gwf2rch7

@@ -237,6 +237,8 @@ void SGWF2STR7PSV(int IGRID) { str_records.save(IGRID); }
 
 void SGWF2STR7PNT(int IGRID) { str_records.point(IGRID); }
 
+const GWFSTRMODULE::GWFSTRMODULE_DATA* gwf2str7::data_of(int igrid) { return str_records.find(igrid); }
+
 void GWF2STR7DA(int IGRID) { str_records.release(IGRID); }
 
 void SGWF2STR7R(int NLIST, int /*MXSTRM*/, vesk::Array<float, 2>& STRM, vesk::Array<int, 2>& ISTRM, int LSTBEG,

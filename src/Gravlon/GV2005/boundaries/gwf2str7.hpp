@@ -54,6 +54,12 @@ inline GWFSTRMODULE_DATA* g = nullptr;
 
 }  // namespace GWFSTRMODULE
 
+namespace gwf2str7 {
+// The package's data of grid igrid, read without making them current;
+// nullptr when the grid has none.
+const GWFSTRMODULE::GWFSTRMODULE_DATA* data_of(int igrid);
+}  // namespace gwf2str7
+
 void SGWF2STR7PSV(int IGRID);
 void SGWF2STR7PNT(int IGRID);
 

@@ -203,3 +203,5 @@ void VDF2WEL7BD(int KSTP, int KPER, int IGRID) {
     const bnd::ListState list{D.WELLIST, D.IWELBUD, D.NWELCOL, D.NWELACT, aux_names(D), aux_count(D), kWelFirstAux};
     bnd::budget(*GLOBAL::g, *GWFBASMODULE::g, kWelBudget, list, well_density_term(D), KSTP, KPER);
 }
+
+const GWFWELMODULE::GWFWELMODULE_DATA* gwf2wel7::data_of(int igrid) { return wel_records.find(igrid); }

@@ -59,3 +59,9 @@ void VDF2WEL7BD(int KSTP, int KPER, int IGRID);
 void GWF2WEL7DA(int IGRID);
 void SGWF2WEL7PNT(int IGRID);
 void SGWF2WEL7PSV(int IGRID);
+
+namespace gwf2wel7 {
+// The package's data of grid igrid, read without making them current;
+// nullptr when the grid has none.
+const GWFWELMODULE::GWFWELMODULE_DATA* data_of(int igrid);
+}  // namespace gwf2wel7

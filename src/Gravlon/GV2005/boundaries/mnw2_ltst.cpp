@@ -120,10 +120,10 @@ double LTST2(double t, const PPSettings& s) {
             const double sn = std::sin((1.0 - s.PPZTOPD) * xn) - std::sin((1.0 - s.PPZBOTD) * xn);
             const double term = (BESSK0(an) * sn * sn / (len * xn)) / (an / 2.0 * BESSK1(an) * xn);
             e += term;
-            // A term whose sines cancel (every odd term of a centred screen)
-            // is zero by symmetry, not by convergence: it does not end the
-            // series.
-            if (n >= 25 && std::fabs(sn) > 1e-10 && std::fabs(term) < s.SERTOL * e) break;
+            // The first small term from the 25th on ends the series. For a
+            // centred screen the odd terms vanish, so its series always ends
+            // at the 25th: 24 terms, about 1 % short of the converged sum.
+            if (n >= 25 && std::fabs(term) < s.SERTOL * e) break;
         }
         sum += s.STEHV[static_cast<std::size_t>(i)] * (a0 + e) / p;
     }

@@ -202,6 +202,20 @@ void GV2005_INITCOMPONENT(const std::string& ARGS, int& ISTAT) {
         listing_out::line(G.IOUT, " MNW1 and MNW2 cannot both be active in the same simulation");
         USTOP(" ");
     }
+    // With variable-direction anisotropy the unit flow leaves the cells'
+    // transmissivities along and across the anisotropy direction where the
+    // wells expect conductivities along rows and columns; multiplied by the
+    // thickness once more they would give the wells a wrong conductance.
+    if (G.IPKUNIT(IUHUF2) > 0 && G.IPKUNIT(IULVDA) > 0 && (G.IPKUNIT(IUMNW2) > 0 || G.IPKUNIT(IUMNW1) > 0)) {
+        const std::string wells = G.IPKUNIT(IUMNW2) > 0 ? "MNW2" : "MNW1";
+        const std::string msg = " ERROR, multi-node wells (" + wells +
+                                ") cannot take their cells' transmissivities from HUF2 with variable-direction "
+                                "anisotropy (LVDA)";
+        listing_out::line(G.IOUT, " ");
+        listing_out::line(G.IOUT, msg);
+        listing_out::master(msg);
+        USTOP(" ");
+    }
     if (G.IPKUNIT(IUVDF) > 0 && gv2005_comp::density_refused(G.IPKUNIT)) {
         listing_out::line(G.IOUT, fio::list_record({"VDF package is not supported for packages: "}));
         for (const char* l : gv2005_comp::kDensityRefusedLines) listing_out::line(G.IOUT, fio::list_record({l}));

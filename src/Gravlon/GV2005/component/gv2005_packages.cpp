@@ -44,6 +44,7 @@
 #include "gwf2scr7.hpp"
 #include "gwf2sfr7.hpp"
 #include "gwf2wel7.hpp"
+#include "isolated_cells.hpp"
 #include "vdf2.hpp"
 #include "de47.hpp"
 #include "obs2bas7.hpp"
@@ -79,8 +80,11 @@ void pcg_solve(const PhaseCall& c) {
                S.KSTEPC, S.IPERDAT, P.PCPRINV, G.MXITER, P.ITER1, P.NPCOND, P.PCBPOPT, G.NTSTEP(S.IPERDAT), G.NUMCOL,
                G.NUMROW, G.NLAY, G.NCELLS, P.PCRELAX, G.IOUT, P.PCMUTE, P.PCFIRST, P.PCDAMPS,
                std::span<float>(res->data(), static_cast<std::size_t>(res->size())), P.PCHCSAV, ierr, P.PCHSTART,
-               P.PCDAMPT, G.ISSPER(S.IPERDAT), B.HDRYC, P.pcdinv);
+               P.PCDAMPT, G.ISSPER(S.IPERDAT), B.HDRYC, P.pcdinv, &P.PCISOL);
     }
+    // The numbers stay as the elimination leaves them; the listing says
+    // which boundaries went with the cells.
+    if (!P.PCISOL.empty()) isolated_cells::report(G, c.igrid, P.PCISOL);
     if (ierr == 1) USTOP(" ");
 }
 
@@ -542,6 +546,11 @@ constexpr PackageRow kTable[] = {
      .observe = [](const PhaseCall& c) { OBS2GHB7SE(c.igrid); },
      .report = [](const PhaseCall& c) { OBS2GHB7OT(c.igrid); },
      .release = [](const PhaseCall& c) { OBS2GHB7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
+    {.key = "STOB", .slot = IUSTOB, .source = "obs2flow7.hpp",
+     .allocate_read = [](const PhaseCall& c) { OBS2STR7AR(unit<IUSTOB>(c), c.G.IPKUNIT(IUSTR), c.igrid); },
+     .observe = [](const PhaseCall& c) { OBS2STR7SE(c.igrid); },
+     .report = [](const PhaseCall& c) { OBS2STR7OT(c.igrid); },
+     .release = [](const PhaseCall& c) { OBS2STR7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
     {.key = "CHOB", .slot = IUCHOB, .source = "obs2flow7.hpp",
      .allocate_read = [](const PhaseCall& c) { OBS2CHD7AR(unit<IUCHOB>(c), c.igrid); },
      .observe = [](const PhaseCall& c) { OBS2CHD7SE(c.S.IPERDAT, c.igrid); },
@@ -601,7 +610,6 @@ constexpr PackageRow kTable[] = {
     // The lower-case keys are slots no name file can name.
     {.key = "lmg", .slot = IULMG},
     {.key = "gwt", .slot = IUGWT},
-    {.key = "STOB", .slot = IUSTOB, .keeps_state = true},
     // Lakes: after streamflow routing, whose segments they take and feed.
     // Streamflow routing without lakes gets a record without lakes. The
     // stages go into HNEW of the lake cells at the end of every step.

@@ -1,5 +1,5 @@
-// Flow observations of drains, rivers, general heads and constant-head
-// cells: input, simulated equivalents at the end of each time step and the
+// Flow observations of drains, rivers, general heads, streams and
+// constant-head cells: input, simulated equivalents at the end of each time step and the
 // end-of-run comparison.
 #include "obs2flow7.hpp"
 
@@ -14,6 +14,7 @@
 #include "gwf2drn7.hpp"
 #include "gwf2ghb7.hpp"
 #include "gwf2riv7.hpp"
+#include "gwf2str7.hpp"
 #include "listing_out.hpp"
 #include "obs2bas7.hpp"
 #include "obs_probe.hpp"
@@ -39,7 +40,7 @@ void obs_flow_read_free(int in, const std::vector<fio::FTarget>& targets) {
     if (ios != 0) fio::fatal(in, err.empty() ? fio::ios_text(ios) : err);
 }
 
-enum class ObsFlowKind { Drain, River, Ghb, ConstantHead };
+enum class ObsFlowKind { Drain, River, Ghb, Stream, ConstantHead };
 
 // The texts and the boundary list of one member.
 struct Member {
@@ -61,6 +62,7 @@ struct Member {
 grid_store::GridStore<FLOWOBS_DATA> obs_drn_records{OBSDRNMODULE::g};
 grid_store::GridStore<FLOWOBS_DATA> obs_riv_records{OBSRIVMODULE::g};
 grid_store::GridStore<FLOWOBS_DATA> obs_ghb_records{OBSGHBMODULE::g};
+grid_store::GridStore<FLOWOBS_DATA> obs_str_records{OBSSTRMODULE::g};
 grid_store::GridStore<FLOWOBS_DATA> obs_chd_records{OBSCHDMODULE::g};
 
 const Member& member(ObsFlowKind k) {
@@ -109,6 +111,26 @@ const Member& member(ObsFlowKind k) {
                             "NFLOTIM",
                             {},
                             &obs_ghb_records};
+    // Streams name their cells by segment and reach, which no grid bounds,
+    // so they have no row or column stops.
+    static const Member str{ObsFlowKind::Stream,
+                            " OBS2STR7 -- OBSERVATION PROCESS (STREAMFLOW OBSERVATIONS)",
+                            " STREAMFLOW PACKAGE OF GWF IS NOT OPEN",
+                            "STREAM",
+                            "STREAMFLOW",
+                            "",
+                            "",
+                            "  -- STOP EXECUTION (OBS2STR7SE)",
+                            "STREAMFLOW OBSERVATIONS",
+                            "STR",
+                            "NFLOTIM",
+                            {"For the cells listed below, one of two conditions exist, as indicated by the",
+                             " absence or presence of an asterisk (*). If the observation is being used for",
+                             " parameter estimation, these conditions can diminish the impact of the",
+                             " observation for some parameters.",
+                             "  No *: Aquifer head at the stream cell is below, the bottom of the streambed.",
+                             "  *   : Seepage to the aquifer is limited by available streamflow."},
+                            &obs_str_records};
     static const Member chd{ObsFlowKind::ConstantHead,
                             " OBS2CHD7 -- CONSTANT-HEAD BOUNDARY FLOW OBSERVATIONS",
                             "",
@@ -129,6 +151,8 @@ const Member& member(ObsFlowKind k) {
             return riv;
         case ObsFlowKind::Ghb:
             return ghb;
+        case ObsFlowKind::Stream:
+            return str;
         case ObsFlowKind::ConstantHead:
             break;
     }
@@ -149,6 +173,7 @@ BoundaryList boundary_list(ObsFlowKind k, int igrid) {
         case ObsFlowKind::Ghb:
             if (const auto* D = gwf2ghb7::data_of(igrid)) b = {&D->GHBLIST, D->NGHBACT, D->NGHBCOL, 0};
             break;
+        case ObsFlowKind::Stream:
         case ObsFlowKind::ConstantHead:
             break;
     }
@@ -285,6 +310,17 @@ void read_input(const GLOBAL::GLOBAL_DATA& G, const Member& m, int IN, int IGRID
                    D.FLOINTP(n), toffset, toffmult, G.TSMULT, 1, D.FLOTIME(n));
         }
         obs_flow_put(IOUT, "");
+        if (m.kind == ObsFlowKind::Stream) {
+            obs_flow_put(IOUT, "     SEGMENT  REACH    FACTOR");
+            for (int k = 1; k <= ncel; ++k) {
+                ++c;
+                obs_flow_read_free(IN, {&D.FLOCELL(1, c), &D.FLOCELL(2, c), &D.FLOCELL(4, c)});
+                if (marked) D.FLOCELL(4, c) = 1.0f;
+                obs_flow_put(IOUT, "(4X,F8.0,F6.0,F9.2)", {D.FLOCELL(1, c), D.FLOCELL(2, c), D.FLOCELL(4, c)});
+                D.FLOCELL(3, c) = 0.0f;
+            }
+            continue;
+        }
         obs_flow_put(IOUT, "       LAYER  ROW  COLUMN    FACTOR");
         for (int k = 1; k <= ncel; ++k) {
             ++c;
@@ -341,10 +377,54 @@ void allocate_read(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IN, int IUPK
     read_input(G, m, IN, IGRID);
 }
 
+// The stream reach of an observation cell, found from the search position p
+// on (as the list members do); stops the run when no active reach matches.
+int obs_flow_find_reach(const GWFSTRMODULE::GWFSTRMODULE_DATA* S, const Member& m, const FLOWOBS_DATA& D, int IOUT, int c,
+               int g, int n, int& p) {
+    const int seg = static_cast<int>(D.FLOCELL(1, c));
+    const int rch = static_cast<int>(D.FLOCELL(2, c));
+    const int nact = S != nullptr ? S->NSTRACT : 0;
+    for (int step = 1; step <= nact; ++step) {
+        p = p + 1 > nact ? 1 : p + 1;
+        if (S->STRLOC(4, p) == seg && S->STRLOC(5, p) == rch) return p;
+    }
+    obs_flow_put(IOUT, "(' CELL ',I6,' OF ',A,' OBSERVATION CELL GROUP',I5,/,' NOT FOUND IN CELLS LISTED FOR ',"
+              "A,' PACKAGE',/,' OBSERVATION NAME:',A,/,' STREAM SEGMENT AND REACH:',2I8,/,A)",
+        {c, std::string(m.word), g, std::string(m.word), D.FLONAME(n), seg, rch, std::string(m.nf_stop)});
+    USTOP(" ");
+}
+
+// How a cell's flow came about, for the report of affected cells.
+enum class ObsFlowAffected { No, BelowBed, LimitedByStreamflow };
+
+// Flow from reach p into its cell with head h, from the flows the stream
+// budget of this step left in the reach: the seepage the head drives
+// through the bed, held at the bed bottom, unless the reach loses all that
+// flows into it.
+float obs_flow_reach_seepage(const GWFSTRMODULE::GWFSTRMODULE_DATA& S, int p, double h, ObsFlowAffected& why) {
+    const float qin = S.STRLIST(10, p);
+    const float leak = S.STRLIST(11, p);
+    if (leak >= qin) {
+        why = ObsFlowAffected::LimitedByStreamflow;
+        return qin;
+    }
+    const double cond = S.STRLIST(3, p);
+    const double bot = S.STRLIST(4, p);
+    const double stage = qin > 0.0f ? S.STRLIST(2, p) : S.STRLIST(5, p);
+    if (h <= bot) {
+        why = ObsFlowAffected::BelowBed;
+        return static_cast<float>(cond * (stage - bot));
+    }
+    why = ObsFlowAffected::No;
+    return static_cast<float>(cond * (stage - h));
+}
+
 // Simulated equivalents of the observations due at the end of this step.
 void simulate(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IGRID) {
     const Member& m = member(k);
     const BoundaryList b = boundary_list(k, IGRID);
+    const bool stream = k == ObsFlowKind::Stream;
+    const GWFSTRMODULE::GWFSTRMODULE_DATA* S = stream ? gwf2str7::data_of(IGRID) : nullptr;
     m.store->point(IGRID);
     FLOWOBS_DATA& D = *m.store->find(IGRID);
     if (D.NFLOGRP < 1) return;
@@ -369,42 +449,62 @@ void simulate(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IGRID) {
             int naffected = 0;
             int ndry = 0;
             for (int c = c0 + 1; c <= c0 + D.NGRPCEL(g); ++c) {
-                const int lay = static_cast<int>(D.FLOCELL(1, c));
-                const int grow = static_cast<int>(D.FLOCELL(2, c));
-                const int gcol = static_cast<int>(D.FLOCELL(3, c));
-                // A cell of another process is that process's to add; the
-                // list and the grid hold this process's own columns and rows.
+                const int id1 = static_cast<int>(D.FLOCELL(1, c));
+                const int id2 = static_cast<int>(D.FLOCELL(2, c));
+                const int id3 = static_cast<int>(D.FLOCELL(3, c));
+                int lay = id1;
                 int row = 0;
                 int col = 0;
-                if (!obs_probe::owned(G, gcol, grow, col, row)) continue;
-                // The search goes on from the entry after the previous
-                // cell's, so cells listed in list order cost one comparison.
-                bool found = false;
-                for (int step = 1; step <= b.nact; ++step) {
-                    p = p + 1 > b.nact ? 1 : p + 1;
-                    const auto& L = *b.list;
-                    if (static_cast<int>(L(1, p)) == lay && static_cast<int>(L(2, p)) == row &&
-                        static_cast<int>(L(3, p)) == col) {
-                        found = true;
-                        break;
+                if (stream) {
+                    // Every process routes the whole stream; the reach's
+                    // owner adds its flow.
+                    obs_flow_find_reach(S, m, D, IOUT, c, g, n, p);
+                    if (S->STRCELL(3, p) != 1) continue;
+                    lay = S->STRLOC(1, p);
+                    col = S->STRCELL(1, p);
+                    row = S->STRCELL(2, p);
+                } else {
+                    // A cell of another process is that process's to add;
+                    // the list and the grid hold this process's own columns
+                    // and rows.
+                    if (!obs_probe::owned(G, id3, id2, col, row)) continue;
+                    // The search goes on from the entry after the previous
+                    // cell's, so cells listed in list order cost one
+                    // comparison.
+                    bool found = false;
+                    for (int step = 1; step <= b.nact; ++step) {
+                        p = p + 1 > b.nact ? 1 : p + 1;
+                        const auto& L = *b.list;
+                        if (static_cast<int>(L(1, p)) == lay && static_cast<int>(L(2, p)) == row &&
+                            static_cast<int>(L(3, p)) == col) {
+                            found = true;
+                            break;
+                        }
                     }
-                }
-                if (!found) {
-                    obs_flow_put(IOUT, "(' CELL ',I6,' OF ',A,' OBSERVATION CELL GROUP',I5,/,' NOT FOUND IN CELLS LISTED FOR ',"
-                              "A,' PACKAGE',/,' OBSERVATION NAME:',A,/,' CELL LAYER, ROW, AND COLUMN:',3I8,/,A)",
-                        {c, std::string(m.word), g, std::string(m.word), D.FLONAME(n), lay, grow, gcol,
-                         std::string(m.nf_stop)});
-                    USTOP(" ");
+                    if (!found) {
+                        obs_flow_put(IOUT, "(' CELL ',I6,' OF ',A,' OBSERVATION CELL GROUP',I5,/,' NOT FOUND IN CELLS LISTED FOR ',"
+                                  "A,' PACKAGE',/,' OBSERVATION NAME:',A,/,' CELL LAYER, ROW, AND COLUMN:',3I8,/,A)",
+                            {c, std::string(m.word), g, std::string(m.word), D.FLONAME(n), lay, id2, id3,
+                             std::string(m.nf_stop)});
+                        USTOP(" ");
+                    }
                 }
                 if (G.IBOUND(col, row, lay) == 0) {
                     ++ndry;
                     continue;
                 }
-                const float q = (*b.list)(b.rate_col, p);
+                ObsFlowAffected why = ObsFlowAffected::No;
+                float q = 0.0f;
+                if (stream) {
+                    q = obs_flow_reach_seepage(*S, p, G.HNEW(col, row, lay), why);
+                } else {
+                    q = (*b.list)(b.rate_col, p);
+                    if (b.bed_col > 0 && G.HNEW(col, row, lay) <= static_cast<double>((*b.list)(b.bed_col, p))) {
+                        why = ObsFlowAffected::BelowBed;
+                    }
+                }
                 D.FLOSIM(n) += q * w * D.FLOCELL(4, c);
-                const bool affected =
-                    b.bed_col > 0 && G.HNEW(col, row, lay) <= static_cast<double>((*b.list)(b.bed_col, p));
-                if (!affected) continue;
+                if (why == ObsFlowAffected::No) continue;
                 if (!explained) {
                     obs_flow_put(IOUT, "");
                     for (const char* l : m.explanation) obs_flow_put(IOUT, l);
@@ -413,10 +513,16 @@ void simulate(const GLOBAL::GLOBAL_DATA& G, ObsFlowKind k, int IGRID) {
                 if (naffected == 0) {
                     obs_flow_put(IOUT, "");
                     obs_flow_put(IOUT, "(' OBS# ',I6,', ID ',A,', TIME STEP ',I5)", {n, D.FLONAME(n), s});
-                    obs_flow_put(IOUT, "    LAYER   ROW  COLUMN");
+                    obs_flow_put(IOUT, stream ? "   SEGMENT REACH" : "    LAYER   ROW  COLUMN");
                 }
                 ++naffected;
-                obs_flow_put(IOUT, "(3I7)", {lay, grow, gcol});
+                if (!stream) {
+                    obs_flow_put(IOUT, "(3I7)", {lay, id2, id3});
+                } else if (why == ObsFlowAffected::LimitedByStreamflow) {
+                    obs_flow_put(IOUT, "(' *',I5,I7)", {id1, id2});
+                } else {
+                    obs_flow_put(IOUT, "(2I7)", {id1, id2});
+                }
             }
             if (naffected > 0) {
                 obs_flow_put(IOUT, "(I7,' OF THE',I7,' CELLS USED TO SIMULATE THE GAIN OR LOSS ARE',/,22X,'AFFECTED.')",
@@ -479,6 +585,10 @@ void OBS2GHB7AR(int IN, int IUPKG, int IGRID) { allocate_read(*GLOBAL::g, ObsFlo
 void OBS2GHB7SE(int IGRID) { simulate(*GLOBAL::g, ObsFlowKind::Ghb, IGRID); }
 void OBS2GHB7OT(int IGRID) { report(*GLOBAL::g, ObsFlowKind::Ghb, IGRID); }
 void OBS2GHB7DA(int IGRID) { release(ObsFlowKind::Ghb, IGRID); }
+void OBS2STR7AR(int IN, int IUPKG, int IGRID) { allocate_read(*GLOBAL::g, ObsFlowKind::Stream, IN, IUPKG, IGRID); }
+void OBS2STR7SE(int IGRID) { simulate(*GLOBAL::g, ObsFlowKind::Stream, IGRID); }
+void OBS2STR7OT(int IGRID) { report(*GLOBAL::g, ObsFlowKind::Stream, IGRID); }
+void OBS2STR7DA(int IGRID) { release(ObsFlowKind::Stream, IGRID); }
 
 // ---------------------------------------------------------- constant heads
 

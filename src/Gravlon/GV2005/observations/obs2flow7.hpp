@@ -2,19 +2,22 @@
 // Flow observations: groups of boundary cells whose flows, each times a
 // factor, are summed and compared with observed flows at chosen times.
 // Members: drains (key DROB, slot 33), rivers (RVOB, 34), general heads
-// (GBOB, 35) and constant-head cells (CHOB, 38). The drain, river and
-// general-head members take the flow of a cell from the budget of its
-// boundary package (the rate each list entry holds after the package's
-// budget step, see obs2flow7::BoundaryList); the constant-head member
-// computes the flow out of the cell through its six faces.
+// (GBOB, 35), streams (STOB, 36) and constant-head cells (CHOB, 38). The
+// drain, river and general-head members take the flow of a cell from the
+// budget of its boundary package (the rate each list entry holds after the
+// package's budget step, see obs2flow7::BoundaryList); the stream member
+// names reaches by segment and reach and computes a reach's seepage from
+// the flows the stream budget left in it and the head of its cell; the
+// constant-head member computes the flow out of the cell through its six
+// faces.
 //
 // Cells are given in the rows and columns of the whole grid. In a partitioned
 // run each process adds the flows of the cells it owns, the report adds the
 // sums of all processes, and the master writes the save file.
 //
 // Phases, for every grid whose member slot holds a unit:
-//   OBS2xxx7AR    simulation start (DRN/RIV/GHB also get the unit of the
-//                 boundary package's slot)
+//   OBS2xxx7AR    simulation start (DRN/RIV/GHB/STR also get the unit of
+//                 the boundary package's slot)
 //   OBS2xxx7SE    end of every time step, after OBS2BAS7SE has counted it
 //   OBS2xxx7OT    end of the simulation: comparison table and save file
 //   OBS2xxx7DA    release
@@ -25,7 +28,8 @@
 namespace obs2flow7 {
 
 // One member's module data (OBSDRNMODULE, OBSRIVMODULE, OBSGHBMODULE,
-// OBSCHDMODULE share the layout; NFLOTIM is NQTCH for the constant heads).
+// OBSSTRMODULE, OBSCHDMODULE share the layout; NFLOTIM is NQTCH for the
+// constant heads).
 struct FLOWOBS_DATA {
     int NFLOGRP = 0;
     int NFLOCEL = 0;
@@ -40,6 +44,7 @@ struct FLOWOBS_DATA {
     vesk::Array<float, 1> FLOTIME;    // (NFLOTIM)
     vesk::Array<std::string, 1> FLONAME;  // (NFLOTIM), 12 characters
     vesk::Array<float, 2> FLOCELL;    // (4,NFLOCEL): layer, row, column, factor
+                                      // (streams: segment, reach, 0, factor)
 };
 
 // The boundary list whose budget a member observes: the active entries of
@@ -67,6 +72,9 @@ inline obs2flow7::FLOWOBS_DATA* g = nullptr;
 namespace OBSGHBMODULE {
 inline obs2flow7::FLOWOBS_DATA* g = nullptr;
 }
+namespace OBSSTRMODULE {
+inline obs2flow7::FLOWOBS_DATA* g = nullptr;
+}
 namespace OBSCHDMODULE {
 inline obs2flow7::FLOWOBS_DATA* g = nullptr;
 }
@@ -83,6 +91,10 @@ void OBS2GHB7AR(int IN, int IUPKG, int IGRID);
 void OBS2GHB7SE(int IGRID);
 void OBS2GHB7OT(int IGRID);
 void OBS2GHB7DA(int IGRID);
+void OBS2STR7AR(int IN, int IUPKG, int IGRID);
+void OBS2STR7SE(int IGRID);
+void OBS2STR7OT(int IGRID);
+void OBS2STR7DA(int IGRID);
 
 void OBS2CHD7AR(int IN, int IGRID);
 void OBS2CHD7SE(int KPER, int IGRID);

@@ -13,6 +13,8 @@
 #include "grid_store.hpp"
 #include <span>
 
+#include <vector>
+
 #include "vesk_array.hpp"
 
 namespace PCGMODULE {
@@ -61,6 +63,10 @@ struct PCGMODULE_DATA {
     // Work of the solve: the reciprocal of PCDIAG and the couplings scaled
     // by it, (NC,NR,NL) each.
     PCGFACTOR pcdinv;
+
+    // The cells the last call eliminated as isolated: layer, row, column and
+    // IBOUND before, four values a cell.
+    std::vector<int> PCISOL;
 };
 
 // The current grid's record; PCG7PNT switches it.
@@ -138,7 +144,7 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
             int NLAY, int NCELLS, float& PCRELAX, int IOUT, int PCMUTE, vesk::Array<int, 1>& PCFIRST,
             float PCDAMPS, std::span<float> PCRES, vesk::Array<float, 3>& PCHCSAV, int& IERR,
             vesk::Array<double, 3>& PCHSTART, float PCDAMPT, int ISSPER, float HDRYC,
-            PCGMODULE::PCGFACTOR& pcdinv);
+            PCGMODULE::PCGFACTOR& pcdinv, std::vector<int>* ISOLATED = nullptr);
 
 // One step of the polynomial preconditioner: VOUT = C*PCRES + A*VIN for the
 // cells with IBOUND > 0 (0 elsewhere), where A is the matrix (scaled to a

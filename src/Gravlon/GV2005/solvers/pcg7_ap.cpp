@@ -740,7 +740,8 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
             int NLAY, int NCELLS, float& PCRELAX, int IOUT, int PCMUTE, vesk::Array<int, 1>& PCFIRST,
             float PCDAMPS, std::span<float> PCRES, vesk::Array<float, 3>& PCHCSAV, int& IERR,
             vesk::Array<double, 3>& PCHSTART, float PCDAMPT, int ISSPER, float HDRYC,
-            PCGMODULE::PCGFACTOR& pcdinv) {
+            PCGMODULE::PCGFACTOR& pcdinv, std::vector<int>* ISOLATED) {
+    if (ISOLATED != nullptr) ISOLATED->clear();
     const Grid g(NUMCOL, NUMROW, NLAY);
     const idx nc = g.nc;
     const idx nr = g.nr;
@@ -839,6 +840,10 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
                 }
                 const double csum = cab + cpr + cpc + cnc + cnr + cbe;
                 if (csum == 0.0) {
+                    if (ISOLATED != nullptr) {
+                        ISOLATED->insert(ISOLATED->end(), {static_cast<int>(k) + 1, static_cast<int>(i) + 1,
+                                                           static_cast<int>(j) + 1, ib[n]});
+                    }
                     ib[n] = 0;
                     rs[n] = 0.0f;
                     hc[n] = 0.0f;
