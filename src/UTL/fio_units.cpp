@@ -165,6 +165,7 @@ int Unit::write_bytes(const std::byte* src, std::size_t n) {
 }
 
 int Unit::write_fill(std::byte value, std::size_t n) {
+    if (n == 0) return 0;  // a record that fills its length: the common case
     std::array<std::byte, 512> block;
     block.fill(value);
     while (n > 0) {
