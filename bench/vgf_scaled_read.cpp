@@ -55,7 +55,11 @@ void write_raster() {
     g_bytes = static_cast<std::int64_t>(fs::file_size(g_file));
 }
 
+// Argument: target cells per side (kTarget: blocks of 5 x 5 source cells;
+// kSource: one source cell per target cell, the case of rasters made for
+// the model's grid).
 void BM_ScaledRead(benchmark::State& state) {
+    const int target = static_cast<int>(state.range(0));
     VESK_VGF::VGFOBJECT src;
     if (!VESK_VGF::VGFREAD(src, g_file.string(), 0)) {
         state.SkipWithError("raster could not be opened");
@@ -65,26 +69,29 @@ void BM_ScaledRead(benchmark::State& state) {
     for (auto _ : state) {
         VESK_VGF::VGFOBJECT model;
         VESK_VGF::VGFNULLIFY(model);
-        model.NCOL = kTarget;
-        model.NROW = kTarget;
+        model.NCOL = target;
+        model.NROW = target;
         model.XMIN = 0.0;
         model.YMIN = 0.0;
         model.XMAX = kSource * kCell;
         model.YMAX = kSource * kCell;
-        model.DX = model.XMAX / kTarget;
-        model.DY = model.YMAX / kTarget;
+        model.DX = model.XMAX / target;
+        model.DY = model.YMAX / target;
         if (!VESK_VGF::VGFREADSCALE(src, model, VESK_VGF::SCALE_MEAN, 0)) {
             state.SkipWithError("scaled read failed");
             break;
         }
-        check += model.X(kTarget / 2, kTarget / 2);
+        check += model.X(target / 2, target / 2);
         benchmark::DoNotOptimize(check);
+        VESK_VGF::VGFDEALLOCATEX(model);  // as the model's array reader releases it
     }
     VESK_VGF::VGFDEALLOCATE(src);
     state.SetBytesProcessed(state.iterations() * g_bytes);
     state.counters["file_MB"] = static_cast<double>(g_bytes) / 1e6;
     state.counters["source_cells"] = static_cast<double>(kSource) * kSource;
-    state.counters["target_cells"] = static_cast<double>(kTarget) * kTarget;
+    state.counters["target_cells"] = static_cast<double>(target) * target;
+    state.counters["s_per_source_cell"] = benchmark::Counter(
+        static_cast<double>(kSource) * kSource, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The reference: every byte of the file read once, in large blocks through
@@ -122,7 +129,7 @@ void BM_ByteRead(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ByteRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ScaledRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScaledRead)->Arg(kTarget)->Arg(kSource)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

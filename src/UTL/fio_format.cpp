@@ -506,6 +506,9 @@ public:
         : fmt_(fmt), items_(items), records_(records), error_(error) {}
 
     int run() {
+        // Room for a typical record at once: growing the record value by
+        // value reallocates it several times per line.
+        cur_.reserve(256);
         int s = detail::run_format(fmt_, *this);
         records_.push_back(std::move(cur_));
         return s;
@@ -662,7 +665,12 @@ std::vector<std::string> format_records(const Format& fmt, const std::vector<FVa
 }
 
 std::string format_string(const Format& fmt, const std::vector<FValue>& values) {
-    std::vector<std::string> records = format_records(fmt, values);
+    // The list of records is kept from call to call (writers of many lines
+    // format one per call); a single record is handed out as it is.
+    thread_local std::vector<std::string> records;
+    std::string msg;
+    if (write_formatted(fmt, values, records, &msg) != 0) vesk::stop(2, msg);
+    if (records.size() == 1) return std::move(records.front());
     std::string out;
     for (std::size_t r = 0; r < records.size(); ++r) {
         if (r > 0) out.push_back('\n');

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 
@@ -65,9 +66,12 @@ int Unit::pread_at(std::int64_t pos, std::byte* dst, std::size_t n, std::size_t&
 }
 
 namespace {
+std::atomic<std::uint64_t> g_write_calls{0};
+
 int pwrite_all(int fd, const std::byte* src, std::size_t n, std::int64_t pos) {
     std::size_t done = 0;
     while (done < n) {
+        g_write_calls.fetch_add(1, std::memory_order_relaxed);
         ssize_t w = ::pwrite(fd, src + done, n - done, static_cast<off_t>(pos + static_cast<std::int64_t>(done)));
         if (w < 0) {
             if (errno == EINTR) continue;
@@ -79,9 +83,11 @@ int pwrite_all(int fd, const std::byte* src, std::size_t n, std::int64_t pos) {
 }
 }  // namespace
 
+std::uint64_t write_calls() { return g_write_calls.load(std::memory_order_relaxed); }
+
 int Unit::flush_buffer() {
-    if (mode_ != Mode::Write || pos_ == 0) return 0;
-    int e = pwrite_all(fd_, buf_.get(), pos_, base_);
+    if (mode_ != Mode::Write || len_ == 0) return 0;
+    int e = pwrite_all(fd_, buf_.get(), len_, base_);
     // The position moves on even when the write failed: the error is
     // reported once and the unit stays consistent.
     base_ += static_cast<std::int64_t>(pos_);
@@ -154,10 +160,12 @@ int Unit::write_bytes(const std::byte* src, std::size_t n) {
     }
     if (n > 0) std::memcpy(buf_.get() + pos_, src, n);  // src may be null for an empty record
     pos_ += n;
+    len_ = std::max(len_, pos_);
     return 0;
 }
 
 int Unit::write_fill(std::byte value, std::size_t n) {
+    if (n == 0) return 0;  // a record that fills its length: the common case
     std::array<std::byte, 512> block;
     block.fill(value);
     while (n > 0) {
@@ -166,6 +174,18 @@ int Unit::write_fill(std::byte value, std::size_t n) {
         n -= k;
     }
     return 0;
+}
+
+// A direct-access record that starts inside the bytes waiting in the buffer,
+// or right after them, is written into the buffer: a file written record by
+// record in order (or rewriting records it has just written) costs one
+// system call per buffer, not one per record.
+int Unit::seek_write(std::int64_t pos) {
+    if (mode_ == Mode::Write && pos >= base_ && pos <= base_ + static_cast<std::int64_t>(len_)) {
+        pos_ = static_cast<std::size_t>(pos - base_);
+        return 0;
+    }
+    return seek_raw(pos);
 }
 
 int Unit::seek_raw(std::int64_t pos) {
@@ -555,8 +575,18 @@ int Unit::read_direct(std::int64_t rec, std::span<std::byte> out) {
     if (rec < 1) return IOS_NO_RECORD;
     if (static_cast<std::int64_t>(out.size()) > spec_.recl) return IOS_RECORD_OVERRUN;
     records_ = rec;
-    if (int e = seek_raw((rec - 1) * spec_.recl)) return e;
+    const std::int64_t at = (rec - 1) * spec_.recl;
     std::size_t got = 0;
+    if (mode_ == Mode::Write && (at + static_cast<std::int64_t>(out.size()) <= base_ ||
+                                 at >= base_ + static_cast<std::int64_t>(len_))) {
+        // The record lies outside the bytes waiting in the buffer: they stay
+        // there, and the record comes from the file as it is.
+        if (int e = pread_at(at, out.data(), out.size(), got)) return e;
+        if (got != out.size()) return IOS_NO_RECORD;
+        last_failed_ = false;
+        return 0;
+    }
+    if (int e = seek_raw(at)) return e;
     if (int e = read_bytes(out.data(), out.size(), got)) return e;
     if (got != out.size()) return IOS_NO_RECORD;
     last_failed_ = false;
@@ -571,7 +601,7 @@ int Unit::write_direct(std::int64_t rec, std::span<const std::byte> data) {
     if (static_cast<std::int64_t>(data.size()) > spec_.recl) return IOS_RECORD_OVERRUN;
     records_ = rec;
     written_ = true;
-    if (int e = seek_raw((rec - 1) * spec_.recl)) return e;
+    if (int e = seek_write((rec - 1) * spec_.recl)) return e;
     if (int e = write_bytes(data.data(), data.size())) return e;
     const std::byte pad = spec_.form == Form::Formatted ? std::byte{' '} : std::byte{0};
     if (int e = write_fill(pad, static_cast<std::size_t>(spec_.recl) - data.size())) return e;

@@ -198,6 +198,7 @@ private:
     int write_bytes(const std::byte* src, std::size_t n);
     int write_fill(std::byte value, std::size_t n);
     int seek_raw(std::int64_t pos);
+    int seek_write(std::int64_t pos);
     int write_seq_prepare();
     int pread_at(std::int64_t pos, std::byte* dst, std::size_t n, std::size_t& got);
     int backspace_formatted(std::int64_t p, std::int64_t& start);
@@ -215,7 +216,9 @@ private:
     std::FILE* console_ = nullptr;
 
     // Buffer: in Read mode buf_[0, len_) holds the file bytes from base_ and
-    // pos_ is the next byte; in Write mode buf_[0, pos_) waits to go to base_.
+    // pos_ is the next byte; in Write mode buf_[0, len_) waits to go to base_
+    // and pos_ (<= len_) is where the next byte goes (below len_ only after a
+    // direct-access record went back into the buffered range).
     // Allocated without initialising, so a unit that is opened but barely
     // used (runs keep hundreds of units open) costs no resident memory.
     std::unique_ptr<std::byte[]> buf_;
@@ -260,6 +263,9 @@ int unit_of(const std::string& path);
 // input name (normalize_path, then resolve_input_path).
 bool exists(const std::string& path);
 void flush_all();
+// Write system calls made for file units since the start of the process
+// (console units not counted); for benchmarks and tests of the buffering.
+std::uint64_t write_calls();
 // Writes out the buffered output of every file unit; the first that fails
 // stops the run (status 2) with the I/O error report naming its file. A run
 // calls it before it reports success, so that a full disk never ends as a

@@ -238,6 +238,20 @@ TEST(FioFormatOutput, FormatRecordsStopsWithStatusTwoOnError) {
     EXPECT_EQ(fio::format_string(fio::Format("(I2/I2)"), {1, 2}), " 1\n 2");
 }
 
+// Calls one after another, of one record and of several, longer and
+// shorter than the last: each result holds its own records only.
+TEST(FioFormatOutput, FormatStringResultsDoNotCarryEarlierCalls) {
+    const std::string wide(300, 'x');
+    EXPECT_EQ(fio::format_string(fio::Format("(A/I3/I3)"), {wide, 7, 8}), wide + "\n  7\n  8");
+    EXPECT_EQ(fio::format_string(fio::Format("(I3)"), {5}), "  5");
+    EXPECT_EQ(fio::format_string(fio::Format("(A)"), {wide}), wide);
+    EXPECT_EQ(fio::format_string(fio::Format("(I1,T5,I1)"), {1, 2}), "1   2");
+    EXPECT_EQ(fio::format_string(fio::Format("(I2/I2)"), {3, 4}), " 3\n 4");
+    const std::string kept = fio::format_string(fio::Format("(F5.1)"), {1.5});
+    EXPECT_EQ(fio::format_string(fio::Format("(F5.1)"), {2.5}), "  2.5");
+    EXPECT_EQ(kept, "  1.5");
+}
+
 TEST(FioFormatCompile, MalformedFormatsAreReported) {
     for (const char* f : {"(I5", "I5)", "(F8)", "(F8.)", "(E12)", "(Q5)", "(I)", "(A0)", "(2)", "(P)",
                           "('abc)", "(I5,,I5)", "(I5,)", "(,I5)", "(0I5)", "(I5)xyz", "(EN12.4)", "(B8)",

@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <span>
@@ -451,6 +452,88 @@ TEST_F(FioUnits, DirectRecordsSitAtTheirNumber) {
     EXPECT_EQ(w.put(1.0).put(std::int32_t{1}).write_direct(50, 2), fio::IOS_RECORD_OVERRUN);
     ASSERT_EQ(fio::close(50), 0);
     EXPECT_EQ(hex(get("d.bin")), "0500000000000000" "0000000000000000" "0000000000000040");
+}
+
+// Records written in order, or back into the range still in the buffer,
+// wait there; a read of a record that is in the buffer sees it, a read of
+// one that is not leaves the buffer alone.
+TEST_F(FioUnits, DirectRecordsGoThroughTheWriteBuffer) {
+    ASSERT_EQ(fio::open(52, path("b.bin"), spec(fio::Status::Replace, fio::Form::Unformatted, fio::Access::Direct, 8)),
+              0);
+    fio::Unit& u = fio::unit(52);
+    auto put = [&](std::int64_t rec, auto v) { return u.write_direct(rec, std::as_bytes(std::span(&v, 1))); };
+    auto fetch = [&](std::int64_t rec, double& v) { return u.read_direct(rec, std::as_writable_bytes(std::span(&v, 1))); };
+
+    const std::uint64_t calls0 = fio::write_calls();
+    for (int r = 1; r <= 4; ++r) ASSERT_EQ(put(r, 10.0 * r), 0);
+    ASSERT_EQ(put(2, std::int32_t{7}), 0);   // back inside the buffer: padded over the old double
+    ASSERT_EQ(put(5, 50.0), 0);              // right after it
+    EXPECT_EQ(fio::write_calls(), calls0);
+    EXPECT_EQ(fs::file_size(dir() / "b.bin"), 0u);
+    EXPECT_EQ(u.record_number(), 5);
+
+    double v = 0;
+    ASSERT_EQ(fetch(3, v), 0);  // overlaps the buffer: written out first
+    EXPECT_EQ(v, 30.0);
+    EXPECT_EQ(fs::file_size(dir() / "b.bin"), 40u);
+    const std::uint64_t calls1 = fio::write_calls();
+    EXPECT_EQ(calls1, calls0 + 1);
+
+    ASSERT_EQ(put(6, 60.0), 0);
+    ASSERT_EQ(put(7, 70.0), 0);
+    ASSERT_EQ(fetch(1, v), 0);  // before the buffered range: read from the file, buffer kept
+    EXPECT_EQ(v, 10.0);
+    EXPECT_EQ(fetch(8, v), fio::IOS_NO_RECORD);  // beyond it and beyond the file
+    EXPECT_EQ(fio::write_calls(), calls1);
+    ASSERT_EQ(put(6, 66.0), 0);  // rewrite inside the buffer after the reads
+
+    ASSERT_EQ(put(10, 100.0), 0);  // a gap: what waits goes out, record 9 stays a hole
+    EXPECT_EQ(fio::write_calls(), calls1 + 1);
+    ASSERT_EQ(u.flush(), 0);
+    EXPECT_EQ(fio::write_calls(), calls1 + 2);
+    EXPECT_EQ(fs::file_size(dir() / "b.bin"), 80u);
+    ASSERT_EQ(fetch(6, v), 0);
+    EXPECT_EQ(v, 66.0);
+    ASSERT_EQ(fetch(9, v), 0);
+    EXPECT_EQ(v, 0.0);
+
+    ASSERT_EQ(put(3, 33.0), 0);  // into a range only read: the file is changed on close
+    ASSERT_EQ(fio::close(52), 0);
+    const std::string bytes = get("b.bin");
+    ASSERT_EQ(bytes.size(), 80u);
+    std::vector<double> want{10, 0, 33, 40, 50, 66, 70, 0, 0, 100};
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        if (i == 1) continue;
+        double d = 0;
+        std::memcpy(&d, bytes.data() + 8 * i, 8);
+        EXPECT_EQ(d, want[i]) << "record " << i + 1;
+    }
+    EXPECT_EQ(hex(bytes.substr(8, 8)), "0700000000000000");
+}
+
+// A file of many small records in order costs a write per buffer, and each
+// record still lands at its number however the buffer boundaries fall.
+TEST_F(FioUnits, ManySmallDirectRecordsCostFewWrites) {
+    ASSERT_EQ(fio::open(53, path("m.bin"), spec(fio::Status::Replace, fio::Form::Unformatted, fio::Access::Direct, 12)),
+              0);
+    fio::Unit& u = fio::unit(53);
+    constexpr std::int32_t n = 100000;
+    const std::uint64_t calls0 = fio::write_calls();
+    for (std::int32_t r = 1; r <= n; ++r) {
+        const std::array<std::int32_t, 2> rec{r, -r};  // 8 of 12 bytes, the rest zero padding
+        ASSERT_EQ(u.write_direct(r, std::as_bytes(std::span(rec))), 0);
+    }
+    ASSERT_EQ(fio::close(53), 0);
+    EXPECT_LT(fio::write_calls() - calls0, static_cast<std::uint64_t>(n / 10));
+    const std::string bytes = get("m.bin");
+    ASSERT_EQ(bytes.size(), 12u * n);
+    for (std::int32_t r = 1; r <= n; r += 997) {
+        std::array<std::int32_t, 3> rec{};
+        std::memcpy(rec.data(), bytes.data() + 12 * (r - 1), 12);
+        EXPECT_EQ(rec[0], r);
+        EXPECT_EQ(rec[1], -r);
+        EXPECT_EQ(rec[2], 0);
+    }
 }
 
 TEST_F(FioUnits, FormattedDirectRecordsArePaddedWithBlanks) {

@@ -1,6 +1,7 @@
 // The raster object: reset, allocation, copy and release.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -64,6 +65,40 @@ TEST(VgfObject, AllocateKeepsAnArrayOfTheRightShapeAndRemakesOthers) {
     ASSERT_TRUE(VESK_VGF::VGFALLOCATEX(v));
     EXPECT_EQ(v.PAIRS.extent(1), 2);
     EXPECT_EQ(v.PAIRS.extent(2), 15);
+}
+
+// Storage a released object leaves behind is taken again for the next one
+// of that shape, but reads as fresh storage does: no value of the old
+// raster shows through.
+TEST(VgfObject, AllocationAfterAReleaseReadsAsZero) {
+    for (const int n : {3, 800}) {  // small, and large enough to be mapped on its own
+        VGFOBJECT a;
+        a.NCOL = n;
+        a.NROW = n;
+        ASSERT_TRUE(VESK_VGF::VGFALLOCATEX(a));
+        a.X.fill(42.0);
+        VESK_VGF::VGFDEALLOCATEX(a);
+        EXPECT_FALSE(a.X.allocated());
+
+        VGFOBJECT b;
+        b.NCOL = n;
+        b.NROW = n;
+        ASSERT_TRUE(VESK_VGF::VGFALLOCATEX(b));
+        ASSERT_EQ(b.X.size(), static_cast<std::ptrdiff_t>(n) * n);
+        EXPECT_EQ(b.X(1, 1), 0.0) << n;
+        EXPECT_EQ(b.X(n, n), 0.0) << n;
+        EXPECT_EQ(std::count(b.X.data(), b.X.data() + b.X.size(), 0.0), b.X.size()) << n;
+        b.X(n, n) = 1.0;
+        // Another object of another shape in between: each keeps its own.
+        VGFOBJECT c;
+        c.NCOL = n + 1;
+        c.NROW = 2;
+        ASSERT_TRUE(VESK_VGF::VGFALLOCATEX(c));
+        EXPECT_EQ(c.X(n + 1, 2), 0.0);
+        EXPECT_EQ(b.X(n, n), 1.0);
+        VESK_VGF::VGFDEALLOCATEX(c);
+        VESK_VGF::VGFDEALLOCATEX(b);
+    }
 }
 
 TEST(VgfObject, AllocateFailuresReleaseEveryArray) {

@@ -247,6 +247,31 @@ TEST_F(ScaledRead, SameGridGivesEachCellItsOwnValueWithTheMethodsExceptions) {
     }
 }
 
+// Target cells of half a source cell's width and height: the first cell
+// of the grid finds its block larger than itself, and from there on every
+// cell takes its source cell's value, shared out by area under the
+// area-weighted sum; a NODATA source cell stays NODATA in each of its parts.
+TEST_F(ScaledRead, HalvedCellsTakeTheirSourceCellsValueOrItsShareOfTheArea) {
+    const std::vector<double> v = {8, -4, ND, 2.5, 0, 12};  // 3 x 2 cells of 20
+    const RasterDef s = equidistant(0, 40, 3, 2, 20, v);
+    struct Case {
+        int code;
+        double share;  // of the source value that each quarter takes
+    } cases[] = {{VESK_VGF::SCALE_MEAN, 1.0}, {VESK_VGF::SCALE_SUM, 1.0}, {VESK_VGF::SCALE_SUMAREA, 0.25}};
+    for (const Case& c : cases) {
+        const auto got = scale_both(s, target(0, 0, 6, 4, 10), c.code);
+        ASSERT_EQ(got.size(), 24u);
+        for (int r = 0; r < 4; ++r) {
+            for (int col = 0; col < 6; ++col) {
+                const double src = v[static_cast<std::size_t>((r / 2) * 3 + col / 2)];
+                const double want = src == ND ? ND : src * c.share;
+                EXPECT_EQ(got[static_cast<std::size_t>(r * 6 + col)], want)
+                    << "code " << c.code << " row " << r + 1 << " column " << col + 1;
+            }
+        }
+    }
+}
+
 TEST_F(ScaledRead, BlocksTakeEveryTouchedCellAndSumAreaCorrectsLargerBlocks) {
     // Aligned: a 100 x 100 cell over 25 x 25 source cells takes 4 x 4 of them.
     const RasterDef aligned = equidistant(0, 100, 4, 4, 25, std::vector<double>(16, 1.0));

@@ -254,6 +254,33 @@ TEST_F(VgfWrapper, EquidistantArrayBecomesARaster) {
     EXPECT_FALSE(VESK_VGF::VGFWRITEOBJ.COMMENT.allocated());
 }
 
+// Rasters of more cells than one conversion block, written one after the
+// other as a run writes its head rasters: every value lands, the second
+// raster holds none of the first's.
+TEST_F(VgfWrapper, LargeRastersOneAfterAnotherKeepEveryValue) {
+    const int nc = 301, nr = 257;  // 77357 cells: more than a block, not a multiple of one
+    std::vector<double> x(static_cast<std::size_t>(nc) * nr);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t k = 0; k < x.size(); ++k) x[k] = pass == 0 ? 0.5 * static_cast<double>(k) : -1.0 - k % 7;
+        const std::string f = path("big" + std::to_string(pass) + ".vgf");
+        ASSERT_TRUE(VESK_VGF::VGFWRITE_WRAPPER(nc, nr, x, std::vector<double>{10.0}, std::vector<double>{10.0}, 0.0,
+                                               0.0, -9999.0, "", f));
+        VGFOBJECT r;
+        ASSERT_TRUE(VESK_VGF::VGFREAD(r, f, 1));
+        ASSERT_EQ(r.NCOL, nc);
+        ASSERT_EQ(r.NROW, nr);
+        int wrong = 0;
+        for (int i = 1; i <= nr; ++i) {
+            for (int j = 1; j <= nc; ++j) {
+                const double want = static_cast<float>(x[static_cast<std::size_t>(i - 1) * nc + (j - 1)]);
+                if (r.X(j, i) != want) ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "pass " << pass;
+        VESK_VGF::VGFDEALLOCATE(r);
+    }
+}
+
 TEST_F(VgfWrapper, WidthsAndHeightsGiveANonEquidistantDoubleRaster) {
     const std::vector<double> x = {1, 2, 3, 4, 5, 6.000000001};
     const std::string f = path("ne.vgf");

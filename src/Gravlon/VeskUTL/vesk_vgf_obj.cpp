@@ -1,6 +1,7 @@
 // The raster object: reset, allocation, copy and release, and the list of
 // written raster names.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iostream>
 #include <new>
@@ -48,6 +49,33 @@ namespace {
 
 using vgf_detail::print_line;
 
+// The value arrays of the last raster objects released. Rasters of the
+// model grid are read, scaled and written once per array and period: their
+// storage is taken again instead of mapping and zeroing fresh pages each time.
+struct SpareX {
+    static constexpr std::size_t kSlots = 2;
+    std::array<vesk::Array<double, 2>, kSlots> slot;
+    std::size_t next = 0;
+
+    void keep(vesk::Array<double, 2>& x) {
+        if (!x.allocated()) return;
+        slot[next] = std::move(x);
+        x.deallocate();
+        next = (next + 1) % kSlots;
+    }
+    bool take(vesk::Array<double, 2>& x, vesk::index_t nc, vesk::index_t nr) {
+        for (auto& s : slot) {
+            if (s.allocated() && s.extent(1) == nc && s.extent(2) == nr) {
+                x = std::move(s);
+                s.deallocate();
+                return true;
+            }
+        }
+        return false;
+    }
+};
+thread_local SpareX g_spare_x;
+
 std::string obj_itos(int i) { return vgf_detail::trim(VESK_UTL::ITOS(i)); }
 
 }  // namespace
@@ -76,8 +104,12 @@ bool VGFALLOCATEX(VGFOBJECT& VGF) {
         switch (VGF.IXV) {
             case 0:
                 if (VGF.X.allocated() && VGF.X.extent(1) == nc && VGF.X.extent(2) == nr) return true;
-                VGF.X.deallocate();
-                VGF.X.allocate(nc, nr);
+                g_spare_x.keep(VGF.X);
+                if (g_spare_x.take(VGF.X, nc, nr)) {
+                    VGF.X.fill(0.0);  // as a fresh allocation reads
+                } else {
+                    VGF.X.allocate(nc, nr);
+                }
                 return true;
             case 1:
                 if (VGF.V.allocated() && VGF.V.extent(1) == n) return true;
@@ -94,6 +126,25 @@ bool VGFALLOCATEX(VGFOBJECT& VGF) {
                 print_line("Can not recognize ixv variable within VGF-object");
                 return false;
         }
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    VGFDEALLOCATEX(VGF);
+    print_line("Can not allocate enough memory to store entire VGF (ncol=" + obj_itos(VGF.NCOL) + ";nrow=" +
+               obj_itos(VGF.NROW));
+    return false;
+}
+
+bool vgf_detail::allocate_x_for_overwrite(VGFOBJECT& VGF) {
+    const vesk::index_t nc = std::max(VGF.NCOL, 0);
+    const vesk::index_t nr = std::max(VGF.NROW, 0);
+    VGF.IXV = 0;
+    if (VGF.X.allocated() && VGF.X.extent(1) == nc && VGF.X.extent(2) == nr) return true;
+    g_spare_x.keep(VGF.X);
+    if (g_spare_x.take(VGF.X, nc, nr)) return true;
+    try {
+        VGF.X.allocate_for_overwrite(nc, nr);
+        return true;
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
@@ -129,7 +180,7 @@ bool VGFALLOCATESXY(VGFOBJECT& VGF) {
 void VGFDEALLOCATEX(VGFOBJECT& VGF) {
     VGF.SX.deallocate();
     VGF.SY.deallocate();
-    VGF.X.deallocate();
+    g_spare_x.keep(VGF.X);
     VGF.V.deallocate();
     VGF.PAIRS.deallocate();
     VGF.COMMENT.deallocate();

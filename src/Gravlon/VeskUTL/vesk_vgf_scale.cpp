@@ -217,7 +217,9 @@ bool is_sum_code(int code) {
 double finish_sum(int code, const Partial& part, long long nt, double nodata) {
     const long long n = code == SCALE_BLOCKMEAN ? nt : part.count;
     if (n <= 0) return nodata;
-    if (code == SCALE_MEAN || code == SCALE_BLOCKMEAN) return part.sum / static_cast<double>(n);
+    // A block of one cell (a raster at the model's resolution) needs no
+    // division: x / 1 is x.
+    if (code == SCALE_MEAN || code == SCALE_BLOCKMEAN) return n == 1 ? part.sum : part.sum / static_cast<double>(n);
     return part.sum;
 }
 
@@ -443,8 +445,18 @@ private:
     int lo_ = 1;
     int hi_ = 0;
     int stream_unit_ = 0;
-    std::vector<T> buf_;
-    std::vector<float> raw_;
+    // One window is open at a time; its storage stays for the next read, so
+    // the rasters of a run do not map and zero fresh pages one after another.
+    static std::vector<T>& kept_rows() {
+        thread_local std::vector<T> v;
+        return v;
+    }
+    static std::vector<float>& kept_raw() {
+        thread_local std::vector<float> v;
+        return v;
+    }
+    std::vector<T>& buf_ = kept_rows();
+    std::vector<float>& raw_ = kept_raw();
 };
 
 // The error report of the scaled read: header lines, then the stop.
@@ -488,7 +500,11 @@ bool locate_range(const vesk::Array<double, 1>& E, int n, double a, double b, in
 struct Blocks {
     const std::vector<int>& ic1;
     const std::vector<int>& ic2;
+    // Widths of each target column's source block and of the column itself.
+    const std::vector<double>& src_width;
+    const std::vector<double>& width;
     const std::vector<char>& col_on;
+    bool single_columns;  // every target column takes one source column
     int col_lo;
     int col_hi;
     int code;
@@ -527,6 +543,28 @@ int lay_blocks(Rows& rows, const VGFOBJECT& VGFC, VGFOBJECT& VGFM, const Blocks&
         }
         const double block_h = VGFC.SY(ir1 - 1) - VGFC.SY(ir2);
         double* trow = tx + static_cast<std::size_t>(irow - 1) * static_cast<std::size_t>(tnc);
+        if (sweep && ir1 == ir2 && b.single_columns) {
+            // One source cell per target cell (a raster made for the model's
+            // grid): the loop below without its block sums, the same values.
+            const typename Rows::value_type* src = rows.row(ir1, b.col_lo, b.col_hi);
+            for (int icol = 1; icol <= tnc; ++icol) {
+                const auto k = static_cast<std::size_t>(icol);
+                if (!b.col_on[k]) continue;
+                double& cell = trow[icol - 1];
+                if (b.mask && cell == nodata) continue;
+                const auto off = static_cast<std::size_t>(b.ic1[k] - b.col_lo);
+                double value = idown == 1 ? static_cast<double>(src[off])
+                                          : finish_sum(b.code, Partial{colsum[off], colcnt[off]}, 1, nodata);
+                const double block_area = b.src_width[k] * block_h;
+                const double cell_area = b.width[k] * h;
+                if (block_area > cell_area) {
+                    idown = 1;
+                    if (b.code == SCALE_SUMAREA && value != nodata) value *= cell_area / block_area;
+                }
+                cell = value;
+            }
+            continue;
+        }
         for (int icol = 1; icol <= tnc; ++icol) {
             const auto k = static_cast<std::size_t>(icol);
             if (!b.col_on[k]) continue;
@@ -534,8 +572,8 @@ int lay_blocks(Rows& rows, const VGFOBJECT& VGFC, VGFOBJECT& VGFM, const Blocks&
             if (b.mask && cell == nodata) continue;
             const int c1 = b.ic1[k];
             const int c2 = b.ic2[k];
-            const double block_area = (VGFC.SX(c2) - VGFC.SX(c1 - 1)) * block_h;
-            const double cell_area = (VGFM.SX(icol) - VGFM.SX(icol - 1)) * h;
+            const double block_area = b.src_width[k] * block_h;
+            const double cell_area = b.width[k] * h;
             double value = 0.0;
             if (sweep && !(idown == 1 && ir1 == ir2 && c1 == c2)) {
                 const auto off = static_cast<std::size_t>(c1 - b.col_lo);
@@ -614,8 +652,7 @@ bool read_scale(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DO
     // A target that holds its values already keeps its NODATA cells.
     const bool mask = has_grid_values(VGFM);
     if (!mask) {
-        VGFM.IXV = 0;
-        if (!VGFALLOCATEX(VGFM)) return false;
+        if (!vgf_detail::allocate_x_for_overwrite(VGFM)) return false;
         VGFM.X.fill(nodata);
     }
     VGFM.NODATA = nodata;
@@ -629,6 +666,8 @@ bool read_scale(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DO
     std::vector<int> ic1(static_cast<std::size_t>(std::max(tnc, 0)) + 1, 0);
     std::vector<int> ic2(ic1.size(), 0);
     std::vector<char> col_on(ic1.size(), 0);
+    std::vector<double> src_width(ic1.size(), 0.0);
+    std::vector<double> width(ic1.size(), 0.0);
     int col_lo = std::numeric_limits<int>::max();
     int col_hi = 0;
     double max_width = 0.0;
@@ -640,6 +679,8 @@ bool read_scale(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DO
         const auto k = static_cast<std::size_t>(icol);
         if (!locate_range(VGFC.SX, snc, VGFM.SX(icol - 1) + d, VGFM.SX(icol) - d, ic1[k], ic2[k])) continue;
         col_on[k] = 1;
+        src_width[k] = VGFC.SX(ic2[k]) - VGFC.SX(ic1[k] - 1);
+        width[k] = VGFM.SX(icol) - VGFM.SX(icol - 1);
         col_lo = std::min(col_lo, ic1[k]);
         col_hi = std::max(col_hi, ic2[k]);
     }
@@ -668,7 +709,9 @@ bool read_scale(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DO
     // is a float as well (a value the read fails on must still compare equal
     // to NODATA).
     int idown = 0;
-    const Blocks blocks{ic1, ic2, col_on, col_lo, col_hi, SCLTYPE_UP, perc, mask};
+    bool single_columns = true;
+    for (std::size_t k = 1; k < ic1.size(); ++k) single_columns = single_columns && (!col_on[k] || ic1[k] == ic2[k]);
+    const Blocks blocks{ic1, ic2, src_width, width, col_on, single_columns, col_lo, col_hi, SCLTYPE_UP, perc, mask};
     if (has_grid_values(VGFC)) {
         GridRows rows{VGFC.X.data(), static_cast<std::size_t>(snc)};
         idown = lay_blocks(rows, VGFC, VGFM, blocks, xtmp, ftmp);

@@ -181,8 +181,17 @@ bool VGFWRITEDATA(int IBIN, const VGFOBJECT& VGF) {
     const auto count = static_cast<std::size_t>(n);
     int e = 0;
     if (VGF.IPREC == 4) {
-        std::vector<float> tmp(src, src + count);
-        e = u->stream_write(std::as_bytes(std::span(tmp)));
+        // Converted a block at a time into storage kept from call to call:
+        // no raster-sized copy, and blocks of the unit's buffer size go
+        // straight to the file.
+        constexpr std::size_t kBlock = 64 * 1024;
+        thread_local std::vector<float> block;
+        if (block.size() < kBlock) block.resize(kBlock);
+        for (std::size_t at = 0; at < count && e == 0; at += kBlock) {
+            const std::size_t k = std::min(kBlock, count - at);
+            std::copy(src + at, src + at + k, block.begin());
+            e = u->stream_write(std::as_bytes(std::span<const float>(block.data(), k)));
+        }
     } else {
         e = u->stream_write(std::as_bytes(std::span<const double>(src, count)));
     }
@@ -338,7 +347,7 @@ bool write_wrapper(int NCOL, int NROW, std::span<const double> X, std::span<cons
         o.SY(0) = o.YMAX;
         for (std::size_t i = 1; i <= nr; ++i) o.SY(static_cast<vesk::index_t>(i)) = o.SY(static_cast<vesk::index_t>(i - 1)) - DELC[i - 1];
     }
-    if (!VGFALLOCATEX(o)) return release();
+    if (!vgf_detail::allocate_x_for_overwrite(o)) return release();
     if (X.size() < nc * nr) return release();
     std::copy(X.begin(), X.begin() + static_cast<std::ptrdiff_t>(nc * nr), o.X.data());
 

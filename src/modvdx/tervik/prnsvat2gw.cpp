@@ -14,10 +14,10 @@ namespace vdx {
 
 namespace {
 
-int write_real(int u, std::int64_t rec, float value) {
+int write_real(fio::Unit& u, std::int64_t rec, float value) {
     std::byte b[4];
     std::memcpy(b, &value, 4);
-    return fio::unit(u).write_direct(rec, b);
+    return u.write_direct(rec, b);
 }
 
 }  // namespace
@@ -32,6 +32,7 @@ void PRNSVAT2GWDTGWBDA(int& IERR) {
     VDX1VAR_T& x = vdx1var();
     const std::int64_t entry = d.IRECS2G;
     double wait = 30.0;
+    fio::Unit& bda = fio::unit(d.LUBDAS2G);
     for (int attempt = 1;; ++attempt) {
         bool failed = false;
         for (int j = 1; j <= v.NSVATPER; ++j) {
@@ -78,8 +79,10 @@ void PRNSVAT2GWDTGWBDA(int& IERR) {
             const float vals[8] = {x.SGW(k) - x.SGW_OLD(k), qsat,      qrecha, x.VCRDTGW(k), x.HGW(k),
                                    x.HGW(k) - x.HGWOLD(k),   musat,     x.HGWGRVF(k)};
             for (float val : vals)
-                if (write_real(d.LUBDAS2G, ++d.IRECS2G, val) != 0) failed = true;
+                if (write_real(bda, ++d.IRECS2G, val) != 0) failed = true;
         }
+        // The records wait in the unit's buffer: a full disk shows here.
+        if (bda.flush() != 0) failed = true;
         if (!failed) break;
         if (attempt == 10) {
             const std::string l = "Write to svat2gw_dtgw.bda failed 10 times";
@@ -97,7 +100,6 @@ void PRNSVAT2GWDTGWBDA(int& IERR) {
         vesk::clock().sleep_seconds(wait);
         wait += 30.0;
     }
-    fio::unit(d.LUBDAS2G).flush();
     double td = 0.0, tiac = c.TIAC;
     int iy = 0;
     CONVT(2, td, iy, tiac);

@@ -53,9 +53,11 @@ void csv_write(int unit, const std::string& fmt, const std::vector<fio::FValue>&
 }
 
 // Values of SVAT k in file units, in the order of the column-name table
-// after k, td and yr: PER the period record (L the period length in days),
-// else the step record.
-std::vector<double> csv_svat_values(int k, bool per, double L) {
+// after k, td and yr, into r (whose storage the caller keeps from SVAT to
+// SVAT): PER the period record (L the period length in days), else the step
+// record. With balance_only the record stops after vcr, the columns the
+// totals sum.
+void csv_svat_values(int k, bool per, double L, std::vector<double>& r, bool balance_only = false) {
     VDX1VAR_T& v = vdx1var();
     const TVKCTRL_T& c = tvkctrl();
     const int nxb = unsatb().NBOX;
@@ -66,7 +68,7 @@ std::vector<double> csv_svat_values(int k, bool per, double L) {
     };
     const double drip = v.IRRTYPE(k) == 1 ? 1.0 : 0.0;
     const bool bare = v.SLCV(k) <= 1e-6f;
-    std::vector<double> r;
+    r.clear();
     r.reserve(static_cast<std::size_t>(80 + 5 * nxb));
     r.push_back(v.AREASV(k));
     r.push_back(-m * (per ? v.DECSICPER(k) : v.DECSICDTGW(k)));
@@ -88,6 +90,7 @@ std::vector<double> csv_svat_values(int k, bool per, double L) {
     r.push_back(-m * flux(v.QSPGWPER, v.QSPGWDTGW));
     r.push_back(m * flux(v.QGRVFPER, v.QGRVF));
     r.push_back(m * (per ? v.VCRPER(k) : v.VCRDTGW(k)));
+    if (balance_only) return;
     r.push_back(std::max(-9999.0, m * flux(v.QGRVFBOTPER, v.QGRVFBOTDTGW)));
     r.push_back(m * flux(v.QSIMPER, v.QSIMDTGW));
     // The storage correction is an amount of the step already (the period
@@ -159,7 +162,6 @@ std::vector<double> csv_svat_values(int k, bool per, double L) {
     r.push_back(m * flux(v.QSUBKPER, v.QSUBKDTGW));
     r.push_back(per ? v.QSUBIKCPER(k) / L : v.QSUBIKCDTGW(k));
     r.push_back(per ? v.GRV2RSKDEFPER(k) : v.GRV2RSKDEF(k));
-    return r;
 }
 
 // The totals over the SVATs of the output key: the first NXB + 18 columns
@@ -170,10 +172,11 @@ std::vector<double> csv_totals(bool per) {
     const int nxb = unsatb().NBOX;
     const std::size_t n = static_cast<std::size_t>(nxb) + 18;
     std::vector<double> tot(n + 9, 0.0);
+    std::vector<double> r;
     for (int j = 1; j <= t.NSVATPER; ++j) {
         const int k = std::abs(t.SELSVATOUT(j));
         if (k < 1 || k > t.NUK || v.ISVACT(k) == 0) continue;
-        const std::vector<double> r = csv_svat_values(k, per, 1.0);
+        csv_svat_values(k, per, 1.0, r, true);
         // Columns decSic .. vcr of the per-SVAT record, back in m, times the area.
         for (std::size_t i = 0; i < n; ++i) tot[i] += v.AREASV(k) * r[i + 1] / 1000.0;
         const double dt = per ? 1.0 : tvkctrl().DTGW;
@@ -219,7 +222,9 @@ void csv_write_svat(int unit, int k, bool per, double td, double L) {
     vals.emplace_back(tvkvar().EK(k));
     vals.emplace_back(td);
     vals.emplace_back(tvkctrl().IYEAROUT);
-    for (double x : csv_svat_values(k, per, L)) vals.emplace_back(x);
+    std::vector<double> r;
+    csv_svat_values(k, per, L, r);
+    for (double x : r) vals.emplace_back(x);
     csv_write(unit, csv_svat_format(unsatb().NBOX, tvkctrl().SVAT_CSVDIGITS != 0), vals);
 }
 

@@ -49,11 +49,9 @@ int sav_open(const std::string& name) {
     return u;
 }
 
-// The values of SVAT k after the integers of its record; the storages go
-// out with their sign turned, so they read as positive deficits.
-std::vector<fio::FValue> sav_values(const VDX1VAR_T& v, int nl, int k) {
-    std::vector<fio::FValue> r;
-    r.reserve(static_cast<std::size_t>(30 + 3 * nl));
+// The values of SVAT k after the integers of its record, appended to r; the
+// storages go out with their sign turned, so they read as positive deficits.
+void sav_values(const VDX1VAR_T& v, int nl, int k, std::vector<fio::FValue>& r) {
     const auto box = [&](const vesk::Array<float, 2>& a, int b) { return b <= nl ? a(b, k) : 0.0f; };
     r.emplace_back(v.HGW(k));
     r.emplace_back(v.IROTSV(k));
@@ -71,7 +69,6 @@ std::vector<fio::FValue> sav_values(const VDX1VAR_T& v, int nl, int k) {
     r.emplace_back(v.QINFDTGW(k));
     for (int b = 1; b <= nl; ++b) r.emplace_back(kSavNoConductivity);
     for (float x : {v.QGRVF(k), v.HGWGRVF(k), v.DQGRVFDH(k), v.EBS_OLD(k), v.TACT_OLD(k)}) r.emplace_back(x);
-    return r;
 }
 
 void sav_file(int TASK, double TDAC, const std::string& VERSION) {
@@ -98,11 +95,14 @@ void sav_file(int TASK, double TDAC, const std::string& VERSION) {
     fio::write_line(u, fio::format_string(fio::cached_format(kSavHeaderFmt),
                                           {TDAC, sav_version10(VERSION), unsatb().PINCODE}));
     const fio::Format& rf = fio::cached_format(kSavRecordFmt);
+    std::vector<fio::FValue> r;
+    r.reserve(static_cast<std::size_t>(31 + 3 * nl));
     for (int k = 1; k <= t.NUK; ++k) {
         const int e = t.EK(k);
         if (e < 1 || e > t.KMAP.size() || t.KMAP(e) <= 0) continue;
-        std::vector<fio::FValue> r{e};
-        for (auto& x : sav_values(v, nl, k)) r.push_back(std::move(x));
+        r.clear();
+        r.emplace_back(e);
+        sav_values(v, nl, k, r);
         fio::write_line(u, fio::format_string(rf, r));
     }
     fio::close(u);

@@ -1,0 +1,394 @@
+// Scaling of a coupled run (flow model and unsaturated-zone columns) with the
+// number of columns. The coupled-year case of the model tests (12 x 10 cells
+// of 100 m, one layer, a ditch of fixed head along the west side, 110 bare
+// soil columns, a wet winter and a dry summer, daily steps) is tiled
+// mirror-wise: every other tile is the mirror image of its neighbour, so
+// every cell and column sees the physics of the original and the heads
+// equal the single tile's within the solver's closure. Each tile count runs
+// for two numbers of days; the difference gives the cost of a day, the rest
+// the start-up and finish.
+//
+//   bench_coupled_scaling VESKFLUX [--tiles 10,100] [--days 10,30] [--np 1]
+//                         [--mpiexec PATH] [--dir DIR] [--keep]
+//
+// 10 tiles are 1.1e3 columns, 100 are 1.1e4, 1000 are 1.1e5, 10000 are
+// 1.1e6 (the large ones take minutes and gigabytes: never in CI).
+//
+// Printed per tile count and process count: columns, microseconds per
+// column-day, bytes per column (the peak resident memory of the run over its
+// columns; one process only), write system calls per column-day (the
+// process's own count of write calls, files and console; one process only)
+// and start-up plus finish per column in microseconds.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../tests/modvdx/soil_db_writer.hpp"
+#include "vesk_vgf_lib.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kTileCols = 12, kTileRows = 10;
+constexpr int kColumnsPerTile = (kTileCols - 1) * kTileRows;  // no column on the ditch
+constexpr double kCell = 100.0;
+constexpr int kFirstYear = 2001;
+
+struct Tiling {
+    int tx = 1, ty = 1;  // tiles west-east and north-south
+    int ncol() const { return tx * kTileCols; }
+    int nrow() const { return ty * kTileRows; }
+    // Column and row of the original tile that global cell (col, row) mirrors.
+    int local_col(int col) const {
+        const int t = (col - 1) / kTileCols;
+        const int j = (col - 1) % kTileCols + 1;
+        return t % 2 == 0 ? j : kTileCols + 1 - j;
+    }
+    int local_row(int row) const {
+        const int t = (row - 1) / kTileRows;
+        const int i = (row - 1) % kTileRows + 1;
+        return t % 2 == 0 ? i : kTileRows + 1 - i;
+    }
+};
+
+// Tile counts as near to a square as their factors allow.
+Tiling tiling_of(int tiles) {
+    Tiling t;
+    for (int a = static_cast<int>(std::sqrt(static_cast<double>(tiles))); a >= 1; --a) {
+        if (tiles % a == 0) {
+            t.ty = a;
+            t.tx = tiles / a;
+            break;
+        }
+    }
+    return t;
+}
+
+double surface_of(int j) { return 1.4 + 0.1 * j; }
+int soil_of(int i) { return i <= kTileRows / 2 ? 1 : 2; }
+
+void weather_of(int day, double& rain, double& etref) {
+    const int month = std::min(12, day / 31 + 1);
+    if (month <= 3 || month >= 10) {
+        rain = 4.0;
+        etref = 0.5;
+    } else if (month >= 5 && month <= 8) {
+        rain = 0.0;
+        etref = 4.0;
+    } else {
+        rain = 1.5;
+        etref = 2.0;
+    }
+}
+
+void write_text(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+bool write_raster(const fs::path& file, const Tiling& t, const std::function<double(int, int)>& value) {
+    VESK_VGF::VGFOBJECT v;
+    VESK_VGF::VGFNULLIFY(v);
+    v.IPREC = 4;
+    v.NCOL = t.ncol();
+    v.NROW = t.nrow();
+    v.XMIN = 0.0;
+    v.YMIN = 0.0;
+    v.DX = kCell;
+    v.DY = kCell;
+    v.XMAX = t.ncol() * kCell;
+    v.YMAX = t.nrow() * kCell;
+    v.NODATA = -9999.0;
+    if (!VESK_VGF::VGFALLOCATEX(v)) return false;
+    for (int i = 1; i <= v.NROW; ++i) {
+        for (int j = 1; j <= v.NCOL; ++j) v.X(j, i) = value(t.local_col(j), t.local_row(i));
+    }
+    const int saved = VESK_VGF::VGFWRITEMODE;
+    VESK_VGF::VGFWRITEMODE = 1;
+    const bool ok = VESK_VGF::VGFWRITE(v, file.string());
+    VESK_VGF::VGFWRITEMODE = saved;
+    VESK_VGF::VGFDEALLOCATEX(v);
+    return ok;
+}
+
+std::string date_of(int day) {
+    static const int kLen[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int m = 0;
+    int d = day;
+    while (d >= kLen[m]) d -= kLen[m++];
+    char b[32];
+    std::snprintf(b, sizeof b, "%04d%02d%02d", kFirstYear, m + 1, d + 1);
+    return b;
+}
+
+struct Soil {
+    double thsat, thres, alpha, n, ksat;
+    double theta(double h) const {
+        if (h >= 0.0) return thsat;
+        const double m = 1.0 - 1.0 / n;
+        return thres + (thsat - thres) / std::pow(1.0 + std::pow(alpha * -h, n), m);
+    }
+    double k(double h) const { return h >= 0.0 ? ksat : ksat * std::exp(2.0 * alpha * h); }
+};
+constexpr Soil kSoils[2] = {{0.40, 0.05, 2.0, 1.6, 0.30}, {0.35, 0.08, 1.0, 1.3, 0.10}};
+
+double head_of_class(int p) { return p <= 0 ? -0.1 * p : -0.01 * std::pow(10.0, 0.1 * p); }
+
+double layer_deficit(const Soil& s, double z1, double z2, double zg, double h, double zmid) {
+    const int parts = 20;
+    double w = 0.0;
+    for (int i = 0; i < parts; ++i) {
+        const double z = z1 + (z2 - z1) * (i + 0.5) / parts;
+        if (z >= zg) continue;
+        const double hz = z <= zmid || zg <= zmid ? h + (z - zmid) : h * (zg - z) / (zg - zmid);
+        w += (s.theta(std::min(0.0, hz)) - s.thsat) * (z2 - z1) / parts;
+    }
+    return w;
+}
+
+std::vector<soildb::Rec> bulk_of(const Soil& s, const std::vector<float>& rzm, const std::vector<float>& gwcm,
+                                 int nnode) {
+    std::vector<soildb::Rec> v;
+    for (std::size_t rz = 0; rz < rzm.size(); ++rz) {
+        const double drz = rzm[rz];
+        const double bottoms[4] = {drz, drz + 0.22, std::max(1.0, drz + 0.5), 3.0};
+        for (int g = 0; g <= 51; ++g) {
+            const double zg = -0.01 * gwcm[static_cast<std::size_t>(g)];
+            for (int p = -10; p <= 42; ++p) {
+                const double h = head_of_class(p);
+                soildb::Rec r;
+                r.i(7).i(static_cast<int>(rz) + 1).r(static_cast<float>(drz)).i(g).i(p);
+                r.r(static_cast<float>(layer_deficit(s, 0.0, bottoms[0], zg, h, 0.5 * drz)));
+                for (int b = 1; b < 4; ++b)
+                    r.r(static_cast<float>(layer_deficit(s, bottoms[b - 1], bottoms[b], zg, h, 0.5 * drz)));
+                const double heq = std::min(0.0, 0.5 * drz - zg);
+                const double dist = std::max(0.1, zg - 0.5 * drz);
+                const double q = -s.k(0.5 * (h + heq)) * (h - heq) / dist;
+                r.r(static_cast<float>(std::clamp(q, -0.02, 0.005))).r(0.0f);
+                for (int j = 1; j <= 10; ++j) r.r(static_cast<float>(h));
+                r.i(0);
+                for (int j = 1; j < nnode; ++j) r.r(static_cast<float>(s.theta(h)));
+                for (int j = 1; j < nnode; ++j) r.r(static_cast<float>(h));
+                v.push_back(r);
+            }
+        }
+    }
+    return v;
+}
+
+// The case in dir, with one run file per number of days (year_<days>.run).
+bool write_case(const fs::path& dir, const Tiling& t, const std::vector<int>& day_counts) {
+    fs::create_directories(dir);
+    if (!write_raster(dir / "bnd.vgf", t, [](int j, int) { return j == 1 ? -1.0 : 1.0; }) ||
+        !write_raster(dir / "shd.vgf", t, [](int j, int) { return j == 1 ? 0.0 : 0.8; }) ||
+        !write_raster(dir / "sev.vgf", t, [](int j, int) { return surface_of(j); }) ||
+        !write_raster(dir / "sfu.vgf", t, [](int, int i) { return soil_of(i); }) ||
+        !write_raster(dir / "svat.vgf", t, [](int j, int) { return j == 1 ? 0.0 : 1.0; }))
+        return false;
+
+    soildb::Db db;
+    db.nw = 64;
+    for (auto& u : db.units) {
+        u.gwcm.clear();
+        for (int i = 0; i < 52; ++i) u.gwcm.push_back(-10.0f * static_cast<float>(i));
+    }
+    std::vector<std::vector<soildb::Rec>> bulk;
+    for (int s = 0; s < 2; ++s) {
+        const soildb::Unit& u = db.units[static_cast<std::size_t>(s)];
+        bulk.push_back(bulk_of(kSoils[s], {0.2f, 0.3f}, u.gwcm, static_cast<int>(db.dzcm.size())));
+    }
+    soildb::write(dir / "soil", db, "unsa_svat.bda", bulk);
+
+    const std::array<std::string, 22> grs = {
+        "1.0,0.0,.\\svat.vgf", "1.0,0.0,1", "1.0,0.0,30", "1.0,0.0,.\\sfu.vgf", "1.0,0.0,1",
+        "1.0,0.0,.\\sev.vgf", "1.0,0.0,0", "1.0,0.0,0", "1.0,0.0,0", "1.0,0.0,0",
+        "1.0,0.0,0", "1.0,0.0,0.005", "1.0,0.0,0.02", "1.0,0.0,1", "1.0,0.0,10",
+        "1.0,0.0,2", "1.0,0.0,20", "1.0,0.0,0.1", "1.0,0.0,0.5", "1.0,0.0,0",
+        "1.0,0.0,1", "1.0,0.0,1"};
+    const std::vector<std::string> copies = {"user_para_sim.inp", "mete_svat.inp", "luse_svat.inp",
+                                             "sel_svat_csv.inp", "init_svat.inp", "fact_svat.inp"};
+    const std::string w = std::to_string(t.ncol() * kCell), h = std::to_string(t.nrow() * kCell);
+    int last_day = 0;
+    for (int days : day_counts) {
+        last_day = std::max(last_day, days);
+        std::string text = "out\n1 1 " + std::to_string(days) + " 0 1 0 0 0\n1 0 0 0 0\n" +
+                           "-100 30 0.00001 1.0 0.98 0 1\n0 0 " + w + " " + h + " 100 0\nNOT READ\n" +
+                           "1 0 (bnd)\n1 1 0 (shd)\n1 0 (kdw)\n1 0 (sto)\n1 1 1 (grs)\n0 0 " + w + " " + h +
+                           "\nMODULES\n" + "1 (bnd)\n1,1.0,0.0,.\\bnd.vgf\n1 (shd)\n1,1.0,0.0,.\\shd.vgf\n" +
+                           "1 (kdw)\n1,1.0,0.0,300.0\n1 (sto)\n1,1.0,0.0,0.1\n";
+        text += std::to_string(grs.size() + copies.size()) + " (grs)\n";
+        for (const std::string& g : grs) text += g + "\n";
+        for (const std::string& c : copies) text += c + "\n";
+        text += "PERIODS\n";
+        for (int d = 1; d <= days; ++d) text += std::to_string(d) + " 1.0 " + date_of(d - 1) + " 1\n";
+        write_text(dir / ("year_" + std::to_string(days) + ".run"), text);
+    }
+
+    write_text(dir / "user_para_sim.inp", "unsa_svat_path = \"soil/\"\niybg = " + std::to_string(kFirstYear) +
+                                              "\ntdbg = 0\ndtgw = 1.0\ndtsw = 1.0\nvgf_per = 1\n"
+                                              "svat_dtgw_csv = 1\nsvat2gw_dtgw = 1\n");
+    std::string mete;
+    for (int d = 0; d <= last_day + 1; ++d) {
+        double rain = 0.0, etref = 0.0;
+        weather_of(d, rain, etref);
+        char b[128];
+        std::snprintf(b, sizeof b, "%15.7f%5d%10.2f%10.2f%10d%10.2f%10.2f%10.2f\n", static_cast<double>(d),
+                      kFirstYear, rain, etref, 1, 0.0, 0.0, 10.0);
+        mete += b;
+    }
+    write_text(dir / "mete_svat.inp", mete);
+    write_text(dir / "luse_svat.inp", "     1 grass                   1 1. 1.\n");
+    std::string fact;
+    for (int d = 1; d <= 366; ++d) {
+        char b[96];
+        std::snprintf(b, sizeof b, "%6d%6d%8.2f%8.2f%8.4f%8.2f%8.2f%8.2f%8.2f%8.2f\n", 1, d, 0.0, 0.0, 0.0, 1.0, 1.0,
+                      1.0, 1.0, 0.12);
+        fact += b;
+    }
+    write_text(dir / "fact_svat.inp", fact);
+    write_text(dir / "sel_svat_csv.inp", "1\n12\n60\n");
+    write_text(dir / "init_svat.inp", "EQUILIBRIUM\n");
+    return true;
+}
+
+struct RunFigures {
+    int status = -1;
+    double seconds = 0.0;
+    long long max_rss_bytes = 0;
+    long long write_calls = -1;  // -1: not known
+};
+
+// The process's write calls, read from its entry while it is a zombie.
+long long write_calls_of(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+    std::string key;
+    long long value = 0;
+    while (in >> key >> value) {
+        if (key == "syscw:") return value;
+    }
+    return -1;
+}
+
+RunFigures run(const fs::path& dir, const std::vector<std::string>& argv) {
+    RunFigures f;
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0) return f;
+    if (pid == 0) {
+        if (::chdir(dir.c_str()) != 0) ::_exit(127);
+        const std::string log = (dir / "_console").string();
+        if (std::freopen(log.c_str(), "w", stdout) == nullptr) ::_exit(127);
+        ::dup2(::fileno(stdout), 2);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    siginfo_t si{};
+    ::waitid(P_PID, static_cast<id_t>(pid), &si, WEXITED | WNOWAIT);
+    const auto t1 = std::chrono::steady_clock::now();
+    f.write_calls = write_calls_of(pid);
+    int st = 0;
+    struct rusage ru {};
+    ::wait4(pid, &st, 0, &ru);
+    f.seconds = std::chrono::duration<double>(t1 - t0).count();
+    f.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    f.max_rss_bytes = static_cast<long long>(ru.ru_maxrss) * 1024;
+    return f;
+}
+
+std::vector<int> list_of(const std::string& s) {
+    std::vector<int> v;
+    std::stringstream in(s);
+    std::string item;
+    while (std::getline(in, item, ',')) v.push_back(std::stoi(item));
+    return v;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr << "usage: " << argv[0]
+                  << " VESKFLUX [--tiles 10,100] [--days 10,30] [--np 1] [--mpiexec PATH] [--dir DIR] [--keep]\n";
+        return 2;
+    }
+    const std::string exe = fs::absolute(argv[1]).string();
+    std::vector<int> tiles{10, 100}, days{10, 30}, nps{1};
+    std::string mpiexec = "/usr/bin/mpiexec";
+    fs::path root = fs::temp_directory_path() / ("vesk_coupled_scaling_" + std::to_string(::getpid()));
+    bool keep = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool more = i + 1 < argc;
+        if (a == "--tiles" && more) tiles = list_of(argv[++i]);
+        else if (a == "--days" && more) days = list_of(argv[++i]);
+        else if (a == "--np" && more) nps = list_of(argv[++i]);
+        else if (a == "--mpiexec" && more) mpiexec = argv[++i];
+        else if (a == "--dir" && more) root = argv[++i];
+        else if (a == "--keep") keep = true;
+        else {
+            std::cerr << "unknown argument " << a << "\n";
+            return 2;
+        }
+    }
+    if (days.size() != 2 || days[0] >= days[1] || days[1] > 365) {
+        std::cerr << "--days takes two day counts, the first smaller, at most 365\n";
+        return 2;
+    }
+
+    std::printf("%10s %3s %14s %12s %18s %16s %10s\n", "columns", "np", "us/column-day", "bytes/column",
+                "writes/column-day", "start+finish us", "status");
+    std::fflush(stdout);  // before the runs' forks, or each child writes it again
+    for (int nt : tiles) {
+        const Tiling t = tiling_of(nt);
+        const fs::path dir = root / ("tiles_" + std::to_string(nt));
+        if (!write_case(dir, t, days)) {
+            std::cerr << "cannot write the case in " << dir << "\n";
+            return 1;
+        }
+        const double columns = static_cast<double>(kColumnsPerTile) * t.tx * t.ty;
+        for (int np : nps) {
+            RunFigures f[2];
+            for (int k = 0; k < 2; ++k) {
+                const std::string runfile = "year_" + std::to_string(days[k]) + ".run";
+                const std::vector<std::string> argv1 =
+                    np == 1 ? std::vector<std::string>{exe, runfile}
+                            : std::vector<std::string>{mpiexec, "-n", std::to_string(np), exe, runfile};
+                fs::remove_all(dir / "out");
+                f[k] = run(dir, argv1);
+            }
+            const double ddays = days[1] - days[0];
+            const double per_day = (f[1].seconds - f[0].seconds) / (ddays * columns);
+            const double fixed = (f[0].seconds - per_day * days[0] * columns) / columns;
+            char writes[32] = "-";
+            char bytes[32] = "-";
+            if (np == 1 && f[0].write_calls >= 0 && f[1].write_calls >= 0) {
+                std::snprintf(writes, sizeof writes, "%.4f",
+                              static_cast<double>(f[1].write_calls - f[0].write_calls) / (ddays * columns));
+            }
+            if (np == 1) std::snprintf(bytes, sizeof bytes, "%.0f", static_cast<double>(f[1].max_rss_bytes) / columns);
+            std::printf("%10.0f %3d %14.3f %12s %18s %16.2f %5d,%d\n", columns, np, per_day * 1e6, bytes, writes,
+                        fixed * 1e6, f[0].status, f[1].status);
+            std::fflush(stdout);
+        }
+    }
+    if (!keep) fs::remove_all(root);
+    return 0;
+}

@@ -1,0 +1,279 @@
+// Scaling of a raster run-file model with its grid: the two-layer polder of
+// the examples (a thin top layer over a permeable lower one, recharge, a
+// well in the lower layer, a steady period and three transient months)
+// at N x N cells of 100 m per layer, every array from a 4-byte raster at the
+// model's resolution, the west and east columns held at their starting
+// heads. Each size runs the driver in a child process of its own with the
+// named timers on; printed per phase: its seconds, the bytes it reads or
+// writes and its time over those bytes at 5 GB/s; the scaled read's
+// nanoseconds per raster cell; and the minor page faults of the run after
+// set-up with the time the kernel takes to hand out and zero that many fresh
+// pages (measured here on a fresh mapping) as a share of the solve.
+//
+//   bench_runfile_scaling [--cells 500,1000] [--dir DIR] [--keep]
+//
+// 500, 1000 and 2000 are 250 k, 1 M and 4 M cells per layer (the large size
+// takes a few gigabytes and a minute: never in CI).
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver.hpp"
+#include "osd.hpp"
+#include "timing.hpp"
+#include "vesk_main_guard.hpp"
+#include "vesk_vgf_lib.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kCell = 100.0;
+constexpr double kRate = 5e9;  // bytes per second of the comparison
+constexpr int kPeriods = 4;
+
+void write_text(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+bool write_raster(const fs::path& file, int n, const std::function<double(int, int)>& value) {
+    VESK_VGF::VGFOBJECT v;
+    VESK_VGF::VGFNULLIFY(v);
+    v.IPREC = 4;
+    v.NCOL = n;
+    v.NROW = n;
+    v.XMIN = 0.0;
+    v.YMIN = 0.0;
+    v.DX = kCell;
+    v.DY = kCell;
+    v.XMAX = n * kCell;
+    v.YMAX = n * kCell;
+    v.NODATA = -9999.0;
+    if (!VESK_VGF::VGFALLOCATEX(v)) return false;
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= n; ++j) v.X(j, i) = value(j, i);
+    }
+    const int saved = VESK_VGF::VGFWRITEMODE;
+    VESK_VGF::VGFWRITEMODE = 1;
+    const bool ok = VESK_VGF::VGFWRITE(v, file.string());
+    VESK_VGF::VGFWRITEMODE = saved;
+    VESK_VGF::VGFDEALLOCATEX(v);
+    return ok;
+}
+
+// Bytes of the rasters read at set-up and in each period.
+struct CaseBytes {
+    double setup = 0.0;
+    double period = 0.0;
+};
+
+bool write_case(const fs::path& dir, int n, CaseBytes& bytes) {
+    fs::create_directories(dir);
+    struct R {
+        const char* name;
+        std::function<double(int, int)> f;
+    };
+    // Values vary a little from cell to cell, so that no reader can take a
+    // raster for a constant.
+    const std::vector<R> setup = {
+        {"bnd.vgf", [n](int j, int) { return j == 1 || j == n ? -1.0 : 1.0; }},
+        {"shd.vgf", [](int j, int) { return 2.0 + 1e-4 * j; }},
+        {"kdw1.vgf", [](int j, int i) { return 50.0 + 0.01 * ((i + j) % 7); }},
+        {"kdw2.vgf", [](int j, int i) { return 800.0 + 0.1 * ((i * j) % 5); }},
+        {"vcw.vgf", [](int, int i) { return 250.0 + 0.01 * (i % 3); }},
+        {"sto1.vgf", [](int, int) { return 0.15; }},
+        {"sto2.vgf", [](int, int) { return 0.0005; }},
+    };
+    for (const R& r : setup) {
+        if (!write_raster(dir / r.name, n, r.f)) return false;
+    }
+    if (!write_raster(dir / "rch_wet.vgf", n, [](int j, int) { return 0.8 + 1e-5 * j; }) ||
+        !write_raster(dir / "rch_dry.vgf", n, [](int j, int) { return 0.2 + 1e-5 * j; }))
+        return false;
+    // Layer 1 and 2 read bnd and shd each; kdw, sto per layer; vcw once.
+    const double raster = static_cast<double>(fs::file_size(dir / "bnd.vgf"));
+    bytes.setup = raster * 9;
+    bytes.period = raster;
+
+    const double e = n * kCell;
+    char well[96];
+    std::snprintf(well, sizeof well, "%.1f %.1f -2400.0\n", 0.5 * e + 50.0, 0.5 * e + 50.0);
+    write_text(dir / "well.vpf", std::string("1\n3\nX\nY\nQ\n0 txt\n") + well);
+    char ext[128];
+    std::snprintf(ext, sizeof ext, "0.0,0.0,%.1f,%.1f", e, e);
+    char win[128];
+    std::snprintf(win, sizeof win, "0.0 0.0 %.1f %.1f 100.0 0.0", e, e);
+    std::string text = std::string("out\n2 2 4 1 1 0 0 0\n1 0 0 0 0\n100 50 0.0001 1.0 0.98\n") + win +
+                       "\nNOT READ\n1 0 (bnd) boundary conditions\n1 1 0 (shd) starting heads\n"
+                       "1 0 (kdw) transmissivity\n1 0 (vcw) vertical resistance\n1 0 (sto) storage\n"
+                       "1 0 (rch) recharge\n1 0 (wel) wells\n" +
+                       ext + "\nMODULES\n" +
+                       "2 (bnd)\n1,1.0,0.0,.\\bnd.vgf\n2,1.0,0.0,.\\bnd.vgf\n"
+                       "2 (shd)\n1,1.0,0.0,.\\shd.vgf\n2,1.0,0.0,.\\shd.vgf\n"
+                       "2 (kdw)\n1,1.0,0.0,.\\kdw1.vgf\n2,1.0,0.0,.\\kdw2.vgf\n"
+                       "1 (vcw)\n1,1.0,0.0,.\\vcw.vgf\n"
+                       "2 (sto)\n1,1.0,0.0,.\\sto1.vgf\n2,1.0,0.0,.\\sto2.vgf\nPERIODS\n";
+    const char* dates[kPeriods] = {"STEADY-STATE", "20000101", "20000131", "20000301"};
+    for (int p = 1; p <= kPeriods; ++p) {
+        text += std::to_string(p) + (p == 1 ? " 0.0 " : " 30.0 ") + dates[p - 1] + " 1\n";
+        text += std::string("1 (rch)\n1,1.0,0.0,.\\") + (p <= 2 ? "rch_wet.vgf" : "rch_dry.vgf") + "\n";
+        text += p == 1 ? "0 (wel)\n" : "1 (wel)\n2,1.0,0.0,.\\well.vpf\n";
+    }
+    write_text(dir / "polder.run", text);
+    return true;
+}
+
+// Seconds to fault in and zero one fresh 4 KB page, on a mapping of this
+// process (small pages: the worst case the kernel may hand out).
+double seconds_per_fresh_page() {
+    const std::size_t len = std::size_t{256} << 20;
+    void* p = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return 0.0;
+    static_cast<void>(::madvise(p, len, MADV_NOHUGEPAGE));
+    struct rusage a {}, b {};
+    ::getrusage(RUSAGE_SELF, &a);
+    const auto t0 = std::chrono::steady_clock::now();
+    auto* c = static_cast<volatile char*>(p);
+    for (std::size_t i = 0; i < len; i += 4096) c[i] = 1;
+    const auto t1 = std::chrono::steady_clock::now();
+    ::getrusage(RUSAGE_SELF, &b);
+    ::munmap(p, len);
+    const long faults = b.ru_minflt - a.ru_minflt;
+    return faults > 0 ? std::chrono::duration<double>(t1 - t0).count() / static_cast<double>(faults) : 0.0;
+}
+
+// The child: runs the driver in dir and writes its timers and its page
+// faults after set-up to report ("primary secondary seconds" lines, then
+// "faults_after_setup N").
+[[noreturn]] void child(const fs::path& dir, const fs::path& report) {
+    fs::current_path(dir);
+    if (std::freopen("_console", "w", stdout) == nullptr) ::_exit(127);
+    ::dup2(::fileno(stdout), 2);
+    TIMING_MODULE::LTIMING = true;
+    long setup_faults = -1;
+    driver::set_step_observer([&setup_faults] {
+        // The first step's end: whatever was faulted in so far belongs to
+        // set-up and the first solve's first touch of its vectors.
+        if (setup_faults < 0) {
+            struct rusage r {};
+            ::getrusage(RUSAGE_SELF, &r);
+            setup_faults = r.ru_minflt;
+        }
+    });
+    OSD_SET_ARGS(std::vector<std::string>{"veskflux", "polder.run"});
+    const int status = vesk_run_guarded([] { return DRIVER(); });
+    struct rusage r {};
+    ::getrusage(RUSAGE_SELF, &r);
+    std::ofstream out(report);
+    for (const auto& p : TIMING_MODULE::PRIM) {
+        for (const auto& s : p.sec) out << p.name << ' ' << s.name << ' ' << s.time[0] << '\n';
+    }
+    out << "faults_after_first_step " << (setup_faults < 0 ? -1 : r.ru_minflt - setup_faults) << '\n';
+    out << "status " << status << '\n';
+    out.close();
+    std::fflush(stdout);
+    ::_exit(status == 0 ? 0 : 1);
+}
+
+std::vector<int> list_of(const std::string& s) {
+    std::vector<int> v;
+    std::stringstream in(s);
+    std::string item;
+    while (std::getline(in, item, ',')) v.push_back(std::stoi(item));
+    return v;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> sizes{500, 1000};
+    fs::path root = fs::temp_directory_path() / ("vesk_runfile_scaling_" + std::to_string(::getpid()));
+    bool keep = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool more = i + 1 < argc;
+        if (a == "--cells" && more) sizes = list_of(argv[++i]);
+        else if (a == "--dir" && more) root = argv[++i];
+        else if (a == "--keep") keep = true;
+        else {
+            std::cerr << "usage: " << argv[0] << " [--cells 500,1000] [--dir DIR] [--keep]\n";
+            return 2;
+        }
+    }
+    const double page_s = seconds_per_fresh_page();
+    std::printf("fresh page: %.3f us\n", page_s * 1e6);
+    for (int n : sizes) {
+        const fs::path dir = root / ("n" + std::to_string(n));
+        CaseBytes bytes;
+        if (!write_case(dir, n, bytes)) {
+            std::cerr << "cannot write the case in " << dir << "\n";
+            return 1;
+        }
+        const fs::path report = root / ("report_" + std::to_string(n) + ".txt");
+        std::fflush(stdout);
+        const auto t0 = std::chrono::steady_clock::now();
+        const pid_t pid = ::fork();
+        if (pid == 0) child(dir, report);
+        int st = 0;
+        struct rusage ru {};
+        ::wait4(pid, &st, 0, &ru);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+
+        std::map<std::string, double> t;
+        long long faults = -1;
+        std::ifstream in(report);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream ls(line);
+            std::string a, b;
+            double v = 0;
+            if (!(ls >> a)) continue;
+            if (a == "faults_after_first_step") {
+                ls >> faults;
+                continue;
+            }
+            if (a == "status") continue;
+            if (ls >> b >> v) t[a + "/" + b] += v;
+        }
+        const double cells = static_cast<double>(n) * n;
+        std::printf("\n%d x %d cells per layer (%.0f k), wall %.2f s, peak memory %.0f MB, status %d\n", n, n,
+                    cells / 1e3, wall, ru.ru_maxrss / 1024.0, WIFEXITED(st) ? WEXITSTATUS(st) : -1);
+        for (const auto& [name, sec] : t) std::printf("  %-36s %9.3f s\n", name.c_str(), sec);
+        auto ratio = [](double sec, double b) { return b > 0 ? sec / (b / kRate) : 0.0; };
+        const double setup = t["gravlon/init"] + t["gravlon/ar"];
+        const double rp = t["gravlon/rp"];
+        const double ot = t["gravlon/otbd"];
+        const double sol = t["gravlon/sol"];
+        const double write_bytes = 2.0 * 4.0 * cells;  // the head rasters of a period's end, 2 layers
+        std::printf("  set-up           %8.3f s  %6.1f MB  %7.1f x its bytes at 5 GB/s\n", setup, bytes.setup / 1e6,
+                    ratio(setup, bytes.setup));
+        std::printf("  period input     %8.3f s  %6.1f MB  %7.1f x (per period)\n", rp / kPeriods, bytes.period / 1e6,
+                    ratio(rp / kPeriods, bytes.period));
+        std::printf("  period end       %8.3f s  %6.1f MB  %7.1f x (per period, head rasters)\n", ot / kPeriods,
+                    write_bytes / 1e6, ratio(ot / kPeriods, write_bytes));
+        const double raster_cells = cells * (9 + kPeriods);
+        std::printf("  scaled read      %8.2f ns per raster cell\n", 1e9 * t["io/vgfreadscale"] / raster_cells);
+        if (faults >= 0 && sol > 0) {
+            std::printf("  page faults after the first step: %lld, about %.3f s, %.1f %% of the solve (%.3f s)\n",
+                        faults, faults * page_s, 100.0 * faults * page_s / sol, sol);
+        }
+        std::fflush(stdout);
+    }
+    if (!keep) fs::remove_all(root);
+    return 0;
+}
