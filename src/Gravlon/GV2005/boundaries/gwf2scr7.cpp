@@ -393,7 +393,7 @@ void GWF2SCR7FM(int KPER, int KSTP, int IGRID) {
     // side, whose last bit at a cell of large storage terms weighs far more
     // than the release changes between late iterates. A change below half
     // that bit can still turn the rounding of the sum, the head answers by a
-    // fraction of a millimetre, which turns the rounding back: the outer
+    // fraction of a micrometre, which turns the rounding back: the outer
     // iterations alternate between two iterates for ever. A new rate that
     // the right-hand side cannot represent as a change is therefore not
     // taken; the previous iterate's rate stays in the equation.

@@ -573,7 +573,7 @@ void pin_table_row(int i) {
     if (p.PTYPE == "EX") say(rtrim(p.EXFILE));
 }
 
-// Steps D2 to D5 for parameter i, after pin_grid_nodes: a zone that lies
+// The end of parameter i's input, after pin_grid_nodes: a zone that lies
 // wholly in other processes' boxes still makes the parameter active here.
 void pin_finish_parameter(int i) {
     PARAMREC& p = P(i);
