@@ -535,4 +535,41 @@ TEST(Compaction, UnknownCreepLawIsAnError) {
     expect_refused(r, "isotache.lst", {1, " imethod=   3, method is not known -- stop.", ""});
 }
 
+// Creep under a water table (partition/swt, wt.nam): the explicit release
+// changes between late iterates by less than the single-precision
+// right-hand side of the cells of large storage terms can show. The outer
+// iterations still end at a closure of 1e-7 m, with the conjugate-gradient
+// package and with the parallel Krylov solver on one process, at heads one
+// single-precision unit apart.
+TEST(Compaction, CreepUnderAWaterTableSettlesWithBothSolvers) {
+    const fs::path dir = scratch("compaction_watertable");
+    for (const auto& e : fs::directory_iterator(cases_dir() / "partition" / "swt")) fs::copy(e.path(), dir / e.path().filename());
+    std::string nam = read_file(dir / "wt.nam");
+    nam.replace(nam.find("PCG          11  wt.pcg"), 23, "VUV          11  wt.vuv");
+    nam.replace(nam.find("LIST          7  wt.lst"), 23, "LIST          7  wv.lst");
+    nam.replace(nam.find("wt.hds"), 6, "wv.hds");
+    { std::ofstream(dir / "wv.nam") << nam; }
+    const RunResult pcg = run_in(dir, "wt.nam");
+    ASSERT_EQ(pcg.status, 0) << pcg.console;
+    const RunResult vuv = run_in(dir, "wv.nam");
+    ASSERT_EQ(vuv.status, 0) << vuv.console;
+    // Every step ends converged within a handful of outer iterations.
+    for (const char* lst : {"wt.lst", "wv.lst"}) {
+        const std::string text = read_file(dir / lst);
+        EXPECT_EQ(text.find("FAILED TO MEET SOLVER CONVERGENCE CRITERIA"), std::string::npos) << lst;
+    }
+    const std::vector<HeadLayer> a = read_heads(dir / "wt.hds");
+    const std::vector<HeadLayer> b = read_heads(dir / "wv.hds");
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_EQ(a.size(), 12u);  // six saved steps of two layers
+    double worst = 0.0;
+    for (std::size_t r = 0; r < a.size(); ++r) {
+        ASSERT_EQ(a[r].h.size(), b[r].h.size());
+        for (std::size_t c = 0; c < a[r].h.size(); ++c) {
+            worst = std::max(worst, std::fabs(static_cast<double>(a[r].h[c]) - b[r].h[c]));
+        }
+    }
+    EXPECT_LE(worst, 2.0e-6);
+}
+
 }  // namespace

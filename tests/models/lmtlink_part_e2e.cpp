@@ -147,15 +147,19 @@ class LinkFileParts : public ::testing::TestWithParam<PartCase> {};
 
 TEST_P(LinkFileParts, TwoProcesses) { expect_joined_equal_serial(GetParam(), 2); }
 TEST_P(LinkFileParts, ThreeProcesses) { expect_joined_equal_serial(GetParam(), 3); }
+// Boxes: four of them meet at one corner.
+TEST_P(LinkFileParts, FourProcesses) { expect_joined_equal_serial(GetParam(), 4); }
 
 // Layer-property flow with general heads, rivers, drains, recharge and
 // evapotranspiration; block-centred flow with streams, reservoirs and
 // drain-return (recipients in other boxes), steady and transient periods;
-// hydrogeologic units with wells and recharge, and with turned anisotropy.
+// hydrogeologic units with wells and recharge, and with turned anisotropy;
+// a well, a drain, a fixed head and river reaches at the corner of four boxes.
 INSTANTIATE_TEST_SUITE_P(Cases, LinkFileParts,
                          ::testing::Values(PartCase{"rivdrn", "model.nam"}, PartCase{"str", "model.nam"},
                                            PartCase{"res", "model.nam"}, PartCase{"drt", "model.nam"},
-                                           PartCase{"huf", "model.nam"}, PartCase{"huf", "lvda.nam"}),
+                                           PartCase{"huf", "model.nam"}, PartCase{"huf", "lvda.nam"},
+                                           PartCase{"corner", "model.nam"}),
                          [](const ::testing::TestParamInfo<PartCase>& i) {
                              return std::string(i.param.folder) + "_" +
                                     std::string(i.param.nam).substr(0, std::string(i.param.nam).find('.'));

@@ -236,10 +236,12 @@ void VUV7MPICHECK(std::string& PKGTYPE, int PKGUNIT) {
     vuv7mpi_stop::error(" ");
 }
 
-void VUV7MPICHECKANI() {
+void VUV7MPICHECKNINEPOINT(const std::string& FEATURE) {
     if (!gxch_parallel()) return;
     if (STENIMPSOL != 2) {
-        vuv7mpi_stop::console(" Error, 9-point stencil required for ANI.");
+        vuv7mpi_stop::console(" Error, 9-point stencil required for " + FEATURE + ".");
         vuv7mpi_stop::error(" ");
     }
 }
+
+void VUV7MPICHECKANI() { VUV7MPICHECKNINEPOINT("ANI"); }

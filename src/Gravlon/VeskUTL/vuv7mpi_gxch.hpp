@@ -47,3 +47,7 @@ void VUV7MPINOTSUPPORTED(const std::string& NAME);
 void VUV7MPICHECK(std::string& PKGTYPE, int PKGUNIT);
 // Stops a parallel run whose anisotropy needs the nine-point stencil.
 void VUV7MPICHECKANI();
+// Stops a parallel run on the five-point exchange when FEATURE forms terms
+// with the diagonal neighbours: their heads at a corner where four boxes
+// meet would never reach the overlap.
+void VUV7MPICHECKNINEPOINT(const std::string& FEATURE);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -213,7 +214,7 @@ void GWF2SCR7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
                                      " thickness found at (row, column, layer):",
                                      "  check layer elevation arrays in dis input.", PART);
     D.NSTEPS = interbed_output::total_steps(G);
-    for (auto* a : {&D.SYSTHK, &D.RCIDX, &D.CCIDX, &D.SCIDX, &D.SYSVOID, &D.SYSCMP, &D.CMPPRV, &D.CMPPR2}) {
+    for (auto* a : {&D.SYSTHK, &D.RCIDX, &D.CCIDX, &D.SCIDX, &D.SYSVOID, &D.SYSCMP, &D.CMPPRV, &D.CMPPR2, &D.RLSITR}) {
         a->allocate(nc, nr, D.NSYS);
     }
     for (auto* a : {&D.TAUOLD, &D.TAUNEW, &D.EPSACC}) a->allocate(nc, nr, D.NSYS);
@@ -388,13 +389,32 @@ void GWF2SCR7FM(int KPER, int KSTP, int IGRID) {
     interbed_stress::centres(G, D.ZCENTR);
     interbed_stress::geostatic(G, D.GSTRS, D.SGMOIST, D.SGSAT);
     const float rdelt = 1.0f / GWFBASMODULE::g->DELT;
+    // The release is explicit: it enters the single-precision right-hand
+    // side, whose last bit at a cell of large storage terms weighs far more
+    // than the release changes between late iterates. A change below half
+    // that bit can still turn the rounding of the sum, the head answers by a
+    // fraction of a micrometre, which turns the rounding back: the outer
+    // iterations alternate between two iterates for ever. A new rate that
+    // the right-hand side cannot represent as a change is therefore not
+    // taken; the previous iterate's rate stays in the equation.
+    const int n = D.IGSTEP(KPER, KSTP);
+    const bool same_step = D.rls_step == n;
+    D.rls_step = n;
     for (int kq = 1; kq <= D.NSYS; ++kq) {
         const int k = D.LAYSYS(kq);
         for (int i = 1; i <= G.NUMROW; ++i) {
             for (int j = 1; j <= G.NUMCOL; ++j) {
                 if (G.IBOUND(j, i, k) <= 0) continue;
                 const ScrCell c = GWF2SCR7CSUB(j, i, k, kq, KPER, KSTP);
-                const auto rate = static_cast<float>(rdelt * c.STRG);
+                auto rate = static_cast<float>(rdelt * c.STRG);
+                float& last = D.RLSITR(j, i, kq);
+                if (same_step) {
+                    const float held = G.RSIDE(j, i, k) - last;
+                    const float a = std::fabs(held);
+                    const float bit = std::nextafter(a, std::numeric_limits<float>::infinity()) - a;
+                    if (std::fabs(rate - last) < 0.5f * bit) rate = last;
+                }
+                last = rate;
                 G.RSIDE(j, i, k) -= rate;
             }
         }

@@ -55,6 +55,8 @@ struct GWFSCRMODULE_DATA {
     vesk::Array<double, 3> EPSACC;
     vesk::Array<float, 3> CMPPRV;  // compaction at the end of the previous global step
     vesk::Array<float, 3> CMPPR2;  // and of the one before
+    vesk::Array<float, 3> RLSITR;  // release rate the last outer iteration put into the flow equation
+    int rls_step = 0;              // the global step RLSITR belongs to, 0 before the first
     vesk::Array<float, 3> ZCENTR;  // per layer
     vesk::Array<float, 3> GSTRS;   // layers 0..NLAY
     vesk::Array<float, 3> ESTRS;

@@ -424,6 +424,9 @@ void GWF2HUF7AR(int INHUF, int INLVDA, int INKDEP, int KGRID, const vuv7mpi::Par
     int npkdep = 0;
     int igsread = 0;
     if (INLVDA != 0) {
+        // The turned conductances couple every cell to its diagonal
+        // neighbours, which only the nine-point exchange keeps current.
+        VUV7MPICHECKNINEPOINT("LVDA");
         listing_out::line(IOUT, " ");
         listing_out::line(IOUT, " LVDA1 -- MODEL-LAYER VARIABLE-DIRECTION  HORIZONTAL ANISOTROPY CAPABILITY,  VERSION 1, "
                                 "15/01/2025");

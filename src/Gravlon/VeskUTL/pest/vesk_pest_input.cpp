@@ -14,6 +14,7 @@
 #include "vesk_utl_path.hpp"
 #include "vesk_utl_units.hpp"
 #include "vesk_vgf_scale.hpp"
+#include "vuv7mpi_partition.hpp"
 
 using namespace PESTVAR;
 using namespace pest_detail;
@@ -535,6 +536,29 @@ std::string pin_dump_name(const std::string& dumpdir) {
     return fio::normalize_path(name);
 }
 
+// The locations of every parameter over the whole grid. A process holds the
+// cells of its box with the overlap; it counts those it owns, and the sum over
+// the processes is the serial count. Pilot points are read whole by every
+// process and count as they are. Collective: every process calls it once,
+// after its zones are known, for all parameters.
+void pin_grid_nodes() {
+    const vuv7mpi::Partition& part = vuv7mpi::Partition::of_run();
+    std::vector<double> cells(static_cast<std::size_t>(NPARAM()), 0.0);
+    for (int i = 1; i <= NPARAM(); ++i) {
+        const PARAMREC& p = P(i);
+        if (p.ZTYPE != 0) continue;
+        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(p.NODES, 0)), p.IROW.size());
+        double own = 0.0;
+        for (std::size_t j = 0; j < n; ++j) own += part.owns(p.ICOL[j], p.IROW[j]) ? 1.0 : 0.0;
+        cells[static_cast<std::size_t>(i - 1)] = own;
+    }
+    part.sum(cells);
+    for (int i = 1; i <= NPARAM(); ++i) {
+        PARAMREC& p = P(i);
+        p.GRIDNODES = p.ZTYPE == 0 ? std::llround(cells[static_cast<std::size_t>(i - 1)]) : p.NODES;
+    }
+}
+
 void pin_table_row(int i) {
     const PARAMREC& p = P(i);
     if (i == 1) {
@@ -542,17 +566,18 @@ void pin_table_row(int i) {
         say_log(fmt("(A2,1X,A5,2(1X,A5),5(1X,A15),3A10,A15)", {"AC", "PTYPE", "ILS", "IZN", "INITIAL", "DELTA", "MINIMUM",
                                                                "MAXIMUM", "FADJ", "IGROUP", "LTRANS", "NODES", "ACRONYM"}));
     }
-    std::string nodes = p.PTYPE == "HF" ? "EntireLine" : fmt("(I10)", {p.NODES});
+    std::string nodes = p.PTYPE == "HF" ? "EntireLine" : fmt("(I10)", {static_cast<int>(p.GRIDNODES)});
     say_log(fmt("(I2,1X,A5,2(1X,I5),5(1X,F15.7),2I10)",
                 {p.IACT, p.PTYPE, p.ILS, p.IZONE, p.INI, p.DELTA, p.MIN, p.MAX, p.FADJ, p.IGROUP, p.LTRANS}) +
             nodes + fmt("(A15)", {p.ACRONYM}));
     if (p.PTYPE == "EX") say(rtrim(p.EXFILE));
 }
 
-// Steps D2 to D5 for parameter i.
+// The end of parameter i's input, after pin_grid_nodes: a zone that lies
+// wholly in other processes' boxes still makes the parameter active here.
 void pin_finish_parameter(int i) {
     PARAMREC& p = P(i);
-    if (p.PTYPE != "HF" && p.NODES == 0) {
+    if (p.PTYPE != "HF" && p.GRIDNODES == 0) {
         say("No area/zone assigned to parameter no. " + itos(i) + " ptype= " + p.PTYPE);
         p.IACT = 0;
     }
@@ -694,8 +719,9 @@ bool pin_reuse_dump(const std::string& name, int ncol, int nrow, const std::vect
                 p.XY.push_back({v[0], v[1]});
             }
         }
-        pin_finish_parameter(i);
     }
+    pin_grid_nodes();
+    for (int i = 1; i <= NPARAM(); ++i) pin_finish_parameter(i);
     return true;
 }
 
@@ -825,48 +851,61 @@ void pin_zones(int iform, const std::string& dumpdir, int ncol, int nrow, int io
         if (nodes > 2147483647LL) fail("Too many cells in the zone of parameter " + itos(i));
         p.NODES = static_cast<int>(nodes);
     }
+    // The cells of every zone in this process's grid; whether a parameter
+    // has a zone, and whether there is anything to do, is decided from the
+    // counts of the whole grid, the same on every process.
+    std::vector<long long> initial(static_cast<std::size_t>(NPARAM()), -1);
+    for (int i = 1; i <= NPARAM(); ++i) {
+        PARAMREC& p = P(i);
+        if (p.NODES < 1) continue;
+        const int k = mapped(p.IZONE);
+        for (int z = 0; z < nzone; ++z) {
+            const ZoneEntry& e = zones[static_cast<std::size_t>(z)];
+            if (nloc[static_cast<std::size_t>(k)][static_cast<std::size_t>(z)] == 0) continue;
+            if (p.ZTYPE == 0 && e.ztype == 0) {
+                for (int r = 1; r <= nrow; ++r) {
+                    for (int c = 1; c <= ncol; ++c) {
+                        const float v = e.z[static_cast<std::size_t>((r - 1) * ncol + (c - 1))];
+                        if (static_cast<long long>(std::trunc(v)) != p.IZONE) continue;
+                        const float frac = v - std::trunc(v);
+                        p.IROW.push_back(static_cast<std::int16_t>(r));
+                        p.ICOL.push_back(static_cast<std::int16_t>(c));
+                        p.ZFRAC.push_back(pin_share_code(p.PTYPE) && frac != 0.0f ? frac : 1.0f);
+                    }
+                }
+            } else if (p.ZTYPE == 1 && e.ztype == 1) {
+                for (std::size_t j = 0; j < e.iz.size(); ++j) {
+                    if (e.iz[j] == p.IZONE) p.XY.push_back(e.xy[j]);
+                }
+            }
+        }
+        const long long found = p.ZTYPE == 0 ? static_cast<long long>(p.IROW.size()) : static_cast<long long>(p.XY.size());
+        if (found != p.NODES) {
+            // Cells of a zone given in a point entry as well as in a grid
+            // entry: the count follows what was found.
+            initial[static_cast<std::size_t>(i - 1)] = p.NODES;
+            p.NODES = static_cast<int>(found);
+        }
+    }
+    pin_grid_nodes();
     long long todo = 0;
     for (const PARAMREC& p : PARAM) {
-        if (p.IACT == 1) todo += p.PTYPE == "HF" ? 1 : p.NODES;
+        if (p.IACT == 1) todo += p.PTYPE == "HF" ? 1 : p.GRIDNODES;
     }
     if (todo == 0 && PEST_JONLY == 0) fail("Nothing to do");
     for (int i = 1; i <= NPARAM(); ++i) {
         PARAMREC& p = P(i);
-        if (p.NODES < 1) {
+        if (p.GRIDNODES < 1) {
             if (p.PTYPE != "HF") p.IACT = 0;
-        } else {
-            say("Parameter " + itos(i) + " number of locations " + itos(p.NODES) + " assigned to ptype= " + p.PTYPE);
-            const int k = mapped(p.IZONE);
-            for (int z = 0; z < nzone; ++z) {
-                const ZoneEntry& e = zones[static_cast<std::size_t>(z)];
-                if (nloc[static_cast<std::size_t>(k)][static_cast<std::size_t>(z)] == 0) continue;
-                if (p.ZTYPE == 0 && e.ztype == 0) {
-                    for (int r = 1; r <= nrow; ++r) {
-                        for (int c = 1; c <= ncol; ++c) {
-                            const float v = e.z[static_cast<std::size_t>((r - 1) * ncol + (c - 1))];
-                            if (static_cast<long long>(std::trunc(v)) != p.IZONE) continue;
-                            const float frac = v - std::trunc(v);
-                            p.IROW.push_back(static_cast<std::int16_t>(r));
-                            p.ICOL.push_back(static_cast<std::int16_t>(c));
-                            p.ZFRAC.push_back(pin_share_code(p.PTYPE) && frac != 0.0f ? frac : 1.0f);
-                        }
-                    }
-                } else if (p.ZTYPE == 1 && e.ztype == 1) {
-                    for (std::size_t j = 0; j < e.iz.size(); ++j) {
-                        if (e.iz[j] == p.IZONE) p.XY.push_back(e.xy[j]);
-                    }
-                }
-            }
-            const long long found = p.ZTYPE == 0 ? static_cast<long long>(p.IROW.size()) : static_cast<long long>(p.XY.size());
-            if (found != p.NODES) {
-                // Cells of a zone given in a point entry as well as in a grid
-                // entry: the count follows what was found.
-                say("");
-                say(fmt("(A,I10)", {"SOMETHING GOES WRONG NUMBER OF PARAMETER INITIAL ARE ", p.NODES}));
-                say(fmt("(A,I10)", {"PARAMETERS ACTUALLY FOUND ARE ", found}));
-                say("");
-                p.NODES = static_cast<int>(found);
-            }
+            continue;
+        }
+        say("Parameter " + itos(i) + " number of locations " + itos(p.GRIDNODES) + " assigned to ptype= " + p.PTYPE);
+        const long long before = initial[static_cast<std::size_t>(i - 1)];
+        if (before >= 0) {
+            say("");
+            say(fmt("(A,I10)", {"SOMETHING GOES WRONG NUMBER OF PARAMETER INITIAL ARE ", before}));
+            say(fmt("(A,I10)", {"PARAMETERS ACTUALLY FOUND ARE ", static_cast<long long>(p.NODES)}));
+            say("");
         }
     }
     for (int i = 1; i <= NPARAM(); ++i) pin_finish_parameter(i);

@@ -34,7 +34,8 @@ struct PARAMREC {
     int ILS = 0;
     int IZONE = 0;
     int ZTYPE = 0;             // 0 zone cells, 1 pilot points (negated while consumed)
-    int NODES = 0;
+    int NODES = 0;             // locations in this process's grid (its overlap too)
+    long long GRIDNODES = 0;   // locations of the whole grid, the same on every process
     int IBND = 0;
     int IGROUP = 0;
     int LTRANS = 0;
