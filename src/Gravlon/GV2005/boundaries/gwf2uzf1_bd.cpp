@@ -301,13 +301,16 @@ void write_gages(GWFUZFMODULE_DATA& U, const GLOBAL::GLOBAL_DATA& G, const GWFBA
 
 }  // namespace
 
-void GWF2UZF1BD(int KSTP, int KPER, int IUNITLAK, int IUNITSFR, int IGRID) {
+void GWF2UZF1BD(int KSTP, int KPER, int IUNITLAK, int IUNITSFR, int IGRID, const water_link::WaterLink& W) {
     (void)IUNITSFR;
     SGWF2UZF1PNT(IGRID);
     GWFUZFMODULE_DATA& U = *GWFUZFMODULE::g;
     GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     GWFBASMODULE::GWFBASMODULE_DATA& B = *GWFBASMODULE::g;
-    const gwf2uzf1::RunoffTargets& lakes = gwf2uzf1::runoff_targets(IGRID);
+    const struct {
+        const vesk::Array<int, 3>* lkarr;
+        const vesk::Array<double, 1>* lakstg;
+    } lakes{W.lakes.LKARR, W.lakes.LAKSTG};
     const int iout = G.IOUT;
     const float delt = B.DELT;
     int nsub = 1;

@@ -39,14 +39,18 @@ void SGWF2UZF1OLF(GWFUZFMODULE_DATA& U, const GLOBAL::GLOBAL_DATA& G, int JUNSFR
 
 }  // namespace
 
-void GWF2UZF1FM(int JPER, int JSTP, int JITER, int JUNSFR, int JUNLAK, int JUN58, int JGRID) {
+void GWF2UZF1FM(int JPER, int JSTP, int JITER, int JUNSFR, int JUNLAK, int JUN58, int JGRID,
+                const water_link::WaterLink& W) {
     (void)JSTP;
     (void)JITER;
     SGWF2UZF1PNT(JGRID);
     GWFUZFMODULE_DATA& U = *GWFUZFMODULE::g;
     GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const GWFBASMODULE::GWFBASMODULE_DATA& B = *GWFBASMODULE::g;
-    const gwf2uzf1::RunoffTargets& lakes = gwf2uzf1::runoff_targets(JGRID);
+    const struct {
+        const vesk::Array<int, 3>* lkarr;
+        const vesk::Array<double, 1>* lakstg;
+    } lakes{W.lakes.LKARR, W.lakes.LAKSTG};
     const float delt = B.DELT;
     int nsub = 1;
     float sublen = delt;
