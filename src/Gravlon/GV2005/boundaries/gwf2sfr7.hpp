@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "hydrograph_points.hpp"
 #include "vesk_array.hpp"
 #include "water_link.hpp"
 
@@ -139,6 +140,9 @@ inline GWFSFRMODULE_DATA* g = nullptr;
 
 void SGWF2SFR7PSV(int IGRID);
 void SGWF2SFR7PNT(int IGRID);
+// What the hydrographs see of the grid's reaches (its record made current;
+// no reaches when the grid has none).
+hydrograph::StreamReaches GWF2SFR7HYD(int IGRID);
 
 // Allocate and read: header, options, reaches, the first period's segments
 // (without parameters) and the parameter definitions. IN is the caller's

@@ -413,7 +413,16 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2STR7FM(c.igrid, c.part); },
      .budget = [](const PhaseCall& c) { GWF2STR7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); },
      .release = [](const PhaseCall& c) { GWF2STR7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7STR7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .density = kNoDensityForm,
+     .link_output = [](const PhaseCall& c) { LMT7STR7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     // Stream points are located once the streams have read their period
+     // input.
+     .hydrograph = {.rank = 3,
+                    .allocate_read = [](const PhaseCall& c, int in) { GWF2HYD7STR7AR(in, c.igrid); },
+                    .period_read = [](const PhaseCall& c, int in) {
+                        GWF2HYD7STR7RP(in, c.S.IPERDAT, c.igrid, GWF2STR7HYD(c.igrid));
+                    },
+                    .values = [](const PhaseCall& c) { GWF2HYD7STR7SE(1, c.igrid, GWF2STR7HYD(c.igrid), c.part); }},
+     .density = kNoDensityForm,
      .link_rank = 11, .partitioned = true},
     // Interbed storage: its stress set-up stops a steady period after the
     // first; its output reads a flag line per transient step.
@@ -423,7 +432,11 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2IBS7FM(c.S.IPERDAT, c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2IBS7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); },
      .observe = [](const PhaseCall& c) { GWF2IBS7OT(c.S.KSTEPC, c.S.IPERDAT, unit<IUIBS>(c), c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2IBS7DA(c.igrid); }, .density = kNoDensityForm,
+     .release = [](const PhaseCall& c) { GWF2IBS7DA(c.igrid); },
+     .hydrograph = {.rank = 1,
+                    .allocate_read = [](const PhaseCall& c, int in) { GWF2HYD7IBS7AR(in, c.igrid, GWF2IBS7HYD(c.igrid)); },
+                    .values = [](const PhaseCall& c) { GWF2HYD7IBS7SE(1, c.igrid, GWF2IBS7HYD(c.igrid)); }},
+     .density = kNoDensityForm,
      .keeps_state = true, .partitioned = true},
     {.key = "CHD", .slot = IUCHD, .source = "gwf2chd7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2CHD7AR(unit<IUCHD>(c), c.igrid); },
@@ -486,6 +499,9 @@ constexpr PackageRow kTable[] = {
          GWF2SUB7SV(c.igrid, c.part, obs_probe::writes_files());
          GWF2SUB7DA(c.igrid);
      },
+     .hydrograph = {.rank = 2,
+                    .allocate_read = [](const PhaseCall& c, int in) { GWF2HYD7SUB7AR(in, c.igrid, GWF2SUB7HYD(c.igrid)); },
+                    .values = [](const PhaseCall& c) { GWF2HYD7SUB7SE(1, c.igrid, GWF2SUB7HYD(c.igrid)); }},
      .density = kNoDensityForm, .keeps_state = true, .partitioned = true},
     // Streamflow routing: after the unsaturated-zone flow package's
     // formulate and budget steps and before the lakes' (which read the flows
@@ -506,7 +522,14 @@ constexpr PackageRow kTable[] = {
      .budget = [](const PhaseCall& c) {
          GWF2SFR7BD(c.S.KSTEPC, c.S.IPERDAT, c.G.IPKUNIT(IULAK), c.G.IPKUNIT(IUGAGE), c.igrid, c.water);
      },
-     .release = [](const PhaseCall& c) { GWF2SFR7DA(c.igrid, c.water); }, .density = kNoDensityForm, .keeps_state = true,
+     .release = [](const PhaseCall& c) { GWF2SFR7DA(c.igrid, c.water); },
+     .hydrograph = {.rank = 4,
+                    .allocate_read = [](const PhaseCall& c, int in) { GWF2HYD7SFR7AR(in, c.igrid); },
+                    .period_read = [](const PhaseCall& c, int in) {
+                        GWF2HYD7SFR7RP(in, c.S.IPERDAT, c.igrid, GWF2SFR7HYD(c.igrid));
+                    },
+                    .values = [](const PhaseCall& c) { GWF2HYD7SFR7SE(1, c.igrid, GWF2SFR7HYD(c.igrid), c.part); }},
+     .density = kNoDensityForm, .keeps_state = true,
      // Its first guess of a lake outlet's flow (from the stage at the start
      // of the step) stands until the lakes' formulate step replaces it.
      .water_use = {.writes = water_link::kSegments | water_link::kStreamToLake | water_link::kLakeToStream,
@@ -553,27 +576,22 @@ constexpr PackageRow kTable[] = {
      .observe = [](const PhaseCall& c) { OBS2CHD7SE(c.S.IPERDAT, c.igrid); },
      .report = [](const PhaseCall& c) { OBS2CHD7OT(c.igrid); },
      .release = [](const PhaseCall& c) { OBS2CHD7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
-    // Hydrographs: the values of the step, then the file record.
+    // Hydrographs: the head points, then those the active rows offer
+    // through their hydrograph hooks; at the end of a step the values, then
+    // the file record.
     {.key = "HYD", .slot = IUHYD, .source = "gwf2hydmod7.hpp",
      .allocate_read = [](const PhaseCall& c) {
          GWF2HYD7BAS7AR(unit<IUHYD>(c), c.igrid);
-         if (c.G.IPKUNIT(IUIBS) > 0) GWF2HYD7IBS7AR(unit<IUHYD>(c), c.igrid);
-         if (c.G.IPKUNIT(IUSUB) > 0) GWF2HYD7SUB7AR(unit<IUHYD>(c), c.igrid);
-         if (c.G.IPKUNIT(IUSTR) > 0) GWF2HYD7STR7AR(unit<IUHYD>(c), c.igrid);
-         if (c.G.IPKUNIT(IUSFR) > 0) GWF2HYD7SFR7AR(unit<IUHYD>(c), c.igrid);
+         for (const PackageRow* r : hydrograph_rows(c.G.IPKUNIT)) r->hydrograph.allocate_read(c, unit<IUHYD>(c));
      },
-     // Stream points are located once the streams have read their
-     // period input.
      .period_read = [](const PhaseCall& c) {
-         if (c.G.IPKUNIT(IUSTR) > 0) GWF2HYD7STR7RP(unit<IUHYD>(c), c.S.IPERDAT, c.igrid);
-         if (c.G.IPKUNIT(IUSFR) > 0) GWF2HYD7SFR7RP(unit<IUHYD>(c), c.S.IPERDAT, c.igrid);
+         for (const PackageRow* r : hydrograph_rows(c.G.IPKUNIT)) {
+             if (r->hydrograph.period_read != nullptr) r->hydrograph.period_read(c, unit<IUHYD>(c));
+         }
      },
      .observe = [](const PhaseCall& c) {
          GWF2HYD7BAS7SE(1, c.igrid);
-         if (c.G.IPKUNIT(IUIBS) > 0) GWF2HYD7IBS7SE(1, c.igrid);
-         if (c.G.IPKUNIT(IUSUB) > 0) GWF2HYD7SUB7SE(1, c.igrid);
-         if (c.G.IPKUNIT(IUSTR) > 0) GWF2HYD7STR7SE(1, c.igrid, c.part);
-         if (c.G.IPKUNIT(IUSFR) > 0) GWF2HYD7SFR7SE(1, c.igrid);
+         for (const PackageRow* r : hydrograph_rows(c.G.IPKUNIT)) r->hydrograph.values(c);
          GWF2HYD7BAS7OT(c.S.KSTEPC, c.S.IPERDAT, c.igrid);
      },
      .release = [](const PhaseCall& c) { GWF2HYD7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
@@ -861,6 +879,18 @@ const std::vector<const PackageRow*>& phase_order(Phase phase) {
 }
 
 std::span<const PackageRow> package_table() { return kTable; }
+
+std::vector<const PackageRow*> hydrograph_rows(const vesk::Array<int, 1>& IPKUNIT) {
+    std::vector<const PackageRow*> rows;
+    for (const PackageRow& r : kTable) {
+        if (r.hydrograph.allocate_read != nullptr && r.slot > 0 && r.slot <= IPKUNIT.extent(1) && IPKUNIT(r.slot) > 0) {
+            rows.push_back(&r);
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const PackageRow* a, const PackageRow* b) { return a->hydrograph.rank < b->hydrograph.rank; });
+    return rows;
+}
 
 const PackageRow* package_row(int slot) {
     if (slot <= 0) return nullptr;

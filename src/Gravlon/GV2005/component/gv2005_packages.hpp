@@ -90,6 +90,17 @@ struct DensityForm {
     bool refused = false;
 };
 
+// A package's points in the hydrograph file: the hydrograph package's
+// entries for them, each handed the package's own view of its values. The
+// hydrograph row calls the hooks of the active rows in rank order, after its
+// own head points; it names no package itself.
+struct HydrographHooks {
+    int rank = 0;  // place of the package's values in a record (lower first)
+    void (*allocate_read)(const PhaseCall&, int in) = nullptr;
+    void (*period_read)(const PhaseCall&, int in) = nullptr;  // first step of every period
+    void (*values)(const PhaseCall&) = nullptr;               // end of every time step
+};
+
 struct PackageRow {
     const char* key = "";  // name-file key (lower case: a slot no name file can name)
     int slot = 0;          // slot of IPKUNIT; 0 for the basic package
@@ -108,6 +119,8 @@ struct PackageRow {
     PhaseEntry release = nullptr;
     // Its terms in the transport model's link file.
     PhaseEntry link_output = nullptr;
+    // Its points in the hydrograph file, or none.
+    HydrographHooks hydrograph = {};
     DensityForm density = {};
     // Carries state from one time step to the next beyond its input
     // (accumulated observations, hydrograph series, compaction, lake and
@@ -146,6 +159,9 @@ struct PackageRow {
     // water over a column takes its recharge and evapotranspiration.
     void (*shield)(const PhaseCall&, int iflag) = nullptr;
 };
+
+// The active rows with hydrograph hooks, in the order of their ranks.
+std::vector<const PackageRow*> hydrograph_rows(const vesk::Array<int, 1>& IPKUNIT);
 
 // Every row, in table order.
 std::span<const PackageRow> package_table();

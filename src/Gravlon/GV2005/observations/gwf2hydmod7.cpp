@@ -1,9 +1,6 @@
 // Hydrograph points of heads and drawdowns and the hydrograph file.
 #include "gwf2hydmod7.hpp"
 
-#include "gwf2sfr7.hpp"
-#include "gwf2str7.hpp"
-
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
@@ -13,8 +10,6 @@
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "grid_store.hpp"
-#include "gwf2ibs7.hpp"
-#include "gwf2sub7.hpp"
 #include "gwf2bas7zor.hpp"
 #include "listing_out.hpp"
 #include "obs_probe.hpp"
@@ -445,49 +440,7 @@ using HYDINTERBED::HYDINTERBED_DATA;
 grid_store::GridStore<HYDINTERBED_DATA> hydibs_records{HYDIBSMODULE::g};
 grid_store::GridStore<HYDINTERBED_DATA> hydsub_records{HYDSUBMODULE::g};
 
-// What the two interbed hydrograph packages differ in: their word, the
-// count of their interbed layers or systems, the model layer that holds one
-// and the values at a cell of the (local) grid.
-struct InterbedSource {
-    const char* word;
-    int count;                                  // interbed layers or no-delay systems
-    int (*layer)(int index);                    // model layer of an interbed layer or system
-    int (*sb_index)(int klay);                  // how many of 1..KLAY exist
-    float (*value)(bool head, int c, int r, int index);  // critical head or compaction
-};
-
-int ibs_hyd_layer(int n) { return GWFIBSMODULE::g->IBSLAYNUM(n); }
-int ibs_hyd_sb(int klay) {
-    const GWFIBSMODULE::GWFIBSMODULE_DATA& D = *GWFIBSMODULE::g;
-    int n = 0;
-    for (int k = 1; k <= std::min(klay, static_cast<int>(D.IBSLAYFLAG.extent(1))); ++k) n += D.IBSLAYFLAG(k) > 0 ? 1 : 0;
-    return n;
-}
-float ibs_hyd_value(bool head, int c, int r, int n) {
-    const GWFIBSMODULE::GWFIBSMODULE_DATA& D = *GWFIBSMODULE::g;
-    return head ? D.IBSHCRIT(c, r, n) : D.IBSCOMP(c, r, n);
-}
-
-int sub_hyd_layer(int s) { return GWFSUBMODULE::g->LAYND(s); }
-int sub_hyd_sb(int klay) { return std::clamp(klay, 0, GWFSUBMODULE::g->NSYSND); }
-float sub_hyd_value(bool head, int c, int r, int s) {
-    const GWFSUBMODULE::GWFSUBMODULE_DATA& D = *GWFSUBMODULE::g;
-    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    const int n = (s - 1) * G.NUMCOL * G.NUMROW + (r - 1) * G.NUMCOL + c;
-    return head ? D.NDHCRIT(n) : D.NDCOMP(n);
-}
-
-InterbedSource ibs_source() {
-    int n = 0;
-    const GWFIBSMODULE::GWFIBSMODULE_DATA& D = *GWFIBSMODULE::g;
-    for (int k = 1; k <= D.IBSLAYFLAG.extent(1); ++k) n += D.IBSLAYFLAG(k) > 0 ? 1 : 0;
-    return {"IBS", n, ibs_hyd_layer, ibs_hyd_sb, ibs_hyd_value};
-}
-
-InterbedSource sub_source() {
-    const GWFSUBMODULE::GWFSUBMODULE_DATA& D = *GWFSUBMODULE::g;
-    return {"SUB", D.NSYSND, sub_hyd_layer, sub_hyd_sb, sub_hyd_value};
-}
+using InterbedSource = hydrograph::Interbeds;
 
 void hydib_reject(int iout, const char* first, const std::string& a80, bool ignored = true) {
     hydmod_put(iout, first);
@@ -674,28 +627,20 @@ void SGWF2HYD7SUB7PNT(int IGRID) { hydsub_records.point(IGRID); }
 void SGWF2HYD7IBS7DA(int IGRID) { hydibs_records.release(IGRID); }
 void SGWF2HYD7SUB7DA(int IGRID) { hydsub_records.release(IGRID); }
 
-void GWF2HYD7IBS7AR(int IN, int IGRID) {
-    SGWF2IBS7PNT(IGRID);
-    hydib_read(IN, IGRID, hydibs_records, ibs_source());
-}
+void GWF2HYD7IBS7AR(int IN, int IGRID, const hydrograph::Interbeds& SRC) { hydib_read(IN, IGRID, hydibs_records, SRC); }
 
-void GWF2HYD7SUB7AR(int IN, int IGRID) {
-    SGWF2SUB7PNT(IGRID);
-    hydib_read(IN, IGRID, hydsub_records, sub_source());
-}
+void GWF2HYD7SUB7AR(int IN, int IGRID, const hydrograph::Interbeds& SRC) { hydib_read(IN, IGRID, hydsub_records, SRC); }
 
-void GWF2HYD7IBS7SE(int IHYDLOC, int IGRID) {
+void GWF2HYD7IBS7SE(int IHYDLOC, int IGRID, const hydrograph::Interbeds& SRC) {
     SGWF2HYD7BAS7PNT(IGRID);
     SGWF2HYD7IBS7PNT(IGRID);
-    SGWF2IBS7PNT(IGRID);
-    hydib_values(*HYDIBSMODULE::g, ibs_source(), IHYDLOC);
+    hydib_values(*HYDIBSMODULE::g, SRC, IHYDLOC);
 }
 
-void GWF2HYD7SUB7SE(int IHYDLOC, int IGRID) {
+void GWF2HYD7SUB7SE(int IHYDLOC, int IGRID, const hydrograph::Interbeds& SRC) {
     SGWF2HYD7BAS7PNT(IGRID);
     SGWF2HYD7SUB7PNT(IGRID);
-    SGWF2SUB7PNT(IGRID);
-    hydib_values(*HYDSUBMODULE::g, sub_source(), IHYDLOC);
+    hydib_values(*HYDSUBMODULE::g, SRC, IHYDLOC);
 }
 
 // ---------------------------------------------------------------- stream points
@@ -785,195 +730,144 @@ std::vector<StreamPoint> stream_points(int IN, int IOUT, std::string_view key, R
 }
 
 
-grid_store::GridStore<HYDSFRMODULE::HYDSFRMODULE_DATA> hydsfr_records{HYDSFRMODULE::g};
+using HYDSTREAM::HYDSTREAM_DATA;
+
+grid_store::GridStore<HYDSTREAM_DATA> hydsfr_records{HYDSFRMODULE::g};
+grid_store::GridStore<HYDSTREAM_DATA> hydstr_records{HYDSTRMODULE::g};
+
+// Allocate and read: the count of the package's records sizes its points.
+void stream_ar(int IN, int IGRID, grid_store::GridStore<HYDSTREAM_DATA>& store, std::string_view word) {
+    auto& P = store.fresh(IGRID);
+    const int IOUT = GLOBAL::g->IOUT;
+    P.NHP = 0;
+    const int np = std::max(stream_point_count(IN, IOUT, word), 1);
+    P.CODE.allocate(np);
+    P.CODE.fill(std::string(4, ' '));
+    P.RCH.allocate(np);
+    P.RCH.fill(0);
+    P.SEG.allocate(2, np);
+    P.SEG.fill(0);
+    store.save(IGRID);
+}
+
+void no_active_streams(int IOUT) {
+    hydmod_put(IOUT, " No Active Streams in this Model");
+    hydmod_put(IOUT, " Stream hydrograph records will be ignored.");
+}
+
+void stream_se(int IHYDLOC, const HYDSTREAM_DATA& P, const hydrograph::StreamReaches& S,
+               const vuv7mpi::Partition& PART);
+
+// Period input: the points are read and located in the first period; a
+// package whose list is read anew every period relocates them in the later
+// ones.
+void stream_rp(int IN, int KPER, HYDSTREAM_DATA& P, const hydrograph::StreamReaches& S,
+               const vuv7mpi::Partition& PART) {
+    auto& H = *HYDBASMODULE::g;
+    const int IOUT = GLOBAL::g->IOUT;
+    if (KPER != 1 && S.relists) {
+        // The file announced its point count in the first period: the points
+        // stay, each on the reach of the current list with its numbers, and
+        // a point whose reach is gone takes the dry value.
+        if (S.count < 1) no_active_streams(IOUT);
+        for (int n = 1; n <= P.NHP; ++n) P.RCH(n) = S.count < 1 ? 0 : S.reach_of(P.SEG(1, n), P.SEG(2, n));
+        return;
+    }
+    if (S.count < 1) {
+        no_active_streams(IOUT);
+        P.NHP = 0;
+        return;
+    }
+    if (KPER != 1) return;
+    const int base = H.NHPTOT;
+    const auto points = stream_points(IN, IOUT, S.word, S.reach_of);
+    int m = 0;
+    for (const StreamPoint& p : points) {
+        P.CODE(m + 1) = p.code;
+        P.RCH(m + 1) = p.reach;
+        P.SEG(1, m + 1) = p.seg;
+        P.SEG(2, m + 1) = p.rch;
+        H.HYDLBL(base + m + 1) = p.label;
+        ++m;
+    }
+    hydmod_put(IOUT, "(' A total of ',I3,' hydrographs have been added for ',A,' arrays.')", {m, std::string(S.word)});
+    P.NHP = m;
+    if (m > 0) {
+        // The file is checked here when the stream points are its first.
+        if (base == 0) hydmod_file(H, IOUT);
+        stream_se(2, P, S, PART);
+    }
+}
+
+// The value step (IHYDLOC 1 the step's column, 2 the values at time zero).
+void stream_se(int IHYDLOC, const HYDSTREAM_DATA& P, const hydrograph::StreamReaches& S,
+               const vuv7mpi::Partition& PART) {
+    using What = hydrograph::StreamReaches::What;
+    auto& H = *HYDBASMODULE::g;
+    const auto& G = *GLOBAL::g;
+    // Whether the cell of each leakage point is inactive, from the process
+    // that owns it (every process routes every reach, but holds the cells of
+    // its own box only).
+    std::vector<double> inactive(static_cast<std::size_t>(P.NHP), 0.0);
+    for (int n = 1; n <= P.NHP; ++n) {
+        const int i = P.RCH(n);
+        if (i < 1 || P.CODE(n) != "SA  ") continue;
+        int j = 0, r = 0, k = 0;
+        S.cell(i, j, r, k);
+        if (!PART.owns(j, r) || !PART.to_local(j, r)) continue;
+        inactive[static_cast<std::size_t>(n - 1)] = G.IBOUND(j, r, k) == 0 ? 1.0 : 0.0;
+    }
+    if (P.NHP > 0) PART.sum(inactive);
+    for (int n = 1; n <= P.NHP; ++n) {
+        const int i = P.RCH(n);
+        const std::string& code = P.CODE(n);
+        float v = H.HPDRYVAL;
+        if (i >= 1) {
+            if (code == "ST  ") v = S.value(i, What::kStage);
+            if (code == "SO  ") v = S.value(i, What::kFlowOut);
+            if (code == "SI  ") v = S.value(i, What::kFlowIn);
+            if (code == "SA  ") {
+                v = inactive[static_cast<std::size_t>(n - 1)] > 0.5 ? H.HPDRYVAL : S.value(i, What::kLeakage);
+            }
+        }
+        H.HPVAL(H.NHPTOT + n, IHYDLOC) = v;
+    }
+    H.NHPTOT += P.NHP;
+}
 
 }  // namespace
 
 void SGWF2HYD7SFR7PSV(int IGRID) { hydsfr_records.save(IGRID); }
 void SGWF2HYD7SFR7PNT(int IGRID) { hydsfr_records.point(IGRID); }
 void SGWF2HYD7SFR7DA(int IGRID) { hydsfr_records.release(IGRID); }
-
-void GWF2HYD7SFR7AR(int IN, int IGRID) {
-    auto& P = hydsfr_records.fresh(IGRID);
-    const int IOUT = GLOBAL::g->IOUT;
-    P.NHPSFR = 0;
-    const int count = stream_point_count(IN, IOUT, "SFR");
-    P.HPSFRCODE.allocate(std::max(count, 1));
-    P.HPSFRCODE.fill(std::string(4, ' '));
-    P.HPSFRRCH.allocate(std::max(count, 1));
-    P.HPSFRRCH.fill(0);
-    SGWF2HYD7SFR7PSV(IGRID);
-}
-
-void GWF2HYD7SFR7RP(int IN, int KPER, int IGRID) {
-    SGWF2HYD7SFR7PNT(IGRID);
-    SGWF2HYD7BAS7PNT(IGRID);
-    auto& P = *HYDSFRMODULE::g;
-    auto& H = *HYDBASMODULE::g;
-    const int IOUT = GLOBAL::g->IOUT;
-    const auto* S = GWFSFRMODULE::g;
-    if (S == nullptr || S->NSTRM < 1) {
-        hydmod_put(IOUT, " No Active Streams in this Model");
-        hydmod_put(IOUT, " Stream hydrograph records will be ignored.");
-        P.NHPSFR = 0;
-        return;
-    }
-    if (KPER != 1) return;
-    const int base = H.NHPTOT;
-    const auto points = stream_points(IN, IOUT, "SFR", [S](int seg, int rch) {
-        for (int i = 1; i <= S->NSTRM; ++i) {
-            if (S->RCHINT(4, i) == seg && S->RCHINT(5, i) == rch) return i;
-        }
-        return 0;
-    });
-    int m = 0;
-    for (const StreamPoint& p : points) {
-        P.HPSFRCODE(m + 1) = p.code;
-        P.HPSFRRCH(m + 1) = p.reach;
-        H.HYDLBL(base + m + 1) = p.label;
-        ++m;
-    }
-    hydmod_put(IOUT, "(' A total of ',I3,' hydrographs have been added for SFR arrays.')", {m});
-    P.NHPSFR = m;
-    if (m > 0) {
-        // The file is checked here when the stream points are its first.
-        if (base == 0) hydmod_file(H, IOUT);
-        GWF2HYD7SFR7SE(2, IGRID);
-    }
-}
-
-void GWF2HYD7SFR7SE(int IHYDLOC, int IGRID) {
-    SGWF2HYD7SFR7PNT(IGRID);
-    SGWF2HYD7BAS7PNT(IGRID);
-    const auto& P = *HYDSFRMODULE::g;
-    auto& H = *HYDBASMODULE::g;
-    const auto& G = *GLOBAL::g;
-    const auto* S = GWFSFRMODULE::g;
-    if (S == nullptr) return;
-    for (int n = 1; n <= P.NHPSFR; ++n) {
-        const int i = P.HPSFRRCH(n);
-        const std::string& code = P.HPSFRCODE(n);
-        float v = 0.0f;
-        if (code == "ST  ") v = S->RCHREAL(15, i);
-        if (code == "SO  ") v = S->RCHREAL(9, i);
-        if (code == "SI  ") v = S->RCHREAL(10, i);
-        if (code == "SA  ") {
-            v = G.IBOUND(S->RCHINT(3, i), S->RCHINT(2, i), S->RCHINT(1, i)) == 0 ? H.HPDRYVAL : S->RCHREAL(11, i);
-        }
-        H.HPVAL(H.NHPTOT + n, IHYDLOC) = v;
-    }
-    H.NHPTOT += P.NHPSFR;
-}
-
-// ---------------------------------------------------------------- stream-package points
-
-namespace {
-
-grid_store::GridStore<HYDSTRMODULE::HYDSTRMODULE_DATA> hydstr_records{HYDSTRMODULE::g};
-
-// The reach of the current list that carries the segment and reach
-// numbers; 0 when none does.
-int str_reach_of(const GWFSTRMODULE::GWFSTRMODULE_DATA& S, int seg, int rch) {
-    for (int i = 1; i <= S.NSTRACT; ++i) {
-        if (S.STRLOC(4, i) == seg && S.STRLOC(5, i) == rch) return i;
-    }
-    return 0;
-}
-
-}  // namespace
-
 void SGWF2HYD7STR7PSV(int IGRID) { hydstr_records.save(IGRID); }
 void SGWF2HYD7STR7PNT(int IGRID) { hydstr_records.point(IGRID); }
 void SGWF2HYD7STR7DA(int IGRID) { hydstr_records.release(IGRID); }
 
-void GWF2HYD7STR7AR(int IN, int IGRID) {
-    auto& P = hydstr_records.fresh(IGRID);
-    const int IOUT = GLOBAL::g->IOUT;
-    P.NHPSTR = 0;
-    const int count = stream_point_count(IN, IOUT, "STR");
-    const int np = std::max(count, 1);
-    P.HPSTRCODE.allocate(np);
-    P.HPSTRCODE.fill(std::string(4, ' '));
-    P.HPSTRRCH.allocate(np);
-    P.HPSTRRCH.fill(0);
-    P.HPSTRSEG.allocate(2, np);
-    P.HPSTRSEG.fill(0);
-    SGWF2HYD7STR7PSV(IGRID);
+void GWF2HYD7SFR7AR(int IN, int IGRID) { stream_ar(IN, IGRID, hydsfr_records, "SFR"); }
+
+void GWF2HYD7STR7AR(int IN, int IGRID) { stream_ar(IN, IGRID, hydstr_records, "STR"); }
+
+void GWF2HYD7SFR7RP(int IN, int KPER, int IGRID, const hydrograph::StreamReaches& SRC) {
+    SGWF2HYD7SFR7PNT(IGRID);
+    SGWF2HYD7BAS7PNT(IGRID);
+    stream_rp(IN, KPER, *HYDSFRMODULE::g, SRC, vuv7mpi::Partition::of_run());
 }
 
-void GWF2HYD7STR7RP(int IN, int KPER, int IGRID) {
+void GWF2HYD7STR7RP(int IN, int KPER, int IGRID, const hydrograph::StreamReaches& SRC) {
     SGWF2HYD7STR7PNT(IGRID);
     SGWF2HYD7BAS7PNT(IGRID);
-    auto& P = *HYDSTRMODULE::g;
-    auto& H = *HYDBASMODULE::g;
-    const int IOUT = GLOBAL::g->IOUT;
-    const auto& S = *GWFSTRMODULE::g;
-    if (KPER != 1) {
-        // The file announced its point count in the first period: the points
-        // stay, each on the reach of the current list with its numbers, and
-        // a point whose reach is gone takes the dry value.
-        if (S.NSTRACT < 1) {
-            hydmod_put(IOUT, " No Active Streams in this Model");
-            hydmod_put(IOUT, " Stream hydrograph records will be ignored.");
-        }
-        for (int n = 1; n <= P.NHPSTR; ++n) P.HPSTRRCH(n) = str_reach_of(S, P.HPSTRSEG(1, n), P.HPSTRSEG(2, n));
-        return;
-    }
-    if (S.NSTRACT < 1) {
-        hydmod_put(IOUT, " No Active Streams in this Model");
-        hydmod_put(IOUT, " Stream hydrograph records will be ignored.");
-        P.NHPSTR = 0;
-        return;
-    }
-    const int base = H.NHPTOT;
-    const auto points = stream_points(IN, IOUT, "STR", [&S](int seg, int rch) { return str_reach_of(S, seg, rch); });
-    int m = 0;
-    for (const StreamPoint& p : points) {
-        P.HPSTRCODE(m + 1) = p.code;
-        P.HPSTRRCH(m + 1) = p.reach;
-        P.HPSTRSEG(1, m + 1) = p.seg;
-        P.HPSTRSEG(2, m + 1) = p.rch;
-        H.HYDLBL(base + m + 1) = p.label;
-        ++m;
-    }
-    hydmod_put(IOUT, "(' A total of ',I3,' hydrographs have been added for STR arrays.')", {m});
-    P.NHPSTR = m;
-    if (m > 0) {
-        if (base == 0) hydmod_file(H, IOUT);
-        GWF2HYD7STR7SE(2, IGRID, vuv7mpi::Partition::of_run());
-    }
+    stream_rp(IN, KPER, *HYDSTRMODULE::g, SRC, vuv7mpi::Partition::of_run());
 }
 
-void GWF2HYD7STR7SE(int IHYDLOC, int IGRID, const vuv7mpi::Partition& PART) {
+void GWF2HYD7SFR7SE(int IHYDLOC, int IGRID, const hydrograph::StreamReaches& SRC, const vuv7mpi::Partition& PART) {
+    SGWF2HYD7SFR7PNT(IGRID);
+    SGWF2HYD7BAS7PNT(IGRID);
+    stream_se(IHYDLOC, *HYDSFRMODULE::g, SRC, PART);
+}
+
+void GWF2HYD7STR7SE(int IHYDLOC, int IGRID, const hydrograph::StreamReaches& SRC, const vuv7mpi::Partition& PART) {
     SGWF2HYD7STR7PNT(IGRID);
     SGWF2HYD7BAS7PNT(IGRID);
-    const auto& P = *HYDSTRMODULE::g;
-    auto& H = *HYDBASMODULE::g;
-    const auto& G = *GLOBAL::g;
-    const auto& S = *GWFSTRMODULE::g;
-    // Whether the cell of each leakage point is inactive, from the process
-    // that owns it (every process routes every reach, but holds the cells of
-    // its own box only).
-    std::vector<double> inactive(static_cast<std::size_t>(P.NHPSTR), 0.0);
-    for (int n = 1; n <= P.NHPSTR; ++n) {
-        const int i = P.HPSTRRCH(n);
-        if (i < 1 || P.HPSTRCODE(n) != "SA  ") continue;
-        int j = S.STRLOC(3, i), r = S.STRLOC(2, i);
-        if (!PART.owns(j, r) || !PART.to_local(j, r)) continue;
-        inactive[static_cast<std::size_t>(n - 1)] = G.IBOUND(j, r, S.STRLOC(1, i)) == 0 ? 1.0 : 0.0;
-    }
-    if (P.NHPSTR > 0) PART.sum(inactive);
-    for (int n = 1; n <= P.NHPSTR; ++n) {
-        const int i = P.HPSTRRCH(n);
-        const std::string& code = P.HPSTRCODE(n);
-        float v = H.HPDRYVAL;
-        if (i >= 1) {
-            if (code == "ST  ") v = S.STRLIST(2, i);
-            if (code == "SO  ") v = S.STRLIST(9, i);
-            if (code == "SI  ") v = S.STRLIST(10, i);
-            if (code == "SA  ") v = inactive[static_cast<std::size_t>(n - 1)] > 0.5 ? H.HPDRYVAL : S.STRLIST(11, i);
-        }
-        H.HPVAL(H.NHPTOT + n, IHYDLOC) = v;
-    }
-    H.NHPTOT += P.NHPSTR;
+    stream_se(IHYDLOC, *HYDSTRMODULE::g, SRC, PART);
 }
