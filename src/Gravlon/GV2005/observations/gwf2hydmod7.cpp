@@ -95,6 +95,85 @@ void hydmod_file(const HYDBASMODULE_DATA& D, int IOUT) {
     obs_probe::master_file(D.IHPUNIT);
 }
 
+// The items of a point record after its package word: the array code (cut
+// to its first two characters with two) padded to four, the interpolation
+// type (first character), the layer, the coordinates and the label word
+// padded to 14 characters.
+struct PointRecord {
+    std::string arr, intyp;
+    int klay = 0;
+    float xl = 0.0f, yl = 0.0f;
+    std::string word;
+};
+
+PointRecord point_record(std::string& line, int& lloc, bool two, int IOUT, int IN) {
+    int istart = 0, istop = 0, n = 0;
+    float r = 0.0f;
+    PointRecord p;
+    URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
+    p.arr = two ? word_at(line, istart, istop).substr(0, 2) : word_at(line, istart, istop);
+    p.arr.resize(4, ' ');
+    URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
+    p.intyp = word_at(line, istart, istop).substr(0, 1);
+    URWORD(line, lloc, istart, istop, 2, p.klay, r, IOUT, IN);
+    URWORD(line, lloc, istart, istop, 3, n, p.xl, IOUT, IN);
+    URWORD(line, lloc, istart, istop, 3, n, p.yl, IOUT, IN);
+    URWORD(line, lloc, istart, istop, 0, n, r, IOUT, IN);
+    p.word = word_at(line, istart, istop);
+    p.word.resize(14, ' ');
+    return p;
+}
+
+// The point's label: code, type, three digits of the layer, label word.
+std::string point_label(const PointRecord& p) {
+    std::string lab = p.arr.substr(0, 2) + (p.intyp.empty() ? std::string(" ") : p.intyp);
+    lab += (p.klay >= 0 && p.klay <= 999) ? listing_out::edit("(I3.3)", {p.klay}) : std::string("***");
+    return lab + p.word;
+}
+
+void reject_record(int iout, const char* first, const std::string& a80, bool ignored = true) {
+    hydmod_put(iout, first);
+    hydmod_put(iout, a80);
+    if (ignored) hydmod_put(iout, " Hydrograph Record will be ignored.");
+}
+
+// Where a point lies: its cell (type C) or the first corner of its square
+// and the corners' weights (type I).
+struct PointPlace {
+    int col = 0, row = 0;
+    float w[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    bool interpolated = false;
+};
+
+// Locates the point of a record in the whole grid; a point outside it, or
+// of another type (reported as bad_type), is reported and gives false.
+bool place_point(const PointRecord& p, const std::string& a80, const char* bad_type, int IOUT, PointPlace& at) {
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const int gr = obs_probe::grid_rows(G), gc = obs_probe::grid_cols(G);
+    int irow = 0, icol = 0, ir1 = 0, ic1 = 0;
+    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    SGWF2HYD7GRDLOC(p.xl, p.yl, irow, icol, ir1, ic1, x1, x2, y1, y2);
+    if (p.intyp == "C") {
+        if (irow < 1 || irow > gr || icol < 1 || icol > gc) {
+            reject_record(IOUT, " Coordinates of the following record are outside of the model grid:", a80);
+            return false;
+        }
+        at = {icol, irow, {1.0f, 0.0f, 0.0f, 0.0f}, false};
+        return true;
+    }
+    if (p.intyp == "I") {
+        if (ir1 < 2 || ir1 > gr || ic1 < 1 || ic1 >= gc) {
+            reject_record(IOUT, " Coordinates of the following record are outside of the model grid:", a80, false);
+            return false;
+        }
+        at = {ic1, ir1, {}, true};
+        SGWF2HYD7MW(p.xl, p.yl, x1, x2, y1, y2, at.w[0], at.w[1], at.w[2], at.w[3]);
+        return true;
+    }
+    reject_record(IOUT, bad_type, a80);
+    return false;
+}
+
 }  // namespace
 
 void SGWF2HYD7BAS7PSV(int IGRID) { hydmod_records.save(IGRID); }
@@ -260,68 +339,30 @@ void GWF2HYD7BAS7AR(int IN, int IGRID) {
             if (word_at(line, istart, istop) != "BAS") continue;
             const std::string a80 = line.substr(0, kHydmodLine);
             const int np = ++D.NHPBAS;
-            URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
-            std::string arr = word_at(line, istart, istop);
-            arr.resize(4, ' ');
-            arr.resize(4);
-            URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
-            const std::string intyp = word_at(line, istart, istop).substr(0, 1);
-            int klay = 0;
-            float xl = 0.0f, yl = 0.0f;
-            URWORD(line, lloc, istart, istop, 2, klay, r, IOUT, IN);
-            URWORD(line, lloc, istart, istop, 3, n, xl, IOUT, IN);
-            URWORD(line, lloc, istart, istop, 3, n, yl, IOUT, IN);
-            URWORD(line, lloc, istart, istop, 0, n, r, IOUT, IN);
-            std::string word = word_at(line, istart, istop);
-            word.resize(14, ' ');
-            word.resize(14);
-            std::string lab = arr.substr(0, 2) + (intyp.empty() ? std::string(" ") : intyp);
-            lab += (klay >= 0 && klay <= 999) ? listing_out::edit("(I3.3)", {klay}) : std::string("***");
-            lab += word;
+            const PointRecord p = point_record(line, lloc, false, IOUT, IN);
+            const int klay = p.klay;
+            const std::string lab = point_label(p);
             hydmod_put(IOUT, "(1X,A4,1X,A1,I7,1P,E14.5,E14.5,2X,A20)",
-                {arr, intyp.empty() ? std::string(" ") : intyp, klay, xl, yl, word + std::string(6, ' ')});
-            D.HPBASCODE(np) = arr;
-            if (arr != "HD  " && arr != "DD  ") {
-                hydmod_put(IOUT, " Invalid array type was found on the following record:");
-                hydmod_put(IOUT, a80);
-                hydmod_put(IOUT, " Hydrograph Record will be ignored.");
+                {p.arr, p.intyp.empty() ? std::string(" ") : p.intyp, klay, p.xl, p.yl, p.word + std::string(6, ' ')});
+            D.HPBASCODE(np) = p.arr;
+            if (p.arr != "HD  " && p.arr != "DD  ") {
+                reject_record(IOUT, " Invalid array type was found on the following record:", a80);
                 --D.NHPBAS;
                 continue;
             }
-            int irow = 0, icol = 0, ir1 = 0, ic1 = 0;
-            float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-            SGWF2HYD7GRDLOC(xl, yl, irow, icol, ir1, ic1, x1, x2, y1, y2);
-            if (intyp == "C") {
-                if (irow < 1 || irow > obs_probe::grid_rows(G) || icol < 1 || icol > obs_probe::grid_cols(G)) {
-                    hydmod_put(IOUT, " Coordinates of the following record are outside of the model grid:");
-                    hydmod_put(IOUT, a80);
-                    hydmod_put(IOUT, " Hydrograph Record will be ignored.");
-                    --D.NHPBAS;
-                    continue;
-                }
-                D.HPBASCELL(1, np) = icol;
-                D.HPBASCELL(2, np) = irow;
-                D.HPBASWGT(1, np) = 1.0f;
-                D.HPBASINTP(np) = 0;
-            } else if (intyp == "I") {
-                if (ir1 < 2 || ir1 > obs_probe::grid_rows(G) || ic1 < 1 || ic1 >= obs_probe::grid_cols(G)) {
-                    hydmod_put(IOUT, " Coordinates of the following record are outside of the model grid:");
-                    hydmod_put(IOUT, a80);
-                    --D.NHPBAS;
-                    continue;
-                }
-                D.HPBASCELL(1, np) = ic1;
-                D.HPBASCELL(2, np) = ir1;
-                SGWF2HYD7MW(xl, yl, x1, x2, y1, y2, D.HPBASWGT(1, np), D.HPBASWGT(2, np), D.HPBASWGT(3, np),
-                            D.HPBASWGT(4, np));
-                D.HPBASINTP(np) = 1;
+            PointPlace at;
+            if (!place_point(p, a80, " Invalid interpolation type was found on the following record:", IOUT, at)) {
+                --D.NHPBAS;
+                continue;
+            }
+            D.HPBASCELL(1, np) = at.col;
+            D.HPBASCELL(2, np) = at.row;
+            if (at.interpolated) {
+                for (int c = 1; c <= 4; ++c) D.HPBASWGT(c, np) = at.w[c - 1];
             } else {
-                hydmod_put(IOUT, " Invalid interpolation type was found on the following record:");
-                hydmod_put(IOUT, a80);
-                hydmod_put(IOUT, " Hydrograph Record will be ignored.");
-                --D.NHPBAS;
-                continue;
+                D.HPBASWGT(1, np) = 1.0f;
             }
+            D.HPBASINTP(np) = at.interpolated ? 1 : 0;
             // A layer outside the grid has no heads to report.
             if (klay < 1 || klay > G.NLAY) {
                 hydmod_put(IOUT, " Layer of the following record is outside of the model grid:");
@@ -442,11 +483,6 @@ grid_store::GridStore<HYDINTERBED_DATA> hydsub_records{HYDSUBMODULE::g};
 
 using InterbedSource = hydrograph::Interbeds;
 
-void hydib_reject(int iout, const char* first, const std::string& a80, bool ignored = true) {
-    hydmod_put(iout, first);
-    hydmod_put(iout, a80);
-    if (ignored) hydmod_put(iout, " Hydrograph Record will be ignored.");
-}
 
 // The value step of the points of one package (IHYDLOC 1 the step's
 // column, 2 the values at time zero). In a partitioned run every process
@@ -534,71 +570,39 @@ void hydib_read(int IN, int IGRID, grid_store::GridStore<HYDINTERBED_DATA>& stor
     }
     fio::unit(IN).rewind();
     next_line(IN, line);
-    const int gc = obs_probe::grid_cols(G);
-    const int gr = obs_probe::grid_rows(G);
     while (next_line(IN, line)) {
         lloc = 1;
         URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
         if (word_at(line, istart, istop) != word) continue;
         const std::string a80 = line.substr(0, kHydmodLine);
-        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
-        std::string arr = word_at(line, istart, istop).substr(0, 2);
-        arr.resize(4, ' ');
-        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
-        std::string intyp = word_at(line, istart, istop).substr(0, 1);
-        if (intyp.empty()) intyp = " ";
-        int klay = 0;
-        float xl = 0.0f, yl = 0.0f;
-        URWORD(line, lloc, istart, istop, 2, klay, r, IOUT, IN);
-        URWORD(line, lloc, istart, istop, 3, n, xl, IOUT, IN);
-        URWORD(line, lloc, istart, istop, 3, n, yl, IOUT, IN);
-        URWORD(line, lloc, istart, istop, 0, n, r, IOUT, IN);
-        std::string lword = word_at(line, istart, istop);
-        lword.resize(14, ' ');
-        std::string lab = arr.substr(0, 2) + intyp;
-        lab += (klay >= 0 && klay <= 999) ? listing_out::edit("(I3.3)", {klay}) : std::string("***");
-        lab += lword;
+        const PointRecord p = point_record(line, lloc, true, IOUT, IN);
+        const std::string& arr = p.arr;
+        const int klay = p.klay;
+        const std::string lab = point_label(p);
         int index = klay;
         bool check = true;
         if (arr == "SB  ") {
             index = src.sb_index(klay);
             check = false;
         } else if (arr != "HC  " && arr != "CP  ") {
-            hydib_reject(IOUT, " Invalid array type was found on the following record:", a80);
+            reject_record(IOUT, " Invalid array type was found on the following record:", a80);
             continue;
         }
-        hydmod_put(IOUT, "(1X,A4,1X,A1,I7,1P,E14.5,E14.5,2X,A20)", {arr, intyp, index, xl, yl, lword + std::string(6, ' ')});
-        int irow = 0, icol = 0, ir1 = 0, ic1 = 0;
-        float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-        SGWF2HYD7GRDLOC(xl, yl, irow, icol, ir1, ic1, x1, x2, y1, y2);
+        hydmod_put(IOUT, "(1X,A4,1X,A1,I7,1P,E14.5,E14.5,2X,A20)",
+                   {arr, p.intyp.empty() ? std::string(" ") : p.intyp, index, p.xl, p.yl, p.word + std::string(6, ' ')});
         const int np = P.NHP + 1;
-        if (intyp == "C") {
-            if (irow < 1 || irow > gr || icol < 1 || icol > gc) {
-                hydib_reject(IOUT, " Coordinates of the following record are outside of the model grid:", a80);
-                continue;
-            }
-            P.CELL(1, np) = icol;
-            P.CELL(2, np) = irow;
-            P.WGT(1, np) = 1.0f;
-            P.WGT(2, np) = P.WGT(3, np) = P.WGT(4, np) = 0.0f;
-            P.INTP(np) = 0;
-        } else if (intyp == "I") {
-            if (ir1 < 2 || ir1 > gr || ic1 < 1 || ic1 >= gc) {
-                hydib_reject(IOUT, " Coordinates of the following record are outside of the model grid:", a80, false);
-                continue;
-            }
-            P.CELL(1, np) = ic1;
-            P.CELL(2, np) = ir1;
-            SGWF2HYD7MW(xl, yl, x1, x2, y1, y2, P.WGT(1, np), P.WGT(2, np), P.WGT(3, np), P.WGT(4, np));
-            P.INTP(np) = 1;
-        } else {
-            hydib_reject(IOUT, " Invalid interpolation type was found on the following hydrograph record:", a80);
+        PointPlace at;
+        if (!place_point(p, a80, " Invalid interpolation type was found on the following hydrograph record:", IOUT, at)) {
             continue;
         }
+        P.CELL(1, np) = at.col;
+        P.CELL(2, np) = at.row;
+        for (int c = 1; c <= 4; ++c) P.WGT(c, np) = at.w[c - 1];
+        P.INTP(np) = at.interpolated ? 1 : 0;
         // A critical head or compaction needs an interbed layer or system
         // that exists: it also names the layer of the dry test.
         if (check && (index < 1 || index > src.count)) {
-            hydib_reject(IOUT, " Coordinates of the following record are outside of the model grid:", a80);
+            reject_record(IOUT, " Coordinates of the following record are outside of the model grid:", a80);
             continue;
         }
         P.NHP = np;
