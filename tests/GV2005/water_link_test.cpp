@@ -32,7 +32,7 @@ TEST(WaterLink, TheTableOrdersAgreeWithTheRowsDeclarations) {
         if ((r.water_use.writes | r.water_use.reads | r.water_use.reads_earlier) != 0) users.emplace_back(r.key);
     }
     EXPECT_EQ(read & ~written, 0u);
-    for (const water_link::Part p : water_link::kParts) {
+    for (const water_link::Kind p : water_link::kKinds) {
         EXPECT_NE(written & p, 0u) << "part " << p << " has no writer";
         EXPECT_FALSE(gv2005_comp::water_written_in(p).empty()) << "part " << p;
     }

@@ -983,7 +983,7 @@ water_link::WaterLink& water_link_of(int igrid) {
     return links[grid_store::slot(igrid)];
 }
 
-std::span<const Phase> water_written_in(water_link::Part part) {
+std::span<const Phase> water_written_in(water_link::Kind part) {
     using namespace water_link;
     static constexpr Phase kSetUp[] = {Phase::AllocateRead, Phase::PeriodRead};
     static constexpr Phase kAllocate[] = {Phase::AllocateRead};
@@ -1007,7 +1007,7 @@ std::span<const Phase> water_written_in(water_link::Part part) {
 }
 
 std::string check_water_order(const std::function<std::vector<const PackageRow*>(Phase)>& order) {
-    for (const water_link::Part part : water_link::kParts) {
+    for (const water_link::Kind part : water_link::kKinds) {
         for (const Phase phase : water_written_in(part)) {
             const std::vector<const PackageRow*> rows = order(phase);
             for (std::size_t w = 0; w < rows.size(); ++w) {
@@ -1018,7 +1018,7 @@ std::string check_water_order(const std::function<std::vector<const PackageRow*>
                                                              "solve", "budget", "link-output", "observe",
                                                              "report", "release"};
                     return std::string(rows[r]->key) + " reads in its " + kNames[static_cast<int>(phase)] +
-                           " step what " + rows[w]->key + " writes after it (water-link part " +
+                           " step what " + rows[w]->key + " writes after it (water-link kind " +
                            std::to_string(static_cast<unsigned>(part)) + ")";
                 }
             }

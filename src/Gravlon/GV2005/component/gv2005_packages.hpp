@@ -194,7 +194,7 @@ inline constexpr const char* kDensityRefusedLines[] = {"PWT,HUF2,LAK,FHB,RES,STR
                                                        "MNW1,MNW2,SUB,SWT,SCR. Program terminated"};
 
 // The phases in which the values of a part of the water link are written.
-std::span<const Phase> water_written_in(water_link::Part part);
+std::span<const Phase> water_written_in(water_link::Kind part);
 
 // The first fault of phase orders against the water-link use of their rows:
 // in a phase in which a part is written, a row that reads it in the same

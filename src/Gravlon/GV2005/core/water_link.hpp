@@ -4,13 +4,13 @@
 // it to the three packages in every phase call; none of them reads or
 // writes another's module data or selects another's current record.
 //
-// Each part has one writer, which fills it in its own phase entries; the
+// Each part has its writers, which fill it in their own phase entries; the
 // others only read it. A part is either a view of the writer's own arrays,
 // published once at set-up (the writer keeps them alive until its release,
 // which clears the view), or a flow that lives here because the two sides
 // exchange it every iteration:
 //
-//   part (Part bit)       writer   read by        what
+//   part (Kind bit)       writer   read by        what
 //   segments (kSegments)  streams  lakes, UZF     segment count, where segments
 //                                                 end and start, their specified
 //                                                 flows and outlet rating tables
@@ -35,7 +35,7 @@
 namespace water_link {
 
 // The parts, as bits of a row's declaration.
-enum Part : unsigned {
+enum Kind : unsigned {
     kSegments = 1u << 0,
     kLakeCells = 1u << 1,
     kLakeStages = 1u << 2,
@@ -43,7 +43,7 @@ enum Part : unsigned {
     kStreamToLake = 1u << 4,
     kLakeToStream = 1u << 5,
 };
-inline constexpr Part kParts[] = {kSegments, kLakeCells, kLakeStages, kRunoff, kStreamToLake, kLakeToStream};
+inline constexpr Kind kKinds[] = {kSegments, kLakeCells, kLakeStages, kRunoff, kStreamToLake, kLakeToStream};
 
 struct WaterUse {
     unsigned writes = 0;
