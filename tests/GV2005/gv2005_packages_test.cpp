@@ -278,4 +278,36 @@ TEST(PackageTable, PhaseWalkSkipsPackagesThatAreOff) {
     EXPECT_EQ(S.ISOLCNV, 0);
 }
 
+TEST(PackageTable, HydrographsTakeTheOfferingRowsInRankOrder) {
+    // The hydrograph row names no package: the rows that offer points
+    // declare hooks, and the values follow the head points interbeds
+    // first, then the stream package's, then streamflow routing's.
+    vesk::Array<int, 1> units;
+    units.allocate(NIUNIT);
+    units.fill(0);
+    const auto offered = [&] {
+        std::vector<std::string> k;
+        for (const PackageRow* r : gv2005_comp::hydrograph_rows(units)) k.emplace_back(r->key);
+        return k;
+    };
+    EXPECT_TRUE(offered().empty());
+    units(IUSFR) = 30;
+    units(IUIBS) = 31;
+    EXPECT_EQ(offered(), (std::vector<std::string>{"IBS", "SFR"}));
+    units(IUSTR) = 32;
+    units(IUSUB) = 33;
+    units(IUHYD) = 34;
+    EXPECT_EQ(offered(), (std::vector<std::string>{"IBS", "SUB", "STR", "SFR"}));
+    // Every offering row gives its values at every step; ranks are distinct.
+    std::set<int> ranks;
+    for (const PackageRow& r : gv2005_comp::package_table()) {
+        if (r.hydrograph.allocate_read == nullptr) {
+            EXPECT_EQ(r.hydrograph.values, nullptr) << r.key;
+            continue;
+        }
+        EXPECT_NE(r.hydrograph.values, nullptr) << r.key;
+        EXPECT_TRUE(ranks.insert(r.hydrograph.rank).second) << r.key;
+    }
+}
+
 }  // namespace

@@ -157,32 +157,12 @@ bool unsa_compartments(int& IERR) {
         unsa_fail(" File comp_post.csv not in order, ios=" + fio::list_record({ios}), IERR);
         return false;
     }
-    auto bad = [&](long long rec, const std::string& what) {
-        fio::close(u);
-        unsa_fail(" Error in file " + file + ", record " + std::to_string(rec) + ": " + what, IERR);
-        return false;
-    };
-    std::string line;
-    if (fio::unit(u).read_record(line) != 0) return bad(1, "no header line");
     std::vector<float> dz;
-    long long rec = 1;
-    for (;;) {
-        const int e = fio::unit(u).read_record(line);
-        if (e == fio::IOS_EOF) break;
-        ++rec;
-        if (e != 0) return bad(rec, fio::ios_text(e));
-        // A blank line would count as a compartment of no thickness.
-        if (line.find_first_not_of(" \t,") == std::string::npos) return bad(rec, "a blank line");
-        double number = 0.0, thk = 0.0;
-        std::string err;
-        if (fio::read_list(line, {&number, &thk}, &err) != 0)
-            return bad(rec, "two values expected (compartment number and thickness)");
-        if (!(thk > 0.0)) return bad(rec, "a compartment thickness of " + vdx::fmt1("G12.5", thk) + " m");
-        dz.push_back(static_cast<float>(thk));
-        if (static_cast<int>(dz.size()) > kMaxProfile)
-            return bad(rec, "more than " + std::to_string(kMaxProfile) + " compartments");
+    const std::string fault = detail::read_thickness_table(u, file, false, true, kMaxProfile, dz);
+    if (!fault.empty()) {
+        unsa_fail(fault, IERR);
+        return false;
     }
-    fio::close(u);
     p.NCP = static_cast<int>(dz.size());
     p.DZAGG.allocate({0, p.NCP});
     p.DZCAGG.allocate(std::max(p.NCP, 0));

@@ -60,27 +60,12 @@ bool vgf_layer_table(int& IERR) {
         IERR = -1;
         return false;
     }
-    auto bad = [&](long long rec, const std::string& what) {
-        fio::close(u);
-        vgf_fail(" Error in file " + file + ", record " + std::to_string(rec) + ": " + what, IERR);
-        return false;
-    };
-    std::string line;
-    if (fio::unit(u).read_record(line) != 0) return bad(1, "no header line");
     std::vector<float> dz;
-    long long rec = 1;
-    for (;;) {
-        const int e = fio::unit(u).read_record(line);
-        if (e == fio::IOS_EOF) break;
-        ++rec;
-        if (e != 0) return bad(rec, fio::ios_text(e));
-        if (line.find_first_not_of(" \t,") == std::string::npos) return bad(rec, "a blank line");
-        double number = 0.0, thk = 0.0, third = 0.0;
-        if (fio::read_list(line, {&number, &thk, &third}) != 0)
-            return bad(rec, "three values expected (layer number, thickness, bottom)");
-        dz.push_back(static_cast<float>(thk));
+    const std::string fault = detail::read_thickness_table(u, file, true, false, 0, dz);
+    if (!fault.empty()) {
+        vgf_fail(fault, IERR);
+        return false;
     }
-    fio::close(u);
     const int n = static_cast<int>(dz.size());
     sel.NUVGF = n;
     sel.DZVGF.allocate(n);

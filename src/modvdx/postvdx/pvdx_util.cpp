@@ -1,4 +1,5 @@
 #include "pvdx_util.hpp"
+#include "convt.hpp"
 
 #include "fio_units.hpp"
 #include "postvdx_data.hpp"
@@ -59,6 +60,44 @@ int table_profile(int S, int Z) {
     if (!u.CNPROF.allocated() || S < 1 || S > u.CNPROF.ubound(1) || Z < 1 || Z > u.CNPROF.ubound(2)) return 0;
     const int p = u.CNPROF(S, Z);
     return p >= 1 && p <= u.NCNPTB ? p : 0;
+}
+
+}  // namespace postvdx::detail
+
+namespace postvdx::detail {
+
+std::string read_thickness_table(int u, const std::string& file, bool third, bool positive, int max_rows,
+                                 std::vector<float>& dz) {
+    auto bad = [&](long long rec, const std::string& what) {
+        fio::close(u);
+        return " Error in file " + file + ", record " + std::to_string(rec) + ": " + what;
+    };
+    std::string line;
+    if (fio::unit(u).read_record(line) != 0) return bad(1, "no header line");
+    dz.clear();
+    long long rec = 1;
+    for (;;) {
+        const int e = fio::unit(u).read_record(line);
+        if (e == fio::IOS_EOF) break;
+        ++rec;
+        if (e != 0) return bad(rec, fio::ios_text(e));
+        // A blank line would count as a layer of no thickness.
+        if (line.find_first_not_of(" \t,") == std::string::npos) return bad(rec, "a blank line");
+        double number = 0.0, thk = 0.0, extra = 0.0;
+        std::vector<fio::FTarget> targets = {&number, &thk};
+        if (third) targets.emplace_back(&extra);
+        if (fio::read_list(line, targets) != 0) {
+            return bad(rec, third ? "three values expected (layer number, thickness, bottom)"
+                                  : "two values expected (compartment number and thickness)");
+        }
+        if (positive && !(thk > 0.0)) return bad(rec, "a compartment thickness of " + vdx::fmt1("G12.5", thk) + " m");
+        dz.push_back(static_cast<float>(thk));
+        if (max_rows > 0 && static_cast<int>(dz.size()) > max_rows) {
+            return bad(rec, "more than " + std::to_string(max_rows) + " compartments");
+        }
+    }
+    fio::close(u);
+    return {};
 }
 
 }  // namespace postvdx::detail

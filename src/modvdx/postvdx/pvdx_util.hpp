@@ -51,4 +51,13 @@ void unit_fluxes(int I);
 // Balance of the profile above the lower boundary and its correction.
 void unit_shortened_balance(int I);
 
+// A table of layer thicknesses on the open unit U of FILE: a header line,
+// then one line per layer with its number, its thickness and, with THIRD,
+// one more value that is read and not kept. The thicknesses go into DZ; a
+// thickness that is not positive (with POSITIVE) and more than MAX_ROWS
+// layers (when above 0) are faults. U is closed. Returns the fault, " Error
+// in file FILE, record N: what", or an empty text.
+std::string read_thickness_table(int u, const std::string& file, bool third, bool positive, int max_rows,
+                                 std::vector<float>& dz);
+
 }  // namespace postvdx::detail

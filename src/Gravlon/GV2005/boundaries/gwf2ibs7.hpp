@@ -10,6 +10,7 @@
 // Interbed layer n is the n-th layer, counted from layer 1, whose flag is
 // above 0; the cell arrays are (column, row, interbed layer). It must not be
 // used together with the subsidence package.
+#include "hydrograph_points.hpp"
 #include "vesk_array.hpp"
 #include "vuv7mpi_partition.hpp"
 
@@ -38,6 +39,8 @@ inline GWFIBSMODULE_DATA* g = nullptr;
 
 void SGWF2IBS7PSV(int IGRID);
 void SGWF2IBS7PNT(int IGRID);
+// What the hydrographs see of the grid's points (its record made current).
+hydrograph::Interbeds GWF2IBS7HYD(int IGRID);
 void GWF2IBS7DA(int IGRID);
 // Reads the package file on IN; ISUBUNIT is the subsidence package's unit
 // (0 when it is off).

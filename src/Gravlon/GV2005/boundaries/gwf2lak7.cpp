@@ -19,8 +19,6 @@
 #include "gwf2bnd_list.hpp"
 #include "gwf2lak7_internal.hpp"
 #include "gwf2lpf7.hpp"
-#include "gwf2sfr7.hpp"
-#include "gwf2uzf1.hpp"
 #include "parutl7.hpp"
 #include "text_fields.hpp"
 #include "utl7.hpp"
@@ -565,8 +563,7 @@ inline bool lake_to_bottom(const GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA
 }
 
 void bcf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int igrid) {
-    SGWF2BCF7PNT(igrid);
-    const auto& B = *GWFBCFMODULE::g;
+    const auto& B = SGWF2BCF7REC(igrid);
     const int iout = G.IOUT;
     conductance_heading(iout);
     bool confined = false, vertical = false;
@@ -629,8 +626,7 @@ void bcf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int ig
 }
 
 void lpf_conductances(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int igrid) {
-    SGWF2LPF7PNT(igrid);
-    const auto& P = *GWFLPFMODULE::g;
+    const auto& P = SGWF2LPF7REC(igrid);
     const int iout = G.IOUT;
     conductance_heading(iout);
     for (int n = 1; n <= D.NLKFACE; ++n) {
@@ -722,9 +718,14 @@ void lak_list_segments(int iout, int lake, const std::vector<int>& segs) {
 
 // The segments that flow into and out of each lake, from the stream input
 // of the period.
-void link_streams(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int igrid, int unitsfr) {
-    SGWF2SFR7PNT(igrid);
-    const auto& S = *GWFSFRMODULE::g;
+void link_streams(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const water_link::Segments& W, int unitsfr) {
+    const struct {
+        int NSS;
+        const vesk::Array<int, 1>& SEGOUT;
+        const vesk::Array<int, 2>& SEGDIV;
+        const vesk::Array<int, 2>& SEGINT;
+        const vesk::Array<float, 2>& SEGREAL;
+    } S{W.nss, *W.SEGOUT, *W.SEGDIV, *W.SEGINT, *W.SEGREAL};
     const int iout = G.IOUT;
     if (G.NCELLS < 2 * D.NLAKES) {
         listing_out::list(iout, {"***NLAKES too large for BUFF in Subroutine GWF2LAK7SFR7RPS***  STOP EXECUTION"});
@@ -786,13 +787,12 @@ void SGWF2LAK7PSV(int IGRID) { lak_records.save(IGRID); }
 
 void SGWF2LAK7PNT(int IGRID) { lak_records.point(IGRID); }
 
-void GWF2LAK7DA(int /*UNITLAK*/, int IGRID) {
+void GWF2LAK7DA(int /*UNITLAK*/, int IGRID, water_link::WaterLink& W) {
     lak_records.release(IGRID);
-    GWFSFRMODULE::lake_link = {};
-    gwf2uzf1::runoff_targets(IGRID) = {.nss = gwf2uzf1::runoff_targets(IGRID).nss};
+    W.lakes = {};
 }
 
-void GWF2LAK7AR(int UNITLAK, int UNITSFR, int /*UNITGWT*/, int /*UNITUZF*/, int NSOL, int IGRID) {
+void GWF2LAK7AR(int UNITLAK, int UNITSFR, int /*UNITGWT*/, int /*UNITUZF*/, int NSOL, int IGRID, water_link::WaterLink& W) {
     const auto& G = *GLOBAL::g;
     auto& D = lak_records.fresh();
     D.NSOL = std::max(NSOL, 1);
@@ -805,10 +805,7 @@ void GWF2LAK7AR(int UNITLAK, int UNITSFR, int /*UNITGWT*/, int /*UNITUZF*/, int 
     D.LKVOLUME.allocate(D.NLKDIM);
     D.LKSEEPMAP.allocate(G.NUMCOL, G.NUMROW);
     SGWF2LAK7PSV(IGRID);
-    gwf2uzf1::RunoffTargets& runoff = gwf2uzf1::runoff_targets(IGRID);
-    runoff.nlakes = 0;
-    runoff.lkarr = nullptr;
-    runoff.lakstg = nullptr;
+    W.lakes = {};
     if (UNITLAK <= 0) return;
     D.LKSTGIN.allocate(D.NLKDIM);
     D.LKCONCINIT.allocate(D.NLKDIM, D.NSOL);
@@ -821,28 +818,17 @@ void GWF2LAK7AR(int UNITLAK, int UNITSFR, int /*UNITGWT*/, int /*UNITUZF*/, int 
     }
     lak_notices(D, G);
     int nssd = 1;
-    if (UNITSFR > 0) {
-        SGWF2SFR7PNT(IGRID);
-        nssd = std::max(GWFSFRMODULE::g->NSS, 1);
-    }
+    if (UNITSFR > 0) nssd = std::max(W.segments.nss, 1);
     allocate_lakes(D, G, nssd);
     SGWF2LAK7PSV(IGRID);
-    // What streams see of the lakes: the current grid's record, read at the
-    // moment they ask.
-    auto& link = GWFSFRMODULE::lake_link;
-    link.stage = [](int l) { return GWFLAKMODULE::g->LAKSTG(l); };
-    link.stage_start = [](int l) { return GWFLAKMODULE::g->LAKSTGI(l); };
-    link.lake_of_cell = [](int j, int i, int k) { return GWFLAKMODULE::g->LKARR(j, i, k); };
-    link.theta = [] { return GWFLAKMODULE::g->THETA; };
-    // The unsaturated zone, set up after the lakes, routes runoff to them
-    // and finds the columns beneath them.
-    runoff.nlakes = D.NLAKES;
-    runoff.lkarr = &D.LKARR;
-    runoff.lakstg = &D.LAKSTG;
+    // What streams and the unsaturated zone (set up after the lakes, which
+    // routes runoff to them and finds the columns beneath them) see of the
+    // lakes.
+    W.lakes = {.nlakes = D.NLAKES, .LKARR = &D.LKARR, .LAKSTG = &D.LAKSTG, .LAKSTGI = &D.LAKSTGI, .THETA = &D.THETA};
 }
 
 void GWF2LAK7RP(int UNITLAK, int UNITBCF, int /*UNITGWT*/, int UNITLPF, int UNITHUF, int UNITSFR, int /*UNITUZF*/,
-                int PERNUM, int /*NSOL*/, int /*IOUTS*/, int IGRID) {
+                int PERNUM, int /*NSOL*/, int /*IOUTS*/, int IGRID, const water_link::WaterLink& W) {
     SGWF2LAK7PNT(IGRID);
     auto& D = *GWFLAKMODULE::g;
     const auto& G = *GLOBAL::g;
@@ -1003,5 +989,5 @@ void GWF2LAK7RP(int UNITLAK, int UNITBCF, int /*UNITGWT*/, int UNITLPF, int UNIT
         listing_out::list(iout, {"LAK Package requires BCF, LPF, or HUF"});
         USTOP(" ");
     }
-    if (UNITSFR > 0) link_streams(D, G, IGRID, UNITSFR);
+    if (UNITSFR > 0) link_streams(D, G, W.segments, UNITSFR);
 }

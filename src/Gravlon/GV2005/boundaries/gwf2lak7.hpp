@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "vesk_array.hpp"
+#include "water_link.hpp"
 
 // A lake gage: its number among all gages, its lake, its output unit as read
 // (negative when an output type was given) and its output type.
@@ -115,24 +116,30 @@ void SGWF2LAK7PNT(int IGRID);
 
 // Allocation and the header of the LAK file on UNITLAK (0: streamflow routing
 // without lakes, which only gets one-element stage arrays).
-void GWF2LAK7AR(int UNITLAK, int UNITSFR, int UNITGWT, int UNITUZF, int NSOL, int IGRID);
+// The lakes are published in the grid's water link W for the streams and
+// the unsaturated zone; the segments count comes from it.
+void GWF2LAK7AR(int UNITLAK, int UNITSFR, int UNITGWT, int UNITUZF, int NSOL, int IGRID, water_link::WaterLink& W);
 // The lake input of stress period PERNUM: stages, configuration, rates,
 // connected systems, then the interface conductances of the flow package
 // that runs (units of BCF, LPF and HUF; the first positive one is used).
 void GWF2LAK7RP(int UNITLAK, int UNITBCF, int UNITGWT, int UNITLPF, int UNITHUF, int UNITSFR, int UNITUZF,
-                int PERNUM, int NSOL, int IOUTS, int IGRID);
+                int PERNUM, int NSOL, int IOUTS, int IGRID, const water_link::WaterLink& W);
 // Stages and volumes at the start of a time step.
-void GWF2LAK7AD(int PERNUM, int STEPNUM, int UNITGWT, int IGRID);
+void GWF2LAK7AD(int PERNUM, int STEPNUM, int UNITGWT, int IGRID, const water_link::WaterLink& W);
 // IFLAG 0 marks the lake cells over which a lake holds water with -7, so
 // that recharge and evapotranspiration applied to the highest active cell
 // stop there; IFLAG 1 clears the marks.
 void GWF2LAK7ST(int IFLAG, int IGRID);
-// Stage solution and the seepage terms of one outer iteration.
-void GWF2LAK7FM(int OUTERIT, int PERNUM, int STEPNUM, int UNITSFR, int UNITUZF, int IGRID);
+// Stage solution and the seepage terms of one outer iteration: takes the
+// inflow of the segments and the runoff from the link W, and leaves the
+// outflow into the segments there.
+void GWF2LAK7FM(int OUTERIT, int PERNUM, int STEPNUM, int UNITSFR, int UNITUZF, int IGRID, water_link::WaterLink& W);
 // Lake budget, listing tables, connected lakes, lake gages and the stages
 // in HNEW.
-void GWF2LAK7BD(int STEPNUM, int PERNUM, int UNITGWT, int UNITGAGE, int UNITSFR, int UNITUZF, int NSOL, int IGRID);
-void GWF2LAK7DA(int UNITLAK, int IGRID);
+void GWF2LAK7BD(int STEPNUM, int PERNUM, int UNITGWT, int UNITGAGE, int UNITSFR, int UNITUZF, int NSOL, int IGRID,
+                const water_link::WaterLink& W);
+// Releases the grid's record and withdraws its lakes from the link.
+void GWF2LAK7DA(int UNITLAK, int IGRID, water_link::WaterLink& W);
 
 // Stage-volume-area lookups of lake LAKE (current grid).
 double VOLTERP(double STAGE, int LAKE);
@@ -143,8 +150,8 @@ double FINTERP(double STAGE, int LAKE);
 double FXLKOT_TERP(double STAGE, double OUTELEV, double SPECFLOW, double& DQDH);
 // Outflow into segment SEGNO, and its derivative, from the segment's
 // lake-outflow table at a lake stage (0 below the table).
-double OUTFLWTERP(double STAGE, int SEGNO);
-double DERIVTERP(double STAGE, int SEGNO);
+double OUTFLWTERP(double STAGE, int SEGNO, const water_link::Segments& W);
+double DERIVTERP(double STAGE, int SEGNO, const water_link::Segments& W);
 
 // Seepage of one lake-aquifer interface (positive from the lake into the
 // aquifer) at the lake's current stage and at that stage plus DELH; limits

@@ -12,7 +12,6 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2lak7.hpp"
 #include "gwf2lak7_internal.hpp"
-#include "gwf2sfr7.hpp"
 #include "utl7.hpp"
 
 namespace {
@@ -550,7 +549,7 @@ void SGWF2LAK7GAGEREC(const LakeGage& GAGE, int UNITUZF, float TIME, float DELT)
 }
 
 void GWF2LAK7BD(int STEPNUM, int PERNUM, int UNITGWT, int UNITGAGE, int UNITSFR, int UNITUZF, int /*NSOL*/,
-                int IGRID) {
+                int IGRID, const water_link::WaterLink& W) {
     SGWF2LAK7PNT(IGRID);
     auto& D = *GWFLAKMODULE::g;
     auto& G = *GLOBAL::g;
@@ -582,7 +581,7 @@ void GWF2LAK7BD(int STEPNUM, int PERNUM, int UNITGWT, int UNITGAGE, int UNITSFR,
         if (UNITSFR <= 0) continue;
         for (int k = 1; k <= D.MXINSEG; ++k) {
             const int s = D.LKINSEG(l, k);
-            if (s > 0) D.LKSWIN(l) += GWFSFRMODULE::g->SEGLKQ(s);
+            if (s > 0) D.LKSWIN(l) += W.SEGLKQ(s);
         }
     }
     double theta = iss == 1 ? 1.0 : static_cast<double>(D.THETA);

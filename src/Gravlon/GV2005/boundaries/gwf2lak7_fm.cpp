@@ -7,8 +7,6 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2lak7.hpp"
 #include "gwf2lak7_internal.hpp"
-#include "gwf2sfr7.hpp"
-#include "gwf2uzf1.hpp"
 #include "listing_out.hpp"
 #include "vuv7mpiutl.hpp"
 
@@ -96,8 +94,8 @@ namespace {
 
 // The segment's lake-outflow table at a stage: T is the outflow or its
 // derivative, E the closeness of a stage to a row.
-double lak_outflow_table(const vesk::Array<double, 2>& T, double e, double stage, int seg) {
-    const auto& S = GWFSFRMODULE::g->LKSTGTAB;
+double lak_outflow_table(const vesk::Array<double, 2>& T, const vesk::Array<double, 2>& S, double e, double stage,
+                         int seg) {
     constexpr int kRows = 200;
     if (stage >= S(kRows, seg)) return T(kRows, seg);
     for (int r = 1; r < kRows; ++r) {
@@ -113,9 +111,13 @@ double lak_outflow_table(const vesk::Array<double, 2>& T, double e, double stage
 
 }  // namespace
 
-double OUTFLWTERP(double STAGE, int SEGNO) { return lak_outflow_table(GWFSFRMODULE::g->LKQTAB, kTol9, STAGE, SEGNO); }
+double OUTFLWTERP(double STAGE, int SEGNO, const water_link::Segments& W) {
+    return lak_outflow_table(*W.LKQTAB, *W.LKSTGTAB, kTol9, STAGE, SEGNO);
+}
 
-double DERIVTERP(double STAGE, int SEGNO) { return lak_outflow_table(GWFSFRMODULE::g->LKDQTAB, kTol7, STAGE, SEGNO); }
+double DERIVTERP(double STAGE, int SEGNO, const water_link::Segments& W) {
+    return lak_outflow_table(*W.LKDQTAB, *W.LKSTGTAB, kTol7, STAGE, SEGNO);
+}
 
 void GET_FLOBOT(int IC, int IR, int IL, int ICLASS, int& LIMFLAG, double& COND, double& SEEP, double& SEEPD,
                 double DELH, double TOL, double& HEAD, double THETA, int LAKE, int IPASS, double RAMPDEPTH,
@@ -202,7 +204,7 @@ void GET_FLOBOT(int IC, int IR, int IL, int ICLASS, int& LIMFLAG, double& COND, 
     }
 }
 
-void GWF2LAK7AD(int PERNUM, int STEPNUM, int /*UNITGWT*/, int IGRID) {
+void GWF2LAK7AD(int PERNUM, int STEPNUM, int /*UNITGWT*/, int IGRID, const water_link::WaterLink& W) {
     SGWF2LAK7PNT(IGRID);
     auto& D = *GWFLAKMODULE::g;
     for (int l = 1; l <= D.NLAKES; ++l) {
@@ -221,14 +223,14 @@ void GWF2LAK7AD(int PERNUM, int STEPNUM, int /*UNITGWT*/, int IGRID) {
         // stage solution holds at its bottom.
         for (int k = 1; k <= D.MXOUTSEG; ++k) {
             const int s = D.LKOUTSEG(l, k);
-            if (s <= 0 || !(GWFSFRMODULE::g->LKSTGTAB(1, s) < D.LKBOTTOM(l))) continue;
+            if (s <= 0 || !((*W.segments.LKSTGTAB)(1, s) < D.LKBOTTOM(l))) continue;
             const int iout = GLOBAL::g->IOUT;
             gwf2lak7::outf(iout,
                            "(1X,' BOTTOM ELEVATION OF LAKE ',I5,' IS ',F10.2,' AND IS ABOVE OUTLET ELEVATION OF ',"
                            "F10.2,' FOR STREAM SEGMENT ',I5/1X,' THIS WILL CAUSE PROBLEMS IN COMPUTING LAKE',' STAGE "
                            "USING THE NEWTON METHOD. '/1X,' ELEVATION OF STREAM OUTLET MUST BE GREATER',' THAN OR "
                            "EQUAL TO THE LOWEST ELEVATION OF THE',' LAKE.'/1X,'*****PROGRAM STOPPING'/)",
-                           {l, D.LKBOTTOM(l), GWFSFRMODULE::g->LKSTGTAB(1, s), s});
+                           {l, D.LKBOTTOM(l), (*W.segments.LKSTGTAB)(1, s), s});
             USTOP(" ");
         }
     }
@@ -251,7 +253,7 @@ void GWF2LAK7ST(int IFLAG, int IGRID) {
     }
 }
 
-void GWF2LAK7FM(int OUTERIT, int PERNUM, int /*STEPNUM*/, int UNITSFR, int UNITUZF, int IGRID) {
+void GWF2LAK7FM(int OUTERIT, int PERNUM, int /*STEPNUM*/, int UNITSFR, int UNITUZF, int IGRID, water_link::WaterLink& W) {
     SGWF2LAK7PNT(IGRID);
     auto& D = *GWFLAKMODULE::g;
     auto& G = *GLOBAL::g;
@@ -261,8 +263,8 @@ void GWF2LAK7FM(int OUTERIT, int PERNUM, int /*STEPNUM*/, int UNITSFR, int UNITU
     const int nl = D.NLAKES;
     // The overland runoff the unsaturated zone routed to each lake in this
     // iteration; the budget step books the last iteration's.
-    if (UNITUZF > 0 && GWFUZFMODULE::g != nullptr) {
-        const auto& ro = GWFUZFMODULE::g->UZLAKRO;
+    if (UNITUZF > 0 && W.runoff.to_lake != nullptr) {
+        const auto& ro = *W.runoff.to_lake;
         for (int l = 1; l <= nl; ++l) D.LAKUZRO(l) = l <= ro.extent(1) ? ro(l) : 0.0f;
     }
     for (int l = 1; l <= nl; ++l) {
@@ -275,7 +277,7 @@ void GWF2LAK7FM(int OUTERIT, int PERNUM, int /*STEPNUM*/, int UNITSFR, int UNITU
         D.LKDQDS(l) = 0.0f;
         D.LKSWOUT(l) = 0.0f;
     }
-    GWFSFRMODULE::GWFSFRMODULE_DATA* streams = UNITSFR > 0 ? GWFSFRMODULE::g : nullptr;
+    water_link::WaterLink* const streams = UNITSFR > 0 ? &W : nullptr;
     if (streams != nullptr) {
         for (int l = 1; l <= nl; ++l) {
             for (int k = 1; k <= D.MXINSEG; ++k) {
@@ -401,13 +403,14 @@ void GWF2LAK7FM(int OUTERIT, int PERNUM, int /*STEPNUM*/, int UNITSFR, int UNITU
                         continue;
                     }
                     double dq = 0.0;
-                    if (streams->SEGREAL(2, s) > 1.0E-6f) {
-                        const double q = FXLKOT_TERP(hp, streams->SEGREAL(8, s), streams->SEGREAL(2, s), dq);
+                    const auto& segreal = *streams->segments.SEGREAL;
+                    if (segreal(2, s) > 1.0E-6f) {
+                        const double q = FXLKOT_TERP(hp, segreal(8, s), segreal(2, s), dq);
                         streams->SEGLKA(s) = 0.0f;
                         streams->SEGLKB(s) = static_cast<float>(q);
                     } else {
-                        dq = DERIVTERP(hp, s);
-                        streams->SEGLKA(s) = static_cast<float>(OUTFLWTERP(hp, s));
+                        dq = DERIVTERP(hp, s, streams->segments);
+                        streams->SEGLKA(s) = static_cast<float>(OUTFLWTERP(hp, s, streams->segments));
                         streams->SEGLKB(s) = 0.0f;
                     }
                     D.LKDQDS(l) = static_cast<float>(D.LKDQDS(l) + dq);

@@ -118,22 +118,12 @@ void GWF2SCR7DA(int IGRID) {
     scr_records.release(IGRID);
 }
 
-void GWF2SCR7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
+namespace {
+
+// Item 1: the options of the package, reported; an unknown law, an alpha
+// outside 0..1 and no systems stop the run.
+void scr_read_header(GWFSCRMODULE_DATA& D, int IN, int IOUT) {
     using text_fields::iw;
-    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    const int IOUT = G.IOUT;
-    const int nc = G.NUMCOL;
-    const int nr = G.NUMROW;
-    const int nlay = G.NLAY;
-    GWFSCRMODULE_DATA& D = scr_records.fresh(IGRID);
-    D.IOCFMT.allocate(13);
-    D.IOCUNT.allocate(13);
-    scr_out(IOUT, "scr -- subsidence for creep package, version 1, 03/01/25 input read from unit" + iw(IN, 3));
-    interbed_stress::check_grid(G,
-                                " subsidence cannot be used in simulations in which stress periods other than the ",
-                                "  first are steady-state. simulation aborted.",
-                                " stopping -- quasi-3d confining beds cannot ",
-                                "be used with scr");
     {
         std::string line = interbed_stress::next_line(IN, IOUT);
         int loc = 1;
@@ -176,10 +166,11 @@ void GWF2SCR7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
         scr_out(IOUT, " simulation aborted.");
         USTOP(" ");
     }
-    D.LAYSYS.allocate(D.NSYS);
-    scr_out(IOUT, "");
-    scr_out(IOUT, " model layer assignments for each of" + iw(D.NSYS, 3) + " sub-cr systems of interbeds:");
-    interbed_stress::read_layers(IN, IOUT, D.NSYS, D.LAYSYS);
+}
+
+// The observation points: a column and a row each.
+void scr_read_observation_points(GWFSCRMODULE_DATA& D, int IN, int IOUT) {
+    using text_fields::iw;
     const int nobs = std::max(D.NOBSPT, 0);
     D.IOBSCOL.allocate(nobs);
     D.IOBSROW.allocate(nobs);
@@ -202,14 +193,68 @@ void GWF2SCR7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
             }
         }
     }
+}
+
+// The arrays of every system: thickness, the three indices of its law, void
+// ratio and starting compaction.
+void scr_read_systems(GWFSCRMODULE_DATA& D, int IN, int IOUT, const vuv7mpi::Partition& PART) {
+    using text_fields::iw;
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const bool iso = D.IMETHOD == 1;
     for (int n = 1; n <= D.NSYS; ++n) {
-        if (D.LAYSYS(n) < 1 || D.LAYSYS(n) > nlay) {
-            scr_out(IOUT, "");
-            scr_out(IOUT, " improper layer assignment for sub-cr system of interbeds.");
-            scr_out(IOUT, " aborting...");
-            USTOP(" ");
+        const int k = D.LAYSYS(n);
+        U2DREL(utl7::layer(D.SYSTHK, n), " silt and clay thickness", nr, nc, k, IN, IOUT);
+        U2DREL(utl7::layer(D.RCIDX, n), iso ? " iso recompression index" : "  bjerrum recompr. index", nr, nc, k, IN,
+               IOUT);
+        U2DREL(utl7::layer(D.CCIDX, n), iso ? "   iso compression index" : "    bjerrum compr. index", nr, nc, k, IN,
+               IOUT);
+        U2DREL(utl7::layer(D.SCIDX, n), iso ? "   iso sec. compr. index" : "bjerrum sec. compr.index", nr, nc, k, IN,
+               IOUT);
+        U2DREL(utl7::layer(D.SYSVOID, n), "              void ratio", nr, nc, k, IN, IOUT);
+        U2DREL(utl7::layer(D.SYSCMP, n), "     starting compaction", nr, nc, k, IN, IOUT);
+        interbed_stress::check_void_ratio(D.SYSVOID, n, k, IOUT, " stopping -- negative void ratio of sub-cr system",
+                                          " at (row,col,lay):", PART);
+        bool swapped = false;
+        for (int i = 1; i <= nr; ++i) {
+            for (int j = 1; j <= nc; ++j) swapped = swapped || D.RCIDX(j, i, n) > D.CCIDX(j, i, n);
+        }
+        // The laws take the recompression index at most equal to the
+        // compression index; said once per system.
+        if (swapped) {
+            scr_out(IOUT, " system" + iw(n, 4) +
+                              (iso ? ": b < a; a is set equal to b" : ": CR < RR; RR is set equal to CR"));
         }
     }
+}
+
+}  // namespace
+
+void GWF2SCR7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
+    using text_fields::iw;
+    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const int IOUT = G.IOUT;
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const int nlay = G.NLAY;
+    GWFSCRMODULE_DATA& D = scr_records.fresh(IGRID);
+    D.IOCFMT.allocate(13);
+    D.IOCUNT.allocate(13);
+    scr_out(IOUT, "scr -- subsidence for creep package, version 1, 03/01/25 input read from unit" + iw(IN, 3));
+    interbed_stress::check_grid(G,
+                                " subsidence cannot be used in simulations in which stress periods other than the ",
+                                "  first are steady-state. simulation aborted.",
+                                " stopping -- quasi-3d confining beds cannot ",
+                                "be used with scr");
+    scr_read_header(D, IN, IOUT);
+    D.LAYSYS.allocate(D.NSYS);
+    scr_out(IOUT, "");
+    scr_out(IOUT, " model layer assignments for each of" + iw(D.NSYS, 3) + " sub-cr systems of interbeds:");
+    interbed_stress::read_layers(IN, IOUT, D.NSYS, D.LAYSYS);
+    scr_read_observation_points(D, IN, IOUT);
+    interbed_stress::check_layers(D.LAYSYS, D.NSYS, nlay, IOUT, " improper layer assignment for sub-cr system of interbeds.",
+                                  " aborting...");
     interbed_stress::check_thickness(G, D.LAYSYS, D.NSYS, " stopping-- zero or negative layer ",
                                      " thickness found at (row, column, layer):",
                                      "  check layer elevation arrays in dis input.", PART);
@@ -235,46 +280,11 @@ void GWF2SCR7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
             *v = interbed_stress::int_word(line, loc, IOUT, IN);
         }
     }
-    U2DREL(utl7::layer(D.GSTRS, 0), "        geostatic stress", nr, nc, 1, IN, IOUT);
-    U2DREL(std::span<float>(D.SGMOIST.data(), static_cast<std::size_t>(D.SGMOIST.size())), "  moist specific gravity",
-           nr, nc, 1, IN, IOUT);
-    U2DREL(std::span<float>(D.SGSAT.data(), static_cast<std::size_t>(D.SGSAT.size())), "   sat. specific gravity", nr,
-           nc, 1, IN, IOUT);
-    const bool iso = D.IMETHOD == 1;
-    for (int n = 1; n <= D.NSYS; ++n) {
-        const int k = D.LAYSYS(n);
-        U2DREL(utl7::layer(D.SYSTHK, n), " silt and clay thickness", nr, nc, k, IN, IOUT);
-        U2DREL(utl7::layer(D.RCIDX, n), iso ? " iso recompression index" : "  bjerrum recompr. index", nr, nc, k, IN,
-               IOUT);
-        U2DREL(utl7::layer(D.CCIDX, n), iso ? "   iso compression index" : "    bjerrum compr. index", nr, nc, k, IN,
-               IOUT);
-        U2DREL(utl7::layer(D.SCIDX, n), iso ? "   iso sec. compr. index" : "bjerrum sec. compr.index", nr, nc, k, IN,
-               IOUT);
-        U2DREL(utl7::layer(D.SYSVOID, n), "              void ratio", nr, nc, k, IN, IOUT);
-        U2DREL(utl7::layer(D.SYSCMP, n), "     starting compaction", nr, nc, k, IN, IOUT);
-        bool swapped = false;
-        for (int i = 1; i <= nr; ++i) {
-            for (int j = 1; j <= nc; ++j) {
-                if (D.SYSVOID(j, i, n) < 0.0f) {
-                    scr_out(IOUT, " stopping -- negative void ratio of sub-cr system" + iw(n, 4) +
-                                      " at (row,col,lay):" + iw(PART.grid_row(i), 5) + iw(PART.grid_col(j), 5) +
-                                      iw(k, 5));
-                    USTOP(" ");
-                }
-                swapped = swapped || D.RCIDX(j, i, n) > D.CCIDX(j, i, n);
-            }
-        }
-        // The laws take the recompression index at most equal to the
-        // compression index; said once per system.
-        if (swapped) {
-            scr_out(IOUT, " system" + iw(n, 4) +
-                              (iso ? ": b < a; a is set equal to b" : ": CR < RR; RR is set equal to CR"));
-        }
-    }
-    for (int k = 1; k <= nlay; ++k) {
-        U2DREL(D.IPCOPT == 0 ? utl7::layer(D.PCSTRS, k) : utl7::layer(D.PCSADD, k), "       preconsol. stress", nr, nc,
-               k, IN, IOUT);
-    }
+    interbed_stress::read_gravities(D.GSTRS, D.SGMOIST, D.SGSAT,
+                                    {"        geostatic stress", "  moist specific gravity", "   sat. specific gravity"},
+                                    IN, IOUT);
+    scr_read_systems(D, IN, IOUT, PART);
+    interbed_stress::read_preconsolidation(D.PCSTRS, D.PCSADD, D.IPCOPT != 0, "       preconsol. stress", IN, IOUT);
     if (G.ISSPER(1) == 0) {
         auto st = scr_state(D);
         interbed_stress::initial_state(G, st, kScrWording, PART);
@@ -286,11 +296,7 @@ void GWF2SCR7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
         scr_out(IOUT, " calculated arrays for subcr will be printed after  initial steady-state stress period.");
     }
     D.NSTPOFF = interbed_output::step_offsets(G);
-    D.LOCSTP.allocate(26, std::max(D.NSTEPS, 1));
-    if (D.NOCREC > 0) {
-        interbed_output::read_formats(IN, IOUT, kScrFormatTexts, D.IOCFMT, D.IOCUNT);
-        interbed_output::read_flag_records(IN, IOUT, D.NOCREC, G, D.NSTPOFF, D.LOCSTP);
-    }
+    interbed_stress::read_output_control(IN, IOUT, D.NOCREC, kScrFormatTexts, D.IOCFMT, D.IOCUNT, D.NSTPOFF, D.LOCSTP);
     SGWF2SCR7PSV(IGRID);
 }
 

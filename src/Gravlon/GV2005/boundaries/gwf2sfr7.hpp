@@ -11,32 +11,22 @@
 // "STREAMFLOW OUT  "; the stream listing; stream gages and hydrographs read
 // what the budget step stores.
 //
-// Module data: GWFSFRMODULE::g points at the current grid's record. The lake,
-// unsaturated-zone flow, gage and hydrograph packages read the current
-// record without selecting it.
+// Module data: GWFSFRMODULE::g points at the current grid's record. The
+// lakes and the unsaturated-zone flow package see the segments only through
+// the water link W of the grid (water_link.hpp), which the phase entries
+// get: the stream package publishes its segments there at set-up, writes
+// the flow of each segment into its lake and reads the lakes' stages and
+// outflows and the runoff routed to its segments. The gage and hydrograph
+// packages read the current record without selecting it.
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "hydrograph_points.hpp"
 #include "vesk_array.hpp"
+#include "water_link.hpp"
 
 namespace GWFSFRMODULE {
-
-// What streams see of the lakes. A build or run without lakes leaves the
-// members empty; the lake package fills them when it allocates, so that
-// streams and lakes do not include each other.
-struct LakeLink {
-    // Stage of lake L of the latest lake iteration, and at the start of the
-    // time step.
-    std::function<double(int L)> stage;
-    std::function<double(int L)> stage_start;
-    // Lake number of cell (j, i, k), 0 where the cell is no lake cell.
-    std::function<int(int j, int i, int k)> lake_of_cell;
-    // Time weight of the lake water balance.
-    std::function<float()> theta;
-    bool ready() const { return stage && stage_start && lake_of_cell && theta; }
-};
-inline LakeLink lake_link;
 
 // The stream gages: called by the budget step after each sweep (routing
 // sub-step) with its end time, whether it is the last of the step, and the
@@ -91,9 +81,6 @@ struct GWFSFRMODULE_DATA {
     vesk::Array<int, 2> WVNFOL;
     vesk::Array<int, 2> WVNFOL0;
     vesk::Array<int, 2> NUZCWAVE;   // (NUZCOL,NUZRCH)
-    vesk::Array<float, 1> SEGLKQ;   // (NSSDIM) flow of a segment into its lake
-    vesk::Array<float, 1> SEGLKA;   // (NSSDIM) lake outflow, no specified flow
-    vesk::Array<float, 1> SEGLKB;   // (NSSDIM) lake outflow, specified flow
     vesk::Array<float, 1> UZKVERT;  // (NUZRCH)
     vesk::Array<float, 1> SEGFLWOUT;  // (NSSDIM) flow leaving a segment after its diversions
     vesk::Array<float, 1> SEGDIVQ;    // (NSSDIM) flow diverted into a segment
@@ -153,20 +140,24 @@ inline GWFSFRMODULE_DATA* g = nullptr;
 
 void SGWF2SFR7PSV(int IGRID);
 void SGWF2SFR7PNT(int IGRID);
+// What the hydrographs see of the grid's reaches (its record made current;
+// no reaches when the grid has none).
+hydrograph::StreamReaches GWF2SFR7HYD(int IGRID);
 
 // Allocate and read: header, options, reaches, the first period's segments
 // (without parameters) and the parameter definitions. IN is the caller's
 // slot of IPKUNIT: 0 is written into it when the package turns itself off.
-void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID);
+void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID, water_link::WaterLink& W);
 // Segment data of a stress period: read or reused, checked, classified and
 // spread over the reaches.
 void GWF2SFR7RP(int IN, int IUNITLAK, int KKPER, int IGRID);
 // One sweep of the network with the current heads; adds the leakage terms.
-void GWF2SFR7FM(int KKITER, int KKPER, int KKSTP, int IUNITLAK, int IGRID);
+void GWF2SFR7FM(int KKITER, int KKPER, int KKSTP, int IUNITLAK, int IGRID, water_link::WaterLink& W);
 // The sweep with the final heads: budget entry, cell-by-cell terms, stream
 // listing, unsaturated-zone budget and stream gage records.
-void GWF2SFR7BD(int KSTP, int KPER, int IUNITLAK, int IUNITGAGE, int IGRID);
-void GWF2SFR7DA(int IGRID);
+void GWF2SFR7BD(int KSTP, int KPER, int IUNITLAK, int IUNITGAGE, int IGRID, water_link::WaterLink& W);
+// Releases the grid's record and withdraws its segments from the link.
+void GWF2SFR7DA(int IGRID, water_link::WaterLink& W);
 
 // Relations between flow, depth and width.
 double SMOOTH(double X, double& DYDX);
@@ -184,6 +175,6 @@ double CALC_XSA(double FLOW, float RECTCOEF, double CDPTH, double AWDTH, double 
 void GWF2SFR7LAKOUTFLW();
 // The overland runoff of the unsaturated-zone package's latest formulate
 // step: each segment's share, spread over its reaches by their lengths.
-void SGWF2SFR7UZRO(int IGRID);
+void SGWF2SFR7UZRO(int IGRID, const water_link::WaterLink& W);
 // Diversion rule: the diversion granted from QAVAIL for the request QDIVERT.
 void GWF2SFR7DIVERS(int IPRIOR, double QAVAIL, double& QDIVERT);

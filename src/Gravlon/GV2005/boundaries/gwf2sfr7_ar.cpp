@@ -16,7 +16,6 @@
 #include "gwf2lpf7.hpp"
 #include "gwf2sfr7.hpp"
 #include "gwf2sfr7_internal.hpp"
-#include "gwf2uzf1.hpp"
 #include "listing_out.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
@@ -106,9 +105,6 @@ void allocate_first_group(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
         a.allocate(n...);
         a.fill(0);
     };
-    zero(D.SEGLKQ, ns);
-    zero(D.SEGLKA, ns);
-    zero(D.SEGLKB, ns);
     zero(D.RCHREAL, 31, nr);
     zero(D.RCHINT, 6, nr);
     zero(D.RCHSTGSUB, nr, D.NSUBSTEP);
@@ -222,9 +218,9 @@ int ICHKSTRBOT(int laythd, int L, int& ierr, int iout) {
 
 void SGWF2SFR7PSV(int IGRID) { sfr_records.save(IGRID); }
 void SGWF2SFR7PNT(int IGRID) { sfr_records.point(IGRID); }
-void GWF2SFR7DA(int IGRID) {
+void GWF2SFR7DA(int IGRID, water_link::WaterLink& W) {
     sfr_records.release(IGRID);
-    gwf2uzf1::runoff_targets(IGRID).nss = 0;
+    W.segments = {};
 }
 
 // Reads count record sets into the rows from first on (mode 0: rows of
@@ -509,11 +505,11 @@ void SGWF2SFR7PRSEG(int NLST, int LSTBEG, int KPER) {
     }
 }
 
-void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID) {
+void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID, water_link::WaterLink& W) {
     auto& G = *GLOBAL::g;
     const int IOUT = G.IOUT;
     auto& D = sfr_records.fresh();
-    gwf2uzf1::runoff_targets(IGRID).nss = 0;
+    W.segments = {};
     const std::string label = "SFR2";
     out(IOUT, " ");
     out(IOUT, " SFR7 -- STREAMFLOW ROUTING PACKAGE, VERSION 1.0");
@@ -668,6 +664,7 @@ void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID) {
         stop_input(IN);
     }
     allocate_first_group(D, G);
+    W.size_segment_flows(D.NSSDIM);
 
     out(IOUT, " ");
     out(IOUT, "");
@@ -772,9 +769,16 @@ void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID) {
     allocate_last_group(D);
     if ((IULPF > 0 || IUHUF > 0) && (D.ISFROPT == 2 || D.ISFROPT == 4)) SGWF2SFR7UHC(IULPF);
     SGWF2SFR7PSV(IGRID);
-    // The unsaturated zone, set up after the streams, routes runoff to
-    // these segments.
-    gwf2uzf1::runoff_targets(IGRID).nss = D.NSS;
+    // The lakes and the unsaturated zone, set up after the streams, see
+    // the segments through the link.
+    W.segments = {.nss = D.NSS,
+                  .SEGOUT = &D.SEGOUT,
+                  .SEGDIV = &D.SEGDIV,
+                  .SEGINT = &D.SEGINT,
+                  .SEGREAL = &D.SEGREAL,
+                  .LKQTAB = &D.LKQTAB,
+                  .LKDQTAB = &D.LKDQTAB,
+                  .LKSTGTAB = &D.LKSTGTAB};
 }
 
 namespace sfr_detail {

@@ -44,14 +44,14 @@ void listing_header(int unit, int kper, int kstp, bool unsat, bool with_head) {
 
 }  // namespace
 
-void GWF2SFR7BD(int KSTP, int KPER, int IUNITLAK, int IUNITGAGE, int IGRID) {
+void GWF2SFR7BD(int KSTP, int KPER, int IUNITLAK, int IUNITGAGE, int IGRID, water_link::WaterLink& W) {
     SGWF2SFR7PNT(IGRID);
     auto& D = *GWFSFRMODULE::g;
     auto& G = *GLOBAL::g;
     auto& B = *GWFBASMODULE::g;
     const int IOUT = G.IOUT;
     const bool steady = G.ISSPER(KPER) != 0;
-    const bool lakes = IUNITLAK > 0 && GWFSFRMODULE::lake_link.ready();
+    water_link::WaterLink* const lakes = IUNITLAK > 0 && W.lakes.ready() ? &W : nullptr;
     if (D.IUNSAT == 1) {
         for (int n = 4; n <= 10; ++n) D.SUZBUD(n) = 0.0f;
     }
@@ -80,7 +80,7 @@ void GWF2SFR7BD(int KSTP, int KPER, int IUNITLAK, int IUNITGAGE, int IGRID) {
     buf.fill(0.0);
     const std::span<const double> bufspan(buf.data(), static_cast<std::size_t>(buf.size()));
     if (lakes) {
-        for (int s = 1; s <= D.NSS; ++s) D.SEGLKQ(s) = 0.0f;
+        for (int s = 1; s <= D.NSS; ++s) lakes->SEGLKQ(s) = 0.0f;
     }
     const bool routing = D.IROUTOPT > 0 && !steady;
     const int npass = routing ? D.NSUBSTEP : 1;
@@ -109,7 +109,7 @@ void GWF2SFR7BD(int KSTP, int KPER, int IUNITLAK, int IUNITGAGE, int IGRID) {
                 // Lake outlets take what the formulate step and the lake
                 // package left; nothing is recomputed from the lake stage.
                 q = segment_head(D, l, q, lakes, false, 1.0f, false);
-                if (lakes && D.SEGDIV(1, seg) < 0) q = D.SEGREAL(2, seg) <= 1.0e-15f ? D.SEGLKA(seg) : D.SEGLKB(seg);
+                if (lakes && D.SEGDIV(1, seg) < 0) q = D.SEGREAL(2, seg) <= 1.0e-15f ? lakes->SEGLKA(seg) : lakes->SEGLKB(seg);
             } else {
                 q = D.RCHREAL(9, l - 1);
             }

@@ -350,21 +350,22 @@ namespace sfr_detail {
 
 // The inflow of the first reach of a segment (the segment head), after the
 // segment just finished has been recorded and its diversions served.
-double segment_head(GWFSFRMODULE_DATA& D, int l, double q, bool lakes, bool first_iteration, float w, bool take_lake) {
+double segment_head(GWFSFRMODULE_DATA& D, int l, double q, water_link::WaterLink* lakes, bool first_iteration, float w,
+                    bool take_lake) {
     const int s = D.RCHINT(4, l);
     const int cls = D.SEGINT(3, s);
     if (cls == 5) q = D.SEGREAL(2, s);
     if (s >= 2) {
         const int k = D.RCHINT(4, l - 1);
         D.SEGFLWOUT(k) = D.RCHREAL(9, l - 1);
-        if (lakes) D.SEGLKQ(k) = D.RCHREAL(9, l - 1);
+        if (lakes) lakes->SEGLKQ(k) = D.RCHREAL(9, l - 1);
     }
     if (lakes && D.SEGDIV(1, s) < 0) {
         const int lake = -D.SEGDIV(1, s);
         if (D.SEGREAL(2, s) >= 1.0e-15f) {
-            q = D.SEGLKB(s);
-        } else if (take_lake && first_iteration && GWFSFRMODULE::lake_link.ready()) {
-            const auto& link = GWFSFRMODULE::lake_link;
+            q = lakes->SEGLKB(s);
+        } else if (take_lake && first_iteration && lakes->lakes.ready()) {
+            const auto& link = lakes->lakes;
             const float stg = static_cast<float>(w * link.stage(lake) + (1.0f - w) * link.stage_start(lake));
             const float d = stg - D.SEGREAL(8, s);
             const int icalc = D.SEGINT(1, s);
@@ -395,9 +396,9 @@ double segment_head(GWFSFRMODULE_DATA& D, int l, double q, bool lakes, bool firs
             } else if (d < kTiny && icalc > 0) {
                 q = 0.0;
             }
-            D.SEGLKA(s) = static_cast<float>(q);
+            lakes->SEGLKA(s) = static_cast<float>(q);
         } else {
-            q = D.SEGLKA(s);
+            q = lakes->SEGLKA(s);
         }
     }
     if (s >= 2) {
@@ -424,10 +425,10 @@ double segment_head(GWFSFRMODULE_DATA& D, int l, double q, bool lakes, bool firs
 
 // The end of the network: the last segment's outflow, and its diversions,
 // which no later segment head serves.
-void network_end(GWFSFRMODULE_DATA& D, int l, bool lakes) {
+void network_end(GWFSFRMODULE_DATA& D, int l, water_link::WaterLink* lakes) {
     const int s = D.RCHINT(4, l);
     D.SEGFLWOUT(s) = D.RCHREAL(9, l);
-    if (lakes) D.SEGLKQ(s) = D.RCHREAL(9, l);
+    if (lakes) lakes->SEGLKQ(s) = D.RCHREAL(9, l);
     for (int j = 1; j <= D.NSS; ++j) {
         if (D.SEGDIV(1, j) != s) continue;
         double qd = D.SEGREAL(2, j);
@@ -507,18 +508,18 @@ void ROUTE_CHAN(double QINNEW, double QINOLD, double QOUTOLD, double QLATd, doub
     }
 }
 
-void GWF2SFR7FM(int KKITER, int KKPER, int KKSTP, int IUNITLAK, int IGRID) {
+void GWF2SFR7FM(int KKITER, int KKPER, int KKSTP, int IUNITLAK, int IGRID, water_link::WaterLink& W) {
     SGWF2SFR7PNT(IGRID);
     auto& D = *GWFSFRMODULE::g;
     auto& G = *GLOBAL::g;
     const auto& B = *GWFBASMODULE::g;
     if (D.NSTRM < 1) return;
-    const bool lakes = IUNITLAK > 0 && GWFSFRMODULE::lake_link.ready();
+    water_link::WaterLink* const lakes = IUNITLAK > 0 && W.lakes.ready() ? &W : nullptr;
     const bool steady = G.ISSPER(KKPER) != 0;
     float w = 1.0f;
     if (lakes) {
-        for (int s = 1; s <= D.NSS; ++s) D.SEGLKQ(s) = 0.0f;
-        w = steady ? 1.0f : GWFSFRMODULE::lake_link.theta();
+        for (int s = 1; s <= D.NSS; ++s) lakes->SEGLKQ(s) = 0.0f;
+        w = steady ? 1.0f : lakes->lakes.theta();
     }
     const bool routing = !steady && D.IROUTOPT > 0;
     const int nsub = routing ? D.NSUBSTEP : 1;

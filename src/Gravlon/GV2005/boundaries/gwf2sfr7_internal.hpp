@@ -31,7 +31,7 @@ void sfr_read_parameters(GWFSFRMODULE::GWFSFRMODULE_DATA& D, int IN, int nparseg
 int active_layer(const GLOBAL::GLOBAL_DATA& G, const GWFSFRMODULE::GWFSFRMODULE_DATA& D, int L);
 
 // Whether a lake holds water above the reach's cell (no streambed flow then).
-bool under_lake(const GLOBAL::GLOBAL_DATA& G, int j, int i, int k, bool lakes);
+bool under_lake(const GLOBAL::GLOBAL_DATA& G, int j, int i, int k, const water_link::WaterLink* lakes);
 
 // Width of the channel when it carries no flow.
 double dry_width(const GWFSFRMODULE::GWFSFRMODULE_DATA& D, int icalc, int seg);
@@ -67,11 +67,11 @@ void GWF2SFR7UZOT(int KSTP, int KPER);
 // The inflow of the first reach l of a segment: records the segment just
 // finished, serves its diversions and settles the inflow by the segment's
 // class. take_lake: a lake outlet may take its flow from the lake stage.
-double segment_head(GWFSFRMODULE::GWFSFRMODULE_DATA& D, int l, double q, bool lakes, bool first_iteration, float w,
+double segment_head(GWFSFRMODULE::GWFSFRMODULE_DATA& D, int l, double q, water_link::WaterLink* lakes, bool first_iteration, float w,
                     bool take_lake);
 // The last reach l of the network: records its segment's outflow and serves
 // the diversions from it.
-void network_end(GWFSFRMODULE::GWFSFRMODULE_DATA& D, int l, bool lakes);
+void network_end(GWFSFRMODULE::GWFSFRMODULE_DATA& D, int l, water_link::WaterLink* lakes);
 
 }  // namespace sfr_detail
 

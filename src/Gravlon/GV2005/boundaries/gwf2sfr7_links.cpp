@@ -8,7 +8,6 @@
 
 #include "gwf2sfr7.hpp"
 #include "gwf2sfr7_internal.hpp"
-#include "gwf2uzf1.hpp"
 
 namespace {
 
@@ -95,12 +94,12 @@ void GWF2SFR7LAKOUTFLW() {
     }
 }
 
-void SGWF2SFR7UZRO(int IGRID) {
+void SGWF2SFR7UZRO(int IGRID, const water_link::WaterLink& W) {
     SGWF2SFR7PNT(IGRID);
     auto& D = *GWFSFRMODULE::g;
-    const GWFUZFMODULE::GWFUZFMODULE_DATA* U = GWFUZFMODULE::g;
-    const int nro = U != nullptr ? U->UZSEGRO.extent(1) : 0;
-    for (int s = 1; s <= D.NSS; ++s) D.SEGREAL(26, s) = s <= nro ? U->UZSEGRO(s) : 0.0f;
+    const vesk::Array<float, 1>* ro = W.runoff.to_segment;
+    const int nro = ro != nullptr ? ro->extent(1) : 0;
+    for (int s = 1; s <= D.NSS; ++s) D.SEGREAL(26, s) = s <= nro ? (*ro)(s) : 0.0f;
     for (int j = 1; j <= D.NSTRM; ++j) {
         const int s = D.RCHINT(4, j);
         const float len = D.SEGREAL(1, s);

@@ -395,9 +395,9 @@ int active_layer(const GLOBAL::GLOBAL_DATA& G, const GWFSFRMODULE_DATA& D, int L
     return k0;
 }
 
-bool under_lake(const GLOBAL::GLOBAL_DATA& G, int j, int i, int k, bool lakes) {
-    const auto& link = GWFSFRMODULE::lake_link;
-    if (!lakes || k <= 1 || !link.ready()) return false;
+bool under_lake(const GLOBAL::GLOBAL_DATA& G, int j, int i, int k, const water_link::WaterLink* lakes) {
+    if (lakes == nullptr || k <= 1 || !lakes->lakes.ready()) return false;
+    const auto& link = lakes->lakes;
     const int lake = link.lake_of_cell(j, i, k - 1);
     return lake > 0 && link.stage(lake) > static_cast<double>(G.ZBOT(j, i, G.LAYBOT(k - 1)));
 }

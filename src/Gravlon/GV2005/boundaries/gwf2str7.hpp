@@ -13,6 +13,7 @@
 // the segment it is diverted from.
 #include <vector>
 
+#include "hydrograph_points.hpp"
 #include "vesk_array.hpp"
 #include "vuv7mpi_partition.hpp"
 
@@ -62,6 +63,8 @@ const GWFSTRMODULE::GWFSTRMODULE_DATA* data_of(int igrid);
 
 void SGWF2STR7PSV(int IGRID);
 void SGWF2STR7PNT(int IGRID);
+// What the hydrographs see of the grid's points (its record made current).
+hydrograph::StreamReaches GWF2STR7HYD(int IGRID);
 
 // The entries that see the partition of the grid (PART) read the reaches
 // with their cells in the whole grid, keep each reach's local cell, and route

@@ -21,6 +21,7 @@
 // the cells each process owns; the restart file is one file of the whole
 // grid in serial node order (the master writes it, every process reads its
 // cells from it).
+#include "hydrograph_points.hpp"
 #include "vesk_array.hpp"
 #include "vuv7mpi_partition.hpp"
 
@@ -81,6 +82,8 @@ struct SubSolverChanges {
 
 void SGWF2SUB7PSV(int IGRID);
 void SGWF2SUB7PNT(int IGRID);
+// What the hydrographs see of the grid's points (its record made current).
+hydrograph::Interbeds GWF2SUB7HYD(int IGRID);
 void GWF2SUB7DA(int IGRID);
 
 // Reads the package file on IN (and the restart records it names).

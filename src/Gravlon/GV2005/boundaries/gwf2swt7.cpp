@@ -199,14 +199,8 @@ void GWF2SWT7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     swt_out(IOUT, "");
     swt_out(IOUT, " MODEL LAYER ASSIGNMENTS FOR EACH OF" + iw(D.NIBSYS, 3) + " SUB-WT SYSTEMS OF INTERBEDS:");
     interbed_stress::read_layers(IN, IOUT, D.NIBSYS, D.ISYSLAY);
-    for (int n = 1; n <= D.NIBSYS; ++n) {
-        if (D.ISYSLAY(n) <= 0 || D.ISYSLAY(n) > nlay) {
-            swt_out(IOUT, "");
-            swt_out(IOUT, " IMPROPER LAYER ASSIGNMENT FOR SUB-WT SYSTEM OF INTERBEDS.");
-            swt_out(IOUT, " ABORTING...");
-            USTOP(" ");
-        }
-    }
+    interbed_stress::check_layers(D.ISYSLAY, D.NIBSYS, nlay, IOUT,
+                                  " IMPROPER LAYER ASSIGNMENT FOR SUB-WT SYSTEM OF INTERBEDS.", " ABORTING...");
     interbed_stress::check_thickness(G, D.ISYSLAY, D.NIBSYS, " STOPPING-- zero or negative layer thickness ",
                                      " found at (row, column, layer):", "  Check layer elevation arrays in DIS input.",
                                      PART);
@@ -229,11 +223,9 @@ void GWF2SWT7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
             *v = interbed_stress::int_word(line, loc, IOUT, IN);
         }
     }
-    U2DREL(utl7::layer(D.GSTRS, 0), "        GEOSTATIC STRESS", nr, nc, 1, IN, IOUT);
-    U2DREL(std::span<float>(D.SGMOIST.data(), static_cast<std::size_t>(D.SGMOIST.size())), "  MOIST SPECIFIC GRAVITY",
-           nr, nc, 1, IN, IOUT);
-    U2DREL(std::span<float>(D.SGSAT.data(), static_cast<std::size_t>(D.SGSAT.size())), "   SAT. SPECIFIC GRAVITY", nr,
-           nc, 1, IN, IOUT);
+    interbed_stress::read_gravities(D.GSTRS, D.SGMOIST, D.SGSAT,
+                                    {"        GEOSTATIC STRESS", "  MOIST SPECIFIC GRAVITY", "   SAT. SPECIFIC GRAVITY"},
+                                    IN, IOUT);
     for (int n = 1; n <= D.NIBSYS; ++n) {
         const int k = D.ISYSLAY(n);
         U2DREL(utl7::layer(D.BEDTHK, n), " SILT AND CLAY THICKNESS", nr, nc, k, IN, IOUT);
@@ -243,21 +235,10 @@ void GWF2SWT7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
                nc, k, IN, IOUT);
         U2DREL(utl7::layer(D.VOIDR, n), "              VOID RATIO", nr, nc, k, IN, IOUT);
         U2DREL(utl7::layer(D.SYSCMP, n), "     STARTING COMPACTION", nr, nc, k, IN, IOUT);
-        // A void ratio below 0 is no soil: the storage terms would change
-        // sign or divide by zero.
-        for (int i = 1; i <= nr; ++i) {
-            for (int j = 1; j <= nc; ++j) {
-                if (D.VOIDR(j, i, n) >= 0.0f) continue;
-                swt_out(IOUT, " STOPPING -- NEGATIVE VOID RATIO OF SUB-WT SYSTEM" + iw(n, 4) + " AT (ROW,COL,LAY):" +
-                                  iw(PART.grid_row(i), 5) + iw(PART.grid_col(j), 5) + iw(k, 5));
-                USTOP(" ");
-            }
-        }
+        interbed_stress::check_void_ratio(D.VOIDR, n, k, IOUT, " STOPPING -- NEGATIVE VOID RATIO OF SUB-WT SYSTEM",
+                                          " AT (ROW,COL,LAY):", PART);
     }
-    for (int k = 1; k <= nlay; ++k) {
-        U2DREL(D.IPCOFF != 0 ? utl7::layer(D.PCOFFS, k) : utl7::layer(D.PCSTR, k), "     PRECONSOL.   STRESS", nr, nc,
-               k, IN, IOUT);
-    }
+    interbed_stress::read_preconsolidation(D.PCSTR, D.PCOFFS, D.IPCOFF != 0, "     PRECONSOL.   STRESS", IN, IOUT);
     if (G.ISSPER(1) != 0) {
         swt_out(IOUT, " Calculated arrays for SUBWT will be printed after initial steady-state stress period.");
     } else {
@@ -265,11 +246,7 @@ void GWF2SWT7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
         swt_print_calculated(D, G, "SUB-WT array at the start of the simulation:");
     }
     D.NSTPBEF = interbed_output::step_offsets(G);
-    D.LOCFLG.allocate(26, std::max(interbed_output::total_steps(G), 1));
-    if (D.NCMPOC > 0) {
-        interbed_output::read_formats(IN, IOUT, kSwtFormatTexts, D.IAPRFM, D.IASVUN);
-        interbed_output::read_flag_records(IN, IOUT, D.NCMPOC, G, D.NSTPBEF, D.LOCFLG);
-    }
+    interbed_stress::read_output_control(IN, IOUT, D.NCMPOC, kSwtFormatTexts, D.IAPRFM, D.IASVUN, D.NSTPBEF, D.LOCFLG);
     SGWF2SWT7PSV(IGRID);
 }
 

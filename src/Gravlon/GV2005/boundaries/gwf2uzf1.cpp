@@ -34,8 +34,6 @@ using text_fields::iw;
 
 grid_store::GridStore<GWFUZFMODULE_DATA> uzf_records{GWFUZFMODULE::g};
 
-std::array<gwf2uzf1::RunoffTargets, grid_store::kMaxGrid> uzf_targets;
-
 template <class T>
 std::span<T> uzf_plane(vesk::Array<T, 2>& a) {
     return std::span<T>(a.data(), static_cast<std::size_t>(a.size()));
@@ -55,8 +53,6 @@ void say(int iout, const std::string& s) { listing_out::line(iout, s); }
 }  // namespace
 
 namespace gwf2uzf1 {
-
-RunoffTargets& runoff_targets(int igrid) { return uzf_targets[grid_store::slot(igrid)]; }
 
 // Receiving layer of a column as the formulate and budget steps find it: 0
 // for none. With NUZTOP 1 the top layer takes the water in both steps.
@@ -83,7 +79,10 @@ void SGWF2UZF1PSV(int IGRID) { uzf_records.save(IGRID); }
 
 void SGWF2UZF1PNT(int IGRID) { uzf_records.point(IGRID); }
 
-void GWF2UZF1DA(int IGRID) { uzf_records.release(IGRID); }
+void GWF2UZF1DA(int IGRID, water_link::WaterLink& W) {
+    uzf_records.release(IGRID);
+    W.runoff = {};
+}
 
 void INITARRAY(int N, float VALUE, std::span<double> ARRAY) {
     for (int i = 0; i < N && i < static_cast<int>(ARRAY.size()); ++i) ARRAY[static_cast<std::size_t>(i)] = VALUE;
@@ -106,21 +105,18 @@ float specific_yield(int c, int r, int k, int IBCF, int ILPF, int IHUF, int IGRI
                           iw(k, 5) + iw(r, 5) + iw(c, 5));
             USTOP(" ");
         }
-        SGWF2LPF7PNT(IGRID);
-        const auto& L = *GWFLPFMODULE::g;
+        const auto& L = SGWF2LPF7REC(IGRID);
         return static_cast<float>(L.SY(c, r, L.LAYTYP(k)) / area);
     }
     if (IBCF > 0) {
-        SGWF2BCF7PNT(IGRID);
-        const auto& B = *GWFBCFMODULE::g;
+        const auto& B = SGWF2BCF7REC(IGRID);
         if (B.LAYCODE(k) < 2) return static_cast<float>(B.SC1(c, r, k) / area);
         int n = 0;
         for (int l = 1; l <= k; ++l) n += (B.LAYCODE(l) == 2 || B.LAYCODE(l) == 3) ? 1 : 0;
         return static_cast<float>(B.SCSEC(c, r, n) / area);
     }
     if (IHUF > 0) {
-        SGWF2HUF7PNT(IGRID);
-        return GWFHUFMODULE::g->HUFSYTOP(c, r);
+        return SGWF2HUF7REC(IGRID).HUFSYTOP(c, r);
     }
     return 0.0f;
 }
@@ -152,12 +148,10 @@ void SGWF2UZF1VKS(GWFUZFMODULE_DATA& U, int ILPF, int IGRID) {
                     listing_out::list(iout, {"PROGRAM TERMINATED-LAYTYP MUST BE GREATER THAN ZERO WHEN IUZFOPT IS 2"});
                     USTOP(" ");
                 }
-                SGWF2LPF7PNT(IGRID);
-                const auto& L = *GWFLPFMODULE::g;
+                const auto& L = SGWF2LPF7REC(IGRID);
                 U.UZVKS(c, r) = L.LAYVKA(m) != 0 ? L.HK(c, r, m) / L.VKA(c, r, m) : L.VKA(c, r, m);
             } else {
-                SGWF2HUF7PNT(IGRID);
-                const auto& H = *GWFHUFMODULE::g;
+                const auto& H = SGWF2HUF7REC(IGRID);
                 const float vani = H.HUFVANI(H.NHGU);
                 if (vani >= 1.0e-15f) {
                     U.UZVKS(c, r) = H.HUFHK(c, r, m) / vani;
@@ -255,7 +249,7 @@ bool uzf_option(std::string& line, int& lloc, const std::string& word, int in, i
 
 }  // namespace
 
-void GWF2UZF1AR(int& IN, int IBCF, int ILPF, int IHUF, int IGRID) {
+void GWF2UZF1AR(int& IN, int IBCF, int ILPF, int IHUF, int IGRID, water_link::WaterLink& W) {
     const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const int iout = G.IOUT;
     const int nc = G.NUMCOL;
@@ -688,11 +682,14 @@ void GWF2UZF1AR(int& IN, int IBCF, int ILPF, int IHUF, int IGRID) {
 
     // Runoff reaches the segments and lakes that the stream and lake
     // packages of the grid declared; other targets would lose it.
-    const gwf2uzf1::RunoffTargets& t = gwf2uzf1::runoff_targets(IGRID);
+    const struct {
+        int nss, nlakes;
+    } t{W.segments.nss, W.lakes.nlakes};
     U.UZSEGRO.allocate(std::max(t.nss, 1));
     U.UZSEGRO.fill(0.0f);
     U.UZLAKRO.allocate(std::max(t.nlakes, 1));
     U.UZLAKRO.fill(0.0f);
+    W.runoff = {.to_segment = &U.UZSEGRO, .to_lake = &U.UZLAKRO};
     if (U.IRUNOPT > 0) {
         int lost = 0;
         for (int r = 1; r <= nr; ++r) {

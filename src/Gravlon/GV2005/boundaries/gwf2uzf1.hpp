@@ -12,6 +12,7 @@
 #include <span>
 
 #include "vesk_array.hpp"
+#include "water_link.hpp"
 
 namespace GWFUZFMODULE {
 
@@ -93,7 +94,7 @@ struct GWFUZFMODULE_DATA {
     // UZLAKRO(n) that routed to lake n. The stream package spreads a
     // segment's runoff over its reaches in proportion of their lengths; the
     // lake package adds a lake's to its inflow. Sized at set-up from the
-    // counts the two packages gave (see gwf2uzf1::runoff_targets).
+    // counts the two packages gave in the water link.
     vesk::Array<float, 1> UZSEGRO;  // (max(NSS,1))
     vesk::Array<float, 1> UZLAKRO;  // (max(NLAKES,1))
 };
@@ -102,27 +103,12 @@ inline GWFUZFMODULE_DATA* g = nullptr;
 
 }  // namespace GWFUZFMODULE
 
-namespace gwf2uzf1 {
-
-// What the stream and lake packages of a grid tell this package, in their
-// own set-up (which comes before this package's): how many segments and
-// lakes there are to take runoff, the lake number of every cell (0: no lake)
-// and the lake stages. A null array: that package is off.
-struct RunoffTargets {
-    int nss = 0;
-    int nlakes = 0;
-    const vesk::Array<int, 3>* lkarr = nullptr;      // (NUMCOL,NUMROW,NLAY)
-    const vesk::Array<double, 1>* lakstg = nullptr;  // (NLAKES)
-};
-RunoffTargets& runoff_targets(int igrid);
-
-}  // namespace gwf2uzf1
-
 // ------------------------------------------------------------ per grid
 
 void SGWF2UZF1PSV(int IGRID);
 void SGWF2UZF1PNT(int IGRID);
-void GWF2UZF1DA(int IGRID);
+// Releases the grid's record and withdraws its runoff from the link.
+void GWF2UZF1DA(int IGRID, water_link::WaterLink& W);
 
 // Sets ARRAY(1..N) to VALUE.
 void INITARRAY(int N, float VALUE, std::span<double> ARRAY);
@@ -131,14 +117,19 @@ void INITARRAY(int N, float VALUE, std::span<double> ARRAY);
 
 // Reads the UZF file on unit IN up to its gage records; IN is set to 0 when
 // the input asks for what the package cannot do (the package is then off).
-void GWF2UZF1AR(int& IN, int IBCF, int ILPF, int IHUF, int IGRID);
+// The segments and lakes that take runoff are those the stream and lake
+// packages published in the grid's water link W (their set-up comes first);
+// the runoff arrays are published there in turn.
+void GWF2UZF1AR(int& IN, int IBCF, int ILPF, int IHUF, int IGRID, water_link::WaterLink& W);
 // Stress-period input: infiltration, ET demand, extinction depth and water
 // content; the initial wave lists in the first period.
 void GWF2UZF1RP(int INUZF, int JPER, int JUNSFR, int JGRID);
 // Recharge, surface leakage and ground-water ET of every column; runoff.
-void GWF2UZF1FM(int JPER, int JSTP, int JITER, int JUNSFR, int JUNLAK, int JUN58, int JGRID);
+// The columns beneath a lake are found from the lakes of the link W.
+void GWF2UZF1FM(int JPER, int JSTP, int JITER, int JUNSFR, int JUNLAK, int JUN58, int JGRID,
+                const water_link::WaterLink& W);
 // End of a time step: routing, balances, records, budget table and gages.
-void GWF2UZF1BD(int KSTP, int KPER, int IUNITLAK, int IUNITSFR, int IGRID);
+void GWF2UZF1BD(int KSTP, int KPER, int IUNITLAK, int IUNITSFR, int IGRID, const water_link::WaterLink& W);
 
 // ------------------------------------------------------------ routing
 // Shared by the formulate and budget steps and the tests.

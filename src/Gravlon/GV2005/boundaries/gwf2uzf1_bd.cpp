@@ -301,13 +301,12 @@ void write_gages(GWFUZFMODULE_DATA& U, const GLOBAL::GLOBAL_DATA& G, const GWFBA
 
 }  // namespace
 
-void GWF2UZF1BD(int KSTP, int KPER, int IUNITLAK, int IUNITSFR, int IGRID) {
+void GWF2UZF1BD(int KSTP, int KPER, int IUNITLAK, int IUNITSFR, int IGRID, const water_link::WaterLink& W) {
     (void)IUNITSFR;
     SGWF2UZF1PNT(IGRID);
     GWFUZFMODULE_DATA& U = *GWFUZFMODULE::g;
     GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     GWFBASMODULE::GWFBASMODULE_DATA& B = *GWFBASMODULE::g;
-    const gwf2uzf1::RunoffTargets& lakes = gwf2uzf1::runoff_targets(IGRID);
     const int iout = G.IOUT;
     const float delt = B.DELT;
     int nsub = 1;
@@ -344,15 +343,7 @@ void GWF2UZF1BD(int KSTP, int KPER, int IUNITLAK, int IUNITSFR, int IGRID) {
         U.IUZLAY(c, r) = l > 0 ? l : 1;
         bool kf = false;
         bool wf = false;
-        if (IUNITLAK > 0 && l >= 2 && lakes.lkarr != nullptr) {
-            const int n = (*lakes.lkarr)(c, r, l - 1);
-            if (n > 0) {
-                kf = true;
-                wf = lakes.lakstg != nullptr &&
-                     static_cast<double>(G.ZBOT(c, r, G.LAYBOT(l - 1))) < (*lakes.lakstg)(n);
-            }
-            m = std::max(m, l);
-        }
+        if (IUNITLAK > 0 && gwf2uzf1::lake_above(G, W.lakes, c, r, l, kf, wf)) m = std::max(m, l);
         if (l == 0 || U.UZVKS(c, r) <= 1.0e-30f) {
             // The formulate step gave the equation nothing for this column,
             // so the budget books nothing either.
@@ -366,13 +357,7 @@ void GWF2UZF1BD(int KSTP, int KPER, int IUNITLAK, int IUNITSFR, int IGRID) {
         U.UZWTOLD(c, r) = h;
         float top = 0.0f;
         float thick = 0.0f;
-        if (U.NUZTOP == 1) {
-            top = G.ZBOT(c, r, 0);
-            thick = G.ZBOT(c, r, 0) - G.ZBOT(c, r, G.LAYBOT(1));
-        } else {
-            top = G.ZBOT(c, r, G.LAYBOT(m) - 1);
-            thick = top - G.ZBOT(c, r, G.LAYBOT(l));
-        }
+        gwf2uzf1::column_top(U, G, c, r, l, m, top, thick);
         const double land = static_cast<double>(top) - 0.5 * static_cast<double>(U.DEPRDEPTH);
         const float ks = U.UZVKS(c, r);
         const bool waves = U.IUZFOPT > 0;

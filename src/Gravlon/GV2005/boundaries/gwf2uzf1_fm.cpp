@@ -39,14 +39,14 @@ void SGWF2UZF1OLF(GWFUZFMODULE_DATA& U, const GLOBAL::GLOBAL_DATA& G, int JUNSFR
 
 }  // namespace
 
-void GWF2UZF1FM(int JPER, int JSTP, int JITER, int JUNSFR, int JUNLAK, int JUN58, int JGRID) {
+void GWF2UZF1FM(int JPER, int JSTP, int JITER, int JUNSFR, int JUNLAK, int JUN58, int JGRID,
+                const water_link::WaterLink& W) {
     (void)JSTP;
     (void)JITER;
     SGWF2UZF1PNT(JGRID);
     GWFUZFMODULE_DATA& U = *GWFUZFMODULE::g;
     GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
     const GWFBASMODULE::GWFBASMODULE_DATA& B = *GWFBASMODULE::g;
-    const gwf2uzf1::RunoffTargets& lakes = gwf2uzf1::runoff_targets(JGRID);
     const float delt = B.DELT;
     int nsub = 1;
     float sublen = delt;
@@ -70,12 +70,7 @@ void GWF2UZF1FM(int JPER, int JSTP, int JITER, int JUNSFR, int JUNLAK, int JUN58
         int m = std::abs(v);
         bool kf = false;
         bool wf = false;
-        if (JUNLAK > 0 && l >= 2 && lakes.lkarr != nullptr) {
-            const int n = (*lakes.lkarr)(c, r, l - 1);
-            if (n > 0) {
-                kf = true;
-                wf = lakes.lakstg != nullptr && G.ZBOT(c, r, G.LAYBOT(l - 1)) < (*lakes.lakstg)(n);
-            }
+        if (JUNLAK > 0 && gwf2uzf1::lake_above(G, W.lakes, c, r, l, kf, wf)) {
             m = std::max(m, l);
         } else if (l < 1) {
             continue;
@@ -86,13 +81,7 @@ void GWF2UZF1FM(int JPER, int JSTP, int JITER, int JUNSFR, int JUNLAK, int JUN58
         if (std::fabs(static_cast<float>(U.UZWTOLD(c, r) - B.HDRYC)) < 1.0e-15f) ho = h;
         float top = 0.0f;
         float thick = 0.0f;
-        if (U.NUZTOP == 1) {
-            top = G.ZBOT(c, r, 0);
-            thick = G.ZBOT(c, r, 0) - G.ZBOT(c, r, G.LAYBOT(1));
-        } else {
-            top = G.ZBOT(c, r, G.LAYBOT(m) - 1);
-            thick = top - G.ZBOT(c, r, G.LAYBOT(l));
-        }
+        gwf2uzf1::column_top(U, G, c, r, l, m, top, thick);
         const double land = static_cast<float>(top - 0.5f * U.DEPRDEPTH);
         const double d = h - land;
         const double dold = ho - land;

@@ -9,6 +9,15 @@ namespace gwf2uzf1 {
 // The layer that takes the water of column (c, r) in the formulate and
 // budget steps, 0 for none.
 int receiving_layer(const GWFUZFMODULE::GWFUZFMODULE_DATA& U, const GLOBAL::GLOBAL_DATA& G, int c, int r);
+// Whether column (c, r), receiving in layer l, lies beneath a lake: a lake
+// cell in layer l - 1 (kf), whose lake's stage stands above that cell's
+// bottom (wf). False, leaving kf and wf alone, when the lakes give no cells
+// or l < 2.
+bool lake_above(const GLOBAL::GLOBAL_DATA& G, const water_link::Lakes& lakes, int c, int r, int l, bool& kf, bool& wf);
+// The top of the column's unsaturated zone and its thickness down to the
+// bottom of the receiving layer l (m: the top layer of the column).
+void column_top(const GWFUZFMODULE::GWFUZFMODULE_DATA& U, const GLOBAL::GLOBAL_DATA& G, int c, int r, int l, int m,
+                float& top, float& thick);
 
 // The wave list stored for list index k.
 inline WaveList stored_list(GWFUZFMODULE::GWFUZFMODULE_DATA& U, int k) {

@@ -108,6 +108,30 @@ void read_layers(int in, int iout, int n, vesk::Array<int, 1>& out);
 void check_thickness(const GLOBAL::GLOBAL_DATA& G, const vesk::Array<int, 1>& syslay, int nsys,
                      const char* first, const char* second, const char* third, const vuv7mpi::Partition& part);
 
+// The read phase's steps the two packages share, each text in the package's
+// own wording (interbed_read.cpp).
+//
+// Refuses a system assigned to a layer outside 1..NLAY: an empty line, then
+// the lines first and second.
+void check_layers(const vesk::Array<int, 1>& syslay, int nsys, int nlay, int iout, const char* first,
+                  const char* second);
+// The geostatic stress on top of layer 1 (layer 0 of gstrs) and the moist
+// and saturated specific gravities, under their three labels.
+void read_gravities(vesk::Array<float, 3>& gstrs, vesk::Array<float, 2>& sgmoist, vesk::Array<float, 2>& sgsat,
+                    const char* const (&labels)[3], int in, int iout);
+// Refuses a negative void ratio of system n (in layer k): the text, then the
+// system number, the second text and the cell in the whole grid.
+void check_void_ratio(const vesk::Array<float, 3>& voids, int n, int k, int iout, const char* text,
+                      const char* at, const vuv7mpi::Partition& part);
+// Preconsolidation stress of every layer, or the offsets added to the
+// initial effective stress when offsets_read.
+void read_preconsolidation(vesk::Array<float, 3>& pcs, vesk::Array<float, 3>& offsets, bool offsets_read,
+                           const char* label, int in, int iout);
+// The output control of the package: its formats and units, then nrec flag
+// records over the steps of the run (flags sized to them).
+void read_output_control(int in, int iout, int nrec, std::span<const char* const> texts, vesk::Array<int, 1>& fmt,
+                         vesk::Array<int, 1>& units, const vesk::Array<int, 1>& offsets, vesk::Array<int, 2>& flags);
+
 // One calculated layer array to print: its flag, format and 16-character
 // label.
 struct CalculatedArray {

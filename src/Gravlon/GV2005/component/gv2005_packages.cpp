@@ -57,6 +57,7 @@
 #include "vuv7mpi.hpp"
 #include "vuv7mpi_gxch.hpp"
 #include "vuv7mpi_part.hpp"
+#include "grid_store.hpp"
 #include <string>
 
 namespace gv2005_comp {
@@ -416,7 +417,16 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2STR7FM(c.igrid, c.part); },
      .budget = [](const PhaseCall& c) { GWF2STR7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); },
      .release = [](const PhaseCall& c) { GWF2STR7DA(c.igrid); },
-     .link_output = [](const PhaseCall& c) { LMT7STR7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); }, .density = kNoDensityForm,
+     .link_output = [](const PhaseCall& c) { LMT7STR7(c.S.LNKFMT, c.S.LNKUNIT, c.S.KSTEPC, c.S.IPERDAT, c.igrid); },
+     // Stream points are located once the streams have read their period
+     // input.
+     .hydrograph = {.rank = 3,
+                    .allocate_read = [](const PhaseCall& c, int in) { GWF2HYD7STR7AR(in, c.igrid); },
+                    .period_read = [](const PhaseCall& c, int in) {
+                        GWF2HYD7STR7RP(in, c.S.IPERDAT, c.igrid, GWF2STR7HYD(c.igrid));
+                    },
+                    .values = [](const PhaseCall& c) { GWF2HYD7STR7SE(1, c.igrid, GWF2STR7HYD(c.igrid), c.part); }},
+     .density = kNoDensityForm,
      .link_rank = 11, .partitioned = true},
     // Interbed storage: its stress set-up stops a steady period after the
     // first; its output reads a flag line per transient step.
@@ -426,7 +436,11 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) { GWF2IBS7FM(c.S.IPERDAT, c.igrid); },
      .budget = [](const PhaseCall& c) { GWF2IBS7BD(c.S.KSTEPC, c.S.IPERDAT, c.igrid, c.part); },
      .observe = [](const PhaseCall& c) { GWF2IBS7OT(c.S.KSTEPC, c.S.IPERDAT, unit<IUIBS>(c), c.igrid); },
-     .release = [](const PhaseCall& c) { GWF2IBS7DA(c.igrid); }, .density = kNoDensityForm,
+     .release = [](const PhaseCall& c) { GWF2IBS7DA(c.igrid); },
+     .hydrograph = {.rank = 1,
+                    .allocate_read = [](const PhaseCall& c, int in) { GWF2HYD7IBS7AR(in, c.igrid, GWF2IBS7HYD(c.igrid)); },
+                    .values = [](const PhaseCall& c) { GWF2HYD7IBS7SE(1, c.igrid, GWF2IBS7HYD(c.igrid)); }},
+     .density = kNoDensityForm,
      .keeps_state = true, .partitioned = true},
     {.key = "CHD", .slot = IUCHD, .source = "gwf2chd7.hpp",
      .allocate_read = [](const PhaseCall& c) { GWF2CHD7AR(unit<IUCHD>(c), c.igrid); },
@@ -489,13 +503,16 @@ constexpr PackageRow kTable[] = {
          GWF2SUB7SV(c.igrid, c.part, obs_probe::writes_files());
          GWF2SUB7DA(c.igrid);
      },
+     .hydrograph = {.rank = 2,
+                    .allocate_read = [](const PhaseCall& c, int in) { GWF2HYD7SUB7AR(in, c.igrid, GWF2SUB7HYD(c.igrid)); },
+                    .values = [](const PhaseCall& c) { GWF2HYD7SUB7SE(1, c.igrid, GWF2SUB7HYD(c.igrid)); }},
      .density = kNoDensityForm, .keeps_state = true, .partitioned = true},
     // Streamflow routing: after the unsaturated-zone flow package's
     // formulate and budget steps and before the lakes' (which read the flows
     // into lakes); ahead of the hydrographs and gages, which read its reaches.
     {.key = "SFR", .slot = IUSFR, .source = "gwf2sfr7.hpp",
      .allocate_read = [](const PhaseCall& c) {
-         GWF2SFR7AR(unit<IUSFR>(c), c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2), c.igrid);
+         GWF2SFR7AR(unit<IUSFR>(c), c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2), c.igrid, c.water);
      },
      .period_read = [](const PhaseCall& c) {
          if (c.S.KSTEPC == 1) GWF2SFR7RP(unit<IUSFR>(c), c.G.IPKUNIT(IULAK), c.S.IPERDAT, c.igrid);
@@ -503,13 +520,25 @@ constexpr PackageRow kTable[] = {
      .formulate = [](const PhaseCall& c) {
          // The runoff the unsaturated zone routed to the segments in this
          // iteration enters their reaches.
-         if (c.G.IPKUNIT(IUUZF) > 0) SGWF2SFR7UZRO(c.igrid);
-         GWF2SFR7FM(c.S.ITERNC, c.S.IPERDAT, c.S.KSTEPC, c.G.IPKUNIT(IULAK), c.igrid);
+         if (c.G.IPKUNIT(IUUZF) > 0) SGWF2SFR7UZRO(c.igrid, c.water);
+         GWF2SFR7FM(c.S.ITERNC, c.S.IPERDAT, c.S.KSTEPC, c.G.IPKUNIT(IULAK), c.igrid, c.water);
      },
      .budget = [](const PhaseCall& c) {
-         GWF2SFR7BD(c.S.KSTEPC, c.S.IPERDAT, c.G.IPKUNIT(IULAK), c.G.IPKUNIT(IUGAGE), c.igrid);
+         GWF2SFR7BD(c.S.KSTEPC, c.S.IPERDAT, c.G.IPKUNIT(IULAK), c.G.IPKUNIT(IUGAGE), c.igrid, c.water);
      },
-     .release = [](const PhaseCall& c) { GWF2SFR7DA(c.igrid); }, .density = kNoDensityForm, .keeps_state = true},
+     .release = [](const PhaseCall& c) { GWF2SFR7DA(c.igrid, c.water); },
+     .hydrograph = {.rank = 4,
+                    .allocate_read = [](const PhaseCall& c, int in) { GWF2HYD7SFR7AR(in, c.igrid); },
+                    .period_read = [](const PhaseCall& c, int in) {
+                        GWF2HYD7SFR7RP(in, c.S.IPERDAT, c.igrid, GWF2SFR7HYD(c.igrid));
+                    },
+                    .values = [](const PhaseCall& c) { GWF2HYD7SFR7SE(1, c.igrid, GWF2SFR7HYD(c.igrid), c.part); }},
+     .density = kNoDensityForm, .keeps_state = true,
+     // Its first guess of a lake outlet's flow (from the stage at the start
+     // of the step) stands until the lakes' formulate step replaces it.
+     .water_use = {.writes = water_link::kSegments | water_link::kStreamToLake | water_link::kLakeToStream,
+                   .reads = water_link::kRunoff,
+                   .reads_earlier = water_link::kLakeCells | water_link::kLakeStages | water_link::kLakeToStream}},
     // Anisotropy: its set-up reads the conductances and cell status that
     // the flow package left; its explicit terms are the last formulate step.
     {.key = "ANI", .slot = IUANI, .source = "gwf2ani3.hpp",
@@ -556,27 +585,22 @@ constexpr PackageRow kTable[] = {
      .observe = [](const PhaseCall& c) { OBS2CHD7SE(c.S.IPERDAT, c.igrid); },
      .report = [](const PhaseCall& c) { OBS2CHD7OT(c.igrid); },
      .release = [](const PhaseCall& c) { OBS2CHD7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
-    // Hydrographs: the values of the step, then the file record.
+    // Hydrographs: the head points, then those the active rows offer
+    // through their hydrograph hooks; at the end of a step the values, then
+    // the file record.
     {.key = "HYD", .slot = IUHYD, .source = "gwf2hydmod7.hpp",
      .allocate_read = [](const PhaseCall& c) {
          GWF2HYD7BAS7AR(unit<IUHYD>(c), c.igrid);
-         if (c.G.IPKUNIT(IUIBS) > 0) GWF2HYD7IBS7AR(unit<IUHYD>(c), c.igrid);
-         if (c.G.IPKUNIT(IUSUB) > 0) GWF2HYD7SUB7AR(unit<IUHYD>(c), c.igrid);
-         if (c.G.IPKUNIT(IUSTR) > 0) GWF2HYD7STR7AR(unit<IUHYD>(c), c.igrid);
-         if (c.G.IPKUNIT(IUSFR) > 0) GWF2HYD7SFR7AR(unit<IUHYD>(c), c.igrid);
+         for (const PackageRow* r : hydrograph_rows(c.G.IPKUNIT)) r->hydrograph.allocate_read(c, unit<IUHYD>(c));
      },
-     // Stream points are located once the streams have read their
-     // period input.
      .period_read = [](const PhaseCall& c) {
-         if (c.G.IPKUNIT(IUSTR) > 0) GWF2HYD7STR7RP(unit<IUHYD>(c), c.S.IPERDAT, c.igrid);
-         if (c.G.IPKUNIT(IUSFR) > 0) GWF2HYD7SFR7RP(unit<IUHYD>(c), c.S.IPERDAT, c.igrid);
+         for (const PackageRow* r : hydrograph_rows(c.G.IPKUNIT)) {
+             if (r->hydrograph.period_read != nullptr) r->hydrograph.period_read(c, unit<IUHYD>(c));
+         }
      },
      .observe = [](const PhaseCall& c) {
          GWF2HYD7BAS7SE(1, c.igrid);
-         if (c.G.IPKUNIT(IUIBS) > 0) GWF2HYD7IBS7SE(1, c.igrid);
-         if (c.G.IPKUNIT(IUSUB) > 0) GWF2HYD7SUB7SE(1, c.igrid);
-         if (c.G.IPKUNIT(IUSTR) > 0) GWF2HYD7STR7SE(1, c.igrid, c.part);
-         if (c.G.IPKUNIT(IUSFR) > 0) GWF2HYD7SFR7SE(1, c.igrid);
+         for (const PackageRow* r : hydrograph_rows(c.G.IPKUNIT)) r->hydrograph.values(c);
          GWF2HYD7BAS7OT(c.S.KSTEPC, c.S.IPERDAT, c.igrid);
      },
      .release = [](const PhaseCall& c) { GWF2HYD7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
@@ -616,48 +640,55 @@ constexpr PackageRow kTable[] = {
     {.key = "LAK", .slot = IULAK, .source = "gwf2lak7.hpp",
      .allocate_read = [](const PhaseCall& c) {
          if (unit<IULAK>(c) > 0 || c.G.IPKUNIT(IUSFR) > 0) {
-             GWF2LAK7AR(unit<IULAK>(c), c.G.IPKUNIT(IUSFR), c.G.IPKUNIT(IUGWT), c.G.IPKUNIT(IUUZF), c.S.NSOL, c.igrid);
+             GWF2LAK7AR(unit<IULAK>(c), c.G.IPKUNIT(IUSFR), c.G.IPKUNIT(IUGWT), c.G.IPKUNIT(IUUZF), c.S.NSOL, c.igrid,
+                        c.water);
          }
      },
      .period_read = [](const PhaseCall& c) {
          if (unit<IULAK>(c) <= 0) return;
          GWF2LAK7RP(unit<IULAK>(c), c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IUGWT), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2),
-                    c.G.IPKUNIT(IUSFR), c.G.IPKUNIT(IUUZF), c.S.IPERDAT, c.S.NSOL, c.S.ISOLOUT, c.igrid);
+                    c.G.IPKUNIT(IUSFR), c.G.IPKUNIT(IUUZF), c.S.IPERDAT, c.S.NSOL, c.S.ISOLOUT, c.igrid, c.water);
      },
      .advance = [](const PhaseCall& c) {
-         if (unit<IULAK>(c) > 0) GWF2LAK7AD(c.S.IPERDAT, c.S.KSTEPC, c.G.IPKUNIT(IUGWT), c.igrid);
+         if (unit<IULAK>(c) > 0) GWF2LAK7AD(c.S.IPERDAT, c.S.KSTEPC, c.G.IPKUNIT(IUGWT), c.igrid, c.water);
      },
      .formulate = [](const PhaseCall& c) {
          if (unit<IULAK>(c) <= 0) return;
-         GWF2LAK7FM(c.S.ITERNC, c.S.IPERDAT, c.S.KSTEPC, c.G.IPKUNIT(IUSFR), c.G.IPKUNIT(IUUZF), c.igrid);
+         GWF2LAK7FM(c.S.ITERNC, c.S.IPERDAT, c.S.KSTEPC, c.G.IPKUNIT(IUSFR), c.G.IPKUNIT(IUUZF), c.igrid, c.water);
      },
      .budget = [](const PhaseCall& c) {
          if (unit<IULAK>(c) <= 0) return;
          GWF2LAK7BD(c.S.KSTEPC, c.S.IPERDAT, c.G.IPKUNIT(IUGWT), c.G.IPKUNIT(IUGAGE), c.G.IPKUNIT(IUSFR),
-                    c.G.IPKUNIT(IUUZF), c.S.NSOL, c.igrid);
+                    c.G.IPKUNIT(IUUZF), c.S.NSOL, c.igrid, c.water);
      },
-     .release = [](const PhaseCall& c) { GWF2LAK7DA(unit<IULAK>(c), c.igrid); }, .density = kNoDensityForm,
-     .keeps_state = true, .period_read_after = IUUZF, .formulate_before = IUANI, .always = true,
+     .release = [](const PhaseCall& c) { GWF2LAK7DA(unit<IULAK>(c), c.igrid, c.water); }, .density = kNoDensityForm,
+     .keeps_state = true, .period_read_after = IUUZF, .formulate_before = IUANI,
+     .water_use = {.writes = water_link::kLakeCells | water_link::kLakeStages | water_link::kLakeToStream,
+                   .reads = water_link::kSegments | water_link::kStreamToLake | water_link::kRunoff},
+     .always = true,
      .shield = [](const PhaseCall& c, int iflag) { GWF2LAK7ST(iflag, c.igrid); }},
     // Unsaturated zone: set up after the flow and stream packages, whose
     // arrays it reads; its period input follows the streams'; its terms come
     // before the streams and lakes take its runoff in the same iteration.
     {.key = "UZF", .slot = IUUZF, .source = "gwf2uzf1.hpp",
      .allocate_read = [](const PhaseCall& c) {
-         GWF2UZF1AR(unit<IUUZF>(c), c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2), c.igrid);
+         GWF2UZF1AR(unit<IUUZF>(c), c.G.IPKUNIT(IUBCF6), c.G.IPKUNIT(IULPF), c.G.IPKUNIT(IUHUF2), c.igrid, c.water);
      },
      .period_read = [](const PhaseCall& c) {
          GWF2UZF1RP(unit<IUUZF>(c), c.S.IPERDAT, c.G.IPKUNIT(IUSFR), c.igrid);
      },
      .formulate = [](const PhaseCall& c) {
          GWF2UZF1FM(c.S.IPERDAT, c.S.KSTEPC, c.S.ITERNC, c.G.IPKUNIT(IUSFR), c.G.IPKUNIT(IULAK), c.G.IPKUNIT(IUCFP),
-                    c.igrid);
+                    c.igrid, c.water);
      },
      .budget = [](const PhaseCall& c) {
-         GWF2UZF1BD(c.S.KSTEPC, c.S.IPERDAT, c.G.IPKUNIT(IULAK), c.G.IPKUNIT(IUSFR), c.igrid);
+         GWF2UZF1BD(c.S.KSTEPC, c.S.IPERDAT, c.G.IPKUNIT(IULAK), c.G.IPKUNIT(IUSFR), c.igrid, c.water);
      },
-     .release = [](const PhaseCall& c) { GWF2UZF1DA(c.igrid); }, .density = kNoDensityForm, .keeps_state = true,
-     .period_read_after = IUSFR, .formulate_before = IUSFR},
+     .release = [](const PhaseCall& c) { GWF2UZF1DA(c.igrid, c.water); }, .density = kNoDensityForm, .keeps_state = true,
+     .period_read_after = IUSFR, .formulate_before = IUSFR,
+     .water_use = {.writes = water_link::kRunoff,
+                   .reads = water_link::kSegments | water_link::kLakeCells,
+                   .reads_earlier = water_link::kLakeStages}},
     // Stream and lake gages, after the streams and lakes they read; alone
     // (streams and lakes refused or absent) it turns itself off.
     {.key = "GAGE", .slot = IUGAGE, .source = "gwf2gag7.hpp",
@@ -846,12 +877,28 @@ const std::vector<const PackageRow*>& phase_order(Phase phase) {
     static const std::array<std::vector<const PackageRow*>, kPhases> orders = [] {
         std::array<std::vector<const PackageRow*>, kPhases> o;
         for (int p = 0; p < kPhases; ++p) o[static_cast<std::size_t>(p)] = make_order(static_cast<Phase>(p));
+        // A table whose orders let a package read a part of the water link
+        // before its writer has written it this pass is a fault of the build.
+        const std::string fault = check_water_order([&o](Phase p) { return o[static_cast<std::size_t>(p)]; });
+        if (!fault.empty()) vesk::stop(1, "Package table: " + fault);
         return o;
     }();
     return orders[static_cast<std::size_t>(phase)];
 }
 
 std::span<const PackageRow> package_table() { return kTable; }
+
+std::vector<const PackageRow*> hydrograph_rows(const vesk::Array<int, 1>& IPKUNIT) {
+    std::vector<const PackageRow*> rows;
+    for (const PackageRow& r : kTable) {
+        if (r.hydrograph.allocate_read != nullptr && r.slot > 0 && r.slot <= IPKUNIT.extent(1) && IPKUNIT(r.slot) > 0) {
+            rows.push_back(&r);
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const PackageRow* a, const PackageRow* b) { return a->hydrograph.rank < b->hydrograph.rank; });
+    return rows;
+}
 
 const PackageRow* package_row(int slot) {
     if (slot <= 0) return nullptr;
@@ -937,6 +984,55 @@ void run_phase(Phase phase, const PhaseCall& call) {
         e(call);
         if (shielded) shield_all(call, 1);
     }
+}
+
+water_link::WaterLink& water_link_of(int igrid) {
+    static std::array<water_link::WaterLink, grid_store::kMaxGrid> links;
+    return links[grid_store::slot(igrid)];
+}
+
+std::span<const Phase> water_written_in(water_link::Kind part) {
+    using namespace water_link;
+    static constexpr Phase kSetUp[] = {Phase::AllocateRead, Phase::PeriodRead};
+    static constexpr Phase kAllocate[] = {Phase::AllocateRead};
+    static constexpr Phase kStages[] = {Phase::Advance, Phase::Formulate};
+    static constexpr Phase kIteration[] = {Phase::Formulate};
+    static constexpr Phase kIterationAndBudget[] = {Phase::Formulate, Phase::Budget};
+    switch (part) {
+        case kSegments:
+            return kSetUp;
+        case kLakeCells:
+            return kAllocate;
+        case kLakeStages:
+            return kStages;
+        case kRunoff:
+        case kLakeToStream:
+            return kIteration;
+        case kStreamToLake:
+            return kIterationAndBudget;
+    }
+    return {};
+}
+
+std::string check_water_order(const std::function<std::vector<const PackageRow*>(Phase)>& order) {
+    for (const water_link::Kind part : water_link::kKinds) {
+        for (const Phase phase : water_written_in(part)) {
+            const std::vector<const PackageRow*> rows = order(phase);
+            for (std::size_t w = 0; w < rows.size(); ++w) {
+                if ((rows[w]->water_use.writes & part) == 0) continue;
+                for (std::size_t r = 0; r < w; ++r) {
+                    if ((rows[r]->water_use.reads & part) == 0 || (rows[r]->water_use.writes & part) != 0) continue;
+                    static constexpr const char* kNames[] = {"allocate-read", "period-read", "advance", "formulate",
+                                                             "solve", "budget", "link-output", "observe",
+                                                             "report", "release"};
+                    return std::string(rows[r]->key) + " reads in its " + kNames[static_cast<int>(phase)] +
+                           " step what " + rows[w]->key + " writes after it (water-link kind " +
+                           std::to_string(static_cast<unsigned>(part)) + ")";
+                }
+            }
+        }
+    }
+    return {};
 }
 
 bool slot_available(int slot) {

@@ -33,6 +33,7 @@
 // gv2005_packages.cpp; a slot whose package is still to come has a row
 // without a source, and a name file that names it is refused.
 #include <array>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,18 +41,25 @@
 #include "gv2005_comp.hpp"
 #include "gwf2bas7zor.hpp"
 #include "vuv7mpi_partition.hpp"
+#include "water_link.hpp"
 
 namespace gv2005_comp {
 
-// What a phase entry gets: the grid number, its run state, its grid data and
+// The water link of a grid: what its streams, lakes and unsaturated zone
+// hand each other (water_link.hpp). The table owns one per grid.
+water_link::WaterLink& water_link_of(int igrid);
+
+// What a phase entry gets: the grid number, its run state, its grid data,
 // the partition of the grid over the processes (the serial partition in a
 // serial run), which a package that runs partitioned asks instead of the
-// MPI layer.
+// MPI layer, and the grid's water link, through which alone the packages
+// that exchange water reach each other.
 struct PhaseCall {
     int igrid;
     M_GV2005_MAIN::RunState& S;
     GLOBAL::GLOBAL_DATA& G;
     const vuv7mpi::Partition& part = vuv7mpi::Partition::of_run();
+    water_link::WaterLink& water = water_link_of(igrid);
 };
 
 using PhaseEntry = void (*)(const PhaseCall&);
@@ -82,6 +90,17 @@ struct DensityForm {
     bool refused = false;
 };
 
+// A package's points in the hydrograph file: the hydrograph package's
+// entries for them, each handed the package's own view of its values. The
+// hydrograph row calls the hooks of the active rows in rank order, after its
+// own head points; it names no package itself.
+struct HydrographHooks {
+    int rank = 0;  // place of the package's values in a record (lower first)
+    void (*allocate_read)(const PhaseCall&, int in) = nullptr;
+    void (*period_read)(const PhaseCall&, int in) = nullptr;  // first step of every period
+    void (*values)(const PhaseCall&) = nullptr;               // end of every time step
+};
+
 struct PackageRow {
     const char* key = "";  // name-file key (lower case: a slot no name file can name)
     int slot = 0;          // slot of IPKUNIT; 0 for the basic package
@@ -100,6 +119,8 @@ struct PackageRow {
     PhaseEntry release = nullptr;
     // Its terms in the transport model's link file.
     PhaseEntry link_output = nullptr;
+    // Its points in the hydrograph file, or none.
+    HydrographHooks hydrograph = {};
     DensityForm density = {};
     // Carries state from one time step to the next beyond its input
     // (accumulated observations, hydrograph series, compaction, lake and
@@ -119,6 +140,9 @@ struct PackageRow {
     // Place of its group among the link-file groups of a step (the reader
     // of the link file expects them in one order; 0: none).
     int link_rank = 0;
+    // The parts of the water link its entries write and read; the phase
+    // orders are checked against them (check_water_order).
+    water_link::WaterUse water_use = {};
     // Runs also while its slot holds no unit (the entries then see unit 0):
     // the count of completed time steps that every observation package
     // reads is kept whether or not head observations are given.
@@ -135,6 +159,9 @@ struct PackageRow {
     // water over a column takes its recharge and evapotranspiration.
     void (*shield)(const PhaseCall&, int iflag) = nullptr;
 };
+
+// The active rows with hydrograph hooks, in the order of their ranks.
+std::vector<const PackageRow*> hydrograph_rows(const vesk::Array<int, 1>& IPKUNIT);
 
 // Every row, in table order.
 std::span<const PackageRow> package_table();
@@ -165,6 +192,15 @@ bool density_refused(const vesk::Array<int, 1>& IPKUNIT);
 // package that has no density form.
 inline constexpr const char* kDensityRefusedLines[] = {"PWT,HUF2,LAK,FHB,RES,STR,IBS,ETS,DRT,UZF,SFR",
                                                        "MNW1,MNW2,SUB,SWT,SCR. Program terminated"};
+
+// The phases in which the values of a part of the water link are written.
+std::span<const Phase> water_written_in(water_link::Kind part);
+
+// The first fault of phase orders against the water-link use of their rows:
+// in a phase in which a part is written, a row that reads it in the same
+// pass coming before a row that writes it. Empty when there is none. ORDER
+// gives the rows of a phase in their order (phase_order for the table).
+std::string check_water_order(const std::function<std::vector<const PackageRow*>(Phase)>& order);
 
 // Runs the phase's entry of every active row, in the phase's order.
 void run_phase(Phase phase, const PhaseCall& call);

@@ -56,6 +56,10 @@ inline constexpr float SEEPFLUX_NODATA = -12345.0f;
 void SGWF2BCF7PSV(int IGRID);
 // Makes the data recorded under grid IGRID current.
 void SGWF2BCF7PNT(int IGRID);
+// The grid's record, for a package that only reads the layer properties,
+// without switching the current pointer (the current record when the grid
+// has none saved: one set up in place).
+const GWFBCFMODULE::GWFBCFMODULE_DATA& SGWF2BCF7REC(int IGRID);
 // Releases the data recorded under grid IGRID; other grids keep theirs. The
 // current pointer is left alone unless it referred to the released data, in
 // which case it becomes null.

@@ -13,6 +13,11 @@ void SGWF2BCF7PSV(int IGRID) { bcf_data_records.save(IGRID); }
 
 void SGWF2BCF7PNT(int IGRID) { bcf_data_records.point(IGRID); }
 
+const GWFBCFMODULE::GWFBCFMODULE_DATA& SGWF2BCF7REC(int IGRID) {
+    const GWFBCFMODULE::GWFBCFMODULE_DATA* d = bcf_data_records.find(IGRID);
+    return d != nullptr ? *d : *GWFBCFMODULE::g;
+}
+
 void GWF2BCF7DA(int IGRID) { bcf_data_records.release(IGRID); }
 
 namespace gwf2bcf7::detail {

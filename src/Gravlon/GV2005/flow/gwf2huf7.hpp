@@ -67,6 +67,10 @@ inline GWFHUFMODULE_DATA* g = nullptr;
 
 void GWF2HUF7PSV(int KGRID);
 void SGWF2HUF7PNT(int KGRID);
+// The grid's record, for a package that only reads the layer properties,
+// without switching the current pointer (the current record when the grid
+// has none saved: one set up in place).
+const GWFHUFMODULE::GWFHUFMODULE_DATA& SGWF2HUF7REC(int KGRID);
 void GWF2HUF7DA(int IGRIDNUM);
 
 // ------------------------------------------------------------ phases

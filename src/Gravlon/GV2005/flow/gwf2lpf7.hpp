@@ -50,6 +50,10 @@ inline GWFLPFMODULE_DATA* g = nullptr;
 
 void GWF2LPF7PSV(int IGRID);
 void SGWF2LPF7PNT(int IGRID);
+// The grid's record, for a package that only reads the layer properties,
+// without switching the current pointer (the current record when the grid
+// has none saved: one set up in place).
+const GWFLPFMODULE::GWFLPFMODULE_DATA& SGWF2LPF7REC(int IGRID);
 void GWF2LPF7DA(int IGRID);
 
 // ------------------------------------------------------------ phases

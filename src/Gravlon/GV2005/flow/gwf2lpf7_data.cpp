@@ -13,6 +13,11 @@ void GWF2LPF7PSV(int IGRID) { lpf_data_records.save(IGRID); }
 
 void SGWF2LPF7PNT(int IGRID) { lpf_data_records.point(IGRID); }
 
+const GWFLPFMODULE::GWFLPFMODULE_DATA& SGWF2LPF7REC(int IGRID) {
+    const GWFLPFMODULE::GWFLPFMODULE_DATA* d = lpf_data_records.find(IGRID);
+    return d != nullptr ? *d : *GWFLPFMODULE::g;
+}
+
 void GWF2LPF7DA(int IGRID) { lpf_data_records.release(IGRID); }
 
 namespace gwf2lpf7::detail {

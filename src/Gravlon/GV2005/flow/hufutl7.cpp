@@ -55,6 +55,11 @@ void GWF2HUF7PSV(int KGRID) { huf_data_records.save(KGRID); }
 
 void SGWF2HUF7PNT(int KGRID) { huf_data_records.point(KGRID); }
 
+const GWFHUFMODULE::GWFHUFMODULE_DATA& SGWF2HUF7REC(int KGRID) {
+    const GWFHUFMODULE::GWFHUFMODULE_DATA* d = huf_data_records.find(KGRID);
+    return d != nullptr ? *d : *GWFHUFMODULE::g;
+}
+
 void GWF2HUF7DA(int IGRIDNUM) { huf_data_records.release(IGRIDNUM); }
 
 namespace gwf2huf7::detail {

@@ -1,9 +1,6 @@
 // Hydrograph points of heads and drawdowns and the hydrograph file.
 #include "gwf2hydmod7.hpp"
 
-#include "gwf2sfr7.hpp"
-#include "gwf2str7.hpp"
-
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
@@ -13,8 +10,6 @@
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "grid_store.hpp"
-#include "gwf2ibs7.hpp"
-#include "gwf2sub7.hpp"
 #include "gwf2bas7zor.hpp"
 #include "listing_out.hpp"
 #include "obs_probe.hpp"
@@ -98,6 +93,85 @@ void hydmod_file(const HYDBASMODULE_DATA& D, int IOUT) {
         USTOP(" ");
     }
     obs_probe::master_file(D.IHPUNIT);
+}
+
+// The items of a point record after its package word: the array code (cut
+// to its first two characters with two) padded to four, the interpolation
+// type (first character), the layer, the coordinates and the label word
+// padded to 14 characters.
+struct PointRecord {
+    std::string arr, intyp;
+    int klay = 0;
+    float xl = 0.0f, yl = 0.0f;
+    std::string word;
+};
+
+PointRecord point_record(std::string& line, int& lloc, bool two, int IOUT, int IN) {
+    int istart = 0, istop = 0, n = 0;
+    float r = 0.0f;
+    PointRecord p;
+    URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
+    p.arr = two ? word_at(line, istart, istop).substr(0, 2) : word_at(line, istart, istop);
+    p.arr.resize(4, ' ');
+    URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
+    p.intyp = word_at(line, istart, istop).substr(0, 1);
+    URWORD(line, lloc, istart, istop, 2, p.klay, r, IOUT, IN);
+    URWORD(line, lloc, istart, istop, 3, n, p.xl, IOUT, IN);
+    URWORD(line, lloc, istart, istop, 3, n, p.yl, IOUT, IN);
+    URWORD(line, lloc, istart, istop, 0, n, r, IOUT, IN);
+    p.word = word_at(line, istart, istop);
+    p.word.resize(14, ' ');
+    return p;
+}
+
+// The point's label: code, type, three digits of the layer, label word.
+std::string point_label(const PointRecord& p) {
+    std::string lab = p.arr.substr(0, 2) + (p.intyp.empty() ? std::string(" ") : p.intyp);
+    lab += (p.klay >= 0 && p.klay <= 999) ? listing_out::edit("(I3.3)", {p.klay}) : std::string("***");
+    return lab + p.word;
+}
+
+void reject_record(int iout, const char* first, const std::string& a80, bool ignored = true) {
+    hydmod_put(iout, first);
+    hydmod_put(iout, a80);
+    if (ignored) hydmod_put(iout, " Hydrograph Record will be ignored.");
+}
+
+// Where a point lies: its cell (type C) or the first corner of its square
+// and the corners' weights (type I).
+struct PointPlace {
+    int col = 0, row = 0;
+    float w[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    bool interpolated = false;
+};
+
+// Locates the point of a record in the whole grid; a point outside it, or
+// of another type (reported as bad_type), is reported and gives false.
+bool place_point(const PointRecord& p, const std::string& a80, const char* bad_type, int IOUT, PointPlace& at) {
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const int gr = obs_probe::grid_rows(G), gc = obs_probe::grid_cols(G);
+    int irow = 0, icol = 0, ir1 = 0, ic1 = 0;
+    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    SGWF2HYD7GRDLOC(p.xl, p.yl, irow, icol, ir1, ic1, x1, x2, y1, y2);
+    if (p.intyp == "C") {
+        if (irow < 1 || irow > gr || icol < 1 || icol > gc) {
+            reject_record(IOUT, " Coordinates of the following record are outside of the model grid:", a80);
+            return false;
+        }
+        at = {icol, irow, {1.0f, 0.0f, 0.0f, 0.0f}, false};
+        return true;
+    }
+    if (p.intyp == "I") {
+        if (ir1 < 2 || ir1 > gr || ic1 < 1 || ic1 >= gc) {
+            reject_record(IOUT, " Coordinates of the following record are outside of the model grid:", a80, false);
+            return false;
+        }
+        at = {ic1, ir1, {}, true};
+        SGWF2HYD7MW(p.xl, p.yl, x1, x2, y1, y2, at.w[0], at.w[1], at.w[2], at.w[3]);
+        return true;
+    }
+    reject_record(IOUT, bad_type, a80);
+    return false;
 }
 
 }  // namespace
@@ -265,68 +339,30 @@ void GWF2HYD7BAS7AR(int IN, int IGRID) {
             if (word_at(line, istart, istop) != "BAS") continue;
             const std::string a80 = line.substr(0, kHydmodLine);
             const int np = ++D.NHPBAS;
-            URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
-            std::string arr = word_at(line, istart, istop);
-            arr.resize(4, ' ');
-            arr.resize(4);
-            URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
-            const std::string intyp = word_at(line, istart, istop).substr(0, 1);
-            int klay = 0;
-            float xl = 0.0f, yl = 0.0f;
-            URWORD(line, lloc, istart, istop, 2, klay, r, IOUT, IN);
-            URWORD(line, lloc, istart, istop, 3, n, xl, IOUT, IN);
-            URWORD(line, lloc, istart, istop, 3, n, yl, IOUT, IN);
-            URWORD(line, lloc, istart, istop, 0, n, r, IOUT, IN);
-            std::string word = word_at(line, istart, istop);
-            word.resize(14, ' ');
-            word.resize(14);
-            std::string lab = arr.substr(0, 2) + (intyp.empty() ? std::string(" ") : intyp);
-            lab += (klay >= 0 && klay <= 999) ? listing_out::edit("(I3.3)", {klay}) : std::string("***");
-            lab += word;
+            const PointRecord p = point_record(line, lloc, false, IOUT, IN);
+            const int klay = p.klay;
+            const std::string lab = point_label(p);
             hydmod_put(IOUT, "(1X,A4,1X,A1,I7,1P,E14.5,E14.5,2X,A20)",
-                {arr, intyp.empty() ? std::string(" ") : intyp, klay, xl, yl, word + std::string(6, ' ')});
-            D.HPBASCODE(np) = arr;
-            if (arr != "HD  " && arr != "DD  ") {
-                hydmod_put(IOUT, " Invalid array type was found on the following record:");
-                hydmod_put(IOUT, a80);
-                hydmod_put(IOUT, " Hydrograph Record will be ignored.");
+                {p.arr, p.intyp.empty() ? std::string(" ") : p.intyp, klay, p.xl, p.yl, p.word + std::string(6, ' ')});
+            D.HPBASCODE(np) = p.arr;
+            if (p.arr != "HD  " && p.arr != "DD  ") {
+                reject_record(IOUT, " Invalid array type was found on the following record:", a80);
                 --D.NHPBAS;
                 continue;
             }
-            int irow = 0, icol = 0, ir1 = 0, ic1 = 0;
-            float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-            SGWF2HYD7GRDLOC(xl, yl, irow, icol, ir1, ic1, x1, x2, y1, y2);
-            if (intyp == "C") {
-                if (irow < 1 || irow > obs_probe::grid_rows(G) || icol < 1 || icol > obs_probe::grid_cols(G)) {
-                    hydmod_put(IOUT, " Coordinates of the following record are outside of the model grid:");
-                    hydmod_put(IOUT, a80);
-                    hydmod_put(IOUT, " Hydrograph Record will be ignored.");
-                    --D.NHPBAS;
-                    continue;
-                }
-                D.HPBASCELL(1, np) = icol;
-                D.HPBASCELL(2, np) = irow;
-                D.HPBASWGT(1, np) = 1.0f;
-                D.HPBASINTP(np) = 0;
-            } else if (intyp == "I") {
-                if (ir1 < 2 || ir1 > obs_probe::grid_rows(G) || ic1 < 1 || ic1 >= obs_probe::grid_cols(G)) {
-                    hydmod_put(IOUT, " Coordinates of the following record are outside of the model grid:");
-                    hydmod_put(IOUT, a80);
-                    --D.NHPBAS;
-                    continue;
-                }
-                D.HPBASCELL(1, np) = ic1;
-                D.HPBASCELL(2, np) = ir1;
-                SGWF2HYD7MW(xl, yl, x1, x2, y1, y2, D.HPBASWGT(1, np), D.HPBASWGT(2, np), D.HPBASWGT(3, np),
-                            D.HPBASWGT(4, np));
-                D.HPBASINTP(np) = 1;
+            PointPlace at;
+            if (!place_point(p, a80, " Invalid interpolation type was found on the following record:", IOUT, at)) {
+                --D.NHPBAS;
+                continue;
+            }
+            D.HPBASCELL(1, np) = at.col;
+            D.HPBASCELL(2, np) = at.row;
+            if (at.interpolated) {
+                for (int c = 1; c <= 4; ++c) D.HPBASWGT(c, np) = at.w[c - 1];
             } else {
-                hydmod_put(IOUT, " Invalid interpolation type was found on the following record:");
-                hydmod_put(IOUT, a80);
-                hydmod_put(IOUT, " Hydrograph Record will be ignored.");
-                --D.NHPBAS;
-                continue;
+                D.HPBASWGT(1, np) = 1.0f;
             }
+            D.HPBASINTP(np) = at.interpolated ? 1 : 0;
             // A layer outside the grid has no heads to report.
             if (klay < 1 || klay > G.NLAY) {
                 hydmod_put(IOUT, " Layer of the following record is outside of the model grid:");
@@ -445,55 +481,8 @@ using HYDINTERBED::HYDINTERBED_DATA;
 grid_store::GridStore<HYDINTERBED_DATA> hydibs_records{HYDIBSMODULE::g};
 grid_store::GridStore<HYDINTERBED_DATA> hydsub_records{HYDSUBMODULE::g};
 
-// What the two interbed hydrograph packages differ in: their word, the
-// count of their interbed layers or systems, the model layer that holds one
-// and the values at a cell of the (local) grid.
-struct InterbedSource {
-    const char* word;
-    int count;                                  // interbed layers or no-delay systems
-    int (*layer)(int index);                    // model layer of an interbed layer or system
-    int (*sb_index)(int klay);                  // how many of 1..KLAY exist
-    float (*value)(bool head, int c, int r, int index);  // critical head or compaction
-};
+using InterbedSource = hydrograph::Interbeds;
 
-int ibs_hyd_layer(int n) { return GWFIBSMODULE::g->IBSLAYNUM(n); }
-int ibs_hyd_sb(int klay) {
-    const GWFIBSMODULE::GWFIBSMODULE_DATA& D = *GWFIBSMODULE::g;
-    int n = 0;
-    for (int k = 1; k <= std::min(klay, static_cast<int>(D.IBSLAYFLAG.extent(1))); ++k) n += D.IBSLAYFLAG(k) > 0 ? 1 : 0;
-    return n;
-}
-float ibs_hyd_value(bool head, int c, int r, int n) {
-    const GWFIBSMODULE::GWFIBSMODULE_DATA& D = *GWFIBSMODULE::g;
-    return head ? D.IBSHCRIT(c, r, n) : D.IBSCOMP(c, r, n);
-}
-
-int sub_hyd_layer(int s) { return GWFSUBMODULE::g->LAYND(s); }
-int sub_hyd_sb(int klay) { return std::clamp(klay, 0, GWFSUBMODULE::g->NSYSND); }
-float sub_hyd_value(bool head, int c, int r, int s) {
-    const GWFSUBMODULE::GWFSUBMODULE_DATA& D = *GWFSUBMODULE::g;
-    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    const int n = (s - 1) * G.NUMCOL * G.NUMROW + (r - 1) * G.NUMCOL + c;
-    return head ? D.NDHCRIT(n) : D.NDCOMP(n);
-}
-
-InterbedSource ibs_source() {
-    int n = 0;
-    const GWFIBSMODULE::GWFIBSMODULE_DATA& D = *GWFIBSMODULE::g;
-    for (int k = 1; k <= D.IBSLAYFLAG.extent(1); ++k) n += D.IBSLAYFLAG(k) > 0 ? 1 : 0;
-    return {"IBS", n, ibs_hyd_layer, ibs_hyd_sb, ibs_hyd_value};
-}
-
-InterbedSource sub_source() {
-    const GWFSUBMODULE::GWFSUBMODULE_DATA& D = *GWFSUBMODULE::g;
-    return {"SUB", D.NSYSND, sub_hyd_layer, sub_hyd_sb, sub_hyd_value};
-}
-
-void hydib_reject(int iout, const char* first, const std::string& a80, bool ignored = true) {
-    hydmod_put(iout, first);
-    hydmod_put(iout, a80);
-    if (ignored) hydmod_put(iout, " Hydrograph Record will be ignored.");
-}
 
 // The value step of the points of one package (IHYDLOC 1 the step's
 // column, 2 the values at time zero). In a partitioned run every process
@@ -581,71 +570,39 @@ void hydib_read(int IN, int IGRID, grid_store::GridStore<HYDINTERBED_DATA>& stor
     }
     fio::unit(IN).rewind();
     next_line(IN, line);
-    const int gc = obs_probe::grid_cols(G);
-    const int gr = obs_probe::grid_rows(G);
     while (next_line(IN, line)) {
         lloc = 1;
         URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
         if (word_at(line, istart, istop) != word) continue;
         const std::string a80 = line.substr(0, kHydmodLine);
-        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
-        std::string arr = word_at(line, istart, istop).substr(0, 2);
-        arr.resize(4, ' ');
-        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
-        std::string intyp = word_at(line, istart, istop).substr(0, 1);
-        if (intyp.empty()) intyp = " ";
-        int klay = 0;
-        float xl = 0.0f, yl = 0.0f;
-        URWORD(line, lloc, istart, istop, 2, klay, r, IOUT, IN);
-        URWORD(line, lloc, istart, istop, 3, n, xl, IOUT, IN);
-        URWORD(line, lloc, istart, istop, 3, n, yl, IOUT, IN);
-        URWORD(line, lloc, istart, istop, 0, n, r, IOUT, IN);
-        std::string lword = word_at(line, istart, istop);
-        lword.resize(14, ' ');
-        std::string lab = arr.substr(0, 2) + intyp;
-        lab += (klay >= 0 && klay <= 999) ? listing_out::edit("(I3.3)", {klay}) : std::string("***");
-        lab += lword;
+        const PointRecord p = point_record(line, lloc, true, IOUT, IN);
+        const std::string& arr = p.arr;
+        const int klay = p.klay;
+        const std::string lab = point_label(p);
         int index = klay;
         bool check = true;
         if (arr == "SB  ") {
             index = src.sb_index(klay);
             check = false;
         } else if (arr != "HC  " && arr != "CP  ") {
-            hydib_reject(IOUT, " Invalid array type was found on the following record:", a80);
+            reject_record(IOUT, " Invalid array type was found on the following record:", a80);
             continue;
         }
-        hydmod_put(IOUT, "(1X,A4,1X,A1,I7,1P,E14.5,E14.5,2X,A20)", {arr, intyp, index, xl, yl, lword + std::string(6, ' ')});
-        int irow = 0, icol = 0, ir1 = 0, ic1 = 0;
-        float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-        SGWF2HYD7GRDLOC(xl, yl, irow, icol, ir1, ic1, x1, x2, y1, y2);
+        hydmod_put(IOUT, "(1X,A4,1X,A1,I7,1P,E14.5,E14.5,2X,A20)",
+                   {arr, p.intyp.empty() ? std::string(" ") : p.intyp, index, p.xl, p.yl, p.word + std::string(6, ' ')});
         const int np = P.NHP + 1;
-        if (intyp == "C") {
-            if (irow < 1 || irow > gr || icol < 1 || icol > gc) {
-                hydib_reject(IOUT, " Coordinates of the following record are outside of the model grid:", a80);
-                continue;
-            }
-            P.CELL(1, np) = icol;
-            P.CELL(2, np) = irow;
-            P.WGT(1, np) = 1.0f;
-            P.WGT(2, np) = P.WGT(3, np) = P.WGT(4, np) = 0.0f;
-            P.INTP(np) = 0;
-        } else if (intyp == "I") {
-            if (ir1 < 2 || ir1 > gr || ic1 < 1 || ic1 >= gc) {
-                hydib_reject(IOUT, " Coordinates of the following record are outside of the model grid:", a80, false);
-                continue;
-            }
-            P.CELL(1, np) = ic1;
-            P.CELL(2, np) = ir1;
-            SGWF2HYD7MW(xl, yl, x1, x2, y1, y2, P.WGT(1, np), P.WGT(2, np), P.WGT(3, np), P.WGT(4, np));
-            P.INTP(np) = 1;
-        } else {
-            hydib_reject(IOUT, " Invalid interpolation type was found on the following hydrograph record:", a80);
+        PointPlace at;
+        if (!place_point(p, a80, " Invalid interpolation type was found on the following hydrograph record:", IOUT, at)) {
             continue;
         }
+        P.CELL(1, np) = at.col;
+        P.CELL(2, np) = at.row;
+        for (int c = 1; c <= 4; ++c) P.WGT(c, np) = at.w[c - 1];
+        P.INTP(np) = at.interpolated ? 1 : 0;
         // A critical head or compaction needs an interbed layer or system
         // that exists: it also names the layer of the dry test.
         if (check && (index < 1 || index > src.count)) {
-            hydib_reject(IOUT, " Coordinates of the following record are outside of the model grid:", a80);
+            reject_record(IOUT, " Coordinates of the following record are outside of the model grid:", a80);
             continue;
         }
         P.NHP = np;
@@ -674,28 +631,20 @@ void SGWF2HYD7SUB7PNT(int IGRID) { hydsub_records.point(IGRID); }
 void SGWF2HYD7IBS7DA(int IGRID) { hydibs_records.release(IGRID); }
 void SGWF2HYD7SUB7DA(int IGRID) { hydsub_records.release(IGRID); }
 
-void GWF2HYD7IBS7AR(int IN, int IGRID) {
-    SGWF2IBS7PNT(IGRID);
-    hydib_read(IN, IGRID, hydibs_records, ibs_source());
-}
+void GWF2HYD7IBS7AR(int IN, int IGRID, const hydrograph::Interbeds& SRC) { hydib_read(IN, IGRID, hydibs_records, SRC); }
 
-void GWF2HYD7SUB7AR(int IN, int IGRID) {
-    SGWF2SUB7PNT(IGRID);
-    hydib_read(IN, IGRID, hydsub_records, sub_source());
-}
+void GWF2HYD7SUB7AR(int IN, int IGRID, const hydrograph::Interbeds& SRC) { hydib_read(IN, IGRID, hydsub_records, SRC); }
 
-void GWF2HYD7IBS7SE(int IHYDLOC, int IGRID) {
+void GWF2HYD7IBS7SE(int IHYDLOC, int IGRID, const hydrograph::Interbeds& SRC) {
     SGWF2HYD7BAS7PNT(IGRID);
     SGWF2HYD7IBS7PNT(IGRID);
-    SGWF2IBS7PNT(IGRID);
-    hydib_values(*HYDIBSMODULE::g, ibs_source(), IHYDLOC);
+    hydib_values(*HYDIBSMODULE::g, SRC, IHYDLOC);
 }
 
-void GWF2HYD7SUB7SE(int IHYDLOC, int IGRID) {
+void GWF2HYD7SUB7SE(int IHYDLOC, int IGRID, const hydrograph::Interbeds& SRC) {
     SGWF2HYD7BAS7PNT(IGRID);
     SGWF2HYD7SUB7PNT(IGRID);
-    SGWF2SUB7PNT(IGRID);
-    hydib_values(*HYDSUBMODULE::g, sub_source(), IHYDLOC);
+    hydib_values(*HYDSUBMODULE::g, SRC, IHYDLOC);
 }
 
 // ---------------------------------------------------------------- stream points
@@ -785,195 +734,144 @@ std::vector<StreamPoint> stream_points(int IN, int IOUT, std::string_view key, R
 }
 
 
-grid_store::GridStore<HYDSFRMODULE::HYDSFRMODULE_DATA> hydsfr_records{HYDSFRMODULE::g};
+using HYDSTREAM::HYDSTREAM_DATA;
+
+grid_store::GridStore<HYDSTREAM_DATA> hydsfr_records{HYDSFRMODULE::g};
+grid_store::GridStore<HYDSTREAM_DATA> hydstr_records{HYDSTRMODULE::g};
+
+// Allocate and read: the count of the package's records sizes its points.
+void stream_ar(int IN, int IGRID, grid_store::GridStore<HYDSTREAM_DATA>& store, std::string_view word) {
+    auto& P = store.fresh(IGRID);
+    const int IOUT = GLOBAL::g->IOUT;
+    P.NHP = 0;
+    const int np = std::max(stream_point_count(IN, IOUT, word), 1);
+    P.CODE.allocate(np);
+    P.CODE.fill(std::string(4, ' '));
+    P.RCH.allocate(np);
+    P.RCH.fill(0);
+    P.SEG.allocate(2, np);
+    P.SEG.fill(0);
+    store.save(IGRID);
+}
+
+void no_active_streams(int IOUT) {
+    hydmod_put(IOUT, " No Active Streams in this Model");
+    hydmod_put(IOUT, " Stream hydrograph records will be ignored.");
+}
+
+void stream_se(int IHYDLOC, const HYDSTREAM_DATA& P, const hydrograph::StreamReaches& S,
+               const vuv7mpi::Partition& PART);
+
+// Period input: the points are read and located in the first period; a
+// package whose list is read anew every period relocates them in the later
+// ones.
+void stream_rp(int IN, int KPER, HYDSTREAM_DATA& P, const hydrograph::StreamReaches& S,
+               const vuv7mpi::Partition& PART) {
+    auto& H = *HYDBASMODULE::g;
+    const int IOUT = GLOBAL::g->IOUT;
+    if (KPER != 1 && S.relists) {
+        // The file announced its point count in the first period: the points
+        // stay, each on the reach of the current list with its numbers, and
+        // a point whose reach is gone takes the dry value.
+        if (S.count < 1) no_active_streams(IOUT);
+        for (int n = 1; n <= P.NHP; ++n) P.RCH(n) = S.count < 1 ? 0 : S.reach_of(P.SEG(1, n), P.SEG(2, n));
+        return;
+    }
+    if (S.count < 1) {
+        no_active_streams(IOUT);
+        P.NHP = 0;
+        return;
+    }
+    if (KPER != 1) return;
+    const int base = H.NHPTOT;
+    const auto points = stream_points(IN, IOUT, S.word, S.reach_of);
+    int m = 0;
+    for (const StreamPoint& p : points) {
+        P.CODE(m + 1) = p.code;
+        P.RCH(m + 1) = p.reach;
+        P.SEG(1, m + 1) = p.seg;
+        P.SEG(2, m + 1) = p.rch;
+        H.HYDLBL(base + m + 1) = p.label;
+        ++m;
+    }
+    hydmod_put(IOUT, "(' A total of ',I3,' hydrographs have been added for ',A,' arrays.')", {m, std::string(S.word)});
+    P.NHP = m;
+    if (m > 0) {
+        // The file is checked here when the stream points are its first.
+        if (base == 0) hydmod_file(H, IOUT);
+        stream_se(2, P, S, PART);
+    }
+}
+
+// The value step (IHYDLOC 1 the step's column, 2 the values at time zero).
+void stream_se(int IHYDLOC, const HYDSTREAM_DATA& P, const hydrograph::StreamReaches& S,
+               const vuv7mpi::Partition& PART) {
+    using What = hydrograph::StreamReaches::What;
+    auto& H = *HYDBASMODULE::g;
+    const auto& G = *GLOBAL::g;
+    // Whether the cell of each leakage point is inactive, from the process
+    // that owns it (every process routes every reach, but holds the cells of
+    // its own box only).
+    std::vector<double> inactive(static_cast<std::size_t>(P.NHP), 0.0);
+    for (int n = 1; n <= P.NHP; ++n) {
+        const int i = P.RCH(n);
+        if (i < 1 || P.CODE(n) != "SA  ") continue;
+        int j = 0, r = 0, k = 0;
+        S.cell(i, j, r, k);
+        if (!PART.owns(j, r) || !PART.to_local(j, r)) continue;
+        inactive[static_cast<std::size_t>(n - 1)] = G.IBOUND(j, r, k) == 0 ? 1.0 : 0.0;
+    }
+    if (P.NHP > 0) PART.sum(inactive);
+    for (int n = 1; n <= P.NHP; ++n) {
+        const int i = P.RCH(n);
+        const std::string& code = P.CODE(n);
+        float v = H.HPDRYVAL;
+        if (i >= 1) {
+            if (code == "ST  ") v = S.value(i, What::kStage);
+            if (code == "SO  ") v = S.value(i, What::kFlowOut);
+            if (code == "SI  ") v = S.value(i, What::kFlowIn);
+            if (code == "SA  ") {
+                v = inactive[static_cast<std::size_t>(n - 1)] > 0.5 ? H.HPDRYVAL : S.value(i, What::kLeakage);
+            }
+        }
+        H.HPVAL(H.NHPTOT + n, IHYDLOC) = v;
+    }
+    H.NHPTOT += P.NHP;
+}
 
 }  // namespace
 
 void SGWF2HYD7SFR7PSV(int IGRID) { hydsfr_records.save(IGRID); }
 void SGWF2HYD7SFR7PNT(int IGRID) { hydsfr_records.point(IGRID); }
 void SGWF2HYD7SFR7DA(int IGRID) { hydsfr_records.release(IGRID); }
-
-void GWF2HYD7SFR7AR(int IN, int IGRID) {
-    auto& P = hydsfr_records.fresh(IGRID);
-    const int IOUT = GLOBAL::g->IOUT;
-    P.NHPSFR = 0;
-    const int count = stream_point_count(IN, IOUT, "SFR");
-    P.HPSFRCODE.allocate(std::max(count, 1));
-    P.HPSFRCODE.fill(std::string(4, ' '));
-    P.HPSFRRCH.allocate(std::max(count, 1));
-    P.HPSFRRCH.fill(0);
-    SGWF2HYD7SFR7PSV(IGRID);
-}
-
-void GWF2HYD7SFR7RP(int IN, int KPER, int IGRID) {
-    SGWF2HYD7SFR7PNT(IGRID);
-    SGWF2HYD7BAS7PNT(IGRID);
-    auto& P = *HYDSFRMODULE::g;
-    auto& H = *HYDBASMODULE::g;
-    const int IOUT = GLOBAL::g->IOUT;
-    const auto* S = GWFSFRMODULE::g;
-    if (S == nullptr || S->NSTRM < 1) {
-        hydmod_put(IOUT, " No Active Streams in this Model");
-        hydmod_put(IOUT, " Stream hydrograph records will be ignored.");
-        P.NHPSFR = 0;
-        return;
-    }
-    if (KPER != 1) return;
-    const int base = H.NHPTOT;
-    const auto points = stream_points(IN, IOUT, "SFR", [S](int seg, int rch) {
-        for (int i = 1; i <= S->NSTRM; ++i) {
-            if (S->RCHINT(4, i) == seg && S->RCHINT(5, i) == rch) return i;
-        }
-        return 0;
-    });
-    int m = 0;
-    for (const StreamPoint& p : points) {
-        P.HPSFRCODE(m + 1) = p.code;
-        P.HPSFRRCH(m + 1) = p.reach;
-        H.HYDLBL(base + m + 1) = p.label;
-        ++m;
-    }
-    hydmod_put(IOUT, "(' A total of ',I3,' hydrographs have been added for SFR arrays.')", {m});
-    P.NHPSFR = m;
-    if (m > 0) {
-        // The file is checked here when the stream points are its first.
-        if (base == 0) hydmod_file(H, IOUT);
-        GWF2HYD7SFR7SE(2, IGRID);
-    }
-}
-
-void GWF2HYD7SFR7SE(int IHYDLOC, int IGRID) {
-    SGWF2HYD7SFR7PNT(IGRID);
-    SGWF2HYD7BAS7PNT(IGRID);
-    const auto& P = *HYDSFRMODULE::g;
-    auto& H = *HYDBASMODULE::g;
-    const auto& G = *GLOBAL::g;
-    const auto* S = GWFSFRMODULE::g;
-    if (S == nullptr) return;
-    for (int n = 1; n <= P.NHPSFR; ++n) {
-        const int i = P.HPSFRRCH(n);
-        const std::string& code = P.HPSFRCODE(n);
-        float v = 0.0f;
-        if (code == "ST  ") v = S->RCHREAL(15, i);
-        if (code == "SO  ") v = S->RCHREAL(9, i);
-        if (code == "SI  ") v = S->RCHREAL(10, i);
-        if (code == "SA  ") {
-            v = G.IBOUND(S->RCHINT(3, i), S->RCHINT(2, i), S->RCHINT(1, i)) == 0 ? H.HPDRYVAL : S->RCHREAL(11, i);
-        }
-        H.HPVAL(H.NHPTOT + n, IHYDLOC) = v;
-    }
-    H.NHPTOT += P.NHPSFR;
-}
-
-// ---------------------------------------------------------------- stream-package points
-
-namespace {
-
-grid_store::GridStore<HYDSTRMODULE::HYDSTRMODULE_DATA> hydstr_records{HYDSTRMODULE::g};
-
-// The reach of the current list that carries the segment and reach
-// numbers; 0 when none does.
-int str_reach_of(const GWFSTRMODULE::GWFSTRMODULE_DATA& S, int seg, int rch) {
-    for (int i = 1; i <= S.NSTRACT; ++i) {
-        if (S.STRLOC(4, i) == seg && S.STRLOC(5, i) == rch) return i;
-    }
-    return 0;
-}
-
-}  // namespace
-
 void SGWF2HYD7STR7PSV(int IGRID) { hydstr_records.save(IGRID); }
 void SGWF2HYD7STR7PNT(int IGRID) { hydstr_records.point(IGRID); }
 void SGWF2HYD7STR7DA(int IGRID) { hydstr_records.release(IGRID); }
 
-void GWF2HYD7STR7AR(int IN, int IGRID) {
-    auto& P = hydstr_records.fresh(IGRID);
-    const int IOUT = GLOBAL::g->IOUT;
-    P.NHPSTR = 0;
-    const int count = stream_point_count(IN, IOUT, "STR");
-    const int np = std::max(count, 1);
-    P.HPSTRCODE.allocate(np);
-    P.HPSTRCODE.fill(std::string(4, ' '));
-    P.HPSTRRCH.allocate(np);
-    P.HPSTRRCH.fill(0);
-    P.HPSTRSEG.allocate(2, np);
-    P.HPSTRSEG.fill(0);
-    SGWF2HYD7STR7PSV(IGRID);
+void GWF2HYD7SFR7AR(int IN, int IGRID) { stream_ar(IN, IGRID, hydsfr_records, "SFR"); }
+
+void GWF2HYD7STR7AR(int IN, int IGRID) { stream_ar(IN, IGRID, hydstr_records, "STR"); }
+
+void GWF2HYD7SFR7RP(int IN, int KPER, int IGRID, const hydrograph::StreamReaches& SRC) {
+    SGWF2HYD7SFR7PNT(IGRID);
+    SGWF2HYD7BAS7PNT(IGRID);
+    stream_rp(IN, KPER, *HYDSFRMODULE::g, SRC, vuv7mpi::Partition::of_run());
 }
 
-void GWF2HYD7STR7RP(int IN, int KPER, int IGRID) {
+void GWF2HYD7STR7RP(int IN, int KPER, int IGRID, const hydrograph::StreamReaches& SRC) {
     SGWF2HYD7STR7PNT(IGRID);
     SGWF2HYD7BAS7PNT(IGRID);
-    auto& P = *HYDSTRMODULE::g;
-    auto& H = *HYDBASMODULE::g;
-    const int IOUT = GLOBAL::g->IOUT;
-    const auto& S = *GWFSTRMODULE::g;
-    if (KPER != 1) {
-        // The file announced its point count in the first period: the points
-        // stay, each on the reach of the current list with its numbers, and
-        // a point whose reach is gone takes the dry value.
-        if (S.NSTRACT < 1) {
-            hydmod_put(IOUT, " No Active Streams in this Model");
-            hydmod_put(IOUT, " Stream hydrograph records will be ignored.");
-        }
-        for (int n = 1; n <= P.NHPSTR; ++n) P.HPSTRRCH(n) = str_reach_of(S, P.HPSTRSEG(1, n), P.HPSTRSEG(2, n));
-        return;
-    }
-    if (S.NSTRACT < 1) {
-        hydmod_put(IOUT, " No Active Streams in this Model");
-        hydmod_put(IOUT, " Stream hydrograph records will be ignored.");
-        P.NHPSTR = 0;
-        return;
-    }
-    const int base = H.NHPTOT;
-    const auto points = stream_points(IN, IOUT, "STR", [&S](int seg, int rch) { return str_reach_of(S, seg, rch); });
-    int m = 0;
-    for (const StreamPoint& p : points) {
-        P.HPSTRCODE(m + 1) = p.code;
-        P.HPSTRRCH(m + 1) = p.reach;
-        P.HPSTRSEG(1, m + 1) = p.seg;
-        P.HPSTRSEG(2, m + 1) = p.rch;
-        H.HYDLBL(base + m + 1) = p.label;
-        ++m;
-    }
-    hydmod_put(IOUT, "(' A total of ',I3,' hydrographs have been added for STR arrays.')", {m});
-    P.NHPSTR = m;
-    if (m > 0) {
-        if (base == 0) hydmod_file(H, IOUT);
-        GWF2HYD7STR7SE(2, IGRID, vuv7mpi::Partition::of_run());
-    }
+    stream_rp(IN, KPER, *HYDSTRMODULE::g, SRC, vuv7mpi::Partition::of_run());
 }
 
-void GWF2HYD7STR7SE(int IHYDLOC, int IGRID, const vuv7mpi::Partition& PART) {
+void GWF2HYD7SFR7SE(int IHYDLOC, int IGRID, const hydrograph::StreamReaches& SRC, const vuv7mpi::Partition& PART) {
+    SGWF2HYD7SFR7PNT(IGRID);
+    SGWF2HYD7BAS7PNT(IGRID);
+    stream_se(IHYDLOC, *HYDSFRMODULE::g, SRC, PART);
+}
+
+void GWF2HYD7STR7SE(int IHYDLOC, int IGRID, const hydrograph::StreamReaches& SRC, const vuv7mpi::Partition& PART) {
     SGWF2HYD7STR7PNT(IGRID);
     SGWF2HYD7BAS7PNT(IGRID);
-    const auto& P = *HYDSTRMODULE::g;
-    auto& H = *HYDBASMODULE::g;
-    const auto& G = *GLOBAL::g;
-    const auto& S = *GWFSTRMODULE::g;
-    // Whether the cell of each leakage point is inactive, from the process
-    // that owns it (every process routes every reach, but holds the cells of
-    // its own box only).
-    std::vector<double> inactive(static_cast<std::size_t>(P.NHPSTR), 0.0);
-    for (int n = 1; n <= P.NHPSTR; ++n) {
-        const int i = P.HPSTRRCH(n);
-        if (i < 1 || P.HPSTRCODE(n) != "SA  ") continue;
-        int j = S.STRLOC(3, i), r = S.STRLOC(2, i);
-        if (!PART.owns(j, r) || !PART.to_local(j, r)) continue;
-        inactive[static_cast<std::size_t>(n - 1)] = G.IBOUND(j, r, S.STRLOC(1, i)) == 0 ? 1.0 : 0.0;
-    }
-    if (P.NHPSTR > 0) PART.sum(inactive);
-    for (int n = 1; n <= P.NHPSTR; ++n) {
-        const int i = P.HPSTRRCH(n);
-        const std::string& code = P.HPSTRCODE(n);
-        float v = H.HPDRYVAL;
-        if (i >= 1) {
-            if (code == "ST  ") v = S.STRLIST(2, i);
-            if (code == "SO  ") v = S.STRLIST(9, i);
-            if (code == "SI  ") v = S.STRLIST(10, i);
-            if (code == "SA  ") v = inactive[static_cast<std::size_t>(n - 1)] > 0.5 ? H.HPDRYVAL : S.STRLIST(11, i);
-        }
-        H.HPVAL(H.NHPTOT + n, IHYDLOC) = v;
-    }
-    H.NHPTOT += P.NHPSTR;
+    stream_se(IHYDLOC, *HYDSTRMODULE::g, SRC, PART);
 }

@@ -15,7 +15,14 @@
 //   GWF2HYD7BAS7SE(1, IGRID)            end of every time step
 //   GWF2HYD7BAS7OT(KSTP, KPER, IGRID)   after the value steps: the file
 //   GWF2HYD7DA(IGRID)                   release
+//
+// The points of other packages (interbeds, streams) come in between, each
+// through the view its package gives of its own values
+// (hydrograph_points.hpp): this package reads no other package's data. The
+// package table calls them through the hydrograph hooks of the rows.
 #include <string>
+
+#include "hydrograph_points.hpp"
 
 #include "vuv7mpi_partition.hpp"
 
@@ -90,11 +97,12 @@ inline HYDINTERBED::HYDINTERBED_DATA* g = nullptr;
 
 // Called after GWF2HYD7BAS7AR when the interbed-storage (slot 19) or the
 // subsidence package (slot 54) is on, interbed storage first; the value
-// steps after GWF2HYD7BAS7SE in the same order.
-void GWF2HYD7IBS7AR(int IN, int IGRID);
-void GWF2HYD7SUB7AR(int IN, int IGRID);
-void GWF2HYD7IBS7SE(int IHYDLOC, int IGRID);
-void GWF2HYD7SUB7SE(int IHYDLOC, int IGRID);
+// steps after GWF2HYD7BAS7SE in the same order. SRC is the package's view of
+// its interbeds.
+void GWF2HYD7IBS7AR(int IN, int IGRID, const hydrograph::Interbeds& SRC);
+void GWF2HYD7SUB7AR(int IN, int IGRID, const hydrograph::Interbeds& SRC);
+void GWF2HYD7IBS7SE(int IHYDLOC, int IGRID, const hydrograph::Interbeds& SRC);
+void GWF2HYD7SUB7SE(int IHYDLOC, int IGRID, const hydrograph::Interbeds& SRC);
 void SGWF2HYD7IBS7PSV(int IGRID);
 void SGWF2HYD7IBS7PNT(int IGRID);
 void SGWF2HYD7SUB7PSV(int IGRID);
@@ -102,53 +110,45 @@ void SGWF2HYD7SUB7PNT(int IGRID);
 void SGWF2HYD7IBS7DA(int IGRID);
 void SGWF2HYD7SUB7DA(int IGRID);
 
-// Stream points of streamflow routing (package word "SFR"): "ST" stage,
-// "SO" flow out of the reach, "SI" flow into it, "SA" its leakage; read and
-// located in the first stress period, after the streams' own period input.
-// Their values follow those of the interbed points.
-namespace HYDSFRMODULE {
+// Stream points (package words "STR" of the stream package and "SFR" of
+// streamflow routing; one implementation for both): "ST" stage, "SO" flow
+// out of the reach, "SI" flow into it, "SA" its leakage; read and located in
+// the first stress period, after the stream package's own period input.
+// Their values follow those of the interbed points, stream-package points
+// first. SRC is the stream package's view of its reaches. A package whose
+// list is read anew every period (the stream package) has its points take
+// the reach of the period's list with their segment and reach numbers, or
+// the dry value when the list has none, so that every record of the file
+// holds as many values as the first announced. The dry test of a leakage
+// point asks the owner of the reach's cell through the partition.
+namespace HYDSTREAM {
 
-struct HYDSFRMODULE_DATA {
-    int NHPSFR = 0;
-    vesk::Array<std::string, 1> HPSFRCODE;  // 4 characters
-    vesk::Array<int, 1> HPSFRRCH;           // position of the reach
+struct HYDSTREAM_DATA {
+    int NHP = 0;                       // accepted points (NHPSTR, NHPSFR)
+    vesk::Array<std::string, 1> CODE;  // 4 characters (HPSTRCODE, HPSFRCODE)
+    vesk::Array<int, 1> RCH;           // position of the reach, 0 none (HPSTRRCH, HPSFRRCH)
+    vesk::Array<int, 2> SEG;           // (2,points) segment and reach numbers
 };
 
-inline HYDSFRMODULE_DATA* g = nullptr;
+}  // namespace HYDSTREAM
 
-}  // namespace HYDSFRMODULE
+namespace HYDSFRMODULE {
+inline HYDSTREAM::HYDSTREAM_DATA* g = nullptr;
+}
+namespace HYDSTRMODULE {
+inline HYDSTREAM::HYDSTREAM_DATA* g = nullptr;
+}
 
 void GWF2HYD7SFR7AR(int IN, int IGRID);
-void GWF2HYD7SFR7RP(int IN, int KPER, int IGRID);
-void GWF2HYD7SFR7SE(int IHYDLOC, int IGRID);
+void GWF2HYD7SFR7RP(int IN, int KPER, int IGRID, const hydrograph::StreamReaches& SRC);
+void GWF2HYD7SFR7SE(int IHYDLOC, int IGRID, const hydrograph::StreamReaches& SRC, const vuv7mpi::Partition& PART);
 void SGWF2HYD7SFR7PSV(int IGRID);
 void SGWF2HYD7SFR7PNT(int IGRID);
 void SGWF2HYD7SFR7DA(int IGRID);
 
-// Stream points of the stream package (package word "STR"), the same codes
-// as those of streamflow routing; their values come before those of
-// streamflow routing. The points are read in the first stress period; in a
-// later period each takes the reach of the period's list with its segment
-// and reach numbers, or the dry value when the list has none, so that every
-// record of the file holds as many values as the first announced. They run
-// in a partitioned run: the dry test of a leakage point asks the owner of
-// the reach's cell through the partition.
-namespace HYDSTRMODULE {
-
-struct HYDSTRMODULE_DATA {
-    int NHPSTR = 0;
-    vesk::Array<std::string, 1> HPSTRCODE;  // 4 characters
-    vesk::Array<int, 1> HPSTRRCH;           // position of the reach, 0 none
-    vesk::Array<int, 2> HPSTRSEG;           // (2,points) segment and reach numbers
-};
-
-inline HYDSTRMODULE_DATA* g = nullptr;
-
-}  // namespace HYDSTRMODULE
-
 void GWF2HYD7STR7AR(int IN, int IGRID);
-void GWF2HYD7STR7RP(int IN, int KPER, int IGRID);
-void GWF2HYD7STR7SE(int IHYDLOC, int IGRID, const vuv7mpi::Partition& PART);
+void GWF2HYD7STR7RP(int IN, int KPER, int IGRID, const hydrograph::StreamReaches& SRC);
+void GWF2HYD7STR7SE(int IHYDLOC, int IGRID, const hydrograph::StreamReaches& SRC, const vuv7mpi::Partition& PART);
 void SGWF2HYD7STR7PSV(int IGRID);
 void SGWF2HYD7STR7PNT(int IGRID);
 void SGWF2HYD7STR7DA(int IGRID);

@@ -16,7 +16,7 @@
 #include <thread>
 
 // Header-only: this library links nothing of the utility library.
-#include "../../../UTL/vesk_stop.hpp"
+#include "../vesk_stop.hpp"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
