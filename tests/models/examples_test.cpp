@@ -28,12 +28,14 @@ TEST(Examples, PolderRunFileWritesTheHeadsAtItsPoints) {
         std::vector<double> measured;  // per transient period, -999 for none
     };
     // The means of obs1.txt and obs2.txt over each period (from its date to
-    // the next period's; the last period's runs from its date to itself).
+    // the next period's; the last period's runs its 30 days, to 20000331,
+    // and so holds the measurements of 10 and 20 March).
     const std::vector<Point> points{
-        {"vpf1_obs1.txt", 3250.0, 2550.0, 2, {2.25, 2.05, -999.0}},
-        {"vpf1_obs2.txt", 2050.0, 3450.0, 1, {-999.0, 2.55, -999.0}},
+        {"vpf1_obs1.txt", 3250.0, 2550.0, 2, {2.25, 2.05, 1.90}},
+        {"vpf1_obs2.txt", 2050.0, 3450.0, 1, {-999.0, 2.55, 2.45}},
     };
     const char* const ends[] = {"20000101", "20000131", "20000301"};
+    const char* const to_dates[] = {"20000131000000", "20000301000000", "20000331000000"};
     for (const Point& p : points) {
         SCOPED_TRACE(p.file);
         const std::vector<std::string> lines = vesk_test::read_lines(dir / "out" / "timeseries" / p.file);
@@ -43,6 +45,7 @@ TEST(Examples, PolderRunFileWritesTheHeadsAtItsPoints) {
             std::string when;
             double measured = 0.0, computed = 0.0;
             row >> when >> measured >> computed;
+            EXPECT_EQ(when, to_dates[k]) << "period " << k + 2;
             const fs::path raster = dir / "out" / "head" /
                                     ("head_" + std::string(ends[k]) + "_l" + std::to_string(p.layer) + ".vgf");
             EXPECT_NEAR(computed, raster_value_at(raster, p.x, p.y), 1e-5) << "period " << k + 2;
