@@ -1,7 +1,11 @@
 // The run-file example of examples/polder, run as the README runs it: the
 // series it writes at its measurement points hold the heads the run saves in
 // its head rasters, and the mean of the measured heads of each period.
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
 #include <sstream>
 
 #include "model_case.hpp"
@@ -59,6 +63,43 @@ TEST(Examples, PolderRunFileWritesTheHeadsAtItsPoints) {
     const double h_last = raster_value_at(dir / "out" / "head" / "head_20000301_l2.vgf", 3250.0, 2550.0);
     EXPECT_LT(h_first, h_steady);
     EXPECT_LT(h_last, h_first);
+}
+
+// Each example of a model family, run as run-example.sh runs it (in a copy,
+// with the arguments of its args file): it ends normally, its listing shows
+// that the family's package was read, and every budget it prints closes.
+TEST(Examples, EveryFamilyExampleRunsAndItsBudgetsClose) {
+    struct Example {
+        std::string name;
+        std::string package;  // the file type of the family's package
+        std::string listing;
+    };
+    const std::vector<Example> examples{
+        {"lake", "LAK", "lake.lst"},     {"mnw", "MNW2", "mnw.lst"}, {"subsidence", "SUB", "subsidence.lst"},
+        {"uzf", "UZF", "uzf.lst"},       {"vdf", "VDF", "vdf.lst"},  {"huf", "HUF2", "huf.lst"},
+        {"pest", "BCF6", "pest.lst"},
+    };
+    for (const Example& e : examples) {
+        SCOPED_TRACE(e.name);
+        const fs::path dir = scratch("example_" + e.name);
+        fs::copy(examples_dir() / e.name, dir, fs::copy_options::recursive);
+        std::string args;
+        std::ifstream in(dir / "args");
+        std::getline(in, args);
+        ASSERT_FALSE(args.empty());
+        const RunResult r = run_in(dir, args);
+        ASSERT_EQ(r.status, 0) << r.console;
+        EXPECT_NE(r.console.find("Normal termination"), std::string::npos) << r.console;
+        const std::string lst = r.text(e.listing);
+        EXPECT_NE(lst.find(" FILE TYPE:" + e.package + " "), std::string::npos) << e.listing;
+        // Closed to 0.01 percent, or to round-off where almost nothing flows
+        // (the saline column at rest).
+        for (const BudgetTable& t : read_budget_tables(dir / e.listing)) {
+            const double avg = 0.5 * (t.total_in + t.total_out);
+            EXPECT_LE(std::fabs(t.in_minus_out), std::max(1e-4 * avg, 0.1))
+                << "period " << t.kper << " step " << t.kstp;
+        }
+    }
 }
 
 }  // namespace

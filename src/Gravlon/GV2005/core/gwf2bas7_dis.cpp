@@ -137,6 +137,16 @@ void SGWF2BAS7ARDIS(int IUDIS, int IOUT, int IGRID, bool& TBCHECK) {
         G.OWNC2 = PARTIC2(MYPROC, 1) - PARTIC1(MYPROC, 2) + 1;
         G.OWNR1 = PARTIR1(MYPROC, 1) - PARTIR1(MYPROC, 2) + 1;
         G.OWNR2 = PARTIR2(MYPROC, 1) - PARTIR1(MYPROC, 2) + 1;
+        // Where this process's grid lies in the whole one: its arrays and
+        // output files cover the box with its overlap, of which only the
+        // own cells are its to join or sum.
+        const auto span_text = [](int a, int b) { return std::to_string(a) + " TO " + std::to_string(b); };
+        listing_out::line(IOUT, " PROCESS " + std::to_string(MYPROC) + " OF " + std::to_string(NRPROC) +
+                                    ": ROWS " + span_text(PARTIR1(MYPROC, 2), PARTIR2(MYPROC, 2)) + ", COLUMNS " +
+                                    span_text(PARTIC1(MYPROC, 2), PARTIC2(MYPROC, 2)) +
+                                    " OF THE WHOLE GRID WITH THE OVERLAP; OWN ROWS " +
+                                    span_text(PARTIR1(MYPROC, 1), PARTIR2(MYPROC, 1)) + ", OWN COLUMNS " +
+                                    span_text(PARTIC1(MYPROC, 1), PARTIC2(MYPROC, 1)));
     } else {
         G.OWNC1 = 1;
         G.OWNC2 = G.NUMCOL;
