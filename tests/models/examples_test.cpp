@@ -77,7 +77,7 @@ TEST(Examples, EveryFamilyExampleRunsAndItsBudgetsClose) {
     const std::vector<Example> examples{
         {"lake", "LAK", "lake.lst"},     {"mnw", "MNW2", "mnw.lst"}, {"subsidence", "SUB", "subsidence.lst"},
         {"uzf", "UZF", "uzf.lst"},       {"vdf", "VDF", "vdf.lst"},  {"huf", "HUF2", "huf.lst"},
-        {"pest", "BCF6", "pest.lst"},
+        {"pest", "BCF6", "pest.lst"},    {"coupled", "DXC", "model.lst"},
     };
     for (const Example& e : examples) {
         SCOPED_TRACE(e.name);
@@ -100,6 +100,41 @@ TEST(Examples, EveryFamilyExampleRunsAndItsBudgetsClose) {
                 << "period " << t.kper << " step " << t.kstp;
         }
     }
+}
+
+// The coupled year: the arable crop is sown within its crop period and
+// harvested, and clean rain washes the salt out of the top compartment.
+TEST(Examples, CoupledYearGrowsItsCropAndWashesOutTheSalt) {
+    const fs::path dir = scratch("example_coupled");
+    fs::copy(examples_dir() / "coupled", dir, fs::copy_options::recursive);
+    const RunResult r = run_in(dir, "-components model.cmp");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::vector<std::string> crop = vesk_test::read_lines(dir / "vdx" / "crv" / "csv" / "svat_vg_day_0000000001.csv");
+    ASSERT_EQ(crop.size(), 366u);
+    // Columns: time stamp, unit, td, year, vg, daycrop, dvsind, dvs, ...,
+    // daysow (12th), ..., dayharv (21st).
+    const auto field = [](const std::string& line, std::size_t n) {
+        std::stringstream in(line);
+        std::string f;
+        for (std::size_t i = 0; i <= n; ++i) std::getline(in, f, ',');
+        return std::stod(f);
+    };
+    double harvested = -9999.0, most_dvs = -9999.0;
+    for (std::size_t d = 1; d < crop.size(); ++d) {
+        const double day = static_cast<double>(d);
+        if (day < 100.0) EXPECT_EQ(field(crop[d], 11), -9999.0) << "no sowing before the crop period, day " << d;
+        most_dvs = std::max(most_dvs, field(crop[d], 7));
+        if (field(crop[d], 20) > 0.0 && harvested < 0.0) harvested = day;
+    }
+    EXPECT_NEAR(most_dvs, 2.0, 0.02) << "the crop matures";
+    EXPECT_GT(harvested, 100.0);
+    EXPECT_LE(harvested, 251.0);
+    const std::vector<std::string> salt =
+        vesk_test::read_lines(dir / "vdx" / "dekanto" / "csv" / "svat_solcon_per_0000000001.csv");
+    ASSERT_EQ(salt.size(), 366u);
+    const double first = field(salt[1], 4), last = field(salt[365], 4);
+    EXPECT_LT(first, 1.0);
+    EXPECT_LT(last, 0.1 * first);
 }
 
 }  // namespace
