@@ -1,3 +1,4 @@
+# every other cell held at 7 m, the water table 3 m below the surface
 FREE
 INTERNAL 1 (FREE) 0
 -1 1 -1 1 -1 
