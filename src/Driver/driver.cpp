@@ -271,14 +271,14 @@ void parameter_estimation_switch(DriverState& D) {
     if (iarg <= 0) return;
     D.LPEST = true;
     D.VPESTFILE = text_fields::rtrim(value[0]);
-    // Checked before the model is set up, which can take long; every
-    // process finds the same answer, so they stop together.
-    if (!D.VPESTFILE.empty() && !fio::exists(fio::resolve_input_path(D.VPESTFILE)))
-        vesk::stop_together(1, "Can not find vpest file: [" + D.VPESTFILE + "]");
     listing_out::master("");
     listing_out::master("running with VPEST using:");
     listing_out::master(D.VPESTFILE);
     listing_out::master("");
+    // Checked before the model is set up, which can take long; every
+    // process finds the same answer, so they stop together.
+    if (!D.VPESTFILE.empty() && !fio::exists(fio::resolve_input_path(D.VPESTFILE)))
+        vesk::stop_together(1, "Can not find vpest file: [" + D.VPESTFILE + "]");
 }
 
 // What the estimation needs of the flow model: its array reader for the

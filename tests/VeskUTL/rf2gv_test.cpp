@@ -137,9 +137,9 @@ TEST_F(Rf2gv, TransientLayeredModelWritesStorageDatesAndLeakances) {
     EXPECT_EQ(dis[1], "2 2 3 2 4 2 tbcheck");
     EXPECT_EQ(dis[2], "1 0");
     // Start-date switch 1: the to-date is the next period's; the last
-    // period closes with its own date.
+    // period, with no next one, ends its 20 days after its own date.
     EXPECT_EQ(dis[9], "10.00000 1 1.000000 TR [19950315] [19950315] [19950325]");
-    EXPECT_EQ(dis[10], "20.00000 1 1.000000 TR [19950325] [19950325] [19950325]");
+    EXPECT_EQ(dis[10], "20.00000 1 1.000000 TR [19950325] [19950325] [19950414]");
     // IBOUND is written as integers; the starting head of layer 2 keeps its
     // factor and addition in the product.
     EXPECT_EQ(t.lines("model.bas6"),
