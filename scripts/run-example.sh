@@ -4,11 +4,15 @@
 #   run-example.sh parallel     the same valley split over 2 processes, with the
 #                               parallel Krylov solver (valley_part.nam);
 #   run-example.sh runfile      the polder run file (examples/polder), translated
-#                               into a name file and package files, then run.
+#                               into a name file and package files, then run;
+#   run-example.sh NAME         the example examples/NAME (lake, mnw, subsidence,
+#                               uzf, vdf, huf, pest, coupled): veskflux runs in
+#                               a copy with the arguments of examples/NAME/args.
+# Only the program is built, not the test suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 which=${1:-valley}
-bash scripts/build.sh build
+VESK_TARGET=veskflux bash scripts/build.sh build
 exe=$PWD/build/veskflux
 last_budget() {
   awk '/VOLUMETRIC BUDGET FOR ENTIRE MODEL/ {buf=""} {buf=buf $0 "\n"} /PERCENT DISCREPANCY/ {last=buf} END {printf "%s", last}' "$1"
@@ -40,7 +44,19 @@ case "$which" in
     cat out/timeseries/vpf1_obs1.txt
     ;;
   *)
-    echo "usage: $0 [valley|parallel|runfile]" >&2
-    exit 1
+    if [[ ! -f examples/$which/args || $which == */* ]]; then
+      echo "usage: $0 [valley|parallel|runfile|NAME], NAME one of:" $(cd examples && ls */args | sed 's|/args||') >&2
+      exit 1
+    fi
+    rm -rf "out/$which" && cp -r "examples/$which" "out/$which" && cd "out/$which"
+    read -r -a args < args
+    "$exe" "${args[@]}"
+    echo
+    echo "Input and results: out/$which (examples/$which/README.md describes them)"
+    lst=$(ls -t ./*.lst 2>/dev/null | head -n 1 || true)
+    if [[ -n $lst ]]; then
+      echo "Last budget of $lst:"
+      last_budget "$lst"
+    fi
     ;;
 esac

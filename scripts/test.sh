@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite, then builds the unit tests
+# Builds everything, checks that every source file compiles on its own, and
+# runs the whole test suite, then builds the unit tests
 # again with the address and undefined-behaviour sanitizers and runs them once
 # more (the end-to-end and MPI runs are left to the optimised build).
 # Pass --fast to skip the sanitizer pass.
@@ -8,6 +9,9 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 bash scripts/build.sh build
+# Every file of src/ compiles on its own as well, not only in its unity
+# batch (the passes are remembered between runs, see the script).
+VESK_JOBS=$jobs bash scripts/check-includes.sh build
 (cd build && ctest --output-on-failure -j "$jobs")
 
 if [[ "${1:-}" != "--fast" ]]; then

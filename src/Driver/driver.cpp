@@ -275,6 +275,10 @@ void parameter_estimation_switch(DriverState& D) {
     listing_out::master("running with VPEST using:");
     listing_out::master(D.VPESTFILE);
     listing_out::master("");
+    // Checked before the model is set up, which can take long; every
+    // process finds the same answer, so they stop together.
+    if (!D.VPESTFILE.empty() && !fio::exists(fio::resolve_input_path(D.VPESTFILE)))
+        vesk::stop_together(1, "Can not find vpest file: [" + D.VPESTFILE + "]");
 }
 
 // What the estimation needs of the flow model: its array reader for the

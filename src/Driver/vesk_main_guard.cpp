@@ -59,7 +59,10 @@ int vesk_run_guarded(const std::function<int()>& body) {
     } catch (const vesk::VeskStop& s) {
         const std::string msg = s.message();
         if (!msg.empty()) {
-            std::cout << msg << '\n';
+            // Every process reaches a collective stop with the same reason:
+            // the console gets it once, from the master; each process's own
+            // listing still ends with it.
+            if (!s.collective() || VUV7MPIMASTERWRITE()) std::cout << msg << '\n';
             echo_to_listing(msg);
         }
         return end_run(s.status(), s.collective());

@@ -110,11 +110,12 @@ TEST(DriverCommandLine, FormsThatCannotRunStopWithStatusOne) {
     };
     const ScratchDir scratch("vesk_driver");
     {
-        // Estimation of a name file that is not there: the switch is
-        // announced, then the name file's absence stops the run.
+        // Estimation of a name file that is not there, with an estimation
+        // file that is not there either: the switch is announced, then the
+        // estimation file, checked before any model input, stops the run.
         const ProgramRun r = driver_run_exe(scratch.dir(), "model.nam -vpest model.pst");
-        EXPECT_NE(r.status, 0) << r.console;
-        EXPECT_EQ(r.console.rfind("\nrunning with VPEST using:\nmodel.pst\n\n", 0), 0u) << r.console;
+        EXPECT_EQ(r.status, 1) << r.console;
+        EXPECT_EQ(r.console, "\nrunning with VPEST using:\nmodel.pst\n\nCan not find vpest file: [model.pst]\n");
     }
     for (const auto& [args, text] : cases) {
         const ProgramRun r = driver_run_exe(scratch.dir(), args);

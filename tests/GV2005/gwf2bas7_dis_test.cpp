@@ -227,6 +227,37 @@ TEST_F(Dis, BadPeriodDataStopsAtTheFirstFailingCheck) {
     EXPECT_FALSE(read("1 1 1 1 4 2\n0\n" + arrays(1) + "0.0 1 1.0 SS [a] [b] [c]\n").stopped);
 }
 
+// The measured series are matched to a transient period from its from-date
+// to its to-date: a from-date without a to-date that reads is refused while
+// the file is read, naming the file and the period, not at the end of the
+// run.
+TEST_F(Dis, AFromDateWithoutAToDateIsRefusedNamingFileAndPeriod) {
+    struct Case {
+        std::string line;
+        std::string tail;  // of the message; empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {"10 1 1.0 TR [20000101] [20000101]", " HAS THE FROM-DATE 20000101 BUT NO TO-DATE"},
+        {"10 1 1.0 TR [20000101] [20000101] [soon]", " HAS THE FROM-DATE 20000101 BUT A TO-DATE THAT IS NO DATE: SOON"},
+        {"10 1 1.0 TR [20000101] [20000101] [20000111]", ""},
+        {"10 1 1.0 TR [20000101]", ""},
+        {"10 1 1.0 SS [20000101] [20000101]", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const vesk_test::StopOutcome s = read("1 1 1 2 4 2\n0\n" + arrays(1) + "1.0 1 1.0 SS\n" + c.line + "\n");
+        if (c.tail.empty()) {
+            EXPECT_FALSE(s.stopped) << s.out;
+            continue;
+        }
+        EXPECT_EQ(s.status, 99);
+        const std::string msg = " STRESS PERIOD 2 OF FILE " + path("g.dis") + c.tail;
+        EXPECT_NE(s.out.find(msg.substr(1)), std::string::npos) << s.out;
+        const auto lst = listing();
+        EXPECT_TRUE(has_line(lst, msg));
+    }
+}
+
 TEST_F(Dis, NoDiscretizationFileAndUnreadableNumbers) {
     gwf2bas7::create_grid(1);
     GLOBAL::g->IPKUNIT.allocate(100);

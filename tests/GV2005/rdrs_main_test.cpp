@@ -3,6 +3,7 @@
 // integer arrays, and point files onto cells.
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -304,6 +305,30 @@ TEST_F(PointRead, BadPointFilesStop) {
     const auto s = vesk_test::run_captured([&] { U2DREL(a, "Q", kNrow, kNcol, 1, kIn, kLst); });
     EXPECT_EQ(s.status, 99);
     EXPECT_NE(s.out.find("derived list input"), std::string::npos) << s.out;
+}
+
+// A point file named without a folder is looked for in the current folder
+// (for a run file, the translated model's): the run waits for it on the
+// clock, once saying which whole path it waits for, and reads it when it
+// appears.
+TEST_F(PointRead, AMissingPointFileIsWaitedForUnderItsWholePath) {
+    const std::string ready = vpf("ready.vpf", "50 250 1.5\n");
+    vesk_test::CurrentDir here(dir());
+    vesk_test::ClockGuard guard;
+    guard.clock().on_sleep = [&](int n) {
+        if (n == 2) std::filesystem::copy_file(ready, path("later.vpf"));
+    };
+    open_input(kIn, "pkg.txt", "OPEN/CLOSE later.vpf 1.0 (FREE) -1\n");
+    std::vector<float> a(kNcol * kNrow);
+    const auto s = vesk_test::run_captured([&] { U2DREL(a, "Q", kNrow, kNcol, 1, kIn, kLst); });
+    EXPECT_FALSE(s.stopped) << s.out;
+    EXPECT_EQ(guard.clock().sleeps, (std::vector<double>{10.0, 10.0}));
+    const std::string whole = (std::filesystem::path(dir()) / "later.vpf").lexically_normal().string();
+    const std::string line = "Veskflux keeps trying to find " + whole + "\n";
+    ASSERT_NE(s.out.find(line), std::string::npos) << s.out;
+    EXPECT_EQ(s.out.find(line), s.out.rfind(line)) << "said once";
+    ASSERT_EQ(table().NPTS, 1);
+    EXPECT_EQ(table().PTDATA(3, 1), 1.5f);
 }
 
 TEST_F(PointRead, AssociatedSeriesInTransientPeriodsOnly) {

@@ -137,9 +137,9 @@ TEST_F(Rf2gv, TransientLayeredModelWritesStorageDatesAndLeakances) {
     EXPECT_EQ(dis[1], "2 2 3 2 4 2 tbcheck");
     EXPECT_EQ(dis[2], "1 0");
     // Start-date switch 1: the to-date is the next period's; the last
-    // period closes with its own date.
+    // period, with no next one, ends its 20 days after its own date.
     EXPECT_EQ(dis[9], "10.00000 1 1.000000 TR [19950315] [19950315] [19950325]");
-    EXPECT_EQ(dis[10], "20.00000 1 1.000000 TR [19950325] [19950325] [19950325]");
+    EXPECT_EQ(dis[10], "20.00000 1 1.000000 TR [19950325] [19950325] [19950414]");
     // IBOUND is written as integers; the starting head of layer 2 keeps its
     // factor and addition in the product.
     EXPECT_EQ(t.lines("model.bas6"),
@@ -169,6 +169,38 @@ TEST_F(Rf2gv, TransientLayeredModelWritesStorageDatesAndLeakances) {
     // The extent equals the window: no side is fixed.
     EXPECT_EQ(std::count_if(met.begin(), met.end(), [](const std::string& l) { return l.starts_with("ibound_fixed"); }),
               0);
+}
+
+// The last period's to-date is its length after its own date, across the
+// end of a month and a year and in the form of its date; a date text that
+// is no date stays its own to-date.
+TEST_F(Rf2gv, TheLastPeriodEndsItsLengthAfterItsDate) {
+    struct Case {
+        std::string heading;  // of the last period
+        std::string line;     // its discretization line
+    };
+    const std::vector<Case> cases{
+        {"2 20.0 19951220 -1", "20.00000 1 1.000000 TR [19951220] [19951220] [19960109]"},
+        {"2 0.5 19950228 -1", "0.5000000 1 1.000000 TR [19950228] [19950228] [19950228120000]"},
+        {"2 1.5 19950228120000 -1", "1.500000 1 1.000000 TR [19950228120000] [19950228120000] [19950302000000]"},
+        {"2 20.0 LATER -1", "20.00000 1 1.000000 TR [LATER] [LATER] [LATER]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading);
+        RunFile rf;
+        rf.line2 = "1 1 2 1 1 0 0 0";
+        rf.headers = "1 1 0 (bnd)\n1 1 0 (shd)\n1 0 (kdw)\n1 0 (sto)";
+        rf.modules = "1 (bnd)\n1,1.0,0.0,1\n1 (shd)\n1,1.0,0.0,5\n1 (kdw)\n1,1.0,0.0,100\n1 (sto)\n1,1.0,0.0,0.1";
+        rf.periods = "1 10.0 19950101 -1\n" + c.heading;
+        const Translation t = translate(rf);
+        ASSERT_FALSE(t.how.stopped) << t.how.out;
+        const Lines dis = t.lines("model.dis");
+        ASSERT_GE(dis.size(), 2u);
+        // The period before ends on the last one's date.
+        const std::string date = c.line.substr(c.line.find('['), c.line.find(']') - c.line.find('[') + 1);
+        EXPECT_EQ(dis[dis.size() - 2], "10.00000 1 1.000000 TR [19950101] [19950101] " + date);
+        EXPECT_EQ(dis.back(), c.line);
+    }
 }
 
 TEST_F(Rf2gv, ConductivitiesSwitchToLayerPropertyFlow) {

@@ -1,7 +1,11 @@
 // The run-file example of examples/polder, run as the README runs it: the
 // series it writes at its measurement points hold the heads the run saves in
 // its head rasters, and the mean of the measured heads of each period.
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
 #include <sstream>
 
 #include "model_case.hpp"
@@ -28,12 +32,14 @@ TEST(Examples, PolderRunFileWritesTheHeadsAtItsPoints) {
         std::vector<double> measured;  // per transient period, -999 for none
     };
     // The means of obs1.txt and obs2.txt over each period (from its date to
-    // the next period's; the last period's runs from its date to itself).
+    // the next period's; the last period's runs its 30 days, to 20000331,
+    // and so holds the measurements of 10 and 20 March).
     const std::vector<Point> points{
-        {"vpf1_obs1.txt", 3250.0, 2550.0, 2, {2.25, 2.05, -999.0}},
-        {"vpf1_obs2.txt", 2050.0, 3450.0, 1, {-999.0, 2.55, -999.0}},
+        {"vpf1_obs1.txt", 3250.0, 2550.0, 2, {2.25, 2.05, 1.90}},
+        {"vpf1_obs2.txt", 2050.0, 3450.0, 1, {-999.0, 2.55, 2.45}},
     };
     const char* const ends[] = {"20000101", "20000131", "20000301"};
+    const char* const to_dates[] = {"20000131000000", "20000301000000", "20000331000000"};
     for (const Point& p : points) {
         SCOPED_TRACE(p.file);
         const std::vector<std::string> lines = vesk_test::read_lines(dir / "out" / "timeseries" / p.file);
@@ -43,6 +49,7 @@ TEST(Examples, PolderRunFileWritesTheHeadsAtItsPoints) {
             std::string when;
             double measured = 0.0, computed = 0.0;
             row >> when >> measured >> computed;
+            EXPECT_EQ(when, to_dates[k]) << "period " << k + 2;
             const fs::path raster = dir / "out" / "head" /
                                     ("head_" + std::string(ends[k]) + "_l" + std::to_string(p.layer) + ".vgf");
             EXPECT_NEAR(computed, raster_value_at(raster, p.x, p.y), 1e-5) << "period " << k + 2;
@@ -56,6 +63,78 @@ TEST(Examples, PolderRunFileWritesTheHeadsAtItsPoints) {
     const double h_last = raster_value_at(dir / "out" / "head" / "head_20000301_l2.vgf", 3250.0, 2550.0);
     EXPECT_LT(h_first, h_steady);
     EXPECT_LT(h_last, h_first);
+}
+
+// Each example of a model family, run as run-example.sh runs it (in a copy,
+// with the arguments of its args file): it ends normally, its listing shows
+// that the family's package was read, and every budget it prints closes.
+TEST(Examples, EveryFamilyExampleRunsAndItsBudgetsClose) {
+    struct Example {
+        std::string name;
+        std::string package;  // the file type of the family's package
+        std::string listing;
+    };
+    const std::vector<Example> examples{
+        {"lake", "LAK", "lake.lst"},     {"mnw", "MNW2", "mnw.lst"}, {"subsidence", "SUB", "subsidence.lst"},
+        {"uzf", "UZF", "uzf.lst"},       {"vdf", "VDF", "vdf.lst"},  {"huf", "HUF2", "huf.lst"},
+        {"pest", "BCF6", "pest.lst"},    {"coupled", "DXC", "model.lst"},
+    };
+    for (const Example& e : examples) {
+        SCOPED_TRACE(e.name);
+        const fs::path dir = scratch("example_" + e.name);
+        fs::copy(examples_dir() / e.name, dir, fs::copy_options::recursive);
+        std::string args;
+        std::ifstream in(dir / "args");
+        std::getline(in, args);
+        ASSERT_FALSE(args.empty());
+        const RunResult r = run_in(dir, args);
+        ASSERT_EQ(r.status, 0) << r.console;
+        EXPECT_NE(r.console.find("Normal termination"), std::string::npos) << r.console;
+        const std::string lst = r.text(e.listing);
+        EXPECT_NE(lst.find(" FILE TYPE:" + e.package + " "), std::string::npos) << e.listing;
+        // Closed to 0.01 percent, or to round-off where almost nothing flows
+        // (the saline column at rest).
+        for (const BudgetTable& t : read_budget_tables(dir / e.listing)) {
+            const double avg = 0.5 * (t.total_in + t.total_out);
+            EXPECT_LE(std::fabs(t.in_minus_out), std::max(1e-4 * avg, 0.1))
+                << "period " << t.kper << " step " << t.kstp;
+        }
+    }
+}
+
+// The coupled year: the arable crop is sown within its crop period and
+// harvested, and clean rain washes the salt out of the top compartment.
+TEST(Examples, CoupledYearGrowsItsCropAndWashesOutTheSalt) {
+    const fs::path dir = scratch("example_coupled");
+    fs::copy(examples_dir() / "coupled", dir, fs::copy_options::recursive);
+    const RunResult r = run_in(dir, "-components model.cmp");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::vector<std::string> crop = vesk_test::read_lines(dir / "vdx" / "crv" / "csv" / "svat_vg_day_0000000001.csv");
+    ASSERT_EQ(crop.size(), 366u);
+    // Columns: time stamp, unit, td, year, vg, daycrop, dvsind, dvs, ...,
+    // daysow (12th), ..., dayharv (21st).
+    const auto field = [](const std::string& line, std::size_t n) {
+        std::stringstream in(line);
+        std::string f;
+        for (std::size_t i = 0; i <= n; ++i) std::getline(in, f, ',');
+        return std::stod(f);
+    };
+    double harvested = -9999.0, most_dvs = -9999.0;
+    for (std::size_t d = 1; d < crop.size(); ++d) {
+        const double day = static_cast<double>(d);
+        if (day < 100.0) EXPECT_EQ(field(crop[d], 11), -9999.0) << "no sowing before the crop period, day " << d;
+        most_dvs = std::max(most_dvs, field(crop[d], 7));
+        if (field(crop[d], 20) > 0.0 && harvested < 0.0) harvested = day;
+    }
+    EXPECT_NEAR(most_dvs, 2.0, 0.02) << "the crop matures";
+    EXPECT_GT(harvested, 100.0);
+    EXPECT_LE(harvested, 251.0);
+    const std::vector<std::string> salt =
+        vesk_test::read_lines(dir / "vdx" / "dekanto" / "csv" / "svat_solcon_per_0000000001.csv");
+    ASSERT_EQ(salt.size(), 366u);
+    const double first = field(salt[1], 4), last = field(salt[365], 4);
+    EXPECT_LT(first, 1.0);
+    EXPECT_LT(last, 0.1 * first);
 }
 
 }  // namespace

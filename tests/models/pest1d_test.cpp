@@ -97,6 +97,15 @@ TEST(Pest1d, EstimatesTheTransmissivityFactor) {
     expect_estimate(r, "");
     // The zones are kept for the next run, the factors of every cycle written.
     EXPECT_TRUE(fs::exists(r.dir / "results" / "PARAM_DUMP_VPEST.DAT"));
+    // Its counts follow labels that fill 22 characters text first.
+    const std::vector<std::string> dump = vesk_test::read_lines(r.dir / "results" / "PARAM_DUMP_VPEST.DAT");
+    ASSERT_GE(dump.size(), 5u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        const char* const label[] = {"NUMBER-OF-COLUMNS:    ", "NUMBER-OF-ROWS:       ", "NUMBER-OF-PARAMETERS: "};
+        ASSERT_EQ(dump[2 + k].size(), 32u) << dump[2 + k];
+        EXPECT_EQ(dump[2 + k].substr(0, 22), label[k]);
+        EXPECT_GE(std::stoi(dump[2 + k].substr(22)), 1) << dump[2 + k];
+    }
     EXPECT_TRUE(fs::exists(r.dir / "results" / "PEST" / "FACTORS4" / "KD0000100001.VGF"));
     EXPECT_TRUE(fs::exists(r.dir / "results" / "pest" / "parameters_cycle1" / "KD_l1.vgf"));
 
@@ -258,6 +267,15 @@ TEST(Pest1d, BatchFileValuesJoinTheObjectiveFunction) {
                 << res;
         }
     }
+}
+
+// A missing estimation file is found before the model is set up (no
+// listing is opened) and reported once.
+TEST(Pest1d, AMissingEstimationFileStopsOnceBeforeTheModelIsSetUp) {
+    const RunResult r = run_in(pest_case({}), "model.nam -vpest nothere.pst");
+    EXPECT_EQ(r.status, 1) << r.console;
+    EXPECT_EQ(count_of(r.console, "Can not find vpest file: [nothere.pst]"), 1u) << r.console;
+    EXPECT_FALSE(fs::exists(r.dir / "model.lst"));
 }
 
 TEST(Pest1d, ChangedParameterCountRecreatesTheDump) {

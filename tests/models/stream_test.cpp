@@ -8,6 +8,7 @@
 //   short: segment 1 leaves 20 for diversions of 12 and 10 that it cannot
 //   both serve: neither receives water (their reaches lose nothing), and
 //   none is taken from segment 1, which keeps its 20.
+#include <fstream>
 #include <sstream>
 
 #include "model_case.hpp"
@@ -162,6 +163,23 @@ TEST(Stream, AnObservedReachTheStreamsDoNotHaveStopsTheRun) {
                           "  -- STOP EXECUTION (OBS2STR7SE)"}) {
         EXPECT_TRUE(has_line(lst, l)) << "lacks: " << l << "\n" << lst;
     }
+}
+
+// The same chain written in free format, as the other list packages may
+// be: the first record no longer reads by its columns, and the stop says
+// that stream records are fixed-column besides naming the file and record.
+TEST(Stream, AFreeFormatStreamFileStopsSayingItsRecordsAreFixedColumn) {
+    const fs::path dir = scratch("stream");
+    for (const auto& e : fs::directory_iterator(cases_dir() / "stream")) fs::copy(e.path(), dir / e.path().filename());
+    std::string str = vesk_test::read_file(dir / "chain.str");
+    const std::string fixed = "         5         3         2         1         0       0.0        50        51";
+    ASSERT_NE(str.find(fixed), std::string::npos);
+    str.replace(str.find(fixed), fixed.size(), "5 3 2 1 0 0.0 50 51");
+    std::ofstream(dir / "chain.str") << str;
+    const RunResult r = run_in(dir, "chain.nam");
+    EXPECT_EQ(r.status, 2) << r.console;
+    EXPECT_NE(r.console.find("chain.str"), std::string::npos) << r.console;
+    EXPECT_NE(r.console.find("STR records are fixed-column"), std::string::npos) << r.console;
 }
 
 }  // namespace

@@ -176,4 +176,24 @@ TEST_F(CropInput, CriticalHeadsReplaceTheCropFileWhereGiven) {
     EXPECT_EQ(c.hSow, file_hsow);
 }
 
+// Vegetation types 2 and 5 share fixed.crp, which the library parses once
+// and keeps on a temporary file: once the list is read no such file is
+// left in the working folder, and a value out of range names the crop file
+// it came from, not only the key.
+TEST_F(CropInput, TemporaryFilesGoAndARangeErrorNamesTheCropFile) {
+    ASSERT_EQ(read(2), 0);
+    for (const auto& e : fs::directory_iterator(dir()))
+        EXPECT_NE(e.path().filename().string().rfind("RD$", 0), 0u) << e.path();
+
+    std::string bad = case_crop_file("arable.crp");
+    const std::size_t at = bad.find("rsc = 60.0");
+    ASSERT_NE(at, std::string::npos);
+    bad.replace(at, 10, "rsc = -6.0");
+    put("arable.crp", bad);
+    const vesk_test::StopOutcome r = vesk_test::run_captured([&] { read(2); });
+    ASSERT_TRUE(r.stopped);
+    EXPECT_NE(r.out.find("Range error of identifier 'rsc'"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("in data file arable.crp"), std::string::npos) << r.out;
+}
+
 }  // namespace

@@ -5,14 +5,17 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "rf2gv_internal.hpp"
 #include "fio_units.hpp"
 #include "osd.hpp"
 #include "rf2gv_zor_conv.hpp"
 #include "vesk_stop.hpp"
+#include "vesk_utl_date.hpp"
 #include "vesk_utl_msg.hpp"
 
 namespace RF2GV_MODULE {
@@ -32,6 +35,25 @@ std::string words(const std::vector<std::string>& w) {
         out += t;
     }
     return out;
+}
+
+// The date DATE (yyyymmdd or yyyymmddhhmmss) moved on by DAYS days, in the
+// same form; a 14-digit result for an 8-digit date only when the days end
+// inside a day. Empty when DATE is no valid date of either form.
+std::string date_after(const std::string& date, float days) {
+    const std::string d = trim(date);
+    if ((d.size() != 8 && d.size() != 14) || !std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return {};
+    const int iy = std::stoi(d.substr(0, 4));
+    const int im = std::stoi(d.substr(4, 2));
+    const int id = std::stoi(d.substr(6, 2));
+    if (im < 1 || im > 12 || id < 1 || id > VESK_UTL::VESK_UTL_DATEDAYSINMONTH(iy, im)) return {};
+    std::int64_t t1 = std::stoll(d);
+    if (d.size() == 8) t1 *= 1000000;
+    std::int64_t t2 = 0;
+    VESK_UTL::VESK_UTL_STIMETOETIME(t1, days, t2);
+    if (d.size() == 8 && t2 % 1000000 == 0) return std::to_string(t2 / 1000000);
+    return std::to_string(t2);
 }
 
 std::string g15_7(float v) {
@@ -120,12 +142,19 @@ void WRITEDIS() {
             date = "[STEADY-STATE]";
         } else {
             len = g15_7(p.PERLEN);
-            // The to-date is the next period's date when asked for; the last
-            // period has no next one and closes with its own date.
-            int j = k;
-            if (m.SDATE == 1 && k < d.NPER) j = k + 1;
+            // The to-date is the next period's date when asked for. The last
+            // period has no next one: it ends its length after its own date
+            // (its own date again when that is no date), so that its window
+            // of measurements is not empty.
             const std::string dk = trim(p.CDATE);
-            date = "[" + dk + "] [" + dk + "] [" + trim(d.PER[static_cast<std::size_t>(j - 1)].CDATE) + "]";
+            std::string to = dk;
+            if (m.SDATE == 1 && k < d.NPER) {
+                to = trim(d.PER[static_cast<std::size_t>(k)].CDATE);
+            } else if (m.SDATE == 1) {
+                const std::string end = date_after(dk, p.PERLEN);
+                if (!end.empty()) to = end;
+            }
+            date = "[" + dk + "] [" + dk + "] [" + to + "]";
         }
         fio::write_line(iu, words({len, std::to_string(p.NSTP), g15_7(p.TSMULT), p.SSTR, date}));
     }

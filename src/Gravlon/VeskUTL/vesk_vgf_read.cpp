@@ -389,7 +389,11 @@ bool VGFREAD(VGFOBJECT& VGF, const std::string& FNAME, int IACCESS) {
     // Another program may still be writing the raster: wait for it. A blank
     // name can never appear, so it goes straight to the open's message.
     if (!name.empty() && !fio::exists(name)) {
-        std::cout << "Veskflux keeps trying to find " << name << '\n' << std::flush;
+        // Named in full: a relative name is looked for in the current
+        // folder, which the user may not think of.
+        std::cout << "Veskflux keeps trying to find "
+                  << std::filesystem::absolute(fio::normalize_path(name)).lexically_normal().string() << '\n'
+                  << std::flush;
         do {
             vesk::clock().sleep_seconds(kWaitSeconds);
         } while (!fio::exists(name));

@@ -10,6 +10,7 @@
 #include "crop.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
+#include "kaplex.hpp"
 #include "osd_open.hpp"
 #include "text_fields.hpp"
 #include "unsatb.hpp"
@@ -153,6 +154,15 @@ void CORVALDF(int vegetation_mdl, int info_unit, int nunit, int nvg, const CropI
         }
     }
     fio::close(u);
+    // Vegetation types that share a crop file read it back from its parsed
+    // copy; with every file read, those copies would only litter the
+    // working folder.
+    {
+        RDARGS del;
+        del.WHO = "CORVALDF";
+        del.IUNIT = GETUN2(10, 90, 2);
+        RDDATA(9, del);
+    }
     if (ierr != 0) return;
 
     // Units with a dynamic crop, their vegetation model and root zone.

@@ -36,8 +36,8 @@ void open_crop(int info_unit) {
     RDINIT(c.crop_file_unit, info_unit, crop_name());
 }
 
-// The library keeps the parsed contents on its temporary file, which goes
-// with the unit.
+// The parsed contents stay on the library's temporary file, for the next
+// vegetation type with this file; the reader of the crop list removes it.
 void close_crop() {
     const int u = cv().crop_file_unit;
     if (u > 0 && fio::is_open(u)) fio::close(u);

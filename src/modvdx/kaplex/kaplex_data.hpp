@@ -164,6 +164,7 @@ struct EngineState {
     bool active = false;
     int unit = 0;
     std::string filnam;  // upper case, trimmed, at most 80 characters
+    std::string datfil;  // the name as given, for the messages of the readers
     std::string tmpfil;
     int NNDAT = 0;
     std::vector<std::string> NAMDAT = std::vector<std::string>(ILNDAT);

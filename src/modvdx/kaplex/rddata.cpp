@@ -105,6 +105,7 @@ void initialise_data_file(int task, RDARGS& a) {
     e.log = tolog || a.IULOG >= 1;
     e.logunit = tolog ? iunlog : a.IULOG;
     e.filnam = kaplex::upper(kaplex::trimmed(kaplex::fixed(a.DATFIL, 80)));
+    e.datfil = std::string(kaplex::trimmed(a.DATFIL));
 
     const std::span<const std::string> remembered(e.FILDEC.data(), e.FILDEC.size());
     const int k = e.NFDEC == 0 ? 0 : IFINDC(remembered, kaplex::INFDEC, 1, e.NFDEC, e.filnam);

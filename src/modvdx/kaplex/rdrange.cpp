@@ -30,12 +30,19 @@ void check_values(std::string_view who, std::string_view XNAME, const T* x, int 
 std::string edit_int(int v) { return iw(v, 8); }
 std::string edit_double(double v) { return gw(v, 12, 5); }
 
+// A program reads many data files with the same keys: say which one.
+void data_file_line() {
+    const EngineState& e = engine();
+    if (e.active && !e.datfil.empty()) reader_line(std::string(18, ' ') + "in data file " + e.datfil);
+}
+
 }  // namespace
 
 std::string reader_name(std::string_view XNAME) { return std::string(trimmed(XNAME.substr(0, NAMLEN))); }
 
 void range_not_valid(std::string_view who, const std::string& name) {
     reader_line(" ERROR in " + std::string(who) + ": Range not valid of identifier '" + name + "'");
+    data_file_line();
     FATALERR(" ", " ");
 }
 
@@ -44,6 +51,7 @@ void range_error(std::string_view who, const std::string& name, int index, const
     const std::string id = index == 0 ? name : name + "(" + iw(index, 3) + ")";
     reader_line(" ERROR in " + std::string(who) + ": Range error of identifier '" + id + "',");
     reader_line(std::string(18, ' ') + "value =" + value + ", range = [" + xmin + "," + xmax + "]");
+    data_file_line();
     FATALERR(" ", " ");
 }
 

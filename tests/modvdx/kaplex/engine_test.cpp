@@ -195,7 +195,9 @@ TEST_F(Readers, ValuesOutsideTheirRangeStopNamingTheIdentifier) {
         std::function<void()> call;
         std::string out;
     };
-    const std::string stop = " Fatal execution error, press <Enter>\n";
+    // Every report ends naming the data file, which the identifier alone
+    // does not tell among the many files of a run.
+    const std::string stop = std::string(18, ' ') + "in data file crop.inp\n Fatal execution error, press <Enter>\n";
     const std::vector<Case> cases{
         {[&] { RDSINR("ndays", 1, 366, i); },
          " ERROR in RDSINR: Range error of identifier 'ndays',\n" + std::string(18, ' ') +

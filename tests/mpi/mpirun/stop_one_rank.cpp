@@ -1,7 +1,8 @@
 // Ends a run through the stop path of main, for the exit-status tests:
 //   stop_one_rank RANK STATUS [collective|error|throw]
-// RANK is the rank that stops ("all": every rank); the others wait in a
-// barrier that the stopping rank never reaches.
+// RANK is the rank that stops ("all": every rank; with "collective" all
+// stop together with one reason); the others wait in a barrier that the
+// stopping rank never reaches.
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -20,7 +21,8 @@ int main(int argc, char** argv) {
         const int me = PKSMPI_ZOR::MYRANK;
         if (who == "all" || std::atoi(who.c_str()) == me) {
             const std::string msg = "stop on rank " + std::to_string(me);
-            if (how == "collective") throw vesk::VeskStop(status, msg, true);
+            // Every rank stops with the same reason, which is to be printed once.
+            if (how == "collective") throw vesk::VeskStop(status, "stop on every rank", true);
             if (how == "error") VUV7MPIWRPERROR("STOP_ONE_RANK", msg);
             if (how == "throw") throw std::runtime_error(msg);
             vesk::stop(status, msg);

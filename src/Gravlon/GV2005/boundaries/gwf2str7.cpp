@@ -34,13 +34,22 @@ std::string str_fmt(const char* f, const std::vector<fio::FValue>& v) {
     return fio::format_string(fio::cached_format(f), v);
 }
 
+// A record that cannot be read: a read error naming the file, and the
+// reminder that these records are read by columns (free-format input, with
+// values that do not sit in their columns, is the usual cause).
+[[noreturn]] void str_read_error(int in, int ios, const std::string& err, const char* format) {
+    fio::fatal(in, (err.empty() ? fio::ios_text(ios) : err) +
+                       "; STR records are fixed-column: each value in its own columns of the format " + format +
+                       ", whatever the name file's free-format options");
+}
+
 // One fixed-column read from unit in (format reversion goes on to the next
 // records); a record that cannot be read is a read error naming the file.
 void str_read_fixed(int in, const char* format, const std::vector<fio::FTarget>& targets) {
     fio::UnitRecordSource src(in);
     std::string err;
     if (const int ios = fio::read_formatted(src, fio::cached_format(format), targets, &err)) {
-        fio::fatal(in, err.empty() ? fio::ios_text(ios) : err);
+        str_read_error(in, ios, err, format);
     }
 }
 
@@ -297,7 +306,7 @@ void GWF2STR7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
                                             {&mxacts, &D.NSTRSEG, &D.NSTRTRIB, &D.IDIVSTR, &D.IMANSTR, &D.STRMANC,
                                              &D.ILKCBSTR, &D.IFOCBSTR},
                                             &err);
-        if (ios != 0) fio::fatal(IN, err.empty() ? fio::ios_text(ios) : err);
+        if (ios != 0) str_read_error(IN, ios, err, "(5I10,F10.0,2I10)");
     }
     D.NSTRSEG = std::max(D.NSTRSEG, 0);
     mxacts = std::max(mxacts, 0);

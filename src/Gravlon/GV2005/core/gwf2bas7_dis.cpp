@@ -16,6 +16,7 @@
 #include "vuv7mpi_part.hpp"
 #include "vuv7mpi_xch.hpp"
 #include "vesk_array.hpp"
+#include "text_fields.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpiutl.hpp"
 
@@ -71,6 +72,14 @@ std::string period_date(std::string w, int istart, int istop, int L) {
     if (!w.empty() && w.back() == ']') w.pop_back();
     w.resize(14, ' ');
     return w;
+}
+
+// A date word as the time series at the end of the run read it: one
+// integer (yyyymmdd or yyyymmddhhmmss).
+bool reads_as_date(const std::string& w) {
+    const std::string t = text_fields::trim(w);
+    std::int64_t v = 0;
+    return !t.empty() && fio::read_list(t, {&v}) == 0;
 }
 
 }  // namespace
@@ -291,6 +300,19 @@ void SGWF2BAS7ARDIS(int IUDIS, int IOUT, int IGRID, bool& TBCHECK) {
             listing_out::line(IOUT, " ");
             listing_out::line(IOUT, msg);
             dis_stop(IN);
+        }
+        // A window with a beginning and no end cannot be matched with the
+        // measurements; say so now rather than after the whole run.
+        if (G.ISSPER(k) == 0 && reads_as_date(dates[1]) && !reads_as_date(dates[2])) {
+            const std::string msg = " STRESS PERIOD " + std::to_string(k) + " OF FILE " + fio::unit_name(IN) +
+                                    " HAS THE FROM-DATE " + text_fields::trim(dates[1]) +
+                                    (text_fields::trim(dates[2]).empty()
+                                         ? std::string(" BUT NO TO-DATE")
+                                         : " BUT A TO-DATE THAT IS NO DATE: " + text_fields::trim(dates[2]));
+            listing_out::line(IOUT, " ");
+            listing_out::line(IOUT, msg);
+            listing_out::line(IOUT, " -- STOP EXECUTION (SGWF2BAS7ARDIS)");
+            USTOP(msg.substr(1));
         }
         if (G.ISSPER(k) == 0 && check_dates) gwf2met1::check_period_date(G, k, G.PERDATE(k, 1), false);
     }

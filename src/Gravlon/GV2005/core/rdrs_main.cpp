@@ -446,7 +446,12 @@ int RDRS_RDDATA_VPF(const std::string& FNAME, int IOUT, int ILAY) {
 
     bool announced = false;
     while (!fio::exists(fio::resolve_input_path(name))) {
-        if (!announced) console("Veskflux keeps trying to find " + name);
+        // The folder it is looked for in is the current one, which is not
+        // always the folder the user thinks of: name the whole path.
+        if (!announced) {
+            console("Veskflux keeps trying to find " +
+                    std::filesystem::absolute(fio::normalize_path(name)).lexically_normal().string());
+        }
         announced = true;
         vesk::clock().sleep_seconds(10.0);
     }

@@ -215,7 +215,6 @@ int pin_vpest_head(const std::string& fname, PestGrid& grid) {
     spec.status = fio::Status::Old;
     spec.action = fio::Action::Read;
     if (fio::open(pin_src.iu, pin_src.name, spec) != 0) {
-        say("Can not find vpest file: [" + pin_src.name + "]");
         vesk::stop(1, "Can not find vpest file: [" + pin_src.name + "]");
     }
     std::string line;
@@ -600,9 +599,11 @@ void pin_write_dump(const std::string& name, int ncol, int nrow, const std::stri
     }
     fio::write_line(iu, "");
     fio::write_line(iu, "PARAMETER-DUMP-FILE");
-    fio::write_line(iu, fmt("(A22,I10)", {"NUMBER-OF-COLUMNS:", ncol}));
-    fio::write_line(iu, fmt("(A22,I10)", {"NUMBER-OF-ROWS:", nrow}));
-    fio::write_line(iu, fmt("(A22,I10)", {"NUMBER-OF-PARAMETERS:", NPARAM()}));
+    // The labels fill their 22 characters text first; an A22 edit of the
+    // bare text would right-align it.
+    fio::write_line(iu, fmt("(A22,I10)", {"NUMBER-OF-COLUMNS:    ", ncol}));
+    fio::write_line(iu, fmt("(A22,I10)", {"NUMBER-OF-ROWS:       ", nrow}));
+    fio::write_line(iu, fmt("(A22,I10)", {"NUMBER-OF-PARAMETERS: ", NPARAM()}));
     for (const PARAMREC& p : PARAM) {
         fio::write_line(iu, "");
         fio::write_line(iu, fmt("(3A10,A15)", {"NODES", "PAR.-TYPE", "PARAMETER", "ACRONYM"}));

@@ -7,6 +7,7 @@
 
 #include "vesk_pest_internal.hpp"
 #include "vesk_utl_lu.hpp"
+#include "vesk_utl_units.hpp"
 
 using namespace PESTVAR;
 using namespace pest_detail;
