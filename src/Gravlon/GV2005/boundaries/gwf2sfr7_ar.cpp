@@ -18,10 +18,12 @@
 #include "gwf2sfr7_internal.hpp"
 #include "gwf2uzf1.hpp"
 #include "listing_out.hpp"
+#include "package_file.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
 #include "vesk_pest.hpp"
 #include "vuv7mpiutl.hpp"
+#include "vesk_int.hpp"
 
 namespace {
 
@@ -244,7 +246,7 @@ void SGWF2SFR7RDSEG(int NLST, int LSTBEG, int IN, int MODE, int KPER) {
             }
         }
         u.backspace();
-        if (nseg == 0 || std::abs(nseg) > D.NSS) {
+        if (nseg == 0 || vesk::wide_abs(nseg) > D.NSS) {
             out(IOUT, " ");
             out(IOUT, fmt("(1X,'SEGMENT NUMBER (NSEG) OUT OF RANGE: ',I6)", {nseg}));
             out(IOUT, fmt("(1X,'READING ENTRY ',I6,A)", {iqseg - LSTBEG + 1, MODE == 0 ? " OF ITEM 4A" : " OF ITEM 6A"}));
@@ -582,9 +584,7 @@ void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID) {
             out(IOUT, " END PROCESSING " + label + " OPTIONS");
             break;
         } else {
-            const std::string msg = "Invalid " + label + " Option: " + word;
-            out(IOUT, " " + msg);
-            USTOP(msg);
+            package_file::stop_in_file(IN, IOUT, "Invalid " + label + " Option: " + word);
         }
         URDCOM(IN, IOUT, line);
     }

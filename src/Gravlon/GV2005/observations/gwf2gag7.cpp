@@ -8,6 +8,7 @@
 
 #include "fio_format.hpp"
 #include "fio_units.hpp"
+#include "package_file.hpp"
 #include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_list.hpp"
@@ -98,6 +99,7 @@ void GWF2GAG7AR(int& IN, int IUNITSFR, int IUNITLAK, int IGRID) {
         IN = 0;
         return;
     }
+    package_file::check_count_fits(D.NUMGAGE, IN, IOUT, "NUMGAGE");
     D.IGAGEREC.allocate(4, D.NUMGAGE);
     D.IGAGEREC.fill(0);
     gout(IOUT, "");
