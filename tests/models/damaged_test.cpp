@@ -158,6 +158,11 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
          "CANNOT SPECIFY MORE THAN NSS STREAM SEGMENTS"},
         {"sfr_option", "sfr", "net.nam", "net.sfr", "REACHINPUT\n", "REACHINPUT\nSTREAMS\n", 99,
          "Invalid SFR2 Option: STREAMS"},
+        // A lake file without the control line of its lake array: the first
+        // line of values, read as the control, sent the read into the BCF
+        // file on unit 10.
+        {"lake_control", "lake", "inflow.nam", "inflow.lak", "INTERNAL 1 (FREE) 0\n0 1 0\n", "        10         1\n",
+         99, "LAKE ID ARRAY FOR LAYER   1 in file inflow.lak, record 6"},
         {"lmt_keyword", "lmtlink", "model.nam", "model.lmt", "# comments only: the defaults\n",
          "# comments only: the defaults\nNO_SUCH_WORD\n", 99, "UNRECOGNIZED KEYWORD"},
     };

@@ -134,11 +134,14 @@ void e55() {
     count_msg('E', 55);
     msg_lines("** E55  readmete **", " Error reading mete_svat.inp (" + mete_place() + ")");
     log_flush();
+    // The run stops over it: the console names the file as well.
+    con_line(" Error reading mete_svat.inp (" + mete_place() + ")");
 }
 void e56() {
     count_msg('E', 56);
     msg_lines("** E56  readmete **", " Reading end of file mete_svat.inp");
     log_flush();
+    con_line(" Reading end of file mete_svat.inp (" + mete_place() + ")");
 }
 
 // ---------------------------------------------------------------- station route of OPENMETE

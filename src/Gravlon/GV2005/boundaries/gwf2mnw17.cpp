@@ -101,7 +101,7 @@ namespace {
 // stops the run here, naming the file and line, instead of reaching the
 // conversion.
 int read_int(double x, const std::string& what) {
-    if (!(std::fabs(x) < 2147483647.5)) refuse(what + " of " + vesk::real_text(x) + " is no integer this program holds");
+    if (!(x > -2147483648.5 && x < 2147483647.5)) refuse(what + " of " + vesk::real_text(x) + " is no integer this program holds");
     return IFRL(x);
 }
 }  // namespace

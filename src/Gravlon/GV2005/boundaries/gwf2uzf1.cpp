@@ -332,6 +332,8 @@ void GWF2UZF1AR(int& IN, int IBCF, int ILPF, int IHUF, int IGRID) {
     U.NUZGAGES = h.next_int();
     U.DEPRDEPTH = h.next_real();
     if (U.DEPRDEPTH < 1.0e-6f) U.DEPRDEPTH = 1.0e-6f;
+    // Every gage takes a line of the file further on.
+    package_file::check_count_fits(U.NUZGAGES, IN, iout, "NUZGAGES");
     package_file::check_output_unit(U.IUZBUD1, IN, iout, "THE UZF BUDGET FILE (IUZFCB1)");
     package_file::check_output_unit(U.IUZBUD2, IN, iout, "THE UZF BUDGET FILE (IUZFCB2)");
 
