@@ -399,4 +399,18 @@ TEST(Pest1d, AHugeMeasurementLeavesNoInfinityInTheEfficiencyLog) {
     EXPECT_GE(data, 2) << eff;
 }
 
+// A count of measurement files far beyond the lines of the estimation file
+// is refused while its record is read, naming the file and record, instead
+// of reserving memory for two thousand million files first.
+TEST(Pest1d, AHugeCountOfMeasurementFilesIsRefusedNamingTheFile) {
+    const RunResult r = run_in(pest_case({{"1\nmeas.vpf", "2147483647\nmeas.vpf"}}, "pest1d_count"),
+                               "model.nam -vpest model.pst");
+    EXPECT_EQ(r.status, 1) << r.console;
+    EXPECT_NE(r.console.find("The number of measurement files (2147483647) exceeds what the file can hold (file "),
+              std::string::npos)
+        << r.console;
+    EXPECT_NE(r.console.find("model.pst, record 5)"), std::string::npos) << r.console;
+    EXPECT_EQ(r.console.find("more memory"), std::string::npos) << r.console;
+}
+
 }  // namespace

@@ -599,6 +599,12 @@ void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID) {
     D.DLEAK = w.real();
     D.ISFRCB = w.integer();
     D.ISFRLST = w.integer();
+    // Every reach, segment and parameter takes a line of the file further
+    // on: counts beyond it are refused before the arrays are sized by them.
+    package_file::check_count_fits(vesk::wide_abs(nstrm), IN, IOUT, "NSTRM");
+    package_file::check_count_fits(D.NSS, IN, IOUT, "NSS");
+    package_file::check_count_fits(D.NSFRPAR, IN, IOUT, "NSFRPAR");
+    package_file::check_count_fits(nparseg, IN, IOUT, "NPARSEG");
     const bool alternate = nstrm < 0 || reachinput;
     D.NSTRM = std::abs(nstrm);
     if (alternate) {
