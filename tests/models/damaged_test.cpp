@@ -142,6 +142,8 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
          "CLUSTERS WERE SPECIFIED"},
         {"nhuf", "huf", "cell.nam", "cell.huf", "40 -999.0 2 5", "40 -999.0 2147483647 5", 99,
          "NHGU OF 2147483647 OR NHGUPAR OF 5 EXCEEDS WHAT FILE"},
+        {"nss_count", "lake", "drain.nam", "drain.sfr", "1 1 0 0 86400.0", "1 2147483647 0 0 86400.0", 99,
+         "NSS OF 2147483647 EXCEEDS WHAT THE FILE CAN HOLD"},
         // Output units that are not open, or the unit of an input file.
         {"huf_cb", "huf", "cell.nam", "cell.huf", "40 -999.0 2 5", "77 -999.0 2 5", 99,
          "IS UNIT 77, WHICH IS NOT OPEN"},
@@ -175,6 +177,30 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
         EXPECT_EQ(r.console.find("Normal termination"), std::string::npos) << r.console;
         const std::string tail = last_lines(r.console, 4);
         EXPECT_NE(tail.find(c.file), std::string::npos) << "the last lines name another file:\n" << tail;
+    }
+}
+
+// Values far outside their range that no reader refuses on its own: the
+// run may end normally only with finite results. A creep coefficient of
+// -2147483648 made the interbed storage infinite; a rate of -2147483648 on a
+// horizontal well dried its cells and printed NaN radius ratios.
+TEST(HostileInput, NoNormalEndWithNonFiniteResults) {
+    {
+        const Hostile c{"scr_coefficient", "compaction", "isotache.nam", "isotache.scr", "CONSTANT 0.01\n",
+                        "CONSTANT -2147483648\n", 99, ""};
+        const RunResult r = run_damaged(c);
+        EXPECT_EQ(r.status, 99) << r.console;
+        EXPECT_NE(last_lines(r.console, 2).find("BUDGET TERM INTERBED STORAGE OF TIME STEP"), std::string::npos)
+            << r.console;
+        EXPECT_NE(r.console.find("IS NOT A FINITE NUMBER"), std::string::npos) << r.console;
+    }
+    {
+        const Hostile c{"mnw2_rate", "mnw", "horiz.nam", "horiz.mnw2", "HORIZ -1000.0", "HORIZ -2147483648", 0, ""};
+        const RunResult r = run_damaged(c);
+        const std::string lst = r.text("horiz.lst");
+        EXPECT_EQ(r.status, 0) << r.console;
+        EXPECT_NE(lst.find("Ro_x/Rw ="), std::string::npos) << "the dried segments are reported";
+        EXPECT_EQ(lst.find("NaN"), std::string::npos) << lst;
     }
 }
 
