@@ -153,6 +153,7 @@ void GWF2SCR7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     // its own further on.
     package_file::check_count_fits(D.NOBSPT, IN, IOUT, "NOBSPT");
     package_file::check_count_fits(D.NSYS, IN, IOUT, "NSYS");
+    package_file::check_count_fits(D.NOCREC, IN, IOUT, "NOCREC");
     if (D.NOCREC > 0) scr_out(IOUT, " " + iw(D.NOCREC, 4) + " output control records for sub-cr package will be read.");
     scr_out(IOUT, "");
     scr_out(IOUT, "     number of systems of interbeds for wt subsidence:" + iw(D.NSYS, 3));

@@ -237,6 +237,7 @@ void GWF2SUB7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     // Each system takes arrays of the file of its own further on.
     package_file::check_count_fits(D.NSYSND, IN, IOUT, "NNDB");
     package_file::check_count_fits(D.NSYSD, IN, IOUT, "NDB");
+    package_file::check_count_fits(nsubocrec, IN, IOUT, "ISUBOC");
     if (D.DBRELAX == 0.0f) D.DBRELAX = 1.0f;
     D.LDBON = true;
     D.LNDBON = true;
