@@ -221,6 +221,11 @@ def main():
         total.update({"runs": c["runs"], "normal": normal, "refused": refused, "findings": bad})
         print(f"{kind:6} {c['runs']:5} {normal:7} {refused:8} {bad:9}")
     print(f"{'all':6} {total['runs']:5} {total['normal']:7} {total['refused']:8} {total['findings']:9}")
+    # The exit statuses of the refusals: each should be one the README lists.
+    statuses = Counter()
+    for c in results.values():
+        statuses.update({k: v for k, v in c.items() if k.startswith("status")})
+    print("refusals by exit status:", ", ".join(f"{k.split()[1]}: {v}" for k, v in sorted(statuses.items())))
     for f in findings:
         print("\n---", *f[:6])
         print(f[6][-800:])
