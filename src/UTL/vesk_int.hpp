@@ -27,6 +27,11 @@ inline int int_saturated(double v) {
     return static_cast<int>(v);
 }
 
+// |V| in a type that holds it for every int: std::abs(INT_MIN) overflows, and
+// a range check written as std::abs(v) > n (or -v > n) then lets the most
+// negative value through to index an array with it.
+inline long long wide_abs(int v) { return v < 0 ? -static_cast<long long>(v) : v; }
+
 // The value as a short text for a message that refuses it: "3e+38", "-inf",
 // "nan", "2.5".
 inline std::string real_text(double v) {

@@ -3,6 +3,8 @@
 // none of them reaches "Normal termination". A name file whose output names
 // one of its inputs leaves that input as it was, and a listing file that
 // cannot be written is an error, not a quiet success.
+#include <fstream>
+
 #include "model_case.hpp"
 
 namespace {
@@ -66,6 +68,140 @@ TEST(DamagedInput, AListingOnAFullDeviceIsAnError) {
     EXPECT_NE(r.console.find("/dev/full"), std::string::npos) << r.console;
     EXPECT_NE(r.console.find("No space left on device"), std::string::npos) << r.console;
     EXPECT_EQ(r.console.find("Normal termination"), std::string::npos) << r.console;
+}
+
+// ---- package files damaged the way a slip of the keyboard or a broken copy
+// damages them, each a one-line edit of a working test model: a value no
+// range check may let through by overflow, a number no int holds, a count
+// far beyond what the file holds, an output unit that is no output, a
+// refusal that must name the file at fault. Every one is refused with a
+// listed status, the console's last lines naming the damaged file; none
+// ends normally.
+struct Hostile {
+    const char* tag;       // what the damage is
+    const char* kase;      // the model case
+    const char* nam;       // its name file
+    const char* file;      // the file damaged, which the refusal must name
+    const char* find;      // the text replaced (its first occurrence)
+    const char* replace;   // by this
+    int status;            // the exit status of the refusal
+    const char* says;      // a part of what the console says
+};
+
+// The last non-blank lines of the console, where a stop leaves its reason.
+std::string last_lines(const std::string& console, int n) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at <= console.size()) {
+        const std::size_t end = console.find('\n', at);
+        const std::string l = console.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (l.find_first_not_of(" \t\r") != std::string::npos) lines.push_back(l);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    std::string out;
+    for (std::size_t i = lines.size() > static_cast<std::size_t>(n) ? lines.size() - n : 0; i < lines.size(); ++i) {
+        out += lines[i] + "\n";
+    }
+    return out;
+}
+
+RunResult run_damaged(const Hostile& c) {
+    const fs::path dir = scratch(std::string("hostile_") + c.tag);
+    for (const auto& e : fs::directory_iterator(cases_dir() / c.kase)) {
+        fs::copy(e.path(), dir / e.path().filename(), fs::copy_options::recursive);
+    }
+    std::string text = read_file(dir / c.file);
+    const std::size_t at = text.find(c.find);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << c.file << " of case " << c.kase << " no longer holds \"" << c.find << "\"";
+        return {};
+    }
+    text.replace(at, std::string(c.find).size(), c.replace);
+    std::ofstream(dir / c.file, std::ios::binary) << text;
+    return run_in(dir, c.nam);
+}
+
+TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
+    const std::vector<Hostile> cases = {
+        // The most negative int passes a check written as a negation or an
+        // absolute value: the lake link indexed far outside its lists, the
+        // unsaturated zone's layer indexed IBOUND.
+        {"outseg", "lake", "inflow.nam", "inflow.sfr", "1 0 -1 0 8640.0", "1 0 -2147483648 0 8640.0", 99,
+         "FLOWS INTO LAKE2147483648, BUT THE LAKES ARE 1 TO   1"},
+        {"iuzfbnd", "uzf", "badlayer.nam", "badlayer.uzf", "CONSTANT 2\n", "CONSTANT -2147483648\n", 1,
+         "IUZEXT OF -2147483648 AT ROW 1, COLUMN 1 NAMES NO LAYER"},
+        // Numbers that no int holds, converted to one.
+        {"mnw1_1e30", "mnw", "m1dd.nam", "m1dd.mnw1", "1 2 2 -1000.0", "1e30 2 2 -1000.0", 99,
+         "the layer of 1e+30 is no integer"},
+        {"mnw1_ten_digits", "mnw", "m1dd.nam", "m1dd.mnw1", "1 2 2 -1000.0", "9999999999 2 2 -1000.0", 99,
+         "the layer of 1e+10 is no integer"},
+        // Counts far beyond the file: refused when read, not by the memory
+        // check of the allocation.
+        {"nclu", "huf", "cell.nam", "cell.huf", "HK HK 1.0 2", "HK HK 1.0 2147483647", 99,
+         "CLUSTERS WERE SPECIFIED"},
+        {"nhuf", "huf", "cell.nam", "cell.huf", "40 -999.0 2 5", "40 -999.0 2147483647 5", 99,
+         "NHGU OF 2147483647 OR NHGUPAR OF 5 EXCEEDS WHAT FILE"},
+        {"nss_count", "lake", "drain.nam", "drain.sfr", "1 1 0 0 86400.0", "1 2147483647 0 0 86400.0", 99,
+         "NSS OF 2147483647 EXCEEDS WHAT THE FILE CAN HOLD"},
+        // Output units that are not open, or the unit of an input file.
+        {"huf_cb", "huf", "cell.nam", "cell.huf", "40 -999.0 2 5", "77 -999.0 2 5", 99,
+         "IS UNIT 77, WHICH IS NOT OPEN"},
+        {"uzf_cb", "uzf", "badlayer.nam", "badlayer.uzf", "1 0 0 0 0 0 0 1.0", "1 0 0 0 77 0 0 1.0", 99,
+         "(IUZFCB1) IS UNIT 77, WHICH IS NOT OPEN"},
+        {"sub_cb", "interbeds", "nodelay.nam", "nodelay.sub", "40 1 1 0", "77 1 1 0", 99,
+         "(ISUBCB) IS UNIT 77, WHICH IS NOT OPEN"},
+        {"scr_cb", "compaction", "steady_scr.nam", "steady.scr", "42 1 1 0 0 0 1 1 1.0", "77 1 1 0 0 0 1 1 1.0", 99,
+         "(ISCRCB) IS UNIT 77, WHICH IS NOT OPEN"},
+        {"ibs_on_bcf", "interbeds", "ibs.nam", "ibs.ibs", "        40         1", "        10         1", 99,
+         "(IIBSCB) IS UNIT 10, WHICH IS THE UNIT OF INPUT FILE"},
+        // Refusals that named another file, or none.
+        {"nss", "sfr", "net.nam", "net.sfr", "\n5 -1 0\n", "\n6 -1 0\n", 99,
+         "CANNOT SPECIFY MORE THAN NSS STREAM SEGMENTS"},
+        {"sfr_option", "sfr", "net.nam", "net.sfr", "REACHINPUT\n", "REACHINPUT\nSTREAMS\n", 99,
+         "Invalid SFR2 Option: STREAMS"},
+        // A lake file without the control line of its lake array: the first
+        // line of values, read as the control, sent the read into the BCF
+        // file on unit 10.
+        {"lake_control", "lake", "inflow.nam", "inflow.lak", "INTERNAL 1 (FREE) 0\n0 1 0\n", "        10         1\n",
+         99, "LAKE ID ARRAY FOR LAYER   1 in file inflow.lak, record 6"},
+        {"lmt_keyword", "lmtlink", "model.nam", "model.lmt", "# comments only: the defaults\n",
+         "# comments only: the defaults\nNO_SUCH_WORD\n", 99, "UNRECOGNIZED KEYWORD"},
+    };
+    for (const Hostile& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const std::string before = read_file(cases_dir() / c.kase / c.file);
+        const RunResult r = run_damaged(c);
+        EXPECT_EQ(r.status, c.status) << r.console;
+        EXPECT_NE(r.console.find(c.says), std::string::npos) << r.console;
+        EXPECT_EQ(r.console.find("Normal termination"), std::string::npos) << r.console;
+        const std::string tail = last_lines(r.console, 4);
+        EXPECT_NE(tail.find(c.file), std::string::npos) << "the last lines name another file:\n" << tail;
+    }
+}
+
+// Values far outside their range that no reader refuses on its own: the
+// run may end normally only with finite results. A creep coefficient of
+// -2147483648 made the interbed storage infinite; a rate of -2147483648 on a
+// horizontal well dried its cells and printed NaN radius ratios.
+TEST(HostileInput, NoNormalEndWithNonFiniteResults) {
+    {
+        const Hostile c{"scr_coefficient", "compaction", "isotache.nam", "isotache.scr", "CONSTANT 0.01\n",
+                        "CONSTANT -2147483648\n", 99, ""};
+        const RunResult r = run_damaged(c);
+        EXPECT_EQ(r.status, 99) << r.console;
+        EXPECT_NE(last_lines(r.console, 2).find("BUDGET TERM INTERBED STORAGE OF TIME STEP"), std::string::npos)
+            << r.console;
+        EXPECT_NE(r.console.find("IS NOT A FINITE NUMBER"), std::string::npos) << r.console;
+    }
+    {
+        const Hostile c{"mnw2_rate", "mnw", "horiz.nam", "horiz.mnw2", "HORIZ -1000.0", "HORIZ -2147483648", 0, ""};
+        const RunResult r = run_damaged(c);
+        const std::string lst = r.text("horiz.lst");
+        EXPECT_EQ(r.status, 0) << r.console;
+        EXPECT_NE(lst.find("Ro_x/Rw ="), std::string::npos) << "the dried segments are reported";
+        EXPECT_EQ(lst.find("NaN"), std::string::npos) << lst;
+    }
 }
 
 }  // namespace

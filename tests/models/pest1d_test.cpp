@@ -387,4 +387,48 @@ TEST(Pest1d, ResultFolderIsTheModelsWhereverTheRunStarts) {
     EXPECT_FALSE(fs::exists(top / "results"));
 }
 
+// A measurement of 400 digits makes an objective beyond the single-precision
+// range: the efficiency log still holds numbers in every column, never an
+// infinity (its mean root once overflowed to "Infinity").
+TEST(Pest1d, AHugeMeasurementLeavesNoInfinityInTheEfficiencyLog) {
+    const fs::path dir = pest_case({}, "pest1d_huge");
+    std::string vpf = read_file(dir / "meas.vpf");
+    const std::string first = "250.0 350.0 1 10.85";
+    const std::size_t at = vpf.find(first);
+    ASSERT_NE(at, std::string::npos);
+    vpf.replace(at, first.size(), "250.0 350.0 1 " + std::string(400, '9'));
+    std::ofstream(dir / "meas.vpf") << vpf;
+    const RunResult r = run_in(dir, "model.nam -vpest model.pst");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string eff = read_file(r.dir / "results" / "pest" / "log_pest_efficiency_gv2005.txt");
+    std::istringstream in(eff);
+    int data = 0;
+    for (std::string l; std::getline(in, l);) {
+        if (l.find("TJ") != std::string::npos || l.find("(L") != std::string::npos) continue;
+        ++data;
+        std::istringstream w(l);
+        int fields = 0;
+        for (std::string f; w >> f;) {
+            ++fields;
+            EXPECT_EQ(f.find_first_of("IiNn"), std::string::npos) << "not a number: " << f << "\n" << eff;
+        }
+        EXPECT_TRUE(fields == 3 || fields == 6) << l;
+    }
+    EXPECT_GE(data, 2) << eff;
+}
+
+// A count of measurement files far beyond the lines of the estimation file
+// is refused while its record is read, naming the file and record, instead
+// of reserving memory for two thousand million files first.
+TEST(Pest1d, AHugeCountOfMeasurementFilesIsRefusedNamingTheFile) {
+    const RunResult r = run_in(pest_case({{"1\nmeas.vpf", "2147483647\nmeas.vpf"}}, "pest1d_count"),
+                               "model.nam -vpest model.pst");
+    EXPECT_EQ(r.status, 1) << r.console;
+    EXPECT_NE(r.console.find("The number of measurement files (2147483647) exceeds what the file can hold (file "),
+              std::string::npos)
+        << r.console;
+    EXPECT_NE(r.console.find("model.pst, record 5)"), std::string::npos) << r.console;
+    EXPECT_EQ(r.console.find("more memory"), std::string::npos) << r.console;
+}
+
 }  // namespace

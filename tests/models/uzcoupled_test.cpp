@@ -387,6 +387,21 @@ TEST(CoupledUnsaturatedZone, SerialRunClosesEveryDailyBudget) {
 // Damaged unsaturated-zone input once crashed, went on with a wrapped-around
 // count or asked for gigabytes of tables. Each case stops the run with a
 // message naming the file and its record, with an error status and no signal.
+// Overwrites ten columns from column `at` (0-based) of record `rec` of
+// mete_svat.inp.
+std::function<void(const fs::path&)> mete_field(int rec, std::size_t at, const std::string& text) {
+    return [rec, at, text](const fs::path& vdx) {
+        std::istringstream in(read_file(vdx / "mete_svat.inp"));
+        std::string out;
+        int n = 0;
+        for (std::string l; std::getline(in, l);) {
+            if (++n == rec) l.replace(at, text.size(), text);
+            out += l + "\n";
+        }
+        write_text(vdx / "mete_svat.inp", out);
+    };
+}
+
 TEST(CoupledUnsaturatedZone, DamagedInputStopsNamingFileAndRecord) {
     struct Case {
         const char* what;
@@ -411,6 +426,12 @@ TEST(CoupledUnsaturatedZone, DamagedInputStopsNamingFileAndRecord) {
          " Error in file db/1/unsa_svat.bda, record 1: the record length 2139095040"},
         {"NaN as the record length", first_word(0x7FC00000u),
          " Error in file db/1/unsa_svat.bda, record 1: the record length 2143289344"},
+        // Meteorological records: a word for the rain, a station that is not
+        // the next one. Both once stopped with a line that showed the model
+        // time and no file.
+        {"a word in mete_svat.inp", mete_field(5, 20, "      word"), "Error reading mete_svat.inp (file "},
+        {"a station out of turn in mete_svat.inp", mete_field(5, 40, "         2"),
+         " Error: meteorological station number 2 does not exist (file mete_svat.inp, record "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -18,6 +18,7 @@
 #include "vesk_utl_rast2cell.hpp"
 #include "vesk_utl_str.hpp"
 #include "vesk_stop.hpp"
+#include "vesk_int.hpp"
 #include "tsvar.hpp"
 #include "vuv7mpi.hpp"
 
@@ -111,7 +112,14 @@ void RF2GV_DATASET2() {
     s.TS.clear();
     publish_measurement_files(s);
     if (s.IIPF == 0) return;
-    s.TS.assign(static_cast<std::size_t>(std::abs(s.IIPF)), TSREC{});
+    // One line per measurement file follows: a count beyond the bytes of
+    // the run file cannot be meant and would only reserve memory.
+    std::int64_t bytes = 0;
+    if (fio::Unit* u = fio::find_unit(s.IURUN); u != nullptr && u->size(bytes) == 0 && vesk::wide_abs(s.IIPF) > bytes) {
+        RFERROR("ERROR line 2: the number of measurement files (" + std::to_string(s.IIPF) +
+                ") exceeds what the file can hold");
+    }
+    s.TS.assign(static_cast<std::size_t>(vesk::wide_abs(s.IIPF)), TSREC{});
     for (TSREC& t : s.TS) {
         if (!READLINE(line)) RFERROR("ERROR DataSet 3 (see manual):" + trim(line));
         // Names are kept with backslashes, so that a slash in a name does

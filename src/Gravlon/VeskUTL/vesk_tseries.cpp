@@ -20,6 +20,7 @@
 #include "vesk_utl_units.hpp"
 #include "vuv7mpi.hpp"
 #include "vuv7mpi_part.hpp"
+#include "vesk_int.hpp"
 
 std::string TSERIE_LOCFILE(const std::string& folder, int file, const std::string& id);
 std::string TSERIE_POINTFILE(const std::string& folder, const std::string& vpfname);
@@ -192,14 +193,14 @@ void ts_read_header(TSFILE& t, bool LPEST, bool LSS) {
     } else {
         ts_say("MeasurementID : " + ts_column(names, t.IEXT));
     }
-    if (std::abs(t.IVCOL) > ncol) ts_error("Column for Variance/Weigth values exceeds total number of columns");
+    if (vesk::wide_abs(t.IVCOL) > ncol) ts_error("Column for Variance/Weigth values exceeds total number of columns");
     if (t.IVCOL == 0) {
         ts_say("Variance: 1.0");
     } else {
         ts_say("Variance: " + ts_column(names, std::abs(t.IVCOL)));
     }
     if (t.IDCOL != 0) {
-        if (std::abs(t.IDCOL) > ncol) {
+        if (vesk::wide_abs(t.IDCOL) > ncol) {
             ts_error("Optional Column for Acceptable Diff. exceeds total number of columns");
         }
         ts_say("Acceptable Diff.: " + ts_column(names, std::abs(t.IDCOL)));

@@ -107,7 +107,7 @@ void VUV7MPIINI2(int IN, int IOUT) {
 
     // Options 4 and 5 have no partition method behind them: refused here,
     // before anything is read for them.
-    if (PARTOPT != 0 && std::abs(PARTOPT) > 3) {
+    if (PARTOPT < -3 || PARTOPT > 3) {
         if (MYRANK == 0) vuv7mpi_stop::console(" STOP. wrong partopt.");
         vuv7mpi_stop::error(" ");
     }

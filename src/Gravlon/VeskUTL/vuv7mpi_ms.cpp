@@ -10,6 +10,7 @@
 #include "vuv7mpi.hpp"
 #include "vuv7mpiutl.hpp"
 #include "vuv_vesk_utl_iarmwp.hpp"
+#include "vesk_int.hpp"
 
 using namespace PKSMPIMS_ZOR;
 
@@ -47,7 +48,7 @@ void VUV7MPIMSSETIDS(int* IDS, int N, int IDUM, int NMAX) {
         const int d = IDS[i];
         // The largest id bounds the list; an id beyond it has no place in
         // the table and would write past it.
-        if (std::abs(d) > NMAX) {
+        if (vesk::wide_abs(d) > NMAX) {
             VESK_UTL::VESK_UTL_PRINTTEXT(fio::list_record({"vuv7mpimsid: error, ID out of range", d}), 1);
             PKSSTOP("", 1);
         }

@@ -117,15 +117,31 @@ bool st_parse(int nf, StationRec& r) {
 
 int station_vars() { return full() ? NMETEVAR : TEMP + 1; }
 
+// The file and record the meteorological input had come to, for the
+// messages that stop over it.
+int mete_record() {
+    auto& m = metevar();
+    return m.METETEXT ? static_cast<int>(fio::unit(m.IUMETE).record_number()) : m.METERECNR;
+}
+std::string mete_place() {
+    auto& m = metevar();
+    std::string name = fio::unit_name(m.IUMETE);
+    if (name.empty()) name = "mete_svat.inp";
+    return "file " + name + ", record " + std::to_string(mete_record());
+}
+
 void e55() {
     count_msg('E', 55);
-    msg_lines("** E55  readmete **", " Error reading mete_svat.inp");
+    msg_lines("** E55  readmete **", " Error reading mete_svat.inp (" + mete_place() + ")");
     log_flush();
+    // The run stops over it: the console names the file as well.
+    con_line(" Error reading mete_svat.inp (" + mete_place() + ")");
 }
 void e56() {
     count_msg('E', 56);
     msg_lines("** E56  readmete **", " Reading end of file mete_svat.inp");
     log_flush();
+    con_line(" Reading end of file mete_svat.inp (" + mete_place() + ")");
 }
 
 // ---------------------------------------------------------------- station route of OPENMETE
@@ -221,7 +237,7 @@ int open_station(double tbegin) {
                 e55();
                 return 1;
             }
-            int line = m.METETEXT ? static_cast<int>(fio::unit(m.IUMETE).record_number()) : m.METERECNR;
+            int line = mete_record();
             int s = r.station;
             if (!CTRL_VAL("mete_svat", line, s, "me", "r_me", "meteorological station number")) return 1;
             double t = 0.0;
@@ -757,13 +773,13 @@ void READMETE(int IUMETE, double T0, double T1, int& IERR) {
                     continue;
                 }
                 int s = r.station;
-                if (!CTRL_VAL("mete_svat", 0, s, "me", "r_me", "meteorological station number")) {
+                if (!CTRL_VAL("mete_svat", mete_record(), s, "me", "r_me", "meteorological station number")) {
                     IERR = -1;
                     return;
                 }
                 if (s != i) {
-                    log_line(ld("missing meteo record!"));
-                    con_line(ld("missing meteo record!"));
+                    log_line(ld("missing meteo record! (" + mete_place() + ")"));
+                    con_line(ld("missing meteo record! (" + mete_place() + ")"));
                     log_close();
                     IERR = -1;
                     return;

@@ -212,6 +212,9 @@ bool CTRL_VAL(std::string_view FILE, int LINE, int& VALUE, std::string_view KIND
     msg_lines("** E15  ctrl_val **", " Variable " + std::string(VARNAME) + " " + std::string(DESCR),
               {" Number " + fmt1("I5", VALUE) + " does not exist",
                " Check input on line " + fmt1("I5", LINE) + " of file " + std::string(FILE) + ".inp"});
+    // The caller stops the process: the console names the file as well.
+    con_line(" Error: " + std::string(DESCR) + " " + std::to_string(VALUE) + " does not exist (file " +
+             std::string(FILE) + ".inp, record " + std::to_string(LINE) + ")");
     return false;
 }
 

@@ -8,6 +8,7 @@
 
 #include "fio_format.hpp"
 #include "fio_units.hpp"
+#include "package_file.hpp"
 #include "grid_store.hpp"
 #include "gwf2bas7.hpp"
 #include "gwf2bas7_out.hpp"
@@ -73,6 +74,7 @@ void GWF2IBS7AR(int IN, int ISUBUNIT, int IGRID) {
     }
     ibs_read_fixed(IN, "(2I10)", {&D.IBSCBUNIT, &D.IBSOCFLAG});
     if (D.IBSCBUNIT > 0) ibs_out(IOUT, " CELL-BY-CELL FLOW TERMS WILL BE SAVED ON UNIT" + iw(D.IBSCBUNIT, 3));
+    package_file::check_output_unit(D.IBSCBUNIT, IN, IOUT, "THE CELL-BY-CELL FLOW FILE (IIBSCB)");
     if (D.IBSOCFLAG > 0) ibs_out(IOUT, " OUTPUT CONTROL RECORDS FOR IBS PACKAGE WILL BE READ EACH TIME STEP.");
     {
         std::vector<fio::FTarget> t;
@@ -125,6 +127,9 @@ void GWF2IBS7AR(int IN, int ISUBUNIT, int IGRID) {
         if (D.IBSSUBUNIT > 0) ibs_out(IOUT, "0    UNIT FOR SAVING SUBSIDENCE IS" + iw(D.IBSSUBUNIT, 4));
         if (D.IBSCMPUNIT > 0) ibs_out(IOUT, "     UNIT FOR SAVING COMPACTION IS" + iw(D.IBSCMPUNIT, 4));
         if (D.IBSHCUNIT > 0) ibs_out(IOUT, "  UNIT FOR SAVING CRITICAL HEAD IS" + iw(D.IBSHCUNIT, 4));
+        package_file::check_output_unit(D.IBSSUBUNIT, IN, IOUT, "THE UNIT FOR SAVING SUBSIDENCE");
+        package_file::check_output_unit(D.IBSCMPUNIT, IN, IOUT, "THE UNIT FOR SAVING COMPACTION");
+        package_file::check_output_unit(D.IBSHCUNIT, IN, IOUT, "THE UNIT FOR SAVING CRITICAL HEAD");
     }
     SGWF2IBS7PSV(IGRID);
 }

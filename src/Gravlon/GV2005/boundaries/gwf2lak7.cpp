@@ -24,6 +24,8 @@
 #include "utl7.hpp"
 #include "vesk_stop.hpp"
 #include "vuv7mpiutl.hpp"
+#include "vesk_int.hpp"
+#include "package_file.hpp"
 
 namespace {
 
@@ -90,6 +92,9 @@ void lak_header(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int in) {
         out(iout, " volume and area relationship. ");
     }
     lak_read(in, G.IFREE, "(2I10)", {&D.NLAKES, &D.ILKCBU});
+    // Every lake takes a line of stages further on.
+    package_file::check_count_fits(D.NLAKES, in, G.IOUT, "NLAKES");
+    package_file::check_output_unit(D.ILKCBU, in, G.IOUT, "THE CELL-BY-CELL FLOW FILE (ILKCB)");
     const bool steady = G.ISIMTYP < 1;
     if (steady) {
         lak_read(in, G.IFREE, "(F10.2,I10,F10.2)", {&D.THETA, &D.NSSITR, &D.SSCNCR});
@@ -737,22 +742,26 @@ void link_streams(GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const wate
     D.MXINSEG = 0;
     D.MXOUTSEG = 0;
     // A lake number out of range would index past the lake lists.
-    auto check = [&](int s, int lake, const char* how) {
-        if (lake >= 1 && lake <= D.NLAKES) return;
-        out(iout, " STREAM SEGMENT" + iw(s, 6) + " FLOWS " + how + " LAKE" + iw(lake, 6) + ", BUT THE LAKES ARE 1 TO" +
+    // The link is the negated lake number; it is checked before it is
+    // negated, since the most negative int has no positive counterpart.
+    auto check = [&](int s, int link, const char* how) {
+        if (link <= -1 && link >= -D.NLAKES) return;
+        std::string lake = std::to_string(vesk::wide_abs(link));
+        if (lake.size() < 6) lake.insert(0, 6 - lake.size(), ' ');
+        out(iout, " STREAM SEGMENT" + iw(s, 6) + " FLOWS " + how + " LAKE" + lake + ", BUT THE LAKES ARE 1 TO" +
                       iw(D.NLAKES, 4));
         bnd::stop_reading(iout, unitsfr, "SEGMENT DATA OF THE STRESS PERIOD");
     };
     for (int s = 1; s <= S.NSS; ++s) {
         if (S.SEGOUT(s) < 0) {
+            check(s, S.SEGOUT(s), "INTO");
             const int l = -S.SEGOUT(s);
-            check(s, l, "INTO");
             D.LKINSEG(l, ++D.NLKSEGS(1, l)) = s;
             D.MXINSEG = std::max(D.MXINSEG, D.NLKSEGS(1, l));
         }
         if (S.SEGDIV(1, s) < 0) {
+            check(s, S.SEGDIV(1, s), "OUT OF");
             const int l = -S.SEGDIV(1, s);
-            check(s, l, "OUT OF");
             D.LKOUTSEG(l, ++D.NLKSEGS(2, l)) = s;
             D.MXOUTSEG = std::max(D.MXOUTSEG, D.NLKSEGS(2, l));
         }

@@ -10,6 +10,7 @@
 
 #include "fio_format.hpp"
 #include "fio_units.hpp"
+#include "package_file.hpp"
 #include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2mnw17_internal.hpp"
@@ -94,6 +95,16 @@ bool marked_high(double x) { return x > kMark; }
 }  // namespace gwf2mnw17
 
 using gwf2mnw17::refuse;
+
+namespace {
+// IFRL of a number read from the file; one that no int holds (1e30, NaN)
+// stops the run here, naming the file and line, instead of reaching the
+// conversion.
+int read_int(double x, const std::string& what) {
+    if (!(x > -2147483648.5 && x < 2147483647.5)) refuse(what + " of " + vesk::real_text(x) + " is no integer this program holds");
+    return IFRL(x);
+}
+}  // namespace
 
 int IDIRECT(int N1, int N2, int NC, int NR) {
     const int d = std::abs(N2 - N1);
@@ -259,7 +270,7 @@ void file_line(GWFMNW1MODULE_DATA& D, int iout, const std::string& line, const s
     int ierr = 0;
     QREAD(r, 1, after, ierr);
     if (ierr != 0) return;
-    const int unit = IFRL(r[0]);
+    const int unit = read_int(r[0], "the unit number");
     const bool alltime = after.find("ALLTIME") != std::string::npos;
     std::string name = line.substr(up.find("FILE:") + 5);
     name.resize(std::min(name.find(' '), name.size()));
@@ -310,17 +321,24 @@ void GWF2MNW17AR(int IN, double HCRIT, const std::string& FNAME, int IGRID) {
     D.IREFSP = 1;
     if (const auto ref = up.find("REF"); ref != std::string::npos) {
         QREAD(r, 1, up.substr(ref), ierr);
-        if (ierr == 0) D.IREFSP = IFRL(r[0]);
+        if (ierr == 0) D.IREFSP = read_int(r[0], "REF");
         std::fill(up.begin() + static_cast<std::ptrdiff_t>(ref), up.end(), ' ');
     }
     r.assign(6, 0.0);
     QREAD(r, 4, up, ierr);
     if (ierr >= 4) refuse("the first option line holds no maximum number of wells");
-    D.mxwel2 = IFRL(r[0]);
-    D.ICBMNW = ierr < 3 ? IFRL(r[1]) : 0;
-    D.INOPRT = ierr < 2 ? IFRL(r[2]) : 0;
-    D.MAXQIT = ierr < 1 ? IFRL(r[3]) : 9999;
+    D.mxwel2 = read_int(r[0], "the maximum number of wells");
+    D.ICBMNW = ierr < 3 ? read_int(r[1], "ICBMNW") : 0;
+    D.INOPRT = ierr < 2 ? read_int(r[2], "INOPRT") : 0;
+    D.MAXQIT = ierr < 1 ? read_int(r[3], "MAXQIT") : 9999;
     if (D.mxwel2 < 0) refuse("the maximum number of wells is below 0");
+    // Each well takes a line of its own.
+    if (std::int64_t bytes = 0; fio::unit(IN).size(bytes) == 0 && D.mxwel2 > bytes) {
+        refuse("the maximum number of wells of " + std::to_string(D.mxwel2) + " exceeds what the file can hold");
+    }
+    if (const std::string why = package_file::output_unit_fault(D.ICBMNW); !why.empty()) {
+        refuse("the cell-by-cell flow file (ICBMNW) is unit " + std::to_string(D.ICBMNW) + ", which " + why);
+    }
     listing_out::lines(iout, "(1X,'MAXIMUM OF',I7,' WELLS')", {D.mxwel2});
     if (D.ICBMNW > 0) {
         listing_out::lines(iout, "(1X,'CELL-BY-CELL FLOWS WILL BE RECORDED ON UNIT',I3)", {D.ICBMNW});
@@ -469,7 +487,7 @@ void GWF2MNW17RP(int IN, int IUBCF, int IULPF, int IUHUF, int KPER, int IGRID) {
     std::string up = upper(gwf2mnw17::read_line(IN, "the well count of " + period));
     QREAD(r, 1, up, ierr);
     if (ierr != 0) refuse("the first line of " + period + " holds no number of wells");
-    const int itmp = static_cast<int>(r[0]);
+    const int itmp = read_int(std::trunc(r[0]), "the number of wells");
     if (itmp < 0) {
         STS2NODATA(IN);
         listing_out::line(iout, " ");
@@ -493,9 +511,9 @@ void GWF2MNW17RP(int IN, int IUBCF, int IULPF, int IUHUF, int KPER, int IGRID) {
         std::size_t rest_at = 40;
         QREAD(r, 4, up, ierr);
         if (ierr == 0 && r[4] == 0.0) {
-            lay = IFRL(r[0]);
-            row = IFRL(r[1]);
-            col = IFRL(r[2]);
+            lay = read_int(r[0], "the layer");
+            row = read_int(r[1], "the row");
+            col = read_int(r[2], "the column");
             q = r[3];
             rest_at = static_cast<std::size_t>(r[5]);
         } else {
@@ -504,7 +522,7 @@ void GWF2MNW17RP(int IN, int IUBCF, int IULPF, int IUHUF, int KPER, int IGRID) {
                 refuse("the well line holds no layer, row, column and rate");
             }
         }
-        const long long c = (static_cast<long long>(lay - 1) * nr + row - 1) * nc + col;
+        const long long c = ((static_cast<long long>(lay) - 1) * nr + row - 1) * nc + col;
         bool ok = col >= 1 && col <= nc && row >= 1 && row <= nr && c >= 1 && c <= G.NCELLS;
         if (ok) {
             const double h = G.HNEW(col, row, lay);
@@ -577,6 +595,7 @@ void GWF2MNW17RP(int IN, int IUBCF, int IULPF, int IUHUF, int KPER, int IGRID) {
         D.WELNOD(SKIN, n) = v[2];
         D.WELNOD(WLLIM, n) = v[3];
         D.WELNOD(WLREF, n) = v[4];
+        if (m < 1) read_int(v[5], "the group QWGRP");
         D.WELNOD(QWGRP, n) = v[5];
         if (m >= 1) D.WELNOD(QWGRP, n) = n;
         if (m >= 2 || std::fabs(D.WELNOD(WLREF, n)) > D.HABSMX) D.WELNOD(WLREF, n) = D.REFHEAD(col, row, lay);

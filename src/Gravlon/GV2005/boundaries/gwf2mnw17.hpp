@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "vesk_array.hpp"
+#include "vesk_int.hpp"
 
 namespace GWFMNW1MODULE {
 
@@ -87,9 +88,12 @@ void QREAD(std::vector<double>& R, int NI, const std::string& TXT, int& IERR);
 // Step between cell numbers N1 and N2 along a row, column or layer.
 int IDIRECT(int N1, int N2, int NC, int NR);
 // Nearest integer, halves away from zero.
+// Values no int holds are held at the ends of the range (NaN gives 0); the
+// reader refuses such numbers in the file, so only values the program stored
+// itself reach this.
 inline int IFRL(double X) {
     const double a = std::floor(std::fabs(X) + 0.5);
-    return static_cast<int>(X < 0.0 ? -a : a);
+    return vesk::int_saturated(X < 0.0 ? -a : a);
 }
 
 // Cell-to-well conductances from the flow package's transmissivities.

@@ -11,6 +11,8 @@
 #include "fio_format.hpp"
 #include "fio_input_place.hpp"
 #include "fio_units.hpp"
+#include "package_file.hpp"
+#include "vesk_int.hpp"
 #include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2mnw27_internal.hpp"
@@ -123,8 +125,10 @@ void GWF2MNW27AR(int IN, int IGRID) {
     URWORD(line, lloc, istart, istop, 2, D.MNWMAX, r, IOUT, IN);
     URWORD(line, lloc, istart, istop, 2, D.IWL2CB, r, IOUT, IN);
     URWORD(line, lloc, istart, istop, 2, D.MNWPRNT, r, IOUT, IN);
+    package_file::check_count_fits(D.MNWMAX, IN, IOUT, "MNWMAX");
     outf(IOUT, "(1X,'MAXIMUM OF',I5,' ACTIVE MULTI-NODE WELLS AT ONE TIME')", {D.MNWMAX});
     out(IOUT, "");
+    package_file::check_output_unit(D.IWL2CB, IN, IOUT, "THE CELL-BY-CELL FLOW FILE (IWL2CB)");
     if (D.IWL2CB > 0) {
         outf(IOUT, "(1X,'CELL-BY-CELL FLOWS WILL BE RECORDED ON UNIT',I3)", {D.IWL2CB});
     } else if (D.IWL2CB < 0) {
@@ -527,6 +531,8 @@ void read_definitions(int in, GLOBAL::GLOBAL_DATA& G, GWFMNW2MODULE_DATA& D) {
             listing_out::list(iout, {"***ERROR*** P=", wl.p, " exceeds 1 <= P <=3.5"});
             stop_with("MNW2 ERROR - P");
         }
+        // Each node or interval takes a line of its own.
+        package_file::check_count_fits(vesk::wide_abs(nn), in, iout, "NNODES");
         if (nn > 0) {
             read_nodes(in, iout, G, D, w, nn, lt, ppflag, wl);
         } else {

@@ -275,10 +275,17 @@ double CEL2WEL2SEG(double L, double MAPANG, double TILT, int LOSSTYPE, double TX
     const double tilt = TILT > 90.0 ? 180.0 - TILT : TILT;
     const double kx = TX / DZ, ky = TY / DZ;
     if (RW < 1.0e-25 || TX < 1.0e-25 || TY < 1.0e-25) return std::sqrt(TX * TY);
+    // A segment without thickness (its cell pumped dry by a rate far beyond
+    // the aquifer) has no conductivities to form ratios with: it passes no
+    // water, instead of an infinite or NaN conductance.
+    if (!(DZ > 0.0)) return 0.0;
     if (LOSSTYPE == 0) return 1000.0 * std::sqrt(kx * ky);
     const double roz = ro_of(DX, DY, kx, ky), cz = kTwoPi * DZ * std::sqrt(kx * ky);
-    const double roy = ro_of(DX, DZ, kx, KZ), cy = kTwoPi * DY * std::sqrt(KZ * kx);
-    const double rox = ro_of(DY, DZ, ky, KZ), cx = kTwoPi * DX * std::sqrt(KZ * ky);
+    // Without vertical conductivity the radii across the segment have no
+    // value (0/0): they count as 0, which the warning below reports.
+    const bool vertical = KZ > 0.0;
+    const double roy = vertical ? ro_of(DX, DZ, kx, KZ) : 0.0, cy = kTwoPi * DY * std::sqrt(KZ * kx);
+    const double rox = vertical ? ro_of(DY, DZ, ky, KZ) : 0.0, cx = kTwoPi * DX * std::sqrt(KZ * ky);
     if (rox / RW < 1.0 || roy / RW < 1.0 || roz / RW < 1.0 || !(KZ > 0.0)) {
         listing_out::list(GLOBAL::g->IOUT,
                           {"     Ro_x/Rw =  ", rox / RW, "     Ro_y/Rw =  ", roy / RW, "     Ro_z/Rw =  ", roz / RW,

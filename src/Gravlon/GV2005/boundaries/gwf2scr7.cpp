@@ -19,6 +19,7 @@
 #include "interbed_output.hpp"
 #include "interbed_stress.hpp"
 #include "listing_out.hpp"
+#include "package_file.hpp"
 #include "text_fields.hpp"
 #include "utl7.hpp"
 #include "vesk_stop.hpp"
@@ -138,6 +139,12 @@ void scr_read_header(GWFSCRMODULE_DATA& D, int IN, int IOUT) {
         USTOP(" ");
     }
     if (D.ICBCUN > 0) scr_out(IOUT, " cell-by-cell flow terms will be saved on unit" + iw(D.ICBCUN, 3));
+    package_file::check_output_unit(D.ICBCUN, IN, IOUT, "THE CELL-BY-CELL FLOW FILE (ISCRCB)");
+    // Each observation point and each system takes values of the file of
+    // its own further on.
+    package_file::check_count_fits(D.NOBSPT, IN, IOUT, "NOBSPT");
+    package_file::check_count_fits(D.NSYS, IN, IOUT, "NSYS");
+    package_file::check_count_fits(D.NOCREC, IN, IOUT, "NOCREC");
     if (D.NOCREC > 0) scr_out(IOUT, " " + iw(D.NOCREC, 4) + " output control records for sub-cr package will be read.");
     scr_out(IOUT, "");
     scr_out(IOUT, "     number of systems of interbeds for wt subsidence:" + iw(D.NSYS, 3));

@@ -17,10 +17,12 @@
 #include "gwf2sfr7.hpp"
 #include "gwf2sfr7_internal.hpp"
 #include "listing_out.hpp"
+#include "package_file.hpp"
 #include "parutl7.hpp"
 #include "utl7.hpp"
 #include "vesk_pest.hpp"
 #include "vuv7mpiutl.hpp"
+#include "vesk_int.hpp"
 
 namespace {
 
@@ -240,7 +242,7 @@ void SGWF2SFR7RDSEG(int NLST, int LSTBEG, int IN, int MODE, int KPER) {
             }
         }
         u.backspace();
-        if (nseg == 0 || std::abs(nseg) > D.NSS) {
+        if (nseg == 0 || vesk::wide_abs(nseg) > D.NSS) {
             out(IOUT, " ");
             out(IOUT, fmt("(1X,'SEGMENT NUMBER (NSEG) OUT OF RANGE: ',I6)", {nseg}));
             out(IOUT, fmt("(1X,'READING ENTRY ',I6,A)", {iqseg - LSTBEG + 1, MODE == 0 ? " OF ITEM 4A" : " OF ITEM 6A"}));
@@ -578,9 +580,7 @@ void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID, water_link:
             out(IOUT, " END PROCESSING " + label + " OPTIONS");
             break;
         } else {
-            const std::string msg = "Invalid " + label + " Option: " + word;
-            out(IOUT, " " + msg);
-            USTOP(msg);
+            package_file::stop_in_file(IN, IOUT, "Invalid " + label + " Option: " + word);
         }
         URDCOM(IN, IOUT, line);
     }
@@ -595,6 +595,12 @@ void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID, water_link:
     D.DLEAK = w.real();
     D.ISFRCB = w.integer();
     D.ISFRLST = w.integer();
+    // Every reach, segment and parameter takes a line of the file further
+    // on: counts beyond it are refused before the arrays are sized by them.
+    package_file::check_count_fits(vesk::wide_abs(nstrm), IN, IOUT, "NSTRM");
+    package_file::check_count_fits(D.NSS, IN, IOUT, "NSS");
+    package_file::check_count_fits(D.NSFRPAR, IN, IOUT, "NSFRPAR");
+    package_file::check_count_fits(nparseg, IN, IOUT, "NPARSEG");
     const bool alternate = nstrm < 0 || reachinput;
     D.NSTRM = std::abs(nstrm);
     if (alternate) {

@@ -565,7 +565,9 @@ void GWF2SFR7RP(int IN, int IUNITLAK, int KKPER, int IGRID) {
     if (D.ISEGCNT > D.NSS) {
         out(IOUT, "");
         out(IOUT, " CANNOT SPECIFY MORE THAN NSS STREAM SEGMENTS");
-        stop_blank();
+        // The count may have been read a period before; the stop names the
+        // stream file, not the file read last.
+        stop_input(IN);
     }
     bool newdata = true;
     if (D.ISEGCNT < 0) {

@@ -9,6 +9,7 @@
 
 #include "fio_format.hpp"
 #include "fio_units.hpp"
+#include "package_file.hpp"
 #include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_list.hpp"
@@ -233,6 +234,10 @@ void GWF2SUB7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
         D.IRSTSAVE = word_int();
         irstread = word_int();
     }
+    // Each system takes arrays of the file of its own further on.
+    package_file::check_count_fits(D.NSYSND, IN, IOUT, "NNDB");
+    package_file::check_count_fits(D.NSYSD, IN, IOUT, "NDB");
+    package_file::check_count_fits(nsubocrec, IN, IOUT, "ISUBOC");
     if (D.DBRELAX == 0.0f) D.DBRELAX = 1.0f;
     D.LDBON = true;
     D.LNDBON = true;
@@ -286,6 +291,8 @@ void GWF2SUB7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     // restart state could not be kept stops at once.
     if (D.LDBON && irstread > 0) sub_check_restart_unit(IOUT, irstread, "READING");
     if (D.LDBON && D.IRSTSAVE > 0) sub_check_restart_unit(IOUT, D.IRSTSAVE, "SAVING");
+    if (D.LDBON) package_file::check_output_unit(D.IRSTSAVE, IN, IOUT, "THE RESTART FILE FOR SAVING (ISUBSV)");
+    package_file::check_output_unit(D.SUBCBUNIT, IN, IOUT, "THE CELL-BY-CELL FLOW FILE (ISUBCB)");
     if (D.SUBCBUNIT > 0) sub_out(IOUT, " CELL-BY-CELL FLOW TERMS WILL BE SAVED ON UNIT" + iw(D.SUBCBUNIT, 3));
     if (nsubocrec > 0) sub_out(IOUT, " OUTPUT CONTROL RECORDS FOR SUB PACKAGE WILL BE READ EACH TIME STEP.");
 

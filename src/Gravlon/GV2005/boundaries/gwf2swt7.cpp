@@ -14,6 +14,7 @@
 #include "interbed_output.hpp"
 #include "interbed_stress.hpp"
 #include "listing_out.hpp"
+#include "package_file.hpp"
 #include "text_fields.hpp"
 #include "utl7.hpp"
 #include "vuv7mpiutl.hpp"
@@ -167,6 +168,10 @@ void GWF2SWT7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
         }
     }
     if (D.ICMPCB > 0) swt_out(IOUT, " CELL-BY-CELL FLOW TERMS WILL BE SAVED ON UNIT" + iw(D.ICMPCB, 3));
+    package_file::check_output_unit(D.ICMPCB, IN, IOUT, "THE CELL-BY-CELL FLOW FILE (ISWTCB)");
+    // Each system and output-control record takes a line of its own.
+    package_file::check_count_fits(D.NIBSYS, IN, IOUT, "NSYSTM");
+    package_file::check_count_fits(D.NCMPOC, IN, IOUT, "ISWTOC");
     if (D.NCMPOC > 0) {
         swt_out(IOUT, " " + iw(D.NCMPOC, 4) + " OUTPUT CONTROL RECORDS FOR SUB-WT PACKAGE WILL BE READ.");
     }

@@ -20,12 +20,14 @@
 #include "gwf2lpf7.hpp"
 #include "gwf2uzf1_internal.hpp"
 #include "listing_out.hpp"
+#include "package_file.hpp"
 #include "parutl7.hpp"
 #include "text_fields.hpp"
 #include "utl7.hpp"
 #include "vesk_stop.hpp"
 #include "vesk_utl_msg.hpp"
 #include "vuv7mpiutl.hpp"
+#include "vesk_int.hpp"
 
 namespace {
 
@@ -324,6 +326,10 @@ void GWF2UZF1AR(int& IN, int IBCF, int ILPF, int IHUF, int IGRID, water_link::Wa
     U.NUZGAGES = h.next_int();
     U.DEPRDEPTH = h.next_real();
     if (U.DEPRDEPTH < 1.0e-6f) U.DEPRDEPTH = 1.0e-6f;
+    // Every gage takes a line of the file further on.
+    package_file::check_count_fits(U.NUZGAGES, IN, iout, "NUZGAGES");
+    package_file::check_output_unit(U.IUZBUD1, IN, iout, "THE UZF BUDGET FILE (IUZFCB1)");
+    package_file::check_output_unit(U.IUZBUD2, IN, iout, "THE UZF BUDGET FILE (IUZFCB2)");
 
     auto off = [&](std::initializer_list<std::string> lines) {
         say(iout, "");
@@ -379,7 +385,12 @@ void GWF2UZF1AR(int& IN, int IBCF, int ILPF, int IHUF, int IGRID, water_link::Wa
     if (waves) {
         U.NUZACT = 0;
         for (const int v : U.IUZEXT) U.NUZACT += v > 0 ? 1 : 0;
-        U.NWAVMAX = (U.NSETS2 + 1) * U.NTRAIL;
+        const long long waves_max = (static_cast<long long>(U.NSETS2) + 1) * U.NTRAIL;
+        if (waves_max > 2147483647LL || waves_max < -2147483647LL) {
+            input_stop(iout, "NSETS OF " + std::to_string(U.NSETS2) + " AND NTRAIL OF " + std::to_string(U.NTRAIL) +
+                                 " GIVE MORE WAVES THAN THIS PROGRAM HOLDS", ext_at);
+        }
+        U.NWAVMAX = static_cast<int>(waves_max);
         U.NUZCOL = nc;
         U.NUZROW = nr;
     } else {
@@ -394,7 +405,7 @@ void GWF2UZF1AR(int& IN, int IBCF, int ILPF, int IHUF, int IGRID, water_link::Wa
     if (U.NUZTOP == 1 || U.NUZTOP == 2 || U.NUZTOP == 3) {
         for (int r = 1; r <= nr; ++r) {
             for (int c = 1; c <= nc; ++c) {
-                if (std::abs(U.IUZEXT(c, r)) > G.NLAY) {
+                if (vesk::wide_abs(U.IUZEXT(c, r)) > G.NLAY) {
                     const std::string msg = "IUZEXT OF " + std::to_string(U.IUZEXT(c, r)) + " AT ROW " +
                                             std::to_string(r) + ", COLUMN " + std::to_string(c) +
                                             " NAMES NO LAYER OF THE GRID (" + std::to_string(G.NLAY) + " LAYERS)";
@@ -667,6 +678,7 @@ void GWF2UZF1AR(int& IN, int IBCF, int ILPF, int IHUF, int IGRID, water_link::Wa
                                         " THAT NO ENTRY OF THE NAME FILE OPENS";
                 input_stop(iout, msg, at);
             }
+            package_file::check_output_unit(unit, IN, iout, "THE FILE OF UZF GAGE " + std::to_string(g));
             ++g;
         }
         for (int gg = 1; gg <= U.NUZGAGES; ++gg) {
@@ -697,7 +709,7 @@ void GWF2UZF1AR(int& IN, int IBCF, int ILPF, int IHUF, int IGRID, water_link::Wa
                 const int tg = U.IUZRUN(c, r);
                 if (U.IUZEXT(c, r) == 0) continue;
                 if (tg > 0 && (tg > t.nss || G.IPKUNIT(M_GV2005_IU::IUSFR) <= 0)) ++lost;
-                if (tg < 0 && (-tg > t.nlakes || G.IPKUNIT(M_GV2005_IU::IULAK) <= 0)) ++lost;
+                if (tg < 0 && (tg < -t.nlakes || G.IPKUNIT(M_GV2005_IU::IULAK) <= 0)) ++lost;
             }
         }
         if (lost > 0) {

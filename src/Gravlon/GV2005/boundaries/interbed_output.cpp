@@ -7,6 +7,8 @@
 #include "gwf2bnd_list.hpp"
 #include "gwf2met1.hpp"
 #include "listing_out.hpp"
+#include "package_file.hpp"
+#include "text_fields.hpp"
 #include "utl7.hpp"
 #include "vuv7mpiutl.hpp"
 
@@ -53,6 +55,11 @@ void read_formats(int in, int iout, std::span<const char* const> texts, vesk::Ar
         const auto at = static_cast<std::size_t>(2 * (a - 1));
         listing_out::line(iout, std::string(texts[at]) + bnd::iw(fmt(a), 4));
         listing_out::line(iout, std::string(texts[at + 1]) + bnd::iw(unit(a), 4));
+    }
+    for (int a = 1; a <= narr; ++a) {
+        std::string what = text_fields::trim(texts[static_cast<std::size_t>(2 * a - 1)]);
+        if (what.size() > 3 && what.compare(what.size() - 3, 3, " IS") == 0) what.resize(what.size() - 3);
+        package_file::check_output_unit(unit(a), in, iout, "THE " + what);
     }
 }
 

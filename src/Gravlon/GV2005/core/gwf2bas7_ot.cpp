@@ -15,6 +15,7 @@
 #include "gwf2bas7.hpp"
 #include "gwf2bas7_out.hpp"
 #include "gwf2bas7_out_internal.hpp"
+#include "text_fields.hpp"
 #include "utl7.hpp"
 #include "vuv7mpiutl.hpp"
 #include "vuv7mpi_gxch.hpp"
@@ -273,6 +274,20 @@ void SGWF2BAS7V(int MSUM, const vesk::Array<std::string, 1>& VBNM, const vesk::A
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, "");
     BUDPERC = pctr;
+    // A term without a finite value (an input value far outside its range:
+    // a coefficient of -2147483648, a rate of 1e308) makes every result of
+    // the step meaningless; the run stops at the first such budget instead
+    // of ending normally on it.
+    for (int l = 1; l <= n; ++l) {
+        for (int c = 1; c <= 4; ++c) {
+            if (std::isfinite(VBVL(c, l))) continue;
+            const std::string msg = " BUDGET TERM " + text_fields::rtrim(VBNM(l)) + " OF TIME STEP" + iw(KSTP, 3) +
+                                    " IN STRESS PERIOD" + iw(KPER, 4) +
+                                    " IS NOT A FINITE NUMBER: AN INPUT VALUE IS FAR OUTSIDE ITS RANGE";
+            listing_out::line(IOUT, msg);
+            USTOP(msg);
+        }
+    }
 }
 
 void SGWF2BAS7H(int KSTP, int KPER, int& IPFLG, int ISA) { gwf2bas7_out::head_output(KSTP, KPER, IPFLG, ISA, GLOBAL::g->HNEW); }

@@ -164,6 +164,7 @@ std::string trim(const std::string& s) {
 [[noreturn]] void input_error(const std::vector<std::string>& lines, const std::string& file, long long line) {
     std::string msg;
     for (const std::string& l : lines) msg += "\n" + l;
+    if (!file.empty()) msg += "\n STOPPED AFTER READING RECORD " + std::to_string(line) + " OF FILE " + file;
     vesk::stop_together(99, msg, {file, line});
 }
 

@@ -5,6 +5,9 @@
 
 #include "fio_units.hpp"
 #include "gwf2bas7zor.hpp"
+#include "listing_out.hpp"
+#include "rdrs_fsplit.hpp"
+#include "vuv7mpiutl.hpp"
 
 namespace package_file {
 
@@ -15,6 +18,64 @@ inline std::string of_slot(const GLOBAL::GLOBAL_DATA* G, int slot) {
     if (in <= 0) return "no file";
     const std::string name = fio::unit_name(in);
     return name.empty() ? "unit " + std::to_string(in) : name;
+}
+
+// Stops over a fault of the package file on unit IN that the message MSG
+// describes, naming that file and the record read last from it: the file
+// read last by the program may be another one.
+[[noreturn]] inline void stop_in_file(int in, int iout, const std::string& msg) {
+    fio::Unit* u = fio::find_unit(in);
+    const std::string where = " STOPPED AFTER READING RECORD " + std::to_string(u != nullptr ? u->record_number() : 0) +
+                              " OF FILE " + fio::unit_name(in);
+    listing_out::line(iout, " " + msg);
+    listing_out::line(iout, where);
+    USTOP(msg + "\n" + where);
+}
+
+// A count read from the package file on unit IN whose items each take at
+// least a line of that file further on: one beyond the bytes of the file
+// cannot be meant, and would only reserve memory for lines that are not
+// there. Refused naming the file and record.
+inline void check_count_fits(long long count, int in, int iout, const std::string& what) {
+    fio::Unit* u = fio::find_unit(in);
+    std::int64_t bytes = 0;
+    if (u == nullptr || u->size(bytes) != 0 || count <= bytes) return;
+    stop_in_file(in, iout, what + " OF " + std::to_string(count) + " EXCEEDS WHAT THE FILE CAN HOLD");
+}
+
+// Why UNIT cannot take a package's output, empty when it can. Only a file
+// the name file opened for output can: on a unit no entry opens, the first
+// write would stop the run far from the input that named it, and the unit
+// of an input file (a package file, an OLD data file) would have that input
+// overwritten.
+inline std::string output_unit_fault(int unit) {
+    if (unit <= 0) return {};
+    const fio::Unit* u = fio::find_unit(unit);
+    // Raster and NC output units are registered, not opened: their savers
+    // make the files.
+    if (u == nullptr && fsplit::unit_mode(unit) != 0) return {};
+    if (u == nullptr) return "IS NOT OPEN: NO ENTRY OF THE NAME FILE OPENS IT";
+    if (u->is_console()) return {};
+    if (u->action() == fio::Action::Read || u->status() == fio::Status::Old) {
+        return "IS THE UNIT OF INPUT FILE " + u->name();
+    }
+    return {};
+}
+
+// Stops when output unit UNIT, read as WHAT from the package file on unit
+// IN, cannot take the output; the stop names the package file, the record
+// and the unit. Nothing has been written to the unit then.
+inline void check_output_unit(int unit, int in, int iout, const std::string& what) {
+    const std::string fault = output_unit_fault(unit);
+    if (fault.empty()) return;
+    const std::string file = fio::unit_name(in);
+    fio::Unit* u = fio::find_unit(in);
+    const long long record = u != nullptr ? u->record_number() : 0;
+    const std::string msg = " " + what + " IS UNIT " + std::to_string(unit) + ", WHICH " + fault + " (FILE " + file +
+                            ", RECORD " + std::to_string(record) + ")";
+    listing_out::line(iout, "");
+    listing_out::line(iout, msg);
+    USTOP(msg);
 }
 
 }  // namespace package_file

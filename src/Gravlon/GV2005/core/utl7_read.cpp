@@ -235,6 +235,40 @@ void heading_binary(const std::string& name, int k, int locat, int iout, bool in
           std::string(trim_right(cntrl)));
 }
 
+// The unit a control record reads its values from must hold data: a unit
+// that no entry of the name file opens, or the file of another package (a
+// missing control record makes the first line of values one, and its first
+// number a unit), is refused naming the file whose record it is, before a
+// value is read from the wrong file.
+bool is_package_unit(int unit) {
+    const GLOBAL::GLOBAL_DATA* G = GLOBAL::g;
+    if (G == nullptr || !G->IPKUNIT.allocated()) return false;
+    for (const int u : G->IPKUNIT) {
+        if (u == unit) return true;
+    }
+    return false;
+}
+
+void check_value_unit(const std::string& name, int k, const std::string& cntrl, int in, int iout, int locat) {
+    if (locat == 0 || locat == in) return;
+    std::string fault;
+    const long long unit = vesk::wide_abs(locat);
+    const fio::Unit* u = unit <= 2147483647LL ? fio::find_unit(static_cast<int>(unit)) : nullptr;
+    if (u == nullptr) {
+        fault = "UNIT " + std::to_string(unit) + " THAT NO ENTRY OF THE NAME FILE OPENS";
+    } else if (is_package_unit(static_cast<int>(unit))) {
+        fault = "UNIT " + std::to_string(unit) + ", WHICH IS THE INPUT FILE " + std::string(trim_right(u->name())) +
+                " OF ANOTHER PACKAGE";
+    } else {
+        return;
+    }
+    listing_out::line(iout, "");
+    listing_out::line(iout, " ARRAY CONTROL RECORD FOR " + name + layer_suffix(k) + " READS ITS VALUES FROM " + fault +
+                                ":");
+    listing_out::line(iout, " " + cntrl);
+    bad_control_record(name, k, cntrl, in, iout);
+}
+
 // What the control record says, whichever form it has.
 struct UtlReadControl {
     int locat = 0;
@@ -486,6 +520,7 @@ int read_2d(const GLOBAL::GLOBAL_DATA* G, std::span<T> a, const std::string& nam
         read_fixed_control(CNTRL, R::fixed(), c, cnst, name, K, IN, IOUT);
     }
 
+    if (!c.handled && !c.open_close) check_value_unit(name, K, CNTRL, IN, IOUT, c.locat);
     if (!c.handled) {
         if (c.locat == 0) {
             std::fill(a.begin(), a.end(), cnst);

@@ -10,6 +10,7 @@
 
 #include "fio_format.hpp"
 #include "fio_units.hpp"
+#include "package_file.hpp"
 #include "gwf2bas7_util.hpp"
 #include "gwf2flow7_internal.hpp"
 #include "gwf2huf7.hpp"
@@ -88,6 +89,20 @@ void huf_ar_line1(int INHUF, int IOUT, GWFHUFMODULE_DATA& D, GWFBASMODULE::GWFBA
     D.IOHUFFLWS = q.next_int();
     const bool missing = q.blank() || line.back() == 'E';
     if (missing) D.IOHUFFLWS = 0;
+    // Every unit and every parameter takes lines of its own further on: a
+    // count beyond the bytes of the file cannot be meant, and would reserve
+    // memory for the units before the file runs out.
+    std::int64_t bytes = 0;
+    if (fio::unit(INHUF).size(bytes) == 0 && (D.NHGU > bytes || D.NHGUPAR > bytes)) {
+        const std::string msg = " NHGU OF " + std::to_string(D.NHGU) + " OR NHGUPAR OF " + std::to_string(D.NHGUPAR) +
+                                " EXCEEDS WHAT FILE " + fio::unit_name(INHUF) + " CAN HOLD (RECORD " +
+                                std::to_string(fio::unit(INHUF).record_number()) + ")";
+        listing_out::line(IOUT, msg);
+        USTOP(msg);
+    }
+    package_file::check_output_unit(D.IHGUCB, INHUF, IOUT, "THE CELL-BY-CELL FLOW FILE (IHUFCB)");
+    package_file::check_output_unit(D.IOHUFHDS, INHUF, IOUT, "THE FILE OF HEADS IN HYDROGEOLOGIC UNITS (IOHUFHDS)");
+    package_file::check_output_unit(D.IOHUFFLWS, INHUF, IOUT, "THE FILE OF FLOWS IN HYDROGEOLOGIC UNITS (IOHUFFLWS)");
     if (D.IHGUCB < 0) {
         listing_out::line(IOUT, " CONSTANT-HEAD CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICHUFL IS NOT 0");
     } else if (D.IHGUCB > 0) {

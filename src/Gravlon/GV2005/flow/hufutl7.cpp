@@ -2,6 +2,7 @@
 // definition, the factor of a cluster at a cell, the sums of parameter
 // values per unit and per layer angle, a unit's thickness in an interval,
 // the depth-decay factor, and the per-grid records of the module data.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -124,14 +125,17 @@ void UHUF7PARRP(int IN, int IOUT, int& IP, std::string& PTYP, int IDUPCHK, int N
                                     huf_rtrim(pn) + " (STOP UHUF7PARRP)");
         USTOP(" ");
     }
+    // The last cluster is counted wide: a count near the int range would
+    // wrap the running total below the space check.
+    long long last = P.IPLIST(2, IP);
     if (P.IPLIST(1, IP) == 0) {
-        P.NCLUSED += 1;
-        P.IPLIST(1, IP) = P.NCLUSED;
-        P.NCLUSED += nclu - 1;
-        P.IPLIST(2, IP) = P.NCLUSED;
+        last = static_cast<long long>(P.NCLUSED) + nclu;
+        P.IPLIST(1, IP) = P.NCLUSED + 1;
+        P.IPLIST(2, IP) = static_cast<int>(std::min<long long>(last, 2147483647LL));
+        if (last <= PARAMMODULE::MXCLST) P.NCLUSED = static_cast<int>(last);
     }
     P.IPACTV(IP) = 0;
-    if (P.IPLIST(2, IP) > PARAMMODULE::MXCLST) {
+    if (last > PARAMMODULE::MXCLST) {
         listing_out::line(IOUT, " " + iw(P.IPLIST(2, IP), 5) + " CLUSTERS WERE SPECIFIED, BUT THERE IS SPACE FOR ONLY" +
                                     iw(PARAMMODULE::MXCLST, 5));
         listing_out::list(IOUT, {IP, nclu});

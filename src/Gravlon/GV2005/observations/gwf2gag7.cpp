@@ -8,6 +8,8 @@
 
 #include "fio_format.hpp"
 #include "fio_units.hpp"
+#include "package_file.hpp"
+#include "vesk_int.hpp"
 #include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_list.hpp"
@@ -98,6 +100,7 @@ void GWF2GAG7AR(int& IN, int IUNITSFR, int IUNITLAK, int IGRID) {
         IN = 0;
         return;
     }
+    package_file::check_count_fits(D.NUMGAGE, IN, IOUT, "NUMGAGE");
     D.IGAGEREC.allocate(4, D.NUMGAGE);
     D.IGAGEREC.fill(0);
     gout(IOUT, "");
@@ -149,13 +152,15 @@ void GWF2GAG7AR(int& IN, int IUNITSFR, int IUNITLAK, int IGRID) {
             bnd::stop_reading(IOUT, IN, "GAGE RECORD");
         }
         // The gage file must be open already: the package opens none.
-        const int unit = std::abs(D.IGAGEREC(3, n));
+        const long long wide = vesk::wide_abs(D.IGAGEREC(3, n));
+        const int unit = wide > 2147483647LL ? 0 : static_cast<int>(wide);
         if (!fio::is_open(unit)) {
             gout(IOUT, "");
             gout(IOUT, gfmt("(' *** ERROR *** GAGE',I4,': NO FILE IS OPEN ON UNIT',I6,' (NAME IT IN THE NAME FILE)')",
                             {n, unit}));
             bnd::stop_reading(IOUT, IN, "GAGE RECORD");
         }
+        package_file::check_output_unit(unit, IN, IOUT, "THE FILE OF GAGE " + std::to_string(n));
     }
     if (streams) {
         gout(IOUT, " Stream Gages:");
@@ -243,7 +248,10 @@ void GWF2GAG7RP(int IUNITLAK, int IUNITUZF, int IGRID) {
             // The lake package writes the head of the file now and a record
             // after every step's lake budget; a gage on no lake, or without
             // lakes, gets a warning and nothing in its file.
-            const LakeGage gage{n, -loc, D.IGAGEREC(3, n), D.IGAGEREC(4, n)};
+            // The most negative int names no lake either; negating it
+            // would overflow.
+            const int lake = loc == -2147483647 - 1 ? 2147483647 : -loc;
+            const LakeGage gage{n, lake, D.IGAGEREC(3, n), D.IGAGEREC(4, n)};
             const bool lakes = IUNITLAK > 0 && GWFLAKMODULE::g != nullptr;
             SGWF2LAK7GAGEHEAD(gage, lakes, IUNITUZF, IOUT);
             if (lakes && gage.lake <= GWFLAKMODULE::g->NLAKES) lake_gages.push_back(gage);

@@ -9,6 +9,7 @@
 #include "fio_format.hpp"
 #include "fio_input_place.hpp"
 #include "fio_units.hpp"
+#include "package_file.hpp"
 #include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2mnw27.hpp"
@@ -40,7 +41,8 @@ void mnwi_read(int in, const std::vector<fio::FTarget>& targets) {
 void mnwi_check_unit(int iout, int unit, const std::string& what) {
     if (unit <= 0) return;
     const fio::Unit* u = fio::find_unit(unit);
-    if (u == nullptr || u->action() == fio::Action::Read || u->form() != fio::Form::Formatted || unit == iout) {
+    if (u == nullptr || u->action() == fio::Action::Read || u->status() == fio::Status::Old ||
+        u->form() != fio::Form::Formatted || unit == iout) {
         listing_out::line(iout, " ***ERROR*** MNWI " + what + " UNIT " + std::to_string(unit) +
                                     " IS NOT A FILE OPENED AS DATA IN THE NAME FILE");
         mnwi_stop("MNWI ERROR");
@@ -81,6 +83,7 @@ void GWF2MNW2I7AR(int IN, int IUMNW2, int IGRID) {
         listing_out::line(iout, " MNWOBS MUST BE > 0");
         mnwi_stop("MNWI ERROR");
     }
+    package_file::check_count_fits(D.MNWOBS, IN, iout, "MNWOBS");
     D.MNWOBSTAB.allocate(6, std::max(D.MNWOBS, 1));
     D.MNWSITEID.assign(static_cast<std::size_t>(std::max(D.MNWOBS, 1)), std::string());
     SGWF2MNW2IPSV(IGRID);

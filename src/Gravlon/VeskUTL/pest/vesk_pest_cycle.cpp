@@ -720,9 +720,17 @@ bool PESTNEXT(bool LSS, const std::string& ROOT) {
             A += std::fabs(100.0 * factor_of(p.ALPHA[0], p.LTRANS) / factor_of(p.ALPHA[1], p.LTRANS) - 100.0);
         }
         const float nm = static_cast<float>(NOBS);
-        logf(IUPESTEFFICIENCY, "(6E15.7)",
-             {TJ, std::sqrt(TJ), TJ / static_cast<double>(nm), static_cast<float>(std::sqrt(static_cast<float>(TJ)) / nm), A,
-              PEST_TJ_PREV / TJ});
+        // An objective of 0 (every residual within its acceptable difference)
+        // or no measurement leaves a ratio without a value: the log shows 0
+        // there, never an infinity or NaN.
+        const double mean = nm > 0.0f ? TJ / static_cast<double>(nm) : 0.0;
+        const float mean_root = nm > 0.0f ? static_cast<float>(std::sqrt(static_cast<float>(TJ)) / nm) : 0.0f;
+        // An objective beyond the single-precision range (a measurement far
+        // off the heads) has its mean root computed in double instead of
+        // printing an infinity.
+        const fio::FValue root = std::isfinite(mean_root) ? fio::FValue(mean_root) : fio::FValue(std::sqrt(TJ) / nm);
+        const double efficiency = TJ > 0.0 ? PEST_TJ_PREV / TJ : 0.0;
+        logf(IUPESTEFFICIENCY, "(6E15.7)", {TJ, std::sqrt(TJ), mean, root, A, efficiency});
         logf(IUPESTRUNFILE, "(/A,I10/)", {"Copy in the runfile, iteration ", PEST_ITER});
         for (const PARAMREC& p : PARAM) {
             logf(IUPESTRUNFILE, "(I2,1X,A,1X,2(I4,1X),5(G15.7,1X),I4,1X,I2,1X,A)",

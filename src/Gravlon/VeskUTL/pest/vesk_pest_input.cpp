@@ -169,6 +169,13 @@ void pin_measurement_files(int nper) {
     std::string line = pin_line_or_fail("Number of measurement files");
     int nfiles = 0;
     if (!attempt(line, {&nfiles}) || nfiles < 0) pin_fail("Error reading the number of measurement files");
+    // Each measurement file takes a line of its own after this one: a count
+    // beyond the bytes of the file cannot be meant and would only reserve
+    // memory for lines that are not there.
+    std::int64_t bytes = 0;
+    if (fio::unit(pin_src.iu).size(bytes) == 0 && nfiles > bytes) {
+        pin_fail("The number of measurement files (" + itos(nfiles) + ") exceeds what the file can hold");
+    }
     TSVAR::IIPF = nfiles;
     TSVAR::TS.assign(static_cast<std::size_t>(nfiles), TSVAR::TSFILE{});
     TSVAR::IUCOLLECT = 0;

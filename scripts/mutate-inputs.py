@@ -1,0 +1,236 @@
+#!/usr/bin/env python3
+"""Runs damaged copies of the test models and reports what no refusal caught.
+
+Every package file of the chosen kinds in the model cases under tests/models
+is damaged the ways a typing slip or a broken copy damages a file: a line
+deleted, doubled or cut short; a number replaced by 0, -1, +-2147483648,
+1e308, NaN, Inf or a word; a count raised; an index moved outside the grid.
+Each damaged copy runs in a folder of its own under a time limit. A run is a
+finding when it ends by a signal, prints a sanitizer report, does not end in
+time, ends normally with a non-finite number in an output file, or changes
+one of its input files.
+
+    scripts/mutate-inputs.py --exe build-sanitize/veskflux [--per-kind 300]
+        [--jobs 3] [--kinds SFR,LAK] [--keep DIR] [--seed 1]
+"""
+import argparse
+import concurrent.futures as cf
+import hashlib
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+from collections import Counter, defaultdict
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+CASES = ROOT / "tests" / "models"
+
+# Name-file keys of the packages whose readers are checked.
+KINDS = ["SFR", "LAK", "GAGE", "UZF", "MNW1", "MNW2", "MNWI", "SUB", "IBS", "SWT", "SCR", "HUF2", "KDEP",
+         "LVDA", "VDF", "LMT6"]
+
+NUMBER = re.compile(r"(?<![A-Za-z0-9_.+-])[-+]?(?:\d+\.?\d*|\.\d+)(?:[eEdD][-+]?\d+)?(?![A-Za-z0-9_.])")
+REPLACEMENTS = ["0", "-1", "2147483648", "-2147483648", "2147483647", "1e308", "-1e308", "NaN", "Inf", "-Inf",
+                "word", "1e30", "9999999999"]
+SANITIZER = re.compile(r"runtime error:|AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|"
+                       r"SUMMARY: \w+Sanitizer")
+NONFINITE = re.compile(r"(?:^|[\s,;=(])[-+]?(?:nan|inf|infinity)(?=$|[\s,;)])", re.IGNORECASE | re.MULTILINE)
+
+
+def name_file_entries(nam):
+    """(key, file name) of the lines of a name file."""
+    out = []
+    try:
+        text = nam.read_text(errors="replace")
+    except OSError:
+        return out
+    for line in text.splitlines():
+        w = line.split()
+        if len(w) >= 3 and not line.lstrip().startswith("#"):
+            out.append((w[0].upper(), w[2].strip("'\"")))
+    return out
+
+
+def targets(kinds):
+    """kind -> [(case folder, name file, package file)] of the model cases."""
+    found = defaultdict(list)
+    for case in sorted(p for p in CASES.iterdir() if p.is_dir()):
+        for nam in sorted(case.glob("*.nam")):
+            for key, fname in name_file_entries(nam):
+                if key in kinds and (case / fname).is_file():
+                    found[key].append((case, nam.name, fname))
+    return found
+
+
+def mutate(lines, rng):
+    """A damaged copy of lines and a word on what was done."""
+    lines = list(lines)
+    if not lines:
+        return ["1"], "empty file given a line"
+    i = rng.randrange(len(lines))
+    how = rng.choice(["delete", "double", "cut", "number", "number", "number", "number", "count", "index"])
+    nums = list(NUMBER.finditer(lines[i]))
+    if how in ("number", "count", "index") and not nums:
+        how = rng.choice(["delete", "double", "cut"])
+    if how == "delete":
+        del lines[i]
+        return lines, f"line {i + 1} deleted"
+    if how == "double":
+        lines.insert(i, lines[i])
+        return lines, f"line {i + 1} doubled"
+    if how == "cut":
+        at = rng.randrange(len(lines[i]) + 1)
+        lines[i] = lines[i][:at]
+        return lines, f"line {i + 1} cut at column {at}"
+    m = rng.choice(nums)
+    old = m.group(0)
+    if how == "number":
+        new = rng.choice(REPLACEMENTS)
+    elif how == "count":
+        try:
+            v = int(float(old))
+        except (ValueError, OverflowError):
+            v = 1
+        new = str(rng.choice([v + 1, v * 10 + 1, v * 1000 + 7, 100000, 2147483647]))
+    else:
+        new = str(rng.choice([0, -1, 99, 1001, -99999]))
+    # Fixed-column files keep their columns: the new text takes the width
+    # of the old one where it fits.
+    if len(new) < len(old):
+        new = new.rjust(len(old))
+    lines[i] = lines[i][: m.start()] + new + lines[i][m.end():]
+    return lines, f"line {i + 1}: {old.strip()} -> {new.strip()} ({how})"
+
+
+def digest(folder):
+    return {p.name: hashlib.sha1(p.read_bytes()).hexdigest() for p in folder.iterdir() if p.is_file()}
+
+
+def run_one(exe, case, nam, fname, lines, how, timeout, keep):
+    work = Path(tempfile.mkdtemp(prefix="vesk_mut_"))
+    try:
+        for p in case.iterdir():
+            if p.is_dir():
+                shutil.copytree(p, work / p.name)
+            else:
+                shutil.copy2(p, work / p.name)
+        # The damaged file keeps the line ends of the original.
+        (work / fname).write_text("\n".join(lines) + "\n", errors="replace")
+        before = digest(work)
+        env = dict(os.environ)
+        env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=0:exitcode=86"
+        env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1:exitcode=87"
+        try:
+            p = subprocess.run([str(exe), nam], cwd=work, stdin=subprocess.DEVNULL, capture_output=True,
+                               timeout=timeout, env=env)
+            out = p.stdout.decode(errors="replace") + p.stderr.decode(errors="replace")
+            rc = p.returncode
+        except subprocess.TimeoutExpired as e:
+            out = (e.stdout or b"").decode(errors="replace") + (e.stderr or b"").decode(errors="replace")
+            rc = None
+        verdict = "ok"
+        if rc is None:
+            verdict = "hang"
+        elif rc < 0:
+            verdict = f"signal {-rc}"
+        elif SANITIZER.search(out) or rc in (86, 87):
+            verdict = "sanitizer"
+        else:
+            after = digest(work)
+            changed = [n for n, h in before.items() if after.get(n) != h]
+            if changed:
+                verdict = "input changed: " + ",".join(changed)
+            elif rc == 0 and "Normal termination" in out:
+                for q in work.rglob("*"):
+                    if q.is_file() and q.name not in before:
+                        try:
+                            t = q.read_text(errors="strict")
+                        except (UnicodeDecodeError, OSError):
+                            continue
+                        # Echoed comments and the solver's "INFINITY NORM"
+                        # are words, not numbers.
+                        t = "\n".join(l for l in t.splitlines()
+                                      if not l.lstrip().startswith("#") and "INFINITY NORM" not in l.upper())
+                        if NONFINITE.search(t):
+                            verdict = "non-finite output in " + q.name
+                            break
+        status = "normal" if rc == 0 else ("none" if rc is None else f"status {rc}")
+        if verdict != "ok" and keep:
+            dest = Path(keep) / f"{case.name}_{fname}_{abs(hash(how)) % 10**8}"
+            if dest.exists():
+                shutil.rmtree(dest)
+            shutil.copytree(work, dest)
+            (dest / "MUTATION.txt").write_text(f"{nam} {fname}: {how}\n{verdict}\n\n{out[-6000:]}")
+        return verdict, status, out[-2000:]
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--exe", required=True)
+    ap.add_argument("--per-kind", type=int, default=300)
+    ap.add_argument("--jobs", type=int, default=3)
+    ap.add_argument("--timeout", type=float, default=60.0)
+    ap.add_argument("--kinds", default=",".join(KINDS))
+    ap.add_argument("--keep", default="")
+    ap.add_argument("--seed", type=int, default=1)
+    a = ap.parse_args()
+    exe = Path(a.exe).resolve()
+    kinds = [k.strip().upper() for k in a.kinds.split(",") if k.strip()]
+    rng = random.Random(a.seed)
+    found = targets(set(kinds))
+    jobs = []
+    for kind in kinds:
+        t = found.get(kind, [])
+        if not t:
+            print(f"{kind}: no test model uses it", flush=True)
+            continue
+        for n in range(a.per_kind):
+            case, nam, fname = t[n % len(t)]
+            src = (case / fname).read_text(errors="replace").splitlines()
+            lines, how = mutate(src, rng)
+            jobs.append((kind, case, nam, fname, lines, how))
+    results = defaultdict(Counter)
+    findings = []
+    with cf.ThreadPoolExecutor(max_workers=a.jobs) as pool:
+        futs = {pool.submit(run_one, exe, c, nm, f, ls, h, a.timeout, a.keep): (k, c, nm, f, h)
+                for k, c, nm, f, ls, h in jobs}
+        for fut in cf.as_completed(futs):
+            kind, case, nam, fname, how = futs[fut]
+            verdict, status, tail = fut.result()
+            results[kind]["runs"] += 1
+            results[kind][status if verdict == "ok" else verdict.split(":")[0]] += 1
+            if verdict != "ok":
+                findings.append((kind, case.name, nam, fname, how, verdict, tail))
+                print(f"FINDING {kind} {case.name}/{nam} {fname}: {how}: {verdict}", flush=True)
+    print()
+    print(f"{'kind':6} {'runs':>5} {'normal':>7} {'refused':>8} {'findings':>9}")
+    total = Counter()
+    for kind in kinds:
+        c = results.get(kind)
+        if not c:
+            continue
+        normal = c["normal"]
+        bad = sum(v for k, v in c.items() if k not in ("runs", "normal") and not k.startswith("status"))
+        refused = c["runs"] - normal - bad
+        total.update({"runs": c["runs"], "normal": normal, "refused": refused, "findings": bad})
+        print(f"{kind:6} {c['runs']:5} {normal:7} {refused:8} {bad:9}")
+    print(f"{'all':6} {total['runs']:5} {total['normal']:7} {total['refused']:8} {total['findings']:9}")
+    # The exit statuses of the refusals: each should be one the README lists.
+    statuses = Counter()
+    for c in results.values():
+        statuses.update({k: v for k, v in c.items() if k.startswith("status")})
+    print("refusals by exit status:", ", ".join(f"{k.split()[1]}: {v}" for k, v in sorted(statuses.items())))
+    for f in findings:
+        print("\n---", *f[:6])
+        print(f[6][-800:])
+    return 1 if findings else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
