@@ -129,6 +129,39 @@ TEST(Examples, CoupledYearGrowsItsCropAndWashesOutTheSalt) {
     EXPECT_NEAR(most_dvs, 2.0, 0.02) << "the crop matures";
     EXPECT_GT(harvested, 100.0);
     EXPECT_LE(harvested, 251.0);
+    // The crop transpires: from emergence (dvs 0) its relative transpiration
+    // (23rd column) lies in [0, 1], and in the wet spring, before the root
+    // zone dries out in June, it is not held back. The storage-organ yield
+    // (70th column) at harvest is above 0 and below the potential one (69th).
+    int spring_days = 0;
+    double spring_trel = 0.0, yield = -1.0, potential = -1.0;
+    for (std::size_t d = 1; d < crop.size(); ++d) {
+        const double dvs = field(crop[d], 7), trel = field(crop[d], 22);
+        if (dvs >= 0.0 && trel > -9998.0) {
+            EXPECT_GE(trel, 0.0) << "day " << d;
+            EXPECT_LE(trel, 1.0) << "day " << d;
+            if (d <= 150) {
+                ++spring_days;
+                spring_trel += trel;
+            }
+        }
+        if (static_cast<double>(d) == harvested) {
+            yield = field(crop[d], 69);
+            potential = field(crop[d], 68);
+        }
+    }
+    ASSERT_GT(spring_days, 10) << "the crop emerges in the spring";
+    EXPECT_GT(spring_trel / spring_days, 0.95) << "a well-watered young crop transpires at its potential";
+    EXPECT_GT(yield, 0.0);
+    EXPECT_LT(yield, potential) << "the dry summer costs yield";
+    // Its own input draws no warnings: a weather record for every day of
+    // 2001 and no other, and a time file whose blocks the daily steps meet.
+    const std::vector<std::string> log = vesk_test::read_lines(dir / "vdx" / "vdx" / "info" / "info_sim.out");
+    ASSERT_FALSE(log.empty());
+    for (const std::string& line : log) {
+        EXPECT_EQ(line.find("W13"), std::string::npos) << line;
+        EXPECT_EQ(line.find("does not exist"), std::string::npos) << line;
+    }
     const std::vector<std::string> salt =
         vesk_test::read_lines(dir / "vdx" / "dekanto" / "csv" / "svat_solcon_per_0000000001.csv");
     ASSERT_EQ(salt.size(), 366u);
