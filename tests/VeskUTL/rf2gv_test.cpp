@@ -113,6 +113,19 @@ TEST_F(Rf2gv, ConstantsOnlyModelGivesEveryFileItsLayout) {
     EXPECT_TRUE(fs::exists(dir() / "out" / "log_1.0.txt"));
 }
 
+// Recharge in millimetres per day: the factor and the addition of an entry
+// are both converted, 3.0 x 2.0 + 0.5 mm/d is 0.0065 m/d.
+TEST_F(Rf2gv, RechargeFactorAndAdditionAreBothInMillimetres) {
+    RunFile rf;
+    rf.periods = "1 0.0 STEADY-STATE 1\n1 (rch)\n1,2.0,0.5,3.0";
+    const Translation t = translate(rf);
+    ASSERT_FALSE(t.how.stopped) << t.how.out;
+    const Lines rch = t.lines("model.rch");
+    ASSERT_EQ(rch.size(), 4u);
+    EXPECT_EQ(rch[3].rfind("constant ", 0), 0u) << rch[3];
+    EXPECT_NEAR(std::stod(rch[3].substr(9)), 0.0065, 1e-9) << rch[3];
+}
+
 TEST_F(Rf2gv, TransientLayeredModelWritesStorageDatesAndLeakances) {
     RunFile rf;
     rf.line2 = "2 3 2 1 1 0 0 0";
