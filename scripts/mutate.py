@@ -135,6 +135,7 @@ def main():
     ap.add_argument("--jobs", type=int, default=int(os.environ.get("VESK_JOBS", "3")))
     ap.add_argument("--scratch", default=os.environ.get("MUTATE_DIR", os.path.join(ROOT, "build-mutate", "tree")))
     ap.add_argument("--no-sync", action="store_true", help="use the scratch copy as it is")
+    ap.add_argument("--check", action="store_true", help="only check that every site applies to the tree")
     args = ap.parse_args()
 
     sites = parse_sites(args.sites)
@@ -144,6 +145,17 @@ def main():
         if missing:
             sys.exit(f"unknown ids: {', '.join(sorted(missing))}")
         sites = [s for s in sites if s["id"] in want]
+
+    if args.check:
+        bad = 0
+        for s in sites:
+            with open(os.path.join(ROOT, s["file"]), encoding="utf-8") as f:
+                _, err = mutate_text(f.read(), s)
+            if err:
+                bad += 1
+                print(f"{s['id']}: {err}")
+        print(f"{len(sites) - bad} of {len(sites)} sites apply")
+        return 1 if bad else 0
 
     scratch = os.path.abspath(args.scratch)
     build = os.path.join(scratch, "build")
