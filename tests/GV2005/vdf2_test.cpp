@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "grid_fixture.hpp"
 #include "vdf2.hpp"
 #include "vdfmodule.hpp"
 
@@ -49,6 +50,30 @@ TEST(VariableDensityState, HeadForms) {
         EXPECT_NEAR(VDFMODULE::FEHEAD(c.h, c.rho, c.z, 1000.0f), c.fresh, 1e-5) << c.rho << " " << c.z;
         EXPECT_NEAR(VDFMODULE::SALTHEAD(c.fresh, c.rho, c.z, 1000.0f), c.h, 1e-5) << c.rho << " " << c.z;
     }
+}
+
+// The buoyancy term of a face between two rows 10 and 30 m high, densities
+// 1000 and 1025, centres at 5 and 2 m, conductance 1, equal heads: the face
+// density weighs each row by its own half height, (15 x 1025 + 5 x 1000) /
+// 20 = 1018.75, and what leaves one cell enters the other, (1018.75 - 1000)
+// / 1000 x 3 m x 1000 = 56.25 each way.
+TEST(VariableDensityFlow, FaceBetweenRowsOfUnequalHeightWeighsEachByItsHalfHeight) {
+    gridtest::MemoryGrid grid{1, 2, 1};
+    grid.G.DELC(1) = 10.0;
+    grid.G.DELC(2) = 30.0;
+    grid.G.CONDC(1, 1, 1) = 1.0f;
+    VDFMODULE::VDFMODULE_DATA V;
+    for (auto* a : {&V.DENSE, &V.ZCELL, &V.DCR, &V.DCC, &V.DCV}) a->allocate(1, 2, 1);
+    V.DENSE(1, 1, 1) = 1000.0f;
+    V.DENSE(1, 2, 1) = 1025.0f;
+    V.ZCELL(1, 1, 1) = 5.0f;
+    V.ZCELL(1, 2, 1) = 2.0f;
+    VDFMODULE::VDFMODULE_DATA* saved = VDFMODULE::g;
+    VDFMODULE::g = &V;
+    VDF2FM(0, 1, 0);
+    VDFMODULE::g = saved;
+    EXPECT_NEAR(grid.G.RSIDE(1, 1, 1), 56.25f, 1e-3f);
+    EXPECT_NEAR(grid.G.RSIDE(1, 2, 1), -56.25f, 1e-3f);
 }
 
 }  // namespace
