@@ -9,9 +9,10 @@
 namespace {
 
 // Three layers of 10 m from 30 m down to 0, a load of 5 on the top; the
-// moist gravity 1.7 and the saturated gravity 2.1. With the head at 25 m
-// layer 1 holds 5 m moist over 5 m saturated and the layers below are
-// saturated; with the head at 5 m layers 1 and 2 weigh moist; a dry
+// moist gravity 1.7 and the saturated gravity 2.1. With the head at 27 m
+// layer 1 holds 3 m moist over 7 m saturated and the layers below are
+// saturated; with the head at 3 m layers 1 and 2 weigh moist and layer 3
+// holds 7 m moist over 3 m saturated; a dry
 // bottom cell (head at its bottom) and an inactive one weigh moist too.
 TEST(InterbedStress, GeostaticStressWeighsMoistAboveTheHeadAndSaturatedBelow) {
     gridtest::MemoryGrid grid{1, 1, 3};
@@ -30,8 +31,8 @@ TEST(InterbedStress, GeostaticStressWeighsMoistAboveTheHeadAndSaturatedBelow) {
         int ibound3;
         float g1, g2, g3;
     } cases[] = {
-        {25.0, 1, 5.0f + 5 * 1.7f + 5 * 2.1f, 5.0f + 5 * 1.7f + 15 * 2.1f, 5.0f + 5 * 1.7f + 25 * 2.1f},
-        {5.0, 1, 5.0f + 10 * 1.7f, 5.0f + 20 * 1.7f, 5.0f + 20 * 1.7f + 5 * 1.7f + 5 * 2.1f},
+        {27.0, 1, 5.0f + 3 * 1.7f + 7 * 2.1f, 5.0f + 3 * 1.7f + 17 * 2.1f, 5.0f + 3 * 1.7f + 27 * 2.1f},
+        {3.0, 1, 5.0f + 10 * 1.7f, 5.0f + 20 * 1.7f, 5.0f + 20 * 1.7f + 7 * 1.7f + 3 * 2.1f},
         {35.0, 1, 5.0f + 10 * 2.1f, 5.0f + 20 * 2.1f, 5.0f + 30 * 2.1f},
         {35.0, 0, 5.0f + 10 * 2.1f, 5.0f + 20 * 2.1f, 5.0f + 20 * 2.1f + 10 * 1.7f},
         {0.0, 1, 5.0f + 10 * 1.7f, 5.0f + 20 * 1.7f, 5.0f + 30 * 1.7f},
