@@ -29,6 +29,7 @@ import argparse
 import filecmp
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -99,7 +100,9 @@ def sync(scratch):
             if os.path.exists(dst) and filecmp.cmp(src, dst, shallow=False):
                 continue
             os.makedirs(os.path.dirname(dst), exist_ok=True)
-            shutil.copy2(src, dst)
+            # A fresh time, not the source's: an object built from a mutant
+            # of this file (an interrupted run) is newer than the source.
+            shutil.copy(src, dst)
     for dirpath, dirnames, filenames in os.walk(scratch):
         rel_dir = os.path.relpath(dirpath, scratch)
         if rel_dir != "." and skip(rel_dir):
@@ -128,6 +131,8 @@ def mutate_text(text, site):
 
 
 def main():
+    # An interrupted run still puts the current site's file back.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--sites", default=os.path.join(ROOT, "scripts", "mutation-sites.txt"))
     ap.add_argument("--only", default="", help="comma-separated ids")

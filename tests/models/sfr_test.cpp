@@ -258,4 +258,39 @@ TEST(StreamflowRouting, DiversionStreambedsFromTheLandSurfaceStayPutFromPeriodTo
     }
 }
 
+// The wide channel of "wide" with a streambed of conductance 1 (K 0.001,
+// width 10, length 100, thickness 1), its first cell drained through a
+// general head of 0 m: that cell's head falls far below the streambed
+// bottom (9 m), the reach goes through the depth-leakage iteration of a
+// Manning channel, and its leakage is the fixed rate of stage minus bottom.
+TEST(StreamflowRouting, AManningReachOverADeepWaterTableLeaksFromItsStageToItsBottom) {
+    const fs::path dir = scratch("sfr_deep");
+    for (const auto& e : fs::directory_iterator(cases_dir() / "sfr")) fs::copy(e.path(), dir / e.path().filename());
+    std::string sfr = read_file(dir / "wide.sfr");
+    for (const std::string from : {"0.0 1.0 10.05 10.0", "0.0 1.0  9.95 10.0"}) {
+        for (std::size_t at = sfr.find(from); at != std::string::npos; at = sfr.find(from, at + 1)) {
+            sfr.replace(at, 3, "0.001");
+        }
+    }
+    std::ofstream(dir / "wide.sfr", std::ios::binary | std::ios::trunc) << sfr;
+    std::ofstream(dir / "deep.ghb", std::ios::binary) << "1 0\n1 0\n1 1 1 0.0 10.0\n";
+    std::string nam = read_file(dir / "wide.nam");
+    nam.replace(nam.find("SFR"), 0, "GHB          14  deep.ghb\n");
+    std::ofstream(dir / "deep.nam", std::ios::binary) << nam;
+    const RunResult r = run_in(dir, "deep.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto rows = stream_listing(r.text("wide.lst"));
+    ASSERT_EQ(rows.size(), 2u);
+    const auto& reach = rows[0];
+    ASSERT_GE(reach.size(), 15u);
+    const double stage = reach[11], cond = reach[14];
+    EXPECT_NEAR(cond, 1.0, 1e-4);
+    EXPECT_GT(stage, 10.0);
+    EXPECT_NEAR(reach[6], (stage - 9.0) * cond, 1e-3);
+    const auto heads = read_heads(dir / "wide.hds");
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_LT(heads[0].at(1), 1.0f);
+    EXPECT_NEAR(heads[0].at(1), reach[6] / 10.0, 1e-3);
+}
+
 }  // namespace
