@@ -114,6 +114,16 @@ def sync(scratch):
                 os.remove(os.path.join(scratch, rel))
 
 
+def first_failure(log):
+    """The name of the first test the log shows failing."""
+    with open(log, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            if "***Failed" in line or "***Timeout" in line or "***Exception" in line:
+                name = line.split(":", 1)[1] if ":" in line else line
+                return name.split(" ..")[0].strip()
+    return "?"
+
+
 def mutate_text(text, site):
     old, new = site["old"], site["new"]
     count = text.count(old)
@@ -137,6 +147,8 @@ def main():
     ap.add_argument("--sites", default=os.path.join(ROOT, "scripts", "mutation-sites.txt"))
     ap.add_argument("--only", default="", help="comma-separated ids")
     ap.add_argument("--full", action="store_true", help="run the whole suite for every site")
+    ap.add_argument("--narrow", action="store_true",
+                    help="run only each site's own tests (a quick first pass; its survivors need a full run)")
     ap.add_argument("--jobs", type=int, default=int(os.environ.get("VESK_JOBS", "3")))
     ap.add_argument("--scratch", default=os.environ.get("MUTATE_DIR", os.path.join(ROOT, "build-mutate", "tree")))
     ap.add_argument("--no-sync", action="store_true", help="use the scratch copy as it is")
@@ -204,11 +216,13 @@ def main():
                     failed = run(["ctest", "-j", str(args.jobs), "-R", s["tests"], "--output-on-failure"],
                                  build, log, timeout=1800) != 0
                     how = "tests " + s["tests"]
-                if not failed:
+                if not failed and not (args.narrow and s.get("tests")):
                     failed = run(["ctest", "-j", str(args.jobs), "--stop-on-failure", "--output-on-failure"],
                                  build, log, timeout=3600) != 0
                     how = "whole suite"
                 verdict = "killed" if failed else "survived"
+                if failed:
+                    how += ": " + first_failure(log)
         finally:
             # A fresh time on the restored file makes the next build compile
             # it again (from the cache) instead of keeping the mutant's

@@ -239,6 +239,17 @@ TEST(LakeSeepage, WeightsTheOldAndNewStagesByTheta) {
             EXPECT_NEAR(seepd, theta * (c.q + c.dq * delh) + (1.0 - theta) * c.q0, 1e-9);
         }
     }
+    // A cell head below the lakebed: the bed stands in for the head, and the
+    // seepage is marked as limited, as soon as the head is below the bed.
+    for (const double head0 : {4.5, 4.99}) {
+        D.LAKSTGI(1) = 10.0;
+        D.LAKSTG(1) = 12.0;
+        int limflag = 0;
+        double cond = 2.0, seep = 0.0, seepd = 0.0, head = head0;
+        GET_FLOBOT(1, 1, 1, 0, limflag, cond, seep, seepd, delh, 1e-9, head, 1.0, 1, 0, 0.0, 1.0, 0, 5.0, 0.0);
+        EXPECT_EQ(limflag, 1) << head0;
+        EXPECT_NEAR(seep, (12.0 - 5.0) * 2.0, 1e-9) << head0;
+    }
     GWFLAKMODULE::g = saved;
 }
 
