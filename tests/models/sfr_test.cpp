@@ -317,13 +317,14 @@ RunResult run_edited(const std::string& tag, const std::string& nam, const std::
     return run_in(dir, nam);
 }
 
-// The network of "net" with nothing diverted into segment 5 and an outside
-// head of 12 m under its reach: the dry reach (streambed top 9, conductance
-// 3) gains (h - 9) x 3 from the cell, which the outside head feeds through
-// a conductance of 1: 12 - h = 3 (h - 9), h = 9.75, a gain of 2.25.
+// The network of "net" with nothing diverted into segment 5, which loses 5
+// to evapotranspiration, and an outside head of 12 m under its reach: the
+// dry reach (streambed top 9, conductance 3) gains (h - 9) x 3 from the
+// cell, which the outside head feeds through a conductance of 1: 12 - h =
+// 3 (h - 9), h = 9.75, a gain of 2.25, all of which evaporates.
 TEST(StreamflowRouting, ADryReachGainsFromAWaterTableAboveItsTop) {
     const RunResult r = run_edited("sfr_gain", "net.nam",
-                                   {{"net.sfr", "5 0 0 4 -2 0.2 0 0 0", "5 0 0 4 -2 0.0 0 0 0"},
+                                   {{"net.sfr", "5 0 0 4 -2 0.2 0 0 0", "5 0 0 4 -2 0.0 0 5.0 0"},
                                     {"net.ghb", "1 1 7 9.0 1.0", "1 1 7 12.0 1.0"}});
     ASSERT_EQ(r.status, 0) << r.console;
     const auto rows = stream_listing(r.text("net.lst"));
@@ -333,7 +334,9 @@ TEST(StreamflowRouting, ADryReachGainsFromAWaterTableAboveItsTop) {
     EXPECT_NEAR(rows[6][5], 0.0, 1e-6);
     EXPECT_NEAR(heads[0].at(7), 9.75, 1e-4);
     EXPECT_NEAR(rows[6][6], -(heads[0].at(7) - 9.0) * 3.0, 1e-4);
-    EXPECT_NEAR(rows[6][7], 2.25, 1e-4);
+    EXPECT_NEAR(rows[6][6], -2.25, 1e-4);
+    EXPECT_NEAR(rows[6][10], 2.25, 1e-4);
+    EXPECT_NEAR(rows[6][7], 0.0, 1e-6);
 }
 
 // The wide channel as a power-law channel (depth 0.3 Q^0.35, width 3.8
