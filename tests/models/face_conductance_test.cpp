@@ -153,4 +153,50 @@ TEST(FaceConductance, AConvertibleCellBelowItsTopIsFedByTheHeadAboveItsTop) {
     EXPECT_GT(tables[0].in.at("CONSTANT HEAD"), 0.0);
 }
 
+// The unit flow package on two layers of one unit (HK 1, VK 0.0001 from 20 m
+// to 0 m). A column of a 50 m by 200 m cell, 20 to 10 m held at 15 m over
+// 10 to 0 m pumped at 0.05: the vertical conductance is the cell's area over
+// the two half layers' resistance, 50 x 200 / 100000 = 0.1. A row of three
+// 100 m cells, layer 1 (20 to 5 m) held at 10 m in column 1 over a
+// convertible layer 2 (5 to 0 m) held at 2 m in column 3: the lower cells
+// stay wet below their top, the upper ones between, and the budget closes.
+TEST(FaceConductance, UnitFlowBetweenLayersOnOblongCellsAndOverAConvertibleLayer) {
+    const std::string unit = "sand\nCONSTANT 20.0\nCONSTANT 20.0\nALL 1.0 0.0\nHK_S HK 1.0 1\nsand NONE ALL\n"
+                             "VK_S VK 0.0001 1\nsand NONE ALL\n";
+    {
+        const fs::path dir = scratch("faces_huf_column");
+        const std::string dis = "2 1 1 1 4 2\n0 0\nCONSTANT 50.0\nCONSTANT 200.0\nCONSTANT 20.0\nCONSTANT 10.0\n"
+                                "CONSTANT 0.0\n1.0 1 1.0 SS\n";
+        const std::string bas = "FREE\nCONSTANT -1\nCONSTANT 1\n-999.0\nCONSTANT 15.0\nCONSTANT 15.0\n";
+        const RunResult r = run_faces_model(dir, "HUF2", "40 -999.0 1 2 0 0\n0 0\n0 0\n" + unit, dis, bas, "WEL",
+                                            "1 0\n1\n2 1 1 -0.05\n");
+        ASSERT_EQ(r.status, 0) << r.console;
+        const auto h = read_heads(dir / "m.hds");
+        ASSERT_EQ(h.size(), 2u);
+        EXPECT_NEAR(h[1].at(1), 15.0 - 0.05 / (50.0 * 200.0 / (5.0 / 0.0001 + 5.0 / 0.0001)), 1e-4);
+    }
+    {
+        const fs::path dir = scratch("faces_huf_perched");
+        const std::string dis = "2 1 3 1 4 2\n0 0\nCONSTANT 100.0\nCONSTANT 100.0\nCONSTANT 20.0\nCONSTANT 5.0\n"
+                                "CONSTANT 0.0\n1.0 1 1.0 SS\n";
+        const std::string bas = "FREE\nINTERNAL 1 (FREE) 0\n-1 1 1\nINTERNAL 1 (FREE) 0\n1 1 -1\n-999.0\n"
+                                "INTERNAL 1.0 (FREE) 0\n10 10 10\nINTERNAL 1.0 (FREE) 0\n4 4 2\n";
+        const RunResult r = run_faces_model(dir, "HUF2", "40 -999.0 1 2 0 0\n0 1\n0 0\n" + unit, dis, bas);
+        ASSERT_EQ(r.status, 0) << r.console;
+        const auto h = read_heads(dir / "m.hds");
+        ASSERT_EQ(h.size(), 2u);
+        for (int j = 1; j <= 2; ++j) {
+            EXPECT_GT(h[1].at(j), 2.0f) << "column " << j;
+            EXPECT_LT(h[1].at(j), 5.0f) << "column " << j;
+        }
+        for (int j = 2; j <= 3; ++j) {
+            EXPECT_GT(h[0].at(j), 5.0f) << "column " << j;
+            EXPECT_LT(h[0].at(j), 10.0f) << "column " << j;
+        }
+        const auto tables = read_budget_tables(dir / "m.lst");
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.01);
+    }
+}
+
 }  // namespace
