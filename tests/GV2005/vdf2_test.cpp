@@ -52,28 +52,50 @@ TEST(VariableDensityState, HeadForms) {
     }
 }
 
-// The buoyancy term of a face between two rows 10 and 30 m high, densities
-// 1000 and 1025, centres at 5 and 2 m, conductance 1, equal heads: the face
-// density weighs each row by its own half height, (15 x 1025 + 5 x 1000) /
-// 20 = 1018.75, and what leaves one cell enters the other, (1018.75 - 1000)
-// / 1000 x 3 m x 1000 = 56.25 each way.
-TEST(VariableDensityFlow, FaceBetweenRowsOfUnequalHeightWeighsEachByItsHalfHeight) {
-    gridtest::MemoryGrid grid{1, 2, 1};
-    grid.G.DELC(1) = 10.0;
-    grid.G.DELC(2) = 30.0;
-    grid.G.CONDC(1, 1, 1) = 1.0f;
+// The buoyancy term of a face between two rows (or two columns) 10 and 30
+// m wide, densities 1000 and 1025, centres at 5 and 2 m, conductance 1,
+// equal heads: the face density weighs each cell by its own half width,
+// (15 x 1025 + 5 x 1000) / 20 = 1018.75, and what leaves one cell enters
+// the other, (1018.75 - 1000) / 1000 x 3 m x 1000 = 56.25 each way.
+TEST(VariableDensityFlow, FaceBetweenCellsOfUnequalWidthWeighsEachByItsHalfWidth) {
+    for (const bool along_row : {false, true}) {
+        SCOPED_TRACE(along_row ? "two columns" : "two rows");
+        const int nc = along_row ? 2 : 1, nr = along_row ? 1 : 2;
+        gridtest::MemoryGrid grid{nc, nr, 1};
+        auto& w = along_row ? grid.G.DELR : grid.G.DELC;
+        w(1) = 10.0;
+        w(2) = 30.0;
+        (along_row ? grid.G.CONDR : grid.G.CONDC)(1, 1, 1) = 1.0f;
+        VDFMODULE::VDFMODULE_DATA V;
+        for (auto* a : {&V.DENSE, &V.ZCELL, &V.DCR, &V.DCC, &V.DCV}) a->allocate(nc, nr, 1);
+        const int j2 = along_row ? 2 : 1, i2 = along_row ? 1 : 2;
+        V.DENSE(1, 1, 1) = 1000.0f;
+        V.DENSE(j2, i2, 1) = 1025.0f;
+        V.ZCELL(1, 1, 1) = 5.0f;
+        V.ZCELL(j2, i2, 1) = 2.0f;
+        VDFMODULE::VDFMODULE_DATA* saved = VDFMODULE::g;
+        VDFMODULE::g = &V;
+        VDF2FM(0, 1, 0);
+        VDFMODULE::g = saved;
+        EXPECT_NEAR(grid.G.RSIDE(1, 1, 1), 56.25f, 1e-3f);
+        EXPECT_NEAR(grid.G.RSIDE(j2, i2, 1), -56.25f, 1e-3f);
+    }
+}
+
+// The equation of state about a reference concentration other than 0.
+TEST(VariableDensityState, DensityAboutAReferenceConcentration) {
     VDFMODULE::VDFMODULE_DATA V;
-    for (auto* a : {&V.DENSE, &V.ZCELL, &V.DCR, &V.DCC, &V.DCV}) a->allocate(1, 2, 1);
-    V.DENSE(1, 1, 1) = 1000.0f;
-    V.DENSE(1, 2, 1) = 1025.0f;
-    V.ZCELL(1, 1, 1) = 5.0f;
-    V.ZCELL(1, 2, 1) = 2.0f;
+    V.IEOSSP.allocate(1);
+    V.EOSSLP.allocate(1);
+    V.EOSCREF.allocate(1);
+    V.IEOSSP(1) = 1;
+    V.EOSSLP(1) = 0.5f;
+    V.EOSCREF(1) = 10.0f;
     VDFMODULE::VDFMODULE_DATA* saved = VDFMODULE::g;
     VDFMODULE::g = &V;
-    VDF2FM(0, 1, 0);
+    const float c = 30.0f;
+    EXPECT_NEAR(CALCDENS(1, 1, 1, std::span<const float>(&c, 1)), 1000.0f + (30.0f - 10.0f) * 0.5f, 1e-3f);
     VDFMODULE::g = saved;
-    EXPECT_NEAR(grid.G.RSIDE(1, 1, 1), 56.25f, 1e-3f);
-    EXPECT_NEAR(grid.G.RSIDE(1, 2, 1), -56.25f, 1e-3f);
 }
 
 }  // namespace
