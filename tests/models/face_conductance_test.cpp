@@ -199,4 +199,60 @@ TEST(FaceConductance, UnitFlowBetweenLayersOnOblongCellsAndOverAConvertibleLayer
     }
 }
 
+// Two layers of a row of three 100 m cells, layer 1 (20 to 5 m, K 1) held
+// at 10 m in column 1 over a convertible layer 2 (5 to 0 m, K 50) held at
+// 5.5 m in column 3, vertical K 0.01: the lower heads stay just above their
+// top, so water moves between the layers by their head difference. The
+// block-centred and the layer-property forms of the model agree, and both
+// budgets close.
+TEST(FaceConductance, ALowerHeadJustAboveItsTopTakesTheOrdinaryVerticalFlow) {
+    const std::string dis = "2 1 3 1 4 2\n0 0\nCONSTANT 100.0\nCONSTANT 100.0\nCONSTANT 20.0\nCONSTANT 5.0\n"
+                            "CONSTANT 0.0\n1.0 1 1.0 SS\n";
+    const std::string bas = "FREE\nINTERNAL 1 (FREE) 0\n-1 1 1\nINTERNAL 1 (FREE) 0\n1 1 -1\n-999.0\n"
+                            "INTERNAL 1.0 (FREE) 0\n10 10 10\nINTERNAL 1.0 (FREE) 0\n5.5 5.5 5.5\n";
+    const std::string bcf = "40 -999.0 0 1.0 1 0\n0 3\nCONSTANT 1.0\nCONSTANT 15.0\nCONSTANT 0.001\nCONSTANT 50.0\n";
+    const std::string lpf = "40 -999.0 0\n0 1\n0 0\n1.0 1.0\n0 0\n0 0\nCONSTANT 1.0\nCONSTANT 0.01\n"
+                            "CONSTANT 50.0\nCONSTANT 0.01\n";
+    std::vector<float> heads[2];
+    const fs::path root = scratch("faces_above_top");
+    for (int f = 0; f < 2; ++f) {
+        SCOPED_TRACE(f == 0 ? "BCF6" : "LPF");
+        const fs::path dir = root / (f == 0 ? "bcf" : "lpf");
+        const RunResult r = run_faces_model(dir, f == 0 ? "BCF6" : "LPF", f == 0 ? bcf : lpf, dis, bas);
+        ASSERT_EQ(r.status, 0) << r.console;
+        const auto h = read_heads(dir / "m.hds");
+        ASSERT_EQ(h.size(), 2u);
+        for (int j = 1; j <= 2; ++j) {
+            EXPECT_GT(h[1].at(j), 5.0f) << "column " << j;
+            EXPECT_LT(h[1].at(j), 6.0f) << "column " << j;
+        }
+        heads[f] = h[0].h;
+        heads[f].insert(heads[f].end(), h[1].h.begin(), h[1].h.end());
+        const auto tables = read_budget_tables(dir / "m.lst");
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.01);
+    }
+    ASSERT_EQ(heads[0].size(), heads[1].size());
+    for (std::size_t n = 0; n < heads[0].size(); ++n) EXPECT_NEAR(heads[0][n], heads[1][n], 1e-4) << n;
+}
+
+// The layer-property package along a column of three rows 50, 100 and 300
+// m high whose layer is 20, 30 and 10 m thick (K 1, harmonic averaging):
+// each face conducts the series of its half cells, 2 T1 T2 DELR / (T1 DELC2
+// + T2 DELC1).
+TEST(FaceConductance, HarmonicFacesAlongAColumnAreTheSeriesOfHalfCells) {
+    const fs::path dir = scratch("faces_lpf_column");
+    const std::string dis = "1 3 1 1 4 2\n0\nCONSTANT 100.0\nINTERNAL 1.0 (FREE) 0\n50\n100\n300\n"
+                            "INTERNAL 1.0 (FREE) 0\n20\n30\n10\nCONSTANT 0.0\n1.0 1 1.0 SS\n";
+    const std::string bas = "FREE\nINTERNAL 1 (FREE) 0\n-1\n1\n-1\n-999.0\nINTERNAL 1.0 (FREE) 0\n10\n5\n0\n";
+    const std::string lpf = "40 -999.0 0\n0\n0\n1.0\n0\n0\nCONSTANT 1.0\nCONSTANT 1.0\n";
+    const RunResult r = run_faces_model(dir, "LPF", lpf, dis, bas);
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto h = read_heads(dir / "m.hds");
+    ASSERT_EQ(h.size(), 1u);
+    auto series = [](double t1, double t2, double d1, double d2) { return 2.0 * t1 * t2 * 100.0 / (t1 * d2 + t2 * d1); };
+    const double c12 = series(20, 30, 50, 100), c23 = series(30, 10, 100, 300);
+    EXPECT_NEAR(h[0].at(1, 2), 10.0 * c12 / (c12 + c23), 1e-4);
+}
+
 }  // namespace
