@@ -162,11 +162,11 @@ TEST_F(TimeSeries, AMeasurementOnAFromDateLiesBeforeThePeriod) {
     add_file("pts.vpf", 2, 1, 2, 3, 4, 0);
     ASSERT_FALSE(init1(false, false).stopped);
     const std::string res = dir().string();
-    for (const auto& [from, to] : {std::pair{"20000101", "20000201"}, std::pair{"20000201", "20000301"}}) {
+    for (const auto& window : {std::pair{"20000101", "20000201"}, std::pair{"20000201", "20000301"}}) {
         TSVAR::TS[0].PNT[0].HCALC = 1.0;
         const StopOutcome o = run_captured([&] {
             TSERIE1INIT2(false, false, res, "");
-            TSERIE1WRITE(0, false, kNoFlo, res, "", from, to);
+            TSERIE1WRITE(0, false, kNoFlo, res, "", window.first, window.second);
         });
         ASSERT_FALSE(o.stopped) << all(o);
     }
