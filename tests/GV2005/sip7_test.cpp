@@ -220,6 +220,9 @@ TEST_F(Sip, SeedFromTheModelWeighsEachDirectionAgainstTheOthers) {
         {2, 3.0f, 1.0f, 0.5f, 9.869604f / 32.0f / 4.5f},
         {1, 3.0f, 1.0f, 0.0f, 9.869604f / 32.0f / 4.0f},
         {2, 1.0f, 3.0f, 0.5f, 9.869604f / 32.0f / 4.5f},
+        // A weak vertical link makes the vertical direction's seed, pi^2 / 8
+        // over (3 + 1) / 0.01 + 1, the smallest.
+        {2, 3.0f, 1.0f, 0.01f, 9.869604f / 8.0f / 401.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.nl << " layers, " << c.cr << " " << c.cc << " " << c.cv);
