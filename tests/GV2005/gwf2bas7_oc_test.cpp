@@ -283,6 +283,16 @@ TEST_F(OutputControl, BlockForNonexistentStepIsAppliedToTheNextStep) {
               std::string::npos);
 }
 
+TEST_F(OutputControl, BlocksForTheCurrentStepsAreAppliedWithoutAWarning) {
+    setup(1, 2, "PERIOD 1 STEP 1\nPRINT HEAD\nPERIOD 1 STEP 2\nSAVE HEAD\n", 0, 2);
+    step(1, 1);
+    EXPECT_EQ(column(1), (std::vector<int>{1}));
+    step(2, 1);
+    const std::string lst = listing();
+    EXPECT_EQ(lst.find("NONEXISTENT TIME STEP"), std::string::npos) << lst;
+    EXPECT_NE(lst.find("\n OUTPUT CONTROL FOR STRESS PERIOD    1   TIME STEP   2\n"), std::string::npos) << lst;
+}
+
 TEST_F(OutputControl, DescendingBlocksApplyTheLaterOneAtTheNextStep) {
     setup(1, 2, "PERIOD 2 STEP 1\nPRINT HEAD\nPERIOD 1 STEP 2\nSAVE HEAD\n", 0, 2);
     step(1, 1);

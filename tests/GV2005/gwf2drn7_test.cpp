@@ -76,6 +76,16 @@ TEST_F(Drain, TermsOnlyWhileTheHeadIsAboveTheElevation) {
     }
 }
 
+// A drain 0.2 m below the head of its cell (every head 5) already drains.
+TEST_F(Drain, ADrainJustBelowTheHeadDrains) {
+    load("1 0\n1\n1 1 1 4.8 2.0\n");
+    GWF2DRN7RP(kDrn, 1, 0);
+    clear_equations();
+    GWF2DRN7FM(1);
+    EXPECT_FLOAT_EQ(hcoef(1, 1, 1), -2.0f);
+    EXPECT_NEAR(rside(1, 1, 1), -9.6f, 1e-5f);
+}
+
 TEST_F(Drain, BudgetHasOutflowOnlyAndStoresEveryRate) {
     load(kTermDrains);
     GWF2DRN7RP(kDrn, 1, 0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fio_units.hpp"
+#include "grid_fixture.hpp"
 #include "gwf2lak7.hpp"
 #include "vesk_test_support.hpp"
 
@@ -196,6 +197,60 @@ TEST_F(LakeGageFile, AGageOfAMissingLakeGetsAWarningAndNothingElse) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("  *** WARNING ***   GAGE   5 SPECIFIED, YET LAKES NOT ACTIVE\n"), std::string::npos) << text;
+}
+
+// The seepage of a lake cell in a transient step is weighted between the
+// stage at the start of the step and the current one. A lake cell over a
+// cell head of 8 and bed at 5 with conductance 2: 4 at the old stage 10, 8
+// at the new stage 12. A lateral cell of a layer from 10 to 0 m with a lake
+// bottom of 2 (the conductance per metre of wetted height 0.5, so 4) at cell
+// head 6: 8 at the old stage, 12 at the new one.
+TEST(LakeSeepage, WeightsTheOldAndNewStagesByTheta) {
+    gridtest::MemoryGrid grid{1, 1, 1};
+    grid.G.LAYBOT.allocate(1);
+    grid.G.LAYBOT(1) = 1;
+    grid.G.LAYTHD.allocate(1);
+    grid.G.ZBOT.allocate(1, 1, {0, 1});
+    grid.G.ZBOT(1, 1, 0) = 10.0f;
+    GWFLAKMODULE_DATA D;
+    GWFLAKMODULE_DATA* saved = GWFLAKMODULE::g;
+    GWFLAKMODULE::g = &D;
+    for (auto* a : {&D.LAKSTG, &D.LAKSTGI, &D.LKAVLH, &D.LKAVLHD}) a->allocate(1);
+    D.LKSUMCOND.allocate(1);
+    const double delh = 0.01;
+    const struct {
+        int iclass;
+        double s0, s, cond, bed, cellbot, q0, q, dq;
+    } cases[] = {
+        {0, 10.0, 12.0, 2.0, 5.0, 0.0, 4.0, 8.0, 2.0},
+        {1, 8.0, 9.0, 0.5, 0.0, 2.0, 8.0, 12.0, 4.0},
+    };
+    for (const auto& c : cases) {
+        for (const double theta : {1.0, 0.75, 0.5}) {
+            SCOPED_TRACE(testing::Message() << "class " << c.iclass << " theta " << theta);
+            D.LAKSTGI(1) = c.s0;
+            D.LAKSTG(1) = c.s;
+            int limflag = 0;
+            double cond = c.cond, seep = 0.0, seepd = 0.0;
+            double head = c.iclass == 0 ? 8.0 : 6.0;
+            GET_FLOBOT(1, 1, 1, c.iclass, limflag, cond, seep, seepd, delh, 1e-9, head, theta, 1, 0, 0.0, 1.0, 0,
+                       c.bed, c.cellbot);
+            EXPECT_NEAR(seep, theta * c.q + (1.0 - theta) * c.q0, 1e-9);
+            EXPECT_NEAR(seepd, theta * (c.q + c.dq * delh) + (1.0 - theta) * c.q0, 1e-9);
+        }
+    }
+    // A cell head below the lakebed: the bed stands in for the head, and the
+    // seepage is marked as limited, as soon as the head is below the bed.
+    for (const double head0 : {4.5, 4.99}) {
+        D.LAKSTGI(1) = 10.0;
+        D.LAKSTG(1) = 12.0;
+        int limflag = 0;
+        double cond = 2.0, seep = 0.0, seepd = 0.0, head = head0;
+        GET_FLOBOT(1, 1, 1, 0, limflag, cond, seep, seepd, delh, 1e-9, head, 1.0, 1, 0, 0.0, 1.0, 0, 5.0, 0.0);
+        EXPECT_EQ(limflag, 1) << head0;
+        EXPECT_NEAR(seep, (12.0 - 5.0) * 2.0, 1e-9) << head0;
+    }
+    GWFLAKMODULE::g = saved;
 }
 
 }  // namespace

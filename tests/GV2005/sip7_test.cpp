@@ -207,6 +207,44 @@ TEST_F(Sip, ParametersFromTheModelAreComputedOnce) {
     EXPECT_NE(lst.find("\n     3 ITERATION PARAMETERS CALCULATED FROM AVERAGE SEED:\n"), std::string::npos);
 }
 
+// On an anisotropic grid each direction's seed weighs the other two
+// directions' larger conductances against its own smaller one. Conductances
+// 3 along rows, 1 along columns and 0.5 between the two layers of a 4 x 4 x 2
+// grid give c / 1.5, c / 4.5 and 4 c / 9 with c = pi^2 / 32; the smallest,
+// the column direction's, is every cell's seed.
+TEST_F(Sip, SeedFromTheModelWeighsEachDirectionAgainstTheOthers) {
+    const struct {
+        int nl;
+        float cr, cc, cv, seed;
+    } cases[] = {
+        {2, 3.0f, 1.0f, 0.5f, 9.869604f / 32.0f / 4.5f},
+        {1, 3.0f, 1.0f, 0.0f, 9.869604f / 32.0f / 4.0f},
+        {2, 1.0f, 3.0f, 0.5f, 9.869604f / 32.0f / 4.5f},
+        // A weak vertical link makes the vertical direction's seed, pi^2 / 8
+        // over (3 + 1) / 0.01 + 1, the smallest.
+        {2, 3.0f, 1.0f, 0.01f, 9.869604f / 8.0f / 401.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.nl << " layers, " << c.cr << " " << c.cc << " " << c.cv);
+        Cells m(4, 4, c.nl);
+        for (int k = 1; k <= c.nl; ++k) {
+            for (int i = 1; i <= 4; ++i) {
+                for (int j = 1; j <= 4; ++j) {
+                    m.CONDR(j, i, k) = j < 4 ? c.cr : 0.0f;
+                    m.CONDC(j, i, k) = i < 4 ? c.cc : 0.0f;
+                    m.CONDV(j, i, k) = k < c.nl ? c.cv : 0.0f;
+                    m.HCOEF(j, i, k) = -0.1f;
+                }
+            }
+        }
+        const SIPMODULE::SIPMODULE_DATA& D = read(4, 4, c.nl, "20 3\n1.0 1e-6 1 0.0 1\n");
+        ASSERT_EQ(call(m, 1), 0);
+        EXPECT_NEAR(D.WPAR(2), 1.0f - std::sqrt(c.seed), 1e-6f);
+        EXPECT_NEAR(D.WPAR(3), 1.0f - c.seed, 1e-6f);
+        SIP7DA(1);
+    }
+}
+
 TEST_F(Sip, ReportByPrintoutCodeAndClosure) {
     struct Case {
         int mute, n, kstep, ntstep;

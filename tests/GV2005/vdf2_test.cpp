@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "grid_fixture.hpp"
 #include "vdf2.hpp"
 #include "vdfmodule.hpp"
 
@@ -49,6 +50,52 @@ TEST(VariableDensityState, HeadForms) {
         EXPECT_NEAR(VDFMODULE::FEHEAD(c.h, c.rho, c.z, 1000.0f), c.fresh, 1e-5) << c.rho << " " << c.z;
         EXPECT_NEAR(VDFMODULE::SALTHEAD(c.fresh, c.rho, c.z, 1000.0f), c.h, 1e-5) << c.rho << " " << c.z;
     }
+}
+
+// The buoyancy term of a face between two rows (or two columns) 10 and 30
+// m wide, densities 1000 and 1025, centres at 5 and 2 m, conductance 1,
+// equal heads: the face density weighs each cell by its own half width,
+// (15 x 1025 + 5 x 1000) / 20 = 1018.75, and what leaves one cell enters
+// the other, (1018.75 - 1000) / 1000 x 3 m x 1000 = 56.25 each way.
+TEST(VariableDensityFlow, FaceBetweenCellsOfUnequalWidthWeighsEachByItsHalfWidth) {
+    for (const bool along_row : {false, true}) {
+        SCOPED_TRACE(along_row ? "two columns" : "two rows");
+        const int nc = along_row ? 2 : 1, nr = along_row ? 1 : 2;
+        gridtest::MemoryGrid grid{nc, nr, 1};
+        auto& w = along_row ? grid.G.DELR : grid.G.DELC;
+        w(1) = 10.0;
+        w(2) = 30.0;
+        (along_row ? grid.G.CONDR : grid.G.CONDC)(1, 1, 1) = 1.0f;
+        VDFMODULE::VDFMODULE_DATA V;
+        for (auto* a : {&V.DENSE, &V.ZCELL, &V.DCR, &V.DCC, &V.DCV}) a->allocate(nc, nr, 1);
+        const int j2 = along_row ? 2 : 1, i2 = along_row ? 1 : 2;
+        V.DENSE(1, 1, 1) = 1000.0f;
+        V.DENSE(j2, i2, 1) = 1025.0f;
+        V.ZCELL(1, 1, 1) = 5.0f;
+        V.ZCELL(j2, i2, 1) = 2.0f;
+        VDFMODULE::VDFMODULE_DATA* saved = VDFMODULE::g;
+        VDFMODULE::g = &V;
+        VDF2FM(0, 1, 0);
+        VDFMODULE::g = saved;
+        EXPECT_NEAR(grid.G.RSIDE(1, 1, 1), 56.25f, 1e-3f);
+        EXPECT_NEAR(grid.G.RSIDE(j2, i2, 1), -56.25f, 1e-3f);
+    }
+}
+
+// The equation of state about a reference concentration other than 0.
+TEST(VariableDensityState, DensityAboutAReferenceConcentration) {
+    VDFMODULE::VDFMODULE_DATA V;
+    V.IEOSSP.allocate(1);
+    V.EOSSLP.allocate(1);
+    V.EOSCREF.allocate(1);
+    V.IEOSSP(1) = 1;
+    V.EOSSLP(1) = 0.5f;
+    V.EOSCREF(1) = 10.0f;
+    VDFMODULE::VDFMODULE_DATA* saved = VDFMODULE::g;
+    VDFMODULE::g = &V;
+    const float c = 30.0f;
+    EXPECT_NEAR(CALCDENS(1, 1, 1, std::span<const float>(&c, 1)), 1000.0f + (30.0f - 10.0f) * 0.5f, 1e-3f);
+    VDFMODULE::g = saved;
 }
 
 }  // namespace

@@ -113,6 +113,35 @@ TEST_F(Rf2gv, ConstantsOnlyModelGivesEveryFileItsLayout) {
     EXPECT_TRUE(fs::exists(dir() / "out" / "log_1.0.txt"));
 }
 
+// Recharge and evapotranspiration rates in millimetres per day: the factor
+// and the addition of an entry are both converted, 3.0 x 2.0 + 0.5 mm/d is
+// 0.0065 m/d.
+TEST_F(Rf2gv, RechargeAndEvapotranspirationFactorAndAdditionAreInMillimetres) {
+    RunFile rf;
+    rf.periods = "1 0.0 STEADY-STATE 1\n1 (rch)\n1,2.0,0.5,3.0";
+    const Translation t = translate(rf);
+    ASSERT_FALSE(t.how.stopped) << t.how.out;
+    const Lines rch = t.lines("model.rch");
+    ASSERT_EQ(rch.size(), 4u);
+    EXPECT_EQ(rch[3].rfind("constant ", 0), 0u) << rch[3];
+    EXPECT_NEAR(std::stod(rch[3].substr(9)), 0.0065, 1e-9) << rch[3];
+
+    // Evapotranspiration rates alike: 4.0 x 1.5 + 0.25 mm/d.
+    rf.headers += "\n1 1 1 (evt)";
+    rf.periods += "\n1 (evt)\n1,1.5,0.25,4.0\n1,1.0,0.0,10.0\n1,1.0,0.0,2.0";
+    const Translation e = translate(rf);
+    ASSERT_FALSE(e.how.stopped) << e.how.out;
+    // The file holds the surface, the rate and the extinction depth.
+    std::vector<double> values;
+    for (const std::string& l : e.lines("model.evt")) {
+        if (l.rfind("constant ", 0) == 0) values.push_back(std::stod(l.substr(9)));
+    }
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_NEAR(values[0], 10.0, 1e-9);
+    EXPECT_NEAR(values[1], 0.00625, 1e-9);
+    EXPECT_NEAR(values[2], 2.0, 1e-9);
+}
+
 TEST_F(Rf2gv, TransientLayeredModelWritesStorageDatesAndLeakances) {
     RunFile rf;
     rf.line2 = "2 3 2 1 1 0 0 0";

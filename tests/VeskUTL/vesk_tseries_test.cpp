@@ -153,6 +153,33 @@ TEST_F(TimeSeries, TransientLocationFilesMergePeriodMeansWithComputedHeads) {
     EXPECT_TRUE(std::filesystem::exists(dir() / "timeseries" / "timeseries_collect.txt"));
 }
 
+// A period runs from after its from-date up to its to-date: a measurement
+// dated on the from-date of the first period lies before it, one on the
+// shared date of two periods belongs to the earlier one.
+TEST_F(TimeSeries, AMeasurementOnAFromDateLiesBeforeThePeriod) {
+    put("pts.vpf", "1\n4\nX\nY\nLAYER\nID\n4 txt\n10 20 1 pz\n");
+    put("pz.txt", "2\n2\ndate -999\nhead -999.5\n20000101 100.0\n20000110 2.0\n20000201 4.0\n20000301 8.0\n");
+    add_file("pts.vpf", 2, 1, 2, 3, 4, 0);
+    ASSERT_FALSE(init1(false, false).stopped);
+    const std::string res = dir().string();
+    for (const auto& window : {std::pair{"20000101", "20000201"}, std::pair{"20000201", "20000301"}}) {
+        TSVAR::TS[0].PNT[0].HCALC = 1.0;
+        const StopOutcome o = run_captured([&] {
+            TSERIE1INIT2(false, false, res, "");
+            TSERIE1WRITE(0, false, kNoFlo, res, "", window.first, window.second);
+        });
+        ASSERT_FALSE(o.stopped) << all(o);
+    }
+    ASSERT_FALSE(run_captured([&] {
+                     TSERIE1WRITE(1, false, kNoFlo, res, "", "", "");
+                     TSERIE1CLOSE();
+                 }).stopped);
+    const std::vector<std::string> f = lines("vpf1_pz.txt");
+    ASSERT_EQ(f.size(), 7u);
+    EXPECT_EQ(f[5], " 20000201000000    3.000000        1.000000    ");
+    EXPECT_EQ(f[6], " 20000301000000    8.000000        1.000000    ");
+}
+
 TEST_F(TimeSeries, PointNumbersContinueOverFilesAndAFixedLayerNeedsNoColumn) {
     put("a.vpf", "2\n2\nX\nY\n0 txt\n1 1\n2 2\n");
     put("b.vpf", "1\n2\nX\nY\n0 txt\n3 3\n");

@@ -129,6 +129,20 @@ TEST(VeskUtlDate, PartsOfDatesAndTimes) {
     EXPECT_EQ(is, 5);
 }
 
+// Seconds of a day into hours, minutes and seconds, across the half hour.
+TEST(VeskUtlDate, SecondsSplitIntoHoursMinutesAndSeconds) {
+    const struct {
+        int nsec, h, m, s;
+    } cases[] = {{5400, 1, 30, 0}, {1799, 0, 29, 59}, {86399, 23, 59, 59}, {0, 0, 0, 0}};
+    for (const auto& c : cases) {
+        int ih = -1, im = -1, is = -1;
+        VESK_UTL_ITIMETOGTIME(c.nsec, ih, im, is);
+        EXPECT_EQ(ih, c.h) << c.nsec;
+        EXPECT_EQ(im, c.m) << c.nsec;
+        EXPECT_EQ(is, c.s) << c.nsec;
+    }
+}
+
 TEST(VeskUtlDate, DifferenceOfTimes) {
     EXPECT_FLOAT_EQ(UTL_DIFFTIME(20200101000000LL, 20200102120000LL), 1.5f);
     EXPECT_FLOAT_EQ(UTL_DIFFTIME(20200101120000LL, 20200101060000LL), -0.25f);

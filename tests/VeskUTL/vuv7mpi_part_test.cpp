@@ -2,12 +2,14 @@
 // every rank of a run inside one process.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <random>
 #include <set>
 #include <vector>
 
 #include "vuv7mpi_part_testutil.hpp"
+#include "vuv7mpi_ring.hpp"
 
 namespace {
 
@@ -404,6 +406,35 @@ TEST_F(Partition, PropertyOwnershipAndExchange) {
                 }
             }
         }
+    }
+}
+
+// The overlap ring at distance 1 around a box of columns 2 to 5 and rows 2
+// to 4 in a grid of 6 columns and 5 rows: every side lies in the grid, the
+// last column and the last row included, so the ring holds the row above
+// and below (4 cells each) and the column on either side (3 cells each).
+TEST(OverlapRing, ASideOnTheLastColumnOrRowBelongsToTheRing) {
+    const int saved_c = GNCOL, saved_r = GNROW;
+    GNCOL = 6;
+    GNROW = 5;
+    constexpr int nmax = 32;
+    std::vector<int> list(2 * nmax, 0);
+    std::array<int, 8> side{};
+    int n = 0;
+    VUV7MPIGETOVERLAP(2, 5, 2, 4, 1, 1, list.data(), nmax, n, side);
+    GNCOL = saved_c;
+    GNROW = saved_r;
+    ASSERT_EQ(n, 14);
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(side[static_cast<std::size_t>(s)], 1) << s;
+    std::set<std::pair<int, int>> cells;
+    for (int m = 0; m < n; ++m) cells.insert({list[static_cast<std::size_t>(m)], list[static_cast<std::size_t>(nmax + m)]});
+    for (int r = 2; r <= 4; ++r) {
+        EXPECT_TRUE(cells.count({1, r})) << "west, row " << r;
+        EXPECT_TRUE(cells.count({6, r})) << "east, row " << r;
+    }
+    for (int c = 2; c <= 5; ++c) {
+        EXPECT_TRUE(cells.count({c, 1})) << "north, column " << c;
+        EXPECT_TRUE(cells.count({c, 5})) << "south, column " << c;
     }
 }
 

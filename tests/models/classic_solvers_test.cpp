@@ -167,4 +167,45 @@ TEST(ClassicSolvers, MultigridSlotBesideASolverChangesNothing) {
     for (std::size_t l = 0; l < h1.size(); ++l) EXPECT_EQ(h1[l].h, h2[l].h);
 }
 
+// Iterations a solver needs on fixed models; a slip in a preconditioner or
+// in the iteration parameters still closes, only later. The bounds are the
+// counts of today's solvers: the anisotropic well of "aniso" by conjugate
+// gradients with the modified incomplete Cholesky factors (190), the same
+// grid with TRPY 2 by SIP with parameters from the model (122) and by D4
+// with internal iterations (3), and the "vuvwell" model by the parallel
+// Krylov solver (100).
+TEST(ClassicSolvers, IterationCountsOnFixedModelsDoNotGrow) {
+    const struct {
+        const char* model;
+        const char* namfile;
+        const char* listing;
+        Variant solver;
+        const char* label;
+        int most;
+    } cases[] = {
+        {"aniso", "well_a30.nam", "well_a30.lst", {"PCG", ""}, "TOTAL ITERATIONS", 190},
+        {"aniso", "well_ref_trpy2.nam", "well_ref_trpy2.lst", kSip, "ITERATIONS FOR TIME STEP", 122},
+        {"aniso", "well_ref_trpy2.nam", "well_ref_trpy2.lst", kDirectRefined, "INTERNAL ITERATIONS FOR", 3},
+        {"vuvwell", "model.nam", "model.lst", {"PCG", ""}, "TOTAL ITERATIONS", 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " " + c.namfile + " by " + c.solver.key);
+        const RunResult r = run_with_solver(c.model, c.namfile, c.solver.key, c.solver.text);
+        ASSERT_EQ(r.status, 0) << r.console;
+        const std::string lst = r.text(c.listing);
+        EXPECT_EQ(lst.find("FAILURE TO MEET SOLVER CONVERGENCE CRITERIA"), std::string::npos);
+        int total = 0, lines = 0;
+        std::istringstream in(lst);
+        for (std::string line; std::getline(in, line);) {
+            const std::size_t at = line.find(c.label);
+            if (at == std::string::npos) continue;
+            total += std::atoi(line.substr(0, at).c_str());
+            ++lines;
+        }
+        ASSERT_GT(lines, 0) << lst;
+        EXPECT_GT(total, 0);
+        EXPECT_LE(total, c.most);
+    }
+}
+
 }  // namespace

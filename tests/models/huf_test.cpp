@@ -42,7 +42,7 @@ void expect_same_heads(const fs::path& a, const fs::path& b, double tol) {
     }
 }
 
-void expect_same_budgets(const fs::path& a, const fs::path& b) {
+void expect_same_unit_budgets(const fs::path& a, const fs::path& b) {
     const auto ta = read_budget_tables(a);
     const auto tb = read_budget_tables(b);
     ASSERT_EQ(ta.size(), tb.size());
@@ -178,7 +178,7 @@ TEST(HydrogeologicUnits, OneUnitPerLayerIsTheLayerPropertyModel) {
         const RunResult rl = run_ok(m + "_lpf");
         const RunResult rh = run_ok(m + "_huf", rl.dir);
         expect_same_heads(rl.dir / (m + "_lpf.hds"), rh.dir / (m + "_huf.hds"), 1e-5);
-        expect_same_budgets(rl.dir / (m + "_lpf.lst"), rh.dir / (m + "_huf.lst"));
+        expect_same_unit_budgets(rl.dir / (m + "_lpf.lst"), rh.dir / (m + "_huf.lst"));
         const auto fl = read_budget_file(rl.dir / (m + "_lpf.cbc"));
         const auto fh = read_budget_file(rh.dir / (m + "_huf.cbc"));
         ASSERT_EQ(fl.size(), fh.size());
@@ -242,7 +242,7 @@ TEST(HydrogeologicUnits, TurnedAnisotropyGivesTheRotatedTensorsFlows) {
         const RunResult ra = run_ok(a, r.dir);
         const RunResult rb = run_ok(b, r.dir);
         expect_same_heads(r.dir / (a + ".hds"), r.dir / (b + ".hds"), 1e-5);
-        expect_same_budgets(r.dir / (a + ".lst"), r.dir / (b + ".lst"));
+        expect_same_unit_budgets(r.dir / (a + ".lst"), r.dir / (b + ".lst"));
         const auto fa = read_budget_file(r.dir / (a + ".cbc"));
         const auto fb = read_budget_file(r.dir / (b + ".cbc"));
         ASSERT_EQ(fa.size(), fb.size());

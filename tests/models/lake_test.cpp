@@ -513,4 +513,35 @@ TEST(Lake, BadInputStopsNamingTheFileAndRecord) {
     }
 }
 
+// The lake's ground-water volumes: the table of each step (with its water
+// use) and the cumulative table after it. A lake that only loses to the
+// aquifer has a cumulative ground-water outflow that adds up the steps'
+// and no cumulative inflow.
+TEST(Lake, CumulativeGroundWaterVolumesAddUpTheSteps) {
+    const RunResult r = run_case("lake", "below.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    std::istringstream in(r.text("below.lst"));
+    std::vector<std::vector<double>> step, total;
+    for (std::string line, next; std::getline(in, line);) {
+        if (line.rfind(" LAKE    INFLOW     OUTFLOW", 0) != 0 || !std::getline(in, next)) continue;
+        std::istringstream ls(next);
+        std::vector<double> v;
+        for (double x = 0; ls >> x;) v.push_back(x);
+        (line.find("USE") != std::string::npos ? step : total).push_back(v);
+    }
+    ASSERT_EQ(step.size(), 5u);
+    ASSERT_EQ(total.size(), 5u);
+    double sum = 0.0;
+    for (std::size_t s = 0; s < 5; ++s) {
+        SCOPED_TRACE(s + 1);
+        ASSERT_GE(step[s].size(), 3u);
+        ASSERT_GE(total[s].size(), 3u);
+        EXPECT_EQ(step[s][1], 0.0);
+        EXPECT_GT(step[s][2], 0.0);
+        sum += step[s][2];
+        EXPECT_EQ(total[s][1], 0.0);
+        EXPECT_NEAR(total[s][2], sum, 1e-3 * sum);
+    }
+}
+
 }  // namespace

@@ -258,4 +258,113 @@ TEST(StreamflowRouting, DiversionStreambedsFromTheLandSurfaceStayPutFromPeriodTo
     }
 }
 
+// The wide channel of "wide" with a streambed of conductance 1 (K 0.001,
+// width 10, length 100, thickness 1), its first cell drained through a
+// general head of 0 m: that cell's head falls far below the streambed
+// bottom (9 m), the reach goes through the depth-leakage iteration of a
+// Manning channel, and its leakage is the fixed rate of stage minus bottom.
+TEST(StreamflowRouting, AManningReachOverADeepWaterTableLeaksFromItsStageToItsBottom) {
+    const fs::path dir = scratch("sfr_deep");
+    for (const auto& e : fs::directory_iterator(cases_dir() / "sfr")) fs::copy(e.path(), dir / e.path().filename());
+    std::string sfr = read_file(dir / "wide.sfr");
+    for (const std::string from : {"0.0 1.0 10.05 10.0", "0.0 1.0  9.95 10.0"}) {
+        for (std::size_t at = sfr.find(from); at != std::string::npos; at = sfr.find(from, at + 1)) {
+            sfr.replace(at, 3, "0.001");
+        }
+    }
+    std::ofstream(dir / "wide.sfr", std::ios::binary | std::ios::trunc) << sfr;
+    std::ofstream(dir / "deep.ghb", std::ios::binary) << "1 0\n1 0\n1 1 1 0.0 10.0\n";
+    std::string nam = read_file(dir / "wide.nam");
+    nam.replace(nam.find("SFR"), 0, "GHB          14  deep.ghb\n");
+    std::ofstream(dir / "deep.nam", std::ios::binary) << nam;
+    const RunResult r = run_in(dir, "deep.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto rows = stream_listing(r.text("wide.lst"));
+    ASSERT_EQ(rows.size(), 2u);
+    const auto& reach = rows[0];
+    ASSERT_GE(reach.size(), 15u);
+    const double stage = reach[11], cond = reach[14];
+    EXPECT_NEAR(cond, 1.0, 1e-4);
+    EXPECT_GT(stage, 10.0);
+    EXPECT_NEAR(reach[6], (stage - 9.0) * cond, 1e-3);
+    const auto heads = read_heads(dir / "wide.hds");
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_LT(heads[0].at(1), 1.0f);
+    EXPECT_NEAR(heads[0].at(1), reach[6] / 10.0, 1e-3);
+}
+
+struct Edit {
+    std::string file, from, to;  // every occurrence of from becomes to
+};
+
+// Copies the case, adds the files (name, text), applies the edits and runs
+// name file nam.
+RunResult run_edited(const std::string& tag, const std::string& nam, const std::vector<Edit>& edits,
+                     const std::vector<std::pair<std::string, std::string>>& files = {}) {
+    const fs::path dir = scratch(tag);
+    for (const auto& e : fs::directory_iterator(cases_dir() / "sfr")) fs::copy(e.path(), dir / e.path().filename());
+    for (const auto& [name, text] : files) std::ofstream(dir / name, std::ios::binary) << text;
+    for (const Edit& e : edits) {
+        std::string text = read_file(dir / e.file);
+        std::size_t n = 0;
+        for (std::size_t at = text.find(e.from); at != std::string::npos; at = text.find(e.from, at + e.to.size())) {
+            text.replace(at, e.from.size(), e.to);
+            ++n;
+        }
+        EXPECT_GT(n, 0u) << e.file << ": " << e.from;
+        std::ofstream(dir / e.file, std::ios::binary | std::ios::trunc) << text;
+    }
+    return run_in(dir, nam);
+}
+
+// The network of "net" with nothing diverted into segment 5, which loses 5
+// to evapotranspiration, and an outside head of 12 m under its reach: the
+// dry reach (streambed top 9, conductance 3) gains (h - 9) x 3 from the
+// cell, which the outside head feeds through a conductance of 1: 12 - h =
+// 3 (h - 9), h = 9.75, a gain of 2.25, all of which evaporates.
+TEST(StreamflowRouting, ADryReachGainsFromAWaterTableAboveItsTop) {
+    const RunResult r = run_edited("sfr_gain", "net.nam",
+                                   {{"net.sfr", "5 0 0 4 -2 0.2 0 0 0", "5 0 0 4 -2 0.0 0 5.0 0"},
+                                    {"net.ghb", "1 1 7 9.0 1.0", "1 1 7 12.0 1.0"}});
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto rows = stream_listing(r.text("net.lst"));
+    ASSERT_EQ(rows.size(), 7u);
+    const auto heads = read_heads(r.dir / "net.hds");
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_NEAR(rows[6][5], 0.0, 1e-6);
+    EXPECT_NEAR(heads[0].at(7), 9.75, 1e-4);
+    EXPECT_NEAR(rows[6][6], -(heads[0].at(7) - 9.0) * 3.0, 1e-4);
+    EXPECT_NEAR(rows[6][6], -2.25, 1e-4);
+    EXPECT_NEAR(rows[6][10], 2.25, 1e-4);
+    EXPECT_NEAR(rows[6][7], 0.0, 1e-6);
+}
+
+// The wide channel as a power-law channel (depth 0.3 Q^0.35, width 3.8
+// Q^0.6) over a water table drained below its bed: depth and width belong
+// to the flow at the middle of the reach (inflow less half the leakage), the
+// conductance to that width (K 0.001, length 100, thickness 1) and the
+// leakage to the stage less the bottom (9 m).
+TEST(StreamflowRouting, APowerLawChannelKeepsDepthWidthAndLeakageTogether) {
+    const RunResult r = run_edited("sfr_power", "wide.nam",
+                                   {{"wide.sfr", "1 1 0 0 10.5409 0 0 0 0.03", "1 3 0 0 10.5409 0 0 0 0.3 0.35 3.8 0.6"},
+                                    {"wide.sfr", "2 1 0 0 21.0819 0 0 0 0.03", "2 3 0 0 21.0819 0 0 0 0.3 0.35 3.8 0.6"},
+                                    {"wide.sfr", "0.0 1.0 10.05 10.0", "0.001 1.0 10.05"},
+                                    {"wide.sfr", "0.0 1.0  9.95 10.0", "0.001 1.0  9.95"},
+                                    {"wide.nam", "SFR", "GHB          14  deep.ghb\nSFR"}},
+                                   {{"deep.ghb", "1 0\n1 0\n1 1 1 0.0 10.0\n"}});
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto rows = stream_listing(r.text("wide.lst"));
+    ASSERT_EQ(rows.size(), 2u);
+    const auto& reach = rows[0];
+    ASSERT_GE(reach.size(), 15u);
+    const double qin = reach[5], leak = reach[6], stage = reach[11], depth = reach[12], width = reach[13],
+                 cond = reach[14];
+    EXPECT_GT(leak, 1.0);
+    const double qmid = qin - leak / 2.0;
+    EXPECT_NEAR(depth, 0.3 * std::pow(qmid, 0.35), 1e-3);
+    EXPECT_NEAR(width, 3.8 * std::pow(qmid, 0.6), 2e-2);
+    EXPECT_NEAR(cond, 0.001 * width * 100.0, 2e-3);
+    EXPECT_NEAR(leak, (stage - 9.0) * cond, 2e-3);
+}
+
 }  // namespace

@@ -130,6 +130,30 @@ TEST(VariableDensity, SalineCellFedByAFreshRiver) {
     EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
 }
 
+// The same cell fed by a general head in fresh water (GHBDEN 1000): the
+// water entering is the boundary's, so its record holds the well's mass at
+// the boundary's density, 10 x 1025.004 / 1000 m3/d.
+TEST(VariableDensity, SalineCellFedByAFreshGeneralHead) {
+    const fs::path dir = scratch("vdfghbfresh");
+    for (const auto& e : fs::directory_iterator(cases_dir() / "vdfsaline")) fs::copy(e.path(), dir / e.path().filename());
+    vdf_write(dir / "fresh.ghb", "1 31 AUX GHBDEN\n1\n1 1 1 0.0 100.0 1000.0\n");
+    vdf_write(dir / "fresh.nam",
+              "LIST 7 fresh.lst\nBAS6 8 model.bas\nDIS 9 model.dis\nBCF6 10 model.bcf\nWEL 13 model.wel\n"
+              "GHB 14 fresh.ghb\nVDF 15 model.vdf\nSIP 11 model.sip\nOC 12 model.oc\n"
+              "DATA(BINARY) 30 fresh.hds REPLACE\nDATA(BINARY) 31 fresh.cbc REPLACE\n");
+    const RunResult r = run_in(dir, "fresh.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const double rc = 1000.0 + 1.316 * 19.0;
+    const auto terms = read_budget_file(dir / "fresh.cbc");
+    const BudgetTerm* q = find_term(terms, "HEAD DEP BOUNDS", 1, 1);
+    ASSERT_NE(q, nullptr);
+    EXPECT_NEAR(q->at(1), 10.0 * rc / 1000.0, 2e-4);
+    const auto tables = read_budget_tables(dir / "fresh.lst");
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_NEAR(tables[0].in.at("HEAD DEP BOUNDS"), 10.0 * rc, 0.05);
+    EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
+}
+
 // A specified head of 10 m in water of density 1025 at a centre 20 m down
 // holds the freshwater head 10.75 m; its neighbour in the same water comes
 // to rest at it, and both print 10 m.

@@ -171,6 +171,29 @@ TEST(CropGrowth, CanopyAssimilationOfADay) {
     }
 }
 
+// A stressed canopy whose actual leaf area (1) lags its potential one (3)
+// assimilates by each: the potential rate of leaf area 3 and the actual rate
+// of leaf area 1 of the day above.
+TEST(CropGrowth, ActualAssimilationFollowsTheActualLeafArea) {
+    vdx::CORVALCURVAR_T& c = fresh();
+    c.croptype = 2;
+    c.dvs = 1.0;
+    set_table(c.amaxtb, {0.0, 40.0, 2.0, 40.0});
+    set_table(c.tmpftb, {0.0, 1.0, 50.0, 1.0});
+    set_table(c.tmnftb, {-50.0, 1.0, 50.0, 1.0});
+    c.eff = 0.45;
+    c.kdif = 0.72;
+    c.facco2amax = c.facco2eff = 1.0;
+    c.relmf = 1.0;
+    c.swpotrelmf = 1;
+    c.temp_daytime = 17.5;
+    c.lai_pot = 3.0;
+    c.lai_act = 1.0;
+    vdx::CORVALASSIMILATION(171, 10.0, 2.0e7, 52.0);
+    EXPECT_NEAR(c.assim_pot, 454.329, 5e-4);
+    EXPECT_NEAR(c.assim_act, 234.330, 5e-4);
+}
+
 // A sward set up from laiem 0.2, sla 0.002 and 1000 kg/ha: 310 kg/ha above
 // ground and leaf area 0.284; its season starts once 200 degree-days are
 // summed, on crop day 14 at 15 oC.
