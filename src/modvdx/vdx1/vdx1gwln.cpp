@@ -67,8 +67,7 @@ void pftb_raw(float P, int& IP, float& F, float& X) {
 }
 
 // Called several times per box and column: the test alone stays inline.
-inline void check_lookup(int B, int IG, int IP, int TS, int K) {
-    const UNSATB_T& u = unsatb();
+inline void check_lookup(const UNSATB_T& u, int B, int IG, int IP, int TS, int K) {
     if (B > u.NBOX || TS < 1 || TS > u.NCNPTB || IG < -2 || IG > u.IGMAX || IP < u.IPMIN || IP >= u.IPMAX)
         lookup_stop(B, IG, IP, TS, K);
 }
@@ -118,7 +117,7 @@ float SVGWLNFU(int B, int IG, int K) {
         prz = 0.5f * d - v.DPGWSV(K);
         log3("Value  prz, b=", B, IG, K, ",prz=", prz, v.DPGWSV(K), d);
     }
-    check_lookup(B, IG, u.IPMIN, ts, K);
+    check_lookup(u, B, IG, u.IPMIN, ts, K);
     const float dg = u.DPGWTB(IG);
     if (B == 1 && IG < 1) return -dg;
     if (B == 2 && dg <= d) return 0.0f;
@@ -150,7 +149,7 @@ float SVGWLNFU(int B, int IG, int K) {
         // The box keeps the flux it passes on: find the position whose steady
         // flux at the new row equals the flux at its own position.
         const int c0 = v.IPRZ(B, K);
-        check_lookup(B, IG, c0, ts, K);
+        check_lookup(u, B, IG, c0, ts, K);
         float z = (u.QSSTB(IG, c0, ts) + v.FIPRZ(B, K) * (u.QSSTB(IG, c0 + 1, ts) - u.QSSTB(IG, c0, ts))) * sclk;
         if (std::min(0.0f, v.QM(B, K)) > z) z = 0.5f * z + 0.5f * v.QM(B, K);
         bool found = false;
@@ -210,7 +209,7 @@ float SVGWLNFU(int B, int IG, int K) {
     }
     if (outside(f, -0.0001f, 1.0001f)) log1("Value  fip_6, b=", B, IG, K, ",fip=", f);
     f = std::clamp(f, 0.0f, 1.0f);
-    check_lookup(B, IG, ip, ts, K);
+    check_lookup(u, B, IG, ip, ts, K);
     const float s0 = u.STORBTB(B, IG, ip, ts), s1 = u.STORBTB(B, IG, ip + 1, ts);
     return (s0 + f * (s1 - s0)) * v.USCLTHSV(K);
 }
