@@ -184,6 +184,28 @@ int edit_fixed(char* buf, double x, int w, bool has_w, int d, int k, bool plus) 
     return fixed_from_digits(buf, neg, dig, nd, point, w, has_w, d, plus);
 }
 
+namespace {
+
+// An E or D field from the value's nsig significant digits and exponent.
+int exp_from_digits(char* buf, bool neg, const char* dig, int nsig, int ex, int w, int e, int k, char letter,
+                    bool plus) {
+    char body[kEditBuf];
+    int len = 0;
+    if (k > 0) {
+        for (int i = 0; i < k; ++i) body[len++] = dig[i];
+        body[len++] = '.';
+        for (int i = k; i < nsig; ++i) body[len++] = dig[i];
+    } else {
+        body[len++] = '.';
+        for (int i = 0; i < -k; ++i) body[len++] = '0';
+        for (int i = 0; i < nsig; ++i) body[len++] = dig[i];
+    }
+    if (!put_exponent(body, len, ex - k, e, letter)) return stars(buf, w);
+    return assemble(buf, neg || plus, neg ? '-' : '+', k <= 0, body, len, w, true);
+}
+
+}  // namespace
+
 int edit_exp(char* buf, double x, int w, int d, int e, int k, char letter, bool plus) {
     if (k <= -d || k > d + 1) return -1;
     if (!std::isfinite(x)) return edit_special(buf, x, w, plus);
@@ -198,19 +220,7 @@ int edit_exp(char* buf, double x, int w, int d, int e, int k, char letter, bool 
     } else {
         ex = significant(ax, nsig, dig);
     }
-    char body[kEditBuf];
-    int len = 0;
-    if (k > 0) {
-        for (int i = 0; i < k; ++i) body[len++] = dig[i];
-        body[len++] = '.';
-        for (int i = k; i < nsig; ++i) body[len++] = dig[i];
-    } else {
-        body[len++] = '.';
-        for (int i = 0; i < -k; ++i) body[len++] = '0';
-        for (int i = 0; i < nsig; ++i) body[len++] = dig[i];
-    }
-    if (!put_exponent(body, len, ex - k, e, letter)) return stars(buf, w);
-    return assemble(buf, neg || plus, neg ? '-' : '+', k <= 0, body, len, w, true);
+    return exp_from_digits(buf, neg, dig, nsig, ex, w, e, k, letter, plus);
 }
 
 int edit_sci(char* buf, double x, int w, int d, int e, bool plus) {
@@ -243,7 +253,11 @@ int edit_general(char* buf, double x, int w, int d, int e, int k, bool plus) {
     } else {
         char dig[kEditBuf];
         int ex = significant(ax, d, dig);
-        if (ex < 0 || ex > d) return edit_exp(buf, x, w, d, e, k, 'E', plus);
+        if (ex < 0 || ex > d) {
+            // Without a scale factor the E form rounds to the same d digits.
+            if (k != 0) return edit_exp(buf, x, w, d, e, k, 'E', plus);
+            return exp_from_digits(buf, std::signbit(x), dig, d, ex, w, e, 0, 'E', plus);
+        }
         // The d significant digits are those of the F field with d - ex
         // decimals: both round the same value at the same place.
         len = fixed_from_digits(buf, std::signbit(x), dig, d, ex, w - n, true, d - ex, plus);

@@ -596,6 +596,13 @@ public:
 
 private:
     void put(std::string_view t) {
+        // Fields written one after the other, the common case, are appended:
+        // growing the record first would fill it before the copy.
+        if (cur_.size() == pos_) {
+            cur_.append(t.data(), t.size());
+            pos_ += t.size();
+            return;
+        }
         if (cur_.size() < pos_) cur_.resize(pos_, ' ');
         if (cur_.size() < pos_ + t.size()) cur_.resize(pos_ + t.size());
         std::memcpy(cur_.data() + pos_, t.data(), t.size());

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -60,6 +63,47 @@ TEST(FioFormatOutput, ExponentForms) {
         {"(E5.1)", {-inf}, {" -Inf"}},
         {"(E12.4)", {std::nan("")}, {"         NaN"}},
     });
+}
+
+// Digits of E and ES fields are the exact binary value rounded to nearest,
+// compared with the C library's rounding of the same value: values whose
+// shortest decimal form ends on the rounding digit or just past it (a "5"
+// there is a tie only in the exact value), carries into a new decade, float
+// values seen as doubles, and random floats and doubles of every magnitude.
+TEST(FioFormatOutput, ExponentDigitsRoundTheExactValue) {
+    std::vector<double> xs = {0.125, 0.5, 1.0, 2.5, 9999999.5, 99999995.0, 1234567.5, 1.0000005, 1.00000050000001,
+                              0.99999995, 0.999999949999, 9.9999995e-5, 1e-8, 3.0e7, 123456.75, 6.02214076e23,
+                              1.5e-300 * 1e290, static_cast<double>(0.1f), static_cast<double>(1.0e-7f),
+                              static_cast<double>(3.4e38f), static_cast<double>(1.17549435e-38f), -9999.0, 1e22};
+    std::mt19937_64 gen(20261219);
+    std::uniform_int_distribution<std::uint32_t> fbits(0x00800000u, 0x7f7fffffu);
+    std::uniform_int_distribution<int> e10(-95, 95);
+    std::uniform_real_distribution<double> mant(1.0, 10.0);
+    for (int i = 0; i < 4000; ++i) {
+        const std::uint32_t b = fbits(gen);
+        float f;
+        std::memcpy(&f, &b, sizeof f);
+        if (std::fabs(std::log10(f)) < 95.0f) xs.push_back(f);
+        xs.push_back(mant(gen) * std::pow(10.0, e10(gen)));
+    }
+    for (double x : xs) {
+        for (double v : {x, -x}) {
+            for (int d : {1, 3, 6, 7, 8, 14}) {
+                char ref[64];
+                std::snprintf(ref, sizeof ref, "%*.*E", d + 10, d, v);
+                const std::string es = "(ES" + std::to_string(d + 10) + "." + std::to_string(d) + ")";
+                ASSERT_EQ(write(es, {v}), Records{ref}) << es << " of " << ref;
+                ASSERT_EQ(write(es, {FValue(static_cast<float>(v))}), write(es, {static_cast<double>(static_cast<float>(v))}));
+            }
+            // G15.7 and the digits of its E form agree with the library's.
+            char ref[64];
+            std::snprintf(ref, sizeof ref, "%.6E", v);
+            const std::string g = write("(G15.7)", {v}).front();
+            const std::string mine = write("(1PE14.6)", {v}).front();
+            ASSERT_EQ(mine.substr(mine.find_first_not_of(' ')), ref);
+            ASSERT_EQ(g.size(), 15u) << g;
+        }
+    }
 }
 
 TEST(FioFormatOutput, ScaleFactorOutOfRangeIsAnError) {

@@ -102,7 +102,12 @@ struct UNSATB_T {
     vesk::Array<int, 1> IGDPTB;            // (IGDLO:IGDHI)
 };
 
-UNSATB_T& unsatb();
+// Inline for the same reason as vdx1var(): every table lookup of the step
+// goes through it.
+inline UNSATB_T& unsatb() {
+    static UNSATB_T s;
+    return s;
+}
 
 // Fixed layer axis of the layer tables; a unit may use at most MXLAYSPU.
 inline constexpr int NLAYAXIS = 2500;

@@ -8,11 +8,6 @@
 
 namespace vdx {
 
-VDX1VAR_T& vdx1var() {
-    static VDX1VAR_T s;
-    return s;
-}
-
 void VDX1AL(int ISAVRES, int& IERR) {
     IERR = 0;
     VDX1VAR_T& v = vdx1var();

@@ -21,11 +21,6 @@
 
 namespace vdx {
 
-UNSATB_T& unsatb() {
-    static UNSATB_T s;
-    return s;
-}
-
 std::string SPUFOLDER(const std::string& P, int I) {
     std::string p = P;
     while (!p.empty() && p.back() == ' ') p.pop_back();

@@ -57,12 +57,19 @@ void pftb_raw(float P, int& IP, float& F, float& X) {
 
 // The profile, row and position of a lookup must lie in the tables; a state
 // that points outside them is a fault to stop on, not to read past.
-void check_lookup(int B, int IG, int IP, int TS, int K) {
+// The stop names the first index of the four that is out of range.
+[[noreturn]] __attribute__((noinline, cold)) void lookup_stop(int B, int IG, int IP, int TS, int K) {
     const UNSATB_T& u = unsatb();
     if (B > u.NBOX) gwln_index_stop("box " + std::to_string(B), K);
     if (TS < 1 || TS > u.NCNPTB) gwln_index_stop("profile " + std::to_string(TS), K);
     if (IG < -2 || IG > u.IGMAX) gwln_index_stop("groundwater row " + std::to_string(IG), K);
-    if (IP < u.IPMIN || IP >= u.IPMAX) gwln_index_stop("pressure position " + std::to_string(IP), K);
+    gwln_index_stop("pressure position " + std::to_string(IP), K);
+}
+
+// Called several times per box and column: the test alone stays inline.
+inline void check_lookup(const UNSATB_T& u, int B, int IG, int IP, int TS, int K) {
+    if (B > u.NBOX || TS < 1 || TS > u.NCNPTB || IG < -2 || IG > u.IGMAX || IP < u.IPMIN || IP >= u.IPMAX)
+        lookup_stop(B, IG, IP, TS, K);
 }
 
 }  // namespace
@@ -80,15 +87,20 @@ float VDX1PHPOS(int IP, float FIP) {
     return t(IP) + FIP * (t(IP + 1) - t(IP));
 }
 
-float box_bottom(int K, int B) {
-    const UNSATB_T& u = unsatb();
-    const VDX1VAR_T& v = vdx1var();
-    const float d = v.RZDPRVSV(K);
+namespace {
+
+// box_bottom for the box function's own calls, several per box and column.
+inline float bottom_of_box(const UNSATB_T& u, const VDX1VAR_T& v, int K, int B) {
     if (B <= 0) return 0.0f;
+    const float d = v.RZDPRVSV(K);
     if (B == 1) return -d;
     if (B == 2) return -(d + u.DPBOX2(v.ISOILSV(K)));
     return u.DPBOXTB(v.ISOILSV(K), B);
 }
+
+}  // namespace
+
+float box_bottom(int K, int B) { return bottom_of_box(unsatb(), vdx1var(), K, B); }
 
 float SVGWLNFU(int B, int IG, int K) {
     const UNSATB_T& u = unsatb();
@@ -105,12 +117,12 @@ float SVGWLNFU(int B, int IG, int K) {
         prz = 0.5f * d - v.DPGWSV(K);
         log3("Value  prz, b=", B, IG, K, ",prz=", prz, v.DPGWSV(K), d);
     }
-    check_lookup(B, IG, u.IPMIN, ts, K);
+    check_lookup(u, B, IG, u.IPMIN, ts, K);
     const float dg = u.DPGWTB(IG);
     if (B == 1 && IG < 1) return -dg;
     if (B == 2 && dg <= d) return 0.0f;
     if (B == 3 && dg <= u.DPBOX2(s) + d) return 0.0f;
-    if (B >= 4 && dg <= -box_bottom(K, B - 1)) return 0.0f;
+    if (B >= 4 && dg <= -bottom_of_box(u, v, K, B - 1)) return 0.0f;
 
     const float dgold = v.DPGW_OLD(K);
     const float peq = 0.5f * d - dgold, pqt = 0.5f * d - dg;
@@ -128,7 +140,7 @@ float SVGWLNFU(int B, int IG, int K) {
     const float sclk = v.USCLKSV(K);
     bool adjust = false;
     if (!(v.IGW_OLD(K) >= IG || v.LRZDRY(K) != 0)) {
-        const bool inbox = -box_bottom(K, B - 1) < dgold && dgold <= -box_bottom(K, B);
+        const bool inbox = -bottom_of_box(u, v, K, B - 1) < dgold && dgold <= -bottom_of_box(u, v, K, B);
         adjust = dub >= dgold || (prz > pqt + 1e-4f && inbox);
     }
     if (!adjust) {
@@ -137,7 +149,7 @@ float SVGWLNFU(int B, int IG, int K) {
         // The box keeps the flux it passes on: find the position whose steady
         // flux at the new row equals the flux at its own position.
         const int c0 = v.IPRZ(B, K);
-        check_lookup(B, IG, c0, ts, K);
+        check_lookup(u, B, IG, c0, ts, K);
         float z = (u.QSSTB(IG, c0, ts) + v.FIPRZ(B, K) * (u.QSSTB(IG, c0 + 1, ts) - u.QSSTB(IG, c0, ts))) * sclk;
         if (std::min(0.0f, v.QM(B, K)) > z) z = 0.5f * z + 0.5f * v.QM(B, K);
         bool found = false;
@@ -197,7 +209,7 @@ float SVGWLNFU(int B, int IG, int K) {
     }
     if (outside(f, -0.0001f, 1.0001f)) log1("Value  fip_6, b=", B, IG, K, ",fip=", f);
     f = std::clamp(f, 0.0f, 1.0f);
-    check_lookup(B, IG, ip, ts, K);
+    check_lookup(u, B, IG, ip, ts, K);
     const float s0 = u.STORBTB(B, IG, ip, ts), s1 = u.STORBTB(B, IG, ip + 1, ts);
     return (s0 + f * (s1 - s0)) * v.USCLTHSV(K);
 }
@@ -218,9 +230,10 @@ void VDX1SGWLNKIG(int K, int IG) {
 
 namespace {
 
-float cached(int K, int IG) {
-    if (std::fabs(vdx1var().SGWLN(IG, K)) < 1e-6f) VDX1SGWLNKIG(K, IG);
-    return vdx1var().SGWLN(IG, K);
+inline float cached(int K, int IG) {
+    const VDX1VAR_T& v = vdx1var();
+    if (std::fabs(v.SGWLN(IG, K)) < 1e-6f) VDX1SGWLNKIG(K, IG);
+    return v.SGWLN(IG, K);
 }
 
 }  // namespace

@@ -243,7 +243,12 @@ struct VDX1VAR_T {
 #undef VDX1_MEMBER_DB
 #undef VDX1_MEMBER_IB
 
-VDX1VAR_T& vdx1var();
+// The step calls this a few hundred times per column: defined here so that
+// each call is the guard test of the one instance, not a function call.
+inline VDX1VAR_T& vdx1var() {
+    static VDX1VAR_T s;
+    return s;
+}
 
 // Allocates every per-SVAT array for the NXK SVATs of the process and the
 // NBOX boxes of the soil tables and stores the starting values. ISAVRES >= 1
