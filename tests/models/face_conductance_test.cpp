@@ -34,7 +34,7 @@ RunResult run_faces_model(const fs::path& dir, const std::string& flow_key, cons
         vesk_test::write_file(dir / "m.ext", extra);
         nam += extra_key + " 13 m.ext\n";
     }
-    nam += "DATA(BINARY) 30 m.hds REPLACE\n";
+    nam += "DATA(BINARY) 30 m.hds REPLACE\nDATA(BINARY) 40 m.cbc REPLACE\n";
     vesk_test::write_file(dir / "m.nam", nam);
     return run_in(dir, "m.nam");
 }
