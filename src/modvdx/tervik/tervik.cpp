@@ -245,12 +245,12 @@ void READVAR(int& IERR) {
     count_msg('I', 17);
 }
 
-void task0(int& IERR) {
+// A further simulation in the same process starts from scratch: the files
+// of the previous one are closed and replaced, the debug trace and output
+// folders are set up and the information files opened.
+void task0_fresh_start() {
     auto& c = tvkctrl();
     auto& v = tvkvar();
-    IERR = 0;
-    // A further simulation in the same process starts from scratch: the
-    // files of the previous one are closed and replaced.
     for (int* u : {&c.LUNINFO, &c.LUNINFOSVAT, &c.LUNINFOMETE, &c.LUNDEBUG, &c.LUNTIMESIM, &metevar().IUMETE}) {
         if (*u > 0) fio::close(*u);
         *u = 0;
@@ -288,21 +288,13 @@ void task0(int& IERR) {
     log_flush();
     open_replace(c.LUNINFOMETE, "vdx/info/info_mete.out");
     timing_start();
+}
 
-    READTIM(c.LUNINFO, IERR);
-    if (IERR != 0) return;
-    READPAR(IERR);
-    if (IERR != 0) return;
-    if (const char* env = std::getenv("UNSA_SVAT_PATH"); env != nullptr) {
-        std::string p = env;
-        while (!p.empty() && p.back() == ' ') p.pop_back();
-        if (!p.empty()) {
-            p.resize(256, ' ');
-            c.UNSA_SVAT_PATH = p;
-        }
-    }
-    set_clock_at_start();
-
+// The meteorological period and the number of records of grv2svat.inp
+// (this process's under a partition). False when the file is missing.
+bool task0_count_coupling_records(int& IERR) {
+    auto& c = tvkctrl();
+    auto& v = tvkvar();
     v.NGRVREC = 0;
     c.TMETEFIRST = 0.0;
     c.TMETELAST = 0.0;
@@ -314,7 +306,7 @@ void task0(int& IERR) {
             log_line(ld(" File grv2svat.inp is missing"));
             log_close();
             IERR = -1;
-            return;
+            return false;
         }
         int u = IGETUNIT(1001, 10000);
         OSD_OPEN2(u, 1, "grv2svat.inp", "OLD,FORMATTED,SEQUENTIAL,SHARED");
@@ -325,9 +317,12 @@ void task0(int& IERR) {
         VUV7MPIMSGSVAT2ID(u, v.NGRVREC);
         fio::close(u);
     }
-    master_line(ld(">> Reading array dimensions"));
-    READNX(IERR);
-    if (IERR != 0) return;
+    return true;
+}
+
+// The number of active SVATs listed in plot2lsw.csv.
+void task0_count_lsw_plots() {
+    auto& v = tvkvar();
     v.NLSWK = 0;
     if (fio::exists("plot2lsw.csv")) {
         int u = IGETUNIT(1001, 10000);
@@ -341,23 +336,11 @@ void task0(int& IERR) {
         }
         fio::close(u);
     }
-    master_line(ld(">> Allocating array dimensions"));
-    TVKALLOC(v.NXK, v.NXKREC, IERR);
-    if (IERR != 0) return;
-    // The soil database's key information and unit tables, which give the
-    // box count of the per-SVAT store.
-    auto soil_tables = [&](int task) {
-        VDX1DFUNSA(task, c.DTGWR, c.SOILEVAPORATION_MDL, c.OXYGENSTRESS_MDL, c.POSTVDX_OPT, c.SALTSTRESS_MDL,
-                   c.INFILTRATION_MDL, c.IGSTEP, c.IPSTEP, c.LUNINFO, c.CFBETA2, c.UNSA_SVAT_PATH, IERR);
-    };
-    soil_tables(0);
-    if (IERR != 0) return;
-    // The per-SVAT store, with every SVAT active until the coupling says
-    // otherwise.
-    VDX1AL(c.SAVERESTORE_OPT, IERR);
-    if (IERR != 0) return;
+}
 
-    // Local numbering.
+// Local numbering: active SVATs count from 1, EK maps back to the record.
+void task0_local_numbering() {
+    auto& v = tvkvar();
     v.EK.allocate(v.NXK);
     int n = 0;
     for (int k = 1; k <= v.NXKREC; ++k) {
@@ -367,23 +350,15 @@ void task0(int& IERR) {
             v.EK(n) = k;
         }
     }
-    VDX1DFLUSE(c.VEGETATION_MDL, c.LUNINFO, IERR);
-    if (IERR != 0) return;
-    if (c.VEGETATION_MDL > 1) {
-        TERVIK_CROP_START(IERR);
-        if (IERR != 0) return;
-    }
-    soil_tables(1);
-    if (IERR != 0) return;
-    // Micro-relief storage and runoff resistances: without the file no SVAT
-    // holds water in its micro-relief and ponding runs off within a sub-step.
-    bool roff = false;
-    READNDSB(roff, IERR);
-    if (IERR != 0) return;
-    if (!roff) {
-        both("  No svat2swnr_roff.inp file:  mapping to swnr=0 used");
-        log_flush();
-    }
+}
+
+// The coupling to the groundwater model: node, layer and coupling flag
+// per SVAT from grv2svat.inp and the SVATs' surface-water units from
+// plot2lsw.csv; without groundwater every SVAT counts as coupled. False on
+// an illegal SVAT number.
+bool task0_read_coupling(int& IERR) {
+    auto& c = tvkctrl();
+    auto& v = tvkvar();
     VDX1VAR_T& x = vdx1var();
     if (c.TERVIK_OPT < 1) {
         master_line(ld("Reading file grv2svat.inp"));
@@ -404,7 +379,7 @@ void task0(int& IERR) {
                 log_close();
                 fio::close(u);
                 IERR = -1;
-                return;
+                return false;
             }
             int k = std::abs(v.KMAP(s));
             if (k == 0) continue;
@@ -456,7 +431,7 @@ void task0(int& IERR) {
                     log_close();
                     fio::close(u);
                     IERR = -1;
-                    return;
+                    return false;
                 }
                 if (v.KMAP(s) > 0 && j < v.NLSWK) {
                     ++j;
@@ -477,6 +452,70 @@ void task0(int& IERR) {
             x.LAYSV(k) = 1;
         }
     }
+    return true;
+}
+
+void task0(int& IERR) {
+    auto& c = tvkctrl();
+    auto& v = tvkvar();
+    IERR = 0;
+    task0_fresh_start();
+
+    READTIM(c.LUNINFO, IERR);
+    if (IERR != 0) return;
+    READPAR(IERR);
+    if (IERR != 0) return;
+    if (const char* env = std::getenv("UNSA_SVAT_PATH"); env != nullptr) {
+        std::string p = env;
+        while (!p.empty() && p.back() == ' ') p.pop_back();
+        if (!p.empty()) {
+            p.resize(256, ' ');
+            c.UNSA_SVAT_PATH = p;
+        }
+    }
+    set_clock_at_start();
+
+    if (!task0_count_coupling_records(IERR)) return;
+    master_line(ld(">> Reading array dimensions"));
+    READNX(IERR);
+    if (IERR != 0) return;
+    task0_count_lsw_plots();
+    master_line(ld(">> Allocating array dimensions"));
+    TVKALLOC(v.NXK, v.NXKREC, IERR);
+    if (IERR != 0) return;
+    // The soil database's key information and unit tables, which give the
+    // box count of the per-SVAT store.
+    auto soil_tables = [&](int task) {
+        VDX1DFUNSA(task, c.DTGWR, c.SOILEVAPORATION_MDL, c.OXYGENSTRESS_MDL, c.POSTVDX_OPT, c.SALTSTRESS_MDL,
+                   c.INFILTRATION_MDL, c.IGSTEP, c.IPSTEP, c.LUNINFO, c.CFBETA2, c.UNSA_SVAT_PATH, IERR);
+    };
+    soil_tables(0);
+    if (IERR != 0) return;
+    // The per-SVAT store, with every SVAT active until the coupling says
+    // otherwise.
+    VDX1AL(c.SAVERESTORE_OPT, IERR);
+    if (IERR != 0) return;
+
+    task0_local_numbering();
+    VDX1DFLUSE(c.VEGETATION_MDL, c.LUNINFO, IERR);
+    if (IERR != 0) return;
+    if (c.VEGETATION_MDL > 1) {
+        TERVIK_CROP_START(IERR);
+        if (IERR != 0) return;
+    }
+    soil_tables(1);
+    if (IERR != 0) return;
+    // Micro-relief storage and runoff resistances: without the file no SVAT
+    // holds water in its micro-relief and ponding runs off within a sub-step.
+    bool roff = false;
+    READNDSB(roff, IERR);
+    if (IERR != 0) return;
+    if (!roff) {
+        both("  No svat2swnr_roff.inp file:  mapping to swnr=0 used");
+        log_flush();
+    }
+    VDX1VAR_T& x = vdx1var();
+    if (!task0_read_coupling(IERR)) return;
     INIT();
     if (c.VEGETATION_MDL > 1) {
         int errmf = 0;

@@ -692,101 +692,11 @@ void write_cell_line(int iout, const std::string& head, const Grid& g, idx n) {
     listing_out::lines(iout, "(/,A,3I6,/,' (PCG7AP)')", {head, k, i, j});
 }
 
-}  // namespace
-
-void SPCG7E(const vesk::Array<int, 3>& IBOUND, std::span<const float> PCRES, const vesk::Array<float, 3>& HCOEF,
-            const vesk::Array<float, 3>& CONDR, const vesk::Array<float, 3>& CONDC,
-            const vesk::Array<float, 3>& CONDV, const vesk::Array<double, 3>& VIN, vesk::Array<double, 3>& VOUT,
-            float C, int KSCAL, int NUMCOL, int NUMROW, int NLAY, int NCELLS) {
-    const Grid g(NUMCOL, NUMROW, NLAY);
-    (void)NCELLS;
-    const int* ib = IBOUND.data();
-    const float* res = PCRES.data();
-    const float* hc = HCOEF.data();
-    const float* cr = CONDR.data();
-    const float* cc = CONDC.data();
-    const float* cv = CONDV.data();
-    const double* vin = VIN.data();
-    double* vout = VOUT.data();
+// Inactive cells: no conductance to or from them, no equation.
+void pcg_clear_inactive(const Grid& g, const int* ib, float* cr, float* cc, float* cv, float* hc, float* rs) {
     const idx nc = g.nc;
-    const idx npl = g.npl;
-    const bool scaled = KSCAL == 1;
-    // A constant-head neighbour contributes nothing.
-    auto nb = [&](idx m) { return ib[m] >= 0 ? vin[m] : 0.0; };
-    auto kernel = [&]<int LO, int HI>(idx a, idx b) {
-        for (idx n = a; n < b; ++n) {
-            double s = static_cast<double>(C * res[n]);
-            if constexpr (LO >= 3) s += static_cast<double>(cv[n - npl]) * nb(n - npl);
-            if constexpr (LO >= 2) s += static_cast<double>(cc[n - nc]) * nb(n - nc);
-            if constexpr (LO >= 1) s += static_cast<double>(cr[n - 1]) * nb(n - 1);
-            s += scaled ? -vin[n] : static_cast<double>(hc[n]) * vin[n];
-            if constexpr (HI >= 1) s += static_cast<double>(cr[n]) * nb(n + 1);
-            if constexpr (HI >= 2) s += static_cast<double>(cc[n]) * nb(n + nc);
-            if constexpr (HI >= 3) s += static_cast<double>(cv[n]) * nb(n + npl);
-            vout[n] = ib[n] > 0 ? s : 0.0;
-        }
-    };
-    const Ranges rs = make_ranges(g);
-    for (int s = 0; s < rs.n; ++s) run(rs.r[static_cast<std::size_t>(s)], kernel);
-}
-
-void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Array<float, 3>& CONDR,
-            vesk::Array<float, 3>& CONDC, vesk::Array<float, 3>& CONDV, vesk::Array<float, 3>& HCOEF,
-            vesk::Array<float, 3>& RSIDE, vesk::Array<double, 3>& PCVEC, vesk::Array<double, 3>& PCZRES,
-            vesk::Array<double, 3>& PCDIR, vesk::Array<float, 3>& PCDIAG, vesk::Array<float, 1>& PCDHMAX,
-            vesk::Array<int, 2>& PCDHCEL, vesk::Array<float, 1>& PCRSMAX, vesk::Array<int, 2>& PCRSCEL,
-            int ITERNC, int& PCNITS, float PCHCLOS, float PCRCLOS, int& ISOLCNV, int KSTEPC, int IPERDAT,
-            int PCPRINV, int MXITER, int ITER1, int NPCOND, int PCBPOPT, int NTSTEP, int NUMCOL, int NUMROW,
-            int NLAY, int NCELLS, float& PCRELAX, int IOUT, int PCMUTE, vesk::Array<int, 1>& PCFIRST,
-            float PCDAMPS, std::span<float> PCRES, vesk::Array<float, 3>& PCHCSAV, int& IERR,
-            vesk::Array<double, 3>& PCHSTART, float PCDAMPT, int ISSPER, float HDRYC,
-            PCGMODULE::PCGFACTOR& pcdinv, std::vector<int>* ISOLATED) {
-    if (ISOLATED != nullptr) ISOLATED->clear();
-    const Grid g(NUMCOL, NUMROW, NLAY);
-    const idx nc = g.nc;
-    const idx nr = g.nr;
-    const idx nl = g.nl;
     const idx npl = g.npl;
     const idx ncells = g.ncells;
-
-    double* hnew = HNEW.data();
-    int* ib = IBOUND.data();
-    float* cr = CONDR.data();
-    float* cc = CONDC.data();
-    float* cv = CONDV.data();
-    float* hc = HCOEF.data();
-    float* rs = RSIDE.data();
-    double* vec = PCVEC.data();
-    double* zres = PCZRES.data();
-    double* dir = PCDIR.data();
-    float* pdiag = PCDIAG.data();
-    float* res = PCRES.data();
-
-    // ---- set-up of the call
-    const float DAMPF = ISSPER != 0 ? PCDAMPS : PCDAMPT;
-    if (NPCOND != 1) PCRELAX = 1.0f;
-    const int KSCAL = NPCOND == 2 ? 1 : 0;
-    if (KSCAL == 1) std::copy_n(hc, ncells, PCHCSAV.data());
-    // The incomplete-Cholesky solve writes every cell of PCVEC, PCZRES and
-    // PCDIAG before reading it (the factor pass gives cells without an
-    // equation their zeros); the polynomial steps read PCVEC and PCZRES
-    // from the start. The first direction is the preconditioned residual
-    // plus zero times the old one, which must therefore be a number.
-    if (NPCOND == 2) {
-        std::fill_n(vec, ncells, 0.0);
-        std::fill_n(zres, ncells, 0.0);
-    }
-    std::fill_n(dir, ncells, 0.0);
-    // Damping blends the heads with those the call started from; a factor
-    // of 1 keeps the new heads as they are, so neither copy nor blend is
-    // needed.
-    const bool damped = MXITER > 1 && DAMPF != 1.0f;
-    if (damped) {
-        if (static_cast<idx>(PCHSTART.size()) != ncells) PCHSTART.allocate(NUMCOL, NUMROW, NLAY);
-        std::copy_n(hnew, ncells, PCHSTART.data());
-    }
-
-    // Inactive cells: no conductance to or from them, no equation.
     for (idx n = 0; n < ncells; ++n) {
         if (ib[n] != 0) continue;
         cc[n] = 0.0f;
@@ -798,9 +708,16 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
         hc[n] = 0.0f;
         rs[n] = 0.0f;
     }
+}
 
-    // Residuals, removal of isolated cells and (scaled matrix) the full
-    // diagonal in HCOEF.
+// Residuals, removal of isolated cells and (scaled matrix) the full
+// diagonal in HCOEF.
+void pcg_residuals(const Grid& g, int* ib, float* cr, float* cc, const float* cv, float* hc, float* rs,
+                   double* hnew, float* res, int KSCAL, float HDRYC, int IOUT, std::vector<int>* ISOLATED) {
+    const idx nc = g.nc;
+    const idx nr = g.nr;
+    const idx nl = g.nl;
+    const idx npl = g.npl;
     for (idx k = 0; k < nl; ++k) {
         for (idx i = 0; i < nr; ++i) {
             for (idx j = 0; j < nc; ++j) {
@@ -863,51 +780,98 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
             }
         }
     }
+}
 
-    // Scaling to a diagonal of -1; undone when the call ends, whichever way.
-    Scaling scaling(g, ib, hc, cr, cc, cv, hnew, PCHCSAV.data());
-    if (KSCAL == 1) scaling.apply(res);
-
-    // Polynomial coefficients.
-    float B = 0.0f, C1 = 0.0f, C2 = 0.0f, C3 = 0.0f;
-    if (NPCOND == 2) {
-        if (PCBPOPT == 2) {
-            B = 2.0f;
-        } else {
-            for (idx k = 0; k < nl; ++k) {
-                for (idx i = 0; i < nr; ++i) {
-                    for (idx j = 0; j < nc; ++j) {
-                        const idx n = k * npl + i * nc + j;
-                        if (ib[n] <= 0) continue;
-                        double s = KSCAL == 1 ? 1.0 : std::fabs(static_cast<double>(hc[n]));
-                        if (k > 0) s += std::fabs(cv[n - npl]);
-                        if (i > 0) s += std::fabs(cc[n - nc]);
-                        if (j > 0) s += std::fabs(cr[n - 1]);
-                        if (j < nc - 1) s += std::fabs(cr[n]);
-                        if (i < nr - 1) s += std::fabs(cc[n]);
-                        if (k < nl - 1) s += std::fabs(cv[n]);
-                        B = std::max(B, static_cast<float>(s));
-                    }
-                }
+// The largest absolute row sum of the matrix over active cells: the bound
+// of its eigenvalues the polynomial preconditioner is built on.
+float pcg_row_sum_bound(const Grid& g, const int* ib, const float* hc, const float* cr, const float* cc,
+                        const float* cv, int KSCAL) {
+    const idx nc = g.nc;
+    const idx nr = g.nr;
+    const idx nl = g.nl;
+    const idx npl = g.npl;
+    float B = 0.0f;
+    for (idx k = 0; k < nl; ++k) {
+        for (idx i = 0; i < nr; ++i) {
+            for (idx j = 0; j < nc; ++j) {
+                const idx n = k * npl + i * nc + j;
+                if (ib[n] <= 0) continue;
+                double s = KSCAL == 1 ? 1.0 : std::fabs(static_cast<double>(hc[n]));
+                if (k > 0) s += std::fabs(cv[n - npl]);
+                if (i > 0) s += std::fabs(cc[n - nc]);
+                if (j > 0) s += std::fabs(cr[n - 1]);
+                if (j < nc - 1) s += std::fabs(cr[n]);
+                if (i < nr - 1) s += std::fabs(cc[n]);
+                if (k < nl - 1) s += std::fabs(cv[n]);
+                B = std::max(B, static_cast<float>(s));
             }
         }
-        C1 = 9.0f * 0.25f * B;
-        C2 = 27.0f * 0.0625f * B * B;
-        C3 = 15.0f * 0.03125f * B * B * B;
     }
+    return B;
+}
 
-    if (ITERNC == 1) PCNITS = 0;
-    ISOLCNV = 0;
+// The console line of the call and, at the end of a time step's solves,
+// the listing's summary and (as asked) the record of maxima.
+void pcg_report(vesk::Array<float, 1>& PCDHMAX, vesk::Array<int, 2>& PCDHCEL, vesk::Array<float, 1>& PCRSMAX,
+                vesk::Array<int, 2>& PCRSCEL, vesk::Array<int, 1>& PCFIRST, int& PCNITS, int ISOLCNV, int ITERNC,
+                int KSTEPC, int IPERDAT, int PCPRINV, int MXITER, int ITER1, int NPCOND, int NTSTEP, int NUMCOL,
+                int NUMROW, int IOUT, int PCMUTE, float B) {
+    const int nrec = static_cast<int>(PCDHMAX.size());
+    const int e = std::min(PCNITS, nrec);
+    listing_out::lines(
+        0, "(1X,'stress per. =',I4,' step =',I4,'  iter =',I5,' dh =',G12.3,' cell=(',I3,',',I4,',',I4,')')",
+        {IPERDAT, KSTEPC, PCNITS, PCDHMAX(e), PCDHCEL(1, e), PCDHCEL(2, e), PCDHCEL(3, e)});
+    listing_out::lines(0, "(41X,'rc =',G12.4,' cell=(',I3,',',I4,',',I4,')')",
+                       {PCRSMAX(e), PCRSCEL(1, e), PCRSCEL(2, e), PCRSCEL(3, e)});
+
+    if (ISOLCNV == 1 || ITERNC == MXITER) {
+        if (PCMUTE < 2) {
+            if (KSTEPC == 1) {
+                listing_out::line(IOUT, " ");
+                listing_out::line(IOUT, " ");
+            }
+            listing_out::lines(
+                IOUT,
+                "(I6,' CALLS TO PCG ROUTINE FOR TIME STEP',I4,' IN STRESS PERIOD ',I4,/,I6,' TOTAL ITERATIONS')",
+                {ITERNC, KSTEPC, IPERDAT, PCNITS});
+            const bool multiple = PCPRINV > 0 && KSTEPC % PCPRINV == 0;
+            if (PCMUTE < 1 && (ISOLCNV == 0 || KSTEPC == NTSTEP || multiple)) {
+                SPCG7P(PCDHMAX, PCDHCEL, PCRSMAX, PCRSCEL, ITER1, PCNITS, MXITER, IOUT, NPCOND, B, PCFIRST, PCMUTE,
+                       NUMCOL, NUMROW);
+            }
+        } else if (PCMUTE == 3 && ISOLCNV == 0) {
+            SPCG7P(PCDHMAX, PCDHCEL, PCRSMAX, PCRSCEL, ITER1, PCNITS, MXITER, IOUT, NPCOND, B, PCFIRST, 0, NUMCOL,
+                   NUMROW);
+        }
+        PCNITS = 0;
+    }
+}
+
+// Each inner iteration: damped maxima in the record, closure criteria,
+// the end of the inner iterations.
+struct PcgMonitor {
+    const Grid& g;
+    const float* hc;
+    vesk::Array<float, 1>& PCDHMAX;
+    vesk::Array<int, 2>& PCDHCEL;
+    vesk::Array<float, 1>& PCRSMAX;
+    vesk::Array<int, 2>& PCRSCEL;
+    vesk::Array<int, 1>& PCFIRST;
+    int& PCNITS;
+    int& ISOLCNV;
+    int KSCAL;
+    int MXITER;
+    float DAMPF;
+    float PCHCLOS;
+    float PCRCLOS;
+    int nrec;
     int iclose = 0;
     // Cells of the maxima, kept from one inner iteration to the next; -1
     // until a nonzero value is found (shown as cell 0,0,0).
     idx dh_cell = -1;
     idx rs_cell = -1;
-    const int nrec = static_cast<int>(PCDHMAX.size());
 
-    // Each inner iteration: damped maxima in the record, closure criteria,
-    // the end of the inner iterations.
-    auto monitor = [&](const krylov::Step& st) {
+    bool operator()(const krylov::Step& st) {
         ++PCNITS;
         float dhmax = 0.0f;
         float rsmax = 0.0f;
@@ -950,7 +914,119 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
         PCFIRST(e) = st.inner == 1 ? 1 : 0;
 
         return MXITER == 1 ? ISOLCNV == 1 : iclose == 1;
+    }
+};
+
+}  // namespace
+
+void SPCG7E(const vesk::Array<int, 3>& IBOUND, std::span<const float> PCRES, const vesk::Array<float, 3>& HCOEF,
+            const vesk::Array<float, 3>& CONDR, const vesk::Array<float, 3>& CONDC,
+            const vesk::Array<float, 3>& CONDV, const vesk::Array<double, 3>& VIN, vesk::Array<double, 3>& VOUT,
+            float C, int KSCAL, int NUMCOL, int NUMROW, int NLAY, int NCELLS) {
+    const Grid g(NUMCOL, NUMROW, NLAY);
+    (void)NCELLS;
+    const int* ib = IBOUND.data();
+    const float* res = PCRES.data();
+    const float* hc = HCOEF.data();
+    const float* cr = CONDR.data();
+    const float* cc = CONDC.data();
+    const float* cv = CONDV.data();
+    const double* vin = VIN.data();
+    double* vout = VOUT.data();
+    const idx nc = g.nc;
+    const idx npl = g.npl;
+    const bool scaled = KSCAL == 1;
+    // A constant-head neighbour contributes nothing.
+    auto nb = [&](idx m) { return ib[m] >= 0 ? vin[m] : 0.0; };
+    auto kernel = [&]<int LO, int HI>(idx a, idx b) {
+        for (idx n = a; n < b; ++n) {
+            double s = static_cast<double>(C * res[n]);
+            if constexpr (LO >= 3) s += static_cast<double>(cv[n - npl]) * nb(n - npl);
+            if constexpr (LO >= 2) s += static_cast<double>(cc[n - nc]) * nb(n - nc);
+            if constexpr (LO >= 1) s += static_cast<double>(cr[n - 1]) * nb(n - 1);
+            s += scaled ? -vin[n] : static_cast<double>(hc[n]) * vin[n];
+            if constexpr (HI >= 1) s += static_cast<double>(cr[n]) * nb(n + 1);
+            if constexpr (HI >= 2) s += static_cast<double>(cc[n]) * nb(n + nc);
+            if constexpr (HI >= 3) s += static_cast<double>(cv[n]) * nb(n + npl);
+            vout[n] = ib[n] > 0 ? s : 0.0;
+        }
     };
+    const Ranges rs = make_ranges(g);
+    for (int s = 0; s < rs.n; ++s) run(rs.r[static_cast<std::size_t>(s)], kernel);
+}
+
+void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Array<float, 3>& CONDR,
+            vesk::Array<float, 3>& CONDC, vesk::Array<float, 3>& CONDV, vesk::Array<float, 3>& HCOEF,
+            vesk::Array<float, 3>& RSIDE, vesk::Array<double, 3>& PCVEC, vesk::Array<double, 3>& PCZRES,
+            vesk::Array<double, 3>& PCDIR, vesk::Array<float, 3>& PCDIAG, vesk::Array<float, 1>& PCDHMAX,
+            vesk::Array<int, 2>& PCDHCEL, vesk::Array<float, 1>& PCRSMAX, vesk::Array<int, 2>& PCRSCEL,
+            int ITERNC, int& PCNITS, float PCHCLOS, float PCRCLOS, int& ISOLCNV, int KSTEPC, int IPERDAT,
+            int PCPRINV, int MXITER, int ITER1, int NPCOND, int PCBPOPT, int NTSTEP, int NUMCOL, int NUMROW,
+            int NLAY, int NCELLS, float& PCRELAX, int IOUT, int PCMUTE, vesk::Array<int, 1>& PCFIRST,
+            float PCDAMPS, std::span<float> PCRES, vesk::Array<float, 3>& PCHCSAV, int& IERR,
+            vesk::Array<double, 3>& PCHSTART, float PCDAMPT, int ISSPER, float HDRYC,
+            PCGMODULE::PCGFACTOR& pcdinv, std::vector<int>* ISOLATED) {
+    if (ISOLATED != nullptr) ISOLATED->clear();
+    const Grid g(NUMCOL, NUMROW, NLAY);
+    const idx ncells = g.ncells;
+
+    double* hnew = HNEW.data();
+    int* ib = IBOUND.data();
+    float* cr = CONDR.data();
+    float* cc = CONDC.data();
+    float* cv = CONDV.data();
+    float* hc = HCOEF.data();
+    float* rs = RSIDE.data();
+    double* vec = PCVEC.data();
+    double* zres = PCZRES.data();
+    double* dir = PCDIR.data();
+    float* pdiag = PCDIAG.data();
+    float* res = PCRES.data();
+
+    // ---- set-up of the call
+    const float DAMPF = ISSPER != 0 ? PCDAMPS : PCDAMPT;
+    if (NPCOND != 1) PCRELAX = 1.0f;
+    const int KSCAL = NPCOND == 2 ? 1 : 0;
+    if (KSCAL == 1) std::copy_n(hc, ncells, PCHCSAV.data());
+    // The incomplete-Cholesky solve writes every cell of PCVEC, PCZRES and
+    // PCDIAG before reading it (the factor pass gives cells without an
+    // equation their zeros); the polynomial steps read PCVEC and PCZRES
+    // from the start. The first direction is the preconditioned residual
+    // plus zero times the old one, which must therefore be a number.
+    if (NPCOND == 2) {
+        std::fill_n(vec, ncells, 0.0);
+        std::fill_n(zres, ncells, 0.0);
+    }
+    std::fill_n(dir, ncells, 0.0);
+    // Damping blends the heads with those the call started from; a factor
+    // of 1 keeps the new heads as they are, so neither copy nor blend is
+    // needed.
+    const bool damped = MXITER > 1 && DAMPF != 1.0f;
+    if (damped) {
+        if (static_cast<idx>(PCHSTART.size()) != ncells) PCHSTART.allocate(NUMCOL, NUMROW, NLAY);
+        std::copy_n(hnew, ncells, PCHSTART.data());
+    }
+
+    pcg_clear_inactive(g, ib, cr, cc, cv, hc, rs);
+    pcg_residuals(g, ib, cr, cc, cv, hc, rs, hnew, res, KSCAL, HDRYC, IOUT, ISOLATED);
+
+    // Scaling to a diagonal of -1; undone when the call ends, whichever way.
+    Scaling scaling(g, ib, hc, cr, cc, cv, hnew, PCHCSAV.data());
+    if (KSCAL == 1) scaling.apply(res);
+
+    // Polynomial coefficients.
+    float B = 0.0f, C1 = 0.0f, C2 = 0.0f, C3 = 0.0f;
+    if (NPCOND == 2) {
+        B = PCBPOPT == 2 ? 2.0f : pcg_row_sum_bound(g, ib, hc, cr, cc, cv, KSCAL);
+        C1 = 9.0f * 0.25f * B;
+        C2 = 27.0f * 0.0625f * B * B;
+        C3 = 15.0f * 0.03125f * B * B * B;
+    }
+
+    if (ITERNC == 1) PCNITS = 0;
+    ISOLCNV = 0;
+    PcgMonitor monitor{g, hc, PCDHMAX, PCDHCEL, PCRSMAX, PCRSCEL, PCFIRST, PCNITS, ISOLCNV, KSCAL, MXITER, DAMPF,
+                       PCHCLOS, PCRCLOS, static_cast<int>(PCDHMAX.size())};
 
     // ---- inner iterations
     const Ranges ranges = make_ranges(g);
@@ -1000,32 +1076,6 @@ void PCG7AP(vesk::Array<double, 3>& HNEW, vesk::Array<int, 3>& IBOUND, vesk::Arr
         }
     }
 
-    const int e = std::min(PCNITS, nrec);
-    listing_out::lines(
-        0, "(1X,'stress per. =',I4,' step =',I4,'  iter =',I5,' dh =',G12.3,' cell=(',I3,',',I4,',',I4,')')",
-        {IPERDAT, KSTEPC, PCNITS, PCDHMAX(e), PCDHCEL(1, e), PCDHCEL(2, e), PCDHCEL(3, e)});
-    listing_out::lines(0, "(41X,'rc =',G12.4,' cell=(',I3,',',I4,',',I4,')')",
-                       {PCRSMAX(e), PCRSCEL(1, e), PCRSCEL(2, e), PCRSCEL(3, e)});
-
-    if (ISOLCNV == 1 || ITERNC == MXITER) {
-        if (PCMUTE < 2) {
-            if (KSTEPC == 1) {
-                listing_out::line(IOUT, " ");
-                listing_out::line(IOUT, " ");
-            }
-            listing_out::lines(
-                IOUT,
-                "(I6,' CALLS TO PCG ROUTINE FOR TIME STEP',I4,' IN STRESS PERIOD ',I4,/,I6,' TOTAL ITERATIONS')",
-                {ITERNC, KSTEPC, IPERDAT, PCNITS});
-            const bool multiple = PCPRINV > 0 && KSTEPC % PCPRINV == 0;
-            if (PCMUTE < 1 && (ISOLCNV == 0 || KSTEPC == NTSTEP || multiple)) {
-                SPCG7P(PCDHMAX, PCDHCEL, PCRSMAX, PCRSCEL, ITER1, PCNITS, MXITER, IOUT, NPCOND, B, PCFIRST, PCMUTE,
-                       NUMCOL, NUMROW);
-            }
-        } else if (PCMUTE == 3 && ISOLCNV == 0) {
-            SPCG7P(PCDHMAX, PCDHCEL, PCRSMAX, PCRSCEL, ITER1, PCNITS, MXITER, IOUT, NPCOND, B, PCFIRST, 0, NUMCOL,
-                   NUMROW);
-        }
-        PCNITS = 0;
-    }
+    pcg_report(PCDHMAX, PCDHCEL, PCRSMAX, PCRSCEL, PCFIRST, PCNITS, ISOLCNV, ITERNC, KSTEPC, IPERDAT, PCPRINV,
+               MXITER, ITER1, NPCOND, NTSTEP, NUMCOL, NUMROW, IOUT, PCMUTE, B);
 }
