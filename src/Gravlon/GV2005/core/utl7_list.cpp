@@ -124,7 +124,7 @@ void ulstrd_source(int& in, std::string& line, CloseOnExit& guard, int IOUT, int
 // scale factor. HAVE_LINE tells whether LINE still holds an unread entry.
 void ulstrd_keywords(int in, std::string& line, int& NLIST, vesk::Array<float, 2>& RLIST,
                      vesk::Array<float, 2>& derived_entries, bool& derived, bool& have_line, float& sfac, int LSTBEG,
-                     int LDIM, int MXLIST, int IAL, int IOUT, const std::string& LABEL, std::span<const std::string> CAUX,
+                     int LDIM, int& MXLIST, int IAL, int IOUT, const std::string& LABEL, std::span<const std::string> CAUX,
                      int NAUX, int NCOL, int NROW, int NLAY, int ILOC1, int ILOC2, int IPRFLG,
                      vesk::Array<int, 1>& ISUBS) {
     std::string key;
