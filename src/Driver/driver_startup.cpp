@@ -1,5 +1,7 @@
 // The driver's start-up: the command line, the run or name file, the
 // components file, the estimation switch and the run mode.
+#include "driver.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <array>
@@ -44,6 +46,8 @@
 #include "vuv_vesk_utl.hpp"
 #include "text_fields.hpp"
 
+
+using DRIVER_MODULE::DRIVERCHK;
 
 namespace driver_detail {
 
