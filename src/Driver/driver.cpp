@@ -1,5 +1,4 @@
-// The coupled-run driver: start-up and command line, run mode, the loop of
-// simulations with the initialisation of the flow model, the time loop of a
+// The coupled-run driver: the loop of simulations with the initialisation of the flow model, the time loop of a
 // flow-only run, and the end of each simulation and of the run.
 #include "driver.hpp"
 
@@ -22,6 +21,7 @@
 #include "vadorex_comp.hpp"
 #include "vuv_vesk_utl_iarmwp.hpp"
 #include "driver_module.hpp"
+#include "driver_state.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "listing_out.hpp"
@@ -55,70 +55,7 @@ std::function<void()>& driver_step_observer() {
     return observer;
 }
 
-// The run state of the driver for the whole run.
-struct DriverState {
-    int IVCL = 0;
-    int NARG = 0;
-    std::string ROOTDIR;
-    std::string SLASH;
-    std::string COMMENTCHAR = "!";
-    std::string CONTINUECHAR = "\\";
-    std::string WDGV, WDVDX, WDKRV;
-    std::string MERGEFILE;
-    int IDELETE = 0;
-    bool LMERGE = false;
-    bool MERGEONLY = false;  // a merge list on the command line: merge it, run nothing
-    std::string WORD1;
-    bool LRUN = false;
-    bool LNAM = false;
-    std::string GVCOMMAND;
-    int NSUB = 0;
-    std::vector<std::string> SUBNAMES;
-    bool LPEST = false;
-    bool LVPESTLOOKED = false;  // "-vpest" was looked for (a name file or a components file)
-    bool LCOMPFILE = false;     // a components file was read
-    std::string VPESTFILE;
-    VESK_VGF::VGFOBJECT PESTGRID;  // the estimation's model grid
-    bool LGV = false, LVDX = false, LDKT = false, LKRV = false, LSTS = false;
-    bool LGVSTS = false;
-    bool LPARALLEL = false;
-    // The surface-water record's options and the surface-water rhythm.
-    driver::KorvelOptions KRV;
-    driver::KorvelLoop KL;
-    double nodataTime = 0.0;
-
-    // One simulation.
-    std::string WDGVSUB, WDVDXSUB;
-    std::string WDVDXINPUT;  // the unsaturated zone's own input folder under estimation
-    int IGRID = 1;
-    int NGRIDS = 0;
-    int IRET = 0;
-    bool LOK = true;
-    std::string RESULTFOLDER, VPESTPFOLDER;
-    std::string SUBMODEL;           // name of the current submodel, blank without submodels
-    std::string FROMDATE, TODATE;   // date words of the last finished stress period
-    bool LLPF = false;
-    // The unsaturated zone's iteration counter within a flow step.
-    int IVDXITER = 0;
-    bool LSIMSTEADY = false;
-    float HEADNOFLO = 0.0f;
-
-    // The time loop.
-    double currentTime = 0.0;
-    double endOfCurrentTimeStep = 0.0;
-    double beginOfNextTimeStep = 0.0;
-    bool LENDSIM = false;
-    bool LSAVESTATE = false;
-    bool LRESTORESTATE = false;
-    int IOCUNIT = 0;
-    int NFLOWSTEP = 0;
-    int IDATE = 0, IHOUR = 0, IMINUTE = 0, ISECOND = 0;
-    bool LPEREND = false;
-    bool LMAXITER = false;
-    bool LCONVGV = false;
-    int IEXITCODE = 0;
-    int NNOTCONV = 0;
-};
+using driver_detail::DriverState;
 
 // Exit codes of a simulation that a flow-model entry ended, by the entry that
 // failed; any of them ends the run with kStatusEntryFailed.
@@ -136,177 +73,15 @@ enum ExitCode : int {
 // Exit statuses of the process.
 constexpr int kStatusEntryFailed = 10;
 
-bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+using driver_detail::blank;
 
-void usage() {
-    listing_out::master("");
-    listing_out::master("Driver program valid arguments:");
-    listing_out::master(" 1: <Vesk run-file> <optional subdomain number>");
-    listing_out::master(" 2: <Gravlon-2005 nam-file>");
-    listing_out::master(" 3: -components <components steering file>");
-    listing_out::master(" 4: -pksmergevgf <VUV merge VGF file>");
-    listing_out::master(" 5: -pksmergevgfdelete <VUV merge VGF file and deletes them>");
-    listing_out::master(" 6: <Gravlon-2005 nam-file> -vpest <Gravlon-2005 pst-file>");
-}
-
-// The merge switches take the word after them off the command line.
-void merge_switches(DriverState& D) {
-    std::array<std::string, 1> value{};
-    int iarg = 0;
-    CFN_VCL_FNDC(D.IVCL, iarg, "-pksmergevgfdelete", true, value, 1);
-    bool found = iarg > 0;
-    if (found) {
-        D.IDELETE = 1;
-    } else {
-        CFN_VCL_FNDC(D.IVCL, iarg, "-pksmergevgf", true, value, 1);
-        found = iarg > 0;
-        D.IDELETE = 0;
-    }
-    if (!found) return;
-    D.MERGEFILE = value[0];
-    if (!blank(D.MERGEFILE)) {
-        D.MERGEFILE.erase(0, D.MERGEFILE.find_first_not_of(' '));
-        if (D.MERGEFILE[0] != '-') {
-            D.MERGEONLY = true;
-            return;
-        }
-    }
-    D.LMERGE = true;
-}
-
-// A run file is translated into a name file and package files below its
-// output folder; the flow model then runs in that folder's "gv2005_tmp".
-void run_file(DriverState& D) {
-    D.GVCOMMAND = "-runfile \"" + D.WORD1 + "\"";
-    if (D.NARG == 3) {
-        std::string w2, w3;
-        int len = 0;
-        CFN_VCL_ARG(D.IVCL, 2, w2, len);
-        CFN_VCL_ARG(D.IVCL, 3, w3, len);
-        D.GVCOMMAND = text_fields::rtrim(D.GVCOMMAND) + " -rfopt " + text_fields::rtrim(w2);
-        D.GVCOMMAND = text_fields::rtrim(D.GVCOMMAND) + " " + text_fields::rtrim(w3);
-    }
-    std::string outfolder;
-    std::array<float, 4> window{};
-    std::string dxcroot;
-    bool lrun = D.LRUN;
-    bool lvdx = false;
-    RF2GV_PRG(lrun, D.LPEST, D.LMERGE, D.GVCOMMAND, lvdx, D.SUBNAMES, D.NSUB, 1000, outfolder, window, dxcroot, 0);
-    D.LVDX = lvdx;
-    OSD_S_FILENAME(outfolder);
-    D.WDGV = text_fields::rtrim(outfolder);
-    if (D.LVDX) D.WDVDX = D.WDGV;
-}
-
-void first_word(DriverState& D) {
-    int len = 0;
-    CFN_VCL_ARG(D.IVCL, 1, D.WORD1, len);
-    D.WORD1 = text_fields::rtrim(D.WORD1);
-    D.LNAM = VESK_UTL::VESK_UTL_HAS_EXT(D.WORD1, "nam");
-    D.LRUN = VESK_UTL::VESK_UTL_HAS_EXT(D.WORD1, "run");
-    LRUNFILE = D.LRUN;
-    if (!D.LNAM && !D.LRUN) return;
-
-    D.LGV = true;
-    if (D.LRUN) {
-        run_file(D);
-        return;
-    }
-
-    std::string workdir;
-    std::string command;
-    driver::namfile_command(D.WORD1, workdir, command);
-    D.GVCOMMAND = command;
-    OSD_S_FILENAME(workdir);
-    D.WDGV = text_fields::rtrim(workdir);
-}
-
-// The components steering file switches components on; only when the
-// command line names one.
-void components_file(DriverState& D) {
-    int icomp = 0;
-    CFN_VCL_FND(D.IVCL, icomp, "-components", false);
-    if (icomp <= 0) return;
-    std::array<std::string, 1> value{};
-    CFN_VCL_FNDC(D.IVCL, icomp, "-components", true, value, 1);
-    driver::Components C;
-    C.LGV = D.LGV;
-    C.LVDX = D.LVDX;
-    C.WDGV = D.WDGV;
-    C.WDVDX = D.WDVDX;
-    C.WDKRV = D.WDKRV;
-    driver::read_components(value[0], C, D.COMMENTCHAR[0], D.CONTINUECHAR[0], D.LPEST, D.LMERGE);
-    D.LCOMPFILE = true;
-    D.LGV = C.LGV;
-    D.LVDX = C.LVDX;
-    D.LDKT = C.LDKT;
-    D.LKRV = C.LKRV;
-    D.LSTS = C.LSTS;
-    D.LGVSTS = C.LGVSTS;
-    D.WDGV = text_fields::rtrim(C.WDGV);
-    D.WDVDX = text_fields::rtrim(C.WDVDX);
-    D.WDKRV = text_fields::rtrim(C.WDKRV);
-    if (C.LGV) D.GVCOMMAND = C.GVCOMMAND;
-    D.KRV.KRVRECORD = C.KRVRECORD;
-    D.KRV.WDKRV = D.WDKRV;
-    D.KRV.NHRIVSYS = C.NHRIVSYS;
-    D.KRV.HRIVSYS = C.HRIVSYS;
-    D.KRV.NWRIVSYS = C.NWRIVSYS;
-    D.KRV.WRIVSYS = C.WRIVSYS;
-    D.KRV.LDKT = C.LDKT;
-    D.KRV.IPRIVSYS = C.IPRIVSYS;
-    D.KRV.ISRIVSYS = C.ISRIVSYS;
-    D.KRV.ITRIVSYS = C.ITRIVSYS;
-    D.KRV.IBDRNSYS = C.IBDRNSYS;
-    D.KRV.IODRNSYS = C.IODRNSYS;
-}
-
-void parameter_estimation_switch(DriverState& D) {
-    if (!D.LNAM && !D.LCOMPFILE) return;
-    D.LVPESTLOOKED = true;
-    D.LPEST = false;
-    std::array<std::string, 1> value{};
-    int iarg = 0;
-    CFN_VCL_FNDC(D.IVCL, iarg, "-vpest", true, value, 1);
-    if (iarg <= 0) return;
-    D.LPEST = true;
-    D.VPESTFILE = text_fields::rtrim(value[0]);
-    listing_out::master("");
-    listing_out::master("running with VPEST using:");
-    listing_out::master(D.VPESTFILE);
-    listing_out::master("");
-    // Checked before the model is set up, which can take long; every
-    // process finds the same answer, so they stop together.
-    if (!D.VPESTFILE.empty() && !fio::exists(fio::resolve_input_path(D.VPESTFILE)))
-        vesk::stop_together(1, "Can not find vpest file: [" + D.VPESTFILE + "]");
-}
-
-// What the estimation needs of the flow model: its array reader for the
-// zones of the estimation file, its raster writer, the own part of the grid.
-void wire_estimation() {
-    ZOR_PEST::services.read_array = [](std::span<float> a, const std::string& name, int nrow, int ncol, int in,
-                                       int iout) { U2DREL(a, name, nrow, ncol, 0, in, iout); };
-    ZOR_PEST::services.write_raster = [](const std::string& fname, std::span<const double> x, int ncol, int nrow,
-                                         double nodata, int iout) { MET1WRTVGF(fname, x, ncol, nrow, nodata, iout); };
-    ZOR_PEST::services.own_part = [](int& nrow, int& ncol, double& xmin, double& xmax, double& ymin, double& ymax) {
-        GWF2MET1VUV_GETCRD(nrow, ncol, xmin, xmax, ymin, ymax);
-    };
-}
-
-void run_mode(DriverState& D) {
-    DRIVER_MODULE::IRUNTYPE = DRIVER_MODULE::DRIVERGETRUNTYPE(D.LGV, D.LVDX, D.LDKT, D.LKRV, D.LSTS);
-    std::string text = "Running mode: " + DRIVER_MODULE::runtype_name(DRIVER_MODULE::IRUNTYPE);
-    if (D.LPARALLEL) text += " (Parallel Krylov Solver activated)";
-    listing_out::master(std::string(79, '*'));
-    listing_out::master(" " + text);
-    listing_out::master(std::string(79, '*'));
-    if (D.LSTS && !D.LGVSTS) DRIVERCHK(false, "GRAVLON state-save not activated.");
-    if (D.LGVSTS && !D.LSTS) DRIVERCHK(false, "GRAVLON state-save activated.");
-    // Run mode 3 couples this program's own unsaturated-zone and solute
-    // models unless other sides were set before the run.
-    if (DRIVER_MODULE::IRUNTYPE == 3 && driver::surface_water_sides() == nullptr)
-        driver::set_surface_water_sides(driver::model_sides());
-}
+using driver_detail::components_file;
+using driver_detail::first_word;
+using driver_detail::merge_switches;
+using driver_detail::parameter_estimation_switch;
+using driver_detail::run_mode;
+using driver_detail::usage;
+using driver_detail::wire_estimation;
 
 // The unsaturated-zone model runs in the flow steps: run mode 2, and run
 // mode 3 with the program's own models as the surface-water sides.

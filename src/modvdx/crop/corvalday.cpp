@@ -124,6 +124,74 @@ bool day_crop_ends(float time) {
     return std::fabs(c.cropend - time) < 0.001f;
 }
 
+// One day of a dynamic arable crop on crop slot S: a crop that ended
+// leaves an empty field; otherwise field preparation, sowing and
+// germination, then growth until the crop is harvested.
+void corvalday_arable(CORVALCURVAR_T& c, int info_unit, float time, int s, int ioind, float radiation,
+                      float latitude, double f1, double f2, double f3, double f4, int& nactive) {
+    if (c.cropended) {
+        CORVALARABLELAND(3, info_unit, c.day_number, latitude, f1, f2, f3, f4);
+        c.cropended = false;
+        c.daycrop = -1;
+    } else {
+        ++c.daycrop;
+        ++nactive;
+        bool grow = c.initcrp == 1;
+        if (c.initcrp == 2) {
+            if (!c.cropgrowing && c.prepdone && c.sowdone && c.germdone) c.cropgrowing = true;
+            if (!c.cropgrowing) {
+                if (!c.prepdone) {
+                    c.dvs = -3.0;
+                    CORVALARABLELANDPREP(info_unit);
+                }
+                bool germ_started = false;
+                if (c.prepdone && !c.sowdone) {
+                    c.dvs = -2.0;
+                    CORVALARABLELANDSOW(info_unit);
+                    if (c.sowdone) {
+                        c.dvs = -1.0;
+                        CORVALARABLELANDGERM(1, info_unit);
+                        germ_started = true;
+                    }
+                }
+                // Sowing not simulated: germination starts once
+                // the field is prepared and sown.
+                if (!germ_started && c.prepdone && c.sowdone && !c.germdone && c.Tsumgerm <= -9998.0) {
+                    c.dvs = -1.0;
+                    CORVALARABLELANDGERM(1, info_unit);
+                }
+                if (c.prepdone && c.sowdone) {
+                    CORVALARABLELANDGERM(2, info_unit);
+                    if (c.germdone) CORVALARABLELAND(1, 0, 0, 0.0, 0.0, 0.0, 0.0, 0.0);
+                }
+            }
+            grow = c.prepdone && c.sowdone && c.cropgrowing;
+        }
+        if (grow) {
+            CORVALASSIMILATION(c.day_number, c.tmin_mean7, radiation, latitude);
+            CORVALARABLELAND(2, info_unit, c.day_number, latitude, f1, f2, f3, f4);
+            c.Wstems_leaves_pot = c.Wabove_ground_total_pot - c.Wstorg_organs_pot;
+            c.Wstems_leaves_act = c.Wabove_ground_total_act - c.Wstorg_organs_act;
+            const CROPPROF_T& p = cropprof();
+            if (c.swWsoNonOx == 1 && c.dvs > c.dvsnonox && p.N > 0 &&
+                c.nonox_days > AFGEN(c.tnonoxtb.data(), c.tnonoxtb.size(), 30,
+                                     p.T[static_cast<std::size_t>(std::min(c.nodnonox, p.N) - 1)]))
+                c.nonox_failed = true;
+            if (c.dvs >= c.dvsend || day_crop_ends(time)) {
+                CORVALHARVPAR();
+                day_yield(s, ioind, c.Wstorg_organs_yld_act, c.wsopotyld, indkvar_no::wsoindyld,
+                          kvar_no::Wstorg_organs_yld_rel, c.assimloss_dry_cum, c.assimloss_wet_cum,
+                          c.assimloss_salt_cum);
+                day_yield(s, ioind, c.Wstems_leaves_yld_act, c.wagptpot, indkvar_no::wagptind,
+                          kvar_no::Wstems_leaves_yld_rel, c.assimloss_dry_cum, c.assimloss_wet_cum,
+                          c.assimloss_salt_cum);
+                c.cropgrowing = false;
+                c.cropended = true;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void CORVALDAY(int info_unit, float time, float co2, int nvg, int nunit, int nxlvage_dim, const CropRArr& latitude,
@@ -193,67 +261,8 @@ void CORVALDAY(int info_unit, float time, float co2, int nvg, int nunit, int nxl
                         }
                     }
                 } else if (type == 2) {
-                    if (c.cropended) {
-                        CORVALARABLELAND(3, info_unit, c.day_number, latitude(i), f1, f2, f3, f4);
-                        c.cropended = false;
-                        c.daycrop = -1;
-                    } else {
-                        ++c.daycrop;
-                        ++nactive;
-                        bool grow = c.initcrp == 1;
-                        if (c.initcrp == 2) {
-                            if (!c.cropgrowing && c.prepdone && c.sowdone && c.germdone) c.cropgrowing = true;
-                            if (!c.cropgrowing) {
-                                if (!c.prepdone) {
-                                    c.dvs = -3.0;
-                                    CORVALARABLELANDPREP(info_unit);
-                                }
-                                bool germ_started = false;
-                                if (c.prepdone && !c.sowdone) {
-                                    c.dvs = -2.0;
-                                    CORVALARABLELANDSOW(info_unit);
-                                    if (c.sowdone) {
-                                        c.dvs = -1.0;
-                                        CORVALARABLELANDGERM(1, info_unit);
-                                        germ_started = true;
-                                    }
-                                }
-                                // Sowing not simulated: germination starts once
-                                // the field is prepared and sown.
-                                if (!germ_started && c.prepdone && c.sowdone && !c.germdone && c.Tsumgerm <= -9998.0) {
-                                    c.dvs = -1.0;
-                                    CORVALARABLELANDGERM(1, info_unit);
-                                }
-                                if (c.prepdone && c.sowdone) {
-                                    CORVALARABLELANDGERM(2, info_unit);
-                                    if (c.germdone) CORVALARABLELAND(1, 0, 0, 0.0, 0.0, 0.0, 0.0, 0.0);
-                                }
-                            }
-                            grow = c.prepdone && c.sowdone && c.cropgrowing;
-                        }
-                        if (grow) {
-                            CORVALASSIMILATION(c.day_number, c.tmin_mean7, radiation_day(i), latitude(i));
-                            CORVALARABLELAND(2, info_unit, c.day_number, latitude(i), f1, f2, f3, f4);
-                            c.Wstems_leaves_pot = c.Wabove_ground_total_pot - c.Wstorg_organs_pot;
-                            c.Wstems_leaves_act = c.Wabove_ground_total_act - c.Wstorg_organs_act;
-                            const CROPPROF_T& p = cropprof();
-                            if (c.swWsoNonOx == 1 && c.dvs > c.dvsnonox && p.N > 0 &&
-                                c.nonox_days > AFGEN(c.tnonoxtb.data(), c.tnonoxtb.size(), 30,
-                                                     p.T[static_cast<std::size_t>(std::min(c.nodnonox, p.N) - 1)]))
-                                c.nonox_failed = true;
-                            if (c.dvs >= c.dvsend || day_crop_ends(time)) {
-                                CORVALHARVPAR();
-                                day_yield(s, ioind, c.Wstorg_organs_yld_act, c.wsopotyld, indkvar_no::wsoindyld,
-                                          kvar_no::Wstorg_organs_yld_rel, c.assimloss_dry_cum, c.assimloss_wet_cum,
-                                          c.assimloss_salt_cum);
-                                day_yield(s, ioind, c.Wstems_leaves_yld_act, c.wagptpot, indkvar_no::wagptind,
-                                          kvar_no::Wstems_leaves_yld_rel, c.assimloss_dry_cum, c.assimloss_wet_cum,
-                                          c.assimloss_salt_cum);
-                                c.cropgrowing = false;
-                                c.cropended = true;
-                            }
-                        }
-                    }
+                    corvalday_arable(c, info_unit, time, s, ioind, radiation_day(i), latitude(i), f1, f2, f3, f4,
+                                     nactive);
                 } else if (type == 3) {
                     if (c.daycrop == 0) {
                         r(kvar_no::Trel).set_r(s, 1.0f);

@@ -91,113 +91,54 @@ int open_input(const char* name) {
     return u;
 }
 
-}  // namespace
-
-void CORVALDF(int vegetation_mdl, int info_unit, int nunit, int nvg, const CropIArr& unit_vg, CropIArr& unit_vegmdl,
-              CropRArr& vg_albedo, CropRArr& vg_rsc, CropRArr& vg_rsw, CropRArr& vg_kdif, CropRArr& vg_kdir,
-              int& ncropunit, int& ierr) {
-    ierr = 0;
-    ncropunit = 0;
-    CORVALVGVARDIM(nvg, ierr);
-    if (ierr != 0) return;
-    CropRegistry& p = corvalvgvar();
-    CropArray& croptype = p(vgvar_no::croptype);
-    for (int vg = 1; vg <= nvg; ++vg) croptype.set_i(vg, 0);
-
-    int u = open_input("vg2crp_svat.inp");
-    if (u < 0) {
-        master(" Missing file vg2crp");
-        info(info_unit, " Missing file vg2crp_svat.inp");
-        ierr = -1;
-        return;
-    }
+// The crop file of every vegetation type listed in vg2crp_svat.inp, read
+// by its crop type and stored with the type.
+void corvaldf_crop_files(int u, int nvg, int info_unit, CropArray& croptype, int& ierr) {
     CORVALCURVAR_T& c = corvalcurvar();
-    {
-        fio::UnitRecordSource src(u);
-        fio::ListReader lr(src);
-        Vg2crp r;
-        while (next_vg2crp(lr, src, nvg, info_unit, r, ierr)) {
-            // A crop file sets its own parameters only: what another file
-            // left in the working variables must not reach this one.
-            if (r.croptype >= 1) c = CORVALCURVAR_T{};
-            croptype.set_i(r.vg, r.croptype);
-            c.crop_file = r.file;
-            c.cropstart = r.start;
-            c.cropend = r.end;
-            c.initcrp = r.initcrp;
-            if (r.croptype == 1) {
-                READCROPFIXED(info_unit, ierr);
-            } else if (r.croptype == 2) {
-                READCORVAL(info_unit, ierr);
-                if (ierr == 0 && r.initcrp == 2) CORVALFIELDWORK(info_unit, ierr);
-            } else if (r.croptype == 3) {
-                READGRASS(info_unit);
-                if (c.swharvest == 2) {
-                    std::string name = r.file;
-                    name.resize(std::max<std::size_t>(name.size(), 256), ' ');
-                    const std::string lines[] = {"",
-                                                 " The file  \"" + name + ".crp\" contains swharvest = 2,",
-                                                 " option with specified harvest dates. This is only",
-                                                 " needed for Humex tests on field data. The option is not",
-                                                 " enabled in Vadorex"};
-                    for (const std::string& l : lines) master(l);
-                    info(info_unit, "");
-                    info(info_unit, " The file  \"" + text_fields::rtrim(r.file) + ".crp\" contains swharvest = 2,");
-                    for (std::size_t i = 2; i < 5; ++i) info(info_unit, lines[i]);
-                    ierr = -1;
-                }
+    fio::UnitRecordSource src(u);
+    fio::ListReader lr(src);
+    Vg2crp r;
+    while (next_vg2crp(lr, src, nvg, info_unit, r, ierr)) {
+        // A crop file sets its own parameters only: what another file
+        // left in the working variables must not reach this one.
+        if (r.croptype >= 1) c = CORVALCURVAR_T{};
+        croptype.set_i(r.vg, r.croptype);
+        c.crop_file = r.file;
+        c.cropstart = r.start;
+        c.cropend = r.end;
+        c.initcrp = r.initcrp;
+        if (r.croptype == 1) {
+            READCROPFIXED(info_unit, ierr);
+        } else if (r.croptype == 2) {
+            READCORVAL(info_unit, ierr);
+            if (ierr == 0 && r.initcrp == 2) CORVALFIELDWORK(info_unit, ierr);
+        } else if (r.croptype == 3) {
+            READGRASS(info_unit);
+            if (c.swharvest == 2) {
+                std::string name = r.file;
+                name.resize(std::max<std::size_t>(name.size(), 256), ' ');
+                const std::string lines[] = {"",
+                                             " The file  \"" + name + ".crp\" contains swharvest = 2,",
+                                             " option with specified harvest dates. This is only",
+                                             " needed for Humex tests on field data. The option is not",
+                                             " enabled in Vadorex"};
+                for (const std::string& l : lines) master(l);
+                info(info_unit, "");
+                info(info_unit, " The file  \"" + text_fields::rtrim(r.file) + ".crp\" contains swharvest = 2,");
+                for (std::size_t i = 2; i < 5; ++i) info(info_unit, lines[i]);
+                ierr = -1;
             }
-            if (ierr != 0) break;
-            c.saltmax = c.saltmaxin;
-            c.saltslope = c.saltslopein;
-            CORVALVGVARSTO(r.vg, r.croptype);
         }
+        if (ierr != 0) break;
+        c.saltmax = c.saltmaxin;
+        c.saltslope = c.saltslopein;
+        CORVALVGVARSTO(r.vg, r.croptype);
     }
-    fio::close(u);
-    // Vegetation types that share a crop file read it back from its parsed
-    // copy; with every file read, those copies would only litter the
-    // working folder.
-    {
-        RDARGS del;
-        del.WHO = "CORVALDF";
-        del.IUNIT = GETUN2(10, 90, 2);
-        RDDATA(9, del);
-    }
-    if (ierr != 0) return;
+}
 
-    // Units with a dynamic crop, their vegetation model and root zone.
-    VDX1VAR_T& v = vdx1var();
-    for (int k = 1; k <= nunit; ++k) {
-        const int t = crop_type_of(unit_vg(k));
-        if (t != 0) {
-            ++ncropunit;
-            unit_vegmdl(k) = vegetation_mdl;
-        } else {
-            unit_vegmdl(k) = 1;
-        }
-        if (unit_vegmdl(k) > 2) v.RZDSV(k) = std::max(v.RZDSV(k), 0.15f);
-    }
-    CROPMAP_T& m = cropmap();
-    m.ncropunit = ncropunit;
-    m.crop_slot_of_unit.allocate(std::max(nunit, 0));
-    m.crop_slot_of_unit.fill(0);
-    m.unit_of_crop_slot.allocate(ncropunit);
-    int s = 0;
-    for (int k = 1; k <= nunit; ++k) {
-        if (crop_type_of(unit_vg(k)) <= 0) continue;
-        ++s;
-        m.crop_slot_of_unit(k) = s;
-        m.unit_of_crop_slot(s) = k;
-    }
-    for (int vg = 1; vg <= nvg; ++vg) {
-        vg_albedo(vg) = p(vgvar_no::albedo).r(vg);
-        vg_rsc(vg) = p(vgvar_no::rsc).r(vg);
-        vg_rsw(vg) = p(vgvar_no::rsw).r(vg);
-        vg_kdif(vg) = p(vgvar_no::kdif).r(vg);
-        vg_kdir(vg) = p(vgvar_no::kdir).r(vg);
-    }
-
-    // Critical heads per soil unit and vegetation type.
+// Critical heads per soil unit and vegetation type from hcrit_svat.inp;
+// every soil unit needs them.
+void corvaldf_critical_heads(int nvg, int info_unit, int& ierr) {
     const UNSATB_T& us = unsatb();
     const int ns = std::max(us.NSPU, 0);
     CROPINPUT_T& ci = cropinput();
@@ -205,7 +146,7 @@ void CORVALDF(int vegetation_mdl, int info_unit, int nunit, int nvg, const CropI
         t->allocate(ns, std::max(nvg, 0));
         t->fill(-9999.0f);
     }
-    u = open_input("hcrit_svat.inp");
+    const int u = open_input("hcrit_svat.inp");
     if (u < 0) {
         master(" Missing file hcrit");
         info(info_unit, " Missing file hcrit_svat.inp");
@@ -257,6 +198,74 @@ void CORVALDF(int vegetation_mdl, int info_unit, int nunit, int nvg, const CropI
             return;
         }
     }
+}
+
+}  // namespace
+
+void CORVALDF(int vegetation_mdl, int info_unit, int nunit, int nvg, const CropIArr& unit_vg, CropIArr& unit_vegmdl,
+              CropRArr& vg_albedo, CropRArr& vg_rsc, CropRArr& vg_rsw, CropRArr& vg_kdif, CropRArr& vg_kdir,
+              int& ncropunit, int& ierr) {
+    ierr = 0;
+    ncropunit = 0;
+    CORVALVGVARDIM(nvg, ierr);
+    if (ierr != 0) return;
+    CropRegistry& p = corvalvgvar();
+    CropArray& croptype = p(vgvar_no::croptype);
+    for (int vg = 1; vg <= nvg; ++vg) croptype.set_i(vg, 0);
+
+    const int u = open_input("vg2crp_svat.inp");
+    if (u < 0) {
+        master(" Missing file vg2crp");
+        info(info_unit, " Missing file vg2crp_svat.inp");
+        ierr = -1;
+        return;
+    }
+    corvaldf_crop_files(u, nvg, info_unit, croptype, ierr);
+    fio::close(u);
+    // Vegetation types that share a crop file read it back from its parsed
+    // copy; with every file read, those copies would only litter the
+    // working folder.
+    {
+        RDARGS del;
+        del.WHO = "CORVALDF";
+        del.IUNIT = GETUN2(10, 90, 2);
+        RDDATA(9, del);
+    }
+    if (ierr != 0) return;
+
+    // Units with a dynamic crop, their vegetation model and root zone.
+    VDX1VAR_T& v = vdx1var();
+    for (int k = 1; k <= nunit; ++k) {
+        const int t = crop_type_of(unit_vg(k));
+        if (t != 0) {
+            ++ncropunit;
+            unit_vegmdl(k) = vegetation_mdl;
+        } else {
+            unit_vegmdl(k) = 1;
+        }
+        if (unit_vegmdl(k) > 2) v.RZDSV(k) = std::max(v.RZDSV(k), 0.15f);
+    }
+    CROPMAP_T& m = cropmap();
+    m.ncropunit = ncropunit;
+    m.crop_slot_of_unit.allocate(std::max(nunit, 0));
+    m.crop_slot_of_unit.fill(0);
+    m.unit_of_crop_slot.allocate(ncropunit);
+    int s = 0;
+    for (int k = 1; k <= nunit; ++k) {
+        if (crop_type_of(unit_vg(k)) <= 0) continue;
+        ++s;
+        m.crop_slot_of_unit(k) = s;
+        m.unit_of_crop_slot(s) = k;
+    }
+    for (int vg = 1; vg <= nvg; ++vg) {
+        vg_albedo(vg) = p(vgvar_no::albedo).r(vg);
+        vg_rsc(vg) = p(vgvar_no::rsc).r(vg);
+        vg_rsw(vg) = p(vgvar_no::rsw).r(vg);
+        vg_kdif(vg) = p(vgvar_no::kdif).r(vg);
+        vg_kdir(vg) = p(vgvar_no::kdir).r(vg);
+    }
+
+    corvaldf_critical_heads(nvg, info_unit, ierr);
 }
 
 void CORVALHCRIT(int soil, int vg) {

@@ -168,6 +168,307 @@ void positive(const char* who, const char* key, double v) {
     if (!(v > 0.0)) refuse(who, key, "0 is not allowed");
 }
 
+// Crop height, light use, assimilation, respiration, partitioning and
+// death rates of grass.
+void grass_growth(CORVALCURVAR_T& c, const char* who) {
+    {
+        std::array<double, 36> x{}, h{};
+        int n = 0;
+        RDADOR("dnr", 0.0, 366.0, x.data(), 36, n);
+        RDFDOR("ch", 0.0, 10000.0, h.data(), 36, n);
+        c.chtb.fill(0.0);
+        for (int i = 0; i < n; ++i) {
+            c.chtb[static_cast<std::size_t>(2 * i)] = x[static_cast<std::size_t>(i)];
+            c.chtb[static_cast<std::size_t>(2 * i + 1)] = h[static_cast<std::size_t>(i)];
+        }
+    }
+    RDSDOR("albedo", 0.0, 1.0, c.albedo);
+    RDSDOR("rsc", 0.0, 1000000.0, c.rsc);
+    RDSDOR("rsw", 0.0, 1000000.0, c.rsw);
+    RDSDOR("tdwi", 0.0, 10000.0, c.tdwi);
+    RDSDOR("laiem", 0.0, 10.0, c.laiem);
+    RDSDOR("rgrlai", 0.0, 1.0, c.rgrlai);
+    RDSINR("swtsum", 1, 2, c.swtsum);
+    if (c.swtsum == 2) {
+        RDSDOR("tsumtemp", 0.0, 20.0, c.tsumtemp);
+        RDSINR("tsumtime", 1, 20, c.tsumtime);
+        RDSDOR("tsumdepth", 0.0, 100.0, c.tsumdepth);
+    }
+    table("slatb", 0.0, 366.0, c.slatb);
+    RDSDOR("ssa", 0.0, 1.0, c.ssa);
+    RDSDOR("span", 0.0, 366.0, c.span);
+    RDSDOR("tbase", -10.0, 30.0, c.tbase);
+    RDSDOR("kdif", 0.0, 2.0, c.kdif);
+    RDSDOR("kdir", 0.0, 2.0, c.kdir);
+    positive(who, "kdif", c.kdif);
+    RDSDOR("eff", 0.0, 10.0, c.eff);
+    table("amaxtb", 0.0, 366.0, c.amaxtb);
+    table("tmpftb", -10.0, 50.0, c.tmpftb);
+    table("tmnftb", -10.0, 50.0, c.tmnftb);
+    RDSDOR("cvl", 0.0, 1.0, c.cvl);
+    RDSDOR("cvr", 0.0, 1.0, c.cvr);
+    RDSDOR("cvs", 0.0, 1.0, c.cvs);
+    positive(who, "cvl", c.cvl);
+    positive(who, "cvr", c.cvr);
+    positive(who, "cvs", c.cvs);
+    RDSDOR("q10", 0.0, 5.0, c.q10);
+    RDSDOR("rml", 0.0, 1.0, c.rml);
+    RDSDOR("rmr", 0.0, 1.0, c.rmr);
+    RDSDOR("rms", 0.0, 1.0, c.rms);
+    table("rfsetb", 0.0, 366.0, c.rfsetb);
+    table("frtb", 0.0, 366.0, c.frtb);
+    table("fltb", 0.0, 366.0, c.fltb);
+    table("fstb", 0.0, 366.0, c.fstb);
+    RDSDOR("perdl", 0.0, 3.0, c.perdl);
+    table("rdrrtb", 0.0, 366.0, c.rdrrtb);
+    table("rdrstb", 0.0, 366.0, c.rdrstb);
+}
+
+// Oxygen and salt stress, rooting and the harvest switches.
+void grass_roots_and_harvest(CORVALCURVAR_T& c) {
+    oxygen_keys(false, false);
+    opt_int("swWrtNonox", 0, 1, 0, c.swWrtNonox);
+    RDSDOR("saltmax", 0.0, 100.0, c.saltmaxin);
+    RDSDOR("saltslope", 0.0, 1.0, c.saltslopein);
+    rooting_table();
+    opt_int("swrd", 1, 3, 3, c.swrd);
+    if (c.swrd == 1) {
+        table("rdtb", 0.0, 1000.0, c.rdtb);
+    } else if (c.swrd == 2) {
+        rooting_by_increase();
+    } else {
+        table("rlwtb", 0.0, 5000.0, c.rlwtb);
+        RDSDOR("wrtmax", 0.0, 100000.0, c.wrtmax);
+    }
+    opt_dbl("relmf", 0.0, 1.0, 1.0, c.relmf);
+    opt_int("swpotrelmf", 1, 2, 1, c.swpotrelmf);
+    opt_int("swharv", 0, 1, 0, c.swharv);
+    if (c.swharv == 1) RDSINR("maxharvdelay", 0, 366, c.maxharvdelay);
+}
+
+// A loss table: pressure heads and the losses at them, as pairs.
+void grass_loss_table(const char* hkey, const char* lkey, std::array<double, 200>& t) {
+    std::array<double, 100> hloss{}, loss{};
+    int nh = 0, nl = 0;
+    RDADOR(hkey, -1000.0, 0.0, hloss.data(), 100, nh);
+    RDADOR(lkey, 0.0, 1.0, loss.data(), 100, nl);
+    for (int i = 0; i < nl; ++i) {
+        t[static_cast<std::size_t>(2 * i)] = hloss[static_cast<std::size_t>(i)];
+        t[static_cast<std::size_t>(2 * i + 1)] = loss[static_cast<std::size_t>(i)];
+    }
+}
+
+// Grazing: the amounts or dates of harvest, rests and the livestock
+// tables, whose actual densities must match the sequence.
+void grass_grazing(CORVALCURVAR_T& c, bool code3, int nseq) {
+    RDSINR("swharvest", 1, 2, c.swharvest);
+    if (c.swharvest == 1) {
+        RDSINR("swdmgrz", 1, 2, c.swdmgrz);
+        if (c.swdmgrz == 1) {
+            RDSDOR("dmgrazing", 0.0, 100000.0, c.dmgrazing);
+        } else {
+            table("dmgrztb", 0.0, 100000.0, c.dmgrztb);
+            RDSINR("maxdaygrz", 1, 366, c.maxdaygrz);
+        }
+        if (c.swharv == 1) {
+            RDSDOR("zgrz", -100.0, 0.0, c.zgrz);
+            RDSDOR("hgrz", -200.0, 0.0, c.hgrz);
+            RDSINR("swlossgrz", 0, 1, c.swlossgrz);
+            if (c.swlossgrz == 1) grass_loss_table("hlossgrz", "lossgrz", c.lossgrztb);
+            RDSINR("swgrztomow", 0, 1, c.swgrztomow);
+            if (c.swgrztomow == 1) RDSDOR("dmgrztomow", 0.0, 1000000.0, c.dmgrztomow);
+        }
+    } else {
+        int nd = 0;
+        RDATIM("dateharvest", c.dateharvest.data(), 999, nd);
+        c.dateharvest[static_cast<std::size_t>(nd)] = c.cropend + 1.0;
+    }
+    if (code3) RDSDOR("dewrest", 0.0, 100000.0, c.dewrest);
+    RDSDOR("tagprest", 0.0, 100000.0, c.tagprest);
+    std::array<double, 100> lsdb{}, y{};
+    int n = 0;
+    c.LSDb.fill(0.0);
+    RDADOR("LSDb", 0.0, 1000.0, lsdb.data(), 100, n);
+    std::copy(lsdb.begin(), lsdb.end(), c.LSDb.begin());
+    auto pairs = [&](const char* key, double hi, std::array<double, 200>& t) {
+        y.fill(0.0);
+        RDFDOR(key, 0.0, hi, y.data(), 100, n);
+        for (int i = 0; i < n; ++i) {
+            t[static_cast<std::size_t>(2 * i)] = lsdb[static_cast<std::size_t>(i)];
+            t[static_cast<std::size_t>(2 * i + 1)] = y[static_cast<std::size_t>(i)];
+        }
+    };
+    pairs("daysgrazing", 366.0, c.daysgrazingtb);
+    pairs("uptgrazing", 1000.0, c.uptgrazingtb);
+    pairs("lossgrazing", 1000.0, c.lossgrazingtb);
+    int na = 0;
+    RDADOR("LSDa", 0.0, 1000.0, c.LSDa.data(), 100, na);
+    if (na != nseq)
+        FATALERR("READGRASS", "Dynamic grassland, input for LSDa (LiveStock Density actual); nr of values must be "
+                              "equal to the nr of values in SEQGRAZMOW! Adapt .crp input file.");
+}
+
+// Mowing: rest, the amounts or dates of harvest and the mowing delays.
+void grass_mowing(CORVALCURVAR_T& c) {
+    RDSDOR("mowrest", 0.0, 5000.0, c.mowrest);
+    RDSINR("swharvest", 1, 2, c.swharvest);
+    if (c.swharvest == 1) {
+        RDSINR("swdmmow", 1, 2, c.swdmmow);
+        if (c.swdmmow == 1) {
+            RDSDOR("dmharvest", 0.0, 100000.0, c.dmharvest);
+            RDSINR("daylastharvest", 1, 366, c.daylastharvest);
+            RDSDOR("dmlastharvest", 0.0, 100000.0, c.dmlastharvest);
+        } else {
+            table("dmmowtb", 0.0, 100000.0, c.dmmowtb);
+            RDSINR("maxdaymow", 1, 366, c.maxdaymow);
+        }
+        if (c.swharv == 1) {
+            RDSDOR("zmow", -100.0, 0.0, c.zmow);
+            RDSINR("swlossmow", 0, 1, c.swlossmow);
+            if (c.swlossmow == 1) grass_loss_table("hlossmow", "lossmow", c.lossmowtb);
+        }
+    } else {
+        int nd = 0;
+        RDATIM("dateharvest", c.dateharvest.data(), 1, nd);
+        c.dateharvest[static_cast<std::size_t>(nd)] = c.cropend + 1.0;
+    }
+    std::array<int, 100> delay{};
+    std::array<double, 100> dm{};
+    int nd = 0, nm = 0;
+    RDAINR("daydelay", 0, 366, delay.data(), 100, nd);
+    RDADOR("dmmowdelay", 0.0, 100000.0, dm.data(), 100, nm);
+    for (int i = 0; i < nm; ++i) {
+        c.dmmowdelaytb[static_cast<std::size_t>(2 * i)] = dm[static_cast<std::size_t>(i)];
+        c.dmmowdelaytb[static_cast<std::size_t>(2 * i + 1)] = delay[static_cast<std::size_t>(i)];
+    }
+}
+
+// The crop factor or crop height with the surface it refers to.
+void corval_crop_factor(CORVALCURVAR_T& c) {
+    RDSINR("swcf", 1, 3, c.swcf);
+    if (c.swcf == 1) {
+        checked_lists("dvs", 0.0, 2.0, "cf", 0.0, 2.0);
+        c.chtb.fill(-99.99);
+        reference_surface();
+    } else if (c.swcf == 2) {
+        heights("dvs", 0.0, 2.0, 10000.0);
+        RDSDOR("albedo", 0.0, 1.0, c.albedo);
+        RDSDOR("rsc", 0.0, 1000000.0, c.rsc);
+        RDSDOR("rsw", 0.0, 1000000.0, c.rsw);
+    } else {
+        std::array<double, 36> lai{}, f{};
+        int n = 0;
+        RDADOR("lai", 0.0, 10.0, lai.data(), 36, n);
+        RDFDOR("cf", 0.0, 2.0, f.data(), 36, n);
+        RDFDOR("cfeic", 0.0, 2.0, f.data(), 36, n);
+        std::array<double, 36> h{};
+        RDFDOR("ch", 0.0, 100.0, h.data(), 36, n);
+        c.chtb.fill(0.0);
+        for (int i = 0; i < n; ++i) {
+            c.chtb[static_cast<std::size_t>(2 * i)] = lai[static_cast<std::size_t>(i)];
+            c.chtb[static_cast<std::size_t>(2 * i + 1)] = h[static_cast<std::size_t>(i)];
+        }
+        double vxiclai = 0.0;
+        RDSDOR("vxiclai", 0.0, 0.01, vxiclai);
+        reference_surface();
+    }
+}
+
+// Phenology: the soybean development rates or the day-length rules and
+// temperature sums, vernalisation and bulbs.
+void corval_phenology(CORVALCURVAR_T& c, const char* who) {
+    opt_int("swsoybean", 0, 1, 0, c.swsoybean);
+    if (c.swsoybean == 1) {
+        RDSDOR("mg", 0.1, 9.0, c.mg);
+        RDSDOR("dvsi", 0.0, 2.0, c.dvsi);
+        RDSDOR("dvrmax1", 0.0, 1.0, c.dvrmax1);
+        RDSDOR("dvrmax2", 0.0, 1.0, c.dvrmax2);
+        RDSDOR("tmaxdvr", 0.0, 45.0, c.tmaxdvr);
+        RDSDOR("tmindvr", 0.0, c.tmaxdvr, c.tmindvr);
+        RDSDOR("toptdvr", c.tmindvr, c.tmaxdvr, c.toptdvr);
+        c.flrfphotoveg = true;
+        if (RDINQR("flrfphotoveg")) RDSLOG("flrfphotoveg", c.flrfphotoveg);
+        c.flphenodayl = false;
+        if (RDINQR("flphenodayl")) RDSLOG("flphenodayl", c.flphenodayl);
+        if (c.flphenodayl) {
+            RDSDOR("POPT", 0.0, 24.0, c.POPT);
+            RDSDOR("PCRT", 0.0, 24.0, c.PCRT);
+        }
+        // A soybean-type crop develops without day-length and vernalisation
+        // rules of its own.
+        c.idsl = 0;
+    } else {
+        RDSINR("idsl", 0, 2, c.idsl);
+        if (c.idsl == 1 || c.idsl == 2) {
+            RDSDOR("dlo", 0.0, 24.0, c.dlo);
+            RDSDOR("dlc", 0.0, 24.0, c.dlc);
+            if (c.dlo == c.dlc) refuse(who, "dlc", "equal to dlo");
+        }
+        // The temperature sums count in every development rule.
+        RDSDOR("tsumea", 0.0, 10000.0, c.tsumea);
+        RDSDOR("tsumam", 0.0, 10000.0, c.tsumam);
+        positive(who, "tsumea", c.tsumea);
+        positive(who, "tsumam", c.tsumam);
+        table("dtsmtb", 0.0, 100.0, c.dtsmtb);
+    }
+    if (c.idsl == 2) {
+        RDSDOR("verndvs", 0.0, 0.4, c.verndvs);
+        RDSDOR("vernsat", 0.0, 200.0, c.vernsat);
+        RDSDOR("vernbase", 0.0, 200.0, c.vernbase);
+        if (c.vernsat == c.vernbase) refuse(who, "vernbase", "equal to vernsat");
+        table("verntb", -100.0, 100.0, c.verntb);
+    }
+    opt_int("swbulb", 0, 1, 0, c.swbulb);
+    if (c.swbulb == 1) {
+        table("fbltb", 0.0, 3.0, c.fbltb);
+        RDSDOR("plwti", 0.0, 10000.0, c.plwti);
+        RDSDOR("pld", 0.0, 10000000.0, c.pld);
+        RDSDOR("remoc", -1.0, 0.0, c.remoc);
+    }
+}
+
+// Initial state, leaf area, light use, assimilation, conversion,
+// respiration, partitioning and death rates.
+void corval_growth(CORVALCURVAR_T& c, const char* who) {
+    opt_int("swWrtNonox", 0, 1, 0, c.swWrtNonox);
+    RDSDOR("tdwi", 0.0, 10000.0, c.tdwi);
+    RDSDOR("laiem", 0.0, 10.0, c.laiem);
+    RDSDOR("rgrlai", 0.0, 1.0, c.rgrlai);
+    table("slatb", 0.0, 2.0, c.slatb);
+    RDSDOR("spa", 0.0, 1.0, c.spa);
+    RDSDOR("ssa", 0.0, 1.0, c.ssa);
+    RDSDOR("span", 0.0, 366.0, c.span);
+    RDSDOR("tbase", -10.0, 30.0, c.tbase);
+    RDSDOR("kdif", 0.0, 2.0, c.kdif);
+    RDSDOR("kdir", 0.0, 2.0, c.kdir);
+    positive(who, "kdif", c.kdif);
+    RDSDOR("eff", 0.0, 10.0, c.eff);
+    table("amaxtb", 0.0, 100.0, c.amaxtb);
+    table("tmpftb", -10.0, 50.0, c.tmpftb);
+    table("tmnftb", -10.0, 50.0, c.tmnftb);
+    RDSDOR("cvl", 0.0, 1.0, c.cvl);
+    RDSDOR("cvo", 0.0, 1.0, c.cvo);
+    RDSDOR("cvr", 0.0, 1.0, c.cvr);
+    RDSDOR("cvs", 0.0, 1.0, c.cvs);
+    positive(who, "cvl", c.cvl);
+    positive(who, "cvo", c.cvo);
+    positive(who, "cvr", c.cvr);
+    positive(who, "cvs", c.cvs);
+    RDSDOR("q10", 0.0, 5.0, c.q10);
+    RDSDOR("rml", 0.0, 1.0, c.rml);
+    RDSDOR("rmo", 0.0, 1.0, c.rmo);
+    RDSDOR("rmr", 0.0, 1.0, c.rmr);
+    RDSDOR("rms", 0.0, 1.0, c.rms);
+    table("rfsetb", 0.0, 3.0, c.rfsetb);
+    table("frtb", 0.0, 3.0, c.frtb);
+    table("fltb", 0.0, 3.0, c.fltb);
+    table("fstb", 0.0, 3.0, c.fstb);
+    table("fotb", 0.0, 3.0, c.fotb);
+    RDSDOR("perdl", 0.0, 3.0, c.perdl);
+    table("rdrrtb", 0.0, 3.0, c.rdrrtb);
+    table("rdrstb", 0.0, 3.0, c.rdrstb);
+}
+
 }  // namespace
 
 void CORVALRDCUMTB(const char* who) {
@@ -253,81 +554,8 @@ void READCORVAL(int info_unit, int& ierr) {
     open_crop(info_unit);
     // Every table but the CO2 ones starts cleared: zeros end a table for
     // the interpolation.
-    RDSINR("swcf", 1, 3, c.swcf);
-    if (c.swcf == 1) {
-        checked_lists("dvs", 0.0, 2.0, "cf", 0.0, 2.0);
-        c.chtb.fill(-99.99);
-        reference_surface();
-    } else if (c.swcf == 2) {
-        heights("dvs", 0.0, 2.0, 10000.0);
-        RDSDOR("albedo", 0.0, 1.0, c.albedo);
-        RDSDOR("rsc", 0.0, 1000000.0, c.rsc);
-        RDSDOR("rsw", 0.0, 1000000.0, c.rsw);
-    } else {
-        std::array<double, 36> lai{}, f{};
-        int n = 0;
-        RDADOR("lai", 0.0, 10.0, lai.data(), 36, n);
-        RDFDOR("cf", 0.0, 2.0, f.data(), 36, n);
-        RDFDOR("cfeic", 0.0, 2.0, f.data(), 36, n);
-        std::array<double, 36> h{};
-        RDFDOR("ch", 0.0, 100.0, h.data(), 36, n);
-        c.chtb.fill(0.0);
-        for (int i = 0; i < n; ++i) {
-            c.chtb[static_cast<std::size_t>(2 * i)] = lai[static_cast<std::size_t>(i)];
-            c.chtb[static_cast<std::size_t>(2 * i + 1)] = h[static_cast<std::size_t>(i)];
-        }
-        double vxiclai = 0.0;
-        RDSDOR("vxiclai", 0.0, 0.01, vxiclai);
-        reference_surface();
-    }
-    opt_int("swsoybean", 0, 1, 0, c.swsoybean);
-    if (c.swsoybean == 1) {
-        RDSDOR("mg", 0.1, 9.0, c.mg);
-        RDSDOR("dvsi", 0.0, 2.0, c.dvsi);
-        RDSDOR("dvrmax1", 0.0, 1.0, c.dvrmax1);
-        RDSDOR("dvrmax2", 0.0, 1.0, c.dvrmax2);
-        RDSDOR("tmaxdvr", 0.0, 45.0, c.tmaxdvr);
-        RDSDOR("tmindvr", 0.0, c.tmaxdvr, c.tmindvr);
-        RDSDOR("toptdvr", c.tmindvr, c.tmaxdvr, c.toptdvr);
-        c.flrfphotoveg = true;
-        if (RDINQR("flrfphotoveg")) RDSLOG("flrfphotoveg", c.flrfphotoveg);
-        c.flphenodayl = false;
-        if (RDINQR("flphenodayl")) RDSLOG("flphenodayl", c.flphenodayl);
-        if (c.flphenodayl) {
-            RDSDOR("POPT", 0.0, 24.0, c.POPT);
-            RDSDOR("PCRT", 0.0, 24.0, c.PCRT);
-        }
-        // A soybean-type crop develops without day-length and vernalisation
-        // rules of its own.
-        c.idsl = 0;
-    } else {
-        RDSINR("idsl", 0, 2, c.idsl);
-        if (c.idsl == 1 || c.idsl == 2) {
-            RDSDOR("dlo", 0.0, 24.0, c.dlo);
-            RDSDOR("dlc", 0.0, 24.0, c.dlc);
-            if (c.dlo == c.dlc) refuse(who, "dlc", "equal to dlo");
-        }
-        // The temperature sums count in every development rule.
-        RDSDOR("tsumea", 0.0, 10000.0, c.tsumea);
-        RDSDOR("tsumam", 0.0, 10000.0, c.tsumam);
-        positive(who, "tsumea", c.tsumea);
-        positive(who, "tsumam", c.tsumam);
-        table("dtsmtb", 0.0, 100.0, c.dtsmtb);
-    }
-    if (c.idsl == 2) {
-        RDSDOR("verndvs", 0.0, 0.4, c.verndvs);
-        RDSDOR("vernsat", 0.0, 200.0, c.vernsat);
-        RDSDOR("vernbase", 0.0, 200.0, c.vernbase);
-        if (c.vernsat == c.vernbase) refuse(who, "vernbase", "equal to vernsat");
-        table("verntb", -100.0, 100.0, c.verntb);
-    }
-    opt_int("swbulb", 0, 1, 0, c.swbulb);
-    if (c.swbulb == 1) {
-        table("fbltb", 0.0, 3.0, c.fbltb);
-        RDSDOR("plwti", 0.0, 10000.0, c.plwti);
-        RDSDOR("pld", 0.0, 10000000.0, c.pld);
-        RDSDOR("remoc", -1.0, 0.0, c.remoc);
-    }
+    corval_crop_factor(c);
+    corval_phenology(c, who);
     RDSDOR("dvsend", 0.0, 3.0, c.dvsend);
     c.dvsharv = c.dvsend;
     opt_int("swharv", 0, 1, 0, c.swharv);
@@ -342,43 +570,7 @@ void READCORVAL(int info_unit, int& ierr) {
         RDSDOR("znonox", -100.0, 0.0, c.znonox);
         RDSDOR("dvsnonox", 0.0, 3.0, c.dvsnonox);
     }
-    opt_int("swWrtNonox", 0, 1, 0, c.swWrtNonox);
-    RDSDOR("tdwi", 0.0, 10000.0, c.tdwi);
-    RDSDOR("laiem", 0.0, 10.0, c.laiem);
-    RDSDOR("rgrlai", 0.0, 1.0, c.rgrlai);
-    table("slatb", 0.0, 2.0, c.slatb);
-    RDSDOR("spa", 0.0, 1.0, c.spa);
-    RDSDOR("ssa", 0.0, 1.0, c.ssa);
-    RDSDOR("span", 0.0, 366.0, c.span);
-    RDSDOR("tbase", -10.0, 30.0, c.tbase);
-    RDSDOR("kdif", 0.0, 2.0, c.kdif);
-    RDSDOR("kdir", 0.0, 2.0, c.kdir);
-    positive(who, "kdif", c.kdif);
-    RDSDOR("eff", 0.0, 10.0, c.eff);
-    table("amaxtb", 0.0, 100.0, c.amaxtb);
-    table("tmpftb", -10.0, 50.0, c.tmpftb);
-    table("tmnftb", -10.0, 50.0, c.tmnftb);
-    RDSDOR("cvl", 0.0, 1.0, c.cvl);
-    RDSDOR("cvo", 0.0, 1.0, c.cvo);
-    RDSDOR("cvr", 0.0, 1.0, c.cvr);
-    RDSDOR("cvs", 0.0, 1.0, c.cvs);
-    positive(who, "cvl", c.cvl);
-    positive(who, "cvo", c.cvo);
-    positive(who, "cvr", c.cvr);
-    positive(who, "cvs", c.cvs);
-    RDSDOR("q10", 0.0, 5.0, c.q10);
-    RDSDOR("rml", 0.0, 1.0, c.rml);
-    RDSDOR("rmo", 0.0, 1.0, c.rmo);
-    RDSDOR("rmr", 0.0, 1.0, c.rmr);
-    RDSDOR("rms", 0.0, 1.0, c.rms);
-    table("rfsetb", 0.0, 3.0, c.rfsetb);
-    table("frtb", 0.0, 3.0, c.frtb);
-    table("fltb", 0.0, 3.0, c.fltb);
-    table("fstb", 0.0, 3.0, c.fstb);
-    table("fotb", 0.0, 3.0, c.fotb);
-    RDSDOR("perdl", 0.0, 3.0, c.perdl);
-    table("rdrrtb", 0.0, 3.0, c.rdrrtb);
-    table("rdrstb", 0.0, 3.0, c.rdrstb);
+    corval_growth(c, who);
     oxygen_keys(true, false);
     RDSDOR("saltmax", 0.0, 100.0, c.saltmaxin);
     RDSDOR("saltslope", 0.0, 1.0, c.saltslopein);
@@ -474,75 +666,8 @@ void READGRASS(int info_unit) {
     c.LSDa.fill(0.0);
     for (auto* t : {&c.dmmowdelaytb, &c.daysgrazingtb, &c.uptgrazingtb, &c.lossgrazingtb, &c.lossmowtb, &c.lossgrztb})
         t->fill(0.0);
-    {
-        std::array<double, 36> x{}, h{};
-        int n = 0;
-        RDADOR("dnr", 0.0, 366.0, x.data(), 36, n);
-        RDFDOR("ch", 0.0, 10000.0, h.data(), 36, n);
-        c.chtb.fill(0.0);
-        for (int i = 0; i < n; ++i) {
-            c.chtb[static_cast<std::size_t>(2 * i)] = x[static_cast<std::size_t>(i)];
-            c.chtb[static_cast<std::size_t>(2 * i + 1)] = h[static_cast<std::size_t>(i)];
-        }
-    }
-    RDSDOR("albedo", 0.0, 1.0, c.albedo);
-    RDSDOR("rsc", 0.0, 1000000.0, c.rsc);
-    RDSDOR("rsw", 0.0, 1000000.0, c.rsw);
-    RDSDOR("tdwi", 0.0, 10000.0, c.tdwi);
-    RDSDOR("laiem", 0.0, 10.0, c.laiem);
-    RDSDOR("rgrlai", 0.0, 1.0, c.rgrlai);
-    RDSINR("swtsum", 1, 2, c.swtsum);
-    if (c.swtsum == 2) {
-        RDSDOR("tsumtemp", 0.0, 20.0, c.tsumtemp);
-        RDSINR("tsumtime", 1, 20, c.tsumtime);
-        RDSDOR("tsumdepth", 0.0, 100.0, c.tsumdepth);
-    }
-    table("slatb", 0.0, 366.0, c.slatb);
-    RDSDOR("ssa", 0.0, 1.0, c.ssa);
-    RDSDOR("span", 0.0, 366.0, c.span);
-    RDSDOR("tbase", -10.0, 30.0, c.tbase);
-    RDSDOR("kdif", 0.0, 2.0, c.kdif);
-    RDSDOR("kdir", 0.0, 2.0, c.kdir);
-    positive(who, "kdif", c.kdif);
-    RDSDOR("eff", 0.0, 10.0, c.eff);
-    table("amaxtb", 0.0, 366.0, c.amaxtb);
-    table("tmpftb", -10.0, 50.0, c.tmpftb);
-    table("tmnftb", -10.0, 50.0, c.tmnftb);
-    RDSDOR("cvl", 0.0, 1.0, c.cvl);
-    RDSDOR("cvr", 0.0, 1.0, c.cvr);
-    RDSDOR("cvs", 0.0, 1.0, c.cvs);
-    positive(who, "cvl", c.cvl);
-    positive(who, "cvr", c.cvr);
-    positive(who, "cvs", c.cvs);
-    RDSDOR("q10", 0.0, 5.0, c.q10);
-    RDSDOR("rml", 0.0, 1.0, c.rml);
-    RDSDOR("rmr", 0.0, 1.0, c.rmr);
-    RDSDOR("rms", 0.0, 1.0, c.rms);
-    table("rfsetb", 0.0, 366.0, c.rfsetb);
-    table("frtb", 0.0, 366.0, c.frtb);
-    table("fltb", 0.0, 366.0, c.fltb);
-    table("fstb", 0.0, 366.0, c.fstb);
-    RDSDOR("perdl", 0.0, 3.0, c.perdl);
-    table("rdrrtb", 0.0, 366.0, c.rdrrtb);
-    table("rdrstb", 0.0, 366.0, c.rdrstb);
-    oxygen_keys(false, false);
-    opt_int("swWrtNonox", 0, 1, 0, c.swWrtNonox);
-    RDSDOR("saltmax", 0.0, 100.0, c.saltmaxin);
-    RDSDOR("saltslope", 0.0, 1.0, c.saltslopein);
-    rooting_table();
-    opt_int("swrd", 1, 3, 3, c.swrd);
-    if (c.swrd == 1) {
-        table("rdtb", 0.0, 1000.0, c.rdtb);
-    } else if (c.swrd == 2) {
-        rooting_by_increase();
-    } else {
-        table("rlwtb", 0.0, 5000.0, c.rlwtb);
-        RDSDOR("wrtmax", 0.0, 100000.0, c.wrtmax);
-    }
-    opt_dbl("relmf", 0.0, 1.0, 1.0, c.relmf);
-    opt_int("swpotrelmf", 1, 2, 1, c.swpotrelmf);
-    opt_int("swharv", 0, 1, 0, c.swharv);
-    if (c.swharv == 1) RDSINR("maxharvdelay", 0, 366, c.maxharvdelay);
+    grass_growth(c, who);
+    grass_roots_and_harvest(c);
     int nseq = 0;
     c.SeqGrazMow.fill(0);
     RDAINR("SeqGrazMow", 1, 3, c.SeqGrazMow.data(), 36, nseq);
@@ -554,98 +679,8 @@ void READGRASS(int info_unit) {
         mowing = mowing || s == 2;
         code3 = code3 || s == 3;
     }
-    std::array<double, 100> hloss{}, loss{};
-    auto loss_table = [&](const char* hkey, const char* lkey, std::array<double, 200>& t) {
-        int nh = 0, nl = 0;
-        hloss.fill(0.0);
-        loss.fill(0.0);
-        RDADOR(hkey, -1000.0, 0.0, hloss.data(), 100, nh);
-        RDADOR(lkey, 0.0, 1.0, loss.data(), 100, nl);
-        for (int i = 0; i < nl; ++i) {
-            t[static_cast<std::size_t>(2 * i)] = hloss[static_cast<std::size_t>(i)];
-            t[static_cast<std::size_t>(2 * i + 1)] = loss[static_cast<std::size_t>(i)];
-        }
-    };
-    if (grazing) {
-        RDSINR("swharvest", 1, 2, c.swharvest);
-        if (c.swharvest == 1) {
-            RDSINR("swdmgrz", 1, 2, c.swdmgrz);
-            if (c.swdmgrz == 1) {
-                RDSDOR("dmgrazing", 0.0, 100000.0, c.dmgrazing);
-            } else {
-                table("dmgrztb", 0.0, 100000.0, c.dmgrztb);
-                RDSINR("maxdaygrz", 1, 366, c.maxdaygrz);
-            }
-            if (c.swharv == 1) {
-                RDSDOR("zgrz", -100.0, 0.0, c.zgrz);
-                RDSDOR("hgrz", -200.0, 0.0, c.hgrz);
-                RDSINR("swlossgrz", 0, 1, c.swlossgrz);
-                if (c.swlossgrz == 1) loss_table("hlossgrz", "lossgrz", c.lossgrztb);
-                RDSINR("swgrztomow", 0, 1, c.swgrztomow);
-                if (c.swgrztomow == 1) RDSDOR("dmgrztomow", 0.0, 1000000.0, c.dmgrztomow);
-            }
-        } else {
-            int nd = 0;
-            RDATIM("dateharvest", c.dateharvest.data(), 999, nd);
-            c.dateharvest[static_cast<std::size_t>(nd)] = c.cropend + 1.0;
-        }
-        if (code3) RDSDOR("dewrest", 0.0, 100000.0, c.dewrest);
-        RDSDOR("tagprest", 0.0, 100000.0, c.tagprest);
-        std::array<double, 100> lsdb{}, y{};
-        int n = 0;
-        c.LSDb.fill(0.0);
-        RDADOR("LSDb", 0.0, 1000.0, lsdb.data(), 100, n);
-        std::copy(lsdb.begin(), lsdb.end(), c.LSDb.begin());
-        auto pairs = [&](const char* key, double hi, std::array<double, 200>& t) {
-            y.fill(0.0);
-            RDFDOR(key, 0.0, hi, y.data(), 100, n);
-            for (int i = 0; i < n; ++i) {
-                t[static_cast<std::size_t>(2 * i)] = lsdb[static_cast<std::size_t>(i)];
-                t[static_cast<std::size_t>(2 * i + 1)] = y[static_cast<std::size_t>(i)];
-            }
-        };
-        pairs("daysgrazing", 366.0, c.daysgrazingtb);
-        pairs("uptgrazing", 1000.0, c.uptgrazingtb);
-        pairs("lossgrazing", 1000.0, c.lossgrazingtb);
-        int na = 0;
-        RDADOR("LSDa", 0.0, 1000.0, c.LSDa.data(), 100, na);
-        if (na != nseq)
-            FATALERR("READGRASS", "Dynamic grassland, input for LSDa (LiveStock Density actual); nr of values must be "
-                                  "equal to the nr of values in SEQGRAZMOW! Adapt .crp input file.");
-    }
-    if (mowing || c.swgrztomow == 1) {
-        RDSDOR("mowrest", 0.0, 5000.0, c.mowrest);
-        RDSINR("swharvest", 1, 2, c.swharvest);
-        if (c.swharvest == 1) {
-            RDSINR("swdmmow", 1, 2, c.swdmmow);
-            if (c.swdmmow == 1) {
-                RDSDOR("dmharvest", 0.0, 100000.0, c.dmharvest);
-                RDSINR("daylastharvest", 1, 366, c.daylastharvest);
-                RDSDOR("dmlastharvest", 0.0, 100000.0, c.dmlastharvest);
-            } else {
-                table("dmmowtb", 0.0, 100000.0, c.dmmowtb);
-                RDSINR("maxdaymow", 1, 366, c.maxdaymow);
-            }
-            if (c.swharv == 1) {
-                RDSDOR("zmow", -100.0, 0.0, c.zmow);
-                RDSINR("swlossmow", 0, 1, c.swlossmow);
-                if (c.swlossmow == 1) loss_table("hlossmow", "lossmow", c.lossmowtb);
-            }
-        } else {
-            int nd = 0;
-            RDATIM("dateharvest", c.dateharvest.data(), 1, nd);
-            c.dateharvest[static_cast<std::size_t>(nd)] = c.cropend + 1.0;
-        }
-        std::array<int, 100> delay{};
-        std::array<double, 100> dm{};
-        int nd = 0, nm = 0;
-        RDAINR("daydelay", 0, 366, delay.data(), 100, nd);
-        RDADOR("dmmowdelay", 0.0, 100000.0, dm.data(), 100, nm);
-        for (int i = 0; i < nm; ++i) {
-            c.dmmowdelaytb[static_cast<std::size_t>(2 * i)] = dm[static_cast<std::size_t>(i)];
-            c.dmmowdelaytb[static_cast<std::size_t>(2 * i + 1)] = delay[static_cast<std::size_t>(i)];
-        }
-    }
+    if (grazing) grass_grazing(c, code3, nseq);
+    if (mowing || c.swgrztomow == 1) grass_mowing(c);
     RDSDOR("wrtmax", 0.0, 100000.0, c.wrtmax);
     co2_tables();
     close_crop();

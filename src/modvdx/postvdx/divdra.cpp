@@ -49,6 +49,73 @@ void divdra_message(const std::string& line) {
     vdx::log_flush();
 }
 
+// Infiltration from systems whose flux enters the soil: shared over the
+// compartments between the water level and the bottom of the system's
+// zone, in proportion to their transmissivities, quadratically towards the
+// groundwater level from above and from below.
+void divdra_infiltration(const std::vector<int>& list, const D1& DZ, const D1& FLUX, const D1& LEVEL, D2& QC, int NC,
+                         const std::vector<double>& cum, const std::vector<double>& kh,
+                         const std::vector<double>& dzone, int icc, double dzb, double dza, double dpgw,
+                         std::vector<double>& tk) {
+    auto KH = [&](int c) { return kh[static_cast<std::size_t>(c)]; };
+    for (int s : list) {
+        if (!(FLUX(s) < -1.0e-10)) continue;
+        const std::size_t is = static_cast<std::size_t>(s);
+        // A water level below the groundwater level counts as at it: the
+        // water then enters below the groundwater level only.
+        const double ddr = std::min(-std::min(LEVEL(s), 0.0), dpgw);
+        const NodeAt lv = divdra_node(ddr, NC, cum, DZ);
+        const int idr = std::min(lv.comp, NC);
+        const double xdr = lv.below;
+        const NodeAt zn = divdra_node(dzone[is], NC, cum, DZ);
+        const int iz = std::max(std::min(zn.comp, NC), icc);
+        const double xz = iz == icc ? dzb : zn.above;
+        std::fill(tk.begin(), tk.end(), 0.0);
+        double tab = 0.0, above_icc = 0.0;
+        if (idr < icc) {
+            tk[static_cast<std::size_t>(idr)] = xdr * KH(idr);
+            for (int c = idr + 1; c < icc; ++c) tk[static_cast<std::size_t>(c)] = DZ(c) * KH(c);
+            for (int c = idr; c < icc; ++c) tab += tk[static_cast<std::size_t>(c)];
+            above_icc = dza * KH(icc);
+        } else {
+            above_icc = std::max(xdr - dzb, 0.0) * KH(icc);
+        }
+        tab += above_icc;
+        tk[static_cast<std::size_t>(icc)] = dzb * KH(icc);
+        for (int c = icc + 1; c < iz; ++c) tk[static_cast<std::size_t>(c)] = DZ(c) * KH(c);
+        if (iz > icc) tk[static_cast<std::size_t>(iz)] = xz * KH(iz);
+        double tbel = 0.0;
+        for (int c = icc; c <= iz; ++c) tbel += tk[static_cast<std::size_t>(c)];
+        const double ttot = tab + tbel;
+        if (!(ttot > 0.0)) {
+            QC(s, icc) = FLUX(s);
+            continue;
+        }
+        const double a = 2.0 * FLUX(s) / ttot, tabl = std::max(tab, 0.001);
+        double share_icc = 0.0;
+        if (idr >= icc) {
+            share_icc = 0.5 * a * above_icc;
+        } else {
+            double tc = 0.0;
+            for (int c = idr; c < icc; ++c) {
+                const double v = tk[static_cast<std::size_t>(c)];
+                QC(s, c) = 0.5 * (a / tabl) * ((tc + v) * (tc + v) - tc * tc);
+                tc += v;
+            }
+            share_icc = 0.5 * (a / tabl) * ((tc + above_icc) * (tc + above_icc) - tc * tc);
+        }
+        if (tbel > 0.0) {
+            double tc = 0.0;
+            for (int c = iz; c >= icc; --c) {
+                const double v = tk[static_cast<std::size_t>(c)];
+                QC(s, c) = 0.5 * (a / tbel) * ((tc + v) * (tc + v) - tc * tc);
+                tc += v;
+            }
+        }
+        QC(s, icc) += share_icc;
+    }
+}
+
 }  // namespace
 
 void DIVDRA(int NC, int NS, const D1& DZ, const D1& KSAT, const I1& LAY, const D1& ANIS, double GWL,
@@ -160,62 +227,7 @@ void DIVDRA(int NC, int NS, const D1& DZ, const D1& KSAT, const I1& LAY, const D
         QC(s, icb[is]) = dzl[is] * FLUX(s) * KH(icb[is]) / t[is];
     }
     if (!inf) return;
-    for (int s : list) {
-        if (!(FLUX(s) < -1.0e-10)) continue;
-        const std::size_t is = static_cast<std::size_t>(s);
-        // A water level below the groundwater level counts as at it: the
-        // water then enters below the groundwater level only.
-        const double ddr = std::min(-std::min(LEVEL(s), 0.0), dpgw);
-        const NodeAt lv = divdra_node(ddr, NC, cum, DZ);
-        const int idr = std::min(lv.comp, NC);
-        const double xdr = lv.below;
-        const NodeAt zn = divdra_node(dzone[is], NC, cum, DZ);
-        const int iz = std::max(std::min(zn.comp, NC), icc);
-        const double xz = iz == icc ? dzb : zn.above;
-        std::fill(tk.begin(), tk.end(), 0.0);
-        double tab = 0.0, above_icc = 0.0;
-        if (idr < icc) {
-            tk[static_cast<std::size_t>(idr)] = xdr * KH(idr);
-            for (int c = idr + 1; c < icc; ++c) tk[static_cast<std::size_t>(c)] = DZ(c) * KH(c);
-            for (int c = idr; c < icc; ++c) tab += tk[static_cast<std::size_t>(c)];
-            above_icc = dza * KH(icc);
-        } else {
-            above_icc = std::max(xdr - dzb, 0.0) * KH(icc);
-        }
-        tab += above_icc;
-        tk[static_cast<std::size_t>(icc)] = dzb * KH(icc);
-        for (int c = icc + 1; c < iz; ++c) tk[static_cast<std::size_t>(c)] = DZ(c) * KH(c);
-        if (iz > icc) tk[static_cast<std::size_t>(iz)] = xz * KH(iz);
-        double tbel = 0.0;
-        for (int c = icc; c <= iz; ++c) tbel += tk[static_cast<std::size_t>(c)];
-        const double ttot = tab + tbel;
-        if (!(ttot > 0.0)) {
-            QC(s, icc) = FLUX(s);
-            continue;
-        }
-        const double a = 2.0 * FLUX(s) / ttot, tabl = std::max(tab, 0.001);
-        double share_icc = 0.0;
-        if (idr >= icc) {
-            share_icc = 0.5 * a * above_icc;
-        } else {
-            double tc = 0.0;
-            for (int c = idr; c < icc; ++c) {
-                const double v = tk[static_cast<std::size_t>(c)];
-                QC(s, c) = 0.5 * (a / tabl) * ((tc + v) * (tc + v) - tc * tc);
-                tc += v;
-            }
-            share_icc = 0.5 * (a / tabl) * ((tc + above_icc) * (tc + above_icc) - tc * tc);
-        }
-        if (tbel > 0.0) {
-            double tc = 0.0;
-            for (int c = iz; c >= icc; --c) {
-                const double v = tk[static_cast<std::size_t>(c)];
-                QC(s, c) = 0.5 * (a / tbel) * ((tc + v) * (tc + v) - tc * tc);
-                tc += v;
-            }
-        }
-        QC(s, icc) += share_icc;
-    }
+    divdra_infiltration(list, DZ, FLUX, LEVEL, QC, NC, cum, kh, dzone, icc, dzb, dza, dpgw, tk);
 }
 
 void VDX2POSTVDXDIVDRA() {

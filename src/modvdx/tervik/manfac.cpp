@@ -75,20 +75,11 @@ void e56_end() {
     log_flush();
 }
 
-}  // namespace
-
-void OPENMANFAC(int& IERRMANFAC, int& LUNMANFAC, double T, int& IERR) {
-    auto& m = manfac();
-    const int nxkrec = tvkvar().NXKREC;
-    IERR = 0;
-    IERRMANFAC = 0;
-    m.MANFACCUR = RArr2();
-    m.MANFACNEXT = RArr2();
-    m.MANFACMEAN = RArr2();
-    m.ROWMANFAC.allocate(std::max(nxkrec, 0));
-    m.COLMANFAC.allocate(std::max(nxkrec, 0));
+// The map cell of every SVAT from svat2ManFactorGrid.inp, or cell (1,1)
+// for all without it; MAPS tells whether the file was there. IERR is -1
+// on an unreadable record.
+void manfac_cell_map(MANFAC_T& m, int nxkrec, bool& maps, int& IERR) {
     int u = 0;
-    bool maps = false;
     OPENFILE(u, "svat2ManFactorGrid.inp", maps);
     if (maps) {
         fio::UnitRecordSource src(u);
@@ -119,37 +110,11 @@ void OPENMANFAC(int& IERRMANFAC, int& LUNMANFAC, double T, int& IERR) {
             m.COLMANFAC(i) = 1;
         }
     }
-    bool ex = false;
-    OPENFILE(LUNMANFAC, "ManFactor_grid.inp", ex);
-    if (!ex) {
-        const std::string l = ld("ManFactor_grid.inp file not present, default=1");
-        log_line(l);
-        log_flush();
-        con_line(l);
-        LUNMANFAC = 0;
-        m.LUNMANFAC = 0;
-        return;
-    }
-    m.LUNMANFAC = LUNMANFAC;
-    auto& f = fio::unit(LUNMANFAC);
-    f.rewind();
-    std::string line;
-    std::string raster;
-    while (next_record(LUNMANFAC, line)) {
-        MRec r;
-        if (!parse(line, r)) {
-            e56_read();
-            IERRMANFAC = -1;
-            return;
-        }
-        bool isfile = false;
-        float v = 0;
-        GRIDSTRING(r.field, isfile, v);
-        if (isfile) {
-            raster = r.field;
-            break;
-        }
-    }
+}
+
+// The size of the factor maps: the header of the first raster the file
+// names, which needs the cell map, or else the largest mapped cell.
+void manfac_map_size(MANFAC_T& m, const std::string& raster, bool maps, int nxkrec, int& IERR) {
     if (!raster.empty()) {
         m.LUNMANFACGRID = IGETUNIT(1001, 10000);
         std::string name = raster;
@@ -202,6 +167,56 @@ void OPENMANFAC(int& IERRMANFAC, int& LUNMANFAC, double T, int& IERR) {
             m.NCOLMANFAC = std::max(m.NCOLMANFAC, m.COLMANFAC(i));
         }
     }
+}
+
+}  // namespace
+
+void OPENMANFAC(int& IERRMANFAC, int& LUNMANFAC, double T, int& IERR) {
+    auto& m = manfac();
+    const int nxkrec = tvkvar().NXKREC;
+    IERR = 0;
+    IERRMANFAC = 0;
+    m.MANFACCUR = RArr2();
+    m.MANFACNEXT = RArr2();
+    m.MANFACMEAN = RArr2();
+    m.ROWMANFAC.allocate(std::max(nxkrec, 0));
+    m.COLMANFAC.allocate(std::max(nxkrec, 0));
+    bool maps = false;
+    manfac_cell_map(m, nxkrec, maps, IERR);
+    if (IERR != 0) return;
+    bool ex = false;
+    OPENFILE(LUNMANFAC, "ManFactor_grid.inp", ex);
+    if (!ex) {
+        const std::string l = ld("ManFactor_grid.inp file not present, default=1");
+        log_line(l);
+        log_flush();
+        con_line(l);
+        LUNMANFAC = 0;
+        m.LUNMANFAC = 0;
+        return;
+    }
+    m.LUNMANFAC = LUNMANFAC;
+    auto& f = fio::unit(LUNMANFAC);
+    f.rewind();
+    std::string line;
+    std::string raster;
+    while (next_record(LUNMANFAC, line)) {
+        MRec r;
+        if (!parse(line, r)) {
+            e56_read();
+            IERRMANFAC = -1;
+            return;
+        }
+        bool isfile = false;
+        float v = 0;
+        GRIDSTRING(r.field, isfile, v);
+        if (isfile) {
+            raster = r.field;
+            break;
+        }
+    }
+    manfac_map_size(m, raster, maps, nxkrec, IERR);
+    if (IERR != 0) return;
     for (auto* g : {&m.MANFACCUR, &m.MANFACNEXT, &m.MANFACMEAN}) g->allocate(m.NROWMANFAC, m.NCOLMANFAC);
     // Time search: the record in force is the last record not later than
     // T (with the tolerance), or the first record when all are later.

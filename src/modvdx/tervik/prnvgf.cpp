@@ -1,4 +1,5 @@
 #include "prnvgf.hpp"
+#include "prnvgf_cells.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -75,6 +76,10 @@ bool prnvgf_layer(int i, int& l) {
     return l >= -1 && l <= 1;
 }
 
+}  // namespace
+
+namespace prnvgf_detail {
+
 // Cell of local SVAT i; false when it lies in no cell.
 bool prnvgf_cell(int i, int& c, int& r, int& l) {
     const PRNVGF_T& g = prnvgf();
@@ -89,6 +94,13 @@ void prnvgf_fill_nodata() {
     PRNVGF_T& g = prnvgf();
     std::fill_n(g.VGF_VAR.data(), g.VGF_VAR.size(), tvkctrl().VGFNODATA);
 }
+
+}  // namespace prnvgf_detail
+
+namespace {
+
+using prnvgf_detail::prnvgf_cell;
+using prnvgf_detail::prnvgf_fill_nodata;
 
 // Widths (or heights) of the clipped grid as the raster library wants them:
 // one value for an equidistant grid, else the leading n values.
@@ -399,225 +411,6 @@ void PRNVGFWRITE(int KVAR, int IVAR, int IOPT) {
                 g.VGF_X(cc, r) = value(cc, r) * static_cast<double>(g.VGF_AREA(cc, r, 1));
         prnvgf_write_one(folder + "m3" + stem + "m3_" + date + "_L1" + part + ".VGF", comment, varpath);
     }
-}
-
-void PRNVGFPERBDA(bool VGF_DAYEND) {
-    PRNVGF_T& g = prnvgf();
-    const TVKCTRL_T& c = tvkctrl();
-    const TVKVAR_T& tv = tvkvar();
-    VDX1VAR_T& x = vdx1var();
-    const KEYTAB_T& t = keytab();
-    const UNSATB_T& u = unsatb();
-    const int n = tv.NUK, nxb = u.NBOX;
-    const double P = c.TIAC - c.TLASTPER;
-    g.VGF_PERLEN = P;
-    if (!g.VGF_WORK.allocated() || g.VGF_WORK.size() < n) g.VGF_WORK.allocate(std::max(n, 0));
-    auto& w = g.VGF_WORK;
-
-    // The period arrays the key table shows as derived quantities are set
-    // in place first, as the csv output and the later walk expect them.
-    for (int i = 1; i <= n; ++i) {
-        const bool pot = std::abs(x.TPOTPER(i)) > 1e-6;
-        x.TRELPER(i) = pot ? x.TACTPER(i) / x.TPOTPER(i) : -0.01;
-        if (std::abs(x.TPOTPER(i)) < 1e-6) {
-            x.TRELDRYPER(i) = -0.01;
-            x.TRELWETPER(i) = -0.01;
-            x.TRELSALTPER(i) = -0.01;
-        }
-        x.ETACTPER(i) = x.ESPPER(i) + x.EICPER(i) + x.EPDPER(i) + x.EBSPER(i) + x.TACTPER(i);
-        double d = x.DECSICPER(i) + x.DECSPDMACPER(i) + x.DECSPDMICPER(i) + x.DECSPER(1, i);
-        for (int b = 2; b <= nxb; ++b) d += x.DECSPER(b, i);
-        x.DECSTOTPER(i) = d;
-    }
-
-    int k = 0;
-    auto sel_of = [&](int key) { return key >= 1 && key <= MAXKEYVAR ? t.KEYSEL[static_cast<std::size_t>(key - 1)] : 0; };
-    // One key: the counter steps whatever happens; a selected key gets the
-    // cell means of VAL(i).
-    auto emit = [&](auto&& val) {
-        ++k;
-        const int sel = sel_of(k);
-        if (sel <= 0) return;
-        for (int i = 1; i <= n; ++i) w(i) = static_cast<float>(val(i));
-        PRNVGF(1, k, sel, n, w);
-    };
-    auto skip = [&] { ++k; };
-    // A state of the last SVAT of a cell and layer, not a mean (vegetation
-    // height and leaf area are shown where there is vegetation).
-    auto last_of_cell = [&](const vesk::Array<float, 1>& a) {
-        ++k;
-        const int sel = sel_of(k);
-        if (sel <= 0) return;
-        PRNVGFVARIXIYLYINIT();
-        for (int i = 1; i <= n; ++i) {
-            int cc = 0, r = 0, l = 0;
-            if (!prnvgf_cell(i, cc, r, l) || x.SLCV(i) <= 1e-6f) continue;
-            g.VGF_VAR(cc, r, l) = a(i);
-        }
-        PRNVGFWRITE(1, k, sel);
-    };
-    // Meteorological period means, shown only when a model uses them.
-    auto mete = [&](const vesk::Array<double, 1>& a, double factor, bool used) {
-        ++k;
-        const int sel = sel_of(k);
-        if (sel <= 0) return;
-        prnvgf_fill_nodata();
-        if (used) {
-            for (int i = 1; i <= n; ++i) {
-                int cc = 0, r = 0, l = 0;
-                if (!prnvgf_cell(i, cc, r, l)) continue;
-                double& cell = g.VGF_VAR(cc, r, l);
-                if (std::abs(cell - c.VGFNODATA) <= 1e-6) cell = 0.0;
-                cell += static_cast<double>(g.VGF_FRAC(i) * static_cast<float>(a(i) * factor / P));
-            }
-        }
-        PRNVGFWRITE(1, k, sel);
-    };
-    auto drip = [&](int i) { return x.IRRTYPE(i) == 1 ? 1.0 : 0.0; };
-    auto per_share = [&](int i, double v) { return g.VGF_FRAC(i) > 0.001f ? v / g.VGF_FRAC(i) : 0.0; };
-
-    emit([&](int i) { return -x.DECSICPER(i); });
-    emit([&](int i) { return -x.DECSPDMACPER(i); });
-    emit([&](int i) { return -x.DECSPDMICPER(i); });
-    for (int b = 1; b <= nxb; ++b) emit([&](int i) { return -x.DECSPER(b, i); });
-    emit([&](int i) { return x.PMPER(i); });
-    emit([&](int i) { return (1.0 - drip(i)) * x.PGWPER(i); });
-    emit([&](int i) { return drip(i) * x.PGWPER(i); });
-    emit([&](int i) { return (1.0 - drip(i)) * x.PSWPER(i); });
-    emit([&](int i) { return drip(i) * x.PSWPER(i); });
-    emit([&](int i) { return -x.ESPPER(i); });
-    emit([&](int i) { return -x.EICPER(i); });
-    emit([&](int i) { return -x.EPDPER(i); });
-    emit([&](int i) { return -x.EBSPER(i); });
-    emit([&](int i) { return -x.TACTPER(i); });
-    emit([&](int i) { return x.QRUNPER(i); });
-    emit([&](int i) { return x.QDRPER(i); });
-    emit([&](int i) { return -x.QSPGWPER(i); });
-    emit([&](int i) { return x.QGRVFPER(i); });
-    emit([&](int i) { return x.VCRPER(i); });
-    emit([&](int i) { return x.QGRVFBOTPER(i); });
-    emit([&](int i) { return x.QSIMPER(i); });
-    emit([&](int i) { return x.QSIMCORRGVPER(i); });
-    emit([&](int i) { return x.RZDACTSV(i); });
-    emit([&](int i) { return x.RZDPRVSV(i); });
-    last_of_cell(x.HTVG);
-    last_of_cell(x.LAI);
-    emit([&](int i) { return x.SLCV(i); });
-    emit([&](int i) { return x.SICCAP(i); });
-    emit([&](int i) { return x.FT(i); });
-    emit([&](int i) { return x.FEIC(i); });
-    emit([&](int i) { return x.FEBS(i); });
-    emit([&](int i) { return x.FEPD(i); });
-    emit([&](int i) { return -x.ETREFPER(i); });
-    emit([&](int i) { return -x.EBSPOTPER(i); });
-    emit([&](int i) { return -x.TPOTPER(i); });
-    emit([&](int i) { return x.TRELPER(i); });
-    emit([&](int i) { return x.TRELDRYPER(i) / P; });
-    emit([&](int i) { return x.TRELWETPER(i) / P; });
-    emit([&](int i) { return x.TRELSALTPER(i) / P; });
-    emit([&](int i) { return -x.ETACTPER(i); });
-    emit([&](int i) { return x.PSSWDEMPER(i); });
-    emit([&](int i) { return x.QINFPER(i); });
-    emit([&](int i) { return x.QINFCCPER(i); });
-    for (int b = 1; b <= nxb; ++b) {
-        emit([&](int i) { return x.QMPER(b, i); });
-        emit([&](int i) { return x.QMCCPER(b, i); });
-    }
-    emit([&](int i) { return x.SIC(i); });
-    emit([&](int i) { return x.SPDMAC(i); });
-    emit([&](int i) { return x.SPDMIC(i); });
-    emit([&](int i) {
-        const int cp = x.CNPSV(i);
-        const double sref = u.STOREF.allocated() && cp >= 1 && cp <= u.STOREF.size() ? u.STOREF(cp) : 0.0;
-        return sref * x.USCLTHSV(i) + x.SRZ(i);
-    });
-    emit([&](int i) { return -x.SRZ(i); });
-    for (int b = 2; b <= nxb; ++b) emit([&](int i) { return -x.SSD(b, i); });
-    emit([&](int i) { return -x.SSDTOT(i); });
-    emit([&](int i) { return -x.DECSTOTPER(i); });
-    emit([&](int i) { return x.SUZ(i); });
-    emit([&](int i) { return x.FPRZUNI(i); });
-    emit([&](int i) { return x.PRZUNI(i); });
-    emit([&](int i) { return x.PRZALPHA(i); });
-    for (int b = 1; b <= nxb; ++b) emit([&](int i) { return x.PHRZ(b, i); });
-    emit([&](int i) { return static_cast<double>(x.SURFLSV(i)) + x.SPDMIC(i) + x.SPDMAC(i); });
-    emit([&](int i) { return x.HGW(i); });
-    skip();  // dHgw
-    emit([&](int i) { return x.SC1(i); });
-    emit([&](int i) { return x.HGWGRVF(i); });
-    skip();  // dHgwgrvf
-    emit([&](int i) { return x.HFDTAR(i); });
-    emit([&](int i) { return x.HFD(i); });
-    emit([&](int i) { return x.H1D(i); });
-    emit([&](int i) { return x.HSW(i); });
-    skip();  // TempCmnday
-    skip();  // TempCmxday
-    // Mean temperature over the SVATs of a cell that have one; a plane whose
-    // SVATs all lack it keeps no-data.
-    {
-        ++k;
-        const int sel = sel_of(k);
-        if (sel > 0) {
-            prnvgf_fill_nodata();
-            auto& share = g.VGF_X;  // free until the writer fills it
-            for (int i = 1; i <= n; ++i) {
-                int cc = 0, r = 0, l = 0;
-                if (!prnvgf_cell(i, cc, r, l) || x.TEMPCPER(i) <= -9998.0) continue;
-                double& cell = g.VGF_VAR(cc, r, l);
-                if (std::abs(cell - c.VGFNODATA) <= 1e-6) cell = 0.0;
-                cell += static_cast<double>(g.VGF_FRAC(i) * static_cast<float>(x.TEMPCPER(i) / P));
-            }
-            // Renormalise by the share of the SVATs that carried a value.
-            for (int l = -1; l <= 1; ++l) {
-                std::fill_n(share.data(), share.size(), 0.0);
-                for (int i = 1; i <= n; ++i) {
-                    int cc = 0, r = 0, li = 0;
-                    if (!prnvgf_cell(i, cc, r, li) || li != l || x.TEMPCPER(i) <= -9998.0) continue;
-                    share(cc, r) += g.VGF_FRAC(i);
-                }
-                for (int r = 1; r <= c.VGFNROW; ++r)
-                    for (int cc = 1; cc <= c.VGFNCOL; ++cc)
-                        if (share(cc, r) > 0.0) g.VGF_VAR(cc, r, l) /= share(cc, r);
-            }
-            // Layer 1 and 0 are summed by the writer: a cell fed by layer-0
-            // SVATs keeps 0 in layer 1 as the other variables do.
-            for (int i = 1; i <= n; ++i) {
-                int cc = 0, r = 0, l = 0;
-                if (!prnvgf_cell(i, cc, r, l) || l != 0) continue;
-                if (std::abs(g.VGF_VAR(cc, r, 1) - c.VGFNODATA) <= 1e-6) g.VGF_VAR(cc, r, 1) = 0.0;
-            }
-            PRNVGFWRITE(1, k, sel);
-        }
-    }
-    if (c.EVAPOTRANSPIRATION_MDL >= 2 || c.VEGETATION_MDL >= 2)
-        emit([&](int i) { return x.NRELPER(i) / P; });
-    else
-        skip();
-    const bool met = c.EVAPOTRANSPIRATION_MDL >= 2 || c.VEGETATION_MDL >= 2;
-    mete(x.RADPER, 0.001, met);
-    mete(x.HUMPER, 1.0, met);
-    mete(x.WINDPER, 1.0, met);
-    mete(x.RNTPER, 0.001, c.EVAPOTRANSPIRATION_MDL >= 2);
-    mete(x.HGPER, 0.001, c.EVAPOTRANSPIRATION_MDL >= 2);
-    emit([&](int i) { return x.QDRMODPER(i); });
-    emit([&](int i) { return x.QDRMODMAXPER(i); });
-    emit([&](int i) { return x.QSUBKPER(i); });
-    {
-        // qsubikc: one raster at most, the cell sum of the SVATs' supplies.
-        ++k;
-        const int sel = std::min(sel_of(k), 1);
-        if (sel > 0) {
-            for (int i = 1; i <= n; ++i) w(i) = static_cast<float>(per_share(i, x.QSUBIKCPER(i) / P));
-            PRNVGF(1, k, sel, n, w);
-        }
-    }
-    emit([&](int i) { return per_share(i, x.GRV2RSKDEF(i)); });
-
-    if (k != t.NKEYVAR) {
-        con_line(" Number of keys incorrect, programming error");
-        vesk::stop(1, " Number of keys incorrect, programming error");
-    }
-    PRNVGFCROP(VGF_DAYEND);
 }
 
 void PRNVGFCROP(bool VGF_DAYEND) {

@@ -55,26 +55,10 @@ struct Reader {
     }
 };
 
-}  // namespace
-
-void READPAR(int& IERR) {
-    auto& c = tvkctrl();
-    IERR = 0;
-    master_line(ld("Reading file para_sim.inp"));
-    log_line(ld("Reading file para_sim.inp"));
-    if (!READPARAMETERFILE("para_sim.inp")) {
-        count_msg('E', 19);
-        msg_lines("** E19  readpar  **", " Cannot open parameter file para_sim.inp for read");
-        // The console says it too, with the folder the file was looked for
-        // in: the run stops on it, and the log alone is easily missed.
-        std::error_code ec;
-        const std::string here = std::filesystem::current_path(ec).string();
-        master_line(ld("Cannot open parameter file para_sim.inp for read" + (ec ? std::string() : " in " + here)));
-        IERR = -1;
-        return;
-    }
-    Reader r;
-
+// The model choices and their options: vegetation, evaporation, stresses,
+// post-processing, coupling and sub-steps. False on a combination that
+// cannot run.
+bool readpar_model_options(Reader& r, TVKCTRL_T& c, int& IERR) {
     c.VEGETATION_MDL = 1;
     r.int_if("vegetation_mdl", c.VEGETATION_MDL, 1, 3);
     if (c.VEGETATION_MDL == 2) c.VEGETATION_MDL = 3;
@@ -126,7 +110,7 @@ void READPAR(int& IERR) {
         if (c.SUBIRRIGATION_MDL > 0) {
             con_line(ld("KVL-coupling not compatible with aubirrigation "));
             IERR = -1;
-            return;
+            return false;
         }
         c.OUTPUTPERIOD_OPT = 0;
     } else {
@@ -153,7 +137,7 @@ void READPAR(int& IERR) {
         log_line(" Choose 1,2,3, or 6");
         log_close();
         IERR = -1;
-        return;
+        return false;
     }
     c.CONDUC_EBS = 2e-09;
     {
@@ -169,7 +153,11 @@ void READPAR(int& IERR) {
     r.int_if("svat_csvdigits", c.SVAT_CSVDIGITS, 0, 1);
     c.SWNR_CSVDIGITS = 0;
     r.int_if("swnr_csvdigits", c.SWNR_CSVDIGITS, 0, 1);
+    return true;
+}
 
+// Runoff by curve numbers is not offered: its input files must be absent.
+bool readpar_no_curve_numbers(TVKCTRL_T& c, int& IERR) {
     c.CNRUNOFF = 0;
     for (const char* f : {"slcn_svat.inp", "lusecn_svat.inp", "cn2_svat.inp"}) {
         if (fio::exists(f)) {
@@ -178,25 +166,27 @@ void READPAR(int& IERR) {
             con_line(l);
             log_close();
             IERR = -1;
-            return;
+            return false;
         }
     }
+    return true;
+}
 
-    {
-        std::string v = GETPARAMETERVALUE("unsa_svat_path");
-        std::string path;
-        if (!blank(v)) {
-            auto q = v.find('"', 1);
-            path = v.substr(1, q == std::string::npos ? std::string::npos : q - 1);
-            if (!path.empty() && path[0] == '$') path.erase(0, 1);
-        }
-        path.resize(256, ' ');
-        c.UNSA_SVAT_PATH = path;
+// The soil database folder, between quotes; a leading '$' is dropped.
+void readpar_svat_path(TVKCTRL_T& c) {
+    std::string v = GETPARAMETERVALUE("unsa_svat_path");
+    std::string path;
+    if (!blank(v)) {
+        auto q = v.find('"', 1);
+        path = v.substr(1, q == std::string::npos ? std::string::npos : q - 1);
+        if (!path.empty() && path[0] == '$') path.erase(0, 1);
     }
+    path.resize(256, ' ');
+    c.UNSA_SVAT_PATH = path;
+}
 
-    msgcnt().MSGPRINT = true;
-    msgcnt().MSGINFO = true;
-
+// The simulated period, the time steps and the summer half-year.
+void readpar_time_frame(Reader& r, TVKCTRL_T& c) {
     r.int_always("iybg", c.IYBG, 0, 0, 9999, "iybg", "year NUMBER TO start calculations");
     if (c.TERVIK_OPT == 1) r.int_always("iyed", c.IYED, 0, 0, 9999, "iyed", "year NUMBER TO stop calculations");
 
@@ -270,7 +260,11 @@ void READPAR(int& IERR) {
     const char* kend = blank(GETPARAMETERVALUE("idedsm")) ? "tdedsm" : "idedsm";
     c.TDEDSM = RD_DBL(kend, GETPARAMETERVALUE(kend), 270.0);
     r.check_real(static_cast<float>(c.TDEDSM), 0.0f, 366.0f, 3, kend, "day number end summer");
+}
 
+// Calibration factors, iteration counts and the switches of the exchange
+// with groundwater.
+void readpar_coefficients(Reader& r, TVKCTRL_T& c) {
     r.real_always("fact_beta2", c.CFBETA2, 1.0f, 0.0f, 100.0f, 3, "cfbeta2", "calibration factor of beta2");
     r.real_always("rcsoil", c.RCSOIL, 0.15f, 0.0f, 1000.0f, 3, "rcsoil", "refelection coeffeicient soil");
     r.real_always("co2", c.CO2, 404.21f, 0.0f, 1000.0f, 3, "co2", "co2 concentration");
@@ -293,42 +287,48 @@ void READPAR(int& IERR) {
     c.SVAT_SAV = 0;
     r.int_always("svat_sav", c.SVAT_SAV, 0, 0, 10, "svat_sav", " ");
     r.int_always("vgf_per", c.VGF_PER, 0, 0, 10, "vgf_per", " ");
+}
 
-    // The post-processor's grids by depth take the same grid definition.
-    if (c.VGF_PER > 0 || (c.POSTVDX_OPT != 0 && !blank(GETPARAMETERVALUE("vgf_ncol")))) {
-        r.int_always("vgf_ncol", c.VGFNCOL, 0, 0, 999999, "vgf_ncol", " ");
-        r.int_always("vgf_nrow", c.VGFNROW, 0, 0, 999999, "vgf_nrow", " ");
-        auto sizes = [&](const char* dkey, const char* skey, float& d, vesk::Array<double, 1>& arr, int n,
-                         const char* descr) {
-            r.real_always(dkey, d, -999.99f, 0.001f, 100000.0f, 2, dkey, descr);
-            arr.allocate(1);
-            arr(1) = d;
-            int s = RD_INT(skey, GETPARAMETERVALUE(skey), -999);
-            if (s == 1) {
-                arr.allocate(n > 0 ? n : 0);
-                for (int i = 1; i <= n; ++i) {
-                    std::string k = std::string(dkey) + std::to_string(i);
-                    arr(i) = RD_REA(skey, GETPARAMETERVALUE(k), -999.99f);
-                }
+// The grid of the raster output; the post-processor's grids by depth take
+// the same grid definition.
+void readpar_raster_grid(Reader& r, TVKCTRL_T& c) {
+    if (!(c.VGF_PER > 0 || (c.POSTVDX_OPT != 0 && !blank(GETPARAMETERVALUE("vgf_ncol"))))) return;
+    r.int_always("vgf_ncol", c.VGFNCOL, 0, 0, 999999, "vgf_ncol", " ");
+    r.int_always("vgf_nrow", c.VGFNROW, 0, 0, 999999, "vgf_nrow", " ");
+    auto sizes = [&](const char* dkey, const char* skey, float& d, vesk::Array<double, 1>& arr, int n,
+                     const char* descr) {
+        r.real_always(dkey, d, -999.99f, 0.001f, 100000.0f, 2, dkey, descr);
+        arr.allocate(1);
+        arr(1) = d;
+        int s = RD_INT(skey, GETPARAMETERVALUE(skey), -999);
+        if (s == 1) {
+            arr.allocate(n > 0 ? n : 0);
+            for (int i = 1; i <= n; ++i) {
+                std::string k = std::string(dkey) + std::to_string(i);
+                arr(i) = RD_REA(skey, GETPARAMETERVALUE(k), -999.99f);
             }
-        };
-        sizes("vgf_dx", "vgf_sx", c.VGFDX, c.VGFSX, c.VGFNCOL, "dx of vgf file");
-        sizes("vgf_dy", "vgf_sy", c.VGFDY, c.VGFSY, c.VGFNROW, "dy of vgf file");
-        float x = 0.0f;
-        r.real_always("vgf_xmin", x, -999.99f, -1e15f, 1e15f, 2, "vgf_xmin", "xmin of vgf file");
-        c.VGFXMIN = x;
-        r.real_always("vgf_ymin", x, -999.99f, -1e15f, 1e15f, 2, "vgf_ymin", "ymin of vgf file");
-        c.VGFYMIN = x;
-        r.real_always("vgf_nodata", x, -999.99f, -1e15f, 1e15f, 2, "vgf_nodata", "nodata of vgf file");
-        c.VGFNODATA = x;
-        c.VGFNCOL0 = c.VGFNCOL;
-        c.VGFNROW0 = c.VGFNROW;
-        c.VGFSX0 = c.VGFSX;
-        c.VGFSY0 = c.VGFSY;
-        c.VGFXMIN0 = c.VGFXMIN;
-        c.VGFYMIN0 = c.VGFYMIN;
-    }
+        }
+    };
+    sizes("vgf_dx", "vgf_sx", c.VGFDX, c.VGFSX, c.VGFNCOL, "dx of vgf file");
+    sizes("vgf_dy", "vgf_sy", c.VGFDY, c.VGFSY, c.VGFNROW, "dy of vgf file");
+    float x = 0.0f;
+    r.real_always("vgf_xmin", x, -999.99f, -1e15f, 1e15f, 2, "vgf_xmin", "xmin of vgf file");
+    c.VGFXMIN = x;
+    r.real_always("vgf_ymin", x, -999.99f, -1e15f, 1e15f, 2, "vgf_ymin", "ymin of vgf file");
+    c.VGFYMIN = x;
+    r.real_always("vgf_nodata", x, -999.99f, -1e15f, 1e15f, 2, "vgf_nodata", "nodata of vgf file");
+    c.VGFNODATA = x;
+    c.VGFNCOL0 = c.VGFNCOL;
+    c.VGFNROW0 = c.VGFNROW;
+    c.VGFSX0 = c.VGFSX;
+    c.VGFSY0 = c.VGFSY;
+    c.VGFXMIN0 = c.VGFXMIN;
+    c.VGFYMIN0 = c.VGFYMIN;
+}
 
+// The output selections (csv files per step, period and vegetation) and the
+// last fixed values.
+void readpar_outputs(Reader& r, TVKCTRL_T& c) {
     r.int_always("svat2gw_dtgw", c.SVAT2GW_DTGW, 0, 0, 1, "svat2gw_dtgw", " ");
     r.int_always("svat_dtgw_csv", c.SVAT_DTGW_CSV, 0, 0, 3, "svat_dtgw_csv", "");
     c.SVAT_DTSW_CSV = RD_INT("svat_dtsw_csv", GETPARAMETERVALUE("svat_dtsw_csv"), 0);
@@ -347,6 +347,44 @@ void READPAR(int& IERR) {
     c.QDR_FIX = 0.0f;
     r.real_always("qdr_fix", c.QDR_FIX, 0.0f, -1.0f, 1.0f, 3, "qdr_fix", "fixed drainage");
     r.int_always("nxlvage_dim", c.NXLVAGE_DIM, 150, 0, 366, "nxlave_dim", "dimensioning of age classes");
+}
+
+}  // namespace
+
+void READPAR(int& IERR) {
+    auto& c = tvkctrl();
+    IERR = 0;
+    master_line(ld("Reading file para_sim.inp"));
+    log_line(ld("Reading file para_sim.inp"));
+    if (!READPARAMETERFILE("para_sim.inp")) {
+        count_msg('E', 19);
+        msg_lines("** E19  readpar  **", " Cannot open parameter file para_sim.inp for read");
+        // The console says it too, with the folder the file was looked for
+        // in: the run stops on it, and the log alone is easily missed.
+        std::error_code ec;
+        const std::string here = std::filesystem::current_path(ec).string();
+        master_line(ld("Cannot open parameter file para_sim.inp for read" + (ec ? std::string() : " in " + here)));
+        IERR = -1;
+        return;
+    }
+    Reader r;
+
+    if (!readpar_model_options(r, c, IERR)) return;
+
+    if (!readpar_no_curve_numbers(c, IERR)) return;
+
+    readpar_svat_path(c);
+
+    msgcnt().MSGPRINT = true;
+    msgcnt().MSGINFO = true;
+
+    readpar_time_frame(r, c);
+
+    readpar_coefficients(r, c);
+
+    readpar_raster_grid(r, c);
+
+    readpar_outputs(r, c);
 
     master_line(ld("End reading file para_sim.inp"));
     log_line(ld("End reading file para_sim.inp"));

@@ -224,6 +224,117 @@ void echo_return(const vuv7mpi::Partition& part, int iout, int num, const vesk::
 
 const bnd::BudgetWords kDrtBudget{gwf2drt7::kBudLabel, "DRAIN", "   RATE ", "GWF2DRT7BD"};
 
+// The list's first line, from an EXTERNAL unit or an OPEN/CLOSE file when
+// the package file names one; IN becomes the unit the list is read from.
+void drt_lr_source(int& in, std::string& line, bool& opened, int IOUT) {
+    read_line(in, line);
+    Words w{line, IOUT, in};
+    const std::string first = w.next(1);
+    if (first == "EXTERNAL") {
+        in = w.next_int();
+        listing_out::line(IOUT, " Reading list on unit " + iw(in, 4));
+        read_line(in, line);
+    } else if (first == "OPEN/CLOSE") {
+        const std::string fname(trim_right(w.next(0)));
+        in = utl7::kOpenCloseUnit;
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " OPENING FILE ON UNIT " + iw(in, 4) + ":");
+        listing_out::line(IOUT, " " + fname);
+        fio::OpenSpec spec;
+        spec.status = fio::Status::Old;
+        spec.action = fio::Action::Read;
+        if (const int e = fio::open(in, fname, spec)) vesk::stop(2, "Error opening file " + fname + ": " + fio::ios_text(e));
+        opened = true;
+        read_line(in, line);
+    }
+}
+
+// One entry into slot L of the list: cell, elevation, conductance (scaled)
+// and, with return flow, the recipient cell and proportion; then the
+// auxiliary values. Returns the cell in K, I, J.
+void drt_lr_entry(std::string& line, int in, int IOUT, int IFREFM, bool ret, int NAUX, int firstaux, float sfac,
+                  const fio::Format& fixed, vesk::Array<float, 2>& RLIST, int l, int& k, int& i, int& j) {
+    float elev = 0.0f;
+    float cond = 0.0f;
+    int rk = 0;
+    int ri = 0;
+    int rj = 0;
+    float prop = 0.0f;
+    Words w{line, IOUT, in};
+    if (IFREFM != 0) {
+        k = w.next_int();
+        i = w.next_int();
+        j = w.next_int();
+        elev = w.next_real();
+        cond = w.next_real();
+        if (ret) {
+            rk = w.next_int();
+            // A drain without return flow and without auxiliary values
+            // may end its line after the recipient layer.
+            if (!(rk == 0 && NAUX == 0)) {
+                ri = w.next_int();
+                rj = w.next_int();
+                prop = w.next_real();
+            }
+        }
+    } else {
+        std::string err;
+        int ios = 0;
+        if (ret) {
+            ios = fio::read_formatted(std::string_view(line), fixed, {&k, &i, &j, &elev, &cond, &rk, &ri, &rj, &prop},
+                                      &err);
+        } else {
+            ios = fio::read_formatted(std::string_view(line), fixed, {&k, &i, &j, &elev, &cond}, &err);
+        }
+        if (ios != 0) fio::fatal(in, err.empty() ? fio::ios_text(ios) : err);
+        w.icol = ret ? 91 : 51;
+    }
+    RLIST(1, l) = static_cast<float>(k);
+    RLIST(2, l) = static_cast<float>(i);
+    RLIST(3, l) = static_cast<float>(j);
+    RLIST(kDrtElev, l) = elev;
+    RLIST(kDrtCond, l) = cond * sfac;
+    if (ret) {
+        RLIST(kRecLay, l) = static_cast<float>(rk);
+        RLIST(kRecRow, l) = static_cast<float>(ri);
+        RLIST(kRecCol, l) = static_cast<float>(rj);
+        RLIST(kProp, l) = prop;
+    }
+    for (int a = 0; a < NAUX; ++a) RLIST(firstaux + a, l) = w.next_real();
+}
+
+// The recipient cells of return flow: listed, checked, and cleared where
+// an entry returns nothing.
+void drt_lr_returns(int NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int in, int IOUT, int NCOL, int NROW,
+                    int NLAY, int IPRFLG, const vuv7mpi::Partition& PART) {
+    if (IPRFLG == 1) {
+        listing_out::line(IOUT, "");
+        listing_out::line(IOUT, " " + kReturnHead1);
+        listing_out::line(IOUT, " " + kReturnHead2);
+        for (int n = 1; n <= NLIST; ++n) echo_return(PART, IOUT, n, RLIST, LSTBEG + n - 1);
+    }
+    for (int n = 1; n <= NLIST; ++n) {
+        const int l = LSTBEG + n - 1;
+        const int rk = bnd::cell_index(RLIST(kRecLay, l));
+        if (rk == 0) {
+            for (int f = kRecLay; f <= kProp; ++f) RLIST(f, l) = 0.0f;
+            continue;
+        }
+        const int ri = bnd::cell_index(RLIST(kRecRow, l));
+        const int rj = bnd::cell_index(RLIST(kRecCol, l));
+        const float prop = RLIST(kProp, l);
+        bool bad = drt_outside_grid(IOUT, rk, ri, rj, NLAY, NROW, NCOL);
+        if (prop < 0.0f || prop > 1.0f) {
+            listing_out::line(IOUT, " ERROR: Proportion must be between 0.0 and 1.0");
+            bad = true;
+        }
+        if (bad) bad_entry(IOUT, n, in);
+        if (prop == 0.0f) {
+            for (int f = kRecLay; f <= kProp; ++f) RLIST(f, l) = 0.0f;
+        }
+    }
+}
+
 }  // namespace
 
 void SGWF2DRT7PSV(int IGRID) { drt_records.save(IGRID); }
@@ -318,28 +429,7 @@ void SGWF2DRT7LR(int NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, 
     int in = INPACK;
     bool opened = false;
     std::string line;
-    read_line(in, line);
-    {
-        Words w{line, IOUT, in};
-        const std::string first = w.next(1);
-        if (first == "EXTERNAL") {
-            in = w.next_int();
-            listing_out::line(IOUT, " Reading list on unit " + iw(in, 4));
-            read_line(in, line);
-        } else if (first == "OPEN/CLOSE") {
-            const std::string fname(trim_right(w.next(0)));
-            in = utl7::kOpenCloseUnit;
-            listing_out::line(IOUT, "");
-            listing_out::line(IOUT, " OPENING FILE ON UNIT " + iw(in, 4) + ":");
-            listing_out::line(IOUT, " " + fname);
-            fio::OpenSpec spec;
-            spec.status = fio::Status::Old;
-            spec.action = fio::Action::Read;
-            if (const int e = fio::open(in, fname, spec)) vesk::stop(2, "Error opening file " + fname + ": " + fio::ios_text(e));
-            opened = true;
-            read_line(in, line);
-        }
-    }
+    drt_lr_source(in, line, opened, IOUT);
 
     float sfac = 1.0f;
     {
@@ -364,86 +454,13 @@ void SGWF2DRT7LR(int NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, 
         int k = 0;
         int i = 0;
         int j = 0;
-        float elev = 0.0f;
-        float cond = 0.0f;
-        int rk = 0;
-        int ri = 0;
-        int rj = 0;
-        float prop = 0.0f;
-        Words w{line, IOUT, in};
-        if (IFREFM != 0) {
-            k = w.next_int();
-            i = w.next_int();
-            j = w.next_int();
-            elev = w.next_real();
-            cond = w.next_real();
-            if (ret) {
-                rk = w.next_int();
-                // A drain without return flow and without auxiliary values
-                // may end its line after the recipient layer.
-                if (!(rk == 0 && NAUX == 0)) {
-                    ri = w.next_int();
-                    rj = w.next_int();
-                    prop = w.next_real();
-                }
-            }
-        } else {
-            std::string err;
-            int ios = 0;
-            if (ret) {
-                ios = fio::read_formatted(std::string_view(line), fixed, {&k, &i, &j, &elev, &cond, &rk, &ri, &rj, &prop},
-                                          &err);
-            } else {
-                ios = fio::read_formatted(std::string_view(line), fixed, {&k, &i, &j, &elev, &cond}, &err);
-            }
-            if (ios != 0) fio::fatal(in, err.empty() ? fio::ios_text(ios) : err);
-            w.icol = ret ? 91 : 51;
-        }
-        RLIST(1, l) = static_cast<float>(k);
-        RLIST(2, l) = static_cast<float>(i);
-        RLIST(3, l) = static_cast<float>(j);
-        RLIST(kDrtElev, l) = elev;
-        RLIST(kDrtCond, l) = cond * sfac;
-        if (ret) {
-            RLIST(kRecLay, l) = static_cast<float>(rk);
-            RLIST(kRecRow, l) = static_cast<float>(ri);
-            RLIST(kRecCol, l) = static_cast<float>(rj);
-            RLIST(kProp, l) = prop;
-        }
-        for (int a = 0; a < NAUX; ++a) RLIST(firstaux + a, l) = w.next_real();
+        drt_lr_entry(line, in, IOUT, IFREFM, ret, NAUX, firstaux, sfac, fixed, RLIST, l, k, i, j);
         if (IPRFLG == 1) echo_entry(PART, IOUT, n, RLIST, l, NAUX, firstaux);
 
         if (drt_outside_grid(IOUT, k, i, j, NLAY, NROW, NCOL)) bad_entry(IOUT, n, in);
     }
 
-    if (ret) {
-        if (IPRFLG == 1) {
-            listing_out::line(IOUT, "");
-            listing_out::line(IOUT, " " + kReturnHead1);
-            listing_out::line(IOUT, " " + kReturnHead2);
-            for (int n = 1; n <= NLIST; ++n) echo_return(PART, IOUT, n, RLIST, LSTBEG + n - 1);
-        }
-        for (int n = 1; n <= NLIST; ++n) {
-            const int l = LSTBEG + n - 1;
-            const int rk = bnd::cell_index(RLIST(kRecLay, l));
-            if (rk == 0) {
-                for (int f = kRecLay; f <= kProp; ++f) RLIST(f, l) = 0.0f;
-                continue;
-            }
-            const int ri = bnd::cell_index(RLIST(kRecRow, l));
-            const int rj = bnd::cell_index(RLIST(kRecCol, l));
-            const float prop = RLIST(kProp, l);
-            bool bad = drt_outside_grid(IOUT, rk, ri, rj, NLAY, NROW, NCOL);
-            if (prop < 0.0f || prop > 1.0f) {
-                listing_out::line(IOUT, " ERROR: Proportion must be between 0.0 and 1.0");
-                bad = true;
-            }
-            if (bad) bad_entry(IOUT, n, in);
-            if (prop == 0.0f) {
-                for (int f = kRecLay; f <= kProp; ++f) RLIST(f, l) = 0.0f;
-            }
-        }
-    }
+    if (ret) drt_lr_returns(NLIST, RLIST, LSTBEG, in, IOUT, NCOL, NROW, NLAY, IPRFLG, PART);
 
     for (int n = 1; n <= NLIST; ++n) {
         const int l = LSTBEG + n - 1;

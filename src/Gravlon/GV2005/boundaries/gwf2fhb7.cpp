@@ -143,6 +143,134 @@ void read_aux_values(int iout, const FhbControl& c, int n, int nt, int j, const 
     }
 }
 
+// The cell and value tables, refused before allocation when the first
+// record's counts make them larger than memory or an index can hold.
+void fhb_ar_allocate(int IN, int IOUT, GWFFHBMODULE_DATA& D) {
+    const int NT = D.NFHBTIME;
+    const int nf = std::max(D.NFHBFLOW, 1);
+    const int nh = std::max(D.NFHBHEAD, 1);
+    // The value tables hold every listed time of every cell: counts from a
+    // damaged or mistyped first record must be refused before they are
+    // allocated, and a table's rows must stay within an int.
+    const long long flow_rows = static_cast<long long>(NT) * (D.NFHBAUXF + 1);
+    const long long head_rows = static_cast<long long>(NT) * (D.NFHBAUXH + 1);
+    bnd::check_table_size(IOUT, IN, {flow_rows, nf}, static_cast<int>(sizeof(float)),
+                          std::to_string(NT) + " times of " + std::to_string(D.NFHBFLOW) + " specified-flow cells",
+                          "FIRST RECORD");
+    bnd::check_table_size(IOUT, IN, {head_rows, nh}, static_cast<int>(sizeof(float)),
+                          std::to_string(NT) + " times of " + std::to_string(D.NFHBHEAD) + " specified-head cells",
+                          "FIRST RECORD");
+    if (flow_rows > std::numeric_limits<int>::max() || head_rows > std::numeric_limits<int>::max()) {
+        fhb_out(IOUT, " Error: " + std::to_string(NT) + " times of up to 6 values per cell are more than a table can index");
+        bnd::stop_reading(IOUT, IN, "FIRST RECORD");
+    }
+    D.FHBFCELL.allocate(4, nf);
+    D.FHBFVAL.allocate(D.NFHBFLOW > 0 ? NT * (D.NFHBAUXF + 1) : 1, nf);
+    D.FHBFCUR.allocate(D.NFHBFLOW > 0 ? D.NFHBAUXF + 2 : 1, nf);
+    D.FHBHCELL.allocate(4, nh);
+    D.FHBHVAL.allocate(D.NFHBHEAD > 0 ? NT * (D.NFHBAUXH + 1) : 1, nh);
+    D.FHBHAUX.allocate(D.NFHBHEAD > 0 ? std::max(D.NFHBAUXH, 1) : 1, nh);
+    D.FHBTIME.allocate(NT);
+    D.FHBFCELL.fill(0);
+    D.FHBFVAL.fill(0.0f);
+    D.FHBFCUR.fill(0.0f);
+    D.FHBHCELL.fill(0);
+    D.FHBHVAL.fill(0.0f);
+    D.FHBHAUX.fill(0.0f);
+    D.head_ignored.assign(static_cast<std::size_t>(nh), 0);
+}
+
+// The times of the values, which start at zero and increase.
+void fhb_ar_times(int IN, int IOUT, GWFFHBMODULE_DATA& D) {
+    const int NT = D.NFHBTIME;
+    const FhbControl c = read_control(IN, IOUT);
+    fhb_out(IOUT, " TIMES FOR SPECIFIED-FLOW AND HEAD VALUES WILL BE READ ON UNIT" + iw(c.unit, 4) + " AND");
+    fhb_out(IOUT, fhb_fmt("(' MULTIPLIED BY',G12.4,'.')", {c.mult}));
+    std::vector<fio::FTarget> t;
+    for (int k = 1; k <= NT; ++k) t.emplace_back(&D.FHBTIME(k));
+    read_values(c.unit, t);
+    for (int k = 1; k <= NT; ++k) D.FHBTIME(k) *= c.mult;
+    if (c.print > 0) {
+        fhb_out(IOUT, " " + iw(NT, 5) + " TIMES FOR SPECIFYING FLOWS AND HEADS:");
+        std::vector<fio::FValue> nums, times;
+        for (int k = 1; k <= NT; ++k) {
+            nums.emplace_back(k);
+            times.emplace_back(D.FHBTIME(k));
+        }
+        for (const auto& r : fio::format_records(fio::cached_format("(16X,I8,4I12)"), nums)) fhb_out(IOUT, r);
+        fhb_out(IOUT, std::string(17, ' ') + std::string(static_cast<std::size_t>(std::min(12 * NT, 60)), '-'));
+        for (const auto& r : fio::format_records(fio::cached_format("(17X,5G12.4)"), times)) fhb_out(IOUT, r);
+    }
+    bool bad = false;
+    if (D.FHBTIME(1) != 0.0f) {
+        fhb_out(IOUT, " STARTING TIME FOR SPECIFIED FLOWS AND HEADS MUST BE ZERO. ABORTING.");
+        bad = true;
+    }
+    for (int k = 2; k <= NT; ++k) {
+        if (D.FHBTIME(k) <= D.FHBTIME(k - 1)) {
+            fhb_out(IOUT, " TIMES FOR SPECIFIED FLOWS MUST INCREASE.  ABORTING.");
+            bad = true;
+            break;
+        }
+    }
+    if (bad) bnd::stop_reading(IOUT, c.unit, "TIMES");
+}
+
+// Specified-flow cells with their rates and auxiliary values.
+void fhb_ar_flow_cells(int IN, int IOUT, GLOBAL::GLOBAL_DATA& G, GWFFHBMODULE_DATA& D) {
+    const int NT = D.NFHBTIME;
+    const FhbControl c = read_control(IN, IOUT);
+    fhb_out(IOUT, "");
+    fhb_out(IOUT, " CELL INDICIES AND SPECIFIED-FLOW RATES WILL BE READ ON UNIT" + iw(c.unit, 4) + ". RATES WILL");
+    fhb_out(IOUT, fhb_fmt("(' BE MULTIPLIED BY',G12.4,'.')", {c.mult}));
+    if (c.print > 0) {
+        fhb_out(IOUT, " LAYER  ROW  COL IAUX              FLOW RATES");
+        fhb_out(IOUT, dashes(NT));
+    }
+    read_cells(IOUT, c, D.NFHBFLOW, NT, D.FHBFCELL, D.FHBFVAL, G);
+    PEST1ALPHA_FLOWS(D.FHBFCELL, D.FHBFVAL, D.NFHBFLOW, NT, IOUT);
+    if (c.print > 0) {
+        for (int i = 1; i <= D.NFHBFLOW; ++i) print_cell(IOUT, D.FHBFCELL, i, D.FHBFVAL, 0, NT);
+    }
+    for (int j = 1; j <= D.NFHBAUXF; ++j) {
+        const FhbControl a = read_control(IN, IOUT);
+        read_aux_values(IOUT, a, D.NFHBFLOW, NT, j, D.FHBAUXNAME[static_cast<std::size_t>(j - 1)],
+                        "SPECIFIED-FLOW", D.FHBFCELL, D.FHBFVAL);
+    }
+}
+
+// Specified-head cells with their heads and auxiliary values; they become
+// constant-head cells, except in inactive cells, where they are ignored.
+void fhb_ar_head_cells(int IN, int IOUT, GLOBAL::GLOBAL_DATA& G, GWFFHBMODULE_DATA& D) {
+    const int NT = D.NFHBTIME;
+    const FhbControl c = read_control(IN, IOUT);
+    fhb_out(IOUT, "");
+    fhb_out(IOUT, " CELL INDICIES AND SPECIFIED-HEAD VALUES WILL BE READ ON UNIT" + iw(c.unit, 4) + ". HEAD VALUES");
+    fhb_out(IOUT, fhb_fmt("(' WILL BE MULTIPLIED BY',G12.4,'.')", {c.mult}));
+    if (c.print > 0) {
+        fhb_out(IOUT, " LAYER  ROW  COL IAUX             HEAD VALUES");
+        fhb_out(IOUT, dashes(NT));
+    }
+    read_cells(IOUT, c, D.NFHBHEAD, NT, D.FHBHCELL, D.FHBHVAL, G);
+    for (int i = 1; i <= D.NFHBHEAD; ++i) {
+        const int l = D.FHBHCELL(1, i), r = D.FHBHCELL(2, i), col = D.FHBHCELL(3, i);
+        int& ib = G.IBOUND(col, r, l);
+        if (ib == 0) {
+            fhb_out(IOUT, " SPECIFIED-HEAD VALUE IGNORED AT ROW" + iw(r, 5) + ", COLUMN" + iw(col, 5) + ", AND LAYER" +
+                          iw(l, 5) + ".");
+            D.head_ignored[static_cast<std::size_t>(i - 1)] = 1;
+            continue;
+        }
+        ib = -std::abs(ib);
+        if (c.print > 0) print_cell(IOUT, D.FHBHCELL, i, D.FHBHVAL, 0, NT);
+    }
+    for (int j = 1; j <= D.NFHBAUXH; ++j) {
+        const FhbControl a = read_control(IN, IOUT);
+        read_aux_values(IOUT, a, D.NFHBHEAD, NT, j, D.FHBAUXNAME[static_cast<std::size_t>(j + 4)],
+                        "SPECIFIED-HEAD", D.FHBHCELL, D.FHBHVAL);
+    }
+}
+
 }  // namespace
 
 void SGWF2FHB7PSV(int IGRID) { fhb_records.save(IGRID); }
@@ -203,124 +331,13 @@ void GWF2FHB7AR(int& IUNIT, int IGRID) {
     read_aux_names(IN, IOUT, D, D.NFHBAUXF, 1, "SPECIFIED-FLOW");
     read_aux_names(IN, IOUT, D, D.NFHBAUXH, 6, "SPECIFIED-HEAD");
 
-    const int nf = std::max(D.NFHBFLOW, 1);
-    const int nh = std::max(D.NFHBHEAD, 1);
-    // The value tables hold every listed time of every cell: counts from a
-    // damaged or mistyped first record must be refused before they are
-    // allocated, and a table's rows must stay within an int.
-    const long long flow_rows = static_cast<long long>(NT) * (D.NFHBAUXF + 1);
-    const long long head_rows = static_cast<long long>(NT) * (D.NFHBAUXH + 1);
-    bnd::check_table_size(IOUT, IN, {flow_rows, nf}, static_cast<int>(sizeof(float)),
-                          std::to_string(NT) + " times of " + std::to_string(D.NFHBFLOW) + " specified-flow cells",
-                          "FIRST RECORD");
-    bnd::check_table_size(IOUT, IN, {head_rows, nh}, static_cast<int>(sizeof(float)),
-                          std::to_string(NT) + " times of " + std::to_string(D.NFHBHEAD) + " specified-head cells",
-                          "FIRST RECORD");
-    if (flow_rows > std::numeric_limits<int>::max() || head_rows > std::numeric_limits<int>::max()) {
-        fhb_out(IOUT, " Error: " + std::to_string(NT) + " times of up to 6 values per cell are more than a table can index");
-        bnd::stop_reading(IOUT, IN, "FIRST RECORD");
-    }
-    D.FHBFCELL.allocate(4, nf);
-    D.FHBFVAL.allocate(D.NFHBFLOW > 0 ? NT * (D.NFHBAUXF + 1) : 1, nf);
-    D.FHBFCUR.allocate(D.NFHBFLOW > 0 ? D.NFHBAUXF + 2 : 1, nf);
-    D.FHBHCELL.allocate(4, nh);
-    D.FHBHVAL.allocate(D.NFHBHEAD > 0 ? NT * (D.NFHBAUXH + 1) : 1, nh);
-    D.FHBHAUX.allocate(D.NFHBHEAD > 0 ? std::max(D.NFHBAUXH, 1) : 1, nh);
-    D.FHBTIME.allocate(NT);
-    D.FHBFCELL.fill(0);
-    D.FHBFVAL.fill(0.0f);
-    D.FHBFCUR.fill(0.0f);
-    D.FHBHCELL.fill(0);
-    D.FHBHVAL.fill(0.0f);
-    D.FHBHAUX.fill(0.0f);
-    D.head_ignored.assign(static_cast<std::size_t>(nh), 0);
+    fhb_ar_allocate(IN, IOUT, D);
 
-    // Times.
-    {
-        const FhbControl c = read_control(IN, IOUT);
-        fhb_out(IOUT, " TIMES FOR SPECIFIED-FLOW AND HEAD VALUES WILL BE READ ON UNIT" + iw(c.unit, 4) + " AND");
-        fhb_out(IOUT, fhb_fmt("(' MULTIPLIED BY',G12.4,'.')", {c.mult}));
-        std::vector<fio::FTarget> t;
-        for (int k = 1; k <= NT; ++k) t.emplace_back(&D.FHBTIME(k));
-        read_values(c.unit, t);
-        for (int k = 1; k <= NT; ++k) D.FHBTIME(k) *= c.mult;
-        if (c.print > 0) {
-            fhb_out(IOUT, " " + iw(NT, 5) + " TIMES FOR SPECIFYING FLOWS AND HEADS:");
-            std::vector<fio::FValue> nums, times;
-            for (int k = 1; k <= NT; ++k) {
-                nums.emplace_back(k);
-                times.emplace_back(D.FHBTIME(k));
-            }
-            for (const auto& r : fio::format_records(fio::cached_format("(16X,I8,4I12)"), nums)) fhb_out(IOUT, r);
-            fhb_out(IOUT, std::string(17, ' ') + std::string(static_cast<std::size_t>(std::min(12 * NT, 60)), '-'));
-            for (const auto& r : fio::format_records(fio::cached_format("(17X,5G12.4)"), times)) fhb_out(IOUT, r);
-        }
-        bool bad = false;
-        if (D.FHBTIME(1) != 0.0f) {
-            fhb_out(IOUT, " STARTING TIME FOR SPECIFIED FLOWS AND HEADS MUST BE ZERO. ABORTING.");
-            bad = true;
-        }
-        for (int k = 2; k <= NT; ++k) {
-            if (D.FHBTIME(k) <= D.FHBTIME(k - 1)) {
-                fhb_out(IOUT, " TIMES FOR SPECIFIED FLOWS MUST INCREASE.  ABORTING.");
-                bad = true;
-                break;
-            }
-        }
-        if (bad) bnd::stop_reading(IOUT, c.unit, "TIMES");
-    }
+    fhb_ar_times(IN, IOUT, D);
 
-    // Specified-flow cells.
-    if (D.NFHBFLOW > 0) {
-        const FhbControl c = read_control(IN, IOUT);
-        fhb_out(IOUT, "");
-        fhb_out(IOUT, " CELL INDICIES AND SPECIFIED-FLOW RATES WILL BE READ ON UNIT" + iw(c.unit, 4) + ". RATES WILL");
-        fhb_out(IOUT, fhb_fmt("(' BE MULTIPLIED BY',G12.4,'.')", {c.mult}));
-        if (c.print > 0) {
-            fhb_out(IOUT, " LAYER  ROW  COL IAUX              FLOW RATES");
-            fhb_out(IOUT, dashes(NT));
-        }
-        read_cells(IOUT, c, D.NFHBFLOW, NT, D.FHBFCELL, D.FHBFVAL, G);
-        PEST1ALPHA_FLOWS(D.FHBFCELL, D.FHBFVAL, D.NFHBFLOW, NT, IOUT);
-        if (c.print > 0) {
-            for (int i = 1; i <= D.NFHBFLOW; ++i) print_cell(IOUT, D.FHBFCELL, i, D.FHBFVAL, 0, NT);
-        }
-        for (int j = 1; j <= D.NFHBAUXF; ++j) {
-            const FhbControl a = read_control(IN, IOUT);
-            read_aux_values(IOUT, a, D.NFHBFLOW, NT, j, D.FHBAUXNAME[static_cast<std::size_t>(j - 1)],
-                            "SPECIFIED-FLOW", D.FHBFCELL, D.FHBFVAL);
-        }
-    }
+    if (D.NFHBFLOW > 0) fhb_ar_flow_cells(IN, IOUT, G, D);
 
-    // Specified-head cells.
-    if (D.NFHBHEAD > 0) {
-        const FhbControl c = read_control(IN, IOUT);
-        fhb_out(IOUT, "");
-        fhb_out(IOUT, " CELL INDICIES AND SPECIFIED-HEAD VALUES WILL BE READ ON UNIT" + iw(c.unit, 4) + ". HEAD VALUES");
-        fhb_out(IOUT, fhb_fmt("(' WILL BE MULTIPLIED BY',G12.4,'.')", {c.mult}));
-        if (c.print > 0) {
-            fhb_out(IOUT, " LAYER  ROW  COL IAUX             HEAD VALUES");
-            fhb_out(IOUT, dashes(NT));
-        }
-        read_cells(IOUT, c, D.NFHBHEAD, NT, D.FHBHCELL, D.FHBHVAL, G);
-        for (int i = 1; i <= D.NFHBHEAD; ++i) {
-            const int l = D.FHBHCELL(1, i), r = D.FHBHCELL(2, i), col = D.FHBHCELL(3, i);
-            int& ib = G.IBOUND(col, r, l);
-            if (ib == 0) {
-                fhb_out(IOUT, " SPECIFIED-HEAD VALUE IGNORED AT ROW" + iw(r, 5) + ", COLUMN" + iw(col, 5) + ", AND LAYER" +
-                              iw(l, 5) + ".");
-                D.head_ignored[static_cast<std::size_t>(i - 1)] = 1;
-                continue;
-            }
-            ib = -std::abs(ib);
-            if (c.print > 0) print_cell(IOUT, D.FHBHCELL, i, D.FHBHVAL, 0, NT);
-        }
-        for (int j = 1; j <= D.NFHBAUXH; ++j) {
-            const FhbControl a = read_control(IN, IOUT);
-            read_aux_values(IOUT, a, D.NFHBHEAD, NT, j, D.FHBAUXNAME[static_cast<std::size_t>(j + 4)],
-                            "SPECIFIED-HEAD", D.FHBHCELL, D.FHBHVAL);
-        }
-    }
+    if (D.NFHBHEAD > 0) fhb_ar_head_cells(IN, IOUT, G, D);
 
     fhb_records.fresh() = std::move(D);
     SGWF2FHB7PSV(IGRID);

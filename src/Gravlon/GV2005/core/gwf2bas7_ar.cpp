@@ -77,65 +77,8 @@ void top_bottom_check(GLOBAL::GLOBAL_DATA& G) {
     }
 }
 
-}  // namespace
-
-void GWF2BAS7AR(int INUNIT, std::span<const std::string> CUNIT, const std::string& VERSION, int IUDIS,
-                int IUZON, int IUMLT, int& MAXUNIT, int IGRID, int IUOC, std::array<std::string, 2>& HEADNG,
-                int IUPVAL, const std::string& MFVNAM) {
-    using namespace M_GV2005_IU;
-
-    // Fresh storage of the three modules for this grid, made current.
-    gwf2bas7::create_grid(IGRID);
-    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    GWFBASMODULE::GWFBASMODULE_DATA& B = *GWFBASMODULE::g;
-    PARAMMODULE::PARAMMODULE_DATA& P = *PARAMMODULE::g;
-
-    G.MXITER = 1;
-    G.IPKUNIT.allocate(NIUNIT);
-
-    // The parameter tables start small and grow as parameters are defined
-    // (reserve_params and its kin); new slots come with the defaults below.
-    P.reserve_params(1);
-    P.reserve_clusters(1);
-    P.reserve_instances(1);
-
-    B.CHSVFM = std::string(20, ' ');
-    B.CDSVFM = std::string(20, ' ');
-    B.CBSVFM = std::string(20, ' ');
-    B.HDRYC = 1.0e30f;
-    B.STOPERR = 0.0f;
-
-    FSPLITNULL(IGRID);
-    SGWF2BAS7OPEN(INUNIT, G.IOUT, G.IPKUNIT, CUNIT, NIUNIT, VERSION, G.IBASUN, MAXUNIT, MFVNAM);
-    FSPLITPSV(IGRID);
-    const int IOUT = G.IOUT;
-
-    // Packages that a partitioned run cannot handle are refused before
-    // anything is read; a serial run takes them all.
-    if (gwf2bas7::services.check_packages != nullptr) gwf2bas7::services.check_packages(G.IPKUNIT);
-
-    listing_out::line(IOUT, "");
-    listing_out::lines(IOUT, "(1X,'BAS -- BASIC PACKAGE OF THE GRAVLON FLOW MODEL, VERSION 7.0, 2024-06-01',"
-               "' INPUT READ FROM UNIT ',I4)",
-         {G.IBASUN});
-
-    P.NPARDEF = 0;
-    P.NCLUSED = 0;
-    P.INSTNXT = 1;
-    P.PNAME.fill(std::string(10, ' '));
-    P.PTYPE.fill(std::string(4, ' '));
-    for (vesk::index_t i = 1; i <= P.IPLIST.extent(2); ++i) {
-        P.IPLIST(1, i) = 0;
-        P.IPLIST(2, i) = 0;
-    }
-    P.IPACTV.fill(0);
-
-    if (G.IPKUNIT(IUMET) > 0) GWF2MET1AR(G.IPKUNIT(IUMET), IGRID, IOUT);
-
-    bool TBCHECK = false;
-    SGWF2BAS7ARDIS(IUDIS, IOUT, IGRID, TBCHECK);
-
-    // Cell arrays.
+// Cell arrays of the grid just read.
+void bas_ar_cell_arrays(GLOBAL::GLOBAL_DATA& G) {
     G.NCELLS = G.NUMCOL * G.NUMROW * G.NLAY;
     const vesk::Extent nc(G.NUMCOL);
     const vesk::Extent nr(G.NUMROW);
@@ -157,16 +100,11 @@ void GWF2BAS7AR(int INUNIT, std::span<const std::string> CUNIT, const std::strin
     G.LAYSHD.allocate(nl);
     G.LAYTHD.fill(-1);
     G.LAYSHD.fill(-1);
+}
 
-    // Basic-package file: headings and options.
-    const int IN = G.IBASUN;
-    listing_out::line(IOUT, "");
-    listing_out::line(IOUT, "");
-    HEADNG[0] = std::string(kHeading, ' ');
-    HEADNG[1] = std::string(kHeading, ' ');
-    std::string LINE(kBasArLine, ' ');
-    read_headings(IN, IOUT, HEADNG, LINE);
-
+// The options on the line after the headings.
+void bas_ar_options(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, std::string& LINE, int IN,
+                    int IOUT) {
     G.ICROSS = 0;
     B.ICHTOCH = 0;
     G.IFREE = 0;
@@ -201,18 +139,13 @@ void GWF2BAS7AR(int INUNIT, std::span<const std::string> CUNIT, const std::strin
     if (G.ICROSS != 0) listing_out::line(IOUT, " CROSS SECTION OPTION IS SPECIFIED");
     if (B.ICHTOCH != 0) listing_out::line(IOUT, " CALCULATE FLOW BETWEEN ADJACENT CONSTANT-HEAD CELLS");
     B.TOTIM = 0.0f;
+}
 
-    // A cross section is one row read as layers by columns; more rows would
-    // be read into the wrong cells.
-    if (G.ICROSS != 0 && G.NUMROW != 1) {
-        const std::string msg = "XSECTION OPTION NEEDS A GRID OF ONE ROW, BUT THE DISCRETIZATION HAS " +
-                                std::to_string(G.NUMROW) + " ROWS (BASIC PACKAGE FILE " + fio::unit_name(IN) + ")";
-        listing_out::line(IOUT, " ");
-        listing_out::line(IOUT, " " + msg);
-        listing_out::line(IOUT, " -- STOP EXECUTION (GWF2BAS7AR)");
-        USTOP(msg);
-    }
-
+// The boundary array, the no-flow head and the starting heads; then the
+// mask of unknowns and the heads the run starts from.
+void bas_ar_boundary_and_heads(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, int IN, int IOUT,
+                               int IGRID, bool TBCHECK) {
+    using namespace M_GV2005_IU;
     // IBOUND.
     if (G.ICROSS == 0) {
         for (int K = 1; K <= G.NLAY; ++K) {
@@ -273,6 +206,91 @@ void GWF2BAS7AR(int INUNIT, std::span<const std::string> CUNIT, const std::strin
             hn[c] = ib[c] == 0 ? hnoflo : static_cast<double>(st[c]);
         }
     }
+}
+
+}  // namespace
+
+void GWF2BAS7AR(int INUNIT, std::span<const std::string> CUNIT, const std::string& VERSION, int IUDIS,
+                int IUZON, int IUMLT, int& MAXUNIT, int IGRID, int IUOC, std::array<std::string, 2>& HEADNG,
+                int IUPVAL, const std::string& MFVNAM) {
+    using namespace M_GV2005_IU;
+
+    // Fresh storage of the three modules for this grid, made current.
+    gwf2bas7::create_grid(IGRID);
+    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    GWFBASMODULE::GWFBASMODULE_DATA& B = *GWFBASMODULE::g;
+    PARAMMODULE::PARAMMODULE_DATA& P = *PARAMMODULE::g;
+
+    G.MXITER = 1;
+    G.IPKUNIT.allocate(NIUNIT);
+
+    // The parameter tables start small and grow as parameters are defined
+    // (reserve_params and its kin); new slots come with the defaults below.
+    P.reserve_params(1);
+    P.reserve_clusters(1);
+    P.reserve_instances(1);
+
+    B.CHSVFM = std::string(20, ' ');
+    B.CDSVFM = std::string(20, ' ');
+    B.CBSVFM = std::string(20, ' ');
+    B.HDRYC = 1.0e30f;
+    B.STOPERR = 0.0f;
+
+    FSPLITNULL(IGRID);
+    SGWF2BAS7OPEN(INUNIT, G.IOUT, G.IPKUNIT, CUNIT, NIUNIT, VERSION, G.IBASUN, MAXUNIT, MFVNAM);
+    FSPLITPSV(IGRID);
+    const int IOUT = G.IOUT;
+
+    // Packages that a partitioned run cannot handle are refused before
+    // anything is read; a serial run takes them all.
+    if (gwf2bas7::services.check_packages != nullptr) gwf2bas7::services.check_packages(G.IPKUNIT);
+
+    listing_out::line(IOUT, "");
+    listing_out::lines(IOUT, "(1X,'BAS -- BASIC PACKAGE OF THE GRAVLON FLOW MODEL, VERSION 7.0, 2024-06-01',"
+               "' INPUT READ FROM UNIT ',I4)",
+         {G.IBASUN});
+
+    P.NPARDEF = 0;
+    P.NCLUSED = 0;
+    P.INSTNXT = 1;
+    P.PNAME.fill(std::string(10, ' '));
+    P.PTYPE.fill(std::string(4, ' '));
+    for (vesk::index_t i = 1; i <= P.IPLIST.extent(2); ++i) {
+        P.IPLIST(1, i) = 0;
+        P.IPLIST(2, i) = 0;
+    }
+    P.IPACTV.fill(0);
+
+    if (G.IPKUNIT(IUMET) > 0) GWF2MET1AR(G.IPKUNIT(IUMET), IGRID, IOUT);
+
+    bool TBCHECK = false;
+    SGWF2BAS7ARDIS(IUDIS, IOUT, IGRID, TBCHECK);
+
+    bas_ar_cell_arrays(G);
+
+    // Basic-package file: headings and options.
+    const int IN = G.IBASUN;
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, "");
+    HEADNG[0] = std::string(kHeading, ' ');
+    HEADNG[1] = std::string(kHeading, ' ');
+    std::string LINE(kBasArLine, ' ');
+    read_headings(IN, IOUT, HEADNG, LINE);
+
+    bas_ar_options(G, B, LINE, IN, IOUT);
+
+    // A cross section is one row read as layers by columns; more rows would
+    // be read into the wrong cells.
+    if (G.ICROSS != 0 && G.NUMROW != 1) {
+        const std::string msg = "XSECTION OPTION NEEDS A GRID OF ONE ROW, BUT THE DISCRETIZATION HAS " +
+                                std::to_string(G.NUMROW) + " ROWS (BASIC PACKAGE FILE " + fio::unit_name(IN) + ")";
+        listing_out::line(IOUT, " ");
+        listing_out::line(IOUT, " " + msg);
+        listing_out::line(IOUT, " -- STOP EXECUTION (GWF2BAS7AR)");
+        USTOP(msg);
+    }
+
+    bas_ar_boundary_and_heads(G, B, IN, IOUT, IGRID, TBCHECK);
 
     // Output control (allocates IOFLG, BUDVAL and BUDNAM), then a clean
     // budget table.

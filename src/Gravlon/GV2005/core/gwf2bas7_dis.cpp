@@ -82,45 +82,10 @@ bool reads_as_date(const std::string& w) {
     return !t.empty() && fio::read_list(t, {&v}) == 0;
 }
 
-}  // namespace
-
-void SGWF2BAS7ARDIS(int IUDIS, int IOUT, int IGRID, bool& TBCHECK) {
-    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    const int IN = G.IPKUNIT(IUDIS);
-    if (IN < 1) {
-        listing_out::line(IOUT, fio::list_record({"DIS file must be specified for Gravlon to run"}));
-        USTOP(" ");
-    }
-
-    listing_out::line(IOUT, " ");
-    listing_out::lines(IOUT, "(1X,'DISCRETIZATION INPUT DATA READ FROM UNIT ',I4)", {IN});
-
-    // First line: NLAY NROW NCOL NPER ITMUNI LENUNI [options].
-    std::string LINE(kBasDisLine, ' ');
-    URDCOM(IN, IOUT, LINE);
-    int LLOC = 1;
-    int ISTART = 0;
-    int ISTOP = 0;
-    int N = 0;
-    float R = 0.0f;
-    URWORD(LINE, LLOC, ISTART, ISTOP, 2, G.NLAY, R, IOUT, IN);
-    URWORD(LINE, LLOC, ISTART, ISTOP, 2, G.NUMROW, R, IOUT, IN);
-    URWORD(LINE, LLOC, ISTART, ISTOP, 2, G.NUMCOL, R, IOUT, IN);
-    URWORD(LINE, LLOC, ISTART, ISTOP, 2, G.NPER, R, IOUT, IN);
-    URWORD(LINE, LLOC, ISTART, ISTOP, 2, G.ITMUNI, R, IOUT, IN);
-    URWORD(LINE, LLOC, ISTART, ISTOP, 2, G.LENCODE, R, IOUT, IN);
-
-    // A grid or calendar without cells or periods cannot be simulated; a
-    // blank first line (all six numbers 0) ends here too.
-    check_count(G.NLAY, "NLAY", "NUMBER OF LAYERS", IN, IOUT);
-    check_count(G.NUMROW, "NROW", "NUMBER OF ROWS", IN, IOUT);
-    check_count(G.NUMCOL, "NCOL", "NUMBER OF COLUMNS", IN, IOUT);
-    check_count(G.NPER, "NPER", "NUMBER OF STRESS PERIODS", IN, IOUT);
-    check_grid_size(G, IN, IOUT);
-
-    // Partition of the grid over the processes and the MET coordinates of
-    // this process's part. Nothing changes in a serial run.
-    // From here on the grid of this process is its box with overlap.
+// Partition of the grid over the processes and the MET coordinates of
+// this process's part. Nothing changes in a serial run.
+// From here on the grid of this process is its box with overlap.
+void dis_partition(GLOBAL::GLOBAL_DATA& G, int IGRID, int IOUT) {
     if (gwf2bas7_util::parallel_run()) {
         VUV7MPIPART(G.NUMCOL, G.NUMROW, G.NLAY, 0, IOUT);
         if (G.IPKUNIT(M_GV2005_IU::IUMET) > 0) {
@@ -143,29 +108,11 @@ void SGWF2BAS7ARDIS(int IUDIS, int IOUT, int IGRID, bool& TBCHECK) {
         G.OWNR1 = 1;
         G.OWNR2 = G.NUMROW;
     }
+}
 
-    // Options after the six numbers.
-    TBCHECK = false;
-    while (LLOC < kBasDisLine) {
-        URWORD(LINE, LLOC, ISTART, ISTOP, 1, N, R, IOUT, IN);
-        if (ISTART == kBasDisLine) break;
-        if (word(LINE, ISTART, ISTOP) == "TBCHECK") {
-            TBCHECK = true;
-            listing_out::line(IOUT, "          Applying top/bot check");
-        }
-    }
-
-    listing_out::lines(IOUT, "(1X,I4,' LAYERS',I10,' ROWS',I10,' COLUMNS')", {G.NLAY, G.NUMROW, G.NUMCOL});
-    listing_out::lines(IOUT, "(1X,I4,' STRESS PERIOD(S) IN SIMULATION')", {G.NPER});
-
-    if (G.ITMUNI < 0 || G.ITMUNI > 5) G.ITMUNI = 0;
-    static const char* const time_units[] = {"UNDEFINED", "SECONDS", "MINUTES", "HOURS", "DAYS", "YEARS"};
-    listing_out::line(IOUT, std::string(" MODEL TIME UNIT IS ") + time_units[G.ITMUNI]);
-    if (G.LENCODE < 0 || G.LENCODE > 3) G.LENCODE = 0;
-    static const char* const length_units[] = {"UNDEFINED", "FEET", "METERS", "CENTIMETERS"};
-    listing_out::line(IOUT, std::string(" MODEL LENGTH UNIT IS ") + length_units[G.LENCODE]);
-
-    // Confining-bed flags, one per layer, free format.
+// Confining-bed flags, one per layer, free format; the bottom numbering
+// of layers and beds and the grid arrays of the file.
+void dis_beds_and_arrays(GLOBAL::GLOBAL_DATA& G, int IN, int IOUT) {
     G.LAYBOT.allocate(G.NLAY);
     G.ICBDLAY.allocate(G.NLAY);
     {
@@ -199,8 +146,11 @@ void SGWF2BAS7ARDIS(int IUDIS, int IOUT, int IGRID, bool& TBCHECK) {
     G.ISSPER.allocate(G.NPER);
     G.PERDATE.allocate(G.NPER, 3);
     G.PERDATE.fill(std::string(14, ' '));
+}
 
-    // Column widths and row heights.
+// Column widths and row heights, then the elevations of layer tops,
+// bottoms and beds.
+void dis_sizes_and_elevations(GLOBAL::GLOBAL_DATA& G, int IN, int IOUT, int IGRID) {
     int nrproc = 1;
     VUV7MPIGETNRPROC(nrproc);
     if (nrproc < 2) {
@@ -240,8 +190,16 @@ void SGWF2BAS7ARDIS(int IUDIS, int IOUT, int IGRID, bool& TBCHECK) {
                    IOUT);
         }
     }
+}
 
-    // Stress periods, one line each.
+// Stress periods, one line each, and the kind of simulation they make.
+void dis_periods(GLOBAL::GLOBAL_DATA& G, int IN, int IOUT, int IGRID) {
+    std::string LINE;
+    int LLOC = 1;
+    int ISTART = 0;
+    int ISTOP = 0;
+    int N = 0;
+    float R = 0.0f;
     listing_out::line(IOUT, " ");
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, " STRESS PERIOD     LENGTH       TIME STEPS     MULTIPLIER FOR DELT    SS FLAG");
@@ -330,4 +288,70 @@ void SGWF2BAS7ARDIS(int IUDIS, int IOUT, int IGRID, bool& TBCHECK) {
         G.ISIMTYP = -1;
         listing_out::line(IOUT, " COMBINED STEADY-STATE AND TRANSIENT SIMULATION");
     }
+}
+
+}  // namespace
+
+void SGWF2BAS7ARDIS(int IUDIS, int IOUT, int IGRID, bool& TBCHECK) {
+    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const int IN = G.IPKUNIT(IUDIS);
+    if (IN < 1) {
+        listing_out::line(IOUT, fio::list_record({"DIS file must be specified for Gravlon to run"}));
+        USTOP(" ");
+    }
+
+    listing_out::line(IOUT, " ");
+    listing_out::lines(IOUT, "(1X,'DISCRETIZATION INPUT DATA READ FROM UNIT ',I4)", {IN});
+
+    // First line: NLAY NROW NCOL NPER ITMUNI LENUNI [options].
+    std::string LINE(kBasDisLine, ' ');
+    URDCOM(IN, IOUT, LINE);
+    int LLOC = 1;
+    int ISTART = 0;
+    int ISTOP = 0;
+    int N = 0;
+    float R = 0.0f;
+    URWORD(LINE, LLOC, ISTART, ISTOP, 2, G.NLAY, R, IOUT, IN);
+    URWORD(LINE, LLOC, ISTART, ISTOP, 2, G.NUMROW, R, IOUT, IN);
+    URWORD(LINE, LLOC, ISTART, ISTOP, 2, G.NUMCOL, R, IOUT, IN);
+    URWORD(LINE, LLOC, ISTART, ISTOP, 2, G.NPER, R, IOUT, IN);
+    URWORD(LINE, LLOC, ISTART, ISTOP, 2, G.ITMUNI, R, IOUT, IN);
+    URWORD(LINE, LLOC, ISTART, ISTOP, 2, G.LENCODE, R, IOUT, IN);
+
+    // A grid or calendar without cells or periods cannot be simulated; a
+    // blank first line (all six numbers 0) ends here too.
+    check_count(G.NLAY, "NLAY", "NUMBER OF LAYERS", IN, IOUT);
+    check_count(G.NUMROW, "NROW", "NUMBER OF ROWS", IN, IOUT);
+    check_count(G.NUMCOL, "NCOL", "NUMBER OF COLUMNS", IN, IOUT);
+    check_count(G.NPER, "NPER", "NUMBER OF STRESS PERIODS", IN, IOUT);
+    check_grid_size(G, IN, IOUT);
+
+    dis_partition(G, IGRID, IOUT);
+
+    // Options after the six numbers.
+    TBCHECK = false;
+    while (LLOC < kBasDisLine) {
+        URWORD(LINE, LLOC, ISTART, ISTOP, 1, N, R, IOUT, IN);
+        if (ISTART == kBasDisLine) break;
+        if (word(LINE, ISTART, ISTOP) == "TBCHECK") {
+            TBCHECK = true;
+            listing_out::line(IOUT, "          Applying top/bot check");
+        }
+    }
+
+    listing_out::lines(IOUT, "(1X,I4,' LAYERS',I10,' ROWS',I10,' COLUMNS')", {G.NLAY, G.NUMROW, G.NUMCOL});
+    listing_out::lines(IOUT, "(1X,I4,' STRESS PERIOD(S) IN SIMULATION')", {G.NPER});
+
+    if (G.ITMUNI < 0 || G.ITMUNI > 5) G.ITMUNI = 0;
+    static const char* const time_units[] = {"UNDEFINED", "SECONDS", "MINUTES", "HOURS", "DAYS", "YEARS"};
+    listing_out::line(IOUT, std::string(" MODEL TIME UNIT IS ") + time_units[G.ITMUNI]);
+    if (G.LENCODE < 0 || G.LENCODE > 3) G.LENCODE = 0;
+    static const char* const length_units[] = {"UNDEFINED", "FEET", "METERS", "CENTIMETERS"};
+    listing_out::line(IOUT, std::string(" MODEL LENGTH UNIT IS ") + length_units[G.LENCODE]);
+
+    dis_beds_and_arrays(G, IN, IOUT);
+
+    dis_sizes_and_elevations(G, IN, IOUT, IGRID);
+
+    dis_periods(G, IN, IOUT, IGRID);
 }

@@ -194,6 +194,104 @@ std::vector<std::pair<int, std::string>>& open_plain_names() {
     return names;
 }
 
+// The first entry: the listing file, opened anew, with the run's
+// identification and title.
+void open_listing(const std::string& FILTYP, int IU, std::string& FNAME, bool split, float splitsize, int& IOUT,
+                  const std::string& VERSION, const std::string& MFVNAM) {
+    if (FILTYP != "LIST") {
+        listing_out::line(0, " FIRST ENTRY IN NAME FILE MUST BE \"LIST\".");
+        name_stop();
+    }
+    if (split) {
+        std::string fn = vuv7mpiutl::field(FNAME, kBasOpenLine);
+        FSPLITINIT(IU, fn, "FORMATTED", "SEQUENTIAL", "REPLACE", "", splitsize, "size");
+        FNAME = rtrim(fn);
+    }
+    IOUT = IU;
+    int nlen = static_cast<int>(FNAME.size());
+    VUV7MPIFNAME(FNAME, nlen);
+    FNAME = rtrim(FNAME.substr(0, static_cast<std::size_t>(std::max(0, nlen))));
+    fio::OpenSpec spec;
+    spec.status = fio::Status::Replace;
+    const int oios = fio::open(IU, FNAME, spec);
+    if (oios != 0) {
+        vesk::stop(2, "Error opening listing file " + FNAME + " on unit " + std::to_string(IU) + ": " +
+                          fio::ios_text(oios));
+    }
+    fio::set_listing_unit(IOUT);
+    STS2SUBSCRIBE(IOUT);
+    write_ident_block(IOUT);
+    write_title(IOUT, VERSION, MFVNAM);
+    listing_out::line(IOUT, " LIST FILE: " + FNAME);
+    listing_out::line(IOUT, listing_out::edit("(25X,'UNIT ',I4)", {IU}));
+}
+
+// The kind of a later entry: the basic-package file, a data file or a
+// package key of the unit table, which gets the unit. Sets how the file is
+// opened; an unknown type stops the run.
+void classify_entry(const std::string& FILTYP, int IU, vesk::Array<int, 1>& IUNIT, std::span<const std::string> CUNIT,
+                    int NIUNIT, int& INBAS, int IOUT, std::string& FMTARG, std::string& ACCARG, std::string& FILSTAT,
+                    std::string& FILACT) {
+    bool found = true;
+    if (FILTYP == "BAS6") {
+        INBAS = IU;
+        FILSTAT = "OLD";
+        FILACT = "READ";
+    } else if (FILTYP == "DATA(BINARY)" || FILTYP == "DATAGLO(BINARY)" || FILTYP == "DATA(BINARYVGF)" ||
+               FILTYP == "DATA(BINARYNC)") {
+        FMTARG = "UNFORMATTED";
+        ACCARG = "SEQUENTIAL";
+    } else if (FILTYP == "DATA" || FILTYP == "DATAGLO") {
+        // defaults stand
+    } else {
+        found = false;
+        // A type matches a key padded to four characters; blank slots and
+        // the lower-case keys never match an (upper-cased) type.
+        if (!FILTYP.empty() && FILTYP.size() <= 4) {
+            for (int i = 1; i <= NIUNIT && i <= static_cast<int>(CUNIT.size()); ++i) {
+                const std::string key = rtrim(CUNIT[static_cast<std::size_t>(i - 1)]);
+                if (!key.empty() && key == FILTYP) {
+                    IUNIT(i) = IU;
+                    FILSTAT = "OLD";
+                    FILACT = "READ";
+                    found = true;
+                    break;
+                }
+            }
+        }
+        if (!found) {
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, " ILLEGAL FILE TYPE IN NAME FILE: " + FILTYP);
+            name_stop();
+        }
+    }
+}
+
+// Opens a data or package file as its entry says; a file that cannot be
+// opened stops the run with its status, format, access and action.
+void open_entry(int IU, const std::string& FNAME, const std::string& FILTYP, const std::string& FMTARG,
+                const std::string& ACCARG, const std::string& FILSTAT, const std::string& FILACT, int IOUT) {
+    listing_out::line(IOUT, " ");
+    listing_out::line(IOUT, " OPENING " + FNAME);
+    listing_out::line(IOUT, listing_out::edit("(1X,'FILE TYPE:',A,'   UNIT ',I4,3X,'STATUS:',A)", {FILTYP, IU, FILSTAT}));
+    listing_out::line(IOUT, listing_out::edit("(1X,'FORMAT:',A,3X,'ACCESS:',A)", {FMTARG, ACCARG}));
+    const int oios = fio::open(IU, FNAME, open_spec(FMTARG, FILSTAT, FILACT));
+    if (oios != 0) {
+        const std::vector<std::string> msg = {
+            "",
+            listing_out::edit("(1X,'*** ERROR OPENING FILE ',A,A,A,' ON UNIT ',I5)", {"\"", FNAME, "\"", IU}),
+            "       SPECIFIED FILE STATUS: " + FILSTAT,
+            "       SPECIFIED FILE FORMAT: " + FMTARG,
+            "       SPECIFIED FILE ACCESS: " + ACCARG,
+            "       SPECIFIED FILE ACTION: " + FILACT,
+            "  -- STOP EXECUTION (SGWF2BAS7OPEN)",
+        };
+        // The stop shows the listing's report on the console as well.
+        for (const std::string& m : msg) listing_out::line(IOUT, m);
+        USTOP(" ");
+    }
+}
+
 }  // namespace
 
 void gwf2bas7_util::remember_plain_name(int unit, const std::string& name) {
@@ -279,69 +377,12 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
         std::string FILACT;
 
         if (NFILE == 0) {
-            if (FILTYP != "LIST") {
-                listing_out::line(0, " FIRST ENTRY IN NAME FILE MUST BE \"LIST\".");
-                name_stop();
-            }
-            if (split) {
-                std::string fn = vuv7mpiutl::field(FNAME, kBasOpenLine);
-                FSPLITINIT(IU, fn, "FORMATTED", "SEQUENTIAL", "REPLACE", "", splitsize, "size");
-                FNAME = rtrim(fn);
-            }
-            IOUT = IU;
-            int nlen = static_cast<int>(FNAME.size());
-            VUV7MPIFNAME(FNAME, nlen);
-            FNAME = rtrim(FNAME.substr(0, static_cast<std::size_t>(std::max(0, nlen))));
-            fio::OpenSpec spec;
-            spec.status = fio::Status::Replace;
-            const int oios = fio::open(IU, FNAME, spec);
-            if (oios != 0) {
-                vesk::stop(2, "Error opening listing file " + FNAME + " on unit " + std::to_string(IU) + ": " +
-                                  fio::ios_text(oios));
-            }
-            fio::set_listing_unit(IOUT);
-            STS2SUBSCRIBE(IOUT);
-            write_ident_block(IOUT);
-            write_title(IOUT, VERSION, MFVNAM);
-            listing_out::line(IOUT, " LIST FILE: " + FNAME);
-            listing_out::line(IOUT, listing_out::edit("(25X,'UNIT ',I4)", {IU}));
+            open_listing(FILTYP, IU, FNAME, split, splitsize, IOUT, VERSION, MFVNAM);
             ++NFILE;
             continue;
         }
 
-        bool found = true;
-        if (FILTYP == "BAS6") {
-            INBAS = IU;
-            FILSTAT = "OLD";
-            FILACT = "READ";
-        } else if (FILTYP == "DATA(BINARY)" || FILTYP == "DATAGLO(BINARY)" || FILTYP == "DATA(BINARYVGF)" ||
-                   FILTYP == "DATA(BINARYNC)") {
-            FMTARG = "UNFORMATTED";
-            ACCARG = "SEQUENTIAL";
-        } else if (FILTYP == "DATA" || FILTYP == "DATAGLO") {
-            // defaults stand
-        } else {
-            found = false;
-            // A type matches a key padded to four characters; blank slots and
-            // the lower-case keys never match an (upper-cased) type.
-            if (!FILTYP.empty() && FILTYP.size() <= 4) {
-                for (int i = 1; i <= NIUNIT && i <= static_cast<int>(CUNIT.size()); ++i) {
-                    const std::string key = rtrim(CUNIT[static_cast<std::size_t>(i - 1)]);
-                    if (!key.empty() && key == FILTYP) {
-                        IUNIT(i) = IU;
-                        FILSTAT = "OLD";
-                        FILACT = "READ";
-                        found = true;
-                        break;
-                    }
-                }
-            }
-            if (!found) {
-                listing_out::line(IOUT, "");
-                listing_out::line(IOUT, " ILLEGAL FILE TYPE IN NAME FILE: " + FILTYP);
-                name_stop();
-            }
-        }
+        classify_entry(FILTYP, IU, IUNIT, CUNIT, NIUNIT, INBAS, IOUT, FMTARG, ACCARG, FILSTAT, FILACT);
 
         if (FILSTAT == "UNKNOWN") {
             int s1 = 0;
@@ -379,25 +420,7 @@ void SGWF2BAS7OPEN(int INUNIT, int& IOUT, vesk::Array<int, 1>& IUNIT, std::span<
             continue;
         }
 
-        listing_out::line(IOUT, " ");
-        listing_out::line(IOUT, " OPENING " + FNAME);
-        listing_out::line(IOUT, listing_out::edit("(1X,'FILE TYPE:',A,'   UNIT ',I4,3X,'STATUS:',A)", {FILTYP, IU, FILSTAT}));
-        listing_out::line(IOUT, listing_out::edit("(1X,'FORMAT:',A,3X,'ACCESS:',A)", {FMTARG, ACCARG}));
-        const int oios = fio::open(IU, FNAME, open_spec(FMTARG, FILSTAT, FILACT));
-        if (oios != 0) {
-            const std::vector<std::string> msg = {
-                "",
-                listing_out::edit("(1X,'*** ERROR OPENING FILE ',A,A,A,' ON UNIT ',I5)", {"\"", FNAME, "\"", IU}),
-                "       SPECIFIED FILE STATUS: " + FILSTAT,
-                "       SPECIFIED FILE FORMAT: " + FMTARG,
-                "       SPECIFIED FILE ACCESS: " + ACCARG,
-                "       SPECIFIED FILE ACTION: " + FILACT,
-                "  -- STOP EXECUTION (SGWF2BAS7OPEN)",
-            };
-            // The stop shows the listing's report on the console as well.
-            for (const std::string& m : msg) listing_out::line(IOUT, m);
-            USTOP(" ");
-        }
+        open_entry(IU, FNAME, FILTYP, FMTARG, ACCARG, FILSTAT, FILACT, IOUT);
         // A repeated time step reads and writes this file again from where
         // it stood at the saved time.
         STS2SUBSCRIBE(IU);

@@ -138,6 +138,205 @@ void read_segment_item(const GLOBAL::GLOBAL_DATA& G, int nread, int in, const st
     VSGFINALIZE();
 }
 
+// Whether the item's next record opens a river-segment file (its name in
+// FNAME); the record is left to be read again.
+bool gcd_segment_file(int IOUT, int INPACK, std::string& fname) {
+    std::string next;
+    if (int e = fio::unit(INPACK).read_record(next)) fio::fatal(INPACK, e);
+    if (int e = fio::unit(INPACK).backspace()) fio::fatal(INPACK, e);
+    next = vuv7mpiutl::field(next, 256);
+    utl7::detail::Words w{next, IOUT, INPACK};
+    const std::string first = w.next(1);
+    if (first != "OPEN/CLOSE") return false;
+    fname = std::string(utl7::detail::trim_right(w.next(0)));
+    std::string low = fname;
+    for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return low.size() >= 4 && low.compare(low.size() - 4, 4, ".vsg") == 0;
+}
+
+// What the steps of one derived-list item share.
+struct GcdItem {
+    const GLOBAL::GLOBAL_DATA& G;
+    Grids& grids;
+    Entries& out;
+    std::span<float> shares;
+    const std::array<int, kMaxInputColumns>& order;
+    const std::array<int, kMaxInputColumns>& inverse;
+    int nin;
+    int nval;
+    int iout;
+    int in;
+    int lay;
+    int isub;
+};
+
+// The input columns of the current item as grids; the first column's data
+// cells mask the reads of the others.
+void gcd_read_columns(const GcdItem& it, int isub_aux, const std::string& name_head) {
+    using namespace GCDMODULE;
+    Grids& grids = it.grids;
+    const int ncol = it.G.NUMCOL;
+    const int nrow = it.G.NUMROW;
+    const int nin = it.nin;
+    const int nval = it.nval;
+    const int lay = it.lay;
+    const int isub = it.isub;
+    const int INPACK = it.in;
+    const int IOUT = it.iout;
+    // A point file needs the screen of its points to share them over
+    // layers: ask for it whenever the layer is to be assigned.
+    const int klay = lay > 0 ? lay : 0;
+    const auto read_column = [&](int c) {
+        IGCDCOL = c;
+        const std::string aname = name_head + " " + std::to_string(c % 10);
+        U2DREL(grids.slice(IGCD, c), aname, nrow, ncol, klay, INPACK, IOUT);
+    };
+    for (int c = 1; c <= nval; ++c) {
+        read_column(c);
+        if (c == 1) {
+            if (!GCDMASK.allocated()) GCDMASK.allocate(ncol, nrow);
+            const std::span<const float> c1 = grids.slice(IGCD, 1);
+            for (int i = 1; i <= nrow; ++i) {
+                for (int j = 1; j <= ncol; ++j) {
+                    const float v = c1[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(ncol) +
+                                       static_cast<std::size_t>(j - 1)];
+                    GCDMASK(j, i) = v == RDRSNODATA ? RDRSNODATA : kMaskData;
+                }
+            }
+            LGCDMASK = true;
+        }
+    }
+    for (int c = nval + 1; c <= nin; ++c) {
+        if (c == isub_aux) {
+            const std::span<float> s = grids.slice(IGCD, c);
+            std::fill(s.begin(), s.end(), static_cast<float>(isub));
+        } else {
+            read_column(c);
+        }
+    }
+    LGCDMASK = false;
+}
+
+// A cell without data in any column has none; a reach whose bottom lies
+// above its stage gets the stage as bottom and its reversed factors.
+void gcd_clean_item(const GcdItem& it, const std::string& LABEL, const std::vector<int>& rfct_cols) {
+    using namespace GCDMODULE;
+    Grids& grids = it.grids;
+    const int nin = it.nin;
+    const int nval = it.nval;
+    const std::span<float> c1 = grids.slice(IGCD, 1);
+    for (int c = 2; c <= nin; ++c) {
+        const std::span<const float> s = grids.slice(IGCD, c);
+        for (std::size_t n = 0; n < s.size(); ++n) {
+            if (s[n] == RDRSNODATA) c1[n] = RDRSNODATA;
+        }
+    }
+    if (vuv7mpiutl::field(LABEL, 5) == "REACH" && nval >= 3) {
+        const std::span<float> stage = grids.slice(IGCD, 2);
+        const std::span<float> bottom = grids.slice(IGCD, 3);
+        for (std::size_t n = 0; n < c1.size(); ++n) {
+            if (c1[n] == RDRSNODATA || !(bottom[n] > stage[n])) continue;
+            bottom[n] = stage[n];
+            for (int rc : rfct_cols) {
+                float& f = grids.slice(IGCD, rc)[n];
+                f = -f;
+            }
+        }
+    }
+}
+
+// Entries of an item given by point files: one per point, or one per
+// layer share of its screen.
+void gcd_point_entries(const GcdItem& it) {
+    using namespace GCDMODULE;
+    const GLOBAL::GLOBAL_DATA& G = it.G;
+    Entries& out = it.out;
+    const std::span<float> shares = it.shares;
+    const auto& order = it.order;
+    const auto& inverse = it.inverse;
+    const int nin = it.nin;
+    const int lay = it.lay;
+    const int IOUT = it.iout;
+    const int INPACK = it.in;
+    const LISTTYPE& t1 = GCDLISTS(IGCD, 1);
+    for (int p = 1; p <= t1.NPTS; ++p) {
+        for (int c = 2; c <= nin; ++c) {
+            if (GCDLISTS(IGCD, c).NPTS < p) {
+                gcd_stop(IOUT, INPACK, "THE POINT FILES OF ITEM " + std::to_string(IGCD) +
+                                           " OF THE DERIVED LIST DO NOT HOLD THE SAME POINTS");
+            }
+        }
+        const int i = static_cast<int>(t1.PTDATA(1, p));
+        const int j = static_cast<int>(t1.PTDATA(2, p));
+        // Points take the list's column order as cells do, so that
+        // a drain from points is the same drain as from rasters.
+        const auto value = [&](int c) { return GCDLISTS(IGCD, c).PTDATA(3, p); };
+        if (lay >= 1) {
+            float* e = out.add(lay, i, j);
+            for (int jj = 1; jj <= nin; ++jj) e[2 + jj] = value(order[static_cast<std::size_t>(jj - 1)]);
+        } else {
+            ASSIGN_LAYER(G, shares, i, j, t1.PTDATA(4, p), t1.PTDATA(5, p), true);
+            for (int k = 1; k <= G.NLAY; ++k) {
+                const float sh = shares[static_cast<std::size_t>(k - 1)];
+                if (sh <= 0.0f) continue;
+                float* e = out.add(k, i, j);
+                for (int jj = 1; jj <= nin; ++jj) e[2 + jj] = value(order[static_cast<std::size_t>(jj - 1)]);
+                e[2 + inverse[0]] = sh * value(1);
+            }
+        }
+    }
+}
+
+// Entries of an item given by grids: one per data cell, or one per layer
+// share of the cell's interval.
+void gcd_cell_entries(const GcdItem& it) {
+    using namespace GCDMODULE;
+    const GLOBAL::GLOBAL_DATA& G = it.G;
+    Grids& grids = it.grids;
+    Entries& out = it.out;
+    const std::span<float> shares = it.shares;
+    const auto& order = it.order;
+    const auto& inverse = it.inverse;
+    const int ncol = G.NUMCOL;
+    const int nrow = G.NUMROW;
+    const int nin = it.nin;
+    const int nval = it.nval;
+    const int lay = it.lay;
+    const int IOUT = it.iout;
+    const int INPACK = it.in;
+    // Layer assignment of cells takes the interval from the second and
+    // third columns, which a list of one value does not have.
+    if (lay <= 0 && nval < 2) {
+        gcd_stop(IOUT, INPACK, "ITEM " + std::to_string(IGCD) + " OF THE DERIVED LIST ASKS FOR LAYER " +
+                                   "ASSIGNMENT, WHICH NEEDS A TOP AND BOTTOM COLUMN THAT THIS LIST DOES NOT HAVE");
+    }
+    for (int i = 1; i <= nrow; ++i) {
+        for (int j = 1; j <= ncol; ++j) {
+            const std::size_t at = static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(ncol) +
+                                   static_cast<std::size_t>(j - 1);
+            bool data = true;
+            for (int c = 1; c <= nin && data; ++c) data = grids.slice(IGCD, c)[at] != RDRSNODATA;
+            if (!data) continue;
+            const auto value = [&](int c) { return grids.slice(IGCD, c)[at]; };
+            if (lay >= 1) {
+                float* e = out.add(lay, i, j);
+                for (int jj = 1; jj <= nin; ++jj) e[2 + jj] = value(order[static_cast<std::size_t>(jj - 1)]);
+                continue;
+            }
+            const float top = value(2);
+            const float bot = value(nval >= 3 ? 3 : 2);
+            ASSIGN_LAYER(G, shares, i, j, top, bot, false);
+            for (int k = 1; k <= G.NLAY; ++k) {
+                const float sh = shares[static_cast<std::size_t>(k - 1)];
+                if (sh <= 0.0f) continue;
+                float* e = out.add(k, i, j);
+                for (int jj = 1; jj <= nin; ++jj) e[2 + jj] = value(order[static_cast<std::size_t>(jj - 1)]);
+                e[2 + inverse[0]] = sh * value(1);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -276,76 +475,14 @@ void RDGCD(int& NLIST, vesk::Array<float, 2>& RLIST, vesk::Array<float, 2>& WORK
         ilay[static_cast<std::size_t>(IGCD - 1)] = lay;
         GCDISUB(IGCD) = isub;
 
-        std::string next;
-        if (int e = fio::unit(INPACK).read_record(next)) fio::fatal(INPACK, e);
-        if (int e = fio::unit(INPACK).backspace()) fio::fatal(INPACK, e);
-        next = vuv7mpiutl::field(next, 256);
-        {
-            utl7::detail::Words w{next, IOUT, INPACK};
-            const std::string first = w.next(1);
-            if (first == "OPEN/CLOSE") {
-                const std::string fname(utl7::detail::trim_right(w.next(0)));
-                std::string low = fname;
-                for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                if (low.size() >= 4 && low.compare(low.size() - 4, 4, ".vsg") == 0) {
-                    read_segment_item(G, nread, INPACK, fname, lay, isub, isub_aux != 0, shares, out);
-                    continue;
-                }
-            }
+        if (std::string fname; gcd_segment_file(IOUT, INPACK, fname)) {
+            read_segment_item(G, nread, INPACK, fname, lay, isub, isub_aux != 0, shares, out);
+            continue;
         }
 
-        // A point file needs the screen of its points to share them over
-        // layers: ask for it whenever the layer is to be assigned.
-        const int klay = lay > 0 ? lay : 0;
-        const auto read_column = [&](int c) {
-            IGCDCOL = c;
-            const std::string aname = name_head + " " + std::to_string(c % 10);
-            U2DREL(grids.slice(IGCD, c), aname, nrow, ncol, klay, INPACK, IOUT);
-        };
-        for (int c = 1; c <= nval; ++c) {
-            read_column(c);
-            if (c == 1) {
-                if (!GCDMASK.allocated()) GCDMASK.allocate(ncol, nrow);
-                const std::span<const float> c1 = grids.slice(IGCD, 1);
-                for (int i = 1; i <= nrow; ++i) {
-                    for (int j = 1; j <= ncol; ++j) {
-                        const float v = c1[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(ncol) +
-                                           static_cast<std::size_t>(j - 1)];
-                        GCDMASK(j, i) = v == RDRSNODATA ? RDRSNODATA : kMaskData;
-                    }
-                }
-                LGCDMASK = true;
-            }
-        }
-        for (int c = nval + 1; c <= nin; ++c) {
-            if (c == isub_aux) {
-                const std::span<float> s = grids.slice(IGCD, c);
-                std::fill(s.begin(), s.end(), static_cast<float>(isub));
-            } else {
-                read_column(c);
-            }
-        }
-        LGCDMASK = false;
-
-        const std::span<float> c1 = grids.slice(IGCD, 1);
-        for (int c = 2; c <= nin; ++c) {
-            const std::span<const float> s = grids.slice(IGCD, c);
-            for (std::size_t n = 0; n < s.size(); ++n) {
-                if (s[n] == RDRSNODATA) c1[n] = RDRSNODATA;
-            }
-        }
-        if (vuv7mpiutl::field(LABEL, 5) == "REACH" && nval >= 3) {
-            const std::span<float> stage = grids.slice(IGCD, 2);
-            const std::span<float> bottom = grids.slice(IGCD, 3);
-            for (std::size_t n = 0; n < c1.size(); ++n) {
-                if (c1[n] == RDRSNODATA || !(bottom[n] > stage[n])) continue;
-                bottom[n] = stage[n];
-                for (int rc : rfct_cols) {
-                    float& f = grids.slice(IGCD, rc)[n];
-                    f = -f;
-                }
-            }
-        }
+        GcdItem it{G, grids, out, shares, order, inverse, nin, nval, IOUT, INPACK, lay, isub};
+        gcd_read_columns(it, isub_aux, name_head);
+        gcd_clean_item(it, LABEL, rfct_cols);
 
         // Entries of the item.
         bool points = nin >= 1;
@@ -353,66 +490,10 @@ void RDGCD(int& NLIST, vesk::Array<float, 2>& RLIST, vesk::Array<float, 2>& WORK
             if (GCDLISTS(IGCD, c).NPTS == 0) points = false;
         }
         if (points) {
-            const LISTTYPE& t1 = GCDLISTS(IGCD, 1);
-            for (int p = 1; p <= t1.NPTS; ++p) {
-                for (int c = 2; c <= nin; ++c) {
-                    if (GCDLISTS(IGCD, c).NPTS < p) {
-                        gcd_stop(IOUT, INPACK, "THE POINT FILES OF ITEM " + std::to_string(IGCD) +
-                                                   " OF THE DERIVED LIST DO NOT HOLD THE SAME POINTS");
-                    }
-                }
-                const int i = static_cast<int>(t1.PTDATA(1, p));
-                const int j = static_cast<int>(t1.PTDATA(2, p));
-                // Points take the list's column order as cells do, so that
-                // a drain from points is the same drain as from rasters.
-                const auto value = [&](int c) { return GCDLISTS(IGCD, c).PTDATA(3, p); };
-                if (lay >= 1) {
-                    float* e = out.add(lay, i, j);
-                    for (int jj = 1; jj <= nin; ++jj) e[2 + jj] = value(order[static_cast<std::size_t>(jj - 1)]);
-                } else {
-                    ASSIGN_LAYER(G, shares, i, j, t1.PTDATA(4, p), t1.PTDATA(5, p), true);
-                    for (int k = 1; k <= G.NLAY; ++k) {
-                        const float sh = shares[static_cast<std::size_t>(k - 1)];
-                        if (sh <= 0.0f) continue;
-                        float* e = out.add(k, i, j);
-                        for (int jj = 1; jj <= nin; ++jj) e[2 + jj] = value(order[static_cast<std::size_t>(jj - 1)]);
-                        e[2 + inverse[0]] = sh * value(1);
-                    }
-                }
-            }
+            gcd_point_entries(it);
             continue;
         }
-        // Layer assignment of cells takes the interval from the second and
-        // third columns, which a list of one value does not have.
-        if (lay <= 0 && nval < 2) {
-            gcd_stop(IOUT, INPACK, "ITEM " + std::to_string(IGCD) + " OF THE DERIVED LIST ASKS FOR LAYER " +
-                                       "ASSIGNMENT, WHICH NEEDS A TOP AND BOTTOM COLUMN THAT THIS LIST DOES NOT HAVE");
-        }
-        for (int i = 1; i <= nrow; ++i) {
-            for (int j = 1; j <= ncol; ++j) {
-                const std::size_t at = static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(ncol) +
-                                       static_cast<std::size_t>(j - 1);
-                bool data = true;
-                for (int c = 1; c <= nin && data; ++c) data = grids.slice(IGCD, c)[at] != RDRSNODATA;
-                if (!data) continue;
-                const auto value = [&](int c) { return grids.slice(IGCD, c)[at]; };
-                if (lay >= 1) {
-                    float* e = out.add(lay, i, j);
-                    for (int jj = 1; jj <= nin; ++jj) e[2 + jj] = value(order[static_cast<std::size_t>(jj - 1)]);
-                    continue;
-                }
-                const float top = value(2);
-                const float bot = value(nval >= 3 ? 3 : 2);
-                ASSIGN_LAYER(G, shares, i, j, top, bot, false);
-                for (int k = 1; k <= G.NLAY; ++k) {
-                    const float sh = shares[static_cast<std::size_t>(k - 1)];
-                    if (sh <= 0.0f) continue;
-                    float* e = out.add(k, i, j);
-                    for (int jj = 1; jj <= nin; ++jj) e[2 + jj] = value(order[static_cast<std::size_t>(jj - 1)]);
-                    e[2 + inverse[0]] = sh * value(1);
-                }
-            }
-        }
+        gcd_cell_entries(it);
     }
 
     NLIST = out.count();

@@ -424,6 +424,71 @@ void APPLYARITHOPER_INT(const std::string& FNAME, std::span<int> IA, int N1, int
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The point lines of a point file: points outside the grid are skipped,
+// the value is the line's own or read from its time series for the period.
+// Returns the number of points stored.
+int vpf_points(int iu, const std::string& name, int nrows, int ncols, int iext, const std::string& ext,
+               const std::string& folder, std::int64_t stime, std::int64_t etime, int ILAY,
+               const GLOBAL::GLOBAL_DATA& G, GWFMETMODULE::GWFMETMODULE_DATA& met, GCDMODULE::LISTTYPE* table,
+               const std::vector<double>& xedge, const std::vector<double>& yedge, int ieq) {
+    std::vector<std::string> items;
+    int stored = 0;
+    for (int line_no = 1; line_no <= nrows; ++line_no) {
+        std::string line;
+        if (int e = fio::unit(iu).read_record(line)) fio::fatal(iu, e);
+        if (line.size() > 2048) line.resize(2048);
+        const int bad = split_items(line, ncols, items);
+        if (bad > 0) {
+            console("");
+            console("STOP ERROR READING VPF FILE");
+            console("  " + name);
+            console(listing_out::edit("(2(A,I10))", {"AT LINE ", line_no, " ITEM ", bad}));
+            console("LINE:");
+            console("  " + line);
+            USTOP("Error reading VPF file");
+        }
+        if (bad < 0) {
+            listing_out::list(0, {"ERROR. Reading vpf ", name});
+            console(line);
+            USTOP("Error reading VPF file");
+        }
+        double x = 0.0;
+        double y = 0.0;
+        if (!read_number(items[0], x)) vpf_item_stop(name, "ERROR. Reading X-crd from vpf", line);
+        if (!read_number(items[1], y)) vpf_item_stop(name, "ERROR. Reading Y-crd from vpf", line);
+        int icol = 0;
+        int irow = 0;
+        VESK_UTL::VESK_UTL_GETICIR(x, y, icol, irow, G.NUMCOL, G.NUMROW, xedge, yedge, G.DELR(1), ieq);
+        if (icol < 1 || icol > G.NUMCOL || irow < 1 || irow > G.NUMROW) continue;
+        float top = 0.0f;
+        float bot = 0.0f;
+        if (ILAY == 0) {
+            if (!read_number(items[3], top)) vpf_item_stop(name, "ERROR. Reading TopFilter from vpf", items[3]);
+            if (!read_number(items[4], bot)) vpf_item_stop(name, "ERROR. Reading BotFilter from vpf", items[4]);
+        }
+        float value = 0.0f;
+        if (iext == 0) {
+            if (!read_number(items[2], value)) vpf_item_stop(name, "ERROR. Reading value from vpf", items[2]);
+        } else {
+            const std::string series = folder + text_fields::trim(items[static_cast<std::size_t>(iext - 1)]) + "." + ext;
+            VESK_UTL::VESK_UTL_READVPF(stime, etime, value, series, met.IALLSS.value_or(2));
+        }
+        ++stored;
+        table->PTDATA(1, stored) = static_cast<float>(irow);
+        table->PTDATA(2, stored) = static_cast<float>(icol);
+        table->PTDATA(3, stored) = value;
+        if (ILAY == 0) {
+            table->PTDATA(4, stored) = top;
+            table->PTDATA(5, stored) = bot;
+        }
+    }
+    return stored;
+}
+
+}  // namespace
+
 int RDRS_RDDATA_VPF(const std::string& FNAME, int IOUT, int ILAY) {
     (void)IOUT;
     if (GLOBAL::g == nullptr || !gwf2met1::met_active(*GLOBAL::g)) return -20;
@@ -537,57 +602,8 @@ int RDRS_RDDATA_VPF(const std::string& FNAME, int IOUT, int ILAY) {
     }
     const int ieq = met.IEQ.value_or(0);
 
-    std::vector<std::string> items;
-    int stored = 0;
-    for (int line_no = 1; line_no <= nrows; ++line_no) {
-        std::string line;
-        if (int e = fio::unit(iu).read_record(line)) fio::fatal(iu, e);
-        if (line.size() > 2048) line.resize(2048);
-        const int bad = split_items(line, ncols, items);
-        if (bad > 0) {
-            console("");
-            console("STOP ERROR READING VPF FILE");
-            console("  " + name);
-            console(listing_out::edit("(2(A,I10))", {"AT LINE ", line_no, " ITEM ", bad}));
-            console("LINE:");
-            console("  " + line);
-            USTOP("Error reading VPF file");
-        }
-        if (bad < 0) {
-            listing_out::list(0, {"ERROR. Reading vpf ", name});
-            console(line);
-            USTOP("Error reading VPF file");
-        }
-        double x = 0.0;
-        double y = 0.0;
-        if (!read_number(items[0], x)) vpf_item_stop(name, "ERROR. Reading X-crd from vpf", line);
-        if (!read_number(items[1], y)) vpf_item_stop(name, "ERROR. Reading Y-crd from vpf", line);
-        int icol = 0;
-        int irow = 0;
-        VESK_UTL::VESK_UTL_GETICIR(x, y, icol, irow, G.NUMCOL, G.NUMROW, xedge, yedge, G.DELR(1), ieq);
-        if (icol < 1 || icol > G.NUMCOL || irow < 1 || irow > G.NUMROW) continue;
-        float top = 0.0f;
-        float bot = 0.0f;
-        if (ILAY == 0) {
-            if (!read_number(items[3], top)) vpf_item_stop(name, "ERROR. Reading TopFilter from vpf", items[3]);
-            if (!read_number(items[4], bot)) vpf_item_stop(name, "ERROR. Reading BotFilter from vpf", items[4]);
-        }
-        float value = 0.0f;
-        if (iext == 0) {
-            if (!read_number(items[2], value)) vpf_item_stop(name, "ERROR. Reading value from vpf", items[2]);
-        } else {
-            const std::string series = folder + text_fields::trim(items[static_cast<std::size_t>(iext - 1)]) + "." + ext;
-            VESK_UTL::VESK_UTL_READVPF(stime, etime, value, series, met.IALLSS.value_or(2));
-        }
-        ++stored;
-        table->PTDATA(1, stored) = static_cast<float>(irow);
-        table->PTDATA(2, stored) = static_cast<float>(icol);
-        table->PTDATA(3, stored) = value;
-        if (ILAY == 0) {
-            table->PTDATA(4, stored) = top;
-            table->PTDATA(5, stored) = bot;
-        }
-    }
+    const int stored = vpf_points(iu, name, nrows, ncols, iext, ext, folder, stime, etime, ILAY, G, met, table, xedge,
+                                  yedge, ieq);
     table->NPTS = stored;
     if (stored < nrows) listing_out::list(0, {"Items skipped for ", name, nrows - stored});
     return 0;

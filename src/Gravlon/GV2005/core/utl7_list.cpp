@@ -87,49 +87,46 @@ void ULSTLB(int IOUT, const std::string& LABEL, std::span<const std::string> CAU
     listing_out::line(IOUT, " " + std::string(head.size() - 1, '-'));
 }
 
-void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int MXLIST, int IAL, int INPACK,
-            int IOUT, const std::string& LABEL, std::span<const std::string> CAUX, int NAUX, int IFREFM, int NCOL,
-            int NROW, int NLAY, int ILOC1, int ILOC2, int IPRFLG, vesk::Array<int, 1>& ISUBS) {
-    ISUBS.deallocate();
-    if (NLIST == 0) return;
-    check_arguments(RLIST, LSTBEG, LDIM, MXLIST, IAL, CAUX.size(), NAUX);
-    const int nread = LDIM - IAL;     // fields filled per entry
-    const int nvals = nread - NAUX;   // fields before the auxiliary values
+namespace {
 
-    int in = INPACK;
-    CloseOnExit guard;
-    std::string line;
+// The list's first line, from an EXTERNAL unit or an OPEN/CLOSE file when
+// the package file names one; IN becomes the unit the list is read from.
+void ulstrd_source(int& in, std::string& line, CloseOnExit& guard, int IOUT, int IPRFLG) {
     read_line(in, line);
-    {
-        Words w{line, IOUT, in};
-        const std::string first = w.next(1);
-        if (first == "EXTERNAL") {
-            in = w.next_int();
-            if (IPRFLG == 1) listing_out::line(IOUT, " Reading list on unit " + iw(in, 4));
-            read_line(in, line);
-        } else if (first == "OPEN/CLOSE") {
-            const std::string fname = w.next(0);
-            in = kUtlListUnit99;
-            if (IPRFLG == 1) {
-                listing_out::line(IOUT, "");
-                listing_out::line(IOUT, " OPENING FILE ON UNIT " + iw(kUtlListUnit99, 4) + ":");
-                listing_out::line(IOUT, " " + fname);
-            }
-            fio::OpenSpec spec;
-            spec.status = fio::Status::Old;
-            spec.action = fio::Action::Read;
-            const std::string name(trim_right(fname));
-            if (int e = fio::open(kUtlListUnit99, name, spec)) {
-                vesk::stop(2, "Error opening file " + name + ": " + fio::ios_text(e));
-            }
-            guard.opened = true;
-            read_line(in, line);
+    Words w{line, IOUT, in};
+    const std::string first = w.next(1);
+    if (first == "EXTERNAL") {
+        in = w.next_int();
+        if (IPRFLG == 1) listing_out::line(IOUT, " Reading list on unit " + iw(in, 4));
+        read_line(in, line);
+    } else if (first == "OPEN/CLOSE") {
+        const std::string fname = w.next(0);
+        in = kUtlListUnit99;
+        if (IPRFLG == 1) {
+            listing_out::line(IOUT, "");
+            listing_out::line(IOUT, " OPENING FILE ON UNIT " + iw(kUtlListUnit99, 4) + ":");
+            listing_out::line(IOUT, " " + fname);
         }
+        fio::OpenSpec spec;
+        spec.status = fio::Status::Old;
+        spec.action = fio::Action::Read;
+        const std::string name(trim_right(fname));
+        if (int e = fio::open(kUtlListUnit99, name, spec)) {
+            vesk::stop(2, "Error opening file " + name + ": " + fio::ios_text(e));
+        }
+        guard.opened = true;
+        read_line(in, line);
     }
+}
 
-    // The line in hand may carry SCD, GCD and SFAC, in that order.
-    bool have_line = true;
-    float sfac = 1.0f;
+// The line in hand may carry SCD, GCD and SFAC, in that order: a counted
+// list, derived entries (read here, the rest of the block with them) and a
+// scale factor. HAVE_LINE tells whether LINE still holds an unread entry.
+void ulstrd_keywords(int in, std::string& line, int& NLIST, vesk::Array<float, 2>& RLIST,
+                     vesk::Array<float, 2>& derived_entries, bool& derived, bool& have_line, float& sfac, int LSTBEG,
+                     int LDIM, int& MXLIST, int IAL, int IOUT, const std::string& LABEL, std::span<const std::string> CAUX,
+                     int NAUX, int NCOL, int NROW, int NLAY, int ILOC1, int ILOC2, int IPRFLG,
+                     vesk::Array<int, 1>& ISUBS) {
     std::string key;
     int after_key = 1;  // column after the keyword
     {
@@ -158,8 +155,7 @@ void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int 
     }
     // Derived entries: RDGCD reads the rest of the block and hands them over
     // in a work table, one column per entry.
-    vesk::Array<float, 2> derived_entries;
-    const bool derived = key == "GCD";
+    derived = key == "GCD";
     if (derived) {
         listing_out::list(IOUT, {" DATA IDENTIFIED AS GCD"});
         RDGCD(NLIST, RLIST, derived_entries, LSTBEG, LDIM, MXLIST, IAL, in, IOUT, LABEL, CAUX, NAUX, NCOL, NROW, NLAY,
@@ -186,6 +182,30 @@ void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int 
         have_line = read_line_or_eof(in, line);
         if (!have_line && NLIST > 0) fio::fatal(in, fio::IOS_EOF);
     }
+}
+
+}  // namespace
+
+void ULSTRD(int& NLIST, vesk::Array<float, 2>& RLIST, int LSTBEG, int LDIM, int MXLIST, int IAL, int INPACK,
+            int IOUT, const std::string& LABEL, std::span<const std::string> CAUX, int NAUX, int IFREFM, int NCOL,
+            int NROW, int NLAY, int ILOC1, int ILOC2, int IPRFLG, vesk::Array<int, 1>& ISUBS) {
+    ISUBS.deallocate();
+    if (NLIST == 0) return;
+    check_arguments(RLIST, LSTBEG, LDIM, MXLIST, IAL, CAUX.size(), NAUX);
+    const int nread = LDIM - IAL;     // fields filled per entry
+    const int nvals = nread - NAUX;   // fields before the auxiliary values
+
+    int in = INPACK;
+    CloseOnExit guard;
+    std::string line;
+    ulstrd_source(in, line, guard, IOUT, IPRFLG);
+
+    bool have_line = true;
+    float sfac = 1.0f;
+    vesk::Array<float, 2> derived_entries;
+    bool derived = false;
+    ulstrd_keywords(in, line, NLIST, RLIST, derived_entries, derived, have_line, sfac, LSTBEG, LDIM, MXLIST, IAL, IOUT,
+                    LABEL, CAUX, NAUX, NCOL, NROW, NLAY, ILOC1, ILOC2, IPRFLG, ISUBS);
 
     if (IPRFLG == 1) {
         listing_out::line(IOUT, "");

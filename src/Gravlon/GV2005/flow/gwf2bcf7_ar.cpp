@@ -31,29 +31,12 @@ std::span<float> bcf_ar_first_values(vesk::Array<float, 3>& a, long long n) {
     return std::span<float>(a.data(), static_cast<std::size_t>(n > 0 ? n : 0));
 }
 
-}  // namespace
+using BcfData = GWFBCFMODULE::GWFBCFMODULE_DATA;
 
-void GWF2BCF7AR(int IN, int IGRID) {
-    auto& G = *GLOBAL::g;
-    auto& B = *GWFBASMODULE::g;
-    auto& D = gwf2bcf7::detail::fresh_grid(IGRID);
-    const auto& S = gwf2bcf7::services;
-    const int IOUT = G.IOUT;
-    const int nc = G.NUMCOL;
-    const int nr = G.NUMROW;
-    const int nl = G.NLAY;
-    const long long ncell = static_cast<long long>(nc) * nr;
-
-    D.LAYCODE.allocate(nl);
-    D.LAYAVG.allocate(nl);
-
-    listing_out::line(IOUT, "");
-    listing_out::line(IOUT, std::string(" BCF -- BLOCK-CENTERED FLOW PACKAGE, VERSION 7, ") + kBcfArVersionDate);
-    listing_out::lines(IOUT, "(9X,'INPUT READ FROM UNIT',I3)", {IN});
-
-    gwf2flow7::require_ani_flows(G, S, IOUT);
-
-    // First line: the six values, then option words anywhere on it.
+// First line: the six values, then option words anywhere on it; the
+// listing of what they choose.
+void bcf_ar_first_line(int IN, int IOUT, const GLOBAL::GLOBAL_DATA& G, BcfData& D,
+                       GWFBASMODULE::GWFBASMODULE_DATA& B) {
     std::string LINE(kBcfArLine, ' ');
     URDCOM(IN, IOUT, LINE);
     {
@@ -92,9 +75,7 @@ void GWF2BCF7AR(int IN, int IGRID) {
         }
     }
 
-    int ISS = 0;
     if (G.ISIMTYP == 0) {
-        ISS = 1;
         listing_out::line(IOUT, " STEADY-STATE SIMULATION");
     } else {
         listing_out::line(IOUT, " TRANSIENT SIMULATION");
@@ -116,8 +97,18 @@ void GWF2BCF7AR(int IN, int IGRID) {
              {D.WETFACTOR, D.IWETINTV});
         listing_out::lines(IOUT, "(1X,'FLAG THAT SPECIFIES THE EQUATION TO USE FOR HEAD',' AT WETTED CELLS=',I4)", {D.IHDWET});
     }
+}
 
-    // Layer codes: tens digit the interblock method, units digit the type.
+// Counts of the layers with head-dependent transmissivity and of the
+// convertible ones.
+struct BcfLayerCounts {
+    int nhk = 0;
+    int nsec = 0;
+};
+
+// Layer codes: tens digit the interblock method, units digit the type.
+BcfLayerCounts bcf_ar_layer_codes(int IN, int IOUT, GLOBAL::GLOBAL_DATA& G, BcfData& D) {
+    const int nl = G.NLAY;
     {
         fio::UnitRecordSource src(IN);
         std::string err;
@@ -136,8 +127,7 @@ void GWF2BCF7AR(int IN, int IGRID) {
     listing_out::line(IOUT, "      " + std::string(44, '-'));
 
     static const char* const kMethod[] = {"HARMONIC    ", "ARITHMETIC  ", "LOGARITHMIC ", "*UNCONFINED*"};
-    int nhk = 0;
-    int nsec = 0;
+    BcfLayerCounts n;
     for (int k = 1; k <= nl; ++k) {
         int code = D.LAYCODE(k);
         // Averaging by saturated thickness needs a thickness that follows
@@ -163,11 +153,17 @@ void GWF2BCF7AR(int IN, int IGRID) {
             listing_out::line(IOUT, " LAYER TYPE 1 IS ONLY ALLOWED IN TOP LAYER");
             USTOP(" ");
         }
-        if (head_dependent(type)) ++nhk;
-        if (convertible(type)) ++nsec;
+        if (head_dependent(type)) ++n.nhk;
+        if (convertible(type)) ++n.nsec;
     }
+    return n;
+}
 
-    // Arrays a model does not need still exist, with extents 1.
+// Arrays a model does not need still exist, with extents 1.
+void bcf_ar_allocate(const GLOBAL::GLOBAL_DATA& G, BcfData& D, int ISS, int nhk, int nsec) {
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const int nl = G.NLAY;
     if (ISS == 0) {
         D.SC1.allocate(nc, nr, nl);
     } else {
@@ -196,7 +192,14 @@ void GWF2BCF7AR(int IN, int IGRID) {
     }
     D.SEEPFLUX.allocate(nc, nr);
     D.SEEPFLUX.fill(GWFBCFMODULE::SEEPFLUX_NODATA);
+}
 
+// The anisotropy factors and, layer by layer, the storage, conductivity or
+// transmissivity, vertical leakance and wetting arrays.
+void bcf_ar_layer_arrays(int IN, int IOUT, GLOBAL::GLOBAL_DATA& G, BcfData& D, int ISS) {
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const int nl = G.NLAY;
     U1DREL(std::span<double>(D.TRPY.data(), static_cast<std::size_t>(nl)), "COLUMN TO ROW ANISOTROPY", nl, IN,
            IOUT);
 
@@ -226,10 +229,17 @@ void GWF2BCF7AR(int IN, int IGRID) {
             }
         }
     }
+}
 
     // Parameter-estimation factors. The secondary storage factors are given
     // per model layer, so they can only be laid onto the convertible layers
     // when every layer is one; that matters only while factors apply.
+void bcf_ar_pest_factors(int IOUT, GLOBAL::GLOBAL_DATA& G, BcfData& D, const gwf2bcf7::Services& S, int ISS,
+                         int nsec) {
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const int nl = G.NLAY;
+    const long long ncell = static_cast<long long>(nc) * nr;
     if (S.pest_alpha_grid != nullptr) {
         S.pest_alpha_grid("KD", bcf_ar_first_values(G.CONDC, ncell * nl), nr, nc, nl, IOUT);
         S.pest_alpha_grid("VC", bcf_ar_first_values(G.CONDV, ncell * (nl - 1)), nr, nc, nl - 1, IOUT);
@@ -245,9 +255,14 @@ void GWF2BCF7AR(int IN, int IGRID) {
             }
         }
     }
+}
 
     // Minimum transmissivity. Layers of type 1 or 3 still hold 0 in CONDC
     // here, so with MINKD every one of their cells is counted.
+void bcf_ar_min_transmissivity(int IOUT, GLOBAL::GLOBAL_DATA& G, const BcfData& D) {
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const int nl = G.NLAY;
     int ncorr = 0;
     for (int k = 1; k <= nl; ++k) {
         for (int i = 1; i <= nr; ++i) {
@@ -266,6 +281,40 @@ void GWF2BCF7AR(int IN, int IGRID) {
         listing_out::line(IOUT, " Corrections caused by minimal Transmissivity");
         listing_out::lines(IOUT, "(1X,'No. of corrections ',I8)", {ncorr});
     }
+}
+
+}  // namespace
+
+void GWF2BCF7AR(int IN, int IGRID) {
+    auto& G = *GLOBAL::g;
+    auto& B = *GWFBASMODULE::g;
+    auto& D = gwf2bcf7::detail::fresh_grid(IGRID);
+    const auto& S = gwf2bcf7::services;
+    const int IOUT = G.IOUT;
+    const int nl = G.NLAY;
+
+    D.LAYCODE.allocate(nl);
+    D.LAYAVG.allocate(nl);
+
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, std::string(" BCF -- BLOCK-CENTERED FLOW PACKAGE, VERSION 7, ") + kBcfArVersionDate);
+    listing_out::lines(IOUT, "(9X,'INPUT READ FROM UNIT',I3)", {IN});
+
+    gwf2flow7::require_ani_flows(G, S, IOUT);
+
+    bcf_ar_first_line(IN, IOUT, G, D, B);
+    const int ISS = G.ISIMTYP == 0 ? 1 : 0;
+
+    const BcfLayerCounts counts = bcf_ar_layer_codes(IN, IOUT, G, D);
+    const int nhk = counts.nhk;
+    const int nsec = counts.nsec;
+
+    bcf_ar_allocate(G, D, ISS, nhk, nsec);
+    bcf_ar_layer_arrays(IN, IOUT, G, D, ISS);
+
+    bcf_ar_pest_factors(IOUT, G, D, S, ISS, nsec);
+
+    bcf_ar_min_transmissivity(IOUT, G, D);
 
     SGWF2BCF7N(ISS);
 

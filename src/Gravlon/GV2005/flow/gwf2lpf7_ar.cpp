@@ -104,26 +104,23 @@ void SGWF2LPF7CK(const GWFLPFMODULE::GWFLPFMODULE_DATA& D, int IOUT, int NP, con
     }
 }
 
-}  // namespace
+using LpfData = GWFLPFMODULE::GWFLPFMODULE_DATA;
 
-void GWF2LPF7AR(int IN, int IGRID) {
-    auto& G = *GLOBAL::g;
-    auto& B = *GWFBASMODULE::g;
-    auto& D = gwf2lpf7::detail::fresh_grid(IGRID);
-    const auto& S = gwf2bcf7::services;
-    const int IOUT = G.IOUT;
-    const int nc = G.NUMCOL;
-    const int nr = G.NUMROW;
-    const int nl = G.NLAY;
-    const long long ncell = static_cast<long long>(nc) * nr;
+// Which property arrays are given by parameters rather than read as arrays.
+struct LpfParamTypes {
+    bool hk = false, hani = false, vk = false, vkcb = false, ss = false, sy = false;
+};
 
-    listing_out::line(IOUT, "");
-    listing_out::line(IOUT, std::string(" LPF -- LAYER-PROPERTY FLOW PACKAGE, VERSION 7, ") + kLpfArVersionDate);
-    listing_out::lines(IOUT, "(9X,'INPUT READ FROM UNIT ',I4)", {IN});
+// Counts of the layers that carry optional arrays.
+struct LpfLayerCounts {
+    int nconv = 0;
+    int nhani = 0;
+    int nwet = 0;
+};
 
-    gwf2flow7::require_ani_flows(G, S, IOUT);
-
-    // ---- first line: unit, dry head, parameter count, options
+// First line: budget unit, dry head, parameter count and the options.
+// Returns the parameter count; *ss_label names the storage input.
+int lpf_ar_options(int IN, int IOUT, LpfData& D, GWFBASMODULE::GWFBASMODULE_DATA& B, const char** ss_label) {
     std::string LINE(kLpfArLine, ' ');
     URDCOM(IN, IOUT, LINE);
     const int L = static_cast<int>(LINE.size());
@@ -151,7 +148,7 @@ void GWF2LPF7AR(int IN, int IGRID) {
         listing_out::line(IOUT, " No named parameters");
     }
 
-    const char* ss_label = Labels::SS;
+    *ss_label = Labels::SS;
     while (lloc < L) {
         int n = 0;
         float r = 0.0f;
@@ -160,7 +157,7 @@ void GWF2LPF7AR(int IN, int IGRID) {
         const std::string w = word_of(LINE, istart, istop);
         if (w == "STORAGECOEFFICIENT") {
             D.ICOEFSTOR = 1;
-            ss_label = Labels::SC;
+            *ss_label = Labels::SC;
             listing_out::line(IOUT, " STORAGECOEFFICIENT OPTION:");
             listing_out::line(IOUT, " Read storage coefficient rather than specific storage");
         } else if (w == "CONSTANTCV") {
@@ -192,8 +189,14 @@ void GWF2LPF7AR(int IN, int IGRID) {
             listing_out::line(IOUT, fio::list_record({"CHLORIDE CORRECTION ACTIVE"}));
         }
     }
+    return NPLPF;
+}
 
-    // ---- layer table
+// The layer table: the five flag lines, the confined-by-THICKSTRT layers,
+// the numbering of convertible, variable-anisotropy and wettable layers,
+// and the wetting line when any layer is wettable.
+LpfLayerCounts lpf_ar_layer_table(int IN, int IOUT, GLOBAL::GLOBAL_DATA& G, LpfData& D) {
+    const int nl = G.NLAY;
     D.LAYTYP.allocate(nl);
     D.LAYAVG.allocate(nl);
     D.CHANI.allocate(nl);
@@ -236,19 +239,17 @@ void GWF2LPF7AR(int IN, int IGRID) {
     listing_out::line(IOUT, "         LAYER TYPE   TRANSMISSIVITY   ANISOTROPY   ARRAY VKA   WETTABILITY");
     listing_out::line(IOUT, " LAYER      (LAYTYP)      (LAYAVG)       (CHANI)      (LAYVKA)      (LAYWET)");
     listing_out::line(IOUT, " " + std::string(75, '-'));
-    int nconv = 0;
-    int nhani = 0;
-    int nwet = 0;
+    LpfLayerCounts n;
     for (int k = 1; k <= nl; ++k) {
-        if (D.LAYTYP(k) != 0) D.LAYTYP(k) = ++nconv;
-        if (D.CHANI(k) <= 0.0f) D.CHANI(k) = -static_cast<float>(++nhani);
+        if (D.LAYTYP(k) != 0) D.LAYTYP(k) = ++n.nconv;
+        if (D.CHANI(k) <= 0.0f) D.CHANI(k) = -static_cast<float>(++n.nhani);
         if (D.LAYWET(k) != 0) {
             if (D.LAYTYP(k) == 0) {
                 listing_out::line(IOUT, fio::list_record({" LAYWET is not 0 and LAYTYP is 0 for layer:", k}));
                 listing_out::line(IOUT, fio::list_record({" LAYWET must be 0 if LAYTYP is 0"}));
                 bnd::stop_reading(IOUT, IN, "LAYER TABLE");
             }
-            D.LAYWET(k) = ++nwet;
+            D.LAYWET(k) = ++n.nwet;
         }
         if (D.LAYAVG(k) < 0 || D.LAYAVG(k) > 2) {
             listing_out::lines(IOUT, "(1X,I8,' IS AN INVALID LAYAVG VALUE -- MUST BE 0, 1, or 2')", {D.LAYAVG(k)});
@@ -264,12 +265,12 @@ void GWF2LPF7AR(int IN, int IGRID) {
                                                                  D.LAYWET(k) == 0 ? "NON-WETTABLE" : "WETTABLE"}));
     }
 
-    if (nwet == 0) {
+    if (n.nwet == 0) {
         listing_out::line(IOUT, "");
         listing_out::line(IOUT, " WETTING CAPABILITY IS NOT ACTIVE IN ANY LAYER");
     } else {
         listing_out::line(IOUT, "");
-        listing_out::lines(IOUT, "(1X,'WETTING CAPABILITY IS ACTIVE IN',I4,' LAYERS')", {nwet});
+        listing_out::lines(IOUT, "(1X,'WETTING CAPABILITY IS ACTIVE IN',I4,' LAYERS')", {n.nwet});
         fio::UnitRecordSource src(IN);
         std::string err;
         check_read(IN, fio::read_list(src, {&D.WETFACTOR, &D.IWETINTV, &D.IHDWET}, &err), err);
@@ -278,8 +279,14 @@ void GWF2LPF7AR(int IN, int IGRID) {
         listing_out::line(IOUT, fio::list_record({" WETTING ITERATION INTERVAL=", D.IWETINTV}));
         listing_out::line(IOUT, fio::list_record({" IHDWET=", D.IHDWET}));
     }
+    return n;
+}
 
-    // Arrays a model does not need still exist, with extents 1.
+// Arrays a model does not need still exist, with extents 1.
+void lpf_ar_allocate(const GLOBAL::GLOBAL_DATA& G, LpfData& D, const LpfLayerCounts& n) {
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const int nl = G.NLAY;
     const bool transient = G.ISIMTYP != 0;
     D.IPRPAR.allocate(6, nl);
     D.HK.allocate(nc, nr, nl);
@@ -294,111 +301,127 @@ void GWF2LPF7AR(int IN, int IGRID) {
     } else {
         D.SS.allocate(1, 1, 1);
     }
-    if (transient && nconv > 0) {
-        D.SY.allocate(nc, nr, nconv);
+    if (transient && n.nconv > 0) {
+        D.SY.allocate(nc, nr, n.nconv);
     } else {
         D.SY.allocate(1, 1, 1);
     }
-    if (nhani > 0) {
-        D.HANI.allocate(nc, nr, nhani);
+    if (n.nhani > 0) {
+        D.HANI.allocate(nc, nr, n.nhani);
     } else {
         D.HANI.allocate(1, 1, 1);
     }
-    if (nwet > 0) {
-        D.WETDRY.allocate(nc, nr, nwet);
+    if (n.nwet > 0) {
+        D.WETDRY.allocate(nc, nr, n.nwet);
     } else {
         D.WETDRY.allocate(1, 1, 1);
     }
+}
 
-    // ---- parameter definitions
-    bool par_hk = false, par_hani = false, par_vk = false, par_vkcb = false, par_ss = false, par_sy = false;
-    if (NPLPF > 0) {
+// The parameter definitions, checked against the layer table.
+LpfParamTypes lpf_ar_parameters(int IN, int IOUT, const LpfData& D, int nl, int NPLPF) {
+    LpfParamTypes par;
+    if (NPLPF <= 0) return par;
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " PARAMETERS DEFINED IN THE LPF PACKAGE");
+    for (int n = 1; n <= NPLPF; ++n) {
+        int np = 0;
+        std::string ptyp;
+        UPARARRRP(IN, IOUT, np, 1, ptyp, 1, 0, -1);
+        ptyp.resize(4, ' ');
+        if (ptyp == "HK  ") {
+            par.hk = true;
+        } else if (ptyp == "HANI") {
+            for (int k = 1; k <= nl; ++k) {
+                if (D.CHANI(k) > 0.0f) {
+                    listing_out::line(IOUT, "");
+                    listing_out::line(IOUT, " ERROR: WHEN A HANI PARAMETER IS USED, CHANI FOR ALL LAYERS");
+                    listing_out::line(IOUT, " MUST BE LESS THAN OR EQUAL TO 0.0 -- STOP EXECUTION (GWF2LPF7AR)");
+                    bnd::stop_reading(IOUT, IN, "PARAMETER");
+                }
+            }
+            par.hani = true;
+        } else if (ptyp == "VKCB") {
+            par.vkcb = true;
+        } else if (ptyp == "VK  " || ptyp == "VANI") {
+            par.vk = true;
+            SGWF2LPF7CK(D, IOUT, np, ptyp);
+        } else if (ptyp == "SS  ") {
+            par.ss = true;
+        } else if (ptyp == "SY  ") {
+            par.sy = true;
+        } else {
+            listing_out::line(IOUT, fio::list_record({" Invalid parameter type for LPF Package"}));
+            bnd::stop_reading(IOUT, IN, "PARAMETER");
+        }
+    }
+    return par;
+}
+
+// The property arrays layer by layer, each from parameters or as an array;
+// storage input becomes capacities as soon as it is read.
+void lpf_ar_layer_arrays(int IN, int IOUT, GLOBAL::GLOBAL_DATA& G, LpfData& D, const LpfParamTypes& par,
+                         const char* ss_label) {
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const int nl = G.NLAY;
+    const long long ncell = static_cast<long long>(nc) * nr;
+    const bool transient = G.ISIMTYP != 0;
+    const auto terms = GLOBAL::take_cell_terms(G, "GWF2LPF7AR");
+    std::span<double> buff((*terms).data(), static_cast<std::size_t>(ncell));
+    std::span<const int> ibound(G.IBOUND.data(), static_cast<std::size_t>(G.IBOUND.size()));
+    // An item either from parameters (a print-flag line) or as an array.
+    auto item = [&](bool by_params, std::span<float> slice, const char* label, int row, int k,
+                    const std::string& ptyp) {
+        if (!by_params) {
+            U2DREL(slice, label, nr, nc, k, IN, IOUT);
+            return;
+        }
+        int flag = 0;
+        {
+            fio::UnitRecordSource src(IN);
+            std::string err;
+            check_read(IN, fio::read_list(src, {&flag}, &err), err);
+        }
+        D.IPRPAR(row, k) = flag;
         listing_out::line(IOUT, "");
-        listing_out::line(IOUT, " PARAMETERS DEFINED IN THE LPF PACKAGE");
-        for (int n = 1; n <= NPLPF; ++n) {
-            int np = 0;
-            std::string ptyp;
-            UPARARRRP(IN, IOUT, np, 1, ptyp, 1, 0, -1);
-            ptyp.resize(4, ' ');
-            if (ptyp == "HK  ") {
-                par_hk = true;
-            } else if (ptyp == "HANI") {
-                for (int k = 1; k <= nl; ++k) {
-                    if (D.CHANI(k) > 0.0f) {
-                        listing_out::line(IOUT, "");
-                        listing_out::line(IOUT, " ERROR: WHEN A HANI PARAMETER IS USED, CHANI FOR ALL LAYERS");
-                        listing_out::line(IOUT, " MUST BE LESS THAN OR EQUAL TO 0.0 -- STOP EXECUTION (GWF2LPF7AR)");
-                        bnd::stop_reading(IOUT, IN, "PARAMETER");
-                    }
-                }
-                par_hani = true;
-            } else if (ptyp == "VKCB") {
-                par_vkcb = true;
-            } else if (ptyp == "VK  " || ptyp == "VANI") {
-                par_vk = true;
-                SGWF2LPF7CK(D, IOUT, np, ptyp);
-            } else if (ptyp == "SS  ") {
-                par_ss = true;
-            } else if (ptyp == "SY  ") {
-                par_sy = true;
-            } else {
-                listing_out::line(IOUT, fio::list_record({" Invalid parameter type for LPF Package"}));
-                bnd::stop_reading(IOUT, IN, "PARAMETER");
+        listing_out::lines(IOUT, "(1X,A,' FOR LAYER',I4,' WILL BE DEFINED BY PARAMETERS')", {label, k});
+        listing_out::lines(IOUT, "(1X,'(PRINT FLAG=',I4,')')", {flag});
+        std::string t2 = ptyp;
+        while (!t2.empty() && t2.back() == ' ') t2.pop_back();
+        UPARARRSUB1(slice, nc, nr, k, t2, IOUT, label, flag);
+        UPARARRCK(buff, ibound, IOUT, k, nc, nl, nr, ptyp);
+    };
+    for (int k = 1; k <= nl; ++k) {
+        item(par.hk, utl7::layer(D.HK, k), Labels::HK, 1, k, "HK  ");
+        if (D.CHANI(k) <= 0.0f) {
+            item(par.hani, utl7::layer(D.HANI, static_cast<int>(-D.CHANI(k))), Labels::HANI, 6, k, "HANI");
+        }
+        if (D.LAYVKA(k) == 0) {
+            item(par.vk, utl7::layer(D.VKA, k), Labels::VK, 2, k, "VK  ");
+        } else {
+            item(par.vk, utl7::layer(D.VKA, k), Labels::VANI, 2, k, "VANI");
+        }
+        if (transient) {
+            item(par.ss, utl7::layer(D.SS, k), ss_label, 3, k, "SS  ");
+            storage_to_capacity(G, utl7::layer(D.SS, k), k, D.ICOEFSTOR == 0);
+            if (D.LAYTYP(k) != 0) {
+                item(par.sy, utl7::layer(D.SY, D.LAYTYP(k)), Labels::SY, 4, k, "SY  ");
+                storage_to_capacity(G, utl7::layer(D.SY, D.LAYTYP(k)), k, false);
             }
         }
+        if (G.ICBDLAY(k) != 0) item(par.vkcb, utl7::layer(D.VKCB, G.ICBDLAY(k)), Labels::VKCB, 5, k, "VKCB");
+        if (D.LAYWET(k) != 0) U2DREL(utl7::layer(D.WETDRY, D.LAYWET(k)), Labels::WETDRY, nr, nc, k, IN, IOUT);
     }
+}
 
-    // ---- layer arrays
-    {
-        const auto terms = GLOBAL::take_cell_terms(G, "GWF2LPF7AR");
-        std::span<double> buff((*terms).data(), static_cast<std::size_t>(ncell));
-        std::span<const int> ibound(G.IBOUND.data(), static_cast<std::size_t>(G.IBOUND.size()));
-        // An item either from parameters (a print-flag line) or as an array.
-        auto item = [&](bool by_params, std::span<float> slice, const char* label, int row, int k,
-                        const std::string& ptyp) {
-            if (!by_params) {
-                U2DREL(slice, label, nr, nc, k, IN, IOUT);
-                return;
-            }
-            int flag = 0;
-            {
-                fio::UnitRecordSource src(IN);
-                std::string err;
-                check_read(IN, fio::read_list(src, {&flag}, &err), err);
-            }
-            D.IPRPAR(row, k) = flag;
-            listing_out::line(IOUT, "");
-            listing_out::lines(IOUT, "(1X,A,' FOR LAYER',I4,' WILL BE DEFINED BY PARAMETERS')", {label, k});
-            listing_out::lines(IOUT, "(1X,'(PRINT FLAG=',I4,')')", {flag});
-            std::string t2 = ptyp;
-            while (!t2.empty() && t2.back() == ' ') t2.pop_back();
-            UPARARRSUB1(slice, nc, nr, k, t2, IOUT, label, flag);
-            UPARARRCK(buff, ibound, IOUT, k, nc, nl, nr, ptyp);
-        };
-        for (int k = 1; k <= nl; ++k) {
-            item(par_hk, utl7::layer(D.HK, k), Labels::HK, 1, k, "HK  ");
-            if (D.CHANI(k) <= 0.0f) {
-                item(par_hani, utl7::layer(D.HANI, static_cast<int>(-D.CHANI(k))), Labels::HANI, 6, k, "HANI");
-            }
-            if (D.LAYVKA(k) == 0) {
-                item(par_vk, utl7::layer(D.VKA, k), Labels::VK, 2, k, "VK  ");
-            } else {
-                item(par_vk, utl7::layer(D.VKA, k), Labels::VANI, 2, k, "VANI");
-            }
-            if (transient) {
-                item(par_ss, utl7::layer(D.SS, k), ss_label, 3, k, "SS  ");
-                storage_to_capacity(G, utl7::layer(D.SS, k), k, D.ICOEFSTOR == 0);
-                if (D.LAYTYP(k) != 0) {
-                    item(par_sy, utl7::layer(D.SY, D.LAYTYP(k)), Labels::SY, 4, k, "SY  ");
-                    storage_to_capacity(G, utl7::layer(D.SY, D.LAYTYP(k)), k, false);
-                }
-            }
-            if (G.ICBDLAY(k) != 0) item(par_vkcb, utl7::layer(D.VKCB, G.ICBDLAY(k)), Labels::VKCB, 5, k, "VKCB");
-            if (D.LAYWET(k) != 0) U2DREL(utl7::layer(D.WETDRY, D.LAYWET(k)), Labels::WETDRY, nr, nc, k, IN, IOUT);
-        }
-    }
-
-    // ---- parameter-estimation factors on the finished arrays
+// Parameter-estimation factors on the finished arrays.
+void lpf_ar_pest_factors(int IOUT, const GLOBAL::GLOBAL_DATA& G, LpfData& D, const gwf2bcf7::Services& S,
+                         int nconv) {
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const int nl = G.NLAY;
+    const long long ncell = static_cast<long long>(nc) * nr;
     if (S.pest_alpha_grid != nullptr) {
         S.pest_alpha_grid("KH", lpf_ar_first_values(D.HK, ncell * nl), nr, nc, nl, IOUT);
         S.pest_alpha_grid("VA", lpf_ar_first_values(D.VKA, ncell * nl), nr, nc, nl, IOUT);
@@ -406,7 +429,7 @@ void GWF2LPF7AR(int IN, int IGRID) {
         // can take them.
         if (G.NUMCBD > 0) S.pest_alpha_grid("KV", lpf_ar_first_values(D.VKCB, ncell * G.NUMCBD), nr, nc, G.NUMCBD, IOUT);
     }
-    if (transient) {
+    if (G.ISIMTYP != 0) {
         if (S.pest_alpha_grid != nullptr) S.pest_alpha_grid("SC", lpf_ar_first_values(D.SS, ncell * nl), nr, nc, nl, IOUT);
         if (nconv > 0) {
             const bool estimating = S.estimation_mode != nullptr && S.estimation_mode();
@@ -418,18 +441,24 @@ void GWF2LPF7AR(int IN, int IGRID) {
             }
         }
     }
+}
 
-    // ---- cell checks
-    auto thickness = [&G](int j, int i, int k) {
-        return G.ZBOT(j, i, G.LAYBOT(k) - 1) - G.ZBOT(j, i, G.LAYBOT(k));
-    };
-    // Cells below the deepest one that carries water in a column are taken
-    // out; the bed above a removed cell no longer connects it.
+float lpf_ar_thickness(const GLOBAL::GLOBAL_DATA& G, int j, int i, int k) {
+    return G.ZBOT(j, i, G.LAYBOT(k) - 1) - G.ZBOT(j, i, G.LAYBOT(k));
+}
+
+// Cells below the deepest one that carries water in a column are taken out;
+// the bed above a removed cell no longer connects it. Then the cell
+// transmissivities, with the minimum transmissivity where it is asked for.
+void lpf_ar_bottom_cells_and_transmissivity(int IOUT, GLOBAL::GLOBAL_DATA& G, LpfData& D) {
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const int nl = G.NLAY;
     for (int i = 1; i <= nr; ++i) {
         for (int j = 1; j <= nc; ++j) {
             for (int k = nl; k >= 1; --k) {
                 if (G.IBOUND(j, i, k) == 0) continue;
-                if (thickness(j, i, k) * D.HK(j, i, k) > 0.0f) break;
+                if (lpf_ar_thickness(G, j, i, k) * D.HK(j, i, k) > 0.0f) break;
                 if (k > 1 && G.ICBDLAY(k - 1) != 0) D.VKCB(j, i, G.ICBDLAY(k - 1)) = 0.0f;
                 D.HK(j, i, k) = 0.0f;
                 G.IBOUND(j, i, k) = 0;
@@ -449,7 +478,7 @@ void GWF2LPF7AR(int IN, int IGRID) {
                     G.TCELL(j, i, k) = 0.0f;
                     continue;
                 }
-                const float d = std::max(thickness(j, i, k), 0.0f);
+                const float d = std::max(lpf_ar_thickness(G, j, i, k), 0.0f);
                 if (D.IMINKD == 1 && d * D.HK(j, i, k) < D.MINKD) {
                     D.HK(j, i, k) = d > 0.0f ? D.MINKD / d : D.MINKD;
                     ++ncorr;
@@ -462,9 +491,14 @@ void GWF2LPF7AR(int IN, int IGRID) {
         listing_out::line(IOUT, " Corrections caused by minimal Transmissivity");
         listing_out::lines(IOUT, "(1X,'No. of corrections ',I8)", {ncorr});
     }
+}
 
-    // Cells that no conductance can ever reach would make the equations
-    // singular: take them out.
+// Cells that no conductance can ever reach would make the equations
+// singular: take them out.
+void lpf_ar_isolated_cells(int IOUT, GLOBAL::GLOBAL_DATA& G, LpfData& D, float hnoflo) {
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const int nl = G.NLAY;
     for (int k = 1; k <= nl; ++k) {
         for (int i = 1; i <= nr; ++i) {
             for (int j = 1; j <= nc; ++j) {
@@ -481,7 +515,7 @@ void GWF2LPF7AR(int IN, int IGRID) {
                 }
                 if (!isolated) continue;
                 G.IBOUND(j, i, k) = 0;
-                G.HNEW(j, i, k) = B.HNOFLO;
+                G.HNEW(j, i, k) = hnoflo;
                 if (D.LAYWET(k) != 0) {
                     D.WETDRY(j, i, D.LAYWET(k)) = 0.0f;
                 } else {
@@ -493,10 +527,13 @@ void GWF2LPF7AR(int IN, int IGRID) {
             }
         }
     }
+}
 
-    // Confined layers and pairs of them keep these conductances for the run.
+// Confined layers and pairs of them keep these conductances for the run.
+void lpf_ar_confined_conductances(GLOBAL::GLOBAL_DATA& G, LpfData& D, float hdry) {
+    const int nl = G.NLAY;
     for (int k = 1; k <= nl; ++k) {
-        if (D.LAYTYP(k) == 0) gwf2lpf7::detail::hcond(G, D, B.HDRYC, k, 0, 0, 0);
+        if (D.LAYTYP(k) == 0) gwf2lpf7::detail::hcond(G, D, hdry, k, 0, 0, 0);
     }
     for (int k = 1; k <= nl - 1; ++k) {
         if (D.LAYTYP(k) == 0 && D.LAYTYP(k + 1) == 0) gwf2lpf7::detail::vcond(G, D, k);
@@ -511,6 +548,33 @@ void GWF2LPF7AR(int IN, int IGRID) {
             }
         }
     }
+}
+
+}  // namespace
+
+void GWF2LPF7AR(int IN, int IGRID) {
+    auto& G = *GLOBAL::g;
+    auto& B = *GWFBASMODULE::g;
+    auto& D = gwf2lpf7::detail::fresh_grid(IGRID);
+    const auto& S = gwf2bcf7::services;
+    const int IOUT = G.IOUT;
+
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, std::string(" LPF -- LAYER-PROPERTY FLOW PACKAGE, VERSION 7, ") + kLpfArVersionDate);
+    listing_out::lines(IOUT, "(9X,'INPUT READ FROM UNIT ',I4)", {IN});
+
+    gwf2flow7::require_ani_flows(G, S, IOUT);
+
+    const char* ss_label = Labels::SS;
+    const int NPLPF = lpf_ar_options(IN, IOUT, D, B, &ss_label);
+    const LpfLayerCounts counts = lpf_ar_layer_table(IN, IOUT, G, D);
+    lpf_ar_allocate(G, D, counts);
+    const LpfParamTypes par = lpf_ar_parameters(IN, IOUT, D, G.NLAY, NPLPF);
+    lpf_ar_layer_arrays(IN, IOUT, G, D, par, ss_label);
+    lpf_ar_pest_factors(IOUT, G, D, S, counts.nconv);
+    lpf_ar_bottom_cells_and_transmissivity(IOUT, G, D);
+    lpf_ar_isolated_cells(IOUT, G, D, B.HNOFLO);
+    lpf_ar_confined_conductances(G, D, B.HDRYC);
 
     GWF2LPF7PSV(IGRID);
     SGWF2BAS7PSV(IGRID);

@@ -272,24 +272,8 @@ void mobs_exceeded(int iout) {
     USTOP(" ");
 }
 
-}  // namespace
-
-void SOBS2BAS7PSV(int /*IN*/, int IGRID) { obs_bas_records.save(IGRID); }
-void SOBS2BAS7PNT(int /*IN*/, int IGRID) { obs_bas_records.point(IGRID); }
-
-void OBS2BAS7AR(int IN, int IGRID) {
-    OBSBASMODULE_DATA& D = obs_bas_records.fresh(IGRID);
-    D.NSTPDONE = 0;
-    if (IN <= 0) {
-        SOBS2BAS7PSV(IN, IGRID);
-        return;
-    }
-    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    const int IOUT = G.IOUT;
-    obs_bas_put(IOUT, "");
-    obs_bas_put(IOUT, " OBS2BAS7 -- HEAD OBSERVATIONS, VERSION 1.0");
-    obs_bas_put(IOUT, "(' INPUT READ FROM UNIT ',I3)", {IN});
-
+// First line: counts, save unit and the head at dry cells; their listing.
+void obs_ar_first_line(int IN, int IOUT, OBSBASMODULE_DATA& D) {
     std::string line(200, ' ');
     URDCOM(IN, IOUT, line);
     int lloc = 1, istart = 0, istop = 0, n = 0;
@@ -319,7 +303,10 @@ void OBS2BAS7AR(int IN, int IGRID) {
         obs_bas_put(IOUT, " HEAD OBSERVATIONS WILL NOT BE SAVED IN A FILE");
     }
     obs_bas_put(IOUT, "(1X,'SIMULATED EQUIVALENT HEAD AT DRY CELLS WILL BE:',1PG15.6)", {D.HDRYOBS});
+}
 
+// The observation arrays, cleared.
+void obs_ar_allocate(OBSBASMODULE_DATA& D) {
     const int NH = D.NH;
     const int mcols = (D.MOBS < 1 || D.MAXM < 2) ? 1 : D.MOBS;
     const int mrows = (D.MOBS < 1 || D.MAXM < 2) ? 1 : D.MAXM;
@@ -349,6 +336,138 @@ void OBS2BAS7AR(int IN, int IGRID) {
     D.HOBWGT.fill(0.0f);
     D.HOBNAME.allocate(NH);
     D.HOBNAME.fill(std::string(12, ' '));
+}
+
+// The listing line of an observation and its place in time.
+struct ObsArTimes {
+    const GLOBAL::GLOBAL_DATA& G;
+    OBSBASMODULE_DATA& D;
+    int IOUT;
+    float toffmult;
+
+    void echo(int nobs, int irefsp, float toffset) const {
+        obs_bas_put(IOUT, "(1X,I5,1X,A12,2X,I4,2X,G11.4,1X,G11.4)",
+            {nobs, D.HOBNAME(nobs), irefsp, toffset, D.HOBVAL(nobs)});
+    }
+    void place(int nobs, int irefsp, float toffset) const {
+        float obstim = 0.0f;
+        UOBSTI(D.HOBNAME(nobs), IOUT, G.ISSPER, G.ISIMTYP, G.NPER, G.NTSTEP, irefsp, D.IHOBLOC(4, nobs), G.PERLEN,
+               D.TSFRAC(nobs), toffset, toffmult, G.TSMULT, 0, obstim);
+    }
+};
+
+// The layers and proportions of multilayer observation N (its entry ML);
+// invalid layers and proportions that do not sum to 1 set ERROR.
+void obs_ar_multilayer(int IN, int IOUT, const GLOBAL::GLOBAL_DATA& G, OBSBASMODULE_DATA& D, int N, int lay, int ml,
+                       bool& error) {
+    for (int k = 1; k <= D.MAXM; ++k) D.LAYML(k, ml) = 0;
+    std::vector<fio::FTarget> pairs;
+    for (int k = 1; k <= -lay; ++k) {
+        pairs.emplace_back(&D.LAYML(k, ml));
+        pairs.emplace_back(&D.PROPML(k, ml));
+    }
+    obs_bas_read_free(IN, pairs);
+    std::vector<fio::FValue> v;
+    for (int k = 1; k <= -lay; ++k) {
+        v.emplace_back(D.LAYML(k, ml));
+        v.emplace_back(D.PROPML(k, ml));
+    }
+    obs_bas_put(IOUT, "(5X,'MULTIPLE LAYERS AND PROPORTIONS :',5(I5,',',F5.2,3X),:/(5(I5,',',F5.2,3X)))", v);
+    float sum = 0.0f;
+    for (int k = 1; k <= -lay; ++k) {
+        const int lk = D.LAYML(k, ml);
+        if (lk < 1 || lk > G.NLAY) {
+            obs_bas_put(IOUT, "(' FOR OBS ',I5,' LAYER INVALID -- STOP EXECUTION (OBS2BAS7AR)')", {N});
+            obs_bas_put(IOUT, "");
+            error = true;
+        }
+        sum += D.PROPML(k, ml);
+    }
+    if (std::fabs(1.0f - sum) > 0.02f) {
+        obs_bas_put(IOUT, "");
+        obs_bas_put(IOUT, "(' FOR OBS',I5,' MULTILAYER PROPORTIONS DO NOT SUM TO 1.0 -- STOP EXECUTION (OBS2BAS7AR)')",
+            {N});
+        obs_bas_put(IOUT, "");
+        error = true;
+    }
+}
+
+// The times of a transient observation location: each next time is an
+// observation of its own at the same place (N and ML advance).
+void obs_ar_times(int IN, int IOUT, OBSBASMODULE_DATA& D, const ObsArTimes& times, int irefsp, int NH, int& N,
+                  int& ml) {
+    const int ntimes = -irefsp;
+    int itt = 0;
+    obs_bas_read_free(IN, {&itt});
+    obs_bas_put(IOUT, "(2X,'TRANSIENT DATA AT THIS LOCATION, ITT =',I4)", {itt});
+    if (itt != 1 && itt != 2) {
+        obs_bas_put(IOUT, "(' FOR OBS',I5,' ITT MUST = 1 OR 2 -- STOP EXECUTION (OBS2BAS7HRP)')", {N});
+        obs_bas_put(IOUT, "");
+        USTOP(" ");
+    }
+    const int F = N;
+    for (int t = 1; t <= ntimes; ++t) {
+        std::string tname;
+        int tref = 0;
+        float toff = 0.0f, tval = 0.0f;
+        obs_bas_read_free(IN, {&tname, &tref, &toff, &tval});
+        D.HOBNAME(N) = obs_bas_name12(tname);
+        D.HOBVAL(N) = tval;
+        if (itt == 2 && t > 1) {
+            D.HOBVAL(N) = D.HOBVAL(N) - D.HOBVAL(F);
+            D.IHOBLOC(5, N) = F;
+        }
+        times.echo(N, tref, toff);
+        times.place(N, tref, toff);
+        if (t == ntimes) {
+            obs_bas_put(IOUT, " ");
+            break;
+        }
+        if (N + 1 > NH) {
+            obs_bas_put(IOUT, " ");
+            obs_bas_put(IOUT, " ABORTING BECAUSE THERE ARE MORE HEAD OBSERVATIONS THAN SPECIFIED BY NH");
+            USTOP(" ");
+        }
+        for (int k = 1; k <= 3; ++k) D.IHOBLOC(k, N + 1) = D.IHOBLOC(k, N);
+        D.ROWOFF(N + 1) = D.ROWOFF(N);
+        D.COLOFF(N + 1) = D.COLOFF(N);
+        D.IROWDIR(N + 1) = D.IROWDIR(N);
+        D.ICOLDIR(N + 1) = D.ICOLDIR(N);
+        for (int k = 1; k <= 4; ++k) D.HOBWGT(k, N + 1) = D.HOBWGT(k, N);
+        if (D.IHOBLOC(1, N) < 0) {
+            ++ml;
+            if (ml > D.MOBS) mobs_exceeded(IOUT);
+            for (int k = 1; k <= D.MAXM; ++k) {
+                D.LAYML(k, ml) = D.LAYML(k, ml - 1);
+                D.PROPML(k, ml) = D.PROPML(k, ml - 1);
+            }
+        }
+        ++N;
+    }
+}
+
+}  // namespace
+
+void SOBS2BAS7PSV(int /*IN*/, int IGRID) { obs_bas_records.save(IGRID); }
+void SOBS2BAS7PNT(int /*IN*/, int IGRID) { obs_bas_records.point(IGRID); }
+
+void OBS2BAS7AR(int IN, int IGRID) {
+    OBSBASMODULE_DATA& D = obs_bas_records.fresh(IGRID);
+    D.NSTPDONE = 0;
+    if (IN <= 0) {
+        SOBS2BAS7PSV(IN, IGRID);
+        return;
+    }
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const int IOUT = G.IOUT;
+    obs_bas_put(IOUT, "");
+    obs_bas_put(IOUT, " OBS2BAS7 -- HEAD OBSERVATIONS, VERSION 1.0");
+    obs_bas_put(IOUT, "(' INPUT READ FROM UNIT ',I3)", {IN});
+
+    obs_ar_first_line(IN, IOUT, D);
+
+    const int NH = D.NH;
+    obs_ar_allocate(D);
 
     float toffmult = 0.0f;
     obs_bas_read_free(IN, {&toffmult});
@@ -359,15 +478,7 @@ void OBS2BAS7AR(int IN, int IGRID) {
     obs_bas_put(IOUT, std::string(7, ' ') + "OBSERVATION" + std::string(2, ' ') + "STRESS" + std::string(4, ' ') + "TIME");
     obs_bas_put(IOUT, "  OBS#    NAME" + std::string(6, ' ') + "PERIOD" + std::string(3, ' ') + "OFFSET    OBSERVATION");
 
-    const auto echo = [&](int nobs, int irefsp, float toffset) {
-        obs_bas_put(IOUT, "(1X,I5,1X,A12,2X,I4,2X,G11.4,1X,G11.4)",
-            {nobs, D.HOBNAME(nobs), irefsp, toffset, D.HOBVAL(nobs)});
-    };
-    const auto place = [&](int nobs, int irefsp, float toffset) {
-        float obstim = 0.0f;
-        UOBSTI(D.HOBNAME(nobs), IOUT, G.ISSPER, G.ISIMTYP, G.NPER, G.NTSTEP, irefsp, D.IHOBLOC(4, nobs), G.PERLEN,
-               D.TSFRAC(nobs), toffset, toffmult, G.TSMULT, 0, obstim);
-    };
+    const ObsArTimes times{G, D, IOUT, toffmult};
 
     bool error = false;
     int ml = 0;
@@ -383,8 +494,8 @@ void OBS2BAS7AR(int IN, int IGRID) {
         D.ROWOFF(N) = roff;
         D.COLOFF(N) = coff;
         D.HOBVAL(N) = hob;
-        echo(N, irefsp, toffset);
-        if (irefsp >= 0) place(N, irefsp, toffset);
+        times.echo(N, irefsp, toffset);
+        if (irefsp >= 0) times.place(N, irefsp, toffset);
         const bool rc_ok =
             row >= 1 && row <= obs_probe::grid_rows(G) && col >= 1 && col <= obs_probe::grid_cols(G);
         if (!rc_ok) {
@@ -402,92 +513,14 @@ void OBS2BAS7AR(int IN, int IGRID) {
                     {-lay});
                 USTOP(" ");
             }
-            for (int k = 1; k <= D.MAXM; ++k) D.LAYML(k, ml) = 0;
-            std::vector<fio::FTarget> pairs;
-            for (int k = 1; k <= -lay; ++k) {
-                pairs.emplace_back(&D.LAYML(k, ml));
-                pairs.emplace_back(&D.PROPML(k, ml));
-            }
-            obs_bas_read_free(IN, pairs);
-            std::vector<fio::FValue> v;
-            for (int k = 1; k <= -lay; ++k) {
-                v.emplace_back(D.LAYML(k, ml));
-                v.emplace_back(D.PROPML(k, ml));
-            }
-            obs_bas_put(IOUT, "(5X,'MULTIPLE LAYERS AND PROPORTIONS :',5(I5,',',F5.2,3X),:/(5(I5,',',F5.2,3X)))", v);
-            float sum = 0.0f;
-            for (int k = 1; k <= -lay; ++k) {
-                const int lk = D.LAYML(k, ml);
-                if (lk < 1 || lk > G.NLAY) {
-                    obs_bas_put(IOUT, "(' FOR OBS ',I5,' LAYER INVALID -- STOP EXECUTION (OBS2BAS7AR)')", {N});
-                    obs_bas_put(IOUT, "");
-                    error = true;
-                }
-                sum += D.PROPML(k, ml);
-            }
-            if (std::fabs(1.0f - sum) > 0.02f) {
-                obs_bas_put(IOUT, "");
-                obs_bas_put(IOUT, "(' FOR OBS',I5,' MULTILAYER PROPORTIONS DO NOT SUM TO 1.0 -- STOP EXECUTION (OBS2BAS7AR)')",
-                    {N});
-                obs_bas_put(IOUT, "");
-                error = true;
-            }
+            obs_ar_multilayer(IN, IOUT, G, D, N, lay, ml, error);
         } else if (lay < 1 || lay > G.NLAY) {
             obs_bas_put(IOUT, "(' FOR OBS ',I5,' LAYER INVALID -- STOP EXECUTION (OBS2BAS7AR)')", {N});
             obs_bas_put(IOUT, "");
             error = true;
         }
         if (rc_ok) set_interp(G, D, N, nullptr);
-        if (irefsp < 0) {
-            const int ntimes = -irefsp;
-            int itt = 0;
-            obs_bas_read_free(IN, {&itt});
-            obs_bas_put(IOUT, "(2X,'TRANSIENT DATA AT THIS LOCATION, ITT =',I4)", {itt});
-            if (itt != 1 && itt != 2) {
-                obs_bas_put(IOUT, "(' FOR OBS',I5,' ITT MUST = 1 OR 2 -- STOP EXECUTION (OBS2BAS7HRP)')", {N});
-                obs_bas_put(IOUT, "");
-                USTOP(" ");
-            }
-            const int F = N;
-            for (int t = 1; t <= ntimes; ++t) {
-                std::string tname;
-                int tref = 0;
-                float toff = 0.0f, tval = 0.0f;
-                obs_bas_read_free(IN, {&tname, &tref, &toff, &tval});
-                D.HOBNAME(N) = obs_bas_name12(tname);
-                D.HOBVAL(N) = tval;
-                if (itt == 2 && t > 1) {
-                    D.HOBVAL(N) = D.HOBVAL(N) - D.HOBVAL(F);
-                    D.IHOBLOC(5, N) = F;
-                }
-                echo(N, tref, toff);
-                place(N, tref, toff);
-                if (t == ntimes) {
-                    obs_bas_put(IOUT, " ");
-                    break;
-                }
-                if (N + 1 > NH) {
-                    obs_bas_put(IOUT, " ");
-                    obs_bas_put(IOUT, " ABORTING BECAUSE THERE ARE MORE HEAD OBSERVATIONS THAN SPECIFIED BY NH");
-                    USTOP(" ");
-                }
-                for (int k = 1; k <= 3; ++k) D.IHOBLOC(k, N + 1) = D.IHOBLOC(k, N);
-                D.ROWOFF(N + 1) = D.ROWOFF(N);
-                D.COLOFF(N + 1) = D.COLOFF(N);
-                D.IROWDIR(N + 1) = D.IROWDIR(N);
-                D.ICOLDIR(N + 1) = D.ICOLDIR(N);
-                for (int k = 1; k <= 4; ++k) D.HOBWGT(k, N + 1) = D.HOBWGT(k, N);
-                if (D.IHOBLOC(1, N) < 0) {
-                    ++ml;
-                    if (ml > D.MOBS) mobs_exceeded(IOUT);
-                    for (int k = 1; k <= D.MAXM; ++k) {
-                        D.LAYML(k, ml) = D.LAYML(k, ml - 1);
-                        D.PROPML(k, ml) = D.PROPML(k, ml - 1);
-                    }
-                }
-                ++N;
-            }
-        }
+        if (irefsp < 0) obs_ar_times(IN, IOUT, D, times, irefsp, NH, N, ml);
     }
 
     obs_bas_put(IOUT, "");

@@ -35,6 +35,155 @@ void print_parameters(int IOUT, const vesk::Array<float, 1>& WPAR, int NWPAR) {
     }
 }
 
+// The order of one sweep over the grid: odd iterations sweep rows and
+// layers forward, even ones backward.
+struct SipSweep {
+    int nc, nr, nl;
+    std::ptrdiff_t npl;
+    bool forward;
+    std::ptrdiff_t ls;     // step to the next layer of the sweep
+    std::ptrdiff_t rstep;  // step to the next row of the sweep
+    int k0, k1, kd;
+    int i0, i1, id;
+
+    SipSweep(int NUMCOL, int NUMROW, int NLAY, bool fwd)
+        : nc(NUMCOL),
+          nr(NUMROW),
+          nl(NLAY),
+          npl(static_cast<std::ptrdiff_t>(NUMCOL) * NUMROW),
+          forward(fwd),
+          ls(fwd ? npl : -npl),
+          rstep(fwd ? nc : -nc),
+          k0(fwd ? 1 : nl),
+          k1(fwd ? nl : 1),
+          kd(fwd ? 1 : -1),
+          i0(fwd ? 1 : nr),
+          i1(fwd ? nr : 1),
+          id(fwd ? 1 : -1) {}
+};
+
+// The factor sweep: the coefficients of the approximate factorisation and
+// the reduced residual of every active cell. False (with the cell in the
+// listing) on a zero pivot.
+bool sip_factor_sweep(const SipSweep& sw, const float* cr, const float* cc, const float* cv, const float* hc,
+                      const float* rs, const int* ib, const double* h, float* ee, float* ff, float* gg, float* rr,
+                      double w, double acc, int IOUT) {
+    const int nc = sw.nc, nr = sw.nr, nl = sw.nl;
+    const std::ptrdiff_t npl = sw.npl;
+    const bool forward = sw.forward;
+    const std::ptrdiff_t ls = sw.ls;
+    const std::ptrdiff_t rstep = sw.rstep;
+    const int k0 = sw.k0, k1 = sw.k1, kd = sw.kd;
+    const int i0 = sw.i0, i1 = sw.i1, id = sw.id;
+    for (int k = k0; k != k1 + kd; k += kd) {
+        const bool has_pl = forward ? k > 1 : k < nl;
+        const bool has_nl = forward ? k < nl : k > 1;
+        for (int i = i0; i != i1 + id; i += id) {
+            const bool has_pr = forward ? i > 1 : i < nr;
+            const bool has_nr = forward ? i < nr : i > 1;
+            for (int j = 1; j <= nc; ++j) {
+                const std::ptrdiff_t N = (k - 1) * npl + static_cast<std::ptrdiff_t>(i - 1) * nc + (j - 1);
+                if (ib[N] <= 0) continue;
+                // The face conductance between N and a cell one step of the
+                // sweep before it is stored with the lower-numbered cell.
+                const std::ptrdiff_t PL = N - ls, NL = N + ls, PR = N - rstep, NR = N + rstep;
+                const double Z = has_pl ? cv[std::min(N, PL)] : 0.0;
+                const double S = has_nl ? cv[std::min(N, NL)] : 0.0;
+                const double B = has_pr ? cc[std::min(N, PR)] : 0.0;
+                const double H = has_nr ? cc[std::min(N, NR)] : 0.0;
+                const double Dc = j > 1 ? cr[N - 1] : 0.0;
+                const double F = j < nc ? cr[N] : 0.0;
+                const double E = -Z - B - Dc - F - H - S;
+
+                double el = 0, fl = 0, gl = 0, rl = 0;
+                if (has_pl) {
+                    el = ee[PL];
+                    fl = ff[PL];
+                    gl = gg[PL];
+                    rl = rr[PL];
+                }
+                double er = 0, fr = 0, gr = 0, rrow = 0;
+                if (has_pr) {
+                    er = ee[PR];
+                    fr = ff[PR];
+                    gr = gg[PR];
+                    rrow = rr[PR];
+                }
+                double ec = 0, fc = 0, gc = 0, rc = 0;
+                if (j > 1) {
+                    ec = ee[N - 1];
+                    fc = ff[N - 1];
+                    gc = gg[N - 1];
+                    rc = rr[N - 1];
+                }
+                const double alpha = Z / (1.0 + w * (el + fl));
+                const double beta = B / (1.0 + w * (er + gr));
+                const double gamma = Dc / (1.0 + w * (fc + gc));
+                const double C = E + static_cast<double>(hc[N]) +
+                                 w * (alpha * (el + fl) + beta * (er + gr) + gamma * (fc + gc)) - alpha * gl -
+                                 beta * fr - gamma * ec;
+                if (C == 0.0) {
+                    listing_out::line(IOUT, " ");
+                    listing_out::lines(IOUT, "(1X,'DIVIDE BY 0 IN SIP AT LAYER',I3,',  ROW',I4,',  COLUMN',I4)",
+                                       {k, i, j});
+                    listing_out::line(IOUT, " THIS CAN OCCUR WHEN A CELL IS CONNECTED TO THE REST OF");
+                    listing_out::line(IOUT, " THE MODEL THROUGH A SINGLE CONDUCTANCE BRANCH.  CHECK");
+                    listing_out::line(IOUT, " FOR THIS SITUATION AT THE INDICATED CELL.");
+                    return false;
+                }
+                ee[N] = static_cast<float>((F - w * (alpha * el + beta * er)) / C);
+                ff[N] = static_cast<float>((H - w * (alpha * fl + gamma * fc)) / C);
+                gg[N] = static_cast<float>((S - w * (gamma * gc + beta * gr)) / C);
+
+                const double hn = h[N];
+                double res = rs[N];
+                if (has_pl) res -= Z * h[PL];
+                if (has_pr) res -= B * h[PR];
+                if (j > 1) res -= Dc * h[N - 1];
+                res -= E * hn;
+                res -= static_cast<double>(hc[N]) * hn;
+                if (j < nc) res -= F * h[N + 1];
+                if (has_nr) res -= H * h[NR];
+                if (has_nl) res -= S * h[NL];
+                rr[N] = static_cast<float>((acc * res - alpha * rl - beta * rrow - gamma * rc) / C);
+            }
+        }
+    }
+    return true;
+}
+
+// Back substitution in the reverse of the sweep order; the heads take the
+// changes.
+solver7::HeadChange sip_back_substitute(const SipSweep& sw, const int* ib, const float* ee, const float* ff,
+                                        const float* gg, float* rr, double* h) {
+    const int nc = sw.nc, nr = sw.nr, nl = sw.nl;
+    const std::ptrdiff_t npl = sw.npl;
+    const bool forward = sw.forward;
+    const std::ptrdiff_t ls = sw.ls;
+    const std::ptrdiff_t rstep = sw.rstep;
+    const int k0 = sw.k0, k1 = sw.k1, kd = sw.kd;
+    const int i0 = sw.i0, i1 = sw.i1, id = sw.id;
+    solver7::HeadChange change;
+    for (int k = k1; k != k0 - kd; k -= kd) {
+        const bool has_nl = forward ? k < nl : k > 1;
+        for (int i = i1; i != i0 - id; i -= id) {
+            const bool has_nr = forward ? i < nr : i > 1;
+            for (int j = nc; j >= 1; --j) {
+                const std::ptrdiff_t N = (k - 1) * npl + static_cast<std::ptrdiff_t>(i - 1) * nc + (j - 1);
+                if (ib[N] <= 0) continue;
+                float r = rr[N];
+                if (j < nc) r -= ee[N] * rr[N + 1];
+                if (has_nr) r -= ff[N] * rr[N + rstep];
+                if (has_nl) r -= gg[N] * rr[N + ls];
+                rr[N] = r;
+                h[N] += r;
+                change.note(r, k, i, j);
+            }
+        }
+    }
+    return change;
+}
+
 }  // namespace
 
 namespace sip7 {
@@ -224,121 +373,18 @@ void SIP7AP(vesk::Array<double, 3>& HNEW, const vesk::Array<int, 3>& IBOUND, con
     std::fill(gg, gg + ncells, 0.0f);
     std::fill(rr, rr + ncells, 0.0f);
 
-    const int nc = NUMCOL, nr = NUMROW, nl = NLAY;
-    const std::ptrdiff_t npl = static_cast<std::ptrdiff_t>(nc) * nr;
-    const float* cr = CONDR.data();
-    const float* cc = CONDC.data();
-    const float* cv = CONDV.data();
-    const float* hc = HCOEF.data();
-    const float* rs = RSIDE.data();
-    const int* ib = IBOUND.data();
-    double* h = HNEW.data();
-
     // Odd iterations sweep rows and layers forward, even ones backward.
-    const bool forward = ITERNC % 2 == 1;
     const int n = std::max(ITERNC, 1);
     const double w = WPAR((n - 1) % NWPAR + 1);
-    const double acc = ACCSP;
-    const std::ptrdiff_t ls = forward ? npl : -npl;  // step to the next layer of the sweep
-    const std::ptrdiff_t rstep = forward ? nc : -nc;
-    const int k0 = forward ? 1 : nl, k1 = forward ? nl : 1, kd = forward ? 1 : -1;
-    const int i0 = forward ? 1 : nr, i1 = forward ? nr : 1, id = forward ? 1 : -1;
+    const SipSweep sw(NUMCOL, NUMROW, NLAY, ITERNC % 2 == 1);
 
-    for (int k = k0; k != k1 + kd; k += kd) {
-        const bool has_pl = forward ? k > 1 : k < nl;
-        const bool has_nl = forward ? k < nl : k > 1;
-        for (int i = i0; i != i1 + id; i += id) {
-            const bool has_pr = forward ? i > 1 : i < nr;
-            const bool has_nr = forward ? i < nr : i > 1;
-            for (int j = 1; j <= nc; ++j) {
-                const std::ptrdiff_t N = (k - 1) * npl + static_cast<std::ptrdiff_t>(i - 1) * nc + (j - 1);
-                if (ib[N] <= 0) continue;
-                // The face conductance between N and a cell one step of the
-                // sweep before it is stored with the lower-numbered cell.
-                const std::ptrdiff_t PL = N - ls, NL = N + ls, PR = N - rstep, NR = N + rstep;
-                const double Z = has_pl ? cv[std::min(N, PL)] : 0.0;
-                const double S = has_nl ? cv[std::min(N, NL)] : 0.0;
-                const double B = has_pr ? cc[std::min(N, PR)] : 0.0;
-                const double H = has_nr ? cc[std::min(N, NR)] : 0.0;
-                const double Dc = j > 1 ? cr[N - 1] : 0.0;
-                const double F = j < nc ? cr[N] : 0.0;
-                const double E = -Z - B - Dc - F - H - S;
-
-                double el = 0, fl = 0, gl = 0, rl = 0;
-                if (has_pl) {
-                    el = ee[PL];
-                    fl = ff[PL];
-                    gl = gg[PL];
-                    rl = rr[PL];
-                }
-                double er = 0, fr = 0, gr = 0, rrow = 0;
-                if (has_pr) {
-                    er = ee[PR];
-                    fr = ff[PR];
-                    gr = gg[PR];
-                    rrow = rr[PR];
-                }
-                double ec = 0, fc = 0, gc = 0, rc = 0;
-                if (j > 1) {
-                    ec = ee[N - 1];
-                    fc = ff[N - 1];
-                    gc = gg[N - 1];
-                    rc = rr[N - 1];
-                }
-                const double alpha = Z / (1.0 + w * (el + fl));
-                const double beta = B / (1.0 + w * (er + gr));
-                const double gamma = Dc / (1.0 + w * (fc + gc));
-                const double C = E + static_cast<double>(hc[N]) +
-                                 w * (alpha * (el + fl) + beta * (er + gr) + gamma * (fc + gc)) - alpha * gl -
-                                 beta * fr - gamma * ec;
-                if (C == 0.0) {
-                    listing_out::line(IOUT, " ");
-                    listing_out::lines(IOUT, "(1X,'DIVIDE BY 0 IN SIP AT LAYER',I3,',  ROW',I4,',  COLUMN',I4)",
-                                       {k, i, j});
-                    listing_out::line(IOUT, " THIS CAN OCCUR WHEN A CELL IS CONNECTED TO THE REST OF");
-                    listing_out::line(IOUT, " THE MODEL THROUGH A SINGLE CONDUCTANCE BRANCH.  CHECK");
-                    listing_out::line(IOUT, " FOR THIS SITUATION AT THE INDICATED CELL.");
-                    IERR = 1;
-                    return;
-                }
-                ee[N] = static_cast<float>((F - w * (alpha * el + beta * er)) / C);
-                ff[N] = static_cast<float>((H - w * (alpha * fl + gamma * fc)) / C);
-                gg[N] = static_cast<float>((S - w * (gamma * gc + beta * gr)) / C);
-
-                const double hn = h[N];
-                double res = rs[N];
-                if (has_pl) res -= Z * h[PL];
-                if (has_pr) res -= B * h[PR];
-                if (j > 1) res -= Dc * h[N - 1];
-                res -= E * hn;
-                res -= static_cast<double>(hc[N]) * hn;
-                if (j < nc) res -= F * h[N + 1];
-                if (has_nr) res -= H * h[NR];
-                if (has_nl) res -= S * h[NL];
-                rr[N] = static_cast<float>((acc * res - alpha * rl - beta * rrow - gamma * rc) / C);
-            }
-        }
+    if (!sip_factor_sweep(sw, CONDR.data(), CONDC.data(), CONDV.data(), HCOEF.data(), RSIDE.data(), IBOUND.data(),
+                          HNEW.data(), ee, ff, gg, rr, w, ACCSP, IOUT)) {
+        IERR = 1;
+        return;
     }
 
-    // Back substitution in the reverse of the sweep order.
-    solver7::HeadChange change;
-    for (int k = k1; k != k0 - kd; k -= kd) {
-        const bool has_nl = forward ? k < nl : k > 1;
-        for (int i = i1; i != i0 - id; i -= id) {
-            const bool has_nr = forward ? i < nr : i > 1;
-            for (int j = nc; j >= 1; --j) {
-                const std::ptrdiff_t N = (k - 1) * npl + static_cast<std::ptrdiff_t>(i - 1) * nc + (j - 1);
-                if (ib[N] <= 0) continue;
-                float r = rr[N];
-                if (j < nc) r -= ee[N] * rr[N + 1];
-                if (has_nr) r -= ff[N] * rr[N + rstep];
-                if (has_nl) r -= gg[N] * rr[N + ls];
-                rr[N] = r;
-                h[N] += r;
-                change.note(r, k, i, j);
-            }
-        }
-    }
+    solver7::HeadChange change = sip_back_substitute(sw, IBOUND.data(), ee, ff, gg, rr, HNEW.data());
 
     const auto [big, lk, li, lj, bad_k, bad_i, bad_j] = change;
 
