@@ -1,23 +1,31 @@
 // A whole model with one of its input files replaced by the fuzzer's bytes,
 // run through the driver inside this process. Each target is this file
 // built with three definitions: the folder of the model it starts from
-// (VESK_FUZZ_MODEL, one of the test models), the file that takes the bytes
-// (VESK_FUZZ_FILE) and the command line after the program's name
-// (VESK_FUZZ_ARGS, blank-separated). The model's other files are copied once
-// into the scratch folder; every run writes the damaged file afresh and
+// (VESK_FUZZ_MODEL, one of the test models or a template below fuzz/models),
+// the file that takes the bytes (VESK_FUZZ_FILE, relative to that folder, so
+// it may lie in a subfolder) and the command line after the program's name
+// (VESK_FUZZ_ARGS, blank-separated). VESK_FUZZ_BINARY marks a file that
+// holds no names (an unformatted state file). The model's other files and
+// subfolders are copied once into the scratch folder; every run writes the
+// damaged file afresh and
 // starts the program from the beginning, as a user's run would. A refusal
 // (any exit status) is an ordinary outcome; a crash, a sanitizer report, a
 // hang or memory beyond the fuzzer's limit is a finding.
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver.hpp"
 #include "fuzz_support.hpp"
 #include "osd.hpp"
+#include "vesk_clock.hpp"
 #include "vesk_main_guard.hpp"
+#include "vesk_stop.hpp"
 
 namespace {
 
@@ -34,11 +42,35 @@ void copy_model_once() {
     static const bool done = [] {
         std::error_code ec;
         for (const auto& e : fs::directory_iterator(VESK_FUZZ_MODEL, ec))
-            if (e.is_regular_file()) fs::copy_file(e.path(), e.path().filename(), fs::copy_options::overwrite_existing, ec);
+            fs::copy(e.path(), e.path().filename(), fs::copy_options::overwrite_existing | fs::copy_options::recursive,
+                     ec);
         return true;
     }();
     (void)done;
 }
+
+// Every name the damaged file gives must stay inside the scratch folder: a
+// name that starts at the root or climbs out of the folder could read a
+// device or write anywhere on the machine, which no run of a model in its
+// own folder does. Names into a subfolder ("db/", ".\\ibound.vgf") are what
+// the inputs hold, so a separator after a name's character or a dot passes.
+bool stays_inside(std::string_view text) {
+    if (text.find("..") != std::string_view::npos) return false;
+    for (std::size_t i = text.find_first_of("/\\"); i != std::string_view::npos; i = text.find_first_of("/\\", i + 1)) {
+        const unsigned char before = i == 0 ? ' ' : static_cast<unsigned char>(text[i - 1]);
+        if (!(std::isalnum(before) || before == '_' || before == '-' || before == '.')) return false;
+    }
+    return true;
+}
+
+// A raster or file that another program is still to write is waited for
+// without end; inside the fuzzer no other program writes, so the first
+// sleep of such a wait ends the run as a refusal would.
+class NoWaitClock final : public vesk::Clock {
+public:
+    double now_seconds() override { return 0.0; }
+    void sleep_seconds(double) override { throw vesk::VeskStop(1, "a wait for a file no program writes"); }
+};
 
 }  // namespace
 
@@ -49,12 +81,21 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0:malloc_
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::enter_scratch();
+    // A run of a components file works in the folders its components name
+    // and a stop leaves it there; every run starts from the model's folder.
+    static const fs::path scratch = fs::current_path();
+    std::error_code ec;
+    fs::current_path(scratch, ec);
     copy_model_once();
+    static const bool clock_set = [] {
+        vesk::set_clock(std::make_unique<NoWaitClock>());
+        return true;
+    }();
+    (void)clock_set;
     const std::string_view text = fuzz::as_text(data, size);
-    // Every name the damaged file gives must stay inside the scratch folder:
-    // a path with a separator could read a device or write anywhere on the
-    // machine, which no run of a model in its own folder does.
-    if (text.find('/') != std::string_view::npos || text.find('\\') != std::string_view::npos) return 0;
+#ifndef VESK_FUZZ_BINARY
+    if (!stays_inside(text)) return 0;
+#endif
     fuzz::write_file(VESK_FUZZ_FILE, text);
     OSD_SET_ARGS(command_line());
     (void)vesk_run_guarded([] { return DRIVER(); });
