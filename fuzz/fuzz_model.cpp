@@ -22,7 +22,9 @@
 
 #include "driver.hpp"
 #include "fuzz_support.hpp"
+#include "kaplex_data.hpp"
 #include "osd.hpp"
+#include "tervik.hpp"
 #include "vesk_clock.hpp"
 #include "vesk_main_guard.hpp"
 #include "vesk_stop.hpp"
@@ -53,12 +55,18 @@ void copy_model_once() {
 // name that starts at the root or climbs out of the folder could read a
 // device or write anywhere on the machine, which no run of a model in its
 // own folder does. Names into a subfolder ("db/", ".\\ibound.vgf") are what
-// the inputs hold, so a separator after a name's character or a dot passes.
+// the inputs hold, so a separator after a name's character or a dot passes,
+// and so does the one that starts the value of a components file's "-wd".
 bool stays_inside(std::string_view text) {
     if (text.find("..") != std::string_view::npos) return false;
     for (std::size_t i = text.find_first_of("/\\"); i != std::string_view::npos; i = text.find_first_of("/\\", i + 1)) {
         const unsigned char before = i == 0 ? ' ' : static_cast<unsigned char>(text[i - 1]);
-        if (!(std::isalnum(before) || before == '_' || before == '-' || before == '.')) return false;
+        if (std::isalnum(before) || before == '_' || before == '-' || before == '.') continue;
+        // A components file's "-wd /vdx" continues the model's folder.
+        std::size_t b = i;
+        while (b > 0 && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
+        if (b < i && b >= 3 && text.substr(b - 3, 3) == "-wd") continue;
+        return false;
     }
     return true;
 }
@@ -97,6 +105,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!stays_inside(text)) return 0;
 #endif
     fuzz::write_file(VESK_FUZZ_FILE, text);
+    // A stop inside the unsaturated zone leaves its calling protocol where
+    // the run ended, and the reader of the crop files remembers the files it
+    // parsed (to recover them from their temporary copies); the process then
+    // ends in the program, here the next run starts as a fresh process would.
+    vdx::tervik_protocol_reset();
+    kaplex::engine() = kaplex::EngineState{};
     OSD_SET_ARGS(command_line());
     (void)vesk_run_guarded([] { return DRIVER(); });
     fio::close_all();
