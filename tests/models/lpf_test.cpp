@@ -26,7 +26,7 @@ void expect_same_heads(const fs::path& a, const fs::path& b) {
     }
 }
 
-void expect_same_budgets(const fs::path& a, const fs::path& b) {
+void expect_same_lpf_budgets(const fs::path& a, const fs::path& b) {
     const auto ta = read_budget_tables(a);
     const auto tb = read_budget_tables(b);
     ASSERT_EQ(ta.size(), tb.size());
@@ -59,7 +59,7 @@ TEST(LayerPropertyFlow, GivesTheHeadsAndBudgetsOfTheBlockCentredForm) {
         const RunResult rl = run_in(rb.dir, l + "_lpf.nam");
         ASSERT_EQ(rl.status, 0) << rl.console;
         expect_same_heads(rb.dir / (b + "_bcf.hds"), rl.dir / (l + "_lpf.hds"));
-        expect_same_budgets(rb.dir / (b + "_bcf.lst"), rl.dir / (l + "_lpf.lst"));
+        expect_same_lpf_budgets(rb.dir / (b + "_bcf.lst"), rl.dir / (l + "_lpf.lst"));
         // The face flows of the cell-by-cell file agree too.
         const auto fb = read_budget_file(rb.dir / (b + "_bcf.cbc"));
         const auto fl = read_budget_file(rl.dir / (l + "_lpf.cbc"));

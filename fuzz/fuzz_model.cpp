@@ -1,0 +1,118 @@
+// A whole model with one of its input files replaced by the fuzzer's bytes,
+// run through the driver inside this process. Each target is this file
+// built with three definitions: the folder of the model it starts from
+// (VESK_FUZZ_MODEL, one of the test models or a template below fuzz/models),
+// the file that takes the bytes (VESK_FUZZ_FILE, relative to that folder, so
+// it may lie in a subfolder) and the command line after the program's name
+// (VESK_FUZZ_ARGS, blank-separated). VESK_FUZZ_BINARY marks a file that
+// holds no names (an unformatted state file). The model's other files and
+// subfolders are copied once into the scratch folder; every run writes the
+// damaged file afresh and
+// starts the program from the beginning, as a user's run would. A refusal
+// (any exit status) is an ordinary outcome; a crash, a sanitizer report, a
+// hang or memory beyond the fuzzer's limit is a finding.
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver.hpp"
+#include "fuzz_support.hpp"
+#include "kaplex_data.hpp"
+#include "osd.hpp"
+#include "tervik.hpp"
+#include "vesk_clock.hpp"
+#include "vesk_main_guard.hpp"
+#include "vesk_stop.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> command_line() {
+    std::vector<std::string> args{"veskflux"};
+    std::istringstream words(VESK_FUZZ_ARGS);
+    for (std::string w; words >> w;) args.push_back(w);
+    return args;
+}
+
+void copy_model_once() {
+    static const bool done = [] {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(VESK_FUZZ_MODEL, ec))
+            fs::copy(e.path(), e.path().filename(), fs::copy_options::overwrite_existing | fs::copy_options::recursive,
+                     ec);
+        return true;
+    }();
+    (void)done;
+}
+
+// Every name the damaged file gives must stay inside the scratch folder: a
+// name that starts at the root or climbs out of the folder could read a
+// device or write anywhere on the machine, which no run of a model in its
+// own folder does. Names into a subfolder ("db/", ".\\ibound.vgf") are what
+// the inputs hold, so a separator after a name's character or a dot passes,
+// and so does the one that starts the value of a components file's "-wd".
+bool stays_inside(std::string_view text) {
+    if (text.find("..") != std::string_view::npos) return false;
+    for (std::size_t i = text.find_first_of("/\\"); i != std::string_view::npos; i = text.find_first_of("/\\", i + 1)) {
+        const unsigned char before = i == 0 ? ' ' : static_cast<unsigned char>(text[i - 1]);
+        if (std::isalnum(before) || before == '_' || before == '-' || before == '.') continue;
+        // A components file's "-wd /vdx" continues the model's folder.
+        std::size_t b = i;
+        while (b > 0 && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
+        if (b < i && b >= 3 && text.substr(b - 3, 3) == "-wd") continue;
+        return false;
+    }
+    return true;
+}
+
+// A raster or file that another program is still to write is waited for
+// without end; inside the fuzzer no other program writes, so the first
+// sleep of such a wait ends the run as a refusal would.
+class NoWaitClock final : public vesk::Clock {
+public:
+    double now_seconds() override { return 0.0; }
+    void sleep_seconds(double) override { throw vesk::VeskStop(1, "a wait for a file no program writes"); }
+};
+
+}  // namespace
+
+// The model data of a run stays allocated until the next run sets up its
+// own, as in the program, so the leak check at the end of an input would
+// report what the next run frees; short allocation stacks keep the run fast.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0:malloc_context_size=2"; }
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::enter_scratch();
+    // A run of a components file works in the folders its components name
+    // and a stop leaves it there; every run starts from the model's folder.
+    static const fs::path scratch = fs::current_path();
+    std::error_code ec;
+    fs::current_path(scratch, ec);
+    copy_model_once();
+    static const bool clock_set = [] {
+        vesk::set_clock(std::make_unique<NoWaitClock>());
+        return true;
+    }();
+    (void)clock_set;
+    const std::string_view text = fuzz::as_text(data, size);
+#ifndef VESK_FUZZ_BINARY
+    if (!stays_inside(text)) return 0;
+#endif
+    fuzz::write_file(VESK_FUZZ_FILE, text);
+    // A stop inside the unsaturated zone leaves its calling protocol where
+    // the run ended, and the reader of the crop files remembers the files it
+    // parsed (to recover them from their temporary copies); the process then
+    // ends in the program, here the next run starts as a fresh process would.
+    vdx::tervik_protocol_reset();
+    kaplex::engine() = kaplex::EngineState{};
+    OSD_SET_ARGS(command_line());
+    (void)vesk_run_guarded([] { return DRIVER(); });
+    fio::close_all();
+    return 0;
+}
