@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/modvdx/coupled_year_soil.hpp"
 #include "../tests/modvdx/soil_db_writer.hpp"
 #include "vesk_vgf_lib.hpp"
 
@@ -136,60 +137,9 @@ std::string date_of(int day) {
     return b;
 }
 
-struct Soil {
-    double thsat, thres, alpha, n, ksat;
-    double theta(double h) const {
-        if (h >= 0.0) return thsat;
-        const double m = 1.0 - 1.0 / n;
-        return thres + (thsat - thres) / std::pow(1.0 + std::pow(alpha * -h, n), m);
-    }
-    double k(double h) const { return h >= 0.0 ? ksat : ksat * std::exp(2.0 * alpha * h); }
-};
-constexpr Soil kSoils[2] = {{0.40, 0.05, 2.0, 1.6, 0.30}, {0.35, 0.08, 1.0, 1.3, 0.10}};
-
-double head_of_class(int p) { return p <= 0 ? -0.1 * p : -0.01 * std::pow(10.0, 0.1 * p); }
-
-double layer_deficit(const Soil& s, double z1, double z2, double zg, double h, double zmid) {
-    const int parts = 20;
-    double w = 0.0;
-    for (int i = 0; i < parts; ++i) {
-        const double z = z1 + (z2 - z1) * (i + 0.5) / parts;
-        if (z >= zg) continue;
-        const double hz = z <= zmid || zg <= zmid ? h + (z - zmid) : h * (zg - z) / (zg - zmid);
-        w += (s.theta(std::min(0.0, hz)) - s.thsat) * (z2 - z1) / parts;
-    }
-    return w;
-}
-
-std::vector<soildb::Rec> bulk_of(const Soil& s, const std::vector<float>& rzm, const std::vector<float>& gwcm,
-                                 int nnode) {
-    std::vector<soildb::Rec> v;
-    for (std::size_t rz = 0; rz < rzm.size(); ++rz) {
-        const double drz = rzm[rz];
-        const double bottoms[4] = {drz, drz + 0.22, std::max(1.0, drz + 0.5), 3.0};
-        for (int g = 0; g <= 51; ++g) {
-            const double zg = -0.01 * gwcm[static_cast<std::size_t>(g)];
-            for (int p = -10; p <= 42; ++p) {
-                const double h = head_of_class(p);
-                soildb::Rec r;
-                r.i(7).i(static_cast<int>(rz) + 1).r(static_cast<float>(drz)).i(g).i(p);
-                r.r(static_cast<float>(layer_deficit(s, 0.0, bottoms[0], zg, h, 0.5 * drz)));
-                for (int b = 1; b < 4; ++b)
-                    r.r(static_cast<float>(layer_deficit(s, bottoms[b - 1], bottoms[b], zg, h, 0.5 * drz)));
-                const double heq = std::min(0.0, 0.5 * drz - zg);
-                const double dist = std::max(0.1, zg - 0.5 * drz);
-                const double q = -s.k(0.5 * (h + heq)) * (h - heq) / dist;
-                r.r(static_cast<float>(std::clamp(q, -0.02, 0.005))).r(0.0f);
-                for (int j = 1; j <= 10; ++j) r.r(static_cast<float>(h));
-                r.i(0);
-                for (int j = 1; j < nnode; ++j) r.r(static_cast<float>(s.theta(h)));
-                for (int j = 1; j < nnode; ++j) r.r(static_cast<float>(h));
-                v.push_back(r);
-            }
-        }
-    }
-    return v;
-}
+using coupled_year_soil::year_bulk;
+using Soil = coupled_year_soil::YearSoil;
+constexpr const Soil* kSoils = coupled_year_soil::kYearSoils;
 
 // The case in dir, with one run file per number of days (year_<days>.run).
 bool write_case(const fs::path& dir, const Tiling& t, const std::vector<int>& day_counts) {
@@ -210,7 +160,7 @@ bool write_case(const fs::path& dir, const Tiling& t, const std::vector<int>& da
     std::vector<std::vector<soildb::Rec>> bulk;
     for (int s = 0; s < 2; ++s) {
         const soildb::Unit& u = db.units[static_cast<std::size_t>(s)];
-        bulk.push_back(bulk_of(kSoils[s], {0.2f, 0.3f}, u.gwcm, static_cast<int>(db.dzcm.size())));
+        bulk.push_back(year_bulk(kSoils[s], {0.2f, 0.3f}, u.gwcm, static_cast<int>(db.dzcm.size())));
     }
     soildb::write(dir / "soil", db, "unsa_svat.bda", bulk);
 
