@@ -11,6 +11,7 @@
 #include "grid_fixture.hpp"
 #include "gwf2hydmod7.hpp"
 #include "obs2bas7.hpp"
+#include "obs2flow7.hpp"
 #include "vesk_test_support.hpp"
 
 namespace {
@@ -183,6 +184,39 @@ TEST(HydrographPoint, IsLocatedByItsCoordinates) {
     EXPECT_FLOAT_EQ(w2, 0.1875f);
     EXPECT_FLOAT_EQ(w3, 0.0625f);
     EXPECT_FLOAT_EQ(w4, 0.1875f);
+}
+
+// The flow out of a constant-head cell in the middle of a 3 x 3 grid with one
+// neighbour open at a time: the head difference times the conductance of the
+// face between them. Each face has its own conductance in the row and the
+// column direction, so a face that took the wrong one shows.
+TEST(FlowObservation, ConstantHeadFlowUsesEachFacesConductance) {
+    struct Face {
+        const char* what;
+        int j, i;
+        double cond;
+    };
+    gridtest::MemoryGrid m(3, 3, 1);
+    GLOBAL::GLOBAL_DATA& G = m.G;
+    G.IBOUND.fill(0);
+    G.IBOUND(2, 2, 1) = -1;
+    G.HNEW(2, 2, 1) = 10.0;
+    G.HNEW(1, 2, 1) = 7.0;
+    G.HNEW(3, 2, 1) = 6.0;
+    G.HNEW(2, 1, 1) = 5.0;
+    G.HNEW(2, 3, 1) = 4.0;
+    G.CONDR(1, 2, 1) = 0.5f;  // west face
+    G.CONDR(2, 2, 1) = 0.25f;  // east face
+    G.CONDC(2, 1, 1) = 2.0f;  // north face
+    G.CONDC(2, 2, 1) = 4.0f;  // south face
+    for (const Face& f : {Face{"west", 1, 2, 0.5}, Face{"east", 3, 2, 0.25}, Face{"north", 2, 1, 2.0},
+                         Face{"south", 2, 3, 4.0}}) {
+        G.IBOUND(f.j, f.i, 1) = 1;
+        double flow = 0.0;
+        SOBS2CHD7FFLW(2, 2, 1, flow);
+        EXPECT_DOUBLE_EQ(flow, (10.0 - G.HNEW(f.j, f.i, 1)) * f.cond) << f.what;
+        G.IBOUND(f.j, f.i, 1) = 0;
+    }
 }
 
 }  // namespace

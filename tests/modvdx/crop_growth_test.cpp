@@ -194,6 +194,79 @@ TEST(CropGrowth, ActualAssimilationFollowsTheActualLeafArea) {
     EXPECT_NEAR(c.assim_act, 234.330, 5e-4);
 }
 
+// Below an amax of 2 kg/ha/h the light-use scale of the leaf rates stays at
+// 2, so the shaded rate is proportional to amax and the sunlit rate is amax
+// less amax squared times a factor of the light alone: the day's total is
+// amax P - amax^2 Q. P and Q from amax 2 and 1 predict the total at 0.5; a
+// scale that followed amax below 2 breaks the relation.
+TEST(CropGrowth, WeakCanopyKeepsTheLightScaleOfTwo) {
+    auto day = [](double amax) {
+        vdx::CORVALCURVAR_T& c = fresh();
+        c.croptype = 2;
+        c.dvs = 1.0;
+        set_table(c.amaxtb, {0.0, amax, 2.0, amax});
+        set_table(c.tmpftb, {0.0, 1.0, 50.0, 1.0});
+        set_table(c.tmnftb, {-50.0, 1.0, 50.0, 1.0});
+        c.eff = 0.45;
+        c.kdif = 0.72;
+        c.facco2amax = c.facco2eff = 1.0;
+        c.relmf = 1.0;
+        c.swpotrelmf = 1;
+        c.temp_daytime = 17.5;
+        c.lai_pot = c.lai_act = 3.0;
+        vdx::CORVALASSIMILATION(171, 10.0, 2.0e7, 52.0);
+        return c.assim_pot;
+    };
+    const double a2 = day(2.0), a1 = day(1.0), ah = day(0.5);
+    const double q = (2.0 * a1 - a2) / 2.0, p = a1 + q;
+    ASSERT_GT(q, 0.0);
+    EXPECT_NEAR(ah, 0.5 * p - 0.25 * q, 1e-9 * a2);
+    EXPECT_GT(a1, 0.0);
+}
+
+// A potential growth day of 100 kg/ha assimilated without maintenance:
+// roots take fr = 0.4 of the dry matter dvf * 100, dvf = 1 / ((fl / cvl +
+// fs / cvs)(1 - fr) + fr / cvr), and lose 2 % of their 50 kg/ha. Past the
+// largest root weight (rooting by weight) they die as fast as they grow.
+TEST(CropGrowth, PotentialRootsGrowLessTheirDeath) {
+    struct Case {
+        const char* what;
+        int swrd;
+        double wrtmax;
+        bool capped;
+    };
+    const double fr = 0.4, dvf = 1.0 / ((0.5 / 0.7 + 0.5 / 0.7) * (1.0 - fr) + fr / 0.72), root = fr * dvf * 100.0;
+    for (const Case k : {Case{"growing", 0, 0.0, false}, Case{"past the largest weight", 3, 40.0, true}}) {
+        vdx::CORVALCURVAR_T& c = fresh();
+        c.dvs = 0.5;
+        c.dvsend = 2.0;
+        c.tsumea = 1000.0;
+        set_table(c.dtsmtb, {0.0, 10.0, 50.0, 10.0});
+        c.temp_mean = 25.0;
+        c.q10 = 2.0;
+        set_table(c.frtb, {0.0, fr, 2.0, fr});
+        set_table(c.fltb, {0.0, 0.5, 2.0, 0.5});
+        set_table(c.fstb, {0.0, 0.5, 2.0, 0.5});
+        set_table(c.rfsetb, {0.0, 1.0, 2.0, 1.0});
+        set_table(c.rdrrtb, {0.0, 0.02, 2.0, 0.02});
+        set_table(c.slatb, {0.0, 0.002, 2.0, 0.002});
+        c.cvl = c.cvs = c.cvo = 0.7;
+        c.cvr = 0.72;
+        c.kdif = 0.72;
+        c.span = 35.0;
+        c.lai_exp = 10.0;
+        c.assim_pot = 100.0;
+        c.wrtpot = 50.0;
+        c.swrd = k.swrd;
+        c.wrtmax = k.wrtmax;
+        vdx::CORVALINDARABLELAND(2, 0, 171, 52.0, 1.0);
+        const double death = k.capped ? root : 1.0;
+        EXPECT_NEAR(c.dwrtpot_rate, death, 1e-9) << k.what;
+        EXPECT_NEAR(c.wrtpot_rate, root - death, 1e-9) << k.what;
+        EXPECT_NEAR(c.wrtpot, 50.0 + root - death, 1e-9) << k.what;
+    }
+}
+
 // A sward set up from laiem 0.2, sla 0.002 and 1000 kg/ha: 310 kg/ha above
 // ground and leaf area 0.284; its season starts once 200 degree-days are
 // summed, on crop day 14 at 15 oC.

@@ -136,6 +136,27 @@ TEST(SoluteColumn, OrderOfComputationFollowsTheWater) {
               (std::vector<int>{4, 3, 2, 1}));
 }
 
+// Three steady compartments under 2 mm/d: drain system 2 infiltrates 0.5
+// mm/d into compartment 2 and system 3 takes 0.3 mm/d out of compartment 3.
+// The infiltration is the lateral inflow of compartment 2 only, the drainage
+// an outflow of compartment 3, and every compartment's inflows match its
+// outflows.
+TEST(SoluteColumn, DrainFluxesAreLateralInAndOutflows) {
+    fill_column(3, 0.1f, 0.3f, 0.002f, 1.0f);
+    DEKANTOCOL_T& c = dekantocol();
+    c.FLD[1][2] = -0.0005f;
+    c.FLD[2][3] = 0.0003f;
+    c.FLABHY[3] = 0.002f + 0.0005f;
+    c.FLABHY[4] = 0.002f + 0.0005f - 0.0003f;
+    HYDROLO(1);
+    const float lat[] = {0.0f, 0.0f, 0.0005f, 0.0f};
+    for (int j = 1; j <= 3; ++j) {
+        EXPECT_NEAR(c.QINLAT[j], lat[j], 1e-9f) << j;
+        EXPECT_NEAR(c.QINTOP[j] + c.QINBOT[j] + c.QINLAT[j], c.QOUT[j], 1e-8f) << j;
+    }
+    EXPECT_NEAR(c.QOUT[3], 0.0025f, 1e-8f);
+}
+
 // Ten cells of 0.1 m at water content 0.30 under 3 mm/d, rain of 1 kg/m3
 // into a clean column: each cell is fed the step mean of the one above.
 // The figures for cell 10 are those of this scheme (daily and quarter-day
