@@ -296,6 +296,28 @@ TEST(Uzf, GroundWaterAboveLandSurfaceLeaksOut) {
     EXPECT_EQ(r.text("seep.lst").find("UNSATURATED ZONE PACKAGE VOLUMETRIC BUDGET"), std::string::npos);
 }
 
+// The water table starts 0.5 m below land surface (the top less half the
+// depression depth D = 1 m) and the boundary lifts it above: the cell then
+// takes the infiltration f = 0.01 m/d on 100 m x 100 m only in proportion
+// to the depth left to fill, f a (D + land - h) / D = 100 (0.5 - h), and
+// leaks 2000 (h - land)^2 out at the surface.
+TEST(Uzf, InfiltrationOverAWaterTableRisingAboveLandTakesTheDepthLeft) {
+    const RunResult r = run_case("uzf", "seepinf.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto heads = modeltest::read_heads(r.dir / "seepinf.hds");
+    ASSERT_EQ(heads.size(), 1u);
+    const double h = heads[0].h.at(0);
+    const double land = -0.5;
+    ASSERT_GT(h, land);
+    ASSERT_LT(h, land + 1.0);
+    const auto tables = modeltest::read_budget_tables(r.dir / "seepinf.lst");
+    ASSERT_EQ(tables.size(), 1u);
+    const auto& b = tables[0];
+    EXPECT_NEAR(b.in.at("UZF RECHARGE"), 100.0 * (land + 1.0 - h), 0.01);
+    EXPECT_NEAR(b.out.at("SURFACE LEAKAGE"), 2000.0 * (h - land) * (h - land), 0.05);
+    EXPECT_LT(std::fabs(b.discrepancy()), 0.001);
+}
+
 TEST(Uzf, InfiltrationAboveKsIsCappedLikeRechargeAtKs) {
     const RunResult uz = run_case("uzf", "cap.nam");
     ASSERT_EQ(uz.status, 0) << uz.console;
