@@ -111,6 +111,28 @@ TEST(StreamflowRouting, ANetworkWithTributariesAndDiversionsConservesItsWater) {
     EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
 }
 
+// A reach with no inflow over a cell held above its bed (outside head 12 m
+// through a conductance of 1, streambed top 9, C = 3) lies dry: it gains
+// C (h - 9) from the aquifer, measured from the bed top, and passes it on.
+// The cell's balance 12 - h = 3 (h - 9) gives h = 9.75 and a gain of 2.25.
+TEST(StreamflowRouting, ADryReachGainsFromAnAquiferAboveItsBedTop) {
+    const RunResult r = run_case("sfr", "dry.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto rows = stream_listing(r.text("dry.lst"));
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_GE(rows[0].size(), 8u);
+    EXPECT_NEAR(rows[0][5], 0.0, 1e-6);
+    EXPECT_NEAR(rows[0][6], -2.25, 1e-4);
+    EXPECT_NEAR(rows[0][7], 2.25, 1e-4);
+    const auto heads = read_heads(r.dir / "dry.hds");
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_NEAR(heads[0].at(1), 9.75, 1e-4);
+    const auto tables = read_budget_tables(r.dir / "dry.lst");
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_NEAR(tables[0].out.at("STREAM LEAKAGE"), 2.25, 1e-4);
+    EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
+}
+
 }  // namespace
 
 namespace {
