@@ -83,20 +83,6 @@ Tiling tiling_of(int tiles) {
 double surface_of(int j) { return 1.4 + 0.1 * j; }
 int soil_of(int i) { return i <= kTileRows / 2 ? 1 : 2; }
 
-void weather_of(int day, double& rain, double& etref) {
-    const int month = std::min(12, day / 31 + 1);
-    if (month <= 3 || month >= 10) {
-        rain = 4.0;
-        etref = 0.5;
-    } else if (month >= 5 && month <= 8) {
-        rain = 0.0;
-        etref = 4.0;
-    } else {
-        rain = 1.5;
-        etref = 2.0;
-    }
-}
-
 void write_text(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
@@ -138,6 +124,7 @@ std::string date_of(int day) {
 }
 
 using coupled_year_soil::year_bulk;
+using coupled_year_soil::weather_of;
 using Soil = coupled_year_soil::YearSoil;
 constexpr const Soil* kSoils = coupled_year_soil::kYearSoils;
 

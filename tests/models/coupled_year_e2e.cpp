@@ -75,21 +75,6 @@ constexpr int kDeepFallingUntil = 190;
 // Soil unit 1 in the northern half, 2 in the southern.
 int soil_of(int row) { return row <= kYearRows / 2 ? 1 : 2; }
 
-// Daily rain and reference evaporation (mm/d): winter months wet, summer
-// months dry, spring and autumn in between.
-void weather_of(int day, double& rain, double& etref) {
-    const int month = std::min(12, day / 31 + 1);
-    if (month <= 3 || month >= 10) {
-        rain = 4.0;
-        etref = 0.5;
-    } else if (month >= 5 && month <= 8) {
-        rain = 0.0;
-        etref = 4.0;
-    } else {
-        rain = 1.5;
-        etref = 2.0;
-    }
-}
 
 void write_year_raster(const fs::path& file, const std::function<double(int, int)>& value) {
     VESK_VGF::VGFOBJECT v;

@@ -1,5 +1,5 @@
 #pragma once
-// The soil tables of the coupled-year case, shared by its test and the
+// The weather and soil tables of the coupled-year case, shared by its test and the
 // coupled scaling benchmark: two soils and the bulk records the soil
 // database needs, made from a retention curve so that the unsaturated zone
 // can follow the seasons.
@@ -10,6 +10,22 @@
 #include "soil_db_writer.hpp"
 
 namespace coupled_year_soil {
+
+// Daily rain and reference evaporation (mm/d): winter months wet, summer
+// months dry, spring and autumn in between.
+inline void weather_of(int day, double& rain, double& etref) {
+    const int month = std::min(12, day / 31 + 1);
+    if (month <= 3 || month >= 10) {
+        rain = 4.0;
+        etref = 0.5;
+    } else if (month >= 5 && month <= 8) {
+        rain = 0.0;
+        etref = 4.0;
+    } else {
+        rain = 1.5;
+        etref = 2.0;
+    }
+}
 
 // Soil water of the database: a retention curve and a conductivity of the
 // pressure head h (m, negative under suction), one pair per soil unit.

@@ -62,6 +62,26 @@ bool sub_layers_ok(const vesk::Array<int, 1>& lay, int n, int nlay) {
     return true;
 }
 
+// The layers of the no-delay or delay systems, when the package has them;
+// an inactive kind keeps an array of one.
+void sub_layer_assignments(int IN, int IOUT, bool on, int n, const char* kind, int nlay, vesk::Array<int, 1>& lay) {
+    if (!on) {
+        lay.allocate(1);
+        return;
+    }
+    lay.allocate(n);
+    sub_out(IOUT, "");
+    sub_out(IOUT, " MODEL LAYER ASSIGNMENTS FOR EACH OF" + iw(n, 3) + " " + kind + " SYSTEMS OF INTERBEDS:");
+    sub_read_layers(IN, IOUT, lay, n);
+    sub_echo_layers(IOUT, lay, n);
+    if (!sub_layers_ok(lay, n, nlay)) {
+        sub_out(IOUT, "");
+        sub_out(IOUT, std::string(" IMPROPER LAYER ASSIGNMENT FOR ") + kind + " SYSTEM OF INTERBEDS.");
+        sub_out(IOUT, " ABORTING...");
+        sub_stop();
+    }
+}
+
 void sub_system_header(int iout, int s, const char* kind) {
     sub_out(iout, "");
     sub_out(iout, "  SYSTEM" + iw(s, 4) + kind);
@@ -296,36 +316,8 @@ void GWF2SUB7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     if (D.SUBCBUNIT > 0) sub_out(IOUT, " CELL-BY-CELL FLOW TERMS WILL BE SAVED ON UNIT" + iw(D.SUBCBUNIT, 3));
     if (nsubocrec > 0) sub_out(IOUT, " OUTPUT CONTROL RECORDS FOR SUB PACKAGE WILL BE READ EACH TIME STEP.");
 
-    if (D.LNDBON) {
-        D.LAYND.allocate(D.NSYSND);
-        sub_out(IOUT, "");
-        sub_out(IOUT, " MODEL LAYER ASSIGNMENTS FOR EACH OF" + iw(D.NSYSND, 3) + " NO-DELAY SYSTEMS OF INTERBEDS:");
-        sub_read_layers(IN, IOUT, D.LAYND, D.NSYSND);
-        sub_echo_layers(IOUT, D.LAYND, D.NSYSND);
-        if (!sub_layers_ok(D.LAYND, D.NSYSND, G.NLAY)) {
-            sub_out(IOUT, "");
-            sub_out(IOUT, " IMPROPER LAYER ASSIGNMENT FOR NO-DELAY SYSTEM OF INTERBEDS.");
-            sub_out(IOUT, " ABORTING...");
-            sub_stop();
-        }
-    } else {
-        D.LAYND.allocate(1);
-    }
-    if (D.LDBON) {
-        D.LAYD.allocate(D.NSYSD);
-        sub_out(IOUT, "");
-        sub_out(IOUT, " MODEL LAYER ASSIGNMENTS FOR EACH OF" + iw(D.NSYSD, 3) + " DELAY SYSTEMS OF INTERBEDS:");
-        sub_read_layers(IN, IOUT, D.LAYD, D.NSYSD);
-        sub_echo_layers(IOUT, D.LAYD, D.NSYSD);
-        if (!sub_layers_ok(D.LAYD, D.NSYSD, G.NLAY)) {
-            sub_out(IOUT, "");
-            sub_out(IOUT, " IMPROPER LAYER ASSIGNMENT FOR DELAY SYSTEM OF INTERBEDS.");
-            sub_out(IOUT, " ABORTING...");
-            sub_stop();
-        }
-    } else {
-        D.LAYD.allocate(1);
-    }
+    sub_layer_assignments(IN, IOUT, D.LNDBON, D.NSYSND, "NO-DELAY", G.NLAY, D.LAYND);
+    sub_layer_assignments(IN, IOUT, D.LDBON, D.NSYSD, "DELAY", G.NLAY, D.LAYD);
 
     std::vector<float> work(static_cast<std::size_t>(nrc));
     std::span<float> wspan(work);
