@@ -204,60 +204,55 @@ void GWF2SUB72D1D(const float* layer, int NUMCOL, int NUMROW, vesk::Array<float,
     }
 }
 
-void GWF2SUB7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
-    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    const int IOUT = G.IOUT;
-    const int nc = G.NUMCOL;
-    const int nr = G.NUMROW;
-    const int nrc = nc * nr;
-    GWFSUBMODULE_DATA& D = sub_records.fresh(IGRID);
-    D.SUBPRFMT.allocate(6);
-    D.SUBSVUNIT.allocate(6);
+namespace {
 
-    sub_out(IOUT, "");
-    sub_out(IOUT, "SUB7 -- SUBSIDENCE PACKAGE, VERSION 7, 03/01/2025 INPUT READ FROM UNIT" + iw(IN, 3));
-
+// A run whose periods after the first include a steady one cannot carry
+// compaction from step to step.
+void sub_reject_steady_periods(const GLOBAL::GLOBAL_DATA& G, int IOUT) {
     for (int k = 2; k <= G.NPER; ++k) {
         if (G.ISSPER(k) == 0) continue;
         sub_out(IOUT, " SUBSIDENCE CANNOT BE USED IN SIMULATIONS IN WHICH STRESS PERIODS OTHER THAN THE ");
         sub_out(IOUT, "  FIRST ARE STEADY-STATE. SIMULATION ABORTED.");
         sub_stop();
     }
-    const int nsteps = interbed_output::total_steps(G);
-    D.KSTPOFF = interbed_output::step_offsets(G);
+}
 
-    // Line 1.
+// The two counts of line 1 that are not kept once the file is read.
+struct SubLineOne {
     int nsubocrec = 0;
     int irstread = 0;
-    {
-        std::string line(kSubLine, ' ');
-        URDCOM(IN, IOUT, line);
-        int loc = 1, istart = 0, istop = 0, n = 0;
-        float r = 0.0f;
-        auto word_int = [&]() {
-            URWORD(line, loc, istart, istop, 2, n, r, IOUT, IN);
-            return n;
-        };
-        auto word_real = [&]() {
-            URWORD(line, loc, istart, istop, 3, n, r, IOUT, IN);
-            return r;
-        };
-        D.SUBCBUNIT = word_int();
-        nsubocrec = word_int();
-        D.NSYSND = word_int();
-        D.NSYSD = word_int();
-        D.NMATZONE = word_int();
-        D.NN = word_int();
-        D.DBHDFAC = word_real();
-        D.DBRELAX = word_real();
-        D.NITDBMIN = word_int();
-        D.IRSTSAVE = word_int();
-        irstread = word_int();
-    }
+};
+
+// Line 1, and the switches of the two kinds of system it implies.
+SubLineOne sub_read_line_one(int IN, int IOUT, GWFSUBMODULE_DATA& D) {
+    SubLineOne one;
+    std::string line(kSubLine, ' ');
+    URDCOM(IN, IOUT, line);
+    int loc = 1, istart = 0, istop = 0, n = 0;
+    float r = 0.0f;
+    auto word_int = [&]() {
+        URWORD(line, loc, istart, istop, 2, n, r, IOUT, IN);
+        return n;
+    };
+    auto word_real = [&]() {
+        URWORD(line, loc, istart, istop, 3, n, r, IOUT, IN);
+        return r;
+    };
+    D.SUBCBUNIT = word_int();
+    one.nsubocrec = word_int();
+    D.NSYSND = word_int();
+    D.NSYSD = word_int();
+    D.NMATZONE = word_int();
+    D.NN = word_int();
+    D.DBHDFAC = word_real();
+    D.DBRELAX = word_real();
+    D.NITDBMIN = word_int();
+    D.IRSTSAVE = word_int();
+    one.irstread = word_int();
     // Each system takes arrays of the file of its own further on.
     package_file::check_count_fits(D.NSYSND, IN, IOUT, "NNDB");
     package_file::check_count_fits(D.NSYSD, IN, IOUT, "NDB");
-    package_file::check_count_fits(nsubocrec, IN, IOUT, "ISUBOC");
+    package_file::check_count_fits(one.nsubocrec, IN, IOUT, "ISUBOC");
     if (D.DBRELAX == 0.0f) D.DBRELAX = 1.0f;
     D.LDBON = true;
     D.LNDBON = true;
@@ -271,6 +266,11 @@ void GWF2SUB7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
         D.NMATZONE = 0;
         D.NN = 0;
     }
+    return one;
+}
+
+// The echo of line 1 and the checks on it, before any array is read.
+void sub_echo_and_check_line_one(int IN, int IOUT, GWFSUBMODULE_DATA& D, const SubLineOne& one) {
     sub_out(IOUT, "");
     sub_out(IOUT, "         NUMBER OF SYSTEMS OF NO-DELAYED INTERBEDS:" + iw(D.NSYSND, 3));
     sub_out(IOUT, "              NUMBER OF SYSTEMS OF DELAY INTERBEDS:" + iw(D.NSYSD, 3));
@@ -281,10 +281,10 @@ void GWF2SUB7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     } else {
         sub_out(IOUT, " RESTART INFORMATION WILL BE SAVED ON UNIT " + iw(D.IRSTSAVE, 5) + " FOR DELAY INTERBEDS");
     }
-    if (irstread < 1) {
+    if (one.irstread < 1) {
         sub_out(IOUT, " RESTART INFORMATION WILL NOT BE READ FOR DELAY INTERBEDS");
     } else {
-        sub_out(IOUT, " RESTART INFORMATION WILL BE READ FROM UNIT " + iw(irstread, 5) + " FOR DELAY INTERBEDS");
+        sub_out(IOUT, " RESTART INFORMATION WILL BE READ FROM UNIT " + iw(one.irstread, 5) + " FOR DELAY INTERBEDS");
     }
     if (!D.LNDBON && !D.LDBON) {
         sub_out(IOUT, " NO LAYERS WITH INTERBED STORAGE OF EITHER TYPE WERE SPECIFIED IN INPUT.");
@@ -309,47 +309,54 @@ void GWF2SUB7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     }
     // Units are checked before anything is computed, so that a run whose
     // restart state could not be kept stops at once.
-    if (D.LDBON && irstread > 0) sub_check_restart_unit(IOUT, irstread, "READING");
+    if (D.LDBON && one.irstread > 0) sub_check_restart_unit(IOUT, one.irstread, "READING");
     if (D.LDBON && D.IRSTSAVE > 0) sub_check_restart_unit(IOUT, D.IRSTSAVE, "SAVING");
     if (D.LDBON) package_file::check_output_unit(D.IRSTSAVE, IN, IOUT, "THE RESTART FILE FOR SAVING (ISUBSV)");
     package_file::check_output_unit(D.SUBCBUNIT, IN, IOUT, "THE CELL-BY-CELL FLOW FILE (ISUBCB)");
     if (D.SUBCBUNIT > 0) sub_out(IOUT, " CELL-BY-CELL FLOW TERMS WILL BE SAVED ON UNIT" + iw(D.SUBCBUNIT, 3));
-    if (nsubocrec > 0) sub_out(IOUT, " OUTPUT CONTROL RECORDS FOR SUB PACKAGE WILL BE READ EACH TIME STEP.");
+    if (one.nsubocrec > 0) sub_out(IOUT, " OUTPUT CONTROL RECORDS FOR SUB PACKAGE WILL BE READ EACH TIME STEP.");
+}
 
-    sub_layer_assignments(IN, IOUT, D.LNDBON, D.NSYSND, "NO-DELAY", G.NLAY, D.LAYND);
-    sub_layer_assignments(IN, IOUT, D.LDBON, D.NSYSD, "DELAY", G.NLAY, D.LAYD);
-
-    std::vector<float> work(static_cast<std::size_t>(nrc));
-    std::span<float> wspan(work);
+// The number of beds of every delay system, which fixes the node count:
+// nodes are kept only for the delay cells.
+void sub_read_bed_counts(int IN, int IOUT, GWFSUBMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G,
+                         const vuv7mpi::Partition& PART, std::span<float> work) {
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const int nrc = nc * nr;
     D.NDBNODE = 0;
-    if (D.LDBON) {
-        D.RNB.allocate(D.NSYSD * nrc);
-        double owned = 0.0;
-        double kept = 0.0;
-        for (int s = 1; s <= D.NSYSD; ++s) {
-            sub_system_header(IOUT, s, " OF DELAY BEDS:");
-            U2DREL(wspan, "NUMBER OF BEDS IN SYSTEM", nr, nc, D.LAYD(s), IN, IOUT);
-            GWF2SUB72D1D(work.data(), nc, nr, D.RNB, (s - 1) * nrc + 1);
-            for (int i = 1; i <= nr; ++i) {
-                for (int j = 1; j <= nc; ++j) {
-                    if (D.RNB(gwf2sub7::cell(s, i, j, nc, nr)) < 1.0f) continue;
-                    kept += 1.0;
-                    if (PART.owns(j, i)) owned += 1.0;
-                }
+    if (!D.LDBON) {
+        D.RNB.allocate(1);
+        return;
+    }
+    D.RNB.allocate(D.NSYSD * nrc);
+    double owned = 0.0;
+    double kept = 0.0;
+    for (int s = 1; s <= D.NSYSD; ++s) {
+        sub_system_header(IOUT, s, " OF DELAY BEDS:");
+        U2DREL(work, "NUMBER OF BEDS IN SYSTEM", nr, nc, D.LAYD(s), IN, IOUT);
+        GWF2SUB72D1D(work.data(), nc, nr, D.RNB, (s - 1) * nrc + 1);
+        for (int i = 1; i <= nr; ++i) {
+            for (int j = 1; j <= nc; ++j) {
+                if (D.RNB(gwf2sub7::cell(s, i, j, nc, nr)) < 1.0f) continue;
+                kept += 1.0;
+                if (PART.owns(j, i)) owned += 1.0;
             }
         }
-        D.NDBNODE = static_cast<int>(kept) * D.NN;
-        // Delay cells of the whole grid: a box may hold none.
-        double spare = 0.0;
-        PART.sum(owned, spare);
-        if (owned < 1.0) {
-            sub_list_out(IOUT, " STOPPING-- Delay beds were not found in  array specifying numbers of delay beds (RNB).");
-            sub_stop();
-        }
-    } else {
-        D.RNB.allocate(1);
     }
+    D.NDBNODE = static_cast<int>(kept) * D.NN;
+    // Delay cells of the whole grid: a box may hold none.
+    double spare = 0.0;
+    PART.sum(owned, spare);
+    if (owned < 1.0) {
+        sub_list_out(IOUT, " STOPPING-- Delay beds were not found in  array specifying numbers of delay beds (RNB).");
+        sub_stop();
+    }
+}
 
+// The per-system, per-node and per-zone arrays; a kind the package lacks
+// keeps arrays of one.
+void sub_allocate_arrays(GWFSUBMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int nsteps, int nrc) {
     D.SUBOCFLG.allocate(13, std::max(nsteps, 1));
     D.LAYSUBFLG.allocate(G.NLAY);
     const int ndsize = D.LNDBON ? D.NSYSND * nrc : 1;
@@ -371,130 +378,194 @@ void GWF2SUB7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     D.DBMDIAG.allocate(D.LDBON ? D.NN : 1);
     D.DBMOFF.allocate(D.LDBON ? D.NN : 1);
     D.DBMRHS.allocate(D.LDBON ? D.NN : 1);
+}
 
-    if (D.LDBON && irstread > 0) sub_read_restart(D, G, PART, irstread);
-
-    if (D.LNDBON) {
-        static constexpr const char* kNdNames[] = {"   PRECONSOLIDATION HEAD", "ELASTIC INTERBED STORAGE",
-                                                   " VIRGIN INTERBED STORAGE", "     STARTING COMPACTION"};
-        vesk::Array<float, 1>* targets[] = {&D.NDHCRIT, &D.NDSKE, &D.NDSKV, &D.NDCOMP};
-        for (int s = 1; s <= D.NSYSND; ++s) {
-            for (int a = 0; a < 4; ++a) {
-                sub_system_header(IOUT, s, " OF NO-DELAY BEDS:");
-                U2DREL(wspan, kNdNames[a], nr, nc, D.LAYND(s), IN, IOUT);
-                GWF2SUB72D1D(work.data(), nc, nr, *targets[a], (s - 1) * nrc + 1);
-            }
+// The four arrays of every no-delay system; storage becomes per cell and no
+// preconsolidation head starts above the starting head.
+void sub_read_no_delay_systems(int IN, int IOUT, GWFSUBMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G,
+                               std::span<float> work) {
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const int nrc = nc * nr;
+    static constexpr const char* kNdNames[] = {"   PRECONSOLIDATION HEAD", "ELASTIC INTERBED STORAGE",
+                                               " VIRGIN INTERBED STORAGE", "     STARTING COMPACTION"};
+    vesk::Array<float, 1>* targets[] = {&D.NDHCRIT, &D.NDSKE, &D.NDSKV, &D.NDCOMP};
+    for (int s = 1; s <= D.NSYSND; ++s) {
+        for (int a = 0; a < 4; ++a) {
+            sub_system_header(IOUT, s, " OF NO-DELAY BEDS:");
+            U2DREL(work, kNdNames[a], nr, nc, D.LAYND(s), IN, IOUT);
+            GWF2SUB72D1D(work.data(), nc, nr, *targets[a], (s - 1) * nrc + 1);
         }
-        for (int s = 1; s <= D.NSYSND; ++s) {
-            const int k = D.LAYND(s);
-            for (int i = 1; i <= nr; ++i) {
-                for (int j = 1; j <= nc; ++j) {
-                    const int n = gwf2sub7::cell(s, i, j, nc, nr);
-                    const float area = static_cast<float>(G.DELR(j) * G.DELC(i));
-                    D.NDSKE(n) = D.NDSKE(n) * area;
-                    D.NDSKV(n) = D.NDSKV(n) * area;
-                    if (G.HNEW(j, i, k) < static_cast<double>(D.NDHCRIT(n))) D.NDHCRIT(n) = static_cast<float>(G.HNEW(j, i, k));
-                }
+    }
+    for (int s = 1; s <= D.NSYSND; ++s) {
+        const int k = D.LAYND(s);
+        for (int i = 1; i <= nr; ++i) {
+            for (int j = 1; j <= nc; ++j) {
+                const int n = gwf2sub7::cell(s, i, j, nc, nr);
+                const float area = static_cast<float>(G.DELR(j) * G.DELC(i));
+                D.NDSKE(n) = D.NDSKE(n) * area;
+                D.NDSKV(n) = D.NDSKV(n) * area;
+                if (G.HNEW(j, i, k) < static_cast<double>(D.NDHCRIT(n))) D.NDHCRIT(n) = static_cast<float>(G.HNEW(j, i, k));
             }
         }
     }
+}
 
+// The material zones of the delay beds: read, echoed and checked.
+void sub_read_material_zones(int IN, int IOUT, GWFSUBMODULE_DATA& D) {
+    sub_out(IOUT, "");
+    sub_out(IOUT, " MATERIAL PROPERTIES OF INTERBEDS WITH DELAY PROPERTIES");
+    sub_out(IOUT, "");
+    sub_out(IOUT, "   ZONE        HYDRAULIC           ELASTIC            INELASTIC       ");
+    sub_out(IOUT, "  NUMBER      CONDUCTIVITY     SPECIFIC STORAGE    SPECIFIC STORAGE   ");
+    sub_out(IOUT, " " + std::string(69, '-'));
+    {
+        fio::UnitRecordSource src(IN);
+        for (int z = 1; z <= D.NMATZONE; ++z) {
+            fio::ListReader rd(src);
+            std::string err;
+            if (const int ios = rd.read({&D.DBZONEPROP(z, 1), &D.DBZONEPROP(z, 2), &D.DBZONEPROP(z, 3)}, &err)) {
+                fio::fatal(IN, err.empty() ? fio::ios_text(ios) : err);
+            }
+        }
+    }
+    for (int z = 1; z <= D.NMATZONE; ++z) {
+        sub_out(IOUT, listing_out::edit("(I5,4X,G15.5,5X,G15.5,5X,G15.5)",
+                                        {z, D.DBZONEPROP(z, 1), D.DBZONEPROP(z, 2), D.DBZONEPROP(z, 3)}));
+    }
+    // A zone that stores and conducts nothing gives a string matrix
+    // without pivots, and negative properties make its strings unstable.
+    for (int z = 1; z <= D.NMATZONE; ++z) {
+        const float kv = D.DBZONEPROP(z, 1), sse = D.DBZONEPROP(z, 2), ssv = D.DBZONEPROP(z, 3);
+        if (kv >= 0.0f && sse >= 0.0f && ssv >= 0.0f && (kv > 0.0f || (sse > 0.0f && ssv > 0.0f))) continue;
+        sub_out(IOUT, "");
+        sub_out(IOUT, " MATERIAL ZONE" + iw(z, 4) +
+                          " IS INVALID: PROPERTIES MUST NOT BE NEGATIVE, AND A ZONE WITHOUT HYDRAULIC");
+        sub_out(IOUT, " CONDUCTIVITY NEEDS POSITIVE ELASTIC AND INELASTIC SPECIFIC STORAGE. SIMULATION ABORTED.");
+        sub_stop();
+    }
+}
+
+// The starting and preconsolidation heads of system s's nodes, from the
+// package file; p counts the nodes across systems.
+void sub_read_delay_heads(int IN, int IOUT, GWFSUBMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int s, int& p,
+                          std::span<float> work) {
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const int nrc = nc * nr;
+    const int b = (s - 1) * nrc + 1;
+    sub_system_header(IOUT, s, " OF DELAY BEDS:");
+    U2DREL(work, "     DELAY STARTING HEAD", nr, nc, D.LAYD(s), IN, IOUT);
+    int q = p;
+    for (int c = 0; c < nrc; ++c) {
+        if (D.RNB(b + c) < 1.0f) continue;
+        for (int m = 0; m < D.NN; ++m) {
+            ++q;
+            D.DBHEAD(q) = work[static_cast<std::size_t>(c)];
+            D.DBHEADOLD(q) = work[static_cast<std::size_t>(c)];
+        }
+    }
+    sub_system_header(IOUT, s, " OF DELAY BEDS:");
+    U2DREL(work, "   DELAY PRECOLSOL. HEAD", nr, nc, D.LAYD(s), IN, IOUT);
+    for (int c = 0; c < nrc; ++c) {
+        if (D.RNB(b + c) < 1.0f) continue;
+        for (int m = 0; m < D.NN; ++m) {
+            ++p;
+            D.DBHCRIT(p) = std::min(work[static_cast<std::size_t>(c)], D.DBHEAD(p));
+        }
+    }
+}
+
+// Thickness to node spacing for every cell of system s; a delay cell needs
+// a bed and a zone among those read.
+void sub_check_delay_cells(int IOUT, GWFSUBMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G,
+                           const vuv7mpi::Partition& PART, int s) {
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const float factor = 0.5f / (static_cast<float>(D.NN) - 0.5f);
+    for (int i = 1; i <= nr; ++i) {
+        for (int j = 1; j <= nc; ++j) {
+            const int n = gwf2sub7::cell(s, i, j, nc, nr);
+            if (D.RNB(n) >= 1.0f && D.DZ(n) <= 0.0f) {
+                sub_out(IOUT, " A VALUE OF ZERO WAS FOUND IN THE DZ ARRAY WHERE DELAY INTERBEDS OCCUR.");
+                sub_out(IOUT, " MAKE SURE THAT DZ IS GREATER THAN 0.0 AT ALL CELLS WHERE RNB ");
+                sub_out(IOUT, " IS 1.0 OR MORE. SIMULATION ABORTING");
+                sub_stop();
+            }
+            // A delay cell's zone picks its properties: one outside
+            // the zones read has none.
+            if (D.RNB(n) >= 1.0f && (D.DBZONE(n) < 1 || D.DBZONE(n) > D.NMATZONE)) {
+                sub_out(IOUT, "");
+                sub_out(IOUT, " MATERIAL ZONE" + iw(D.DBZONE(n), 6) + " OF DELAY SYSTEM" + iw(s, 4) + " AT ROW" +
+                                  iw(PART.grid_row(i), 6) + ", COLUMN" + iw(PART.grid_col(j), 6) +
+                                  " IS OUTSIDE THE ZONES 1 TO" + iw(D.NMATZONE, 4) + ". SIMULATION ABORTING");
+                sub_stop();
+            }
+            D.DZ(n) = D.DZ(n) * factor;
+        }
+    }
+}
+
+// The arrays of every delay system: heads unless a restart file gave them,
+// then compaction, thickness and zones.
+void sub_read_delay_systems(int IN, int IOUT, GWFSUBMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G,
+                            const vuv7mpi::Partition& PART, int irstread, std::span<float> work) {
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const int nrc = nc * nr;
+    std::vector<int> iwork(static_cast<std::size_t>(nrc));
+    int p = 0;
+    for (int s = 1; s <= D.NSYSD; ++s) {
+        const int b = (s - 1) * nrc + 1;
+        if (irstread < 1) sub_read_delay_heads(IN, IOUT, D, G, s, p, work);
+        sub_system_header(IOUT, s, " OF DELAY BEDS:");
+        U2DREL(work, "DELAY INITIAL COMPACTION", nr, nc, D.LAYD(s), IN, IOUT);
+        GWF2SUB72D1D(work.data(), nc, nr, D.DBCOMP, b);
+        sub_system_header(IOUT, s, " OF DELAY BEDS:");
+        U2DREL(work, "DELAY INTERBED THICKNESS", nr, nc, D.LAYD(s), IN, IOUT);
+        GWF2SUB72D1D(work.data(), nc, nr, D.DZ, b);
+        sub_system_header(IOUT, s, " OF DELAY BEDS:");
+        U2DINT(std::span<int>(iwork), "   MATERIAL ZONE INDICES", nr, nc, D.LAYD(s), IN, IOUT);
+        for (int c = 0; c < nrc; ++c) D.DBZONE(b + c) = iwork[static_cast<std::size_t>(c)];
+        sub_check_delay_cells(IOUT, D, G, PART, s);
+        for (int c = 1; c <= 4; ++c) D.DBBUDGET(s, c) = 0.0f;
+    }
+}
+
+}  // namespace
+
+void GWF2SUB7AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
+    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const int IOUT = G.IOUT;
+    const int nrc = G.NUMCOL * G.NUMROW;
+    GWFSUBMODULE_DATA& D = sub_records.fresh(IGRID);
+    D.SUBPRFMT.allocate(6);
+    D.SUBSVUNIT.allocate(6);
+
+    sub_out(IOUT, "");
+    sub_out(IOUT, "SUB7 -- SUBSIDENCE PACKAGE, VERSION 7, 03/01/2025 INPUT READ FROM UNIT" + iw(IN, 3));
+    sub_reject_steady_periods(G, IOUT);
+    const int nsteps = interbed_output::total_steps(G);
+    D.KSTPOFF = interbed_output::step_offsets(G);
+
+    const SubLineOne one = sub_read_line_one(IN, IOUT, D);
+    sub_echo_and_check_line_one(IN, IOUT, D, one);
+    sub_layer_assignments(IN, IOUT, D.LNDBON, D.NSYSND, "NO-DELAY", G.NLAY, D.LAYND);
+    sub_layer_assignments(IN, IOUT, D.LDBON, D.NSYSD, "DELAY", G.NLAY, D.LAYD);
+
+    std::vector<float> work(static_cast<std::size_t>(nrc));
+    sub_read_bed_counts(IN, IOUT, D, G, PART, work);
+    sub_allocate_arrays(D, G, nsteps, nrc);
+    if (D.LDBON && one.irstread > 0) sub_read_restart(D, G, PART, one.irstread);
+    if (D.LNDBON) sub_read_no_delay_systems(IN, IOUT, D, G, work);
     if (D.LDBON) {
-        sub_out(IOUT, "");
-        sub_out(IOUT, " MATERIAL PROPERTIES OF INTERBEDS WITH DELAY PROPERTIES");
-        sub_out(IOUT, "");
-        sub_out(IOUT, "   ZONE        HYDRAULIC           ELASTIC            INELASTIC       ");
-        sub_out(IOUT, "  NUMBER      CONDUCTIVITY     SPECIFIC STORAGE    SPECIFIC STORAGE   ");
-        sub_out(IOUT, " " + std::string(69, '-'));
-        {
-            fio::UnitRecordSource src(IN);
-            for (int z = 1; z <= D.NMATZONE; ++z) {
-                fio::ListReader rd(src);
-                std::string err;
-                if (const int ios = rd.read({&D.DBZONEPROP(z, 1), &D.DBZONEPROP(z, 2), &D.DBZONEPROP(z, 3)}, &err)) {
-                    fio::fatal(IN, err.empty() ? fio::ios_text(ios) : err);
-                }
-            }
-        }
-        for (int z = 1; z <= D.NMATZONE; ++z) {
-            sub_out(IOUT, listing_out::edit("(I5,4X,G15.5,5X,G15.5,5X,G15.5)",
-                                            {z, D.DBZONEPROP(z, 1), D.DBZONEPROP(z, 2), D.DBZONEPROP(z, 3)}));
-        }
-        // A zone that stores and conducts nothing gives a string matrix
-        // without pivots, and negative properties make its strings unstable.
-        for (int z = 1; z <= D.NMATZONE; ++z) {
-            const float kv = D.DBZONEPROP(z, 1), sse = D.DBZONEPROP(z, 2), ssv = D.DBZONEPROP(z, 3);
-            if (kv >= 0.0f && sse >= 0.0f && ssv >= 0.0f && (kv > 0.0f || (sse > 0.0f && ssv > 0.0f))) continue;
-            sub_out(IOUT, "");
-            sub_out(IOUT, " MATERIAL ZONE" + iw(z, 4) +
-                              " IS INVALID: PROPERTIES MUST NOT BE NEGATIVE, AND A ZONE WITHOUT HYDRAULIC");
-            sub_out(IOUT, " CONDUCTIVITY NEEDS POSITIVE ELASTIC AND INELASTIC SPECIFIC STORAGE. SIMULATION ABORTED.");
-            sub_stop();
-        }
-        std::vector<int> iwork(static_cast<std::size_t>(nrc));
-        int p = 0;
-        for (int s = 1; s <= D.NSYSD; ++s) {
-            const int b = (s - 1) * nrc + 1;
-            if (irstread < 1) {
-                sub_system_header(IOUT, s, " OF DELAY BEDS:");
-                U2DREL(wspan, "     DELAY STARTING HEAD", nr, nc, D.LAYD(s), IN, IOUT);
-                int q = p;
-                for (int c = 0; c < nrc; ++c) {
-                    if (D.RNB(b + c) < 1.0f) continue;
-                    for (int m = 0; m < D.NN; ++m) {
-                        ++q;
-                        D.DBHEAD(q) = work[static_cast<std::size_t>(c)];
-                        D.DBHEADOLD(q) = work[static_cast<std::size_t>(c)];
-                    }
-                }
-                sub_system_header(IOUT, s, " OF DELAY BEDS:");
-                U2DREL(wspan, "   DELAY PRECOLSOL. HEAD", nr, nc, D.LAYD(s), IN, IOUT);
-                for (int c = 0; c < nrc; ++c) {
-                    if (D.RNB(b + c) < 1.0f) continue;
-                    for (int m = 0; m < D.NN; ++m) {
-                        ++p;
-                        D.DBHCRIT(p) = std::min(work[static_cast<std::size_t>(c)], D.DBHEAD(p));
-                    }
-                }
-            }
-            sub_system_header(IOUT, s, " OF DELAY BEDS:");
-            U2DREL(wspan, "DELAY INITIAL COMPACTION", nr, nc, D.LAYD(s), IN, IOUT);
-            GWF2SUB72D1D(work.data(), nc, nr, D.DBCOMP, b);
-            sub_system_header(IOUT, s, " OF DELAY BEDS:");
-            U2DREL(wspan, "DELAY INTERBED THICKNESS", nr, nc, D.LAYD(s), IN, IOUT);
-            GWF2SUB72D1D(work.data(), nc, nr, D.DZ, b);
-            sub_system_header(IOUT, s, " OF DELAY BEDS:");
-            U2DINT(std::span<int>(iwork), "   MATERIAL ZONE INDICES", nr, nc, D.LAYD(s), IN, IOUT);
-            for (int c = 0; c < nrc; ++c) D.DBZONE(b + c) = iwork[static_cast<std::size_t>(c)];
-            const float factor = 0.5f / (static_cast<float>(D.NN) - 0.5f);
-            for (int i = 1; i <= nr; ++i) {
-                for (int j = 1; j <= nc; ++j) {
-                    const int n = gwf2sub7::cell(s, i, j, nc, nr);
-                    if (D.RNB(n) >= 1.0f && D.DZ(n) <= 0.0f) {
-                        sub_out(IOUT, " A VALUE OF ZERO WAS FOUND IN THE DZ ARRAY WHERE DELAY INTERBEDS OCCUR.");
-                        sub_out(IOUT, " MAKE SURE THAT DZ IS GREATER THAN 0.0 AT ALL CELLS WHERE RNB ");
-                        sub_out(IOUT, " IS 1.0 OR MORE. SIMULATION ABORTING");
-                        sub_stop();
-                    }
-                    // A delay cell's zone picks its properties: one outside
-                    // the zones read has none.
-                    if (D.RNB(n) >= 1.0f && (D.DBZONE(n) < 1 || D.DBZONE(n) > D.NMATZONE)) {
-                        sub_out(IOUT, "");
-                        sub_out(IOUT, " MATERIAL ZONE" + iw(D.DBZONE(n), 6) + " OF DELAY SYSTEM" + iw(s, 4) + " AT ROW" +
-                                          iw(PART.grid_row(i), 6) + ", COLUMN" + iw(PART.grid_col(j), 6) +
-                                          " IS OUTSIDE THE ZONES 1 TO" + iw(D.NMATZONE, 4) + ". SIMULATION ABORTING");
-                        sub_stop();
-                    }
-                    D.DZ(n) = D.DZ(n) * factor;
-                }
-            }
-            for (int c = 1; c <= 4; ++c) D.DBBUDGET(s, c) = 0.0f;
-        }
+        sub_read_material_zones(IN, IOUT, D);
+        sub_read_delay_systems(IN, IOUT, D, G, PART, one.irstread, work);
     }
 
-    if (nsubocrec > 0) {
+    if (one.nsubocrec > 0) {
         interbed_output::read_formats(IN, IOUT, kSubFormatTexts, D.SUBPRFMT, D.SUBSVUNIT);
-        interbed_output::read_flag_records(IN, IOUT, nsubocrec, G, D.KSTPOFF, D.SUBOCFLG);
+        interbed_output::read_flag_records(IN, IOUT, one.nsubocrec, G, D.KSTPOFF, D.SUBOCFLG);
     }
     SGWF2SUB7PSV(IGRID);
 }

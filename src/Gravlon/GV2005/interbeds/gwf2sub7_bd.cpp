@@ -158,173 +158,213 @@ void GWF2SUB7BD(int KSTP, int KPER, int IGRID, const vuv7mpi::Partition& PART) {
     }
 }
 
+namespace {
+
+// What every array of a time step's output needs: the step, its column of
+// output flags and the grid's shape.
+struct SubOutStep {
+    GWFSUBMODULE_DATA& D;
+    GLOBAL::GLOBAL_DATA& G;
+    int KSTP;
+    int KPER;
+    int column;
+    int nc;
+    int nr;
+    std::size_t nrc;
+
+    bool flag(int f) const { return D.SUBOCFLG(f, column) != 0; }
+    void print(std::span<const double> a, const char* label, int layer, int e) const {
+        interbed_output::print_array(a, label, KSTP, KPER, layer, D.SUBPRFMT(e), G);
+    }
+    void save(std::span<const double> a, const char* label, int layer, int e) const {
+        interbed_output::save_array(a, label, KSTP, KPER, layer, D.SUBSVUNIT(e), G);
+    }
+    std::span<const double> block(const vesk::Array<float, 1>& a, int s) const {
+        return interbed_output::widened(sub_all(a), static_cast<std::size_t>(s - 1) * nrc, nrc);
+    }
+    void system_header(int s, const char* kind) const {
+        listing_out::line(G.IOUT, "");
+        listing_out::line(G.IOUT, "  SYSTEM" + iw(s, 4) + kind);
+    }
+};
+
+// The subsidence: the compaction of every system of both kinds summed.
+void sub_write_subsidence(const SubOutStep& o, vesk::Array<double, 3>& buf) {
+    const GWFSUBMODULE_DATA& D = o.D;
+    buf.fill(0.0);
+    auto add_systems = [&](const vesk::Array<float, 1>& a, int nsys) {
+        for (int s = 1; s <= nsys; ++s) {
+            for (int i = 1; i <= o.nr; ++i) {
+                for (int j = 1; j <= o.nc; ++j) buf(j, i, 1) += a(gwf2sub7::cell(s, i, j, o.nc, o.nr));
+            }
+        }
+    };
+    if (D.LNDBON) add_systems(D.NDCOMP, D.NSYSND);
+    if (D.LDBON) add_systems(D.DBCOMP, D.NSYSD);
+    if (o.flag(1)) o.print(utl7::layer(std::as_const(buf), 1), "      SUBSIDENCE", 1, 1);
+    if (o.flag(2)) o.save(utl7::layer(std::as_const(buf), 1), "      SUBSIDENCE", 1, 1);
+}
+
+// The compaction of each system, no-delay systems first.
+void sub_write_system_compaction(const SubOutStep& o) {
+    const GWFSUBMODULE_DATA& D = o.D;
+    if (D.LNDBON) {
+        for (int s = 1; s <= D.NSYSND; ++s) {
+            if (o.flag(5)) {
+                o.system_header(s, " OF NO-DELAY BEDS:");
+                o.print(o.block(D.NDCOMP, s), "NDSYS COMPACTION", D.LAYND(s), 3);
+            }
+            if (o.flag(6)) o.save(o.block(D.NDCOMP, s), "NDSYS COMPACTION", D.LAYND(s), 3);
+        }
+    }
+    if (D.LDBON) {
+        for (int s = 1; s <= D.NSYSD; ++s) {
+            if (o.flag(5)) {
+                o.system_header(s, " OF DELAY BEDS:");
+                o.print(o.block(D.DBCOMP, s), " DSYS COMPACTION", D.LAYD(s), 3);
+            }
+            if (o.flag(6)) o.save(o.block(D.DBCOMP, s), " DSYS COMPACTION", D.LAYD(s), 3);
+        }
+    }
+}
+
+// The compaction of each layer that holds a system, and the vertical
+// displacement: each layer's compaction plus that of all layers below.
+void sub_write_layer_compaction(const SubOutStep& o, vesk::Array<double, 3>& buf) {
+    GWFSUBMODULE_DATA& D = o.D;
+    const int nlay = o.G.NLAY;
+    D.LAYSUBFLG.fill(0);
+    buf.fill(0.0);
+    auto add_layers = [&](const vesk::Array<float, 1>& a, const vesk::Array<int, 1>& lay, int nsys) {
+        for (int s = 1; s <= nsys; ++s) {
+            const int L = lay(s);
+            D.LAYSUBFLG(L) = 1;
+            for (int i = 1; i <= o.nr; ++i) {
+                for (int j = 1; j <= o.nc; ++j) buf(j, i, L) += a(gwf2sub7::cell(s, i, j, o.nc, o.nr));
+            }
+        }
+    };
+    if (D.LNDBON) add_layers(D.NDCOMP, D.LAYND, D.NSYSND);
+    if (D.LDBON) add_layers(D.DBCOMP, D.LAYD, D.NSYSD);
+    for (int K = 1; K <= nlay; ++K) {
+        if (o.flag(3) && D.LAYSUBFLG(K) != 0) o.print(utl7::layer(std::as_const(buf), K), "LAYER COMPACTION", K, 2);
+    }
+    for (int K = 1; K <= nlay; ++K) {
+        if (o.flag(4) && D.LAYSUBFLG(K) != 0) o.save(utl7::layer(std::as_const(buf), K), "LAYER COMPACTION", K, 2);
+    }
+    if (!o.flag(7) && !o.flag(8)) return;
+    for (int K = nlay - 1; K >= 1; --K) {
+        for (int i = 1; i <= o.nr; ++i) {
+            for (int j = 1; j <= o.nc; ++j) buf(j, i, K) += buf(j, i, K + 1);
+        }
+    }
+    for (int K = 1; K <= nlay; ++K) {
+        if (o.flag(7)) o.print(utl7::layer(std::as_const(buf), K), "  Z DISPLACEMENT", K, 4);
+    }
+    for (int K = 1; K <= nlay; ++K) {
+        if (o.flag(8)) o.save(utl7::layer(std::as_const(buf), K), "  Z DISPLACEMENT", K, 4);
+    }
+}
+
+// The no-delay critical heads, once per layer: the first system of a layer
+// stands for all systems in it, which the header lists.
+void sub_write_no_delay_critical_heads(const SubOutStep& o) {
+    GWFSUBMODULE_DATA& D = o.D;
+    D.LAYSUBFLG.fill(1);
+    for (int s = 1; s <= D.NSYSND; ++s) {
+        const int L = D.LAYND(s);
+        if (D.LAYSUBFLG(L) == 0) continue;
+        int m = 1;
+        D.NDSYSLIST(1) = s;
+        for (int t = s + 1; t <= D.NSYSND; ++t) {
+            if (D.LAYND(t) == L) D.NDSYSLIST(++m) = t;
+        }
+        D.LAYSUBFLG(L) = 0;
+        if (o.flag(9)) {
+            for (int first = 1; first <= m; first += 20) {
+                std::string l = "  SYSTEM OR SYSTEMS OF NO-DELAY BEDS:";
+                for (int q = first; q <= std::min(m, first + 19); ++q) l += iw(D.NDSYSLIST(q), 3);
+                listing_out::line(o.G.IOUT, "");
+                listing_out::line(o.G.IOUT, l);
+            }
+            o.print(o.block(D.NDHCRIT, s), "ND CRITICAL HEAD", L, 5);
+        }
+        if (o.flag(10)) o.save(o.block(D.NDHCRIT, s), "ND CRITICAL HEAD", L, 5);
+    }
+}
+
+// The delay critical heads: the head of each delay cell's last node.
+void sub_write_delay_critical_heads(const SubOutStep& o, vesk::Array<double, 3>& buf) {
+    const GWFSUBMODULE_DATA& D = o.D;
+    int p = 0;
+    for (int s = 1; s <= D.NSYSD; ++s) {
+        const int L = D.LAYD(s);
+        for (int i = 1; i <= o.nr; ++i) {
+            for (int j = 1; j <= o.nc; ++j) {
+                buf(j, i, 1) = 0.0;
+                if (D.RNB(gwf2sub7::cell(s, i, j, o.nc, o.nr)) < 1.0f) continue;
+                p += D.NN;
+                buf(j, i, 1) = D.DBHCRIT(p);
+            }
+        }
+        if (o.flag(11)) {
+            o.system_header(s, " OF DELAY BEDS:");
+            o.print(utl7::layer(std::as_const(buf), 1), " D CRITICAL HEAD", L, 6);
+        }
+        if (o.flag(12)) o.save(utl7::layer(std::as_const(buf), 1), " D CRITICAL HEAD", L, 6);
+    }
+}
+
+// The volumes and rates of the delay systems, each system and their totals.
+void sub_write_delay_budget(const GWFSUBMODULE_DATA& D, int IOUT, int KSTP, int KPER) {
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, std::string(31, ' ') + "VOLUMETRIC BUDGET FOR SYSTEMS OF DELAY INTERBEDS");
+    listing_out::line(IOUT, std::string(42, ' ') + "AT END OF TIME STEP" + iw(KSTP, 3) + " IN STRESS PERIOD" + iw(KPER, 3));
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, "          |   C U M U L A T I V E   V O L U M E S   L**3           | R A T E S   F O R  T H I S"
+                            "  T I M E  S T E P   L**3/T  |");
+    listing_out::line(IOUT, "   SYSTEM |    CHANGE IN     BOUNDARY                    PERCENT   |    CHANGE IN  "
+                            "   BOUNDARY                    PERCENT   |");
+    listing_out::line(IOUT, "   NUMBER |     STORAGE        FLOW           SUM      DISCREPANCY |   "
+                            "  STORAGE        FLOW           SUM      DISCREPANCY |");
+    const std::string sep = "  " + std::string(8, '-') + "|" + std::string(56, '-') + "|" + std::string(56, '-') + "|";
+    listing_out::line(IOUT, sep);
+    float t[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    auto pct = [](float a, float b) { return a == 0.0f ? 0.0f : 100.0f * (a + b) / a; };
+    for (int s = 1; s <= D.NSYSD; ++s) {
+        const float v1 = D.DBBUDGET(s, 1), v2 = D.DBBUDGET(s, 2), v3 = D.DBBUDGET(s, 3), v4 = D.DBBUDGET(s, 4);
+        t[0] += v1;
+        t[1] += v2;
+        t[2] += v3;
+        t[3] += v4;
+        listing_out::lines(IOUT, "(I7,8G15.5)", {s, v1, v2, v1 + v2, pct(v1, v2), v3, v4, v3 + v4, pct(v3, v4)});
+    }
+    if (D.NSYSD > 1) {
+        listing_out::line(IOUT, sep);
+        listing_out::lines(IOUT, "(' TOTALS:',8G15.5)",
+                           {t[0], t[1], t[0] + t[1], pct(t[0], t[1]), t[2], t[3], t[2] + t[3], pct(t[2], t[3])});
+    }
+}
+
+}  // namespace
+
 void GWF2SUB7OT(int KSTP, int KPER, int /*IN*/, int IGRID) {
     SGWF2SUB7PNT(IGRID);
     GWFSUBMODULE_DATA& D = *GWFSUBMODULE::g;
     GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    const int IOUT = G.IOUT;
-    const int nc = G.NUMCOL;
-    const int nr = G.NUMROW;
-    const auto nrc = static_cast<std::size_t>(nc) * static_cast<std::size_t>(nr);
-    const int c = D.KSTPOFF(KPER) + KSTP;
-    auto flag = [&](int f) { return D.SUBOCFLG(f, c) != 0; };
-    const bool budget = (KSTP == G.NTSTEP(KPER) || flag(13)) && G.ISSPER(KPER) != 1;
-    auto print = [&](std::span<const double> a, const char* label, int layer, int e) {
-        interbed_output::print_array(a, label, KSTP, KPER, layer, D.SUBPRFMT(e), G);
-    };
-    auto save = [&](std::span<const double> a, const char* label, int layer, int e) {
-        interbed_output::save_array(a, label, KSTP, KPER, layer, D.SUBSVUNIT(e), G);
-    };
-    auto block = [&](const vesk::Array<float, 1>& a, int s) {
-        return interbed_output::widened(sub_all(a), static_cast<std::size_t>(s - 1) * nrc, nrc);
-    };
+    const SubOutStep o{D,     G, KSTP, KPER, D.KSTPOFF(KPER) + KSTP, G.NUMCOL, G.NUMROW,
+                       static_cast<std::size_t>(G.NUMCOL) * static_cast<std::size_t>(G.NUMROW)};
+    const bool budget = (KSTP == G.NTSTEP(KPER) || o.flag(13)) && G.ISSPER(KPER) != 1;
     bool any_array = false;
-    for (int f = 1; f <= 12; ++f) any_array = any_array || flag(f);
+    for (int f = 1; f <= 12; ++f) any_array = any_array || o.flag(f);
     if (any_array) {
         const auto terms = GLOBAL::take_cell_terms(G, "SUB");
         vesk::Array<double, 3>& buf = *terms;
-        if (flag(1) || flag(2)) {
-            buf.fill(0.0);
-            auto add_systems = [&](const vesk::Array<float, 1>& a, int nsys) {
-                for (int s = 1; s <= nsys; ++s) {
-                    for (int i = 1; i <= nr; ++i) {
-                        for (int j = 1; j <= nc; ++j) buf(j, i, 1) += a(gwf2sub7::cell(s, i, j, nc, nr));
-                    }
-                }
-            };
-            if (D.LNDBON) add_systems(D.NDCOMP, D.NSYSND);
-            if (D.LDBON) add_systems(D.DBCOMP, D.NSYSD);
-            if (flag(1)) print(utl7::layer(std::as_const(buf), 1), "      SUBSIDENCE", 1, 1);
-            if (flag(2)) save(utl7::layer(std::as_const(buf), 1), "      SUBSIDENCE", 1, 1);
-        }
-        if (flag(5) || flag(6)) {
-            if (D.LNDBON) {
-                for (int s = 1; s <= D.NSYSND; ++s) {
-                    if (flag(5)) {
-                        listing_out::line(IOUT, "");
-                        listing_out::line(IOUT, "  SYSTEM" + iw(s, 4) + " OF NO-DELAY BEDS:");
-                        print(block(D.NDCOMP, s), "NDSYS COMPACTION", D.LAYND(s), 3);
-                    }
-                    if (flag(6)) save(block(D.NDCOMP, s), "NDSYS COMPACTION", D.LAYND(s), 3);
-                }
-            }
-            if (D.LDBON) {
-                for (int s = 1; s <= D.NSYSD; ++s) {
-                    if (flag(5)) {
-                        listing_out::line(IOUT, "");
-                        listing_out::line(IOUT, "  SYSTEM" + iw(s, 4) + " OF DELAY BEDS:");
-                        print(block(D.DBCOMP, s), " DSYS COMPACTION", D.LAYD(s), 3);
-                    }
-                    if (flag(6)) save(block(D.DBCOMP, s), " DSYS COMPACTION", D.LAYD(s), 3);
-                }
-            }
-        }
-        if (flag(3) || flag(4) || flag(7) || flag(8)) {
-            D.LAYSUBFLG.fill(0);
-            buf.fill(0.0);
-            auto add_layers = [&](const vesk::Array<float, 1>& a, const vesk::Array<int, 1>& lay, int nsys) {
-                for (int s = 1; s <= nsys; ++s) {
-                    const int L = lay(s);
-                    D.LAYSUBFLG(L) = 1;
-                    for (int i = 1; i <= nr; ++i) {
-                        for (int j = 1; j <= nc; ++j) buf(j, i, L) += a(gwf2sub7::cell(s, i, j, nc, nr));
-                    }
-                }
-            };
-            if (D.LNDBON) add_layers(D.NDCOMP, D.LAYND, D.NSYSND);
-            if (D.LDBON) add_layers(D.DBCOMP, D.LAYD, D.NSYSD);
-            for (int K = 1; K <= G.NLAY; ++K) {
-                if (flag(3) && D.LAYSUBFLG(K) != 0) print(utl7::layer(std::as_const(buf), K), "LAYER COMPACTION", K, 2);
-            }
-            for (int K = 1; K <= G.NLAY; ++K) {
-                if (flag(4) && D.LAYSUBFLG(K) != 0) save(utl7::layer(std::as_const(buf), K), "LAYER COMPACTION", K, 2);
-            }
-            if (flag(7) || flag(8)) {
-                for (int K = G.NLAY - 1; K >= 1; --K) {
-                    for (int i = 1; i <= nr; ++i) {
-                        for (int j = 1; j <= nc; ++j) buf(j, i, K) += buf(j, i, K + 1);
-                    }
-                }
-                for (int K = 1; K <= G.NLAY; ++K) {
-                    if (flag(7)) print(utl7::layer(std::as_const(buf), K), "  Z DISPLACEMENT", K, 4);
-                }
-                for (int K = 1; K <= G.NLAY; ++K) {
-                    if (flag(8)) save(utl7::layer(std::as_const(buf), K), "  Z DISPLACEMENT", K, 4);
-                }
-            }
-        }
-        if ((flag(9) || flag(10)) && D.LNDBON) {
-            D.LAYSUBFLG.fill(1);
-            for (int s = 1; s <= D.NSYSND; ++s) {
-                const int L = D.LAYND(s);
-                if (D.LAYSUBFLG(L) == 0) continue;
-                int m = 1;
-                D.NDSYSLIST(1) = s;
-                for (int t = s + 1; t <= D.NSYSND; ++t) {
-                    if (D.LAYND(t) == L) D.NDSYSLIST(++m) = t;
-                }
-                D.LAYSUBFLG(L) = 0;
-                if (flag(9)) {
-                    for (int first = 1; first <= m; first += 20) {
-                        std::string l = "  SYSTEM OR SYSTEMS OF NO-DELAY BEDS:";
-                        for (int q = first; q <= std::min(m, first + 19); ++q) l += iw(D.NDSYSLIST(q), 3);
-                        listing_out::line(IOUT, "");
-                        listing_out::line(IOUT, l);
-                    }
-                    print(block(D.NDHCRIT, s), "ND CRITICAL HEAD", L, 5);
-                }
-                if (flag(10)) save(block(D.NDHCRIT, s), "ND CRITICAL HEAD", L, 5);
-            }
-        }
-        if ((flag(11) || flag(12)) && D.LDBON) {
-            int p = 0;
-            for (int s = 1; s <= D.NSYSD; ++s) {
-                const int L = D.LAYD(s);
-                for (int i = 1; i <= nr; ++i) {
-                    for (int j = 1; j <= nc; ++j) {
-                        buf(j, i, 1) = 0.0;
-                        if (D.RNB(gwf2sub7::cell(s, i, j, nc, nr)) < 1.0f) continue;
-                        p += D.NN;
-                        buf(j, i, 1) = D.DBHCRIT(p);
-                    }
-                }
-                if (flag(11)) {
-                    listing_out::line(IOUT, "");
-                    listing_out::line(IOUT, "  SYSTEM" + iw(s, 4) + " OF DELAY BEDS:");
-                    print(utl7::layer(std::as_const(buf), 1), " D CRITICAL HEAD", L, 6);
-                }
-                if (flag(12)) save(utl7::layer(std::as_const(buf), 1), " D CRITICAL HEAD", L, 6);
-            }
-        }
+        if (o.flag(1) || o.flag(2)) sub_write_subsidence(o, buf);
+        if (o.flag(5) || o.flag(6)) sub_write_system_compaction(o);
+        if (o.flag(3) || o.flag(4) || o.flag(7) || o.flag(8)) sub_write_layer_compaction(o, buf);
+        if ((o.flag(9) || o.flag(10)) && D.LNDBON) sub_write_no_delay_critical_heads(o);
+        if ((o.flag(11) || o.flag(12)) && D.LDBON) sub_write_delay_critical_heads(o, buf);
     }
-
-    if (D.LDBON && budget) {
-        listing_out::line(IOUT, "");
-        listing_out::line(IOUT, std::string(31, ' ') + "VOLUMETRIC BUDGET FOR SYSTEMS OF DELAY INTERBEDS");
-        listing_out::line(IOUT, std::string(42, ' ') + "AT END OF TIME STEP" + iw(KSTP, 3) + " IN STRESS PERIOD" + iw(KPER, 3));
-        listing_out::line(IOUT, "");
-        listing_out::line(IOUT, "          |   C U M U L A T I V E   V O L U M E S   L**3           | R A T E S   F O R  T H I S"
-                                "  T I M E  S T E P   L**3/T  |");
-        listing_out::line(IOUT, "   SYSTEM |    CHANGE IN     BOUNDARY                    PERCENT   |    CHANGE IN  "
-                                "   BOUNDARY                    PERCENT   |");
-        listing_out::line(IOUT, "   NUMBER |     STORAGE        FLOW           SUM      DISCREPANCY |   "
-                                "  STORAGE        FLOW           SUM      DISCREPANCY |");
-        const std::string sep = "  " + std::string(8, '-') + "|" + std::string(56, '-') + "|" + std::string(56, '-') + "|";
-        listing_out::line(IOUT, sep);
-        float t[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        auto pct = [](float a, float b) { return a == 0.0f ? 0.0f : 100.0f * (a + b) / a; };
-        for (int s = 1; s <= D.NSYSD; ++s) {
-            const float v1 = D.DBBUDGET(s, 1), v2 = D.DBBUDGET(s, 2), v3 = D.DBBUDGET(s, 3), v4 = D.DBBUDGET(s, 4);
-            t[0] += v1;
-            t[1] += v2;
-            t[2] += v3;
-            t[3] += v4;
-            listing_out::lines(IOUT, "(I7,8G15.5)", {s, v1, v2, v1 + v2, pct(v1, v2), v3, v4, v3 + v4, pct(v3, v4)});
-        }
-        if (D.NSYSD > 1) {
-            listing_out::line(IOUT, sep);
-            listing_out::lines(IOUT, "(' TOTALS:',8G15.5)",
-                               {t[0], t[1], t[0] + t[1], pct(t[0], t[1]), t[2], t[3], t[2] + t[3], pct(t[2], t[3])});
-        }
-    }
+    if (D.LDBON && budget) sub_write_delay_budget(D, G.IOUT, KSTP, KPER);
 }

@@ -28,6 +28,11 @@ std::string trimmed(const std::string& s);
 // file and line read last (listing and console).
 [[noreturn]] void refuse(const std::string& reason);
 
+// IFRL of a number read from the file; one that no int holds (1e30, NaN)
+// stops the run here, naming the file and line, instead of reaching the
+// conversion.
+int read_int(double x, const std::string& what);
+
 // The next meaningful line of the package input; the end of the input
 // stops the run naming WHAT was still to come.
 std::string read_line(int in, const std::string& what);

@@ -1,6 +1,6 @@
 // Multi-node wells: node properties from the flow package, cell-to-well
-// conductances (vertical screens, open intervals, partial penetration,
-// slanted and horizontal pieces) and the advance step.
+// conductances of vertical screens, open intervals and partial penetration,
+// and the advance step.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -11,6 +11,7 @@
 #include "gwf2huf7.hpp"
 #include "gwf2lpf7.hpp"
 #include "gwf2mnw27.hpp"
+#include "gwf2mnw27_cond.hpp"
 #include "gwf2mnw27_internal.hpp"
 #include "listing_out.hpp"
 #include "mnw2_ltst.hpp"
@@ -20,16 +21,9 @@ namespace mnw2_cond {
 
 using namespace GWFMNW2MODULE;
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kDeg = 0.017453292519943295;
-
 double single(double x) { return static_cast<double>(static_cast<float>(x)); }
 
 int ival(double x) { return static_cast<int>(x); }
-
-struct NodeCell {
-    int k, i, j;
-};
 
 NodeCell cell_of(const GWFMNW2MODULE_DATA& D, int n) {
     return {ival(D.NODETAB(NODLAY, n)), ival(D.NODETAB(NODROW, n)), ival(D.NODETAB(NODCOL, n))};
@@ -260,293 +254,279 @@ double CEL2WEL2(int LOSSTYPE, double TX, double TY, double DX, double DY, double
 
 namespace mnw2_cond {
 
-double ro_of(double dx, double dy, double kx, double ky) {
-    return 0.28 * std::sqrt(dx * dx * std::sqrt(ky / kx) + dy * dy * std::sqrt(kx / ky)) /
-           (std::pow(ky / kx, 0.25) + std::pow(kx / ky, 0.25));
-}
-
-}  // namespace
-
-double CEL2WEL2SEG(double L, double MAPANG, double TILT, int LOSSTYPE, double TX, double TY, double DX, double DY,
-                   double RW, double RSKIN, double KSKIN, double B, double C, double P, double DZ, double Q,
-                   const std::string& WELLNAME, double KZ) {
-    using namespace GWFMNW2MODULE;
-    using namespace mnw2_cond;
-    const double tilt = TILT > 90.0 ? 180.0 - TILT : TILT;
-    const double kx = TX / DZ, ky = TY / DZ;
-    if (RW < 1.0e-25 || TX < 1.0e-25 || TY < 1.0e-25) return std::sqrt(TX * TY);
-    // A segment without thickness (its cell pumped dry by a rate far beyond
-    // the aquifer) has no conductivities to form ratios with: it passes no
-    // water, instead of an infinite or NaN conductance.
-    if (!(DZ > 0.0)) return 0.0;
-    if (LOSSTYPE == 0) return 1000.0 * std::sqrt(kx * ky);
-    const double roz = ro_of(DX, DY, kx, ky), cz = kTwoPi * DZ * std::sqrt(kx * ky);
-    // Without vertical conductivity the radii across the segment have no
-    // value (0/0): they count as 0, which the warning below reports.
-    const bool vertical = KZ > 0.0;
-    const double roy = vertical ? ro_of(DX, DZ, kx, KZ) : 0.0, cy = kTwoPi * DY * std::sqrt(KZ * kx);
-    const double rox = vertical ? ro_of(DY, DZ, ky, KZ) : 0.0, cx = kTwoPi * DX * std::sqrt(KZ * ky);
-    if (rox / RW < 1.0 || roy / RW < 1.0 || roz / RW < 1.0 || !(KZ > 0.0)) {
-        listing_out::list(GLOBAL::g->IOUT,
-                          {"     Ro_x/Rw =  ", rox / RW, "     Ro_y/Rw =  ", roy / RW, "     Ro_z/Rw =  ", roz / RW,
-                           "***WARNING*** At least one value of Ro/Rw < 1, CWC set = 0.0 for well ",
-                           gwf2mnw27::name20(WELLNAME)});
-        return 0.0;
-    }
-    double bx = 0.0, by = 0.0, bz = 0.0, cq = 0.0;
-    if (LOSSTYPE == 2 && KSKIN > 0.0 && RW > 0.0) {
-        const double ls = std::log(RSKIN / RW);
-        bz = (DZ * std::sqrt(kx * ky) / (KSKIN * L) - 1.0) * ls / cz;
-        by = (DY * std::sqrt(kx * KZ) / (KSKIN * L) - 1.0) * ls / cy;
-        bx = (DX * std::sqrt(ky * KZ) / (KSKIN * L) - 1.0) * ls / cx;
-    } else if (LOSSTYPE == 3) {
-        // The linear loss is the same resistance whichever way the screen
-        // runs: a piece along z equals the vertical screen of CEL2WEL2.
-        bx = by = bz = B;
-        cq = C == 0.0 ? 0.0 : C * std::pow(std::fabs(Q), P - 1.0);
-    }
-    const double wz = 1.0 / (std::log(roz / RW) / cz + bz + cq) / DZ;
-    const double wy = 1.0 / (std::log(roy / RW) / cy + by + cq) / DY;
-    const double wx = 1.0 / (std::log(rox / RW) / cx + bx + cq) / DX;
-    const double phi = MAPANG * kDeg, th = tilt * kDeg;
-    const double c2p = std::cos(phi) * std::cos(phi), s2p = std::sin(phi) * std::sin(phi);
-    const double d1 = wz * (c2p * wy + s2p * wx) * std::sin(th) * std::sin(th);
-    const double d2 = wy * wx * std::cos(th) * std::cos(th);
-    if (d1 + d2 == 0.0) {
-        listing_out::list(GLOBAL::g->IOUT, {"***ERROR*** MNW2 slanted well error"});
-        gwf2mnw27::stop_with("MNW2 -- slanted well");
-    }
-    return L * wx * wy * wz / (d1 + d2);
-}
-
-namespace mnw2_cond {
-
-struct Pt {
-    float x, y, z;
-};
-
-float dist(const Pt& a, const Pt& b) {
-    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-struct Box {
-    float lo[3], hi[3];
-};
-
-float coord(const Pt& p, int a) { return a == 0 ? p.x : (a == 1 ? p.y : p.z); }
-
-// Where the line from a towards b leaves the box through a face that faces
-// b (tested along x, then y, then z); which face (axis, side) it is. False
-// when no face counts.
-bool exit_point(const Box& bx, const Pt& a, const Pt& b, Pt& at, int& axis, int& side) {
-    bool found = false;
-    for (int ax = 0; ax < 3; ++ax) {
-        const float da = coord(b, ax) - coord(a, ax);
-        if (da == 0.0f) continue;
-        const int sd = da > 0.0f ? 1 : 0;
-        const float plane = sd == 1 ? bx.hi[ax] : bx.lo[ax];
-        const float t = (plane - coord(a, ax)) / da;
-        const Pt p{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
-        bool inside = true;
-        for (int o = 0; o < 3; ++o) {
-            if (o == ax) continue;
-            if (coord(p, o) < bx.lo[o] || coord(p, o) > bx.hi[o]) inside = false;
-        }
-        if (!inside) continue;
-        Pt q = p;
-        if (ax == 0) q.x = plane;
-        if (ax == 1) q.y = plane;
-        if (ax == 2) q.z = plane;
-        at = q;
-        axis = ax;
-        side = sd;
-        found = true;
-    }
-    return found;
-}
-
-struct HorizWork {
-    std::vector<int> vert1, vert2;
-    std::vector<float> ztop, zbot;
-};
-
-// Conductances of the pieces of a non-vertical well, nodes nfirst..nlast.
-void MNW2HORIZ(GWFMNW2MODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int lt, int nfirst, int nlast, int iw, int kstp,
-               int kper, bool print, double frac) {
-    const std::size_t cap = static_cast<std::size_t>(D.NODCAP + 2);
-    HorizWork wk{std::vector<int>(cap, 0), std::vector<int>(cap, 0), std::vector<float>(cap, 0.0f),
-                 std::vector<float>(cap, 0.0f)};
-    auto V1 = [&](int n) -> int& { return wk.vert1[static_cast<std::size_t>(n)]; };
-    auto V2 = [&](int n) -> int& { return wk.vert2[static_cast<std::size_t>(n)]; };
-    const std::string& name = D.WELLID[static_cast<std::size_t>(iw - 1)];
-    auto xc = [&](int j) {
-        double x = 0.0;
-        for (int m = 1; m < j; ++m) x += G.DELR(m);
-        return x + G.DELR(j) / 2.0;
-    };
-    auto yc = [&](int i) {
-        double y = 0.0;
-        for (int m = 1; m < i; ++m) y += G.DELC(m);
-        return y + G.DELC(i) / 2.0;
-    };
-    auto top_of = [&](const NodeCell& c) {
-        double t = cell_top(G, c);
-        if (G.LAYTHD(c.k) != 0 && G.HNEW(c.j, c.i, c.k) < t) t = G.HNEW(c.j, c.i, c.k);
-        return t;
-    };
-    auto piece = [&](int n, double len, int vert, double mapang, double tilt, double dx, double dy, double dz) {
-        if (len <= 0.0) return 0.0;
-        double b = D.NODETAB(B, n), skin = 0.0;
-        if (vert == 0) {
-            return CEL2WEL2SEG(len, mapang, tilt, lt, D.NODETAB(TXNODE, n), D.NODETAB(TYNODE, n), dx, dy,
-                               D.NODETAB(Rw, n), D.NODETAB(Rskin, n), D.NODETAB(Kskin, n), b, D.NODETAB(C, n),
-                               D.NODETAB(P, n), dz, D.NODETAB(QNODE, n), name, D.NODETAB(KZNODE, n));
-        }
-        return CEL2WEL2(lt, D.NODETAB(TXNODE, n) / 2.0, D.NODETAB(TYNODE, n) / 2.0, dx, dy, D.NODETAB(Rw, n),
-                        D.NODETAB(Rskin, n), D.NODETAB(Kskin, n), b, D.NODETAB(C, n), D.NODETAB(P, n), dz,
-                        D.NODETAB(QNODE, n), name, skin);
-    };
-    double tilt = 0.0, mapang = 0.0;
-    for (int n = nfirst; n < nlast; ++n) {
-        const NodeCell c1 = cell_of(D, n), c2 = cell_of(D, n + 1);
-        const double x1 = xc(c1.j), y1 = yc(c1.i), x2 = xc(c2.j), y2 = yc(c2.i);
-        const double top1 = top_of(c1), bot1 = cell_bot(G, c1), top2 = top_of(c2), bot2 = cell_bot(G, c2);
-        const double h1 = (top1 - bot1) / 2.0;
-        double z1 = 0.0, z2 = 0.0;
-        if (kstp == 1 && kper == 1) {
-            z1 = (top1 + bot1) / 2.0;
-            z2 = (top2 + bot2) / 2.0;
-            D.NODETAB(ZNODE, n) = z1;
-            D.NODETAB(ZNODE, n + 1) = z2;
-        } else {
-            z1 = D.NODETAB(ZNODE, n);
-            z2 = D.NODETAB(ZNODE, n + 1);
-        }
-        const double s = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1) + (z2 - z1) * (z2 - z1));
-        if (n == nfirst) {
-            D.NODETAB(SEGLEN1, n) = top1 > z1 ? top1 - z1 : 0.0;
-            V1(n) = 1;
-        }
-        if (x1 == x2 && y1 == y2) {
-            D.NODETAB(SEGLEN2, n) = z1 <= top1 ? z1 - bot1 : top1 - bot1;
-            D.NODETAB(SEGLEN1, n + 1) = top2 - z2;
-            if (bot1 != top2) D.NODETAB(CASELEN, n) = bot1 - top2;
-            V2(n) = 1;
-            V1(n + 1) = 1;
-        } else {
-            if (z1 == z2) {
-                tilt = 90.0;
-            } else if (z1 > z2) {
-                tilt = std::acos((z1 - z2) / s) / kDeg;
-            } else {
-                listing_out::list(G.IOUT, {"Note: z2>z1 & distal part of well is shallower."});
-                tilt = 90.0 + std::asin((z2 - z1) / s) / kDeg;
-            }
-            D.NODETAB(TILTSEG, n) = tilt;
-            const double a = std::asin(std::fabs(y2 - y1) / std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1))) / kDeg;
-            if (y2 < y1) {
-                mapang = x2 > x1 ? a : 180.0 - a;
-            } else {
-                mapang = x2 >= x1 ? 360.0 - a : 180.0 + a;
-            }
-            D.NODETAB(MAPANGSEG, n) = mapang;
-            auto box = [&](const NodeCell& c, double x, double y, double z) {
-                const float hx = static_cast<float>(G.DELR(c.j) / 2.0), hy = static_cast<float>(G.DELC(c.i) / 2.0);
-                const float hz = (G.ZBOT(c.j, c.i, G.LAYBOT(c.k) - 1) - G.ZBOT(c.j, c.i, G.LAYBOT(c.k))) / 2.0f;
-                Box b{{static_cast<float>(x) - hx, static_cast<float>(y) - hy, static_cast<float>(z) - hz},
-                      {static_cast<float>(x) + hx, static_cast<float>(y) + hy, static_cast<float>(z) + hz}};
-                return b;
-            };
-            const Box b1 = box(c1, x1, y1, z1), b2 = box(c2, x2, y2, z2);
-            Pt p1{static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(z1)};
-            const Pt p2{static_cast<float>(x2), static_cast<float>(y2), static_cast<float>(z2)};
-            const double hn1 = G.HNEW(c1.j, c1.i, c1.k);
-            if (hn1 < z1 && G.LAYTHD(c1.k) != 0) {
-                const double t = z2 == z1 ? 0.0 : (hn1 - z1) / (z2 - z1);
-                p1 = Pt{static_cast<float>(x1 + (x2 - x1) * t), static_cast<float>(y1 + (y2 - y1) * t),
-                        static_cast<float>(hn1)};
-            }
-            Pt ex{}, en{};
-            int axis = 0, side = 0;
-            bool touch = false;
-            if (exit_point(b1, p1, p2, ex, axis, side)) {
-                D.NODETAB(SEGLEN2, n) = dist(p1, ex);
-                const float facing = side == 1 ? b2.lo[axis] : b2.hi[axis];
-                const float plane = side == 1 ? b1.hi[axis] : b1.lo[axis];
-                if (plane == facing) {
-                    touch = true;
-                    D.NODETAB(SEGLEN1, n + 1) = dist(ex, p2);
-                }
-                if (V2(n) == 0) wk.zbot[static_cast<std::size_t>(n)] = ex.z;
-                wk.ztop[static_cast<std::size_t>(n + 1)] = ex.z;
-            }
-            if (!touch) {
-                int ax2 = 0, sd2 = 0;
-                if (exit_point(b2, p2, p1, en, ax2, sd2)) {
-                    D.NODETAB(SEGLEN1, n + 1) = dist(p2, en);
-                    D.NODETAB(CASELEN, n) = dist(ex, en);
-                }
-            }
-            if (V1(n) == 0 && n > nfirst) wk.ztop[static_cast<std::size_t>(n)] = wk.zbot[static_cast<std::size_t>(n - 1)];
-            if (n + 1 == nlast) {
-                const Pt beyond{p2.x + (p2.x - p1.x), p2.y + (p2.y - p1.y), p2.z + (p2.z - p1.z)};
-                Pt far{};
-                int a3 = 0, s3 = 0;
-                if (exit_point(b2, p2, beyond, far, a3, s3) && V2(nlast) == 0) {
-                    wk.zbot[static_cast<std::size_t>(nlast)] = far.z;
-                }
-            }
-        }
-        const double dx = G.DELR(c1.j), dy = G.DELC(c1.i);
-        D.NODETAB(CWCSEG1, n) = piece(n, D.NODETAB(SEGLEN1, n), V1(n), mapang, tilt, dx, dy, h1);
-        D.NODETAB(CWCSEG2, n) = piece(n, D.NODETAB(SEGLEN2, n), V2(n), mapang, tilt, dx, dy, h1);
-        D.NODETAB(CWCCALC, n) = D.NODETAB(CWCSEG1, n) + D.NODETAB(CWCSEG2, n);
-        if (n + 1 == nlast) {
-            const double h2 = (top2 - bot2) / 2.0;
-            const int m = nlast;
-            D.NODETAB(CWCSEG1, m) =
-                piece(m, D.NODETAB(SEGLEN1, m), V1(m), mapang, tilt, G.DELR(c2.j), G.DELC(c2.i), h2);
-            D.NODETAB(SEGLEN2, m) = D.NODETAB(SEGLEN1, m);
-            D.NODETAB(CWCSEG2, m) = D.NODETAB(CWCSEG1, m);
-            D.NODETAB(CWCCALC, m) = 2.0 * D.NODETAB(CWCSEG1, m);
-        }
-    }
-    if (!print) return;
-    const int iout = G.IOUT;
-    for (int n = nfirst; n <= nlast; ++n) {
-        const NodeCell c = cell_of(D, n);
-        const double top = top_of(c), bot = cell_bot(G, c);
-        const double st = V1(n) == 0 ? wk.ztop[static_cast<std::size_t>(n)] : top;
-        const double sb = V2(n) == 0 ? wk.zbot[static_cast<std::size_t>(n)] : bot;
-        listing_out::lines(iout, "(A15,I3,6G12.5,9X)", {name, n - nfirst + 1, D.NODETAB(CWCCALC, n), top, bot, st, sb, frac});
-    }
-    listing_out::list(iout, {});
-    listing_out::list(iout, {"MNW2 Nonvertical Well:   Segment Information for Well ", name});
-    listing_out::line(iout, "Node   L   R   C   Segment   Length      DEG.TILT   MAP-ANGLE    CWC-segment");
-    for (int n = nfirst; n <= nlast; ++n) {
-        const NodeCell c = cell_of(D, n);
-        const double t1 = n == nfirst ? 0.0 : D.NODETAB(TILTSEG, n - 1);
-        const double m1 = n == nfirst ? 0.0 : D.NODETAB(MAPANGSEG, n - 1);
-        const double t2 = n == nlast ? D.NODETAB(TILTSEG, n - 1) : D.NODETAB(TILTSEG, n);
-        const double m2 = n == nlast ? D.NODETAB(MAPANGSEG, n - 1) : D.NODETAB(MAPANGSEG, n);
-        listing_out::lines(iout, "(4I4,I8,G16.6,3G12.5)", {n, c.k, c.i, c.j, 1, D.NODETAB(SEGLEN1, n), t1, m1, D.NODETAB(CWCSEG1, n)});
-        listing_out::lines(iout, "(4I4,I8,G16.6,3G12.5)", {n, c.k, c.i, c.j, 2, D.NODETAB(SEGLEN2, n), t2, m2, D.NODETAB(CWCSEG2, n)});
-        if (D.NODETAB(CASELEN, n) > 0.0) listing_out::lines(iout, "(A,G16.6)", {"   Closed casing length = ", D.NODETAB(CASELEN, n)});
-    }
-    listing_out::list(iout, {});
-    if (iw < D.NACTWEL) {
-        listing_out::line(iout, "                              M O D E L  L A Y E R     W E L L  S C R E E N   Penetration    SKIN       CALCULATED");
-        listing_out::line(iout, "WELLID        Node    CWC*    top elev   bott.elev     top elev   bott.elev    fraction     COEFF.          B");
-    }
-}
-
 void warn_negative(int iout, const std::string& name, int n) {
     listing_out::list(iout, {"***WARNING*** CWC<0 reset to CWC=0"});
     listing_out::list(iout, {"In Well ", gwf2mnw27::name20(name), " Node ", n});
 }
 
-}  // namespace
+// The call the conductances are formed for: the step, the outer iteration
+// and whether the formulate step called.
+struct CondCall {
+    GWFMNW2MODULE_DATA& D;
+    const GLOBAL::GLOBAL_DATA& G;
+    int iout;
+    int KPER;
+    int KITER;
+    int IFMCALL;
+};
+
+// One node of a vertical well: its well, its cell and the cell's
+// saturated part.
+struct VerticalNode {
+    const std::string& name;
+    int n;
+    int first;
+    int nnodes;
+    int lt;
+    int ppflag;
+    NodeCell c;
+    double top = 0.0, bot = 0.0, thick = 0.0;
+    double dx = 0.0, dy = 0.0, q = 0.0, tx = 0.0, ty = 0.0;
+};
+
+// What a node's conductance leaves for its row of the table.
+struct NodeScreen {
+    double cwc = 0.0;
+    double f = 0.0;  // penetration fraction
+    double skincoef = 0.0;
+    double bout = 0.0;
+    double scrtop = 0.0, scrbot = 0.0;
+    bool pp_ran = false;
+};
+
+// The open length of a node's intervals within its cell, and the clipped
+// top and bottom of the last of them.
+struct OpenLength {
+    double len = 0.0;
+    double zt1 = 0.0, zb1 = 0.0;
+};
+
+// A node screened over its whole cell.
+void screen_conductance(const CondCall& k, const VerticalNode& v, NodeScreen& ns) {
+    const GWFMNW2MODULE_DATA& D = k.D;
+    const int n = v.n;
+    ns.bout = D.NODETAB(B, n);
+    ns.cwc = CEL2WEL2(v.lt, v.tx, v.ty, v.dx, v.dy, D.NODETAB(Rw, n), D.NODETAB(Rskin, n), D.NODETAB(Kskin, n), ns.bout,
+                      D.NODETAB(C, n), D.NODETAB(P, n), v.thick, v.q, v.name, ns.skincoef);
+    if (ns.cwc < 0.0) {
+        warn_negative(k.iout, v.name, n);
+        ns.cwc = 0.0;
+    }
+    ns.f = v.ppflag > 0 ? D.NODETAB(PP, n) : 1.0;
+}
+
+// A node open over intervals: each interval's share of the cell weighs its
+// own conductance (or, with given conductances, its share of the open
+// length); the open length gives the penetration.
+OpenLength interval_conductance(const CondCall& k, const VerticalNode& v, NodeScreen& ns) {
+    const GWFMNW2MODULE_DATA& D = k.D;
+    const int n = v.n;
+    OpenLength ol;
+    double s = 0.0;
+    for (int m = ival(D.NODETAB(IFIRSTNINT, n)); m <= ival(D.NODETAB(ILASTNINT, n)); ++m) {
+        ol.zt1 = std::min(D.INTVTAB(Ztop, m), v.top);
+        ol.zb1 = std::max(D.INTVTAB(Zbotm, m), v.bot);
+        const double piece = ol.zt1 > ol.zb1 ? ol.zt1 - ol.zb1 : 0.0;
+        ol.len += piece;
+        if (v.lt == 4) {
+            if (ol.len > 0.0) s += (piece / ol.len) * D.INTVTAB(ICWC, m);
+        } else {
+            const double fr = std::min(1.0, piece / v.thick);
+            if (fr > 0.0) {
+                ns.bout = D.INTVTAB(IB, m);
+                s += fr * CEL2WEL2(v.lt, v.tx, v.ty, v.dx, v.dy, D.INTVTAB(IRw, m), D.INTVTAB(IRskin, m),
+                                   D.INTVTAB(IKskin, m), ns.bout, D.INTVTAB(IC, m), D.INTVTAB(IP, m), v.thick, v.q,
+                                   v.name, ns.skincoef);
+                if (s < 0.0) {
+                    warn_negative(k.iout, v.name, n);
+                    s = 0.0;
+                }
+            }
+        }
+    }
+    ns.cwc = s;
+    if (v.ppflag > 0) {
+        ns.f = ol.len / v.thick;
+        if (ns.f > 0.9900000095367432 && ns.f < 1.0) {
+            if (D.MNWPRNT > 1 && k.KITER == 1) {
+                listing_out::list(k.iout, {"Penetration fraction > 0.99 for node ", n - v.first + 1, " of well ", v.name});
+                listing_out::list(k.iout, {"Value reset to 1.0 for this well"});
+            }
+            ns.f = 1.0;
+        }
+    } else {
+        ns.f = 1.0;
+    }
+    return ol;
+}
+
+// The top and bottom of a partly penetrating screen, fixed the first time
+// they are needed.
+void partial_screen(const CondCall& k, const VerticalNode& v, const OpenLength& ol, const NodeScreen& ns, double& zt,
+                    double& zb) {
+    GWFMNW2MODULE_DATA& D = k.D;
+    const int n = v.n;
+    if (D.NODETAB(ZPPTOP, n) != 1.0e30) {
+        zt = D.NODETAB(ZPPTOP, n);
+        zb = D.NODETAB(ZPPBOT, n);
+        return;
+    }
+    const int ifi = ival(D.NODETAB(IFIRSTNINT, n)), ila = ival(D.NODETAB(ILASTNINT, n));
+    const bool confined = k.G.LAYTHD(v.c.k) == 0;
+    if (v.nnodes > 0) {
+        const double l = v.thick * ns.f;
+        if (confined) {
+            zt = v.top - (v.thick - l) / 2.0;
+            zb = zt - l;
+        } else {
+            zt = v.bot + l;
+            zb = v.bot;
+        }
+    } else if (ifi == ila) {
+        zt = ol.zt1;
+        zb = ol.zt1 - ol.len;
+    } else if (confined) {
+        zt = v.top - (v.thick - ol.len) / 2.0;
+        zb = zt - ol.len;
+    } else {
+        zt = ol.zb1 + ol.len;
+        zb = ol.zb1;
+    }
+    D.NODETAB(ZPPTOP, n) = zt;
+    D.NODETAB(ZPPBOT, n) = zb;
+}
+
+// The head loss of the flow converging on a partial screen, solved anew
+// except in the later iterations of a steady period.
+double partial_penetration_loss(const CondCall& k, const VerticalNode& v, NodeScreen& ns, double zt, double zb) {
+    GWFMNW2MODULE_DATA& D = k.D;
+    const int n = v.n;
+    if (zt - zb <= 0.0 || v.thick <= 0.0 || v.tx <= 0.0 || v.ty <= 0.0) {
+        // No screen in the cell (or no aquifer): nothing to solve, and no
+        // water through it.
+        ns.cwc = 0.0;
+        D.NODETAB(dpp, n) = 0.0;
+        return 0.0;
+    }
+    if (k.G.ISSPER(k.KPER) == 1 && k.KITER > 1) return D.NODETAB(dpp, n);
+    const double kr = std::sqrt(v.tx * v.ty) / v.thick;
+    const double rw = D.NODETAB(Rw, n);
+    const mnw2pp::PPSettings st = mnw2pp::settings(std::max(0.0, v.top - zt) / v.thick, (v.top - zb) / v.thick,
+                                                   (D.NODETAB(KZNODE, n) / kr) * (rw / v.thick) * (rw / v.thick));
+    const mnw2pp::PPResult r = mnw2pp::march(st, v.q, v.tx, v.ty);
+    double d = r.dpp;
+    if (r.flag != 1 && !r.any_significant && k.IFMCALL >= 1 && v.q != 0.0) {
+        if (ns.f >= 0.20000000298023224) {
+            d = 0.0;
+            if (D.MNWPRNT > 1) {
+                listing_out::list(k.iout, {"Partial penetration solution did not converge; penetration fraction > 0.2,      assume full  penetration for node ",
+                                           n - v.first + 1, " of well ", v.name});
+            }
+        } else {
+            ns.cwc = 0.0;
+            if (D.MNWPRNT > 1) {
+                listing_out::list(k.iout, {"Partial penetration solution did not converge; penetration fraction < 0.2,      resetting CWC= 0.0 for node ",
+                                           n - v.first + 1, " of well ", v.name});
+            }
+        }
+    }
+    D.NODETAB(dpp, n) = d;
+    return d;
+}
+
+// Partial penetration: the loss of the converging flow in series with the
+// conductance.
+void partial_penetration(const CondCall& k, const VerticalNode& v, const OpenLength& ol, NodeScreen& ns) {
+    ns.pp_ran = true;
+    double zt = 0.0, zb = 0.0;
+    partial_screen(k, v, ol, ns, zt, zb);
+    ns.scrtop = zt;
+    ns.scrbot = zb;
+    const double d = partial_penetration_loss(k, v, ns, zt, zb);
+    if (v.nnodes > 0) ns.cwc = ns.cwc * (zt - zb) / v.thick;
+    if ((k.IFMCALL == 1 && v.q < 0.0 && d > 0.0) || (v.q > 0.0 && d < 0.0)) {
+        if (ns.cwc > 0.0) ns.cwc = 1.0 / (d / (-v.q) + 1.0 / ns.cwc);
+    } else if (k.IFMCALL == 1 && v.q != 0.0) {
+        listing_out::list(k.iout, {"***WARNING***  Partial penetration term (dpp) set to 0.0 due to misalignment of dhp= ",
+                                   d, " and Q=", v.q});
+    }
+}
+
+// The conductance of a node in a cell that takes part: given, over the
+// whole cell or over intervals, then reduced for partial penetration.
+void node_conductance(const CondCall& k, VerticalNode& v, NodeScreen& ns) {
+    const GWFMNW2MODULE_DATA& D = k.D;
+    const GLOBAL::GLOBAL_DATA& G = k.G;
+    const NodeCell& c = v.c;
+    v.top = cell_top(G, c);
+    if (G.LAYTHD(c.k) != 0 && G.HNEW(c.j, c.i, c.k) < v.top) v.top = G.HNEW(c.j, c.i, c.k);
+    v.bot = cell_bot(G, c);
+    v.thick = v.top - v.bot;
+    v.dx = G.DELR(c.j);
+    v.dy = G.DELC(c.i);
+    v.q = D.NODETAB(QNODE, v.n);
+    v.tx = D.NODETAB(TXNODE, v.n);
+    v.ty = D.NODETAB(TYNODE, v.n);
+    if (v.lt == 4 && v.nnodes > 0) {
+        ns.cwc = D.NODETAB(CWC, v.n);
+        ns.f = 0.0;
+        return;
+    }
+    OpenLength ol;
+    if (v.nnodes > 0) {
+        screen_conductance(k, v, ns);
+    } else {
+        ol = interval_conductance(k, v, ns);
+    }
+    if (v.ppflag > 0 && ns.f < 1.0) partial_penetration(k, v, ol, ns);
+}
+
+// A node's row of the conductance table.
+void print_node_row(int iout, const GWFMNW2MODULE_DATA& D, const VerticalNode& v, const NodeScreen& ns) {
+    const int n = v.n;
+    const bool shown = v.ppflag > 0 && ns.f < 1.0;
+    const double st = shown ? (ns.pp_ran ? ns.scrtop : 0.0) : v.top;
+    const double sb = shown ? (ns.pp_ran ? ns.scrbot : 0.0) : v.bot;
+    std::string row =
+        listing_out::edit("(A15,I3,6G12.5)", {v.name, n - v.first + 1, D.NODETAB(CWCCALC, n), v.top, v.bot, st, sb, ns.f});
+    if (v.lt == 2) {
+        row += listing_out::edit("(G12.5,G12.4)", {ns.skincoef, ns.bout});
+    } else {
+        row += "     N/A         N/A    ";
+    }
+    listing_out::line(iout, row + D.composite[static_cast<std::size_t>(n)]);
+}
+
+// The nodes of vertical well w: a node in a confined layer is formed once
+// per step unless its loss depends on the rate.
+void vertical_well(const CondCall& k, int w, bool print) {
+    GWFMNW2MODULE_DATA& D = k.D;
+    const GLOBAL::GLOBAL_DATA& G = k.G;
+    const int lt = ival(D.WELLTAB(LOSSTYPE, w));
+    const int nnodes = ival(D.WELLTAB(NNODES, w));
+    const int first = ival(D.WELLTAB(IFIRSTNOD, w));
+    const int last = first + std::abs(nnodes) - 1;
+    const int ppflag = ival(D.WELLTAB(PPFLAG, w));
+    const std::string& name = D.WELLID[static_cast<std::size_t>(w - 1)];
+    for (int n = first; n <= last; ++n) {
+        VerticalNode v{name, n, first, nnodes, lt, ppflag, cell_of(D, n)};
+        const NodeCell& c = v.c;
+        const bool active = G.IBOUND(c.j, c.i, c.k) > 0;
+        const bool cdep = lt == 3 && D.NODETAB(C, n) > 0.0;
+        const bool compute = G.LAYTHD(c.k) == 0 && k.KITER > 1 ? cdep : cdep || active;
+        NodeScreen ns;
+        ns.cwc = D.NODETAB(CWCCALC, n);
+        if (compute) {
+            node_conductance(k, v, ns);
+            D.NODETAB(CWCCALC, n) = ns.cwc;
+        }
+        D.composite[static_cast<std::size_t>(n)] =
+            D.NODETAB(IFIRSTNINT, n) != D.NODETAB(ILASTNINT, n) ? "COMPOSITE" : "         ";
+        if (print) print_node_row(k.iout, D, v, ns);
+    }
+}
+
+}  // namespace mnw2_cond
 
 void SMNW2COND(int IGRID, int KSTP, int KPER, int KITER, int IFMCALL) {
     using namespace GWFMNW2MODULE;
@@ -563,184 +543,17 @@ void SMNW2COND(int IGRID, int KSTP, int KPER, int KITER, int IFMCALL) {
         listing_out::line(iout, "                              M O D E L  L A Y E R     W E L L  S C R E E N   Penetration    SKIN       CALCULATED");
         listing_out::line(iout, "WELLID        Node    CWC*    top elev   bott.elev     top elev   bott.elev    fraction     COEFF.          B");
     }
+    const CondCall k{D, G, iout, KPER, KITER, IFMCALL};
     for (int w = 1; w <= D.MNWMAX; ++w) {
         if (D.WELLTAB(WACTIVE, w) != 1.0) continue;
-        const int lt = ival(D.WELLTAB(LOSSTYPE, w));
-        const int nnodes = ival(D.WELLTAB(NNODES, w));
-        const int first = ival(D.WELLTAB(IFIRSTNOD, w));
-        const int last = first + std::abs(nnodes) - 1;
-        const std::string& name = D.WELLID[static_cast<std::size_t>(w - 1)];
         if (D.WELLTAB(INONVERT, w) > 0) {
+            const int lt = ival(D.WELLTAB(LOSSTYPE, w));
+            const int first = ival(D.WELLTAB(IFIRSTNOD, w));
+            const int last = first + std::abs(ival(D.WELLTAB(NNODES, w))) - 1;
             MNW2HORIZ(D, G, lt, first, last, w, KSTP, KPER, print, 1.0);
             continue;
         }
-        const int ppflag = ival(D.WELLTAB(PPFLAG, w));
-        for (int n = first; n <= last; ++n) {
-            const NodeCell c = cell_of(D, n);
-            const bool active = G.IBOUND(c.j, c.i, c.k) > 0;
-            const bool cdep = lt == 3 && D.NODETAB(C, n) > 0.0;
-            bool compute = false;
-            if (G.LAYTHD(c.k) == 0 && KITER > 1) {
-                compute = cdep;
-            } else {
-                compute = cdep || active;
-            }
-            double cwc = D.NODETAB(CWCCALC, n);
-            double f = 0.0, top = 0.0, bot = 0.0, skincoef = 0.0, bout = 0.0;
-            double scrtop = 0.0, scrbot = 0.0;
-            bool pp_ran = false;
-            if (compute) {
-                top = cell_top(G, c);
-                if (G.LAYTHD(c.k) != 0 && G.HNEW(c.j, c.i, c.k) < top) top = G.HNEW(c.j, c.i, c.k);
-                bot = cell_bot(G, c);
-                const double thick = top - bot;
-                const double dx = G.DELR(c.j), dy = G.DELC(c.i), q = D.NODETAB(QNODE, n);
-                const double tx = D.NODETAB(TXNODE, n), ty = D.NODETAB(TYNODE, n);
-                double zt1 = 0.0, zb1 = 0.0, len = 0.0;
-                if (lt == 4 && nnodes > 0) {
-                    cwc = D.NODETAB(CWC, n);
-                    f = 0.0;
-                } else {
-                    if (nnodes > 0) {
-                        bout = D.NODETAB(B, n);
-                        cwc = CEL2WEL2(lt, tx, ty, dx, dy, D.NODETAB(Rw, n), D.NODETAB(Rskin, n), D.NODETAB(Kskin, n),
-                                       bout, D.NODETAB(C, n), D.NODETAB(P, n), thick, q, name, skincoef);
-                        if (cwc < 0.0) {
-                            warn_negative(iout, name, n);
-                            cwc = 0.0;
-                        }
-                        f = ppflag > 0 ? D.NODETAB(PP, n) : 1.0;
-                    } else {
-                        double s = 0.0;
-                        for (int m = ival(D.NODETAB(IFIRSTNINT, n)); m <= ival(D.NODETAB(ILASTNINT, n)); ++m) {
-                            zt1 = std::min(D.INTVTAB(Ztop, m), top);
-                            zb1 = std::max(D.INTVTAB(Zbotm, m), bot);
-                            const double piece = zt1 > zb1 ? zt1 - zb1 : 0.0;
-                            len += piece;
-                            if (lt == 4) {
-                                if (len > 0.0) s += (piece / len) * D.INTVTAB(ICWC, m);
-                            } else {
-                                const double fr = std::min(1.0, piece / thick);
-                                if (fr > 0.0) {
-                                    bout = D.INTVTAB(IB, m);
-                                    s += fr * CEL2WEL2(lt, tx, ty, dx, dy, D.INTVTAB(IRw, m), D.INTVTAB(IRskin, m),
-                                                       D.INTVTAB(IKskin, m), bout, D.INTVTAB(IC, m), D.INTVTAB(IP, m),
-                                                       thick, q, name, skincoef);
-                                    if (s < 0.0) {
-                                        warn_negative(iout, name, n);
-                                        s = 0.0;
-                                    }
-                                }
-                            }
-                        }
-                        cwc = s;
-                        if (ppflag > 0) {
-                            f = len / thick;
-                            if (f > 0.9900000095367432 && f < 1.0) {
-                                if (D.MNWPRNT > 1 && KITER == 1) {
-                                    listing_out::list(iout, {"Penetration fraction > 0.99 for node ", n - first + 1, " of well ", name});
-                                    listing_out::list(iout, {"Value reset to 1.0 for this well"});
-                                }
-                                f = 1.0;
-                            }
-                        } else {
-                            f = 1.0;
-                        }
-                    }
-                    if (ppflag > 0 && f < 1.0) {
-                        // Partial penetration: the loss of the converging flow
-                        // in series with the conductance.
-                        pp_ran = true;
-                        double zt = 0.0, zb = 0.0;
-                        if (D.NODETAB(ZPPTOP, n) != 1.0e30) {
-                            zt = D.NODETAB(ZPPTOP, n);
-                            zb = D.NODETAB(ZPPBOT, n);
-                        } else {
-                            const int ifi = ival(D.NODETAB(IFIRSTNINT, n)), ila = ival(D.NODETAB(ILASTNINT, n));
-                            if (nnodes > 0) {
-                                const double l = thick * f;
-                                if (G.LAYTHD(c.k) == 0) {
-                                    zt = top - (thick - l) / 2.0;
-                                    zb = zt - l;
-                                } else {
-                                    zt = bot + l;
-                                    zb = bot;
-                                }
-                            } else if (ifi == ila) {
-                                zt = zt1;
-                                zb = zt1 - len;
-                            } else if (G.LAYTHD(c.k) == 0) {
-                                zt = top - (thick - len) / 2.0;
-                                zb = zt - len;
-                            } else {
-                                zt = zb1 + len;
-                                zb = zb1;
-                            }
-                            D.NODETAB(ZPPTOP, n) = zt;
-                            D.NODETAB(ZPPBOT, n) = zb;
-                        }
-                        scrtop = zt;
-                        scrbot = zb;
-                        double d = 0.0;
-                        if (zt - zb <= 0.0 || thick <= 0.0 || tx <= 0.0 || ty <= 0.0) {
-                            // No screen in the cell (or no aquifer): nothing to
-                            // solve, and no water through it.
-                            d = 0.0;
-                            cwc = 0.0;
-                            D.NODETAB(dpp, n) = 0.0;
-                        } else if (G.ISSPER(KPER) == 1 && KITER > 1) {
-                            d = D.NODETAB(dpp, n);
-                        } else {
-                            const double kr = std::sqrt(tx * ty) / thick;
-                            const double rw = D.NODETAB(Rw, n);
-                            const mnw2pp::PPSettings st = mnw2pp::settings(std::max(0.0, top - zt) / thick,
-                                                                           (top - zb) / thick,
-                                                                           (D.NODETAB(KZNODE, n) / kr) * (rw / thick) * (rw / thick));
-                            const mnw2pp::PPResult r = mnw2pp::march(st, q, tx, ty);
-                            d = r.dpp;
-                            if (r.flag != 1 && !r.any_significant && IFMCALL >= 1 && q != 0.0) {
-                                if (f >= 0.20000000298023224) {
-                                    d = 0.0;
-                                    if (D.MNWPRNT > 1) {
-                                        listing_out::list(iout, {"Partial penetration solution did not converge; penetration fraction > 0.2,      assume full  penetration for node ",
-                                                                 n - first + 1, " of well ", name});
-                                    }
-                                } else {
-                                    cwc = 0.0;
-                                    if (D.MNWPRNT > 1) {
-                                        listing_out::list(iout, {"Partial penetration solution did not converge; penetration fraction < 0.2,      resetting CWC= 0.0 for node ",
-                                                                 n - first + 1, " of well ", name});
-                                    }
-                                }
-                            }
-                            D.NODETAB(dpp, n) = d;
-                        }
-                        if (nnodes > 0) cwc = cwc * (zt - zb) / thick;
-                        if ((IFMCALL == 1 && q < 0.0 && d > 0.0) || (q > 0.0 && d < 0.0)) {
-                            if (cwc > 0.0) cwc = 1.0 / (d / (-q) + 1.0 / cwc);
-                        } else if (IFMCALL == 1 && q != 0.0) {
-                            listing_out::list(iout, {"***WARNING***  Partial penetration term (dpp) set to 0.0 due to misalignment of dhp= ",
-                                                     d, " and Q=", q});
-                        }
-                    }
-                }
-                D.NODETAB(CWCCALC, n) = cwc;
-            }
-            D.composite[static_cast<std::size_t>(n)] =
-                D.NODETAB(IFIRSTNINT, n) != D.NODETAB(ILASTNINT, n) ? "COMPOSITE" : "         ";
-            if (print) {
-                const bool shown = ppflag > 0 && f < 1.0;
-                const double st = shown ? (pp_ran ? scrtop : 0.0) : top;
-                const double sb = shown ? (pp_ran ? scrbot : 0.0) : bot;
-                std::string row = listing_out::edit("(A15,I3,6G12.5)", {name, n - first + 1, D.NODETAB(CWCCALC, n), top, bot, st, sb, f});
-                if (lt == 2) {
-                    row += listing_out::edit("(G12.5,G12.4)", {skincoef, bout});
-                } else {
-                    row += "     N/A         N/A    ";
-                }
-                listing_out::line(iout, row + D.composite[static_cast<std::size_t>(n)]);
-            }
-        }
+        vertical_well(k, w, print);
     }
     if (print) {
         listing_out::line(iout, "* Cell-to-well conductance values (CWC) may change during the course of a stress period");
