@@ -1,0 +1,52 @@
+#pragma once
+// The entries of the package table that take more than one call, and the
+// templates its rows are built from.
+#include "gv2005_packages.hpp"
+
+namespace gv2005_comp::package_entries {
+
+// The solvers' solve steps.
+void pcg_solve(const PhaseCall& c);
+void sip_solve(const PhaseCall& c);
+void vuv_solve(const PhaseCall& c);
+void de4_solve(const PhaseCall& c);
+
+// The budget of a flow package: storage, constant-head flows, then the
+// flows across the cell faces in each of the three directions.
+template <auto BDS, auto BDCH, auto BDADJ>
+void flow_budget(const PhaseCall& c) {
+    const int kstp = c.S.KSTEPC;
+    const int kper = c.S.IPERDAT;
+    BDS(kstp, kper, c.igrid);
+    BDCH(kstp, kper, c.igrid);
+    for (int idir = 1; idir <= 3; ++idir) {
+        BDADJ(kstp, kper, idir, 0, 1, c.G.NUMCOL, 1, c.G.NUMROW, 1, c.G.NLAY, c.igrid);
+    }
+}
+
+// The flow packages' budgets take the anisotropic cross-term flows from the
+// anisotropy package.
+void wire_anisotropy();
+
+// The unit of the row's own slot.
+template <int Slot>
+int& unit(const PhaseCall& c) {
+    return c.G.IPKUNIT(Slot);
+}
+
+// A package that cannot run with variable density.
+inline constexpr DensityForm kNoDensityForm{.refused = true};
+
+// A package that reads the closure of the running solver for its own small
+// tolerances: the head-change criterion of SIP, DE4 or PCG (the last of
+// them named wins), else that of the parallel solver.
+double solver_hclose(const PhaseCall& c);
+
+// The node properties of the multi-node wells come from the flow package
+// that runs (false: none that they take them from); their advance and
+// formulate steps take them first.
+bool mnw2_fill(const PhaseCall& c);
+void mnw2_advance(const PhaseCall& c);
+void mnw2_formulate(const PhaseCall& c);
+
+}  // namespace gv2005_comp::package_entries
