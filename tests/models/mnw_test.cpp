@@ -56,10 +56,12 @@ const NodeRecord* node_of(const std::vector<NodeRecord>& v, const std::string& w
 }
 
 // The CWC column of a well's node in the listing's conductance table.
-double listed_cwc(const std::string& lst, const std::string& well) {
+double listed_cwc(const std::string& lst, const std::string& well, int node = 1) {
+    char pos[8];
+    std::snprintf(pos, sizeof pos, "%3d", node);
     std::istringstream in(lst);
     for (std::string l; std::getline(in, l);) {
-        if (l.rfind(well, 0) == 0 && l.size() > 30 && l.substr(15, 3) == "  1") return std::atof(l.substr(18, 12).c_str());
+        if (l.rfind(well, 0) == 0 && l.size() > 30 && l.substr(15, 3) == pos) return std::atof(l.substr(18, 12).c_str());
     }
     return -1.0;
 }
@@ -278,6 +280,41 @@ TEST(Mnw2, HorizontalWellPieces) {
     EXPECT_EQ(lines[4].rfind("   Closed casing length = ", 0), 0u) << lines[4];
     EXPECT_NEAR(std::atof(lines[4].substr(26).c_str()), 100.0, 1e-3);
     expect_budget_closes(r, "horiz.lst", 1000.0);
+}
+
+// The conductances of the horizontal well's pieces. A piece along a row of
+// length L takes L WX, WX = CX / ln(ROX / rw) / DX, in a slab of half the
+// layer's thickness (DZ = 5): KY = T / DZ = 20, KZ = T / b = 10 (the flow
+// package's vertical conductivity of a 10 m layer of T 100), ROX = 0.28
+// sqrt(100^2 sqrt(KZ/KY) + 5^2 sqrt(KY/KZ)) / ((KZ/KY)^0.25 + (KY/KZ)^0.25)
+// = 11.6269 and CX = 2 pi 100 sqrt(KZ KY) = 8885.77: WX = 18.6836 per m,
+// 934.18 for the 50 m from a cell's centre to its face. The first node's
+// upper piece is the vertical screen of half the layer above its centre,
+// 2 pi (T / 2) / ln(197.99) = 59.4075; the last node has two equal pieces,
+// the one towards node 2 and its mirror image.
+TEST(Mnw2, HorizontalWellPiecesTakeTheConductanceAlongTheRow) {
+    const RunResult r = run_case("mnw", "horiz.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("horiz.lst");
+    const double piece = 934.181;
+    const double want[] = {59.4075 + piece, 2.0 * piece, 2.0 * piece};
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_NEAR(listed_cwc(lst, "HORIZ", n), want[n - 1], 0.05);
+    }
+    const auto at = lst.find("Segment Information for Well HORIZ");
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream in(lst.substr(at));
+    std::string l;
+    std::getline(in, l);
+    std::getline(in, l);
+    std::vector<double> pieces;
+    for (int k = 0; k < 7 && std::getline(in, l); ++k) {
+        if (l.rfind("   Closed casing", 0) != 0) pieces.push_back(std::atof(l.substr(64, 12).c_str()));
+    }
+    ASSERT_EQ(pieces.size(), 6u);
+    EXPECT_NEAR(pieces[0], 59.4075, 0.01);
+    for (std::size_t k = 1; k < 6; ++k) EXPECT_NEAR(pieces[k], piece, 0.05) << "piece " << k;
 }
 
 // The hydrogeologic-unit twin of a three-layer layer-property model, one
