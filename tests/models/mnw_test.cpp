@@ -56,10 +56,12 @@ const NodeRecord* node_of(const std::vector<NodeRecord>& v, const std::string& w
 }
 
 // The CWC column of a well's node in the listing's conductance table.
-double listed_cwc(const std::string& lst, const std::string& well) {
+double listed_cwc(const std::string& lst, const std::string& well, int node = 1) {
+    char pos[8];
+    std::snprintf(pos, sizeof pos, "%3d", node);
     std::istringstream in(lst);
     for (std::string l; std::getline(in, l);) {
-        if (l.rfind(well, 0) == 0 && l.size() > 30 && l.substr(15, 3) == "  1") return std::atof(l.substr(18, 12).c_str());
+        if (l.rfind(well, 0) == 0 && l.size() > 30 && l.substr(15, 3) == pos) return std::atof(l.substr(18, 12).c_str());
     }
     return -1.0;
 }
@@ -278,6 +280,80 @@ TEST(Mnw2, HorizontalWellPieces) {
     EXPECT_EQ(lines[4].rfind("   Closed casing length = ", 0), 0u) << lines[4];
     EXPECT_NEAR(std::atof(lines[4].substr(26).c_str()), 100.0, 1e-3);
     expect_budget_closes(r, "horiz.lst", 1000.0);
+}
+
+// The conductances of the horizontal well's pieces. A piece along a row of
+// length L takes L WX, WX = CX / ln(ROX / rw) / DX, in a slab of half the
+// layer's thickness (DZ = 5): KY = T / DZ = 20, KZ = T / b = 10 (the flow
+// package's vertical conductivity of a 10 m layer of T 100), ROX = 0.28
+// sqrt(100^2 sqrt(KZ/KY) + 5^2 sqrt(KY/KZ)) / ((KZ/KY)^0.25 + (KY/KZ)^0.25)
+// = 11.6269 and CX = 2 pi 100 sqrt(KZ KY) = 8885.77: WX = 18.6836 per m,
+// 934.18 for the 50 m from a cell's centre to its face. The first node's
+// upper piece is the vertical screen of half the layer above its centre,
+// 2 pi (T / 2) / ln(197.99) = 59.4075; the last node has two equal pieces,
+// the one towards node 2 and its mirror image.
+TEST(Mnw2, HorizontalWellPiecesTakeTheConductanceAlongTheRow) {
+    const RunResult r = run_case("mnw", "horiz.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("horiz.lst");
+    const double piece = 934.181;
+    const double want[] = {59.4075 + piece, 2.0 * piece, 2.0 * piece};
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_NEAR(listed_cwc(lst, "HORIZ", n), want[n - 1], 0.05);
+    }
+    const auto at = lst.find("Segment Information for Well HORIZ");
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream in(lst.substr(at));
+    std::string l;
+    std::getline(in, l);
+    std::getline(in, l);
+    std::vector<double> pieces;
+    for (int k = 0; k < 7 && std::getline(in, l); ++k) {
+        if (l.rfind("   Closed casing", 0) != 0) pieces.push_back(std::atof(l.substr(64, 12).c_str()));
+    }
+    ASSERT_EQ(pieces.size(), 6u);
+    EXPECT_NEAR(pieces[0], 59.4075, 0.01);
+    for (std::size_t k = 1; k < 6; ++k) EXPECT_NEAR(pieces[k], piece, 0.05) << "piece " << k;
+}
+
+// A well slanting down a row from the centre of a cell of layer 1 (20 to
+// 10 m, T 100) to the centre of the next column's cell in layer 2 (10 to
+// -10 m, T 200), on cells of 100 by 50 m. The segment from z 15 to 0 over
+// 100 m (tilt arccos(15 / 101.119) = 81.469 degrees) leaves the first cell
+// through its bottom at x 33.33 m on, so the pieces are 33.706 and 67.412 m
+// long. Along a row a piece of length L takes L / (sin^2 tilt / WX + cos^2
+// tilt / WZ), in the slab of half its layer: for node 1 (DZ 5, KX = KY = 20,
+// KZ = T / b = 10) ROZ = 0.28 sqrt(100^2 + 50^2) / 2 = 15.6525, CZ = 2 pi 5
+// 20, WZ = CZ / ln(ROZ / 0.1) / DZ = 24.8681; ROX = 0.28 sqrt(50^2
+// sqrt(KZ/KY) + 5^2 sqrt(KY/KZ)) / ((KZ/KY)^0.25 + (KY/KZ)^0.25) = 5.85669,
+// CX = 2 pi 100 sqrt(KZ KY), WX = 21.8314: 737.84, plus the vertical piece
+// of the upper half, 2 pi 50 / ln(156.525) = 62.170. Node 2 (DZ 10, the same
+// conductivities): WZ = 24.8681, ROX = 6.02649, WX = 21.6792: 1465.59 for
+// each of its two pieces.
+TEST(Mnw2, SlantedWellPiecesWeighTheirDirections) {
+    const RunResult r = run_case("mnw", "slant.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("slant.lst");
+    EXPECT_NEAR(listed_cwc(lst, "SLANT", 1), 62.170 + 737.838, 0.02);
+    EXPECT_NEAR(listed_cwc(lst, "SLANT", 2), 2.0 * 1465.585, 0.2);
+    const auto at = lst.find("Segment Information for Well SLANT");
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream in(lst.substr(at));
+    std::string l;
+    std::getline(in, l);
+    std::getline(in, l);
+    const double want[4][3] = {{5.0, 0.0, 62.170}, {33.7062, 81.4692, 737.838}, {67.4125, 81.4692, 1465.585},
+                               {67.4125, 81.4692, 1465.585}};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(static_cast<bool>(std::getline(in, l)));
+        ASSERT_GE(l.size(), 76u) << l;
+        EXPECT_NEAR(std::atof(l.substr(24, 16).c_str()), want[k][0], 2e-3);
+        EXPECT_NEAR(std::atof(l.substr(40, 12).c_str()), want[k][1], 2e-3);
+        EXPECT_NEAR(std::atof(l.substr(64, 12).c_str()), want[k][2], 2e-3 * want[k][2]);
+    }
+    expect_budget_closes(r, "slant.lst", 1000.0);
 }
 
 // The hydrogeologic-unit twin of a three-layer layer-property model, one

@@ -361,6 +361,57 @@ TEST(StreamflowRouting, ADryReachGainsFromAWaterTableAboveItsTop) {
     EXPECT_NEAR(rows[6][7], 0.0, 1e-6);
 }
 
+// The dry reach of "dry" feeding a second segment of one reach, over a cell
+// drained to an outside head of 0 through a conductance of 1, far below its
+// bed bottom (8). The first reach still gains 2.25 from the bed top (h =
+// 9.75) and hands it on; the second one (stage 10, C = 3) could lose (10 -
+// 8) 3 = 6 but has only the 2.25 it receives, which recharges its cell: h =
+// 0 + 2.25 / 1 = 2.25. Rain on the dry reach that evaporates again (1 on
+// its 200 m2) leaves the same gain to pass on. The outflow of the dry reach
+// reaches its neighbour's cell only through the sweep of the formulate
+// step, so a gain measured from another level than the bed top, or rain
+// left out of the dry reach's outflow, moves that head.
+TEST(StreamflowRouting, TheGainOfADryReachFeedsTheReachBelowIt) {
+    const struct {
+        const char* tag;
+        const char* segment;  // segment 1: ET and precipitation rates
+        double rain;          // on the reach
+    } cases[] = {{"sfr_gain_down", "1 0 2 0 0.0 0 0 0", 0.0}, {"sfr_gain_rain", "1 0 2 0 0.0 0 0.005 0.005", 1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const RunResult r = run_edited(
+            c.tag, "dry.nam",
+            {{"dry.sfr", "1 1 0 0 1.0 0.0001 -1 0 1\n1 1 1 1 1 100.0 9.0 0.001 1.0 0.015\n",
+              "2 2 0 0 1.0 0.0001 -1 0 1\n1 1 1 1 1 100.0 9.0 0.001 1.0 0.015\n"
+              "1 1 2 2 1 100.0 9.0 0.001 1.0 0.015\n"},
+             {"dry.sfr", "1 0 0 0 0.0 0 0 0\n2.0 1.0\n2.0 1.0\n",
+              std::string(c.segment) + "\n2.0 1.0\n2.0 1.0\n2 0 0 0 0.0 0 0 0\n2.0 1.0\n2.0 1.0\n"},
+             {"dry.ghb", "1 1 2 9.0 1.0", "1 1 2 0.0 1.0"}});
+        ASSERT_EQ(r.status, 0) << r.console;
+        const auto rows = stream_listing(r.text("dry.lst"));
+        ASSERT_EQ(rows.size(), 2u);
+        ASSERT_GE(rows[0].size(), 11u);
+        ASSERT_GE(rows[1].size(), 8u);
+        const auto heads = read_heads(r.dir / "dry.hds");
+        ASSERT_EQ(heads.size(), 1u);
+        EXPECT_NEAR(heads[0].at(1), 9.75, 1e-4);
+        EXPECT_NEAR(heads[0].at(2), 2.25, 1e-4);
+        // in, leakage, out of each reach; the first one's rain and ET
+        EXPECT_NEAR(rows[0][6], -2.25, 1e-4);
+        EXPECT_NEAR(rows[0][7], 2.25, 1e-4);
+        EXPECT_NEAR(rows[0][9], c.rain, 1e-5);
+        EXPECT_NEAR(rows[0][10], c.rain, 1e-5);
+        EXPECT_NEAR(rows[1][5], 2.25, 1e-4);
+        EXPECT_NEAR(rows[1][6], 2.25, 1e-4);
+        EXPECT_NEAR(rows[1][7], 0.0, 1e-6);
+        const auto tables = read_budget_tables(r.dir / "dry.lst");
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_NEAR(tables[0].in.at("STREAM LEAKAGE"), 2.25, 1e-4);
+        EXPECT_NEAR(tables[0].out.at("STREAM LEAKAGE"), 2.25, 1e-4);
+        EXPECT_LT(std::fabs(tables[0].discrepancy()), 0.001);
+    }
+}
+
 // The wide channel as a power-law channel (depth 0.3 Q^0.35, width 3.8
 // Q^0.6) over a water table drained below its bed: depth and width belong
 // to the flow at the middle of the reach (inflow less half the leakage), the

@@ -23,6 +23,11 @@ bool VDX1DISTTB();
 // False after a reported error (IERR -1).
 bool read_horizon_tables(const std::string& DIR1, int LOGUNIT, int& IERR);
 
+// Node-to-layer and box tables after all units are read; node thicknesses
+// from cm to m. False after a reported error (a root-zone depth that ends
+// inside a node).
+bool build_box_tables(int LOGUNIT, int& IERR);
+
 // Soil unit and profile of every SVAT, the profile list and the box rows of
 // the storage tables. False after a reported error.
 bool VDX1PROFILES(int POSTVDX_OPT, int LOGUNIT, int& IERR);

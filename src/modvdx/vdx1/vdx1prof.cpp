@@ -35,21 +35,12 @@ int find_profile(int isp, int j) {
     return 0;
 }
 
-}  // namespace
-
-bool VDX1PROFILES(int POSTVDX_OPT, int LOGUNIT, int& IERR) {
+// The soil unit of every active SVAT, looked up by name where the number is
+// missing; the units in use are marked.
+void assign_soil_units(int LOGUNIT) {
     UNSATB_T& u = unsatb();
     VDX1VAR_T& v = vdx1var();
-    const TVKVAR_T& tv = tvkvar();
-    const LUSETB_T& lu = lusetb();
-    const int nuk = tv.NUK, ns = u.NSPU, nrz = u.NDPRZTB, nvg = std::max(lu.NVG, 0);
-    vesk::Array<int, 2> done(std::max(ns, 0), nvg);
-    done.fill(0);
-    u.CNUSED.fill(0);
-    u.SPUUSED.fill(0);
-    u.CNPROF.fill(-9999);
-
-    // soil unit of every SVAT, by name where the number is missing
+    const int nuk = tvkvar().NUK, ns = u.NSPU;
     for (int k = 1; k <= nuk; ++k) {
         if (vdx1var().ISVACT(k) <= 0) continue;
         if (v.ISOILSV(k) == -9999) {
@@ -68,46 +59,58 @@ bool VDX1PROFILES(int POSTVDX_OPT, int LOGUNIT, int& IERR) {
         }
         if (v.ISOILSV(k) >= 1 && v.ISOILSV(k) <= ns) u.SPUUSED(v.ISOILSV(k)) = 1;
     }
+}
 
-    u.NCNP = 0;
-    if (fio::exists("slcn_svat.inp")) {
-        u.SLCNID.allocate(ns);
-        u.SLCNID.fill(0);
-        u.SLCNDP.allocate(ns);
-        u.SLCNDP.fill(0.0f);
-        u.SLCNP.allocate(ns);
-        u.SLCNP.fill(0);
-        master_line("Reading file slcn_svat.inp");
-        int iu = IGETUNIT(1001, 10000);
-        if (iu < 0 || OSD_OPEN2(iu, 1, "slcn_svat.inp", "OLD,FORMATTED,SEQUENTIAL,SHARED") != 0) {
-            error_return(LOGUNIT, " File slcn_svat.inp cannot be opened", IERR);
+// slcn_svat.inp, when present: one root-zone depth per soil unit whose
+// profile every used unit gets first.
+bool read_unit_profiles(int LOGUNIT, int& IERR) {
+    UNSATB_T& u = unsatb();
+    const int ns = u.NSPU, nrz = u.NDPRZTB;
+    u.SLCNID.allocate(ns);
+    u.SLCNID.fill(0);
+    u.SLCNDP.allocate(ns);
+    u.SLCNDP.fill(0.0f);
+    u.SLCNP.allocate(ns);
+    u.SLCNP.fill(0);
+    master_line("Reading file slcn_svat.inp");
+    int iu = IGETUNIT(1001, 10000);
+    if (iu < 0 || OSD_OPEN2(iu, 1, "slcn_svat.inp", "OLD,FORMATTED,SEQUENTIAL,SHARED") != 0) {
+        error_return(LOGUNIT, " File slcn_svat.inp cannot be opened", IERR);
+        return false;
+    }
+    fio::UnitRecordSource src(iu);
+    for (int i = 1; i <= std::min(u.NSPUDB, ns); ++i) {
+        std::string err;
+        if (fio::read_formatted(src, fio::cached_format("(6X,I6,F8.0)"), {&u.SLCNID(i), &u.SLCNDP(i)}, &err) != 0) {
+            fio::close(iu);
+            error_return(LOGUNIT, " Error reading file slcn_svat.inp, record " + std::to_string(i), IERR);
             return false;
         }
-        fio::UnitRecordSource src(iu);
-        for (int i = 1; i <= std::min(u.NSPUDB, ns); ++i) {
-            std::string err;
-            if (fio::read_formatted(src, fio::cached_format("(6X,I6,F8.0)"), {&u.SLCNID(i), &u.SLCNDP(i)}, &err) != 0) {
-                fio::close(iu);
-                error_return(LOGUNIT, " Error reading file slcn_svat.inp, record " + std::to_string(i), IERR);
-                return false;
+        if (!u.SPUUSED(i)) continue;
+        bool any = false;
+        for (int j = 1; j <= nrz; ++j)
+            if (std::fabs(u.SLCNDP(i) - u.DPRZTB(j)) < 0.001f) {
+                u.SLCNP(i) = new_profile(i, j);
+                any = true;
             }
-            if (!u.SPUUSED(i)) continue;
-            bool any = false;
-            for (int j = 1; j <= nrz; ++j)
-                if (std::fabs(u.SLCNDP(i) - u.DPRZTB(j)) < 0.001f) {
-                    u.SLCNP(i) = new_profile(i, j);
-                    any = true;
-                }
-            if (!any) {
-                fio::close(iu);
-                error_return(LOGUNIT, " Specified depth CN profile not in dprztb,sl=" + fmt1("I3", i), IERR);
-                return false;
-            }
+        if (!any) {
+            fio::close(iu);
+            error_return(LOGUNIT, " Specified depth CN profile not in dprztb,sl=" + fmt1("I3", i), IERR);
+            return false;
         }
-        fio::close(iu);
     }
+    fio::close(iu);
+    return true;
+}
 
-    // profiles of the daily root-zone depths
+// The profiles of the daily root-zone depths of every SVAT with vegetation:
+// each new depth takes the table depth nearest to it. done marks the soil
+// unit and vegetation pairs whose yearly course has been walked.
+bool daily_root_zone_profiles(vesk::Array<int, 2>& done, int LOGUNIT, int& IERR) {
+    UNSATB_T& u = unsatb();
+    VDX1VAR_T& v = vdx1var();
+    const LUSETB_T& lu = lusetb();
+    const int nuk = tvkvar().NUK, ns = u.NSPU, nrz = u.NDPRZTB, nvg = std::max(lu.NVG, 0);
     for (int k = 1; k <= nuk; ++k) {
         if (vdx1var().ISVACT(k) < 1) continue;
         const int isp = v.ISOILSV(k);
@@ -159,8 +162,16 @@ bool VDX1PROFILES(int POSTVDX_OPT, int LOGUNIT, int& IERR) {
         v.RZDPRVSV(k) = 0.0f;
         done(isp, vg) = 1;
     }
+    return true;
+}
 
-    // the deepest table depth within each SVAT's root zone
+// The profile of the deepest table depth within each SVAT's root zone, for
+// SVATs whose vegetation has no yearly course of depths.
+bool deepest_root_zone_profiles(int LOGUNIT, int& IERR) {
+    UNSATB_T& u = unsatb();
+    VDX1VAR_T& v = vdx1var();
+    const LUSETB_T& lu = lusetb();
+    const int nuk = tvkvar().NUK, ns = u.NSPU, nrz = u.NDPRZTB, nvg = std::max(lu.NVG, 0);
     for (int k = 1; k <= nuk; ++k) {
         if (vdx1var().ISVACT(k) < 1) continue;
         const int isp = v.ISOILSV(k);
@@ -180,8 +191,14 @@ bool VDX1PROFILES(int POSTVDX_OPT, int LOGUNIT, int& IERR) {
             }
         }
     }
+    return true;
+}
 
-    u.NCNPTB = u.NCNP;
+// For each profile and box, the groundwater row of the tables whose depth
+// range holds the box's bottom.
+void box_groundwater_rows() {
+    UNSATB_T& u = unsatb();
+    const int ns = u.NSPU, nrz = u.NDPRZTB;
     u.BOXWORK.fill(0);
     for (int isp = 1; isp <= ns; ++isp)
         for (int j = 1; j <= nrz; ++j) {
@@ -193,6 +210,26 @@ bool VDX1PROFILES(int POSTVDX_OPT, int LOGUNIT, int& IERR) {
                     if (-u.DPGWTB(m) >= z - 1e-6f && z + 1e-6f >= -u.DPGWTB(m + 1)) u.BOXWORK(p, c) = m + 1;
             }
         }
+}
+
+}  // namespace
+
+bool VDX1PROFILES(int POSTVDX_OPT, int LOGUNIT, int& IERR) {
+    UNSATB_T& u = unsatb();
+    const LUSETB_T& lu = lusetb();
+    const int ns = u.NSPU, nrz = u.NDPRZTB, nvg = std::max(lu.NVG, 0);
+    vesk::Array<int, 2> done(std::max(ns, 0), nvg);
+    done.fill(0);
+    u.CNUSED.fill(0);
+    u.SPUUSED.fill(0);
+    u.CNPROF.fill(-9999);
+
+    assign_soil_units(LOGUNIT);
+    u.NCNP = 0;
+    if (fio::exists("slcn_svat.inp") && !read_unit_profiles(LOGUNIT, IERR)) return false;
+    if (!daily_root_zone_profiles(done, LOGUNIT, IERR) || !deepest_root_zone_profiles(LOGUNIT, IERR)) return false;
+    u.NCNPTB = u.NCNP;
+    box_groundwater_rows();
 
     if (lu.LRZDYN && POSTVDX_OPT == 0 && ns >= 1 && nrz >= 1 && u.NBOX >= 3) u.NNODE = u.BOXBOT(ns, nrz, 3) + 1;
     u.NODEWK.allocate(std::max(u.NNODE, 0));
