@@ -20,8 +20,7 @@ namespace {
 
 using GWFUZFMODULE::GWFUZFMODULE_DATA;
 
-// The thresholds written as single-precision constants.
-const double kTiny15 = static_cast<double>(1.0e-15f);
+// The threshold written as a single-precision constant.
 const double kTiny7 = static_cast<double>(1.0e-7f);
 
 // A full wave list ends the run: two lines, on the console and in the
