@@ -497,13 +497,7 @@ void GWF2UZF1BD(int KSTP, int KPER, int IUNITLAK, int IUNITSFR, int IGRID, const
     const bool transient = G.ISSPER(KPER) == 0;
     gwf2uzf1::StepTotals t;
 
-    int k = 0;
-    for (int i = 1; i <= U.NUZCELL; ++i) {
-        const int r = U.IUZCELL(1, i);
-        const int c = U.IUZCELL(2, i);
-        const int v = U.IUZEXT(c, r);
-        if (v > 0) ++k;
-        float f = v != 0 ? U.UZFLBOT(c, r) : 0.0f;
+    gwf2uzf1::each_column(U, [&](int c, int r, int v, int k, float f) {
         U.UZREJECT(c, r) = 0.0f;
         U.UZSEEP(c, r) = 0.0f;
         int m = std::abs(v);
@@ -520,26 +514,22 @@ void GWF2UZF1BD(int KSTP, int KPER, int IUNITLAK, int IUNITSFR, int IGRID, const
         if (l == 0 || U.UZVKS(c, r) <= 1.0e-30f) {
             // The formulate step gave the equation nothing for this column,
             // so the budget books nothing either.
-            continue;
+            return;
         }
 
-        const gwf2uzf1::ColumnCell cell = gwf2uzf1::column_cell(U, G, B, c, r, l, m);
-        const double a = cell.a;
-        const double h = cell.h;
-        const double ho = cell.ho;
-        const float thick = cell.thick;
-        U.UZWTOLD(c, r) = h;
-        const double land = static_cast<double>(cell.top) - 0.5 * static_cast<double>(U.DEPRDEPTH);
+        const gwf2uzf1::ColumnCell x = gwf2uzf1::column_cell(U, G, B, c, r, l, m);
+        U.UZWTOLD(c, r) = x.h;
+        const double land = static_cast<double>(x.top) - 0.5 * static_cast<double>(U.DEPRDEPTH);
         const float ks = U.UZVKS(c, r);
         const bool waves = U.IUZFOPT > 0;
         const int nwc = waves ? U.NWAVES(c, r) : 1;
         const double df = waves ? std::fabs(static_cast<double>(f) - U.UZINFOLD(c, r)) : 0.0;
         const double thr = waves ? static_cast<double>(U.THTR(c, r)) : 0.0;
-        const double d = h - land;
-        const double dold = ho - land;
+        const double d = x.h - land;
+        const double dold = x.ho - land;
         if (wf && d > 0.0) f = 0.0f;
-        BdColumn col{U,   delt, nsub, sublen, transient, c,  r,  k, v,  a,   h, ho, land, thick, ks, waves, nwc, df,
-                     thr, d,    dold, kf,     wf,        f,  f,
+        BdColumn col{U,      delt, nsub,  sublen, transient, c,  r,   k, v, x.a, x.h, x.ho, land,
+                     x.thick, ks,   waves, nwc,    df,        thr, d, dold, kf, wf, f, f,
                      gwf2uzf1::Soil{thr, waves ? U.THTS(c, r) : 0.0f, ks, waves ? U.EPS(c, r) : 0.0f}};
         col.et = gwf2uzf1::et_input(U, c, r, wf, waves ? &U.EXTWC(c, r) : &col.zero_extwc);
         if (d >= 0.0) {
@@ -549,7 +539,7 @@ void GWF2UZF1BD(int KSTP, int KPER, int IUNITLAK, int IUNITSFR, int IGRID, const
         }
         const float gwet = U.IETOPT > 0 && !wf ? col.ground_water_et() : 0.0f;
         col.accumulate(t, gwet);
-    }
+    });
 
     write_records(U, G, B, buf, ibdfull, ibdcomp, KSTP, KPER);
 

@@ -188,16 +188,10 @@ void GWF2UZF1FM(int JPER, int JSTP, int JITER, int JUNSFR, int JUNLAK, int JUN58
     const gwf2uzf1::WaveList work{U.WDEPTH.data(), U.WTHETA.data(), U.WFLUX.data(),
                                   U.WSPEED.data(), U.WTRAILN.data(), U.WTRAILF.data()};
 
-    int k = 0;
-    for (int i = 1; i <= U.NUZCELL; ++i) {
-        const int r = U.IUZCELL(1, i);
-        const int c = U.IUZCELL(2, i);
-        const int v = U.IUZEXT(c, r);
-        if (v > 0) ++k;
-        float f = v != 0 ? U.UZFLBOT(c, r) : 0.0f;
+    gwf2uzf1::each_column(U, [&](int c, int r, int v, int k, float f) {
         U.UZETVOL(c, r) = 0.0f;
         U.UZSEEP(c, r) = 0.0f;
-        if (v == 0) continue;
+        if (v == 0) return;
         const int l = gwf2uzf1::receiving_layer(U, G, c, r);
         int m = std::abs(v);
         bool kf = false;
@@ -205,29 +199,24 @@ void GWF2UZF1FM(int JPER, int JSTP, int JITER, int JUNSFR, int JUNLAK, int JUN58
         if (JUNLAK > 0 && gwf2uzf1::lake_above(G, W.lakes, c, r, l, kf, wf)) {
             m = std::max(m, l);
         } else if (l < 1) {
-            continue;
+            return;
         }
-        const gwf2uzf1::ColumnCell cell = gwf2uzf1::column_cell(U, G, B, c, r, l, m);
-        const double a = cell.a;
-        const double h = cell.h;
-        const double ho = cell.ho;
-        const float thick = cell.thick;
-        const double land = static_cast<float>(cell.top - 0.5f * U.DEPRDEPTH);
-        const double d = h - land;
-        const double dold = ho - land;
-        if (U.UZVKS(c, r) <= 1.0e-30f) continue;
+        const gwf2uzf1::ColumnCell x = gwf2uzf1::column_cell(U, G, B, c, r, l, m);
+        const double land = static_cast<float>(x.top - 0.5f * U.DEPRDEPTH);
+        const double d = x.h - land;
+        if (U.UZVKS(c, r) <= 1.0e-30f) return;
         if (wf && d > 0.0) f = 0.0f;
         const float fq = f / U.DEPRDEPTH;
         const float fp = static_cast<float>(
-            std::clamp(static_cast<double>(fq) * (U.DEPRDEPTH + land - h), 0.0, static_cast<double>(f)));
-        FmColumn col{U,    delt, nsub, sublen, steady, c,  r,  k, v, a,
-                     h,    land, d,    dold,   thick,  kf, wf, f, fp, G.RSIDE(c, r, l),
-                     G.HCOEF(c, r, l)};
+            std::clamp(static_cast<double>(fq) * (U.DEPRDEPTH + land - x.h), 0.0, static_cast<double>(f)));
+        FmColumn col{U,    delt, nsub,        sublen,  steady, c,  r, k,  v, x.a,
+                     x.h,  land, d,           x.ho - land, x.thick, kf, wf, f, fp,
+                     G.RSIDE(c, r, l), G.HCOEF(c, r, l)};
         const double e = col.recharge(work);
-        U.UZREJECT(c, r) = static_cast<float>((f - fp) * a);
+        U.UZREJECT(c, r) = static_cast<float>((f - fp) * x.a);
         col.surface_leakage();
         if (U.IETOPT > 0) col.ground_water_et(e);
-    }
+    });
 
     if (U.IRUNOPT > 0 && (JUNSFR > 0 || JUNLAK > 0 || JUN58 > 0)) SGWF2UZF1OLF(U, G, JUNSFR, JUNLAK);
 }

@@ -99,26 +99,18 @@ bool read_gage_record(GWFUZFMODULE_DATA& U, int IN, int g) {
     say(iout, " " + iw(v[0], 7) + std::string(7, ' ') + iw(v[1], 7) + std::string(12, ' ') + iw(v[2], 7) +
                   std::string(11, ' ') + iw(v[3], 7));
     if (v[3] < 4) {
-        if (r < 1 || r > nr) {
+        // A gage off the grid or outside the active area writes nothing.
+        auto no_output = [&](const std::string& why) {
             say(iout, "");
-            say(iout, "WARNING--- ROW NUMBER " + iw(r, 7) + " FOR RECORD " + iw(g, 7) +
-                          " IS NOT A VALID NUMBER NO OUTPUT WILL BE PRINTED TO THIS FILE");
-            say(iout, "");
-            U.IUZGAGE(3, g) = 0;
-        }
-        if (c < 1 || c > nc) {
-            say(iout, "");
-            say(iout, "WARNING--- COLUMN NUMBER " + iw(c, 7) + " FOR RECORD " + iw(g, 7) +
-                          " IS NOT A VALID NUMBER NO OUTPUT WILL BE PRINTED TO THIS FILE");
+            say(iout, "WARNING--- " + why + " NO OUTPUT WILL BE PRINTED TO THIS FILE");
             say(iout, "");
             U.IUZGAGE(3, g) = 0;
-        }
+        };
+        const std::string record = " FOR RECORD " + iw(g, 7) + " IS NOT A VALID NUMBER";
+        if (r < 1 || r > nr) no_output("ROW NUMBER " + iw(r, 7) + record);
+        if (c < 1 || c > nc) no_output("COLUMN NUMBER " + iw(c, 7) + record);
         if (code == 0 && U.IUZGAGE(3, g) != 0) {
-            say(iout, "");
-            say(iout, "WARNING--- RECORD " + iw(g, 7) +
-                          " IS NOT IN ACTIVE AREA OF UNSATURATED FLOW;  NO OUTPUT WILL BE PRINTED TO THIS FILE");
-            say(iout, "");
-            U.IUZGAGE(3, g) = 0;
+            no_output("RECORD " + iw(g, 7) + " IS NOT IN ACTIVE AREA OF UNSATURATED FLOW; ");
         }
     }
     // A gage writes to a file the name file opens; any other unit

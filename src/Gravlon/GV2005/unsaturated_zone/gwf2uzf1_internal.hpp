@@ -69,6 +69,22 @@ bool lake_above(const GLOBAL::GLOBAL_DATA& G, const water_link::Lakes& lakes, in
 void column_top(const GWFUZFMODULE::GWFUZFMODULE_DATA& U, const GLOBAL::GLOBAL_DATA& G, int c, int r, int l, int m,
                 float& top, float& thick);
 
+// Walks the package's columns in list order, calling body(c, r, v, k, f):
+// the column and row, the extent code v, the wave-list index k (counting
+// the columns with v > 0) and the infiltration f the column takes (none
+// outside the extent).
+template <class Body>
+void each_column(const GWFUZFMODULE::GWFUZFMODULE_DATA& U, Body&& body) {
+    int k = 0;
+    for (int i = 1; i <= U.NUZCELL; ++i) {
+        const int r = U.IUZCELL(1, i);
+        const int c = U.IUZCELL(2, i);
+        const int v = U.IUZEXT(c, r);
+        if (v > 0) ++k;
+        body(c, r, v, k, v != 0 ? U.UZFLBOT(c, r) : 0.0f);
+    }
+}
+
 // The head of the column's receiving cell at the end of the last step; a
 // cell that was dry then counts with the head it has now.
 inline double old_head(const GWFUZFMODULE::GWFUZFMODULE_DATA& U, const GWFBASMODULE::GWFBASMODULE_DATA& B, int c,

@@ -313,13 +313,8 @@ void GWF2UZF1RP(int INUZF, int JPER, int JUNSFR, int JGRID) {
     const bool first = JPER == 1;
     const bool transition = JPER == 2 && G.NPER >= 2 && G.ISSPER(2) == 0 && G.ISSPER(1) != 0;
     if (!first && !transition) return;
-    int k = 0;
-    for (int i = 1; i <= U.NUZCELL; ++i) {
-        const int r = U.IUZCELL(1, i);
-        const int c = U.IUZCELL(2, i);
-        const int v = U.IUZEXT(c, r);
-        if (v <= 0) continue;
-        ++k;
+    gwf2uzf1::each_column(U, [&](int c, int r, int v, int k, float) {
+        if (v <= 0) return;
         int l = 0;
         if (U.NUZTOP == 1 || U.NUZTOP == 2) {
             l = v;
@@ -332,15 +327,15 @@ void GWF2UZF1RP(int INUZF, int JPER, int JUNSFR, int JGRID) {
                 }
             }
         }
-        if (l == 0) continue;
+        if (l == 0) return;
         const double h = G.HNEW(c, r, l);
         U.UZWTOLD(c, r) = h;
-        if (U.IUZFOPT <= 0) continue;
+        if (U.IUZFOPT <= 0) return;
         gwf2uzf1::InitialColumn col(U, G, c, r, k, v);
         if (first) {
             col.first_period(h, G.ISSPER(1) != 0);
         } else {
             col.after_steady(h);
         }
-    }
+    });
 }
