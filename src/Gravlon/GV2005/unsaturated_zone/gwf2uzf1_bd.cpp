@@ -14,6 +14,7 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2uzf1.hpp"
 #include "gwf2uzf1_internal.hpp"
+#include "gwf2uzf1_wave.hpp"
 #include "listing_out.hpp"
 #include "text_fields.hpp"
 #include "utl7.hpp"
@@ -64,15 +65,7 @@ void cut_list(GWFUZFMODULE_DATA& U, const gwf2uzf1::WaveList& w, int c, int r, d
     w.S(1) = 0.0;
     w.N(1) = 0;
     w.TF(1) = 0;
-    for (int j = jcut + 1; j <= n; ++j) {
-        const int q = j - jcut + 1;
-        w.D(q) = w.D(j);
-        w.T(q) = w.T(j);
-        w.F(q) = w.F(j);
-        w.S(q) = w.S(j);
-        w.N(q) = w.N(j);
-        w.TF(q) = w.TF(j);
-    }
+    for (int j = jcut + 1; j <= n; ++j) gwf2uzf1::copy_wave(w, j, j - jcut + 1);
     const double thr = soil.thetar;
     const double range = static_cast<double>(soil.thetas) - thr;
     const double e = soil.eps;
@@ -255,14 +248,7 @@ struct BdColumn {
                     U.UZSTORE(c, r) = 0.0;
                     route(fp, 0.0, std::max(0.0, U.UZWDEPTH(1, k)), U.UZINFOLD(c, r), U.NWAVES(c, r));
                     const gwf2uzf1::WaveList w = gwf2uzf1::stored_list(U, k);
-                    for (int j = 1; j <= U.NWAVMAX; ++j) {
-                        w.D(j) = 0.0;
-                        w.T(j) = thr;
-                        w.F(j) = 0.0;
-                        w.S(j) = 0.0;
-                        w.N(j) = 0;
-                        w.TF(j) = 0;
-                    }
+                    for (int j = 1; j <= U.NWAVMAX; ++j) gwf2uzf1::clear_wave(w, j, thr);
                     U.NWAVES(c, r) = 1;
                     U.UZRECH(c, r) = rsum * a;
                 } else {

@@ -8,6 +8,7 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2uzf1.hpp"
 #include "gwf2uzf1_internal.hpp"
+#include "gwf2uzf1_wave.hpp"
 
 namespace {
 
@@ -67,24 +68,10 @@ struct FmColumn {
     double route_stored(const gwf2uzf1::WaveList& work) {
         const gwf2uzf1::WaveList stored = gwf2uzf1::stored_list(U, k);
         if (dold >= 0.0) {
-            for (int j = 1; j <= std::min(6, U.NWAVMAX + 1); ++j) {
-                stored.N(j) = 0;
-                stored.TF(j) = 0;
-                stored.T(j) = U.THTR(c, r);
-                stored.D(j) = 0.0;
-                stored.S(j) = 0.0;
-                stored.F(j) = 0.0;
-            }
+            for (int j = 1; j <= std::min(6, U.NWAVMAX + 1); ++j) gwf2uzf1::clear_wave(stored, j, U.THTR(c, r));
         }
         int nw = U.NWAVES(c, r);
-        for (int j = 1; j <= std::min(nw + 1, U.NWAVMAX + 1); ++j) {
-            work.D(j) = stored.D(j);
-            work.T(j) = stored.T(j);
-            work.F(j) = stored.F(j);
-            work.S(j) = stored.S(j);
-            work.N(j) = stored.N(j);
-            work.TF(j) = stored.TF(j);
-        }
+        for (int j = 1; j <= std::min(nw + 1, U.NWAVMAX + 1); ++j) gwf2uzf1::copy_wave(stored, j, work, j);
         const gwf2uzf1::Soil soil{static_cast<double>(U.THTR(c, r)), U.THTS(c, r), U.UZVKS(c, r), U.EPS(c, r)};
         float extwc = U.EXTWC(c, r);
         const gwf2uzf1::EtInput et = gwf2uzf1::et_input(U, c, r, wf, &extwc);

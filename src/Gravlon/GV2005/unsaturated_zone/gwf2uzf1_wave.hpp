@@ -57,13 +57,27 @@ struct UzfRoute {
     }
 };
 
-inline void copy_wave(const WaveList& w, int from, int to) {
-    w.D(to) = w.D(from);
-    w.T(to) = w.T(from);
-    w.F(to) = w.F(from);
-    w.S(to) = w.S(from);
-    w.N(to) = w.N(from);
-    w.TF(to) = w.TF(from);
+// Copies wave `from` of list a to position `to` of list b.
+inline void copy_wave(const WaveList& a, int from, const WaveList& b, int to) {
+    b.D(to) = a.D(from);
+    b.T(to) = a.T(from);
+    b.F(to) = a.F(from);
+    b.S(to) = a.S(from);
+    b.N(to) = a.N(from);
+    b.TF(to) = a.TF(from);
+}
+
+inline void copy_wave(const WaveList& w, int from, int to) { copy_wave(w, from, w, to); }
+
+// Makes wave j a wave of water content thr at rest at the water table,
+// without flux, and in no fan.
+inline void clear_wave(const WaveList& w, int j, double thr) {
+    w.D(j) = 0.0;
+    w.T(j) = thr;
+    w.F(j) = 0.0;
+    w.S(j) = 0.0;
+    w.N(j) = 0;
+    w.TF(j) = 0;
 }
 
 // Removes wave p: the waves above it move down one position; the last
