@@ -185,4 +185,65 @@ TEST_F(Route, EvapotranspirationLowersTheWaterWithinTheExtinctionDepth) {
     EXPECT_NEAR(removed, (0.13 - theta[0]) * 1.0, 1e-9);
 }
 
+TEST_F(Route, EvapotranspirationFromAListOfSeveralWaves) {
+    const double dth = 0.01;
+    float extwc = 0.12f;
+    double removed = 0.0;
+    {
+        // Every front lies below the extinction depth of 2 m: a new top
+        // wave at that depth carries the content of the top front, lowered.
+        depth[0] = 5.0;
+        theta[0] = 0.2;
+        depth[1] = 3.0;
+        theta[1] = 0.25;
+        int n = 2;
+        gwf2uzf1::TRANSPIRATION(n, list(), kSoil, 1.0, dth, removed, extwc, 2.0f);
+        ASSERT_EQ(n, 3);
+        EXPECT_EQ(depth[2], 2.0);
+        EXPECT_NEAR(theta[2], 0.25 - dth, 1e-12);
+        EXPECT_EQ(trailf[2], 1);
+        EXPECT_EQ(theta[1], 0.25);
+        EXPECT_NEAR(removed, dth * 2.0, 1e-12);
+    }
+    {
+        // The list reaches from 5 m up into the root zone: a wave is put
+        // at the extinction depth and everything above it is lowered, so
+        // the water taken is the demand over the root zone alone.
+        SetUp();
+        depth[0] = 5.0;
+        theta[0] = 0.2;
+        flux[0] = flux_of(0.2);
+        depth[1] = 1.0;
+        theta[1] = 0.25;
+        flux[1] = flux_of(0.25);
+        int n = 2;
+        gwf2uzf1::TRANSPIRATION(n, list(), kSoil, 1.0, dth, removed, extwc, 2.0f);
+        ASSERT_EQ(n, 3);
+        EXPECT_EQ(theta[0], 0.2);
+        EXPECT_EQ(depth[1], 2.0);
+        EXPECT_NEAR(theta[1], 0.2 - dth, 1e-12);
+        EXPECT_EQ(trailf[1], 1);
+        EXPECT_EQ(depth[2], 1.0);
+        EXPECT_NEAR(theta[2], 0.25 - dth, 1e-12);
+        EXPECT_NEAR(flux[2], flux_of(0.25 - dth), 1e-6);
+        EXPECT_NEAR(speed[2], (flux[2] - flux[1]) / (theta[2] - theta[1]), 1e-12);
+        EXPECT_NEAR(removed, dth * 2.0, 1e-12);
+    }
+    {
+        // A list wholly within the root zone, dried to the extinction
+        // water content: its two waves become one.
+        SetUp();
+        depth[0] = 1.5;
+        theta[0] = 0.2;
+        depth[1] = 1.0;
+        theta[1] = 0.25;
+        int n = 2;
+        gwf2uzf1::TRANSPIRATION(n, list(), kSoil, 1.0, 1.0, removed, extwc, 2.0f);
+        ASSERT_EQ(n, 1);
+        EXPECT_NEAR(theta[0], 0.12, 1e-7);
+        EXPECT_EQ(depth[0], 1.5);
+        EXPECT_NEAR(removed, (0.5 * 0.2 + 1.0 * 0.25) - 1.5 * theta[0], 1e-9);
+    }
+}
+
 }  // namespace

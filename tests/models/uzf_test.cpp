@@ -415,4 +415,32 @@ TEST(Uzf, RunoffToATargetThatDoesNotExistIsReportedOnce) {
         << lst;
 }
 
+TEST(Uzf, GagesThatCannotWriteAreReportedAndWriteNothing) {
+    // Five gage records: a water-content profile where no waves run (the
+    // record is dropped and the next takes its number), a row and a column
+    // off the grid and a cell outside the active area (each kept, silent),
+    // and a good one.
+    const RunResult r = run_case("uzf", "gageoff.nam");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = r.text("gageoff.lst");
+    const std::string tail = " NO OUTPUT WILL BE PRINTED TO THIS FILE";
+    for (const std::string& line :
+         {std::string(" **WARNING** Printing of water content profiles is not possible when IUZFOPT <= 0."),
+          std::string(" Removing gage           1"),
+          "WARNING--- ROW NUMBER       5 FOR RECORD       1 IS NOT A VALID NUMBER" + tail,
+          "WARNING--- COLUMN NUMBER       9 FOR RECORD       2 IS NOT A VALID NUMBER" + tail,
+          "WARNING--- RECORD       3 IS NOT IN ACTIVE AREA OF UNSATURATED FLOW; " + tail}) {
+        EXPECT_TRUE(modeltest::has_line(lst, line)) << line << "\n" << lst;
+    }
+    // The good cell did not draw a warning of its own.
+    EXPECT_EQ(modeltest::count_of(lst, "WARNING---"), 3u) << lst;
+    for (const char* silent : {"gage2.txt", "gage3.txt", "gage4.txt", "gage5.txt"}) {
+        EXPECT_EQ(r.text(silent), "") << silent;
+    }
+    // The good gage is the fourth after the drop, and writes every step.
+    const std::string good = r.text("gage1.txt");
+    EXPECT_NE(good.find("GAGE    4 ROW, COLUMN    1,   1"), std::string::npos) << good;
+    EXPECT_EQ(lines_of(good).size(), 2u + 20u) << good;
+}
+
 }  // namespace

@@ -216,6 +216,27 @@ void huf_dry(GLOBAL_DATA& G, float hdry, int j, int i, int k, double tl, float s
     G.IBOUND(j, i, k) = 0;
 }
 
+// The saturated thickness of every active cell of layer k into CONDC; a
+// cell without any dries.
+void huf_saturated_thickness(GLOBAL_DATA& G, const GWFHUFMODULE_DATA& D, float hdry, int k, int kiter, int kstp,
+                             int kper, gwf2flow7::ConversionList& conv) {
+    for (int i = 1; i <= G.NUMROW; ++i) {
+        for (int j = 1; j <= G.NUMCOL; ++j) {
+            if (G.IBOUND(j, i, k) == 0) {
+                G.CONDC(j, i, k) = 0.0f;
+                continue;
+            }
+            double tl = 0.0;
+            const float sat = huf_sat_thickness(G, D, j, i, k, tl);
+            if (sat > 0.0f) {
+                G.CONDC(j, i, k) = sat;
+            } else {
+                huf_dry(G, hdry, j, i, k, tl, sat, kiter, kstp, kper, conv);
+            }
+        }
+    }
+}
+
 // Wetting check of layer k (SGWF2HUF7WETCHK): rewetting pass, then the
 // saturated thickness of every cell into CONDC, drying the cells without.
 void huf_wetting_check(GLOBAL_DATA& G, GWFHUFMODULE_DATA& D, float hdry, int k, int kiter, int kstp, int kper) {
@@ -238,21 +259,7 @@ void huf_wetting_check(GLOBAL_DATA& G, GWFHUFMODULE_DATA& D, float hdry, int k, 
             }
         }
     }
-    for (int i = 1; i <= G.NUMROW; ++i) {
-        for (int j = 1; j <= G.NUMCOL; ++j) {
-            if (G.IBOUND(j, i, k) == 0) {
-                G.CONDC(j, i, k) = 0.0f;
-                continue;
-            }
-            double tl = 0.0;
-            const float sat = huf_sat_thickness(G, D, j, i, k, tl);
-            if (sat > 0.0f) {
-                G.CONDC(j, i, k) = sat;
-            } else {
-                huf_dry(G, hdry, j, i, k, tl, sat, kiter, kstp, kper, conv);
-            }
-        }
-    }
+    huf_saturated_thickness(G, D, hdry, k, kiter, kstp, kper, conv);
     conv.flush();
     if (lw != 0) {
         for (int i = 1; i <= G.NUMROW; ++i) {
@@ -384,21 +391,7 @@ void huf_horizontal_conductances(GLOBAL_DATA& G, GWFHUFMODULE_DATA& D, float hdr
             }
         }
         auto conv = huf_conversions(G.IOUT, kiter, k, kstp, kper);
-        for (int i = 1; i <= G.NUMROW; ++i) {
-            for (int j = 1; j <= G.NUMCOL; ++j) {
-                if (G.IBOUND(j, i, k) == 0) {
-                    G.CONDC(j, i, k) = 0.0f;
-                    continue;
-                }
-                double tl = 0.0;
-                const float sat = huf_sat_thickness(G, D, j, i, k, tl);
-                if (sat > 0.0f) {
-                    G.CONDC(j, i, k) = sat;
-                } else {
-                    huf_dry(G, hdry, j, i, k, tl, sat, kiter, kstp, kper, conv);
-                }
-            }
-        }
+        huf_saturated_thickness(G, D, hdry, k, kiter, kstp, kper, conv);
         conv.flush();
         if (D.LAYWT(k) != 0) {
             for (int i = 1; i <= G.NUMROW; ++i) {

@@ -79,17 +79,12 @@ void stop_on_bad_cluster(int IOUT, int IP) {
 
 }  // namespace gwf2huf7::detail
 
-void UHUF7PARRP(int IN, int IOUT, int& IP, std::string& PTYP, int IDUPCHK, int NHGU) {
-    huf_bad_cluster = {};
-    auto& P = *PARAMMODULE::g;
-    const auto& H = *GWFHUFMODULE::g;
-    std::string line;
-    read_line(IN, line);
-    Words w{line, IOUT, IN};
-    const std::string pn = vuv7mpiutl::field(w.next(1), 10);
-    PTYP = vuv7mpiutl::field(w.next(1), 4);
-    const float value = w.next_real();
+namespace {
 
+// The slot of parameter pn: the one of that name, or the first free slot,
+// which takes the name and the value.
+void parameter_slot(int IOUT, int& IP, const std::string& pn, float value, int IDUPCHK) {
+    auto& P = *PARAMMODULE::g;
     // Slots fill from 1 on; the first blank name is the first free slot.
     IP = 0;
     bool found = false;
@@ -116,8 +111,11 @@ void UHUF7PARRP(int IN, int IOUT, int& IP, std::string& PTYP, int IDUPCHK, int N
         listing_out::list(IOUT, {" Duplicate parameter name"});
         USTOP(" ");
     }
-    P.PTYPE(IP) = PTYP;
-    const int nclu = w.next_int();
+}
+
+// Claims nclu clusters for parameter IP in the cluster list.
+void claim_clusters(int IOUT, int IP, int nclu, const std::string& pn) {
+    auto& P = *PARAMMODULE::g;
     // A negative count would hand this parameter clusters that others hold.
     if (nclu < 0) {
         listing_out::line(IOUT, "");
@@ -143,6 +141,10 @@ void UHUF7PARRP(int IN, int IOUT, int& IP, std::string& PTYP, int IDUPCHK, int N
         for (int n = 1; n <= P.NPARDEF; ++n) listing_out::lines(IOUT, "(2I10)", {P.IPLIST(1, n), P.IPLIST(2, n)});
         USTOP(" ");
     }
+}
+
+void report_parameter(int IOUT, int IP, const std::string& PTYP, int nclu, float value) {
+    const auto& P = *PARAMMODULE::g;
     listing_out::line(IOUT, " ");
     listing_out::line(IOUT, " PARAMETER NAME:" + vuv7mpiutl::field(P.PNAME(IP), 10) + "   TYPE:" + PTYP +
                                 " UNITS:" + iw(nclu, 4));
@@ -153,99 +155,136 @@ void UHUF7PARRP(int IN, int IOUT, int& IP, std::string& PTYP, int IDUPCHK, int N
                            "'Parameter Value file:',1P,G13.5)",
                            {P.PVALUE(IP)});
     }
+}
+
+// What a cluster applies to: a model layer (LVDA), nothing (SYTP) or a
+// hydrogeologic unit named by the first word.
+void cluster_unit(int IN, int IOUT, int ic, const std::string& type, std::string& cl, Words& c, int NHGU) {
+    auto& P = *PARAMMODULE::g;
+    const auto& H = *GWFHUFMODULE::g;
+    const int nlay = GLOBAL::g->NLAY;
+    if (type == "LVDA") {
+        Words q{cl, -1, IN};
+        const int lay = q.next_int();
+        c.icol = q.icol;
+        // The angles are kept per model layer.
+        if (lay < 1 || lay > nlay) {
+            note_bad_cluster("LAYER " + std::to_string(lay) + " IS NOT A LAYER OF THE MODEL (1 TO " +
+                             std::to_string(nlay) + ")");
+        }
+        P.ICLSTR(1, ic) = lay;
+    } else if (type == "SYTP") {
+        Words q{cl, -1, IN};
+        (void)q.next_int();
+        c.icol = q.icol;
+        P.ICLSTR(1, ic) = 1;
+    } else {
+        const std::string word = huf_up10(c.next(1));
+        int unit = 0;
+        for (int n = 1; n <= NHGU; ++n) {
+            if (huf_up10(H.HGUNAME(n)) == word) {
+                unit = n;
+                break;
+            }
+        }
+        // A cluster must name one of the units the property routines
+        // index by it.
+        if (unit == 0) note_bad_cluster("UNIT " + huf_rtrim(word) + " IS NOT A HYDROGEOLOGIC UNIT");
+        P.ICLSTR(1, ic) = unit;
+        if (unit != 0) listing_out::line(IOUT, "UNIT " + vuv7mpiutl::field(word, 10) + "CORRESPONDS TO UNIT NO. " + iw(unit, 5));
+    }
+}
+
+// The multiplier and zone arrays a cluster names, with its zone values.
+void cluster_arrays(int IOUT, int ic, const std::string& mlt, const std::string& zon) {
+    auto& P = *PARAMMODULE::g;
+    if (huf_up10(mlt) == huf_up10("NONE")) {
+        P.ICLSTR(2, ic) = 0;
+    } else {
+        int m = 0;
+        for (int n = 1; n <= P.NMULT; ++n) {
+            if (huf_up10(P.MLTNMS(n)) == huf_up10(mlt)) {
+                m = n;
+                break;
+            }
+        }
+        if (m == 0) {
+            listing_out::line(IOUT, " Multiplier array has not been defined");
+            USTOP(" ");
+        }
+        P.ICLSTR(2, ic) = m;
+    }
+    if (huf_up10(zon) == huf_up10("ALL")) {
+        P.ICLSTR(3, ic) = 0;
+        return;
+    }
+    if (P.ICLSTR(4, ic) == 4) {
+        listing_out::line(IOUT, " There were no zone values specified in the cluster");
+        listing_out::line(IOUT, " At least one zone must be specified");
+        USTOP(" ");
+    }
+    std::string zl = " " + std::string("               ZONE VALUES:");
+    for (int row = 5; row <= P.ICLSTR(4, ic); ++row) zl += iw(P.ICLSTR(row, ic), 5);
+    listing_out::line(IOUT, zl);
+    int z = 0;
+    for (int n = 1; n <= P.NZONE; ++n) {
+        if (huf_up10(P.ZONNMS(n)) == huf_up10(zon)) {
+            z = n;
+            break;
+        }
+    }
+    if (z == 0) {
+        listing_out::line(IOUT, " Zone array has not been defined");
+        USTOP(" ");
+    }
+    P.ICLSTR(3, ic) = z;
+}
+
+// Cluster ic of the parameter: its line, what it applies to, its
+// multiplier, zone array and zone values.
+void read_cluster(int IN, int IOUT, int ic, const std::string& type, int NHGU) {
+    auto& P = *PARAMMODULE::g;
+    std::string cl;
+    read_line(IN, cl);
+    Words c{cl, IOUT, IN};
+    cluster_unit(IN, IOUT, ic, type, cl, c, NHGU);
+    const std::string mlt = c.next(1);
+    const std::string zon = c.next(1);
+    Words zw{cl, -1, IN, c.icol};
+    P.ICLSTR(4, ic) = 14;
+    for (int row = 5; row <= 14; ++row) {
+        const int z = zw.next_int();
+        P.ICLSTR(row, ic) = z;
+        if (z == 0) {
+            P.ICLSTR(4, ic) = row - 1;
+            break;
+        }
+    }
+    listing_out::line(IOUT, " " + std::string("               UNIT:") + iw(P.ICLSTR(1, ic), 3) +
+                                "   MULTIPLIER:" + huf_rtrim(mlt) + "   ZONE:" + huf_rtrim(zon));
+    cluster_arrays(IOUT, ic, mlt, zon);
+}
+
+}  // namespace
+
+void UHUF7PARRP(int IN, int IOUT, int& IP, std::string& PTYP, int IDUPCHK, int NHGU) {
+    huf_bad_cluster = {};
+    auto& P = *PARAMMODULE::g;
+    std::string line;
+    read_line(IN, line);
+    Words w{line, IOUT, IN};
+    const std::string pn = vuv7mpiutl::field(w.next(1), 10);
+    PTYP = vuv7mpiutl::field(w.next(1), 4);
+    const float value = w.next_real();
+    parameter_slot(IOUT, IP, pn, value, IDUPCHK);
+    P.PTYPE(IP) = PTYP;
+    const int nclu = w.next_int();
+    claim_clusters(IOUT, IP, nclu, pn);
+    report_parameter(IOUT, IP, PTYP, nclu, value);
 
     const std::string type = PTYP;
-    const int nlay = GLOBAL::g->NLAY;
     if (P.IPLIST(2, IP) >= P.IPLIST(1, IP)) P.reserve_clusters(P.IPLIST(2, IP));
-    for (int ic = P.IPLIST(1, IP); ic <= P.IPLIST(2, IP); ++ic) {
-        std::string cl;
-        read_line(IN, cl);
-        Words c{cl, IOUT, IN};
-        if (type == "LVDA") {
-            Words q{cl, -1, IN};
-            const int lay = q.next_int();
-            c.icol = q.icol;
-            // The angles are kept per model layer.
-            if (lay < 1 || lay > nlay) {
-                note_bad_cluster("LAYER " + std::to_string(lay) + " IS NOT A LAYER OF THE MODEL (1 TO " +
-                                 std::to_string(nlay) + ")");
-            }
-            P.ICLSTR(1, ic) = lay;
-        } else if (type == "SYTP") {
-            Words q{cl, -1, IN};
-            (void)q.next_int();
-            c.icol = q.icol;
-            P.ICLSTR(1, ic) = 1;
-        } else {
-            const std::string word = huf_up10(c.next(1));
-            int unit = 0;
-            for (int n = 1; n <= NHGU; ++n) {
-                if (huf_up10(H.HGUNAME(n)) == word) {
-                    unit = n;
-                    break;
-                }
-            }
-            // A cluster must name one of the units the property routines
-            // index by it.
-            if (unit == 0) note_bad_cluster("UNIT " + huf_rtrim(word) + " IS NOT A HYDROGEOLOGIC UNIT");
-            P.ICLSTR(1, ic) = unit;
-            if (unit != 0) listing_out::line(IOUT, "UNIT " + vuv7mpiutl::field(word, 10) + "CORRESPONDS TO UNIT NO. " + iw(unit, 5));
-        }
-        const std::string mlt = c.next(1);
-        const std::string zon = c.next(1);
-        Words zw{cl, -1, IN, c.icol};
-        P.ICLSTR(4, ic) = 14;
-        for (int row = 5; row <= 14; ++row) {
-            const int z = zw.next_int();
-            P.ICLSTR(row, ic) = z;
-            if (z == 0) {
-                P.ICLSTR(4, ic) = row - 1;
-                break;
-            }
-        }
-        listing_out::line(IOUT, " " + std::string("               UNIT:") + iw(P.ICLSTR(1, ic), 3) +
-                                    "   MULTIPLIER:" + huf_rtrim(mlt) + "   ZONE:" + huf_rtrim(zon));
-        if (huf_up10(mlt) == huf_up10("NONE")) {
-            P.ICLSTR(2, ic) = 0;
-        } else {
-            int m = 0;
-            for (int n = 1; n <= P.NMULT; ++n) {
-                if (huf_up10(P.MLTNMS(n)) == huf_up10(mlt)) {
-                    m = n;
-                    break;
-                }
-            }
-            if (m == 0) {
-                listing_out::line(IOUT, " Multiplier array has not been defined");
-                USTOP(" ");
-            }
-            P.ICLSTR(2, ic) = m;
-        }
-        if (huf_up10(zon) == huf_up10("ALL")) {
-            P.ICLSTR(3, ic) = 0;
-            continue;
-        }
-        if (P.ICLSTR(4, ic) == 4) {
-            listing_out::line(IOUT, " There were no zone values specified in the cluster");
-            listing_out::line(IOUT, " At least one zone must be specified");
-            USTOP(" ");
-        }
-        std::string zl = " " + std::string("               ZONE VALUES:");
-        for (int row = 5; row <= P.ICLSTR(4, ic); ++row) zl += iw(P.ICLSTR(row, ic), 5);
-        listing_out::line(IOUT, zl);
-        int z = 0;
-        for (int n = 1; n <= P.NZONE; ++n) {
-            if (huf_up10(P.ZONNMS(n)) == huf_up10(zon)) {
-                z = n;
-                break;
-            }
-        }
-        if (z == 0) {
-            listing_out::line(IOUT, " Zone array has not been defined");
-            USTOP(" ");
-        }
-        P.ICLSTR(3, ic) = z;
-    }
+    for (int ic = P.IPLIST(1, IP); ic <= P.IPLIST(2, IP); ++ic) read_cluster(IN, IOUT, ic, type, NHGU);
 }
 
 void UHUF7RMLT(float& RMLT0, int J, int I, int NZ, int NM, int ICL) {

@@ -1,4 +1,5 @@
-// Hydrograph points of heads and drawdowns and the hydrograph file.
+// Hydrograph points of heads and drawdowns and the hydrograph file; the
+// interbed and stream points have files of their own.
 #include "gwf2hydmod7.hpp"
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "fio_units.hpp"
 #include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
+#include "gwf2hydmod7_internal.hpp"
 #include "listing_out.hpp"
 #include "obs_probe.hpp"
 #include "vuv7mpiutl.hpp"
@@ -19,31 +21,20 @@ using HYDBASMODULE::HYDBASMODULE_DATA;
 
 namespace {
 
+using hydmod7::blank;
+using hydmod7::hydmod_file;
+using hydmod7::hydmod_put;
+using hydmod7::kHydmodLine;
+using hydmod7::next_line;
+using hydmod7::word_at;
+using hydmod7::place_point;
+using hydmod7::point_label;
+using hydmod7::point_record;
+using hydmod7::PointPlace;
+using hydmod7::PointRecord;
+using hydmod7::reject_record;
+
 grid_store::GridStore<HYDBASMODULE_DATA> hydmod_records{HYDBASMODULE::g};
-
-void hydmod_put(int iout, std::string_view text) { listing_out::line(iout, text); }
-void hydmod_put(int iout, std::string_view fmt, const std::vector<fio::FValue>& v) { listing_out::lines(iout, fmt, v); }
-
-constexpr std::size_t kHydmodLine = 80;
-
-// The next line of the input cut or padded to 80 columns, plus the column
-// the word reader keeps for itself; false at the end of the file.
-bool next_line(int in, std::string& line) {
-    std::string rec;
-    const int ios = fio::unit(in).read_record(rec);
-    if (ios == fio::IOS_EOF) return false;
-    if (ios != 0) fio::fatal(in, fio::ios_text(ios));
-    rec.resize(kHydmodLine, ' ');
-    line = rec + ' ';
-    return true;
-}
-
-bool blank(const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos; }
-
-std::string word_at(const std::string& line, int istart, int istop) {
-    if (istart < 1 || istop < istart) return {};
-    return line.substr(static_cast<std::size_t>(istart - 1), static_cast<std::size_t>(istop - istart + 1));
-}
 
 void hydmod_write_record(int unit, const std::vector<std::byte>& bytes) {
     const int ios = fio::unit(unit).write_unformatted(bytes);
@@ -83,6 +74,22 @@ float hydmod_weighted(const HYDBASMODULE_DATA& D, int n, const double* h) {
     return static_cast<float>(s);
 }
 
+}  // namespace
+
+namespace hydmod7 {
+
+// The next line of the input cut or padded to 80 columns, plus the column
+// the word reader keeps for itself; false at the end of the file.
+bool next_line(int in, std::string& line) {
+    std::string rec;
+    const int ios = fio::unit(in).read_record(rec);
+    if (ios == fio::IOS_EOF) return false;
+    if (ios != 0) fio::fatal(in, fio::ios_text(ios));
+    rec.resize(kHydmodLine, ' ');
+    line = rec + ' ';
+    return true;
+}
+
 // The file takes unformatted records: it must be a binary data file of the
 // name file. In a partitioned run the master writes it.
 void hydmod_file(const HYDBASMODULE_DATA& D, int IOUT) {
@@ -94,17 +101,6 @@ void hydmod_file(const HYDBASMODULE_DATA& D, int IOUT) {
     }
     obs_probe::master_file(D.IHPUNIT);
 }
-
-// The items of a point record after its package word: the array code (cut
-// to its first two characters with two) padded to four, the interpolation
-// type (first character), the layer, the coordinates and the label word
-// padded to 14 characters.
-struct PointRecord {
-    std::string arr, intyp;
-    int klay = 0;
-    float xl = 0.0f, yl = 0.0f;
-    std::string word;
-};
 
 PointRecord point_record(std::string& line, int& lloc, bool two, int IOUT, int IN) {
     int istart = 0, istop = 0, n = 0;
@@ -131,19 +127,11 @@ std::string point_label(const PointRecord& p) {
     return lab + p.word;
 }
 
-void reject_record(int iout, const char* first, const std::string& a80, bool ignored = true) {
+void reject_record(int iout, const char* first, const std::string& a80, bool ignored) {
     hydmod_put(iout, first);
     hydmod_put(iout, a80);
     if (ignored) hydmod_put(iout, " Hydrograph Record will be ignored.");
 }
-
-// Where a point lies: its cell (type C) or the first corner of its square
-// and the corners' weights (type I).
-struct PointPlace {
-    int col = 0, row = 0;
-    float w[4] = {1.0f, 0.0f, 0.0f, 0.0f};
-    bool interpolated = false;
-};
 
 // Locates the point of a record in the whole grid; a point outside it, or
 // of another type (reported as bad_type), is reported and gives false.
@@ -174,7 +162,7 @@ bool place_point(const PointRecord& p, const std::string& a80, const char* bad_t
     return false;
 }
 
-}  // namespace
+}  // namespace hydmod7
 
 void SGWF2HYD7BAS7PSV(int IGRID) { hydmod_records.save(IGRID); }
 void SGWF2HYD7BAS7PNT(int IGRID) { hydmod_records.point(IGRID); }
@@ -470,408 +458,4 @@ void GWF2HYD7DA(int IGRID) {
     SGWF2HYD7SUB7DA(IGRID);
     SGWF2HYD7SFR7DA(IGRID);
     SGWF2HYD7STR7DA(IGRID);
-}
-
-// ---------------------------------------------------------------- interbeds
-
-namespace {
-
-using HYDINTERBED::HYDINTERBED_DATA;
-
-grid_store::GridStore<HYDINTERBED_DATA> hydibs_records{HYDIBSMODULE::g};
-grid_store::GridStore<HYDINTERBED_DATA> hydsub_records{HYDSUBMODULE::g};
-
-using InterbedSource = hydrograph::Interbeds;
-
-
-// The value step of the points of one package (IHYDLOC 1 the step's
-// column, 2 the values at time zero). In a partitioned run every process
-// takes each corner's value and cell status from the corner's owner.
-void hydib_values(const HYDINTERBED_DATA& P, const InterbedSource& src, int IHYDLOC) {
-    HYDBASMODULE_DATA& H = *HYDBASMODULE::g;
-    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    std::vector<obs_probe::Cell> cells;
-    for (int n = 1; n <= P.NHP; ++n) {
-        const int c = P.CELL(1, n), r = P.CELL(2, n), k = P.CELL(3, n);
-        const int lay = P.CHK(n) != 0 ? src.layer(k) : 1;
-        // A point of one cell reads that cell in each of its four places.
-        const bool i = P.INTP(n) != 0;
-        cells.push_back({c, r, lay});
-        cells.push_back({i ? c + 1 : c, r, lay});
-        cells.push_back({i ? c + 1 : c, i ? r - 1 : r, lay});
-        cells.push_back({c, i ? r - 1 : r, lay});
-    }
-    obs_probe::Values v;
-    obs_probe::fetch(G, cells, v);
-    // Corner values from their owners: each process fills the corners it
-    // owns, everyone else adds zero.
-    std::vector<double> val(cells.size(), 0.0);
-    for (std::size_t q = 0; q < cells.size(); ++q) {
-        const int n = static_cast<int>(q / 4) + 1;
-        if (P.INTP(n) == 0 && q % 4 != 0) continue;
-        int lc = 0, lr = 0;
-        if (!obs_probe::owned(G, cells[q].col, cells[q].row, lc, lr)) continue;
-        const int k = P.CELL(3, n);
-        if (P.CODE(n) == "SB  ") {
-            float s = 0.0f;
-            for (int j = 1; j <= k; ++j) s += src.value(false, lc, lr, j);
-            val[q] = s;
-        } else {
-            val[q] = src.value(P.CODE(n) == "HC  ", lc, lr, k);
-        }
-    }
-    obs_probe::sum(val);
-    for (int n = 1; n <= P.NHP; ++n) {
-        const std::size_t q = static_cast<std::size_t>(4 * (n - 1));
-        bool dry = false;
-        if (P.CHK(n) != 0) {
-            dry = v.ibound[q] == 0;
-            if (P.INTP(n) != 0) dry = dry || v.ibound[q + 1] == 0 || v.ibound[q + 2] == 0 || v.ibound[q + 3] == 0;
-        }
-        float x = 0.0f;
-        for (int c = 0; c < 4; ++c) x += P.WGT(c + 1, n) * static_cast<float>(val[q + static_cast<std::size_t>(c)]);
-        H.HPVAL(H.NHPTOT + n, IHYDLOC) = dry ? H.HPDRYVAL : x;
-    }
-    H.NHPTOT += P.NHP;
-}
-
-void hydib_read(int IN, int IGRID, grid_store::GridStore<HYDINTERBED_DATA>& store, const InterbedSource& src) {
-    SGWF2HYD7BAS7PNT(IGRID);
-    HYDBASMODULE_DATA& H = *HYDBASMODULE::g;
-    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    const int IOUT = G.IOUT;
-    HYDINTERBED_DATA& P = store.fresh(IGRID);
-    const std::string word = src.word;
-    std::string line;
-    int lloc = 1, istart = 0, istop = 0, n = 0;
-    float r = 0.0f;
-    fio::unit(IN).rewind();
-    int count = 0;
-    if (next_line(IN, line)) {
-        while (next_line(IN, line)) {
-            if (blank(line)) continue;
-            lloc = 1;
-            URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
-            if (word_at(line, istart, istop) == word) ++count;
-        }
-    }
-    const int npt = std::max(count, 1);
-    P.CODE.allocate(npt);
-    P.CODE.fill(std::string(4, ' '));
-    P.CELL.allocate(3, npt);
-    P.WGT.allocate(4, npt);
-    P.CHK.allocate(npt);
-    P.INTP.allocate(npt);
-    P.NHP = 0;
-    if (count == 0) {
-        hydmod_put(IOUT, " NO HYDROGRAPHS FOR " + word + " PACKAGE");
-        store.save(IGRID);
-        return;
-    }
-    fio::unit(IN).rewind();
-    next_line(IN, line);
-    while (next_line(IN, line)) {
-        lloc = 1;
-        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
-        if (word_at(line, istart, istop) != word) continue;
-        const std::string a80 = line.substr(0, kHydmodLine);
-        const PointRecord p = point_record(line, lloc, true, IOUT, IN);
-        const std::string& arr = p.arr;
-        const int klay = p.klay;
-        const std::string lab = point_label(p);
-        int index = klay;
-        bool check = true;
-        if (arr == "SB  ") {
-            index = src.sb_index(klay);
-            check = false;
-        } else if (arr != "HC  " && arr != "CP  ") {
-            reject_record(IOUT, " Invalid array type was found on the following record:", a80);
-            continue;
-        }
-        hydmod_put(IOUT, "(1X,A4,1X,A1,I7,1P,E14.5,E14.5,2X,A20)",
-                   {arr, p.intyp.empty() ? std::string(" ") : p.intyp, index, p.xl, p.yl, p.word + std::string(6, ' ')});
-        const int np = P.NHP + 1;
-        PointPlace at;
-        if (!place_point(p, a80, " Invalid interpolation type was found on the following hydrograph record:", IOUT, at)) {
-            continue;
-        }
-        P.CELL(1, np) = at.col;
-        P.CELL(2, np) = at.row;
-        for (int c = 1; c <= 4; ++c) P.WGT(c, np) = at.w[c - 1];
-        P.INTP(np) = at.interpolated ? 1 : 0;
-        // A critical head or compaction needs an interbed layer or system
-        // that exists: it also names the layer of the dry test.
-        if (check && (index < 1 || index > src.count)) {
-            reject_record(IOUT, " Coordinates of the following record are outside of the model grid:", a80);
-            continue;
-        }
-        P.NHP = np;
-        P.CODE(np) = arr;
-        P.CELL(3, np) = index;
-        P.CHK(np) = check ? 1 : 0;
-        H.HYDLBL(H.NHPTOT + np) = lab;
-    }
-    if (P.NHP > 0) {
-        hydmod_put(IOUT, "(' A total of ',I3,' points have been added ','for the hydrographs of ',A,' arrays.')",
-                   {P.NHP, word});
-    }
-    store.save(IGRID);
-    if (P.NHP > 0) {
-        hydmod_file(H, IOUT);
-        hydib_values(P, src, 2);
-    }
-}
-
-}  // namespace
-
-void SGWF2HYD7IBS7PSV(int IGRID) { hydibs_records.save(IGRID); }
-void SGWF2HYD7IBS7PNT(int IGRID) { hydibs_records.point(IGRID); }
-void SGWF2HYD7SUB7PSV(int IGRID) { hydsub_records.save(IGRID); }
-void SGWF2HYD7SUB7PNT(int IGRID) { hydsub_records.point(IGRID); }
-void SGWF2HYD7IBS7DA(int IGRID) { hydibs_records.release(IGRID); }
-void SGWF2HYD7SUB7DA(int IGRID) { hydsub_records.release(IGRID); }
-
-void GWF2HYD7IBS7AR(int IN, int IGRID, const hydrograph::Interbeds& SRC) { hydib_read(IN, IGRID, hydibs_records, SRC); }
-
-void GWF2HYD7SUB7AR(int IN, int IGRID, const hydrograph::Interbeds& SRC) { hydib_read(IN, IGRID, hydsub_records, SRC); }
-
-void GWF2HYD7IBS7SE(int IHYDLOC, int IGRID, const hydrograph::Interbeds& SRC) {
-    SGWF2HYD7BAS7PNT(IGRID);
-    SGWF2HYD7IBS7PNT(IGRID);
-    hydib_values(*HYDIBSMODULE::g, SRC, IHYDLOC);
-}
-
-void GWF2HYD7SUB7SE(int IHYDLOC, int IGRID, const hydrograph::Interbeds& SRC) {
-    SGWF2HYD7BAS7PNT(IGRID);
-    SGWF2HYD7SUB7PNT(IGRID);
-    hydib_values(*HYDSUBMODULE::g, SRC, IHYDLOC);
-}
-
-// ---------------------------------------------------------------- stream points
-
-namespace {
-
-// The number of hydrograph records of one stream package in the file.
-int stream_point_count(int IN, int IOUT, std::string_view key) {
-    fio::unit(IN).rewind();
-    std::string line;
-    next_line(IN, line);
-    int count = 0;
-    while (next_line(IN, line)) {
-        if (blank(line)) continue;
-        int lloc = 1, istart = 0, istop = 0, n = 0;
-        float r = 0.0f;
-        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
-        if (word_at(line, istart, istop) == key) ++count;
-    }
-    return count;
-}
-
-struct StreamPoint {
-    std::string code;   // the stream array, padded to four characters
-    int seg = 0;
-    int rch = 0;
-    int reach = 0;      // the reach of the package's list
-    std::string label;  // the point's hydrograph label
-};
-
-// The accepted hydrograph points of one stream package; records naming an
-// unknown array, a reach the package does not have or another interpolation
-// are reported in the listing and left out.
-template <class ReachOf>
-std::vector<StreamPoint> stream_points(int IN, int IOUT, std::string_view key, ReachOf reach_of) {
-    std::vector<StreamPoint> points;
-    fio::unit(IN).rewind();
-    std::string line;
-    next_line(IN, line);
-    while (next_line(IN, line)) {
-        if (blank(line)) continue;
-        int lloc = 1, istart = 0, istop = 0, n = 0;
-        float r = 0.0f;
-        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
-        if (word_at(line, istart, istop) != key) continue;
-        const std::string a80 = line.substr(0, kHydmodLine);
-        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
-        std::string arr = word_at(line, istart, istop).substr(0, 2);
-        arr.resize(4, ' ');
-        URWORD(line, lloc, istart, istop, 1, n, r, IOUT, IN);
-        const std::string intyp = word_at(line, istart, istop).substr(0, 1);
-        int klay = 0;
-        float xl = 0.0f, yl = 0.0f;
-        URWORD(line, lloc, istart, istop, 2, klay, r, IOUT, IN);
-        URWORD(line, lloc, istart, istop, 3, n, xl, IOUT, IN);
-        URWORD(line, lloc, istart, istop, 3, n, yl, IOUT, IN);
-        URWORD(line, lloc, istart, istop, 0, n, r, IOUT, IN);
-        std::string lword = word_at(line, istart, istop);
-        const int seg = static_cast<int>(xl), rch = static_cast<int>(yl);
-        if (arr != "ST  " && arr != "SO  " && arr != "SI  " && arr != "SA  ") {
-            hydmod_put(IOUT, " Invalid streamflow array was found on the following record:");
-            hydmod_put(IOUT, a80);
-            hydmod_put(IOUT, " Hydrograph Record will be ignored.");
-            continue;
-        }
-        const int found = reach_of(seg, rch);
-        if (found == 0) {
-            hydmod_put(IOUT, " Hydrograph specified for non-existent stream reach");
-            hydmod_put(IOUT, " Hydrograph Record will be ignored.");
-            continue;
-        }
-        if (intyp != "C") {
-            hydmod_put(IOUT, " Invalid interpolation type was found on the following record:");
-            hydmod_put(IOUT, a80);
-            hydmod_put(IOUT, " Hydrograph Record will be ignored.");
-            continue;
-        }
-        const auto three = [](int v) {
-            if (v < 0 || v > 999) return std::string("***");
-            std::string s = std::to_string(v);
-            return std::string(3 - s.size(), '0') + s;
-        };
-        lword.resize(12, ' ');
-        points.push_back({arr, seg, rch, found, arr.substr(0, 2) + three(seg) + three(rch) + lword});
-    }
-    return points;
-}
-
-
-using HYDSTREAM::HYDSTREAM_DATA;
-
-grid_store::GridStore<HYDSTREAM_DATA> hydsfr_records{HYDSFRMODULE::g};
-grid_store::GridStore<HYDSTREAM_DATA> hydstr_records{HYDSTRMODULE::g};
-
-// Allocate and read: the count of the package's records sizes its points.
-void stream_ar(int IN, int IGRID, grid_store::GridStore<HYDSTREAM_DATA>& store, std::string_view word) {
-    auto& P = store.fresh(IGRID);
-    const int IOUT = GLOBAL::g->IOUT;
-    P.NHP = 0;
-    const int np = std::max(stream_point_count(IN, IOUT, word), 1);
-    P.CODE.allocate(np);
-    P.CODE.fill(std::string(4, ' '));
-    P.RCH.allocate(np);
-    P.RCH.fill(0);
-    P.SEG.allocate(2, np);
-    P.SEG.fill(0);
-    store.save(IGRID);
-}
-
-void no_active_streams(int IOUT) {
-    hydmod_put(IOUT, " No Active Streams in this Model");
-    hydmod_put(IOUT, " Stream hydrograph records will be ignored.");
-}
-
-void stream_se(int IHYDLOC, const HYDSTREAM_DATA& P, const hydrograph::StreamReaches& S,
-               const vuv7mpi::Partition& PART);
-
-// Period input: the points are read and located in the first period; a
-// package whose list is read anew every period relocates them in the later
-// ones.
-void stream_rp(int IN, int KPER, HYDSTREAM_DATA& P, const hydrograph::StreamReaches& S,
-               const vuv7mpi::Partition& PART) {
-    auto& H = *HYDBASMODULE::g;
-    const int IOUT = GLOBAL::g->IOUT;
-    if (KPER != 1 && S.relists) {
-        // The file announced its point count in the first period: the points
-        // stay, each on the reach of the current list with its numbers, and
-        // a point whose reach is gone takes the dry value.
-        if (S.count < 1) no_active_streams(IOUT);
-        for (int n = 1; n <= P.NHP; ++n) P.RCH(n) = S.count < 1 ? 0 : S.reach_of(P.SEG(1, n), P.SEG(2, n));
-        return;
-    }
-    if (S.count < 1) {
-        no_active_streams(IOUT);
-        P.NHP = 0;
-        return;
-    }
-    if (KPER != 1) return;
-    const int base = H.NHPTOT;
-    const auto points = stream_points(IN, IOUT, S.word, S.reach_of);
-    int m = 0;
-    for (const StreamPoint& p : points) {
-        P.CODE(m + 1) = p.code;
-        P.RCH(m + 1) = p.reach;
-        P.SEG(1, m + 1) = p.seg;
-        P.SEG(2, m + 1) = p.rch;
-        H.HYDLBL(base + m + 1) = p.label;
-        ++m;
-    }
-    hydmod_put(IOUT, "(' A total of ',I3,' hydrographs have been added for ',A,' arrays.')", {m, std::string(S.word)});
-    P.NHP = m;
-    if (m > 0) {
-        // The file is checked here when the stream points are its first.
-        if (base == 0) hydmod_file(H, IOUT);
-        stream_se(2, P, S, PART);
-    }
-}
-
-// The value step (IHYDLOC 1 the step's column, 2 the values at time zero).
-void stream_se(int IHYDLOC, const HYDSTREAM_DATA& P, const hydrograph::StreamReaches& S,
-               const vuv7mpi::Partition& PART) {
-    using What = hydrograph::StreamReaches::What;
-    auto& H = *HYDBASMODULE::g;
-    const auto& G = *GLOBAL::g;
-    // Whether the cell of each leakage point is inactive, from the process
-    // that owns it (every process routes every reach, but holds the cells of
-    // its own box only).
-    std::vector<double> inactive(static_cast<std::size_t>(P.NHP), 0.0);
-    for (int n = 1; n <= P.NHP; ++n) {
-        const int i = P.RCH(n);
-        if (i < 1 || P.CODE(n) != "SA  ") continue;
-        int j = 0, r = 0, k = 0;
-        S.cell(i, j, r, k);
-        if (!PART.owns(j, r) || !PART.to_local(j, r)) continue;
-        inactive[static_cast<std::size_t>(n - 1)] = G.IBOUND(j, r, k) == 0 ? 1.0 : 0.0;
-    }
-    if (P.NHP > 0) PART.sum(inactive);
-    for (int n = 1; n <= P.NHP; ++n) {
-        const int i = P.RCH(n);
-        const std::string& code = P.CODE(n);
-        float v = H.HPDRYVAL;
-        if (i >= 1) {
-            if (code == "ST  ") v = S.value(i, What::kStage);
-            if (code == "SO  ") v = S.value(i, What::kFlowOut);
-            if (code == "SI  ") v = S.value(i, What::kFlowIn);
-            if (code == "SA  ") {
-                v = inactive[static_cast<std::size_t>(n - 1)] > 0.5 ? H.HPDRYVAL : S.value(i, What::kLeakage);
-            }
-        }
-        H.HPVAL(H.NHPTOT + n, IHYDLOC) = v;
-    }
-    H.NHPTOT += P.NHP;
-}
-
-}  // namespace
-
-void SGWF2HYD7SFR7PSV(int IGRID) { hydsfr_records.save(IGRID); }
-void SGWF2HYD7SFR7PNT(int IGRID) { hydsfr_records.point(IGRID); }
-void SGWF2HYD7SFR7DA(int IGRID) { hydsfr_records.release(IGRID); }
-void SGWF2HYD7STR7PSV(int IGRID) { hydstr_records.save(IGRID); }
-void SGWF2HYD7STR7PNT(int IGRID) { hydstr_records.point(IGRID); }
-void SGWF2HYD7STR7DA(int IGRID) { hydstr_records.release(IGRID); }
-
-void GWF2HYD7SFR7AR(int IN, int IGRID) { stream_ar(IN, IGRID, hydsfr_records, "SFR"); }
-
-void GWF2HYD7STR7AR(int IN, int IGRID) { stream_ar(IN, IGRID, hydstr_records, "STR"); }
-
-void GWF2HYD7SFR7RP(int IN, int KPER, int IGRID, const hydrograph::StreamReaches& SRC) {
-    SGWF2HYD7SFR7PNT(IGRID);
-    SGWF2HYD7BAS7PNT(IGRID);
-    stream_rp(IN, KPER, *HYDSFRMODULE::g, SRC, vuv7mpi::Partition::of_run());
-}
-
-void GWF2HYD7STR7RP(int IN, int KPER, int IGRID, const hydrograph::StreamReaches& SRC) {
-    SGWF2HYD7STR7PNT(IGRID);
-    SGWF2HYD7BAS7PNT(IGRID);
-    stream_rp(IN, KPER, *HYDSTRMODULE::g, SRC, vuv7mpi::Partition::of_run());
-}
-
-void GWF2HYD7SFR7SE(int IHYDLOC, int IGRID, const hydrograph::StreamReaches& SRC, const vuv7mpi::Partition& PART) {
-    SGWF2HYD7SFR7PNT(IGRID);
-    SGWF2HYD7BAS7PNT(IGRID);
-    stream_se(IHYDLOC, *HYDSFRMODULE::g, SRC, PART);
-}
-
-void GWF2HYD7STR7SE(int IHYDLOC, int IGRID, const hydrograph::StreamReaches& SRC, const vuv7mpi::Partition& PART) {
-    SGWF2HYD7STR7PNT(IGRID);
-    SGWF2HYD7BAS7PNT(IGRID);
-    stream_se(IHYDLOC, *HYDSTRMODULE::g, SRC, PART);
 }

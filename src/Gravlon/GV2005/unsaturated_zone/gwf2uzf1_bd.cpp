@@ -14,6 +14,7 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2uzf1.hpp"
 #include "gwf2uzf1_internal.hpp"
+#include "gwf2uzf1_wave.hpp"
 #include "listing_out.hpp"
 #include "text_fields.hpp"
 #include "utl7.hpp"
@@ -25,15 +26,6 @@ using text_fields::iw;
 
 const char* const kLabels[] = {"          UZF ET", "           GW ET", "    UZF RECHARGE", " SURFACE LEAKAGE",
                                "    INFILTRATION", "  STORAGE CHANGE", "SFR-DIV. INFLTR.", "    UZF INFILTR."};
-
-// Step totals over the columns.
-struct StepTotals {
-    float rech = 0.0f;
-    float gwet = 0.0f;
-    float seep = 0.0f;
-    float inf = 0.0f;
-    float gwetsum = 0.0f;
-};
 
 void warn_layer(int iout, int nuztop, int r, int c) {
     if (nuztop == 1) {
@@ -73,15 +65,7 @@ void cut_list(GWFUZFMODULE_DATA& U, const gwf2uzf1::WaveList& w, int c, int r, d
     w.S(1) = 0.0;
     w.N(1) = 0;
     w.TF(1) = 0;
-    for (int j = jcut + 1; j <= n; ++j) {
-        const int q = j - jcut + 1;
-        w.D(q) = w.D(j);
-        w.T(q) = w.T(j);
-        w.F(q) = w.F(j);
-        w.S(q) = w.S(j);
-        w.N(q) = w.N(j);
-        w.TF(q) = w.TF(j);
-    }
+    for (int j = jcut + 1; j <= n; ++j) gwf2uzf1::copy_wave(w, j, j - jcut + 1);
     const double thr = soil.thetar;
     const double range = static_cast<double>(soil.thetas) - thr;
     const double e = soil.eps;
@@ -185,226 +169,52 @@ void budget_table(const GWFUZFMODULE_DATA& U, int iout, int kstp, int kper) {
     say("");
 }
 
-void write_gages(GWFUZFMODULE_DATA& U, const GLOBAL::GLOBAL_DATA& G, const GWFBASMODULE::GWFBASMODULE_DATA& B,
-                 const StepTotals& t) {
-    const auto e14 = [](double v) { return listing_out::edit("(1PE14.7)", {static_cast<float>(v)}); };
-    for (int g = 1; g <= U.NUZGAGES; ++g) {
-        const int unit = U.IUZGAGE(3, g);
-        const int opt = U.IUZGAGE(4, g);
-        if (unit <= 0 || opt < 1 || opt > 4) continue;
-        const float time = B.TOTIM;
-        if (opt == 4) {
-            std::string s = std::string(9, ' ') + e14(time) + " ";
-            for (double v : {static_cast<double>(t.inf), static_cast<double>(U.UZTOTRO), U.UZBUDSTEP(1),
-                             U.UZBUDSTEP(5), U.UZBUDSTEP(2), static_cast<double>(t.gwetsum), U.UZBUDSTEP(4),
-                             U.UZBUDSTEP(3)}) {
-                s += "  " + e14(v);
-            }
-            listing_out::line(unit, s);
-            continue;
-        }
-        const int r = U.IUZGAGE(1, g);
-        const int c = U.IUZGAGE(2, g);
-        const int l = std::max(U.IUZLAY(c, r), 1);
-        const int v = std::abs(U.IUZEXT(c, r));
-        // A column that left the package reports its own totals with rates
-        // of 0.
-        const bool live = U.IUZLAY(c, r) > 0 && v > 0;
-        const float h = static_cast<float>(G.HNEW(c, r, l));
-        const float land = G.ZBOT(c, r, v > 0 ? G.LAYBOT(v) - 1 : 0) - 0.5f * U.DEPRDEPTH;
-        const float thick = static_cast<float>(static_cast<double>(land) - h);
-        const double area = G.DELR(c) * G.DELC(r);
-        const bool waves = U.IUZFOPT > 0;
-        const double s = waves ? U.UZSTORE(c, r) : 0.0;
-        const double v6 = waves ? U.UZCELLCUM(c, r, 6) : 0.0;
-        const std::string head = std::string(9, ' ') + iw(l, 5) + "   ";
-        if (opt == 1 || opt == 2) {
-            std::string line = head;
-            for (double x : {static_cast<double>(time), static_cast<double>(h), static_cast<double>(thick),
-                             U.UZCELLCUM(c, r, 7), U.UZCELLCUM(c, r, 1), U.UZCELLCUM(c, r, 3), s,
-                             U.UZCELLCUM(c, r, 2), v6}) {
-                line += e14(x) + " ";
-            }
-            if (opt == 2) {
-                const double ar = live ? U.UZFLBOT(c, r) * area : 0.0;
-                const double ir = live ? U.UZINFOLD(c, r) * area : 0.0;
-                const double rr = live && waves ? U.UZRECH(c, r) / B.DELT : 0.0;
-                const double sr = live && waves ? U.UZSTCHG(c, r) / B.DELT : 0.0;
-                const double gr = live && waves ? U.UZSEEP(c, r) : 0.0;
-                for (double x : {ar, ir, rr, sr, gr}) line += e14(x) + " ";
-            }
-            listing_out::line(unit, line);
-            continue;
-        }
-        // Water-content profile.
-        if (!waves || !live) continue;
-        int j = 0;
-        for (int i = 1; i <= U.NUZCELL; ++i) {
-            const int rr = U.IUZCELL(1, i);
-            const int cc = U.IUZCELL(2, i);
-            if (U.IUZEXT(cc, rr) > 0) ++j;
-            if (rr == r && cc == c) break;
-        }
-        if (!(thick > 0.0f) || U.IUZEXT(c, r) <= 0) continue;
-        const float delta = static_cast<float>(static_cast<double>(thick) / 40.001);
-        if (delta < 1.0e-15f) continue;
-        const gwf2uzf1::WaveList w = gwf2uzf1::stored_list(U, j);
-        const int n = U.NWAVES(c, r);
-        const double thr = U.THTR(c, r);
-        double d = delta;
-        float prev = 0.0f;
-        bool first = true;
-        while (d - thick < 1.0e-15) {
-            int ks = 1;
-            bool found = false;
-            for (int kk = 1; kk <= n; ++kk) {
-                if (w.D(kk) < d) {
-                    ks = kk;
-                    found = true;
-                    break;
-                }
-            }
-            if (!found) ks = 1;
-            double q = 0.0;
-            if (ks < 2) {
-                q = (w.T(n) - thr) * d;
-            } else {
-                q = (w.T(ks - 1) - thr) * (d - w.D(ks));
-                for (int mm = ks; mm <= n - 1; ++mm) q += (w.T(mm) - thr) * (w.D(mm) - w.D(mm + 1));
-                q += (w.T(n) - thr) * w.D(n);
-            }
-            double depth = 0.0;
-            double wc = 0.0;
-            if (static_cast<float>(d) < thick - delta) {
-                depth = d;
-                wc = (q - prev) / delta + thr;
-            } else {
-                depth = thick;
-                wc = w.T(1);
-            }
-            if (first) {
-                std::string line = head;
-                for (double x : {static_cast<double>(time), static_cast<double>(h), static_cast<double>(thick), depth,
-                                 wc}) {
-                    line += e14(x) + " ";
-                }
-                listing_out::line(unit, line);
-                first = false;
-            } else {
-                listing_out::line(unit, std::string(62, ' ') + e14(depth) + " " + e14(wc) + " ");
-            }
-            prev = static_cast<float>(q);
-            d += delta;
-        }
+// The rule by which the column's evapotranspiration from ground water is
+// booked: water table at the land surface now and before (A), risen to it
+// in the step (B), or below it (C).
+enum class EtRule { kRuleA, kRuleB, kRuleC };
+
+// One column's budget: it routes the stored waves once more with the final
+// heads of the step and books what reached the water table.
+struct BdColumn {
+    GWFUZFMODULE_DATA& U;
+    float delt;
+    int nsub;
+    float sublen;
+    bool transient;
+    int c, r, k, v;
+    double a, h, ho, land;
+    float thick, ks;
+    bool waves;
+    int nwc;
+    double df, thr, d, dold;
+    bool kf, wf;
+    float f, fp;
+    gwf2uzf1::Soil soil;
+    gwf2uzf1::EtInput et{};
+    float zero_extwc = 0.0f;
+    double e = 0.0;
+    double rsum = 0.0;
+    double last_influx = 0.0;
+    EtRule rule = EtRule::kRuleC;
+
+    // Routes the stored list in place over the step's sub-steps.
+    void route(double influx0, double wtdepth, double wtold, double topold, int count) {
+        const gwf2uzf1::WaveList w = gwf2uzf1::stored_list(U, k);
+        int nw = count;
+        const double len = nsub == 1 ? static_cast<double>(delt) : static_cast<double>(sublen);
+        gwf2uzf1::SubStepSums sums;
+        gwf2uzf1::route_sub_steps(k, influx0, wtdepth, wtold, w, nw, soil, topold, true, et, len, nsub, c, r, sums);
+        rsum += sums.rsum;
+        e += sums.e;
+        last_influx = sums.last_influx;
+        U.NWAVES(c, r) = nw;
     }
-}
 
-}  // namespace
-
-void GWF2UZF1BD(int KSTP, int KPER, int IUNITLAK, int IUNITSFR, int IGRID, const water_link::WaterLink& W) {
-    (void)IUNITSFR;
-    SGWF2UZF1PNT(IGRID);
-    GWFUZFMODULE_DATA& U = *GWFUZFMODULE::g;
-    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    GWFBASMODULE::GWFBASMODULE_DATA& B = *GWFBASMODULE::g;
-    const int iout = G.IOUT;
-    const float delt = B.DELT;
-    int nsub = 1;
-    float sublen = delt;
-    gwf2uzf1::sub_steps(U.IETOPT, G.ITMUNI, delt, nsub, sublen);
-    const int ibdfull = U.IUZBUD1 != 0 ? B.ICBCFL : 0;
-    const int ibdcomp = U.IUZBUD2 != 0 ? B.ICBCFL : 0;
-    U.IUZBUD1 = std::abs(U.IUZBUD1);
-    U.IUZBUD2 = std::abs(U.IUZBUD2);
-    const auto terms = GLOBAL::take_cell_terms(G, "GWF2UZF1BD");
-    vesk::Array<double, 3>& buf = *terms;
-    INITARRAY(U.NUZNODES, B.HNOFLO, std::span<double>(buf.data(), static_cast<std::size_t>(buf.size())));
-    U.UZBUDSTEP.fill(0.0);
-    const bool transient = G.ISSPER(KPER) == 0;
-    StepTotals t;
-
-    int k = 0;
-    for (int i = 1; i <= U.NUZCELL; ++i) {
-        const int r = U.IUZCELL(1, i);
-        const int c = U.IUZCELL(2, i);
-        const int v = U.IUZEXT(c, r);
-        if (v > 0) ++k;
-        float f = v != 0 ? U.UZFLBOT(c, r) : 0.0f;
-        U.UZREJECT(c, r) = 0.0f;
-        U.UZSEEP(c, r) = 0.0f;
-        int m = std::abs(v);
-        float gwet = 0.0f;
-
-        int l = 0;
-        if (v != 0) {
-            l = gwf2uzf1::receiving_layer(U, G, c, r);
-            if (l == 0) warn_layer(iout, U.NUZTOP, r, c);
-        }
-        U.IUZLAY(c, r) = l > 0 ? l : 1;
-        bool kf = false;
-        bool wf = false;
-        if (IUNITLAK > 0 && gwf2uzf1::lake_above(G, W.lakes, c, r, l, kf, wf)) m = std::max(m, l);
-        if (l == 0 || U.UZVKS(c, r) <= 1.0e-30f) {
-            // The formulate step gave the equation nothing for this column,
-            // so the budget books nothing either.
-            continue;
-        }
-
-        const double a = G.DELR(c) * G.DELC(r);
-        const double h = G.HNEW(c, r, l);
-        double ho = U.UZWTOLD(c, r);
-        if (std::fabs(static_cast<float>(U.UZWTOLD(c, r) - B.HDRYC)) < 1.0e-15f) ho = h;
-        U.UZWTOLD(c, r) = h;
-        float top = 0.0f;
-        float thick = 0.0f;
-        gwf2uzf1::column_top(U, G, c, r, l, m, top, thick);
-        const double land = static_cast<double>(top) - 0.5 * static_cast<double>(U.DEPRDEPTH);
-        const float ks = U.UZVKS(c, r);
-        const bool waves = U.IUZFOPT > 0;
-        const int nwc = waves ? U.NWAVES(c, r) : 1;
-        const double df = waves ? std::fabs(static_cast<double>(f) - U.UZINFOLD(c, r)) : 0.0;
-        const double thr = waves ? static_cast<double>(U.THTR(c, r)) : 0.0;
-        float zero_extwc = 0.0f;
-        gwf2uzf1::EtInput et;
-        if (U.IETOPT >= 1 && !wf) {
-            et.etdemand =
-                U.UZEXTDEP(c, r) < 1.0e-15f ? 0.0 : static_cast<double>(U.UZETDEM(c, r) / U.UZEXTDEP(c, r));
-            et.extwc = waves ? &U.EXTWC(c, r) : &zero_extwc;
-            et.extdepth = U.UZEXTDEP(c, r);
-        }
-        const double d = h - land;
-        const double dold = ho - land;
-        if (wf && d > 0.0) f = 0.0f;
-        float fp = f;
-        double e = 0.0;
-        double rsum = 0.0;
-
-        const gwf2uzf1::Soil soil{thr, waves ? U.THTS(c, r) : 0.0f, ks, waves ? U.EPS(c, r) : 0.0f};
-        // Routes the stored list in place over the step's sub-steps.
-        double last_influx = 0.0;
-        auto route = [&](double influx0, double wtdepth, double wtold, double topold, int count) {
-            const gwf2uzf1::WaveList w = gwf2uzf1::stored_list(U, k);
-            int nw = count;
-            const double len = nsub == 1 ? static_cast<double>(delt) : static_cast<double>(sublen);
-            double prev_influx = topold;
-            for (int s = 1; s <= nsub; ++s) {
-                double influx = influx0;
-                double deliv = 0.0;
-                double etout = 0.0;
-                double top_old = s == 1 ? topold : prev_influx;
-                const double wt_now = wtdepth;
-                gwf2uzf1::UZFLOW2(k, influx, wtdepth, wtold, w, deliv, nw, soil, top_old, et, etout, len, c, r);
-                wtold = wt_now;
-                prev_influx = influx;
-                last_influx = influx;
-                rsum += deliv;
-                e += etout;
-            }
-            U.NWAVES(c, r) = nw;
-        };
-        enum { kRuleA, kRuleB, kRuleC } rule = kRuleC;
-
-        if (d >= 0.0) {
+    // The water table at or above the land surface: surface leakage, the
+    // infiltration rejected, and the waves of a water table that rose to
+    // the surface in the step.
+    void at_land() {
             if (!kf && U.INOSURF == 0) {
                 const float cond = static_cast<float>(ks * a / static_cast<double>(0.5f * thick));
                 const float c2 = static_cast<float>(static_cast<double>(cond / U.DEPRDEPTH) * (h - land));
@@ -430,7 +240,7 @@ void GWF2UZF1BD(int KSTP, int KPER, int IUNITLAK, int IUNITSFR, int IGRID, const
                         U.UZWTHETA(1, k) = thr;
                     }
                 }
-                rule = kRuleA;
+                rule = EtRule::kRuleA;
                 U.UZINFOLD(c, r) = fp;
             } else {
                 if (waves && v > 0 && transient) {
@@ -438,91 +248,89 @@ void GWF2UZF1BD(int KSTP, int KPER, int IUNITLAK, int IUNITSFR, int IGRID, const
                     U.UZSTORE(c, r) = 0.0;
                     route(fp, 0.0, std::max(0.0, U.UZWDEPTH(1, k)), U.UZINFOLD(c, r), U.NWAVES(c, r));
                     const gwf2uzf1::WaveList w = gwf2uzf1::stored_list(U, k);
-                    for (int j = 1; j <= U.NWAVMAX; ++j) {
-                        w.D(j) = 0.0;
-                        w.T(j) = thr;
-                        w.F(j) = 0.0;
-                        w.S(j) = 0.0;
-                        w.N(j) = 0;
-                        w.TF(j) = 0;
-                    }
+                    for (int j = 1; j <= U.NWAVMAX; ++j) gwf2uzf1::clear_wave(w, j, thr);
                     U.NWAVES(c, r) = 1;
                     U.UZRECH(c, r) = rsum * a;
                 } else {
                     U.UZRECH(c, r) = fp * a * delt;
                 }
                 U.UZINFOLD(c, r) = fp;
-                rule = kRuleB;
+                rule = EtRule::kRuleB;
             }
-        } else {
-            fp = f;
-            if (std::fabs(h - ho) < 1.0e-5 && nwc == 1 && df < 1.0e-9 && U.IETOPT == 0) {
-                if (waves && v > 0 && transient) {
-                    U.UZSTCHG(c, r) = 0.0;
-                    U.UZWDEPTH(1, k) = land - h;
-                    U.UZSTORE(c, r) = (U.UZWTHETA(1, k) - thr) * U.UZWDEPTH(1, k) * a;
-                }
-                U.UZRECH(c, r) = static_cast<double>(f) * a * delt;
-                U.UZINFOLD(c, r) = f;
-                U.UZREJECT(c, r) = 0.0f;
-                rule = kRuleC;
-            } else if (dold >= 0.0) {
-                if (waves && v > 0 && transient) {
-                    U.UZSTCHG(c, r) = 0.0;
-                    U.UZWDEPTH(1, k) = 0.0;
-                    U.UZWTHETA(1, k) = thr;
-                    U.UZWFLUX(1, k) = 0.0;
-                    U.UZWSPEED(1, k) = 0.0;
-                    route(f, std::max(0.0, land - h), 0.0, 0.0, 1);
-                    const gwf2uzf1::WaveList w = gwf2uzf1::stored_list(U, k);
-                    if (thr < U.UZWTHETA(1, k) || U.NWAVES(c, r) > 1 || last_influx > 0.0) {
-                        const double s = gwf2uzf1::storage_integral(w, U.NWAVES(c, r), thr);
-                        U.UZSTORE(c, r) = s * a;
-                        U.UZSTCHG(c, r) = s * a;
-                    } else {
-                        U.UZSTORE(c, r) = 0.0;
-                    }
-                    U.UZRECH(c, r) = rsum * a;
-                } else {
-                    U.UZRECH(c, r) = static_cast<double>(f) * a * delt;
-                }
-                U.UZINFOLD(c, r) = f;
-                if (waves && v > 0) U.UZWDEPTH(1, k) = land - h;
-            } else {
-                if (waves && v > 0 && transient) {
-                    route(f, std::max(0.0, land - h), std::max(0.0, land - ho), U.UZINFOLD(c, r), U.NWAVES(c, r));
-                    const gwf2uzf1::WaveList w = gwf2uzf1::stored_list(U, k);
-                    double s = 0.0;
-                    if (h > ho) {
-                        cut_list(U, w, c, r, land, h, ho, soil);
-                        s = std::max(0.0, gwf2uzf1::storage_integral(w, U.NWAVES(c, r), thr));
-                    } else {
-                        s = gwf2uzf1::storage_integral(w, U.NWAVES(c, r), thr);
-                        U.UZWDEPTH(1, k) = land - h;
-                    }
-                    const double s0 = U.UZSTORE(c, r);
-                    U.UZSTORE(c, r) = s * a;
-                    U.UZSTCHG(c, r) = s * a - s0;
-                    U.UZRECH(c, r) = rsum * a;
-                } else {
-                    U.UZRECH(c, r) = static_cast<double>(f) * a * delt;
-                }
-                U.UZINFOLD(c, r) = f;
-            }
-            rule = kRuleC;
-        }
+    }
 
-        if (U.IETOPT > 0 && !wf) {
+    // The water table below the land surface: the waves routed to it, cut
+    // back where it rose.
+    void below_land() {
+        fp = f;
+        if (std::fabs(h - ho) < 1.0e-5 && nwc == 1 && df < 1.0e-9 && U.IETOPT == 0) {
+            if (waves && v > 0 && transient) {
+                U.UZSTCHG(c, r) = 0.0;
+                U.UZWDEPTH(1, k) = land - h;
+                U.UZSTORE(c, r) = (U.UZWTHETA(1, k) - thr) * U.UZWDEPTH(1, k) * a;
+            }
+            U.UZRECH(c, r) = static_cast<double>(f) * a * delt;
+            U.UZINFOLD(c, r) = f;
+            U.UZREJECT(c, r) = 0.0f;
+            rule = EtRule::kRuleC;
+        } else if (dold >= 0.0) {
+            if (waves && v > 0 && transient) {
+                U.UZSTCHG(c, r) = 0.0;
+                U.UZWDEPTH(1, k) = 0.0;
+                U.UZWTHETA(1, k) = thr;
+                U.UZWFLUX(1, k) = 0.0;
+                U.UZWSPEED(1, k) = 0.0;
+                route(f, std::max(0.0, land - h), 0.0, 0.0, 1);
+                const gwf2uzf1::WaveList w = gwf2uzf1::stored_list(U, k);
+                if (thr < U.UZWTHETA(1, k) || U.NWAVES(c, r) > 1 || last_influx > 0.0) {
+                    const double s = gwf2uzf1::storage_integral(w, U.NWAVES(c, r), thr);
+                    U.UZSTORE(c, r) = s * a;
+                    U.UZSTCHG(c, r) = s * a;
+                } else {
+                    U.UZSTORE(c, r) = 0.0;
+                }
+                U.UZRECH(c, r) = rsum * a;
+            } else {
+                U.UZRECH(c, r) = static_cast<double>(f) * a * delt;
+            }
+            U.UZINFOLD(c, r) = f;
+            if (waves && v > 0) U.UZWDEPTH(1, k) = land - h;
+        } else {
+            if (waves && v > 0 && transient) {
+                route(f, std::max(0.0, land - h), std::max(0.0, land - ho), U.UZINFOLD(c, r), U.NWAVES(c, r));
+                const gwf2uzf1::WaveList w = gwf2uzf1::stored_list(U, k);
+                double s = 0.0;
+                if (h > ho) {
+                    cut_list(U, w, c, r, land, h, ho, soil);
+                    s = std::max(0.0, gwf2uzf1::storage_integral(w, U.NWAVES(c, r), thr));
+                } else {
+                    s = gwf2uzf1::storage_integral(w, U.NWAVES(c, r), thr);
+                    U.UZWDEPTH(1, k) = land - h;
+                }
+                const double s0 = U.UZSTORE(c, r);
+                U.UZSTORE(c, r) = s * a;
+                U.UZSTCHG(c, r) = s * a - s0;
+                U.UZRECH(c, r) = rsum * a;
+            } else {
+                U.UZRECH(c, r) = static_cast<double>(f) * a * delt;
+            }
+            U.UZINFOLD(c, r) = f;
+        }
+        rule = EtRule::kRuleC;
+    }
+
+    // Evapotranspiration from ground water of the column.
+    float ground_water_et() {
             const float p = U.UZETDEM(c, r);
             const float x = U.UZEXTDEP(c, r);
             const float edelt = static_cast<float>(e / delt);
             double g = 0.0;
-            if (rule == kRuleA) {
+            if (rule == EtRule::kRuleA) {
                 g = p > 0.0f ? p * a : 0.0;
                 U.UZETVOL(c, r) = 0.0f;
             } else {
                 const float q = p - edelt;
-                if (rule == kRuleB) {
+                if (rule == EtRule::kRuleB) {
                     g = q > 0.0f ? q * a : 0.0;
                 } else if (h <= static_cast<float>(land - x)) {
                     g = 0.0;
@@ -533,11 +341,14 @@ void GWF2UZF1BD(int KSTP, int KPER, int IUNITLAK, int IUNITSFR, int IGRID, const
                 U.UZETVOL(c, r) = static_cast<float>(e * a);
             }
             if (p < g / a + edelt) g = std::max(0.0, static_cast<double>(p - edelt) * a);
-            gwet = static_cast<float>(std::max(0.0, g));
+            const float gwet = static_cast<float>(std::max(0.0, g));
             U.UZGWET(c, r) = gwet;
-        }
+            return gwet;
+    }
 
-        // Per-column accumulation.
+    // The column's volumes into its own running totals, the package's and
+    // the step's.
+    void accumulate(gwf2uzf1::StepTotals& t, float gwet) {
         const float vi = static_cast<float>(fp * a * delt);
         float ve = 0.0f;
         float vr = vi;
@@ -591,8 +402,13 @@ void GWF2UZF1BD(int KSTP, int KPER, int IUNITLAK, int IUNITSFR, int IGRID, const
         }
         t.seep += U.UZSEEP(c, r);
     }
+};
 
-    // Cell-by-cell records.
+// The cell-by-cell records of the step.
+void write_records(GWFUZFMODULE_DATA& U, const GLOBAL::GLOBAL_DATA& G, const GWFBASMODULE::GWFBASMODULE_DATA& B,
+                   vesk::Array<double, 3>& buf, int ibdfull, int ibdcomp, int KSTP, int KPER) {
+    const int iout = G.IOUT;
+    const float delt = B.DELT;
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
     const int nl = G.NLAY;
@@ -641,13 +457,84 @@ void GWF2UZF1BD(int KSTP, int KPER, int IUNITLAK, int IUNITSFR, int IGRID, const
                false);
         record(kLabels[3], [&](int c, int r) { return -static_cast<double>(U.UZSEEP(c, r)); }, false);
     }
+}
+
+}  // namespace
+
+void GWF2UZF1BD(int KSTP, int KPER, int IUNITLAK, int IUNITSFR, int IGRID, const water_link::WaterLink& W) {
+    (void)IUNITSFR;
+    SGWF2UZF1PNT(IGRID);
+    GWFUZFMODULE_DATA& U = *GWFUZFMODULE::g;
+    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    GWFBASMODULE::GWFBASMODULE_DATA& B = *GWFBASMODULE::g;
+    const int iout = G.IOUT;
+    const float delt = B.DELT;
+    int nsub = 1;
+    float sublen = delt;
+    gwf2uzf1::sub_steps(U.IETOPT, G.ITMUNI, delt, nsub, sublen);
+    const int ibdfull = U.IUZBUD1 != 0 ? B.ICBCFL : 0;
+    const int ibdcomp = U.IUZBUD2 != 0 ? B.ICBCFL : 0;
+    U.IUZBUD1 = std::abs(U.IUZBUD1);
+    U.IUZBUD2 = std::abs(U.IUZBUD2);
+    const auto terms = GLOBAL::take_cell_terms(G, "GWF2UZF1BD");
+    vesk::Array<double, 3>& buf = *terms;
+    INITARRAY(U.NUZNODES, B.HNOFLO, std::span<double>(buf.data(), static_cast<std::size_t>(buf.size())));
+    U.UZBUDSTEP.fill(0.0);
+    const bool transient = G.ISSPER(KPER) == 0;
+    gwf2uzf1::StepTotals t;
+
+    gwf2uzf1::each_column(U, [&](int c, int r, int v, int k, float f) {
+        U.UZREJECT(c, r) = 0.0f;
+        U.UZSEEP(c, r) = 0.0f;
+        int m = std::abs(v);
+
+        int l = 0;
+        if (v != 0) {
+            l = gwf2uzf1::receiving_layer(U, G, c, r);
+            if (l == 0) warn_layer(iout, U.NUZTOP, r, c);
+        }
+        U.IUZLAY(c, r) = l > 0 ? l : 1;
+        bool kf = false;
+        bool wf = false;
+        if (IUNITLAK > 0 && gwf2uzf1::lake_above(G, W.lakes, c, r, l, kf, wf)) m = std::max(m, l);
+        if (l == 0 || U.UZVKS(c, r) <= 1.0e-30f) {
+            // The formulate step gave the equation nothing for this column,
+            // so the budget books nothing either.
+            return;
+        }
+
+        const gwf2uzf1::ColumnCell x = gwf2uzf1::column_cell(U, G, B, c, r, l, m);
+        U.UZWTOLD(c, r) = x.h;
+        const double land = static_cast<double>(x.top) - 0.5 * static_cast<double>(U.DEPRDEPTH);
+        const float ks = U.UZVKS(c, r);
+        const bool waves = U.IUZFOPT > 0;
+        const int nwc = waves ? U.NWAVES(c, r) : 1;
+        const double df = waves ? std::fabs(static_cast<double>(f) - U.UZINFOLD(c, r)) : 0.0;
+        const double thr = waves ? static_cast<double>(U.THTR(c, r)) : 0.0;
+        const double d = x.h - land;
+        const double dold = x.ho - land;
+        if (wf && d > 0.0) f = 0.0f;
+        BdColumn col{U,      delt, nsub,  sublen, transient, c,  r,   k, v, x.a, x.h, x.ho, land,
+                     x.thick, ks,   waves, nwc,    df,        thr, d, dold, kf, wf, f, f,
+                     gwf2uzf1::Soil{thr, waves ? U.THTS(c, r) : 0.0f, ks, waves ? U.EPS(c, r) : 0.0f}};
+        col.et = gwf2uzf1::et_input(U, c, r, wf, waves ? &U.EXTWC(c, r) : &col.zero_extwc);
+        if (d >= 0.0) {
+            col.at_land();
+        } else {
+            col.below_land();
+        }
+        const float gwet = U.IETOPT > 0 && !wf ? col.ground_water_et() : 0.0f;
+        col.accumulate(t, gwet);
+    });
+
+    write_records(U, G, B, buf, ibdfull, ibdcomp, KSTP, KPER);
 
     gwf2bas7::add_budget_entry(B, iout, t.rech, 0.0, kLabels[2]);
     gwf2bas7::add_budget_entry(B, iout, 0.0, t.gwet, kLabels[1]);
     gwf2bas7::add_budget_entry(B, iout, 0.0, t.seep, kLabels[3]);
 
     if (U.IUZFOPT > 0 && B.IPRBUD > 0) budget_table(U, iout, KSTP, KPER);
-    write_gages(U, G, B, t);
+    gwf2uzf1::write_gages(U, G, B, t);
     if (B.IPRBUD > 0) {
         listing_out::line(iout, "");
         listing_out::line(iout, "");

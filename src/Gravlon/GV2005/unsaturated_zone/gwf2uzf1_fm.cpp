@@ -8,6 +8,7 @@
 #include "gwf2bas7zor.hpp"
 #include "gwf2uzf1.hpp"
 #include "gwf2uzf1_internal.hpp"
+#include "gwf2uzf1_wave.hpp"
 
 namespace {
 
@@ -37,6 +38,125 @@ void SGWF2UZF1OLF(GWFUZFMODULE_DATA& U, const GLOBAL::GLOBAL_DATA& G, int JUNSFR
     }
 }
 
+// What the step's terms of one column read: the step, the column and its
+// receiving cell's equation terms.
+struct FmColumn {
+    GWFUZFMODULE_DATA& U;
+    float delt;
+    int nsub;
+    float sublen;
+    bool steady;
+    int c, r, k, v;
+    double a, h, land, d, dold;
+    float thick;
+    bool kf, wf;
+    float f, fp;
+    float& rside;
+    float& hcoef;
+
+    // Infiltration taken in proportion to the depth left to the land
+    // surface: a head-dependent term.
+    void head_dependent() {
+        const double q = static_cast<double>(f) * a / U.DEPRDEPTH;
+        rside = static_cast<float>(rside - (U.DEPRDEPTH + land) * q);
+        hcoef = static_cast<float>(hcoef - q);
+    }
+
+    // The water the column's stored waves deliver to the water table over
+    // the step, routed on a work copy; returns the depth evapotranspiration
+    // took from the unsaturated zone.
+    double route_stored(const gwf2uzf1::WaveList& work) {
+        const gwf2uzf1::WaveList stored = gwf2uzf1::stored_list(U, k);
+        if (dold >= 0.0) {
+            for (int j = 1; j <= std::min(6, U.NWAVMAX + 1); ++j) gwf2uzf1::clear_wave(stored, j, U.THTR(c, r));
+        }
+        int nw = U.NWAVES(c, r);
+        for (int j = 1; j <= std::min(nw + 1, U.NWAVMAX + 1); ++j) gwf2uzf1::copy_wave(stored, j, work, j);
+        const gwf2uzf1::Soil soil{static_cast<double>(U.THTR(c, r)), U.THTS(c, r), U.UZVKS(c, r), U.EPS(c, r)};
+        float extwc = U.EXTWC(c, r);
+        const gwf2uzf1::EtInput et = gwf2uzf1::et_input(U, c, r, wf, &extwc);
+        const double wtdepth = d >= 0.0 ? 0.0 : land - h;
+        const double wtold = std::max(stored.D(1), 0.0);
+        const double len = nsub == 1 ? static_cast<double>(delt) : static_cast<double>(sublen);
+        gwf2uzf1::SubStepSums sums;
+        gwf2uzf1::route_sub_steps(k, fp, wtdepth, wtold, work, nw, soil, U.UZINFOLD(c, r), false, et, len, nsub, c, r,
+                                  sums);
+        if (sums.rsum >= 0.0) rside = static_cast<float>(rside - sums.rsum * a / delt);
+        return sums.e;
+    }
+
+    // Recharge: the infiltration, or what the waves deliver, where the
+    // water table stands (or stood) below the land surface; returns the
+    // depth evapotranspiration took from the unsaturated zone.
+    double recharge(const gwf2uzf1::WaveList& work) {
+        if (d < -1.0e-15 || dold < -1.0e-15) {
+            if (U.IUZFOPT < 1 || steady) {
+                if (f > fp && fp > 1.0e-15f) {
+                    head_dependent();
+                } else {
+                    rside = static_cast<float>(rside - static_cast<double>(fp) * a);
+                }
+            } else if (v < 0) {
+                if (f > fp) {
+                    head_dependent();
+                } else {
+                    rside = static_cast<float>(rside - static_cast<double>(f) * a);
+                }
+            } else {
+                return route_stored(work);
+            }
+        } else if (fp > 1.0e-15f) {
+            if (f > fp) {
+                head_dependent();
+            } else {
+                rside = static_cast<float>(rside - static_cast<double>(f) * a);
+            }
+        }
+        return 0.0;
+    }
+
+    // Ground water leaking out at the land surface where the head stands
+    // above it.
+    void surface_leakage() {
+        if (U.INOSURF == 0 && d > -1.0e-15 && !kf) {
+            const double cond = U.UZVKS(c, r) * a / static_cast<double>(0.5f * thick);
+            double cs = std::min(cond, cond / U.DEPRDEPTH * (h - land));
+            if (cs < 0.0) cs = 0.0;
+            const double s = (h - land) * cs;
+            if (s > 1.0e-15) {
+                rside = static_cast<float>(rside - land * cs);
+                hcoef = static_cast<float>(hcoef - cs);
+                U.UZSEEP(c, r) = static_cast<float>(s);
+            }
+        }
+    }
+
+    // Evapotranspiration from ground water: the demand the unsaturated zone
+    // left (e), falling linearly to nothing at the extinction depth.
+    void ground_water_et(double e) {
+        const double p = U.UZETDEM(c, r);
+        const double x = U.UZEXTDEP(c, r);
+        const double q = std::max(p - e / delt, 0.0) * a;
+        double g = 0.0;
+        if (h >= land) {
+            g = kf ? 0.0 : q;
+            rside = static_cast<float>(rside + g);
+        } else if (h <= land - x) {
+            g = 0.0;
+        } else if ((h - (land - x)) * q / x / a + e / delt <= p) {
+            if (!kf) {
+                rside = static_cast<float>(rside + q - land * q / x);
+                hcoef = static_cast<float>(hcoef - q / x);
+                g = q * (1.0 - (land - h) / x);
+            }
+        } else {
+            g = kf ? 0.0 : q;
+            rside = static_cast<float>(rside + g);
+        }
+        U.UZETVOL(c, r) = static_cast<float>(e * a + g * delt);
+    }
+};
+
 }  // namespace
 
 void GWF2UZF1FM(int JPER, int JSTP, int JITER, int JUNSFR, int JUNLAK, int JUN58, int JGRID,
@@ -55,17 +175,10 @@ void GWF2UZF1FM(int JPER, int JSTP, int JITER, int JUNSFR, int JUNLAK, int JUN58
     const gwf2uzf1::WaveList work{U.WDEPTH.data(), U.WTHETA.data(), U.WFLUX.data(),
                                   U.WSPEED.data(), U.WTRAILN.data(), U.WTRAILF.data()};
 
-    int k = 0;
-    for (int i = 1; i <= U.NUZCELL; ++i) {
-        const int r = U.IUZCELL(1, i);
-        const int c = U.IUZCELL(2, i);
-        const int v = U.IUZEXT(c, r);
-        if (v > 0) ++k;
-        float f = v != 0 ? U.UZFLBOT(c, r) : 0.0f;
+    gwf2uzf1::each_column(U, [&](int c, int r, int v, int k, float f) {
         U.UZETVOL(c, r) = 0.0f;
         U.UZSEEP(c, r) = 0.0f;
-        double e = 0.0;
-        if (v == 0) continue;
+        if (v == 0) return;
         const int l = gwf2uzf1::receiving_layer(U, G, c, r);
         int m = std::abs(v);
         bool kf = false;
@@ -73,132 +186,24 @@ void GWF2UZF1FM(int JPER, int JSTP, int JITER, int JUNSFR, int JUNLAK, int JUN58
         if (JUNLAK > 0 && gwf2uzf1::lake_above(G, W.lakes, c, r, l, kf, wf)) {
             m = std::max(m, l);
         } else if (l < 1) {
-            continue;
+            return;
         }
-        const double a = G.DELR(c) * G.DELC(r);
-        const double h = G.HNEW(c, r, l);
-        double ho = U.UZWTOLD(c, r);
-        if (std::fabs(static_cast<float>(U.UZWTOLD(c, r) - B.HDRYC)) < 1.0e-15f) ho = h;
-        float top = 0.0f;
-        float thick = 0.0f;
-        gwf2uzf1::column_top(U, G, c, r, l, m, top, thick);
-        const double land = static_cast<float>(top - 0.5f * U.DEPRDEPTH);
-        const double d = h - land;
-        const double dold = ho - land;
-        if (U.UZVKS(c, r) <= 1.0e-30f) continue;
+        const gwf2uzf1::ColumnCell x = gwf2uzf1::column_cell(U, G, B, c, r, l, m);
+        const double land = static_cast<float>(x.top - 0.5f * U.DEPRDEPTH);
+        const double d = x.h - land;
+        if (U.UZVKS(c, r) <= 1.0e-30f) return;
         if (wf && d > 0.0) f = 0.0f;
         const float fq = f / U.DEPRDEPTH;
         const float fp = static_cast<float>(
-            std::clamp(static_cast<double>(fq) * (U.DEPRDEPTH + land - h), 0.0, static_cast<double>(f)));
-        auto& rside = G.RSIDE(c, r, l);
-        auto& hcoef = G.HCOEF(c, r, l);
-        auto head_dependent = [&] {
-            const double q = static_cast<double>(f) * a / U.DEPRDEPTH;
-            rside = static_cast<float>(rside - (U.DEPRDEPTH + land) * q);
-            hcoef = static_cast<float>(hcoef - q);
-        };
-        if (d < -1.0e-15 || dold < -1.0e-15) {
-            if (U.IUZFOPT < 1 || steady) {
-                if (f > fp && fp > 1.0e-15f) {
-                    head_dependent();
-                } else {
-                    rside = static_cast<float>(rside - static_cast<double>(fp) * a);
-                }
-            } else if (v < 0) {
-                if (f > fp) {
-                    head_dependent();
-                } else {
-                    rside = static_cast<float>(rside - static_cast<double>(f) * a);
-                }
-            } else {
-                const gwf2uzf1::WaveList stored = gwf2uzf1::stored_list(U, k);
-                if (dold >= 0.0) {
-                    for (int j = 1; j <= std::min(6, U.NWAVMAX + 1); ++j) {
-                        stored.N(j) = 0;
-                        stored.TF(j) = 0;
-                        stored.T(j) = U.THTR(c, r);
-                        stored.D(j) = 0.0;
-                        stored.S(j) = 0.0;
-                        stored.F(j) = 0.0;
-                    }
-                }
-                int nw = U.NWAVES(c, r);
-                for (int j = 1; j <= std::min(nw + 1, U.NWAVMAX + 1); ++j) {
-                    work.D(j) = stored.D(j);
-                    work.T(j) = stored.T(j);
-                    work.F(j) = stored.F(j);
-                    work.S(j) = stored.S(j);
-                    work.N(j) = stored.N(j);
-                    work.TF(j) = stored.TF(j);
-                }
-                const gwf2uzf1::Soil soil{static_cast<double>(U.THTR(c, r)), U.THTS(c, r), U.UZVKS(c, r),
-                                          U.EPS(c, r)};
-                float extwc = U.EXTWC(c, r);
-                gwf2uzf1::EtInput et;
-                if (U.IETOPT >= 1 && !wf) {
-                    et.etdemand = U.UZEXTDEP(c, r) < 1.0e-15f ? 0.0 : static_cast<double>(U.UZETDEM(c, r) / U.UZEXTDEP(c, r));
-                    et.extwc = &extwc;
-                    et.extdepth = U.UZEXTDEP(c, r);
-                }
-                double wtdepth = d >= 0.0 ? 0.0 : land - h;
-                double wtold = std::max(stored.D(1), 0.0);
-                double rsum = 0.0;
-                const double len = nsub == 1 ? static_cast<double>(delt) : static_cast<double>(sublen);
-                for (int s = 1; s <= nsub; ++s) {
-                    double influx = fp;
-                    double deliv = 0.0;
-                    double topold = U.UZINFOLD(c, r);
-                    double etout = 0.0;
-                    const double wt_now = wtdepth;
-                    gwf2uzf1::UZFLOW2(k, influx, wtdepth, wtold, work, deliv, nw, soil, topold, et, etout, len, c, r);
-                    wtold = wt_now;
-                    rsum += deliv;
-                    e += etout;
-                }
-                if (rsum >= 0.0) rside = static_cast<float>(rside - rsum * a / delt);
-            }
-        } else if (fp > 1.0e-15f) {
-            if (f > fp) {
-                head_dependent();
-            } else {
-                rside = static_cast<float>(rside - static_cast<double>(f) * a);
-            }
-        }
-        U.UZREJECT(c, r) = static_cast<float>((f - fp) * a);
-        if (U.INOSURF == 0 && d > -1.0e-15 && !kf) {
-            const double cond = U.UZVKS(c, r) * a / static_cast<double>(0.5f * thick);
-            double cs = std::min(cond, cond / U.DEPRDEPTH * (h - land));
-            if (cs < 0.0) cs = 0.0;
-            const double s = (h - land) * cs;
-            if (s > 1.0e-15) {
-                rside = static_cast<float>(rside - land * cs);
-                hcoef = static_cast<float>(hcoef - cs);
-                U.UZSEEP(c, r) = static_cast<float>(s);
-            }
-        }
-        if (U.IETOPT > 0) {
-            const double p = U.UZETDEM(c, r);
-            const double x = U.UZEXTDEP(c, r);
-            const double q = std::max(p - e / delt, 0.0) * a;
-            double g = 0.0;
-            if (h >= land) {
-                g = kf ? 0.0 : q;
-                rside = static_cast<float>(rside + g);
-            } else if (h <= land - x) {
-                g = 0.0;
-            } else if ((h - (land - x)) * q / x / a + e / delt <= p) {
-                if (!kf) {
-                    rside = static_cast<float>(rside + q - land * q / x);
-                    hcoef = static_cast<float>(hcoef - q / x);
-                    g = q * (1.0 - (land - h) / x);
-                }
-            } else {
-                g = kf ? 0.0 : q;
-                rside = static_cast<float>(rside + g);
-            }
-            U.UZETVOL(c, r) = static_cast<float>(e * a + g * delt);
-        }
-    }
+            std::clamp(static_cast<double>(fq) * (U.DEPRDEPTH + land - x.h), 0.0, static_cast<double>(f)));
+        FmColumn col{U,    delt, nsub,        sublen,  steady, c,  r, k,  v, x.a,
+                     x.h,  land, d,           x.ho - land, x.thick, kf, wf, f, fp,
+                     G.RSIDE(c, r, l), G.HCOEF(c, r, l)};
+        const double e = col.recharge(work);
+        U.UZREJECT(c, r) = static_cast<float>((f - fp) * x.a);
+        col.surface_leakage();
+        if (U.IETOPT > 0) col.ground_water_et(e);
+    });
 
     if (U.IRUNOPT > 0 && (JUNSFR > 0 || JUNLAK > 0 || JUN58 > 0)) SGWF2UZF1OLF(U, G, JUNSFR, JUNLAK);
 }

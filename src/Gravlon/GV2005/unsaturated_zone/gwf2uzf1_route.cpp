@@ -1,5 +1,5 @@
 // Unsaturated-zone flow package: kinematic-wave routing of one column over
-// a time step and evapotranspiration from its unsaturated zone.
+// a time step.
 #include "gwf2uzf1.hpp"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 
 #include "fio_format.hpp"
 #include "gwf2bas7zor.hpp"
+#include "gwf2uzf1_wave.hpp"
 #include "listing_out.hpp"
 #include "vesk_stop.hpp"
 #include "vesk_utl_msg.hpp"
@@ -19,72 +20,8 @@ namespace {
 
 using GWFUZFMODULE::GWFUZFMODULE_DATA;
 
-// The thresholds written as single-precision constants.
-const double kTiny15 = static_cast<double>(1.0e-15f);
+// The threshold written as a single-precision constant.
 const double kTiny7 = static_cast<double>(1.0e-7f);
-
-// Values of the column being routed that every step of the routing reads.
-struct UzfRoute {
-    const GWFUZFMODULE_DATA* U;  // none when the streams route their own columns
-    const WaveList& w;
-    const Soil& soil;
-    double wavtol;
-    double W;  // characteristic-speed factor
-    double botth = 0.0;
-    double botfl = 0.0;
-    double wtflux = 0.0;
-    int cell = 0;
-    int col = 0;
-    int row = 0;
-    WaveRules rules{};
-    // Meeting times and marks of the lead-wave pass, one per wave.
-    double* ctime = nullptr;
-    int* cmark = nullptr;
-    double& CT(int k) const { return ctime[k - 1]; }
-    int& CM(int k) const { return cmark[k - 1]; }
-
-    double x_of(double th) const { return (th - soil.thetar) / (static_cast<double>(soil.thetas) - soil.thetar); }
-    double flux_of(double th) const {
-        return static_cast<double>(soil.ks) * std::pow(x_of(th), static_cast<double>(soil.eps));
-    }
-    double theta_of(double f) const {
-        const double ie = static_cast<double>(1.0f / soil.eps);
-        return soil.thetar + (static_cast<double>(soil.thetas) - soil.thetar) *
-                                 std::pow(f / static_cast<double>(soil.ks), ie);
-    }
-    double char_speed(double th) const {
-        double x = x_of(th);
-        if (x < 1.0e-30) x = 0.0;
-        return W * std::pow(x, static_cast<double>(soil.eps) - 1.0);
-    }
-    // Speed of a wave m that was a fan member, against the wave ahead of it;
-    // lim is the difference of water contents below which the
-    // characteristic form applies.
-    double member_speed(int m, double lim) const {
-        const double e = soil.eps;
-        double ym = std::pow(x_of(w.T(m)), e);
-        double yp = std::pow(x_of(w.T(m - 1)), e);
-        if (ym < 1.0e-30) ym = 0.0;
-        if (yp < 1.0e-30) yp = 0.0;
-        if (std::fabs(w.T(m) - w.T(m - 1)) < lim) return W * std::pow(ym, e - 1.0);
-        return static_cast<double>(soil.ks) * (yp - ym) / (w.T(m - 1) - w.T(m));
-    }
-};
-
-void copy_wave(const WaveList& w, int from, int to) {
-    w.D(to) = w.D(from);
-    w.T(to) = w.T(from);
-    w.F(to) = w.F(from);
-    w.S(to) = w.S(from);
-    w.N(to) = w.N(from);
-    w.TF(to) = w.TF(from);
-}
-
-// Removes wave p: the waves above it move down one position; the last
-// position keeps its old content.
-void remove_wave(const WaveList& w, int p, int n) {
-    for (int j = p; j < n; ++j) copy_wave(w, j + 1, j);
-}
 
 // A full wave list ends the run: two lines, on the console and in the
 // listing file.
@@ -425,12 +362,6 @@ void TRAILWAVE2(UzfRoute& r, int& n, double& influx) {
     }
 }
 
-double theta_storage(const WaveList& w, int n) {
-    double s = 0.0;
-    for (int k = 1; k <= n; ++k) s += (w.D(k) - (k < n ? w.D(k + 1) : 0.0)) * w.T(k);
-    return s;
-}
-
 }  // namespace
 
 void lead_waves(const WaveList& w, const Soil& soil, const WaveRules& rules, double wavtol, double* ctime, int* cmark,
@@ -455,188 +386,6 @@ double storage_integral(const WaveList& w, int n, double thetar) {
     for (int j = 1; j <= n - 1; ++j) s += (w.T(j) - thetar) * (w.D(j) - w.D(j + 1));
     if (n >= 1) s += (w.T(n) - thetar) * w.D(n);
     return s;
-}
-
-void TRANSPIRATION(int& NWAVESC, const WaveList& w, const Soil& soil, double TIME, double ETDEMAND, double& ETREMOVED,
-                   float& EXTWC, float EXTDEPTH) {
-    const double dth = TIME * ETDEMAND;
-    if (dth <= 1.0e-10) return;
-    const GWFUZFMODULE_DATA& U = *GWFUZFMODULE::g;
-    UzfRoute r{&U, w, soil, 0.0, 0.0};
-    r.W = static_cast<double>(soil.eps * soil.ks) / (static_cast<double>(soil.thetas) - soil.thetar);
-    const double thr = soil.thetar;
-    const double e = soil.eps;
-    int n = NWAVESC;
-    ETREMOVED = 0.0;
-    // The list as it was, restored when a pass would add water. The copies
-    // grow to the longest list met and are reused from cell to cell.
-    const auto keep = static_cast<std::size_t>(std::min(n + 2, U.NWAVMAX + 1));
-    static thread_local std::vector<double> sd, st, sf, ss;
-    static thread_local std::vector<int> sn, stf;
-    sd.assign(w.depth, w.depth + keep);
-    st.assign(w.theta, w.theta + keep);
-    sf.assign(w.flux, w.flux + keep);
-    ss.assign(w.speed, w.speed + keep);
-    sn.assign(w.trailn, w.trailn + keep);
-    stf.assign(w.trailf, w.trailf + keep);
-    if (static_cast<double>(EXTWC) < thr) EXTWC = static_cast<float>(thr + 1.0e-5);
-    const double the = thr + static_cast<double>(static_cast<float>(static_cast<double>(EXTWC) - thr));
-    const double de = EXTDEPTH;
-    const double before = theta_storage(w, n);
-    auto lowered = [&](double th) {
-        if (th - dth > the) return th - dth;
-        if (th > the) return the;
-        return th;
-    };
-    auto char_rule = [&](int m) { return r.member_speed(m, 1.0e-6); };
-    auto y_of = [&](double th) {
-        double y = std::pow(r.x_of(th), e);
-        return y < 1.0e-30 ? 0.0 : y;
-    };
-
-    if (n == 1 && w.D(1) <= de) {
-        const double old = w.T(1);
-        w.T(1) = lowered(old);
-        if (w.T(1) != old) w.F(1) = r.flux_of(w.T(1));
-    } else if (n == 1) {
-        if (dth > 1.0e-30 && w.T(1) > the) {
-            const double th2 = w.T(1) - dth > the ? w.T(1) - dth : the;
-            w.T(2) = th2;
-            w.N(2) = 0;
-            w.TF(2) = 1;
-            w.F(2) = r.flux_of(th2);
-            w.D(2) = de;
-            w.S(2) = (w.F(1) - w.F(2)) / (w.T(1) - w.T(2));
-            n = 2;
-        }
-    } else if (w.D(n) > de) {
-        const double thn = lowered(w.T(n));
-        if (w.T(n) - thn > 1.0e-30) {
-            w.T(n + 1) = thn;
-            w.N(n + 1) = 0;
-            w.F(n + 1) = r.flux_of(thn);
-            w.TF(n + 1) = 1;
-            w.D(n + 1) = de;
-            w.S(n + 1) = (w.F(n) - w.F(n + 1)) / (w.T(n) - thn);
-            ++n;
-        }
-    } else {
-        int s = 1;
-        if (w.D(1) > de) {
-            int k0 = 1;
-            for (int k = n - 1; k >= 1; --k) {
-                if (w.D(k) > de) {
-                    k0 = k;
-                    break;
-                }
-            }
-            if (w.T(k0) > the) {
-                int v = 0;
-                for (int k = k0; k >= 1; --k) {
-                    if (w.N(k) > 0 && k0 < k + w.N(k) - 1) {
-                        v = k;
-                        break;
-                    }
-                }
-                if (std::fabs(w.D(k0) - de) <= 1.0e-5) {
-                    s = k0;
-                } else {
-                    for (int j = n; j >= k0 + 1; --j) copy_wave(w, j, j + 1);
-                    copy_wave(w, k0, k0 + 1);
-                    w.D(k0 + 1) = de;
-                    if (v > 0) {
-                        const double th = thr + (w.T(v - 1) - thr) * std::pow(de / w.D(v - 1), 1.0 / (e - 1.0));
-                        w.T(k0 + 1) = th;
-                        w.F(k0 + 1) = r.flux_of(th);
-                        w.S(k0 + 1) = r.char_speed(th);
-                    }
-                    ++n;
-                    s = k0 + 1;
-                }
-                if (v > 0) {
-                    const int nold = w.N(v);
-                    const int keepn = std::max(0, s - v);
-                    w.N(v) = keepn;
-                    for (int m = s + 1; m <= s + nold - keepn && m <= n; ++m) {
-                        w.N(m) = 0;
-                        w.TF(m) = 1;
-                        w.S(m) = char_rule(m);
-                    }
-                }
-            } else {
-                s = n;
-                for (int k = k0 + 1; k <= n - 1; ++k) {
-                    if (w.T(k) > the) {
-                        s = k;
-                        break;
-                    }
-                }
-            }
-        }
-        int k = s;
-        while (k <= n) {
-            const int nf = k + 1 <= n ? w.N(k + 1) : 0;
-            if (nf > 0) {
-                for (int m = k; m <= k + nf; ++m) {
-                    w.T(m) = lowered(w.T(m));
-                    w.S(m) = m == k ? r.W * std::pow(y_of(w.T(m)), e - 1.0) : char_rule(m);
-                    w.TF(m) = 1;
-                    w.F(m) = r.flux_of(w.T(m));
-                    w.N(m) = 0;
-                }
-                k += nf + 1;
-                continue;
-            }
-            if (w.T(k) > the) {
-                w.T(k) = lowered(w.T(k));
-                if (k == 1) {
-                    w.N(1) = 0;
-                    w.TF(1) = 0;
-                    w.F(1) = r.flux_of(w.T(1));
-                } else if (w.T(k) > w.T(k - 1)) {
-                    w.F(k) = r.flux_of(w.T(k));
-                    w.N(k) = 0;
-                    w.TF(k) = 0;
-                    w.S(k) = (w.F(k) - w.F(k - 1)) / (w.T(k) - w.T(k - 1));
-                } else {
-                    w.N(k) = 0;
-                    w.TF(k) = 1;
-                    w.F(k) = r.flux_of(w.T(k));
-                    w.S(k) = char_rule(k);
-                }
-            } else if (w.TF(k) == 1 && k > 1) {
-                w.S(k) = char_rule(k);
-            }
-            ++k;
-        }
-    }
-
-    // Neighbours of equal water content outside any fan become one wave.
-    int last_member = 0;
-    int k = 1;
-    while (k <= n - 1) {
-        if (w.N(k) > 0) last_member = std::max(last_member, k + w.N(k) - 1);
-        const int after = k + 2 <= n ? w.N(k + 2) : 0;
-        if (std::fabs(w.T(k) - w.T(k + 1)) < 1.0e-6 && k > last_member && after == 0) {
-            remove_wave(w, k + 1, n);
-            --n;
-            continue;
-        }
-        ++k;
-    }
-
-    ETREMOVED = before - theta_storage(w, n);
-    if (ETREMOVED < 0.0) {
-        std::copy(sd.begin(), sd.end(), w.depth);
-        std::copy(st.begin(), st.end(), w.theta);
-        std::copy(sf.begin(), sf.end(), w.flux);
-        std::copy(ss.begin(), ss.end(), w.speed);
-        std::copy(sn.begin(), sn.end(), w.trailn);
-        std::copy(stf.begin(), stf.end(), w.trailf);
-        n = NWAVESC;
-        ETREMOVED = 0.0;
-    }
-    NWAVESC = n;
 }
 
 void UZFLOW2(int I, double& INFLUX, double& WTDEPTH, double WTDEPTHOLD, const WaveList& w, double& DELIVDEPTH,
