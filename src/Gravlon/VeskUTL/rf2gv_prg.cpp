@@ -341,7 +341,7 @@ void RF2GV_GRAVLON(const std::string& RUNFILE, std::string& DXCFILE, std::vector
                         // process of a partitioned run does not hold.
                         VUV7MPINOTSUPPORTED("VPEST");
                         if (read_estimation_block == nullptr) not_available("Parameter estimation of a run file is");
-                        read_estimation_block(s.IURUN, GRIDDEF, s.NLINES, s.NLAY, trim(m.RESULTDIR));
+                        read_estimation_block(s.IURUN, s.LINENO, GRIDDEF, s.NLINES, s.NLAY, trim(m.RESULTDIR));
                         LPEST = true;
                     }
                 } else if (j == GRS) {

@@ -1045,6 +1045,23 @@ void PEST1CHK(int IP) {
 }
 
 void PEST_RESET() {
+    // Everything the estimation input and the cycle keep between calls goes
+    // back to what a fresh process starts with: a run after another in the
+    // same process must read its own input, not find the last run's
+    // parameters and take them as already read.
+    PEST_NITER = 0;
+    PEST_JSTOP = 0.0;
+    PEST_SENSITIVITY = 0.0;
+    PEST_NPERIOD = 0;
+    PEST_NBATCH = 0;
+    PEST_ITARGET = {1.0, 0.0};
+    PEST_ISCALING = 0;
+    PEST_PADJ = 0.0;
+    PEST_DRES = 0.0;
+    PEST_KTYPE = 3;
+    PEST_KRANGE = 0.0;
+    PEST_NPNT = 10;
+    PEST_KMASK = VESK_VGF::VGFOBJECT{};
     PARAM.clear();
     PARAM_ALLOCATED = false;
     PEST_IBATCH.clear();
@@ -1063,14 +1080,29 @@ void PEST_RESET() {
     LLNSRCH = false;
     LSENS = false;
     PEST_JONLY = 0;
+    PEST_SENSHEADER.clear();
     TJ = 0.0;
     PEST_TJ_PREV = 0.0;
+    PEST_PLAUS = 0.0;
     U.clear();
     JQJ.clear();
+    MARQUARDT = 0.001;
+    // The units were closed with the files of the last run.
+    for (int* iu : {&IUPESTOUT, &IUPESTPROGRESS, &IUPESTEFFICIENCY, &IUPESTSENSITIVITY, &IUPESTRUNFILE,
+                    &IUPESTRESIDUAL}) {
+        *iu = 0;
+    }
+    ROOTDIR.clear();
+    SUBMODEL.clear();
+    NLAYPEST = 1;
+    NPERPEST = 1;
+    NCOLPEST = 0;
+    NROWPEST = 0;
+    pin_src = InputSource{};
 }
 
 void PEST1INIT(int IFORM, const std::string& FNAME, int IOUT, const std::string& ROOT, const std::string& DUMPDIR,
-               VESK_VGF::VGFOBJECT& GRID, int NPAR, int IURUN, int NLAY) {
+               VESK_VGF::VGFOBJECT& GRID, int NPAR, int IURUN, int NLAY, int* IRECORD) {
     PestGrid grid;
     int npar = NPAR;
     if (IFORM == 1) {
@@ -1082,7 +1114,7 @@ void PEST1INIT(int IFORM, const std::string& FNAME, int IOUT, const std::string&
         if (TSVAR::IIPF == 0 || TSVAR::TS.empty()) fail("You should specify IVPF>0 in combination with PST module");
         pin_src.iu = IURUN;
         pin_src.name = fio::unit_name(IURUN);
-        pin_src.record = 0;
+        pin_src.record = IRECORD != nullptr ? *IRECORD : 0;
         grid.ncol = GRID.NCOL;
         grid.nrow = GRID.NROW;
         VESK_VGF::VGFCOPY(GRID, grid.vgf);
@@ -1107,6 +1139,7 @@ void PEST1INIT(int IFORM, const std::string& FNAME, int IOUT, const std::string&
     LSENS = PEST_NITER == 0;
     pin_sensheader();
     if (IFORM == 1) VESK_VGF::VGFCOPY(grid.vgf, GRID);
+    if (IFORM != 1 && IRECORD != nullptr) *IRECORD = static_cast<int>(pin_src.record);
     PEST1CLOSELOGFILES();
 }
 
