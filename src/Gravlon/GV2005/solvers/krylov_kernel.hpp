@@ -245,6 +245,130 @@ idx index_at(std::span<const Range> ranges, const T* v, idx a, idx b, T m, bool 
     return -1;
 }
 
+namespace detail {
+
+// The direction p = beta p + z of an inner iteration, updated block by block
+// just ahead of the product q = A p that reads it (lag cells ahead); returns
+// the sum of p*q over every process.
+template <class Operator>
+[[gnu::always_inline]] inline double direction_and_product(Operator& A, const Reductions& red, idx ncells, idx lag,
+                                                           double beta, double* const p, const double* const z,
+                                                           double* const q) {
+    // A partitioned operator fetches the direction's overlap values from
+    // the processes that own them before the pass (begin_direction) and
+    // puts them in behind the update (direction_done), so that the
+    // update can still run just ahead of the product.
+    constexpr bool fetches = requires(Operator& o, double* w, const double* c) {
+        o.begin_direction(0.0, w, c);
+        o.direction_done(idx{0}, idx{0}, w);
+    };
+    if constexpr (fetches) A.begin_direction(beta, p, z);
+    idx front = 0;
+    auto advance = [&](idx upto) {
+        upto = std::min(upto, ncells);
+        if (upto <= front) return;
+        const v2d beta2 = {beta, beta};
+        idx m = front;
+        for (; m + 2 <= upto; m += 2) store2(p + m, beta2 * load2(p + m) + load2(z + m));
+        for (; m < upto; ++m) p[m] = beta * p[m] + z[m];
+        if constexpr (fetches) A.direction_done(front, upto, p);
+        front = upto;
+    };
+    std::array<double, 1> pq{0.0};
+    for (idx a = 0; a < ncells; a += kBlock) {
+        const idx b = std::min(a + kBlock, ncells);
+        advance(b + lag);
+        pq[0] += A.apply(a, b, p, q);
+    }
+    advance(ncells);
+    red.sum(pq);
+    return pq[0];
+}
+
+// The solution and residual update of the cells [a, b) with the step
+// length, and the block's part of the measures: the sum of squared
+// residuals into st, the largest |p| and |r| so far (pmax, rmax) with
+// their cells.
+template <class Real>
+[[gnu::always_inline]] inline void update_block(Vectors<Real>& v, const Settings& s, Step& st, double steplen, idx a,
+                                                idx b, double& pmax, double& rmax) {
+    double* const x = v.x;
+    Real* const r = v.r;
+    const double* const p = v.p;
+    const double* const q = v.q;
+    // The block's largest values in two lanes, so the maxima do not
+    // chain from cell to cell; their first cell is looked up only
+    // when the block beats the blocks before it.
+    const v2d step2 = {steplen, steplen};
+    v2d pm = {0.0, 0.0};
+    v2d rm = {0.0, 0.0};
+    v2d rs = {0.0, 0.0};
+    // The passes keep their sums and pointers in locals: a store
+    // through x or r could otherwise reach them, and each cell would
+    // reload them from memory.
+    auto measured = [&](idx lo, idx hi) {
+        double* const xl = x;
+        Real* const rl = r;
+        const double* const pl = p;
+        const double* const ql = q;
+        v2d pml = pm, rml = rm, rsl = rs;
+        idx n = lo;
+        for (; n + 2 <= hi; n += 2) {
+            const v2d pn = load2(pl + n);
+            store2(xl + n, load2(xl + n) + step2 * pn);
+            const v2d rd =
+                v2d{static_cast<double>(rl[n]), static_cast<double>(rl[n + 1])} - step2 * load2(ql + n);
+            const Real r0 = static_cast<Real>(rd[0]);
+            const Real r1 = static_cast<Real>(rd[1]);
+            rl[n] = r0;
+            rl[n + 1] = r1;
+            pml = max2(pml, abs2(pn));
+            const v2d rr = v2d{static_cast<double>(r0), static_cast<double>(r1)};
+            rml = max2(rml, abs2(rr));
+            rsl += rr * rr;
+        }
+        for (; n < hi; ++n) {
+            const double pn = pl[n];
+            xl[n] += steplen * pn;
+            const Real rn = static_cast<Real>(static_cast<double>(rl[n]) - steplen * ql[n]);
+            rl[n] = rn;
+            pml[0] = std::max(pml[0], std::fabs(pn));
+            rml[0] = std::max(rml[0], std::fabs(static_cast<double>(rn)));
+            rsl[0] += static_cast<double>(rn) * static_cast<double>(rn);
+        }
+        pm = pml;
+        rm = rml;
+        rs = rsl;
+    };
+    // Cells of other processes: the same update, no measures.
+    auto updated = [&](idx lo, idx hi) {
+        double* const xl = x;
+        Real* const rl = r;
+        const double* const pl = p;
+        const double* const ql = q;
+        for (idx n = lo; n < hi; ++n) {
+            xl[n] += steplen * pl[n];
+            rl[n] = static_cast<Real>(static_cast<double>(rl[n]) - steplen * ql[n]);
+        }
+    };
+    split_by_ranges(v.own, a, b, measured, updated);
+    st.r_sq += rs[0] + rs[1];
+    const double pb = std::max(pm[0], pm[1]);
+    const Real rb = static_cast<Real>(std::max(rm[0], rm[1]));
+    const bool last = s.last_of_ties;
+    if (pb > pmax || (last && pb == pmax && pb > 0.0)) {
+        pmax = pb;
+        st.dx_cell = index_at(v.own, p, a, b, pb, last);
+    }
+    const double rbd = static_cast<double>(rb);
+    if (rbd > rmax || (last && rbd == rmax && rbd > 0.0)) {
+        rmax = rbd;
+        st.r_cell = index_at(v.own, r, a, b, rb, last);
+    }
+}
+
+}  // namespace detail
+
 // Preconditioned conjugate gradients from the residual in v.r: at least one
 // inner iteration, at most s.max_inner. Monitor: bool(Step&), true to
 // stop after this inner iteration.
@@ -255,7 +379,6 @@ template <class Real, class Operator, class Preconditioner, class Monitor, class
 [[gnu::noinline]] Outcome solve(Vectors<Real>& v, Operator& A, Preconditioner& M, const Reductions& red, const Settings& s,
               Monitor&& monitor, BlockHook&& block_hook = BlockHook{}) {
     const idx ncells = v.n;
-    double* const x = v.x;
     Real* const r = v.r;
     double* const z = v.z;
     double* const p = v.p;
@@ -277,38 +400,11 @@ template <class Real, class Operator, class Preconditioner, class Monitor, class
 
         // The new direction, updated just ahead of the product that reads it.
         const double beta = inner == 1 ? 0.0 : rznew / rzold;
-        // A partitioned operator fetches the direction's overlap values from
-        // the processes that own them before the pass (begin_direction) and
-        // puts them in behind the update (direction_done), so that the
-        // update can still run just ahead of the product.
-        constexpr bool fetches = requires(Operator& o, double* w, const double* c) {
-            o.begin_direction(0.0, w, c);
-            o.direction_done(idx{0}, idx{0}, w);
-        };
-        if constexpr (fetches) A.begin_direction(beta, p, z);
-        idx front = 0;
-        auto advance = [&](idx upto) {
-            upto = std::min(upto, ncells);
-            if (upto <= front) return;
-            const v2d beta2 = {beta, beta};
-            idx m = front;
-            for (; m + 2 <= upto; m += 2) store2(p + m, beta2 * load2(p + m) + load2(z + m));
-            for (; m < upto; ++m) p[m] = beta * p[m] + z[m];
-            if constexpr (fetches) A.direction_done(front, upto, p);
-            front = upto;
-        };
-        std::array<double, 1> pq{0.0};
-        for (idx a = 0; a < ncells; a += kBlock) {
-            const idx b = std::min(a + kBlock, ncells);
-            advance(b + lag);
-            pq[0] += A.apply(a, b, p, q);
-        }
-        advance(ncells);
-        red.sum(pq);
+        const double pq = detail::direction_and_product(A, red, ncells, lag, beta, p, z, q);
 
         double steplen = 1.0;
-        if (pq[0] != 0.0) {
-            steplen = rznew / pq[0];
+        if (pq != 0.0) {
+            steplen = rznew / pq;
         } else if (!s.unit_step_on_zero_curvature) {
             return Outcome::Breakdown;
         }
@@ -324,75 +420,7 @@ template <class Real, class Operator, class Preconditioner, class Monitor, class
         double rmax = 0.0;
         for (idx a = 0; a < ncells; a += kBlock) {
             const idx b = std::min(a + kBlock, ncells);
-            // The block's largest values in two lanes, so the maxima do not
-            // chain from cell to cell; their first cell is looked up only
-            // when the block beats the blocks before it.
-            const v2d step2 = {steplen, steplen};
-            v2d pm = {0.0, 0.0};
-            v2d rm = {0.0, 0.0};
-            v2d rs = {0.0, 0.0};
-            // The passes keep their sums and pointers in locals: a store
-            // through x or r could otherwise reach them, and each cell would
-            // reload them from memory.
-            auto measured = [&](idx lo, idx hi) {
-                double* const xl = x;
-                Real* const rl = r;
-                const double* const pl = p;
-                const double* const ql = q;
-                v2d pml = pm, rml = rm, rsl = rs;
-                idx n = lo;
-                for (; n + 2 <= hi; n += 2) {
-                    const v2d pn = load2(pl + n);
-                    store2(xl + n, load2(xl + n) + step2 * pn);
-                    const v2d rd =
-                        v2d{static_cast<double>(rl[n]), static_cast<double>(rl[n + 1])} - step2 * load2(ql + n);
-                    const Real r0 = static_cast<Real>(rd[0]);
-                    const Real r1 = static_cast<Real>(rd[1]);
-                    rl[n] = r0;
-                    rl[n + 1] = r1;
-                    pml = max2(pml, abs2(pn));
-                    const v2d rr = v2d{static_cast<double>(r0), static_cast<double>(r1)};
-                    rml = max2(rml, abs2(rr));
-                    rsl += rr * rr;
-                }
-                for (; n < hi; ++n) {
-                    const double pn = pl[n];
-                    xl[n] += steplen * pn;
-                    const Real rn = static_cast<Real>(static_cast<double>(rl[n]) - steplen * ql[n]);
-                    rl[n] = rn;
-                    pml[0] = std::max(pml[0], std::fabs(pn));
-                    rml[0] = std::max(rml[0], std::fabs(static_cast<double>(rn)));
-                    rsl[0] += static_cast<double>(rn) * static_cast<double>(rn);
-                }
-                pm = pml;
-                rm = rml;
-                rs = rsl;
-            };
-            // Cells of other processes: the same update, no measures.
-            auto updated = [&](idx lo, idx hi) {
-                double* const xl = x;
-                Real* const rl = r;
-                const double* const pl = p;
-                const double* const ql = q;
-                for (idx n = lo; n < hi; ++n) {
-                    xl[n] += steplen * pl[n];
-                    rl[n] = static_cast<Real>(static_cast<double>(rl[n]) - steplen * ql[n]);
-                }
-            };
-            split_by_ranges(v.own, a, b, measured, updated);
-            st.r_sq += rs[0] + rs[1];
-            const double pb = std::max(pm[0], pm[1]);
-            const Real rb = static_cast<Real>(std::max(rm[0], rm[1]));
-            const bool last = s.last_of_ties;
-            if (pb > pmax || (last && pb == pmax && pb > 0.0)) {
-                pmax = pb;
-                st.dx_cell = index_at(v.own, p, a, b, pb, last);
-            }
-            const double rbd = static_cast<double>(rb);
-            if (rbd > rmax || (last && rbd == rmax && rbd > 0.0)) {
-                rmax = rbd;
-                st.r_cell = index_at(v.own, r, a, b, rb, last);
-            }
+            detail::update_block(v, s, st, steplen, a, b, pmax, rmax);
             block_hook(a, b, steplen);
             if (more) M.forward(a, b);
         }

@@ -540,6 +540,236 @@ void true_residual(PKSMODULE_DATA& D, WorkMatrix& A) {
     for (idx i = 0; i < n; ++i) r[i] = b[i] - q[i];
 }
 
+// Conjugate gradients through the kernel, with this solver's measures.
+void vuv_krylov_cg(PKSMODULE_DATA& D, const Space& S, const krylov::Reductions& red, WorkMatrix& A, Recorder& rec) {
+    const idx n = D.NIAC;
+    double* x = D.XSOL.data() + 1;
+    double* r = D.RVEC.data() + 1;
+    const int ru = D.RESIDUAL_UPDATE;
+    Precond M(D, S, r, D.ZVEC.data() + 1);
+    krylov::Vectors<double> v;
+    v.x = x;
+    v.r = r;
+    v.z = D.ZVEC.data() + 1;
+    v.p = D.PVEC.data() + 1;
+    v.q = D.QVEC.data() + 1;
+    v.n = n;
+    v.own = D.own_ranges;
+    krylov::Settings ks;
+    ks.max_inner = D.INNERIT;
+    ks.unit_step_on_zero_curvature = true;
+    // The measures below are this solver's own; the kernel's maxima
+    // need no reduction.
+    ks.global_maxima = false;
+    // On several processes the next r.z travels with the convergence
+    // exchange: one collective less per inner iteration.
+    ks.fold_rz = D.NRPROC > 1;
+    // The solver reports the highest equation among equal largest
+    // changes or residuals.
+    ks.last_of_ties = true;
+    // Unscaled, the kernel's own maxima and sum of squares (over this
+    // process's cells) are the measures: no pass of their own. Scaled,
+    // they are taken block by block as the kernel updates the residual,
+    // while the block is in cache.
+    const bool plain = D.ISCL == 0;
+    MeasureRun run;
+    auto block = [&](idx a, idx b, double steplen) {
+        if (plain) return;
+        if (a == 0) run = MeasureRun{};
+        run.add(D, steplen, v.p, r, a, b);
+    };
+    auto monitor = [&](krylov::Step& st) {
+        Measures m;
+        if (plain) {
+            m.dxmax = std::fabs(st.dx);
+            m.locdx = st.dx_cell >= 0 ? static_cast<int>(st.dx_cell + 1) : D.NIAC;
+            m.rmax = std::fabs(st.r);
+            m.locr = st.r_cell >= 0 ? static_cast<int>(st.r_cell + 1) : D.NIAC;
+            m.l2 = st.r_sq;
+        } else {
+            m = run.result();
+        }
+        const bool fold = st.rz_valid && D.NRPROC > 1;
+        const Iterate it{st.steplen, v.p, r, std::isfinite(st.steplen)};
+        const bool done =
+            rec.record(st.inner, m, "OITER IITER BIGH BIGR = ", true, it, fold ? &st.rz : nullptr);
+        st.rz_summed = fold;
+        if (done) return true;
+        if (ru > 0 && (st.inner + 1) % ru == 0) {
+            true_residual(D, A);
+            M.residual_replaced();
+            // The r.z carried along was of the residual just replaced.
+            st.rz_valid = false;
+        }
+        return false;
+    };
+    krylov::solve(v, A, M, red, ks, monitor, block);
+}
+
+// BiCGSTAB through the kernel: the half step's test and the full step's
+// measures as the kernel writes the vectors.
+void vuv_krylov_bicgstab(PKSMODULE_DATA& D, const Space& S, const krylov::Reductions& red, WorkMatrix& A,
+                         Recorder& rec) {
+    const idx n = D.NIAC;
+    double* x = D.XSOL.data() + 1;
+    double* r = D.RVEC.data() + 1;
+    const int ru = D.RESIDUAL_UPDATE;
+    Precond M(D, S, r, D.ZVEC.data() + 1);
+    krylov::BicgstabVectors v;
+    v.x = x;
+    v.r = r;
+    v.dx = D.ZVEC.data() + 1;
+    v.p = D.PVEC.data() + 1;
+    v.t = D.QVEC.data() + 1;
+    v.v = D.BCGVEC1.data() + 1;
+    v.rhat = D.BCGVEC2.data() + 1;
+    v.phat = D.BCGVEC3.data() + 1;
+    v.shat = D.BCGVEC4.data() + 1;
+    v.n = n;
+    // The half step counts only when s is negligible on every process;
+    // a value that is no number is not: the largest |s| passes over it,
+    // the sum of squares does not, so such a process offers an infinite
+    // largest residual to the maximum.
+    // Only whether every residual is negligible counts, so the test has
+    // no chain of sums: a process offers the largest residual the test
+    // can pass (0) or one it cannot (infinite). It looks at s block by
+    // block as the kernel writes it, while the block is in cache.
+    struct HalfTest {
+        const PKSMODULE_DATA& D;
+        const Space& S;
+        bool big = false;
+        void look(idx a, idx b, const double* s) {
+            if (D.ISCL == 0 && !S.masked) {
+                // Two at a time, a lane that fails the test stays
+                // failed. The magnitude is the value with its sign bit
+                // cleared (a no-number stays one and fails the test).
+                using v2l = long long __attribute__((vector_size(16)));
+                const krylov::v2d eps = {kEps, kEps};
+                const v2l magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+                v2l ok = {-1, -1};
+                idx e = a;
+                for (; e + 2 <= b; e += 2) {
+                    v2l bits;
+                    std::memcpy(&bits, s + e, sizeof bits);
+                    bits &= magnitude;
+                    krylov::v2d w;
+                    std::memcpy(&w, &bits, sizeof w);
+                    ok &= w <= eps;
+                }
+                for (; e < b; ++e) big |= !(std::fabs(s[e]) <= kEps);
+                big |= (ok[0] & ok[1]) != -1;
+                return;
+            }
+            const double* du = D.DUNSCALE.data() + 1;
+            for (idx e = a; e < b; ++e) {
+                if (S.masked && S.ieq[e] <= 0) continue;
+                const double w = D.ISCL == 1 ? s[e] * du[e] : s[e];
+                big |= !(std::fabs(w) <= kEps);
+            }
+        }
+        bool negligible() {
+            double rmax = big ? std::numeric_limits<double>::infinity() : 0.0;
+            big = false;
+            VUV7MPIGXCHMAXD1(rmax);
+            return std::fabs(rmax) <= kEps;
+        }
+    };
+    HalfTest half{D, S};
+    // The full step's measures, cell by cell as the kernel writes dx and
+    // r: MeasureRun's comparisons and sums, in the same order.
+    struct CellMeasures {
+        const double* ds;
+        const double* du;
+        const int* ieq;
+        bool scaled;
+        bool masked;
+        double dm = -1.0, rm = -1.0, ss = 0.0;
+        int ld = 0, lr = 0;
+        void operator()(idx e, double dx, double r) {
+            if (masked && ieq[e] <= 0) return;
+            double d = dx;
+            double w = r;
+            if (scaled) {
+                d *= ds[e];
+                w *= du[e];
+            }
+            MeasureRun::take(e, d, w, dm, rm, ss, ld, lr);
+        }
+    };
+    struct MeasuredSpace : Space {
+        const PKSMODULE_DATA* d;
+        MeasureRun run;
+        CellMeasures measures() const {
+            return {d->DSCALE.data() + 1, d->DUNSCALE.data() + 1, d->IEQCELL.data() + 1, d->ISCL == 1,
+                    d->NRPROC > 1};
+        }
+        void measured(const CellMeasures& c) {
+            run.dmax = c.dm;
+            run.rmax = c.rm;
+            run.ss = c.ss;
+            run.ld = c.ld;
+            run.lr = c.lr;
+        }
+    };
+    MeasuredSpace MS{S, &D, MeasureRun{}};
+    auto monitor = [&](krylov::Change& c) {
+        const Measures m = c.half ? measure(D, 1.0, c.dx, c.r) : MS.run.result();
+        const Iterate it{1.0, c.dx, c.r, true};
+        if (c.half) return rec.record(c.inner, m, "1: OITER IITER BIGH BIGR = ", false, it);
+        const bool done = rec.record(c.inner, m, "2: OITER IITER BIGH BIGR = ", true, it);
+        if (done) return true;
+        if (ru > 0 && (c.inner + 1) % ru == 0) {
+            true_residual(D, A);
+            c.r_replaced = true;
+        }
+        return false;
+    };
+    krylov::bicgstab(v, A, M, MS, red, D.INNERIT, half, monitor);
+}
+
+// Restarted GMRES through the kernel.
+void vuv_krylov_gmres(PKSMODULE_DATA& D, const Space& S, const krylov::Reductions& red, WorkMatrix& A,
+                      Recorder& rec) {
+    const idx n = D.NIAC;
+    double* x = D.XSOL.data() + 1;
+    double* r = D.RVEC.data() + 1;
+    Precond M(D, S, r, D.ZVEC.data() + 1);
+    krylov::GmresStore w;
+    w.basis = D.VGMRES.data();
+    w.h = D.HGMRES.data();
+    w.cs = D.CSGMRES.data() + 1;
+    w.sn = D.SNGMRES.data() + 1;
+    w.g = D.SGMRES.data() + 1;
+    w.y = D.YGMRES.data() + 1;
+    w.x = x;
+    w.r = r;
+    w.z = D.PVEC.data() + 1;
+    w.dx = D.ZVEC.data() + 1;
+    w.b = D.BRHS.data() + 1;
+    w.n = n;
+    w.m = D.GMRES_RESTART;
+    auto monitor = [&](const krylov::Change& c) {
+        const Measures m = measure(D, 1.0, c.dx, c.r);
+        return rec.record(c.inner, m, "OITER IITER BIGH BIGR = ", true, Iterate{1.0, c.dx, c.r, true});
+    };
+    // RCLOSEPKS bounds the L2 norm of the residual of the equations as
+    // assembled; with scaling the iteration's residual is that of the
+    // scaled ones, and a cycle must aim at the residual the closure
+    // test measures, else it stops short of it at every restart.
+    const double* du = D.DUNSCALE.data() + 1;
+    const bool scaled = D.ISCL == 1;
+    auto residual_norm = [&](const double* rv) {
+        std::array<double, 1> s{0.0};
+        for (idx e = 0; e < n; ++e) {
+            if (S.masked && S.ieq[e] <= 0) continue;
+            const double w = scaled ? rv[e] * du[e] : rv[e];
+            s[0] += w * w;
+        }
+        red.sum(s);
+        return std::sqrt(s[0]);
+    };
+    krylov::gmres(w, A, M, S, red, D.INNERIT, static_cast<double>(D.RCLOSEPKS), residual_norm, monitor);
+}
 }  // namespace
 
 namespace vuv7 {
@@ -572,9 +802,7 @@ MethodEnd run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, do
     const krylov::Reductions red = reductions(D.NRPROC);
     WorkMatrix A(D);
     Recorder rec(D, ICONVIT, MXITER, ITERNO, RNORM0, RNORMINV, EPSREL, NCELLS);
-    double* x = D.XSOL.data() + 1;
-    double* r = D.RVEC.data() + 1;
-    const int ru = D.RESIDUAL_UPDATE;
+    const double* r = D.RVEC.data() + 1;
 
     // Nothing to do for a residual that is already zero: the measures of a
     // zero step decide the convergence.
@@ -590,213 +818,11 @@ MethodEnd run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, do
     }
 
     if (D.ISOLVER == 1) {
-        Precond M(D, S, r, D.ZVEC.data() + 1);
-        krylov::Vectors<double> v;
-        v.x = x;
-        v.r = r;
-        v.z = D.ZVEC.data() + 1;
-        v.p = D.PVEC.data() + 1;
-        v.q = D.QVEC.data() + 1;
-        v.n = n;
-        v.own = D.own_ranges;
-        krylov::Settings ks;
-        ks.max_inner = D.INNERIT;
-        ks.unit_step_on_zero_curvature = true;
-        // The measures below are this solver's own; the kernel's maxima
-        // need no reduction.
-        ks.global_maxima = false;
-        // On several processes the next r.z travels with the convergence
-        // exchange: one collective less per inner iteration.
-        ks.fold_rz = D.NRPROC > 1;
-        // The solver reports the highest equation among equal largest
-        // changes or residuals.
-        ks.last_of_ties = true;
-        // Unscaled, the kernel's own maxima and sum of squares (over this
-        // process's cells) are the measures: no pass of their own. Scaled,
-        // they are taken block by block as the kernel updates the residual,
-        // while the block is in cache.
-        const bool plain = D.ISCL == 0;
-        MeasureRun run;
-        auto block = [&](idx a, idx b, double steplen) {
-            if (plain) return;
-            if (a == 0) run = MeasureRun{};
-            run.add(D, steplen, v.p, r, a, b);
-        };
-        auto monitor = [&](krylov::Step& st) {
-            Measures m;
-            if (plain) {
-                m.dxmax = std::fabs(st.dx);
-                m.locdx = st.dx_cell >= 0 ? static_cast<int>(st.dx_cell + 1) : D.NIAC;
-                m.rmax = std::fabs(st.r);
-                m.locr = st.r_cell >= 0 ? static_cast<int>(st.r_cell + 1) : D.NIAC;
-                m.l2 = st.r_sq;
-            } else {
-                m = run.result();
-            }
-            const bool fold = st.rz_valid && D.NRPROC > 1;
-            const Iterate it{st.steplen, v.p, r, std::isfinite(st.steplen)};
-            const bool done =
-                rec.record(st.inner, m, "OITER IITER BIGH BIGR = ", true, it, fold ? &st.rz : nullptr);
-            st.rz_summed = fold;
-            if (done) return true;
-            if (ru > 0 && (st.inner + 1) % ru == 0) {
-                true_residual(D, A);
-                M.residual_replaced();
-                // The r.z carried along was of the residual just replaced.
-                st.rz_valid = false;
-            }
-            return false;
-        };
-        krylov::solve(v, A, M, red, ks, monitor, block);
+        vuv_krylov_cg(D, S, red, A, rec);
     } else if (D.ISOLVER == 2) {
-        Precond M(D, S, r, D.ZVEC.data() + 1);
-        krylov::BicgstabVectors v;
-        v.x = x;
-        v.r = r;
-        v.dx = D.ZVEC.data() + 1;
-        v.p = D.PVEC.data() + 1;
-        v.t = D.QVEC.data() + 1;
-        v.v = D.BCGVEC1.data() + 1;
-        v.rhat = D.BCGVEC2.data() + 1;
-        v.phat = D.BCGVEC3.data() + 1;
-        v.shat = D.BCGVEC4.data() + 1;
-        v.n = n;
-        // The half step counts only when s is negligible on every process;
-        // a value that is no number is not: the largest |s| passes over it,
-        // the sum of squares does not, so such a process offers an infinite
-        // largest residual to the maximum.
-        // Only whether every residual is negligible counts, so the test has
-        // no chain of sums: a process offers the largest residual the test
-        // can pass (0) or one it cannot (infinite). It looks at s block by
-        // block as the kernel writes it, while the block is in cache.
-        struct HalfTest {
-            const PKSMODULE_DATA& D;
-            const Space& S;
-            bool big = false;
-            void look(idx a, idx b, const double* s) {
-                if (D.ISCL == 0 && !S.masked) {
-                    // Two at a time, a lane that fails the test stays
-                    // failed. The magnitude is the value with its sign bit
-                    // cleared (a no-number stays one and fails the test).
-                    using v2l = long long __attribute__((vector_size(16)));
-                    const krylov::v2d eps = {kEps, kEps};
-                    const v2l magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
-                    v2l ok = {-1, -1};
-                    idx e = a;
-                    for (; e + 2 <= b; e += 2) {
-                        v2l bits;
-                        std::memcpy(&bits, s + e, sizeof bits);
-                        bits &= magnitude;
-                        krylov::v2d w;
-                        std::memcpy(&w, &bits, sizeof w);
-                        ok &= w <= eps;
-                    }
-                    for (; e < b; ++e) big |= !(std::fabs(s[e]) <= kEps);
-                    big |= (ok[0] & ok[1]) != -1;
-                    return;
-                }
-                const double* du = D.DUNSCALE.data() + 1;
-                for (idx e = a; e < b; ++e) {
-                    if (S.masked && S.ieq[e] <= 0) continue;
-                    const double w = D.ISCL == 1 ? s[e] * du[e] : s[e];
-                    big |= !(std::fabs(w) <= kEps);
-                }
-            }
-            bool negligible() {
-                double rmax = big ? std::numeric_limits<double>::infinity() : 0.0;
-                big = false;
-                VUV7MPIGXCHMAXD1(rmax);
-                return std::fabs(rmax) <= kEps;
-            }
-        };
-        HalfTest half{D, S};
-        // The full step's measures, cell by cell as the kernel writes dx and
-        // r: MeasureRun's comparisons and sums, in the same order.
-        struct CellMeasures {
-            const double* ds;
-            const double* du;
-            const int* ieq;
-            bool scaled;
-            bool masked;
-            double dm = -1.0, rm = -1.0, ss = 0.0;
-            int ld = 0, lr = 0;
-            void operator()(idx e, double dx, double r) {
-                if (masked && ieq[e] <= 0) return;
-                double d = dx;
-                double w = r;
-                if (scaled) {
-                    d *= ds[e];
-                    w *= du[e];
-                }
-                MeasureRun::take(e, d, w, dm, rm, ss, ld, lr);
-            }
-        };
-        struct MeasuredSpace : Space {
-            const PKSMODULE_DATA* d;
-            MeasureRun run;
-            CellMeasures measures() const {
-                return {d->DSCALE.data() + 1, d->DUNSCALE.data() + 1, d->IEQCELL.data() + 1, d->ISCL == 1,
-                        d->NRPROC > 1};
-            }
-            void measured(const CellMeasures& c) {
-                run.dmax = c.dm;
-                run.rmax = c.rm;
-                run.ss = c.ss;
-                run.ld = c.ld;
-                run.lr = c.lr;
-            }
-        };
-        MeasuredSpace MS{S, &D, MeasureRun{}};
-        auto monitor = [&](krylov::Change& c) {
-            const Measures m = c.half ? measure(D, 1.0, c.dx, c.r) : MS.run.result();
-            const Iterate it{1.0, c.dx, c.r, true};
-            if (c.half) return rec.record(c.inner, m, "1: OITER IITER BIGH BIGR = ", false, it);
-            const bool done = rec.record(c.inner, m, "2: OITER IITER BIGH BIGR = ", true, it);
-            if (done) return true;
-            if (ru > 0 && (c.inner + 1) % ru == 0) {
-                true_residual(D, A);
-                c.r_replaced = true;
-            }
-            return false;
-        };
-        krylov::bicgstab(v, A, M, MS, red, D.INNERIT, half, monitor);
+        vuv_krylov_bicgstab(D, S, red, A, rec);
     } else if (D.ISOLVER == 3) {
-        Precond M(D, S, r, D.ZVEC.data() + 1);
-        krylov::GmresStore w;
-        w.basis = D.VGMRES.data();
-        w.h = D.HGMRES.data();
-        w.cs = D.CSGMRES.data() + 1;
-        w.sn = D.SNGMRES.data() + 1;
-        w.g = D.SGMRES.data() + 1;
-        w.y = D.YGMRES.data() + 1;
-        w.x = x;
-        w.r = r;
-        w.z = D.PVEC.data() + 1;
-        w.dx = D.ZVEC.data() + 1;
-        w.b = D.BRHS.data() + 1;
-        w.n = n;
-        w.m = D.GMRES_RESTART;
-        auto monitor = [&](const krylov::Change& c) {
-            const Measures m = measure(D, 1.0, c.dx, c.r);
-            return rec.record(c.inner, m, "OITER IITER BIGH BIGR = ", true, Iterate{1.0, c.dx, c.r, true});
-        };
-        // RCLOSEPKS bounds the L2 norm of the residual of the equations as
-        // assembled; with scaling the iteration's residual is that of the
-        // scaled ones, and a cycle must aim at the residual the closure
-        // test measures, else it stops short of it at every restart.
-        const double* du = D.DUNSCALE.data() + 1;
-        const bool scaled = D.ISCL == 1;
-        auto residual_norm = [&](const double* rv) {
-            std::array<double, 1> s{0.0};
-            for (idx e = 0; e < n; ++e) {
-                if (S.masked && S.ieq[e] <= 0) continue;
-                const double w = scaled ? rv[e] * du[e] : rv[e];
-                s[0] += w * w;
-            }
-            red.sum(s);
-            return std::sqrt(s[0]);
-        };
-        krylov::gmres(w, A, M, S, red, D.INNERIT, static_cast<double>(D.RCLOSEPKS), residual_norm, monitor);
+        vuv_krylov_gmres(D, S, red, A, rec);
     }
     // RNORM0 is global by now (the first convergence exchange made it so).
     return {rec.failed(), rec.failed() > 0 && !std::isfinite(RNORM0)};

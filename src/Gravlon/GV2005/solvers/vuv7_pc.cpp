@@ -638,47 +638,39 @@ void SPKS_ILU02MIC0(PKSMODULE_DATA& D) {
     USTOP(what);
 }
 
-void SPKS_MILUT(PKSMODULE_DATA& D, double delta, int& status, int NCELLS) {
-    const int n = D.NIAC;
-    const double* a = D.AVALSW.data();
-    const int* ia = D.IAROWW.data();
-    const int* ja = D.JACOLW.data();
-    int* pia = D.PCIA.data();
-    int* pja = D.PCJA.data();
-    double* pv = D.PCVAL.data();
-    int* iw = D.PCIW.data();   // 1..n columns of the working row, n+1..2n index
-    double* w = D.PCW.data();  // 1..n values of the working row
-    int* idx = iw + n;         // idx[c]: place of column c in the working row
-    const double relax = static_cast<double>(D.RELAX);
-    const double droptol = static_cast<double>(D.DROPTOL);
-    const int lev = D.NMILUTLEV;
-    const int npcval = D.NPCVAL;
-    const int* ieq = D.IEQCELL.data();
-    const int entry = status;
-    pia[1] = n + 1;
-    int f = n + 1;
-    std::fill(idx + 1, idx + n + 1, 0);
-    // Kept multipliers of the row: columns in PCIW places 1.., values in PCW
-    // places 1..; they overlay the lower list, which is consumed first.
-    for (int i = 1; i <= n; ++i) {
-        double t = 0.0;
-        const int cnt = ia[i + 1] - ia[i];
-        for (int k = ia[i]; k < ia[i + 1]; ++k) t += std::fabs(a[k]);
-        if (t == 0.0) USTOP("ZERO ROW ENCOUNTERED");
-        t /= cnt;
+// The working arrays of the MILUT factorisation. The working row: columns
+// of the lower list at places 1..nlow, the diagonal at i, the upper list at
+// places i+1..i+nup; idx[c] the place of column c in it (0: none). Kept
+// multipliers overlay the lower list, which is consumed first.
+struct MilutWork {
+    const PKSMODULE_DATA& D;
+    int n;
+    const double* a;
+    const int* ia;
+    const int* ja;
+    int* pia;
+    int* pja;
+    double* pv;
+    int* iw;   // 1..n columns of the working row, n+1..2n index
+    double* w;  // 1..n values of the working row
+    int* idx;  // idx[c]: place of column c in the working row
+    double droptol;
+    int lev;
+    int npcval;
+    const int* ieq;
+    int NCELLS;
+    int nlow = 0, nup = 0;
 
-        // An outer-ring equation is held fixed: no entries, a huge pivot,
-        // no fill reaching into or out of it.
-        if (fixed_eq(ieq, i, NCELLS)) {
-            pja[i] = f;
-            pv[i] = 1.0 / kBigDiag;
-            pia[i + 1] = f;
-            continue;
-        }
+    explicit MilutWork(PKSMODULE_DATA& d, int ncells)
+        : D(d), n(d.NIAC), a(d.AVALSW.data()), ia(d.IAROWW.data()), ja(d.JACOLW.data()), pia(d.PCIA.data()),
+          pja(d.PCJA.data()), pv(d.PCVAL.data()), iw(d.PCIW.data()), w(d.PCW.data()), idx(d.PCIW.data() + d.NIAC),
+          droptol(static_cast<double>(d.DROPTOL)), lev(d.NMILUTLEV), npcval(d.NPCVAL), ieq(d.IEQCELL.data()),
+          NCELLS(ncells) {}
 
-        // Split the row: lower list at places 1..nl, diagonal at i, upper
-        // list at places i+1..i+nu.
-        int nlow = 0, nup = 0;
+    // Row i of the matrix into the working row.
+    void split_row(int i) {
+        nlow = 0;
+        nup = 0;
         iw[i] = i;
         w[i] = 0.0;
         idx[i] = i;
@@ -698,8 +690,10 @@ void SPKS_MILUT(PKSMODULE_DATA& D, double delta, int& status, int NCELLS) {
                 idx[c] = i + nup;
             }
         }
+    }
 
-        // Elimination, smallest column first.
+    // Elimination, smallest column first; returns the multipliers kept.
+    int eliminate(int i) {
         int nkept = 0;
         for (int place = 1; place <= nlow; ++place) {
             int best = place;
@@ -745,8 +739,11 @@ void SPKS_MILUT(PKSMODULE_DATA& D, double delta, int& status, int NCELLS) {
             w[nkept] = mlt;
         }
         for (int q = i; q <= i + nup; ++q) idx[iw[q]] = 0;
+        return nkept;
+    }
 
-        // Lower part: at most lev multipliers, the largest.
+    // Lower part: at most lev multipliers, the largest, stored from f on.
+    void store_lower(int i, int nkept, int& f) {
         const int nl = std::min(lev, nkept);
         if (nl > 0 && nl < nkept) vuv7::SPKS_MILUT_QSPLIT(w, iw, nkept, nl);
         if (f + nl - 1 > npcval) storage_stop(f, npcval, "INSUFFICIENT STORAGE IN L");
@@ -756,10 +753,11 @@ void SPKS_MILUT(PKSMODULE_DATA& D, double delta, int& status, int NCELLS) {
             ++f;
         }
         pja[i] = f;
+    }
 
-        // Upper part: entries above tau, at most lev-1 kept, the rest of the
-        // largest ones summed into the pivot's compensation.
-        const double tau = droptol * t;
+    // Upper part: entries above tau, at most lev-1 kept, the rest of the
+    // largest ones summed into the pivot's compensation (returned).
+    double store_upper(int i, double tau, int& f) {
         int nkeep = 0;
         for (int q = i + 1; q <= i + nup; ++q) {
             if (std::fabs(w[q]) > tau) {
@@ -778,14 +776,46 @@ void SPKS_MILUT(PKSMODULE_DATA& D, double delta, int& status, int NCELLS) {
         }
         double s = 0.0;
         for (int q = std::max(nu, 1); q <= nkeep; ++q) s += w[i + q];
+        return s;
+    }
+};
+
+void SPKS_MILUT(PKSMODULE_DATA& D, double delta, int& status, int NCELLS) {
+    MilutWork W(D, NCELLS);
+    const int n = W.n;
+    const double relax = static_cast<double>(D.RELAX);
+    const int entry = status;
+    W.pia[1] = n + 1;
+    int f = n + 1;
+    std::fill(W.idx + 1, W.idx + n + 1, 0);
+    for (int i = 1; i <= n; ++i) {
+        double t = 0.0;
+        const int cnt = W.ia[i + 1] - W.ia[i];
+        for (int k = W.ia[i]; k < W.ia[i + 1]; ++k) t += std::fabs(W.a[k]);
+        if (t == 0.0) USTOP("ZERO ROW ENCOUNTERED");
+        t /= cnt;
+
+        // An outer-ring equation is held fixed: no entries, a huge pivot,
+        // no fill reaching into or out of it.
+        if (fixed_eq(W.ieq, i, NCELLS)) {
+            W.pja[i] = f;
+            W.pv[i] = 1.0 / kBigDiag;
+            W.pia[i + 1] = f;
+            continue;
+        }
+
+        W.split_row(i);
+        const int nkept = W.eliminate(i);
+        W.store_lower(i, nkept, f);
+        const double s = W.store_upper(i, W.droptol * t, f);
 
         double v = 0.0;
-        if (!modified_pivot(w[i], s, delta, relax, entry, v)) {
+        if (!modified_pivot(W.w[i], s, delta, relax, entry, v)) {
             status = 1;
             return;
         }
-        pv[i] = 1.0 / v;
-        pia[i + 1] = f;
+        W.pv[i] = 1.0 / v;
+        W.pia[i + 1] = f;
     }
     if (status == 2) status = 0;
 }
