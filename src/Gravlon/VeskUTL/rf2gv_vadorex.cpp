@@ -626,6 +626,206 @@ bool VADOREX_DEBUG(const std::vector<float>& ARRAY, VESK_VGF::VGFOBJECT& GRID, c
 
 // ------------------------------------------------------------------ generator
 
+namespace {
+
+// What the block's entry lines give: factor, impulse, constant, file name
+// and whether a file is given (1..kEntries); NODATA is the no-data value of
+// each map as read.
+struct VdxEntries {
+    std::array<double, kEntries + 1> FCT{}, IMP{}, CONST{}, NODATA{};
+    std::array<std::string, kEntries + 1> FNAME;
+    std::array<int, kEntries + 1> ICONST{};
+};
+
+// The entry of the k-th entry line: with the point file of artificial
+// recharge (IARMWP 1) the lines of entries 8 and 9 are one.
+int vdx_entry_of(int k) { return (ZOR_RF2GV::S().IARMWP == 1 && k >= 9) ? k + 1 : k; }
+
+// The unit files the generator writes, opened in this order.
+void vdx_open_unit_files(UnitFiles& F, const std::string& VDXDIR, const std::string& DXCFILE) {
+    vdx_open_write(F.ROFF, VDXDIR + "svat2swnr_roff.inp");
+    vdx_open_write(F.AREA, VDXDIR + "area_svat.inp");
+    vdx_open_write(F.SCAP, VDXDIR + "scap_svat.inp");
+    vdx_open_write(F.GRV2SVAT, VDXDIR + "grv2svat.inp");
+    vdx_open_write(F.DXC, DXCFILE);
+    vdx_open_write(F.GRVTVK, VDXDIR + "GRV-TVK.TXT");
+    vdx_open_write(F.SEL, VDXDIR + "sel_svat_bda.inp");
+    vdx_open_write(F.INFI, VDXDIR + "infi_svat.inp");
+    vdx_open_write(F.VGF, VDXDIR + "vgf_svat.inp");
+    vdx_open_write(F.USCL, VDXDIR + "uscl_svat.inp");
+}
+
+void vdx_read_entries(VdxEntries& V, int nread) {
+    for (int k = 1; k <= nread; ++k) {
+        const int e = vdx_entry_of(k);
+        std::string line;
+        if (!ZOR_RF2GV::READLINE(line)) ZOR_RF2GV::RFERROR("The run file ends inside the GRS block");
+        master("");
+        master("Allocating " + std::string(kVdxEntries[static_cast<std::size_t>(e - 1)].label));
+        ZOR_RF2GV::Entry en;
+        ZOR_RF2GV::RF2GV_READ_VGF(line, 0, ZOR_RF2GV::GRS, en);
+        V.FCT[e] = en.FCT;
+        V.IMP[e] = en.IMP;
+        V.CONST[e] = en.CNST;
+        V.FNAME[e] = trim(en.WORD);
+        V.ICONST[e] = en.IOS;
+    }
+}
+
+// Every entry's map on the model grid, a constant or a raster scaled to
+// the grid, with its factor and impulse, into VDXCELL.
+void vdx_fill_maps(VdxEntries& V, VESK_VGF::VGFOBJECT& GRID, int nread) {
+    ZOR_RF2GV::Settings& s = ZOR_RF2GV::S();
+    const int ncol = s.NCOL, nrow = s.NROW;
+    std::vector<double> work(VDXCELL.size());
+    for (int k = 1; k <= nread; ++k) {
+        const int e = vdx_entry_of(k);
+        const VdxEntryDef& def = kVdxEntries[static_cast<std::size_t>(e - 1)];
+        if (s.IARMWP == 1 && (e == 8 || e == 9)) continue;
+        V.NODATA[e] = -999.99;
+        if (V.ICONST[e] == 0) {
+            std::fill(work.begin(), work.end(), V.CONST[e]);
+        } else {
+            VESK_UTL::VESK_UTL_PRINTTEXT(V.FNAME[e], 1);
+            if (!VESK_VGF::VGFREAD(VGFMODULE::VGFSOURCE, V.FNAME[e], 0)) vdx_error("vgfread " + V.FNAME[e]);
+            VESK_VGF::VGFNULLIFY(VGFMODULE::VGFMODEL);
+            VESK_VGF::VGFCOPY(GRID, VGFMODULE::VGFMODEL);
+            VESK_VGF::VGFDEALLOCATEX(VGFMODULE::VGFMODEL);
+            VGFMODULE::VGFMODEL.NODATA = V.NODATA[e];
+            if (!VESK_VGF::VGFREADSCALE(VGFMODULE::VGFSOURCE, VGFMODULE::VGFMODEL, def.up, def.down)) {
+                vdx_error("vgfreadscale " + V.FNAME[e]);
+            }
+            V.NODATA[e] = VGFMODULE::VGFMODEL.NODATA;
+            for (int r = 1; r <= nrow; ++r) {
+                for (int c = 1; c <= ncol; ++c) {
+                    work[static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(ncol) +
+                         static_cast<std::size_t>(c - 1)] = VGFMODULE::VGFMODEL.X(c, r);
+                }
+            }
+            const int iu = VGFMODULE::VGFSOURCE.IU;
+            VESK_VGF::VGFDEALLOCATE(VGFMODULE::VGFSOURCE);
+            VESK_VGF::VGFDEALLOCATEX(VGFMODULE::VGFMODEL);
+            if (iu > 0 && fio::is_open(iu)) fio::close(iu);
+        }
+        VESK_UTL::VESK_UTL_APPLYFCT_D(work, V.NODATA[e], nrow, ncol, V.FCT[e], V.IMP[e]);
+        for (std::size_t i = 0; i < work.size(); ++i) vdx_set(VDXCELL[i], e, work[i]);
+    }
+}
+
+// The urban and wetted areas of every cell fitted to its area and to the
+// maps that a part of it needs.
+void vdx_fit_areas(const VdxEntries& V) {
+    ZOR_RF2GV::Settings& s = ZOR_RF2GV::S();
+    const int ncol = s.NCOL, nrow = s.NROW;
+    const auto& NODATA = V.NODATA;
+    for (int r = 1; r <= nrow; ++r) {
+        for (int col = 1; col <= ncol; ++col) {
+            VDXCELLREC& c = vdxcell(col, r);
+            const double A = (s.XEDGE[static_cast<std::size_t>(col)] - s.XEDGE[static_cast<std::size_t>(col - 1)]) *
+                             (s.YEDGE[static_cast<std::size_t>(r - 1)] - s.YEDGE[static_cast<std::size_t>(r)]);
+            if (c.PDU == NODATA[12]) c.UBA = 0.0;
+            if (c.UBA > 0.0 && (c.PDU == NODATA[12] || c.OFU == NODATA[14] || c.ONU == NODATA[16] ||
+                                c.QIU == NODATA[18])) {
+                c.UBA = 0.0;
+            }
+            if (c.PDR == NODATA[13]) c.WTA = A;
+            const double R = A - c.WTA - c.UBA;
+            if (R > 0.0 && (c.PDR == NODATA[13] || c.OFR == NODATA[15] || c.ONR == NODATA[17] ||
+                            c.QIR == NODATA[19])) {
+                c.WTA = R;
+            }
+        }
+    }
+}
+
+// No-data values on active cells stop the generator, counted per map.
+void vdx_check_gaps(const VdxEntries& V) {
+    ZOR_RF2GV::Settings& s = ZOR_RF2GV::S();
+    const auto& NODATA = V.NODATA;
+    // Gaps on active cells.
+    std::array<int, kEntries + 1> NNODATA{};
+    for (const VDXCELLREC& c : VDXCELL) {
+        if (c.BND <= 0) continue;
+        for (int e = 2; e <= kEntries; ++e) {
+            if (e == 20) continue;
+            if ((e == 8 || e == 9) && s.IARMWP != 0) continue;
+            if ((e == 12 || e == 16 || e == 18) && !(c.UBA > 0.0)) continue;
+            if (vdx_get(c, e) == NODATA[e]) ++NNODATA[e];
+        }
+    }
+    int total = 0;
+    for (int n : NNODATA) total += n;
+    if (total > 0) {
+        VESK_UTL::VESK_UTL_PRINTTEXT("NodataValues on active modelcells found in :", 1);
+        for (int e = 2; e <= kEntries; ++e) {
+            if (e == 20) continue;
+            VESK_UTL::VESK_UTL_PRINTTEXT(
+                std::string(kVdxEntries[static_cast<std::size_t>(e - 1)].check) + std::to_string(NNODATA[e]), 1);
+        }
+        vdx_error("Process stopped!");
+    }
+}
+
+// Sides of the window inside the extent: their outer cells are fixed heads
+// of the flow model and carry no unit.
+void vdx_window_sides() {
+    ZOR_RF2GV::Settings& s = ZOR_RF2GV::S();
+    const int ncol = s.NCOL, nrow = s.NROW;
+    for (int side = 0; side < 4; ++side) {
+        if (s.IBNDEDGE[static_cast<std::size_t>(side)] != 0) continue;
+        for (int r = 1; r <= nrow; ++r) {
+            for (int col = 1; col <= ncol; ++col) {
+                const bool outer = (side == 0 && col == 1) || (side == 1 && r == nrow) || (side == 2 && col == ncol) ||
+                                   (side == 3 && r == 1);
+                if (outer && vdxcell(col, r).BND > 0) vdxcell(col, r).BND = -1;
+            }
+        }
+    }
+}
+
+// Every map as a debug raster.
+void vdx_debug_maps(VESK_VGF::VGFOBJECT& GRID) {
+    std::vector<float> a(VDXCELL.size());
+    for (int e = 1; e <= kEntries; ++e) {
+        for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<float>(vdx_get(VDXCELL[i], e));
+        if (!VADOREX_DEBUG(a, GRID, kVdxEntries[static_cast<std::size_t>(e - 1)].debug)) {
+            vesk::stop(1);
+        }
+    }
+}
+
+// The block's remaining lines name input files of the unsaturated zone:
+// the parameter and meteorological grid files are converted, the others
+// copied into its folder.
+void vdx_copy_inputs(int nlines, const std::string& VDXDIR) {
+    ZOR_RF2GV::Settings& s = ZOR_RF2GV::S();
+    for (int k = 23 - s.IARMWP; k <= nlines; ++k) {
+        std::string line;
+        if (!ZOR_RF2GV::READLINE(line)) ZOR_RF2GV::RFERROR("The run file ends inside the GRS block");
+        VESK_UTL::VESK_UTL_STRING(line);
+        std::string name = vdx_first_item(line);
+        if (name.empty()) name = trim(line);
+        VESK_UTL::VESK_UTL_FILENAME(name);
+        VESK_UTL::VESK_UTL_MODEL1CHECKFNAME(name, 0);
+        std::string up = name;
+        VESK_UTL::VESK_UTL_S_CAP(up, "U");
+        if (up.find("METE_GRID.INP") != std::string::npos) {
+            VADOREX_METEGRID1(name, VDXDIR + "mete_grid.inp");
+        } else if (up.find("PARA_SIM.INP") != std::string::npos) {
+            VADOREX_PARASIM(name, VDXDIR + "para_sim.inp");
+        } else {
+            master("Copying file \"" + name + "\" ...");
+            std::string from = name;
+            OSD_S_FILENAME(from);
+            const std::string leaf = std::filesystem::path(from).filename().string();
+            std::error_code ec;
+            std::filesystem::copy_file(from, VDXDIR + leaf, std::filesystem::copy_options::overwrite_existing, ec);
+        }
+    }
+}
+
+}  // namespace
+
 void RF2GV_VADOREX(std::string& DXCFILE, VESK_VGF::VGFOBJECT& GRID, int IVDXOPT) {
     ZOR_RF2GV::Settings& s = ZOR_RF2GV::S();
     RF::Module& m = RF::M();
@@ -656,135 +856,23 @@ void RF2GV_VADOREX(std::string& DXCFILE, VESK_VGF::VGFOBJECT& GRID, int IVDXOPT)
     master("");
 
     const int ncol = s.NCOL, nrow = s.NROW;
-    std::array<double, kEntries + 1> FCT{}, IMP{}, CONST{}, NODATA{};
-    std::array<std::string, kEntries + 1> FNAME;
-    std::array<int, kEntries + 1> ICONST{};
+    VdxEntries V;
     VDXNCOL = ncol;
     VDXCELL.assign(static_cast<std::size_t>(std::max(ncol, 0)) * static_cast<std::size_t>(std::max(nrow, 0)),
                    VDXCELLREC{});
 
     UnitFiles F;
-    vdx_open_write(F.ROFF, VDXDIR + "svat2swnr_roff.inp");
-    vdx_open_write(F.AREA, VDXDIR + "area_svat.inp");
-    vdx_open_write(F.SCAP, VDXDIR + "scap_svat.inp");
-    vdx_open_write(F.GRV2SVAT, VDXDIR + "grv2svat.inp");
-    vdx_open_write(F.DXC, DXCFILE);
-    vdx_open_write(F.GRVTVK, VDXDIR + "GRV-TVK.TXT");
-    vdx_open_write(F.SEL, VDXDIR + "sel_svat_bda.inp");
-    vdx_open_write(F.INFI, VDXDIR + "infi_svat.inp");
-    vdx_open_write(F.VGF, VDXDIR + "vgf_svat.inp");
-    vdx_open_write(F.USCL, VDXDIR + "uscl_svat.inp");
-
-    auto entry_of = [&](int k) { return (s.IARMWP == 1 && k >= 9) ? k + 1 : k; };
+    vdx_open_unit_files(F, VDXDIR, DXCFILE);
     const int nread = kEntries - s.IARMWP;
-    for (int k = 1; k <= nread; ++k) {
-        const int e = entry_of(k);
-        std::string line;
-        if (!ZOR_RF2GV::READLINE(line)) ZOR_RF2GV::RFERROR("The run file ends inside the GRS block");
-        master("");
-        master("Allocating " + std::string(kVdxEntries[static_cast<std::size_t>(e - 1)].label));
-        ZOR_RF2GV::Entry en;
-        ZOR_RF2GV::RF2GV_READ_VGF(line, 0, ZOR_RF2GV::GRS, en);
-        FCT[e] = en.FCT;
-        IMP[e] = en.IMP;
-        CONST[e] = en.CNST;
-        FNAME[e] = trim(en.WORD);
-        ICONST[e] = en.IOS;
-    }
-
-    std::vector<double> work(VDXCELL.size());
-    for (int k = 1; k <= nread; ++k) {
-        const int e = entry_of(k);
-        const VdxEntryDef& def = kVdxEntries[static_cast<std::size_t>(e - 1)];
-        if (s.IARMWP == 1 && (e == 8 || e == 9)) continue;
-        NODATA[e] = -999.99;
-        if (ICONST[e] == 0) {
-            std::fill(work.begin(), work.end(), CONST[e]);
-        } else {
-            VESK_UTL::VESK_UTL_PRINTTEXT(FNAME[e], 1);
-            if (!VESK_VGF::VGFREAD(VGFMODULE::VGFSOURCE, FNAME[e], 0)) vdx_error("vgfread " + FNAME[e]);
-            VESK_VGF::VGFNULLIFY(VGFMODULE::VGFMODEL);
-            VESK_VGF::VGFCOPY(GRID, VGFMODULE::VGFMODEL);
-            VESK_VGF::VGFDEALLOCATEX(VGFMODULE::VGFMODEL);
-            VGFMODULE::VGFMODEL.NODATA = NODATA[e];
-            if (!VESK_VGF::VGFREADSCALE(VGFMODULE::VGFSOURCE, VGFMODULE::VGFMODEL, def.up, def.down)) {
-                vdx_error("vgfreadscale " + FNAME[e]);
-            }
-            NODATA[e] = VGFMODULE::VGFMODEL.NODATA;
-            for (int r = 1; r <= nrow; ++r) {
-                for (int c = 1; c <= ncol; ++c) {
-                    work[static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(ncol) +
-                         static_cast<std::size_t>(c - 1)] = VGFMODULE::VGFMODEL.X(c, r);
-                }
-            }
-            const int iu = VGFMODULE::VGFSOURCE.IU;
-            VESK_VGF::VGFDEALLOCATE(VGFMODULE::VGFSOURCE);
-            VESK_VGF::VGFDEALLOCATEX(VGFMODULE::VGFMODEL);
-            if (iu > 0 && fio::is_open(iu)) fio::close(iu);
-        }
-        VESK_UTL::VESK_UTL_APPLYFCT_D(work, NODATA[e], nrow, ncol, FCT[e], IMP[e]);
-        for (std::size_t i = 0; i < work.size(); ++i) vdx_set(VDXCELL[i], e, work[i]);
-    }
-
+    vdx_read_entries(V, nread);
+    vdx_fill_maps(V, GRID, nread);
     const int pwtact = s.mdl(ZOR_RF2GV::PWT).ACT;
     if (pwtact != 1) {
-        for (VDXCELLREC& c : VDXCELL) c.PWT = NODATA[20];
+        for (VDXCELLREC& c : VDXCELL) c.PWT = V.NODATA[20];
     }
-    for (int r = 1; r <= nrow; ++r) {
-        for (int col = 1; col <= ncol; ++col) {
-            VDXCELLREC& c = vdxcell(col, r);
-            const double A = (s.XEDGE[static_cast<std::size_t>(col)] - s.XEDGE[static_cast<std::size_t>(col - 1)]) *
-                             (s.YEDGE[static_cast<std::size_t>(r - 1)] - s.YEDGE[static_cast<std::size_t>(r)]);
-            if (c.PDU == NODATA[12]) c.UBA = 0.0;
-            if (c.UBA > 0.0 && (c.PDU == NODATA[12] || c.OFU == NODATA[14] || c.ONU == NODATA[16] ||
-                                c.QIU == NODATA[18])) {
-                c.UBA = 0.0;
-            }
-            if (c.PDR == NODATA[13]) c.WTA = A;
-            const double R = A - c.WTA - c.UBA;
-            if (R > 0.0 && (c.PDR == NODATA[13] || c.OFR == NODATA[15] || c.ONR == NODATA[17] ||
-                            c.QIR == NODATA[19])) {
-                c.WTA = R;
-            }
-        }
-    }
-
-    // Gaps on active cells.
-    std::array<int, kEntries + 1> NNODATA{};
-    for (const VDXCELLREC& c : VDXCELL) {
-        if (c.BND <= 0) continue;
-        for (int e = 2; e <= kEntries; ++e) {
-            if (e == 20) continue;
-            if ((e == 8 || e == 9) && s.IARMWP != 0) continue;
-            if ((e == 12 || e == 16 || e == 18) && !(c.UBA > 0.0)) continue;
-            if (vdx_get(c, e) == NODATA[e]) ++NNODATA[e];
-        }
-    }
-    int total = 0;
-    for (int n : NNODATA) total += n;
-    if (total > 0) {
-        VESK_UTL::VESK_UTL_PRINTTEXT("NodataValues on active modelcells found in :", 1);
-        for (int e = 2; e <= kEntries; ++e) {
-            if (e == 20) continue;
-            VESK_UTL::VESK_UTL_PRINTTEXT(
-                std::string(kVdxEntries[static_cast<std::size_t>(e - 1)].check) + std::to_string(NNODATA[e]), 1);
-        }
-        vdx_error("Process stopped!");
-    }
-
-    // Sides of the window inside the extent: their outer cells are fixed
-    // heads of the flow model and carry no unit.
-    for (int side = 0; side < 4; ++side) {
-        if (s.IBNDEDGE[static_cast<std::size_t>(side)] != 0) continue;
-        for (int r = 1; r <= nrow; ++r) {
-            for (int col = 1; col <= ncol; ++col) {
-                const bool outer = (side == 0 && col == 1) || (side == 1 && r == nrow) || (side == 2 && col == ncol) ||
-                                   (side == 3 && r == 1);
-                if (outer && vdxcell(col, r).BND > 0) vdxcell(col, r).BND = -1;
-            }
-        }
-    }
-
+    vdx_fit_areas(V);
+    vdx_check_gaps(V);
+    vdx_window_sides();
     UnitGrid G;
     G.NCOL = ncol;
     G.NROW = nrow;
@@ -797,45 +885,14 @@ void RF2GV_VADOREX(std::string& DXCFILE, VESK_VGF::VGFOBJECT& GRID, int IVDXOPT)
     G.YMAX = s.YMAX;
     G.IARMWP = s.IARMWP;
     G.PWTACT = pwtact;
-    G.PWTNODATA = NODATA[20];
-    if (s.IARMWP == 1) G.VPFFILE = FNAME[8];
+    G.PWTNODATA = V.NODATA[20];
+    if (s.IARMWP == 1) G.VPFFILE = V.FNAME[8];
     VADOREX_EXPORT4(G, F, IVDXOPT, TMPDIR);
 
-    if (s.IDEBUG == 1) {
-        std::vector<float> a(VDXCELL.size());
-        for (int e = 1; e <= kEntries; ++e) {
-            for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<float>(vdx_get(VDXCELL[i], e));
-            if (!VADOREX_DEBUG(a, GRID, kVdxEntries[static_cast<std::size_t>(e - 1)].debug)) {
-                vesk::stop(1);
-            }
-        }
-    }
+    if (s.IDEBUG == 1) vdx_debug_maps(GRID);
     for (int u : {F.AREA, F.SEL, F.ROFF, F.SCAP, F.GRV2SVAT, F.GRVTVK, F.INFI, F.USCL, F.VGF}) fio::close_or_stop(u);
 
-    master("Copying input files vadorex ...");
-    for (int k = 23 - s.IARMWP; k <= nlines; ++k) {
-        std::string line;
-        if (!ZOR_RF2GV::READLINE(line)) ZOR_RF2GV::RFERROR("The run file ends inside the GRS block");
-        VESK_UTL::VESK_UTL_STRING(line);
-        std::string name = vdx_first_item(line);
-        if (name.empty()) name = trim(line);
-        VESK_UTL::VESK_UTL_FILENAME(name);
-        VESK_UTL::VESK_UTL_MODEL1CHECKFNAME(name, 0);
-        std::string up = name;
-        VESK_UTL::VESK_UTL_S_CAP(up, "U");
-        if (up.find("METE_GRID.INP") != std::string::npos) {
-            VADOREX_METEGRID1(name, VDXDIR + "mete_grid.inp");
-        } else if (up.find("PARA_SIM.INP") != std::string::npos) {
-            VADOREX_PARASIM(name, VDXDIR + "para_sim.inp");
-        } else {
-            master("Copying file \"" + name + "\" ...");
-            std::string from = name;
-            OSD_S_FILENAME(from);
-            const std::string leaf = std::filesystem::path(from).filename().string();
-            std::error_code ec;
-            std::filesystem::copy_file(from, VDXDIR + leaf, std::filesystem::copy_options::overwrite_existing, ec);
-        }
-    }
+    vdx_copy_inputs(nlines, VDXDIR);
     VADOREX_METEGRID2(VDXDIR);
     VDXCELL.clear();
     master("Finished processing Vadorex ...");

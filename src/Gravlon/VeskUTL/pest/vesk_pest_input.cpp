@@ -733,28 +733,12 @@ bool pin_reuse_dump(const std::string& name, int ncol, int nrow, const std::vect
     return true;
 }
 
-// The zone block: NZONE, the entries, the cells of every parameter.
-void pin_zones(int iform, const std::string& dumpdir, int ncol, int nrow, int iout) {
-    if (ncol > 32767 || nrow > 32767) fail("Grids of more than 32767 columns or rows cannot carry parameter zones");
-    for (int i = 1; i <= NPARAM(); ++i) {
-        if (P(i).IZONE < 1) pin_fail("Parameter " + itos(i) + ": the zone number (IZONE) must be at least 1");
-    }
-    const std::string dump = pin_dump_name(dumpdir);
-    std::string line = pin_line_or_fail("NZONE");
-    int nzone = 0;
-    if (!attempt(line, {&nzone}) || nzone < 0) {
-        say("Error reading NZONE " + line);
-        pin_fail("Error reading NZONE");
-    }
-    // The entries are read first (their names decide whether a dump is still valid).
-    std::vector<ZoneEntry> zones(static_cast<std::size_t>(nzone));
-    std::vector<std::string> inputs{pin_src.name};
-    VESK_VGF::VGFOBJECT grid;
-    pin_grid_object(grid, ncol, nrow, PEST_KMASK.XMIN, PEST_KMASK.YMIN, PEST_KMASK.XMAX, PEST_KMASK.YMAX, {}, {},
-                    PEST_KMASK.DX);
-    if (PEST_KMASK.IEQ != 0) VESK_VGF::VGFCOPY(PEST_KMASK, grid);
-    // Whether the dump is reused is known only after the entries are read; so
-    // the entries are read once, and the cheap raster and point reads too.
+// The entries of the zone block: a constant, a raster or a point file each
+// (a zone array in the VPEST file's form); the names of the files read go
+// into inputs.
+void pin_read_zone_entries(int iform, std::vector<ZoneEntry>& zones, std::vector<std::string>& inputs,
+                           const VESK_VGF::VGFOBJECT& grid, int ncol, int nrow, int iout) {
+    const int nzone = static_cast<int>(zones.size());
     for (int z = 1; z <= nzone; ++z) {
         ZoneEntry& e = zones[static_cast<std::size_t>(z - 1)];
         VESK_UTL::VESK_UTL_PRINTTEXT("+Processing zone " + itos(z), 1);
@@ -805,27 +789,38 @@ void pin_zones(int iform, const std::string& dumpdir, int ncol, int nrow, int io
             }
         }
     }
-    if (iform != 0) fio::close(pin_src.iu);
+}
 
-    if (pin_reuse_dump(dump, ncol, nrow, inputs)) return;
-
-    // Zone numbers of the parameters.
+// The parameters' zone numbers, each mapped to its place 1.. among the
+// distinct ones (0: none), and the locations of every zone per entry: a grid
+// entry counts cells, a point entry marks presence.
+struct ZoneCount {
     std::vector<int> uniq;
+    int vmax = 0;
+    std::vector<int> map;
+    std::vector<std::vector<long long>> nloc;
+    int mapped(long long v) const {
+        if (v < 1 || v > vmax) return 0;
+        return map[static_cast<std::size_t>(v)];
+    }
+};
+
+ZoneCount pin_count_zones(const std::vector<ZoneEntry>& zones) {
+    const int nzone = static_cast<int>(zones.size());
+    ZoneCount zc;
+    std::vector<int>& uniq = zc.uniq;
     for (const PARAMREC& p : PARAM) uniq.push_back(p.IZONE);
     std::sort(uniq.begin(), uniq.end());
     uniq.erase(std::unique(uniq.begin(), uniq.end()), uniq.end());
     say("Found " + itos(static_cast<long long>(uniq.size())) + " unique zones, getting number of location per zone ...");
-    const int vmax = uniq.empty() ? 0 : uniq.back();
-    std::vector<int> map(static_cast<std::size_t>(vmax + 1), 0);
+    zc.vmax = uniq.empty() ? 0 : uniq.back();
+    zc.map.assign(static_cast<std::size_t>(zc.vmax + 1), 0);
     for (std::size_t k = 0; k < uniq.size(); ++k) {
-        if (uniq[k] >= 1) map[static_cast<std::size_t>(uniq[k])] = static_cast<int>(k + 1);
+        if (uniq[k] >= 1) zc.map[static_cast<std::size_t>(uniq[k])] = static_cast<int>(k + 1);
     }
-    auto mapped = [&](long long v) -> int {
-        if (v < 1 || v > vmax) return 0;
-        return map[static_cast<std::size_t>(v)];
-    };
-    // Locations per zone and entry: a grid entry counts cells, a point entry marks presence.
-    std::vector<std::vector<long long>> nloc(uniq.size() + 1, std::vector<long long>(static_cast<std::size_t>(nzone), 0));
+    auto mapped = [&zc](long long v) { return zc.mapped(v); };
+    std::vector<std::vector<long long>>& nloc = zc.nloc;
+    nloc.assign(uniq.size() + 1, std::vector<long long>(static_cast<std::size_t>(nzone), 0));
     for (int z = 0; z < nzone; ++z) {
         const ZoneEntry& e = zones[static_cast<std::size_t>(z)];
         if (e.ztype == 0) {
@@ -840,9 +835,16 @@ void pin_zones(int iform, const std::string& dumpdir, int ncol, int nrow, int io
             }
         }
     }
+    return zc;
+}
+
+// The number of locations of every parameter (ZTYPE: cells or points).
+void pin_parameter_nodes(const std::vector<ZoneEntry>& zones, const ZoneCount& zc) {
+    const int nzone = static_cast<int>(zones.size());
+    const std::vector<std::vector<long long>>& nloc = zc.nloc;
     for (int i = 1; i <= NPARAM(); ++i) {
         PARAMREC& p = P(i);
-        const int k = mapped(p.IZONE);
+        const int k = zc.mapped(p.IZONE);
         long long nodes = 0;
         p.ZTYPE = 0;
         for (int z = 0; z < nzone; ++z) {
@@ -859,14 +861,22 @@ void pin_zones(int iform, const std::string& dumpdir, int ncol, int nrow, int io
         if (nodes > 2147483647LL) fail("Too many cells in the zone of parameter " + itos(i));
         p.NODES = static_cast<int>(nodes);
     }
-    // The cells of every zone in this process's grid; whether a parameter
-    // has a zone, and whether there is anything to do, is decided from the
-    // counts of the whole grid, the same on every process.
+}
+
+// The cells (or points) of every parameter's zone in this process's grid.
+// Whether a parameter has a zone, and whether there is anything to do, is
+// decided from the counts of the whole grid, the same on every process.
+// Returns, per parameter, the count before the cells were gathered where
+// that differs from what was found (-1 elsewhere).
+std::vector<long long> pin_parameter_cells(const std::vector<ZoneEntry>& zones, const ZoneCount& zc, int ncol,
+                                           int nrow) {
+    const int nzone = static_cast<int>(zones.size());
+    const std::vector<std::vector<long long>>& nloc = zc.nloc;
     std::vector<long long> initial(static_cast<std::size_t>(NPARAM()), -1);
     for (int i = 1; i <= NPARAM(); ++i) {
         PARAMREC& p = P(i);
         if (p.NODES < 1) continue;
-        const int k = mapped(p.IZONE);
+        const int k = zc.mapped(p.IZONE);
         for (int z = 0; z < nzone; ++z) {
             const ZoneEntry& e = zones[static_cast<std::size_t>(z)];
             if (nloc[static_cast<std::size_t>(k)][static_cast<std::size_t>(z)] == 0) continue;
@@ -895,6 +905,13 @@ void pin_zones(int iform, const std::string& dumpdir, int ncol, int nrow, int io
             p.NODES = static_cast<int>(found);
         }
     }
+    return initial;
+}
+
+// The parameters after their cells are known: set aside without a zone,
+// listed, checked; then the dump file.
+void pin_finish_zones(const std::vector<long long>& initial, const std::string& dump, int ncol, int nrow,
+                      const std::string& dumpdir) {
     pin_grid_nodes();
     long long todo = 0;
     for (const PARAMREC& p : PARAM) {
@@ -918,6 +935,39 @@ void pin_zones(int iform, const std::string& dumpdir, int ncol, int nrow, int io
     }
     for (int i = 1; i <= NPARAM(); ++i) pin_finish_parameter(i);
     pin_write_dump(dump, ncol, nrow, dumpdir);
+}
+
+// The zone block: NZONE, the entries, the cells of every parameter.
+void pin_zones(int iform, const std::string& dumpdir, int ncol, int nrow, int iout) {
+    if (ncol > 32767 || nrow > 32767) fail("Grids of more than 32767 columns or rows cannot carry parameter zones");
+    for (int i = 1; i <= NPARAM(); ++i) {
+        if (P(i).IZONE < 1) pin_fail("Parameter " + itos(i) + ": the zone number (IZONE) must be at least 1");
+    }
+    const std::string dump = pin_dump_name(dumpdir);
+    std::string line = pin_line_or_fail("NZONE");
+    int nzone = 0;
+    if (!attempt(line, {&nzone}) || nzone < 0) {
+        say("Error reading NZONE " + line);
+        pin_fail("Error reading NZONE");
+    }
+    // The entries are read first (their names decide whether a dump is still valid).
+    std::vector<ZoneEntry> zones(static_cast<std::size_t>(nzone));
+    std::vector<std::string> inputs{pin_src.name};
+    VESK_VGF::VGFOBJECT grid;
+    pin_grid_object(grid, ncol, nrow, PEST_KMASK.XMIN, PEST_KMASK.YMIN, PEST_KMASK.XMAX, PEST_KMASK.YMAX, {}, {},
+                    PEST_KMASK.DX);
+    if (PEST_KMASK.IEQ != 0) VESK_VGF::VGFCOPY(PEST_KMASK, grid);
+    // Whether the dump is reused is known only after the entries are read; so
+    // the entries are read once, and the cheap raster and point reads too.
+    pin_read_zone_entries(iform, zones, inputs, grid, ncol, nrow, iout);
+    if (iform != 0) fio::close(pin_src.iu);
+
+    if (pin_reuse_dump(dump, ncol, nrow, inputs)) return;
+
+    const ZoneCount zc = pin_count_zones(zones);
+    pin_parameter_nodes(zones, zc);
+    const std::vector<long long> initial = pin_parameter_cells(zones, zc, ncol, nrow);
+    pin_finish_zones(initial, dump, ncol, nrow, dumpdir);
 }
 
 void pin_groups() {
