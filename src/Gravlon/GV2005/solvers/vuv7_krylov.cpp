@@ -9,6 +9,7 @@
 #include <string>
 
 #include "krylov_kernel.hpp"
+#include "krylov_nonsymmetric.hpp"
 #include "listing_out.hpp"
 #include "vuv7.hpp"
 #include "vuv7mpi.hpp"
