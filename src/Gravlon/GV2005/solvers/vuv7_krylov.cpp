@@ -12,6 +12,7 @@
 #include "krylov_nonsymmetric.hpp"
 #include "listing_out.hpp"
 #include "vuv7.hpp"
+#include "vuv7_measures.hpp"
 #include "vuv7mpi.hpp"
 #include "vuv7mpi_gxch.hpp"
 #include "vuv7mpi_xch.hpp"
@@ -21,6 +22,11 @@ namespace {
 
 using PKSMODULE::PKSMODULE_DATA;
 using krylov::idx;
+using vuv7::measures::Iterate;
+using vuv7::measures::MeasureRun;
+using vuv7::measures::Measures;
+using vuv7::measures::Recorder;
+using vuv7::measures::measure;
 
 constexpr double kEps = 2.220446049250313E-16;
 
@@ -268,226 +274,6 @@ private:
     bool jacobi_;
     bool stale_ = false;
     double rz_ = 0.0;
-};
-
-struct Measures {
-    double dxmax = 0.0;
-    int locdx = 0;
-    double rmax = 0.0;
-    int locr = 0;
-    double l2 = 0.0;  // sum of squares until made global
-};
-
-// Largest head change and residual (of the unscaled equations) over this
-// process's equations, at the highest equation where each occurs, and the
-// sum of squared residuals. Taken a range of equations at a time, in
-// ascending order: the result is that of one pass over all of them.
-struct MeasureRun {
-    double dmax = -1.0;
-    double rmax = -1.0;
-    double ss = 0.0;
-    int ld = 0;
-    int lr = 0;
-
-    // One equation's head change d and residual w, as the measures take
-    // them, into the running maxima (the highest equation wins a tie) and
-    // the sum of squares.
-    static void take(idx e, double d, double w, double& dm, double& rm, double& sq, int& l1, int& l2) {
-        d = std::fabs(d);
-        if (d >= dm) {
-            dm = d;
-            l1 = static_cast<int>(e + 1);
-        }
-        sq += w * w;
-        w = std::fabs(w);
-        if (w >= rm) {
-            rm = w;
-            l2 = static_cast<int>(e + 1);
-        }
-    }
-
-    template <bool Scaled, bool Masked>
-    void add(const PKSMODULE_DATA& D, double f, const double* dx, const double* r, idx lo, idx hi) {
-        const double* ds = D.DSCALE.data() + 1;
-        const double* du = D.DUNSCALE.data() + 1;
-        const int* ieq = D.IEQCELL.data() + 1;
-        double dm = dmax, rm = rmax, sq = ss;
-        int l1 = ld, l2 = lr;
-        for (idx e = lo; e < hi; ++e) {
-            if (Masked && ieq[e] <= 0) continue;
-            double d = f * dx[e];
-            double w = r[e];
-            if (Scaled) {
-                d *= ds[e];
-                w *= du[e];
-            }
-            take(e, d, w, dm, rm, sq, l1, l2);
-        }
-        dmax = dm;
-        rmax = rm;
-        ss = sq;
-        ld = l1;
-        lr = l2;
-    }
-
-    void add(const PKSMODULE_DATA& D, double f, const double* dx, const double* r, idx lo, idx hi) {
-        const bool scl = D.ISCL == 1;
-        const bool mask = D.NRPROC > 1;
-        if (scl) {
-            if (mask) add<true, true>(D, f, dx, r, lo, hi);
-            else add<true, false>(D, f, dx, r, lo, hi);
-        } else {
-            if (mask) add<false, true>(D, f, dx, r, lo, hi);
-            else add<false, false>(D, f, dx, r, lo, hi);
-        }
-    }
-
-    Measures result() const {
-        Measures m;
-        m.dxmax = std::max(dmax, 0.0);
-        m.rmax = std::max(rmax, 0.0);
-        m.locdx = ld;
-        m.locr = lr;
-        m.l2 = ss;
-        return m;
-    }
-};
-
-Measures measure(const PKSMODULE_DATA& D, double f, const double* dx, const double* r) {
-    MeasureRun run;
-    run.add(D, f, dx, r, 0, D.NIAC);
-    return run.result();
-}
-
-// Cell number of an equation, its kind code removed.
-int vuv_krylov_cell_of(const PKSMODULE_DATA& D, int e, int NCELLS) {
-    if (e <= 0) return 0;
-    int c = D.IEQCELL[static_cast<std::size_t>(e)];
-    if (c < -NCELLS) c += NCELLS;
-    return std::abs(c);
-}
-
-// The measures of all processes: the largest changes (first process on a
-// tie) and the global norm; locations as cell numbers.
-// A sum the solver needs next may ride along in the same message (sum,
-// summed in place when given).
-void globalise(const PKSMODULE_DATA& D, Measures& m, double& rnorm0, bool& first, int NCELLS, double* sum) {
-    if (D.NRPROC > 1) {
-        // The convergence exchange turns the locations into cells of the
-        // whole grid itself.
-        int ipdx = 0, ipr = 0;
-        VUV7MPIGXCHCNVG(m.dxmax, m.locdx, ipdx, m.rmax, m.locr, ipr, rnorm0, m.l2, D.NIAC, D.IEQCELL.data() + 1,
-                        NCELLS, first, sum);
-    } else {
-        m.locdx = vuv_krylov_cell_of(D, m.locdx, NCELLS);
-        m.locr = vuv_krylov_cell_of(D, m.locr, NCELLS);
-        m.l2 = std::sqrt(m.l2);
-    }
-    first = false;
-}
-
-// Whether the head change f*dx and the residual r, as the measures take
-// them, hold a value that is no number on this process's equations (1 or 0
-// each). A NaN passes through every maximum of an iteration (no comparison
-// with it is true), so once an iteration has gone non-finite its maxima are
-// taken again with this pass: once per solve at most.
-std::array<double, 2> nan_flags(const PKSMODULE_DATA& D, double f, const double* dx, const double* r) {
-    const double* ds = D.DSCALE.data() + 1;
-    const double* du = D.DUNSCALE.data() + 1;
-    const int* ieq = D.IEQCELL.data() + 1;
-    const bool scl = D.ISCL == 1;
-    const bool mask = D.NRPROC > 1;
-    std::array<double, 2> flags{0.0, 0.0};
-    for (idx e = 0; e < D.NIAC; ++e) {
-        if (mask && ieq[e] <= 0) continue;
-        const double d = f * dx[e] * (scl ? ds[e] : 1.0);
-        const double w = r[e] * (scl ? du[e] : 1.0);
-        if (std::isnan(d)) flags[0] = 1.0;
-        if (std::isnan(w)) flags[1] = 1.0;
-    }
-    return flags;
-}
-
-// Where an iteration's head change and residual are (the head change is
-// f*dx), for the report of an iteration that went non-finite; `finite` is
-// false when the method's own scalars (step lengths) already are not.
-struct Iterate {
-    double f = 1.0;
-    const double* dx = nullptr;
-    const double* r = nullptr;
-    bool finite = true;
-};
-
-// The bookkeeping every method shares after an iteration: counters,
-// history, convergence test and the progress line.
-class Recorder {
-public:
-    Recorder(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, double& RNORM0, double RNORMINV,
-             double EPSREL, int NCELLS)
-        : D_(D), ICONVIT_(ICONVIT), MXITER_(MXITER), ITERNO_(ITERNO), RNORM0_(RNORM0), RNORMINV_(RNORMINV),
-          EPSREL_(EPSREL), NCELLS_(NCELLS) {}
-
-    // Returns true when the method must stop: the inner flag is set, or the
-    // iteration went non-finite (failed() then tells). `sum`, when given, is
-    // summed over the processes with the measures.
-    bool record(int inner, Measures m, const char* text, bool history, const Iterate& it, double* sum = nullptr) {
-        globalise(D_, m, RNORM0_, first_, NCELLS_, sum);
-        // A value that is no number or infinite anywhere in the iteration
-        // reaches the global sum of squared residuals (or the step length
-        // it came from): every process sees the same sums, so all take the
-        // same decision here, without a pass or a message of their own.
-        const bool broken = !std::isfinite(m.l2) || !it.finite;
-        if (broken) {
-            std::array<double, 2> nan = nan_flags(D_, it.f, it.dx, it.r);
-            VUV7MPIGXCHIP(nan[0], nan[1], 2);
-            if (nan[0] > 0.0) m.dxmax = std::numeric_limits<double>::quiet_NaN();
-            if (nan[1] > 0.0) m.rmax = std::numeric_limits<double>::quiet_NaN();
-            failed_inner_ = inner;
-        }
-        // An iteration that went non-finite is the last of the report, also
-        // a half step.
-        if (history || broken) {
-            ++D_.NINNERTOT;
-            ++D_.NITERTS;
-            const int s = std::min(D_.NITERTS, D_.MXHIST);
-            if (s >= 1) {
-                const auto u = static_cast<std::size_t>(s);
-                D_.IFIRSTHIST[u] = inner == 1 ? 1 : 0;
-                D_.HCHGHIST[u] = static_cast<float>(m.dxmax);
-                D_.RESHIST[u] = static_cast<float>(m.rmax);
-                D_.L2HIST[u] = static_cast<float>(m.l2);
-                D_.RL2HIST[u] = static_cast<float>(m.l2 * RNORMINV_);
-                D_.LHCHHIST(1, s) = m.locdx;
-                D_.LRESHIST(1, s) = m.locr;
-            }
-        }
-        double res = m.rmax;
-        if (D_.ICNVGOPT == 1) res = m.l2;
-        if (D_.ICNVGOPT == 2) res = m.l2 * RNORMINV_;
-        int flag = 0;
-        if (!broken) {
-            vuv7::SPKS_TESTCNVG(D_.ICNVGOPT, ITERNO_, MXITER_, inner, flag, ICONVIT_, RNORM0_, EPSREL_, m.dxmax,
-                                res, static_cast<double>(D_.HCLOSEPKS), static_cast<double>(D_.RCLOSEPKS));
-        }
-        listing_out::master(listing_out::edit("(1X,A,I4.4,1X,I4.4,F10.3,E15.5)",
-                                              {std::string(text), ITERNO_, inner, m.dxmax, m.rmax}));
-        return flag == 1 || broken;
-    }
-
-    // The inner iteration that went non-finite, 0 while none has.
-    int failed() const { return failed_inner_; }
-
-private:
-    PKSMODULE_DATA& D_;
-    int& ICONVIT_;
-    int MXITER_;
-    int ITERNO_;
-    double& RNORM0_;
-    double RNORMINV_;
-    double EPSREL_;
-    int NCELLS_;
-    bool first_ = true;
-    int failed_inner_ = 0;
 };
 
 // The ranges of this process's own equations and the equations of the
