@@ -16,6 +16,7 @@
 #include "vesk_pest_residuals.hpp"
 #include "vesk_tseries.hpp"
 #include "vesk_utl_path.hpp"
+#include "vesk_utl_sort.hpp"
 #include "vesk_utl_units.hpp"
 
 extern char** environ;
