@@ -464,9 +464,11 @@ void namfile_command(const std::string& namfile, std::string& workdir, std::stri
 
 int DRIVER() {
     DriverState D;
-    // A run starts from a fresh estimation state, also when a process runs
-    // several models one after the other.
+    // A run starts from a fresh estimation state and a fresh run-file
+    // translator, also when a process runs several models one after the
+    // other.
     ZOR_PEST::PEST_RESET();
+    ZOR_RF2GV::RESET();
 
     bool lserial = true;
     VUV7MPIINI1(lserial);

@@ -75,4 +75,28 @@ TEST(DriverRepeatedRuns, ADamagedEstimationBlockIsRefusedAfterAGoodRunAsAlone) {
     }
 }
 
+// A good estimation run after the same one in the process translates the
+// same files and estimates the same: the estimation input is read again,
+// not taken over from the first run.
+TEST(DriverRepeatedRuns, AGoodEstimationRunAfterAnotherEstimatesTheSame) {
+    const fs::path model = rerun_root() / "fuzz" / "models" / "pstrun";
+    const vesk_test::ScratchDir scratch("vesk_driver_rerun");
+    std::vector<fs::path> dirs;
+    for (const char* name : {"first", "second"}) {
+        const fs::path dir = scratch.dir() / name;
+        fs::create_directories(dir);
+        for (const auto& e : fs::directory_iterator(model)) fs::copy(e.path(), dir / e.path().filename());
+        const RerunOutcome r = rerun_driver(dir, {"strip.run"});
+        ASSERT_EQ(r.status, 0) << name << "\n" << r.console;
+        dirs.push_back(dir);
+    }
+    for (const char* file : {"out/pest/log_pest_progress_gv2005.txt", "out/pest/log_pest_gv2005.txt",
+                             "out/gv2005_tmp/strip.nam", "out/PARAM_DUMP_VPEST.DAT"}) {
+        SCOPED_TRACE(file);
+        const std::string a = vesk_test::read_file(dirs[0] / file);
+        ASSERT_FALSE(a.empty());
+        EXPECT_EQ(vesk_test::read_file(dirs[1] / file), a);
+    }
+}
+
 }  // namespace
