@@ -464,6 +464,11 @@ void namfile_command(const std::string& namfile, std::string& workdir, std::stri
 
 int DRIVER() {
     DriverState D;
+    // A run starts from a fresh estimation state and a fresh run-file
+    // translator, also when a process runs several models one after the
+    // other.
+    ZOR_PEST::PEST_RESET();
+    ZOR_RF2GV::RESET();
 
     bool lserial = true;
     VUV7MPIINI1(lserial);
@@ -492,9 +497,9 @@ int DRIVER() {
         return 0;
     }
     wire_estimation();
-    ZOR_RF2GV::read_estimation_block = [](int iurun, VESK_VGF::VGFOBJECT& grid, int npar, int nlay,
+    ZOR_RF2GV::read_estimation_block = [](int iurun, int& lineno, VESK_VGF::VGFOBJECT& grid, int npar, int nlay,
                                               const std::string& root) {
-        ZOR_PEST::PEST1INIT(0, "", 0, root, root, grid, npar, iurun, nlay);
+        ZOR_PEST::PEST1INIT(0, "", 0, root, root, grid, npar, iurun, nlay, &lineno);
     };
     first_word(D);
 

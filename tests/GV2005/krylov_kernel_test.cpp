@@ -2,6 +2,7 @@
 // preconditioners written here, serial and split over two threads that stand
 // for two processes.
 #include "krylov_kernel.hpp"
+#include "krylov_nonsymmetric.hpp"
 
 #include <gtest/gtest.h>
 

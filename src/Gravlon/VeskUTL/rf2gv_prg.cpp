@@ -235,6 +235,123 @@ void write_all() {
     RFERROR(what + " not available in this build");
 }
 
+// The run file's folder, as the model's and the caller's run folder.
+void rundir_of(const std::string& name, std::string& RUNDIR) {
+    RF::Module& m = RF::M();
+    const std::size_t slash = name.rfind('/');
+    std::error_code ec;
+    std::filesystem::path dir = slash == std::string::npos ? std::filesystem::current_path(ec)
+                                                           : std::filesystem::absolute(name.substr(0, slash), ec);
+    std::string d = dir.lexically_normal().generic_string();
+    while (d.size() > 1 && d.back() == '/') d.pop_back();
+    m.RUNDIR = d;
+    RUNDIR = d;
+}
+
+// The scenario file's line, where the run file has one.
+void scenario_file() {
+    Settings& s = S();
+    if (s.ISCEN != 0) {
+        std::string line;
+        if (!READLINE(line)) RFERROR("Cannot read the scenario file line");
+        std::string v;
+        fio::read_list(line, {fio::FTarget(&v)});
+        v = trim(v);
+        OSD_S_FILENAME(v);
+        s.SCENFILE = v;
+        if (!fio::exists(v)) RFERROR("Cannot find " + v);
+        if (s.IULOG > 0 && fio::is_open(s.IULOG)) {
+            fio::write_line(s.IULOG, "");
+            fio::write_line(s.IULOG, "Using Scenario File: ");
+            fio::write_line(s.IULOG, "  " + v);
+        }
+    }
+}
+
+// The module blocks, each once, in the order the run file gives them.
+void module_blocks(std::string& DXCFILE, bool& LPEST, int IVDXOPT) {
+    Settings& s = S();
+    RF::Module& m = RF::M();
+    bool anypending = false;
+    for (int k = 1; k <= kModules; ++k) anypending = anypending || s.mdl(k).HDR > 0;
+    while (anypending) {
+        int j = 0;
+        if (!RF2GV_UTL_READNLINES(0, j)) break;
+        s.mdl(j).HDR = -s.mdl(j).HDR;
+        if (j == PST) {
+            if (s.mdl(PST).ACT > 0) {
+                // The block's zones are cells of the whole grid, which a
+                // process of a partitioned run does not hold.
+                VUV7MPINOTSUPPORTED("VPEST");
+                if (read_estimation_block == nullptr) not_available("Parameter estimation of a run file is");
+                read_estimation_block(s.IURUN, s.LINENO, GRIDDEF, s.NLINES, s.NLAY, trim(m.RESULTDIR));
+                LPEST = true;
+            }
+        } else if (j == GRS) {
+            // Every process takes part: all make the folders and learn
+            // the table's name, the master alone writes the input.
+            ZOR_VADOREX::RF2GV_VADOREX(DXCFILE, GRIDDEF, IVDXOPT);
+            VUV7MPIBARRIER();
+        } else {
+            RF2GV_READ1MAIN(j, 0);
+        }
+        anypending = false;
+        for (int k = 1; k <= kModules; ++k) anypending = anypending || s.mdl(k).HDR > 0;
+    }
+    for (int k = 1; k <= kModules; ++k) s.mdl(k).HDR = std::abs(s.mdl(k).HDR);
+}
+
+// The packages of every stress period.
+void period_blocks() {
+    Settings& s = S();
+    RF::Module& m = RF::M();
+    for (s.KPER = 1; s.KPER <= s.NPER; ++s.KPER) {
+        RF2GV_PERIODDEFINITION();
+        if (s.KPER == 1 && s.mact(CON)) {
+            for (int p : {DRN, RIV, GHB}) {
+                if (s.pact(p)) s.pck(p).NTOPICS += 1;
+            }
+            if (s.pact(RIV) || s.pact(VSG)) {
+                m.RIV.LRCNC = true;
+                for (RF::PCKPER& q : m.RIV.PER) q.NARR = 5;
+            }
+        }
+        bool pending = false;
+        for (int k = 1; k <= kPackages; ++k) pending = pending || s.pck(k).HDR > 0;
+        while (pending) {
+            int j = 0;
+            if (!RF2GV_UTL_READNLINES(1, j)) break;
+            s.pck(j).HDR = -s.pck(j).HDR;
+            RF2GV_READ1MAIN(j, 1);
+            pending = false;
+            for (int k = 1; k <= kPackages; ++k) pending = pending || s.pck(k).HDR > 0;
+        }
+        for (int k = 1; k <= kPackages; ++k) s.pck(k).HDR = std::abs(s.pck(k).HDR);
+    }
+}
+
+// The keys that close the translation, its banner and the run file closed.
+void finish_translation() {
+    Settings& s = S();
+    RF::Module& m = RF::M();
+    if (!s.LSAVEALL && s.LSAVENB) {
+        RF::METKEY& k = m.met("save_no_buf");
+        k.ITYPE = 4;
+        k.CVAL.clear();
+    }
+    RF::METKEY& sd = m.met("savedate");
+    sd.ITYPE = 2;
+    sd.IVAL = 0;
+    master("  ");
+    master("  " + std::string(45, '-'));
+    master("  " + std::string("   Succesfully TRANSLATED Veskflux ") + kVersion);
+    master("  " + std::string(45, '-'));
+    fio::close(s.IURUN);
+    if (s.IULOG > 0) fio::close(s.IULOG);
+    s.IULOG = 0;
+
+}
+
 }  // namespace
 
 void RF2GV_GRAVLON(const std::string& RUNFILE, std::string& DXCFILE, std::vector<std::string>& SUBMODEL,
@@ -249,15 +366,7 @@ void RF2GV_GRAVLON(const std::string& RUNFILE, std::string& DXCFILE, std::vector
     const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
     const std::size_t dot = base.rfind('.');
     m.MODELNAME = dot == std::string::npos ? std::string() : base.substr(0, dot);
-    {
-        std::error_code ec;
-        std::filesystem::path dir = slash == std::string::npos ? std::filesystem::current_path(ec)
-                                                               : std::filesystem::absolute(name.substr(0, slash), ec);
-        std::string d = dir.lexically_normal().generic_string();
-        while (d.size() > 1 && d.back() == '/') d.pop_back();
-        m.RUNDIR = d;
-        RUNDIR = d;
-    }
+    rundir_of(name, RUNDIR);
     s.ISUB = 0;
     NSUBMODEL = 0;
     SUBMODEL.clear();
@@ -297,21 +406,7 @@ void RF2GV_GRAVLON(const std::string& RUNFILE, std::string& DXCFILE, std::vector
             ++NSUBMODEL;
         }
         if (s.IACT != 0) {
-            if (s.ISCEN != 0) {
-                std::string line;
-                if (!READLINE(line)) RFERROR("Cannot read the scenario file line");
-                std::string v;
-                fio::read_list(line, {fio::FTarget(&v)});
-                v = trim(v);
-                OSD_S_FILENAME(v);
-                s.SCENFILE = v;
-                if (!fio::exists(v)) RFERROR("Cannot find " + v);
-                if (s.IULOG > 0 && fio::is_open(s.IULOG)) {
-                    fio::write_line(s.IULOG, "");
-                    fio::write_line(s.IULOG, "Using Scenario File: ");
-                    fio::write_line(s.IULOG, "  " + v);
-                }
-            }
+            scenario_file();
             std::string skip;
             READLINE(skip);
             RF2GV_DATASET7(DXCFILE);
@@ -328,76 +423,13 @@ void RF2GV_GRAVLON(const std::string& RUNFILE, std::string& DXCFILE, std::vector
             }
             met_window();
 
-            // Module blocks.
-            bool anypending = false;
-            for (int k = 1; k <= kModules; ++k) anypending = anypending || s.mdl(k).HDR > 0;
-            while (anypending) {
-                int j = 0;
-                if (!RF2GV_UTL_READNLINES(0, j)) break;
-                s.mdl(j).HDR = -s.mdl(j).HDR;
-                if (j == PST) {
-                    if (s.mdl(PST).ACT > 0) {
-                        // The block's zones are cells of the whole grid, which a
-                        // process of a partitioned run does not hold.
-                        VUV7MPINOTSUPPORTED("VPEST");
-                        if (read_estimation_block == nullptr) not_available("Parameter estimation of a run file is");
-                        read_estimation_block(s.IURUN, GRIDDEF, s.NLINES, s.NLAY, trim(m.RESULTDIR));
-                        LPEST = true;
-                    }
-                } else if (j == GRS) {
-                    // Every process takes part: all make the folders and learn
-                    // the table's name, the master alone writes the input.
-                    ZOR_VADOREX::RF2GV_VADOREX(DXCFILE, GRIDDEF, IVDXOPT);
-                    VUV7MPIBARRIER();
-                } else {
-                    RF2GV_READ1MAIN(j, 0);
-                }
-                anypending = false;
-                for (int k = 1; k <= kModules; ++k) anypending = anypending || s.mdl(k).HDR > 0;
-            }
-            for (int k = 1; k <= kModules; ++k) s.mdl(k).HDR = std::abs(s.mdl(k).HDR);
+            module_blocks(DXCFILE, LPEST, IVDXOPT);
             m.DXCFILE = DXCFILE;
             std::string skip2;
             READLINE(skip2);
 
-            for (s.KPER = 1; s.KPER <= s.NPER; ++s.KPER) {
-                RF2GV_PERIODDEFINITION();
-                if (s.KPER == 1 && s.mact(CON)) {
-                    for (int p : {DRN, RIV, GHB}) {
-                        if (s.pact(p)) s.pck(p).NTOPICS += 1;
-                    }
-                    if (s.pact(RIV) || s.pact(VSG)) {
-                        m.RIV.LRCNC = true;
-                        for (RF::PCKPER& q : m.RIV.PER) q.NARR = 5;
-                    }
-                }
-                bool pending = false;
-                for (int k = 1; k <= kPackages; ++k) pending = pending || s.pck(k).HDR > 0;
-                while (pending) {
-                    int j = 0;
-                    if (!RF2GV_UTL_READNLINES(1, j)) break;
-                    s.pck(j).HDR = -s.pck(j).HDR;
-                    RF2GV_READ1MAIN(j, 1);
-                    pending = false;
-                    for (int k = 1; k <= kPackages; ++k) pending = pending || s.pck(k).HDR > 0;
-                }
-                for (int k = 1; k <= kPackages; ++k) s.pck(k).HDR = std::abs(s.pck(k).HDR);
-            }
-            if (!s.LSAVEALL && s.LSAVENB) {
-                RF::METKEY& k = m.met("save_no_buf");
-                k.ITYPE = 4;
-                k.CVAL.clear();
-            }
-            RF::METKEY& sd = m.met("savedate");
-            sd.ITYPE = 2;
-            sd.IVAL = 0;
-            master("  ");
-            master("  " + std::string(45, '-'));
-            master("  " + std::string("   Succesfully TRANSLATED Veskflux ") + kVersion);
-            master("  " + std::string(45, '-'));
-            fio::close(s.IURUN);
-            if (s.IULOG > 0) fio::close(s.IULOG);
-            s.IULOG = 0;
+            period_blocks();
+            finish_translation();
 
             write_all();
             VUV7MPIBARRIER();

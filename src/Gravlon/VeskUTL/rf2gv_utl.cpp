@@ -79,43 +79,11 @@ int lookup(const std::string& key3) {
     RFERROR("Unknown keyword (" + key3 + ")");
 }
 
-}  // namespace
 
-void RF2GV_INIT_ALLOCATE() {
+// The module header: one line per module or package, "activity layers
+// layer.. (key)", up to the first line without a key.
+void dataset7_header() {
     Settings& s = S();
-    s.MDL.assign(kModules + 1, Row{});
-    s.PCK.assign(kPackages + 1, Row{});
-    const int mdim = std::max(s.MXNLAY, 3);
-    for (int k = 1; k <= kModules; ++k) {
-        Row& r = s.mdl(k);
-        r.KEY = kModuleTable[k - 1].key;
-        r.NAME = kModuleTable[k - 1].name;
-        r.NTOPICS = kModuleTable[k - 1].ntopics;
-        r.LAY.assign(static_cast<std::size_t>(mdim + 1), 0);
-    }
-    for (int k = 1; k <= kPackages; ++k) {
-        Row& r = s.pck(k);
-        r.KEY = kPackageTable[k - 1].key;
-        r.NAME = kPackageTable[k - 1].name;
-        r.NTOPICS = kPackageTable[k - 1].ntopics;
-        r.LAY.assign(static_cast<std::size_t>(s.MXNLAY + 1), 0);
-    }
-}
-
-int RF2GV_UTL_FIND_KEYWORD(const std::string& line) {
-    const std::size_t i1 = line.find('(');
-    const std::size_t i2 = line.find(')');
-    if (i1 == std::string::npos || i2 == std::string::npos || i2 != i1 + 4) return 0;
-    std::string key = line.substr(i1 + 1, 3);
-    VESK_UTL::VESK_UTL_S_CAP(key, "U");
-    const int k = lookup(key);
-    if (k == 0) unknown_key(line, key);
-    return k;
-}
-
-void RF2GV_DATASET7(const std::string& DXCFILE) {
-    Settings& s = S();
-    RF::Module& m = RF::M();
     std::string line;
     for (;;) {
         if (!READLINE(line, 1000)) RFERROR("ERROR line " + trim(line));
@@ -155,6 +123,12 @@ void RF2GV_DATASET7(const std::string& DXCFILE) {
         }
     }
 
+}
+
+// The writers' data of the modules and packages that are active.
+void dataset7_allocate(const std::string& DXCFILE) {
+    Settings& s = S();
+    RF::Module& m = RF::M();
     RF::ALLOCNAM(1);
     RF::ALLOCBAS(1);
     RF::ALLOCBCF(1);
@@ -190,6 +164,13 @@ void RF2GV_DATASET7(const std::string& DXCFILE) {
     if (s.mact(CON)) RF::ALLOCCON(1);
     if (s.mact(GRS) || !trim(DXCFILE).empty()) RF::ALLOCDXC(1);
 
+}
+
+// The layers of each active module and package (one layer 0: all layers),
+// into the writers' budget and output layer lists.
+void dataset7_layers() {
+    Settings& s = S();
+    RF::Module& m = RF::M();
     auto expand = [&](Row& r) {
         if (r.LAY[0] == 1 && r.LAY[1] == 0) {
             if (s.NLAY + 1 > static_cast<int>(r.LAY.size())) r.LAY.resize(static_cast<std::size_t>(s.NLAY + 1), 0);
@@ -234,6 +215,11 @@ void RF2GV_DATASET7(const std::string& DXCFILE) {
         if (k == RIV || k == VSG) to_list(r, m.RIV.NBUDLAY, m.RIV.IBUDLAY);
     }
 
+}
+
+// The modules every model needs and those that need others.
+void dataset7_check() {
+    Settings& s = S();
     int sum = 0;
     for (int k = 1; k <= kModules; ++k) sum += s.mdl(k).ACT;
     if (sum == 0) RFERROR("Define KEYWORD between brackets, e.g. (bnd) otherwise Veskflux can not find them!");
@@ -252,6 +238,11 @@ void RF2GV_DATASET7(const std::string& DXCFILE) {
         RFERROR("You should specify/use the STORAGE module in combination with Gorsel/Vadorex");
     if (s.mact(PWT) && s.NLAY < 2) RFERROR("PWT package not suitable for one layered model!");
 
+}
+
+// The table of modules and packages on the console.
+void dataset7_report() {
+    Settings& s = S();
     master("");
     master(" ACTIVE MODULES/PACKAGES");
     master("");
@@ -273,6 +264,48 @@ void RF2GV_DATASET7(const std::string& DXCFILE) {
     for (int k = 1; k <= kModules; ++k) report("Module  ", k, s.mdl(k));
     for (int k = 1; k <= kPackages; ++k) report("Package ", k, s.pck(k));
     master(" " + std::string(67, '='));
+}
+
+}  // namespace
+
+void RF2GV_INIT_ALLOCATE() {
+    Settings& s = S();
+    s.MDL.assign(kModules + 1, Row{});
+    s.PCK.assign(kPackages + 1, Row{});
+    const int mdim = std::max(s.MXNLAY, 3);
+    for (int k = 1; k <= kModules; ++k) {
+        Row& r = s.mdl(k);
+        r.KEY = kModuleTable[k - 1].key;
+        r.NAME = kModuleTable[k - 1].name;
+        r.NTOPICS = kModuleTable[k - 1].ntopics;
+        r.LAY.assign(static_cast<std::size_t>(mdim + 1), 0);
+    }
+    for (int k = 1; k <= kPackages; ++k) {
+        Row& r = s.pck(k);
+        r.KEY = kPackageTable[k - 1].key;
+        r.NAME = kPackageTable[k - 1].name;
+        r.NTOPICS = kPackageTable[k - 1].ntopics;
+        r.LAY.assign(static_cast<std::size_t>(s.MXNLAY + 1), 0);
+    }
+}
+
+int RF2GV_UTL_FIND_KEYWORD(const std::string& line) {
+    const std::size_t i1 = line.find('(');
+    const std::size_t i2 = line.find(')');
+    if (i1 == std::string::npos || i2 == std::string::npos || i2 != i1 + 4) return 0;
+    std::string key = line.substr(i1 + 1, 3);
+    VESK_UTL::VESK_UTL_S_CAP(key, "U");
+    const int k = lookup(key);
+    if (k == 0) unknown_key(line, key);
+    return k;
+}
+
+void RF2GV_DATASET7(const std::string& DXCFILE) {
+    dataset7_header();
+    dataset7_allocate(DXCFILE);
+    dataset7_layers();
+    dataset7_check();
+    dataset7_report();
 }
 
 bool RF2GV_UTL_READNLINES(int IKIND, int& JMODPCK) {

@@ -86,8 +86,9 @@ inline int ISUBMODEL = 0;
 inline VESK_VGF::VGFOBJECT GRIDDEF;
 // Reads the estimation block of the run file ("PST") from the run-file unit:
 // the estimation lives above this library, so the driver hands it in.
-// Arguments: run-file unit, model grid, parameter lines, layers, result folder.
-inline void (*read_estimation_block)(int IURUN, VESK_VGF::VGFOBJECT& GRID, int NPAR, int NLAY,
+// Arguments: run-file unit, records of the run file read so far (advanced by
+// the block's records), model grid, parameter lines, layers, result folder.
+inline void (*read_estimation_block)(int IURUN, int& LINENO, VESK_VGF::VGFOBJECT& GRID, int NPAR, int NLAY,
                                      const std::string& ROOT) = nullptr;
 
 // ---- reading helpers (rf2gv_prg.cpp) ----------------------------------------

@@ -1,6 +1,8 @@
 // Measurement time series: reading the measurement point files and writing
-// the computed heads at their points as series files.
+// the computed heads at their points as series files (the end of a
+// transient simulation merges them in vesk_tseries_merge.cpp).
 #include "vesk_tseries.hpp"
+#include "vesk_tseries_internal.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +27,54 @@
 std::string TSERIE_LOCFILE(const std::string& folder, int file, const std::string& id);
 std::string TSERIE_POINTFILE(const std::string& folder, const std::string& vpfname);
 
+namespace ts_detail {
+
+bool ts_is_true(int v) { return (v & 1) != 0; }
+std::string ts_trim(const std::string& s) {
+    const std::size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    const std::size_t e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+void ts_say(const std::string& text) { VESK_UTL::VESK_UTL_PRINTTEXT(text, 0); }
+[[noreturn]] void ts_error(const std::string& text) {
+    VESK_UTL::VESK_UTL_PRINTTEXT(text, 2);
+    throw std::logic_error("not reached");  // the error type stops the run
+}
+int ts_nfiles() { return std::min<int>(std::abs(TSVAR::IIPF), static_cast<int>(TSVAR::TS.size())); }
+// One record of unit iu; a missing record is a fatal read error of the file.
+std::string ts_read_line(int iu) {
+    std::string line;
+    if (const int ios = fio::unit(iu).read_record(line); ios != 0) fio::fatal(iu, ios);
+    return line;
+}
+void ts_write(int iu, const std::string& text) {
+    if (const int ios = fio::unit(iu).write_record(text); ios != 0) fio::fatal(iu, ios);
+}
+std::string ts_fmt(const char* format, const std::vector<fio::FValue>& values) {
+    return fio::format_string(fio::cached_format(format), values);
+}
+std::string ts_suffix() {
+    std::string s(3, ' ');
+    VUV7MPIPARTSTR(s);
+    return ts_trim(s);
+}
+// The folder part of FNAME, its separator included ("" without one).
+std::string ts_dir(const std::string& fname) {
+    std::string d = ts_trim(fname);
+    const std::size_t cut = d.find_last_of("/\\");
+    return cut == std::string::npos ? std::string() : d.substr(0, cut + 1);
+}
+std::string ts_collect_name(const std::string& folder) {
+    std::string name = folder + "/timeseries_collect" + ts_suffix() + ".txt";
+    VESK_UTL::VESK_UTL_SWAPSLASH(name);
+    return name;
+}
+
+}  // namespace ts_detail
+
+using namespace ts_detail;
+
 namespace {
 
 using TSVAR::TSFILE;
@@ -34,22 +84,9 @@ using TSVAR::TSPOINT;
 // however many steady periods end.
 bool ts_steady_header_done = false;
 
-bool ts_is_true(int v) { return (v & 1) != 0; }
 
-std::string ts_trim(const std::string& s) {
-    const std::size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    const std::size_t e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
-}
 
-void ts_say(const std::string& text) { VESK_UTL::VESK_UTL_PRINTTEXT(text, 0); }
-[[noreturn]] void ts_error(const std::string& text) {
-    VESK_UTL::VESK_UTL_PRINTTEXT(text, 2);
-    throw std::logic_error("not reached");  // the error type stops the run
-}
 
-int ts_nfiles() { return std::min<int>(std::abs(TSVAR::IIPF), static_cast<int>(TSVAR::TS.size())); }
 
 std::string ts_type_name(int type) {
     if (type == 1) return "X,Y,Layer,Measure,Weight";
@@ -57,20 +94,8 @@ std::string ts_type_name(int type) {
     return "";
 }
 
-// One record of unit iu; a missing record is a fatal read error of the file.
-std::string ts_read_line(int iu) {
-    std::string line;
-    if (const int ios = fio::unit(iu).read_record(line); ios != 0) fio::fatal(iu, ios);
-    return line;
-}
 
-void ts_write(int iu, const std::string& text) {
-    if (const int ios = fio::unit(iu).write_record(text); ios != 0) fio::fatal(iu, ios);
-}
 
-std::string ts_fmt(const char* format, const std::vector<fio::FValue>& values) {
-    return fio::format_string(fio::cached_format(format), values);
-}
 
 std::string ts_g(double v) { return ts_trim(VESK_UTL::VESK_UTL_DTOS(v, "G", 7)); }
 std::string ts_f(double v, int ndec) { return ts_trim(VESK_UTL::VESK_UTL_DTOS(v, "F", ndec)); }
@@ -289,11 +314,6 @@ std::string ts_folder(const std::string& RESULTDIR, const std::string& SUBMODEL)
     return folder;
 }
 
-std::string ts_suffix() {
-    std::string s(3, ' ');
-    VUV7MPIPARTSTR(s);
-    return ts_trim(s);
-}
 
 // FNAME without its folder and its last extension.
 std::string ts_base(const std::string& fname) {
@@ -305,12 +325,6 @@ std::string ts_base(const std::string& fname) {
     return b;
 }
 
-// The folder part of FNAME, its separator included ("" without one).
-std::string ts_dir(const std::string& fname) {
-    std::string d = ts_trim(fname);
-    const std::size_t cut = d.find_last_of("/\\");
-    return cut == std::string::npos ? std::string() : d.substr(0, cut + 1);
-}
 
 std::string ts_point_file(const std::string& folder, const TSFILE& t) { return TSERIE_POINTFILE(folder, t.VPFNAME); }
 
@@ -401,11 +415,6 @@ bool ts_parallel() {
     return par;
 }
 
-std::string ts_collect_name(const std::string& folder) {
-    std::string name = folder + "/timeseries_collect" + ts_suffix() + ".txt";
-    VESK_UTL::VESK_UTL_SWAPSLASH(name);
-    return name;
-}
 
 // Steady state, end of the simulation: one row per active point.
 void ts_steady_rows(double HNOFLO) {
@@ -441,185 +450,6 @@ void ts_steady_rows(double HNOFLO) {
     ts_steady_header_done = false;
 }
 
-// A date word as a 64-bit integer; false when it is no integer.
-bool ts_date(const std::string& word, std::int64_t& v) {
-    const std::string w = ts_trim(word);
-    if (w.empty()) return false;
-    std::int64_t x = 0;
-    if (fio::read_list(w, {&x}) != 0) return false;
-    v = x;
-    return true;
-}
-
-std::int64_t ts_full_date(std::int64_t d) { return d < 100000000 ? d * 1000000 : d; }
-
-struct TsLocation {
-    int file = 0;       // 1-based
-    int point = 0;      // 1-based
-    int iu = 0;         // location text file
-    int ius = 0;        // associated series file, 0 none
-    std::int64_t date = 0;
-    double value = 0.0;
-    double nodata = 0.0;
-    bool ended = false;
-};
-
-// Reads the next series row of a location; false at its end or at a row that
-// does not read.
-bool ts_next_series_row(TsLocation& L) {
-    std::string line;
-    if (fio::unit(L.ius).read_record(line) != 0) return false;
-    std::int64_t d = 0;
-    double v = 0.0;
-    if (fio::read_list(line, {&d, &v}) != 0) return false;
-    L.date = ts_full_date(d);
-    L.value = v;
-    return true;
-}
-
-// Transient, end of the simulation: the collect file merged with each
-// point's measured series into one location file per point.
-void ts_merge(const std::string& folder, double HNOFLO) {
-    ts_say("");
-    ts_say(" Writing Timeseries to VPF file ...");
-    const std::string cname = TSVAR::IUCOLLECT > 0 ? fio::unit_name(TSVAR::IUCOLLECT) : ts_collect_name(folder);
-    if (TSVAR::IUCOLLECT > 0) fio::close(TSVAR::IUCOLLECT);
-    TSVAR::IUCOLLECT = 0;
-    int iuc = 0;
-    VESK_UTL::VESK_UTL_OPENASC(iuc, cname, "R");
-
-    std::vector<TsLocation> locs;
-    for (int f = 0; f < ts_nfiles(); ++f) {
-        const TSFILE& t = TSVAR::TS[static_cast<std::size_t>(f)];
-        for (int i = 0; i < t.NROWVPF; ++i) {
-            if (ts_is_true(t.PNT[static_cast<std::size_t>(i)].IACT)) locs.push_back(TsLocation{f + 1, i + 1});
-        }
-    }
-    const int nact = static_cast<int>(locs.size());
-    auto block_head = [&](std::string& from, std::string& to) {
-        std::string line;
-        if (fio::unit(iuc).read_record(line) != 0) ts_error("Error reading header date block:" + cname);
-        // The two words stand in the columns they were written in: a period
-        // without dates (a steady-state one) leaves them blank, which is a
-        // block without a row, not a damaged file.
-        if (fio::unit(iuc).read_record(line) != 0) ts_error("Error reading dates from:" + cname);
-        line.resize(std::max<std::size_t>(line.size(), 29), ' ');
-        from = ts_trim(line.substr(0, 14));
-        to = ts_trim(line.substr(15, 14));
-    };
-    auto data_head = [&] {
-        std::string line;
-        if (fio::unit(iuc).read_record(line) != 0) ts_error("Error reading header data block:" + cname);
-    };
-    auto skip_rows = [&] {
-        std::string line;
-        for (int k = 0; k < nact; ++k) (void)fio::unit(iuc).read_record(line);
-    };
-
-    int nvalid = 0;
-    for (int b = 0; b < TSVAR::NCOLLECT; ++b) {
-        std::string from, to;
-        block_head(from, to);
-        std::int64_t d = 0;
-        if (ts_date(from, d)) ++nvalid;
-        data_head();
-        skip_rows();
-    }
-    fio::unit(iuc).rewind();
-
-    for (TsLocation& L : locs) {
-        const TSFILE& t = TSVAR::TS[static_cast<std::size_t>(L.file - 1)];
-        const TSPOINT& p = t.PNT[static_cast<std::size_t>(L.point - 1)];
-        std::string name = TSERIE_LOCFILE(folder, L.file, p.ID);
-        VESK_UTL::VESK_UTL_SWAPSLASH(name);
-        std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(fio::normalize_path(name)).parent_path(), ec);
-        VESK_UTL::VESK_UTL_OPENASC(L.iu, name, "W");
-        ts_write(L.iu, ts_fmt("(I10)", {nvalid}));
-        ts_write(L.iu, ts_fmt("(I1)", {3}));
-        ts_write(L.iu, "Date,-999");
-        // A series without associated measurements carries the no-flow head
-        // as its no-data value: its mean column then says "no value".
-        L.nodata = HNOFLO;
-        if (t.IEXT > 0) {
-            std::string sname = ts_dir(t.VPFNAME) + ts_trim(p.ID) + "." + ts_trim(t.EXT);
-            VESK_UTL::VESK_UTL_SWAPSLASH(sname);
-            if (!fio::exists(sname)) ts_error(" Cannot create file " + sname);
-            VESK_UTL::VESK_UTL_OPENASC(L.ius, sname, "R");
-            std::string line;
-            (void)ts_read_line(L.ius);
-            int ncol = 0;
-            {
-                fio::UnitRecordSource src(L.ius);
-                if (const int ios = fio::read_list(src, {&ncol}); ios != 0) fio::fatal(L.ius, ios);
-            }
-            for (int c = 1; c <= ncol; ++c) {
-                std::string cname_c;
-                double nod = 0.0;
-                fio::UnitRecordSource src(L.ius);
-                if (const int ios = fio::read_list(src, {&cname_c, &nod}); ios != 0) fio::fatal(L.ius, ios);
-                if (c == 2) L.nodata = nod;
-            }
-            ts_write(L.iu, "Measure," + ts_fmt("(G15.7)", {L.nodata}));
-        }
-        ts_write(L.iu, "Computed_Head," + ts_fmt("(G15.7)", {HNOFLO}));
-    }
-
-    for (int b = 0; b < TSVAR::NCOLLECT; ++b) {
-        std::string fromw, tow;
-        block_head(fromw, tow);
-        std::int64_t from = 0;
-        std::int64_t to = 0;
-        if (!ts_date(fromw, from)) {
-            data_head();
-            skip_rows();
-            continue;
-        }
-        if (!ts_date(tow, to)) ts_error("Error reading dates from:" + cname);
-        from = ts_full_date(from);
-        to = ts_full_date(to);
-        data_head();
-        for (TsLocation& L : locs) {
-            std::string line;
-            int f = 0;
-            int pnum = 0;
-            double h = 0.0;
-            double w = 0.0;
-            int lay = 0;
-            if (fio::unit(iuc).read_record(line) != 0 || fio::read_list(line, {&f, &pnum, &h, &w, &lay}) != 0) {
-                continue;
-            }
-            if (h == L.nodata) h = HNOFLO;
-            if (f != L.file) ts_error(" Position of VPF number does not match in timeseries_collect");
-            if (pnum != L.point) ts_error(" Position of record in VPF does not match in timeseries_collect");
-            const TSFILE& t = TSVAR::TS[static_cast<std::size_t>(L.file - 1)];
-            double sum = 0.0;
-            int n = 0;
-            if (t.IEXT > 0 && L.ius > 0 && !L.ended && L.date <= to) {
-                const std::int64_t upto = std::max(from, to);
-                do {
-                    if (L.date > from && L.date <= to) {
-                        sum += L.value;
-                        ++n;
-                    }
-                    if (!ts_next_series_row(L)) {
-                        L.ended = true;
-                        break;
-                    }
-                } while (L.date <= upto);
-            }
-            const double mean = n > 0 ? sum / n : L.nodata;
-            ts_write(L.iu, ts_fmt("(I15,1X,G15.7,1X,G15.7)", {to, mean, h}));
-        }
-    }
-    for (TsLocation& L : locs) {
-        fio::close(L.iu);
-        if (L.ius > 0) fio::close(L.ius);
-    }
-    VESK_UTL::VESK_UTL_PRINTTEXT("", 3);
-    ts_say(" Finished Writing Timeseries to VPF file ...");
-    fio::close(iuc);
-}
 
 }  // namespace
 

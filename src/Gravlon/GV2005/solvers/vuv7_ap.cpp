@@ -90,38 +90,16 @@ float vuv_ap_seconds_since(std::chrono::steady_clock::time_point t0) {
     return static_cast<float>(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
 }
 
-}  // namespace
 
-void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN, int IPERIOD, int ITERNO,
-            float HNOFLO) {
-    const int nc = G.NUMCOL, nr = G.NUMROW, nl = G.NLAY;
-    const long long npl = static_cast<long long>(nc) * nr;
+// Inactive cells conduct nothing, on every face.
+void vuv_ap_close_inactive_faces(GLOBAL::GLOBAL_DATA& G) {
+    const long long nc = G.NUMCOL;
+    const long long npl = nc * G.NUMROW;
     const int NCELLS = G.NCELLS;
-    const int MXITER = G.MXITER;
-    const int IOUT = G.IOUT;
-    const int ISSPER = G.ISSPER(IPERIOD);
-    double* hnew = G.HNEW.data();
-    int* ib = G.IBOUND.data();
-    const int* iv = G.IVHEAD.data();
+    const int* ib = G.IBOUND.data();
     float* cr = G.CONDR.data();
     float* cc = G.CONDC.data();
     float* cv = G.CONDV.data();
-    const float* hc = G.HCOEF.data();
-    const float* rs = G.RSIDE.data();
-    const int* eq = D.ICELLEQ.data();
-    const int NIAC = D.NIAC;
-
-    const double dampfac = ISSPER == 0 ? static_cast<double>(D.DAMPT) : static_cast<double>(D.DAMP);
-    const bool damping = MXITER > 1 && D.NHOLD == NCELLS;
-    if (damping) std::copy(hnew, hnew + NCELLS, D.HOLDPKS.begin() + 1);
-
-    // Overlap heads from the processes that own them.
-    const int ioff[1] = {1};
-    VUV7MPILXCHD(hnew, ioff, 1, 2);
-
-    std::fill(D.AVALS.begin(), D.AVALS.end(), 0.0);
-
-    // Inactive cells conduct nothing, on every face.
     for (long long n = 0; n < NCELLS; ++n) {
         if (ib[n] != 0) continue;
         cr[n] = 0.0f;
@@ -131,49 +109,66 @@ void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN,
         if (n >= nc) cc[n - nc] = 0.0f;
         if (n >= npl) cv[n - npl] = 0.0f;
     }
+}
 
-    // Assembly in the positive-diagonal form, row by row into AVALS or,
-    // where they hold the values alone, into the bands.
-    double* b = D.BRHS.data();
-    double* x = D.XSOL.data();
+// Row e's diagonal and its entries in the order of JACOL, into the bands
+// where they hold the values alone, else into AVALS. nk: the link kinds.
+inline void vuv_ap_put_row(PKSMODULE_DATA& D, std::size_t nk, int e, double diag, const double* off) {
     const int* ia = D.IAROW.data();
     const int* ja = D.JACOL.data();
-    const auto un = static_cast<std::size_t>(NIAC);
-    const std::size_t nk = D.band_dist.empty() ? vuv7::link_kinds(D) : D.band_dist.size();
-    // Row e's diagonal and its entries in the order of JACOL.
-    auto put_row = [&](int e, double diag, const double* off) {
-        const int m0 = ia[e] + 1, m1 = ia[e + 1];
-        if (D.held_only) {
-            const auto row = static_cast<std::size_t>(e - 1);
-            float* up = D.band_up.data();
-            bool held = true;
-            for (std::size_t k = 0; k < nk; ++k) up[k * un + row] = 0.0f;
-            for (int m = m0; m < m1 && held; ++m) {
-                const int j = ja[m] - 1;
-                const double v = off[m - m0];
-                const std::size_t k = vuv7::band_kind(D, row, j);
-                if (k >= nk) {
-                    held = false;
-                } else if (j > static_cast<int>(row)) {
-                    const auto f = static_cast<float>(v);
-                    held = std::fabs(v) <= static_cast<double>(FLT_MAX) && static_cast<double>(f) == v;
-                    up[k * un + row] = f;
-                } else {
-                    held = static_cast<double>(up[k * un + static_cast<std::size_t>(j)]) == v;
-                }
+    const auto un = static_cast<std::size_t>(D.NIAC);
+    const int m0 = ia[e] + 1, m1 = ia[e + 1];
+    if (D.held_only) {
+        const auto row = static_cast<std::size_t>(e - 1);
+        float* up = D.band_up.data();
+        bool held = true;
+        for (std::size_t k = 0; k < nk; ++k) up[k * un + row] = 0.0f;
+        for (int m = m0; m < m1 && held; ++m) {
+            const int j = ja[m] - 1;
+            const double v = off[m - m0];
+            const std::size_t k = vuv7::band_kind(D, row, j);
+            if (k >= nk) {
+                held = false;
+            } else if (j > static_cast<int>(row)) {
+                const auto f = static_cast<float>(v);
+                held = std::fabs(v) <= static_cast<double>(FLT_MAX) && static_cast<double>(f) == v;
+                up[k * un + row] = f;
+            } else {
+                held = static_cast<double>(up[k * un + static_cast<std::size_t>(j)]) == v;
             }
-            if (held) {
-                D.band_diag[row] = diag;
-                return;
-            }
-            // Not a pair of equal entries, or no single-precision value:
-            // from this row on the matrix is kept in rows.
-            vuv7::form_rows(D, e - 1);
         }
-        double* a = D.AVALS.data();
-        a[ia[e]] = diag;
-        for (int m = m0; m < m1; ++m) a[m] = off[m - m0];
-    };
+        if (held) {
+            D.band_diag[row] = diag;
+            return;
+        }
+        // Not a pair of equal entries, or no single-precision value:
+        // from this row on the matrix is kept in rows.
+        vuv7::form_rows(D, e - 1);
+    }
+    double* a = D.AVALS.data();
+    a[ia[e]] = diag;
+    for (int m = m0; m < m1; ++m) a[m] = off[m - m0];
+}
+
+// Assembly in the positive-diagonal form, row by row into AVALS or, where
+// they hold the values alone, into the bands. A cell whose diagonal is zero
+// leaves the model at HNOFLO.
+void vuv_ap_assemble(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, float HNOFLO) {
+    const int nc = G.NUMCOL, nr = G.NUMROW, nl = G.NLAY;
+    const long long npl = static_cast<long long>(nc) * nr;
+    const int IOUT = G.IOUT;
+    double* hnew = G.HNEW.data();
+    int* ib = G.IBOUND.data();
+    const int* iv = G.IVHEAD.data();
+    const float* cr = G.CONDR.data();
+    const float* cc = G.CONDC.data();
+    const float* cv = G.CONDV.data();
+    const float* hc = G.HCOEF.data();
+    const float* rs = G.RSIDE.data();
+    const int* eq = D.ICELLEQ.data();
+    double* b = D.BRHS.data();
+    double* x = D.XSOL.data();
+    const std::size_t nk = D.band_dist.empty() ? vuv7::link_kinds(D) : D.band_dist.size();
     for (int k = 0; k < nl; ++k) {
         for (int i = 0; i < nr; ++i) {
             for (int j = 0; j < nc; ++j) {
@@ -182,7 +177,7 @@ void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN,
                 const int e = eq[n];
                 double off[6] = {0, 0, 0, 0, 0, 0};
                 if (ib[n] <= 0) {
-                    put_row(e, 1.0, off);
+                    vuv_ap_put_row(D, nk, e, 1.0, off);
                     b[e] = hnew[n];
                     x[e] = hnew[n];
                     continue;
@@ -220,70 +215,158 @@ void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN,
                     // and the listing says which cell it was.
                     ib[n] = 0;
                     hnew[n] = HNOFLO;
-                    put_row(e, 1.0, off);
+                    vuv_ap_put_row(D, nk, e, 1.0, off);
                     b[e] = HNOFLO;
                     x[e] = HNOFLO;
                     listing_out::lines(
                         IOUT, "(1X,'ZERO DIAGONAL, CELL MADE INACTIVE (LAYER,ROW,COL):',I4,',',I5,',',I5,' (VUV7AP)')",
                         {k + 1, gwf2bas7_util::global_row(i + 1), gwf2bas7_util::global_col(j + 1)});
                 } else {
-                    put_row(e, d, off);
+                    vuv_ap_put_row(D, nk, e, d, off);
                     x[e] = hnew[n];
                 }
             }
         }
     }
+}
 
-    if (D.EXPLINSYS) {
-        std::string fa = "a", fx = "x", fb = "b";
-        int len = 0;
-        VUV7MPIFNAME(fa, len);
-        VUV7MPIFNAME(fx, len);
-        VUV7MPIFNAME(fb, len);
-        vuv7::EXPORT_SYSTEM(NIAC, D.XSOL.data(), D.BRHS.data(), D.AVALS.data(), D.IAROW.data(), D.JACOL.data(), fa,
-                            fx, fb, "csv", IPERIOD, KSTEPN, ITERNO);
+void vuv_ap_export_system(PKSMODULE_DATA& D, int KSTEPN, int IPERIOD, int ITERNO) {
+    std::string fa = "a", fx = "x", fb = "b";
+    int len = 0;
+    VUV7MPIFNAME(fa, len);
+    VUV7MPIFNAME(fx, len);
+    VUV7MPIFNAME(fb, len);
+    vuv7::EXPORT_SYSTEM(D.NIAC, D.XSOL.data(), D.BRHS.data(), D.AVALS.data(), D.IAROW.data(), D.JACOL.data(), fa, fx,
+                        fb, "csv", IPERIOD, KSTEPN, ITERNO);
+}
+
+// 1 / the norm of the right-hand side, for the relative L2 norm. A zero
+// right-hand side has none: the relative norm is then the plain one.
+double vuv_ap_rhs_norm_inverse(const PKSMODULE_DATA& D) {
+    const double* b = D.BRHS.data();
+    double rnorminv = 1.0;
+    double s = 0.0;
+    const bool masked = D.NRPROC > 1;
+    for (int e = 1; e <= D.NIAC; ++e) {
+        if (!masked || D.IEQCELL[static_cast<std::size_t>(e)] > 0) s += b[e] * b[e];
     }
+    double unused = 0.0;
+    VUV7MPIGXCHIP(s, unused, 1);
+    s = std::sqrt(s);
+    if (s != 0.0) rnorminv = 1.0 / s;
+    return rnorminv;
+}
+
+// The working system in the reordered numbering.
+void vuv_ap_reorder(PKSMODULE_DATA& D, int NCELLS) {
+    const int NIAC = D.NIAC;
+    vuv7::DPERM(NIAC, D.AVALS.data(), D.JACOL.data(), D.IAROW.data(), D.AVALSP.data(), D.JACOLP.data(),
+                D.IAROWP.data(), D.IPERMRCM.data(), nullptr, 1);
+    vuv7::VPERM(NIAC, D.XSOL.data(), D.IPERMRCM.data());
+    vuv7::VPERM(NIAC, D.BRHS.data(), D.IPERMRCM.data());
+    vuv7::IVPERM(NIAC, D.IEQCELL.data(), D.IPERMRCM.data());
+    if (D.NRPROC > 1) {
+        // The overlap exchange of the reordered vectors must find each
+        // cell's unknown under its new number.
+        int* ce = D.ICELLEQ.data();
+        D.celleq_natural.assign(ce, ce + NCELLS);
+        for (int e = 1; e <= NIAC; ++e) {
+            int c = D.IEQCELL[static_cast<std::size_t>(e)];
+            if (c < -NCELLS) c += NCELLS;
+            ce[std::abs(c) - 1] = e;
+        }
+    }
+}
+
+// Back to the natural numbering after the inner iterations.
+void vuv_ap_restore_order(PKSMODULE_DATA& D) {
+    const int NIAC = D.NIAC;
+    vuv7::VPERM(NIAC, D.XSOL.data(), D.IPERMINV.data());
+    vuv7::VPERM(NIAC, D.BRHS.data(), D.IPERMINV.data());
+    vuv7::IVPERM(NIAC, D.IEQCELL.data(), D.IPERMINV.data());
+    if (D.NRPROC > 1) std::copy(D.celleq_natural.begin(), D.celleq_natural.end(), D.ICELLEQ.data());
+}
+
+// The initial residual r = b - A x into RVEC, and its norm.
+double vuv_ap_initial_residual(PKSMODULE_DATA& D) {
+    const int NIAC = D.NIAC;
+    double rnorm0 = 0.0;
+    double* r = D.RVEC.data();
+    const double* xs = D.XSOL.data();
+    const double* bs = D.BRHS.data();
+    const double* du = D.DUNSCALE.data();
+    const bool masked = D.NRPROC > 1;
+    const bool bands = D.band_rows > 0 && D.band_rows == NIAC;
+    // A x from the bands where they hold the matrix (the same numbers as
+    // from its rows), into r for the moment.
+    if (bands) vuv7::band_product(D, 0, NIAC, xs + 1, r + 1, false, 0.0);
+    const double* aw = D.AVALSW.data();
+    const int* iaw = D.IAROWW.data();
+    const int* jaw = D.JACOLW.data();
+    for (int e = 1; e <= NIAC; ++e) {
+        double t = 0.0;
+        if (bands) {
+            t = r[e];
+        } else {
+            for (int q = iaw[e]; q < iaw[e + 1]; ++q) t += aw[q] * xs[jaw[q]];
+        }
+        r[e] = bs[e] - t;
+        const double w = D.ISCL == 1 ? r[e] * du[e] : r[e];
+        if (!masked || D.IEQCELL[static_cast<std::size_t>(e)] > 0) rnorm0 += w * w;
+    }
+    if (D.NRPROC <= 1) rnorm0 = std::sqrt(rnorm0);
+    return rnorm0;
+}
+
+// The solution into the heads. Overlap cells take their heads from their
+// owners afterwards; the solution there is not this process's to give (a
+// corner cell that a five-point exchange never refreshes would keep
+// whatever the iteration left).
+void vuv_ap_heads_back(const PKSMODULE_DATA& D, double* hnew, int NCELLS) {
+    const double* x = D.XSOL.data();
+    const bool own_only = D.NRPROC > 1;
+    for (int e = 1; e <= D.NIAC; ++e) {
+        int c = D.IEQCELL[static_cast<std::size_t>(e)];
+        if (own_only && c <= 0) continue;
+        if (c < -NCELLS) c += NCELLS;
+        hnew[std::abs(c) - 1] = x[e];
+    }
+}
+
+}  // namespace
+
+void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN, int IPERIOD, int ITERNO,
+            float HNOFLO) {
+    const int NCELLS = G.NCELLS;
+    const int MXITER = G.MXITER;
+    const int IOUT = G.IOUT;
+    const int ISSPER = G.ISSPER(IPERIOD);
+    double* hnew = G.HNEW.data();
+    const int* ib = G.IBOUND.data();
+
+    const double dampfac = ISSPER == 0 ? static_cast<double>(D.DAMPT) : static_cast<double>(D.DAMP);
+    const bool damping = MXITER > 1 && D.NHOLD == NCELLS;
+    if (damping) std::copy(hnew, hnew + NCELLS, D.HOLDPKS.begin() + 1);
+
+    // Overlap heads from the processes that own them.
+    const int ioff[1] = {1};
+    VUV7MPILXCHD(hnew, ioff, 1, 2);
+
+    std::fill(D.AVALS.begin(), D.AVALS.end(), 0.0);
+    vuv_ap_close_inactive_faces(G);
+    vuv_ap_assemble(G, D, HNOFLO);
+    if (D.EXPLINSYS) vuv_ap_export_system(D, KSTEPN, IPERIOD, ITERNO);
 
     const auto t_solve = std::chrono::steady_clock::now();
     ++D.NPKSCALL;
-    // Norm of the right-hand side, for the relative L2 norm. A zero
-    // right-hand side has none: the relative norm is then the plain one.
-    double rnorminv = 1.0;
-    {
-        double s = 0.0;
-        const bool masked = D.NRPROC > 1;
-        for (int e = 1; e <= NIAC; ++e) {
-            if (!masked || D.IEQCELL[static_cast<std::size_t>(e)] > 0) s += b[e] * b[e];
-        }
-        double unused = 0.0;
-        VUV7MPIGXCHIP(s, unused, 1);
-        s = std::sqrt(s);
-        if (s != 0.0) rnorminv = 1.0 / s;
-    }
+    const double rnorminv = vuv_ap_rhs_norm_inverse(D);
 
     // The working system, reordered when asked.
-    if (D.IORD == 1) {
-        vuv7::DPERM(NIAC, D.AVALS.data(), D.JACOL.data(), D.IAROW.data(), D.AVALSP.data(), D.JACOLP.data(),
-                    D.IAROWP.data(), D.IPERMRCM.data(), nullptr, 1);
-        vuv7::VPERM(NIAC, D.XSOL.data(), D.IPERMRCM.data());
-        vuv7::VPERM(NIAC, D.BRHS.data(), D.IPERMRCM.data());
-        vuv7::IVPERM(NIAC, D.IEQCELL.data(), D.IPERMRCM.data());
-        if (D.NRPROC > 1) {
-            // The overlap exchange of the reordered vectors must find each
-            // cell's unknown under its new number.
-            int* ce = D.ICELLEQ.data();
-            D.celleq_natural.assign(ce, ce + NCELLS);
-            for (int e = 1; e <= NIAC; ++e) {
-                int c = D.IEQCELL[static_cast<std::size_t>(e)];
-                if (c < -NCELLS) c += NCELLS;
-                ce[std::abs(c) - 1] = e;
-            }
-        }
-    }
+    if (D.IORD == 1) vuv_ap_reorder(D, NCELLS);
     // The working matrix is AVALSP (reordered) or AVALS itself: no copy.
     if (D.ISCL == 1) vuv7::SPKS_SCL(1, D);
     if (D.held_only) {
-        D.band_rows = NIAC;
+        D.band_rows = D.NIAC;
     } else {
         vuv7::band_fill(D);
     }
@@ -294,34 +377,7 @@ void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN,
         D.TPCUPD += vuv_ap_seconds_since(t0);
     }
 
-    // Initial residual.
-    double rnorm0 = 0.0;
-    {
-        double* r = D.RVEC.data();
-        const double* xs = D.XSOL.data();
-        const double* bs = D.BRHS.data();
-        const double* du = D.DUNSCALE.data();
-        const bool masked = D.NRPROC > 1;
-        const bool bands = D.band_rows > 0 && D.band_rows == NIAC;
-        // A x from the bands where they hold the matrix (the same numbers as
-        // from its rows), into r for the moment.
-        if (bands) vuv7::band_product(D, 0, NIAC, xs + 1, r + 1, false, 0.0);
-        const double* aw = D.AVALSW.data();
-        const int* iaw = D.IAROWW.data();
-        const int* jaw = D.JACOLW.data();
-        for (int e = 1; e <= NIAC; ++e) {
-            double t = 0.0;
-            if (bands) {
-                t = r[e];
-            } else {
-                for (int q = iaw[e]; q < iaw[e + 1]; ++q) t += aw[q] * xs[jaw[q]];
-            }
-            r[e] = bs[e] - t;
-            const double w = D.ISCL == 1 ? r[e] * du[e] : r[e];
-            if (!masked || D.IEQCELL[static_cast<std::size_t>(e)] > 0) rnorm0 += w * w;
-        }
-        if (D.NRPROC <= 1) rnorm0 = std::sqrt(rnorm0);
-    }
+    const double rnorm0 = vuv_ap_initial_residual(D);
 
     double epsrel = 1.0;
     if (D.INEXACT > 0) epsrel = (KSTEPN == 1 && ITERNO == 1) ? 0.01 : 0.1;
@@ -330,28 +386,13 @@ void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN,
     const vuv7::MethodEnd end = vuv7::run_method(D, ICONVIT, MXITER, ITERNO, rnorm0, rnorminv, epsrel, NCELLS);
 
     if (D.ISCL == 1) vuv7::SPKS_SCL(0, D);
-    if (D.IORD == 1) {
-        vuv7::VPERM(NIAC, D.XSOL.data(), D.IPERMINV.data());
-        vuv7::VPERM(NIAC, D.BRHS.data(), D.IPERMINV.data());
-        vuv7::IVPERM(NIAC, D.IEQCELL.data(), D.IPERMINV.data());
-        if (D.NRPROC > 1) std::copy(D.celleq_natural.begin(), D.celleq_natural.end(), D.ICELLEQ.data());
-    }
+    if (D.IORD == 1) vuv_ap_restore_order(D);
     if (end.nonfinite_inner > 0) {
         D.TSOLVE += vuv_ap_seconds_since(t_solve);
         nonfinite_stop(G, D, end, KSTEPN, IPERIOD, ITERNO);
     }
 
-    // Overlap cells take their heads from their owners below; the solution
-    // there is not this process's to give (a corner cell that a five-point
-    // exchange never refreshes would keep whatever the iteration left).
-    const bool own_only = D.NRPROC > 1;
-    for (int e = 1; e <= NIAC; ++e) {
-        int c = D.IEQCELL[static_cast<std::size_t>(e)];
-        if (own_only && c <= 0) continue;
-        if (c < -NCELLS) c += NCELLS;
-        hnew[std::abs(c) - 1] = x[e];
-    }
-
+    vuv_ap_heads_back(D, hnew, NCELLS);
     VUV7MPILXCHD(hnew, ioff, 1, 2);
 
     if (damping && NCELLS > 0) {
@@ -363,7 +404,7 @@ void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN,
     D.TSOLVE += vuv_ap_seconds_since(t_solve);
 
     if (ICONVIT == 0 && ITERNO != MXITER) return;
-    if (KSTEPN % D.IPRPKS == 0 || KSTEPN == G.NTSTEP(IPERIOD)) vuv7::SPKS_PCNVG(D, nc, nr, NCELLS);
+    if (KSTEPN % D.IPRPKS == 0 || KSTEPN == G.NTSTEP(IPERIOD)) vuv7::SPKS_PCNVG(D, G.NUMCOL, G.NUMROW, NCELLS);
     summary(G, D, KSTEPN, IPERIOD, ITERNO);
     if (VUV7MPIMASTERWRITE()) {
         listing_out::master(" TOTAL ITERATIONS:" + listing_out::edit("(I12)", {D.NITERTS}));

@@ -53,36 +53,8 @@ void alloc(PKSMODULE::Vec<T>& v, long long n, T fill = T{}) {
     v[0] = T{};
 }
 
-}  // namespace
-
-namespace vuv7 {
-
-const char* method_name(int ISOLVER) {
-    if (ISOLVER == 1) return "CONJUGATE-GRADIENT";
-    if (ISOLVER == 2) return "BICONJUGATE-GRADIENT STABILIZED";
-    return "GENERALIZED MINIMAL RESIDUAL";
-}
-
-const char* preconditioner_name(int NPC) {
-    static const char* const kPc[] = {"JACOBI", "MIC0", "MILU0", "MILUT"};
-    return NPC >= 0 && NPC <= 3 ? kPc[NPC] : "";
-}
-
-void SPKS_ISET(int NCORES, int N, int IVAL, int* IARR1) {
-    if (NCORES < 1) return;
-    const int chunk = NCORES == 1 ? N : (N - 1) / NCORES + 1;
-    for (int c = 0; c < NCORES; ++c) {
-        const int a = c * chunk + 1;
-        const int b = std::min(N, (c + 1) * chunk);
-        for (int i = a; i <= b; ++i) IARR1[i] = IVAL;
-    }
-}
-
-void read_options(PKSMODULE_DATA& D, int IN, int& MXITER, int IOUT) {
-    listing_out::line(IOUT, "");
-    listing_out::line(IOUT, " VUV -- PARALLEL KRYLOV SOLUTION PACKAGE, VERSION 1.0");
-    listing_out::line(IOUT, "         INCLUDES SERIAL AND PARALLEL SUPPORT");
-
+// The options of a VUV file that names none.
+void vuv_ar_defaults(PKSMODULE_DATA& D, int& MXITER, int IOUT) {
     MXITER = 1000;
     D.INNERIT = 50;
     D.GMRES_RESTART = 30;
@@ -107,7 +79,10 @@ void read_options(PKSMODULE_DATA& D, int IN, int& MXITER, int IOUT) {
     D.INEXACT = 1;
     D.ICNVGOPT = 0;
     D.EXPLINSYS = false;
+}
 
+// The keyword lines up to END.
+void vuv_ar_keywords(PKSMODULE_DATA& D, int IN, int& MXITER, int IOUT) {
     std::string LINE(200, ' ');
     for (;;) {
         LINE.assign(200, ' ');
@@ -163,7 +138,11 @@ void read_options(PKSMODULE_DATA& D, int IN, int& MXITER, int IOUT) {
             listing_out::line(IOUT, "UNRECOGNIZED VUV OPTION: " + (word.empty() ? std::string(" ") : word));
         }
     }
+}
 
+// Values the solve could not run with stop the run; some are set to what
+// the method needs.
+void vuv_ar_check(PKSMODULE_DATA& D, int MXITER, int IOUT) {
     if (D.NPC < 0 || D.NPC > 3) {
         vuv_ar_refuse(IOUT, "VUV7AR: NPC MUST BE >= 0 AND <= 3", "VUV7AR: NPC MUST BE >= 0 AND <= 3");
     }
@@ -203,8 +182,11 @@ void read_options(PKSMODULE_DATA& D, int IN, int& MXITER, int IOUT) {
         vuv_ar_refuse(IOUT, "VUV7AR: GMRES_RESTART MUST BE > 0", "VUV7AR: GMRES_RESTART MUST BE > 0");
     }
     if (D.IFILL < 0) vuv_ar_refuse(IOUT, "VUV7AR: IFILL MUST BE >= 0", "VUV7AR: IFILL MUST BE >= 0");
+}
 
-    // Echo.
+void vuv_ar_echo(const PKSMODULE_DATA& D, int MXITER, int IOUT) {
+    using vuv7::method_name;
+    using vuv7::preconditioner_name;
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, std::string(D.ISOLVER == 1 ? 18 : 11, ' ') + "SOLUTION BY THE " + method_name(D.ISOLVER) +
                                 " METHOD");
@@ -248,6 +230,42 @@ void read_options(PKSMODULE_DATA& D, int IN, int& MXITER, int IOUT) {
     listing_out::line(IOUT, kRule75);
 }
 
+}  // namespace
+
+namespace vuv7 {
+
+const char* method_name(int ISOLVER) {
+    if (ISOLVER == 1) return "CONJUGATE-GRADIENT";
+    if (ISOLVER == 2) return "BICONJUGATE-GRADIENT STABILIZED";
+    return "GENERALIZED MINIMAL RESIDUAL";
+}
+
+const char* preconditioner_name(int NPC) {
+    static const char* const kPc[] = {"JACOBI", "MIC0", "MILU0", "MILUT"};
+    return NPC >= 0 && NPC <= 3 ? kPc[NPC] : "";
+}
+
+void SPKS_ISET(int NCORES, int N, int IVAL, int* IARR1) {
+    if (NCORES < 1) return;
+    const int chunk = NCORES == 1 ? N : (N - 1) / NCORES + 1;
+    for (int c = 0; c < NCORES; ++c) {
+        const int a = c * chunk + 1;
+        const int b = std::min(N, (c + 1) * chunk);
+        for (int i = a; i <= b; ++i) IARR1[i] = IVAL;
+    }
+}
+
+void read_options(PKSMODULE_DATA& D, int IN, int& MXITER, int IOUT) {
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, " VUV -- PARALLEL KRYLOV SOLUTION PACKAGE, VERSION 1.0");
+    listing_out::line(IOUT, "         INCLUDES SERIAL AND PARALLEL SUPPORT");
+
+    vuv_ar_defaults(D, MXITER, IOUT);
+    vuv_ar_keywords(D, IN, MXITER, IOUT);
+    vuv_ar_check(D, MXITER, IOUT);
+    vuv_ar_echo(D, MXITER, IOUT);
+}
+
 // The largest (column - row) of a compressed-row structure.
 static long long structure_reach(int n, const int* ia, const int* ja) {
     long long r = 0;
@@ -286,27 +304,10 @@ void factor_storage(PKSMODULE_DATA& D) {
 
 }  // namespace vuv7
 
-void VUV7PSV(int IGRID) { vuv_ar_records().save(IGRID); }
-void VUV7PNT(int IGRID) { vuv_ar_records().point(IGRID); }
-void VUV7DA(int IGRID) {
-    vuv_ar_records().point(IGRID);
-    vuv_ar_records().release(IGRID);
-}
+namespace {
 
-void VUV7AR(int IN, int& MXITER, int IGRID) {
-    vuv_ar_records().release(IGRID);
-    PKSMODULE_DATA& D = vuv_ar_records().fresh();
-    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
-    const int IOUT = G.IOUT;
-    const int nc = G.NUMCOL, nr = G.NUMROW, nl = G.NLAY;
-    const long long ncells = static_cast<long long>(nc) * nr * nl;
-
-    D.ICELLEQ.allocate(nc, nr, nl);
-    vuv7::SPKS_ISET(1, static_cast<int>(ncells), 0, D.ICELLEQ.data() - 1);
-
-    vuv7::read_options(D, IN, MXITER, IOUT);
-
-    // Histories and damping store.
+// Histories of the inner iterations and the store of the damping.
+void vuv_ar_histories(PKSMODULE_DATA& D, int MXITER, long long ncells) {
     D.MXHIST = MXITER * D.INNERIT;
     alloc(D.IFIRSTHIST, D.MXHIST);
     alloc(D.HCHGHIST, D.MXHIST);
@@ -318,13 +319,17 @@ void VUV7AR(int IN, int& MXITER, int IGRID) {
     D.NHOLD = (D.DAMP != 1.0f || D.DAMPT != 1.0f) ? static_cast<int>(ncells) : 1;
     alloc(D.HOLDPKS, D.NHOLD);
     D.NITERTS = D.NNZ = D.NIAC = D.NIABCGS = D.NIAGMRES = D.NPCIW = D.NPCW = 0;
+}
 
-    // Equations of the variable-head cells, layer by layer, row by row,
-    // column fastest; each with its neighbours that have one too.
-    const int* iv = G.IVHEAD.data();
-    int* eq = D.ICELLEQ.data();
+// Equations of the variable-head cells, layer by layer, row by row, column
+// fastest; each with its neighbours that have one too.
+void vuv_ar_number_equations(PKSMODULE_DATA& D) {
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const int nc = G.NUMCOL, nr = G.NUMROW, nl = G.NLAY;
     const long long npl = static_cast<long long>(nc) * nr;
+    const int* iv = G.IVHEAD.data();
     auto has = [&](long long n) { return iv[n] > 0; };
+    int* eq = D.ICELLEQ.data();
     for (int k = 0; k < nl; ++k) {
         for (int i = 0; i < nr; ++i) {
             for (int j = 0; j < nc; ++j) {
@@ -342,8 +347,10 @@ void VUV7AR(int IN, int& MXITER, int IGRID) {
             }
         }
     }
+}
 
-    // Every process needs equations of its own.
+// Every process needs equations of its own.
+void vuv_ar_require_equations(const PKSMODULE_DATA& D) {
     int niacmin = D.NIAC;
     if (D.NRPROC > 1) VUV7MPIWRPALLMINI(&niacmin, 1);
     if (niacmin == 0) {
@@ -355,7 +362,11 @@ void VUV7AR(int IN, int& MXITER, int IGRID) {
         VUV7MPIWRPFINALIZE();
         USTOP(" ");
     }
+}
 
+// The vectors of the methods, the preconditioner's work space and the
+// scaling.
+void vuv_ar_iteration_vectors(PKSMODULE_DATA& D) {
     const int NIAC = D.NIAC, NNZ = D.NNZ;
     alloc(D.IEQCELL, NIAC);
     alloc(D.IAROW, NIAC + 1);
@@ -393,40 +404,50 @@ void VUV7AR(int IN, int& MXITER, int IGRID) {
     // The scaling vectors are read only when the system is scaled.
     alloc(D.DSCALE, D.ISCL == 1 ? NIAC : 1, 1.0);
     alloc(D.DUNSCALE, D.ISCL == 1 ? NIAC : 1, 1.0);
+}
 
-    // Row structure: diagonal first, then the neighbours in ascending
-    // equation order (the cell order gives it without sorting).
-    {
-        int pos = 0;
-        for (int k = 0; k < nl; ++k) {
-            for (int i = 0; i < nr; ++i) {
-                for (int j = 0; j < nc; ++j) {
-                    const long long n = k * npl + static_cast<long long>(i) * nc + j;
-                    if (!has(n)) continue;
-                    const int e = eq[n];
-                    D.IAROW[static_cast<std::size_t>(e)] = pos + 1;
-                    double v = 1.0;
-                    VUV7MPIMASKBOUND(v, j + 1, i + 1, k + 1, nc, nr);
-                    const int cell = static_cast<int>(n + 1);
-                    D.IEQCELL[static_cast<std::size_t>(e)] =
-                        v > 0.5 ? cell : (v < -0.5 ? -cell - static_cast<int>(ncells) : -cell);
-                    D.JACOL[static_cast<std::size_t>(++pos)] = e;
-                    auto add = [&](long long nb) {
-                        if (has(nb)) D.JACOL[static_cast<std::size_t>(++pos)] = eq[nb];
-                    };
-                    if (k > 0) add(n - npl);
-                    if (i > 0) add(n - nc);
-                    if (j > 0) add(n - 1);
-                    if (j < nc - 1) add(n + 1);
-                    if (i < nr - 1) add(n + nc);
-                    if (k < nl - 1) add(n + npl);
-                }
+// Row structure: diagonal first, then the neighbours in ascending equation
+// order (the cell order gives it without sorting).
+void vuv_ar_row_structure(PKSMODULE_DATA& D, long long ncells) {
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const int nc = G.NUMCOL, nr = G.NUMROW, nl = G.NLAY;
+    const long long npl = static_cast<long long>(nc) * nr;
+    const int* iv = G.IVHEAD.data();
+    auto has = [&](long long n) { return iv[n] > 0; };
+    const int* eq = D.ICELLEQ.data();
+    const int NIAC = D.NIAC, NNZ = D.NNZ;
+    int pos = 0;
+    for (int k = 0; k < nl; ++k) {
+        for (int i = 0; i < nr; ++i) {
+            for (int j = 0; j < nc; ++j) {
+                const long long n = k * npl + static_cast<long long>(i) * nc + j;
+                if (!has(n)) continue;
+                const int e = eq[n];
+                D.IAROW[static_cast<std::size_t>(e)] = pos + 1;
+                double v = 1.0;
+                VUV7MPIMASKBOUND(v, j + 1, i + 1, k + 1, nc, nr);
+                const int cell = static_cast<int>(n + 1);
+                D.IEQCELL[static_cast<std::size_t>(e)] =
+                    v > 0.5 ? cell : (v < -0.5 ? -cell - static_cast<int>(ncells) : -cell);
+                D.JACOL[static_cast<std::size_t>(++pos)] = e;
+                auto add = [&](long long nb) {
+                    if (has(nb)) D.JACOL[static_cast<std::size_t>(++pos)] = eq[nb];
+                };
+                if (k > 0) add(n - npl);
+                if (i > 0) add(n - nc);
+                if (j > 0) add(n - 1);
+                if (j < nc - 1) add(n + 1);
+                if (i < nr - 1) add(n + nc);
+                if (k < nl - 1) add(n + npl);
             }
         }
-        D.IAROW[static_cast<std::size_t>(NIAC + 1)] = NNZ + 1;
     }
+    D.IAROW[static_cast<std::size_t>(NIAC + 1)] = NNZ + 1;
+}
 
-    // Row statistics: they size the MILUT factor.
+// Row statistics: they size the MILUT factor.
+void vuv_ar_row_statistics(PKSMODULE_DATA& D, int IOUT) {
+    const int NIAC = D.NIAC;
     int maxlower = 0, maxupper = 0;
     for (int r = 1; r <= NIAC; ++r) {
         int lo = 0, up = 0;
@@ -447,8 +468,11 @@ void VUV7AR(int IN, int& MXITER, int IGRID) {
         listing_out::line(IOUT, kRule75);
         listing_out::line(IOUT, "");
     }
+}
 
-    // Ordering.
+// The reverse Cuthill-McKee ordering, with its listing.
+void vuv_ar_ordering(PKSMODULE_DATA& D, int IOUT) {
+    const int NIAC = D.NIAC, NNZ = D.NNZ;
     D.NIAPERM = D.IORD == 1 ? NIAC : 1;
     D.NNZPERM = D.IORD == 1 ? NNZ : 1;
     alloc(D.IPERMRCM, D.NIAPERM);
@@ -480,10 +504,14 @@ void VUV7AR(int IN, int& MXITER, int IGRID) {
             listing_out::line(IOUT, "");
         }
     }
+}
 
-    // The bands (or links) of the structure; where they can be the only
-    // store of the values, AVALS and the row-compressed factor are not
-    // held (vuv7::form_rows makes them when a solve needs them after all).
+// The bands (or links) of the structure; where they can be the only store
+// of the values, AVALS and the row-compressed factor are not held
+// (vuv7::form_rows makes them when a solve needs them after all). Then the
+// preconditioner's storage and the working structure.
+void vuv_ar_storage(PKSMODULE_DATA& D, int nc, int nr, long long ncells) {
+    const int NIAC = D.NIAC, NNZ = D.NNZ;
     vuv7::band_structure(D, static_cast<long long>(nc) * nr, ncells);
     D.held_only = (!D.band_dist.empty() || !D.link_up.empty()) && D.NPC <= 2 && !D.EXPLINSYS;
     alloc(D.AVALS, D.held_only ? 0 : NNZ);
@@ -527,20 +555,53 @@ void VUV7AR(int IN, int& MXITER, int IGRID) {
     const int* sja = D.IORD == 1 ? D.JACOLP.data() : D.JACOL.data();
     D.reach_natural = vuv7::structure_reach(NIAC, D.IAROW.data(), D.JACOL.data());
     D.reach_ordered = D.IORD == 1 ? vuv7::structure_reach(NIAC, sia, sja) : D.reach_natural;
+}
 
-    if (D.NOPT == 2) {
-        // One thread per process: the chunk counts only ever cut loops into
-        // pieces run one after another.
-        D.NCORESM = 1;
-        D.NCORESV = 1;
-        listing_out::line(IOUT, "");
-        listing_out::line(IOUT, kRule75);
-        listing_out::line(IOUT, std::string(19, ' ') + " NUMBER OF OPENMP   V THREADS :" +
-                                    listing_out::edit("(I5)", {D.NCORESV}));
-        listing_out::line(IOUT, std::string(19, ' ') + " NUMBER OF OPENMP SMV THREADS :" +
-                                    listing_out::edit("(I5)", {D.NCORESM}));
-        listing_out::line(IOUT, kRule75);
-    }
+// One thread per process: the chunk counts only ever cut loops into pieces
+// run one after another.
+void vuv_ar_threads(PKSMODULE_DATA& D, int IOUT) {
+    D.NCORESM = 1;
+    D.NCORESV = 1;
+    listing_out::line(IOUT, "");
+    listing_out::line(IOUT, kRule75);
+    listing_out::line(IOUT, std::string(19, ' ') + " NUMBER OF OPENMP   V THREADS :" +
+                                listing_out::edit("(I5)", {D.NCORESV}));
+    listing_out::line(IOUT, std::string(19, ' ') + " NUMBER OF OPENMP SMV THREADS :" +
+                                listing_out::edit("(I5)", {D.NCORESM}));
+    listing_out::line(IOUT, kRule75);
+}
+
+}  // namespace
+
+void VUV7PSV(int IGRID) { vuv_ar_records().save(IGRID); }
+void VUV7PNT(int IGRID) { vuv_ar_records().point(IGRID); }
+void VUV7DA(int IGRID) {
+    vuv_ar_records().point(IGRID);
+    vuv_ar_records().release(IGRID);
+}
+
+void VUV7AR(int IN, int& MXITER, int IGRID) {
+    vuv_ar_records().release(IGRID);
+    PKSMODULE_DATA& D = vuv_ar_records().fresh();
+    GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const int IOUT = G.IOUT;
+    const int nc = G.NUMCOL, nr = G.NUMROW, nl = G.NLAY;
+    const long long ncells = static_cast<long long>(nc) * nr * nl;
+
+    D.ICELLEQ.allocate(nc, nr, nl);
+    vuv7::SPKS_ISET(1, static_cast<int>(ncells), 0, D.ICELLEQ.data() - 1);
+
+    vuv7::read_options(D, IN, MXITER, IOUT);
+
+    vuv_ar_histories(D, MXITER, ncells);
+    vuv_ar_number_equations(D);
+    vuv_ar_require_equations(D);
+    vuv_ar_iteration_vectors(D);
+    vuv_ar_row_structure(D, ncells);
+    vuv_ar_row_statistics(D, IOUT);
+    vuv_ar_ordering(D, IOUT);
+    vuv_ar_storage(D, nc, nr, ncells);
+    if (D.NOPT == 2) vuv_ar_threads(D, IOUT);
 
     VUV7PSV(IGRID);
 }

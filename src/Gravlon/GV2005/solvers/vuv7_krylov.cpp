@@ -9,8 +9,10 @@
 #include <string>
 
 #include "krylov_kernel.hpp"
+#include "krylov_nonsymmetric.hpp"
 #include "listing_out.hpp"
 #include "vuv7.hpp"
+#include "vuv7_measures.hpp"
 #include "vuv7mpi.hpp"
 #include "vuv7mpi_gxch.hpp"
 #include "vuv7mpi_xch.hpp"
@@ -20,6 +22,11 @@ namespace {
 
 using PKSMODULE::PKSMODULE_DATA;
 using krylov::idx;
+using vuv7::measures::Iterate;
+using vuv7::measures::MeasureRun;
+using vuv7::measures::Measures;
+using vuv7::measures::Recorder;
+using vuv7::measures::measure;
 
 constexpr double kEps = 2.220446049250313E-16;
 
@@ -269,226 +276,6 @@ private:
     double rz_ = 0.0;
 };
 
-struct Measures {
-    double dxmax = 0.0;
-    int locdx = 0;
-    double rmax = 0.0;
-    int locr = 0;
-    double l2 = 0.0;  // sum of squares until made global
-};
-
-// Largest head change and residual (of the unscaled equations) over this
-// process's equations, at the highest equation where each occurs, and the
-// sum of squared residuals. Taken a range of equations at a time, in
-// ascending order: the result is that of one pass over all of them.
-struct MeasureRun {
-    double dmax = -1.0;
-    double rmax = -1.0;
-    double ss = 0.0;
-    int ld = 0;
-    int lr = 0;
-
-    // One equation's head change d and residual w, as the measures take
-    // them, into the running maxima (the highest equation wins a tie) and
-    // the sum of squares.
-    static void take(idx e, double d, double w, double& dm, double& rm, double& sq, int& l1, int& l2) {
-        d = std::fabs(d);
-        if (d >= dm) {
-            dm = d;
-            l1 = static_cast<int>(e + 1);
-        }
-        sq += w * w;
-        w = std::fabs(w);
-        if (w >= rm) {
-            rm = w;
-            l2 = static_cast<int>(e + 1);
-        }
-    }
-
-    template <bool Scaled, bool Masked>
-    void add(const PKSMODULE_DATA& D, double f, const double* dx, const double* r, idx lo, idx hi) {
-        const double* ds = D.DSCALE.data() + 1;
-        const double* du = D.DUNSCALE.data() + 1;
-        const int* ieq = D.IEQCELL.data() + 1;
-        double dm = dmax, rm = rmax, sq = ss;
-        int l1 = ld, l2 = lr;
-        for (idx e = lo; e < hi; ++e) {
-            if (Masked && ieq[e] <= 0) continue;
-            double d = f * dx[e];
-            double w = r[e];
-            if (Scaled) {
-                d *= ds[e];
-                w *= du[e];
-            }
-            take(e, d, w, dm, rm, sq, l1, l2);
-        }
-        dmax = dm;
-        rmax = rm;
-        ss = sq;
-        ld = l1;
-        lr = l2;
-    }
-
-    void add(const PKSMODULE_DATA& D, double f, const double* dx, const double* r, idx lo, idx hi) {
-        const bool scl = D.ISCL == 1;
-        const bool mask = D.NRPROC > 1;
-        if (scl) {
-            if (mask) add<true, true>(D, f, dx, r, lo, hi);
-            else add<true, false>(D, f, dx, r, lo, hi);
-        } else {
-            if (mask) add<false, true>(D, f, dx, r, lo, hi);
-            else add<false, false>(D, f, dx, r, lo, hi);
-        }
-    }
-
-    Measures result() const {
-        Measures m;
-        m.dxmax = std::max(dmax, 0.0);
-        m.rmax = std::max(rmax, 0.0);
-        m.locdx = ld;
-        m.locr = lr;
-        m.l2 = ss;
-        return m;
-    }
-};
-
-Measures measure(const PKSMODULE_DATA& D, double f, const double* dx, const double* r) {
-    MeasureRun run;
-    run.add(D, f, dx, r, 0, D.NIAC);
-    return run.result();
-}
-
-// Cell number of an equation, its kind code removed.
-int vuv_krylov_cell_of(const PKSMODULE_DATA& D, int e, int NCELLS) {
-    if (e <= 0) return 0;
-    int c = D.IEQCELL[static_cast<std::size_t>(e)];
-    if (c < -NCELLS) c += NCELLS;
-    return std::abs(c);
-}
-
-// The measures of all processes: the largest changes (first process on a
-// tie) and the global norm; locations as cell numbers.
-// A sum the solver needs next may ride along in the same message (sum,
-// summed in place when given).
-void globalise(const PKSMODULE_DATA& D, Measures& m, double& rnorm0, bool& first, int NCELLS, double* sum) {
-    if (D.NRPROC > 1) {
-        // The convergence exchange turns the locations into cells of the
-        // whole grid itself.
-        int ipdx = 0, ipr = 0;
-        VUV7MPIGXCHCNVG(m.dxmax, m.locdx, ipdx, m.rmax, m.locr, ipr, rnorm0, m.l2, D.NIAC, D.IEQCELL.data() + 1,
-                        NCELLS, first, sum);
-    } else {
-        m.locdx = vuv_krylov_cell_of(D, m.locdx, NCELLS);
-        m.locr = vuv_krylov_cell_of(D, m.locr, NCELLS);
-        m.l2 = std::sqrt(m.l2);
-    }
-    first = false;
-}
-
-// Whether the head change f*dx and the residual r, as the measures take
-// them, hold a value that is no number on this process's equations (1 or 0
-// each). A NaN passes through every maximum of an iteration (no comparison
-// with it is true), so once an iteration has gone non-finite its maxima are
-// taken again with this pass: once per solve at most.
-std::array<double, 2> nan_flags(const PKSMODULE_DATA& D, double f, const double* dx, const double* r) {
-    const double* ds = D.DSCALE.data() + 1;
-    const double* du = D.DUNSCALE.data() + 1;
-    const int* ieq = D.IEQCELL.data() + 1;
-    const bool scl = D.ISCL == 1;
-    const bool mask = D.NRPROC > 1;
-    std::array<double, 2> flags{0.0, 0.0};
-    for (idx e = 0; e < D.NIAC; ++e) {
-        if (mask && ieq[e] <= 0) continue;
-        const double d = f * dx[e] * (scl ? ds[e] : 1.0);
-        const double w = r[e] * (scl ? du[e] : 1.0);
-        if (std::isnan(d)) flags[0] = 1.0;
-        if (std::isnan(w)) flags[1] = 1.0;
-    }
-    return flags;
-}
-
-// Where an iteration's head change and residual are (the head change is
-// f*dx), for the report of an iteration that went non-finite; `finite` is
-// false when the method's own scalars (step lengths) already are not.
-struct Iterate {
-    double f = 1.0;
-    const double* dx = nullptr;
-    const double* r = nullptr;
-    bool finite = true;
-};
-
-// The bookkeeping every method shares after an iteration: counters,
-// history, convergence test and the progress line.
-class Recorder {
-public:
-    Recorder(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, double& RNORM0, double RNORMINV,
-             double EPSREL, int NCELLS)
-        : D_(D), ICONVIT_(ICONVIT), MXITER_(MXITER), ITERNO_(ITERNO), RNORM0_(RNORM0), RNORMINV_(RNORMINV),
-          EPSREL_(EPSREL), NCELLS_(NCELLS) {}
-
-    // Returns true when the method must stop: the inner flag is set, or the
-    // iteration went non-finite (failed() then tells). `sum`, when given, is
-    // summed over the processes with the measures.
-    bool record(int inner, Measures m, const char* text, bool history, const Iterate& it, double* sum = nullptr) {
-        globalise(D_, m, RNORM0_, first_, NCELLS_, sum);
-        // A value that is no number or infinite anywhere in the iteration
-        // reaches the global sum of squared residuals (or the step length
-        // it came from): every process sees the same sums, so all take the
-        // same decision here, without a pass or a message of their own.
-        const bool broken = !std::isfinite(m.l2) || !it.finite;
-        if (broken) {
-            std::array<double, 2> nan = nan_flags(D_, it.f, it.dx, it.r);
-            VUV7MPIGXCHIP(nan[0], nan[1], 2);
-            if (nan[0] > 0.0) m.dxmax = std::numeric_limits<double>::quiet_NaN();
-            if (nan[1] > 0.0) m.rmax = std::numeric_limits<double>::quiet_NaN();
-            failed_inner_ = inner;
-        }
-        // An iteration that went non-finite is the last of the report, also
-        // a half step.
-        if (history || broken) {
-            ++D_.NINNERTOT;
-            ++D_.NITERTS;
-            const int s = std::min(D_.NITERTS, D_.MXHIST);
-            if (s >= 1) {
-                const auto u = static_cast<std::size_t>(s);
-                D_.IFIRSTHIST[u] = inner == 1 ? 1 : 0;
-                D_.HCHGHIST[u] = static_cast<float>(m.dxmax);
-                D_.RESHIST[u] = static_cast<float>(m.rmax);
-                D_.L2HIST[u] = static_cast<float>(m.l2);
-                D_.RL2HIST[u] = static_cast<float>(m.l2 * RNORMINV_);
-                D_.LHCHHIST(1, s) = m.locdx;
-                D_.LRESHIST(1, s) = m.locr;
-            }
-        }
-        double res = m.rmax;
-        if (D_.ICNVGOPT == 1) res = m.l2;
-        if (D_.ICNVGOPT == 2) res = m.l2 * RNORMINV_;
-        int flag = 0;
-        if (!broken) {
-            vuv7::SPKS_TESTCNVG(D_.ICNVGOPT, ITERNO_, MXITER_, inner, flag, ICONVIT_, RNORM0_, EPSREL_, m.dxmax,
-                                res, static_cast<double>(D_.HCLOSEPKS), static_cast<double>(D_.RCLOSEPKS));
-        }
-        listing_out::master(listing_out::edit("(1X,A,I4.4,1X,I4.4,F10.3,E15.5)",
-                                              {std::string(text), ITERNO_, inner, m.dxmax, m.rmax}));
-        return flag == 1 || broken;
-    }
-
-    // The inner iteration that went non-finite, 0 while none has.
-    int failed() const { return failed_inner_; }
-
-private:
-    PKSMODULE_DATA& D_;
-    int& ICONVIT_;
-    int MXITER_;
-    int ITERNO_;
-    double& RNORM0_;
-    double RNORMINV_;
-    double EPSREL_;
-    int NCELLS_;
-    bool first_ = true;
-    int failed_inner_ = 0;
-};
-
 // The ranges of this process's own equations and the equations of the
 // solver's overlap exchange (none on one process), in the numbering of this
 // solve. The vectors keep their room from solve to solve.
@@ -540,6 +327,236 @@ void true_residual(PKSMODULE_DATA& D, WorkMatrix& A) {
     for (idx i = 0; i < n; ++i) r[i] = b[i] - q[i];
 }
 
+// Conjugate gradients through the kernel, with this solver's measures.
+void vuv_krylov_cg(PKSMODULE_DATA& D, const Space& S, const krylov::Reductions& red, WorkMatrix& A, Recorder& rec) {
+    const idx n = D.NIAC;
+    double* x = D.XSOL.data() + 1;
+    double* r = D.RVEC.data() + 1;
+    const int ru = D.RESIDUAL_UPDATE;
+    Precond M(D, S, r, D.ZVEC.data() + 1);
+    krylov::Vectors<double> v;
+    v.x = x;
+    v.r = r;
+    v.z = D.ZVEC.data() + 1;
+    v.p = D.PVEC.data() + 1;
+    v.q = D.QVEC.data() + 1;
+    v.n = n;
+    v.own = D.own_ranges;
+    krylov::Settings ks;
+    ks.max_inner = D.INNERIT;
+    ks.unit_step_on_zero_curvature = true;
+    // The measures below are this solver's own; the kernel's maxima
+    // need no reduction.
+    ks.global_maxima = false;
+    // On several processes the next r.z travels with the convergence
+    // exchange: one collective less per inner iteration.
+    ks.fold_rz = D.NRPROC > 1;
+    // The solver reports the highest equation among equal largest
+    // changes or residuals.
+    ks.last_of_ties = true;
+    // Unscaled, the kernel's own maxima and sum of squares (over this
+    // process's cells) are the measures: no pass of their own. Scaled,
+    // they are taken block by block as the kernel updates the residual,
+    // while the block is in cache.
+    const bool plain = D.ISCL == 0;
+    MeasureRun run;
+    auto block = [&](idx a, idx b, double steplen) {
+        if (plain) return;
+        if (a == 0) run = MeasureRun{};
+        run.add(D, steplen, v.p, r, a, b);
+    };
+    auto monitor = [&](krylov::Step& st) {
+        Measures m;
+        if (plain) {
+            m.dxmax = std::fabs(st.dx);
+            m.locdx = st.dx_cell >= 0 ? static_cast<int>(st.dx_cell + 1) : D.NIAC;
+            m.rmax = std::fabs(st.r);
+            m.locr = st.r_cell >= 0 ? static_cast<int>(st.r_cell + 1) : D.NIAC;
+            m.l2 = st.r_sq;
+        } else {
+            m = run.result();
+        }
+        const bool fold = st.rz_valid && D.NRPROC > 1;
+        const Iterate it{st.steplen, v.p, r, std::isfinite(st.steplen)};
+        const bool done =
+            rec.record(st.inner, m, "OITER IITER BIGH BIGR = ", true, it, fold ? &st.rz : nullptr);
+        st.rz_summed = fold;
+        if (done) return true;
+        if (ru > 0 && (st.inner + 1) % ru == 0) {
+            true_residual(D, A);
+            M.residual_replaced();
+            // The r.z carried along was of the residual just replaced.
+            st.rz_valid = false;
+        }
+        return false;
+    };
+    krylov::solve(v, A, M, red, ks, monitor, block);
+}
+
+// BiCGSTAB through the kernel: the half step's test and the full step's
+// measures as the kernel writes the vectors.
+void vuv_krylov_bicgstab(PKSMODULE_DATA& D, const Space& S, const krylov::Reductions& red, WorkMatrix& A,
+                         Recorder& rec) {
+    const idx n = D.NIAC;
+    double* x = D.XSOL.data() + 1;
+    double* r = D.RVEC.data() + 1;
+    const int ru = D.RESIDUAL_UPDATE;
+    Precond M(D, S, r, D.ZVEC.data() + 1);
+    krylov::BicgstabVectors v;
+    v.x = x;
+    v.r = r;
+    v.dx = D.ZVEC.data() + 1;
+    v.p = D.PVEC.data() + 1;
+    v.t = D.QVEC.data() + 1;
+    v.v = D.BCGVEC1.data() + 1;
+    v.rhat = D.BCGVEC2.data() + 1;
+    v.phat = D.BCGVEC3.data() + 1;
+    v.shat = D.BCGVEC4.data() + 1;
+    v.n = n;
+    // The half step counts only when s is negligible on every process;
+    // a value that is no number is not: the largest |s| passes over it,
+    // the sum of squares does not, so such a process offers an infinite
+    // largest residual to the maximum.
+    // Only whether every residual is negligible counts, so the test has
+    // no chain of sums: a process offers the largest residual the test
+    // can pass (0) or one it cannot (infinite). It looks at s block by
+    // block as the kernel writes it, while the block is in cache.
+    struct HalfTest {
+        const PKSMODULE_DATA& D;
+        const Space& S;
+        bool big = false;
+        void look(idx a, idx b, const double* s) {
+            if (D.ISCL == 0 && !S.masked) {
+                // Two at a time, a lane that fails the test stays
+                // failed. The magnitude is the value with its sign bit
+                // cleared (a no-number stays one and fails the test).
+                using v2l = long long __attribute__((vector_size(16)));
+                const krylov::v2d eps = {kEps, kEps};
+                const v2l magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+                v2l ok = {-1, -1};
+                idx e = a;
+                for (; e + 2 <= b; e += 2) {
+                    v2l bits;
+                    std::memcpy(&bits, s + e, sizeof bits);
+                    bits &= magnitude;
+                    krylov::v2d w;
+                    std::memcpy(&w, &bits, sizeof w);
+                    ok &= w <= eps;
+                }
+                for (; e < b; ++e) big |= !(std::fabs(s[e]) <= kEps);
+                big |= (ok[0] & ok[1]) != -1;
+                return;
+            }
+            const double* du = D.DUNSCALE.data() + 1;
+            for (idx e = a; e < b; ++e) {
+                if (S.masked && S.ieq[e] <= 0) continue;
+                const double w = D.ISCL == 1 ? s[e] * du[e] : s[e];
+                big |= !(std::fabs(w) <= kEps);
+            }
+        }
+        bool negligible() {
+            double rmax = big ? std::numeric_limits<double>::infinity() : 0.0;
+            big = false;
+            VUV7MPIGXCHMAXD1(rmax);
+            return std::fabs(rmax) <= kEps;
+        }
+    };
+    HalfTest half{D, S};
+    // The full step's measures, cell by cell as the kernel writes dx and
+    // r: MeasureRun's comparisons and sums, in the same order.
+    struct CellMeasures {
+        const double* ds;
+        const double* du;
+        const int* ieq;
+        bool scaled;
+        bool masked;
+        double dm = -1.0, rm = -1.0, ss = 0.0;
+        int ld = 0, lr = 0;
+        void operator()(idx e, double dx, double r) {
+            if (masked && ieq[e] <= 0) return;
+            double d = dx;
+            double w = r;
+            if (scaled) {
+                d *= ds[e];
+                w *= du[e];
+            }
+            MeasureRun::take(e, d, w, dm, rm, ss, ld, lr);
+        }
+    };
+    struct MeasuredSpace : Space {
+        const PKSMODULE_DATA* d;
+        MeasureRun run;
+        CellMeasures measures() const {
+            return {d->DSCALE.data() + 1, d->DUNSCALE.data() + 1, d->IEQCELL.data() + 1, d->ISCL == 1,
+                    d->NRPROC > 1};
+        }
+        void measured(const CellMeasures& c) {
+            run.dmax = c.dm;
+            run.rmax = c.rm;
+            run.ss = c.ss;
+            run.ld = c.ld;
+            run.lr = c.lr;
+        }
+    };
+    MeasuredSpace MS{S, &D, MeasureRun{}};
+    auto monitor = [&](krylov::Change& c) {
+        const Measures m = c.half ? measure(D, 1.0, c.dx, c.r) : MS.run.result();
+        const Iterate it{1.0, c.dx, c.r, true};
+        if (c.half) return rec.record(c.inner, m, "1: OITER IITER BIGH BIGR = ", false, it);
+        const bool done = rec.record(c.inner, m, "2: OITER IITER BIGH BIGR = ", true, it);
+        if (done) return true;
+        if (ru > 0 && (c.inner + 1) % ru == 0) {
+            true_residual(D, A);
+            c.r_replaced = true;
+        }
+        return false;
+    };
+    krylov::bicgstab(v, A, M, MS, red, D.INNERIT, half, monitor);
+}
+
+// Restarted GMRES through the kernel.
+void vuv_krylov_gmres(PKSMODULE_DATA& D, const Space& S, const krylov::Reductions& red, WorkMatrix& A,
+                      Recorder& rec) {
+    const idx n = D.NIAC;
+    double* x = D.XSOL.data() + 1;
+    double* r = D.RVEC.data() + 1;
+    Precond M(D, S, r, D.ZVEC.data() + 1);
+    krylov::GmresStore w;
+    w.basis = D.VGMRES.data();
+    w.h = D.HGMRES.data();
+    w.cs = D.CSGMRES.data() + 1;
+    w.sn = D.SNGMRES.data() + 1;
+    w.g = D.SGMRES.data() + 1;
+    w.y = D.YGMRES.data() + 1;
+    w.x = x;
+    w.r = r;
+    w.z = D.PVEC.data() + 1;
+    w.dx = D.ZVEC.data() + 1;
+    w.b = D.BRHS.data() + 1;
+    w.n = n;
+    w.m = D.GMRES_RESTART;
+    auto monitor = [&](const krylov::Change& c) {
+        const Measures m = measure(D, 1.0, c.dx, c.r);
+        return rec.record(c.inner, m, "OITER IITER BIGH BIGR = ", true, Iterate{1.0, c.dx, c.r, true});
+    };
+    // RCLOSEPKS bounds the L2 norm of the residual of the equations as
+    // assembled; with scaling the iteration's residual is that of the
+    // scaled ones, and a cycle must aim at the residual the closure
+    // test measures, else it stops short of it at every restart.
+    const double* du = D.DUNSCALE.data() + 1;
+    const bool scaled = D.ISCL == 1;
+    auto residual_norm = [&](const double* rv) {
+        std::array<double, 1> s{0.0};
+        for (idx e = 0; e < n; ++e) {
+            if (S.masked && S.ieq[e] <= 0) continue;
+            const double w = scaled ? rv[e] * du[e] : rv[e];
+            s[0] += w * w;
+        }
+        red.sum(s);
+        return std::sqrt(s[0]);
+    };
+    krylov::gmres(w, A, M, S, red, D.INNERIT, static_cast<double>(D.RCLOSEPKS), residual_norm, monitor);
+}
 }  // namespace
 
 namespace vuv7 {
@@ -572,9 +589,7 @@ MethodEnd run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, do
     const krylov::Reductions red = reductions(D.NRPROC);
     WorkMatrix A(D);
     Recorder rec(D, ICONVIT, MXITER, ITERNO, RNORM0, RNORMINV, EPSREL, NCELLS);
-    double* x = D.XSOL.data() + 1;
-    double* r = D.RVEC.data() + 1;
-    const int ru = D.RESIDUAL_UPDATE;
+    const double* r = D.RVEC.data() + 1;
 
     // Nothing to do for a residual that is already zero: the measures of a
     // zero step decide the convergence.
@@ -590,213 +605,11 @@ MethodEnd run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, do
     }
 
     if (D.ISOLVER == 1) {
-        Precond M(D, S, r, D.ZVEC.data() + 1);
-        krylov::Vectors<double> v;
-        v.x = x;
-        v.r = r;
-        v.z = D.ZVEC.data() + 1;
-        v.p = D.PVEC.data() + 1;
-        v.q = D.QVEC.data() + 1;
-        v.n = n;
-        v.own = D.own_ranges;
-        krylov::Settings ks;
-        ks.max_inner = D.INNERIT;
-        ks.unit_step_on_zero_curvature = true;
-        // The measures below are this solver's own; the kernel's maxima
-        // need no reduction.
-        ks.global_maxima = false;
-        // On several processes the next r.z travels with the convergence
-        // exchange: one collective less per inner iteration.
-        ks.fold_rz = D.NRPROC > 1;
-        // The solver reports the highest equation among equal largest
-        // changes or residuals.
-        ks.last_of_ties = true;
-        // Unscaled, the kernel's own maxima and sum of squares (over this
-        // process's cells) are the measures: no pass of their own. Scaled,
-        // they are taken block by block as the kernel updates the residual,
-        // while the block is in cache.
-        const bool plain = D.ISCL == 0;
-        MeasureRun run;
-        auto block = [&](idx a, idx b, double steplen) {
-            if (plain) return;
-            if (a == 0) run = MeasureRun{};
-            run.add(D, steplen, v.p, r, a, b);
-        };
-        auto monitor = [&](krylov::Step& st) {
-            Measures m;
-            if (plain) {
-                m.dxmax = std::fabs(st.dx);
-                m.locdx = st.dx_cell >= 0 ? static_cast<int>(st.dx_cell + 1) : D.NIAC;
-                m.rmax = std::fabs(st.r);
-                m.locr = st.r_cell >= 0 ? static_cast<int>(st.r_cell + 1) : D.NIAC;
-                m.l2 = st.r_sq;
-            } else {
-                m = run.result();
-            }
-            const bool fold = st.rz_valid && D.NRPROC > 1;
-            const Iterate it{st.steplen, v.p, r, std::isfinite(st.steplen)};
-            const bool done =
-                rec.record(st.inner, m, "OITER IITER BIGH BIGR = ", true, it, fold ? &st.rz : nullptr);
-            st.rz_summed = fold;
-            if (done) return true;
-            if (ru > 0 && (st.inner + 1) % ru == 0) {
-                true_residual(D, A);
-                M.residual_replaced();
-                // The r.z carried along was of the residual just replaced.
-                st.rz_valid = false;
-            }
-            return false;
-        };
-        krylov::solve(v, A, M, red, ks, monitor, block);
+        vuv_krylov_cg(D, S, red, A, rec);
     } else if (D.ISOLVER == 2) {
-        Precond M(D, S, r, D.ZVEC.data() + 1);
-        krylov::BicgstabVectors v;
-        v.x = x;
-        v.r = r;
-        v.dx = D.ZVEC.data() + 1;
-        v.p = D.PVEC.data() + 1;
-        v.t = D.QVEC.data() + 1;
-        v.v = D.BCGVEC1.data() + 1;
-        v.rhat = D.BCGVEC2.data() + 1;
-        v.phat = D.BCGVEC3.data() + 1;
-        v.shat = D.BCGVEC4.data() + 1;
-        v.n = n;
-        // The half step counts only when s is negligible on every process;
-        // a value that is no number is not: the largest |s| passes over it,
-        // the sum of squares does not, so such a process offers an infinite
-        // largest residual to the maximum.
-        // Only whether every residual is negligible counts, so the test has
-        // no chain of sums: a process offers the largest residual the test
-        // can pass (0) or one it cannot (infinite). It looks at s block by
-        // block as the kernel writes it, while the block is in cache.
-        struct HalfTest {
-            const PKSMODULE_DATA& D;
-            const Space& S;
-            bool big = false;
-            void look(idx a, idx b, const double* s) {
-                if (D.ISCL == 0 && !S.masked) {
-                    // Two at a time, a lane that fails the test stays
-                    // failed. The magnitude is the value with its sign bit
-                    // cleared (a no-number stays one and fails the test).
-                    using v2l = long long __attribute__((vector_size(16)));
-                    const krylov::v2d eps = {kEps, kEps};
-                    const v2l magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
-                    v2l ok = {-1, -1};
-                    idx e = a;
-                    for (; e + 2 <= b; e += 2) {
-                        v2l bits;
-                        std::memcpy(&bits, s + e, sizeof bits);
-                        bits &= magnitude;
-                        krylov::v2d w;
-                        std::memcpy(&w, &bits, sizeof w);
-                        ok &= w <= eps;
-                    }
-                    for (; e < b; ++e) big |= !(std::fabs(s[e]) <= kEps);
-                    big |= (ok[0] & ok[1]) != -1;
-                    return;
-                }
-                const double* du = D.DUNSCALE.data() + 1;
-                for (idx e = a; e < b; ++e) {
-                    if (S.masked && S.ieq[e] <= 0) continue;
-                    const double w = D.ISCL == 1 ? s[e] * du[e] : s[e];
-                    big |= !(std::fabs(w) <= kEps);
-                }
-            }
-            bool negligible() {
-                double rmax = big ? std::numeric_limits<double>::infinity() : 0.0;
-                big = false;
-                VUV7MPIGXCHMAXD1(rmax);
-                return std::fabs(rmax) <= kEps;
-            }
-        };
-        HalfTest half{D, S};
-        // The full step's measures, cell by cell as the kernel writes dx and
-        // r: MeasureRun's comparisons and sums, in the same order.
-        struct CellMeasures {
-            const double* ds;
-            const double* du;
-            const int* ieq;
-            bool scaled;
-            bool masked;
-            double dm = -1.0, rm = -1.0, ss = 0.0;
-            int ld = 0, lr = 0;
-            void operator()(idx e, double dx, double r) {
-                if (masked && ieq[e] <= 0) return;
-                double d = dx;
-                double w = r;
-                if (scaled) {
-                    d *= ds[e];
-                    w *= du[e];
-                }
-                MeasureRun::take(e, d, w, dm, rm, ss, ld, lr);
-            }
-        };
-        struct MeasuredSpace : Space {
-            const PKSMODULE_DATA* d;
-            MeasureRun run;
-            CellMeasures measures() const {
-                return {d->DSCALE.data() + 1, d->DUNSCALE.data() + 1, d->IEQCELL.data() + 1, d->ISCL == 1,
-                        d->NRPROC > 1};
-            }
-            void measured(const CellMeasures& c) {
-                run.dmax = c.dm;
-                run.rmax = c.rm;
-                run.ss = c.ss;
-                run.ld = c.ld;
-                run.lr = c.lr;
-            }
-        };
-        MeasuredSpace MS{S, &D, MeasureRun{}};
-        auto monitor = [&](krylov::Change& c) {
-            const Measures m = c.half ? measure(D, 1.0, c.dx, c.r) : MS.run.result();
-            const Iterate it{1.0, c.dx, c.r, true};
-            if (c.half) return rec.record(c.inner, m, "1: OITER IITER BIGH BIGR = ", false, it);
-            const bool done = rec.record(c.inner, m, "2: OITER IITER BIGH BIGR = ", true, it);
-            if (done) return true;
-            if (ru > 0 && (c.inner + 1) % ru == 0) {
-                true_residual(D, A);
-                c.r_replaced = true;
-            }
-            return false;
-        };
-        krylov::bicgstab(v, A, M, MS, red, D.INNERIT, half, monitor);
+        vuv_krylov_bicgstab(D, S, red, A, rec);
     } else if (D.ISOLVER == 3) {
-        Precond M(D, S, r, D.ZVEC.data() + 1);
-        krylov::GmresStore w;
-        w.basis = D.VGMRES.data();
-        w.h = D.HGMRES.data();
-        w.cs = D.CSGMRES.data() + 1;
-        w.sn = D.SNGMRES.data() + 1;
-        w.g = D.SGMRES.data() + 1;
-        w.y = D.YGMRES.data() + 1;
-        w.x = x;
-        w.r = r;
-        w.z = D.PVEC.data() + 1;
-        w.dx = D.ZVEC.data() + 1;
-        w.b = D.BRHS.data() + 1;
-        w.n = n;
-        w.m = D.GMRES_RESTART;
-        auto monitor = [&](const krylov::Change& c) {
-            const Measures m = measure(D, 1.0, c.dx, c.r);
-            return rec.record(c.inner, m, "OITER IITER BIGH BIGR = ", true, Iterate{1.0, c.dx, c.r, true});
-        };
-        // RCLOSEPKS bounds the L2 norm of the residual of the equations as
-        // assembled; with scaling the iteration's residual is that of the
-        // scaled ones, and a cycle must aim at the residual the closure
-        // test measures, else it stops short of it at every restart.
-        const double* du = D.DUNSCALE.data() + 1;
-        const bool scaled = D.ISCL == 1;
-        auto residual_norm = [&](const double* rv) {
-            std::array<double, 1> s{0.0};
-            for (idx e = 0; e < n; ++e) {
-                if (S.masked && S.ieq[e] <= 0) continue;
-                const double w = scaled ? rv[e] * du[e] : rv[e];
-                s[0] += w * w;
-            }
-            red.sum(s);
-            return std::sqrt(s[0]);
-        };
-        krylov::gmres(w, A, M, S, red, D.INNERIT, static_cast<double>(D.RCLOSEPKS), residual_norm, monitor);
+        vuv_krylov_gmres(D, S, red, A, rec);
     }
     // RNORM0 is global by now (the first convergence exchange made it so).
     return {rec.failed(), rec.failed() > 0 && !std::isfinite(RNORM0)};

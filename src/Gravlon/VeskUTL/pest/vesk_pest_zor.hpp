@@ -138,9 +138,11 @@ inline Services services;
 // Input (file form IFORM 1 with the VPEST file FNAME; translator form 0 with
 // the run file open on the translator's unit IURUN). GRID: the model grid
 // (translator form) or the grid read (file form, out). NLAY: model layers
-// (translator form).
+// (translator form). IRECORD (translator form): the records of the run file
+// read before the block on entry, the last record the block took on return,
+// so that a refusal names the run file's own record.
 void PEST1INIT(int IFORM, const std::string& FNAME, int IOUT, const std::string& ROOT, const std::string& DUMPDIR,
-               VESK_VGF::VGFOBJECT& GRID, int NPAR, int IURUN = 0, int NLAY = 0);
+               VESK_VGF::VGFOBJECT& GRID, int NPAR, int IURUN = 0, int NLAY = 0, int* IRECORD = nullptr);
 // Number of model layers (file form: from the VPEST grid line).
 inline int NLAYPEST = 1;
 inline int NPERPEST = 1;
@@ -188,7 +190,8 @@ std::string default_acronym(const PESTVAR::PARAMREC& p);
 // The residual of difference D under the acceptable difference A.
 double acceptable(double D, double A);
 
-// Resets the whole estimation state (tests).
+// Resets the whole estimation state to that of a fresh process (every run of
+// the driver starts with it).
 void PEST_RESET();
 
 }  // namespace ZOR_PEST

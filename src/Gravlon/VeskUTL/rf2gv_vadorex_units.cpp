@@ -1,0 +1,307 @@
+// The land units of the run file's unsaturated-zone block: the window of
+// interest, the unit builder over the cells' parameter maps and the
+// coupling-cell table that ties every unit to flow-model cells.
+#include "rf2gv_vadorex.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "fio_format.hpp"
+#include "fio_units.hpp"
+#include "osd.hpp"
+#include "rf2gv_internal.hpp"
+#include "rf2gv_vadorex_internal.hpp"
+#include "rf2gv_zor.hpp"
+#include "rf2gv_zor_conv.hpp"
+#include "vesk_int.hpp"
+#include "vesk_stop.hpp"
+#include "vesk_utl_msg.hpp"
+#include "vesk_utl_path.hpp"
+#include "vesk_utl_polint.hpp"
+#include "vesk_utl_rast2cell.hpp"
+#include "vesk_utl_str.hpp"
+#include "vesk_utl_units.hpp"
+#include "vesk_vgf_scale.hpp"
+#include "vuv7mpi.hpp"
+#include "vuv_vesk_utl_iarmwp.hpp"
+
+namespace ZOR_VADOREX {
+
+namespace RF = RF2GV_MODULE;
+using rf2gv_detail::master;
+using rf2gv_detail::trim;
+using namespace vdx_text;
+
+namespace {
+
+// Column (or row) of the edge table holding X; 0 below, N above.
+int vdx_locate(const std::vector<double>& edges, int n, double x) {
+    int j = 0;
+    VESK_UTL::VESK_UTL_POL1LOCATED(std::span<const double>(edges.data(), static_cast<std::size_t>(n + 1)), n + 1, x,
+                                   j);
+    return j;
+}
+
+// The point file of the artificial-recharge wells (IARMWP 1): records by
+// identifier.
+std::vector<ARTPNTREC> vdx_read_points(const std::string& file) {
+    int iu = 0;
+    VESK_UTL::VESK_UTL_OPENASC(iu, file, "R");
+    auto record = [&](std::string& line) {
+        const int ios = fio::unit(iu).read_record(line);
+        if (ios != 0) fio::fatal(iu, ios < 0 ? "end of file" : "read error");
+    };
+    // The counts and every point are free-form reads that may run over
+    // several records.
+    fio::UnitRecordSource src(iu);
+    std::string line;
+    int npoint = 0, ncolumn = 0;
+    if (fio::read_list(src, {&npoint, &ncolumn}) != 0) fio::fatal(iu, "cannot read the number of points");
+    if (ncolumn < 5) {
+        vdx_error("VPF for artificial recharge should be at least 5 column, x,y,ilay,id,capacity: " +
+                  fio::unit_name(iu));
+    }
+    for (int i = 0; i < ncolumn + 1; ++i) record(line);
+    std::vector<ARTPNTREC> pts;
+    for (int i = 0; i < npoint; ++i) {
+        double x = 0, y = 0, cap = 0;
+        int lay = 0, id = 0;
+        if (fio::read_list(src, {&x, &y, &lay, &id, &cap}) != 0) fio::fatal(iu, "cannot read a point");
+        // An identifier below 1 has no place in the table: the point is
+        // passed over, as no unit can name it.
+        if (id < 1) {
+            master("Point " + std::to_string(i + 1) + " of " + file + " has identifier " + std::to_string(id) +
+                   " below 1 and is skipped");
+            continue;
+        }
+        if (static_cast<int>(pts.size()) < id) pts.resize(static_cast<std::size_t>(id));
+        pts[static_cast<std::size_t>(id - 1)] = ARTPNTREC{lay, x, y, cap, true};
+    }
+    fio::close(iu);
+    master("Reading " + std::to_string(npoint) + " records from " + trim(file));
+    return pts;
+}
+
+}  // namespace
+
+void window_of_interest(const std::vector<double>& XEDGE, const std::vector<double>& YEDGE, int NCOL, int NROW,
+                        double XMIN, double YMIN, double XMAX, double YMAX, int& ICOL1, int& ICOL2, int& IROW1,
+                        int& IROW2) {
+    // The columns counted so that the cell whose edges hold a coordinate is
+    // the one of that coordinate: the located interval is the column itself.
+    ICOL1 = std::max(1, vdx_locate(XEDGE, NCOL, XMIN + 0.001));
+    ICOL2 = std::min(NCOL, vdx_locate(XEDGE, NCOL, XMAX - 0.001));
+    IROW1 = std::max(1, vdx_locate(YEDGE, NROW, YMAX - 0.001));
+    IROW2 = std::min(NROW, vdx_locate(YEDGE, NROW, YMIN + 0.001));
+}
+
+// ------------------------------------------------------------ coupling cells
+
+void STOREDXC(vesk::Array<int, 3>& IDXC, int NCOL, int NROW, int NLAY, int ILAY, int IROW, int ICOL, int& ID,
+              int IPASS) {
+    (void)NCOL;
+    (void)NROW;
+    (void)NLAY;
+    if (IPASS == 2) {
+        ID = IDXC(ICOL, IROW, ILAY);
+        return;
+    }
+    if (IDXC(ICOL, IROW, ILAY) == 0) IDXC(ICOL, IROW, ILAY) = 1;
+}
+
+void GENIDDXC(vesk::Array<int, 3>& IDXC, int NCOL, int NROW, int NLAY, int& NDXC) {
+    NDXC = 0;
+    for (int l = 1; l <= NLAY; ++l) {
+        for (int r = 1; r <= NROW; ++r) {
+            for (int c = 1; c <= NCOL; ++c) {
+                if (IDXC(c, r, l) != 0) IDXC(c, r, l) = ++NDXC;
+            }
+        }
+    }
+}
+
+void WRITEDXC(int IU, const vesk::Array<int, 3>& IDXC, int NCOL, int NROW, int NLAY, int NDXC, int IVDXOPT) {
+    RF::Module& m = RF::M();
+    RF::NAMENTRY& d = m.NAM.dat(RF::kDatDxc);
+    d.FNAME = "bdggrs";
+    d.NBUDLAY = m.DXC.NBUDLAY;
+    d.IBUDLAY = m.DXC.IBUDLAY;
+    int idxccb = 0;
+    if (m.DXC.NBUDLAY >= 1) {
+        d.IACT = true;
+        idxccb = d.IU;
+    }
+    fio::write_line(IU, std::to_string(NDXC) + " " + std::to_string(idxccb));
+    fio::write_line(IU, std::to_string(NDXC));
+    for (int l = 1; l <= NLAY; ++l) {
+        for (int r = 1; r <= NROW; ++r) {
+            for (int c = 1; c <= NCOL; ++c) {
+                const int id = IDXC(c, r, l);
+                if (id != 0) {
+                    fio::write_line(IU, std::to_string(l) + " " + std::to_string(r) + " " + std::to_string(c) + " " +
+                                            std::to_string(id));
+                }
+            }
+        }
+    }
+    if (IVDXOPT > 0) {
+        fio::write_line(IU, "RASKEND");
+        fio::write_line(IU, std::to_string(IVDXOPT));
+    }
+    fio::close_or_stop(IU);
+}
+
+// --------------------------------------------------------------- unit builder
+
+void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const std::string& TMPDIR) {
+    const int ncol = G.NCOL, nrow = G.NROW, nlay = G.NLAY;
+    vesk::Array<int, 3> IDXC;
+    IDXC.allocate(std::max(ncol, 0), std::max(nrow, 0), std::max(nlay, 0));
+
+    for (VDXCELLREC& c : VDXCELL) {
+        const int lu = c.LGN;
+        const bool keep = (lu >= 1 && lu <= 7) || (lu >= 9 && lu <= 17) || (lu >= 27 && lu <= 44);
+        if (lu == 22) {
+            c.LGN = 12;
+        } else if (!keep) {
+            c.LGN = 1;
+        }
+        c.RTZ = std::max(10.0, c.RTZ);
+        c.WTA = std::max(0.0, c.WTA);
+        c.UBA = std::max(0.0, c.UBA);
+        if (c.SFU == 22 || c.SFU == 23) c.SFU = 9;
+        if (G.IARMWP == 0) {
+            c.ARL = std::min(c.ARL, nlay);
+            if (c.ARL == 0 && c.ART != 0) c.ART = 0;
+        }
+    }
+
+    std::vector<ARTPNTREC> pts;
+    if (G.IARMWP == 1) pts = vdx_read_points(G.VPFFILE);
+
+    int icol1 = 0, icol2 = 0, irow1 = 0, irow2 = 0;
+    window_of_interest(G.XEDGE, G.YEDGE, ncol, nrow, G.XMIN, G.YMIN, G.XMAX, G.YMAX, icol1, icol2, irow1, irow2);
+
+    int NDXC = 0;
+    const bool pwt_depth = G.PWTACT == 1;
+    auto edge = [](const std::vector<double>& v, int i) { return v[static_cast<std::size_t>(i)]; };
+
+    for (int IPASS = 1; IPASS <= 2; ++IPASS) {
+        int NSVAT = 0;
+        const bool write = IPASS == 2;
+        auto couple = [&](int lay, int row, int col, int unit) {
+            int id = 0;
+            STOREDXC(IDXC, ncol, nrow, nlay, lay, row, col, id, IPASS);
+            if (!write) return;
+            const std::string rec = vdx_fmt("(I10,2X,I10,I5)", {id, unit, lay});
+            fio::write_line(F.GRV2SVAT, rec);
+            fio::write_line(F.GRVTVK, rec);
+        };
+        auto common_records = [&](const VDXCELLREC& c, int unit, int r, int col, double xc, double yc, double area,
+                                  bool urban) {
+            if (col >= icol1 && col <= icol2 && r >= irow1 && r <= irow2) {
+                fio::write_line(F.VGF, vdx_fmt("(3I10,2F15.3)", {unit, r - irow1 + 1, col - icol1 + 1, xc, yc}));
+            }
+            fio::write_line(F.SEL, vdx_fmt("(I10)", {unit}));
+            if (urban) {
+                fio::write_line(F.AREA, vdx_fmt("(I10,F10.1,F8.3,8X,I6,16X,I6,F8.3,I10,2F8.2)",
+                                                {unit, area, c.SEV, c.SFU, 18, 0.1, c.MET, 1.0, 1.0}));
+                fio::write_line(F.ROFF, vdx_fmt("(I10,I10,F8.3,2F8.1)", {unit, 0, c.PDU, c.OFU, c.ONU}));
+            } else {
+                fio::write_line(F.AREA, vdx_fmt("(I10,F10.1,F8.3,8X,I6,8X,8X,I6,F8.3,I10,2F8.3)",
+                                                {unit, area, c.SEV, c.SFU, c.LGN, c.RTZ / 100.0, c.MET, 1.0, 1.0}));
+                fio::write_line(F.ROFF, vdx_fmt("(I10,I10,F8.3,2F8.1)", {unit, 0, c.PDR, c.OFR, c.ONR}));
+            }
+        };
+        auto scaling = [&](const VDXCELLREC& c, int unit, int r, int col) {
+            if (G.PWTACT != 0 && G.PWTACT != 1) return;
+            if (pwt_depth && c.PWT != G.PWTNODATA) {
+                fio::write_line(F.USCL,
+                                vdx_fmt("(I10,4F8.3,2I10)", {unit, c.SFC, c.CFC, 1.0, c.SEV - c.PWT, col, r}));
+            } else {
+                fio::write_line(F.USCL, vdx_fmt("(I10,3F8.3,8X,2I10)", {unit, c.SFC, c.CFC, 1.0, col, r}));
+            }
+        };
+        for (int r = 1; r <= nrow; ++r) {
+            for (int col = 1; col <= ncol; ++col) {
+                const VDXCELLREC& c = vdxcell(col, r);
+                if (c.BND <= 0) continue;
+                const double xc = (edge(G.XEDGE, col - 1) + edge(G.XEDGE, col)) / 2.0;
+                const double yc = (edge(G.YEDGE, r - 1) + edge(G.YEDGE, r)) / 2.0;
+                const double A =
+                    (edge(G.XEDGE, col) - edge(G.XEDGE, col - 1)) * (edge(G.YEDGE, r - 1) - edge(G.YEDGE, r));
+
+                const double R = A - c.WTA - c.UBA;
+                if (R > 0.0) {
+                    const int unit = ++NSVAT;
+                    if (write) {
+                        common_records(c, unit, r, col, xc, yc, R, false);
+                        fio::write_line(F.INFI, vdx_fmt("(I10,F8.3,4F8.1)", {unit, c.QIR, -9999.0, -9999.0, -9999.0,
+                                                                             -9999.0}));
+                    }
+                    couple(1, r, col, unit);
+
+                    int tybe = 0, lybe = 0, wcol = col, wrow = r;
+                    double qber = 0.0;
+                    if (G.IARMWP == 0) {
+                        tybe = c.ART;
+                        lybe = c.ARL;
+                        qber = c.ARC;
+                    } else if (c.ART >= 1 && c.ART <= static_cast<int>(pts.size())) {
+                        const ARTPNTREC& p = pts[static_cast<std::size_t>(c.ART - 1)];
+                        tybe = 1;
+                        lybe = p.ILAY;
+                        qber = p.CAP;
+                        wcol = vdx_locate(G.XEDGE, ncol, p.X);
+                        wrow = vdx_locate(G.YEDGE, nrow, p.Y);
+                        if (wcol >= ncol + 1 || wcol < 1) wcol = 0;
+                        if (wrow >= nrow + 1 || wrow < 1) wrow = 0;
+                        // A point layer outside the model has no coupling cell:
+                        // its sprinkling is dropped with a message rather than
+                        // writing beyond the cell table.
+                        if (lybe > nlay || lybe < 1) {
+                            if (write) {
+                                master("Well point " + std::to_string(c.ART) + " has layer " + std::to_string(lybe) +
+                                       " outside 1.." + std::to_string(nlay) + "; its sprinkling is skipped");
+                            }
+                            wcol = 0;
+                        }
+                    }
+                    if (wcol != 0 && wrow != 0) {
+                        const double X = (tybe == 1 || tybe == 2) ? qber : 0.0;
+                        if (X > 0.0 && write) {
+                            if (tybe == 1) {
+                                fio::write_line(F.SCAP, vdx_fmt("(I10,F8.2,24X,I10,I6)", {unit, X, unit, lybe}));
+                            } else {
+                                fio::write_line(F.SCAP, vdx_fmt("(I10,8X,F8.2,32X,I10)", {unit, X, 0}));
+                            }
+                        }
+                        if (tybe == 1 && lybe > 1) {
+                            if (G.IARMWP == 1) VUV_VESK_UTL::VUV_VESK_UTL_IARMWP_XCH_STORE(r, col, lybe, wrow, wcol, IDXC, ncol, nrow, nlay, IPASS);
+                            couple(lybe, wrow, wcol, unit);
+                        }
+                    }
+                    if (write) scaling(c, unit, r, col);
+                }
+
+                const double U = std::min(A, c.UBA);
+                if (U > 0.0) {
+                    const int unit = ++NSVAT;
+                    if (write) common_records(c, unit, r, col, xc, yc, U, true);
+                    couple(1, r, col, unit);
+                    if (write) {
+                        scaling(c, unit, r, col);
+                        fio::write_line(F.INFI, vdx_fmt("(I10,F8.3,4F8.1)", {unit, c.QIU, -9999.0, -9999.0, -9999.0,
+                                                                             -9999.0}));
+                    }
+                }
+            }
+        }
+        if (IPASS == 1) GENIDDXC(IDXC, ncol, nrow, nlay, NDXC);
+    }
+    if (G.IARMWP == 1) VUV_VESK_UTL::VUV_VESK_UTL_IARMWP_XCH_WRITE(IDXC, ncol, nrow, nlay, NDXC, TMPDIR);
+    WRITEDXC(F.DXC, IDXC, ncol, nrow, nlay, NDXC, IVDXOPT);
+}
+
+}  // namespace ZOR_VADOREX

@@ -1,0 +1,288 @@
+// Formatted output: values written under a compiled edit list, records of
+// list-directed output.
+#include "fio_format.hpp"
+
+#include "fio_fmt_internal.hpp"
+#include "vesk_stop.hpp"
+
+#include <cstring>
+
+namespace fio {
+
+using detail::FmtNode;
+using detail::FmtOp;
+
+namespace {
+
+// An output item seen through one small view, whatever its storage.
+struct ValueRef {
+    enum class Kind { Int, F32, F64, Bool, Str } kind;
+    std::int64_t i = 0;
+    double x = 0;
+    bool b = false;
+    std::string_view s{};
+};
+
+const char* kind_name(ValueRef::Kind k) {
+    switch (k) {
+        case ValueRef::Kind::Int: return "INTEGER";
+        case ValueRef::Kind::F32:
+        case ValueRef::Kind::F64: return "REAL";
+        case ValueRef::Kind::Bool: return "LOGICAL";
+        case ValueRef::Kind::Str: return "CHARACTER";
+    }
+    return "";
+}
+
+ValueRef ref_of(const FValue& v) {
+    ValueRef r{ValueRef::Kind::Int};
+    std::visit(
+        [&](const auto& a) {
+            using T = std::decay_t<decltype(a)>;
+            if constexpr (std::is_same_v<T, std::int64_t>) {
+                r.kind = ValueRef::Kind::Int;
+                r.i = a;
+            } else if constexpr (std::is_same_v<T, float>) {
+                r.kind = ValueRef::Kind::F32;
+                r.x = a;
+            } else if constexpr (std::is_same_v<T, double>) {
+                r.kind = ValueRef::Kind::F64;
+                r.x = a;
+            } else if constexpr (std::is_same_v<T, bool>) {
+                r.kind = ValueRef::Kind::Bool;
+                r.b = a;
+            } else {
+                r.kind = ValueRef::Kind::Str;
+                r.s = a;
+            }
+        },
+        v.get());
+    return r;
+}
+
+ValueRef ref_of(float v) {
+    ValueRef r{ValueRef::Kind::F32};
+    r.x = v;
+    return r;
+}
+ValueRef ref_of(double v) {
+    ValueRef r{ValueRef::Kind::F64};
+    r.x = v;
+    return r;
+}
+ValueRef ref_of(std::int32_t v) {
+    ValueRef r{ValueRef::Kind::Int};
+    r.i = v;
+    return r;
+}
+
+template <class T>
+class Writer {
+public:
+    Writer(const Format& fmt, std::span<const T> items, std::vector<std::string>& records, std::string* error)
+        : fmt_(fmt), items_(items), records_(records), error_(error) {}
+
+    int run() {
+        // Room for a typical record at once: growing the record value by
+        // value reallocates it several times per line.
+        cur_.reserve(256);
+        int s = detail::run_format(fmt_, *this);
+        records_.push_back(std::move(cur_));
+        return s;
+    }
+
+    bool more() const { return next_ < items_.size(); }
+
+    int next_record() {
+        records_.push_back(cur_);
+        cur_.clear();
+        pos_ = 0;
+        return 0;
+    }
+
+    int fail(const std::string& msg) {
+        if (error_) *error_ = msg;
+        return IOS_ERR_FORMAT;
+    }
+
+    int control(const FmtNode& n) {
+        switch (n.op) {
+            case FmtOp::X:
+            case FmtOp::TR: pos_ += static_cast<std::size_t>(n.w); break;
+            case FmtOp::TL: pos_ = pos_ > static_cast<std::size_t>(n.w) ? pos_ - static_cast<std::size_t>(n.w) : 0; break;
+            case FmtOp::T: pos_ = static_cast<std::size_t>(n.w - 1); break;
+            case FmtOp::Text: put(fmt_.literal(n)); break;
+            case FmtOp::P: k_ = n.w; break;
+            case FmtOp::S:
+            case FmtOp::SS: plus_ = false; break;
+            case FmtOp::SP: plus_ = true; break;
+            default: break;  // BN, BZ only matter on input
+        }
+        return 0;
+    }
+
+    int data(const FmtNode& n) {
+        ValueRef v = ref_of(items_[next_]);
+        using K = ValueRef::Kind;
+        bool real = v.kind == K::F32 || v.kind == K::F64;
+        int len = -2;  // -2: wrong type, -1: bad scale factor
+        bool text = false;  // written straight into the record
+        switch (n.op) {
+            case FmtOp::I:
+                if (v.kind == K::Int) len = detail::edit_int(buf_, v.i, n.w, n.has_w, n.d, plus_);
+                break;
+            case FmtOp::F:
+                if (real) len = detail::edit_fixed(buf_, v.x, n.w, n.has_w, n.d, k_, plus_);
+                break;
+            case FmtOp::E:
+            case FmtOp::D:
+                if (real) len = detail::edit_exp(buf_, v.x, n.w, n.d, n.e, k_, n.op == FmtOp::E ? 'E' : 'D', plus_);
+                break;
+            case FmtOp::ES:
+                if (real) len = detail::edit_sci(buf_, v.x, n.w, n.d, n.e, plus_);
+                break;
+            case FmtOp::G:
+                if (real) len = detail::edit_general(buf_, v.x, n.w, n.d, n.e, k_, plus_);
+                else if (v.kind == K::Int) len = detail::edit_int(buf_, v.i, n.w, true, -1, plus_);
+                else if (v.kind == K::Bool) len = detail::edit_logical(buf_, v.b, n.w);
+                else text = true;
+                break;
+            case FmtOp::L:
+                if (v.kind == K::Bool) len = detail::edit_logical(buf_, v.b, n.w);
+                break;
+            case FmtOp::A:
+                text = v.kind == K::Str;
+                break;
+            default: break;
+        }
+        if (text) {
+            put_text(v.s, n.w, n.has_w);
+            ++next_;
+            return 0;
+        }
+        if (len == -2)
+            return fail("edit descriptor " + detail::describe(n) + " cannot write the " + kind_name(v.kind) +
+                        " value of item " + std::to_string(next_ + 1) + " (format \"" + fmt_.text() + "\")");
+        if (len == -1)
+            return fail("scale factor " + std::to_string(k_) + "P does not suit " + detail::describe(n) +
+                        " (format \"" + fmt_.text() + "\")");
+        put(std::string_view(buf_, static_cast<std::size_t>(len)));
+        ++next_;
+        return 0;
+    }
+
+private:
+    void put(std::string_view t) {
+        // Fields written one after the other, the common case, are appended:
+        // growing the record first would fill it before the copy.
+        if (cur_.size() == pos_) {
+            cur_.append(t.data(), t.size());
+            pos_ += t.size();
+            return;
+        }
+        if (cur_.size() < pos_) cur_.resize(pos_, ' ');
+        if (cur_.size() < pos_ + t.size()) cur_.resize(pos_ + t.size());
+        std::memcpy(cur_.data() + pos_, t.data(), t.size());
+        pos_ += t.size();
+    }
+
+    void put_text(std::string_view s, int w, bool has_w) {
+        if (!has_w) {
+            put(s);
+            return;
+        }
+        auto uw = static_cast<std::size_t>(w);
+        if (s.size() >= uw) {
+            put(s.substr(0, uw));
+        } else {
+            std::size_t pad = uw - s.size();
+            if (cur_.size() < pos_ + pad) cur_.resize(pos_ + pad, ' ');
+            std::memset(cur_.data() + pos_, ' ', pad);
+            pos_ += pad;
+            put(s);
+        }
+    }
+
+    const Format& fmt_;
+    std::span<const T> items_;
+    std::vector<std::string>& records_;
+    std::string* error_;
+    std::string cur_;
+    std::size_t pos_ = 0;
+    std::size_t next_ = 0;
+    int k_ = 0;
+    bool plus_ = false;
+    char buf_[detail::kEditBuf];
+};
+
+template <class T>
+int write_any(const Format& fmt, std::span<const T> values, std::vector<std::string>& records, std::string* error) {
+    records.clear();
+    Writer<T> w(fmt, values, records, error);
+    return w.run();
+}
+
+}  // namespace
+
+int write_formatted(const Format& fmt, std::span<const FValue> values, std::vector<std::string>& records,
+                    std::string* error) {
+    return write_any(fmt, values, records, error);
+}
+int write_formatted_array(const Format& fmt, std::span<const float> values, std::vector<std::string>& records,
+                          std::string* error) {
+    return write_any(fmt, values, records, error);
+}
+int write_formatted_array(const Format& fmt, std::span<const double> values, std::vector<std::string>& records,
+                          std::string* error) {
+    return write_any(fmt, values, records, error);
+}
+int write_formatted_array(const Format& fmt, std::span<const std::int32_t> values,
+                          std::vector<std::string>& records, std::string* error) {
+    return write_any(fmt, values, records, error);
+}
+
+std::vector<std::string> format_records(const Format& fmt, const std::vector<FValue>& values) {
+    std::vector<std::string> records;
+    std::string msg;
+    if (write_formatted(fmt, values, records, &msg) != 0) vesk::stop(2, msg);
+    return records;
+}
+
+std::string format_string(const Format& fmt, const std::vector<FValue>& values) {
+    // The list of records is kept from call to call (writers of many lines
+    // format one per call); a single record is handed out as it is.
+    thread_local std::vector<std::string> records;
+    std::string msg;
+    if (write_formatted(fmt, values, records, &msg) != 0) vesk::stop(2, msg);
+    if (records.size() == 1) return std::move(records.front());
+    std::string out;
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        if (r > 0) out.push_back('\n');
+        out += records[r];
+    }
+    return out;
+}
+
+std::string list_record(const std::vector<FValue>& values) {
+    std::string out(1, ' ');
+    char buf[detail::kEditBuf];
+    for (const FValue& v : values) {
+        ValueRef r = ref_of(v);
+        int len = 0;
+        switch (r.kind) {
+            case ValueRef::Kind::Int:
+                len = detail::edit_int(buf, r.i, 0, false, -1, false);
+                if (len < 12) len = detail::edit_int(buf, r.i, 12, true, -1, false);
+                else out.push_back(' ');
+                break;
+            case ValueRef::Kind::F32: len = detail::edit_general(buf, r.x, 15, 7, 0, 0, false); break;
+            case ValueRef::Kind::F64: len = detail::edit_general(buf, r.x, 25, 16, 0, 0, false); break;
+            case ValueRef::Kind::Bool: len = detail::edit_logical(buf, r.b, 2); break;
+            case ValueRef::Kind::Str: out += r.s; break;
+        }
+        out.append(buf, static_cast<std::size_t>(len));
+    }
+    return out;
+}
+
+}  // namespace fio
