@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -243,6 +245,61 @@ TEST_F(ScaledRead, SameGridGivesEachCellItsOwnValueWithTheMethodsExceptions) {
             else if (code == 10 && v[i] < 1)
                 e = 0;
             EXPECT_NEAR(got[i], e, 1e-12) << "code " << code << " cell " << i;
+        }
+    }
+}
+
+// A raster at the model's resolution, each target cell taking one source
+// cell, must give every method the very bits the block reduction gives that
+// cell alone, with the source in memory or in a 4- or 8-byte file: also for
+// values a short path could get wrong (-0, infinities, tiny and huge values,
+// 0 beside NODATA) and for many distinct values that keep replacing each
+// other in any store of results (the geometric mean's results are checked
+// against its formula too).
+TEST_F(ScaledRead, OneCellPerCellGivesTheBlockReductionsBits) {
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> v = {5, -2, 0, -0.0, 0.5, ND, 7, inf, -inf, 1e-300, 1e300, 3.75, 3.75, -1e-5};
+    unsigned seed = 777u;
+    while (v.size() < 60 * 40) {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned k = (seed >> 8) % 100000u;
+        // Mostly distinct positive values, some repeats, some negatives.
+        v.push_back(k % 97 == 0 ? ND : k % 13 == 0 ? 2.5 : (static_cast<double>(k) - 9000.0) * 0.0137);
+    }
+    const auto bits = [](double x) {
+        std::uint64_t b = 0;
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+    };
+    for (int iprec : {4, 8}) {
+        std::vector<double> vv = v;
+        // A 4-byte file holds floats: the expected values come from those.
+        if (iprec == 4)
+            for (double& x : vv) x = static_cast<double>(static_cast<float>(x));
+        const RasterDef s = equidistant(0, 400, 60, 40, 10, vv, iprec);
+        VGFOBJECT mem = in_memory(s);
+        for (int code = 1; code <= 11; ++code) {
+            for (int iaccess : {1, 0}) {
+                VGFOBJECT src = iaccess == 1 ? in_memory(s) : from_file(s, "one.vgf", 0);
+                VGFOBJECT t = target(0, 0, 60, 40, 10);
+                ASSERT_TRUE(VESK_VGF::VGFREADSCALE(src, t, code, 0));
+                if (iaccess == 0) VESK_VGF::VGFDEALLOCATE(src);
+                std::vector<double> xtmp(4);
+                std::vector<double> ftmp(4);
+                for (int r = 1; r <= 40; ++r) {
+                    for (int c = 1; c <= 60; ++c) {
+                        double want = 0.0;
+                        VESK_VGF::VGFGETBLOCKVALUE(mem, code, r, r, c, c, xtmp, ftmp, 50.0, want, 0);
+                        ASSERT_EQ(bits(t.X(c, r)), bits(want))
+                            << "code " << code << " iprec " << iprec << " access " << iaccess << " cell " << c
+                            << "," << r << ": " << t.X(c, r) << " and " << want;
+                        const double x = mem.X(c, r);
+                        if (code == 3 && x != ND && x > 0.0) {
+                            ASSERT_EQ(bits(want), bits(std::exp(std::log(x))));
+                        }
+                    }
+                }
+            }
         }
     }
 }
