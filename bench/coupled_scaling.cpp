@@ -134,6 +134,57 @@ using coupled_year_soil::weather_of;
 using Soil = coupled_year_soil::YearSoil;
 constexpr const Soil* kSoils = coupled_year_soil::kYearSoils;
 
+// The bulk records of the crop-and-salt form, in the layout of year_bulk:
+// the post-processor checks each box's storage against the moisture of its
+// nodes, so here the boxes end on node edges (root zone, 0.2 m below it,
+// 1.1 m and the profile's foot) and each box's storage is the sum of its
+// nodes', every node taking the mean moisture of the profile over its depth.
+std::vector<soildb::Rec> crop_salt_bulk(const Soil& s, const std::vector<float>& rzm, const std::vector<float>& gwcm,
+                                        const std::vector<float>& dzcm) {
+    const int nnode = static_cast<int>(dzcm.size());
+    std::vector<double> edge{0.0};  // node edges down to the profile's foot (the last node lies below it)
+    for (int j = 0; j + 1 < nnode; ++j) edge.push_back(edge.back() + 0.01 * dzcm[static_cast<std::size_t>(j)]);
+    std::vector<soildb::Rec> v;
+    for (std::size_t rz = 0; rz < rzm.size(); ++rz) {
+        const double drz = rzm[rz];
+        const double bottoms[4] = {drz, drz + 0.2, 1.1, edge.back()};
+        for (int g = 0; g <= 51; ++g) {
+            const double zg = -0.01 * gwcm[static_cast<std::size_t>(g)];
+            for (int p = -10; p <= 42; ++p) {
+                const double h = coupled_year_soil::year_head_of_class(p);
+                std::vector<double> deficit;
+                std::vector<double> head;
+                double box[4] = {0.0, 0.0, 0.0, 0.0};
+                for (std::size_t j = 1; j < edge.size(); ++j) {
+                    const double d =
+                        coupled_year_soil::year_layer_deficit(s, edge[j - 1], edge[j], zg, h, 0.5 * drz);
+                    deficit.push_back(d);
+                    const double mid = 0.5 * (edge[j - 1] + edge[j]);
+                    head.push_back(mid >= zg ? 0.0 : mid <= 0.5 * drz || zg <= 0.5 * drz ? h + (mid - 0.5 * drz)
+                                                                                       : h * (zg - mid) / (zg - 0.5 * drz));
+                    int b = 0;
+                    while (b < 3 && mid > bottoms[b]) ++b;
+                    box[b] += d;
+                }
+                soildb::Rec r;
+                r.i(7).i(static_cast<int>(rz) + 1).r(static_cast<float>(drz)).i(g).i(p);
+                for (double b : box) r.r(static_cast<float>(b));
+                const double heq = std::min(0.0, 0.5 * drz - zg);
+                const double dist = std::max(0.1, zg - 0.5 * drz);
+                const double q = -s.k(0.5 * (h + heq)) * (h - heq) / dist;
+                r.r(static_cast<float>(std::clamp(q, -0.02, 0.005))).r(0.0f);
+                for (int j = 1; j <= 10; ++j) r.r(static_cast<float>(h));
+                r.i(0);
+                for (std::size_t j = 0; j < deficit.size(); ++j)
+                    r.r(static_cast<float>(s.thsat + deficit[j] / (edge[j + 1] - edge[j])));
+                for (double hj : head) r.r(static_cast<float>(std::min(0.0, hj)));
+                v.push_back(r);
+            }
+        }
+    }
+    return v;
+}
+
 // The files of the crop-and-salt form, written beside the bare-soil case's
 // (which the form then partly replaces): for n columns, the crop model's
 // input (one vegetation type of grass through the whole year), the
@@ -240,17 +291,29 @@ bool write_case(const fs::path& dir, const Tiling& t, const std::vector<int>& da
 
     soildb::Db db;
     db.nw = 64;
-    for (auto& u : db.units) {
+    for (std::size_t k = 0; k < db.units.size(); ++k) {
+        soildb::Unit& u = db.units[k];
         u.gwcm.clear();
         for (int i = 0; i < 52; ++i) u.gwcm.push_back(-10.0f * static_cast<float>(i));
+        if (!crop_salt) continue;
         // The crop model and the post-processor take the soil functions of
-        // the layers' horizon.
-        if (crop_salt) u.layname = {"loam", "loam"};
+        // the layers' horizon, and the post-processor's balance the
+        // saturated moisture content and conductivity of the soil (no
+        // macropores, mineral solids only).
+        u.layname = {"loam", "loam"};
+        const Soil& soil = kSoils[std::min<std::size_t>(k, 1)];
+        const auto thsat = static_cast<float>(soil.thsat);
+        const auto ksat = static_cast<float>(soil.ksat);
+        for (auto& par : u.laypar) par = {0.0f, thsat, 0.0f, ksat, 0.0f, 0.0f, 0.0f, 100.0f, 0.0f, 0.0f, 0.0f};
+        // Boxes 2 to 4 end on node edges (crop_salt_bulk).
+        u.dpbox2 = 0.2f;
+        u.dpboxtb = {-1.1f, -1.6f};
     }
     std::vector<std::vector<soildb::Rec>> bulk;
     for (int s = 0; s < 2; ++s) {
         const soildb::Unit& u = db.units[static_cast<std::size_t>(s)];
-        bulk.push_back(year_bulk(kSoils[s], {0.2f, 0.3f}, u.gwcm, static_cast<int>(db.dzcm.size())));
+        bulk.push_back(crop_salt ? crop_salt_bulk(kSoils[s], {0.2f, 0.3f}, u.gwcm, db.dzcm)
+                                 : year_bulk(kSoils[s], {0.2f, 0.3f}, u.gwcm, static_cast<int>(db.dzcm.size())));
     }
     soildb::write(dir / "soil", db, "unsa_svat.bda", bulk);
     // The post-processor reads the node profiles of its own database.
