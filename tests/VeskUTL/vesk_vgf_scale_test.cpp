@@ -391,6 +391,46 @@ TEST_F(ScaledRead, PreparedTargetIsAMask) {
     EXPECT_EQ(scale_both(s, t, 2), (std::vector<double>{ND, 18.5, 36.5, 38.5}));
 }
 
+// Cells whose block falls off the source (here: edges from a cell size
+// that overruns the extent the header states) hold NODATA, also when the
+// target's storage is taken over from an earlier read of the same shape that
+// left other values in it.
+TEST_F(ScaledRead, CellsOffTheSourceHoldNodataInReusedStorage) {
+    std::vector<double> v;
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c) v.push_back(10 * r + c);
+    const RasterDef s = equidistant(0, 100, 4, 4, 25, v);
+    const RasterDef wide = equidistant(0, 120, 6, 6, 20, std::vector<double>(36, 7.0));
+    for (int code : {2, 3}) {
+        for (int iaccess : {1, 0}) {
+            // An earlier read of a 3 x 3 grid leaves 7 in every cell of the
+            // storage the next read of that shape takes.
+            VGFOBJECT first = target(0, 0, 3, 3, 40);
+            VGFOBJECT w = in_memory(wide);
+            ASSERT_TRUE(VESK_VGF::VGFREADSCALE(w, first, code, 0));
+            ASSERT_NEAR(first.X(3, 3), 7.0, 1e-12);
+            VESK_VGF::VGFDEALLOCATEX(first);
+
+            VGFOBJECT t = target(0, 0, 3, 3, 40);
+            t.XMAX = 100.0;  // the extent the source covers; the cells run to 120
+            t.YMAX = 100.0;
+            VGFOBJECT src = iaccess == 1 ? in_memory(s) : from_file(s, "off.vgf", 0);
+            ASSERT_TRUE(VESK_VGF::VGFREADSCALE(src, t, code, 0));
+            if (iaccess == 0) VESK_VGF::VGFDEALLOCATE(src);
+            int nodata = 0;
+            for (int r = 1; r <= 3; ++r) {
+                for (int c = 1; c <= 3; ++c) {
+                    const bool off = c == 3 || r == 3;
+                    EXPECT_EQ(t.X(c, r) == ND, off) << "code " << code << " access " << iaccess << " cell " << c
+                                                     << "," << r << ": " << t.X(c, r);
+                    nodata += t.X(c, r) == ND;
+                }
+            }
+            EXPECT_EQ(nodata, 5);
+        }
+    }
+}
+
 TEST_F(ScaledRead, FileSourceMatchesMemoryOnIrregularGridsAndAllAccessModes) {
     // A source of 37 x 23 cells with repeated values, negatives and NODATA,
     // equidistant and not, in 4 and 8 bytes; targets whose edges fall inside

@@ -565,6 +565,9 @@ struct Blocks {
     int code;
     double perc;
     bool mask;
+    // The target's values are fresh (no mask): the cells the loop leaves
+    // alone are set to NODATA there, instead of the whole grid beforehand.
+    bool fill_skipped;
 };
 
 // A block of the one cell v reduced by a one_cell_code as block_value
@@ -615,7 +618,13 @@ int lay_blocks(Rows& rows, const VGFOBJECT& VGFC, VGFOBJECT& VGFM, const Blocks&
         const double d = std::min(1.0, 0.01 * h);
         int ir1 = 0;
         int ir2 = 0;
-        if (!locate_range(VGFC.SY, VGFC.NROW, VGFM.SY(irow - 1) - d, VGFM.SY(irow) + d, ir1, ir2)) continue;
+        if (!locate_range(VGFC.SY, VGFC.NROW, VGFM.SY(irow - 1) - d, VGFM.SY(irow) + d, ir1, ir2)) {
+            if (b.fill_skipped) {
+                double* skipped = tx + static_cast<std::size_t>(irow - 1) * static_cast<std::size_t>(tnc);
+                std::fill(skipped, skipped + tnc, nodata);
+            }
+            continue;
+        }
         rows.load(ir1, ir2);
         if (sweep) {
             const auto nr = static_cast<std::size_t>(ir2 - ir1 + 1);
@@ -633,8 +642,11 @@ int lay_blocks(Rows& rows, const VGFOBJECT& VGFC, VGFOBJECT& VGFM, const Blocks&
             const typename Rows::value_type* src = rows.row(ir1, b.col_lo, b.col_hi);
             for (int icol = 1; icol <= tnc; ++icol) {
                 const auto k = static_cast<std::size_t>(icol);
-                if (!b.col_on[k]) continue;
                 double& cell = trow[icol - 1];
+                if (!b.col_on[k]) {
+                    if (b.fill_skipped) cell = nodata;
+                    continue;
+                }
                 if (b.mask && cell == nodata) continue;
                 const auto off = static_cast<std::size_t>(b.ic1[k] - b.col_lo);
                 const double v = static_cast<double>(src[off]);
@@ -653,8 +665,11 @@ int lay_blocks(Rows& rows, const VGFOBJECT& VGFC, VGFOBJECT& VGFM, const Blocks&
         }
         for (int icol = 1; icol <= tnc; ++icol) {
             const auto k = static_cast<std::size_t>(icol);
-            if (!b.col_on[k]) continue;
             double& cell = trow[icol - 1];
+            if (!b.col_on[k]) {
+                if (b.fill_skipped) cell = nodata;
+                continue;
+            }
             if (b.mask && cell == nodata) continue;
             const int c1 = b.ic1[k];
             const int c2 = b.ic2[k];
@@ -737,12 +752,12 @@ bool read_scale(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DO
 
     // A target that holds its values already keeps its NODATA cells.
     const bool mask = has_grid_values(VGFM);
-    if (!mask) {
-        if (!vgf_detail::allocate_x_for_overwrite(VGFM)) return false;
-        VGFM.X.fill(nodata);
-    }
+    if (!mask && !vgf_detail::allocate_x_for_overwrite(VGFM)) return false;
     VGFM.NODATA = nodata;
-    if (!VGFFILLSXSY(VGFC) || !VGFFILLSXSY(VGFM)) return false;
+    if (!VGFFILLSXSY(VGFC) || !VGFFILLSXSY(VGFM)) {
+        if (!mask) VGFM.X.fill(nodata);
+        return false;
+    }
 
     const int tnc = VGFM.NCOL;
     const int tnr = VGFM.NROW;
@@ -797,7 +812,9 @@ bool read_scale(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DO
     int idown = 0;
     bool single_columns = true;
     for (std::size_t k = 1; k < ic1.size(); ++k) single_columns = single_columns && (!col_on[k] || ic1[k] == ic2[k]);
-    const Blocks blocks{ic1, ic2, src_width, width, col_on, single_columns, col_lo, col_hi, SCLTYPE_UP, perc, mask};
+    const Blocks blocks{ic1, ic2,    src_width,  width, col_on, single_columns, col_lo,
+                        col_hi, SCLTYPE_UP, perc, mask, !mask};
+    if (!mask && !(has_grid_values(VGFC) || col_lo <= col_hi)) VGFM.X.fill(nodata);  // no cell to compute
     if (has_grid_values(VGFC)) {
         GridRows rows{VGFC.X.data(), static_cast<std::size_t>(snc)};
         idown = lay_blocks(rows, VGFC, VGFM, blocks, xtmp, ftmp);
