@@ -9,7 +9,13 @@
 // the start-up and finish.
 //
 //   bench_coupled_scaling VESKFLUX [--tiles 10,100] [--days 10,30] [--np 1]
-//                         [--mpiexec PATH] [--dir DIR] [--keep]
+//                         [--mpiexec PATH] [--dir DIR] [--keep] [--crop-salt]
+//
+// With --crop-salt every column grows grass by the crop model (mown when
+// enough dry matter has grown, transpiring by the combination equation
+// with its own surface) and carries salt: the post-processor runs after
+// each step with its solute model on, rain bringing salt in and the
+// columns starting salty, the groundwater fresh.
 //
 // 10 tiles are 1.1e3 columns, 100 are 1.1e4, 1000 are 1.1e5, 10000 are
 // 1.1e6 (the large ones take minutes and gigabytes: never in CI).
@@ -128,8 +134,153 @@ using coupled_year_soil::weather_of;
 using Soil = coupled_year_soil::YearSoil;
 constexpr const Soil* kSoils = coupled_year_soil::kYearSoils;
 
+// The bulk records of the crop-and-salt form, in the layout of year_bulk:
+// the post-processor checks each box's storage against the moisture of its
+// nodes, so here the boxes end on node edges (root zone, 0.2 m below it,
+// 1.1 m and the profile's foot) and each box's storage is the sum of its
+// nodes', every node taking the mean moisture of the profile over its depth.
+std::vector<soildb::Rec> crop_salt_bulk(const Soil& s, const std::vector<float>& rzm, const std::vector<float>& gwcm,
+                                        const std::vector<float>& dzcm) {
+    const int nnode = static_cast<int>(dzcm.size());
+    std::vector<double> edge{0.0};  // node edges down to the profile's foot (the last node lies below it)
+    for (int j = 0; j + 1 < nnode; ++j) edge.push_back(edge.back() + 0.01 * dzcm[static_cast<std::size_t>(j)]);
+    std::vector<soildb::Rec> v;
+    for (std::size_t rz = 0; rz < rzm.size(); ++rz) {
+        const double drz = rzm[rz];
+        const double bottoms[4] = {drz, drz + 0.2, 1.1, edge.back()};
+        for (int g = 0; g <= 51; ++g) {
+            const double zg = -0.01 * gwcm[static_cast<std::size_t>(g)];
+            for (int p = -10; p <= 42; ++p) {
+                const double h = coupled_year_soil::year_head_of_class(p);
+                std::vector<double> deficit;
+                std::vector<double> head;
+                double box[4] = {0.0, 0.0, 0.0, 0.0};
+                for (std::size_t j = 1; j < edge.size(); ++j) {
+                    const double d =
+                        coupled_year_soil::year_layer_deficit(s, edge[j - 1], edge[j], zg, h, 0.5 * drz);
+                    deficit.push_back(d);
+                    const double mid = 0.5 * (edge[j - 1] + edge[j]);
+                    head.push_back(mid >= zg ? 0.0 : mid <= 0.5 * drz || zg <= 0.5 * drz ? h + (mid - 0.5 * drz)
+                                                                                       : h * (zg - mid) / (zg - 0.5 * drz));
+                    int b = 0;
+                    while (b < 3 && mid > bottoms[b]) ++b;
+                    box[b] += d;
+                }
+                soildb::Rec r;
+                r.i(7).i(static_cast<int>(rz) + 1).r(static_cast<float>(drz)).i(g).i(p);
+                for (double b : box) r.r(static_cast<float>(b));
+                const double heq = std::min(0.0, 0.5 * drz - zg);
+                const double dist = std::max(0.1, zg - 0.5 * drz);
+                const double q = -s.k(0.5 * (h + heq)) * (h - heq) / dist;
+                r.r(static_cast<float>(std::clamp(q, -0.02, 0.005))).r(0.0f);
+                for (int j = 1; j <= 10; ++j) r.r(static_cast<float>(h));
+                r.i(0);
+                for (std::size_t j = 0; j < deficit.size(); ++j)
+                    r.r(static_cast<float>(s.thsat + deficit[j] / (edge[j + 1] - edge[j])));
+                for (double hj : head) r.r(static_cast<float>(std::min(0.0, hj)));
+                v.push_back(r);
+            }
+        }
+    }
+    return v;
+}
+
+// The files of the crop-and-salt form, written beside the bare-soil case's
+// (which the form then partly replaces): for n columns, the crop model's
+// input (one vegetation type of grass through the whole year), the
+// post-processor's switches, output compartments and soil horizon, and the
+// solute model's input.
+bool write_crop_salt(const fs::path& dir, const soildb::Db& db, int n) {
+    const fs::path crp = fs::path(VESK_SOURCE_DIR) / "tests" / "models" / "crop" / "grass.crp";
+    std::ifstream in(crp, std::ios::binary);
+    if (!in) {
+        std::cerr << "cannot read the crop file " << crp << "\n";
+        return false;
+    }
+    std::stringstream grass;
+    grass << in.rdbuf();
+    write_text(dir / "grass.crp", grass.str());
+    write_text(dir / "vg2crp_svat.inp", "2 'grass.crp' 0.0 366.0 3 1\n");
+    std::string hcrit;
+    for (int vg = 1; vg <= 2; ++vg) {
+        char b[96];
+        std::snprintf(b, sizeof b, "       ABC%10d%10.1f%10.1f%10.1f%10.1f%10.1f\n", vg, -90.0, -95.0, -80.0, -70.0,
+                      -60.0);
+        hcrit += b;
+    }
+    write_text(dir / "hcrit_svat.inp", hcrit);
+    // Land use 1, on every column, is the grass of the crop model; land use
+    // 2 (on none) the table vegetation of fact_svat.inp. Roots take up water
+    // in proportion to the head down to -10 m.
+    std::string luse;
+    const char* names[] = {" grass", " table"};
+    for (int lu = 1; lu <= 2; ++lu) {
+        char b[256];
+        std::snprintf(b, sizeof b, "%6d%-20s%6d%3s%3s%8.2f%8.2f%8.2f%8.2f%8.2f%8.2f%8.2f\n", lu, names[lu - 1],
+                      lu == 1 ? 2 : 1, " 1.", " 1.", 0.0, 0.0, 0.0, 0.0, -10.0, 5.0, 1.0);
+        luse += b;
+    }
+    write_text(dir / "luse_svat.inp", luse);
+    write_text(dir / "mete_stat.inp", "         1      52.0      10.0       2.0\n");
+
+    write_text(dir / "para_post.inp", "dotempr = 0\ndodekanto = 1\n");
+    // Four output compartments down to 1.6 m, each a run of the soil
+    // profile's nodes.
+    std::string comp = "nr,dz\n";
+    const float dz[] = {0.3f, 0.2f, 0.4f, 0.7f};
+    for (std::size_t j = 0; j < 4; ++j) {
+        char b[64];
+        std::snprintf(b, sizeof b, "%zu,%.4f\n", j + 1, dz[j]);
+        comp += b;
+    }
+    write_text(dir / "comp_post.csv", comp);
+    // One soil horizon whose moisture falls from 0.45 at saturation to 0.15
+    // at pF 5, in each soil unit's folder.
+    std::string sptab;
+    for (int r = 1; r <= 20; ++r) {
+        char b[200];
+        std::snprintf(b, sizeof b, "%d,%.17g,%.17g,1.0,%.17g,0.0\n", r, -std::pow(10.0, 5.0 - 0.3 * (r - 1)),
+                      0.15 + 0.3 * (r - 1) / 19.0, 1e-4);
+        sptab += b;
+    }
+    for (std::size_t u = 1; u <= db.units.size(); ++u) {
+        write_text(dir / "soil" / std::to_string(u) / "hznpar_humex.csv", "name\nloam\n");
+        write_text(dir / "soil" / std::to_string(u) / "loam_sptab.csv", sptab);
+    }
+
+    // Salt: the top compartments of every column start at 1 kg/m3, rain
+    // brings 0.05 kg/m3, the groundwater below is fresh.
+    const int nucp = 4;
+    write_text(dir / "solute_param_ranges.inp", std::to_string(nucp) + "\n");
+    std::string params = "2\n" + std::to_string(nucp) + "\ntranspiration concentration factors\n";
+    for (int j = 1; j <= nucp; ++j) params += "0.0 ";
+    write_text(dir / "solute_params.inp", params + "\n");
+    std::string bnd = std::to_string(n) + "\nsvat,conpr,congw\n";
+    std::string col = std::to_string(n) + "\nsvat,concentrations\n";
+    std::string dq, dl;
+    for (int k = 1; k <= n; ++k) {
+        char b[96];
+        std::snprintf(b, sizeof b, "%d,%.6f,%.6f\n", k, 0.05, 0.0);
+        bnd += b;
+        col += std::to_string(k);
+        for (int j = 0; j <= nucp; ++j) {
+            std::snprintf(b, sizeof b, ",%.6f", j == 0 ? 0.0 : 1.0);
+            col += b;
+        }
+        col += "\n";
+        std::snprintf(b, sizeof b, "%d %.4f\n", k, 0.5);
+        dq += b;
+        dl += std::to_string(k) + " 1 1 1 1 1 10 10 10 10 10\n";
+    }
+    write_text(dir / "solute_bnd.csv.inp", bnd);
+    write_text(dir / "solute_coliii.csv.inp", col);
+    write_text(dir / "dqsat_svat.inp", dq);
+    write_text(dir / "DLdra_svat.inp", dl);
+    return true;
+}
+
 // The case in dir, with one run file per number of days (year_<days>.run).
-bool write_case(const fs::path& dir, const Tiling& t, const std::vector<int>& day_counts) {
+bool write_case(const fs::path& dir, const Tiling& t, const std::vector<int>& day_counts, bool crop_salt) {
     fs::create_directories(dir);
     if (!write_raster(dir / "bnd.vgf", t, [](int j, int) { return j == 1 ? -1.0 : 1.0; }) ||
         !write_raster(dir / "shd.vgf", t, [](int j, int) { return j == 1 ? 0.0 : 0.8; }) ||
@@ -140,16 +291,33 @@ bool write_case(const fs::path& dir, const Tiling& t, const std::vector<int>& da
 
     soildb::Db db;
     db.nw = 64;
-    for (auto& u : db.units) {
+    for (std::size_t k = 0; k < db.units.size(); ++k) {
+        soildb::Unit& u = db.units[k];
         u.gwcm.clear();
         for (int i = 0; i < 52; ++i) u.gwcm.push_back(-10.0f * static_cast<float>(i));
+        if (!crop_salt) continue;
+        // The crop model and the post-processor take the soil functions of
+        // the layers' horizon, and the post-processor's balance the
+        // saturated moisture content and conductivity of the soil (no
+        // macropores, mineral solids only).
+        u.layname = {"loam", "loam"};
+        const Soil& soil = kSoils[std::min<std::size_t>(k, 1)];
+        const auto thsat = static_cast<float>(soil.thsat);
+        const auto ksat = static_cast<float>(soil.ksat);
+        for (auto& par : u.laypar) par = {0.0f, thsat, 0.0f, ksat, 0.0f, 0.0f, 0.0f, 100.0f, 0.0f, 0.0f, 0.0f};
+        // Boxes 2 to 4 end on node edges (crop_salt_bulk).
+        u.dpbox2 = 0.2f;
+        u.dpboxtb = {-1.1f, -1.6f};
     }
     std::vector<std::vector<soildb::Rec>> bulk;
     for (int s = 0; s < 2; ++s) {
         const soildb::Unit& u = db.units[static_cast<std::size_t>(s)];
-        bulk.push_back(year_bulk(kSoils[s], {0.2f, 0.3f}, u.gwcm, static_cast<int>(db.dzcm.size())));
+        bulk.push_back(crop_salt ? crop_salt_bulk(kSoils[s], {0.2f, 0.3f}, u.gwcm, db.dzcm)
+                                 : year_bulk(kSoils[s], {0.2f, 0.3f}, u.gwcm, static_cast<int>(db.dzcm.size())));
     }
     soildb::write(dir / "soil", db, "unsa_svat.bda", bulk);
+    // The post-processor reads the node profiles of its own database.
+    if (crop_salt) soildb::write(dir / "soil", db, "unsa_post.bda", bulk);
 
     const std::array<std::string, 22> grs = {
         "1.0,0.0,.\\svat.vgf", "1.0,0.0,1", "1.0,0.0,30", "1.0,0.0,.\\sfu.vgf", "1.0,0.0,1",
@@ -157,8 +325,14 @@ bool write_case(const fs::path& dir, const Tiling& t, const std::vector<int>& da
         "1.0,0.0,0", "1.0,0.0,0.005", "1.0,0.0,0.02", "1.0,0.0,1", "1.0,0.0,10",
         "1.0,0.0,2", "1.0,0.0,20", "1.0,0.0,0.1", "1.0,0.0,0.5", "1.0,0.0,0",
         "1.0,0.0,1", "1.0,0.0,1"};
-    const std::vector<std::string> copies = {"user_para_sim.inp", "mete_svat.inp", "luse_svat.inp",
-                                             "sel_svat_csv.inp", "init_svat.inp", "fact_svat.inp"};
+    std::vector<std::string> copies = {"user_para_sim.inp", "mete_svat.inp", "luse_svat.inp",
+                                       "sel_svat_csv.inp", "init_svat.inp", "fact_svat.inp"};
+    if (crop_salt) {
+        for (const char* f : {"grass.crp", "vg2crp_svat.inp", "hcrit_svat.inp", "mete_stat.inp", "para_post.inp",
+                              "comp_post.csv", "solute_param_ranges.inp", "solute_params.inp", "solute_bnd.csv.inp",
+                              "solute_coliii.csv.inp", "dqsat_svat.inp", "DLdra_svat.inp"})
+            copies.push_back(f);
+    }
     const std::string w = std::to_string(t.ncol() * kCell), h = std::to_string(t.nrow() * kCell);
     int last_day = 0;
     for (int days : day_counts) {
@@ -178,14 +352,25 @@ bool write_case(const fs::path& dir, const Tiling& t, const std::vector<int>& da
 
     write_text(dir / "user_para_sim.inp", "unsa_svat_path = \"soil/\"\niybg = " + std::to_string(kFirstYear) +
                                               "\ntdbg = 0\ndtgw = 1.0\ndtsw = 1.0\nvgf_per = 1\n"
-                                              "svat_dtgw_csv = 1\nsvat2gw_dtgw = 1\n");
+                                              "svat_dtgw_csv = 1\nsvat2gw_dtgw = 1\n" +
+                                              (crop_salt ? "vegetation_mdl = 2\nevapotranspiration_mdl = 3\n"
+                                                           "postvdx_opt = 1\ntervik_opt = -1\npostvdx_tim = 2\n"
+                                                         : ""));
     std::string mete;
     for (int d = 0; d <= last_day + 1; ++d) {
         double rain = 0.0, etref = 0.0;
         weather_of(d, rain, etref);
         char b[128];
-        std::snprintf(b, sizeof b, "%15.7f%5d%10.2f%10.2f%10d%10.2f%10.2f%10.2f\n", static_cast<double>(d),
-                      kFirstYear, rain, etref, 1, 0.0, 0.0, 10.0);
+        if (crop_salt) {
+            // The forcing of the combination equation as well: minimum,
+            // maximum and mean temperature, no sunshine (derived from the
+            // radiation), radiation (MJ/m2/d), 1 kPa, 2 m/s.
+            std::snprintf(b, sizeof b, "%15.7f%5d%10.2f%10.2f%10d%10.2f%10.2f%10.2f%10.2f%10.2f%10.2f%10.2f\n",
+                          static_cast<double>(d), kFirstYear, rain, etref, 1, 5.0, 15.0, 10.0, -1.0, 10.0, 1.0, 2.0);
+        } else {
+            std::snprintf(b, sizeof b, "%15.7f%5d%10.2f%10.2f%10d%10.2f%10.2f%10.2f\n", static_cast<double>(d),
+                          kFirstYear, rain, etref, 1, 0.0, 0.0, 10.0);
+        }
         mete += b;
     }
     write_text(dir / "mete_svat.inp", mete);
@@ -200,6 +385,7 @@ bool write_case(const fs::path& dir, const Tiling& t, const std::vector<int>& da
     write_text(dir / "fact_svat.inp", fact);
     write_text(dir / "sel_svat_csv.inp", "1\n12\n60\n");
     write_text(dir / "init_svat.inp", "EQUILIBRIUM\n");
+    if (crop_salt && !write_crop_salt(dir, db, kColumnsPerTile * t.tx * t.ty)) return false;
     return true;
 }
 
@@ -263,7 +449,8 @@ std::vector<int> list_of(const std::string& s) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::cerr << "usage: " << argv[0]
-                  << " VESKFLUX [--tiles 10,100] [--days 10,30] [--np 1] [--mpiexec PATH] [--dir DIR] [--keep]\n";
+                  << " VESKFLUX [--tiles 10,100] [--days 10,30] [--np 1] [--mpiexec PATH] [--dir DIR] [--keep]"
+                     " [--crop-salt]\n";
         return 2;
     }
     const std::string exe = fs::absolute(argv[1]).string();
@@ -271,6 +458,7 @@ int main(int argc, char** argv) {
     std::string mpiexec = "/usr/bin/mpiexec";
     fs::path root = fs::temp_directory_path() / ("vesk_coupled_scaling_" + std::to_string(::getpid()));
     bool keep = false;
+    bool crop_salt = false;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
@@ -280,6 +468,7 @@ int main(int argc, char** argv) {
         else if (a == "--mpiexec" && more) mpiexec = argv[++i];
         else if (a == "--dir" && more) root = argv[++i];
         else if (a == "--keep") keep = true;
+        else if (a == "--crop-salt") crop_salt = true;
         else {
             std::cerr << "unknown argument " << a << "\n";
             return 2;
@@ -296,7 +485,7 @@ int main(int argc, char** argv) {
     for (int nt : tiles) {
         const Tiling t = tiling_of(nt);
         const fs::path dir = root / ("tiles_" + std::to_string(nt));
-        if (!write_case(dir, t, days)) {
+        if (!write_case(dir, t, days, crop_salt)) {
             std::cerr << "cannot write the case in " << dir << "\n";
             return 1;
         }

@@ -1,8 +1,11 @@
 // The scaled read of a large raster file onto a model grid, against the floor
 // of reading the file's bytes once. A 5000 x 5000 single-precision raster
 // (100 MB) is written once to a scratch folder; the scaled read lays it onto a
-// 1000 x 1000 grid (blocks of 5 x 5 cells, arithmetic mean) with its values
-// left in the file, as the model's array readers do.
+// 1000 x 1000 grid (blocks of 5 x 5 cells) or onto a grid of its own
+// resolution (one cell per cell, as rasters made for the model are), with
+// its values left in the file, as the model's array readers do. Each is run
+// with the upscaling methods the run-file arrays use: boundary (1), mean
+// (2), geometric mean (3), harmonic mean (6) and block mean (11).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -55,11 +58,12 @@ void write_raster() {
     g_bytes = static_cast<std::int64_t>(fs::file_size(g_file));
 }
 
-// Argument: target cells per side (kTarget: blocks of 5 x 5 source cells;
+// Arguments: target cells per side (kTarget: blocks of 5 x 5 source cells;
 // kSource: one source cell per target cell, the case of rasters made for
-// the model's grid).
+// the model's grid) and the upscaling method.
 void BM_ScaledRead(benchmark::State& state) {
     const int target = static_cast<int>(state.range(0));
+    const int method = static_cast<int>(state.range(1));
     VESK_VGF::VGFOBJECT src;
     if (!VESK_VGF::VGFREAD(src, g_file.string(), 0)) {
         state.SkipWithError("raster could not be opened");
@@ -77,7 +81,7 @@ void BM_ScaledRead(benchmark::State& state) {
         model.YMAX = kSource * kCell;
         model.DX = model.XMAX / target;
         model.DY = model.YMAX / target;
-        if (!VESK_VGF::VGFREADSCALE(src, model, VESK_VGF::SCALE_MEAN, 0)) {
+        if (!VESK_VGF::VGFREADSCALE(src, model, method, 0)) {
             state.SkipWithError("scaled read failed");
             break;
         }
@@ -129,7 +133,13 @@ void BM_ByteRead(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ByteRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ScaledRead)->Arg(kTarget)->Arg(kSource)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScaledRead)
+    ->ArgsProduct({{kTarget, kSource},
+                   {VESK_VGF::SCALE_BOUNDARY, VESK_VGF::SCALE_MEAN, VESK_VGF::SCALE_GEOMEAN, VESK_VGF::SCALE_HARMONIC,
+                    VESK_VGF::SCALE_BLOCKMEAN}})
+    ->ArgNames({"target", "method"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -247,6 +249,61 @@ TEST_F(ScaledRead, SameGridGivesEachCellItsOwnValueWithTheMethodsExceptions) {
     }
 }
 
+// A raster at the model's resolution, each target cell taking one source
+// cell, must give every method the very bits the block reduction gives that
+// cell alone, with the source in memory or in a 4- or 8-byte file: also for
+// values a short path could get wrong (-0, infinities, tiny and huge values,
+// 0 beside NODATA) and for many distinct values that keep replacing each
+// other in any store of results (the geometric mean's results are checked
+// against its formula too).
+TEST_F(ScaledRead, OneCellPerCellGivesTheBlockReductionsBits) {
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> v = {5, -2, 0, -0.0, 0.5, ND, 7, inf, -inf, 1e-300, 1e300, 3.75, 3.75, -1e-5};
+    unsigned seed = 777u;
+    while (v.size() < 60 * 40) {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned k = (seed >> 8) % 100000u;
+        // Mostly distinct positive values, some repeats, some negatives.
+        v.push_back(k % 97 == 0 ? ND : k % 13 == 0 ? 2.5 : (static_cast<double>(k) - 9000.0) * 0.0137);
+    }
+    const auto bits = [](double x) {
+        std::uint64_t b = 0;
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+    };
+    for (int iprec : {4, 8}) {
+        std::vector<double> vv = v;
+        // A 4-byte file holds floats: the expected values come from those.
+        if (iprec == 4)
+            for (double& x : vv) x = static_cast<double>(static_cast<float>(x));
+        const RasterDef s = equidistant(0, 400, 60, 40, 10, vv, iprec);
+        VGFOBJECT mem = in_memory(s);
+        for (int code = 1; code <= 11; ++code) {
+            for (int iaccess : {1, 0}) {
+                VGFOBJECT src = iaccess == 1 ? in_memory(s) : from_file(s, "one.vgf", 0);
+                VGFOBJECT t = target(0, 0, 60, 40, 10);
+                ASSERT_TRUE(VESK_VGF::VGFREADSCALE(src, t, code, 0));
+                if (iaccess == 0) VESK_VGF::VGFDEALLOCATE(src);
+                std::vector<double> xtmp(4);
+                std::vector<double> ftmp(4);
+                for (int r = 1; r <= 40; ++r) {
+                    for (int c = 1; c <= 60; ++c) {
+                        double want = 0.0;
+                        VESK_VGF::VGFGETBLOCKVALUE(mem, code, r, r, c, c, xtmp, ftmp, 50.0, want, 0);
+                        ASSERT_EQ(bits(t.X(c, r)), bits(want))
+                            << "code " << code << " iprec " << iprec << " access " << iaccess << " cell " << c
+                            << "," << r << ": " << t.X(c, r) << " and " << want;
+                        const double x = mem.X(c, r);
+                        if (code == 3 && x != ND && x > 0.0) {
+                            ASSERT_EQ(bits(want), bits(std::exp(std::log(x))));
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Target cells of half a source cell's width and height: the first cell
 // of the grid finds its block larger than itself, and from there on every
 // cell takes its source cell's value, shared out by area under the
@@ -332,6 +389,46 @@ TEST_F(ScaledRead, PreparedTargetIsAMask) {
     t.X.fill(0.0);
     t.X(1, 1) = ND;
     EXPECT_EQ(scale_both(s, t, 2), (std::vector<double>{ND, 18.5, 36.5, 38.5}));
+}
+
+// Cells whose block falls off the source (here: edges from a cell size
+// that overruns the extent the header states) hold NODATA, also when the
+// target's storage is taken over from an earlier read of the same shape that
+// left other values in it.
+TEST_F(ScaledRead, CellsOffTheSourceHoldNodataInReusedStorage) {
+    std::vector<double> v;
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c) v.push_back(10 * r + c);
+    const RasterDef s = equidistant(0, 100, 4, 4, 25, v);
+    const RasterDef wide = equidistant(0, 120, 6, 6, 20, std::vector<double>(36, 7.0));
+    for (int code : {2, 3}) {
+        for (int iaccess : {1, 0}) {
+            // An earlier read of a 3 x 3 grid leaves 7 in every cell of the
+            // storage the next read of that shape takes.
+            VGFOBJECT first = target(0, 0, 3, 3, 40);
+            VGFOBJECT w = in_memory(wide);
+            ASSERT_TRUE(VESK_VGF::VGFREADSCALE(w, first, code, 0));
+            ASSERT_NEAR(first.X(3, 3), 7.0, 1e-12);
+            VESK_VGF::VGFDEALLOCATEX(first);
+
+            VGFOBJECT t = target(0, 0, 3, 3, 40);
+            t.XMAX = 100.0;  // the extent the source covers; the cells run to 120
+            t.YMAX = 100.0;
+            VGFOBJECT src = iaccess == 1 ? in_memory(s) : from_file(s, "off.vgf", 0);
+            ASSERT_TRUE(VESK_VGF::VGFREADSCALE(src, t, code, 0));
+            if (iaccess == 0) VESK_VGF::VGFDEALLOCATE(src);
+            int nodata = 0;
+            for (int r = 1; r <= 3; ++r) {
+                for (int c = 1; c <= 3; ++c) {
+                    const bool off = c == 3 || r == 3;
+                    EXPECT_EQ(t.X(c, r) == ND, off) << "code " << code << " access " << iaccess << " cell " << c
+                                                     << "," << r << ": " << t.X(c, r);
+                    nodata += t.X(c, r) == ND;
+                }
+            }
+            EXPECT_EQ(nodata, 5);
+        }
+    }
 }
 
 TEST_F(ScaledRead, FileSourceMatchesMemoryOnIrregularGridsAndAllAccessModes) {

@@ -2,6 +2,7 @@
 // raster give back the raster of the serial run.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,33 @@ TEST_F(RasterMerge, PartsGiveTheSerialRaster) {
         for (int c = 1; c <= 6; ++c) EXPECT_EQ(m.X(c, r), 10.0 * r + c) << c << "," << r;
     EXPECT_FALSE(std::filesystem::exists(path("Heads_L1_p000.vgf")));
     EXPECT_FALSE(std::filesystem::exists(path("Heads_L1_p001.vgf")));
+}
+
+TEST_F(RasterMerge, UpperCasePartsAreMergedWithTheirCommentAndDeleted) {
+    // The unsaturated zone names its parts ".VGF"; the merge looks for
+    // "_pNNN.vgf" and finds them whatever the case, deletes those it read,
+    // and the merged raster carries the comment the processes wrote, as the
+    // serial raster does.
+    std::vector<double> x(8, 1.5);
+    for (int p = 0; p < 2; ++p) {
+        const std::string f = path("Area_L1_p00" + std::to_string(p) + ".VGF");
+        ASSERT_TRUE(VESK_VGF::VGFWRITE_WRAPPER(2, 4, x, std::vector<double>{10.0}, std::vector<double>{10.0},
+                                               20.0 * p, 0.0, -99.0, "soil area", f));
+    }
+    const std::string list = put("pksvgfout.txt", "2\n" + path("Area_L1_p000.VGF") + "\n");
+    const auto out = vesk_test::run_captured([&] { VUV_VESK_UTL::VUV_VESK_UTL_VGFMERGE(list, 1); });
+    ASSERT_FALSE(out.stopped) << out.out;
+    VGFOBJECT m;
+    ASSERT_TRUE(VESK_VGF::VGFREAD(m, path("Area_L1.vgf"), 1));
+    EXPECT_EQ(m.NCOL, 4);
+    ASSERT_TRUE(m.COMMENT.allocated());
+    std::string text;
+    for (const auto& w : m.COMMENT) text.append(w.begin(), w.end());
+    EXPECT_EQ(text.rfind("User :", 0), 0u) << text;
+    EXPECT_NE(text.find("Creation Date: "), std::string::npos) << text;
+    EXPECT_NE(text.find("soil area"), std::string::npos) << text;
+    EXPECT_FALSE(std::filesystem::exists(path("Area_L1_p000.VGF")));
+    EXPECT_FALSE(std::filesystem::exists(path("Area_L1_p001.VGF")));
 }
 
 TEST_F(RasterMerge, MissingPartLeavesNoData) {

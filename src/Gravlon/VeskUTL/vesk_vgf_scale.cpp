@@ -8,7 +8,9 @@
 // fails (a file that ends early) do the values come record by record, an
 // unreadable one counting as NODATA.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -213,6 +215,59 @@ bool is_sum_code(int code) {
     return code == SCALE_MEAN || code == SCALE_SUM || code == SCALE_SUMAREA || code == SCALE_BLOCKMEAN;
 }
 
+// Results of a costly function of one positive value, kept for the values
+// met last. The rasters reduced by the geometric mean are parameter maps
+// (conductivities) that hold few distinct values, and the logarithm and the
+// exponential are most of the cost of their cells. A value gives the same
+// result however often it is computed, so taking it from here changes no
+// number. The values of a 4-byte file have no low mantissa bits: the slot
+// comes from a multiplicative hash of the high ones.
+class ValueMemo {
+public:
+    template <class F>
+    double get(double v, F f) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        Entry& e = slot_[static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ULL) >> (64 - kBits))];
+        if (e.bits != bits || bits == 0) {
+            e.bits = bits;
+            e.result = f(v);
+        }
+        return e.result;
+    }
+
+private:
+    static constexpr int kBits = 12;
+    struct Entry {
+        std::uint64_t bits = 0;  // 0 (the value +0.0) marks an empty slot
+        double result = 0.0;
+    };
+    std::array<Entry, std::size_t{1} << kBits> slot_{};
+};
+
+// ln v for the geometric mean's sums (v > 0).
+double memo_log(double v) {
+    thread_local ValueMemo memo;
+    return memo.get(v, [](double x) { return std::log(x); });
+}
+
+// The geometric mean of a block of one positive value v, formed as the
+// block reduction forms it.
+double memo_geomean_one(double v) {
+    thread_local ValueMemo memo;
+    return memo.get(v, [](double x) {
+        double value = 0.0;
+        value += std::log(x);
+        return std::exp(value / 1.0);
+    });
+}
+
+// Codes whose blocks of one cell the row loop reduces itself.
+bool one_cell_code(int code) {
+    return is_sum_code(code) || code == SCALE_BOUNDARY || code == SCALE_GEOMEAN || code == SCALE_HARMONIC ||
+           code == SCALE_HARMBLOCK;
+}
+
 // The value of a block of a summing code from its sum and count.
 double finish_sum(int code, const Partial& part, long long nt, double nodata) {
     const long long n = code == SCALE_BLOCKMEAN ? nt : part.count;
@@ -263,7 +318,7 @@ double block_value(const Rows& rows, const VGFOBJECT& VGF, int code, int IR1, in
                 for (int k = 0; k < len; ++k) {
                     const double v = static_cast<double>(p[k]);
                     if (v != nodata && v > 0.0) {
-                        value += std::log(v);
+                        value += memo_log(v);
                         ++n;
                     }
                 }
@@ -510,7 +565,37 @@ struct Blocks {
     int code;
     double perc;
     bool mask;
+    // The target's values are fresh (no mask): the cells the loop leaves
+    // alone are set to NODATA there, instead of the whole grid beforehand.
+    bool fill_skipped;
 };
+
+// A block of the one cell v reduced by a one_cell_code as block_value
+// reduces it, the same operations in the same order; sum and count are the
+// cell's column sums (codes that sum only).
+inline double one_cell_value(int code, double v, double nodata, double sum, long long count) {
+    switch (code) {
+        case SCALE_BOUNDARY: {
+            double value = 0.0;
+            if (v < 0.0)
+                value = v;
+            else if (v > 0.0 && value == 0.0)
+                value = v;
+            return value;
+        }
+        case SCALE_GEOMEAN:
+            return v != nodata && v > 0.0 ? memo_geomean_one(v) : nodata;
+        case SCALE_HARMONIC:
+        case SCALE_HARMBLOCK: {
+            if (!(v != nodata && v != 0.0)) return nodata;
+            double value = 0.0;
+            value += 1.0 / v;
+            return code == SCALE_HARMONIC ? 1.0 / (value / 1.0) : 1.0 / value;
+        }
+        default:
+            return finish_sum(code, Partial{sum, count}, 1, nodata);
+    }
+}
 
 // Fills the target's cells row by row; the result is IDOWN.
 template <class Rows>
@@ -519,6 +604,7 @@ int lay_blocks(Rows& rows, const VGFOBJECT& VGFC, VGFOBJECT& VGFM, const Blocks&
     const int tnc = VGFM.NCOL;
     const double nodata = VGFC.NODATA;
     const bool sweep = is_sum_code(b.code) && b.col_lo <= b.col_hi;
+    const bool one_cell = one_cell_code(b.code);
     const int span = sweep ? b.col_hi - b.col_lo + 1 : 0;
     std::vector<double> colsum(static_cast<std::size_t>(span));
     std::vector<long long> colcnt(static_cast<std::size_t>(span));
@@ -532,7 +618,13 @@ int lay_blocks(Rows& rows, const VGFOBJECT& VGFC, VGFOBJECT& VGFM, const Blocks&
         const double d = std::min(1.0, 0.01 * h);
         int ir1 = 0;
         int ir2 = 0;
-        if (!locate_range(VGFC.SY, VGFC.NROW, VGFM.SY(irow - 1) - d, VGFM.SY(irow) + d, ir1, ir2)) continue;
+        if (!locate_range(VGFC.SY, VGFC.NROW, VGFM.SY(irow - 1) - d, VGFM.SY(irow) + d, ir1, ir2)) {
+            if (b.fill_skipped) {
+                double* skipped = tx + static_cast<std::size_t>(irow - 1) * static_cast<std::size_t>(tnc);
+                std::fill(skipped, skipped + tnc, nodata);
+            }
+            continue;
+        }
         rows.load(ir1, ir2);
         if (sweep) {
             const auto nr = static_cast<std::size_t>(ir2 - ir1 + 1);
@@ -543,18 +635,24 @@ int lay_blocks(Rows& rows, const VGFOBJECT& VGFC, VGFOBJECT& VGFM, const Blocks&
         }
         const double block_h = VGFC.SY(ir1 - 1) - VGFC.SY(ir2);
         double* trow = tx + static_cast<std::size_t>(irow - 1) * static_cast<std::size_t>(tnc);
-        if (sweep && ir1 == ir2 && b.single_columns) {
+        if (ir1 == ir2 && b.single_columns && one_cell && b.col_lo <= b.col_hi) {
             // One source cell per target cell (a raster made for the model's
-            // grid): the loop below without its block sums, the same values.
+            // grid): the loop below without its block sums or its call of the
+            // block reduction per cell, the same values.
             const typename Rows::value_type* src = rows.row(ir1, b.col_lo, b.col_hi);
             for (int icol = 1; icol <= tnc; ++icol) {
                 const auto k = static_cast<std::size_t>(icol);
-                if (!b.col_on[k]) continue;
                 double& cell = trow[icol - 1];
+                if (!b.col_on[k]) {
+                    if (b.fill_skipped) cell = nodata;
+                    continue;
+                }
                 if (b.mask && cell == nodata) continue;
                 const auto off = static_cast<std::size_t>(b.ic1[k] - b.col_lo);
-                double value = idown == 1 ? static_cast<double>(src[off])
-                                          : finish_sum(b.code, Partial{colsum[off], colcnt[off]}, 1, nodata);
+                const double v = static_cast<double>(src[off]);
+                double value = idown == 1 ? v
+                               : sweep    ? finish_sum(b.code, Partial{colsum[off], colcnt[off]}, 1, nodata)
+                                          : one_cell_value(b.code, v, nodata, 0.0, 0);
                 const double block_area = b.src_width[k] * block_h;
                 const double cell_area = b.width[k] * h;
                 if (block_area > cell_area) {
@@ -567,8 +665,11 @@ int lay_blocks(Rows& rows, const VGFOBJECT& VGFC, VGFOBJECT& VGFM, const Blocks&
         }
         for (int icol = 1; icol <= tnc; ++icol) {
             const auto k = static_cast<std::size_t>(icol);
-            if (!b.col_on[k]) continue;
             double& cell = trow[icol - 1];
+            if (!b.col_on[k]) {
+                if (b.fill_skipped) cell = nodata;
+                continue;
+            }
             if (b.mask && cell == nodata) continue;
             const int c1 = b.ic1[k];
             const int c2 = b.ic2[k];
@@ -651,12 +752,12 @@ bool read_scale(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DO
 
     // A target that holds its values already keeps its NODATA cells.
     const bool mask = has_grid_values(VGFM);
-    if (!mask) {
-        if (!vgf_detail::allocate_x_for_overwrite(VGFM)) return false;
-        VGFM.X.fill(nodata);
-    }
+    if (!mask && !vgf_detail::allocate_x_for_overwrite(VGFM)) return false;
     VGFM.NODATA = nodata;
-    if (!VGFFILLSXSY(VGFC) || !VGFFILLSXSY(VGFM)) return false;
+    if (!VGFFILLSXSY(VGFC) || !VGFFILLSXSY(VGFM)) {
+        if (!mask) VGFM.X.fill(nodata);
+        return false;
+    }
 
     const int tnc = VGFM.NCOL;
     const int tnr = VGFM.NROW;
@@ -711,7 +812,9 @@ bool read_scale(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DO
     int idown = 0;
     bool single_columns = true;
     for (std::size_t k = 1; k < ic1.size(); ++k) single_columns = single_columns && (!col_on[k] || ic1[k] == ic2[k]);
-    const Blocks blocks{ic1, ic2, src_width, width, col_on, single_columns, col_lo, col_hi, SCLTYPE_UP, perc, mask};
+    const Blocks blocks{ic1, ic2,    src_width,  width, col_on, single_columns, col_lo,
+                        col_hi, SCLTYPE_UP, perc, mask, !mask};
+    if (!mask && !(has_grid_values(VGFC) || col_lo <= col_hi)) VGFM.X.fill(nodata);  // no cell to compute
     if (has_grid_values(VGFC)) {
         GridRows rows{VGFC.X.data(), static_cast<std::size_t>(snc)};
         idown = lay_blocks(rows, VGFC, VGFM, blocks, xtmp, ftmp);

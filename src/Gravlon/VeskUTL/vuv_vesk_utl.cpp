@@ -70,12 +70,20 @@ void merge_name(const std::string& name, int nproc, int IDELETE) {
     // the run's folder.
     const std::string merged = (base + ".vgf").substr(0, std::min<std::size_t>(base.size() + 4, 256));
 
+    // Each part's file is looked up once: a part whose name differs from
+    // the listed one in case only (".VGF") would otherwise be searched for in
+    // its folder at every open and inquiry of both passes.
+    std::vector<std::string> parts(static_cast<std::size_t>(std::max(nproc, 0)));
+    for (int p = 0; p < nproc; ++p) {
+        const std::string part = part_name(base, p);
+        if (fio::exists(part)) parts[static_cast<std::size_t>(p)] = fio::resolve_input_path(part);
+    }
+
     std::vector<double> xe;
     std::vector<double> ye;
     int found = 0;
-    for (int p = 0; p < nproc; ++p) {
-        const std::string part = part_name(base, p);
-        if (!fio::exists(part)) continue;
+    for (const std::string& part : parts) {
+        if (part.empty()) continue;
         VGFOBJECT v;
         if (!VESK_VGF::VGFREAD(v, part, 0)) fail("Error reading " + part);
         if (v.IU != 0) fio::close(v.IU);
@@ -116,9 +124,8 @@ void merge_name(const std::string& name, int nproc, int IDELETE) {
 
     std::vector<std::string> read_parts;
     bool first = true;
-    for (int p = 0; p < nproc; ++p) {
-        const std::string part = part_name(base, p);
-        if (!fio::exists(part)) continue;
+    for (const std::string& part : parts) {
+        if (part.empty()) continue;
         VGFOBJECT v;
         if (!VESK_VGF::VGFREAD(v, part, 1)) fail("Error reading " + part);
         double x = 0.0;
@@ -128,6 +135,15 @@ void merge_name(const std::string& name, int nproc, int IDELETE) {
         VESK_UTL::UTL_VGFGETLOC(v, 1, 1, x, y);
         VESK_UTL::UTL_VGFIROWICOL(m, r1, c1, x, y);
         m.NODATA = v.NODATA;
+        // The merged raster is the one a single process would have written,
+        // so it keeps the comment (user, program, creation date) the
+        // processes wrote into their parts; like the no-data value it comes
+        // from the last part read.
+        if (v.COMMENT.allocated()) {
+            m.COMMENT = std::move(v.COMMENT);
+        } else {
+            m.COMMENT.deallocate();
+        }
         if (first) {
             m.X.fill(v.NODATA);
             first = false;
@@ -135,14 +151,12 @@ void merge_name(const std::string& name, int nproc, int IDELETE) {
         // Only the part's own cells are copied, and only onto the merged
         // grid: parts whose edges do not meet exactly must not read past
         // themselves.
-        for (int r = 1; r <= v.NROW; ++r) {
+        const int ncopy = c1 < 1 ? 0 : std::min(v.NCOL, m.NCOL - c1 + 1);
+        for (int r = 1; r <= v.NROW && ncopy > 0; ++r) {
             const int mr = r1 + r - 1;
             if (r1 < 1 || mr > m.NROW) break;
-            for (int c = 1; c <= v.NCOL; ++c) {
-                const int mc = c1 + c - 1;
-                if (c1 < 1 || mc > m.NCOL) break;
-                m.X(mc, mr) = v.X(c, r);
-            }
+            const double* from = &v.X(1, r);
+            std::copy(from, from + ncopy, &m.X(c1, mr));
         }
         read_parts.push_back(part);
         VESK_VGF::VGFDEALLOCATE(v);
