@@ -3,8 +3,6 @@
 # "-pksmergevgfdelete" and compares the merged raster with the serial one.
 #   -DCASE_DIR= -DNAMFILE= -DWORK_DIR= -DEXE= -DMPIRUN= (;-list) -DNP=
 #   -DCOMPARE= -DRASTER= (path of the raster below the run folder) -DTOL=
-#   [-DSAME_BYTES=ON: the merged file must equal the serial one byte for
-#   byte, apart from the creation time in its comment]
 separate_arguments(_mpirun NATIVE_COMMAND "${MPIRUN}")
 foreach(_d serial par)
   file(REMOVE_RECURSE ${WORK_DIR}/${_d})
@@ -41,8 +39,4 @@ file(GLOB _left ${WORK_DIR}/par/${_rdir}/${_rbase}_p*.vgf)
 if(_left)
   message(FATAL_ERROR "pieces left after the merge: ${_left}")
 endif()
-if(SAME_BYTES)
-  run(${WORK_DIR} ${COMPARE} serial/${RASTER} par/${RASTER} ${TOL} --same-bytes)
-else()
-  run(${WORK_DIR} ${COMPARE} serial/${RASTER} par/${RASTER} ${TOL})
-endif()
+run(${WORK_DIR} ${COMPARE} serial/${RASTER} par/${RASTER} ${TOL})

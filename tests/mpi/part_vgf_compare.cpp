@@ -1,41 +1,20 @@
 // Compares two rasters: the raster of a serial run and the one merged from
 // the per-process pieces of a partitioned run.
 //
-//   part_vgf_compare SERIAL.vgf MERGED.vgf TOL [--same-bytes]
+//   part_vgf_compare SERIAL.vgf MERGED.vgf TOL
 //
 // Both must cover the same grid (columns, rows, extent, cell sizes) and hold
-// the same no-data cells; every other value must lie within TOL. With
-// --same-bytes the two files must also be equal byte for byte, header and
-// comment included, apart from the time in the comment's creation date.
+// the same no-data cells; every other value must lie within TOL.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "vesk_vgf_lib.hpp"
 
-namespace {
-
-// The file's bytes with the 24 characters of time after each "Creation
-// Date: " blanked.
-std::string bytes_without_stamp(const char* file) {
-    std::ifstream in(file, std::ios::binary);
-    std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string key = "Creation Date: ";
-    for (std::size_t at = b.find(key); at != std::string::npos; at = b.find(key, at + 1)) {
-        for (std::size_t i = at + key.size(); i < b.size() && i < at + key.size() + 24; ++i) b[i] = 'x';
-    }
-    return b;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    const bool same_bytes = argc == 5 && std::string(argv[4]) == "--same-bytes";
-    if (argc != 4 && !same_bytes) {
-        std::fprintf(stderr, "usage: part_vgf_compare SERIAL.vgf MERGED.vgf TOL [--same-bytes]\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: part_vgf_compare SERIAL.vgf MERGED.vgf TOL\n");
         return 2;
     }
     const double tol = std::atof(argv[3]);
@@ -64,20 +43,6 @@ int main(int argc, char** argv) {
                 return 1;
             }
             if (!nx) worst = std::fmax(worst, std::fabs(x - y));
-        }
-    }
-    if (same_bytes) {
-        const std::string x = bytes_without_stamp(argv[1]);
-        const std::string y = bytes_without_stamp(argv[2]);
-        if (x.size() != y.size()) {
-            std::fprintf(stderr, "part_vgf_compare: %zu bytes and %zu bytes\n", x.size(), y.size());
-            return 1;
-        }
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            if (x[i] != y[i]) {
-                std::fprintf(stderr, "part_vgf_compare: first difference at byte %zu of %zu\n", i, x.size());
-                return 1;
-            }
         }
     }
     std::printf("part_vgf_compare: %d x %d cells, largest difference %.3g\n", a.NCOL, a.NROW, worst);

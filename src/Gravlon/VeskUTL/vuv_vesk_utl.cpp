@@ -135,15 +135,6 @@ void merge_name(const std::string& name, int nproc, int IDELETE) {
         VESK_UTL::UTL_VGFGETLOC(v, 1, 1, x, y);
         VESK_UTL::UTL_VGFIROWICOL(m, r1, c1, x, y);
         m.NODATA = v.NODATA;
-        // The merged raster is the one a single process would have written,
-        // so it keeps the comment (user, program, creation date) the
-        // processes wrote into their parts; like the no-data value it comes
-        // from the last part read.
-        if (v.COMMENT.allocated()) {
-            m.COMMENT = std::move(v.COMMENT);
-        } else {
-            m.COMMENT.deallocate();
-        }
         if (first) {
             m.X.fill(v.NODATA);
             first = false;
