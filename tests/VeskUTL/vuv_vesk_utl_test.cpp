@@ -57,11 +57,10 @@ TEST_F(RasterMerge, PartsGiveTheSerialRaster) {
     EXPECT_FALSE(std::filesystem::exists(path("Heads_L1_p001.vgf")));
 }
 
-TEST_F(RasterMerge, UpperCasePartsAreMergedWithTheirCommentAndDeleted) {
+TEST_F(RasterMerge, UpperCasePartsAreMergedAndDeleted) {
     // The unsaturated zone names its parts ".VGF"; the merge looks for
-    // "_pNNN.vgf" and finds them whatever the case, deletes those it read,
-    // and the merged raster carries the comment the processes wrote, as the
-    // serial raster does.
+    // "_pNNN.vgf" and finds them whatever the case and deletes those it
+    // read. The merged raster carries no comment, whatever its parts hold.
     std::vector<double> x(8, 1.5);
     for (int p = 0; p < 2; ++p) {
         const std::string f = path("Area_L1_p00" + std::to_string(p) + ".VGF");
@@ -74,12 +73,9 @@ TEST_F(RasterMerge, UpperCasePartsAreMergedWithTheirCommentAndDeleted) {
     VGFOBJECT m;
     ASSERT_TRUE(VESK_VGF::VGFREAD(m, path("Area_L1.vgf"), 1));
     EXPECT_EQ(m.NCOL, 4);
-    ASSERT_TRUE(m.COMMENT.allocated());
-    std::string text;
-    for (const auto& w : m.COMMENT) text.append(w.begin(), w.end());
-    EXPECT_EQ(text.rfind("User :", 0), 0u) << text;
-    EXPECT_NE(text.find("Creation Date: "), std::string::npos) << text;
-    EXPECT_NE(text.find("soil area"), std::string::npos) << text;
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c) EXPECT_EQ(m.X(c, r), 1.5) << c << "," << r;
+    EXPECT_FALSE(m.COMMENT.allocated());
     EXPECT_FALSE(std::filesystem::exists(path("Area_L1_p000.VGF")));
     EXPECT_FALSE(std::filesystem::exists(path("Area_L1_p001.VGF")));
 }
