@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "gage_points.hpp"
 #include "hydrograph_points.hpp"
 #include "vesk_array.hpp"
 #include "water_link.hpp"
@@ -143,6 +144,8 @@ void SGWF2SFR7PNT(int IGRID);
 // What the hydrographs see of the grid's reaches (its record made current;
 // no reaches when the grid has none).
 hydrograph::StreamReaches GWF2SFR7HYD(int IGRID);
+// The reaches of the grid as the gage package sees them.
+gage::StreamReaches GWF2SFR7GAGE(int IGRID);
 
 // Allocate and read: header, options, reaches, the first period's segments
 // (without parameters) and the parameter definitions. IN is the caller's

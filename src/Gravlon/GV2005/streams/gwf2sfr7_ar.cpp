@@ -194,25 +194,13 @@ void GWF2SFR7DA(int IGRID, water_link::WaterLink& W) {
     W.segments = {};
 }
 
-void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID, water_link::WaterLink& W) {
-    auto& G = *GLOBAL::g;
-    const int IOUT = G.IOUT;
-    auto& D = sfr_records.fresh();
-    W.segments = {};
-    const std::string label = "SFR2";
-    out(IOUT, " ");
-    out(IOUT, " SFR7 -- STREAMFLOW ROUTING PACKAGE, VERSION 1.0");
-    out(IOUT, fmt("(9X,'INPUT READ FROM UNIT',I4)", {IN}));
+namespace {
 
-    // A line of 200 columns, as the header lines are read: the comment
-    // reader keeps the length of the line it fills.
-    std::string line(200, ' ');
-    URDCOM(IN, IOUT, line);
-    int npp = 0, mxl = 0;
-    UPARLSTAL(IN, IOUT, line, npp, mxl);
-
+// The option lines before item 1 (and the options of its first line): a
+// word that reads as a number starts item 1. True when reaches carry their
+// own unsaturated-zone properties (REACHINPUT).
+bool read_options(GWFSFRMODULE_DATA& D, std::string& line, int IN, int IOUT, const std::string& label) {
     bool reachinput = false;
-    bool iface = false;
     for (;;) {
         SfrWords w{line, IOUT, IN};
         const std::string word = w.word();
@@ -271,8 +259,13 @@ void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID, water_link:
         }
         URDCOM(IN, IOUT, line);
     }
+    return reachinput;
+}
 
-    // Item 1.
+// Item 1: the counts, the constants and the options of the reaches and of
+// routing. Returns the number of segments defined by parameters; iface is
+// set when the reach records end in IFACE.
+int read_item1(GWFSFRMODULE_DATA& D, std::string& line, int IN, int IOUT, int IUBCF, bool reachinput, bool& iface) {
     SfrWords w{line, IOUT, IN};
     int nstrm = w.integer();
     D.NSS = w.integer();
@@ -356,9 +349,11 @@ void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID, water_link:
         out(IOUT, fmt("(1X,'NUZCOL (',I6,') AND NSFRSETS (',I6,') MUST BE AT LEAST 1')", {D.NUZCOL, D.NSFRSETS}));
         stop_input(IN);
     }
-    allocate_first_group(D, G);
-    W.size_segment_flows(D.NSSDIM);
+    return nparseg;
+}
 
+// The listing of item 1.
+void print_item1(const GWFSFRMODULE_DATA& D, int IOUT, int nparseg) {
     out(IOUT, " ");
     out(IOUT, "");
     out(IOUT, fmt("(' NUMBER OF STREAM REACHES IS',I5)", {D.NSTRM}));
@@ -399,19 +394,12 @@ void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID, water_link:
         out(IOUT, "");
         out(IOUT, "");
     }
-    if (D.NSFRPAR >= 1 && nparseg == 0) {
-        out(IOUT, "");
-        out(IOUT, "");
-        out(IOUT, " NO STREAM SEGMENTS DEFINED BY PARAMETERS--NSFRPAR GT ZERO AND NPARSEG LE ZERO");
-        out(IOUT, "");
-        out(IOUT, " SFR PACKAGE BEING TURNED OFF");
-        out(IOUT, "");
-        out(IOUT, "");
-        IN = 0;
-        D.NSS = 0;
-        D.NSTRM = 0;
-        return;
-    }
+}
+
+// The trailing waves and the leakage tolerance made usable, and the sizes
+// of the unsaturated zone beneath the reaches (one of each when it is not
+// simulated).
+void settle_unsat_sizes(GWFSFRMODULE_DATA& D, int IOUT) {
     if (D.IUNSAT == 1 && D.NTRLWAVE < 0) {
         out(IOUT, "");
         out(IOUT, "");
@@ -444,6 +432,47 @@ void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID, water_link:
     } else {
         D.NUZRCH = D.NUZWAVE = D.SFRUZN = D.NUZCOL = D.NTRLWAVE = D.NSFRSETS = 1;
     }
+}
+
+}  // namespace
+
+void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID, water_link::WaterLink& W) {
+    auto& G = *GLOBAL::g;
+    const int IOUT = G.IOUT;
+    auto& D = sfr_records.fresh();
+    W.segments = {};
+    const std::string label = "SFR2";
+    out(IOUT, " ");
+    out(IOUT, " SFR7 -- STREAMFLOW ROUTING PACKAGE, VERSION 1.0");
+    out(IOUT, fmt("(9X,'INPUT READ FROM UNIT',I4)", {IN}));
+
+    // A line of 200 columns, as the header lines are read: the comment
+    // reader keeps the length of the line it fills.
+    std::string line(200, ' ');
+    URDCOM(IN, IOUT, line);
+    int npp = 0, mxl = 0;
+    UPARLSTAL(IN, IOUT, line, npp, mxl);
+
+    const bool reachinput = read_options(D, line, IN, IOUT, label);
+    bool iface = false;
+    const int nparseg = read_item1(D, line, IN, IOUT, IUBCF, reachinput, iface);
+    allocate_first_group(D, G);
+    W.size_segment_flows(D.NSSDIM);
+    print_item1(D, IOUT, nparseg);
+    if (D.NSFRPAR >= 1 && nparseg == 0) {
+        out(IOUT, "");
+        out(IOUT, "");
+        out(IOUT, " NO STREAM SEGMENTS DEFINED BY PARAMETERS--NSFRPAR GT ZERO AND NPARSEG LE ZERO");
+        out(IOUT, "");
+        out(IOUT, " SFR PACKAGE BEING TURNED OFF");
+        out(IOUT, "");
+        out(IOUT, "");
+        IN = 0;
+        D.NSS = 0;
+        D.NSTRM = 0;
+        return;
+    }
+    settle_unsat_sizes(D, IOUT);
     allocate_second_group(D);
 
     // Reach records.
@@ -473,4 +502,3 @@ void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID, water_link:
                   .LKDQTAB = &D.LKDQTAB,
                   .LKSTGTAB = &D.LKSTGTAB};
 }
-

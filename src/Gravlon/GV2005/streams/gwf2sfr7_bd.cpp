@@ -1,5 +1,6 @@
 // Streamflow routing, budget step: the sweep with the final heads, the
-// budget entry, the cell-by-cell terms and the stream listing.
+// budget entry, the cell-by-cell terms, the stream listing and the budget
+// table of the unsaturated zone beneath streams.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -40,6 +41,15 @@ void listing_header(int unit, int kper, int kstp, bool unsat, bool with_head) {
                       (with_head ? "WAT. TAB.   STORAGE     HEAD" : "WAT. TAB."));
     }
     out(unit, "");
+}
+
+// A value of the unsaturated zone's budget table: fixed point at zero and
+// from 0.1 up to upper (judged by magnitude where the value may be
+// negative), exponent form otherwise.
+std::string budget_text(float v, bool by_magnitude, float upper) {
+    const float a = by_magnitude ? std::fabs(v) : v;
+    const bool fixed = std::fabs(v) <= 1.0e-15f || (a >= 0.1f && a < upper);
+    return fmt(fixed ? "(F18.4)" : "(1PE18.4)", {v});
 }
 
 // What holds for every reach of one budget call, and the sums it gathers.
@@ -511,3 +521,61 @@ void GWF2SFR7BD(int KSTP, int KPER, int IUNITLAK, int IUNITGAGE, int IGRID, wate
     gwf2bas7::add_budget_entry(B, IOUT, static_cast<float>(run.ratin), static_cast<float>(run.ratout), kSfrLeakLabel);
     if (iqosav > 0) save_flow_out(run);
 }
+
+namespace sfr_detail {
+
+void GWF2SFR7UZOT(int KSTP, int KPER) {
+    const auto& D = *GWFSFRMODULE::g;
+    const int iout = GLOBAL::g->IOUT;
+    const auto& U = D.SUZBUD;
+    out(iout, "1");
+    out(iout, fmt("(2X,'VOLUMETRIC BUDGET FOR UNSATURATED ZONE BENEATH ','STREAMS AT END OF TIME STEP',I6,"
+                  "' STRESS PERIOD',I4)",
+                  {KSTP, KPER}));
+    out(iout, "  " + std::string(96, '-'));
+    out(iout, " ");
+    out(iout, "    CUMULATIVE VOLUMES" + std::string(13, ' ') + "L**3    RATES FOR THIS TIME STEP" +
+                  std::string(9, ' ') + "L**3/T");
+    out(iout, "    " + std::string(18, '-') + std::string(21, ' ') + std::string(24, '-'));
+    out(iout, "");
+    out(iout, "");
+    const char* names[3] = {"      STREAM LOSS", "CHANGE IN STORAGE", "   RECHARGE TO GW"};
+    for (int e = 0; e < 3; ++e) {
+        const bool mag = e == 1;
+        const std::string name = std::string(" ") + names[e];
+        out(iout, "   " + name + " =" + budget_text(U(e + 1), mag, 9.99999e11f) + "     " + name + " =" +
+                      budget_text(U(e + 4), mag, 9.99999e11f));
+    }
+    const auto totals = [](float loss, float stor, float rech, float& in, float& outv) {
+        if (stor <= 0.0f) {
+            in = loss - stor;
+            outv = rech;
+        } else {
+            in = loss;
+            outv = rech + stor;
+        }
+    };
+    float cin = 0, cout = 0, rin = 0, rout = 0;
+    totals(U(1), U(2), U(3), cin, cout);
+    totals(U(4), U(5), U(6), rin, rout);
+    const auto pct = [](float in, float o) {
+        return std::fabs(in + o) <= 1.0e-15f ? 0.0f : 100.0f * (in - o) / (in + o) * 0.5f;
+    };
+    out(iout, " ");
+    out(iout, std::string(13, ' ') + "TOTAL IN =" + budget_text(cin, false, 9.99999e11f) + std::string(15, ' ') +
+                  "TOTAL IN =" + budget_text(rin, false, 9.99999e11f));
+    out(iout, " ");
+    out(iout, std::string(12, ' ') + "TOTAL OUT =" + budget_text(cout, false, 9.99999e11f) + std::string(14, ' ') +
+                  "TOTAL OUT =" + budget_text(rout, false, 9.99999e11f));
+    out(iout, " ");
+    out(iout, std::string(13, ' ') + "IN - OUT =" + budget_text(cin - cout, true, 9.99999e10f) +
+                  std::string(15, ' ') + "IN - OUT =" + budget_text(rin - rout, true, 9.99999e10f));
+    out(iout, " ");
+    out(iout, fmt("(1X,' PERCENT DISCREPANCY =',1X,F15.2,5X,' PERCENT DISCREPANCY =',2X,F15.2)",
+                  {pct(cin, cout), pct(rin, rout)}));
+    out(iout, "");
+    out(iout, "");
+    out(iout, "");
+}
+
+}  // namespace sfr_detail

@@ -52,10 +52,19 @@ bool cell_specific_yield(int j, int i, int k, double& sy) {
 
 }  // namespace
 
-namespace sfr_detail {
+namespace {
 
-void sfr_read_reaches(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int IN, bool iface) {
-    const int IOUT = G.IOUT;
+using namespace sfr_detail;
+
+// One reach record as read (the unsaturated-zone columns where the option
+// has them).
+struct ReachRecord {
+    int k = 0, i = 0, j = 0, seg = 0, rch = 0, face = 0;
+    float wcsat = 0, wcinit = 0, eps = 0, kv = 0;
+};
+
+// The heading of the stream network table, by the columns of the option.
+void reach_table_header(const GWFSFRMODULE_DATA& D, int IOUT, bool iface) {
     const std::string facelabel = iface ? "   IFACE" : std::string(8, ' ');
     out(IOUT, " ");
     out(IOUT, "");
@@ -91,127 +100,159 @@ void sfr_read_reaches(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int IN
             break;
     }
     out(IOUT, "   " + std::string(static_cast<std::size_t>(rule + (iface ? 8 : 0)), '-'));
+}
 
+// Reads the record of reach L: the cell, segment and reach numbers into rec,
+// the length and bed into the reach's columns.
+void read_reach_record(GWFSFRMODULE_DATA& D, int IN, int L, bool iface, ReachRecord& rec) {
+    std::vector<fio::FTarget> t{&rec.k, &rec.i, &rec.j, &rec.seg, &rec.rch, &D.RCHREAL(1, L)};
+    if (D.ISFROPT >= 1 && D.ISFROPT <= 3) {
+        t.emplace_back(&D.RCHREAL(3, L));
+        t.emplace_back(&D.RCHREAL(2, L));
+        t.emplace_back(&D.RCHREAL(8, L));
+        t.emplace_back(&D.RCHREAL(6, L));
+    }
+    if (D.ISFROPT == 2 || D.ISFROPT == 3) {
+        t.emplace_back(&rec.wcsat);
+        t.emplace_back(&rec.wcinit);
+        t.emplace_back(&rec.eps);
+    }
+    if (D.ISFROPT == 3) t.emplace_back(&rec.kv);
+    if (iface) t.emplace_back(&rec.face);
+    read_list(IN, t);
+}
+
+// The reach inside the grid with a length; its bed, its unsaturated-zone
+// properties and its face kept; a bed that does not slope refused.
+void settle_reach(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int IN, int L, const ReachRecord& rec) {
+    const int IOUT = G.IOUT;
+    const int k = rec.k, i = rec.i, j = rec.j, seg = rec.seg, rch = rec.rch;
+    // A reach outside the grid would address cells that do not exist.
+    if (k < 1 || k > G.NLAY || i < 1 || i > G.NUMROW || j < 1 || j > G.NUMCOL) {
+        out(IOUT, "");
+        out(IOUT, fmt("(1X,'REACH',I6,' LIES IN CELL (',I5,',',I5,',',I5,') OUTSIDE THE GRID')", {L, k, i, j}));
+        stop_input(IN);
+    }
+    // The segment's gradients and the routing divide by the length.
+    if (D.RCHREAL(1, L) <= 0.0f) {
+        out(IOUT, "");
+        out(IOUT, fmt("(1X,'REACH',I6,' (SEGMENT',I6,', REACH',I6,') HAS LENGTH',1P,E12.4,"
+                      "': IT MUST BE GREATER THAN ZERO')",
+                      {L, seg, rch, D.RCHREAL(1, L)}));
+        stop_input(IN);
+    }
+    const int nu = D.IUNSAT == 1 ? 1 : 0;
+    const int ul = nu == 1 ? L : 1;
+    if (D.ISFROPT == 2 || D.ISFROPT == 3) {
+        D.WCSAT(ul) = rec.wcsat;
+        D.WCINIT(ul) = rec.wcinit;
+        D.BCEPS(ul) = rec.eps;
+    }
+    if (D.ISFROPT == 3) D.UZKVERT(ul) = rec.kv;
+    D.RCHINT(6, L) = rec.face;
+    if (D.ISFROPT >= 1 && D.ISFROPT <= 3) {
+        D.RCHREAL(4, L) = D.RCHREAL(3, L) - D.RCHREAL(8, L);
+        if (D.RCHREAL(2, L) <= 0.0f) {
+            out(IOUT, " ");
+            out(IOUT, "");
+            out(IOUT, fmt("(' ***ERROR***  SLOPE IS SPECIFIED LESS THAN OR EQUAL TO ZERO FOR SEGMENT',I8,"
+                          "' REACH',I8)",
+                          {seg, rch}));
+            out(IOUT, " PROGRAM IS STOPPING");
+            stop_blank();
+        }
+    }
+    if (D.IUNSAT == 1 && G.IBOUND(j, i, k) < 1) {
+        out(IOUT, "     **WARNING** CELL BENEATH STREAM REACH IS INACTIVE");
+        out(IOUT, "     CELL BELOW MUST HAVE THE SAME SPECIFIC YIELD");
+        out(IOUT, "     AND THE TOP ELEVATION OF ACTIVE CELL MUST EQUAL BOTTOM OF INACTIVE CELL");
+        out(IOUT, fmt("(5X,'INACTIVE CELL IS BELOW STREAM REACH AND SEGMENT:',2I5)", {rch, seg}));
+    }
+    if ((D.ISFROPT == 2 || D.ISFROPT == 3) && nu == 1) {
+        double sy = 0.0;
+        if (G.ISIMTYP == 1 || G.ISIMTYP == -1) {
+            if (cell_specific_yield(j, i, k, sy)) D.WCRES(L) = D.WCSAT(L) - sy;
+        } else {
+            D.WCRES(L) = 0.0;
+        }
+    }
+}
+
+// The row of reach L in the stream network table.
+void print_reach_row(const GWFSFRMODULE_DATA& D, int IOUT, int L, const ReachRecord& rec, bool iface) {
+    const int k = rec.k, i = rec.i, j = rec.j, seg = rec.seg, rch = rec.rch;
+    const int nu = D.IUNSAT == 1 ? 1 : 0;
+    std::string row;
+    switch (D.ISFROPT) {
+        case 1:
+            row = fmt("(2X,I6,2I7,I8,I9,3X,1P,E11.4,4(2X,1P,E11.4))",
+                      {k, i, j, seg, rch, D.RCHREAL(1, L), D.RCHREAL(3, L), D.RCHREAL(2, L), D.RCHREAL(8, L),
+                       D.RCHREAL(6, L)});
+            break;
+        case 2:
+        case 3: {
+            const double wres = nu == 1 ? D.WCRES(L) : 0.0;
+            row = fmt("(3(1X,I5),1X,I5,3X,I5,1X,5(1X,1P,E11.4),3(1X,0P,E11.4),1X,1P,E11.4)",
+                      {k, i, j, seg, rch, D.RCHREAL(1, L), D.RCHREAL(3, L), D.RCHREAL(2, L), D.RCHREAL(8, L),
+                       D.RCHREAL(6, L), rec.wcsat, rec.wcinit, wres, rec.eps});
+            if (D.ISFROPT == 3) row += fmt("(1X,1P,E11.4)", {rec.kv});
+            break;
+        }
+        default:
+            row = fmt("(2X,I5,2I7,I8,I9,3X,1P,E11.4)", {k, i, j, seg, rch, D.RCHREAL(1, L)});
+            break;
+    }
+    if (iface) row += fmt("(I8)", {rec.face});
+    out(IOUT, row);
+}
+
+// Segments come in order from 1 and their reaches are numbered from 1 on.
+void check_reach_order(const GWFSFRMODULE_DATA& D, int IN, int IOUT, const ReachRecord& rec, int& current,
+                       int& count) {
+    if (rec.seg < 1 || rec.seg > D.NSS) {
+        out(IOUT, " SEGMENT MUST BE GREATER THAN 0 AND LESS THAN NSS");
+        stop_input(IN);
+    }
+    if (rec.seg != current) {
+        ++current;
+        count = 0;
+        if (rec.seg != current) {
+            out(IOUT, " SEGMENTS MUST BE IN ORDER FROM 1 THROUGH NSS");
+            stop_input(IN);
+        }
+    }
+    ++count;
+    if (rec.rch != count) {
+        out(IOUT, " EACH SEGMENT MUST START WITH REACH 1, AND");
+        out(IOUT, " REACHES MUST BE NUMBERED CONSECUTIVELY");
+        stop_input(IN);
+    }
+}
+
+}  // namespace
+
+namespace sfr_detail {
+
+void sfr_read_reaches(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int IN, bool iface) {
+    const int IOUT = G.IOUT;
+    reach_table_header(D, IOUT, iface);
     int ierr = 0;
     int current = 0, count = 0;
-    const int nu = D.IUNSAT == 1 ? 1 : 0;
     for (int L = 1; L <= D.NSTRM; ++L) {
-        int k = 0, i = 0, j = 0, seg = 0, rch = 0, face = 0;
-        float wcsat = 0, wcinit = 0, eps = 0, kv = 0;
-        std::vector<fio::FTarget> t{&k, &i, &j, &seg, &rch, &D.RCHREAL(1, L)};
+        ReachRecord rec;
+        read_reach_record(D, IN, L, iface, rec);
+        settle_reach(D, G, IN, L, rec);
+        if (ierr == 0) print_reach_row(D, IOUT, L, rec, iface);
+        check_reach_order(D, IN, IOUT, rec, current, count);
+        D.RCHINT(1, L) = rec.k;
+        D.RCHINT(2, L) = rec.i;
+        D.RCHINT(3, L) = rec.j;
+        D.RCHINT(4, L) = rec.seg;
+        D.RCHINT(5, L) = rec.rch;
+        D.SEGREAL(1, rec.seg) += D.RCHREAL(1, L);
+        D.SEGINT(4, rec.seg) = rec.rch;
         if (D.ISFROPT >= 1 && D.ISFROPT <= 3) {
-            t.emplace_back(&D.RCHREAL(3, L));
-            t.emplace_back(&D.RCHREAL(2, L));
-            t.emplace_back(&D.RCHREAL(8, L));
-            t.emplace_back(&D.RCHREAL(6, L));
-        }
-        if (D.ISFROPT == 2 || D.ISFROPT == 3) {
-            t.emplace_back(&wcsat);
-            t.emplace_back(&wcinit);
-            t.emplace_back(&eps);
-        }
-        if (D.ISFROPT == 3) t.emplace_back(&kv);
-        if (iface) t.emplace_back(&face);
-        read_list(IN, t);
-        // A reach outside the grid would address cells that do not exist.
-        if (k < 1 || k > G.NLAY || i < 1 || i > G.NUMROW || j < 1 || j > G.NUMCOL) {
-            out(IOUT, "");
-            out(IOUT, fmt("(1X,'REACH',I6,' LIES IN CELL (',I5,',',I5,',',I5,') OUTSIDE THE GRID')", {L, k, i, j}));
-            stop_input(IN);
-        }
-        // The segment's gradients and the routing divide by the length.
-        if (D.RCHREAL(1, L) <= 0.0f) {
-            out(IOUT, "");
-            out(IOUT, fmt("(1X,'REACH',I6,' (SEGMENT',I6,', REACH',I6,') HAS LENGTH',1P,E12.4,"
-                          "': IT MUST BE GREATER THAN ZERO')",
-                          {L, seg, rch, D.RCHREAL(1, L)}));
-            stop_input(IN);
-        }
-        const int ul = nu == 1 ? L : 1;
-        if (D.ISFROPT == 2 || D.ISFROPT == 3) {
-            D.WCSAT(ul) = wcsat;
-            D.WCINIT(ul) = wcinit;
-            D.BCEPS(ul) = eps;
-        }
-        if (D.ISFROPT == 3) D.UZKVERT(ul) = kv;
-        D.RCHINT(6, L) = face;
-        if (D.ISFROPT >= 1 && D.ISFROPT <= 3) {
-            D.RCHREAL(4, L) = D.RCHREAL(3, L) - D.RCHREAL(8, L);
-            if (D.RCHREAL(2, L) <= 0.0f) {
-                out(IOUT, " ");
-                out(IOUT, "");
-                out(IOUT, fmt("(' ***ERROR***  SLOPE IS SPECIFIED LESS THAN OR EQUAL TO ZERO FOR SEGMENT',I8,"
-                              "' REACH',I8)",
-                              {seg, rch}));
-                out(IOUT, " PROGRAM IS STOPPING");
-                stop_blank();
-            }
-        }
-        if (D.IUNSAT == 1 && G.IBOUND(j, i, k) < 1) {
-            out(IOUT, "     **WARNING** CELL BENEATH STREAM REACH IS INACTIVE");
-            out(IOUT, "     CELL BELOW MUST HAVE THE SAME SPECIFIC YIELD");
-            out(IOUT, "     AND THE TOP ELEVATION OF ACTIVE CELL MUST EQUAL BOTTOM OF INACTIVE CELL");
-            out(IOUT, fmt("(5X,'INACTIVE CELL IS BELOW STREAM REACH AND SEGMENT:',2I5)", {rch, seg}));
-        }
-        if ((D.ISFROPT == 2 || D.ISFROPT == 3) && nu == 1) {
-            double sy = 0.0;
-            if (G.ISIMTYP == 1 || G.ISIMTYP == -1) {
-                if (cell_specific_yield(j, i, k, sy)) D.WCRES(L) = D.WCSAT(L) - sy;
-            } else {
-                D.WCRES(L) = 0.0;
-            }
-        }
-        if (ierr == 0) {
-            std::string row;
-            switch (D.ISFROPT) {
-                case 1:
-                    row = fmt("(2X,I6,2I7,I8,I9,3X,1P,E11.4,4(2X,1P,E11.4))",
-                              {k, i, j, seg, rch, D.RCHREAL(1, L), D.RCHREAL(3, L), D.RCHREAL(2, L), D.RCHREAL(8, L),
-                               D.RCHREAL(6, L)});
-                    break;
-                case 2:
-                case 3: {
-                    const double wres = nu == 1 ? D.WCRES(L) : 0.0;
-                    row = fmt("(3(1X,I5),1X,I5,3X,I5,1X,5(1X,1P,E11.4),3(1X,0P,E11.4),1X,1P,E11.4)",
-                              {k, i, j, seg, rch, D.RCHREAL(1, L), D.RCHREAL(3, L), D.RCHREAL(2, L), D.RCHREAL(8, L),
-                               D.RCHREAL(6, L), wcsat, wcinit, wres, eps});
-                    if (D.ISFROPT == 3) row += fmt("(1X,1P,E11.4)", {kv});
-                    break;
-                }
-                default:
-                    row = fmt("(2X,I5,2I7,I8,I9,3X,1P,E11.4)", {k, i, j, seg, rch, D.RCHREAL(1, L)});
-                    break;
-            }
-            if (iface) row += fmt("(I8)", {face});
-            out(IOUT, row);
-        }
-        if (seg < 1 || seg > D.NSS) {
-            out(IOUT, " SEGMENT MUST BE GREATER THAN 0 AND LESS THAN NSS");
-            stop_input(IN);
-        }
-        if (seg != current) {
-            ++current;
-            count = 0;
-            if (seg != current) {
-                out(IOUT, " SEGMENTS MUST BE IN ORDER FROM 1 THROUGH NSS");
-                stop_input(IN);
-            }
-        }
-        ++count;
-        if (rch != count) {
-            out(IOUT, " EACH SEGMENT MUST START WITH REACH 1, AND");
-            out(IOUT, " REACHES MUST BE NUMBERED CONSECUTIVELY");
-            stop_input(IN);
-        }
-        D.RCHINT(1, L) = k;
-        D.RCHINT(2, L) = i;
-        D.RCHINT(3, L) = j;
-        D.RCHINT(4, L) = seg;
-        D.RCHINT(5, L) = rch;
-        D.SEGREAL(1, seg) += D.RCHREAL(1, L);
-        D.SEGINT(4, seg) = rch;
-        if (D.ISFROPT >= 1 && D.ISFROPT <= 3) {
-            if (ICHKSTRBOT(G.LAYTHD(k), L, ierr, IOUT) == 1) ierr = 1;
+            if (ICHKSTRBOT(G.LAYTHD(rec.k), L, ierr, IOUT) == 1) ierr = 1;
         }
     }
 }
