@@ -3,6 +3,7 @@
 #include "gwf2gag7.hpp"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -239,46 +240,51 @@ bool stream_gage_head(GWFGAGMODULE_DATA& D, const gage::StreamReaches& S, int n,
 }
 
 // The values of one record of a stream gage of output type 0 to 6 at reach
-// r of segment seg; false for a type that writes no such record.
-bool stream_record(const gage::StreamReaches& S, int seg, int r, int type, bool uzf, std::vector<float>& v) {
+// r of segment seg, after what v holds; false for a type that writes no such
+// record.
+bool stream_record(const gage::StreamReaches& S, int seg, int r, int type, bool uzf, std::vector<fio::FValue>& v) {
     using What = gage::StreamReaches::What;
-    const auto R = [&](What w) { return S.value(r, w); };
-    const auto type1 = [&]() {
-        v.insert(v.end(), {R(What::kStage), R(What::kFlowOut), R(What::kDepth), R(What::kWidth),
-                           R(What::kMidpointFlow), R(What::kPrecipitation), R(What::kEvaporation), R(What::kRunoff)});
-        if (uzf) v.push_back(R(What::kUzfRunoff));
+    const auto put = [&](std::initializer_list<What> what) {
+        for (const What w : what) v.emplace_back(S.value(r, w));
     };
-    v.clear();
+    const auto type1 = [&]() {
+        put({What::kStage, What::kFlowOut, What::kDepth, What::kWidth, What::kMidpointFlow, What::kPrecipitation,
+             What::kEvaporation, What::kRunoff});
+        if (uzf) put({What::kUzfRunoff});
+    };
     switch (type) {
         case 0:
         case 3:
-            v = {R(What::kStage), R(What::kFlowOut)};
+            put({What::kStage, What::kFlowOut});
             return true;
         case 1:
             type1();
             return true;
         case 2:
-            v = {R(What::kStage), R(What::kFlowOut), R(What::kConductance), R(What::kHeadDifference),
-                 R(What::kGradient)};
+            put({What::kStage, What::kFlowOut, What::kConductance, What::kHeadDifference, What::kGradient});
             return true;
         case 4:
             type1();
-            v.insert(v.end(), {R(What::kConductance), R(What::kHeadDifference), R(What::kGradient)});
+            put({What::kConductance, What::kHeadDifference, What::kGradient});
             return true;
         case 5: {
             int up = 0, iprior = 0;
             S.diversion(seg, up, iprior);
-            const float upflow = R(What::kFlowIn) + (up >= 1 ? S.segment_outflow(up) : 0.0f);
+            const float inflow = S.value(r, What::kFlowIn);
+            const float upflow = inflow + (up >= 1 ? S.segment_outflow(up) : 0.0f);
             const float asked = S.segment_flow(seg);
             float maxrate = asked;
             if (iprior == -2) maxrate = asked * upflow;
             if (iprior == -3) maxrate = upflow - asked;
-            v = {R(What::kStage), maxrate, R(What::kFlowIn), upflow};
+            put({What::kStage});
+            v.emplace_back(maxrate);
+            v.emplace_back(inflow);
+            v.emplace_back(upflow);
             return true;
         }
         case 6:
-            v = {R(What::kStage), R(What::kChannelDepth), R(What::kHead), R(What::kMidpointFlow), R(What::kLeakage),
-                 R(What::kUzRecharge), R(What::kUzStorageChange), R(What::kUzStorage)};
+            put({What::kStage, What::kChannelDepth, What::kHead, What::kMidpointFlow, What::kLeakage, What::kUzRecharge,
+                 What::kUzStorageChange, What::kUzStorage});
             return true;
         default:
             return false;
@@ -329,7 +335,6 @@ void GWF2GAG7RP(int IUNITLAK, int IUNITUZF, int IGRID, const gage::StreamReaches
 void SGWF2GAG7SO(const gage::StreamReaches& STREAMS, int IUNITUZF, float TIME, int IPROF) {
     const auto& D = *GWFGAGMODULE::g;
     const bool uzf = IUNITUZF > 0;
-    std::vector<float> v;
     std::vector<fio::FValue> values;
     for (int n = 1; n <= D.NUMGAGE; ++n) {
         const int seg = D.IGAGEREC(1, n);
@@ -348,11 +353,10 @@ void SGWF2GAG7SO(const gage::StreamReaches& STREAMS, int IUNITUZF, float TIME, i
             }
             continue;
         }
-        if (!stream_record(STREAMS, seg, r, type, uzf, v)) continue;
         values.clear();
         values.emplace_back(TIME);
-        for (float x : v) values.emplace_back(x);
-        const std::string f = "(4X,1P,E14.7,2X," + std::to_string(v.size()) + "(E14.7,2X))";
+        if (!stream_record(STREAMS, seg, r, type, uzf, values)) continue;
+        const std::string f = "(4X,1P,E14.7,2X," + std::to_string(values.size() - 1) + "(E14.7,2X))";
         gout(u, gfmt(f.c_str(), values));
     }
 }

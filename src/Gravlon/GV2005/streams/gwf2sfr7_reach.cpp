@@ -324,7 +324,9 @@ IterOut DepthSearch::result() const {
 
 namespace sfr_detail {
 
-IterOut depth_leak(const GWFSFRMODULE_DATA& D, const IterIn& in, const Rel& rel, int iout) {
+// The search runs for every reach in every iteration: its steps and the
+// relation of the reach are compiled into one body.
+[[gnu::flatten]] IterOut depth_leak(const GWFSFRMODULE_DATA& D, const IterIn& in, const Rel& rel, int iout) {
     DepthSearch search(D, in, rel);
     search.bracket();
     int n = 0;
