@@ -1,8 +1,8 @@
 #!/bin/sh
 # Time spent in the stream and lake steps by two veskflux binaries: the
 # stream and lake cases of the tests (routing through channel storage with
-# fifty sub-steps; a lake fed by a stream; unsaturated-zone runoff to a
-# stream and a lake; the lake example) with every transient period cut into
+# fifty sub-steps; the unsaturated zone beneath a stream; a lake fed by a
+# stream; unsaturated-zone runoff to a stream and a lake; the lake example) with every transient period cut into
 # STEPS time steps, so that the formulate and budget sweeps of the reaches
 # and lakes, not the start of the process, take the time. Each binary runs
 # each case REPEAT times in turn; the script prints the fastest run of each
@@ -27,6 +27,7 @@ trap 'rm -rf "$WORK"' EXIT
 
 # folder of the case, its name file
 CASES="tests/models/sfr route.nam
+tests/models/sfrunsat unsat.nam
 tests/models/lake inflow.nam
 tests/models/lake uzfro.nam
 examples/lake lake.nam"
@@ -56,9 +57,9 @@ fastest() {  # binary, folder, name file: the fastest wall time of REPEAT runs
 
 if [ "${INSTR:-0}" = 1 ]; then
   command -v valgrind > /dev/null || { echo "valgrind is not installed"; exit 1; }
-  printf '%-28s %14s %14s %7s\n' case "A (instr.)" "B (instr.)" "B/A"
+  printf '%-32s %14s %14s %7s\n' case "A (instr.)" "B (instr.)" "B/A"
 else
-  printf '%-28s %14s %14s %7s\n' case "A (s)" "B (s)" "B/A"
+  printf '%-32s %14s %14s %7s\n' case "A (s)" "B (s)" "B/A"
 fi
 echo "$CASES" | while read -r dir nam; do
   case_dir="$WORK/$(echo "$dir" | tr / _)"
@@ -69,5 +70,5 @@ echo "$CASES" | while read -r dir nam; do
   sed -E -i "s/^( *[0-9.Ee+-]+ +)[0-9]+( +[0-9.Ee+-]+ +TR)/\1$STEPS\2/" "$case_dir/$dis"
   ta=$(fastest "$A" "$case_dir" "$nam")
   tb=$(fastest "$B" "$case_dir" "$nam")
-  echo "$dir/$nam $ta $tb" | awk '{ printf "%-28s %14.4g %14.4g %7.4f\n", $1, $2, $3, $3 / $2 }'
+  echo "$dir/$nam $ta $tb" | awk '{ printf "%-32s %14.4g %14.4g %7.4f\n", $1, $2, $3, $3 / $2 }'
 done

@@ -163,7 +163,22 @@ void GWF2SFR7BD(int KSTP, int KPER, int IUNITLAK, int IUNITGAGE, int IGRID, wate
 void GWF2SFR7DA(int IGRID, water_link::WaterLink& W);
 
 // Relations between flow, depth and width.
-double SMOOTH(double X, double& DYDX);
+// A smooth step from 0 at X = 0 to 1 at X = 1e-5, and its slope; the
+// reaches call it in every trial of their depth, so it is inline.
+inline double SMOOTH(double X, double& DYDX) {
+    const double eps = 1.0e-5;
+    if (X <= 0.0) {
+        DYDX = 0.0;
+        return 0.0;
+    }
+    if (X - eps > static_cast<double>(-1.0e-14f)) {
+        DYDX = 0.0;
+        return 1.0;
+    }
+    DYDX = 2.0 / eps - 2.0 * X / (eps * eps);
+    return 2.0 * X / eps - X * X / (eps * eps);
+}
+
 void GWF2SFR7FLW(double XSECTLVL, int ISTSG, float ROUGHCH, float ROUGHBK, double SLOPE, double& WETPERM, double& QFLOW,
                  double& TOPWDTH);
 void GWF2SFR7TBF(double& FLOW, double DEPTH, double& WIDTH, int NPTS, int ISTSG);
