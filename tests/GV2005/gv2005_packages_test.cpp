@@ -310,4 +310,30 @@ TEST(PackageTable, HydrographsTakeTheOfferingRowsInRankOrder) {
     }
 }
 
+TEST(PackageTable, GagesTakeTheViewsOfTheOfferingActiveRows) {
+    // The gage row names no package: streamflow routing offers its reaches
+    // while it runs, the lakes (which always run) their lakes; no other row
+    // offers anything to the gages.
+    for (const PackageRow& r : gv2005_comp::package_table()) {
+        const std::string key = r.key;
+        EXPECT_EQ(r.gage.streams != nullptr, key == "SFR") << key;
+        EXPECT_EQ(r.gage.lakes != nullptr, key == "LAK") << key;
+    }
+    GLOBAL::GLOBAL_DATA G;
+    G.IPKUNIT.allocate(NIUNIT);
+    G.IPKUNIT.fill(0);
+    M_GV2005_MAIN::RunState S;
+    // Grid 9 holds no stream or lake record: the views are there, empty.
+    const gv2005_comp::PhaseCall call{9, S, G};
+    auto v = gv2005_comp::gage_views(call);
+    EXPECT_EQ(v.streams.reach_of, nullptr);
+    EXPECT_NE(v.lakes.head, nullptr);
+    EXPECT_FALSE(v.lakes.active);
+    G.IPKUNIT(IUSFR) = 30;
+    v = gv2005_comp::gage_views(call);
+    ASSERT_NE(v.streams.reach_of, nullptr);
+    EXPECT_NE(v.streams.set_writer, nullptr);
+    EXPECT_EQ(v.streams.count, 0);
+}
+
 }  // namespace

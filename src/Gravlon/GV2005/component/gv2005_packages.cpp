@@ -380,6 +380,7 @@ constexpr PackageRow kTable[] = {
                         GWF2HYD7SFR7RP(in, c.S.IPERDAT, c.igrid, GWF2SFR7HYD(c.igrid));
                     },
                     .values = [](const PhaseCall& c) { GWF2HYD7SFR7SE(1, c.igrid, GWF2SFR7HYD(c.igrid), c.part); }},
+     .gage = {.streams = [](const PhaseCall& c) { return GWF2SFR7GAGE(c.igrid); }},
      .density = kNoDensityForm, .keeps_state = true,
      // Its first guess of a lake outlet's flow (from the stage at the start
      // of the step) stands until the lakes' formulate step replaces it.
@@ -508,7 +509,8 @@ constexpr PackageRow kTable[] = {
          GWF2LAK7BD(c.S.KSTEPC, c.S.IPERDAT, c.G.IPKUNIT(IUGWT), c.G.IPKUNIT(IUGAGE), c.G.IPKUNIT(IUSFR),
                     c.G.IPKUNIT(IUUZF), c.S.NSOL, c.igrid, c.water);
      },
-     .release = [](const PhaseCall& c) { GWF2LAK7DA(unit<IULAK>(c), c.igrid, c.water); }, .density = kNoDensityForm,
+     .release = [](const PhaseCall& c) { GWF2LAK7DA(unit<IULAK>(c), c.igrid, c.water); },
+     .gage = {.lakes = [](const PhaseCall& c) { return GWF2LAK7GAGE(c.igrid); }}, .density = kNoDensityForm,
      .keeps_state = true, .period_read_after = IUUZF, .formulate_before = IUANI,
      .water_use = {.writes = water_link::kLakeCells | water_link::kLakeStages | water_link::kLakeToStream,
                    .reads = water_link::kSegments | water_link::kStreamToLake | water_link::kRunoff},
@@ -543,7 +545,9 @@ constexpr PackageRow kTable[] = {
          GWF2GAG7AR(unit<IUGAGE>(c), c.G.IPKUNIT(IUSFR), c.G.IPKUNIT(IULAK), c.igrid);
      },
      .period_read = [](const PhaseCall& c) {
-         if (c.S.IPERDAT == 1) GWF2GAG7RP(c.G.IPKUNIT(IULAK), c.G.IPKUNIT(IUUZF), c.igrid);
+         if (c.S.IPERDAT != 1) return;
+         const GageViews views = gage_views(c);
+         GWF2GAG7RP(c.G.IPKUNIT(IULAK), c.G.IPKUNIT(IUUZF), c.igrid, views.streams, views.lakes);
      },
      .release = [](const PhaseCall& c) { GWF2GAG7DA(c.igrid); }, .keeps_state = true, .partitioned = true},
     // The transport link file: opened at the end of the first step; its

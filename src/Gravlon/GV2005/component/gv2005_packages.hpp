@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "gage_points.hpp"
 #include "gv2005_comp.hpp"
 #include "gwf2bas7zor.hpp"
 #include "vuv7mpi_partition.hpp"
@@ -101,6 +102,13 @@ struct HydrographHooks {
     void (*values)(const PhaseCall&) = nullptr;               // end of every time step
 };
 
+// What a package shows the gages of itself: the gage row takes the views
+// of the active rows that offer them and names no package itself.
+struct GageHooks {
+    gage::StreamReaches (*streams)(const PhaseCall&) = nullptr;
+    gage::Lakes (*lakes)(const PhaseCall&) = nullptr;
+};
+
 struct PackageRow {
     const char* key = "";  // name-file key (lower case: a slot no name file can name)
     int slot = 0;          // slot of IPKUNIT; 0 for the basic package
@@ -121,6 +129,8 @@ struct PackageRow {
     PhaseEntry link_output = nullptr;
     // Its points in the hydrograph file, or none.
     HydrographHooks hydrograph = {};
+    // What it shows the gages, or nothing.
+    GageHooks gage = {};
     DensityForm density = {};
     // Carries state from one time step to the next beyond its input
     // (accumulated observations, hydrograph series, compaction, lake and
@@ -162,6 +172,14 @@ struct PackageRow {
 
 // The active rows with hydrograph hooks, in the order of their ranks.
 std::vector<const PackageRow*> hydrograph_rows(const vesk::Array<int, 1>& IPKUNIT);
+
+// The stream reaches and the lakes the active rows show the gages (empty
+// views where no active row offers them).
+struct GageViews {
+    gage::StreamReaches streams;
+    gage::Lakes lakes;
+};
+GageViews gage_views(const PhaseCall& call);
 
 // Every row, in table order.
 std::span<const PackageRow> package_table();

@@ -124,6 +124,17 @@ std::vector<const PackageRow*> hydrograph_rows(const vesk::Array<int, 1>& IPKUNI
     return rows;
 }
 
+GageViews gage_views(const PhaseCall& call) {
+    GageViews v;
+    for (const PackageRow& r : package_table()) {
+        if (r.gage.streams == nullptr && r.gage.lakes == nullptr) continue;
+        if (r.slot != 0 && !r.always && call.G.IPKUNIT(r.slot) <= 0) continue;
+        if (r.gage.streams != nullptr) v.streams = r.gage.streams(call);
+        if (r.gage.lakes != nullptr) v.lakes = r.gage.lakes(call);
+    }
+    return v;
+}
+
 const PackageRow* package_row(int slot) {
     if (slot <= 0) return nullptr;
     for (const PackageRow& r : package_table()) {

@@ -12,17 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "gage_points.hpp"
 #include "vesk_array.hpp"
 #include "water_link.hpp"
 
-// A lake gage: its number among all gages, its lake, its output unit as read
-// (negative when an output type was given) and its output type.
-struct LakeGage {
-    int number = 0;
-    int lake = 0;
-    int unit = 0;
-    int outtype = 0;
-};
 
 namespace GWFLAKMODULE {
 
@@ -174,3 +167,5 @@ void SGWF2LAK7GAGEHEAD(const LakeGage& GAGE, bool LAKES_ACTIVE, int UNITUZF, int
 // One record of a lake gage from the lake budget of the step ending at TIME
 // (DELT the step length).
 void SGWF2LAK7GAGEREC(const LakeGage& GAGE, int UNITUZF, float TIME, float DELT);
+// The lakes of the grid as the gage package sees them.
+gage::Lakes GWF2LAK7GAGE(int IGRID);

@@ -253,17 +253,34 @@ void GWF2LAK7ST(int IFLAG, int IGRID) {
     }
 }
 
-void GWF2LAK7FM(int OUTERIT, int PERNUM, int /*STEPNUM*/, int UNITSFR, int UNITUZF, int IGRID, water_link::WaterLink& W) {
-    SGWF2LAK7PNT(IGRID);
-    auto& D = *GWFLAKMODULE::g;
-    auto& G = *GLOBAL::g;
-    const double delt = GWFBASMODULE::g->DELT;
-    if (D.NLKFACE < 1) return;
-    const int iss = G.ISSPER(PERNUM);
-    const int nl = D.NLAKES;
+namespace {
+
+// What holds for every lake and interface of one formulate call.
+struct LakeSolve {
+    GWFLAKMODULE_DATA& D;
+    GLOBAL::GLOBAL_DATA& G;
+    double delt;
+    int iss, nl, unituzf;
+    water_link::WaterLink* streams;
+    double theta = 0.0;
+
+    double uzro(int l) const { return unituzf > 0 ? static_cast<double>(D.LAKUZRO(l)) : 0.0; }
+    // What a lake can give in a step: its inflows and its volume at the
+    // start.
+    float supply(int l) const {
+        return static_cast<float>(D.LKSWIN(l) + gwf2lak7::runoff(D, l) + uzro(l) + VOLTERP(D.LAKSTGI(l), l) / delt);
+    }
+};
+
+// The inflows of the call: the unsaturated zone's runoff, the stages at the
+// first outer iteration and the streams' inflows, and what each lake can
+// give.
+void lake_inflows(LakeSolve& c, int OUTERIT, const water_link::WaterLink& W) {
+    auto& D = c.D;
+    const int nl = c.nl;
     // The overland runoff the unsaturated zone routed to each lake in this
     // iteration; the budget step books the last iteration's.
-    if (UNITUZF > 0 && W.runoff.to_lake != nullptr) {
+    if (c.unituzf > 0 && W.runoff.to_lake != nullptr) {
         const auto& ro = *W.runoff.to_lake;
         for (int l = 1; l <= nl; ++l) D.LAKUZRO(l) = l <= ro.extent(1) ? ro(l) : 0.0f;
     }
@@ -277,22 +294,189 @@ void GWF2LAK7FM(int OUTERIT, int PERNUM, int /*STEPNUM*/, int UNITSFR, int UNITU
         D.LKDQDS(l) = 0.0f;
         D.LKSWOUT(l) = 0.0f;
     }
-    water_link::WaterLink* const streams = UNITSFR > 0 ? &W : nullptr;
-    if (streams != nullptr) {
+    if (c.streams != nullptr) {
         for (int l = 1; l <= nl; ++l) {
             for (int k = 1; k <= D.MXINSEG; ++k) {
                 const int s = D.LKINSEG(l, k);
-                if (s > 0) D.LKSWIN(l) += streams->SEGLKQ(s);
+                if (s > 0) D.LKSWIN(l) += c.streams->SEGLKQ(s);
             }
         }
     }
-    auto uzro = [&](int l) { return UNITUZF > 0 ? static_cast<double>(D.LAKUZRO(l)) : 0.0; };
-    auto supply = [&](int l) {
-        return static_cast<float>(D.LKSWIN(l) + gwf2lak7::runoff(D, l) + uzro(l) + VOLTERP(D.LAKSTGI(l), l) / delt);
-    };
-    for (int l = 1; l <= nl; ++l) D.LKSUPPLY(l) = supply(l);
-    double theta = iss == 1 ? 1.0 : static_cast<double>(D.THETA);
+    for (int l = 1; l <= nl; ++l) D.LKSUPPLY(l) = c.supply(l);
+}
+
+// The cell terms of an interface's seepage once the stage is settled: a
+// limited flow as a rate, else a head-dependent term to the bed (vertical)
+// or to the cell bottom (sides).
+void seepage_term(GLOBAL::GLOBAL_DATA& G, int ic, int ir, int il, int cls, int limflag, double cond, double seep,
+                  double head, double stheta, double bedelev, double cellbot) {
+    if (cls == 0) {
+        if (limflag == 1) {
+            lak_term(G, ic, ir, il, -seep, 0.0);
+        } else if (stheta - bedelev <= kTol9) {
+            if (bedelev < head) lak_term(G, ic, ir, il, -bedelev * cond, -cond);
+        } else if (bedelev < head) {
+            lak_term(G, ic, ir, il, -stheta * cond, -cond);
+        } else {
+            // No unsaturated zone takes the seepage: it reaches the cell.
+            lak_term(G, ic, ir, il, -seep, 0.0);
+        }
+        return;
+    }
+    const double top = G.ZBOT(ic, ir, G.LAYBOT(il) - 1);
+    const double t = std::max(std::min(top, head) - cellbot, 0.0);
+    if (limflag == 1) {
+        lak_term(G, ic, ir, il, -seep, 0.0);
+    } else if (stheta <= cellbot && t <= 0.0) {
+    } else if (stheta - cellbot <= kTol9 && head - cellbot > kTol9) {
+        lak_term(G, ic, ir, il, -cellbot * cond, -cond);
+    } else if (stheta - cellbot > kTol9 && head - cellbot > kTol9) {
+        lak_term(G, ic, ir, il, -stheta * cond, -cond);
+    }
+}
+
+// Seepage through every lake interface in two passes (the second finds the
+// limits the first left); at the final iteration also the cell terms.
+void interface_seepage(LakeSolve& c, bool final) {
+    auto& D = c.D;
+    auto& G = c.G;
+    for (int ipass = 1; ipass <= 2; ++ipass) {
+        for (int n = 1; n <= D.NLKFACE; ++n) {
+            const int k = D.LKFACE(1, n), ir = D.LKFACE(2, n), ic = D.LKFACE(3, n), l = D.LKFACE(4, n);
+            const int cls = gwf2lak7::face_class(D.LKFACE(5, n));
+            if (c.iss == 1) D.LAKSTGI(l) = D.LAKSTG(l);
+            const double stheta = (1.0 - c.theta) * D.LAKSTGI(l) + c.theta * D.LAKSTG(l);
+            const double cellarea = G.DELR(ic) * G.DELC(ir);
+            const double cellbot = G.ZBOT(ic, ir, G.LAYBOT(k));
+            double bedelev = k >= 2 ? static_cast<double>(G.ZBOT(ic, ir, G.LAYBOT(k - 1))) : cellbot;
+            if (k == G.NLAY && D.FACECOND(n) == 0.0f) bedelev = cellbot;
+            int il = k;
+            if (cls == 0) {
+                il = G.NLAY;
+                for (int kk = k; kk <= G.NLAY; ++kk) {
+                    if (G.IBOUND(ic, ir, kk) > 0) {
+                        il = kk;
+                        break;
+                    }
+                }
+            }
+            double cond = G.IBOUND(ic, ir, il) < 1 ? 0.0 : static_cast<double>(D.FACECOND(n));
+            if (cond <= 0.0) continue;
+            double head = G.HNEW(ic, ir, il);
+            int limflag = 0;
+            double seep = 0.0, seepd = 0.0;
+            GET_FLOBOT(ic, ir, il, cls, limflag, cond, seep, seepd, kDelH, kTol9, head, c.theta, l, ipass,
+                       D.RAMPDEPTH, cellarea, c.unituzf, bedelev, cellbot);
+            if (ipass != 2) continue;
+            if (final) seepage_term(G, ic, ir, il, cls, limflag, cond, seep, head, stheta, bedelev, cellbot);
+            D.LKSEEPQ(l) -= seep;
+            D.LKSEEPQD(l) -= seepd;
+        }
+    }
+}
+
+// The outflows of lake l into its stream segments at the stage of the
+// previous internal iteration; a lake with no water left feeds no stream.
+void lake_outflows(LakeSolve& c, int l) {
+    auto& D = c.D;
+    auto* streams = c.streams;
+    const bool water = D.LKAVLH(l) > kTol9;
+    const double hp = D.LKSTGPREV(l);
+    for (int k = 1; k <= D.MXOUTSEG; ++k) {
+        const int s = D.LKOUTSEG(l, k);
+        if (s <= 0) continue;
+        if (!water) {
+            streams->SEGLKA(s) = 0.0f;
+            streams->SEGLKB(s) = 0.0f;
+            continue;
+        }
+        double dq = 0.0;
+        const auto& segreal = *streams->segments.SEGREAL;
+        if (segreal(2, s) > 1.0E-6f) {
+            const double q = FXLKOT_TERP(hp, segreal(8, s), segreal(2, s), dq);
+            streams->SEGLKA(s) = 0.0f;
+            streams->SEGLKB(s) = static_cast<float>(q);
+        } else {
+            dq = DERIVTERP(hp, s, streams->segments);
+            streams->SEGLKA(s) = static_cast<float>(OUTFLWTERP(hp, s, streams->segments));
+            streams->SEGLKB(s) = 0.0f;
+        }
+        D.LKDQDS(l) = static_cast<float>(D.LKDQDS(l) + dq);
+        D.LKSWOUT(l) += streams->SEGLKA(s) + streams->SEGLKB(s);
+        if (D.LKSWOUT(l) < 1.0E-9f) D.LKSWOUT(l) = 0.0f;
+    }
+}
+
+// The balance of lake l at its stage and a little above it, and from them
+// the next stage: explicitly where theta is zero, else a Newton step.
+void lake_stage(LakeSolve& c, int l, int iter, bool final) {
+    auto& D = c.D;
+    const double theta = c.theta, delt = c.delt;
+    if (theta <= kTol9) {
+        D.LKSTGPREV(l) = D.LAKSTGI(l);
+    } else if (iter < D.NSSITR) {
+        D.LKSTGPREV(l) = D.LAKSTG(l);
+    }
+    const double h = D.LAKSTG(l);
+    const double hd = h + kDelH;
+    D.LKSTGAREA(l) = FINTERP(h, l);
+    D.LKEVAPQ(l) = D.LKEVAP(l) * D.LKSTGAREA(l);
+    D.LKPRECQ(l) = D.LKPRECIP(l) * D.LKSTGAREA(l);
+    D.LKAVLH(l) += D.LKPRECQ(l);
+    const double aread = FINTERP(hd, l);
+    D.LKEVAPQD(l) = D.LKEVAP(l) * aread;
+    D.LKPRECQD(l) = D.LKPRECIP(l) * aread;
+    D.LKAVLHD(l) += D.LKPRECQD(l);
+    lak_limit(D.LKWITHDRQ(l), D.LKAVLH(l));
+    double wd = D.LKWITHDRQ(l);
+    lak_limit(wd, D.LKAVLHD(l));
+    lak_limit(D.LKEVAPQ(l), D.LKAVLH(l));
+    lak_limit(D.LKEVAPQD(l), D.LKAVLHD(l));
+    D.LKDQDS(l) = 0.0f;
+    D.LKSWOUT(l) = 0.0f;
+    if (c.streams != nullptr) lake_outflows(c, l);
+    const double ro = gwf2lak7::runoff(D, l);
+    const double common = ro + c.uzro(l) + D.LKSWIN(l);
+    if (theta <= kTol9) {
+        const double v = D.LKVOLBEG(l) + delt * (D.LKPRECQ(l) - D.LKEVAPQ(l) + common - D.LKWITHDRQ(l) -
+                                                 D.LKSWOUT(l) + D.LKSEEPQ(l));
+        D.LAKSTG(l) = std::max(STGTERP(v, l), static_cast<double>(D.LKBOTTOM(l)));
+        return;
+    }
+    if (final) return;
+    D.LKSUPPLY(l) = c.supply(l);
+    double f1 = D.LKPRECQ(l) - D.LKEVAPQ(l) + common - D.LKWITHDRQ(l) - D.LKSWOUT(l) + D.LKSEEPQ(l);
+    if (c.iss == 0) f1 -= (VOLTERP(h, l) - D.LKVOLBEG(l)) / delt;
+    const double od = D.LKSWOUT(l) + static_cast<double>(D.LKDQDS(l)) * kDelH;
+    if (od < 0.0) D.LKSWOUT(l) = 0.0f;
+    double f2 = D.LKPRECQD(l) - D.LKEVAPQD(l) + common - wd - od + D.LKSEEPQD(l);
+    if (c.iss == 0) f2 -= (VOLTERP(hd, l) - D.LKVOLBEG(l)) / delt;
+    double dstage = 0.0;
+    if (f2 == f1) {
+        D.LAKSTG(l) = STGTERP(std::max(f1, 0.0), l);
+        dstage = D.LAKSTG(l) - D.LKSTGPREV(l);
+        D.LKCNVFLG(l) = 1;
+    } else {
+        dstage = f1 / ((f2 - f1) / kDelH);
+        D.LAKSTG(l) = D.LKSTGPREV(l) - dstage;
+    }
+    D.LAKSTG(l) = std::max(D.LAKSTG(l), static_cast<double>(D.LKBOTTOM(l)));
+    if (std::fabs(dstage) <= static_cast<double>(D.SSCNCR)) D.LKCNVFLG(l) = 1;
+}
+
+}  // namespace
+
+void GWF2LAK7FM(int OUTERIT, int PERNUM, int /*STEPNUM*/, int UNITSFR, int UNITUZF, int IGRID, water_link::WaterLink& W) {
+    SGWF2LAK7PNT(IGRID);
+    auto& D = *GWFLAKMODULE::g;
+    auto& G = *GLOBAL::g;
+    if (D.NLKFACE < 1) return;
+    LakeSolve c{D, G, GWFBASMODULE::g->DELT, G.ISSPER(PERNUM), D.NLAKES, UNITUZF, UNITSFR > 0 ? &W : nullptr};
+    const int nl = c.nl;
+    lake_inflows(c, OUTERIT, W);
+    double theta = c.iss == 1 ? 1.0 : static_cast<double>(D.THETA);
     if (theta - 0.5 < -kTol9) theta = 0.0;
+    c.theta = theta;
     const bool explicit_update = theta < kTol9;
     const int niter = explicit_update ? 0 : D.NSSITR;
 
@@ -306,146 +490,10 @@ void GWF2LAK7FM(int OUTERIT, int PERNUM, int /*STEPNUM*/, int UNITSFR, int UNITU
             D.LKSUMCOND(l) = 0.0f;
             D.LKEVAPQ(l) = D.LKPRECQ(l) = D.LKSEEPQ(l) = D.LKSEEPQD(l) = D.LKUZFINF(l) = D.LKSTGAREA(l) = 0.0;
             D.LKWITHDRQ(l) = D.LKWITHDR(l);
-            D.LKAVLH(l) = D.LKAVLHD(l) = iss == 1 ? 1.0E10 : static_cast<double>(D.LKSUPPLY(l));
+            D.LKAVLH(l) = D.LKAVLHD(l) = c.iss == 1 ? 1.0E10 : static_cast<double>(D.LKSUPPLY(l));
         }
-        for (int ipass = 1; ipass <= 2; ++ipass) {
-            for (int n = 1; n <= D.NLKFACE; ++n) {
-                const int k = D.LKFACE(1, n), ir = D.LKFACE(2, n), ic = D.LKFACE(3, n), l = D.LKFACE(4, n);
-                const int cls = gwf2lak7::face_class(D.LKFACE(5, n));
-                if (iss == 1) D.LAKSTGI(l) = D.LAKSTG(l);
-                const double stheta = (1.0 - theta) * D.LAKSTGI(l) + theta * D.LAKSTG(l);
-                const double cellarea = G.DELR(ic) * G.DELC(ir);
-                const double cellbot = G.ZBOT(ic, ir, G.LAYBOT(k));
-                double bedelev = k >= 2 ? static_cast<double>(G.ZBOT(ic, ir, G.LAYBOT(k - 1))) : cellbot;
-                if (k == G.NLAY && D.FACECOND(n) == 0.0f) bedelev = cellbot;
-                int il = k;
-                if (cls == 0) {
-                    il = G.NLAY;
-                    for (int kk = k; kk <= G.NLAY; ++kk) {
-                        if (G.IBOUND(ic, ir, kk) > 0) {
-                            il = kk;
-                            break;
-                        }
-                    }
-                }
-                double cond = G.IBOUND(ic, ir, il) < 1 ? 0.0 : static_cast<double>(D.FACECOND(n));
-                if (cond <= 0.0) continue;
-                double head = G.HNEW(ic, ir, il);
-                int limflag = 0;
-                double seep = 0.0, seepd = 0.0;
-                GET_FLOBOT(ic, ir, il, cls, limflag, cond, seep, seepd, kDelH, kTol9, head, theta, l, ipass,
-                           D.RAMPDEPTH, cellarea, UNITUZF, bedelev, cellbot);
-                if (ipass != 2) continue;
-                if (final) {
-                    if (cls == 0) {
-                        if (limflag == 1) {
-                            lak_term(G, ic, ir, il, -seep, 0.0);
-                        } else if (stheta - bedelev <= kTol9) {
-                            if (bedelev < head) lak_term(G, ic, ir, il, -bedelev * cond, -cond);
-                        } else if (bedelev < head) {
-                            lak_term(G, ic, ir, il, -stheta * cond, -cond);
-                        } else {
-                            // No unsaturated zone takes the seepage: it reaches
-                            // the cell.
-                            lak_term(G, ic, ir, il, -seep, 0.0);
-                        }
-                    } else {
-                        const double top = G.ZBOT(ic, ir, G.LAYBOT(il) - 1);
-                        const double t = std::max(std::min(top, head) - cellbot, 0.0);
-                        if (limflag == 1) {
-                            lak_term(G, ic, ir, il, -seep, 0.0);
-                        } else if (stheta <= cellbot && t <= 0.0) {
-                        } else if (stheta - cellbot <= kTol9 && head - cellbot > kTol9) {
-                            lak_term(G, ic, ir, il, -cellbot * cond, -cond);
-                        } else if (stheta - cellbot > kTol9 && head - cellbot > kTol9) {
-                            lak_term(G, ic, ir, il, -stheta * cond, -cond);
-                        }
-                    }
-                }
-                D.LKSEEPQ(l) -= seep;
-                D.LKSEEPQD(l) -= seepd;
-            }
-        }
-        for (int l = 1; l <= nl; ++l) {
-            if (theta <= kTol9) {
-                D.LKSTGPREV(l) = D.LAKSTGI(l);
-            } else if (iter < D.NSSITR) {
-                D.LKSTGPREV(l) = D.LAKSTG(l);
-            }
-            const double h = D.LAKSTG(l);
-            const double hd = h + kDelH;
-            D.LKSTGAREA(l) = FINTERP(h, l);
-            D.LKEVAPQ(l) = D.LKEVAP(l) * D.LKSTGAREA(l);
-            D.LKPRECQ(l) = D.LKPRECIP(l) * D.LKSTGAREA(l);
-            D.LKAVLH(l) += D.LKPRECQ(l);
-            const double aread = FINTERP(hd, l);
-            D.LKEVAPQD(l) = D.LKEVAP(l) * aread;
-            D.LKPRECQD(l) = D.LKPRECIP(l) * aread;
-            D.LKAVLHD(l) += D.LKPRECQD(l);
-            lak_limit(D.LKWITHDRQ(l), D.LKAVLH(l));
-            double wd = D.LKWITHDRQ(l);
-            lak_limit(wd, D.LKAVLHD(l));
-            lak_limit(D.LKEVAPQ(l), D.LKAVLH(l));
-            lak_limit(D.LKEVAPQD(l), D.LKAVLHD(l));
-            D.LKDQDS(l) = 0.0f;
-            D.LKSWOUT(l) = 0.0f;
-            if (streams != nullptr) {
-                // The outflows at the stage of the previous internal
-                // iteration; a lake with no water left feeds no stream.
-                const bool water = D.LKAVLH(l) > kTol9;
-                const double hp = D.LKSTGPREV(l);
-                for (int k = 1; k <= D.MXOUTSEG; ++k) {
-                    const int s = D.LKOUTSEG(l, k);
-                    if (s <= 0) continue;
-                    if (!water) {
-                        streams->SEGLKA(s) = 0.0f;
-                        streams->SEGLKB(s) = 0.0f;
-                        continue;
-                    }
-                    double dq = 0.0;
-                    const auto& segreal = *streams->segments.SEGREAL;
-                    if (segreal(2, s) > 1.0E-6f) {
-                        const double q = FXLKOT_TERP(hp, segreal(8, s), segreal(2, s), dq);
-                        streams->SEGLKA(s) = 0.0f;
-                        streams->SEGLKB(s) = static_cast<float>(q);
-                    } else {
-                        dq = DERIVTERP(hp, s, streams->segments);
-                        streams->SEGLKA(s) = static_cast<float>(OUTFLWTERP(hp, s, streams->segments));
-                        streams->SEGLKB(s) = 0.0f;
-                    }
-                    D.LKDQDS(l) = static_cast<float>(D.LKDQDS(l) + dq);
-                    D.LKSWOUT(l) += streams->SEGLKA(s) + streams->SEGLKB(s);
-                    if (D.LKSWOUT(l) < 1.0E-9f) D.LKSWOUT(l) = 0.0f;
-                }
-            }
-            const double ro = gwf2lak7::runoff(D, l);
-            const double common = ro + uzro(l) + D.LKSWIN(l);
-            if (theta <= kTol9) {
-                const double v = D.LKVOLBEG(l) + delt * (D.LKPRECQ(l) - D.LKEVAPQ(l) + common - D.LKWITHDRQ(l) -
-                                                         D.LKSWOUT(l) + D.LKSEEPQ(l));
-                D.LAKSTG(l) = std::max(STGTERP(v, l), static_cast<double>(D.LKBOTTOM(l)));
-                continue;
-            }
-            if (final) continue;
-            D.LKSUPPLY(l) = supply(l);
-            double f1 = D.LKPRECQ(l) - D.LKEVAPQ(l) + common - D.LKWITHDRQ(l) - D.LKSWOUT(l) + D.LKSEEPQ(l);
-            if (iss == 0) f1 -= (VOLTERP(h, l) - D.LKVOLBEG(l)) / delt;
-            const double od = D.LKSWOUT(l) + static_cast<double>(D.LKDQDS(l)) * kDelH;
-            if (od < 0.0) D.LKSWOUT(l) = 0.0f;
-            double f2 = D.LKPRECQD(l) - D.LKEVAPQD(l) + common - wd - od + D.LKSEEPQD(l);
-            if (iss == 0) f2 -= (VOLTERP(hd, l) - D.LKVOLBEG(l)) / delt;
-            double dstage = 0.0;
-            if (f2 == f1) {
-                D.LAKSTG(l) = STGTERP(std::max(f1, 0.0), l);
-                dstage = D.LAKSTG(l) - D.LKSTGPREV(l);
-                D.LKCNVFLG(l) = 1;
-            } else {
-                dstage = f1 / ((f2 - f1) / kDelH);
-                D.LAKSTG(l) = D.LKSTGPREV(l) - dstage;
-            }
-            D.LAKSTG(l) = std::max(D.LAKSTG(l), static_cast<double>(D.LKBOTTOM(l)));
-            if (std::fabs(dstage) <= static_cast<double>(D.SSCNCR)) D.LKCNVFLG(l) = 1;
-        }
+        interface_seepage(c, final);
+        for (int l = 1; l <= nl; ++l) lake_stage(c, l, iter, final);
         if (final) break;
     }
     if (D.NSSITR <= iter) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fio_format.hpp"
+#include "gwf2bas7zor.hpp"
 #include "gwf2lak7.hpp"
 #include "listing_out.hpp"
 
@@ -35,5 +36,40 @@ inline double runoff(const GWFLAKMODULE::GWFLAKMODULE_DATA& D, int l) {
     if (r >= 0.0f) return r;
     return -static_cast<double>(r) * D.LKPRECIP(l) * static_cast<double>(D.LKCELLAREA(l));
 }
+
+// Whether the lake listing tables are printed this step.
+inline bool lak_printing(const GWFLAKMODULE::GWFLAKMODULE_DATA& D, const GWFBASMODULE::GWFBASMODULE_DATA& B) {
+    return D.LKNOPRT <= 0 && B.ICBCFL > 0;
+}
+
+// Where a bad record of the lake input stops: the message, then the file and
+// record.
+[[noreturn]] void lak_refuse(int iout, int in, const std::string& message);
+// One record of the lake input: list-directed in free format (a record may
+// go on over further lines), else by the fixed format.
+void lak_read(int in, int ifree, const char* fixed, const std::vector<fio::FTarget>& targets);
+
+// The stage-volume-area tables of the lakes read from their own files
+// (gwf2lak7_config.cpp).
+void read_table_files(GWFLAKMODULE::GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int in);
+// A new lake configuration: the lake ID and lakebed leakance arrays, the
+// interfaces, bottoms and tables that follow from them, the lake systems.
+void read_configuration(GWFLAKMODULE::GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int in, int iss,
+                        int unitsfr);
+// The segments that flow into and out of each lake, from the stream input
+// of the period.
+void link_streams(GWFLAKMODULE::GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, const water_link::Segments& W,
+                  int unitsfr);
+
+// The conductance of every lake interface from the flow package that runs
+// (gwf2lak7_cond.cpp).
+void bcf_conductances(GWFLAKMODULE::GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int igrid);
+void lpf_conductances(GWFLAKMODULE::GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int igrid);
+void huf_conductances(GWFLAKMODULE::GWFLAKMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G);
+
+// Forms the sets of connected lakes that stand above their sills and
+// corrects their stages and volumes to one level (gwf2lak7_sets.cpp).
+void connected_lakes(GWFLAKMODULE::GWFLAKMODULE_DATA& D, const GWFBASMODULE::GWFBASMODULE_DATA& B, int iout,
+                     int stepnum, int iss);
 
 }  // namespace gwf2lak7

@@ -3,6 +3,7 @@
 #include "gwf2gag7.hpp"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,6 @@
 #include "grid_store.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bnd_list.hpp"
-#include "gwf2lak7.hpp"
-#include "gwf2sfr7.hpp"
 #include "listing_out.hpp"
 #include "vuv7mpiutl.hpp"
 
@@ -71,7 +70,10 @@ const char* stream_title(int type, bool uzf) {
 void SGWF2GAG7PSV(int IGRID) { gag_records.save(IGRID); }
 void SGWF2GAG7PNT(int IGRID) { gag_records.point(IGRID); }
 void GWF2GAG7DA(int IGRID) {
-    if (GWFSFRMODULE::gage_writer) GWFSFRMODULE::gage_writer = nullptr;
+    SGWF2GAG7PNT(IGRID);
+    if (GWFGAGMODULE::g != nullptr && GWFGAGMODULE::g->set_stream_writer != nullptr) {
+        GWFGAGMODULE::g->set_stream_writer(nullptr);
+    }
     gag_records.release(IGRID);
 }
 
@@ -186,64 +188,123 @@ void GWF2GAG7AR(int& IN, int IUNITSFR, int IUNITLAK, int IGRID) {
     SGWF2GAG7PSV(IGRID);
 }
 
-void GWF2GAG7RP(int IUNITLAK, int IUNITUZF, int IGRID) {
+namespace {
+
+// The head of the file of stream gage n: its reach located, a diversion
+// gage checked, the title of its output type. False when the gage is on no
+// reach.
+bool stream_gage_head(GWFGAGMODULE_DATA& D, const gage::StreamReaches& S, int n, bool uzf, int IOUT) {
+    const int u = std::abs(D.IGAGEREC(3, n));
+    const int loc = D.IGAGEREC(1, n);
+    const int found = S.count > 0 ? S.reach_of(loc, D.IGAGEREC(2, n)) : 0;
+    if (found == 0) {
+        gout(IOUT, "");
+        gout(IOUT, gfmt("(2X,'*** WARNING ***   GAGE ',I3,' NOT LOCATED ON ACTIVE',' STREAM REACH')", {n}));
+        gout(IOUT, gfmt("(10X,'NO DATA WILL BE WRITTEN TO UNIT ',I3)", {u}));
+        gout(IOUT, "");
+        D.IGAGEREC(2, n) = 0;
+        return false;
+    }
+    const int reach = D.IGAGEREC(2, n);
+    D.IGAGEREC(2, n) = found;
+    int lay = 0, row = 0, col = 0;
+    S.cell(found, lay, row, col);
+    gout(u, gfmt("(1X,'\"GAGE No.',I3,':  K,I,J Coord. = ',I3,',',I3,',',I3,';  STREAM SEGMENT = ',I3,"
+                  "';  REACH = ',I3,1X,'\"')",
+                  {n, lay, row, col, loc, reach}));
+    if (D.IGAGEREC(4, n) == 5) {
+        int up = 0, iprior = 0;
+        S.diversion(loc, up, iprior);
+        if (up < 1 || iprior > 0) {
+            gout(u, "");
+            gout(u, gfmt("(2X,'*** WARNING ***  GAGE ',I3,' ON STREAM SEGMENT ',I3,' NOT A DIVERSION AS "
+                         "THERE IS NO UPSTREAM SEGMENT OR ',' DIVERSION TYPE (IPRIOR)')",
+                         {n, loc}));
+            gout(u, "           RESETTING OUTTYPE FROM 5 TO 0");
+            D.IGAGEREC(4, n) = 0;
+        } else if (reach == 1) {
+            gout(u, gfmt("(1X,'\"STREAM SEGMENT ',I3,' IS DIVERTED FROM SEGMENT ',I3,' DIVERSION TYPE IS "
+                         "IPRIOR OF ',I3,1X,'\"')",
+                         {loc, up, iprior}));
+        } else {
+            gout(u, "");
+            gout(u, gfmt("(2X,'*** WARNING ***  GAGE ',I3,' ON STREAM SEGMENT ',I3,' REACH NO. ',I3,"
+                         "' IS NOT LOCATED ON FIRST REACH OF A',' DIVERSION')",
+                         {n, loc, reach}));
+            gout(u, "           RESETTING OUTTYPE FROM 5 TO 0");
+            D.IGAGEREC(4, n) = 0;
+        }
+    }
+    if (const char* t = stream_title(D.IGAGEREC(4, n), uzf)) gout(u, gfmt(t, {}));
+    return true;
+}
+
+// The values of one record of a stream gage of output type 0 to 6 at reach
+// r of segment seg, after what v holds; false for a type that writes no such
+// record.
+bool stream_record(const gage::StreamReaches& S, int seg, int r, int type, bool uzf, std::vector<fio::FValue>& v) {
+    using What = gage::StreamReaches::What;
+    const auto put = [&](std::initializer_list<What> what) {
+        for (const What w : what) v.emplace_back(S.value(r, w));
+    };
+    const auto type1 = [&]() {
+        put({What::kStage, What::kFlowOut, What::kDepth, What::kWidth, What::kMidpointFlow, What::kPrecipitation,
+             What::kEvaporation, What::kRunoff});
+        if (uzf) put({What::kUzfRunoff});
+    };
+    switch (type) {
+        case 0:
+        case 3:
+            put({What::kStage, What::kFlowOut});
+            return true;
+        case 1:
+            type1();
+            return true;
+        case 2:
+            put({What::kStage, What::kFlowOut, What::kConductance, What::kHeadDifference, What::kGradient});
+            return true;
+        case 4:
+            type1();
+            put({What::kConductance, What::kHeadDifference, What::kGradient});
+            return true;
+        case 5: {
+            int up = 0, iprior = 0;
+            S.diversion(seg, up, iprior);
+            const float inflow = S.value(r, What::kFlowIn);
+            const float upflow = inflow + (up >= 1 ? S.segment_outflow(up) : 0.0f);
+            const float asked = S.segment_flow(seg);
+            float maxrate = asked;
+            if (iprior == -2) maxrate = asked * upflow;
+            if (iprior == -3) maxrate = upflow - asked;
+            put({What::kStage});
+            v.emplace_back(maxrate);
+            v.emplace_back(inflow);
+            v.emplace_back(upflow);
+            return true;
+        }
+        case 6:
+            put({What::kStage, What::kChannelDepth, What::kHead, What::kMidpointFlow, What::kLeakage, What::kUzRecharge,
+                 What::kUzStorageChange, What::kUzStorage});
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+void GWF2GAG7RP(int IUNITLAK, int IUNITUZF, int IGRID, const gage::StreamReaches& STREAMS, const gage::Lakes& LAKES) {
     SGWF2GAG7PNT(IGRID);
     auto& D = *GWFGAGMODULE::g;
     const int IOUT = GLOBAL::g->IOUT;
-    const auto* S = GWFSFRMODULE::g;
     const bool uzf = IUNITUZF > 0;
     bool any_stream = false;
     std::vector<LakeGage> lake_gages;
+    const bool lakes = IUNITLAK > 0 && LAKES.active;
     for (int n = 1; n <= D.NUMGAGE; ++n) {
-        const int u = std::abs(D.IGAGEREC(3, n));
         const int loc = D.IGAGEREC(1, n);
         if (loc > 0) {
-            int found = 0;
-            if (S != nullptr) {
-                for (int l = 1; l <= S->NSTRM; ++l) {
-                    if (S->RCHINT(4, l) == loc && S->RCHINT(5, l) == D.IGAGEREC(2, n)) {
-                        found = l;
-                        break;
-                    }
-                }
-            }
-            if (found == 0) {
-                gout(IOUT, "");
-                gout(IOUT, gfmt("(2X,'*** WARNING ***   GAGE ',I3,' NOT LOCATED ON ACTIVE',' STREAM REACH')", {n}));
-                gout(IOUT, gfmt("(10X,'NO DATA WILL BE WRITTEN TO UNIT ',I3)", {u}));
-                gout(IOUT, "");
-                D.IGAGEREC(2, n) = 0;
-                continue;
-            }
-            const int reach = D.IGAGEREC(2, n);
-            D.IGAGEREC(2, n) = found;
-            any_stream = true;
-            gout(u, gfmt("(1X,'\"GAGE No.',I3,':  K,I,J Coord. = ',I3,',',I3,',',I3,';  STREAM SEGMENT = ',I3,"
-                          "';  REACH = ',I3,1X,'\"')",
-                          {n, S->RCHINT(1, found), S->RCHINT(2, found), S->RCHINT(3, found), loc, reach}));
-            if (D.IGAGEREC(4, n) == 5) {
-                const int up = S->SEGDIV(1, loc), iprior = S->SEGDIV(2, loc);
-                if (up < 1 || iprior > 0) {
-                    gout(u, "");
-                    gout(u, gfmt("(2X,'*** WARNING ***  GAGE ',I3,' ON STREAM SEGMENT ',I3,' NOT A DIVERSION AS "
-                                 "THERE IS NO UPSTREAM SEGMENT OR ',' DIVERSION TYPE (IPRIOR)')",
-                                 {n, loc}));
-                    gout(u, "           RESETTING OUTTYPE FROM 5 TO 0");
-                    D.IGAGEREC(4, n) = 0;
-                } else if (reach == 1) {
-                    gout(u, gfmt("(1X,'\"STREAM SEGMENT ',I3,' IS DIVERTED FROM SEGMENT ',I3,' DIVERSION TYPE IS "
-                                 "IPRIOR OF ',I3,1X,'\"')",
-                                 {loc, up, iprior}));
-                } else {
-                    gout(u, "");
-                    gout(u, gfmt("(2X,'*** WARNING ***  GAGE ',I3,' ON STREAM SEGMENT ',I3,' REACH NO. ',I3,"
-                                 "' IS NOT LOCATED ON FIRST REACH OF A',' DIVERSION')",
-                                 {n, loc, reach}));
-                    gout(u, "           RESETTING OUTTYPE FROM 5 TO 0");
-                    D.IGAGEREC(4, n) = 0;
-                }
-            }
-            if (const char* t = stream_title(D.IGAGEREC(4, n), uzf)) gout(u, gfmt(t, {}));
+            if (stream_gage_head(D, STREAMS, n, uzf, IOUT)) any_stream = true;
         } else if (loc < 0) {
             // The lake package writes the head of the file now and a record
             // after every step's lake budget; a gage on no lake, or without
@@ -252,87 +313,50 @@ void GWF2GAG7RP(int IUNITLAK, int IUNITUZF, int IGRID) {
             // would overflow.
             const int lake = loc == -2147483647 - 1 ? 2147483647 : -loc;
             const LakeGage gage{n, lake, D.IGAGEREC(3, n), D.IGAGEREC(4, n)};
-            const bool lakes = IUNITLAK > 0 && GWFLAKMODULE::g != nullptr;
-            SGWF2LAK7GAGEHEAD(gage, lakes, IUNITUZF, IOUT);
-            if (lakes && gage.lake <= GWFLAKMODULE::g->NLAKES) lake_gages.push_back(gage);
+            if (LAKES.head != nullptr) LAKES.head(gage, lakes, IUNITUZF, IOUT);
+            if (lakes && gage.lake <= LAKES.count) lake_gages.push_back(gage);
         }
     }
-    if (IUNITLAK > 0 && GWFLAKMODULE::g != nullptr) SGWF2LAK7GAGESET(lake_gages);
-    if (any_stream) {
+    if (lakes && LAKES.keep != nullptr) LAKES.keep(lake_gages);
+    if (any_stream && STREAMS.set_writer != nullptr) {
         const int uzfunit = IUNITUZF;
-        GWFSFRMODULE::gage_writer = [uzfunit, IGRID](float time, bool, int gage_unit) {
+        const gage::StreamReaches streams = STREAMS;
+        D.set_stream_writer = STREAMS.set_writer;
+        STREAMS.set_writer([uzfunit, IGRID, streams](float time, bool, int gage_unit) {
             if (gage_unit < 1) return;
             SGWF2GAG7PNT(IGRID);
-            const auto* S = GWFSFRMODULE::g;
             // The profile follows the streams' own leakage output switch
             // of the step.
-            const int iprof = S != nullptr ? S->ILKSAV : 0;
-            SGWF2GAG7SO(uzfunit, time, iprof);
-        };
+            SGWF2GAG7SO(streams, uzfunit, time, streams.leakage_saved());
+        });
     }
 }
 
-void SGWF2GAG7SO(int IUNITUZF, float TIME, int IPROF) {
+void SGWF2GAG7SO(const gage::StreamReaches& STREAMS, int IUNITUZF, float TIME, int IPROF) {
     const auto& D = *GWFGAGMODULE::g;
-    const auto& S = *GWFSFRMODULE::g;
     const bool uzf = IUNITUZF > 0;
+    std::vector<fio::FValue> values;
     for (int n = 1; n <= D.NUMGAGE; ++n) {
         const int seg = D.IGAGEREC(1, n);
         const int r = D.IGAGEREC(2, n);
         if (seg <= 0 || r <= 0) continue;
         const int u = std::abs(D.IGAGEREC(3, n));
         const int type = D.IGAGEREC(4, n);
-        const auto R = [&](int c) { return S.RCHREAL(c, r); };
-        std::vector<float> v;
-        const float depth = S.SEGINT(1, seg) == 0 ? R(15) - R(3) : R(7);
-        const auto type1 = [&]() {
-            v.insert(v.end(), {R(15), R(9), depth, R(5), S.RCHFLWSAV(1, r), R(14), R(13), R(12)});
-            if (uzf) v.push_back(R(24));
-        };
-        switch (type) {
-            case 0:
-            case 3:
-                v = {R(15), R(9)};
-                break;
-            case 1:
-                type1();
-                break;
-            case 2:
-                v = {R(15), R(9), R(16), R(17), R(18)};
-                break;
-            case 4:
-                type1();
-                v.insert(v.end(), {R(16), R(17), R(18)});
-                break;
-            case 5: {
-                const int up = S.SEGDIV(1, seg);
-                const float upflow = R(10) + (up >= 1 ? S.SEGFLWOUT(up) : 0.0f);
-                const float asked = S.SEGREAL(2, seg);
-                float maxrate = asked;
-                if (S.SEGDIV(2, seg) == -2) maxrate = asked * upflow;
-                if (S.SEGDIV(2, seg) == -3) maxrate = upflow - asked;
-                v = {R(15), maxrate, R(10), upflow};
-                break;
-            }
-            case 6:
-                v = {R(15), R(7), R(19), S.RCHFLWSAV(1, r), R(11), R(21), R(22), R(23)};
-                break;
-            case 7:
-                if (IPROF != 0) {
-                    gout(u, gfmt("(4X,1PE14.7)", {TIME}));
-                    const int ru = S.IUNSAT == 1 ? r : 1;
-                    for (int j = 1; j <= S.SFRUZN - 1; ++j) {
-                        gout(u, gfmt("(20X,1PE14.7,17X,E14.7,11X,E14.7)",
-                                     {S.SFRUZC(j, ru), S.SFRUZB(j, ru), S.SFRUZA(j, ru)}));
-                    }
+        if (type == 7) {
+            if (IPROF != 0) {
+                gout(u, gfmt("(4X,1PE14.7)", {TIME}));
+                for (int j = 1; j <= STREAMS.profile_depths(); ++j) {
+                    float depth = 0.0f, across = 0.0f, first = 0.0f;
+                    STREAMS.profile(r, j, depth, across, first);
+                    gout(u, gfmt("(20X,1PE14.7,17X,E14.7,11X,E14.7)", {depth, across, first}));
                 }
-                continue;
-            default:
-                continue;
+            }
+            continue;
         }
-        std::vector<fio::FValue> values{TIME};
-        for (float x : v) values.emplace_back(x);
-        const std::string f = "(4X,1P,E14.7,2X," + std::to_string(v.size()) + "(E14.7,2X))";
+        values.clear();
+        values.emplace_back(TIME);
+        if (!stream_record(STREAMS, seg, r, type, uzf, values)) continue;
+        const std::string f = "(4X,1P,E14.7,2X," + std::to_string(values.size() - 1) + "(E14.7,2X))";
         gout(u, gfmt(f.c_str(), values));
     }
 }

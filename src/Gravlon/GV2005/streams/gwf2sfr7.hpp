@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "gage_points.hpp"
 #include "hydrograph_points.hpp"
 #include "vesk_array.hpp"
 #include "water_link.hpp"
@@ -143,6 +144,8 @@ void SGWF2SFR7PNT(int IGRID);
 // What the hydrographs see of the grid's reaches (its record made current;
 // no reaches when the grid has none).
 hydrograph::StreamReaches GWF2SFR7HYD(int IGRID);
+// The reaches of the grid as the gage package sees them.
+gage::StreamReaches GWF2SFR7GAGE(int IGRID);
 
 // Allocate and read: header, options, reaches, the first period's segments
 // (without parameters) and the parameter definitions. IN is the caller's
@@ -160,7 +163,22 @@ void GWF2SFR7BD(int KSTP, int KPER, int IUNITLAK, int IUNITGAGE, int IGRID, wate
 void GWF2SFR7DA(int IGRID, water_link::WaterLink& W);
 
 // Relations between flow, depth and width.
-double SMOOTH(double X, double& DYDX);
+// A smooth step from 0 at X = 0 to 1 at X = 1e-5, and its slope; the
+// reaches call it in every trial of their depth, so it is inline.
+inline double SMOOTH(double X, double& DYDX) {
+    const double eps = 1.0e-5;
+    if (X <= 0.0) {
+        DYDX = 0.0;
+        return 0.0;
+    }
+    if (X - eps > static_cast<double>(-1.0e-14f)) {
+        DYDX = 0.0;
+        return 1.0;
+    }
+    DYDX = 2.0 / eps - 2.0 * X / (eps * eps);
+    return 2.0 * X / eps - X * X / (eps * eps);
+}
+
 void GWF2SFR7FLW(double XSECTLVL, int ISTSG, float ROUGHCH, float ROUGHBK, double SLOPE, double& WETPERM, double& QFLOW,
                  double& TOPWDTH);
 void GWF2SFR7TBF(double& FLOW, double DEPTH, double& WIDTH, int NPTS, int ISTSG);

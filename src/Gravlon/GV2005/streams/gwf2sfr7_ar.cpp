@@ -68,37 +68,6 @@ bool reads_as_integer(const std::string& w) {
     return true;
 }
 
-// Specific yield of the cell beneath a reach, from the flow package that
-// runs; false when none keeps it.
-bool cell_specific_yield(int j, int i, int k, double& sy) {
-    const auto& G = *GLOBAL::g;
-    const double area = G.DELR(j) * G.DELC(i);
-    if (G.IPKUNIT(M_GV2005_IU::IULPF) > 0 && GWFLPFMODULE::g != nullptr) {
-        const auto& L = *GWFLPFMODULE::g;
-        const int slice = L.LAYTYP(k);
-        if (slice < 1 || L.SY.size() <= 1) return false;
-        sy = static_cast<double>(L.SY(j, i, slice)) / area;
-        return true;
-    }
-    if (G.IPKUNIT(M_GV2005_IU::IUBCF6) > 0 && GWFBCFMODULE::g != nullptr) {
-        const auto& B = *GWFBCFMODULE::g;
-        const int type = B.LAYCODE(k);
-        if (type == 0 || type == 1) {
-            if (B.SC1.size() <= 1) return false;
-            sy = static_cast<double>(B.SC1(j, i, k)) / area;
-            return true;
-        }
-        int n = 0;
-        for (int kk = 1; kk <= k; ++kk) {
-            if (B.LAYCODE(kk) == 2 || B.LAYCODE(kk) == 3) ++n;
-        }
-        if (B.SCSEC.size() <= 1) return false;
-        sy = static_cast<double>(B.SCSEC(j, i, n)) / area;
-        return true;
-    }
-    return false;
-}
-
 void allocate_first_group(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
     D.NSTRMDIM = std::max(D.NSTRM, 1);
     D.NSSDIM = std::max(D.NSS, 1);
@@ -225,307 +194,13 @@ void GWF2SFR7DA(int IGRID, water_link::WaterLink& W) {
     W.segments = {};
 }
 
-// Reads count record sets into the rows from first on (mode 0: rows of
-// parameter instances).
-void SGWF2SFR7RDSEG(int NLST, int LSTBEG, int IN, int MODE, int KPER) {
-    auto& D = *GWFSFRMODULE::g;
-    const int IOUT = GLOBAL::g->IOUT;
-    for (int iqseg = LSTBEG; iqseg < LSTBEG + NLST; ++iqseg) {
-        std::string line;
-        auto& u = fio::unit(IN);
-        if (const int ios = u.read_record(line)) fio::fatal(IN, ios);
-        int nseg = 0, icalc = 0, outseg = 0, iupseg = 0;
-        {
-            std::string err;
-            if (const int ios = fio::read_list(line, {&nseg, &icalc, &outseg, &iupseg}, &err)) {
-                fio::fatal(IN, err.empty() ? fio::ios_text(ios) : err);
-            }
-        }
-        u.backspace();
-        if (nseg == 0 || vesk::wide_abs(nseg) > D.NSS) {
-            out(IOUT, " ");
-            out(IOUT, fmt("(1X,'SEGMENT NUMBER (NSEG) OUT OF RANGE: ',I6)", {nseg}));
-            out(IOUT, fmt("(1X,'READING ENTRY ',I6,A)", {iqseg - LSTBEG + 1, MODE == 0 ? " OF ITEM 4A" : " OF ITEM 6A"}));
-            stop_input(IN);
-        }
-        nseg = std::abs(nseg);
-        int n = nseg;
-        if (MODE == 0) {
-            n = iqseg;
-            D.SEGINT(3, n) = nseg;
-            D.SEGREAL(1, n) = D.SEGREAL(1, nseg);
-        } else {
-            D.NSEGDEF(nseg) += 1;
-        }
-        // ICALC outside 0 to 4 has no layout: the record is refused at once
-        // rather than read wrongly.
-        if (icalc < 0 || icalc > 4) {
-            out(IOUT, " ");
-            out(IOUT, fmt("(1X,'ICALC OF SEGMENT',I6,' IS',I6,': IT MUST BE 0 TO 4')", {nseg, icalc}));
-            stop_input(IN);
-        }
-        int dummy = 0;
-        std::vector<fio::FTarget> t{&dummy, &D.SEGINT(1, n), &D.SEGOUT(n), &D.SEGDIV(1, n)};
-        if (iupseg > 0) t.emplace_back(&D.SEGDIV(2, n));
-        if (icalc == 4) t.emplace_back(&D.SEGINT(2, n));
-        for (int c = 2; c <= 5; ++c) t.emplace_back(&D.SEGREAL(c, n));
-        if (icalc == 1) t.emplace_back(&D.SEGREAL(16, n));
-        if (icalc == 2) {
-            t.emplace_back(&D.SEGREAL(16, n));
-            t.emplace_back(&D.SEGREAL(17, n));
-        }
-        if (icalc == 3) {
-            for (int c : {9, 10, 14, 15}) t.emplace_back(&D.SEGREAL(c, n));
-        }
-        read_list(IN, t);
-        if (iupseg <= 0) D.SEGDIV(2, n) = 0;
-        // Upstream and downstream lines.
-        const bool first = KPER == 1;
-        for (int end = 0; end < 2; ++end) {
-            const int o = end == 0 ? 0 : 5;    // 6..10 or 11..15
-            const int ou = end == 0 ? 0 : 4;   // 18..21 or 22..25
-            std::vector<int> cols;
-            switch (D.ISFROPT) {
-                case 0:
-                    if (icalc == 0) cols = {6, 7, 8, 9, 10};
-                    else if (icalc == 1) cols = {6, 7, 8, 9};
-                    else cols = {6, 7, 8};
-                    break;
-                case 1:
-                    if (icalc == 0) cols = {9, 10};
-                    else if (icalc == 1) cols = {9};
-                    break;
-                case 2:
-                case 3:
-                    if (icalc == 0) cols = {9, 10};
-                    else if (icalc == 1 && first) cols = {9};
-                    break;
-                case 4:
-                case 5: {
-                    const bool five = D.ISFROPT == 5;
-                    if (icalc == 0) {
-                        cols = {6, 7, 8, 9, 10};
-                    } else if (icalc == 1 || icalc == 2) {
-                        if (first) {
-                            cols = icalc == 1 ? std::vector<int>{6, 7, 8, 9} : std::vector<int>{6, 7, 8};
-                            cols.push_back(18);
-                            cols.push_back(19);
-                            cols.push_back(20);
-                            if (five) cols.push_back(21);
-                        } else {
-                            cols = {6};
-                        }
-                    } else {
-                        cols = {6, 7, 8};
-                    }
-                    break;
-                }
-                default:
-                    break;
-            }
-            if (cols.empty()) continue;
-            std::vector<fio::FTarget> tt;
-            for (int c : cols) tt.emplace_back(&D.SEGREAL(c >= 18 ? c + ou : c + o, n));
-            read_list(IN, tt);
-        }
-        if (icalc == 2 && (KPER == 1 || D.ISFROPT < 2)) {
-            std::vector<fio::FTarget> x, z;
-            for (int k = 1; k <= 8; ++k) {
-                x.emplace_back(&D.XSECT(k, n));
-                z.emplace_back(&D.XSECT(8 + k, n));
-            }
-            read_list(IN, x);
-            read_list(IN, z);
-        }
-        if (icalc == 4) {
-            const int npts = D.SEGINT(2, n);
-            if (npts < 2) {
-                out(IOUT, "");
-                out(IOUT, fmt("(1X,'NUMBER OF POINTS USED TO RELATE STREAMFLOW WITH STREAM DEPTH AND WIDTH FOR "
-                              "SEGMENT ',I6,' IS LESS THAN TWO')",
-                              {nseg}));
-                out(IOUT, "");
-                out(IOUT, " PROGRAM STOPPING");
-                stop_input(IN);
-            }
-            if (npts > D.NQDWTAB / 3) {
-                out(IOUT, "");
-                out(IOUT, fmt("(1X,'FOR SEGMENT ',I6,' NUMBER OF POINTSUSED TO RELATE STREAMFLOW WITH DEPTH AND "
-                              "WIDTH IS ',I5)",
-                              {nseg, npts}));
-                out(IOUT, "");
-                out(IOUT, " WHICH IS MORE THAN MAXIMUM NUMBER OF 50 POINTS");
-                out(IOUT, "");
-                out(IOUT, " PROGRAM STOPPING");
-                out(IOUT, "");
-                out(IOUT, "");
-                stop_input(IN);
-            }
-            for (int part = 0; part < 3; ++part) {
-                std::vector<fio::FTarget> tt;
-                for (int k = 1; k <= npts; ++k) tt.emplace_back(&D.QDWTAB(part * npts + k, n));
-                read_list(IN, tt);
-            }
-        }
-    }
-}
+namespace {
 
-// Echoes segment rows to the listing file.
-void SGWF2SFR7PRSEG(int NLST, int LSTBEG, int KPER) {
-    const auto& D = *GWFSFRMODULE::g;
-    const int IOUT = GLOBAL::g->IOUT;
-    const auto label = [&](int n) { return LSTBEG == 1 ? n : D.SEGINT(3, n); };
-    out(IOUT, " ");
-    out(IOUT, "");
-    out(IOUT, std::string(20, ' ') + "INPUT DATA FOR EACH STREAM SEGMENT");
-    out(IOUT, " " + std::string(93, '-'));
-    out(IOUT, "");
-    out(IOUT, " SEGMENT    SEG.     INFLOW   OVERLAND   STREAM    STREAM   ICALC  OUTFLOW  DIVERSION PRIORITY");
-    out(IOUT, "    NO.    LENGTH     RATE     RUNOFF      ET       PPT.    METH.  TO SEG.  FROM SEG.    NO.");
-    out(IOUT, "");
-    for (int n = LSTBEG; n < LSTBEG + NLST; ++n) {
-        out(IOUT, fmt("(1X,I6,1X,1P,5E10.3,2X,I3,3X,I6,3X,I6,4X,I5)",
-                      {label(n), D.SEGREAL(1, n), D.SEGREAL(2, n), D.SEGREAL(3, n), D.SEGREAL(4, n), D.SEGREAL(5, n),
-                       D.SEGINT(1, n), D.SEGOUT(n), D.SEGDIV(1, n), D.SEGDIV(2, n)}));
-    }
-    if (D.ISFROPT < 0 || D.ISFROPT > 5) return;
-    out(IOUT, " ");
-    out(IOUT, "");
-    out(IOUT, std::string(9, ' ') + "STREAMBED PROPERTIES AND STREAM DIMENSIONS");
-    out(IOUT, "");
-    const bool first = KPER == 1;
-    if (LSTBEG != 1) {
-        out(IOUT, " SEGMENT  BED HYD. COND. FACTOR  BED THICKNESS     ELEV.-TOP OF BED     WIDTH OF STREAM     "
-                  "DEPTH OF STREAM    STREAM ROUGHNESS");
-        out(IOUT, "    No.     UPPER     LOWER     UPPER     LOWER     UPPER     LOWER     UPPER     LOWER     UPPER "
-                  "    LOWER   CHANNEL      BANK");
-    } else if (D.ISFROPT >= 1 && D.ISFROPT <= 3) {
-        out(IOUT, " SEGMENT     WIDTH OF STREAM     DEPTH OF STREAM    STREAM ROUGHNESS");
-        out(IOUT, "    No.     UPPER     LOWER     UPPER     LOWER     CHANNEL      BANK");
-    } else {
-        out(IOUT, " SEGMENT     BED HYD. COND.      BED THICKNESS     ELEV.-TOP OF BED     WIDTH OF STREAM     "
-                  "DEPTH OF STREAM    STREAM ROUGHNESS" +
-                      std::string(D.ISFROPT >= 4 && first ? "    SAT. WATER CONT.    INT. WATER CONT.    "
-                                                            "BROOKS/COREY EPS."
-                                                          : ""));
-        out(IOUT, "    No.     UPPER     LOWER     UPPER     LOWER     UPPER     LOWER     UPPER     LOWER     UPPER "
-                  "    LOWER   CHANNEL      BANK");
-    }
-    out(IOUT, "");
-    for (int n = LSTBEG; n < LSTBEG + NLST; ++n) {
-        const int icalc = D.SEGINT(1, n);
-        const auto cols = [&](std::initializer_list<int> c) {
-            std::string s;
-            for (int k : c) {
-                if (k < 0) {
-                    s += std::string(static_cast<std::size_t>(-k), ' ');
-                } else {
-                    s += fmt("(1P,E10.3)", {D.SEGREAL(k, n)});
-                }
-            }
-            return s;
-        };
-        const std::string lab = fmt("(I6)", {label(n)});
-        const int opt = D.ISFROPT;
-        std::string l;
-        if (icalc == 0) {
-            l = (opt == 0 || opt > 3) ? cols({6, 11, 7, 12, 8, 13, 9, 14, 10, 15}) : cols({9, 14, 10, 15});
-            l = lab + " " + l;
-        } else if (icalc == 1) {
-            if (opt == 0) l = lab + " " + cols({6, 11, 7, 12, 8, 13, 9, 14, -20, 16});
-            else if (opt <= 3) l = lab + "   " + cols({9, 14, -21, 16});
-            else if (first) l = lab + " " + cols({6, 11, 7, 12, 8, 13, 9, 14, -20, 16, -10, 18, 22, 19, 23, 20, 24});
-            else l = lab + " " + cols({6, 11});
-        } else if (icalc == 2) {
-            if (opt == 0) l = lab + " " + cols({6, 11, 7, 12, 8, 13, -40, 16, 17});
-            else if (opt <= 3) l = lab + cols({-40, 16, 17});
-            else if (first) l = lab + " " + cols({6, 11, 7, 12, 8, 13, -40, 16, 17, 18, 22, 19, 23, 20, 24});
-            else l = lab + " " + cols({6, 11, -80, 16, 17});
-        } else if (opt == 0) {
-            l = lab + " " + cols({6, 11, 7, 12, 8, 13});
-        }
-        if (!l.empty()) out(IOUT, l);
-    }
-    bool head = false;
-    for (int n = LSTBEG; n < LSTBEG + NLST; ++n) {
-        if (D.SEGINT(1, n) != 2) continue;
-        if (!head) {
-            out(IOUT, " ");
-            out(IOUT, "  EIGHT POINT CROSS-SECTION DATA FOR SEGMENTS WITH ICALC = 2");
-            out(IOUT, "    X VALUES X VALUES START FROM LEFT SIDE LOOKING DOWNSTREAM");
-            out(IOUT, "");
-            out(IOUT, "     SEGMENT NO.        X1        X2        X3        X4        X5        X6        X7        X8");
-            head = true;
-        }
-        std::string l = std::string(7, ' ') + fmt("(I6)", {label(n)}) + std::string(5, ' ');
-        for (int k = 1; k <= 8; ++k) l += fmt("(1P,E10.3)", {D.XSECT(k, n)});
-        out(IOUT, l);
-    }
-    if (head) {
-        out(IOUT, " ");
-        out(IOUT, "    Z VALUES ARE RELATIVE TO STREAMBED ELEVATION");
-        out(IOUT, "");
-        out(IOUT, "     SEGMENT NO.          Z1        Z2        Z3        Z4        Z5        Z6        Z7        Z8");
-        for (int n = LSTBEG; n < LSTBEG + NLST; ++n) {
-            if (D.SEGINT(1, n) != 2) continue;
-            std::string l = std::string(7, ' ') + fmt("(I6)", {label(n)}) + std::string(5, ' ');
-            for (int k = 9; k <= 16; ++k) l += fmt("(1P,E10.3)", {D.XSECT(k, n)});
-            out(IOUT, l);
-        }
-    }
-    head = false;
-    for (int n = LSTBEG; n < LSTBEG + NLST; ++n) {
-        if (D.SEGINT(1, n) != 3) continue;
-        if (!head) {
-            out(IOUT, "");
-            out(IOUT, " STREAMFLOW RELATION WITH DEPTH IS BASED ON EQUATION Q = CDPTH*(DEPTH)**FDPTH");
-            out(IOUT, " STREAMFLOW RELATION WITH WIDTH IS BASED ON EQUATION Q = AWDTH*(WIDTH)**BWDTH");
-            out(IOUT, "");
-            out(IOUT, " SEGMENT NO.      CDPTH     FDPTH    AWDTH     BWDTH");
-            out(IOUT, "");
-            head = true;
-        }
-        out(IOUT, fmt("(5X,I6,1P,4E10.3)",
-                      {label(n), D.SEGREAL(9, n), D.SEGREAL(10, n), D.SEGREAL(14, n), D.SEGREAL(15, n)}));
-    }
-    head = false;
-    for (int n = LSTBEG; n < LSTBEG + NLST; ++n) {
-        if (D.SEGINT(1, n) != 4) continue;
-        if (!head) {
-            out(IOUT, " ");
-            out(IOUT, " STREAMFLOW RELATION WITH DEPTH AND WIDTH IS BASED ON TABULATED VALUES");
-            out(IOUT, "");
-            out(IOUT, "  SEGMENT NO.   STREAMFLOW       DEPTH       WIDTH");
-            out(IOUT, "");
-            head = true;
-        }
-        const int npts = D.SEGINT(2, n);
-        for (int k = 1; k <= npts; ++k) {
-            out(IOUT, fmt("(5X,I6,2X,1P,3E13.4)",
-                          {label(n), D.QDWTAB(k, n), D.QDWTAB(npts + k, n), D.QDWTAB(2 * npts + k, n)}));
-        }
-    }
-}
-
-void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID, water_link::WaterLink& W) {
-    auto& G = *GLOBAL::g;
-    const int IOUT = G.IOUT;
-    auto& D = sfr_records.fresh();
-    W.segments = {};
-    const std::string label = "SFR2";
-    out(IOUT, " ");
-    out(IOUT, " SFR7 -- STREAMFLOW ROUTING PACKAGE, VERSION 1.0");
-    out(IOUT, fmt("(9X,'INPUT READ FROM UNIT',I4)", {IN}));
-
-    // A line of 200 columns, as the header lines are read: the comment
-    // reader keeps the length of the line it fills.
-    std::string line(200, ' ');
-    URDCOM(IN, IOUT, line);
-    int npp = 0, mxl = 0;
-    UPARLSTAL(IN, IOUT, line, npp, mxl);
-
+// The option lines before item 1 (and the options of its first line): a
+// word that reads as a number starts item 1. True when reaches carry their
+// own unsaturated-zone properties (REACHINPUT).
+bool read_options(GWFSFRMODULE_DATA& D, std::string& line, int IN, int IOUT, const std::string& label) {
     bool reachinput = false;
-    bool iface = false;
     for (;;) {
         SfrWords w{line, IOUT, IN};
         const std::string word = w.word();
@@ -584,8 +259,13 @@ void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID, water_link:
         }
         URDCOM(IN, IOUT, line);
     }
+    return reachinput;
+}
 
-    // Item 1.
+// Item 1: the counts, the constants and the options of the reaches and of
+// routing. Returns the number of segments defined by parameters; iface is
+// set when the reach records end in IFACE.
+int read_item1(GWFSFRMODULE_DATA& D, std::string& line, int IN, int IOUT, int IUBCF, bool reachinput, bool& iface) {
     SfrWords w{line, IOUT, IN};
     int nstrm = w.integer();
     D.NSS = w.integer();
@@ -669,9 +349,11 @@ void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID, water_link:
         out(IOUT, fmt("(1X,'NUZCOL (',I6,') AND NSFRSETS (',I6,') MUST BE AT LEAST 1')", {D.NUZCOL, D.NSFRSETS}));
         stop_input(IN);
     }
-    allocate_first_group(D, G);
-    W.size_segment_flows(D.NSSDIM);
+    return nparseg;
+}
 
+// The listing of item 1.
+void print_item1(const GWFSFRMODULE_DATA& D, int IOUT, int nparseg) {
     out(IOUT, " ");
     out(IOUT, "");
     out(IOUT, fmt("(' NUMBER OF STREAM REACHES IS',I5)", {D.NSTRM}));
@@ -712,19 +394,12 @@ void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID, water_link:
         out(IOUT, "");
         out(IOUT, "");
     }
-    if (D.NSFRPAR >= 1 && nparseg == 0) {
-        out(IOUT, "");
-        out(IOUT, "");
-        out(IOUT, " NO STREAM SEGMENTS DEFINED BY PARAMETERS--NSFRPAR GT ZERO AND NPARSEG LE ZERO");
-        out(IOUT, "");
-        out(IOUT, " SFR PACKAGE BEING TURNED OFF");
-        out(IOUT, "");
-        out(IOUT, "");
-        IN = 0;
-        D.NSS = 0;
-        D.NSTRM = 0;
-        return;
-    }
+}
+
+// The trailing waves and the leakage tolerance made usable, and the sizes
+// of the unsaturated zone beneath the reaches (one of each when it is not
+// simulated).
+void settle_unsat_sizes(GWFSFRMODULE_DATA& D, int IOUT) {
     if (D.IUNSAT == 1 && D.NTRLWAVE < 0) {
         out(IOUT, "");
         out(IOUT, "");
@@ -757,6 +432,47 @@ void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID, water_link:
     } else {
         D.NUZRCH = D.NUZWAVE = D.SFRUZN = D.NUZCOL = D.NTRLWAVE = D.NSFRSETS = 1;
     }
+}
+
+}  // namespace
+
+void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID, water_link::WaterLink& W) {
+    auto& G = *GLOBAL::g;
+    const int IOUT = G.IOUT;
+    auto& D = sfr_records.fresh();
+    W.segments = {};
+    const std::string label = "SFR2";
+    out(IOUT, " ");
+    out(IOUT, " SFR7 -- STREAMFLOW ROUTING PACKAGE, VERSION 1.0");
+    out(IOUT, fmt("(9X,'INPUT READ FROM UNIT',I4)", {IN}));
+
+    // A line of 200 columns, as the header lines are read: the comment
+    // reader keeps the length of the line it fills.
+    std::string line(200, ' ');
+    URDCOM(IN, IOUT, line);
+    int npp = 0, mxl = 0;
+    UPARLSTAL(IN, IOUT, line, npp, mxl);
+
+    const bool reachinput = read_options(D, line, IN, IOUT, label);
+    bool iface = false;
+    const int nparseg = read_item1(D, line, IN, IOUT, IUBCF, reachinput, iface);
+    allocate_first_group(D, G);
+    W.size_segment_flows(D.NSSDIM);
+    print_item1(D, IOUT, nparseg);
+    if (D.NSFRPAR >= 1 && nparseg == 0) {
+        out(IOUT, "");
+        out(IOUT, "");
+        out(IOUT, " NO STREAM SEGMENTS DEFINED BY PARAMETERS--NSFRPAR GT ZERO AND NPARSEG LE ZERO");
+        out(IOUT, "");
+        out(IOUT, " SFR PACKAGE BEING TURNED OFF");
+        out(IOUT, "");
+        out(IOUT, "");
+        IN = 0;
+        D.NSS = 0;
+        D.NSTRM = 0;
+        return;
+    }
+    settle_unsat_sizes(D, IOUT);
     allocate_second_group(D);
 
     // Reach records.
@@ -786,266 +502,3 @@ void GWF2SFR7AR(int& IN, int IUBCF, int IULPF, int IUHUF, int IGRID, water_link:
                   .LKDQTAB = &D.LKDQTAB,
                   .LKSTGTAB = &D.LKSTGTAB};
 }
-
-namespace sfr_detail {
-
-void sfr_read_reaches(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int IN, bool iface) {
-    const int IOUT = G.IOUT;
-    const std::string facelabel = iface ? "   IFACE" : std::string(8, ' ');
-    out(IOUT, " ");
-    out(IOUT, "");
-    out(IOUT, "");
-    out(IOUT, "   STREAM NETWORK DESCRIPTION: ");
-    out(IOUT, "");
-    int rule = 50;
-    switch (D.ISFROPT) {
-        case 1:
-            out(IOUT, "   LAYER    ROW    COL   SEGMENT   REACH     LENGTH     STREAMBED     STREAMBED   STREAMBED     "
-                      "STREAMBED");
-            out(IOUT, std::string(26, ' ') + "NUMBER   NUMBER    IN CELL    TOP ELEV.       SLOPE     THICKNESS   HYDR. "
-                                             "CONDUCT." + facelabel);
-            rule = 105;
-            break;
-        case 2:
-            out(IOUT, "   LAYER  ROW   COL SEGMENT  REACH    LENGTH    STREAMBED   STREAMBED   STREAMBED   STREAMBED   "
-                      "SATURATED   INITIAL    RESIDUAL    BROOKS/COREY");
-            out(IOUT, std::string(20, ' ') + "NUMBER  NUMBER   IN CELL    TOP ELEV.     SLOPE     THICKNESS   HYD. COND.  "
-                                             "WAT.CONT.  WAT.CONT.   WAT.CONT.     EPSILON" + facelabel);
-            rule = 140;
-            break;
-        case 3:
-            out(IOUT, "   LAYER  ROW   COL SEGMENT  REACH   LENGTH     STREAMBED   STREAMBED   STREAMBED  STREAMBED    "
-                      "SATURATED    INITIAL    RESIDUAL  BROOKS/COREY  SAT. VERT.");
-            out(IOUT, std::string(20, ' ') + "NUMBER  NUMBER  IN CELL     TOP ELEV.     SLOPE     THICKNESS  HYD. COND.   "
-                                             "WAT.CONT.   WAT.CONT.   WAT.CONT.    EPSILON    HYD. COND." + facelabel);
-            rule = 151;
-            break;
-        default:
-            out(IOUT, "   LAYER    ROW    COL   SEGMENT   REACH     LENGTH");
-            out(IOUT, std::string(26, ' ') + "NUMBER   NUMBER    IN CELL" + facelabel);
-            break;
-    }
-    out(IOUT, "   " + std::string(static_cast<std::size_t>(rule + (iface ? 8 : 0)), '-'));
-
-    int ierr = 0;
-    int current = 0, count = 0;
-    const int nu = D.IUNSAT == 1 ? 1 : 0;
-    for (int L = 1; L <= D.NSTRM; ++L) {
-        int k = 0, i = 0, j = 0, seg = 0, rch = 0, face = 0;
-        float wcsat = 0, wcinit = 0, eps = 0, kv = 0;
-        std::vector<fio::FTarget> t{&k, &i, &j, &seg, &rch, &D.RCHREAL(1, L)};
-        if (D.ISFROPT >= 1 && D.ISFROPT <= 3) {
-            t.emplace_back(&D.RCHREAL(3, L));
-            t.emplace_back(&D.RCHREAL(2, L));
-            t.emplace_back(&D.RCHREAL(8, L));
-            t.emplace_back(&D.RCHREAL(6, L));
-        }
-        if (D.ISFROPT == 2 || D.ISFROPT == 3) {
-            t.emplace_back(&wcsat);
-            t.emplace_back(&wcinit);
-            t.emplace_back(&eps);
-        }
-        if (D.ISFROPT == 3) t.emplace_back(&kv);
-        if (iface) t.emplace_back(&face);
-        read_list(IN, t);
-        // A reach outside the grid would address cells that do not exist.
-        if (k < 1 || k > G.NLAY || i < 1 || i > G.NUMROW || j < 1 || j > G.NUMCOL) {
-            out(IOUT, "");
-            out(IOUT, fmt("(1X,'REACH',I6,' LIES IN CELL (',I5,',',I5,',',I5,') OUTSIDE THE GRID')", {L, k, i, j}));
-            stop_input(IN);
-        }
-        // The segment's gradients and the routing divide by the length.
-        if (D.RCHREAL(1, L) <= 0.0f) {
-            out(IOUT, "");
-            out(IOUT, fmt("(1X,'REACH',I6,' (SEGMENT',I6,', REACH',I6,') HAS LENGTH',1P,E12.4,"
-                          "': IT MUST BE GREATER THAN ZERO')",
-                          {L, seg, rch, D.RCHREAL(1, L)}));
-            stop_input(IN);
-        }
-        const int ul = nu == 1 ? L : 1;
-        if (D.ISFROPT == 2 || D.ISFROPT == 3) {
-            D.WCSAT(ul) = wcsat;
-            D.WCINIT(ul) = wcinit;
-            D.BCEPS(ul) = eps;
-        }
-        if (D.ISFROPT == 3) D.UZKVERT(ul) = kv;
-        D.RCHINT(6, L) = face;
-        if (D.ISFROPT >= 1 && D.ISFROPT <= 3) {
-            D.RCHREAL(4, L) = D.RCHREAL(3, L) - D.RCHREAL(8, L);
-            if (D.RCHREAL(2, L) <= 0.0f) {
-                out(IOUT, " ");
-                out(IOUT, "");
-                out(IOUT, fmt("(' ***ERROR***  SLOPE IS SPECIFIED LESS THAN OR EQUAL TO ZERO FOR SEGMENT',I8,"
-                              "' REACH',I8)",
-                              {seg, rch}));
-                out(IOUT, " PROGRAM IS STOPPING");
-                stop_blank();
-            }
-        }
-        if (D.IUNSAT == 1 && G.IBOUND(j, i, k) < 1) {
-            out(IOUT, "     **WARNING** CELL BENEATH STREAM REACH IS INACTIVE");
-            out(IOUT, "     CELL BELOW MUST HAVE THE SAME SPECIFIC YIELD");
-            out(IOUT, "     AND THE TOP ELEVATION OF ACTIVE CELL MUST EQUAL BOTTOM OF INACTIVE CELL");
-            out(IOUT, fmt("(5X,'INACTIVE CELL IS BELOW STREAM REACH AND SEGMENT:',2I5)", {rch, seg}));
-        }
-        if ((D.ISFROPT == 2 || D.ISFROPT == 3) && nu == 1) {
-            double sy = 0.0;
-            if (G.ISIMTYP == 1 || G.ISIMTYP == -1) {
-                if (cell_specific_yield(j, i, k, sy)) D.WCRES(L) = D.WCSAT(L) - sy;
-            } else {
-                D.WCRES(L) = 0.0;
-            }
-        }
-        if (ierr == 0) {
-            std::string row;
-            switch (D.ISFROPT) {
-                case 1:
-                    row = fmt("(2X,I6,2I7,I8,I9,3X,1P,E11.4,4(2X,1P,E11.4))",
-                              {k, i, j, seg, rch, D.RCHREAL(1, L), D.RCHREAL(3, L), D.RCHREAL(2, L), D.RCHREAL(8, L),
-                               D.RCHREAL(6, L)});
-                    break;
-                case 2:
-                case 3: {
-                    const double wres = nu == 1 ? D.WCRES(L) : 0.0;
-                    row = fmt("(3(1X,I5),1X,I5,3X,I5,1X,5(1X,1P,E11.4),3(1X,0P,E11.4),1X,1P,E11.4)",
-                              {k, i, j, seg, rch, D.RCHREAL(1, L), D.RCHREAL(3, L), D.RCHREAL(2, L), D.RCHREAL(8, L),
-                               D.RCHREAL(6, L), wcsat, wcinit, wres, eps});
-                    if (D.ISFROPT == 3) row += fmt("(1X,1P,E11.4)", {kv});
-                    break;
-                }
-                default:
-                    row = fmt("(2X,I5,2I7,I8,I9,3X,1P,E11.4)", {k, i, j, seg, rch, D.RCHREAL(1, L)});
-                    break;
-            }
-            if (iface) row += fmt("(I8)", {face});
-            out(IOUT, row);
-        }
-        if (seg < 1 || seg > D.NSS) {
-            out(IOUT, " SEGMENT MUST BE GREATER THAN 0 AND LESS THAN NSS");
-            stop_input(IN);
-        }
-        if (seg != current) {
-            ++current;
-            count = 0;
-            if (seg != current) {
-                out(IOUT, " SEGMENTS MUST BE IN ORDER FROM 1 THROUGH NSS");
-                stop_input(IN);
-            }
-        }
-        ++count;
-        if (rch != count) {
-            out(IOUT, " EACH SEGMENT MUST START WITH REACH 1, AND");
-            out(IOUT, " REACHES MUST BE NUMBERED CONSECUTIVELY");
-            stop_input(IN);
-        }
-        D.RCHINT(1, L) = k;
-        D.RCHINT(2, L) = i;
-        D.RCHINT(3, L) = j;
-        D.RCHINT(4, L) = seg;
-        D.RCHINT(5, L) = rch;
-        D.SEGREAL(1, seg) += D.RCHREAL(1, L);
-        D.SEGINT(4, seg) = rch;
-        if (D.ISFROPT >= 1 && D.ISFROPT <= 3) {
-            if (ICHKSTRBOT(G.LAYTHD(k), L, ierr, IOUT) == 1) ierr = 1;
-        }
-    }
-}
-
-void sfr_unsat_by_reach(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
-    const int IOUT = G.IOUT;
-    int L = 0;
-    for (int s = 1; s <= D.NSS; ++s) {
-        const int icalc = D.SEGINT(1, s);
-        const float ls = D.SEGREAL(1, s);
-        float dsat = 0, dini = 0, deps = 0, dkv = 0;
-        if (D.ISFROPT == 4 || D.ISFROPT == 5) {
-            dsat = (D.SEGREAL(18, s) - D.SEGREAL(22, s)) / ls;
-            dini = (D.SEGREAL(19, s) - D.SEGREAL(23, s)) / ls;
-            deps = (D.SEGREAL(20, s) - D.SEGREAL(24, s)) / ls;
-            if (D.ISFROPT == 5) dkv = (D.SEGREAL(21, s) - D.SEGREAL(25, s)) / ls;
-        }
-        float dist = 0.0f;
-        for (int r = 1; r <= D.SEGINT(4, s); ++r) {
-            ++L;
-            if (icalc != 1 && icalc != 2) continue;
-            const float x = dist + D.RCHREAL(1, L) / 2.0f;
-            if (D.ISFROPT == 4 || D.ISFROPT == 5) {
-                D.WCSAT(L) = D.SEGREAL(18, s) - dsat * x;
-                D.WCINIT(L) = D.SEGREAL(19, s) - dini * x;
-                D.BCEPS(L) = D.SEGREAL(20, s) - deps * x;
-                if (D.ISFROPT == 5) D.UZKVERT(L) = D.SEGREAL(21, s) - dkv * x;
-                double sy = 0.0;
-                if (G.ISIMTYP == 1) {
-                    if (cell_specific_yield(D.RCHINT(3, L), D.RCHINT(2, L), D.RCHINT(1, L), sy)) {
-                        D.WCRES(L) = D.WCSAT(L) - sy;
-                    }
-                } else {
-                    D.WCRES(L) = 0.0;
-                }
-            }
-            if (D.WCSAT(L) <= D.WCRES(L)) {
-                out(IOUT, " RESIDUAL WATER CONTENT IS EQUAL OR GREATER THAN SATURATED WATER CONTENT. CHECK INPUT "
-                          "DATA FOR SPECIFIC YIELD AND SATURATED WATER CONTENT");
-                stop_blank();
-            }
-            if (D.WCINIT(L) > D.WCSAT(L)) {
-                out(IOUT, " INITIAL WATER CONTENT IS GREATER THAN SATURATED WATER CONTENT. CHECK INPUT DATA");
-                stop_blank();
-            }
-            if (D.WCINIT(L) < D.WCRES(L)) {
-                out(IOUT, fmt("(' INITIAL WATER CONTENT IS LESS THAN RESIDUAL WATER CONTENT FOR STREAM SEGMENT: ',"
-                              "I5,' REACH: ',I5,' INITIAL WATER CONTENT RESET TO RESIDUAL OF ',E12.5)",
-                              {D.RCHINT(4, L), D.RCHINT(5, L), D.WCRES(L)}));
-                D.WCINIT(L) = D.WCRES(L);
-            }
-            dist += D.RCHREAL(1, L);
-        }
-    }
-}
-
-void sfr_cell_pass(const GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G) {
-    const int IOUT = G.IOUT;
-    int count = 0;
-    for (int L = 1; L <= D.NSTRM; ++L) {
-        const int k = D.RCHINT(1, L), i = D.RCHINT(2, L), j = D.RCHINT(3, L);
-        const int ib = G.IBOUND(j, i, k);
-        if (ib == 0) {
-            ++count;
-            if (count == 1) {
-                out(IOUT, "");
-                out(IOUT, fmt("(' *** WARNING *** FIRST OCCURRENCE WHERE A STREAM REACH IS ASSIGNED TO AN INACTIVE "
-                              "CELL IS SEGMENT',I5,' REACH NO.',I5)",
-                              {D.RCHINT(4, L), D.RCHINT(5, L)}));
-                out(IOUT, fmt("('  IBOUND ARRAY VALUE IS',I5,' AT LAYER',I5,'; ROW',I5,'; COLUMN',I5,'.')",
-                              {0, k, i, j}));
-            }
-        } else if (ib < 0) {
-            out(IOUT, "");
-            out(IOUT, fmt("(' *** WARNING *** STREAM SEGMENT',I5,' REACH NO.',I5,' IS CONNECTED TO A CONSTANT HEAD "
-                          "CELL.')",
-                          {D.RCHINT(4, L), D.RCHINT(5, L)}));
-            out(IOUT, fmt("(' IBOUND ARRAY VALUE IS',I5,' AT LAYER',I5,'; ROW',I5,'; COLUMN',I5,'.')", {ib, k, i, j}));
-            out(IOUT, " NO STREAM LEAKAGE WILL BE ALLOWED-- SUGGEST REMOVING STREAM REACH FROM CELL OR CHANGE CELL "
-                      "TO VARIABLE HEAD.");
-            out(IOUT, "");
-        }
-    }
-    if (count == 1) {
-        out(IOUT, "");
-        out(IOUT, " *** WARNING *** ONLY 1 STREAM REACH WAS ASSIGNED TO A CELL WHERE THE IBOUND ARRAY WAS ZERO.");
-        out(IOUT, " PROGRAM SEARCHES FOR UPPERMOST ACTIVE CELL IN VERTICAL COLUMN,IF ALL CELLS ARE INACTIVE, STREAM "
-                  "LEAKAGE WILL NOT BE ALLOWED. ");
-        out(IOUT, "");
-    } else if (count > 1) {
-        out(IOUT, "");
-        out(IOUT, fmt("(' *** WARNING *** A TOTAL OF',I6,'STREAM REACHES WERE ASSIGNED TO CELLS WHERE THE IBOUND "
-                      "ARRAY WAS ZERO.')",
-                      {count}));
-        out(IOUT, " PROGRAM SEARCHES FOR UPPERMOST ACTIVE CELL IN VERTICAL COLUMN FOR ALL OCCURRENCES.");
-        out(IOUT, " IF ALL CELLS IN A VERTICAL COLUMN ARE INACTIVE, STREAM LEAKAGE WILL NOT BE ALLOWED FOR ASSOCIATED "
-                  "STREAM REACH. ");
-        out(IOUT, "");
-    }
-}
-
-}  // namespace sfr_detail

@@ -36,6 +36,9 @@ bool under_lake(const GLOBAL::GLOBAL_DATA& G, int j, int i, int k, const water_l
 // Width of the channel when it carries no flow.
 double dry_width(const GWFSFRMODULE::GWFSFRMODULE_DATA& D, int icalc, int seg);
 
+// The first of the wave slots of column c among a reach's NUZWAVE slots.
+inline int first_slot(const GWFSFRMODULE::GWFSFRMODULE_DATA& D, int c) { return (c - 1) * (D.NUZWAVE / D.NUZCOL) + 1; }
+
 // The column widths of the unsaturated zone beneath the reaches of an
 // eight-point segment.
 void CHANNELAREA(GWFSFRMODULE::GWFSFRMODULE_DATA& D, int seg, int L);

@@ -18,20 +18,6 @@ GWFSFRMODULE_DATA& sfr() { return *GWFSFRMODULE::g; }
 
 }  // namespace
 
-double SMOOTH(double X, double& DYDX) {
-    const double eps = 1.0e-5;
-    if (X <= 0.0) {
-        DYDX = 0.0;
-        return 0.0;
-    }
-    if (X - eps > static_cast<double>(-1.0e-14f)) {
-        DYDX = 0.0;
-        return 1.0;
-    }
-    DYDX = 2.0 / eps - 2.0 * X / (eps * eps);
-    return 2.0 * X / eps - X * X / (eps * eps);
-}
-
 void GWF2SFR7FLW(double XSECTLVL, int ISTSG, float ROUGHCH, float ROUGHBK, double SLOPE, double& WETPERM, double& QFLOW,
                  double& TOPWDTH) {
     const auto& D = sfr();

@@ -1,9 +1,10 @@
 // Streamflow routing: the unsaturated zone beneath streams. Where the water
 // table lies below a streambed, the water lost through the bed crosses the
 // unsaturated zone as kinematic waves before it recharges the aquifer. The
-// profile of each reach is set up at the start of a period, routed on a
-// working copy in every outer iteration and moved to the end of the step
-// by the budget step, which also keeps the zone's own budget table.
+// profile of each reach (set up at the start of a period in
+// gwf2sfr7_uzsetup.cpp) is routed on a working copy in every outer iteration
+// and moved to the end of the step by the budget step, which adds each reach
+// to the zone's own budget.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -51,8 +52,6 @@ WaveList column_list(GWFSFRMODULE_DATA& D, int l, int first, bool stored) {
     return {&D.WVDEPTH(first, l), &D.WVTHETA(first, l), &D.WVFLUX(first, l), &D.WVSPEED(first, l),
             &D.WVNFOL(first, l), &D.WVLEAD(first, l)};
 }
-
-int first_slot(const GWFSFRMODULE_DATA& D, int c) { return (c - 1) * (D.NUZWAVE / D.NUZCOL) + 1; }
 
 int columns_of(const GWFSFRMODULE_DATA& D, int icalc) {
     if (icalc == 2) return D.NUZCOL;
@@ -259,165 +258,10 @@ void ROUTWAVESST(GWFSFRMODULE_DATA& D, int l, double hnew, double hold, int wetc
     }
 }
 
-std::string budget_text(float v, bool by_magnitude, float upper) {
-    const float a = by_magnitude ? std::fabs(v) : v;
-    const bool fixed = std::fabs(v) <= 1.0e-15f || (a >= 0.1f && a < upper);
-    return fmt(fixed ? "(F18.4)" : "(1PE18.4)", {v});
-}
 
 }  // namespace
 
 namespace sfr_detail {
-
-void CHANNELAREA(GWFSFRMODULE_DATA& D, int seg, int L) {
-    float zmax = D.XSECT(9, seg), zmin = D.XSECT(9, seg);
-    for (int k = 10; k <= 16; ++k) {
-        zmax = std::max(zmax, D.XSECT(k, seg));
-        zmin = std::min(zmin, D.XSECT(k, seg));
-    }
-    const float dz = (zmax - zmin) / static_cast<float>(D.NUZCOL);
-    float prev = 0.0f;
-    for (int k = 1; k <= D.NUZCOL; ++k) {
-        const double d = static_cast<float>(static_cast<float>(k) * dz);
-        float p = 0.0f;
-        for (int j = 2; j <= 8; ++j) {
-            const double xa = D.XSECT(j - 1, seg), za = D.XSECT(8 + j - 1, seg);
-            const double xb = D.XSECT(j, seg), zb = D.XSECT(8 + j, seg);
-            if (!(d > za || d > zb)) continue;
-            const bool flat = std::fabs(zb - za) < 1.0e-30;
-            double m = 0.0;
-            if (flat && std::fabs(xb - xa) < 1.0e-30) {
-                VESK_UTL::VESK_UTL_PRINTTEXT(
-                    fio::list_record({std::string("two cross-section points are identical,"),
-                                      std::string(" check input. Segment number"), seg}),
-                    1);
-            } else if (flat) {
-                m = 1.0e-5;
-            } else if (std::fabs(xb - xa) < 1.0e-30) {
-                m = 10.0;
-            } else {
-                m = (zb - za) / (xb - xa);
-            }
-            if (flat) {
-                p += static_cast<float>(std::fabs(xb - xa));
-                continue;
-            }
-            const double zlo = std::min(za, zb), zhi = std::max(za, zb);
-            if (d > zhi) {
-                p += static_cast<float>(std::sqrt((xb - xa) * (xb - xa) + (zhi - zlo) * (zhi - zlo)));
-            } else {
-                const double xc = (d - (za - m * xa)) / m;
-                const double xl = za > zb ? xb : xa;
-                p += static_cast<float>(std::sqrt((xc - xl) * (xc - xl) + (d - zlo) * (d - zlo)));
-            }
-        }
-        D.UZCWIDTH(k, L) = static_cast<double>(k == 1 ? p : p - prev);
-        prev = p;
-    }
-}
-
-void sfr_unsat_setup(GWFSFRMODULE_DATA& D, const GLOBAL::GLOBAL_DATA& G, int i, int mode, bool steady) {
-    const int icalc = D.SEGINT(1, D.RCHINT(4, i));
-    const int k0 = D.RCHINT(1, i), r = D.RCHINT(2, i), c0 = D.RCHINT(3, i);
-    const double B = D.RCHREAL(4, i);
-    const double L = D.RCHREAL(1, i);
-    const double thr = D.WCRES(i), ths = D.WCSAT(i), thi = D.WCINIT(i), eps = D.BCEPS(i);
-    const double K = D.UZKVERT(i);
-    if (icalc == 1 || icalc == 2) {
-        // The relations below divide by these.
-        if (!(K > 0.0) || !(eps > 0.0)) {
-            out(G.IOUT, "");
-            out(G.IOUT, fmt("(1X,'STREAM REACH',I6,': VERTICAL HYDRAULIC CONDUCTIVITY',1P,E12.4,' AND BROOKS-COREY "
-                            "EPSILON',E12.4,' OF THE UNSATURATED ZONE MUST BE GREATER THAN ZERO')",
-                            {i, static_cast<float>(K), static_cast<float>(eps)}));
-            stop_blank();
-        }
-    }
-    int ks = k0;
-    int tested = k0;
-    if (G.IBOUND(c0, r, k0) > 0) {
-        ks = G.NLAY + 1;
-        for (int k = k0; k <= G.NLAY; ++k) {
-            if (G.ZBOT(c0, r, k) < G.HNEW(c0, r, k)) {
-                ks = k;
-                break;
-            }
-        }
-        if (ks <= G.NLAY) tested = ks;
-    }
-    const double wt = ks == G.NLAY + 1 ? static_cast<double>(G.ZBOT(c0, r, G.NLAY)) : G.HNEW(c0, r, ks);
-    if (G.IBOUND(c0, r, tested) < 1) {
-        D.WVDEPTH0(1, i) = 0.0;
-        D.WVFLUX0(1, i) = 0.0;
-        D.WVSPEED0(1, i) = 0.0;
-        D.WVTHETA0(1, i) = thr;
-        D.UZCSTOR(1, i) = 0.0;
-        D.UZCOLDQ(1, i) = 0.0;
-        return;
-    }
-    const auto column = [&](int c, int s, double width, bool floor2) {
-        D.WVDEPTH0(s, i) = B - wt;
-        D.WVSPEED0(s, i) = 0.0;
-        D.NUZCWAVE(c, i) = 1;
-        if (mode == 2) {
-            const double q = D.UZCINFIL(c, i);
-            if (q <= 0.0) {
-                D.WVFLUX0(s, i) = 0.0;
-                D.WVTHETA0(s, i) = thr;
-                D.UZCSTOR(c, i) = 0.0;
-            } else {
-                D.WVFLUX0(s, i) = q;
-                const double th = std::pow(q / K, 1.0 / eps) * (ths - thr) + thr;
-                D.WVTHETA0(s, i) = th;
-                double d = static_cast<float>(th - thr);
-                if (floor2 && d < 1.0e-15) d = 0.0;
-                D.UZCSTOR(c, i) = d * D.WVDEPTH0(s, i) * D.UZCWIDTH(c, i) * L;
-            }
-        } else if (!steady) {
-            D.WVTHETA0(s, i) = thi;
-            double d = static_cast<float>(thi - thr);
-            if (d < 1.0e-15) d = 0.0;
-            D.UZCSTOR(c, i) = d * D.WVDEPTH0(s, i) * width * L;
-            const float f = static_cast<float>(ths - thr);
-            if (f < 1.0e-15f || d < 1.0e-15) {
-                D.WVFLUX0(s, i) = 0.0;
-            } else {
-                D.WVFLUX0(s, i) = K * std::pow(static_cast<double>(static_cast<float>(d) / f), eps);
-            }
-        } else {
-            D.WVTHETA0(s, i) = thr;
-            D.UZCSTOR(c, i) = 0.0;
-            D.WVFLUX0(s, i) = 0.0;
-        }
-    };
-    if (icalc == 2) {
-        for (int s = 1; s <= D.NUZWAVE; ++s) D.WVTHETA0(s, i) = thr;
-        for (int c = 1; c <= D.NUZCOL; ++c) {
-            const int s = first_slot(D, c);
-            if (wt >= B) {
-                D.WVDEPTH0(s, i) = 0.0;
-                D.WVFLUX0(s, i) = 0.0;
-                D.WVSPEED0(s, i) = 0.0;
-            } else {
-                column(c, s, D.UZCWIDTH(c, i), false);
-            }
-        }
-        for (int c = 1; c <= D.NUZCOL; ++c) D.UZCOLDQ(c, i) = D.WVFLUX0(first_slot(D, c), i);
-    } else if (icalc == 1) {
-        D.UZCWIDTH(1, i) = D.RCHREAL(5, i);
-        if (wt >= B) {
-            D.WVTHETA0(1, i) = thr;
-            D.WVDEPTH0(1, i) = 0.0;
-            D.WVFLUX0(1, i) = 0.0;
-            D.WVSPEED0(1, i) = 0.0;
-            D.UZCSTOR(1, i) = 0.0;
-        } else {
-            column(1, 1, D.RCHREAL(5, i), true);
-        }
-        for (int s = 2; s <= D.NUZWAVE; ++s) D.WVTHETA0(s, i) = thr;
-        D.UZCOLDQ(1, i) = D.WVFLUX0(1, i);
-    }
-}
 
 float CALCUNSATFLOBOT(const GWFSFRMODULE_DATA& D, int l, double depth, double sbk, double wper, double sbthk,
                       float area, float rlen, double tol2) {
@@ -534,162 +378,184 @@ double sfr_unsat_route_fm(GWFSFRMODULE_DATA& D, int l, int icalc, double h, doub
     return sum / static_cast<double>(delt);
 }
 
-void UZMASSBAL(GWFSFRMODULE_DATA& D, GLOBAL::GLOBAL_DATA& G, int l, double hnew, double hold, int wetcells,
-               int icalc, float delt, double strflow, bool profile, int gageunit, UzBalance& out) {
-    (void)G;
-    const int nc = columns_of(D, icalc);
-    const double thr = D.WCRES(l);
-    const double zbot = D.RCHREAL(4, l);
-    const float rlen = D.RCHREAL(1, l);
+}  // namespace sfr_detail
+
+namespace {
+
+// The unsaturated zone beneath one reach over the step of a budget: its
+// columns, the water table at both ends of the step and the volumes the
+// step moves.
+struct MassBalance {
+    GWFSFRMODULE_DATA& D;
+    int l, nc, wetcells, icalc;
+    double hnew, hold, thr, zbot;
+    float rlen, delt;
     double rechvol = 0.0, storvol = 0.0, dstorvol = 0.0;
-    const float d1 = static_cast<float>(hnew - zbot);
-    const float d0 = static_cast<float>(hold - zbot);
-    float chg = 0.0f;
-    int nwsum = 0;
-    for (int c = 1; c <= nc; ++c) {
-        chg += static_cast<float>(std::fabs(D.UZCINFIL(c, l) - D.UZCOLDQ(c, l)));
-        nwsum += D.NUZCWAVE(c, l);
-    }
-    const bool changed = chg >= 5.0e-10f;
-    const auto list = [&](int c) { return column_list(D, l, first_slot(D, c), true); };
-    const auto active = [&](int c) {
+
+    WaveList list(int c) const { return column_list(D, l, first_slot(D, c), true); }
+    bool active(int c) const {
         return D.WVTHETA0(first_slot(D, c), l) > thr || D.NUZCWAVE(c, l) > 1 || c <= wetcells;
-    };
-    const auto storage = [&](int c) {
-        return profile_storage(list(c), D.NUZCWAVE(c, l), thr) * D.UZCWET(c, l) * rlen;
-    };
-    char kase = 'C';
-    if (d1 >= -1.0e-15f && d0 < -1.0e-15f) {
-        kase = 'A';
+    }
+    double storage(int c) const { return profile_storage(list(c), D.NUZCWAVE(c, l), thr) * D.UZCWET(c, l) * rlen; }
+    void route() const { ROUTWAVESST(D, l, hnew, hold, wetcells, icalc, delt); }
+    // What the routed columns moved, added up over the active ones.
+    void add_active_volumes() {
         for (int c = 1; c <= nc; ++c) {
             if (!active(c)) continue;
-            D.UZCDSTOR(c, l) = D.UZCSTOR(c, l);
-            D.UZCSTOR(c, l) = 0.0;
-        }
-        ROUTWAVESST(D, l, hnew, hold, wetcells, icalc, delt);
-        for (int c = 1; c <= nc; ++c) {
-            if (!active(c)) continue;
-            reset_column(list(c), D.NUZWAVE / D.NUZCOL, thr);
-            D.NUZCWAVE(c, l) = 1;
-            D.UZCOLDQ(c, l) = 0.0;
             rechvol += D.UZCRECH(c, l);
             dstorvol += D.UZCDSTOR(c, l);
-        }
-    } else if (d1 < -1.0e-15f) {
-        const bool need = static_cast<float>(std::fabs(hnew - hold)) >= 0.0002f || nwsum != nc || changed;
-        if (need && d0 >= -1.0e-15f) {
-            kase = '1';
-            for (int c = 1; c <= nc; ++c) {
-                const WaveList w = list(c);
-                reset_column(w, 1, thr);
-                D.NUZCWAVE(c, l) = 1;
-                D.UZCDSTOR(c, l) = 0.0;
-            }
-            ROUTWAVESST(D, l, hnew, hold, wetcells, icalc, delt);
-            for (int c = 1; c <= nc; ++c) {
-                if (!active(c)) continue;
-                D.UZCSTOR(c, l) = D.UZCDSTOR(c, l) = storage(c);
-            }
-        } else if (need) {
-            kase = '2';
-            ROUTWAVESST(D, l, hnew, hold, wetcells, icalc, delt);
-            for (int c = 1; c <= nc; ++c) {
-                if (!active(c)) continue;
-                double snew = 0.0;
-                if (hnew > hold) {
-                    // The water table rose into the profile: the fronts it
-                    // passed are dropped.
-                    const WaveList w = list(c);
-                    const int n = D.NUZCWAVE(c, l);
-                    int p = 0;
-                    for (int k = 2; k <= n; ++k) {
-                        if (zbot - w.D(k) <= hnew) p = k;
-                    }
-                    if (p == 0) {
-                        w.D(1) -= hnew - hold;
-                    } else {
-                        const int lead = w.N(p);
-                        const double dnew = static_cast<float>(w.D(1)) - (hnew - hold);
-                        for (int k = p; k <= n; ++k) {
-                            const int to = k - p + 1;
-                            w.D(to) = w.D(k);
-                            w.T(to) = w.T(k);
-                            w.F(to) = w.F(k);
-                            w.S(to) = w.S(k);
-                            w.N(to) = w.N(k);
-                            w.TF(to) = w.TF(k);
-                        }
-                        w.D(1) = dnew;
-                        w.S(1) = 0.0;
-                        w.N(1) = 0;
-                        w.TF(1) = 0;
-                        const int nn = n - (p - 1);
-                        D.NUZCWAVE(c, l) = nn;
-                        if (lead > 0) {
-                            const float ks = D.UZKVERT(l);
-                            const double eps = D.BCEPS(l), ths = D.WCSAT(l);
-                            const auto Kf = [&](double th) {
-                                double y = std::pow((th - thr) / (ths - thr), eps);
-                                if (y < kSingle15) y = 0.0;
-                                return static_cast<float>(ks * y);
-                            };
-                            for (int m = 2; m <= std::min(nn, lead + 1); ++m) {
-                                w.TF(m) = 1;
-                                w.N(m) = 0;
-                                const double dth = w.T(m - 1) - w.T(m);
-                                if (std::fabs(dth) < 1.0e-30) {
-                                    const Hydraulics hy{thr, ths, eps, static_cast<double>(ks)};
-                                    w.S(m) = hy.c(w.T(m));
-                                } else {
-                                    w.S(m) = static_cast<float>(Kf(w.T(m - 1)) - Kf(w.T(m))) / dth;
-                                }
-                            }
-                        }
-                    }
-                    snew = std::max(0.0, storage(c));
-                } else {
-                    snew = storage(c);
-                }
-                const double sold = static_cast<float>(D.UZCSTOR(c, l));
-                D.UZCDSTOR(c, l) = snew - sold;
-                D.UZCSTOR(c, l) = snew;
-            }
-        } else {
-            kase = '3';
-            for (int c = 1; c <= nc; ++c) {
-                const WaveList w = list(c);
-                D.UZCOLDQ(c, l) = D.UZCINFIL(c, l);
-                D.UZCDSTOR(c, l) = 0.0;
-                D.UZCRECH(c, l) = D.UZCINFIL(c, l) * D.UZCWET(c, l) * rlen * delt;
-                w.D(1) -= hnew - hold;
-                D.UZCSTOR(c, l) = w.D(1) * (w.T(1) - thr) * D.UZCWET(c, l) * rlen;
-                D.SUZBUD(10) += static_cast<float>(D.UZCSTOR(c, l));
-                storvol += D.UZCSTOR(c, l);
-                rechvol += D.UZCRECH(c, l);
-            }
-            D.RCHREAL(29, l) = 0.0f;
-        }
-        if (kase == '1' || kase == '2') {
-            for (int c = 1; c <= nc; ++c) {
-                if (!active(c)) continue;
-                rechvol += D.UZCRECH(c, l);
-                dstorvol += D.UZCDSTOR(c, l);
-                storvol += D.UZCSTOR(c, l);
-            }
-        }
-    } else {
-        for (int c = 1; c <= nc; ++c) {
-            D.UZCDSTOR(c, l) = D.UZCSTOR(c, l) = 0.0;
-            const WaveList w = list(c);
-            w.D(1) = 0.0;
-            w.T(1) = thr;
+            storvol += D.UZCSTOR(c, l);
         }
     }
+};
+
+// The water table rose to the bed during the step: the stored profiles
+// drain to it and the columns start over.
+void table_reached_bed(MassBalance& m) {
+    auto& D = m.D;
+    const int l = m.l;
+    for (int c = 1; c <= m.nc; ++c) {
+        if (!m.active(c)) continue;
+        D.UZCDSTOR(c, l) = D.UZCSTOR(c, l);
+        D.UZCSTOR(c, l) = 0.0;
+    }
+    m.route();
+    for (int c = 1; c <= m.nc; ++c) {
+        if (!m.active(c)) continue;
+        reset_column(m.list(c), D.NUZWAVE / D.NUZCOL, m.thr);
+        D.NUZCWAVE(c, l) = 1;
+        D.UZCOLDQ(c, l) = 0.0;
+        m.rechvol += D.UZCRECH(c, l);
+        m.dstorvol += D.UZCDSTOR(c, l);
+    }
+}
+
+// The water table fell below the bed during the step: the columns start
+// empty and are routed from there.
+void table_left_bed(MassBalance& m) {
+    auto& D = m.D;
+    const int l = m.l;
+    for (int c = 1; c <= m.nc; ++c) {
+        const WaveList w = m.list(c);
+        reset_column(w, 1, m.thr);
+        D.NUZCWAVE(c, l) = 1;
+        D.UZCDSTOR(c, l) = 0.0;
+    }
+    m.route();
+    for (int c = 1; c <= m.nc; ++c) {
+        if (!m.active(c)) continue;
+        D.UZCSTOR(c, l) = D.UZCDSTOR(c, l) = m.storage(c);
+    }
+    m.add_active_volumes();
+}
+
+// The water table rose into the profile of column c: the fronts it passed
+// are dropped and the speeds of the leading fronts set anew.
+void drop_passed_fronts(MassBalance& m, int c) {
+    auto& D = m.D;
+    const int l = m.l;
+    const double hnew = m.hnew, hold = m.hold, thr = m.thr;
+    const WaveList w = m.list(c);
+    const int n = D.NUZCWAVE(c, l);
+    int p = 0;
+    for (int k = 2; k <= n; ++k) {
+        if (m.zbot - w.D(k) <= hnew) p = k;
+    }
+    if (p == 0) {
+        w.D(1) -= hnew - hold;
+        return;
+    }
+    const int lead = w.N(p);
+    const double dnew = static_cast<float>(w.D(1)) - (hnew - hold);
+    for (int k = p; k <= n; ++k) {
+        const int to = k - p + 1;
+        w.D(to) = w.D(k);
+        w.T(to) = w.T(k);
+        w.F(to) = w.F(k);
+        w.S(to) = w.S(k);
+        w.N(to) = w.N(k);
+        w.TF(to) = w.TF(k);
+    }
+    w.D(1) = dnew;
+    w.S(1) = 0.0;
+    w.N(1) = 0;
+    w.TF(1) = 0;
+    const int nn = n - (p - 1);
+    D.NUZCWAVE(c, l) = nn;
+    if (lead <= 0) return;
+    const float ks = D.UZKVERT(l);
+    const double eps = D.BCEPS(l), ths = D.WCSAT(l);
+    const auto Kf = [&](double th) {
+        double y = std::pow((th - thr) / (ths - thr), eps);
+        if (y < kSingle15) y = 0.0;
+        return static_cast<float>(ks * y);
+    };
+    for (int mm = 2; mm <= std::min(nn, lead + 1); ++mm) {
+        w.TF(mm) = 1;
+        w.N(mm) = 0;
+        const double dth = w.T(mm - 1) - w.T(mm);
+        if (std::fabs(dth) < 1.0e-30) {
+            const Hydraulics hy{thr, ths, eps, static_cast<double>(ks)};
+            w.S(mm) = hy.c(w.T(mm));
+        } else {
+            w.S(mm) = static_cast<float>(Kf(w.T(mm - 1)) - Kf(w.T(mm))) / dth;
+        }
+    }
+}
+
+// The water table stayed below the bed and something changed: the columns
+// are routed and their storage follows.
+void table_moved_below_bed(MassBalance& m) {
+    auto& D = m.D;
+    const int l = m.l;
+    m.route();
+    for (int c = 1; c <= m.nc; ++c) {
+        if (!m.active(c)) continue;
+        double snew = 0.0;
+        if (m.hnew > m.hold) {
+            drop_passed_fronts(m, c);
+            snew = std::max(0.0, m.storage(c));
+        } else {
+            snew = m.storage(c);
+        }
+        const double sold = static_cast<float>(D.UZCSTOR(c, l));
+        D.UZCDSTOR(c, l) = snew - sold;
+        D.UZCSTOR(c, l) = snew;
+    }
+    m.add_active_volumes();
+}
+
+// Nothing changed beneath the reach: what infiltrates reaches the water
+// table within the step.
+void table_unchanged(MassBalance& m) {
+    auto& D = m.D;
+    const int l = m.l;
+    for (int c = 1; c <= m.nc; ++c) {
+        const WaveList w = m.list(c);
+        D.UZCOLDQ(c, l) = D.UZCINFIL(c, l);
+        D.UZCDSTOR(c, l) = 0.0;
+        D.UZCRECH(c, l) = D.UZCINFIL(c, l) * D.UZCWET(c, l) * m.rlen * m.delt;
+        w.D(1) -= m.hnew - m.hold;
+        D.UZCSTOR(c, l) = w.D(1) * (w.T(1) - m.thr) * D.UZCWET(c, l) * m.rlen;
+        D.SUZBUD(10) += static_cast<float>(D.UZCSTOR(c, l));
+        m.storvol += D.UZCSTOR(c, l);
+        m.rechvol += D.UZCRECH(c, l);
+    }
+    D.RCHREAL(29, l) = 0.0f;
+}
+
+// The reach's terms of the zone's budget and of the aquifer's, by the case
+// the step took ('A' table reached the bed, '1' left it, '2' moved below
+// it, '3' unchanged, 'C' at or above the bed throughout).
+void zone_budget(MassBalance& m, char kase, double strflow, UzBalance& out) {
+    auto& D = m.D;
+    const int l = m.l;
+    const float delt = m.delt;
     if (kase == 'A' || kase == '1' || kase == '2') {
-        D.RCHRHS8(l) += rechvol;
-        D.RCHREAL(29, l) += static_cast<float>(dstorvol);
+        D.RCHRHS8(l) += m.rechvol;
+        D.RCHREAL(29, l) += static_cast<float>(m.dstorvol);
     } else if (kase == '3') {
-        D.RCHRHS8(l) += rechvol;
+        D.RCHRHS8(l) += m.rechvol;
     }
     const double rv = D.RCHRHS8(l);
     const double ls = D.RCHLEAK8(l);
@@ -709,7 +575,7 @@ void UZMASSBAL(GWFSFRMODULE_DATA& D, GLOBAL::GLOBAL_DATA& G, int l, double hnew,
         U(6) += static_cast<float>(rv / delt);
         U(7) += static_cast<float>(ls);
         U(8) += static_cast<float>(ls);
-        if (kase != '3') U(10) += static_cast<float>(storvol);
+        if (kase != '3') U(10) += static_cast<float>(m.storvol);
     } else if (kase == 'A') {
         U(2) -= static_cast<float>(rv);
         U(3) += static_cast<float>(rv);
@@ -734,100 +600,98 @@ void UZMASSBAL(GWFSFRMODULE_DATA& D, GLOBAL::GLOBAL_DATA& G, int l, double hnew,
         }
         out.gwrate = ls;
     }
-    // Gage profile of the water content beneath the reach.
-    if (profile && gageunit > 0 && hnew < zbot && nc > 0) {
-        const float T = static_cast<float>(D.WVDEPTH0(1, l));
-        const float dz = T / 20.001f;
-        float wsum = 0.0f;
-        for (int c = 1; c <= nc; ++c) wsum += static_cast<float>(D.UZCWIDTH(c, l));
-        const auto held = [&](int c, double z) {
-            const WaveList w = list(c);
-            const int n = D.NUZCWAVE(c, l);
-            double v = 0.0;
-            for (int k = n; k >= 1; --k) {
-                const double top = k < n ? w.D(k + 1) : 0.0;
-                const double bottom = std::min(w.D(k), z);
-                if (bottom > top) v += (bottom - top) * w.T(k);
-                if (w.D(k) >= z) break;
-            }
-            return v * D.UZCWIDTH(c, l) * rlen;
-        };
-        float prevall = 0.0f, prev1 = 0.0f;
-        for (int k = 1; k <= 20 && dz > 0.0f; ++k) {
-            const float z = static_cast<float>(k) * dz;
-            if (z > T) break;
-            double all = 0.0;
-            for (int c = 1; c <= nc; ++c) all += held(c, z);
-            const double one = held(1, z);
-            D.SFRUZC(k, l) = z;
-            D.SFRUZB(k, l) = static_cast<float>((all - prevall) / (rlen * wsum * dz));
-            D.SFRUZA(k, l) = static_cast<float>((one - prev1) / (rlen * D.UZCWIDTH(1, l) * dz));
-            prevall = static_cast<float>(all);
-            prev1 = static_cast<float>(one);
-        }
-    }
-    // Rates and storage of the step; a reach in steady routing shows what
-    // it delivered and what it holds.
-    D.RCHREAL(21, l) = static_cast<float>(rechvol / delt);
-    D.RCHREAL(22, l) = static_cast<float>(dstorvol / delt);
-    D.RCHREAL(23, l) = static_cast<float>(storvol);
-    out.rechvol = rechvol;
-    out.dstorvol = dstorvol;
-    out.storvol = storvol;
 }
 
-void GWF2SFR7UZOT(int KSTP, int KPER) {
-    const auto& D = *GWFSFRMODULE::g;
-    const int iout = GLOBAL::g->IOUT;
-    const auto& U = D.SUZBUD;
-    out(iout, "1");
-    out(iout, fmt("(2X,'VOLUMETRIC BUDGET FOR UNSATURATED ZONE BENEATH ','STREAMS AT END OF TIME STEP',I6,"
-                  "' STRESS PERIOD',I4)",
-                  {KSTP, KPER}));
-    out(iout, "  " + std::string(96, '-'));
-    out(iout, " ");
-    out(iout, "    CUMULATIVE VOLUMES" + std::string(13, ' ') + "L**3    RATES FOR THIS TIME STEP" +
-                  std::string(9, ' ') + "L**3/T");
-    out(iout, "    " + std::string(18, '-') + std::string(21, ' ') + std::string(24, '-'));
-    out(iout, "");
-    out(iout, "");
-    const char* names[3] = {"      STREAM LOSS", "CHANGE IN STORAGE", "   RECHARGE TO GW"};
-    for (int e = 0; e < 3; ++e) {
-        const bool mag = e == 1;
-        const std::string name = std::string(" ") + names[e];
-        out(iout, "   " + name + " =" + budget_text(U(e + 1), mag, 9.99999e11f) + "     " + name + " =" +
-                      budget_text(U(e + 4), mag, 9.99999e11f));
-    }
-    const auto totals = [](float loss, float stor, float rech, float& in, float& outv) {
-        if (stor <= 0.0f) {
-            in = loss - stor;
-            outv = rech;
-        } else {
-            in = loss;
-            outv = rech + stor;
+// The gage profile of the water content beneath the reach: twenty depths
+// down to the water table, over all columns and over the first.
+void gage_profile(const MassBalance& m) {
+    auto& D = m.D;
+    const int l = m.l, nc = m.nc;
+    const float rlen = m.rlen;
+    const float T = static_cast<float>(D.WVDEPTH0(1, l));
+    const float dz = T / 20.001f;
+    float wsum = 0.0f;
+    for (int c = 1; c <= nc; ++c) wsum += static_cast<float>(D.UZCWIDTH(c, l));
+    const auto held = [&](int c, double z) {
+        const WaveList w = m.list(c);
+        const int n = D.NUZCWAVE(c, l);
+        double v = 0.0;
+        for (int k = n; k >= 1; --k) {
+            const double top = k < n ? w.D(k + 1) : 0.0;
+            const double bottom = std::min(w.D(k), z);
+            if (bottom > top) v += (bottom - top) * w.T(k);
+            if (w.D(k) >= z) break;
         }
+        return v * D.UZCWIDTH(c, l) * rlen;
     };
-    float cin = 0, cout = 0, rin = 0, rout = 0;
-    totals(U(1), U(2), U(3), cin, cout);
-    totals(U(4), U(5), U(6), rin, rout);
-    const auto pct = [](float in, float o) {
-        return std::fabs(in + o) <= 1.0e-15f ? 0.0f : 100.0f * (in - o) / (in + o) * 0.5f;
-    };
-    out(iout, " ");
-    out(iout, std::string(13, ' ') + "TOTAL IN =" + budget_text(cin, false, 9.99999e11f) + std::string(15, ' ') +
-                  "TOTAL IN =" + budget_text(rin, false, 9.99999e11f));
-    out(iout, " ");
-    out(iout, std::string(12, ' ') + "TOTAL OUT =" + budget_text(cout, false, 9.99999e11f) + std::string(14, ' ') +
-                  "TOTAL OUT =" + budget_text(rout, false, 9.99999e11f));
-    out(iout, " ");
-    out(iout, std::string(13, ' ') + "IN - OUT =" + budget_text(cin - cout, true, 9.99999e10f) +
-                  std::string(15, ' ') + "IN - OUT =" + budget_text(rin - rout, true, 9.99999e10f));
-    out(iout, " ");
-    out(iout, fmt("(1X,' PERCENT DISCREPANCY =',1X,F15.2,5X,' PERCENT DISCREPANCY =',2X,F15.2)",
-                  {pct(cin, cout), pct(rin, rout)}));
-    out(iout, "");
-    out(iout, "");
-    out(iout, "");
+    float prevall = 0.0f, prev1 = 0.0f;
+    for (int k = 1; k <= 20 && dz > 0.0f; ++k) {
+        const float z = static_cast<float>(k) * dz;
+        if (z > T) break;
+        double all = 0.0;
+        for (int c = 1; c <= nc; ++c) all += held(c, z);
+        const double one = held(1, z);
+        D.SFRUZC(k, l) = z;
+        D.SFRUZB(k, l) = static_cast<float>((all - prevall) / (rlen * wsum * dz));
+        D.SFRUZA(k, l) = static_cast<float>((one - prev1) / (rlen * D.UZCWIDTH(1, l) * dz));
+        prevall = static_cast<float>(all);
+        prev1 = static_cast<float>(one);
+    }
+}
+
+}  // namespace
+
+namespace sfr_detail {
+
+void UZMASSBAL(GWFSFRMODULE_DATA& D, GLOBAL::GLOBAL_DATA& G, int l, double hnew, double hold, int wetcells,
+               int icalc, float delt, double strflow, bool profile, int gageunit, UzBalance& out) {
+    (void)G;
+    MassBalance m{D,    l,           columns_of(D, icalc), wetcells,        icalc, hnew,
+                  hold, D.WCRES(l), D.RCHREAL(4, l),      D.RCHREAL(1, l), delt};
+    const int nc = m.nc;
+    const float d1 = static_cast<float>(hnew - m.zbot);
+    const float d0 = static_cast<float>(hold - m.zbot);
+    float chg = 0.0f;
+    int nwsum = 0;
+    for (int c = 1; c <= nc; ++c) {
+        chg += static_cast<float>(std::fabs(D.UZCINFIL(c, l) - D.UZCOLDQ(c, l)));
+        nwsum += D.NUZCWAVE(c, l);
+    }
+    const bool changed = chg >= 5.0e-10f;
+    char kase = 'C';
+    if (d1 >= -1.0e-15f && d0 < -1.0e-15f) {
+        kase = 'A';
+        table_reached_bed(m);
+    } else if (d1 < -1.0e-15f) {
+        const bool need = static_cast<float>(std::fabs(hnew - hold)) >= 0.0002f || nwsum != nc || changed;
+        if (need && d0 >= -1.0e-15f) {
+            kase = '1';
+            table_left_bed(m);
+        } else if (need) {
+            kase = '2';
+            table_moved_below_bed(m);
+        } else {
+            kase = '3';
+            table_unchanged(m);
+        }
+    } else {
+        for (int c = 1; c <= nc; ++c) {
+            D.UZCDSTOR(c, l) = D.UZCSTOR(c, l) = 0.0;
+            const WaveList w = m.list(c);
+            w.D(1) = 0.0;
+            w.T(1) = m.thr;
+        }
+    }
+    zone_budget(m, kase, strflow, out);
+    if (profile && gageunit > 0 && hnew < m.zbot && nc > 0) gage_profile(m);
+    // Rates and storage of the step; a reach in steady routing shows what
+    // it delivered and what it holds.
+    D.RCHREAL(21, l) = static_cast<float>(m.rechvol / delt);
+    D.RCHREAL(22, l) = static_cast<float>(m.dstorvol / delt);
+    D.RCHREAL(23, l) = static_cast<float>(m.storvol);
+    out.rechvol = m.rechvol;
+    out.dstorvol = m.dstorvol;
+    out.storvol = m.storvol;
 }
 
 }  // namespace sfr_detail
