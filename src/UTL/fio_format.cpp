@@ -670,6 +670,12 @@ void append_int_field(std::string& record, std::int64_t value, int w) {
     record.append(buf, static_cast<std::size_t>(len));
 }
 
+void append_fixed_field(std::string& record, double value, int w, int d) {
+    char buf[detail::kEditBuf];
+    const int len = detail::edit_fixed(buf, value, w, true, d, 0, false);
+    record.append(buf, static_cast<std::size_t>(len));
+}
+
 void append_general_field(std::string& record, double value, int w, int d) {
     char buf[detail::kEditBuf];
     const int len = detail::edit_general(buf, value, w, d, 0, 0, false);

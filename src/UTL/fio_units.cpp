@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -324,7 +325,13 @@ int Unit::write_text(std::string_view text) {
         if (int e = write_bytes(&lf, 1)) return e;
     }
     if (int e = write_bytes(reinterpret_cast<const std::byte*>(text.data()), text.size())) return e;
-    records_ += static_cast<long long>(std::count(text.begin(), text.end(), '\n'));
+    // Lines a text holds, by the library's word-wide search: counting
+    // byte by byte cost more than writing the bytes.
+    if (!text.empty())
+        for (const char *p = text.data(), *end = p + text.size();
+             p < end && (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr;
+             ++p)
+            ++records_;
     last_failed_ = false;
     return 0;
 }

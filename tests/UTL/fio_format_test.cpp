@@ -362,7 +362,7 @@ TEST(FioListOutput, ReadsBackWhatItWrites) {
 
 
 // Writers of many fixed records edit field by field: each field must equal
-// what the format interpreter makes of the same value, across the range
+// what the format interpreter makes of the same value (I, F and G), across the range
 // boundaries of G (fixed inside 0.1 .. 10**d after rounding, E outside),
 // the values that round up across a boundary, zero and its sign, the
 // undefined-value markers and numbers too wide for their field.
@@ -381,8 +381,10 @@ TEST(FioFieldAppend, FieldsEqualTheInterpretedRecord) {
             fio::append_blanks(rec, 5);
             fio::append_int_field(rec, i, 5);
             fio::append_general_field(rec, x, 15, 7);
+            fio::append_fixed_field(rec, x, 8, 2);
+            fio::append_fixed_field(rec, x, 12, 0);
             fio::append_general_field(rec, static_cast<double>(x) / 3.0, 25, 16);
-            const Records want = write("(I10,G15.7,5X,I5,150G15.7)", {i, x, i, x});
+            const Records want = write("(I10,G15.7,5X,I5,G15.7,F8.2,F12.0,150G15.7)", {i, x, i, x, x, x});
             Records want_d = write("(G25.16)", {static_cast<double>(x) / 3.0});
             ASSERT_EQ(want.size(), 1u);
             ASSERT_EQ(want_d.size(), 1u);
@@ -425,8 +427,7 @@ TEST(FioFieldAppend, SignificantDigitsMatchTheLibraryConversion) {
         double g;
         std::memcpy(&g, &b64, sizeof g);
         if (!std::isfinite(g) || g == 0.0 || std::fabs(g) < 1e-90 || std::fabs(g) > 1e90) continue;
-        check(g, 16);
-        check(g, 7);
+        for (int d : {7, 16, 17, 19, 20}) check(g, d);
     }
     for (std::int64_t k = 10000000; k < 10000000 + 20000; ++k) {
         check(static_cast<double>(k * 10 + 5), 8);  // halfway: ties to even

@@ -116,9 +116,15 @@ void sav_file(int TASK, double TDAC, const std::string& VERSION) {
         if (held > 0) fio::close(held);
         const int us = sav_open("vdx/info/uscl_svat.out");
         if (us <= 0) return;
-        const fio::Format& f = fio::cached_format("(10X,4F8.3)");
-        for (int k = 1; k <= t.NUK; ++k)
-            fio::write_line(us, fio::format_string(f, {v.USCLTHSV(k), v.USCLKSV(k), v.USCL3SV(k), v.USCL5SV(k)}));
+        // One record per SVAT, (10X,4F8.3), edited field by field.
+        std::string line;
+        for (int k = 1; k <= t.NUK; ++k) {
+            line.clear();
+            fio::append_blanks(line, 10);
+            for (float x : {v.USCLTHSV(k), v.USCLKSV(k), v.USCL3SV(k), v.USCL5SV(k)})
+                fio::append_fixed_field(line, x, 8, 3);
+            fio::write_line(us, line);
+        }
         fio::unit(us).flush();
     }
 }
