@@ -616,6 +616,25 @@ int Unit::write_direct(std::int64_t rec, std::span<const std::byte> data) {
     return 0;
 }
 
+int Unit::write_direct_records(std::int64_t rec, std::span<const std::byte> data) {
+    last_op_ = LastOp::Write;
+    last_failed_ = true;
+    if (console_ || spec_.access != Access::Direct || !can_write()) return IOS_WRONG_ACCESS;
+    if (rec < 1) return IOS_NO_RECORD;
+    const auto recl = static_cast<std::size_t>(spec_.recl);
+    if (recl == 0 || data.size() % recl != 0) return IOS_RECORD_OVERRUN;
+    if (data.empty()) {
+        last_failed_ = false;
+        return 0;
+    }
+    records_ = rec + static_cast<std::int64_t>(data.size() / recl) - 1;
+    written_ = true;
+    if (int e = seek_write((rec - 1) * spec_.recl)) return e;
+    if (int e = write_bytes(data.data(), data.size())) return e;
+    last_failed_ = false;
+    return 0;
+}
+
 int Unit::read_direct_text(std::int64_t rec, std::string& text) {
     std::vector<std::byte> tmp(static_cast<std::size_t>(std::max<std::int64_t>(spec_.recl, 0)));
     int e = read_direct(rec, tmp);
