@@ -47,8 +47,9 @@ int edit_special(char* buf, double x, int w, bool plus) {
 }
 
 // Rounds ax > 0 to n >= 1 significant digits, stored in digits, and returns
-// the exponent E with ax ~ 0.d1d2...dn * 10**E.
-int significant(double ax, int n, char* digits) {
+// the exponent E with ax ~ 0.d1d2...dn * 10**E: the general way, through
+// the library's correctly rounded conversion.
+int significant_general(double ax, int n, char* digits) {
     char tmp[kEditBuf];
     auto r = std::to_chars(tmp, tmp + sizeof tmp, ax, std::chars_format::scientific, n - 1);
     const char* p = tmp;
@@ -60,6 +61,88 @@ int significant(double ax, int n, char* digits) {
     int ex = 0;
     std::from_chars(*p == '+' ? p + 1 : p, r.ptr, ex);
     return ex + 1;
+}
+
+using u128 = unsigned __int128;
+
+// Powers of ten that an unsigned 128-bit integer holds.
+constexpr int kMaxPow10 = 38;
+struct Pow10Table {
+    u128 p[kMaxPow10 + 1];
+    constexpr Pow10Table() : p() {
+        p[0] = 1;
+        for (int i = 1; i <= kMaxPow10; ++i) p[i] = p[i - 1] * 10;
+    }
+};
+constexpr Pow10Table kPow10;
+
+// The same digits in exact integer arithmetic, for the values (nearly all
+// that a model writes) whose binary significand and decimal scale fit in
+// 128 bits: ax = m * 2**e is divided by 10**(E - n) as a fraction N / D,
+// and the quotient rounded to nearest, ties to even, as the general way
+// rounds the exact binary value. False where the numbers would not fit.
+bool significant_exact(double ax, int n, char* digits, int& E) {
+    if (n > 19) return false;
+    // ax = m * 2**e from its bits; subnormal numbers take the general way.
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &ax, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    if (biased == 0 || biased == 0x7ff) return false;
+    std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int be = biased - 1022;  // 2**(be-1) <= ax < 2**be
+    const int tz = __builtin_ctzll(m);
+    m >>= tz;
+    const int e = be - 53 + tz;
+    const int up = e > 0 ? e : 0, down = e < 0 ? -e : 0;
+    // 10**(E-1) <= ax < 10**E, first guessed from the binary exponent
+    // (78913 / 2**18 is log10(2) to within 2e-7, ample for |be| <= 1024).
+    int ex = (((be - 1) * 78913) >> 18) + 1;
+    for (int tries = 0; tries < 4; ++tries) {
+        const int p = ex - n;
+        const int nbits = 64 + up + (p < 0 ? (-p * 10 + 2) / 3 + 1 : 0);
+        const int dbits = 1 + down + (p > 0 ? (p * 10 + 2) / 3 + 1 : 0);
+        if (nbits > 125 || dbits > 125 || (p < 0 ? -p : p) > kMaxPow10) return false;
+        u128 N = static_cast<u128>(m) << up, D = static_cast<u128>(1) << down;
+        if (p < 0) N *= kPow10.p[-p];
+        else D *= kPow10.p[p];
+        u128 q, r;
+        if ((N >> 64) == 0 && (D >> 64) == 0) {
+            const auto n64 = static_cast<std::uint64_t>(N), d64 = static_cast<std::uint64_t>(D);
+            q = n64 / d64;
+            r = n64 % d64;
+        } else {
+            q = N / D;
+            r = N - q * D;
+        }
+        if (q >= kPow10.p[n]) {
+            ++ex;
+            continue;
+        }
+        if (q < kPow10.p[n - 1]) {
+            --ex;
+            continue;
+        }
+        const u128 twice = r << 1;
+        if (twice > D || (twice == D && (q & 1u) != 0)) ++q;
+        if (q == kPow10.p[n]) {
+            q = kPow10.p[n - 1];
+            ++ex;
+        }
+        auto q64 = static_cast<std::uint64_t>(q);  // below 10**19
+        for (int i = n - 1; i >= 0; --i) {
+            digits[i] = static_cast<char>('0' + static_cast<int>(q64 % 10));
+            q64 /= 10;
+        }
+        E = ex;
+        return true;
+    }
+    return false;
+}
+
+int significant(double ax, int n, char* digits) {
+    int E = 0;
+    if (significant_exact(ax, n, digits, E)) return E;
+    return significant_general(ax, n, digits);
 }
 
 // Appends the exponent part of an E, D or ES field; false when it does not fit.
@@ -170,14 +253,21 @@ int edit_fixed(char* buf, double x, int w, bool has_w, int d, int k, bool plus) 
         prec = d;
         shift = 0;
     }
-    auto r = std::to_chars(tmp, tmp + sizeof tmp, ax, std::chars_format::fixed, prec);
     // All digits in a row, and where the point goes after the scale factor.
     char dig[kEditBuf];
     int nd = 0;
     int point = -1;
-    for (const char* p = tmp; p < r.ptr; ++p) {
-        if (*p == '.') point = nd;
-        else dig[nd++] = *p;
+    if (ax == 0 && prec + 1 <= kEditBuf) {
+        // Zero is a zero before the point and prec after it: no conversion.
+        nd = prec + 1;
+        std::memset(dig, '0', static_cast<std::size_t>(nd));
+        point = 1;
+    } else {
+        auto r = std::to_chars(tmp, tmp + sizeof tmp, ax, std::chars_format::fixed, prec);
+        for (const char* p = tmp; p < r.ptr; ++p) {
+            if (*p == '.') point = nd;
+            else dig[nd++] = *p;
+        }
     }
     if (point < 0) point = nd;
     point += shift;

@@ -241,6 +241,24 @@ int write_formatted_array(const Format& fmt, std::span<const std::int32_t> value
     return write_any(fmt, values, records, error);
 }
 
+void append_int_field(std::string& record, std::int64_t value, int w) {
+    char buf[detail::kEditBuf];
+    const int len = detail::edit_int(buf, value, w, true, -1, false);
+    record.append(buf, static_cast<std::size_t>(len));
+}
+
+void append_fixed_field(std::string& record, double value, int w, int d) {
+    char buf[detail::kEditBuf];
+    const int len = detail::edit_fixed(buf, value, w, true, d, 0, false);
+    record.append(buf, static_cast<std::size_t>(len));
+}
+
+void append_general_field(std::string& record, double value, int w, int d) {
+    char buf[detail::kEditBuf];
+    const int len = detail::edit_general(buf, value, w, d, 0, 0, false);
+    record.append(buf, static_cast<std::size_t>(len));
+}
+
 std::vector<std::string> format_records(const Format& fmt, const std::vector<FValue>& values) {
     std::vector<std::string> records;
     std::string msg;

@@ -146,6 +146,15 @@ std::vector<std::string> format_records(const Format& fmt, const std::vector<FVa
 // The records of format_records joined by '\n' (an internal write).
 std::string format_string(const Format& fmt, const std::vector<FValue>& values);
 
+// Single fields appended to a record, for writers of many records of one
+// fixed layout: the edits the format interpreter makes for Iw, Fw.d and
+// Gw.d (a real value, no scale factor, no plus sign) and nX between fields,
+// without building values or records on the way.
+void append_int_field(std::string& record, std::int64_t value, int w);
+void append_fixed_field(std::string& record, double value, int w, int d);
+void append_general_field(std::string& record, double value, int w, int d);
+inline void append_blanks(std::string& record, int n) { record.append(static_cast<std::size_t>(n), ' '); }
+
 // List-directed output record: one leading blank, then each value in a field
 // of fixed width: integers right-aligned in 12 columns (wider when the number
 // needs it, always with a blank before it), float as G15.7, double as G25.16,

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -324,7 +325,13 @@ int Unit::write_text(std::string_view text) {
         if (int e = write_bytes(&lf, 1)) return e;
     }
     if (int e = write_bytes(reinterpret_cast<const std::byte*>(text.data()), text.size())) return e;
-    records_ += static_cast<long long>(std::count(text.begin(), text.end(), '\n'));
+    // Lines a text holds, by the library's word-wide search: counting
+    // byte by byte cost more than writing the bytes.
+    if (!text.empty())
+        for (const char *p = text.data(), *end = p + text.size();
+             p < end && (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr;
+             ++p)
+            ++records_;
     last_failed_ = false;
     return 0;
 }
@@ -605,6 +612,25 @@ int Unit::write_direct(std::int64_t rec, std::span<const std::byte> data) {
     if (int e = write_bytes(data.data(), data.size())) return e;
     const std::byte pad = spec_.form == Form::Formatted ? std::byte{' '} : std::byte{0};
     if (int e = write_fill(pad, static_cast<std::size_t>(spec_.recl) - data.size())) return e;
+    last_failed_ = false;
+    return 0;
+}
+
+int Unit::write_direct_records(std::int64_t rec, std::span<const std::byte> data) {
+    last_op_ = LastOp::Write;
+    last_failed_ = true;
+    if (console_ || spec_.access != Access::Direct || !can_write()) return IOS_WRONG_ACCESS;
+    if (rec < 1) return IOS_NO_RECORD;
+    const auto recl = static_cast<std::size_t>(spec_.recl);
+    if (recl == 0 || data.size() % recl != 0) return IOS_RECORD_OVERRUN;
+    if (data.empty()) {
+        last_failed_ = false;
+        return 0;
+    }
+    records_ = rec + static_cast<std::int64_t>(data.size() / recl) - 1;
+    written_ = true;
+    if (int e = seek_write((rec - 1) * spec_.recl)) return e;
+    if (int e = write_bytes(data.data(), data.size())) return e;
     last_failed_ = false;
     return 0;
 }

@@ -145,6 +145,9 @@ public:
     // Writes data at the start of record rec; a shorter record is padded to
     // recl with zero bytes (unformatted) or blanks (formatted).
     int write_direct(std::int64_t rec, std::span<const std::byte> data);
+    // Writes whole records rec, rec + 1, ... from data, whose size is a
+    // multiple of recl: the bytes of one write_direct per record, in one go.
+    int write_direct_records(std::int64_t rec, std::span<const std::byte> data);
     // Formatted direct access: a record is recl characters without line end.
     int read_direct_text(std::int64_t rec, std::string& text);
     int write_direct_text(std::int64_t rec, std::string_view text);

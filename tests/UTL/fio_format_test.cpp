@@ -160,6 +160,18 @@ TEST(FioFormatOutput, FixedForms) {
         {"(F2.0)", {inf}, {"**"}},
         {"(F20.15)", {0.1f}, {"   0.100000001490116"}},  // a float prints its own value
         {"(F20.15)", {0.1}, {"   0.100000000000000"}},
+        // Zero in every width: its own digits, the sign of a negative zero
+        // kept, the leading zero only where it fits.
+        {"(F8.3)", {0.0}, {"   0.000"}},
+        {"(F8.3)", {-0.0}, {"  -0.000"}},
+        {"(F4.3)", {0.0f}, {".000"}},
+        {"(F3.0)", {0.0}, {" 0."}},
+        {"(F0.2)", {0.0}, {"0.00"}},
+        {"(F2.3)", {0.0}, {"**"}},
+        {"(1PF8.3)", {0.0}, {"   0.000"}},
+        {"(-2PF8.3)", {0.0}, {"   0.000"}},
+        {"(G15.7)", {0.0f}, {"   0.000000    "}},
+        {"(G15.7)", {-0.0f}, {"  -0.000000    "}},
     });
 }
 
@@ -346,6 +358,83 @@ TEST(FioListOutput, ReadsBackWhatItWrites) {
     EXPECT_EQ(big2, big);
     EXPECT_EQ(g2, -0.00125f);
     EXPECT_TRUE(b2);
+}
+
+
+// Writers of many fixed records edit field by field: each field must equal
+// what the format interpreter makes of the same value (I, F and G), across the range
+// boundaries of G (fixed inside 0.1 .. 10**d after rounding, E outside),
+// the values that round up across a boundary, zero and its sign, the
+// undefined-value markers and numbers too wide for their field.
+TEST(FioFieldAppend, FieldsEqualTheInterpretedRecord) {
+    const std::vector<float> reals = {0.0f,       -0.0f,      1.0f,        -1.0f,       0.1f,       0.099999994f,
+                                      0.09999999f, 9999999.0f, 9999999.5f,  10000000.0f, 1e-8f,      -9999.0f,
+                                      -9999.99f,  123.456789f, 0.5f,        1e30f,       -3.4e38f,   2.5e-3f,
+                                      std::numeric_limits<float>::quiet_NaN(),
+                                      std::numeric_limits<float>::infinity()};
+    const std::vector<std::int64_t> ints = {0, 7, -7, 99999, -9999, 100000, -10000, 2147483647};
+    for (std::int64_t i : ints) {
+        for (float x : reals) {
+            std::string rec;
+            fio::append_int_field(rec, i, 10);
+            fio::append_general_field(rec, x, 15, 7);
+            fio::append_blanks(rec, 5);
+            fio::append_int_field(rec, i, 5);
+            fio::append_general_field(rec, x, 15, 7);
+            fio::append_fixed_field(rec, x, 8, 2);
+            fio::append_fixed_field(rec, x, 12, 0);
+            fio::append_general_field(rec, static_cast<double>(x) / 3.0, 25, 16);
+            const Records want = write("(I10,G15.7,5X,I5,G15.7,F8.2,F12.0,150G15.7)", {i, x, i, x, x, x});
+            Records want_d = write("(G25.16)", {static_cast<double>(x) / 3.0});
+            ASSERT_EQ(want.size(), 1u);
+            ASSERT_EQ(want_d.size(), 1u);
+            EXPECT_EQ(rec, want[0] + want_d[0]) << "i=" << i << " x=" << x;
+        }
+    }
+}
+
+
+// The significant digits of E and G fields against the C library's own
+// correctly rounded conversion, over random single and double values of
+// every magnitude, the exact halfway cases (integers ending in 5 beyond the
+// digits kept) and the values that round up to the next power of ten.
+TEST(FioFieldAppend, SignificantDigitsMatchTheLibraryConversion) {
+    std::mt19937_64 rng(20261219);
+    auto check = [](double x, int d) {
+        char want[64];
+        std::snprintf(want, sizeof want, "%.*E", d - 1, x);
+        // want: d.ddddddE+xx -> mantissa digits and exponent of 0.ddd form
+        std::string digits;
+        const char* p = want;
+        if (*p == '-') ++p;
+        for (; *p != 'E'; ++p)
+            if (*p != '.') digits += *p;
+        const int ex = std::atoi(p + 1) + 1;
+        char expe[16];
+        std::snprintf(expe, sizeof expe, "%c%02d", ex < 0 ? '-' : '+', ex < 0 ? -ex : ex);
+        const std::string field = write("(E30." + std::to_string(d) + ")", {x})[0];
+        const std::string expect = std::string(x < 0 ? "-" : "") + "0." + digits + "E" + expe;
+        ASSERT_EQ(field.substr(field.size() - expect.size()), expect) << "x=" << want << " d=" << d;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        std::uint32_t bits = static_cast<std::uint32_t>(rng());
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        if (!std::isfinite(f) || f == 0.0f || std::fabs(f) < 1e-30f || std::fabs(f) > 1e30f) continue;
+        check(f, 7);
+        check(f, 8);
+        std::uint64_t b64 = rng();
+        double g;
+        std::memcpy(&g, &b64, sizeof g);
+        if (!std::isfinite(g) || g == 0.0 || std::fabs(g) < 1e-90 || std::fabs(g) > 1e90) continue;
+        for (int d : {7, 16, 17, 19, 20}) check(g, d);
+    }
+    for (std::int64_t k = 10000000; k < 10000000 + 20000; ++k) {
+        check(static_cast<double>(k * 10 + 5), 8);  // halfway: ties to even
+        check(static_cast<double>(k) + 0.5, 8);
+    }
+    for (double x : {9999999.5, 0.99999995, 9.9999995e-5, 99999994.0, 0.099999994, 1e23, 9.99999995e-90, 9.9999999999999995e88})
+        for (int d : {1, 2, 7, 8, 16}) check(x, d);
 }
 
 }  // namespace

@@ -536,6 +536,42 @@ TEST_F(FioUnits, ManySmallDirectRecordsCostFewWrites) {
     }
 }
 
+// A run of whole records written in one go lands where the same records
+// written one by one would, over and between records already written, and
+// leaves the record number at its last record; a run that is not whole
+// records, or starts before the first, is refused.
+TEST_F(FioUnits, RunsOfDirectRecordsLandLikeSingleRecords) {
+    ASSERT_EQ(fio::open(54, path("r.bin"), spec(fio::Status::Replace, fio::Form::Unformatted, fio::Access::Direct, 4)),
+              0);
+    fio::Unit& u = fio::unit(54);
+    auto one = [&](std::int64_t rec, float v) { return u.write_direct(rec, std::as_bytes(std::span(&v, 1))); };
+    auto run = [&](std::int64_t rec, std::vector<float> v) {
+        return u.write_direct_records(rec, std::as_bytes(std::span(v)));
+    };
+    ASSERT_EQ(one(1, 1.0f), 0);
+    ASSERT_EQ(run(2, {2.0f, 3.0f, 4.0f}), 0);
+    EXPECT_EQ(u.record_number(), 4);
+    ASSERT_EQ(one(5, 5.0f), 0);
+    ASSERT_EQ(run(3, {33.0f, 44.0f}), 0);  // back over records in the buffer
+    ASSERT_EQ(run(8, {8.0f}), 0);          // past a gap: record 6 and 7 stay holes
+    ASSERT_EQ(u.flush(), 0);
+    ASSERT_EQ(run(2, {22.0f}), 0);  // over records already in the file
+    EXPECT_EQ(u.record_number(), 2);
+    ASSERT_EQ(run(9, {}), 0);
+    const float f3[3] = {1, 2, 3};
+    EXPECT_EQ(u.write_direct_records(9, std::as_bytes(std::span(f3)).first(6)), fio::IOS_RECORD_OVERRUN);
+    EXPECT_EQ(run(0, {1.0f}), fio::IOS_NO_RECORD);
+    ASSERT_EQ(fio::close(54), 0);
+    const std::string bytes = get("r.bin");
+    ASSERT_EQ(bytes.size(), 32u);
+    const std::vector<float> want{1, 22, 33, 44, 5, 0, 0, 8};
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        float v = -1;
+        std::memcpy(&v, bytes.data() + 4 * i, 4);
+        EXPECT_EQ(v, want[i]) << "record " << i + 1;
+    }
+}
+
 TEST_F(FioUnits, FormattedDirectRecordsArePaddedWithBlanks) {
     ASSERT_EQ(fio::open(51, path("d.txt"), spec(fio::Status::Replace, fio::Form::Formatted, fio::Access::Direct, 6)),
               0);

@@ -241,9 +241,16 @@ void write_key(int u, const std::string& db, const std::vector<std::string>& var
     fio::write_line(u, "NUMPTS     = " + fmt1("I10", npts));
     fio::write_line(u, "*");
     fio::write_line(u, "*       id   gr. lev(m)  area (m2) upstream_area (m2)");
+    // One record per SVAT, (I10,F8.2,2I12), edited field by field.
+    std::string rec;
     for (int k : svats) {
         const long a = std::lround(x.AREASV(k));
-        fio::write_line(u, fmt1("I10", v.EK(k)) + fmt1("F8.2", x.SURFLSV(k)) + fmt1("I12", a) + fmt1("I12", a));
+        rec.clear();
+        fio::append_int_field(rec, v.EK(k), 10);
+        fio::append_fixed_field(rec, x.SURFLSV(k), 8, 2);
+        fio::append_int_field(rec, a, 12);
+        fio::append_int_field(rec, a, 12);
+        fio::write_line(u, rec);
     }
     fio::close(u);
 }

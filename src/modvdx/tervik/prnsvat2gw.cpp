@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "convt.hpp"
@@ -14,10 +15,17 @@ namespace vdx {
 
 namespace {
 
-int write_real(fio::Unit& u, std::int64_t rec, float value) {
-    std::byte b[4];
-    std::memcpy(b, &value, 4);
-    return u.write_direct(rec, b);
+// The eight values of one SVAT, one 4-byte record each from record rec.
+int write_reals(fio::Unit& u, std::int64_t rec, const float (&values)[8]) {
+    std::byte b[sizeof values];
+    std::memcpy(b, values, sizeof values);
+    if (u.recl() == 4) return u.write_direct_records(rec, b);
+    // Longer records: each value at the start of its own, padded.
+    int failed = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        if (const int e = u.write_direct(rec + static_cast<std::int64_t>(i), std::span<const std::byte>(b + 4 * i, 4)))
+            failed = e;
+    return failed;
 }
 
 }  // namespace
@@ -78,8 +86,8 @@ void PRNSVAT2GWDTGWBDA(int& IERR) {
             }
             const float vals[8] = {x.SGW(k) - x.SGW_OLD(k), qsat,      qrecha, x.VCRDTGW(k), x.HGW(k),
                                    x.HGW(k) - x.HGWOLD(k),   musat,     x.HGWGRVF(k)};
-            for (float val : vals)
-                if (write_real(bda, ++d.IRECS2G, val) != 0) failed = true;
+            if (write_reals(bda, d.IRECS2G + 1, vals) != 0) failed = true;
+            d.IRECS2G += 8;
         }
         // The records wait in the unit's buffer: a full disk shows here.
         if (bda.flush() != 0) failed = true;

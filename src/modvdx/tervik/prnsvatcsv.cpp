@@ -52,12 +52,43 @@ void csv_write(int unit, const std::string& fmt, const std::vector<fio::FValue>&
     fio::unit(unit).flush();
 }
 
+// The balance columns of SVAT k in file units, area to vcr (nxb + 19
+// values), into out: PER the period's sums, else the step's amounts.
+void csv_balance_values(const VDX1VAR_T& v, int k, bool per, int nxb, double* out) {
+    const double dt = tvkctrl().DTGW, m = 1000.0;
+    // Step fluxes are rates: their amount over the step.
+    auto flux = [&](const vesk::Array<double, 1>& p, const vesk::Array<float, 1>& s) {
+        return per ? p(k) : dt * s(k);
+    };
+    const double drip = v.IRRTYPE(k) == 1 ? 1.0 : 0.0;
+    double* r = out;
+    *r++ = v.AREASV(k);
+    *r++ = -m * (per ? v.DECSICPER(k) : v.DECSICDTGW(k));
+    *r++ = -m * (per ? v.DECSPDMACPER(k) : v.DECSPDMACDTGW(k));
+    *r++ = -m * (per ? v.DECSPDMICPER(k) : v.DECSPDMICDTGW(k));
+    for (int b = 1; b <= nxb; ++b) *r++ = -m * (per ? v.DECSPER(b, k) : v.DECSDTGW(b, k));
+    *r++ = m * flux(v.PMPER, v.PMDTGW);
+    *r++ = m * flux(v.PGWPER, v.PGWDTGW) * (1.0 - drip);
+    *r++ = m * flux(v.PGWPER, v.PGWDTGW) * drip;
+    *r++ = m * flux(v.PSWPER, v.PSWDTGW) * (1.0 - drip);
+    *r++ = m * flux(v.PSWPER, v.PSWDTGW) * drip;
+    *r++ = -m * flux(v.ESPPER, v.ESPDTGW);
+    *r++ = -m * flux(v.EICPER, v.EICDTGW);
+    *r++ = -m * flux(v.EPDPER, v.EPDDTGW);
+    *r++ = -m * flux(v.EBSPER, v.EBSDTGW);
+    *r++ = -m * flux(v.TACTPER, v.TACTDTGW);
+    *r++ = m * flux(v.QRUNPER, v.QRUNDTGW);
+    *r++ = m * flux(v.QDRPER, v.QDRDTGW);
+    *r++ = -m * flux(v.QSPGWPER, v.QSPGWDTGW);
+    *r++ = m * flux(v.QGRVFPER, v.QGRVF);
+    *r++ = m * (per ? v.VCRPER(k) : v.VCRDTGW(k));
+}
+
 // Values of SVAT k in file units, in the order of the column-name table
 // after k, td and yr, into r (whose storage the caller keeps from SVAT to
 // SVAT): PER the period record (L the period length in days), else the step
-// record. With balance_only the record stops after vcr, the columns the
-// totals sum.
-void csv_svat_values(int k, bool per, double L, std::vector<double>& r, bool balance_only = false) {
+// record.
+void csv_svat_values(int k, bool per, double L, std::vector<double>& r) {
     VDX1VAR_T& v = vdx1var();
     const TVKCTRL_T& c = tvkctrl();
     const int nxb = unsatb().NBOX;
@@ -66,31 +97,10 @@ void csv_svat_values(int k, bool per, double L, std::vector<double>& r, bool bal
     auto flux = [&](const vesk::Array<double, 1>& p, const vesk::Array<float, 1>& s) {
         return per ? p(k) : dt * s(k);
     };
-    const double drip = v.IRRTYPE(k) == 1 ? 1.0 : 0.0;
     const bool bare = v.SLCV(k) <= 1e-6f;
-    r.clear();
     r.reserve(static_cast<std::size_t>(80 + 5 * nxb));
-    r.push_back(v.AREASV(k));
-    r.push_back(-m * (per ? v.DECSICPER(k) : v.DECSICDTGW(k)));
-    r.push_back(-m * (per ? v.DECSPDMACPER(k) : v.DECSPDMACDTGW(k)));
-    r.push_back(-m * (per ? v.DECSPDMICPER(k) : v.DECSPDMICDTGW(k)));
-    for (int b = 1; b <= nxb; ++b) r.push_back(-m * (per ? v.DECSPER(b, k) : v.DECSDTGW(b, k)));
-    r.push_back(m * flux(v.PMPER, v.PMDTGW));
-    r.push_back(m * flux(v.PGWPER, v.PGWDTGW) * (1.0 - drip));
-    r.push_back(m * flux(v.PGWPER, v.PGWDTGW) * drip);
-    r.push_back(m * flux(v.PSWPER, v.PSWDTGW) * (1.0 - drip));
-    r.push_back(m * flux(v.PSWPER, v.PSWDTGW) * drip);
-    r.push_back(-m * flux(v.ESPPER, v.ESPDTGW));
-    r.push_back(-m * flux(v.EICPER, v.EICDTGW));
-    r.push_back(-m * flux(v.EPDPER, v.EPDDTGW));
-    r.push_back(-m * flux(v.EBSPER, v.EBSDTGW));
-    r.push_back(-m * flux(v.TACTPER, v.TACTDTGW));
-    r.push_back(m * flux(v.QRUNPER, v.QRUNDTGW));
-    r.push_back(m * flux(v.QDRPER, v.QDRDTGW));
-    r.push_back(-m * flux(v.QSPGWPER, v.QSPGWDTGW));
-    r.push_back(m * flux(v.QGRVFPER, v.QGRVF));
-    r.push_back(m * (per ? v.VCRPER(k) : v.VCRDTGW(k)));
-    if (balance_only) return;
+    r.resize(static_cast<std::size_t>(nxb + 19));
+    csv_balance_values(v, k, per, nxb, r.data());
     r.push_back(std::max(-9999.0, m * flux(v.QGRVFBOTPER, v.QGRVFBOTDTGW)));
     r.push_back(m * flux(v.QSIMPER, v.QSIMDTGW));
     // The storage correction is an amount of the step already (the period
@@ -172,11 +182,11 @@ std::vector<double> csv_totals(bool per) {
     const int nxb = unsatb().NBOX;
     const std::size_t n = static_cast<std::size_t>(nxb) + 18;
     std::vector<double> tot(n + 9, 0.0);
-    std::vector<double> r;
+    std::vector<double> r(n + 1);
     for (int j = 1; j <= t.NSVATPER; ++j) {
         const int k = std::abs(t.SELSVATOUT(j));
         if (k < 1 || k > t.NUK || v.ISVACT(k) == 0) continue;
-        csv_svat_values(k, per, 1.0, r, true);
+        csv_balance_values(v, k, per, nxb, r.data());
         // Columns decSic .. vcr of the per-SVAT record, back in m, times the area.
         for (std::size_t i = 0; i < n; ++i) tot[i] += v.AREASV(k) * r[i + 1] / 1000.0;
         const double dt = per ? 1.0 : tvkctrl().DTGW;

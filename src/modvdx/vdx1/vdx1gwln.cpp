@@ -102,28 +102,53 @@ inline float bottom_of_box(const UNSATB_T& u, const VDX1VAR_T& v, int K, int B) 
 
 float box_bottom(int K, int B) { return bottom_of_box(unsatb(), vdx1var(), K, B); }
 
-float SVGWLNFU(int B, int IG, int K) {
-    const UNSATB_T& u = unsatb();
-    VDX1VAR_T& v = vdx1var();
-    if (B < 1) {
-        con_line(ld("error dpgwub"));
-        KILL_PROCESS(-1);
-    }
-    const int s = v.ISOILSV(K), ts = v.CNPSV(K);
-    if (s < 1 || s > u.NSPU) gwln_index_stop("soil unit " + std::to_string(s), K);
-    const float d = v.RZDPRVSV(K);
+namespace {
+
+[[noreturn]] __attribute__((noinline, cold)) void soil_unit_stop(int s, int K) {
+    gwln_index_stop("soil unit " + std::to_string(s), K);
+}
+
+// A box whose pressure head was never set starts at equilibrium with the
+// groundwater.
+__attribute__((noinline, cold)) void svgwln_first_head(VDX1VAR_T& v, int B, int IG, int K, float d) {
     float& prz = v.PHRZ(B, K);
-    if (prz < -9998.0f) {
-        prz = 0.5f * d - v.DPGWSV(K);
-        log3("Value  prz, b=", B, IG, K, ",prz=", prz, v.DPGWSV(K), d);
-    }
+    prz = 0.5f * d - v.DPGWSV(K);
+    log3("Value  prz, b=", B, IG, K, ",prz=", prz, v.DPGWSV(K), d);
+}
+
+// The part of the box function every call takes: the checks, the repair of
+// a pressure head not yet set, and the rows at which the box holds no
+// deficit (the groundwater at or above its top) or the root zone lies
+// wholly above a row at or above the surface. True with OUT set when that
+// settles the box; the column storage of a row near the surface is asked
+// for again and again (its zero value reads as not yet computed), so this
+// stays inline in the row sum.
+inline __attribute__((always_inline)) bool svgwln_settled(const UNSATB_T& u, VDX1VAR_T& v, int B, int IG, int K,
+                                                          float& OUT) {
+    const int s = v.ISOILSV(K), ts = v.CNPSV(K);
+    if (s < 1 || s > u.NSPU) soil_unit_stop(s, K);
+    const float d = v.RZDPRVSV(K);
+    if (v.PHRZ(B, K) < -9998.0f) svgwln_first_head(v, B, IG, K, d);
     check_lookup(u, B, IG, u.IPMIN, ts, K);
     const float dg = u.DPGWTB(IG);
-    if (B == 1 && IG < 1) return -dg;
-    if (B == 2 && dg <= d) return 0.0f;
-    if (B == 3 && dg <= u.DPBOX2(s) + d) return 0.0f;
-    if (B >= 4 && dg <= -bottom_of_box(u, v, K, B - 1)) return 0.0f;
+    OUT = 0.0f;
+    if (B == 1 && IG < 1) {
+        OUT = -dg;
+        return true;
+    }
+    if (B == 2 && dg <= d) return true;
+    if (B == 3 && dg <= u.DPBOX2(s) + d) return true;
+    if (B >= 4 && dg <= -bottom_of_box(u, v, K, B - 1)) return true;
+    return false;
+}
 
+// The box function past svgwln_settled: the box's pressure position at the
+// new row and its storage there.
+float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, int B, int IG, int K) {
+    const int ts = v.CNPSV(K);
+    const float d = v.RZDPRVSV(K);
+    const float prz = v.PHRZ(B, K);
+    const float dg = u.DPGWTB(IG);
     const float dgold = v.DPGW_OLD(K);
     const float peq = 0.5f * d - dgold, pqt = 0.5f * d - dg;
     if (peq < -9998.0f) log3("Value  peq, b=", B, IG, K, ",peq=", peq, dgold, d);
@@ -214,12 +239,28 @@ float SVGWLNFU(int B, int IG, int K) {
     return (s0 + f * (s1 - s0)) * v.USCLTHSV(K);
 }
 
+}  // namespace
+
+float SVGWLNFU(int B, int IG, int K) {
+    if (B < 1) {
+        con_line(ld("error dpgwub"));
+        KILL_PROCESS(-1);
+    }
+    const UNSATB_T& u = unsatb();
+    VDX1VAR_T& v = vdx1var();
+    float out = 0.0f;
+    if (svgwln_settled(u, v, B, IG, K, out)) return out;
+    return svgwln_moved(u, v, B, IG, K);
+}
+
 void VDX1SGWLNKIG(int K, int IG) {
     VDX1VAR_T& v = vdx1var();
     if (std::fabs(v.SGWLN(IG, K)) > 1e-6f) return;
+    const UNSATB_T& u = unsatb();
     double sum = 0.0;
-    for (int b = 1; b <= unsatb().NBOX; ++b) {
-        const float sb = SVGWLNFU(b, IG, K);
+    for (int b = 1; b <= u.NBOX; ++b) {
+        float sb = 0.0f;
+        if (!svgwln_settled(u, v, b, IG, K, sb)) sb = svgwln_moved(u, v, b, IG, K);
         if (sb < -100.0f || sb > 0.0f)
             fmt_unit(sgwln_log(), "(A12,E15.7,A3,I2,A4,I3,A3,I10)",
                      {"svgwlnfu_r4=", sb, ",b=", b, ",ig=", IG, ",k=", tvkvar().EK(K)});

@@ -7,23 +7,46 @@
 
 namespace vdx {
 
+namespace {
+
+// The step sums that every flow-model step starts from zero.
+constexpr vesk::Array<float, 1> VDX1VAR_T::*kStepSums[] = {
+    &VDX1VAR_T::PMDTGW,     &VDX1VAR_T::PGWDTGW,     &VDX1VAR_T::PSWDTGW,       &VDX1VAR_T::PSSWDEMDTGW,
+    &VDX1VAR_T::PGROSSDTGW, &VDX1VAR_T::PNETDTGW,    &VDX1VAR_T::ESPDTGW,       &VDX1VAR_T::EICDTGW,
+    &VDX1VAR_T::EPDDTGW,    &VDX1VAR_T::ETREFDTGW,   &VDX1VAR_T::TPOTDTGW,      &VDX1VAR_T::TACTDTGW,
+    &VDX1VAR_T::TREL,       &VDX1VAR_T::TRELDRY,     &VDX1VAR_T::TRELWET,       &VDX1VAR_T::TRELSALT,
+    &VDX1VAR_T::EBSPOTDTGW, &VDX1VAR_T::EBSDTGW,     &VDX1VAR_T::NRELGWSV,      &VDX1VAR_T::RADGWSV,
+    &VDX1VAR_T::HUMGWSV,    &VDX1VAR_T::WINDGWSV,    &VDX1VAR_T::RNTGWSV,       &VDX1VAR_T::HGDTGW,
+    &VDX1VAR_T::QRUNDTGW,   &VDX1VAR_T::QINFDTGW,    &VDX1VAR_T::QINFCCDTGW,    &VDX1VAR_T::RECHASL,
+    &VDX1VAR_T::QDRDTGW,    &VDX1VAR_T::QDRMODDTGW,  &VDX1VAR_T::QDRMODMAXDTGW, &VDX1VAR_T::QSUBKDTGW,
+    &VDX1VAR_T::QSUBIKCDTGW};
+
+// The step's exchange volumes with the surface-water model are step
+// amounts too: left over, they would enter the step totals again.
+constexpr vesk::Array<double, 1> VDX1VAR_T::*kStepVolumes[] = {
+    &VDX1VAR_T::TS2RSKPUT,    &VDX1VAR_T::TS2RSKGET,    &VDX1VAR_T::TS2RSKPUTSP, &VDX1VAR_T::TS2RSKGETSP,
+    &VDX1VAR_T::TS2RSKPUTSUB, &VDX1VAR_T::TS2RSKGETSUB, &VDX1VAR_T::GRV2RSKDEF};
+
+}  // namespace
+
+// Each array is swept on its own: one stream at a time through memory
+// instead of forty interleaved, and every value set is the same.
 void VDX1INIDTGW() {
     VDX1VAR_T& v = vdx1var();
-    const TVKVAR_T& t = tvkvar();
-    for (int k = 1; k <= t.NUK; ++k) {
-        if (vdx1var().ISVACT(k) <= 0) continue;
-        for (auto* a : {&v.PMDTGW, &v.PGWDTGW, &v.PSWDTGW, &v.PSSWDEMDTGW, &v.PGROSSDTGW, &v.PNETDTGW, &v.ESPDTGW,
-                        &v.EICDTGW, &v.EPDDTGW, &v.ETREFDTGW, &v.TPOTDTGW, &v.TACTDTGW, &v.TREL, &v.TRELDRY,
-                        &v.TRELWET, &v.TRELSALT, &v.EBSPOTDTGW, &v.EBSDTGW, &v.NRELGWSV, &v.RADGWSV, &v.HUMGWSV,
-                        &v.WINDGWSV, &v.RNTGWSV, &v.HGDTGW, &v.QRUNDTGW, &v.QINFDTGW, &v.QINFCCDTGW, &v.RECHASL,
-                        &v.QDRDTGW, &v.QDRMODDTGW, &v.QDRMODMAXDTGW, &v.QSUBKDTGW, &v.QSUBIKCDTGW})
-            (*a)(k) = 0.0f;
-        if (v.TEMPGWSV(k) > -9998.0f) v.TEMPGWSV(k) = 0.0f;
-        // The step's exchange volumes with the surface-water model are step
-        // amounts too: left over, they would enter the step totals again.
-        for (auto* a : {&v.TS2RSKPUT, &v.TS2RSKGET, &v.TS2RSKPUTSP, &v.TS2RSKGETSP, &v.TS2RSKPUTSUB, &v.TS2RSKGETSUB,
-                        &v.GRV2RSKDEF})
-            if (a->allocated()) (*a)(k) = 0.0;
+    const int nuk = tvkvar().NUK;
+    const vesk::Array<int, 1>& act = v.ISVACT;
+    for (auto m : kStepSums) {
+        vesk::Array<float, 1>& a = v.*m;
+        for (int k = 1; k <= nuk; ++k)
+            if (act(k) > 0) a(k) = 0.0f;
+    }
+    for (int k = 1; k <= nuk; ++k)
+        if (act(k) > 0 && v.TEMPGWSV(k) > -9998.0f) v.TEMPGWSV(k) = 0.0f;
+    for (auto m : kStepVolumes) {
+        vesk::Array<double, 1>& a = v.*m;
+        if (!a.allocated()) continue;
+        for (int k = 1; k <= nuk; ++k)
+            if (act(k) > 0) a(k) = 0.0;
     }
 }
 

@@ -21,7 +21,6 @@ namespace vdx {
 
 namespace {
 
-constexpr const char* kSavRecordFmt = "(I10,G15.7,5X,2I5,150G15.7)";
 constexpr const char* kSavHeaderFmt = "('Saved_State,   tdac=',F12.7,',   version=',A10,', unsacode=',F9.7)";
 // A box conductivity has no table to come from; the file marks it undefined.
 constexpr float kSavNoConductivity = -9999.0f;
@@ -49,26 +48,32 @@ int sav_open(const std::string& name) {
     return u;
 }
 
-// The values of SVAT k after the integers of its record, appended to r; the
+// The record of SVAT e (k within the process) in the layout
+// (I10,G15.7,5X,2I5,150G15.7), edited field by field into
+// rec: a dump holds one such record per SVAT, and going through the format
+// interpreter with a list of values for each was most of its time. The
 // storages go out with their sign turned, so they read as positive deficits.
-void sav_values(const VDX1VAR_T& v, int nl, int k, std::vector<fio::FValue>& r) {
-    const auto box = [&](const vesk::Array<float, 2>& a, int b) { return b <= nl ? a(b, k) : 0.0f; };
-    r.emplace_back(v.HGW(k));
-    r.emplace_back(v.IROTSV(k));
-    r.emplace_back(v.IGW(k));
+void sav_record(const VDX1VAR_T& v, int nl, int e, int k, std::string& rec) {
+    rec.clear();
+    auto g = [&](float x) { fio::append_general_field(rec, x, 15, 7); };
+    fio::append_int_field(rec, e, 10);
+    g(v.HGW(k));
+    fio::append_blanks(rec, 5);
+    fio::append_int_field(rec, v.IROTSV(k), 5);
+    fio::append_int_field(rec, v.IGW(k), 5);
     // The box-inversion flag is not kept by this model: it reads back false.
     for (float x : {v.FIGW(k), v.SUMEA(k), v.SUMEP(k), v.TREL(k), 0.0f, v.SPGIFT(k), v.TSPRK(k), v.VSPSWSUPST(k),
                     v.RZDPRVSV(k), v.DPRZOLD(k), v.RZDACTSV(k), v.RZDSTOSV(k)})
-        r.emplace_back(x);
-    for (int b = 1; b <= nl; ++b) r.emplace_back(v.PHRZ(b, k));
-    r.emplace_back(v.SIC(k));
-    r.emplace_back(v.SPD(k));
-    r.emplace_back(-v.SRZ(k));
-    for (int b = 2; b <= nl; ++b) r.emplace_back(-v.SSD(b, k));
-    for (int b = 1; b <= 3; ++b) r.emplace_back(-box(v.SBOXOLD, b));
-    r.emplace_back(v.QINFDTGW(k));
-    for (int b = 1; b <= nl; ++b) r.emplace_back(kSavNoConductivity);
-    for (float x : {v.QGRVF(k), v.HGWGRVF(k), v.DQGRVFDH(k), v.EBS_OLD(k), v.TACT_OLD(k)}) r.emplace_back(x);
+        g(x);
+    for (int b = 1; b <= nl; ++b) g(v.PHRZ(b, k));
+    g(v.SIC(k));
+    g(v.SPD(k));
+    g(-v.SRZ(k));
+    for (int b = 2; b <= nl; ++b) g(-v.SSD(b, k));
+    for (int b = 1; b <= 3; ++b) g(-(b <= nl ? v.SBOXOLD(b, k) : 0.0f));
+    g(v.QINFDTGW(k));
+    for (int b = 1; b <= nl; ++b) g(kSavNoConductivity);
+    for (float x : {v.QGRVF(k), v.HGWGRVF(k), v.DQGRVFDH(k), v.EBS_OLD(k), v.TACT_OLD(k)}) g(x);
 }
 
 void sav_file(int TASK, double TDAC, const std::string& VERSION) {
@@ -94,16 +99,13 @@ void sav_file(int TASK, double TDAC, const std::string& VERSION) {
     if (u <= 0) return;
     fio::write_line(u, fio::format_string(fio::cached_format(kSavHeaderFmt),
                                           {TDAC, sav_version10(VERSION), unsatb().PINCODE}));
-    const fio::Format& rf = fio::cached_format(kSavRecordFmt);
-    std::vector<fio::FValue> r;
-    r.reserve(static_cast<std::size_t>(31 + 3 * nl));
+    std::string rec;
+    rec.reserve(static_cast<std::size_t>(40 + 15 * (23 + 3 * nl)));
     for (int k = 1; k <= t.NUK; ++k) {
         const int e = t.EK(k);
         if (e < 1 || e > t.KMAP.size() || t.KMAP(e) <= 0) continue;
-        r.clear();
-        r.emplace_back(e);
-        sav_values(v, nl, k, r);
-        fio::write_line(u, fio::format_string(rf, r));
+        sav_record(v, nl, e, k, rec);
+        fio::write_line(u, rec);
     }
     fio::close(u);
     if (TASK == 0) {
@@ -114,9 +116,15 @@ void sav_file(int TASK, double TDAC, const std::string& VERSION) {
         if (held > 0) fio::close(held);
         const int us = sav_open("vdx/info/uscl_svat.out");
         if (us <= 0) return;
-        const fio::Format& f = fio::cached_format("(10X,4F8.3)");
-        for (int k = 1; k <= t.NUK; ++k)
-            fio::write_line(us, fio::format_string(f, {v.USCLTHSV(k), v.USCLKSV(k), v.USCL3SV(k), v.USCL5SV(k)}));
+        // One record per SVAT, (10X,4F8.3), edited field by field.
+        std::string line;
+        for (int k = 1; k <= t.NUK; ++k) {
+            line.clear();
+            fio::append_blanks(line, 10);
+            for (float x : {v.USCLTHSV(k), v.USCLKSV(k), v.USCL3SV(k), v.USCL5SV(k)})
+                fio::append_fixed_field(line, x, 8, 3);
+            fio::write_line(us, line);
+        }
         fio::unit(us).flush();
     }
 }

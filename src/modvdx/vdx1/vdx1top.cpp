@@ -87,42 +87,50 @@ void VDX1SPRK(float PHCRIT, float PHRZ1, float TRELDRY1, float VSPRKLU, float DT
     }
 }
 
-void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DTGA, float PNADGA, int VEGETATION_MDL,
-             int EVAPOTRANSPIRATION_MDL, int SOILEVAPORATION_MDL, int INFILTRATION_MDL, int OXYGENSTRESS_MDL,
-             bool LO2STEP, int SALTSTRESS_MDL, double CONDUC_EBS, int LUMSG, const std::vector<GACOLUMN>& GACOLS,
-             int& IERR) {
-    IERR = 0;
-    VDX1VAR_T& v = vdx1var();
-    const TVKVAR_T& t = tvkvar();
-    const UNSATB_T& u = unsatb();
-    const LUSETB_T& l = lusetb();
-    const int nuk = t.NUK;
-    const float rn = static_cast<float>(NDTSW);
-    if (IDTSW == 1) progress_line(LUMSG, " vdx1top_begin, k =", 19, 1);
+namespace {
 
+// What every column of one sub-step reads: the step lengths, the sub-step's
+// number and the models switched on.
+struct TopStep {
+    int NSTEPGW = 0;
+    float DTGW = 0.0f, DTSW = 0.0f;
+    int NDTSW = 0, IDTSW = 0;
+    int VEGETATION_MDL = 0, EVAPOTRANSPIRATION_MDL = 0, SOILEVAPORATION_MDL = 0, OXYGENSTRESS_MDL = 0;
+    bool LO2STEP = false;
+    int SALTSTRESS_MDL = 0;
+    double CONDUC_EBS = 0.0;
+    int LUMSG = 0;
+    float rn = 1.0f;  // sub-steps per flow-model step
+};
+
+// Groundwater above the surface joins the ponding (first sub-step only).
+void top_exfiltration(VDX1VAR_T& v, int k, float DTGW) {
+    const float hgw = v.HGW(k), surf = v.SURFLSV(k);
+    if (hgw <= surf) {
+        v.VEXFGW(k) = 0.0f;
+        return;
+    }
+    const float e = hgw - surf;
+    if (v.QGRVF(k) <= 0.0f || hgw <= surf + v.VXMU(k) || hgw <= v.HSW(k)) {
+        v.VEXFGW(k) = 0.0f;
+        v.SPD(k) = e;
+    } else {
+        v.VEXFGW(k) = std::min(e - std::max(v.HSW(k) - surf, v.VXMU(k)), v.QGRVF(k) * DTGW);
+        v.SPD(k) = e - v.VEXFGW(k);
+    }
+}
+
+// The sub-step's start: the storages it starts from, the exfiltrated
+// groundwater, the losses of sprinkling and the step sums of the gifts.
+void top_start_columns(VDX1VAR_T& v, const LUSETB_T& l, const TopStep& st, int nuk) {
     for (int k = 1; k <= nuk; ++k) {
-        if (vdx1var().ISVACT(k) <= 0) continue;
+        if (v.ISVACT(k) <= 0) continue;
         v.SIC_OLD(k) = v.SIC(k);
         v.SPDMICOLDDTSW(k) = v.SPDMIC(k);
         v.SPDMACOLDDTSW(k) = v.SPDMAC(k);
         v.SPD_OLD(k) = v.SPD(k);
-        // Groundwater above the surface joins the ponding.
-        if (IDTSW == 1) {
-            const float hgw = v.HGW(k), surf = v.SURFLSV(k);
-            if (hgw <= surf) {
-                v.VEXFGW(k) = 0.0f;
-            } else {
-                const float e = hgw - surf;
-                if (v.QGRVF(k) <= 0.0f || hgw <= surf + v.VXMU(k) || hgw <= v.HSW(k)) {
-                    v.VEXFGW(k) = 0.0f;
-                    v.SPD(k) = e;
-                } else {
-                    v.VEXFGW(k) = std::min(e - std::max(v.HSW(k) - surf, v.VXMU(k)), v.QGRVF(k) * DTGW);
-                    v.SPD(k) = e - v.VEXFGW(k);
-                }
-            }
-        }
-        v.SPDTP0(k) = v.VEXFGW(k) / rn + v.SPD(k);
+        if (st.IDTSW == 1) top_exfiltration(v, k, st.DTGW);
+        v.SPDTP0(k) = v.VEXFGW(k) / st.rn + v.SPD(k);
         const float irr = v.PGWDTSW(k) + v.PSWDTSW(k);
         if (irr <= 0.0f) {
             v.ESPDTSW(k) = 0.0f;
@@ -136,309 +144,426 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
         v.PMDTGW(k) += v.PSV(k);
         v.PGROSSDTGW(k) += v.PINSV(k);
     }
+}
 
-    VDX1EIC(1e-6f, DTSW, LUMSG, IERR);
-    if (IERR != 0) return;
-    VDX1VONHHBRADEN();
-    VDX1GASH();
+// Net precipitation after interception; drip irrigation reaches the soil
+// past the canopy.
+void top_net_precipitation(VDX1VAR_T& v, int nuk) {
     for (int k = 1; k <= nuk; ++k) {
-        if (vdx1var().ISVACT(k) > 0) v.EICDTGW(k) += v.EICDTSW(k);
+        if (v.ISVACT(k) > 0) v.EICDTGW(k) += v.EICDTSW(k);
         v.PNETDTSW(k) = v.PINSV(k) - v.QICDTSW(k);
         if (v.IRRTYPE(k) == 1) {
             v.PNETDTSW(k) += v.PSWDTSW(k) + v.PGWDTSW(k);
             v.PGROSSDTGW(k) += v.PSWDTSW(k) + v.PGWDTSW(k);
         }
     }
-    if (INFILTRATION_MDL == 1) {
-        VDX1GA_SINF(DTSW, IDTSW, DTGA, PNADGA, GACOLS, IERR);
-        if (IERR != 0) return;
-    }
+}
 
+// Infiltration, ponding and the evaporation of ponded water of column k.
+void top_ponding(VDX1VAR_T& v, const UNSATB_T& u, int k, int s, float DTSW, float rn) {
+    if (v.PNETDTSW(k) > 0.0f || v.SPDTP0(k) > 0.0f) {
+        v.PNETDTGW(k) += v.PNETDTSW(k);
+        v.SPDTP1(k) = v.PNETDTSW(k) * DTSW + v.SPDTP0(k);
+        float cap;
+        if (v.SURFLSV(k) <= v.HGW(k)) cap = 0.0f;
+        else if (v.RINFPD(k) <= 0.0f) cap = v.QINFSV(k);
+        else cap = v.SPDTP1(k) / v.RINFPD(k) + v.QINFSV(k);
+        const float q = std::min(cap, v.SPDTP1(k) / DTSW);
+        const float fcc = u.FBYPASS(s);
+        v.QINFCCDTSW(k) = fcc * q;
+        v.QINFDTSW(k) = (1.0f - fcc) * q;
+        v.QINFCCDTGW(k) += v.QINFCCDTSW(k) / rn;
+        v.QINFDTGW(k) += v.QINFDTSW(k) / rn;
+        v.SPDTP2(k) = v.SPDTP1(k) - (v.QINFDTSW(k) + v.QINFCCDTSW(k)) * DTSW;
+    } else {
+        v.SPDTP1(k) = v.QINFDTSW(k) = v.QINFCCDTSW(k) = v.SPDTP2(k) = 0.0f;
+    }
+    if (v.SPDTP2(k) <= 0.0f) {
+        v.EPDDTSW(k) = v.SPDTP3(k) = v.FPD(k) = 0.0f;
+    } else {
+        const float d = (1.0f - v.SLCV(k)) * v.EPDPOTSV(k);
+        if (v.SPDTP2(k) <= d * DTSW) {
+            v.FPD(k) = v.SPDTP2(k) / (d * DTSW);
+            v.EPDDTSW(k) = v.SPDTP2(k) / DTSW;
+            v.SPDTP3(k) = 0.0f;
+        } else {
+            v.FPD(k) = 1.0f;
+            v.EPDDTSW(k) = d;
+            v.SPDTP3(k) = v.SPDTP2(k) - d * DTSW;
+        }
+    }
+    v.EPDDTGW(k) += v.EPDDTSW(k);
+    v.SPDMICTP3(k) = std::min(v.SPDTP3(k), v.VXMU(k));
+    v.SPDMACTP3(k) = v.SPDTP3(k) - v.SPDMICTP3(k);
+}
+
+// Evaporation of the bare soil of column k, limited by the conductivity of
+// the top layer where that model is on.
+void top_bare_soil(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, const TopStep& st, int k, int s) {
+    float ep = (1.0f - v.FPD(k)) * v.EBSPOTSV(k);
+    if (!(st.EVAPOTRANSPIRATION_MDL == 3 && l.ALBEDOLU(top_land_use(k)) > 0.0f)) ep *= 1.0f - v.SLCV(k);
+    v.EBSPOTDTSW(k) = ep;
+    if (v.FPD(k) > 0.0f) v.SUMEA(k) = v.SUMEP(k) = 0.0f;
+    v.EBSBDTSW(k) = v.EBSDTSW(k) = EABARESOIL(ep, v.PNETDTSW(k), st.DTSW, u.BETA2SPU(s), v.SUMEA(k), v.SUMEP(k));
+    if (st.SOILEVAPORATION_MDL == 1) {
+        const int node = u.LAYHZN(s, 1);
+        v.KTOPEBS(k) = 0.01 * CONDUCH(node, 100.0 * v.PHRZ(1, k), 1);
+        double kcrit = u.HZNCEBS(node);
+        if (kcrit < 0.0) kcrit = st.CONDUC_EBS;
+        if (kcrit > v.KTOPEBS(k)) v.EBSDTSW(k) = static_cast<float>(v.EBSBDTSW(k) * v.KTOPEBS(k) / kcrit);
+    }
+    v.EBSPOTDTGW(k) += v.EBSPOTDTSW(k);
+    v.EBSDTGW(k) += v.EBSDTSW(k);
+}
+
+void top_soil_surface(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, const TopStep& st, int nuk) {
     for (int k = 1; k <= nuk; ++k) {
-        if (vdx1var().ISVACT(k) <= 0) continue;
+        if (v.ISVACT(k) <= 0) continue;
         const int s = soil_unit(k);
-        // Infiltration, ponding and the evaporation of ponded water.
-        if (v.PNETDTSW(k) > 0.0f || v.SPDTP0(k) > 0.0f) {
-            v.PNETDTGW(k) += v.PNETDTSW(k);
-            v.SPDTP1(k) = v.PNETDTSW(k) * DTSW + v.SPDTP0(k);
-            float cap;
-            if (v.SURFLSV(k) <= v.HGW(k)) cap = 0.0f;
-            else if (v.RINFPD(k) <= 0.0f) cap = v.QINFSV(k);
-            else cap = v.SPDTP1(k) / v.RINFPD(k) + v.QINFSV(k);
-            const float q = std::min(cap, v.SPDTP1(k) / DTSW);
-            const float fcc = u.FBYPASS(s);
-            v.QINFCCDTSW(k) = fcc * q;
-            v.QINFDTSW(k) = (1.0f - fcc) * q;
-            v.QINFCCDTGW(k) += v.QINFCCDTSW(k) / rn;
-            v.QINFDTGW(k) += v.QINFDTSW(k) / rn;
-            v.SPDTP2(k) = v.SPDTP1(k) - (v.QINFDTSW(k) + v.QINFCCDTSW(k)) * DTSW;
-        } else {
-            v.SPDTP1(k) = v.QINFDTSW(k) = v.QINFCCDTSW(k) = v.SPDTP2(k) = 0.0f;
-        }
-        if (v.SPDTP2(k) <= 0.0f) {
-            v.EPDDTSW(k) = v.SPDTP3(k) = v.FPD(k) = 0.0f;
-        } else {
-            const float d = (1.0f - v.SLCV(k)) * v.EPDPOTSV(k);
-            if (v.SPDTP2(k) <= d * DTSW) {
-                v.FPD(k) = v.SPDTP2(k) / (d * DTSW);
-                v.EPDDTSW(k) = v.SPDTP2(k) / DTSW;
-                v.SPDTP3(k) = 0.0f;
-            } else {
-                v.FPD(k) = 1.0f;
-                v.EPDDTSW(k) = d;
-                v.SPDTP3(k) = v.SPDTP2(k) - d * DTSW;
-            }
-        }
-        v.EPDDTGW(k) += v.EPDDTSW(k);
-        v.SPDMICTP3(k) = std::min(v.SPDTP3(k), v.VXMU(k));
-        v.SPDMACTP3(k) = v.SPDTP3(k) - v.SPDMICTP3(k);
+        top_ponding(v, u, k, s, st.DTSW, st.rn);
+        top_bare_soil(v, u, l, st, k, s);
+    }
+}
 
-        // Bare soil.
-        float ep = (1.0f - v.FPD(k)) * v.EBSPOTSV(k);
-        if (!(EVAPOTRANSPIRATION_MDL == 3 && l.ALBEDOLU(top_land_use(k)) > 0.0f)) ep *= 1.0f - v.SLCV(k);
-        v.EBSPOTDTSW(k) = ep;
-        if (v.FPD(k) > 0.0f) v.SUMEA(k) = v.SUMEP(k) = 0.0f;
-        v.EBSBDTSW(k) = v.EBSDTSW(k) =
-            EABARESOIL(ep, v.PNETDTSW(k), DTSW, u.BETA2SPU(s), v.SUMEA(k), v.SUMEP(k));
-        if (SOILEVAPORATION_MDL == 1) {
-            const int node = u.LAYHZN(s, 1);
-            v.KTOPEBS(k) = 0.01 * CONDUCH(node, 100.0 * v.PHRZ(1, k), 1);
-            double kcrit = u.HZNCEBS(node);
-            if (kcrit < 0.0) kcrit = CONDUC_EBS;
-            if (kcrit > v.KTOPEBS(k)) v.EBSDTSW(k) = static_cast<float>(v.EBSBDTSW(k) * v.KTOPEBS(k) / kcrit);
+// The share of the uniform root-zone pressure head by the root zone's depth
+// (first sub-step only).
+void top_uniform_root_fraction(VDX1VAR_T& v, const UNSATB_T& u, int nuk) {
+    for (int k = 1; k <= nuk; ++k) {
+        if (v.ISVACT(k) <= 0) continue;
+        const int s = soil_unit(k);
+        const float r = v.RZDPRVSV(k), f0 = u.FPRZ0(s), f5 = u.FPRZ50(s), f1 = u.FPRZ100(s);
+        if (r <= 0.5f) v.FPRZUNI(k) = f0 + 2.0f * r * (f5 - f0);
+        else if (r <= 1.0f) v.FPRZUNI(k) = f5 + 2.0f * (r - 0.5f) * (f1 - f5);
+        else v.FPRZUNI(k) = f1;
+        v.LRZPF(k) = 1;
+    }
+}
+
+// Transpiration of one column and its reduction over the root
+// compartments: by dry and wet conditions from the compartments' pressure
+// heads, by lack of oxygen and by salt for a growing crop, each weighted by
+// the compartment's root fraction.
+class ColumnTranspiration {
+public:
+    ColumnTranspiration(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, CROPSIDE_T& crop, const TopStep& st,
+                        int nuk)
+        : v_(v), u_(u), l_(l), crop_(crop), st_(st), nuk_(nuk),
+          o2day_(static_cast<float>(st.NSTEPGW) * st.DTGW >= 1.0001f) {}
+
+    // False with IERR set on an error that ends the sub-step.
+    bool run(int k, int& IERR) {
+        k_ = k;
+        if (!start(IERR)) return false;
+        if (tpot_ <= 0.0f) {
+            v_.PRZALPHA(k) = -9999.0f;
+            v_.TRELDRY_DTSW(k) = v_.TREL_DTSW(k) = v_.TRELWET_DTSW(k) = v_.TRELSALT_DTSW(k) = 0.0f;
+            return true;
         }
-        v.EBSPOTDTGW(k) += v.EBSPOTDTSW(k);
-        v.EBSDTGW(k) += v.EBSDTSW(k);
+        wilting_heads();
+        if (!compartments_ready(IERR)) return false;
+        Sums sums;
+        for (int i = 1; i <= nc_; ++i)
+            if (!compartment(i, sums, IERR)) return false;
+        finish(sums);
+        return true;
     }
 
-    if (IDTSW == 1) {
-        for (int k = 1; k <= nuk; ++k) {
-            if (vdx1var().ISVACT(k) <= 0) continue;
-            const int s = soil_unit(k);
-            const float r = v.RZDPRVSV(k), f0 = u.FPRZ0(s), f5 = u.FPRZ50(s), f1 = u.FPRZ100(s);
-            if (r <= 0.5f) v.FPRZUNI(k) = f0 + 2.0f * r * (f5 - f0);
-            else if (r <= 1.0f) v.FPRZUNI(k) = f5 + 2.0f * (r - 0.5f) * (f1 - f5);
-            else v.FPRZUNI(k) = f1;
-            v.LRZPF(k) = 1;
-        }
-        VDX1WC2PF(2, IERR);
-        if (IERR != 0) return;
-    }
+private:
+    struct Sums {
+        double fsum = 0.0, sdry = 0.0, swet = 0.0, ssalt = 0.0, phroot = 0.0;
+    };
 
-    // Transpiration and its reduction over the root compartments, vegetation
-    // type by vegetation type, so that a crop's parameters are recalled once
-    // per sub-step.
-    CROPSIDE_T& crop = cropside();
-    const bool o2day = static_cast<float>(NSTEPGW) * DTGW >= 1.0001f;
-    auto transpiration = [&](int k) -> bool {
-        const int lu = top_land_use(k);
-        const int vg = v.VGSV(k);
-        const int ctype = crop.type_of(vg);
-        const int slot = crop.slot_of(k);
+    // The column's vegetation, the crop's hand-over of a growing crop and
+    // the potential transpiration of the wet canopy's dry part.
+    bool start(int& IERR) {
+        const int k = k_;
+        lu_ = top_land_use(k);
+        vg_ = v_.VGSV(k);
+        ctype_ = crop_.type_of(vg_);
+        slot_ = crop_.slot_of(k);
         // A crop SVAT whose crop does not grow has no compartments of its
         // own: it takes those of table vegetation.
-        const bool grow = v.IVGKIND(k) > 1 && crop.growing(slot);
-        int irskip = 0;
-        if (grow) {
-            if (crop.PROF == nullptr || !crop.has_slot(slot)) {
-                top_error("No soil profile or crop slot for the crop model", k, LUMSG);
+        grow_ = v_.IVGKIND(k) > 1 && crop_.growing(slot_);
+        irskip_ = 0;
+        if (grow_) {
+            if (crop_.PROF == nullptr || !crop_.has_slot(slot_)) {
+                top_error("No soil profile or crop slot for the crop model", k, st_.LUMSG);
                 IERR = -1;
                 return false;
             }
-            VDX1TOHUMEXCRPVAR(k, *crop.PROF, crop.slot_entry(slot), crop.O2, irskip, IERR);
+            VDX1TOHUMEXCRPVAR(k, *crop_.PROF, crop_.slot_entry(slot_), crop_.O2, irskip_, IERR);
             if (IERR != 0) return false;
-            if (tvkctrl().LPVDXEND && crop.MAXRESPFACTOR != nullptr)
-                crop.O2.MAXRESPF = crop.MAXRESPFACTOR(vg, slot, crop.O2.TAVAIR);
+            if (tvkctrl().LPVDXEND && crop_.MAXRESPFACTOR != nullptr)
+                crop_.O2.MAXRESPF = crop_.MAXRESPFACTOR(vg_, slot_, crop_.O2.TAVAIR);
         }
-        float tpot = v.SLCV(k) > 0.0f ? (1.0f - v.FWETIC(k)) * v.TPOTSV(k) : 0.0f;
-        v.TPOTDTSW(k) = tpot;
-        const bool raised = v.SLCV(k) > 0.0f && tpot < 1e-6f;
-        if (raised) tpot = 1e-4f;
-        const auto level = table_level(v, u.IGMAX, k);
-        const int g = level.first;
-        const float fg = level.second;
-        if (tpot <= 0.0f) {
-            v.PRZALPHA(k) = -9999.0f;
-            v.TRELDRY_DTSW(k) = v.TREL_DTSW(k) = v.TRELWET_DTSW(k) = v.TRELSALT_DTSW(k) = 0.0f;
-            return true;
-        }
-        const float scl = v.USCL3SV(k);
-        float h3;
-        if (tpot < l.TPOTLLU(lu)) h3 = l.H3LLU(lu) * scl;
-        else if (tpot >= l.TPOTHLU(lu)) h3 = l.H3HLU(lu) * scl;
+        tpot_ = v_.SLCV(k) > 0.0f ? (1.0f - v_.FWETIC(k)) * v_.TPOTSV(k) : 0.0f;
+        v_.TPOTDTSW(k) = tpot_;
+        raised_ = v_.SLCV(k) > 0.0f && tpot_ < 1e-6f;
+        if (raised_) tpot_ = 1e-4f;
+        const auto level = table_level(v_, u_.IGMAX, k);
+        g_ = level.first;
+        fg_ = level.second;
+        return true;
+    }
+
+    // Pressure heads below which the uptake drops (h3, by the potential
+    // transpiration) and stops (h4).
+    void wilting_heads() {
+        const int lu = lu_;
+        const float scl = v_.USCL3SV(k_);
+        if (tpot_ < l_.TPOTLLU(lu)) h3_ = l_.H3LLU(lu) * scl;
+        else if (tpot_ >= l_.TPOTHLU(lu)) h3_ = l_.H3HLU(lu) * scl;
         else
-            h3 = (l.H3LLU(lu) + (tpot - l.TPOTLLU(lu)) / (l.TPOTHLU(lu) - l.TPOTLLU(lu)) * (l.H3HLU(lu) - l.H3LLU(lu))) *
-                 scl;
-        const float h4 = l.H4LU(lu) * scl;
-        const O2COLUMN_T& col = humexcrpvar().COL;
-        const int nc = grow ? col.NUMNOD : 10;
-        if (grow) {
-            if (crop.RDTB.size() < 202) top_table_stop("No root-density table of the crop", k);
-        } else if (l.RDTBLU.size() < 202) {
+            h3_ = (l_.H3LLU(lu) +
+                   (tpot_ - l_.TPOTLLU(lu)) / (l_.TPOTHLU(lu) - l_.TPOTLLU(lu)) * (l_.H3HLU(lu) - l_.H3LLU(lu))) *
+                  scl;
+        h4_ = l_.H4LU(lu) * scl;
+    }
+
+    // The compartments, their tables, the salt and oxygen stress set-up.
+    bool compartments_ready(int& IERR) {
+        const int k = k_;
+        col_ = &humexcrpvar().COL;
+        nc_ = grow_ ? col_->NUMNOD : 10;
+        if (grow_) {
+            if (crop_.RDTB.size() < 202) top_table_stop("No root-density table of the crop", k);
+        } else if (l_.RDTBLU.size() < 202) {
             top_table_stop("No root-density table of table vegetation", k);
         }
-        const int ts = v.CNPSV(k);
-        if (!grow && (ts < 1 || ts > u.NCNPTB)) top_table_stop("Profile " + std::to_string(ts) + " not in the tables", k);
+        ts_ = v_.CNPSV(k);
+        if (!grow_ && (ts_ < 1 || ts_ > u_.NCNPTB))
+            top_table_stop("Profile " + std::to_string(ts_) + " not in the tables", k);
         // Salt stress of a growing crop: the solute compartments are taken
         // from the surface down, each into the root compartment it starts in.
-        const bool salt = SALTSTRESS_MDL == 1 && grow;
-        double zcpsalt = 0.0, cpsalt = 0.0;
-        std::size_t zir = 0;
-        if (salt && (crop.PROF->DZAGG.empty() || !crop.CSALTK.allocated() || crop.CSALTK.ubound(1) < k ||
-                     crop.CSALTK.ubound(2) < static_cast<int>(crop.PROF->DZAGG.size()))) {
-            top_error("No solute concentrations for the salt stress", k, LUMSG);
+        salt_ = st_.SALTSTRESS_MDL == 1 && grow_;
+        zcpsalt_ = 0.0;
+        cpsalt_ = 0.0;
+        zir_ = 0;
+        if (salt_ && (crop_.PROF->DZAGG.empty() || !crop_.CSALTK.allocated() || crop_.CSALTK.ubound(1) < k ||
+                      crop_.CSALTK.ubound(2) < static_cast<int>(crop_.PROF->DZAGG.size()))) {
+            top_error("No solute concentrations for the salt stress", k, st_.LUMSG);
             IERR = -1;
             return false;
         }
         // Oxygen stress of a growing crop that the oxygen model covers; a
         // new factor in the first sub-step of an oxygen step, the kept one
         // in the others; none on the first day.
-        const bool o2 = OXYGENSTRESS_MDL >= 2 && ctype >= 2 && grow && o2day;
-        const bool o2new = o2 && IDTSW == 1 && LO2STEP;
-        std::vector<float>* alfa = nullptr;
-        if (o2) {
-            if (crop.ALFARBWETK.size() < static_cast<std::size_t>(nuk)) crop.ALFARBWETK.resize(static_cast<std::size_t>(nuk));
-            alfa = &crop.ALFARBWETK[static_cast<std::size_t>(k - 1)];
-            if (alfa->size() < static_cast<std::size_t>(nc + 5)) alfa->resize(static_cast<std::size_t>(nc + 5), 1.0f);
+        o2_ = st_.OXYGENSTRESS_MDL >= 2 && ctype_ >= 2 && grow_ && o2day_;
+        o2new_ = o2_ && st_.IDTSW == 1 && st_.LO2STEP;
+        alfa_ = nullptr;
+        if (o2_) {
+            if (crop_.ALFARBWETK.size() < static_cast<std::size_t>(nuk_))
+                crop_.ALFARBWETK.resize(static_cast<std::size_t>(nuk_));
+            alfa_ = &crop_.ALFARBWETK[static_cast<std::size_t>(k - 1)];
+            if (alfa_->size() < static_cast<std::size_t>(nc_ + 5)) alfa_->resize(static_cast<std::size_t>(nc_ + 5), 1.0f);
         }
-        const double dzt = 100.0 * v.RZDPRVSV(k) / 10.0;
-        double fsum = 0.0, sdry = 0.0, swet = 0.0, ssalt = 0.0, phroot = 0.0;
-        for (int i = 1; i <= nc; ++i) {
-            const double dzi = grow ? col.DZ[static_cast<std::size_t>(i - 1)] : dzt;
-            const double zi = grow ? col.ZCENT[static_cast<std::size_t>(i - 1)] : -(i - 0.5) * dzt;
-            float h;
-            if (g < 0) {
-                h = 0.0f;
-                v.PHTOPC(k) = 0.0f;
-            } else if (vdx1var().LPRZUNI.size() >= k && vdx1var().LPRZUNI(k) != 0) {
-                h = v.PHRZ(1, k);
-            } else {
-                if (grow) {
-                    h = static_cast<float>(col.HNOD[static_cast<std::size_t>(i - 1)] * 0.01);
-                } else {
-                    const int ip = v.IPRZ(1, k);
-                    const float fp = v.FIPRZ(1, k);
-                    auto at = [&](int p) {
-                        const float a = u.VTOPTB(g, p, ts, i), b = u.VTOPTB(g + 1, p, ts, i);
-                        return a + fg * (b - a);
-                    };
-                    h = at(ip) + fp * (at(ip + 1) - at(ip));
-                }
-                if (i == 1) v.PHTOPC(k) = h;
-                if (h < h3) h = h * (1.0f - v.FPRZUNI(k)) + v.PRZUNI(k) * v.FPRZUNI(k);
-            }
-            float dry = 1.0f, wet = 1.0f;
-            if (h < l.H2LU(lu)) {
-                if (!(h > h3)) dry = h > h4 ? (h - h4) / (h3 - h4) : 0.0f;
-            } else if (OXYGENSTRESS_MDL > 1 && ctype > 1) {
-                wet = 1.0f;  // the oxygen model takes the wet side
-            } else if (h >= l.H1LU(lu) || std::fabs(l.H1LU(lu) - l.H2LU(lu)) < 1e-6f) {
-                wet = 0.0f;
-            } else {
-                wet = (l.H1LU(lu) - h) / (l.H1LU(lu) - l.H2LU(lu));
-            }
-            if (OXYGENSTRESS_MDL == 0) wet = 1.0f;
-            float ao2 = 1.0f;
-            if (o2) {
-                if (o2new) {
-                    if (irskip == nc) {
-                        ao2 = 1.0f;
-                    } else if (v.SURFLSV(k) - 0.01f > v.HGW(k)) {
-                        VDX1OXYGENSTRESS(k, i, crop.O2, ao2);
-                    } else {
-                        ao2 = 0.0f;  // groundwater within a centimetre of the surface
-                    }
-                    (*alfa)[static_cast<std::size_t>(i - 1)] = ao2;
-                    if (i == nc)
-                        for (int j = nc + 1; j <= nc + 5; ++j) (*alfa)[static_cast<std::size_t>(j - 1)] = ao2;
-                } else {
-                    ao2 = (*alfa)[static_cast<std::size_t>(i - 1)];
-                }
-                if (ao2 > 1.0001f || ao2 < 0.0f) {
-                    const std::string l2 = fio::list_record({"alfaRBwet = ", ao2});
-                    con_line(l2);
-                    log_line(l2);
-                    log_close();
-                    IERR = -1;
-                    return false;
-                }
-                // The crop model reads back how long its roots lack oxygen.
-                if (crop.LANAERDUR && i == crop.IAERCOMP) {
-                    CropArray& dur = crop.anaer_duration();
-                    if (ao2 < 1e-4f && crop.slot_entry(slot).DVS > crop.DVSANAER) dur.set_r(slot, dur.r(slot) + DTSW);
-                    else dur.set_r(slot, 0.0f);
-                }
-                if (crop.LANAERFLAG && i == nc) crop.anaer_flag().set_l(slot, ao2 < 1e-4f);
-            }
-            float as = 1.0f;
-            if (salt) {
-                const double bottom = zcpsalt - dzi;
-                const auto& dz = crop.PROF->DZAGG;
-                double sum = 0.0;
-                while (zir < dz.size() && cpsalt > bottom + 1e-6) {
-                    ++zir;
-                    sum += static_cast<double>(crop.CSALTK(k, static_cast<int>(zir))) * dz[zir - 1];
-                    cpsalt -= 100.0 * dz[zir - 1];
-                }
-                zcpsalt = bottom;
-                const double conc = 100.0 * sum / dzi;
-                if (!(conc < crop.SALTTHRESH))
-                    as = static_cast<float>(std::max(0.0, 1.0 - (conc - crop.SALTTHRESH) * crop.SALTSLOPE));
-            }
-            double fi;
-            if (grow) {
-                const double ztop = std::fabs((zi + 0.5 * dzi) / (100.0 * v.RZDPRVSV(k)));
-                const double zbot = std::fabs((zi - 0.5 * dzi) / (100.0 * v.RZDPRVSV(k)));
-                fi = AFGEN(crop.RDTB.data(), crop.RDTB.size(), 202, zbot) -
-                     AFGEN(crop.RDTB.data(), crop.RDTB.size(), 202, ztop);
-            } else {
-                fi = AFGEN(l.RDTBLU.data(), l.RDTBLU.size(), 202, static_cast<double>(i) / nc) -
-                     AFGEN(l.RDTBLU.data(), l.RDTBLU.size(), 202, static_cast<double>(i - 1) / nc);
-            }
-            fsum += fi;
-            sdry += dry * tpot * fi;
-            swet += wet * ao2 * tpot * fi;
-            ssalt += as * tpot * fi;
-            phroot += h * fi;
-        }
-        v.PRZALPHA(k) = static_cast<float>(phroot);
-        if (std::fabs(fsum - 1.0) > 0.001) {
-            fmt_unit(LUMSG, "(A15,I8,A3,F15.7)", {" sumffrd(", k, ")=", fsum}, true);
-        }
-        v.TRELSALT_DTSW(k) = static_cast<float>(ssalt / tpot);
-        v.TRELWETNC_DTSW(k) = v.TRELWET_DTSW(k) = static_cast<float>(swet / tpot);
-        v.TRELDRY_DTSW(k) = static_cast<float>(sdry / tpot);
-        if (std::fabs(l.ALPHAWETCRITLU(lu) - 1.0f) > 1e-6f && v.TRELWET_DTSW(k) < 0.999999f)
-            v.TRELWET_DTSW(k) =
-                static_cast<float>(swet / std::max(v.TRELWET_DTSW(k), l.ALPHAWETCRITLU(lu)) / tpot);
-        if (std::fabs(l.ALPHADRYCRITLU(lu) - 1.0f) > 1e-6f && v.TRELDRY_DTSW(k) < 0.999999f)
-            v.TRELDRY_DTSW(k) =
-                static_cast<float>(sdry / std::max(v.TRELDRY_DTSW(k), l.ALPHADRYCRITLU(lu)) / tpot);
-        v.TREL_DTSW(k) = v.TRELWET_DTSW(k) * v.TRELDRY_DTSW(k) * v.TRELSALT_DTSW(k);
-        if (raised) v.TPOTDTSW(k) = 0.0f;
+        dzt_ = 100.0 * v_.RZDPRVSV(k) / 10.0;
         return true;
-    };
-    if (VEGETATION_MDL == 3 && crop.CORVALVGVARRCL != nullptr) {
+    }
+
+    // Pressure head of compartment i: from the crop's nodes, or from the
+    // table's profile at the column's position; the uniform root-zone head
+    // takes its share of a head below h3.
+    float compartment_head(int i) {
+        const int k = k_;
+        if (g_ < 0) {
+            v_.PHTOPC(k) = 0.0f;
+            return 0.0f;
+        }
+        if (v_.LPRZUNI.size() >= k && v_.LPRZUNI(k) != 0) return v_.PHRZ(1, k);
+        float h;
+        if (grow_) {
+            h = static_cast<float>(col_->HNOD[static_cast<std::size_t>(i - 1)] * 0.01);
+        } else {
+            const int ip = v_.IPRZ(1, k);
+            const float fp = v_.FIPRZ(1, k);
+            const int g = g_, ts = ts_;
+            const float fg = fg_;
+            auto at = [&](int p) {
+                const float a = u_.VTOPTB(g, p, ts, i), b = u_.VTOPTB(g + 1, p, ts, i);
+                return a + fg * (b - a);
+            };
+            h = at(ip) + fp * (at(ip + 1) - at(ip));
+        }
+        if (i == 1) v_.PHTOPC(k) = h;
+        if (h < h3_) h = h * (1.0f - v_.FPRZUNI(k)) + v_.PRZUNI(k) * v_.FPRZUNI(k);
+        return h;
+    }
+
+    // Reduction factors for dry and for wet conditions at pressure head h.
+    void dry_wet(float h, float& dry, float& wet) const {
+        const int lu = lu_;
+        dry = 1.0f;
+        wet = 1.0f;
+        if (h < l_.H2LU(lu)) {
+            if (!(h > h3_)) dry = h > h4_ ? (h - h4_) / (h3_ - h4_) : 0.0f;
+        } else if (st_.OXYGENSTRESS_MDL > 1 && ctype_ > 1) {
+            wet = 1.0f;  // the oxygen model takes the wet side
+        } else if (h >= l_.H1LU(lu) || std::fabs(l_.H1LU(lu) - l_.H2LU(lu)) < 1e-6f) {
+            wet = 0.0f;
+        } else {
+            wet = (l_.H1LU(lu) - h) / (l_.H1LU(lu) - l_.H2LU(lu));
+        }
+        if (st_.OXYGENSTRESS_MDL == 0) wet = 1.0f;
+    }
+
+    // Oxygen-stress factor of compartment i; false on a factor outside 0..1.
+    bool oxygen(int i, float& ao2, int& IERR) {
+        const int k = k_, nc = nc_;
+        ao2 = 1.0f;
+        if (!o2_) return true;
+        std::vector<float>& alfa = *alfa_;
+        if (o2new_) {
+            if (irskip_ == nc) {
+                ao2 = 1.0f;
+            } else if (v_.SURFLSV(k) - 0.01f > v_.HGW(k)) {
+                VDX1OXYGENSTRESS(k, i, crop_.O2, ao2);
+            } else {
+                ao2 = 0.0f;  // groundwater within a centimetre of the surface
+            }
+            alfa[static_cast<std::size_t>(i - 1)] = ao2;
+            if (i == nc)
+                for (int j = nc + 1; j <= nc + 5; ++j) alfa[static_cast<std::size_t>(j - 1)] = ao2;
+        } else {
+            ao2 = alfa[static_cast<std::size_t>(i - 1)];
+        }
+        if (ao2 > 1.0001f || ao2 < 0.0f) {
+            const std::string l2 = fio::list_record({"alfaRBwet = ", ao2});
+            con_line(l2);
+            log_line(l2);
+            log_close();
+            IERR = -1;
+            return false;
+        }
+        // The crop model reads back how long its roots lack oxygen.
+        if (crop_.LANAERDUR && i == crop_.IAERCOMP) {
+            CropArray& dur = crop_.anaer_duration();
+            if (ao2 < 1e-4f && crop_.slot_entry(slot_).DVS > crop_.DVSANAER) dur.set_r(slot_, dur.r(slot_) + st_.DTSW);
+            else dur.set_r(slot_, 0.0f);
+        }
+        if (crop_.LANAERFLAG && i == nc) crop_.anaer_flag().set_l(slot_, ao2 < 1e-4f);
+        return true;
+    }
+
+    // Salt-stress factor of the compartment of thickness dzi below the last.
+    float salt(double dzi) {
+        if (!salt_) return 1.0f;
+        const double bottom = zcpsalt_ - dzi;
+        const auto& dz = crop_.PROF->DZAGG;
+        double sum = 0.0;
+        while (zir_ < dz.size() && cpsalt_ > bottom + 1e-6) {
+            ++zir_;
+            sum += static_cast<double>(crop_.CSALTK(k_, static_cast<int>(zir_))) * dz[zir_ - 1];
+            cpsalt_ -= 100.0 * dz[zir_ - 1];
+        }
+        zcpsalt_ = bottom;
+        const double conc = 100.0 * sum / dzi;
+        if (!(conc < crop_.SALTTHRESH))
+            return static_cast<float>(std::max(0.0, 1.0 - (conc - crop_.SALTTHRESH) * crop_.SALTSLOPE));
+        return 1.0f;
+    }
+
+    // Root fraction of compartment i (centre zi, thickness dzi).
+    double root_fraction(int i, double zi, double dzi) const {
+        if (grow_) {
+            const double ztop = std::fabs((zi + 0.5 * dzi) / (100.0 * v_.RZDPRVSV(k_)));
+            const double zbot = std::fabs((zi - 0.5 * dzi) / (100.0 * v_.RZDPRVSV(k_)));
+            return AFGEN(crop_.RDTB.data(), crop_.RDTB.size(), 202, zbot) -
+                   AFGEN(crop_.RDTB.data(), crop_.RDTB.size(), 202, ztop);
+        }
+        return AFGEN(l_.RDTBLU.data(), l_.RDTBLU.size(), 202, static_cast<double>(i) / nc_) -
+               AFGEN(l_.RDTBLU.data(), l_.RDTBLU.size(), 202, static_cast<double>(i - 1) / nc_);
+    }
+
+    bool compartment(int i, Sums& s, int& IERR) {
+        const double dzi = grow_ ? col_->DZ[static_cast<std::size_t>(i - 1)] : dzt_;
+        const double zi = grow_ ? col_->ZCENT[static_cast<std::size_t>(i - 1)] : -(i - 0.5) * dzt_;
+        const float h = compartment_head(i);
+        float dry = 1.0f, wet = 1.0f;
+        dry_wet(h, dry, wet);
+        float ao2 = 1.0f;
+        if (!oxygen(i, ao2, IERR)) return false;
+        const float as = salt(dzi);
+        const double fi = root_fraction(i, zi, dzi);
+        const float tpot = tpot_;
+        s.fsum += fi;
+        s.sdry += dry * tpot * fi;
+        s.swet += wet * ao2 * tpot * fi;
+        s.ssalt += as * tpot * fi;
+        s.phroot += h * fi;
+        return true;
+    }
+
+    // The relative transpirations of the sub-step from the weighted sums.
+    void finish(const Sums& s) {
+        const int k = k_, lu = lu_;
+        const float tpot = tpot_;
+        v_.PRZALPHA(k) = static_cast<float>(s.phroot);
+        if (std::fabs(s.fsum - 1.0) > 0.001) {
+            fmt_unit(st_.LUMSG, "(A15,I8,A3,F15.7)", {" sumffrd(", k, ")=", s.fsum}, true);
+        }
+        v_.TRELSALT_DTSW(k) = static_cast<float>(s.ssalt / tpot);
+        v_.TRELWETNC_DTSW(k) = v_.TRELWET_DTSW(k) = static_cast<float>(s.swet / tpot);
+        v_.TRELDRY_DTSW(k) = static_cast<float>(s.sdry / tpot);
+        if (std::fabs(l_.ALPHAWETCRITLU(lu) - 1.0f) > 1e-6f && v_.TRELWET_DTSW(k) < 0.999999f)
+            v_.TRELWET_DTSW(k) =
+                static_cast<float>(s.swet / std::max(v_.TRELWET_DTSW(k), l_.ALPHAWETCRITLU(lu)) / tpot);
+        if (std::fabs(l_.ALPHADRYCRITLU(lu) - 1.0f) > 1e-6f && v_.TRELDRY_DTSW(k) < 0.999999f)
+            v_.TRELDRY_DTSW(k) =
+                static_cast<float>(s.sdry / std::max(v_.TRELDRY_DTSW(k), l_.ALPHADRYCRITLU(lu)) / tpot);
+        v_.TREL_DTSW(k) = v_.TRELWET_DTSW(k) * v_.TRELDRY_DTSW(k) * v_.TRELSALT_DTSW(k);
+        if (raised_) v_.TPOTDTSW(k) = 0.0f;
+    }
+
+    VDX1VAR_T& v_;
+    const UNSATB_T& u_;
+    const LUSETB_T& l_;
+    CROPSIDE_T& crop_;
+    const TopStep& st_;
+    const int nuk_;
+    const bool o2day_;
+    // The column being treated.
+    int k_ = 0, lu_ = 0, vg_ = 0, ctype_ = 0, slot_ = 0, irskip_ = 0, g_ = 0, ts_ = 0, nc_ = 0;
+    bool grow_ = false, raised_ = false, salt_ = false, o2_ = false, o2new_ = false;
+    float tpot_ = 0.0f, fg_ = 0.0f, h3_ = 0.0f, h4_ = 0.0f;
+    double dzt_ = 0.0, zcpsalt_ = 0.0, cpsalt_ = 0.0;
+    std::size_t zir_ = 0;
+    const O2COLUMN_T* col_ = nullptr;
+    std::vector<float>* alfa_ = nullptr;
+};
+
+// Transpiration of every active column, vegetation type by vegetation type
+// where the crop side recalls parameters, so that a crop's parameters are
+// recalled once per sub-step. False on an error (IERR set).
+bool top_transpiration(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, const TopStep& st, int nuk, int& IERR) {
+    CROPSIDE_T& crop = cropside();
+    ColumnTranspiration tr(v, u, l, crop, st, nuk);
+    if (st.VEGETATION_MDL == 3 && crop.CORVALVGVARRCL != nullptr) {
         for (int vg = 1; vg <= l.NVG; ++vg) {
             if (crop.type_of(vg) > 0) crop.CORVALVGVARRCL(vg);
             for (int k = 1; k <= nuk; ++k)
-                if (vdx1var().ISVACT(k) > 0 && v.VGSV(k) == vg && !transpiration(k)) return;
+                if (v.ISVACT(k) > 0 && v.VGSV(k) == vg && !tr.run(k, IERR)) return false;
         }
         // SVATs of a vegetation type outside the tables keep the parameters
         // last recalled.
         for (int k = 1; k <= nuk; ++k)
-            if (vdx1var().ISVACT(k) > 0 && (v.VGSV(k) < 1 || v.VGSV(k) > l.NVG) && !transpiration(k)) return;
+            if (v.ISVACT(k) > 0 && (v.VGSV(k) < 1 || v.VGSV(k) > l.NVG) && !tr.run(k, IERR)) return false;
     } else {
         for (int k = 1; k <= nuk; ++k)
-            if (vdx1var().ISVACT(k) > 0 && !transpiration(k)) return;
+            if (v.ISVACT(k) > 0 && !tr.run(k, IERR)) return false;
     }
+    return true;
+}
 
+// Actual transpiration, the soil heat flux and the sub-step's share of the
+// step sums.
+void top_add_substep(VDX1VAR_T& v, const TopStep& st, int nuk) {
     for (int k = 1; k <= nuk; ++k) {
-        if (vdx1var().ISVACT(k) <= 0) continue;
+        if (v.ISVACT(k) <= 0) continue;
         v.TACTDTSW(k) = v.TREL_DTSW(k) * v.TPOTDTSW(k);
-        if (OXYGENSTRESS_MDL > 2) {
+        if (st.OXYGENSTRESS_MDL > 2) {
             float x = (v.TRELDRY_DTSW(k) * v.TRELSALT_DTSW(k) - v.TREL_DTSW(k)) * v.TPOTDTSW(k);
-            if (OXYGENSTRESS_MDL == 4) x *= 0.5f;
+            if (st.OXYGENSTRESS_MDL == 4) x *= 0.5f;
             v.EBSDTSW(k) += x;
             v.EBSDTGW(k) += x;
         }
@@ -449,60 +574,118 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
         v.TRELWET(k) += v.TRELWET_DTSW(k);
         v.TRELDRY(k) += v.TRELDRY_DTSW(k);
         v.TRELSALT(k) += v.TRELSALT_DTSW(k);
-        if (EVAPOTRANSPIRATION_MDL > 1) {
+        if (st.EVAPOTRANSPIRATION_MDL > 1) {
             v.HGDTSW(k) = v.RNTSV(k) - (2.501e6f - 2361.0f * v.TEMPSV(k)) *
                                             (v.EICDTSW(k) + v.TACTDTSW(k) + v.EPDDTSW(k) + v.EBSDTSW(k)) / 0.001f;
             v.HGDTGW(k) += v.HGDTSW(k);
         }
     }
+}
 
-    if (IDTSW != NDTSW) return;
+// The root zone of column k keeps its lowest admissible storage over the
+// step: transpiration and then soil evaporation are cut to it.
+void top_keep_root_zone_minimum(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, int k, float DTGW) {
+    const auto level = table_level(v, u.IGMAX, k);
+    const int g = level.first;
+    const float fg = level.second;
+    v.IGWC(k) = g;
+    v.FIGWC(k) = fg;
+    const int ts = v.CNPSV(k), ip = u.IPMAX;
+    float b;
+    if (v.USCLDPSV(k) < 0.001f || v.USCLDPSV(k) > v.DPGWSV(k)) {
+        b = u.STORBTB(1, g, ip, ts) + fg * (u.STORBTB(1, g + 1, ip, ts) - u.STORBTB(1, g, ip, ts));
+        // The driest storage less what the steady flux at the driest
+        // position takes over the step. The sigma table of boxes 1 and 2
+        // is a storage, not a flux: taken here it would put the minimum
+        // above saturation and cut every evaporation to nothing.
+        const float q = u.QSSTB(g, ip, ts) + fg * (u.QSSTB(g + 1, ip, ts) - u.QSSTB(g, ip, ts));
+        v.SMINRZ(k) = v.USCLTHSV(k) * b - q * DTGW * v.USCLKSV(k);
+    } else {
+        b = u.STORBTB(1, u.IGMAX, ip, ts);
+        v.SMINRZ(k) = v.USCLTHSV(k) * b;
+    }
+    const float smin = v.SMINRZ(k);
+    if (v.TACTDTGW(k) > 0.0f) {
+        v.SRZEND(k) = (v.QINFDTGW(k) - (v.EBSDTGW(k) + v.TACTDTGW(k))) * DTGW + v.SRZ(k);
+        if (v.SRZEND(k) < smin + 1e-4f) {
+            const float old = v.TACTDTGW(k);
+            const float lowered = std::max(0.0f, old - (smin + 1e-4f - v.SRZEND(k)) / DTGW);
+            if (std::fabs(l.H3HLU(top_land_use(k)) + 159.89f) < 0.001f && old - lowered > 1e-5f && b != 0.0f) {
+                v.USCLTHSV(k) -= (old - lowered) / b;
+            } else {
+                v.TACTDTGW(k) = lowered;
+            }
+        }
+    }
+    if (v.EBSDTGW(k) > 0.0f) {
+        v.SRZEND(k) = (v.QINFDTGW(k) - (v.EBSDTGW(k) + v.TACTDTGW(k))) * DTGW + v.SRZ(k);
+        if (v.SRZEND(k) < smin + 0.001f)
+            v.EBSDTGW(k) = std::max(0.0f, v.EBSDTGW(k) - (smin + 0.001f - v.SRZEND(k)) / DTGW);
+    }
+}
+
+// After the last sub-step: the step sums become the step's means, and the
+// root zone keeps its minimum storage.
+void top_close_step(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, const TopStep& st, int nuk) {
     for (int k = 1; k <= nuk; ++k) {
-        if (vdx1var().ISVACT(k) <= 0) continue;
+        if (v.ISVACT(k) <= 0) continue;
         for (auto* a : {&v.PSWDTGW, &v.PGWDTGW, &v.PMDTGW, &v.PNETDTGW, &v.PGROSSDTGW, &v.ESPDTGW, &v.EICDTGW,
                         &v.ETREFDTGW, &v.TPOTDTGW, &v.TACTDTGW, &v.TRELWET, &v.TRELSALT, &v.TREL, &v.EBSDTGW,
                         &v.TRELDRY, &v.EPDDTGW, &v.EBSPOTDTGW, &v.HGDTGW})
-            (*a)(k) /= rn;
-        // The root zone keeps its lowest admissible storage over the step.
+            (*a)(k) /= st.rn;
         if (!(v.DPGWSV(k) > v.RZDPRVSV(k) + 0.1f)) continue;
-        const auto level = table_level(v, u.IGMAX, k);
-        const int g = level.first;
-        const float fg = level.second;
-        v.IGWC(k) = g;
-        v.FIGWC(k) = fg;
-        const int ts = v.CNPSV(k), ip = u.IPMAX;
-        float b;
-        if (v.USCLDPSV(k) < 0.001f || v.USCLDPSV(k) > v.DPGWSV(k)) {
-            b = u.STORBTB(1, g, ip, ts) + fg * (u.STORBTB(1, g + 1, ip, ts) - u.STORBTB(1, g, ip, ts));
-            // The driest storage less what the steady flux at the driest
-            // position takes over the step. The sigma table of boxes 1 and 2
-            // is a storage, not a flux: taken here it would put the minimum
-            // above saturation and cut every evaporation to nothing.
-            const float q = u.QSSTB(g, ip, ts) + fg * (u.QSSTB(g + 1, ip, ts) - u.QSSTB(g, ip, ts));
-            v.SMINRZ(k) = v.USCLTHSV(k) * b - q * DTGW * v.USCLKSV(k);
-        } else {
-            b = u.STORBTB(1, u.IGMAX, ip, ts);
-            v.SMINRZ(k) = v.USCLTHSV(k) * b;
-        }
-        const float smin = v.SMINRZ(k);
-        if (v.TACTDTGW(k) > 0.0f) {
-            v.SRZEND(k) = (v.QINFDTGW(k) - (v.EBSDTGW(k) + v.TACTDTGW(k))) * DTGW + v.SRZ(k);
-            if (v.SRZEND(k) < smin + 1e-4f) {
-                const float old = v.TACTDTGW(k);
-                const float lowered = std::max(0.0f, old - (smin + 1e-4f - v.SRZEND(k)) / DTGW);
-                if (std::fabs(l.H3HLU(top_land_use(k)) + 159.89f) < 0.001f && old - lowered > 1e-5f && b != 0.0f) {
-                    v.USCLTHSV(k) -= (old - lowered) / b;
-                } else {
-                    v.TACTDTGW(k) = lowered;
-                }
-            }
-        }
-        if (v.EBSDTGW(k) > 0.0f) {
-            v.SRZEND(k) = (v.QINFDTGW(k) - (v.EBSDTGW(k) + v.TACTDTGW(k))) * DTGW + v.SRZ(k);
-            if (v.SRZEND(k) < smin + 0.001f)
-                v.EBSDTGW(k) = std::max(0.0f, v.EBSDTGW(k) - (smin + 0.001f - v.SRZEND(k)) / DTGW);
-        }
+        top_keep_root_zone_minimum(v, u, l, k, st.DTGW);
     }
+}
+
+}  // namespace
+
+void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DTGA, float PNADGA, int VEGETATION_MDL,
+             int EVAPOTRANSPIRATION_MDL, int SOILEVAPORATION_MDL, int INFILTRATION_MDL, int OXYGENSTRESS_MDL,
+             bool LO2STEP, int SALTSTRESS_MDL, double CONDUC_EBS, int LUMSG, const std::vector<GACOLUMN>& GACOLS,
+             int& IERR) {
+    IERR = 0;
+    VDX1VAR_T& v = vdx1var();
+    const UNSATB_T& u = unsatb();
+    const LUSETB_T& l = lusetb();
+    const int nuk = tvkvar().NUK;
+    TopStep st;
+    st.NSTEPGW = NSTEPGW;
+    st.DTGW = DTGW;
+    st.DTSW = DTSW;
+    st.NDTSW = NDTSW;
+    st.IDTSW = IDTSW;
+    st.VEGETATION_MDL = VEGETATION_MDL;
+    st.EVAPOTRANSPIRATION_MDL = EVAPOTRANSPIRATION_MDL;
+    st.SOILEVAPORATION_MDL = SOILEVAPORATION_MDL;
+    st.OXYGENSTRESS_MDL = OXYGENSTRESS_MDL;
+    st.LO2STEP = LO2STEP;
+    st.SALTSTRESS_MDL = SALTSTRESS_MDL;
+    st.CONDUC_EBS = CONDUC_EBS;
+    st.LUMSG = LUMSG;
+    st.rn = static_cast<float>(NDTSW);
+    if (IDTSW == 1) progress_line(LUMSG, " vdx1top_begin, k =", 19, 1);
+
+    top_start_columns(v, l, st, nuk);
+    VDX1EIC(1e-6f, DTSW, LUMSG, IERR);
+    if (IERR != 0) return;
+    VDX1VONHHBRADEN();
+    VDX1GASH();
+    top_net_precipitation(v, nuk);
+    if (INFILTRATION_MDL == 1) {
+        VDX1GA_SINF(DTSW, IDTSW, DTGA, PNADGA, GACOLS, IERR);
+        if (IERR != 0) return;
+    }
+    top_soil_surface(v, u, l, st, nuk);
+    if (IDTSW == 1) {
+        top_uniform_root_fraction(v, u, nuk);
+        VDX1WC2PF(2, IERR);
+        if (IERR != 0) return;
+    }
+    if (!top_transpiration(v, u, l, st, nuk, IERR)) return;
+    top_add_substep(v, st, nuk);
+    if (IDTSW != NDTSW) return;
+    top_close_step(v, u, l, st, nuk);
     progress_line(LUMSG, " vdx1top_end,   k =", 19, nuk);
 }
 

@@ -41,224 +41,290 @@ void position_msg(int k, int b, float prz, int iprz, float fiprz) {
 
 }  // namespace
 
-void VDX1UNSA(float DTGWR, int LU, int& IERR) {
-    IERR = 0;
-    progress_line(LU, " vdx1unsa_begin, k =", 19, 1);
-    const UNSATB_T& u = unsatb();
-    VDX1VAR_T& v = vdx1var();
-    const TVKVAR_T& t = tvkvar();
-    const int nuk = t.NUK, nbox = u.NBOX, nlip = u.IPMIN, nuip = u.IPMAX, nuig = u.IGMAX;
-    const float dt = DTGWR;
-    if (nlip < -10 || nuip > 42) {
-        con_line(ld("Pressure positions of the storage tables outside -10..42"));
+namespace {
+
+// What the box steps of one column read: its tables, its groundwater row
+// and depth, the root zone, the crack infiltration and the scale factors.
+struct UnsaColumn {
+    int k = 0, s = 0, ts = 0, igc = 0, igw = 0;
+    float figc = 0.0f, dpgw = 0.0f, dprz = 0.0f, qinfcc = 0.0f, sclk = 0.0f, sclb = 0.0f, dt = 0.0f;
+};
+
+// Working values of one column's boxes, kept from column to column.
+struct UnsaBoxes {
+    explicit UnsaBoxes(int nbox)
+        : T(static_cast<std::size_t>(nbox + 1)), lold(static_cast<std::size_t>(nbox + 1)),
+          lx(static_cast<std::size_t>(nbox + 1)), fc1(static_cast<std::size_t>(nbox + 1)), fc2(fc1), fc3(fc1),
+          lcrack(fc1) {}
+    std::vector<std::array<float, NPOS>> T;  // storage by pressure position, filled on demand
+    std::vector<float> lold, lx;             // storage before and target storage
+    std::vector<char> fc1, fc2, fc3, lcrack;  // crack flags
+};
+
+// Groundwater class of column k, within the storage tables' rows.
+void unsa_groundwater_class(VDX1VAR_T& v, int k, int nuig) {
+    if (v.IGW(k) < nuig) {
+        if (v.IGW(k) < -1) {
+            v.IGWC(k) = -1;
+            v.FIGWC(k) = 0.0f;
+        } else {
+            v.IGWC(k) = v.IGW(k);
+            v.FIGWC(k) = v.FIGW(k);
+        }
+    } else {
+        v.IGWC(k) = nuig - 1;
+        v.FIGWC(k) = 1.0f;
+    }
+}
+
+// The storage of box b at pressure position ip for the column's row, from
+// the box's sigma table (or the joined table of boxes 1 and 2), each
+// position computed once per box.
+class BoxTable {
+public:
+    BoxTable(std::array<float, NPOS>& cache, const UnsaColumn& c, int b, bool joined, bool crack)
+        : c_(c), cache_(cache), b_(b), joined_(joined), crack_(crack) {
+        cache_.fill(std::numeric_limits<float>::quiet_NaN());
+    }
+    float operator()(int ip) {
+        float& x = cache_[static_cast<std::size_t>(ip + 10)];
+        if (std::isnan(x)) {
+            const float f0 = F(c_.igc, ip), f1 = F(c_.igc + 1, ip);
+            x = f0 + c_.figc * (f1 - f0);
+        }
+        return x;
+    }
+
+private:
+    float F(int ig, int ip) const {
+        return joined_ ? SIGMA12TBFU(c_.k, ig, ip, c_.ts, c_.dt, crack_) : SIGMABTBFU(b_, c_.k, ig, ip, c_.ts, c_.dt, crack_);
+    }
+    const UnsaColumn& c_;
+    std::array<float, NPOS>& cache_;
+    int b_;
+    bool joined_, crack_;
+};
+
+// The target storage of box b from what enters it over the step: the
+// recharge at the top of the root zone (of the joined boxes 1 and 2), or
+// the flux out of the box above; crack flow passes a box that has no crack
+// bottom and is taken up by one that has.
+void unsa_target(VDX1VAR_T& v, const UnsaColumn& c, UnsaBoxes& w, int b, bool joined) {
+    const int k = c.k;
+    const auto bi = static_cast<std::size_t>(b);
+    const float dt = c.dt;
+    if (b == 1) w.lx[bi] = w.lold[1] + v.RECHASL(k) * dt;
+    else if (joined) w.lx[bi] = w.lold[1] + w.lold[2] + v.RECHASL(k) * dt;
+    else w.lx[bi] = w.lold[bi] - v.QM(b - 1, k) * dt;
+    if (!w.fc3[bi]) {
+        v.QMCC(b, k) = b == 1 ? -c.qinfcc : v.QMCC(b - 1, k);
+    } else {
+        if (b == 1) w.lx[1] += c.qinfcc * dt;
+        else w.lx[bi] -= v.QMCC(b - 1, k) * dt;
+        v.QMCC(b, k) = 0.0f;
+    }
+}
+
+// The pressure position of box b whose storage is the target lx, searched
+// from the box's present position ip0 (storage lsb) toward it.
+void unsa_position(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, BoxTable& Tv, int b, int ip0, float lsb,
+                   float lx) {
+    const int k = c.k, nlip = u.IPMIN, nuip = u.IPMAX;
+    if (!(std::fabs(lx - lsb) > 1e-6f)) return;
+    const int d = lsb < lx ? -1 : 1;
+    int lip = std::max(nlip, ip0 + d);
+    int& iprz = v.IPRZ(b, k);
+    float& fiprz = v.FIPRZ(b, k);
+    iprz = std::min(lip, lip - d);
+    fiprz = 0.0f;
+    for (;;) {
+        const int i0 = iprz;
+        const float t0 = Tv(i0), t1 = Tv(i0 + 1);
+        if (t0 >= lx && lx >= t1) {
+            if (std::fabs(t1 - t0) <= 1e-6f) {
+                if (i0 <= nuip - 2) iprz = i0 + 1;
+                fiprz = 0.0f;
+            } else {
+                fiprz = (lx - t0) / (t1 - t0);
+                if (fiprz > 1.01f || fiprz < -0.01f) position_msg(k, b, v.PHRZ(b, k), iprz, fiprz);
+                fiprz = std::clamp(fiprz, 0.0f, 1.0f);
+            }
+            break;
+        }
+        const int i = std::min(lip, lip + d);
+        lip += d;
+        if (i >= nuip) {
+            iprz = nuip - 1;
+            fiprz = 1.0f;
+            break;
+        }
+        if (i < nlip) {
+            iprz = nlip;
+            fiprz = 0.0f;
+            v.PHRZ(b, k) = 0.5f * c.dprz - c.dpgw;
+            VDX1PFTB(v.PHRZ(b, k), iprz, fiprz);
+            break;
+        }
+        iprz = i;
+    }
+    v.PHRZ(b, k) = VDX1PHPOS(iprz, fiprz);
+}
+
+// Storage and bottom flux of box bb at its new position; the box below
+// cannot take more than it can hold, and crack flow leaves a box with a
+// crack but no crack bottom. False on a crack flow against the matrix
+// flux (IERR set).
+bool unsa_outflow(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, const UnsaBoxes& w, int bb, int& IERR) {
+    const int k = c.k, nbox = u.NBOX, nlip = u.IPMIN, igc = c.igc, igw = c.igw, ts = c.ts;
+    const float figc = c.figc, dt = c.dt;
+    const auto bbi = static_cast<std::size_t>(bb);
+    const int ip = v.IPRZ(bb, k);
+    const float f = v.FIPRZ(bb, k);
+    auto Tb = [&](int i) {
+        const float s0 = u.STORBTB(bb, igc, i, ts), s1 = u.STORBTB(bb, igc + 1, i, ts);
+        return s0 + figc * (s1 - s0);
+    };
+    v.SSD(bb, k) = (Tb(ip) + f * (Tb(ip + 1) - Tb(ip))) * c.sclb;
+    float& qm = v.QM(bb, k);
+    if (bb == 1)
+        qm = (v.SSD(1, k) - w.lold[1]) / dt - v.RECHASL(k) - (c.qinfcc + v.QMCC(1, k));
+    else
+        qm = v.QM(bb - 1, k) + v.QMCC(bb - 1, k) - v.QMCC(bb, k) + (v.SSD(bb, k) - w.lold[bbi]) / dt;
+    if (qm < 0.0f && bb < nbox) {
+        const float qmin = v.SSD(bb + 1, k) / dt + u.QNETTB(igw, nlip, ts) * c.sclk + u.QSS2TB(igw, nlip, ts);
+        if (qmin > qm) {
+            v.SSD(bb, k) += (qmin - qm) * dt;
+            qm = qmin;
+            v.LRZPF(k) = 1;
+        }
+    }
+    float qc = 0.0f;
+    if (w.fc2[bbi] && !w.fc3[bbi]) {
+        const float c0 = u.QSS2TB(igw, ip, ts), c1 = u.QSS2TB(igw, ip + 1, ts);
+        qc = c0 + f * (c1 - c0);
+        if (qc < 0.0f && qm > qc) {
+            con_line(ld("Error crack flow"));
+            IERR = -1;
+            return false;
+        }
+        qm -= qc;
+    }
+    v.QMCC(bb, k) += qc;
+    return true;
+}
+
+// Box b of a column below the groundwater level of the box's top: the
+// crack flags, its target storage, its new position and what it passes on.
+// False on an error (IERR set).
+bool unsa_wet_box(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, UnsaBoxes& w, int b, float zt, float zb,
+                  int& IERR) {
+    const int k = c.k, s = c.s;
+    const auto bi = static_cast<std::size_t>(b);
+    w.fc1[bi] = u.DPCCIN(s) > zb;
+    if (b == 1 && zt < u.DPCCIN(s) && u.DPCCIN(s) <= zb) {
+        con_line(ld("Crack produced within root zone not enabled"));
+        IERR = -1;
+        return false;
+    }
+    w.fc2[bi] = b == 1 && c.qinfcc > 0.0f;
+    w.fc3[bi] = (u.DPCC(s) > 0.0f && u.DPCC(s) <= zb) || c.dpgw <= zb;
+    w.lcrack[bi] = w.fc1[bi] || w.fc2[bi] || (w.fc3[bi] && u.DPCC(s) < c.dpgw);
+    const bool joined = b == 2 && v.LRZDRY(k) != 0;
+    BoxTable Tv(w.T[bi], c, b, joined, w.lcrack[bi] != 0);
+
+    w.lold[bi] = v.SSD(b, k);
+    int ip0 = 0;
+    float fdum = 0.0f;
+    VDX1PFTB(v.PHRZ(b, k), ip0, fdum);
+    const float lsb = Tv(ip0);
+    unsa_target(v, c, w, b, joined);
+    unsa_position(v, u, c, Tv, b, ip0, lsb, w.lx[bi]);
+    if (joined) {
+        v.IPRZ(1, k) = v.IPRZ(2, k);
+        v.FIPRZ(1, k) = v.FIPRZ(2, k);
+        v.PHRZ(1, k) = v.PHRZ(2, k);
+    }
+    // Storages and bottom fluxes of the boxes just moved.
+    for (int bb = joined ? 1 : b; bb <= b; ++bb)
+        if (!unsa_outflow(v, u, c, w, bb, IERR)) return false;
+    return true;
+}
+
+// The boxes of column k from the top down. False on an error (IERR set).
+bool unsa_column(VDX1VAR_T& v, const UNSATB_T& u, const TVKVAR_T& t, UnsaBoxes& w, int k, float dt, int& IERR) {
+    const int nbox = u.NBOX, nlip = u.IPMIN, nuip = u.IPMAX, nuig = u.IGMAX;
+    UnsaColumn c;
+    c.k = k;
+    c.s = v.ISOILSV(k);
+    c.ts = v.CNPSV(k);
+    if (c.s < 1 || c.s > u.NSPU || c.ts < 1 || c.ts > u.NCNPTB) {
+        con_line(ld("Soil unit or profile out of range, k=" + std::to_string(t.EK(k))));
         KILL_PROCESS(-1);
     }
-    for (int k = 1; k <= nuk; ++k) v.LRZPF(k) = 0;
+    unsa_groundwater_class(v, k, nuig);
+    c.igc = v.IGWC(k);
+    c.igw = std::clamp(v.IGW(k), -2, nuig);
+    c.figc = v.FIGWC(k);
+    c.dpgw = v.DPGWSV(k);
+    c.dprz = v.RZDPRVSV(k);
+    c.qinfcc = v.QINFCCDTGW(k);
+    c.sclk = v.USCLKSV(k);
+    c.sclb = v.USCLTHSV(k);
+    c.dt = dt;
+    std::fill(w.fc1.begin(), w.fc1.end(), 0);
+    std::fill(w.fc2.begin(), w.fc2.end(), 0);
+    std::fill(w.fc3.begin(), w.fc3.end(), 0);
 
-    // Working values of one SVAT's boxes.
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    std::vector<std::array<float, NPOS>> T(static_cast<std::size_t>(nbox + 1));
-    std::vector<float> lold(static_cast<std::size_t>(nbox + 1)), lx(static_cast<std::size_t>(nbox + 1));
-    std::vector<char> fc1(static_cast<std::size_t>(nbox + 1)), fc2(fc1), fc3(fc1), lcrack(fc1);
-
-    for (int k = 1; k <= nuk; ++k) {
-        if (vdx1var().ISVACT(k) <= 0) continue;
-        const int s = v.ISOILSV(k), ts = v.CNPSV(k);
-        if (s < 1 || s > u.NSPU || ts < 1 || ts > u.NCNPTB) {
-            con_line(ld("Soil unit or profile out of range, k=" + std::to_string(t.EK(k))));
-            KILL_PROCESS(-1);
+    for (int b = 1; b <= nbox; ++b) {
+        const float zt = -box_bottom(k, b - 1), zb = -box_bottom(k, b);
+        if (zt >= c.dpgw) {
+            v.QM(b, k) = 0.0f;
+            v.QMCC(b, k) = 0.0f;
+            if (b <= 2) v.LRZDRY(k) = 0;
+        } else if (!unsa_wet_box(v, u, c, w, b, zt, zb, IERR)) {
+            return false;
         }
-        if (v.IGW(k) < nuig) {
-            if (v.IGW(k) < -1) {
-                v.IGWC(k) = -1;
-                v.FIGWC(k) = 0.0f;
-            } else {
-                v.IGWC(k) = v.IGW(k);
-                v.FIGWC(k) = v.FIGW(k);
-            }
-        } else {
-            v.IGWC(k) = nuig - 1;
-            v.FIGWC(k) = 1.0f;
-        }
-        const int igc = v.IGWC(k), igw = std::clamp(v.IGW(k), -2, nuig);
-        const float figc = v.FIGWC(k), dpgw = v.DPGWSV(k), dprz = v.RZDPRVSV(k);
-        const float qinfcc = v.QINFCCDTGW(k), sclk = v.USCLKSV(k), sclb = v.USCLTHSV(k);
-        std::fill(fc1.begin(), fc1.end(), 0);
-        std::fill(fc2.begin(), fc2.end(), 0);
-        std::fill(fc3.begin(), fc3.end(), 0);
-
-        for (int b = 1; b <= nbox; ++b) {
-            const auto bi = static_cast<std::size_t>(b);
-            const float zt = -box_bottom(k, b - 1), zb = -box_bottom(k, b);
-            if (zt >= dpgw) {
-                v.QM(b, k) = 0.0f;
-                v.QMCC(b, k) = 0.0f;
-                if (b <= 2) v.LRZDRY(k) = 0;
-            } else {
-                fc1[bi] = u.DPCCIN(s) > zb;
-                if (b == 1 && zt < u.DPCCIN(s) && u.DPCCIN(s) <= zb) {
-                    con_line(ld("Crack produced within root zone not enabled"));
-                    IERR = -1;
-                    return;
-                }
-                fc2[bi] = b == 1 && qinfcc > 0.0f;
-                fc3[bi] = (u.DPCC(s) > 0.0f && u.DPCC(s) <= zb) || dpgw <= zb;
-                lcrack[bi] = fc1[bi] || fc2[bi] || (fc3[bi] && u.DPCC(s) < dpgw);
-                const bool joined = b == 2 && v.LRZDRY(k) != 0;
-
-                auto& tb = T[bi];
-                tb.fill(nan);
-                auto F = [&](int ig, int ip) {
-                    return joined ? SIGMA12TBFU(k, ig, ip, ts, dt, lcrack[bi] != 0)
-                                  : SIGMABTBFU(b, k, ig, ip, ts, dt, lcrack[bi] != 0);
-                };
-                auto Tv = [&](int ip) {
-                    float& c = tb[static_cast<std::size_t>(ip + 10)];
-                    if (std::isnan(c)) {
-                        const float f0 = F(igc, ip), f1 = F(igc + 1, ip);
-                        c = f0 + figc * (f1 - f0);
-                    }
-                    return c;
-                };
-
-                lold[bi] = v.SSD(b, k);
-                int ip0 = 0;
-                float fdum = 0.0f;
-                VDX1PFTB(v.PHRZ(b, k), ip0, fdum);
-                const float lsb = Tv(ip0);
-                if (b == 1) lx[bi] = lold[1] + v.RECHASL(k) * dt;
-                else if (joined) lx[bi] = lold[1] + lold[2] + v.RECHASL(k) * dt;
-                else lx[bi] = lold[bi] - v.QM(b - 1, k) * dt;
-                if (!fc3[bi]) {
-                    v.QMCC(b, k) = b == 1 ? -qinfcc : v.QMCC(b - 1, k);
-                } else {
-                    if (b == 1) lx[1] += qinfcc * dt;
-                    else lx[bi] -= v.QMCC(b - 1, k) * dt;
-                    v.QMCC(b, k) = 0.0f;
-                }
-
-                // Pressure position whose storage is the target.
-                if (std::fabs(lx[bi] - lsb) > 1e-6f) {
-                    const int d = lsb < lx[bi] ? -1 : 1;
-                    int lip = std::max(nlip, ip0 + d);
-                    int& iprz = v.IPRZ(b, k);
-                    float& fiprz = v.FIPRZ(b, k);
-                    iprz = std::min(lip, lip - d);
-                    fiprz = 0.0f;
-                    for (;;) {
-                        const int i0 = iprz;
-                        const float t0 = Tv(i0), t1 = Tv(i0 + 1);
-                        if (t0 >= lx[bi] && lx[bi] >= t1) {
-                            if (std::fabs(t1 - t0) <= 1e-6f) {
-                                if (i0 <= nuip - 2) iprz = i0 + 1;
-                                fiprz = 0.0f;
-                            } else {
-                                fiprz = (lx[bi] - t0) / (t1 - t0);
-                                if (fiprz > 1.01f || fiprz < -0.01f) position_msg(k, b, v.PHRZ(b, k), iprz, fiprz);
-                                fiprz = std::clamp(fiprz, 0.0f, 1.0f);
-                            }
-                            break;
-                        }
-                        const int i = std::min(lip, lip + d);
-                        lip += d;
-                        if (i >= nuip) {
-                            iprz = nuip - 1;
-                            fiprz = 1.0f;
-                            break;
-                        }
-                        if (i < nlip) {
-                            iprz = nlip;
-                            fiprz = 0.0f;
-                            v.PHRZ(b, k) = 0.5f * dprz - dpgw;
-                            VDX1PFTB(v.PHRZ(b, k), iprz, fiprz);
-                            break;
-                        }
-                        iprz = i;
-                    }
-                    v.PHRZ(b, k) = VDX1PHPOS(iprz, fiprz);
-                }
-                if (joined) {
-                    v.IPRZ(1, k) = v.IPRZ(2, k);
-                    v.FIPRZ(1, k) = v.FIPRZ(2, k);
-                    v.PHRZ(1, k) = v.PHRZ(2, k);
-                }
-
-                // Storages and bottom fluxes of the boxes just moved.
-                for (int bb = joined ? 1 : b; bb <= b; ++bb) {
-                    const auto bbi = static_cast<std::size_t>(bb);
-                    const int ip = v.IPRZ(bb, k);
-                    const float f = v.FIPRZ(bb, k);
-                    auto Tb = [&](int i) {
-                        const float s0 = u.STORBTB(bb, igc, i, ts), s1 = u.STORBTB(bb, igc + 1, i, ts);
-                        return s0 + figc * (s1 - s0);
-                    };
-                    v.SSD(bb, k) = (Tb(ip) + f * (Tb(ip + 1) - Tb(ip))) * sclb;
-                    float& qm = v.QM(bb, k);
-                    if (bb == 1)
-                        qm = (v.SSD(1, k) - lold[1]) / dt - v.RECHASL(k) - (qinfcc + v.QMCC(1, k));
-                    else
-                        qm = v.QM(bb - 1, k) + v.QMCC(bb - 1, k) - v.QMCC(bb, k) + (v.SSD(bb, k) - lold[bbi]) / dt;
-                    // The box below cannot take more than it can hold.
-                    if (qm < 0.0f && bb < nbox) {
-                        const float qmin =
-                            v.SSD(bb + 1, k) / dt + u.QNETTB(igw, nlip, ts) * sclk + u.QSS2TB(igw, nlip, ts);
-                        if (qmin > qm) {
-                            v.SSD(bb, k) += (qmin - qm) * dt;
-                            qm = qmin;
-                            v.LRZPF(k) = 1;
-                        }
-                    }
-                    float qc = 0.0f;
-                    if (fc2[bbi] && !fc3[bbi]) {
-                        const float c0 = u.QSS2TB(igw, ip, ts), c1 = u.QSS2TB(igw, ip + 1, ts);
-                        qc = c0 + f * (c1 - c0);
-                        if (qc < 0.0f && qm > qc) {
-                            con_line(ld("Error crack flow"));
-                            IERR = -1;
-                            return;
-                        }
-                        qm -= qc;
-                    }
-                    v.QMCC(bb, k) += qc;
-                }
-            }
-            if (b == 1) v.LRZDRY(k) = (nbox >= 2 && v.PHRZ(1, k) < v.PHRZ(2, k)) || u.DPBOX2(s) < 1e-6f;
-            if (!(v.FIPRZ(b, k) >= -0.01f && v.FIPRZ(b, k) <= 1.01f && v.IPRZ(b, k) >= nlip && v.IPRZ(b, k) < nuip))
-                position_msg(k, b, v.PHRZ(b, k), v.IPRZ(b, k), v.FIPRZ(b, k));
-        }
-        v.RECHASL(k) += qinfcc;
+        if (b == 1) v.LRZDRY(k) = (nbox >= 2 && v.PHRZ(1, k) < v.PHRZ(2, k)) || u.DPBOX2(c.s) < 1e-6f;
+        if (!(v.FIPRZ(b, k) >= -0.01f && v.FIPRZ(b, k) <= 1.01f && v.IPRZ(b, k) >= nlip && v.IPRZ(b, k) < nuip))
+            position_msg(k, b, v.PHRZ(b, k), v.IPRZ(b, k), v.FIPRZ(b, k));
     }
+    v.RECHASL(k) += c.qinfcc;
+    return true;
+}
 
-    VDX1WC2PF(1, IERR);
-    if (IERR != 0) return;
-
-    // The box states changed: the column storages below the surface are
-    // stale. Rows at and above the surface hold only the ponded depth.
+// The box states changed: the column storages below the surface are
+// stale. Rows at and above the surface hold only the ponded depth.
+void unsa_refresh_column_storages(VDX1VAR_T& v, int nuk, int nuig) {
     for (int k = 1; k <= nuk; ++k) {
         for (int g = 1; g <= nuig; ++g) v.SGWLN(g, k) = 0.0f;
-        if (vdx1var().ISVACT(k) > 0) VDX1SGWLNKIG(k, nuig);
+        if (v.ISVACT(k) > 0) VDX1SGWLNKIG(k, nuig);
     }
+}
+
+// The column storage at the groundwater level and its change, the storage
+// correction of the exchange, and the new total storage from the net flux
+// into the groundwater zone.
+void unsa_groundwater_balance(VDX1VAR_T& v, int nuk, float dt) {
     for (int k = 1; k <= nuk; ++k) {
-        if (vdx1var().ISVACT(k) <= 0) continue;
+        if (v.ISVACT(k) <= 0) continue;
         v.SGWLNGW(k) = sgwln_at(k, v.IGW(k), v.FIGW(k));
         v.DSGWLN(k) = v.SGWLNGW(k) - v.SBOXTOT_OLD(k);
-        if (vdx1var().GWCPL(k) != 0 && v.FRLAY1(k) <= 0.0f) {
+        if (v.GWCPL(k) != 0 && v.FRLAY1(k) <= 0.0f) {
             v.SGWLNGRVF(k) = sgwln_at(k, v.IGWGRVF(k), v.FIGWGRVF(k));
             v.QSIMCORRGVDTGW(k) = v.SGWLNGW(k) - v.SGWLNGRVF(k);
         } else {
             v.QSIMCORRGVDTGW(k) = 0.0f;
         }
-    }
-    for (int k = 1; k <= nuk; ++k) {
-        if (vdx1var().ISVACT(k) <= 0) continue;
         v.QGWNET(k) = v.RECHASL(k) + v.QDRDTGW(k) - v.QSPGWDTGW(k) + v.QGRVF(k);
         v.SBOXTOT(k) = v.QGWNET(k) * dt + v.SBOXTOT_OLD(k);
     }
-    VDX1GWINT(v.SBOXTOT, v.HGWIT, v.IGW, v.FIGW, nuk, vdx1var().ISVACT, true, IERR);
-    if (IERR != 0) return;
+}
 
+// Storage coefficient of the step from the change of storage over the
+// change of level since the exchange's last level.
+void unsa_storage_coefficient(VDX1VAR_T& v, int nuk) {
     for (int k = 1; k <= nuk; ++k) {
-        if (vdx1var().ISVACT(k) <= 0 || !(v.HGWGRVF_OLD(k) > -9998.0f)) continue;
+        if (v.ISVACT(k) <= 0 || !(v.HGWGRVF_OLD(k) > -9998.0f)) continue;
         v.SC1_PREV2(k) = v.SC1_PREV(k);
         v.SC1_PREV(k) = v.SC1(k);
         const float dh = v.HGWIT(k) - v.HGWGRVF_OLD(k);
@@ -267,6 +333,37 @@ void VDX1UNSA(float DTGWR, int LU, int& IERR) {
         v.SC1(k) = std::clamp(v.SC1(k), 0.001f, 1.0f);
         v.SC1WB(k) = v.SC1LV(k) = v.SC1(k);
     }
+}
+
+}  // namespace
+
+void VDX1UNSA(float DTGWR, int LU, int& IERR) {
+    IERR = 0;
+    progress_line(LU, " vdx1unsa_begin, k =", 19, 1);
+    const UNSATB_T& u = unsatb();
+    VDX1VAR_T& v = vdx1var();
+    const TVKVAR_T& t = tvkvar();
+    const int nuk = t.NUK, nlip = u.IPMIN, nuip = u.IPMAX, nuig = u.IGMAX;
+    const float dt = DTGWR;
+    if (nlip < -10 || nuip > 42) {
+        con_line(ld("Pressure positions of the storage tables outside -10..42"));
+        KILL_PROCESS(-1);
+    }
+    for (int k = 1; k <= nuk; ++k) v.LRZPF(k) = 0;
+
+    UnsaBoxes w(u.NBOX);
+    for (int k = 1; k <= nuk; ++k) {
+        if (v.ISVACT(k) <= 0) continue;
+        if (!unsa_column(v, u, t, w, k, dt, IERR)) return;
+    }
+    VDX1WC2PF(1, IERR);
+    if (IERR != 0) return;
+
+    unsa_refresh_column_storages(v, nuk, nuig);
+    unsa_groundwater_balance(v, nuk, dt);
+    VDX1GWINT(v.SBOXTOT, v.HGWIT, v.IGW, v.FIGW, nuk, v.ISVACT, true, IERR);
+    if (IERR != 0) return;
+    unsa_storage_coefficient(v, nuk);
     const int lus = tvkctrl().LUNINFOSVAT;
     if (lus > 0 && fio::is_open(lus)) fio::unit(lus).flush();
     progress_line(LU, " vdx1unsa_end,   k =", 19, nuk);
