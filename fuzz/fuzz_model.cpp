@@ -5,7 +5,14 @@
 // the file that takes the bytes (VESK_FUZZ_FILE, relative to that folder, so
 // it may lie in a subfolder) and the command line after the program's name
 // (VESK_FUZZ_ARGS, blank-separated). VESK_FUZZ_BINARY marks a file that
-// holds no names (an unformatted state file). The model's other files and
+// holds no names (an unformatted state file). VESK_FUZZ_STOP_STEP, when
+// set, ends each run as soon as the damaged file has been read and checked:
+// 0 once the simulation is set up, N after flow step N has read its
+// period's input (a file whose checks run at the first step's end is given
+// the next step); without it the model runs to its end, for the readers
+// whose faults show only in what the run does with them. Solving the model
+// costs a hundred times what reading it does under the sanitizers, and
+// valid input is not what the target tries. The model's other files and
 // subfolders are copied once into the scratch folder; every run writes the
 // damaged file afresh and
 // starts the program from the beginning, as a user's run would. A refusal
@@ -100,6 +107,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)clock_set;
+#ifdef VESK_FUZZ_STOP_STEP
+    static const bool observer_set = [] {
+        driver::set_read_observer([](int step) {
+            if (step >= VESK_FUZZ_STOP_STEP) throw vesk::VeskStop(0, "");
+        });
+        return true;
+    }();
+    (void)observer_set;
+#endif
     const std::string_view text = fuzz::as_text(data, size);
 #ifndef VESK_FUZZ_BINARY
     if (!stays_inside(text)) return 0;

@@ -45,7 +45,9 @@ for target in "${targets[@]}"; do
   corpus=fuzz/corpus/$target/
   mkdir -p "$work/$target"
   cp "$corpus"* "$work/$target/"
-  (cd "$work" && "$root/$dir/fuzz/$target" -max_total_time="$seconds" "${parallel[@]}" -rss_limit_mb=2048 \
+  # The whole-model targets keep a run's model data until the next run sets
+  # up its own: the fuzzer's leak check would run every such input twice.
+  (cd "$work" && "$root/$dir/fuzz/$target" -max_total_time="$seconds" "${parallel[@]}" -rss_limit_mb=2048 -detect_leaks=0 \
       -max_len=4096 -print_final_stats=1 -artifact_prefix="$work/$target-" "$work/$target" "$root/$corpus" \
       </dev/null >"$work/$target.log" 2>&1) || true
   # Each process's log counts its own runs in lines "#<runs> <event>"; a

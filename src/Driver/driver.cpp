@@ -55,6 +55,11 @@ std::function<void()>& driver_step_observer() {
     return observer;
 }
 
+std::function<void(int)>& driver_read_observer() {
+    static std::function<void(int)> observer;
+    return observer;
+}
+
 using driver_detail::DriverState;
 
 // Exit codes of a simulation that a flow-model entry ended, by the entry that
@@ -218,6 +223,9 @@ void init_components(DriverState& D) {
     M_MAIN_INFO::ITIMESTEP = 0;
     D.NFLOWSTEP = 0;
     D.LSAVESTATE = false;
+    if (const std::function<void(int)>& observe = driver_read_observer(); observe && D.IEXITCODE == kExitNone) {
+        observe(0);
+    }
 }
 
 // Outer iterations of one flow step; true when they ended converged.
@@ -302,6 +310,9 @@ void flow_step(DriverState& D) {
     if (VUV7MPIMASTERWRITE()) GV2005_WRITETIMESTEP(D.NFLOWSTEP, D.IDATE, D.IHOUR, D.IMINUTE, D.ISECOND);
     if (uz && D.IEXITCODE == kExitNone) {
         driver::uz_init_step(D.WDVDXSUB, D.endOfCurrentTimeStep - D.currentTime, D.IVDXITER);
+    }
+    if (const std::function<void(int)>& observe = driver_read_observer(); observe && D.IEXITCODE == kExitNone) {
+        observe(D.NFLOWSTEP);
     }
 
     const bool converged = outer_iterations(D);
@@ -451,6 +462,8 @@ void simulation(DriverState& D, int isub) {
 namespace driver {
 
 void set_step_observer(std::function<void()> observer) { driver_step_observer() = std::move(observer); }
+
+void set_read_observer(std::function<void(int)> observer) { driver_read_observer() = std::move(observer); }
 
 void namfile_command(const std::string& namfile, std::string& workdir, std::string& command) {
     const std::string name = text_fields::rtrim(namfile);

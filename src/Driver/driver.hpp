@@ -39,4 +39,13 @@ void namfile_command(const std::string& namfile, std::string& workdir, std::stri
 // default; an empty function removes it.
 void set_step_observer(std::function<void()> observer);
 
+// For a program that embeds the driver to try damaged input (the fuzz
+// targets of the readers): the observer is called with 0 once a simulation
+// is set up (every package file read and checked, the unsaturated zone
+// started) and with the step's number after each flow step has read its
+// period's input, before the step's iterations. It ends the run early by
+// throwing a stop; a run whose input is refused before never calls it. None
+// by default; an empty function removes it.
+void set_read_observer(std::function<void(int step)> observer);
+
 }  // namespace driver

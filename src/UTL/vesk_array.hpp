@@ -114,12 +114,12 @@ Storage<T> make_storage(std::size_t n, Fill fill, bool poison) {
     return Storage<T>(p, Release<T>{n});
 }
 // The bounds check shared by arrays and views: index i of dimension d
-// (0-based) must lie in lo..hi.
+// (0-based) must lie in lo..hi. The report is built out of line, so that the
+// check itself is two compares the compiler inlines into every access of the
+// checked builds.
+[[noreturn]] void throw_index_outside(index_t lo, index_t hi, int d, index_t i);
 inline void check_index(index_t lo, index_t hi, int d, index_t i) {
-    if (i < lo || i > hi) {
-        throw std::out_of_range("array index " + std::to_string(i) + " outside bounds " + std::to_string(lo) + ":" +
-                                std::to_string(hi) + " of dimension " + std::to_string(d + 1));
-    }
+    if (i < lo || i > hi) [[unlikely]] throw_index_outside(lo, hi, d, i);
 }
 
 // Dimension number dim (1-based) of a rank-R array as a 0-based index.

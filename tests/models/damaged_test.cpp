@@ -167,6 +167,13 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
          99, "LAKE ID ARRAY FOR LAYER   1 in file inflow.lak, record 6"},
         {"lmt_keyword", "lmtlink", "model.nam", "model.lmt", "# comments only: the defaults\n",
          "# comments only: the defaults\nNO_SUCH_WORD\n", 99, "UNRECOGNIZED KEYWORD"},
+        // A run file's simulation window whose cells no int counts: a cell
+        // size far too small, and the window upside down (its quotient was
+        // converted to int, undefined beyond the range).
+        {"window_cells", "runfile", "model.run", "model.run", "1000.0 1000.0 2000.0 1600.0 100.0 200.0",
+         "1000.0 1000.0 2000.0 1600.0 1.0E-12 200.0", 1, "The width of the simulation window, 1.4e+15 cells, is beyond"},
+        {"window_upside_down", "runfile", "model.run", "model.run", "1000.0 1000.0 2000.0 1600.0 100.0 200.0",
+         "1000.0 1111111111111110 2000.0 1600.0 100.0 0.0", 1, "ERROR The simulation window holds no cell"},
     };
     for (const Hostile& c : cases) {
         SCOPED_TRACE(c.tag);

@@ -260,6 +260,11 @@ TEST_F(LandUse, IndicesFarBeyondTheOtherTablesNameFileAndRecord) {
          " Vegetation index 999999 far beyond the 2 types of luse_svat.inp in fact_svat.inp, record 733"},
         {"fact_svat.inp", fact_rec(900, 1, "0.", "1.", "0.", "1.", "") + fact(1) + fact(2),
          " Vegetation index 900 far beyond the 2 types of luse_svat.inp in fact_svat.inp, record 1"},
+        // A land use's own type far past the others: six digits of it would
+        // size the daily tables for a million types.
+        {"luse_svat.inp", luse(1, 1) + luse(2, 999999),
+         " Vegetation index 999999 far beyond the 2 types of fact_svat.inp and the 2 records of luse_svat.inp in "
+         "luse_svat.inp, record 2"},
         {"lurota_svat.inp", "2 2 1\n999999999 999999999 1\n",
          " Land-use index 999999999 far beyond the 2 land uses of luse_svat.inp in lurota_svat.inp, record 2"},
         {"lurota_svat.inp", "1 2 2\n1 999999999 2\n",

@@ -41,6 +41,18 @@ std::string fmt(const char* f, double v) {
     return buf;
 }
 
+// A number of cells from a length and the cell size. A window, buffer or
+// cell size far off (or upside down) gives a quotient that no int holds, or
+// none at all: that is refused as the run file's error, not converted.
+int window_cells(double cells, const char* what) {
+    if (cells <= -2147483647.0) RFERROR("ERROR The simulation window holds no cell");
+    if (!(cells < 2147483647.0)) {
+        RFERROR("ERROR The " + std::string(what) + " of the simulation window, " + fmt("%g", cells) +
+                " cells, is beyond what a grid can hold: check the window, the buffer and the cell size");
+    }
+    return static_cast<int>(cells);
+}
+
 // A feature the partitioned run lacks stops a parallel run; a serial run
 // goes on.
 void not_supported(const std::string& feature) {
@@ -447,8 +459,8 @@ void RF2GV_EXTENT(VESK_VGF::VGFOBJECT& G) {
         s.MYMIN = std::max(y1, s.YMIN - s.BUFFER[1]);
         s.MXMAX = std::min(x2, s.XMAX + s.BUFFER[2]);
         s.MYMAX = std::min(y2, s.YMAX + s.BUFFER[3]);
-        s.NCOL = static_cast<int>((s.MXMAX - s.MXMIN) / s.CSIZE);
-        s.NROW = static_cast<int>((s.MYMAX - s.MYMIN) / s.CSIZE);
+        s.NCOL = window_cells((s.MXMAX - s.MXMIN) / s.CSIZE, "width");
+        s.NROW = window_cells((s.MYMAX - s.MYMIN) / s.CSIZE, "height");
         if (s.NCOL < 1 || s.NROW < 1) RFERROR("ERROR The simulation window holds no cell");
         const double ex = s.MXMIN + s.NCOL * s.CSIZE;
         if (!VESK_UTL::VESK_UTL_EQUALS_DOUBLE(ex, s.MXMAX)) s.MXMAX = ex;
@@ -538,11 +550,11 @@ void RF2GV_SCALE1DELRC(VESK_VGF::VGFOBJECT& G) {
         return;
     }
     if (s.NSCL == 2 || s.NSCL == 4) {
-        const int maxmult = static_cast<int>(s.MAXCSIZE / s.CSIZE);
-        const int ic1 = static_cast<int>((s.XMIN - s.MXMIN) / s.CSIZE) + 1;
-        const int ic2 = static_cast<int>((s.XMAX - s.MXMIN) / s.CSIZE) + 1;
-        const int ir1 = static_cast<int>((s.MYMAX - s.YMAX) / s.CSIZE) + 1;
-        const int ir2 = static_cast<int>((s.MYMAX - s.YMIN) / s.CSIZE) + 1;
+        const int maxmult = window_cells(s.MAXCSIZE / s.CSIZE, "largest cell");
+        const int ic1 = window_cells((s.XMIN - s.MXMIN) / s.CSIZE, "west buffer") + 1;
+        const int ic2 = window_cells((s.XMAX - s.MXMIN) / s.CSIZE, "width") + 1;
+        const int ir1 = window_cells((s.MYMAX - s.YMAX) / s.CSIZE, "north buffer") + 1;
+        const int ir2 = window_cells((s.MYMAX - s.YMIN) / s.CSIZE, "height") + 1;
         const int n0 = s.NCOL, m0 = s.NROW;
         std::vector<int> iacol(static_cast<std::size_t>(n0)), iarow(static_cast<std::size_t>(m0));
         int j1 = 0, j2 = 0;

@@ -98,6 +98,9 @@ bool drv_vgf_cells(int& IERR) {
         }
     };
     for (int n = 0, row = 0, col = 0; next(n, row, col);) nmax = std::max(nmax, n);
+    // Units above the model's last keep no cell, so the tables end there,
+    // however large a number the file gives (ten digits would take gigabytes).
+    nmax = std::min(nmax, std::max(sel.NSVATMAX_P, 0));
     sel.PVDX_VGF_IXE.allocate({0, nmax});
     sel.PVDX_VGF_IYE.allocate({0, nmax});
     sel.PVDX_VGF_IXE.fill(0);

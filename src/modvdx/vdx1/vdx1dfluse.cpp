@@ -73,14 +73,19 @@ bool luse_dimensions(const Ctx& c, int& u) {
     }
     int maxlu = 0;
     t.NVGLU = 0;
+    long long nreclu = 0, maxreclu = 0;  // records of luse_svat.inp; the record of NVGLU
     fio::UnitRecordSource src(u);
     int e = 0;
     for (;;) {
         int lu = 0, vg = 0;
         e = fio::read_formatted(src, fio::cached_format("(I6,1X,19X,I6)"), {&lu, &vg});
         if (e != 0) break;
+        ++nreclu;
         maxlu = std::max(maxlu, lu);
-        t.NVGLU = std::max(t.NVGLU, vg);
+        if (vg > t.NVGLU) {
+            t.NVGLU = vg;
+            maxreclu = fio::unit(u).record_number();
+        }
     }
     if (e != fio::IOS_EOF) {
         for (const auto& m : i31("luse_svat.inp", "Exit before reaching end of file"))
@@ -103,6 +108,16 @@ bool luse_dimensions(const Ctx& c, int& u) {
         fio::close(u);
         fatal(c, {" Vegetation index " + std::to_string(maxvg) + " far beyond the " + std::to_string(t.NVGLU) +
                       " types of luse_svat.inp in fact_svat.inp," + record_text(maxrec)});
+        return false;
+    }
+    // The same bound the other way round: each land use names one
+    // vegetation type, so the types above those of fact_svat.inp reach at
+    // most its largest index plus the land uses' record count.
+    if (t.NVGLU > maxvg + nreclu) {
+        fio::close(u);
+        fatal(c, {" Vegetation index " + std::to_string(t.NVGLU) + " far beyond the " + std::to_string(maxvg) +
+                      " types of fact_svat.inp and the " + std::to_string(nreclu) +
+                      " records of luse_svat.inp in luse_svat.inp," + record_text(maxreclu)});
         return false;
     }
     t.NVG = std::max(t.NVG, t.NVGLU);
