@@ -735,6 +735,25 @@ TEST(PostProcessorSetup, PressureHeadGridsAloneSerial) {
     EXPECT_FALSE(fs::exists(dir / "vdx" / "post_theta_0001"));
 }
 
+// A unit number of vgf_svat.inp far beyond the model's units (ten digits)
+// places no cell and sizes nothing by itself: the run ends normally with
+// the grids of the file without that line.
+TEST(PostProcessorSetup, AGridCellOfAUnitBeyondTheModelIsLeftOutSerial) {
+    std::vector<double> heads[2];
+    for (int extra = 0; extra < 2; ++extra) {
+        Case c = short_water_case(5);
+        c.para_post = "svat_pvdx_per_csv = 1\nvgf_phead_per = 1\n";
+        if (extra == 1) c.files["vgf_svat.inp"] += "2000000000         1         1\n";
+        const fs::path dir = postcase::write(extra == 1 ? "farunit" : "nearunits", c);
+        const RunResult r = postcase::run(dir);
+        ASSERT_EQ(r.status, 0) << r.console;
+        const fs::path grid = postcase::raster(dir / "vdx" / "post_phead_0001", "post_phead_0001_" + year_date(3));
+        for (int col = 1; col <= 5; ++col) heads[extra].push_back(raster_value_at(grid, 100.0 * col - 50.0, 50.0));
+    }
+    EXPECT_EQ(heads[1], heads[0]);
+    EXPECT_LT(heads[0][1], 0.0);
+}
+
 // A step call at the time of the previous one (nothing to form rates from)
 // leaves the units as they are and says so in the log; the run and its
 // balances go on as before.
