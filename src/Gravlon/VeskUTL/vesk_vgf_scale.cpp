@@ -35,8 +35,6 @@ namespace VESK_VGF {
 
 namespace {
 
-using vgf_detail::trim;
-
 using namespace scale_blocks;
 
 // Source rows of the columns col0..col1, read from the source's file in
