@@ -4,6 +4,8 @@
 // one of its inputs leaves that input as it was, and a listing file that
 // cannot be written is an error, not a quiet success.
 #include <fstream>
+#include <sstream>
+#include <string>
 
 #include "model_case.hpp"
 
@@ -209,6 +211,27 @@ TEST(HostileInput, NoNormalEndWithNonFiniteResults) {
         EXPECT_NE(lst.find("Ro_x/Rw ="), std::string::npos) << "the dried segments are reported";
         EXPECT_EQ(lst.find("NaN"), std::string::npos) << lst;
     }
+}
+
+// A print code is negated to pick the strip layout; the most negative one
+// has no opposite and must print as any code beyond the layouts does.
+TEST(HostileInput, TheMostNegativePrintCodePrintsAsAnyCodeBeyondTheLayouts) {
+    const auto listing_of = [](const char* tag, const char* code) {
+        const std::string line = "\n" + std::string(code) + " 41 0 41";
+        const Hostile c{tag, "compaction", "layouts_swt.nam", "layouts.swt", "\n0 41 0 41", line.c_str(), 0, ""};
+        const RunResult r = run_damaged(c);
+        EXPECT_EQ(r.status, 0) << r.console;
+        std::string kept;
+        std::istringstream lines(r.text("layouts_swt.lst"));
+        for (std::string l; std::getline(lines, l);) {
+            if (l.find("PRINT FORMAT IS NUMBER") == std::string::npos && l.find("Elapsed run time") == std::string::npos)
+                kept += l + "\n";
+        }
+        return kept;
+    };
+    const std::string beyond = listing_of("print_code_beyond", "-99");
+    EXPECT_NE(beyond.find("SUBSIDENCE"), std::string::npos);
+    EXPECT_EQ(listing_of("print_code_most_negative", "-2147483648"), beyond);
 }
 
 }  // namespace

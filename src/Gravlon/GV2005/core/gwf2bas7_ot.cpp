@@ -1,7 +1,6 @@
 // End-of-step output of a grid: head, drawdown and IBOUND output, the
 // volumetric budget table, the drawdown-reference reset and the time summary.
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <span>
 #include <string>
@@ -46,20 +45,6 @@ float discrepancy(float in, float outv) {
     return diff * 100.0f / avg;
 }
 
-// Prints one layer (or the cross section) with ULAPRW or, for a negative
-// print code, in strips with ULAPRS.
-void print_array(std::span<const double> buf, const std::string& label, int KSTP, int KPER, int ncol, int nrow,
-                 int ilay, int code, int IOUT) {
-    if (code < 0) {
-        // Negated in 64 bits: the most negative code has no 32-bit opposite
-        // (the strip printer treats any code beyond its table alike).
-        const long long strip = -static_cast<long long>(code);
-        ULAPRS(buf, label, KSTP, KPER, ncol, nrow, ilay, static_cast<int>(std::min<long long>(strip, INT_MAX)), IOUT);
-    } else {
-        ULAPRW(buf, label, KSTP, KPER, ncol, nrow, ilay, code, IOUT);
-    }
-}
-
 void save_message(int IOUT, const char* what, int unit, int KSTP, int KPER) {
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, std::string(" ") + what + iw(unit, 4) + " AT END OF TIME STEP " + iw(KSTP, 3) + ", STRESS PERIOD " +
@@ -80,12 +65,12 @@ void print_and_save(GLOBAL::GLOBAL_DATA& G, int KSTP, int KPER, int& IPFLG, int 
         if (G.ICROSS == 0) {
             for (int k = 1; k <= nlay; ++k) {
                 if (IOFLG(k, ipr) == 0) continue;
-                print_array(utl7::layer(std::as_const(G.BUFCEL), k), label, KSTP, KPER, ncol, nrow, k, prfm, G.IOUT);
+                ULAPRCODE(utl7::layer(std::as_const(G.BUFCEL), k), label, KSTP, KPER, ncol, nrow, k, prfm, G.IOUT);
                 IPFLG = 1;
             }
         } else if (IOFLG(1, ipr) != 0) {
             const std::span<const double> all(G.BUFCEL.data(), static_cast<std::size_t>(G.BUFCEL.size()));
-            print_array(all, label, KSTP, KPER, ncol, nlay, -1, prfm, G.IOUT);
+            ULAPRCODE(all, label, KSTP, KPER, ncol, nlay, -1, prfm, G.IOUT);
             IPFLG = 1;
         }
     }

@@ -82,6 +82,11 @@ void ULAPRW(std::span<const double> BUF, const std::string& TEXT, int KSTP, int 
 // The same layouts in strips of columns, each row on one line.
 void ULAPRS(std::span<const double> BUF, const std::string& TEXT, int KSTP, int KPER, int NCOL, int NROW,
             int ILAY, int IPRN, int IOUT);
+// By an output print code: ULAPRW for a code of 0 or above, ULAPRS with the
+// code's magnitude below 0 (the most negative code, which has no 32-bit
+// opposite, prints as any code beyond the table does).
+void ULAPRCODE(std::span<const double> BUF, const std::string& TEXT, int KSTP, int KPER, int NCOL, int NROW,
+               int ILAY, int IPRN, int IOUT);
 // An input array: one line when all values are equal, else a heading and the
 // rows as ULAPRW (no values for IPRN below 0).
 void ULAPRWC(std::span<const float> A, int NCOL, int NROW, int ILAY, int IOUT, int IPRN,

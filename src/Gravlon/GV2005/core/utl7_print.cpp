@@ -2,6 +2,7 @@
 // echo and the column-number header.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,16 @@ void ULAPRS(std::span<const double> BUF, const std::string& TEXT, int KSTP, int 
             if (!recs.empty()) line += recs.front();
             listing_out::line(IOUT, line);
         }
+    }
+}
+
+void ULAPRCODE(std::span<const double> BUF, const std::string& TEXT, int KSTP, int KPER, int NCOL, int NROW,
+               int ILAY, int IPRN, int IOUT) {
+    if (IPRN < 0) {
+        const long long strip = -static_cast<long long>(IPRN);
+        ULAPRS(BUF, TEXT, KSTP, KPER, NCOL, NROW, ILAY, static_cast<int>(std::min<long long>(strip, INT_MAX)), IOUT);
+    } else {
+        ULAPRW(BUF, TEXT, KSTP, KPER, NCOL, NROW, ILAY, IPRN, IOUT);
     }
 }
 

@@ -524,11 +524,7 @@ void GWF2HUF7OT(int ITSTEP, int IPER, int ICONV, int IFLOWEQ, int IGRIDNUM) {
             listing_out::line(iout, "  " + std::string(71, '-'));
             const std::span<const float> src = utl7::layer(D.HUFUNITHK, u);
             std::copy(src.begin(), src.end(), plane.begin());
-            if (B.IHPRFM < 0) {
-                ULAPRS(plane, kHufHeadLabel, ITSTEP, IPER, nc, nr, 0, -B.IHPRFM, iout);
-            } else {
-                ULAPRW(plane, kHufHeadLabel, ITSTEP, IPER, nc, nr, 0, B.IHPRFM, iout);
-            }
+            ULAPRCODE(plane, kHufHeadLabel, ITSTEP, IPER, nc, nr, 0, B.IHPRFM, iout);
             if (u == 1) {
                 listing_out::line(iout, " ");
                 listing_out::line(iout, " HEAD IN HYDROGEOLOGIC UNITS WILL BE SAVED ON UNIT " + iw(D.IOHUFHDS, 4) +

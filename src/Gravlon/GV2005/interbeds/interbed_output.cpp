@@ -97,11 +97,7 @@ void read_flag_records(int in, int iout, int nrec, const GLOBAL::GLOBAL_DATA& G,
 
 void print_array(std::span<const double> a, const std::string& label, int kstp, int kper, int layer, int fmt,
                  const GLOBAL::GLOBAL_DATA& G) {
-    if (fmt < 0) {
-        ULAPRS(a, label, kstp, kper, G.NUMCOL, G.NUMROW, layer, -fmt, G.IOUT);
-    } else {
-        ULAPRW(a, label, kstp, kper, G.NUMCOL, G.NUMROW, layer, fmt, G.IOUT);
-    }
+    ULAPRCODE(a, label, kstp, kper, G.NUMCOL, G.NUMROW, layer, fmt, G.IOUT);
 }
 
 void save_array(std::span<const double> a, const std::string& label, int kstp, int kper, int layer, int unit,
