@@ -24,11 +24,14 @@
 // column-day, bytes per column (the peak resident memory of the run over its
 // columns; one process only), write system calls per column-day (the
 // process's own count of write calls, files and console; one process only)
-// and start-up plus finish per column in microseconds.
+// and start-up plus finish per column in microseconds. A run on more than
+// one process also prints the largest difference of its last day's heads
+// from those of the one-process run ("-" without that run).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -436,6 +439,19 @@ RunFigures run(const fs::path& dir, const std::vector<std::string>& argv) {
     return f;
 }
 
+// The heads of the last day of a run of the given days: the merged raster
+// (a run on more processes writes one part per process and merges them).
+std::vector<double> last_heads(const fs::path& dir, int days) {
+    std::vector<double> h;
+    VESK_VGF::VGFOBJECT v;
+    const std::string name = (dir / "out" / "head" / ("head_" + date_of(days - 1) + "_l1.vgf")).string();
+    if (!fs::exists(name) || !VESK_VGF::VGFREAD(v, name, 1)) return h;
+    for (int i = 1; i <= v.NROW; ++i)
+        for (int j = 1; j <= v.NCOL; ++j) h.push_back(v.X(j, i));
+    VESK_VGF::VGFDEALLOCATE(v);
+    return h;
+}
+
 std::vector<int> list_of(const std::string& s) {
     std::vector<int> v;
     std::stringstream in(s);
@@ -479,8 +495,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::printf("%10s %3s %14s %12s %18s %16s %10s\n", "columns", "np", "us/column-day", "bytes/column",
-                "writes/column-day", "start+finish us", "status");
+    std::printf("%10s %3s %14s %12s %18s %16s %10s %14s\n", "columns", "np", "us/column-day", "bytes/column",
+                "writes/column-day", "start+finish us", "status", "max head diff");
     std::fflush(stdout);  // before the runs' forks, or each child writes it again
     for (int nt : tiles) {
         const Tiling t = tiling_of(nt);
@@ -490,6 +506,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         const double columns = static_cast<double>(kColumnsPerTile) * t.tx * t.ty;
+        std::vector<double> serial_heads;
         for (int np : nps) {
             RunFigures f[2];
             for (int k = 0; k < 2; ++k) {
@@ -499,6 +516,15 @@ int main(int argc, char** argv) {
                             : std::vector<std::string>{mpiexec, "-n", std::to_string(np), exe, runfile};
                 fs::remove_all(dir / "out");
                 f[k] = run(dir, argv1);
+            }
+            char heads[32] = "-";
+            const std::vector<double> h = last_heads(dir, days[1]);
+            if (np == 1) {
+                serial_heads = h;
+            } else if (!h.empty() && h.size() == serial_heads.size()) {
+                double d = 0.0;
+                for (std::size_t i = 0; i < h.size(); ++i) d = std::max(d, std::fabs(h[i] - serial_heads[i]));
+                std::snprintf(heads, sizeof heads, "%.3g", d);
             }
             const double ddays = days[1] - days[0];
             const double per_day = (f[1].seconds - f[0].seconds) / (ddays * columns);
@@ -510,8 +536,8 @@ int main(int argc, char** argv) {
                               static_cast<double>(f[1].write_calls - f[0].write_calls) / (ddays * columns));
             }
             if (np == 1) std::snprintf(bytes, sizeof bytes, "%.0f", static_cast<double>(f[1].max_rss_bytes) / columns);
-            std::printf("%10.0f %3d %14.3f %12s %18s %16.2f %5d,%d\n", columns, np, per_day * 1e6, bytes, writes,
-                        fixed * 1e6, f[0].status, f[1].status);
+            std::printf("%10.0f %3d %14.3f %12s %18s %16.2f %5d,%d %14s\n", columns, np, per_day * 1e6, bytes, writes,
+                        fixed * 1e6, f[0].status, f[1].status, heads);
             std::fflush(stdout);
         }
     }

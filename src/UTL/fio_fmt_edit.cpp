@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -241,6 +242,41 @@ int fixed_from_digits(char* buf, bool neg, const char* dig, int nd, int point, i
 
 }  // namespace
 
+namespace {
+
+// The digits of ax rounded to prec decimals, at least prec + 1 of them (the
+// point goes before the last prec), as the exact conversion gives them; 0
+// where the quick way cannot tell. Files of many fixed fields spend most of
+// their time here. ax * 10^prec is off the exact product by at most half a
+// unit in its last place; unless that leaves its fraction within reach of
+// one half, the nearest integer of the rounded product is the exact one's.
+// Ties and near-ties go the exact way.
+int fixed_digits_fast(double ax, int prec, char* dig) {
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (prec < 0 || prec > 9 || !(ax > 0.0)) return 0;
+    const double p = ax * kPow10[prec];
+    if (!(p < 4503599627370496.0)) return 0;  // 2^52: the unit in the last place stays below 1
+    const double whole = std::floor(p);
+    const double frac = p - whole;  // exact below 2^52
+    const double ulp = std::nextafter(p, std::numeric_limits<double>::infinity()) - p;
+    std::uint64_t n = static_cast<std::uint64_t>(whole);
+    if (frac + ulp < 0.5) {
+        // rounds down
+    } else if (frac - ulp > 0.5) {
+        ++n;
+    } else {
+        return 0;
+    }
+    char tmp[24];
+    const int len = static_cast<int>(std::to_chars(tmp, tmp + sizeof tmp, n).ptr - tmp);
+    const int nd = len > prec + 1 ? len : prec + 1;
+    std::memset(dig, '0', static_cast<std::size_t>(nd - len));
+    std::memcpy(dig + nd - len, tmp, static_cast<std::size_t>(len));
+    return nd;
+}
+
+}  // namespace
+
 int edit_fixed(char* buf, double x, int w, bool has_w, int d, int k, bool plus) {
     if (!std::isfinite(x)) return edit_special(buf, x, has_w ? w : 0, plus);
     bool neg = std::signbit(x);
@@ -262,6 +298,9 @@ int edit_fixed(char* buf, double x, int w, bool has_w, int d, int k, bool plus) 
         nd = prec + 1;
         std::memset(dig, '0', static_cast<std::size_t>(nd));
         point = 1;
+    } else if (int n = shift == 0 ? fixed_digits_fast(ax, prec, dig) : 0; n > 0) {
+        nd = n;
+        point = nd - prec;
     } else {
         auto r = std::to_chars(tmp, tmp + sizeof tmp, ax, std::chars_format::fixed, prec);
         for (const char* p = tmp; p < r.ptr; ++p) {

@@ -437,4 +437,40 @@ TEST(FioFieldAppend, SignificantDigitsMatchTheLibraryConversion) {
         for (int d : {1, 2, 7, 8, 16}) check(x, d);
 }
 
+// Fixed fields against the C library's correctly rounded conversion: random
+// values of the magnitudes model files hold (and beyond, where the field
+// takes more digits than a double's product can carry exactly), the exact
+// halfway cases of every decimal count, values a unit in the last place off
+// them, and the carries into a new digit.
+TEST(FioFieldAppend, FixedDigitsMatchTheLibraryConversion) {
+    std::mt19937_64 rng(20261219);
+    auto check = [](double x, int d) {
+        char want[400];
+        std::snprintf(want, sizeof want, "%#60.*f", d, x);  // F keeps its point at d = 0
+        std::string rec;
+        fio::append_fixed_field(rec, x, 60, d);
+        ASSERT_EQ(rec, want) << "x=" << want << " d=" << d;
+    };
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int i = 0; i < 200000; ++i) {
+        const double mag = std::pow(10.0, -6.0 + 22.0 * unit(rng));
+        const double x = (rng() & 1 ? -1.0 : 1.0) * mag * unit(rng);
+        for (int d : {0, 1, 2, 3, 5, 9, 10}) check(x, d);
+        const float f = static_cast<float>(x);
+        for (int d : {1, 3, 8}) check(f, d);
+    }
+    for (int d = 0; d <= 9; ++d) {
+        const double scale = std::pow(10.0, d);
+        for (std::int64_t k = 0; k < 4000; ++k) {
+            const double tie = (static_cast<double>(k) + 0.5) / scale;
+            check(tie, d);
+            check(std::nextafter(tie, 0.0), d);
+            check(std::nextafter(tie, 1e300), d);
+            check(-tie, d);
+        }
+        for (double x : {0.99999999999, 9.99999999995, 99999.999999995, 4503599627370495.5, 1e15 + 0.5, 2.675, 0.125})
+            check(x, d);
+    }
+}
+
 }  // namespace

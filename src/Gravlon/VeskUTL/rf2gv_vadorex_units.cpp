@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 
 #include "fio_format.hpp"
@@ -34,6 +35,36 @@ using rf2gv_detail::trim;
 using namespace vdx_text;
 
 namespace {
+
+// A unit file's record edited field by field (Iw, Fw.d, nX as the format
+// interpreter edits them): the files hold a record or more per land unit,
+// far too many to build values and run each through the interpreter. One
+// record is kept and reused.
+class UnitRecord {
+public:
+    UnitRecord& i(std::int64_t v, int w) {
+        fio::append_int_field(text_, v, w);
+        return *this;
+    }
+    UnitRecord& f(double v, int w, int d) {
+        fio::append_fixed_field(text_, v, w, d);
+        return *this;
+    }
+    UnitRecord& x(int n) {
+        fio::append_blanks(text_, n);
+        return *this;
+    }
+    // Writes the record to the unit and starts the next one.
+    void put(int unit) {
+        fio::write_line(unit, text_);
+        text_.clear();
+    }
+    const std::string& text() const { return text_; }
+    void clear() { text_.clear(); }
+
+private:
+    std::string text_;
+};
 
 // Column (or row) of the edge table holding X; 0 below, N above.
 int vdx_locate(const std::vector<double>& edges, int n, double x) {
@@ -187,6 +218,7 @@ void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const s
     const bool pwt_depth = G.PWTACT == 1;
     auto edge = [](const std::vector<double>& v, int i) { return v[static_cast<std::size_t>(i)]; };
 
+    UnitRecord rec;
     for (int IPASS = 1; IPASS <= 2; ++IPASS) {
         int NSVAT = 0;
         const bool write = IPASS == 2;
@@ -194,33 +226,40 @@ void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const s
             int id = 0;
             STOREDXC(IDXC, ncol, nrow, nlay, lay, row, col, id, IPASS);
             if (!write) return;
-            const std::string rec = vdx_fmt("(I10,2X,I10,I5)", {id, unit, lay});
-            fio::write_line(F.GRV2SVAT, rec);
-            fio::write_line(F.GRVTVK, rec);
+            rec.i(id, 10).x(2).i(unit, 10).i(lay, 5);
+            fio::write_line(F.GRV2SVAT, rec.text());
+            rec.put(F.GRVTVK);
         };
         auto common_records = [&](const VDXCELLREC& c, int unit, int r, int col, double xc, double yc, double area,
                                   bool urban) {
             if (col >= icol1 && col <= icol2 && r >= irow1 && r <= irow2) {
-                fio::write_line(F.VGF, vdx_fmt("(3I10,2F15.3)", {unit, r - irow1 + 1, col - icol1 + 1, xc, yc}));
+                rec.i(unit, 10).i(r - irow1 + 1, 10).i(col - icol1 + 1, 10).f(xc, 15, 3).f(yc, 15, 3).put(F.VGF);
             }
-            fio::write_line(F.SEL, vdx_fmt("(I10)", {unit}));
+            rec.i(unit, 10).put(F.SEL);
             if (urban) {
-                fio::write_line(F.AREA, vdx_fmt("(I10,F10.1,F8.3,8X,I6,16X,I6,F8.3,I10,2F8.2)",
-                                                {unit, area, c.SEV, c.SFU, 18, 0.1, c.MET, 1.0, 1.0}));
-                fio::write_line(F.ROFF, vdx_fmt("(I10,I10,F8.3,2F8.1)", {unit, 0, c.PDU, c.OFU, c.ONU}));
+                // (I10,F10.1,F8.3,8X,I6,16X,I6,F8.3,I10,2F8.2)
+                rec.i(unit, 10).f(area, 10, 1).f(c.SEV, 8, 3).x(8).i(c.SFU, 6).x(16).i(18, 6).f(0.1, 8, 3);
+                rec.i(c.MET, 10).f(1.0, 8, 2).f(1.0, 8, 2).put(F.AREA);
+                rec.i(unit, 10).i(0, 10).f(c.PDU, 8, 3).f(c.OFU, 8, 1).f(c.ONU, 8, 1).put(F.ROFF);
             } else {
-                fio::write_line(F.AREA, vdx_fmt("(I10,F10.1,F8.3,8X,I6,8X,8X,I6,F8.3,I10,2F8.3)",
-                                                {unit, area, c.SEV, c.SFU, c.LGN, c.RTZ / 100.0, c.MET, 1.0, 1.0}));
-                fio::write_line(F.ROFF, vdx_fmt("(I10,I10,F8.3,2F8.1)", {unit, 0, c.PDR, c.OFR, c.ONR}));
+                // (I10,F10.1,F8.3,8X,I6,8X,8X,I6,F8.3,I10,2F8.3)
+                rec.i(unit, 10).f(area, 10, 1).f(c.SEV, 8, 3).x(8).i(c.SFU, 6).x(16).i(c.LGN, 6);
+                rec.f(c.RTZ / 100.0, 8, 3).i(c.MET, 10).f(1.0, 8, 3).f(1.0, 8, 3).put(F.AREA);
+                rec.i(unit, 10).i(0, 10).f(c.PDR, 8, 3).f(c.OFR, 8, 1).f(c.ONR, 8, 1).put(F.ROFF);
             }
+        };
+        auto infiltration = [&](int unit, double q) {
+            rec.i(unit, 10).f(q, 8, 3);
+            for (int k = 0; k < 4; ++k) rec.f(-9999.0, 8, 1);
+            rec.put(F.INFI);
         };
         auto scaling = [&](const VDXCELLREC& c, int unit, int r, int col) {
             if (G.PWTACT != 0 && G.PWTACT != 1) return;
             if (pwt_depth && c.PWT != G.PWTNODATA) {
-                fio::write_line(F.USCL,
-                                vdx_fmt("(I10,4F8.3,2I10)", {unit, c.SFC, c.CFC, 1.0, c.SEV - c.PWT, col, r}));
+                rec.i(unit, 10).f(c.SFC, 8, 3).f(c.CFC, 8, 3).f(1.0, 8, 3).f(c.SEV - c.PWT, 8, 3);
+                rec.i(col, 10).i(r, 10).put(F.USCL);
             } else {
-                fio::write_line(F.USCL, vdx_fmt("(I10,3F8.3,8X,2I10)", {unit, c.SFC, c.CFC, 1.0, col, r}));
+                rec.i(unit, 10).f(c.SFC, 8, 3).f(c.CFC, 8, 3).f(1.0, 8, 3).x(8).i(col, 10).i(r, 10).put(F.USCL);
             }
         };
         for (int r = 1; r <= nrow; ++r) {
@@ -237,8 +276,7 @@ void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const s
                     const int unit = ++NSVAT;
                     if (write) {
                         common_records(c, unit, r, col, xc, yc, R, false);
-                        fio::write_line(F.INFI, vdx_fmt("(I10,F8.3,4F8.1)", {unit, c.QIR, -9999.0, -9999.0, -9999.0,
-                                                                             -9999.0}));
+                        infiltration(unit, c.QIR);
                     }
                     couple(1, r, col, unit);
 
@@ -272,9 +310,9 @@ void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const s
                         const double X = (tybe == 1 || tybe == 2) ? qber : 0.0;
                         if (X > 0.0 && write) {
                             if (tybe == 1) {
-                                fio::write_line(F.SCAP, vdx_fmt("(I10,F8.2,24X,I10,I6)", {unit, X, unit, lybe}));
+                                rec.i(unit, 10).f(X, 8, 2).x(24).i(unit, 10).i(lybe, 6).put(F.SCAP);
                             } else {
-                                fio::write_line(F.SCAP, vdx_fmt("(I10,8X,F8.2,32X,I10)", {unit, X, 0}));
+                                rec.i(unit, 10).x(8).f(X, 8, 2).x(32).i(0, 10).put(F.SCAP);
                             }
                         }
                         if (tybe == 1 && lybe > 1) {
@@ -292,8 +330,7 @@ void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const s
                     couple(1, r, col, unit);
                     if (write) {
                         scaling(c, unit, r, col);
-                        fio::write_line(F.INFI, vdx_fmt("(I10,F8.3,4F8.1)", {unit, c.QIU, -9999.0, -9999.0, -9999.0,
-                                                                             -9999.0}));
+                        infiltration(unit, c.QIU);
                     }
                 }
             }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "fio_format.hpp"
 #include "fio_units.hpp"
@@ -82,26 +83,33 @@ void VUV7MPIMSID(int ID, bool& PRESENT, bool& UNMASKED) {
 
 void VUV7MPIMSGSVAT2ID(int IU, int& NREC) {
     if (!ms_parallel_mode()) return;
-    int id = 0, svat = 0, lay = 0;
-    fio::unit(IU).rewind();
+    // The file holds a record per coupling of the whole grid: it is read
+    // once, and the passes run over the records kept.
+    struct GrvRecord {
+        int id, svat, lay;
+    };
+    std::vector<GrvRecord> recs;
+    {
+        int id = 0, svat = 0, lay = 0;
+        fio::unit(IU).rewind();
+        while (ms_grv_record(IU, id, svat, lay)) recs.push_back({id, svat, lay});
+    }
     NGSVAT = 0;
-    while (ms_grv_record(IU, id, svat, lay)) NGSVAT = std::max(NGSVAT, svat);
+    for (const GrvRecord& r : recs) NGSVAT = std::max(NGSVAT, r.svat);
     GSVATID.allocate(3, std::max(NGSVAT, 1));
     for (int s = 1; s <= std::max(NGSVAT, 1); ++s) {
         for (int k = 1; k <= 3; ++k) ms_gsvat(k, s) = kUnset;
     }
-    fio::unit(IU).rewind();
-    while (ms_grv_record(IU, id, svat, lay)) {
-        if (lay >= 2 || svat < 1) continue;
+    for (const GrvRecord& r : recs) {
+        if (r.lay >= 2 || r.svat < 1) continue;
         bool present = false, unmasked = false;
-        VUV7MPIMSID(std::abs(id), present, unmasked);
-        if (present) ms_gsvat(3, svat) = 1;
+        VUV7MPIMSID(std::abs(r.id), present, unmasked);
+        if (present) ms_gsvat(3, r.svat) = 1;
     }
     NREC = 0;
-    fio::unit(IU).rewind();
-    while (ms_grv_record(IU, id, svat, lay)) {
-        if (svat < 1 || !ms_set(ms_gsvat(3, svat))) continue;
-        ms_gsvat(lay == 1 ? 1 : 2, svat) = id;
+    for (const GrvRecord& r : recs) {
+        if (r.svat < 1 || !ms_set(ms_gsvat(3, r.svat))) continue;
+        ms_gsvat(r.lay == 1 ? 1 : 2, r.svat) = r.id;
         ++NREC;
     }
     for (int s = 1; s <= NGSVAT; ++s) {

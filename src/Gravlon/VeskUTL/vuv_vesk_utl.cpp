@@ -18,6 +18,7 @@
 #include "vesk_vgf_lib.hpp"
 #include "vesk_vgf_scale.hpp"
 #include "vuv7mpi.hpp"
+#include "vuv7mpiwrp.hpp"
 #include "text_fields.hpp"
 
 namespace VUV_VESK_UTL {
@@ -61,39 +62,61 @@ bool all_equal_steps(const std::vector<double>& e) {
     return true;
 }
 
-void merge_name(const std::string& name, int nproc, int IDELETE) {
+// The master's text on every process (the others' own text goes unused):
+// its length and characters reduced by their maximum, the others giving 0.
+std::string master_text(const std::string& text) {
+    const bool master = VUV7MPIMASTERWRITE();
+    int len = master ? static_cast<int>(text.size()) : 0;
+    VUV7MPIWRPALLMAXI(&len, 1);
+    std::vector<int> chars(static_cast<std::size_t>(len), 0);
+    if (master) {
+        for (int i = 0; i < len; ++i) chars[static_cast<std::size_t>(i)] = static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
+    }
+    if (len > 0) VUV7MPIWRPALLMAXI(chars.data(), len);
+    std::string out(static_cast<std::size_t>(len), ' ');
+    for (int i = 0; i < len; ++i) out[static_cast<std::size_t>(i)] = static_cast<char>(chars[static_cast<std::size_t>(i)]);
+    return out;
+}
+
+// The merged raster's name: the listed name without the per-process suffix
+// and extension. The merged raster keeps the case of the name the processes
+// wrote: on a file system that tells case apart an upper-cased folder would
+// not be the run's folder.
+std::string merged_name_of(const std::string& name) {
     const std::string n = text_fields::rtrim(name);
     const std::size_t keep = n.size() > 9 ? n.size() - 9 : 0;
     const std::string base = n.substr(0, keep);
-    // The merged raster keeps the case of the name the processes wrote: on a
-    // file system that tells case apart an upper-cased folder would not be
-    // the run's folder.
-    const std::string merged = (base + ".vgf").substr(0, std::min<std::size_t>(base.size() + 4, 256));
+    return (base + ".vgf").substr(0, std::min<std::size_t>(base.size() + 4, 256));
+}
 
-    // Each part's file is looked up once: a part whose name differs from
-    // the listed one in case only (".VGF") would otherwise be searched for in
-    // its folder at every open and inquiry of both passes.
-    std::vector<std::string> parts(static_cast<std::size_t>(std::max(nproc, 0)));
-    for (int p = 0; p < nproc; ++p) {
-        const std::string part = part_name(base, p);
-        if (fio::exists(part)) parts[static_cast<std::size_t>(p)] = fio::resolve_input_path(part);
-    }
+void merge_name(const std::string& name, int nproc, int IDELETE, bool report) {
+    const std::string n = text_fields::rtrim(name);
+    const std::size_t keep = n.size() > 9 ? n.size() - 9 : 0;
+    const std::string base = n.substr(0, keep);
+    const std::string merged = merged_name_of(name);
 
+    // Each part is read once, values and all, and kept until the merged
+    // raster is filled: its grid comes from the edges of all parts. Opening
+    // a raster costs more than its bytes at these sizes. A part whose name
+    // differs from the listed one in case only (".VGF") is looked up once.
+    std::vector<VGFOBJECT> parts;
+    std::vector<std::string> read_parts;
     std::vector<double> xe;
     std::vector<double> ye;
-    int found = 0;
-    for (const std::string& part : parts) {
-        if (part.empty()) continue;
-        VGFOBJECT v;
-        if (!VESK_VGF::VGFREAD(v, part, 0)) fail("Error reading " + part);
+    for (int p = 0; p < nproc; ++p) {
+        const std::string listed = part_name(base, p);
+        if (!fio::exists(listed)) continue;
+        const std::string part = fio::resolve_input_path(listed);
+        VGFOBJECT& v = parts.emplace_back();
+        if (!VESK_VGF::VGFREAD(v, part, 1)) fail("Error reading " + part);
         if (v.IU != 0) fio::close(v.IU);
         v.IU = 0;
         if (!VESK_VGF::VGFFILLSXSY(v)) fail("Error allocating sx/sy vectors " + part);
         for (int i = 0; i <= v.NCOL; ++i) xe.push_back(v.SX(i));
         for (int i = 0; i <= v.NROW; ++i) ye.push_back(v.SY(i));
-        ++found;
+        read_parts.push_back(part);
     }
-    if (found == 0) fail("NOTHING TO MERGE, PROBABLY MERGE-FILE IS EMPTY !!!!");
+    if (parts.empty()) fail("NOTHING TO MERGE, PROBABLY MERGE-FILE IS EMPTY !!!!");
     unique_edges(xe);
     unique_edges(ye);
     std::reverse(ye.begin(), ye.end());
@@ -122,12 +145,8 @@ void merge_name(const std::string& name, int nproc, int IDELETE) {
     for (int i = 0; i <= m.NROW; ++i) m.SY(i) = ye[static_cast<std::size_t>(i)];
     if (!VESK_VGF::VGFALLOCATEX(m)) fail("Error allocating new network x array");
 
-    std::vector<std::string> read_parts;
     bool first = true;
-    for (const std::string& part : parts) {
-        if (part.empty()) continue;
-        VGFOBJECT v;
-        if (!VESK_VGF::VGFREAD(v, part, 1)) fail("Error reading " + part);
+    for (VGFOBJECT& v : parts) {
         double x = 0.0;
         double y = 0.0;
         int r1 = 0;
@@ -149,11 +168,10 @@ void merge_name(const std::string& name, int nproc, int IDELETE) {
             const double* from = &v.X(1, r);
             std::copy(from, from + ncopy, &m.X(c1, mr));
         }
-        read_parts.push_back(part);
         VESK_VGF::VGFDEALLOCATE(v);
     }
 
-    VESK_UTL::VESK_UTL_PRINTTEXT("Writing " + merged + "...", 0);
+    if (report) VESK_UTL::VESK_UTL_PRINTTEXT("Writing " + merged + "...", 0);
     VESK_VGF::VGFWRITEMODE = 2;
     if (!VESK_VGF::VGFWRITE(m, merged)) fail("Could not write " + merged);
     // The parts go only once the merged raster is safely written.
@@ -191,32 +209,60 @@ void VUV_VESK_UTL_WRITE_VGFMERGEFILE(const std::string& FOLDER, std::string& MER
     VESK_VGF::NVGFNAMES = 0;
 }
 
-void VUV_VESK_UTL_VGFMERGE(const std::string& MERGEFILE, int IDELETE) {
+void VUV_VESK_UTL_VGFMERGE(const std::string& MERGEFILE_GIVEN, int IDELETE) {
     VUV7MPIBARRIER();
-    if (VUV7MPIMASTERWRITE()) {
-        VESK_UTL::VESK_UTL_PRINTTEXT("Start merging VUV output VGF files", 0);
-        if (!fio::exists(MERGEFILE)) fail("File " + MERGEFILE + " does not exist");
+    // Only the master knows the list a run wrote; the others take its name.
+    const std::string MERGEFILE = master_text(MERGEFILE_GIVEN);
+    // The names are shared out over the processes, name k to process k
+    // modulo their number: the merges of different names touch different
+    // files. The master checks the list and writes every message, in the
+    // list's order; a process stops at the first line it cannot read, where
+    // the master reports it.
+    const bool master = VUV7MPIMASTERWRITE();
+    int nrank = 1;
+    int rank = 0;
+    VUV7MPIGETNRPROC(nrank);
+    VUV7MPIGETMYRANK(rank);
+    nrank = std::max(nrank, 1);
+    // The write mode the merge leaves is the master's affair: the other
+    // processes keep theirs.
+    const int write_mode = VESK_VGF::VGFWRITEMODE;
+    if (master) VESK_UTL::VESK_UTL_PRINTTEXT("Start merging VUV output VGF files", 0);
+    if (fio::exists(MERGEFILE)) {
         int iu = 0;
         VESK_UTL::VESK_UTL_OPENASC(iu, MERGEFILE, "R");
         std::string line;
         int nproc = 0;
         if (fio::unit(iu).read_record(line) != 0 || fio::read_list(line, {fio::FTarget(&nproc)}) != 0) {
             fio::close(iu);
-            fail("Error reading " + MERGEFILE);
+            if (master) fail("Error reading " + MERGEFILE);
+            nproc = -1;
         }
-        while (fio::unit(iu).read_record(line) == 0) {
+        for (int k = 0; nproc >= 0 && fio::unit(iu).read_record(line) == 0;) {
             line = line.substr(0, 1024);
             if (text_fields::rtrim(line).empty() || line[0] == '#') continue;
             std::string name = line;
             if (line.find('"') != std::string::npos) {
                 name.clear();
-                if (fio::read_list(line, {fio::FTarget(&name)}) != 0) fail("Error reading " + MERGEFILE);
+                if (fio::read_list(line, {fio::FTarget(&name)}) != 0) {
+                    if (master) fail("Error reading " + MERGEFILE);
+                    break;
+                }
             }
-            merge_name(name, nproc, IDELETE);
+            const bool own = k % nrank == rank;
+            if (own) {
+                merge_name(name, nproc, IDELETE, master);
+            } else if (master) {
+                VESK_UTL::VESK_UTL_PRINTTEXT("Writing " + merged_name_of(name) + "...", 0);
+            }
+            ++k;
         }
-        fio::close(iu);
-        VESK_UTL::VESK_UTL_PRINTTEXT("Done merging VUV output VGF files", 0);
+        if (nproc >= 0) fio::close(iu);
+    } else if (master) {
+        fail("File " + MERGEFILE + " does not exist");
     }
+    if (master) VESK_UTL::VESK_UTL_PRINTTEXT("Done merging VUV output VGF files", 0);
+    if (!master) VESK_VGF::VGFWRITEMODE = write_mode;
     VUV7MPIBARRIER();
 }
 
