@@ -41,11 +41,18 @@ std::string upper_trim(std::string_view s) {
 }
 
 // The gridded input columns of every item, initialised to no data.
+// The grids of the list read last. Lists are read again every period, and a
+// grid-sized block made anew each time is fresh pages for the kernel to zero.
+std::vector<float>& kept_gcd_grids() {
+    thread_local std::vector<float> v;
+    return v;
+}
+
 struct Grids {
     int ncol = 0;
     int nrow = 0;
     int nin = 0;
-    std::vector<float> v;
+    std::vector<float>& v = kept_gcd_grids();
     void allocate(int c, int r, int items, int ninput) {
         ncol = c;
         nrow = r;
