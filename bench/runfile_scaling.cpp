@@ -166,7 +166,10 @@ double seconds_per_fresh_page() {
     ::dup2(::fileno(stdout), 2);
     TIMING_MODULE::LTIMING = true;
     long setup_faults = -1;
-    driver::set_step_observer([&setup_faults] {
+    // The input timer at each step's end: the first period's input is the
+    // first touch of the arrays a step fills, the later ones are not.
+    std::vector<double> at_step;
+    driver::set_step_observer([&setup_faults, &at_step] {
         // The first step's end: whatever was faulted in so far belongs to
         // set-up and the first solve's first touch of its vectors.
         if (setup_faults < 0) {
@@ -174,6 +177,13 @@ double seconds_per_fresh_page() {
             ::getrusage(RUSAGE_SELF, &r);
             setup_faults = r.ru_minflt;
         }
+        double rp = 0.0;
+        for (const auto& p : TIMING_MODULE::PRIM) {
+            if (p.name != "gravlon") continue;
+            for (const auto& sec : p.sec)
+                if (sec.name == "rp") rp = sec.time[0];
+        }
+        at_step.push_back(rp);
     });
     OSD_SET_ARGS(std::vector<std::string>{"veskflux", "polder.run"});
     const int status = vesk_run_guarded([] { return DRIVER(); });
@@ -184,6 +194,7 @@ double seconds_per_fresh_page() {
         for (const auto& s : p.sec) out << p.name << ' ' << s.name << ' ' << s.time[0] << '\n';
     }
     out << "faults_after_first_step " << (setup_faults < 0 ? -1 : r.ru_minflt - setup_faults) << '\n';
+    for (double rp : at_step) out << "step_rp " << rp << '\n';
     out << "status " << status << '\n';
     out.close();
     std::fflush(stdout);
@@ -236,6 +247,7 @@ int main(int argc, char** argv) {
 
         std::map<std::string, double> t;
         long long faults = -1;
+        std::vector<double> step_rp;
         std::ifstream in(report);
         std::string line;
         while (std::getline(in, line)) {
@@ -248,6 +260,11 @@ int main(int argc, char** argv) {
                 continue;
             }
             if (a == "status") continue;
+            if (a == "step_rp") {
+                double v = 0.0;
+                if (ls >> v) step_rp.push_back(v);
+                continue;
+            }
             if (ls >> b >> v) t[a + "/" + b] += v;
         }
         const double cells = static_cast<double>(n) * n;
@@ -264,6 +281,16 @@ int main(int argc, char** argv) {
                     ratio(setup, bytes.setup));
         std::printf("  period input     %8.3f s  %6.1f MB  %7.1f x (per period)\n", rp / kPeriods, bytes.period / 1e6,
                     ratio(rp / kPeriods, bytes.period));
+        if (step_rp.size() > 1) {
+            // The steps are the periods (one step each).
+            std::printf("  period input by period:");
+            double before = 0.0;
+            for (double v : step_rp) {
+                std::printf(" %.4f s (%.1f x)", v - before, ratio(v - before, bytes.period));
+                before = v;
+            }
+            std::printf("\n");
+        }
         std::printf("  period end       %8.3f s  %6.1f MB  %7.1f x (per period, head rasters)\n", ot / kPeriods,
                     write_bytes / 1e6, ratio(ot / kPeriods, write_bytes));
         const double raster_cells = cells * (9 + kPeriods);
