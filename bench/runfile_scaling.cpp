@@ -166,9 +166,10 @@ double seconds_per_fresh_page() {
     ::dup2(::fileno(stdout), 2);
     TIMING_MODULE::LTIMING = true;
     long setup_faults = -1;
-    // The input timer at each step's end: the first period's input is the
-    // first touch of the arrays a step fills, the later ones are not.
-    std::vector<double> at_step;
+    // The input and end timers at each step's end (after its end phase): the
+    // first period is the first touch of the arrays a step fills, the later
+    // ones are not.
+    std::vector<std::pair<double, double>> at_step;
     driver::set_step_observer([&setup_faults, &at_step] {
         // The first step's end: whatever was faulted in so far belongs to
         // set-up and the first solve's first touch of its vectors.
@@ -178,12 +179,15 @@ double seconds_per_fresh_page() {
             setup_faults = r.ru_minflt;
         }
         double rp = 0.0;
+        double ot = 0.0;
         for (const auto& p : TIMING_MODULE::PRIM) {
             if (p.name != "gravlon") continue;
-            for (const auto& sec : p.sec)
+            for (const auto& sec : p.sec) {
                 if (sec.name == "rp") rp = sec.time[0];
+                if (sec.name == "otbd") ot = sec.time[0];
+            }
         }
-        at_step.push_back(rp);
+        at_step.emplace_back(rp, ot);
     });
     OSD_SET_ARGS(std::vector<std::string>{"veskflux", "polder.run"});
     const int status = vesk_run_guarded([] { return DRIVER(); });
@@ -194,7 +198,7 @@ double seconds_per_fresh_page() {
         for (const auto& s : p.sec) out << p.name << ' ' << s.name << ' ' << s.time[0] << '\n';
     }
     out << "faults_after_first_step " << (setup_faults < 0 ? -1 : r.ru_minflt - setup_faults) << '\n';
-    for (double rp : at_step) out << "step_rp " << rp << '\n';
+    for (const auto& [rp, ot] : at_step) out << "step " << rp << ' ' << ot << '\n';
     out << "status " << status << '\n';
     out.close();
     std::fflush(stdout);
@@ -248,6 +252,7 @@ int main(int argc, char** argv) {
         std::map<std::string, double> t;
         long long faults = -1;
         std::vector<double> step_rp;
+        std::vector<double> step_ot;
         std::ifstream in(report);
         std::string line;
         while (std::getline(in, line)) {
@@ -260,9 +265,13 @@ int main(int argc, char** argv) {
                 continue;
             }
             if (a == "status") continue;
-            if (a == "step_rp") {
-                double v = 0.0;
-                if (ls >> v) step_rp.push_back(v);
+            if (a == "step") {
+                double rp = 0.0;
+                double ot = 0.0;
+                if (ls >> rp >> ot) {
+                    step_rp.push_back(rp);
+                    step_ot.push_back(ot);
+                }
                 continue;
             }
             if (ls >> b >> v) t[a + "/" + b] += v;
@@ -281,18 +290,21 @@ int main(int argc, char** argv) {
                     ratio(setup, bytes.setup));
         std::printf("  period input     %8.3f s  %6.1f MB  %7.1f x (per period)\n", rp / kPeriods, bytes.period / 1e6,
                     ratio(rp / kPeriods, bytes.period));
-        if (step_rp.size() > 1) {
-            // The steps are the periods (one step each).
-            std::printf("  period input by period:");
+        // The steps are the periods (one step each).
+        const auto by_period = [&ratio](const char* what, const std::vector<double>& sums, double b) {
+            if (sums.size() < 2) return;
+            std::printf("  %s by period:", what);
             double before = 0.0;
-            for (double v : step_rp) {
-                std::printf(" %.4f s (%.1f x)", v - before, ratio(v - before, bytes.period));
+            for (double v : sums) {
+                std::printf(" %.3f s (%.1f x)", v - before, ratio(v - before, b));
                 before = v;
             }
             std::printf("\n");
-        }
+        };
+        by_period("period input", step_rp, bytes.period);
         std::printf("  period end       %8.3f s  %6.1f MB  %7.1f x (per period, head rasters)\n", ot / kPeriods,
                     write_bytes / 1e6, ratio(ot / kPeriods, write_bytes));
+        by_period("period end", step_ot, write_bytes);
         const double raster_cells = cells * (9 + kPeriods);
         std::printf("  scaled read      %8.2f ns per raster cell\n", 1e9 * t["io/vgfreadscale"] / raster_cells);
         if (faults >= 0 && sol > 0) {
