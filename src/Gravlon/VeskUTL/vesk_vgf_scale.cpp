@@ -269,7 +269,24 @@ int one_cell_row(const T* src, double* trow, const Blocks& b, int tnc, double no
         // masked and none is larger than its block (the model's own
         // resolution): the row is its values reduced one by one, in a loop
         // without branches or state.
-        for (int k = 0; k < tnc; ++k) trow[k] = one_cell_value<Code>(static_cast<double>(src[k]), nodata);
+        int k = 0;
+        if constexpr (Code == SCALE_HARMONIC || Code == SCALE_HARMBLOCK) {
+            // Two divisions a cell: two cells per vector operation, each lane
+            // the scalar reduction's very operations (x / 1.0 is x).
+            const pair_d nd = {nodata, nodata};
+            const pair_d zero = {0.0, 0.0};
+            const pair_d one = {1.0, 1.0};
+            for (; k + 1 < tnc; k += 2) {
+                const pair_d x = {static_cast<double>(src[k]), static_cast<double>(src[k + 1])};
+                const pair_l ok = (x != nd) & (x != zero);
+                pair_d value = zero;
+                value += one / x;
+                const pair_l r = reinterpret_cast<pair_l>(one / value);
+                const pair_d res = reinterpret_cast<pair_d>((r & ok) | (reinterpret_cast<pair_l>(nd) & ~ok));
+                std::memcpy(trow + k, &res, sizeof res);
+            }
+        }
+        for (; k < tnc; ++k) trow[k] = one_cell_value<Code>(static_cast<double>(src[k]), nodata);
         return 0;
     }
     for (int k = 1; k <= tnc; ++k) {
