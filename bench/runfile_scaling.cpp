@@ -166,7 +166,11 @@ double seconds_per_fresh_page() {
     ::dup2(::fileno(stdout), 2);
     TIMING_MODULE::LTIMING = true;
     long setup_faults = -1;
-    driver::set_step_observer([&setup_faults] {
+    // The input and end timers at each step's end (after its end phase): the
+    // first period is the first touch of the arrays a step fills, the later
+    // ones are not.
+    std::vector<std::pair<double, double>> at_step;
+    driver::set_step_observer([&setup_faults, &at_step] {
         // The first step's end: whatever was faulted in so far belongs to
         // set-up and the first solve's first touch of its vectors.
         if (setup_faults < 0) {
@@ -174,6 +178,16 @@ double seconds_per_fresh_page() {
             ::getrusage(RUSAGE_SELF, &r);
             setup_faults = r.ru_minflt;
         }
+        double rp = 0.0;
+        double ot = 0.0;
+        for (const auto& p : TIMING_MODULE::PRIM) {
+            if (p.name != "gravlon") continue;
+            for (const auto& sec : p.sec) {
+                if (sec.name == "rp") rp = sec.time[0];
+                if (sec.name == "otbd") ot = sec.time[0];
+            }
+        }
+        at_step.emplace_back(rp, ot);
     });
     OSD_SET_ARGS(std::vector<std::string>{"veskflux", "polder.run"});
     const int status = vesk_run_guarded([] { return DRIVER(); });
@@ -184,6 +198,7 @@ double seconds_per_fresh_page() {
         for (const auto& s : p.sec) out << p.name << ' ' << s.name << ' ' << s.time[0] << '\n';
     }
     out << "faults_after_first_step " << (setup_faults < 0 ? -1 : r.ru_minflt - setup_faults) << '\n';
+    for (const auto& [rp, ot] : at_step) out << "step " << rp << ' ' << ot << '\n';
     out << "status " << status << '\n';
     out.close();
     std::fflush(stdout);
@@ -236,6 +251,8 @@ int main(int argc, char** argv) {
 
         std::map<std::string, double> t;
         long long faults = -1;
+        std::vector<double> step_rp;
+        std::vector<double> step_ot;
         std::ifstream in(report);
         std::string line;
         while (std::getline(in, line)) {
@@ -248,6 +265,15 @@ int main(int argc, char** argv) {
                 continue;
             }
             if (a == "status") continue;
+            if (a == "step") {
+                double rp = 0.0;
+                double ot = 0.0;
+                if (ls >> rp >> ot) {
+                    step_rp.push_back(rp);
+                    step_ot.push_back(ot);
+                }
+                continue;
+            }
             if (ls >> b >> v) t[a + "/" + b] += v;
         }
         const double cells = static_cast<double>(n) * n;
@@ -264,8 +290,21 @@ int main(int argc, char** argv) {
                     ratio(setup, bytes.setup));
         std::printf("  period input     %8.3f s  %6.1f MB  %7.1f x (per period)\n", rp / kPeriods, bytes.period / 1e6,
                     ratio(rp / kPeriods, bytes.period));
+        // The steps are the periods (one step each).
+        const auto by_period = [&ratio](const char* what, const std::vector<double>& sums, double b) {
+            if (sums.size() < 2) return;
+            std::printf("  %s by period:", what);
+            double before = 0.0;
+            for (double v : sums) {
+                std::printf(" %.3f s (%.1f x)", v - before, ratio(v - before, b));
+                before = v;
+            }
+            std::printf("\n");
+        };
+        by_period("period input", step_rp, bytes.period);
         std::printf("  period end       %8.3f s  %6.1f MB  %7.1f x (per period, head rasters)\n", ot / kPeriods,
                     write_bytes / 1e6, ratio(ot / kPeriods, write_bytes));
+        by_period("period end", step_ot, write_bytes);
         const double raster_cells = cells * (9 + kPeriods);
         std::printf("  scaled read      %8.2f ns per raster cell\n", 1e9 * t["io/vgfreadscale"] / raster_cells);
         if (faults >= 0 && sol > 0) {

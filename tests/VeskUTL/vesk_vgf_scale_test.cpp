@@ -252,13 +252,14 @@ TEST_F(ScaledRead, SameGridGivesEachCellItsOwnValueWithTheMethodsExceptions) {
 // A raster at the model's resolution, each target cell taking one source
 // cell, must give every method the very bits the block reduction gives that
 // cell alone, with the source in memory or in a 4- or 8-byte file: also for
-// values a short path could get wrong (-0, infinities, tiny and huge values,
-// 0 beside NODATA) and for many distinct values that keep replacing each
-// other in any store of results (the geometric mean's results are checked
-// against its formula too).
+// values a short path could get wrong (-0, infinities, values that are no
+// number, tiny and huge values, 0 beside NODATA) and for many distinct values
+// that keep replacing each other in any store of results (the geometric
+// mean's results are checked against its formula too).
 TEST_F(ScaledRead, OneCellPerCellGivesTheBlockReductionsBits) {
     const double inf = std::numeric_limits<double>::infinity();
-    std::vector<double> v = {5, -2, 0, -0.0, 0.5, ND, 7, inf, -inf, 1e-300, 1e300, 3.75, 3.75, -1e-5};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> v = {5, -2, 0, -0.0, 0.5, ND, 7, inf, -inf, 1e-300, 1e300, 3.75, 3.75, -1e-5, nan, 2, nan};
     unsigned seed = 777u;
     while (v.size() < 60 * 40) {
         seed = seed * 1103515245u + 12345u;

@@ -221,32 +221,114 @@ struct Blocks {
     // The target's values are fresh (no mask): the cells the loop leaves
     // alone are set to NODATA there, instead of the whole grid beforehand.
     bool fill_skipped;
+    // No mask, and target column k takes the one source column col_lo + k - 1.
+    bool plain;
 };
 
 // A block of the one cell v reduced by a one_cell_code as block_value
-// reduces it, the same operations in the same order; sum and count are the
-// cell's column sums (codes that sum only).
-inline double one_cell_value(int code, double v, double nodata, double sum, long long count) {
+// reduces it, the same operations in the same order. The summing codes form
+// the column sum of their one row as column_sums does (an invalid cell adds
+// +0.0 to a sum that starts at 0.0) and finish it as finish_sum does.
+template <int Code>
+inline double one_cell_value(double v, double nodata) {
+    if constexpr (Code == SCALE_BOUNDARY) {
+        // The last negative, else the first positive, else 0 (zeros of
+        // either sign and values that are no number included).
+        return v < 0.0 || v > 0.0 ? v : 0.0;
+    } else if constexpr (Code == SCALE_GEOMEAN) {
+        return v != nodata && v > 0.0 ? memo_geomean_one(v) : nodata;
+    } else if constexpr (Code == SCALE_HARMONIC || Code == SCALE_HARMBLOCK) {
+        if (!(v != nodata && v != 0.0)) return nodata;
+        double value = 0.0;
+        value += 1.0 / v;
+        return Code == SCALE_HARMONIC ? 1.0 / (value / 1.0) : 1.0 / value;
+    } else {
+        const bool valid = v != nodata;
+        double sum = 0.0;
+        sum += valid ? v : 0.0;
+        return finish_sum(Code, Partial{sum, valid ? 1 : 0}, 1, nodata);
+    }
+}
+
+// One target row of a raster at the model's resolution: every target column
+// takes the one source cell src[ic1 - col_lo] of the row. The method is fixed
+// for the whole row, so the loop holds nothing but the cell's own work; the
+// result is the row's IDOWN.
+template <int Code, class T>
+int one_cell_row(const T* src, double* trow, const Blocks& b, int tnc, double nodata, double block_h, double h,
+                 bool larger, int idown) {
+    const int* ic1 = b.ic1.data();
+    const char* on = b.col_on.data();
+    const double* src_width = b.src_width.data();
+    const double* width = b.width.data();
+    const bool fill = b.fill_skipped;
+    const bool mask = b.mask;
+    const int col_lo = b.col_lo;
+    if (b.plain && idown == 0 && !larger) {
+        // Target column k takes source column col_lo + k - 1, no cell is
+        // masked and none is larger than its block (the model's own
+        // resolution): the row is its values reduced one by one, in a loop
+        // without branches or state.
+        int k = 0;
+        if constexpr (Code == SCALE_HARMONIC || Code == SCALE_HARMBLOCK) {
+            // Two divisions a cell: two cells per vector operation, each lane
+            // the scalar reduction's very operations (x / 1.0 is x).
+            const pair_d nd = {nodata, nodata};
+            const pair_d zero = {0.0, 0.0};
+            const pair_d one = {1.0, 1.0};
+            for (; k + 1 < tnc; k += 2) {
+                const pair_d x = {static_cast<double>(src[k]), static_cast<double>(src[k + 1])};
+                const pair_l ok = (x != nd) & (x != zero);
+                pair_d value = zero;
+                value += one / x;
+                const pair_l r = reinterpret_cast<pair_l>(one / value);
+                const pair_d res = reinterpret_cast<pair_d>((r & ok) | (reinterpret_cast<pair_l>(nd) & ~ok));
+                std::memcpy(trow + k, &res, sizeof res);
+            }
+        }
+        for (; k < tnc; ++k) trow[k] = one_cell_value<Code>(static_cast<double>(src[k]), nodata);
+        return 0;
+    }
+    for (int k = 1; k <= tnc; ++k) {
+        double& cell = trow[k - 1];
+        if (!on[k]) {
+            if (fill) cell = nodata;
+            continue;
+        }
+        if (mask && cell == nodata) continue;
+        const double v = static_cast<double>(src[ic1[k] - col_lo]);
+        double value = idown == 1 ? v : one_cell_value<Code>(v, nodata);
+        const double block_area = src_width[k] * block_h;
+        const double cell_area = width[k] * h;
+        if (block_area > cell_area) {
+            idown = 1;
+            if (Code == SCALE_SUMAREA && value != nodata) value *= cell_area / block_area;
+        }
+        cell = value;
+    }
+    return idown;
+}
+
+template <class T>
+int one_cell_row(int code, const T* src, double* trow, const Blocks& b, int tnc, double nodata, double block_h,
+                 double h, bool larger, int idown) {
     switch (code) {
-        case SCALE_BOUNDARY: {
-            double value = 0.0;
-            if (v < 0.0)
-                value = v;
-            else if (v > 0.0 && value == 0.0)
-                value = v;
-            return value;
-        }
+        case SCALE_BOUNDARY:
+            return one_cell_row<SCALE_BOUNDARY>(src, trow, b, tnc, nodata, block_h, h, larger, idown);
+        case SCALE_MEAN:
+            return one_cell_row<SCALE_MEAN>(src, trow, b, tnc, nodata, block_h, h, larger, idown);
         case SCALE_GEOMEAN:
-            return v != nodata && v > 0.0 ? memo_geomean_one(v) : nodata;
+            return one_cell_row<SCALE_GEOMEAN>(src, trow, b, tnc, nodata, block_h, h, larger, idown);
+        case SCALE_SUM:
+            return one_cell_row<SCALE_SUM>(src, trow, b, tnc, nodata, block_h, h, larger, idown);
+        case SCALE_SUMAREA:
+            return one_cell_row<SCALE_SUMAREA>(src, trow, b, tnc, nodata, block_h, h, larger, idown);
         case SCALE_HARMONIC:
-        case SCALE_HARMBLOCK: {
-            if (!(v != nodata && v != 0.0)) return nodata;
-            double value = 0.0;
-            value += 1.0 / v;
-            return code == SCALE_HARMONIC ? 1.0 / (value / 1.0) : 1.0 / value;
-        }
+            return one_cell_row<SCALE_HARMONIC>(src, trow, b, tnc, nodata, block_h, h, larger, idown);
+        case SCALE_HARMBLOCK:
+            return one_cell_row<SCALE_HARMBLOCK>(src, trow, b, tnc, nodata, block_h, h, larger, idown);
         default:
-            return finish_sum(code, Partial{sum, count}, 1, nodata);
+            return one_cell_row<SCALE_BLOCKMEAN>(src, trow, b, tnc, nodata, block_h, h, larger, idown);
     }
 }
 
@@ -263,6 +345,9 @@ int lay_blocks(Rows& rows, const VGFOBJECT& VGFC, VGFOBJECT& VGFM, const Blocks&
     std::vector<long long> colcnt(static_cast<std::size_t>(span));
     std::vector<const typename Rows::value_type*> rowptr;
     int idown = 0;
+    double shape_bh = std::numeric_limits<double>::quiet_NaN();
+    double shape_h = shape_bh;
+    bool shape_larger = true;
     double* tx = VGFM.X.data();
     for (int irow = 1; irow <= VGFM.NROW; ++irow) {
         const double h = VGFM.SY(irow - 1) - VGFM.SY(irow);
@@ -279,42 +364,33 @@ int lay_blocks(Rows& rows, const VGFOBJECT& VGFC, VGFOBJECT& VGFM, const Blocks&
             continue;
         }
         rows.load(ir1, ir2);
+        const double block_h = VGFC.SY(ir1 - 1) - VGFC.SY(ir2);
+        double* trow = tx + static_cast<std::size_t>(irow - 1) * static_cast<std::size_t>(tnc);
+        if (ir1 == ir2 && b.single_columns && one_cell && b.col_lo <= b.col_hi) {
+            // One source cell per target cell (a raster made for the model's
+            // grid): no block sums, no block reduction per cell, the same
+            // values.
+            if (b.plain && (block_h != shape_bh || h != shape_h)) {
+                // Whether a cell of the row is larger than its block depends
+                // on the heights alone: rows of one height share the answer.
+                shape_bh = block_h;
+                shape_h = h;
+                shape_larger = false;
+                for (int k = 1; k <= tnc; ++k) {
+                    const auto u = static_cast<std::size_t>(k);
+                    shape_larger |= b.src_width[u] * block_h > b.width[u] * h;
+                }
+            }
+            idown = one_cell_row(b.code, rows.row(ir1, b.col_lo, b.col_hi), trow, b, tnc, nodata, block_h, h,
+                                 shape_larger, idown);
+            continue;
+        }
         if (sweep) {
             const auto nr = static_cast<std::size_t>(ir2 - ir1 + 1);
             if (rowptr.size() < nr) rowptr.resize(nr);
             for (int ir = ir1; ir <= ir2; ++ir)
                 rowptr[static_cast<std::size_t>(ir - ir1)] = rows.row(ir, b.col_lo, b.col_hi);
             column_sums(rowptr.data(), static_cast<int>(nr), span, nodata, colsum.data(), colcnt.data());
-        }
-        const double block_h = VGFC.SY(ir1 - 1) - VGFC.SY(ir2);
-        double* trow = tx + static_cast<std::size_t>(irow - 1) * static_cast<std::size_t>(tnc);
-        if (ir1 == ir2 && b.single_columns && one_cell && b.col_lo <= b.col_hi) {
-            // One source cell per target cell (a raster made for the model's
-            // grid): the loop below without its block sums or its call of the
-            // block reduction per cell, the same values.
-            const typename Rows::value_type* src = rows.row(ir1, b.col_lo, b.col_hi);
-            for (int icol = 1; icol <= tnc; ++icol) {
-                const auto k = static_cast<std::size_t>(icol);
-                double& cell = trow[icol - 1];
-                if (!b.col_on[k]) {
-                    if (b.fill_skipped) cell = nodata;
-                    continue;
-                }
-                if (b.mask && cell == nodata) continue;
-                const auto off = static_cast<std::size_t>(b.ic1[k] - b.col_lo);
-                const double v = static_cast<double>(src[off]);
-                double value = idown == 1 ? v
-                               : sweep    ? finish_sum(b.code, Partial{colsum[off], colcnt[off]}, 1, nodata)
-                                          : one_cell_value(b.code, v, nodata, 0.0, 0);
-                const double block_area = b.src_width[k] * block_h;
-                const double cell_area = b.width[k] * h;
-                if (block_area > cell_area) {
-                    idown = 1;
-                    if (b.code == SCALE_SUMAREA && value != nodata) value *= cell_area / block_area;
-                }
-                cell = value;
-            }
-            continue;
         }
         for (int icol = 1; icol <= tnc; ++icol) {
             const auto k = static_cast<std::size_t>(icol);
@@ -465,8 +541,11 @@ bool read_scale(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DO
     int idown = 0;
     bool single_columns = true;
     for (std::size_t k = 1; k < ic1.size(); ++k) single_columns = single_columns && (!col_on[k] || ic1[k] == ic2[k]);
-    const Blocks blocks{ic1, ic2,    src_width,  width, col_on, single_columns, col_lo,
-                        col_hi, SCLTYPE_UP, perc, mask, !mask};
+    bool in_step = !mask;
+    for (std::size_t k = 1; k < ic1.size() && in_step; ++k)
+        in_step = col_on[k] && ic1[k] == ic2[k] && ic1[k] == col_lo + static_cast<int>(k) - 1;
+    const Blocks blocks{ic1,    ic2,        src_width, width, col_on, single_columns, col_lo,
+                        col_hi, SCLTYPE_UP, perc,      mask,  !mask,  in_step};
     if (!mask && !(has_grid_values(VGFC) || col_lo <= col_hi)) VGFM.X.fill(nodata);  // no cell to compute
     if (has_grid_values(VGFC)) {
         GridRows rows{VGFC.X.data(), static_cast<std::size_t>(snc)};

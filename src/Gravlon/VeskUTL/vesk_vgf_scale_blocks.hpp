@@ -205,29 +205,34 @@ inline bool is_sum_code(int code) {
 // (conductivities) that hold few distinct values, and the logarithm and the
 // exponential are most of the cost of their cells. A value gives the same
 // result however often it is computed, so taking it from here changes no
-// number. The values of a 4-byte file have no low mantissa bits: the slot
-// comes from a multiplicative hash of the high ones.
+// number. The values of a 4-byte file have no low mantissa bits: the pair of
+// slots comes from a multiplicative hash of the high ones, and a value takes
+// the first slot of its pair, moving the one there to the second, so that two
+// values of one pair met in turn both stay.
 class ValueMemo {
 public:
     template <class F>
     double get(double v, F f) {
         std::uint64_t bits = 0;
         std::memcpy(&bits, &v, sizeof bits);
-        Entry& e = slot_[static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ULL) >> (64 - kBits))];
-        if (e.bits != bits || bits == 0) {
-            e.bits = bits;
-            e.result = f(v);
+        Entry* pair = &slot_[static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ULL) >> (64 - kBits)) * 2];
+        if (bits != 0) {
+            if (pair[0].bits == bits) return pair[0].result;
+            if (pair[1].bits == bits) return pair[1].result;
         }
-        return e.result;
+        pair[1] = pair[0];
+        pair[0].bits = bits;
+        pair[0].result = f(v);
+        return pair[0].result;
     }
 
 private:
-    static constexpr int kBits = 12;
+    static constexpr int kBits = 11;  // pairs of slots
     struct Entry {
         std::uint64_t bits = 0;  // 0 (the value +0.0) marks an empty slot
         double result = 0.0;
     };
-    std::array<Entry, std::size_t{1} << kBits> slot_{};
+    std::array<Entry, std::size_t{2} << kBits> slot_{};
 };
 
 // ln v for the geometric mean's sums (v > 0).

@@ -344,10 +344,13 @@ void MET1WRTVGF(const std::string& FNAME, std::span<const double> X, int NCOL, i
     const double hdry = static_cast<double>(GWFBASMODULE::g->HDRYC);
     const double hnoflo = static_cast<double>(GWFBASMODULE::g->HNOFLO);
     const auto n = static_cast<std::size_t>(NCOL) * static_cast<std::size_t>(NROW);
-    std::vector<double> v(X.begin(), X.begin() + static_cast<std::ptrdiff_t>(n));
-    for (double& x : v) {
-        if (x == hdry) x = hnoflo;
-    }
+    // Storage kept from call to call: a raster is written per layer and
+    // step, and a fresh grid-sized block each time is fresh pages to zero.
+    thread_local std::vector<double> kept;
+    std::vector<double>& v = kept;
+    v.resize(n);
+    const double* x_in = X.data();
+    for (std::size_t i = 0; i < n; ++i) v[i] = x_in[i] == hdry ? hnoflo : x_in[i];
 
     const std::span<const double> delr(&G.DELR(1), static_cast<std::size_t>(NCOL));
     const std::span<const double> delc(&G.DELC(1), static_cast<std::size_t>(NROW));

@@ -41,11 +41,18 @@ std::string upper_trim(std::string_view s) {
 }
 
 // The gridded input columns of every item, initialised to no data.
+// The grids of the list read last. Lists are read again every period, and a
+// grid-sized block made anew each time is fresh pages for the kernel to zero.
+std::vector<float>& kept_gcd_grids() {
+    thread_local std::vector<float> v;
+    return v;
+}
+
 struct Grids {
     int ncol = 0;
     int nrow = 0;
     int nin = 0;
-    std::vector<float> v;
+    std::vector<float>& v = kept_gcd_grids();
     void allocate(int c, int r, int items, int ninput) {
         ncol = c;
         nrow = r;
@@ -191,26 +198,33 @@ void gcd_read_columns(const GcdItem& it, int isub_aux, const std::string& name_h
         const std::string aname = name_head + " " + std::to_string(c % 10);
         U2DREL(grids.slice(IGCD, c), aname, nrow, ncol, klay, INPACK, IOUT);
     };
-    for (int c = 1; c <= nval; ++c) {
-        read_column(c);
-        if (c == 1) {
-            if (!GCDMASK.allocated()) GCDMASK.allocate(ncol, nrow);
-            const std::span<const float> c1 = grids.slice(IGCD, 1);
-            for (int i = 1; i <= nrow; ++i) {
-                for (int j = 1; j <= ncol; ++j) {
-                    const float v = c1[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(ncol) +
-                                       static_cast<std::size_t>(j - 1)];
-                    GCDMASK(j, i) = v == RDRSNODATA ? RDRSNODATA : kMaskData;
-                }
+    // The mask is made when the first of the other reads comes: an item of
+    // one column (a well list) has none for it to mask.
+    bool masked = false;
+    const auto mask_by_first = [&] {
+        if (masked || nval < 1) return;
+        masked = true;
+        if (!GCDMASK.allocated()) GCDMASK.allocate(ncol, nrow);
+        const std::span<const float> c1 = grids.slice(IGCD, 1);
+        for (int i = 1; i <= nrow; ++i) {
+            for (int j = 1; j <= ncol; ++j) {
+                const float v = c1[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(ncol) +
+                                   static_cast<std::size_t>(j - 1)];
+                GCDMASK(j, i) = v == RDRSNODATA ? RDRSNODATA : kMaskData;
             }
-            LGCDMASK = true;
         }
+        LGCDMASK = true;
+    };
+    for (int c = 1; c <= nval; ++c) {
+        if (c > 1) mask_by_first();
+        read_column(c);
     }
     for (int c = nval + 1; c <= nin; ++c) {
         if (c == isub_aux) {
             const std::span<float> s = grids.slice(IGCD, c);
             std::fill(s.begin(), s.end(), static_cast<float>(isub));
         } else {
+            mask_by_first();
             read_column(c);
         }
     }

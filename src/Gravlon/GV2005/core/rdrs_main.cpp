@@ -191,22 +191,37 @@ int int_power(int x, int p, const std::string& fname) {
     return static_cast<int>(r);
 }
 
-// The file operators on a set of values in slot order; values equal to the
-// no-data value are left alone, and a division by 0 is skipped.
-void apply_operators(std::span<float> a, const std::array<bool, 5>& f, const std::array<float, 5>& v) {
+// The file operators on one value in slot order (a division by 0 is
+// skipped). f and v are the caller's own copies: were they the caller's
+// arguments, they could be any of the values written and be read again for
+// every cell.
+inline float operated(float x, const std::array<bool, 5>& f, const std::array<float, 5>& v) {
+    if (f[0]) x *= v[0];
+    if (f[1]) x += v[1];
+    if (f[2]) x += v[2];
+    if (f[3] && v[3] != 0.0f) x /= v[3];
+    if (f[4]) x = std::pow(x, v[4]);
+    return x;
+}
+
+// The file operators on a set of values; values equal to the no-data value
+// are left alone.
+void apply_operators(std::span<float> a, const std::array<bool, 5>& flags, const std::array<float, 5>& values) {
+    const std::array<bool, 5> f = flags;
+    const std::array<float, 5> v = values;
+    const float nodata = RDRSNODATA;
     for (float& x : a) {
-        if (x == RDRSNODATA) continue;
-        if (f[0]) x *= v[0];
-        if (f[1]) x += v[1];
-        if (f[2]) x += v[2];
-        if (f[3] && v[3] != 0.0f) x /= v[3];
-        if (f[4]) x = std::pow(x, v[4]);
+        if (x != nodata) x = operated(x, f, v);
     }
 }
-void apply_operators(std::span<int> a, const std::array<bool, 5>& f, const std::array<int, 5>& v,
+
+void apply_operators(std::span<int> a, const std::array<bool, 5>& flags, const std::array<int, 5>& values,
                      const std::string& fname) {
+    const std::array<bool, 5> f = flags;
+    const std::array<int, 5> v = values;
+    const float nodata = RDRSNODATA;
     for (int& x : a) {
-        if (static_cast<float>(x) == RDRSNODATA) continue;
+        if (static_cast<float>(x) == nodata) continue;
         long long r = x;
         if (f[0]) r = fit_int(r * v[0], fname);
         if (f[1]) r = fit_int(r + v[1], fname);
@@ -318,14 +333,30 @@ int vgf_read(const GLOBAL::GLOBAL_DATA& G, const std::string& FNAME, std::span<i
     }
     VESK_VGF::VGFDEALLOCATE(VGFSOURCE);
 
-    for (int i = 1; i <= nrow; ++i) {
-        for (int j = 1; j <= ncol; ++j) {
-            const double x = VGFMODEL.X(j, i);
+    // The scaled values lie in file order, as the model's layer does.
+    const double* xs = VGFMODEL.X.data();
+    const float src_nodata_f = static_cast<float>(src_nodata);
+    if (TYPE != 'i') {
+        // The values pass the file operators on their way into the array,
+        // as apply_operators would pass them there afterwards.
+        const std::array<bool, 5> f = OPFLAGS;
+        const std::array<float, 5> ops = OPVALUES;
+        const float nodata = RDRSNODATA;
+        float* out = RARR.data();
+        for (std::size_t at = 0; at < ncell; ++at) {
+            const double x = xs[at];
             float v = static_cast<float>(x);
-            if (x == src_nodata || v == static_cast<float>(src_nodata)) v = NODATA;
-            const auto at = static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(ncol) +
-                            static_cast<std::size_t>(j - 1);
-            if (TYPE == 'i') {
+            if (x == src_nodata || v == src_nodata_f) v = NODATA;
+            out[at] = v == nodata ? v : operated(v, f, ops);
+        }
+    } else {
+        for (int i = 1; i <= nrow; ++i) {
+            for (int j = 1; j <= ncol; ++j) {
+                const auto at = static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(ncol) +
+                                static_cast<std::size_t>(j - 1);
+                const double x = xs[at];
+                float v = static_cast<float>(x);
+                if (x == src_nodata || v == src_nodata_f) v = NODATA;
                 const std::optional<int> n = vesk::int_toward_zero(v);
                 if (!n) {
                     // An infinity or a huge value would otherwise become the
@@ -338,8 +369,6 @@ int vgf_read(const GLOBAL::GLOBAL_DATA& G, const std::string& FNAME, std::span<i
                     return 1;
                 }
                 IARR[at] = *n;
-            } else {
-                RARR[at] = v;
             }
         }
     }
@@ -356,10 +385,6 @@ int vgf_read(const GLOBAL::GLOBAL_DATA& G, const std::string& FNAME, std::span<i
             iv[k] = *n;
         }
         APPLYARITHOPER_INT(FNAME, IARR.first(ncell), ncol, nrow, OPFLAGS, iv);
-    } else {
-        // The raster reader works on the array even for names that are no
-        // point files.
-        apply_operators(RARR.first(ncell), OPFLAGS, OPVALUES);
     }
 
     int result = 0;
