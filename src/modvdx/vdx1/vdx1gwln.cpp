@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 #include <string>
 
 #include "fio_units.hpp"
@@ -16,6 +18,20 @@ namespace vdx {
 namespace {
 
 int lu_svgwln = 0, lu_sgwln = 0;
+// Lines written to either log: a sum that wrote one is never held (see
+// sgwln_hold_begin), so that every access writes its lines as before.
+long gwln_lines = 0;
+
+// While the box states stand still, a column storage near 0 that was
+// summed once is held: bit IG + 2 of held[K]. Off, every access sums anew.
+struct SgwlnHold {
+    bool on = false;
+    std::vector<std::uint64_t> held;
+};
+SgwlnHold& sgwln_hold() {
+    static SgwlnHold h;
+    return h;
+}
 
 int svgwln_log() { return diag_log_unit(lu_svgwln, "info_svgwln.out", "Log of errors in svgwlnfu"); }
 int sgwln_log() { return diag_log_unit(lu_sgwln, "info_sgwln.out", "Log of errors in vdx1sgwln"); }
@@ -23,9 +39,11 @@ int sgwln_log() { return diag_log_unit(lu_sgwln, "info_sgwln.out", "Log of error
 // Unflushed diagnostics would be lost at a stop, so each line of the box
 // function goes out at once.
 void log1(const char* label, int B, int IG, int K, const char* tag, float v) {
+    ++gwln_lines;
     fmt_unit(svgwln_log(), "(A16,I2,A4,I2,A3,I10,A5,E15.7)", {label, B, ",ig=", IG, ",k=", tvkvar().EK(K), tag, v}, true);
 }
 void log3(const char* label, int B, int IG, int K, const char* tag, float a, float b, float c) {
+    ++gwln_lines;
     fmt_unit(svgwln_log(), "(A16,I2,A4,I2,A3,I10,A5,3E15.7)",
              {label, B, ",ig=", IG, ",k=", tvkvar().EK(K), tag, a, b, c}, true);
 }
@@ -216,11 +234,13 @@ float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, int B, int IG, int K) {
         }
         float x = 0.0f;
         pftb_raw(pnew, ip, f, x);
-        if (outside(f, -0.01f, 1.01f))
+        if (outside(f, -0.01f, 1.01f)) {
+            ++gwln_lines;
             fmt_unit(svgwln_log(), "(A16,I2,A4,I2,A3,I10,4(A8,E15.7),2(A6,I3))",
                      {"Value  fip_4, b=", B, ",ig=", IG, ",k=", tvkvar().EK(K), ",fip=", f, ",pnew=", pnew,
                       ",ddpptb=", u.DPSTEP, ",pFtb=", x, ",nuip=", u.IPMAX, ",nlip=", u.IPMIN},
                      true);
+        }
         f = std::clamp(f, 0.0f, 1.0f);
     }
     if (ip >= u.IPMAX) {
@@ -257,21 +277,38 @@ void VDX1SGWLNKIG(int K, int IG) {
     VDX1VAR_T& v = vdx1var();
     if (std::fabs(v.SGWLN(IG, K)) > 1e-6f) return;
     const UNSATB_T& u = unsatb();
+    SgwlnHold& h = sgwln_hold();
+    const std::uint64_t bit = IG >= -2 && IG <= 61 ? std::uint64_t{1} << (IG + 2) : 0;
+    if (h.on && (h.held[static_cast<std::size_t>(K)] & bit) != 0) return;
+    const long lines = gwln_lines;
     double sum = 0.0;
     for (int b = 1; b <= u.NBOX; ++b) {
         float sb = 0.0f;
         if (!svgwln_settled(u, v, b, IG, K, sb)) sb = svgwln_moved(u, v, b, IG, K);
-        if (sb < -100.0f || sb > 0.0f)
+        if (sb < -100.0f || sb > 0.0f) {
+            ++gwln_lines;
             fmt_unit(sgwln_log(), "(A12,E15.7,A3,I2,A4,I3,A3,I10)",
                      {"svgwlnfu_r4=", sb, ",b=", b, ",ig=", IG, ",k=", tvkvar().EK(K)});
+        }
         sum += sb;
     }
     v.SGWLN(IG, K) = static_cast<float>(sum);
+    // A box that took its first head here would take another one at the
+    // next access; a sum that wrote a line would write it again.
+    if (h.on && lines == gwln_lines) h.held[static_cast<std::size_t>(K)] |= bit;
 }
+
+void sgwln_hold_begin(int NXK) {
+    SgwlnHold& h = sgwln_hold();
+    h.held.assign(static_cast<std::size_t>(std::max(NXK, 0) + 1), 0);
+    h.on = true;
+}
+
+void sgwln_hold_end() { sgwln_hold().on = false; }
 
 namespace {
 
-inline float cached(int K, int IG) {
+inline __attribute__((always_inline)) float cached(int K, int IG) {
     const VDX1VAR_T& v = vdx1var();
     if (std::fabs(v.SGWLN(IG, K)) < 1e-6f) VDX1SGWLNKIG(K, IG);
     return v.SGWLN(IG, K);
