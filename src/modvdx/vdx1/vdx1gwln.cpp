@@ -22,16 +22,6 @@ int lu_svgwln = 0, lu_sgwln = 0;
 // sgwln_hold_begin), so that every access writes its lines as before.
 long gwln_lines = 0;
 
-// While the box states stand still, a column storage near 0 that was
-// summed once is held: bit IG + 2 of held[K]. Off, every access sums anew.
-struct SgwlnHold {
-    bool on = false;
-    std::vector<std::uint64_t> held;
-};
-SgwlnHold& sgwln_hold() {
-    static SgwlnHold h;
-    return h;
-}
 
 int svgwln_log() { return diag_log_unit(lu_svgwln, "info_svgwln.out", "Log of errors in svgwlnfu"); }
 int sgwln_log() { return diag_log_unit(lu_sgwln, "info_sgwln.out", "Log of errors in vdx1sgwln"); }
@@ -273,13 +263,13 @@ float SVGWLNFU(int B, int IG, int K) {
     return svgwln_moved(u, v, B, IG, K);
 }
 
-void VDX1SGWLNKIG(int K, int IG) {
-    VDX1VAR_T& v = vdx1var();
+namespace {
+
+// The row sum of VDX1SGWLNKIG on the instances its callers hold.
+void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
     if (std::fabs(v.SGWLN(IG, K)) > 1e-6f) return;
-    const UNSATB_T& u = unsatb();
-    SgwlnHold& h = sgwln_hold();
     const std::uint64_t bit = IG >= -2 && IG <= 61 ? std::uint64_t{1} << (IG + 2) : 0;
-    if (h.on && (h.held[static_cast<std::size_t>(K)] & bit) != 0) return;
+    if (v.SGWLNHOLD && (v.SGWLNHELD[static_cast<std::size_t>(K)] & bit) != 0) return;
     const long lines = gwln_lines;
     double sum = 0.0;
     for (int b = 1; b <= u.NBOX; ++b) {
@@ -295,37 +285,43 @@ void VDX1SGWLNKIG(int K, int IG) {
     v.SGWLN(IG, K) = static_cast<float>(sum);
     // A box that took its first head here would take another one at the
     // next access; a sum that wrote a line would write it again.
-    if (h.on && lines == gwln_lines) h.held[static_cast<std::size_t>(K)] |= bit;
+    if (v.SGWLNHOLD && lines == gwln_lines) v.SGWLNHELD[static_cast<std::size_t>(K)] |= bit;
 }
+
+}  // namespace
+
+void VDX1SGWLNKIG(int K, int IG) { sgwln_row(unsatb(), vdx1var(), K, IG); }
 
 void sgwln_hold_begin(int NXK) {
-    SgwlnHold& h = sgwln_hold();
-    h.held.assign(static_cast<std::size_t>(std::max(NXK, 0) + 1), 0);
-    h.on = true;
+    VDX1VAR_T& v = vdx1var();
+    v.SGWLNHELD.assign(static_cast<std::size_t>(std::max(NXK, 0) + 1), 0);
+    v.SGWLNHOLD = true;
 }
 
-void sgwln_hold_end() { sgwln_hold().on = false; }
+void sgwln_hold_end() { vdx1var().SGWLNHOLD = false; }
 
 namespace {
 
-inline __attribute__((always_inline)) float cached(int K, int IG) {
-    const VDX1VAR_T& v = vdx1var();
-    if (std::fabs(v.SGWLN(IG, K)) < 1e-6f) VDX1SGWLNKIG(K, IG);
+inline __attribute__((always_inline)) float cached(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
+    if (std::fabs(v.SGWLN(IG, K)) < 1e-6f) sgwln_row(u, v, K, IG);
     return v.SGWLN(IG, K);
 }
 
 }  // namespace
 
 float sgwln_at(int K, int IG, float FR) {
-    const float t0 = cached(K, IG);
-    if (IG >= unsatb().IGMAX) return t0;
-    return t0 + FR * (cached(K, IG + 1) - t0);
+    const UNSATB_T& u = unsatb();
+    VDX1VAR_T& v = vdx1var();
+    const float t0 = cached(u, v, K, IG);
+    if (IG >= u.IGMAX) return t0;
+    return t0 + FR * (cached(u, v, K, IG + 1) - t0);
 }
 
 float sgwln_slope(int K, int IG) {
     const UNSATB_T& u = unsatb();
+    VDX1VAR_T& v = vdx1var();
     IG = std::min(IG, u.IGMAX - 1);
-    return (cached(K, IG) - cached(K, IG + 1)) / (u.DPGWTB(IG + 1) - u.DPGWTB(IG));
+    return (cached(u, v, K, IG) - cached(u, v, K, IG + 1)) / (u.DPGWTB(IG + 1) - u.DPGWTB(IG));
 }
 
 void VDX1GWINT(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Array<int, 1>& IGV,
@@ -339,8 +335,8 @@ void VDX1GWINT(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Array
         const float sc = S(c);
         // Both ends of the table are filled when still empty: an entry never
         // computed would read as a saturated column.
-        const float ttop = cached(c, top);
-        const float tbot = cached(c, bot);
+        const float ttop = cached(u, v, c, top);
+        const float tbot = cached(u, v, c, bot);
         // The range test in double: at the top of the table (a storage of
         // about 1000 m) the tolerance vanishes in single precision, and a
         // storage at the top would be taken for one below the bottom.
@@ -372,10 +368,12 @@ void VDX1GWINT(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Array
         }
         // Rows a with a bracket between a and a + 1.
         const int w = std::min(std::max(top, IGV(c)), bot - 1);
-        auto brackets = [&](int a) { return sc <= cached(c, a) + 1e-6f && sc >= cached(c, a + 1) - 1e-6f; };
+        auto brackets = [&](int a) {
+            return sc <= cached(u, v, c, a) + 1e-6f && sc >= cached(u, v, c, a + 1) - 1e-6f;
+        };
         auto down = [&](int& row) {
             for (int a = w; a <= bot - 1; ++a) {
-                if (cached(c, a) + 1e-6f < sc) return false;
+                if (cached(u, v, c, a) + 1e-6f < sc) return false;
                 if (brackets(a)) {
                     row = a;
                     return true;
@@ -385,7 +383,7 @@ void VDX1GWINT(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Array
         };
         auto up = [&](int& row) {
             for (int a = w; a >= top; --a) {
-                if (cached(c, a + 1) - 1e-6f > sc) return false;
+                if (cached(u, v, c, a + 1) - 1e-6f > sc) return false;
                 if (brackets(a)) {
                     row = a;
                     return true;
@@ -400,14 +398,14 @@ void VDX1GWINT(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Array
             // Only a storage within the tolerance below the deepest row can
             // escape both searches on a table that does not increase with
             // depth: it sits at the bottom.
-            if (sc <= cached(c, bot) + 1.1e-5f) {
+            if (sc <= cached(u, v, c, bot) + 1.1e-5f) {
                 a = bot - 1;
             } else {
                 con_line(ld("No groundwater level found for the column storage, k=" + std::to_string(c)));
                 KILL_PROCESS(-1);
             }
         }
-        const float t0 = cached(c, a), t1 = cached(c, a + 1);
+        const float t0 = cached(u, v, c, a), t1 = cached(u, v, c, a + 1);
         const float dlt = t1 - t0;
         float fr = std::fabs(dlt) > 1e-6f ? (sc - t0) / dlt : 0.0f;
         if (!found) fr = 1.0f;
