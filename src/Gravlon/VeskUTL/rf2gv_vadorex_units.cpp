@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "fio_format.hpp"
 #include "fio_units.hpp"
@@ -27,6 +29,42 @@
 #include "vuv_vesk_utl_iarmwp.hpp"
 
 namespace ZOR_VADOREX {
+
+namespace {
+
+// A record of the per-column files, edited field by field as its edit list
+// would (Iw, Fw.d, nX): there are several per column, and going through
+// the format interpreter with a list of values for each was most of the
+// translator's time on a regional model.
+class UnitRecord {
+public:
+    UnitRecord& i(std::int64_t v, int w) {
+        fio::append_int_field(s_, v, w);
+        return *this;
+    }
+    UnitRecord& f(double v, int w, int d) {
+        fio::append_fixed_field(s_, v, w, d);
+        return *this;
+    }
+    UnitRecord& x(int n) {
+        fio::append_blanks(s_, n);
+        return *this;
+    }
+    const std::string& text() const { return s_; }
+
+private:
+    std::string s_;
+};
+
+// (I10,F8.3,4F8.1): the unit's infiltration capacity, the rest undefined.
+std::string infiltration_record(int unit, double q) {
+    UnitRecord r;
+    r.i(unit, 10).f(q, 8, 3);
+    for (int j = 0; j < 4; ++j) r.f(-9999.0, 8, 1);
+    return r.text();
+}
+
+}  // namespace
 
 namespace RF = RF2GV_MODULE;
 using rf2gv_detail::master;
@@ -194,33 +232,84 @@ void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const s
             int id = 0;
             STOREDXC(IDXC, ncol, nrow, nlay, lay, row, col, id, IPASS);
             if (!write) return;
-            const std::string rec = vdx_fmt("(I10,2X,I10,I5)", {id, unit, lay});
+            const std::string rec = UnitRecord().i(id, 10).x(2).i(unit, 10).i(lay, 5).text();
             fio::write_line(F.GRV2SVAT, rec);
             fio::write_line(F.GRVTVK, rec);
         };
         auto common_records = [&](const VDXCELLREC& c, int unit, int r, int col, double xc, double yc, double area,
                                   bool urban) {
             if (col >= icol1 && col <= icol2 && r >= irow1 && r <= irow2) {
-                fio::write_line(F.VGF, vdx_fmt("(3I10,2F15.3)", {unit, r - irow1 + 1, col - icol1 + 1, xc, yc}));
+                fio::write_line(F.VGF, UnitRecord()
+                                           .i(unit, 10)
+                                           .i(r - irow1 + 1, 10)
+                                           .i(col - icol1 + 1, 10)
+                                           .f(xc, 15, 3)
+                                           .f(yc, 15, 3)
+                                           .text());
             }
-            fio::write_line(F.SEL, vdx_fmt("(I10)", {unit}));
+            fio::write_line(F.SEL, UnitRecord().i(unit, 10).text());
             if (urban) {
-                fio::write_line(F.AREA, vdx_fmt("(I10,F10.1,F8.3,8X,I6,16X,I6,F8.3,I10,2F8.2)",
-                                                {unit, area, c.SEV, c.SFU, 18, 0.1, c.MET, 1.0, 1.0}));
-                fio::write_line(F.ROFF, vdx_fmt("(I10,I10,F8.3,2F8.1)", {unit, 0, c.PDU, c.OFU, c.ONU}));
+                // (I10,F10.1,F8.3,8X,I6,16X,I6,F8.3,I10,2F8.2)
+                fio::write_line(F.AREA, UnitRecord()
+                                            .i(unit, 10)
+                                            .f(area, 10, 1)
+                                            .f(c.SEV, 8, 3)
+                                            .x(8)
+                                            .i(c.SFU, 6)
+                                            .x(16)
+                                            .i(18, 6)
+                                            .f(0.1, 8, 3)
+                                            .i(c.MET, 10)
+                                            .f(1.0, 8, 2)
+                                            .f(1.0, 8, 2)
+                                            .text());
+                // (I10,I10,F8.3,2F8.1)
+                fio::write_line(F.ROFF,
+                                UnitRecord().i(unit, 10).i(0, 10).f(c.PDU, 8, 3).f(c.OFU, 8, 1).f(c.ONU, 8, 1).text());
             } else {
-                fio::write_line(F.AREA, vdx_fmt("(I10,F10.1,F8.3,8X,I6,8X,8X,I6,F8.3,I10,2F8.3)",
-                                                {unit, area, c.SEV, c.SFU, c.LGN, c.RTZ / 100.0, c.MET, 1.0, 1.0}));
-                fio::write_line(F.ROFF, vdx_fmt("(I10,I10,F8.3,2F8.1)", {unit, 0, c.PDR, c.OFR, c.ONR}));
+                // (I10,F10.1,F8.3,8X,I6,8X,8X,I6,F8.3,I10,2F8.3)
+                fio::write_line(F.AREA, UnitRecord()
+                                            .i(unit, 10)
+                                            .f(area, 10, 1)
+                                            .f(c.SEV, 8, 3)
+                                            .x(8)
+                                            .i(c.SFU, 6)
+                                            .x(16)
+                                            .i(c.LGN, 6)
+                                            .f(c.RTZ / 100.0, 8, 3)
+                                            .i(c.MET, 10)
+                                            .f(1.0, 8, 3)
+                                            .f(1.0, 8, 3)
+                                            .text());
+                // (I10,I10,F8.3,2F8.1)
+                fio::write_line(F.ROFF,
+                                UnitRecord().i(unit, 10).i(0, 10).f(c.PDR, 8, 3).f(c.OFR, 8, 1).f(c.ONR, 8, 1).text());
             }
         };
         auto scaling = [&](const VDXCELLREC& c, int unit, int r, int col) {
             if (G.PWTACT != 0 && G.PWTACT != 1) return;
             if (pwt_depth && c.PWT != G.PWTNODATA) {
-                fio::write_line(F.USCL,
-                                vdx_fmt("(I10,4F8.3,2I10)", {unit, c.SFC, c.CFC, 1.0, c.SEV - c.PWT, col, r}));
+                // (I10,4F8.3,2I10)
+                fio::write_line(F.USCL, UnitRecord()
+                                            .i(unit, 10)
+                                            .f(c.SFC, 8, 3)
+                                            .f(c.CFC, 8, 3)
+                                            .f(1.0, 8, 3)
+                                            .f(c.SEV - c.PWT, 8, 3)
+                                            .i(col, 10)
+                                            .i(r, 10)
+                                            .text());
             } else {
-                fio::write_line(F.USCL, vdx_fmt("(I10,3F8.3,8X,2I10)", {unit, c.SFC, c.CFC, 1.0, col, r}));
+                // (I10,3F8.3,8X,2I10)
+                fio::write_line(F.USCL, UnitRecord()
+                                            .i(unit, 10)
+                                            .f(c.SFC, 8, 3)
+                                            .f(c.CFC, 8, 3)
+                                            .f(1.0, 8, 3)
+                                            .x(8)
+                                            .i(col, 10)
+                                            .i(r, 10)
+                                            .text());
             }
         };
         for (int r = 1; r <= nrow; ++r) {
@@ -237,8 +326,7 @@ void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const s
                     const int unit = ++NSVAT;
                     if (write) {
                         common_records(c, unit, r, col, xc, yc, R, false);
-                        fio::write_line(F.INFI, vdx_fmt("(I10,F8.3,4F8.1)", {unit, c.QIR, -9999.0, -9999.0, -9999.0,
-                                                                             -9999.0}));
+                        fio::write_line(F.INFI, infiltration_record(unit, c.QIR));
                     }
                     couple(1, r, col, unit);
 
@@ -292,8 +380,7 @@ void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const s
                     couple(1, r, col, unit);
                     if (write) {
                         scaling(c, unit, r, col);
-                        fio::write_line(F.INFI, vdx_fmt("(I10,F8.3,4F8.1)", {unit, c.QIU, -9999.0, -9999.0, -9999.0,
-                                                                             -9999.0}));
+                        fio::write_line(F.INFI, infiltration_record(unit, c.QIU));
                     }
                 }
             }
