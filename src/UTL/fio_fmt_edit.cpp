@@ -240,10 +240,6 @@ int fixed_from_digits(char* buf, bool neg, const char* dig, int nd, int point, i
     return assemble(buf, sign, neg ? '-' : '+', int_empty, body, len, w, has_w);
 }
 
-}  // namespace
-
-namespace {
-
 // The digits of ax rounded to prec decimals, at least prec + 1 of them (the
 // point goes before the last prec), as the exact conversion gives them; 0
 // where the quick way cannot tell. Files of many fixed fields spend most of
@@ -275,9 +271,7 @@ int fixed_digits_fast(double ax, int prec, char* dig) {
     return nd;
 }
 
-}  // namespace
-
-int edit_fixed(char* buf, double x, int w, bool has_w, int d, int k, bool plus) {
+int fixed_field(char* buf, double x, int w, bool has_w, int d, int k, bool plus) {
     if (!std::isfinite(x)) return edit_special(buf, x, has_w ? w : 0, plus);
     bool neg = std::signbit(x);
     double ax = std::fabs(x);
@@ -312,8 +306,6 @@ int edit_fixed(char* buf, double x, int w, bool has_w, int d, int k, bool plus) 
     point += shift;
     return fixed_from_digits(buf, neg, dig, nd, point, w, has_w, d, plus);
 }
-
-namespace {
 
 // An E or D field from the value's nsig significant digits and exponent.
 int exp_from_digits(char* buf, bool neg, const char* dig, int nsig, int ex, int w, int e, int k, char letter,
@@ -370,7 +362,9 @@ int edit_sci(char* buf, double x, int w, int d, int e, bool plus) {
     return assemble(buf, neg || plus, neg ? '-' : '+', false, body, len, w, true);
 }
 
-int edit_general(char* buf, double x, int w, int d, int e, int k, bool plus) {
+namespace {
+
+int general_field(char* buf, double x, int w, int d, int e, int k, bool plus) {
     if (!std::isfinite(x)) return edit_special(buf, x, w, plus);
     if (d == 0) return edit_sci(buf, x, w, 0, e, plus);
     int n = e > 0 ? e + 2 : 4;  // blanks standing in for the exponent
@@ -378,7 +372,7 @@ int edit_general(char* buf, double x, int w, int d, int e, int k, bool plus) {
     double ax = std::fabs(x);
     int len;
     if (ax == 0) {
-        len = edit_fixed(buf, x, w - n, true, d - 1, 0, plus);
+        len = fixed_field(buf, x, w - n, true, d - 1, 0, plus);
     } else {
         char dig[kEditBuf];
         int ex = significant(ax, d, dig);
@@ -393,6 +387,82 @@ int edit_general(char* buf, double x, int w, int d, int e, int k, bool plus) {
     }
     std::memset(buf + len, ' ', static_cast<std::size_t>(n));
     return len + n;
+}
+
+// Output repeats a few values over and over (0, -9999, a parameter that
+// every column shares): the text of a recent field is kept by the value's
+// bits and the edit, and copied when the same field comes again. The edits
+// depend on nothing else, so a copy is the text the edit would make.
+class EditMemo {
+public:
+    // The field's key, 0 where the edit is outside what an entry holds.
+    static std::uint32_t key(int kind, int w, bool has_w, int d, int e, int k, bool plus) {
+        if (w < 0 || w > kMaxText || d < 0 || d > 255 || e < 0 || e > 15 || k < -16 || k > 15) return 0;
+        return 1u << 31 | static_cast<std::uint32_t>(kind) << 29 | static_cast<std::uint32_t>(has_w) << 28 |
+               static_cast<std::uint32_t>(plus) << 27 | static_cast<std::uint32_t>(k + 16) << 22 |
+               static_cast<std::uint32_t>(e) << 18 | static_cast<std::uint32_t>(d) << 10 |
+               static_cast<std::uint32_t>(w);
+    }
+    static std::uint64_t bits_of(double x) {
+        std::uint64_t b = 0;
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+    }
+    // The kept text's length, copied into buf, or -1.
+    int find(std::uint32_t key, std::uint64_t bits, char* buf) const {
+        const Entry& en = slots_[slot(key, bits)];
+        if (en.key != key || en.bits != bits) return -1;
+        std::memcpy(buf, en.text, en.len);
+        return en.len;
+    }
+    void keep(std::uint32_t key, std::uint64_t bits, const char* buf, int len) {
+        if (len < 0 || len > kMaxText) return;
+        Entry& en = slots_[slot(key, bits)];
+        en.key = key;
+        en.bits = bits;
+        en.len = static_cast<std::uint8_t>(len);
+        std::memcpy(en.text, buf, static_cast<std::size_t>(len));
+    }
+
+private:
+    static constexpr int kMaxText = 40;
+    static constexpr int kSlots = 512;
+    struct Entry {
+        std::uint64_t bits;
+        std::uint32_t key;
+        std::uint8_t len;
+        char text[kMaxText];
+    };
+    static std::size_t slot(std::uint32_t key, std::uint64_t bits) {
+        std::uint64_t h = (bits ^ (static_cast<std::uint64_t>(key) << 17)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(h >> 55) & (kSlots - 1);
+    }
+    Entry slots_[kSlots];
+};
+
+thread_local EditMemo edit_memo;
+
+template <class Edit>
+int memo_edit(char* buf, std::uint32_t key, double x, Edit edit) {
+    if (key == 0) return edit();
+    const std::uint64_t bits = EditMemo::bits_of(x);
+    int len = edit_memo.find(key, bits, buf);
+    if (len >= 0) return len;
+    len = edit();
+    edit_memo.keep(key, bits, buf, len);
+    return len;
+}
+
+}  // namespace
+
+int edit_fixed(char* buf, double x, int w, bool has_w, int d, int k, bool plus) {
+    return memo_edit(buf, EditMemo::key(0, w, has_w, d, 0, k, plus), x,
+                     [&] { return fixed_field(buf, x, w, has_w, d, k, plus); });
+}
+
+int edit_general(char* buf, double x, int w, int d, int e, int k, bool plus) {
+    return memo_edit(buf, EditMemo::key(1, w, true, d, e, k, plus), x,
+                     [&] { return general_field(buf, x, w, d, e, k, plus); });
 }
 
 int edit_logical(char* buf, bool v, int w) {

@@ -473,4 +473,35 @@ TEST(FioFieldAppend, FixedDigitsMatchTheLibraryConversion) {
     }
 }
 
+// Fields of recent values are copied from a table of what was written: a
+// field must come out the same whatever was written before it, for the same
+// value under another edit (width, decimals, sign, scale, F against G) and
+// for values that share a slot of the table.
+TEST(FioFieldAppend, AFieldDoesNotDependOnTheFieldsBeforeIt) {
+    const struct {
+        const char* format;
+        const char* text;
+    } edits[] = {{"(F8.3)", "   0.500"},          {"(F9.3)", "    0.500"},       {"(F8.2)", "    0.50"},
+                 {"(SP,F8.3)", "  +0.500"},       {"(1P,F8.3)", "   5.000"},       {"(G15.7)", "  0.5000000    "},
+                 {"(G15.6)", "   0.500000    "}, {"(SP,G15.7)", " +0.5000000    "}, {"(1P,G15.7)", "  0.5000000    "},
+                 {"(G15.7E3)", " 0.5000000     "}, {"(F0.2)", "0.50"}};
+    for (int pass = 0; pass < 3; ++pass)
+        for (const auto& e : edits) EXPECT_EQ(write(e.format, {0.5})[0], e.text) << e.format << " pass " << pass;
+    // Many values twice, in opposite orders, against the C library's F edit.
+    std::mt19937 rng(1219);
+    std::uniform_real_distribution<double> any(-5000.0, 5000.0);
+    std::vector<double> xs;
+    for (int i = 0; i < 20000; ++i) xs.push_back(i % 3 == 0 ? static_cast<double>(static_cast<float>(any(rng))) : any(rng));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            const double x = pass == 0 ? xs[i] : xs[xs.size() - 1 - i];
+            char want[32];
+            std::snprintf(want, sizeof want, "%10.4f", x);
+            std::string rec;
+            fio::append_fixed_field(rec, x, 10, 4);
+            ASSERT_EQ(rec, want) << "pass " << pass;
+        }
+    }
+}
+
 }  // namespace

@@ -243,4 +243,52 @@ TEST_F(Column, CacheLogsPondedBoxesAndKeepsRows) {
     EXPECT_NE(log.find("svgwlnfu_r4=  0.1000000E+00,b= 1,ig= -1,k=       101"), std::string::npos) << log;
 }
 
+// A column storage near 0 reads as not yet computed and is summed at every
+// access, so it follows the box states at once; while a hold stands it is
+// summed once. Its end, and a sum that changed the state or wrote a line,
+// give back the sum at every access.
+TEST_F(Column, StorageNearZeroIsSummedOnceWithinAHold) {
+    auto& u = vdx::unsatb();
+    auto& v = vdx::vdx1var();
+    // Box 2 holds a deficit at the surface row once the root zone is gone
+    // (a storage away from 0 is then kept as any other: cleared by hand).
+    for (int p = -10; p <= 42; ++p) u.STORBTB(2, 0, p, 1) = -0.05f;
+    auto surface = [&](float rz) {
+        v.RZDPRVSV(1) = rz;
+        const float s = vdx::sgwln_at(1, 0, 0.0f);
+        if (s != 0.0f) v.SGWLN(0, 1) = 0.0f;
+        return s;
+    };
+    EXPECT_EQ(surface(0.5f), 0.0f);
+    EXPECT_FLOAT_EQ(surface(-0.1f), -0.05f);
+    EXPECT_EQ(surface(0.5f), 0.0f);
+
+    vdx::sgwln_hold_begin(1);
+    EXPECT_EQ(surface(0.5f), 0.0f);
+    EXPECT_EQ(surface(-0.1f), 0.0f);  // not what a hold allows: it shows that the zero is not summed again
+    vdx::sgwln_hold_end();
+    EXPECT_FLOAT_EQ(surface(-0.1f), -0.05f);
+    // A new hold forgets what the last one held.
+    vdx::sgwln_hold_begin(1);
+    EXPECT_EQ(surface(0.5f), 0.0f);
+    vdx::sgwln_hold_begin(1);
+    EXPECT_FLOAT_EQ(surface(-0.1f), -0.05f);
+    vdx::sgwln_hold_end();
+
+    // A box without a head takes its first one in the sum and says so; such
+    // a sum is not held, so the next access repairs the head again.
+    vdx::sgwln_hold_begin(1);
+    v.PHRZ(3, 1) = -9999.0f;
+    EXPECT_EQ(surface(0.5f), 0.0f);
+    EXPECT_FLOAT_EQ(v.PHRZ(3, 1), 0.25f - 1.0f);
+    v.PHRZ(3, 1) = -9999.0f;
+    EXPECT_EQ(surface(0.5f), 0.0f);
+    EXPECT_FLOAT_EQ(v.PHRZ(3, 1), 0.25f - 1.0f);
+
+    // Making the arrays anew ends a hold.
+    int ierr = 0;
+    vdx::VDX1AL(0, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_FALSE(v.SGWLNHOLD);
+}
 }  // namespace

@@ -126,9 +126,12 @@ void TVKALLOC(int NXK, int NXKREC, int& IERR) {
     for (auto* a : {&v.QSPSWMAX, &v.QSPGWMAX}) a->allocate(nx);
     for (auto* a : {&v.SPGWLAY, &v.SPGWSVAT, &v.NNAB, &v.NLAB}) a->allocate(nx);
     METEALLOC(nx, nr);
+    // Per SVAT and drainage system; the last extent is one, as every step,
+    // sum and hand-over reads and writes its first plane only (two planes
+    // would double these eight arrays for nothing).
     for (auto* a : {&v.DRNVOLOUT, &v.DRNVOLIN, &v.DRNCUMOUT, &v.DRNCUMIN, &v.DRNCUMOUTSAV, &v.DRNCUMINSAV,
                     &v.DRNPVDXOUT, &v.DRNPVDXIN})
-        a->allocate(nx, 5, 2);
+        a->allocate(nx, 5, 1);
     for (auto* a : {&v.QSPSWDTSW, &v.VSPSWSUP, &v.QSPGWDTGW, &v.VSPSWDEM, &v.VSPSWAVL, &v.FSPSWSUP}) a->allocate(nx);
     v.SELSVATOUT.allocate(nx);
     v.SELSVATCSV.allocate(nx);

@@ -1,8 +1,10 @@
+#include <cmath>
 #include <string>
 #include <string_view>
 
 #include "tvk_data.hpp"
 #include "vdx1alloc.hpp"
+#include "vdx1gwln.hpp"
 #include "unsatb.hpp"
 #include "vdx1var.hpp"
 
@@ -71,8 +73,13 @@ void VDX1AL(int ISAVRES, int& IERR) {
         if (IERR != 0) return;
     }
 
-    // starting values; the rest is filled by its readers
-#define VDX1_START(n, ...) __VA_OPT__(v.n.fill(__VA_ARGS__);)
+    // Starting values; the rest is filled by its readers. The arrays were
+    // made just above and read as zero already: a zero start leaves the
+    // pages of an array that this run never uses untouched.
+    auto start = [](auto& a, auto x) {
+        if (x != 0 || std::signbit(x)) a.fill(x);
+    };
+#define VDX1_START(n, ...) __VA_OPT__(start(v.n, __VA_ARGS__);)
     VDX1_G1_REAL(VDX1_START)
     VDX1_G1_INT(VDX1_START)
     VDX1_G2_DBL(VDX1_START)
@@ -90,8 +97,7 @@ void VDX1AL(int ISAVRES, int& IERR) {
     VDX1_ROFF_REAL(VDX1_START)
     VDX1_RSK_DBL(VDX1_START)
     VDX1_OUTRATIO_REAL(VDX1_START)
-    v.SGWLN.fill(0.0f);
-    v.KTOPEBS.fill(0.0);
+    sgwln_hold_end();
     // Every SVAT takes part until the coupling says otherwise.
     v.ISVACT.fill(1);
     v.IGWSTAT.fill(2);

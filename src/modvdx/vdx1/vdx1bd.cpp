@@ -351,6 +351,9 @@ void VDX1BD(int ISELSUZ, int& IERR) {
     for (int k = 1; k <= nuk; ++k) v.LRZPF(k) = 0;
 
     bd_groundwater_rows(v, nuk, nuig);
+    // The box storages below may set a box's first head, and the step's
+    // end moves the boxes.
+    sgwln_hold_end();
     bd_box_storages(v, nuk, nxb);
     // Each column's ponding, fluxes and capillary return read and write
     // that column alone: one sweep.

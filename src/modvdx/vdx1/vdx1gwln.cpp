@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 #include <string>
 
 #include "fio_units.hpp"
@@ -16,6 +18,10 @@ namespace vdx {
 namespace {
 
 int lu_svgwln = 0, lu_sgwln = 0;
+// Lines written to either log: a sum that wrote one is never held (see
+// sgwln_hold_begin), so that every access writes its lines as before.
+long gwln_lines = 0;
+
 
 int svgwln_log() { return diag_log_unit(lu_svgwln, "info_svgwln.out", "Log of errors in svgwlnfu"); }
 int sgwln_log() { return diag_log_unit(lu_sgwln, "info_sgwln.out", "Log of errors in vdx1sgwln"); }
@@ -23,9 +29,11 @@ int sgwln_log() { return diag_log_unit(lu_sgwln, "info_sgwln.out", "Log of error
 // Unflushed diagnostics would be lost at a stop, so each line of the box
 // function goes out at once.
 void log1(const char* label, int B, int IG, int K, const char* tag, float v) {
+    ++gwln_lines;
     fmt_unit(svgwln_log(), "(A16,I2,A4,I2,A3,I10,A5,E15.7)", {label, B, ",ig=", IG, ",k=", tvkvar().EK(K), tag, v}, true);
 }
 void log3(const char* label, int B, int IG, int K, const char* tag, float a, float b, float c) {
+    ++gwln_lines;
     fmt_unit(svgwln_log(), "(A16,I2,A4,I2,A3,I10,A5,3E15.7)",
              {label, B, ",ig=", IG, ",k=", tvkvar().EK(K), tag, a, b, c}, true);
 }
@@ -216,11 +224,13 @@ float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, int B, int IG, int K) {
         }
         float x = 0.0f;
         pftb_raw(pnew, ip, f, x);
-        if (outside(f, -0.01f, 1.01f))
+        if (outside(f, -0.01f, 1.01f)) {
+            ++gwln_lines;
             fmt_unit(svgwln_log(), "(A16,I2,A4,I2,A3,I10,4(A8,E15.7),2(A6,I3))",
                      {"Value  fip_4, b=", B, ",ig=", IG, ",k=", tvkvar().EK(K), ",fip=", f, ",pnew=", pnew,
                       ",ddpptb=", u.DPSTEP, ",pFtb=", x, ",nuip=", u.IPMAX, ",nlip=", u.IPMIN},
                      true);
+        }
         f = std::clamp(f, 0.0f, 1.0f);
     }
     if (ip >= u.IPMAX) {
@@ -253,42 +263,65 @@ float SVGWLNFU(int B, int IG, int K) {
     return svgwln_moved(u, v, B, IG, K);
 }
 
-void VDX1SGWLNKIG(int K, int IG) {
-    VDX1VAR_T& v = vdx1var();
+namespace {
+
+// The row sum of VDX1SGWLNKIG on the instances its callers hold.
+void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
     if (std::fabs(v.SGWLN(IG, K)) > 1e-6f) return;
-    const UNSATB_T& u = unsatb();
+    const std::uint64_t bit = IG >= -2 && IG <= 61 ? std::uint64_t{1} << (IG + 2) : 0;
+    if (v.SGWLNHOLD && (v.SGWLNHELD[static_cast<std::size_t>(K)] & bit) != 0) return;
+    const long lines = gwln_lines;
     double sum = 0.0;
     for (int b = 1; b <= u.NBOX; ++b) {
         float sb = 0.0f;
         if (!svgwln_settled(u, v, b, IG, K, sb)) sb = svgwln_moved(u, v, b, IG, K);
-        if (sb < -100.0f || sb > 0.0f)
+        if (sb < -100.0f || sb > 0.0f) {
+            ++gwln_lines;
             fmt_unit(sgwln_log(), "(A12,E15.7,A3,I2,A4,I3,A3,I10)",
                      {"svgwlnfu_r4=", sb, ",b=", b, ",ig=", IG, ",k=", tvkvar().EK(K)});
+        }
         sum += sb;
     }
     v.SGWLN(IG, K) = static_cast<float>(sum);
+    // A box that took its first head here would take another one at the
+    // next access; a sum that wrote a line would write it again.
+    if (v.SGWLNHOLD && lines == gwln_lines) v.SGWLNHELD[static_cast<std::size_t>(K)] |= bit;
 }
+
+}  // namespace
+
+void VDX1SGWLNKIG(int K, int IG) { sgwln_row(unsatb(), vdx1var(), K, IG); }
+
+void sgwln_hold_begin(int NXK) {
+    VDX1VAR_T& v = vdx1var();
+    v.SGWLNHELD.assign(static_cast<std::size_t>(std::max(NXK, 0) + 1), 0);
+    v.SGWLNHOLD = true;
+}
+
+void sgwln_hold_end() { vdx1var().SGWLNHOLD = false; }
 
 namespace {
 
-inline float cached(int K, int IG) {
-    const VDX1VAR_T& v = vdx1var();
-    if (std::fabs(v.SGWLN(IG, K)) < 1e-6f) VDX1SGWLNKIG(K, IG);
+inline __attribute__((always_inline)) float cached(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
+    if (std::fabs(v.SGWLN(IG, K)) < 1e-6f) sgwln_row(u, v, K, IG);
     return v.SGWLN(IG, K);
 }
 
 }  // namespace
 
 float sgwln_at(int K, int IG, float FR) {
-    const float t0 = cached(K, IG);
-    if (IG >= unsatb().IGMAX) return t0;
-    return t0 + FR * (cached(K, IG + 1) - t0);
+    const UNSATB_T& u = unsatb();
+    VDX1VAR_T& v = vdx1var();
+    const float t0 = cached(u, v, K, IG);
+    if (IG >= u.IGMAX) return t0;
+    return t0 + FR * (cached(u, v, K, IG + 1) - t0);
 }
 
 float sgwln_slope(int K, int IG) {
     const UNSATB_T& u = unsatb();
+    VDX1VAR_T& v = vdx1var();
     IG = std::min(IG, u.IGMAX - 1);
-    return (cached(K, IG) - cached(K, IG + 1)) / (u.DPGWTB(IG + 1) - u.DPGWTB(IG));
+    return (cached(u, v, K, IG) - cached(u, v, K, IG + 1)) / (u.DPGWTB(IG + 1) - u.DPGWTB(IG));
 }
 
 void VDX1GWINT(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Array<int, 1>& IGV,
@@ -302,8 +335,8 @@ void VDX1GWINT(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Array
         const float sc = S(c);
         // Both ends of the table are filled when still empty: an entry never
         // computed would read as a saturated column.
-        const float ttop = cached(c, top);
-        const float tbot = cached(c, bot);
+        const float ttop = cached(u, v, c, top);
+        const float tbot = cached(u, v, c, bot);
         // The range test in double: at the top of the table (a storage of
         // about 1000 m) the tolerance vanishes in single precision, and a
         // storage at the top would be taken for one below the bottom.
@@ -335,10 +368,12 @@ void VDX1GWINT(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Array
         }
         // Rows a with a bracket between a and a + 1.
         const int w = std::min(std::max(top, IGV(c)), bot - 1);
-        auto brackets = [&](int a) { return sc <= cached(c, a) + 1e-6f && sc >= cached(c, a + 1) - 1e-6f; };
+        auto brackets = [&](int a) {
+            return sc <= cached(u, v, c, a) + 1e-6f && sc >= cached(u, v, c, a + 1) - 1e-6f;
+        };
         auto down = [&](int& row) {
             for (int a = w; a <= bot - 1; ++a) {
-                if (cached(c, a) + 1e-6f < sc) return false;
+                if (cached(u, v, c, a) + 1e-6f < sc) return false;
                 if (brackets(a)) {
                     row = a;
                     return true;
@@ -348,7 +383,7 @@ void VDX1GWINT(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Array
         };
         auto up = [&](int& row) {
             for (int a = w; a >= top; --a) {
-                if (cached(c, a + 1) - 1e-6f > sc) return false;
+                if (cached(u, v, c, a + 1) - 1e-6f > sc) return false;
                 if (brackets(a)) {
                     row = a;
                     return true;
@@ -363,14 +398,14 @@ void VDX1GWINT(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Array
             // Only a storage within the tolerance below the deepest row can
             // escape both searches on a table that does not increase with
             // depth: it sits at the bottom.
-            if (sc <= cached(c, bot) + 1.1e-5f) {
+            if (sc <= cached(u, v, c, bot) + 1.1e-5f) {
                 a = bot - 1;
             } else {
                 con_line(ld("No groundwater level found for the column storage, k=" + std::to_string(c)));
                 KILL_PROCESS(-1);
             }
         }
-        const float t0 = cached(c, a), t1 = cached(c, a + 1);
+        const float t0 = cached(u, v, c, a), t1 = cached(u, v, c, a + 1);
         const float dlt = t1 - t0;
         float fr = std::fabs(dlt) > 1e-6f ? (sc - t0) / dlt : 0.0f;
         if (!found) fr = 1.0f;

@@ -19,6 +19,15 @@ float SVGWLNFU(int B, int IG, int K);
 // Makes sure that SGWLN(IG, K) holds the column storage for row IG.
 void VDX1SGWLNKIG(int K, int IG);
 
+// A column storage of at most 1e-6 in absolute value reads as not yet
+// computed and is summed again at every access. Between these two calls
+// the box states (and whatever else the sum reads) stand still, so such a
+// sum is done once per row and column and then held: from the refresh of
+// the rows after the box step to the balance at the step's end. A sum that
+// wrote a log line or set a box's first head is not held.
+void sgwln_hold_begin(int NXK);
+void sgwln_hold_end();
+
 // Groundwater level HGW(c) for the column storage S(c) of every local SVAT
 // c = 1..N whose KIND(c) is 1 or 2; IGV holds the row to start the search
 // from, and with LSTORE the row and fraction found are stored in IGV and

@@ -553,6 +553,7 @@ void VDX1INI(int NUK, const vesk::Array<int, 1>& SVATACT, int LUINFOSIM, double 
 
     // Column storages by depth row: the rows above the surface hold the
     // ponded depth, the others are filled on demand.
+    sgwln_hold_end();
     for (int k = 1; k <= NUK; ++k) {
         if (SVATACT(k) == 1 && u.IGMIN < 2)
             for (int m = u.IGMIN - 1; m <= 0; ++m) v.SGWLN(m, k) = -u.DPGWTB(m);

@@ -43,7 +43,7 @@ void VDX1POSTFM_SC1(int NSTEP, int ITER, int N, const vesk::Array<int, 1>& ICPLS
         if (ICPLSV(k) == -1) continue;
         float& sc1 = v.SC1(k);
         const float surf = v.SURFLSV(k);
-        if (ICPLSV(k) >= 1 && vdx1var().GWCPL(k) != 0 && v.FRLAY1(k) <= 0.0f) {
+        if (ICPLSV(k) >= 1 && v.GWCPL(k) != 0 && v.FRLAY1(k) <= 0.0f) {
             v.SC1_PREV2(k) = v.SC1_PREV(k);
             v.SC1_PREV(k) = sc1;
             const float hgw = v.HGW(k), hgwold = v.HGWOLD(k), hf = v.HGWGRVF(k), hfold = v.HGWGRVF_OLD(k);
@@ -89,7 +89,7 @@ void VDX1POSTFM_SC1(int NSTEP, int ITER, int N, const vesk::Array<int, 1>& ICPLS
                 sc1 = 0.5f * sc1 + 0.5f * v.SC1_PREV(k);
             sc1 = fr * sc1 + (1.0f - fr) * v.SC1_PREV(k);
         } else {
-            if (vdx1var().GWCPL(k) == 0) sc1 = 0.0f;
+            if (v.GWCPL(k) == 0) sc1 = 0.0f;
             else if (v.RGWPD(k) != 9999.0f) {
                 // Ponding that joins the groundwater makes the cell's top
                 // open water: without a target of its own the coefficient
@@ -122,7 +122,7 @@ void VDX1POSTFM_QGRVF(float DTGWR, int NSTEP, int ITER, int ITERUR1E, int ITERUR
     const TVKVAR_T& t = tvkvar();
     const int nuk = t.NUK, nuig = u.IGMAX;
     for (int k = 1; k <= nuk; ++k) {
-        if (vdx1var().ISVACT(k) <= 0 || vdx1var().GWCPL(k) == 0) continue;
+        if (v.ISVACT(k) <= 0 || v.GWCPL(k) == 0) continue;
         const float d = v.DPGWGRVF(k);
         if (d < u.DPGWTB(-2) || d > u.DPGWTB(nuig)) {
             con_line(" " + std::to_string(k) + " " + fmt1("G15.7", d));
@@ -144,12 +144,12 @@ void VDX1POSTFM_QGRVF(float DTGWR, int NSTEP, int ITER, int ITERUR1E, int ITERUR
     }
     const int kt = tvkctrl().KDEB;
     for (int k = 1; k <= nuk; ++k) {
-        if (vdx1var().ISVACT(k) <= 0) continue;
+        if (v.ISVACT(k) <= 0) continue;
         v.QGRVF_IT2(k) = v.QGRVF_IT1(k);
         v.QGRVF_IT1(k) = v.QGRVF(k);
         const float it1 = v.QGRVF_IT1(k), it2 = v.QGRVF_IT2(k);
         float& q = v.QGRVF(k);
-        if (vdx1var().GWCPL(k) == 0) {
+        if (v.GWCPL(k) == 0) {
             q = 0.0f;
         } else if (v.FRLAY1(k) > 0.0f) {
             v.QINFIT(k) = ITER == 1 ? v.QINF_OLD(k) : v.QINFDTGW(k);
@@ -190,7 +190,7 @@ void VDX1POSTFM_QGRVF(float DTGWR, int NSTEP, int ITER, int ITERUR1E, int ITERUR
         if (v.LPDKEEP(k) == 0 && v.FRLAY1(k) <= 0.0f && v.SBOXTOT(k) > sgwln_at(k, 0, 0.0f) - 1e-6f)
             v.SBOXTOT(k) += v.VPDJOIN(k);
     }
-    VDX1GWINT(v.SBOXTOT, v.HGW, v.IGW, v.FIGW, nuk, vdx1var().ISVACT, LSTORE, IERR);
+    VDX1GWINT(v.SBOXTOT, v.HGW, v.IGW, v.FIGW, nuk, v.ISVACT, LSTORE, IERR);
     if (IERR != 0) return;
     for (int k = 1; k <= nuk; ++k) v.DPGWSV(k) = v.SURFLSV(k) - v.HGW(k);
     console_progress(" vdx1postfm_qgrvf_end  , k =", nuk);

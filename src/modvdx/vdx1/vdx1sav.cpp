@@ -217,6 +217,7 @@ void VDX1INISAV(int NUK, const vesk::Array<int, 1>& SVATACT, int LOGUNIT, int TA
     }
     // The column storages by groundwater row are filled again on demand;
     // the rows above the surface hold the ponded depth.
+    sgwln_hold_end();
     for (int k = 1; k <= NUK; ++k) {
         if (SVATACT(k) == 1)
             for (int g = u.IGMIN - 1; g <= 0; ++g) v.SGWLN(g, k) = -u.DPGWTB(g);

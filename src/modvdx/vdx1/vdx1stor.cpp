@@ -371,8 +371,7 @@ namespace {
 
 // Row of the most negative flux from IG up to the row LOW, the larger row
 // on ties; IG itself when none is negative.
-int flux_row(int IG, int LOW, int IP, int IC) {
-    const UNSATB_T& u = unsatb();
+int flux_row(const UNSATB_T& u, int IG, int LOW, int IP, int IC) {
     int l = IG;
     for (int i = IG; i >= LOW; --i) {
         float q = u.QSSTB(i, IP, IC);
@@ -381,9 +380,7 @@ int flux_row(int IG, int LOW, int IP, int IC) {
     return l;
 }
 
-float flux_t(int K, int L, int IP, int IC) {
-    const UNSATB_T& u = unsatb();
-    const VDX1VAR_T& v = vdx1var();
+float flux_t(const UNSATB_T& u, const VDX1VAR_T& v, int K, int L, int IP, int IC) {
     if (v.USCLDPSV(K) > 0.0f && v.USCLDPSV(K) < v.DPGWSV(K)) return u.QNEGTB(L, IP, IC);
     return u.QNEGTB(L, IP, IC) + u.QPOSTB(L, IP, IC);
 }
@@ -393,8 +390,8 @@ float flux_t(int K, int L, int IP, int IC) {
 float SIGMABTBFU(int IB, int K, int IG, int IP, int IC, float DT, bool LQ2) {
     const UNSATB_T& u = unsatb();
     const VDX1VAR_T& v = vdx1var();
-    const int l = flux_row(IG, u.BOXWORK(IC, IB), IP, IC);
-    const float t = flux_t(K, l, IP, IC);
+    const int l = flux_row(u, IG, u.BOXWORK(IC, IB), IP, IC);
+    const float t = flux_t(u, v, K, l, IP, IC);
     if (LQ2 && u.LUSCL)
         return u.STORBTB(IB, IG, IP, IC) * v.USCLTHSV(K) - (t * v.USCLKSV(K) + u.QSS2TB(l, IP, IC)) * DT;
     if (LQ2) return u.SIGMABTB(IB, l, IP, IC);
@@ -404,8 +401,8 @@ float SIGMABTBFU(int IB, int K, int IG, int IP, int IC, float DT, bool LQ2) {
 float SIGMA12TBFU(int K, int IG, int IP, int IC, float DT, bool LQ2) {
     const UNSATB_T& u = unsatb();
     const VDX1VAR_T& v = vdx1var();
-    const int l = flux_row(IG, u.BOXWORK(IC, 2), IP, IC);
-    const float t = flux_t(K, l, IP, IC);
+    const int l = flux_row(u, IG, u.BOXWORK(IC, 2), IP, IC);
+    const float t = flux_t(u, v, K, l, IP, IC);
     const float s = u.STORBTB(1, IG, IP, IC) + u.STORBTB(2, IG, IP, IC);
     if (LQ2 && u.LUSCL) return s * v.USCLTHSV(K) - (t * v.USCLKSV(K) + u.QSS2TB(l, IP, IC)) * DT;
     if (LQ2) return u.SIGMA12TB(l, IP, IC);

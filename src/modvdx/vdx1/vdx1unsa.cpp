@@ -295,6 +295,7 @@ bool unsa_column(VDX1VAR_T& v, const UNSATB_T& u, const TVKVAR_T& t, UnsaBoxes& 
 // The box states changed: the column storages below the surface are
 // stale. Rows at and above the surface hold only the ponded depth.
 void unsa_refresh_column_storages(VDX1VAR_T& v, int nuk, int nuig) {
+    sgwln_hold_begin(tvkvar().NXK);
     for (int k = 1; k <= nuk; ++k) {
         for (int g = 1; g <= nuig; ++g) v.SGWLN(g, k) = 0.0f;
         if (v.ISVACT(k) > 0) VDX1SGWLNKIG(k, nuig);

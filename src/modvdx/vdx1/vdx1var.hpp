@@ -6,6 +6,7 @@
 //
 // Columns of each entry: name, then the starting value where there is one.
 // Arrays without a starting value must be filled by their reader before use.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,10 @@ struct VDX1VAR_T {
     // Column storage per groundwater row (-2:52, NXK); an entry of at most
     // 1e-6 in absolute value is not computed yet.
     vesk::Array<float, 2> SGWLN;
+    // While SGWLNHOLD is set, bit IG + 2 of SGWLNHELD[K] marks an entry near
+    // 0 that was summed since the box states last moved (sgwln_hold_begin).
+    std::vector<std::uint64_t> SGWLNHELD;
+    bool SGWLNHOLD = false;
     // Conductivity of the top soil at the root-zone head (cm/d), of the
     // bare-soil evaporation limit.
     vesk::Array<double, 1> KTOPEBS;
