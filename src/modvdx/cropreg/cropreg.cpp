@@ -353,24 +353,30 @@ const UnitPlan& unit_plan() {
 // Moves one row's value of slot s between its working variable w and array a.
 void unit_copy(CropArray& a, const KvarRow& r, const CropRef& w, int s, bool store, int nx, int count) {
     if (r.shape == CropShape::LEAF) {
+        // Bin g (from 0) holds classes g*width to g*width+width-1 of the
+        // count in use; the bins past them hold 0, and so do the classes
+        // past those the bins spread back.
         double* x = static_cast<double*>(w.p);
         int width = 0, bins = 0;
         leaf_bins(count, nx, width, bins);
+        std::uint32_t* v = a.w.data() + a.at(s, 1);
         if (store) {
-            for (int j = 1; j <= nx; ++j) a.set_r(s, 0.0f, j);
-            for (int g = 1; g <= bins; ++g) {
+            for (int g = bins; g < nx; ++g) v[g] = 0u;
+            for (int g = 0; g < bins; ++g) {
                 float sum = 0.0f;
-                for (int j = (g - 1) * width + 1; j <= std::min(g * width, count); ++j)
-                    sum = static_cast<float>(static_cast<double>(sum) + x[j - 1]);
-                a.set_r(s, sum, g);
+                for (int j = g * width; j < std::min((g + 1) * width, count); ++j)
+                    sum = static_cast<float>(static_cast<double>(sum) + x[j]);
+                v[g] = std::bit_cast<std::uint32_t>(sum);
             }
         } else {
-            std::fill(x, x + w.n, 0.0);
-            for (int g = 1; g <= bins; ++g) {
-                const int lo = (g - 1) * width + 1, hi = std::min(g * width, count);
-                const float mean = a.r(s, g) / static_cast<float>(hi - lo + 1);
-                for (int j = lo; j <= hi; ++j) x[j - 1] = static_cast<double>(mean);
+            int spread = 0;
+            for (int g = 0; g < bins; ++g) {
+                const int lo = g * width, hi = std::min((g + 1) * width, count);
+                const float mean = std::bit_cast<float>(v[g]) / static_cast<float>(hi - lo);
+                for (int j = lo; j < hi; ++j) x[j] = static_cast<double>(mean);
+                spread = std::max(spread, hi);
             }
+            std::fill(x + spread, x + w.n, 0.0);
         }
         return;
     }
