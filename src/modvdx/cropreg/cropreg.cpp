@@ -99,7 +99,21 @@ int allocate(const char* routine, int no, CropArray& a, CropElem type, int rows,
     return 0;
 }
 
+// True when the initial value has the bits an allocation leaves (zero
+// words, blank texts): the fill would only write them again.
+bool fill_is_zero(CropElem type, double v) {
+    switch (type) {
+    case CropElem::R: return std::bit_cast<std::uint32_t>(static_cast<float>(v)) == 0u;
+    case CropElem::I: return static_cast<int>(v) == 0;
+    case CropElem::L: return v == 0.0;
+    case CropElem::D: return std::bit_cast<std::uint64_t>(v) == 0u;
+    case CropElem::T: return true;
+    }
+    return false;
+}
+
 void fill(CropArray& a, CropElem type, double v) {
+    if (fill_is_zero(type, v)) return;
     switch (type) {
     case CropElem::R:
         std::fill(a.w.begin(), a.w.end(), std::bit_cast<std::uint32_t>(static_cast<float>(v)));
