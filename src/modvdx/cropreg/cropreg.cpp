@@ -338,26 +338,40 @@ const std::array<CropRef, kKvarCount>& unit_work() {
     return refs;
 }
 
+// One row of a store or recall: the array (from 0 in its registry), the
+// working variable, the shape and the leaf group of the row.
+struct UnitStep {
+    std::size_t array;
+    CropRef w;
+    CropShape shape;
+    int leaf;
+};
+
 // The rows each store and recall walks, in table order, picked once from
-// the table: the daily step moves every crop unit's state twice a day.
+// the table with all a copy needs of them: the daily step moves every crop
+// unit's state twice a day.
 struct UnitPlan {
-    std::vector<int> store, recall, recall_leaf, recall_36;
-    std::vector<int> ind_store, ind_recall, ind_recall_leaf;
+    std::vector<UnitStep> store, recall, recall_leaf, recall_36;
+    std::vector<UnitStep> ind_store, ind_recall, ind_recall_leaf;
 };
 
 const UnitPlan& unit_plan() {
     static const UnitPlan p = [] {
         UnitPlan u;
-        for (int n = 0; n < kKvarCount; ++n) {
-            const KvarRow& r = kvar_rows()[static_cast<std::size_t>(n)];
+        const auto& work = unit_work();
+        for (std::size_t n = 0; n < kvar_rows().size(); ++n) {
+            const KvarRow& r = kvar_rows()[n];
             const bool leaf = r.shape == CropShape::LEAF, t36 = r.shape == CropShape::THIRTYSIX;
-            if (r.stored) u.store.push_back(n);
-            if (r.recalled && !leaf && !t36) u.recall.push_back(n);
-            if (r.recalled && leaf) u.recall_leaf.push_back(n);
-            if (r.recalled && t36) u.recall_36.push_back(n);
-            if (r.ind_copied) u.ind_store.push_back(n);
-            if (r.ind_copied && !leaf) u.ind_recall.push_back(n);
-            if (r.ind_copied && leaf) u.ind_recall_leaf.push_back(n);
+            const UnitStep k{static_cast<std::size_t>(r.k - 1), work[n], r.shape, r.leaf};
+            if (r.stored) u.store.push_back(k);
+            if (r.recalled && !leaf && !t36) u.recall.push_back(k);
+            if (r.recalled && leaf) u.recall_leaf.push_back(k);
+            if (r.recalled && t36) u.recall_36.push_back(k);
+            if (!r.ind_copied) continue;
+            const UnitStep i{static_cast<std::size_t>(r.ind - 1), work[n], r.shape, r.leaf};
+            u.ind_store.push_back(i);
+            if (!leaf) u.ind_recall.push_back(i);
+            else u.ind_recall_leaf.push_back(i);
         }
         return u;
     }();
@@ -365,8 +379,8 @@ const UnitPlan& unit_plan() {
 }
 
 // Moves one row's value of slot s between its working variable w and array a.
-void unit_copy(CropArray& a, const KvarRow& r, const CropRef& w, int s, bool store, int nx, int count) {
-    if (r.shape == CropShape::LEAF) {
+void unit_copy(CropArray& a, CropShape shape, const CropRef& w, int s, bool store, int nx, int count) {
+    if (shape == CropShape::LEAF) {
         // Bin g (from 0) holds classes g*width to g*width+width-1 of the
         // count in use; the bins past them hold 0, and so do the classes
         // past those the bins spread back.
@@ -394,7 +408,7 @@ void unit_copy(CropArray& a, const KvarRow& r, const CropRef& w, int s, bool sto
         }
         return;
     }
-    const auto rows = static_cast<std::size_t>(rows_of(r.shape, nx));
+    const auto rows = static_cast<std::size_t>(rows_of(shape, nx));
     if (rows == 0) return;
     std::uint32_t* v = a.w.data() + a.at(s, 1);
     switch (w.kind) {
@@ -437,23 +451,21 @@ void unit_copy(CropArray& a, const KvarRow& r, const CropRef& w, int s, bool sto
     }
 }
 
-int count_of(const KvarRow& r, const char* routine) {
+int count_of(int leaf, const char* routine) {
     const CORVALCURVAR_T& c = corvalcurvar();
-    return leaf_count(routine, r.leaf == 1 ? c.leafclass_count_act : c.leafclass_count_pot);
+    return leaf_count(routine, leaf == 1 ? c.leafclass_count_act : c.leafclass_count_pot);
 }
 
-// Walks the rows `rows` of the plan between the working variables and slot
-// s of registry reg (by the main or the IND number of each row).
-void unit_walk(const std::vector<int>& rows, CropRegistry& reg, bool ind, int s, bool store, int nx,
+// Walks the rows `steps` of the plan between the working variables and
+// slot s of registry reg.
+void unit_walk(const std::vector<UnitStep>& steps, CropRegistry& reg, int s, bool store, int nx,
                const char* routine) {
-    const auto& work = unit_work();
-    for (const int n : rows) {
-        const KvarRow& r = kvar_rows()[static_cast<std::size_t>(n)];
+    for (const UnitStep& k : steps) {
         // A store checks the count of every row of a leaf group, a recall
         // those of the tables it spreads.
-        const bool counted = store ? r.leaf != 0 : r.shape == CropShape::LEAF;
-        const int count = counted ? count_of(r, routine) : 0;
-        unit_copy(reg(ind ? r.ind : r.k), r, work[static_cast<std::size_t>(n)], s, store, nx, count);
+        const bool counted = store ? k.leaf != 0 : k.shape == CropShape::LEAF;
+        const int count = counted ? count_of(k.leaf, routine) : 0;
+        unit_copy(reg.a.at(k.array), k.shape, k.w, s, store, nx, count);
     }
 }
 
@@ -461,7 +473,7 @@ void unit_walk(const std::vector<int>& rows, CropRegistry& reg, bool ind, int s,
 
 void CORVALKVARSTO(int k, int nxlvage_dim) {
     const int s = slot_for("CORVALKVARSTO", k);
-    unit_walk(unit_plan().store, corvalkvar(), false, s, true, std::max(nxlvage_dim, 0), "CORVALKVARSTO");
+    unit_walk(unit_plan().store, corvalkvar(), s, true, std::max(nxlvage_dim, 0), "CORVALKVARSTO");
 }
 
 void CORVALKVARRCL(int k, int nxlvage_dim) {
@@ -470,23 +482,23 @@ void CORVALKVARRCL(int k, int nxlvage_dim) {
     CropRegistry& reg = corvalkvar();
     const UnitPlan& p = unit_plan();
     // Counts first: the leaf tables are spread by them.
-    unit_walk(p.recall, reg, false, s, false, nx, "CORVALKVARRCL");
-    unit_walk(p.recall_leaf, reg, false, s, false, nx, "CORVALKVARRCL");
+    unit_walk(p.recall, reg, s, false, nx, "CORVALKVARRCL");
+    unit_walk(p.recall_leaf, reg, s, false, nx, "CORVALKVARRCL");
     // The sequences of a grassland unit come back only once it has one.
-    if (reg(54).i(s, 1) != 0) unit_walk(p.recall_36, reg, false, s, false, nx, "CORVALKVARRCL");
+    if (reg(54).i(s, 1) != 0) unit_walk(p.recall_36, reg, s, false, nx, "CORVALKVARRCL");
 }
 
 void CORVALINDKVARSTO(int k, int nxlvage_dim) {
     const int s = slot_for("CORVALINDKVARSTO", k);
-    unit_walk(unit_plan().ind_store, corvalindkvar(), true, s, true, std::max(nxlvage_dim, 0), "CORVALINDKVARSTO");
+    unit_walk(unit_plan().ind_store, corvalindkvar(), s, true, std::max(nxlvage_dim, 0), "CORVALINDKVARSTO");
 }
 
 void CORVALINDKVARRCL(int k, int nxlvage_dim) {
     const int s = slot_for("CORVALINDKVARRCL", k);
     const int nx = std::max(nxlvage_dim, 0);
     const UnitPlan& p = unit_plan();
-    unit_walk(p.ind_recall, corvalindkvar(), true, s, false, nx, "CORVALINDKVARRCL");
-    unit_walk(p.ind_recall_leaf, corvalindkvar(), true, s, false, nx, "CORVALINDKVARRCL");
+    unit_walk(p.ind_recall, corvalindkvar(), s, false, nx, "CORVALINDKVARRCL");
+    unit_walk(p.ind_recall_leaf, corvalindkvar(), s, false, nx, "CORVALINDKVARRCL");
 }
 
 // ---------------------------------------------------------------- save and restore
