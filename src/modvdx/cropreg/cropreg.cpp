@@ -410,7 +410,8 @@ void unit_copy(CropArray& a, CropShape shape, const CropRef& w, int s, bool stor
     }
     const auto rows = static_cast<std::size_t>(rows_of(shape, nx));
     if (rows == 0) return;
-    std::uint32_t* v = a.w.data() + a.at(s, 1);
+    // Texts live apart from the 4-byte words, which a text array has none of.
+    std::uint32_t* v = w.kind == CropRef::T ? nullptr : a.w.data() + a.at(s, 1);
     switch (w.kind) {
     case CropRef::D: {
         double* x = static_cast<double*>(w.p);
