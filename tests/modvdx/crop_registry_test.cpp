@@ -275,6 +275,32 @@ TEST_F(CropRegistryTest, StoreAndRecallOfAUnit) {
     EXPECT_EQ(c.SeqGrazMow[1], 0);
 }
 
+// Units share the working tables: a unit whose leaf table is shorter than
+// the one stored before it, or recalled after a longer one, keeps none of
+// the other's classes, neither in its bins nor in the working table.
+TEST_F(CropRegistryTest, AShorterLeafTableLeavesNothingOfALongerOne) {
+    allocate(2, 6);
+    vdx::CORVALCURVAR_T& c = vdx::corvalcurvar();
+    const CropArray& s = vdx::corvalkvar()(16);  // leaf_class_sla_act
+    c.leafclass_count_act = 7;
+    for (int j = 0; j < 7; ++j) c.leafclass_sla_act[static_cast<std::size_t>(j)] = 10.0 * (j + 1);
+    vdx::CORVALKVARSTO(1, 6);
+    vdx::CORVALKVARSTO(2, 6);
+    c.leafclass_count_act = 3;
+    vdx::CORVALKVARSTO(2, 6);
+    const float bins[] = {10.0f, 20.0f, 30.0f, 0.0f, 0.0f, 0.0f};
+    for (int j = 1; j <= 6; ++j) EXPECT_EQ(s.r(2, j), bins[j - 1]) << j;
+    EXPECT_EQ(s.r(1, 4), 70.0f);  // the other slot keeps its own
+
+    c.leafclass_sla_act.fill(-1.0);
+    vdx::CORVALKVARRCL(1, 6);
+    EXPECT_EQ(c.leafclass_sla_act[6], 70.0);
+    vdx::CORVALKVARRCL(2, 6);
+    EXPECT_EQ(c.leafclass_count_act, 3);
+    for (int j = 0; j < 366; ++j)
+        EXPECT_EQ(c.leafclass_sla_act[static_cast<std::size_t>(j)], j < 3 ? 10.0 * (j + 1) : 0.0) << j;
+}
+
 // A unit without a crop slot and a leaf class count beyond the 366 days of
 // the working tables stop the store and the recall with a message.
 TEST_F(CropRegistryTest, StoreAndRecallRefuseWhatTheyCannotHold) {
@@ -490,4 +516,83 @@ TEST_F(CropRegistryTest, StateFileIsNamedAfterTheYearThatBegins) {
     int ierr = 0;
     vdx::CORVALPRN(5, 0, 0, 2003, 12, 31, 24, 0, 0, 0.0f, 2, 2, 10, 0, 0, 0, sel, ek, area, manfac, vg, ierr);
     EXPECT_FALSE(std::filesystem::exists(scratch.dir() / "crv" / "init" / "init_svatvg_2004.out"));
+}
+
+namespace {
+
+// A task of the crop model that does nothing (7): it stands for any task
+// the unsaturated zone runs between two sub-steps.
+void crop_task_between() {
+    vdx::CropIArr ia;
+    vdx::CropRArr ra;
+    int ncropunit = 0, nactive = 0, ierr = 0;
+    vdx::VGMDLTASK(3, 0, 7, 2001, 1, 1, 0, 0, 0, 1.0f, 380.0f, 2, 2, 0, 0, 0, 0, ia, ia, ra, ra, ra, ra, ra, ra,
+                   ra, ra, ra, ra, ra, ra, ra, ia, ra, ra, ia, ra, ra, ra, ra, ra, ra, ra, ra, ra, ra, ra, ra,
+                   ncropunit, nactive, ierr);
+    EXPECT_EQ(ierr, 0);
+}
+
+}  // namespace
+
+// The oxygen steps ask for the maximum root-respiration factor of each crop
+// column right after the top system recalled the parameters of the
+// column's vegetation type. The factor is that of the column's own type and
+// state whatever was recalled or changed before: another type, or a crop
+// task that left other values in the working variables.
+TEST_F(CropRegistryTest, TheRespirationFactorIsTheTypesWhateverRanBefore) {
+    crop_test::set_crop_units({3, 3}, {1, 2});
+    vdx::CORVALCURVAR_T& c = vdx::corvalcurvar();
+    const auto grass = [&c](double q10, double rmr) {
+        c = vdx::CORVALCURVAR_T{};
+        c.q10 = q10;
+        c.rmr = rmr;
+        c.rml = 0.03;
+        c.rms = 0.015;
+        c.cvl = 0.68;
+        c.cvs = 0.66;
+        c.cvr = 0.69;
+        c.rfsetb[1] = c.rfsetb[3] = 1.0;
+        c.frtb[1] = c.frtb[3] = 0.3;
+        c.fltb[1] = c.fltb[3] = 0.5;
+        c.fstb[1] = c.fstb[3] = 0.2;
+        for (auto* t : {&c.rfsetb, &c.frtb, &c.fltb, &c.fstb}) (*t)[2] = 366.0;
+    };
+    grass(2.0, 0.015);
+    vdx::CORVALVGVARSTO(1, 3);
+    grass(1.5, 0.03);
+    vdx::CORVALVGVARSTO(2, 3);
+    CropRegistry& r = vdx::corvalkvar();
+    for (int s = 1; s <= 2; ++s) {
+        r(kno::wrt).set_r(s, 900.0f + 100.0f * s);
+        r(kno::wlv).set_r(s, 800.0f);
+        r(kno::wst).set_r(s, 500.0f);
+        r(kno::gross_assim_act).set_r(s, 150.0f);
+        r(kno::daycrop).set_i(s, 0);
+        r(kno::daycrop_real).set_r(s, 20.0f);
+    }
+    const auto factor = [](int vg, int slot) { return vdx::CORVALTOPMAXRESP(vg, slot, 12.0); };
+    const auto fresh = [&factor](int vg, int slot) {
+        crop_task_between();
+        return factor(vg, slot);
+    };
+    const double f11 = fresh(1, 1), f12 = fresh(1, 2), f21 = fresh(2, 1);
+    EXPECT_GT(f11, 1.0);
+    EXPECT_NE(f11, f12);
+    EXPECT_NE(f11, f21);
+
+    // The top system's order: a type's recall, then its columns.
+    crop_task_between();
+    vdx::CORVALTOPRECALL(1);
+    EXPECT_EQ(factor(1, 1), f11);
+    EXPECT_EQ(factor(1, 2), f12);
+    vdx::CORVALTOPRECALL(2);
+    EXPECT_EQ(factor(2, 1), f21);
+    EXPECT_EQ(factor(1, 1), f11);  // a type other than the one recalled last
+
+    // The crop model's day changes working parameters after the recall.
+    vdx::CORVALTOPRECALL(1);
+    c.q10 = 4.0;
+    c.rmr = 0.5;
+    crop_task_between();
+    EXPECT_EQ(factor(1, 1), f11);
 }

@@ -13,6 +13,18 @@
 
 namespace vdx {
 
+namespace {
+
+// The vegetation type whose parameters the top system's recall put into the
+// working variables, 0 once anything else may have changed them. Between
+// that recall and the next task of the crop model only the maximum
+// respiration factor reads the working variables, and it writes none of
+// the parameters: it can then take them as they stand instead of copying
+// the whole parameter set once more for every column.
+int top_recalled_vg = 0;
+
+}  // namespace
+
 void VGMDLTASK(int vegetation_mdl, int ioind, int task, int year, int month, int day, int hour, int minute,
                int second, float time, float co2, int nvg, int nunit, int nxlvage_dim, int svat_vg_day_csv,
                int svat_vg_per_csv, int nselcsv, const CropIArr& selcsv, const CropIArr& EK,
@@ -27,6 +39,7 @@ void VGMDLTASK(int vegetation_mdl, int ioind, int task, int year, int month, int
                CropRArr& vg_kdif, CropRArr& vg_kdir, int& ncropunit, int& nactive, int& ierr) {
     (void)unit_array_34;
     ierr = 0;
+    top_recalled_vg = 0;
     CROPINPUT_T& ci = cropinput();
     switch (task) {
     case 0: {
@@ -106,7 +119,10 @@ void VGMDLTASK(int vegetation_mdl, int ioind, int task, int year, int month, int
 }
 
 double CORVALTOPMAXRESP(int vg, int slot, double temp_mean) {
-    CORVALVGVARRCL(vg, crop_type_of(vg));
+    if (top_recalled_vg != vg) {
+        CORVALVGVARRCL(vg, crop_type_of(vg));
+        top_recalled_vg = vg;
+    }
     CORVALCURVAR_T& c = corvalcurvar();
     const CropRegistry& r = corvalkvar();
     c.dvs = r(kvar_no::dvs).r(slot);
@@ -127,6 +143,7 @@ double CORVALTOPMAXRESP(int vg, int slot, double temp_mean) {
 
 void CORVALTOPRECALL(int vg) {
     CORVALVGVARRCL(vg, crop_type_of(vg));
+    top_recalled_vg = vg;
     const CORVALCURVAR_T& c = corvalcurvar();
     CROPSIDE_T& t = cropside();
     t.RDTB.assign(c.rdcumtb.begin(), c.rdcumtb.end());

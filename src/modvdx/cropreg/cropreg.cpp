@@ -99,7 +99,21 @@ int allocate(const char* routine, int no, CropArray& a, CropElem type, int rows,
     return 0;
 }
 
+// True when the initial value has the bits an allocation leaves (zero
+// words, blank texts): the fill would only write them again.
+bool fill_is_zero(CropElem type, double v) {
+    switch (type) {
+    case CropElem::R: return std::bit_cast<std::uint32_t>(static_cast<float>(v)) == 0u;
+    case CropElem::I: return static_cast<int>(v) == 0;
+    case CropElem::L: return v == 0.0;
+    case CropElem::D: return std::bit_cast<std::uint64_t>(v) == 0u;
+    case CropElem::T: return true;
+    }
+    return false;
+}
+
 void fill(CropArray& a, CropElem type, double v) {
+    if (fill_is_zero(type, v)) return;
     switch (type) {
     case CropElem::R:
         std::fill(a.w.begin(), a.w.end(), std::bit_cast<std::uint32_t>(static_cast<float>(v)));
@@ -193,64 +207,84 @@ void CORVALINDKVARSAVDIM(int ioind, int ncropunit, int nxlvage_dim, int& ierr) {
 
 namespace {
 
-// Entry e (1-based) of vegetation type vg of a parameter array, by layout.
-std::size_t par_at(const CropArray& a, const ParRow& r, int vg, int e) {
-    if (r.layout == ParLayout::VFIRST)
-        return static_cast<std::size_t>(e - 1) * static_cast<std::size_t>(a.cols) + static_cast<std::size_t>(vg - 1);
-    return a.at(vg, e);
+// The working variable of every parameter row, found once: the working
+// variables are one object for the program's life, so their places never
+// move, and a copy need not ask each row's binder again.
+const std::array<CropRef, kVgvarCount + kVgvarExtra>& par_work() {
+    static const std::array<CropRef, kVgvarCount + kVgvarExtra> refs = [] {
+        std::array<CropRef, kVgvarCount + kVgvarExtra> v{};
+        CORVALCURVAR_T& c = corvalcurvar();
+        for (std::size_t i = 0; i < v.size(); ++i)
+            if (vgvar_rows()[i].work != nullptr) v[i] = vgvar_rows()[i].work(c);
+        return v;
+    }();
+    return refs;
 }
 
-void par_copy(const ParRow& r, int vg, bool store) {
+// Moves the entries of vegetation type vg of one parameter array: a run of
+// neighbours when the table index comes first, every cols-th entry when the
+// vegetation type does.
+void par_copy(const ParRow& r, const CropRef& w, int vg, bool store) {
     CropArray& a = corvalvgvar()(r.n);
-    const CropRef w = r.work(corvalcurvar());
     const int n = std::min(r.moved, w.n);
-    for (int e = 1; e <= n; ++e) {
-        const std::size_t i = par_at(a, r, vg, e);
-        const std::size_t j = static_cast<std::size_t>(e - 1);
-        switch (w.kind) {
-        case CropRef::I: {
-            int& x = static_cast<int*>(w.p)[j];
-            if (store) a.w[i] = static_cast<std::uint32_t>(x);
-            else x = static_cast<std::int32_t>(a.w[i]);
-            break;
+    if (n <= 0) return;
+    const std::size_t first = r.layout == ParLayout::VFIRST ? static_cast<std::size_t>(vg - 1) : a.at(vg, 1);
+    const std::size_t step = r.layout == ParLayout::VFIRST ? static_cast<std::size_t>(a.cols) : 1;
+    const auto count = static_cast<std::size_t>(n);
+    switch (w.kind) {
+    case CropRef::I: {
+        int* x = static_cast<int*>(w.p);
+        for (std::size_t j = 0, i = first; j < count; ++j, i += step) {
+            if (store) a.w[i] = static_cast<std::uint32_t>(x[j]);
+            else x[j] = static_cast<std::int32_t>(a.w[i]);
         }
-        case CropRef::L: {
-            bool& x = static_cast<bool*>(w.p)[j];
-            if (store) a.w[i] = x ? 0xFFFFFFFFu : 0u;
-            else x = (a.w[i] & 1u) != 0;
-            break;
+        break;
+    }
+    case CropRef::L: {
+        bool* x = static_cast<bool*>(w.p);
+        for (std::size_t j = 0, i = first; j < count; ++j, i += step) {
+            if (store) a.w[i] = x[j] ? 0xFFFFFFFFu : 0u;
+            else x[j] = (a.w[i] & 1u) != 0;
         }
-        case CropRef::F: {
-            float& x = static_cast<float*>(w.p)[j];
-            if (store) a.w[i] = std::bit_cast<std::uint32_t>(x);
-            else x = std::bit_cast<float>(a.w[i]);
-            break;
+        break;
+    }
+    case CropRef::F: {
+        float* x = static_cast<float*>(w.p);
+        for (std::size_t j = 0, i = first; j < count; ++j, i += step) {
+            if (store) a.w[i] = std::bit_cast<std::uint32_t>(x[j]);
+            else x[j] = std::bit_cast<float>(a.w[i]);
         }
-        case CropRef::D: {
-            double& x = static_cast<double*>(w.p)[j];
-            if (r.type == CropElem::D) {
-                if (store) a.d[i] = x;
-                else x = a.d[i];
-            } else if (store) {
-                a.w[i] = std::bit_cast<std::uint32_t>(static_cast<float>(x));
-            } else {
-                x = static_cast<double>(std::bit_cast<float>(a.w[i]));
+        break;
+    }
+    case CropRef::D: {
+        double* x = static_cast<double*>(w.p);
+        if (r.type == CropElem::D) {
+            for (std::size_t j = 0, i = first; j < count; ++j, i += step) {
+                if (store) a.d[i] = x[j];
+                else x[j] = a.d[i];
             }
-            break;
+        } else {
+            for (std::size_t j = 0, i = first; j < count; ++j, i += step) {
+                if (store) a.w[i] = std::bit_cast<std::uint32_t>(static_cast<float>(x[j]));
+                else x[j] = static_cast<double>(std::bit_cast<float>(a.w[i]));
+            }
         }
-        default: break;
-        }
+        break;
+    }
+    default: break;
     }
 }
 
 }  // namespace
 
 void CORVALVGVARSTO(int vg, int croptype) {
-    for (const ParRow& r : vgvar_rows()) {
+    const auto& work = par_work();
+    for (std::size_t n = 0; n < vgvar_rows().size(); ++n) {
+        const ParRow& r = vgvar_rows()[n];
         if (r.work == nullptr || r.group == ParGroup::NOT_COPIED) continue;
         const bool grass = r.group == ParGroup::GRASS_ONLY || r.group == ParGroup::GRASS_STORED;
         if (grass && croptype != 3) continue;
-        par_copy(r, vg, true);
+        par_copy(r, work[n], vg, true);
     }
 }
 
@@ -258,10 +292,12 @@ void CORVALVGVARRCL(int vg, int croptype) {
     CORVALCURVAR_T& c = corvalcurvar();
     c.icrop = 1;
     c.croptype = croptype;
-    for (const ParRow& r : vgvar_rows()) {
+    const auto& work = par_work();
+    for (std::size_t n = 0; n < vgvar_rows().size(); ++n) {
+        const ParRow& r = vgvar_rows()[n];
         if (r.work == nullptr || r.group == ParGroup::NOT_COPIED || r.group == ParGroup::STORED_ONLY) continue;
         if (r.group == ParGroup::GRASS_ONLY && croptype != 3) continue;
-        par_copy(r, vg, false);
+        par_copy(r, work[n], vg, false);
     }
 }
 
@@ -290,115 +326,180 @@ int leaf_count(const char* routine, int n) {
     return n;
 }
 
-// Moves one row's value of slot s between the working variable and array a.
-void unit_copy(CropArray& a, const KvarRow& r, int s, bool store, int nx, int count) {
-    const CropRef w = r.work(corvalcurvar());
-    if (r.shape == CropShape::LEAF) {
+// The working variable of every unit row, found once (see par_work).
+const std::array<CropRef, kKvarCount>& unit_work() {
+    static const std::array<CropRef, kKvarCount> refs = [] {
+        std::array<CropRef, kKvarCount> v{};
+        CORVALCURVAR_T& c = corvalcurvar();
+        for (std::size_t i = 0; i < v.size(); ++i)
+            if (kvar_rows()[i].work != nullptr) v[i] = kvar_rows()[i].work(c);
+        return v;
+    }();
+    return refs;
+}
+
+// One row of a store or recall: the array (from 0 in its registry), the
+// working variable, the shape and the leaf group of the row.
+struct UnitStep {
+    std::size_t array;
+    CropRef w;
+    CropShape shape;
+    int leaf;
+};
+
+// The rows each store and recall walks, in table order, picked once from
+// the table with all a copy needs of them: the daily step moves every crop
+// unit's state twice a day.
+struct UnitPlan {
+    std::vector<UnitStep> store, recall, recall_leaf, recall_36;
+    std::vector<UnitStep> ind_store, ind_recall, ind_recall_leaf;
+};
+
+const UnitPlan& unit_plan() {
+    static const UnitPlan p = [] {
+        UnitPlan u;
+        const auto& work = unit_work();
+        for (std::size_t n = 0; n < kvar_rows().size(); ++n) {
+            const KvarRow& r = kvar_rows()[n];
+            const bool leaf = r.shape == CropShape::LEAF, t36 = r.shape == CropShape::THIRTYSIX;
+            const UnitStep k{static_cast<std::size_t>(r.k - 1), work[n], r.shape, r.leaf};
+            if (r.stored) u.store.push_back(k);
+            if (r.recalled && !leaf && !t36) u.recall.push_back(k);
+            if (r.recalled && leaf) u.recall_leaf.push_back(k);
+            if (r.recalled && t36) u.recall_36.push_back(k);
+            if (!r.ind_copied) continue;
+            const UnitStep i{static_cast<std::size_t>(r.ind - 1), work[n], r.shape, r.leaf};
+            u.ind_store.push_back(i);
+            if (!leaf) u.ind_recall.push_back(i);
+            else u.ind_recall_leaf.push_back(i);
+        }
+        return u;
+    }();
+    return p;
+}
+
+// Moves one row's value of slot s between its working variable w and array a.
+void unit_copy(CropArray& a, CropShape shape, const CropRef& w, int s, bool store, int nx, int count) {
+    if (shape == CropShape::LEAF) {
+        // Bin g (from 0) holds classes g*width to g*width+width-1 of the
+        // count in use; the bins past them hold 0, and so do the classes
+        // past those the bins spread back.
         double* x = static_cast<double*>(w.p);
         int width = 0, bins = 0;
         leaf_bins(count, nx, width, bins);
+        std::uint32_t* v = a.w.data() + a.at(s, 1);
         if (store) {
-            for (int j = 1; j <= nx; ++j) a.set_r(s, 0.0f, j);
-            for (int g = 1; g <= bins; ++g) {
+            for (int g = bins; g < nx; ++g) v[g] = 0u;
+            for (int g = 0; g < bins; ++g) {
                 float sum = 0.0f;
-                for (int j = (g - 1) * width + 1; j <= std::min(g * width, count); ++j)
-                    sum = static_cast<float>(static_cast<double>(sum) + x[j - 1]);
-                a.set_r(s, sum, g);
+                for (int j = g * width; j < std::min((g + 1) * width, count); ++j)
+                    sum = static_cast<float>(static_cast<double>(sum) + x[j]);
+                v[g] = std::bit_cast<std::uint32_t>(sum);
             }
         } else {
-            std::fill(x, x + w.n, 0.0);
-            for (int g = 1; g <= bins; ++g) {
-                const int lo = (g - 1) * width + 1, hi = std::min(g * width, count);
-                const float mean = a.r(s, g) / static_cast<float>(hi - lo + 1);
-                for (int j = lo; j <= hi; ++j) x[j - 1] = static_cast<double>(mean);
+            int spread = 0;
+            for (int g = 0; g < bins; ++g) {
+                const int lo = g * width, hi = std::min((g + 1) * width, count);
+                const float mean = std::bit_cast<float>(v[g]) / static_cast<float>(hi - lo);
+                for (int j = lo; j < hi; ++j) x[j] = static_cast<double>(mean);
+                spread = std::max(spread, hi);
             }
+            std::fill(x + spread, x + w.n, 0.0);
         }
         return;
     }
-    const int rows = rows_of(r.shape, nx);
-    for (int e = 1; e <= rows; ++e) {
-        const std::size_t j = static_cast<std::size_t>(e - 1);
-        switch (w.kind) {
-        case CropRef::D: {
-            double& x = static_cast<double*>(w.p)[j];
-            if (store) a.set_r(s, static_cast<float>(x), e);
-            else x = static_cast<double>(a.r(s, e));
-            break;
+    const auto rows = static_cast<std::size_t>(rows_of(shape, nx));
+    if (rows == 0) return;
+    // Texts live apart from the 4-byte words, which a text array has none of.
+    std::uint32_t* v = w.kind == CropRef::T ? nullptr : a.w.data() + a.at(s, 1);
+    switch (w.kind) {
+    case CropRef::D: {
+        double* x = static_cast<double*>(w.p);
+        for (std::size_t j = 0; j < rows; ++j) {
+            if (store) v[j] = std::bit_cast<std::uint32_t>(static_cast<float>(x[j]));
+            else x[j] = static_cast<double>(std::bit_cast<float>(v[j]));
         }
-        case CropRef::I: {
-            int& x = static_cast<int*>(w.p)[j];
-            if (store) a.set_i(s, x, e);
-            else x = a.i(s, e);
-            break;
+        break;
+    }
+    case CropRef::I: {
+        int* x = static_cast<int*>(w.p);
+        for (std::size_t j = 0; j < rows; ++j) {
+            if (store) v[j] = static_cast<std::uint32_t>(x[j]);
+            else x[j] = static_cast<std::int32_t>(v[j]);
         }
-        case CropRef::L: {
-            bool& x = static_cast<bool*>(w.p)[j];
-            if (store) a.set_l(s, x, e);
-            else x = a.l(s, e);
-            break;
+        break;
+    }
+    case CropRef::L: {
+        bool* x = static_cast<bool*>(w.p);
+        for (std::size_t j = 0; j < rows; ++j) {
+            if (store) v[j] = x[j] ? 0xFFFFFFFFu : 0u;
+            else x[j] = (v[j] & 1u) != 0;
         }
-        case CropRef::T: {
-            std::string& x = *static_cast<std::string*>(w.p);
-            std::string& t = a.t[static_cast<std::size_t>(s - 1)];
-            if (store) {
-                t = x;
-                t.resize(11, ' ');
-            } else {
-                x = t;
-            }
-            break;
+        break;
+    }
+    case CropRef::T: {
+        std::string& x = *static_cast<std::string*>(w.p);
+        std::string& t = a.t[static_cast<std::size_t>(s - 1)];
+        if (store) {
+            t = x;
+            t.resize(11, ' ');
+        } else {
+            x = t;
         }
-        default: break;
-        }
+        break;
+    }
+    default: break;
     }
 }
 
-int count_of(const KvarRow& r, const char* routine) {
+int count_of(int leaf, const char* routine) {
     const CORVALCURVAR_T& c = corvalcurvar();
-    return leaf_count(routine, r.leaf == 1 ? c.leafclass_count_act : c.leafclass_count_pot);
+    return leaf_count(routine, leaf == 1 ? c.leafclass_count_act : c.leafclass_count_pot);
+}
+
+// Walks the rows `steps` of the plan between the working variables and
+// slot s of registry reg.
+void unit_walk(const std::vector<UnitStep>& steps, CropRegistry& reg, int s, bool store, int nx,
+               const char* routine) {
+    for (const UnitStep& k : steps) {
+        // A store checks the count of every row of a leaf group, a recall
+        // those of the tables it spreads.
+        const bool counted = store ? k.leaf != 0 : k.shape == CropShape::LEAF;
+        const int count = counted ? count_of(k.leaf, routine) : 0;
+        unit_copy(reg.a.at(k.array), k.shape, k.w, s, store, nx, count);
+    }
 }
 
 }  // namespace
 
 void CORVALKVARSTO(int k, int nxlvage_dim) {
     const int s = slot_for("CORVALKVARSTO", k);
-    const int nx = std::max(nxlvage_dim, 0);
-    for (const KvarRow& r : kvar_rows())
-        if (r.stored) unit_copy(corvalkvar()(r.k), r, s, true, nx, r.leaf ? count_of(r, "CORVALKVARSTO") : 0);
+    unit_walk(unit_plan().store, corvalkvar(), s, true, std::max(nxlvage_dim, 0), "CORVALKVARSTO");
 }
 
 void CORVALKVARRCL(int k, int nxlvage_dim) {
     const int s = slot_for("CORVALKVARRCL", k);
     const int nx = std::max(nxlvage_dim, 0);
     CropRegistry& reg = corvalkvar();
+    const UnitPlan& p = unit_plan();
     // Counts first: the leaf tables are spread by them.
-    for (const KvarRow& r : kvar_rows())
-        if (r.recalled && r.shape != CropShape::LEAF && r.shape != CropShape::THIRTYSIX)
-            unit_copy(reg(r.k), r, s, false, nx, 0);
-    for (const KvarRow& r : kvar_rows())
-        if (r.recalled && r.shape == CropShape::LEAF) unit_copy(reg(r.k), r, s, false, nx, count_of(r, "CORVALKVARRCL"));
+    unit_walk(p.recall, reg, s, false, nx, "CORVALKVARRCL");
+    unit_walk(p.recall_leaf, reg, s, false, nx, "CORVALKVARRCL");
     // The sequences of a grassland unit come back only once it has one.
-    if (reg(54).i(s, 1) != 0)
-        for (const KvarRow& r : kvar_rows())
-            if (r.recalled && r.shape == CropShape::THIRTYSIX) unit_copy(reg(r.k), r, s, false, nx, 0);
+    if (reg(54).i(s, 1) != 0) unit_walk(p.recall_36, reg, s, false, nx, "CORVALKVARRCL");
 }
 
 void CORVALINDKVARSTO(int k, int nxlvage_dim) {
     const int s = slot_for("CORVALINDKVARSTO", k);
-    const int nx = std::max(nxlvage_dim, 0);
-    for (const KvarRow& r : kvar_rows())
-        if (r.ind_copied)
-            unit_copy(corvalindkvar()(r.ind), r, s, true, nx, r.leaf ? count_of(r, "CORVALINDKVARSTO") : 0);
+    unit_walk(unit_plan().ind_store, corvalindkvar(), s, true, std::max(nxlvage_dim, 0), "CORVALINDKVARSTO");
 }
 
 void CORVALINDKVARRCL(int k, int nxlvage_dim) {
     const int s = slot_for("CORVALINDKVARRCL", k);
     const int nx = std::max(nxlvage_dim, 0);
-    for (const KvarRow& r : kvar_rows())
-        if (r.ind_copied && r.shape != CropShape::LEAF) unit_copy(corvalindkvar()(r.ind), r, s, false, nx, 0);
-    for (const KvarRow& r : kvar_rows())
-        if (r.ind_copied && r.shape == CropShape::LEAF)
-            unit_copy(corvalindkvar()(r.ind), r, s, false, nx, count_of(r, "CORVALINDKVARRCL"));
+    const UnitPlan& p = unit_plan();
+    unit_walk(p.ind_recall, corvalindkvar(), s, false, nx, "CORVALINDKVARRCL");
+    unit_walk(p.ind_recall_leaf, corvalindkvar(), s, false, nx, "CORVALINDKVARRCL");
 }
 
 // ---------------------------------------------------------------- save and restore

@@ -2,6 +2,7 @@
 // files of the selected units, the solute grids with the root-zone
 // concentration and the salt-front depths, the hand-back of the
 // concentrations and salt loads, and the concentration states.
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -70,7 +71,8 @@ std::string ps_depth_header(int last) {
     return h;
 }
 
-std::vector<float> ps_balance(int k) {
+// The sixteen balance terms of unit k, without a heap copy per unit.
+std::array<float, 16> ps_balance(int k) {
     const DEKANTOVAR_T& v = dekantovar();
     return {v.AMTP_M(k),  v.AMINRU_M(k), v.AMBTIN_M(k), v.AMTR_M(k),  v.AMDRRU_M(k), v.AMBTOU_M(k),
             v.AMSTOR_M(k) - v.AMSTOROLD_M(k), v.AMCREATE_M(k), v.FLTP_M(k),  v.FLINRU_M(k), v.FLBTIN_M(k),
@@ -360,10 +362,10 @@ void PUTSOLUTE(int TASK, int NSVAT, int K, bool DKTCOMP, int YEAR, int MONTH, in
             for (int k = 1; k <= p.NUKP; ++k)
                 if (sel.MISON(k) == 1) DEKANTO2VDX1TOP(k);
         double area = 0.0;
-        std::vector<double> sum(16, 0.0);
+        std::array<double, 16> sum{};
         for (int k = 1; k <= p.NUKP; ++k) {
             if (sel.MISON(k) != 1) continue;
-            const std::vector<float> b = ps_balance(k);
+            const std::array<float, 16> b = ps_balance(k);
             if (std::fabs(v.AMCREATE_M(k)) > 0.001f) {
                 std::string l = ps_head(YEAR, MONTH, DAY, HOUR, MINUTE, SECOND, sel.EM(k));
                 for (float x : b) l += "," + ps_sci(x);

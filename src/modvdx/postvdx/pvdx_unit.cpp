@@ -139,7 +139,10 @@ bool unit_profile(int I, int& IERR) {
         f = 0.0f;
     }
     const int r0 = std::min(r, u.IGMAX), r1 = std::min(r + 1, u.IGMAX);
-    std::vector<double> svtheta(static_cast<std::size_t>(nb) + 1, 0.0), svmac(svtheta), placed(svtheta);
+    // Per box: the water of the table profile, its macropore room and what
+    // was placed there; kept from unit to unit so that no unit allocates.
+    static std::vector<double> svtheta, svmac, placed;
+    for (std::vector<double>* a : {&svtheta, &svmac, &placed}) a->assign(static_cast<std::size_t>(nb) + 1, 0.0);
     // B: the equilibrium profile of the tables at the unit's position.
     for (int j = 1; j <= p.NNODE; ++j) {
         const int b = u.NODBOX(s, z, j);
