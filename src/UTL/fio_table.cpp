@@ -55,6 +55,13 @@ public:
         return it == units_.end() ? nullptr : it->second.get();
     }
 
+    std::vector<int> numbers() const {
+        std::vector<int> n;
+        n.reserve(units_.size());
+        for (const auto& e : units_) n.push_back(e.first);
+        return n;
+    }
+
     void connect_console() {
         add_console(0, stderr, "stderr", Action::Write);
         add_console(5, stdin, "stdin", Action::Read);
@@ -271,6 +278,8 @@ void forget_input_place() {
 }
 
 bool is_open(int unit) { return UnitTable::get().find(unit) != nullptr; }
+
+std::vector<int> open_units() { return UnitTable::get().numbers(); }
 
 Unit* find_unit(int unit) { return UnitTable::get().find(unit); }
 

@@ -254,6 +254,8 @@ int open(int unit, const std::string& path, const OpenSpec& spec = {});
 // scratch file). A unit that is not open is no error.
 int close(int unit, bool delete_file = false);
 bool is_open(int unit);
+// The numbers of the open units, in increasing order (console units too).
+std::vector<int> open_units();
 // The open unit, or nullptr (for inquiries that must not stop).
 Unit* find_unit(int unit);
 // The open unit; a unit that is not open stops the program (status 2).

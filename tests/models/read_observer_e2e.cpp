@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver.hpp"
+#include "gv2005_packages.hpp"
 #include "model_case.hpp"
 #include "osd.hpp"
 #include "vesk_main_guard.hpp"
@@ -25,7 +26,7 @@ using namespace modeltest;
 // The one-dimensional confined case in three steady steps, each with its
 // budget in the listing.
 fs::path three_step_case() {
-    const fs::path dir = scratch("read_observer");
+    const fs::path dir = modeltest::scratch("read_observer");
     for (const auto& e : fs::directory_iterator(cases_dir() / "confined1d"))
         fs::copy(e.path(), dir / e.path().filename());
     std::ofstream(dir / "model.dis") << "# 1 layer, 1 row, 11 columns, one steady period of three steps\n"
@@ -95,6 +96,46 @@ TEST(ReadObserver, NotCalledWhenTheInputIsRefused) {
     const int status = run_observed(dir, -1, calls);
     EXPECT_NE(status, 0) << read_file(dir / "console.txt");
     EXPECT_TRUE(calls.empty());
+}
+
+// The allocate observer, through which the fuzz targets of the package
+// files keep the tables as they were before a package defined its
+// parameters: it is called before the allocate-and-read entry of every
+// active row, in table order (the rows that always run included), and a
+// stop thrown from it ends the run before that row reads anything.
+std::vector<std::string> allocate_calls;
+std::string allocate_stop_at;
+
+void record_allocate(const gv2005_comp::PackageRow& row, const gv2005_comp::PhaseCall&) {
+    allocate_calls.emplace_back(row.key);
+    if (allocate_stop_at == row.key) throw vesk::VeskStop(0, "");
+}
+
+TEST(ReadObserver, AllocateObserverSeesEveryActiveRowBeforeItReads) {
+    struct Case {
+        std::string stop_at;
+        std::vector<std::string> calls;
+        bool pcg_read;
+    };
+    const std::vector<Case> cases = {
+        {"", {"BCF6", "HOB", "PCG", "LAK"}, true},
+        {"PCG", {"BCF6", "HOB", "PCG"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("stop at " + c.stop_at);
+        const fs::path dir = three_step_case();
+        allocate_calls.clear();
+        allocate_stop_at = c.stop_at;
+        gv2005_comp::set_allocate_observer(record_allocate);
+        std::vector<int> steps;
+        const int status = run_observed(dir, 0, steps);
+        gv2005_comp::set_allocate_observer(nullptr);
+        EXPECT_EQ(status, 0) << read_file(dir / "console.txt");
+        EXPECT_EQ(allocate_calls, c.calls);
+        const std::string listing = read_file(dir / "model.lst");
+        EXPECT_EQ(count_of(listing, " BCF -- BLOCK-CENTERED FLOW PACKAGE"), 1u);
+        EXPECT_EQ(count_of(listing, " PCG -- CONJUGATE-GRADIENT SOLUTION PACKAGE"), c.pcg_read ? 1u : 0u);
+    }
 }
 
 }  // namespace

@@ -223,4 +223,12 @@ std::string check_water_order(const std::function<std::vector<const PackageRow*>
 // Runs the phase's entry of every active row, in the phase's order.
 void run_phase(Phase phase, const PhaseCall& call);
 
+// For a program that embeds the flow model to try damaged package files
+// (the fuzz targets of the package readers, which keep what the tables
+// held before a package defined its parameters): called before the
+// allocate-and-read entry of every active row. None by default; null
+// removes it.
+using AllocateObserver = void (*)(const PackageRow& row, const PhaseCall& call);
+void set_allocate_observer(AllocateObserver observer);
+
 }  // namespace gv2005_comp

@@ -199,6 +199,14 @@ void shield_all(const PhaseCall& call, int iflag) {
 
 }  // namespace
 
+namespace {
+
+AllocateObserver allocate_observer = nullptr;
+
+}  // namespace
+
+void set_allocate_observer(AllocateObserver observer) { allocate_observer = observer; }
+
 void run_phase(Phase phase, const PhaseCall& call) {
     // Only the allocate-and-read and period-read phases are about input: a
     // stop in any other phase (a solver that fails, a step that does not
@@ -211,6 +219,7 @@ void run_phase(Phase phase, const PhaseCall& call) {
         if (r->slot != 0 && !r->always && call.G.IPKUNIT(r->slot) <= 0) continue;
         const PhaseEntry e = density && density_entry(*r, phase) != nullptr ? density_entry(*r, phase) : entry(*r, phase);
         if (e == nullptr) continue;
+        if (phase == Phase::AllocateRead && allocate_observer != nullptr) allocate_observer(*r, call);
         // A flux onto the highest active cell of a column stops at the
         // cells the shields mark.
         const bool shielded = !density && (phase == Phase::Formulate || phase == Phase::Budget) &&

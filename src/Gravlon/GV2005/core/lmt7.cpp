@@ -253,6 +253,8 @@ std::string i5(int v) {
 
 }  // namespace
 
+void lmt7::forget_input(int igrid) { grid_links().erase(igrid); }
+
 void LMT7STEPNOTICE(int IOUT, int ILNKUN, int KSTP, int KPER) {
     listing_out::line(IOUT, "");
     listing_out::line(IOUT, " SAVING SATURATED THICKNESS AND FLOW TERMS ON UNIT" + i5(ILNKUN) + " FOR MT3DMS");

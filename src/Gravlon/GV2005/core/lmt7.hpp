@@ -27,6 +27,12 @@ void LMT7STEPNOTICE(int IOUT, int ILNKUN, int KSTP, int KPER);
 
 namespace lmt7 {
 
+// Forgets the link input read for the grid and the link file opened for
+// it, so that the next LMT7BAS7 of the grid reads its input again, as the
+// first call of a fresh process does (a program that tries many link inputs
+// in one process).
+void forget_input(int igrid);
+
 // Where and how the groups of a step go.
 struct Link {
     int fmt = 0;   // 0 unformatted, 1 formatted, other: compute only
