@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <vector>
 
 #include "fio_format.hpp"
 #include "fio_input_place.hpp"
+#include "fio_unit_list.hpp"
 #include "fio_units.hpp"
 #include "vesk_stop.hpp"
 
@@ -99,6 +101,13 @@ public:
         }
         return 0;
     }
+    std::vector<int> numbers() const {
+        std::vector<int> out;
+        out.reserve(units_.size());
+        for (const auto& entry : units_) out.push_back(entry.first);
+        return out;
+    }
+
     void close_all() {
         for (auto& [n, u] : units_) {
             keep_input_place(n, *u);
@@ -303,6 +312,8 @@ bool exists(const std::string& path) {
 void flush_all() { UnitTable::get().flush_all(); }
 
 void close_all() { UnitTable::get().close_all(); }
+
+std::vector<int> open_units() { return UnitTable::get().numbers(); }
 
 namespace {
 int g_listing_unit = 0;
