@@ -152,6 +152,11 @@ void restore_model_state() {
     vdx::cropinput() = f.input;
     vdx::cropmap() = f.map;
     vdx::corvalcurvar() = vdx::CORVALCURVAR_T{};
+#else
+    // The crop start sizes its registries itself; the working variables
+    // and the per-slot state it finds are a fresh process's.
+    vdx::corvalcurvar() = vdx::CORVALCURVAR_T{};
+    vdx::cropslotx() = vdx::CROPSLOTX_T{};
 #endif
 #elif defined(VESK_FUZZ_PHASE_POST)
     vdx::tvkctrl() = f.ctrl;
