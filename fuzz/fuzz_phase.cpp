@@ -6,14 +6,18 @@
 // against in place. Each input is written over VESK_FUZZ_FILE (relative to
 // the model's folder; the phase runs in that file's folder) and goes through
 // the entries that read it and use it first:
-//   VESK_FUZZ_PHASE_CROP  the crop model's start (vg2crp_svat.inp, the crop
-//                         files, hcrit_svat.inp), its first morning (the
-//                         crop state file) and one day's growth; with
-//                         VESK_FUZZ_CROP_LIST the model's crop list is that
-//                         one record and it has no crop state file;
-//   VESK_FUZZ_PHASE_POST  the post-processor's set-up with its first
-//                         interval, one drainage split and one interval of
-//                         a day.
+//   VESK_FUZZ_PHASE_CROP_START  the crop model's start (vg2crp_svat.inp, the
+//                               crop files, hcrit_svat.inp), its first
+//                               morning and one day's growth;
+//   VESK_FUZZ_PHASE_CROP_FILE   one crop file through the reader of its crop
+//                               type, then the first morning and the day;
+//   VESK_FUZZ_PHASE_CROP_STATE  the first morning, which reads the crop state
+//                               file, and the day;
+//   VESK_FUZZ_PHASE_POST        the post-processor's set-up with its first
+//                               interval, one drainage split and one
+//                               interval of a day.
+// With VESK_FUZZ_CROP_LIST the model's crop list names one crop file alone
+// and the model has no crop state file.
 // Before each input the state those entries change is put back as it stood
 // when the loop began: the model arrays they write, the keyword library's
 // memory of parsed files, and the unit table (units the phase opened are
@@ -26,8 +30,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
