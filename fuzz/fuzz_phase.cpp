@@ -298,6 +298,7 @@ int one_input(const std::uint8_t* data, std::size_t size) {
 
 int g_argc = 0;
 char** g_argv = nullptr;
+fs::path g_start_folder;
 
 void start_fuzzing() {
     PhaseFrame& f = frame();
@@ -342,6 +343,10 @@ void start_fuzzing() {
     }
 #endif
     keep_units();
+    // The fuzzer's own files (the logs of its -jobs workers) go where it was
+    // started, as with any target; each input moves to the phase's folder.
+    std::error_code ec;
+    fs::current_path(g_start_folder, ec);
     std::fflush(nullptr);
     const int status = LLVMFuzzerRunDriver(&g_argc, &g_argv, one_input);
     std::fflush(nullptr);
@@ -353,6 +358,7 @@ void start_fuzzing() {
 int main(int argc, char** argv) {
     g_argc = argc;
     g_argv = argv;
+    g_start_folder = fs::current_path();
     fuzz::enter_scratch();
     const fs::path scratch = fs::current_path();
     std::fprintf(stderr, "model set up in %s\n", scratch.c_str());
