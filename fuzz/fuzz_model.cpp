@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "driver.hpp"
-#include "fuzz_model_support.hpp"
+#include "fuzz_model_frame.hpp"
 #include "fuzz_support.hpp"
 #include "kaplex_data.hpp"
 #include "osd.hpp"
@@ -37,29 +37,7 @@
 #include "vesk_main_guard.hpp"
 #include "vesk_stop.hpp"
 
-namespace {
-
 namespace fs = std::filesystem;
-
-std::vector<std::string> command_line() {
-    std::vector<std::string> args{"veskflux"};
-    std::istringstream words(VESK_FUZZ_ARGS);
-    for (std::string w; words >> w;) args.push_back(w);
-    return args;
-}
-
-void copy_model_once() {
-    static const bool done = [] {
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(VESK_FUZZ_MODEL, ec))
-            fs::copy(e.path(), e.path().filename(), fs::copy_options::overwrite_existing | fs::copy_options::recursive,
-                     ec);
-        return true;
-    }();
-    (void)done;
-}
-
-}  // namespace
 
 // The model data of a run stays allocated until the next run sets up its
 // own, as in the program, so the leak check at the end of an input would
@@ -73,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const fs::path scratch = fs::current_path();
     std::error_code ec;
     fs::current_path(scratch, ec);
-    copy_model_once();
+    fuzz::copy_model_once(VESK_FUZZ_MODEL);
     static const bool clock_set = [] {
         vesk::set_clock(std::make_unique<fuzz::NoWaitClock>());
         return true;
@@ -99,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // ends in the program, here the next run starts as a fresh process would.
     vdx::tervik_protocol_reset();
     kaplex::engine() = kaplex::EngineState{};
-    OSD_SET_ARGS(command_line());
+    OSD_SET_ARGS(fuzz::command_line(VESK_FUZZ_ARGS));
     (void)vesk_run_guarded([] { return DRIVER(); });
     fio::close_all();
     return 0;

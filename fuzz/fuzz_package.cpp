@@ -40,7 +40,7 @@
 #include "driver.hpp"
 #include "fio_input_place.hpp"
 #include "fio_units.hpp"
-#include "fuzz_model_support.hpp"
+#include "fuzz_model_frame.hpp"
 #include "fuzz_support.hpp"
 #include "gv2005_comp.hpp"
 #include "gv2005_packages.hpp"

@@ -38,4 +38,33 @@ TEST(FuzzTemplates, EveryTemplateRunsToANormalEnd) {
     }
 }
 
+// Inputs the fuzz targets found, each run on its template with the one file
+// damaged: refused with the status of a labelled error, naming the file and
+// record, where they once ended in a signal.
+TEST(FuzzTemplates, DamagedPostInputsAreRefusedNamingTheirFile) {
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* text;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        // A grid cell with its row but column 0: the output window started
+        // before the grid and the run ended corrupting the heap.
+        {"vgf_svat_col0", "vgf_svat.inp", "         1         1           0         1         3\n",
+         "vgf-COL-id of svat=          1 is 0 in a row of the grid, in vgf_svat.inp, record 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = scratch(std::string("fuzz_found_") + c.name);
+        for (const auto& e : fs::directory_iterator(fuzz_models_dir() / "uzsalt"))
+            fs::copy(e.path(), dir / e.path().filename(), fs::copy_options::recursive);
+        vesk_test::write_file(dir / "vdx" / c.file, c.text);
+        const RunResult r = run_in(dir, "-components model.cmp");
+        EXPECT_EQ(r.status, 9) << r.console;
+        EXPECT_NE(r.console.find(c.says), std::string::npos) << r.console;
+        EXPECT_EQ(r.console.find("Normal termination"), std::string::npos) << r.console;
+    }
+}
+
 }  // namespace

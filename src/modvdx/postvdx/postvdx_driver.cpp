@@ -113,6 +113,20 @@ bool drv_vgf_cells(int& IERR) {
             sel.PVDX_VGF_IYE(n) = 0;
             continue;
         }
+        // Row 0 is a unit without a cell; a cell in a row needs its column
+        // too, or the window of the grid would start before its first one.
+        if (row > 0 && col == 0) {
+            const long long rec = fio::unit(u).record_number();
+            fio::close(u);
+            const std::string l = " vgf-COL-id of svat= " + vdx::fmt1("I10", n) + " is 0 in a row of the grid, in " +
+                                  file + ", record " + std::to_string(rec);
+            detail::plog(l);
+            detail::plog_flush();
+            detail::pcon_all(l);
+            detail::pcon_all(" Fatal error postvdx");
+            IERR = -1;
+            return false;
+        }
         if (row > sel.VGFNROW || col > sel.VGFNCOL || row < 0 || col < 0) {
             const bool r = row > sel.VGFNROW || row < 0;
             fio::close(u);

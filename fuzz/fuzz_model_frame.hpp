@@ -1,14 +1,40 @@
 #pragma once
-// What the fuzz targets that run a model share: the check that keeps the
-// damaged file's names inside the scratch folder and the clock that never
-// waits.
+// What the targets that start from a whole model share: the model's command
+// line, the copy of its folder into the scratch folder, the guard against
+// names that leave the scratch folder, and a clock under which no wait for
+// another program's file can last.
 #include <cctype>
+#include <filesystem>
+#include <sstream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "vesk_clock.hpp"
 #include "vesk_stop.hpp"
 
 namespace fuzz {
+
+// The program's name and the blank-separated words of ARGS.
+inline std::vector<std::string> command_line(const char* args) {
+    std::vector<std::string> out{"veskflux"};
+    std::istringstream words(args);
+    for (std::string w; words >> w;) out.push_back(w);
+    return out;
+}
+
+// Copies the model's files and subfolders into the current folder, once.
+inline void copy_model_once(const char* model) {
+    static const bool done = [model] {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(model, ec))
+            fs::copy(e.path(), e.path().filename(), fs::copy_options::overwrite_existing | fs::copy_options::recursive,
+                     ec);
+        return true;
+    }();
+    (void)done;
+}
 
 // Every name the damaged file gives must stay inside the scratch folder: a
 // name that starts at the root or climbs out of the folder could read a
