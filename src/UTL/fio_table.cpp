@@ -107,13 +107,6 @@ public:
         }
         return 0;
     }
-    std::vector<int> numbers() const {
-        std::vector<int> out;
-        out.reserve(units_.size());
-        for (const auto& entry : units_) out.push_back(entry.first);
-        return out;
-    }
-
     void close_all() {
         for (auto& [n, u] : units_) {
             keep_input_place(n, *u);
