@@ -43,6 +43,33 @@ TEST_F(Calendar, YearAndDayToModelTimeAndBack) {
     }
 }
 
+// Days from 1 January of year 0 to 1 January of year y (the calendar's
+// leap rule, any sign of y).
+long long days_before(long long y) {
+    auto fdiv = [](long long a, long long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    return 365 * y + fdiv(y + 3, 4) - fdiv(y + 99, 100) + fdiv(y + 399, 400);
+}
+
+// Year fields far from the start year, which a damaged weather file gives:
+// the time is the exact day count (years summed one by one took seconds
+// for the farthest), and spans that real input holds are summed as before.
+TEST_F(Calendar, FarYearsGiveTheExactDayCount) {
+    tvkctrl().IYBG = 2001;
+    for (int year : {2001 + 10399, 2001 + 20000, -8000, 2147483647, -2147483647 - 1}) {
+        double day = 0.0, t = 0.0;
+        int y = year;
+        CONVT(1, day, y, t);
+        EXPECT_DOUBLE_EQ(t, static_cast<double>(days_before(year) - days_before(2001))) << year;
+    }
+    // Within ten thousand years the sum runs year by year from the day:
+    // the result is that of adding the years' lengths in turn.
+    double day = 0.3, t = 0.0, sum = 0.3;
+    int y = 2001 + 9000;
+    for (int k = 2001; k < y; ++k) sum += DYFUYR(k);
+    CONVT(1, day, y, t);
+    EXPECT_EQ(t, sum);
+}
+
 TEST_F(Calendar, BoundariesOfYearsBelongToTheRightYear) {
     tvkctrl().IYBG = 2000;
     double d = 0.0, t = 366.0;

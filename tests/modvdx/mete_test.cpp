@@ -190,6 +190,47 @@ TEST_F(Mete, StationInputRefusals) {
     EXPECT_NE(console.find(" Fatal error due to file conflict"), std::string::npos);
 }
 
+// A record dated before the one it follows: a last record of the year 201
+// made the run cross eighteen centuries one flow step at a time, writing
+// the end-of-data lines at each step; one between later records made the
+// means weigh values over a negative time. Both stop at that record.
+TEST_F(Mete, RecordDatedBeforeTheOneBeforeItIsRefused) {
+    struct Case {
+        const char* what;
+        std::vector<Rec> recs;
+        int record;  // of the record that goes back
+    };
+    const Case cases[] = {
+        {"last record", {{0, 2001, 1, 0, 5, 0, 0, 0}, {1, 2001, 1, 0, 5, 0, 0, 0}, {2, 201, 1, 0, 5, 0, 0, 0}}, 3},
+        {"between records",
+         {{0, 2001, 1, 0, 5, 0, 0, 0}, {1, 2001, 1, 0, 5, 0, 0, 0}, {0.5, 2001, 1, 0, 5, 0, 0, 0},
+          {3, 2001, 1, 0, 5, 0, 0, 0}},
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open_log();
+        std::string f;
+        for (const Rec& r : c.recs) f += text_line(r);
+        put("mete_svat.inp", f);
+        ASSERT_EQ(open(0.0), 0);
+        EXPECT_EQ(mean(0.0, 1.0), 0);
+        EXPECT_EQ(mean(1.0, 2.0), -1);
+        EXPECT_NE(console.find(" Record time before that of the record before it (file mete_svat.inp, record " +
+                               std::to_string(c.record) + ")"),
+                  std::string::npos)
+            << console;
+        EXPECT_EQ(console.find("Run is beyond"), std::string::npos);
+    }
+    // Records of one time for several stations are no step back.
+    open_log();
+    std::string f;
+    for (const auto& r : two_stations()) f += text_line(r);
+    put("mete_svat.inp", f);
+    ASSERT_EQ(open(0.0), 0);
+    EXPECT_EQ(mean(0.0, 4.0), 0) << console;
+}
+
 class MeteGrid : public Mete {
 protected:
     MeteGrid() {
@@ -255,6 +296,17 @@ TEST_F(MeteGrid, MapAndRasterErrors) {
     put("mete_grid.inp", "0.0 2001 p0.asc e0.asc 0 0 1\n1.0 2001 nofile.asc e0.asc 0 0 1\n");
     EXPECT_EQ(open(0.0), -1);
     EXPECT_NE(console.find(" Missing gridfile nofile.asc"), std::string::npos);
+}
+
+TEST_F(MeteGrid, GridRecordDatedBeforeTheOneBeforeItIsRefused) {
+    put("mete_grid.inp", "0.0 2001 p0.asc e0.asc 0 0 1\n1.0 2001 p0.asc e0.asc 0 0 1\n2.0 201 p0.asc e0.asc 0 0 1\n");
+    ASSERT_EQ(open(0.0), 0);
+    EXPECT_EQ(mean(0.0, 1.0), 0);
+    EXPECT_EQ(mean(1.0, 2.0), -1);
+    EXPECT_NE(console.find(" Record time before that of the record before it (file mete_grid.inp, record 3)"),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(console.find("Run is beyond"), std::string::npos);
 }
 
 TEST(GridField, Classification) {

@@ -415,6 +415,11 @@ TEST_F(InitState, FailuresAreReportedWhereTheyBelong) {
         {"database", bad_code.c_str(), 0, 0, " unsacode_init  =  0.7654321", false, true},
         {"record", bad_record.c_str(), 0, 0, "Error ios init_svat.inp, ios= ", false, false},
         {"deficit", "EQUILIBRIUM\n1 9.8\n", 1, 0, "Error Sgwdf init, k=         1dpgw =", true, true},
+        // A level 8.2e13 m above the surface gives a head whose table
+        // position no int holds: refused by the table's range, where its
+        // conversion was undefined.
+        {"level far above", "EQUILIBRIUM\n2 82000000000000\n", 0, 0,
+         " Initial state outside the soil tables: pressure position", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,17 @@ TEST_F(Column, PressurePositions) {
         vdx::VDX1PFTB(c.p, ip, f);
         EXPECT_EQ(ip, c.ip) << c.p;
         EXPECT_NEAR(f, c.f, 1e-5) << c.p;
+    }
+    // Heads whose position no int holds lie past the table's end, which the
+    // lookups refuse; their conversion to a position was undefined.
+    const int past = vdx::unsatb().IPMAX;
+    for (float p : {8.2e13f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                    std::numeric_limits<float>::quiet_NaN()}) {
+        int ip = 99;
+        float f = -1;
+        vdx::VDX1PFTB(p, ip, f);
+        EXPECT_EQ(ip, past) << p;
+        EXPECT_EQ(f, 0.0f) << p;
     }
     // Heads inside the table come back from their position.
     for (float p : {-0.02f, -0.3f, -1.0f, -7.5f, -150.0f, 0.05f, 0.6f}) {

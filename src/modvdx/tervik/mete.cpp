@@ -139,13 +139,32 @@ int station_vars() { return full() ? NMETEVAR : TEMP + 1; }
 // messages that stop over it.
 int mete_record() {
     auto& m = metevar();
-    return m.METETEXT ? static_cast<int>(fio::unit(m.IUMETE).record_number()) : m.METERECNR;
+    // The grid file is a text file too; only the binary station file counts
+    // its records itself.
+    const bool text = m.METETEXT || m.METEGRID != 0;
+    if (!text) return m.METERECNR;
+    return fio::is_open(m.IUMETE) ? static_cast<int>(fio::unit(m.IUMETE).record_number()) : 0;
 }
 std::string mete_place() {
     auto& m = metevar();
     std::string name = fio::unit_name(m.IUMETE);
     if (name.empty()) name = "mete_svat.inp";
     return "file " + name + ", record " + std::to_string(mete_record());
+}
+
+// A record dated before the record it follows. Taking it would put the
+// time of the next record back; were it the last, the run would then cross
+// the gap to the run's time one flow step at a time, writing the
+// end-of-data lines at each step (a file dated centuries back wrote
+// hundreds of megabytes of them). The file is refused at that record.
+bool time_goes_back(double t) {
+    const auto& m = metevar();
+    if (!(t < m.TMETENXT - kTolTime)) return false;
+    const std::string l = ld("Record time before that of the record before it (" + mete_place() + ")");
+    log_line(l);
+    con_line(l);
+    log_close();
+    return true;
 }
 
 }  // namespace
@@ -511,7 +530,13 @@ void READMETE(int IUMETE, double T0, double T1, int& IERR) {
                     IERR = -1;
                     return;
                 }
-                CONVT(1, r.day, r.year, m.TMETENXT);
+                double t = 0.0;
+                CONVT(1, r.day, r.year, t);
+                if (time_goes_back(t)) {
+                    IERR = -1;
+                    return;
+                }
+                m.TMETENXT = t;
                 for (int v = 0; v < nv; ++v) m.METESTNXT[static_cast<std::size_t>(v)](i) = r.v[v];
             }
         } else {
@@ -543,7 +568,13 @@ void READMETE(int IUMETE, double T0, double T1, int& IERR) {
                     log_flush();
                 }
             } else {
-                CONVT(1, r.day, r.year, m.TMETENXT);
+                double t = 0.0;
+                CONVT(1, r.day, r.year, t);
+                if (time_goes_back(t)) {
+                    IERR = -1;
+                    return;
+                }
+                m.TMETENXT = t;
                 bool stop_rest = false;
                 for (int v = 0; v < NMETEVAR && !stop_rest; ++v) {
                     if (v > TEMP && !fl) break;

@@ -147,6 +147,10 @@ void task0_fresh_start() {
     timing_start();
 }
 
+}  // namespace
+
+namespace tervik_detail {
+
 // The meteorological period and the number of records of grv2svat.inp
 // (this process's under a partition). False when the file is missing.
 bool task0_count_coupling_records(int& IERR) {
@@ -311,10 +315,6 @@ bool task0_read_coupling(int& IERR) {
     }
     return true;
 }
-
-}  // namespace
-
-namespace tervik_detail {
 
 void tervik_start(int& IERR) {
     auto& c = tvkctrl();

@@ -41,4 +41,14 @@ void open_replace(int& unit, const std::string& name);
 // The clock, calendar and step lengths at the start time.
 void set_clock_at_start();
 
+// The steps of task 0 between the readers of its input: the meteorological
+// period and the count of grv2svat.inp's records (false when the file is
+// missing), the count of the SVATs of plot2lsw.csv, the local numbering of
+// the active SVATs, and the coupling records of grv2svat.inp and
+// plot2lsw.csv (false on an illegal SVAT number).
+bool task0_count_coupling_records(int& IERR);
+void task0_count_lsw_plots();
+void task0_local_numbering();
+bool task0_read_coupling(int& IERR);
+
 }  // namespace vdx::tervik_detail

@@ -14,6 +14,20 @@ constexpr int kFirstDay[2][13] = {{0, 1, 32, 60, 91, 121, 152, 182, 213, 244, 27
 bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 // The single-precision 1.0E-4 widened: the threshold of task 2.
 const double kTiny = static_cast<double>(1.0e-4f);
+// A year field of a damaged file may lie two thousand million years from
+// the start year, which summed year by year took seconds (minutes in a
+// checked build). Beyond the first ten thousand years the span is crossed
+// in whole 400-year cycles of 146097 days, after which the calendar
+// repeats; the spans of real input are still summed year by year, as
+// before.
+void skip_cycles(int& y, int to, double& t, double sign) {
+    constexpr long long kYearsSummed = 10000;
+    const long long span = static_cast<long long>(to) - y;
+    if (span <= kYearsSummed) return;
+    const long long cycles = (span - kYearsSummed) / 400;
+    t += sign * 146097.0 * static_cast<double>(cycles);
+    y = static_cast<int>(y + 400 * cycles);
+}
 }  // namespace
 
 double DYFUYR(int IY) { return leap(IY) ? 366.0 : 365.0; }
@@ -29,9 +43,13 @@ void CONVT(int ITASK, double& TD, int& IY, double& TIME) {
         }
         double t = TD;
         if (IY > iybg) {
-            for (int y = iybg; y < IY; ++y) t += DYFUYR(y);
+            int y = iybg;
+            skip_cycles(y, IY, t, 1.0);
+            for (; y < IY; ++y) t += DYFUYR(y);
         } else if (IY < iybg) {
-            for (int y = IY; y < iybg; ++y) t -= DYFUYR(y);
+            int y = IY;
+            skip_cycles(y, iybg, t, -1.0);
+            for (; y < iybg; ++y) t -= DYFUYR(y);
         }
         TIME = t;
     } else if (ITASK == 2) {

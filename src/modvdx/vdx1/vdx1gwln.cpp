@@ -45,11 +45,23 @@ bool outside(float f, float lo, float hi) { return f < lo || f > hi; }
     KILL_PROCESS(-1);
 }
 
+// A head whose table position no int holds (a level record kilometres above
+// the surface, an infinite or undefined head) lies past every position of
+// the table: it gets the position after the last, which every lookup's
+// range check refuses, instead of an undefined conversion.
+bool position_beyond_int(float X, const UNSATB_T& u, int& IP, float& F) {
+    if (std::fabs(X) < 2.0e9f) return false;
+    IP = u.IPMAX;
+    F = 0.0f;
+    return true;
+}
+
 // Unclamped table position of P and the position value it came from.
 void pftb_raw(float P, int& IP, float& F, float& X) {
     const UNSATB_T& u = unsatb();
     if (P <= -0.01f) {
         X = std::log10(-100.0f * P) / u.DPSTEP;
+        if (position_beyond_int(X, u, IP, F)) return;
         IP = std::min(static_cast<int>(X), u.IPMAX - 1);
         F = X - static_cast<float>(IP);
     } else if (P < 0.0f) {
@@ -58,6 +70,7 @@ void pftb_raw(float P, int& IP, float& F, float& X) {
         F = 0.0f;
     } else {
         X = -P / u.DPSTEP;
+        if (position_beyond_int(X, u, IP, F)) return;
         IP = std::max(u.IPMIN, static_cast<int>(X) - 1);
         F = X - static_cast<float>(IP);
     }
