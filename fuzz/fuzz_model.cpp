@@ -18,7 +18,6 @@
 // starts the program from the beginning, as a user's run would. A refusal
 // (any exit status) is an ordinary outcome; a crash, a sanitizer report, a
 // hang or memory beyond the fuzzer's limit is a finding.
-#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -47,37 +46,6 @@ std::vector<std::string> command_line() {
     return args;
 }
 
-void copy_model_once() {
-    static const bool done = [] {
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(VESK_FUZZ_MODEL, ec))
-            fs::copy(e.path(), e.path().filename(), fs::copy_options::overwrite_existing | fs::copy_options::recursive,
-                     ec);
-        return true;
-    }();
-    (void)done;
-}
-
-// Every name the damaged file gives must stay inside the scratch folder: a
-// name that starts at the root or climbs out of the folder could read a
-// device or write anywhere on the machine, which no run of a model in its
-// own folder does. Names into a subfolder ("db/", ".\\ibound.vgf") are what
-// the inputs hold, so a separator after a name's character or a dot passes,
-// and so does the one that starts the value of a components file's "-wd".
-bool stays_inside(std::string_view text) {
-    if (text.find("..") != std::string_view::npos) return false;
-    for (std::size_t i = text.find_first_of("/\\"); i != std::string_view::npos; i = text.find_first_of("/\\", i + 1)) {
-        const unsigned char before = i == 0 ? ' ' : static_cast<unsigned char>(text[i - 1]);
-        if (std::isalnum(before) || before == '_' || before == '-' || before == '.') continue;
-        // A components file's "-wd /vdx" continues the model's folder.
-        std::size_t b = i;
-        while (b > 0 && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
-        if (b < i && b >= 3 && text.substr(b - 3, 3) == "-wd") continue;
-        return false;
-    }
-    return true;
-}
-
 // A raster or file that another program is still to write is waited for
 // without end; inside the fuzzer no other program writes, so the first
 // sleep of such a wait ends the run as a refusal would.
@@ -101,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const fs::path scratch = fs::current_path();
     std::error_code ec;
     fs::current_path(scratch, ec);
-    copy_model_once();
+    fuzz::copy_model_once(VESK_FUZZ_MODEL);
     static const bool clock_set = [] {
         vesk::set_clock(std::make_unique<NoWaitClock>());
         return true;
@@ -118,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #endif
     const std::string_view text = fuzz::as_text(data, size);
 #ifndef VESK_FUZZ_BINARY
-    if (!stays_inside(text)) return 0;
+    if (!fuzz::stays_inside(text)) return 0;
 #endif
     fuzz::write_file(VESK_FUZZ_FILE, text);
     // A stop inside the unsaturated zone leaves its calling protocol where

@@ -7,6 +7,8 @@
 // finding.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fio_units.hpp"
 #include "vesk_stop.hpp"
@@ -62,6 +65,48 @@ void run(F&& f) {
     } catch (const vesk::VeskStop&) {
     }
     fio::close_all();
+}
+
+// Copies the files and subfolders of a model's folder into the scratch
+// folder, once per process.
+inline void copy_model_once(const char* model) {
+    static const bool done = [model] {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(model, ec))
+            fs::copy(e.path(), e.path().filename(), fs::copy_options::overwrite_existing | fs::copy_options::recursive,
+                     ec);
+        return true;
+    }();
+    (void)done;
+}
+
+// Every name the damaged file gives must stay inside the scratch folder: a
+// name that starts at the root or climbs out of the folder could read a
+// device or write anywhere on the machine, which no run of a model in its
+// own folder does. Names into a subfolder ("db/", ".\\ibound.vgf") are what
+// the inputs hold, so a separator after a name's character or a dot passes,
+// and so does the one that starts the value of a components file's "-wd".
+inline bool stays_inside(std::string_view text) {
+    if (text.find("..") != std::string_view::npos) return false;
+    for (std::size_t i = text.find_first_of("/\\"); i != std::string_view::npos; i = text.find_first_of("/\\", i + 1)) {
+        const unsigned char before = i == 0 ? ' ' : static_cast<unsigned char>(text[i - 1]);
+        if (std::isalnum(before) || before == '_' || before == '-' || before == '.') continue;
+        // A components file's "-wd /vdx" continues the model's folder.
+        std::size_t b = i;
+        while (b > 0 && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
+        if (b < i && b >= 3 && text.substr(b - 3, 3) == "-wd") continue;
+        return false;
+    }
+    return true;
+}
+
+// Closes every unit that is open now and was not in `before` (from
+// fio::open_units()): a reader called inside a model that is set up once
+// opens its own units, and only those are closed after each input.
+inline void close_units_since(const std::vector<int>& before) {
+    for (const int u : fio::open_units())
+        if (!std::binary_search(before.begin(), before.end(), u)) fio::close(u);
 }
 
 }  // namespace fuzz

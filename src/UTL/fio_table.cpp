@@ -82,6 +82,12 @@ public:
             if (!u->is_console() && u->canonical_ == canonical) return n;
         return -1;
     }
+    std::vector<int> numbers() const {
+        std::vector<int> v;
+        v.reserve(units_.size());
+        for (const auto& [n, u] : units_) v.push_back(n);
+        return v;
+    }
     void flush_all() {
         for (auto& [n, u] : units_) u->flush();
         std::fflush(stdout);
@@ -273,6 +279,8 @@ void forget_input_place() {
 bool is_open(int unit) { return UnitTable::get().find(unit) != nullptr; }
 
 Unit* find_unit(int unit) { return UnitTable::get().find(unit); }
+
+std::vector<int> open_units() { return UnitTable::get().numbers(); }
 
 Unit& unit(int n) {
     Unit* u = UnitTable::get().find(n);

@@ -256,6 +256,8 @@ int close(int unit, bool delete_file = false);
 bool is_open(int unit);
 // The open unit, or nullptr (for inquiries that must not stop).
 Unit* find_unit(int unit);
+// The numbers of the open units (the console ones too), in ascending order.
+std::vector<int> open_units();
 // The open unit; a unit that is not open stops the program (status 2).
 Unit& unit(int unit);
 // Name of the file on unit; empty when not open.

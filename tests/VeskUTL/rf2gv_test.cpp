@@ -455,6 +455,18 @@ TEST_F(Rf2gv, OutputControlWithoutSavedPeriodsStillReads) {
     EXPECT_EQ(t.lines("model.oc"), (Lines{"head save unit 31", "period 1 step 1"}));
 }
 
+// Iteration counts whose product no int holds: the product is only the
+// default of an option that is not used, and the counts go to the solver
+// file as read.
+TEST_F(Rf2gv, SolverCountsBeyondAnIntProductAreTranslated) {
+    RunFile rf;
+    rf.solver = "50 2147483647 0.0001 1.0 0.98";
+    const Translation t = translate(rf);
+    ASSERT_FALSE(t.how.stopped) << t.how.out;
+    EXPECT_EQ(t.lines("model.pcg"),
+              (Lines{"# Preconditioned Conjugate-Gradient Package", "50 2147483647 1", "1e-04 1 0.98 1 1 0 1"}));
+}
+
 TEST_F(Rf2gv, BackslashOutputFolderIsCreated) {
     RunFile rf;
     rf.outdir = "results\\run1";

@@ -432,3 +432,46 @@ TEST(Pest1d, AHugeCountOfMeasurementFilesIsRefusedNamingTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A zone array read from the estimation file spans its control record and
+// its rows: a refusal after it names the line where the reading stopped, not
+// a line counted as if the array were one record. Records 11-15 hold the
+// first zone's array; the entries the zone count asks for run out after it.
+TEST(Pest1d, ARefusalAfterAZoneArrayNamesItsTrueRecord) {
+    std::string rows;
+    for (int r = 0; r < 4; ++r) rows += "1 1 1 1 1 1 1 1 1 1\n";
+    struct Case {
+        std::string zones, message;
+    } cases[] = {
+        {"2\nINTERNAL 1.0 (FREE) 0\n" + rows, "Zone entry 2 missing (file model.pst, record 15)"},
+        {"3\nINTERNAL 1.0 (FREE) 0\n" + rows + "CONSTANT 2\n", "Zone entry 3 missing (file model.pst, record 16)"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r =
+            run_in(pest_case({{"1\nCONSTANT 1\n", c.zones}}, "pest1d_zonerec"), "model.nam -vpest model.pst");
+        EXPECT_EQ(r.status, 1) << c.zones << "\n" << r.console;
+        EXPECT_NE(r.console.find(c.message), std::string::npos) << c.zones << "\n" << r.console;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A zone count far beyond the records of the estimation file is refused
+// while its record is read, naming the file and record, instead of making
+// room for two thousand million zone entries first.
+TEST(Pest1d, AHugeCountOfZonesIsRefusedNamingTheFile) {
+    const RunResult r = run_in(pest_case({{"1\nCONSTANT 1\n", "2147483647\nCONSTANT 1\n"}}, "pest1d_nzone"),
+                               "model.nam -vpest model.pst");
+    EXPECT_EQ(r.status, 1) << r.console;
+    EXPECT_NE(r.console.find("The number of zones (2147483647) exceeds what the file can hold (file "),
+              std::string::npos)
+        << r.console;
+    EXPECT_NE(r.console.find("model.pst, record 10)"), std::string::npos) << r.console;
+    EXPECT_EQ(r.console.find("more memory"), std::string::npos) << r.console;
+}
+
+}  // namespace

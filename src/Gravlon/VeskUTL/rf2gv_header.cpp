@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 
 #include "rf2gv_internal.hpp"
 #include "cfn_numeric.hpp"
@@ -260,7 +261,11 @@ void RF2GV_DATASET4(bool& LMERGE) {
         warn = ok ? 1 : 0;
     }
     if (!ok) {
-        mxcnvg = p.MXITER * p.ITER1;
+        // Only a default of an option that is not used: counts whose product
+        // no int holds take the largest one.
+        mxcnvg = static_cast<int>(std::clamp<long long>(static_cast<long long>(p.MXITER) * p.ITER1,
+                                                        std::numeric_limits<int>::min(),
+                                                        std::numeric_limits<int>::max()));
         ok = attempt(line, {&p.MXITER, &p.ITER1, &p.HCLOSE, &p.RCLOSE, &p.RELAX, &p.NPCOND, &maxwbal});
     }
     if (!ok) {

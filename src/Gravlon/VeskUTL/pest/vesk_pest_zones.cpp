@@ -332,7 +332,12 @@ void pin_read_zone_entries(int iform, std::vector<ZoneEntry>& zones, std::vector
                 --pin_src.record;
                 e.ztype = 0;
                 e.z.assign(static_cast<std::size_t>(ncol) * static_cast<std::size_t>(nrow), 0.0f);
+                // The array reader takes its control record and its rows from
+                // the same unit; they count as records of this file, so that
+                // a refusal further on names its true line.
+                const long long before = fio::unit(pin_src.iu).record_number();
                 ZOR_PEST::services.read_array(e.z, "zone", nrow, ncol, pin_src.iu, iout);
+                pin_src.record += std::max(0LL, fio::unit(pin_src.iu).record_number() - before);
                 for (float v : e.z) {
                     if (!std::isfinite(v)) pin_fail("Zone entry " + itos(z) + " holds a value that is not a number");
                 }
@@ -503,6 +508,13 @@ void pin_zones(int iform, const std::string& dumpdir, int ncol, int nrow, int io
     if (!attempt(line, {&nzone}) || nzone < 0) {
         say("Error reading NZONE " + line);
         pin_fail("Error reading NZONE");
+    }
+    // Every zone entry takes a record of its own after this one: a count
+    // beyond the bytes of the file cannot be meant and would only reserve
+    // memory for entries that are not there.
+    std::int64_t bytes = 0;
+    if (fio::unit(pin_src.iu).size(bytes) == 0 && nzone > bytes) {
+        pin_fail("The number of zones (" + itos(nzone) + ") exceeds what the file can hold");
     }
     // The entries are read first (their names decide whether a dump is still valid).
     std::vector<ZoneEntry> zones(static_cast<std::size_t>(nzone));
