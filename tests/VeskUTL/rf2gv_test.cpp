@@ -406,6 +406,9 @@ TEST_F(Rf2gv, BadRunFilesStopNamingFileAndLine) {
         {"short entry", [](RunFile& r) { r.modules.replace(r.modules.find("1,1.0,0.0,500.0"), 15, "1,1.0"); },
          "Expected to read more on line: [1,1.0]", 18},
         {"nlay above mxnlay", [](RunFile& r) { r.line2 = "2 1 1 0 1 0 0 0"; }, "NLAY.EQ.0.OR.NLAY.GT.MXNLAY", 2},
+        // A layer count to reserve for far beyond what the file can name.
+        {"mxnlay beyond the file", [](RunFile& r) { r.line2 = "1 1999999992 1 0 1 0 0 0"; },
+         "MXNLAY (1999999992) exceeds what the file can hold", 2},
         {"module without data", [](RunFile& r) { r.modules.replace(0, 1, "0"); }, "activated in header, but NO data",
          13},
         {"missing period block", [](RunFile& r) { r.periods = "1 0.0 STEADY-STATE 1"; },

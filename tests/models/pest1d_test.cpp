@@ -323,6 +323,14 @@ TEST(Pest1d, RefusedEstimationInput) {
         {kParameter, "1 KD 1 1 1.0 nan 0.0001 10.0 10.0 1 1", "(file model.pst, record 9)"},
         {kParameter, "1 EX 1 1 1.0 1.1 0.0001 10.0 10.0 1 1\nrun.sh", "an active EX parameter scales nothing"},
         {kParameter, "1 KD 1 0 1.0 1.1 0.0001 10.0 10.0 1 1", "the zone number (IZONE) must be at least 1"},
+        // Grids refused on their own lines, before their rasters take the
+        // memory: beyond 16-bit rows, an extent that does not hold the
+        // cells, cell edges the file cannot hold.
+        {"10 4 1 1", "12 31432564 1 1",
+         "Grids of more than 32767 columns or rows cannot carry parameter zones (file model.pst, record 2)"},
+        {"10 4 1 1", "12 4 1 1", "where the grid line gives 12 x 4 (file model.pst, record 4)"},
+        {"10 4 1 1\n0.0 0.0 1000.0 400.0 0", "30000 4 1 1\n0.0 0.0 1000.0 400.0 1",
+         "The cell edges of 30000 columns and 4 rows exceed what the file can hold (file model.pst, record 3)"},
     };
     for (const Case& c : cases) {
         const RunResult r = run_in(pest_case({{c.from, c.to}}), "model.nam -vpest model.pst");

@@ -115,6 +115,14 @@ void RF2GV_DATASET2() {
     if (s.NPER == 0) RFERROR("NPER.EQ.0");
     if (s.NPER < 0) RFERROR("NPER.LT.0");
     if (s.NLAY <= 0 || s.NLAY > s.MXNLAY) RFERROR("NLAY.EQ.0.OR.NLAY.GT.MXNLAY");
+    // Every module keeps a list of MXNLAY layers, and the layers beyond NLAY
+    // are known only from the entries that name them: more than the run
+    // file can name cannot be meant and would only reserve memory.
+    if (std::int64_t size = 0; fio::Unit* u = fio::find_unit(s.IURUN)) {
+        if (u->size(size) == 0 && s.MXNLAY > size) {
+            RFERROR("ERROR line 2: MXNLAY (" + std::to_string(s.MXNLAY) + ") exceeds what the file can hold");
+        }
+    }
     if (s.SDATE < 0) RFERROR("SDATE.LT.0");
     if (s.NSCL < 0 || s.NSCL > 4) RFERROR("NSCL.LT.0.OR.NSCL.GT.4");
     s.LUNIFORM = s.NSCL == 1 || s.NSCL == 3;

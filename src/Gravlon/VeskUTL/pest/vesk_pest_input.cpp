@@ -4,6 +4,7 @@
 // parameters with their dump file are read in vesk_pest_zones.cpp.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -236,6 +237,9 @@ int pin_vpest_head(const std::string& fname, PestGrid& grid) {
         nrow < 1 || nlay < 1 || nper < 1) {
         pin_fail("Error reading NCOL,NROW,NLAY,NPER");
     }
+    // The zones keep their cells' rows and columns in 16 bits; a grid beyond
+    // that is refused here, before its rasters take the memory.
+    if (ncol > 32767 || nrow > 32767) pin_fail("Grids of more than 32767 columns or rows cannot carry parameter zones");
     double xmin = 0, ymin = 0, xmax = 0, ymax = 0, cs = 0;
     int ieq = 0;
     line = pin_line_or_fail("The extent line");
@@ -245,7 +249,25 @@ int pin_vpest_head(const std::string& fname, PestGrid& grid) {
     if (ieq == 0) {
         line = pin_line_or_fail("The cell size");
         if (!attempt(line, {&cs}) || !(cs > 0.0) || !pin_finite(cs)) pin_fail("Error reading the cell size");
+        // The cells are laid out from XMIN and YMAX by the cell size: an
+        // extent that does not hold the columns and rows the grid line
+        // gives would place every zone raster wrongly.
+        const double nx = (xmax - xmin) / cs, ny = (ymax - ymin) / cs;
+        if (!(std::fabs(nx - ncol) <= 0.5) || !(std::fabs(ny - nrow) <= 0.5)) {
+            auto g = [](double v) {
+                char b[32];
+                std::snprintf(b, sizeof b, "%g", v);
+                return std::string(b);
+            };
+            pin_fail("The extent holds " + g(nx) + " x " + g(ny) + " cells of size " + g(cs) +
+                     ", where the grid line gives " + itos(ncol) + " x " + itos(nrow));
+        }
     } else {
+        // Every cell edge is a number of its own in the file.
+        std::int64_t bytes = 0;
+        if (fio::unit(pin_src.iu).size(bytes) == 0 && static_cast<std::int64_t>(ncol) + nrow + 2 > bytes) {
+            pin_fail("The cell edges of " + itos(ncol) + " columns and " + itos(nrow) + " rows exceed what the file can hold");
+        }
         xe.resize(static_cast<std::size_t>(ncol + 1));
         ye.resize(static_cast<std::size_t>(nrow + 1));
         std::vector<fio::FTarget> tx, ty;
