@@ -57,6 +57,16 @@ bool dekanto_ranges(int& IERR) {
         IERR = -1;
         return false;
     }
+    // The solute model takes its compartments from the output compartments
+    // of comp_post.csv: more cannot be computed, and are refused before the
+    // per-unit profiles of that many compartments are made.
+    if (n > postvdxvar().NCP) {
+        detail::pboth(" Error in file " + file + ", record " + std::to_string(rec) + ": " + std::to_string(n) +
+                      " solute compartments, but comp_post.csv has " + std::to_string(postvdxvar().NCP));
+        detail::plog_flush();
+        IERR = -1;
+        return false;
+    }
     DEKANTO_NUCP() = n;
     return true;
 }
