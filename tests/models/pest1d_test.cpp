@@ -331,6 +331,13 @@ TEST(Pest1d, RefusedEstimationInput) {
         {"10 4 1 1", "12 4 1 1", "where the grid line gives 12 x 4 (file model.pst, record 4)"},
         {"10 4 1 1\n0.0 0.0 1000.0 400.0 0", "30000 4 1 1\n0.0 0.0 1000.0 400.0 1",
          "The cell edges of 30000 columns and 4 rows exceed what the file can hold (file model.pst, record 3)"},
+        // Counts of records far beyond the file's, refused on their records.
+        {"1\n" + kSettings, "555555551\n" + kSettings,
+         "The number of parameters (555555551) exceeds what the file can hold (file model.pst, record 7)"},
+        {kSettings, "10 0.01 0.0 2000000000 0 1.0 0.0 0 0.001 0.0 3 0.0",
+         "The number of periods (2000000000) exceeds what the file can hold (file model.pst, record 8)"},
+        {kSettings, "10 0.01 0.0 0 2000000000 1.0 0.0 0 0.001 0.0 3 0.0",
+         "The number of batch files (2000000000) exceeds what the file can hold (file model.pst, record 8)"},
     };
     for (const Case& c : cases) {
         const RunResult r = run_in(pest_case({{c.from, c.to}}), "model.nam -vpest model.pst");
@@ -480,6 +487,19 @@ TEST(Pest1d, AHugeCountOfZonesIsRefusedNamingTheFile) {
         << r.console;
     EXPECT_NE(r.console.find("model.pst, record 10)"), std::string::npos) << r.console;
     EXPECT_EQ(r.console.find("more memory"), std::string::npos) << r.console;
+}
+
+}  // namespace
+
+namespace {
+
+// The iteration count is a limit, not a size: the largest one runs the same
+// estimation as ten cycles, which stops once its steps are small enough.
+TEST(Pest1d, TheLargestIterationCountEstimatesAsTenCycles) {
+    const RunResult r = run_in(pest_case({{kSettings, "2147483647 0.01 0.0 0 0 1.0 0.0 0 0.001 0.0 3 0.0"}},
+                                         "pest1d_niter"),
+                               "model.nam -vpest model.pst");
+    expect_estimate(r, "");
 }
 
 }  // namespace

@@ -165,6 +165,16 @@ void pin_sensheader() {
     logw(IUPESTPROGRESS, "");
 }
 
+// Each item of a count takes a record of its own after the count's: a count
+// beyond the bytes of the file cannot be meant and would only reserve
+// memory for records that are not there.
+void pin_check_count(long long n, const std::string& what) {
+    std::int64_t bytes = 0;
+    if (fio::unit(pin_src.iu).size(bytes) == 0 && n > bytes) {
+        pin_fail("The number of " + what + " (" + itos(n) + ") exceeds what the file can hold");
+    }
+}
+
 // ---------------------------------------------------------------- VPEST head
 
 // The measurement-file lines of the VPEST file into TSVAR (the items of the
@@ -303,6 +313,7 @@ int pin_vpest_head(const std::string& fname, PestGrid& grid) {
     line = pin_line_or_fail("The number of parameters");
     int npar = 0;
     if (!attempt(line, {&npar}) || npar < 0) pin_fail("Error reading the number of parameters");
+    pin_check_count(npar, "parameters");
     if (npar == 0) fio::close(pin_src.iu);
     return npar;
 }
@@ -333,6 +344,8 @@ void pin_settings() {
     }
     pin_check_finite({jstop, sens, it1, it2, padj, dres, krange}, "the settings line");
     if (nperiod < 0 || nbatch < 0) pin_fail("NPERIOD and NBATCH may not be negative");
+    pin_check_count(nperiod, "periods");
+    pin_check_count(nbatch, "batch files");
     if (iscaling < 0 || iscaling > 3) pin_fail("Select 0 =< ISCALING (" + itos(iscaling) + ") <= 3");
     PEST_NITER = niter;
     PEST_JSTOP = jstop;
@@ -436,6 +449,7 @@ void pin_settings() {
 // ---------------------------------------------------------------- parameters
 
 void pin_parameters(int npar) {
+    pin_check_count(npar, "parameters");
     PARAM.assign(static_cast<std::size_t>(npar), PARAMREC{});
     PARAM_ALLOCATED = true;
     for (int i = 1; i <= npar; ++i) {
@@ -487,9 +501,9 @@ void pin_parameters(int npar) {
             pin_fail("Parameter " + itos(i) + " has a value of " + dtos(p.FADJ, "F", 3));
         }
         p.IACT = act >= 1 ? 1 : 0;
-        p.ALPHA_HISTORY.assign(static_cast<std::size_t>(std::max(PEST_NITER, 0) + 1), 0.0);
-        p.ALPHA_HISTORY[0] = p.INI;
-        p.ALPHA_ERROR_STDEV.assign(static_cast<std::size_t>(std::max(PEST_NITER, 0) + 1), 0.0);
+        // Cycle 0 now; the later cycles' entries are added as they are run.
+        p.ALPHA_HISTORY.assign(1, p.INI);
+        p.ALPHA_ERROR_STDEV.assign(1, 0.0);
     }
 }
 
