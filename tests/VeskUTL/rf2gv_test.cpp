@@ -407,6 +407,10 @@ TEST_F(Rf2gv, BadRunFilesStopNamingFileAndLine) {
          "Expected to read more on line: [1,1.0]", 18},
         {"nlay above mxnlay", [](RunFile& r) { r.line2 = "2 1 1 0 1 0 0 0"; }, "NLAY.EQ.0.OR.NLAY.GT.MXNLAY", 2},
         // A layer count to reserve for far beyond what the file can name.
+        // Each side fits an int, the cells of the window do not.
+        {"window of more cells than an int numbers",
+         [](RunFile& r) { r.windows = "1000.0 1000.0 2000.0 1600.0 0.001 200.0"; },
+         "ERROR The simulation window of 1400000 x 1000000 cells in 1 layers, 1400000000000 cells, is beyond", 11},
         {"mxnlay beyond the file", [](RunFile& r) { r.line2 = "1 1999999992 1 0 1 0 0 0"; },
          "MXNLAY (1999999992) exceeds what the file can hold", 2},
         {"module without data", [](RunFile& r) { r.modules.replace(0, 1, "0"); }, "activated in header, but NO data",

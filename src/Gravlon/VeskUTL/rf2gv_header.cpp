@@ -475,6 +475,13 @@ void RF2GV_EXTENT(VESK_VGF::VGFOBJECT& G) {
         s.NCOL = window_cells((s.MXMAX - s.MXMIN) / s.CSIZE, "width");
         s.NROW = window_cells((s.MYMAX - s.MYMIN) / s.CSIZE, "height");
         if (s.NCOL < 1 || s.NROW < 1) RFERROR("ERROR The simulation window holds no cell");
+        // The flow model numbers its cells in an int over all layers.
+        if (const long long all = static_cast<long long>(s.NCOL) * s.NROW * std::max(s.NLAY, 1);
+            all > std::numeric_limits<int>::max()) {
+            RFERROR("ERROR The simulation window of " + std::to_string(s.NCOL) + " x " + std::to_string(s.NROW) +
+                    " cells in " + std::to_string(std::max(s.NLAY, 1)) + " layers, " + std::to_string(all) +
+                    " cells, is beyond what a grid can hold: check the window, the buffer and the cell size");
+        }
         const double ex = s.MXMIN + s.NCOL * s.CSIZE;
         if (!VESK_UTL::VESK_UTL_EQUALS_DOUBLE(ex, s.MXMAX)) s.MXMAX = ex;
         const double ey = s.MYMIN + s.NROW * s.CSIZE;
