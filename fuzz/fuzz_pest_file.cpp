@@ -17,7 +17,12 @@ namespace {
 constexpr int kList = 7;
 }  // namespace
 
-extern "C" const char* __asan_default_options() { return "detect_leaks=0:malloc_context_size=2"; }
+// A machine of the fuzzer's size: a block beyond a quarter of a gigabyte is
+// refused by the allocator, and the program stops as it does on any machine
+// that cannot give the memory a valid but huge grid asks for.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0:malloc_context_size=2:allocator_may_return_null=1:max_allocation_size_mb=256";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::enter_scratch();
@@ -38,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::remove("PARAM_DUMP_VPEST.DAT", ec);
     std::filesystem::remove_all("pest", ec);
     fuzz::write_file("model.pst", text);
-    fuzz::run([] {
+    fuzz::run_within_memory([] {
         fio::OpenSpec spec;
         spec.status = fio::Status::Replace;
         spec.action = fio::Action::Write;

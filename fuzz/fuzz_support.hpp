@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,6 +108,19 @@ inline bool stays_inside(std::string_view text) {
 inline void close_units_since(const std::vector<int>& before) {
     for (const int u : fio::open_units())
         if (!std::binary_search(before.begin(), before.end(), u)) fio::close(u);
+}
+
+// As run(), for readers whose valid input may ask for more memory than the
+// fuzzer's machine has: an allocation refused by the allocator ends the run
+// as the program's "needs more memory" stop does.
+template <class F>
+void run_within_memory(F&& f) {
+    try {
+        f();
+    } catch (const vesk::VeskStop&) {
+    } catch (const std::bad_alloc&) {
+    }
+    fio::close_all();
 }
 
 }  // namespace fuzz

@@ -10,7 +10,12 @@
 #include "fuzz_driver_start.hpp"
 #include "fuzz_support.hpp"
 
-extern "C" const char* __asan_default_options() { return "detect_leaks=0:malloc_context_size=2"; }
+// A machine of the fuzzer's size: a block beyond a quarter of a gigabyte is
+// refused by the allocator, and the program stops as it does on any machine
+// that cannot give the memory a valid but huge grid asks for.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0:malloc_context_size=2:allocator_may_return_null=1:max_allocation_size_mb=256";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::enter_scratch();
@@ -21,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = fuzz::as_text(data, size);
     if (!fuzz::stays_inside(text)) return 0;
     fuzz::write_file("model.cmp", text);
-    fuzz::run([] {
+    fuzz::run_within_memory([] {
         driver_detail::DriverState D;
         fuzz::fresh_start(D, {"veskflux", "-components", "model.cmp"});
         driver_detail::first_word(D);
