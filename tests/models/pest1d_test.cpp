@@ -331,6 +331,8 @@ TEST(Pest1d, RefusedEstimationInput) {
         {"10 4 1 1", "12 4 1 1", "where the grid line gives 12 x 4 (file model.pst, record 4)"},
         {"10 4 1 1\n0.0 0.0 1000.0 400.0 0", "30000 4 1 1\n0.0 0.0 1000.0 400.0 1",
          "The cell edges of 30000 columns and 4 rows exceed what the file can hold (file model.pst, record 3)"},
+        // A zone array whose values lie beyond every integer names no zone.
+        {"1\nCONSTANT 1\n", "1\nCONSTANT 1e28\n", "Nothing to do"},
         // Counts of records far beyond the file's, refused on their records.
         {"1\n" + kSettings, "555555551\n" + kSettings,
          "The number of parameters (555555551) exceeds what the file can hold (file model.pst, record 7)"},

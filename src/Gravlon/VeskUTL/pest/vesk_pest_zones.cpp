@@ -346,6 +346,13 @@ void pin_read_zone_entries(int iform, std::vector<ZoneEntry>& zones, std::vector
     }
 }
 
+// The zone a cell's value names: its whole part. A value beyond every
+// integer (1e30 in a zone array) names no zone rather than an undefined one.
+long long pin_zone_number(float v) {
+    const double t = std::trunc(static_cast<double>(v));
+    return t >= -9.0e18 && t <= 9.0e18 ? static_cast<long long>(t) : 0;
+}
+
 // The parameters' zone numbers, each mapped to its place 1.. among the
 // distinct ones (0: none), and the locations of every zone per entry: a grid
 // entry counts cells, a point entry marks presence.
@@ -380,7 +387,7 @@ ZoneCount pin_count_zones(const std::vector<ZoneEntry>& zones) {
         const ZoneEntry& e = zones[static_cast<std::size_t>(z)];
         if (e.ztype == 0) {
             for (float v : e.z) {
-                const int k = mapped(static_cast<long long>(std::trunc(v)));
+                const int k = mapped(pin_zone_number(v));
                 if (k != 0) nloc[static_cast<std::size_t>(k)][static_cast<std::size_t>(z)] += 1;
             }
         } else {
@@ -439,7 +446,7 @@ std::vector<long long> pin_parameter_cells(const std::vector<ZoneEntry>& zones, 
                 for (int r = 1; r <= nrow; ++r) {
                     for (int c = 1; c <= ncol; ++c) {
                         const float v = e.z[static_cast<std::size_t>((r - 1) * ncol + (c - 1))];
-                        if (static_cast<long long>(std::trunc(v)) != p.IZONE) continue;
+                        if (pin_zone_number(v) != p.IZONE) continue;
                         const float frac = v - std::trunc(v);
                         p.IROW.push_back(static_cast<std::int16_t>(r));
                         p.ICOL.push_back(static_cast<std::int16_t>(c));
