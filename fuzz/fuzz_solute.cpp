@@ -70,6 +70,9 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0:malloc_
 int main(int argc, char** argv) {
     g_argc = argc;
     g_argv = argv;
+    // libFuzzer keeps its logs and relative paths in the folder it was
+    // started in; the model is set up in the scratch folder.
+    static const fs::path started_in = fs::current_path();
     fuzz::enter_scratch();
     fuzz::copy_model_once(VESK_FUZZ_MODEL);
     g_folder = fs::current_path() / fs::path(VESK_FUZZ_FILE).parent_path();
@@ -77,6 +80,8 @@ int main(int argc, char** argv) {
     driver::set_read_observer([](int) {
         if (dekanto::dekantovar().NUCP < 1) return;
         g_model_units = fio::open_units();
+        std::error_code ec;
+        fs::current_path(started_in, ec);
         std::exit(LLVMFuzzerRunDriver(&g_argc, &g_argv, one_input));
     });
     OSD_SET_ARGS(std::vector<std::string>{"veskflux", "-components", "model.cmp"});
