@@ -505,3 +505,23 @@ TEST(Pest1d, TheLargestIterationCountEstimatesAsTenCycles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run file's estimation block counts its parameter lines on its heading
+// line: a negative count is refused naming the run file and that line, not
+// left to a container that cannot be made that long.
+TEST(Pest1d, RunFileBlockWithANegativeParameterCountIsRefused) {
+    const fs::path dir = pest_runfile_case(kSettings);
+    std::string run = read_file(dir / "strip.run");
+    run.replace(run.find("1 (pst)\n"), 8, "-1010 (pst)\n");
+    vesk_test::write_file(dir / "strip.run", run);
+    const RunResult r = run_in(dir, "strip.run");
+    EXPECT_EQ(r.status, 1) << r.console;
+    EXPECT_NE(r.console.find("The number of parameters (-1010) may not be negative (file "), std::string::npos)
+        << r.console;
+    EXPECT_NE(r.console.find("strip.run, record 21)"), std::string::npos) << r.console;
+    EXPECT_EQ(r.console.find("max_size"), std::string::npos) << r.console;
+}
+
+}  // namespace

@@ -449,6 +449,8 @@ void pin_settings() {
 // ---------------------------------------------------------------- parameters
 
 void pin_parameters(int npar) {
+    // A run file's block gives its count on its own heading line.
+    if (npar < 0) pin_fail("The number of parameters (" + itos(npar) + ") may not be negative");
     pin_check_count(npar, "parameters");
     PARAM.assign(static_cast<std::size_t>(npar), PARAMREC{});
     PARAM_ALLOCATED = true;
@@ -702,6 +704,8 @@ void PEST1INIT(int IFORM, const std::string& FNAME, int IOUT, const std::string&
         pin_src.iu = IURUN;
         pin_src.name = fio::unit_name(IURUN);
         pin_src.record = IRECORD != nullptr ? *IRECORD : 0;
+        // The count stands on the block's heading line, the record just read.
+        if (npar < 0) pin_fail("The number of parameters (" + itos(npar) + ") may not be negative");
         grid.ncol = GRID.NCOL;
         grid.nrow = GRID.NROW;
         VESK_VGF::VGFCOPY(GRID, grid.vgf);
