@@ -7,13 +7,16 @@
 // finding.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fio_units.hpp"
 #include "vesk_stop.hpp"
@@ -60,6 +63,27 @@ void run(F&& f) {
     try {
         f();
     } catch (const vesk::VeskStop&) {
+    }
+    fio::close_all();
+}
+
+// Closes every unit that is open now and was not in `before` (from
+// fio::open_units()): a reader called inside a model that is set up once
+// opens its own units, and only those are closed after each input.
+inline void close_units_since(const std::vector<int>& before) {
+    for (const int u : fio::open_units())
+        if (!std::binary_search(before.begin(), before.end(), u)) fio::close(u);
+}
+
+// As run(), for readers whose valid input may ask for more memory than the
+// fuzzer's machine has: an allocation refused by the allocator ends the run
+// as the program's "needs more memory" stop does.
+template <class F>
+void run_within_memory(F&& f) {
+    try {
+        f();
+    } catch (const vesk::VeskStop&) {
+    } catch (const std::bad_alloc&) {
     }
     fio::close_all();
 }

@@ -33,6 +33,7 @@
 #include "driver_vadorex.hpp"
 #include "fio_units.hpp"
 #include "flexdrain.hpp"
+#include "fuzz_model_frame.hpp"
 #include "fuzz_support.hpp"
 #include "keytab.hpp"
 #include "lusetb.hpp"
@@ -58,20 +59,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace vdx;
-
-std::vector<std::string> command_line() {
-    std::vector<std::string> args{"veskflux"};
-    std::istringstream words(VESK_FUZZ_ARGS);
-    for (std::string w; words >> w;) args.push_back(w);
-    return args;
-}
-
-// No other program writes a file here: a wait for one ends as a refusal.
-class NoWaitClock final : public vesk::Clock {
-public:
-    double now_seconds() override { return 0.0; }
-    void sleep_seconds(double) override { throw vesk::VeskStop(1, "a wait for a file no program writes"); }
-};
 
 // The module data the readers fill and check against, as the simulation
 // start left it. The soil database's tables (the largest part of the data)
@@ -152,7 +139,7 @@ void set_up_once() {
         for (const auto& e : fs::directory_iterator(VESK_FUZZ_MODEL, ec))
             fs::copy(e.path(), e.path().filename(), fs::copy_options::overwrite_existing | fs::copy_options::recursive,
                      ec);
-        vesk::set_clock(std::make_unique<NoWaitClock>());
+        vesk::set_clock(std::make_unique<fuzz::NoWaitClock>());
         const fs::path root = fs::current_path();
         bool reached = false;
         driver::set_read_observer([&reached](int step) {
@@ -167,7 +154,7 @@ void set_up_once() {
             }
             throw vesk::VeskStop(0, "");
         });
-        OSD_SET_ARGS(command_line());
+        OSD_SET_ARGS(fuzz::command_line(VESK_FUZZ_ARGS));
         (void)vesk_run_guarded([] { return DRIVER(); });
         fio::close_all();
         driver::set_read_observer(nullptr);

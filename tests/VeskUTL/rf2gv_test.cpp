@@ -406,6 +406,13 @@ TEST_F(Rf2gv, BadRunFilesStopNamingFileAndLine) {
         {"short entry", [](RunFile& r) { r.modules.replace(r.modules.find("1,1.0,0.0,500.0"), 15, "1,1.0"); },
          "Expected to read more on line: [1,1.0]", 18},
         {"nlay above mxnlay", [](RunFile& r) { r.line2 = "2 1 1 0 1 0 0 0"; }, "NLAY.EQ.0.OR.NLAY.GT.MXNLAY", 2},
+        // A layer count to reserve for far beyond what the file can name.
+        // Each side fits an int, the cells of the window do not.
+        {"window of more cells than an int numbers",
+         [](RunFile& r) { r.windows = "1000.0 1000.0 2000.0 1600.0 0.001 200.0"; },
+         "ERROR The simulation window of 1400000 x 1000000 cells in 1 layers, 1400000000000 cells, is beyond", 11},
+        {"mxnlay beyond the file", [](RunFile& r) { r.line2 = "1 1999999992 1 0 1 0 0 0"; },
+         "MXNLAY (1999999992) exceeds what the file can hold", 2},
         {"module without data", [](RunFile& r) { r.modules.replace(0, 1, "0"); }, "activated in header, but NO data",
          13},
         {"missing period block", [](RunFile& r) { r.periods = "1 0.0 STEADY-STATE 1"; },
@@ -453,6 +460,18 @@ TEST_F(Rf2gv, OutputControlWithoutSavedPeriodsStillReads) {
     const Translation t = translate(rf);
     ASSERT_FALSE(t.how.stopped) << t.how.out;
     EXPECT_EQ(t.lines("model.oc"), (Lines{"head save unit 31", "period 1 step 1"}));
+}
+
+// Iteration counts whose product no int holds: the product is only the
+// default of an option that is not used, and the counts go to the solver
+// file as read.
+TEST_F(Rf2gv, SolverCountsBeyondAnIntProductAreTranslated) {
+    RunFile rf;
+    rf.solver = "50 2147483647 0.0001 1.0 0.98";
+    const Translation t = translate(rf);
+    ASSERT_FALSE(t.how.stopped) << t.how.out;
+    EXPECT_EQ(t.lines("model.pcg"),
+              (Lines{"# Preconditioned Conjugate-Gradient Package", "50 2147483647 1", "1e-04 1 0.98 1 1 0 1"}));
 }
 
 TEST_F(Rf2gv, BackslashOutputFolderIsCreated) {

@@ -323,6 +323,23 @@ TEST(Pest1d, RefusedEstimationInput) {
         {kParameter, "1 KD 1 1 1.0 nan 0.0001 10.0 10.0 1 1", "(file model.pst, record 9)"},
         {kParameter, "1 EX 1 1 1.0 1.1 0.0001 10.0 10.0 1 1\nrun.sh", "an active EX parameter scales nothing"},
         {kParameter, "1 KD 1 0 1.0 1.1 0.0001 10.0 10.0 1 1", "the zone number (IZONE) must be at least 1"},
+        // Grids refused on their own lines, before their rasters take the
+        // memory: beyond 16-bit rows, an extent that does not hold the
+        // cells, cell edges the file cannot hold.
+        {"10 4 1 1", "12 31432564 1 1",
+         "Grids of more than 32767 columns or rows cannot carry parameter zones (file model.pst, record 2)"},
+        {"10 4 1 1", "12 4 1 1", "where the grid line gives 12 x 4 (file model.pst, record 4)"},
+        {"10 4 1 1\n0.0 0.0 1000.0 400.0 0", "30000 4 1 1\n0.0 0.0 1000.0 400.0 1",
+         "The cell edges of 30000 columns and 4 rows exceed what the file can hold (file model.pst, record 3)"},
+        // A zone array whose values lie beyond every integer names no zone.
+        {"1\nCONSTANT 1\n", "1\nCONSTANT 1e28\n", "Nothing to do"},
+        // Counts of records far beyond the file's, refused on their records.
+        {"1\n" + kSettings, "555555551\n" + kSettings,
+         "The number of parameters (555555551) exceeds what the file can hold (file model.pst, record 7)"},
+        {kSettings, "10 0.01 0.0 2000000000 0 1.0 0.0 0 0.001 0.0 3 0.0",
+         "The number of periods (2000000000) exceeds what the file can hold (file model.pst, record 8)"},
+        {kSettings, "10 0.01 0.0 0 2000000000 1.0 0.0 0 0.001 0.0 3 0.0",
+         "The number of batch files (2000000000) exceeds what the file can hold (file model.pst, record 8)"},
     };
     for (const Case& c : cases) {
         const RunResult r = run_in(pest_case({{c.from, c.to}}), "model.nam -vpest model.pst");
@@ -429,6 +446,82 @@ TEST(Pest1d, AHugeCountOfMeasurementFilesIsRefusedNamingTheFile) {
         << r.console;
     EXPECT_NE(r.console.find("model.pst, record 5)"), std::string::npos) << r.console;
     EXPECT_EQ(r.console.find("more memory"), std::string::npos) << r.console;
+}
+
+}  // namespace
+
+namespace {
+
+// A zone array read from the estimation file spans its control record and
+// its rows: a refusal after it names the line where the reading stopped, not
+// a line counted as if the array were one record. Records 11-15 hold the
+// first zone's array; the entries the zone count asks for run out after it.
+TEST(Pest1d, ARefusalAfterAZoneArrayNamesItsTrueRecord) {
+    std::string rows;
+    for (int r = 0; r < 4; ++r) rows += "1 1 1 1 1 1 1 1 1 1\n";
+    struct Case {
+        std::string zones, message;
+    } cases[] = {
+        {"2\nINTERNAL 1.0 (FREE) 0\n" + rows, "Zone entry 2 missing (file model.pst, record 15)"},
+        {"3\nINTERNAL 1.0 (FREE) 0\n" + rows + "CONSTANT 2\n", "Zone entry 3 missing (file model.pst, record 16)"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r =
+            run_in(pest_case({{"1\nCONSTANT 1\n", c.zones}}, "pest1d_zonerec"), "model.nam -vpest model.pst");
+        EXPECT_EQ(r.status, 1) << c.zones << "\n" << r.console;
+        EXPECT_NE(r.console.find(c.message), std::string::npos) << c.zones << "\n" << r.console;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A zone count far beyond the records of the estimation file is refused
+// while its record is read, naming the file and record, instead of making
+// room for two thousand million zone entries first.
+TEST(Pest1d, AHugeCountOfZonesIsRefusedNamingTheFile) {
+    const RunResult r = run_in(pest_case({{"1\nCONSTANT 1\n", "2147483647\nCONSTANT 1\n"}}, "pest1d_nzone"),
+                               "model.nam -vpest model.pst");
+    EXPECT_EQ(r.status, 1) << r.console;
+    EXPECT_NE(r.console.find("The number of zones (2147483647) exceeds what the file can hold (file "),
+              std::string::npos)
+        << r.console;
+    EXPECT_NE(r.console.find("model.pst, record 10)"), std::string::npos) << r.console;
+    EXPECT_EQ(r.console.find("more memory"), std::string::npos) << r.console;
+}
+
+}  // namespace
+
+namespace {
+
+// The iteration count is a limit, not a size: the largest one runs the same
+// estimation as ten cycles, which stops once its steps are small enough.
+TEST(Pest1d, TheLargestIterationCountEstimatesAsTenCycles) {
+    const RunResult r = run_in(pest_case({{kSettings, "2147483647 0.01 0.0 0 0 1.0 0.0 0 0.001 0.0 3 0.0"}},
+                                         "pest1d_niter"),
+                               "model.nam -vpest model.pst");
+    expect_estimate(r, "");
+}
+
+}  // namespace
+
+namespace {
+
+// A run file's estimation block counts its parameter lines on its heading
+// line: a negative count is refused naming the run file and that line, not
+// left to a container that cannot be made that long.
+TEST(Pest1d, RunFileBlockWithANegativeParameterCountIsRefused) {
+    const fs::path dir = pest_runfile_case(kSettings);
+    std::string run = read_file(dir / "strip.run");
+    run.replace(run.find("1 (pst)\n"), 8, "-1010 (pst)\n");
+    vesk_test::write_file(dir / "strip.run", run);
+    const RunResult r = run_in(dir, "strip.run");
+    EXPECT_EQ(r.status, 1) << r.console;
+    EXPECT_NE(r.console.find("The number of parameters (-1010) may not be negative (file "), std::string::npos)
+        << r.console;
+    EXPECT_NE(r.console.find("strip.run, record 21)"), std::string::npos) << r.console;
+    EXPECT_EQ(r.console.find("max_size"), std::string::npos) << r.console;
 }
 
 }  // namespace

@@ -264,6 +264,10 @@ TEST(SoluteColumns, DamagedInputStopsNamingTheFileSerial) {
         {"more solute compartments than output compartments",
          [](Case& c) { c.files["solute_param_ranges.inp"] = "5\n"; },
          {"solute_param_ranges.inp", "5 solute compartments, but comp_post.csv has 4"}},
+        // Refused as read, before profiles of that many compartments are made.
+        {"a compartment count far beyond the output compartments",
+         [](Case& c) { c.files["solute_param_ranges.inp"] = "2000000000\n"; },
+         {"solute_param_ranges.inp, record 1: 2000000000 solute compartments, but comp_post.csv has 4"}},
     };
     for (const Spoil& s : cases) {
         SCOPED_TRACE(s.what);

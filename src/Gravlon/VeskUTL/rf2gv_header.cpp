@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 
 #include "rf2gv_internal.hpp"
 #include "cfn_numeric.hpp"
@@ -114,6 +115,14 @@ void RF2GV_DATASET2() {
     if (s.NPER == 0) RFERROR("NPER.EQ.0");
     if (s.NPER < 0) RFERROR("NPER.LT.0");
     if (s.NLAY <= 0 || s.NLAY > s.MXNLAY) RFERROR("NLAY.EQ.0.OR.NLAY.GT.MXNLAY");
+    // Every module keeps a list of MXNLAY layers, and the layers beyond NLAY
+    // are known only from the entries that name them: more than the run
+    // file can name cannot be meant and would only reserve memory.
+    if (std::int64_t size = 0; fio::Unit* u = fio::find_unit(s.IURUN)) {
+        if (u->size(size) == 0 && s.MXNLAY > size) {
+            RFERROR("ERROR line 2: MXNLAY (" + std::to_string(s.MXNLAY) + ") exceeds what the file can hold");
+        }
+    }
     if (s.SDATE < 0) RFERROR("SDATE.LT.0");
     if (s.NSCL < 0 || s.NSCL > 4) RFERROR("NSCL.LT.0.OR.NSCL.GT.4");
     s.LUNIFORM = s.NSCL == 1 || s.NSCL == 3;
@@ -260,7 +269,11 @@ void RF2GV_DATASET4(bool& LMERGE) {
         warn = ok ? 1 : 0;
     }
     if (!ok) {
-        mxcnvg = p.MXITER * p.ITER1;
+        // Only a default of an option that is not used: counts whose product
+        // no int holds take the largest one.
+        mxcnvg = static_cast<int>(std::clamp<long long>(static_cast<long long>(p.MXITER) * p.ITER1,
+                                                        std::numeric_limits<int>::min(),
+                                                        std::numeric_limits<int>::max()));
         ok = attempt(line, {&p.MXITER, &p.ITER1, &p.HCLOSE, &p.RCLOSE, &p.RELAX, &p.NPCOND, &maxwbal});
     }
     if (!ok) {
@@ -462,6 +475,13 @@ void RF2GV_EXTENT(VESK_VGF::VGFOBJECT& G) {
         s.NCOL = window_cells((s.MXMAX - s.MXMIN) / s.CSIZE, "width");
         s.NROW = window_cells((s.MYMAX - s.MYMIN) / s.CSIZE, "height");
         if (s.NCOL < 1 || s.NROW < 1) RFERROR("ERROR The simulation window holds no cell");
+        // The flow model numbers its cells in an int over all layers.
+        if (const long long all = static_cast<long long>(s.NCOL) * s.NROW * std::max(s.NLAY, 1);
+            all > std::numeric_limits<int>::max()) {
+            RFERROR("ERROR The simulation window of " + std::to_string(s.NCOL) + " x " + std::to_string(s.NROW) +
+                    " cells in " + std::to_string(std::max(s.NLAY, 1)) + " layers, " + std::to_string(all) +
+                    " cells, is beyond what a grid can hold: check the window, the buffer and the cell size");
+        }
         const double ex = s.MXMIN + s.NCOL * s.CSIZE;
         if (!VESK_UTL::VESK_UTL_EQUALS_DOUBLE(ex, s.MXMAX)) s.MXMAX = ex;
         const double ey = s.MYMIN + s.NROW * s.CSIZE;

@@ -63,7 +63,10 @@ int VESK_UTL_GETUNIT(std::optional<int> IU) {
 }
 
 void VESK_UTL_CLOSEUNITS() {
-    for (int iu = 10; iu <= 9999; ++iu) {
+    // Only the open units are visited: probing all ten thousand numbers
+    // costs more than the closes whenever few files are open.
+    for (const int iu : fio::open_units()) {
+        if (iu < 10 || iu > 9999) continue;
         fio::Unit* u = fio::find_unit(iu);
         if (u == nullptr) continue;
         const std::string name = u->name();

@@ -35,7 +35,7 @@ bool dekanto_missing(int& IERR) {
 
 // solute_param_ranges.inp: its first free-format value is the number of
 // compartments of the solute model.
-bool dekanto_ranges(int& IERR) {
+bool dekanto_ranges(int& IERR, long long& RECORD) {
     const std::string file = "solute_param_ranges.inp";
     const int u = vdx::IGETUNIT(1001, 10000);
     if (u <= 0 || OSD_OPEN2(u, 1, file, "OLD,FORMATTED,SEQUENTIAL,SHARED") != 0) {
@@ -58,7 +58,21 @@ bool dekanto_ranges(int& IERR) {
         return false;
     }
     DEKANTO_NUCP() = n;
+    RECORD = rec;
     return true;
+}
+
+// The solute model takes its compartments from the output compartments of
+// comp_post.csv: more cannot be computed, and are refused before the
+// per-unit profiles of that many compartments are made.
+bool dekanto_fits(long long rec, int& IERR) {
+    const int n = DEKANTO_NUCP();
+    if (n <= postvdxvar().NCP) return true;
+    detail::pboth(" Error in file solute_param_ranges.inp, record " + std::to_string(rec) + ": " + std::to_string(n) +
+                  " solute compartments, but comp_post.csv has " + std::to_string(postvdxvar().NCP));
+    detail::plog_flush();
+    IERR = -1;
+    return false;
 }
 
 }  // namespace
@@ -69,17 +83,20 @@ void DEKANTO(int TASK, int A, int B, bool DKTCOMP, int YEAR, int MONTH, int DAY,
     const DEKANTOSIDE& d = dekantoside();
     const int nsvat = postvdxvar().NUKP;
     switch (TASK) {
-        case 1:
-            if (!dekanto_ranges(IERR)) return;
+        case 1: {
+            long long rec = 0;
+            if (!dekanto_ranges(IERR, rec)) return;
             if (!d.allocate || !d.vdx2dekanto || !d.getsolute || !d.putsolute) {
                 dekanto_missing(IERR);
                 return;
             }
+            if (!dekanto_fits(rec, IERR)) return;
             d.allocate(nsvat, DEKANTO_NUCP(), IERR);
             if (IERR == 0) d.vdx2dekanto(1, -9999, -9999, YEAR, MONTH, DAY, HOUR, MINUTE, SECOND, IERR);
             if (IERR == 0) d.getsolute(1, nsvat, DKTCOMP, YEAR, MONTH, DAY, IERR);
             if (IERR == 0) d.putsolute(1, nsvat, -9999, DKTCOMP, YEAR, MONTH, DAY, HOUR, MINUTE, SECOND, IERR);
             return;
+        }
         case 20:
             if (!d.getsolute) {
                 dekanto_missing(IERR);

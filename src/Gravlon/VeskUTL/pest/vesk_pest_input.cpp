@@ -4,6 +4,7 @@
 // parameters with their dump file are read in vesk_pest_zones.cpp.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -164,6 +165,16 @@ void pin_sensheader() {
     logw(IUPESTPROGRESS, "");
 }
 
+// Each item of a count takes a record of its own after the count's: a count
+// beyond the bytes of the file cannot be meant and would only reserve
+// memory for records that are not there.
+void pin_check_count(long long n, const std::string& what) {
+    std::int64_t bytes = 0;
+    if (fio::unit(pin_src.iu).size(bytes) == 0 && n > bytes) {
+        pin_fail("The number of " + what + " (" + itos(n) + ") exceeds what the file can hold");
+    }
+}
+
 // ---------------------------------------------------------------- VPEST head
 
 // The measurement-file lines of the VPEST file into TSVAR (the items of the
@@ -236,6 +247,9 @@ int pin_vpest_head(const std::string& fname, PestGrid& grid) {
         nrow < 1 || nlay < 1 || nper < 1) {
         pin_fail("Error reading NCOL,NROW,NLAY,NPER");
     }
+    // The zones keep their cells' rows and columns in 16 bits; a grid beyond
+    // that is refused here, before its rasters take the memory.
+    if (ncol > 32767 || nrow > 32767) pin_fail("Grids of more than 32767 columns or rows cannot carry parameter zones");
     double xmin = 0, ymin = 0, xmax = 0, ymax = 0, cs = 0;
     int ieq = 0;
     line = pin_line_or_fail("The extent line");
@@ -245,7 +259,25 @@ int pin_vpest_head(const std::string& fname, PestGrid& grid) {
     if (ieq == 0) {
         line = pin_line_or_fail("The cell size");
         if (!attempt(line, {&cs}) || !(cs > 0.0) || !pin_finite(cs)) pin_fail("Error reading the cell size");
+        // The cells are laid out from XMIN and YMAX by the cell size: an
+        // extent that does not hold the columns and rows the grid line
+        // gives would place every zone raster wrongly.
+        const double nx = (xmax - xmin) / cs, ny = (ymax - ymin) / cs;
+        if (!(std::fabs(nx - ncol) <= 0.5) || !(std::fabs(ny - nrow) <= 0.5)) {
+            auto g = [](double v) {
+                char b[32];
+                std::snprintf(b, sizeof b, "%g", v);
+                return std::string(b);
+            };
+            pin_fail("The extent holds " + g(nx) + " x " + g(ny) + " cells of size " + g(cs) +
+                     ", where the grid line gives " + itos(ncol) + " x " + itos(nrow));
+        }
     } else {
+        // Every cell edge is a number of its own in the file.
+        std::int64_t bytes = 0;
+        if (fio::unit(pin_src.iu).size(bytes) == 0 && static_cast<std::int64_t>(ncol) + nrow + 2 > bytes) {
+            pin_fail("The cell edges of " + itos(ncol) + " columns and " + itos(nrow) + " rows exceed what the file can hold");
+        }
         xe.resize(static_cast<std::size_t>(ncol + 1));
         ye.resize(static_cast<std::size_t>(nrow + 1));
         std::vector<fio::FTarget> tx, ty;
@@ -281,6 +313,7 @@ int pin_vpest_head(const std::string& fname, PestGrid& grid) {
     line = pin_line_or_fail("The number of parameters");
     int npar = 0;
     if (!attempt(line, {&npar}) || npar < 0) pin_fail("Error reading the number of parameters");
+    pin_check_count(npar, "parameters");
     if (npar == 0) fio::close(pin_src.iu);
     return npar;
 }
@@ -311,6 +344,8 @@ void pin_settings() {
     }
     pin_check_finite({jstop, sens, it1, it2, padj, dres, krange}, "the settings line");
     if (nperiod < 0 || nbatch < 0) pin_fail("NPERIOD and NBATCH may not be negative");
+    pin_check_count(nperiod, "periods");
+    pin_check_count(nbatch, "batch files");
     if (iscaling < 0 || iscaling > 3) pin_fail("Select 0 =< ISCALING (" + itos(iscaling) + ") <= 3");
     PEST_NITER = niter;
     PEST_JSTOP = jstop;
@@ -414,6 +449,9 @@ void pin_settings() {
 // ---------------------------------------------------------------- parameters
 
 void pin_parameters(int npar) {
+    // A run file's block gives its count on its own heading line.
+    if (npar < 0) pin_fail("The number of parameters (" + itos(npar) + ") may not be negative");
+    pin_check_count(npar, "parameters");
     PARAM.assign(static_cast<std::size_t>(npar), PARAMREC{});
     PARAM_ALLOCATED = true;
     for (int i = 1; i <= npar; ++i) {
@@ -465,9 +503,9 @@ void pin_parameters(int npar) {
             pin_fail("Parameter " + itos(i) + " has a value of " + dtos(p.FADJ, "F", 3));
         }
         p.IACT = act >= 1 ? 1 : 0;
-        p.ALPHA_HISTORY.assign(static_cast<std::size_t>(std::max(PEST_NITER, 0) + 1), 0.0);
-        p.ALPHA_HISTORY[0] = p.INI;
-        p.ALPHA_ERROR_STDEV.assign(static_cast<std::size_t>(std::max(PEST_NITER, 0) + 1), 0.0);
+        // Cycle 0 now; the later cycles' entries are added as they are run.
+        p.ALPHA_HISTORY.assign(1, p.INI);
+        p.ALPHA_ERROR_STDEV.assign(1, 0.0);
     }
 }
 
@@ -666,6 +704,8 @@ void PEST1INIT(int IFORM, const std::string& FNAME, int IOUT, const std::string&
         pin_src.iu = IURUN;
         pin_src.name = fio::unit_name(IURUN);
         pin_src.record = IRECORD != nullptr ? *IRECORD : 0;
+        // The count stands on the block's heading line, the record just read.
+        if (npar < 0) pin_fail("The number of parameters (" + itos(npar) + ") may not be negative");
         grid.ncol = GRID.NCOL;
         grid.nrow = GRID.NROW;
         VESK_VGF::VGFCOPY(GRID, grid.vgf);

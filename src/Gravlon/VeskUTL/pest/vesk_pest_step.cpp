@@ -295,8 +295,12 @@ bool PESTUPGRADEVECTOR(double FCT, bool LCHECK, bool* LAMBDARESET) {
         }
     }
     for (PARAMREC& q : PARAM) {
-        if (q.IACT != 0 && PEST_ITER >= 0 && PEST_ITER < static_cast<int>(q.ALPHA_HISTORY.size())) {
-            q.ALPHA_HISTORY[static_cast<std::size_t>(PEST_ITER)] = factor_of(q.ALPHA[0], q.LTRANS);
+        // The history holds cycles 0..NITER; it grows with the cycles run,
+        // so that an iteration count no run reaches reserves nothing.
+        if (q.IACT != 0 && PEST_ITER >= 0 && PEST_ITER <= std::max(PEST_NITER, 0)) {
+            const std::size_t it = static_cast<std::size_t>(PEST_ITER);
+            if (q.ALPHA_HISTORY.size() <= it) q.ALPHA_HISTORY.resize(it + 1, 0.0);
+            q.ALPHA_HISTORY[it] = factor_of(q.ALPHA[0], q.LTRANS);
         }
     }
     for (std::size_t k = 0; k < m.size() && k < U.size(); ++k) U[k] = P(m[k]).ALPHA[0] - P(m[k]).ALPHA[1];

@@ -332,13 +332,25 @@ void pin_read_zone_entries(int iform, std::vector<ZoneEntry>& zones, std::vector
                 --pin_src.record;
                 e.ztype = 0;
                 e.z.assign(static_cast<std::size_t>(ncol) * static_cast<std::size_t>(nrow), 0.0f);
+                // The array reader takes its control record and its rows from
+                // the same unit; they count as records of this file, so that
+                // a refusal further on names its true line.
+                const long long before = fio::unit(pin_src.iu).record_number();
                 ZOR_PEST::services.read_array(e.z, "zone", nrow, ncol, pin_src.iu, iout);
+                pin_src.record += std::max(0LL, fio::unit(pin_src.iu).record_number() - before);
                 for (float v : e.z) {
                     if (!std::isfinite(v)) pin_fail("Zone entry " + itos(z) + " holds a value that is not a number");
                 }
             }
         }
     }
+}
+
+// The zone a cell's value names: its whole part. A value beyond every
+// integer (1e30 in a zone array) names no zone rather than an undefined one.
+long long pin_zone_number(float v) {
+    const double t = std::trunc(static_cast<double>(v));
+    return t >= -9.0e18 && t <= 9.0e18 ? static_cast<long long>(t) : 0;
 }
 
 // The parameters' zone numbers, each mapped to its place 1.. among the
@@ -375,7 +387,7 @@ ZoneCount pin_count_zones(const std::vector<ZoneEntry>& zones) {
         const ZoneEntry& e = zones[static_cast<std::size_t>(z)];
         if (e.ztype == 0) {
             for (float v : e.z) {
-                const int k = mapped(static_cast<long long>(std::trunc(v)));
+                const int k = mapped(pin_zone_number(v));
                 if (k != 0) nloc[static_cast<std::size_t>(k)][static_cast<std::size_t>(z)] += 1;
             }
         } else {
@@ -434,7 +446,7 @@ std::vector<long long> pin_parameter_cells(const std::vector<ZoneEntry>& zones, 
                 for (int r = 1; r <= nrow; ++r) {
                     for (int c = 1; c <= ncol; ++c) {
                         const float v = e.z[static_cast<std::size_t>((r - 1) * ncol + (c - 1))];
-                        if (static_cast<long long>(std::trunc(v)) != p.IZONE) continue;
+                        if (pin_zone_number(v) != p.IZONE) continue;
                         const float frac = v - std::trunc(v);
                         p.IROW.push_back(static_cast<std::int16_t>(r));
                         p.ICOL.push_back(static_cast<std::int16_t>(c));
@@ -503,6 +515,13 @@ void pin_zones(int iform, const std::string& dumpdir, int ncol, int nrow, int io
     if (!attempt(line, {&nzone}) || nzone < 0) {
         say("Error reading NZONE " + line);
         pin_fail("Error reading NZONE");
+    }
+    // Every zone entry takes a record of its own after this one: a count
+    // beyond the bytes of the file cannot be meant and would only reserve
+    // memory for entries that are not there.
+    std::int64_t bytes = 0;
+    if (fio::unit(pin_src.iu).size(bytes) == 0 && nzone > bytes) {
+        pin_fail("The number of zones (" + itos(nzone) + ") exceeds what the file can hold");
     }
     // The entries are read first (their names decide whether a dump is still valid).
     std::vector<ZoneEntry> zones(static_cast<std::size_t>(nzone));

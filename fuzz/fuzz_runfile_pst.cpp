@@ -1,0 +1,37 @@
+// A run file whose estimation block "(pst)" follows its modules: the bytes
+// are the run file, translated by the driver's start-up into the name file
+// and package files of the flow model, the estimation block read on the way.
+// Each run ends once the translation is done; the flow model the
+// translation writes is not run (its readers have targets of their own).
+// The template's rasters and measurement files (VESK_FUZZ_MODEL) are copied
+// into the scratch folder once.
+#include <filesystem>
+
+#include "fuzz_driver_start.hpp"
+#include "fuzz_model_frame.hpp"
+#include "fuzz_support.hpp"
+
+// A machine of the fuzzer's size: a block beyond a quarter of a gigabyte is
+// refused by the allocator, and the program stops as it does on any machine
+// that cannot give the memory a valid but huge grid asks for.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0:malloc_context_size=2:allocator_may_return_null=1:max_allocation_size_mb=256";
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::enter_scratch();
+    static const std::filesystem::path scratch = std::filesystem::current_path();
+    std::error_code ec;
+    std::filesystem::current_path(scratch, ec);
+    fuzz::copy_model_once(VESK_FUZZ_MODEL);
+    const std::string_view text = fuzz::as_text(data, size);
+    if (!fuzz::stays_inside(text)) return 0;
+    fuzz::write_file("strip.run", text);
+    fuzz::run_within_memory([] {
+        driver_detail::DriverState D;
+        fuzz::fresh_start(D, {"veskflux", "strip.run"});
+        driver_detail::first_word(D);
+        driver_detail::parameter_estimation_switch(D);
+    });
+    return 0;
+}
