@@ -174,6 +174,12 @@ TEST_F(UzRasters, StartUpStopsOnBadInput) {
         {"", " File vgf_svat.inp needed for vgf_par=1"},
         {"         1         9         5\n", " vgf-ROW-id of svat=          1 is greater than vgf_nrow"},
         {"         1         3        11\n", " vgf-COL-id of svat=          1 is greater than vgf_ncol"},
+        // Below the grid: the window of the rasters would start before it.
+        {"         1         3         0\n",
+         " vgf-COL-id of svat=          1 is below 1 in a row of the grid, in vgf_svat.inp, record 1"},
+        {"         2         3         5\n         1         3        -4\n",
+         " vgf-COL-id of svat=          1 is below 1 in a row of the grid, in vgf_svat.inp, record 2"},
+        {"         1        -2         5\n", " vgf-ROW-id of svat=          1 is below 0, in vgf_svat.inp, record 1"},
     };
     select({{"Hgw", 1}});
     for (const auto& cs : cases) {

@@ -229,6 +229,17 @@ void PRNVGFKEY() {
             if (fio::read_formatted(line, f, {&e, &y, &xc}) != 0) break;
             // Numbers outside the SVAT range cannot be placed; they are skipped.
             if (e < 0 || e > v.NXKREC) continue;
+            // Row 0 is a SVAT without a cell; a cell needs a row and a column
+            // of 1 or more, or the window of the grids would start before its
+            // first cell.
+            if (y < 0 || (y > 0 && xc < 1)) {
+                const std::string where =
+                    ", in vgf_svat.inp, record " + std::to_string(fio::unit(u).record_number());
+                fio::close(u);
+                prnvgf_stop_svatlog(y < 0 ? " vgf-ROW-id of svat= " + fmt1("I10", e) + " is below 0" + where
+                                          : " vgf-COL-id of svat= " + fmt1("I10", e) + " is below 1 in a row of the grid" +
+                                                where);
+            }
             g.VGF_IYE(e) = y;
             g.VGF_IXE(e) = xc;
             const int k = (v.KMAP.allocated() && e >= 1 && e <= v.KMAP.size()) ? v.KMAP(e) : 0;
