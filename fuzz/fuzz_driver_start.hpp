@@ -4,11 +4,17 @@
 // estimation block): a fresh run state from the command line, with the
 // translator's, the estimation's and the command-line table's state back to
 // that of a fresh process.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cfn_vcl.hpp"
 #include "driver_state.hpp"
+#include "fuzz_model_frame.hpp"
+#include "fuzz_support.hpp"
 #include "osd.hpp"
 #include "rf2gv_zor.hpp"
 #include "rf2gv_zor_conv.hpp"
@@ -42,6 +48,29 @@ inline void fresh_start(driver_detail::DriverState& D, std::vector<std::string> 
     VESK_UTL::VESK_UTL_GETSLASH(D.SLASH);
     CFN_VCL_SET("", D.IVCL);
     CFN_VCL_NARG(D.IVCL, D.NARG);
+}
+
+// One input of a start-up target: the bytes become FILE in the scratch
+// folder (beside the template's files, copied once), and the driver's
+// start-up runs from a fresh state with the command line ARGS through the
+// steps STEPS takes it, within the fuzzer's memory.
+template <class Steps>
+int start_up_input(const std::uint8_t* data, std::size_t size, const char* file, std::vector<std::string> args,
+                   Steps&& steps) {
+    enter_scratch();
+    static const std::filesystem::path scratch = std::filesystem::current_path();
+    std::error_code ec;
+    std::filesystem::current_path(scratch, ec);
+    copy_model_once(VESK_FUZZ_MODEL);
+    const std::string_view text = as_text(data, size);
+    if (!stays_inside(text)) return 0;
+    write_file(file, text);
+    run_within_memory([&] {
+        driver_detail::DriverState D;
+        fresh_start(D, std::move(args));
+        steps(D);
+    });
+    return 0;
 }
 
 }  // namespace fuzz

@@ -5,11 +5,10 @@
 // translation writes is not run (its readers have targets of their own).
 // The template's rasters and measurement files (VESK_FUZZ_MODEL) are copied
 // into the scratch folder once.
-#include <filesystem>
+#include <cstddef>
+#include <cstdint>
 
 #include "fuzz_driver_start.hpp"
-#include "fuzz_model_frame.hpp"
-#include "fuzz_support.hpp"
 
 // A machine of the fuzzer's size: a block beyond a quarter of a gigabyte is
 // refused by the allocator, and the program stops as it does on any machine
@@ -19,19 +18,8 @@ extern "C" const char* __asan_default_options() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::enter_scratch();
-    static const std::filesystem::path scratch = std::filesystem::current_path();
-    std::error_code ec;
-    std::filesystem::current_path(scratch, ec);
-    fuzz::copy_model_once(VESK_FUZZ_MODEL);
-    const std::string_view text = fuzz::as_text(data, size);
-    if (!fuzz::stays_inside(text)) return 0;
-    fuzz::write_file("strip.run", text);
-    fuzz::run_within_memory([] {
-        driver_detail::DriverState D;
-        fuzz::fresh_start(D, {"veskflux", "strip.run"});
+    return fuzz::start_up_input(data, size, "strip.run", {"veskflux", "strip.run"}, [](driver_detail::DriverState& D) {
         driver_detail::first_word(D);
         driver_detail::parameter_estimation_switch(D);
     });
-    return 0;
 }

@@ -115,29 +115,24 @@ bool drv_vgf_cells(int& IERR) {
         }
         // Row 0 is a unit without a cell; a cell in a row needs its column
         // too, or the window of the grid would start before its first one.
-        if (row > 0 && col == 0) {
-            const long long rec = fio::unit(u).record_number();
+        const auto refuse = [&](const std::string& l) {
             fio::close(u);
-            const std::string l = " vgf-COL-id of svat= " + vdx::fmt1("I10", n) + " is 0 in a row of the grid, in " +
-                                  file + ", record " + std::to_string(rec);
             detail::plog(l);
             detail::plog_flush();
             detail::pcon_all(l);
             detail::pcon_all(" Fatal error postvdx");
             IERR = -1;
             return false;
+        };
+        if (row > 0 && col == 0) {
+            const long long rec = fio::unit(u).record_number();
+            return refuse(" vgf-COL-id of svat= " + vdx::fmt1("I10", n) + " is 0 in a row of the grid, in " + file +
+                          ", record " + std::to_string(rec));
         }
         if (row > sel.VGFNROW || col > sel.VGFNCOL || row < 0 || col < 0) {
             const bool r = row > sel.VGFNROW || row < 0;
-            fio::close(u);
-            const std::string l = std::string(r ? " vgf-ROW-id of svat= " : " vgf-COL-id of svat= ") +
-                                  vdx::fmt1("I10", n) + (r ? " is greater than vgf_nrow" : " is greater than vgf_ncol");
-            detail::plog(l);
-            detail::plog_flush();
-            detail::pcon_all(l);
-            detail::pcon_all(" Fatal error postvdx");
-            IERR = -1;
-            return false;
+            return refuse(std::string(r ? " vgf-ROW-id of svat= " : " vgf-COL-id of svat= ") + vdx::fmt1("I10", n) +
+                          (r ? " is greater than vgf_nrow" : " is greater than vgf_ncol"));
         }
         sel.PVDX_VGF_IYE(n) = row;
         sel.PVDX_VGF_IXE(n) = col;
