@@ -162,6 +162,10 @@ TEST(HostileInput, IsRefusedNamingTheDamagedFile) {
          "CANNOT SPECIFY MORE THAN NSS STREAM SEGMENTS"},
         {"sfr_option", "sfr", "net.nam", "net.sfr", "REACHINPUT\n", "REACHINPUT\nSTREAMS\n", 99,
          "Invalid SFR2 Option: STREAMS"},
+        // No segments in the first period left the segments read with the
+        // header unspread: reaches whose depths were no numbers.
+        {"sfr_first_period", "sfr", "wide.nam", "wide.sfr", "\n2 0 0\n", "\n0 0 0\n", 99,
+         "STREAM SEGMENTS MUST BE DEFINED FOR FIRST STRESS PERIOD"},
         // A lake file without the control line of its lake array: the first
         // line of values, read as the control, sent the read into the BCF
         // file on unit 10.

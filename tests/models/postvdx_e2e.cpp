@@ -748,10 +748,12 @@ TEST(PostProcessorSetup, AGridCellOfAUnitBeyondTheModelIsLeftOutSerial) {
         const RunResult r = postcase::run(dir);
         ASSERT_EQ(r.status, 0) << r.console;
         const fs::path grid = postcase::raster(dir / "vdx" / "post_phead_0001", "post_phead_0001_" + year_date(3));
-        for (int col = 1; col <= 5; ++col) heads[extra].push_back(raster_value_at(grid, 100.0 * col - 50.0, 50.0));
+        // The first cell is a fixed head without a column: the grids start
+        // at the second.
+        for (int col = 2; col <= 5; ++col) heads[extra].push_back(raster_value_at(grid, 100.0 * col - 50.0, 50.0));
     }
     EXPECT_EQ(heads[1], heads[0]);
-    EXPECT_LT(heads[0][1], 0.0);
+    EXPECT_LT(heads[0][0], 0.0);
 }
 
 // A step call at the time of the previous one (nothing to form rates from)

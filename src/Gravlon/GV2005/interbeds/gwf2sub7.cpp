@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "interbed_output.hpp"
 #include "listing_out.hpp"
 #include "utl7.hpp"
+#include "vesk_array.hpp"
 #include "vuv7mpiutl.hpp"
 
 using GWFSUBMODULE::GWFSUBMODULE_DATA;
@@ -344,7 +346,17 @@ void sub_read_bed_counts(int IN, int IOUT, GWFSUBMODULE_DATA& D, const GLOBAL::G
             }
         }
     }
-    D.NDBNODE = static_cast<int>(kept) * D.NN;
+    // Every delay cell keeps a string of NN nodes (three values each): a
+    // count no memory holds is refused here, before the arrays are made.
+    const double nodes = kept * static_cast<double>(D.NN);
+    if (nodes > static_cast<double>(std::numeric_limits<int>::max()) ||
+        nodes * 3.0 * sizeof(double) > static_cast<double>(vesk::physical_memory_bytes())) {
+        package_file::stop_in_file(IN, IOUT,
+                                   "NN OF " + std::to_string(D.NN) + " NODES IN EACH OF " +
+                                       std::to_string(static_cast<long long>(kept)) +
+                                       " DELAY CELLS NEEDS MORE MEMORY THAN THIS MACHINE HAS");
+    }
+    D.NDBNODE = static_cast<int>(nodes);
     // Delay cells of the whole grid: a box may hold none.
     double spare = 0.0;
     PART.sum(owned, spare);

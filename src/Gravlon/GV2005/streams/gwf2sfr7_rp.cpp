@@ -570,12 +570,16 @@ void GWF2SFR7RP(int IN, int IUNITLAK, int KKPER, int IGRID) {
         stop_input(IN);
     }
     bool newdata = true;
-    if (D.ISEGCNT < 0) {
+    // Without parameters a first period of no segments would leave the
+    // segments read with the header unchecked and unspread: reaches without
+    // a rating, whose depths and gradients are no numbers.
+    if (D.ISEGCNT < 0 || (KKPER == 1 && D.ISEGCNT == 0 && D.NSFRPAR == 0)) {
         if (KKPER == 1) {
             out(IOUT, "");
             out(IOUT, "");
             out(IOUT, "  ***  STREAM SEGMENTS MUST BE DEFINED FOR FIRST STRESS PERIOD; CODE STOPPING ***");
-            stop_blank();
+            // Other packages' files have been read since the count was.
+            stop_input(IN);
         }
         if (D.NSFRPAR == 0 && D.IUNSAT == 0) {
             out(IOUT, "");
