@@ -26,15 +26,13 @@
 #include <functional>
 #include <map>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "../modvdx/coupled_year_soil.hpp"
 #include "../modvdx/soil_db_writer.hpp"
 #include "driver.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bcf7.hpp"
 #include "gwf2dxc1.hpp"
+#include "driver_in_process.hpp"
 #include "model_case.hpp"
 #include "osd.hpp"
 #include "tvk_data.hpp"
@@ -1055,21 +1053,9 @@ std::vector<YearCellHandover> year_handover_now() {
 // would (its console output goes to console.txt there); the stop status of
 // the run is returned.
 int year_run_in_process(const fs::path& dir, const std::function<void()>& observe) {
-    const fs::path here = fs::current_path();
-    fs::current_path(dir);
-    std::fflush(stdout);
-    const int saved_out = ::dup(1);
-    const int console = ::open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(console, 1);
-    ::close(console);
-    OSD_SET_ARGS(std::vector<std::string>{"veskflux", "year.run"});
     driver::set_step_observer(observe);
-    const int status = vesk_run_guarded([] { return DRIVER(); });
+    const int status = modeltest::run_driver_in(dir, {"veskflux", "year.run"});
     driver::set_step_observer({});
-    std::fflush(stdout);
-    ::dup2(saved_out, 1);
-    ::close(saved_out);
-    fs::current_path(here);
     return status;
 }
 

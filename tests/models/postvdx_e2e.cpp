@@ -12,12 +12,10 @@
 #include <numbers>
 #include <sstream>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "driver.hpp"
 #include "osd.hpp"
 #include "postvdx.hpp"
+#include "driver_in_process.hpp"
 #include "postvdx_case.hpp"
 #include "raster_probe.hpp"
 #include "tervik_hooks.hpp"
@@ -584,21 +582,9 @@ void crop_moisture_hook(int TASK1, int TASK2, bool NEWPERIOD, int& IERR) {
 // The coupled run through the driver inside this process (its console
 // output goes to console.txt in dir); observe runs after every step.
 int run_in_process(const fs::path& dir, const std::function<void()>& observe) {
-    const fs::path here = fs::current_path();
-    fs::current_path(dir);
-    std::fflush(stdout);
-    const int saved_out = ::dup(1);
-    const int console = ::open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(console, 1);
-    ::close(console);
-    OSD_SET_ARGS(std::vector<std::string>{"veskflux", "-components", "model.cmp"});
     driver::set_step_observer(observe);
-    const int status = vesk_run_guarded([] { return DRIVER(); });
+    const int status = modeltest::run_driver_in(dir, {"veskflux", "-components", "model.cmp"});
     driver::set_step_observer({});
-    std::fflush(stdout);
-    ::dup2(saved_out, 1);
-    ::close(saved_out);
-    fs::current_path(here);
     return status;
 }
 

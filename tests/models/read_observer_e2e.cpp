@@ -4,8 +4,6 @@
 // before that step is solved, and a stop thrown from it ends the run as any
 // stop does. Called after the solve, the targets would spend their runs in
 // the solver; called before the read, they would never reach the reader.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -14,6 +12,7 @@
 
 #include "driver.hpp"
 #include "gv2005_packages.hpp"
+#include "driver_in_process.hpp"
 #include "model_case.hpp"
 #include "osd.hpp"
 #include "vesk_main_guard.hpp"
@@ -43,24 +42,12 @@ fs::path three_step_case() {
 // console.txt) with an observer that records every call and stops the run
 // at step stop_at (never when negative).
 int run_observed(const fs::path& dir, int stop_at, std::vector<int>& calls) {
-    const fs::path here = fs::current_path();
-    fs::current_path(dir);
-    std::fflush(stdout);
-    const int saved_out = ::dup(1);
-    const int console = ::open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(console, 1);
-    ::close(console);
-    OSD_SET_ARGS(std::vector<std::string>{"veskflux", "model.nam"});
     driver::set_read_observer([&calls, stop_at](int step) {
         calls.push_back(step);
         if (step == stop_at) throw vesk::VeskStop(0, "");
     });
-    const int status = vesk_run_guarded([] { return DRIVER(); });
+    const int status = modeltest::run_driver_in(dir, {"veskflux", "model.nam"});
     driver::set_read_observer({});
-    std::fflush(stdout);
-    ::dup2(saved_out, 1);
-    ::close(saved_out);
-    fs::current_path(here);
     return status;
 }
 
