@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
+#include <cstdint>
 #include <string>
 
 #include "fio_units.hpp"
@@ -31,6 +31,7 @@ void progress_line(int LU, const char* TEXT, int WIDTH, int N) {
 namespace {
 
 constexpr int NPOS = 53;  // pressure positions -10 .. 42
+static_assert(NPOS <= 64, "the box table marks its positions in one word");
 
 void position_msg(int k, int b, float prz, int iprz, float fiprz) {
     fmt_unit(tvkctrl().LUNINFOSVAT,
@@ -83,14 +84,15 @@ void unsa_groundwater_class(VDX1VAR_T& v, int k, int nuig) {
 class BoxTable {
 public:
     BoxTable(std::array<float, NPOS>& cache, const UnsaColumn& c, int b, bool joined, bool crack)
-        : c_(c), cache_(cache), b_(b), joined_(joined), crack_(crack) {
-        cache_.fill(std::numeric_limits<float>::quiet_NaN());
-    }
+        : c_(c), cache_(cache), b_(b), joined_(joined), crack_(crack) {}
     float operator()(int ip) {
-        float& x = cache_[static_cast<std::size_t>(ip + 10)];
-        if (std::isnan(x)) {
+        const auto i = static_cast<std::size_t>(ip + 10);
+        float& x = cache_[i];
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        if ((known_ & bit) == 0) {
             const float f0 = F(c_.igc, ip), f1 = F(c_.igc + 1, ip);
             x = f0 + c_.figc * (f1 - f0);
+            known_ |= bit;
         }
         return x;
     }
@@ -103,6 +105,8 @@ private:
     std::array<float, NPOS>& cache_;
     int b_;
     bool joined_, crack_;
+    // Positions of cache_ computed for this box (bit ip + 10).
+    std::uint64_t known_ = 0;
 };
 
 // The target storage of box b from what enters it over the step: the

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
-#include <vector>
 
 #include "fio_units.hpp"
 #include "tvk_data.hpp"
@@ -38,10 +36,6 @@ void VDX1WC2PF(int TASK, int& IERR) {
     VDX1VAR_T& v = vdx1var();
     const TVKVAR_T& t = tvkvar();
     const int nlip = u.IPMIN, nuip = u.IPMAX;
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    // Column values of one box, computed only for the positions the search
-    // visits.
-    std::vector<float> w(static_cast<std::size_t>(nuip - nlip + 1));
     for (int k = 1; k <= t.NUK; ++k) {
         if (vdx1var().ISVACT(k) <= 0 || v.LRZPF(k) == 0) continue;
         check_profile(k);
@@ -70,15 +64,13 @@ void VDX1WC2PF(int TASK, int& IERR) {
                     ig = u.IGMAX - 1;
                     f = 1.0f;
                 }
-                std::fill(w.begin(), w.end(), nan);
+                // The box's storage at a position of the column's row: two
+                // loads and three operations, cheaper to repeat at the few
+                // positions the search visits twice than to remember.
                 const float scl = v.USCLTHSV(k);
                 auto W = [&](int ip) {
-                    float& c = w[static_cast<std::size_t>(ip - nlip)];
-                    if (std::isnan(c)) {
-                        const float s0 = u.STORBTB(b, ig, ip, ts), s1 = u.STORBTB(b, ig + 1, ip, ts);
-                        c = (s0 + (s1 - s0) * f) * scl;
-                    }
-                    return c;
+                    const float s0 = u.STORBTB(b, ig, ip, ts), s1 = u.STORBTB(b, ig + 1, ip, ts);
+                    return (s0 + (s1 - s0) * f) * scl;
                 };
                 const float sb = v.SSD(b, k);
                 if (dpgw <= 0.0f || sb < W(nuip) - 1e-6f || W(nlip) - W(nuip) <= 5e-6f) {
