@@ -10,6 +10,7 @@
 #include "tvk_msg.hpp"
 #include "unsatb.hpp"
 #include "vdx1gwln.hpp"
+#include "vdx1prep.hpp"
 #include "vdx1uzio.hpp"
 #include "vdx1var.hpp"
 #include "vdx1wc2pf.hpp"
@@ -253,7 +254,8 @@ double bd_step_changes(VDX1VAR_T& v, const TVKCTRL_T& c, int k, int nxb, double 
 }
 
 // The step's amounts into the sums of the output period, of the
-// post-processor, of the drainage systems and of the day.
+// post-processor, of the drainage systems and of the day (those of
+// kBdPeriodSums in bd_period_sweeps).
 void bd_period_sums(VDX1VAR_T& v, TVKVAR_T& t, const TVKCTRL_T& c, int k, int nxb, double dtgw) {
     const float dtgwr = static_cast<float>(dtgw);
     v.DECSICPER(k) += v.DECSICDTGW(k);
@@ -264,7 +266,6 @@ void bd_period_sums(VDX1VAR_T& v, TVKVAR_T& t, const TVKCTRL_T& c, int k, int nx
         v.QMPER(b, k) += v.QM(b, k) * dtgw;
         v.QMCCPER(b, k) += v.QMCC(b, k) * dtgw;
     }
-    for (const PeriodSum& s : kBdPeriodSums) (v.*s.per)(k) += (v.*s.step)(k) * dtgw;
     v.QINFCCPER(k) += v.QINFCCDTGW(k) * dtgwr;
     if (v.TEMPGWSV(k) <= -9998.0f) {
         v.TEMPCPER(k) = v.TEMPC_PVDX(k) = -9999.0;
@@ -289,6 +290,24 @@ void bd_period_sums(VDX1VAR_T& v, TVKVAR_T& t, const TVKCTRL_T& c, int k, int nx
         v.TRELDRY_DAY(k) += v.TRELDRY(k) * dtgwr;
         v.TRELWET_DAY(k) += v.TRELWET(k) * dtgwr;
         v.TRELSALT_DAY(k) += v.TRELSALT(k) * dtgwr;
+    }
+}
+
+// The sums of kBdPeriodSums, once the step's values are final: each pair
+// of arrays swept on its own, three streams through memory at a time
+// instead of a hundred interleaved; every sum takes the same additions.
+void bd_period_sweeps(VDX1VAR_T& v, int nuk, double dtgw) {
+    const vesk::Array<int, 1>& act = v.ISVACT;
+    const bool all = all_active(act, nuk);
+    for (const PeriodSum& s : kBdPeriodSums) {
+        vesk::Array<double, 1>& per = v.*s.per;
+        const vesk::Array<float, 1>& step = v.*s.step;
+        if (all) {
+            for (int k = 1; k <= nuk; ++k) per(k) += step(k) * dtgw;
+        } else {
+            for (int k = 1; k <= nuk; ++k)
+                if (act(k) > 0) per(k) += step(k) * dtgw;
+        }
     }
 }
 
@@ -378,6 +397,7 @@ void VDX1BD(int ISELSUZ, int& IERR) {
         bd_balance_error(v, k, nxb, dtgw, dsurf);
         ext.add(v.VCRDTGW(k), k);
     }
+    bd_period_sweeps(v, nuk, dtgw);
     bd_report_balance(c, ext);
     VUV7MPIBARRIER();
     if (VUV7MPIMASTERWRITE()) fmt_con("(A19,I8)", {"vdx1bd_end,     k =", nuk});

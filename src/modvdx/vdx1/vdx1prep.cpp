@@ -1,4 +1,6 @@
 #include "vdx1prep.hpp"
+
+#include <algorithm>
 #include "cropreg.hpp"
 
 #include "lusetb.hpp"
@@ -30,13 +32,19 @@ constexpr vesk::Array<double, 1> VDX1VAR_T::*kStepVolumes[] = {
 }  // namespace
 
 // Each array is swept on its own: one stream at a time through memory
-// instead of forty interleaved, and every value set is the same.
+// instead of forty interleaved, and every value set is the same. With
+// every SVAT active (the usual case) the sweeps only store.
 void VDX1INIDTGW() {
     VDX1VAR_T& v = vdx1var();
     const int nuk = tvkvar().NUK;
     const vesk::Array<int, 1>& act = v.ISVACT;
+    const bool all = all_active(act, nuk);
     for (auto m : kStepSums) {
         vesk::Array<float, 1>& a = v.*m;
+        if (all) {
+            std::fill_n(&a(1), nuk, 0.0f);
+            continue;
+        }
         for (int k = 1; k <= nuk; ++k)
             if (act(k) > 0) a(k) = 0.0f;
     }
@@ -45,6 +53,10 @@ void VDX1INIDTGW() {
     for (auto m : kStepVolumes) {
         vesk::Array<double, 1>& a = v.*m;
         if (!a.allocated()) continue;
+        if (all) {
+            std::fill_n(&a(1), nuk, 0.0);
+            continue;
+        }
         for (int k = 1; k <= nuk; ++k)
             if (act(k) > 0) a(k) = 0.0;
     }

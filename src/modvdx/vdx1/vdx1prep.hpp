@@ -5,6 +5,15 @@
 
 namespace vdx {
 
+// True when SVATs 1 to N are all active (ACT above 0): the per-step sweeps
+// then store without testing each SVAT, one stream through memory.
+inline bool all_active(const vesk::Array<int, 1>& ACT, int N) {
+    if (N < 1) return false;
+    for (int k = 1; k <= N; ++k)
+        if (ACT(k) <= 0) return false;
+    return true;
+}
+
 // Moves every active SVAT whose crop was harvested the day before (the crop
 // day of its crop slot at -1, for a vegetation type with a dynamic crop) one
 // step on in its land-use rotation, or back to the first step past the
