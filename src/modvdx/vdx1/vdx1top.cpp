@@ -20,6 +20,7 @@
 #include "vdx1var.hpp"
 #include "vdx1crpsoil.hpp"
 #include "vdx1o2stress.hpp"
+#include "vdx1prep.hpp"
 #include "vdx1topcrop.hpp"
 #include "vdx1wc2pf.hpp"
 
@@ -625,15 +626,24 @@ void top_keep_root_zone_minimum(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T&
 }
 
 // After the last sub-step: the step sums become the step's means, and the
-// root zone keeps its minimum storage.
+// root zone keeps its minimum storage. Each sum is swept on its own (a
+// column's minimum reads only that column's means, taken before it).
 void top_close_step(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, const TopStep& st, int nuk) {
+    const vesk::Array<int, 1>& act = v.ISVACT;
+    const bool all = all_active(act, nuk);
+    for (auto* a : {&v.PSWDTGW, &v.PGWDTGW, &v.PMDTGW, &v.PNETDTGW, &v.PGROSSDTGW, &v.ESPDTGW, &v.EICDTGW,
+                    &v.ETREFDTGW, &v.TPOTDTGW, &v.TACTDTGW, &v.TRELWET, &v.TRELSALT, &v.TREL, &v.EBSDTGW,
+                    &v.TRELDRY, &v.EPDDTGW, &v.EBSPOTDTGW, &v.HGDTGW}) {
+        vesk::Array<float, 1>& m = *a;
+        if (all) {
+            for (int k = 1; k <= nuk; ++k) m(k) /= st.rn;
+        } else {
+            for (int k = 1; k <= nuk; ++k)
+                if (act(k) > 0) m(k) /= st.rn;
+        }
+    }
     for (int k = 1; k <= nuk; ++k) {
-        if (v.ISVACT(k) <= 0) continue;
-        for (auto* a : {&v.PSWDTGW, &v.PGWDTGW, &v.PMDTGW, &v.PNETDTGW, &v.PGROSSDTGW, &v.ESPDTGW, &v.EICDTGW,
-                        &v.ETREFDTGW, &v.TPOTDTGW, &v.TACTDTGW, &v.TRELWET, &v.TRELSALT, &v.TREL, &v.EBSDTGW,
-                        &v.TRELDRY, &v.EPDDTGW, &v.EBSPOTDTGW, &v.HGDTGW})
-            (*a)(k) /= st.rn;
-        if (!(v.DPGWSV(k) > v.RZDPRVSV(k) + 0.1f)) continue;
+        if (act(k) <= 0 || !(v.DPGWSV(k) > v.RZDPRVSV(k) + 0.1f)) continue;
         top_keep_root_zone_minimum(v, u, l, k, st.DTGW);
     }
 }
