@@ -137,41 +137,73 @@ __attribute__((noinline, cold)) void svgwln_first_head(VDX1VAR_T& v, int B, int 
     log3("Value  prz, b=", B, IG, K, ",prz=", prz, v.DPGWSV(K), d);
 }
 
-// The part of the box function every call takes: the checks, the repair of
-// a pressure head not yet set, and the rows at which the box holds no
-// deficit (the groundwater at or above its top) or the root zone lies
-// wholly above a row at or above the surface. True with OUT set when that
-// settles the box; the column storage of a row near the surface is asked
-// for again and again (its zero value reads as not yet computed), so this
-// stays inline in the row sum.
-inline __attribute__((always_inline)) bool svgwln_settled(const UNSATB_T& u, VDX1VAR_T& v, int B, int IG, int K,
-                                                          float& OUT) {
-    const int s = v.ISOILSV(K), ts = v.CNPSV(K);
+// What the box function reads of column K at row IG besides the box's own
+// state (its head, position and flux): the same for every box of a row
+// sum, so taken once per row.
+struct GwlnColumn {
+    int K = 0, IG = 0, s = 0, ts = 0;
+    bool keep = false;  // the groundwater rose to the row or the root zone is dry: every box keeps its position
+    float d = 0.0f, dg = 0.0f, dgold = 0.0f, peq = 0.0f, pqt = 0.0f, sclk = 0.0f, sclth = 0.0f;
+};
+
+// Soil unit s and profile ts of column K, checked: a fault to stop on.
+inline void check_soil(const UNSATB_T& u, int s, int K) {
     if (s < 1 || s > u.NSPU) soil_unit_stop(s, K);
-    const float d = v.RZDPRVSV(K);
-    if (v.PHRZ(B, K) < -9998.0f) svgwln_first_head(v, B, IG, K, d);
+}
+
+// The column's values at row IG, once the lookup of box B at that row
+// passed its range check.
+inline GwlnColumn gwln_column(const UNSATB_T& u, const VDX1VAR_T& v, int B, int IG, int K, int s, int ts,
+                              float d) {
     check_lookup(u, B, IG, u.IPMIN, ts, K);
-    const float dg = u.DPGWTB(IG);
+    GwlnColumn c;
+    c.K = K;
+    c.IG = IG;
+    c.s = s;
+    c.ts = ts;
+    c.d = d;
+    c.dg = u.DPGWTB(IG);
+    c.dgold = v.DPGW_OLD(K);
+    c.peq = 0.5f * d - c.dgold;
+    c.pqt = 0.5f * d - c.dg;
+    c.keep = v.IGW_OLD(K) >= IG || v.LRZDRY(K) != 0;
+    c.sclk = v.USCLKSV(K);
+    c.sclth = v.USCLTHSV(K);
+    return c;
+}
+
+// A box whose pressure head was never set takes its first one before
+// anything reads it.
+inline void svgwln_head(VDX1VAR_T& v, int B, int IG, int K, float d) {
+    if (v.PHRZ(B, K) < -9998.0f) svgwln_first_head(v, B, IG, K, d);
+}
+
+// The rows at which box B holds no deficit (the groundwater at or above
+// its top) or the root zone lies wholly above a row at or above the
+// surface. True with OUT set when that settles the box.
+inline __attribute__((always_inline)) bool svgwln_settled(const UNSATB_T& u, const VDX1VAR_T& v,
+                                                          const GwlnColumn& c, int B, float& OUT) {
+    const float dg = c.dg, d = c.d;
     OUT = 0.0f;
-    if (B == 1 && IG < 1) {
+    if (B == 1 && c.IG < 1) {
         OUT = -dg;
         return true;
     }
     if (B == 2 && dg <= d) return true;
-    if (B == 3 && dg <= u.DPBOX2(s) + d) return true;
-    if (B >= 4 && dg <= -bottom_of_box(u, v, K, B - 1)) return true;
+    if (B == 3 && dg <= u.DPBOX2(c.s) + d) return true;
+    if (B >= 4 && dg <= -bottom_of_box(u, v, c.K, B - 1)) return true;
     return false;
 }
 
 // The box function past svgwln_settled: the box's pressure position at the
 // new row and its storage there.
-float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, int B, int IG, int K) {
-    const int ts = v.CNPSV(K);
-    const float d = v.RZDPRVSV(K);
+float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, const GwlnColumn& c, int B) {
+    const int IG = c.IG, K = c.K, ts = c.ts;
+    const float d = c.d;
     const float prz = v.PHRZ(B, K);
-    const float dg = u.DPGWTB(IG);
-    const float dgold = v.DPGW_OLD(K);
-    const float peq = 0.5f * d - dgold, pqt = 0.5f * d - dg;
+    const float dg = c.dg;
+    const float dgold = c.dgold;
+    const float peq = c.peq, pqt = c.pqt;
     if (peq < -9998.0f) log3("Value  peq, b=", B, IG, K, ",peq=", peq, dgold, d);
     if (pqt < -9998.0f) log3("Value  pqt, b=", B, IG, K, ",pqt=", pqt, dg, d);
     const float dub = B == 1 ? 0.9f * d : d + 0.3f;
@@ -183,9 +215,9 @@ float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, int B, int IG, int K) {
         f = v.FIPRZ(B, K);
         if (outside(f, -0.01f, 1.01f)) log1(label, B, IG, K, ",fip=", f);
     };
-    const float sclk = v.USCLKSV(K);
+    const float sclk = c.sclk;
     bool adjust = false;
-    if (!(v.IGW_OLD(K) >= IG || v.LRZDRY(K) != 0)) {
+    if (!c.keep) {
         const bool inbox = -bottom_of_box(u, v, K, B - 1) < dgold && dgold <= -bottom_of_box(u, v, K, B);
         adjust = dub >= dgold || (prz > pqt + 1e-4f && inbox);
     }
@@ -199,16 +231,16 @@ float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, int B, int IG, int K) {
         float z = (u.QSSTB(IG, c0, ts) + v.FIPRZ(B, K) * (u.QSSTB(IG, c0 + 1, ts) - u.QSSTB(IG, c0, ts))) * sclk;
         if (std::min(0.0f, v.QM(B, K)) > z) z = 0.5f * z + 0.5f * v.QM(B, K);
         bool found = false;
-        for (int c = c0; c < u.IPMAX; ++c) {
-            const float lo = u.QSSTB(IG, c, ts) * sclk, hi = u.QSSTB(IG, c + 1, ts) * sclk;
+        for (int q = c0; q < u.IPMAX; ++q) {
+            const float lo = u.QSSTB(IG, q, ts) * sclk, hi = u.QSSTB(IG, q + 1, ts) * sclk;
             if (lo <= z && z <= hi) {
                 float fc = hi - lo > 1e-6f ? (z - lo) / (hi - lo) : 0.0f;
                 if (outside(fc, -0.01f, 1.01f)) log1("Value  fip_1, b=", B, IG, K, ",fip=", fc);
                 fc = std::clamp(fc, 0.0f, 1.0f);
-                const float ha = VDX1PHPOS(c, fc);
+                const float ha = VDX1PHPOS(q, fc);
                 const float hs = prz - (dg - dgold);
                 if (ha >= hs) {
-                    ip = c;
+                    ip = q;
                     f = fc;
                 } else {
                     float x = 0.0f;
@@ -259,7 +291,7 @@ float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, int B, int IG, int K) {
     f = std::clamp(f, 0.0f, 1.0f);
     check_lookup(u, B, IG, ip, ts, K);
     const float s0 = u.STORBTB(B, IG, ip, ts), s1 = u.STORBTB(B, IG, ip + 1, ts);
-    return (s0 + f * (s1 - s0)) * v.USCLTHSV(K);
+    return (s0 + f * (s1 - s0)) * c.sclth;
 }
 
 }  // namespace
@@ -271,9 +303,14 @@ float SVGWLNFU(int B, int IG, int K) {
     }
     const UNSATB_T& u = unsatb();
     VDX1VAR_T& v = vdx1var();
+    const int s = v.ISOILSV(K), ts = v.CNPSV(K);
+    check_soil(u, s, K);
+    const float d = v.RZDPRVSV(K);
+    svgwln_head(v, B, IG, K, d);
+    const GwlnColumn c = gwln_column(u, v, B, IG, K, s, ts, d);
     float out = 0.0f;
-    if (svgwln_settled(u, v, B, IG, K, out)) return out;
-    return svgwln_moved(u, v, B, IG, K);
+    if (svgwln_settled(u, v, c, B, out)) return out;
+    return svgwln_moved(u, v, c, B);
 }
 
 namespace {
@@ -284,10 +321,18 @@ void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
     const std::uint64_t bit = IG >= -2 && IG <= 61 ? std::uint64_t{1} << (IG + 2) : 0;
     if (v.SGWLNHOLD && (v.SGWLNHELD[static_cast<std::size_t>(K)] & bit) != 0) return;
     const long lines = gwln_lines;
+    // The checks and the column's values once per row: every box of the
+    // row passes the same checks as the first.
+    const int s = v.ISOILSV(K), ts = v.CNPSV(K);
+    if (u.NBOX >= 1) check_soil(u, s, K);
+    const float d = v.RZDPRVSV(K);
+    GwlnColumn c;
     double sum = 0.0;
     for (int b = 1; b <= u.NBOX; ++b) {
+        svgwln_head(v, b, IG, K, d);
+        if (b == 1) c = gwln_column(u, v, b, IG, K, s, ts, d);
         float sb = 0.0f;
-        if (!svgwln_settled(u, v, b, IG, K, sb)) sb = svgwln_moved(u, v, b, IG, K);
+        if (!svgwln_settled(u, v, c, b, sb)) sb = svgwln_moved(u, v, c, b);
         if (sb < -100.0f || sb > 0.0f) {
             ++gwln_lines;
             fmt_unit(sgwln_log(), "(A12,E15.7,A3,I2,A4,I3,A3,I10)",
