@@ -271,6 +271,38 @@ TEST_F(Balance, RunoffAndRunOnFollowTheirResistances) {
     EXPECT_NEAR(v.SPD(2), 0.03f, 1e-7f);
 }
 
+// The step sums start from zero and the period sums take the step for every
+// active SVAT up to the last one, whether all are active or one is not; an
+// inactive SVAT keeps its step and period sums as they were.
+TEST_F(Balance, PeriodSumsTakeEveryActiveSvatAndPassAnInactiveOne) {
+    auto& v = vdx::vdx1var();
+    step(0.01f, 0.002f, 0.001f);
+    for (int k = 1; k <= NSV; ++k) {
+        EXPECT_NEAR(v.PMPER(k), 0.01, 1e-9) << k;
+        EXPECT_GT(v.TACTPER(k), 0.0) << k;
+        EXPECT_EQ(v.TACTPER(k), v.TACTPER(1)) << k;
+        EXPECT_EQ(v.QINFPER(k), v.QINFPER(1)) << k;
+        EXPECT_EQ(v.EBSPER(k), v.EBSPER(1)) << k;
+    }
+    const double pm = v.PMPER(2), tact = v.TACTPER(2), qinf = v.QINFPER(2), ebs = v.EBSPER(2);
+    const float pmstep = v.PMDTGW(2), tactstep = v.TACTDTGW(2);
+    v.ISVACT(2) = 0;
+    step(0.02f, 0.002f, 0.001f);
+    EXPECT_EQ(v.PMDTGW(2), pmstep);
+    EXPECT_EQ(v.TACTDTGW(2), tactstep);
+    EXPECT_EQ(v.PMPER(2), pm);
+    EXPECT_EQ(v.TACTPER(2), tact);
+    EXPECT_EQ(v.QINFPER(2), qinf);
+    EXPECT_EQ(v.EBSPER(2), ebs);
+    for (int k : {1, 3}) {
+        EXPECT_NEAR(v.PMPER(k), pm + 0.02, 1e-9) << k;
+        EXPECT_GT(v.QINFPER(k), qinf) << k;
+    }
+    EXPECT_EQ(v.TACTPER(3), v.TACTPER(1));
+    EXPECT_EQ(v.QINFPER(3), v.QINFPER(1));
+    EXPECT_EQ(v.EBSPER(3), v.EBSPER(1));
+}
+
 // A year of daily steps on three SVATs: wet weeks, cloudbursts that pond
 // above the micro-relief, dry spells with sprinkling from groundwater, and
 // ponding that runs off (two resistances) or takes in surface water. Every
