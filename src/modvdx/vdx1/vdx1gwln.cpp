@@ -146,7 +146,7 @@ struct GwlnColumn {
     float d = 0.0f, dg = 0.0f, dgold = 0.0f, peq = 0.0f, pqt = 0.0f, sclk = 0.0f, sclth = 0.0f;
 };
 
-// Soil unit s and profile ts of column K, checked: a fault to stop on.
+// Soil unit s of column K must be one the tables hold: a fault to stop on.
 inline void check_soil(const UNSATB_T& u, int s, int K) {
     if (s < 1 || s > u.NSPU) soil_unit_stop(s, K);
 }
