@@ -294,6 +294,23 @@ float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, const GwlnColumn& c, int B) 
     return (s0 + f * (s1 - s0)) * c.sclth;
 }
 
+// The box function past svgwln_settled. Most boxes keep their position at
+// the new row (the groundwater rose to it, or the root zone is dry) with a
+// fraction in range and nothing to report: their storage is the table's at
+// that position, taken here without the whole search; svgwln_moved does
+// the rest and gives the same value for these.
+inline __attribute__((always_inline)) float svgwln_box(const UNSATB_T& u, VDX1VAR_T& v, const GwlnColumn& c,
+                                                       int B) {
+    const int K = c.K, IG = c.IG;
+    const int ip = v.IPRZ(B, K);
+    const float f = v.FIPRZ(B, K);
+    if (!c.keep || c.peq < -9998.0f || c.pqt < -9998.0f || !(f >= 0.0f && f <= 1.0f) || ip >= u.IPMAX)
+        return svgwln_moved(u, v, c, B);
+    check_lookup(u, B, IG, ip, c.ts, K);
+    const float s0 = u.STORBTB(B, IG, ip, c.ts), s1 = u.STORBTB(B, IG, ip + 1, c.ts);
+    return (s0 + f * (s1 - s0)) * c.sclth;
+}
+
 }  // namespace
 
 float SVGWLNFU(int B, int IG, int K) {
@@ -310,7 +327,7 @@ float SVGWLNFU(int B, int IG, int K) {
     const GwlnColumn c = gwln_column(u, v, B, IG, K, s, ts, d);
     float out = 0.0f;
     if (svgwln_settled(u, v, c, B, out)) return out;
-    return svgwln_moved(u, v, c, B);
+    return svgwln_box(u, v, c, B);
 }
 
 namespace {
@@ -332,7 +349,7 @@ void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
         svgwln_head(v, b, IG, K, d);
         if (b == 1) c = gwln_column(u, v, b, IG, K, s, ts, d);
         float sb = 0.0f;
-        if (!svgwln_settled(u, v, c, b, sb)) sb = svgwln_moved(u, v, c, b);
+        if (!svgwln_settled(u, v, c, b, sb)) sb = svgwln_box(u, v, c, b);
         if (sb < -100.0f || sb > 0.0f) {
             ++gwln_lines;
             fmt_unit(sgwln_log(), "(A12,E15.7,A3,I2,A4,I3,A3,I10)",
