@@ -50,13 +50,10 @@ void bd_groundwater_rows(VDX1VAR_T& v, int nuk, int nuig) {
 }
 
 // Box storages at the step's groundwater level, between the two rows.
-void bd_box_storages(VDX1VAR_T& v, int nuk, int nxb) {
+void bd_box_storages(VDX1VAR_T& v, int nuk) {
     for (int k = 1; k <= nuk; ++k) {
         if (v.ISVACT(k) != 1) continue;
-        for (int b = 1; b <= nxb; ++b) {
-            const float s0 = SVGWLNFU(b, v.IGWC(k), k), s1 = SVGWLNFU(b, v.IGWC(k) + 1, k);
-            v.SSD(b, k) = s0 + (s1 - s0) * v.FIGWC(k);
-        }
+        svgwln_level_storages(k, v.IGWC(k), v.FIGWC(k));
     }
 }
 
@@ -373,7 +370,7 @@ void VDX1BD(int ISELSUZ, int& IERR) {
     // The box storages below may set a box's first head, and the step's
     // end moves the boxes.
     sgwln_hold_end();
-    bd_box_storages(v, nuk, nxb);
+    bd_box_storages(v, nuk);
     // Each column's ponding, fluxes and capillary return read and write
     // that column alone: one sweep.
     for (int k = 1; k <= nuk; ++k) {

@@ -330,6 +330,26 @@ float SVGWLNFU(int B, int IG, int K) {
     return svgwln_box(u, v, c, B);
 }
 
+void svgwln_level_storages(int K, int IG, float FR) {
+    const UNSATB_T& u = unsatb();
+    VDX1VAR_T& v = vdx1var();
+    const int s = v.ISOILSV(K), ts = v.CNPSV(K);
+    if (u.NBOX >= 1) check_soil(u, s, K);
+    const float d = v.RZDPRVSV(K);
+    GwlnColumn c0, c1;
+    for (int b = 1; b <= u.NBOX; ++b) {
+        // The calls of SVGWLNFU(b, IG, K) and SVGWLNFU(b, IG + 1, K) in turn.
+        float s0 = 0.0f, s1 = 0.0f;
+        svgwln_head(v, b, IG, K, d);
+        if (b == 1) c0 = gwln_column(u, v, b, IG, K, s, ts, d);
+        if (!svgwln_settled(u, v, c0, b, s0)) s0 = svgwln_box(u, v, c0, b);
+        svgwln_head(v, b, IG + 1, K, d);
+        if (b == 1) c1 = gwln_column(u, v, b, IG + 1, K, s, ts, d);
+        if (!svgwln_settled(u, v, c1, b, s1)) s1 = svgwln_box(u, v, c1, b);
+        v.SSD(b, K) = s0 + (s1 - s0) * FR;
+    }
+}
+
 namespace {
 
 // The row sum of VDX1SGWLNKIG on the instances its callers hold.

@@ -15,6 +15,10 @@ float VDX1PHPOS(int IP, float FIP);
 // Storage of box B of local SVAT K for a groundwater level at row IG. May
 // set PHRZ(B, K) when it was never set.
 float SVGWLNFU(int B, int IG, int K);
+// Each box's storage SSD(b, K) for a level a fraction FR of the way from
+// row IG to row IG + 1: SVGWLNFU at both rows, box by box, as
+// s0 + (s1 - s0) * FR, with the column's values taken once per row.
+void svgwln_level_storages(int K, int IG, float FR);
 
 // Makes sure that SGWLN(IG, K) holds the column storage for row IG.
 void VDX1SGWLNKIG(int K, int IG);
