@@ -501,6 +501,58 @@ inline bool apply_blank_rule(char& c, bool bz) {
     return true;
 }
 
+// Digits that the type holds exactly, scaled by a power of ten that it holds
+// exactly, give the correctly rounded value in one multiplication or
+// division: the value the full conversion gives, far cheaper. False when the
+// number is outside that range.
+template <class T>
+bool exact_real(std::uint64_t mantissa, long e10, bool neg, T& out) {
+    using Limits = std::numeric_limits<T>;
+    constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << Limits::digits;
+    constexpr int kExactPower = Limits::digits == 24 ? 10 : 22;  // 5^10 < 2^24, 5^22 < 2^53
+    if (mantissa > kExactMantissa || e10 < -kExactPower || e10 > kExactPower) return false;
+    static constexpr T kPow10[] = {T(1e0),  T(1e1),  T(1e2),  T(1e3),  T(1e4),  T(1e5),  T(1e6),  T(1e7),
+                                   T(1e8),  T(1e9),  T(1e10), T(1e11), T(1e12), T(1e13), T(1e14), T(1e15),
+                                   T(1e16), T(1e17), T(1e18), T(1e19), T(1e20), T(1e21), T(1e22)};
+    const T m = static_cast<T>(mantissa);
+    const T v = e10 >= 0 ? m * kPow10[e10] : m / kPow10[-e10];
+    out = neg ? -v : v;
+    return true;
+}
+
+// The common field, [blanks][sign]digits[.digits][blanks] with at most 18
+// digits and no blank between them, in one pass. False for anything else,
+// which the full decode then reads (or refuses) as before.
+template <class T>
+bool plain_real(std::string_view field, std::size_t i, int d, int k, T& out) {
+    const std::size_t n = field.size();
+    const bool neg = take_sign(field, i);
+    std::uint64_t mantissa = 0;
+    int ndigits = 0, frac_digits = 0;
+    bool point = false;
+    for (; i < n; ++i) {
+        const unsigned dg = static_cast<unsigned char>(field[i]) - static_cast<unsigned>('0');
+        if (dg < 10) {
+            mantissa = mantissa * 10 + dg;
+            ++ndigits;
+            frac_digits += point;
+        } else if (field[i] == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (ndigits == 0 || ndigits > 18) return false;
+    for (; i < n; ++i)
+        if (!is_edit_blank(field[i])) return false;
+    if (mantissa == 0) {
+        out = neg ? -T(0) : T(0);
+        return true;
+    }
+    const long e10 = point ? -static_cast<long>(k) - frac_digits : -static_cast<long>(k) - d;
+    return exact_real(mantissa, e10, neg, out);
+}
+
 template <class T>
 bool decode_real_t(std::string_view field, int d, int k, bool bz, T& out) {
     std::size_t i = 0;
@@ -509,6 +561,7 @@ bool decode_real_t(std::string_view field, int d, int k, bool bz, T& out) {
         out = 0;
         return true;
     }
+    if (!bz && plain_real(field, i, d, k, out)) return true;
     if (n - i > 2 * static_cast<std::size_t>(kMaxNumericWidth)) return false;  // longer than buf
     // "NaN", "Inf" and "Infinity" are refused like any other word that is no
     // number: a non-finite value read from a model file would run through
@@ -523,11 +576,19 @@ bool decode_real_t(std::string_view field, int d, int k, bool bz, T& out) {
     int int_digits = -1;  // digits before the point; -1 while no point seen
     int first_nonzero = -1;
     bool exp_seen = false;
+    // The digits as one integer while it stays exact, for the short route
+    // below.
+    std::uint64_t mantissa = 0;
+    bool mantissa_exact = true;
     for (; i < n; ++i) {
         char c = field[i];
         if (!apply_blank_rule(c, bz)) continue;
         if (c >= '0' && c <= '9') {
             if (c != '0' && first_nonzero < 0) first_nonzero = ndigits;
+            if (first_nonzero >= 0) {
+                if (ndigits - first_nonzero < 19) mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+                else mantissa_exact = false;
+            }
             buf[nb++] = c;
             ++ndigits;
         } else if (c == '.' && int_digits < 0) {
@@ -569,6 +630,8 @@ bool decode_real_t(std::string_view field, int d, int k, bool bz, T& out) {
         out = neg ? -T(0) : T(0);
         return true;
     }
+    if (mantissa_exact && exact_real(mantissa, exponent - static_cast<long>(ndigits - int_digits), neg, out))
+        return true;
     buf[nb++] = 'e';
     auto er = std::to_chars(buf + nb, buf + sizeof buf, exponent);
     nb = static_cast<int>(er.ptr - buf);
@@ -603,7 +666,8 @@ bool decode_int(std::string_view field, bool bz, std::int64_t& out) {
         if (!apply_blank_rule(c, bz)) continue;
         if (c < '0' || c > '9') return false;
         auto dgt = static_cast<std::uint64_t>(c - '0');
-        if (acc > (limit - dgt) / 10) return false;
+        // 18 digits cannot overflow; only longer numbers need the test.
+        if (ndigits >= 18 && acc > (limit - dgt) / 10) return false;
         acc = acc * 10 + dgt;
         ++ndigits;
     }

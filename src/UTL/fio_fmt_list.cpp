@@ -201,7 +201,9 @@ struct ListReader::State {
     }
 };
 
-int ListReader::read(const std::vector<FTarget>& targets, std::string* error) {
+int ListReader::read(const std::vector<FTarget>& targets, std::string* error) { return read_items(targets, error); }
+
+int ListReader::read_items(std::span<const FTarget> targets, std::string* error) {
     if (error) error->clear();
     State st{*this, error};
     return st.run(detail::TargetList{targets});
@@ -222,14 +224,48 @@ int ListReader::read_array(std::span<std::int32_t> values, std::string* error) {
     return st.run(detail::ArrayList<std::int32_t>{values});
 }
 
-int read_list(RecordSource& src, const std::vector<FTarget>& targets, std::string* error) {
+namespace {
+// The buffers of the one-shot reads, lent to each read in turn; a read that
+// starts inside another finds them lent out and uses fresh ones.
+struct ListScratch {
+    std::string line, item, repeat_value;
+    bool busy = false;
+};
+thread_local ListScratch list_scratch;
+}  // namespace
+
+int ListReader::read_once(RecordSource& src, std::span<const FTarget> targets, std::string* error) {
     ListReader r(src);
-    return r.read(targets, error);
+    if (list_scratch.busy) return r.read_items(targets, error);
+    struct Lend {
+        ListReader& r;
+        explicit Lend(ListReader& reader) : r(reader) { swap(); list_scratch.busy = true; }
+        ~Lend() { swap(); list_scratch.busy = false; }
+        void swap() {
+            r.line_.swap(list_scratch.line);
+            r.item_.swap(list_scratch.item);
+            r.repeat_value_.swap(list_scratch.repeat_value);
+        }
+    } lend(r);
+    return r.read_items(targets, error);
+}
+
+int read_list(RecordSource& src, const std::vector<FTarget>& targets, std::string* error) {
+    return ListReader::read_once(src, targets, error);
 }
 
 int read_list(std::string_view text, const std::vector<FTarget>& targets, std::string* error) {
     detail::ViewSource src(text);
-    return read_list(src, targets, error);
+    return ListReader::read_once(src, targets, error);
+}
+
+int read_list(RecordSource& src, std::initializer_list<FTarget> targets, std::string* error) {
+    return ListReader::read_once(src, std::span<const FTarget>(targets.begin(), targets.size()), error);
+}
+
+int read_list(std::string_view text, std::initializer_list<FTarget> targets, std::string* error) {
+    detail::ViewSource src(text);
+    return ListReader::read_once(src, std::span<const FTarget>(targets.begin(), targets.size()), error);
 }
 
 }  // namespace fio
