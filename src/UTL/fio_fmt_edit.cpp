@@ -658,6 +658,25 @@ bool decode_int(std::string_view field, bool bz, std::int64_t& out) {
         return true;
     }
     const bool neg = take_sign(field, i);
+    // The common field: digits, then nothing or blanks, at most 18 digits
+    // (which cannot overflow).
+    if (!bz) {
+        std::size_t j = i;
+        std::uint64_t v = 0;
+        for (; j < n && j - i < 18; ++j) {
+            const unsigned dg = static_cast<unsigned char>(field[j]) - static_cast<unsigned>('0');
+            if (dg >= 10) break;
+            v = v * 10 + dg;
+        }
+        if (j > i) {
+            std::size_t t = j;
+            while (t < n && is_edit_blank(field[t])) ++t;
+            if (t == n) {
+                out = neg ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
+                return true;
+            }
+        }
+    }
     std::uint64_t acc = 0;
     const std::uint64_t limit = neg ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
     int ndigits = 0;
