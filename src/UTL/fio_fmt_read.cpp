@@ -117,7 +117,7 @@ private:
     // missing columns count as blanks).
     std::string_view field(std::size_t w) {
         std::string_view f;
-        if (pos_ < line_.size()) f = std::string_view(line_).substr(pos_, w);
+        if (pos_ < line_.size()) f = std::string_view(line_.data() + pos_, std::min(w, line_.size() - pos_));
         pos_ += w;
         return f;
     }
