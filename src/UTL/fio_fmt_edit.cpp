@@ -482,6 +482,15 @@ inline char edit_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<cha
 // Moves i past the leading blanks; false when nothing else is left (an
 // all-blank numeric field reads as zero).
 inline bool skip_leading_blanks(std::string_view field, std::size_t& i) {
+    // Numbers stand right-aligned in wide fields: eight blanks at a time
+    // first, then one by one (tabs included).
+    constexpr std::uint64_t kEightBlanks = 0x2020202020202020ull;
+    while (i + 8 <= field.size()) {
+        std::uint64_t w;
+        std::memcpy(&w, field.data() + i, 8);
+        if (w != kEightBlanks) break;
+        i += 8;
+    }
     while (i < field.size() && is_edit_blank(field[i])) ++i;
     return i < field.size();
 }
