@@ -4,6 +4,7 @@
 // field allocates.
 #include "fio_fmt_internal.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -488,7 +489,11 @@ inline bool skip_leading_blanks(std::string_view field, std::size_t& i) {
     while (i + 8 <= field.size()) {
         std::uint64_t w;
         std::memcpy(&w, field.data() + i, 8);
-        if (w != kEightBlanks) break;
+        const std::uint64_t other = w ^ kEightBlanks;  // non-zero bytes: no blank
+        if (other != 0) {
+            if constexpr (std::endian::native == std::endian::little) i += static_cast<std::size_t>(std::countr_zero(other)) / 8;
+            break;
+        }
         i += 8;
     }
     while (i < field.size() && is_edit_blank(field[i])) ++i;

@@ -225,6 +225,8 @@ private:
 class ListReader {
 public:
     explicit ListReader(RecordSource& src) : src_(src) {}
+    ListReader(const ListReader&) = delete;  // its buffers are its own
+    ListReader& operator=(const ListReader&) = delete;
     int read(const std::vector<FTarget>& targets, std::string* error = nullptr);
     int read_array(std::span<float> values, std::string* error = nullptr);
     int read_array(std::span<double> values, std::string* error = nullptr);
@@ -236,13 +238,17 @@ public:
     // one-shot read_list), so repeated reads allocate nothing.
     static int read_once(RecordSource& src, std::span<const FTarget> targets, std::string* error);
 
+    // The record, quoted item and repeated value of a read.
+    struct Buffers {
+        std::string line, item, repeat_value;
+    };
+
 private:
     int read_items(std::span<const FTarget> targets, std::string* error);
 
     RecordSource& src_;
-    std::string line_;
-    std::string item_;
-    std::string repeat_value_;
+    Buffers own_;
+    Buffers* buf_ = &own_;
 };
 
 int read_list(RecordSource& src, const std::vector<FTarget>& targets, std::string* error = nullptr);
