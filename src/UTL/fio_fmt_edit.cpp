@@ -4,6 +4,7 @@
 // field allocates.
 #include "fio_fmt_internal.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -482,6 +483,19 @@ inline char edit_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<cha
 // Moves i past the leading blanks; false when nothing else is left (an
 // all-blank numeric field reads as zero).
 inline bool skip_leading_blanks(std::string_view field, std::size_t& i) {
+    // Numbers stand right-aligned in wide fields: eight blanks at a time
+    // first, then one by one (tabs included).
+    constexpr std::uint64_t kEightBlanks = 0x2020202020202020ull;
+    while (i + 8 <= field.size()) {
+        std::uint64_t w;
+        std::memcpy(&w, field.data() + i, 8);
+        const std::uint64_t other = w ^ kEightBlanks;  // non-zero bytes: no blank
+        if (other != 0) {
+            if constexpr (std::endian::native == std::endian::little) i += static_cast<std::size_t>(std::countr_zero(other)) / 8;
+            break;
+        }
+        i += 8;
+    }
     while (i < field.size() && is_edit_blank(field[i])) ++i;
     return i < field.size();
 }
@@ -501,6 +515,58 @@ inline bool apply_blank_rule(char& c, bool bz) {
     return true;
 }
 
+// Digits that the type holds exactly, scaled by a power of ten that it holds
+// exactly, give the correctly rounded value in one multiplication or
+// division: the value the full conversion gives, far cheaper. False when the
+// number is outside that range.
+template <class T>
+bool exact_real(std::uint64_t mantissa, long e10, bool neg, T& out) {
+    using Limits = std::numeric_limits<T>;
+    constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << Limits::digits;
+    constexpr int kExactPower = Limits::digits == 24 ? 10 : 22;  // 5^10 < 2^24, 5^22 < 2^53
+    if (mantissa > kExactMantissa || e10 < -kExactPower || e10 > kExactPower) return false;
+    static constexpr T kPow10[] = {T(1e0),  T(1e1),  T(1e2),  T(1e3),  T(1e4),  T(1e5),  T(1e6),  T(1e7),
+                                   T(1e8),  T(1e9),  T(1e10), T(1e11), T(1e12), T(1e13), T(1e14), T(1e15),
+                                   T(1e16), T(1e17), T(1e18), T(1e19), T(1e20), T(1e21), T(1e22)};
+    const T m = static_cast<T>(mantissa);
+    const T v = e10 >= 0 ? m * kPow10[e10] : m / kPow10[-e10];
+    out = neg ? -v : v;
+    return true;
+}
+
+// The common field, [blanks][sign]digits[.digits][blanks] with at most 18
+// digits and no blank between them, in one pass. False for anything else,
+// which the full decode then reads (or refuses) as before.
+template <class T>
+bool plain_real(std::string_view field, std::size_t i, int d, int k, T& out) {
+    const std::size_t n = field.size();
+    const bool neg = take_sign(field, i);
+    std::uint64_t mantissa = 0;
+    int ndigits = 0, frac_digits = 0;
+    bool point = false;
+    for (; i < n; ++i) {
+        const unsigned dg = static_cast<unsigned char>(field[i]) - static_cast<unsigned>('0');
+        if (dg < 10) {
+            mantissa = mantissa * 10 + dg;
+            ++ndigits;
+            frac_digits += point;
+        } else if (field[i] == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (ndigits == 0 || ndigits > 18) return false;
+    for (; i < n; ++i)
+        if (!is_edit_blank(field[i])) return false;
+    if (mantissa == 0) {
+        out = neg ? -T(0) : T(0);
+        return true;
+    }
+    const long e10 = point ? -static_cast<long>(k) - frac_digits : -static_cast<long>(k) - d;
+    return exact_real(mantissa, e10, neg, out);
+}
+
 template <class T>
 bool decode_real_t(std::string_view field, int d, int k, bool bz, T& out) {
     std::size_t i = 0;
@@ -509,6 +575,7 @@ bool decode_real_t(std::string_view field, int d, int k, bool bz, T& out) {
         out = 0;
         return true;
     }
+    if (!bz && plain_real(field, i, d, k, out)) return true;
     if (n - i > 2 * static_cast<std::size_t>(kMaxNumericWidth)) return false;  // longer than buf
     // "NaN", "Inf" and "Infinity" are refused like any other word that is no
     // number: a non-finite value read from a model file would run through
@@ -523,11 +590,19 @@ bool decode_real_t(std::string_view field, int d, int k, bool bz, T& out) {
     int int_digits = -1;  // digits before the point; -1 while no point seen
     int first_nonzero = -1;
     bool exp_seen = false;
+    // The digits as one integer while it stays exact, for the short route
+    // below.
+    std::uint64_t mantissa = 0;
+    bool mantissa_exact = true;
     for (; i < n; ++i) {
         char c = field[i];
         if (!apply_blank_rule(c, bz)) continue;
         if (c >= '0' && c <= '9') {
             if (c != '0' && first_nonzero < 0) first_nonzero = ndigits;
+            if (first_nonzero >= 0) {
+                if (ndigits - first_nonzero < 19) mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+                else mantissa_exact = false;
+            }
             buf[nb++] = c;
             ++ndigits;
         } else if (c == '.' && int_digits < 0) {
@@ -569,6 +644,8 @@ bool decode_real_t(std::string_view field, int d, int k, bool bz, T& out) {
         out = neg ? -T(0) : T(0);
         return true;
     }
+    if (mantissa_exact && exact_real(mantissa, exponent - static_cast<long>(ndigits - int_digits), neg, out))
+        return true;
     buf[nb++] = 'e';
     auto er = std::to_chars(buf + nb, buf + sizeof buf, exponent);
     nb = static_cast<int>(er.ptr - buf);
@@ -595,6 +672,25 @@ bool decode_int(std::string_view field, bool bz, std::int64_t& out) {
         return true;
     }
     const bool neg = take_sign(field, i);
+    // The common field: digits, then nothing or blanks, at most 18 digits
+    // (which cannot overflow).
+    if (!bz) {
+        std::size_t j = i;
+        std::uint64_t v = 0;
+        for (; j < n && j - i < 18; ++j) {
+            const unsigned dg = static_cast<unsigned char>(field[j]) - static_cast<unsigned>('0');
+            if (dg >= 10) break;
+            v = v * 10 + dg;
+        }
+        if (j > i) {
+            std::size_t t = j;
+            while (t < n && is_edit_blank(field[t])) ++t;
+            if (t == n) {
+                out = neg ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
+                return true;
+            }
+        }
+    }
     std::uint64_t acc = 0;
     const std::uint64_t limit = neg ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
     int ndigits = 0;
@@ -603,7 +699,8 @@ bool decode_int(std::string_view field, bool bz, std::int64_t& out) {
         if (!apply_blank_rule(c, bz)) continue;
         if (c < '0' || c > '9') return false;
         auto dgt = static_cast<std::uint64_t>(c - '0');
-        if (acc > (limit - dgt) / 10) return false;
+        // 18 digits cannot overflow; only longer numbers need the test.
+        if (ndigits >= 18 && acc > (limit - dgt) / 10) return false;
         acc = acc * 10 + dgt;
         ++ndigits;
     }

@@ -57,7 +57,7 @@ private:
 
 // Items of a generic read and of the typed array reads, seen as targets.
 struct TargetList {
-    const std::vector<FTarget>& v;
+    std::span<const FTarget> v;
     std::size_t size() const { return v.size(); }
     FTarget operator[](std::size_t i) const { return v[i]; }
 };

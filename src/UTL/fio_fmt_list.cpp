@@ -51,7 +51,7 @@ struct ListReader::State {
     }
 
     Tok next() {
-        std::string& line = r.line_;
+        std::string& line = r.buf_->line;
         for (;;) {
             while (pos < line.size() && is_list_blank(line[pos])) ++pos;
             if (pos >= line.size()) {  // a record end counts as a blank
@@ -93,8 +93,8 @@ struct ListReader::State {
                 }
                 Tok t = value();
                 if (t != Tok::Value) return t;
-                r.repeat_value_.assign(text);
-                text = r.repeat_value_;
+                r.buf_->repeat_value.assign(text);
+                text = r.buf_->repeat_value;
                 repeat_null = false;
                 repeat_quoted = quoted;
                 return Tok::Value;
@@ -104,7 +104,7 @@ struct ListReader::State {
     }
 
     Tok value() {
-        std::string& line = r.line_;
+        std::string& line = r.buf_->line;
         char q = line[pos];
         if (q != '\'' && q != '"') {
             std::size_t j = pos;
@@ -115,7 +115,7 @@ struct ListReader::State {
             return Tok::Value;
         }
         // Quoted text may go on in the next record; the record end adds nothing.
-        r.item_.clear();
+        r.buf_->item.clear();
         ++pos;
         for (;;) {
             if (pos >= line.size()) {
@@ -127,17 +127,17 @@ struct ListReader::State {
             char c = line[pos++];
             if (c == q) {
                 if (pos < line.size() && line[pos] == q) {
-                    r.item_.push_back(q);
+                    r.buf_->item.push_back(q);
                     ++pos;
                     continue;
                 }
                 break;
             }
-            r.item_.push_back(c);
+            r.buf_->item.push_back(c);
         }
         if (pos < line.size() && !is_list_separator(line[pos]))
-            return data_error("Text after a closing quote: \"" + r.item_ + line[pos] + "\"");
-        text = r.item_;
+            return data_error("Text after a closing quote: \"" + r.buf_->item + line[pos] + "\"");
+        text = r.buf_->item;
         quoted = true;
         return Tok::Value;
     }
@@ -175,7 +175,7 @@ struct ListReader::State {
 
     template <class Items>
     int run(Items items) {
-        if (int s = r.src_.next_record(r.line_); s != IOS_OK) {
+        if (int s = r.src_.next_record(r.buf_->line); s != IOS_OK) {
             end(s);
             return s;
         }
@@ -184,7 +184,7 @@ struct ListReader::State {
             if (repeat_left > 0) {
                 --repeat_left;
                 if (!repeat_null) {
-                    if (int s = assign(t, r.repeat_value_, repeat_quoted, i)) return s;
+                    if (int s = assign(t, r.buf_->repeat_value, repeat_quoted, i)) return s;
                 }
                 continue;
             }
@@ -201,7 +201,9 @@ struct ListReader::State {
     }
 };
 
-int ListReader::read(const std::vector<FTarget>& targets, std::string* error) {
+int ListReader::read(const std::vector<FTarget>& targets, std::string* error) { return read_items(targets, error); }
+
+int ListReader::read_items(std::span<const FTarget> targets, std::string* error) {
     if (error) error->clear();
     State st{*this, error};
     return st.run(detail::TargetList{targets});
@@ -222,14 +224,45 @@ int ListReader::read_array(std::span<std::int32_t> values, std::string* error) {
     return st.run(detail::ArrayList<std::int32_t>{values});
 }
 
-int read_list(RecordSource& src, const std::vector<FTarget>& targets, std::string* error) {
+namespace {
+// The buffers of the one-shot reads, lent to each read in turn; a read that
+// starts inside another finds them lent out and uses its own.
+struct ListScratch {
+    ListReader::Buffers buffers;
+    bool busy = false;
+};
+thread_local ListScratch list_scratch;
+}  // namespace
+
+int ListReader::read_once(RecordSource& src, std::span<const FTarget> targets, std::string* error) {
     ListReader r(src);
-    return r.read(targets, error);
+    if (list_scratch.busy) return r.read_items(targets, error);
+    struct Lend {
+        explicit Lend(ListReader& r) {
+            r.buf_ = &list_scratch.buffers;
+            list_scratch.busy = true;
+        }
+        ~Lend() { list_scratch.busy = false; }
+    } lend(r);
+    return r.read_items(targets, error);
+}
+
+int read_list(RecordSource& src, const std::vector<FTarget>& targets, std::string* error) {
+    return ListReader::read_once(src, targets, error);
 }
 
 int read_list(std::string_view text, const std::vector<FTarget>& targets, std::string* error) {
     detail::ViewSource src(text);
-    return read_list(src, targets, error);
+    return ListReader::read_once(src, targets, error);
+}
+
+int read_list(RecordSource& src, std::initializer_list<FTarget> targets, std::string* error) {
+    return ListReader::read_once(src, std::span<const FTarget>(targets.begin(), targets.size()), error);
+}
+
+int read_list(std::string_view text, std::initializer_list<FTarget> targets, std::string* error) {
+    detail::ViewSource src(text);
+    return ListReader::read_once(src, std::span<const FTarget>(targets.begin(), targets.size()), error);
 }
 
 }  // namespace fio

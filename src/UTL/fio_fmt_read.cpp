@@ -117,7 +117,7 @@ private:
     // missing columns count as blanks).
     std::string_view field(std::size_t w) {
         std::string_view f;
-        if (pos_ < line_.size()) f = std::string_view(line_).substr(pos_, w);
+        if (pos_ < line_.size()) f = std::string_view(line_.data() + pos_, std::min(w, line_.size() - pos_));
         pos_ += w;
         return f;
     }
@@ -152,17 +152,55 @@ int read_any(RecordSource& src, std::string& line, const Format& fmt, Items item
     return r.run();
 }
 
+// A one-shot read keeps its record in a buffer of the thread that outlives
+// the call, so reading record after record allocates nothing. A read that
+// starts inside another (a record source that reads itself) gets its own.
+class LineScratch {
+public:
+    LineScratch() : line_(busy_ ? own_ : shared_), owner_(!busy_) { busy_ = true; }
+    ~LineScratch() {
+        if (owner_) busy_ = false;
+    }
+    LineScratch(const LineScratch&) = delete;
+    LineScratch& operator=(const LineScratch&) = delete;
+    std::string& line() { return line_; }
+
+private:
+    static thread_local std::string shared_;
+    static thread_local bool busy_;
+    std::string own_;
+    std::string& line_;
+    bool owner_;
+};
+thread_local std::string LineScratch::shared_;
+thread_local bool LineScratch::busy_ = false;
+
+int read_once(RecordSource& src, const Format& fmt, std::span<const FTarget> targets, std::string* error) {
+    LineScratch scratch;
+    return read_any(src, scratch.line(), fmt, detail::TargetList{targets}, error);
+}
+
 }  // namespace
 
 int read_formatted(RecordSource& src, const Format& fmt, const std::vector<FTarget>& targets, std::string* error) {
-    FormattedReader r(src);
-    return r.read(fmt, targets, error);
+    return read_once(src, fmt, targets, error);
 }
 
 int read_formatted(std::string_view record, const Format& fmt, const std::vector<FTarget>& targets,
                    std::string* error) {
     detail::ViewSource src(record);
-    return read_formatted(src, fmt, targets, error);
+    return read_once(src, fmt, targets, error);
+}
+
+int read_formatted(RecordSource& src, const Format& fmt, std::initializer_list<FTarget> targets,
+                   std::string* error) {
+    return read_once(src, fmt, std::span<const FTarget>(targets.begin(), targets.size()), error);
+}
+
+int read_formatted(std::string_view record, const Format& fmt, std::initializer_list<FTarget> targets,
+                   std::string* error) {
+    detail::ViewSource src(record);
+    return read_once(src, fmt, std::span<const FTarget>(targets.begin(), targets.size()), error);
 }
 
 int FormattedReader::read(const Format& fmt, const std::vector<FTarget>& targets, std::string* error) {

@@ -1,6 +1,8 @@
 // Compiling edit lists (formatted output is in fio_fmt_write.cpp).
 #include "fio_format.hpp"
 
+#include <cstdint>
+
 #include "fio_fmt_internal.hpp"
 #include "vesk_stop.hpp"
 
@@ -397,9 +399,23 @@ Format::Format(std::string_view text) : text_(text) {
 
 const Format& cached_format(std::string_view text) {
     static std::map<std::string, std::unique_ptr<Format>, std::less<>> cache;
+    // Readers look their format up once per record, nearly always from the
+    // same literal: a small table keyed by where the text lies answers those
+    // without walking the map. The text itself is compared, so a buffer that
+    // held another format before finds its own.
+    struct Memo {
+        const char* data = nullptr;
+        std::size_t size = 0;
+        const Format* format = nullptr;
+    };
+    thread_local Memo memo[64];
+    Memo& m = memo[(reinterpret_cast<std::uintptr_t>(text.data()) >> 3 ^ text.size()) % 64];
+    if (m.format != nullptr && m.data == text.data() && m.size == text.size() && m.format->text() == text)
+        return *m.format;
     auto it = cache.find(text);
     if (it == cache.end())
         it = cache.emplace(std::string(text), std::make_unique<Format>(text)).first;
+    m = Memo{text.data(), text.size(), it->second.get()};
     return *it->second;
 }
 

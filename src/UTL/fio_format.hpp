@@ -32,6 +32,7 @@
 #include "fio_records.hpp"
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -192,6 +193,12 @@ int read_formatted(RecordSource& src, const Format& fmt, const std::vector<FTarg
 // The same on a string in memory (one record; '/' meets the end of file).
 int read_formatted(std::string_view record, const Format& fmt,
                    const std::vector<FTarget>& targets, std::string* error = nullptr);
+// The same for a list of targets written at the call, without building a
+// vector for each read.
+int read_formatted(RecordSource& src, const Format& fmt, std::initializer_list<FTarget> targets,
+                   std::string* error = nullptr);
+int read_formatted(std::string_view record, const Format& fmt, std::initializer_list<FTarget> targets,
+                   std::string* error = nullptr);
 
 // Reuses its record buffer across reads (one row per read in array readers).
 class FormattedReader {
@@ -218,6 +225,8 @@ private:
 class ListReader {
 public:
     explicit ListReader(RecordSource& src) : src_(src) {}
+    ListReader(const ListReader&) = delete;  // its buffers are its own
+    ListReader& operator=(const ListReader&) = delete;
     int read(const std::vector<FTarget>& targets, std::string* error = nullptr);
     int read_array(std::span<float> values, std::string* error = nullptr);
     int read_array(std::span<double> values, std::string* error = nullptr);
@@ -225,17 +234,28 @@ public:
 
     // Implementation state, kept here so buffers survive between reads.
     struct State;
+    // One read statement on src with buffers that outlive the call (the
+    // one-shot read_list), so repeated reads allocate nothing.
+    static int read_once(RecordSource& src, std::span<const FTarget> targets, std::string* error);
+
+    // The record, quoted item and repeated value of a read.
+    struct Buffers {
+        std::string line, item, repeat_value;
+    };
 
 private:
+    int read_items(std::span<const FTarget> targets, std::string* error);
+
     RecordSource& src_;
-    std::string line_;
-    std::string item_;
-    std::string repeat_value_;
+    Buffers own_;
+    Buffers* buf_ = &own_;
 };
 
 int read_list(RecordSource& src, const std::vector<FTarget>& targets, std::string* error = nullptr);
 // An internal read: the text is one record.
 int read_list(std::string_view text, const std::vector<FTarget>& targets,
               std::string* error = nullptr);
+int read_list(RecordSource& src, std::initializer_list<FTarget> targets, std::string* error = nullptr);
+int read_list(std::string_view text, std::initializer_list<FTarget> targets, std::string* error = nullptr);
 
 }  // namespace fio

@@ -51,9 +51,15 @@ public:
         return table;
     }
 
+    // Readers ask for the same unit record after record: the last unit
+    // found is kept and forgotten whenever the table changes.
     Unit* find(int n) {
+        if (n == found_number_ && found_ != nullptr) return found_;
         auto it = units_.find(n);
-        return it == units_.end() ? nullptr : it->second.get();
+        if (it == units_.end()) return nullptr;
+        found_number_ = n;
+        found_ = it->second.get();
+        return found_;
     }
 
     std::vector<int> numbers() const {
@@ -82,6 +88,7 @@ public:
         if (it == units_.end()) return 0;
         keep_input_place(n, *it->second);
         int e = it->second->close_file(delete_file);
+        forget_found();
         units_.erase(it);
         return e;
     }
@@ -112,6 +119,7 @@ public:
             keep_input_place(n, *u);
             u->close_file(false);
         }
+        forget_found();
         units_.clear();
         connect_console();
         std::fflush(stdout);
@@ -157,10 +165,18 @@ private:
         OpenSpec spec;
         spec.status = Status::Old;
         spec.action = action;
+        forget_found();
         units_[n] = std::make_unique<Unit>(Unit::Key{}, n, name, std::string{}, spec, -1, f);
     }
 
+    void forget_found() {
+        found_number_ = 0;
+        found_ = nullptr;
+    }
+
     std::map<int, std::unique_ptr<Unit>> units_;
+    int found_number_ = 0;
+    Unit* found_ = nullptr;
     bool started_ = false;
 };
 
@@ -256,6 +272,7 @@ int UnitTable::open(int n, const std::string& path, OpenSpec spec) {
     }
     // A sequential write into an existing file cuts off what follows it.
     u->check_truncate_ = spec.access == Access::Sequential;
+    forget_found();
     units_[n] = std::move(u);
     return 0;
 }

@@ -394,6 +394,24 @@ TEST(FioFieldAppend, FieldsEqualTheInterpretedRecord) {
 }
 
 
+// An integer field edited alone must equal the interpreter's Iw at the edges
+// of its width: a value that just fits, one that is one digit too long or
+// has no room for its sign (asterisks), the extremes of 64 bits and fields
+// wider than the usual ones.
+TEST(FioFieldAppend, IntegerFieldsAtTheEdgesOfTheirWidth) {
+    const std::vector<std::int64_t> values = {0, 9, 10, -1, -9, -10, 12345, -12345, std::numeric_limits<std::int64_t>::max(),
+                                              std::numeric_limits<std::int64_t>::min()};
+    for (int w : {1, 2, 5, 6, 18, 19, 20, 24, 25, 40}) {
+        for (std::int64_t v : values) {
+            std::string rec = "x";
+            fio::append_int_field(rec, v, w);
+            const Records want = write("(I" + std::to_string(w) + ")", {v});
+            ASSERT_EQ(want.size(), 1u);
+            EXPECT_EQ(rec, "x" + want[0]) << "I" << w << " of " << v;
+        }
+    }
+}
+
 // The significant digits of E and G fields against the C library's own
 // correctly rounded conversion, over random single and double values of
 // every magnitude, the exact halfway cases (integers ending in 5 beyond the

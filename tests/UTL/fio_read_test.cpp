@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <system_error>
 
 namespace {
 
@@ -240,6 +245,79 @@ TEST(FioFixedInput, FloatTargetsRoundOnce) {
     // exact half-way value and then round down to even.
     ASSERT_EQ(fio::read_formatted("1.00000005960464477540", fio::Format("(F30.0)"), {&f}), 0);
     EXPECT_EQ(f, std::nextafter(1.0f, 2.0f));
+}
+
+// Reading a number must give the nearest value of the target's type to the
+// decimal text, whatever route the reader takes for short fields: the
+// reference is the library's correctly rounded conversion of the same text.
+template <class T>
+void expect_nearest(const std::string& text, const std::string& record, const char* format, bool as_list = true) {
+    T ref{};
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), ref);
+    ASSERT_EQ(r.ec, std::errc()) << text;
+    T fixed = -99, listed = -99;
+    ASSERT_EQ(fio::read_formatted(record, fio::Format(format), {&fixed}), 0) << record;
+    if (as_list) {
+        ASSERT_EQ(fio::read_list(record, {&listed}), 0) << record;
+    } else {
+        listed = ref;
+    }
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(static_cast<double>(fixed)), std::bit_cast<std::uint64_t>(static_cast<double>(ref)))
+        << format << " \"" << record << "\" gives " << fixed << ", nearest is " << ref;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(static_cast<double>(listed)), std::bit_cast<std::uint64_t>(static_cast<double>(ref)))
+        << "list \"" << record << "\"";
+}
+
+TEST(FioFixedInput, NumbersReadAsTheNearestValueOfTheirType) {
+    // The edges of the short route: 2^24 and 2^53 digits, ten and twenty-two
+    // decimals, one past each, negative values and zeros.
+    for (const char* t : {"16777216", "16777217", "1677721.7", "16777.219", "0.0000000001", "0.00000000001",
+                          "1234567.8", "0.1", "-0.3", "-0", "0.000", "9007199254740992", "9007199254740993",
+                          "0.0000000000000000000001", "123456789012345678", "1234567890123456789", "3.4028235",
+                          "-99999.99", "1e10", "1.5E-3", "7.0000001"}) {
+        SCOPED_TRACE(t);
+        const std::string text = t;
+        const std::string record = std::string(30 - text.size(), ' ') + text;
+        expect_nearest<float>(text, record, "(F30.0)");
+        expect_nearest<double>(text, record, "(F30.0)");
+    }
+    // A sweep of digits and decimal places across the short route's range
+    // and past it.
+    std::uint64_t x = 88172645463325252ull;
+    for (int i = 0; i < 4000; ++i) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        const int ndig = 1 + static_cast<int>(x % 19);
+        std::string digits = std::to_string(x >> 8).substr(0, static_cast<std::size_t>(ndig));
+        const int frac = static_cast<int>((x >> 40) % static_cast<std::uint64_t>(ndig + 12));
+        if (frac > ndig) digits.insert(0, static_cast<std::size_t>(frac - ndig), '0');
+        std::string text = digits;
+        text.insert(text.size() - static_cast<std::size_t>(std::min<int>(frac, static_cast<int>(text.size()))), ".");
+        if (x & 1) text.insert(0, "-");
+        SCOPED_TRACE(text);
+        expect_nearest<float>(text, std::string(40 - text.size(), ' ') + text, "(F40.0)");
+        expect_nearest<double>(text, std::string(40 - text.size(), ' ') + text, "(F40.0)");
+    }
+}
+
+TEST(FioFixedInput, ImpliedDecimalsAndScaleFactorKeepTheNearestValue) {
+    struct Case {
+        const char* format;
+        const char* record;
+        const char* value;  // the decimal the field stands for
+    };
+    for (const Case& c : std::vector<Case>{
+             {"(F10.3)", "   1234567", "1234.567"},
+             {"(F10.9)", "  16777217", "0.016777217"},
+             {"(-3PF10.0)", "    1.2345", "1234.5"},
+             {"(2PF10.0)", "      0.07", "0.0007"},
+             {"(BZ,F10.2)", "  1.1     ", "1.1"},
+             {"(BZ,F10.2)", "  11      ", "110000"},
+             {"(F10.2)", "  1 1     ", "0.11"},
+         }) {
+        SCOPED_TRACE(std::string(c.format) + " \"" + c.record + "\"");
+        expect_nearest<float>(c.value, c.record, c.format, false);
+        expect_nearest<double>(c.value, c.record, c.format, false);
+    }
 }
 
 // ---------------------------------------------------------------- list-directed

@@ -43,7 +43,7 @@ bool area(const Ctx& c) {
         c.IERR = -1;
     };
     int status = u < 0 ? fio::IOS_ERR_DATA : 0;
-    std::string line;
+    std::string line, code;
     while (status == 0) {
         status = next_text(u, line, 72);
         if (status != 0) break;
@@ -68,7 +68,6 @@ bool area(const Ctx& c) {
         }
         int nr2 = 0, lu = 0;
         float a = 0, s = 0, pv = 0, rzd = 0;
-        std::string code;
         // A record that does not decode ends the reading; none of it is kept.
         if (fio::read_formatted(line, fio::cached_format("(I10,F10.0,2F8.0,2X,A20,I6,F8.0)"),
                                 {&nr2, &a, &s, &pv, &code, &lu, &rzd}) != 0)

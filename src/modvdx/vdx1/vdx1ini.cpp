@@ -351,13 +351,17 @@ void ini_boxfrac(int NUK) {
     const VDX1VAR_T& v = vdx1var();
     const int unit = IGETUNIT(1001, 10000);
     if (unit < 0 || OSD_OPEN2(unit, 1, "boxfrac_svat.out", "REPLACE,FORMATTED,SEQUENTIAL") != 0) return;
-    const fio::Format& f = fio::cached_format("(I10,F10.3)");
+    // One record per SVAT, (I10,F10.3), edited field by field.
+    std::string rec;
     for (int k = 1; k <= NUK; ++k) {
         int b = 1;
         for (int j = 1; j <= u.NBOX - 1; ++j)
             if (v.HGW(k) < v.SURFLSV(k) + box_bottom(k, j) && v.SURFLSV(k) + box_bottom(k, j + 1) <= v.HGW(k))
                 b = j + 1;
-        fio::write_line(unit, fio::format_string(f, {k, static_cast<float>(b) / static_cast<float>(u.NBOX)}));
+        rec.clear();
+        fio::append_int_field(rec, k, 10);
+        fio::append_fixed_field(rec, static_cast<float>(b) / static_cast<float>(u.NBOX), 10, 3);
+        fio::write_line(unit, rec);
     }
     fio::close(unit);
     if (fio::is_open(tvkctrl().LUNINFOSVAT)) fio::unit(tvkctrl().LUNINFOSVAT).flush();

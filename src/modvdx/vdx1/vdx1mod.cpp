@@ -67,8 +67,9 @@ bool read_svats(const std::string& file, int LOGUNIT, int& IERR, F read) {
     int iu = mod_open_in(file);
     if (iu < 0) return true;
     auto& f = fio::unit(iu);
+    std::string line;
     for (int i = 1; i <= tvkvar().NXKREC; ++i) {
-        std::string line;
+        line.clear();
         int k = -1;
         if (f.read_record(line) == 0) k = svat_of(line);
         line.resize(50, ' ');
@@ -97,11 +98,14 @@ bool VDX1SOILMOD(int OXYGENSTRESS_MDL, int SALTSTRESS_MDL, int INFILTRATION_MDL,
     v.USCL5SV.fill(1.0f);
     u.LUSCL = fio::exists("uscl_svat.inp");
     if (u.LUSCL && !read_svats("uscl_svat.inp", LOGUNIT, IERR, [&](int k, const std::string& l) {
-            int n = ISBL(l, 35, 42) ? 3 : 4;
-            std::vector<fio::FTarget> t{&v.USCLTHSV(k), &v.USCLKSV(k), &v.USCL3SV(k), &v.USCLDPSV(k)};
-            t.resize(static_cast<std::size_t>(n), t[0]);
-            if (fio::read_formatted(std::string_view(l), fio::cached_format("(10X,4F8.0)"), t) != 0) return false;
-            if (n == 3) v.USCLDPSV(k) = -9999.0f;
+            // A blank fourth field leaves the depth undefined.
+            const bool three = ISBL(l, 35, 42);
+            const fio::Format& f4 = fio::cached_format("(10X,4F8.0)");
+            const int e = three ? fio::read_formatted(std::string_view(l), f4, {&v.USCLTHSV(k), &v.USCLKSV(k), &v.USCL3SV(k)})
+                                : fio::read_formatted(std::string_view(l), f4,
+                                                      {&v.USCLTHSV(k), &v.USCLKSV(k), &v.USCL3SV(k), &v.USCLDPSV(k)});
+            if (e != 0) return false;
+            if (three) v.USCLDPSV(k) = -9999.0f;
             v.USCL5SV(k) = 1.0f;
             if (!ISBL(l, 43, 50) &&
                 fio::read_formatted(std::string_view(l), fio::cached_format("(42X,F8.0)"), {&v.USCL5SV(k)}) != 0)
