@@ -14,9 +14,6 @@
 
 namespace vdx {
 
-float CropArray::r(int col, int row) const { return std::bit_cast<float>(w[at(col, row)]); }
-void CropArray::set_r(int col, float v, int row) { w[at(col, row)] = std::bit_cast<std::uint32_t>(v); }
-
 std::vector<std::uint32_t> CropArray::words() const {
     std::vector<std::uint32_t> v;
     if (!has_words()) return v;

@@ -18,6 +18,7 @@
 // allocation, the store and recall, the save and restore and the state
 // record all walk those tables.
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -50,8 +51,8 @@ struct CropArray {
     std::size_t at(int col, int row = 1) const {
         return static_cast<std::size_t>(col - 1) * stride + static_cast<std::size_t>(row - 1);
     }
-    float r(int col, int row = 1) const;
-    void set_r(int col, float v, int row = 1);
+    float r(int col, int row = 1) const { return std::bit_cast<float>(w[at(col, row)]); }
+    void set_r(int col, float v, int row = 1) { w[at(col, row)] = std::bit_cast<std::uint32_t>(v); }
     int i(int col, int row = 1) const { return static_cast<std::int32_t>(w[at(col, row)]); }
     void set_i(int col, int v, int row = 1) { w[at(col, row)] = static_cast<std::uint32_t>(v); }
     bool l(int col, int row = 1) const { return (w[at(col, row)] & 1u) != 0; }
