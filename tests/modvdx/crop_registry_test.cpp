@@ -86,7 +86,7 @@ TEST_F(CropRegistryTest, RegistriesHaveTheirCounts) {
     // no store writes.
     for (CropRegistry* r : {&vdx::corvalkvar(), &vdx::corvalindkvar()})
         for (CropArray& a : r->a) {
-            std::fill(a.w.begin(), a.w.end(), 0x5A5A5A5Au);
+            a.fill_words(0x5A5A5A5Au);
             std::fill(a.t.begin(), a.t.end(), std::string(11, 'z'));
         }
     CropRegistry before = vdx::corvalkvar(), ind_before = vdx::corvalindkvar();
@@ -95,7 +95,7 @@ TEST_F(CropRegistryTest, RegistriesHaveTheirCounts) {
     vdx::CORVALINDKVARSTO(1, 10);
     auto changed = [](const CropRegistry& a, const CropRegistry& b) {
         int n = 0;
-        for (std::size_t i = 0; i < a.a.size(); ++i) n += (a.a[i].w != b.a[i].w || a.a[i].t != b.a[i].t) ? 1 : 0;
+        for (std::size_t i = 0; i < a.a.size(); ++i) n += (a.a[i].words() != b.a[i].words() || a.a[i].t != b.a[i].t) ? 1 : 0;
         return n;
     };
     EXPECT_EQ(changed(before, vdx::corvalkvar()), 169);
@@ -103,7 +103,7 @@ TEST_F(CropRegistryTest, RegistriesHaveTheirCounts) {
     // Slot 2 was not touched.
     for (std::size_t i = 0; i < before.a.size(); ++i) {
         const CropArray& a = vdx::corvalkvar().a[i];
-        if (!a.w.empty()) {
+        if (a.has_words()) {
             EXPECT_EQ(a.w[a.at(2)], before.a[i].w[before.a[i].at(2)]) << "array " << i + 1;
         }
     }
@@ -113,7 +113,7 @@ TEST_F(CropRegistryTest, RegistriesHaveTheirCounts) {
     for (const vdx::KvarRow& r : vdx::kvar_rows()) {
         CropArray& a = vdx::corvalkvar()(r.k);
         const std::uint32_t v = r.type == vdx::CropElem::R ? std::bit_cast<std::uint32_t>(3.5f) : 3u;
-        std::fill(a.w.begin(), a.w.end(), v);
+        a.fill_words(v);
     }
     vdx::corvalkvar()(18).set_i(1, 4);  // leaf class counts
     vdx::corvalkvar()(21).set_i(1, 4);
@@ -214,7 +214,7 @@ TEST_F(CropRegistryTest, AllocationGivesTheInitialValues) {
     EXPECT_EQ(k(54).rows, 36);
     const CropRegistry& i = vdx::corvalindkvar();
     EXPECT_EQ(i(18).r(1), -999999.0f);  // dhprep_ind
-    EXPECT_EQ(i(ino::in_crop_period_prev_ind).w[1], 0xFFFFFFFFu);
+    EXPECT_EQ(i(ino::in_crop_period_prev_ind).w[i(ino::in_crop_period_prev_ind).at(2)], 0xFFFFFFFFu);
     const CropRegistry& s = vdx::corvalkvar_sav();
     EXPECT_EQ(s(23).r(1), -9999.0f);  // the saved dhprep starts otherwise than its registry array
     EXPECT_EQ(s(kno::in_crop_period).w[0], 0u);  // saved copies that only the first save would make exist
@@ -337,8 +337,11 @@ TEST_F(CropRegistryTest, SaveAndRestoreBitForBit) {
         auto mark = [](CropRegistry& r, std::uint32_t salt) {
             for (std::size_t i = 0; i < r.a.size(); ++i) {
                 CropArray& a = r.a[i];
-                for (std::size_t j = 0; j < a.w.size(); ++j)
-                    a.w[j] = static_cast<std::uint32_t>(1000 * i + j) ^ salt;
+                for (int c = 1; c <= (a.has_words() ? a.cols : 0); ++c)
+                    for (int e = 1; e <= a.rows; ++e) {
+                        const auto j = static_cast<std::size_t>((c - 1) * a.rows + e - 1);
+                        a.w[a.at(c, e)] = static_cast<std::uint32_t>(1000 * i + j) ^ salt;
+                    }
                 for (std::string& t : a.t) t = salt == 0 ? "undefined  " : "changed    ";
             }
         };
@@ -356,12 +359,12 @@ TEST_F(CropRegistryTest, SaveAndRestoreBitForBit) {
         }
         for (int n = 1; n <= vdx::kKvarCount; ++n) {
             const CropArray& want = n == kno::Trel ? k1(n) : k0(n);
-            EXPECT_EQ(vdx::corvalkvar()(n).w, want.w) << n;
+            EXPECT_EQ(vdx::corvalkvar()(n).words(), want.words()) << n;
             EXPECT_EQ(vdx::corvalkvar()(n).t, want.t) << n;
         }
         for (int n = 1; n <= vdx::kIndKvarCount; ++n) {
             const bool moves = n != ino::Trel_ind && (ioind == 1 || n == ino::wsoindyld || n == ino::wagptind);
-            EXPECT_EQ(vdx::corvalindkvar()(n).w, moves ? i0(n).w : i1(n).w) << n;
+            EXPECT_EQ(vdx::corvalindkvar()(n).words(), moves ? i0(n).words() : i1(n).words()) << n;
         }
     }
 }
@@ -384,14 +387,18 @@ TEST_F(CropRegistryTest, StateRecordRoundTrip) {
     allocate(2, 10);
     for (CropRegistry* r : {&vdx::corvalkvar(), &vdx::corvalindkvar()})
         for (std::size_t i = 0; i < r->a.size(); ++i)
-            for (std::size_t j = 0; j < r->a[i].w.size(); ++j) r->a[i].w[j] = static_cast<std::uint32_t>(7 * i + j + 1);
+            for (int c = 1; c <= (r->a[i].has_words() ? r->a[i].cols : 0); ++c)
+                for (int e = 1; e <= r->a[i].rows; ++e) {
+                    const auto j = static_cast<std::size_t>((c - 1) * r->a[i].rows + e - 1);
+                    r->a[i].w[r->a[i].at(c, e)] = static_cast<std::uint32_t>(7 * i + j + 1);
+                }
     const std::vector<std::uint32_t> rec = vdx::crop_record_of(2, 1234, 10);
     ASSERT_EQ(rec.size(), 441u);
     EXPECT_EQ(rec[0], 1234u);
     // Field 2 is day_length_photo, field 3 its IND twin, field 4 Trel.
-    EXPECT_EQ(rec[1], vdx::corvalkvar()(2).w[1]);
-    EXPECT_EQ(rec[2], vdx::corvalindkvar()(2).w[1]);
-    EXPECT_EQ(rec[3], vdx::corvalkvar()(kno::Trel).w[1]);
+    EXPECT_EQ(rec[1], vdx::corvalkvar()(2).w[vdx::corvalkvar()(2).at(2)]);
+    EXPECT_EQ(rec[2], vdx::corvalindkvar()(2).w[vdx::corvalindkvar()(2).at(2)]);
+    EXPECT_EQ(rec[3], vdx::corvalkvar()(kno::Trel).w[vdx::corvalkvar()(kno::Trel).at(2)]);
     const CropRegistry k = vdx::corvalkvar(), i = vdx::corvalindkvar();
     allocate(2, 10);
     vdx::crop_record_into(1, rec, 10);
@@ -405,7 +412,7 @@ TEST_F(CropRegistryTest, StateRecordRoundTrip) {
     }
     EXPECT_EQ(same, 181);  // all but the text
     EXPECT_EQ(vdx::corvalindkvar()(18).r(1), -999999.0f);  // dhprep_ind is not in the record
-    EXPECT_EQ(vdx::corvalindkvar()(17).w[0], i(17).w[1]);
+    EXPECT_EQ(vdx::corvalindkvar()(17).i(1), i(17).i(2));
 }
 
 // Parameters per vegetation type: doubles come back as their nearest single

@@ -50,7 +50,7 @@ protected:
         crop_test::clear_crop_units();
     }
     // The crop day of every slot.
-    static void fill_day(int d) { vdx::corvalkvar()(vdx::kvar_no::daycrop).w.assign(3, static_cast<std::uint32_t>(d)); }
+    static void fill_day(int d) { vdx::corvalkvar()(vdx::kvar_no::daycrop).fill_words(static_cast<std::uint32_t>(d)); }
     static int day(int s) { return vdx::corvalkvar()(vdx::kvar_no::daycrop).i(s); }
 };
 

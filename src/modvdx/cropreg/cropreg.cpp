@@ -14,8 +14,23 @@
 
 namespace vdx {
 
-float CropArray::r(int col, int row) const { return std::bit_cast<float>(w[at(col, row)]); }
-void CropArray::set_r(int col, float v, int row) { w[at(col, row)] = std::bit_cast<std::uint32_t>(v); }
+std::vector<std::uint32_t> CropArray::words() const {
+    std::vector<std::uint32_t> v;
+    if (!has_words()) return v;
+    v.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
+    for (int c = 1; c <= cols; ++c) v.insert(v.end(), w + at(c, 1), w + at(c, 1) + rows);
+    return v;
+}
+
+void CropArray::fill_words(std::uint32_t v) {
+    if (!has_words()) return;
+    for (int c = 1; c <= cols; ++c) std::fill(w + at(c, 1), w + at(c, 1) + rows, v);
+}
+
+void CropRegistry::rebase(const CropRegistry& o) {
+    for (std::size_t n = 0; n < a.size(); ++n)
+        if (o.a[n].w != nullptr) a[n].w = block.data() + (o.a[n].w - o.block.data());
+}
 
 CORVALCURVAR_T& corvalcurvar() {
     static CORVALCURVAR_T c;
@@ -34,12 +49,26 @@ CropRegistry& corvalindkvar() {
     static CropRegistry r;
     return r;
 }
-CropRegistry& corvalkvar_sav() {
+namespace {
+CropRegistry& kvar_sav_held() {
     static CropRegistry r;
     return r;
 }
-CropRegistry& corvalindkvar_sav() {
+CropRegistry& indkvar_sav_held() {
     static CropRegistry r;
+    return r;
+}
+void make_deferred(CropRegistry& reg);
+}  // namespace
+
+CropRegistry& corvalkvar_sav() {
+    CropRegistry& r = kvar_sav_held();
+    if (!r.deferred.empty()) make_deferred(r);
+    return r;
+}
+CropRegistry& corvalindkvar_sav() {
+    CropRegistry& r = indkvar_sav_held();
+    if (!r.deferred.empty()) make_deferred(r);
     return r;
 }
 CROPMAP_T& cropmap() {
@@ -73,30 +102,75 @@ int rows_of(CropShape s, int nx) {
 
 void con(const std::string& text) { fio::write_line(6, text); }
 
-// One allocation of the retry scheme: the array gets its extents, or the
-// status of the failure comes back.
-int allocate(const char* routine, int no, CropArray& a, CropElem type, int rows, int cols) {
-    a.release();
-    if (crop_alloc_fault != nullptr) {
-        const int st = crop_alloc_fault(routine, no);
-        if (st != 0) return st;
+// Lays the 4-byte arrays of a registry out in a new block: those of
+// `fresh` (numbers from 0) with the extents given and zero words, every
+// other allocated one with its extents and contents. A unit registry whose
+// arrays all have the same columns is laid out slot-first: one slot's words
+// of every array in a run, in array order. The parameter registry, whose
+// tables are also read vegetation type first across a whole array, and any
+// other registry go array after array.
+void lay_out(CropRegistry& reg, const std::vector<std::pair<std::size_t, CropArray>>& fresh) {
+    const bool units = &reg != &corvalvgvar();
+    const std::size_t n = reg.a.size();
+    std::vector<CropArray> next(n);
+    std::vector<char> is_fresh(n, 0);
+    for (const auto& [no, shape] : fresh) {
+        next[no] = shape;
+        is_fresh[no] = 1;
     }
-    try {
-        const std::size_t n = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
-        if (type == CropElem::D) a.d.assign(n, 0.0);
-        else if (type == CropElem::T) a.t.assign(static_cast<std::size_t>(cols), std::string(11, ' '));
-        else a.w.assign(n, 0u);
-    } catch (const std::bad_alloc&) {
-        a.release();
-        return 1;
-    } catch (const std::length_error&) {
-        a.release();
-        return 1;
+    for (std::size_t i = 0; i < n; ++i)
+        if (!is_fresh[i] && reg.a[i].allocated) next[i] = reg.a[i];
+    // Only arrays of 4-byte elements take room in the block.
+    auto in_block = [&](std::size_t i) { return next[i].allocated && next[i].d.empty() && next[i].t.empty(); };
+    int cols = -1;
+    bool same = units;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!in_block(i)) continue;
+        if (cols < 0) cols = next[i].cols;
+        same = same && next[i].cols == cols;
     }
+    std::size_t total = 0, slot = 0;
+    std::vector<std::size_t> off(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!in_block(i)) continue;
+        const auto rows = static_cast<std::size_t>(next[i].rows);
+        off[i] = same ? slot : total;
+        slot += rows;
+        total += rows * static_cast<std::size_t>(next[i].cols);
+    }
+    std::vector<std::uint32_t> block(total, 0u);
+    for (std::size_t i = 0; i < n; ++i) {
+        CropArray& x = next[i];
+        if (!in_block(i)) {
+            x.w = nullptr;
+            x.stride = static_cast<std::size_t>(x.rows);
+            continue;
+        }
+        x.w = block.data() + off[i];
+        x.stride = same ? slot : static_cast<std::size_t>(x.rows);
+        if (is_fresh[i] || !reg.a[i].has_words()) continue;
+        const CropArray& old = reg.a[i];
+        for (int c = 1; c <= x.cols; ++c) std::copy(old.w + old.at(c, 1), old.w + old.at(c, 1) + x.rows, x.w + x.at(c, 1));
+    }
+    reg.a = std::move(next);
+    reg.block = std::move(block);
+    reg.slot_words = same ? slot : 0;
+    static std::uint64_t layouts = 0;
+    reg.layout_id = ++layouts;
+}
+
+// The extents of an allocation: its texts and 8-byte reals are its own, its
+// 4-byte elements go to the registry's block (lay_out).
+CropArray shape_of(CropElem type, int rows, int cols) {
+    CropArray a;
+    const std::size_t n = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+    if (type == CropElem::D) a.d.assign(n, 0.0);
+    else if (type == CropElem::T) a.t.assign(static_cast<std::size_t>(cols), std::string(11, ' '));
     a.rows = rows;
     a.cols = cols;
+    a.stride = static_cast<std::size_t>(rows);
     a.allocated = true;
-    return 0;
+    return a;
 }
 
 // True when the initial value has the bits an allocation leaves (zero
@@ -115,11 +189,9 @@ bool fill_is_zero(CropElem type, double v) {
 void fill(CropArray& a, CropElem type, double v) {
     if (fill_is_zero(type, v)) return;
     switch (type) {
-    case CropElem::R:
-        std::fill(a.w.begin(), a.w.end(), std::bit_cast<std::uint32_t>(static_cast<float>(v)));
-        break;
-    case CropElem::I: std::fill(a.w.begin(), a.w.end(), static_cast<std::uint32_t>(static_cast<int>(v))); break;
-    case CropElem::L: std::fill(a.w.begin(), a.w.end(), v != 0.0 ? 0xFFFFFFFFu : 0u); break;
+    case CropElem::R: a.fill_words(std::bit_cast<std::uint32_t>(static_cast<float>(v))); break;
+    case CropElem::I: a.fill_words(static_cast<std::uint32_t>(static_cast<int>(v))); break;
+    case CropElem::L: a.fill_words(v != 0.0 ? 0xFFFFFFFFu : 0u); break;
     case CropElem::D: std::fill(a.d.begin(), a.d.end(), v); break;
     case CropElem::T: std::fill(a.t.begin(), a.t.end(), std::string(11, ' ')); break;
     }
@@ -133,27 +205,74 @@ struct Item {
     double init;
 };
 
-// The retry scheme shared by the five allocation routines.
+// The retry scheme shared by the five allocation routines. Each try
+// releases and allocates the arrays in table order; the ones a failed try
+// got stay allocated.
+// With `defer` the arrays get their extents only; their words and initial
+// values wait in reg.deferred (make_deferred).
 void allocate_with_retries(const std::string& name, CropRegistry& reg, int count, const std::vector<Item>& items,
-                           int& ierr) {
+                           int& ierr, bool defer = false) {
     if (static_cast<int>(reg.a.size()) < count) reg.a.resize(static_cast<std::size_t>(count));
     ierr = 0;
     for (int cycle = 1; cycle <= 10; ++cycle) {
         con(fio::list_record({"cycle of " + name + "=", cycle}));
-        bool ok = true;
+        std::vector<std::pair<std::size_t, CropArray>> got;
         for (const Item& it : items) {
-            ierr = allocate(name.c_str(), it.no, reg(it.no), it.type, it.rows, it.cols);
-            if (ierr != 0) {
-                ok = false;
+            reg(it.no).release();
+            if (crop_alloc_fault != nullptr) {
+                ierr = crop_alloc_fault(name.c_str(), it.no);
+                if (ierr != 0) break;
+            }
+            try {
+                got.emplace_back(static_cast<std::size_t>(it.no - 1), shape_of(it.type, it.rows, it.cols));
+            } catch (const std::bad_alloc&) {
+                ierr = 1;
+                break;
+            } catch (const std::length_error&) {
+                ierr = 1;
                 break;
             }
         }
-        if (!ok) continue;
+        if (defer) {
+            for (auto& g : got) {
+                const Item& it = items[static_cast<std::size_t>(&g - got.data())];
+                std::erase_if(reg.deferred, [&](const CropRegistry::Deferred& d) { return d.no == it.no; });
+                reg.deferred.push_back({it.no, it.type, it.init});
+                reg.a[g.first] = std::move(g.second);
+            }
+            if (ierr != 0) continue;
+            con(fio::list_record({"allocation and init of " + name + " successful"}));
+            return;
+        }
+        try {
+            lay_out(reg, got);
+        } catch (const std::bad_alloc&) {
+            for (const auto& g : got) reg.a[g.first].release();
+            lay_out(reg, {});
+            ierr = 1;
+        } catch (const std::length_error&) {
+            for (const auto& g : got) reg.a[g.first].release();
+            lay_out(reg, {});
+            ierr = 1;
+        }
+        if (ierr != 0) continue;
         for (const Item& it : items) fill(reg(it.no), it.type, it.init);
         con(fio::list_record({"allocation and init of " + name + " successful"}));
         return;
     }
     con(fio::list_record({"cycle of " + name + " failed 10 ten times"}));
+}
+
+void make_deferred(CropRegistry& reg) {
+    std::vector<std::pair<std::size_t, CropArray>> fresh;
+    for (const CropRegistry::Deferred& d : reg.deferred) {
+        const CropArray& a = reg(d.no);
+        if (a.allocated) fresh.emplace_back(static_cast<std::size_t>(d.no - 1), shape_of(d.type, a.rows, a.cols));
+    }
+    lay_out(reg, fresh);
+    for (const CropRegistry::Deferred& d : reg.deferred)
+        if (reg(d.no).allocated) fill(reg(d.no), d.type, d.init);
+    reg.deferred.clear();
 }
 
 }  // namespace
@@ -188,7 +307,7 @@ void CORVALKVARSAVDIM(int ncropunit, int nxlvage_dim, int& ierr) {
     std::vector<Item> items;
     for (const KvarRow& r : kvar_rows())
         if (r.k != kvar_no::Trel) items.push_back({r.k, r.type, rows_of(r.shape, nx), n, r.init_sav});
-    allocate_with_retries("corvalkvarsavdim", corvalkvar_sav(), kKvarCount, items, ierr);
+    allocate_with_retries("corvalkvarsavdim", kvar_sav_held(), kKvarCount, items, ierr, true);
 }
 
 void CORVALINDKVARSAVDIM(int ioind, int ncropunit, int nxlvage_dim, int& ierr) {
@@ -200,7 +319,7 @@ void CORVALINDKVARSAVDIM(int ioind, int ncropunit, int nxlvage_dim, int& ierr) {
         items.push_back({i, r.type, rows_of(r.shape, nx), n, r.ind_init_sav});
     }
     // The IND copies print the texts of the main ones.
-    allocate_with_retries("corvalkvarsavdim", corvalindkvar_sav(), kIndKvarCount, items, ierr);
+    allocate_with_retries("corvalkvarsavdim", indkvar_sav_held(), kIndKvarCount, items, ierr, true);
 }
 
 // ---------------------------------------------------------------- parameters
@@ -387,9 +506,13 @@ void unit_copy(CropArray& a, CropShape shape, const CropRef& w, int s, bool stor
         double* x = static_cast<double*>(w.p);
         int width = 0, bins = 0;
         leaf_bins(count, nx, width, bins);
-        std::uint32_t* v = a.w.data() + a.at(s, 1);
+        std::uint32_t* v = a.w + a.at(s, 1);
         if (store) {
-            for (int g = bins; g < nx; ++g) v[g] = 0u;
+            // Most bins past those in use are 0 already: leaving them
+            // untouched keeps their memory clean, so it need not be
+            // written back.
+            for (int g = bins; g < nx; ++g)
+                if (v[g] != 0u) v[g] = 0u;
             for (int g = 0; g < bins; ++g) {
                 float sum = 0.0f;
                 for (int j = g * width; j < std::min((g + 1) * width, count); ++j)
@@ -411,7 +534,7 @@ void unit_copy(CropArray& a, CropShape shape, const CropRef& w, int s, bool stor
     const auto rows = static_cast<std::size_t>(rows_of(shape, nx));
     if (rows == 0) return;
     // Texts live apart from the 4-byte words, which a text array has none of.
-    std::uint32_t* v = w.kind == CropRef::T ? nullptr : a.w.data() + a.at(s, 1);
+    std::uint32_t* v = w.kind == CropRef::T ? nullptr : a.w + a.at(s, 1);
     switch (w.kind) {
     case CropRef::D: {
         double* x = static_cast<double*>(w.p);
@@ -470,11 +593,72 @@ void unit_walk(const std::vector<UnitStep>& steps, CropRegistry& reg, int s, boo
     }
 }
 
+// The rows of a plan for one slot-first layout, element by element: each
+// working value and the word of a slot that holds it, the same for every
+// slot. Texts and leaf tables take the general walk.
+struct Compiled {
+    const CropRegistry* reg = nullptr;
+    std::uint64_t layout_id = 0;
+    std::vector<std::pair<double*, std::uint32_t>> d;
+    std::vector<std::pair<int*, std::uint32_t>> i;
+    std::vector<std::pair<bool*, std::uint32_t>> l;
+    std::vector<UnitStep> rest;
+};
+
+enum Walk { STORE, RECALL, RECALL_36, IND_STORE, IND_RECALL, WALKS };
+
+const Compiled& compiled(Walk which, const std::vector<UnitStep>& steps, const CropRegistry& reg) {
+    static std::array<Compiled, WALKS> made;
+    Compiled& c = made[which];
+    if (c.reg == &reg && c.layout_id == reg.layout_id) return c;
+    c = Compiled{};
+    c.reg = &reg;
+    c.layout_id = reg.layout_id;
+    for (const UnitStep& k : steps) {
+        const CropArray& a = reg.a.at(k.array);
+        if (k.shape == CropShape::LEAF || k.leaf != 0 || !a.has_words() || a.w == nullptr ||
+            (k.w.kind != CropRef::D && k.w.kind != CropRef::I && k.w.kind != CropRef::L)) {
+            c.rest.push_back(k);
+            continue;
+        }
+        const auto at = static_cast<std::uint32_t>(a.w - reg.block.data());
+        for (int j = 0; j < a.rows; ++j) {
+            const auto o = at + static_cast<std::uint32_t>(j);
+            if (k.w.kind == CropRef::D) c.d.emplace_back(static_cast<double*>(k.w.p) + j, o);
+            else if (k.w.kind == CropRef::I) c.i.emplace_back(static_cast<int*>(k.w.p) + j, o);
+            else c.l.emplace_back(static_cast<bool*>(k.w.p) + j, o);
+        }
+    }
+    return c;
+}
+
+// Walks a plan between the working variables and slot s: a slot-first
+// registry by its compiled rows, any other row by row.
+void walk(Walk which, const std::vector<UnitStep>& steps, CropRegistry& reg, int s, bool store, int nx,
+          const char* routine) {
+    if (reg.slot_words == 0) {
+        unit_walk(steps, reg, s, store, nx, routine);
+        return;
+    }
+    const Compiled& c = compiled(which, steps, reg);
+    std::uint32_t* v = reg.block.data() + static_cast<std::size_t>(s - 1) * reg.slot_words;
+    if (store) {
+        for (const auto& [x, o] : c.d) v[o] = std::bit_cast<std::uint32_t>(static_cast<float>(*x));
+        for (const auto& [x, o] : c.i) v[o] = static_cast<std::uint32_t>(*x);
+        for (const auto& [x, o] : c.l) v[o] = *x ? 0xFFFFFFFFu : 0u;
+    } else {
+        for (const auto& [x, o] : c.d) *x = static_cast<double>(std::bit_cast<float>(v[o]));
+        for (const auto& [x, o] : c.i) *x = static_cast<std::int32_t>(v[o]);
+        for (const auto& [x, o] : c.l) *x = (v[o] & 1u) != 0;
+    }
+    unit_walk(c.rest, reg, s, store, nx, routine);
+}
+
 }  // namespace
 
 void CORVALKVARSTO(int k, int nxlvage_dim) {
     const int s = slot_for("CORVALKVARSTO", k);
-    unit_walk(unit_plan().store, corvalkvar(), s, true, std::max(nxlvage_dim, 0), "CORVALKVARSTO");
+    walk(STORE, unit_plan().store, corvalkvar(), s, true, std::max(nxlvage_dim, 0), "CORVALKVARSTO");
 }
 
 void CORVALKVARRCL(int k, int nxlvage_dim) {
@@ -483,22 +667,22 @@ void CORVALKVARRCL(int k, int nxlvage_dim) {
     CropRegistry& reg = corvalkvar();
     const UnitPlan& p = unit_plan();
     // Counts first: the leaf tables are spread by them.
-    unit_walk(p.recall, reg, s, false, nx, "CORVALKVARRCL");
+    walk(RECALL, p.recall, reg, s, false, nx, "CORVALKVARRCL");
     unit_walk(p.recall_leaf, reg, s, false, nx, "CORVALKVARRCL");
     // The sequences of a grassland unit come back only once it has one.
-    if (reg(54).i(s, 1) != 0) unit_walk(p.recall_36, reg, s, false, nx, "CORVALKVARRCL");
+    if (reg(54).i(s, 1) != 0) walk(RECALL_36, p.recall_36, reg, s, false, nx, "CORVALKVARRCL");
 }
 
 void CORVALINDKVARSTO(int k, int nxlvage_dim) {
     const int s = slot_for("CORVALINDKVARSTO", k);
-    unit_walk(unit_plan().ind_store, corvalindkvar(), s, true, std::max(nxlvage_dim, 0), "CORVALINDKVARSTO");
+    walk(IND_STORE, unit_plan().ind_store, corvalindkvar(), s, true, std::max(nxlvage_dim, 0), "CORVALINDKVARSTO");
 }
 
 void CORVALINDKVARRCL(int k, int nxlvage_dim) {
     const int s = slot_for("CORVALINDKVARRCL", k);
     const int nx = std::max(nxlvage_dim, 0);
     const UnitPlan& p = unit_plan();
-    unit_walk(p.ind_recall, corvalindkvar(), s, false, nx, "CORVALINDKVARRCL");
+    walk(IND_RECALL, p.ind_recall, corvalindkvar(), s, false, nx, "CORVALINDKVARRCL");
     unit_walk(p.ind_recall_leaf, corvalindkvar(), s, false, nx, "CORVALINDKVARRCL");
 }
 
@@ -506,35 +690,96 @@ void CORVALINDKVARRCL(int k, int nxlvage_dim) {
 
 namespace {
 
-void copy_pair(CropRegistry& from, CropRegistry& to, int n, int count) {
+// Copies arrays `nos` (numbers from 1) of registry `from` over those of `to`;
+// an array that `from` lacks is released in `to`. The words go slot after
+// slot in runs as long as both layouts allow: in slot-first blocks a saved
+// copy and its registry line up, so a slot is one or two runs.
+void copy_arrays(CropRegistry& from, CropRegistry& to, const std::vector<int>& nos, int count) {
     if (static_cast<int>(to.a.size()) < count) to.a.resize(static_cast<std::size_t>(count));
     if (static_cast<int>(from.a.size()) < count) from.a.resize(static_cast<std::size_t>(count));
-    if (from(n).allocated) to(n) = from(n);
-    else to(n).release();
+    // An array whose extents differ in `to` takes those of `from` first.
+    std::vector<std::pair<std::size_t, CropArray>> reshape;
+    for (int n : nos) {
+        const CropArray& f = from(n);
+        const CropArray& t = to(n);
+        if (!f.allocated || !f.d.empty() || !f.t.empty()) continue;
+        if (!t.allocated || t.rows != f.rows || t.cols != f.cols || !t.d.empty() || !t.t.empty()) {
+            CropArray a;
+            a.rows = f.rows;
+            a.cols = f.cols;
+            a.allocated = true;
+            reshape.emplace_back(static_cast<std::size_t>(n - 1), a);
+        }
+    }
+    if (!reshape.empty()) lay_out(to, reshape);
+    struct Run {
+        const std::uint32_t* f;
+        std::uint32_t* t;
+        std::size_t fs, ts, len;
+        int cols;
+    };
+    std::vector<Run> runs;
+    int cols = 0;
+    for (int n : nos) {
+        CropArray& f = from(n);
+        CropArray& t = to(n);
+        if (!f.allocated) {
+            t.release();
+            continue;
+        }
+        if (!f.d.empty() || !f.t.empty()) {
+            t = f;
+            continue;
+        }
+        if (!f.has_words()) continue;
+        const auto len = static_cast<std::size_t>(f.rows);
+        if (!runs.empty()) {
+            Run& r = runs.back();
+            if (r.f + r.len == f.w && r.t + r.len == t.w && r.fs == f.stride && r.ts == t.stride && r.cols == f.cols) {
+                r.len += len;
+                continue;
+            }
+        }
+        runs.push_back({f.w, t.w, f.stride, t.stride, len, f.cols});
+        cols = std::max(cols, f.cols);
+    }
+    for (int s = 0; s < cols; ++s)
+        for (const Run& r : runs)
+            if (s < r.cols) {
+                const auto sz = static_cast<std::size_t>(s);
+                std::copy(r.f + sz * r.fs, r.f + sz * r.fs + r.len, r.t + sz * r.ts);
+            }
+}
+
+std::vector<int> saved_kvar() {
+    std::vector<int> v;
+    for (const KvarRow& r : kvar_rows())
+        if (r.k != kvar_no::Trel) v.push_back(r.k);
+    return v;
+}
+
+std::vector<int> saved_indkvar(int ioind) {
+    std::vector<int> v;
+    for (int i = 2; i <= kIndKvarCount; ++i)
+        if (ioind == 1 || i == indkvar_no::wsoindyld || i == indkvar_no::wagptind) v.push_back(i);
+    return v;
 }
 
 }  // namespace
 
 void CORVALKVARSAVSTO(int task) {
     if (task != -2 && task != -1) return;
-    CropRegistry& reg = corvalkvar();
-    CropRegistry& sav = corvalkvar_sav();
-    for (const KvarRow& r : kvar_rows()) {
-        if (r.k == kvar_no::Trel) continue;
-        if (task == -2) copy_pair(reg, sav, r.k, kKvarCount);
-        else copy_pair(sav, reg, r.k, kKvarCount);
-    }
+    static const std::vector<int> nos = saved_kvar();
+    if (task == -2) copy_arrays(corvalkvar(), corvalkvar_sav(), nos, kKvarCount);
+    else copy_arrays(corvalkvar_sav(), corvalkvar(), nos, kKvarCount);
 }
 
 void CORVALINDKVARSAVSTO(int task, int ioind) {
     if (task != -2 && task != -1) return;
-    CropRegistry& reg = corvalindkvar();
-    CropRegistry& sav = corvalindkvar_sav();
-    for (int i = 2; i <= kIndKvarCount; ++i) {
-        if (ioind != 1 && i != indkvar_no::wsoindyld && i != indkvar_no::wagptind) continue;
-        if (task == -2) copy_pair(reg, sav, i, kIndKvarCount);
-        else copy_pair(sav, reg, i, kIndKvarCount);
-    }
+    static const std::vector<int> all = saved_indkvar(1), two = saved_indkvar(0);
+    const std::vector<int>& nos = ioind == 1 ? all : two;
+    if (task == -2) copy_arrays(corvalindkvar(), corvalindkvar_sav(), nos, kIndKvarCount);
+    else copy_arrays(corvalindkvar_sav(), corvalindkvar(), nos, kIndKvarCount);
 }
 
 // ---------------------------------------------------------------- state record

@@ -18,6 +18,7 @@
 // allocation, the store and recall, the save and restore and the state
 // record all walk those tables.
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -36,31 +37,77 @@ enum class CropElem { R, I, L, D, T };
 
 // One registry array: `rows` table entries per column, one column per crop
 // slot (or vegetation type). Elements of 4 bytes are kept as their bits, so
-// that copies are bit for bit whatever the type.
+// that copies are bit for bit whatever the type. They live in the block of
+// their registry: column `col` starts `stride` words after column col-1, so
+// a unit registry can keep each slot's words of every array together.
 struct CropArray {
     bool allocated = false;
     int rows = 0, cols = 0;
-    std::vector<std::uint32_t> w;  // 4-byte elements, column after column
-    std::vector<double> d;         // 8-byte reals
+    std::size_t stride = 0;        // words (or 8-byte reals) from one column to the next
+    std::uint32_t* w = nullptr;    // 4-byte elements: first word of column 1, in the registry's block
+    std::vector<double> d;         // 8-byte reals, column after column
     std::vector<std::string> t;    // texts, one per column
 
     std::size_t at(int col, int row = 1) const {
-        return static_cast<std::size_t>(col - 1) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(row - 1);
+        return static_cast<std::size_t>(col - 1) * stride + static_cast<std::size_t>(row - 1);
     }
-    float r(int col, int row = 1) const;
-    void set_r(int col, float v, int row = 1);
+    float r(int col, int row = 1) const { return std::bit_cast<float>(w[at(col, row)]); }
+    void set_r(int col, float v, int row = 1) { w[at(col, row)] = std::bit_cast<std::uint32_t>(v); }
     int i(int col, int row = 1) const { return static_cast<std::int32_t>(w[at(col, row)]); }
     void set_i(int col, int v, int row = 1) { w[at(col, row)] = static_cast<std::uint32_t>(v); }
     bool l(int col, int row = 1) const { return (w[at(col, row)] & 1u) != 0; }
     void set_l(int col, bool v, int row = 1) { w[at(col, row)] = v ? 0xFFFFFFFFu : 0u; }
+    bool has_words() const { return w != nullptr && rows > 0 && cols > 0; }
+    // The 4-byte elements column after column (empty for texts and 8-byte reals).
+    std::vector<std::uint32_t> words() const;
+    void fill_words(std::uint32_t v);
     void release() { *this = CropArray{}; }
 };
 
-// A registry: its arrays numbered from 1 in allocation order.
+// A registry: its arrays numbered from 1 in allocation order, and the block
+// that holds their 4-byte elements. A unit registry keeps it slot-first (the
+// store and the recall of a unit touch one run of memory), the parameter
+// registry array after array.
 struct CropRegistry {
     std::vector<CropArray> a;
+    std::vector<std::uint32_t> block;
+    std::size_t slot_words = 0;  // words of one slot in a slot-first block, else 0
+    std::uint64_t layout_id = 0;  // changes whenever the arrays are laid out anew
+    // Arrays allocated whose words are not made yet, with their initial
+    // values: a saved copy takes its room only once a save or a restore
+    // needs it (its accessor makes them).
+    struct Deferred {
+        int no;
+        CropElem type;
+        double init;
+    };
+    std::vector<Deferred> deferred;
+
+    CropRegistry() = default;
+    CropRegistry(const CropRegistry& o)
+        : a(o.a), block(o.block), slot_words(o.slot_words), layout_id(o.layout_id), deferred(o.deferred) {
+        rebase(o);
+    }
+    CropRegistry& operator=(const CropRegistry& o) {
+        if (this != &o) {
+            a = o.a;
+            block = o.block;
+            slot_words = o.slot_words;
+            layout_id = o.layout_id;
+            deferred = o.deferred;
+            rebase(o);
+        }
+        return *this;
+    }
+    CropRegistry(CropRegistry&&) = default;
+    CropRegistry& operator=(CropRegistry&&) = default;
+
     CropArray& operator()(int n) { return a.at(static_cast<std::size_t>(n - 1)); }
     const CropArray& operator()(int n) const { return a.at(static_cast<std::size_t>(n - 1)); }
+
+private:
+    // Points the arrays copied from o into this registry's own block.
+    void rebase(const CropRegistry& o);
 };
 
 CropRegistry& corvalvgvar();
