@@ -387,7 +387,8 @@ TEST(KrylovKernel, FoldedSumsAndLocalMaximaKeepTheSolve) {
     const Result plain = run_variant({false, false, false, true});
     EXPECT_TRUE(plain.hook_ok);
     EXPECT_EQ(plain.inner, 40);
-    EXPECT_EQ(plain.sums, 2 * 40);
+    // r*z and p*q per inner iteration, the first iteration's two in one.
+    EXPECT_EQ(plain.sums, 2 * 40 - 1);
     EXPECT_EQ(plain.maxima, 40);
     EXPECT_EQ(plain.finishes, 40);
     for (const Variant& v : {Variant{true, false, false, true}, Variant{true, true, false, false},
@@ -399,10 +400,11 @@ TEST(KrylovKernel, FoldedSumsAndLocalMaximaKeepTheSolve) {
         EXPECT_EQ(r.maxima, v.global_maxima ? 40 : 0);
         // Only r*z after a replaced residual (inner 3, 6, ..., 39) costs a
         // second pass and a sum of the kernel's; a monitor that sums r*z
-        // saves the kernel one sum per inner iteration but the first.
+        // saves the kernel one sum per inner iteration but the first, whose
+        // r*z travels with p*q.
         const int replaced = v.replace_every_third ? 13 : 0;
         EXPECT_EQ(r.finishes, 40 + replaced);
-        EXPECT_EQ(r.sums, (v.monitor_sums ? 41 : 80) + replaced);
+        EXPECT_EQ(r.sums, (v.monitor_sums ? 40 : 79) + replaced);
     }
 }
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "fio_format.hpp"
-#include "timing.hpp"
 #include "vuv7mpi_part.hpp"
 #include "vuv7mpi_stop.hpp"
+#include "vuv7mpi_timer.hpp"
 #include "vuv7mpiutl.hpp"
 
 namespace {
@@ -22,13 +22,7 @@ double g_dscratch[2] = {0.0, 0.0};
 float g_rscratch[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 float g_rwork[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
-struct MpiTimer {
-    const char* sec;
-    explicit MpiTimer(const char* s) : sec(s) { TIMING_TIC("MPI", sec); }
-    ~MpiTimer() { TIMING_TOC("MPI", sec); }
-    MpiTimer(const MpiTimer&) = delete;
-    MpiTimer& operator=(const MpiTimer&) = delete;
-};
+using MpiTimer = vuv7mpi::ExchangeTimer;
 
 // Global cell number of the local cell behind solver unknown `unknown`.
 double global_cell_of(int unknown, const int* IMAP, int NOFF) {

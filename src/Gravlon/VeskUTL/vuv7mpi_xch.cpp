@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "fio_format.hpp"
-#include "timing.hpp"
 #include "vuv7mpi_part.hpp"
 #include "vuv7mpi_stop.hpp"
+#include "vuv7mpi_timer.hpp"
 #include "vuv7mpiutl.hpp"
 
 namespace {
@@ -145,7 +145,7 @@ void grid_exchange(T* X, const int* IOFF, int NARR, int IFLG, bool dfamily, std:
                    std::vector<T>& rbuf, const char* who, const char* timer) {
     if (!xch_parallel()) return;
     require_tables(who);
-    TIMING_TIC("MPI", timer);
+    const vuv7mpi::ExchangeTimer t(timer);
     int kb = 0;
     int ke = 0;
     rings_handled(IFLG, dfamily, kb, ke);
@@ -153,7 +153,6 @@ void grid_exchange(T* X, const int* IOFF, int NARR, int IFLG, bool dfamily, std:
     exchange(
         sbuf, rbuf, kb, ke, NARR, who, [&](int l, int n) { return X[IOFF[l] + n - 2]; },
         [&](int l, int n, T v) { X[IOFF[l] + n - 2] = v; });
-    TIMING_TOC("MPI", timer);
 }
 
 // Local cells of the global cells of one ring that pass the box test.
@@ -258,7 +257,7 @@ void VUV7MPILXCHI(int* X, const int* IOFF, int NARR, int IFLG) {
 void VUV7MPILXCHDUNS(double* V, const int* IXMAP) {
     if (!xch_parallel()) return;
     require_tables("vuv7mpilxchd");
-    TIMING_TIC("MPI", "LOCAL-vuv7mpilxchduns");
+    const vuv7mpi::ExchangeTimer t("LOCAL-vuv7mpilxchduns");
     // A cell without an unknown on the sending side travels as this marker
     // and is dropped on arrival; a receiver that has an unknown there keeps
     // its own value, so the marker never reaches a solver vector. NaN cannot
@@ -274,15 +273,13 @@ void VUV7MPILXCHDUNS(double* V, const int* IXMAP) {
             const int e = IXMAP[n - 1];
             if (e >= 1 && !std::isnan(v)) V[e - 1] = v;
         });
-    TIMING_TOC("MPI", "LOCAL-vuv7mpilxchduns");
 }
 
 void VUV7MPILXCHDUNSBY(const std::function<void(double*)>& FILL, const std::function<void(const double*)>& TAKE) {
     if (!xch_parallel()) return;
     require_tables("vuv7mpilxchd");
-    TIMING_TIC("MPI", "LOCAL-vuv7mpilxchduns");
+    const vuv7mpi::ExchangeTimer t("LOCAL-vuv7mpilxchduns");
     exchange_all(DSNDBUF, DRCVBUF, 1, NOVLAPIMPSOL, 1, FILL, TAKE);
-    TIMING_TOC("MPI", "LOCAL-vuv7mpilxchduns");
 }
 
 void VUV7MPILXCHDUNSORDER(std::vector<int>& SEND, std::vector<int>& RECV) {

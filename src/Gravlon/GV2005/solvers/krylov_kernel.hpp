@@ -250,11 +250,12 @@ namespace detail {
 
 // The direction p = beta p + z of an inner iteration, updated block by block
 // just ahead of the product q = A p that reads it (lag cells ahead); returns
-// the sum of p*q over every process.
+// the sum of p*q over every process. A value in *with (when given) is summed
+// over the processes in the same reduction.
 template <class Operator>
 [[gnu::always_inline]] inline double direction_and_product(Operator& A, const Reductions& red, idx ncells, idx lag,
                                                            double beta, double* const p, const double* const z,
-                                                           double* const q) {
+                                                           double* const q, double* const with) {
     // A partitioned operator fetches the direction's overlap values from
     // the processes that own them before the pass (begin_direction) and
     // puts them in behind the update (direction_done), so that the
@@ -275,15 +276,22 @@ template <class Operator>
         if constexpr (fetches) A.direction_done(front, upto, p);
         front = upto;
     };
-    std::array<double, 1> pq{0.0};
+    double pq = 0.0;
     for (idx a = 0; a < ncells; a += kBlock) {
         const idx b = std::min(a + kBlock, ncells);
         advance(b + lag);
-        pq[0] += A.apply(a, b, p, q);
+        pq += A.apply(a, b, p, q);
     }
     advance(ncells);
-    red.sum(pq);
-    return pq[0];
+    if (with == nullptr) {
+        std::array<double, 1> sums{pq};
+        red.sum(sums);
+        return sums[0];
+    }
+    std::array<double, 2> sums{pq, *with};
+    red.sum(sums);
+    *with = sums[1];
+    return sums[0];
 }
 
 // The solution and residual update of the cells [a, b) with the step
@@ -392,16 +400,23 @@ template <class Real, class Operator, class Preconditioner, class Monitor, class
     bool rz_ready = false;  // rznew already holds the global r*z
     double rznew = 0.0;
     for (int inner = 1;; ++inner) {
+        // The first direction is z itself: its r*z is not needed before
+        // p*q, and the two are summed over the processes together.
+        const bool rz_with_pq = !rz_ready && inner == 1;
         if (!rz_ready) {
-            std::array<double, 1> rz{M.finish()};
-            red.sum(rz);
-            rznew = rz[0];
+            rznew = M.finish();
+            if (!rz_with_pq) {
+                std::array<double, 1> rz{rznew};
+                red.sum(rz);
+                rznew = rz[0];
+            }
         }
         rz_ready = false;
 
         // The new direction, updated just ahead of the product that reads it.
         const double beta = inner == 1 ? 0.0 : rznew / rzold;
-        const double pq = detail::direction_and_product(A, red, ncells, lag, beta, p, z, q);
+        const double pq =
+            detail::direction_and_product(A, red, ncells, lag, beta, p, z, q, rz_with_pq ? &rznew : nullptr);
 
         double steplen = 1.0;
         if (pq != 0.0) {

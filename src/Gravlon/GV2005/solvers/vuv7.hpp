@@ -339,7 +339,9 @@ struct MethodEnd {
 
 // The inner iterations of one outer iteration (CG, BiCGSTAB or GMRES by
 // ISOLVER) on the working system; updates XSOL, the histories and ICONVIT.
+// RHSSQ is this process's share of the squared norm of the unscaled
+// right-hand side, the base of the relative L2 norm.
 MethodEnd run_method(PKSMODULE::PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, double RNORM0,
-                     double RNORMINV, double EPSREL, int NCELLS);
+                     double RHSSQ, double EPSREL, int NCELLS);
 
 }  // namespace vuv7

@@ -14,7 +14,6 @@
 #include "vesk_stop.hpp"
 #include "vuv7.hpp"
 #include "vuv7mpi.hpp"
-#include "vuv7mpi_gxch.hpp"
 #include "vuv7mpi_xch.hpp"
 #include "vuv7mpiwrp.hpp"
 
@@ -240,21 +239,17 @@ void vuv_ap_export_system(PKSMODULE_DATA& D, int KSTEPN, int IPERIOD, int ITERNO
                         fb, "csv", IPERIOD, KSTEPN, ITERNO);
 }
 
-// 1 / the norm of the right-hand side, for the relative L2 norm. A zero
-// right-hand side has none: the relative norm is then the plain one.
-double vuv_ap_rhs_norm_inverse(const PKSMODULE_DATA& D) {
+// This process's share of the squared norm of the right-hand side, taken
+// before the system is scaled; the solve sums the shares with its first
+// reduction (vuv7::run_method).
+double vuv_ap_rhs_square_sum(const PKSMODULE_DATA& D) {
     const double* b = D.BRHS.data();
-    double rnorminv = 1.0;
     double s = 0.0;
     const bool masked = D.NRPROC > 1;
     for (int e = 1; e <= D.NIAC; ++e) {
         if (!masked || D.IEQCELL[static_cast<std::size_t>(e)] > 0) s += b[e] * b[e];
     }
-    double unused = 0.0;
-    VUV7MPIGXCHIP(s, unused, 1);
-    s = std::sqrt(s);
-    if (s != 0.0) rnorminv = 1.0 / s;
-    return rnorminv;
+    return s;
 }
 
 // The working system in the reordered numbering.
@@ -359,7 +354,7 @@ void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN,
 
     const auto t_solve = std::chrono::steady_clock::now();
     ++D.NPKSCALL;
-    const double rnorminv = vuv_ap_rhs_norm_inverse(D);
+    const double rhs_square = vuv_ap_rhs_square_sum(D);
 
     // The working system, reordered when asked.
     if (D.IORD == 1) vuv_ap_reorder(D, NCELLS);
@@ -383,7 +378,7 @@ void VUV7AP(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, int& ICONVIT, int KSTEPN,
     if (D.INEXACT > 0) epsrel = (KSTEPN == 1 && ITERNO == 1) ? 0.01 : 0.1;
     if (D.ISOLVER == 3) epsrel = 1.0;
 
-    const vuv7::MethodEnd end = vuv7::run_method(D, ICONVIT, MXITER, ITERNO, rnorm0, rnorminv, epsrel, NCELLS);
+    const vuv7::MethodEnd end = vuv7::run_method(D, ICONVIT, MXITER, ITERNO, rnorm0, rhs_square, epsrel, NCELLS);
 
     if (D.ISCL == 1) vuv7::SPKS_SCL(0, D);
     if (D.IORD == 1) vuv_ap_restore_order(D);

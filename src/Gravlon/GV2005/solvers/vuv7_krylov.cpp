@@ -578,7 +578,7 @@ void SPKS_TESTCNVG(int ICNVGOPT, int ITERNO, int MXITER, int ITER, int& INNERFLA
     }
 }
 
-MethodEnd run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, double RNORM0, double RNORMINV,
+MethodEnd run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, double RNORM0, double RHSSQ,
                      double EPSREL, int NCELLS) {
     ICONVIT = 0;
     if (ITERNO == 1) D.NITERTS = 0;
@@ -588,20 +588,26 @@ MethodEnd run_method(PKSMODULE_DATA& D, int& ICONVIT, int MXITER, int ITERNO, do
     Space S{D.IEQCELL.data() + 1, n, D.NRPROC > 1};
     const krylov::Reductions red = reductions(D.NRPROC);
     WorkMatrix A(D);
-    Recorder rec(D, ICONVIT, MXITER, ITERNO, RNORM0, RNORMINV, EPSREL, NCELLS);
     const double* r = D.RVEC.data() + 1;
+
+    // The squared norms of the residual and of the right-hand side travel
+    // in one reduction: a partitioned solve meets the other processes once
+    // less per outer iteration.
+    std::array<double, 2> norms{S.dot(r, r), RHSSQ};
+    red.sum(norms);
+    // 1 / the norm of the right-hand side, for the relative L2 norm. A zero
+    // right-hand side has none: the relative norm is then the plain one.
+    const double bnorm = std::sqrt(norms[1]);
+    const double rnorminv = bnorm != 0.0 ? 1.0 / bnorm : 1.0;
+    Recorder rec(D, ICONVIT, MXITER, ITERNO, RNORM0, rnorminv, EPSREL, NCELLS);
 
     // Nothing to do for a residual that is already zero: the measures of a
     // zero step decide the convergence.
-    {
-        std::array<double, 1> rr{S.dot(r, r)};
-        red.sum(rr);
-        if (rr[0] == 0.0) {
-            int flag = 0;
-            SPKS_TESTCNVG(D.ICNVGOPT, ITERNO, MXITER, 1, flag, ICONVIT, 0.0, EPSREL, 0.0, 0.0,
-                          static_cast<double>(D.HCLOSEPKS), static_cast<double>(D.RCLOSEPKS));
-            return {};
-        }
+    if (norms[0] == 0.0) {
+        int flag = 0;
+        SPKS_TESTCNVG(D.ICNVGOPT, ITERNO, MXITER, 1, flag, ICONVIT, 0.0, EPSREL, 0.0, 0.0,
+                      static_cast<double>(D.HCLOSEPKS), static_cast<double>(D.RCLOSEPKS));
+        return {};
     }
 
     if (D.ISOLVER == 1) {
