@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -47,15 +48,6 @@ std::string rdrs_main_part_suffix() {
     std::string s;
     VUV7MPIPARTSTR(s);
     return text_fields::trim(s);
-}
-
-// Work grids are grown, never shrunk: a later, smaller grid reuses them.
-template <class T>
-void ensure_grid(vesk::Array<T, 2>& a, int ncol, int nrow) {
-    if (!a.allocated() || a.extent(1) < ncol || a.extent(2) < nrow) {
-        a.deallocate();
-        a.allocate(ncol, nrow);
-    }
 }
 
 // The current grid, resolved by the entry routines that read a raster.
@@ -288,6 +280,85 @@ int rdrs_dispatch(const std::string& FNAME, int IOUT, int ILAY, const std::funct
 
 namespace {
 
+// The scaled values of a raster into a real array when no operator but a
+// factor applies (the run-file translator writes fct=1 on every raster):
+// what the general loop of vgf_read gives, the same conversions and
+// products, four cells per vector operation and no branch per cell.
+void store_plain(const double* xs, float* out, std::size_t ncell, double src_nodata, float NODATA,
+                 std::optional<float> fct) {
+    using d4 = double __attribute__((vector_size(32)));
+    using f4 = float __attribute__((vector_size(16)));
+    using i4 = int __attribute__((vector_size(16)));
+    const float src_nodata_f = static_cast<float>(src_nodata);
+    const float nodata = RDRSNODATA;
+    const bool scale = fct.has_value();
+    const float k = fct.value_or(1.0f);
+    const d4 snd = {src_nodata, src_nodata, src_nodata, src_nodata};
+    const f4 sndf = {src_nodata_f, src_nodata_f, src_nodata_f, src_nodata_f};
+    const f4 nd_to = {NODATA, NODATA, NODATA, NODATA};
+    const f4 nd = {nodata, nodata, nodata, nodata};
+    const f4 k4 = {k, k, k, k};
+    std::size_t at = 0;
+    for (; at + 4 <= ncell; at += 4) {
+        d4 x;
+        std::memcpy(&x, xs + at, sizeof x);
+        f4 v = __builtin_convertvector(x, f4);
+        const i4 missing = __builtin_convertvector(x == snd, i4) | (v == sndf);
+        v = missing ? nd_to : v;
+        const f4 w = scale ? v * k4 : v;
+        const f4 r = v == nd ? v : w;
+        std::memcpy(out + at, &r, sizeof r);
+    }
+    for (; at < ncell; ++at) {
+        const double x = xs[at];
+        float v = static_cast<float>(x);
+        if (x == src_nodata || v == src_nodata_f) v = NODATA;
+        out[at] = v == nodata ? v : scale ? v * k : v;
+    }
+}
+
+// The scaled values of a raster truncated into an integer array, as the
+// cell by cell pass of vgf_read truncates them, four cells per vector
+// operation; false, with the array half written, when a value lies outside
+// the integers (no number, an infinity, beyond 2^31).
+bool store_integers(const double* xs, int* out, std::size_t ncell, double src_nodata, float NODATA) {
+    using d4 = double __attribute__((vector_size(32)));
+    using f4 = float __attribute__((vector_size(16)));
+    using i4 = int __attribute__((vector_size(16)));
+    const float src_nodata_f = static_cast<float>(src_nodata);
+    const d4 snd = {src_nodata, src_nodata, src_nodata, src_nodata};
+    const f4 sndf = {src_nodata_f, src_nodata_f, src_nodata_f, src_nodata_f};
+    const f4 nd_to = {NODATA, NODATA, NODATA, NODATA};
+    // A float lies above -2^31 - 1 exactly when it is at least -2^31 (no
+    // float lies between), and below 2^31 as a float as it does as a double.
+    const f4 lo = {-2147483648.0f, -2147483648.0f, -2147483648.0f, -2147483648.0f};
+    const f4 hi = {2147483648.0f, 2147483648.0f, 2147483648.0f, 2147483648.0f};
+    i4 outside = {0, 0, 0, 0};
+    std::size_t at = 0;
+    for (; at + 4 <= ncell; at += 4) {
+        d4 x;
+        std::memcpy(&x, xs + at, sizeof x);
+        f4 v = __builtin_convertvector(x, f4);
+        const i4 missing = __builtin_convertvector(x == snd, i4) | (v == sndf);
+        v = missing ? nd_to : v;
+        outside |= ~((v >= lo) & (v < hi));
+        // Lanes outside the integers give anything here: the pass fails.
+        const f4 safe = outside ? f4{0.0f, 0.0f, 0.0f, 0.0f} : v;
+        const i4 n = __builtin_convertvector(safe, i4);
+        std::memcpy(out + at, &n, sizeof n);
+    }
+    if ((outside[0] | outside[1] | outside[2] | outside[3]) != 0) return false;
+    for (; at < ncell; ++at) {
+        const double x = xs[at];
+        float v = static_cast<float>(x);
+        if (x == src_nodata || v == src_nodata_f) v = NODATA;
+        const std::optional<int> n = vesk::int_toward_zero(v);
+        if (!n) return false;
+        out[at] = *n;
+    }
+    return true;
+}
+
 // The scaled read of a raster onto the layer of grid G.
 int vgf_read(const GLOBAL::GLOBAL_DATA& G, const std::string& FNAME, std::span<int> IARR, std::span<float> RARR,
              float NODATA, char TYPE, int IUPS, int IDOWNS, const std::array<bool, 5>& OPFLAGS,
@@ -343,13 +414,18 @@ int vgf_read(const GLOBAL::GLOBAL_DATA& G, const std::string& FNAME, std::span<i
         const std::array<float, 5> ops = OPVALUES;
         const float nodata = RDRSNODATA;
         float* out = RARR.data();
-        for (std::size_t at = 0; at < ncell; ++at) {
-            const double x = xs[at];
-            float v = static_cast<float>(x);
-            if (x == src_nodata || v == src_nodata_f) v = NODATA;
-            out[at] = v == nodata ? v : operated(v, f, ops);
+        if (!f[1] && !f[2] && !f[3] && !f[4]) {
+            store_plain(xs, out, ncell, src_nodata, NODATA, f[0] ? std::optional<float>(ops[0]) : std::nullopt);
+        } else {
+            for (std::size_t at = 0; at < ncell; ++at) {
+                const double x = xs[at];
+                float v = static_cast<float>(x);
+                if (x == src_nodata || v == src_nodata_f) v = NODATA;
+                out[at] = v == nodata ? v : operated(v, f, ops);
+            }
         }
-    } else {
+    } else if (!store_integers(xs, IARR.data(), ncell, src_nodata, NODATA)) {
+        // A value no integer can hold: the cell by cell pass names the first.
         for (int i = 1; i <= nrow; ++i) {
             for (int j = 1; j <= ncol; ++j) {
                 const auto at = static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(ncol) +
@@ -384,7 +460,12 @@ int vgf_read(const GLOBAL::GLOBAL_DATA& G, const std::string& FNAME, std::span<i
             }
             iv[k] = *n;
         }
-        APPLYARITHOPER_INT(FNAME, IARR.first(ncell), ncol, nrow, OPFLAGS, iv);
+        // Operators that leave every integer as it is (the translator's
+        // fct=1) need no pass over the grid.
+        const bool identity = (!OPFLAGS[0] || iv[0] == 1) && (!OPFLAGS[1] || iv[1] == 0) &&
+                              (!OPFLAGS[2] || iv[2] == 0) && (!OPFLAGS[3] || iv[3] == 1) &&
+                              (!OPFLAGS[4] || iv[4] == 1);
+        if (!identity) APPLYARITHOPER_INT(FNAME, IARR.first(ncell), ncol, nrow, OPFLAGS, iv);
     }
 
     int result = 0;
@@ -398,22 +479,18 @@ int vgf_read(const GLOBAL::GLOBAL_DATA& G, const std::string& FNAME, std::span<i
 int RDRS_MAIN(const std::string& FNAME, std::span<float> A, int IOUT, int IUPS, int IDOWNS, int ILAY,
               const std::array<bool, 5>& OPFLAGS, const std::array<float, 5>& OPVALUES) {
     return rdrs_dispatch(FNAME, IOUT, ILAY, [&]() {
-        const GLOBAL::GLOBAL_DATA& G = rdrs_grid();
-        ensure_grid(RDRSMODULE::RDRSIBUF, G.NUMCOL, G.NUMROW);
-        return vgf_read(G, FNAME, std::span<int>(RDRSMODULE::RDRSIBUF.data(), RDRSMODULE::RDRSIBUF.size()), A,
-                            RDRSNODATA, 'r', IUPS, IDOWNS, OPFLAGS, OPVALUES);
+        // A real array has no integer target: the reader fills A alone.
+        return vgf_read(rdrs_grid(), FNAME, std::span<int>(), A, RDRSNODATA, 'r', IUPS, IDOWNS, OPFLAGS, OPVALUES);
     });
 }
 
 int RDRS_MAIN(const std::string& FNAME, std::span<int> A, int IOUT, int IUPS, int IDOWNS, int ILAY,
               const std::array<bool, 5>& OPFLAGS, const std::array<int, 5>& OPVALUES) {
     return rdrs_dispatch(FNAME, IOUT, ILAY, [&]() {
-        const GLOBAL::GLOBAL_DATA& G = rdrs_grid();
-        ensure_grid(RDRSMODULE::RDRSRBUF, G.NUMCOL, G.NUMROW);
         std::array<float, 5> r{};
         for (std::size_t i = 0; i < 5; ++i) r[i] = static_cast<float>(OPVALUES[i]);
-        return vgf_read(G, FNAME, A, std::span<float>(RDRSMODULE::RDRSRBUF.data(), RDRSMODULE::RDRSRBUF.size()),
-                            RDRSNODATA, 'i', IUPS, IDOWNS, OPFLAGS, r);
+        // The scaled values go straight into A: no real grid in between.
+        return vgf_read(rdrs_grid(), FNAME, A, std::span<float>(), RDRSNODATA, 'i', IUPS, IDOWNS, OPFLAGS, r);
     });
 }
 
