@@ -280,31 +280,51 @@ int rdrs_dispatch(const std::string& FNAME, int IOUT, int ILAY, const std::funct
 
 namespace {
 
+namespace cells4 {
+using d2 = double __attribute__((vector_size(16)));
+using d4 = double __attribute__((vector_size(32)));
+using l2 = long long __attribute__((vector_size(16)));
+using f4 = float __attribute__((vector_size(16)));
+using i4 = int __attribute__((vector_size(16)));
+
+// Cells p[0..3] of the scaled values as floats, those that hold the
+// source's no-data value (as a double, or once made a float) replaced by
+// NODATA: the comparisons of vgf_read's cell by cell pass.
+inline f4 floats(const double* p, double src_nodata, float src_nodata_f, float NODATA) {
+    // The comparisons in pairs, as the double vectors the machine has.
+    d2 a;
+    d2 b;
+    std::memcpy(&a, p, sizeof a);
+    std::memcpy(&b, p + 2, sizeof b);
+    const d2 snd = {src_nodata, src_nodata};
+    const f4 sndf = {src_nodata_f, src_nodata_f, src_nodata_f, src_nodata_f};
+    const f4 to = {NODATA, NODATA, NODATA, NODATA};
+    d4 x;
+    std::memcpy(&x, p, sizeof x);
+    const f4 v = __builtin_convertvector(x, f4);
+    const i4 wide = __builtin_shufflevector(reinterpret_cast<i4>(l2(a == snd)), reinterpret_cast<i4>(l2(b == snd)), 0,
+                                            2, 4, 6);
+    const i4 missing = wide | (v == sndf);
+    return missing ? to : v;
+}
+}  // namespace cells4
+
 // The scaled values of a raster into a real array when no operator but a
 // factor applies (the run-file translator writes fct=1 on every raster):
 // what the general loop of vgf_read gives, the same conversions and
 // products, four cells per vector operation and no branch per cell.
 void store_plain(const double* xs, float* out, std::size_t ncell, double src_nodata, float NODATA,
                  std::optional<float> fct) {
-    using d4 = double __attribute__((vector_size(32)));
-    using f4 = float __attribute__((vector_size(16)));
-    using i4 = int __attribute__((vector_size(16)));
+    using cells4::f4;
     const float src_nodata_f = static_cast<float>(src_nodata);
     const float nodata = RDRSNODATA;
     const bool scale = fct.has_value();
     const float k = fct.value_or(1.0f);
-    const d4 snd = {src_nodata, src_nodata, src_nodata, src_nodata};
-    const f4 sndf = {src_nodata_f, src_nodata_f, src_nodata_f, src_nodata_f};
-    const f4 nd_to = {NODATA, NODATA, NODATA, NODATA};
     const f4 nd = {nodata, nodata, nodata, nodata};
     const f4 k4 = {k, k, k, k};
     std::size_t at = 0;
     for (; at + 4 <= ncell; at += 4) {
-        d4 x;
-        std::memcpy(&x, xs + at, sizeof x);
-        f4 v = __builtin_convertvector(x, f4);
-        const i4 missing = __builtin_convertvector(x == snd, i4) | (v == sndf);
-        v = missing ? nd_to : v;
+        const f4 v = cells4::floats(xs + at, src_nodata, src_nodata_f, NODATA);
         const f4 w = scale ? v * k4 : v;
         const f4 r = v == nd ? v : w;
         std::memcpy(out + at, &r, sizeof r);
@@ -322,29 +342,22 @@ void store_plain(const double* xs, float* out, std::size_t ncell, double src_nod
 // operation; false, with the array half written, when a value lies outside
 // the integers (no number, an infinity, beyond 2^31).
 bool store_integers(const double* xs, int* out, std::size_t ncell, double src_nodata, float NODATA) {
-    using d4 = double __attribute__((vector_size(32)));
-    using f4 = float __attribute__((vector_size(16)));
-    using i4 = int __attribute__((vector_size(16)));
+    using cells4::f4;
+    using cells4::i4;
     const float src_nodata_f = static_cast<float>(src_nodata);
-    const d4 snd = {src_nodata, src_nodata, src_nodata, src_nodata};
-    const f4 sndf = {src_nodata_f, src_nodata_f, src_nodata_f, src_nodata_f};
-    const f4 nd_to = {NODATA, NODATA, NODATA, NODATA};
     // A float lies above -2^31 - 1 exactly when it is at least -2^31 (no
     // float lies between), and below 2^31 as a float as it does as a double.
     const f4 lo = {-2147483648.0f, -2147483648.0f, -2147483648.0f, -2147483648.0f};
     const f4 hi = {2147483648.0f, 2147483648.0f, 2147483648.0f, 2147483648.0f};
+    const f4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
     i4 outside = {0, 0, 0, 0};
     std::size_t at = 0;
     for (; at + 4 <= ncell; at += 4) {
-        d4 x;
-        std::memcpy(&x, xs + at, sizeof x);
-        f4 v = __builtin_convertvector(x, f4);
-        const i4 missing = __builtin_convertvector(x == snd, i4) | (v == sndf);
-        v = missing ? nd_to : v;
-        outside |= ~((v >= lo) & (v < hi));
-        // Lanes outside the integers give anything here: the pass fails.
-        const f4 safe = outside ? f4{0.0f, 0.0f, 0.0f, 0.0f} : v;
-        const i4 n = __builtin_convertvector(safe, i4);
+        const f4 v = cells4::floats(xs + at, src_nodata, src_nodata_f, NODATA);
+        const i4 bad = ~((v >= lo) & (v < hi));
+        outside |= bad;
+        // A lane outside the integers is not converted: the pass fails.
+        const i4 n = __builtin_convertvector(bad ? zero : v, i4);
         std::memcpy(out + at, &n, sizeof n);
     }
     if ((outside[0] | outside[1] | outside[2] | outside[3]) != 0) return false;
