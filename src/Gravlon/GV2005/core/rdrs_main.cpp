@@ -410,56 +410,70 @@ int vgf_read(const GLOBAL::GLOBAL_DATA& G, const std::string& FNAME, std::span<i
             }
         }
     }
-    if (!VESK_VGF::VGFREADSCALE(VGFSOURCE, VGFMODEL, IUPS, IDOWNS)) {
-        VESK_VGF::VGFDEALLOCATE(VGFSOURCE);
-        VESK_VGF::VGFDEALLOCATEX(VGFMODEL);
-        return 1;
-    }
-    VESK_VGF::VGFDEALLOCATE(VGFSOURCE);
-
-    // The scaled values lie in file order, as the model's layer does.
-    const double* xs = VGFMODEL.X.data();
+    // The scaled values lie in file order, as the model's layer does: each
+    // row goes into its place as the scaled read finishes it.
     const float src_nodata_f = static_cast<float>(src_nodata);
-    if (TYPE != 'i') {
-        // The values pass the file operators on their way into the array,
-        // as apply_operators would pass them there afterwards.
-        const std::array<bool, 5> f = OPFLAGS;
-        const std::array<float, 5> ops = OPVALUES;
-        const float nodata = RDRSNODATA;
-        float* out = RARR.data();
-        if (!f[1] && !f[2] && !f[3] && !f[4]) {
-            store_plain(xs, out, ncell, src_nodata, NODATA, f[0] ? std::optional<float>(ops[0]) : std::nullopt);
-        } else {
-            for (std::size_t at = 0; at < ncell; ++at) {
+    const std::array<bool, 5> f = OPFLAGS;
+    const std::array<float, 5> ops = OPVALUES;
+    const bool plain = !f[1] && !f[2] && !f[3] && !f[4];
+    const auto ncol_z = static_cast<std::size_t>(ncol);
+    bool refused = false;
+    const VESK_VGF::RowSink into_array = [&](int i, const double* xs) {
+        const std::size_t first = static_cast<std::size_t>(i - 1) * ncol_z;
+        if (TYPE != 'i') {
+            // The values pass the file operators on their way into the
+            // array, as apply_operators would pass them there afterwards.
+            float* out = RARR.data() + first;
+            if (plain) {
+                store_plain(xs, out, ncol_z, src_nodata, NODATA, f[0] ? std::optional<float>(ops[0]) : std::nullopt);
+                return true;
+            }
+            const float nodata = RDRSNODATA;
+            for (std::size_t at = 0; at < ncol_z; ++at) {
                 const double x = xs[at];
                 float v = static_cast<float>(x);
                 if (x == src_nodata || v == src_nodata_f) v = NODATA;
                 out[at] = v == nodata ? v : operated(v, f, ops);
             }
+            return true;
         }
-    } else if (!store_integers(xs, IARR.data(), ncell, src_nodata, NODATA)) {
+        if (store_integers(xs, IARR.data() + first, ncol_z, src_nodata, NODATA)) return true;
         // A value no integer can hold: the cell by cell pass names the first.
-        for (int i = 1; i <= nrow; ++i) {
-            for (int j = 1; j <= ncol; ++j) {
-                const auto at = static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(ncol) +
-                                static_cast<std::size_t>(j - 1);
-                const double x = xs[at];
-                float v = static_cast<float>(x);
-                if (x == src_nodata || v == src_nodata_f) v = NODATA;
-                const std::optional<int> n = vesk::int_toward_zero(v);
-                if (!n) {
-                    // An infinity or a huge value would otherwise become the
-                    // most negative integer: in IBOUND a constant-head cell.
-                    console(" Error: " + name + ": the value " + vesk::real_text(v) + " at column " +
-                            std::to_string(gwf2bas7_util::global_col(j)) + ", row " +
-                            std::to_string(gwf2bas7_util::global_row(i)) +
-                            " of the model grid is no integer of an integer array");
-                    VESK_VGF::VGFDEALLOCATEX(VGFMODEL);
-                    return 1;
-                }
-                IARR[at] = *n;
+        for (int j = 1; j <= ncol; ++j) {
+            const double x = xs[j - 1];
+            float v = static_cast<float>(x);
+            if (x == src_nodata || v == src_nodata_f) v = NODATA;
+            const std::optional<int> n = vesk::int_toward_zero(v);
+            if (!n) {
+                // An infinity or a huge value would otherwise become the
+                // most negative integer: in IBOUND a constant-head cell.
+                console(" Error: " + name + ": the value " + vesk::real_text(v) + " at column " +
+                        std::to_string(gwf2bas7_util::global_col(j)) + ", row " +
+                        std::to_string(gwf2bas7_util::global_row(i)) +
+                        " of the model grid is no integer of an integer array");
+                refused = true;
+                return false;
             }
+            IARR[first + static_cast<std::size_t>(j - 1)] = *n;
         }
+        return true;
+    };
+    // The debug raster is written from the target's values, which must
+    // therefore stay.
+    const bool keep_x = met->WRITE_DEBUG_VGF.value_or(false);
+    bool ok = false;
+    if (keep_x) {
+        ok = VESK_VGF::VGFREADSCALE(VGFSOURCE, VGFMODEL, IUPS, IDOWNS);
+        for (int i = 1; ok && i <= nrow && into_array(i, VGFMODEL.X.data() + static_cast<std::size_t>(i - 1) * ncol_z);
+             ++i) {
+        }
+    } else {
+        ok = VESK_VGF::VGFREADSCALE_ROWS(VGFSOURCE, VGFMODEL, IUPS, IDOWNS, into_array);
+    }
+    VESK_VGF::VGFDEALLOCATE(VGFSOURCE);
+    if (!ok || refused) {
+        VESK_VGF::VGFDEALLOCATEX(VGFMODEL);
+        return 1;
     }
     if (TYPE == 'i') {
         std::array<int, 5> iv{};
@@ -482,7 +496,7 @@ int vgf_read(const GLOBAL::GLOBAL_DATA& G, const std::string& FNAME, std::span<i
     }
 
     int result = 0;
-    if (met->WRITE_DEBUG_VGF.value_or(false)) result = write_debug_raster(FNAME, *met);
+    if (keep_x) result = write_debug_raster(FNAME, *met);
     VESK_VGF::VGFDEALLOCATEX(VGFMODEL);
     return result;
 }
