@@ -26,6 +26,7 @@
 #include "rdrs_gen.hpp"
 #include "rdrs_zor.hpp"
 #include "vesk_clock.hpp"
+#include "vesk_array.hpp"
 #include "vesk_int.hpp"
 #include "vesk_utl_date.hpp"
 #include "vesk_utl_tseries.hpp"
@@ -468,6 +469,13 @@ int vgf_read(const GLOBAL::GLOBAL_DATA& G, const std::string& FNAME, std::span<i
              ++i) {
         }
     } else {
+        // A model array read for the first time is fresh memory: its pages
+        // come from the system here, not cell by cell inside the read.
+        if (TYPE == 'i') {
+            vesk::make_present(IARR.data(), ncell * sizeof(int));
+        } else {
+            vesk::make_present(RARR.data(), ncell * sizeof(float));
+        }
         ok = VESK_VGF::VGFREADSCALE_ROWS(VGFSOURCE, VGFMODEL, IUPS, IDOWNS, into_array);
     }
     VESK_VGF::VGFDEALLOCATE(VGFSOURCE);
