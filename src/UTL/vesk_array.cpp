@@ -85,6 +85,22 @@ void throw_index_outside(index_t lo, index_t hi, int d, index_t i) {
 
 namespace vesk {
 
+void make_present(void* p, std::size_t n) noexcept {
+#ifdef MADV_POPULATE_WRITE
+    if (p == nullptr || n == 0) return;
+    // Whole pages inside the range only: a page shared with other data is
+    // left to its first write.
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto a = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t first = (a + page - 1) / page * page;
+    const std::uintptr_t last = (a + n) / page * page;
+    if (last > first) static_cast<void>(::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE));
+#else
+    static_cast<void>(p);
+    static_cast<void>(n);
+#endif
+}
+
 long long physical_memory_bytes() {
     const long long pages = sysconf(_SC_PHYS_PAGES);
     const long long page = sysconf(_SC_PAGESIZE);

@@ -38,6 +38,12 @@ using index_t = std::ptrdiff_t;
 // system does not tell). Readers refuse sizes beyond it before allocating.
 long long physical_memory_bytes();
 
+// Makes the pages of n bytes from p present and writable at once, as their
+// first writes would, without writing them: a fill that follows then costs
+// no page fault, so the fault's time is spent here rather than inside the
+// work that is timed. A hint: where the system cannot do it, nothing happens.
+void make_present(void* p, std::size_t n) noexcept;
+
 // Bounds lo..hi of one dimension; a single number n means 1..n. A dimension
 // with hi < lo is empty.
 struct Extent {

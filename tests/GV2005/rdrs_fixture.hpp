@@ -21,6 +21,9 @@ protected:
     static constexpr int kNrow = 3;
 
     explicit RasterGrid(int nlay = 1) : grid_(kNcol, kNrow, nlay, 100.0, 100.0) {}
+    // Another number of columns and rows, for readers that treat cells in
+    // groups (a grid whose cell count is no multiple of the group).
+    RasterGrid(int ncol, int nrow, int nlay) : grid_(ncol, nrow, nlay, 100.0, 100.0) {}
 
     void SetUp() override {
         ScratchFiles::SetUp();
@@ -82,10 +85,12 @@ protected:
     // values(j, i) = f(j, i) for a raster of the model's own grid.
     template <class F>
     std::string model_raster(const std::string& name, F f, double nodata = -1.0) const {
+        const int nc = grid_.G.NUMCOL;
+        const int nr = grid_.G.NUMROW;
         std::vector<double> v;
-        for (int i = 1; i <= kNrow; ++i)
-            for (int j = 1; j <= kNcol; ++j) v.push_back(f(j, i));
-        return raster(name, kNcol, kNrow, 100.0, 0.0, 0.0, v, nodata);
+        for (int i = 1; i <= nr; ++i)
+            for (int j = 1; j <= nc; ++j) v.push_back(f(j, i));
+        return raster(name, nc, nr, 100.0, 0.0, 0.0, v, nodata);
     }
 
     gridtest::MemoryGrid grid_;

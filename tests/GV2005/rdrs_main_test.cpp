@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "rdrs_fixture.hpp"
@@ -152,6 +153,76 @@ TEST_F(RasterRead, IntegerArraysTruncateAndKeepNoData) {
     const auto s = vesk_test::run_captured([&] { read_int("OPEN/CLOSE " + f + " POW=40 (FREE) -1 SCALING 2 0"); });
     EXPECT_EQ(s.status, 99);
     EXPECT_NE(s.out.find("does not fit an integer"), std::string::npos) << s.out;
+}
+
+// A grid of 15 cells: the readers that convert cells in groups of four meet
+// no-data in the first and last lane of a group and in the cells after the
+// last whole group.
+class RasterReadOddGrid : public rdrstest::RasterGrid {
+protected:
+    static constexpr int kCols = 5;
+    static constexpr int kRows = 3;
+    RasterReadOddGrid() : RasterGrid(kCols, kRows, 1) {}
+
+    static bool source_nodata(int at) { return at == 0 || at == 7 || at == 13; }
+    // Values with many digits, the model's own no-data value at cell 5.
+    static double value(int j, int i) {
+        const int at = (i - 1) * kCols + (j - 1);
+        if (source_nodata(at)) return -1.0;
+        if (at == 5) return kRdrsMainNoData;
+        return (at % 2 == 0 ? 1.0 : -1.0) * (at + 1.0 / 3.0);
+    }
+    template <class T>
+    std::vector<T> read_as(const std::string& record) {
+        open_input(kIn, "pkg.txt", record + "\n");
+        std::vector<T> a(kCols * kRows, T(123));
+        if constexpr (std::is_same_v<T, int>) {
+            U2DINT(a, "IBOUND", kRows, kCols, 1, kIn, kLst);
+        } else {
+            U2DREL(a, "TOP", kRows, kCols, 1, kIn, kLst);
+        }
+        fio::close(kIn);
+        return a;
+    }
+};
+
+TEST_F(RasterReadOddGrid, EveryCellTakesItsExactValue) {
+    const std::string f = model_raster("odd.vgf", value);
+    struct Case {
+        std::string ops;
+        float (*apply)(float);
+    };
+    // Products and sums in single precision, as the operators form them.
+    const std::vector<Case> cases{
+        {"1.0", [](float v) { return v; }},
+        {"FCT=1", [](float v) { return v * 1.0f; }},
+        {"FCT=0.001", [](float v) { return v * 0.001f; }},
+        {"FCT=3_IMP=2", [](float v) { return v * 3.0f + 2.0f; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ops);
+        const std::vector<float> got = read_as<float>("OPEN/CLOSE " + f + " " + c.ops + " (FREE) -1 SCALING 2 0");
+        for (int at = 0; at < kCols * kRows; ++at) {
+            const float v = static_cast<float>(value(at % kCols + 1, at / kCols + 1));
+            // The model's no-data value, from the raster's or its own, passes
+            // no operator.
+            const float want = source_nodata(at) || at == 5 ? kRdrsMainNoData : c.apply(v);
+            EXPECT_EQ(got[static_cast<std::size_t>(at)], want) << "cell " << at;
+        }
+    }
+    struct IntCase {
+        std::string ops;
+        int factor;
+    };
+    for (const IntCase& c : std::vector<IntCase>{{"FCT=1", 1}, {"FCT=3", 3}}) {
+        SCOPED_TRACE(c.ops);
+        const std::vector<int> got = read_as<int>("OPEN/CLOSE " + f + " " + c.ops + " (FREE) -1 SCALING 2 0");
+        for (int at = 0; at < kCols * kRows; ++at) {
+            const auto t = static_cast<int>(static_cast<float>(value(at % kCols + 1, at / kCols + 1)));
+            const int want = source_nodata(at) || at == 5 ? -9999 : c.factor * t;
+            EXPECT_EQ(got[static_cast<std::size_t>(at)], want) << "cell " << at;
+        }
+    }
 }
 
 TEST_F(RasterRead, RefusedRasterInput) {

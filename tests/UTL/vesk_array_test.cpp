@@ -252,6 +252,23 @@ TEST(VeskArrayStorage, OverwriteAllocationIsPoisonedWhenChecked) {
     EXPECT_EQ(d(kLargeDoubles), 2.0);
 }
 
+TEST(VeskArrayStorage, MakingPagesPresentKeepsWhatTheyHold) {
+    // A fresh large array still reads as zero, a written one keeps its
+    // values, whatever part of a page the range starts and ends in.
+    vesk::Array<double, 1> fresh;
+    fresh.allocate(kLargeDoubles);
+    vesk::make_present(fresh.data(), static_cast<std::size_t>(fresh.size()) * sizeof(double));
+    EXPECT_TRUE(std::all_of(fresh.begin(), fresh.end(), [](double v) { return v == 0.0; }));
+    vesk::Array<int, 1> held;
+    held.allocate(kLargeDoubles);
+    for (vesk::index_t k = 1; k <= held.size(); ++k) held(k) = static_cast<int>(k);
+    vesk::make_present(held.data() + 3, static_cast<std::size_t>(held.size() - 5) * sizeof(int));
+    bool kept = true;
+    for (vesk::index_t k = 1; k <= held.size(); ++k) kept = kept && held(k) == static_cast<int>(k);
+    EXPECT_TRUE(kept);
+    vesk::make_present(nullptr, 64);  // nothing to do
+}
+
 TEST(VeskArrayView, SharesTheElementsWithTheSameIndices) {
     vesk::Array<float, 3> a({0, 2}, 3, {-1, 1});
     for (vesk::index_t k = -1; k <= 1; ++k)

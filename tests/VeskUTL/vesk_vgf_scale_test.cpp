@@ -183,7 +183,28 @@ protected:
         VESK_VGF::VGFDEALLOCATE(file);
         EXPECT_EQ(values_of(tm), values_of(tf)) << "code " << up << ": memory and file sources differ";
         EXPECT_EQ(tm.NODATA, s.nodata);
+        // The rows handed on one by one are the target's values.
+        VGFOBJECT rows_src = from_file(s, "rows.vgf");
+        VGFOBJECT tr = t;
+        EXPECT_EQ(handed_rows(rows_src, tr, up, down), values_of(tm)) << "code " << up << ": rows differ";
+        VESK_VGF::VGFDEALLOCATE(rows_src);
+        EXPECT_EQ(tr.NODATA, s.nodata);
         return values_of(tm);
+    }
+
+    // The rows VGFREADSCALE_ROWS hands on, one after the other.
+    static std::vector<double> handed_rows(VGFOBJECT& src, VGFOBJECT& t, int up, int down) {
+        std::vector<double> got;
+        int last = 0;
+        const int ncol = t.NCOL;
+        EXPECT_TRUE(VESK_VGF::VGFREADSCALE_ROWS(src, t, up, down, [&](int irow, const double* v) {
+            EXPECT_EQ(irow, last + 1) << "rows out of order";
+            last = irow;
+            got.insert(got.end(), v, v + ncol);
+            return true;
+        }));
+        EXPECT_EQ(last, t.NROW);
+        return got;
     }
 };
 
@@ -637,6 +658,54 @@ TEST_F(Smoothing, DownscaledTargetFollowsTheSlopeBetweenSourceCentres) {
                     << "cell " << c << "," << r << " disk " << from_disk;
         VESK_VGF::VGFDEALLOCATE(src);
     }
+}
+
+// The rows of a read handed on one by one leave no target values behind,
+// except where the whole target is still to be smoothed or its values are a
+// mask; a sink that refuses a row ends the read there.
+TEST_F(ScaledRead, RowsAreHandedOnAsLaidUnlessTheWholeTargetComesBackLater) {
+    std::vector<double> same;
+    for (int k = 1; k <= 9; ++k) same.push_back(k == 5 ? ND : 1.5 * k);
+    struct Case {
+        const char* what;
+        RasterDef source;
+        VGFOBJECT target;
+        int down;
+        bool mask;
+        bool keeps_x;
+    };
+    const std::vector<Case> cases{
+        {"model grid, smoothing asked", equidistant(0, 90, 3, 3, 30, same), target(0, 0, 3, 3, 30), 1, false, false},
+        {"cells inside a source cell, smoothed", plane_source(), target(41, 41, 2, 2, 5), 1, false, true},
+        {"cells inside a source cell, not smoothed", plane_source(), target(41, 41, 2, 2, 5), 0, false, false},
+        {"a mask", plane_source(), target(0, 0, 3, 3, 30), 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VGFOBJECT t = c.target;
+        if (c.mask) {
+            ASSERT_TRUE(VESK_VGF::VGFALLOCATEX(t));
+            t.X(2, 1) = ND;
+        }
+        VGFOBJECT whole = t;
+        VGFOBJECT src = from_file(c.source, "src.vgf");
+        ASSERT_TRUE(VESK_VGF::VGFREADSCALE(src, whole, 2, c.down));
+        VGFOBJECT rows = from_file(c.source, "rows.vgf");
+        EXPECT_EQ(handed_rows(rows, t, 2, c.down), values_of(whole));
+        EXPECT_EQ(t.X.allocated(), c.keeps_x);
+        VESK_VGF::VGFDEALLOCATE(src);
+        VESK_VGF::VGFDEALLOCATE(rows);
+    }
+
+    VGFOBJECT src = from_file(equidistant(0, 90, 3, 3, 30, same), "src.vgf");
+    VGFOBJECT t = target(0, 0, 3, 3, 30);
+    std::vector<int> seen;
+    EXPECT_TRUE(VESK_VGF::VGFREADSCALE_ROWS(src, t, 2, 0, [&](int irow, const double*) {
+        seen.push_back(irow);
+        return irow < 2;
+    }));
+    EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+    VESK_VGF::VGFDEALLOCATE(src);
 }
 
 TEST_F(Smoothing, TargetOnTheSourceBorderHoldsBorderValuesAndKeepsNodata) {

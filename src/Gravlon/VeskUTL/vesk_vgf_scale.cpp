@@ -332,10 +332,29 @@ int one_cell_row(int code, const T* src, double* trow, const Blocks& b, int tnc,
     }
 }
 
-// Fills the target's cells row by row; the result is IDOWN.
-template <class Rows>
+// Where lay_blocks puts the target's rows: the target's own X.
+struct RowsOfX {
+    double* x;
+    std::size_t ncol;
+    double* row(int irow) const { return x + static_cast<std::size_t>(irow - 1) * ncol; }
+    bool done(int) const { return true; }
+};
+
+// A row buffer handed to the caller's RowSink as each row is finished; a
+// sink that refuses a row ends the read.
+struct RowsHandedOn {
+    std::vector<double>& buf;
+    const RowSink& sink;
+    double* row(int) const { return buf.data(); }
+    bool done(int irow) const { return sink(irow, buf.data()); }
+};
+
+// Fills the target's cells row by row; the result is IDOWN. Each row is
+// written whole into out.row(irow) before out.done(irow); a false from
+// done ends the loop.
+template <class Rows, class Out>
 int lay_blocks(Rows& rows, const VGFOBJECT& VGFC, VGFOBJECT& VGFM, const Blocks& b, std::vector<double>& xtmp,
-               std::vector<double>& ftmp) {
+               std::vector<double>& ftmp, const Out& out) {
     const int tnc = VGFM.NCOL;
     const double nodata = VGFC.NODATA;
     const bool sweep = is_sum_code(b.code) && b.col_lo <= b.col_hi;
@@ -348,8 +367,8 @@ int lay_blocks(Rows& rows, const VGFOBJECT& VGFC, VGFOBJECT& VGFM, const Blocks&
     double shape_bh = std::numeric_limits<double>::quiet_NaN();
     double shape_h = shape_bh;
     bool shape_larger = true;
-    double* tx = VGFM.X.data();
     for (int irow = 1; irow <= VGFM.NROW; ++irow) {
+        double* trow = out.row(irow);
         const double h = VGFM.SY(irow - 1) - VGFM.SY(irow);
         // Pulled in by 1 % (at most 1.0) so that an edge lying on a source
         // edge does not take in the neighbouring source row.
@@ -357,15 +376,12 @@ int lay_blocks(Rows& rows, const VGFOBJECT& VGFC, VGFOBJECT& VGFM, const Blocks&
         int ir1 = 0;
         int ir2 = 0;
         if (!locate_range(VGFC.SY, VGFC.NROW, VGFM.SY(irow - 1) - d, VGFM.SY(irow) + d, ir1, ir2)) {
-            if (b.fill_skipped) {
-                double* skipped = tx + static_cast<std::size_t>(irow - 1) * static_cast<std::size_t>(tnc);
-                std::fill(skipped, skipped + tnc, nodata);
-            }
+            if (b.fill_skipped) std::fill(trow, trow + tnc, nodata);
+            if (!out.done(irow)) break;
             continue;
         }
         rows.load(ir1, ir2);
         const double block_h = VGFC.SY(ir1 - 1) - VGFC.SY(ir2);
-        double* trow = tx + static_cast<std::size_t>(irow - 1) * static_cast<std::size_t>(tnc);
         if (ir1 == ir2 && b.single_columns && one_cell && b.col_lo <= b.col_hi) {
             // One source cell per target cell (a raster made for the model's
             // grid): no block sums, no block reduction per cell, the same
@@ -383,6 +399,7 @@ int lay_blocks(Rows& rows, const VGFOBJECT& VGFC, VGFOBJECT& VGFM, const Blocks&
             }
             idown = one_cell_row(b.code, rows.row(ir1, b.col_lo, b.col_hi), trow, b, tnc, nodata, block_h, h,
                                  shape_larger, idown);
+            if (!out.done(irow)) break;
             continue;
         }
         if (sweep) {
@@ -418,8 +435,35 @@ int lay_blocks(Rows& rows, const VGFOBJECT& VGFC, VGFOBJECT& VGFM, const Blocks&
             }
             cell = value;
         }
+        if (!out.done(irow)) break;
     }
     return idown;
+}
+
+// Whether some cell that lay_blocks computes is smaller than its block
+// (which sets IDOWN): the rows' and columns' blocks as lay_blocks finds
+// them, the same products compared.
+bool some_cell_larger(const VGFOBJECT& VGFC, const VGFOBJECT& VGFM, const Blocks& b) {
+    const int tnc = VGFM.NCOL;
+    double last_bh = std::numeric_limits<double>::quiet_NaN();
+    double last_h = last_bh;
+    for (int irow = 1; irow <= VGFM.NROW; ++irow) {
+        const double h = VGFM.SY(irow - 1) - VGFM.SY(irow);
+        const double d = std::min(1.0, 0.01 * h);
+        int ir1 = 0;
+        int ir2 = 0;
+        if (!locate_range(VGFC.SY, VGFC.NROW, VGFM.SY(irow - 1) - d, VGFM.SY(irow) + d, ir1, ir2)) continue;
+        const double block_h = VGFC.SY(ir1 - 1) - VGFC.SY(ir2);
+        // Rows of one height over blocks of one height give one answer.
+        if (block_h == last_bh && h == last_h) continue;
+        last_bh = block_h;
+        last_h = h;
+        for (int k = 1; k <= tnc; ++k) {
+            const auto u = static_cast<std::size_t>(k);
+            if (b.col_on[u] && b.src_width[u] * block_h > b.width[u] * h) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -438,7 +482,15 @@ void VGFGETBLOCKVALUE(const VGFOBJECT& VGF, int SCLTYPE, int IR1, int IR2, int I
 
 namespace {
 
-bool read_scale(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DOWN, std::optional<double> PERC);
+bool read_scale(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DOWN, std::optional<double> PERC,
+                const RowSink* sink);
+
+// The answer of the scaled read that runs out of memory: false with a message.
+bool out_of_memory(const VGFOBJECT& VGFC) {
+    vgf_detail::print_line("Can not allocate enough memory to scale " + vgf_detail::trim(VGFC.VGFNAME) +
+                           " onto the model grid");
+    return false;
+}
 
 }  // namespace
 
@@ -447,18 +499,27 @@ bool VGFREADSCALE(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_
     // result with a message, never an exception out of a routine that
     // answers with true or false.
     try {
-        return read_scale(VGFC, VGFM, SCLTYPE_UP, SCLTYPE_DOWN, PERC);
+        return read_scale(VGFC, VGFM, SCLTYPE_UP, SCLTYPE_DOWN, PERC, nullptr);
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
-    vgf_detail::print_line("Can not allocate enough memory to scale " + vgf_detail::trim(VGFC.VGFNAME) +
-                           " onto the model grid");
-    return false;
+    return out_of_memory(VGFC);
+}
+
+bool VGFREADSCALE_ROWS(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DOWN, const RowSink& rows,
+                       std::optional<double> PERC) {
+    try {
+        return read_scale(VGFC, VGFM, SCLTYPE_UP, SCLTYPE_DOWN, PERC, &rows);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return out_of_memory(VGFC);
 }
 
 namespace {
 
-bool read_scale(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DOWN, std::optional<double> PERC) {
+bool read_scale(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DOWN, std::optional<double> PERC,
+                const RowSink* sink) {
     TIMING_TIC("IO", "VGFREADSCALE");
     // The timer is stopped on every way out that returns, so that a failed
     // call does not leave it running for the next one to trip over (a stop
@@ -481,10 +542,12 @@ bool read_scale(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DO
 
     // A target that holds its values already keeps its NODATA cells.
     const bool mask = has_grid_values(VGFM);
-    if (!mask && !vgf_detail::allocate_x_for_overwrite(VGFM)) return false;
+    // Rows handed on as they are finished need no X, unless the target's
+    // X is a mask or the whole of it may still be smoothed (decided below).
+    if (!mask && sink == nullptr && !vgf_detail::allocate_x_for_overwrite(VGFM)) return false;
     VGFM.NODATA = nodata;
     if (!VGFFILLSXSY(VGFC) || !VGFFILLSXSY(VGFM)) {
-        if (!mask) VGFM.X.fill(nodata);
+        if (!mask && VGFM.X.allocated()) VGFM.X.fill(nodata);
         return false;
     }
 
@@ -546,22 +609,53 @@ bool read_scale(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DO
         in_step = col_on[k] && ic1[k] == ic2[k] && ic1[k] == col_lo + static_cast<int>(k) - 1;
     const Blocks blocks{ic1,    ic2,        src_width, width, col_on, single_columns, col_lo,
                         col_hi, SCLTYPE_UP, perc,      mask,  !mask,  in_step};
-    if (!mask && !(has_grid_values(VGFC) || col_lo <= col_hi)) VGFM.X.fill(nodata);  // no cell to compute
+    const bool computed = has_grid_values(VGFC) || col_lo <= col_hi;
+    // Rows go to the sink as they are laid when nothing comes back to them:
+    // no mask, and no smoothing of the whole target afterwards.
+    const bool hand_on =
+        sink != nullptr && !mask && !(SCLTYPE_DOWN == 1 && computed && some_cell_larger(VGFC, VGFM, blocks));
+    if (sink != nullptr && !hand_on && !mask && !vgf_detail::allocate_x_for_overwrite(VGFM)) return false;
+    if (!computed) {
+        // No cell to compute: every row is NODATA.
+        if (hand_on) {
+            std::vector<double> row(static_cast<std::size_t>(std::max(tnc, 0)), nodata);
+            for (int irow = 1; irow <= tnr && (*sink)(irow, row.data()); ++irow) {
+            }
+            return true;
+        }
+        if (!mask) VGFM.X.fill(nodata);
+    }
+    const auto lay = [&](auto& rows) {
+        if (hand_on) {
+            thread_local std::vector<double> buf;
+            buf.resize(static_cast<std::size_t>(std::max(tnc, 0)));
+            return lay_blocks(rows, VGFC, VGFM, blocks, xtmp, ftmp, RowsHandedOn{buf, *sink});
+        }
+        return lay_blocks(rows, VGFC, VGFM, blocks, xtmp, ftmp,
+                          RowsOfX{VGFM.X.data(), static_cast<std::size_t>(std::max(tnc, 0))});
+    };
     if (has_grid_values(VGFC)) {
         GridRows rows{VGFC.X.data(), static_cast<std::size_t>(snc)};
-        idown = lay_blocks(rows, VGFC, VGFM, blocks, xtmp, ftmp);
+        idown = lay(rows);
     } else if (col_lo <= col_hi) {
         const bool as_float = VGFC.IPREC == 4 && static_cast<double>(static_cast<float>(nodata)) == nodata;
         if (as_float) {
             RowWindow<float> rows(VGFC, col_lo, col_hi);
-            idown = lay_blocks(rows, VGFC, VGFM, blocks, xtmp, ftmp);
+            idown = lay(rows);
         } else {
             RowWindow<double> rows(VGFC, col_lo, col_hi);
-            idown = lay_blocks(rows, VGFC, VGFM, blocks, xtmp, ftmp);
+            idown = lay(rows);
         }
     }
+    if (hand_on) return true;
 
     if (idown == 1 && SCLTYPE_DOWN == 1) VGFSMOOTH(VGFC, VGFM, 4);
+    if (sink != nullptr) {
+        const double* x = VGFM.X.data();
+        for (int irow = 1; irow <= tnr; ++irow) {
+            if (!(*sink)(irow, x + static_cast<std::size_t>(irow - 1) * static_cast<std::size_t>(tnc))) break;
+        }
+    }
     return true;
 }
 

@@ -8,6 +8,7 @@
 // (VGFREAD with IACCESS 0 or -1): its values stay in the file on unit IU,
 // one value per record of IPREC bytes.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -47,6 +48,20 @@ inline constexpr int SCALE_BLOCKMEAN = 11;    // sum of the valid values / cells
 // own) when the target's arrays or the edges cannot be allocated.
 bool VGFREADSCALE(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DOWN,
                   std::optional<double> PERC = std::nullopt);
+
+// Receives row irow (1 = top) of the target's values, NCOL of them, as the
+// scaled read finishes it; false ends the read.
+using RowSink = std::function<bool(int irow, const double* values)>;
+
+// The scaled read of VGFREADSCALE handing the target's rows, top to bottom,
+// to rows instead of leaving them in the target's X, for a caller that takes
+// the values into an array of its own. The values and every other result are
+// those of VGFREADSCALE. Rows are handed on as they are laid, and X is not
+// made, unless the target's X is a mask or the whole result is smoothed
+// afterwards; then X is filled and smoothed first and handed on from there.
+// True also when rows ended the read.
+bool VGFREADSCALE_ROWS(VGFOBJECT& VGFC, VGFOBJECT& VGFM, int SCLTYPE_UP, int SCLTYPE_DOWN, const RowSink& rows,
+                       std::optional<double> PERC = std::nullopt);
 
 // The value of the block of source rows IR1..IR2 and columns IC1..IC2 under
 // upscaling code SCLTYPE. XTMP and FTMP are work arrays (grown when a block

@@ -52,21 +52,27 @@ void read_headings(int in, int iout, std::array<std::string, 2>& headng, std::st
 void top_bottom_check(GLOBAL::GLOBAL_DATA& G) {
     long long naq = 0;
     long long nat = 0;
+    if (G.NUMCOL <= 0 || G.NUMROW <= 0) return;
+    // Surfaces and layers are whole planes in memory, cells in the same
+    // order in each; the surface below a layer may be the next layer's top.
+    const auto npl = static_cast<std::size_t>(G.NUMCOL) * static_cast<std::size_t>(G.NUMROW);
     for (int K = 1; K <= G.NLAY; ++K) {
         const int ktop = G.LAYBOT(K) - 1;
         const int kbot = G.LAYBOT(K);
         const int knext = K < G.NLAY ? G.LAYBOT(K + 1) - 1 : -1;
-        for (int I = 1; I <= G.NUMROW; ++I) {
-            for (int J = 1; J <= G.NUMCOL; ++J) {
-                if (G.IBOUND(J, I, K) == 0) continue;
-                if (G.ZBOT(J, I, ktop) < G.ZBOT(J, I, kbot)) {
-                    G.ZBOT(J, I, kbot) = G.ZBOT(J, I, ktop);
-                    ++naq;
-                }
-                if (knext >= 0 && G.ZBOT(J, I, kbot) < G.ZBOT(J, I, knext)) {
-                    G.ZBOT(J, I, knext) = G.ZBOT(J, I, kbot);
-                    ++nat;
-                }
+        const int* ib = &G.IBOUND(1, 1, K);
+        const float* top = &G.ZBOT(1, 1, ktop);
+        float* bot = &G.ZBOT(1, 1, kbot);
+        float* next = knext >= 0 ? &G.ZBOT(1, 1, knext) : nullptr;
+        for (std::size_t c = 0; c < npl; ++c) {
+            if (ib[c] == 0) continue;
+            if (top[c] < bot[c]) {
+                bot[c] = top[c];
+                ++naq;
+            }
+            if (next != nullptr && bot[c] < next[c]) {
+                next[c] = bot[c];
+                ++nat;
             }
         }
     }

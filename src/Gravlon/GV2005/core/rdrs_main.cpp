@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -25,6 +26,7 @@
 #include "rdrs_gen.hpp"
 #include "rdrs_zor.hpp"
 #include "vesk_clock.hpp"
+#include "vesk_array.hpp"
 #include "vesk_int.hpp"
 #include "vesk_utl_date.hpp"
 #include "vesk_utl_tseries.hpp"
@@ -47,15 +49,6 @@ std::string rdrs_main_part_suffix() {
     std::string s;
     VUV7MPIPARTSTR(s);
     return text_fields::trim(s);
-}
-
-// Work grids are grown, never shrunk: a later, smaller grid reuses them.
-template <class T>
-void ensure_grid(vesk::Array<T, 2>& a, int ncol, int nrow) {
-    if (!a.allocated() || a.extent(1) < ncol || a.extent(2) < nrow) {
-        a.deallocate();
-        a.allocate(ncol, nrow);
-    }
 }
 
 // The current grid, resolved by the entry routines that read a raster.
@@ -288,6 +281,98 @@ int rdrs_dispatch(const std::string& FNAME, int IOUT, int ILAY, const std::funct
 
 namespace {
 
+namespace cells4 {
+using d2 = double __attribute__((vector_size(16)));
+using d4 = double __attribute__((vector_size(32)));
+using l2 = long long __attribute__((vector_size(16)));
+using f4 = float __attribute__((vector_size(16)));
+using i4 = int __attribute__((vector_size(16)));
+
+// Cells p[0..3] of the scaled values as floats, those that hold the
+// source's no-data value (as a double, or once made a float) replaced by
+// NODATA: the comparisons of vgf_read's cell by cell pass.
+inline f4 floats(const double* p, double src_nodata, float src_nodata_f, float NODATA) {
+    // The comparisons in pairs, as the double vectors the machine has.
+    d2 a;
+    d2 b;
+    std::memcpy(&a, p, sizeof a);
+    std::memcpy(&b, p + 2, sizeof b);
+    const d2 snd = {src_nodata, src_nodata};
+    const f4 sndf = {src_nodata_f, src_nodata_f, src_nodata_f, src_nodata_f};
+    const f4 to = {NODATA, NODATA, NODATA, NODATA};
+    d4 x;
+    std::memcpy(&x, p, sizeof x);
+    const f4 v = __builtin_convertvector(x, f4);
+    const i4 wide = __builtin_shufflevector(reinterpret_cast<i4>(l2(a == snd)), reinterpret_cast<i4>(l2(b == snd)), 0,
+                                            2, 4, 6);
+    const i4 missing = wide | (v == sndf);
+    return missing ? to : v;
+}
+}  // namespace cells4
+
+// The scaled values of a raster into a real array when no operator but a
+// factor applies (the run-file translator writes fct=1 on every raster):
+// what the general loop of vgf_read gives, the same conversions and
+// products, four cells per vector operation and no branch per cell.
+void store_plain(const double* xs, float* out, std::size_t ncell, double src_nodata, float NODATA,
+                 std::optional<float> fct) {
+    using cells4::f4;
+    const float src_nodata_f = static_cast<float>(src_nodata);
+    const float nodata = RDRSNODATA;
+    const bool scale = fct.has_value();
+    const float k = fct.value_or(1.0f);
+    const f4 nd = {nodata, nodata, nodata, nodata};
+    const f4 k4 = {k, k, k, k};
+    std::size_t at = 0;
+    for (; at + 4 <= ncell; at += 4) {
+        const f4 v = cells4::floats(xs + at, src_nodata, src_nodata_f, NODATA);
+        const f4 w = scale ? v * k4 : v;
+        const f4 r = v == nd ? v : w;
+        std::memcpy(out + at, &r, sizeof r);
+    }
+    for (; at < ncell; ++at) {
+        const double x = xs[at];
+        float v = static_cast<float>(x);
+        if (x == src_nodata || v == src_nodata_f) v = NODATA;
+        out[at] = v == nodata ? v : scale ? v * k : v;
+    }
+}
+
+// The scaled values of a raster truncated into an integer array, as the
+// cell by cell pass of vgf_read truncates them, four cells per vector
+// operation; false, with the array half written, when a value lies outside
+// the integers (no number, an infinity, beyond 2^31).
+bool store_integers(const double* xs, int* out, std::size_t ncell, double src_nodata, float NODATA) {
+    using cells4::f4;
+    using cells4::i4;
+    const float src_nodata_f = static_cast<float>(src_nodata);
+    // A float lies above -2^31 - 1 exactly when it is at least -2^31 (no
+    // float lies between), and below 2^31 as a float as it does as a double.
+    const f4 lo = {-2147483648.0f, -2147483648.0f, -2147483648.0f, -2147483648.0f};
+    const f4 hi = {2147483648.0f, 2147483648.0f, 2147483648.0f, 2147483648.0f};
+    const f4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    i4 outside = {0, 0, 0, 0};
+    std::size_t at = 0;
+    for (; at + 4 <= ncell; at += 4) {
+        const f4 v = cells4::floats(xs + at, src_nodata, src_nodata_f, NODATA);
+        const i4 bad = ~((v >= lo) & (v < hi));
+        outside |= bad;
+        // A lane outside the integers is not converted: the pass fails.
+        const i4 n = __builtin_convertvector(bad ? zero : v, i4);
+        std::memcpy(out + at, &n, sizeof n);
+    }
+    if ((outside[0] | outside[1] | outside[2] | outside[3]) != 0) return false;
+    for (; at < ncell; ++at) {
+        const double x = xs[at];
+        float v = static_cast<float>(x);
+        if (x == src_nodata || v == src_nodata_f) v = NODATA;
+        const std::optional<int> n = vesk::int_toward_zero(v);
+        if (!n) return false;
+        out[at] = *n;
+    }
+    return true;
+}
+
 // The scaled read of a raster onto the layer of grid G.
 int vgf_read(const GLOBAL::GLOBAL_DATA& G, const std::string& FNAME, std::span<int> IARR, std::span<float> RARR,
              float NODATA, char TYPE, int IUPS, int IDOWNS, const std::array<bool, 5>& OPFLAGS,
@@ -326,51 +411,77 @@ int vgf_read(const GLOBAL::GLOBAL_DATA& G, const std::string& FNAME, std::span<i
             }
         }
     }
-    if (!VESK_VGF::VGFREADSCALE(VGFSOURCE, VGFMODEL, IUPS, IDOWNS)) {
-        VESK_VGF::VGFDEALLOCATE(VGFSOURCE);
-        VESK_VGF::VGFDEALLOCATEX(VGFMODEL);
-        return 1;
-    }
-    VESK_VGF::VGFDEALLOCATE(VGFSOURCE);
-
-    // The scaled values lie in file order, as the model's layer does.
-    const double* xs = VGFMODEL.X.data();
+    // The scaled values lie in file order, as the model's layer does: each
+    // row goes into its place as the scaled read finishes it.
     const float src_nodata_f = static_cast<float>(src_nodata);
-    if (TYPE != 'i') {
-        // The values pass the file operators on their way into the array,
-        // as apply_operators would pass them there afterwards.
-        const std::array<bool, 5> f = OPFLAGS;
-        const std::array<float, 5> ops = OPVALUES;
-        const float nodata = RDRSNODATA;
-        float* out = RARR.data();
-        for (std::size_t at = 0; at < ncell; ++at) {
-            const double x = xs[at];
-            float v = static_cast<float>(x);
-            if (x == src_nodata || v == src_nodata_f) v = NODATA;
-            out[at] = v == nodata ? v : operated(v, f, ops);
-        }
-    } else {
-        for (int i = 1; i <= nrow; ++i) {
-            for (int j = 1; j <= ncol; ++j) {
-                const auto at = static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(ncol) +
-                                static_cast<std::size_t>(j - 1);
+    const std::array<bool, 5> f = OPFLAGS;
+    const std::array<float, 5> ops = OPVALUES;
+    const bool plain = !f[1] && !f[2] && !f[3] && !f[4];
+    const auto ncol_z = static_cast<std::size_t>(ncol);
+    bool refused = false;
+    const VESK_VGF::RowSink into_array = [&](int i, const double* xs) {
+        const std::size_t first = static_cast<std::size_t>(i - 1) * ncol_z;
+        if (TYPE != 'i') {
+            // The values pass the file operators on their way into the
+            // array, as apply_operators would pass them there afterwards.
+            float* out = RARR.data() + first;
+            if (plain) {
+                store_plain(xs, out, ncol_z, src_nodata, NODATA, f[0] ? std::optional<float>(ops[0]) : std::nullopt);
+                return true;
+            }
+            const float nodata = RDRSNODATA;
+            for (std::size_t at = 0; at < ncol_z; ++at) {
                 const double x = xs[at];
                 float v = static_cast<float>(x);
                 if (x == src_nodata || v == src_nodata_f) v = NODATA;
-                const std::optional<int> n = vesk::int_toward_zero(v);
-                if (!n) {
-                    // An infinity or a huge value would otherwise become the
-                    // most negative integer: in IBOUND a constant-head cell.
-                    console(" Error: " + name + ": the value " + vesk::real_text(v) + " at column " +
-                            std::to_string(gwf2bas7_util::global_col(j)) + ", row " +
-                            std::to_string(gwf2bas7_util::global_row(i)) +
-                            " of the model grid is no integer of an integer array");
-                    VESK_VGF::VGFDEALLOCATEX(VGFMODEL);
-                    return 1;
-                }
-                IARR[at] = *n;
+                out[at] = v == nodata ? v : operated(v, f, ops);
             }
+            return true;
         }
+        if (store_integers(xs, IARR.data() + first, ncol_z, src_nodata, NODATA)) return true;
+        // A value no integer can hold: the cell by cell pass names the first.
+        for (int j = 1; j <= ncol; ++j) {
+            const double x = xs[j - 1];
+            float v = static_cast<float>(x);
+            if (x == src_nodata || v == src_nodata_f) v = NODATA;
+            const std::optional<int> n = vesk::int_toward_zero(v);
+            if (!n) {
+                // An infinity or a huge value would otherwise become the
+                // most negative integer: in IBOUND a constant-head cell.
+                console(" Error: " + name + ": the value " + vesk::real_text(v) + " at column " +
+                        std::to_string(gwf2bas7_util::global_col(j)) + ", row " +
+                        std::to_string(gwf2bas7_util::global_row(i)) +
+                        " of the model grid is no integer of an integer array");
+                refused = true;
+                return false;
+            }
+            IARR[first + static_cast<std::size_t>(j - 1)] = *n;
+        }
+        return true;
+    };
+    // The debug raster is written from the target's values, which must
+    // therefore stay.
+    const bool keep_x = met->WRITE_DEBUG_VGF.value_or(false);
+    bool ok = false;
+    if (keep_x) {
+        ok = VESK_VGF::VGFREADSCALE(VGFSOURCE, VGFMODEL, IUPS, IDOWNS);
+        for (int i = 1; ok && i <= nrow && into_array(i, VGFMODEL.X.data() + static_cast<std::size_t>(i - 1) * ncol_z);
+             ++i) {
+        }
+    } else {
+        // A model array read for the first time is fresh memory: its pages
+        // come from the system here, not cell by cell inside the read.
+        if (TYPE == 'i') {
+            vesk::make_present(IARR.data(), ncell * sizeof(int));
+        } else {
+            vesk::make_present(RARR.data(), ncell * sizeof(float));
+        }
+        ok = VESK_VGF::VGFREADSCALE_ROWS(VGFSOURCE, VGFMODEL, IUPS, IDOWNS, into_array);
+    }
+    VESK_VGF::VGFDEALLOCATE(VGFSOURCE);
+    if (!ok || refused) {
+        VESK_VGF::VGFDEALLOCATEX(VGFMODEL);
+        return 1;
     }
     if (TYPE == 'i') {
         std::array<int, 5> iv{};
@@ -384,11 +495,16 @@ int vgf_read(const GLOBAL::GLOBAL_DATA& G, const std::string& FNAME, std::span<i
             }
             iv[k] = *n;
         }
-        APPLYARITHOPER_INT(FNAME, IARR.first(ncell), ncol, nrow, OPFLAGS, iv);
+        // Operators that leave every integer as it is (the translator's
+        // fct=1) need no pass over the grid.
+        const bool identity = (!OPFLAGS[0] || iv[0] == 1) && (!OPFLAGS[1] || iv[1] == 0) &&
+                              (!OPFLAGS[2] || iv[2] == 0) && (!OPFLAGS[3] || iv[3] == 1) &&
+                              (!OPFLAGS[4] || iv[4] == 1);
+        if (!identity) APPLYARITHOPER_INT(FNAME, IARR.first(ncell), ncol, nrow, OPFLAGS, iv);
     }
 
     int result = 0;
-    if (met->WRITE_DEBUG_VGF.value_or(false)) result = write_debug_raster(FNAME, *met);
+    if (keep_x) result = write_debug_raster(FNAME, *met);
     VESK_VGF::VGFDEALLOCATEX(VGFMODEL);
     return result;
 }
@@ -398,22 +514,18 @@ int vgf_read(const GLOBAL::GLOBAL_DATA& G, const std::string& FNAME, std::span<i
 int RDRS_MAIN(const std::string& FNAME, std::span<float> A, int IOUT, int IUPS, int IDOWNS, int ILAY,
               const std::array<bool, 5>& OPFLAGS, const std::array<float, 5>& OPVALUES) {
     return rdrs_dispatch(FNAME, IOUT, ILAY, [&]() {
-        const GLOBAL::GLOBAL_DATA& G = rdrs_grid();
-        ensure_grid(RDRSMODULE::RDRSIBUF, G.NUMCOL, G.NUMROW);
-        return vgf_read(G, FNAME, std::span<int>(RDRSMODULE::RDRSIBUF.data(), RDRSMODULE::RDRSIBUF.size()), A,
-                            RDRSNODATA, 'r', IUPS, IDOWNS, OPFLAGS, OPVALUES);
+        // A real array has no integer target: the reader fills A alone.
+        return vgf_read(rdrs_grid(), FNAME, std::span<int>(), A, RDRSNODATA, 'r', IUPS, IDOWNS, OPFLAGS, OPVALUES);
     });
 }
 
 int RDRS_MAIN(const std::string& FNAME, std::span<int> A, int IOUT, int IUPS, int IDOWNS, int ILAY,
               const std::array<bool, 5>& OPFLAGS, const std::array<int, 5>& OPVALUES) {
     return rdrs_dispatch(FNAME, IOUT, ILAY, [&]() {
-        const GLOBAL::GLOBAL_DATA& G = rdrs_grid();
-        ensure_grid(RDRSMODULE::RDRSRBUF, G.NUMCOL, G.NUMROW);
         std::array<float, 5> r{};
         for (std::size_t i = 0; i < 5; ++i) r[i] = static_cast<float>(OPVALUES[i]);
-        return vgf_read(G, FNAME, A, std::span<float>(RDRSMODULE::RDRSRBUF.data(), RDRSMODULE::RDRSRBUF.size()),
-                            RDRSNODATA, 'i', IUPS, IDOWNS, OPFLAGS, r);
+        // The scaled values go straight into A: no real grid in between.
+        return vgf_read(rdrs_grid(), FNAME, A, std::span<float>(), RDRSNODATA, 'i', IUPS, IDOWNS, OPFLAGS, r);
     });
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // Data of the raster, point and polygon input and of the derived list input:
-// the no-data value of raster- and point-derived arrays, the two work grids
-// of the raster reader, the point tables that point files fill and the
-// derived list input consumes, and the mask through which the later columns
+// the no-data value of raster- and point-derived arrays, the point tables
+// that point files fill and the derived list input consumes, and the mask through which the later columns
 // of a derived item are read only where its first column has data.
 #include "vesk_array.hpp"
 
@@ -10,10 +9,6 @@ namespace RDRSMODULE {
 
 // Cells holding it are skipped by the file operators and by the packages.
 inline float RDRSNODATA = -9999.0f;
-// Real work grid of an integer array read from a raster, and the integer
-// grid handed as the unused target when a real array is read.
-inline vesk::Array<float, 2> RDRSRBUF;
-inline vesk::Array<int, 2> RDRSIBUF;
 
 }  // namespace RDRSMODULE
 
