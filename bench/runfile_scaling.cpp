@@ -10,7 +10,7 @@
 // set-up with the time the kernel takes to hand out and zero that many fresh
 // pages (measured here on a fresh mapping) as a share of the solve.
 //
-//   bench_runfile_scaling [--cells 500,1000] [--dir DIR] [--keep]
+//   bench_runfile_scaling [--cells 500,1000] [--dir DIR] [--keep] [--solver LINE]
 //
 // 500, 1000 and 2000 are 250 k, 1 M and 4 M cells per layer (the large size
 // takes a few gigabytes and a minute: never in CI).
@@ -45,6 +45,12 @@ namespace fs = std::filesystem;
 constexpr double kCell = 100.0;
 constexpr double kRate = 5e9;  // bytes per second of the comparison
 constexpr int kPeriods = 4;
+// The solver line of the run file (outer and inner iterations, head and
+// residual closure, relaxation). The heads of the steady period grow with
+// the square of the width of the grid (recharge drained at two sides), so
+// at 2000 x 2000 they reach thousands of metres and a tighter closure than
+// this lies below what single-precision heads and residuals can resolve.
+constexpr const char* kSolver = "100 200 0.001 100.0 0.98";
 
 void write_text(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
@@ -82,7 +88,7 @@ struct CaseBytes {
     double period = 0.0;
 };
 
-bool write_case(const fs::path& dir, int n, CaseBytes& bytes) {
+bool write_case(const fs::path& dir, int n, const std::string& solver, CaseBytes& bytes) {
     fs::create_directories(dir);
     struct R {
         const char* name;
@@ -118,7 +124,7 @@ bool write_case(const fs::path& dir, int n, CaseBytes& bytes) {
     std::snprintf(ext, sizeof ext, "0.0,0.0,%.1f,%.1f", e, e);
     char win[128];
     std::snprintf(win, sizeof win, "0.0 0.0 %.1f %.1f 100.0 0.0", e, e);
-    std::string text = std::string("out\n2 2 4 1 1 0 0 0\n1 0 0 0 0\n100 50 0.0001 1.0 0.98\n") + win +
+    std::string text = std::string("out\n2 2 4 1 1 0 0 0\n1 0 0 0 0\n") + solver + "\n" + win +
                        "\nNOT READ\n1 0 (bnd) boundary conditions\n1 1 0 (shd) starting heads\n"
                        "1 0 (kdw) transmissivity\n1 0 (vcw) vertical resistance\n1 0 (sto) storage\n"
                        "1 0 (rch) recharge\n1 0 (wel) wells\n" +
@@ -219,14 +225,16 @@ int main(int argc, char** argv) {
     std::vector<int> sizes{500, 1000};
     fs::path root = fs::temp_directory_path() / ("vesk_runfile_scaling_" + std::to_string(::getpid()));
     bool keep = false;
+    std::string solver = kSolver;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
         if (a == "--cells" && more) sizes = list_of(argv[++i]);
         else if (a == "--dir" && more) root = argv[++i];
         else if (a == "--keep") keep = true;
+        else if (a == "--solver" && more) solver = argv[++i];
         else {
-            std::cerr << "usage: " << argv[0] << " [--cells 500,1000] [--dir DIR] [--keep]\n";
+            std::cerr << "usage: " << argv[0] << " [--cells 500,1000] [--dir DIR] [--keep] [--solver LINE]\n";
             return 2;
         }
     }
@@ -235,7 +243,7 @@ int main(int argc, char** argv) {
     for (int n : sizes) {
         const fs::path dir = root / ("n" + std::to_string(n));
         CaseBytes bytes;
-        if (!write_case(dir, n, bytes)) {
+        if (!write_case(dir, n, solver, bytes)) {
             std::cerr << "cannot write the case in " << dir << "\n";
             return 1;
         }
@@ -288,7 +296,7 @@ int main(int argc, char** argv) {
         const double write_bytes = 2.0 * 4.0 * cells;  // the head rasters of a period's end, 2 layers
         std::printf("  set-up           %8.3f s  %6.1f MB  %7.1f x its bytes at 5 GB/s\n", setup, bytes.setup / 1e6,
                     ratio(setup, bytes.setup));
-        std::printf("  period input     %8.3f s  %6.1f MB  %7.1f x (per period)\n", rp / kPeriods, bytes.period / 1e6,
+        std::printf("  period input     %8.4f s  %6.1f MB  %7.1f x (per period)\n", rp / kPeriods, bytes.period / 1e6,
                     ratio(rp / kPeriods, bytes.period));
         // The steps are the periods (one step each).
         const auto by_period = [&ratio](const char* what, const std::vector<double>& sums, double b) {
@@ -296,13 +304,13 @@ int main(int argc, char** argv) {
             std::printf("  %s by period:", what);
             double before = 0.0;
             for (double v : sums) {
-                std::printf(" %.3f s (%.1f x)", v - before, ratio(v - before, b));
+                std::printf(" %.4f s (%.1f x)", v - before, ratio(v - before, b));
                 before = v;
             }
             std::printf("\n");
         };
         by_period("period input", step_rp, bytes.period);
-        std::printf("  period end       %8.3f s  %6.1f MB  %7.1f x (per period, head rasters)\n", ot / kPeriods,
+        std::printf("  period end       %8.4f s  %6.1f MB  %7.1f x (per period, head rasters)\n", ot / kPeriods,
                     write_bytes / 1e6, ratio(ot / kPeriods, write_bytes));
         by_period("period end", step_ot, write_bytes);
         const double raster_cells = cells * (9 + kPeriods);

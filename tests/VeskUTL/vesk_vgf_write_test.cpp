@@ -309,6 +309,36 @@ TEST_F(VgfWrapper, RangeOfAnEarlierCallDoesNotLeakIntoTheNext) {
     EXPECT_EQ(d.vmax, 0.0);
 }
 
+// The range of a written array: only its first NCOL x NROW values count
+// (the caller's array may be longer), and no-data values count nowhere,
+// also not before the first value that has data.
+TEST_F(VgfWrapper, RangeCoversTheRastersOwnValuesWithData) {
+    const std::vector<double> one = {1.0};
+    struct Case {
+        const char* what;
+        int ncol;
+        std::vector<double> x;
+        double vmin, vmax;
+    };
+    const std::vector<Case> cases = {
+        {"no data first", 5, {-1.0, 5.0, -1.0, -2.0, 7.0}, -2.0, 7.0},
+        {"no data last", 3, {4.0, 2.0, -1.0}, 2.0, 4.0},
+        {"one value with data", 3, {-1.0, -1.0, 3.5}, 3.5, 3.5},
+        {"longer array", 2, {6.0, 9.0, 1000.0, -1000.0}, 6.0, 9.0},
+    };
+    for (const Case& c : cases) {
+        const std::string f = path("range.vgf");
+        ASSERT_TRUE(VESK_VGF::VGFWRITE_WRAPPER(c.ncol, 1, c.x, one, one, 0, 0, -1.0, "", f)) << c.what;
+        const Decoded d = decode(file_bytes(f), 4);
+        EXPECT_EQ(d.vmin, c.vmin) << c.what;
+        EXPECT_EQ(d.vmax, c.vmax) << c.what;
+        VGFOBJECT r;
+        ASSERT_TRUE(VESK_VGF::VGFREAD(r, f, 1)) << c.what;
+        for (int j = 1; j <= c.ncol; ++j) EXPECT_EQ(r.X(j, 1), c.x[static_cast<std::size_t>(j - 1)]) << c.what;
+        VESK_VGF::VGFDEALLOCATE(r);
+    }
+}
+
 TEST_F(VgfWrapper, TimerIsStoppedOnEveryWayOut) {
     TIMING_MODULE::reset();
     TIMING_MODULE::LTIMING = true;

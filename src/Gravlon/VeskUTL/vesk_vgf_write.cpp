@@ -52,35 +52,46 @@ std::int64_t write_comment_record(const VGFOBJECT& VGF) {
     return 12 + 2 * (std::abs(VGF.IEQ - 1) + VGF.ITB) + nc * nr + VGF.IEQ * (nc + nr);
 }
 
+// The values an object holds for its file: X or V as IXV selects them; none
+// for pairs or an absent array.
+std::span<const double> held_values(const VGFOBJECT& VGF) {
+    if (VGF.IXV == 0 && VGF.X.allocated()) return {VGF.X.data(), static_cast<std::size_t>(VGF.X.size())};
+    if (VGF.IXV == 1 && VGF.V.allocated()) return {VGF.V.data(), static_cast<std::size_t>(VGF.V.size())};
+    return {};
+}
+
 // Visits the values that differ from NODATA and widens [VMIN, VMAX] from the
 // first of them on; keeps the object's range when there is none.
-void value_range(VGFOBJECT& VGF) {
-    const double* p = nullptr;
-    std::int64_t n = 0;
-    if (VGF.IXV == 0 && VGF.X.allocated()) {
-        p = VGF.X.data();
-        n = VGF.X.size();
-    } else if (VGF.IXV == 1 && VGF.V.allocated()) {
-        p = VGF.V.data();
-        n = VGF.V.size();
-    }
-    bool first = true;
-    double lo = VGF.VMIN;
-    double hi = VGF.VMAX;
-    for (std::int64_t i = 0; i < n; ++i) {
+void value_range(VGFOBJECT& VGF, std::span<const double> values) {
+    const double* p = values.data();
+    const std::size_t n = values.size();
+    const double nodata = VGF.NODATA;
+    std::size_t i = 0;
+    while (i < n && p[i] == nodata) ++i;
+    if (i == n) return;
+    double lo = p[i];
+    double hi = p[i];
+    for (++i; i < n; ++i) {
         const double v = p[i];
-        if (v == VGF.NODATA) continue;
-        if (first) {
-            lo = hi = v;
-            first = false;
-        } else {
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-        }
+        if (v == nodata) continue;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
     }
     VGF.VMIN = lo;
     VGF.VMAX = hi;
 }
+
+// The header records of an open raster, its range taken over values.
+bool write_dim(int IBIN, VGFOBJECT& VGF, std::span<const double> values);
+
+// NCOL x NROW values in file order, as reals of IPREC bytes.
+void write_values(fio::Unit& u, const VGFOBJECT& VGF, std::span<const double> values);
+
+// Opens FNAME, writes the header, the values and the comment, and closes
+// it; values stand for the object's own array (a caller's array is written
+// without a copy into X).
+bool write_file(VGFOBJECT& VGF, const std::string& FNAME, std::optional<int> IQUESTION,
+                const std::span<const double>* values);
 
 }  // namespace
 
@@ -106,7 +117,11 @@ bool VGFWRITEINTEGER(int IBIN, int IU, const VGFOBJECT& VGF, std::int64_t IREC, 
     return put(*u, IBIN, IREC, write_bytes_of(v)) == 0;
 }
 
-bool VGFWRITEDIM(int IBIN, VGFOBJECT& VGF) {
+bool VGFWRITEDIM(int IBIN, VGFOBJECT& VGF) { return write_dim(IBIN, VGF, held_values(VGF)); }
+
+namespace {
+
+bool write_dim(int IBIN, VGFOBJECT& VGF, std::span<const double> values) {
     if (VGF.IU < 1) return false;
     fio::Unit* u = fio::find_unit(VGF.IU);
     if (u == nullptr) return false;
@@ -115,7 +130,7 @@ bool VGFWRITEDIM(int IBIN, VGFOBJECT& VGF) {
     if (VGF.IPREC != 4 && VGF.IPREC != 8) return false;
     const int iu = VGF.IU;
 
-    value_range(VGF);
+    value_range(VGF, values);
     VGF.ITB = VGF.ITB > 0 ? 1 : 0;
     VGF.IEQ = VGF.IEQ > 0 ? 1 : 0;
     const std::int64_t nc = std::max(VGF.NCOL, 0);
@@ -163,22 +178,28 @@ bool VGFWRITEDIM(int IBIN, VGFOBJECT& VGF) {
     return ok && u->flush() == 0;
 }
 
+}  // namespace
+
 bool VGFWRITEDATA(int IBIN, const VGFOBJECT& VGF) {
     if (VGF.IU < 1 || IBIN == 0) return true;
     fio::Unit* u = fio::find_unit(VGF.IU);
     if (u == nullptr) return false;
     const std::int64_t n = static_cast<std::int64_t>(std::max(VGF.NCOL, 0)) * std::max(VGF.NROW, 0);
-    const double* src = nullptr;
-    if (VGF.IXV == 0 || VGF.IXV == 1) {
-        const bool in_x = VGF.IXV == 0;
-        const bool allocated = in_x ? VGF.X.allocated() : VGF.V.allocated();
-        const std::int64_t size = in_x ? VGF.X.size() : VGF.V.size();
-        // Without the values the file would end in the middle of a raster.
-        if (!allocated || size < n) return false;
-        src = in_x ? VGF.X.data() : VGF.V.data();
-    }
-    if (src == nullptr || n == 0) return true;
-    const auto count = static_cast<std::size_t>(n);
+    if (VGF.IXV != 0 && VGF.IXV != 1) return true;
+    const bool allocated = VGF.IXV == 0 ? VGF.X.allocated() : VGF.V.allocated();
+    const std::span<const double> held = held_values(VGF);
+    // Without the values the file would end in the middle of a raster.
+    if (!allocated || static_cast<std::int64_t>(held.size()) < n) return false;
+    write_values(*u, VGF, held.first(static_cast<std::size_t>(n)));
+    return true;
+}
+
+namespace {
+
+void write_values(fio::Unit& u, const VGFOBJECT& VGF, std::span<const double> values) {
+    if (values.empty()) return;
+    const double* src = values.data();
+    const std::size_t count = values.size();
     int e = 0;
     if (VGF.IPREC == 4) {
         // Converted a block at a time into storage kept from call to call:
@@ -190,15 +211,16 @@ bool VGFWRITEDATA(int IBIN, const VGFOBJECT& VGF) {
         for (std::size_t at = 0; at < count && e == 0; at += kBlock) {
             const std::size_t k = std::min(kBlock, count - at);
             std::copy(src + at, src + at + k, block.begin());
-            e = u->stream_write(std::as_bytes(std::span<const float>(block.data(), k)));
+            e = u.stream_write(std::as_bytes(std::span<const float>(block.data(), k)));
         }
     } else {
-        e = u->stream_write(std::as_bytes(std::span<const double>(src, count)));
+        e = u.stream_write(std::as_bytes(std::span<const double>(src, count)));
     }
-    if (e == 0) e = u->flush();
+    if (e == 0) e = u.flush();
     if (e != 0) write_fatal(VGF.IU, e);
-    return true;
 }
+
+}  // namespace
 
 void VGFWRITECOMMENT(const VGFOBJECT& VGF, int IBIN) {
     if (!VGF.COMMENT.allocated()) return;
@@ -227,6 +249,13 @@ void VGFWRITECOMMENT(const VGFOBJECT& VGF, int IBIN) {
 }
 
 bool VGFWRITE(VGFOBJECT& VGF, const std::string& FNAME, std::optional<int> IQUESTION) {
+    return write_file(VGF, FNAME, IQUESTION, nullptr);
+}
+
+namespace {
+
+bool write_file(VGFOBJECT& VGF, const std::string& FNAME, std::optional<int> IQUESTION,
+                const std::span<const double>* values) {
     if (VGFWRITEMODE == 0) return true;
     if (VGFWRITEMODE == -1) {
         vgf_detail::record_name(FNAME);
@@ -236,7 +265,12 @@ bool VGFWRITE(VGFOBJECT& VGF, const std::string& FNAME, std::optional<int> IQUES
     if (VGFOPEN(VGF.IU, FNAME, VGF, "WO", 1, IQUESTION)) {
         // Values after a failed header would make a file that reads as a
         // different raster: stop at the first failure.
-        ok = VGFWRITEDIM(1, VGF) && VGFWRITEDATA(1, VGF);
+        if (values == nullptr) {
+            ok = VGFWRITEDIM(1, VGF) && VGFWRITEDATA(1, VGF);
+        } else {
+            ok = write_dim(1, VGF, *values);
+            if (ok) write_values(*fio::find_unit(VGF.IU), VGF, *values);
+        }
         if (ok) VGFWRITECOMMENT(VGF, 1);
         const std::string name = fio::unit_name(VGF.IU);
         const int e = fio::close(VGF.IU, /*delete_file=*/!ok);
@@ -251,6 +285,8 @@ bool VGFWRITE(VGFOBJECT& VGF, const std::string& FNAME, std::optional<int> IQUES
     if (ok && VGFWRITEMODE == 1) vgf_detail::record_name(FNAME);
     return ok;
 }
+
+}  // namespace
 
 std::string VGFGETENV(std::string_view NAME) {
     const char* v = std::getenv(std::string(NAME).c_str());
@@ -347,9 +383,10 @@ bool write_wrapper(int NCOL, int NROW, std::span<const double> X, std::span<cons
         o.SY(0) = o.YMAX;
         for (std::size_t i = 1; i <= nr; ++i) o.SY(static_cast<vesk::index_t>(i)) = o.SY(static_cast<vesk::index_t>(i - 1)) - DELC[i - 1];
     }
-    if (!vgf_detail::allocate_x_for_overwrite(o)) return release();
     if (X.size() < nc * nr) return release();
-    std::copy(X.begin(), X.begin() + static_cast<std::ptrdiff_t>(nc * nr), o.X.data());
+    // The caller's values go to the file as they are: a raster-sized copy
+    // into X would be one more pass and, on every call, fresh pages.
+    const std::span<const double> values = X.first(nc * nr);
 
     VGFFILLCOMMENT(o, TEXT);
 
@@ -358,7 +395,7 @@ bool write_wrapper(int NCOL, int NROW, std::span<const double> X, std::span<cons
     if (cut == std::string::npos) cut = name.find_last_of('\\');
     if (cut != std::string::npos) VESK_UTL::VESK_UTL_CREATEDIR(name.substr(0, cut + 1));
 
-    const bool ok = VGFWRITE(o, FNAME, 0);
+    const bool ok = write_file(o, FNAME, 0, &values);
     VGFDEALLOCATEX(o);
     if (o.IU > 0 && fio::is_open(o.IU)) fio::close(o.IU);
     o.IU = 0;

@@ -56,15 +56,18 @@ void storage_rates(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, i
     double rout = 0.0;
     if (G.ISSPER(KPER) == 0) {
         const int mode = cbunit > 0 ? B.ICBCFL : 0;
+        // Only a saved term reads the cell values: without one the
+        // whole-grid buffer is neither cleared nor filled.
+        const bool saved = mode == 1 || mode == 2;
         const auto terms = GLOBAL::take_cell_terms(G, user);
         vesk::Array<double, 3>& buf = *terms;
-        buf.fill(0.0);
+        if (saved) buf.fill(0.0);
         for (int k = 1; k <= G.NLAY; ++k) {
             for (int i = 1; i <= G.NUMROW; ++i) {
                 for (int j = 1; j <= G.NUMCOL; ++j) {
                     if (G.IBOUND(j, i, k) <= 0) continue;
                     const float q = rate(j, i, k);
-                    buf(j, i, k) = vdf != nullptr ? q / vdf->DENSE(j, i, k) : q;
+                    if (saved) buf(j, i, k) = vdf != nullptr ? q / vdf->DENSE(j, i, k) : q;
                     if (!G.own(j, i)) continue;
                     if (q >= 0.0f) {
                         rin += q;

@@ -205,10 +205,14 @@ inline bool read_rate_array(vesk::Array<float, 2>& a, int npar, int irdflag, int
 // A rate per unit area made a volume rate of each cell.
 template <class Grid>
 void scale_by_cell_area(vesk::Array<float, 2>& a, const Grid& G) {
-    for (int i = 1; i <= a.extent(2); ++i) {
-        for (int j = 1; j <= a.extent(1); ++j) {
-            a(j, i) = static_cast<float>(static_cast<double>(a(j, i)) * G.DELR(j) * G.DELC(i));
-        }
+    const int nc = a.extent(1);
+    const int nr = a.extent(2);
+    if (nc < 1 || nr < 1) return;
+    const double* delr = &G.DELR(1);
+    for (int i = 1; i <= nr; ++i) {
+        const double delc = G.DELC(i);
+        float* row = &a(1, i);
+        for (int j = 0; j < nc; ++j) row[j] = static_cast<float>(static_cast<double>(row[j]) * delr[j] * delc);
     }
 }
 
