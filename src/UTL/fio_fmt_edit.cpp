@@ -107,7 +107,12 @@ bool significant_exact(double ax, int n, char* digits, int& E) {
         if (p < 0) N *= kPow10.p[-p];
         else D *= kPow10.p[p];
         u128 q, r;
-        if ((N >> 64) == 0 && (D >> 64) == 0) {
+        if (p <= 0) {
+            // D is the power of two alone: the quotient is a shift, not a
+            // division of 128-bit numbers.
+            q = N >> down;
+            r = N & (D - 1);
+        } else if ((N >> 64) == 0 && (D >> 64) == 0) {
             const auto n64 = static_cast<std::uint64_t>(N), d64 = static_cast<std::uint64_t>(D);
             q = n64 / d64;
             r = n64 % d64;
@@ -197,6 +202,37 @@ int assemble(char* buf, bool sign_char, char sign, bool optional_zero, const cha
 
 int edit_int(char* buf, std::int64_t v, int w, bool has_w, int m, bool plus) {
     std::uint64_t mag = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    if (has_w && m < 0 && !plus && w > 0 && w <= 32) {
+        // The plain Iw of the record writers: the field blanked in one go and
+        // the digits placed from its right end two at a time. Tables of many
+        // integer fields spent most of their time in the general way's copies.
+        static constexpr char kPairs[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+            "8081828384858687888990919293949596979899";
+        std::memset(buf, ' ', 32);
+        char* p = buf + w;
+        while (mag >= 100) {
+            if (p - buf < 2) return stars(buf, w);
+            const auto r = static_cast<std::size_t>(mag % 100);
+            mag /= 100;
+            p -= 2;
+            std::memcpy(p, kPairs + 2 * r, 2);
+        }
+        if (mag >= 10) {
+            if (p - buf < 2) return stars(buf, w);
+            p -= 2;
+            std::memcpy(p, kPairs + 2 * static_cast<std::size_t>(mag), 2);
+        } else {
+            if (p == buf) return stars(buf, w);
+            *--p = static_cast<char>('0' + static_cast<int>(mag));
+        }
+        if (v < 0) {
+            if (p == buf) return stars(buf, w);
+            *--p = '-';
+        }
+        return w;
+    }
     char digits[24];
     int nd = static_cast<int>(std::to_chars(digits, digits + sizeof digits, mag).ptr - digits);
     int ndig = m > nd ? m : nd;
@@ -397,7 +433,9 @@ class EditMemo {
 public:
     // The field's key, 0 where the edit is outside what an entry holds.
     static std::uint32_t key(int kind, int w, bool has_w, int d, int e, int k, bool plus) {
-        if (w < 0 || w > kMaxText || d < 0 || d > 255 || e < 0 || e > 15 || k < -16 || k > 15) return 0;
+        if (static_cast<unsigned>(w) > kMaxText || static_cast<unsigned>(d) > 255 || static_cast<unsigned>(e) > 15 ||
+            static_cast<unsigned>(k + 16) > 31)
+            return 0;
         return 1u << 31 | static_cast<std::uint32_t>(kind) << 29 | static_cast<std::uint32_t>(has_w) << 28 |
                static_cast<std::uint32_t>(plus) << 27 | static_cast<std::uint32_t>(k + 16) << 22 |
                static_cast<std::uint32_t>(e) << 18 | static_cast<std::uint32_t>(d) << 10 |
@@ -412,7 +450,10 @@ public:
     int find(std::uint32_t key, std::uint64_t bits, char* buf) const {
         const Entry& en = slots_[slot(key, bits)];
         if (en.key != key || en.bits != bits) return -1;
-        std::memcpy(buf, en.text, en.len);
+        // The whole slot in one fixed-size copy: every caller's buffer has
+        // kEditBuf bytes, and the bytes past the field are not read.
+        static_assert(kMaxText <= kEditBuf);
+        std::memcpy(buf, en.text, kMaxText);
         return en.len;
     }
     void keep(std::uint32_t key, std::uint64_t bits, const char* buf, int len) {

@@ -64,19 +64,18 @@ void value_range(VGFOBJECT& VGF) {
         p = VGF.V.data();
         n = VGF.V.size();
     }
-    bool first = true;
-    double lo = VGF.VMIN;
-    double hi = VGF.VMAX;
-    for (std::int64_t i = 0; i < n; ++i) {
+    const double nodata = VGF.NODATA;
+    std::int64_t i = 0;
+    while (i < n && p[i] == nodata) ++i;
+    if (i == n) return;
+    // The first value opens the range, the others widen it: one test per
+    // cell in the loop, which every raster written runs.
+    double lo = p[i], hi = p[i];
+    for (++i; i < n; ++i) {
         const double v = p[i];
-        if (v == VGF.NODATA) continue;
-        if (first) {
-            lo = hi = v;
-            first = false;
-        } else {
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-        }
+        if (v == nodata) continue;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
     }
     VGF.VMIN = lo;
     VGF.VMAX = hi;
