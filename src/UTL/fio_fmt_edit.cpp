@@ -4,6 +4,7 @@
 // field allocates.
 #include "fio_fmt_internal.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -64,6 +65,26 @@ int significant_general(double ax, int n, char* digits) {
     return ex + 1;
 }
 
+// The two digits of 0 to 99, for placing digits two at a time.
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Powers of ten near enough to tell which side of 10**E a value is on in
+// most cases; the guess they give is checked exactly.
+struct Pow10Near {
+    static constexpr int kLow = -40, kHigh = 40;
+    double p[kHigh - kLow + 1];
+    constexpr Pow10Near() : p() {
+        double x = 1.0;
+        for (int i = 0; i <= kHigh; ++i, x *= 10.0) p[i - kLow] = x;
+        x = 1.0;
+        for (int i = 0; i >= kLow; --i, x /= 10.0) p[i - kLow] = x;
+    }
+};
+constexpr Pow10Near kPow10Near;
+
 using u128 = unsigned __int128;
 
 // Powers of ten that an unsigned 128-bit integer holds.
@@ -98,6 +119,9 @@ bool significant_exact(double ax, int n, char* digits, int& E) {
     // 10**(E-1) <= ax < 10**E, first guessed from the binary exponent
     // (78913 / 2**18 is log10(2) to within 2e-7, ample for |be| <= 1024).
     int ex = (((be - 1) * 78913) >> 18) + 1;
+    // The binary exponent leaves E or E + 1; a comparison with the power of
+    // ten between them mostly saves the second try.
+    if (ex >= Pow10Near::kLow && ex <= Pow10Near::kHigh && ax >= kPow10Near.p[ex - Pow10Near::kLow]) ++ex;
     for (int tries = 0; tries < 4; ++tries) {
         const int p = ex - n;
         const int nbits = 64 + up + (p < 0 ? (-p * 10 + 2) / 3 + 1 : 0);
@@ -135,10 +159,12 @@ bool significant_exact(double ax, int n, char* digits, int& E) {
             ++ex;
         }
         auto q64 = static_cast<std::uint64_t>(q);  // below 10**19
-        for (int i = n - 1; i >= 0; --i) {
-            digits[i] = static_cast<char>('0' + static_cast<int>(q64 % 10));
-            q64 /= 10;
+        int i = n;
+        for (; i >= 2; i -= 2) {
+            std::memcpy(digits + i - 2, kPairs + 2 * (q64 % 100), 2);
+            q64 /= 100;
         }
+        if (i == 1) digits[0] = static_cast<char>('0' + static_cast<int>(q64));
         E = ex;
         return true;
     }
@@ -206,10 +232,6 @@ int edit_int(char* buf, std::int64_t v, int w, bool has_w, int m, bool plus) {
         // The plain Iw of the record writers: the field blanked in one go and
         // the digits placed from its right end two at a time. Tables of many
         // integer fields spent most of their time in the general way's copies.
-        static constexpr char kPairs[] =
-            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-            "8081828384858687888990919293949596979899";
         std::memset(buf, ' ', 32);
         char* p = buf + w;
         while (mag >= 100) {
@@ -511,6 +533,61 @@ int edit_logical(char* buf, bool v, int w) {
     buf[w - 1] = v ? 'T' : 'F';
     return w;
 }
+
+}  // namespace fio::detail
+
+// The record writer's fields, here beside the edits so that the common case
+// of each (a recent field copied from the table) is one inlined lookup.
+namespace fio {
+
+using detail::kEditBuf;
+
+char* FieldRecord::room(std::size_t n) {
+    // An edit may use its whole scratch space before it settles on w columns.
+    const std::size_t need = len_ + std::max(n, static_cast<std::size_t>(kEditBuf));
+    if (need > buf_.size()) buf_.resize(std::max(need, 2 * buf_.size()));
+    return buf_.data() + len_;
+}
+
+FieldRecord& FieldRecord::i(std::int64_t value, int w) {
+    len_ += static_cast<std::size_t>(detail::edit_int(room(0), value, w, true, -1, false));
+    return *this;
+}
+
+// The edits of edit_fixed and edit_general without scale factor or plus
+// sign, their table lookup made here rather than through a call.
+FieldRecord& FieldRecord::f(double value, int w, int d) {
+    using namespace detail;
+    char* p = room(0);
+    len_ += static_cast<std::size_t>(memo_edit(p, EditMemo::key(0, w, true, d, 0, 0, false), value,
+                                               [&] { return fixed_field(p, value, w, true, d, 0, false); }));
+    return *this;
+}
+
+FieldRecord& FieldRecord::g(double value, int w, int d) {
+    using namespace detail;
+    char* p = room(0);
+    len_ += static_cast<std::size_t>(memo_edit(p, EditMemo::key(1, w, true, d, 0, 0, false), value,
+                                               [&] { return general_field(p, value, w, d, 0, 0, false); }));
+    return *this;
+}
+
+FieldRecord& FieldRecord::x(int n) {
+    if (n <= 0) return *this;
+    std::memset(room(static_cast<std::size_t>(n)), ' ', static_cast<std::size_t>(n));
+    len_ += static_cast<std::size_t>(n);
+    return *this;
+}
+
+FieldRecord& FieldRecord::text(std::string_view s) {
+    if (!s.empty()) std::memcpy(room(s.size()), s.data(), s.size());
+    len_ += s.size();
+    return *this;
+}
+
+}  // namespace fio
+
+namespace fio::detail {
 
 // ---------------------------------------------------------------- input
 

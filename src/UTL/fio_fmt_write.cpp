@@ -5,7 +5,6 @@
 #include "fio_fmt_internal.hpp"
 #include "vesk_stop.hpp"
 
-#include <algorithm>
 #include <cstring>
 
 namespace fio {
@@ -258,41 +257,6 @@ void append_general_field(std::string& record, double value, int w, int d) {
     char buf[detail::kEditBuf];
     const int len = detail::edit_general(buf, value, w, d, 0, 0, false);
     record.append(buf, static_cast<std::size_t>(len));
-}
-
-char* FieldRecord::room(std::size_t n) {
-    // An edit may use its whole scratch space before it settles on w columns.
-    const std::size_t need = len_ + std::max(n, static_cast<std::size_t>(detail::kEditBuf));
-    if (need > buf_.size()) buf_.resize(std::max(need, 2 * buf_.size()));
-    return buf_.data() + len_;
-}
-
-FieldRecord& FieldRecord::i(std::int64_t value, int w) {
-    len_ += static_cast<std::size_t>(detail::edit_int(room(0), value, w, true, -1, false));
-    return *this;
-}
-
-FieldRecord& FieldRecord::f(double value, int w, int d) {
-    len_ += static_cast<std::size_t>(detail::edit_fixed(room(0), value, w, true, d, 0, false));
-    return *this;
-}
-
-FieldRecord& FieldRecord::g(double value, int w, int d) {
-    len_ += static_cast<std::size_t>(detail::edit_general(room(0), value, w, d, 0, 0, false));
-    return *this;
-}
-
-FieldRecord& FieldRecord::x(int n) {
-    if (n <= 0) return *this;
-    std::memset(room(static_cast<std::size_t>(n)), ' ', static_cast<std::size_t>(n));
-    len_ += static_cast<std::size_t>(n);
-    return *this;
-}
-
-FieldRecord& FieldRecord::text(std::string_view s) {
-    if (!s.empty()) std::memcpy(room(s.size()), s.data(), s.size());
-    len_ += s.size();
-    return *this;
 }
 
 std::vector<std::string> format_records(const Format& fmt, const std::vector<FValue>& values) {
