@@ -4,6 +4,7 @@
 // field allocates.
 #include "fio_fmt_internal.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -65,6 +66,26 @@ int significant_general(double ax, int n, char* digits) {
     return ex + 1;
 }
 
+// The two digits of 0 to 99, for placing digits two at a time.
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Powers of ten near enough to tell which side of 10**E a value is on in
+// most cases; the guess they give is checked exactly.
+struct Pow10Near {
+    static constexpr int kLow = -40, kHigh = 40;
+    double p[kHigh - kLow + 1];
+    constexpr Pow10Near() : p() {
+        double x = 1.0;
+        for (int i = 0; i <= kHigh; ++i, x *= 10.0) p[i - kLow] = x;
+        x = 1.0;
+        for (int i = 0; i >= kLow; --i, x /= 10.0) p[i - kLow] = x;
+    }
+};
+constexpr Pow10Near kPow10Near;
+
 using u128 = unsigned __int128;
 
 // Powers of ten that an unsigned 128-bit integer holds.
@@ -99,6 +120,9 @@ bool significant_exact(double ax, int n, char* digits, int& E) {
     // 10**(E-1) <= ax < 10**E, first guessed from the binary exponent
     // (78913 / 2**18 is log10(2) to within 2e-7, ample for |be| <= 1024).
     int ex = (((be - 1) * 78913) >> 18) + 1;
+    // The binary exponent leaves E or E + 1; a comparison with the power of
+    // ten between them mostly saves the second try.
+    if (ex >= Pow10Near::kLow && ex <= Pow10Near::kHigh && ax >= kPow10Near.p[ex - Pow10Near::kLow]) ++ex;
     for (int tries = 0; tries < 4; ++tries) {
         const int p = ex - n;
         const int nbits = 64 + up + (p < 0 ? (-p * 10 + 2) / 3 + 1 : 0);
@@ -108,7 +132,12 @@ bool significant_exact(double ax, int n, char* digits, int& E) {
         if (p < 0) N *= kPow10.p[-p];
         else D *= kPow10.p[p];
         u128 q, r;
-        if ((N >> 64) == 0 && (D >> 64) == 0) {
+        if (p <= 0) {
+            // D is the power of two alone: the quotient is a shift, not a
+            // division of 128-bit numbers.
+            q = N >> down;
+            r = N & (D - 1);
+        } else if ((N >> 64) == 0 && (D >> 64) == 0) {
             const auto n64 = static_cast<std::uint64_t>(N), d64 = static_cast<std::uint64_t>(D);
             q = n64 / d64;
             r = n64 % d64;
@@ -131,10 +160,12 @@ bool significant_exact(double ax, int n, char* digits, int& E) {
             ++ex;
         }
         auto q64 = static_cast<std::uint64_t>(q);  // below 10**19
-        for (int i = n - 1; i >= 0; --i) {
-            digits[i] = static_cast<char>('0' + static_cast<int>(q64 % 10));
-            q64 /= 10;
+        int i = n;
+        for (; i >= 2; i -= 2) {
+            std::memcpy(digits + i - 2, kPairs + 2 * (q64 % 100), 2);
+            q64 /= 100;
         }
+        if (i == 1) digits[0] = static_cast<char>('0' + static_cast<int>(q64));
         E = ex;
         return true;
     }
@@ -198,6 +229,33 @@ int assemble(char* buf, bool sign_char, char sign, bool optional_zero, const cha
 
 int edit_int(char* buf, std::int64_t v, int w, bool has_w, int m, bool plus) {
     std::uint64_t mag = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    if (has_w && m < 0 && !plus && w > 0 && w <= 32) {
+        // The plain Iw of the record writers: the field blanked in one go and
+        // the digits placed from its right end two at a time. Tables of many
+        // integer fields spent most of their time in the general way's copies.
+        std::memset(buf, ' ', 32);
+        char* p = buf + w;
+        while (mag >= 100) {
+            if (p - buf < 2) return stars(buf, w);
+            const auto r = static_cast<std::size_t>(mag % 100);
+            mag /= 100;
+            p -= 2;
+            std::memcpy(p, kPairs + 2 * r, 2);
+        }
+        if (mag >= 10) {
+            if (p - buf < 2) return stars(buf, w);
+            p -= 2;
+            std::memcpy(p, kPairs + 2 * static_cast<std::size_t>(mag), 2);
+        } else {
+            if (p == buf) return stars(buf, w);
+            *--p = static_cast<char>('0' + static_cast<int>(mag));
+        }
+        if (v < 0) {
+            if (p == buf) return stars(buf, w);
+            *--p = '-';
+        }
+        return w;
+    }
     char digits[24];
     int nd = static_cast<int>(std::to_chars(digits, digits + sizeof digits, mag).ptr - digits);
     int ndig = m > nd ? m : nd;
@@ -398,7 +456,9 @@ class EditMemo {
 public:
     // The field's key, 0 where the edit is outside what an entry holds.
     static std::uint32_t key(int kind, int w, bool has_w, int d, int e, int k, bool plus) {
-        if (w < 0 || w > kMaxText || d < 0 || d > 255 || e < 0 || e > 15 || k < -16 || k > 15) return 0;
+        if (static_cast<unsigned>(w) > kMaxText || static_cast<unsigned>(d) > 255 || static_cast<unsigned>(e) > 15 ||
+            static_cast<unsigned>(k + 16) > 31)
+            return 0;
         return 1u << 31 | static_cast<std::uint32_t>(kind) << 29 | static_cast<std::uint32_t>(has_w) << 28 |
                static_cast<std::uint32_t>(plus) << 27 | static_cast<std::uint32_t>(k + 16) << 22 |
                static_cast<std::uint32_t>(e) << 18 | static_cast<std::uint32_t>(d) << 10 |
@@ -413,7 +473,10 @@ public:
     int find(std::uint32_t key, std::uint64_t bits, char* buf) const {
         const Entry& en = slots_[slot(key, bits)];
         if (en.key != key || en.bits != bits) return -1;
-        std::memcpy(buf, en.text, en.len);
+        // The whole slot in one fixed-size copy: every caller's buffer has
+        // kEditBuf bytes, and the bytes past the field are not read.
+        static_assert(kMaxText <= kEditBuf);
+        std::memcpy(buf, en.text, kMaxText);
         return en.len;
     }
     void keep(std::uint32_t key, std::uint64_t bits, const char* buf, int len) {
@@ -471,6 +534,61 @@ int edit_logical(char* buf, bool v, int w) {
     buf[w - 1] = v ? 'T' : 'F';
     return w;
 }
+
+}  // namespace fio::detail
+
+// The record writer's fields, here beside the edits so that the common case
+// of each (a recent field copied from the table) is one inlined lookup.
+namespace fio {
+
+using detail::kEditBuf;
+
+char* FieldRecord::room(std::size_t n) {
+    // An edit may use its whole scratch space before it settles on w columns.
+    const std::size_t need = len_ + std::max(n, static_cast<std::size_t>(kEditBuf));
+    if (need > buf_.size()) buf_.resize(std::max(need, 2 * buf_.size()));
+    return buf_.data() + len_;
+}
+
+FieldRecord& FieldRecord::i(std::int64_t value, int w) {
+    len_ += static_cast<std::size_t>(detail::edit_int(room(0), value, w, true, -1, false));
+    return *this;
+}
+
+// The edits of edit_fixed and edit_general without scale factor or plus
+// sign, their table lookup made here rather than through a call.
+FieldRecord& FieldRecord::f(double value, int w, int d) {
+    using namespace detail;
+    char* p = room(0);
+    len_ += static_cast<std::size_t>(memo_edit(p, EditMemo::key(0, w, true, d, 0, 0, false), value,
+                                               [&] { return fixed_field(p, value, w, true, d, 0, false); }));
+    return *this;
+}
+
+FieldRecord& FieldRecord::g(double value, int w, int d) {
+    using namespace detail;
+    char* p = room(0);
+    len_ += static_cast<std::size_t>(memo_edit(p, EditMemo::key(1, w, true, d, 0, 0, false), value,
+                                               [&] { return general_field(p, value, w, d, 0, 0, false); }));
+    return *this;
+}
+
+FieldRecord& FieldRecord::x(int n) {
+    if (n <= 0) return *this;
+    std::memset(room(static_cast<std::size_t>(n)), ' ', static_cast<std::size_t>(n));
+    len_ += static_cast<std::size_t>(n);
+    return *this;
+}
+
+FieldRecord& FieldRecord::text(std::string_view s) {
+    if (!s.empty()) std::memcpy(room(s.size()), s.data(), s.size());
+    len_ += s.size();
+    return *this;
+}
+
+}  // namespace fio
+
+namespace fio::detail {
 
 // ---------------------------------------------------------------- input
 

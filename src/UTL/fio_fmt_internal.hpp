@@ -20,6 +20,8 @@ inline constexpr int kMaxScale = 127;
 inline constexpr int kMaxDepth = 32;
 
 // ---- output edits: each writes one field into buf and returns its length.
+// buf has kEditBuf bytes: an edit may write past its field (scratch that no
+// caller reads), so it needs no exact-length copies.
 // has_w false means a minimal-width field (I0, F0.d).
 int edit_int(char* buf, std::int64_t v, int w, bool has_w, int m, bool plus);
 int edit_fixed(char* buf, double x, int w, bool has_w, int d, int k, bool plus);

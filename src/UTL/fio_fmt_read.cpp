@@ -216,4 +216,19 @@ int FormattedReader::read_array(const Format& fmt, std::span<std::int32_t> value
     return read_any(src_, line_, fmt, detail::ArrayList<std::int32_t>{values}, error);
 }
 
+bool read_int_fields(std::string_view record, int w, std::span<std::int32_t> out) {
+    const auto width = static_cast<std::size_t>(w);
+    std::size_t pos = 0;
+    for (std::int32_t& x : out) {
+        const std::string_view f = pos < record.size() ? record.substr(pos, width) : std::string_view();
+        pos += width;
+        std::int64_t v = 0;
+        if (!detail::decode_int(f, false, v) || v < std::numeric_limits<std::int32_t>::min() ||
+            v > std::numeric_limits<std::int32_t>::max())
+            return false;
+        x = static_cast<std::int32_t>(v);
+    }
+    return true;
+}
+
 }  // namespace fio

@@ -156,6 +156,28 @@ void append_fixed_field(std::string& record, double value, int w, int d);
 void append_general_field(std::string& record, double value, int w, int d);
 inline void append_blanks(std::string& record, int n) { record.append(static_cast<std::size_t>(n), ' '); }
 
+// A record of one fixed layout edited field by field, the same edits as
+// append_*_field, into storage kept from record to record: the edits write
+// straight into it, so a field costs no string growth and no second copy.
+// Writers of a record per column or cell keep one and clear it per record.
+class FieldRecord {
+public:
+    FieldRecord& i(std::int64_t value, int w);
+    FieldRecord& f(double value, int w, int d);
+    FieldRecord& g(double value, int w, int d);
+    FieldRecord& x(int n);
+    FieldRecord& text(std::string_view s);
+    std::string_view view() const { return {buf_.data(), len_}; }
+    std::size_t size() const { return len_; }
+    void clear() { len_ = 0; }
+
+private:
+    // Room for one more edit at the end of the record.
+    char* room(std::size_t n);
+    std::vector<char> buf_;
+    std::size_t len_ = 0;
+};
+
 // List-directed output record: one leading blank, then each value in a field
 // of fixed width: integers right-aligned in 12 columns (wider when the number
 // needs it, always with a blank before it), float as G15.7, double as G25.16,
@@ -182,6 +204,13 @@ private:
     void* p_;
     Kind kind_;
 };
+
+// Integer fields of one width side by side from the start of a record, as
+// the interpreter reads (nIw) them into 32-bit integers: blanks are dropped,
+// an all-blank field and the columns past the record's end read as zero.
+// False at the first field that holds no integer of that range (the fields
+// before it are read). For readers of a record per column or cell.
+bool read_int_fields(std::string_view record, int w, std::span<std::int32_t> out);
 
 // Fixed-field input, one READ statement per call: reads a new record, then
 // fields by the format; '/' and reversion read further records. What is left

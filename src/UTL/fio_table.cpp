@@ -51,15 +51,10 @@ public:
         return table;
     }
 
-    // Readers ask for the same unit record after record: the last unit
-    // found is kept and forgotten whenever the table changes.
     Unit* find(int n) {
-        if (n == found_number_ && found_ != nullptr) return found_;
+        if (n >= 0 && n < kIndexed) return static_cast<std::size_t>(n) < index_.size() ? index_[static_cast<std::size_t>(n)] : nullptr;
         auto it = units_.find(n);
-        if (it == units_.end()) return nullptr;
-        found_number_ = n;
-        found_ = it->second.get();
-        return found_;
+        return it == units_.end() ? nullptr : it->second.get();
     }
 
     std::vector<int> numbers() const {
@@ -88,8 +83,8 @@ public:
         if (it == units_.end()) return 0;
         keep_input_place(n, *it->second);
         int e = it->second->close_file(delete_file);
-        forget_found();
         units_.erase(it);
+        index(n, nullptr);
         return e;
     }
     int unit_of(const std::string& canonical) const {
@@ -119,8 +114,8 @@ public:
             keep_input_place(n, *u);
             u->close_file(false);
         }
-        forget_found();
         units_.clear();
+        index_.assign(index_.size(), nullptr);
         connect_console();
         std::fflush(stdout);
         std::fflush(stderr);
@@ -165,18 +160,29 @@ private:
         OpenSpec spec;
         spec.status = Status::Old;
         spec.action = action;
-        forget_found();
-        units_[n] = std::make_unique<Unit>(Unit::Key{}, n, name, std::string{}, spec, -1, f);
+        add(n, std::make_unique<Unit>(Unit::Key{}, n, name, std::string{}, spec, -1, f));
     }
 
-    void forget_found() {
-        found_number_ = 0;
-        found_ = nullptr;
+    void add(int n, std::unique_ptr<Unit> u) {
+        index(n, u.get());
+        units_[n] = std::move(u);
+    }
+    // Units of the usual numbers are found by index: lines are written
+    // and read by unit number, one lookup each, and a search of the table
+    // was much of the cost of a short line.
+    static constexpr int kIndexed = 1 << 16;
+    void index(int n, Unit* u) {
+        if (n < 0 || n >= kIndexed) return;
+        const auto i = static_cast<std::size_t>(n);
+        if (i >= index_.size()) {
+            if (u == nullptr) return;
+            index_.resize(i + 1, nullptr);
+        }
+        index_[i] = u;
     }
 
     std::map<int, std::unique_ptr<Unit>> units_;
-    int found_number_ = 0;
-    Unit* found_ = nullptr;
+    std::vector<Unit*> index_;
     bool started_ = false;
 };
 
@@ -272,8 +278,7 @@ int UnitTable::open(int n, const std::string& path, OpenSpec spec) {
     }
     // A sequential write into an existing file cuts off what follows it.
     u->check_truncate_ = spec.access == Access::Sequential;
-    forget_found();
-    units_[n] = std::move(u);
+    add(n, std::move(u));
     return 0;
 }
 
@@ -350,8 +355,10 @@ void close_or_stop(int unit) {
     if (int e = close(unit)) vesk::stop(2, "Error closing file " + name + ": " + ios_text(e));
 }
 
-void write_line(int unit, std::string_view text) {
-    if (int e = fio::unit(unit).write_record(text)) fatal(unit, e);
+void write_line(int unit, std::string_view text) { write_line(fio::unit(unit), text); }
+
+void write_line(Unit& unit, std::string_view text) {
+    if (int e = unit.write_record(text)) fatal(unit.number(), e);
 }
 
 void fatal(int unit, const std::string& what) {

@@ -69,6 +69,17 @@ int Unit::pread_at(std::int64_t pos, std::byte* dst, std::size_t n, std::size_t&
 namespace {
 std::atomic<std::uint64_t> g_write_calls{0};
 
+// Lines a text holds, by the library's word-wide search: counting byte by
+// byte cost more than writing the bytes.
+long long count_lines(std::string_view text) {
+    long long n = 0;
+    for (const char *p = text.data(), *end = p + text.size();
+         p < end && (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr;
+         ++p)
+        ++n;
+    return n;
+}
+
 int pwrite_all(int fd, const std::byte* src, std::size_t n, std::int64_t pos) {
     std::size_t done = 0;
     while (done < n) {
@@ -325,19 +336,29 @@ int Unit::write_text(std::string_view text) {
         if (int e = write_bytes(&lf, 1)) return e;
     }
     if (int e = write_bytes(reinterpret_cast<const std::byte*>(text.data()), text.size())) return e;
-    // Lines a text holds, by the library's word-wide search: counting
-    // byte by byte cost more than writing the bytes.
-    if (!text.empty())
-        for (const char *p = text.data(), *end = p + text.size();
-             p < end && (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr;
-             ++p)
-            ++records_;
+    records_ += count_lines(text);
     last_failed_ = false;
     return 0;
 }
 
 int Unit::write_record(std::string_view text) {
     if (console_) return console_write(text, true);
+    if (spec_.form == Form::Formatted && spec_.access != Access::Direct && can_write() && !check_truncate_ &&
+        !open_line_ && mode_ == Mode::Write && pos_ + text.size() + 1 <= bufsize_) {
+        // The common case of a file written line by line: the text and its
+        // line end go into the buffer in one copy, as write_text and the
+        // line end would put them there.
+        last_op_ = LastOp::Write;
+        at_eof_ = false;
+        written_ = true;
+        if (!text.empty()) std::memcpy(buf_.get() + pos_, text.data(), text.size());
+        pos_ += text.size();
+        buf_[pos_++] = std::byte{'\n'};
+        len_ = std::max(len_, pos_);
+        records_ += 1 + count_lines(text);
+        last_failed_ = false;
+        return 0;
+    }
     if (int e = write_text(text)) return e;
     last_failed_ = true;
     const std::byte lf{'\n'};

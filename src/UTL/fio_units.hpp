@@ -289,6 +289,9 @@ void close_all();
 
 // Writes a record to unit; a failed write ends the program through fatal().
 void write_line(int unit, std::string_view text);
+// The same on a unit taken once from unit(n): writers of a line per column
+// or cell look the unit up once, not per line.
+void write_line(Unit& unit, std::string_view text);
 
 // The fatal I/O error report: stops with status 2 and a message naming the
 // file and, where known, the record, e.g.

@@ -394,6 +394,31 @@ TEST(FioFieldAppend, FieldsEqualTheInterpretedRecord) {
 }
 
 
+// Iw of every width the quick way covers and beyond it, against the C
+// library's integer conversion: right-justified digits, the minus sign
+// needing its own column, and w asterisks for a number one column too wide.
+TEST(FioFieldAppend, IntegerFieldsAgainstTheLibraryConversion) {
+    const std::vector<std::int64_t> values = {0,          1,           -1,          9,          10,         -10,
+                                              99,         100,         -99,         12345,      -12345,     999999999,
+                                              -999999999, 2147483647,  -2147483648LL, 1000000000000LL,
+                                              std::numeric_limits<std::int64_t>::max(),
+                                              std::numeric_limits<std::int64_t>::min()};
+    for (int w = 1; w <= 40; ++w) {
+        for (std::int64_t v : values) {
+            char text[64];
+            const int len = std::snprintf(text, sizeof text, "%lld", static_cast<long long>(v));
+            std::string want = len > w ? std::string(static_cast<std::size_t>(w), '*')
+                                       : std::string(static_cast<std::size_t>(w - len), ' ') + text;
+            std::string rec = "<";
+            fio::append_int_field(rec, v, w);
+            EXPECT_EQ(rec, "<" + want) << "v=" << v << " w=" << w;
+            fio::FieldRecord fr;
+            fr.text("<").i(v, w);
+            EXPECT_EQ(fr.view(), "<" + want) << "v=" << v << " w=" << w;
+        }
+    }
+}
+
 // An integer field edited alone must equal the interpreter's Iw at the edges
 // of its width: a value that just fits, one that is one digit too long or
 // has no room for its sign (asterisks), the extremes of 64 bits and fields
@@ -411,6 +436,34 @@ TEST(FioFieldAppend, IntegerFieldsAtTheEdgesOfTheirWidth) {
         }
     }
 }
+
+// A record kept and cleared from line to line holds exactly the fields of
+// its latest line, whatever an earlier and longer one left behind, and a
+// line of 150 general fields outgrows the first storage without losing a
+// field.
+TEST(FioFieldAppend, KeptRecordHoldsOnlyItsLatestLine) {
+    fio::FieldRecord rec;
+    for (int line = 0; line < 3; ++line) {
+        rec.clear();
+        std::string want;
+        const int n = line == 1 ? 150 : 3;
+        fio::append_int_field(want, line, 10);
+        rec.i(line, 10);
+        fio::append_blanks(want, 5);
+        rec.x(5);
+        for (int k = 0; k < n; ++k) {
+            const float x = static_cast<float>(k * 37 + line) / 7.0f - 3.0f;
+            fio::append_general_field(want, x, 15, 7);
+            fio::append_fixed_field(want, x, 8, 3);
+            rec.g(x, 15, 7).f(x, 8, 3);
+        }
+        want += "end";
+        rec.text("end");
+        ASSERT_EQ(rec.size(), want.size()) << "line " << line;
+        EXPECT_EQ(rec.view(), want) << "line " << line;
+    }
+}
+
 
 // The significant digits of E and G fields against the C library's own
 // correctly rounded conversion, over random single and double values of

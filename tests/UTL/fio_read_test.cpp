@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -75,6 +76,30 @@ TEST(FioFixedInput, IntegerFieldsAndBlankHandling) {
     std::int64_t big = 0;
     ASSERT_EQ(fio::read_formatted("9000000000", fio::Format("(I10)"), {&big}), 0);
     EXPECT_EQ(big, 9000000000LL);
+}
+
+// Integer fields read a field at a time give what the interpreter reads
+// with the same edits, and refuse what it refuses: records that end inside
+// or before a field, blanks inside numbers, signs, words, a point and
+// numbers past 32 bits.
+TEST(FioFixedInput, IntegerFieldsAtATimeReadAsTheInterpreter) {
+    const std::vector<std::string> records = {
+        "         1         2         3", "        12        -7", "", "    5", "  1 2 3 4 -   5 6   +7  8 9",
+        "         1      2.0         3", "        1x         2         3", "2147483647-2147483648         0",
+        "2147483648         0         0", "         1         2         3   trailing text", "  -       ",
+        "         +         1         1"};
+    const fio::Format fmt("(3I10)");
+    for (const std::string& r : records) {
+        std::int32_t a = 11, b = 22, c = 33;
+        const bool want = fio::read_formatted(r, fmt, {&a, &b, &c}) == 0;
+        std::array<std::int32_t, 3> got{11, 22, 33};
+        EXPECT_EQ(fio::read_int_fields(r, 10, got), want) << '"' << r << '"';
+        if (want) {
+            EXPECT_EQ(got[0], a) << '"' << r << '"';
+            EXPECT_EQ(got[1], b) << '"' << r << '"';
+            EXPECT_EQ(got[2], c) << '"' << r << '"';
+        }
+    }
 }
 
 TEST(FioFixedInput, BadFieldsAreReportedWithTheirText) {

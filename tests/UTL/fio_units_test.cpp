@@ -101,6 +101,73 @@ TEST_F(FioUnits, WrittenRecordsEndInLfAndReadBack) {
     EXPECT_EQ(get("out.txt"), " HEAD 1\npieces\n\n");
 }
 
+// Lines written through a unit taken once: the bytes, the record count (a
+// text with line ends in it holds that many records more), the cut after a
+// rewind and the line end that a last line without one gets first are those
+// of writes by unit number, over enough lines to fill the buffer many times.
+TEST_F(FioUnits, LinesOnAUnitTakenOnceCountCutAndFillTheBuffer) {
+    put("last.txt", "a\nb");
+    ASSERT_EQ(fio::open(33, path("last.txt"), spec(fio::Status::Old)), 0);
+    std::string line;
+    ASSERT_EQ(fio::unit(33).read_record(line), 0);
+    ASSERT_EQ(fio::unit(33).read_record(line), 0);
+    fio::write_line(fio::unit(33), "c");
+    fio::write_line(fio::unit(33), "d");
+    ASSERT_EQ(fio::close(33), 0);
+    EXPECT_EQ(get("last.txt"), "a\nb\nc\nd\n");
+
+    ASSERT_EQ(fio::open(34, path("many.txt"), spec(fio::Status::Replace)), 0);
+    fio::Unit& u = fio::unit(34);
+    std::string want;
+    for (int i = 0; i < 60000; ++i) {
+        const std::string l(static_cast<std::size_t>(i % 211), static_cast<char>('a' + i % 26));
+        fio::write_line(u, l);
+        want += l + "\n";
+    }
+    fio::write_line(u, "two\nlines");
+    want += "two\nlines\n";
+    EXPECT_EQ(u.record_number(), 60002);
+    ASSERT_EQ(fio::close(34), 0);
+    EXPECT_EQ(get("many.txt"), want);
+
+    ASSERT_EQ(fio::open(35, path("cut.txt"), spec(fio::Status::Replace)), 0);
+    fio::Unit& c = fio::unit(35);
+    for (const char* l : {"1", "2", "3"}) fio::write_line(c, l);
+    ASSERT_EQ(c.rewind(), 0);
+    ASSERT_EQ(c.read_record(line), 0);
+    fio::write_line(c, "X");
+    fio::write_line(c, "Y");
+    EXPECT_EQ(c.record_number(), 3);
+    ASSERT_EQ(fio::close(35), 0);
+    EXPECT_EQ(get("cut.txt"), "1\nX\nY\n");
+}
+
+// Unit numbers of every size are found while open and gone once closed,
+// on either side of the numbers the table keeps by index.
+TEST_F(FioUnits, UnitsOfAnyNumberAreFoundUntilClosed) {
+    const std::vector<int> numbers = {7, 1001, 65535, 65536, 200000, 2000000000};
+    for (int n : numbers) {
+        ASSERT_EQ(fio::open(n, path("u" + std::to_string(n) + ".txt"), spec(fio::Status::Replace)), 0) << n;
+        fio::write_line(n, std::to_string(n));
+    }
+    for (int n : numbers) {
+        ASSERT_NE(fio::find_unit(n), nullptr) << n;
+        EXPECT_EQ(fio::find_unit(n)->number(), n);
+        EXPECT_EQ(fio::unit_name(n), fio::find_unit(n)->name());
+    }
+    ASSERT_EQ(fio::close(65535), 0);
+    ASSERT_EQ(fio::close(200000), 0);
+    EXPECT_EQ(fio::find_unit(65535), nullptr);
+    EXPECT_EQ(fio::find_unit(200000), nullptr);
+    EXPECT_EQ(stop_status([] { fio::write_line(65535, "x"); }), 2);
+    ASSERT_NE(fio::find_unit(65536), nullptr);
+    fio::close_all();
+    for (int n : numbers) EXPECT_FALSE(fio::is_open(n)) << n;
+    EXPECT_TRUE(fio::is_open(6));  // the console comes back
+    EXPECT_EQ(get("u7.txt"), "7\n");
+    EXPECT_EQ(get("u2000000000.txt"), "2000000000\n");
+}
+
 TEST_F(FioUnits, LinesAcrossBufferBoundariesAndLongerThanTheBuffer) {
     // Line lengths chosen so that line ends fall on and around every buffer
     // refill, plus one line several buffers long.

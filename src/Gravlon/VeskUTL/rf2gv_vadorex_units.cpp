@@ -4,6 +4,7 @@
 #include "rf2gv_vadorex.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -43,27 +44,27 @@ namespace {
 class UnitRecord {
 public:
     UnitRecord& i(std::int64_t v, int w) {
-        fio::append_int_field(text_, v, w);
+        rec_.i(v, w);
         return *this;
     }
     UnitRecord& f(double v, int w, int d) {
-        fio::append_fixed_field(text_, v, w, d);
+        rec_.f(v, w, d);
         return *this;
     }
     UnitRecord& x(int n) {
-        fio::append_blanks(text_, n);
+        rec_.x(n);
         return *this;
     }
     // Writes the record to the unit and starts the next one.
     void put(int unit) {
-        fio::write_line(unit, text_);
-        text_.clear();
+        fio::write_line(unit, rec_.view());
+        rec_.clear();
     }
-    const std::string& text() const { return text_; }
-    void clear() { text_.clear(); }
+    std::string_view text() const { return rec_.view(); }
+    void clear() { rec_.clear(); }
 
 private:
-    std::string text_;
+    fio::FieldRecord rec_;
 };
 
 // Column (or row) of the edge table holding X; 0 below, N above.
@@ -165,14 +166,20 @@ void WRITEDXC(int IU, const vesk::Array<int, 3>& IDXC, int NCOL, int NROW, int N
     }
     fio::write_line(IU, std::to_string(NDXC) + " " + std::to_string(idxccb));
     fio::write_line(IU, std::to_string(NDXC));
+    // A record per coupling cell, "layer row column id", edited in place.
+    fio::Unit& out = fio::unit(IU);
+    char line[64];
     for (int l = 1; l <= NLAY; ++l) {
         for (int r = 1; r <= NROW; ++r) {
             for (int c = 1; c <= NCOL; ++c) {
                 const int id = IDXC(c, r, l);
-                if (id != 0) {
-                    fio::write_line(IU, std::to_string(l) + " " + std::to_string(r) + " " + std::to_string(c) + " " +
-                                            std::to_string(id));
+                if (id == 0) continue;
+                char* p = line;
+                for (const int v : {l, r, c, id}) {
+                    if (p != line) *p++ = ' ';
+                    p = std::to_chars(p, line + sizeof line, v).ptr;
                 }
+                fio::write_line(out, std::string_view(line, static_cast<std::size_t>(p - line)));
             }
         }
     }

@@ -242,15 +242,13 @@ void write_key(int u, const std::string& db, const std::vector<std::string>& var
     fio::write_line(u, "*");
     fio::write_line(u, "*       id   gr. lev(m)  area (m2) upstream_area (m2)");
     // One record per SVAT, (I10,F8.2,2I12), edited field by field.
-    std::string rec;
+    fio::FieldRecord rec;
+    fio::Unit& out = fio::unit(u);
     for (int k : svats) {
         const long a = std::lround(x.AREASV(k));
         rec.clear();
-        fio::append_int_field(rec, v.EK(k), 10);
-        fio::append_fixed_field(rec, x.SURFLSV(k), 8, 2);
-        fio::append_int_field(rec, a, 12);
-        fio::append_int_field(rec, a, 12);
-        fio::write_line(u, rec);
+        rec.i(v.EK(k), 10).f(x.SURFLSV(k), 8, 2).i(a, 12).i(a, 12);
+        fio::write_line(out, rec.view());
     }
     fio::close(u);
 }

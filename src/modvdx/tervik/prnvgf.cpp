@@ -2,7 +2,9 @@
 #include "prnvgf_cells.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -222,11 +224,13 @@ void PRNVGFKEY() {
     if (u <= 0 || OSD_OPEN2(u, 1, "vgf_svat.inp", "OLD,FORMATTED,SEQUENTIAL,SHARED") != 0)
         prnvgf_stop_svatlog(" File vgf_svat.inp needed for vgf_par=1");
     {
+        // (3I10) records, a field at a time.
         std::string line;
-        const fio::Format& f = fio::cached_format("(3I10)");
-        while (fio::unit(u).read_record(line) == 0) {
-            int e = 0, y = 0, xc = 0;
-            if (fio::read_formatted(line, f, {&e, &y, &xc}) != 0) break;
+        fio::Unit& in = fio::unit(u);
+        while (in.read_record(line) == 0) {
+            std::array<std::int32_t, 3> rec{};
+            if (!fio::read_int_fields(line, 10, rec)) break;
+            const int e = rec[0], y = rec[1], xc = rec[2];
             // Numbers outside the SVAT range cannot be placed; they are skipped.
             if (e < 0 || e > v.NXKREC) continue;
             // Row 0 is a SVAT without a cell; a cell needs a row and a column

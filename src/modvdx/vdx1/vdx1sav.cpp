@@ -49,18 +49,16 @@ int sav_open(const std::string& name) {
 }
 
 // The record of SVAT e (k within the process) in the layout
-// (I10,G15.7,5X,2I5,150G15.7), edited field by field into
-// rec: a dump holds one such record per SVAT, and going through the format
-// interpreter with a list of values for each was most of its time. The
-// storages go out with their sign turned, so they read as positive deficits.
-void sav_record(const VDX1VAR_T& v, int nl, int e, int k, std::string& rec) {
+// (I10,G15.7,5X,2I5,150G15.7), edited field by field into rec: a dump holds
+// one such record per SVAT, and going through the format interpreter with a
+// list of values for each was most of its time. The storages go out with
+// their sign turned, so they read as positive deficits.
+void sav_record(const VDX1VAR_T& v, int nl, int e, int k, fio::FieldRecord& rec) {
     rec.clear();
-    auto g = [&](float x) { fio::append_general_field(rec, x, 15, 7); };
-    fio::append_int_field(rec, e, 10);
+    auto g = [&](float x) { rec.g(x, 15, 7); };
+    rec.i(e, 10);
     g(v.HGW(k));
-    fio::append_blanks(rec, 5);
-    fio::append_int_field(rec, v.IROTSV(k), 5);
-    fio::append_int_field(rec, v.IGW(k), 5);
+    rec.x(5).i(v.IROTSV(k), 5).i(v.IGW(k), 5);
     // The box-inversion flag is not kept by this model: it reads back false.
     for (float x : {v.FIGW(k), v.SUMEA(k), v.SUMEP(k), v.TREL(k), 0.0f, v.SPGIFT(k), v.TSPRK(k), v.VSPSWSUPST(k),
                     v.RZDPRVSV(k), v.DPRZOLD(k), v.RZDACTSV(k), v.RZDSTOSV(k)})
@@ -99,13 +97,13 @@ void sav_file(int TASK, double TDAC, const std::string& VERSION) {
     if (u <= 0) return;
     fio::write_line(u, fio::format_string(fio::cached_format(kSavHeaderFmt),
                                           {TDAC, sav_version10(VERSION), unsatb().PINCODE}));
-    std::string rec;
-    rec.reserve(static_cast<std::size_t>(40 + 15 * (23 + 3 * nl)));
+    fio::FieldRecord rec;
+    fio::Unit& out = fio::unit(u);
     for (int k = 1; k <= t.NUK; ++k) {
         const int e = t.EK(k);
         if (e < 1 || e > t.KMAP.size() || t.KMAP(e) <= 0) continue;
         sav_record(v, nl, e, k, rec);
-        fio::write_line(u, rec);
+        fio::write_line(out, rec.view());
     }
     fio::close(u);
     if (TASK == 0) {
@@ -117,15 +115,15 @@ void sav_file(int TASK, double TDAC, const std::string& VERSION) {
         const int us = sav_open("vdx/info/uscl_svat.out");
         if (us <= 0) return;
         // One record per SVAT, (10X,4F8.3), edited field by field.
-        std::string line;
+        fio::FieldRecord line;
+        fio::Unit& out = fio::unit(us);
         for (int k = 1; k <= t.NUK; ++k) {
             line.clear();
-            fio::append_blanks(line, 10);
-            for (float x : {v.USCLTHSV(k), v.USCLKSV(k), v.USCL3SV(k), v.USCL5SV(k)})
-                fio::append_fixed_field(line, x, 8, 3);
-            fio::write_line(us, line);
+            line.x(10);
+            for (float x : {v.USCLTHSV(k), v.USCLKSV(k), v.USCL3SV(k), v.USCL5SV(k)}) line.f(x, 8, 3);
+            fio::write_line(out, line.view());
         }
-        fio::unit(us).flush();
+        out.flush();
     }
 }
 
