@@ -22,6 +22,12 @@ protected:
     static constexpr int NSV = 3;
     Balance() : UzColumn(NSV) {
         top_tables();
+        // The post-processor's sums, as a run with the post-processor keeps
+        // them.
+        auto& x = vdx::vdx1var();
+#define BALANCE_PVDX(n) x.n.allocate(NSV);
+        VDX1_G5_DBL(BALANCE_PVDX)
+#undef BALANCE_PVDX
         auto& u = vdx::unsatb();
         u.BETA2SPU(1) = 0.05f;
         // Saturated storage below the surface: 0.2 m in the top 0.5 m, 0.8 m

@@ -197,8 +197,7 @@ struct PeriodSum {
     vesk::Array<double, 1> VDX1VAR_T::*per;
     vesk::Array<float, 1> VDX1VAR_T::*step;
 };
-// The period sums of the balance and of the forcing, then the
-// post-processor's sums since its last hand-over.
+// The period sums of the balance and of the forcing.
 constexpr PeriodSum kBdPeriodSums[] = {
     {&VDX1VAR_T::PGROSSPER, &VDX1VAR_T::PGROSSDTGW},   {&VDX1VAR_T::PGWPER, &VDX1VAR_T::PGWDTGW},
     {&VDX1VAR_T::PSWPER, &VDX1VAR_T::PSWDTGW},         {&VDX1VAR_T::ESPPER, &VDX1VAR_T::ESPDTGW},
@@ -219,6 +218,10 @@ constexpr PeriodSum kBdPeriodSums[] = {
     {&VDX1VAR_T::RNTPER, &VDX1VAR_T::RNTGWSV},         {&VDX1VAR_T::HGPER, &VDX1VAR_T::HGDTGW},
     {&VDX1VAR_T::NRELPER, &VDX1VAR_T::NRELGWSV},       {&VDX1VAR_T::HUMPER, &VDX1VAR_T::HUMGWSV},
     {&VDX1VAR_T::WINDPER, &VDX1VAR_T::WINDGWSV},
+};
+// The post-processor's sums since its last hand-over (kept only while
+// something reads them).
+constexpr PeriodSum kBdPvdxSums[] = {
     {&VDX1VAR_T::PGROSS_PVDX, &VDX1VAR_T::PGROSSDTGW}, {&VDX1VAR_T::PSGW_PVDX, &VDX1VAR_T::PGWDTGW},
     {&VDX1VAR_T::PSSW_PVDX, &VDX1VAR_T::PSWDTGW},      {&VDX1VAR_T::ESP_PVDX, &VDX1VAR_T::ESPDTGW},
     {&VDX1VAR_T::EIC_PVDX, &VDX1VAR_T::EICDTGW},       {&VDX1VAR_T::EPD_PVDX, &VDX1VAR_T::EPDDTGW},
@@ -265,12 +268,16 @@ void bd_period_sums(VDX1VAR_T& v, TVKVAR_T& t, const TVKCTRL_T& c, int k, int nx
         v.QMCCPER(b, k) += v.QMCC(b, k) * dtgw;
     }
     for (const PeriodSum& s : kBdPeriodSums) (v.*s.per)(k) += (v.*s.step)(k) * dtgw;
+    const bool pvdx = v.PGROSS_PVDX.allocated();
+    if (pvdx)
+        for (const PeriodSum& s : kBdPvdxSums) (v.*s.per)(k) += (v.*s.step)(k) * dtgw;
     v.QINFCCPER(k) += v.QINFCCDTGW(k) * dtgwr;
     if (v.TEMPGWSV(k) <= -9998.0f) {
-        v.TEMPCPER(k) = v.TEMPC_PVDX(k) = -9999.0;
+        v.TEMPCPER(k) = -9999.0;
+        if (pvdx) v.TEMPC_PVDX(k) = -9999.0;
     } else {
         v.TEMPCPER(k) += v.TEMPGWSV(k) * dtgw;
-        v.TEMPC_PVDX(k) += v.TEMPGWSV(k) * dtgw;
+        if (pvdx) v.TEMPC_PVDX(k) += v.TEMPGWSV(k) * dtgw;
     }
     // Per drainage system, both directions' step volumes into their sums.
     if (t.DRNVOLOUT.allocated())
