@@ -1,9 +1,12 @@
 #include "vesk_array.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -206,6 +209,37 @@ TEST(VeskArrayStorage, LargeArraysStartOnAHugePageAndCopyMoveAndResize) {
     c.resize(4, 1);  // from the mapped path back to the heap
     EXPECT_EQ(c(1, 1), 9.0);
     c.deallocate();
+}
+
+// A mapped block ends with the small page that holds its last element when
+// whole huge pages would add more than an eighth to it, and covers whole
+// huge pages when they add little: the memory just past the end is mapped
+// only in the second case.
+TEST(VeskArrayStorage, LargeArraysTakeWholeHugePagesOnlyWhereTheyAddLittle) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(VESK_ARRAY_TEST_ASAN)
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)), huge = std::size_t{2} << 20;
+    struct Case {
+        std::size_t bytes;
+        bool whole;
+    };
+    // 4.4 MB, the per-column array of a million columns, would take 6 MB;
+    // 3.9 MB takes 4 MB.
+    for (const Case& e : {Case{4'400'000, false}, Case{huge + page, false}, Case{3'900'000, true}}) {
+        vesk::Array<float, 1> a(static_cast<vesk::index_t>(e.bytes / sizeof(float)));
+        a(a.size()) = 1.0f;
+        const auto first = reinterpret_cast<std::uintptr_t>(a.data());
+        const std::uintptr_t past = first + (e.bytes + page - 1) / page * page;
+        unsigned char v = 0;
+        const int rc = ::mincore(reinterpret_cast<void*>(past), page, &v);
+        SCOPED_TRACE(e.bytes);
+        if (e.whole) {
+            EXPECT_EQ(rc, 0);
+        } else {
+            EXPECT_EQ(rc, -1);
+            EXPECT_EQ(errno, ENOMEM);
+        }
+    }
+#endif
 }
 
 TEST(VeskArrayStorage, LargeVectorsStartOnAHugePageAndGrowAndShrink) {
