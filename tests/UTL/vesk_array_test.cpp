@@ -264,6 +264,22 @@ TEST(VeskArrayStorage, LargeVectorsStartOnAHugePageAndGrowAndShrink) {
     EXPECT_EQ(small[4], 7);
 }
 
+// Zero bits, not zero values: -0.0 counts as set, wherever it lies (in a
+// whole block of 64 bytes or in the tail after the last one).
+TEST(VeskArrayStorage, AllZeroBitsSeesEverySetBit) {
+    EXPECT_TRUE(vesk::all_zero_bits(vesk::Array<double, 1>{}));
+    for (const vesk::index_t at : {vesk::index_t{0}, vesk::index_t{1}, vesk::index_t{8}, vesk::index_t{19}}) {
+        vesk::Array<double, 1> a(20);  // two blocks of 64 bytes and a tail of 4 values
+        EXPECT_TRUE(vesk::all_zero_bits(a));
+        if (at == 0) continue;
+        a(at) = -0.0;
+        EXPECT_FALSE(vesk::all_zero_bits(a)) << at;
+    }
+    vesk::Array<std::int8_t, 2> b(3, 3);
+    b(3, 3) = 1;
+    EXPECT_FALSE(vesk::all_zero_bits(b));
+}
+
 TEST(VeskArrayStorage, OverwriteAllocationIsPoisonedWhenChecked) {
     // Checked arrays fill what is to be overwritten with all-ones bytes, so a
     // read before the first write gives NaN or -1 instead of a quiet zero.

@@ -267,7 +267,14 @@ void bd_period_sums(VDX1VAR_T& v, TVKVAR_T& t, const TVKCTRL_T& c, int k, int nx
         v.QMPER(b, k) += v.QM(b, k) * dtgw;
         v.QMCCPER(b, k) += v.QMCC(b, k) * dtgw;
     }
-    for (const PeriodSum& s : kBdPeriodSums) (v.*s.per)(k) += (v.*s.step)(k) * dtgw;
+    // A zero step amount leaves its sum as it is (a sum that is -0 takes it,
+    // as adding it would make it +0): the sums of what a run has none of,
+    // bare soil's interception say, stay zero without their pages touched.
+    for (const PeriodSum& s : kBdPeriodSums) {
+        const float x = (v.*s.step)(k);
+        double& sum = (v.*s.per)(k);
+        if (x != 0.0f || std::signbit(sum)) sum += x * dtgw;
+    }
     const bool pvdx = v.PGROSS_PVDX.allocated();
     if (pvdx)
         for (const PeriodSum& s : kBdPvdxSums) (v.*s.per)(k) += (v.*s.step)(k) * dtgw;
@@ -279,8 +286,9 @@ void bd_period_sums(VDX1VAR_T& v, TVKVAR_T& t, const TVKCTRL_T& c, int k, int nx
         v.TEMPCPER(k) += v.TEMPGWSV(k) * dtgw;
         if (pvdx) v.TEMPC_PVDX(k) += v.TEMPGWSV(k) * dtgw;
     }
-    // Per drainage system, both directions' step volumes into their sums.
-    if (t.DRNVOLOUT.allocated())
+    // Per drainage system, both directions' step volumes into their sums
+    // (zero, and left so, until the flow model hands volumes over).
+    if (t.DRNVOLOUT.allocated() && t.DRNVOLSET)
         for (int sy = 1; sy <= 5; ++sy) {
             t.DRNCUMOUT(k, sy, 1) += t.DRNVOLOUT(k, sy, 1) * dtgw;
             t.DRNCUMIN(k, sy, 1) += t.DRNVOLIN(k, sy, 1) * dtgw;

@@ -37,6 +37,7 @@ void VDX1INIDTGW() {
     const vesk::Array<int, 1>& act = v.ISVACT;
     for (auto m : kStepSums) {
         vesk::Array<float, 1>& a = v.*m;
+        if (vesk::all_zero_bits(a)) continue;  // nothing to clear: its pages stay untouched
         for (int k = 1; k <= nuk; ++k)
             if (act(k) > 0) a(k) = 0.0f;
     }
@@ -44,7 +45,9 @@ void VDX1INIDTGW() {
         if (act(k) > 0 && v.TEMPGWSV(k) > -9998.0f) v.TEMPGWSV(k) = 0.0f;
     for (auto m : kStepVolumes) {
         vesk::Array<double, 1>& a = v.*m;
-        if (!a.allocated()) continue;
+        // Without a second surface-water model the volumes stay zero, and
+        // their pages untouched.
+        if (!a.allocated() || vesk::all_zero_bits(a)) continue;
         for (int k = 1; k <= nuk; ++k)
             if (act(k) > 0) a(k) = 0.0;
     }
