@@ -30,11 +30,19 @@ bool mapped(std::size_t bytes) { return kMapLarge && bytes >= kHugeThreshold; }
 
 std::size_t round_up(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
-// The length a mapped block takes: whole huge pages. A tail in small pages
-// would be faulted in page by page, each fault a trip through the kernel
-// that costs more than clearing the page; the few hundred kilobytes a block
-// grows by are cleared once, like the rest of it.
-std::size_t mapped_length(std::size_t bytes) { return round_up(bytes, kHugePage); }
+// The length a mapped block takes: whole huge pages where that adds at
+// most an eighth to the block. A tail in small pages is faulted in page by
+// page, each fault a trip through the kernel that costs more than clearing
+// the page, so a block that is nearly whole huge pages is rounded up to
+// them. A block just past a huge-page boundary keeps its tail in small
+// pages instead: the rounding would make every touched block of a few
+// megabytes (the per-column arrays of a regional model are 4.4 MB each at
+// a million columns) take up to half as much memory again.
+std::size_t mapped_length(std::size_t bytes) {
+    const std::size_t whole = round_up(bytes, kHugePage);
+    if (whole - bytes <= bytes / 8) return whole;
+    return round_up(bytes, static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)));
+}
 
 }  // namespace
 

@@ -457,6 +457,29 @@ using ArrayView = BasicArrayView<T, R, kBoundsCheck, std::make_index_sequence<st
 template <class T, int R>
 using CheckedArrayView = BasicArrayView<T, R, true, std::make_index_sequence<static_cast<std::size_t>(R)>>;
 
+// Whether every element of an array (or view) is all zero bits, as a fresh
+// zero-filled array is; -0.0 is not. Only reads: an array that is zero
+// already can be left alone instead of filled with zero again, so its pages
+// that were never written stay out of the resident memory.
+template <class A>
+bool all_zero_bits(const A& a) {
+    using T = std::remove_cv_t<std::remove_reference_t<decltype(*a.data())>>;
+    static_assert(std::is_trivially_copyable_v<T>, "bit test of plain numbers only");
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(a.data());
+    const std::size_t n = static_cast<std::size_t>(a.size()) * sizeof(T);
+    std::size_t i = 0;
+    // Blocks of 64 bytes folded together, so the test runs at the speed of
+    // reading; the first block with a set bit ends it.
+    for (; i + 64 <= n; i += 64) {
+        unsigned char any = 0;
+        for (std::size_t j = 0; j < 64; ++j) any |= p[i + j];
+        if (any != 0) return false;
+    }
+    for (; i < n; ++i)
+        if (p[i] != 0) return false;
+    return true;
+}
+
 // An allocator for standard containers that holds large work vectors: a
 // block of kHugeThreshold bytes or more is mapped on its own like an
 // array's (huge-page aligned, huge pages asked for). From the general

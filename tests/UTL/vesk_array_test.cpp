@@ -1,9 +1,12 @@
 #include "vesk_array.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -208,6 +211,37 @@ TEST(VeskArrayStorage, LargeArraysStartOnAHugePageAndCopyMoveAndResize) {
     c.deallocate();
 }
 
+// A mapped block ends with the small page that holds its last element when
+// whole huge pages would add more than an eighth to it, and covers whole
+// huge pages when they add little: the memory just past the end is mapped
+// only in the second case.
+TEST(VeskArrayStorage, LargeArraysTakeWholeHugePagesOnlyWhereTheyAddLittle) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(VESK_ARRAY_TEST_ASAN)
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)), huge = std::size_t{2} << 20;
+    struct Case {
+        std::size_t bytes;
+        bool whole;
+    };
+    // 4.4 MB, the per-column array of a million columns, would take 6 MB;
+    // 3.9 MB takes 4 MB.
+    for (const Case& e : {Case{4'400'000, false}, Case{huge + page, false}, Case{3'900'000, true}}) {
+        vesk::Array<float, 1> a(static_cast<vesk::index_t>(e.bytes / sizeof(float)));
+        a(a.size()) = 1.0f;
+        const auto first = reinterpret_cast<std::uintptr_t>(a.data());
+        const std::uintptr_t past = first + (e.bytes + page - 1) / page * page;
+        unsigned char v = 0;
+        const int rc = ::mincore(reinterpret_cast<void*>(past), page, &v);
+        SCOPED_TRACE(e.bytes);
+        if (e.whole) {
+            EXPECT_EQ(rc, 0);
+        } else {
+            EXPECT_EQ(rc, -1);
+            EXPECT_EQ(errno, ENOMEM);
+        }
+    }
+#endif
+}
+
 TEST(VeskArrayStorage, LargeVectorsStartOnAHugePageAndGrowAndShrink) {
     vesk::LargeVector<double> v(static_cast<std::size_t>(kLargeDoubles), 1.0);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(VESK_ARRAY_TEST_ASAN)
@@ -228,6 +262,22 @@ TEST(VeskArrayStorage, LargeVectorsStartOnAHugePageAndGrowAndShrink) {
     EXPECT_EQ(m, (vesk::LargeVector<double>{1.0, 1.0, 1.0}));
     vesk::LargeVector<int> small(5, 7);
     EXPECT_EQ(small[4], 7);
+}
+
+// Zero bits, not zero values: -0.0 counts as set, wherever it lies (in a
+// whole block of 64 bytes or in the tail after the last one).
+TEST(VeskArrayStorage, AllZeroBitsSeesEverySetBit) {
+    EXPECT_TRUE(vesk::all_zero_bits(vesk::Array<double, 1>{}));
+    for (const vesk::index_t at : {vesk::index_t{0}, vesk::index_t{1}, vesk::index_t{8}, vesk::index_t{19}}) {
+        vesk::Array<double, 1> a(20);  // two blocks of 64 bytes and a tail of 4 values
+        EXPECT_TRUE(vesk::all_zero_bits(a));
+        if (at == 0) continue;
+        a(at) = -0.0;
+        EXPECT_FALSE(vesk::all_zero_bits(a)) << at;
+    }
+    vesk::Array<std::int8_t, 2> b(3, 3);
+    b(3, 3) = 1;
+    EXPECT_FALSE(vesk::all_zero_bits(b));
 }
 
 TEST(VeskArrayStorage, OverwriteAllocationIsPoisonedWhenChecked) {

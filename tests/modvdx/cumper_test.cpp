@@ -17,6 +17,8 @@ protected:
         tvkvar() = TVKVAR_T{};
         tvkvar().NXK = 3;
         unsatb().NBOX = 2;
+        // with the post-processor, whose sums are kept only while it runs
+        tvkctrl().POSTVDX_OPT = 1;
         int ierr = 0;
         VDX1AL(0, ierr);
         EXPECT_EQ(ierr, 0);
@@ -25,7 +27,32 @@ protected:
         t.CUMLAY2.allocate(3, 2);
         for (auto* a : {&t.DRNCUMOUT, &t.DRNCUMIN, &t.DRNPVDXOUT, &t.DRNPVDXIN}) a->allocate(3, 5, 2);
     }
+    ~CumPer() override { tvkctrl().POSTVDX_OPT = 0; }
 };
+
+// The post-processor's sums exist while the post-processor or the run-on
+// to the surface water reads them, and zeroing them without either is no
+// fault.
+TEST_F(CumPer, PostProcessorSumsOnlyWhileSomethingReadsThem) {
+    struct Case {
+        int postvdx, nlswk;
+        bool kept;
+    };
+    for (const Case& e : {Case{0, 0, false}, Case{1, 0, true}, Case{2, 0, true}, Case{0, 4, true}}) {
+        tvkctrl().POSTVDX_OPT = e.postvdx;
+        tvkvar().NLSWK = e.nlswk;
+        int ierr = 0;
+        VDX1AL(0, ierr);
+        ASSERT_EQ(ierr, 0);
+        auto& v = vdx1var();
+        SCOPED_TRACE(testing::Message() << "postvdx_opt " << e.postvdx << ", run-on SVATs " << e.nlswk);
+        EXPECT_EQ(v.QRUN_PVDX.allocated(), e.kept);
+        EXPECT_EQ(v.TEMPC_PVDX.allocated(), e.kept);
+        EXPECT_TRUE(v.TEMPCPER.allocated());  // the model's own period sums always
+        VDX1INICUMPER_PVDX();
+        if (e.kept) EXPECT_EQ(v.QRUN_PVDX(3), 0.0);
+    }
+}
 
 TEST_F(CumPer, ZeroingTouchesOnlyItsOwnSums) {
     auto& v = vdx1var();

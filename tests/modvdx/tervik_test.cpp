@@ -783,6 +783,7 @@ TEST_F(Tervik, DrainageVolumesFromTheFlowModel) {
         }
         const float qgrvf = x.QGRVF(1);
         drive(4);
+        EXPECT_TRUE(t.DRNVOLSET);  // the drainage sums take volumes from now on
         // 100 m2 and a step of half a day.
         EXPECT_NEAR(t.DRNVOLOUT(1, 1, 1), -0.002 * 100.0 / 0.5, 1e-6);
         EXPECT_EQ(t.DRNVOLIN(1, 1, 1), 0.0);

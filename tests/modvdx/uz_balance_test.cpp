@@ -22,6 +22,12 @@ protected:
     static constexpr int NSV = 3;
     Balance() : UzColumn(NSV) {
         top_tables();
+        // The post-processor's sums, as a run with the post-processor keeps
+        // them.
+        auto& x = vdx::vdx1var();
+#define BALANCE_PVDX(n) x.n.allocate(NSV);
+        VDX1_G5_DBL(BALANCE_PVDX)
+#undef BALANCE_PVDX
         auto& u = vdx::unsatb();
         u.BETA2SPU(1) = 0.05f;
         // Saturated storage below the surface: 0.2 m in the top 0.5 m, 0.8 m
@@ -113,6 +119,45 @@ protected:
         vdx::tvkctrl().TIAC += 1.0;
     }
 };
+
+// A period sum whose step amount is zero stays as it was; only a sum of -0
+// changes, to +0, as adding the zero makes it.
+TEST_F(Balance, ZeroStepAmountsLeaveTheirPeriodSumsAlone) {
+    auto& v = vdx::vdx1var();
+    v.PGWPER(1) = 0.25;
+    v.PGWPER(2) = -0.0;
+    v.PGWPER(3) = 0.0;
+    testing::internal::CaptureStdout();
+    step(0.01f, 0.0f, 0.0f);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(v.PGWDTGW(1), 0.0f);  // no sprinkling from groundwater
+    EXPECT_EQ(v.PGWPER(1), 0.25);
+    EXPECT_EQ(v.PGWPER(2), 0.0);
+    EXPECT_FALSE(std::signbit(v.PGWPER(2)));
+    EXPECT_FALSE(std::signbit(v.PGWPER(3)));
+    EXPECT_NEAR(v.PGROSSPER(1), 0.01, 1e-9);  // the rain is summed
+}
+
+// The drainage sums take the step volumes once the flow model hands them
+// over, both directions and the post-processor's sums alike.
+TEST_F(Balance, DrainageSumsTakeTheVolumesHandedOver) {
+    auto& t = vdx::tvkvar();
+    for (auto* a : {&t.DRNVOLOUT, &t.DRNVOLIN, &t.DRNCUMOUT, &t.DRNCUMIN, &t.DRNPVDXOUT, &t.DRNPVDXIN})
+        a->allocate(NSV, 5, 1);
+    t.DRNVOLSET = true;
+    t.DRNVOLOUT(1, 2, 1) = -3.0;
+    t.DRNVOLIN(2, 5, 1) = 1.5;
+    testing::internal::CaptureStdout();
+    step(0.0f, 0.0f, 0.0f);
+    step(0.0f, 0.0f, 0.0f);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(t.DRNCUMOUT(1, 2, 1), -6.0);
+    EXPECT_EQ(t.DRNPVDXOUT(1, 2, 1), -6.0);
+    EXPECT_EQ(t.DRNCUMIN(2, 5, 1), 3.0);
+    EXPECT_EQ(t.DRNPVDXIN(2, 5, 1), 3.0);
+    EXPECT_EQ(t.DRNCUMOUT(2, 5, 1), 0.0);
+    t.DRNVOLSET = false;
+}
 
 TEST_F(Balance, ARestingColumnStaysStill) {
     auto& v = vdx::vdx1var();

@@ -474,7 +474,7 @@ void RF2GV_VADOREX(std::string& DXCFILE, VESK_VGF::VGFOBJECT& GRID, int IVDXOPT)
 
     vdx_copy_inputs(nlines, VDXDIR);
     VADOREX_METEGRID2(VDXDIR);
-    VDXCELL.clear();
+    std::vector<VDXCELLREC>().swap(VDXCELL);  // the cell table is start-up scratch: give its memory back
     master("Finished processing Vadorex ...");
 }
 

@@ -132,6 +132,7 @@ void TVKALLOC(int NXK, int NXKREC, int& IERR) {
     for (auto* a : {&v.DRNVOLOUT, &v.DRNVOLIN, &v.DRNCUMOUT, &v.DRNCUMIN, &v.DRNCUMOUTSAV, &v.DRNCUMINSAV,
                     &v.DRNPVDXOUT, &v.DRNPVDXIN})
         a->allocate(nx, 5, 1);
+    v.DRNVOLSET = false;
     for (auto* a : {&v.QSPSWDTSW, &v.VSPSWSUP, &v.QSPGWDTGW, &v.VSPSWDEM, &v.VSPSWAVL, &v.FSPSWSUP}) a->allocate(nx);
     v.SELSVATOUT.allocate(nx);
     v.SELSVATCSV.allocate(nx);

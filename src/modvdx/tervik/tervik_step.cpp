@@ -77,6 +77,7 @@ void tervik_drainage_volumes() {
         return;
     both(" Drainage volumes from GRAVLON are available");
     log_flush();
+    v.DRNVOLSET = true;
     for (auto* a : {&v.DRNVOLOUT, &v.DRNVOLIN})
         for (auto& e : *a) e = 0.0;
     for (int i = 1; i <= v.NGRVREC; ++i) {

@@ -162,6 +162,10 @@ struct TVKVAR_T {
     RArr QSPSWMAX, QSPGWMAX;
     IArr SPGWLAY, SPGWSVAT, NNAB, NLAB;
     DArr3 DRNVOLOUT, DRNVOLIN, DRNCUMOUT, DRNCUMIN, DRNCUMOUTSAV, DRNCUMINSAV, DRNPVDXOUT, DRNPVDXIN;
+    // Set once the flow model has handed over drainage volumes since the
+    // arrays above were made. Until then the volumes are zero and so are
+    // their sums: the sums are left alone, and their memory untouched.
+    bool DRNVOLSET = false;
     DArr QSPSWDTSW, VSPSWSUP, QSPGWDTGW, VSPSWDEM, VSPSWAVL, FSPSWSUP;
     IArr SELSVATOUT, SELSVATCSV;  // lists of local indices
     int NSVATPER = 0, NSVATCSV = 0;  // their lengths

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -34,7 +35,15 @@ void VDX1AL(int ISAVRES, int& IERR) {
 #define VDX1_AL_DRN(n) al(v.n, nxk, vesk::index_t{4});
     for (auto* a : {&v.ISVACT, &v.IGWSTAT, &v.GWNODE, &v.LAYSV, &v.LPRZUNI, &v.GWCPL}) al(*a, nxk);
     al(v.VSPSWSUPST, nxk);
-    VDX1_G5_DBL(VDX1_AL_K)
+    // The post-processor's sums since its last hand-over are read only by
+    // the post-processor and by the run-on handed to the surface water:
+    // without either they are not kept at all.
+    if (tvkctrl().POSTVDX_OPT != 0 || tvkvar().NLSWK > 0) {
+        VDX1_G5_DBL(VDX1_AL_K)
+    } else {
+#define VDX1_DEAL(n) v.n.deallocate();
+        VDX1_G5_DBL(VDX1_DEAL)
+    }
     VDX1_DB_REAL(VDX1_AL_K)
     VDX1_DB_INT(VDX1_AL_K)
 #define VDX1_AL_KSEL(n) al(v.n, nbox);
@@ -48,11 +57,13 @@ void VDX1AL(int ISAVRES, int& IERR) {
     VDX1_ROFF_REAL(VDX1_AL_K)
     VDX1_RSK_DBL(VDX1_AL_K)
     VDX1_OUTRATIO_REAL(VDX1_AL_K)
-    al(v.SGWLN, vesk::Extent{-2, MXGWROW}, nxk);
+    // Only the groundwater rows of the soil tables in use: the rows above
+    // them are never filled nor read.
+    al(v.SGWLN, vesk::Extent{-2, std::clamp(unsatb().IGMAX, 0, MXGWROW)}, nxk);
     al(v.KTOPEBS, nxk);
     al(v.PHTB, vesk::Extent{-10, 42});
     if (IERR != 0) return;
-    v.SOILCODESV.assign(static_cast<std::size_t>(nxk), std::string(20, ' '));
+    v.SOILCODESV.assign(static_cast<std::size_t>(nxk), Name20{});
 
     // copies of the state for the in-memory save
     if (ISAVRES >= 1) {

@@ -195,8 +195,7 @@ struct PeriodSum {
     vesk::Array<double, 1> VDX1VAR_T::*per;
     vesk::Array<float, 1> VDX1VAR_T::*step;
 };
-// The period sums of the balance and of the forcing, then the
-// post-processor's sums since its last hand-over.
+// The period sums of the balance and of the forcing.
 constexpr PeriodSum kBdPeriodSums[] = {
     {&VDX1VAR_T::PGROSSPER, &VDX1VAR_T::PGROSSDTGW},   {&VDX1VAR_T::PGWPER, &VDX1VAR_T::PGWDTGW},
     {&VDX1VAR_T::PSWPER, &VDX1VAR_T::PSWDTGW},         {&VDX1VAR_T::ESPPER, &VDX1VAR_T::ESPDTGW},
@@ -217,6 +216,10 @@ constexpr PeriodSum kBdPeriodSums[] = {
     {&VDX1VAR_T::RNTPER, &VDX1VAR_T::RNTGWSV},         {&VDX1VAR_T::HGPER, &VDX1VAR_T::HGDTGW},
     {&VDX1VAR_T::NRELPER, &VDX1VAR_T::NRELGWSV},       {&VDX1VAR_T::HUMPER, &VDX1VAR_T::HUMGWSV},
     {&VDX1VAR_T::WINDPER, &VDX1VAR_T::WINDGWSV},
+};
+// The post-processor's sums since its last hand-over (kept only while
+// something reads them).
+constexpr PeriodSum kBdPvdxSums[] = {
     {&VDX1VAR_T::PGROSS_PVDX, &VDX1VAR_T::PGROSSDTGW}, {&VDX1VAR_T::PSGW_PVDX, &VDX1VAR_T::PGWDTGW},
     {&VDX1VAR_T::PSSW_PVDX, &VDX1VAR_T::PSWDTGW},      {&VDX1VAR_T::ESP_PVDX, &VDX1VAR_T::ESPDTGW},
     {&VDX1VAR_T::EIC_PVDX, &VDX1VAR_T::EICDTGW},       {&VDX1VAR_T::EPD_PVDX, &VDX1VAR_T::EPDDTGW},
@@ -263,15 +266,18 @@ void bd_period_sums(VDX1VAR_T& v, TVKVAR_T& t, const TVKCTRL_T& c, int k, int nx
         v.QMPER(b, k) += v.QM(b, k) * dtgw;
         v.QMCCPER(b, k) += v.QMCC(b, k) * dtgw;
     }
+    const bool pvdx = v.PGROSS_PVDX.allocated();
     v.QINFCCPER(k) += v.QINFCCDTGW(k) * dtgwr;
     if (v.TEMPGWSV(k) <= -9998.0f) {
-        v.TEMPCPER(k) = v.TEMPC_PVDX(k) = -9999.0;
+        v.TEMPCPER(k) = -9999.0;
+        if (pvdx) v.TEMPC_PVDX(k) = -9999.0;
     } else {
         v.TEMPCPER(k) += v.TEMPGWSV(k) * dtgw;
-        v.TEMPC_PVDX(k) += v.TEMPGWSV(k) * dtgw;
+        if (pvdx) v.TEMPC_PVDX(k) += v.TEMPGWSV(k) * dtgw;
     }
-    // Per drainage system, both directions' step volumes into their sums.
-    if (t.DRNVOLOUT.allocated())
+    // Per drainage system, both directions' step volumes into their sums
+    // (zero, and left so, until the flow model hands volumes over).
+    if (t.DRNVOLOUT.allocated() && t.DRNVOLSET)
         for (int sy = 1; sy <= 5; ++sy) {
             t.DRNCUMOUT(k, sy, 1) += t.DRNVOLOUT(k, sy, 1) * dtgw;
             t.DRNCUMIN(k, sy, 1) += t.DRNVOLIN(k, sy, 1) * dtgw;
@@ -296,15 +302,30 @@ void bd_period_sums(VDX1VAR_T& v, TVKVAR_T& t, const TVKCTRL_T& c, int k, int nx
 void bd_period_sweeps(VDX1VAR_T& v, int nuk, double dtgw) {
     const vesk::Array<int, 1>& act = v.ISVACT;
     const bool all = all_active(act, nuk);
+    // A zero step amount leaves its sum as it is (a sum that is -0 takes it,
+    // as adding it would make it +0): the sums of what a run has none of,
+    // bare soil's interception say, stay zero without their pages touched.
+    auto add = [dtgw](double& sum, float x) {
+        if (x != 0.0f || std::signbit(sum)) sum += x * dtgw;
+    };
     for (const PeriodSum& s : kBdPeriodSums) {
         vesk::Array<double, 1>& per = v.*s.per;
         const vesk::Array<float, 1>& step = v.*s.step;
         if (all) {
-            for (int k = 1; k <= nuk; ++k) per(k) += step(k) * dtgw;
+            for (int k = 1; k <= nuk; ++k) add(per(k), step(k));
         } else {
             for (int k = 1; k <= nuk; ++k)
-                if (act(k) > 0) per(k) += step(k) * dtgw;
+                if (act(k) > 0) add(per(k), step(k));
         }
+    }
+    // The post-processor's sums since its last hand-over, kept only while
+    // something reads them.
+    if (!v.PGROSS_PVDX.allocated()) return;
+    for (const PeriodSum& s : kBdPvdxSums) {
+        vesk::Array<double, 1>& per = v.*s.per;
+        const vesk::Array<float, 1>& step = v.*s.step;
+        for (int k = 1; k <= nuk; ++k)
+            if (all || act(k) > 0) per(k) += step(k) * dtgw;
     }
 }
 

@@ -7,9 +7,11 @@ namespace vdx {
 
 namespace {
 
+// A sum that is zero already is left alone: a drainage system or layer
+// without flux keeps its pages untouched.
 template <class A>
 void zero(A& a) {
-    if (a.allocated()) a.fill(0);
+    if (a.allocated() && !vesk::all_zero_bits(a)) a.fill(0);
 }
 
 // Every period sum and its saved copy, the driver's sums included.

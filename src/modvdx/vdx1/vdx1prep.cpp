@@ -41,6 +41,7 @@ void VDX1INIDTGW() {
     const bool all = all_active(act, nuk);
     for (auto m : kStepSums) {
         vesk::Array<float, 1>& a = v.*m;
+        if (vesk::all_zero_bits(a)) continue;  // nothing to clear: its pages stay untouched
         if (all) {
             std::fill_n(&a(1), nuk, 0.0f);
             continue;
@@ -52,7 +53,9 @@ void VDX1INIDTGW() {
         if (act(k) > 0 && v.TEMPGWSV(k) > -9998.0f) v.TEMPGWSV(k) = 0.0f;
     for (auto m : kStepVolumes) {
         vesk::Array<double, 1>& a = v.*m;
-        if (!a.allocated()) continue;
+        // Without a second surface-water model the volumes stay zero, and
+        // their pages untouched.
+        if (!a.allocated() || vesk::all_zero_bits(a)) continue;
         if (all) {
             std::fill_n(&a(1), nuk, 0.0);
             continue;

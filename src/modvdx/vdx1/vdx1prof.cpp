@@ -49,7 +49,7 @@ void assign_soil_units(int LOGUNIT) {
                     v.ISOILSV(k) = j;
             if (v.ISOILSV(k) == -9999) {
                 std::string l1 = " Soil name not found, k=" + fmt1("I10", k);
-                std::string l2 = "slname=" + fmt1("A20", v.SOILCODESV[static_cast<std::size_t>(k - 1)]);
+                std::string l2 = "slname=" + fmt1("A20", v.SOILCODESV[static_cast<std::size_t>(k - 1)].str());
                 for (const auto& l : {l1, l2}) {
                     master_line(l);
                     unit_line(LOGUNIT, l);

@@ -6,8 +6,11 @@
 //
 // Columns of each entry: name, then the starting value where there is one.
 // Arrays without a starting value must be filled by their reader before use.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vesk_array.hpp"
@@ -148,6 +151,22 @@
 
 namespace vdx {
 
+// A blank-padded name of 20 characters held in place: a string per SVAT
+// would cost a heap block each on top of its own size.
+struct Name20 {
+    std::array<char, 20> c;
+    Name20() { c.fill(' '); }
+    // Shorter text is padded with blanks, longer text cut at 20.
+    Name20& operator=(std::string_view s) {
+        c.fill(' ');
+        std::copy_n(s.data(), std::min(s.size(), c.size()), c.data());
+        return *this;
+    }
+    std::string_view view() const { return {c.data(), c.size()}; }
+    std::string str() const { return std::string(view()); }
+    friend bool operator==(const Name20& a, std::string_view b) { return a.view() == b; }
+};
+
 #define VDX1_MEMBER_R(n, ...) vesk::Array<float, 1> n;
 #define VDX1_MEMBER_I(n, ...) vesk::Array<int, 1> n;
 #define VDX1_MEMBER_D(n, ...) vesk::Array<double, 1> n;
@@ -211,7 +230,7 @@ struct VDX1VAR_T {
     VDX1_ROFF_REAL(VDX1_MEMBER_R)
     VDX1_RSK_DBL(VDX1_MEMBER_D)
     VDX1_OUTRATIO_REAL(VDX1_MEMBER_R)
-    // Column storage per groundwater row (-2:52, NXK); an entry of at most
+    // Column storage per groundwater row (-2:IGMAX, NXK); an entry of at most
     // 1e-6 in absolute value is not computed yet.
     vesk::Array<float, 2> SGWLN;
     // While SGWLNHOLD is set, bit IG + 2 of SGWLNHELD[K] marks an entry near
@@ -226,7 +245,7 @@ struct VDX1VAR_T {
     vesk::Array<int, 1> ISVACT, IGWSTAT, GWNODE, LAYSV, LPRZUNI;
     vesk::Array<int, 1> GWCPL;  // logical, 0/1
     vesk::Array<float, 1> VSPSWSUPST;  // single-precision copy of VSPSWSUP
-    std::vector<std::string> SOILCODESV;  // 20 characters, [k-1]
+    std::vector<Name20> SOILCODESV;  // [k-1]
     // Pressure head (m) of each pressure column of the storage tables.
     vesk::Array<float, 1> PHTB;  // (-10:42)
 

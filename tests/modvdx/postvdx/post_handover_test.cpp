@@ -13,7 +13,10 @@ namespace {
 class PostHandOver : public PostDir {};
 
 TEST_F(PostHandOver, DrainageSystemsPerUnitOfArea) {
+    // The post-processor runs, so the model keeps the sums it hands over.
+    vdx::tvkctrl().POSTVDX_OPT = 1;
     three_svat_output_model();
+    vdx::tvkctrl().POSTVDX_OPT = 0;
     auto& tv = vdx::tvkvar();
     tv.KMAP.allocate(3);
     for (int k = 1; k <= 3; ++k) tv.KMAP(k) = k;
