@@ -10,6 +10,7 @@
 //
 //   bench_coupled_scaling VESKFLUX [--tiles 10,100] [--days 10,30] [--np 1]
 //                         [--mpiexec PATH] [--dir DIR] [--keep] [--crop-salt]
+//                         [--repeat N]
 //
 // With --crop-salt every column grows grass by the crop model (mown when
 // enough dry matter has grown, transpiring by the combination equation
@@ -21,12 +22,15 @@
 // 1.1e6 (the large ones take minutes and gigabytes: never in CI).
 //
 // Printed per tile count and process count: columns, microseconds per
-// column-day, bytes per column (the peak resident memory of the run over its
+// column-day (wall clock, and the processor time of the run and all its
+// processes, which a busy machine disturbs far less), bytes per column (the peak resident memory of the run over its
 // columns; one process only), write system calls per column-day (the
 // process's own count of write calls, files and console; one process only)
 // and start-up plus finish per column in microseconds. A run on more than
 // one process also prints the largest difference of its last day's heads
-// from those of the one-process run ("-" without that run).
+// from those of the one-process run ("-" without that run). With --repeat N
+// every run is made N times and the fastest wall time and least processor
+// time of each count of days are taken.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -395,6 +399,7 @@ bool write_case(const fs::path& dir, const Tiling& t, const std::vector<int>& da
 struct RunFigures {
     int status = -1;
     double seconds = 0.0;
+    double cpu_seconds = 0.0;  // user and system, of every process of the run
     long long max_rss_bytes = 0;
     long long write_calls = -1;  // -1: not known
 };
@@ -434,6 +439,8 @@ RunFigures run(const fs::path& dir, const std::vector<std::string>& argv) {
     struct rusage ru {};
     ::wait4(pid, &st, 0, &ru);
     f.seconds = std::chrono::duration<double>(t1 - t0).count();
+    f.cpu_seconds = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                    1e-6 * static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
     f.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     f.max_rss_bytes = static_cast<long long>(ru.ru_maxrss) * 1024;
     return f;
@@ -466,7 +473,7 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::cerr << "usage: " << argv[0]
                   << " VESKFLUX [--tiles 10,100] [--days 10,30] [--np 1] [--mpiexec PATH] [--dir DIR] [--keep]"
-                     " [--crop-salt]\n";
+                     " [--crop-salt] [--repeat N]\n";
         return 2;
     }
     const std::string exe = fs::absolute(argv[1]).string();
@@ -475,6 +482,7 @@ int main(int argc, char** argv) {
     fs::path root = fs::temp_directory_path() / ("vesk_coupled_scaling_" + std::to_string(::getpid()));
     bool keep = false;
     bool crop_salt = false;
+    int repeat = 1;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
@@ -485,6 +493,7 @@ int main(int argc, char** argv) {
         else if (a == "--dir" && more) root = argv[++i];
         else if (a == "--keep") keep = true;
         else if (a == "--crop-salt") crop_salt = true;
+        else if (a == "--repeat" && more) repeat = std::max(1, std::stoi(argv[++i]));
         else {
             std::cerr << "unknown argument " << a << "\n";
             return 2;
@@ -495,8 +504,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::printf("%10s %3s %14s %12s %18s %16s %10s %14s\n", "columns", "np", "us/column-day", "bytes/column",
-                "writes/column-day", "start+finish us", "status", "max head diff");
+    std::printf("%10s %3s %14s %14s %12s %18s %16s %10s %14s\n", "columns", "np", "us/column-day", "cpu us/col-day",
+                "bytes/column", "writes/column-day", "start+finish us", "status", "max head diff");
     std::fflush(stdout);  // before the runs' forks, or each child writes it again
     for (int nt : tiles) {
         const Tiling t = tiling_of(nt);
@@ -514,8 +523,17 @@ int main(int argc, char** argv) {
                 const std::vector<std::string> argv1 =
                     np == 1 ? std::vector<std::string>{exe, runfile}
                             : std::vector<std::string>{mpiexec, "-n", std::to_string(np), exe, runfile};
-                fs::remove_all(dir / "out");
-                f[k] = run(dir, argv1);
+                for (int r = 0; r < repeat; ++r) {
+                    fs::remove_all(dir / "out");
+                    const RunFigures g = run(dir, argv1);
+                    if (r == 0) {
+                        f[k] = g;
+                        continue;
+                    }
+                    f[k].seconds = std::min(f[k].seconds, g.seconds);
+                    f[k].cpu_seconds = std::min(f[k].cpu_seconds, g.cpu_seconds);
+                    if (g.status != 0) f[k].status = g.status;
+                }
             }
             char heads[32] = "-";
             const std::vector<double> h = last_heads(dir, days[1]);
@@ -529,6 +547,7 @@ int main(int argc, char** argv) {
             const double ddays = days[1] - days[0];
             const double per_day = (f[1].seconds - f[0].seconds) / (ddays * columns);
             const double fixed = (f[0].seconds - per_day * days[0] * columns) / columns;
+            const double cpu_per_day = (f[1].cpu_seconds - f[0].cpu_seconds) / (ddays * columns);
             char writes[32] = "-";
             char bytes[32] = "-";
             if (np == 1 && f[0].write_calls >= 0 && f[1].write_calls >= 0) {
@@ -536,8 +555,8 @@ int main(int argc, char** argv) {
                               static_cast<double>(f[1].write_calls - f[0].write_calls) / (ddays * columns));
             }
             if (np == 1) std::snprintf(bytes, sizeof bytes, "%.0f", static_cast<double>(f[1].max_rss_bytes) / columns);
-            std::printf("%10.0f %3d %14.3f %12s %18s %16.2f %5d,%d %14s\n", columns, np, per_day * 1e6, bytes, writes,
-                        fixed * 1e6, f[0].status, f[1].status, heads);
+            std::printf("%10.0f %3d %14.3f %14.3f %12s %18s %16.2f %5d,%d %14s\n", columns, np, per_day * 1e6,
+                        cpu_per_day * 1e6, bytes, writes, fixed * 1e6, f[0].status, f[1].status, heads);
             std::fflush(stdout);
         }
     }
