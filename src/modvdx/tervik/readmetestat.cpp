@@ -45,7 +45,7 @@ void READMETESTAT(bool& EXISTS, bool& ERROR) {
         }
         if (nr < 1 || nr > v.NXKREC || v.KMAP(nr) == 0) continue;
         const int k = std::abs(v.KMAP(nr));
-        if (fio::read_formatted(line, fio::cached_format("(I10,62X,I10,2F8.0)"), {&nr, &stat, &pf, &ef}) != 0) {
+        if (fio::read_formatted(line, fio::cached_format("(72X,I10,2F8.0)"), {&stat, &pf, &ef}) != 0) {
             bad("SVAT " + std::to_string(nr));
             break;
         }

@@ -66,11 +66,11 @@ bool area(const Ctx& c) {
             fatal(c, {" dimension of k exceeded"});
             return false;
         }
-        int nr2 = 0, lu = 0;
+        int lu = 0;
         float a = 0, s = 0, pv = 0, rzd = 0;
         // A record that does not decode ends the reading; none of it is kept.
-        if (fio::read_formatted(line, fio::cached_format("(I10,F10.0,2F8.0,2X,A20,I6,F8.0)"),
-                                {&nr2, &a, &s, &pv, &code, &lu, &rzd}) != 0)
+        if (fio::read_formatted(line, fio::cached_format("(10X,F10.0,2F8.0,2X,A20,I6,F8.0)"),
+                                {&a, &s, &pv, &code, &lu, &rzd}) != 0)
             break;
         code.resize(20, ' ');
         v.AREASV(k) = a;
@@ -289,8 +289,8 @@ bool infiltration(const Ctx& c) {
         const int k = std::abs(tv.KMAP(nr));
         if (k == 0) continue;
         float unused1 = 0, unused2 = 0;
-        if (fio::read_formatted(line, fio::cached_format("(I10,7F8.0)"),
-                                {&nr, &v.QINFSV(k), &v.CTOP_DN(k), &v.CTOP_UP(k), &v.CTOP_ADD(k), &v.SC2(k), &unused1,
+        if (fio::read_formatted(line, fio::cached_format("(10X,7F8.0)"),
+                                {&v.QINFSV(k), &v.CTOP_DN(k), &v.CTOP_UP(k), &v.CTOP_ADD(k), &v.SC2(k), &unused1,
                                  &unused2}) != 0)
             break;
     }
