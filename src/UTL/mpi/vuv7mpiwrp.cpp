@@ -93,12 +93,16 @@ void irecv(T* buf, int count, MPI_Datatype type, int source, int tag, int comm, 
 }
 
 // How long a wait polls the library before it starts to nap. A partner on a
-// core of its own mostly answers within the poll. Where ranks share cores,
-// the poll yields the core between tries, so that a rank waited for on the
-// same core runs; it is kept shorter, since other work on the machine may
-// hold the core instead. A collective that runs in rounds needs every rank
-// to poll for its next round, so naps stay short: with long naps a rank in
-// a nap holds up the rounds of all the others.
+// core of its own mostly answers within the poll. The poll yields the core
+// between tries: on a machine that other work shares, a core the affinity
+// mask gives a rank alone is still wanted by others, among them at times
+// the very rank waited for, and a poll that keeps the core for itself holds
+// up every collective of the solve; where nothing else wants the core, the
+// yield returns at once. Where ranks share cores by the mask, the poll is
+// kept shorter, since other work on the machine may hold the core instead.
+// A collective that runs in rounds needs every rank to poll for its next
+// round, so naps stay short: with long naps a rank in a nap holds up the
+// rounds of all the others.
 constexpr std::chrono::microseconds kPollOwnCore{1000};
 constexpr std::chrono::microseconds kPollSharedCore{300};
 constexpr std::chrono::microseconds kFirstNap{20};
@@ -117,7 +121,7 @@ void wait_until(Done done) {
     for (int polls = 1;; ++polls) {
         if (done()) return;
         if ((polls & 15) == 0 && clock::now() >= poll_end) break;
-        if (PKSMPIWRP_ZOR::WRPYIELD) sched_yield();
+        sched_yield();
     }
     auto nap = kFirstNap;
     while (!done()) {

@@ -22,10 +22,11 @@ inline int MPICOMM = 0;
 inline int WRPNRPROC = 0;
 inline int WRPMYRANK = 0;
 // True when the ranks of a node outnumber the CPUs they may run on (set at
-// start-up, the same on every rank). Every wait of the layer polls briefly and
-// then naps, so no waiting rank spins away a core that another rank or other
-// work on the machine needs; with more ranks than CPUs the poll is cut to
-// almost nothing, as the rank waited for cannot run while another polls.
+// start-up, the same on every rank). Every wait of the layer polls briefly,
+// yielding the core between tries, and then naps, so no waiting rank spins
+// away a core that another rank or other work on the machine needs; with
+// more ranks than CPUs the poll is cut to almost nothing, as the rank waited
+// for cannot run while another polls.
 inline bool WRPYIELD = false;
 }  // namespace PKSMPIWRP_ZOR
 
