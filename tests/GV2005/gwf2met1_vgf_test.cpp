@@ -166,6 +166,27 @@ TEST_F(RasterOutput, HeadsAsRastersInDoublePrecision) {
     EXPECT_EQ(h[5], static_cast<double>(1.0e30f)) << "the caller's array is not changed";
 }
 
+// Dry cells go out as no-flow cells, and only in the raster that has them:
+// the raster written next, without a dry cell, keeps every value of its own.
+TEST_F(RasterOutput, DryCellsBecomeNoFlowOnlyInTheirOwnRaster) {
+    const std::string file = path("results") + "/head/head_20000101_l1.vgf";
+    std::vector<double> h = values(1);
+    h[5] = static_cast<double>(1.0e30f);  // dry cell (2,2)
+    ULASAV(h, "            HEAD", 1, 1, 1.0f, 1.0f, kNcol, kNrow, 1, kUnit);
+    VESK_VGF::VGFOBJECT r = read_back(file);
+    EXPECT_EQ(r.X(2, 2), kNoFlow);
+    EXPECT_EQ(r.NODATA, kNoFlow);
+    EXPECT_EQ(r.VMIN, static_cast<double>(static_cast<float>(11.1))) << "no-flow cells are outside the range";
+
+    h = values(1);
+    h[5] = 7.5;
+    ULASAV(h, "            HEAD", 1, 1, 1.0f, 1.0f, kNcol, kNrow, 1, kUnit);
+    r = read_back(file);
+    EXPECT_EQ(r.X(2, 2), 7.5);
+    EXPECT_EQ(r.X(3, 2), static_cast<double>(static_cast<float>(12.3)));
+    EXPECT_EQ(r.VMIN, 7.5);
+}
+
 TEST_F(RasterOutput, WindowWithoutBufferLiesOnItsCells) {
     // A window from (150,120) to (290,300): columns 2-3, rows 1-2. The
     // raster's corner is that of its cells, (100,100), not the window's.

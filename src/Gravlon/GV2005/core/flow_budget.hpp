@@ -10,6 +10,7 @@
 #include <cmath>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "gwf2bas7_out.hpp"
@@ -62,12 +63,23 @@ void storage_rates(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, i
         const auto terms = GLOBAL::take_cell_terms(G, user);
         vesk::Array<double, 3>& buf = *terms;
         if (saved) buf.fill(0.0);
+        // The cells in memory order: c is the index of (j,i,k) in every
+        // (NUMCOL,NUMROW,NLAY) array, which a rate may take instead of
+        // indexing by three.
+        const int* ibound = G.IBOUND.data();
+        double* cells = buf.data();
+        vesk::index_t c = 0;
         for (int k = 1; k <= G.NLAY; ++k) {
             for (int i = 1; i <= G.NUMROW; ++i) {
-                for (int j = 1; j <= G.NUMCOL; ++j) {
-                    if (G.IBOUND(j, i, k) <= 0) continue;
-                    const float q = rate(j, i, k);
-                    if (saved) buf(j, i, k) = vdf != nullptr ? q / vdf->DENSE(j, i, k) : q;
+                for (int j = 1; j <= G.NUMCOL; ++j, ++c) {
+                    if (ibound[c] <= 0) continue;
+                    float q = 0.0f;
+                    if constexpr (std::is_invocable_v<CellRate, int, int, int, vesk::index_t>) {
+                        q = rate(j, i, k, c);
+                    } else {
+                        q = rate(j, i, k);
+                    }
+                    if (saved) cells[c] = vdf != nullptr ? q / vdf->DENSE(j, i, k) : q;
                     if (!G.own(j, i)) continue;
                     if (q >= 0.0f) {
                         rin += q;
@@ -104,6 +116,48 @@ void storage(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, int KST
         if (convertible(k)) plane[static_cast<std::size_t>(k)] = ++ns;
     }
     const float rdelt = G.ISSPER(KPER) == 0 ? 1.0f / B.DELT : 0.0f;
+    const auto plane_shaped = [&G](const auto& a) {
+        return a.allocated() && a.extent(1) == G.NUMCOL && a.extent(2) == G.NUMROW;
+    };
+    const bool cell_shaped = plane_shaped(primary) && primary.extent(3) == G.NLAY && plane_shaped(G.ZBOT) &&
+                             (ns == 0 || plane_shaped(secondary)) && G.HPREV.size() == G.HNEW.size() &&
+                             G.HNEW.size() == primary.size();
+    if (vdf == nullptr && cell_shaped && G.NLAY >= 1) {
+        // The same rates as below, the arrays taken at the cell's index and
+        // each layer's top and secondary capacity plane looked up once.
+        const vesk::index_t ncell = static_cast<vesk::index_t>(G.NUMCOL) * G.NUMROW;
+        std::vector<const float*> tops(static_cast<std::size_t>(G.NLAY) + 1, nullptr);
+        std::vector<const float*> seconds(static_cast<std::size_t>(G.NLAY) + 1, nullptr);
+        for (int k = 1; k <= G.NLAY; ++k) {
+            const int np = plane[static_cast<std::size_t>(k)];
+            if (np == 0) continue;
+            tops[static_cast<std::size_t>(k)] = &G.ZBOT(1, 1, G.LAYBOT(k) - 1);
+            seconds[static_cast<std::size_t>(k)] = &secondary(1, 1, np);
+        }
+        const double* hnew = G.HNEW.data();
+        const float* hprev = G.HPREV.data();
+        const float* prim = primary.data();
+        storage_rates(
+            G, B, KSTP, KPER, cbunit,
+            [&](int, int, int k, vesk::index_t c) {
+                const float hn = static_cast<float>(hnew[c]);
+                const float hp = hprev[c];
+                const float* topk = tops[static_cast<std::size_t>(k)];
+                if (topk == nullptr) {
+                    const float a = prim[c] * rdelt;
+                    return a * hp - a * hn;
+                }
+                const vesk::index_t at = c - static_cast<vesk::index_t>(k - 1) * ncell;
+                const float top = topk[at];
+                const float p = prim[c] * rdelt;
+                const float s = seconds[static_cast<std::size_t>(k)][at] * rdelt;
+                const float sold = hp > top ? p : s;
+                const float snew = hn > top ? p : s;
+                return sold * (hp - top) + snew * top - snew * hn;
+            },
+            user, vdf);
+        return;
+    }
     storage_rates(
         G, B, KSTP, KPER, cbunit,
         [&](int j, int i, int k) {
@@ -265,10 +319,14 @@ void constant_head(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, i
     }
 
     bool header = false;
+    // Constant-head cells are few: the scan for them runs over IBOUND in
+    // memory order.
+    const int* ibound = G.IBOUND.data();
+    vesk::index_t c = 0;
     for (int k = 1; k <= nl; ++k) {
         for (int i = 1; i <= nr; ++i) {
-            for (int j = 1; j <= nc; ++j) {
-                if (G.IBOUND(j, i, k) >= 0) continue;
+            for (int j = 1; j <= nc; ++j, ++c) {
+                if (ibound[c] >= 0) continue;
                 const double h = G.HNEW(j, i, k);
                 // Flows to the six neighbours; variable-head neighbours
                 // count in the totals, constant-head ones (CHTOCH, where the

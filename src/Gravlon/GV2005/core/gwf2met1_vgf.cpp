@@ -344,13 +344,18 @@ void MET1WRTVGF(const std::string& FNAME, std::span<const double> X, int NCOL, i
     const double hdry = static_cast<double>(GWFBASMODULE::g->HDRYC);
     const double hnoflo = static_cast<double>(GWFBASMODULE::g->HNOFLO);
     const auto n = static_cast<std::size_t>(NCOL) * static_cast<std::size_t>(NROW);
-    // Storage kept from call to call: a raster is written per layer and
-    // step, and a fresh grid-sized block each time is fresh pages to zero.
-    thread_local std::vector<double> kept;
-    std::vector<double>& v = kept;
-    v.resize(n);
+    // Dry cells are written as no-flow cells. Without a dry cell the values
+    // go out as they are; with one they are copied into storage kept from
+    // call to call (a raster is written per layer and step, and a fresh
+    // grid-sized block each time is fresh pages to zero).
     const double* x_in = X.data();
-    for (std::size_t i = 0; i < n; ++i) v[i] = x_in[i] == hdry ? hnoflo : x_in[i];
+    std::span<const double> v(x_in, n);
+    if (std::find(x_in, x_in + n, hdry) != x_in + n) {
+        thread_local std::vector<double> kept;
+        kept.resize(n);
+        for (std::size_t i = 0; i < n; ++i) kept[i] = x_in[i] == hdry ? hnoflo : x_in[i];
+        v = std::span<const double>(kept.data(), n);
+    }
 
     const std::span<const double> delr(&G.DELR(1), static_cast<std::size_t>(NCOL));
     const std::span<const double> delc(&G.DELC(1), static_cast<std::size_t>(NROW));

@@ -1,6 +1,8 @@
 // Budgets of the BCF package: storage, constant-head flows and the flows
 // through cell faces (the shared bodies of flow_budget.hpp), and the seepage
 // below the top layer that coupled models read.
+#include <algorithm>
+
 #include "flow_budget.hpp"
 #include "gwf2bas7zor.hpp"
 #include "gwf2bcf7.hpp"
@@ -25,11 +27,32 @@ constexpr flow_budget::ChdListing kBcfBdChdListing{"(1X,A,'   PERIOD',I3,'   STE
 void bcf_seepage(GLOBAL::GLOBAL_DATA& G, const GWFBASMODULE::GWFBASMODULE_DATA& B, GWFBCFMODULE::GWFBCFMODULE_DATA& D,
                  const BcfBdRaiseConvertible& raise, int IC1, int IC2, int IR1, int IR2, int IGRID) {
     const bool chtoch = B.ICHTOCH != 0;
-    D.SEEPFLUX.fill(GWFBCFMODULE::SEEPFLUX_NODATA);
-    for (int i = IR1; i <= IR2; ++i) {
-        for (int j = IC1; j <= IC2; ++j) {
-            if (flow_budget::pair_passes(chtoch, G.IBOUND(j, i, 1), G.IBOUND(j, i, 2))) {
-                D.SEEPFLUX(j, i) = flow_budget::lower_flow(G, raise, j, i, 1);
+    const auto nodata = GWFBCFMODULE::SEEPFLUX_NODATA;
+    // A range over the whole grid marks the cells without a flow in the same
+    // pass; a smaller one leaves every other cell marked beforehand.
+    const bool whole = IC1 <= 1 && IC2 >= G.NUMCOL && IR1 <= 1 && IR2 >= G.NUMROW;
+    if (!whole) D.SEEPFLUX.fill(nodata);
+    const int c1 = std::max(IC1, 1);
+    const int c2 = std::min(IC2, G.NUMCOL);
+    const int r1 = std::max(IR1, 1);
+    const int r2 = std::min(IR2, G.NUMROW);
+    // The flow of lower_flow (layer 1 into layer 2), row by row.
+    const bool raise2 = raise(2);
+    const float* top2 = &G.ZBOT(1, 1, G.LAYBOT(2) - 1);
+    for (int i = r1; i <= r2; ++i) {
+        const int* ib1 = &G.IBOUND(1, i, 1);
+        const int* ib2 = &G.IBOUND(1, i, 2);
+        const double* h1 = &G.HNEW(1, i, 1);
+        const double* h2 = &G.HNEW(1, i, 2);
+        const float* top = top2 + static_cast<std::ptrdiff_t>(i - 1) * G.NUMCOL;
+        const float* condv = &G.CONDV(1, i, 1);
+        auto* seep = &D.SEEPFLUX(1, i);
+        for (int j = c1 - 1; j < c2; ++j) {
+            if (flow_budget::pair_passes(chtoch, ib1[j], ib2[j])) {
+                const double hl = flow_budget::head_or_top(h2[j], raise2, top[j]);
+                seep[j] = static_cast<float>(h1[j] - hl) * condv[j];
+            } else if (whole) {
+                seep[j] = nodata;
             }
         }
     }
