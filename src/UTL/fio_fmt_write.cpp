@@ -242,26 +242,6 @@ int write_formatted_array(const Format& fmt, std::span<const std::int32_t> value
 }
 
 void append_int_field(std::string& record, std::int64_t value, int w) {
-    // Writers of many records call this for every field: the digits are
-    // set from the right into the field directly, and only a value that
-    // does not fit (asterisks) or a very wide field takes the general edit.
-    constexpr int kShort = 24;
-    if (w > 0 && w <= kShort) {
-        char buf[kShort];
-        std::uint64_t mag = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-        int k = w;
-        do {
-            buf[--k] = static_cast<char>('0' + mag % 10);
-            mag /= 10;
-        } while (mag != 0 && k > 0);
-        const bool fits = mag == 0 && (value >= 0 || k > 0);
-        if (fits) {
-            if (value < 0) buf[--k] = '-';
-            while (k > 0) buf[--k] = ' ';
-            record.append(buf, static_cast<std::size_t>(w));
-            return;
-        }
-    }
     char buf[detail::kEditBuf];
     const int len = detail::edit_int(buf, value, w, true, -1, false);
     record.append(buf, static_cast<std::size_t>(len));
