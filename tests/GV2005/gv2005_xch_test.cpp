@@ -308,6 +308,51 @@ TEST_F(Xch, DataExchangeInputTable) {
     }
 }
 
+// Element records in every list-directed form: commas, a record split in
+// two, repeat counts, tabs, signs and trailing words all read as the items
+// they hold, and the records after an unusual one are read in turn. A bad
+// item stops the run naming the record it is on.
+TEST_F(Xch, DataExchangeElementRecordsReadAsListInput) {
+    put("m.dxc",
+        "6 0\n6\n1,1,2,7\n1 1\n3 8\n2*1 4 9\n\t+1 1 5 -10 rest\n1 1 1 11 ignored words\n0 1 2 12\n");
+    GvXchModel m;
+    m.extra = "DXC 20 m.dxc\n";
+    int st = 0;
+    StopOutcome o = vesk_test::run_captured([&] { GV2005_INITCOMPONENT(model(m), st); });
+    ASSERT_FALSE(o.stopped);
+    started_ = true;
+    double t = 0.0;
+    GV2005_GETCURRENTTIME(t, st);
+    o = vesk_test::run_captured([&] { GV2005_INITSIMULATION(t, st); });
+    ASSERT_FALSE(o.stopped) << o.out << o.message;
+    const GWFDXCMODULE::GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
+    ASSERT_EQ(D.NDXC, 6);
+    const int want[6][4] = {{1, 1, 2, 7}, {1, 1, 3, 8}, {1, 1, 4, 9}, {1, 1, 5, -10}, {1, 1, 1, 11}, {0, 1, 2, 12}};
+    for (int e = 1; e <= 6; ++e) {
+        const int* w = want[e - 1];
+        EXPECT_EQ(D.DXCIL(e), w[0]) << e;
+        EXPECT_EQ(D.DXCIR(e), w[1]) << e;
+        EXPECT_EQ(D.DXCIC(e), w[2]) << e;
+        EXPECT_EQ(D.DXCID(e), w[3]) << e;
+    }
+    EXPECT_EQ(D.MNDXCID, -10);
+    EXPECT_EQ(D.MXDXCID, 12);
+    TearDown();
+    SetUp();
+
+    put("m.dxc", "3 0\n3\n1 1 2 7\n1 1 3x 8\n1 1 4 9\n");
+    GvXchModel bad;
+    bad.extra = "DXC 20 m.dxc\n";
+    o = vesk_test::run_captured([&] { GV2005_INITCOMPONENT(model(bad), st); });
+    ASSERT_FALSE(o.stopped);
+    started_ = true;
+    GV2005_GETCURRENTTIME(t, st);
+    o = vesk_test::run_captured([&] { GV2005_INITSIMULATION(t, st); });
+    EXPECT_EQ(o.stopped ? o.status : 0, 2) << o.out << o.message;
+    EXPECT_NE(o.message.find("record 4"), std::string::npos) << o.message;
+    EXPECT_NE(o.message.find("m.dxc"), std::string::npos) << o.message;
+}
+
 // Ids shared with partner processes: an id the file holds points to its
 // element; an id it lacks gets one appended element, however many partners
 // name it, which acts on no cell.

@@ -384,3 +384,22 @@ TEST_F(VgfWrapper, WriteModesAndNameWithoutFolder) {
 }
 
 }  // namespace
+
+// A raster written to many files has its range taken once: the writer given
+// that range makes the very bytes of the writer that takes it itself, an
+// all-NODATA raster included.
+TEST_F(VgfWrapper, RangeTakenBeforehandWritesTheSameFile) {
+    ClockGuard clock;
+    const std::vector<double> one = {25.0};
+    const std::vector<std::vector<double>> rasters = {
+        {-1.0, 5.0, -1.0, -2.0, 7.0, 0.25}, {-1.0, -1.0, -1.0, -1.0, -1.0, -1.0}, {3.0, 3.0, 3.0, -1.0, 8.5, 1e-9}};
+    for (std::size_t k = 0; k < rasters.size(); ++k) {
+        const std::vector<double>& x = rasters[k];
+        ASSERT_TRUE(VESK_VGF::VGFWRITE_WRAPPER(3, 2, x, one, one, 10.0, 20.0, -1.0, "Units:m2", path("plain.vgf")));
+        const VESK_VGF::VGFRANGE range = VESK_VGF::VGFVALUERANGE(x, -1.0);
+        EXPECT_EQ(range.ANY, k != 1);
+        ASSERT_TRUE(
+            VESK_VGF::VGFWRITE_WRAPPER(range, 3, 2, x, one, one, 10.0, 20.0, -1.0, "Units:m2", path("ranged.vgf")));
+        EXPECT_EQ(file_bytes(path("ranged.vgf")), file_bytes(path("plain.vgf"))) << k;
+    }
+}

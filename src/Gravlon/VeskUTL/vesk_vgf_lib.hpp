@@ -199,6 +199,22 @@ bool VGFWRITE_WRAPPER(int NCOL, int NROW, std::span<const double> X, std::span<c
                       std::span<const double> DELC, double XMIN, double YMIN, double NODATA,
                       std::string_view TEXT, const std::string& FNAME, std::optional<int> IPREC = std::nullopt);
 
+// The range of a raster's values other than NODATA (ANY false when every
+// value is NODATA), as the writers put it in the header.
+struct VGFRANGE {
+    bool ANY = false;
+    double VMIN = 0.0;
+    double VMAX = 0.0;
+};
+VGFRANGE VGFVALUERANGE(std::span<const double> X, double NODATA);
+// The writer above for values whose range RANGE was taken beforehand by
+// VGFVALUERANGE over the first NCOL*NROW values of X with this NODATA: a
+// raster written to many files is scanned once.
+bool VGFWRITE_WRAPPER(const VGFRANGE& RANGE, int NCOL, int NROW, std::span<const double> X,
+                      std::span<const double> DELR, std::span<const double> DELC, double XMIN, double YMIN,
+                      double NODATA, std::string_view TEXT, const std::string& FNAME,
+                      std::optional<int> IPREC = std::nullopt);
+
 }  // namespace VESK_VGF
 
 // The shared raster objects of the scaled read's callers.

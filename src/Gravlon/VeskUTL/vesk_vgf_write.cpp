@@ -60,29 +60,16 @@ std::span<const double> held_values(const VGFOBJECT& VGF) {
     return {};
 }
 
-// Visits the values that differ from NODATA and widens [VMIN, VMAX] from the
-// first of them on; keeps the object's range when there is none.
-void value_range(VGFOBJECT& VGF, std::span<const double> values) {
-    const double* p = values.data();
-    const std::size_t n = values.size();
-    const double nodata = VGF.NODATA;
-    std::size_t i = 0;
-    while (i < n && p[i] == nodata) ++i;
-    if (i == n) return;
-    double lo = p[i];
-    double hi = p[i];
-    for (++i; i < n; ++i) {
-        const double v = p[i];
-        if (v == nodata) continue;
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-    }
-    VGF.VMIN = lo;
-    VGF.VMAX = hi;
+// Keeps the object's range when every value is NODATA.
+void apply_range(VGFOBJECT& VGF, const VGFRANGE& range) {
+    if (!range.ANY) return;
+    VGF.VMIN = range.VMIN;
+    VGF.VMAX = range.VMAX;
 }
 
-// The header records of an open raster, its range taken over values.
-bool write_dim(int IBIN, VGFOBJECT& VGF, std::span<const double> values);
+// The header records of an open raster, its range taken over values unless
+// the caller took it already.
+bool write_dim(int IBIN, VGFOBJECT& VGF, std::span<const double> values, const VGFRANGE* range);
 
 // NCOL x NROW values in file order, as reals of IPREC bytes.
 void write_values(fio::Unit& u, const VGFOBJECT& VGF, std::span<const double> values);
@@ -91,9 +78,26 @@ void write_values(fio::Unit& u, const VGFOBJECT& VGF, std::span<const double> va
 // it; values stand for the object's own array (a caller's array is written
 // without a copy into X).
 bool write_file(VGFOBJECT& VGF, const std::string& FNAME, std::optional<int> IQUESTION,
-                const std::span<const double>* values);
+                const std::span<const double>* values, const VGFRANGE* range);
 
 }  // namespace
+
+VGFRANGE VGFVALUERANGE(std::span<const double> X, double NODATA) {
+    const double* p = X.data();
+    const std::size_t n = X.size();
+    std::size_t i = 0;
+    while (i < n && p[i] == NODATA) ++i;
+    if (i == n) return {};
+    double lo = p[i];
+    double hi = p[i];
+    for (++i; i < n; ++i) {
+        const double v = p[i];
+        if (v == NODATA) continue;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    return {true, lo, hi};
+}
 
 bool VGFWRITEREAL(int IBIN, int IU, const VGFOBJECT& VGF, std::int64_t IREC, double RVAL) {
     fio::Unit* u = IU > 0 ? fio::find_unit(IU) : nullptr;
@@ -117,11 +121,11 @@ bool VGFWRITEINTEGER(int IBIN, int IU, const VGFOBJECT& VGF, std::int64_t IREC, 
     return put(*u, IBIN, IREC, write_bytes_of(v)) == 0;
 }
 
-bool VGFWRITEDIM(int IBIN, VGFOBJECT& VGF) { return write_dim(IBIN, VGF, held_values(VGF)); }
+bool VGFWRITEDIM(int IBIN, VGFOBJECT& VGF) { return write_dim(IBIN, VGF, held_values(VGF), nullptr); }
 
 namespace {
 
-bool write_dim(int IBIN, VGFOBJECT& VGF, std::span<const double> values) {
+bool write_dim(int IBIN, VGFOBJECT& VGF, std::span<const double> values, const VGFRANGE* range) {
     if (VGF.IU < 1) return false;
     fio::Unit* u = fio::find_unit(VGF.IU);
     if (u == nullptr) return false;
@@ -130,7 +134,7 @@ bool write_dim(int IBIN, VGFOBJECT& VGF, std::span<const double> values) {
     if (VGF.IPREC != 4 && VGF.IPREC != 8) return false;
     const int iu = VGF.IU;
 
-    value_range(VGF, values);
+    apply_range(VGF, range != nullptr ? *range : VGFVALUERANGE(values, VGF.NODATA));
     VGF.ITB = VGF.ITB > 0 ? 1 : 0;
     VGF.IEQ = VGF.IEQ > 0 ? 1 : 0;
     const std::int64_t nc = std::max(VGF.NCOL, 0);
@@ -249,13 +253,13 @@ void VGFWRITECOMMENT(const VGFOBJECT& VGF, int IBIN) {
 }
 
 bool VGFWRITE(VGFOBJECT& VGF, const std::string& FNAME, std::optional<int> IQUESTION) {
-    return write_file(VGF, FNAME, IQUESTION, nullptr);
+    return write_file(VGF, FNAME, IQUESTION, nullptr, nullptr);
 }
 
 namespace {
 
 bool write_file(VGFOBJECT& VGF, const std::string& FNAME, std::optional<int> IQUESTION,
-                const std::span<const double>* values) {
+                const std::span<const double>* values, const VGFRANGE* range) {
     if (VGFWRITEMODE == 0) return true;
     if (VGFWRITEMODE == -1) {
         vgf_detail::record_name(FNAME);
@@ -268,7 +272,7 @@ bool write_file(VGFOBJECT& VGF, const std::string& FNAME, std::optional<int> IQU
         if (values == nullptr) {
             ok = VGFWRITEDIM(1, VGF) && VGFWRITEDATA(1, VGF);
         } else {
-            ok = write_dim(1, VGF, *values);
+            ok = write_dim(1, VGF, *values, range);
             if (ok) write_values(*fio::find_unit(VGF.IU), VGF, *values);
         }
         if (ok) VGFWRITECOMMENT(VGF, 1);
@@ -340,7 +344,7 @@ namespace {
 
 bool write_wrapper(int NCOL, int NROW, std::span<const double> X, std::span<const double> DELR,
                    std::span<const double> DELC, double XMIN, double YMIN, double NODATA, std::string_view TEXT,
-                   const std::string& FNAME, std::optional<int> IPREC) {
+                   const std::string& FNAME, std::optional<int> IPREC, const VGFRANGE* range) {
     VGFOBJECT& o = VGFWRITEOBJ;
     // Whatever is left from an earlier call goes, the value range included:
     // a raster of only NODATA must not carry the range of the previous one.
@@ -395,7 +399,7 @@ bool write_wrapper(int NCOL, int NROW, std::span<const double> X, std::span<cons
     if (cut == std::string::npos) cut = name.find_last_of('\\');
     if (cut != std::string::npos) VESK_UTL::VESK_UTL_CREATEDIR(name.substr(0, cut + 1));
 
-    const bool ok = write_file(o, FNAME, 0, &values);
+    const bool ok = write_file(o, FNAME, 0, &values, range);
     VGFDEALLOCATEX(o);
     if (o.IU > 0 && fio::is_open(o.IU)) fio::close(o.IU);
     o.IU = 0;
@@ -409,7 +413,16 @@ bool VGFWRITE_WRAPPER(int NCOL, int NROW, std::span<const double> X, std::span<c
                       std::string_view TEXT, const std::string& FNAME, std::optional<int> IPREC) {
     // Every way out of the writer, the failing ones too, stops the timer.
     TIMING_TIC("IO", "VGFWRITE");
-    const bool ok = write_wrapper(NCOL, NROW, X, DELR, DELC, XMIN, YMIN, NODATA, TEXT, FNAME, IPREC);
+    const bool ok = write_wrapper(NCOL, NROW, X, DELR, DELC, XMIN, YMIN, NODATA, TEXT, FNAME, IPREC, nullptr);
+    TIMING_TOC("IO", "VGFWRITE");
+    return ok;
+}
+
+bool VGFWRITE_WRAPPER(const VGFRANGE& RANGE, int NCOL, int NROW, std::span<const double> X,
+                      std::span<const double> DELR, std::span<const double> DELC, double XMIN, double YMIN,
+                      double NODATA, std::string_view TEXT, const std::string& FNAME, std::optional<int> IPREC) {
+    TIMING_TIC("IO", "VGFWRITE");
+    const bool ok = write_wrapper(NCOL, NROW, X, DELR, DELC, XMIN, YMIN, NODATA, TEXT, FNAME, IPREC, &RANGE);
     TIMING_TOC("IO", "VGFWRITE");
     return ok;
 }

@@ -159,14 +159,24 @@ void prnvgf_set_write_mode() {
         VESK_VGF::VGFWRITEMODE = has ? 2 : 0;
 }
 
-void prnvgf_write_one(const std::string& fname, const std::string& comment, const std::string& varpath) {
+std::span<const double> prnvgf_x() {
+    const PRNVGF_T& g = prnvgf();
+    return {g.VGF_X.data(), static_cast<std::size_t>(g.VGF_X.size())};
+}
+
+// Writes VGF_X as FNAME; RANGE, when given, is the range of VGF_X taken
+// beforehand.
+void prnvgf_write_one(const std::string& fname, const std::string& comment, const std::string& varpath,
+                      const VESK_VGF::VGFRANGE* range = nullptr) {
     const TVKCTRL_T& c = tvkctrl();
-    PRNVGF_T& g = prnvgf();
     prnvgf_set_write_mode();
-    const std::span<const double> x(g.VGF_X.data(), static_cast<std::size_t>(g.VGF_X.size()));
-    const bool ok = VESK_VGF::VGFWRITE_WRAPPER(c.VGFNCOL, c.VGFNROW, x, prnvgf_sizes(c.VGFSX, c.VGFNCOL),
-                                               prnvgf_sizes(c.VGFSY, c.VGFNROW), c.VGFXMIN, c.VGFYMIN,
-                                               c.VGFNODATA, comment, fname);
+    const std::span<const double> x = prnvgf_x();
+    const std::span<const double> sx = prnvgf_sizes(c.VGFSX, c.VGFNCOL), sy = prnvgf_sizes(c.VGFSY, c.VGFNROW);
+    const bool ok = range != nullptr
+                        ? VESK_VGF::VGFWRITE_WRAPPER(*range, c.VGFNCOL, c.VGFNROW, x, sx, sy, c.VGFXMIN, c.VGFYMIN,
+                                                     c.VGFNODATA, comment, fname)
+                        : VESK_VGF::VGFWRITE_WRAPPER(c.VGFNCOL, c.VGFNROW, x, sx, sy, c.VGFXMIN, c.VGFYMIN,
+                                                     c.VGFNODATA, comment, fname);
     if (!ok) {
         std::string p = varpath;
         p.resize(32, ' ');
@@ -176,6 +186,18 @@ void prnvgf_write_one(const std::string& fname, const std::string& comment, cons
         log_flush();
     }
 }
+
+// VGF_X = the layer-1 area of every cell, the raster of the area files.
+void prnvgf_fill_area() {
+    PRNVGF_T& g = prnvgf();
+    const TVKCTRL_T& c = tvkctrl();
+    for (int r = 1; r <= c.VGFNROW; ++r)
+        for (int cc = 1; cc <= c.VGFNCOL; ++cc) g.VGF_X(cc, r) = static_cast<double>(g.VGF_AREA(cc, r, 1));
+}
+
+// PRNVGFWRITE; AREA, when given, says VGF_X holds the area raster already,
+// with that range.
+void prnvgf_write(int KVAR, int IVAR, int IOPT, const VESK_VGF::VGFRANGE* area);
 
 }  // namespace
 
@@ -313,6 +335,10 @@ void PRNVGFKEY() {
         }
     }
 
+    // Every selected key gets the same area raster: it is built and its
+    // range taken once, then written to each key's files.
+    prnvgf_fill_area();
+    const VESK_VGF::VGFRANGE area = VESK_VGF::VGFVALUERANGE(prnvgf_x(), c.VGFNODATA);
     std::error_code ec;
     for (int k = 1; k <= t.NKEYVAR && k <= MAXKEYVAR; ++k) {
         const auto ks = static_cast<std::size_t>(k - 1);
@@ -322,11 +348,11 @@ void PRNVGFKEY() {
         g.VGF_DIR[ks] = (g.VGF_BDG[ks] == -1 ? "./bdg" : "./vdx_") + n;
         if (sel == 1 || sel == 3) {
             std::filesystem::create_directories(fio::normalize_path(g.VGF_DIR[ks]), ec);
-            PRNVGFWRITE(1, k, 0);
+            prnvgf_write(1, k, 0, &area);
         }
         if (sel >= 2) {
             std::filesystem::create_directories(fio::normalize_path(g.VGF_DIR[ks] + "m3"), ec);
-            PRNVGFWRITE(1, k, -1);
+            prnvgf_write(1, k, -1, &area);
         }
     }
     if (c.VEGETATION_MDL > 1) {
@@ -367,7 +393,11 @@ void PRNVGF(int ITYPE, int K, int SEL, int N, const vesk::Array<float, 1>& VALUE
     PRNVGFWRITE(ITYPE, K, SEL);
 }
 
-void PRNVGFWRITE(int KVAR, int IVAR, int IOPT) {
+void PRNVGFWRITE(int KVAR, int IVAR, int IOPT) { prnvgf_write(KVAR, IVAR, IOPT, nullptr); }
+
+namespace {
+
+void prnvgf_write(int KVAR, int IVAR, int IOPT, const VESK_VGF::VGFRANGE* area) {
     PRNVGF_T& g = prnvgf();
     const TVKCTRL_T& c = tvkctrl();
     const KEYTAB_T& t = keytab();
@@ -401,9 +431,8 @@ void PRNVGFWRITE(int KVAR, int IVAR, int IOPT) {
 
     if (IOPT <= 0) {
         if (!uz) return;
-        for (int r = 1; r <= c.VGFNROW; ++r)
-            for (int cc = 1; cc <= c.VGFNCOL; ++cc) g.VGF_X(cc, r) = static_cast<double>(g.VGF_AREA(cc, r, 1));
-        prnvgf_write_one(folder + (IOPT == 0 ? "/area" : "m3/area") + "_L1" + part + ".VGF", comment, varpath);
+        if (area == nullptr) prnvgf_fill_area();
+        prnvgf_write_one(folder + (IOPT == 0 ? "/area" : "m3/area") + "_L1" + part + ".VGF", comment, varpath, area);
         return;
     }
     if (IOPT > 3) return;
@@ -427,6 +456,8 @@ void PRNVGFWRITE(int KVAR, int IVAR, int IOPT) {
         prnvgf_write_one(folder + "m3" + stem + "m3_" + date + "_L1" + part + ".VGF", comment, varpath);
     }
 }
+
+}  // namespace
 
 void PRNVGFCROP(bool VGF_DAYEND) {
     const TVKCTRL_T& c = tvkctrl();

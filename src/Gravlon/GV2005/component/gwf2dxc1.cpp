@@ -3,8 +3,11 @@
 #include "gwf2dxc1.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cfn_search.hpp"
@@ -43,6 +46,61 @@ void read_items(int in, const std::vector<fio::FTarget>& targets) {
     fio::UnitRecordSource src(in);
     const int ios = fio::read_list(src, targets);
     if (ios != 0) fio::fatal(in, ios);
+}
+
+// A record already taken from unit in, then the unit's further records: a
+// list-directed read that starts on a record read ahead.
+class ReadAheadSource final : public fio::RecordSource {
+public:
+    ReadAheadSource(int in, std::string_view first) : unit_(in), first_(first) {}
+    int next_record(std::string& line) override {
+        if (used_) return unit_.next_record(line);
+        used_ = true;
+        line.assign(first_);
+        return fio::IOS_OK;
+    }
+    std::string source_name() const override { return unit_.source_name(); }
+    long long record_number() const override { return unit_.record_number(); }
+
+private:
+    fio::UnitRecordSource unit_;
+    std::string_view first_;
+    bool used_ = false;
+};
+
+// The leading items of a record when they are plain integers of at most
+// nine digits, each ending at a blank or the record's end: what a
+// list-directed read makes of them (the rest of the record is dropped).
+// False for anything else, which the list-directed read itself must judge.
+bool plain_ints(std::string_view rec, std::span<int> out) {
+    std::size_t p = 0;
+    for (int& v : out) {
+        while (p < rec.size() && rec[p] == ' ') ++p;
+        bool neg = false;
+        if (p < rec.size() && (rec[p] == '-' || rec[p] == '+')) neg = rec[p++] == '-';
+        const std::size_t b = p;
+        int x = 0;
+        while (p < rec.size() && rec[p] >= '0' && rec[p] <= '9' && p - b < 9) x = 10 * x + (rec[p++] - '0');
+        if (p == b || (p < rec.size() && rec[p] != ' ')) return false;
+        v = neg ? -x : x;
+    }
+    return true;
+}
+
+// One exchange element (layer, row, column, id): a list-directed read from
+// unit in, with the common record of four plain integers decoded directly.
+void read_element(int in, std::string& rec, int& lay, int& row, int& col, int& id) {
+    if (const int ios = fio::unit(in).read_record(rec); ios != 0) fio::fatal(in, ios);
+    std::array<int, 4> v{};
+    if (plain_ints(rec, v)) {
+        lay = v[0];
+        row = v[1];
+        col = v[2];
+        id = v[3];
+        return;
+    }
+    ReadAheadSource src(in, rec);
+    if (const int ios = fio::read_list(src, {&lay, &row, &col, &id}); ios != 0) fio::fatal(in, ios);
 }
 
 // The exchange element as a source of its cell: the flux handed in, whatever
@@ -185,12 +243,13 @@ void GWF2DXC1AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
 
     int n = 0;
     read_items(IN, {&n});
+    std::string rec;
     for (int e = 1; e <= n; ++e) {
         int lay = 0;
         int row = 0;
         int col = 0;
         int id = 0;
-        read_items(IN, {&lay, &row, &col, &id});
+        read_element(IN, rec, lay, row, col, id);
         if (e == 1) {
             D.MNDXCID = id;
             D.MXDXCID = id;
