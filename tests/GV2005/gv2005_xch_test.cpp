@@ -314,7 +314,7 @@ TEST_F(Xch, DataExchangeInputTable) {
 // item stops the run naming the record it is on.
 TEST_F(Xch, DataExchangeElementRecordsReadAsListInput) {
     put("m.dxc",
-        "6 0\n6\n1,1,2,7\n1 1\n3 8\n2*1 4 9\n\t+1 1 5 -10 rest\n1 1 1 11 ignored words\n0 1 2 12\n");
+        "6 0\n6\n1,1,2,7\n1 1\n3 8\n2*1 4 9\n\t+1 1 5 -10 rest\n+1 1 1 -11 ignored words\n0 1 2 12\n");
     GvXchModel m;
     m.extra = "DXC 20 m.dxc\n";
     int st = 0;
@@ -327,7 +327,7 @@ TEST_F(Xch, DataExchangeElementRecordsReadAsListInput) {
     ASSERT_FALSE(o.stopped) << o.out << o.message;
     const GWFDXCMODULE::GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
     ASSERT_EQ(D.NDXC, 6);
-    const int want[6][4] = {{1, 1, 2, 7}, {1, 1, 3, 8}, {1, 1, 4, 9}, {1, 1, 5, -10}, {1, 1, 1, 11}, {0, 1, 2, 12}};
+    const int want[6][4] = {{1, 1, 2, 7}, {1, 1, 3, 8}, {1, 1, 4, 9}, {1, 1, 5, -10}, {1, 1, 1, -11}, {0, 1, 2, 12}};
     for (int e = 1; e <= 6; ++e) {
         const int* w = want[e - 1];
         EXPECT_EQ(D.DXCIL(e), w[0]) << e;
@@ -335,7 +335,7 @@ TEST_F(Xch, DataExchangeElementRecordsReadAsListInput) {
         EXPECT_EQ(D.DXCIC(e), w[2]) << e;
         EXPECT_EQ(D.DXCID(e), w[3]) << e;
     }
-    EXPECT_EQ(D.MNDXCID, -10);
+    EXPECT_EQ(D.MNDXCID, -11);
     EXPECT_EQ(D.MXDXCID, 12);
     TearDown();
     SetUp();
