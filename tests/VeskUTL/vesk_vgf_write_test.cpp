@@ -385,9 +385,9 @@ TEST_F(VgfWrapper, WriteModesAndNameWithoutFolder) {
 
 }  // namespace
 
-// A raster written to many files has its range taken once: the writer given
-// that range makes the very bytes of the writer that takes it itself, an
-// all-NODATA raster included.
+// A raster written to many files has its range taken and its values
+// converted once: the writer given them makes the very bytes of the writer
+// that does both itself, an all-NODATA raster included.
 TEST_F(VgfWrapper, RangeTakenBeforehandWritesTheSameFile) {
     ClockGuard clock;
     const std::vector<double> one = {25.0};
@@ -401,5 +401,11 @@ TEST_F(VgfWrapper, RangeTakenBeforehandWritesTheSameFile) {
         ASSERT_TRUE(
             VESK_VGF::VGFWRITE_WRAPPER(range, 3, 2, x, one, one, 10.0, 20.0, -1.0, "Units:m2", path("ranged.vgf")));
         EXPECT_EQ(file_bytes(path("ranged.vgf")), file_bytes(path("plain.vgf"))) << k;
+        const std::vector<float> f4(x.begin(), x.end());
+        VESK_VGF::VGFRANGE converted = range;
+        converted.F4 = f4;
+        ASSERT_TRUE(VESK_VGF::VGFWRITE_WRAPPER(converted, 3, 2, x, one, one, 10.0, 20.0, -1.0, "Units:m2",
+                                               path("converted.vgf")));
+        EXPECT_EQ(file_bytes(path("converted.vgf")), file_bytes(path("plain.vgf"))) << k;
     }
 }

@@ -200,11 +200,14 @@ bool VGFWRITE_WRAPPER(int NCOL, int NROW, std::span<const double> X, std::span<c
                       std::string_view TEXT, const std::string& FNAME, std::optional<int> IPREC = std::nullopt);
 
 // The range of a raster's values other than NODATA (ANY false when every
-// value is NODATA), as the writers put it in the header.
+// value is NODATA), as the writers put it in the header; F4 may hold the
+// values converted to 4-byte reals once, for a raster of 4-byte values
+// written to many files.
 struct VGFRANGE {
     bool ANY = false;
     double VMIN = 0.0;
     double VMAX = 0.0;
+    std::span<const float> F4;
 };
 VGFRANGE VGFVALUERANGE(std::span<const double> X, double NODATA);
 // The writer above for values whose range RANGE was taken beforehand by

@@ -72,7 +72,9 @@ void apply_range(VGFOBJECT& VGF, const VGFRANGE& range) {
 bool write_dim(int IBIN, VGFOBJECT& VGF, std::span<const double> values, const VGFRANGE* range);
 
 // NCOL x NROW values in file order, as reals of IPREC bytes.
-void write_values(fio::Unit& u, const VGFOBJECT& VGF, std::span<const double> values);
+// F4, when it holds as many values, is them as 4-byte reals already.
+void write_values(fio::Unit& u, const VGFOBJECT& VGF, std::span<const double> values,
+                  std::span<const float> f4 = {});
 
 // Opens FNAME, writes the header, the values and the comment, and closes
 // it; values stand for the object's own array (a caller's array is written
@@ -200,12 +202,15 @@ bool VGFWRITEDATA(int IBIN, const VGFOBJECT& VGF) {
 
 namespace {
 
-void write_values(fio::Unit& u, const VGFOBJECT& VGF, std::span<const double> values) {
+void write_values(fio::Unit& u, const VGFOBJECT& VGF, std::span<const double> values,
+                  std::span<const float> f4) {
     if (values.empty()) return;
     const double* src = values.data();
     const std::size_t count = values.size();
     int e = 0;
-    if (VGF.IPREC == 4) {
+    if (VGF.IPREC == 4 && f4.size() == count) {
+        e = u.stream_write(std::as_bytes(f4));
+    } else if (VGF.IPREC == 4) {
         // Converted a block at a time into storage kept from call to call:
         // no raster-sized copy, and blocks of the unit's buffer size go
         // straight to the file.
@@ -273,7 +278,9 @@ bool write_file(VGFOBJECT& VGF, const std::string& FNAME, std::optional<int> IQU
             ok = VGFWRITEDIM(1, VGF) && VGFWRITEDATA(1, VGF);
         } else {
             ok = write_dim(1, VGF, *values, range);
-            if (ok) write_values(*fio::find_unit(VGF.IU), VGF, *values);
+            if (ok)
+                write_values(*fio::find_unit(VGF.IU), VGF, *values,
+                             range != nullptr ? range->F4 : std::span<const float>{});
         }
         if (ok) VGFWRITECOMMENT(VGF, 1);
         const std::string name = fio::unit_name(VGF.IU);

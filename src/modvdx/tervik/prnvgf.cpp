@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convt.hpp"
 #include "crop_growth.hpp"
@@ -338,7 +339,10 @@ void PRNVGFKEY() {
     // Every selected key gets the same area raster: it is built and its
     // range taken once, then written to each key's files.
     prnvgf_fill_area();
-    const VESK_VGF::VGFRANGE area = VESK_VGF::VGFVALUERANGE(prnvgf_x(), c.VGFNODATA);
+    VESK_VGF::VGFRANGE area = VESK_VGF::VGFVALUERANGE(prnvgf_x(), c.VGFNODATA);
+    const std::span<const double> ax = prnvgf_x();
+    const std::vector<float> af(ax.begin(), ax.end());
+    area.F4 = af;
     std::error_code ec;
     for (int k = 1; k <= t.NKEYVAR && k <= MAXKEYVAR; ++k) {
         const auto ks = static_cast<std::size_t>(k - 1);
