@@ -197,7 +197,7 @@ void prnvgf_fill_area() {
 }
 
 // PRNVGFWRITE; AREA, when given, says VGF_X holds the area raster already,
-// with that range.
+// with that range (and those 4-byte values).
 void prnvgf_write(int KVAR, int IVAR, int IOPT, const VESK_VGF::VGFRANGE* area);
 
 }  // namespace
@@ -336,8 +336,9 @@ void PRNVGFKEY() {
         }
     }
 
-    // Every selected key gets the same area raster: it is built and its
-    // range taken once, then written to each key's files.
+    // Every selected key gets the same area raster: it is built, its range
+    // taken and its values converted to 4-byte reals once, then written to
+    // each key's files.
     prnvgf_fill_area();
     VESK_VGF::VGFRANGE area = VESK_VGF::VGFVALUERANGE(prnvgf_x(), c.VGFNODATA);
     const std::span<const double> ax = prnvgf_x();
