@@ -83,6 +83,22 @@ protected:
         ASSERT_EQ(st, 0) << o.out;
     }
 
+    // The model with the data-exchange file dxc, started up to the
+    // simulation's initialisation, whose outcome it returns (the component's
+    // own start must not stop).
+    StopOutcome start_with_dxc(const std::string& dxc) {
+        put("m.dxc", dxc);
+        GvXchModel m;
+        m.extra = "DXC 20 m.dxc\n";
+        int st = 0;
+        StopOutcome o = vesk_test::run_captured([&] { GV2005_INITCOMPONENT(model(m), st); });
+        EXPECT_FALSE(o.stopped) << dxc << o.out << o.message;
+        started_ = true;
+        double t = 0.0;
+        GV2005_GETCURRENTTIME(t, st);
+        return vesk_test::run_captured([&] { GV2005_INITSIMULATION(t, st); });
+    }
+
     // One time step; around it the state-save calls when the facility is on.
     // Returns the start of the next step.
     double step(double t, bool save = false, int ocunit = 0) {
@@ -279,16 +295,7 @@ TEST_F(Xch, DataExchangeInputTable) {
     };
     put("sw2.txt", "header\n1 1 5 0 0.0\n2 1 6 0 0.0\n");
     for (const Case& c : cases) {
-        put("m.dxc", c.dxc);
-        GvXchModel m;
-        m.extra = "DXC 20 m.dxc\n";
-        int st = 0;
-        StopOutcome o = vesk_test::run_captured([&] { GV2005_INITCOMPONENT(model(m), st); });
-        ASSERT_FALSE(o.stopped);
-        started_ = true;
-        double t = 0.0;
-        GV2005_GETCURRENTTIME(t, st);
-        o = vesk_test::run_captured([&] { GV2005_INITSIMULATION(t, st); });
+        const StopOutcome o = start_with_dxc(c.dxc);
         EXPECT_EQ(o.stopped ? o.status : 0, c.status) << c.dxc << o.out << o.message;
         if (!c.text.empty()) {
             EXPECT_NE((o.out + o.message + get("m.lst")).find(c.text), std::string::npos) << c.dxc << o.out;
@@ -313,17 +320,8 @@ TEST_F(Xch, DataExchangeInputTable) {
 // they hold, and the records after an unusual one are read in turn. A bad
 // item stops the run naming the record it is on.
 TEST_F(Xch, DataExchangeElementRecordsReadAsListInput) {
-    put("m.dxc",
-        "6 0\n6\n1,1,2,7\n1 1\n3 8\n2*1 4 9\n\t+1 1 5 -10 rest\n+1 1 1 -11 ignored words\n0 1 2 12\n");
-    GvXchModel m;
-    m.extra = "DXC 20 m.dxc\n";
-    int st = 0;
-    StopOutcome o = vesk_test::run_captured([&] { GV2005_INITCOMPONENT(model(m), st); });
-    ASSERT_FALSE(o.stopped);
-    started_ = true;
-    double t = 0.0;
-    GV2005_GETCURRENTTIME(t, st);
-    o = vesk_test::run_captured([&] { GV2005_INITSIMULATION(t, st); });
+    StopOutcome o =
+        start_with_dxc("6 0\n6\n1,1,2,7\n1 1\n3 8\n2*1 4 9\n\t+1 1 5 -10 rest\n+1 1 1 -11 ignored words\n0 1 2 12\n");
     ASSERT_FALSE(o.stopped) << o.out << o.message;
     const GWFDXCMODULE::GWFDXCMODULE_DATA& D = *GWFDXCMODULE::g;
     ASSERT_EQ(D.NDXC, 6);
@@ -340,14 +338,7 @@ TEST_F(Xch, DataExchangeElementRecordsReadAsListInput) {
     TearDown();
     SetUp();
 
-    put("m.dxc", "3 0\n3\n1 1 2 7\n1 1 3x 8\n1 1 4 9\n");
-    GvXchModel bad;
-    bad.extra = "DXC 20 m.dxc\n";
-    o = vesk_test::run_captured([&] { GV2005_INITCOMPONENT(model(bad), st); });
-    ASSERT_FALSE(o.stopped);
-    started_ = true;
-    GV2005_GETCURRENTTIME(t, st);
-    o = vesk_test::run_captured([&] { GV2005_INITSIMULATION(t, st); });
+    o = start_with_dxc("3 0\n3\n1 1 2 7\n1 1 3x 8\n1 1 4 9\n");
     EXPECT_EQ(o.stopped ? o.status : 0, 2) << o.out << o.message;
     EXPECT_NE(o.message.find("record 4"), std::string::npos) << o.message;
     EXPECT_NE(o.message.find("m.dxc"), std::string::npos) << o.message;
