@@ -19,6 +19,27 @@ inline constexpr int kMaxScale = 127;
 // Deepest nesting of parenthesised groups.
 inline constexpr int kMaxDepth = 32;
 
+// Storage of a thread's one-shot reads, lent to one read at a time so that
+// reading record after record allocates nothing. A read that starts inside
+// another (a record source that reads itself) finds it lent out: get() is
+// then null and that read uses storage of its own.
+template <class T>
+class ThreadScratch {
+public:
+    ThreadScratch() : owner_(!busy_) { busy_ = true; }
+    ~ThreadScratch() {
+        if (owner_) busy_ = false;
+    }
+    ThreadScratch(const ThreadScratch&) = delete;
+    ThreadScratch& operator=(const ThreadScratch&) = delete;
+    T* get() const { return owner_ ? &shared_ : nullptr; }
+
+private:
+    static inline thread_local T shared_{};
+    static inline thread_local bool busy_ = false;
+    bool owner_;
+};
+
 // ---- output edits: each writes one field into buf and returns its length.
 // buf has kEditBuf bytes: an edit may write past its field (scratch that no
 // caller reads), so it needs no exact-length copies.

@@ -224,26 +224,11 @@ int ListReader::read_array(std::span<std::int32_t> values, std::string* error) {
     return st.run(detail::ArrayList<std::int32_t>{values});
 }
 
-namespace {
-// The buffers of the one-shot reads, lent to each read in turn; a read that
-// starts inside another finds them lent out and uses its own.
-struct ListScratch {
-    ListReader::Buffers buffers;
-    bool busy = false;
-};
-thread_local ListScratch list_scratch;
-}  // namespace
-
 int ListReader::read_once(RecordSource& src, std::span<const FTarget> targets, std::string* error) {
+    // The buffers of the thread's one-shot reads, lent to this read.
+    const detail::ThreadScratch<Buffers> scratch;
     ListReader r(src);
-    if (list_scratch.busy) return r.read_items(targets, error);
-    struct Lend {
-        explicit Lend(ListReader& r) {
-            r.buf_ = &list_scratch.buffers;
-            list_scratch.busy = true;
-        }
-        ~Lend() { list_scratch.busy = false; }
-    } lend(r);
+    if (scratch.get() != nullptr) r.buf_ = scratch.get();
     return r.read_items(targets, error);
 }
 

@@ -152,32 +152,11 @@ int read_any(RecordSource& src, std::string& line, const Format& fmt, Items item
     return r.run();
 }
 
-// A one-shot read keeps its record in a buffer of the thread that outlives
-// the call, so reading record after record allocates nothing. A read that
-// starts inside another (a record source that reads itself) gets its own.
-class LineScratch {
-public:
-    LineScratch() : line_(busy_ ? own_ : shared_), owner_(!busy_) { busy_ = true; }
-    ~LineScratch() {
-        if (owner_) busy_ = false;
-    }
-    LineScratch(const LineScratch&) = delete;
-    LineScratch& operator=(const LineScratch&) = delete;
-    std::string& line() { return line_; }
-
-private:
-    static thread_local std::string shared_;
-    static thread_local bool busy_;
-    std::string own_;
-    std::string& line_;
-    bool owner_;
-};
-thread_local std::string LineScratch::shared_;
-thread_local bool LineScratch::busy_ = false;
-
 int read_once(RecordSource& src, const Format& fmt, std::span<const FTarget> targets, std::string* error) {
-    LineScratch scratch;
-    return read_any(src, scratch.line(), fmt, detail::TargetList{targets}, error);
+    // The record is kept in the thread's buffer from read to read.
+    const detail::ThreadScratch<std::string> scratch;
+    std::string own;
+    return read_any(src, scratch.get() ? *scratch.get() : own, fmt, detail::TargetList{targets}, error);
 }
 
 }  // namespace

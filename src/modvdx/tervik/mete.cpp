@@ -157,13 +157,20 @@ std::string mete_place() {
 // the gap to the run's time one flow step at a time, writing the
 // end-of-data lines at each step (a file dated centuries back wrote
 // hundreds of megabytes of them). The file is refused at that record.
-bool time_goes_back(double t) {
-    const auto& m = metevar();
-    if (!(t < m.TMETENXT - kTolTime)) return false;
-    const std::string l = ld("Record time before that of the record before it (" + mete_place() + ")");
-    log_line(l);
-    con_line(l);
-    log_close();
+// The time of the record just read (day and year) becomes the next record's
+// time; a record dated before the one before it is refused (false).
+bool take_record_time(double day, int year) {
+    auto& m = metevar();
+    double t = 0.0;
+    CONVT(1, day, year, t);
+    if (t < m.TMETENXT - kTolTime) {
+        const std::string l = ld("Record time before that of the record before it (" + mete_place() + ")");
+        log_line(l);
+        con_line(l);
+        log_close();
+        return false;
+    }
+    m.TMETENXT = t;
     return true;
 }
 
@@ -530,13 +537,10 @@ void READMETE(int IUMETE, double T0, double T1, int& IERR) {
                     IERR = -1;
                     return;
                 }
-                double t = 0.0;
-                CONVT(1, r.day, r.year, t);
-                if (time_goes_back(t)) {
+                if (!take_record_time(r.day, r.year)) {
                     IERR = -1;
                     return;
                 }
-                m.TMETENXT = t;
                 for (int v = 0; v < nv; ++v) m.METESTNXT[static_cast<std::size_t>(v)](i) = r.v[v];
             }
         } else {
@@ -568,13 +572,10 @@ void READMETE(int IUMETE, double T0, double T1, int& IERR) {
                     log_flush();
                 }
             } else {
-                double t = 0.0;
-                CONVT(1, r.day, r.year, t);
-                if (time_goes_back(t)) {
+                if (!take_record_time(r.day, r.year)) {
                     IERR = -1;
                     return;
                 }
-                m.TMETENXT = t;
                 bool stop_rest = false;
                 for (int v = 0; v < NMETEVAR && !stop_rest; ++v) {
                     if (v > TEMP && !fl) break;
