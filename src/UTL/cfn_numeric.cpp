@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "cfn_string.hpp"
@@ -144,7 +145,24 @@ void CFN_CP_D2I(std::span<const double> SRC, std::span<int> DST, int N) {
     copy_with(SRC, DST, N, [](double v) { return to_int(v); });
 }
 void CFN_CP_D2R(std::span<const double> SRC, std::span<float> DST, int N) {
-    copy_with(SRC, DST, N, [](double v) { return static_cast<float>(v); });
+    const int n = std::min({N, static_cast<int>(SRC.size()), static_cast<int>(DST.size())});
+    if (n > 0) cfn::to_floats(SRC.first(static_cast<std::size_t>(n)), DST);
+}
+
+void cfn::to_floats(std::span<const double> src, std::span<float> dst) {
+    using d4 = double __attribute__((vector_size(32)));
+    using f4 = float __attribute__((vector_size(16)));
+    const std::size_t n = std::min(src.size(), dst.size());
+    const double* from = src.data();
+    float* to = dst.data();
+    std::size_t at = 0;
+    for (; at + 4 <= n; at += 4) {
+        d4 x;
+        std::memcpy(&x, from + at, sizeof x);
+        const f4 v = __builtin_convertvector(x, f4);
+        std::memcpy(to + at, &v, sizeof v);
+    }
+    for (; at < n; ++at) to[at] = static_cast<float>(from[at]);
 }
 void CFN_CP_D2D(std::span<const double> SRC, std::span<double> DST, int N) {
     copy_with(SRC, DST, N, [](double v) { return v; });

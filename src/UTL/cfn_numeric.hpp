@@ -44,6 +44,13 @@ void CFN_CP_D2I(std::span<const double> SRC, std::span<int> DST, int N);
 void CFN_CP_D2R(std::span<const double> SRC, std::span<float> DST, int N);
 void CFN_CP_D2D(std::span<const double> SRC, std::span<double> DST, int N);
 
+namespace cfn {
+// The first min(src.size(), dst.size()) doubles of src rounded to the
+// nearest floats into dst, four at a time (the same values as a cast of
+// each): whole grids of heads are narrowed every step.
+void to_floats(std::span<const double> src, std::span<float> dst);
+}  // namespace cfn
+
 // True when CH equals one of CHARS(1..N); false for N <= 0.
 bool CFN_EEN_VAN(char CH, std::string_view CHARS, int N);
 

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "areal_pkg_fixture.hpp"
+#include "gwf2areal7_internal.hpp"
 #include "gwf2rch7.hpp"
 
 using namespace arealtest;
@@ -207,6 +210,82 @@ TEST_F(Rch, PeriodLineForms) {
         }
         GWF2RCH7DA(1);
         reset_model();
+    }
+}
+
+// In a partitioned run each process sums only the cells it owns, while
+// under option 3 every cell of its grid still learns its receiving layer.
+TEST_F(Rch, BudgetSumsOnlyTheOwnedCells) {
+    struct Case {
+        int option;
+        int c1, c2, r1, r2;  // the owned window
+        double in, out;
+    };
+    // Volumes 0.05 0.2 0.45 / 0.28 -0.7 1.26; receiving layers under option
+    // 1: 0 0 1 / 1 1 0, under option 3: 2 0 1 / 1 1 0.
+    const std::vector<Case> cases = {
+        {1, 1, 3, 1, 2, 0.45 + 0.28, 0.7}, {1, 1, 2, 2, 2, 0.28, 0.7}, {1, 3, 3, 1, 2, 0.45, 0.0},
+        {1, 2, 2, 1, 1, 0.0, 0.0},         {3, 1, 1, 1, 2, 0.05 + 0.28, 0.0}, {3, 2, 3, 2, 2, 0.0, 0.7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("option " + std::to_string(c.option) + ", columns " + std::to_string(c.c1) + "-" +
+                     std::to_string(c.c2) + ", rows " + std::to_string(c.r1) + "-" + std::to_string(c.r2));
+        load("# recharge\n" + std::to_string(c.option) + " 0\n1\n" + kFluxes);
+        layer_option_ibound();
+        rp();
+        auto& G = *GLOBAL::g;
+        G.OWNC1 = c.c1;
+        G.OWNC2 = c.c2;
+        G.OWNR1 = c.r1;
+        G.OWNR2 = c.r2;
+        GWF2RCH7BD(1, 1, 1);
+        EXPECT_NEAR(budval(3, 1), c.in, 1e-6);
+        EXPECT_NEAR(budval(4, 1), c.out, 1e-6);
+        if (c.option == 3) {
+            const int after[2][3] = {{2, 1, 1}, {1, 1, 1}};
+            for (int i = 1; i <= 2; ++i) {
+                for (int j = 1; j <= 3; ++j) EXPECT_EQ(GWFRCHMODULE::g->IRCH(j, i), after[i - 1][j - 1]) << j << "," << i;
+            }
+        }
+        GWF2RCH7DA(1);
+        reset_model();
+    }
+}
+
+// Fluxes become volumes four cells at a time along a row: on rows whose
+// width is no multiple of four, and with every column and row of its own
+// size, each cell must take its own width and height and the same
+// roundings as one by one.
+TEST(ArealScale, EveryCellTakesItsOwnWidthAndHeight) {
+    struct Grid {
+        vesk::Array<double, 1> DELR;
+        vesk::Array<double, 1> DELC;
+    };
+    const auto bits = [](float f) {
+        std::uint32_t u = 0;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    for (int nc : {1, 3, 4, 5, 7, 9}) {
+        SCOPED_TRACE("columns " + std::to_string(nc));
+        const int nr = 3;
+        Grid g;
+        g.DELR.allocate(nc);
+        g.DELC.allocate(nr);
+        for (int j = 1; j <= nc; ++j) g.DELR(j) = 10.0 + 0.37 * j;
+        for (int i = 1; i <= nr; ++i) g.DELC(i) = 25.0 + 1.3 * i;
+        vesk::Array<float, 2> a(nc, nr);
+        vesk::Array<float, 2> flux(nc, nr);
+        for (int i = 1; i <= nr; ++i) {
+            for (int j = 1; j <= nc; ++j) flux(j, i) = a(j, i) = 0.001f * static_cast<float>(j * 7 - i * 5) / 3.0f;
+        }
+        gwf2areal7::scale_by_cell_area(a, g);
+        for (int i = 1; i <= nr; ++i) {
+            for (int j = 1; j <= nc; ++j) {
+                const float want = static_cast<float>(static_cast<double>(flux(j, i)) * g.DELR(j) * g.DELC(i));
+                EXPECT_EQ(bits(a(j, i)), bits(want)) << j << "," << i;
+            }
+        }
     }
 }
 

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <span>
 #include <utility>
 #include <string>
 #include <vector>
@@ -123,6 +128,41 @@ TEST(CfnCopy, ConversionsBetweenTypes) {
     EXPECT_EQ(dd, (std::vector<double>{8.0, 8.0}));
     CFN_CP_D2D(d, dd, 2);
     EXPECT_EQ(dd, (std::vector<double>{0.1, 1.0 + 1e-12}));
+}
+
+// Grids of heads are narrowed four values at a time: every value, the
+// last ones of a length that is no multiple of four too, must come out as
+// the cast of that one value (ties to even, overflow to infinity, values
+// below the smallest float, signed zeros and no-numbers), and nothing past
+// the shorter of the two arrays is written.
+TEST(CfnToFloats, EveryValueIsItsNearestFloat) {
+    const double tie = 1.0 + std::ldexp(1.0, -24);            // halfway: to even, 1
+    const double tie_up = 1.0 + 3.0 * std::ldexp(1.0, -24);   // halfway: to even, up
+    const double above = 1.0 + std::ldexp(1.0, -24) + std::ldexp(1.0, -40);
+    const double flt_max_half = 3.4028235677973366e38;        // beyond the largest float
+    const std::vector<double> values{0.1,  -0.1,  tie,   tie_up, above, 1e-40, -1e-46, -0.0, flt_max_half,
+                                     -3.5e38, std::numeric_limits<double>::infinity(),
+                                     std::numeric_limits<double>::quiet_NaN(), 2.5e9, 16777217.0};
+    const auto bits = [](float f) {
+        std::uint32_t u = 0;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    for (std::size_t n = 0; n <= values.size(); ++n) {
+        for (std::size_t room : {n, n + 3, n > 2 ? n - 2 : 0}) {
+            SCOPED_TRACE("n " + std::to_string(n) + ", room " + std::to_string(room));
+            std::vector<float> out(room + 2, 7.0f);
+            cfn::to_floats(std::span<const double>(values.data(), n), std::span<float>(out.data(), room));
+            for (std::size_t k = 0; k < out.size(); ++k) {
+                const float want = k < std::min(n, room) ? static_cast<float>(values[k]) : 7.0f;
+                EXPECT_EQ(bits(out[k]), bits(want)) << k;
+            }
+        }
+    }
+    // The whole-array copy narrows through it.
+    std::vector<float> f(values.size(), 0.0f);
+    CFN_CP_D2R(values, f, static_cast<int>(values.size()));
+    for (std::size_t k = 0; k < values.size(); ++k) EXPECT_EQ(bits(f[k]), bits(static_cast<float>(values[k]))) << k;
 }
 
 TEST(CfnEenVan, CharacterInSet) {

@@ -7,7 +7,9 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -336,6 +338,40 @@ TEST_F(VgfWrapper, RangeCoversTheRastersOwnValuesWithData) {
         ASSERT_TRUE(VESK_VGF::VGFREAD(r, f, 1)) << c.what;
         for (int j = 1; j <= c.ncol; ++j) EXPECT_EQ(r.X(j, 1), c.x[static_cast<std::size_t>(j - 1)]) << c.what;
         VESK_VGF::VGFDEALLOCATE(r);
+    }
+}
+
+// A head raster takes its range in the pass that looks for dry cells: the
+// range must be the plain one, and a dry value must be seen wherever it
+// lies, before the first value with data, as the last value, or as the
+// no-data value itself.
+TEST(VgfValueRange, MarkedValueIsSeenWhereverItLies) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::vector<double> x;
+        double mark;
+        bool marked;
+    };
+    const std::vector<Case> cases = {
+        {"mark last", {-1.0, 5.0, -1.0, 2.0, 7.0}, 7.0, true},
+        {"mark is the first value with data", {-1.0, 3.0, -1.0, 4.0}, 3.0, true},
+        {"no mark", {-1.0, -1.0, 5.0, 6.0}, 8.0, false},
+        {"mark is the no-data value, all no data", {-1.0, -1.0, -1.0}, -1.0, true},
+        {"mark is the no-data value after data", {2.0, 3.0, -1.0}, -1.0, true},
+        {"no number first", {nan, 1.0, 2.0}, 2.0, true},
+        {"empty", {}, 1.0, false},
+    };
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool marked = !c.marked;
+        const VESK_VGF::VGFRANGE r = VESK_VGF::VGFVALUERANGE(c.x, -1.0, c.mark, marked);
+        const VESK_VGF::VGFRANGE plain = VESK_VGF::VGFVALUERANGE(c.x, -1.0);
+        EXPECT_EQ(marked, c.marked);
+        EXPECT_EQ(r.ANY, plain.ANY);
+        EXPECT_TRUE(same(r.VMIN, plain.VMIN)) << r.VMIN << " " << plain.VMIN;
+        EXPECT_TRUE(same(r.VMAX, plain.VMAX)) << r.VMAX << " " << plain.VMAX;
     }
 }
 

@@ -210,6 +210,9 @@ struct VGFRANGE {
     std::span<const float> F4;
 };
 VGFRANGE VGFVALUERANGE(std::span<const double> X, double NODATA);
+// The same range, and in MARKED whether any value of X equals MARK, in one
+// pass (a head raster looks for dry cells while it takes its range).
+VGFRANGE VGFVALUERANGE(std::span<const double> X, double NODATA, double MARK, bool& MARKED);
 // The writer above for values whose range RANGE was taken beforehand by
 // VGFVALUERANGE over the first NCOL*NROW values of X with this NODATA: a
 // raster written to many files is scanned once.

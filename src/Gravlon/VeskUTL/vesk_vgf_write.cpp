@@ -14,6 +14,7 @@
 #include <span>
 #include <vector>
 
+#include "cfn_numeric.hpp"
 #include "fio_units.hpp"
 #include "timing.hpp"
 #include "vesk_clock.hpp"
@@ -99,6 +100,30 @@ VGFRANGE VGFVALUERANGE(std::span<const double> X, double NODATA) {
         hi = std::max(hi, v);
     }
     return {true, lo, hi};
+}
+
+VGFRANGE VGFVALUERANGE(std::span<const double> X, double NODATA, double MARK, bool& MARKED) {
+    const double* p = X.data();
+    const std::size_t n = X.size();
+    bool marked = false;
+    std::size_t i = 0;
+    for (; i < n && p[i] == NODATA; ++i) marked |= p[i] == MARK;
+    if (i == n) {
+        MARKED = marked;
+        return {};
+    }
+    double lo = p[i];
+    double hi = p[i];
+    marked |= p[i] == MARK;
+    for (++i; i < n; ++i) {
+        const double v = p[i];
+        marked |= v == MARK;
+        if (v == NODATA) continue;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    MARKED = marked;
+    return {true, lo, hi, {}};
 }
 
 bool VGFWRITEREAL(int IBIN, int IU, const VGFOBJECT& VGF, std::int64_t IREC, double RVAL) {
@@ -219,7 +244,7 @@ void write_values(fio::Unit& u, const VGFOBJECT& VGF, std::span<const double> va
         if (block.size() < kBlock) block.resize(kBlock);
         for (std::size_t at = 0; at < count && e == 0; at += kBlock) {
             const std::size_t k = std::min(kBlock, count - at);
-            std::copy(src + at, src + at + k, block.begin());
+            cfn::to_floats(std::span<const double>(src + at, k), block);
             e = u.stream_write(std::as_bytes(std::span<const float>(block.data(), k)));
         }
     } else {

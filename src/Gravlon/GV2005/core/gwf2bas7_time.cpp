@@ -1,7 +1,9 @@
 // The model clock of a grid (stress periods and time steps), the clearing of
 // the cell equations and the time summary.
+#include <span>
 #include <string>
 
+#include "cfn_numeric.hpp"
 #include "listing_out.hpp"
 #include "gwf2bas7.hpp"
 #include "vesk_pest.hpp"
@@ -64,10 +66,8 @@ void GWF2BAS7AD(int KPER, int KSTP, int IGRID) {
     B.TOTIM += B.DELT;
     B.TPERIOD += B.DELT;
 
-    const double* h = G.HNEW.data();
-    float* hp = G.HPREV.data();
-    const vesk::index_t n = G.HNEW.size();
-    for (vesk::index_t c = 0; c < n; ++c) hp[c] = static_cast<float>(h[c]);
+    cfn::to_floats(std::span<const double>(G.HNEW.data(), static_cast<std::size_t>(G.HNEW.size())),
+                   std::span<float>(G.HPREV.data(), static_cast<std::size_t>(G.HPREV.size())));
 }
 
 void GWF2BAS7FM(int IGRID) {

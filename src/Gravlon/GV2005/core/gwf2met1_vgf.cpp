@@ -345,16 +345,20 @@ void MET1WRTVGF(const std::string& FNAME, std::span<const double> X, int NCOL, i
     const double hnoflo = static_cast<double>(GWFBASMODULE::g->HNOFLO);
     const auto n = static_cast<std::size_t>(NCOL) * static_cast<std::size_t>(NROW);
     // Dry cells are written as no-flow cells. Without a dry cell the values
-    // go out as they are; with one they are copied into storage kept from
-    // call to call (a raster is written per layer and step, and a fresh
-    // grid-sized block each time is fresh pages to zero).
+    // go out as they are, their range taken in the pass that looks for one;
+    // with one they are copied into storage kept from call to call (a raster
+    // is written per layer and step, and a fresh grid-sized block each time
+    // is fresh pages to zero).
     const double* x_in = X.data();
     std::span<const double> v(x_in, n);
-    if (std::find(x_in, x_in + n, hdry) != x_in + n) {
+    bool dry = false;
+    VESK_VGF::VGFRANGE range = VESK_VGF::VGFVALUERANGE(v, NODATA, hdry, dry);
+    if (dry) {
         thread_local std::vector<double> kept;
         kept.resize(n);
         for (std::size_t i = 0; i < n; ++i) kept[i] = x_in[i] == hdry ? hnoflo : x_in[i];
         v = std::span<const double>(kept.data(), n);
+        range = VESK_VGF::VGFVALUERANGE(v, NODATA);
     }
 
     const std::span<const double> delr(&G.DELR(1), static_cast<std::size_t>(NCOL));
@@ -408,10 +412,10 @@ void MET1WRTVGF(const std::string& FNAME, std::span<const double> X, int NCOL, i
         const double xll = M.COORD_XLL.value_or(0.0);
         const double yll = M.COORD_YLL.value_or(0.0);
         if (equi) {
-            ok = VESK_VGF::VGFWRITE_WRAPPER(NCOL, NROW, v, delr.first(1), delc.first(1), xll, yll, NODATA, "",
-                                            FNAME, prec);
+            ok = VESK_VGF::VGFWRITE_WRAPPER(range, NCOL, NROW, v, delr.first(1), delc.first(1), xll, yll, NODATA,
+                                            "", FNAME, prec);
         } else {
-            ok = VESK_VGF::VGFWRITE_WRAPPER(NCOL, NROW, v, delr, delc, xll, yll, NODATA, "", FNAME, prec);
+            ok = VESK_VGF::VGFWRITE_WRAPPER(range, NCOL, NROW, v, delr, delc, xll, yll, NODATA, "", FNAME, prec);
         }
     }
     if (!ok) {

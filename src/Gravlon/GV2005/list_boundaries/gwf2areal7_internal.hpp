@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -208,11 +209,25 @@ void scale_by_cell_area(vesk::Array<float, 2>& a, const Grid& G) {
     const int nc = a.extent(1);
     const int nr = a.extent(2);
     if (nc < 1 || nr < 1) return;
+    // Four cells at a time: per cell the same two products in double and
+    // the same rounding to float as one by one.
+    using f4 = float __attribute__((vector_size(16)));
+    using d4 = double __attribute__((vector_size(32)));
     const double* delr = &G.DELR(1);
     for (int i = 1; i <= nr; ++i) {
         const double delc = G.DELC(i);
+        const d4 delc4 = {delc, delc, delc, delc};
         float* row = &a(1, i);
-        for (int j = 0; j < nc; ++j) row[j] = static_cast<float>(static_cast<double>(row[j]) * delr[j] * delc);
+        int j = 0;
+        for (; j + 4 <= nc; j += 4) {
+            f4 v;
+            d4 w;
+            std::memcpy(&v, row + j, sizeof v);
+            std::memcpy(&w, delr + j, sizeof w);
+            const f4 r = __builtin_convertvector(__builtin_convertvector(v, d4) * w * delc4, f4);
+            std::memcpy(row + j, &r, sizeof r);
+        }
+        for (; j < nc; ++j) row[j] = static_cast<float>(static_cast<double>(row[j]) * delr[j] * delc);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "listing_out.hpp"
 #include "gwf2rch7.hpp"
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string>
@@ -218,23 +219,64 @@ void rch_budget(int KSTP, int KPER, int IGRID, const VDFMODULE::VDFMODULE_DATA* 
 
     double ratin = 0.0;
     double ratout = 0.0;
-    for (int i = 1; i <= G.NUMROW; ++i) {
-        for (int j = 1; j <= G.NUMCOL; ++j) {
-            const int l = receiving_layer(D, G.IBOUND, G.NLAY, j, i);
-            // Under option 3 IRCH tells later readers (compact records, the
-            // transport link) which layer took the recharge.
-            if (D.NRCHOP == 3) D.IRCH(j, i) = l != 0 ? l : 1;
-            if (l == 0) continue;
-            const double v = D.RECH(j, i);
-            if (saved) cells(j, i, l) = v;
-            if (!G.own(j, i)) continue;
-            const double q = vdf != nullptr ? static_cast<double>(D.RECH(j, i) * rch_density(D, vdf, j, i, l)) : v;
-            if (q < 0.0) {
-                ratout -= q;
-            } else {
-                ratin += q;
+    // The cells in memory order, each row's own columns found once: the
+    // same sums in the same order as cell by cell through the arrays.
+    const int nc = G.NUMCOL;
+    const int nlay = G.NLAY;
+    const auto plane = static_cast<std::size_t>(nc) * static_cast<std::size_t>(G.NUMROW);
+    const int* ib = G.IBOUND.data();
+    const float* rech = D.RECH.data();
+    int* irch = D.IRCH.data();
+    const int option = D.NRCHOP;
+    const int own_c1 = std::max(G.OWNC1, 1);
+    const int own_c2 = std::min(G.OWNC2, nc);
+    const int own_r1 = G.OWNR1;
+    const int own_r2 = G.OWNR2;
+    const int nr = G.NUMROW;
+    // One loop per layer option, so that the cell's layer is found without
+    // asking which option holds at every cell.
+    const auto sweep = [&](auto layer_at) {
+        for (int i = 1; i <= nr; ++i) {
+            const bool own_row = i >= own_r1 && i <= own_r2;
+            const std::size_t row = static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(nc);
+            for (int j = 1; j <= nc; ++j) {
+                const std::size_t at = row + static_cast<std::size_t>(j - 1);
+                const int l = layer_at(at);
+                if (l == 0) continue;
+                const double v = rech[at];
+                if (saved) cells(j, i, l) = v;
+                if (!own_row || j < own_c1 || j > own_c2) continue;
+                const double q = vdf != nullptr ? static_cast<double>(rech[at] * rch_density(D, vdf, j, i, l)) : v;
+                if (q < 0.0) {
+                    ratout -= q;
+                } else {
+                    ratin += q;
+                }
             }
         }
+    };
+    if (option == 1) {
+        sweep([ib](std::size_t at) { return ib[at] > 0 ? 1 : 0; });
+    } else if (option == 2) {
+        sweep([ib, irch, plane](std::size_t at) {
+            const int r = irch[at];
+            return r != 0 && ib[at + static_cast<std::size_t>(r - 1) * plane] > 0 ? r : 0;
+        });
+    } else {
+        sweep([ib, irch, plane, nlay, option](std::size_t at) {
+            int l = 0;
+            for (int k = 1; k <= nlay; ++k) {
+                const int b = ib[at + static_cast<std::size_t>(k - 1) * plane];
+                if (b != 0) {
+                    l = b > 0 ? k : 0;
+                    break;
+                }
+            }
+            // Under option 3 IRCH tells later readers (compact records, the
+            // transport link) which layer took the recharge.
+            if (option == 3) irch[at] = l != 0 ? l : 1;
+            return l;
+        });
     }
 
     gwf2areal7::save_column_budget(KSTP, KPER, kRchBudLabel, D.IRCHBUD, mode, cells, D.IRCH, D.NRCHOP, G, B, ratin, ratout);
