@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -372,6 +373,42 @@ TEST(VgfValueRange, MarkedValueIsSeenWhereverItLies) {
         EXPECT_EQ(r.ANY, plain.ANY);
         EXPECT_TRUE(same(r.VMIN, plain.VMIN)) << r.VMIN << " " << plain.VMIN;
         EXPECT_TRUE(same(r.VMAX, plain.VMAX)) << r.VMAX << " " << plain.VMAX;
+    }
+}
+
+// The same on mixes of no data, marks, zeros of both signs, no numbers and
+// large values, at every position of the four-cell steps and their tail:
+// range bit for bit as the one-by-one range, mark as a search finds it.
+TEST(VgfValueRange, AgreesWithTheOneByOneRangeOnAnyMix) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> palette = {-1.0, 8.0, 0.0, -0.0, nan, 1.5, -2.25, 1e300, -1e300, inf, 3.0, 3.0};
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    std::uint32_t seed = 12345u;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (std::size_t len = 0; len <= 23; ++len) {
+        for (int trial = 0; trial < 300; ++trial) {
+            std::vector<double> x(len);
+            // Some mixes draw from a few values only, so that runs of zeros
+            // or of no data come up as often as scattered ones.
+            const std::size_t kinds = 2 + next() % (palette.size() - 1);
+            const std::size_t from = next() % (palette.size() - kinds + 1);
+            for (double& v : x) v = palette[from + next() % kinds];
+            for (double mark : {8.0, -1.0, 0.0}) {
+                bool marked = false;
+                const VESK_VGF::VGFRANGE r = VESK_VGF::VGFVALUERANGE(x, -1.0, mark, marked);
+                const VESK_VGF::VGFRANGE plain = VESK_VGF::VGFVALUERANGE(x, -1.0);
+                const bool found = std::find(x.begin(), x.end(), mark) != x.end();
+                ASSERT_EQ(marked, found) << "length " << len << " trial " << trial << " mark " << mark;
+                ASSERT_EQ(r.ANY, plain.ANY) << "length " << len << " trial " << trial;
+                ASSERT_TRUE(same(r.VMIN, plain.VMIN) && same(r.VMAX, plain.VMAX))
+                    << "length " << len << " trial " << trial << ": " << r.VMIN << " " << r.VMAX << " against "
+                    << plain.VMIN << " " << plain.VMAX;
+            }
+        }
     }
 }
 

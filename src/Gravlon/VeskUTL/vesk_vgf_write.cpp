@@ -112,10 +112,45 @@ VGFRANGE VGFVALUERANGE(std::span<const double> X, double NODATA, double MARK, bo
         MARKED = marked;
         return {};
     }
-    double lo = p[i];
-    double hi = p[i];
-    marked |= p[i] == MARK;
-    for (++i; i < n; ++i) {
+    const double first = p[i];
+    marked |= first == MARK;
+    ++i;
+    if (first != first) {
+        // A range that starts with no number stays no number.
+        for (; i < n; ++i) marked |= p[i] == MARK;
+        MARKED = marked;
+        return {true, first, first, {}};
+    }
+    // Two cells at a time, each lane keeping the least and greatest value
+    // with data it has seen, replaced only by a value strictly beyond it as
+    // one by one (a no number never is). Equal values are the same bits but
+    // for zeros, whose sign depends on which came first: a range that ends
+    // in a zero is taken again one by one.
+    using d2 = double __attribute__((vector_size(16)));
+    using l2 = long long __attribute__((vector_size(16)));
+    d2 lo2 = {first, first};
+    d2 hi2 = lo2;
+    const d2 nd = {NODATA, NODATA};
+    const d2 mk = {MARK, MARK};
+    l2 seen = {0, 0};
+    for (; i + 2 <= n; i += 2) {
+        d2 v;
+        std::memcpy(&v, p + i, sizeof v);
+        seen |= v == mk;
+        const l2 data = v != nd;
+        const l2 lower = data & (v < lo2);
+        const l2 higher = data & (hi2 < v);
+        lo2 = lower ? v : lo2;
+        hi2 = higher ? v : hi2;
+    }
+    const double lo_a = lo2[0];
+    const double lo_b = lo2[1];
+    const double hi_a = hi2[0];
+    const double hi_b = hi2[1];
+    double lo = std::min(lo_a, lo_b);
+    double hi = std::max(hi_a, hi_b);
+    marked |= seen[0] != 0 || seen[1] != 0;
+    for (; i < n; ++i) {
         const double v = p[i];
         marked |= v == MARK;
         if (v == NODATA) continue;
@@ -123,6 +158,7 @@ VGFRANGE VGFVALUERANGE(std::span<const double> X, double NODATA, double MARK, bo
         hi = std::max(hi, v);
     }
     MARKED = marked;
+    if (lo == 0.0 || hi == 0.0) return VGFVALUERANGE(X, NODATA);
     return {true, lo, hi, {}};
 }
 

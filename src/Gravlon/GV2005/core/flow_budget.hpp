@@ -69,8 +69,14 @@ void storage_rates(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, i
         const int* ibound = G.IBOUND.data();
         double* cells = buf.data();
         vesk::index_t c = 0;
+        // The cells this process owns, a row's share found once per row.
+        const int own_c1 = G.OWNC1;
+        const int own_c2 = G.OWNC2;
+        const int own_r1 = G.OWNR1;
+        const int own_r2 = G.OWNR2;
         for (int k = 1; k <= G.NLAY; ++k) {
             for (int i = 1; i <= G.NUMROW; ++i) {
+                const bool own_row = i >= own_r1 && i <= own_r2;
                 for (int j = 1; j <= G.NUMCOL; ++j, ++c) {
                     if (ibound[c] <= 0) continue;
                     float q = 0.0f;
@@ -80,7 +86,7 @@ void storage_rates(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODULE_DATA& B, i
                         q = rate(j, i, k);
                     }
                     if (saved) cells[c] = vdf != nullptr ? q / vdf->DENSE(j, i, k) : q;
-                    if (!G.own(j, i)) continue;
+                    if (!own_row || j < own_c1 || j > own_c2) continue;
                     if (q >= 0.0f) {
                         rin += q;
                     } else {
