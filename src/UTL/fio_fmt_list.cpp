@@ -8,6 +8,59 @@ namespace fio {
 namespace {
 inline bool is_list_blank(char c) { return c == ' ' || c == '\t'; }
 inline bool is_list_separator(char c) { return is_list_blank(c) || c == ',' || c == '/'; }
+
+// Most list input is one record of plain numbers for targets of numbers:
+// values without a repeat count or quotes, parted by blanks or by one comma
+// among blanks. Such a record is read here in one pass, with the decodes of
+// the scanner below. False for anything else (a null value, a '/', a
+// repeat count, fewer values than targets, a value its target does not
+// take): the scanner then reads the record from its start and sets the
+// values read here once more to the same values.
+template <class Items>
+bool read_plain(std::string_view line, const Items& items) {
+    using K = FTarget::Kind;
+    std::size_t pos = 0;
+    bool after_value = false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        for (;;) {
+            while (pos < line.size() && is_list_blank(line[pos])) ++pos;
+            if (pos >= line.size()) return false;
+            if (line[pos] != ',' || !after_value) break;
+            ++pos;
+            after_value = false;
+        }
+        const char c = line[pos];
+        if (c == ',' || c == '/' || c == '\'' || c == '"') return false;
+        std::size_t j = pos;
+        while (j < line.size() && !is_list_separator(line[j])) ++j;
+        const std::string_view v = line.substr(pos, j - pos);
+        if (v.find('*') != std::string_view::npos) return false;
+        const FTarget t = items[i];
+        switch (t.kind()) {
+            case K::I32: {
+                std::int64_t x = 0;
+                if (!detail::decode_int(v, false, x) || x < std::numeric_limits<std::int32_t>::min() ||
+                    x > std::numeric_limits<std::int32_t>::max())
+                    return false;
+                t.as<std::int32_t>() = static_cast<std::int32_t>(x);
+                break;
+            }
+            case K::I64:
+                if (!detail::decode_int(v, false, t.as<std::int64_t>())) return false;
+                break;
+            case K::F32:
+                if (!detail::decode_real(v, 0, 0, false, t.as<float>())) return false;
+                break;
+            case K::F64:
+                if (!detail::decode_real(v, 0, 0, false, t.as<double>())) return false;
+                break;
+            default: return false;
+        }
+        pos = j;
+        after_value = true;
+    }
+    return true;
+}
 }  // namespace
 
 // Scanner of one read statement. Separators are taken lazily, when the next
@@ -179,6 +232,7 @@ struct ListReader::State {
             end(s);
             return s;
         }
+        if (read_plain(r.buf_->line, items)) return 0;
         for (std::size_t i = 0; i < items.size(); ++i) {
             FTarget t = items[i];
             if (repeat_left > 0) {
@@ -237,6 +291,11 @@ int read_list(RecordSource& src, const std::vector<FTarget>& targets, std::strin
 }
 
 int read_list(std::string_view text, const std::vector<FTarget>& targets, std::string* error) {
+    // A record in memory of plain numbers needs no copy of its own.
+    if (read_plain(text, detail::TargetList{targets})) {
+        if (error) error->clear();
+        return 0;
+    }
     detail::ViewSource src(text);
     return ListReader::read_once(src, targets, error);
 }
@@ -246,8 +305,13 @@ int read_list(RecordSource& src, std::initializer_list<FTarget> targets, std::st
 }
 
 int read_list(std::string_view text, std::initializer_list<FTarget> targets, std::string* error) {
+    const std::span<const FTarget> items(targets.begin(), targets.size());
+    if (read_plain(text, detail::TargetList{items})) {
+        if (error) error->clear();
+        return 0;
+    }
     detail::ViewSource src(text);
-    return ListReader::read_once(src, std::span<const FTarget>(targets.begin(), targets.size()), error);
+    return ListReader::read_once(src, items, error);
 }
 
 }  // namespace fio

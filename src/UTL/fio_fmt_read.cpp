@@ -11,6 +11,63 @@ using detail::FmtOp;
 
 namespace {
 
+// The items of one record read by an edit list of fields at fixed columns
+// (Format::fixed_fields), with the decodes the interpreter makes for them.
+// False when the list cannot serve the items that way (more items than
+// fields, an item of another type than its field) or a field holds no value
+// of its item's type: the interpreter then reads the record once more and
+// reports what it finds there, and the items it sets again take the same
+// values.
+template <class Items>
+bool read_fixed(std::string_view rec, const std::vector<Format::FixedField>& fields, const Items& items) {
+    const std::size_t n = items.size();
+    if (n > fields.size()) return false;
+    using K = FTarget::Kind;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Format::FixedField& f = fields[i];
+        const FTarget t = items[i];
+        const auto w = static_cast<std::size_t>(f.w);
+        // Columns past the end of the record count as blanks.
+        std::string_view v;
+        if (f.pos < rec.size()) v = std::string_view(rec.data() + f.pos, std::min(w, rec.size() - f.pos));
+        switch (f.op) {
+            case FmtOp::I:
+                if (t.kind() == K::I32) {
+                    std::int64_t x = 0;
+                    if (!detail::decode_int(v, false, x) || x < std::numeric_limits<std::int32_t>::min() ||
+                        x > std::numeric_limits<std::int32_t>::max())
+                        return false;
+                    t.as<std::int32_t>() = static_cast<std::int32_t>(x);
+                } else if (t.kind() != K::I64 || !detail::decode_int(v, false, t.as<std::int64_t>())) {
+                    return false;
+                }
+                break;
+            case FmtOp::F:
+            case FmtOp::E:
+            case FmtOp::D:
+            case FmtOp::ES:
+                if (t.kind() == K::F32) {
+                    if (!detail::decode_real(v, f.d, 0, false, t.as<float>())) return false;
+                } else if (t.kind() != K::F64 || !detail::decode_real(v, f.d, 0, false, t.as<double>())) {
+                    return false;
+                }
+                break;
+            case FmtOp::L:
+                if (t.kind() != K::Bool || !detail::decode_logical(v, t.as<bool>())) return false;
+                break;
+            case FmtOp::A: {
+                if (t.kind() != K::Str) return false;
+                std::string& out = t.as<std::string>();
+                out.assign(v);
+                out.resize(w, ' ');
+                break;
+            }
+            default: return false;
+        }
+    }
+    return true;
+}
+
 template <class Items>
 class Reader {
 public:
@@ -19,6 +76,7 @@ public:
 
     int run() {
         if (int s = next_record()) return s;
+        if (const auto* fixed = fmt_.fixed_fields(); fixed != nullptr && read_fixed(line_, *fixed, items_)) return 0;
         return detail::run_format(fmt_, *this);
     }
 
@@ -165,8 +223,22 @@ int read_formatted(RecordSource& src, const Format& fmt, const std::vector<FTarg
     return read_once(src, fmt, targets, error);
 }
 
+namespace {
+
+// A record in memory read by fixed fields needs no copy of its own.
+bool read_fixed_view(std::string_view record, const Format& fmt, std::span<const FTarget> targets,
+                     std::string* error) {
+    const auto* fixed = fmt.fixed_fields();
+    if (fixed == nullptr || !read_fixed(record, *fixed, detail::TargetList{targets})) return false;
+    if (error) error->clear();
+    return true;
+}
+
+}  // namespace
+
 int read_formatted(std::string_view record, const Format& fmt, const std::vector<FTarget>& targets,
                    std::string* error) {
+    if (read_fixed_view(record, fmt, targets, error)) return 0;
     detail::ViewSource src(record);
     return read_once(src, fmt, targets, error);
 }
@@ -178,8 +250,10 @@ int read_formatted(RecordSource& src, const Format& fmt, std::initializer_list<F
 
 int read_formatted(std::string_view record, const Format& fmt, std::initializer_list<FTarget> targets,
                    std::string* error) {
+    const std::span<const FTarget> items(targets.begin(), targets.size());
+    if (read_fixed_view(record, fmt, items, error)) return 0;
     detail::ViewSource src(record);
-    return read_once(src, fmt, std::span<const FTarget>(targets.begin(), targets.size()), error);
+    return read_once(src, fmt, items, error);
 }
 
 int FormattedReader::read(const Format& fmt, const std::vector<FTarget>& targets, std::string* error) {

@@ -394,7 +394,51 @@ Format::Format(std::string_view text) : text_(text) {
         nodes_.clear();
         pool_.clear();
         reversion_ = 0;
+        return;
     }
+    find_fixed_fields();
+}
+
+void Format::find_fixed_fields() {
+    // The columns follow from the list alone, as the reader moves through
+    // the record: nX and TRn forward, TLn back (not before column 1), Tn to
+    // column n; each field takes its width.
+    std::vector<FixedField> fields;
+    std::size_t pos = 0;
+    for (const FmtNode& n : nodes_) {
+        switch (n.op) {
+            case FmtOp::I:
+            case FmtOp::F:
+            case FmtOp::E:
+            case FmtOp::D:
+            case FmtOp::ES:
+            case FmtOp::L:
+            case FmtOp::A:
+                if (!n.has_w || n.w <= 0) return;
+                for (int r = 0; r < n.repeat; ++r) {
+                    fields.push_back(FixedField{pos, n.w, n.d, n.op});
+                    pos += static_cast<std::size_t>(n.w);
+                }
+                break;
+            case FmtOp::X:
+            case FmtOp::TR: pos += static_cast<std::size_t>(n.w); break;
+            case FmtOp::TL: {
+                const auto w = static_cast<std::size_t>(n.w);
+                pos = pos > w ? pos - w : 0;
+                break;
+            }
+            case FmtOp::T:
+                if (n.w < 1) return;
+                pos = static_cast<std::size_t>(n.w) - 1;
+                break;
+            case FmtOp::S:
+            case FmtOp::SP:
+            case FmtOp::SS: break;  // sign modes only matter on output
+            default: return;
+        }
+    }
+    fixed_ = std::move(fields);
+    fixed_ok_ = true;
 }
 
 const Format& cached_format(std::string_view text) {

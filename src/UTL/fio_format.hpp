@@ -91,12 +91,30 @@ public:
     // repeat count) or the start of the list.
     std::size_t reversion_index() const { return reversion_; }
 
+    // An edit list that reads one record of fields at fixed columns (data
+    // descriptors with widths and positioning only: no groups, record
+    // marks, scale factor or blank mode) as its fields, each with the
+    // column it starts at, in the order the items take them; nullptr for
+    // any other list. A read of at most that many items takes them straight
+    // from the record, without walking the list.
+    struct FixedField {
+        std::size_t pos;
+        int w;
+        int d;
+        detail::FmtOp op;
+    };
+    const std::vector<FixedField>* fixed_fields() const { return fixed_ok_ ? &fixed_ : nullptr; }
+
 private:
+    void find_fixed_fields();
+
     std::string text_;
     std::string error_;
     std::string pool_;
     std::vector<detail::FmtNode> nodes_;
     std::size_t reversion_ = 0;
+    std::vector<FixedField> fixed_;
+    bool fixed_ok_ = false;
 };
 
 // The compiled form of a format text, compiled on first use and kept for the

@@ -133,6 +133,113 @@ TEST(FioFixedInput, BadFieldsAreReportedWithTheirText) {
     }
 }
 
+// A list of fields at fixed columns is read straight from the record; the
+// same list inside a group goes through the interpreter. Both must give the
+// same status, values and message, for records that read and for records
+// that fail at some field (the items before it set, those after it not).
+TEST(FioFixedInput, FieldsAtFixedColumnsReadAsTheInterpreter) {
+    struct Case {
+        const char* fields;   // the edit list without its parentheses
+        const char* kinds;    // one letter per item: i int32, l int64, f float, d double, b logical, s text
+        const char* record;
+        int status;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"I10,2X,I10,I5", "iii", "         7  123456789    1", 0},
+             {"10X,F10.0,2F8.0,2X,A20,I6,F8.0", "fffsif",
+              "         1     100.0   1.250   2.000  0307                    12   0.300", 0},
+             {"10X,7F8.0", "fffffff", "         1    10.0    20.0    30.0", 0},  // past the end: blanks
+             {"3I4", "ii", "   1   2   3", 0},                                    // fewer items than fields
+             {"I3,T8,F4.1,TL6,I2,TR1,A3", "ifis", "123ab5  6.5xyz", 0},
+             {"TL4,I2,T1,I3", "ii", "98765", 0},  // TL cannot go before column 1
+             {"I5,L3,A2", "ibs", "   42 .Tab", 0},
+             {"I12,E12.4", "ld", "  9000000000 -0.1235E+04", 0},
+             {"SP,F6.2,SS,I3", "fi", " 12.5 12", 0},
+             {"I4,F6.2,I4", "ifi", "  12  1.2x  99", fio::IOS_ERR_DATA},  // the second field fails
+             {"I4,I4", "ii", "   1 2a3", fio::IOS_ERR_DATA},
+             {"I12", "i", " 99999999999", fio::IOS_ERR_DATA},  // beyond a 4-byte integer
+             {"I4,F4.0", "if", "   1 1.5", 0},
+             {"I4", "ii", "   1", fio::IOS_EOF},            // more items than fields: a second record
+             {"F4.0,I4", "ii", "   1   2", fio::IOS_ERR_FORMAT},  // an integer item for an F field
+             {"A4,I4", "ii", "abcd   2", fio::IOS_ERR_FORMAT},
+         }) {
+        SCOPED_TRACE(std::string(c.fields) + " «" + c.record + "»");
+        struct Items {
+            std::array<std::int32_t, 8> i{};
+            std::array<std::int64_t, 8> l{};
+            std::array<float, 8> f{};
+            std::array<double, 8> d{};
+            std::array<bool, 8> b{};
+            std::array<std::string, 8> s{};
+            std::vector<fio::FTarget> targets(const char* kinds) {
+                std::vector<fio::FTarget> t;
+                for (std::size_t n = 0; kinds[n] != '\0'; ++n) {
+                    i[n] = -7;
+                    l[n] = -7;
+                    f[n] = -7.0f;
+                    d[n] = -7.0;
+                    s[n] = "unset";
+                    switch (kinds[n]) {
+                        case 'i': t.emplace_back(&i[n]); break;
+                        case 'l': t.emplace_back(&l[n]); break;
+                        case 'f': t.emplace_back(&f[n]); break;
+                        case 'd': t.emplace_back(&d[n]); break;
+                        case 'b': t.emplace_back(&b[n]); break;
+                        default: t.emplace_back(&s[n]); break;
+                    }
+                }
+                return t;
+            }
+        };
+        Items direct, walked;
+        const fio::Format fixed("(" + std::string(c.fields) + ")");
+        const fio::Format grouped("(1(" + std::string(c.fields) + "))");
+        ASSERT_NE(fixed.fixed_fields(), nullptr);
+        ASSERT_EQ(grouped.fixed_fields(), nullptr);
+        std::string err_direct, err_walked;
+        const int s1 = fio::read_formatted(c.record, fixed, direct.targets(c.kinds), &err_direct);
+        const int s2 = fio::read_formatted(c.record, grouped, walked.targets(c.kinds), &err_walked);
+        EXPECT_EQ(s1, c.status) << err_direct;
+        EXPECT_EQ(s2, c.status) << err_walked;
+        // Format errors quote the format's own text, which differs here.
+        if (c.status != fio::IOS_ERR_FORMAT) EXPECT_EQ(err_direct, err_walked);
+        EXPECT_EQ(direct.i, walked.i);
+        EXPECT_EQ(direct.l, walked.l);
+        for (std::size_t n = 0; n < 8; ++n) {
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(direct.f[n]), std::bit_cast<std::uint32_t>(walked.f[n])) << n;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(direct.d[n]), std::bit_cast<std::uint64_t>(walked.d[n])) << n;
+        }
+        EXPECT_EQ(direct.b, walked.b);
+        EXPECT_EQ(direct.s, walked.s);
+        // The same from a unit's records, and the record after it still
+        // comes next (or, for more items than fields, is read by reversion).
+        Items from_source;
+        fio::StringRecordSource src(Lines{c.record, "  11  22"});
+        std::string err_source;
+        const int s3 = fio::read_formatted(src, fixed, from_source.targets(c.kinds), &err_source);
+        if (c.status == fio::IOS_EOF) {
+            EXPECT_EQ(s3, 0) << err_source;
+            EXPECT_EQ(from_source.i[0], direct.i[0]);
+            EXPECT_EQ(from_source.i[1], 11);
+            continue;
+        }
+        EXPECT_EQ(s3, c.status) << err_source;
+        EXPECT_EQ(from_source.i, direct.i);
+        EXPECT_EQ(from_source.s, direct.s);
+        if (c.status == 0) {
+            std::int32_t a = 0, b = 0;
+            ASSERT_EQ(fio::read_formatted(src, fio::Format("(2I4)"), {&a, &b}), 0);
+            EXPECT_EQ(a, 11);
+            EXPECT_EQ(b, 22);
+        }
+    }
+    // Lists the interpreter must walk: groups, record marks, a scale factor,
+    // blank modes, a field without width.
+    for (const char* text : {"(2(I4))", "(I4/I4)", "(2PF8.0)", "(BZ,I4)", "(BN,I4)", "(I4,:,I4)", "(A)", "(G8.2)",
+                             "('x',I4)"})
+        EXPECT_EQ(fio::Format(text).fixed_fields(), nullptr) << text;
+}
+
 TEST(FioFixedInput, TextLogicalsAndPositions) {
     std::string s, t;
     std::int32_t n = 0;
@@ -399,6 +506,53 @@ TEST(FioListInput, RepeatsAndNulls) {
     std::vector<double> v(3, 9.0);
     ASSERT_EQ(fio::read_list(src, {&v[0], &v[1], &v[2]}), 0);
     EXPECT_EQ(v, (std::vector<double>{1, 9, 3}));
+}
+
+// Records of plain numbers are read in one pass; one that turns out to need
+// the full scanner part-way (a repeat, a null, a slash, quotes, a value of
+// the wrong type, too few values) is read again by it from its start.
+TEST(FioListInput, PlainRecordsAndThoseThatNeedTheScanner) {
+    struct Case {
+        const char* text;
+        int status;
+        std::vector<double> expected;  // starting values are 9
+    };
+    for (const Case& c : std::vector<Case>{
+             {"1 2 3 4 5 6", 0, {1, 2, 3, 4}},
+             {"\t1,2 , 3\t4", 0, {1, 2, 3, 4}},
+             {"1 2 2*4", 0, {1, 2, 4, 4}},
+             {"1 2 3,,", 0, {1, 2, 3, 9}},
+             {"1 2 3 /", 0, {1, 2, 3, 9}},
+             {"1 2 3/", 0, {1, 2, 3, 9}},
+             {"1 2 '3' 4", fio::IOS_ERR_DATA, {1, 2, 9, 9}},
+             {"1 2 x 4", fio::IOS_ERR_DATA, {1, 2, 9, 9}},
+             {"1 2 3", fio::IOS_EOF, {1, 2, 3, 9}},
+         }) {
+        SCOPED_TRACE(c.text);
+        std::vector<double> v(4, 9.0);
+        std::string err;
+        EXPECT_EQ(fio::read_list(c.text, {&v[0], &v[1], &v[2], &v[3]}, &err), c.status) << err;
+        EXPECT_EQ(v, c.expected);
+        if (c.status == fio::IOS_ERR_DATA) EXPECT_NE(err.find("item 3"), std::string::npos) << err;
+    }
+    // Integer targets refuse a real value and one beyond 4 bytes, and the
+    // items before it keep what they read.
+    std::int32_t a = 0, b = 0, c = 0;
+    std::string err;
+    EXPECT_EQ(fio::read_list("5 1.5 7", {&a, &b, &c}, &err), fio::IOS_ERR_DATA);
+    EXPECT_EQ(a, 5);
+    EXPECT_EQ(b, 0);
+    EXPECT_NE(err.find("\"1.5\""), std::string::npos) << err;
+    EXPECT_EQ(fio::read_list("6 7 99999999999", {&a, &b, &c}, &err), fio::IOS_ERR_DATA);
+    EXPECT_EQ(a, 6);
+    EXPECT_EQ(b, 7);
+    EXPECT_EQ(c, 0);
+    // A record that runs short goes on in the next one, from a unit too.
+    fio::StringRecordSource src(Lines{"1 2", "3 4 5", "6"});
+    ASSERT_EQ(fio::read_list(src, {&a, &b, &c}), 0);
+    EXPECT_EQ(std::vector<int>({a, b, c}), std::vector<int>({1, 2, 3}));
+    ASSERT_EQ(fio::read_list(src, {&a}), 0);
+    EXPECT_EQ(a, 6);
 }
 
 TEST(FioListInput, RepeatBeyondTheListEndsWithTheRead) {

@@ -142,6 +142,42 @@ TEST_F(FioUnits, LinesOnAUnitTakenOnceCountCutAndFillTheBuffer) {
     EXPECT_EQ(get("cut.txt"), "1\nX\nY\n");
 }
 
+// A replaced file starts empty whatever it held, and a name that is a link
+// or shares its file with another name replaces the file behind it, which
+// every name then shows.
+TEST_F(FioUnits, ReplacedFileStartsEmptyBehindEveryName) {
+    const std::string old_text = "an older and much longer content\nof two lines\n";
+    auto replace_with = [&](const std::string& name, const char* text) {
+        ASSERT_EQ(fio::open(36, path(name), spec(fio::Status::Replace)), 0) << name;
+        fio::write_line(fio::unit(36), text);
+        ASSERT_EQ(fio::close(36), 0);
+    };
+
+    put("plain.txt", old_text);
+    replace_with("plain.txt", "new");
+    EXPECT_EQ(get("plain.txt"), "new\n");
+
+    put("target.txt", old_text);
+    fs::create_symlink(path("target.txt"), path("link.txt"));
+    replace_with("link.txt", "through the link");
+    EXPECT_TRUE(fs::is_symlink(path("link.txt")));
+    EXPECT_EQ(get("target.txt"), "through the link\n");
+
+    put("first.txt", old_text);
+    fs::create_hard_link(path("first.txt"), path("second.txt"));
+    replace_with("first.txt", "both names");
+    EXPECT_EQ(get("first.txt"), "both names\n");
+    EXPECT_EQ(get("second.txt"), "both names\n");
+    EXPECT_EQ(fs::hard_link_count(path("second.txt")), 2u);
+
+    // An empty file and a missing one are made as well.
+    put("empty.txt", "");
+    replace_with("empty.txt", "filled");
+    EXPECT_EQ(get("empty.txt"), "filled\n");
+    replace_with("fresh.txt", "made");
+    EXPECT_EQ(get("fresh.txt"), "made\n");
+}
+
 // Unit numbers of every size are found while open and gone once closed,
 // on either side of the numbers the table keeps by index.
 TEST_F(FioUnits, UnitsOfAnyNumberAreFoundUntilClosed) {

@@ -18,16 +18,20 @@ void READMETESTAT(bool& EXISTS, bool& ERROR) {
     int u = 0;
     OPENFILE(u, "area_svat.inp", EXISTS);
     if (!EXISTS) return;
+    // One unit and two layouts for every record.
+    fio::Unit& in = fio::unit(u);
+    const fio::Format& f_nr = fio::cached_format("(I10)");
+    const fio::Format& f_stat = fio::cached_format("(72X,I10,2F8.0)");
     std::string line;
     for (;;) {
-        const int e = fio::unit(u).read_record(line);
+        const int e = in.read_record(line);
         if (e == fio::IOS_EOF) break;
         if (e != 0) {
             ERROR = true;
             break;
         }
         line.resize(98, ' ');
-        const long long rec = fio::unit(u).record_number();
+        const long long rec = in.record_number();
         int nr = 0, stat = 0;
         float pf = 0, ef = 0;
         // Text in a number field would otherwise read as a station or a
@@ -39,13 +43,13 @@ void READMETESTAT(bool& EXISTS, bool& ERROR) {
             log_flush();
             ERROR = true;
         };
-        if (fio::read_formatted(std::string_view(line).substr(0, 10), fio::cached_format("(I10)"), {&nr}) != 0) {
+        if (fio::read_formatted(std::string_view(line).substr(0, 10), f_nr, {&nr}) != 0) {
             bad("SVAT number");
             break;
         }
         if (nr < 1 || nr > v.NXKREC || v.KMAP(nr) == 0) continue;
         const int k = std::abs(v.KMAP(nr));
-        if (fio::read_formatted(line, fio::cached_format("(72X,I10,2F8.0)"), {&stat, &pf, &ef}) != 0) {
+        if (fio::read_formatted(line, f_stat, {&stat, &pf, &ef}) != 0) {
             bad("SVAT " + std::to_string(nr));
             break;
         }

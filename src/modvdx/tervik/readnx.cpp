@@ -60,15 +60,17 @@ void READNDSB(bool& LEXIST, int& IERR) {
         d.CRSW3(k) = dtsw;
     }
     if (!LEXIST) return;
+    fio::Unit& in = fio::unit(u);
+    const fio::Format& layout = fio::cached_format("(2I10,5F8.0)");
     std::string line;
     int nr = 0;
-    while (fio::unit(u).read_record(line) == 0) {
+    while (in.read_record(line) == 0) {
         ++nr;
         line.resize(256, ' ');
         if (line[0] == '*' || line[1] == '*' || line[9] == ' ') continue;
         int svat = 0, swnr = 0;
         float vxmu = 0, roff = 0, ron = 0, tex = 0, slope = 0;
-        if (fio::read_formatted(std::string_view(line).substr(0, 60), fio::cached_format("(2I10,5F8.0)"),
+        if (fio::read_formatted(std::string_view(line).substr(0, 60), layout,
                                 {&svat, &swnr, &vxmu, &roff, &ron, &tex, &slope}) != 0 ||
             svat < 1 || svat > v.NXKREC) {
             std::string l = ld("Error reading svat2swnr_roff.inp, line " + std::to_string(nr));

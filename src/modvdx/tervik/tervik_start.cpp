@@ -69,7 +69,8 @@ using tervik_detail::timing_start;
 
 // grv2svat.inp record: node, SVAT, layer. False at the first unreadable one.
 bool grv_record(fio::UnitRecordSource& src, int& node, int& s, int& lay) {
-    return fio::read_formatted(src, fio::cached_format("(I10,2X,I10,I5)"), {&node, &s, &lay}) == 0;
+    static const fio::Format& layout = fio::cached_format("(I10,2X,I10,I5)");
+    return fio::read_formatted(src, layout, {&node, &s, &lay}) == 0;
 }
 
 // The per-SVAT input in its fixed order with one error flag: the

@@ -57,11 +57,12 @@ inline int open_old(const std::string& name) {
 inline std::string record_text(long long n) { return " record " + std::to_string(n); }
 
 // Reads the next line as a text of w columns (cut or padded).
-inline int next_text(int u, std::string& line, std::size_t w) {
-    int e = fio::unit(u).read_record(line);
+inline int next_text(fio::Unit& u, std::string& line, std::size_t w) {
+    int e = u.read_record(line);
     if (e == 0) line.resize(w, ' ');
     return e;
 }
+inline int next_text(int u, std::string& line, std::size_t w) { return next_text(fio::unit(u), line, w); }
 
 inline bool blank(const std::string& s, std::size_t i1, std::size_t i2) { return ISBL(s, static_cast<int>(i1), static_cast<int>(i2)); }
 

@@ -43,13 +43,18 @@ bool area(const Ctx& c) {
         c.IERR = -1;
     };
     int status = u < 0 ? fio::IOS_ERR_DATA : 0;
+    // One unit and three layouts for every record.
+    fio::Unit* in = u < 0 ? nullptr : &fio::unit(u);
+    const fio::Format& f_nr = fio::cached_format("(I10)");
+    const fio::Format& f_rec = fio::cached_format("(10X,F10.0,2F8.0,2X,A20,I6,F8.0)");
+    const fio::Format& f_soil = fio::cached_format("(I4)");
     std::string line, code;
     while (status == 0) {
-        status = next_text(u, line, 72);
+        status = next_text(*in, line, 72);
         if (status != 0) break;
-        const long long rec = fio::unit(u).record_number();
+        const long long rec = in->record_number();
         int nr = 0;
-        if (fio::read_formatted(std::string_view(line).substr(0, 10), fio::cached_format("(I10)"), {&nr}) != 0) {
+        if (fio::read_formatted(std::string_view(line).substr(0, 10), f_nr, {&nr}) != 0) {
             fio::close(u);
             fatal(c, {" SVAT number is not an integer in area_svat.inp," + record_text(rec)});
             return false;
@@ -69,8 +74,7 @@ bool area(const Ctx& c) {
         int lu = 0;
         float a = 0, s = 0, pv = 0, rzd = 0;
         // A record that does not decode ends the reading; none of it is kept.
-        if (fio::read_formatted(line, fio::cached_format("(10X,F10.0,2F8.0,2X,A20,I6,F8.0)"),
-                                {&a, &s, &pv, &code, &lu, &rzd}) != 0)
+        if (fio::read_formatted(line, f_rec, {&a, &s, &pv, &code, &lu, &rzd}) != 0)
             break;
         code.resize(20, ' ');
         v.AREASV(k) = a;
@@ -81,7 +85,7 @@ bool area(const Ctx& c) {
         v.RZDSV(k) = rzd;
         if (code[19] == ' ') {
             int isp = 0;
-            if (fio::read_formatted(std::string_view(code).substr(0, 4), fio::cached_format("(I4)"), {&isp}) != 0) {
+            if (fio::read_formatted(std::string_view(code).substr(0, 4), f_soil, {&isp}) != 0) {
                 fio::close(u);
                 fatal(c, {" Soil code is not a soil unit number in area_svat.inp," + record_text(rec)});
                 return false;
@@ -275,11 +279,14 @@ bool infiltration(const Ctx& c) {
     master_line(hdr);
     log_only(c, hdr);
     flush_log(c);
+    fio::Unit& in = fio::unit(u);
+    const fio::Format& f_nr = fio::cached_format("(I10)");
+    const fio::Format& f_rec = fio::cached_format("(10X,7F8.0)");
     std::string line;
-    while (next_text(u, line, 66) == 0) {
-        const long long rec = fio::unit(u).record_number();
+    while (next_text(in, line, 66) == 0) {
+        const long long rec = in.record_number();
         int nr = 0;
-        if (fio::read_formatted(std::string_view(line).substr(0, 10), fio::cached_format("(I10)"), {&nr}) != 0 ||
+        if (fio::read_formatted(std::string_view(line).substr(0, 10), f_nr, {&nr}) != 0 ||
             nr < 1 || nr > tv.NXKREC) {
             fio::close(u);
             fatal(c, {" SVAT number out of 1 to the record count of area_svat.inp in infi_svat.inp," +
@@ -289,7 +296,7 @@ bool infiltration(const Ctx& c) {
         const int k = std::abs(tv.KMAP(nr));
         if (k == 0) continue;
         float unused1 = 0, unused2 = 0;
-        if (fio::read_formatted(line, fio::cached_format("(10X,7F8.0)"),
+        if (fio::read_formatted(line, f_rec,
                                 {&v.QINFSV(k), &v.CTOP_DN(k), &v.CTOP_UP(k), &v.CTOP_ADD(k), &v.SC2(k), &unused1,
                                  &unused2}) != 0)
             break;
