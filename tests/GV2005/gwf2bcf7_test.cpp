@@ -320,8 +320,9 @@ TEST_F(Bcf, ArraysNotNeededKeepExtentOne) {
         check(D.HKROW, c.hkrow, "HKROW");
         check(D.WETDRY, c.wetdry, "WETDRY");
         check(D.CONDVWET, c.condvwet, "CONDVWET");
-        // No flow computed yet anywhere.
-        for (float v : D.SEEPFLUX) EXPECT_EQ(v, GWFBCFMODULE::SEEPFLUX_NODATA);
+        // No flow computed yet anywhere: no seepage to hand out.
+        EXPECT_TRUE(D.SEEPFLUX.allocated());
+        EXPECT_FALSE(D.seepage_known);
         GWF2BCF7DA(1);
     }
 }

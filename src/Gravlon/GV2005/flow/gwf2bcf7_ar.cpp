@@ -191,7 +191,7 @@ void bcf_ar_allocate(const GLOBAL::GLOBAL_DATA& G, BcfData& D, int ISS, int nhk,
         D.CONDVWET.allocate(1, 1, 1);
     }
     D.SEEPFLUX.allocate(nc, nr);
-    D.SEEPFLUX.fill(GWFBCFMODULE::SEEPFLUX_NODATA);
+    D.seepage_known = false;
 }
 
 // The anisotropy factors and, layer by layer, the storage, conductivity or
