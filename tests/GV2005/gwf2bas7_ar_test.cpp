@@ -19,6 +19,13 @@ protected:
         write_file(stem + ".dis", dis);
         write_file(stem + ".bas", bas);
     }
+    // The name-file line of the solver that numbers its unknowns by the
+    // mask of variable heads (its options file holds only the end of the
+    // partition options, which the basic package reads).
+    std::string mask_reader() const {
+        write_file("s.vuv", "END\n");
+        return "VUV 22 " + path("s.vuv") + "\n";
+    }
 };
 
 TEST_F(BasAr, ListingFileHeadAndEchoOfTheBasicPackage) {
@@ -55,7 +62,7 @@ TEST_F(BasAr, ListingFileHeadAndEchoOfTheBasicPackage) {
 }
 
 TEST_F(BasAr, StartingHeadsMaskAndStateLeftForTheRun) {
-    write_model("m", 7, kDis, kBas);
+    write_model("m", 7, kDis, kBas, mask_reader());
     run_ar("m.nam");
     const auto& G = *GLOBAL::g;
     const auto& B = *GWFBASMODULE::g;
@@ -195,7 +202,7 @@ TEST_F(BasAr, AnisotropyCornersAndTopBottomCheck) {
         "CONSTANT 8.0\n"
         "CONSTANT 3.0\n";
     write_file("a.ani", "anisotropy input\n");
-    write_model("t", 7, dis, bas, "ANI 20 " + path("a.ani") + "\n");
+    write_model("t", 7, dis, bas, "ANI 20 " + path("a.ani") + "\n" + mask_reader());
     const vesk_test::StopOutcome s = vesk_test::run_captured([&] { run_ar("t.nam"); });
     ASSERT_FALSE(s.stopped) << s.out;
     const auto& G = *GLOBAL::g;
@@ -218,6 +225,24 @@ TEST_F(BasAr, AnisotropyCornersAndTopBottomCheck) {
             EXPECT_DOUBLE_EQ(G.HNEW(j, i, k), 0.0) << "no-flow head at the removed corners";
         }
         EXPECT_EQ(G.IVHEAD(2, 1, k), 1);
+    }
+}
+
+// The mask of unknowns is made for the solver that reads it and for no
+// other; the heads are the same either way.
+TEST_F(BasAr, MaskOfUnknownsOnlyForTheSolverThatReadsIt) {
+    write_model("n", 7, kDis, kBas);
+    write_model("r", 17, kDis, kBas, mask_reader());
+    run_ar("n.nam", 1);
+    run_ar("r.nam", 2);
+    for (const int igrid : {1, 2}) {
+        SCOPED_TRACE(igrid == 2 ? "with the mask's reader" : "without it");
+        SGWF2BAS7PNT(igrid);
+        const auto& G = *GLOBAL::g;
+        EXPECT_EQ(G.IVHEAD.allocated(), igrid == 2);
+        EXPECT_DOUBLE_EQ(G.HNEW(2, 2, 1), -999.0);
+        EXPECT_DOUBLE_EQ(G.HNEW(4, 2, 1), 1.5 + 7.0);
+        if (igrid == 2) EXPECT_EQ(G.IVHEAD(4, 2, 1), 0);
     }
 }
 

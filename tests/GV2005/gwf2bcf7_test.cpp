@@ -320,8 +320,9 @@ TEST_F(Bcf, ArraysNotNeededKeepExtentOne) {
         check(D.HKROW, c.hkrow, "HKROW");
         check(D.WETDRY, c.wetdry, "WETDRY");
         check(D.CONDVWET, c.condvwet, "CONDVWET");
-        // No flow computed yet anywhere.
-        for (float v : D.SEEPFLUX) EXPECT_EQ(v, GWFBCFMODULE::SEEPFLUX_NODATA);
+        // No flow computed yet anywhere: no seepage to hand out.
+        EXPECT_TRUE(D.SEEPFLUX.allocated());
+        EXPECT_FALSE(D.seepage_known);
         GWF2BCF7DA(1);
     }
 }
@@ -334,6 +335,29 @@ TEST_F(Bcf, WettableCellsStayUnknownsOfTheSolver) {
     EXPECT_EQ(G.IVHEAD(1, 1, 1), 0);
     EXPECT_EQ(G.IVHEAD(2, 1, 1), 1);
     EXPECT_EQ(G.IVHEAD(3, 1, 1), 1);
+}
+
+// Without a solver that numbers its unknowns by the mask there is no mask:
+// wettable cells and eliminated ones change what they change elsewhere and
+// leave the missing mask alone.
+TEST_F(Bcf, WettingAndEliminationWithoutTheMaskOfUnknowns) {
+    make_grid(3, 1, 1, false);
+    GLOBAL::g->IVHEAD.deallocate();
+    read_bcf("0 -888. 1 1.0 1 0\n1\nCONSTANT 1.0\nCONSTANT 2.0\nINTERNAL 1.0 (FREE) -1\n0.0 -0.5 1.0\n");
+    EXPECT_FALSE(GLOBAL::g->IVHEAD.allocated());
+    EXPECT_EQ(GWFBCFMODULE::g->WETDRY(2, 1, 1), -0.5f);
+    GWF2BCF7DA(1);
+
+    make_grid(3, 1, 2, false);
+    auto& G = *GLOBAL::g;
+    G.IVHEAD.deallocate();
+    read_bcf("0 -888. 0 1.0 1 0\n0 0\nCONSTANT 1.0\nINTERNAL 1.0 (FREE) -1\n1 0 1\nINTERNAL 1.0 (FREE) -1\n1 0 1\n"
+             "CONSTANT 1.0\n");
+    EXPECT_FALSE(G.IVHEAD.allocated());
+    EXPECT_EQ(G.IBOUND(2, 1, 1), 0);
+    EXPECT_EQ(G.HNEW(2, 1, 1), kHnoflo);
+    EXPECT_EQ(G.IBOUND(1, 1, 1), 1);
+    GWF2BCF7DA(1);
 }
 
 // Mixed layer types in a transient model are ordinary; only while parameter

@@ -258,7 +258,8 @@ TEST_F(Met, DateThatIsNoDateNamesTheFileItCameFrom) {
 
 TEST_F(Met, BasicPackageAppliesTheMetOptions) {
     write_file("g.met", "coord_xll 100\ncoord_yll 200\nibound_fixed_east\n");
-    write_file("g.nam", name_file("g", 7, "MET 25 " + path("g.met") + "\n"));
+    write_file("g.vuv", "END\n");
+    write_file("g.nam", name_file("g", 7, "MET 25 " + path("g.met") + "\nVUV 26 " + path("g.vuv") + "\n"));
     write_file("g.dis", "1 2 3 1 4 2\n0\nCONSTANT 10.0\nCONSTANT 5.0\nCONSTANT 1.0\nCONSTANT 0.0\n1.0 1 1.0 SS\n");
     write_file("g.bas", "\nCONSTANT 1\n0.0\nCONSTANT 1.0\n");
     run_ar("g.nam");

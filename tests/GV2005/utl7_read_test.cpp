@@ -1,6 +1,7 @@
 // Array readers: the forms of the array control record, binary layer arrays,
 // the echo in the listing file, and bad input.
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,38 @@ TEST_F(ArrayRead, ControlRecordForms) {
         EXPECT_FALSE(fio::is_open(99)) << "unit 99 is free again";
         fio::close(63);
     }
+}
+
+// A constant zero is left out of an array that is zero already, so every
+// other array must still take it: one with a value anywhere, and a constant
+// of -0 over zeros.
+TEST_F(ArrayRead, ConstantZeroReachesEveryArrayThatIsNotZeroAlready) {
+    struct Case {
+        std::string record;
+        std::vector<float> before;
+        bool negative_zero;  // every element -0 afterwards, else +0
+    };
+    const std::vector<Case> cases{
+        {"CONSTANT 0\n", {0, 0, 0, 0, 0, 0}, false},
+        {"CONSTANT 0\n", {0, 0, 0, 0, 0, 3}, false},
+        {"CONSTANT 0\n", {-0.0f, 0, 0, 0, 0, 0}, false},
+        {"CONSTANT -0.0\n", {0, 0, 0, 0, 0, 0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        open_input(kIn, "pkg.txt", c.record);
+        std::vector<float> a = c.before;
+        U2DREL(a, "ARRAY", 2, 3, 1, kIn, kLst);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i], 0.0f) << "element " << i;
+            EXPECT_EQ(std::signbit(a[i]), c.negative_zero) << "element " << i;
+        }
+    }
+    // Integer arrays the same way.
+    open_input(kIn, "pkg.txt", "CONSTANT 0\n");
+    std::vector<int> ib{0, 0, 0, 0, 0, -1};
+    U2DINT(ib, "IBOUND", 2, 3, 1, kIn, kLst);
+    EXPECT_EQ(ib, (std::vector<int>(6, 0)));
 }
 
 TEST_F(ArrayRead, ExternalUnitStaysOpenAndPositionedForTheNextArray) {

@@ -320,7 +320,7 @@ bool GV2005_PUTSEEPAGEFLUX(int IGRID, std::span<float> OUT, std::span<const int>
         const int r = CELLS[o + 1];
         const int c = CELLS[o + 2];
         float v = NODATA;
-        if (l == 1 && B.SEEPFLUX(c, r) != GWFBCFMODULE::SEEPFLUX_NODATA) {
+        if (l == 1 && B.seepage_known && B.SEEPFLUX(c, r) != GWFBCFMODULE::SEEPFLUX_NODATA) {
             v = B.SEEPFLUX(c, r);
             if (PERAREA) v = static_cast<float>(v / (G.DELR(c) * G.DELC(r)));
         }

@@ -92,7 +92,7 @@ void bas_ar_cell_arrays(GLOBAL::GLOBAL_DATA& G) {
     G.HNEW.allocate(nc, nr, nl);
     G.HPREV.allocate(nc, nr, nl);
     G.IBOUND.allocate(nc, nr, nl);
-    G.IVHEAD.allocate(nc, nr, nl);
+    if (G.IPKUNIT(M_GV2005_IU::IUVUV) > 0) G.IVHEAD.allocate(nc, nr, nl);
     G.CONDR.allocate(nc, nr, nl);
     G.CONDC.allocate(nc, nr, nl);
     G.TCELL.allocate(nc, nr, nl);
@@ -203,13 +203,15 @@ void bas_ar_boundary_and_heads(GLOBAL::GLOBAL_DATA& G, GWFBASMODULE::GWFBASMODUL
     }
     {
         const int* ib = G.IBOUND.data();
-        int* iv = G.IVHEAD.data();
         const float* st = G.STRT.data();
         double* hn = G.HNEW.data();
         const double hnoflo = B.HNOFLO;
         for (vesk::index_t c = 0; c < G.IBOUND.size(); ++c) {
-            iv[c] = ib[c] > 0 ? 1 : 0;
             hn[c] = ib[c] == 0 ? hnoflo : static_cast<double>(st[c]);
+        }
+        if (G.IVHEAD.allocated()) {
+            int* iv = G.IVHEAD.data();
+            for (vesk::index_t c = 0; c < G.IBOUND.size(); ++c) iv[c] = ib[c] > 0 ? 1 : 0;
         }
     }
 }

@@ -90,6 +90,9 @@ struct GLOBAL_DATA {
     vesk::Array<double, 3> BUFCEL;
     vesk::Array<float, 3> STRT;
     vesk::Array<float, 3>* HREFDD = nullptr;  // &STRT or &hrefdd_own
+    // Cells the solver takes as unknowns; made only for the solver that
+    // numbers its equations by it (the others take IBOUND alone), and
+    // whoever edits it first asks whether it is there.
     vesk::Array<int, 3> IVHEAD;
 
     // The cells this process owns, in local columns and rows: the whole grid

@@ -523,7 +523,11 @@ int read_2d(const GLOBAL::GLOBAL_DATA* G, std::span<T> a, const std::string& nam
     if (!c.handled && !c.open_close) check_value_unit(name, K, CNTRL, IN, IOUT, c.locat);
     if (!c.handled) {
         if (c.locat == 0) {
-            std::fill(a.begin(), a.end(), cnst);
+            // A constant zero over an array that holds zero already (fresh
+            // from the system) leaves its pages untouched: a bottom of zero
+            // that nothing else writes then costs the run no memory.
+            const bool zero_bits = vesk::all_zero_bits(std::span<const T>(&cnst, 1));
+            if (!zero_bits || !vesk::all_zero_bits(a)) std::fill(a.begin(), a.end(), cnst);
             listing_out::line(IOUT, "");
             listing_out::line(IOUT, " " + name + " =" + R::constant_text(cnst) + layer_suffix(K));
             return -1;

@@ -41,6 +41,10 @@ struct GWFBCFMODULE_DATA {
     vesk::Array<float, 3> CONDVWET;   // (NUMCOL,NUMROW,NLAY-1) copy of CONDV; (1,1,1) without wetting
     vesk::Array<double, 1> TRPY;      // (NLAY) column-to-row anisotropy
     vesk::Array<float, 2> SEEPFLUX;   // (NUMCOL,NUMROW) flow below layer 1, downward positive
+    // Whether SEEPFLUX holds a seepage pass yet. Until the first one every
+    // cell reads as without a value, so the array's pages are first written
+    // by the pass that gives them their values, not by a fill at set-up.
+    bool seepage_known = false;
 };
 
 inline GWFBCFMODULE_DATA* g = nullptr;

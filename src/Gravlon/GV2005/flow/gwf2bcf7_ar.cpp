@@ -191,7 +191,7 @@ void bcf_ar_allocate(const GLOBAL::GLOBAL_DATA& G, BcfData& D, int ISS, int nhk,
         D.CONDVWET.allocate(1, 1, 1);
     }
     D.SEEPFLUX.allocate(nc, nr);
-    D.SEEPFLUX.fill(GWFBCFMODULE::SEEPFLUX_NODATA);
+    D.seepage_known = false;
 }
 
 // The anisotropy factors and, layer by layer, the storage, conductivity or
@@ -222,7 +222,7 @@ void bcf_ar_layer_arrays(int IN, int IOUT, GLOBAL::GLOBAL_DATA& G, BcfData& D, i
         if (head_dependent(type) && D.IWETTING != 0) {
             U2DREL(utl7::layer(D.WETDRY, khk), "        WETDRY PARAMETER", nr, nc, k, IN, IOUT);
             // Cells that can wet stay unknowns of the solver while dry.
-            for (int i = 1; i <= nr; ++i) {
+            for (int i = 1; G.IVHEAD.allocated() && i <= nr; ++i) {
                 for (int j = 1; j <= nc; ++j) {
                     if (D.WETDRY(j, i, khk) != 0.0f) G.IVHEAD(j, i, k) = 1;
                 }

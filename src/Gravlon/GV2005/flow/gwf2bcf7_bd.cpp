@@ -32,6 +32,7 @@ void bcf_seepage(GLOBAL::GLOBAL_DATA& G, const GWFBASMODULE::GWFBASMODULE_DATA& 
     // pass; a smaller one leaves every other cell marked beforehand.
     const bool whole = IC1 <= 1 && IC2 >= G.NUMCOL && IR1 <= 1 && IR2 >= G.NUMROW;
     if (!whole) D.SEEPFLUX.fill(nodata);
+    D.seepage_known = true;
     const int c1 = std::max(IC1, 1);
     const int c2 = std::min(IC2, G.NUMCOL);
     const int r1 = std::max(IR1, 1);

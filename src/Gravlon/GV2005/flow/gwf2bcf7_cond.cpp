@@ -215,7 +215,7 @@ void initialise(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, floa
                 G.HNEW(j, i, k) = hnoflo;
                 if (hd) {
                     if (D.IWETTING != 0) D.WETDRY(j, i, l) = 0.0f;
-                } else {
+                } else if (G.IVHEAD.allocated()) {
                     G.IVHEAD(j, i, k) = 0;
                 }
                 listing_out::lines(

@@ -476,7 +476,7 @@ void GWF2HUF7AR(int INHUF, int INLVDA, int INKDEP, int KGRID, const vuv7mpi::Par
         const int lw = D.LAYWT(k);
         if (lw <= 0) continue;
         U2DREL(utl7::layer(D.HUFWETD, lw), "        WETDRY PARAMETER", nr, nc, k, INHUF, IOUT);
-        for (int i = 1; i <= nr; ++i) {
+        for (int i = 1; G.IVHEAD.allocated() && i <= nr; ++i) {
             for (int j = 1; j <= nc; ++j) {
                 if (D.HUFWETD(j, i, lw) != 0.0f) G.IVHEAD(j, i, k) = 1;
             }

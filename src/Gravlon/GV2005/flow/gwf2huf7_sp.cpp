@@ -297,7 +297,7 @@ void huf_eliminate(GLOBAL_DATA& G, GWFHUFMODULE_DATA& D, float hnoflo) {
                     D.HUFWETD(j, i, lw) = 0.0f;
                 } else {
                     if (G.NLAY > 1 && D.HUFVK(j, i, k) != 0.0f) continue;
-                    G.IVHEAD(j, i, k) = 0;
+                    if (G.IVHEAD.allocated()) G.IVHEAD(j, i, k) = 0;
                     note = true;
                 }
                 G.IBOUND(j, i, k) = 0;

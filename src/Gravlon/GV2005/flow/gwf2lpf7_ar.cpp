@@ -465,7 +465,7 @@ void lpf_ar_bottom_cells_and_transmissivity(int IOUT, GLOBAL::GLOBAL_DATA& G, Lp
             }
         }
     }
-    for (int k = 1; k <= nl; ++k) {
+    for (int k = 1; G.IVHEAD.allocated() && k <= nl; ++k) {
         for (int i = 1; i <= nr; ++i) {
             for (int j = 1; j <= nc; ++j) G.IVHEAD(j, i, k) = G.IBOUND(j, i, k) > 0 ? 1 : 0;
         }
@@ -518,7 +518,7 @@ void lpf_ar_isolated_cells(int IOUT, GLOBAL::GLOBAL_DATA& G, LpfData& D, float h
                 G.HNEW(j, i, k) = hnoflo;
                 if (D.LAYWET(k) != 0) {
                     D.WETDRY(j, i, D.LAYWET(k)) = 0.0f;
-                } else {
+                } else if (G.IVHEAD.allocated()) {
                     G.IVHEAD(j, i, k) = 0;
                 }
                 listing_out::lines(IOUT, "(1X,'NODE (LAYER,ROW,COL) ',I3,2(1X,I5),' ELIMINATED BECAUSE ALL HYDRAULIC')",
