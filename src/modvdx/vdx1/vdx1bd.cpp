@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "convt.hpp"
 #include "fio_units.hpp"
@@ -200,7 +201,7 @@ constexpr PeriodSum kBdPeriodSums[] = {
     {&VDX1VAR_T::PGROSSPER, &VDX1VAR_T::PGROSSDTGW},   {&VDX1VAR_T::PGWPER, &VDX1VAR_T::PGWDTGW},
     {&VDX1VAR_T::PSWPER, &VDX1VAR_T::PSWDTGW},         {&VDX1VAR_T::ESPPER, &VDX1VAR_T::ESPDTGW},
     {&VDX1VAR_T::EICPER, &VDX1VAR_T::EICDTGW},         {&VDX1VAR_T::EPDPER, &VDX1VAR_T::EPDDTGW},
-    {&VDX1VAR_T::PNETPER, &VDX1VAR_T::PNETDTGW},       {&VDX1VAR_T::EBSPOTPER, &VDX1VAR_T::EBSPOTDTGW},
+    {&VDX1VAR_T::EBSPOTPER, &VDX1VAR_T::EBSPOTDTGW},
     {&VDX1VAR_T::TPOTPER, &VDX1VAR_T::TPOTDTGW},       {&VDX1VAR_T::ETREFPER, &VDX1VAR_T::ETREFDTGW},
     {&VDX1VAR_T::EBSPER, &VDX1VAR_T::EBSDTGW},         {&VDX1VAR_T::TACTPER, &VDX1VAR_T::TACTDTGW},
     {&VDX1VAR_T::QRUNPER, &VDX1VAR_T::QRUNDTGW},       {&VDX1VAR_T::QSPGWPER, &VDX1VAR_T::QSPGWDTGW},
@@ -208,8 +209,7 @@ constexpr PeriodSum kBdPeriodSums[] = {
     {&VDX1VAR_T::PSSWDEMPER, &VDX1VAR_T::PSSWDEMDTGW}, {&VDX1VAR_T::TRELPER, &VDX1VAR_T::TREL},
     {&VDX1VAR_T::TRELDRYPER, &VDX1VAR_T::TRELDRY},     {&VDX1VAR_T::TRELWETPER, &VDX1VAR_T::TRELWET},
     {&VDX1VAR_T::TRELSALTPER, &VDX1VAR_T::TRELSALT},   {&VDX1VAR_T::QINFPER, &VDX1VAR_T::QINFDTGW},
-    {&VDX1VAR_T::QPFMPER, &VDX1VAR_T::QPFM},           {&VDX1VAR_T::RECHASLPER, &VDX1VAR_T::RECHASL},
-    {&VDX1VAR_T::QDRVKPER, &VDX1VAR_T::QDRVKDTGW},     {&VDX1VAR_T::QDRPER, &VDX1VAR_T::QDRDTGW},
+    {&VDX1VAR_T::QDRPER, &VDX1VAR_T::QDRDTGW},
     {&VDX1VAR_T::QSIMPER, &VDX1VAR_T::QSIMDTGW},       {&VDX1VAR_T::QDRMODPER, &VDX1VAR_T::QDRMODDTGW},
     {&VDX1VAR_T::QDRMODMAXPER, &VDX1VAR_T::QDRMODMAXDTGW}, {&VDX1VAR_T::QSUBKPER, &VDX1VAR_T::QSUBKDTGW},
     {&VDX1VAR_T::QSUBIKCPER, &VDX1VAR_T::QSUBIKCDTGW}, {&VDX1VAR_T::RADPER, &VDX1VAR_T::RADGWSV},
@@ -424,26 +424,34 @@ void VDX1BD(int ISELSUZ, int& IERR) {
 
 void VDX1OLD() {
     VDX1VAR_T& v = vdx1var();
-    const TVKVAR_T& t = tvkvar();
-    const int nxb = unsatb().NBOX;
-    for (int k = 1; k <= t.NUK; ++k) {
+    const int nuk = tvkvar().NUK, nxb = unsatb().NBOX;
+    using R = vesk::Array<float, 1> VDX1VAR_T::*;
+    // What the next step starts from: (copy, value).
+    static constexpr std::pair<R, R> kOld[] = {
+        {&VDX1VAR_T::SICOLDDTGW, &VDX1VAR_T::SIC},         {&VDX1VAR_T::SPONDGWOLD, &VDX1VAR_T::SPONDGW},
+        {&VDX1VAR_T::SPONDTOPOLD, &VDX1VAR_T::SPONDTOP},   {&VDX1VAR_T::SBOXTOT_OLD, &VDX1VAR_T::SBOXTOT},
+        {&VDX1VAR_T::SRZ_OLD, &VDX1VAR_T::SRZ},            {&VDX1VAR_T::SPDMACOLDDTGW, &VDX1VAR_T::SPDMAC},
+        {&VDX1VAR_T::SPDMICOLDDTGW, &VDX1VAR_T::SPDMIC},   {&VDX1VAR_T::QINF_OLD, &VDX1VAR_T::QINFDTGW},
+        {&VDX1VAR_T::QGRVFOLD, &VDX1VAR_T::QGRVF},         {&VDX1VAR_T::EBS_OLD, &VDX1VAR_T::EBSDTGW},
+        {&VDX1VAR_T::TACT_OLD, &VDX1VAR_T::TACTDTGW},      {&VDX1VAR_T::SC1_OLD, &VDX1VAR_T::SC1},
+        {&VDX1VAR_T::TEMPSUMOLD, &VDX1VAR_T::TEMPSUMSV},   {&VDX1VAR_T::SGW_OLD, &VDX1VAR_T::SGW},
+    };
+    if (nuk < 1) return;
+    // With every SVAT active each copy is one block, two streams through
+    // memory at a time instead of thirty interleaved.
+    if (all_active(v.ISVACT, nuk)) {
+        for (const auto& [old, now] : kOld) std::copy_n(&(v.*now)(1), nuk, &(v.*old)(1));
+        if (nxb >= 1 && v.SSD.extent(1) == nxb && v.SBOXOLD.extent(1) == nxb)
+            std::copy_n(&v.SSD(1, 1), static_cast<std::size_t>(nxb) * static_cast<std::size_t>(nuk), &v.SBOXOLD(1, 1));
+        else
+            for (int k = 1; k <= nuk; ++k)
+                for (int b = 1; b <= nxb; ++b) v.SBOXOLD(b, k) = v.SSD(b, k);
+        return;
+    }
+    for (int k = 1; k <= nuk; ++k) {
         if (v.ISVACT(k) <= 0) continue;
-        v.SICOLDDTGW(k) = v.SIC(k);
-        v.SPDOLDDTGW(k) = v.SPD(k);
-        v.SPONDGWOLD(k) = v.SPONDGW(k);
-        v.SPONDTOPOLD(k) = v.SPONDTOP(k);
-        v.SBOXTOT_OLD(k) = v.SBOXTOT(k);
-        v.SRZ_OLD(k) = v.SRZ(k);
+        for (const auto& [old, now] : kOld) (v.*old)(k) = (v.*now)(k);
         for (int b = 1; b <= nxb; ++b) v.SBOXOLD(b, k) = v.SSD(b, k);
-        v.SPDMACOLDDTGW(k) = v.SPDMAC(k);
-        v.SPDMICOLDDTGW(k) = v.SPDMIC(k);
-        v.QINF_OLD(k) = v.QINFDTGW(k);
-        v.QGRVFOLD(k) = v.QGRVF(k);
-        v.EBS_OLD(k) = v.EBSDTGW(k);
-        v.TACT_OLD(k) = v.TACTDTGW(k);
-        v.SC1_OLD(k) = v.SC1(k);
-        v.TEMPSUMOLD(k) = v.TEMPSUMSV(k);
-        v.SGW_OLD(k) = v.SGW(k);
     }
 }
 
