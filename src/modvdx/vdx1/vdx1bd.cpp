@@ -230,10 +230,14 @@ constexpr PeriodSum kBdPvdxSums[] = {
     {&VDX1VAR_T::QGRVF_PVDX, &VDX1VAR_T::QGRVF},
 };
 
+// Change of the surface storages of column k over the step.
+double bd_surface_change(const VDX1VAR_T& v, int k) {
+    return static_cast<double>(v.DECSICDTGW(k)) + v.DECSPDMACDTGW(k) + v.DECSPDMICDTGW(k);
+}
+
 // Changes of the surface storages and the boxes over the step, the
 // infiltration that closes the top's balance and the exchange flux's slope.
-// Returns the change of the surface storages.
-double bd_step_changes(VDX1VAR_T& v, const TVKCTRL_T& c, int k, int nxb, double dtgw) {
+void bd_step_changes(VDX1VAR_T& v, const TVKCTRL_T& c, int k, int nxb, double dtgw) {
     float tot = 0.0f;
     for (int b = 1; b <= nxb; ++b) tot += v.SSD(b, k);
     v.SBOXTOT(k) = tot;
@@ -244,13 +248,12 @@ double bd_step_changes(VDX1VAR_T& v, const TVKCTRL_T& c, int k, int nxb, double 
     v.DECSPDMICDTGW(k) = v.SPDMIC(k) - v.SPDMICOLDDTGW(k);
     v.DECSDTGW(1, k) = v.SRZ(k) - v.SRZ_OLD(k);
     for (int b = 2; b <= nxb; ++b) v.DECSDTGW(b, k) = v.SSD(b, k) - v.SBOXOLD(b, k);
-    const double dsurf = static_cast<double>(v.DECSICDTGW(k)) + v.DECSPDMACDTGW(k) + v.DECSPDMICDTGW(k);
+    const double dsurf = bd_surface_change(v, k);
     v.QINFDTGW(k) = static_cast<float>((v.PGROSSDTGW(k) - v.EICDTGW(k) - v.EPDDTGW(k) + v.QRUNDTGW(k)) - dsurf / dtgw);
     if (c.DQGRVFDH_OPT == 1 && std::fabs(v.HGWGRVF(k) - v.HGWGRVF_OLD(k)) > 0.001f)
         v.DQGRVFDH(k) = std::min(0.0f, (v.QGRVF(k) - v.QGRVFOLD(k)) / (v.HGWGRVF(k) - v.HGWGRVF_OLD(k)));
     else
         v.DQGRVFDH(k) = 0.0f;
-    return dsurf;
 }
 
 // The step's amounts into the sums of the output period, of the
@@ -405,14 +408,22 @@ void VDX1BD(int ISELSUZ, int& IERR) {
     VDX1WC2PF(1, IERR);
     if (IERR != 0) return;
 
-    BalanceExtremes ext;
+    // The step's changes, their sums and the balance in three sweeps: a
+    // column's sums and balance read only its own values of the sweeps
+    // before, and a sweep over fewer arrays at a time keeps to the pace of
+    // the memory where the columns far outgrow the caches.
     for (int k = 1; k <= nuk; ++k) {
         if (v.ISVACT(k) <= 0) continue;
         if (bd_uniform(v, k, nxb))
             for (int b = 2; b <= nxb; ++b) v.PHRZ(b, k) = 0.5f * v.RZDPRVSV(k) - v.DPGWSV(k);
-        const double dsurf = bd_step_changes(v, c, k, nxb, dtgw);
-        bd_period_sums(v, t, c, k, nxb, dtgw);
-        bd_balance_error(v, k, nxb, dtgw, dsurf);
+        bd_step_changes(v, c, k, nxb, dtgw);
+    }
+    for (int k = 1; k <= nuk; ++k)
+        if (v.ISVACT(k) > 0) bd_period_sums(v, t, c, k, nxb, dtgw);
+    BalanceExtremes ext;
+    for (int k = 1; k <= nuk; ++k) {
+        if (v.ISVACT(k) <= 0) continue;
+        bd_balance_error(v, k, nxb, dtgw, bd_surface_change(v, k));
         ext.add(v.VCRDTGW(k), k);
     }
     bd_period_sweeps(v, nuk, dtgw);

@@ -557,30 +557,40 @@ bool top_transpiration(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, const
 }
 
 // Actual transpiration, the soil heat flux and the sub-step's share of the
-// step sums.
+// step sums. Each quantity is swept on its own, in the order a column takes
+// them (each reads only its own column's values set before it): a few
+// streams through memory at a time instead of twenty interleaved.
 void top_add_substep(VDX1VAR_T& v, const TopStep& st, int nuk) {
-    for (int k = 1; k <= nuk; ++k) {
-        if (v.ISVACT(k) <= 0) continue;
-        v.TACTDTSW(k) = v.TREL_DTSW(k) * v.TPOTDTSW(k);
-        if (st.OXYGENSTRESS_MDL > 2) {
+    if (nuk < 1) return;
+    const vesk::Array<int, 1>& act = v.ISVACT;
+    const bool all = all_active(act, nuk);
+    auto sweep = [&](auto&& f) {
+        for (int k = 1; k <= nuk; ++k)
+            if (all || act(k) > 0) f(k);
+    };
+    sweep([&](int k) { v.TACTDTSW(k) = v.TREL_DTSW(k) * v.TPOTDTSW(k); });
+    if (st.OXYGENSTRESS_MDL > 2)
+        sweep([&](int k) {
             float x = (v.TRELDRY_DTSW(k) * v.TRELSALT_DTSW(k) - v.TREL_DTSW(k)) * v.TPOTDTSW(k);
             if (st.OXYGENSTRESS_MDL == 4) x *= 0.5f;
             v.EBSDTSW(k) += x;
             v.EBSDTGW(k) += x;
-        }
-        v.ETREFDTGW(k) += v.ETREFSV(k);
-        v.TPOTDTGW(k) += v.TPOTDTSW(k);
-        v.TACTDTGW(k) += v.TACTDTSW(k);
-        v.TREL(k) += v.TREL_DTSW(k);
-        v.TRELWET(k) += v.TRELWET_DTSW(k);
-        v.TRELDRY(k) += v.TRELDRY_DTSW(k);
-        v.TRELSALT(k) += v.TRELSALT_DTSW(k);
-        if (st.EVAPOTRANSPIRATION_MDL > 1) {
+        });
+    const std::pair<vesk::Array<float, 1>*, const vesk::Array<float, 1>*> sums[] = {
+        {&v.ETREFDTGW, &v.ETREFSV},  {&v.TPOTDTGW, &v.TPOTDTSW},   {&v.TACTDTGW, &v.TACTDTSW},
+        {&v.TREL, &v.TREL_DTSW},     {&v.TRELWET, &v.TRELWET_DTSW}, {&v.TRELDRY, &v.TRELDRY_DTSW},
+        {&v.TRELSALT, &v.TRELSALT_DTSW}};
+    for (const auto& [sum, x] : sums) {
+        float* a = &(*sum)(1);
+        const float* b = &(*x)(1);
+        sweep([&](int k) { a[k - 1] += b[k - 1]; });
+    }
+    if (st.EVAPOTRANSPIRATION_MDL > 1)
+        sweep([&](int k) {
             const float hg = v.RNTSV(k) - (2.501e6f - 2361.0f * v.TEMPSV(k)) *
                                               (v.EICDTSW(k) + v.TACTDTSW(k) + v.EPDDTSW(k) + v.EBSDTSW(k)) / 0.001f;
             v.HGDTGW(k) += hg;
-        }
-    }
+        });
 }
 
 // The root zone of column k keeps its lowest admissible storage over the
