@@ -123,14 +123,32 @@ void top_exfiltration(VDX1VAR_T& v, int k, float DTGW) {
 
 // The sub-step's start: the storages it starts from, the exfiltrated
 // groundwater, the losses of sprinkling and the step sums of the gifts.
+// Each part is swept on its own, in the order a column takes them (each
+// reads only its own column's values set before it): a few streams through
+// memory at a time instead of twenty interleaved.
 void top_start_columns(VDX1VAR_T& v, const LUSETB_T& l, const TopStep& st, int nuk) {
-    for (int k = 1; k <= nuk; ++k) {
-        if (v.ISVACT(k) <= 0) continue;
-        v.SIC_OLD(k) = v.SIC(k);
-        v.SPDMICOLDDTSW(k) = v.SPDMIC(k);
-        v.SPDMACOLDDTSW(k) = v.SPDMAC(k);
+    if (nuk < 1) return;
+    const vesk::Array<int, 1>& act = v.ISVACT;
+    const bool all = all_active(act, nuk);
+    auto sweep = [&](auto&& f) {
+        for (int k = 1; k <= nuk; ++k)
+            if (all || act(k) > 0) f(k);
+    };
+    const std::pair<vesk::Array<float, 1>*, const vesk::Array<float, 1>*> starts[] = {
+        {&v.SIC_OLD, &v.SIC}, {&v.SPDMICOLDDTSW, &v.SPDMIC}, {&v.SPDMACOLDDTSW, &v.SPDMAC}};
+    for (const auto& [old, now] : starts) {
+        if (all) {
+            std::copy_n(&(*now)(1), nuk, &(*old)(1));
+            continue;
+        }
+        for (int k = 1; k <= nuk; ++k)
+            if (act(k) > 0) (*old)(k) = (*now)(k);
+    }
+    sweep([&](int k) {
         if (st.IDTSW == 1) top_exfiltration(v, k, st.DTGW);
         v.SPDTP0(k) = v.VEXFGW(k) / st.rn + v.SPD(k);
+    });
+    sweep([&](int k) {
         const float irr = v.PGWDTSW(k) + v.PSWDTSW(k);
         if (irr <= 0.0f) {
             v.ESPDTSW(k) = 0.0f;
@@ -141,9 +159,9 @@ void top_start_columns(VDX1VAR_T& v, const LUSETB_T& l, const TopStep& st, int n
             v.PSWDTGW(k) += v.PSWDTSW(k);
             v.PINSV(k) -= v.ESPDTSW(k);
         }
-        v.PMDTGW(k) += v.PSV(k);
-        v.PGROSSDTGW(k) += v.PINSV(k);
-    }
+    });
+    sweep([&](int k) { v.PMDTGW(k) += v.PSV(k); });
+    sweep([&](int k) { v.PGROSSDTGW(k) += v.PINSV(k); });
 }
 
 // Net precipitation after interception; drip irrigation reaches the soil
