@@ -258,44 +258,58 @@ void bd_step_changes(VDX1VAR_T& v, const TVKCTRL_T& c, int k, int nxb, double dt
 
 // The step's amounts into the sums of the output period, of the
 // post-processor, of the drainage systems and of the day (those of
-// kBdPeriodSums in bd_period_sweeps).
-void bd_period_sums(VDX1VAR_T& v, TVKVAR_T& t, const TVKCTRL_T& c, int k, int nxb, double dtgw) {
+// kBdPeriodSums in bd_period_sweeps), each sum swept on its own: a sum
+// reads only its own column's step values, and a few streams through memory
+// at a time keep to its pace where the columns far outgrow the caches.
+void bd_period_sums(VDX1VAR_T& v, TVKVAR_T& t, const TVKCTRL_T& c, int nuk, int nxb, double dtgw) {
     const float dtgwr = static_cast<float>(dtgw);
-    v.DECSICPER(k) += v.DECSICDTGW(k);
-    v.DECSPDMACPER(k) += v.DECSPDMACDTGW(k);
-    v.DECSPDMICPER(k) += v.DECSPDMICDTGW(k);
-    for (int b = 1; b <= nxb; ++b) {
-        v.DECSPER(b, k) += v.DECSDTGW(b, k);
-        v.QMPER(b, k) += v.QM(b, k) * dtgw;
-        v.QMCCPER(b, k) += v.QMCC(b, k) * dtgw;
-    }
+    const vesk::Array<int, 1>& act = v.ISVACT;
+    const bool all = all_active(act, nuk);
+    auto sweep = [&](auto&& f) {
+        for (int k = 1; k <= nuk; ++k)
+            if (all || act(k) > 0) f(k);
+    };
+    sweep([&](int k) { v.DECSICPER(k) += v.DECSICDTGW(k); });
+    sweep([&](int k) { v.DECSPDMACPER(k) += v.DECSPDMACDTGW(k); });
+    sweep([&](int k) { v.DECSPDMICPER(k) += v.DECSPDMICDTGW(k); });
+    sweep([&](int k) {
+        for (int b = 1; b <= nxb; ++b) v.DECSPER(b, k) += v.DECSDTGW(b, k);
+    });
+    sweep([&](int k) {
+        for (int b = 1; b <= nxb; ++b) v.QMPER(b, k) += v.QM(b, k) * dtgw;
+    });
+    sweep([&](int k) {
+        for (int b = 1; b <= nxb; ++b) v.QMCCPER(b, k) += v.QMCC(b, k) * dtgw;
+    });
+    sweep([&](int k) { v.QINFCCPER(k) += v.QINFCCDTGW(k) * dtgwr; });
     const bool pvdx = v.PGROSS_PVDX.allocated();
-    v.QINFCCPER(k) += v.QINFCCDTGW(k) * dtgwr;
-    if (v.TEMPGWSV(k) <= -9998.0f) {
-        v.TEMPCPER(k) = -9999.0;
-        if (pvdx) v.TEMPC_PVDX(k) = -9999.0;
-    } else {
-        v.TEMPCPER(k) += v.TEMPGWSV(k) * dtgw;
-        if (pvdx) v.TEMPC_PVDX(k) += v.TEMPGWSV(k) * dtgw;
-    }
+    sweep([&](int k) {
+        if (v.TEMPGWSV(k) <= -9998.0f) {
+            v.TEMPCPER(k) = -9999.0;
+            if (pvdx) v.TEMPC_PVDX(k) = -9999.0;
+        } else {
+            v.TEMPCPER(k) += v.TEMPGWSV(k) * dtgw;
+            if (pvdx) v.TEMPC_PVDX(k) += v.TEMPGWSV(k) * dtgw;
+        }
+    });
     // Per drainage system, both directions' step volumes into their sums
     // (zero, and left so, until the flow model hands volumes over).
     if (t.DRNVOLOUT.allocated() && t.DRNVOLSET)
-        for (int sy = 1; sy <= 5; ++sy) {
-            t.DRNCUMOUT(k, sy, 1) += t.DRNVOLOUT(k, sy, 1) * dtgw;
-            t.DRNCUMIN(k, sy, 1) += t.DRNVOLIN(k, sy, 1) * dtgw;
-            t.DRNPVDXOUT(k, sy, 1) += t.DRNVOLOUT(k, sy, 1) * dtgw;
-            t.DRNPVDXIN(k, sy, 1) += t.DRNVOLIN(k, sy, 1) * dtgw;
-        }
+        sweep([&](int k) {
+            for (int sy = 1; sy <= 5; ++sy) {
+                t.DRNCUMOUT(k, sy, 1) += t.DRNVOLOUT(k, sy, 1) * dtgw;
+                t.DRNCUMIN(k, sy, 1) += t.DRNVOLIN(k, sy, 1) * dtgw;
+                t.DRNPVDXOUT(k, sy, 1) += t.DRNVOLOUT(k, sy, 1) * dtgw;
+                t.DRNPVDXIN(k, sy, 1) += t.DRNVOLIN(k, sy, 1) * dtgw;
+            }
+        });
     if (t.DRNPVDXOUT.allocated() && c.SUBIRRIGATION_MDL == 1)
-        t.DRNPVDXOUT(k, 2, 1) += static_cast<double>(v.QDRDTGW(k)) * v.AREASV(k) * dtgw;
+        sweep([&](int k) { t.DRNPVDXOUT(k, 2, 1) += static_cast<double>(v.QDRDTGW(k)) * v.AREASV(k) * dtgw; });
     if (c.VEGETATION_MDL > 1) {
-        v.TPOT_DAY(k) += v.TPOTDTGW(k) * dtgwr;
-        v.TACT_DAY(k) += v.TACTDTGW(k) * dtgwr;
-        v.TREL_DAY(k) += v.TREL(k) * dtgwr;
-        v.TRELDRY_DAY(k) += v.TRELDRY(k) * dtgwr;
-        v.TRELWET_DAY(k) += v.TRELWET(k) * dtgwr;
-        v.TRELSALT_DAY(k) += v.TRELSALT(k) * dtgwr;
+        const std::pair<vesk::Array<float, 1>*, const vesk::Array<float, 1>*> days[] = {
+            {&v.TPOT_DAY, &v.TPOTDTGW}, {&v.TACT_DAY, &v.TACTDTGW},       {&v.TREL_DAY, &v.TREL},
+            {&v.TRELDRY_DAY, &v.TRELDRY}, {&v.TRELWET_DAY, &v.TRELWET}, {&v.TRELSALT_DAY, &v.TRELSALT}};
+        for (const auto& [day, x] : days) sweep([&](int k) { (*day)(k) += (*x)(k) * dtgwr; });
     }
 }
 
@@ -418,8 +432,7 @@ void VDX1BD(int ISELSUZ, int& IERR) {
             for (int b = 2; b <= nxb; ++b) v.PHRZ(b, k) = 0.5f * v.RZDPRVSV(k) - v.DPGWSV(k);
         bd_step_changes(v, c, k, nxb, dtgw);
     }
-    for (int k = 1; k <= nuk; ++k)
-        if (v.ISVACT(k) > 0) bd_period_sums(v, t, c, k, nxb, dtgw);
+    bd_period_sums(v, t, c, nuk, nxb, dtgw);
     BalanceExtremes ext;
     for (int k = 1; k <= nuk; ++k) {
         if (v.ISVACT(k) <= 0) continue;
