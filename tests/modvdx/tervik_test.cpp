@@ -933,8 +933,7 @@ TEST_F(Tervik, BareSoilEvaporationLeavesAWetColumn) {
     every_svat_on_layer_1();
     steady_mete(4.0f, 0.5f);
     constexpr int kSteps = 3;
-    std::vector<double> ebs_top(kSteps + 1), ebs(kSteps + 1), smin(kSteps + 1), srz(kSteps + 1),
-        recharge(kSteps + 1), vcr(kSteps + 1);
+    std::vector<double> ebs_top(kSteps + 1), ebs(kSteps + 1), recharge(kSteps + 1), vcr(kSteps + 1);
     auto r = run([&] {
         drive(0);
         auto& x = vdx1var();
@@ -944,8 +943,6 @@ TEST_F(Tervik, BareSoilEvaporationLeavesAWetColumn) {
             drive(102);
             ebs_top[s] = x.EBSDTSW(1);
             ebs[s] = x.EBSDTGW(1);
-            smin[s] = x.SMINRZ(1);
-            srz[s] = x.SRZ(1);
             outer_iterations(3);
             recharge[s] = x.RECHASL(1);
             step_end();
@@ -955,7 +952,6 @@ TEST_F(Tervik, BareSoilEvaporationLeavesAWetColumn) {
     ASSERT_FALSE(r.stopped) << r.out;
     for (int s = 1; s <= kSteps; ++s) {
         SCOPED_TRACE(s);
-        EXPECT_LT(smin[s], srz[s]);
         EXPECT_GT(ebs_top[s], 0.0);
         EXPECT_NEAR(ebs[s], ebs_top[s], 1e-9);
         // Rain 4 mm in, the evaporation out.

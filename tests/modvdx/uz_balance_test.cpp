@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "lusetb.hpp"
 #include "uz_column.hpp"
@@ -346,6 +347,64 @@ TEST_F(Balance, PeriodSumsTakeEveryActiveSvatAndPassAnInactiveOne) {
     EXPECT_EQ(v.TACTPER(3), v.TACTPER(1));
     EXPECT_EQ(v.QINFPER(3), v.QINFPER(1));
     EXPECT_EQ(v.EBSPER(3), v.EBSPER(1));
+}
+
+// The values the next step starts from are copied for every active SVAT,
+// each from its own quantity and every box of the column, whether all are
+// active or one is not; an inactive SVAT keeps its copies as they were.
+TEST_F(Balance, StepStartCopiesTakeEveryActiveSvatAndPassAnInactiveOne) {
+    auto& v = vdx::vdx1var();
+    using R = vesk::Array<float, 1> vdx::VDX1VAR_T::*;
+    const std::pair<R, R> copies[] = {
+        {&vdx::VDX1VAR_T::SICOLDDTGW, &vdx::VDX1VAR_T::SIC},
+        {&vdx::VDX1VAR_T::SPONDGWOLD, &vdx::VDX1VAR_T::SPONDGW},
+        {&vdx::VDX1VAR_T::SPONDTOPOLD, &vdx::VDX1VAR_T::SPONDTOP},
+        {&vdx::VDX1VAR_T::SBOXTOT_OLD, &vdx::VDX1VAR_T::SBOXTOT},
+        {&vdx::VDX1VAR_T::SRZ_OLD, &vdx::VDX1VAR_T::SRZ},
+        {&vdx::VDX1VAR_T::SPDMACOLDDTGW, &vdx::VDX1VAR_T::SPDMAC},
+        {&vdx::VDX1VAR_T::SPDMICOLDDTGW, &vdx::VDX1VAR_T::SPDMIC},
+        {&vdx::VDX1VAR_T::QINF_OLD, &vdx::VDX1VAR_T::QINFDTGW},
+        {&vdx::VDX1VAR_T::QGRVFOLD, &vdx::VDX1VAR_T::QGRVF},
+        {&vdx::VDX1VAR_T::EBS_OLD, &vdx::VDX1VAR_T::EBSDTGW},
+        {&vdx::VDX1VAR_T::TACT_OLD, &vdx::VDX1VAR_T::TACTDTGW},
+        {&vdx::VDX1VAR_T::SC1_OLD, &vdx::VDX1VAR_T::SC1},
+        {&vdx::VDX1VAR_T::TEMPSUMOLD, &vdx::VDX1VAR_T::TEMPSUMSV},
+        {&vdx::VDX1VAR_T::SGW_OLD, &vdx::VDX1VAR_T::SGW},
+    };
+    const int nbox = vdx::unsatb().NBOX;
+    ASSERT_GE(nbox, 2);
+    // A value of its own for every quantity, SVAT and box, and a round.
+    auto fill = [&](float round) {
+        int i = 0;
+        for (const auto& [old, now] : copies) {
+            ++i;
+            for (int k = 1; k <= NSV; ++k) (v.*now)(k) = round + 0.01f * static_cast<float>(i) + 0.001f * k;
+        }
+        for (int k = 1; k <= NSV; ++k)
+            for (int b = 1; b <= nbox; ++b) v.SSD(b, k) = -(round + 0.1f * b + 0.001f * k);
+    };
+    fill(1.0f);
+    vdx::VDX1OLD();
+    for (const auto& [old, now] : copies)
+        for (int k = 1; k <= NSV; ++k) EXPECT_EQ((v.*old)(k), (v.*now)(k)) << k;
+    for (int k = 1; k <= NSV; ++k)
+        for (int b = 1; b <= nbox; ++b) EXPECT_EQ(v.SBOXOLD(b, k), v.SSD(b, k)) << b << " " << k;
+
+    v.ISVACT(2) = 0;
+    fill(2.0f);
+    vdx::VDX1OLD();
+    int i = 0;
+    for (const auto& [old, now] : copies) {
+        ++i;
+        EXPECT_EQ((v.*old)(1), (v.*now)(1)) << i;
+        EXPECT_EQ((v.*old)(3), (v.*now)(3)) << i;
+        EXPECT_EQ((v.*old)(2), 1.0f + 0.01f * static_cast<float>(i) + 0.002f) << i;
+    }
+    for (int b = 1; b <= nbox; ++b) {
+        EXPECT_EQ(v.SBOXOLD(b, 1), v.SSD(b, 1)) << b;
+        EXPECT_EQ(v.SBOXOLD(b, 3), v.SSD(b, 3)) << b;
+        EXPECT_EQ(v.SBOXOLD(b, 2), -(1.0f + 0.1f * b + 0.002f)) << b;
+    }
 }
 
 // A year of daily steps on three SVATs: wet weeks, cloudbursts that pond

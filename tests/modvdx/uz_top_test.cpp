@@ -49,10 +49,10 @@ TEST_F(Top, RainInfiltratesPondsAndEvaporates) {
     EXPECT_FLOAT_EQ(v.SPDTP1(1), 0.005f);
     EXPECT_FLOAT_EQ(v.QINFCCDTSW(1), 0.002f);
     EXPECT_FLOAT_EQ(v.QINFDTSW(1), 0.008f);
-    EXPECT_FLOAT_EQ(v.SPDTP2(1), 0.004f);
     EXPECT_FLOAT_EQ(v.EPDDTSW(1), 0.002f);  // half the surface is open
-    EXPECT_EQ(v.FPD(1), 1.0f);
     EXPECT_FLOAT_EQ(v.SPDTP3(1), 0.0038f);
+    // What ponds after infiltration, before the evaporation.
+    EXPECT_FLOAT_EQ(v.SPDTP3(1) + v.EPDDTSW(1) * 0.1f, 0.004f);
     EXPECT_FLOAT_EQ(v.SPDMICTP3(1), 0.001f);
     EXPECT_FLOAT_EQ(v.SPDMACTP3(1), 0.0028f);
     // The surface balance closes: rain = infiltration + evaporation + ponding.
@@ -69,7 +69,8 @@ TEST_F(Top, GroundwaterAtOrAboveTheSurface) {
     ASSERT_EQ(top(), 0);
     EXPECT_EQ(v.QINFDTSW(1), 0.0f);
     EXPECT_EQ(v.VEXFGW(1), 0.0f);
-    EXPECT_FLOAT_EQ(v.SPDTP2(1), 0.005f);
+    EXPECT_FLOAT_EQ(v.SPDTP1(1), 0.005f);
+    EXPECT_FLOAT_EQ(v.SPDTP3(1) + v.EPDDTSW(1) * 0.1f, 0.005f);
     // Above the surface but below the surface water: all of it ponds.
     v.HGW(1) = 10.05f;
     v.HSW(1) = 10.2f;
@@ -92,11 +93,14 @@ TEST_F(Top, SmallPondingEvaporatesAndRestartsTheSoilSums) {
     v.HGW(1) = 10.0f;  // no infiltration
     v.EPDPOTSV(1) = 0.004f;
     v.SUMEA(1) = v.SUMEP(1) = 0.01f;
+    v.EBSPOTSV(1) = 0.002f;
     ASSERT_EQ(top(), 0);
-    EXPECT_FLOAT_EQ(v.FPD(1), 0.5f);
     EXPECT_FLOAT_EQ(v.EPDDTSW(1), 0.001f);
     EXPECT_EQ(v.SPDTP3(1), 0.0f);
-    EXPECT_EQ(v.SUMEP(1), 0.0f);
+    // The ponding lasts half the sub-step: the bare soil evaporates over the
+    // other half of the open surface, its sums started again from zero.
+    EXPECT_FLOAT_EQ(v.EBSPOTDTSW(1), 0.5f * 0.002f * 0.5f);
+    EXPECT_FLOAT_EQ(v.SUMEP(1), v.EBSPOTDTSW(1) * 0.1f);
 }
 
 TEST_F(Top, TranspirationReductionOverTheRootZone) {

@@ -88,7 +88,6 @@ TEST_F(TopCrop, GrowingCropTakesItsOwnCompartmentsAndRoots) {
     EXPECT_NEAR(v.TREL_DTSW(1), kWetCrop, 1e-5f);
     EXPECT_NEAR(v.TACTDTSW(1), kWetCrop * v.TPOTDTSW(1), 1e-8f);
     EXPECT_NEAR(v.PRZALPHA(1), 0.2f * -0.15f + 0.3f * -0.40f + 0.5f * -0.80f, 1e-5f);
-    EXPECT_FLOAT_EQ(v.PHTOPC(1), -0.15f);
 
     // A crop that does not grow has no compartments of its own: the table
     // vegetation's ten, all at -2 m, without wet stress.

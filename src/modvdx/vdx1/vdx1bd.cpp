@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "convt.hpp"
 #include "fio_units.hpp"
@@ -200,7 +201,7 @@ constexpr PeriodSum kBdPeriodSums[] = {
     {&VDX1VAR_T::PGROSSPER, &VDX1VAR_T::PGROSSDTGW},   {&VDX1VAR_T::PGWPER, &VDX1VAR_T::PGWDTGW},
     {&VDX1VAR_T::PSWPER, &VDX1VAR_T::PSWDTGW},         {&VDX1VAR_T::ESPPER, &VDX1VAR_T::ESPDTGW},
     {&VDX1VAR_T::EICPER, &VDX1VAR_T::EICDTGW},         {&VDX1VAR_T::EPDPER, &VDX1VAR_T::EPDDTGW},
-    {&VDX1VAR_T::PNETPER, &VDX1VAR_T::PNETDTGW},       {&VDX1VAR_T::EBSPOTPER, &VDX1VAR_T::EBSPOTDTGW},
+    {&VDX1VAR_T::EBSPOTPER, &VDX1VAR_T::EBSPOTDTGW},
     {&VDX1VAR_T::TPOTPER, &VDX1VAR_T::TPOTDTGW},       {&VDX1VAR_T::ETREFPER, &VDX1VAR_T::ETREFDTGW},
     {&VDX1VAR_T::EBSPER, &VDX1VAR_T::EBSDTGW},         {&VDX1VAR_T::TACTPER, &VDX1VAR_T::TACTDTGW},
     {&VDX1VAR_T::QRUNPER, &VDX1VAR_T::QRUNDTGW},       {&VDX1VAR_T::QSPGWPER, &VDX1VAR_T::QSPGWDTGW},
@@ -208,8 +209,7 @@ constexpr PeriodSum kBdPeriodSums[] = {
     {&VDX1VAR_T::PSSWDEMPER, &VDX1VAR_T::PSSWDEMDTGW}, {&VDX1VAR_T::TRELPER, &VDX1VAR_T::TREL},
     {&VDX1VAR_T::TRELDRYPER, &VDX1VAR_T::TRELDRY},     {&VDX1VAR_T::TRELWETPER, &VDX1VAR_T::TRELWET},
     {&VDX1VAR_T::TRELSALTPER, &VDX1VAR_T::TRELSALT},   {&VDX1VAR_T::QINFPER, &VDX1VAR_T::QINFDTGW},
-    {&VDX1VAR_T::QPFMPER, &VDX1VAR_T::QPFM},           {&VDX1VAR_T::RECHASLPER, &VDX1VAR_T::RECHASL},
-    {&VDX1VAR_T::QDRVKPER, &VDX1VAR_T::QDRVKDTGW},     {&VDX1VAR_T::QDRPER, &VDX1VAR_T::QDRDTGW},
+    {&VDX1VAR_T::QDRPER, &VDX1VAR_T::QDRDTGW},
     {&VDX1VAR_T::QSIMPER, &VDX1VAR_T::QSIMDTGW},       {&VDX1VAR_T::QDRMODPER, &VDX1VAR_T::QDRMODDTGW},
     {&VDX1VAR_T::QDRMODMAXPER, &VDX1VAR_T::QDRMODMAXDTGW}, {&VDX1VAR_T::QSUBKPER, &VDX1VAR_T::QSUBKDTGW},
     {&VDX1VAR_T::QSUBIKCPER, &VDX1VAR_T::QSUBIKCDTGW}, {&VDX1VAR_T::RADPER, &VDX1VAR_T::RADGWSV},
@@ -230,10 +230,14 @@ constexpr PeriodSum kBdPvdxSums[] = {
     {&VDX1VAR_T::QGRVF_PVDX, &VDX1VAR_T::QGRVF},
 };
 
+// Change of the surface storages of column k over the step.
+double bd_surface_change(const VDX1VAR_T& v, int k) {
+    return static_cast<double>(v.DECSICDTGW(k)) + v.DECSPDMACDTGW(k) + v.DECSPDMICDTGW(k);
+}
+
 // Changes of the surface storages and the boxes over the step, the
 // infiltration that closes the top's balance and the exchange flux's slope.
-// Returns the change of the surface storages.
-double bd_step_changes(VDX1VAR_T& v, const TVKCTRL_T& c, int k, int nxb, double dtgw) {
+void bd_step_changes(VDX1VAR_T& v, const TVKCTRL_T& c, int k, int nxb, double dtgw) {
     float tot = 0.0f;
     for (int b = 1; b <= nxb; ++b) tot += v.SSD(b, k);
     v.SBOXTOT(k) = tot;
@@ -244,55 +248,68 @@ double bd_step_changes(VDX1VAR_T& v, const TVKCTRL_T& c, int k, int nxb, double 
     v.DECSPDMICDTGW(k) = v.SPDMIC(k) - v.SPDMICOLDDTGW(k);
     v.DECSDTGW(1, k) = v.SRZ(k) - v.SRZ_OLD(k);
     for (int b = 2; b <= nxb; ++b) v.DECSDTGW(b, k) = v.SSD(b, k) - v.SBOXOLD(b, k);
-    const double dsurf = static_cast<double>(v.DECSICDTGW(k)) + v.DECSPDMACDTGW(k) + v.DECSPDMICDTGW(k);
+    const double dsurf = bd_surface_change(v, k);
     v.QINFDTGW(k) = static_cast<float>((v.PGROSSDTGW(k) - v.EICDTGW(k) - v.EPDDTGW(k) + v.QRUNDTGW(k)) - dsurf / dtgw);
     if (c.DQGRVFDH_OPT == 1 && std::fabs(v.HGWGRVF(k) - v.HGWGRVF_OLD(k)) > 0.001f)
         v.DQGRVFDH(k) = std::min(0.0f, (v.QGRVF(k) - v.QGRVFOLD(k)) / (v.HGWGRVF(k) - v.HGWGRVF_OLD(k)));
     else
         v.DQGRVFDH(k) = 0.0f;
-    return dsurf;
 }
 
 // The step's amounts into the sums of the output period, of the
 // post-processor, of the drainage systems and of the day (those of
-// kBdPeriodSums in bd_period_sweeps).
-void bd_period_sums(VDX1VAR_T& v, TVKVAR_T& t, const TVKCTRL_T& c, int k, int nxb, double dtgw) {
+// kBdPeriodSums in bd_period_sweeps), each sum swept on its own: a sum
+// reads only its own column's step values, and a few streams through memory
+// at a time keep to its pace where the columns far outgrow the caches.
+void bd_period_sums(VDX1VAR_T& v, TVKVAR_T& t, const TVKCTRL_T& c, int nuk, int nxb, double dtgw) {
     const float dtgwr = static_cast<float>(dtgw);
-    v.DECSICPER(k) += v.DECSICDTGW(k);
-    v.DECSPDMACPER(k) += v.DECSPDMACDTGW(k);
-    v.DECSPDMICPER(k) += v.DECSPDMICDTGW(k);
-    for (int b = 1; b <= nxb; ++b) {
-        v.DECSPER(b, k) += v.DECSDTGW(b, k);
-        v.QMPER(b, k) += v.QM(b, k) * dtgw;
-        v.QMCCPER(b, k) += v.QMCC(b, k) * dtgw;
-    }
+    const vesk::Array<int, 1>& act = v.ISVACT;
+    const bool all = all_active(act, nuk);
+    auto sweep = [&](auto&& f) {
+        for (int k = 1; k <= nuk; ++k)
+            if (all || act(k) > 0) f(k);
+    };
+    sweep([&](int k) { v.DECSICPER(k) += v.DECSICDTGW(k); });
+    sweep([&](int k) { v.DECSPDMACPER(k) += v.DECSPDMACDTGW(k); });
+    sweep([&](int k) { v.DECSPDMICPER(k) += v.DECSPDMICDTGW(k); });
+    sweep([&](int k) {
+        for (int b = 1; b <= nxb; ++b) v.DECSPER(b, k) += v.DECSDTGW(b, k);
+    });
+    sweep([&](int k) {
+        for (int b = 1; b <= nxb; ++b) v.QMPER(b, k) += v.QM(b, k) * dtgw;
+    });
+    sweep([&](int k) {
+        for (int b = 1; b <= nxb; ++b) v.QMCCPER(b, k) += v.QMCC(b, k) * dtgw;
+    });
+    sweep([&](int k) { v.QINFCCPER(k) += v.QINFCCDTGW(k) * dtgwr; });
     const bool pvdx = v.PGROSS_PVDX.allocated();
-    v.QINFCCPER(k) += v.QINFCCDTGW(k) * dtgwr;
-    if (v.TEMPGWSV(k) <= -9998.0f) {
-        v.TEMPCPER(k) = -9999.0;
-        if (pvdx) v.TEMPC_PVDX(k) = -9999.0;
-    } else {
-        v.TEMPCPER(k) += v.TEMPGWSV(k) * dtgw;
-        if (pvdx) v.TEMPC_PVDX(k) += v.TEMPGWSV(k) * dtgw;
-    }
+    sweep([&](int k) {
+        if (v.TEMPGWSV(k) <= -9998.0f) {
+            v.TEMPCPER(k) = -9999.0;
+            if (pvdx) v.TEMPC_PVDX(k) = -9999.0;
+        } else {
+            v.TEMPCPER(k) += v.TEMPGWSV(k) * dtgw;
+            if (pvdx) v.TEMPC_PVDX(k) += v.TEMPGWSV(k) * dtgw;
+        }
+    });
     // Per drainage system, both directions' step volumes into their sums
     // (zero, and left so, until the flow model hands volumes over).
     if (t.DRNVOLOUT.allocated() && t.DRNVOLSET)
-        for (int sy = 1; sy <= 5; ++sy) {
-            t.DRNCUMOUT(k, sy, 1) += t.DRNVOLOUT(k, sy, 1) * dtgw;
-            t.DRNCUMIN(k, sy, 1) += t.DRNVOLIN(k, sy, 1) * dtgw;
-            t.DRNPVDXOUT(k, sy, 1) += t.DRNVOLOUT(k, sy, 1) * dtgw;
-            t.DRNPVDXIN(k, sy, 1) += t.DRNVOLIN(k, sy, 1) * dtgw;
-        }
+        sweep([&](int k) {
+            for (int sy = 1; sy <= 5; ++sy) {
+                t.DRNCUMOUT(k, sy, 1) += t.DRNVOLOUT(k, sy, 1) * dtgw;
+                t.DRNCUMIN(k, sy, 1) += t.DRNVOLIN(k, sy, 1) * dtgw;
+                t.DRNPVDXOUT(k, sy, 1) += t.DRNVOLOUT(k, sy, 1) * dtgw;
+                t.DRNPVDXIN(k, sy, 1) += t.DRNVOLIN(k, sy, 1) * dtgw;
+            }
+        });
     if (t.DRNPVDXOUT.allocated() && c.SUBIRRIGATION_MDL == 1)
-        t.DRNPVDXOUT(k, 2, 1) += static_cast<double>(v.QDRDTGW(k)) * v.AREASV(k) * dtgw;
+        sweep([&](int k) { t.DRNPVDXOUT(k, 2, 1) += static_cast<double>(v.QDRDTGW(k)) * v.AREASV(k) * dtgw; });
     if (c.VEGETATION_MDL > 1) {
-        v.TPOT_DAY(k) += v.TPOTDTGW(k) * dtgwr;
-        v.TACT_DAY(k) += v.TACTDTGW(k) * dtgwr;
-        v.TREL_DAY(k) += v.TREL(k) * dtgwr;
-        v.TRELDRY_DAY(k) += v.TRELDRY(k) * dtgwr;
-        v.TRELWET_DAY(k) += v.TRELWET(k) * dtgwr;
-        v.TRELSALT_DAY(k) += v.TRELSALT(k) * dtgwr;
+        const std::pair<vesk::Array<float, 1>*, const vesk::Array<float, 1>*> days[] = {
+            {&v.TPOT_DAY, &v.TPOTDTGW}, {&v.TACT_DAY, &v.TACTDTGW},       {&v.TREL_DAY, &v.TREL},
+            {&v.TRELDRY_DAY, &v.TRELDRY}, {&v.TRELWET_DAY, &v.TRELWET}, {&v.TRELSALT_DAY, &v.TRELSALT}};
+        for (const auto& [day, x] : days) sweep([&](int k) { (*day)(k) += (*x)(k) * dtgwr; });
     }
 }
 
@@ -405,14 +422,21 @@ void VDX1BD(int ISELSUZ, int& IERR) {
     VDX1WC2PF(1, IERR);
     if (IERR != 0) return;
 
-    BalanceExtremes ext;
+    // The step's changes, their sums and the balance in three sweeps: a
+    // column's sums and balance read only its own values of the sweeps
+    // before, and a sweep over fewer arrays at a time keeps to the pace of
+    // the memory where the columns far outgrow the caches.
     for (int k = 1; k <= nuk; ++k) {
         if (v.ISVACT(k) <= 0) continue;
         if (bd_uniform(v, k, nxb))
             for (int b = 2; b <= nxb; ++b) v.PHRZ(b, k) = 0.5f * v.RZDPRVSV(k) - v.DPGWSV(k);
-        const double dsurf = bd_step_changes(v, c, k, nxb, dtgw);
-        bd_period_sums(v, t, c, k, nxb, dtgw);
-        bd_balance_error(v, k, nxb, dtgw, dsurf);
+        bd_step_changes(v, c, k, nxb, dtgw);
+    }
+    bd_period_sums(v, t, c, nuk, nxb, dtgw);
+    BalanceExtremes ext;
+    for (int k = 1; k <= nuk; ++k) {
+        if (v.ISVACT(k) <= 0) continue;
+        bd_balance_error(v, k, nxb, dtgw, bd_surface_change(v, k));
         ext.add(v.VCRDTGW(k), k);
     }
     bd_period_sweeps(v, nuk, dtgw);
@@ -424,26 +448,34 @@ void VDX1BD(int ISELSUZ, int& IERR) {
 
 void VDX1OLD() {
     VDX1VAR_T& v = vdx1var();
-    const TVKVAR_T& t = tvkvar();
-    const int nxb = unsatb().NBOX;
-    for (int k = 1; k <= t.NUK; ++k) {
+    const int nuk = tvkvar().NUK, nxb = unsatb().NBOX;
+    using R = vesk::Array<float, 1> VDX1VAR_T::*;
+    // What the next step starts from: (copy, value).
+    static constexpr std::pair<R, R> kOld[] = {
+        {&VDX1VAR_T::SICOLDDTGW, &VDX1VAR_T::SIC},         {&VDX1VAR_T::SPONDGWOLD, &VDX1VAR_T::SPONDGW},
+        {&VDX1VAR_T::SPONDTOPOLD, &VDX1VAR_T::SPONDTOP},   {&VDX1VAR_T::SBOXTOT_OLD, &VDX1VAR_T::SBOXTOT},
+        {&VDX1VAR_T::SRZ_OLD, &VDX1VAR_T::SRZ},            {&VDX1VAR_T::SPDMACOLDDTGW, &VDX1VAR_T::SPDMAC},
+        {&VDX1VAR_T::SPDMICOLDDTGW, &VDX1VAR_T::SPDMIC},   {&VDX1VAR_T::QINF_OLD, &VDX1VAR_T::QINFDTGW},
+        {&VDX1VAR_T::QGRVFOLD, &VDX1VAR_T::QGRVF},         {&VDX1VAR_T::EBS_OLD, &VDX1VAR_T::EBSDTGW},
+        {&VDX1VAR_T::TACT_OLD, &VDX1VAR_T::TACTDTGW},      {&VDX1VAR_T::SC1_OLD, &VDX1VAR_T::SC1},
+        {&VDX1VAR_T::TEMPSUMOLD, &VDX1VAR_T::TEMPSUMSV},   {&VDX1VAR_T::SGW_OLD, &VDX1VAR_T::SGW},
+    };
+    if (nuk < 1) return;
+    // With every SVAT active each copy is one block, two streams through
+    // memory at a time instead of thirty interleaved.
+    if (all_active(v.ISVACT, nuk)) {
+        for (const auto& [old, now] : kOld) std::copy_n(&(v.*now)(1), nuk, &(v.*old)(1));
+        if (nxb >= 1 && v.SSD.extent(1) == nxb && v.SBOXOLD.extent(1) == nxb)
+            std::copy_n(&v.SSD(1, 1), static_cast<std::size_t>(nxb) * static_cast<std::size_t>(nuk), &v.SBOXOLD(1, 1));
+        else
+            for (int k = 1; k <= nuk; ++k)
+                for (int b = 1; b <= nxb; ++b) v.SBOXOLD(b, k) = v.SSD(b, k);
+        return;
+    }
+    for (int k = 1; k <= nuk; ++k) {
         if (v.ISVACT(k) <= 0) continue;
-        v.SICOLDDTGW(k) = v.SIC(k);
-        v.SPDOLDDTGW(k) = v.SPD(k);
-        v.SPONDGWOLD(k) = v.SPONDGW(k);
-        v.SPONDTOPOLD(k) = v.SPONDTOP(k);
-        v.SBOXTOT_OLD(k) = v.SBOXTOT(k);
-        v.SRZ_OLD(k) = v.SRZ(k);
+        for (const auto& [old, now] : kOld) (v.*old)(k) = (v.*now)(k);
         for (int b = 1; b <= nxb; ++b) v.SBOXOLD(b, k) = v.SSD(b, k);
-        v.SPDMACOLDDTGW(k) = v.SPDMAC(k);
-        v.SPDMICOLDDTGW(k) = v.SPDMIC(k);
-        v.QINF_OLD(k) = v.QINFDTGW(k);
-        v.QGRVFOLD(k) = v.QGRVF(k);
-        v.EBS_OLD(k) = v.EBSDTGW(k);
-        v.TACT_OLD(k) = v.TACTDTGW(k);
-        v.SC1_OLD(k) = v.SC1(k);
-        v.TEMPSUMOLD(k) = v.TEMPSUMSV(k);
-        v.SGW_OLD(k) = v.SGW(k);
     }
 }
 

@@ -123,15 +123,32 @@ void top_exfiltration(VDX1VAR_T& v, int k, float DTGW) {
 
 // The sub-step's start: the storages it starts from, the exfiltrated
 // groundwater, the losses of sprinkling and the step sums of the gifts.
+// Each part is swept on its own, in the order a column takes them (each
+// reads only its own column's values set before it): a few streams through
+// memory at a time instead of twenty interleaved.
 void top_start_columns(VDX1VAR_T& v, const LUSETB_T& l, const TopStep& st, int nuk) {
-    for (int k = 1; k <= nuk; ++k) {
-        if (v.ISVACT(k) <= 0) continue;
-        v.SIC_OLD(k) = v.SIC(k);
-        v.SPDMICOLDDTSW(k) = v.SPDMIC(k);
-        v.SPDMACOLDDTSW(k) = v.SPDMAC(k);
-        v.SPD_OLD(k) = v.SPD(k);
+    if (nuk < 1) return;
+    const vesk::Array<int, 1>& act = v.ISVACT;
+    const bool all = all_active(act, nuk);
+    auto sweep = [&](auto&& f) {
+        for (int k = 1; k <= nuk; ++k)
+            if (all || act(k) > 0) f(k);
+    };
+    const std::pair<vesk::Array<float, 1>*, const vesk::Array<float, 1>*> starts[] = {
+        {&v.SIC_OLD, &v.SIC}, {&v.SPDMICOLDDTSW, &v.SPDMIC}, {&v.SPDMACOLDDTSW, &v.SPDMAC}};
+    for (const auto& [old, now] : starts) {
+        if (all) {
+            std::copy_n(&(*now)(1), nuk, &(*old)(1));
+            continue;
+        }
+        for (int k = 1; k <= nuk; ++k)
+            if (act(k) > 0) (*old)(k) = (*now)(k);
+    }
+    sweep([&](int k) {
         if (st.IDTSW == 1) top_exfiltration(v, k, st.DTGW);
         v.SPDTP0(k) = v.VEXFGW(k) / st.rn + v.SPD(k);
+    });
+    sweep([&](int k) {
         const float irr = v.PGWDTSW(k) + v.PSWDTSW(k);
         if (irr <= 0.0f) {
             v.ESPDTSW(k) = 0.0f;
@@ -142,9 +159,9 @@ void top_start_columns(VDX1VAR_T& v, const LUSETB_T& l, const TopStep& st, int n
             v.PSWDTGW(k) += v.PSWDTSW(k);
             v.PINSV(k) -= v.ESPDTSW(k);
         }
-        v.PMDTGW(k) += v.PSV(k);
-        v.PGROSSDTGW(k) += v.PINSV(k);
-    }
+    });
+    sweep([&](int k) { v.PMDTGW(k) += v.PSV(k); });
+    sweep([&](int k) { v.PGROSSDTGW(k) += v.PINSV(k); });
 }
 
 // Net precipitation after interception; drip irrigation reaches the soil
@@ -161,7 +178,10 @@ void top_net_precipitation(VDX1VAR_T& v, int nuk) {
 }
 
 // Infiltration, ponding and the evaporation of ponded water of column k.
-void top_ponding(VDX1VAR_T& v, const UNSATB_T& u, int k, int s, float DTSW, float rn) {
+// Returns the fraction of the sub-step the ponding evaporates (1 while water
+// is left), which only the column's bare-soil evaporation reads next.
+float top_ponding(VDX1VAR_T& v, const UNSATB_T& u, int k, int s, float DTSW, float rn) {
+    float sp2 = 0.0f, fpd = 0.0f;
     if (v.PNETDTSW(k) > 0.0f || v.SPDTP0(k) > 0.0f) {
         v.PNETDTGW(k) += v.PNETDTSW(k);
         v.SPDTP1(k) = v.PNETDTSW(k) * DTSW + v.SPDTP0(k);
@@ -175,43 +195,46 @@ void top_ponding(VDX1VAR_T& v, const UNSATB_T& u, int k, int s, float DTSW, floa
         v.QINFDTSW(k) = (1.0f - fcc) * q;
         v.QINFCCDTGW(k) += v.QINFCCDTSW(k) / rn;
         v.QINFDTGW(k) += v.QINFDTSW(k) / rn;
-        v.SPDTP2(k) = v.SPDTP1(k) - (v.QINFDTSW(k) + v.QINFCCDTSW(k)) * DTSW;
+        sp2 = v.SPDTP1(k) - (v.QINFDTSW(k) + v.QINFCCDTSW(k)) * DTSW;
     } else {
-        v.SPDTP1(k) = v.QINFDTSW(k) = v.QINFCCDTSW(k) = v.SPDTP2(k) = 0.0f;
+        v.SPDTP1(k) = v.QINFDTSW(k) = v.QINFCCDTSW(k) = 0.0f;
     }
-    if (v.SPDTP2(k) <= 0.0f) {
-        v.EPDDTSW(k) = v.SPDTP3(k) = v.FPD(k) = 0.0f;
+    if (sp2 <= 0.0f) {
+        v.EPDDTSW(k) = v.SPDTP3(k) = 0.0f;
     } else {
         const float d = (1.0f - v.SLCV(k)) * v.EPDPOTSV(k);
-        if (v.SPDTP2(k) <= d * DTSW) {
-            v.FPD(k) = v.SPDTP2(k) / (d * DTSW);
-            v.EPDDTSW(k) = v.SPDTP2(k) / DTSW;
+        if (sp2 <= d * DTSW) {
+            fpd = sp2 / (d * DTSW);
+            v.EPDDTSW(k) = sp2 / DTSW;
             v.SPDTP3(k) = 0.0f;
         } else {
-            v.FPD(k) = 1.0f;
+            fpd = 1.0f;
             v.EPDDTSW(k) = d;
-            v.SPDTP3(k) = v.SPDTP2(k) - d * DTSW;
+            v.SPDTP3(k) = sp2 - d * DTSW;
         }
     }
     v.EPDDTGW(k) += v.EPDDTSW(k);
     v.SPDMICTP3(k) = std::min(v.SPDTP3(k), v.VXMU(k));
     v.SPDMACTP3(k) = v.SPDTP3(k) - v.SPDMICTP3(k);
+    return fpd;
 }
 
-// Evaporation of the bare soil of column k, limited by the conductivity of
-// the top layer where that model is on.
-void top_bare_soil(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, const TopStep& st, int k, int s) {
-    float ep = (1.0f - v.FPD(k)) * v.EBSPOTSV(k);
+// Evaporation of the bare soil of column k (fpd: the fraction of the
+// sub-step the ponding evaporates), limited by the conductivity of the top
+// layer (cm/d at the root-zone head) where that model is on.
+void top_bare_soil(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, const TopStep& st, int k, int s, float fpd) {
+    float ep = (1.0f - fpd) * v.EBSPOTSV(k);
     if (!(st.EVAPOTRANSPIRATION_MDL == 3 && l.ALBEDOLU(top_land_use(k)) > 0.0f)) ep *= 1.0f - v.SLCV(k);
     v.EBSPOTDTSW(k) = ep;
-    if (v.FPD(k) > 0.0f) v.SUMEA(k) = v.SUMEP(k) = 0.0f;
-    v.EBSBDTSW(k) = v.EBSDTSW(k) = EABARESOIL(ep, v.PNETDTSW(k), st.DTSW, u.BETA2SPU(s), v.SUMEA(k), v.SUMEP(k));
+    if (fpd > 0.0f) v.SUMEA(k) = v.SUMEP(k) = 0.0f;
+    const float eb = EABARESOIL(ep, v.PNETDTSW(k), st.DTSW, u.BETA2SPU(s), v.SUMEA(k), v.SUMEP(k));
+    v.EBSDTSW(k) = eb;
     if (st.SOILEVAPORATION_MDL == 1) {
         const int node = u.LAYHZN(s, 1);
-        v.KTOPEBS(k) = 0.01 * CONDUCH(node, 100.0 * v.PHRZ(1, k), 1);
+        const double ktop = 0.01 * CONDUCH(node, 100.0 * v.PHRZ(1, k), 1);
         double kcrit = u.HZNCEBS(node);
         if (kcrit < 0.0) kcrit = st.CONDUC_EBS;
-        if (kcrit > v.KTOPEBS(k)) v.EBSDTSW(k) = static_cast<float>(v.EBSBDTSW(k) * v.KTOPEBS(k) / kcrit);
+        if (kcrit > ktop) v.EBSDTSW(k) = static_cast<float>(eb * ktop / kcrit);
     }
     v.EBSPOTDTGW(k) += v.EBSPOTDTSW(k);
     v.EBSDTGW(k) += v.EBSDTSW(k);
@@ -221,8 +244,7 @@ void top_soil_surface(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, const 
     for (int k = 1; k <= nuk; ++k) {
         if (v.ISVACT(k) <= 0) continue;
         const int s = soil_unit(k);
-        top_ponding(v, u, k, s, st.DTSW, st.rn);
-        top_bare_soil(v, u, l, st, k, s);
+        top_bare_soil(v, u, l, st, k, s, top_ponding(v, u, k, s, st.DTSW, st.rn));
     }
 }
 
@@ -367,10 +389,7 @@ private:
     // takes its share of a head below h3.
     float compartment_head(int i) {
         const int k = k_;
-        if (g_ < 0) {
-            v_.PHTOPC(k) = 0.0f;
-            return 0.0f;
-        }
+        if (g_ < 0) return 0.0f;
         if (v_.LPRZUNI.size() >= k && v_.LPRZUNI(k) != 0) return v_.PHRZ(1, k);
         float h;
         if (grow_) {
@@ -386,7 +405,6 @@ private:
             };
             h = at(ip) + fp * (at(ip + 1) - at(ip));
         }
-        if (i == 1) v_.PHTOPC(k) = h;
         if (h < h3_) h = h * (1.0f - v_.FPRZUNI(k)) + v_.PRZUNI(k) * v_.FPRZUNI(k);
         return h;
     }
@@ -557,30 +575,40 @@ bool top_transpiration(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, const
 }
 
 // Actual transpiration, the soil heat flux and the sub-step's share of the
-// step sums.
+// step sums. Each quantity is swept on its own, in the order a column takes
+// them (each reads only its own column's values set before it): a few
+// streams through memory at a time instead of twenty interleaved.
 void top_add_substep(VDX1VAR_T& v, const TopStep& st, int nuk) {
-    for (int k = 1; k <= nuk; ++k) {
-        if (v.ISVACT(k) <= 0) continue;
-        v.TACTDTSW(k) = v.TREL_DTSW(k) * v.TPOTDTSW(k);
-        if (st.OXYGENSTRESS_MDL > 2) {
+    if (nuk < 1) return;
+    const vesk::Array<int, 1>& act = v.ISVACT;
+    const bool all = all_active(act, nuk);
+    auto sweep = [&](auto&& f) {
+        for (int k = 1; k <= nuk; ++k)
+            if (all || act(k) > 0) f(k);
+    };
+    sweep([&](int k) { v.TACTDTSW(k) = v.TREL_DTSW(k) * v.TPOTDTSW(k); });
+    if (st.OXYGENSTRESS_MDL > 2)
+        sweep([&](int k) {
             float x = (v.TRELDRY_DTSW(k) * v.TRELSALT_DTSW(k) - v.TREL_DTSW(k)) * v.TPOTDTSW(k);
             if (st.OXYGENSTRESS_MDL == 4) x *= 0.5f;
             v.EBSDTSW(k) += x;
             v.EBSDTGW(k) += x;
-        }
-        v.ETREFDTGW(k) += v.ETREFSV(k);
-        v.TPOTDTGW(k) += v.TPOTDTSW(k);
-        v.TACTDTGW(k) += v.TACTDTSW(k);
-        v.TREL(k) += v.TREL_DTSW(k);
-        v.TRELWET(k) += v.TRELWET_DTSW(k);
-        v.TRELDRY(k) += v.TRELDRY_DTSW(k);
-        v.TRELSALT(k) += v.TRELSALT_DTSW(k);
-        if (st.EVAPOTRANSPIRATION_MDL > 1) {
-            v.HGDTSW(k) = v.RNTSV(k) - (2.501e6f - 2361.0f * v.TEMPSV(k)) *
-                                            (v.EICDTSW(k) + v.TACTDTSW(k) + v.EPDDTSW(k) + v.EBSDTSW(k)) / 0.001f;
-            v.HGDTGW(k) += v.HGDTSW(k);
-        }
+        });
+    const std::pair<vesk::Array<float, 1>*, const vesk::Array<float, 1>*> sums[] = {
+        {&v.ETREFDTGW, &v.ETREFSV},  {&v.TPOTDTGW, &v.TPOTDTSW},   {&v.TACTDTGW, &v.TACTDTSW},
+        {&v.TREL, &v.TREL_DTSW},     {&v.TRELWET, &v.TRELWET_DTSW}, {&v.TRELDRY, &v.TRELDRY_DTSW},
+        {&v.TRELSALT, &v.TRELSALT_DTSW}};
+    for (const auto& [sum, x] : sums) {
+        float* a = &(*sum)(1);
+        const float* b = &(*x)(1);
+        sweep([&](int k) { a[k - 1] += b[k - 1]; });
     }
+    if (st.EVAPOTRANSPIRATION_MDL > 1)
+        sweep([&](int k) {
+            const float hg = v.RNTSV(k) - (2.501e6f - 2361.0f * v.TEMPSV(k)) *
+                                              (v.EICDTSW(k) + v.TACTDTSW(k) + v.EPDDTSW(k) + v.EBSDTSW(k)) / 0.001f;
+            v.HGDTGW(k) += hg;
+        });
 }
 
 // The root zone of column k keeps its lowest admissible storage over the
@@ -592,7 +620,7 @@ void top_keep_root_zone_minimum(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T&
     v.IGWC(k) = g;
     v.FIGWC(k) = fg;
     const int ts = v.CNPSV(k), ip = u.IPMAX;
-    float b;
+    float b, smin;
     if (v.USCLDPSV(k) < 0.001f || v.USCLDPSV(k) > v.DPGWSV(k)) {
         b = u.STORBTB(1, g, ip, ts) + fg * (u.STORBTB(1, g + 1, ip, ts) - u.STORBTB(1, g, ip, ts));
         // The driest storage less what the steady flux at the driest
@@ -600,17 +628,16 @@ void top_keep_root_zone_minimum(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T&
         // is a storage, not a flux: taken here it would put the minimum
         // above saturation and cut every evaporation to nothing.
         const float q = u.QSSTB(g, ip, ts) + fg * (u.QSSTB(g + 1, ip, ts) - u.QSSTB(g, ip, ts));
-        v.SMINRZ(k) = v.USCLTHSV(k) * b - q * DTGW * v.USCLKSV(k);
+        smin = v.USCLTHSV(k) * b - q * DTGW * v.USCLKSV(k);
     } else {
         b = u.STORBTB(1, u.IGMAX, ip, ts);
-        v.SMINRZ(k) = v.USCLTHSV(k) * b;
+        smin = v.USCLTHSV(k) * b;
     }
-    const float smin = v.SMINRZ(k);
     if (v.TACTDTGW(k) > 0.0f) {
-        v.SRZEND(k) = (v.QINFDTGW(k) - (v.EBSDTGW(k) + v.TACTDTGW(k))) * DTGW + v.SRZ(k);
-        if (v.SRZEND(k) < smin + 1e-4f) {
+        const float end = (v.QINFDTGW(k) - (v.EBSDTGW(k) + v.TACTDTGW(k))) * DTGW + v.SRZ(k);
+        if (end < smin + 1e-4f) {
             const float old = v.TACTDTGW(k);
-            const float lowered = std::max(0.0f, old - (smin + 1e-4f - v.SRZEND(k)) / DTGW);
+            const float lowered = std::max(0.0f, old - (smin + 1e-4f - end) / DTGW);
             if (std::fabs(l.H3HLU(top_land_use(k)) + 159.89f) < 0.001f && old - lowered > 1e-5f && b != 0.0f) {
                 v.USCLTHSV(k) -= (old - lowered) / b;
             } else {
@@ -619,21 +646,23 @@ void top_keep_root_zone_minimum(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T&
         }
     }
     if (v.EBSDTGW(k) > 0.0f) {
-        v.SRZEND(k) = (v.QINFDTGW(k) - (v.EBSDTGW(k) + v.TACTDTGW(k))) * DTGW + v.SRZ(k);
-        if (v.SRZEND(k) < smin + 0.001f)
-            v.EBSDTGW(k) = std::max(0.0f, v.EBSDTGW(k) - (smin + 0.001f - v.SRZEND(k)) / DTGW);
+        const float end = (v.QINFDTGW(k) - (v.EBSDTGW(k) + v.TACTDTGW(k))) * DTGW + v.SRZ(k);
+        if (end < smin + 0.001f) v.EBSDTGW(k) = std::max(0.0f, v.EBSDTGW(k) - (smin + 0.001f - end) / DTGW);
     }
 }
 
 // After the last sub-step: the step sums become the step's means, and the
 // root zone keeps its minimum storage. Each sum is swept on its own (a
-// column's minimum reads only that column's means, taken before it).
+// column's minimum reads only that column's means, taken before it). With
+// one sub-step per step the sums are the means already: a division by one
+// gives back every value as it is, so the sweeps are left out.
 void top_close_step(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, const TopStep& st, int nuk) {
     const vesk::Array<int, 1>& act = v.ISVACT;
     const bool all = all_active(act, nuk);
     for (auto* a : {&v.PSWDTGW, &v.PGWDTGW, &v.PMDTGW, &v.PNETDTGW, &v.PGROSSDTGW, &v.ESPDTGW, &v.EICDTGW,
                     &v.ETREFDTGW, &v.TPOTDTGW, &v.TACTDTGW, &v.TRELWET, &v.TRELSALT, &v.TREL, &v.EBSDTGW,
                     &v.TRELDRY, &v.EPDDTGW, &v.EBSPOTDTGW, &v.HGDTGW}) {
+        if (st.rn == 1.0f) break;
         vesk::Array<float, 1>& m = *a;
         if (all) {
             for (int k = 1; k <= nuk; ++k) m(k) /= st.rn;

@@ -88,19 +88,18 @@
     X(DHDQ, 0.0f) X(RGWPD, -1.0f) X(VPDJOIN, 0.0f) X(FIPRZUNI, 0.0f) X(PRZGW1M, 0.0f)               \
     X(FIPRZGW1M, 0.0f) X(TKELV, 0.0f) X(PNETDTSW, 0.0f) X(SPDTP0, 0.0f) X(SIC_OLD, 0.0f) \
     X(QICDTSW, 0.0f) X(FWETIC, 0.0f) X(SUMEA, 0.0f) X(SUMEP, 0.0f) X(PNETDTGW, 0.0f) \
-    X(VXMU, 0.0f) X(RINFPD, 0.0f) X(SRZ, 0.0f) X(SPD, 0.0f) X(SPD_OLD, 0.0f) X(PGROSSDTGW, 0.0f) X(SPDTP1, 0.0f)   \
-    X(SPDTP2, 0.0f) X(SPDTP3, 0.0f) X(FPD, 0.0f) X(EBSBDTSW, 0.0f) X(TREL_DTSW, 0.0f) X(TRELWET_DTSW, 0.0f)          \
-    X(TRELWETNC_DTSW, 0.0f) X(TRELDRY_DTSW, 0.0f) X(TRELSALT_DTSW, 0.0f) X(PHTOPC, 0.0f) X(HGDTSW, 0.0f)           \
-    X(HGDTGW, 0.0f) X(VEXFGW, 0.0f) X(SMINRZ, 0.0f) X(SRZEND, 0.0f) X(TSPRK, 0.0f) X(SPGIFT, 0.0f) \
+    X(VXMU, 0.0f) X(RINFPD, 0.0f) X(SRZ, 0.0f) X(SPD, 0.0f) X(PGROSSDTGW, 0.0f) X(SPDTP1, 0.0f)   \
+    X(SPDTP3, 0.0f) X(TREL_DTSW, 0.0f) X(TRELWET_DTSW, 0.0f)          \
+    X(TRELWETNC_DTSW, 0.0f) X(TRELDRY_DTSW, 0.0f) X(TRELSALT_DTSW, 0.0f)           \
+    X(HGDTGW, 0.0f) X(VEXFGW, 0.0f) X(TSPRK, 0.0f) X(SPGIFT, 0.0f) \
     X(TRELSALT_DAY, 0.0f) X(TRELWET_DAY, 0.0f) X(TRELDRY_DAY, 0.0f) X(TREL_DAY, 0.0f) X(TACT_DAY, 0.0f)              \
     X(TPOT_DAY, 0.0f) X(PRZ1, 0.0f) X(SPONDTOP, 0.0f) X(SPONDGW, 0.0f) X(SPONDTOPOLD, 0.0f) X(SPONDGWOLD, 0.0f)       \
-    X(SRZ_OLD, 0.0f) X(SICOLDDTGW, 0.0f) X(SPDMICOLDDTGW, 0.0f) X(SPDMACOLDDTGW, 0.0f) X(SPDOLDDTGW, 0.0f)           \
+    X(SRZ_OLD, 0.0f) X(SICOLDDTGW, 0.0f) X(SPDMICOLDDTGW, 0.0f) X(SPDMACOLDDTGW, 0.0f)           \
     X(DQGRVFDH, 0.0f) X(QGRVFOLD, 0.0f) X(EBS_OLD, 0.0f) X(TACT_OLD, 0.0f) X(SC1_OLD, 0.0f) X(TEMPSUMOLD, 0.0f)      \
-    X(DPRZOLD, 0.0f) X(QDRVKDTGW, 0.0f) X(HGWOLD2, -9999.0f) X(HGWINI, -9999.0f)
+    X(DPRZOLD, 0.0f) X(HGWOLD2, -9999.0f) X(HGWINI, -9999.0f)
 // Period sums of the balance that the key table has no column for.
 #define VDX1_UZ_PER(X)                                                                                            \
-    X(PGROSSPER, 0.0) X(PNETPER, 0.0) X(TRELPER, 0.0) X(TRELDRYPER, 0.0) X(TRELWETPER, 0.0) X(TRELSALTPER, 0.0)     \
-    X(QPFMPER, 0.0) X(RECHASLPER, 0.0) X(QDRVKPER, 0.0)
+    X(PGROSSPER, 0.0) X(TRELPER, 0.0) X(TRELDRYPER, 0.0) X(TRELWETPER, 0.0) X(TRELSALTPER, 0.0)
 #define VDX1_UZ_INT(X)                                                                                            \
     X(IGW, 0) X(IGW_OLD, 0) X(IGWC, 0) X(IGWGRVF, 0) X(LRZDRY, 0) X(LRZPF, 0) X(LCRPIND, 0)            \
     X(LPDKEEP, 0) X(IPRZUNI, 0) X(IPRZGW1M, 0)
@@ -237,9 +236,6 @@ struct VDX1VAR_T {
     // 0 that was summed since the box states last moved (sgwln_hold_begin).
     std::vector<std::uint64_t> SGWLNHELD;
     bool SGWLNHOLD = false;
-    // Conductivity of the top soil at the root-zone head (cm/d), of the
-    // bare-soil evaporation limit.
-    vesk::Array<double, 1> KTOPEBS;
     // Coupling state of each SVAT, filled by the driver's start-up from
     // grv2svat.inp and kept by its save.
     vesk::Array<int, 1> ISVACT, IGWSTAT, GWNODE, LAYSV, LPRZUNI;
