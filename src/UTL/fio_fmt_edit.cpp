@@ -543,39 +543,99 @@ namespace fio {
 
 using detail::kEditBuf;
 
-char* FieldRecord::room(std::size_t n) {
+static_assert(FieldRecord::kEditRoom >= static_cast<std::size_t>(kEditBuf));
+
+void FieldRecord::grow(std::size_t n) {
     // An edit may use its whole scratch space before it settles on w columns.
-    const std::size_t need = len_ + std::max(n, static_cast<std::size_t>(kEditBuf));
-    if (need > buf_.size()) buf_.resize(std::max(need, 2 * buf_.size()));
-    return buf_.data() + len_;
+    const std::size_t need = len_ + std::max(n, kEditRoom);
+    buf_.resize(std::max(need, 2 * buf_.size()));
 }
 
 FieldRecord& FieldRecord::i(std::int64_t value, int w) {
-    len_ += static_cast<std::size_t>(detail::edit_int(room(0), value, w, true, -1, false));
+    char* p = room(0);
+    if (w >= 1 && w <= 32) {
+        // The digits go leftward from the middle of a blanked scratch, two at
+        // a time, and the field is the w bytes that end there: one copy of
+        // fixed size, no check per digit. Any 64-bit number and its sign
+        // take at most 20 of the 32 bytes before the middle.
+        char t[64];
+        std::memset(t, ' ', sizeof t);
+        char* q = t + 32;
+        std::uint64_t mag = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+        while (mag >= 100) {
+            q -= 2;
+            std::memcpy(q, detail::kPairs + 2 * static_cast<std::size_t>(mag % 100), 2);
+            mag /= 100;
+        }
+        if (mag >= 10) {
+            q -= 2;
+            std::memcpy(q, detail::kPairs + 2 * static_cast<std::size_t>(mag), 2);
+        } else {
+            *--q = static_cast<char>('0' + static_cast<int>(mag));
+        }
+        if (value < 0) *--q = '-';
+        if (t + 32 - q <= w) {
+            // Bytes past the field's end are scratch the next edit overwrites.
+            std::memcpy(p, t + 32 - w, 32);
+            len_ += static_cast<std::size_t>(w);
+            return *this;
+        }
+        // Too wide: the general edit fills the field with asterisks.
+    }
+    len_ += static_cast<std::size_t>(detail::edit_int(p, value, w, true, -1, false));
     return *this;
 }
+
+namespace {
+
+// A field the table of recent fields does not hold: edited, and kept for
+// the next time. Out of line, so that the copy from the table is a short
+// call of its own.
+[[gnu::noinline]] int fixed_kept(char* p, std::uint32_t key, double value, int w, int d) {
+    using namespace detail;
+    const int len = fixed_field(p, value, w, true, d, 0, false);
+    if (key != 0) edit_memo.keep(key, EditMemo::bits_of(value), p, len);
+    return len;
+}
+
+[[gnu::noinline]] int general_kept(char* p, std::uint32_t key, double value, int w, int d) {
+    using namespace detail;
+    const int len = general_field(p, value, w, d, 0, 0, false);
+    if (key != 0) edit_memo.keep(key, EditMemo::bits_of(value), p, len);
+    return len;
+}
+
+}  // namespace
 
 // The edits of edit_fixed and edit_general without scale factor or plus
 // sign, their table lookup made here rather than through a call.
 FieldRecord& FieldRecord::f(double value, int w, int d) {
     using namespace detail;
     char* p = room(0);
-    len_ += static_cast<std::size_t>(memo_edit(p, EditMemo::key(0, w, true, d, 0, 0, false), value,
-                                               [&] { return fixed_field(p, value, w, true, d, 0, false); }));
+    const std::uint32_t key = EditMemo::key(0, w, true, d, 0, 0, false);
+    int len = key != 0 ? edit_memo.find(key, EditMemo::bits_of(value), p) : -1;
+    if (len < 0) len = fixed_kept(p, key, value, w, d);
+    len_ += static_cast<std::size_t>(len);
     return *this;
 }
 
 FieldRecord& FieldRecord::g(double value, int w, int d) {
     using namespace detail;
     char* p = room(0);
-    len_ += static_cast<std::size_t>(memo_edit(p, EditMemo::key(1, w, true, d, 0, 0, false), value,
-                                               [&] { return general_field(p, value, w, d, 0, 0, false); }));
+    const std::uint32_t key = EditMemo::key(1, w, true, d, 0, 0, false);
+    int len = key != 0 ? edit_memo.find(key, EditMemo::bits_of(value), p) : -1;
+    if (len < 0) len = general_kept(p, key, value, w, d);
+    len_ += static_cast<std::size_t>(len);
     return *this;
 }
 
 FieldRecord& FieldRecord::x(int n) {
     if (n <= 0) return *this;
-    std::memset(room(static_cast<std::size_t>(n)), ' ', static_cast<std::size_t>(n));
+    char* p = room(static_cast<std::size_t>(n));
+    // A short run of blanks in one store of fixed size (the storage keeps
+    // room for it past the record's end).
+    if (n <= 32) std::memset(p, ' ', 32);
+    else std::memset(p, ' ', static_cast<std::size_t>(n));
     len_ += static_cast<std::size_t>(n);
     return *this;
 }

@@ -465,6 +465,38 @@ TEST(FioFieldAppend, KeptRecordHoldsOnlyItsLatestLine) {
 }
 
 
+// The kept record's edits against the interpreter's record of the same
+// layout at widths on both sides of their quick ways: integers up to 32
+// columns and past them, blanks up to 32 and past them, real fields that the
+// table of recent fields holds (up to 40 columns) and wider ones. Each line
+// comes twice, so that its real fields also come from the table, and short
+// fields follow long ones, so nothing of a field's scratch may show.
+TEST(FioFieldAppend, KeptRecordEqualsTheInterpreterAtEveryWidth) {
+    const std::vector<double> reals = {0.0, -0.0, 1.0, -9999.0, 0.1, 123.456789, -3.5e-7, 9999999.0, 1e30, 2.5};
+    const std::vector<std::int64_t> ints = {0, 7, -7, 123456, -2147483648LL, 99999999999LL,
+                                            std::numeric_limits<std::int64_t>::min()};
+    fio::FieldRecord rec;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int w : {60, 41, 40, 33, 32, 31, 20, 15, 8, 5, 2, 1}) {
+            const int d = std::min(w / 2, 9);
+            const int dg = std::max(1, std::min(w - 7, 16));
+            const std::string ws = std::to_string(w);
+            const std::string format = "(I" + ws + "," + ws + "X,F" + ws + "." + std::to_string(d) + ",G" + ws + "." +
+                                       std::to_string(dg) + ",1X,I3,A)";
+            for (std::size_t k = 0; k < reals.size(); ++k) {
+                const double x = reals[k];
+                const std::int64_t n = ints[k % ints.size()];
+                rec.clear();
+                rec.i(n, w).x(w).f(x, w, d).g(x, w, dg).x(1).i(n, 3).text("|");
+                const Records want = write(format, {n, x, x, n, "|"});
+                ASSERT_EQ(want.size(), 1u);
+                EXPECT_EQ(rec.view(), want[0]) << format << " n=" << n << " x=" << x << " pass " << pass;
+            }
+        }
+    }
+}
+
+
 // The significant digits of E and G fields against the C library's own
 // correctly rounded conversion, over random single and double values of
 // every magnitude, the exact halfway cases (integers ending in 5 beyond the
