@@ -330,6 +330,36 @@ int fixed_digits_fast(double ax, int prec, char* dig) {
     return nd;
 }
 
+// An F field of the plain kind (a width, no scale factor, no plus sign) from
+// the value's digits in a row, the point after the first `point` of them,
+// placed straight into buf as fixed_from_digits and assemble would build it;
+// runs of digits go in copies of fixed size (the bytes past the field are
+// scratch). False for what it leaves to them: wide fields, long numbers, a
+// field too narrow, a zero integer part without decimals.
+bool fixed_plain(char* buf, bool neg, const char* dig, int nd, int point, int w, int d) {
+    constexpr int kMaxWidth = 64, kRun = 24;
+    static_assert(kMaxWidth + 2 * kRun + 8 <= kEditBuf);
+    const int nf = nd - point;
+    if (w > kMaxWidth || point > kRun || nf > kRun || nf < 0) return false;
+    int first = 0;  // integer part without leading zeros
+    while (first < point && dig[first] == '0') ++first;
+    const int ni = point - first;
+    if (ni == 0 && d == 0) return false;
+    int need = (neg ? 1 : 0) + ni + 1 + nf;
+    if (need > w) return false;
+    const bool zero = ni == 0 && need + 1 <= w;
+    if (zero) ++need;
+    std::memset(buf, ' ', kMaxWidth);
+    char* p = buf + (w - need);
+    if (neg) *p++ = '-';
+    if (zero) *p++ = '0';
+    std::memcpy(p, dig + first, kRun);
+    p += ni;
+    *p++ = '.';
+    std::memcpy(p, dig + point, kRun);
+    return true;
+}
+
 int fixed_field(char* buf, double x, int w, bool has_w, int d, int k, bool plus) {
     if (!std::isfinite(x)) return edit_special(buf, x, has_w ? w : 0, plus);
     bool neg = std::signbit(x);
@@ -363,6 +393,7 @@ int fixed_field(char* buf, double x, int w, bool has_w, int d, int k, bool plus)
     }
     if (point < 0) point = nd;
     point += shift;
+    if (has_w && shift == 0 && !plus && point >= 0 && fixed_plain(buf, neg, dig, nd, point, w, d)) return w;
     return fixed_from_digits(buf, neg, dig, nd, point, w, has_w, d, plus);
 }
 
@@ -423,6 +454,53 @@ int edit_sci(char* buf, double x, int w, int d, int e, bool plus) {
 
 namespace {
 
+// A G field of the plain kind (no scale factor, no plus sign, the exponent's
+// own width) from its d significant digits dig and exponent ex, placed
+// straight into buf: the field as fixed_from_digits or exp_from_digits and
+// assemble would build it, without the pieces between. Runs of digits go in
+// copies of fixed size, whose bytes past the digits the next character or
+// the trailing blanks overwrite. False for what it leaves to them: wide
+// fields, a field too narrow for its number, three-digit exponents.
+bool general_plain(char* buf, bool neg, const char* dig, int ex, int w, int d) {
+    constexpr int kMaxWidth = 64, kRun = 24;
+    static_assert(kMaxWidth + 2 * kRun + 8 <= kEditBuf);
+    if (w > kMaxWidth || d > kRun) return false;
+    std::memset(buf, ' ', kMaxWidth);
+    if (ex >= 0 && ex <= d) {
+        // Fixed in w - 4 columns, then the 4 blanks standing in for the exponent.
+        const int fw = w - 4;
+        int need = (neg ? 1 : 0) + d + 1;
+        if (need > fw) return false;
+        const bool zero = ex == 0 && need + 1 <= fw;
+        if (zero) ++need;
+        char* p = buf + (fw - need);
+        if (neg) *p++ = '-';
+        if (zero) *p++ = '0';
+        std::memcpy(p, dig, kRun);
+        p += ex;
+        *p++ = '.';
+        std::memcpy(p, dig + ex, kRun);
+        std::memset(buf + fw, ' ', 4);
+        return true;
+    }
+    const int ax = ex < 0 ? -ex : ex;
+    if (ax > 99) return false;
+    int need = (neg ? 1 : 0) + 1 + d + 4;
+    if (need > w) return false;
+    const bool zero = need + 1 <= w;
+    if (zero) ++need;
+    char* p = buf + (w - need);
+    if (neg) *p++ = '-';
+    if (zero) *p++ = '0';
+    *p++ = '.';
+    std::memcpy(p, dig, kRun);
+    p += d;
+    *p++ = 'E';
+    *p++ = ex < 0 ? '-' : '+';
+    std::memcpy(p, kPairs + 2 * ax, 2);
+    return true;
+}
+
 int general_field(char* buf, double x, int w, int d, int e, int k, bool plus) {
     if (!std::isfinite(x)) return edit_special(buf, x, w, plus);
     if (d == 0) return edit_sci(buf, x, w, 0, e, plus);
@@ -435,6 +513,7 @@ int general_field(char* buf, double x, int w, int d, int e, int k, bool plus) {
     } else {
         char dig[kEditBuf];
         int ex = significant(ax, d, dig);
+        if (e == 0 && k == 0 && !plus && general_plain(buf, std::signbit(x), dig, ex, w, d)) return w;
         if (ex < 0 || ex > d) {
             // Without a scale factor the E form rounds to the same d digits.
             if (k != 0) return edit_exp(buf, x, w, d, e, k, 'E', plus);
