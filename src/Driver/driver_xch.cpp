@@ -3,6 +3,7 @@
 #include "driver_xch.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 #include "fio_format.hpp"
@@ -44,8 +45,15 @@ void MAPIDS(std::vector<int>& MAP, int CAPACITY, std::vector<int>& OFFSETS, cons
     std::vector<int> S(SIDS, SIDS + NS);
     std::vector<int> PS(S.size());
     std::iota(PS.begin(), PS.end(), 1);
-    VESK_UTL::VESK_UTL_QKSORT3(T, PT);
-    VESK_UTL::VESK_UTL_QKSORT3(S, PS);
+    // Ids that already stand in strictly ascending order have one sorted
+    // order, the one they are in: the sort is left out (ids are mostly
+    // numbered in order).
+    auto sort_ids = [](std::vector<int>& ids, std::vector<int>& pos) {
+        if (std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<int>()) == ids.end()) return;
+        VESK_UTL::VESK_UTL_QKSORT3(ids, pos);
+    };
+    sort_ids(T, PT);
+    sort_ids(S, PS);
 
     // Per target the run S(first ... last) of its sources; none when first > last.
     std::vector<int> first(static_cast<std::size_t>(NT), 1);
@@ -73,7 +81,8 @@ void MAPIDS(std::vector<int>& MAP, int CAPACITY, std::vector<int>& OFFSETS, cons
         }
         for (int k = i1; k <= i2; ++k) {
             const int t = PT[static_cast<std::size_t>(k - 1)];
-            CHECKBOUND(t, NT, "2");
+            // The message's text is made only when the check fails.
+            if (t < 1 || t > NT) CHECKBOUND(t, NT, "2");
             first[static_cast<std::size_t>(t - 1)] = j1;
             last[static_cast<std::size_t>(t - 1)] = j2;
         }
@@ -84,10 +93,9 @@ void MAPIDS(std::vector<int>& MAP, int CAPACITY, std::vector<int>& OFFSETS, cons
     for (int p = 1; p <= NT; ++p) {
         const int j1 = first[static_cast<std::size_t>(p - 1)];
         const int j2 = last[static_cast<std::size_t>(p - 1)];
-        const std::string label = j2 == j1 ? "6" : "8";
         for (int k = j1; k <= j2; ++k) {
             ++w;
-            CHECKBOUND(w, CAPACITY, label);
+            if (w < 1 || w > CAPACITY) CHECKBOUND(w, CAPACITY, j2 == j1 ? "6" : "8");
             MAP[static_cast<std::size_t>(w - 1)] = PS[static_cast<std::size_t>(k - 1)];
         }
         total += std::max(j2 - j1 + 1, 0);

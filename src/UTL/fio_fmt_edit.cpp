@@ -330,6 +330,36 @@ int fixed_digits_fast(double ax, int prec, char* dig) {
     return nd;
 }
 
+// An F field of the plain kind (a width, no scale factor, no plus sign) from
+// the value's digits in a row, the point after the first `point` of them,
+// placed straight into buf as fixed_from_digits and assemble would build it;
+// runs of digits go in copies of fixed size (the bytes past the field are
+// scratch). False for what it leaves to them: wide fields, long numbers, a
+// field too narrow, a zero integer part without decimals.
+bool fixed_plain(char* buf, bool neg, const char* dig, int nd, int point, int w, int d) {
+    constexpr int kMaxWidth = 64, kRun = 24;
+    static_assert(kMaxWidth + 2 * kRun + 8 <= kEditBuf);
+    const int nf = nd - point;
+    if (w > kMaxWidth || point > kRun || nf > kRun || nf < 0) return false;
+    int first = 0;  // integer part without leading zeros
+    while (first < point && dig[first] == '0') ++first;
+    const int ni = point - first;
+    if (ni == 0 && d == 0) return false;
+    int need = (neg ? 1 : 0) + ni + 1 + nf;
+    if (need > w) return false;
+    const bool zero = ni == 0 && need + 1 <= w;
+    if (zero) ++need;
+    std::memset(buf, ' ', kMaxWidth);
+    char* p = buf + (w - need);
+    if (neg) *p++ = '-';
+    if (zero) *p++ = '0';
+    std::memcpy(p, dig + first, kRun);
+    p += ni;
+    *p++ = '.';
+    std::memcpy(p, dig + point, kRun);
+    return true;
+}
+
 int fixed_field(char* buf, double x, int w, bool has_w, int d, int k, bool plus) {
     if (!std::isfinite(x)) return edit_special(buf, x, has_w ? w : 0, plus);
     bool neg = std::signbit(x);
@@ -363,6 +393,7 @@ int fixed_field(char* buf, double x, int w, bool has_w, int d, int k, bool plus)
     }
     if (point < 0) point = nd;
     point += shift;
+    if (has_w && shift == 0 && !plus && point >= 0 && fixed_plain(buf, neg, dig, nd, point, w, d)) return w;
     return fixed_from_digits(buf, neg, dig, nd, point, w, has_w, d, plus);
 }
 
@@ -423,6 +454,53 @@ int edit_sci(char* buf, double x, int w, int d, int e, bool plus) {
 
 namespace {
 
+// A G field of the plain kind (no scale factor, no plus sign, the exponent's
+// own width) from its d significant digits dig and exponent ex, placed
+// straight into buf: the field as fixed_from_digits or exp_from_digits and
+// assemble would build it, without the pieces between. Runs of digits go in
+// copies of fixed size, whose bytes past the digits the next character or
+// the trailing blanks overwrite. False for what it leaves to them: wide
+// fields, a field too narrow for its number, three-digit exponents.
+bool general_plain(char* buf, bool neg, const char* dig, int ex, int w, int d) {
+    constexpr int kMaxWidth = 64, kRun = 24;
+    static_assert(kMaxWidth + 2 * kRun + 8 <= kEditBuf);
+    if (w > kMaxWidth || d > kRun) return false;
+    std::memset(buf, ' ', kMaxWidth);
+    if (ex >= 0 && ex <= d) {
+        // Fixed in w - 4 columns, then the 4 blanks standing in for the exponent.
+        const int fw = w - 4;
+        int need = (neg ? 1 : 0) + d + 1;
+        if (need > fw) return false;
+        const bool zero = ex == 0 && need + 1 <= fw;
+        if (zero) ++need;
+        char* p = buf + (fw - need);
+        if (neg) *p++ = '-';
+        if (zero) *p++ = '0';
+        std::memcpy(p, dig, kRun);
+        p += ex;
+        *p++ = '.';
+        std::memcpy(p, dig + ex, kRun);
+        std::memset(buf + fw, ' ', 4);
+        return true;
+    }
+    const int ax = ex < 0 ? -ex : ex;
+    if (ax > 99) return false;
+    int need = (neg ? 1 : 0) + 1 + d + 4;
+    if (need > w) return false;
+    const bool zero = need + 1 <= w;
+    if (zero) ++need;
+    char* p = buf + (w - need);
+    if (neg) *p++ = '-';
+    if (zero) *p++ = '0';
+    *p++ = '.';
+    std::memcpy(p, dig, kRun);
+    p += d;
+    *p++ = 'E';
+    *p++ = ex < 0 ? '-' : '+';
+    std::memcpy(p, kPairs + 2 * ax, 2);
+    return true;
+}
+
 int general_field(char* buf, double x, int w, int d, int e, int k, bool plus) {
     if (!std::isfinite(x)) return edit_special(buf, x, w, plus);
     if (d == 0) return edit_sci(buf, x, w, 0, e, plus);
@@ -435,6 +513,7 @@ int general_field(char* buf, double x, int w, int d, int e, int k, bool plus) {
     } else {
         char dig[kEditBuf];
         int ex = significant(ax, d, dig);
+        if (e == 0 && k == 0 && !plus && general_plain(buf, std::signbit(x), dig, ex, w, d)) return w;
         if (ex < 0 || ex > d) {
             // Without a scale factor the E form rounds to the same d digits.
             if (k != 0) return edit_exp(buf, x, w, d, e, k, 'E', plus);
@@ -543,39 +622,99 @@ namespace fio {
 
 using detail::kEditBuf;
 
-char* FieldRecord::room(std::size_t n) {
+static_assert(FieldRecord::kEditRoom >= static_cast<std::size_t>(kEditBuf));
+
+void FieldRecord::grow(std::size_t n) {
     // An edit may use its whole scratch space before it settles on w columns.
-    const std::size_t need = len_ + std::max(n, static_cast<std::size_t>(kEditBuf));
-    if (need > buf_.size()) buf_.resize(std::max(need, 2 * buf_.size()));
-    return buf_.data() + len_;
+    const std::size_t need = len_ + std::max(n, kEditRoom);
+    buf_.resize(std::max(need, 2 * buf_.size()));
 }
 
 FieldRecord& FieldRecord::i(std::int64_t value, int w) {
-    len_ += static_cast<std::size_t>(detail::edit_int(room(0), value, w, true, -1, false));
+    char* p = room(0);
+    if (w >= 1 && w <= 32) {
+        // The digits go leftward from the middle of a blanked scratch, two at
+        // a time, and the field is the w bytes that end there: one copy of
+        // fixed size, no check per digit. Any 64-bit number and its sign
+        // take at most 20 of the 32 bytes before the middle.
+        char t[64];
+        std::memset(t, ' ', sizeof t);
+        char* q = t + 32;
+        std::uint64_t mag = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+        while (mag >= 100) {
+            q -= 2;
+            std::memcpy(q, detail::kPairs + 2 * static_cast<std::size_t>(mag % 100), 2);
+            mag /= 100;
+        }
+        if (mag >= 10) {
+            q -= 2;
+            std::memcpy(q, detail::kPairs + 2 * static_cast<std::size_t>(mag), 2);
+        } else {
+            *--q = static_cast<char>('0' + static_cast<int>(mag));
+        }
+        if (value < 0) *--q = '-';
+        if (t + 32 - q <= w) {
+            // Bytes past the field's end are scratch the next edit overwrites.
+            std::memcpy(p, t + 32 - w, 32);
+            len_ += static_cast<std::size_t>(w);
+            return *this;
+        }
+        // Too wide: the general edit fills the field with asterisks.
+    }
+    len_ += static_cast<std::size_t>(detail::edit_int(p, value, w, true, -1, false));
     return *this;
 }
+
+namespace {
+
+// A field the table of recent fields does not hold: edited, and kept for
+// the next time. Out of line, so that the copy from the table is a short
+// call of its own.
+[[gnu::noinline]] int fixed_kept(char* p, std::uint32_t key, double value, int w, int d) {
+    using namespace detail;
+    const int len = fixed_field(p, value, w, true, d, 0, false);
+    if (key != 0) edit_memo.keep(key, EditMemo::bits_of(value), p, len);
+    return len;
+}
+
+[[gnu::noinline]] int general_kept(char* p, std::uint32_t key, double value, int w, int d) {
+    using namespace detail;
+    const int len = general_field(p, value, w, d, 0, 0, false);
+    if (key != 0) edit_memo.keep(key, EditMemo::bits_of(value), p, len);
+    return len;
+}
+
+}  // namespace
 
 // The edits of edit_fixed and edit_general without scale factor or plus
 // sign, their table lookup made here rather than through a call.
 FieldRecord& FieldRecord::f(double value, int w, int d) {
     using namespace detail;
     char* p = room(0);
-    len_ += static_cast<std::size_t>(memo_edit(p, EditMemo::key(0, w, true, d, 0, 0, false), value,
-                                               [&] { return fixed_field(p, value, w, true, d, 0, false); }));
+    const std::uint32_t key = EditMemo::key(0, w, true, d, 0, 0, false);
+    int len = key != 0 ? edit_memo.find(key, EditMemo::bits_of(value), p) : -1;
+    if (len < 0) len = fixed_kept(p, key, value, w, d);
+    len_ += static_cast<std::size_t>(len);
     return *this;
 }
 
 FieldRecord& FieldRecord::g(double value, int w, int d) {
     using namespace detail;
     char* p = room(0);
-    len_ += static_cast<std::size_t>(memo_edit(p, EditMemo::key(1, w, true, d, 0, 0, false), value,
-                                               [&] { return general_field(p, value, w, d, 0, 0, false); }));
+    const std::uint32_t key = EditMemo::key(1, w, true, d, 0, 0, false);
+    int len = key != 0 ? edit_memo.find(key, EditMemo::bits_of(value), p) : -1;
+    if (len < 0) len = general_kept(p, key, value, w, d);
+    len_ += static_cast<std::size_t>(len);
     return *this;
 }
 
 FieldRecord& FieldRecord::x(int n) {
     if (n <= 0) return *this;
-    std::memset(room(static_cast<std::size_t>(n)), ' ', static_cast<std::size_t>(n));
+    char* p = room(static_cast<std::size_t>(n));
+    // A short run of blanks in one store of fixed size (the storage keeps
+    // room for it past the record's end).
+    if (n <= 32) std::memset(p, ' ', 32);
+    else std::memset(p, ' ', static_cast<std::size_t>(n));
     len_ += static_cast<std::size_t>(n);
     return *this;
 }

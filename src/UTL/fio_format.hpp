@@ -189,9 +189,18 @@ public:
     std::size_t size() const { return len_; }
     void clear() { len_ = 0; }
 
+    // What an edit may use past the end of the record before it settles on
+    // its width: the storage always keeps that much free.
+    static constexpr std::size_t kEditRoom = 1024;
+
 private:
-    // Room for one more edit at the end of the record.
-    char* room(std::size_t n);
+    // Room for one more edit at the end of the record; grows the storage
+    // only where the field could outrun it.
+    char* room(std::size_t n) {
+        if (len_ + (n > kEditRoom ? n : kEditRoom) > buf_.size()) grow(n);
+        return buf_.data() + len_;
+    }
+    void grow(std::size_t n);
     std::vector<char> buf_;
     std::size_t len_ = 0;
 };

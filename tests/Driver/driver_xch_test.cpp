@@ -41,6 +41,9 @@ TEST(CouplingTables, TargetsReceiveEverySourceWithTheirIdInSourceOrder) {
         {"negative ids match only themselves", {-3, 3}, {3, -3}, {1, 2}, {2, 1}},
         {"empty source list", {1, 2}, {}, {0, 0}, {}},
         {"ids on one side only", {9}, {8}, {0}, {}},
+        {"ascending ids on both sides with a gap", {1, 2, 3}, {1, 3}, {1, 1, 2}, {1, 2}},
+        {"ascending targets, sources in reverse", {1, 2, 3}, {3, 2, 1}, {1, 2, 3}, {3, 2, 1}},
+        {"ascending targets with a repeat", {2, 2, 6}, {6, 2}, {1, 2, 3}, {2, 2, 1}},
         {"many repeats, more than the sort orders by insertion", {7, 5}, {7, 5, 7, 5, 7, 5, 7, 5, 7, 5, 7, 5},
          {6, 12}, {1, 3, 5, 7, 9, 11, 2, 4, 6, 8, 10, 12}},
     };
@@ -55,10 +58,20 @@ TEST(CouplingTables, TargetsReceiveEverySourceWithTheirIdInSourceOrder) {
 }
 
 TEST(CouplingTables, MorePairsThanTheMapHoldsStop) {
-    const vesk_test::StopOutcome s = run_captured([] { table({1, 1}, {1, 1}, 2); });
-    ASSERT_TRUE(s.stopped);
-    EXPECT_EQ(s.status, 99);
-    EXPECT_NE(s.out.find("Program error: 8"), std::string::npos) << s.out;
+    struct Case {
+        std::vector<int> targets, sources;
+        int capacity;
+        const char* message;
+    };
+    // A target of several sources and one of a single source each name their
+    // own check.
+    const Case cases[] = {{{1, 1}, {1, 1}, 2, "Program error: 8"}, {{1, 2}, {1, 2}, 1, "Program error: 6"}};
+    for (const Case& c : cases) {
+        const vesk_test::StopOutcome s = run_captured([&] { table(c.targets, c.sources, c.capacity); });
+        ASSERT_TRUE(s.stopped) << c.message;
+        EXPECT_EQ(s.status, 99);
+        EXPECT_NE(s.out.find(c.message), std::string::npos) << s.out;
+    }
 }
 
 TEST(CouplingTables, FindIdGivesTheRunOfEqualIds) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -465,6 +466,38 @@ TEST(FioFieldAppend, KeptRecordHoldsOnlyItsLatestLine) {
 }
 
 
+// The kept record's edits against the interpreter's record of the same
+// layout at widths on both sides of their quick ways: integers up to 32
+// columns and past them, blanks up to 32 and past them, real fields that the
+// table of recent fields holds (up to 40 columns) and wider ones. Each line
+// comes twice, so that its real fields also come from the table, and short
+// fields follow long ones, so nothing of a field's scratch may show.
+TEST(FioFieldAppend, KeptRecordEqualsTheInterpreterAtEveryWidth) {
+    const std::vector<double> reals = {0.0, -0.0, 1.0, -9999.0, 0.1, 123.456789, -3.5e-7, 9999999.0, 1e30, 2.5};
+    const std::vector<std::int64_t> ints = {0, 7, -7, 123456, -2147483648LL, 99999999999LL,
+                                            std::numeric_limits<std::int64_t>::min()};
+    fio::FieldRecord rec;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int w : {60, 41, 40, 33, 32, 31, 20, 15, 8, 5, 2, 1}) {
+            const int d = std::min(w / 2, 9);
+            const int dg = std::max(1, std::min(w - 7, 16));
+            const std::string ws = std::to_string(w);
+            const std::string format = "(I" + ws + "," + ws + "X,F" + ws + "." + std::to_string(d) + ",G" + ws + "." +
+                                       std::to_string(dg) + ",1X,I3,A)";
+            for (std::size_t k = 0; k < reals.size(); ++k) {
+                const double x = reals[k];
+                const std::int64_t n = ints[k % ints.size()];
+                rec.clear();
+                rec.i(n, w).x(w).f(x, w, d).g(x, w, dg).x(1).i(n, 3).text("|");
+                const Records want = write(format, {n, x, x, n, "|"});
+                ASSERT_EQ(want.size(), 1u);
+                EXPECT_EQ(rec.view(), want[0]) << format << " n=" << n << " x=" << x << " pass " << pass;
+            }
+        }
+    }
+}
+
+
 // The significant digits of E and G fields against the C library's own
 // correctly rounded conversion, over random single and double values of
 // every magnitude, the exact halfway cases (integers ending in 5 beyond the
@@ -508,6 +541,76 @@ TEST(FioFieldAppend, SignificantDigitsMatchTheLibraryConversion) {
         for (int d : {1, 2, 7, 8, 16}) check(x, d);
 }
 
+// General fields against a text built from the C library's correctly rounded
+// significant digits by the rule of the edit: fixed in w - 4 columns and 4
+// blanks while the rounded value's exponent lies in 0..d, the E form outside
+// it (the exponent letter dropped at three digits), asterisks where the
+// number does not fit, the optional zero before the point only where there
+// is room. Random single and double values of every magnitude a model
+// writes and beyond, in fields wide and narrow, through the kept record and
+// through the interpreter.
+TEST(FioFieldAppend, GeneralFieldsFollowTheRuleOfTheEdit) {
+    auto expect = [](double x, int w, int d) {
+        char lib[64];
+        std::snprintf(lib, sizeof lib, "%.*E", d - 1, x);
+        std::string digits;
+        const char* p = lib;
+        const bool neg = *p == '-';
+        if (neg) ++p;
+        for (; *p != 'E'; ++p)
+            if (*p != '.') digits += *p;
+        const int ex = std::atoi(p + 1) + 1;  // 0.ddd form
+        auto fit = [](std::string sign_part, bool optional_zero, const std::string& rest, int width) {
+            std::string t = sign_part + rest;
+            if (static_cast<int>(t.size()) > width) return std::string(static_cast<std::size_t>(width), '*');
+            if (optional_zero && static_cast<int>(t.size()) + 1 <= width) t = sign_part + "0" + rest;
+            return std::string(static_cast<std::size_t>(width) - t.size(), ' ') + t;
+        };
+        const std::string sign = neg ? "-" : "";
+        if (ex >= 0 && ex <= d) {
+            const std::string body = digits.substr(0, static_cast<std::size_t>(ex)) + "." +
+                                     digits.substr(static_cast<std::size_t>(ex));
+            return fit(sign, ex == 0, body, w - 4) + "    ";
+        }
+        const int ax = ex < 0 ? -ex : ex;
+        std::string expo;
+        if (ax <= 99) expo = std::string("E") + (ex < 0 ? "-" : "+") + (ax < 10 ? "0" : "") + std::to_string(ax);
+        else if (ax <= 999) expo = std::string(ex < 0 ? "-" : "+") + std::to_string(ax);
+        else return std::string(static_cast<std::size_t>(w), '*');
+        return fit(sign, true, "." + digits + expo, w);
+    };
+    std::mt19937_64 rng(20261219);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const struct {
+        int w, d;
+    } fields[] = {{15, 7}, {25, 16}, {12, 5}, {9, 2}, {8, 3}, {6, 1}, {40, 20}, {14, 7}};
+    fio::FieldRecord rec;
+    for (int i = 0; i < 40000; ++i) {
+        const double mag = std::pow(10.0, -14.0 + 28.0 * unit(rng));
+        const double dx = (rng() & 1 ? -1.0 : 1.0) * mag * unit(rng);
+        for (double x : {dx, static_cast<double>(static_cast<float>(dx))}) {
+            if (x == 0.0) continue;
+            for (const auto& f : fields) {
+                const std::string want = expect(x, f.w, f.d);
+                rec.clear();
+                rec.g(x, f.w, f.d);
+                ASSERT_EQ(rec.view(), want) << "x=" << x << " G" << f.w << "." << f.d;
+                if (i % 16 == 0) {
+                    const Records got = write("(G" + std::to_string(f.w) + "." + std::to_string(f.d) + ")", {x});
+                    ASSERT_EQ(got[0], want) << "x=" << x << " G" << f.w << "." << f.d;
+                }
+            }
+        }
+    }
+    // Values that round across a power of ten, and exponents of three digits.
+    for (double x : {0.099999996, 0.0999999996, 9999999.6, 99999995.0, 0.99999995, 1e-100, -2.5e150, 1e99, 9.99999996e99})
+        for (const auto& f : fields) {
+            rec.clear();
+            rec.g(x, f.w, f.d);
+            EXPECT_EQ(rec.view(), expect(x, f.w, f.d)) << "x=" << x << " G" << f.w << "." << f.d;
+        }
+}
+
 // Fixed fields against the C library's correctly rounded conversion: random
 // values of the magnitudes model files hold (and beyond, where the field
 // takes more digits than a double's product can carry exactly), the exact
@@ -541,6 +644,38 @@ TEST(FioFieldAppend, FixedDigitsMatchTheLibraryConversion) {
         }
         for (double x : {0.99999999999, 9.99999999995, 99999.999999995, 4503599627370495.5, 1e15 + 0.5, 2.675, 0.125})
             check(x, d);
+    }
+}
+
+// Fixed fields narrow enough to meet their edges, against the C library's
+// digits by the rule of the edit: the zero before the point only where it
+// fits, asterisks for a number wider than the field, the sign of a value
+// that rounds to zero kept.
+TEST(FioFieldAppend, NarrowFixedFieldsFollowTheRuleOfTheEdit) {
+    auto expect = [](double x, int w, int d) {
+        char lib[400];
+        std::snprintf(lib, sizeof lib, "%#.*f", d, std::fabs(x));
+        std::string body = lib;
+        const std::string sign = std::signbit(x) ? "-" : "";
+        const bool int_zero = body[0] == '0' && body[1] == '.';
+        if (int_zero && d > 0) body.erase(0, 1);  // the zero is optional, "0." is not
+        std::string t = sign + body;
+        if (static_cast<int>(t.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
+        if (int_zero && d > 0 && static_cast<int>(t.size()) + 1 <= w) t = sign + "0" + body;
+        return std::string(static_cast<std::size_t>(w) - t.size(), ' ') + t;
+    };
+    std::mt19937_64 rng(1219);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    fio::FieldRecord rec;
+    for (int i = 0; i < 30000; ++i) {
+        const double x = (rng() & 1 ? -1.0 : 1.0) * std::pow(10.0, -5.0 + 11.0 * unit(rng)) * unit(rng);
+        for (int w : {3, 4, 5, 6, 8, 10, 12, 15}) {
+            for (int d : {0, 1, 2, 3, 5}) {
+                rec.clear();
+                rec.f(x, w, d);
+                ASSERT_EQ(rec.view(), expect(x, w, d)) << "x=" << x << " F" << w << "." << d;
+            }
+        }
     }
 }
 

@@ -143,63 +143,55 @@ constexpr std::array<VdxEntryDef, kEntries> kVdxEntries = {{
     {"CONDUCTIVITY [FACTOR]", false, 2, 0, "- Conductivity      ", "zxcfc.vgf"},
 }};
 
-// The value of entry e (1-based) of a cell, as a real.
-double vdx_get(const VDXCELLREC& c, int e) {
+// The cell field of entry e (1-based: 1 the boundary ... 22 the conductivity
+// factor), as a member of VDXCELLREC handed to f: the one list of which
+// entry goes where.
+template <class F>
+decltype(auto) vdx_field(int e, F&& f) {
     switch (e) {
-        case 1: return c.BND;
-        case 2: return c.LGN;
-        case 3: return c.RTZ;
-        case 4: return c.SFU;
-        case 5: return c.MET;
-        case 6: return c.SEV;
-        case 7: return c.ART;
-        case 8: return c.ARL;
-        case 9: return c.ARC;
-        case 10: return c.WTA;
-        case 11: return c.UBA;
-        case 12: return c.PDU;
-        case 13: return c.PDR;
-        case 14: return c.OFU;
-        case 15: return c.OFR;
-        case 16: return c.ONU;
-        case 17: return c.ONR;
-        case 18: return c.QIU;
-        case 19: return c.QIR;
-        case 20: return c.PWT;
-        case 21: return c.SFC;
-        default: return c.CFC;
+        case 1: return f(&VDXCELLREC::BND);
+        case 2: return f(&VDXCELLREC::LGN);
+        case 3: return f(&VDXCELLREC::RTZ);
+        case 4: return f(&VDXCELLREC::SFU);
+        case 5: return f(&VDXCELLREC::MET);
+        case 6: return f(&VDXCELLREC::SEV);
+        case 7: return f(&VDXCELLREC::ART);
+        case 8: return f(&VDXCELLREC::ARL);
+        case 9: return f(&VDXCELLREC::ARC);
+        case 10: return f(&VDXCELLREC::WTA);
+        case 11: return f(&VDXCELLREC::UBA);
+        case 12: return f(&VDXCELLREC::PDU);
+        case 13: return f(&VDXCELLREC::PDR);
+        case 14: return f(&VDXCELLREC::OFU);
+        case 15: return f(&VDXCELLREC::OFR);
+        case 16: return f(&VDXCELLREC::ONU);
+        case 17: return f(&VDXCELLREC::ONR);
+        case 18: return f(&VDXCELLREC::QIU);
+        case 19: return f(&VDXCELLREC::QIR);
+        case 20: return f(&VDXCELLREC::PWT);
+        case 21: return f(&VDXCELLREC::SFC);
+        default: return f(&VDXCELLREC::CFC);
     }
+}
+
+// The value of entry e of a cell, as a real.
+double vdx_get(const VDXCELLREC& c, int e) {
+    return vdx_field(e, [&](auto m) { return static_cast<double>(c.*m); });
 }
 
 // Integer fields take the value truncated toward zero; values beyond the
 // integer range saturate instead of being undefined.
 int vdx_to_int(double v) { return vesk::int_saturated(v); }
 
-void vdx_set(VDXCELLREC& c, int e, double v) {
-    switch (e) {
-        case 1: c.BND = vdx_to_int(v); break;
-        case 2: c.LGN = vdx_to_int(v); break;
-        case 3: c.RTZ = v; break;
-        case 4: c.SFU = vdx_to_int(v); break;
-        case 5: c.MET = vdx_to_int(v); break;
-        case 6: c.SEV = v; break;
-        case 7: c.ART = vdx_to_int(v); break;
-        case 8: c.ARL = vdx_to_int(v); break;
-        case 9: c.ARC = v; break;
-        case 10: c.WTA = v; break;
-        case 11: c.UBA = v; break;
-        case 12: c.PDU = v; break;
-        case 13: c.PDR = v; break;
-        case 14: c.OFU = v; break;
-        case 15: c.OFR = v; break;
-        case 16: c.ONU = v; break;
-        case 17: c.ONR = v; break;
-        case 18: c.QIU = v; break;
-        case 19: c.QIR = v; break;
-        case 20: c.PWT = v; break;
-        case 21: c.SFC = v; break;
-        default: c.CFC = v; break;
-    }
+void vdx_put(int& to, double v) { to = vdx_to_int(v); }
+void vdx_put(double& to, double v) { to = v; }
+
+// Entry e of every cell from the values of the cells in order; the field is
+// chosen once for the whole map.
+void vdx_store(int e, const std::vector<double>& values) {
+    vdx_field(e, [&](auto m) {
+        for (std::size_t i = 0; i < values.size(); ++i) vdx_put(VDXCELL[i].*m, values[i]);
+    });
 }
 
 }  // namespace
@@ -288,7 +280,7 @@ void vdx_fill_maps(VdxEntries& V, VESK_VGF::VGFOBJECT& GRID, int nread) {
             if (iu > 0 && fio::is_open(iu)) fio::close(iu);
         }
         VESK_UTL::VESK_UTL_APPLYFCT_D(work, V.NODATA[e], nrow, ncol, V.FCT[e], V.IMP[e]);
-        for (std::size_t i = 0; i < work.size(); ++i) vdx_set(VDXCELL[i], e, work[i]);
+        vdx_store(e, work);
     }
 }
 
@@ -323,15 +315,19 @@ void vdx_check_gaps(const VdxEntries& V) {
     ZOR_RF2GV::Settings& s = ZOR_RF2GV::S();
     const auto& NODATA = V.NODATA;
     // Gaps on active cells.
+    // Counted map by map, the field chosen once per map.
     std::array<int, kEntries + 1> NNODATA{};
-    for (const VDXCELLREC& c : VDXCELL) {
-        if (c.BND <= 0) continue;
-        for (int e = 2; e <= kEntries; ++e) {
-            if (e == 20) continue;
-            if ((e == 8 || e == 9) && s.IARMWP != 0) continue;
-            if ((e == 12 || e == 16 || e == 18) && !(c.UBA > 0.0)) continue;
-            if (vdx_get(c, e) == NODATA[e]) ++NNODATA[e];
-        }
+    for (int e = 2; e <= kEntries; ++e) {
+        if (e == 20) continue;
+        if ((e == 8 || e == 9) && s.IARMWP != 0) continue;
+        const bool urban_only = e == 12 || e == 16 || e == 18;
+        const double nodata = NODATA[e];
+        NNODATA[e] = vdx_field(e, [&](auto m) {
+            int n = 0;
+            for (const VDXCELLREC& c : VDXCELL)
+                if (c.BND > 0 && (!urban_only || c.UBA > 0.0) && static_cast<double>(c.*m) == nodata) ++n;
+            return n;
+        });
     }
     int total = 0;
     for (int n : NNODATA) total += n;

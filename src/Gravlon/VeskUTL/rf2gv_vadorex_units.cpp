@@ -55,8 +55,13 @@ public:
         rec_.x(n);
         return *this;
     }
+    // Text edited once and the same in many records.
+    UnitRecord& text(std::string_view t) {
+        rec_.text(t);
+        return *this;
+    }
     // Writes the record to the unit and starts the next one.
-    void put(int unit) {
+    void put(fio::Unit& unit) {
         fio::write_line(unit, rec_.view());
         rec_.clear();
     }
@@ -65,6 +70,19 @@ public:
 
 private:
     fio::FieldRecord rec_;
+};
+
+// A unit file's connection, found once for the many records the builder
+// writes to it; a file that is not open stops the run at its first record,
+// as a write to that unit number would.
+class UnitOut {
+public:
+    explicit UnitOut(int number) : number_(number), unit_(fio::find_unit(number)) {}
+    fio::Unit& operator*() const { return unit_ != nullptr ? *unit_ : fio::unit(number_); }
+
+private:
+    int number_;
+    fio::Unit* unit_;
 };
 
 // Column (or row) of the edge table holding X; 0 below, N above.
@@ -226,6 +244,29 @@ void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const s
     auto edge = [](const std::vector<double>& v, int i) { return v[static_cast<std::size_t>(i)]; };
 
     UnitRecord rec;
+    const UnitOut grv2svat(F.GRV2SVAT), grvtvk(F.GRVTVK), vgf(F.VGF), sel(F.SEL), area_out(F.AREA), roff(F.ROFF),
+        infi(F.INFI), scap(F.SCAP), uscl(F.USCL);
+    // The fields every record of a kind ends with, edited once.
+    const std::string infi_tail = [] {
+        fio::FieldRecord t;
+        for (int k = 0; k < 4; ++k) t.f(-9999.0, 8, 1);
+        return std::string(t.view());
+    }();
+    const std::string urban_area_tail = [] {
+        fio::FieldRecord t;
+        t.x(16).i(18, 6).f(0.1, 8, 3);
+        return std::string(t.view());
+    }();
+    const std::string urban_met_tail = [] {
+        fio::FieldRecord t;
+        t.f(1.0, 8, 2).f(1.0, 8, 2);
+        return std::string(t.view());
+    }();
+    const std::string rural_met_tail = [] {
+        fio::FieldRecord t;
+        t.f(1.0, 8, 3).f(1.0, 8, 3);
+        return std::string(t.view());
+    }();
     for (int IPASS = 1; IPASS <= 2; ++IPASS) {
         int NSVAT = 0;
         const bool write = IPASS == 2;
@@ -234,39 +275,37 @@ void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const s
             STOREDXC(IDXC, ncol, nrow, nlay, lay, row, col, id, IPASS);
             if (!write) return;
             rec.i(id, 10).x(2).i(unit, 10).i(lay, 5);
-            fio::write_line(F.GRV2SVAT, rec.text());
-            rec.put(F.GRVTVK);
+            fio::write_line(*grv2svat, rec.text());
+            rec.put(*grvtvk);
         };
         auto common_records = [&](const VDXCELLREC& c, int unit, int r, int col, double xc, double yc, double area,
                                   bool urban) {
             if (col >= icol1 && col <= icol2 && r >= irow1 && r <= irow2) {
-                rec.i(unit, 10).i(r - irow1 + 1, 10).i(col - icol1 + 1, 10).f(xc, 15, 3).f(yc, 15, 3).put(F.VGF);
+                rec.i(unit, 10).i(r - irow1 + 1, 10).i(col - icol1 + 1, 10).f(xc, 15, 3).f(yc, 15, 3).put(*vgf);
             }
-            rec.i(unit, 10).put(F.SEL);
+            rec.i(unit, 10).put(*sel);
             if (urban) {
                 // (I10,F10.1,F8.3,8X,I6,16X,I6,F8.3,I10,2F8.2)
-                rec.i(unit, 10).f(area, 10, 1).f(c.SEV, 8, 3).x(8).i(c.SFU, 6).x(16).i(18, 6).f(0.1, 8, 3);
-                rec.i(c.MET, 10).f(1.0, 8, 2).f(1.0, 8, 2).put(F.AREA);
-                rec.i(unit, 10).i(0, 10).f(c.PDU, 8, 3).f(c.OFU, 8, 1).f(c.ONU, 8, 1).put(F.ROFF);
+                rec.i(unit, 10).f(area, 10, 1).f(c.SEV, 8, 3).x(8).i(c.SFU, 6).text(urban_area_tail);
+                rec.i(c.MET, 10).text(urban_met_tail).put(*area_out);
+                rec.i(unit, 10).i(0, 10).f(c.PDU, 8, 3).f(c.OFU, 8, 1).f(c.ONU, 8, 1).put(*roff);
             } else {
                 // (I10,F10.1,F8.3,8X,I6,8X,8X,I6,F8.3,I10,2F8.3)
                 rec.i(unit, 10).f(area, 10, 1).f(c.SEV, 8, 3).x(8).i(c.SFU, 6).x(16).i(c.LGN, 6);
-                rec.f(c.RTZ / 100.0, 8, 3).i(c.MET, 10).f(1.0, 8, 3).f(1.0, 8, 3).put(F.AREA);
-                rec.i(unit, 10).i(0, 10).f(c.PDR, 8, 3).f(c.OFR, 8, 1).f(c.ONR, 8, 1).put(F.ROFF);
+                rec.f(c.RTZ / 100.0, 8, 3).i(c.MET, 10).text(rural_met_tail).put(*area_out);
+                rec.i(unit, 10).i(0, 10).f(c.PDR, 8, 3).f(c.OFR, 8, 1).f(c.ONR, 8, 1).put(*roff);
             }
         };
         auto infiltration = [&](int unit, double q) {
-            rec.i(unit, 10).f(q, 8, 3);
-            for (int k = 0; k < 4; ++k) rec.f(-9999.0, 8, 1);
-            rec.put(F.INFI);
+            rec.i(unit, 10).f(q, 8, 3).text(infi_tail).put(*infi);
         };
         auto scaling = [&](const VDXCELLREC& c, int unit, int r, int col) {
             if (G.PWTACT != 0 && G.PWTACT != 1) return;
             if (pwt_depth && c.PWT != G.PWTNODATA) {
                 rec.i(unit, 10).f(c.SFC, 8, 3).f(c.CFC, 8, 3).f(1.0, 8, 3).f(c.SEV - c.PWT, 8, 3);
-                rec.i(col, 10).i(r, 10).put(F.USCL);
+                rec.i(col, 10).i(r, 10).put(*uscl);
             } else {
-                rec.i(unit, 10).f(c.SFC, 8, 3).f(c.CFC, 8, 3).f(1.0, 8, 3).x(8).i(col, 10).i(r, 10).put(F.USCL);
+                rec.i(unit, 10).f(c.SFC, 8, 3).f(c.CFC, 8, 3).f(1.0, 8, 3).x(8).i(col, 10).i(r, 10).put(*uscl);
             }
         };
         for (int r = 1; r <= nrow; ++r) {
@@ -317,9 +356,9 @@ void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const s
                         const double X = (tybe == 1 || tybe == 2) ? qber : 0.0;
                         if (X > 0.0 && write) {
                             if (tybe == 1) {
-                                rec.i(unit, 10).f(X, 8, 2).x(24).i(unit, 10).i(lybe, 6).put(F.SCAP);
+                                rec.i(unit, 10).f(X, 8, 2).x(24).i(unit, 10).i(lybe, 6).put(*scap);
                             } else {
-                                rec.i(unit, 10).x(8).f(X, 8, 2).x(32).i(0, 10).put(F.SCAP);
+                                rec.i(unit, 10).x(8).f(X, 8, 2).x(32).i(0, 10).put(*scap);
                             }
                         }
                         if (tybe == 1 && lybe > 1) {

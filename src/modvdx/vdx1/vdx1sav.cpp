@@ -52,16 +52,19 @@ int sav_open(const std::string& name) {
 // (I10,G15.7,5X,2I5,150G15.7), edited field by field into rec: a dump holds
 // one such record per SVAT, and going through the format interpreter with a
 // list of values for each was most of its time. The storages go out with
-// their sign turned, so they read as positive deficits.
-void sav_record(const VDX1VAR_T& v, int nl, int e, int k, fio::FieldRecord& rec) {
+// their sign turned, so they read as positive deficits. The fields that are
+// the same in every record (the box-inversion flag, the box conductivities)
+// come edited once in `flag` and `no_conductivities`.
+void sav_record(const VDX1VAR_T& v, int nl, int e, int k, std::string_view flag, std::string_view no_conductivities,
+                fio::FieldRecord& rec) {
     rec.clear();
     auto g = [&](float x) { rec.g(x, 15, 7); };
     rec.i(e, 10);
     g(v.HGW(k));
     rec.x(5).i(v.IROTSV(k), 5).i(v.IGW(k), 5);
-    // The box-inversion flag is not kept by this model: it reads back false.
-    for (float x : {v.FIGW(k), v.SUMEA(k), v.SUMEP(k), v.TREL(k), 0.0f, v.SPGIFT(k), v.TSPRK(k), v.VSPSWSUPST(k),
-                    v.RZDPRVSV(k), v.DPRZOLD(k), v.RZDACTSV(k), v.RZDSTOSV(k)})
+    for (float x : {v.FIGW(k), v.SUMEA(k), v.SUMEP(k), v.TREL(k)}) g(x);
+    rec.text(flag);
+    for (float x : {v.SPGIFT(k), v.TSPRK(k), v.VSPSWSUPST(k), v.RZDPRVSV(k), v.DPRZOLD(k), v.RZDACTSV(k), v.RZDSTOSV(k)})
         g(x);
     for (int b = 1; b <= nl; ++b) g(v.PHRZ(b, k));
     g(v.SIC(k));
@@ -70,7 +73,7 @@ void sav_record(const VDX1VAR_T& v, int nl, int e, int k, fio::FieldRecord& rec)
     for (int b = 2; b <= nl; ++b) g(-v.SSD(b, k));
     for (int b = 1; b <= 3; ++b) g(-(b <= nl ? v.SBOXOLD(b, k) : 0.0f));
     g(v.QINFDTGW(k));
-    for (int b = 1; b <= nl; ++b) g(kSavNoConductivity);
+    rec.text(no_conductivities);
     for (float x : {v.QGRVF(k), v.HGWGRVF(k), v.DQGRVFDH(k), v.EBS_OLD(k), v.TACT_OLD(k)}) g(x);
 }
 
@@ -98,11 +101,17 @@ void sav_file(int TASK, double TDAC, const std::string& VERSION) {
     fio::write_line(u, fio::format_string(fio::cached_format(kSavHeaderFmt),
                                           {TDAC, sav_version10(VERSION), unsatb().PINCODE}));
     fio::FieldRecord rec;
+    // The box-inversion flag is not kept by this model: it reads back false.
+    rec.g(0.0f, 15, 7);
+    const std::string flag(rec.view());
+    rec.clear();
+    for (int b = 1; b <= nl; ++b) rec.g(kSavNoConductivity, 15, 7);
+    const std::string no_conductivities(rec.view());
     fio::Unit& out = fio::unit(u);
     for (int k = 1; k <= t.NUK; ++k) {
         const int e = t.EK(k);
         if (e < 1 || e > t.KMAP.size() || t.KMAP(e) <= 0) continue;
-        sav_record(v, nl, e, k, rec);
+        sav_record(v, nl, e, k, flag, no_conductivities, rec);
         fio::write_line(out, rec.view());
     }
     fio::close(u);
