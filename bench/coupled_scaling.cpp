@@ -10,7 +10,7 @@
 //
 //   bench_coupled_scaling VESKFLUX [--tiles 10,100] [--days 10,30] [--np 1]
 //                         [--mpiexec PATH] [--dir DIR] [--keep] [--crop-salt]
-//                         [--repeat N]
+//                         [--repeat N] [--bind]
 //
 // With --crop-salt every column grows grass by the crop model (mown when
 // enough dry matter has grown, transpiring by the combination equation
@@ -31,6 +31,13 @@
 // from those of the one-process run ("-" without that run). With --repeat N
 // every run is made N times and the fastest wall time and least processor
 // time of each count of days are taken.
+//
+// With --bind every process of a run is held to a core of its own, the first
+// cores of the benchmark's own affinity mask in order (the one-process run to
+// the first of them, a run on P processes to the first P): ranks that nap
+// while they wait then wake on the core whose cache holds their data, and
+// the one-process run they are set against is held alike.
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -415,13 +422,31 @@ long long write_calls_of(pid_t pid) {
     return -1;
 }
 
-RunFigures run(const fs::path& dir, const std::vector<std::string>& argv) {
+// The CPUs this process may run on, in ascending order.
+std::vector<int> own_cpus() {
+    std::vector<int> cpus;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &set)) cpus.push_back(c);
+    return cpus;
+}
+
+// PIN >= 0 holds the run's process to that CPU.
+RunFigures run(const fs::path& dir, const std::vector<std::string>& argv, int pin = -1) {
     RunFigures f;
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid < 0) return f;
     if (pid == 0) {
         if (::chdir(dir.c_str()) != 0) ::_exit(127);
+        if (pin >= 0) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(pin, &one);
+            if (::sched_setaffinity(0, sizeof one, &one) != 0) ::_exit(127);
+        }
         const std::string log = (dir / "_console").string();
         if (std::freopen(log.c_str(), "w", stdout) == nullptr) ::_exit(127);
         ::dup2(::fileno(stdout), 2);
@@ -473,7 +498,7 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::cerr << "usage: " << argv[0]
                   << " VESKFLUX [--tiles 10,100] [--days 10,30] [--np 1] [--mpiexec PATH] [--dir DIR] [--keep]"
-                     " [--crop-salt] [--repeat N]\n";
+                     " [--crop-salt] [--repeat N] [--bind]\n";
         return 2;
     }
     const std::string exe = fs::absolute(argv[1]).string();
@@ -483,6 +508,7 @@ int main(int argc, char** argv) {
     bool keep = false;
     bool crop_salt = false;
     int repeat = 1;
+    bool bind = false;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
@@ -494,6 +520,7 @@ int main(int argc, char** argv) {
         else if (a == "--keep") keep = true;
         else if (a == "--crop-salt") crop_salt = true;
         else if (a == "--repeat" && more) repeat = std::max(1, std::stoi(argv[++i]));
+        else if (a == "--bind") bind = true;
         else {
             std::cerr << "unknown argument " << a << "\n";
             return 2;
@@ -501,6 +528,11 @@ int main(int argc, char** argv) {
     }
     if (days.size() != 2 || days[0] >= days[1] || days[1] > 365) {
         std::cerr << "--days takes two day counts, the first smaller, at most 365\n";
+        return 2;
+    }
+    const std::vector<int> cpus = bind ? own_cpus() : std::vector<int>{};
+    if (bind && cpus.size() < static_cast<std::size_t>(*std::max_element(nps.begin(), nps.end()))) {
+        std::cerr << "--bind needs a core per process: the affinity mask holds " << cpus.size() << "\n";
         return 2;
     }
 
@@ -520,12 +552,20 @@ int main(int argc, char** argv) {
             RunFigures f[2];
             for (int k = 0; k < 2; ++k) {
                 const std::string runfile = "year_" + std::to_string(days[k]) + ".run";
-                const std::vector<std::string> argv1 =
-                    np == 1 ? std::vector<std::string>{exe, runfile}
-                            : std::vector<std::string>{mpiexec, "-n", std::to_string(np), exe, runfile};
+                std::vector<std::string> argv1 = {exe, runfile};
+                if (np > 1) {
+                    argv1 = {mpiexec, "-n", std::to_string(np), exe, runfile};
+                    if (bind) {
+                        std::string list = "user:";
+                        for (int r = 0; r < np; ++r)
+                            list += (r > 0 ? "," : "") + std::to_string(cpus[static_cast<std::size_t>(r)]);
+                        argv1.insert(argv1.begin() + 1, {"-bind-to", list});
+                    }
+                }
+                const int pin = bind && np == 1 ? cpus[0] : -1;
                 for (int r = 0; r < repeat; ++r) {
                     fs::remove_all(dir / "out");
-                    const RunFigures g = run(dir, argv1);
+                    const RunFigures g = run(dir, argv1, pin);
                     if (r == 0) {
                         f[k] = g;
                         continue;
