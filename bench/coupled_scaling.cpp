@@ -34,9 +34,11 @@
 //
 // With --bind every process of a run is held to a core of its own, the first
 // cores of the benchmark's own affinity mask in order (the one-process run to
-// the first of them, a run on P processes to the first P): ranks that nap
-// while they wait then wake on the core whose cache holds their data, and
-// the one-process run they are set against is held alike.
+// the first of them, a run on P processes to the first P), so that a rank
+// that naps while it waits wakes on the core whose cache holds its data and
+// the one-process run it is set against is held alike. Only on cores that
+// nothing else uses: a held process cannot move off a core that other work
+// takes, and every rank of the run then waits for it.
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
