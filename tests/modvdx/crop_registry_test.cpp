@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,50 @@ TEST_F(CropRegistryTest, AShorterLeafTableLeavesNothingOfALongerOne) {
     EXPECT_EQ(c.leafclass_count_act, 3);
     for (int j = 0; j < 366; ++j)
         EXPECT_EQ(c.leafclass_sla_act[static_cast<std::size_t>(j)], j < 3 ? 10.0 * (j + 1) : 0.0) << j;
+}
+
+// Bins past a unit's own table reach its slot not only by a longer store
+// of its own: a state record read into it, a restore of the saved copies
+// or a write by index put them there too. The next store of a shorter
+// table clears them all the same.
+TEST_F(CropRegistryTest, AStoreClearsBinsThatCameInOtherwise) {
+    vdx::CORVALCURVAR_T& c = vdx::corvalcurvar();
+    auto store = [&](int count) {
+        c.leafclass_count_act = count;
+        for (int j = 0; j < count; ++j) c.leafclass_sla_act[static_cast<std::size_t>(j)] = 10.0 * (j + 1);
+        vdx::CORVALKVARSTO(1, 6);
+    };
+    struct Case {
+        const char* how;
+        std::function<void()> put;
+    };
+    const Case cases[] = {
+        {"a state record", [&] {
+             store(6);
+             const std::vector<std::uint32_t> rec = vdx::crop_record_of(1, 1, 6);
+             store(2);
+             vdx::crop_record_into(1, rec, 6);
+         }},
+        {"a restore", [&] {
+             store(6);
+             vdx::CORVALKVARSAVSTO(-2);
+             store(2);
+             vdx::CORVALKVARSAVSTO(-1);
+         }},
+        {"a write by index", [&] {
+             store(2);
+             vdx::corvalkvar()(16).set_r(1, 50.0f, 5);
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.how);
+        allocate(2, 6);
+        k.put();
+        const CropArray& s = vdx::corvalkvar()(16);  // leaf_class_sla_act
+        ASSERT_EQ(s.r(1, 5), 50.0f);
+        store(2);
+        for (int j = 1; j <= 6; ++j) EXPECT_EQ(s.r(1, j), j <= 2 ? 10.0f * static_cast<float>(j) : 0.0f) << j;
+    }
 }
 
 // A unit without a crop slot and a leaf class count beyond the 366 days of

@@ -20,7 +20,19 @@ namespace {
 constexpr double kAsPi = 3.1415926, kAsRad = 0.0174533;
 constexpr double kAsX[3] = {0.1127017, 0.5, 0.8872983}, kAsW[3] = {0.2777778, 0.4444444, 0.2777778};
 
-double as_assim(double amax, double eff, double lai, double kdif, double s, double pr, double pd) {
+// The diffuse light's extinction at the three depths: the same for every
+// hour of the day.
+struct AsDepths {
+    double ed[3];
+};
+
+AsDepths as_depths(double lai, double kdif) {
+    AsDepths d{};
+    for (int i = 0; i < 3; ++i) d.ed[i] = std::exp(-kdif * (lai * kAsX[i]));
+    return d;
+}
+
+double as_assim(double amax, double eff, double lai, double kdif, double s, double pr, double pd, const AsDepths& d) {
     // Light is only absorbed while the sun is up: a point at or below the
     // horizon adds nothing.
     if (s <= 0.0) return 0.0;
@@ -30,32 +42,48 @@ double as_assim(double amax, double eff, double lai, double kdif, double s, doub
     double sum = 0.0;
     for (int i = 0; i < 3; ++i) {
         const double l = lai * kAsX[i];
-        const double id = (1.0 - refs) * pd * kdif * std::exp(-kdif * l);
+        // The direct beam's extinction at this depth is also the sunlit
+        // fraction of the leaves there.
+        const double fs = std::exp(-kb * l);
+        const double id = (1.0 - refs) * pd * kdif * d.ed[i];
         const double it = (1.0 - refs) * pr * kt * std::exp(-kt * l);
-        const double ib = (1.0 - scv) * pr * kb * std::exp(-kb * l);
+        const double ib = (1.0 - scv) * pr * kb * fs;
         const double vs = id + it - ib;
         const double gs = amax * (1.0 - std::exp(-vs * eff / std::max(2.0, amax)));
         const double vp = (1.0 - scv) * pr / s;
         const double gu = vp <= 0.0 ? gs
                                     : amax * (1.0 - (amax - gs) * (1.0 - std::exp(-vp * eff / std::max(2.0, amax))) /
                                                         (eff * vp));
-        const double fs = std::exp(-kb * l);
         sum += (fs * gu + (1.0 - fs) * gs) * kAsW[i];
     }
     return sum * lai;
 }
 
-double as_totass(double dl, double amax, double eff, double lai, double kdif, double rad, double dif, double se,
-                 double a, double b) {
-    if (amax <= 0.0 || lai <= 0.0 || dl == 0.0) return 0.0;
-    double tot = 0.0;
+// The sun's elevation and the direct and diffuse light at the three hours
+// of the day: the same for every canopy of the day.
+struct AsHours {
+    double s[3], pr[3], pd[3];
+};
+
+AsHours as_hours(double dl, double rad, double dif, double se, double a, double b) {
+    AsHours h{};
     for (int i = 0; i < 3; ++i) {
         const double hour = 12.0 + 0.5 * dl * kAsX[i];
         const double s = std::max(0.0, a + b * std::cos((kAsPi + kAsPi) * (hour + 12.0) / 24.0));
         const double p = s > 0.0 ? 0.5 * rad * s * (1.0 + 0.4 * s) / se : 0.0;
         const double pd = std::min(p, s * dif), pr = p - pd;
-        tot += as_assim(amax, eff, lai, kdif, s, pr, pd) * kAsW[i];
+        h.s[i] = s;
+        h.pr[i] = pr;
+        h.pd[i] = pd;
     }
+    return h;
+}
+
+double as_totass(double dl, double amax, double eff, double lai, double kdif, const AsHours& h) {
+    if (amax <= 0.0 || lai <= 0.0 || dl == 0.0) return 0.0;
+    const AsDepths d = as_depths(lai, kdif);
+    double tot = 0.0;
+    for (int i = 0; i < 3; ++i) tot += as_assim(amax, eff, lai, kdif, h.s[i], h.pr[i], h.pd[i], d) * kAsW[i];
     return tot * dl;
 }
 
@@ -122,8 +150,11 @@ void CORVALASSIMILATION(int day_number, double tmin_mean7, double radiation, dou
         amax = c.facco2amax * AFGEN(c.amaxtb.data(), c.amaxtb.size(), 30, static_cast<double>(c.daycrop)) *
                AFGEN(c.tmpftb.data(), c.tmpftb.size(), 30, c.temp_daytime);
     const double e = c.facco2eff * c.eff;
-    const double tp = as_totass(dl, amax, e, c.lai_pot, c.kdif, radiation, dif, se, a, b);
-    const double ta = as_totass(dl, amax, e, c.lai_act, c.kdif, radiation, dif, se, a, b);
+    const AsHours h = as_hours(dl, radiation, dif, se, a, b);
+    const double tp = as_totass(dl, amax, e, c.lai_pot, c.kdif, h);
+    // A canopy without stress has the potential one's leaf area: its
+    // assimilation is the same number.
+    const double ta = c.lai_act == c.lai_pot ? tp : as_totass(dl, amax, e, c.lai_act, c.kdif, h);
     const double t = AFGEN(c.tmnftb.data(), c.tmnftb.size(), 30, tmin_mean7);
     c.assim_pot = t * tp * 30.0 / 44.0;
     c.assim_act = t * ta * 30.0 / 44.0;

@@ -25,6 +25,7 @@ std::vector<std::uint32_t> CropArray::words() const {
 void CropArray::fill_words(std::uint32_t v) {
     if (!has_words()) return;
     for (int c = 1; c <= cols; ++c) std::fill(w + at(c, 1), w + at(c, 1) + rows, v);
+    if (!live.empty()) live.assign(static_cast<std::size_t>(cols), v == 0u ? 0 : rows);
 }
 
 void CropRegistry::rebase(const CropRegistry& o) {
@@ -508,11 +509,16 @@ void unit_copy(CropArray& a, CropShape shape, const CropRef& w, int s, bool stor
         leaf_bins(count, nx, width, bins);
         std::uint32_t* v = a.w + a.at(s, 1);
         if (store) {
-            // Most bins past those in use are 0 already: leaving them
-            // untouched keeps their memory clean, so it need not be
-            // written back.
-            for (int g = bins; g < nx; ++g)
+            // Only the bins a longer table of this slot once used can hold
+            // a value past those in use; the rest of the tail is never
+            // read, and its memory stays clean. Of the bins that are
+            // cleared most are 0 already: leaving them untouched spares
+            // writing their memory back.
+            if (a.live.empty()) a.live.assign(static_cast<std::size_t>(a.cols), a.rows);
+            int& live = a.live[static_cast<std::size_t>(s - 1)];
+            for (int g = bins; g < std::min(live, nx); ++g)
                 if (v[g] != 0u) v[g] = 0u;
+            live = bins;
             for (int g = 0; g < bins; ++g) {
                 float sum = 0.0f;
                 for (int j = g * width; j < std::min((g + 1) * width, count); ++j)
@@ -654,6 +660,84 @@ void walk(Walk which, const std::vector<UnitStep>& steps, CropRegistry& reg, int
     unit_walk(c.rest, reg, s, store, nx, routine);
 }
 
+// The words of a slot that a day's recall and store touch, as the first
+// word of each cache line they lie on: one list for each place a slot can
+// start at within a line. The leaf tables are added by their bins in use.
+struct Touched {
+    const CropRegistry* reg = nullptr;
+    std::uint64_t layout_id = 0;
+    std::array<std::vector<std::uint32_t>, 16> lines;
+    std::vector<std::size_t> leaf;
+};
+
+const Touched& touched(bool ind, CropRegistry& reg) {
+    static std::array<Touched, 2> made;
+    Touched& t = made[ind ? 1 : 0];
+    if (t.reg == &reg && t.layout_id == reg.layout_id) return t;
+    t = Touched{};
+    t.reg = &reg;
+    t.layout_id = reg.layout_id;
+    const UnitPlan& p = unit_plan();
+    std::vector<std::uint32_t> words;
+    auto add = [&](const std::vector<UnitStep>& steps) {
+        for (const UnitStep& k : steps) {
+            const CropArray& a = reg.a.at(k.array);
+            if (!a.has_words()) continue;
+            if (k.shape == CropShape::LEAF) {
+                t.leaf.push_back(k.array);
+                continue;
+            }
+            const auto at = static_cast<std::uint32_t>(a.w - reg.block.data());
+            for (int j = 0; j < a.rows; ++j) words.push_back(at + static_cast<std::uint32_t>(j));
+        }
+    };
+    if (ind) {
+        add(p.ind_store);
+        add(p.ind_recall);
+    } else {
+        add(p.store);
+        add(p.recall);
+        add(p.recall_36);
+    }
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    std::sort(t.leaf.begin(), t.leaf.end());
+    t.leaf.erase(std::unique(t.leaf.begin(), t.leaf.end()), t.leaf.end());
+    for (std::uint32_t phase = 0; phase < 16; ++phase) {
+        std::uint32_t last = ~0u;
+        for (const std::uint32_t o : words)
+            if ((phase + o) / 16 != last) {
+                last = (phase + o) / 16;
+                t.lines[phase].push_back(o);
+            }
+    }
+    return t;
+}
+
+// Asks for the memory of slot s ahead of its recall: units are recalled in
+// slot order, a day after their last store, so without this each recall
+// waits on its loads one cache line after the other.
+void prefetch_slot(bool ind, CropRegistry& reg, int s) {
+    if (reg.slot_words == 0 || s < 1 || reg.block.empty() ||
+        static_cast<std::size_t>(s) * reg.slot_words > reg.block.size())
+        return;
+    const Touched& t = touched(ind, reg);
+    const std::uint32_t* v = reg.block.data() + static_cast<std::size_t>(s - 1) * reg.slot_words;
+    const auto phase = static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(v) / 4) % 16);
+    for (const std::uint32_t o : t.lines[phase]) __builtin_prefetch(v + o);
+    for (const std::size_t n : t.leaf) {
+        const CropArray& a = reg.a[n];
+        if (a.live.empty() || s > a.cols) continue;
+        const std::uint32_t* b = a.w + a.at(s, 1);
+        const int live = std::min(a.live[static_cast<std::size_t>(s - 1)], a.rows);
+        if (live <= 0) continue;
+        constexpr std::uintptr_t kLine = 64;
+        const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(b + live);
+        for (std::uintptr_t x = reinterpret_cast<std::uintptr_t>(b) & ~(kLine - 1); x < end; x += kLine)
+            __builtin_prefetch(reinterpret_cast<const void*>(x));
+    }
+}
+
 }  // namespace
 
 void CORVALKVARSTO(int k, int nxlvage_dim) {
@@ -666,6 +750,7 @@ void CORVALKVARRCL(int k, int nxlvage_dim) {
     const int nx = std::max(nxlvage_dim, 0);
     CropRegistry& reg = corvalkvar();
     const UnitPlan& p = unit_plan();
+    prefetch_slot(false, reg, s + 1);
     // Counts first: the leaf tables are spread by them.
     walk(RECALL, p.recall, reg, s, false, nx, "CORVALKVARRCL");
     unit_walk(p.recall_leaf, reg, s, false, nx, "CORVALKVARRCL");
@@ -682,6 +767,7 @@ void CORVALINDKVARRCL(int k, int nxlvage_dim) {
     const int s = slot_for("CORVALINDKVARRCL", k);
     const int nx = std::max(nxlvage_dim, 0);
     const UnitPlan& p = unit_plan();
+    prefetch_slot(true, corvalindkvar(), s + 1);
     walk(IND_RECALL, p.ind_recall, corvalindkvar(), s, false, nx, "CORVALINDKVARRCL");
     unit_walk(p.ind_recall_leaf, corvalindkvar(), s, false, nx, "CORVALINDKVARRCL");
 }
@@ -732,6 +818,7 @@ void copy_arrays(CropRegistry& from, CropRegistry& to, const std::vector<int>& n
             continue;
         }
         if (!f.has_words()) continue;
+        t.live = f.live;
         const auto len = static_cast<std::size_t>(f.rows);
         if (!runs.empty()) {
             Run& r = runs.back();
@@ -832,7 +919,9 @@ void crop_record_into(int s, std::span<const std::uint32_t> rec, int nxlvage_dim
     std::size_t p = 1;
     for (const RecField& f : record_fields()) {
         CropArray& a = field_array(f);
-        for (int e = 1; e <= rows_of(f.row->shape, std::max(nxlvage_dim, 0)); ++e) a.w[a.at(s, e)] = rec[p++];
+        const int rows = rows_of(f.row->shape, std::max(nxlvage_dim, 0));
+        for (int e = 1; e <= rows; ++e) a.w[a.at(s, e)] = rec[p++];
+        a.wrote(s, rows);
     }
 }
 

@@ -47,16 +47,34 @@ struct CropArray {
     std::uint32_t* w = nullptr;    // 4-byte elements: first word of column 1, in the registry's block
     std::vector<double> d;         // 8-byte reals, column after column
     std::vector<std::string> t;    // texts, one per column
+    // Per column, the rows past which every word is known to be 0 (empty:
+    // not known for any column). The store of a leaf table keeps it, so
+    // that a day's store clears only the bins its unit once used instead
+    // of reading the whole tail of every slot.
+    std::vector<int> live;
 
     std::size_t at(int col, int row = 1) const {
         return static_cast<std::size_t>(col - 1) * stride + static_cast<std::size_t>(row - 1);
     }
     float r(int col, int row = 1) const { return std::bit_cast<float>(w[at(col, row)]); }
-    void set_r(int col, float v, int row = 1) { w[at(col, row)] = std::bit_cast<std::uint32_t>(v); }
+    void set_r(int col, float v, int row = 1) {
+        w[at(col, row)] = std::bit_cast<std::uint32_t>(v);
+        wrote(col, row);
+    }
     int i(int col, int row = 1) const { return static_cast<std::int32_t>(w[at(col, row)]); }
-    void set_i(int col, int v, int row = 1) { w[at(col, row)] = static_cast<std::uint32_t>(v); }
+    void set_i(int col, int v, int row = 1) {
+        w[at(col, row)] = static_cast<std::uint32_t>(v);
+        wrote(col, row);
+    }
     bool l(int col, int row = 1) const { return (w[at(col, row)] & 1u) != 0; }
-    void set_l(int col, bool v, int row = 1) { w[at(col, row)] = v ? 0xFFFFFFFFu : 0u; }
+    void set_l(int col, bool v, int row = 1) {
+        w[at(col, row)] = v ? 0xFFFFFFFFu : 0u;
+        wrote(col, row);
+    }
+    // Row `row` of column `col` may now hold a value.
+    void wrote(int col, int row) {
+        if (!live.empty() && row > live[static_cast<std::size_t>(col - 1)]) live[static_cast<std::size_t>(col - 1)] = row;
+    }
     bool has_words() const { return w != nullptr && rows > 0 && cols > 0; }
     // The 4-byte elements column after column (empty for texts and 8-byte reals).
     std::vector<std::uint32_t> words() const;

@@ -5,6 +5,7 @@
 // neighbours that feed it. The transport solves each compartment as a
 // completely mixed cell whose water content changes linearly over the step,
 // fed with the step-mean concentration of the cells upstream.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -88,7 +89,9 @@ void HYDROLO(int SVAT) {
     }
     // 4. boundary fluxes; the top of compartment 1 closes its balance
     Col& fl = c.FLABHY;  // entries 2..n+1 as handed over
-    std::array<float, kColCap + 1> flab{};
+    // Entries 0..n+1 are all set below before any is read; the rest of the
+    // work area is never touched.
+    std::array<float, kColCap + 1> flab;
     for (int j = 1; j <= n + 1; ++j) flab[static_cast<std::size_t>(j)] = fl[static_cast<std::size_t>(j)];
     flab[1] = flab[2] + c.FLRUC1 + c.FLEVSO + (c.THETAT[1] - c.THETAI[1]) * c.DZ[1] / c.DT + c.FLD[0][1] +
               c.FLD[1][1] + c.FLD[2][1] + c.FLD[3][1] + c.FLD[4][1] + c.FLTR[1];
@@ -233,7 +236,11 @@ int TRANSPORT(int SVAT, int& FAILED_AT) {
     const int n = c.NUCPCOL;
     const int f = 1 - c.IPOND;
     FAILED_AT = 0;
-    std::array<float, kColCap + 1> cabove{}, cbelow{};
+    // A compartment not computed yet passes 0 to its neighbour; only
+    // entries 0..n+1 are ever read.
+    std::array<float, kColCap + 1> cabove, cbelow;
+    std::fill(cabove.begin(), cabove.begin() + (n + 2), 0.0f);
+    std::fill(cbelow.begin(), cbelow.begin() + (n + 2), 0.0f);
     for (int j = 0; j <= n; ++j) {
         const std::size_t i = static_cast<std::size_t>(j);
         c.AVCO[i] = c.RSCO[i] = 0.0f;
