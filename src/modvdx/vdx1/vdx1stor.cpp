@@ -412,8 +412,7 @@ float BoxSigma::lookup(int IG, int IP) const {
     if (form_ == Form::sigma_table) return sigma_table(l, IP);
     const float t = neg_only_ ? u.QNEGTB(l, IP, ic_) : u.QNEGTB(l, IP, ic_) + u.QPOSTB(l, IP, ic_);
     const float s = joined_ ? u.STORBTB(1, IG, IP, ic_) + u.STORBTB(2, IG, IP, ic_) : u.STORBTB(ib_, IG, IP, ic_);
-    if (form_ == Form::scaled_crack) return s * sclb_ - (t * sclk_ + u.QSS2TB(l, IP, ic_)) * dt_;
-    return s * sclb_ - t * dt_ * sclk_;
+    return result(s, t, [&] { return u.QSS2TB(l, IP, ic_); });
 }
 
 float BoxSigma::sigma_table(int L, int IP) const {
@@ -421,12 +420,18 @@ float BoxSigma::sigma_table(int L, int IP) const {
     return joined_ ? u.SIGMA12TB(L, IP, ic_) : u.SIGMABTB(ib_, L, IP, ic_);
 }
 
-void BoxSigma::check_layout(int IG, int IP, int L, vesk::index_t O4, vesk::index_t O3) const {
+void BoxSigma::check_layout(int IG, int IP, vesk::index_t O4) const {
     const UNSATB_T& u = unsatb();
     if (&u.STORBTB(ib_, IG, IP, ic_) != stor_ + O4 || &u.QROWTB(ib_, IG, IP, ic_) != qrow_ + O4 ||
-        &u.QNEGTB(L, IP, ic_) != qneg_ + O3 || &u.QPOSTB(L, IP, ic_) != qpos_ + O3 ||
+        (joined_ && &u.STORBTB(1, IG, IP, ic_) != stor_ + O4 - 1))
+        throw std::logic_error("storage tables laid out otherwise than their layout says");
+}
+
+void BoxSigma::check_flux_layout(int L, int IP, vesk::index_t O3) const {
+    const UNSATB_T& u = unsatb();
+    if (&u.QNEGTB(L, IP, ic_) != qneg_ + O3 || &u.QPOSTB(L, IP, ic_) != qpos_ + O3 ||
         &u.QSS2TB(L, IP, ic_) != qss2_ + O3)
-        throw std::logic_error("sigma tables laid out otherwise than their layout says");
+        throw std::logic_error("flux tables laid out otherwise than their layout says");
 }
 
 float SIGMABTBFU(int IB, int K, int IG, int IP, int IC, float DT, bool LQ2) {

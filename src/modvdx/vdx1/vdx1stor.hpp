@@ -46,14 +46,14 @@ public:
         // The tables' own index arithmetic, spelt out once for the box and
         // profile (SIGLAYOUT).
         const vesk::index_t o4 = o4_ + IG * g4_ + IP * p4_;
+        if constexpr (vesk::kBoundsCheck) check_layout(IG, IP, o4);
         const int l = qrow_[o4];
         if (form_ == Form::sigma_table) return sigma_table(l, IP);
         const vesk::index_t o3 = o3_ + l + IP * p3_;
-        if constexpr (vesk::kBoundsCheck) check_layout(IG, IP, l, o4, o3);
+        if constexpr (vesk::kBoundsCheck) check_flux_layout(l, IP, o3);
         const float t = neg_only_ ? qneg_[o3] : qneg_[o3] + qpos_[o3];
         const float s = joined_ ? stor_[o4 - 1] + stor_[o4] : stor_[o4];
-        if (form_ == Form::scaled_crack) return s * sclb_ - (t * sclk_ + qss2_[o3]) * dt_;
-        return s * sclb_ - t * dt_ * sclk_;
+        return result(s, t, [&] { return qss2_[o3]; });
     }
 
 private:
@@ -62,12 +62,21 @@ private:
     // table itself at the flux row (crack flag otherwise).
     enum class Form : unsigned char { storage, scaled_crack, sigma_table };
 
+    // The storage S less the flux T over the step; with the crack flag and
+    // scaled storage also less the crack flux Q2().
+    template <class Crack>
+    float result(float S, float T, Crack Q2) const {
+        if (form_ == Form::scaled_crack) return S * sclb_ - (T * sclk_ + Q2()) * dt_;
+        return S * sclb_ - T * dt_ * sclk_;
+    }
     // The same values through the tables' accessors, for tables made
     // without SIGLAYOUT; the flux row scanned when there is no QROWTB.
     float lookup(int IG, int IP) const;
     float sigma_table(int L, int IP) const;
-    // Bounds-checked builds: the offsets are those of the tables' accessors.
-    void check_layout(int IG, int IP, int L, vesk::index_t O4, vesk::index_t O3) const;
+    // Bounds-checked builds: the offsets are those of the tables' accessors,
+    // which check the indices.
+    void check_layout(int IG, int IP, vesk::index_t O4) const;
+    void check_flux_layout(int L, int IP, vesk::index_t O3) const;
 
     int ib_, ic_;
     bool joined_, neg_only_, laid_;
