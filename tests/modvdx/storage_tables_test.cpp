@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "lusetb.hpp"
 #include "soil_db_writer.hpp"
@@ -233,6 +235,7 @@ TEST_F(Storage, LookupsTakeTheMostDownwardFluxAboveTheBoxBottom) {
     u.QSS2TB(7, -5, 1) = -0.2f;
     u.BOXWORK(1, 3) = 4;   // box 3 ends at row 4: rows 10..4 are searched
     u.BOXWORK(1, 2) = 12;  // boxes 1-2 end below the SVAT's row: row 10 itself
+    vdx::build_flux_rows();
     const float s3 = u.STORBTB(3, 10, -5, 1);
     const float dt = 0.5f;
 
@@ -245,6 +248,7 @@ TEST_F(Storage, LookupsTakeTheMostDownwardFluxAboveTheBoxBottom) {
     EXPECT_NEAR(vdx::SIGMABTBFU(3, 1, 10, -5, 1, dt, false), s3 * 1.1f + 0.8f * dt * 0.9f, 1e-4);
     // the SVAT's row at or above the box bottom row
     u.BOXWORK(1, 3) = 10;
+    vdx::build_flux_rows();
     v.USCLDPSV(1) = 0.0f;
     const float q10 = 0.75f * soildb::qss(2, 10, -5);
     EXPECT_NEAR(vdx::SIGMABTBFU(3, 1, 10, -5, 1, dt, false), s3 * 1.1f - q10 * dt * 0.9f, 1e-4);
@@ -254,7 +258,73 @@ TEST_F(Storage, LookupsTakeTheMostDownwardFluxAboveTheBoxBottom) {
     EXPECT_NEAR(vdx::SIGMA12TBFU(1, 10, -5, 1, dt, false), s12 * 1.1f - q10 * dt * 0.9f, 1e-4);
     EXPECT_FLOAT_EQ(vdx::SIGMA12TBFU(1, 10, -5, 1, dt, true), u.SIGMA12TB(10, -5, 1));
     u.BOXWORK(1, 2) = 0;
+    vdx::build_flux_rows();
     EXPECT_FLOAT_EQ(vdx::SIGMA12TBFU(1, 10, -5, 1, dt, true), u.SIGMA12TB(7, -5, 1));
+}
+
+// The flux rows made once with the tables and the lookups' own scan give the
+// same value, bit for bit, at every row, column, box and profile, for every
+// form of the lookup: fluxes that change sign and tie from row to row, box
+// bottoms above, at and below the rows, SVATs with and without the downward
+// flux alone.
+TEST_F(Storage, LookupsByTheRowTableEqualTheScanEverywhere) {
+    load(1, 1, {{1, 2}, {2, 1}});
+    ASSERT_EQ(bulk(0.5f), 0);
+    auto& u = vdx::unsatb();
+    auto& v = vdx::vdx1var();
+    ASSERT_GE(u.NBOX, 3);
+    ASSERT_GE(u.NCNP, 2);
+    unsigned seed = 12345u;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % 9u) - 5;  // -5 .. 3: ties and both signs
+    };
+    for (int c = 1; c <= u.NCNP; ++c)
+        for (int p = u.IPMIN; p <= u.IPMAX; ++p)
+            for (int g = -2; g <= u.IGMAX; ++g) {
+                const float q = 0.01f * static_cast<float>(next());
+                u.QSSTB(g, p, c) = q;
+                u.QNEGTB(g, p, c) = q < 0.0f ? q : 0.0f;
+                u.QPOSTB(g, p, c) = q < 0.0f ? 0.0f : q;
+                u.QSS2TB(g, p, c) = 0.001f * static_cast<float>(next());
+            }
+    for (int c = 1; c <= u.NCNP; ++c)
+        for (int b = 1; b <= u.NBOX; ++b) u.BOXWORK(c, b) = (7 * b + 5 * c) % (u.IGMAX + 3);
+    vdx::build_flux_rows();
+    ASSERT_TRUE(u.QROWTB.allocated());
+    v.USCLTHSV(1) = 1.1f;
+    v.USCLKSV(1) = 0.9f;
+    v.USCLDPSV(1) = 0.0f;
+    v.DPGWSV(1) = 1.0f;
+    v.USCLTHSV(2) = 0.7f;
+    v.USCLKSV(2) = 1.3f;
+    v.USCLDPSV(2) = 0.5f;  // above the groundwater: the downward flux alone
+    v.DPGWSV(2) = 2.0f;
+
+    auto all = [&] {
+        std::vector<float> r;
+        for (bool scaled : {false, true}) {
+            u.LUSCL = scaled;
+            for (bool crack : {false, true})
+                for (int k = 1; k <= 2; ++k)
+                    for (int c = 1; c <= u.NCNP; ++c)
+                        // The sigma tables start at row -1.
+                        for (int g = crack && !scaled ? -1 : -2; g <= u.IGMAX; ++g)
+                            for (int p = u.IPMIN; p <= u.IPMAX; ++p) {
+                                for (int b = 1; b <= u.NBOX; ++b) r.push_back(vdx::SIGMABTBFU(b, k, g, p, c, 0.5f, crack));
+                                r.push_back(vdx::SIGMA12TBFU(k, g, p, c, 0.5f, crack));
+                            }
+        }
+        return r;
+    };
+    const std::vector<float> by_table = all();
+    u.QROWTB.deallocate();
+    const std::vector<float> by_scan = all();
+    ASSERT_EQ(by_table.size(), by_scan.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < by_table.size(); ++i)
+        if (std::memcmp(&by_table[i], &by_scan[i], sizeof(float)) != 0) ++differ;
+    EXPECT_EQ(differ, 0u) << "of " << by_table.size();
 }
 
 }  // namespace

@@ -63,7 +63,11 @@ struct LUSETB_T {
     std::vector<double> RDTBLU;
 };
 
-LUSETB_T& lusetb();
+// Inline as unsatb() is: the step reads land-use values column by column.
+inline LUSETB_T& lusetb() {
+    static LUSETB_T s;
+    return s;
+}
 
 // Reads the land-use, rotation and crop-factor tables, the SVAT attributes
 // of area_svat.inp and the infiltration and curve-number tables, and sets the

@@ -98,6 +98,18 @@ struct UNSATB_T {
     vesk::Array<float, 4> WNODTB, PNODTB;  // (-2:IGMAX, IPMIN:IPMAX, NCNPTB, NNODE)
     vesk::Array<float, 4> SIGMABTB;        // (NBOX, -1:IGMAX, IPMIN:IPMAX, NCNPTB)
     vesk::Array<float, 3> SIGMA12TB;       // (-1:IGMAX, IPMIN:IPMAX, NCNPTB)
+    // Row of the most downward flux from each groundwater row down to the
+    // row of each box's bottom (NBOX, -2:IGMAX, IPMIN:IPMAX, NCNPTB): the
+    // sigma lookups' scan over the rows, made once when the tables are read
+    // instead of at every lookup. Not allocated: the lookups scan.
+    vesk::Array<std::int8_t, 4> QROWTB;
+    // Index arithmetic of the tables the sigma lookups read, set with
+    // QROWTB: element (b, g, p, c) of STORBTB and QROWTB lies at
+    // B4 + b + g*G4 + p*P4 + c*C4, element (g, p, c) of QSSTB, QSS2TB, QPOSTB
+    // and QNEGTB at B3 + g + p*P3 + c*C3.
+    struct SigmaLayout {
+        vesk::index_t B4 = 0, G4 = 0, P4 = 0, C4 = 0, B3 = 0, P3 = 0, C3 = 0;
+    } SIGLAYOUT;
     int IGDLO = 0, IGDHI = 0;
     vesk::Array<int, 1> IGDPTB;            // (IGDLO:IGDHI)
 };

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,11 +18,6 @@
 #include "vdx1var.hpp"
 
 namespace vdx {
-
-LUSETB_T& lusetb() {
-    static LUSETB_T s;
-    return s;
-}
 
 namespace {
 
@@ -276,6 +273,7 @@ void VDX1BULK(float DTGW, int POSTVDX_OPT, int SOILEVAPORATION_MDL, float FACT_B
     }
     master_line(ld("Building sigma tables from unsa_svat.bda"));
     build_sigma(DTGW);
+    build_flux_rows();
 }
 
 bool VDX1LAYFILES(int S, int SOILEVAPORATION_MDL, float FACT_BETA2, int LOGUNIT, int& IERR) {
@@ -380,33 +378,109 @@ int flux_row(const UNSATB_T& u, int IG, int LOW, int IP, int IC) {
     return l;
 }
 
-float flux_t(const UNSATB_T& u, const VDX1VAR_T& v, int K, int L, int IP, int IC) {
-    if (v.USCLDPSV(K) > 0.0f && v.USCLDPSV(K) < v.DPGWSV(K)) return u.QNEGTB(L, IP, IC);
-    return u.QNEGTB(L, IP, IC) + u.QPOSTB(L, IP, IC);
-}
-
 }  // namespace
 
-float SIGMABTBFU(int IB, int K, int IG, int IP, int IC, float DT, bool LQ2) {
+BoxSigma::BoxSigma(int IB, bool JOINED, int K, int IC, float DT, bool LQ2)
+    : ib_(JOINED ? 2 : IB), ic_(IC), joined_(JOINED) {
     const UNSATB_T& u = unsatb();
     const VDX1VAR_T& v = vdx1var();
-    const int l = flux_row(u, IG, u.BOXWORK(IC, IB), IP, IC);
-    const float t = flux_t(u, v, K, l, IP, IC);
-    if (LQ2 && u.LUSCL)
-        return u.STORBTB(IB, IG, IP, IC) * v.USCLTHSV(K) - (t * v.USCLKSV(K) + u.QSS2TB(l, IP, IC)) * DT;
-    if (LQ2) return u.SIGMABTB(IB, l, IP, IC);
-    return u.STORBTB(IB, IG, IP, IC) * v.USCLTHSV(K) - t * DT * v.USCLKSV(K);
+    // Only the downward flux when the scaling depth lies above the groundwater.
+    neg_only_ = v.USCLDPSV(K) > 0.0f && v.USCLDPSV(K) < v.DPGWSV(K);
+    form_ = !LQ2 ? Form::storage : (u.LUSCL ? Form::scaled_crack : Form::sigma_table);
+    sclb_ = v.USCLTHSV(K);
+    sclk_ = v.USCLKSV(K);
+    dt_ = DT;
+    laid_ = u.QROWTB.allocated();
+    if (!laid_) return;
+    const UNSATB_T::SigmaLayout& a = u.SIGLAYOUT;
+    o4_ = a.B4 + ib_ + IC * a.C4;
+    g4_ = a.G4;
+    p4_ = a.P4;
+    o3_ = a.B3 + IC * a.C3;
+    p3_ = a.P3;
+    qrow_ = u.QROWTB.data();
+    stor_ = u.STORBTB.data();
+    qneg_ = u.QNEGTB.data();
+    qpos_ = u.QPOSTB.data();
+    qss2_ = u.QSS2TB.data();
+}
+
+float BoxSigma::lookup(int IG, int IP) const {
+    const UNSATB_T& u = unsatb();
+    // Boxes 1 and 2 together end where box 2 does.
+    const int l = flux_row(u, IG, u.BOXWORK(ic_, ib_), IP, ic_);
+    if (form_ == Form::sigma_table) return sigma_table(l, IP);
+    const float t = neg_only_ ? u.QNEGTB(l, IP, ic_) : u.QNEGTB(l, IP, ic_) + u.QPOSTB(l, IP, ic_);
+    const float s = joined_ ? u.STORBTB(1, IG, IP, ic_) + u.STORBTB(2, IG, IP, ic_) : u.STORBTB(ib_, IG, IP, ic_);
+    return result(s, t, [&] { return u.QSS2TB(l, IP, ic_); });
+}
+
+float BoxSigma::sigma_table(int L, int IP) const {
+    const UNSATB_T& u = unsatb();
+    return joined_ ? u.SIGMA12TB(L, IP, ic_) : u.SIGMABTB(ib_, L, IP, ic_);
+}
+
+void BoxSigma::check_layout(int IG, int IP, vesk::index_t O4) const {
+    const UNSATB_T& u = unsatb();
+    if (&u.STORBTB(ib_, IG, IP, ic_) != stor_ + O4 || &u.QROWTB(ib_, IG, IP, ic_) != qrow_ + O4 ||
+        (joined_ && &u.STORBTB(1, IG, IP, ic_) != stor_ + O4 - 1))
+        throw std::logic_error("storage tables laid out otherwise than their layout says");
+}
+
+void BoxSigma::check_flux_layout(int L, int IP, vesk::index_t O3) const {
+    const UNSATB_T& u = unsatb();
+    if (&u.QNEGTB(L, IP, ic_) != qneg_ + O3 || &u.QPOSTB(L, IP, ic_) != qpos_ + O3 ||
+        &u.QSS2TB(L, IP, ic_) != qss2_ + O3)
+        throw std::logic_error("flux tables laid out otherwise than their layout says");
+}
+
+float SIGMABTBFU(int IB, int K, int IG, int IP, int IC, float DT, bool LQ2) {
+    return BoxSigma(IB, false, K, IC, DT, LQ2)(IG, IP);
 }
 
 float SIGMA12TBFU(int K, int IG, int IP, int IC, float DT, bool LQ2) {
-    const UNSATB_T& u = unsatb();
-    const VDX1VAR_T& v = vdx1var();
-    const int l = flux_row(u, IG, u.BOXWORK(IC, 2), IP, IC);
-    const float t = flux_t(u, v, K, l, IP, IC);
-    const float s = u.STORBTB(1, IG, IP, IC) + u.STORBTB(2, IG, IP, IC);
-    if (LQ2 && u.LUSCL) return s * v.USCLTHSV(K) - (t * v.USCLKSV(K) + u.QSS2TB(l, IP, IC)) * DT;
-    if (LQ2) return u.SIGMA12TB(l, IP, IC);
-    return s * v.USCLTHSV(K) - t * DT * v.USCLKSV(K);
+    return BoxSigma(2, true, K, IC, DT, LQ2)(IG, IP);
+}
+
+void build_flux_rows() {
+    UNSATB_T& u = unsatb();
+    u.QROWTB.deallocate();
+    u.SIGLAYOUT = {};
+    const int nbox = u.NBOX, nc = u.NCNPTB;
+    const auto& st = u.STORBTB;
+    auto same_bounds = [](const auto& a, const auto& b) {
+        if (!a.allocated() || !b.allocated()) return false;
+        for (int d = 1; d <= 3; ++d)
+            if (a.lbound(d) != b.lbound(d) || a.ubound(d) != b.ubound(d)) return false;
+        return true;
+    };
+    // Tables laid out otherwise, and rows or boxes the bottoms do not cover,
+    // are left to the lookups' accessors and scan.
+    if (nbox < 1 || nc < 1 || !u.BOXWORK.allocated() || u.BOXWORK.extent(1) < nc || u.BOXWORK.extent(2) < nbox ||
+        u.IGMAX > MXGWROW || !st.allocated() || st.lbound(1) != 1 || st.ubound(1) != nbox || st.lbound(2) != -2 ||
+        st.ubound(2) != u.IGMAX || st.lbound(3) != u.IPMIN || st.ubound(3) != u.IPMAX || st.lbound(4) != 1 ||
+        st.ubound(4) != nc || u.QSSTB.lbound(1) != -2 || u.QSSTB.ubound(1) != u.IGMAX || u.QSSTB.lbound(2) != u.IPMIN ||
+        u.QSSTB.ubound(2) != u.IPMAX || u.QSSTB.lbound(3) != 1 || u.QSSTB.ubound(3) != nc ||
+        !same_bounds(u.QSSTB, u.QNEGTB) || !same_bounds(u.QSSTB, u.QPOSTB) || !same_bounds(u.QSSTB, u.QSS2TB))
+        return;
+    u.QROWTB.allocate_for_overwrite({1, nbox}, {-2, u.IGMAX}, {u.IPMIN, u.IPMAX}, {1, nc});
+    for (int c = 1; c <= nc; ++c)
+        for (int p = u.IPMIN; p <= u.IPMAX; ++p)
+            for (int g = -2; g <= u.IGMAX; ++g)
+                for (int b = 1; b <= nbox; ++b)
+                    u.QROWTB(b, g, p, c) = static_cast<std::int8_t>(flux_row(u, g, u.BOXWORK(c, b), p, c));
+    // The offsets of the tables' first elements and their strides, as the
+    // arrays lay them out (the first index has stride 1).
+    const auto s4 = st.view();
+    auto& a = u.SIGLAYOUT;
+    a.G4 = s4.stride(2);
+    a.P4 = s4.stride(3);
+    a.C4 = s4.stride(4);
+    a.B4 = (&st(1, -2, u.IPMIN, 1) - st.data()) - (1 - 2 * a.G4 + u.IPMIN * a.P4 + a.C4);
+    const auto s3 = u.QSSTB.view();
+    a.P3 = s3.stride(2);
+    a.C3 = s3.stride(3);
+    a.B3 = (&u.QSSTB(-2, u.IPMIN, 1) - u.QSSTB.data()) - (-2 + u.IPMIN * a.P3 + a.C3);
 }
 
 void VDX1SIGMA(float DTGW, int LOGUNIT) {

@@ -1,6 +1,11 @@
 #pragma once
 // Storage tables of the soil physical database: bulk records per profile,
 // the axis tables, the sigma tables and their rebuild for a new step length.
+#include <cstdint>
+
+#include "unsatb.hpp"
+#include "vesk_array.hpp"
+
 namespace vdx {
 
 // Allocates the per-profile storage tables for NCNPTB profiles over the
@@ -25,6 +30,68 @@ bool VDX1LAYFILES(int S, int SOILEVAPORATION_MDL, float FACT_BETA2, int LOGUNIT,
 // downward flux between IG and the row of the box's bottom.
 float SIGMABTBFU(int IB, int K, int IG, int IP, int IC, float DT, bool LQ2);
 float SIGMA12TBFU(int K, int IG, int IP, int IC, float DT, bool LQ2);
+
+// The sigma values of one box of one SVAT (SIGMABTBFU), or of its boxes 1
+// and 2 together (SIGMA12TBFU, JOINED), at any row and pressure column: what
+// depends on the SVAT, the profile, the step and the flag alone is settled
+// once, for the box steps that look up many positions of the same box. Reads
+// the tables as they are when it is used, the SVAT's values as they were
+// when it was made; the tables must not be reallocated meanwhile.
+class BoxSigma {
+public:
+    BoxSigma(int IB, bool JOINED, int K, int IC, float DT, bool LQ2);
+
+    float operator()(int IG, int IP) const {
+        if (!laid_) return lookup(IG, IP);
+        // The tables' own index arithmetic, spelt out once for the box and
+        // profile (SIGLAYOUT).
+        const vesk::index_t o4 = o4_ + IG * g4_ + IP * p4_;
+        if constexpr (vesk::kBoundsCheck) check_layout(IG, IP, o4);
+        const int l = qrow_[o4];
+        if (form_ == Form::sigma_table) return sigma_table(l, IP);
+        const vesk::index_t o3 = o3_ + l + IP * p3_;
+        if constexpr (vesk::kBoundsCheck) check_flux_layout(l, IP, o3);
+        const float t = neg_only_ ? qneg_[o3] : qneg_[o3] + qpos_[o3];
+        const float s = joined_ ? stor_[o4 - 1] + stor_[o4] : stor_[o4];
+        return result(s, t, [&] { return qss2_[o3]; });
+    }
+
+private:
+    // The storage less the flux over the step (no crack flag), the same with
+    // the crack flux added (crack flag with scaled storage), or the sigma
+    // table itself at the flux row (crack flag otherwise).
+    enum class Form : unsigned char { storage, scaled_crack, sigma_table };
+
+    // The storage S less the flux T over the step; with the crack flag and
+    // scaled storage also less the crack flux Q2().
+    template <class Crack>
+    float result(float S, float T, Crack Q2) const {
+        if (form_ == Form::scaled_crack) return S * sclb_ - (T * sclk_ + Q2()) * dt_;
+        return S * sclb_ - T * dt_ * sclk_;
+    }
+    // The same values through the tables' accessors, for tables made
+    // without SIGLAYOUT; the flux row scanned when there is no QROWTB.
+    float lookup(int IG, int IP) const;
+    float sigma_table(int L, int IP) const;
+    // Bounds-checked builds: the offsets are those of the tables' accessors,
+    // which check the indices.
+    void check_layout(int IG, int IP, vesk::index_t O4) const;
+    void check_flux_layout(int L, int IP, vesk::index_t O3) const;
+
+    int ib_, ic_;
+    bool joined_, neg_only_, laid_;
+    Form form_;
+    float sclb_, sclk_, dt_;
+    vesk::index_t o4_ = 0, g4_ = 0, p4_ = 0, o3_ = 0, p3_ = 0;
+    const float *stor_ = nullptr, *qneg_ = nullptr, *qpos_ = nullptr, *qss2_ = nullptr;
+    const std::int8_t* qrow_ = nullptr;
+};
+
+// Makes QROWTB, the flux row of every box, groundwater row, pressure
+// column and profile, from QSSTB and the box bottoms' rows BOXWORK, and
+// SIGLAYOUT; the bulk read calls it once the tables are complete. Tables
+// changed after it need it again.
+void build_flux_rows();
 
 // Rebuilds the sigma tables for a new step length.
 void VDX1SIGMA(float DTGW, int LOGUNIT);

@@ -84,7 +84,7 @@ void unsa_groundwater_class(VDX1VAR_T& v, int k, int nuig) {
 class BoxTable {
 public:
     BoxTable(std::array<float, NPOS>& cache, const UnsaColumn& c, int b, bool joined, bool crack)
-        : c_(c), cache_(cache), b_(b), joined_(joined), crack_(crack) {}
+        : c_(c), cache_(cache), F(b, joined, c.k, c.ts, c.dt, crack) {}
     float operator()(int ip) {
         const auto i = static_cast<std::size_t>(ip + 10);
         float& x = cache_[i];
@@ -98,13 +98,9 @@ public:
     }
 
 private:
-    float F(int ig, int ip) const {
-        return joined_ ? SIGMA12TBFU(c_.k, ig, ip, c_.ts, c_.dt, crack_) : SIGMABTBFU(b_, c_.k, ig, ip, c_.ts, c_.dt, crack_);
-    }
     const UnsaColumn& c_;
     std::array<float, NPOS>& cache_;
-    int b_;
-    bool joined_, crack_;
+    BoxSigma F;  // the box's sigma values (of boxes 1 and 2 when joined)
     // Positions of cache_ computed for this box (bit ip + 10).
     std::uint64_t known_ = 0;
 };

@@ -36,11 +36,21 @@ void VDX1WC2PF(int TASK, int& IERR) {
     VDX1VAR_T& v = vdx1var();
     const TVKVAR_T& t = tvkvar();
     const int nlip = u.IPMIN, nuip = u.IPMAX;
+    // Steps of the storage table from one pressure column, and from one
+    // row, to the next.
+    const auto stv = u.STORBTB.view();
+    const vesk::index_t sp = stv.stride(3), sg = stv.stride(2);
     for (int k = 1; k <= t.NUK; ++k) {
-        if (vdx1var().ISVACT(k) <= 0 || v.LRZPF(k) == 0) continue;
+        if (v.ISVACT(k) <= 0 || v.LRZPF(k) == 0) continue;
         check_profile(k);
         const int s = v.ISOILSV(k), ts = v.CNPSV(k);
         const float dpgw = v.DPGWSV(k), dprz = v.RZDPRVSV(k);
+        // Every box that is not inverted takes this one head and its table
+        // position, found once per SVAT.
+        const float heq = -dpgw + 0.5f * dprz;
+        bool eq_known = false;
+        int eq_ip = 0;
+        float eq_fr = 0.0f;
         for (int b = 1; b <= u.NBOX; ++b) {
             bool above;
             if (b == 1) above = dpgw > 0.0f;
@@ -68,8 +78,10 @@ void VDX1WC2PF(int TASK, int& IERR) {
                 // loads and three operations, cheaper to repeat at the few
                 // positions the search visits twice than to remember.
                 const float scl = v.USCLTHSV(k);
+                const float* w = &u.STORBTB(b, ig, nlip, ts);
                 auto W = [&](int ip) {
-                    const float s0 = u.STORBTB(b, ig, ip, ts), s1 = u.STORBTB(b, ig + 1, ip, ts);
+                    const float* x = w + (ip - nlip) * sp;
+                    const float s0 = x[0], s1 = x[sg];
                     return (s0 + (s1 - s0) * f) * scl;
                 };
                 const float sb = v.SSD(b, k);
@@ -121,8 +133,13 @@ void VDX1WC2PF(int TASK, int& IERR) {
                 }
             }
             if (!found && (TASK == 1 || b == 1)) {
-                v.PHRZ(b, k) = -dpgw + 0.5f * dprz;
-                VDX1PFTB(v.PHRZ(b, k), v.IPRZ(b, k), v.FIPRZ(b, k));
+                v.PHRZ(b, k) = heq;
+                if (!eq_known) {
+                    VDX1PFTB(heq, eq_ip, eq_fr);
+                    eq_known = true;
+                }
+                v.IPRZ(b, k) = eq_ip;
+                v.FIPRZ(b, k) = eq_fr;
             }
             if (v.FIPRZ(b, k) > 1.01f || v.FIPRZ(b, k) < -0.01f || v.IPRZ(b, k) < nlip || v.IPRZ(b, k) >= nuip)
                 fmt_unit(tvkctrl().LUNINFOSVAT,
