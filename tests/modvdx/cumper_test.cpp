@@ -50,7 +50,9 @@ TEST_F(CumPer, PostProcessorSumsOnlyWhileSomethingReadsThem) {
         EXPECT_EQ(v.TEMPC_PVDX.allocated(), e.kept);
         EXPECT_TRUE(v.TEMPCPER.allocated());  // the model's own period sums always
         VDX1INICUMPER_PVDX();
-        if (e.kept) EXPECT_EQ(v.QRUN_PVDX(3), 0.0);
+        if (e.kept) {
+            EXPECT_EQ(v.QRUN_PVDX(3), 0.0);
+        }
     }
 }
 

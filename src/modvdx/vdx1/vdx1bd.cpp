@@ -265,10 +265,7 @@ void bd_period_sums(VDX1VAR_T& v, TVKVAR_T& t, const TVKCTRL_T& c, int nuk, int 
     const float dtgwr = static_cast<float>(dtgw);
     const vesk::Array<int, 1>& act = v.ISVACT;
     const bool all = all_active(act, nuk);
-    auto sweep = [&](auto&& f) {
-        for (int k = 1; k <= nuk; ++k)
-            if (all || act(k) > 0) f(k);
-    };
+    auto sweep = [&](auto&& f) { for_active(act, nuk, all, f); };
     sweep([&](int k) { v.DECSICPER(k) += v.DECSICDTGW(k); });
     sweep([&](int k) { v.DECSPDMACPER(k) += v.DECSPDMACDTGW(k); });
     sweep([&](int k) { v.DECSPDMICPER(k) += v.DECSPDMICDTGW(k); });

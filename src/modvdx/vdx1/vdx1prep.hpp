@@ -14,6 +14,14 @@ inline bool all_active(const vesk::Array<int, 1>& ACT, int N) {
     return true;
 }
 
+// Calls F(k) for every active SVAT k of 1 to N; ALL (from all_active) lets
+// the loop skip the test of each SVAT.
+template <class F>
+inline void for_active(const vesk::Array<int, 1>& ACT, int N, bool ALL, F&& f) {
+    for (int k = 1; k <= N; ++k)
+        if (ALL || ACT(k) > 0) f(k);
+}
+
 // Moves every active SVAT whose crop was harvested the day before (the crop
 // day of its crop slot at -1, for a vegetation type with a dynamic crop) one
 // step on in its land-use rotation, or back to the first step past the

@@ -130,10 +130,7 @@ void top_start_columns(VDX1VAR_T& v, const LUSETB_T& l, const TopStep& st, int n
     if (nuk < 1) return;
     const vesk::Array<int, 1>& act = v.ISVACT;
     const bool all = all_active(act, nuk);
-    auto sweep = [&](auto&& f) {
-        for (int k = 1; k <= nuk; ++k)
-            if (all || act(k) > 0) f(k);
-    };
+    auto sweep = [&](auto&& f) { for_active(act, nuk, all, f); };
     const std::pair<vesk::Array<float, 1>*, const vesk::Array<float, 1>*> starts[] = {
         {&v.SIC_OLD, &v.SIC}, {&v.SPDMICOLDDTSW, &v.SPDMIC}, {&v.SPDMACOLDDTSW, &v.SPDMAC}};
     for (const auto& [old, now] : starts) {
@@ -582,10 +579,7 @@ void top_add_substep(VDX1VAR_T& v, const TopStep& st, int nuk) {
     if (nuk < 1) return;
     const vesk::Array<int, 1>& act = v.ISVACT;
     const bool all = all_active(act, nuk);
-    auto sweep = [&](auto&& f) {
-        for (int k = 1; k <= nuk; ++k)
-            if (all || act(k) > 0) f(k);
-    };
+    auto sweep = [&](auto&& f) { for_active(act, nuk, all, f); };
     sweep([&](int k) { v.TACTDTSW(k) = v.TREL_DTSW(k) * v.TPOTDTSW(k); });
     if (st.OXYGENSTRESS_MDL > 2)
         sweep([&](int k) {
