@@ -306,7 +306,11 @@ void bd_period_sums(VDX1VAR_T& v, TVKVAR_T& t, const TVKCTRL_T& c, int nuk, int 
         const std::pair<vesk::Array<float, 1>*, const vesk::Array<float, 1>*> days[] = {
             {&v.TPOT_DAY, &v.TPOTDTGW}, {&v.TACT_DAY, &v.TACTDTGW},       {&v.TREL_DAY, &v.TREL},
             {&v.TRELDRY_DAY, &v.TRELDRY}, {&v.TRELWET_DAY, &v.TRELWET}, {&v.TRELSALT_DAY, &v.TRELSALT}};
-        for (const auto& [day, x] : days) sweep([&](int k) { (*day)(k) += (*x)(k) * dtgwr; });
+        for (const auto& pair : days) {
+            vesk::Array<float, 1>& day = *pair.first;
+            const vesk::Array<float, 1>& x = *pair.second;
+            sweep([&](int k) { day(k) += x(k) * dtgwr; });
+        }
     }
 }
 
