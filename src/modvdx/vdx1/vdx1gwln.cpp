@@ -108,20 +108,6 @@ float VDX1PHPOS(int IP, float FIP) {
     return t(IP) + FIP * (t(IP + 1) - t(IP));
 }
 
-namespace {
-
-// box_bottom for the box function's own calls, several per box and column.
-inline float bottom_of_box(const UNSATB_T& u, const VDX1VAR_T& v, int K, int B) {
-    if (B <= 0) return 0.0f;
-    const float d = v.RZDPRVSV(K);
-    if (B == 1) return -d;
-    if (B == 2) return -(d + u.DPBOX2(v.ISOILSV(K)));
-    return u.DPBOXTB(v.ISOILSV(K), B);
-}
-
-}  // namespace
-
-float box_bottom(int K, int B) { return bottom_of_box(unsatb(), vdx1var(), K, B); }
 
 namespace {
 

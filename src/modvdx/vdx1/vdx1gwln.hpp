@@ -3,6 +3,8 @@
 // level at a row of the groundwater-level table, and the inverse: the level
 // for a column storage. Storages in m (0 = saturated, negative = deficit,
 // positive = ponded in box 1 for a level above the surface).
+#include "unsatb.hpp"
+#include "vdx1var.hpp"
 #include "vesk_array.hpp"
 
 namespace vdx {
@@ -46,7 +48,15 @@ float sgwln_at(int K, int IG, float FR);
 float sgwln_slope(int K, int IG);
 
 // Depth of the bottom of box B (m, negative) of local SVAT K: boxes 1 and 2
-// follow the SVAT's root-zone depth, the deeper ones the soil unit.
-float box_bottom(int K, int B);
+// follow the SVAT's root-zone depth, the deeper ones the soil unit. Inline:
+// the box functions ask for it several times per box and column.
+inline float bottom_of_box(const UNSATB_T& u, const VDX1VAR_T& v, int K, int B) {
+    if (B <= 0) return 0.0f;
+    const float d = v.RZDPRVSV(K);
+    if (B == 1) return -d;
+    if (B == 2) return -(d + u.DPBOX2(v.ISOILSV(K)));
+    return u.DPBOXTB(v.ISOILSV(K), B);
+}
+inline float box_bottom(int K, int B) { return bottom_of_box(unsatb(), vdx1var(), K, B); }
 
 }  // namespace vdx
