@@ -228,7 +228,9 @@ TEST(HostileInput, TheMostNegativePrintCodePrintsAsAnyCodeBeyondTheLayouts) {
         std::string kept;
         std::istringstream lines(r.text("layouts_swt.lst"));
         for (std::string l; std::getline(lines, l);) {
-            if (l.find("PRINT FORMAT IS NUMBER") == std::string::npos && l.find("Elapsed run time") == std::string::npos)
+            // The two runs' clock lines differ whenever a second passes between them.
+            if (l.find("PRINT FORMAT IS NUMBER") == std::string::npos && l.find("Elapsed run time") == std::string::npos &&
+                l.find("date and time") == std::string::npos)
                 kept += l + "\n";
         }
         return kept;
