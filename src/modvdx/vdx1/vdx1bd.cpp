@@ -462,22 +462,17 @@ void VDX1OLD() {
         {&VDX1VAR_T::TEMPSUMOLD, &VDX1VAR_T::TEMPSUMSV},   {&VDX1VAR_T::SGW_OLD, &VDX1VAR_T::SGW},
     };
     if (nuk < 1) return;
-    // With every SVAT active each copy is one block, two streams through
-    // memory at a time instead of thirty interleaved.
-    if (all_active(v.ISVACT, nuk)) {
-        for (const auto& [old, now] : kOld) std::copy_n(&(v.*now)(1), nuk, &(v.*old)(1));
-        if (nxb >= 1 && v.SSD.extent(1) == nxb && v.SBOXOLD.extent(1) == nxb)
-            std::copy_n(&v.SSD(1, 1), static_cast<std::size_t>(nxb) * static_cast<std::size_t>(nuk), &v.SBOXOLD(1, 1));
-        else
-            for (int k = 1; k <= nuk; ++k)
-                for (int b = 1; b <= nxb; ++b) v.SBOXOLD(b, k) = v.SSD(b, k);
+    // Each copy on its own (one block when every SVAT is active): two
+    // streams through memory at a time instead of thirty interleaved.
+    const bool all = all_active(v.ISVACT, nuk);
+    for (const auto& [old, now] : kOld) copy_active(v.*old, v.*now, v.ISVACT, nuk, all);
+    if (all && nxb >= 1 && v.SSD.extent(1) == nxb && v.SBOXOLD.extent(1) == nxb) {
+        std::copy_n(&v.SSD(1, 1), static_cast<std::size_t>(nxb) * static_cast<std::size_t>(nuk), &v.SBOXOLD(1, 1));
         return;
     }
-    for (int k = 1; k <= nuk; ++k) {
-        if (v.ISVACT(k) <= 0) continue;
-        for (const auto& [old, now] : kOld) (v.*old)(k) = (v.*now)(k);
+    for_active(v.ISVACT, nuk, all, [&](int k) {
         for (int b = 1; b <= nxb; ++b) v.SBOXOLD(b, k) = v.SSD(b, k);
-    }
+    });
 }
 
 }  // namespace vdx

@@ -1,6 +1,8 @@
 #pragma once
 // Preparation of a flow-model step and of a new day: the per-step sums and
 // the daily sums start from zero.
+#include <algorithm>
+
 #include "vesk_array.hpp"
 
 namespace vdx {
@@ -20,6 +22,18 @@ template <class F>
 inline void for_active(const vesk::Array<int, 1>& ACT, int N, bool ALL, F&& f) {
     for (int k = 1; k <= N; ++k)
         if (ALL || ACT(k) > 0) f(k);
+}
+
+// DST(k) = SRC(k) for every active SVAT k of 1 to N; with ALL one block copy.
+inline void copy_active(vesk::Array<float, 1>& DST, const vesk::Array<float, 1>& SRC,
+                        const vesk::Array<int, 1>& ACT, int N, bool ALL) {
+    if (N < 1) return;
+    if (ALL) {
+        std::copy_n(&SRC(1), N, &DST(1));
+        return;
+    }
+    for (int k = 1; k <= N; ++k)
+        if (ACT(k) > 0) DST(k) = SRC(k);
 }
 
 // Moves every active SVAT whose crop was harvested the day before (the crop

@@ -133,14 +133,7 @@ void top_start_columns(VDX1VAR_T& v, const LUSETB_T& l, const TopStep& st, int n
     auto sweep = [&](auto&& f) { for_active(act, nuk, all, f); };
     const std::pair<vesk::Array<float, 1>*, const vesk::Array<float, 1>*> starts[] = {
         {&v.SIC_OLD, &v.SIC}, {&v.SPDMICOLDDTSW, &v.SPDMIC}, {&v.SPDMACOLDDTSW, &v.SPDMAC}};
-    for (const auto& [old, now] : starts) {
-        if (all) {
-            std::copy_n(&(*now)(1), nuk, &(*old)(1));
-            continue;
-        }
-        for (int k = 1; k <= nuk; ++k)
-            if (act(k) > 0) (*old)(k) = (*now)(k);
-    }
+    for (const auto& [old, now] : starts) copy_active(*old, *now, act, nuk, all);
     sweep([&](int k) {
         if (st.IDTSW == 1) top_exfiltration(v, k, st.DTGW);
         v.SPDTP0(k) = v.VEXFGW(k) / st.rn + v.SPD(k);
