@@ -159,6 +159,52 @@ TEST_F(IarmwpTables, TableReadBackGivesSharedStatesAndUnitSelection) {
     EXPECT_NE(r.out.find("vuv7mpimsid: error, ID out of range"), std::string::npos) << r.out;
 }
 
+// The start-up reads grv2svat.inp and area_svat.inp once and hands their
+// records on: the selection from those records is the one read from the
+// files, and the records end where the file's reading ends, at the first
+// record that cannot be read (a record beyond it would select SVAT 3).
+TEST_F(IarmwpTables, SelectionFromRecordsReadOnceEqualsTheFilesOwn) {
+    std::vector<int> ids = {4, -5, 7};
+    VUV7MPIMSSETIDS(ids.data(), 3, 0, 8);
+    put("grv2svat.inp",
+        "         4           1    1\n"
+        "         5           2    1\n"
+        "         7           2    3\n"
+        "         x           9    1\n"
+        "         7           3    1\n");
+    int iu = 0;
+    VESK_UTL::VESK_UTL_OPENASC(iu, path("grv2svat.inp"), "R");
+    const std::vector<PKSMPIMS_ZOR::GrvRecord> recs = PKSMPIMS_ZOR::read_grv_records(iu);
+    ASSERT_EQ(recs.size(), 3U);
+    EXPECT_EQ(recs[2].id, 7);
+    EXPECT_EQ(recs[2].svat, 2);
+    EXPECT_EQ(recs[2].lay, 3);
+
+    int nrec_file = -1, nrec_kept = -1;
+    VUV7MPIMSGSVAT2ID(iu, nrec_file);
+    fio::close(iu);
+    const std::vector<int> from_file(PKSMPIMS_ZOR::GSVATID.data(),
+                                     PKSMPIMS_ZOR::GSVATID.data() + PKSMPIMS_ZOR::GSVATID.size());
+    const int ngsvat_file = PKSMPIMS_ZOR::NGSVAT;
+    VUV7MPIMSGSVAT2ID(recs, nrec_kept);
+    const std::vector<int> from_kept(PKSMPIMS_ZOR::GSVATID.data(),
+                                     PKSMPIMS_ZOR::GSVATID.data() + PKSMPIMS_ZOR::GSVATID.size());
+    EXPECT_EQ(nrec_file, 3);
+    EXPECT_EQ(nrec_kept, nrec_file);
+    EXPECT_EQ(ngsvat_file, 2);
+    EXPECT_EQ(PKSMPIMS_ZOR::NGSVAT, ngsvat_file);
+    EXPECT_EQ(from_kept, from_file);
+
+    put("area_svat.inp", "         1\n         2\n         3\n");
+    VESK_UTL::VESK_UTL_OPENASC(iu, path("area_svat.inp"), "R");
+    std::vector<int> map_file(3, -1), map_kept(3, -1);
+    VUV7MPIMSG2LSVAT(iu, map_file.data(), 3);
+    fio::close(iu);
+    VUV7MPIMSG2LSVAT(std::vector<int>{1, 2, 3}, map_kept.data(), 3);
+    EXPECT_EQ(map_file, (std::vector<int>{1, 2, 0}));
+    EXPECT_EQ(map_kept, map_file);
+}
+
 TEST_F(IarmwpTables, DeeperCellMissingFromTheProcessStops) {
     std::vector<int> ids = {4, -5};
     VUV7MPIMSSETIDS(ids.data(), 2, 0, 8);

@@ -19,14 +19,6 @@ namespace {
 
 bool ms_parallel_mode() { return PKSMPI_ZOR::MPIPAR == 2; }
 
-// One record of grv2svat.inp: coupling id, SVAT number, layer. False at the
-// end of the file or at a record that cannot be read.
-bool ms_grv_record(int iu, int& id, int& svat, int& lay) {
-    std::string line;
-    if (fio::unit(iu).read_record(line) != 0) return false;
-    return fio::read_formatted(line, fio::cached_format("(I10,2X,I10,I5)"), {&id, &svat, &lay}) == 0;
-}
-
 int& ms_gsvat(int k, int s) { return GSVATID(k, s); }
 
 bool ms_set(int v) { return v != kUnset; }
@@ -81,19 +73,24 @@ void VUV7MPIMSID(int ID, bool& PRESENT, bool& UNMASKED) {
     UNMASKED = v != kIdHalo && v != kIdHaloShared;
 }
 
+std::vector<GrvRecord> PKSMPIMS_ZOR::read_grv_records(int IU) {
+    static const fio::Format& layout = fio::cached_format("(I10,2X,I10,I5)");
+    fio::UnitRecordSource src(IU);
+    std::vector<GrvRecord> recs;
+    GrvRecord r;
+    while (fio::read_formatted(src, layout, {&r.id, &r.svat, &r.lay}) == 0) recs.push_back(r);
+    return recs;
+}
+
 void VUV7MPIMSGSVAT2ID(int IU, int& NREC) {
     if (!ms_parallel_mode()) return;
-    // The file holds a record per coupling of the whole grid: it is read
-    // once, and the passes run over the records kept.
-    struct GrvRecord {
-        int id, svat, lay;
-    };
-    std::vector<GrvRecord> recs;
-    {
-        int id = 0, svat = 0, lay = 0;
-        fio::unit(IU).rewind();
-        while (ms_grv_record(IU, id, svat, lay)) recs.push_back({id, svat, lay});
-    }
+    fio::unit(IU).rewind();
+    VUV7MPIMSGSVAT2ID(read_grv_records(IU), NREC);
+    fio::unit(IU).rewind();
+}
+
+void VUV7MPIMSGSVAT2ID(std::span<const GrvRecord> recs, int& NREC) {
+    if (!ms_parallel_mode()) return;
     NGSVAT = 0;
     for (const GrvRecord& r : recs) NGSVAT = std::max(NGSVAT, r.svat);
     GSVATID.allocate(3, std::max(NGSVAT, 1));
@@ -122,7 +119,6 @@ void VUV7MPIMSGSVAT2ID(int IU, int& NREC) {
         if (!present) ms_stop("Error, gravlon cell for layer > 1 does not belong to this partition! Svat=", s,
                               ms_gsvat(2, s));
     }
-    fio::unit(IU).rewind();
 }
 
 void VUV7MPIMSG2LSVAT(int IU, int* MAP, int NSVAT) {
@@ -130,13 +126,22 @@ void VUV7MPIMSG2LSVAT(int IU, int* MAP, int NSVAT) {
         std::fill(MAP, MAP + std::max(NSVAT, 0), 1);
         return;
     }
-    std::fill(MAP, MAP + std::max(NSVAT, 0), 0);
+    static const fio::Format& layout = fio::cached_format("(I10)");
     fio::unit(IU).rewind();
-    for (;;) {
-        std::string line;
-        if (fio::unit(IU).read_record(line) != 0) break;
-        int s = 0;
-        if (fio::read_formatted(line, fio::cached_format("(I10)"), {&s}) != 0) break;
+    fio::UnitRecordSource src(IU);
+    std::vector<int> svats;
+    int s = 0;
+    while (fio::read_formatted(src, layout, {&s}) == 0) svats.push_back(s);
+    VUV7MPIMSG2LSVAT(svats, MAP, NSVAT);
+}
+
+void VUV7MPIMSG2LSVAT(std::span<const int> SVATS, int* MAP, int NSVAT) {
+    if (!ms_parallel_mode()) {
+        std::fill(MAP, MAP + std::max(NSVAT, 0), 1);
+        return;
+    }
+    std::fill(MAP, MAP + std::max(NSVAT, 0), 0);
+    for (const int s : SVATS) {
         if (s < 1 || s > NGSVAT || !GSVATID.allocated() || !ms_set(ms_gsvat(3, s))) continue;
         if (s > NSVAT) {
             VESK_UTL::VESK_UTL_PRINTTEXT(fio::list_record({"Warning, non-coupled svat:", s}), 1);

@@ -3,6 +3,7 @@
 #include "vdx1var.hpp"
 
 #include <cmath>
+#include <vector>
 
 #include "fio_units.hpp"
 #include "mete.hpp"
@@ -21,10 +22,14 @@ void READNX(int& IERR) {
     if (!ex) return;
     fio::unit(u).rewind();
     fio::UnitRecordSource src(u);
+    const fio::Format& layout = fio::cached_format("(I10)");
+    // The SVAT numbers are kept for the selection of this process's SVATs,
+    // which would otherwise read the file once more.
+    std::vector<int> svats;
     int n = 0;
     for (;;) {
         int s = 0;
-        int e = fio::read_formatted(src, fio::cached_format("(I10)"), {&s});
+        int e = fio::read_formatted(src, layout, {&s});
         if (e == fio::IOS_EOF) break;
         if (e != 0) {
             std::string l = "Reading of area_svat.inp not successful, unknown problem";
@@ -34,12 +39,13 @@ void READNX(int& IERR) {
             IERR = -1;
             return;
         }
+        svats.push_back(s);
         ++n;
     }
     v.NXKREC = n;
     v.KMAP.allocate(n);
     // Which SVATs this process simulates: all of them without a partition.
-    VUV7MPIMSG2LSVAT(u, v.KMAP.data(), n);
+    VUV7MPIMSG2LSVAT(svats, v.KMAP.data(), n);
     fio::close(u);
     v.NXK = 0;
     for (int k = 1; k <= n; ++k)

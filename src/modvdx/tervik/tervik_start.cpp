@@ -11,6 +11,8 @@
 #include <limits>
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "convt.hpp"
 #include "fio_units.hpp"
@@ -67,10 +69,12 @@ using tervik_detail::tiac_text;
 using tervik_detail::timing_open;
 using tervik_detail::timing_start;
 
-// grv2svat.inp record: node, SVAT, layer. False at the first unreadable one.
-bool grv_record(fio::UnitRecordSource& src, int& node, int& s, int& lay) {
-    static const fio::Format& layout = fio::cached_format("(I10,2X,I10,I5)");
-    return fio::read_formatted(src, layout, {&node, &s, &lay}) == 0;
+// The records of grv2svat.inp, read once when they are counted and kept
+// until the coupling is taken from them (they are the same records: both
+// end at the first that cannot be read).
+std::vector<PKSMPIMS_ZOR::GrvRecord>& grv_records() {
+    static std::vector<PKSMPIMS_ZOR::GrvRecord> r;
+    return r;
 }
 
 // The per-SVAT input in its fixed order with one error flag: the
@@ -172,12 +176,11 @@ bool task0_count_coupling_records(int& IERR) {
         }
         int u = IGETUNIT(1001, 10000);
         OSD_OPEN2(u, 1, "grv2svat.inp", "OLD,FORMATTED,SEQUENTIAL,SHARED");
-        fio::UnitRecordSource src(u);
-        int node, s, lay;
-        while (grv_record(src, node, s, lay)) ++v.NGRVREC;
-        // Under a partition only the records of this process's SVATs count.
-        VUV7MPIMSGSVAT2ID(u, v.NGRVREC);
+        grv_records() = PKSMPIMS_ZOR::read_grv_records(u);
         fio::close(u);
+        v.NGRVREC = static_cast<int>(grv_records().size());
+        // Under a partition only the records of this process's SVATs count.
+        VUV7MPIMSGSVAT2ID(grv_records(), v.NGRVREC);
     }
     return true;
 }
@@ -230,16 +233,16 @@ bool task0_read_coupling(int& IERR) {
             x.LAYSV(k) = -9999;
             x.GWCPL(k) = 0;
         }
-        int u = IGETUNIT(1001, 10000);
-        OSD_OPEN2(u, 1, "grv2svat.inp", "OLD,FORMATTED,SEQUENTIAL,SHARED");
-        fio::UnitRecordSource src(u);
-        int m = 0, node, s, lay;
-        while (grv_record(src, node, s, lay)) {
+        const std::vector<PKSMPIMS_ZOR::GrvRecord> recs = std::move(grv_records());
+        grv_records() = {};
+        int m = 0, s = 0;
+        for (const PKSMPIMS_ZOR::GrvRecord& rec : recs) {
+            const int node = rec.id, lay = rec.lay;
+            s = rec.svat;
             if (s < 1 || s > v.NXKREC) {
                 master_line(" Illegal svat-id in grv2svat.inp file, k= " + fmt1("I10", s));
                 log_line(ld(std::to_string(s)));
                 log_close();
-                fio::close(u);
                 IERR = -1;
                 return false;
             }
@@ -255,14 +258,12 @@ bool task0_read_coupling(int& IERR) {
             if (m > v.NGRVREC) {
                 con_line(" Error, gvi out of bound " + std::to_string(PKSMPI_ZOR::MYRANK) + " " + std::to_string(m) +
                          " " + std::to_string(v.NGRVREC));
-                fio::close(u);
                 vesk::stop(1, "");
             }
             v.GRV.NODE(m) = node;
             v.GRV.SVAT(m) = s;
             v.GRV.LAY(m) = std::max(lay, 0);
         }
-        fio::close(u);
         int ncpl = 0;
         for (int k = 1; k <= v.NXK; ++k) ncpl += x.GWCPL(k);
         VUV7MPIBARRIER();
@@ -278,7 +279,7 @@ bool task0_read_coupling(int& IERR) {
             a->allocate(v.NXK, v.NLAYMAX);
         if (fio::exists("plot2lsw.csv")) {
             master_line(ld("Reading file plot2lsw.csv"));
-            u = IGETUNIT(1001, 10000);
+            const int u = IGETUNIT(1001, 10000);
             OSD_OPEN2(u, 1, "plot2lsw.csv", "OLD,FORMATTED,SEQUENTIAL,SHARED");
             std::string line;
             fio::unit(u).read_record(line);
