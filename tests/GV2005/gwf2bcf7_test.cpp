@@ -651,6 +651,75 @@ TEST_F(Bcf, CellsWithoutAnyConductanceAreEliminated) {
     }
 }
 
+// Two columns, three rows and three confined layers, every column and row of
+// its own size: each cell's conductances and capacities take its own column
+// width and row height, an inactive cell clears the links of its own layer
+// and of both its vertical neighbours, and a cell without transmissivity is
+// taken out only when the links above and below it are both 0.
+TEST_F(Bcf, EveryCellTakesItsOwnSizesAndItsOwnVerticalNeighbours) {
+    make_grid(2, 3, 3, true);
+    auto& G = *GLOBAL::g;
+    const double delr[] = {10.0, 20.0};
+    const double delc[] = {1.0, 2.0, 4.0};
+    for (int j = 1; j <= 2; ++j) G.DELR(j) = delr[j - 1];
+    for (int i = 1; i <= 3; ++i) G.DELC(i) = delc[i - 1];
+    G.IBOUND(2, 2, 3) = 0;
+    // Per layer: storage, transmissivity, leakance to the next layer (rows
+    // top to bottom, two columns each).
+    const char* sf[] = {"0.1 0.2\n0.3 0.4\n0.5 0.6", "1 2\n3 4\n5 6", "0.01 0.02\n0.03 0.04\n0.05 0.06"};
+    const char* tran[] = {"5 5\n5 5\n5 5", "7 0\n0 7\n7 0", "9 9\n9 9\n9 9"};
+    const char* vcont[] = {"0.5 0.25\n0 0.125\n2 0", "1 0\n0 3\n4 5"};
+    std::string f = "0 -888. 0 0 0 0\n0 0 0\nCONSTANT 1.0\n";
+    for (int k = 0; k < 3; ++k) {
+        f += std::string("INTERNAL 1.0 (FREE) -1\n") + sf[k] + "\nINTERNAL 1.0 (FREE) -1\n" + tran[k] + "\n";
+        if (k < 2) f += std::string("INTERNAL 1.0 (FREE) -1\n") + vcont[k] + "\n";
+    }
+    read_bcf(f);
+    const float sfv[3][3][2] = {{{0.1f, 0.2f}, {0.3f, 0.4f}, {0.5f, 0.6f}},
+                                {{1, 2}, {3, 4}, {5, 6}},
+                                {{0.01f, 0.02f}, {0.03f, 0.04f}, {0.05f, 0.06f}}};
+    const float vcv[2][3][2] = {{{0.5f, 0.25f}, {0, 0.125f}, {2, 0}}, {{1, 0}, {0, 3}, {4, 5}}};
+    for (int k = 1; k <= 3; ++k) {
+        for (int i = 1; i <= 3; ++i) {
+            for (int j = 1; j <= 2; ++j) {
+                SCOPED_TRACE(std::to_string(j) + "," + std::to_string(i) + "," + std::to_string(k));
+                const double area = delr[j - 1] * delc[i - 1];
+                EXPECT_FLOAT_EQ(GWFBCFMODULE::g->SC1(j, i, k), static_cast<float>(sfv[k - 1][i - 1][j - 1] * area));
+                if (k == 3) continue;
+                // The link below the inactive cell (2,2,3) is cleared.
+                const float v = j == 2 && i == 2 && k == 2 ? 0.0f : vcv[k - 1][i - 1][j - 1];
+                EXPECT_FLOAT_EQ(G.CONDV(j, i, k), static_cast<float>(v * area));
+            }
+        }
+    }
+    // Without transmissivity in layer 2: (1,2) has no link above or below,
+    // (2,1) has one above, (2,3) one below; (2,2) keeps its own.
+    EXPECT_EQ(G.IBOUND(1, 2, 2), 0);
+    EXPECT_EQ(G.HNEW(1, 2, 2), kHnoflo);
+    EXPECT_EQ(G.IVHEAD(1, 2, 2), 0);
+    for (const auto& [j, i] : {std::pair{2, 1}, std::pair{2, 3}, std::pair{1, 1}, std::pair{1, 3}, std::pair{2, 2}}) {
+        EXPECT_EQ(G.IBOUND(j, i, 2), 1) << j << "," << i;
+    }
+    EXPECT_EQ(G.CONDC(2, 2, 3), 0.0f);
+    EXPECT_EQ(G.CONDR(2, 2, 3), 0.0f);
+    EXPECT_TRUE(has_line(listing(),
+                         " NODE (LAYER,ROW,COL)   2   2   1 ELIMINATED BECAUSE ALL CONDUCTANCES TO NODE ARE 0"));
+    int eliminated = 0;
+    for (const std::string& line : listing()) eliminated += line.find("ELIMINATED") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(eliminated, 1);
+    // Rows and columns of their own sizes in the harmonic mean of layer 1
+    // (T 5 everywhere): CONDR = T DELC / DELR-mean, CONDC = T DELR / DELC-mean.
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_FLOAT_EQ(G.CONDR(1, i, 1), static_cast<float>(2.0 * 5.0 * 5.0 * delc[i - 1] / (5.0 * 20.0 + 5.0 * 10.0)));
+    }
+    for (int j = 1; j <= 2; ++j) {
+        for (int i = 1; i <= 2; ++i) {
+            EXPECT_FLOAT_EQ(G.CONDC(j, i, 1),
+                            static_cast<float>(2.0 * 5.0 * 5.0 * delr[j - 1] / (5.0 * delc[i] + 5.0 * delc[i - 1])));
+        }
+    }
+}
+
 TEST_F(Bcf, StorageCoefficientsBecomeCapacities) {
     make_grid(2, 1, 1, true, 100, 50);
     read_bcf("0 -888. 0 0 0 0\n2\nCONSTANT 1.0\nCONSTANT 0.001\nCONSTANT 1.0\nCONSTANT 0.2\n");
