@@ -3,6 +3,7 @@
 // data and small BCF files.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -498,6 +499,60 @@ TEST_F(Bcf, BranchConductancesOfEachMethod) {
     read_bcf("0 -888. 0 0 0 0\n0\nCONSTANT 0.5\nINTERNAL 1.0 (FREE) -1\n10 20 40\n30 30 30\n");
     EXPECT_FLOAT_EQ(G.CONDR(1, 1, 1), 5.0f);
     EXPECT_FLOAT_EQ(G.CONDC(1, 1, 1), 10.0f);
+}
+
+// A cell's harmonic conductances depend on its own and its neighbours'
+// transmissivities and sizes only, not on where in the row it lies: every
+// cell of a wide layer equals, bit for bit, the first cell of a 2 x 2 layer
+// made of the same four cells. Cells of 0 lie beside and in front of other
+// cells of 0, where a face computed anyway would be no number.
+TEST_F(Bcf, HarmonicConductancesAreTheSameAnywhereInTheRow) {
+    constexpr int kNc = 7;
+    constexpr int kNr = 3;
+    const double delr[kNc] = {100, 250, 75, 300, 120, 60, 210};
+    const double delc[kNr] = {50, 175, 90};
+    const float t[kNr][kNc] = {{12.5f, 0, 33, 7.25f, 90, 41, 3}, {5, 18, 0, 0, 64, 2.5f, 11}, {27, 9, 45, 0, 0, 8, 70}};
+    const auto layer_text = [](int nc, int nr, const auto& value) {
+        std::string f = "0 -888. 0 0 0 0\n0\nCONSTANT 0.75\nINTERNAL 1.0 (FREE) -1\n";
+        char num[32];
+        for (int i = 0; i < nr; ++i) {
+            for (int j = 0; j < nc; ++j) {
+                std::snprintf(num, sizeof num, "%.9g ", static_cast<double>(value(j, i)));
+                f += num;
+            }
+            f += "\n";
+        }
+        return f;
+    };
+    make_grid(kNc, kNr, 1, false);
+    for (int j = 1; j <= kNc; ++j) GLOBAL::g->DELR(j) = delr[j - 1];
+    for (int i = 1; i <= kNr; ++i) GLOBAL::g->DELC(i) = delc[i - 1];
+    read_bcf(layer_text(kNc, kNr, [&t](int j, int i) { return t[i][j]; }));
+    std::vector<float> wide_r;
+    std::vector<float> wide_c;
+    for (int i = 1; i < kNr; ++i) {
+        for (int j = 1; j < kNc; ++j) {
+            wide_r.push_back(GLOBAL::g->CONDR(j, i, 1));
+            wide_c.push_back(GLOBAL::g->CONDC(j, i, 1));
+        }
+    }
+    GWF2BCF7DA(1);
+    std::size_t n = 0;
+    for (int i = 1; i < kNr; ++i) {
+        for (int j = 1; j < kNc; ++j, ++n) {
+            SCOPED_TRACE(std::to_string(j) + "," + std::to_string(i));
+            make_grid(2, 2, 1, false);
+            auto& G = *GLOBAL::g;
+            G.DELR(1) = delr[j - 1];
+            G.DELR(2) = delr[j];
+            G.DELC(1) = delc[i - 1];
+            G.DELC(2) = delc[i];
+            read_bcf(layer_text(2, 2, [&t, i, j](int jj, int ii) { return t[i - 1 + ii][j - 1 + jj]; }));
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(G.CONDR(1, 1, 1)), std::bit_cast<std::uint32_t>(wide_r[n]));
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(G.CONDC(1, 1, 1)), std::bit_cast<std::uint32_t>(wide_c[n]));
+            GWF2BCF7DA(1);
+        }
+    }
 }
 
 TEST_F(Bcf, LogarithmicMeanTurnsArithmeticForCloseValues) {

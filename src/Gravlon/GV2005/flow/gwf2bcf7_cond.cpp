@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "flow_budget.hpp"
@@ -32,7 +33,8 @@ using flow_budget::log_mean;
 // same cell, and the neighbours are visited later, so they still hold their
 // entry values.
 template <class RowFace, class ColFace>
-void sweep(GLOBAL::GLOBAL_DATA& G, int K, bool floor_on, float floor, RowFace row_face, ColFace col_face) {
+void sweep(GLOBAL::GLOBAL_DATA& G, int K, bool floor_on, float floor, RowFace row_face, ColFace col_face,
+           std::size_t done = 0) {
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
     const auto plane = static_cast<std::size_t>(nc) * static_cast<std::size_t>(nr);
@@ -45,7 +47,8 @@ void sweep(GLOBAL::GLOBAL_DATA& G, int K, bool floor_on, float floor, RowFace ro
         float* const r = cr + static_cast<std::size_t>(i - 1) * ncz;
         // The next row still holds its entry values.
         const float* const front = i < nr ? c + ncz : nullptr;
-        for (int j = 1; j <= nc; ++j) {
+        const int first = front != nullptr ? static_cast<int>(done) + 1 : 1;
+        for (int j = first; j <= nc; ++j) {
             const auto at = static_cast<std::size_t>(j - 1);
             const float t1 = value(c[at]);
             if (t1 == 0.0f) {
@@ -84,8 +87,62 @@ void harmonic(GLOBAL::GLOBAL_DATA& G, int K, int IFLAG, float FLOOR, double ANIS
                            package_file::of_slot(&G, M_GV2005_IU::IUBCF6));
     }
     const float anis2 = static_cast<float>(2.0 * ANIS);
+    const bool floor_on = IFLAG == 1;
+    // Two cells per vector operation where both have a right and a front
+    // neighbour: each lane takes the very operations of the cell by cell
+    // faces below, and a cell whose value is 0 keeps its CONDC and gets CONDR
+    // 0 as sweep gives them. The rest of the layer goes through sweep.
+    using f2 = float __attribute__((vector_size(8)));
+    using d2 = double __attribute__((vector_size(16)));
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const auto ncz = static_cast<std::size_t>(std::max(nc, 0));
+    const std::size_t plane = ncz * static_cast<std::size_t>(std::max(nr, 0));
+    float* const cc = G.CONDC.data() + static_cast<std::size_t>(K - 1) * plane;
+    float* const cr = G.CONDR.data() + static_cast<std::size_t>(K - 1) * plane;
+    const double* const delr = G.DELR.data();
+    const f2 fl = {FLOOR, FLOOR};
+    const auto floored = [floor_on, fl](f2 t) { return floor_on ? (t < fl ? fl : t) : t; };
+    const auto load_f2 = [](const float* p) {
+        f2 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    const auto load_d2 = [](const double* p) {
+        d2 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    // The columns the pairs covered in each row but the last.
+    const std::size_t paired = nc >= 3 ? (ncz - 1) / 2 * 2 : 0;
+    for (int i = 1; i < nr; ++i) {
+        float* const c = cc + static_cast<std::size_t>(i - 1) * ncz;
+        float* const r = cr + static_cast<std::size_t>(i - 1) * ncz;
+        const float* const front = c + ncz;
+        const double dc = G.DELC(i);
+        const double dcn = G.DELC(i + 1);
+        for (std::size_t j = 0; j < paired; j += 2) {
+            const f2 raw = load_f2(c + j);
+            const f2 t1 = floored(raw);
+            const f2 t2 = floored(load_f2(c + j + 1));
+            const f2 t3 = floored(load_f2(front + j));
+            const d2 d1 = __builtin_convertvector(t1, d2);
+            const d2 dr = load_d2(delr + j);
+            const d2 drn = load_d2(delr + j + 1);
+            const f2 rnum = 2.0f * t1 * t2;
+            const d2 rv = __builtin_convertvector(rnum, d2) * dc / (d1 * drn + __builtin_convertvector(t2, d2) * dr);
+            const f2 cnum = anis2 * t1 * t3;
+            const d2 cv = __builtin_convertvector(cnum, d2) * dr / (d1 * dcn + __builtin_convertvector(t3, d2) * dc);
+            const auto none = t1 == 0.0f;
+            const f2 zero = {0.0f, 0.0f};
+            const f2 rout = none ? zero : __builtin_convertvector(rv, f2);
+            const f2 cout = none ? raw : __builtin_convertvector(cv, f2);
+            std::memcpy(r + j, &rout, sizeof rout);
+            std::memcpy(c + j, &cout, sizeof cout);
+        }
+    }
     sweep(
-        G, K, IFLAG == 1, FLOOR,
+        G, K, floor_on, FLOOR,
         [&G](int j, int i, float t1, float t2) {
             const float num = 2.0f * t1 * t2;
             return static_cast<float>(static_cast<double>(num) * G.DELC(i) /
@@ -95,7 +152,8 @@ void harmonic(GLOBAL::GLOBAL_DATA& G, int K, int IFLAG, float FLOOR, double ANIS
             const float num = anis2 * t1 * t3;
             return static_cast<float>(static_cast<double>(num) * G.DELR(j) /
                                       (t1 * G.DELC(i + 1) + t3 * G.DELC(i)));
-        });
+        },
+        paired);
 }
 
 void arithmetic(GLOBAL::GLOBAL_DATA& G, const GWFBCFMODULE::GWFBCFMODULE_DATA& D, int K) {
