@@ -3,6 +3,7 @@
 // data and small BCF files.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -500,6 +501,60 @@ TEST_F(Bcf, BranchConductancesOfEachMethod) {
     EXPECT_FLOAT_EQ(G.CONDC(1, 1, 1), 10.0f);
 }
 
+// A cell's harmonic conductances depend on its own and its neighbours'
+// transmissivities and sizes only, not on where in the row it lies: every
+// cell of a wide layer equals, bit for bit, the first cell of a 2 x 2 layer
+// made of the same four cells. Cells of 0 lie beside and in front of other
+// cells of 0, where a face computed anyway would be no number.
+TEST_F(Bcf, HarmonicConductancesAreTheSameAnywhereInTheRow) {
+    constexpr int kNc = 7;
+    constexpr int kNr = 3;
+    const double delr[kNc] = {100, 250, 75, 300, 120, 60, 210};
+    const double delc[kNr] = {50, 175, 90};
+    const float t[kNr][kNc] = {{12.5f, 0, 33, 7.25f, 90, 41, 3}, {5, 18, 0, 0, 64, 2.5f, 11}, {27, 9, 45, 0, 0, 8, 70}};
+    const auto layer_text = [](int nc, int nr, const auto& value) {
+        std::string f = "0 -888. 0 0 0 0\n0\nCONSTANT 0.75\nINTERNAL 1.0 (FREE) -1\n";
+        char num[32];
+        for (int i = 0; i < nr; ++i) {
+            for (int j = 0; j < nc; ++j) {
+                std::snprintf(num, sizeof num, "%.9g ", static_cast<double>(value(j, i)));
+                f += num;
+            }
+            f += "\n";
+        }
+        return f;
+    };
+    make_grid(kNc, kNr, 1, false);
+    for (int j = 1; j <= kNc; ++j) GLOBAL::g->DELR(j) = delr[j - 1];
+    for (int i = 1; i <= kNr; ++i) GLOBAL::g->DELC(i) = delc[i - 1];
+    read_bcf(layer_text(kNc, kNr, [&t](int j, int i) { return t[i][j]; }));
+    std::vector<float> wide_r;
+    std::vector<float> wide_c;
+    for (int i = 1; i < kNr; ++i) {
+        for (int j = 1; j < kNc; ++j) {
+            wide_r.push_back(GLOBAL::g->CONDR(j, i, 1));
+            wide_c.push_back(GLOBAL::g->CONDC(j, i, 1));
+        }
+    }
+    GWF2BCF7DA(1);
+    std::size_t n = 0;
+    for (int i = 1; i < kNr; ++i) {
+        for (int j = 1; j < kNc; ++j, ++n) {
+            SCOPED_TRACE(std::to_string(j) + "," + std::to_string(i));
+            make_grid(2, 2, 1, false);
+            auto& G = *GLOBAL::g;
+            G.DELR(1) = delr[j - 1];
+            G.DELR(2) = delr[j];
+            G.DELC(1) = delc[i - 1];
+            G.DELC(2) = delc[i];
+            read_bcf(layer_text(2, 2, [&t, i, j](int jj, int ii) { return t[i - 1 + ii][j - 1 + jj]; }));
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(G.CONDR(1, 1, 1)), std::bit_cast<std::uint32_t>(wide_r[n]));
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(G.CONDC(1, 1, 1)), std::bit_cast<std::uint32_t>(wide_c[n]));
+            GWF2BCF7DA(1);
+        }
+    }
+}
+
 TEST_F(Bcf, LogarithmicMeanTurnsArithmeticForCloseValues) {
     make_grid(2, 1, 1, false);
     read_bcf("0 -888. 0 0 0 0\n20\nCONSTANT 1.0\nCONSTANT 1.0\n");
@@ -648,6 +703,75 @@ TEST_F(Bcf, CellsWithoutAnyConductanceAreEliminated) {
                              " NODE (LAYER,ROW,COL)   1   1   2 ELIMINATED BECAUSE ALL CONDUCTANCES TO NODE ARE 0"));
         GWF2BCF7DA(1);
         restart_listing();
+    }
+}
+
+// Two columns, three rows and three confined layers, every column and row of
+// its own size: each cell's conductances and capacities take its own column
+// width and row height, an inactive cell clears the links of its own layer
+// and of both its vertical neighbours, and a cell without transmissivity is
+// taken out only when the links above and below it are both 0.
+TEST_F(Bcf, EveryCellTakesItsOwnSizesAndItsOwnVerticalNeighbours) {
+    make_grid(2, 3, 3, true);
+    auto& G = *GLOBAL::g;
+    const double delr[] = {10.0, 20.0};
+    const double delc[] = {1.0, 2.0, 4.0};
+    for (int j = 1; j <= 2; ++j) G.DELR(j) = delr[j - 1];
+    for (int i = 1; i <= 3; ++i) G.DELC(i) = delc[i - 1];
+    G.IBOUND(2, 2, 3) = 0;
+    // Per layer: storage, transmissivity, leakance to the next layer (rows
+    // top to bottom, two columns each).
+    const char* sf[] = {"0.1 0.2\n0.3 0.4\n0.5 0.6", "1 2\n3 4\n5 6", "0.01 0.02\n0.03 0.04\n0.05 0.06"};
+    const char* tran[] = {"5 5\n5 5\n5 5", "7 0\n0 7\n7 0", "9 9\n9 9\n9 9"};
+    const char* vcont[] = {"0.5 0.25\n0 0.125\n2 0", "1 0\n0 3\n4 5"};
+    std::string f = "0 -888. 0 0 0 0\n0 0 0\nCONSTANT 1.0\n";
+    for (int k = 0; k < 3; ++k) {
+        f += std::string("INTERNAL 1.0 (FREE) -1\n") + sf[k] + "\nINTERNAL 1.0 (FREE) -1\n" + tran[k] + "\n";
+        if (k < 2) f += std::string("INTERNAL 1.0 (FREE) -1\n") + vcont[k] + "\n";
+    }
+    read_bcf(f);
+    const float sfv[3][3][2] = {{{0.1f, 0.2f}, {0.3f, 0.4f}, {0.5f, 0.6f}},
+                                {{1, 2}, {3, 4}, {5, 6}},
+                                {{0.01f, 0.02f}, {0.03f, 0.04f}, {0.05f, 0.06f}}};
+    const float vcv[2][3][2] = {{{0.5f, 0.25f}, {0, 0.125f}, {2, 0}}, {{1, 0}, {0, 3}, {4, 5}}};
+    for (int k = 1; k <= 3; ++k) {
+        for (int i = 1; i <= 3; ++i) {
+            for (int j = 1; j <= 2; ++j) {
+                SCOPED_TRACE(std::to_string(j) + "," + std::to_string(i) + "," + std::to_string(k));
+                const double area = delr[j - 1] * delc[i - 1];
+                EXPECT_FLOAT_EQ(GWFBCFMODULE::g->SC1(j, i, k), static_cast<float>(sfv[k - 1][i - 1][j - 1] * area));
+                if (k == 3) continue;
+                // The link below the inactive cell (2,2,3) is cleared.
+                const float v = j == 2 && i == 2 && k == 2 ? 0.0f : vcv[k - 1][i - 1][j - 1];
+                EXPECT_FLOAT_EQ(G.CONDV(j, i, k), static_cast<float>(v * area));
+            }
+        }
+    }
+    // Without transmissivity in layer 2: (1,2) has no link above or below,
+    // (2,1) has one above, (2,3) one below; (2,2) keeps its own.
+    EXPECT_EQ(G.IBOUND(1, 2, 2), 0);
+    EXPECT_EQ(G.HNEW(1, 2, 2), kHnoflo);
+    EXPECT_EQ(G.IVHEAD(1, 2, 2), 0);
+    for (const auto& [j, i] : {std::pair{2, 1}, std::pair{2, 3}, std::pair{1, 1}, std::pair{1, 3}, std::pair{2, 2}}) {
+        EXPECT_EQ(G.IBOUND(j, i, 2), 1) << j << "," << i;
+    }
+    EXPECT_EQ(G.CONDC(2, 2, 3), 0.0f);
+    EXPECT_EQ(G.CONDR(2, 2, 3), 0.0f);
+    EXPECT_TRUE(has_line(listing(),
+                         " NODE (LAYER,ROW,COL)   2   2   1 ELIMINATED BECAUSE ALL CONDUCTANCES TO NODE ARE 0"));
+    int eliminated = 0;
+    for (const std::string& line : listing()) eliminated += line.find("ELIMINATED") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(eliminated, 1);
+    // Rows and columns of their own sizes in the harmonic mean of layer 1
+    // (T 5 everywhere): CONDR = T DELC / DELR-mean, CONDC = T DELR / DELC-mean.
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_FLOAT_EQ(G.CONDR(1, i, 1), static_cast<float>(2.0 * 5.0 * 5.0 * delc[i - 1] / (5.0 * 20.0 + 5.0 * 10.0)));
+    }
+    for (int j = 1; j <= 2; ++j) {
+        for (int i = 1; i <= 2; ++i) {
+            EXPECT_FLOAT_EQ(G.CONDC(j, i, 1),
+                            static_cast<float>(2.0 * 5.0 * 5.0 * delr[j - 1] / (5.0 * delc[i] + 5.0 * delc[i - 1])));
+        }
     }
 }
 

@@ -3,6 +3,10 @@
 // integer arrays, and point files onto cells.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <type_traits>
@@ -81,6 +85,28 @@ TEST_F(RasterRead, RasterOnTheModelGridWithOperators) {
     }
     EXPECT_TRUE(any_contains(listing(), "FILE IDENTIFIED AS VGF"));
     EXPECT_FALSE(fio::is_open(99));
+}
+
+// A power is the power of each cell's own value, bit for bit, through runs
+// of equal values, a return to an earlier value and a value whose power
+// need not equal its reciprocal (2^-126 * 1.0039..., the smallest normal
+// range).
+TEST_F(RasterRead, PowersAreEachCellsOwnThroughRunsOfEqualValues) {
+    static constexpr std::array<float, kNcol * kNrow> kValues{
+        250.0f, 250.0f, 250.0f, 3.0f, 3.0f, 250.0f, 0.1f, 0.1f, std::bit_cast<float>(0x00804050u), 7.0f, 7.0f, 0.1f};
+    const std::string f =
+        model_raster("vcw.vgf", [](int j, int i) { return static_cast<double>(kValues[(i - 1) * kNcol + (j - 1)]); });
+    for (const float p : {-1.0f, 0.5f}) {
+        SCOPED_TRACE(p);
+        char ops[32];
+        std::snprintf(ops, sizeof ops, "FCT=1_POW=%g", p);
+        const std::vector<float> got = read("OPEN/CLOSE " + f + " " + ops + " (FREE) -1 SCALING 2 0");
+        ASSERT_EQ(got.size(), kValues.size());
+        for (std::size_t n = 0; n < got.size(); ++n) {
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(got[n]), std::bit_cast<std::uint32_t>(std::pow(kValues[n], p)))
+                << "cell " << n;
+        }
+    }
 }
 
 TEST_F(RasterRead, FinerCoarserAndOffsetRasters) {

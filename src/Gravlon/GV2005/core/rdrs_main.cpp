@@ -2,6 +2,7 @@
 #include "rdrs_main.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -184,16 +185,38 @@ int int_power(int x, int p, const std::string& fname) {
     return static_cast<int>(r);
 }
 
+// The power of the last base an array's cells raised: a raster holds runs of
+// equal values (zones, rows of one value), and a power costs more than the
+// rest of the cell's work. The same base, bit for bit, gives the same power.
+class LastPower {
+public:
+    float operator()(float x, float p) {
+        const auto bits = std::bit_cast<std::uint32_t>(x);
+        if (!known_ || bits != base_) {
+            base_ = bits;
+            power_ = std::pow(x, p);
+            known_ = true;
+        }
+        return power_;
+    }
+
+private:
+    bool known_ = false;
+    std::uint32_t base_ = 0;
+    float power_ = 0.0f;
+};
+
 // The file operators on one value in slot order (a division by 0 is
 // skipped). f and v are the caller's own copies: were they the caller's
 // arguments, they could be any of the values written and be read again for
-// every cell.
-inline float operated(float x, const std::array<bool, 5>& f, const std::array<float, 5>& v) {
+// every cell. The exponent v[4] stays the same for every cell given the
+// same power.
+inline float operated(float x, const std::array<bool, 5>& f, const std::array<float, 5>& v, LastPower& power) {
     if (f[0]) x *= v[0];
     if (f[1]) x += v[1];
     if (f[2]) x += v[2];
     if (f[3] && v[3] != 0.0f) x /= v[3];
-    if (f[4]) x = std::pow(x, v[4]);
+    if (f[4]) x = power(x, v[4]);
     return x;
 }
 
@@ -203,8 +226,9 @@ void apply_operators(std::span<float> a, const std::array<bool, 5>& flags, const
     const std::array<bool, 5> f = flags;
     const std::array<float, 5> v = values;
     const float nodata = RDRSNODATA;
+    LastPower power;
     for (float& x : a) {
-        if (x != nodata) x = operated(x, f, v);
+        if (x != nodata) x = operated(x, f, v, power);
     }
 }
 
@@ -419,6 +443,7 @@ int vgf_read(const GLOBAL::GLOBAL_DATA& G, const std::string& FNAME, std::span<i
     const bool plain = !f[1] && !f[2] && !f[3] && !f[4];
     const auto ncol_z = static_cast<std::size_t>(ncol);
     bool refused = false;
+    LastPower power;
     const VESK_VGF::RowSink into_array = [&](int i, const double* xs) {
         const std::size_t first = static_cast<std::size_t>(i - 1) * ncol_z;
         if (TYPE != 'i') {
@@ -434,7 +459,7 @@ int vgf_read(const GLOBAL::GLOBAL_DATA& G, const std::string& FNAME, std::span<i
                 const double x = xs[at];
                 float v = static_cast<float>(x);
                 if (x == src_nodata || v == src_nodata_f) v = NODATA;
-                out[at] = v == nodata ? v : operated(v, f, ops);
+                out[at] = v == nodata ? v : operated(v, f, ops, power);
             }
             return true;
         }

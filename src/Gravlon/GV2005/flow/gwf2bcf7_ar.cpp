@@ -1,4 +1,5 @@
 // Allocate-and-read step of the BCF package.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -264,18 +265,20 @@ void bcf_ar_min_transmissivity(int IOUT, GLOBAL::GLOBAL_DATA& G, const BcfData& 
     const int nr = G.NUMROW;
     const int nl = G.NLAY;
     int ncorr = 0;
-    for (int k = 1; k <= nl; ++k) {
-        for (int i = 1; i <= nr; ++i) {
-            for (int j = 1; j <= nc; ++j) {
-                float t = G.CONDC(j, i, k);
-                if (D.IMINKD == 1 && t < D.MINKD) {
-                    t = D.MINKD;
-                    ++ncorr;
-                }
-                G.TCELL(j, i, k) = t;
-                G.CONDC(j, i, k) = t;
-            }
+    // Every cell of every layer in memory order.
+    const std::size_t n = static_cast<std::size_t>(nc) * static_cast<std::size_t>(nr) * static_cast<std::size_t>(nl);
+    float* const cc = G.CONDC.data();
+    float* const tc = G.TCELL.data();
+    const bool floor_on = D.IMINKD == 1;
+    const float minkd = D.MINKD;
+    for (std::size_t c = 0; c < n; ++c) {
+        float t = cc[c];
+        if (floor_on && t < minkd) {
+            t = minkd;
+            ++ncorr;
         }
+        tc[c] = t;
+        cc[c] = t;
     }
     if (ncorr > 0) {
         listing_out::line(IOUT, " Corrections caused by minimal Transmissivity");

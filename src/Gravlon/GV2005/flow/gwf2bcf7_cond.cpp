@@ -7,6 +7,8 @@
 // single precision once.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "flow_budget.hpp"
@@ -31,22 +33,30 @@ using flow_budget::log_mean;
 // same cell, and the neighbours are visited later, so they still hold their
 // entry values.
 template <class RowFace, class ColFace>
-void sweep(GLOBAL::GLOBAL_DATA& G, int K, bool floor_on, float floor, RowFace row_face, ColFace col_face) {
+void sweep(GLOBAL::GLOBAL_DATA& G, int K, bool floor_on, float floor, RowFace row_face, ColFace col_face,
+           std::size_t done = 0) {
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
-    auto value = [&](int j, int i) {
-        const float t = G.CONDC(j, i, K);
-        return floor_on ? std::max(t, floor) : t;
-    };
+    const auto plane = static_cast<std::size_t>(nc) * static_cast<std::size_t>(nr);
+    const auto ncz = static_cast<std::size_t>(nc);
+    float* const cc = G.CONDC.data() + static_cast<std::size_t>(K - 1) * plane;
+    float* const cr = G.CONDR.data() + static_cast<std::size_t>(K - 1) * plane;
+    auto value = [floor_on, floor](float t) { return floor_on ? std::max(t, floor) : t; };
     for (int i = 1; i <= nr; ++i) {
-        for (int j = 1; j <= nc; ++j) {
-            const float t1 = value(j, i);
+        float* const c = cc + static_cast<std::size_t>(i - 1) * ncz;
+        float* const r = cr + static_cast<std::size_t>(i - 1) * ncz;
+        // The next row still holds its entry values.
+        const float* const front = i < nr ? c + ncz : nullptr;
+        const int first = front != nullptr ? static_cast<int>(done) + 1 : 1;
+        for (int j = first; j <= nc; ++j) {
+            const auto at = static_cast<std::size_t>(j - 1);
+            const float t1 = value(c[at]);
             if (t1 == 0.0f) {
-                G.CONDR(j, i, K) = 0.0f;
+                r[at] = 0.0f;
                 continue;
             }
-            if (j < nc) G.CONDR(j, i, K) = row_face(j, i, t1, value(j + 1, i));
-            if (i < nr) G.CONDC(j, i, K) = col_face(j, i, t1, value(j, i + 1));
+            if (j < nc) r[at] = row_face(j, i, t1, value(c[at + 1]));
+            if (front != nullptr) c[at] = col_face(j, i, t1, value(front[at]));
         }
     }
 }
@@ -77,8 +87,62 @@ void harmonic(GLOBAL::GLOBAL_DATA& G, int K, int IFLAG, float FLOOR, double ANIS
                            package_file::of_slot(&G, M_GV2005_IU::IUBCF6));
     }
     const float anis2 = static_cast<float>(2.0 * ANIS);
+    const bool floor_on = IFLAG == 1;
+    // Two cells per vector operation where both have a right and a front
+    // neighbour: each lane takes the very operations of the cell by cell
+    // faces below, and a cell whose value is 0 keeps its CONDC and gets CONDR
+    // 0 as sweep gives them. The rest of the layer goes through sweep.
+    using f2 = float __attribute__((vector_size(8)));
+    using d2 = double __attribute__((vector_size(16)));
+    const int nc = G.NUMCOL;
+    const int nr = G.NUMROW;
+    const auto ncz = static_cast<std::size_t>(std::max(nc, 0));
+    const std::size_t plane = ncz * static_cast<std::size_t>(std::max(nr, 0));
+    float* const cc = G.CONDC.data() + static_cast<std::size_t>(K - 1) * plane;
+    float* const cr = G.CONDR.data() + static_cast<std::size_t>(K - 1) * plane;
+    const double* const delr = G.DELR.data();
+    const f2 fl = {FLOOR, FLOOR};
+    const auto floored = [floor_on, fl](f2 t) { return floor_on ? (t < fl ? fl : t) : t; };
+    const auto load_f2 = [](const float* p) {
+        f2 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    const auto load_d2 = [](const double* p) {
+        d2 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    // The columns the pairs covered in each row but the last.
+    const std::size_t paired = nc >= 3 ? (ncz - 1) / 2 * 2 : 0;
+    for (int i = 1; i < nr; ++i) {
+        float* const c = cc + static_cast<std::size_t>(i - 1) * ncz;
+        float* const r = cr + static_cast<std::size_t>(i - 1) * ncz;
+        const float* const front = c + ncz;
+        const double dc = G.DELC(i);
+        const double dcn = G.DELC(i + 1);
+        for (std::size_t j = 0; j < paired; j += 2) {
+            const f2 raw = load_f2(c + j);
+            const f2 t1 = floored(raw);
+            const f2 t2 = floored(load_f2(c + j + 1));
+            const f2 t3 = floored(load_f2(front + j));
+            const d2 d1 = __builtin_convertvector(t1, d2);
+            const d2 dr = load_d2(delr + j);
+            const d2 drn = load_d2(delr + j + 1);
+            const f2 rnum = 2.0f * t1 * t2;
+            const d2 rv = __builtin_convertvector(rnum, d2) * dc / (d1 * drn + __builtin_convertvector(t2, d2) * dr);
+            const f2 cnum = anis2 * t1 * t3;
+            const d2 cv = __builtin_convertvector(cnum, d2) * dr / (d1 * dcn + __builtin_convertvector(t3, d2) * dc);
+            const auto none = t1 == 0.0f;
+            const f2 zero = {0.0f, 0.0f};
+            const f2 rout = none ? zero : __builtin_convertvector(rv, f2);
+            const f2 cout = none ? raw : __builtin_convertvector(cv, f2);
+            std::memcpy(r + j, &rout, sizeof rout);
+            std::memcpy(c + j, &cout, sizeof cout);
+        }
+    }
     sweep(
-        G, K, IFLAG == 1, FLOOR,
+        G, K, floor_on, FLOOR,
         [&G](int j, int i, float t1, float t2) {
             const float num = 2.0f * t1 * t2;
             return static_cast<float>(static_cast<double>(num) * G.DELC(i) /
@@ -88,7 +152,8 @@ void harmonic(GLOBAL::GLOBAL_DATA& G, int K, int IFLAG, float FLOOR, double ANIS
             const float num = anis2 * t1 * t3;
             return static_cast<float>(static_cast<double>(num) * G.DELR(j) /
                                       (t1 * G.DELC(i + 1) + t3 * G.DELC(i)));
-        });
+        },
+        paired);
 }
 
 void arithmetic(GLOBAL::GLOBAL_DATA& G, const GWFBCFMODULE::GWFBCFMODULE_DATA& D, int K) {
@@ -147,74 +212,99 @@ void initialise(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, floa
     const int nc = G.NUMCOL;
     const int nr = G.NUMROW;
     const int nl = G.NLAY;
+    // The sweeps run over each layer in memory order (column fastest), the
+    // cell's row and column sizes taken along.
+    const auto ncz = static_cast<std::size_t>(nc);
+    const std::size_t plane = ncz * static_cast<std::size_t>(nr);
+    const double* const delr = G.DELR.data();
+    const double* const delc = G.DELC.data();
+    const auto layer = [plane](auto& a, int k) { return a.data() + static_cast<std::size_t>(k - 1) * plane; };
 
     // Leakances to vertical conductances. MINC bounds the resistance from
     // below; the cap keeps the matrix from being dominated by one term.
     if (nl > 1) {
+        const bool minc_on = D.IMINC == 1;
+        const float minc = D.MINC;
         for (int k = 1; k <= nl - 1; ++k) {
+            float* const cvk = layer(G.CONDV, k);
             for (int i = 1; i <= nr; ++i) {
-                for (int j = 1; j <= nc; ++j) {
-                    float& cv = G.CONDV(j, i, k);
-                    if (D.IMINC == 1) {
+                const double dc = delc[i - 1];
+                float* const row = cvk + static_cast<std::size_t>(i - 1) * ncz;
+                for (std::size_t j = 0; j < ncz; ++j) {
+                    float cv = row[j];
+                    if (minc_on) {
                         float r = 1.0f / (cv + 1.0E-20f);
-                        r = std::max(r, D.MINC);
-                        cv = static_cast<float>(G.DELR(j) * G.DELC(i) / r);
+                        r = std::max(r, minc);
+                        cv = static_cast<float>(delr[j] * dc / r);
                     } else {
-                        cv = static_cast<float>(static_cast<double>(cv) * G.DELR(j) * G.DELC(i));
+                        cv = static_cast<float>(static_cast<double>(cv) * delr[j] * dc);
                     }
-                    cv = std::min(cv, 1.0E6f);
+                    row[j] = std::min(cv, 1.0E6f);
                 }
             }
         }
         // Conductances to give back to a cell when it wets again.
-        if (D.IWETTING != 0) {
-            for (int k = 1; k <= nl - 1; ++k) {
-                for (int i = 1; i <= nr; ++i) {
-                    for (int j = 1; j <= nc; ++j) D.CONDVWET(j, i, k) = G.CONDV(j, i, k);
-                }
-            }
-        }
+        if (D.IWETTING != 0) std::copy_n(G.CONDV.data(), plane * static_cast<std::size_t>(nl - 1), D.CONDVWET.data());
     }
 
     // Inactive cells conduct nothing.
     for (int k = 1; k <= nl; ++k) {
-        for (int i = 1; i <= nr; ++i) {
-            for (int j = 1; j <= nc; ++j) {
-                if (G.IBOUND(j, i, k) != 0) continue;
-                G.CONDC(j, i, k) = 0.0f;
-                if (k < nl) G.CONDV(j, i, k) = 0.0f;
-                if (k > 1) G.CONDV(j, i, k - 1) = 0.0f;
-            }
+        const int* const ib = layer(G.IBOUND, k);
+        float* const cck = layer(G.CONDC, k);
+        float* const below = k < nl ? layer(G.CONDV, k) : nullptr;
+        float* const above = k > 1 ? layer(G.CONDV, k - 1) : nullptr;
+        for (std::size_t c = 0; c < plane; ++c) {
+            if (ib[c] != 0) continue;
+            cck[c] = 0.0f;
+            if (below != nullptr) below[c] = 0.0f;
+            if (above != nullptr) above[c] = 0.0f;
         }
     }
 
     // Cells that no conductance can ever reach would make the equations
     // singular: take them out.
-    auto cut_off = [&](const vesk::Array<float, 3>& cv, int j, int i, int k) {
-        return (k == nl || cv(j, i, k) == 0.0f) && (k == 1 || cv(j, i, k - 1) == 0.0f);
+    struct Vertical {
+        const float* below;  // the conductances below the layer, none in the last
+        const float* above;  // those above it, none in the first
+    };
+    const auto vertical = [nl, plane](const vesk::Array<float, 3>& cv, int k) {
+        const float* const p = cv.data();
+        return Vertical{k < nl ? p + static_cast<std::size_t>(k - 1) * plane : nullptr,
+                        k > 1 ? p + static_cast<std::size_t>(k - 2) * plane : nullptr};
+    };
+    const auto cut_off = [](const Vertical& v, std::size_t c) {
+        return (v.below == nullptr || v.below[c] == 0.0f) && (v.above == nullptr || v.above[c] == 0.0f);
     };
     int l = 0;
     for (int k = 1; k <= nl; ++k) {
         const int type = D.LAYCODE(k);
         const bool hd = head_dependent(type);
         if (hd) ++l;
+        const bool wetting = hd && D.IWETTING != 0;
+        const Vertical cv = vertical(G.CONDV, k);
+        const Vertical cvwet = wetting ? vertical(D.CONDVWET, k) : Vertical{nullptr, nullptr};
+        int* const ib = layer(G.IBOUND, k);
+        const float* const cck = layer(G.CONDC, k);
+        const float* const hk = hd ? layer(D.HKROW, l) : nullptr;
+        float* const wd = wetting ? layer(D.WETDRY, l) : nullptr;
         for (int i = 1; i <= nr; ++i) {
             for (int j = 1; j <= nc; ++j) {
+                const std::size_t c = static_cast<std::size_t>(i - 1) * ncz + static_cast<std::size_t>(j - 1);
                 bool eliminate = false;
                 if (hd) {
-                    if (D.IWETTING != 0 && D.WETDRY(j, i, l) != 0.0f) {
-                        eliminate = cut_off(D.CONDVWET, j, i, k) && D.HKROW(j, i, l) == 0.0f;
+                    if (wetting && wd[c] != 0.0f) {
+                        eliminate = cut_off(cvwet, c) && hk[c] == 0.0f;
                     } else {
-                        eliminate = G.IBOUND(j, i, k) != 0 && cut_off(G.CONDV, j, i, k) && D.HKROW(j, i, l) == 0.0f;
+                        eliminate = ib[c] != 0 && cut_off(cv, c) && hk[c] == 0.0f;
                     }
                 } else {
-                    eliminate = G.IBOUND(j, i, k) != 0 && G.CONDC(j, i, k) == 0.0f && cut_off(G.CONDV, j, i, k);
+                    eliminate = ib[c] != 0 && cck[c] == 0.0f && cut_off(cv, c);
                 }
                 if (!eliminate) continue;
-                G.IBOUND(j, i, k) = 0;
+                ib[c] = 0;
                 G.HNEW(j, i, k) = hnoflo;
                 if (hd) {
-                    if (D.IWETTING != 0) D.WETDRY(j, i, l) = 0.0f;
+                    if (D.IWETTING != 0) wd[c] = 0.0f;
                 } else if (G.IVHEAD.allocated()) {
                     G.IVHEAD(j, i, k) = 0;
                 }
@@ -243,13 +333,14 @@ void initialise(GLOBAL::GLOBAL_DATA& G, GWFBCFMODULE::GWFBCFMODULE_DATA& D, floa
         for (int k = 1; k <= nl; ++k) {
             const bool sec = convertible(D.LAYCODE(k));
             if (sec) ++ns;
+            float* const sc1 = layer(D.SC1, k);
+            float* const scsec = sec ? layer(D.SCSEC, ns) : nullptr;
             for (int i = 1; i <= nr; ++i) {
-                for (int j = 1; j <= nc; ++j) {
-                    D.SC1(j, i, k) = static_cast<float>(static_cast<double>(D.SC1(j, i, k)) * G.DELR(j) * G.DELC(i));
-                    if (sec) {
-                        D.SCSEC(j, i, ns) =
-                            static_cast<float>(static_cast<double>(D.SCSEC(j, i, ns)) * G.DELR(j) * G.DELC(i));
-                    }
+                const double dc = delc[i - 1];
+                const std::size_t row = static_cast<std::size_t>(i - 1) * ncz;
+                for (std::size_t j = 0; j < ncz; ++j) {
+                    sc1[row + j] = static_cast<float>(static_cast<double>(sc1[row + j]) * delr[j] * dc);
+                    if (sec) scsec[row + j] = static_cast<float>(static_cast<double>(scsec[row + j]) * delr[j] * dc);
                 }
             }
         }
