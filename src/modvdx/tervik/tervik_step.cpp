@@ -246,15 +246,15 @@ void task101(double DT, int& IERR) {
         VDX1INIDAY();
         c.IDAYNRPREV = c.IDAYNR;
     }
-    // The SVATs' step start block by block: a block's arrays stay in the
-    // cache from one part to the next instead of every part streaming all
-    // SVATs through memory. No part reads what another writes for a
-    // different SVAT, and the groundwater abstractions are added in the
-    // order of the SVATs as before.
+    // The step sums are cleared array by array, one stream at a time; the
+    // levels and the sprinkling decision go block by block, so that a
+    // block's arrays stay in the cache from one to the other. None of these
+    // reads what another writes, and the groundwater abstractions are added
+    // in the order of the SVATs as before.
+    VDX1INIDTGW();
     for (int k0 = 1; k0 <= v.NUK; k0 += kStepBlock) {
         const int k1 = std::min(v.NUK, k0 + kStepBlock - 1);
         step_start_levels(x, k0, k1);
-        VDX1INIDTGW(k0, k1);
         if (!sprinkling_decision(c, v, x, k0, k1, IERR)) return;
     }
     c.LPVDXENDPREV = c.LPVDXEND;
