@@ -154,7 +154,7 @@ TEST_F(MeteForcing, ReportsComeSvatBySvat) {
 // whichever block it falls in, and the inactive one none.
 class MeteForcingMany : public MeteForcing {
 protected:
-    static constexpr int kSvats = 700;
+    static constexpr int kSvats = 2600;
     MeteForcingMany() : MeteForcing(kSvats) {}
 };
 

@@ -219,7 +219,7 @@ TEST_F(Top, StepPreparationKeepsAMissingTemperature) {
 // keeps what it had.
 class TopManyColumns : public UzColumn {
 protected:
-    static constexpr int kColumns = 700;
+    static constexpr int kColumns = 2600;
     TopManyColumns() : UzColumn(kColumns) {
         top_tables();
         vdx::unsatb().BETA2SPU(1) = 0.05f;
@@ -239,7 +239,7 @@ protected:
 
 TEST_F(TopManyColumns, EveryColumnTakesTheValuesOfItsKindAcrossBlocks) {
     auto& v = vdx::vdx1var();
-    const int inactive[] = {257, kColumns};
+    const int inactive[] = {257, 1025, kColumns};
     for (int k : inactive) {
         v.ISVACT(k) = 0;
         v.QINFDTSW(k) = v.EPDDTSW(k) = v.EBSDTSW(k) = v.SPDTP3(k) = -7.0f;

@@ -25,8 +25,9 @@ void dtsw_report(int k, const char* what, const char* desc, float value) {
     fio::unit(u).flush();
 }
 
-// SVATs per block of the sub-step's forcing.
-constexpr int kMeteBlock = 256;
+// SVATs per block of the sub-step's forcing: a page of each array, the some
+// twenty arrays of a block well inside the core's own cache.
+constexpr int kMeteBlock = 1024;
 
 }  // namespace
 

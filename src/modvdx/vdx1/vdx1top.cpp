@@ -168,15 +168,13 @@ void top_net_precipitation(VDX1VAR_T& v, int nuk) {
     }
 }
 
-// Infiltration and ponding of column k (soil unit s). Returns the ponding
-// left after infiltration, which only the evaporation of ponded water of
-// the column reads next.
-float top_infiltration(VDX1VAR_T& v, const UNSATB_T& u, int k, int s, float DTSW, float rn) {
+// Infiltration and ponding of column k (soil unit s). False when the
+// column has no water at the surface (nothing infiltrates, nothing ponds).
+bool top_infiltration(VDX1VAR_T& v, const UNSATB_T& u, int k, int s, float DTSW) {
     if (!(v.PNETDTSW(k) > 0.0f || v.SPDTP0(k) > 0.0f)) {
         v.SPDTP1(k) = v.QINFDTSW(k) = v.QINFCCDTSW(k) = 0.0f;
-        return 0.0f;
+        return false;
     }
-    v.PNETDTGW(k) += v.PNETDTSW(k);
     v.SPDTP1(k) = v.PNETDTSW(k) * DTSW + v.SPDTP0(k);
     float cap;
     if (v.SURFLSV(k) <= v.HGW(k)) cap = 0.0f;
@@ -186,6 +184,14 @@ float top_infiltration(VDX1VAR_T& v, const UNSATB_T& u, int k, int s, float DTSW
     const float fcc = u.FBYPASS(s);
     v.QINFCCDTSW(k) = fcc * q;
     v.QINFDTSW(k) = (1.0f - fcc) * q;
+    return true;
+}
+
+// The step sums of a column with water at the surface. Returns the ponding
+// left after infiltration, which only the evaporation of ponded water of
+// the column reads next.
+float top_infiltration_sums(VDX1VAR_T& v, int k, float DTSW, float rn) {
+    v.PNETDTGW(k) += v.PNETDTSW(k);
     v.QINFCCDTGW(k) += v.QINFCCDTSW(k) / rn;
     v.QINFDTGW(k) += v.QINFDTSW(k) / rn;
     return v.SPDTP1(k) - (v.QINFDTSW(k) + v.QINFCCDTSW(k)) * DTSW;
@@ -244,20 +250,23 @@ void top_bare_soil(VDX1VAR_T& v, const UNSATB_T& u, const TopStep& st, int k, in
     v.EBSDTGW(k) += v.EBSDTSW(k);
 }
 
-// Columns per block of the soil surface's passes.
-constexpr int kSurfaceBlock = 256;
+// Columns per block of the soil surface's passes: a page of each array, the
+// some thirty arrays of a block well inside the core's own cache.
+constexpr int kSurfaceBlock = 1024;
 
 // Infiltration, ponding, the evaporation of ponded water and of the bare
 // soil of every active column. The columns go block by block, each block in
-// passes over a handful of arrays (infiltration, ponding evaporation, bare
-// soil) instead of one pass over some thirty: a block's arrays stay in the
-// cache from one pass to the next, and memory serves a few streams at a
-// time. The tables are checked first, column by column in the order the
-// column's parts read them, so that a stop names the same column as before.
+// passes over a handful of arrays (infiltration, its step sums, ponding
+// evaporation, bare soil) instead of one pass over some thirty: a block's
+// arrays stay in the cache from one pass to the next, and memory serves a
+// few streams at a time. The tables are checked first, column by column in
+// the order the column's parts read them, so that a stop names the same
+// column as before.
 void top_soil_surface(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, const TopStep& st, int nuk) {
     std::array<int, kSurfaceBlock> soil{};
     std::array<float, kSurfaceBlock> left{};
     std::array<bool, kSurfaceBlock> covered{};
+    std::array<bool, kSurfaceBlock> wet{};
     for (int k0 = 1; k0 <= nuk; k0 += kSurfaceBlock) {
         const int k1 = std::min(nuk, k0 + kSurfaceBlock - 1);
         auto each = [&](auto&& f) {
@@ -268,7 +277,8 @@ void top_soil_surface(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, const 
             soil[i] = soil_unit(k);
             covered[i] = top_bare_soil_covered(l, st, k);
         });
-        each([&](int k, std::size_t i) { left[i] = top_infiltration(v, u, k, soil[i], st.DTSW, st.rn); });
+        each([&](int k, std::size_t i) { wet[i] = top_infiltration(v, u, k, soil[i], st.DTSW); });
+        each([&](int k, std::size_t i) { left[i] = wet[i] ? top_infiltration_sums(v, k, st.DTSW, st.rn) : 0.0f; });
         each([&](int k, std::size_t i) { left[i] = top_ponding_evaporation(v, k, left[i], st.DTSW); });
         each([&](int k, std::size_t i) { top_bare_soil(v, u, st, k, soil[i], left[i], covered[i]); });
     }
