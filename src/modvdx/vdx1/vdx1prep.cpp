@@ -1,7 +1,6 @@
 #include "vdx1prep.hpp"
 
 #include <algorithm>
-#include <span>
 #include "cropreg.hpp"
 
 #include "lusetb.hpp"
@@ -34,41 +33,37 @@ constexpr vesk::Array<double, 1> VDX1VAR_T::*kStepVolumes[] = {
 
 // Each array is swept on its own: one stream at a time through memory
 // instead of forty interleaved, and every value set is the same. With
-// every SVAT of the range active (the usual case) the sweeps only store.
-void VDX1INIDTGW(int K0, int K1) {
+// every SVAT active (the usual case) the sweeps only store.
+void VDX1INIDTGW() {
     VDX1VAR_T& v = vdx1var();
-    if (K1 < K0) return;
+    const int nuk = tvkvar().NUK;
     const vesk::Array<int, 1>& act = v.ISVACT;
-    const bool all = all_active(act, K0, K1);
-    const auto n = static_cast<std::size_t>(K1 - K0 + 1);
+    const bool all = all_active(act, nuk);
     for (auto m : kStepSums) {
         vesk::Array<float, 1>& a = v.*m;
-        // Nothing to clear: its pages stay untouched.
-        if (vesk::all_zero_bits(std::span<const float>(&a(K0), n))) continue;
+        if (vesk::all_zero_bits(a)) continue;  // nothing to clear: its pages stay untouched
         if (all) {
-            std::fill_n(&a(K0), n, 0.0f);
+            std::fill_n(&a(1), nuk, 0.0f);
             continue;
         }
-        for (int k = K0; k <= K1; ++k)
+        for (int k = 1; k <= nuk; ++k)
             if (act(k) > 0) a(k) = 0.0f;
     }
-    for (int k = K0; k <= K1; ++k)
+    for (int k = 1; k <= nuk; ++k)
         if (act(k) > 0 && v.TEMPGWSV(k) > -9998.0f) v.TEMPGWSV(k) = 0.0f;
     for (auto m : kStepVolumes) {
         vesk::Array<double, 1>& a = v.*m;
         // Without a second surface-water model the volumes stay zero, and
         // their pages untouched.
-        if (!a.allocated() || vesk::all_zero_bits(std::span<const double>(&a(K0), n))) continue;
+        if (!a.allocated() || vesk::all_zero_bits(a)) continue;
         if (all) {
-            std::fill_n(&a(K0), n, 0.0);
+            std::fill_n(&a(1), nuk, 0.0);
             continue;
         }
-        for (int k = K0; k <= K1; ++k)
+        for (int k = 1; k <= nuk; ++k)
             if (act(k) > 0) a(k) = 0.0;
     }
 }
-
-void VDX1INIDTGW() { VDX1INIDTGW(1, tvkvar().NUK); }
 
 void VDX1INIDAY() {
     VDX1VAR_T& v = vdx1var();

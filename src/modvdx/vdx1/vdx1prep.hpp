@@ -17,16 +17,12 @@ inline bool all_active(const vesk::Array<int, 1>& ACT, int K0, int K1) {
 }
 inline bool all_active(const vesk::Array<int, 1>& ACT, int N) { return all_active(ACT, 1, N); }
 
-// Calls F(k) for every active SVAT k of K0 to K1; ALL (from all_active) lets
+// Calls F(k) for every active SVAT k of 1 to N; ALL (from all_active) lets
 // the loop skip the test of each SVAT.
 template <class F>
-inline void for_active(const vesk::Array<int, 1>& ACT, int K0, int K1, bool ALL, F&& f) {
-    for (int k = K0; k <= K1; ++k)
-        if (ALL || ACT(k) > 0) f(k);
-}
-template <class F>
 inline void for_active(const vesk::Array<int, 1>& ACT, int N, bool ALL, F&& f) {
-    for_active(ACT, 1, N, ALL, f);
+    for (int k = 1; k <= N; ++k)
+        if (ALL || ACT(k) > 0) f(k);
 }
 
 // DST(k) = SRC(k) for every active SVAT k of K0 to K1; with ALL one block copy.
@@ -55,9 +51,8 @@ inline void copy_active(vesk::Array<T, 1>& DST, const vesk::Array<T, 1>& SRC, co
 // goes to 0, so one harvest switches once.
 void VDX1LUROTA();
 
-// Clears the per-step sums and means of every active SVAT of K0 to K1 (all
-// SVATs without a range); a missing step temperature (-9999) is kept.
-void VDX1INIDTGW(int K0, int K1);
+// Clears the per-step sums and means of every active SVAT; a missing step
+// temperature (-9999) is kept.
 void VDX1INIDTGW();
 // Clears the daily sums of every SVAT.
 void VDX1INIDAY();
