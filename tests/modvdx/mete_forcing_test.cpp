@@ -20,13 +20,14 @@ namespace {
 class MeteForcing : public VdxDir {
 protected:
     // Three SVATs: 1 and 3 at station 2, 2 at station 1; SVAT 3 inactive.
-    MeteForcing() {
+    // Any further SVATs (n above 3) are as SVAT 1.
+    explicit MeteForcing(int n = 3) {
         auto& tv = tvkvar();
-        tv.NXKREC = tv.NXK = tv.NUK = 3;
+        tv.NXKREC = tv.NXK = tv.NUK = n;
         int ierr = 0;
-        TVKALLOC(3, 3, ierr);
-        tv.EK.allocate(3);
-        for (int k = 1; k <= 3; ++k) tv.EK(k) = k;
+        TVKALLOC(n, n, ierr);
+        tv.EK.allocate(n);
+        for (int k = 1; k <= n; ++k) tv.EK(k) = k;
         unsatb().NBOX = 1;
         VDX1AL(0, ierr);
         auto& m = metevar();
@@ -54,9 +55,14 @@ protected:
         m.ETFACSV(1) = 0.9f;
         m.ETFACSV(2) = 1.1f;
         m.ETFACSV(3) = 1.0f;
+        for (int k = 4; k <= n; ++k) {
+            m.MSTATSV(k) = 2;
+            m.PFACSV(k) = 1.2f;
+            m.ETFACSV(k) = 0.9f;
+        }
         auto& x = vdx1var();
         x.ISVACT(3) = 0;
-        for (int k = 1; k <= 3; ++k) {
+        for (int k = 1; k <= n; ++k) {
             x.FT(k) = 0.8f;
             x.FEIC(k) = 1.5f;
             x.FEBS(k) = 0.4f;
@@ -127,6 +133,43 @@ TEST_F(MeteForcing, NegativeInputIsReportedAndZeroed) {
     EXPECT_EQ(get("info_mete.out"),
               "iyac= 2001  tdac= 100.2  k=         1  P= -0.120000\n"
               "iyac= 2001  tdac= 100.2  k=         2  E=     -0.55\n");
+}
+
+// The reports come SVAT by SVAT, each SVAT's in the order it reads its
+// input: precipitation, then reference evapotranspiration.
+TEST_F(MeteForcing, ReportsComeSvatBySvat) {
+    auto& m = metevar();
+    m.METESTCUR[EVGR](2) = -0.5f;
+    m.METESTCUR[PREC](1) = -0.1f;
+    m.METESTCUR[PREC](2) = -0.2f;
+    run();
+    fio::close(tvkctrl().LUNINFOMETE);
+    EXPECT_EQ(get("info_mete.out"),
+              "iyac= 2001  tdac= 100.2  k=         1  P= -0.240000\n"
+              "iyac= 2001  tdac= 100.2  k=         1  E=     -0.45\n"
+              "iyac= 2001  tdac= 100.2  k=         2  P= -0.100000\n");
+}
+
+// Many SVATs go block by block: each SVAT as SVAT 1 takes its forcing once,
+// whichever block it falls in, and the inactive one none.
+class MeteForcingMany : public MeteForcing {
+protected:
+    static constexpr int kSvats = 2600;
+    MeteForcingMany() : MeteForcing(kSvats) {}
+};
+
+TEST_F(MeteForcingMany, EverySvatTakesItsForcingOnce) {
+    run();
+    const auto& x = vdx1var();
+    EXPECT_FLOAT_EQ(x.PSV(1), 0.012f);
+    EXPECT_FLOAT_EQ(x.TEMPGWSV(1), 7.5f);
+    const vesk::Array<float, 1>* forcing[] = {&x.PSV,     &x.PINSV,    &x.ETREFSV,  &x.TPOTSV, &x.EICPOTSV,
+                                              &x.EBSPOTSV, &x.EPDPOTSV, &x.TEMPSV,   &x.TEMPGWSV, &x.TEMPSUMSV,
+                                              &x.TMINDSV,  &x.TMAXDSV};
+    for (int k = 4; k <= kSvats; ++k)
+        for (const auto* a : forcing) ASSERT_EQ((*a)(k), (*a)(1)) << "SVAT " << k;
+    EXPECT_EQ(x.PSV(3), 0.0f);
+    EXPECT_EQ(x.TEMPGWSV(3), 0.0f);
 }
 
 TEST_F(MeteForcing, GridCellsOfTheSvats) {

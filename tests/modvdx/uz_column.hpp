@@ -157,21 +157,22 @@ protected:
         u.VTOPTB.allocate({-2, IGMAX}, {-10, 42}, {1, 1}, {1, 10});
         u.VTOPTB.fill(-2.0f);
     }
-    // SVAT 1 at the start of a top-system step: land use 1, infiltration
-    // capacity 1 cm/d, no surface water, groundwater in row 5 with the boxes
-    // at that row's storage, and a demand of 3 mm/d of transpiration.
-    static void top_state(int vegetation_kind) {
+    // SVAT k (1 unless given) at the start of a top-system step: land use 1,
+    // infiltration capacity 1 cm/d, no surface water, groundwater in row 5
+    // with the boxes at that row's storage, and a demand of 3 mm/d of
+    // transpiration.
+    static void top_state(int vegetation_kind, int k = 1) {
         auto& v = vdx::vdx1var();
-        v.LUSV(1) = 1;
-        v.IVGKIND(1) = vegetation_kind;
-        v.USCL3SV(1) = 1.0f;
-        v.QINFSV(1) = 0.01f;
-        v.HSW(1) = -9999.0f;
-        v.HGW(1) = 9.0f;
-        v.IGW(1) = 5;
-        v.SLCV(1) = 0.5f;
-        v.TPOTSV(1) = 0.003f;
-        for (int b = 1; b <= 3; ++b) v.SSD(b, 1) = stor(b, 5, 20);
+        v.LUSV(k) = 1;
+        v.IVGKIND(k) = vegetation_kind;
+        v.USCL3SV(k) = 1.0f;
+        v.QINFSV(k) = 0.01f;
+        v.HSW(k) = -9999.0f;
+        v.HGW(k) = 9.0f;
+        v.IGW(k) = 5;
+        v.SLCV(k) = 0.5f;
+        v.TPOTSV(k) = 0.003f;
+        for (int b = 1; b <= 3; ++b) v.SSD(b, k) = stor(b, 5, 20);
     }
 
     // Storage of box b: deeper groundwater and drier positions hold less.

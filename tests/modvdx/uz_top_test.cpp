@@ -212,4 +212,64 @@ TEST_F(Top, StepPreparationKeepsAMissingTemperature) {
     EXPECT_EQ(v.TACTDTGW(1), 0.004f);
 }
 
+// The top system over many columns goes block by block: columns of several
+// blocks, of two kinds in turn (rain that ponds, and a dry surface that
+// evaporates), two of them inactive at the edges of blocks. Every active
+// column ends with the values of its kind, bit for bit, and an inactive one
+// keeps what it had.
+class TopManyColumns : public UzColumn {
+protected:
+    static constexpr int kColumns = 2600;
+    TopManyColumns() : UzColumn(kColumns) {
+        top_tables();
+        vdx::unsatb().BETA2SPU(1) = 0.05f;
+        vdx::unsatb().FBYPASS(1) = 0.2f;
+        uptake_land_use();
+        auto& v = vdx::vdx1var();
+        for (int k = 1; k <= kColumns; ++k) {
+            top_state(1, k);
+            v.VXMU(k) = 0.001f;
+            const bool wet = k % 2 == 1;
+            v.PSV(k) = v.PINSV(k) = wet ? 0.05f : 0.0f;
+            v.EPDPOTSV(k) = 0.004f;
+            v.EBSPOTSV(k) = wet ? 0.0f : 0.002f;
+        }
+    }
+};
+
+TEST_F(TopManyColumns, EveryColumnTakesTheValuesOfItsKindAcrossBlocks) {
+    auto& v = vdx::vdx1var();
+    const int inactive[] = {257, 1025, kColumns};
+    for (int k : inactive) {
+        v.ISVACT(k) = 0;
+        v.QINFDTSW(k) = v.EPDDTSW(k) = v.EBSDTSW(k) = v.SPDTP3(k) = -7.0f;
+    }
+    int ierr = 9;
+    testing::internal::CaptureStdout();
+    vdx::VDX1TOP(1, 1.0f, 0.1f, 1, 1, 0.001f, 0.002f, 1, 1, 0, 0, 1, false, 0, 2e-9, vdx::tvkctrl().LUNINFO, {},
+                 ierr);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(ierr, 0);
+    const vesk::Array<float, 1>* outputs[] = {&v.SPDTP1,     &v.QINFDTSW,   &v.QINFCCDTSW, &v.QINFDTGW,
+                                              &v.EPDDTSW,    &v.SPDTP3,     &v.SPDMICTP3,  &v.SPDMACTP3,
+                                              &v.EBSPOTDTSW, &v.EBSDTSW,    &v.EBSDTGW,    &v.PNETDTGW,
+                                              &v.SUMEA,      &v.SUMEP,      &v.EPDDTGW,    &v.TACTDTSW};
+    // The two kinds differ where the surface does.
+    EXPECT_GT(v.QINFDTSW(1), 0.0f);
+    EXPECT_EQ(v.QINFDTSW(2), 0.0f);
+    EXPECT_GT(v.EBSDTSW(2), 0.0f);
+    EXPECT_EQ(v.EBSDTSW(1), 0.0f);
+    for (int k = 3; k <= kColumns; ++k) {
+        if (v.ISVACT(k) == 0) continue;
+        const int kind = 2 - k % 2;
+        for (const auto* a : outputs) ASSERT_EQ((*a)(k), (*a)(kind)) << "column " << k;
+    }
+    for (int k : inactive) {
+        EXPECT_EQ(v.QINFDTSW(k), -7.0f) << k;
+        EXPECT_EQ(v.EPDDTSW(k), -7.0f) << k;
+        EXPECT_EQ(v.EBSDTSW(k), -7.0f) << k;
+        EXPECT_EQ(v.SPDTP3(k), -7.0f) << k;
+    }
+}
+
 }  // namespace

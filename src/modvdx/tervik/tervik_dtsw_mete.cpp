@@ -25,6 +25,10 @@ void dtsw_report(int k, const char* what, const char* desc, float value) {
     fio::unit(u).flush();
 }
 
+// SVATs per block of the sub-step's forcing: a page of each array, the some
+// twenty arrays of a block well inside the core's own cache.
+constexpr int kMeteBlock = 1024;
+
 }  // namespace
 
 void TERVIK_DTSW_METE(int IDTSW, int& IERR) {
@@ -56,92 +60,105 @@ void TERVIK_DTSW_METE(int IDTSW, int& IERR) {
     // The reference surface, or a land use without parameters of its own.
     auto reference = [&](int i) { return etmdl == 2 || lu.ALBEDOLU(x.LUSV(i)) <= 0.0f; };
 
-    for (int i = 1; i <= v.NUK; ++i) {
-        if (x.ISVACT(i) <= 0) continue;
-        x.PSV(i) = m.PFACSV(i) * value(PREC, i);
-        x.TEMPSV(i) = value(TEMP, i);
-        if (etmdl >= 2 || vgmdl >= 2) {
-            x.TMINSV(i) = value(TEMPMN, i);
-            x.TMAXSV(i) = value(TEMPMX, i);
-        }
-        if (x.PSV(i) < -1.0e-5f) {
-            dtsw_report(i, "  P=", "F10.6", x.PSV(i));
-            x.PSV(i) = 0.0f;
-        }
-        x.PINSV(i) = x.PSV(i);
-        x.ETREFSV(i) = m.ETFACSV(i) * value(EVGR, i);
-        if (etmdl == 1) {
-            if (x.ETREFSV(i) < -1.0e-5f) {
+    // The SVATs go block by block, each block in passes over a handful of
+    // arrays instead of one pass over some twenty: a block's arrays stay in
+    // the cache from one pass to the next, and memory serves a few streams
+    // at a time. Each pass reads only its own SVAT's values set before it,
+    // and the reports of negative input keep their order in one pass.
+    for (int k0 = 1; k0 <= v.NUK; k0 += kMeteBlock) {
+        const int k1 = std::min(v.NUK, k0 + kMeteBlock - 1);
+        auto each = [&](auto&& f) {
+            for (int i = k0; i <= k1; ++i)
+                if (x.ISVACT(i) > 0) f(i);
+        };
+        each([&](int i) {
+            x.PSV(i) = m.PFACSV(i) * value(PREC, i);
+            x.TEMPSV(i) = value(TEMP, i);
+            if (etmdl >= 2 || vgmdl >= 2) {
+                x.TMINSV(i) = value(TEMPMN, i);
+                x.TMAXSV(i) = value(TEMPMX, i);
+            }
+            if (x.PSV(i) < -1.0e-5f) {
+                dtsw_report(i, "  P=", "F10.6", x.PSV(i));
+                x.PSV(i) = 0.0f;
+            }
+            x.PINSV(i) = x.PSV(i);
+            x.ETREFSV(i) = m.ETFACSV(i) * value(EVGR, i);
+            if (etmdl == 1 && x.ETREFSV(i) < -1.0e-5f) {
                 dtsw_report(i, "  E=", "F10.2", x.ETREFSV(i));
                 x.ETREFSV(i) = 0.0f;
             }
-            crop_factors(i);
-        } else if (lu.ALBEDOLU(x.LUSV(i)) <= 0.0f) {
-            crop_factors(i);
-        }
-        if (etmdl >= 2) {
-            x.NRELSV(i) = value(NREL, i);
-            // The input gives MJ/m2/d; the evapotranspiration and the output
-            // take J/m2/d (the output shows a thousandth as kJ), so a factor
-            // of 1000 would leave the net radiation a thousand times short.
-            x.RADSV(i) = 1.0e6f * value(RAD, i);
-            x.HUMSV(i) = value(HUM, i);
-            x.WINDSV(i) = value(WIND, i);
-            const int s = m.MSTATSV(i);
-            x.LATSV(i) = m.METELAT(s);
-            x.ALTSV(i) = m.METEALT(s);
-            x.HMEASSV(i) = m.METEZMEASW(s);
-            if (reference(i)) {
-                x.RSOILSV(i) = 1.0e6f;
-                x.LAIPMSV(i) = 3.0f;
-                x.HTPMSV(i) = 0.12f;
-                x.ALBEDOSV(i) = 0.23f;
-                x.ALBSOILSV(i) = 1.0f;
-                x.SCPMSV(i) = 1.0f;
-                x.RSCSV(i) = 70.0f;
-                x.RSWSV(i) = 70.0f;
-            } else if (etmdl == 3) {
-                const int l = x.LUSV(i);
-                x.ALBSOILSV(i) = c.RCSOIL;
-                x.RSOILSV(i) = lu.RSOILLU(l);
-                x.HTPMSV(i) = x.HTVG(i);
-                if (x.LAI(i) >= 0.0f) x.SLCV(i) = 1.0f - std::exp(-lu.KDIFLU(l) * lu.KDIRLU(l) * x.LAI(i));
-                x.SCPMSV(i) = x.SLCV(i);
-                x.LAIPMSV(i) = x.LAI(i);
-                x.ALBEDOSV(i) = lu.ALBEDOLU(l);
-                x.RSCSV(i) = lu.RSCLU(l);
-                x.RSWSV(i) = lu.RSWLU(l);
+        });
+        each([&](int i) {
+            if (etmdl == 1 || lu.ALBEDOLU(x.LUSV(i)) <= 0.0f) crop_factors(i);
+        });
+        if (etmdl >= 2)
+            each([&](int i) {
+                x.NRELSV(i) = value(NREL, i);
+                // The input gives MJ/m2/d; the evapotranspiration and the
+                // output take J/m2/d (the output shows a thousandth as kJ),
+                // so a factor of 1000 would leave the net radiation a
+                // thousand times short.
+                x.RADSV(i) = 1.0e6f * value(RAD, i);
+                x.HUMSV(i) = value(HUM, i);
+                x.WINDSV(i) = value(WIND, i);
+                const int s = m.MSTATSV(i);
+                x.LATSV(i) = m.METELAT(s);
+                x.ALTSV(i) = m.METEALT(s);
+                x.HMEASSV(i) = m.METEZMEASW(s);
+                if (reference(i)) {
+                    x.RSOILSV(i) = 1.0e6f;
+                    x.LAIPMSV(i) = 3.0f;
+                    x.HTPMSV(i) = 0.12f;
+                    x.ALBEDOSV(i) = 0.23f;
+                    x.ALBSOILSV(i) = 1.0f;
+                    x.SCPMSV(i) = 1.0f;
+                    x.RSCSV(i) = 70.0f;
+                    x.RSWSV(i) = 70.0f;
+                } else if (etmdl == 3) {
+                    const int l = x.LUSV(i);
+                    x.ALBSOILSV(i) = c.RCSOIL;
+                    x.RSOILSV(i) = lu.RSOILLU(l);
+                    x.HTPMSV(i) = x.HTVG(i);
+                    if (x.LAI(i) >= 0.0f) x.SLCV(i) = 1.0f - std::exp(-lu.KDIFLU(l) * lu.KDIRLU(l) * x.LAI(i));
+                    x.SCPMSV(i) = x.SLCV(i);
+                    x.LAIPMSV(i) = x.LAI(i);
+                    x.ALBEDOSV(i) = lu.ALBEDOLU(l);
+                    x.RSCSV(i) = lu.RSCLU(l);
+                    x.RSWSV(i) = lu.RSWLU(l);
+                }
+                x.RADGWSV(i) += x.RADSV(i) / fnud;
+                x.HUMGWSV(i) += x.HUMSV(i) / fnud;
+                x.WINDGWSV(i) += x.WINDSV(i) / fnud;
+                x.RADSUMSV(i) += x.RADSV(i) * dtsw;
+            });
+        each([&](int i) {
+            if (x.TEMPSV(i) > -9999.0f) {
+                x.TEMPGWSV(i) += x.TEMPSV(i) / fnud;
+            } else {
+                x.TEMPGWSV(i) = -9999.0f;
             }
-            x.RADGWSV(i) += x.RADSV(i) / fnud;
-            x.HUMGWSV(i) += x.HUMSV(i) / fnud;
-            x.WINDGWSV(i) += x.WINDSV(i) / fnud;
-            x.RADSUMSV(i) += x.RADSV(i) * dtsw;
-        }
-        if (x.TEMPSV(i) > -9999.0f) {
-            x.TEMPGWSV(i) += x.TEMPSV(i) / fnud;
-        } else {
-            x.TEMPGWSV(i) = -9999.0f;
-        }
-        x.TEMPSUMSV(i) += x.TEMPSV(i) * dtsw;
-        // Hourly sub-steps without a minimum temperature: the day's extremes
-        // are those of the hourly means.
-        if (nud == 24 && x.TMINSV(i) < -9998.0f) {
-            if (IDTSW == 1) {
-                x.TMINRSV(i) = 9999.0f;
-                x.TMAXRSV(i) = -9999.0f;
+            x.TEMPSUMSV(i) += x.TEMPSV(i) * dtsw;
+            // Hourly sub-steps without a minimum temperature: the day's
+            // extremes are those of the hourly means.
+            if (nud == 24 && x.TMINSV(i) < -9998.0f) {
+                if (IDTSW == 1) {
+                    x.TMINRSV(i) = 9999.0f;
+                    x.TMAXRSV(i) = -9999.0f;
+                }
+                x.TMINRSV(i) = std::min(x.TMINRSV(i), x.TEMPSV(i));
+                x.TMAXRSV(i) = std::max(x.TMAXRSV(i), x.TEMPSV(i));
+                if (IDTSW == 24) {
+                    x.TMINDSV(i) = x.TMINRSV(i);
+                    x.TMAXDSV(i) = x.TMAXRSV(i);
+                }
+                x.TMINSV(i) = x.TEMPSV(i);
+                x.TMAXSV(i) = x.TEMPSV(i);
+            } else {
+                x.TMINDSV(i) = x.TMINSV(i);
+                x.TMAXDSV(i) = x.TMAXSV(i);
             }
-            x.TMINRSV(i) = std::min(x.TMINRSV(i), x.TEMPSV(i));
-            x.TMAXRSV(i) = std::max(x.TMAXRSV(i), x.TEMPSV(i));
-            if (IDTSW == 24) {
-                x.TMINDSV(i) = x.TMINRSV(i);
-                x.TMAXDSV(i) = x.TMAXRSV(i);
-            }
-            x.TMINSV(i) = x.TEMPSV(i);
-            x.TMAXSV(i) = x.TEMPSV(i);
-        } else {
-            x.TMINDSV(i) = x.TMINSV(i);
-            x.TMAXDSV(i) = x.TMAXSV(i);
-        }
+        });
     }
 
     if (etmdl >= 2) {

@@ -102,6 +102,64 @@ void tervik_drainage_volumes() {
     v.GRV.QSEEP.fill(-9999.0f);
 }
 
+
+// SVATs per block of the step start: the few dozen arrays it sweeps take
+// some tens of kilobytes per block, well inside the core's own cache.
+constexpr int kStepBlock = 512;
+
+// The resistance between the flow model's head and the ponding, and the
+// levels the step starts from (for the storage change of the step), of
+// SVATs K0 to K1.
+void step_start_levels(VDX1VAR_T& x, int K0, int K1) {
+    // No resistance while the groundwater stays below the surface (the
+    // additional resistance neither, so that only an inundated SVAT has a
+    // positive one); the infiltration or the exfiltration resistance
+    // otherwise, with the additional one on top.
+    for (int k = K0; k <= K1; ++k) {
+        float ci = -9999.0f;
+        if (x.SURFLSV(k) <= x.HGW(k)) {
+            ci = x.HGW(k) > x.HGWGRVF(k) ? x.CTOP_DN(k) : x.CTOP_UP(k);
+            if (x.CTOP_ADD(k) > 0.0f) ci = ci > 0.0f ? ci + x.CTOP_ADD(k) : x.CTOP_ADD(k);
+        }
+        x.RGWPD(k) = ci;
+    }
+    const auto n = static_cast<std::size_t>(K1 - K0 + 1);
+    std::copy_n(&x.HGWGRVF(K0), n, &x.HGWGRVF_OLD(K0));
+    std::copy_n(&x.HGW(K0), n, &x.HGWOLD(K0));
+    const bool all = all_active(x.ISVACT, K0, K1);
+    copy_active(x.DPGW_OLD, x.DPGWSV, x.ISVACT, K0, K1, all);
+    copy_active(x.IGW_OLD, x.IGW, x.ISVACT, K0, K1, all);
+}
+
+// Sprinkling decision of SVATs K0 to K1; an SVAT that may sprinkle from
+// groundwater only books its abstraction for the whole step now. False,
+// with IERR at -1, at a land use outside the tables.
+bool sprinkling_decision(const TVKCTRL_T& c, TVKVAR_T& v, VDX1VAR_T& x, int K0, int K1, int& IERR) {
+    const auto& lu = lusetb();
+    for (int k = K0; k <= K1; ++k) {
+        if (x.ISVACT(k) < 1) continue;
+        const int u = x.LUSV(k);
+        if (u < 1 || u > lu.SPCRITLU.size()) {
+            both(ld("Land use " + std::to_string(u) + " not in the tables, k=" + std::to_string(v.EK(k))));
+            log_flush();
+            IERR = -1;
+            return false;
+        }
+        VDX1SPRK(lu.SPCRITLU(u) * x.USCL3SV(k), x.PHRZ(1, k), x.TRELDRY_DTSW(k), lu.GISPLU(u), lu.DTMINSPLU(u),
+                 lu.DYBGSPLU(u), lu.DYEDSPLU(u), static_cast<float>(c.TIAC), c.TDAYF, x.TSPRK(k), x.SPGIFT(k));
+        double q = 0.0;
+        if (x.SPGIFT(k) > 1.0e-6f && v.QSPGWMAX(k) > 1.0e-6f && v.QSPSWMAX(k) <= 1.0e-6f) {
+            const double a = x.AREASV(k);
+            q = std::min({static_cast<double>(v.QSPGWMAX(k)), x.SPGIFT(k) * a / c.DTGW,
+                          tervik_gift_rate(lu.GISPLU(u), lu.TIGISPLU(u), a)});
+            const int src = v.SPGWSVAT(k), lay = v.SPGWLAY(k);
+            if (src >= 1 && src <= v.NXK && lay >= 1 && lay <= v.NLAYMAX) v.QSPGWLAY(src, lay) += q;
+        }
+        v.QSPGWDTGW(k) = q;
+    }
+    return true;
+}
+
 }  // namespace
 
 namespace tervik_detail {
@@ -183,57 +241,21 @@ void task101(double DT, int& IERR) {
     auto& x = vdx1var();
     for (auto* a : {&v.QSPGWLAY, &v.QLAYFLEX})
         for (auto& e : *a) e = 0.0;
-    // Resistance between the flow model's head and the ponding: none while
-    // the groundwater stays below the surface (the additional resistance
-    // too, so that only an inundated SVAT has a positive one); the
-    // infiltration or the exfiltration resistance otherwise, with the
-    // additional one on top.
-    for (int k = 1; k <= v.NUK; ++k) {
-        float ci = -9999.0f;
-        if (x.SURFLSV(k) <= x.HGW(k)) {
-            ci = x.HGW(k) > x.HGWGRVF(k) ? x.CTOP_DN(k) : x.CTOP_UP(k);
-            if (x.CTOP_ADD(k) > 0.0f) ci = ci > 0.0f ? ci + x.CTOP_ADD(k) : x.CTOP_ADD(k);
-        }
-        x.RGWPD(k) = ci;
-    }
     mark(false, "12");
     if (c.IDAYNR != c.IDAYNRPREV && c.VEGETATION_MDL >= 2) {
         VDX1INIDAY();
         c.IDAYNRPREV = c.IDAYNR;
     }
-    // The levels the step starts from, for the storage change of the step.
-    for (int k = 1; k <= v.NUK; ++k) {
-        x.HGWGRVF_OLD(k) = x.HGWGRVF(k);
-        x.HGWOLD(k) = x.HGW(k);
-        if (x.ISVACT(k) >= 1) {
-            x.DPGW_OLD(k) = x.DPGWSV(k);
-            x.IGW_OLD(k) = x.IGW(k);
-        }
-    }
+    // The step sums are cleared array by array, one stream at a time; the
+    // levels and the sprinkling decision go block by block, so that a
+    // block's arrays stay in the cache from one to the other. None of these
+    // reads what another writes, and the groundwater abstractions are added
+    // in the order of the SVATs as before.
     VDX1INIDTGW();
-    // Sprinkling decision; an SVAT that may sprinkle from groundwater only
-    // books its abstraction for the whole step now.
-    const auto& lu = lusetb();
-    for (int k = 1; k <= v.NUK; ++k) {
-        if (x.ISVACT(k) < 1) continue;
-        const int u = x.LUSV(k);
-        if (u < 1 || u > lu.SPCRITLU.size()) {
-            both(ld("Land use " + std::to_string(u) + " not in the tables, k=" + std::to_string(v.EK(k))));
-            log_flush();
-            IERR = -1;
-            return;
-        }
-        VDX1SPRK(lu.SPCRITLU(u) * x.USCL3SV(k), x.PHRZ(1, k), x.TRELDRY_DTSW(k), lu.GISPLU(u), lu.DTMINSPLU(u),
-                 lu.DYBGSPLU(u), lu.DYEDSPLU(u), static_cast<float>(c.TIAC), c.TDAYF, x.TSPRK(k), x.SPGIFT(k));
-        double q = 0.0;
-        if (x.SPGIFT(k) > 1.0e-6f && v.QSPGWMAX(k) > 1.0e-6f && v.QSPSWMAX(k) <= 1.0e-6f) {
-            const double a = x.AREASV(k);
-            q = std::min({static_cast<double>(v.QSPGWMAX(k)), x.SPGIFT(k) * a / c.DTGW,
-                          tervik_gift_rate(lu.GISPLU(u), lu.TIGISPLU(u), a)});
-            const int src = v.SPGWSVAT(k), lay = v.SPGWLAY(k);
-            if (src >= 1 && src <= v.NXK && lay >= 1 && lay <= v.NLAYMAX) v.QSPGWLAY(src, lay) += q;
-        }
-        v.QSPGWDTGW(k) = q;
+    for (int k0 = 1; k0 <= v.NUK; k0 += kStepBlock) {
+        const int k1 = std::min(v.NUK, k0 + kStepBlock - 1);
+        step_start_levels(x, k0, k1);
+        if (!sprinkling_decision(c, v, x, k0, k1, IERR)) return;
     }
     c.LPVDXENDPREV = c.LPVDXEND;
     c.LPVDXEND = c.NSTEPGW == c.POSTVDXO2_OPT * static_cast<int>((c.NSTEPGW + 0.01) / c.POSTVDXO2_OPT);

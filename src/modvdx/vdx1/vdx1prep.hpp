@@ -7,14 +7,15 @@
 
 namespace vdx {
 
-// True when SVATs 1 to N are all active (ACT above 0): the per-step sweeps
+// True when SVATs K0 to K1 are all active (ACT above 0): the per-step sweeps
 // then store without testing each SVAT, one stream through memory.
-inline bool all_active(const vesk::Array<int, 1>& ACT, int N) {
-    if (N < 1) return false;
-    for (int k = 1; k <= N; ++k)
+inline bool all_active(const vesk::Array<int, 1>& ACT, int K0, int K1) {
+    if (K1 < K0) return false;
+    for (int k = K0; k <= K1; ++k)
         if (ACT(k) <= 0) return false;
     return true;
 }
+inline bool all_active(const vesk::Array<int, 1>& ACT, int N) { return all_active(ACT, 1, N); }
 
 // Calls F(k) for every active SVAT k of 1 to N; ALL (from all_active) lets
 // the loop skip the test of each SVAT.
@@ -24,16 +25,22 @@ inline void for_active(const vesk::Array<int, 1>& ACT, int N, bool ALL, F&& f) {
         if (ALL || ACT(k) > 0) f(k);
 }
 
-// DST(k) = SRC(k) for every active SVAT k of 1 to N; with ALL one block copy.
-inline void copy_active(vesk::Array<float, 1>& DST, const vesk::Array<float, 1>& SRC,
-                        const vesk::Array<int, 1>& ACT, int N, bool ALL) {
-    if (N < 1) return;
+// DST(k) = SRC(k) for every active SVAT k of K0 to K1; with ALL one block copy.
+template <class T>
+inline void copy_active(vesk::Array<T, 1>& DST, const vesk::Array<T, 1>& SRC, const vesk::Array<int, 1>& ACT,
+                        int K0, int K1, bool ALL) {
+    if (K1 < K0) return;
     if (ALL) {
-        std::copy_n(&SRC(1), N, &DST(1));
+        std::copy_n(&SRC(K0), K1 - K0 + 1, &DST(K0));
         return;
     }
-    for (int k = 1; k <= N; ++k)
+    for (int k = K0; k <= K1; ++k)
         if (ACT(k) > 0) DST(k) = SRC(k);
+}
+template <class T>
+inline void copy_active(vesk::Array<T, 1>& DST, const vesk::Array<T, 1>& SRC, const vesk::Array<int, 1>& ACT,
+                        int N, bool ALL) {
+    copy_active(DST, SRC, ACT, 1, N, ALL);
 }
 
 // Moves every active SVAT whose crop was harvested the day before (the crop

@@ -3,6 +3,7 @@
 #include "vdx1top.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -167,28 +168,40 @@ void top_net_precipitation(VDX1VAR_T& v, int nuk) {
     }
 }
 
-// Infiltration, ponding and the evaporation of ponded water of column k.
-// Returns the fraction of the sub-step the ponding evaporates (1 while water
-// is left), which only the column's bare-soil evaporation reads next.
-float top_ponding(VDX1VAR_T& v, const UNSATB_T& u, int k, int s, float DTSW, float rn) {
-    float sp2 = 0.0f, fpd = 0.0f;
-    if (v.PNETDTSW(k) > 0.0f || v.SPDTP0(k) > 0.0f) {
-        v.PNETDTGW(k) += v.PNETDTSW(k);
-        v.SPDTP1(k) = v.PNETDTSW(k) * DTSW + v.SPDTP0(k);
-        float cap;
-        if (v.SURFLSV(k) <= v.HGW(k)) cap = 0.0f;
-        else if (v.RINFPD(k) <= 0.0f) cap = v.QINFSV(k);
-        else cap = v.SPDTP1(k) / v.RINFPD(k) + v.QINFSV(k);
-        const float q = std::min(cap, v.SPDTP1(k) / DTSW);
-        const float fcc = u.FBYPASS(s);
-        v.QINFCCDTSW(k) = fcc * q;
-        v.QINFDTSW(k) = (1.0f - fcc) * q;
-        v.QINFCCDTGW(k) += v.QINFCCDTSW(k) / rn;
-        v.QINFDTGW(k) += v.QINFDTSW(k) / rn;
-        sp2 = v.SPDTP1(k) - (v.QINFDTSW(k) + v.QINFCCDTSW(k)) * DTSW;
-    } else {
+// Infiltration and ponding of column k (soil unit s). False when the
+// column has no water at the surface (nothing infiltrates, nothing ponds).
+bool top_infiltration(VDX1VAR_T& v, const UNSATB_T& u, int k, int s, float DTSW) {
+    if (!(v.PNETDTSW(k) > 0.0f || v.SPDTP0(k) > 0.0f)) {
         v.SPDTP1(k) = v.QINFDTSW(k) = v.QINFCCDTSW(k) = 0.0f;
+        return false;
     }
+    v.SPDTP1(k) = v.PNETDTSW(k) * DTSW + v.SPDTP0(k);
+    float cap;
+    if (v.SURFLSV(k) <= v.HGW(k)) cap = 0.0f;
+    else if (v.RINFPD(k) <= 0.0f) cap = v.QINFSV(k);
+    else cap = v.SPDTP1(k) / v.RINFPD(k) + v.QINFSV(k);
+    const float q = std::min(cap, v.SPDTP1(k) / DTSW);
+    const float fcc = u.FBYPASS(s);
+    v.QINFCCDTSW(k) = fcc * q;
+    v.QINFDTSW(k) = (1.0f - fcc) * q;
+    return true;
+}
+
+// The step sums of a column with water at the surface. Returns the ponding
+// left after infiltration, which only the evaporation of ponded water of
+// the column reads next.
+float top_infiltration_sums(VDX1VAR_T& v, int k, float DTSW, float rn) {
+    v.PNETDTGW(k) += v.PNETDTSW(k);
+    v.QINFCCDTGW(k) += v.QINFCCDTSW(k) / rn;
+    v.QINFDTGW(k) += v.QINFDTSW(k) / rn;
+    return v.SPDTP1(k) - (v.QINFDTSW(k) + v.QINFCCDTSW(k)) * DTSW;
+}
+
+// Evaporation of the ponding sp2 of column k. Returns the fraction of the
+// sub-step the ponding evaporates (1 while water is left), which only the
+// column's bare-soil evaporation reads next.
+float top_ponding_evaporation(VDX1VAR_T& v, int k, float sp2, float DTSW) {
+    float fpd = 0.0f;
     if (sp2 <= 0.0f) {
         v.EPDDTSW(k) = v.SPDTP3(k) = 0.0f;
     } else {
@@ -209,12 +222,19 @@ float top_ponding(VDX1VAR_T& v, const UNSATB_T& u, int k, int s, float DTSW, flo
     return fpd;
 }
 
+// Whether the bare soil of column k takes the soil cover out of its
+// potential evaporation: not under the combination equation with the land
+// use's own surface.
+bool top_bare_soil_covered(const LUSETB_T& l, const TopStep& st, int k) {
+    return !(st.EVAPOTRANSPIRATION_MDL == 3 && l.ALBEDOLU(top_land_use(k)) > 0.0f);
+}
+
 // Evaporation of the bare soil of column k (fpd: the fraction of the
 // sub-step the ponding evaporates), limited by the conductivity of the top
 // layer (cm/d at the root-zone head) where that model is on.
-void top_bare_soil(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, const TopStep& st, int k, int s, float fpd) {
+void top_bare_soil(VDX1VAR_T& v, const UNSATB_T& u, const TopStep& st, int k, int s, float fpd, bool covered) {
     float ep = (1.0f - fpd) * v.EBSPOTSV(k);
-    if (!(st.EVAPOTRANSPIRATION_MDL == 3 && l.ALBEDOLU(top_land_use(k)) > 0.0f)) ep *= 1.0f - v.SLCV(k);
+    if (covered) ep *= 1.0f - v.SLCV(k);
     v.EBSPOTDTSW(k) = ep;
     if (fpd > 0.0f) v.SUMEA(k) = v.SUMEP(k) = 0.0f;
     const float eb = EABARESOIL(ep, v.PNETDTSW(k), st.DTSW, u.BETA2SPU(s), v.SUMEA(k), v.SUMEP(k));
@@ -230,11 +250,37 @@ void top_bare_soil(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, const Top
     v.EBSDTGW(k) += v.EBSDTSW(k);
 }
 
+// Columns per block of the soil surface's passes: a page of each array, the
+// some thirty arrays of a block well inside the core's own cache.
+constexpr int kSurfaceBlock = 1024;
+
+// Infiltration, ponding, the evaporation of ponded water and of the bare
+// soil of every active column. The columns go block by block, each block in
+// passes over a handful of arrays (infiltration, its step sums, ponding
+// evaporation, bare soil) instead of one pass over some thirty: a block's
+// arrays stay in the cache from one pass to the next, and memory serves a
+// few streams at a time. The tables are checked first, column by column in
+// the order the column's parts read them, so that a stop names the same
+// column as before.
 void top_soil_surface(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, const TopStep& st, int nuk) {
-    for (int k = 1; k <= nuk; ++k) {
-        if (v.ISVACT(k) <= 0) continue;
-        const int s = soil_unit(k);
-        top_bare_soil(v, u, l, st, k, s, top_ponding(v, u, k, s, st.DTSW, st.rn));
+    std::array<int, kSurfaceBlock> soil{};
+    std::array<float, kSurfaceBlock> left{};
+    std::array<bool, kSurfaceBlock> covered{};
+    std::array<bool, kSurfaceBlock> wet{};
+    for (int k0 = 1; k0 <= nuk; k0 += kSurfaceBlock) {
+        const int k1 = std::min(nuk, k0 + kSurfaceBlock - 1);
+        auto each = [&](auto&& f) {
+            for (int k = k0; k <= k1; ++k)
+                if (v.ISVACT(k) > 0) f(k, static_cast<std::size_t>(k - k0));
+        };
+        each([&](int k, std::size_t i) {
+            soil[i] = soil_unit(k);
+            covered[i] = top_bare_soil_covered(l, st, k);
+        });
+        each([&](int k, std::size_t i) { wet[i] = top_infiltration(v, u, k, soil[i], st.DTSW); });
+        each([&](int k, std::size_t i) { left[i] = wet[i] ? top_infiltration_sums(v, k, st.DTSW, st.rn) : 0.0f; });
+        each([&](int k, std::size_t i) { left[i] = top_ponding_evaporation(v, k, left[i], st.DTSW); });
+        each([&](int k, std::size_t i) { top_bare_soil(v, u, st, k, soil[i], left[i], covered[i]); });
     }
 }
 
