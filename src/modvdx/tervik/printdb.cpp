@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "convt.hpp"
 #include "fio_format.hpp"
@@ -224,12 +225,30 @@ namespace vdx {
 
 namespace {
 
-void write_key(int u, const std::string& db, const std::vector<std::string>& vars, int npts,
-               const std::vector<int>& svats) {
-    std::string ver = kVadorexVersion;
-    ver.resize(10, ' ');
+// The SVAT lines of a key, one record per SVAT, (I10,F8.2,2I12), edited
+// field by field: the lines joined by line ends, without the last one.
+std::string key_svat_lines(const std::vector<int>& svats) {
     const VDX1VAR_T& x = vdx1var();
     const TVKVAR_T& v = tvkvar();
+    fio::FieldRecord rec;
+    std::string lines;
+    lines.reserve(svats.size() * 43);
+    for (int k : svats) {
+        const long a = std::lround(x.AREASV(k));
+        rec.clear();
+        rec.i(v.EK(k), 10).f(x.SURFLSV(k), 8, 2).i(a, 12).i(a, 12);
+        if (!lines.empty()) lines.push_back('\n');
+        lines.append(rec.view());
+    }
+    return lines;
+}
+
+// LINES are the SVAT lines of key_svat_lines: the records of the listed
+// SVATs, or none when the list is empty.
+void write_key(int u, const std::string& db, const std::vector<std::string>& vars, int npts,
+               const std::string& lines) {
+    std::string ver = kVadorexVersion;
+    ver.resize(10, ' ');
     for (const std::string& l :
          {std::string("* "), "* Key file output TERVIK " + ver, "OUTPUTFILE = " + db + ".bda",
           "TIMERFILE  = " + db + ".tim", std::string("FILETYPE   = SVAT"), std::string("FORMAT     = R4"),
@@ -241,15 +260,7 @@ void write_key(int u, const std::string& db, const std::vector<std::string>& var
     fio::write_line(u, "NUMPTS     = " + fmt1("I10", npts));
     fio::write_line(u, "*");
     fio::write_line(u, "*       id   gr. lev(m)  area (m2) upstream_area (m2)");
-    // One record per SVAT, (I10,F8.2,2I12), edited field by field.
-    fio::FieldRecord rec;
-    fio::Unit& out = fio::unit(u);
-    for (int k : svats) {
-        const long a = std::lround(x.AREASV(k));
-        rec.clear();
-        rec.i(v.EK(k), 10).f(x.SURFLSV(k), 8, 2).i(a, 12).i(a, 12);
-        fio::write_line(out, rec.view());
-    }
+    if (!lines.empty()) fio::write_line(u, lines);
     fio::close(u);
 }
 
@@ -276,6 +287,9 @@ void PRNSVATKEY() {
     const TVKCTRL_T& c = tvkctrl();
     const TVKVAR_T& v = tvkvar();
     const VDX1VAR_T& x = vdx1var();
+    // The SVATs of the period key and their lines, when that key is written.
+    std::vector<int> per_svats;
+    std::string per_lines;
     if (c.VGF_PER > 0 && d.LUKEYPER > 0) {
         const KEYTAB_T& t = keytab();
         const std::pair<int, const char*> sel[] = {
@@ -294,10 +308,10 @@ void PRNSVATKEY() {
         std::vector<std::string> vars;
         for (const auto& [s, l] : sel)
             if (s > 0) vars.emplace_back(l);
-        std::vector<int> svats;
         for (int k = 1; k <= v.NUK; ++k)
-            if (x.ISVACT(k) != 0) svats.push_back(k);
-        write_key(d.LUKEYPER, "svat_per", vars, v.NUK, svats);
+            if (x.ISVACT(k) != 0) per_svats.push_back(k);
+        per_lines = key_svat_lines(per_svats);
+        write_key(d.LUKEYPER, "svat_per", vars, v.NUK, per_lines);
         d.LUKEYPER = 0;
         first_timer(d.LUTIMPER, d.NTIMPER);
     }
@@ -305,6 +319,9 @@ void PRNSVATKEY() {
         std::vector<int> svats;
         for (int j = 1; j <= v.NSVATPER; ++j)
             if (x.ISVACT(v.SELSVATOUT(j)) != 0) svats.push_back(v.SELSVATOUT(j));
+        // The output list mostly holds every SVAT in order: the lines of the
+        // period key are then this key's too.
+        const std::string lines = svats == per_svats && !per_lines.empty() ? std::move(per_lines) : key_svat_lines(svats);
         write_key(d.LUKEYS2G, "svat2gw_dtgw",
                   {"decSgw              m3/m2 decrease groundwater storage    (+/-)",
                    "qsat                m3/m2 sum of saturated gw stresses   (+=in)",
@@ -314,7 +331,7 @@ void PRNSVATKEY() {
                    "dHgw                m     groundwater level rise          (+/-)",
                    "musat               m3/m3 storage coeff. gw system volume (<=1)",
                    "Hgwgrvf             m+MSL Gravlon groundwater head        (+/-)"},
-                  static_cast<int>(svats.size()), svats);
+                  static_cast<int>(svats.size()), lines);
         d.LUKEYS2G = 0;
         first_timer(d.LUTIMS2G, d.NTIMS2G);
     }
