@@ -720,8 +720,12 @@ FieldRecord& FieldRecord::x(int n) {
 }
 
 FieldRecord& FieldRecord::text(std::string_view s) {
-    if (!s.empty()) std::memcpy(room(s.size()), s.data(), s.size());
+    if (s.empty()) return *this;
+    std::memcpy(room(s.size()), s.data(), s.size());
     len_ += s.size();
+    for (const char* p = s.data(), *end = p + s.size();
+         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr; ++p)
+        ++line_ends_;
     return *this;
 }
 
