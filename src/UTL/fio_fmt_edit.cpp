@@ -633,29 +633,53 @@ void FieldRecord::grow(std::size_t n) {
 FieldRecord& FieldRecord::i(std::int64_t value, int w) {
     char* p = room(0);
     if (w >= 1 && w <= 32) {
-        // The digits go leftward from the middle of a blanked scratch, two at
-        // a time, and the field is the w bytes that end there: one copy of
-        // fixed size, no check per digit. Any 64-bit number and its sign
-        // take at most 20 of the 32 bytes before the middle.
-        char t[64];
-        std::memset(t, ' ', sizeof t);
-        char* q = t + 32;
-        std::uint64_t mag = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-        while (mag >= 100) {
-            q -= 2;
-            std::memcpy(q, detail::kPairs + 2 * static_cast<std::size_t>(mag % 100), 2);
-            mag /= 100;
-        }
-        if (mag >= 10) {
-            q -= 2;
-            std::memcpy(q, detail::kPairs + 2 * static_cast<std::size_t>(mag), 2);
-        } else {
-            *--q = static_cast<char>('0' + static_cast<int>(mag));
-        }
-        if (value < 0) *--q = '-';
-        if (t + 32 - q <= w) {
-            // Bytes past the field's end are scratch the next edit overwrites.
-            std::memcpy(p, t + 32 - w, 32);
+        // The number's length first, then its digits straight into the
+        // blanked field, two at a time from its right end: a field edited in
+        // a scratch and copied over would be read back across the small
+        // stores that wrote it, which the processor cannot forward.
+        const std::uint64_t mag =
+            value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+        static constexpr std::uint64_t kPow10[] = {1ull,
+                                                   10ull,
+                                                   100ull,
+                                                   1000ull,
+                                                   10000ull,
+                                                   100000ull,
+                                                   1000000ull,
+                                                   10000000ull,
+                                                   100000000ull,
+                                                   1000000000ull,
+                                                   10000000000ull,
+                                                   100000000000ull,
+                                                   1000000000000ull,
+                                                   10000000000000ull,
+                                                   100000000000000ull,
+                                                   1000000000000000ull,
+                                                   10000000000000000ull,
+                                                   100000000000000000ull,
+                                                   1000000000000000000ull,
+                                                   10000000000000000000ull};
+        // 1233 / 4096 is log10(2) closely enough to be off by at most one,
+        // which the table settles.
+        int digits = ((64 - __builtin_clzll(mag | 1)) * 1233 >> 12) + 1;
+        if (digits > 1 && mag < kPow10[digits - 1]) --digits;
+        if (digits + (value < 0 ? 1 : 0) <= w) {
+            // The storage keeps room past the record's end for the blanks.
+            std::memset(p, ' ', 32);
+            char* q = p + w;
+            std::uint64_t m = mag;
+            while (m >= 100) {
+                q -= 2;
+                std::memcpy(q, detail::kPairs + 2 * static_cast<std::size_t>(m % 100), 2);
+                m /= 100;
+            }
+            if (m >= 10) {
+                q -= 2;
+                std::memcpy(q, detail::kPairs + 2 * static_cast<std::size_t>(m), 2);
+            } else {
+                *--q = static_cast<char>('0' + static_cast<int>(m));
+            }
+            if (value < 0) *--q = '-';
             len_ += static_cast<std::size_t>(w);
             return *this;
         }
@@ -720,8 +744,12 @@ FieldRecord& FieldRecord::x(int n) {
 }
 
 FieldRecord& FieldRecord::text(std::string_view s) {
-    if (!s.empty()) std::memcpy(room(s.size()), s.data(), s.size());
+    if (s.empty()) return *this;
+    std::memcpy(room(s.size()), s.data(), s.size());
     len_ += s.size();
+    for (const char* p = s.data(), *end = p + s.size();
+         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr; ++p)
+        ++line_ends_;
     return *this;
 }
 

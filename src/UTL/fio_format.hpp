@@ -187,7 +187,12 @@ public:
     FieldRecord& text(std::string_view s);
     std::string_view view() const { return {buf_.data(), len_}; }
     std::size_t size() const { return len_; }
-    void clear() { len_ = 0; }
+    // The LFs the record holds: only text can bring them, no edit makes one.
+    long long line_ends() const { return line_ends_; }
+    void clear() {
+        len_ = 0;
+        line_ends_ = 0;
+    }
 
     // What an edit may use past the end of the record before it settles on
     // its width: the storage always keeps that much free.
@@ -203,6 +208,7 @@ private:
     void grow(std::size_t n);
     std::vector<char> buf_;
     std::size_t len_ = 0;
+    long long line_ends_ = 0;
 };
 
 // List-directed output record: one leading blank, then each value in a field

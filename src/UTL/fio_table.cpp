@@ -361,6 +361,10 @@ void write_line(Unit& unit, std::string_view text) {
     if (int e = unit.write_record(text)) fatal(unit.number(), e);
 }
 
+void write_line(Unit& unit, const FieldRecord& record) {
+    if (int e = unit.write_record(record.view(), record.line_ends())) fatal(unit.number(), e);
+}
+
 void fatal(int unit, const std::string& what) {
     Unit* u = UnitTable::get().find(unit);
     if (u == nullptr) vesk::stop(2, "Error on unit " + std::to_string(unit) + ": " + what);

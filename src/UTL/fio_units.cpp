@@ -341,7 +341,7 @@ int Unit::write_text(std::string_view text) {
     return 0;
 }
 
-int Unit::write_record(std::string_view text) {
+int Unit::write_record(std::string_view text, long long line_ends) {
     if (console_) return console_write(text, true);
     if (spec_.form == Form::Formatted && spec_.access != Access::Direct && can_write() && !check_truncate_ &&
         !open_line_ && mode_ == Mode::Write && pos_ + text.size() + 1 <= bufsize_) {
@@ -355,7 +355,7 @@ int Unit::write_record(std::string_view text) {
         pos_ += text.size();
         buf_[pos_++] = std::byte{'\n'};
         len_ = std::max(len_, pos_);
-        records_ += 1 + count_lines(text);
+        records_ += 1 + (line_ends >= 0 ? line_ends : count_lines(text));
         last_failed_ = false;
         return 0;
     }

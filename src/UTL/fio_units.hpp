@@ -108,8 +108,10 @@ public:
     // Reads the next record without its line end (one trailing CR dropped).
     // A last line without LF is still a record. IOS_EOF at the end.
     int read_record(std::string& line);
-    // Writes text followed by LF.
-    int write_record(std::string_view text);
+    // Writes text followed by LF. LINE_ENDS, when not negative, is the
+    // number of LFs the text holds, which the caller knows already: the
+    // text is then not searched for them.
+    int write_record(std::string_view text, long long line_ends = -1);
     // Writes text without ending the record (prompts, pieces of a line).
     int write_text(std::string_view text);
 
@@ -292,6 +294,9 @@ void write_line(int unit, std::string_view text);
 // The same on a unit taken once from unit(n): writers of a line per column
 // or cell look the unit up once, not per line.
 void write_line(Unit& unit, std::string_view text);
+// A record edited field by field, whose line ends the record counted.
+class FieldRecord;
+void write_line(Unit& unit, const FieldRecord& record);
 
 // The fatal I/O error report: stops with status 2 and a message naming the
 // file and, where known, the record, e.g.

@@ -1,5 +1,7 @@
 #include "fio_units.hpp"
 
+#include "fio_format.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,6 +86,41 @@ TEST_F(FioUnits, FormattedRecordsFromLfAndCrlfInput) {
         EXPECT_EQ(fio::unit(30).record_number(), static_cast<long long>(c.records.size()));
         ASSERT_EQ(fio::close(30), 0);
     }
+}
+
+// A record edited field by field counts the records it makes as the file
+// holds them: one, and one more for every line end its text pieces bring,
+// whatever the record before it held.
+TEST_F(FioUnits, FieldRecordsCountTheLinesTheirTextBrings) {
+    ASSERT_EQ(fio::open(32, path("fields.txt"), spec(fio::Status::Replace)), 0);
+    fio::Unit& u = fio::unit(32);
+    struct Case {
+        std::function<void(fio::FieldRecord&)> edit;
+        long long records;  // records the file holds afterwards
+    };
+    const Case cases[] = {
+        {[](fio::FieldRecord& r) { r.i(5, 3).text("a\nb").g(1.5, 15, 7); }, 2},
+        {[](fio::FieldRecord& r) { r.text("\n\n").x(2); }, 5},
+        {[](fio::FieldRecord& r) { r.f(-2.25, 8, 3).i(-7, 4); }, 6},
+        {[](fio::FieldRecord& r) { r.text("x\n").text("\ny"); }, 9},
+    };
+    fio::FieldRecord rec;
+    for (const Case& c : cases) {
+        rec.clear();
+        c.edit(rec);
+        fio::write_line(u, rec);
+        EXPECT_EQ(u.record_number(), c.records);
+    }
+    // Stepping back over the last record lands where its text began.
+    ASSERT_EQ(u.backspace(), 0);
+    std::string line;
+    ASSERT_EQ(u.read_record(line), 0);
+    EXPECT_EQ(line, "y");
+    ASSERT_EQ(fio::close(32), 0);
+    EXPECT_EQ(get("fields.txt"), "  5a\nb   1.500000    \n"
+                                 "\n\n  \n"
+                                 "  -2.250  -7\n"
+                                 "x\n\ny\n");
 }
 
 TEST_F(FioUnits, WrittenRecordsEndInLfAndReadBack) {

@@ -469,6 +469,11 @@ TEST_F(VadorexRunFile, WindowOnTheExtentGivesTwoUnitsPerCellAndTheTable) {
     EXPECT_EQ(para[0], "unsa_svat_path = \"" + dir().parent_path().string() + "/soil\"");
     EXPECT_EQ(para[4], "      tervik_opt             =     -1    ! tervik output file");
     EXPECT_EQ(vdx("vgf_svat.inp").size(), 40u);
+    // Each unit takes the infiltration capacity of its own kind of area.
+    const std::vector<std::string> infi = vdx("infi_svat.inp");
+    ASSERT_EQ(infi.size(), 40u);
+    EXPECT_EQ(infi[0].substr(0, 18), "         1   0.500");
+    EXPECT_EQ(infi[1].substr(0, 18), "         2   0.100");
 }
 
 TEST_F(VadorexRunFile, WindowInsideTheExtentLeavesTheOuterRingWithoutUnits) {
@@ -483,6 +488,42 @@ TEST_F(VadorexRunFile, WindowInsideTheExtentLeavesTheOuterRingWithoutUnits) {
     EXPECT_EQ(read_lines(dir() / "out" / "gv2005_tmp" / "model.dxc")[2], "1 2 2 1");
 }
 
+// A buffer around the window of interest makes the outermost cells of the
+// simulation window fixed heads on every side that does not lie on the
+// extent's edge: they carry no unit, each side its own ring of cells.
+TEST_F(VadorexRunFile, BufferedSidesLoseTheirOuterCellsSideBySide) {
+    struct Case {
+        const char* window;
+        std::size_t units;     // two per active cell
+        const char* first;     // the first coupling cell: "layer row column id"
+        const char* last;
+    };
+    // 100 m cells and a buffer of one cell; the extent is 0..10000 both ways.
+    const Case cases[] = {
+        // Clear of the extent's edges: a 6 x 5 simulation window loses its
+        // outer ring on all four sides, 4 x 3 cells stay.
+        {"200 200 600 500 100 100", 24, "1 2 2 1", "1 4 5 12"},
+        // The buffer reaches the extent's west and south edges: of the 7 x 6
+        // cells only the east column and the north row go.
+        {"100 100 600 500 100 100", 60, "1 2 1 1", "1 6 6 30"},
+        // On the east and north edges: the west column and the south row go.
+        {"9400 9500 9900 9900 100 100", 60, "1 1 2 1", "1 5 7 30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        VdxRunFile rf;
+        rf.windows = c.window;
+        rf.extent = "0 0 10000 10000";
+        const vesk_test::StopOutcome r = translate(rf);
+        ASSERT_FALSE(r.stopped) << r.out;
+        EXPECT_EQ(vdx("area_svat.inp").size(), c.units);
+        const std::vector<std::string> dxc = read_lines(dir() / "out" / "gv2005_tmp" / "model.dxc");
+        ASSERT_EQ(dxc.size(), c.units / 2 + 2);
+        EXPECT_EQ(dxc[2], c.first);
+        EXPECT_EQ(dxc.back(), c.last);
+    }
+}
+
 TEST_F(VadorexRunFile, GapsOnActiveCellsAreReportedPerEntry) {
     VdxRunFile rf;
     rf.entries[18] = "-999.99";  // rural infiltration capacity missing
@@ -494,6 +535,14 @@ TEST_F(VadorexRunFile, GapsOnActiveCellsAreReportedPerEntry) {
     EXPECT_NE(r.out.find("- QINFBASIS ROPP    20"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("- VXMU SOPP         0"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Process stopped!"), std::string::npos) << r.out;
+
+    // A gap in a map of the urban area alone drops the urban area of its
+    // cells: no gap is left to report, and only the rural units remain.
+    VdxRunFile urban;
+    urban.entries[17] = "-999.99";  // urban infiltration capacity missing
+    const vesk_test::StopOutcome u = translate(urban);
+    ASSERT_FALSE(u.stopped) << u.out;
+    EXPECT_EQ(vdx("area_svat.inp").size(), 20u);
 }
 
 // A second translation in the same folder replaces the unit files: a

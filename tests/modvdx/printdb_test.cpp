@@ -225,6 +225,42 @@ TEST_F(PrintDb, KeyFilesAndTimerRecords) {
     EXPECT_EQ(get("vdx/bda/svat2gw_dtgw.tim"), "   90.000000  2001\n   91.500000  2001\n");
 }
 
+// The exchange key lists the SVATs of the output list, in its order, whether
+// or not they are the ones the period key lists.
+TEST_F(PrintDb, ExchangeKeyListsTheOutputListAlsoBesideThePeriodKey) {
+    const std::string l101 = "       101    2.50        2500        2500\n";
+    const std::string l103 = "       103    4.50        7501        7501\n";
+    struct Case {
+        std::vector<int> out;  // the output list, internal SVAT numbers
+        std::string lines;     // the exchange key's SVAT lines
+    };
+    const Case cases[] = {
+        {{1, 2, 3}, l101 + l103},  // every SVAT in order, as the period key
+        {{3, 1}, l103 + l101},     // the same SVATs in another order
+        {{3}, l103},
+        {{}, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.out.size());
+        auto& c = tvkctrl();
+        c.VGF_PER = 2;
+        c.SVAT2GW_DTGW = 1;
+        auto& tv = tvkvar();
+        tv.NSVATPER = static_cast<int>(k.out.size());
+        for (std::size_t j = 0; j < k.out.size(); ++j) tv.SELSVATOUT(static_cast<int>(j) + 1) = k.out[j];
+        ASSERT_EQ(open(), 0);
+        PRNSVATKEY();
+        fio::flush_all();
+        const std::string head = "*       id   gr. lev(m)  area (m2) upstream_area (m2)\n";
+        const std::string per = get("vdx/bda/svat_per.key");
+        EXPECT_EQ(per.substr(per.find(head) + head.size()), l101 + l103);
+        const std::string s2g = get("vdx/bda/svat2gw_dtgw.key");
+        ASSERT_NE(s2g.find(head), std::string::npos);
+        EXPECT_EQ(s2g.substr(s2g.find(head) + head.size()), k.lines);
+        fio::close_all();
+    }
+}
+
 // Reads back record n (4 bytes) of the groundwater-exchange database.
 float bda_record(const std::string& bytes, int n) {
     float v = 0.0f;

@@ -5,8 +5,10 @@
 #include "rf2gv_vadorex.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include "fio_format.hpp"
 #include "fio_units.hpp"
@@ -186,12 +188,26 @@ int vdx_to_int(double v) { return vesk::int_saturated(v); }
 void vdx_put(int& to, double v) { to = vdx_to_int(v); }
 void vdx_put(double& to, double v) { to = v; }
 
-// Entry e of every cell from the values of the cells in order; the field is
-// chosen once for the whole map.
-void vdx_store(int e, const std::vector<double>& values) {
-    vdx_field(e, [&](auto m) {
-        for (std::size_t i = 0; i < values.size(); ++i) vdx_put(VDXCELL[i].*m, values[i]);
-    });
+// Entry E of cell i from its map, when the map was read: E is known at
+// compile time, so the field is chosen without a switch per cell.
+template <int E>
+void vdx_put_entry(VDXCELLREC& c, const std::vector<double>& map, std::size_t i) {
+    if (!map.empty()) vdx_field(E, [&](auto m) { vdx_put(c.*m, map[i]); });
+}
+
+// The maps of every entry laid into the cell table, a cell at a time: each
+// record is written once, where laying the maps one after the other would
+// sweep the whole table once per map for one field of each record. A map
+// that was not read leaves its field at zero.
+void vdx_lay_cells(const std::array<std::vector<double>, kEntries + 1>& maps, std::size_t ncells) {
+    VDXCELL.clear();
+    VDXCELL.reserve(ncells);
+    for (std::size_t i = 0; i < ncells; ++i) {
+        VDXCELLREC& c = VDXCELL.emplace_back();
+        [&]<int... E>(std::integer_sequence<int, E...>) {
+            (vdx_put_entry<E + 1>(c, maps[E + 1], i), ...);
+        }(std::make_integer_sequence<int, kEntries>{});
+    }
 }
 
 }  // namespace
@@ -245,19 +261,23 @@ void vdx_read_entries(VdxEntries& V, int nread) {
 }
 
 // Every entry's map on the model grid, a constant or a raster scaled to
-// the grid, with its factor and impulse, into VDXCELL.
-void vdx_fill_maps(VdxEntries& V, VESK_VGF::VGFOBJECT& GRID, int nread) {
+// the grid, with its factor and impulse: the cells' values in order, one map
+// per entry read (the others stay empty).
+std::array<std::vector<double>, kEntries + 1> vdx_fill_maps(VdxEntries& V, VESK_VGF::VGFOBJECT& GRID, int nread,
+                                                           std::size_t ncells) {
     ZOR_RF2GV::Settings& s = ZOR_RF2GV::S();
     const int ncol = s.NCOL, nrow = s.NROW;
-    std::vector<double> work(VDXCELL.size());
+    std::array<std::vector<double>, kEntries + 1> maps;
     for (int k = 1; k <= nread; ++k) {
         const int e = vdx_entry_of(k);
         const VdxEntryDef& def = kVdxEntries[static_cast<std::size_t>(e - 1)];
         if (s.IARMWP == 1 && (e == 8 || e == 9)) continue;
         V.NODATA[e] = -999.99;
+        std::vector<double>& work = maps[static_cast<std::size_t>(e)];
         if (V.ICONST[e] == 0) {
-            std::fill(work.begin(), work.end(), V.CONST[e]);
+            work.assign(ncells, V.CONST[e]);
         } else {
+            work.resize(ncells);
             VESK_UTL::VESK_UTL_PRINTTEXT(V.FNAME[e], 1);
             if (!VESK_VGF::VGFREAD(VGFMODULE::VGFSOURCE, V.FNAME[e], 0)) vdx_error("vgfread " + V.FNAME[e]);
             VESK_VGF::VGFNULLIFY(VGFMODULE::VGFMODEL);
@@ -280,8 +300,8 @@ void vdx_fill_maps(VdxEntries& V, VESK_VGF::VGFOBJECT& GRID, int nread) {
             if (iu > 0 && fio::is_open(iu)) fio::close(iu);
         }
         VESK_UTL::VESK_UTL_APPLYFCT_D(work, V.NODATA[e], nrow, ncol, V.FCT[e], V.IMP[e]);
-        vdx_store(e, work);
     }
+    return maps;
 }
 
 // The urban and wetted areas of every cell fitted to its area and to the
@@ -310,24 +330,30 @@ void vdx_fit_areas(const VdxEntries& V) {
     }
 }
 
-// No-data values on active cells stop the generator, counted per map.
+// Entry E of cell c counted as a gap: the cell is active, the entry is
+// checked, and its value is the map's no-data value.
+template <int E>
+void vdx_count_gap(const VDXCELLREC& c, const std::array<bool, kEntries + 1>& checked,
+                   const std::array<double, kEntries + 1>& nodata, std::array<int, kEntries + 1>& n) {
+    constexpr bool urban_only = E == 12 || E == 16 || E == 18;
+    if (!checked[E] || (urban_only && !(c.UBA > 0.0))) return;
+    vdx_field(E, [&](auto m) {
+        if (static_cast<double>(c.*m) == nodata[E]) ++n[E];
+    });
+}
+
+// No-data values on active cells stop the generator, counted per map in one
+// sweep over the cells.
 void vdx_check_gaps(const VdxEntries& V) {
     ZOR_RF2GV::Settings& s = ZOR_RF2GV::S();
-    const auto& NODATA = V.NODATA;
-    // Gaps on active cells.
-    // Counted map by map, the field chosen once per map.
+    std::array<bool, kEntries + 1> checked{};
+    for (int e = 2; e <= kEntries; ++e) checked[e] = e != 20 && !((e == 8 || e == 9) && s.IARMWP != 0);
     std::array<int, kEntries + 1> NNODATA{};
-    for (int e = 2; e <= kEntries; ++e) {
-        if (e == 20) continue;
-        if ((e == 8 || e == 9) && s.IARMWP != 0) continue;
-        const bool urban_only = e == 12 || e == 16 || e == 18;
-        const double nodata = NODATA[e];
-        NNODATA[e] = vdx_field(e, [&](auto m) {
-            int n = 0;
-            for (const VDXCELLREC& c : VDXCELL)
-                if (c.BND > 0 && (!urban_only || c.UBA > 0.0) && static_cast<double>(c.*m) == nodata) ++n;
-            return n;
-        });
+    for (const VDXCELLREC& c : VDXCELL) {
+        if (c.BND <= 0) continue;
+        [&]<int... E>(std::integer_sequence<int, E...>) {
+            (vdx_count_gap<E + 2>(c, checked, V.NODATA, NNODATA), ...);
+        }(std::make_integer_sequence<int, kEntries - 1>{});
     }
     int total = 0;
     for (int n : NNODATA) total += n;
@@ -347,15 +373,20 @@ void vdx_check_gaps(const VdxEntries& V) {
 void vdx_window_sides() {
     ZOR_RF2GV::Settings& s = ZOR_RF2GV::S();
     const int ncol = s.NCOL, nrow = s.NROW;
-    for (int side = 0; side < 4; ++side) {
-        if (s.IBNDEDGE[static_cast<std::size_t>(side)] != 0) continue;
-        for (int r = 1; r <= nrow; ++r) {
-            for (int col = 1; col <= ncol; ++col) {
-                const bool outer = (side == 0 && col == 1) || (side == 1 && r == nrow) || (side == 2 && col == ncol) ||
-                                   (side == 3 && r == 1);
-                if (outer && vdxcell(col, r).BND > 0) vdxcell(col, r).BND = -1;
-            }
-        }
+    auto fix = [](VDXCELLREC& c) {
+        if (c.BND > 0) c.BND = -1;
+    };
+    if (ncol < 1 || nrow < 1) return;
+    // West, south, east and north: the first column, the last row, the last
+    // column and the first row.
+    const auto& edge = s.IBNDEDGE;
+    for (int r = 1; r <= nrow; ++r) {
+        if (edge[0] == 0) fix(vdxcell(1, r));
+        if (edge[2] == 0) fix(vdxcell(ncol, r));
+    }
+    for (int col = 1; col <= ncol; ++col) {
+        if (edge[1] == 0) fix(vdxcell(col, nrow));
+        if (edge[3] == 0) fix(vdxcell(col, 1));
     }
 }
 
@@ -434,18 +465,18 @@ void RF2GV_VADOREX(std::string& DXCFILE, VESK_VGF::VGFOBJECT& GRID, int IVDXOPT)
     const int ncol = s.NCOL, nrow = s.NROW;
     VdxEntries V;
     VDXNCOL = ncol;
-    VDXCELL.assign(static_cast<std::size_t>(std::max(ncol, 0)) * static_cast<std::size_t>(std::max(nrow, 0)),
-                   VDXCELLREC{});
+    const std::size_t ncells = static_cast<std::size_t>(std::max(ncol, 0)) * static_cast<std::size_t>(std::max(nrow, 0));
 
     UnitFiles F;
     vdx_open_unit_files(F, VDXDIR, DXCFILE);
     const int nread = kEntries - s.IARMWP;
     vdx_read_entries(V, nread);
-    vdx_fill_maps(V, GRID, nread);
-    const int pwtact = s.mdl(ZOR_RF2GV::PWT).ACT;
-    if (pwtact != 1) {
-        for (VDXCELLREC& c : VDXCELL) c.PWT = V.NODATA[20];
+    {
+        std::array<std::vector<double>, kEntries + 1> maps = vdx_fill_maps(V, GRID, nread, ncells);
+        if (s.mdl(ZOR_RF2GV::PWT).ACT != 1) maps[20].assign(ncells, V.NODATA[20]);
+        vdx_lay_cells(maps, ncells);
     }
+    const int pwtact = s.mdl(ZOR_RF2GV::PWT).ACT;
     vdx_fit_areas(V);
     vdx_check_gaps(V);
     vdx_window_sides();

@@ -62,10 +62,11 @@ public:
     }
     // Writes the record to the unit and starts the next one.
     void put(fio::Unit& unit) {
-        fio::write_line(unit, rec_.view());
+        write(unit);
         rec_.clear();
     }
-    std::string_view text() const { return rec_.view(); }
+    // Writes the record to the unit and keeps it.
+    void write(fio::Unit& unit) const { fio::write_line(unit, rec_); }
     void clear() { rec_.clear(); }
 
 private:
@@ -275,7 +276,7 @@ void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const s
             STOREDXC(IDXC, ncol, nrow, nlay, lay, row, col, id, IPASS);
             if (!write) return;
             rec.i(id, 10).x(2).i(unit, 10).i(lay, 5);
-            fio::write_line(*grv2svat, rec.text());
+            rec.write(*grv2svat);
             rec.put(*grvtvk);
         };
         auto common_records = [&](const VDXCELLREC& c, int unit, int r, int col, double xc, double yc, double area,

@@ -1,8 +1,10 @@
 #include "printdb.hpp"
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "convt.hpp"
 #include "fio_format.hpp"
@@ -224,12 +226,10 @@ namespace vdx {
 
 namespace {
 
-void write_key(int u, const std::string& db, const std::vector<std::string>& vars, int npts,
-               const std::vector<int>& svats) {
+// Lines 1 to 16 of a key, up to its SVAT lines.
+void write_key_head(int u, const std::string& db, const std::vector<std::string>& vars, int npts) {
     std::string ver = kVadorexVersion;
     ver.resize(10, ' ');
-    const VDX1VAR_T& x = vdx1var();
-    const TVKVAR_T& v = tvkvar();
     for (const std::string& l :
          {std::string("* "), "* Key file output TERVIK " + ver, "OUTPUTFILE = " + db + ".bda",
           "TIMERFILE  = " + db + ".tim", std::string("FILETYPE   = SVAT"), std::string("FORMAT     = R4"),
@@ -241,16 +241,22 @@ void write_key(int u, const std::string& db, const std::vector<std::string>& var
     fio::write_line(u, "NUMPTS     = " + fmt1("I10", npts));
     fio::write_line(u, "*");
     fio::write_line(u, "*       id   gr. lev(m)  area (m2) upstream_area (m2)");
-    // One record per SVAT, (I10,F8.2,2I12), edited field by field.
+}
+
+// The SVAT lines of a key, one record per listed SVAT, (I10,F8.2,2I12),
+// edited field by field, each written to every unit of UNITS.
+void write_key_svats(const std::vector<int>& svats, std::initializer_list<int> units) {
+    const VDX1VAR_T& x = vdx1var();
+    const TVKVAR_T& v = tvkvar();
+    std::vector<fio::Unit*> out;
+    for (int u : units) out.push_back(&fio::unit(u));
     fio::FieldRecord rec;
-    fio::Unit& out = fio::unit(u);
     for (int k : svats) {
         const long a = std::lround(x.AREASV(k));
         rec.clear();
         rec.i(v.EK(k), 10).f(x.SURFLSV(k), 8, 2).i(a, 12).i(a, 12);
-        fio::write_line(out, rec.view());
+        for (fio::Unit* u : out) fio::write_line(*u, rec);
     }
-    fio::close(u);
 }
 
 void first_timer(int u, int& n) {
@@ -276,7 +282,10 @@ void PRNSVATKEY() {
     const TVKCTRL_T& c = tvkctrl();
     const TVKVAR_T& v = tvkvar();
     const VDX1VAR_T& x = vdx1var();
-    if (c.VGF_PER > 0 && d.LUKEYPER > 0) {
+    const bool per = c.VGF_PER > 0 && d.LUKEYPER > 0;
+    const bool s2g = c.SVAT2GW_DTGW == 1 && d.LUKEYS2G > 0;
+    std::vector<int> per_svats, s2g_svats;
+    if (per) {
         const KEYTAB_T& t = keytab();
         const std::pair<int, const char*> sel[] = {
             {t.KSELPSGW, "Psgw                m3/m2 sprinkling precipitation gw     (>=0)"},
@@ -294,27 +303,39 @@ void PRNSVATKEY() {
         std::vector<std::string> vars;
         for (const auto& [s, l] : sel)
             if (s > 0) vars.emplace_back(l);
-        std::vector<int> svats;
         for (int k = 1; k <= v.NUK; ++k)
-            if (x.ISVACT(k) != 0) svats.push_back(k);
-        write_key(d.LUKEYPER, "svat_per", vars, v.NUK, svats);
+            if (x.ISVACT(k) != 0) per_svats.push_back(k);
+        write_key_head(d.LUKEYPER, "svat_per", vars, v.NUK);
+    }
+    if (s2g) {
+        for (int j = 1; j <= v.NSVATPER; ++j)
+            if (x.ISVACT(v.SELSVATOUT(j)) != 0) s2g_svats.push_back(v.SELSVATOUT(j));
+        write_key_head(d.LUKEYS2G, "svat2gw_dtgw",
+                       {"decSgw              m3/m2 decrease groundwater storage    (+/-)",
+                        "qsat                m3/m2 sum of saturated gw stresses   (+=in)",
+                        "qrecha              m3/m2 recharge from unsaturated zone (+=in)",
+                        "vcr                 m3/m2 water creation                 (+=cr)",
+                        "Hgw                 m+MSL groundwater level               (+/-)",
+                        "dHgw                m     groundwater level rise          (+/-)",
+                        "musat               m3/m3 storage coeff. gw system volume (<=1)",
+                        "Hgwgrvf             m+MSL Gravlon groundwater head        (+/-)"},
+                       static_cast<int>(s2g_svats.size()));
+    }
+    // The output list mostly holds every SVAT in order: both keys then list
+    // the same SVATs, and each line is edited once for both.
+    if (per && s2g && per_svats == s2g_svats) {
+        write_key_svats(per_svats, {d.LUKEYPER, d.LUKEYS2G});
+    } else {
+        if (per) write_key_svats(per_svats, {d.LUKEYPER});
+        if (s2g) write_key_svats(s2g_svats, {d.LUKEYS2G});
+    }
+    if (per) {
+        fio::close(d.LUKEYPER);
         d.LUKEYPER = 0;
         first_timer(d.LUTIMPER, d.NTIMPER);
     }
-    if (c.SVAT2GW_DTGW == 1 && d.LUKEYS2G > 0) {
-        std::vector<int> svats;
-        for (int j = 1; j <= v.NSVATPER; ++j)
-            if (x.ISVACT(v.SELSVATOUT(j)) != 0) svats.push_back(v.SELSVATOUT(j));
-        write_key(d.LUKEYS2G, "svat2gw_dtgw",
-                  {"decSgw              m3/m2 decrease groundwater storage    (+/-)",
-                   "qsat                m3/m2 sum of saturated gw stresses   (+=in)",
-                   "qrecha              m3/m2 recharge from unsaturated zone (+=in)",
-                   "vcr                 m3/m2 water creation                 (+=cr)",
-                   "Hgw                 m+MSL groundwater level               (+/-)",
-                   "dHgw                m     groundwater level rise          (+/-)",
-                   "musat               m3/m3 storage coeff. gw system volume (<=1)",
-                   "Hgwgrvf             m+MSL Gravlon groundwater head        (+/-)"},
-                  static_cast<int>(svats.size()), svats);
+    if (s2g) {
+        fio::close(d.LUKEYS2G);
         d.LUKEYS2G = 0;
         first_timer(d.LUTIMS2G, d.NTIMS2G);
     }

@@ -112,7 +112,7 @@ void sav_file(int TASK, double TDAC, const std::string& VERSION) {
         const int e = t.EK(k);
         if (e < 1 || e > t.KMAP.size() || t.KMAP(e) <= 0) continue;
         sav_record(v, nl, e, k, flag, no_conductivities, rec);
-        fio::write_line(out, rec.view());
+        fio::write_line(out, rec);
     }
     fio::close(u);
     if (TASK == 0) {
@@ -130,7 +130,7 @@ void sav_file(int TASK, double TDAC, const std::string& VERSION) {
             line.clear();
             line.x(10);
             for (float x : {v.USCLTHSV(k), v.USCLKSV(k), v.USCL3SV(k), v.USCL5SV(k)}) line.f(x, 8, 3);
-            fio::write_line(out, line.view());
+            fio::write_line(out, line);
         }
         out.flush();
     }
