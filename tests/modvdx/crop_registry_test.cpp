@@ -144,6 +144,98 @@ TEST_F(CropRegistryTest, RegistriesHaveTheirCounts) {
     EXPECT_EQ(own, 194);
 }
 
+// Each value of a unit's state goes to its own element of its own array in
+// the unit's slot, and comes back from there into its own variable, in both
+// registries: the slots of the neighbouring units and the neighbouring
+// variables of the working state keep their own.
+TEST_F(CropRegistryTest, EveryValueMovesBetweenItsOwnVariableAndItsOwnElement) {
+    allocate(3, 10);
+    vdx::CORVALCURVAR_T& c = vdx::corvalcurvar();
+    struct Move {
+        const vdx::KvarRow* row;
+        CropArray* a;
+        CropRef w;
+    };
+    // Only a value of its own in every element shows a value that went to a
+    // neighbour's place: the element j of row k holds k * 100 + j + base.
+    auto value = [](const Move& m, int j, int base) { return m.row->k * 100 + j + base; };
+    auto moves = [&](bool ind, bool store) {
+        std::vector<Move> v;
+        for (const vdx::KvarRow& r : vdx::kvar_rows()) {
+            if (r.work == nullptr || r.shape == vdx::CropShape::LEAF) continue;
+            const bool moved = ind ? r.ind_copied : (store ? r.stored : r.recalled);
+            if (!moved) continue;
+            const CropRef w = r.work(c);
+            if (w.kind == CropRef::T) continue;
+            v.push_back({&r, ind ? &vdx::corvalindkvar()(r.ind) : &vdx::corvalkvar()(r.k), w});
+        }
+        return v;
+    };
+    for (const bool ind : {false, true})
+        for (const int s : {2, 3}) {
+            SCOPED_TRACE(std::string(ind ? "IND" : "unit") + " registry, slot " + std::to_string(s));
+            c = vdx::CORVALCURVAR_T{};
+            const std::vector<Move> stores = moves(ind, true);
+            for (const Move& m : stores)
+                for (int j = 0; j < m.w.n; ++j) {
+                    const int x = value(m, j, s);
+                    if (m.w.kind == CropRef::D) static_cast<double*>(m.w.p)[j] = x + 0.5;
+                    if (m.w.kind == CropRef::I) static_cast<int*>(m.w.p)[j] = x;
+                    if (m.w.kind == CropRef::L) static_cast<bool*>(m.w.p)[j] = x % 2 == 0;
+                }
+            c.leafclass_count_act = c.leafclass_count_pot = 3;
+            if (ind) vdx::CORVALINDKVARSTO(s, 10);
+            else vdx::CORVALKVARSTO(s, 10);
+            for (const Move& m : stores) {
+                if (m.w.p == &c.leafclass_count_act || m.w.p == &c.leafclass_count_pot) continue;
+                for (int j = 0; j < m.w.n; ++j) {
+                    const int x = value(m, j, s);
+                    const int row = j + 1;
+                    if (m.w.kind == CropRef::D) {
+                        EXPECT_EQ(m.a->r(s, row), x + 0.5f) << m.row->name << " " << j;
+                    }
+                    if (m.w.kind == CropRef::I) {
+                        EXPECT_EQ(m.a->i(s, row), x) << m.row->name << " " << j;
+                    }
+                    if (m.w.kind == CropRef::L) {
+                        EXPECT_EQ(m.a->l(s, row), x % 2 == 0) << m.row->name << " " << j;
+                    }
+                }
+            }
+
+            const std::vector<Move> recalls = moves(ind, false);
+            for (const Move& m : recalls)
+                for (int j = 0; j < m.w.n; ++j) {
+                    const int x = value(m, j, 50 + s);
+                    if (m.w.kind == CropRef::D) m.a->set_r(s, x + 0.25f, j + 1);
+                    if (m.w.kind == CropRef::I) m.a->set_i(s, x, j + 1);
+                    if (m.w.kind == CropRef::L) m.a->set_l(s, x % 2 == 0, j + 1);
+                }
+            // The leaf class counts: 18 and 21, the IND twin 17.
+            for (CropArray* a : ind ? std::vector<CropArray*>{&vdx::corvalindkvar()(17)}
+                                    : std::vector<CropArray*>{&vdx::corvalkvar()(18), &vdx::corvalkvar()(21)})
+                a->set_i(s, 3);
+            c = vdx::CORVALCURVAR_T{};
+            if (ind) vdx::CORVALINDKVARRCL(s, 10);
+            else vdx::CORVALKVARRCL(s, 10);
+            for (const Move& m : recalls) {
+                if (m.w.p == &c.leafclass_count_act || m.w.p == &c.leafclass_count_pot) continue;
+                for (int j = 0; j < m.w.n; ++j) {
+                    const int x = value(m, j, 50 + s);
+                    if (m.w.kind == CropRef::D) {
+                        EXPECT_EQ(static_cast<double*>(m.w.p)[j], x + 0.25) << m.row->name << " " << j;
+                    }
+                    if (m.w.kind == CropRef::I) {
+                        EXPECT_EQ(static_cast<int*>(m.w.p)[j], x) << m.row->name << " " << j;
+                    }
+                    if (m.w.kind == CropRef::L) {
+                        EXPECT_EQ(static_cast<bool*>(m.w.p)[j], x % 2 == 0) << m.row->name << " " << j;
+                    }
+                }
+            }
+        }
+}
+
 // Each allocation routine announces its tries; a failed allocation starts
 // the try again from the first array, and ten failures give up with the
 // status of the last one.

@@ -30,8 +30,8 @@ void CORVALPROFILE(int ek, bool soil_temp) {
     int me = 0;
     if (ek >= 1 && ek <= static_cast<int>(src->ME.size())) me = std::abs(src->ME[static_cast<std::size_t>(ek - 1)]);
     const bool has = me >= 1 && src->HAGGCM.allocated() && me <= src->HAGGCM.extent(1);
-    p.dz.assign(static_cast<std::size_t>(n), 0.0);
-    p.zbot = p.h = p.T = p.dz;
+    // Every entry is written below: the buffers only take the length.
+    for (auto* b : {&p.dz, &p.zbot, &p.h, &p.T}) b->resize(static_cast<std::size_t>(n));
     double z = 0.0;
     for (int j = 1; j <= n; ++j) {
         const auto a = static_cast<std::size_t>(j - 1);

@@ -44,6 +44,18 @@ NodeAt divdra_node(double depth, int nc, const std::vector<double>& cum, const D
     return r;
 }
 
+// The work area of a division, kept from unit to unit so that no unit
+// allocates: each call gives every array its length and first values anew.
+struct DivdraWork {
+    std::vector<double> kh, kv, cum, tk, f, dzone, cq, t, zb, dzl;
+    std::vector<int> active, icb, list;
+};
+
+DivdraWork& divdra_work() {
+    static DivdraWork w;
+    return w;
+}
+
 void divdra_message(const std::string& line) {
     vdx::log_line(line);
     vdx::log_flush();
@@ -121,7 +133,9 @@ void divdra_infiltration(const std::vector<int>& list, const D1& DZ, const D1& F
 void DIVDRA(int NC, int NS, const D1& DZ, const D1& KSAT, const I1& LAY, const D1& ANIS, double GWL,
             const D1& SPACING, const D1& FLUX, D2& QC, const D1& LEVEL, double FMIN) {
     const std::size_t n1 = static_cast<std::size_t>(NC) + 1;
-    std::vector<double> kh(n1), kv(n1), cum(n1, 0.0), tk(n1, 0.0);
+    DivdraWork& w = divdra_work();
+    std::vector<double> &kh = w.kh, &kv = w.kv, &cum = w.cum, &tk = w.tk;
+    for (std::vector<double>* a : {&kh, &kv, &cum, &tk}) a->assign(n1, 0.0);
     for (int c = 1; c <= NC; ++c) {
         kv[static_cast<std::size_t>(c)] = KSAT(LAY(c));
         kh[static_cast<std::size_t>(c)] = KSAT(LAY(c)) * ANIS(LAY(c));
@@ -131,7 +145,8 @@ void DIVDRA(int NC, int NS, const D1& DZ, const D1& KSAT, const I1& LAY, const D
     for (int s = 1; s <= NS; ++s)
         for (int c = 1; c <= NC; ++c) QC(s, c) = 0.0;
     bool inf = false;
-    std::vector<int> active;
+    std::vector<int>& active = w.active;
+    active.clear();
     for (int s = 1; s <= NS; ++s) {
         if (std::fabs(FLUX(s)) > 1.0e-10) active.push_back(s);
         if (FLUX(s) < -1.0e-10) inf = true;
@@ -155,15 +170,19 @@ void DIVDRA(int NC, int NS, const D1& DZ, const D1& KSAT, const I1& LAY, const D
     }
     const double ani = std::sqrt((d / dk) / (kd / d));
     const std::size_t ns1 = static_cast<std::size_t>(NS) + 1;
-    std::vector<double> f(ns1, 1.0), dzone(ns1, 0.0), cq(ns1, 0.0), t(ns1, 0.0), zb(ns1, 0.0), dzl(ns1, 0.0);
-    std::vector<int> icb(ns1, icc);
+    std::vector<double> &f = w.f, &dzone = w.dzone, &cq = w.cq, &t = w.t, &zb = w.zb, &dzl = w.dzl;
+    f.assign(ns1, 1.0);
+    for (std::vector<double>* a : {&dzone, &cq, &t, &zb, &dzl}) a->assign(ns1, 0.0);
+    std::vector<int>& icb = w.icb;
+    icb.assign(ns1, icc);
     for (int s = 1; s <= NS; ++s) {
         const std::size_t is = static_cast<std::size_t>(s);
         if (FLUX(s) < -1.0e-10) f[is] = std::max(FMIN, dzb / (0.25 * SPACING(s) * ani));
         dzone[is] = std::min(dpgw + f[is] * 0.25 * SPACING(s) * ani, dpgw + d);
     }
     // Deepest zones first; equal keys keep the order of the systems.
-    std::vector<int> list = active;
+    std::vector<int>& list = w.list;
+    list.assign(active.begin(), active.end());
     auto key = [&](int s) { return f[static_cast<std::size_t>(s)] * SPACING(s); };
     for (std::size_t a = 0; a + 1 < list.size(); ++a)
         for (std::size_t b = a + 1; b < list.size(); ++b)

@@ -107,8 +107,9 @@ void VDX1TOHUMEXCRPVAR(int K, POSTPROF_T& P, const CRPSLOT_T& SLOT, O2CROP_T& C,
         C.ROOTWT = SLOT.ROOTWT;
         C.GRASSDEV = SLOT.GRASSDEV;
         const int nl = P.NLAYS(s);
-        col.BULKDENS.assign(static_cast<std::size_t>(nl), 0.0);
-        col.OMFRAC = col.CLAYFRAC = h.FRAC2LAY = h.FRAC3LAY = col.BULKDENS;
+        // Every entry is written below: the arrays only take the length.
+        for (auto* a : {&col.BULKDENS, &col.OMFRAC, &col.CLAYFRAC, &h.FRAC2LAY, &h.FRAC3LAY})
+            a->resize(static_cast<std::size_t>(nl));
         for (int l = 1; l <= nl; ++l) {
             const std::size_t li = static_cast<std::size_t>(l - 1);
             col.BULKDENS[li] = 1000.0 * P.BDLAY(s, l);

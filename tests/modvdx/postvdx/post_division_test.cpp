@@ -98,6 +98,47 @@ TEST(PostDivision, InfiltrationAndLevelsOutsideTheProfile) {
     EXPECT_NEAR(below[1][9], -0.3, 1e-12);
 }
 
+// Units are divided one after the other: a division gives the same parts
+// whatever division came before it, a longer profile with more systems,
+// infiltrating ones among them, or a shorter one.
+TEST(PostDivision, EachDivisionIsItsOwnWhateverCameBefore) {
+    struct Call {
+        const char* what;
+        int nc;
+        double gwl;
+        std::vector<double> spacing, flux, level;
+    };
+    const std::vector<Call> calls{
+        {"two draining systems", 10, -0.55, {1.2, 10.0}, {0.6, 0.9}, {-1.0, -1.0}},
+        {"a narrow draining system", 10, -0.55, {1.2}, {0.6}, {-1.0}},
+        {"three infiltrating, a longer profile", 14, -0.35, {3.0, 25.0, 8.0}, {-0.4, -0.9, -0.2}, {-0.1, -0.2, -0.3}},
+        {"draining and infiltrating", 10, -0.45, {6.0, 20.0}, {0.5, -0.7}, {-1.0, -0.15}},
+        {"a short profile", 4, -0.15, {4.0}, {0.3}, {-1.0}},
+    };
+    auto run = [](const Call& k) {
+        Column c;
+        c.nc = k.nc;
+        c.dz = D1(k.nc);
+        c.dz.fill(0.1);
+        c.lay = I1(k.nc);
+        c.lay.fill(1);
+        return divide(c, k.gwl, k.spacing, k.flux, k.level);
+    };
+    std::vector<std::vector<std::vector<double>>> first;
+    for (const Call& k : calls) first.push_back(run(k));
+    // Every call after every other, each way round.
+    for (std::size_t a = 0; a < calls.size(); ++a)
+        for (std::size_t b = 0; b < calls.size(); ++b) {
+            if (a == b) continue;
+            run(calls[a]);
+            const auto again = run(calls[b]);
+            for (std::size_t s = 0; s < again.size(); ++s)
+                for (std::size_t j = 0; j < again[s].size(); ++j)
+                    EXPECT_EQ(again[s][j], first[b][s][j])
+                        << calls[b].what << " after " << calls[a].what << ": system " << s + 1 << " node " << j + 1;
+        }
+}
+
 namespace {
 
 // One unit of the model (number 3, local 1) with a post-processor profile of
