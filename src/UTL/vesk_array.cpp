@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <unordered_set>
 
 namespace vesk::array_detail {
 
@@ -29,6 +30,21 @@ constexpr bool kMapLarge = true;
 bool mapped(std::size_t bytes) { return kMapLarge && bytes >= kHugeThreshold; }
 
 std::size_t round_up(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
+
+std::size_t page_size() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
+
+// The blocks acquire_pages mapped on their own (the program runs one
+// thread). Never destroyed: arrays of static storage give their blocks back
+// at exit, after the set's own destruction would have come.
+std::unordered_set<void*>& paged_blocks() {
+    union Holder {
+        std::unordered_set<void*> set;
+        Holder() : set() {}
+        ~Holder() {}
+    };
+    static Holder h;
+    return h.set;
+}
 
 // The length a mapped block takes: whole huge pages where that adds at
 // most an eighth to the block. A tail in small pages is faulted in page by
@@ -75,10 +91,27 @@ Block acquire(std::size_t bytes, bool zero) {
     return {p, true};
 }
 
+void* acquire_pages(std::size_t bytes) {
+    const std::size_t page = page_size();
+    if (!kMapLarge || bytes < page || mapped(bytes)) return acquire(bytes, true).p;
+    const std::size_t len = round_up(bytes, page);
+    void* p = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    try {
+        paged_blocks().insert(p);
+    } catch (...) {
+        ::munmap(p, len);
+        throw;
+    }
+    return p;
+}
+
 void release(void* p, std::size_t bytes) noexcept {
     if (p == nullptr) return;
     if (mapped(bytes)) {
         ::munmap(p, mapped_length(bytes));
+    } else if (std::unordered_set<void*>& paged = paged_blocks(); !paged.empty() && paged.erase(p) != 0) {
+        ::munmap(p, round_up(bytes, page_size()));
     } else {
         std::free(p);
     }

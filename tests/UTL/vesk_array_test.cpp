@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cerrno>
 #include <cstdint>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 // The address sanitizer keeps large arrays on its watched heap; GCC and clang
 // announce it differently.
@@ -188,6 +190,71 @@ TEST(VeskArrayStorage, ZeroFillHoldsForSmallAndLargeArrays) {
         a.allocate(n);
         EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](double v) { return v == 0.0; })) << n;
     }
+}
+
+// Arrays in pages of their own read zero in every size class, also where
+// an earlier array of the same size was written and given back; a copy, a
+// move and a resize keep their values.
+TEST(VeskArrayStorage, ArraysInPagesReadZeroAndKeepWhatIsWritten) {
+    const vesk::index_t page = static_cast<vesk::index_t>(::sysconf(_SC_PAGESIZE)) / 4;
+    for (const vesk::index_t n : {vesk::index_t{0}, vesk::index_t{7}, page, 11 * page + 3, kLargeDoubles * 2}) {
+        SCOPED_TRACE(n);
+        vesk::Array<float, 1> a;
+        for (int round = 0; round < 2; ++round) {
+            a.allocate_in_pages(n);
+            ASSERT_EQ(a.size(), n);
+            EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](float v) { return v == 0.0f; })) << round;
+            a.fill(5.0f);
+        }
+        if (n == 0) continue;
+        a(n) = -1.0f;
+        vesk::Array<float, 1> b = a;
+        EXPECT_EQ(b(1), 5.0f);
+        EXPECT_EQ(b(n), -1.0f);
+        vesk::Array<float, 1> c = std::move(a);
+        c.resize(n + 1);
+        EXPECT_EQ(c(n), -1.0f);
+        EXPECT_EQ(c(n + 1), 0.0f);
+        EXPECT_EQ(b(n), -1.0f);
+    }
+}
+
+// A table of pages of its own costs nothing where it is not written: only
+// the page written is backed, and the pages go back to the system with the
+// array. (Sizes below the huge-page path, where the heap would hand out
+// memory it has touched before.)
+TEST(VeskArrayStorage, ArraysInPagesAreBackedOnlyWhereWritten) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(VESK_ARRAY_TEST_ASAN)
+    // Where the kernel makes huge pages of any mapping, neighbouring ones
+    // joined may take a huge page at the first write.
+    std::ifstream thp("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string mode;
+    std::getline(thp, mode);
+    if (mode.find("[always]") != std::string::npos) GTEST_SKIP() << "huge pages for every mapping";
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    for (const std::size_t pages : {std::size_t{1}, std::size_t{11}, std::size_t{40}}) {
+        SCOPED_TRACE(pages);
+        // A heap block of the same size written and freed just before.
+        {
+            vesk::Array<double, 1> h(static_cast<vesk::index_t>(pages * page / 8));
+            h.fill(1.0);
+        }
+        vesk::Array<double, 1> a;
+        a.allocate_in_pages(static_cast<vesk::index_t>(pages * page / 8));
+        void* p = a.data();
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % page, 0u);
+        std::vector<unsigned char> in(pages);
+        ASSERT_EQ(::mincore(p, pages * page, in.data()), 0);
+        EXPECT_TRUE(std::none_of(in.begin(), in.end(), [](unsigned char v) { return (v & 1) != 0; }));
+        a(a.size()) = 2.0;
+        ASSERT_EQ(::mincore(p, pages * page, in.data()), 0);
+        EXPECT_EQ(std::count_if(in.begin(), in.end(), [](unsigned char v) { return (v & 1) != 0; }), 1);
+        EXPECT_EQ(in.back() & 1, 1);
+        a.deallocate();
+        EXPECT_EQ(::mincore(p, pages * page, in.data()), -1);
+        EXPECT_EQ(errno, ENOMEM);
+    }
+#endif
 }
 
 TEST(VeskArrayStorage, LargeArraysStartOnAHugePageAndCopyMoveAndResize) {

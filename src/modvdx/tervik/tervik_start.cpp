@@ -11,6 +11,8 @@
 #include <limits>
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "convt.hpp"
 #include "fio_units.hpp"
@@ -71,6 +73,18 @@ using tervik_detail::timing_start;
 bool grv_record(fio::UnitRecordSource& src, int& node, int& s, int& lay) {
     static const fio::Format& layout = fio::cached_format("(I10,2X,I10,I5)");
     return fio::read_formatted(src, layout, {&node, &s, &lay}) == 0;
+}
+
+struct GrvRecord {
+    int node, svat, lay;
+};
+
+// The records of grv2svat.inp up to the first unreadable one, as the count
+// of the records read them: the coupling is taken from these once the
+// arrays are made, so the file is edited only once.
+std::vector<GrvRecord>& grv_records() {
+    static std::vector<GrvRecord> r;
+    return r;
 }
 
 // The per-SVAT input in its fixed order with one error flag: the
@@ -173,8 +187,11 @@ bool task0_count_coupling_records(int& IERR) {
         int u = IGETUNIT(1001, 10000);
         OSD_OPEN2(u, 1, "grv2svat.inp", "OLD,FORMATTED,SEQUENTIAL,SHARED");
         fio::UnitRecordSource src(u);
+        std::vector<GrvRecord>& recs = grv_records();
+        recs.clear();
         int node, s, lay;
-        while (grv_record(src, node, s, lay)) ++v.NGRVREC;
+        while (grv_record(src, node, s, lay)) recs.push_back({node, s, lay});
+        v.NGRVREC = static_cast<int>(recs.size());
         // Under a partition only the records of this process's SVATs count.
         VUV7MPIMSGSVAT2ID(u, v.NGRVREC);
         fio::close(u);
@@ -230,16 +247,17 @@ bool task0_read_coupling(int& IERR) {
             x.LAYSV(k) = -9999;
             x.GWCPL(k) = 0;
         }
-        int u = IGETUNIT(1001, 10000);
-        OSD_OPEN2(u, 1, "grv2svat.inp", "OLD,FORMATTED,SEQUENTIAL,SHARED");
-        fio::UnitRecordSource src(u);
-        int m = 0, node, s, lay;
-        while (grv_record(src, node, s, lay)) {
+        // The records the count kept; they are not needed after this.
+        const std::vector<GrvRecord> recs = std::move(grv_records());
+        grv_records().clear();
+        int m = 0, s = 0;
+        for (const GrvRecord& r : recs) {
+            const int node = r.node, lay = r.lay;
+            s = r.svat;
             if (s < 1 || s > v.NXKREC) {
                 master_line(" Illegal svat-id in grv2svat.inp file, k= " + fmt1("I10", s));
                 log_line(ld(std::to_string(s)));
                 log_close();
-                fio::close(u);
                 IERR = -1;
                 return false;
             }
@@ -255,14 +273,12 @@ bool task0_read_coupling(int& IERR) {
             if (m > v.NGRVREC) {
                 con_line(" Error, gvi out of bound " + std::to_string(PKSMPI_ZOR::MYRANK) + " " + std::to_string(m) +
                          " " + std::to_string(v.NGRVREC));
-                fio::close(u);
                 vesk::stop(1, "");
             }
             v.GRV.NODE(m) = node;
             v.GRV.SVAT(m) = s;
             v.GRV.LAY(m) = std::max(lay, 0);
         }
-        fio::close(u);
         int ncpl = 0;
         for (int k = 1; k <= v.NXK; ++k) ncpl += x.GWCPL(k);
         VUV7MPIBARRIER();
@@ -273,12 +289,12 @@ bool task0_read_coupling(int& IERR) {
         log_flush();
         v.NLAYMAX = 0;
         for (int i = 1; i <= m; ++i) v.NLAYMAX = std::max(v.NLAYMAX, v.GRV.LAY(i));
-        v.IRECLAY.allocate(v.NXK, v.NLAYMAX);
+        v.IRECLAY.allocate_in_pages(v.NXK, v.NLAYMAX);
         for (auto* a : {&v.QSPGWLAY, &v.QLAYFLEX, &v.CUMLAY1, &v.CUMLAY2, &v.CUMLAY1SAV, &v.CUMLAY2SAV})
-            a->allocate(v.NXK, v.NLAYMAX);
+            a->allocate_in_pages(v.NXK, v.NLAYMAX);
         if (fio::exists("plot2lsw.csv")) {
             master_line(ld("Reading file plot2lsw.csv"));
-            u = IGETUNIT(1001, 10000);
+            const int u = IGETUNIT(1001, 10000);
             OSD_OPEN2(u, 1, "plot2lsw.csv", "OLD,FORMATTED,SEQUENTIAL,SHARED");
             std::string line;
             fio::unit(u).read_record(line);
