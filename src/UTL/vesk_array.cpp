@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace vesk::array_detail {
 
@@ -33,17 +33,30 @@ std::size_t round_up(std::size_t n, std::size_t to) { return (n + to - 1) / to *
 
 std::size_t page_size() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
 
-// The blocks acquire_pages mapped on their own (the program runs one
-// thread). Never destroyed: arrays of static storage give their blocks back
-// at exit, after the set's own destruction would have come.
-std::unordered_set<void*>& paged_blocks() {
+// The blocks acquire_pages mapped on their own, each with the bytes its
+// mapping starts before it (the program runs one thread). Never destroyed:
+// arrays of static storage give their blocks back at exit, after the map's
+// own destruction would have come.
+std::unordered_map<void*, std::size_t>& paged_blocks() {
     union Holder {
-        std::unordered_set<void*> set;
-        Holder() : set() {}
+        std::unordered_map<void*, std::size_t> map;
+        Holder() : map() {}
         ~Holder() {}
     };
     static Holder h;
-    return h.set;
+    return h.map;
+}
+
+// Blocks that all began a page would put the same element of every array in
+// the same cache sets, and loops that run over many arrays at once would
+// evict their own lines: each block starts a cache line further into its
+// first page than the one before, round the page.
+std::size_t next_page_shift(std::size_t page) {
+    static std::size_t n = 0;
+    constexpr std::size_t kLine = 64;
+    const std::size_t shift = n % (page / kLine) * kLine;
+    ++n;
+    return shift;
 }
 
 // The length a mapped block takes: whole huge pages where that adds at
@@ -94,13 +107,14 @@ Block acquire(std::size_t bytes, bool zero) {
 void* acquire_pages(std::size_t bytes) {
     const std::size_t page = page_size();
     if (!kMapLarge || bytes < page || mapped(bytes)) return acquire(bytes, true).p;
-    const std::size_t len = round_up(bytes, page);
-    void* p = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
+    const std::size_t shift = next_page_shift(page), len = round_up(bytes + shift, page);
+    void* m = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    void* p = static_cast<char*>(m) + shift;
     try {
-        paged_blocks().insert(p);
+        paged_blocks().emplace(p, shift);
     } catch (...) {
-        ::munmap(p, len);
+        ::munmap(m, len);
         throw;
     }
     return p;
@@ -108,10 +122,14 @@ void* acquire_pages(std::size_t bytes) {
 
 void release(void* p, std::size_t bytes) noexcept {
     if (p == nullptr) return;
+    auto& paged = paged_blocks();
+    const auto at = paged.empty() ? paged.end() : paged.find(p);
     if (mapped(bytes)) {
         ::munmap(p, mapped_length(bytes));
-    } else if (std::unordered_set<void*>& paged = paged_blocks(); !paged.empty() && paged.erase(p) != 0) {
-        ::munmap(p, round_up(bytes, page_size()));
+    } else if (at != paged.end()) {
+        const std::size_t shift = at->second;
+        paged.erase(at);
+        ::munmap(static_cast<char*>(p) - shift, round_up(bytes + shift, page_size()));
     } else {
         std::free(p);
     }

@@ -219,6 +219,24 @@ TEST(VeskArrayStorage, ArraysInPagesReadZeroAndKeepWhatIsWritten) {
     }
 }
 
+// Arrays in pages of their own do not all begin at one offset in a page,
+// where the same element of each would compete for the same cache sets.
+TEST(VeskArrayStorage, ArraysInPagesBeginAtDifferentOffsetsInTheirPages) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(VESK_ARRAY_TEST_ASAN)
+    const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<vesk::Array<float, 1>> arrays(16);
+    std::vector<std::uintptr_t> offsets;
+    for (auto& a : arrays) {
+        a.allocate_in_pages(static_cast<vesk::index_t>(3 * page));
+        const auto at = reinterpret_cast<std::uintptr_t>(a.data());
+        EXPECT_EQ(at % 64, 0u);
+        offsets.push_back(at % page);
+    }
+    std::sort(offsets.begin(), offsets.end());
+    EXPECT_EQ(std::unique(offsets.begin(), offsets.end()) - offsets.begin(), 16);
+#endif
+}
+
 // A table of pages of its own costs nothing where it is not written: only
 // the page written is backed, and the pages go back to the system with the
 // array. (Sizes below the huge-page path, where the heap would hand out
@@ -241,17 +259,20 @@ TEST(VeskArrayStorage, ArraysInPagesAreBackedOnlyWhereWritten) {
         }
         vesk::Array<double, 1> a;
         a.allocate_in_pages(static_cast<vesk::index_t>(pages * page / 8));
-        void* p = a.data();
-        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % page, 0u);
-        std::vector<unsigned char> in(pages);
-        ASSERT_EQ(::mincore(p, pages * page, in.data()), 0);
+        // The pages the block lies in (it may start inside its first one).
+        const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(a.data()) / page * page;
+        const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(a.data() + a.size()) + page - 1) / page * page;
+        void* p = reinterpret_cast<void*>(first);
+        const std::size_t span = end - first;
+        std::vector<unsigned char> in(span / page);
+        ASSERT_EQ(::mincore(p, span, in.data()), 0);
         EXPECT_TRUE(std::none_of(in.begin(), in.end(), [](unsigned char v) { return (v & 1) != 0; }));
         a(a.size()) = 2.0;
-        ASSERT_EQ(::mincore(p, pages * page, in.data()), 0);
+        ASSERT_EQ(::mincore(p, span, in.data()), 0);
         EXPECT_EQ(std::count_if(in.begin(), in.end(), [](unsigned char v) { return (v & 1) != 0; }), 1);
         EXPECT_EQ(in.back() & 1, 1);
         a.deallocate();
-        EXPECT_EQ(::mincore(p, pages * page, in.data()), -1);
+        EXPECT_EQ(::mincore(p, span, in.data()), -1);
         EXPECT_EQ(errno, ENOMEM);
     }
 #endif
