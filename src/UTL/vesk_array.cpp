@@ -47,10 +47,11 @@ std::unordered_map<void*, std::size_t>& paged_blocks() {
     return h.map;
 }
 
-// Blocks that all began a page would put the same element of every array in
-// the same cache sets, and loops that run over many arrays at once would
-// evict their own lines: each block starts a cache line further into its
-// first page than the one before, round the page.
+// Blocks that all began a page (or a huge page) would put the same element
+// of every array in the same cache sets, and loops that run over many
+// arrays at once would evict their own lines: each mapped block starts a
+// cache line further into its first page than the one before, round the
+// page.
 std::size_t next_page_shift(std::size_t page) {
     static std::size_t n = 0;
     constexpr std::size_t kLine = 64;
@@ -86,9 +87,12 @@ Block acquire(std::size_t bytes, bool zero) {
 
     // Fresh anonymous pages read as zero and cost nothing until first
     // touched, so a large zero-filled array needs no fill pass. Mapping one
-    // huge page more than asked for lets the block start on a huge-page
-    // boundary; the unused head and tail go back at once.
-    const std::size_t len = mapped_length(bytes);
+    // huge page more than asked for lets the mapping start on a huge-page
+    // boundary; the unused head and tail go back at once. The block starts
+    // its shift into the mapping, within the first small page, so release
+    // finds the mapping's start by rounding down to the huge page.
+    const std::size_t shift = next_page_shift(page_size());
+    const std::size_t len = mapped_length(bytes + shift);
     const std::size_t span = len + kHugePage;
     void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();
@@ -101,7 +105,7 @@ Block acquire(std::size_t bytes, bool zero) {
     // A request, not a requirement: where the kernel has no huge pages to
     // give, the block stays in small pages.
     static_cast<void>(::madvise(p, len, MADV_HUGEPAGE));
-    return {p, true};
+    return {static_cast<char*>(p) + shift, true};
 }
 
 void* acquire_pages(std::size_t bytes) {
@@ -125,7 +129,8 @@ void release(void* p, std::size_t bytes) noexcept {
     auto& paged = paged_blocks();
     const auto at = paged.empty() ? paged.end() : paged.find(p);
     if (mapped(bytes)) {
-        ::munmap(p, mapped_length(bytes));
+        const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p), base = a / kHugePage * kHugePage;
+        ::munmap(reinterpret_cast<void*>(base), mapped_length(bytes + (a - base)));
     } else if (at != paged.end()) {
         const std::size_t shift = at->second;
         paged.erase(at);

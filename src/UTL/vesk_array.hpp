@@ -15,8 +15,9 @@
 //
 // allocate() zero-fills; allocate_for_overwrite() leaves numbers unset, for
 // arrays that are written whole before they are read. Arrays of 2 MiB and
-// more start on a huge-page boundary, ask the kernel for huge pages and come
-// zeroed from it, so their zero fill costs no pass over the memory.
+// more are mapped from a huge-page boundary (each starting a few cache lines
+// into it), ask the kernel for huge pages and come zeroed from it, so their
+// zero fill costs no pass over the memory.
 // allocate_in_pages() zero-fills too, but gives an array of a page or more
 // pages of its own straight from the kernel: a page nobody writes costs
 // neither a clearing pass nor memory.
@@ -516,7 +517,7 @@ bool all_zero_bits(const A& a) {
 
 // An allocator for standard containers that holds large work vectors: a
 // block of kHugeThreshold bytes or more is mapped on its own like an
-// array's (huge-page aligned, huge pages asked for). From the general
+// array's (from a huge-page boundary, huge pages asked for). From the general
 // allocator it would come in 4 KiB pages, each fault a trip through the
 // kernel that costs more than filling the page.
 template <class T>

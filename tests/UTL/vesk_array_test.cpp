@@ -178,6 +178,15 @@ namespace {
 // Large enough for the mapped, huge-page path of the allocator.
 constexpr vesk::index_t kLargeDoubles = (std::int64_t{3} << 20) / 8 + 5;
 
+// A block of the mapped path lies a few cache lines into a huge page: the
+// mapping starts on the huge page, and blocks one after the other do not
+// all begin at one offset in it.
+[[maybe_unused]] void expect_in_first_page_of_a_huge_page(const void* p) {
+    const auto a = reinterpret_cast<std::uintptr_t>(p);
+    EXPECT_LT(a % (std::uintptr_t{2} << 20), static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)));
+    EXPECT_EQ(a % 64, 0u);
+}
+
 }  // namespace
 
 TEST(VeskArrayStorage, ZeroFillHoldsForSmallAndLargeArrays) {
@@ -219,8 +228,9 @@ TEST(VeskArrayStorage, ArraysInPagesReadZeroAndKeepWhatIsWritten) {
     }
 }
 
-// Arrays in pages of their own do not all begin at one offset in a page,
-// where the same element of each would compete for the same cache sets.
+// Arrays in pages of their own, and large arrays, do not all begin at one
+// offset in a page, where the same element of each would compete for the
+// same cache sets.
 TEST(VeskArrayStorage, ArraysInPagesBeginAtDifferentOffsetsInTheirPages) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(VESK_ARRAY_TEST_ASAN)
     const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
@@ -234,6 +244,15 @@ TEST(VeskArrayStorage, ArraysInPagesBeginAtDifferentOffsetsInTheirPages) {
     }
     std::sort(offsets.begin(), offsets.end());
     EXPECT_EQ(std::unique(offsets.begin(), offsets.end()) - offsets.begin(), 16);
+    // So do the blocks of the huge-page path.
+    std::vector<vesk::Array<double, 1>> large(4);
+    offsets.clear();
+    for (auto& a : large) {
+        a.allocate(kLargeDoubles);
+        offsets.push_back(reinterpret_cast<std::uintptr_t>(a.data()) % page);
+    }
+    std::sort(offsets.begin(), offsets.end());
+    EXPECT_EQ(std::unique(offsets.begin(), offsets.end()) - offsets.begin(), 4);
 #endif
 }
 
@@ -281,7 +300,7 @@ TEST(VeskArrayStorage, ArraysInPagesAreBackedOnlyWhereWritten) {
 TEST(VeskArrayStorage, LargeArraysStartOnAHugePageAndCopyMoveAndResize) {
     vesk::Array<double, 2> a(kLargeDoubles, 1);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(VESK_ARRAY_TEST_ASAN)
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a.data()) % (std::uintptr_t{2} << 20), 0u);
+    expect_in_first_page_of_a_huge_page(a.data());
 #endif
     a(1, 1) = 1.5;
     a(kLargeDoubles, 1) = -2.5;
@@ -316,7 +335,7 @@ TEST(VeskArrayStorage, LargeArraysTakeWholeHugePagesOnlyWhereTheyAddLittle) {
         vesk::Array<float, 1> a(static_cast<vesk::index_t>(e.bytes / sizeof(float)));
         a(a.size()) = 1.0f;
         const auto first = reinterpret_cast<std::uintptr_t>(a.data());
-        const std::uintptr_t past = first + (e.bytes + page - 1) / page * page;
+        const std::uintptr_t past = (first + e.bytes + page - 1) / page * page;
         unsigned char v = 0;
         const int rc = ::mincore(reinterpret_cast<void*>(past), page, &v);
         SCOPED_TRACE(e.bytes);
@@ -333,7 +352,7 @@ TEST(VeskArrayStorage, LargeArraysTakeWholeHugePagesOnlyWhereTheyAddLittle) {
 TEST(VeskArrayStorage, LargeVectorsStartOnAHugePageAndGrowAndShrink) {
     vesk::LargeVector<double> v(static_cast<std::size_t>(kLargeDoubles), 1.0);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(VESK_ARRAY_TEST_ASAN)
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(v.data()) % (std::uintptr_t{2} << 20), 0u);
+    expect_in_first_page_of_a_huge_page(v.data());
 #endif
     v.back() = -2.5;
     // Growing moves the values to a new block; a copy and a move keep them.
