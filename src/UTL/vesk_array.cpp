@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <unordered_map>
 
 namespace vesk::array_detail {
 
@@ -29,6 +30,35 @@ constexpr bool kMapLarge = true;
 bool mapped(std::size_t bytes) { return kMapLarge && bytes >= kHugeThreshold; }
 
 std::size_t round_up(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
+
+std::size_t page_size() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
+
+// The blocks acquire_pages mapped on their own, each with the bytes its
+// mapping starts before it (the program runs one thread). Never destroyed:
+// arrays of static storage give their blocks back at exit, after the map's
+// own destruction would have come.
+std::unordered_map<void*, std::size_t>& paged_blocks() {
+    union Holder {
+        std::unordered_map<void*, std::size_t> map;
+        Holder() : map() {}
+        ~Holder() {}
+    };
+    static Holder h;
+    return h.map;
+}
+
+// Blocks that all began a page (or a huge page) would put the same element
+// of every array in the same cache sets, and loops that run over many
+// arrays at once would evict their own lines: each mapped block starts a
+// cache line further into its first page than the one before, round the
+// page.
+std::size_t next_page_shift(std::size_t page) {
+    static std::size_t n = 0;
+    constexpr std::size_t kLine = 64;
+    const std::size_t shift = n % (page / kLine) * kLine;
+    ++n;
+    return shift;
+}
 
 // The length a mapped block takes: whole huge pages where that adds at
 // most an eighth to the block. A tail in small pages is faulted in page by
@@ -57,9 +87,12 @@ Block acquire(std::size_t bytes, bool zero) {
 
     // Fresh anonymous pages read as zero and cost nothing until first
     // touched, so a large zero-filled array needs no fill pass. Mapping one
-    // huge page more than asked for lets the block start on a huge-page
-    // boundary; the unused head and tail go back at once.
-    const std::size_t len = mapped_length(bytes);
+    // huge page more than asked for lets the mapping start on a huge-page
+    // boundary; the unused head and tail go back at once. The block starts
+    // its shift into the mapping, within the first small page, so release
+    // finds the mapping's start by rounding down to the huge page.
+    const std::size_t shift = next_page_shift(page_size());
+    const std::size_t len = mapped_length(bytes + shift);
     const std::size_t span = len + kHugePage;
     void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();
@@ -72,13 +105,36 @@ Block acquire(std::size_t bytes, bool zero) {
     // A request, not a requirement: where the kernel has no huge pages to
     // give, the block stays in small pages.
     static_cast<void>(::madvise(p, len, MADV_HUGEPAGE));
-    return {p, true};
+    return {static_cast<char*>(p) + shift, true};
+}
+
+void* acquire_pages(std::size_t bytes) {
+    const std::size_t page = page_size();
+    if (!kMapLarge || bytes < page || mapped(bytes)) return acquire(bytes, true).p;
+    const std::size_t shift = next_page_shift(page), len = round_up(bytes + shift, page);
+    void* m = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    void* p = static_cast<char*>(m) + shift;
+    try {
+        paged_blocks().emplace(p, shift);
+    } catch (...) {
+        ::munmap(m, len);
+        throw;
+    }
+    return p;
 }
 
 void release(void* p, std::size_t bytes) noexcept {
     if (p == nullptr) return;
+    auto& paged = paged_blocks();
+    const auto at = paged.empty() ? paged.end() : paged.find(p);
     if (mapped(bytes)) {
-        ::munmap(p, mapped_length(bytes));
+        const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p), base = a / kHugePage * kHugePage;
+        ::munmap(reinterpret_cast<void*>(base), mapped_length(bytes + (a - base)));
+    } else if (at != paged.end()) {
+        const std::size_t shift = at->second;
+        paged.erase(at);
+        ::munmap(static_cast<char*>(p) - shift, round_up(bytes + shift, page_size()));
     } else {
         std::free(p);
     }

@@ -15,8 +15,12 @@
 //
 // allocate() zero-fills; allocate_for_overwrite() leaves numbers unset, for
 // arrays that are written whole before they are read. Arrays of 2 MiB and
-// more start on a huge-page boundary, ask the kernel for huge pages and come
-// zeroed from it, so their zero fill costs no pass over the memory.
+// more are mapped from a huge-page boundary (each starting a few cache lines
+// into it), ask the kernel for huge pages and come zeroed from it, so their
+// zero fill costs no pass over the memory.
+// allocate_in_pages() zero-fills too, but gives an array of a page or more
+// pages of its own straight from the kernel: a page nobody writes costs
+// neither a clearing pass nor memory.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -119,6 +123,25 @@ Storage<T> make_storage(std::size_t n, Fill fill, bool poison) {
     }
     return Storage<T>(p, Release<T>{n});
 }
+// Zeroed memory for n elements in pages of their own (from a page's size
+// on; smaller blocks and those of the huge-page path as acquire gives them):
+// the pages never written stay unbacked. release knows these blocks.
+void* acquire_pages(std::size_t bytes);
+
+template <class T>
+Storage<T> make_storage_in_pages(std::size_t n) {
+    constexpr bool kPlain = std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>;
+    if constexpr (!kPlain) {
+        return make_storage<T>(n, Fill::zero, false);
+    } else {
+        static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "array elements need a stricter alignment");
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+        T* p = static_cast<T*>(acquire_pages(n * sizeof(T)));
+        std::uninitialized_default_construct_n(p, n);
+        return Storage<T>(p, Release<T>{n});
+    }
+}
+
 // The bounds check shared by arrays and views: index i of dimension d
 // (0-based) must lie in lo..hi. The report is built out of line, so that the
 // check itself is two compares the compiler inlines into every access of the
@@ -285,6 +308,18 @@ public:
     // whole before anything reads them.
     void allocate_for_overwrite(array_detail::repeat_t<I, Extent>... e) {
         allocate_filled(array_detail::Fill::none, {e...});
+    }
+
+    // As allocate(), with the memory in pages of its own from the kernel
+    // (from a page's size on): the pages a run never writes are never
+    // cleared nor backed. Each such array is one mapping, so this is for
+    // long-lived arrays of which a run may use little, not for scratch.
+    void allocate_in_pages(array_detail::repeat_t<I, Extent>... e) {
+        data_.reset();
+        allocated_ = false;
+        set_shape({e...});
+        data_ = array_detail::make_storage_in_pages<T>(static_cast<std::size_t>(size_));
+        allocated_ = true;
     }
 
     void deallocate() {
@@ -482,7 +517,7 @@ bool all_zero_bits(const A& a) {
 
 // An allocator for standard containers that holds large work vectors: a
 // block of kHugeThreshold bytes or more is mapped on its own like an
-// array's (huge-page aligned, huge pages asked for). From the general
+// array's (from a huge-page boundary, huge pages asked for). From the general
 // allocator it would come in 4 KiB pages, each fault a trip through the
 // kernel that costs more than filling the page.
 template <class T>

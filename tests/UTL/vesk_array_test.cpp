@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cerrno>
 #include <cstdint>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 // The address sanitizer keeps large arrays on its watched heap; GCC and clang
 // announce it differently.
@@ -176,6 +178,15 @@ namespace {
 // Large enough for the mapped, huge-page path of the allocator.
 constexpr vesk::index_t kLargeDoubles = (std::int64_t{3} << 20) / 8 + 5;
 
+// A block of the mapped path lies a few cache lines into a huge page: the
+// mapping starts on the huge page, and blocks one after the other do not
+// all begin at one offset in it.
+[[maybe_unused]] void expect_in_first_page_of_a_huge_page(const void* p) {
+    const auto a = reinterpret_cast<std::uintptr_t>(p);
+    EXPECT_LT(a % (std::uintptr_t{2} << 20), static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)));
+    EXPECT_EQ(a % 64, 0u);
+}
+
 }  // namespace
 
 TEST(VeskArrayStorage, ZeroFillHoldsForSmallAndLargeArrays) {
@@ -190,10 +201,106 @@ TEST(VeskArrayStorage, ZeroFillHoldsForSmallAndLargeArrays) {
     }
 }
 
+// Arrays in pages of their own read zero in every size class, also where
+// an earlier array of the same size was written and given back; a copy, a
+// move and a resize keep their values.
+TEST(VeskArrayStorage, ArraysInPagesReadZeroAndKeepWhatIsWritten) {
+    const vesk::index_t page = static_cast<vesk::index_t>(::sysconf(_SC_PAGESIZE)) / 4;
+    for (const vesk::index_t n : {vesk::index_t{0}, vesk::index_t{7}, page, 11 * page + 3, kLargeDoubles * 2}) {
+        SCOPED_TRACE(n);
+        vesk::Array<float, 1> a;
+        for (int round = 0; round < 2; ++round) {
+            a.allocate_in_pages(n);
+            ASSERT_EQ(a.size(), n);
+            EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](float v) { return v == 0.0f; })) << round;
+            a.fill(5.0f);
+        }
+        if (n == 0) continue;
+        a(n) = -1.0f;
+        vesk::Array<float, 1> b = a;
+        EXPECT_EQ(b(1), 5.0f);
+        EXPECT_EQ(b(n), -1.0f);
+        vesk::Array<float, 1> c = std::move(a);
+        c.resize(n + 1);
+        EXPECT_EQ(c(n), -1.0f);
+        EXPECT_EQ(c(n + 1), 0.0f);
+        EXPECT_EQ(b(n), -1.0f);
+    }
+}
+
+// Arrays in pages of their own, and large arrays, do not all begin at one
+// offset in a page, where the same element of each would compete for the
+// same cache sets.
+TEST(VeskArrayStorage, ArraysInPagesBeginAtDifferentOffsetsInTheirPages) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(VESK_ARRAY_TEST_ASAN)
+    const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<vesk::Array<float, 1>> arrays(16);
+    std::vector<std::uintptr_t> offsets;
+    for (auto& a : arrays) {
+        a.allocate_in_pages(static_cast<vesk::index_t>(3 * page));
+        const auto at = reinterpret_cast<std::uintptr_t>(a.data());
+        EXPECT_EQ(at % 64, 0u);
+        offsets.push_back(at % page);
+    }
+    std::sort(offsets.begin(), offsets.end());
+    EXPECT_EQ(std::unique(offsets.begin(), offsets.end()) - offsets.begin(), 16);
+    // So do the blocks of the huge-page path.
+    std::vector<vesk::Array<double, 1>> large(4);
+    offsets.clear();
+    for (auto& a : large) {
+        a.allocate(kLargeDoubles);
+        offsets.push_back(reinterpret_cast<std::uintptr_t>(a.data()) % page);
+    }
+    std::sort(offsets.begin(), offsets.end());
+    EXPECT_EQ(std::unique(offsets.begin(), offsets.end()) - offsets.begin(), 4);
+#endif
+}
+
+// A table of pages of its own costs nothing where it is not written: only
+// the page written is backed, and the pages go back to the system with the
+// array. (Sizes below the huge-page path, where the heap would hand out
+// memory it has touched before.)
+TEST(VeskArrayStorage, ArraysInPagesAreBackedOnlyWhereWritten) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(VESK_ARRAY_TEST_ASAN)
+    // Where the kernel makes huge pages of any mapping, neighbouring ones
+    // joined may take a huge page at the first write.
+    std::ifstream thp("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string mode;
+    std::getline(thp, mode);
+    if (mode.find("[always]") != std::string::npos) GTEST_SKIP() << "huge pages for every mapping";
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    for (const std::size_t pages : {std::size_t{1}, std::size_t{11}, std::size_t{40}}) {
+        SCOPED_TRACE(pages);
+        // A heap block of the same size written and freed just before.
+        {
+            vesk::Array<double, 1> h(static_cast<vesk::index_t>(pages * page / 8));
+            h.fill(1.0);
+        }
+        vesk::Array<double, 1> a;
+        a.allocate_in_pages(static_cast<vesk::index_t>(pages * page / 8));
+        // The pages the block lies in (it may start inside its first one).
+        const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(a.data()) / page * page;
+        const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(a.data() + a.size()) + page - 1) / page * page;
+        void* p = reinterpret_cast<void*>(first);
+        const std::size_t span = end - first;
+        std::vector<unsigned char> in(span / page);
+        ASSERT_EQ(::mincore(p, span, in.data()), 0);
+        EXPECT_TRUE(std::none_of(in.begin(), in.end(), [](unsigned char v) { return (v & 1) != 0; }));
+        a(a.size()) = 2.0;
+        ASSERT_EQ(::mincore(p, span, in.data()), 0);
+        EXPECT_EQ(std::count_if(in.begin(), in.end(), [](unsigned char v) { return (v & 1) != 0; }), 1);
+        EXPECT_EQ(in.back() & 1, 1);
+        a.deallocate();
+        EXPECT_EQ(::mincore(p, span, in.data()), -1);
+        EXPECT_EQ(errno, ENOMEM);
+    }
+#endif
+}
+
 TEST(VeskArrayStorage, LargeArraysStartOnAHugePageAndCopyMoveAndResize) {
     vesk::Array<double, 2> a(kLargeDoubles, 1);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(VESK_ARRAY_TEST_ASAN)
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a.data()) % (std::uintptr_t{2} << 20), 0u);
+    expect_in_first_page_of_a_huge_page(a.data());
 #endif
     a(1, 1) = 1.5;
     a(kLargeDoubles, 1) = -2.5;
@@ -228,7 +335,7 @@ TEST(VeskArrayStorage, LargeArraysTakeWholeHugePagesOnlyWhereTheyAddLittle) {
         vesk::Array<float, 1> a(static_cast<vesk::index_t>(e.bytes / sizeof(float)));
         a(a.size()) = 1.0f;
         const auto first = reinterpret_cast<std::uintptr_t>(a.data());
-        const std::uintptr_t past = first + (e.bytes + page - 1) / page * page;
+        const std::uintptr_t past = (first + e.bytes + page - 1) / page * page;
         unsigned char v = 0;
         const int rc = ::mincore(reinterpret_cast<void*>(past), page, &v);
         SCOPED_TRACE(e.bytes);
@@ -245,7 +352,7 @@ TEST(VeskArrayStorage, LargeArraysTakeWholeHugePagesOnlyWhereTheyAddLittle) {
 TEST(VeskArrayStorage, LargeVectorsStartOnAHugePageAndGrowAndShrink) {
     vesk::LargeVector<double> v(static_cast<std::size_t>(kLargeDoubles), 1.0);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(VESK_ARRAY_TEST_ASAN)
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(v.data()) % (std::uintptr_t{2} << 20), 0u);
+    expect_in_first_page_of_a_huge_page(v.data());
 #endif
     v.back() = -2.5;
     // Growing moves the values to a new block; a copy and a move keep them.

@@ -354,6 +354,35 @@ TEST_F(Tervik, ANonZeroFlagStopsWithItsMessage) {
     EXPECT_NE(r.out.find(" Illegal svat-id in grv2svat.inp file, k=          9"), std::string::npos);
 }
 
+// A second start in the same process takes the coupling of the file as it
+// is then, up to its first unreadable record, and nothing of the first.
+TEST_F(Tervik, ASecondStartTakesTheCouplingOfItsOwnFile) {
+    auto r = run([] { drive(0); });
+    ASSERT_FALSE(r.stopped) << r.out;
+    ASSERT_EQ(tvkvar().NGRVREC, 4);
+
+    tervik_protocol_reset();
+    put("grv2svat.inp",
+        "        41           3    1\n"
+        "        42           2    1\n"
+        "      abcd           1    1\n"
+        "        43           1    1\n");
+    r = run([] { drive(0); });
+    ASSERT_FALSE(r.stopped) << r.out;
+    const auto& v = tvkvar();
+    const auto& x = vdx1var();
+    EXPECT_EQ(v.NGRVREC, 2);
+    EXPECT_EQ(v.NLAYMAX, 1);
+    EXPECT_EQ(v.GRV.NODE(1), 41);
+    EXPECT_EQ(v.GRV.SVAT(2), 2);
+    EXPECT_EQ(x.GWCPL(1), 0);
+    EXPECT_EQ(x.LAYSV(1), -9999);
+    EXPECT_EQ(x.GWNODE(2), 42);
+    EXPECT_EQ(x.GWNODE(3), 41);
+    EXPECT_EQ(v.IRECLAY(3, 1), 1);
+    EXPECT_NE(r.out.find(" --> number of SVATs     coupled to GRAVLON =          2"), std::string::npos);
+}
+
 TEST_F(Tervik, KillProcessWording) {
     struct {
         int code;

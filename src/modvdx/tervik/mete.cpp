@@ -329,22 +329,22 @@ void METEALLOC(int NXK, int NXKREC) {
     auto& m = metevar();
     int n = NXKREC > 0 ? NXKREC : 0;
     int k = NXK > 0 ? NXK : 0;
-    m.MSTATNR.allocate(n);
-    m.METELAT.allocate(n);
-    m.METEALT.allocate(n);
-    m.METEZMEASW.allocate(n);
-    m.PRECROW.allocate(n);
-    m.PRECCOL.allocate(n);
-    m.ETREFROW.allocate(n);
-    m.ETREFCOL.allocate(n);
+    m.MSTATNR.allocate_in_pages(n);
+    m.METELAT.allocate_in_pages(n);
+    m.METEALT.allocate_in_pages(n);
+    m.METEZMEASW.allocate_in_pages(n);
+    m.PRECROW.allocate_in_pages(n);
+    m.PRECCOL.allocate_in_pages(n);
+    m.ETREFROW.allocate_in_pages(n);
+    m.ETREFCOL.allocate_in_pages(n);
     for (int v = 0; v < NMETEVAR; ++v) {
-        m.METESTREC[static_cast<std::size_t>(v)].allocate(n);
-        m.METESTNXT[static_cast<std::size_t>(v)].allocate(n);
-        m.METESTCUR[static_cast<std::size_t>(v)].allocate(n);
+        m.METESTREC[static_cast<std::size_t>(v)].allocate_in_pages(n);
+        m.METESTNXT[static_cast<std::size_t>(v)].allocate_in_pages(n);
+        m.METESTCUR[static_cast<std::size_t>(v)].allocate_in_pages(n);
     }
-    m.MSTATSV.allocate(k);
-    m.PFACSV.allocate(k);
-    m.ETFACSV.allocate(k);
+    m.MSTATSV.allocate_in_pages(k);
+    m.PFACSV.allocate_in_pages(k);
+    m.ETFACSV.allocate_in_pages(k);
 }
 
 void OPENMETE(bool& LMETE, bool& LMETEERR, int& IUMETE, double TBEGIN, int& IERR) {

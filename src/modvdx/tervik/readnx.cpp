@@ -114,37 +114,40 @@ void TVKALLOC(int NXK, int NXKREC, int& IERR) {
     const int nx = std::max(NXK, 0), nr = std::max(NXKREC, 0), ng = std::max(v.NGRVREC, 0),
               nl = std::max(v.NLSWK, 0);
     v.NDHGW = std::max(NXK, 2 * v.NGRVREC) + 2;
-    v.KRV.REC.allocate(nl);
-    v.KRV.LSWID.allocate(nl);
-    v.KRV.SPRDEM.allocate(nl);
-    v.KRV.RUNON.allocate(nl);
-    v.KRV.FRAC.allocate(nl);
-    v.GRV.NODE.allocate(ng);
-    v.GRV.SVAT.allocate(ng);
-    v.GRV.LAY.allocate(ng);
-    v.GRV.HEAD.allocate(ng);
-    v.GRV.QUNSA.allocate(ng);
-    v.GRV.SC1.allocate(ng);
-    v.GRV.QSEEP.allocate(ng);
-    v.GRV.QRIV.allocate(ng, 5);
-    v.GRV.SRIV.allocate(ng, 5);
-    v.DHGWMM.allocate(v.NDHGW);
-    v.DHGWIDX.allocate(v.NDHGW);
-    v.DHGWSORT.allocate(v.NDHGW);
-    for (auto* a : {&v.QSPSWMAX, &v.QSPGWMAX}) a->allocate(nx);
-    for (auto* a : {&v.SPGWLAY, &v.SPGWSVAT, &v.NNAB, &v.NLAB}) a->allocate(nx);
+    // In pages of their own, as the per-SVAT tables: what the options of a
+    // run leave unwritten costs no memory.
+    v.KRV.REC.allocate_in_pages(nl);
+    v.KRV.LSWID.allocate_in_pages(nl);
+    v.KRV.SPRDEM.allocate_in_pages(nl);
+    v.KRV.RUNON.allocate_in_pages(nl);
+    v.KRV.FRAC.allocate_in_pages(nl);
+    v.GRV.NODE.allocate_in_pages(ng);
+    v.GRV.SVAT.allocate_in_pages(ng);
+    v.GRV.LAY.allocate_in_pages(ng);
+    v.GRV.HEAD.allocate_in_pages(ng);
+    v.GRV.QUNSA.allocate_in_pages(ng);
+    v.GRV.SC1.allocate_in_pages(ng);
+    v.GRV.QSEEP.allocate_in_pages(ng);
+    v.GRV.QRIV.allocate_in_pages(ng, 5);
+    v.GRV.SRIV.allocate_in_pages(ng, 5);
+    v.DHGWMM.allocate_in_pages(v.NDHGW);
+    v.DHGWIDX.allocate_in_pages(v.NDHGW);
+    v.DHGWSORT.allocate_in_pages(v.NDHGW);
+    for (auto* a : {&v.QSPSWMAX, &v.QSPGWMAX}) a->allocate_in_pages(nx);
+    for (auto* a : {&v.SPGWLAY, &v.SPGWSVAT, &v.NNAB, &v.NLAB}) a->allocate_in_pages(nx);
     METEALLOC(nx, nr);
     // Per SVAT and drainage system; the last extent is one, as every step,
     // sum and hand-over reads and writes its first plane only (two planes
     // would double these eight arrays for nothing).
     for (auto* a : {&v.DRNVOLOUT, &v.DRNVOLIN, &v.DRNCUMOUT, &v.DRNCUMIN, &v.DRNCUMOUTSAV, &v.DRNCUMINSAV,
                     &v.DRNPVDXOUT, &v.DRNPVDXIN})
-        a->allocate(nx, 5, 1);
+        a->allocate_in_pages(nx, 5, 1);
     v.DRNVOLSET = false;
-    for (auto* a : {&v.QSPSWDTSW, &v.VSPSWSUP, &v.QSPGWDTGW, &v.VSPSWDEM, &v.VSPSWAVL, &v.FSPSWSUP}) a->allocate(nx);
-    v.SELSVATOUT.allocate(nx);
-    v.SELSVATCSV.allocate(nx);
-    vdx1var().VSPSWSUPST.allocate(nx);
+    for (auto* a : {&v.QSPSWDTSW, &v.VSPSWSUP, &v.QSPGWDTGW, &v.VSPSWDEM, &v.VSPSWAVL, &v.FSPSWSUP})
+        a->allocate_in_pages(nx);
+    v.SELSVATOUT.allocate_in_pages(nx);
+    v.SELSVATCSV.allocate_in_pages(nx);
+    vdx1var().VSPSWSUPST.allocate_in_pages(nx);
     // Start values: no-data where the flow model or the surface-water model
     // has not delivered yet, zero elsewhere (allocation zeroes).
     for (auto* a : {&v.GRV.QSEEP, &v.KRV.FRAC, &v.KRV.RUNON, &v.KRV.SPRDEM})

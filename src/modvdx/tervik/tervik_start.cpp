@@ -274,9 +274,9 @@ bool task0_read_coupling(int& IERR) {
         log_flush();
         v.NLAYMAX = 0;
         for (int i = 1; i <= m; ++i) v.NLAYMAX = std::max(v.NLAYMAX, v.GRV.LAY(i));
-        v.IRECLAY.allocate(v.NXK, v.NLAYMAX);
+        v.IRECLAY.allocate_in_pages(v.NXK, v.NLAYMAX);
         for (auto* a : {&v.QSPGWLAY, &v.QLAYFLEX, &v.CUMLAY1, &v.CUMLAY2, &v.CUMLAY1SAV, &v.CUMLAY2SAV})
-            a->allocate(v.NXK, v.NLAYMAX);
+            a->allocate_in_pages(v.NXK, v.NLAYMAX);
         if (fio::exists("plot2lsw.csv")) {
             master_line(ld("Reading file plot2lsw.csv"));
             const int u = IGETUNIT(1001, 10000);

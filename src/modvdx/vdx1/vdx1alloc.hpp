@@ -13,7 +13,10 @@ namespace vdx {
 inline constexpr int ALLOC_NOMEM = 41;
 inline constexpr int ALLOC_OVERFLOW = 179;
 
-// Allocates one array (releasing it first) unless an earlier one failed.
+// Allocates one array (releasing it first) unless an earlier one failed. The
+// tables are made in pages of their own: a run uses only those its options
+// call for, and a table it never writes then costs neither memory nor a
+// clearing pass.
 struct Allocator {
     int& ierr;
 
@@ -33,7 +36,7 @@ struct Allocator {
             n *= static_cast<std::uint64_t>(x);
         }
         try {
-            a.allocate(vesk::Extent(e)...);
+            a.allocate_in_pages(vesk::Extent(e)...);
         } catch (const std::bad_alloc&) {
             ierr = ALLOC_NOMEM;
         } catch (const std::length_error&) {
