@@ -92,6 +92,11 @@ inline void check_lookup(const UNSATB_T& u, int B, int IG, int IP, int TS, int K
     if (B > u.NBOX || TS < 1 || TS > u.NCNPTB || IG < -2 || IG > u.IGMAX || IP < u.IPMIN || IP >= u.IPMAX)
         lookup_stop(B, IG, IP, TS, K);
 }
+// The same check once the box, profile and row passed it (gwln_column):
+// only the position is left to fail, and the stop names it as before.
+inline void check_position(const UNSATB_T& u, int B, int IG, int IP, int TS, int K) {
+    if (IP < u.IPMIN || IP >= u.IPMAX) lookup_stop(B, IG, IP, TS, K);
+}
 
 }  // namespace
 
@@ -129,6 +134,7 @@ __attribute__((noinline, cold)) void svgwln_first_head(VDX1VAR_T& v, int B, int 
 struct GwlnColumn {
     int K = 0, IG = 0, s = 0, ts = 0;
     bool keep = false;  // the groundwater rose to the row or the root zone is dry: every box keeps its position
+    bool kept = false;  // keep, and neither equilibrium head is out of range: see svgwln_box
     float d = 0.0f, dg = 0.0f, dgold = 0.0f, peq = 0.0f, pqt = 0.0f, sclk = 0.0f, sclth = 0.0f;
 };
 
@@ -153,6 +159,7 @@ inline GwlnColumn gwln_column(const UNSATB_T& u, const VDX1VAR_T& v, int B, int 
     c.peq = 0.5f * d - c.dgold;
     c.pqt = 0.5f * d - c.dg;
     c.keep = v.IGW_OLD(K) >= IG || v.LRZDRY(K) != 0;
+    c.kept = c.keep && !(c.peq < -9998.0f) && !(c.pqt < -9998.0f);
     c.sclk = v.USCLKSV(K);
     c.sclth = v.USCLTHSV(K);
     return c;
@@ -213,7 +220,7 @@ float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, const GwlnColumn& c, int B) 
         // The box keeps the flux it passes on: find the position whose steady
         // flux at the new row equals the flux at its own position.
         const int c0 = v.IPRZ(B, K);
-        check_lookup(u, B, IG, c0, ts, K);
+        check_position(u, B, IG, c0, ts, K);
         float z = (u.QSSTB(IG, c0, ts) + v.FIPRZ(B, K) * (u.QSSTB(IG, c0 + 1, ts) - u.QSSTB(IG, c0, ts))) * sclk;
         if (std::min(0.0f, v.QM(B, K)) > z) z = 0.5f * z + 0.5f * v.QM(B, K);
         bool found = false;
@@ -275,7 +282,7 @@ float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, const GwlnColumn& c, int B) 
     }
     if (outside(f, -0.0001f, 1.0001f)) log1("Value  fip_6, b=", B, IG, K, ",fip=", f);
     f = std::clamp(f, 0.0f, 1.0f);
-    check_lookup(u, B, IG, ip, ts, K);
+    check_position(u, B, IG, ip, ts, K);
     const float s0 = u.STORBTB(B, IG, ip, ts), s1 = u.STORBTB(B, IG, ip + 1, ts);
     return (s0 + f * (s1 - s0)) * c.sclth;
 }
@@ -290,9 +297,8 @@ inline __attribute__((always_inline)) float svgwln_box(const UNSATB_T& u, VDX1VA
     const int K = c.K, IG = c.IG;
     const int ip = v.IPRZ(B, K);
     const float f = v.FIPRZ(B, K);
-    if (!c.keep || c.peq < -9998.0f || c.pqt < -9998.0f || !(f >= 0.0f && f <= 1.0f) || ip >= u.IPMAX)
-        return svgwln_moved(u, v, c, B);
-    check_lookup(u, B, IG, ip, c.ts, K);
+    if (!c.kept || !(f >= 0.0f && f <= 1.0f) || ip >= u.IPMAX) return svgwln_moved(u, v, c, B);
+    check_position(u, B, IG, ip, c.ts, K);
     const float s0 = u.STORBTB(B, IG, ip, c.ts), s1 = u.STORBTB(B, IG, ip + 1, c.ts);
     return (s0 + f * (s1 - s0)) * c.sclth;
 }

@@ -381,9 +381,10 @@ int flux_row(const UNSATB_T& u, int IG, int LOW, int IP, int IC) {
 }  // namespace
 
 BoxSigma::BoxSigma(int IB, bool JOINED, int K, int IC, float DT, bool LQ2)
+    : BoxSigma(unsatb(), vdx1var(), IB, JOINED, K, IC, DT, LQ2) {}
+
+BoxSigma::BoxSigma(const UNSATB_T& u, const VDX1VAR_T& v, int IB, bool JOINED, int K, int IC, float DT, bool LQ2)
     : ib_(JOINED ? 2 : IB), ic_(IC), joined_(JOINED) {
-    const UNSATB_T& u = unsatb();
-    const VDX1VAR_T& v = vdx1var();
     // Only the downward flux when the scaling depth lies above the groundwater.
     neg_only_ = v.USCLDPSV(K) > 0.0f && v.USCLDPSV(K) < v.DPGWSV(K);
     form_ = !LQ2 ? Form::storage : (u.LUSCL ? Form::scaled_crack : Form::sigma_table);

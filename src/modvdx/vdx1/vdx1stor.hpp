@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "unsatb.hpp"
+#include "vdx1var.hpp"
 #include "vesk_array.hpp"
 
 namespace vdx {
@@ -40,6 +41,8 @@ float SIGMA12TBFU(int K, int IG, int IP, int IC, float DT, bool LQ2);
 class BoxSigma {
 public:
     BoxSigma(int IB, bool JOINED, int K, int IC, float DT, bool LQ2);
+    // The same on the stores the caller holds already.
+    BoxSigma(const UNSATB_T& U, const VDX1VAR_T& V, int IB, bool JOINED, int K, int IC, float DT, bool LQ2);
 
     float operator()(int IG, int IP) const {
         if (!laid_) return lookup(IG, IP);

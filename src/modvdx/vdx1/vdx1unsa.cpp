@@ -83,8 +83,9 @@ void unsa_groundwater_class(VDX1VAR_T& v, int k, int nuig) {
 // position computed once per box.
 class BoxTable {
 public:
-    BoxTable(std::array<float, NPOS>& cache, const UnsaColumn& c, int b, bool joined, bool crack)
-        : c_(c), cache_(cache), F(b, joined, c.k, c.ts, c.dt, crack) {}
+    BoxTable(const UNSATB_T& u, const VDX1VAR_T& v, std::array<float, NPOS>& cache, const UnsaColumn& c, int b,
+             bool joined, bool crack)
+        : c_(c), cache_(cache), F(u, v, b, joined, c.k, c.ts, c.dt, crack) {}
     float operator()(int ip) {
         const auto i = static_cast<std::size_t>(ip + 10);
         float& x = cache_[i];
@@ -230,7 +231,7 @@ bool unsa_wet_box(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, UnsaBoxe
     w.fc3[bi] = (u.DPCC(s) > 0.0f && u.DPCC(s) <= zb) || c.dpgw <= zb;
     w.lcrack[bi] = w.fc1[bi] || w.fc2[bi] || (w.fc3[bi] && u.DPCC(s) < c.dpgw);
     const bool joined = b == 2 && v.LRZDRY(k) != 0;
-    BoxTable Tv(w.T[bi], c, b, joined, w.lcrack[bi] != 0);
+    BoxTable Tv(u, v, w.T[bi], c, b, joined, w.lcrack[bi] != 0);
 
     w.lold[bi] = v.SSD(b, k);
     int ip0 = 0;
