@@ -136,6 +136,33 @@ TEST_F(Column, PressurePositions) {
     }
 }
 
+// The index alone comes back as VDX1PFTB gives it for every head, above all
+// those next to a position boundary, where the float log10 and a
+// logarithm of another precision can fall on either side.
+TEST_F(Column, PressureIndexAloneAsTheFullLookup) {
+    auto& u = vdx::unsatb();
+    std::vector<float> heads{0.0f, -0.0f, 0.3f, 7.0f, -0.005f, -0.01f, -1e6f, -8.2e13f,
+                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN()};
+    for (float step : {0.1f, 0.2f, 0.3f, 0.6f}) {
+        u.DPSTEP = step;
+        // Every boundary of the table and beyond it, and the floats around it.
+        for (int i = 1; i <= 60; ++i) {
+            float h = -0.01f * std::pow(10.0f, static_cast<float>(i) * step);
+            for (int n = 0; n < 40; ++n) h = std::nextafter(h, 0.0f);
+            for (int n = 0; n < 80; ++n, h = std::nextafter(h, -1e30f)) heads.push_back(h);
+        }
+        // And a sweep of the suction range.
+        for (float h = -0.0101f; h > -1e5f; h *= 1.0137f) heads.push_back(h);
+        for (float p : heads) {
+            int ip = 0;
+            float f = 0.0f;
+            vdx::VDX1PFTB(p, ip, f);
+            ASSERT_EQ(vdx::pftb_index(p), ip) << "head " << p << " pF step " << step;
+        }
+    }
+}
+
 // ------------------------------------------------------ box storages
 
 TEST_F(Column, BoxStoragesAtTheEdgesOfTheColumn) {

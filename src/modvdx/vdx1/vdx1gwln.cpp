@@ -106,6 +106,31 @@ void VDX1PFTB(float P, int& IP, float& FIP) {
     FIP = std::clamp(FIP, 0.0f, 1.0f);
 }
 
+int pftb_index(float P) {
+    // A suction head's index is the whole part of its position x, the
+    // float log10 of -100 P over the pF step. The natural logarithm in
+    // double gives x to within 1e-14; the float log10 and the division lie
+    // within a few units in the last place of a float of x, below 2e-5 for
+    // every position of the table. So a position more than a thousandth
+    // from a whole number has the same whole part either way; those nearer
+    // one, and heads outside the suction range, take the float log10.
+    if (P <= -0.01f) {
+        constexpr double kLog10e = 0.43429448190325182765;
+        constexpr double kMargin = 1e-3;
+        const UNSATB_T& u = unsatb();
+        const double x = std::log(static_cast<double>(-100.0f * P)) * (kLog10e / u.DPSTEP);
+        if (x > kMargin && x < 1e6) {
+            const int n = static_cast<int>(x);
+            const double r = x - n;
+            if (r > kMargin && r < 1.0 - kMargin) return std::min(n, u.IPMAX - 1);
+        }
+    }
+    int ip = 0;
+    float f = 0.0f;
+    VDX1PFTB(P, ip, f);
+    return ip;
+}
+
 float VDX1PHPOS(int IP, float FIP) {
     const UNSATB_T& u = unsatb();
     if (IP >= 0) return -0.01f * std::pow(10.0f, (static_cast<float>(IP) + FIP) * u.DPSTEP);

@@ -234,9 +234,7 @@ bool unsa_wet_box(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, UnsaBoxe
     BoxTable Tv(u, v, w.T[bi], c, b, joined, w.lcrack[bi] != 0);
 
     w.lold[bi] = v.SSD(b, k);
-    int ip0 = 0;
-    float fdum = 0.0f;
-    VDX1PFTB(v.PHRZ(b, k), ip0, fdum);
+    const int ip0 = pftb_index(v.PHRZ(b, k));
     const float lsb = Tv(ip0);
     unsa_target(v, c, w, b, joined);
     unsa_position(v, u, c, Tv, b, ip0, lsb, w.lx[bi]);
