@@ -202,6 +202,37 @@ TEST_F(Column, ShiftedPressureWhenTheLevelDrops) {
     EXPECT_NEAR(vdx::SVGWLNFU(1, 3, 1), stor(1, 3, 30) + 0.5f * (stor(1, 3, 31) - stor(1, 3, 30)), 1e-6);
 }
 
+TEST_F(Column, BoxAroundTheOldLevelFollowsTheRowOnlyWhenWetterThanItsEquilibrium) {
+    auto& v = vdx::vdx1var();
+    const auto& u = vdx::unsatb();
+    // Root zone 0.5 m; the level was at 0.48 m, inside box 1 and below 0.9
+    // of the root zone; the row asked for is at 0.6 m, where the middle of
+    // the root zone is in equilibrium at 0.25 - 0.6 m.
+    v.LRZDRY(1) = 0;
+    v.IGW_OLD(1) = 0;
+    v.DPGW_OLD(1) = 0.48f;
+    v.IPRZ(1, 1) = 10;
+    v.FIPRZ(1, 1) = 0.0f;
+    const float pqt = 0.5f * v.RZDPRVSV(1) - u.DPGWTB(3);
+    int ip = 0;
+    float f = 0.0f;
+    vdx::VDX1PFTB(pqt, ip, f);
+    ASSERT_GT(static_cast<float>(ip) + f, 10.0f);
+    const struct {
+        float prz;
+        int ip;
+        float f;
+    } cases[] = {
+        {-0.3f, ip, f},     // wetter than equilibrium at the row: takes the row's equilibrium head
+        {-0.4f, 10, 0.0f},  // drier: keeps its own position
+    };
+    for (const auto& c : cases) {
+        v.PHRZ(1, 1) = c.prz;
+        EXPECT_NEAR(vdx::SVGWLNFU(1, 3, 1), stor(1, 3, c.ip) + c.f * (stor(1, 3, c.ip + 1) - stor(1, 3, c.ip)), 1e-6)
+            << c.prz;
+    }
+}
+
 TEST_F(Column, BadIndexesStopWithAMessage) {
     auto& v = vdx::vdx1var();
     testing::internal::CaptureStdout();
