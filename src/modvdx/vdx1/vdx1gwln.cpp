@@ -212,9 +212,8 @@ inline void svgwln_head(VDX1VAR_T& v, int B, int IG, int K, float d) {
 // The rows at which box B holds no deficit (the groundwater at or above
 // its top) or the root zone lies wholly above a row at or above the
 // surface. True with OUT set when that settles the box.
-inline __attribute__((always_inline)) bool svgwln_settled(const UNSATB_T& u, const VDX1VAR_T& v,
-                                                          const GwlnColumn& c, int B, const BoxReach& r,
-                                                          float& OUT) {
+inline __attribute__((always_inline)) bool svgwln_settled(const UNSATB_T& u, const GwlnColumn& c, int B,
+                                                          const BoxReach& r, float& OUT) {
     const float dg = c.dg, d = c.d;
     OUT = 0.0f;
     if (B == 1 && c.IG < 1) {
@@ -367,7 +366,7 @@ float SVGWLNFU(int B, int IG, int K) {
     const GwlnColumn c = gwln_column(u, v, B, IG, K, s, ts, d);
     float out = 0.0f;
     const BoxReach r = box_reach(u, v, K, B);
-    if (svgwln_settled(u, v, c, B, r, out)) return out;
+    if (svgwln_settled(u, c, B, r, out)) return out;
     return svgwln_box(u, v, c, B, r);
 }
 
@@ -385,10 +384,10 @@ void svgwln_level_storages(int K, int IG, float FR) {
         r = b == 1 ? box_reach(u, v, K, 1) : next_box(u, v, K, b, r);
         svgwln_head(v, b, IG, K, d);
         if (b == 1) c0 = gwln_column(u, v, b, IG, K, s, ts, d);
-        if (!svgwln_settled(u, v, c0, b, r, s0)) s0 = svgwln_box(u, v, c0, b, r);
+        if (!svgwln_settled(u, c0, b, r, s0)) s0 = svgwln_box(u, v, c0, b, r);
         svgwln_head(v, b, IG + 1, K, d);
         if (b == 1) c1 = gwln_column(u, v, b, IG + 1, K, s, ts, d);
-        if (!svgwln_settled(u, v, c1, b, r, s1)) s1 = svgwln_box(u, v, c1, b, r);
+        if (!svgwln_settled(u, c1, b, r, s1)) s1 = svgwln_box(u, v, c1, b, r);
         v.SSD(b, K) = s0 + (s1 - s0) * FR;
     }
 }
@@ -414,7 +413,7 @@ void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
         svgwln_head(v, b, IG, K, d);
         if (b == 1) c = gwln_column(u, v, b, IG, K, s, ts, d);
         float sb = 0.0f;
-        if (!svgwln_settled(u, v, c, b, r, sb)) sb = svgwln_box(u, v, c, b, r);
+        if (!svgwln_settled(u, c, b, r, sb)) sb = svgwln_box(u, v, c, b, r);
         if (sb < -100.0f || sb > 0.0f) {
             ++gwln_lines;
             fmt_unit(sgwln_log(), "(A12,E15.7,A3,I2,A4,I3,A3,I10)",
