@@ -136,6 +136,33 @@ TEST_F(Column, PressurePositions) {
     }
 }
 
+// The index alone comes back as VDX1PFTB gives it for every head, above all
+// those next to a position boundary, where the float log10 and a
+// logarithm of another precision can fall on either side.
+TEST_F(Column, PressureIndexAloneAsTheFullLookup) {
+    auto& u = vdx::unsatb();
+    std::vector<float> heads{0.0f, -0.0f, 0.3f, 7.0f, -0.005f, -0.01f, -1e6f, -8.2e13f,
+                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN()};
+    for (float step : {0.1f, 0.2f, 0.3f, 0.6f}) {
+        u.DPSTEP = step;
+        // Every boundary of the table and beyond it, and the floats around it.
+        for (int i = 1; i <= 60; ++i) {
+            float h = -0.01f * std::pow(10.0f, static_cast<float>(i) * step);
+            for (int n = 0; n < 40; ++n) h = std::nextafter(h, 0.0f);
+            for (int n = 0; n < 80; ++n, h = std::nextafter(h, -1e30f)) heads.push_back(h);
+        }
+        // And a sweep of the suction range.
+        for (float h = -0.0101f; h > -1e5f; h *= 1.0137f) heads.push_back(h);
+        for (float p : heads) {
+            int ip = 0;
+            float f = 0.0f;
+            vdx::VDX1PFTB(p, ip, f);
+            ASSERT_EQ(vdx::pftb_index(p), ip) << "head " << p << " pF step " << step;
+        }
+    }
+}
+
 // ------------------------------------------------------ box storages
 
 TEST_F(Column, BoxStoragesAtTheEdgesOfTheColumn) {
@@ -173,6 +200,37 @@ TEST_F(Column, ShiftedPressureWhenTheLevelDrops) {
     v.IPRZ(1, 1) = 30;
     v.FIPRZ(1, 1) = 0.5f;
     EXPECT_NEAR(vdx::SVGWLNFU(1, 3, 1), stor(1, 3, 30) + 0.5f * (stor(1, 3, 31) - stor(1, 3, 30)), 1e-6);
+}
+
+TEST_F(Column, BoxAroundTheOldLevelFollowsTheRowOnlyWhenWetterThanItsEquilibrium) {
+    auto& v = vdx::vdx1var();
+    const auto& u = vdx::unsatb();
+    // Root zone 0.5 m; the level was at 0.48 m, inside box 1 and below 0.9
+    // of the root zone; the row asked for is at 0.6 m, where the middle of
+    // the root zone is in equilibrium at 0.25 - 0.6 m.
+    v.LRZDRY(1) = 0;
+    v.IGW_OLD(1) = 0;
+    v.DPGW_OLD(1) = 0.48f;
+    v.IPRZ(1, 1) = 10;
+    v.FIPRZ(1, 1) = 0.0f;
+    const float pqt = 0.5f * v.RZDPRVSV(1) - u.DPGWTB(3);
+    int ip = 0;
+    float f = 0.0f;
+    vdx::VDX1PFTB(pqt, ip, f);
+    ASSERT_GT(static_cast<float>(ip) + f, 10.0f);
+    const struct {
+        float prz;
+        int ip;
+        float f;
+    } cases[] = {
+        {-0.3f, ip, f},     // wetter than equilibrium at the row: takes the row's equilibrium head
+        {-0.4f, 10, 0.0f},  // drier: keeps its own position
+    };
+    for (const auto& c : cases) {
+        v.PHRZ(1, 1) = c.prz;
+        EXPECT_NEAR(vdx::SVGWLNFU(1, 3, 1), stor(1, 3, c.ip) + c.f * (stor(1, 3, c.ip + 1) - stor(1, 3, c.ip)), 1e-6)
+            << c.prz;
+    }
 }
 
 TEST_F(Column, BadIndexesStopWithAMessage) {

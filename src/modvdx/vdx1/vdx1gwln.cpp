@@ -92,6 +92,11 @@ inline void check_lookup(const UNSATB_T& u, int B, int IG, int IP, int TS, int K
     if (B > u.NBOX || TS < 1 || TS > u.NCNPTB || IG < -2 || IG > u.IGMAX || IP < u.IPMIN || IP >= u.IPMAX)
         lookup_stop(B, IG, IP, TS, K);
 }
+// The same check once the box, profile and row passed it (gwln_column):
+// only the position is left to fail, and the stop names it as before.
+inline void check_position(const UNSATB_T& u, int B, int IG, int IP, int TS, int K) {
+    if (IP < u.IPMIN || IP >= u.IPMAX) lookup_stop(B, IG, IP, TS, K);
+}
 
 }  // namespace
 
@@ -99,6 +104,31 @@ void VDX1PFTB(float P, int& IP, float& FIP) {
     float x = 0.0f;
     pftb_raw(P, IP, FIP, x);
     FIP = std::clamp(FIP, 0.0f, 1.0f);
+}
+
+int pftb_index(float P) {
+    // A suction head's index is the whole part of its position x, the
+    // float log10 of -100 P over the pF step. The natural logarithm in
+    // double gives x to within 1e-14; the float log10 and the division lie
+    // within a few units in the last place of a float of x, below 2e-5 for
+    // every position of the table. So a position more than a thousandth
+    // from a whole number has the same whole part either way; those nearer
+    // one, and heads outside the suction range, take the float log10.
+    if (P <= -0.01f) {
+        constexpr double kLog10e = 0.43429448190325182765;
+        constexpr double kMargin = 1e-3;
+        const UNSATB_T& u = unsatb();
+        const double x = std::log(static_cast<double>(-100.0f * P)) * (kLog10e / u.DPSTEP);
+        if (x > kMargin && x < 1e6) {
+            const int n = static_cast<int>(x);
+            const double r = x - n;
+            if (r > kMargin && r < 1.0 - kMargin) return std::min(n, u.IPMAX - 1);
+        }
+    }
+    int ip = 0;
+    float f = 0.0f;
+    VDX1PFTB(P, ip, f);
+    return ip;
 }
 
 float VDX1PHPOS(int IP, float FIP) {
@@ -129,6 +159,7 @@ __attribute__((noinline, cold)) void svgwln_first_head(VDX1VAR_T& v, int B, int 
 struct GwlnColumn {
     int K = 0, IG = 0, s = 0, ts = 0;
     bool keep = false;  // the groundwater rose to the row or the root zone is dry: every box keeps its position
+    bool quiet = false;  // neither equilibrium head is out of range (nothing to report for them)
     float d = 0.0f, dg = 0.0f, dgold = 0.0f, peq = 0.0f, pqt = 0.0f, sclk = 0.0f, sclth = 0.0f;
 };
 
@@ -153,9 +184,23 @@ inline GwlnColumn gwln_column(const UNSATB_T& u, const VDX1VAR_T& v, int B, int 
     c.peq = 0.5f * d - c.dgold;
     c.pqt = 0.5f * d - c.dg;
     c.keep = v.IGW_OLD(K) >= IG || v.LRZDRY(K) != 0;
+    c.quiet = !(c.peq < -9998.0f) && !(c.pqt < -9998.0f);
     c.sclk = v.USCLKSV(K);
     c.sclth = v.USCLTHSV(K);
     return c;
+}
+
+// Depths below the surface of the top and the bottom of a box (the
+// negated bottoms of the box above and of the box itself): a row sum takes
+// each box's bottom once and hands it on as the top of the next.
+struct BoxReach {
+    float top = 0.0f, bot = 0.0f;
+};
+inline BoxReach box_reach(const UNSATB_T& u, const VDX1VAR_T& v, int K, int B) {
+    return {-bottom_of_box(u, v, K, B - 1), -bottom_of_box(u, v, K, B)};
+}
+inline BoxReach next_box(const UNSATB_T& u, const VDX1VAR_T& v, int K, int B, const BoxReach& above) {
+    return {above.bot, -bottom_of_box(u, v, K, B)};
 }
 
 // A box whose pressure head was never set takes its first one before
@@ -167,8 +212,8 @@ inline void svgwln_head(VDX1VAR_T& v, int B, int IG, int K, float d) {
 // The rows at which box B holds no deficit (the groundwater at or above
 // its top) or the root zone lies wholly above a row at or above the
 // surface. True with OUT set when that settles the box.
-inline __attribute__((always_inline)) bool svgwln_settled(const UNSATB_T& u, const VDX1VAR_T& v,
-                                                          const GwlnColumn& c, int B, float& OUT) {
+inline __attribute__((always_inline)) bool svgwln_settled(const UNSATB_T& u, const GwlnColumn& c, int B,
+                                                          const BoxReach& r, float& OUT) {
     const float dg = c.dg, d = c.d;
     OUT = 0.0f;
     if (B == 1 && c.IG < 1) {
@@ -177,13 +222,25 @@ inline __attribute__((always_inline)) bool svgwln_settled(const UNSATB_T& u, con
     }
     if (B == 2 && dg <= d) return true;
     if (B == 3 && dg <= u.DPBOX2(c.s) + d) return true;
-    if (B >= 4 && dg <= -bottom_of_box(u, v, c.K, B - 1)) return true;
+    if (B >= 4 && dg <= r.top) return true;
     return false;
+}
+
+// Whether the box's position follows the new row: never where it keeps it
+// (c.keep); else when the level of the step's start lies above the box's
+// reach, or the box lies around it and is wetter than equilibrium with the
+// new row.
+inline __attribute__((always_inline)) bool svgwln_adjusts(const GwlnColumn& c, int B, const BoxReach& r,
+                                                          float prz) {
+    if (c.keep) return false;
+    const float d = c.d, dgold = c.dgold;
+    const float dub = B == 1 ? 0.9f * d : d + 0.3f;
+    return dub >= dgold || (prz > c.pqt + 1e-4f && r.top < dgold && dgold <= r.bot);
 }
 
 // The box function past svgwln_settled: the box's pressure position at the
 // new row and its storage there.
-float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, const GwlnColumn& c, int B) {
+float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, const GwlnColumn& c, int B, const BoxReach& r) {
     const int IG = c.IG, K = c.K, ts = c.ts;
     const float d = c.d;
     const float prz = v.PHRZ(B, K);
@@ -202,18 +259,13 @@ float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, const GwlnColumn& c, int B) 
         if (outside(f, -0.01f, 1.01f)) log1(label, B, IG, K, ",fip=", f);
     };
     const float sclk = c.sclk;
-    bool adjust = false;
-    if (!c.keep) {
-        const bool inbox = -bottom_of_box(u, v, K, B - 1) < dgold && dgold <= -bottom_of_box(u, v, K, B);
-        adjust = dub >= dgold || (prz > pqt + 1e-4f && inbox);
-    }
-    if (!adjust) {
+    if (!svgwln_adjusts(c, B, r, prz)) {
         kept("Value  fip_5, b=");
     } else if (dub < dgold && prz > peq + 1e-4f) {
         // The box keeps the flux it passes on: find the position whose steady
         // flux at the new row equals the flux at its own position.
         const int c0 = v.IPRZ(B, K);
-        check_lookup(u, B, IG, c0, ts, K);
+        check_position(u, B, IG, c0, ts, K);
         float z = (u.QSSTB(IG, c0, ts) + v.FIPRZ(B, K) * (u.QSSTB(IG, c0 + 1, ts) - u.QSSTB(IG, c0, ts))) * sclk;
         if (std::min(0.0f, v.QM(B, K)) > z) z = 0.5f * z + 0.5f * v.QM(B, K);
         bool found = false;
@@ -275,24 +327,25 @@ float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, const GwlnColumn& c, int B) 
     }
     if (outside(f, -0.0001f, 1.0001f)) log1("Value  fip_6, b=", B, IG, K, ",fip=", f);
     f = std::clamp(f, 0.0f, 1.0f);
-    check_lookup(u, B, IG, ip, ts, K);
+    check_position(u, B, IG, ip, ts, K);
     const float s0 = u.STORBTB(B, IG, ip, ts), s1 = u.STORBTB(B, IG, ip + 1, ts);
     return (s0 + f * (s1 - s0)) * c.sclth;
 }
 
 // The box function past svgwln_settled. Most boxes keep their position at
-// the new row (the groundwater rose to it, or the root zone is dry) with a
-// fraction in range and nothing to report: their storage is the table's at
-// that position, taken here without the whole search; svgwln_moved does
-// the rest and gives the same value for these.
+// the new row (the groundwater rose to it, the root zone is dry, or the
+// box does not follow the row) with a fraction in range and nothing to
+// report: their storage is the table's at that position, taken here
+// without the whole search; svgwln_moved does the rest and gives the same
+// value for these.
 inline __attribute__((always_inline)) float svgwln_box(const UNSATB_T& u, VDX1VAR_T& v, const GwlnColumn& c,
-                                                       int B) {
+                                                       int B, const BoxReach& r) {
     const int K = c.K, IG = c.IG;
     const int ip = v.IPRZ(B, K);
     const float f = v.FIPRZ(B, K);
-    if (!c.keep || c.peq < -9998.0f || c.pqt < -9998.0f || !(f >= 0.0f && f <= 1.0f) || ip >= u.IPMAX)
-        return svgwln_moved(u, v, c, B);
-    check_lookup(u, B, IG, ip, c.ts, K);
+    if (!c.quiet || !(f >= 0.0f && f <= 1.0f) || ip >= u.IPMAX || svgwln_adjusts(c, B, r, v.PHRZ(B, K)))
+        return svgwln_moved(u, v, c, B, r);
+    check_position(u, B, IG, ip, c.ts, K);
     const float s0 = u.STORBTB(B, IG, ip, c.ts), s1 = u.STORBTB(B, IG, ip + 1, c.ts);
     return (s0 + f * (s1 - s0)) * c.sclth;
 }
@@ -312,8 +365,9 @@ float SVGWLNFU(int B, int IG, int K) {
     svgwln_head(v, B, IG, K, d);
     const GwlnColumn c = gwln_column(u, v, B, IG, K, s, ts, d);
     float out = 0.0f;
-    if (svgwln_settled(u, v, c, B, out)) return out;
-    return svgwln_box(u, v, c, B);
+    const BoxReach r = box_reach(u, v, K, B);
+    if (svgwln_settled(u, c, B, r, out)) return out;
+    return svgwln_box(u, v, c, B, r);
 }
 
 void svgwln_level_storages(int K, int IG, float FR) {
@@ -323,15 +377,17 @@ void svgwln_level_storages(int K, int IG, float FR) {
     if (u.NBOX >= 1) check_soil(u, s, K);
     const float d = v.RZDPRVSV(K);
     GwlnColumn c0, c1;
+    BoxReach r;
     for (int b = 1; b <= u.NBOX; ++b) {
         // The calls of SVGWLNFU(b, IG, K) and SVGWLNFU(b, IG + 1, K) in turn.
         float s0 = 0.0f, s1 = 0.0f;
+        r = b == 1 ? box_reach(u, v, K, 1) : next_box(u, v, K, b, r);
         svgwln_head(v, b, IG, K, d);
         if (b == 1) c0 = gwln_column(u, v, b, IG, K, s, ts, d);
-        if (!svgwln_settled(u, v, c0, b, s0)) s0 = svgwln_box(u, v, c0, b);
+        if (!svgwln_settled(u, c0, b, r, s0)) s0 = svgwln_box(u, v, c0, b, r);
         svgwln_head(v, b, IG + 1, K, d);
         if (b == 1) c1 = gwln_column(u, v, b, IG + 1, K, s, ts, d);
-        if (!svgwln_settled(u, v, c1, b, s1)) s1 = svgwln_box(u, v, c1, b);
+        if (!svgwln_settled(u, c1, b, r, s1)) s1 = svgwln_box(u, v, c1, b, r);
         v.SSD(b, K) = s0 + (s1 - s0) * FR;
     }
 }
@@ -350,12 +406,14 @@ void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
     if (u.NBOX >= 1) check_soil(u, s, K);
     const float d = v.RZDPRVSV(K);
     GwlnColumn c;
+    BoxReach r;
     double sum = 0.0;
     for (int b = 1; b <= u.NBOX; ++b) {
+        r = b == 1 ? box_reach(u, v, K, 1) : next_box(u, v, K, b, r);
         svgwln_head(v, b, IG, K, d);
         if (b == 1) c = gwln_column(u, v, b, IG, K, s, ts, d);
         float sb = 0.0f;
-        if (!svgwln_settled(u, v, c, b, sb)) sb = svgwln_box(u, v, c, b);
+        if (!svgwln_settled(u, c, b, r, sb)) sb = svgwln_box(u, v, c, b, r);
         if (sb < -100.0f || sb > 0.0f) {
             ++gwln_lines;
             fmt_unit(sgwln_log(), "(A12,E15.7,A3,I2,A4,I3,A3,I10)",

@@ -13,6 +13,8 @@ namespace vdx {
 void VDX1PFTB(float P, int& IP, float& FIP);
 // Pressure head (m) of table position (IP, FIP).
 float VDX1PHPOS(int IP, float FIP);
+// The index IP of VDX1PFTB(P, IP, FIP), for callers that need no fraction.
+int pftb_index(float P);
 
 // Storage of box B of local SVAT K for a groundwater level at row IG. May
 // set PHRZ(B, K) when it was never set.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "unsatb.hpp"
+#include "vdx1var.hpp"
 #include "vesk_array.hpp"
 
 namespace vdx {
@@ -40,6 +41,16 @@ float SIGMA12TBFU(int K, int IG, int IP, int IC, float DT, bool LQ2);
 class BoxSigma {
 public:
     BoxSigma(int IB, bool JOINED, int K, int IC, float DT, bool LQ2);
+    // The same on the stores the caller holds already.
+    BoxSigma(const UNSATB_T& U, const VDX1VAR_T& V, int IB, bool JOINED, int K, int IC, float DT, bool LQ2);
+    // Another box of the same SVAT, profile and step (IB, JOINED and LQ2 as
+    // in the constructor): what depends on the SVAT alone stays.
+    void set_box(int IB, bool JOINED, bool LQ2) {
+        ib_ = JOINED ? 2 : IB;
+        joined_ = JOINED;
+        form_ = !LQ2 ? Form::storage : (scaled_ ? Form::scaled_crack : Form::sigma_table);
+        o4_ = c4_ + ib_;
+    }
 
     float operator()(int IG, int IP) const {
         if (!laid_) return lookup(IG, IP);
@@ -78,11 +89,11 @@ private:
     void check_layout(int IG, int IP, vesk::index_t O4) const;
     void check_flux_layout(int L, int IP, vesk::index_t O3) const;
 
-    int ib_, ic_;
-    bool joined_, neg_only_, laid_;
-    Form form_;
+    int ib_ = 0, ic_;
+    bool joined_ = false, neg_only_, laid_, scaled_;
+    Form form_ = Form::storage;
     float sclb_, sclk_, dt_;
-    vesk::index_t o4_ = 0, g4_ = 0, p4_ = 0, o3_ = 0, p3_ = 0;
+    vesk::index_t c4_ = 0, o4_ = 0, g4_ = 0, p4_ = 0, o3_ = 0, p3_ = 0;
     const float *stor_ = nullptr, *qneg_ = nullptr, *qpos_ = nullptr, *qss2_ = nullptr;
     const std::int8_t* qrow_ = nullptr;
 };

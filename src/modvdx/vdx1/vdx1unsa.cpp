@@ -83,8 +83,11 @@ void unsa_groundwater_class(VDX1VAR_T& v, int k, int nuig) {
 // position computed once per box.
 class BoxTable {
 public:
-    BoxTable(std::array<float, NPOS>& cache, const UnsaColumn& c, int b, bool joined, bool crack)
-        : c_(c), cache_(cache), F(b, joined, c.k, c.ts, c.dt, crack) {}
+    // F holds the column's sigma values and is set to box b here.
+    BoxTable(BoxSigma& sigma, std::array<float, NPOS>& cache, const UnsaColumn& c, int b, bool joined, bool crack)
+        : c_(c), cache_(cache), F(sigma) {
+        sigma.set_box(b, joined, crack);
+    }
     float operator()(int ip) {
         const auto i = static_cast<std::size_t>(ip + 10);
         float& x = cache_[i];
@@ -100,7 +103,7 @@ public:
 private:
     const UnsaColumn& c_;
     std::array<float, NPOS>& cache_;
-    BoxSigma F;  // the box's sigma values (of boxes 1 and 2 when joined)
+    const BoxSigma& F;  // the box's sigma values (of boxes 1 and 2 when joined)
     // Positions of cache_ computed for this box (bit ip + 10).
     std::uint64_t known_ = 0;
 };
@@ -216,8 +219,8 @@ bool unsa_outflow(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, const Un
 // Box b of a column below the groundwater level of the box's top: the
 // crack flags, its target storage, its new position and what it passes on.
 // False on an error (IERR set).
-bool unsa_wet_box(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, UnsaBoxes& w, int b, float zt, float zb,
-                  int& IERR) {
+bool unsa_wet_box(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, UnsaBoxes& w, BoxSigma& sig, int b,
+                  float zt, float zb, int& IERR) {
     const int k = c.k, s = c.s;
     const auto bi = static_cast<std::size_t>(b);
     w.fc1[bi] = u.DPCCIN(s) > zb;
@@ -230,12 +233,10 @@ bool unsa_wet_box(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, UnsaBoxe
     w.fc3[bi] = (u.DPCC(s) > 0.0f && u.DPCC(s) <= zb) || c.dpgw <= zb;
     w.lcrack[bi] = w.fc1[bi] || w.fc2[bi] || (w.fc3[bi] && u.DPCC(s) < c.dpgw);
     const bool joined = b == 2 && v.LRZDRY(k) != 0;
-    BoxTable Tv(w.T[bi], c, b, joined, w.lcrack[bi] != 0);
+    BoxTable Tv(sig, w.T[bi], c, b, joined, w.lcrack[bi] != 0);
 
     w.lold[bi] = v.SSD(b, k);
-    int ip0 = 0;
-    float fdum = 0.0f;
-    VDX1PFTB(v.PHRZ(b, k), ip0, fdum);
+    const int ip0 = pftb_index(v.PHRZ(b, k));
     const float lsb = Tv(ip0);
     unsa_target(v, c, w, b, joined);
     unsa_position(v, u, c, Tv, b, ip0, lsb, w.lx[bi]);
@@ -274,6 +275,8 @@ bool unsa_column(VDX1VAR_T& v, const UNSATB_T& u, const TVKVAR_T& t, UnsaBoxes& 
     std::fill(w.fc1.begin(), w.fc1.end(), 0);
     std::fill(w.fc2.begin(), w.fc2.end(), 0);
     std::fill(w.fc3.begin(), w.fc3.end(), 0);
+    // The column's sigma values, set to each box in turn.
+    BoxSigma sig(u, v, 1, false, k, c.ts, dt, false);
 
     for (int b = 1; b <= nbox; ++b) {
         const float zt = -box_bottom(k, b - 1), zb = -box_bottom(k, b);
@@ -281,7 +284,7 @@ bool unsa_column(VDX1VAR_T& v, const UNSATB_T& u, const TVKVAR_T& t, UnsaBoxes& 
             v.QM(b, k) = 0.0f;
             v.QMCC(b, k) = 0.0f;
             if (b <= 2) v.LRZDRY(k) = 0;
-        } else if (!unsa_wet_box(v, u, c, w, b, zt, zb, IERR)) {
+        } else if (!unsa_wet_box(v, u, c, w, sig, b, zt, zb, IERR)) {
             return false;
         }
         if (b == 1) v.LRZDRY(k) = (nbox >= 2 && v.PHRZ(1, k) < v.PHRZ(2, k)) || u.DPBOX2(c.s) < 1e-6f;

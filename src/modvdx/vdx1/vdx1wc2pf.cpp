@@ -58,7 +58,7 @@ void VDX1WC2PF(int TASK, int& IERR) {
             else if (b == 3) above = dprz + u.DPBOX2(s) < dpgw;
             else above = -box_bottom(k, b - 1) < dpgw;
             if (TASK == 2 && b > 1) above = false;
-            bool found = false;
+            bool found = false, placed = false;
             if (above) {
                 int ig;
                 float f;
@@ -124,6 +124,7 @@ void VDX1WC2PF(int TASK, int& IERR) {
                             v.IPRZ(b, k) = ip;
                             v.FIPRZ(b, k) = fr;
                             v.PHRZ(b, k) = h;
+                            placed = true;
                         } else {
                             v.IPRZUNI(k) = ip;
                             v.FIPRZUNI(k) = fr;
@@ -141,7 +142,9 @@ void VDX1WC2PF(int TASK, int& IERR) {
                 v.IPRZ(b, k) = eq_ip;
                 v.FIPRZ(b, k) = eq_fr;
             }
-            if (v.FIPRZ(b, k) > 1.01f || v.FIPRZ(b, k) < -0.01f || v.IPRZ(b, k) < nlip || v.IPRZ(b, k) >= nuip)
+            // A position the search found for this box lies in the table.
+            if (!placed &&
+                (v.FIPRZ(b, k) > 1.01f || v.FIPRZ(b, k) < -0.01f || v.IPRZ(b, k) < nlip || v.IPRZ(b, k) >= nuip))
                 fmt_unit(tvkctrl().LUNINFOSVAT,
                          "(' Error table position pressure head wc2pf',/,', k=',I10,',b=',I2,',prz=',E15.7,"
                          "',iprz=',I5,',fiprz=',E15.7)",
