@@ -16,8 +16,8 @@ float relaxation(int ITER, int ITERUR1E, int ITERUR2E);
 // step NSTEP on. ICPLSV: the coupling kind of each SVAT (-1 leaves it).
 void VDX1POSTFM_SC1(int NSTEP, int ITER, int N, const vesk::Array<int, 1>& ICPLSV, int ITERUR1E, int ITERUR2E);
 // The same block by block of BLOCK SVATs (below 1: one block), with
-// AFTER(k0, k1) called after each block's coefficients; it must touch none
-// of the values this routine reads.
+// AFTER(k0, k1) called after each block's coefficients; it must leave alone
+// whatever the coefficients of the later blocks are computed from.
 void VDX1POSTFM_SC1(int NSTEP, int ITER, int N, const vesk::Array<int, 1>& ICPLSV, int ITERUR1E, int ITERUR2E,
                     int BLOCK, const std::function<void(int, int)>& AFTER);
 
