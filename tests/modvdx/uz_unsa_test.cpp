@@ -287,7 +287,7 @@ protected:
     static void unsum(int K, int G) {
         auto& v = vdx::vdx1var();
         v.SGWLN(G, K) = 0.0f;
-        v.SGWLNHELD[static_cast<std::size_t>(K)] &= ~(std::uint64_t{1} << (G + 2));
+        v.SGWLNHELD[static_cast<std::size_t>(K)] &= ~vdx::sgwln_held_bit(G);
     }
     struct Outcome {
         int ierr = 0;

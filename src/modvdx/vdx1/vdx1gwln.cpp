@@ -341,7 +341,7 @@ namespace {
 // The row sum of VDX1SGWLNKIG on the instances its callers hold.
 void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
     if (std::fabs(v.SGWLN(IG, K)) > 1e-6f) return;
-    const std::uint64_t bit = IG >= -2 && IG <= 61 ? std::uint64_t{1} << (IG + 2) : 0;
+    const std::uint64_t bit = sgwln_held_bit(IG);
     if (v.SGWLNHOLD && (v.SGWLNHELD[static_cast<std::size_t>(K)] & bit) != 0) return;
     const long lines = gwln_lines;
     // The checks and the column's values once per row: every box of the
