@@ -3,8 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "fio_units.hpp"
+#include "osd_open.hpp"
+#include "tvk_msg.hpp"
 #include "uz_column.hpp"
 #include "vdx1gwln.hpp"
 #include "vdx1postfm.hpp"
@@ -244,6 +252,180 @@ TEST_F(Exchange, AHeadOutsideTheTableStops) {
     EXPECT_EQ(qgrvf(), -1);
     EXPECT_NE(out_.find("error dpgwtb"), std::string::npos);
     EXPECT_EQ(v.QGRVF(1), 0.0f);
+}
+
+// Seven SVATs whose flow-model heads lie at different depths, every row of
+// their column storages summed and held as in the outer iterations of a
+// step. The exchange block by block must leave every value and every line
+// as the whole sweeps one after the other do.
+class ExchangeBlocks : public UzColumn {
+protected:
+    static constexpr int NSV = 7;
+    static constexpr int TRACE = 7272;  // the trace SVAT's unit
+    ExchangeBlocks() : UzColumn(NSV) {
+        auto& v = vdx::vdx1var();
+        vdx::sgwln_hold_begin(NSV);
+        for (int k = 1; k <= NSV; ++k) {
+            v.IGW(k) = 3;
+            v.FIGW(k) = 0.5f;
+            v.HGW(k) = v.HGWOLD(k) = v.HGWGRVF_OLD(k) = v.HGWGRVF_IT(k) = 9.3f;
+            v.HGWGRVF(k) = 9.3f + 0.07f * static_cast<float>(k);
+            v.DPGWGRVF(k) = v.SURFLSV(k) - v.HGWGRVF(k);
+            v.DBOTSV(k) = 1.9f;
+            v.LRZDRY(k) = 1;
+            for (int b = 1; b <= 2; ++b) v.SSD(b, k) = 0.5f * (stor(b, 3, 20) + stor(b, 4, 20));
+            v.SSD(3, k) = 0.0f;
+            v.SC1(k) = 0.1f + 0.02f * static_cast<float>(k);
+            v.QGRVF(k) = 0.001f * static_cast<float>(k);
+            v.QPFM(k) = 0.002f;
+            for (int g = -2; g <= IGMAX; ++g) vdx::VDX1SGWLNKIG(k, g);
+            v.SBOXTOT_OLD(k) = vdx::sgwln_at(k, 3, 0.5f);
+        }
+        start_ = v;
+    }
+    // Row G of SVAT K as never summed.
+    static void unsum(int K, int G) {
+        auto& v = vdx::vdx1var();
+        v.SGWLN(G, K) = 0.0f;
+        v.SGWLNHELD[static_cast<std::size_t>(K)] &= ~vdx::sgwln_held_bit(G);
+    }
+    struct Outcome {
+        int ierr = 0;
+        std::string console, trace;
+        vdx::VDX1VAR_T state;
+    };
+    // The exchange from the start state in blocks of BLOCK SVATs (0: whole
+    // sweeps); the heads' own console lines come from PLACE.
+    Outcome run(int block) {
+        auto& v = vdx::vdx1var();
+        v = start_;
+        EXPECT_EQ(OSD_OPEN2(TRACE, 1, "trace.out", "REPLACE,FORMATTED,SEQUENTIAL"), 0);
+        Outcome o;
+        o.ierr = 7;
+        auto place = [](int k0, int k1) {
+            for (int k = k0; k <= k1; ++k) vdx::con_line(" head of " + std::to_string(k));
+        };
+        testing::internal::CaptureStdout();
+        vdx::VDX1POSTFM_QGRVF(1.0f, 1, 2, 30, 50, true, false, o.ierr, block, place);
+        o.console = testing::internal::GetCapturedStdout();
+        fio::close(TRACE);
+        o.trace = get("trace.out");
+        o.state = v;
+        return o;
+    }
+    vdx::VDX1VAR_T start_;
+};
+
+TEST_F(ExchangeBlocks, BlocksLeaveTheValuesAndLinesOfTheWholeSweeps) {
+    auto& v = vdx::vdx1var();
+    const vdx::VDX1VAR_T at_rest = v;
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        bool fails;
+    };
+    const std::vector<Case> cases = {
+        {"every row summed", [] {}, false},
+        {"a head's row to sum in the second block", [] { unsum(3, 2); }, false},
+        {"a surface row to sum in the first block", [] { unsum(2, 1); }, false},
+        {"the level's rows to sum in the last block",
+         [] {
+             unsum(7, 3);
+             unsum(7, 4);
+         },
+         false},
+        {"a trace SVAT in the second block",
+         [&v] {
+             vdx::tvkctrl().KDEB = 4;
+             v.FRLAY1(4) = 0.5f;
+             v.RGWPD(4) = 2.0f;
+         },
+         false},
+        {"a head outside the tables in the third block", [&v] { v.DPGWGRVF(6) = 20.0f; }, true},
+        {"a trace SVAT, then a head outside the tables",
+         [&v] {
+             vdx::tvkctrl().KDEB = 4;
+             v.FRLAY1(4) = 0.5f;
+             v.RGWPD(4) = 2.0f;
+             v.DPGWGRVF(6) = 20.0f;
+         },
+         true},
+        {"a storage above the tables in the third block", [&v] { v.SBOXTOT_OLD(5) = 5000.0f; }, true},
+    };
+    for (const Case& c : cases) {
+        v = at_rest;
+        vdx::tvkctrl().KDEB = 0;
+        c.set();
+        start_ = v;
+        const Outcome whole = run(0);
+        EXPECT_EQ(whole.ierr, c.fails ? -1 : 0) << c.what;
+        for (int block : {1, 2, 3}) {
+            const Outcome part = run(block);
+            const std::string what = std::string(c.what) + ", blocks of " + std::to_string(block);
+            EXPECT_EQ(part.ierr, whole.ierr) << what;
+            EXPECT_EQ(part.console, whole.console) << what;
+            EXPECT_EQ(part.trace, whole.trace) << what;
+            // A run that fails stops the process: its values are not used.
+            if (c.fails) continue;
+            auto same = [&](const auto& a, const auto& b, const char* name) {
+                ASSERT_EQ(a.size(), b.size()) << name;
+                EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(*a.data())), 0) << name << ": " << what;
+            };
+            const vdx::VDX1VAR_T& a = part.state;
+            const vdx::VDX1VAR_T& b = whole.state;
+            same(a.HGW, b.HGW, "HGW");
+            same(a.IGW, b.IGW, "IGW");
+            same(a.FIGW, b.FIGW, "FIGW");
+            same(a.DPGWSV, b.DPGWSV, "DPGWSV");
+            same(a.SBOXTOT, b.SBOXTOT, "SBOXTOT");
+            same(a.QGWNET, b.QGWNET, "QGWNET");
+            same(a.QGRVF, b.QGRVF, "QGRVF");
+            same(a.QGRVF_IT1, b.QGRVF_IT1, "QGRVF_IT1");
+            same(a.QGRVF_IT2, b.QGRVF_IT2, "QGRVF_IT2");
+            same(a.IGWGRVF, b.IGWGRVF, "IGWGRVF");
+            same(a.FIGWGRVF, b.FIGWGRVF, "FIGWGRVF");
+            same(a.SGWLNGRVFIT, b.SGWLNGRVFIT, "SGWLNGRVFIT");
+            same(a.SGWLN, b.SGWLN, "SGWLN");
+            EXPECT_EQ(a.SGWLNHELD, b.SGWLNHELD) << what;
+        }
+    }
+    // The cases are what they say: the first head lines precede the sweeps'
+    // own, the failing head stops the run after every head is placed.
+    v = at_rest;
+    v.DPGWGRVF(6) = 20.0f;
+    start_ = v;
+    const std::string out = run(2).console;
+    EXPECT_LT(out.find(" head of 7"), out.find("vdx1postfm_qgrvf_begin"));
+    EXPECT_LT(out.find("vdx1postfm_qgrvf_begin"), out.find("error dpgwtb"));
+}
+
+// The storage coefficient block by block: each block's values go to AFTER
+// once they are done, and the trace line still shows the flux handed out
+// before any block was handed out anew.
+TEST_F(Coefficient, BlocksHandOutAndTheTraceShowsTheFluxBefore) {
+    auto& v = vdx::vdx1var();
+    auto& c = vdx::tvkctrl();
+    v.HGW(1) = 9.25f;
+    v.QPFM(1) = 0.0125f;
+    c.KDEB = 1;
+    ASSERT_EQ(OSD_OPEN2(4711, 1, "svat.out", "REPLACE,FORMATTED,SEQUENTIAL"), 0);
+    c.LUNINFOSVAT = 4711;
+    std::vector<std::pair<int, int>> parts;
+    float sc1_seen = -1.0f;
+    testing::internal::CaptureStdout();
+    vdx::VDX1POSTFM_SC1(1, 2, 1, v.ISVACT, 30, 50, 1, [&](int k0, int k1) {
+        parts.emplace_back(k0, k1);
+        sc1_seen = v.SC1(1);
+        v.QPFM(1) = 9.0f;  // as the handing out does
+    });
+    testing::internal::GetCapturedStdout();
+    fio::close(4711);
+    c.LUNINFOSVAT = 0;
+    EXPECT_EQ(parts, (std::vector<std::pair<int, int>>{{1, 1}}));
+    EXPECT_EQ(sc1_seen, v.SC1(1));
+    const std::string line = get("svat.out");
+    EXPECT_NE(line.find(vdx::fmt1("F10.5", 0.0125f)), std::string::npos) << line;
+    EXPECT_EQ(line.find(vdx::fmt1("F10.5", 9.0f)), std::string::npos) << line;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // surface-water side without records.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tervik.hpp"
 #include "tvk_data.hpp"
 #include "vdx1var.hpp"
@@ -265,6 +267,49 @@ TEST_F(VadorexHandout, ControlledDrainageReplacesTheFixedDrainage) {
     const auto q = handed_flux();
     EXPECT_NEAR(q[0], (0.004f + 0.003f) * 100.0f * 0.5f, 1e-6);
     EXPECT_NEAR(q[2], (-0.002f + 0.003f) * 50.0f * 0.5f, 1e-6);
+}
+
+// Handed out SVAT by SVAT (the records of each in turn, a layer-2 record
+// among them), the records carry what the whole hand-out gives them, and
+// the abstraction totals grow by the same amounts.
+TEST_F(VadorexHandout, PartsBySvatHandOutAsTheWhole) {
+    const TVKVAR_T start = tvkvar();
+    const VDX1VAR_T cols = vdx1var();
+    struct Handed {
+        std::vector<float> q, sc, qpfm;
+        std::vector<double> cum1, cum2;
+    };
+    auto handed = [] {
+        const TVKVAR_T& v = tvkvar();
+        const VDX1VAR_T& x = vdx1var();
+        return Handed{{v.GRV.QUNSA.data(), v.GRV.QUNSA.data() + 5},
+                      {v.GRV.SC1.data(), v.GRV.SC1.data() + 5},
+                      {x.QPFM.data(), x.QPFM.data() + 3},
+                      {v.CUMLAY1.data(), v.CUMLAY1.data() + 6},
+                      {v.CUMLAY2.data(), v.CUMLAY2.data() + 6}};
+    };
+    for (int iter : {1, 2}) {
+        for (const std::vector<int>& ends : {std::vector<int>{1, 2, 3}, std::vector<int>{2, 3}, std::vector<int>{1, 3}}) {
+            tvkvar() = start;
+            vdx1var() = cols;
+            GRV_HANDOUT(iter);
+            const Handed whole = handed();
+            tvkvar() = start;
+            vdx1var() = cols;
+            int n = 1, k0 = 1;
+            for (int k1 : ends) {
+                n = grv_handout_part(iter, k0, k1, n);
+                k0 = k1 + 1;
+            }
+            EXPECT_EQ(n, 6);
+            const Handed parts = handed();
+            EXPECT_EQ(parts.q, whole.q) << "iteration " << iter << ", " << ends.size() << " parts";
+            EXPECT_EQ(parts.sc, whole.sc) << "iteration " << iter;
+            EXPECT_EQ(parts.qpfm, whole.qpfm) << "iteration " << iter;
+            EXPECT_EQ(parts.cum1, whole.cum1) << "iteration " << iter;
+            EXPECT_EQ(parts.cum2, whole.cum2) << "iteration " << iter;
+        }
+    }
 }
 
 }  // namespace

@@ -31,6 +31,11 @@ void CHECK_GW_SPRINKLING(int& IERR);
 // the storage coefficient times the SVAT's area (m2) on a layer-1 record.
 // The first iteration also adds the abstractions to their totals.
 void GRV_HANDOUT(int ITER);
+// The part of GRV_HANDOUT for the SVATs K0..K1: their records from record N
+// on, up to the first layer-1 record of an SVAT beyond K1 (the part of the
+// last SVAT takes every record left). Returns the record it stopped at.
+// In parts only when the layer-1 records come in the order of their SVATs.
+int grv_handout_part(int ITER, int K0, int K1, int N);
 
 // The version identifier of the model (8 characters).
 inline constexpr const char* kVadorexVersion = "vdx-1.00";

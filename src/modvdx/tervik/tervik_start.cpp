@@ -274,6 +274,13 @@ bool task0_read_coupling(int& IERR) {
         log_flush();
         v.NLAYMAX = 0;
         for (int i = 1; i <= m; ++i) v.NLAYMAX = std::max(v.NLAYMAX, v.GRV.LAY(i));
+        v.GRVINORDER = true;
+        for (int i = 1, last = 0; i <= m && v.GRVINORDER; ++i) {
+            if (v.GRV.LAY(i) != 1) continue;
+            const int k = std::abs(v.KMAP(v.GRV.SVAT(i)));
+            v.GRVINORDER = k >= last;
+            last = k;
+        }
         v.IRECLAY.allocate_in_pages(v.NXK, v.NLAYMAX);
         for (auto* a : {&v.QSPGWLAY, &v.QLAYFLEX, &v.CUMLAY1, &v.CUMLAY2, &v.CUMLAY1SAV, &v.CUMLAY2SAV})
             a->allocate_in_pages(v.NXK, v.NLAYMAX);
@@ -314,6 +321,7 @@ bool task0_read_coupling(int& IERR) {
             x.GWCPL(k) = 1;
             x.LAYSV(k) = 1;
         }
+        v.GRVINORDER = true;  // no records
     }
     return true;
 }

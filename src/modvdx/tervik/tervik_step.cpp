@@ -65,6 +65,10 @@ using tervik_detail::mark47;
 using tervik_detail::tervik_gift_rate;
 using tervik_detail::tiac_text;
 
+// SVATs per block of the exchange with the flow model: a block's arrays stay
+// in the core's cache from one sweep of the exchange to the next.
+constexpr int kExchangeBlock = 256;
+
 // The flow model's river and drain fluxes of the step, when it delivered
 // any: per SVAT and drainage system the volumes out of and into the
 // column, the drainage flux and the latest surface-water level.
@@ -323,8 +327,16 @@ void task2(int ITER, int& IERR) {
         mark(false, "02");
         return;
     }
-    if (ITER >= 2) VDX1POSTFM_SC1(c.NSTEPGW, ITER, v.NUK, x.IGWSTAT, c.ITERUR1ACT, c.ITERUR2ACT);
-    GRV_HANDOUT(ITER);
+    if (ITER >= 2) {
+        // Each block's storage coefficients are handed out while they are in
+        // the cache.
+        int n = 1;
+        VDX1POSTFM_SC1(c.NSTEPGW, ITER, v.NUK, x.IGWSTAT, c.ITERUR1ACT, c.ITERUR2ACT,
+                       v.GRVINORDER ? kExchangeBlock : 0,
+                       [&](int k0, int k1) { n = grv_handout_part(ITER, k0, k1, n); });
+    } else {
+        GRV_HANDOUT(ITER);
+    }
     mark(false, "02");
 }
 
@@ -335,13 +347,18 @@ void task3(int ITER, int& IERR) {
     const auto& u = unsatb();
     IERR = 0;
     mark(true, "3");
-    for (int k = 1; k <= v.NUK; ++k) x.HGWGRVF_IT(k) = x.HGWGRVF(k);
-    if (c.TERVIK_OPT < 1) {
-        for (int n = 1; n <= v.NGRVREC; ++n) {
+    // The flow model's heads of the SVATs k0..k1, from their layer-1
+    // records in file order; the last SVAT's call takes every record left.
+    int n = 1;
+    auto place = [&](int k0, int k1) {
+        for (int k = k0; k <= k1; ++k) x.HGWGRVF_IT(k) = x.HGWGRVF(k);
+        if (c.TERVIK_OPT >= 1) return;
+        for (; n <= v.NGRVREC; ++n) {
             const int s = v.GRV.SVAT(n);
             if (s < 1 || v.GRV.LAY(n) != 1) continue;
             const int k = std::abs(v.KMAP(s));
             if (k == 0) continue;
+            if (k > k1 && k1 < v.NUK) break;
             // Below the lowest level the tables cover the column is left
             // alone, with the storage coefficient of its bottom.
             const float b = x.SURFLSV(k) - x.DBOTSV(k);
@@ -365,8 +382,11 @@ void task3(int ITER, int& IERR) {
             }
             x.DPGWGRVF(k) = x.SURFLSV(k) - x.HGWGRVF(k);
         }
-    }
-    VDX1POSTFM_QGRVF(c.DTGWR, c.NSTEPGW, ITER, c.ITERUR1ACT, c.ITERUR2ACT, true, false, IERR);
+    };
+    // Block by block only when the records come in the order of their
+    // SVATs: a block's records are then the next ones in the file.
+    VDX1POSTFM_QGRVF(c.DTGWR, c.NSTEPGW, ITER, c.ITERUR1ACT, c.ITERUR2ACT, true, false, IERR,
+                     v.GRVINORDER ? kExchangeBlock : 0, place);
     if (IERR != 0) return;
     mark(false, "32");
 }

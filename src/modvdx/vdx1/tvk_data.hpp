@@ -157,6 +157,10 @@ struct TVKVAR_T {
     int NGRVREC = 0, NLSWK = 0, NXK = 0, NXKREC = 0, NUK = 0, NDHGW = 0, NLAYMAX = 0;
     IArr KMAP, EK;
     GRVTVKREC_T GRV;
+    // The layer-1 records of GRV come in the order of their SVATs (set where
+    // the records are read): the exchange with the flow model may then run
+    // block by block of SVATs.
+    bool GRVINORDER = false;
     TVKKRVREC_T KRV;
     IArr DHGWMM, DHGWIDX, DHGWSORT;
     RArr QSPSWMAX, QSPGWMAX;

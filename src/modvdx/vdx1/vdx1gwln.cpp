@@ -397,7 +397,7 @@ namespace {
 // The row sum of VDX1SGWLNKIG on the instances its callers hold.
 void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
     if (std::fabs(v.SGWLN(IG, K)) > 1e-6f) return;
-    const std::uint64_t bit = IG >= -2 && IG <= 61 ? std::uint64_t{1} << (IG + 2) : 0;
+    const std::uint64_t bit = sgwln_held_bit(IG);
     if (v.SGWLNHOLD && (v.SGWLNHELD[static_cast<std::size_t>(K)] & bit) != 0) return;
     const long lines = gwln_lines;
     // The checks and the column's values once per row: every box of the
@@ -463,26 +463,44 @@ float sgwln_slope(int K, int IG) {
     return (cached(u, v, K, IG) - cached(u, v, K, IG + 1)) / (u.DPGWTB(IG + 1) - u.DPGWTB(IG));
 }
 
-void VDX1GWINT(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Array<int, 1>& IGV,
-               vesk::Array<float, 1>& FIGV, int N, const vesk::Array<int, 1>& KIND, bool LSTORE, int& IERR) {
+namespace {
+
+// The level search of VDX1GWINT over the columns c0..c1. Guarded, it takes
+// the column storages as they stand and stops before a column whose search
+// would need a row sum (which may write a line or stop the run) or ends in
+// an error, leaving that column as it was.
+template <bool Guard>
+int gwint_columns(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Array<int, 1>& IGV,
+                  vesk::Array<float, 1>& FIGV, int c0, int c1, const vesk::Array<int, 1>& KIND, bool LSTORE,
+                  int& IERR) {
     IERR = 0;
     const UNSATB_T& u = unsatb();
     VDX1VAR_T& v = vdx1var();
     const int top = -2, bot = u.IGMAX;
-    for (int c = 1; c <= N; ++c) {
+    for (int c = c0; c <= c1; ++c) {
         if (KIND(c) != 1 && KIND(c) != 2) continue;
+        bool missing = false;
+        auto row = [&](int a) {
+            if constexpr (Guard) {
+                if (!sgwln_ready(v, c, a)) missing = true;
+                return v.SGWLN(a, c);
+            } else {
+                return cached(u, v, c, a);
+            }
+        };
         const float sc = S(c);
         // Both ends of the table are filled when still empty: an entry never
         // computed would read as a saturated column.
-        const float ttop = cached(u, v, c, top);
-        const float tbot = cached(u, v, c, bot);
+        const float ttop = row(top);
+        const float tbot = row(bot);
+        if (missing) return c;
         // The range test in double: at the top of the table (a storage of
         // about 1000 m) the tolerance vanishes in single precision, and a
         // storage at the top would be taken for one below the bottom.
         const double scd = sc, ttopd = ttop, tbotd = tbot;
         if (!(ttopd > scd && scd > tbotd - 1.1e-5)) {
             if (scd > ttopd - 1.1e-5) {
-                const TVKVAR_T& t = tvkvar();
+                if constexpr (Guard) return c;
                 const int lus = tvkctrl().LUNINFOSVAT;
                 auto both = [&](std::string_view f, std::initializer_list<fio::FValue> vals) {
                     fmt_con(f, vals);
@@ -494,10 +512,9 @@ void VDX1GWINT(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Array
                 both("(' qdr =',F15.3,' qspgw =',F15.3,' qgrvf =',F15.3)",
                      {v.QDRDTGW(c), v.QSPGWDTGW(c), v.QGRVF(c)});
                 both("(' Sarg =',F15.3,' sgwln_nlig-1 =',F15.3,' sgwln_nuig =',F15.3)", {sc, ttop, tbot});
-                (void)t;
                 if (lus > 0 && fio::is_open(lus)) fio::close(lus);
                 IERR = -1;
-                return;
+                return c;
             }
             S(c) = tbot;
             HGW(c) = v.SURFLSV(c) - u.DPGWTB(bot);
@@ -507,24 +524,22 @@ void VDX1GWINT(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Array
         }
         // Rows a with a bracket between a and a + 1.
         const int w = std::min(std::max(top, IGV(c)), bot - 1);
-        auto brackets = [&](int a) {
-            return sc <= cached(u, v, c, a) + 1e-6f && sc >= cached(u, v, c, a + 1) - 1e-6f;
-        };
-        auto down = [&](int& row) {
+        auto brackets = [&](int a) { return sc <= row(a) + 1e-6f && sc >= row(a + 1) - 1e-6f; };
+        auto down = [&](int& r) {
             for (int a = w; a <= bot - 1; ++a) {
-                if (cached(u, v, c, a) + 1e-6f < sc) return false;
+                if (row(a) + 1e-6f < sc) return false;
                 if (brackets(a)) {
-                    row = a;
+                    r = a;
                     return true;
                 }
             }
             return false;
         };
-        auto up = [&](int& row) {
+        auto up = [&](int& r) {
             for (int a = w; a >= top; --a) {
-                if (cached(u, v, c, a + 1) - 1e-6f > sc) return false;
+                if (row(a + 1) - 1e-6f > sc) return false;
                 if (brackets(a)) {
-                    row = a;
+                    r = a;
                     return true;
                 }
             }
@@ -533,18 +548,21 @@ void VDX1GWINT(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Array
         int a = 0;
         const bool upfirst = v.QGWNET(c) >= 0.0f;
         bool found = upfirst ? (up(a) || down(a)) : (down(a) || up(a));
+        if (missing) return c;
         if (!found) {
             // Only a storage within the tolerance below the deepest row can
             // escape both searches on a table that does not increase with
             // depth: it sits at the bottom.
-            if (sc <= cached(u, v, c, bot) + 1.1e-5f) {
+            if (sc <= row(bot) + 1.1e-5f) {
                 a = bot - 1;
             } else {
+                if constexpr (Guard) return c;
                 con_line(ld("No groundwater level found for the column storage, k=" + std::to_string(c)));
                 KILL_PROCESS(-1);
             }
         }
-        const float t0 = cached(u, v, c, a), t1 = cached(u, v, c, a + 1);
+        const float t0 = row(a), t1 = row(a + 1);
+        if (missing) return c;
         const float dlt = t1 - t0;
         float fr = std::fabs(dlt) > 1e-6f ? (sc - t0) / dlt : 0.0f;
         if (!found) fr = 1.0f;
@@ -555,6 +573,21 @@ void VDX1GWINT(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Array
             FIGV(c) = fr;
         }
     }
+    return c1 + 1;
+}
+
+}  // namespace
+
+int gwint_range(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Array<int, 1>& IGV,
+                vesk::Array<float, 1>& FIGV, int C0, int C1, const vesk::Array<int, 1>& KIND, bool LSTORE, bool GUARD,
+                int& IERR) {
+    return GUARD ? gwint_columns<true>(S, HGW, IGV, FIGV, C0, C1, KIND, LSTORE, IERR)
+                 : gwint_columns<false>(S, HGW, IGV, FIGV, C0, C1, KIND, LSTORE, IERR);
+}
+
+void VDX1GWINT(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Array<int, 1>& IGV,
+               vesk::Array<float, 1>& FIGV, int N, const vesk::Array<int, 1>& KIND, bool LSTORE, int& IERR) {
+    gwint_columns<false>(S, HGW, IGV, FIGV, 1, N, KIND, LSTORE, IERR);
 }
 
 }  // namespace vdx

@@ -3,6 +3,10 @@
 // level at a row of the groundwater-level table, and the inverse: the level
 // for a column storage. Storages in m (0 = saturated, negative = deficit,
 // positive = ponded in box 1 for a level above the surface).
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
 #include "unsatb.hpp"
 #include "vdx1var.hpp"
 #include "vesk_array.hpp"
@@ -44,6 +48,32 @@ void sgwln_hold_end();
 void VDX1GWINT(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Array<int, 1>& IGV,
                vesk::Array<float, 1>& FIGV, int N, const vesk::Array<int, 1>& KIND, bool LSTORE, int& IERR);
 
+// The search of VDX1GWINT over the columns C0..C1 only. With GUARD it writes
+// nothing and stops nothing: it stops before the first column whose search
+// would need a row sum or fail, leaves that column as it was and returns it
+// (C1 + 1 when every column is done); the caller then runs the rest
+// unguarded, which writes and stops as VDX1GWINT does.
+int gwint_range(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Array<int, 1>& IGV,
+                vesk::Array<float, 1>& FIGV, int C0, int C1, const vesk::Array<int, 1>& KIND, bool LSTORE, bool GUARD,
+                int& IERR);
+
+// The bit of row IG in SGWLNHELD (none for a row beyond the 64 bits).
+inline std::uint64_t sgwln_held_bit(int IG) { return IG >= -2 && IG <= 61 ? std::uint64_t{1} << (IG + 2) : 0; }
+
+// Whether SGWLN(IG, K) reads as it stands, without a row sum (which may
+// write log lines or stop the run): the rule of the on-demand filling.
+inline bool sgwln_ready(const VDX1VAR_T& v, int K, int IG) {
+    if (!(std::fabs(v.SGWLN(IG, K)) < 1e-6f)) return true;
+    return v.SGWLNHOLD && (v.SGWLNHELD[static_cast<std::size_t>(K)] & sgwln_held_bit(IG)) != 0;
+}
+
+// sgwln_at(K, IG, FR) where both its entries are ready (sgwln_ready).
+inline float sgwln_at_ready(const UNSATB_T& u, const VDX1VAR_T& v, int K, int IG, float FR) {
+    const float t0 = v.SGWLN(IG, K);
+    if (IG >= u.IGMAX) return t0;
+    return t0 + FR * (v.SGWLN(IG + 1, K) - t0);
+}
+
 // Column storage at row IG and fraction FR, and the slope of the column
 // storage against depth at row IG (m/m), both filling the cache on demand.
 float sgwln_at(int K, int IG, float FR);
@@ -52,7 +82,7 @@ float sgwln_slope(int K, int IG);
 // Depth of the bottom of box B (m, negative) of local SVAT K: boxes 1 and 2
 // follow the SVAT's root-zone depth, the deeper ones the soil unit. Inline:
 // the box functions ask for it several times per box and column.
-inline float bottom_of_box(const UNSATB_T& u, const VDX1VAR_T& v, int K, int B) {
+inline __attribute__((always_inline)) float bottom_of_box(const UNSATB_T& u, const VDX1VAR_T& v, int K, int B) {
     if (B <= 0) return 0.0f;
     const float d = v.RZDPRVSV(K);
     if (B == 1) return -d;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "fio_units.hpp"
@@ -33,13 +34,14 @@ float relaxation(int ITER, int ITERUR1E, int ITERUR2E) {
     return f > 0.0f ? f : 0.0f;
 }
 
-void VDX1POSTFM_SC1(int NSTEP, int ITER, int N, const vesk::Array<int, 1>& ICPLSV, int ITERUR1E, int ITERUR2E) {
-    console_progress(" vdx1postfm_sc1_begin, k =", 1);
-    const float fr = relaxation(ITER, ITERUR1E, ITERUR2E);
+namespace {
+
+// The storage coefficient of the SVATs from..to.
+void sc1_columns(int NSTEP, int ITER, int from, int to, const vesk::Array<int, 1>& ICPLSV, int ITERUR1E, float fr) {
     VDX1VAR_T& v = vdx1var();
     const TVKVAR_T& t = tvkvar();
     const int lus = tvkctrl().LUNINFOSVAT;
-    for (int k = 1; k <= N; ++k) {
+    for (int k = from; k <= to; ++k) {
         if (ICPLSV(k) == -1) continue;
         float& sc1 = v.SC1(k);
         const float surf = v.SURFLSV(k);
@@ -101,58 +103,112 @@ void VDX1POSTFM_SC1(int NSTEP, int ITER, int N, const vesk::Array<int, 1>& ICPLS
             }
         }
     }
-    const int kt = tvkctrl().KDEB;
-    if (kt >= 1 && kt <= N && std::fabs(v.HGWGRVF(kt) + 9999.0f) > 1.0f) {
-        fmt_unit(lus, "(I4,I3,10F10.5)",
-                 {NSTEP, ITER, v.HGW(kt), v.HGWGRVF(kt), v.SC1(kt), v.SC1WB(kt), v.SC1LV(kt), v.SBOXTOT(kt),
-                  v.QGRVF(kt), v.QSIMCORRGVDTGW(kt), v.QGWNET(kt), v.QPFM(kt)});
-    }
-    if (lus > 0 && fio::is_open(lus)) fio::unit(lus).flush();
-    console_progress(" vdx1postfm_sc1_end  , k =", t.NUK);
 }
 
-void VDX1POSTFM_QGRVF(float DTGWR, int NSTEP, int ITER, int ITERUR1E, int ITERUR2E, bool LSTORE, bool LALT,
-                      int& IERR) {
-    IERR = 0;
-    (void)LALT;  // the driver passes false, the only case there is
-    console_progress(" vdx1postfm_qgrvf_begin, k =", 1);
+}  // namespace
+
+void VDX1POSTFM_SC1(int NSTEP, int ITER, int N, const vesk::Array<int, 1>& ICPLSV, int ITERUR1E, int ITERUR2E) {
+    VDX1POSTFM_SC1(NSTEP, ITER, N, ICPLSV, ITERUR1E, ITERUR2E, 0, {});
+}
+
+void VDX1POSTFM_SC1(int NSTEP, int ITER, int N, const vesk::Array<int, 1>& ICPLSV, int ITERUR1E, int ITERUR2E,
+                    int BLOCK, const std::function<void(int, int)>& AFTER) {
+    console_progress(" vdx1postfm_sc1_begin, k =", 1);
     const float fr = relaxation(ITER, ITERUR1E, ITERUR2E);
-    const UNSATB_T& u = unsatb();
     VDX1VAR_T& v = vdx1var();
-    const TVKVAR_T& t = tvkvar();
-    const int nuk = t.NUK, nuig = u.IGMAX;
-    for (int k = 1; k <= nuk; ++k) {
+    const int lus = tvkctrl().LUNINFOSVAT;
+    const int kt = tvkctrl().KDEB;
+    const bool trace = kt >= 1 && kt <= N;
+    // The trace shows the flux handed out before, which AFTER may change.
+    const float qpfm = trace ? v.QPFM(kt) : 0.0f;
+    const int b = BLOCK >= 1 ? BLOCK : std::max(N, 1);
+    for (int k0 = 1;; k0 += b) {
+        const int k1 = std::min(N, k0 + b - 1);
+        sc1_columns(NSTEP, ITER, k0, k1, ICPLSV, ITERUR1E, fr);
+        if (AFTER) AFTER(k0, k1);
+        if (k1 >= N) break;
+    }
+    if (trace && std::fabs(v.HGWGRVF(kt) + 9999.0f) > 1.0f) {
+        fmt_unit(lus, "(I4,I3,10F10.5)",
+                 {NSTEP, ITER, v.HGW(kt), v.HGWGRVF(kt), v.SC1(kt), v.SC1WB(kt), v.SC1LV(kt), v.SBOXTOT(kt),
+                  v.QGRVF(kt), v.QSIMCORRGVDTGW(kt), v.QGWNET(kt), qpfm});
+    }
+    if (lus > 0 && fio::is_open(lus)) fio::unit(lus).flush();
+    console_progress(" vdx1postfm_sc1_end  , k =", tvkvar().NUK);
+}
+
+namespace {
+
+// What every sweep of one VDX1POSTFM_QGRVF takes.
+struct QgrvfCall {
+    const UNSATB_T& u;
+    VDX1VAR_T& v;
+    float DTGWR, fr;
+    int NSTEP, ITER, nuk, kt;
+};
+
+// Column storage at (IG, FR) reads without a row sum.
+bool storage_ready(const UNSATB_T& u, const VDX1VAR_T& v, int k, int ig) {
+    return sgwln_ready(v, k, ig) && (ig >= u.IGMAX || sgwln_ready(v, k, ig + 1));
+}
+
+// Each sweep runs over the columns from..to and returns the first column it
+// has not done (to + 1 when it did them all). Guarded, it writes nothing and
+// stops nothing: it returns before a column that would write a line, need a
+// row sum or fail, and leaves that column as it was.
+
+// The table row and fraction of the flow model's head.
+template <bool Guard>
+int head_rows(const QgrvfCall& q, int from, int to, int& IERR) {
+    const UNSATB_T& u = q.u;
+    VDX1VAR_T& v = q.v;
+    const int nuig = u.IGMAX;
+    for (int k = from; k <= to; ++k) {
         if (v.ISVACT(k) <= 0 || v.GWCPL(k) == 0) continue;
         const float d = v.DPGWGRVF(k);
         if (d < u.DPGWTB(-2) || d > u.DPGWTB(nuig)) {
+            if constexpr (Guard) return k;
             con_line(" " + std::to_string(k) + " " + fmt1("G15.7", d));
             con_line(ld("error dpgwtb"));
             IERR = -1;
-            return;
+            return k;
         }
         const int j = static_cast<int>((d + 1e-6f) / u.DGWSTEP);
         if (j < u.IGDLO || j > u.IGDHI) {
+            if constexpr (Guard) return k;
             con_line(ld("error dpgwtb"));
             IERR = -1;
-            return;
+            return k;
         }
         int ig = std::max(-2, u.IGDPTB(j) - (d < 0.0f ? 1 : 0));
         ig = std::min(ig, nuig - 1);
+        if constexpr (Guard)
+            if (!storage_ready(u, v, k, ig)) return k;
         v.IGWGRVF(k) = ig;
         v.FIGWGRVF(k) = (d - u.DPGWTB(ig)) / (u.DPGWTB(ig + 1) - u.DPGWTB(ig));
-        v.SGWLNGRVFIT(k) = sgwln_at(k, ig, v.FIGWGRVF(k));
+        v.SGWLNGRVFIT(k) = Guard ? sgwln_at_ready(u, v, k, ig, v.FIGWGRVF(k)) : sgwln_at(k, ig, v.FIGWGRVF(k));
     }
-    const int kt = tvkctrl().KDEB;
-    for (int k = 1; k <= nuk; ++k) {
+    return to + 1;
+}
+
+// The flux from the flow model and the column storage it gives.
+template <bool Guard>
+int fluxes(const QgrvfCall& q, int from, int to) {
+    VDX1VAR_T& v = q.v;
+    const int kt = q.kt;
+    const float fr = q.fr, DTGWR = q.DTGWR;
+    for (int k = from; k <= to; ++k) {
         if (v.ISVACT(k) <= 0) continue;
+        if constexpr (Guard)
+            if (k == kt || (v.LPDKEEP(k) == 0 && v.FRLAY1(k) <= 0.0f && !storage_ready(q.u, v, k, 0))) return k;
         v.QGRVF_IT2(k) = v.QGRVF_IT1(k);
         v.QGRVF_IT1(k) = v.QGRVF(k);
         const float it1 = v.QGRVF_IT1(k), it2 = v.QGRVF_IT2(k);
-        float& q = v.QGRVF(k);
+        float& qg = v.QGRVF(k);
         if (v.GWCPL(k) == 0) {
-            q = 0.0f;
+            qg = 0.0f;
         } else if (v.FRLAY1(k) > 0.0f) {
-            v.QINFIT(k) = ITER == 1 ? v.QINF_OLD(k) : v.QINFDTGW(k);
+            v.QINFIT(k) = q.ITER == 1 ? v.QINF_OLD(k) : v.QINFDTGW(k);
             v.DHDQ(k) = std::fabs(it1 - it2) <= 1e-5f
                             ? 0.0f
                             : std::max(0.0f, -(v.HGWGRVF(k) - v.HGWGRVF_IT(k)) / (it1 - it2));
@@ -164,35 +220,88 @@ void VDX1POSTFM_QGRVF(float DTGWR, int NSTEP, int ITER, int ITERUR1E, int ITERUR
                 const float rr = r >= 9999.0f ? std::max(r - 9999.0f, 1e-6f) : std::max(r, 1e-6f);
                 float qn = r >= 9999.0f ? (v.HGWGRVF_OLD(k) - v.HGW(k)) / rr : (v.HGWGRVF(k) - v.HGW(k)) / rr;
                 if ((qn - it1) * (it1 - it2) < 0.0f) qn = 0.25f * qn + 0.5f * it1 + 0.25f * it2;
-                const float w = r >= 9999.0f ? 0.001f : (ITER <= 500 ? 0.0005f : (ITER <= 1000 ? 0.003f : 0.01f));
-                if (k == kt) fmt_unit(TRACEUNIT, "(2I5,3F10.5,I2)", {NSTEP, ITER, qn, v.HGWGRVF(k), v.HGW(k), 1}, true);
+                const float w =
+                    r >= 9999.0f ? 0.001f : (q.ITER <= 500 ? 0.0005f : (q.ITER <= 1000 ? 0.003f : 0.01f));
+                if (k == kt)
+                    fmt_unit(TRACEUNIT, "(2I5,3F10.5,I2)", {q.NSTEP, q.ITER, qn, v.HGWGRVF(k), v.HGW(k), 1}, true);
                 qn = w * qn + (1.0f - w) * it1;
-                q = fr * qn + (1.0f - fr) * it1;
-                if (k == kt) fmt_unit(TRACEUNIT, "(2I5,3F10.5,I2)", {NSTEP, ITER, q, v.HGWGRVF(k), v.HGW(k), 2}, true);
+                qg = fr * qn + (1.0f - fr) * it1;
+                if (k == kt)
+                    fmt_unit(TRACEUNIT, "(2I5,3F10.5,I2)", {q.NSTEP, q.ITER, qg, v.HGWGRVF(k), v.HGW(k), 2}, true);
             } else {
                 const float dh = v.DHDQ(k), qi0 = v.QINFIT(k);
                 const float qi = 0.75f * (fr * (v.HGW(k) - v.HGWGRVF(k) + dh * qi0) / (v.FRLAY1(k) + dh) +
                                           (1.0f - fr) * qi0) +
                                  0.25f * v.QINF_OLD(k);
                 v.QINFDTGW(k) = qi;
-                q = -qi - v.QDRDTGW(k) + v.QSPGWDTGW(k);
+                qg = -qi - v.QDRDTGW(k) + v.QSPGWDTGW(k);
             }
         } else {
-            q = ((v.HGWGRVF(k) - v.HGWGRVF_OLD(k)) * v.SC1(k) - v.QSIMCORRGVDTGW(k)) / DTGWR -
-                (v.QPFM(k) + v.QDRDTGW(k) - v.QSPGWDTGW(k)) + v.DSGWLN(k) / DTGWR;
+            qg = ((v.HGWGRVF(k) - v.HGWGRVF_OLD(k)) * v.SC1(k) - v.QSIMCORRGVDTGW(k)) / DTGWR -
+                 (v.QPFM(k) + v.QDRDTGW(k) - v.QSPGWDTGW(k)) + v.DSGWLN(k) / DTGWR;
         }
         if (v.FRLAY1(k) <= 0.0f || v.HGWOLD(k) < v.SURFLSV(k))
-            v.QGWNET(k) = v.QPFM(k) + v.QDRDTGW(k) - v.QSPGWDTGW(k) + q;
+            v.QGWNET(k) = v.QPFM(k) + v.QDRDTGW(k) - v.QSPGWDTGW(k) + qg;
         else
             v.QGWNET(k) = v.PNETDTGW(k) - v.TACTDTGW(k) - v.EBSDTGW(k) - v.EPDDTGW(k) + v.QRUNDTGW(k) +
-                          v.QDRDTGW(k) - v.QSPGWDTGW(k) + q;
+                          v.QDRDTGW(k) - v.QSPGWDTGW(k) + qg;
         v.SBOXTOT(k) = v.QGWNET(k) * DTGWR + v.SBOXTOT_OLD(k);
-        if (v.LPDKEEP(k) == 0 && v.FRLAY1(k) <= 0.0f && v.SBOXTOT(k) > sgwln_at(k, 0, 0.0f) - 1e-6f)
+        if (v.LPDKEEP(k) == 0 && v.FRLAY1(k) <= 0.0f &&
+            v.SBOXTOT(k) > (Guard ? sgwln_at_ready(q.u, v, k, 0, 0.0f) : sgwln_at(k, 0, 0.0f)) - 1e-6f)
             v.SBOXTOT(k) += v.VPDJOIN(k);
     }
-    VDX1GWINT(v.SBOXTOT, v.HGW, v.IGW, v.FIGW, nuk, v.ISVACT, LSTORE, IERR);
+    return to + 1;
+}
+
+void depths(VDX1VAR_T& v, int from, int to) {
+    for (int k = from; k <= to; ++k) v.DPGWSV(k) = v.SURFLSV(k) - v.HGW(k);
+}
+
+}  // namespace
+
+void VDX1POSTFM_QGRVF(float DTGWR, int NSTEP, int ITER, int ITERUR1E, int ITERUR2E, bool LSTORE, bool LALT,
+                      int& IERR) {
+    VDX1POSTFM_QGRVF(DTGWR, NSTEP, ITER, ITERUR1E, ITERUR2E, LSTORE, LALT, IERR, 0, {});
+}
+
+void VDX1POSTFM_QGRVF(float DTGWR, int NSTEP, int ITER, int ITERUR1E, int ITERUR2E, bool LSTORE, bool LALT,
+                      int& IERR, int BLOCK, const std::function<void(int, int)>& PLACE) {
+    IERR = 0;
+    (void)LALT;  // the driver passes false, the only case there is
+    VDX1VAR_T& v = vdx1var();
+    const QgrvfCall q{unsatb(), v, DTGWR, relaxation(ITER, ITERUR1E, ITERUR2E), NSTEP, ITER, tvkvar().NUK,
+                      tvkctrl().KDEB};
+    const int nuk = q.nuk;
+    // The sweeps are the heads (PLACE), their table rows, the fluxes, the
+    // level search and the depths, each over every column in turn. Block by
+    // block they keep a block's arrays in the cache from one sweep to the
+    // next, as long as no sweep writes a line: the first column that would
+    // ends the blocks, and every sweep then goes on from where it stands.
+    // Each column sees its sweeps in the same order either way, and every
+    // line comes where the whole sweeps one after the other put it.
+    int next[5] = {1, 1, 1, 1, 1};
+    bool placed = false;
+    if (BLOCK >= 1)
+        for (int k0 = 1; k0 <= nuk; k0 += BLOCK) {
+            const int k1 = std::min(nuk, k0 + BLOCK - 1);
+            if (PLACE) PLACE(k0, k1);
+            next[0] = k1 + 1;
+            placed = k1 == nuk;
+            if ((next[1] = head_rows<true>(q, k0, k1, IERR)) <= k1) break;
+            if ((next[2] = fluxes<true>(q, k0, k1)) <= k1) break;
+            if ((next[3] = gwint_range(v.SBOXTOT, v.HGW, v.IGW, v.FIGW, k0, k1, v.ISVACT, LSTORE, true, IERR)) <= k1)
+                break;
+            depths(v, k0, k1);
+            next[4] = k1 + 1;
+        }
+    if (PLACE && !placed) PLACE(next[0], nuk);
+    console_progress(" vdx1postfm_qgrvf_begin, k =", 1);
+    head_rows<false>(q, next[1], nuk, IERR);
     if (IERR != 0) return;
-    for (int k = 1; k <= nuk; ++k) v.DPGWSV(k) = v.SURFLSV(k) - v.HGW(k);
+    fluxes<false>(q, next[2], nuk);
+    gwint_range(v.SBOXTOT, v.HGW, v.IGW, v.FIGW, next[3], nuk, v.ISVACT, LSTORE, false, IERR);
+    if (IERR != 0) return;
+    depths(v, next[4], nuk);
     console_progress(" vdx1postfm_qgrvf_end  , k =", nuk);
 }
 
