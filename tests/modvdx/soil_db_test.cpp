@@ -3,9 +3,12 @@
 // key file, on small databases the tests write themselves.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -349,6 +352,45 @@ TEST(Afgen, WalksPairsAndNeverPastTheTable) {
         {22, 1.5, 4.0},                  // told of more values than the table holds
     };
     for (const Case& c : cases) EXPECT_NEAR(vdx::AFGEN(t, n, c.nval, c.x), c.y, 1e-12) << c.nval << " " << c.x;
+}
+
+// The lookup that goes on from where the last one stopped gives AFGEN's value
+// bit for bit, whatever the arguments do: rise, fall, repeat, jump past a
+// fall in the table or the table's end, or are not numbers.
+TEST(Afgen, RisingLookupsEqualTheWalkFromTheStart) {
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    struct Table {
+        const char* name;
+        std::vector<double> t;
+        int nval;
+    };
+    const std::vector<Table> tables{
+        {"rising", {0.0, 0.0, 0.25, 0.4, 0.5, 0.7, 0.75, 0.9, 1.0, 1.0}, 10},
+        {"a fall ends it", {0.0, 1.0, 1.0, 3.0, 2.0, 5.0, 1.5, 9.0, 3.0, 11.0}, 10},
+        {"equal xs", {0.0, 0.0, 0.5, 0.2, 0.5, 0.6, 1.0, 1.0}, 8},
+        {"padded tail", {0.0, 0.0, 0.5, 0.5, 1.0, 1.0, 0.0, 0.0, 0.0, 0.0}, 10},
+        {"told of more than it holds", {0.1, 0.0, 0.6, 0.3, 1.0, 1.0}, 22},
+        {"odd count", {0.0, 0.0, 0.5, 0.5, 1.0}, 5},
+        {"one pair", {0.3, 0.7}, 2},
+    };
+    const std::vector<std::vector<double>> runs{
+        {-1.0, 0.0, 0.1, 0.25, 0.3, 0.5, 0.6, 0.75, 0.99, 1.0, 1.5, 2.0, 2.5, 3.0, 7.0, inf},
+        {0.9, 0.8, 0.55, 0.5, 0.2, 0.0, -inf},
+        {0.3, 0.3, 0.6, 0.6, 0.1, 0.7, 2.5, 0.2, 1.75, 1.75},
+        {0.2, nan, 0.4, 0.9, nan, nan, 0.1, 5.0, 0.6},
+        {2.5, 0.3, 0.4},
+    };
+    for (const Table& tb : tables) {
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            vdx::AfgenRising rising;
+            for (const double x : runs[r]) {
+                const double want = vdx::AFGEN(tb.t.data(), tb.t.size(), tb.nval, x);
+                const double got = rising(tb.t.data(), tb.t.size(), tb.nval, x);
+                EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0)
+                    << tb.name << ", run " << r << ", x " << x << ": " << got << " instead of " << want;
+            }
+        }
+    }
 }
 
 TEST_F(SoilDb, DistributionTables) {

@@ -4,17 +4,50 @@
 
 namespace vdx {
 
-double AFGEN(const double* TABLE, std::size_t size, int N, double X) {
+namespace {
+
+// The walk of AFGEN from pair index i (an even index >= 2) on; `ended` is
+// where it stopped: the pair that gave the value, or n past the last.
+double afgen_from(const double* TABLE, std::size_t n, std::size_t i, double X, std::size_t& ended) {
+    for (; i + 1 < n; i += 2) {
+        double x0 = TABLE[i - 2], y0 = TABLE[i - 1], x1 = TABLE[i], y1 = TABLE[i + 1];
+        if (x1 < x0) break;
+        if (X <= x1) {
+            ended = i;
+            return y0 + (X - x0) * (y1 - y0) / (x1 - x0);
+        }
+    }
+    ended = i;
+    return i + 1 < n ? TABLE[i - 1] : TABLE[n - 1];
+}
+
+std::size_t pairs_used(std::size_t size, int N) {
     std::size_t n = std::min<std::size_t>(N > 0 ? static_cast<std::size_t>(N) : 0, size);
-    n -= n % 2;
+    return n - n % 2;
+}
+
+}  // namespace
+
+double AFGEN(const double* TABLE, std::size_t size, int N, double X) {
+    const std::size_t n = pairs_used(size, N);
     if (n < 2) return 0.0;
     if (X <= TABLE[0]) return TABLE[1];
-    for (std::size_t i = 2; i + 1 < n; i += 2) {
-        double x0 = TABLE[i - 2], y0 = TABLE[i - 1], x1 = TABLE[i], y1 = TABLE[i + 1];
-        if (x1 < x0) return y0;
-        if (X <= x1) return y0 + (X - x0) * (y1 - y0) / (x1 - x0);
-    }
-    return TABLE[n - 1];
+    std::size_t ended = 0;
+    return afgen_from(TABLE, n, 2, X, ended);
+}
+
+double AfgenRising::operator()(const double* TABLE, std::size_t size, int N, double X) {
+    const std::size_t n = pairs_used(size, N);
+    if (n < 2) return 0.0;
+    if (X <= TABLE[0]) return TABLE[1];
+    // Every pair before the one the last walk stopped at had an x below the
+    // last argument and no fall: for an X not below that argument the walk
+    // passes them as well. Otherwise (X lower, or either not a number) the
+    // walk starts at the table's start.
+    const std::size_t start = X >= last_ ? from_ : 2;
+    const double y = afgen_from(TABLE, n, start, X, from_);
+    last_ = X;
+    return y;
 }
 
 }  // namespace vdx

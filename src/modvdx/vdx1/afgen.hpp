@@ -11,4 +11,17 @@ namespace vdx {
 // the walk with the predecessor's y; beyond the last pair its y.
 double AFGEN(const double* TABLE, std::size_t size, int N, double X);
 
+// AFGEN for a run of lookups in one table whose arguments mostly rise from
+// call to call (the depths down a column): each walk starts at the pair the
+// previous one stopped at when it may, and gives AFGEN's value for every X.
+// One object per table and run; a new run takes a new object.
+class AfgenRising {
+public:
+    double operator()(const double* TABLE, std::size_t size, int N, double X);
+
+private:
+    std::size_t from_ = 2;
+    double last_ = 0.0;
+};
+
 }  // namespace vdx

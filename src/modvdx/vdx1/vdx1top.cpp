@@ -417,6 +417,8 @@ private:
             if (alfa_->size() < static_cast<std::size_t>(nc_ + 5)) alfa_->resize(static_cast<std::size_t>(nc_ + 5), 1.0f);
         }
         dzt_ = 100.0 * v_.RZDPRVSV(k) / 10.0;
+        root_tops_ = {};
+        root_bottoms_ = {};
         return true;
     }
 
@@ -518,16 +520,18 @@ private:
         return 1.0f;
     }
 
-    // Root fraction of compartment i (centre zi, thickness dzi).
-    double root_fraction(int i, double zi, double dzi) const {
+    // Root fraction of compartment i (centre zi, thickness dzi). The tops
+    // and the bottoms of the compartments each go down the column, so each
+    // has a lookup of its own that goes on from where the last stopped.
+    double root_fraction(int i, double zi, double dzi) {
         if (grow_) {
             const double ztop = std::fabs((zi + 0.5 * dzi) / (100.0 * v_.RZDPRVSV(k_)));
             const double zbot = std::fabs((zi - 0.5 * dzi) / (100.0 * v_.RZDPRVSV(k_)));
-            return AFGEN(crop_.RDTB.data(), crop_.RDTB.size(), 202, zbot) -
-                   AFGEN(crop_.RDTB.data(), crop_.RDTB.size(), 202, ztop);
+            return root_bottoms_(crop_.RDTB.data(), crop_.RDTB.size(), 202, zbot) -
+                   root_tops_(crop_.RDTB.data(), crop_.RDTB.size(), 202, ztop);
         }
-        return AFGEN(l_.RDTBLU.data(), l_.RDTBLU.size(), 202, static_cast<double>(i) / nc_) -
-               AFGEN(l_.RDTBLU.data(), l_.RDTBLU.size(), 202, static_cast<double>(i - 1) / nc_);
+        return root_bottoms_(l_.RDTBLU.data(), l_.RDTBLU.size(), 202, static_cast<double>(i) / nc_) -
+               root_tops_(l_.RDTBLU.data(), l_.RDTBLU.size(), 202, static_cast<double>(i - 1) / nc_);
     }
 
     bool compartment(int i, Sums& s, int& IERR) {
@@ -583,6 +587,7 @@ private:
     float tpot_ = 0.0f, fg_ = 0.0f, h3_ = 0.0f, h4_ = 0.0f;
     double dzt_ = 0.0, zcpsalt_ = 0.0, cpsalt_ = 0.0;
     std::size_t zir_ = 0;
+    AfgenRising root_tops_, root_bottoms_;
     const O2COLUMN_T* col_ = nullptr;
     std::vector<float>* alfa_ = nullptr;
 };
