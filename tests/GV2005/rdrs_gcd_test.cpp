@@ -185,6 +185,47 @@ TEST_F(DerivedList, PointItemWithFixedLayerTakesEveryColumnFromItsFile) {
     EXPECT_EQ(entry(2, 4), (std::vector<float>{2, 3, 4, 12}));
 }
 
+TEST_F(DerivedList, ColumnsFromPointFilesHoldNoDataWhateverListCameBefore) {
+    // Each read follows a list from a raster with data in every cell, whose
+    // values the grids of the derived input may still hold.
+    const std::string outside = put("outside.vpf", "1\n3\nx\ny\nq\n0 txt\n1000 1000 5\n");
+    const std::string inside = put("inside.vpf", "1\n3\nx\ny\nq\n0 txt\n150 150 5\n");
+    const auto after_raster_list = [&](double v) {
+        const std::string r = model_raster("full.vgf", [v](int j, int i) { return v + j + 10 * i; });
+        ASSERT_EQ(read(kWell, 5, 1, {}, "GCD\n1\n1 0\nOPEN/CLOSE " + r + " 1.0 (FREE) -1 SCALING 2 0\n"), 12);
+    };
+    struct Case {
+        std::string what;
+        std::string label;
+        int ldim;
+        std::string text;
+    };
+    // A point file that stores no point, or a column of points beside one
+    // that is not, leaves the item to its grids, which hold no data there.
+    const std::vector<Case> cases{
+        {"wells whose points lie outside the grid", kWell, 5, "GCD\n1\n1 0\nOPEN/CLOSE " + outside + " 1.0 (FREE) -1\n"},
+        {"drain conductance from points, elevation constant", kDrain, 6,
+         "GCD\n1\n1 0\nOPEN/CLOSE " + inside + " 1.0 (FREE) -1\nCONSTANT 5.0\n"},
+    };
+    for (const Case& c : cases) {
+        after_raster_list(100.0);
+        EXPECT_EQ(read(c.label, c.ldim, 1, {}, c.text), 0) << c.what;
+    }
+
+    // A column of points that is printed shows the grid without data.
+    std::vector<Lines> shown;
+    for (double v : {100.0, 500.0}) {
+        after_raster_list(v);
+        const std::size_t before = listing().size();
+        ASSERT_EQ(read(kWell, 5, 1, {}, "GCD\n1\n1 0\nOPEN/CLOSE " + inside + " 1.0 (FREE) 1\n"), 1);
+        const Lines all = listing();
+        shown.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        EXPECT_EQ(entry(1, 4), (std::vector<float>{1, 2, 2, 5}));
+    }
+    EXPECT_EQ(shown[0], shown[1]) << "the values of the list before must not show";
+    EXPECT_TRUE(any_contains(shown[0], "  -9.999E+03 -9.999E+03 -9.999E+03 -9.999E+03"));
+}
+
 TEST_F(DerivedList, IsubAuxiliaryTakesTheItemsNumber) {
     const std::string c = one_cell("c.vgf", 8.0);
     const int n = read(kRiver, 8, 1, {"ISUB"},

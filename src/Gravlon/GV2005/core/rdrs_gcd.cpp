@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "gwf2met1.hpp"
 #include "gwf2vsg.hpp"
 #include "listing_out.hpp"
+#include "rdrs_main.hpp"
 #include "rdrs_zor.hpp"
 #include "utl7.hpp"
 #include "utl7_internal.hpp"
@@ -40,32 +42,49 @@ std::string upper_trim(std::string_view s) {
     USTOP(msg);
 }
 
-// The gridded input columns of every item, initialised to no data.
-// The grids of the list read last. Lists are read again every period, and a
-// grid-sized block made anew each time is fresh pages for the kernel to zero.
-std::vector<float>& kept_gcd_grids() {
-    thread_local std::vector<float> v;
-    return v;
+// The gridded input columns of every item. Lists are read again every
+// period, and a grid-sized block made anew each time is fresh pages for the
+// kernel to zero: the block of the largest list read so far is kept. Each
+// column is set when it is read (no data, then the read's values); a column
+// a point file reads keeps its points in a table instead and is set to no
+// data only when something looks at it as a grid.
+struct KeptGrids {
+    std::unique_ptr<float[]> v;
+    std::size_t size = 0;
+};
+KeptGrids& kept_gcd_grids() {
+    thread_local KeptGrids k;
+    return k;
 }
 
 struct Grids {
     int ncol = 0;
     int nrow = 0;
     int nin = 0;
-    std::vector<float>& v = kept_gcd_grids();
+    float* data = nullptr;
     void allocate(int c, int r, int items, int ninput) {
         ncol = c;
         nrow = r;
         nin = ninput;
-        v.assign(static_cast<std::size_t>(c) * static_cast<std::size_t>(r) * static_cast<std::size_t>(items) *
-                     static_cast<std::size_t>(ninput),
-                 RDRSNODATA);
+        const std::size_t n = static_cast<std::size_t>(c) * static_cast<std::size_t>(r) *
+                              static_cast<std::size_t>(items) * static_cast<std::size_t>(ninput);
+        KeptGrids& k = kept_gcd_grids();
+        if (k.size < n || k.v == nullptr) {
+            k.v.reset();
+            k.v.reset(new float[std::max<std::size_t>(n, 1)]);
+            k.size = n;
+        }
+        data = k.v.get();
     }
     std::size_t plane() const { return static_cast<std::size_t>(ncol) * static_cast<std::size_t>(nrow); }
     std::span<float> slice(int item, int c) {
         const std::size_t k = static_cast<std::size_t>(item - 1) * static_cast<std::size_t>(nin) +
                               static_cast<std::size_t>(c - 1);
-        return std::span<float>(v.data() + k * plane(), plane());
+        return std::span<float>(data + k * plane(), plane());
+    }
+    void blank(int item, int c) {
+        const std::span<float> s = slice(item, c);
+        std::fill(s.begin(), s.end(), RDRSNODATA);
     }
 };
 
@@ -145,17 +164,24 @@ void read_segment_item(const GLOBAL::GLOBAL_DATA& G, int nread, int in, const st
     VSGFINALIZE();
 }
 
-// Whether the item's next record opens a river-segment file (its name in
-// FNAME); the record is left to be read again.
-bool gcd_segment_file(int IOUT, int INPACK, std::string& fname) {
+// The name of the file the next record opens (OPEN/CLOSE), or nothing, the
+// record taken to its first LEN characters; the record is left to be read
+// again.
+std::string next_open_close_name(int IOUT, int INPACK, std::size_t len) {
     std::string next;
     if (int e = fio::unit(INPACK).read_record(next)) fio::fatal(INPACK, e);
     if (int e = fio::unit(INPACK).backspace()) fio::fatal(INPACK, e);
-    next = vuv7mpiutl::field(next, 256);
+    next = vuv7mpiutl::field(next, len);
     utl7::detail::Words w{next, IOUT, INPACK};
     const std::string first = w.next(1);
-    if (first != "OPEN/CLOSE") return false;
-    fname = std::string(utl7::detail::trim_right(w.next(0)));
+    if (first != "OPEN/CLOSE") return {};
+    return std::string(utl7::detail::trim_right(w.next(0)));
+}
+
+// Whether the item's next record opens a river-segment file (its name in
+// FNAME); the record is left to be read again.
+bool gcd_segment_file(int IOUT, int INPACK, std::string& fname) {
+    fname = next_open_close_name(IOUT, INPACK, 256);
     std::string low = fname;
     for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return low.size() >= 4 && low.compare(low.size() - 4, 4, ".vsg") == 0;
@@ -178,8 +204,9 @@ struct GcdItem {
 };
 
 // The input columns of the current item as grids; the first column's data
-// cells mask the reads of the others.
-void gcd_read_columns(const GcdItem& it, int isub_aux, const std::string& name_head) {
+// cells mask the reads of the others. A column read from a point file is
+// left unset (marked in UNSET) unless its read showed it.
+void gcd_read_columns(const GcdItem& it, int isub_aux, const std::string& name_head, std::vector<char>& unset) {
     using namespace GCDMODULE;
     Grids& grids = it.grids;
     const int ncol = it.G.NUMCOL;
@@ -193,10 +220,24 @@ void gcd_read_columns(const GcdItem& it, int isub_aux, const std::string& name_h
     // A point file needs the screen of its points to share them over
     // layers: ask for it whenever the layer is to be assigned.
     const int klay = lay > 0 ? lay : 0;
+    unset.assign(static_cast<std::size_t>(nin) + 1, 0);
     const auto read_column = [&](int c) {
         IGCDCOL = c;
         const std::string aname = name_head + " " + std::to_string(c % 10);
-        U2DREL(grids.slice(IGCD, c), aname, nrow, ncol, klay, INPACK, IOUT);
+        const std::span<float> s = grids.slice(IGCD, c);
+        // A point file leaves the column as it is: no data. The name is
+        // taken as the array reader takes it from its control record.
+        const std::string fname = vuv7mpiutl::field(
+            next_open_close_name(IOUT, INPACK, utl7::detail::kLineU2DREL), utl7::detail::kFileNameLen);
+        const bool points = RDRS_KIND(fname) == RdrsKind::Vpf;
+        if (points) {
+            GCDUNSET = s;
+        } else {
+            grids.blank(IGCD, c);
+        }
+        U2DREL(s, aname, nrow, ncol, klay, INPACK, IOUT);
+        if (points) unset[static_cast<std::size_t>(c)] = GCDUNSET.empty() ? 0 : 1;
+        GCDUNSET = {};
     };
     // The mask is made when the first of the other reads comes: an item of
     // one column (a well list) has none for it to mask.
@@ -204,6 +245,10 @@ void gcd_read_columns(const GcdItem& it, int isub_aux, const std::string& name_h
     const auto mask_by_first = [&] {
         if (masked || nval < 1) return;
         masked = true;
+        if (unset[1] != 0) {
+            grids.blank(IGCD, 1);
+            unset[1] = 0;
+        }
         if (!GCDMASK.allocated()) GCDMASK.allocate(ncol, nrow);
         const std::span<const float> c1 = grids.slice(IGCD, 1);
         for (int i = 1; i <= nrow; ++i) {
@@ -355,6 +400,17 @@ void gcd_cell_entries(const GcdItem& it) {
 
 // ---------------------------------------------------------------------------
 
+void GCD_SET_UNSET(std::span<float> A) {
+    using namespace GCDMODULE;
+    if (GCDUNSET.empty() || GCDUNSET.data() != A.data()) return;
+    // Only a read that put its values into the point table left it so.
+    if (!GCDLISTS.allocated() || !GCDLISTS(IGCD, IGCDCOL).PTDATA.allocated()) return;
+    std::fill(GCDUNSET.begin(), GCDUNSET.end(), RDRSNODATA);
+    GCDUNSET = {};
+}
+
+// ---------------------------------------------------------------------------
+
 void ASSIGN_LAYER(const GLOBAL::GLOBAL_DATA& G, std::span<float> SHARES, int IROW, int ICOL, float TOPZ, float BOTZ,
                   bool LKH) {
     const int nlay = G.NLAY;
@@ -463,6 +519,7 @@ void RDGCD(int& NLIST, vesk::Array<float, 2>& RLIST, vesk::Array<float, 2>& WORK
     struct Reset {
         ~Reset() {
             GCDMODULE::LGCDMASK = false;
+            GCDMODULE::GCDUNSET = {};
             GCDMODULE::GCDLISTS.deallocate();
             GCDMODULE::IGCD = 0;
             GCDMODULE::IGCDCOL = 0;
@@ -472,6 +529,7 @@ void RDGCD(int& NLIST, vesk::Array<float, 2>& RLIST, vesk::Array<float, 2>& WORK
     Entries out;
     out.nread = nread;
     std::vector<float> shares(static_cast<std::size_t>(std::max(G.NLAY, 1)));
+    std::vector<char> unset;
     const std::string name_head(utl7::detail::trim_right(LABEL));
 
     for (IGCD = 1; IGCD <= nitem; ++IGCD) {
@@ -495,14 +553,21 @@ void RDGCD(int& NLIST, vesk::Array<float, 2>& RLIST, vesk::Array<float, 2>& WORK
         }
 
         GcdItem it{G, grids, out, shares, order, inverse, nin, nval, IOUT, INPACK, lay, isub};
-        gcd_read_columns(it, isub_aux, name_head);
-        gcd_clean_item(it, LABEL, rfct_cols);
-
-        // Entries of the item.
+        gcd_read_columns(it, isub_aux, name_head, unset);
         bool points = nin >= 1;
         for (int c = 1; c <= nin; ++c) {
             if (GCDLISTS(IGCD, c).NPTS == 0) points = false;
         }
+        // The grids of an item are looked at below unless it is one column
+        // of points (a well list from a point file).
+        if (!points || nin > 1) {
+            for (int c = 1; c <= nin; ++c) {
+                if (unset[static_cast<std::size_t>(c)] != 0) grids.blank(IGCD, c);
+            }
+        }
+        gcd_clean_item(it, LABEL, rfct_cols);
+
+        // Entries of the item.
         if (points) {
             gcd_point_entries(it);
             continue;

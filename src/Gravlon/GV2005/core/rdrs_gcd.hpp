@@ -31,6 +31,11 @@ void RDGCD(int& NLIST, vesk::Array<float, 2>& RLIST, vesk::Array<float, 2>& WORK
            int IAL, int INPACK, int IOUT, const std::string& LABEL, std::span<const std::string> CAUX, int NAUX,
            int NCOL, int NROW, int NLAY, vesk::Array<int, 1>& GCDISUB);
 
+// A grid column of a derived list that a point file is reading holds no
+// values yet (GCDMODULE::GCDUNSET): when A is that column, it is set to no
+// data, as a reader that shows the column needs it.
+void GCD_SET_UNSET(std::span<float> A);
+
 // SHARES(1..NLAY) of the layers of cell (IROW, ICOL) in the interval from
 // BOTZ to TOPZ: overlap times horizontal conductivity (LKH) or plain
 // overlap, normalised. An interval above the model goes to layer 1, one in

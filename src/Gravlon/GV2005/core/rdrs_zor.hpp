@@ -3,6 +3,8 @@
 // the no-data value of raster- and point-derived arrays, the point tables
 // that point files fill and the derived list input consumes, and the mask through which the later columns
 // of a derived item are read only where its first column has data.
+#include <span>
+
 #include "vesk_array.hpp"
 
 namespace RDRSMODULE {
@@ -33,6 +35,11 @@ inline int IGCDCOL = 0;
 // mask value is RDRSNODATA are not computed.
 inline vesk::Array<float, 2> GCDMASK;  // (NUMCOL, NUMROW) of grid 1
 inline bool LGCDMASK = false;
+
+// The grid column of the derived list being read from a point file while
+// it holds no values (it stands for a column without data); empty
+// otherwise.
+inline std::span<float> GCDUNSET;
 
 // Column order of derived lists: list value column j takes input column
 // GCDCOLORD(j).

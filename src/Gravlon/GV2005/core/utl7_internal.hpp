@@ -14,6 +14,11 @@
 
 namespace utl7::detail {
 
+// The control record of a real 2-D array is read to this many characters,
+// the file name after OPEN/CLOSE to that many.
+inline constexpr std::size_t kLineU2DREL = 512;
+inline constexpr std::size_t kFileNameLen = 200;
+
 using text_fields::iw;
 
 // One value through a one-item edit list such as "(1P,G14.6)".

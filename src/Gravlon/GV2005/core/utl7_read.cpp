@@ -11,6 +11,7 @@
 #include "gwf2bas7_util.hpp"
 #include "listing_out.hpp"
 #include "gwf2bas7zor.hpp"
+#include "rdrs_gcd.hpp"
 #include "rdrs_main.hpp"
 #include "utl7.hpp"
 #include "utl7_internal.hpp"
@@ -25,9 +26,9 @@ using utl7::detail::Words;
 
 namespace {
 
-constexpr std::size_t kLineU2DREL = 512;
+using utl7::detail::kLineU2DREL;
 constexpr std::size_t kLineShort = 200;
-constexpr std::size_t kFileNameLen = 200;
+using utl7::detail::kFileNameLen;
 constexpr std::size_t kFormatLen = 20;
 constexpr std::size_t kNameLen = 24;
 constexpr int kUtlReadUnit99 = utl7::kOpenCloseUnit;
@@ -578,6 +579,7 @@ void U2DREL(std::span<float> A, const std::string& ANAME, int II, int JJ, int K,
     const auto a = A.first(static_cast<std::size_t>(std::max(0LL, nval)));
     const int iprn = read_2d<float>(GLOBAL::g, a, ANAME, II, JJ, K, IN, IOUT);
     if (iprn >= 0) {
+        GCD_SET_UNSET(a);
         const std::vector<double> wide(a.begin(), a.end());
         ULAPRW(wide, ANAME, 0, 0, JJ, II, 0, iprn, IOUT);
     }
