@@ -296,15 +296,15 @@ bool unsa_column(VDX1VAR_T& v, const UNSATB_T& u, const TVKVAR_T& t, UnsaBoxes& 
     c.sclk = v.USCLKSV(k);
     c.sclb = v.USCLTHSV(k);
     c.dt = dt;
-    std::fill(w.fc1.begin(), w.fc1.end(), 0);
-    std::fill(w.fc2.begin(), w.fc2.end(), 0);
-    std::fill(w.fc3.begin(), w.fc3.end(), 0);
     // The column's sigma values, set to each box in turn.
     BoxSigma sig(u, v, 1, false, k, c.ts, dt, false);
 
     for (int b = 1; b <= nbox; ++b) {
         const float zt = -box_bottom(k, b - 1), zb = -box_bottom(k, b);
         if (zt >= c.dpgw) {
+            // Each box sets or clears its crack flags before any box reads them.
+            const auto bi = static_cast<std::size_t>(b);
+            w.fc1[bi] = w.fc2[bi] = w.fc3[bi] = 0;
             v.QM(b, k) = 0.0f;
             v.QMCC(b, k) = 0.0f;
             if (b <= 2) v.LRZDRY(k) = 0;

@@ -21,11 +21,18 @@ namespace {
     KILL_PROCESS(-1);
 }
 
-void check_profile(int K) {
+[[noreturn]] __attribute__((noinline, cold)) void profile_stop(int K) {
     const UNSATB_T& u = unsatb();
     const VDX1VAR_T& v = vdx1var();
     if (v.CNPSV(K) < 1 || v.CNPSV(K) > u.NCNPTB) wc2pf_index_stop("profile " + std::to_string(v.CNPSV(K)), K);
-    if (v.ISOILSV(K) < 1 || v.ISOILSV(K) > u.NSPU) wc2pf_index_stop("soil unit " + std::to_string(v.ISOILSV(K)), K);
+    wc2pf_index_stop("soil unit " + std::to_string(v.ISOILSV(K)), K);
+}
+
+// Called for every SVAT that moved: the test alone stays inline.
+inline void check_profile(int K) {
+    const UNSATB_T& u = unsatb();
+    const VDX1VAR_T& v = vdx1var();
+    if (v.CNPSV(K) < 1 || v.CNPSV(K) > u.NCNPTB || v.ISOILSV(K) < 1 || v.ISOILSV(K) > u.NSPU) profile_stop(K);
 }
 
 }  // namespace
