@@ -59,12 +59,13 @@ void VDX1WC2PF(int TASK, int& IERR) {
         int eq_ip = 0;
         float eq_fr = 0.0f;
         for (int b = 1; b <= u.NBOX; ++b) {
+            // Only the top box is inverted for the uniform head.
             bool above;
             if (b == 1) above = dpgw > 0.0f;
+            else if (TASK == 2) above = false;
             else if (b == 2) above = dprz < dpgw;
             else if (b == 3) above = dprz + u.DPBOX2(s) < dpgw;
             else above = -box_bottom(k, b - 1) < dpgw;
-            if (TASK == 2 && b > 1) above = false;
             bool found = false, placed = false;
             if (above) {
                 int ig;
