@@ -31,6 +31,42 @@ protected:
         fio::close_all();
     }
 
+    // Flux tables of random values of both signs and ties, the box bottoms'
+    // rows spread over the table, and two SVATs that scale storage and flux
+    // differently (the second takes the downward flux alone).
+    void random_flux_tables() {
+        auto& u = vdx::unsatb();
+        auto& v = vdx::vdx1var();
+        ASSERT_GE(u.NBOX, 3);
+        ASSERT_GE(u.NCNP, 2);
+        unsigned seed = 12345u;
+        auto next = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return static_cast<int>((seed >> 16) % 9u) - 5;  // -5 .. 3: ties and both signs
+        };
+        for (int c = 1; c <= u.NCNP; ++c)
+            for (int p = u.IPMIN; p <= u.IPMAX; ++p)
+                for (int g = -2; g <= u.IGMAX; ++g) {
+                    const float q = 0.01f * static_cast<float>(next());
+                    u.QSSTB(g, p, c) = q;
+                    u.QNEGTB(g, p, c) = q < 0.0f ? q : 0.0f;
+                    u.QPOSTB(g, p, c) = q < 0.0f ? 0.0f : q;
+                    u.QSS2TB(g, p, c) = 0.001f * static_cast<float>(next());
+                }
+        for (int c = 1; c <= u.NCNP; ++c)
+            for (int b = 1; b <= u.NBOX; ++b) u.BOXWORK(c, b) = (7 * b + 5 * c) % (u.IGMAX + 3);
+        vdx::build_flux_rows();
+        ASSERT_TRUE(u.QROWTB.allocated());
+        v.USCLTHSV(1) = 1.1f;
+        v.USCLKSV(1) = 0.9f;
+        v.USCLDPSV(1) = 0.0f;
+        v.DPGWSV(1) = 1.0f;
+        v.USCLTHSV(2) = 0.7f;
+        v.USCLKSV(2) = 1.3f;
+        v.USCLDPSV(2) = 0.5f;  // above the groundwater: the downward flux alone
+        v.DPGWSV(2) = 2.0f;
+    }
+
     // Two units of two root-zone positions with 52 groundwater depths; the
     // profiles (unit, position) listed are the ones in use.
     void load(int igstep, int ipstep, const std::vector<std::pair<int, int>>& profiles, int postvdx = 0,
@@ -270,36 +306,8 @@ TEST_F(Storage, LookupsTakeTheMostDownwardFluxAboveTheBoxBottom) {
 TEST_F(Storage, LookupsByTheRowTableEqualTheScanEverywhere) {
     load(1, 1, {{1, 2}, {2, 1}});
     ASSERT_EQ(bulk(0.5f), 0);
+    ASSERT_NO_FATAL_FAILURE(random_flux_tables());
     auto& u = vdx::unsatb();
-    auto& v = vdx::vdx1var();
-    ASSERT_GE(u.NBOX, 3);
-    ASSERT_GE(u.NCNP, 2);
-    unsigned seed = 12345u;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<int>((seed >> 16) % 9u) - 5;  // -5 .. 3: ties and both signs
-    };
-    for (int c = 1; c <= u.NCNP; ++c)
-        for (int p = u.IPMIN; p <= u.IPMAX; ++p)
-            for (int g = -2; g <= u.IGMAX; ++g) {
-                const float q = 0.01f * static_cast<float>(next());
-                u.QSSTB(g, p, c) = q;
-                u.QNEGTB(g, p, c) = q < 0.0f ? q : 0.0f;
-                u.QPOSTB(g, p, c) = q < 0.0f ? 0.0f : q;
-                u.QSS2TB(g, p, c) = 0.001f * static_cast<float>(next());
-            }
-    for (int c = 1; c <= u.NCNP; ++c)
-        for (int b = 1; b <= u.NBOX; ++b) u.BOXWORK(c, b) = (7 * b + 5 * c) % (u.IGMAX + 3);
-    vdx::build_flux_rows();
-    ASSERT_TRUE(u.QROWTB.allocated());
-    v.USCLTHSV(1) = 1.1f;
-    v.USCLKSV(1) = 0.9f;
-    v.USCLDPSV(1) = 0.0f;
-    v.DPGWSV(1) = 1.0f;
-    v.USCLTHSV(2) = 0.7f;
-    v.USCLKSV(2) = 1.3f;
-    v.USCLDPSV(2) = 0.5f;  // above the groundwater: the downward flux alone
-    v.DPGWSV(2) = 2.0f;
 
     auto all = [&] {
         std::vector<float> r;
@@ -325,6 +333,41 @@ TEST_F(Storage, LookupsByTheRowTableEqualTheScanEverywhere) {
     for (std::size_t i = 0; i < by_table.size(); ++i)
         if (std::memcmp(&by_table[i], &by_scan[i], sizeof(float)) != 0) ++differ;
     EXPECT_EQ(differ, 0u) << "of " << by_table.size();
+}
+
+// A value between two rows takes the same bits as the two rows' values
+// taken one by one and interpolated: in every form of the sigma values,
+// for single and joined boxes, by the row table and by the scan.
+TEST_F(Storage, ValuesBetweenRowsAreTheInterpolatedRowValues) {
+    load(1, 1, {{1, 2}, {2, 1}});
+    ASSERT_EQ(bulk(0.5f), 0);
+    ASSERT_NO_FATAL_FAILURE(random_flux_tables());
+    auto& u = vdx::unsatb();
+    std::size_t compared = 0;
+    for (bool by_table : {true, false}) {
+        if (!by_table) u.QROWTB.deallocate();
+        for (bool scaled : {false, true}) {
+            u.LUSCL = scaled;
+            for (bool crack : {false, true})
+                for (int k = 1; k <= 2; ++k)
+                    for (int c = 1; c <= u.NCNP; ++c)
+                        for (int b = 1; b <= u.NBOX + 1; ++b) {
+                            const bool joined = b > u.NBOX;
+                            const vdx::BoxSigma sig(joined ? 2 : b, joined, k, c, 0.5f, crack);
+                            for (int g = crack && !scaled ? -1 : -2; g < u.IGMAX; ++g)
+                                for (int p = u.IPMIN; p <= u.IPMAX; ++p)
+                                    for (float f : {0.0f, 0.37f, 1.0f}) {
+                                        const float f0 = sig(g, p), f1 = sig(g + 1, p);
+                                        const float want = f0 + f * (f1 - f0), got = sig.between(g, f, p);
+                                        ASSERT_EQ(std::memcmp(&want, &got, sizeof(float)), 0)
+                                            << "box " << b << " row " << g << " position " << p << " k " << k
+                                            << " crack " << crack << " scaled " << scaled << " table " << by_table;
+                                        ++compared;
+                                    }
+                        }
+        }
+    }
+    EXPECT_GT(compared, 0u);
 }
 
 }  // namespace

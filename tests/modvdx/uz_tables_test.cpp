@@ -12,6 +12,7 @@
 #include "vdx1gwln.hpp"
 #include "vdx1sptab.hpp"
 #include "vdx1tabfun.hpp"
+#include "vdx1unsa.hpp"
 #include "vesk_stop.hpp"
 
 namespace {
@@ -136,29 +137,57 @@ TEST_F(Column, PressurePositions) {
     }
 }
 
+// Heads that try a pressure lookup for pF step STEP: the odd ones, the
+// floats around every boundary of the table and beyond it, and a sweep of
+// the suction range.
+std::vector<float> heads_around_boundaries(float step) {
+    std::vector<float> heads{0.0f, -0.0f, 0.3f, 7.0f, -0.005f, -0.01f, -1e6f, -8.2e13f,
+                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN()};
+    for (int i = 1; i <= 60; ++i) {
+        float h = -0.01f * std::pow(10.0f, static_cast<float>(i) * step);
+        for (int n = 0; n < 40; ++n) h = std::nextafter(h, 0.0f);
+        for (int n = 0; n < 80; ++n, h = std::nextafter(h, -1e30f)) heads.push_back(h);
+    }
+    for (float h = -0.0101f; h > -1e5f; h *= 1.0137f) heads.push_back(h);
+    return heads;
+}
+
 // The index alone comes back as VDX1PFTB gives it for every head, above all
 // those next to a position boundary, where the float log10 and a
 // logarithm of another precision can fall on either side.
 TEST_F(Column, PressureIndexAloneAsTheFullLookup) {
     auto& u = vdx::unsatb();
-    std::vector<float> heads{0.0f, -0.0f, 0.3f, 7.0f, -0.005f, -0.01f, -1e6f, -8.2e13f,
-                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                             std::numeric_limits<float>::quiet_NaN()};
+    std::vector<float> heads;
     for (float step : {0.1f, 0.2f, 0.3f, 0.6f}) {
         u.DPSTEP = step;
-        // Every boundary of the table and beyond it, and the floats around it.
-        for (int i = 1; i <= 60; ++i) {
-            float h = -0.01f * std::pow(10.0f, static_cast<float>(i) * step);
-            for (int n = 0; n < 40; ++n) h = std::nextafter(h, 0.0f);
-            for (int n = 0; n < 80; ++n, h = std::nextafter(h, -1e30f)) heads.push_back(h);
-        }
-        // And a sweep of the suction range.
-        for (float h = -0.0101f; h > -1e5f; h *= 1.0137f) heads.push_back(h);
+        // The heads of the steps before stay in the list, as other steps' boundaries.
+        for (float h : heads_around_boundaries(step)) heads.push_back(h);
         for (float p : heads) {
             int ip = 0;
             float f = 0.0f;
             vdx::VDX1PFTB(p, ip, f);
             ASSERT_EQ(vdx::pftb_index(p), ip) << "head " << p << " pF step " << step;
+        }
+    }
+}
+
+// A guessed index is kept only where it is the head's own: guesses one off
+// either way, at the ends of the table and outside it, near every boundary,
+// for pF steps with few and with many positions in the table.
+TEST_F(Column, PressureIndexFromAGuessAsTheFullLookup) {
+    auto& u = vdx::unsatb();
+    for (int ipmax : {42, 12}) {
+        u.IPMAX = ipmax;
+        for (float step : {0.1f, 0.2f, 0.3f, 0.6f}) {
+            u.DPSTEP = step;
+            const vdx::PressureIndexFromGuess index(u);
+            for (float p : heads_around_boundaries(step)) {
+                const int want = vdx::pftb_index(p);
+                for (int guess : {want - 1, want, want + 1, 0, ipmax - 2, ipmax - 1, ipmax, -1, -10})
+                    ASSERT_EQ(index(p, guess), want)
+                        << "head " << p << " guess " << guess << " pF step " << step << " IPMAX " << ipmax;
+            }
         }
     }
 }

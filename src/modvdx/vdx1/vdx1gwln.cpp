@@ -131,12 +131,6 @@ int pftb_index(float P) {
     return ip;
 }
 
-float VDX1PHPOS(int IP, float FIP) {
-    const UNSATB_T& u = unsatb();
-    if (IP >= 0) return -0.01f * std::pow(10.0f, (static_cast<float>(IP) + FIP) * u.DPSTEP);
-    const auto& t = vdx1var().PHTB;
-    return t(IP) + FIP * (t(IP + 1) - t(IP));
-}
 
 
 namespace {

@@ -15,8 +15,14 @@ namespace vdx {
 
 // Table position (IP, FIP) of pressure head P (m), FIP within 0..1.
 void VDX1PFTB(float P, int& IP, float& FIP);
-// Pressure head (m) of table position (IP, FIP).
-float VDX1PHPOS(int IP, float FIP);
+// Pressure head (m) of table position (IP, FIP). Inline: every box step
+// and every inversion of a box storage ends in it.
+inline float VDX1PHPOS(int IP, float FIP) {
+    const UNSATB_T& u = unsatb();
+    if (IP >= 0) return -0.01f * std::pow(10.0f, (static_cast<float>(IP) + FIP) * u.DPSTEP);
+    const auto& t = vdx1var().PHTB;
+    return t(IP) + FIP * (t(IP + 1) - t(IP));
+}
 // The index IP of VDX1PFTB(P, IP, FIP), for callers that need no fraction.
 int pftb_index(float P);
 

@@ -66,6 +66,10 @@ public:
         const float s = joined_ ? stor_[o4 - 1] + stor_[o4] : stor_[o4];
         return result(s, t, [&] { return qss2_[o3]; });
     }
+    // The value at fraction FIG of the way from row IG to row IG + 1,
+    // V(IG) + FIG * (V(IG + 1) - V(IG)): both rows share the position's
+    // offsets and the form's branches.
+    float between(int IG, float FIG, int IP) const;
 
 private:
     // The storage less the flux over the step (no crack flag), the same with

@@ -28,6 +28,29 @@ void progress_line(int LU, const char* TEXT, int WIDTH, int N) {
     if (VUV7MPIMASTERWRITE()) fmt_con(fmt, {text, N});
 }
 
+PressureIndexFromGuess::PressureIndexFromGuess(const UNSATB_T& u) {
+    // The margin is far above what the logarithms of pftb_index can err by
+    // (below 2e-5 of a position) and far above the error of these powers.
+    constexpr double kMargin = 1e-3;
+    const double step = u.DPSTEP;
+    if (!(step > 0.0) || !std::isfinite(step)) return;
+    // Index IPMAX - 1 takes every position beyond it too: no guess keeps it.
+    last_ = std::min(u.IPMAX - 2, static_cast<int>(lo_.size()) - 1);
+    for (int n = 0; n <= last_; ++n) {
+        lo_[static_cast<std::size_t>(n)] = std::pow(10.0, (n + kMargin) * step);
+        hi_[static_cast<std::size_t>(n)] = std::pow(10.0, (n + 1 - kMargin) * step);
+    }
+}
+
+int PressureIndexFromGuess::operator()(float P, int GUESS) const {
+    if (GUESS >= 0 && GUESS <= last_ && P <= -0.01f) {
+        const double y = static_cast<double>(-100.0f * P);
+        const auto n = static_cast<std::size_t>(GUESS);
+        if (y >= lo_[n] && y <= hi_[n]) return GUESS;
+    }
+    return pftb_index(P);
+}
+
 namespace {
 
 constexpr int NPOS = 53;  // pressure positions -10 .. 42
@@ -53,10 +76,11 @@ struct UnsaColumn {
 
 // Working values of one column's boxes, kept from column to column.
 struct UnsaBoxes {
-    explicit UnsaBoxes(int nbox)
-        : T(static_cast<std::size_t>(nbox + 1)), lold(static_cast<std::size_t>(nbox + 1)),
+    UnsaBoxes(const UNSATB_T& u, int nbox)
+        : index(u), T(static_cast<std::size_t>(nbox + 1)), lold(static_cast<std::size_t>(nbox + 1)),
           lx(static_cast<std::size_t>(nbox + 1)), fc1(static_cast<std::size_t>(nbox + 1)), fc2(fc1), fc3(fc1),
           lcrack(fc1) {}
+    PressureIndexFromGuess index;
     std::vector<std::array<float, NPOS>> T;  // storage by pressure position, filled on demand
     std::vector<float> lold, lx;             // storage before and target storage
     std::vector<char> fc1, fc2, fc3, lcrack;  // crack flags
@@ -88,13 +112,12 @@ public:
         : c_(c), cache_(cache), F(sigma) {
         sigma.set_box(b, joined, crack);
     }
-    float operator()(int ip) {
+    __attribute__((always_inline)) float operator()(int ip) {
         const auto i = static_cast<std::size_t>(ip + 10);
         float& x = cache_[i];
         const std::uint64_t bit = std::uint64_t{1} << i;
         if ((known_ & bit) == 0) {
-            const float f0 = F(c_.igc, ip), f1 = F(c_.igc + 1, ip);
-            x = f0 + c_.figc * (f1 - f0);
+            x = F.between(c_.igc, c_.figc, ip);
             known_ |= bit;
         }
         return x;
@@ -236,7 +259,8 @@ bool unsa_wet_box(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, UnsaBoxe
     BoxTable Tv(sig, w.T[bi], c, b, joined, w.lcrack[bi] != 0);
 
     w.lold[bi] = v.SSD(b, k);
-    const int ip0 = pftb_index(v.PHRZ(b, k));
+    // The head mostly lies where the box's position of the last step puts it.
+    const int ip0 = w.index(v.PHRZ(b, k), v.IPRZ(b, k));
     const float lsb = Tv(ip0);
     unsa_target(v, c, w, b, joined);
     unsa_position(v, u, c, Tv, b, ip0, lsb, w.lx[bi]);
@@ -272,15 +296,15 @@ bool unsa_column(VDX1VAR_T& v, const UNSATB_T& u, const TVKVAR_T& t, UnsaBoxes& 
     c.sclk = v.USCLKSV(k);
     c.sclb = v.USCLTHSV(k);
     c.dt = dt;
-    std::fill(w.fc1.begin(), w.fc1.end(), 0);
-    std::fill(w.fc2.begin(), w.fc2.end(), 0);
-    std::fill(w.fc3.begin(), w.fc3.end(), 0);
     // The column's sigma values, set to each box in turn.
     BoxSigma sig(u, v, 1, false, k, c.ts, dt, false);
 
     for (int b = 1; b <= nbox; ++b) {
         const float zt = -box_bottom(k, b - 1), zb = -box_bottom(k, b);
         if (zt >= c.dpgw) {
+            // Each box sets or clears its crack flags before any box reads them.
+            const auto bi = static_cast<std::size_t>(b);
+            w.fc1[bi] = w.fc2[bi] = w.fc3[bi] = 0;
             v.QM(b, k) = 0.0f;
             v.QMCC(b, k) = 0.0f;
             if (b <= 2) v.LRZDRY(k) = 0;
@@ -355,7 +379,7 @@ void VDX1UNSA(float DTGWR, int LU, int& IERR) {
     }
     for (int k = 1; k <= nuk; ++k) v.LRZPF(k) = 0;
 
-    UnsaBoxes w(u.NBOX);
+    UnsaBoxes w(u, u.NBOX);
     for (int k = 1; k <= nuk; ++k) {
         if (v.ISVACT(k) <= 0) continue;
         if (!unsa_column(v, u, t, w, k, dt, IERR)) return;

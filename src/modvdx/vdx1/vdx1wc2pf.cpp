@@ -21,11 +21,18 @@ namespace {
     KILL_PROCESS(-1);
 }
 
-void check_profile(int K) {
+[[noreturn]] __attribute__((noinline, cold)) void profile_stop(int K) {
     const UNSATB_T& u = unsatb();
     const VDX1VAR_T& v = vdx1var();
     if (v.CNPSV(K) < 1 || v.CNPSV(K) > u.NCNPTB) wc2pf_index_stop("profile " + std::to_string(v.CNPSV(K)), K);
-    if (v.ISOILSV(K) < 1 || v.ISOILSV(K) > u.NSPU) wc2pf_index_stop("soil unit " + std::to_string(v.ISOILSV(K)), K);
+    wc2pf_index_stop("soil unit " + std::to_string(v.ISOILSV(K)), K);
+}
+
+// Called for every SVAT that moved: the test alone stays inline.
+inline void check_profile(int K) {
+    const UNSATB_T& u = unsatb();
+    const VDX1VAR_T& v = vdx1var();
+    if (v.CNPSV(K) < 1 || v.CNPSV(K) > u.NCNPTB || v.ISOILSV(K) < 1 || v.ISOILSV(K) > u.NSPU) profile_stop(K);
 }
 
 }  // namespace
@@ -52,12 +59,13 @@ void VDX1WC2PF(int TASK, int& IERR) {
         int eq_ip = 0;
         float eq_fr = 0.0f;
         for (int b = 1; b <= u.NBOX; ++b) {
+            // Only the top box is inverted for the uniform head.
             bool above;
             if (b == 1) above = dpgw > 0.0f;
+            else if (TASK == 2) above = false;
             else if (b == 2) above = dprz < dpgw;
             else if (b == 3) above = dprz + u.DPBOX2(s) < dpgw;
             else above = -box_bottom(k, b - 1) < dpgw;
-            if (TASK == 2 && b > 1) above = false;
             bool found = false, placed = false;
             if (above) {
                 int ig;
