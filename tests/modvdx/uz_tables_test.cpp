@@ -390,4 +390,85 @@ TEST_F(Column, StorageNearZeroIsSummedOnceWithinAHold) {
     EXPECT_EQ(ierr, 0);
     EXPECT_FALSE(v.SGWLNHOLD);
 }
+
+// The box storages at a level between two rows, from the rows' sums kept
+// under a hold or from the box function: the same values and lines either
+// way, whichever rows were summed, in whatever order, and however the boxes
+// moved since.
+TEST_F(Column, LevelStoragesAsTheBoxFunctionWhateverTheRowSumsKept) {
+    auto& v = vdx::vdx1var();
+    constexpr int IG = 4;
+    constexpr float FR = 0.375f;
+    auto fresh = [](int b) {
+        const float s0 = vdx::SVGWLNFU(b, IG, 1), s1 = vdx::SVGWLNFU(b, IG + 1, 1);
+        return s0 + (s1 - s0) * FR;
+    };
+    auto unsum = [&v] {
+        for (int g = 1; g <= IGMAX; ++g) v.SGWLN(g, 1) = 0.0f;
+    };
+    auto move_boxes = [&v] {
+        for (int b = 1; b <= 3; ++b) v.IPRZ(b, 1) = 26;
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> rows;  // summed under the hold, in this order
+        bool drop_then_move;    // the boxes move after the hold's storages were taken
+        bool new_hold;          // the boxes move, then a new hold sums nothing
+    };
+    const Case cases[] = {
+        {"both rows", {IG, IG + 1}, false, false},
+        {"both rows, the lower first", {IG + 1, IG}, false, false},
+        {"the upper row's slot taken by the row below the lower", {IG, IG + 1, IG + 2}, false, false},
+        {"the lower row's slot taken by the row above the upper", {IG + 1, IG, IG - 1}, false, false},
+        {"one row", {IG + 1}, false, false},
+        {"both rows, the boxes moved after they were used", {IG, IG + 1}, true, false},
+        {"both rows, the boxes moved before a new hold", {IG, IG + 1}, false, true},
+    };
+    for (const Case& c : cases) {
+        v.IPRZ(1, 1) = v.IPRZ(2, 1) = v.IPRZ(3, 1) = 20;
+        unsum();
+        vdx::sgwln_hold_begin(1);
+        for (int g : c.rows) vdx::VDX1SGWLNKIG(1, g);
+        vdx::sgwln_hold_end();
+        if (c.new_hold) {
+            move_boxes();
+            unsum();
+            vdx::sgwln_hold_begin(1);
+            vdx::sgwln_hold_end();
+        }
+        vdx::svgwln_level_storages(1, IG, FR);
+        if (c.drop_then_move) {
+            for (int b = 1; b <= 3; ++b) EXPECT_EQ(v.SSD(b, 1), fresh(b)) << c.what << ", before the move, box " << b;
+            vdx::sgwln_boxes_drop();
+            move_boxes();
+            vdx::svgwln_level_storages(1, IG, FR);
+        }
+        for (int b = 1; b <= 3; ++b) EXPECT_EQ(v.SSD(b, 1), fresh(b)) << c.what << ", box " << b;
+    }
+    // The rows differ box by box, so a row's storages taken for the other's
+    // would show; the move shows too.
+    EXPECT_NE(vdx::SVGWLNFU(1, IG, 1), vdx::SVGWLNFU(1, IG + 1, 1));
+    EXPECT_NE(vdx::SVGWLNFU(1, IG + 2, 1), vdx::SVGWLNFU(1, IG, 1));
+    v.IPRZ(1, 1) = 20;
+    const float before = vdx::SVGWLNFU(1, IG, 1);
+    move_boxes();
+    EXPECT_NE(vdx::SVGWLNFU(1, IG, 1), before);
+
+    // A sum that wrote a line is not taken: the box function writes it again.
+    v.IPRZ(1, 1) = v.IPRZ(2, 1) = v.IPRZ(3, 1) = 20;
+    v.FIPRZ(2, 1) = 1.05f;
+    unsum();
+    vdx::sgwln_hold_begin(1);
+    vdx::VDX1SGWLNKIG(1, IG);
+    vdx::VDX1SGWLNKIG(1, IG + 1);
+    vdx::sgwln_hold_end();
+    vdx::svgwln_level_storages(1, IG, FR);
+    fio::close_all();
+    const std::string log = get("vdx/info/info_svgwln.out");
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("Value  fip_5, b= 2"); at != std::string::npos;
+         at = log.find("Value  fip_5, b= 2", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 4u) << log;
+}
 }  // namespace

@@ -108,6 +108,7 @@ void VDX1AL(int ISAVRES, int& IERR) {
     VDX1_RSK_DBL(VDX1_START)
     VDX1_OUTRATIO_REAL(VDX1_START)
     sgwln_hold_end();
+    sgwln_boxes_drop();
     // Every SVAT takes part until the coupling says otherwise.
     v.ISVACT.fill(1);
     v.IGWSTAT.fill(2);

@@ -56,6 +56,8 @@ void bd_box_storages(VDX1VAR_T& v, int nuk) {
         if (v.ISVACT(k) != 1) continue;
         svgwln_level_storages(k, v.IGWC(k), v.FIGWC(k));
     }
+    // The step's end moves the boxes: the row sums' box storages are stale.
+    sgwln_boxes_drop();
 }
 
 // Ponding above the surface, split into the top system's and the

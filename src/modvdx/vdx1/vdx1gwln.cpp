@@ -364,9 +364,49 @@ float SVGWLNFU(int B, int IG, int K) {
     return svgwln_box(u, v, c, B, r);
 }
 
+namespace {
+
+// The slot of row IG of column K among the box storages the row sums
+// keep, and the tag it holds while it stands for that row.
+inline std::size_t box_slot(int K, int IG) {
+    return 2 * static_cast<std::size_t>(K) + static_cast<std::size_t>(IG & 1);
+}
+inline std::uint32_t box_tag(const VDX1VAR_T& v, int IG) {
+    return v.SGWLNBOXGEN * 64u + static_cast<std::uint32_t>(IG + 2);
+}
+
+// Every slot kept so far stands for no row any more.
+void next_box_generation(VDX1VAR_T& v) {
+    if (++v.SGWLNBOXGEN >= (1u << 26)) {
+        v.SGWLNBOXGEN = 1;
+        std::fill(v.SGWLNBOXROW.begin(), v.SGWLNBOXROW.end(), 0u);
+    }
+}
+
+// The box storages the last row sum of row IG kept for column K, or none.
+inline const float* kept_boxes(const VDX1VAR_T& v, int K, int IG, int nbox) {
+    const std::size_t slot = box_slot(K, IG);
+    if (IG < -2 || IG > 61 || slot >= v.SGWLNBOXROW.size() || v.SGWLNBOXROW[slot] != box_tag(v, IG)) return nullptr;
+    return &v.SGWLNBOXES[slot * static_cast<std::size_t>(nbox)];
+}
+
+}  // namespace
+
 void svgwln_level_storages(int K, int IG, float FR) {
     const UNSATB_T& u = unsatb();
     VDX1VAR_T& v = vdx1var();
+    // Both rows summed under the hold without a line: each box's storage
+    // there is what the box function gives again, the box states having
+    // stood still since, so the sums' values are taken.
+    const float* k0 = kept_boxes(v, K, IG, u.NBOX);
+    const float* k1 = k0 != nullptr ? kept_boxes(v, K, IG + 1, u.NBOX) : nullptr;
+    if (k1 != nullptr) {
+        for (int b = 1; b <= u.NBOX; ++b) {
+            const float s0 = k0[b - 1], s1 = k1[b - 1];
+            v.SSD(b, K) = s0 + (s1 - s0) * FR;
+        }
+        return;
+    }
     const int s = v.ISOILSV(K), ts = v.CNPSV(K);
     if (u.NBOX >= 1) check_soil(u, s, K);
     const float d = v.RZDPRVSV(K);
@@ -401,6 +441,18 @@ void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
     const float d = v.RZDPRVSV(K);
     GwlnColumn c;
     BoxReach r;
+    // Under the hold the box storages go to the row's slot as well, which
+    // stands for the row once the sum wrote no line. Rows 0 and 1, which
+    // the exchange's test against the surface sums whatever the level, are
+    // not kept: they would push out the rows around the level.
+    float* keep = nullptr;
+    std::uint32_t* tag = nullptr;
+    if (v.SGWLNHOLD && u.NBOX >= 1 && IG >= 2 && IG <= 61) {
+        const std::size_t slot = box_slot(K, IG);
+        tag = &v.SGWLNBOXROW[slot];
+        *tag = 0;
+        keep = &v.SGWLNBOXES[slot * static_cast<std::size_t>(u.NBOX)];
+    }
     double sum = 0.0;
     for (int b = 1; b <= u.NBOX; ++b) {
         r = b == 1 ? box_reach(u, v, K, 1) : next_box(u, v, K, b, r);
@@ -408,6 +460,7 @@ void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
         if (b == 1) c = gwln_column(u, v, b, IG, K, s, ts, d);
         float sb = 0.0f;
         if (!svgwln_settled(u, c, b, r, sb)) sb = svgwln_box(u, v, c, b, r);
+        if (keep != nullptr) keep[b - 1] = sb;
         if (sb < -100.0f || sb > 0.0f) {
             ++gwln_lines;
             fmt_unit(sgwln_log(), "(A12,E15.7,A3,I2,A4,I3,A3,I10)",
@@ -419,6 +472,7 @@ void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
     // A box that took its first head here would take another one at the
     // next access; a sum that wrote a line would write it again.
     if (v.SGWLNHOLD && lines == gwln_lines) v.SGWLNHELD[static_cast<std::size_t>(K)] |= bit;
+    if (tag != nullptr && lines == gwln_lines) *tag = box_tag(v, IG);
 }
 
 }  // namespace
@@ -427,11 +481,20 @@ void VDX1SGWLNKIG(int K, int IG) { sgwln_row(unsatb(), vdx1var(), K, IG); }
 
 void sgwln_hold_begin(int NXK) {
     VDX1VAR_T& v = vdx1var();
-    v.SGWLNHELD.assign(static_cast<std::size_t>(std::max(NXK, 0) + 1), 0);
+    const std::size_t n = static_cast<std::size_t>(std::max(NXK, 0) + 1);
+    v.SGWLNHELD.assign(n, 0);
     v.SGWLNHOLD = true;
+    const std::size_t nbox = static_cast<std::size_t>(std::max(unsatb().NBOX, 0));
+    if (v.SGWLNBOXROW.size() != 2 * n || v.SGWLNBOXES.size() != 2 * n * nbox) {
+        v.SGWLNBOXROW.assign(2 * n, 0u);
+        v.SGWLNBOXES.assign(2 * n * nbox, 0.0f);
+    }
+    next_box_generation(v);
 }
 
 void sgwln_hold_end() { vdx1var().SGWLNHOLD = false; }
+
+void sgwln_boxes_drop() { next_box_generation(vdx1var()); }
 
 namespace {
 

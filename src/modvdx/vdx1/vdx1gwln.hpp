@@ -45,6 +45,11 @@ void VDX1SGWLNKIG(int K, int IG);
 // wrote a log line or set a box's first head is not held.
 void sgwln_hold_begin(int NXK);
 void sgwln_hold_end();
+// The row sums under the hold also keep each box's storage of the last row
+// of either parity summed without a line; svgwln_level_storages takes them
+// for its two rows until this call (after the step's box storages, before
+// anything moves the boxes) or the next hold.
+void sgwln_boxes_drop();
 
 // Groundwater level HGW(c) for the column storage S(c) of every local SVAT
 // c = 1..N whose KIND(c) is 1 or 2; IGV holds the row to start the search

@@ -236,6 +236,14 @@ struct VDX1VAR_T {
     // 0 that was summed since the box states last moved (sgwln_hold_begin).
     std::vector<std::uint64_t> SGWLNHELD;
     bool SGWLNHOLD = false;
+    // The box storages of the last row sum of each parity of row per column
+    // that wrote no line while SGWLNHOLD was set: slot 2 K + (IG & 1) holds
+    // box b's at SGWLNBOXES[slot * NBOX + b - 1], and SGWLNBOXROW[slot] is
+    // SGWLNBOXGEN * 64 + IG + 2 while they stand for row IG (another
+    // generation: none). The box storages at the step's level take them.
+    std::vector<float> SGWLNBOXES;
+    std::vector<std::uint32_t> SGWLNBOXROW;
+    std::uint32_t SGWLNBOXGEN = 0;
     // Coupling state of each SVAT, filled by the driver's start-up from
     // grv2svat.inp and kept by its save.
     vesk::Array<int, 1> ISVACT, IGWSTAT, GWNODE, LAYSV, LPRZUNI;
