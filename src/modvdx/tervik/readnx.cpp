@@ -23,7 +23,6 @@ void READNX(int& IERR) {
     if (!ex) return;
     fio::Unit& in = fio::unit(u);
     in.rewind();
-    const fio::Format& layout = fio::cached_format("(I10)");
     // The SVAT numbers are kept for the selection of this process's SVATs,
     // which would otherwise read the file once more.
     std::vector<int> svats;
@@ -33,7 +32,7 @@ void READNX(int& IERR) {
         int s = 0;
         int e = in.read_record(line);
         if (e == fio::IOS_EOF) break;
-        if (e == 0) e = fio::read_formatted(line, layout, {&s});
+        if (e == 0 && !fio::read_int_fields(line, 10, {&s, 1})) e = fio::IOS_ERR_DATA;
         if (e != 0) {
             std::string l = "Reading of area_svat.inp not successful, unknown problem";
             con_line(l);
