@@ -34,6 +34,18 @@ std::vector<std::string> generated_fields() {
                                     "-0.000", "16777216", "16777217", "33554435", "9007199254740993",
                                     "999999999999999999", "1000000000000000000", "9223372036854775807",
                                     "-9223372036854775808", "9223372036854775808", "0.1", "1.", "1e10"};
+    // Numbers in fields of the widths the input files use, right-aligned as
+    // written, or left-aligned.
+    for (int n = 0; n < 20000; ++n) {
+        std::string num = pick(sign) + (rng() % 5 == 0 ? std::string(1, '0') : std::string()) +
+                          digits(static_cast<int>(rng() % 7));
+        if (rng() % 3 != 0) num += "." + digits(static_cast<int>(rng() % 5));
+        if (rng() % 8 == 0) num.insert(rng() % (num.size() + 1), 1, "-+ .e"[rng() % 5]);
+        const std::size_t w = std::vector<std::size_t>{8, 10, 12, 15}[rng() % 4];
+        if (num.size() > w) continue;
+        const std::string pad(w - num.size(), ' ');
+        out.push_back(rng() % 4 == 0 ? num + pad : pad + num);
+    }
     for (int n = 0; n < 60000; ++n) {
         std::string f = pick(lead) + pick(sign);
         const int int_digits = static_cast<int>(rng() % 12);
