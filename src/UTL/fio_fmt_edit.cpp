@@ -800,58 +800,6 @@ inline bool apply_blank_rule(char& c, bool bz) {
     return true;
 }
 
-// Digits that the type holds exactly, scaled by a power of ten that it holds
-// exactly, give the correctly rounded value in one multiplication or
-// division: the value the full conversion gives, far cheaper. False when the
-// number is outside that range.
-template <class T>
-bool exact_real(std::uint64_t mantissa, long e10, bool neg, T& out) {
-    using Limits = std::numeric_limits<T>;
-    constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << Limits::digits;
-    constexpr int kExactPower = Limits::digits == 24 ? 10 : 22;  // 5^10 < 2^24, 5^22 < 2^53
-    if (mantissa > kExactMantissa || e10 < -kExactPower || e10 > kExactPower) return false;
-    static constexpr T kPow10[] = {T(1e0),  T(1e1),  T(1e2),  T(1e3),  T(1e4),  T(1e5),  T(1e6),  T(1e7),
-                                   T(1e8),  T(1e9),  T(1e10), T(1e11), T(1e12), T(1e13), T(1e14), T(1e15),
-                                   T(1e16), T(1e17), T(1e18), T(1e19), T(1e20), T(1e21), T(1e22)};
-    const T m = static_cast<T>(mantissa);
-    const T v = e10 >= 0 ? m * kPow10[e10] : m / kPow10[-e10];
-    out = neg ? -v : v;
-    return true;
-}
-
-// The common field, [blanks][sign]digits[.digits][blanks] with at most 18
-// digits and no blank between them, in one pass. False for anything else,
-// which the full decode then reads (or refuses) as before.
-template <class T>
-bool plain_real(std::string_view field, std::size_t i, int d, int k, T& out) {
-    const std::size_t n = field.size();
-    const bool neg = take_sign(field, i);
-    std::uint64_t mantissa = 0;
-    int ndigits = 0, frac_digits = 0;
-    bool point = false;
-    for (; i < n; ++i) {
-        const unsigned dg = static_cast<unsigned char>(field[i]) - static_cast<unsigned>('0');
-        if (dg < 10) {
-            mantissa = mantissa * 10 + dg;
-            ++ndigits;
-            frac_digits += point;
-        } else if (field[i] == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (ndigits == 0 || ndigits > 18) return false;
-    for (; i < n; ++i)
-        if (!is_edit_blank(field[i])) return false;
-    if (mantissa == 0) {
-        out = neg ? -T(0) : T(0);
-        return true;
-    }
-    const long e10 = point ? -static_cast<long>(k) - frac_digits : -static_cast<long>(k) - d;
-    return exact_real(mantissa, e10, neg, out);
-}
-
 template <class T>
 bool decode_real_t(std::string_view field, int d, int k, bool bz, T& out) {
     std::size_t i = 0;
@@ -860,7 +808,6 @@ bool decode_real_t(std::string_view field, int d, int k, bool bz, T& out) {
         out = 0;
         return true;
     }
-    if (!bz && plain_real(field, i, d, k, out)) return true;
     if (n - i > 2 * static_cast<std::size_t>(kMaxNumericWidth)) return false;  // longer than buf
     // "NaN", "Inf" and "Infinity" are refused like any other word that is no
     // number: a non-finite value read from a model file would run through
@@ -949,7 +896,7 @@ bool decode_real_t(std::string_view field, int d, int k, bool bz, T& out) {
 
 }  // namespace
 
-bool decode_int(std::string_view field, bool bz, std::int64_t& out) {
+bool decode_int_general(std::string_view field, bool bz, std::int64_t& out) {
     std::size_t i = 0;
     const std::size_t n = field.size();
     if (!skip_leading_blanks(field, i)) {
@@ -957,25 +904,6 @@ bool decode_int(std::string_view field, bool bz, std::int64_t& out) {
         return true;
     }
     const bool neg = take_sign(field, i);
-    // The common field: digits, then nothing or blanks, at most 18 digits
-    // (which cannot overflow).
-    if (!bz) {
-        std::size_t j = i;
-        std::uint64_t v = 0;
-        for (; j < n && j - i < 18; ++j) {
-            const unsigned dg = static_cast<unsigned char>(field[j]) - static_cast<unsigned>('0');
-            if (dg >= 10) break;
-            v = v * 10 + dg;
-        }
-        if (j > i) {
-            std::size_t t = j;
-            while (t < n && is_edit_blank(field[t])) ++t;
-            if (t == n) {
-                out = neg ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
-                return true;
-            }
-        }
-    }
     std::uint64_t acc = 0;
     const std::uint64_t limit = neg ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
     int ndigits = 0;
@@ -994,11 +922,11 @@ bool decode_int(std::string_view field, bool bz, std::int64_t& out) {
     return true;
 }
 
-bool decode_real(std::string_view field, int d, int k, bool bz, double& out) {
+bool decode_real_general(std::string_view field, int d, int k, bool bz, double& out) {
     return decode_real_t(field, d, k, bz, out);
 }
 
-bool decode_real(std::string_view field, int d, int k, bool bz, float& out) {
+bool decode_real_general(std::string_view field, int d, int k, bool bz, float& out) {
     return decode_real_t(field, d, k, bz, out);
 }
 

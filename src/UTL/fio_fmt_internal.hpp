@@ -3,8 +3,11 @@
 // decodes, and the format controller that walks a compiled edit list.
 #include "fio_format.hpp"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -53,12 +56,130 @@ int edit_general(char* buf, double x, int w, int d, int e, int k, bool plus);
 int edit_logical(char* buf, bool v, int w);
 
 // ---- input decodes: true on success. A field of blanks only reads as zero.
-bool decode_int(std::string_view field, bool bz, std::int64_t& out);
+// The general decodes read every form a field may take; the short forms
+// below read the common field alone and give the very value the general
+// decode gives for it.
+bool decode_int_general(std::string_view field, bool bz, std::int64_t& out);
 // d: implied decimal digits when the field has no point; k: scale factor,
 // applied only when the field has no exponent.
-bool decode_real(std::string_view field, int d, int k, bool bz, double& out);
-bool decode_real(std::string_view field, int d, int k, bool bz, float& out);
+bool decode_real_general(std::string_view field, int d, int k, bool bz, double& out);
+bool decode_real_general(std::string_view field, int d, int k, bool bz, float& out);
 bool decode_logical(std::string_view field, bool& out);
+
+// Past the leading spaces of [p, e): numbers stand right-aligned in wide
+// fields, so eight at a time first.
+inline const char* skip_spaces(const char* p, const char* e) {
+    constexpr std::uint64_t kEightBlanks = 0x2020202020202020ull;
+    while (e - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        const std::uint64_t other = w ^ kEightBlanks;  // non-zero bytes: no blank
+        if (other != 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                return p + static_cast<std::size_t>(std::countr_zero(other)) / 8;
+            break;
+        }
+        p += 8;
+    }
+    while (p < e && *p == ' ') ++p;
+    return p;
+}
+
+// Past the decimal digits at p, adding them to m.
+inline const char* take_digits(const char* p, const char* e, std::uint64_t& m) {
+    for (; p < e; ++p) {
+        const unsigned dg = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+        if (dg >= 10) break;
+        m = m * 10 + dg;
+    }
+    return p;
+}
+
+// Digits that the type holds exactly, scaled by a power of ten that it holds
+// exactly, give the correctly rounded value in one multiplication or
+// division: the value the full conversion gives, far cheaper. False when the
+// number is outside that range.
+template <class T>
+inline bool exact_real(std::uint64_t mantissa, long e10, bool neg, T& out) {
+    using Limits = std::numeric_limits<T>;
+    constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << Limits::digits;
+    constexpr int kExactPower = Limits::digits == 24 ? 10 : 22;  // 5^10 < 2^24, 5^22 < 2^53
+    if (mantissa > kExactMantissa || e10 < -kExactPower || e10 > kExactPower) return false;
+    static constexpr T kPow10[] = {T(1e0),  T(1e1),  T(1e2),  T(1e3),  T(1e4),  T(1e5),  T(1e6),  T(1e7),
+                                   T(1e8),  T(1e9),  T(1e10), T(1e11), T(1e12), T(1e13), T(1e14), T(1e15),
+                                   T(1e16), T(1e17), T(1e18), T(1e19), T(1e20), T(1e21), T(1e22)};
+    const T m = static_cast<T>(mantissa);
+    const T v = e10 >= 0 ? m * kPow10[e10] : m / kPow10[-e10];
+    out = neg ? -v : v;
+    return true;
+}
+
+// The common integer field, [spaces][sign]digits[spaces] with at most 18
+// digits (which cannot overflow). False for anything else.
+inline bool plain_int(std::string_view field, std::int64_t& out) {
+    const char* p = field.data();
+    const char* const e = p + field.size();
+    p = skip_spaces(p, e);
+    if (p == e) {
+        out = 0;
+        return true;
+    }
+    const bool neg = *p == '-';
+    if (neg || *p == '+') ++p;
+    const char* const first = p;
+    std::uint64_t v = 0;
+    p = take_digits(p, e, v);
+    if (p == first || p - first > 18) return false;
+    p = skip_spaces(p, e);
+    if (p != e) return false;
+    out = neg ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
+    return true;
+}
+
+// The common real field, [spaces][sign]digits[.digits][spaces] with at most
+// 18 digits and a value that exact_real gives. False for anything else.
+template <class T>
+inline bool plain_real(std::string_view field, int d, int k, T& out) {
+    const char* p = field.data();
+    const char* const e = p + field.size();
+    p = skip_spaces(p, e);
+    if (p == e) {
+        out = T(0);
+        return true;
+    }
+    const bool neg = *p == '-';
+    if (neg || *p == '+') ++p;
+    std::uint64_t m = 0;
+    const char* const first = p;
+    p = take_digits(p, e, m);
+    long e10 = -static_cast<long>(k) - d;
+    std::ptrdiff_t ndigits = p - first;
+    if (p < e && *p == '.') {
+        const char* const frac = ++p;
+        p = take_digits(p, e, m);
+        e10 = -static_cast<long>(k) - (p - frac);
+        ndigits += p - frac;
+    }
+    if (ndigits == 0 || ndigits > 18) return false;
+    p = skip_spaces(p, e);
+    if (p != e) return false;
+    if (m == 0) {
+        out = neg ? -T(0) : T(0);
+        return true;
+    }
+    return exact_real(m, e10, neg, out);
+}
+
+// The decodes of the edit lists: the common field by its short form, every
+// other by the general decode. Blanks read as zeros (bz) take the general
+// decode, since a blank after the digits counts there.
+inline bool decode_int(std::string_view field, bool bz, std::int64_t& out) {
+    return (!bz && plain_int(field, out)) || decode_int_general(field, bz, out);
+}
+template <class T>
+inline bool decode_real(std::string_view field, int d, int k, bool bz, T& out) {
+    return (!bz && plain_real(field, d, k, out)) || decode_real_general(field, d, k, bz, out);
+}
 
 // One record held in memory, read once (an internal file).
 class ViewSource final : public RecordSource {

@@ -23,6 +23,7 @@ bool read_plain(std::string_view line, const Items& items) {
     bool after_value = false;
     for (std::size_t i = 0; i < items.size(); ++i) {
         for (;;) {
+            pos = static_cast<std::size_t>(detail::skip_spaces(line.data() + pos, line.data() + line.size()) - line.data());
             while (pos < line.size() && is_list_blank(line[pos])) ++pos;
             if (pos >= line.size()) return false;
             if (line[pos] != ',' || !after_value) break;
@@ -32,9 +33,9 @@ bool read_plain(std::string_view line, const Items& items) {
         const char c = line[pos];
         if (c == ',' || c == '/' || c == '\'' || c == '"') return false;
         std::size_t j = pos;
-        while (j < line.size() && !is_list_separator(line[j])) ++j;
+        for (; j < line.size() && !is_list_separator(line[j]); ++j)
+            if (line[j] == '*') return false;  // a repeat count
         const std::string_view v = line.substr(pos, j - pos);
-        if (v.find('*') != std::string_view::npos) return false;
         const FTarget t = items[i];
         switch (t.kind()) {
             case K::I32: {
@@ -106,6 +107,7 @@ struct ListReader::State {
     Tok next() {
         std::string& line = r.buf_->line;
         for (;;) {
+            pos = static_cast<std::size_t>(detail::skip_spaces(line.data() + pos, line.data() + line.size()) - line.data());
             while (pos < line.size() && is_list_blank(line[pos])) ++pos;
             if (pos >= line.size()) {  // a record end counts as a blank
                 int s = r.src_.next_record(line);

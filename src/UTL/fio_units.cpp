@@ -284,8 +284,26 @@ int Unit::read_record(std::string& line) {
         return IOS_WRONG_ACCESS;
     if (at_eof_) return IOS_EOF;
     if (int e = to_read_mode()) return e;
-    line.clear();
     bool any = false;
+    if (pos_ < len_) {
+        // The common record: its whole line in the buffer, taken in one copy.
+        const char* start = reinterpret_cast<const char*>(buf_.get()) + pos_;
+        const void* nl = std::memchr(start, '\n', len_ - pos_);
+        if (nl != nullptr) {
+            std::size_t k = static_cast<std::size_t>(static_cast<const char*>(nl) - start);
+            pos_ += k + 1;
+            if (k > 0 && start[k - 1] == '\r') --k;
+            line.clear();
+            line.append(start, k);
+            open_line_ = false;
+            ++records_;
+            check_truncate_ = true;
+            last_failed_ = false;
+            detail::note_input_read(number_);
+            return 0;
+        }
+    }
+    line.clear();
     for (;;) {
         if (pos_ == len_) {
             if (int e = fill()) return e;

@@ -139,6 +139,11 @@ TEST_F(Calendar, YearLengthsMonthsAndDays) {
     EXPECT_TRUE(ISBL("abcd ", 5, 4));
     EXPECT_TRUE(ISBL("ab  cd", 3, 4));
     EXPECT_FALSE(ISBL("ab\t cd", 3, 4));
+    // Columns outside the text count as blanks, the columns inside still count.
+    EXPECT_TRUE(ISBL("ab", 3, 10));
+    EXPECT_FALSE(ISBL("ab", 2, 10));
+    EXPECT_TRUE(ISBL("x", -3, 0));
+    EXPECT_FALSE(ISBL("x", -3, 1));
     std::string s = "key_Name9";
     UPPERCASE(s, s);
     EXPECT_EQ(s, "KEY_NAME9");

@@ -20,7 +20,6 @@ void READMETESTAT(bool& EXISTS, bool& ERROR) {
     if (!EXISTS) return;
     // One unit and two layouts for every record.
     fio::Unit& in = fio::unit(u);
-    const fio::Format& f_nr = fio::cached_format("(I10)");
     const fio::Format& f_stat = fio::cached_format("(72X,I10,2F8.0)");
     std::string line;
     for (;;) {
@@ -43,7 +42,7 @@ void READMETESTAT(bool& EXISTS, bool& ERROR) {
             log_flush();
             ERROR = true;
         };
-        if (fio::read_formatted(std::string_view(line).substr(0, 10), f_nr, {&nr}) != 0) {
+        if (!fio::read_int_fields(line, 10, {&nr, 1})) {
             bad("SVAT number");
             break;
         }

@@ -3,6 +3,7 @@
 #include "vdx1var.hpp"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "fio_units.hpp"
@@ -20,17 +21,18 @@ void READNX(int& IERR) {
     bool ex = false;
     OPENFILE(u, "area_svat.inp", ex);
     if (!ex) return;
-    fio::unit(u).rewind();
-    fio::UnitRecordSource src(u);
-    const fio::Format& layout = fio::cached_format("(I10)");
+    fio::Unit& in = fio::unit(u);
+    in.rewind();
     // The SVAT numbers are kept for the selection of this process's SVATs,
     // which would otherwise read the file once more.
     std::vector<int> svats;
+    std::string line;
     int n = 0;
     for (;;) {
         int s = 0;
-        int e = fio::read_formatted(src, layout, {&s});
+        int e = in.read_record(line);
         if (e == fio::IOS_EOF) break;
+        if (e == 0 && !fio::read_int_fields(line, 10, {&s, 1})) e = fio::IOS_ERR_DATA;
         if (e != 0) {
             std::string l = "Reading of area_svat.inp not successful, unknown problem";
             con_line(l);

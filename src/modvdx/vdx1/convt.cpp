@@ -1,5 +1,6 @@
 #include "convt.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "fio_units.hpp"
@@ -82,11 +83,11 @@ void CONVT(int ITASK, double& TD, int& IY, double& TIME) {
 }
 
 bool ISBL(std::string_view S, int I1, int I2) {
-    if (I2 < I1) return true;
-    for (int i = I1; i <= I2; ++i) {
-        char c = (i >= 1 && static_cast<std::size_t>(i) <= S.size()) ? S[static_cast<std::size_t>(i - 1)] : ' ';
-        if (c != ' ') return false;
-    }
+    // Columns outside the text count as blanks.
+    const long first = std::max(I1, 1);
+    const long last = std::min(static_cast<long>(I2), static_cast<long>(S.size()));
+    for (long i = first; i <= last; ++i)
+        if (S[static_cast<std::size_t>(i - 1)] != ' ') return false;
     return true;
 }
 

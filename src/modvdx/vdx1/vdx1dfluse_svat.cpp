@@ -45,7 +45,6 @@ bool area(const Ctx& c) {
     int status = u < 0 ? fio::IOS_ERR_DATA : 0;
     // One unit and three layouts for every record.
     fio::Unit* in = u < 0 ? nullptr : &fio::unit(u);
-    const fio::Format& f_nr = fio::cached_format("(I10)");
     const fio::Format& f_rec = fio::cached_format("(10X,F10.0,2F8.0,2X,A20,I6,F8.0)");
     const fio::Format& f_soil = fio::cached_format("(I4)");
     std::string line, code;
@@ -54,7 +53,7 @@ bool area(const Ctx& c) {
         if (status != 0) break;
         const long long rec = in->record_number();
         int nr = 0;
-        if (fio::read_formatted(std::string_view(line).substr(0, 10), f_nr, {&nr}) != 0) {
+        if (!fio::read_int_fields(line, 10, {&nr, 1})) {
             fio::close(u);
             fatal(c, {" SVAT number is not an integer in area_svat.inp," + record_text(rec)});
             return false;
@@ -280,13 +279,12 @@ bool infiltration(const Ctx& c) {
     log_only(c, hdr);
     flush_log(c);
     fio::Unit& in = fio::unit(u);
-    const fio::Format& f_nr = fio::cached_format("(I10)");
     const fio::Format& f_rec = fio::cached_format("(10X,7F8.0)");
     std::string line;
     while (next_text(in, line, 66) == 0) {
         const long long rec = in.record_number();
         int nr = 0;
-        if (fio::read_formatted(std::string_view(line).substr(0, 10), f_nr, {&nr}) != 0 ||
+        if (!fio::read_int_fields(line, 10, {&nr, 1}) ||
             nr < 1 || nr > tv.NXKREC) {
             fio::close(u);
             fatal(c, {" SVAT number out of 1 to the record count of area_svat.inp in infi_svat.inp," +

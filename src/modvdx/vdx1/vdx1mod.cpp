@@ -97,10 +97,11 @@ bool VDX1SOILMOD(int OXYGENSTRESS_MDL, int SALTSTRESS_MDL, int INFILTRATION_MDL,
     v.USCLDPSV.fill(-9999.0f);
     v.USCL5SV.fill(1.0f);
     u.LUSCL = fio::exists("uscl_svat.inp");
+    const fio::Format& f4 = fio::cached_format("(10X,4F8.0)");
+    const fio::Format& f5 = fio::cached_format("(42X,F8.0)");
     if (u.LUSCL && !read_svats("uscl_svat.inp", LOGUNIT, IERR, [&](int k, const std::string& l) {
             // A blank fourth field leaves the depth undefined.
             const bool three = ISBL(l, 35, 42);
-            const fio::Format& f4 = fio::cached_format("(10X,4F8.0)");
             const int e = three ? fio::read_formatted(std::string_view(l), f4, {&v.USCLTHSV(k), &v.USCLKSV(k), &v.USCL3SV(k)})
                                 : fio::read_formatted(std::string_view(l), f4,
                                                       {&v.USCLTHSV(k), &v.USCLKSV(k), &v.USCL3SV(k), &v.USCLDPSV(k)});
@@ -108,7 +109,7 @@ bool VDX1SOILMOD(int OXYGENSTRESS_MDL, int SALTSTRESS_MDL, int INFILTRATION_MDL,
             if (three) v.USCLDPSV(k) = -9999.0f;
             v.USCL5SV(k) = 1.0f;
             if (!ISBL(l, 43, 50) &&
-                fio::read_formatted(std::string_view(l), fio::cached_format("(42X,F8.0)"), {&v.USCL5SV(k)}) != 0)
+                fio::read_formatted(std::string_view(l), f5, {&v.USCL5SV(k)}) != 0)
                 return false;
             return true;
         }))
@@ -181,10 +182,10 @@ bool VDX1SOILMOD(int OXYGENSTRESS_MDL, int SALTSTRESS_MDL, int INFILTRATION_MDL,
     const float dbotmax = u.DPGWTB(u.IGMAX) - 1.0f;
     v.SCBOTSV.fill(0.18f);
     v.DBOTSV.fill(dbotmax);
+    const fio::Format& fdbot = fio::cached_format("(10X,2F10.0)");
     if (fio::exists("dbot_svat.inp") &&
         !read_svats("dbot_svat.inp", LOGUNIT, IERR, [&](int k, const std::string& l) {
-            if (fio::read_formatted(std::string_view(l), fio::cached_format("(10X,2F10.0)"),
-                                    {&v.DBOTSV(k), &v.SCBOTSV(k)}) != 0)
+            if (fio::read_formatted(std::string_view(l), fdbot, {&v.DBOTSV(k), &v.SCBOTSV(k)}) != 0)
                 return false;
             v.DBOTSV(k) = std::max(std::min(v.DBOTSV(k), dbotmax), 10.0f);
             return true;

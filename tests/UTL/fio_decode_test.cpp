@@ -1,0 +1,161 @@
+// The short decodes of the common numeric fields against the general decode,
+// over fields built from every part a field may have.
+#include "fio_fmt_internal.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Fields of the common form and of every form near it: blanks (tabs too)
+// before and after, signs, leading zeros, a point or none, up to 22 digits,
+// exponents of every letter and of a sign alone, embedded blanks, words and
+// stray characters after the number.
+std::vector<std::string> generated_fields() {
+    std::mt19937 rng(20261220);
+    auto pick = [&](const std::vector<std::string>& v) { return v[rng() % v.size()]; };
+    auto digits = [&](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += static_cast<char>('0' + rng() % 10);
+        return s;
+    };
+    const std::vector<std::string> lead = {"", " ", "   ", "        ", "         ", "\t", " \t "};
+    const std::vector<std::string> sign = {"", "", "+", "-"};
+    const std::vector<std::string> expo = {"", "", "", "E+02", "e-3", "D5", "d-12", "Q1", "+3", "-40", "E",
+                                           "E+", "E 7", "E-45", "E39", "D+308", "E-400", "E99999"};
+    const std::vector<std::string> tail = {"", "", "", " ", "   ", "\t", "x", " 1", "..", ".", "-", "1 2"};
+    std::vector<std::string> out = {"", " ", "        ", "\t", "+", "-", ".", "+.", "-.", " - 5", "0", "-0",
+                                    "-0.000", "16777216", "16777217", "33554435", "9007199254740993",
+                                    "999999999999999999", "1000000000000000000", "9223372036854775807",
+                                    "-9223372036854775808", "9223372036854775808", "0.1", "1.", "1e10"};
+    // Numbers in fields of the widths the input files use, right-aligned as
+    // written, or left-aligned.
+    for (int n = 0; n < 20000; ++n) {
+        std::string num = pick(sign) + (rng() % 5 == 0 ? std::string(1, '0') : std::string()) +
+                          digits(static_cast<int>(rng() % 7));
+        if (rng() % 3 != 0) num += "." + digits(static_cast<int>(rng() % 5));
+        if (rng() % 8 == 0) num.insert(rng() % (num.size() + 1), 1, "-+ .e"[rng() % 5]);
+        const std::size_t w = std::vector<std::size_t>{8, 10, 12, 15}[rng() % 4];
+        if (num.size() > w) continue;
+        const std::string pad(w - num.size(), ' ');
+        out.push_back(rng() % 4 == 0 ? num + pad : pad + num);
+    }
+    for (int n = 0; n < 60000; ++n) {
+        std::string f = pick(lead) + pick(sign);
+        const int int_digits = static_cast<int>(rng() % 12);
+        std::string body = (rng() % 4 == 0 ? std::string(rng() % 4, '0') : std::string()) + digits(int_digits);
+        if (rng() % 3 != 0) {
+            body += '.';
+            // Zeros after the point bring small digits to large powers of ten.
+            if (rng() % 4 == 0) body += std::string(rng() % 12, '0');
+            body += digits(static_cast<int>(rng() % (rng() % 5 == 0 ? 22 : 8)));
+        }
+        if (rng() % 10 == 0 && body.size() > 2) body.insert(body.begin() + 1, ' ');
+        // Half of them in the common form: no exponent, nothing after.
+        f += rng() % 2 == 0 ? body + std::string(rng() % 3, ' ') : body + pick(expo) + pick(tail);
+        out.push_back(f);
+    }
+    return out;
+}
+
+template <class T>
+std::uint64_t bits(T v) {
+    if constexpr (sizeof(T) == 4) return std::bit_cast<std::uint32_t>(v);
+    else return std::bit_cast<std::uint64_t>(v);
+}
+
+// The value of a field of the common form by the full conversion: its
+// digits, scaled by its fraction digits, or by d when it has no point, and by
+// the scale factor.
+template <class T>
+T nearest(const std::string& f, int d, int k) {
+    std::string text;
+    long frac = -1;
+    for (char c : f) {
+        if (c == '-') text += c;
+        if (c >= '0' && c <= '9') {
+            text += c;
+            if (frac >= 0) ++frac;
+        }
+        if (c == '.') frac = 0;
+    }
+    if (text.empty() || text == "-") return T(0);
+    text += "e" + std::to_string(-k - (frac >= 0 ? frac : d));
+    T v{};
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
+}
+
+template <class T>
+void compare_reals(const std::vector<std::string>& fields, int& short_taken) {
+    for (const std::string& f : fields)
+        for (int d : {0, 2, 7})
+            for (int k : {0, 1, -2, 12, -11})
+                for (bool bz : {false, true}) {
+                    T general = T(-7), read = T(-7), shortform = T(-7);
+                    const bool ok_general = fio::detail::decode_real_general(f, d, k, bz, general);
+                    const bool ok_read = fio::detail::decode_real(f, d, k, bz, read);
+                    SCOPED_TRACE("field \"" + f + "\" d " + std::to_string(d) + " k " + std::to_string(k) +
+                                 (bz ? " BZ" : " BN"));
+                    ASSERT_EQ(ok_read, ok_general);
+                    if (ok_general) ASSERT_EQ(bits(read), bits(general)) << read << " against " << general;
+                    // The short form alone: where it takes a field it gives
+                    // the general decode's value (it is used under BN only).
+                    if (!bz && fio::detail::plain_real(f, d, k, shortform)) {
+                        ++short_taken;
+                        ASSERT_TRUE(ok_general);
+                        ASSERT_EQ(bits(shortform), bits(general)) << shortform << " against " << general;
+                        // Both take short routes; the nearest value of the
+                        // type is the full conversion's.
+                        ASSERT_EQ(bits(shortform), bits(nearest<T>(f, d, k))) << shortform;
+                    }
+                }
+}
+
+TEST(FioDecode, RealFieldsReadByTheShortFormAsByTheGeneralDecode) {
+    const std::vector<std::string> fields = generated_fields();
+    int taken_float = 0, taken_double = 0;
+    compare_reals<float>(fields, taken_float);
+    compare_reals<double>(fields, taken_double);
+    // The comparison means something only when the short form takes many
+    // of the fields.
+    EXPECT_GT(taken_float, 20000);
+    EXPECT_GT(taken_double, 50000);
+}
+
+TEST(FioDecode, IntegerFieldsReadByTheShortFormAsByTheGeneralDecode) {
+    std::vector<std::string> fields = generated_fields();
+    // Integers of every length to beyond the 64-bit range, with blanks.
+    std::mt19937 rng(64);
+    for (int n = 0; n < 20000; ++n) {
+        std::string f(rng() % 6, ' ');
+        f += "+-"[rng() % 2];
+        if (rng() % 3 == 0) f.pop_back();
+        for (int i = 0, len = static_cast<int>(rng() % 22); i < len; ++i) f += static_cast<char>('0' + rng() % 10);
+        f += std::string(rng() % 3, ' ');
+        fields.push_back(f);
+    }
+    int taken = 0;
+    for (const std::string& f : fields)
+        for (bool bz : {false, true}) {
+            std::int64_t general = -7, read = -7, shortform = -7;
+            const bool ok_general = fio::detail::decode_int_general(f, bz, general);
+            SCOPED_TRACE("field \"" + f + (bz ? "\" BZ" : "\" BN"));
+            ASSERT_EQ(fio::detail::decode_int(f, bz, read), ok_general);
+            if (ok_general) ASSERT_EQ(read, general);
+            if (!bz && fio::detail::plain_int(f, shortform)) {
+                ++taken;
+                ASSERT_TRUE(ok_general);
+                ASSERT_EQ(shortform, general);
+            }
+        }
+    EXPECT_GT(taken, 10000);
+}
+
+}  // namespace
