@@ -105,8 +105,10 @@ void merge_name(const std::string& name, int nproc, int IDELETE, bool report) {
     std::vector<double> ye;
     for (int p = 0; p < nproc; ++p) {
         const std::string listed = part_name(base, p);
-        if (!fio::exists(listed)) continue;
+        // The name is resolved once: a part that exists under it is the
+        // same file under the resolved name, which is found at once.
         const std::string part = fio::resolve_input_path(listed);
+        if (!fio::exists(part)) continue;
         VGFOBJECT& v = parts.emplace_back();
         if (!VESK_VGF::VGFREAD(v, part, 1)) fail("Error reading " + part);
         if (v.IU != 0) fio::close(v.IU);
