@@ -768,10 +768,11 @@ TEST(FioFieldAppend, QuickSignificantDigitsEqualTheGeneralWay) {
 TEST(FioFieldAppend, QuickIntegerFieldsEqualTheGeneralEdit) {
     std::vector<std::int64_t> values = {0, std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()};
     std::mt19937_64 rng(1220);
-    std::int64_t p = 1;
-    for (int digits = 1; digits <= 19; ++digits, p *= 10) {
+    std::int64_t p = 1;  // 10**(digits - 1)
+    for (int digits = 1; digits <= 19; ++digits) {
         for (std::int64_t v : {p, p - 1, 2 * p - 1, p + 7}) values.push_back(v);
         for (int i = 0; i < 6; ++i) values.push_back(p + static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(p)));
+        if (digits < 19) p *= 10;
     }
     const std::size_t n = values.size();
     for (std::size_t i = 0; i < n; ++i)
