@@ -49,10 +49,12 @@ int edit_special(char* buf, double x, int w, bool plus) {
     return place(buf, text, len, w);
 }
 
+}  // namespace
+
 // Rounds ax > 0 to n >= 1 significant digits, stored in digits, and returns
 // the exponent E with ax ~ 0.d1d2...dn * 10**E: the general way, through
 // the library's correctly rounded conversion.
-int significant_general(double ax, int n, char* digits) {
+int significant_digits_general(double ax, int n, char* digits) {
     char tmp[kEditBuf];
     auto r = std::to_chars(tmp, tmp + sizeof tmp, ax, std::chars_format::scientific, n - 1);
     const char* p = tmp;
@@ -66,11 +68,115 @@ int significant_general(double ax, int n, char* digits) {
     return ex + 1;
 }
 
+namespace {
+
 // The two digits of 0 to 99, for placing digits two at a time.
 constexpr char kPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
+
+static_assert(std::endian::native == std::endian::little, "digit words are laid out for little-endian stores");
+
+// The eight decimal digits of x < 10**8, leading zeros included, as the
+// bytes of a word stored in the order they are written: the two halves of
+// four digits, each split into two pairs, each pair into its two digits,
+// all lanes of the word at once (each lane's products stay inside it).
+[[gnu::always_inline]] inline std::uint64_t eight_digits(std::uint64_t x) {
+    const std::uint64_t hi = x / 10000;
+    std::uint64_t v = hi | (x - hi * 10000) << 32;
+    const std::uint64_t h = (v * 5243 >> 19) & 0x0000007F0000007Full;  // x / 100 for x < 43699
+    v = h | (v - h * 100) << 16;
+    const std::uint64_t t = (v * 103 >> 10) & 0x000F000F000F000Full;  // x / 10 for x < 179
+    v = t | (v - t * 10) << 8;
+    return v | 0x3030303030303030ull;
+}
+
+// 10**k in 64 bits, k = 0..19.
+constexpr std::uint64_t kPow10u[] = {1ull,
+                                     10ull,
+                                     100ull,
+                                     1000ull,
+                                     10000ull,
+                                     100000ull,
+                                     1000000ull,
+                                     10000000ull,
+                                     100000000ull,
+                                     1000000000ull,
+                                     10000000000ull,
+                                     100000000000ull,
+                                     1000000000000ull,
+                                     10000000000000ull,
+                                     100000000000000ull,
+                                     1000000000000000ull,
+                                     10000000000000000ull,
+                                     100000000000000000ull,
+                                     1000000000000000000ull,
+                                     10000000000000000000ull};
+
+// 5**k in 64 bits, k = 0..27.
+struct Pow5Table {
+    std::uint64_t p[28];
+    constexpr Pow5Table() : p() {
+        p[0] = 1;
+        for (int i = 1; i < 28; ++i) p[i] = p[i - 1] * 5;
+    }
+};
+constexpr Pow5Table kPow5;
+
+// The number of decimal digits of x (1 for 0).
+inline int decimal_digits(std::uint64_t x) {
+    // 1233 / 4096 is log10(2) closely enough to be off by at most one,
+    // which the table settles.
+    int digits = ((64 - __builtin_clzll(x | 1)) * 1233 >> 12) + 1;
+    if (digits > 1 && x < kPow10u[digits - 1]) --digits;
+    return digits;
+}
+
+// The n digits of q < 10**n (leading zeros included) at digits[0..n-1]; may
+// store up to 8 bytes past them (scratch of the caller's buffer).
+[[gnu::always_inline]] inline void put_digits(char* digits, std::uint64_t q, int n) {
+    if (n <= 8) {
+        const std::uint64_t word = eight_digits(q) >> (8 * (8 - n));
+        std::memcpy(digits, &word, 8);
+    } else if (n <= 16) {
+        const std::uint64_t hi = q / 100000000, lo = q - hi * 100000000;
+        const std::uint64_t whi = eight_digits(hi) >> (8 * (16 - n)), wlo = eight_digits(lo);
+        std::memcpy(digits, &whi, 8);
+        std::memcpy(digits + n - 8, &wlo, 8);
+    } else {
+        int i = n;
+        for (; i >= 2; i -= 2) {
+            std::memcpy(digits + i - 2, kPairs + 2 * (q % 100), 2);
+            q /= 100;
+        }
+        if (i == 1) digits[0] = static_cast<char>('0' + static_cast<int>(q));
+    }
+}
+
+// Iw without sign or minimum digits, w = 1..32, placed straight into the
+// blanked field (buf has room for 32 bytes at least) from its right end, two
+// digits at a time: false when the number does not fit.
+[[gnu::always_inline]] inline bool int_plain(char* buf, std::int64_t value, int w) {
+    std::uint64_t mag = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    const int digits = decimal_digits(mag);
+    if (digits + (value < 0 ? 1 : 0) > w) return false;
+    std::memset(buf, ' ', 32);
+    char* q = buf + w;
+    while (mag >= 100) {
+        q -= 2;
+        std::memcpy(q, kPairs + 2 * (mag % 100), 2);
+        mag /= 100;
+    }
+    if (mag >= 10) {
+        q -= 2;
+        std::memcpy(q, kPairs + 2 * mag, 2);
+    } else {
+        *--q = static_cast<char>('0' + static_cast<int>(mag));
+    }
+    if (value < 0) *--q = '-';
+    return true;
+}
 
 // Powers of ten near enough to tell which side of 10**E a value is on in
 // most cases; the guess they give is checked exactly.
@@ -99,6 +205,45 @@ struct Pow10Table {
 };
 constexpr Pow10Table kPow10;
 
+// Where the quotient of m * 2**e / 10**p lies against n digits, for
+// quotient_wide.
+enum class Wide { Fits, Above, Below, Unfit };
+
+// The quotient of m * 2**e by 10**p in 128 bits, for the values whose
+// numbers outgrow 64: Fits with the quotient in q and round_up telling
+// whether it rounds up (the exact value's remainder above one half, or at
+// one half with an odd quotient); Above or Below where the quotient has more
+// or fewer than n digits; Unfit where the numbers outgrow 128 bits too.
+[[gnu::noinline]] Wide quotient_wide(std::uint64_t m, int e, int p, int n, std::uint64_t& q, bool& round_up) {
+    const int up = e > 0 ? e : 0, down = e < 0 ? -e : 0;
+    const int nbits = 64 + up + (p < 0 ? (-p * 10 + 2) / 3 + 1 : 0);
+    const int dbits = 1 + down + (p > 0 ? (p * 10 + 2) / 3 + 1 : 0);
+    if (nbits > 125 || dbits > 125 || (p < 0 ? -p : p) > kMaxPow10) return Wide::Unfit;
+    u128 N = static_cast<u128>(m) << up, D = static_cast<u128>(1) << down;
+    if (p < 0) N *= kPow10.p[-p];
+    else D *= kPow10.p[p];
+    u128 Q, R;
+    if (p <= 0) {
+        // D is the power of two alone: the quotient is a shift, not a
+        // division of 128-bit numbers.
+        Q = N >> down;
+        R = N & (D - 1);
+    } else if ((N >> 64) == 0 && (D >> 64) == 0) {
+        const auto n64 = static_cast<std::uint64_t>(N), d64 = static_cast<std::uint64_t>(D);
+        Q = n64 / d64;
+        R = n64 % d64;
+    } else {
+        Q = N / D;
+        R = N - Q * D;
+    }
+    if (Q >= kPow10.p[n]) return Wide::Above;
+    if (Q < kPow10.p[n - 1]) return Wide::Below;
+    const u128 twice = R << 1;
+    round_up = twice > D || (twice == D && (Q & 1u) != 0);
+    q = static_cast<std::uint64_t>(Q);  // below 10**19
+    return Wide::Fits;
+}
+
 // The same digits in exact integer arithmetic, for the values (nearly all
 // that a model writes) whose binary significand and decimal scale fit in
 // 128 bits: ax = m * 2**e is divided by 10**(E - n) as a fraction N / D,
@@ -116,7 +261,6 @@ bool significant_exact(double ax, int n, char* digits, int& E) {
     const int tz = __builtin_ctzll(m);
     m >>= tz;
     const int e = be - 53 + tz;
-    const int up = e > 0 ? e : 0, down = e < 0 ? -e : 0;
     // 10**(E-1) <= ax < 10**E, first guessed from the binary exponent
     // (78913 / 2**18 is log10(2) to within 2e-7, ample for |be| <= 1024).
     int ex = (((be - 1) * 78913) >> 18) + 1;
@@ -125,58 +269,64 @@ bool significant_exact(double ax, int n, char* digits, int& E) {
     if (ex >= Pow10Near::kLow && ex <= Pow10Near::kHigh && ax >= kPow10Near.p[ex - Pow10Near::kLow]) ++ex;
     for (int tries = 0; tries < 4; ++tries) {
         const int p = ex - n;
-        const int nbits = 64 + up + (p < 0 ? (-p * 10 + 2) / 3 + 1 : 0);
-        const int dbits = 1 + down + (p > 0 ? (p * 10 + 2) / 3 + 1 : 0);
-        if (nbits > 125 || dbits > 125 || (p < 0 ? -p : p) > kMaxPow10) return false;
-        u128 N = static_cast<u128>(m) << up, D = static_cast<u128>(1) << down;
-        if (p < 0) N *= kPow10.p[-p];
-        else D *= kPow10.p[p];
-        u128 q, r;
-        if (p <= 0) {
-            // D is the power of two alone: the quotient is a shift, not a
-            // division of 128-bit numbers.
-            q = N >> down;
-            r = N & (D - 1);
-        } else if ((N >> 64) == 0 && (D >> 64) == 0) {
-            const auto n64 = static_cast<std::uint64_t>(N), d64 = static_cast<std::uint64_t>(D);
-            q = n64 / d64;
-            r = n64 % d64;
+        // The quotient q of ax / 10**p and its remainder r of the divisor
+        // d, rounded below as r / d > 1/2, or = 1/2 with q odd.
+        std::uint64_t q, r, d;
+        std::uint64_t scaled = 0;
+        const int k = -p, s = e - p;  // for p <= 0: ax * 10**k = m * 5**k * 2**s
+        const bool in64 = p <= 0 && k <= 27 && s > -64 && s < 63 && !__builtin_mul_overflow(m, kPow5.p[k], &scaled) &&
+                          (s <= 0 || (scaled >> (63 - s)) == 0);
+        if (in64) {
+            // The common case, in 64 bits: the power of two is a shift.
+            if (s <= 0) {
+                q = scaled >> -s;
+                d = std::uint64_t{1} << -s;
+                r = scaled & (d - 1);
+            } else {
+                q = scaled << s;
+                r = 0;
+                d = 1;
+            }
         } else {
-            q = N / D;
-            r = N - q * D;
+            bool round_up = false;
+            switch (quotient_wide(m, e, p, n, q, round_up)) {
+                case Wide::Fits: break;
+                case Wide::Above: ++ex; continue;
+                case Wide::Below: --ex; continue;
+                case Wide::Unfit: return false;
+            }
+            r = round_up ? 1 : 0;  // settled already: r > d - r when it rounds up
+            d = 1;
         }
-        if (q >= kPow10.p[n]) {
+        if (q >= kPow10u[n]) {
             ++ex;
             continue;
         }
-        if (q < kPow10.p[n - 1]) {
+        if (q < kPow10u[n - 1]) {
             --ex;
             continue;
         }
-        const u128 twice = r << 1;
-        if (twice > D || (twice == D && (q & 1u) != 0)) ++q;
-        if (q == kPow10.p[n]) {
-            q = kPow10.p[n - 1];
+        if (r > d - r || (r == d - r && (q & 1u) != 0)) ++q;
+        if (q == kPow10u[n]) {
+            q = kPow10u[n - 1];
             ++ex;
         }
-        auto q64 = static_cast<std::uint64_t>(q);  // below 10**19
-        int i = n;
-        for (; i >= 2; i -= 2) {
-            std::memcpy(digits + i - 2, kPairs + 2 * (q64 % 100), 2);
-            q64 /= 100;
-        }
-        if (i == 1) digits[0] = static_cast<char>('0' + static_cast<int>(q64));
+        put_digits(digits, q, n);
         E = ex;
         return true;
     }
     return false;
 }
 
-int significant(double ax, int n, char* digits) {
+}  // namespace
+
+int significant_digits(double ax, int n, char* digits) {
     int E = 0;
     if (significant_exact(ax, n, digits, E)) return E;
-    return significant_general(ax, n, digits);
+    return significant_digits_general(ax, n, digits);
 }
+
+namespace {
 
 // Appends the exponent part of an E, D or ES field; false when it does not fit.
 bool put_exponent(char* out, int& len, int x, int e, char letter) {
@@ -230,30 +380,8 @@ int assemble(char* buf, bool sign_char, char sign, bool optional_zero, const cha
 int edit_int(char* buf, std::int64_t v, int w, bool has_w, int m, bool plus) {
     std::uint64_t mag = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
     if (has_w && m < 0 && !plus && w > 0 && w <= 32) {
-        // The plain Iw of the record writers: the field blanked in one go and
-        // the digits placed from its right end two at a time. Tables of many
-        // integer fields spent most of their time in the general way's copies.
-        std::memset(buf, ' ', 32);
-        char* p = buf + w;
-        while (mag >= 100) {
-            if (p - buf < 2) return stars(buf, w);
-            const auto r = static_cast<std::size_t>(mag % 100);
-            mag /= 100;
-            p -= 2;
-            std::memcpy(p, kPairs + 2 * r, 2);
-        }
-        if (mag >= 10) {
-            if (p - buf < 2) return stars(buf, w);
-            p -= 2;
-            std::memcpy(p, kPairs + 2 * static_cast<std::size_t>(mag), 2);
-        } else {
-            if (p == buf) return stars(buf, w);
-            *--p = static_cast<char>('0' + static_cast<int>(mag));
-        }
-        if (v < 0) {
-            if (p == buf) return stars(buf, w);
-            *--p = '-';
-        }
+        // The plain Iw of the record writers.
+        if (!int_plain(buf, v, w)) return stars(buf, w);
         return w;
     }
     char digits[24];
@@ -429,7 +557,7 @@ int edit_exp(char* buf, double x, int w, int d, int e, int k, char letter, bool 
         std::memset(dig, '0', static_cast<std::size_t>(nsig));
         ex = k;  // prints an exponent of zero
     } else {
-        ex = significant(ax, nsig, dig);
+        ex = significant_digits(ax, nsig, dig);
     }
     return exp_from_digits(buf, neg, dig, nsig, ex, w, e, k, letter, plus);
 }
@@ -442,7 +570,7 @@ int edit_sci(char* buf, double x, int w, int d, int e, bool plus) {
     char dig[kEditBuf];
     int ex = 1;
     if (ax == 0) std::memset(dig, '0', static_cast<std::size_t>(nsig));
-    else ex = significant(ax, nsig, dig);
+    else ex = significant_digits(ax, nsig, dig);
     char body[kEditBuf];
     int len = 0;
     body[len++] = dig[0];
@@ -512,7 +640,7 @@ int general_field(char* buf, double x, int w, int d, int e, int k, bool plus) {
         len = fixed_field(buf, x, w - n, true, d - 1, 0, plus);
     } else {
         char dig[kEditBuf];
-        int ex = significant(ax, d, dig);
+        int ex = significant_digits(ax, d, dig);
         if (e == 0 && k == 0 && !plus && general_plain(buf, std::signbit(x), dig, ex, w, d)) return w;
         if (ex < 0 || ex > d) {
             // Without a scale factor the E form rounds to the same d digits.
@@ -564,7 +692,9 @@ public:
         en.key = key;
         en.bits = bits;
         en.len = static_cast<std::uint8_t>(len);
-        std::memcpy(en.text, buf, static_cast<std::size_t>(len));
+        // One copy of fixed size: the bytes past the field are scratch
+        // of the caller's buffer, which find's copy hands back unread.
+        std::memcpy(en.text, buf, kMaxText);
     }
 
 private:
@@ -630,62 +760,20 @@ void FieldRecord::grow(std::size_t n) {
     buf_.resize(std::max(need, 2 * buf_.size()));
 }
 
+// Each edit's quick way is free of calls, so that it saves no registers;
+// the rest goes to an edit out of line.
 FieldRecord& FieldRecord::i(std::int64_t value, int w) {
-    char* p = room(0);
-    if (w >= 1 && w <= 32) {
-        // The number's length first, then its digits straight into the
-        // blanked field, two at a time from its right end: a field edited in
-        // a scratch and copied over would be read back across the small
-        // stores that wrote it, which the processor cannot forward.
-        const std::uint64_t mag =
-            value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-        static constexpr std::uint64_t kPow10[] = {1ull,
-                                                   10ull,
-                                                   100ull,
-                                                   1000ull,
-                                                   10000ull,
-                                                   100000ull,
-                                                   1000000ull,
-                                                   10000000ull,
-                                                   100000000ull,
-                                                   1000000000ull,
-                                                   10000000000ull,
-                                                   100000000000ull,
-                                                   1000000000000ull,
-                                                   10000000000000ull,
-                                                   100000000000000ull,
-                                                   1000000000000000ull,
-                                                   10000000000000000ull,
-                                                   100000000000000000ull,
-                                                   1000000000000000000ull,
-                                                   10000000000000000000ull};
-        // 1233 / 4096 is log10(2) closely enough to be off by at most one,
-        // which the table settles.
-        int digits = ((64 - __builtin_clzll(mag | 1)) * 1233 >> 12) + 1;
-        if (digits > 1 && mag < kPow10[digits - 1]) --digits;
-        if (digits + (value < 0 ? 1 : 0) <= w) {
-            // The storage keeps room past the record's end for the blanks.
-            std::memset(p, ' ', 32);
-            char* q = p + w;
-            std::uint64_t m = mag;
-            while (m >= 100) {
-                q -= 2;
-                std::memcpy(q, detail::kPairs + 2 * static_cast<std::size_t>(m % 100), 2);
-                m /= 100;
-            }
-            if (m >= 10) {
-                q -= 2;
-                std::memcpy(q, detail::kPairs + 2 * static_cast<std::size_t>(m), 2);
-            } else {
-                *--q = static_cast<char>('0' + static_cast<int>(m));
-            }
-            if (value < 0) *--q = '-';
-            len_ += static_cast<std::size_t>(w);
-            return *this;
-        }
-        // Too wide: the general edit fills the field with asterisks.
+    // The digits straight into the field: a field edited in a scratch and
+    // copied over would be read back across the small stores that wrote it.
+    if (len_ + kEditRoom <= buf_.size() && w >= 1 && w <= 32 && detail::int_plain(buf_.data() + len_, value, w)) {
+        len_ += static_cast<std::size_t>(w);
+        return *this;
     }
-    len_ += static_cast<std::size_t>(detail::edit_int(p, value, w, true, -1, false));
+    return int_edit(value, w);
+}
+
+[[gnu::noinline]] FieldRecord& FieldRecord::int_edit(std::int64_t value, int w) {
+    len_ += static_cast<std::size_t>(detail::edit_int(room(0), value, w, true, -1, false));
     return *this;
 }
 
@@ -694,13 +782,6 @@ namespace {
 // A field the table of recent fields does not hold: edited, and kept for
 // the next time. Out of line, so that the copy from the table is a short
 // call of its own.
-[[gnu::noinline]] int fixed_kept(char* p, std::uint32_t key, double value, int w, int d) {
-    using namespace detail;
-    const int len = fixed_field(p, value, w, true, d, 0, false);
-    if (key != 0) edit_memo.keep(key, EditMemo::bits_of(value), p, len);
-    return len;
-}
-
 [[gnu::noinline]] int general_kept(char* p, std::uint32_t key, double value, int w, int d) {
     using namespace detail;
     const int len = general_field(p, value, w, d, 0, 0, false);
@@ -714,21 +795,67 @@ namespace {
 // sign, their table lookup made here rather than through a call.
 FieldRecord& FieldRecord::f(double value, int w, int d) {
     using namespace detail;
-    char* p = room(0);
     const std::uint32_t key = EditMemo::key(0, w, true, d, 0, 0, false);
-    int len = key != 0 ? edit_memo.find(key, EditMemo::bits_of(value), p) : -1;
-    if (len < 0) len = fixed_kept(p, key, value, w, d);
-    len_ += static_cast<std::size_t>(len);
-    return *this;
+    if (key != 0 && len_ + kEditRoom <= buf_.size()) {
+        const int len = edit_memo.find(key, EditMemo::bits_of(value), buf_.data() + len_);
+        if (len >= 0) {
+            len_ += static_cast<std::size_t>(len);
+            return *this;
+        }
+    }
+    return real_edit(false, value, w, d);
 }
 
 FieldRecord& FieldRecord::g(double value, int w, int d) {
     using namespace detail;
-    char* p = room(0);
     const std::uint32_t key = EditMemo::key(1, w, true, d, 0, 0, false);
-    int len = key != 0 ? edit_memo.find(key, EditMemo::bits_of(value), p) : -1;
-    if (len < 0) len = general_kept(p, key, value, w, d);
+    if (key != 0 && len_ + kEditRoom <= buf_.size()) {
+        const int len = edit_memo.find(key, EditMemo::bits_of(value), buf_.data() + len_);
+        if (len >= 0) {
+            len_ += static_cast<std::size_t>(len);
+            return *this;
+        }
+    }
+    return real_edit(true, value, w, d);
+}
+
+[[gnu::noinline]] FieldRecord& FieldRecord::real_edit(bool general, double value, int w, int d) {
+    using namespace detail;
+    // The quick way looked in the table already unless the storage had to
+    // grow first.
+    const bool looked = len_ + kEditRoom <= buf_.size();
+    char* p = room(0);
+    const std::uint32_t key = EditMemo::key(general ? 1 : 0, w, true, d, 0, 0, false);
+    int len = key != 0 && !looked ? edit_memo.find(key, EditMemo::bits_of(value), p) : -1;
+    if (len < 0) {
+        if (general) {
+            len = general_kept(p, key, value, w, d);
+        } else {
+            len = fixed_field(p, value, w, true, d, 0, false);
+            if (key != 0) edit_memo.keep(key, EditMemo::bits_of(value), p, len);
+        }
+    }
     len_ += static_cast<std::size_t>(len);
+    return *this;
+}
+
+FieldRecord& FieldRecord::g(std::span<const float> values, int w, int d) {
+    using namespace detail;
+    const std::uint32_t key = EditMemo::key(1, w, true, d, 0, 0, false);
+    if (key == 0 || w < 1) {
+        for (float x : values) g(x, w, d);
+        return *this;
+    }
+    // A general field of a width is exactly w columns wide, whatever the
+    // value: room for the run and one more edit's scratch.
+    char* p = room(values.size() * static_cast<std::size_t>(w) + kEditRoom);
+    for (float x : values) {
+        const double value = x;
+        int len = edit_memo.find(key, EditMemo::bits_of(value), p);
+        if (len < 0) len = general_kept(p, key, value, w, d);
+        p += len;
+    }
+    len_ = static_cast<std::size_t>(p - buf_.data());
     return *this;
 }
 

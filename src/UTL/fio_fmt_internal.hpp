@@ -54,6 +54,13 @@ int edit_exp(char* buf, double x, int w, int d, int e, int k, char letter, bool 
 int edit_sci(char* buf, double x, int w, int d, int e, bool plus);
 int edit_general(char* buf, double x, int w, int d, int e, int k, bool plus);
 int edit_logical(char* buf, bool v, int w);
+// The significant digits of E and G fields: ax > 0 rounded to n >= 1
+// digits, stored in digits (kEditBuf bytes of room), and E returned with
+// ax ~ 0.d1d2...dn * 10**E. significant_digits takes the quick exact ways
+// where they apply, significant_digits_general always the library's
+// correctly rounded conversion: both give the same digits for every value.
+int significant_digits(double ax, int n, char* digits);
+int significant_digits_general(double ax, int n, char* digits);
 
 // ---- input decodes: true on success. A field of blanks only reads as zero.
 // The general decodes read every form a field may take; the short forms

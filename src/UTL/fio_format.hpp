@@ -183,6 +183,8 @@ public:
     FieldRecord& i(std::int64_t value, int w);
     FieldRecord& f(double value, int w, int d);
     FieldRecord& g(double value, int w, int d);
+    // Gw.d of each value in turn, as g of each would edit it.
+    FieldRecord& g(std::span<const float> values, int w, int d);
     FieldRecord& x(int n);
     FieldRecord& text(std::string_view s);
     std::string_view view() const { return {buf_.data(), len_}; }
@@ -206,6 +208,9 @@ private:
         return buf_.data() + len_;
     }
     void grow(std::size_t n);
+    // The edits past the quick ways of i, f and g.
+    FieldRecord& int_edit(std::int64_t value, int w);
+    FieldRecord& real_edit(bool general, double value, int w, int d);
     std::vector<char> buf_;
     std::size_t len_ = 0;
     long long line_ends_ = 0;

@@ -1,5 +1,6 @@
 // Edit lists: compiling formats and formatted output.
 #include "fio_format.hpp"
+#include "fio_fmt_internal.hpp"
 #include "vesk_stop.hpp"
 
 #include <gtest/gtest.h>
@@ -706,6 +707,120 @@ TEST(FioFieldAppend, AFieldDoesNotDependOnTheFieldsBeforeIt) {
             std::string rec;
             fio::append_fixed_field(rec, x, 10, 4);
             ASSERT_EQ(rec, want) << "pass " << pass;
+        }
+    }
+}
+
+// The quick digits of E and G fields against the library's conversion, the
+// general way, digit for digit and exponent for exponent: every count of
+// digits the quick ways take (1 to 19) and past them, over values that fit
+// 64-bit arithmetic and values that need 128 bits or more (large and tiny
+// magnitudes, long significands), exact halfway cases (ties to even, also
+// where the scaled value is an integer shifted left), carries into a new
+// decade, and subnormal numbers. A slip in the quick rounding, the shift or
+// the digit word shows as a differing digit or exponent.
+TEST(FioFieldAppend, QuickSignificantDigitsEqualTheGeneralWay) {
+    std::vector<double> xs;
+    std::mt19937_64 rng(20261220);
+    for (int i = 0; i < 30000; ++i) {
+        const std::uint64_t b64 = rng();
+        double g;
+        std::memcpy(&g, &b64, sizeof g);
+        if (std::isfinite(g) && g != 0.0) xs.push_back(std::fabs(g));  // every magnitude
+        const auto b32 = static_cast<std::uint32_t>(rng());
+        float f;
+        std::memcpy(&f, &b32, sizeof f);
+        if (std::isfinite(f) && f != 0.0f) xs.push_back(std::fabs(static_cast<double>(f)));
+        std::uniform_real_distribution<double> lg(-12.0, 20.0);
+        const double v = std::pow(10.0, lg(rng));  // the magnitudes models write
+        xs.push_back(v);
+        xs.push_back(static_cast<double>(static_cast<float>(v)));
+    }
+    for (std::int64_t k = 1; k < 400; ++k) {
+        xs.push_back(static_cast<double>(k) + 0.5);          // halfway at one digit past the integer
+        xs.push_back(static_cast<double>(k * 10 + 5));       // halfway of an integer
+        xs.push_back(static_cast<double>(k) * 1024.0 + 512);  // scaled value an integer shifted left
+        xs.push_back(std::ldexp(static_cast<double>(2 * k + 1), -10));  // exact binary fractions
+    }
+    for (double x : {9999999.5, 0.99999995, 9.9999995e-5, 99999994.0, 0.099999994, 1e23, 9.99999995e-90,
+                     9.9999999999999995e88, 5e-324, 2.2250738585072009e-308, 1.7976931348623157e308, 1.0, 0.5,
+                     9007199254740993.0, 18446744073709551615.0, 1e19, 1e-19, 123456789012345678.0})
+        xs.push_back(x);
+    char quick[fio::detail::kEditBuf], general[fio::detail::kEditBuf];
+    for (double x : xs) {
+        for (int n = 1; n <= 21; ++n) {
+            const int eq = fio::detail::significant_digits(x, n, quick);
+            const int eg = fio::detail::significant_digits_general(x, n, general);
+            ASSERT_EQ(std::string(quick, static_cast<std::size_t>(n)), std::string(general, static_cast<std::size_t>(n)))
+                << "x=" << x << " n=" << n;
+            ASSERT_EQ(eq, eg) << "x=" << x << " n=" << n;
+        }
+    }
+}
+
+// Iw of the record writers (the quick way: one digit word, or the long
+// numbers' digits) against the general edit of the same field (Iw.1 writes
+// every value as Iw does), for every digit count and sign at every width up
+// to the quick way's 32 columns and past it: leading zeros of the word must
+// turn blank, the minus sign go just before the digits, a field narrower
+// than its number be all asterisks, and nothing of the word show in the
+// field after it.
+TEST(FioFieldAppend, QuickIntegerFieldsEqualTheGeneralEdit) {
+    std::vector<std::int64_t> values = {0, std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()};
+    std::mt19937_64 rng(1220);
+    std::int64_t p = 1;  // 10**(digits - 1)
+    for (int digits = 1; digits <= 19; ++digits) {
+        for (std::int64_t v : {p, p - 1, 2 * p - 1, p + 7}) values.push_back(v);
+        for (int i = 0; i < 6; ++i) values.push_back(p + static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(p)));
+        if (digits < 19) p *= 10;
+    }
+    const std::size_t n = values.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (values[i] > 0) values.push_back(-values[i]);
+    fio::FieldRecord rec;
+    for (int w = 1; w <= 36; ++w) {
+        for (std::int64_t v : values) {
+            char buf[fio::detail::kEditBuf];
+            const int len = fio::detail::edit_int(buf, v, w, true, 1, false);
+            const std::string want = std::string(buf, static_cast<std::size_t>(len)) + "|";
+            rec.clear();
+            rec.i(v, w).text("|");
+            ASSERT_EQ(rec.view(), want) << "I" << w << " of " << v;
+            std::string appended;
+            fio::append_int_field(appended, v, w);
+            ASSERT_EQ(appended + "|", want) << "I" << w << " of " << v;
+        }
+    }
+}
+
+// A run of general fields equals the same values edited one by one through
+// the interpreter, whatever they are: values the table of recent fields
+// holds and new ones, zeros of both signs, NaN and infinities, subnormal and
+// huge numbers, values rounding across a power of ten; a run long enough to
+// outgrow the record's first storage; widths the table does not hold.
+TEST(FioFieldAppend, RunsOfGeneralFieldsEqualTheInterpreter) {
+    std::vector<float> xs = {0.0f,  -0.0f, 1.0f,  -9999.0f, 0.099999994f, 9999999.5f, 1e-40f, -3.4e38f,
+                             std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(), 123.456789f, 0.5f};
+    std::mt19937 rng(20);
+    std::uniform_real_distribution<float> any(-1000.0f, 1000.0f);
+    while (xs.size() < 400) xs.push_back(xs.size() % 5 == 0 ? xs[xs.size() % 13] : any(rng));
+    fio::FieldRecord rec;
+    for (const auto& [w, d] : std::vector<std::pair<int, int>>{{15, 7}, {12, 4}, {41, 20}, {3, 1}}) {
+        for (std::size_t len : {std::size_t{0}, std::size_t{1}, std::size_t{13}, xs.size()}) {
+            rec.clear();
+            rec.text("<").g(std::span<const float>(xs.data(), len), w, d).text(">");
+            std::vector<FValue> vals;
+            for (std::size_t k = 0; k < len; ++k) vals.emplace_back(xs[k]);
+            const std::string fmt = "(" + std::to_string(len + 1) + "G" + std::to_string(w) + "." + std::to_string(d) + ")";
+            std::string want = "<";
+            if (len > 0) {
+                const Records r = write(fmt, vals);
+                ASSERT_EQ(r.size(), 1u);
+                want += r[0];
+            }
+            want += ">";
+            ASSERT_EQ(rec.view(), want) << fmt << " of " << len;
         }
     }
 }

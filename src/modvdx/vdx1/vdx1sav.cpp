@@ -1,7 +1,9 @@
 #include "vdx1sav.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,23 +60,33 @@ int sav_open(const std::string& name) {
 void sav_record(const VDX1VAR_T& v, int nl, int e, int k, std::string_view flag, std::string_view no_conductivities,
                 fio::FieldRecord& rec) {
     rec.clear();
-    auto g = [&](float x) { rec.g(x, 15, 7); };
+    // The general fields between the fixed pieces go out as runs.
+    std::array<float, 8 + 3 * 42> run{};
+    std::size_t n = 0;
+    auto put = [&](float x) { run[n++] = x; };
+    auto flush = [&] {
+        rec.g(std::span<const float>(run.data(), n), 15, 7);
+        n = 0;
+    };
     rec.i(e, 10);
-    g(v.HGW(k));
+    rec.g(v.HGW(k), 15, 7);
     rec.x(5).i(v.IROTSV(k), 5).i(v.IGW(k), 5);
-    for (float x : {v.FIGW(k), v.SUMEA(k), v.SUMEP(k), v.TREL(k)}) g(x);
+    for (float x : {v.FIGW(k), v.SUMEA(k), v.SUMEP(k), v.TREL(k)}) put(x);
+    flush();
     rec.text(flag);
     for (float x : {v.SPGIFT(k), v.TSPRK(k), v.VSPSWSUPST(k), v.RZDPRVSV(k), v.DPRZOLD(k), v.RZDACTSV(k), v.RZDSTOSV(k)})
-        g(x);
-    for (int b = 1; b <= nl; ++b) g(v.PHRZ(b, k));
-    g(v.SIC(k));
-    g(v.SPD(k));
-    g(-v.SRZ(k));
-    for (int b = 2; b <= nl; ++b) g(-v.SSD(b, k));
-    for (int b = 1; b <= 3; ++b) g(-(b <= nl ? v.SBOXOLD(b, k) : 0.0f));
-    g(v.QINFDTGW(k));
+        put(x);
+    for (int b = 1; b <= nl; ++b) put(v.PHRZ(b, k));
+    put(v.SIC(k));
+    put(v.SPD(k));
+    put(-v.SRZ(k));
+    for (int b = 2; b <= nl; ++b) put(-v.SSD(b, k));
+    for (int b = 1; b <= 3; ++b) put(-(b <= nl ? v.SBOXOLD(b, k) : 0.0f));
+    put(v.QINFDTGW(k));
+    flush();
     rec.text(no_conductivities);
-    for (float x : {v.QGRVF(k), v.HGWGRVF(k), v.DQGRVFDH(k), v.EBS_OLD(k), v.TACT_OLD(k)}) g(x);
+    for (float x : {v.QGRVF(k), v.HGWGRVF(k), v.DQGRVFDH(k), v.EBS_OLD(k), v.TACT_OLD(k)}) put(x);
+    flush();
 }
 
 void sav_file(int TASK, double TDAC, const std::string& VERSION) {
