@@ -304,11 +304,27 @@ void band_structure(PKSMODULE_DATA& D, long long cells_per_layer, long long ncel
     D.link_up.clear();
     D.link_dn.clear();
     D.link_next = false;
+    D.entry_kind.clear();
     D.band_rows = 0;
     // A scaled matrix is no longer made of single-precision conductances; a
     // reordered one has neither bands nor kinds of neighbours in order.
     if (D.IORD == 1 || D.ISCL == 1 || D.NIAC < 1) return;
-    if (!find_bands(D)) find_links(D, cells_per_layer, ncells);
+    if (!find_bands(D) && !find_links(D, cells_per_layer, ncells)) return;
+    // Every entry found its kind (else there would be neither bands nor
+    // links): decided here once for the grid.
+    const int* ia = D.IAROW.data();
+    const int* ja = D.JACOL.data();
+    D.entry_kind.assign(static_cast<std::size_t>(ia[D.NIAC + 1]), 0);
+    for (int i = 1; i <= D.NIAC; ++i) {
+        const auto row = static_cast<std::size_t>(i - 1);
+        for (int m = ia[i] + 1; m < ia[i + 1]; ++m) {
+            D.entry_kind[static_cast<std::size_t>(m)] = static_cast<unsigned char>(band_kind(D, row, ja[m] - 1));
+        }
+    }
+}
+
+std::size_t held_kinds(const PKSMODULE_DATA& D) {
+    return D.band_dist.empty() ? vuv7::link_kinds(D) : D.band_dist.size();
 }
 
 std::size_t band_kind(const PKSMODULE_DATA& D, std::size_t row, int j) {
@@ -329,12 +345,12 @@ bool band_fill(PKSMODULE_DATA& D) {
     D.band_rows = 0;
     const int n = D.NIAC;
     const auto un = static_cast<std::size_t>(n);
-    const bool bands = !D.band_dist.empty();
-    const std::size_t nk = bands ? D.band_dist.size() : vuv7::link_kinds(D);
+    const std::size_t nk = held_kinds(D);
     if (nk == 0 || D.IORD == 1 || D.band_diag.size() != un) return false;
     const double* a = D.AVALSW.data();
     const int* ia = D.IAROWW.data();
     const int* ja = D.JACOLW.data();
+    const unsigned char* kind = D.entry_kind.data();
     double* dg = D.band_diag.data();
     float* up = D.band_up.data();
     for (int i = 1; i <= n; ++i) {
@@ -344,8 +360,7 @@ bool band_fill(PKSMODULE_DATA& D) {
         for (int m = ia[i] + 1; m < ia[i + 1]; ++m) {
             const int j = ja[m] - 1;  // 0-based
             const double v = a[m];
-            const std::size_t k = band_kind(D, row, j);
-            if (k >= nk) return false;
+            const std::size_t k = kind[m];
             if (j > static_cast<int>(row)) {
                 if (!(std::fabs(v) <= static_cast<double>(FLT_MAX))) return false;
                 const auto f = static_cast<float>(v);
@@ -376,7 +391,7 @@ void form_rows(PKSMODULE_DATA& D, int rows) {
         a[ia[i]] = D.band_diag[row];
         for (int m = ia[i] + 1; m < ia[i + 1]; ++m) {
             const int j = ja[m] - 1;
-            const std::size_t k = band_kind(D, row, j);
+            const std::size_t k = D.entry_kind[static_cast<std::size_t>(m)];
             // Each entry is kept once, in the row of the pair that comes
             // first.
             a[m] = j > static_cast<int>(row) ? static_cast<double>(up[k * un + row])
