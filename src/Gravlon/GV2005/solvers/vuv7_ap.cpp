@@ -116,8 +116,10 @@ void vuv_ap_close_inactive_faces(GLOBAL::GLOBAL_DATA& G) {
 class RowPut {
 public:
     explicit RowPut(PKSMODULE_DATA& D)
-        : D_(D), ia_(D.IAROW.data()), ja_(D.JACOL.data()), kind_(D.entry_kind.data()), up_(D.band_up.data()),
-          un_(static_cast<std::size_t>(D.NIAC)), nk_(vuv7::held_kinds(D)) {}
+        : D_(D), ia_(D.IAROW.data()), ja_(D.JACOL.data()), kind_(D.entry_kind.data()), nk_(vuv7::held_kinds(D)) {
+        const auto un = static_cast<std::size_t>(D.NIAC);
+        for (std::size_t k = 0; k < nk_ && k < 3; ++k) band_[k] = D.band_up.data() + k * un;
+    }
 
     // Inline in the assembly's loop: a call per row costs as much as the
     // row's entries.
@@ -143,12 +145,12 @@ private:
     [[gnu::always_inline]] bool held(int e, double diag, const double* off) const {
         const auto row = static_cast<std::size_t>(e - 1);
         const int m0 = ia_[e] + 1, m1 = ia_[e + 1];
-        for (std::size_t k = 0; k < nk_; ++k) up_[k * un_ + row] = 0.0f;
+        for (std::size_t k = 0; k < nk_; ++k) band_[k][row] = 0.0f;
         bool ok = true;
         for (int m = m0; m < m1; ++m) {
             const auto j = static_cast<std::size_t>(ja_[m] - 1);
             const double v = off[m - m0];
-            float* band = up_ + kind_[m] * un_;
+            float* band = band_[kind_[m]];
             if (j > row) {
                 const auto f = static_cast<float>(v);
                 ok = ok && std::fabs(v) <= static_cast<double>(FLT_MAX) && static_cast<double>(f) == v;
@@ -165,9 +167,8 @@ private:
     const int* ia_;
     const int* ja_;
     const unsigned char* kind_;
-    float* up_;
-    std::size_t un_;
     std::size_t nk_;
+    float* band_[3] = {nullptr, nullptr, nullptr};  // the values of each kind, by row
 };
 
 // Assembly in the positive-diagonal form, row by row into AVALS or, where
