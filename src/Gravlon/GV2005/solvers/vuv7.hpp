@@ -274,9 +274,6 @@ double SPKS_MIC0_BWD(const PKSMODULE::PKSMODULE_DATA& D, const double* r, double
 // gives the same numbers as the row-compressed one.
 void band_structure(PKSMODULE::PKSMODULE_DATA& D, long long cells_per_layer, long long ncells);
 bool band_fill(PKSMODULE::PKSMODULE_DATA& D);
-// The kind (band or link) of the entry of 0-based row `row` with 0-based
-// row j, or the kind count when the bands have none.
-std::size_t band_kind(const PKSMODULE::PKSMODULE_DATA& D, std::size_t row, int j);
 // The kind count of the bands or links (0 without either).
 std::size_t held_kinds(const PKSMODULE::PKSMODULE_DATA& D);
 // Where the bands alone hold the values (held_only): the first `rows`

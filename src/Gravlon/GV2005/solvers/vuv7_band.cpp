@@ -332,20 +332,6 @@ std::size_t held_kinds(const PKSMODULE_DATA& D) {
     return D.band_dist.empty() ? vuv7::link_kinds(D) : D.band_dist.size();
 }
 
-std::size_t band_kind(const PKSMODULE_DATA& D, std::size_t row, int j) {
-    const auto un = static_cast<std::size_t>(D.NIAC);
-    if (!D.band_dist.empty()) {
-        const int k = band_index_of(D.band_dist, std::abs(j - static_cast<int>(row)));
-        return k < 0 ? D.band_dist.size() : static_cast<std::size_t>(k);
-    }
-    const std::size_t nk = vuv7::link_kinds(D);
-    const PKSMODULE::Vec<int>& links = j > static_cast<int>(row) ? D.link_up : D.link_dn;
-    for (std::size_t k = 0; k < nk; ++k) {
-        if (links[k * un + row] == j) return k;
-    }
-    return nk;
-}
-
 bool band_fill(PKSMODULE_DATA& D) {
     D.band_rows = 0;
     const int n = D.NIAC;
