@@ -99,6 +99,15 @@ Cells held_box(int nc, int nr, int nl) {
     return m;
 }
 
+// One row of cells over another whose middle cell is inactive: the links are
+// the next equation and the other layer's cell, with no neighbour in the layer
+// beyond the next equation.
+Cells row_over_broken_row() {
+    Cells m = uneven_cells(5, 1, 2);
+    m.deactivate(3, 1, 2);
+    return m;
+}
+
 // ---- options
 
 TEST_F(Vuv, OptionErrorsStopWithTheirMessage) {
@@ -353,6 +362,7 @@ TEST_F(Vuv, BandsGiveTheNumbersOfTheRows) {
                                         {held_box(5, 12, 1), {1, 4}, 0},
                                         {held_box(5, 9, 2), {1, 4, 36}, 0},
                                         {held_box(3, 4, 1), {}, 2},
+                                        {row_over_broken_row(), {}, 2},
                                         {block(6, 3, 2), {}, 3},
                                         {block(6, 5, 3), {}, 3}}) {
         // MIC0, and MILU0 for BiCGSTAB: both factorise the bands alone.

@@ -168,6 +168,94 @@ TEST_F(CsvRecords, StepRecordsShowTheAmountsOfTheStep) {
     EXPECT_NEAR(num(t, "qsimcorrtot(m3)"), 100 * 0.004 - 300 * 0.001, 1e-6);
 }
 
+// Every balance column of the totals, of the period and of the step, is the
+// sum over the active SVATs of the output key of the area times that SVAT's
+// own column (back in m): no column takes its neighbour's value, each takes
+// its own sign, and the drip share of the irrigation goes to its own
+// columns.
+TEST_F(CsvRecords, TotalsSumEachBalanceColumnOverTheActiveSvats) {
+    auto& c = tvkctrl();
+    c.SVAT_PER_CSV = 1;
+    c.SVAT_DTGW_CSV = 1;
+    open();
+    auto& x = vdx1var();
+    const int nxb = unsatb().NBOX;
+    ASSERT_EQ(nxb, 3);
+    using PerArr = vesk::Array<double, 1> VDX1VAR_T::*;
+    using StepArr = vesk::Array<float, 1> VDX1VAR_T::*;
+    struct Column {
+        std::string name;
+        PerArr per;
+        StepArr step;
+        double sign;
+        bool rate;  // a step rate: its amount over the step
+        int drip;   // 0 not split, 1 the sprinkled share, 2 the drip share
+    };
+    const std::vector<Column> cols = {
+        {"decSic(m3)", &VDX1VAR_T::DECSICPER, &VDX1VAR_T::DECSICDTGW, -1, false, 0},
+        {"decSpdmac(m3)", &VDX1VAR_T::DECSPDMACPER, &VDX1VAR_T::DECSPDMACDTGW, -1, false, 0},
+        {"decSpdmic(m3)", &VDX1VAR_T::DECSPDMICPER, &VDX1VAR_T::DECSPDMICDTGW, -1, false, 0},
+        {"Pm(m3)", &VDX1VAR_T::PMPER, &VDX1VAR_T::PMDTGW, 1, true, 0},
+        {"Psgw(m3)", &VDX1VAR_T::PGWPER, &VDX1VAR_T::PGWDTGW, 1, true, 1},
+        {"Pdgw(m3)", &VDX1VAR_T::PGWPER, &VDX1VAR_T::PGWDTGW, 1, true, 2},
+        {"Pssw(m3)", &VDX1VAR_T::PSWPER, &VDX1VAR_T::PSWDTGW, 1, true, 1},
+        {"Pdsw(m3)", &VDX1VAR_T::PSWPER, &VDX1VAR_T::PSWDTGW, 1, true, 2},
+        {"Esp(m3)", &VDX1VAR_T::ESPPER, &VDX1VAR_T::ESPDTGW, -1, true, 0},
+        {"Eic(m3)", &VDX1VAR_T::EICPER, &VDX1VAR_T::EICDTGW, -1, true, 0},
+        {"Epd(m3)", &VDX1VAR_T::EPDPER, &VDX1VAR_T::EPDDTGW, -1, true, 0},
+        {"Ebs(m3)", &VDX1VAR_T::EBSPER, &VDX1VAR_T::EBSDTGW, -1, true, 0},
+        {"Tact(m3)", &VDX1VAR_T::TACTPER, &VDX1VAR_T::TACTDTGW, -1, true, 0},
+        {"qrun(m3)", &VDX1VAR_T::QRUNPER, &VDX1VAR_T::QRUNDTGW, 1, true, 0},
+        {"qdr(m3)", &VDX1VAR_T::QDRPER, &VDX1VAR_T::QDRDTGW, 1, true, 0},
+        {"qspgw(m3)", &VDX1VAR_T::QSPGWPER, &VDX1VAR_T::QSPGWDTGW, -1, true, 0},
+        {"qgrvf(m3)", &VDX1VAR_T::QGRVFPER, &VDX1VAR_T::QGRVF, 1, true, 0},
+        {"vcr(m3)", &VDX1VAR_T::VCRPER, &VDX1VAR_T::VCRDTGW, 1, false, 0},
+    };
+    // A value of its own for every column and SVAT; SVAT 1 irrigates by drip.
+    auto value = [](int col, int k) { return 0.001 * (col + 1) * (k == 1 ? 1.0 : 1.75) + 0.0003 * k; };
+    for (int k = 1; k <= 3; ++k) {
+        x.IRRTYPE(k) = k == 1 ? 1 : 0;
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            const int col = static_cast<int>(i) + (i >= 3 ? nxb : 0);
+            (x.*cols[i].per)(k) = value(col, k);
+            (x.*cols[i].step)(k) = static_cast<float>(value(col + 40, k));
+        }
+        for (int b = 1; b <= nxb; ++b) {
+            x.DECSPER(b, k) = value(2 + b, k);
+            x.DECSDTGW(b, k) = static_cast<float>(value(42 + b, k));
+        }
+    }
+    int ierr = 1;
+    PRNSVATPERBDA(ierr);
+    EXPECT_EQ(ierr, 0);
+    PRNSVATDTGWBDA();
+    fio::close_all();
+    const double dt = c.DTGW;
+    for (bool per : {true, false}) {
+        SCOPED_TRACE(per ? "period" : "step");
+        const auto t = csv_row(get(per ? "vdx/csv/tot_svat_per.csv" : "vdx/csv/tot_svat_dtgw.csv"), 1);
+        ASSERT_FALSE(t.empty());
+        auto expect_total = [&](const std::string& name, auto&& of_svat) {
+            double want = 0.0;
+            for (int k : {1, 3}) want += x.AREASV(k) * of_svat(k);  // SVAT 2 is not active
+            EXPECT_NEAR(num(t, name), want, 1e-7 * std::fabs(want) + 1e-12) << name;
+        };
+        for (const Column& col : cols) {
+            expect_total(col.name, [&](int k) {
+                double v = per ? (x.*col.per)(k) : static_cast<double>((x.*col.step)(k));
+                if (!per && col.rate) v *= dt;
+                if (col.drip != 0) v *= (x.IRRTYPE(k) == 1) == (col.drip == 2) ? 1.0 : 0.0;
+                return col.sign * v;
+            });
+        }
+        for (int b = 1; b <= nxb; ++b) {
+            expect_total("decS0" + std::to_string(b) + "(m3)", [&](int k) {
+                return -(per ? x.DECSPER(b, k) : static_cast<double>(x.DECSDTGW(b, k)));
+            });
+        }
+    }
+}
+
 TEST_F(CsvRecords, TranspirationFileAndValuesThatDoNotFit) {
     auto& c = tvkctrl();
     c.SVAT_DTGW_CSV = 2;

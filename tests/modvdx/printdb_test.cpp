@@ -322,6 +322,55 @@ TEST_F(PrintDb, GroundwaterExchangeRecordsPerStep) {
     EXPECT_NE(out.find("Error dpcptb search dpcptb"), std::string::npos);
 }
 
+// An output key of more SVATs than go out in one write (SVATs 1 and 3 over
+// and over): every SVAT's eight records land at their own place; and a SVAT
+// that fails the depth search leaves the records of the SVATs before it in
+// the file.
+TEST_F(PrintDb, GroundwaterExchangeRecordsOfManySvatsEachAtTheirPlace) {
+    auto& c = tvkctrl();
+    c.SVAT2GW_DTGW = 1;
+    c.DTGW = 1.0;
+    groundwater_zone(3);
+    auto& x = vdx1var();
+    x.DPGWSV(1) = 1.5f;
+    x.HGW(1) = -1.5f;
+    x.HGWGRVF(1) = -1.4f;
+    x.LAYSV(3) = 0;
+    x.HGW(3) = 2.0f;
+    x.HGWGRVF(3) = 1.75f;
+    ASSERT_EQ(open(), 0);
+    auto& tv = tvkvar();
+    const int n = 1300;
+    tv.SELSVATOUT.allocate(n);
+    tv.NSVATPER = n;
+    auto svat = [](int j) { return j % 3 == 0 ? 1 : 3; };
+    for (int j = 1; j <= n; ++j) tv.SELSVATOUT(j) = svat(j);
+    c.TIAC = 100.5;
+    int ierr = 1;
+    PRNSVAT2GWDTGWBDA(ierr);
+    ASSERT_EQ(ierr, 0);
+    fio::flush_all();
+    std::string b = get("vdx/bda/svat2gw_dtgw.bda");
+    ASSERT_EQ(b.size(), static_cast<std::size_t>(n) * 32u);
+    for (int j = 1; j <= n; ++j) {
+        const int r = 8 * (j - 1);
+        const int k = svat(j);
+        ASSERT_EQ(bda_record(b, r + 5), x.HGW(k)) << j;
+        ASSERT_EQ(bda_record(b, r + 8), x.HGWGRVF(k)) << j;
+        ASSERT_EQ(bda_record(b, r + 2) == -9999.0f, k == 3) << j;
+    }
+    // The next step: SVAT 1 is first met at j = 1200, below the depth table.
+    for (int j = 1; j <= n; ++j) tv.SELSVATOUT(j) = j == 1200 || j > 1250 ? 1 : 3;
+    x.DPGWSV(1) = 5.0f;
+    c.TIAC = 101.5;
+    vesk_test::run_captured([&] { PRNSVAT2GWDTGWBDA(ierr); });
+    EXPECT_EQ(ierr, -1);
+    fio::flush_all();
+    b = get("vdx/bda/svat2gw_dtgw.bda");
+    ASSERT_EQ(b.size(), static_cast<std::size_t>(n + 1199) * 32u);
+    for (int j = 1; j < 1200; ++j) ASSERT_EQ(bda_record(b, 8 * (n + j - 1) + 5), 2.0f) << j;
+}
+
 // With a step of half a day the four amounts of a SVAT's groundwater zone
 // still close: decSgw + qsat + qrecha + vcr = 0.
 TEST_F(PrintDb, GroundwaterExchangeAmountsCloseForAnyStepLength) {

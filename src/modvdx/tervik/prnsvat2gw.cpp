@@ -2,6 +2,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "convt.hpp"
 #include "fio_units.hpp"
@@ -15,18 +16,41 @@ namespace vdx {
 
 namespace {
 
-// The eight values of one SVAT, one 4-byte record each from record rec.
-int write_reals(fio::Unit& u, std::int64_t rec, const float (&values)[8]) {
-    std::byte b[sizeof values];
-    std::memcpy(b, values, sizeof values);
+// Values one 4-byte record each from record rec.
+int write_reals(fio::Unit& u, std::int64_t rec, std::span<const float> values) {
+    const auto b = std::as_bytes(values);
     if (u.recl() == 4) return u.write_direct_records(rec, b);
     // Longer records: each value at the start of its own, padded.
     int failed = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        if (const int e = u.write_direct(rec + static_cast<std::int64_t>(i), std::span<const std::byte>(b + 4 * i, 4)))
-            failed = e;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (const int e = u.write_direct(rec + static_cast<std::int64_t>(i), b.subspan(4 * i, 4))) failed = e;
     return failed;
 }
+
+// The SVATs' records follow one another: they go out a run of SVATs at a
+// time, not one write per SVAT.
+class RecordRun {
+public:
+    explicit RecordRun(fio::Unit& u) : u_(u) { values_.reserve(kValues); }
+    void add(std::int64_t rec, const float (&values)[8]) {
+        if (values_.empty()) first_ = rec;
+        values_.insert(values_.end(), values, values + 8);
+        if (values_.size() >= kValues) write();
+    }
+    // What waits, out; true when every write so far succeeded.
+    bool write() {
+        if (!values_.empty() && write_reals(u_, first_, values_) != 0) failed_ = true;
+        values_.clear();
+        return !failed_;
+    }
+
+private:
+    static constexpr std::size_t kValues = 8 * 512;
+    fio::Unit& u_;
+    std::int64_t first_ = 0;
+    std::vector<float> values_;
+    bool failed_ = false;
+};
 
 }  // namespace
 
@@ -42,7 +66,7 @@ void PRNSVAT2GWDTGWBDA(int& IERR) {
     double wait = 30.0;
     fio::Unit& bda = fio::unit(d.LUBDAS2G);
     for (int attempt = 1;; ++attempt) {
-        bool failed = false;
+        RecordRun run(bda);
         for (int j = 1; j <= v.NSVATPER; ++j) {
             const int k = v.SELSVATOUT(j);
             if (x.ISVACT(k) == 0) continue;
@@ -55,6 +79,7 @@ void PRNSVAT2GWDTGWBDA(int& IERR) {
                 int i = x.IDPCP(k);
                 for (;;) {
                     if (i < -1 || i > u.NTHLAY - 1) {
+                        run.write();
                         con_line("Error dpcptb search dpcptb");
                         IERR = -1;
                         return;
@@ -64,6 +89,7 @@ void PRNSVAT2GWDTGWBDA(int& IERR) {
                 }
                 const int s = x.ISOILSV(k);
                 if (s < 1 || s > u.NSPU) {
+                    run.write();
                     con_line("Error soil unit of SVAT " + std::to_string(k) + " out of the soil tables");
                     IERR = -1;
                     return;
@@ -86,9 +112,10 @@ void PRNSVAT2GWDTGWBDA(int& IERR) {
             }
             const float vals[8] = {x.SGW(k) - x.SGW_OLD(k), qsat,      qrecha, x.VCRDTGW(k), x.HGW(k),
                                    x.HGW(k) - x.HGWOLD(k),   musat,     x.HGWGRVF(k)};
-            if (write_reals(bda, d.IRECS2G + 1, vals) != 0) failed = true;
+            run.add(d.IRECS2G + 1, vals);
             d.IRECS2G += 8;
         }
+        bool failed = !run.write();
         // The records wait in the unit's buffer: a full disk shows here.
         if (bda.flush() != 0) failed = true;
         if (!failed) break;

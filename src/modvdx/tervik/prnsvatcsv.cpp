@@ -1,6 +1,7 @@
 // csv records of the selected SVATs and of the whole area, per output period
 // and per flow-model step.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -53,25 +54,46 @@ void csv_write(int unit, const std::string& fmt, const std::vector<fio::FValue>&
 }
 
 // The balance columns of SVAT k in file units, area to vcr (nxb + 19
-// values), into out: PER the period's sums, else the step's amounts.
-void csv_balance_values(const VDX1VAR_T& v, int k, bool per, int nxb, double* out) {
-    const double dt = tvkctrl().DTGW, m = 1000.0;
+// values), into out: PER the period's sums, else the step's amounts (dt the
+// step length).
+template <bool Per>
+void csv_balance_values_of(const VDX1VAR_T& v, int k, int nxb, double dt, double* out) {
+    const double m = 1000.0;
     // Step fluxes are rates: their amount over the step.
     auto flux = [&](const vesk::Array<double, 1>& p, const vesk::Array<float, 1>& s) {
-        return per ? p(k) : dt * s(k);
+        if constexpr (Per) {
+            return p(k);
+        } else {
+            return dt * s(k);
+        }
+    };
+    auto pick = [&](const auto& p, const auto& s) -> double {
+        if constexpr (Per) {
+            return p(k);
+        } else {
+            return s(k);
+        }
     };
     const double drip = v.IRRTYPE(k) == 1 ? 1.0 : 0.0;
     double* r = out;
     *r++ = v.AREASV(k);
-    *r++ = -m * (per ? v.DECSICPER(k) : v.DECSICDTGW(k));
-    *r++ = -m * (per ? v.DECSPDMACPER(k) : v.DECSPDMACDTGW(k));
-    *r++ = -m * (per ? v.DECSPDMICPER(k) : v.DECSPDMICDTGW(k));
-    for (int b = 1; b <= nxb; ++b) *r++ = -m * (per ? v.DECSPER(b, k) : v.DECSDTGW(b, k));
+    *r++ = -m * pick(v.DECSICPER, v.DECSICDTGW);
+    *r++ = -m * pick(v.DECSPDMACPER, v.DECSPDMACDTGW);
+    *r++ = -m * pick(v.DECSPDMICPER, v.DECSPDMICDTGW);
+    for (int b = 1; b <= nxb; ++b) {
+        if constexpr (Per) {
+            *r++ = -m * v.DECSPER(b, k);
+        } else {
+            *r++ = -m * v.DECSDTGW(b, k);
+        }
+    }
     *r++ = m * flux(v.PMPER, v.PMDTGW);
-    *r++ = m * flux(v.PGWPER, v.PGWDTGW) * (1.0 - drip);
-    *r++ = m * flux(v.PGWPER, v.PGWDTGW) * drip;
-    *r++ = m * flux(v.PSWPER, v.PSWDTGW) * (1.0 - drip);
-    *r++ = m * flux(v.PSWPER, v.PSWDTGW) * drip;
+    const double pgw = m * flux(v.PGWPER, v.PGWDTGW);
+    *r++ = pgw * (1.0 - drip);
+    *r++ = pgw * drip;
+    const double psw = m * flux(v.PSWPER, v.PSWDTGW);
+    *r++ = psw * (1.0 - drip);
+    *r++ = psw * drip;
     *r++ = -m * flux(v.ESPPER, v.ESPDTGW);
     *r++ = -m * flux(v.EICPER, v.EICDTGW);
     *r++ = -m * flux(v.EPDPER, v.EPDDTGW);
@@ -81,7 +103,16 @@ void csv_balance_values(const VDX1VAR_T& v, int k, bool per, int nxb, double* ou
     *r++ = m * flux(v.QDRPER, v.QDRDTGW);
     *r++ = -m * flux(v.QSPGWPER, v.QSPGWDTGW);
     *r++ = m * flux(v.QGRVFPER, v.QGRVF);
-    *r++ = m * (per ? v.VCRPER(k) : v.VCRDTGW(k));
+    *r++ = m * pick(v.VCRPER, v.VCRDTGW);
+}
+
+void csv_balance_values(const VDX1VAR_T& v, int k, bool per, int nxb, double* out) {
+    const double dt = tvkctrl().DTGW;
+    if (per) {
+        csv_balance_values_of<true>(v, k, nxb, dt, out);
+    } else {
+        csv_balance_values_of<false>(v, k, nxb, dt, out);
+    }
 }
 
 // Values of SVAT k in file units, in the order of the column-name table
@@ -176,27 +207,66 @@ void csv_svat_values(int k, bool per, double L, std::vector<double>& r) {
 
 // The totals over the SVATs of the output key: the first NXB + 18 columns
 // after yr, area-weighted in m3, then the nine closing volumes.
-std::vector<double> csv_totals(bool per) {
-    VDX1VAR_T& v = vdx1var();
+using d2 = double __attribute__((vector_size(16)));
+
+template <bool Per>
+void csv_totals_of(std::vector<double>& tot) {
+    const VDX1VAR_T& v = vdx1var();
     const TVKVAR_T& t = tvkvar();
     const int nxb = unsatb().NBOX;
     const std::size_t n = static_cast<std::size_t>(nxb) + 18;
-    std::vector<double> tot(n + 9, 0.0);
-    std::vector<double> r(n + 1);
+    const double dtgw = tvkctrl().DTGW;
+    std::vector<double> row(n + 1);
+    double* r = row.data();
+    double* s = tot.data();
+    auto pick = [](const auto& p, const auto& q, int k) -> double {
+        if constexpr (Per) {
+            return p(k);
+        } else {
+            return q(k);
+        }
+    };
     for (int j = 1; j <= t.NSVATPER; ++j) {
         const int k = std::abs(t.SELSVATOUT(j));
         if (k < 1 || k > t.NUK || v.ISVACT(k) == 0) continue;
-        csv_balance_values(v, k, per, nxb, r.data());
-        // Columns decSic .. vcr of the per-SVAT record, back in m, times the area.
-        for (std::size_t i = 0; i < n; ++i) tot[i] += v.AREASV(k) * r[i + 1] / 1000.0;
-        const double dt = per ? 1.0 : tvkctrl().DTGW;
-        tot[n] += v.AREASV(k) * (per ? v.QSIMPER(k) : dt * v.QSIMDTGW(k));
-        tot[n + 1] += v.AREASV(k) * (per ? v.QSIMCORRGVPER(k) : static_cast<double>(v.QSIMCORRGVDTGW(k)));
-        const double vols[7] = {per ? v.TS2RSKPUTPER(k) : v.TS2RSKPUT(k),       per ? v.TS2RSKGETPER(k) : v.TS2RSKGET(k),
-                                per ? v.GRV2RSKDEFPER(k) : v.GRV2RSKDEF(k),     per ? v.TS2RSKPUTSPPER(k) : v.TS2RSKPUTSP(k),
-                                per ? v.TS2RSKGETSPPER(k) : v.TS2RSKGETSP(k),   per ? v.TS2RSKPUTSUBPER(k) : v.TS2RSKPUTSUB(k),
-                                per ? v.TS2RSKGETSUBPER(k) : v.TS2RSKGETSUB(k)};
-        for (int i = 0; i < 7; ++i) tot[n + 2 + static_cast<std::size_t>(i)] += vols[i];
+        csv_balance_values_of<Per>(v, k, nxb, dtgw, r);
+        const double area = v.AREASV(k);
+        // Columns decSic .. vcr of the per-SVAT record, back in m, times the
+        // area: two columns at a time, each lane with its column's own
+        // operations.
+        const d2 a2 = {area, area}, m2 = {1000.0, 1000.0};
+        std::size_t i = 0;
+        for (; i + 2 <= n; i += 2) {
+            d2 x, t;
+            std::memcpy(&x, r + i + 1, sizeof x);
+            std::memcpy(&t, s + i, sizeof t);
+            t += a2 * x / m2;
+            std::memcpy(s + i, &t, sizeof t);
+        }
+        for (; i < n; ++i) s[i] += area * r[i + 1] / 1000.0;
+        if constexpr (Per) {
+            s[n] += area * v.QSIMPER(k);
+            s[n + 1] += area * v.QSIMCORRGVPER(k);
+        } else {
+            s[n] += area * (dtgw * v.QSIMDTGW(k));
+            s[n + 1] += area * static_cast<double>(v.QSIMCORRGVDTGW(k));
+        }
+        s[n + 2] += pick(v.TS2RSKPUTPER, v.TS2RSKPUT, k);
+        s[n + 3] += pick(v.TS2RSKGETPER, v.TS2RSKGET, k);
+        s[n + 4] += pick(v.GRV2RSKDEFPER, v.GRV2RSKDEF, k);
+        s[n + 5] += pick(v.TS2RSKPUTSPPER, v.TS2RSKPUTSP, k);
+        s[n + 6] += pick(v.TS2RSKGETSPPER, v.TS2RSKGETSP, k);
+        s[n + 7] += pick(v.TS2RSKPUTSUBPER, v.TS2RSKPUTSUB, k);
+        s[n + 8] += pick(v.TS2RSKGETSUBPER, v.TS2RSKGETSUB, k);
+    }
+}
+
+std::vector<double> csv_totals(bool per) {
+    std::vector<double> tot(static_cast<std::size_t>(unsatb().NBOX) + 18 + 9, 0.0);
+    if (per) {
+        csv_totals_of<true>(tot);
+    } else {
+        csv_totals_of<false>(tot);
     }
     return tot;
 }

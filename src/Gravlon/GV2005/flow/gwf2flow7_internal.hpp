@@ -122,25 +122,37 @@ private:
 // the start and the end of the step.
 inline void add_layer_storage(GLOBAL::GLOBAL_DATA& G, int k, float rdelt, const vesk::Array<float, 3>& primary,
                               const vesk::Array<float, 3>& secondary, int ns) {
-    const int ktop = G.LAYBOT(k) - 1;
-    for (int i = 1; i <= G.NUMROW; ++i) {
-        for (int j = 1; j <= G.NUMCOL; ++j) {
-            if (G.IBOUND(j, i, k) <= 0) continue;
-            const float hp = G.HPREV(j, i, k);
-            if (ns == 0) {
-                const float s = primary(j, i, k) * rdelt;
-                G.HCOEF(j, i, k) -= s;
-                G.RSIDE(j, i, k) -= s * hp;
-                continue;
-            }
-            const float top = G.ZBOT(j, i, ktop);
-            const float s1 = primary(j, i, k) * rdelt;
-            const float s2 = secondary(j, i, ns) * rdelt;
-            const float so = hp <= top ? s2 : s1;
-            const float sn = static_cast<float>(G.HNEW(j, i, k)) <= top ? s2 : s1;
-            G.HCOEF(j, i, k) -= sn;
-            G.RSIDE(j, i, k) = G.RSIDE(j, i, k) - so * (hp - top) - sn * top;
+    const long long npl = static_cast<long long>(G.NUMCOL) * G.NUMROW;
+    if (G.NUMCOL < 1 || G.NUMROW < 1) return;
+    // The layer's plane of each array, its cells in memory order (row by
+    // row, columns fastest).
+    const int* ib = &G.IBOUND(1, 1, k);
+    const float* hprev = &G.HPREV(1, 1, k);
+    const float* s1c = &primary(1, 1, k);
+    float* hc = &G.HCOEF(1, 1, k);
+    float* rs = &G.RSIDE(1, 1, k);
+    if (ns == 0) {
+        for (long long n = 0; n < npl; ++n) {
+            if (ib[n] <= 0) continue;
+            const float s = s1c[n] * rdelt;
+            hc[n] -= s;
+            rs[n] -= s * hprev[n];
         }
+        return;
+    }
+    const float* ztop = &G.ZBOT(1, 1, G.LAYBOT(k) - 1);
+    const float* s2c = &secondary(1, 1, ns);
+    const double* hnew = &G.HNEW(1, 1, k);
+    for (long long n = 0; n < npl; ++n) {
+        if (ib[n] <= 0) continue;
+        const float hp = hprev[n];
+        const float top = ztop[n];
+        const float s1 = s1c[n] * rdelt;
+        const float s2 = s2c[n] * rdelt;
+        const float so = hp <= top ? s2 : s1;
+        const float sn = static_cast<float>(hnew[n]) <= top ? s2 : s1;
+        hc[n] -= sn;
+        rs[n] = rs[n] - so * (hp - top) - sn * top;
     }
 }
 

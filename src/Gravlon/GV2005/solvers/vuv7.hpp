@@ -179,6 +179,11 @@ struct PKSMODULE_DATA {
     Vec<int> link_up;
     Vec<int> link_dn;
     bool link_next = false;  // kind 0 is the next equation
+    // The kind (band or link) of every neighbour entry of the structure, at
+    // its position in JACOL, found with the bands or links: the assembly and
+    // the fill of each solve put a row's entries without classifying them.
+    // Empty without bands and links.
+    std::vector<unsigned char> entry_kind;
 
     // The bands (or links) are the only store of the matrix's values: the
     // solve assembles into them, AVALS and the row-compressed factor are not
@@ -269,9 +274,8 @@ double SPKS_MIC0_BWD(const PKSMODULE::PKSMODULE_DATA& D, const double* r, double
 // gives the same numbers as the row-compressed one.
 void band_structure(PKSMODULE::PKSMODULE_DATA& D, long long cells_per_layer, long long ncells);
 bool band_fill(PKSMODULE::PKSMODULE_DATA& D);
-// The kind (band or link) of the entry of 0-based row `row` with 0-based
-// row j, or the kind count when the bands have none.
-std::size_t band_kind(const PKSMODULE::PKSMODULE_DATA& D, std::size_t row, int j);
+// The kind count of the bands or links (0 without either).
+std::size_t held_kinds(const PKSMODULE::PKSMODULE_DATA& D);
 // Where the bands alone hold the values (held_only): the first `rows`
 // rows of the working matrix into AVALS from the bands, the row-compressed
 // preconditioner storage allocated, and held_only cleared. With rows NIAC

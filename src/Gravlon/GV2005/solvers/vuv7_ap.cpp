@@ -111,43 +111,65 @@ void vuv_ap_close_inactive_faces(GLOBAL::GLOBAL_DATA& G) {
 }
 
 // Row e's diagonal and its entries in the order of JACOL, into the bands
-// where they hold the values alone, else into AVALS. nk: the link kinds.
-inline void vuv_ap_put_row(PKSMODULE_DATA& D, std::size_t nk, int e, double diag, const double* off) {
-    const int* ia = D.IAROW.data();
-    const int* ja = D.JACOL.data();
-    const auto un = static_cast<std::size_t>(D.NIAC);
-    const int m0 = ia[e] + 1, m1 = ia[e + 1];
-    if (D.held_only) {
+// where they hold the values alone, else into AVALS. Taken once per
+// assembly: the structure and the kinds of its entries are the grid's.
+class RowPut {
+public:
+    explicit RowPut(PKSMODULE_DATA& D)
+        : D_(D), ia_(D.IAROW.data()), ja_(D.JACOL.data()), kind_(D.entry_kind.data()), nk_(vuv7::held_kinds(D)) {
+        const auto un = static_cast<std::size_t>(D.NIAC);
+        for (std::size_t k = 0; k < nk_ && k < 3; ++k) band_[k] = D.band_up.data() + k * un;
+    }
+
+    // Inline in the assembly's loop: a call per row costs as much as the
+    // row's entries.
+    [[gnu::always_inline]] void operator()(int e, double diag, const double* off) const {
+        if (D_.held_only && held(e, diag, off)) return;
+        in_rows(e, diag, off);
+    }
+
+private:
+    [[gnu::noinline]] void in_rows(int e, double diag, const double* off) const {
+        // Not a pair of equal entries, or no single-precision value: from
+        // this row on the matrix is kept in rows.
+        if (D_.held_only) vuv7::form_rows(D_, e - 1);
+        double* a = D_.AVALS.data();
+        const int m0 = ia_[e] + 1, m1 = ia_[e + 1];
+        a[ia_[e]] = diag;
+        for (int m = m0; m < m1; ++m) a[m] = off[m - m0];
+    }
+
+    // The row into the bands; false where they cannot hold it. The entries
+    // after the first that fails are put all the same: they are row e's
+    // own, which the rows formed from the bands before it never read.
+    [[gnu::always_inline]] bool held(int e, double diag, const double* off) const {
         const auto row = static_cast<std::size_t>(e - 1);
-        float* up = D.band_up.data();
-        bool held = true;
-        for (std::size_t k = 0; k < nk; ++k) up[k * un + row] = 0.0f;
-        for (int m = m0; m < m1 && held; ++m) {
-            const int j = ja[m] - 1;
+        const int m0 = ia_[e] + 1, m1 = ia_[e + 1];
+        for (std::size_t k = 0; k < nk_; ++k) band_[k][row] = 0.0f;
+        bool ok = true;
+        for (int m = m0; m < m1; ++m) {
+            const auto j = static_cast<std::size_t>(ja_[m] - 1);
             const double v = off[m - m0];
-            const std::size_t k = vuv7::band_kind(D, row, j);
-            if (k >= nk) {
-                held = false;
-            } else if (j > static_cast<int>(row)) {
+            float* band = band_[kind_[m]];
+            if (j > row) {
                 const auto f = static_cast<float>(v);
-                held = std::fabs(v) <= static_cast<double>(FLT_MAX) && static_cast<double>(f) == v;
-                up[k * un + row] = f;
+                ok = ok && std::fabs(v) <= static_cast<double>(FLT_MAX) && static_cast<double>(f) == v;
+                band[row] = f;
             } else {
-                held = static_cast<double>(up[k * un + static_cast<std::size_t>(j)]) == v;
+                ok = ok && static_cast<double>(band[j]) == v;
             }
         }
-        if (held) {
-            D.band_diag[row] = diag;
-            return;
-        }
-        // Not a pair of equal entries, or no single-precision value:
-        // from this row on the matrix is kept in rows.
-        vuv7::form_rows(D, e - 1);
+        if (ok) D_.band_diag[row] = diag;
+        return ok;
     }
-    double* a = D.AVALS.data();
-    a[ia[e]] = diag;
-    for (int m = m0; m < m1; ++m) a[m] = off[m - m0];
-}
+
+    PKSMODULE_DATA& D_;
+    const int* ia_;
+    const int* ja_;
+    const unsigned char* kind_;
+    std::size_t nk_;
+    float* band_[3] = {nullptr, nullptr, nullptr};  // the values of each kind, by row
+};
 
 // Assembly in the positive-diagonal form, row by row into AVALS or, where
 // they hold the values alone, into the bands. A cell whose diagonal is zero
@@ -167,7 +189,7 @@ void vuv_ap_assemble(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, float HNOFLO) {
     const int* eq = D.ICELLEQ.data();
     double* b = D.BRHS.data();
     double* x = D.XSOL.data();
-    const std::size_t nk = D.band_dist.empty() ? vuv7::link_kinds(D) : D.band_dist.size();
+    const RowPut put(D);
     for (int k = 0; k < nl; ++k) {
         for (int i = 0; i < nr; ++i) {
             for (int j = 0; j < nc; ++j) {
@@ -176,7 +198,7 @@ void vuv_ap_assemble(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, float HNOFLO) {
                 const int e = eq[n];
                 double off[6] = {0, 0, 0, 0, 0, 0};
                 if (ib[n] <= 0) {
-                    vuv_ap_put_row(D, nk, e, 1.0, off);
+                    put(e, 1.0, off);
                     b[e] = hnew[n];
                     x[e] = hnew[n];
                     continue;
@@ -214,14 +236,14 @@ void vuv_ap_assemble(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, float HNOFLO) {
                     // and the listing says which cell it was.
                     ib[n] = 0;
                     hnew[n] = HNOFLO;
-                    vuv_ap_put_row(D, nk, e, 1.0, off);
+                    put(e, 1.0, off);
                     b[e] = HNOFLO;
                     x[e] = HNOFLO;
                     listing_out::lines(
                         IOUT, "(1X,'ZERO DIAGONAL, CELL MADE INACTIVE (LAYER,ROW,COL):',I4,',',I5,',',I5,' (VUV7AP)')",
                         {k + 1, gwf2bas7_util::global_row(i + 1), gwf2bas7_util::global_col(j + 1)});
                 } else {
-                    vuv_ap_put_row(D, nk, e, d, off);
+                    put(e, d, off);
                     x[e] = hnew[n];
                 }
             }

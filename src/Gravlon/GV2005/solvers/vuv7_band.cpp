@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "vuv7.hpp"
@@ -177,6 +178,9 @@ bool find_links(PKSMODULE_DATA& D, long long cells_per_layer, long long ncells) 
         return (std::llabs(c) - 1) / cells_per_layer;
     };
     std::vector<int> up(3 * un, -1), dn(3 * un, -1);
+    // Each entry's kind as it is found, made the kind among those the grid
+    // has at the end.
+    std::vector<unsigned char> kinds(static_cast<std::size_t>(ia[n + 1]), 0);
     bool used[3] = {false, false, false};
     for (int i = 1; i <= n; ++i) {
         if (ia[i + 1] <= ia[i] || ja[ia[i]] != i) return false;
@@ -185,6 +189,7 @@ bool find_links(PKSMODULE_DATA& D, long long cells_per_layer, long long ncells) 
             if (j == i) return false;
             if (j < i) continue;
             const int kind = j == i + 1 ? 0 : (layer_of(i) == layer_of(j) ? 1 : 2);
+            kinds[static_cast<std::size_t>(m)] = static_cast<unsigned char>(kind);
             int& a = up[static_cast<std::size_t>(kind) * un + static_cast<std::size_t>(i - 1)];
             int& b = dn[static_cast<std::size_t>(kind) * un + static_cast<std::size_t>(j - 1)];
             if (a >= 0 || b >= 0) return false;
@@ -203,9 +208,12 @@ bool find_links(PKSMODULE_DATA& D, long long cells_per_layer, long long ncells) 
             const int j = ja[m];
             if (j > i) continue;
             ++before;
-            bool mirrored = false;
-            for (int kind = 0; kind < 3; ++kind) mirrored = mirrored || at(dn, kind, row) == j - 1;
-            if (!mirrored) return false;
+            int mirror = -1;
+            for (int kind = 0; kind < 3 && mirror < 0; ++kind) {
+                if (at(dn, kind, row) == j - 1) mirror = kind;
+            }
+            if (mirror < 0) return false;
+            kinds[static_cast<std::size_t>(m)] = static_cast<unsigned char>(mirror);
         }
         // No link before the row without its entry either.
         int links = 0;
@@ -223,19 +231,22 @@ bool find_links(PKSMODULE_DATA& D, long long cells_per_layer, long long ncells) 
             }
         }
     }
-    std::size_t kinds = 0;
+    std::size_t nkinds = 0;
+    unsigned char held[3] = {0, 0, 0};  // the kind among those the grid has
     for (int kind = 0; kind < 3; ++kind) {
         if (!used[kind]) continue;
         D.link_up.insert(D.link_up.end(), up.begin() + static_cast<std::ptrdiff_t>(kind * un),
                          up.begin() + static_cast<std::ptrdiff_t>((kind + 1) * un));
         D.link_dn.insert(D.link_dn.end(), dn.begin() + static_cast<std::ptrdiff_t>(kind * un),
                          dn.begin() + static_cast<std::ptrdiff_t>((kind + 1) * un));
-        ++kinds;
+        held[kind] = static_cast<unsigned char>(nkinds++);
     }
-    if (kinds == 0) return false;
+    if (nkinds == 0) return false;
+    for (unsigned char& k : kinds) k = held[k];
+    D.entry_kind = std::move(kinds);
     D.link_next = used[0];
     D.band_diag.assign(un, 0.0);
-    D.band_up.assign(un * kinds, 0.0f);
+    D.band_up.assign(un * nkinds, 0.0f);
     return true;
 }
 
@@ -267,11 +278,13 @@ bool find_bands(PKSMODULE_DATA& D) {
     // Every entry on a band, once per band and side, and the structure
     // symmetric: row i reaches row i+d exactly when row i+d reaches back.
     std::vector<unsigned char> up(static_cast<std::size_t>(n) + 1, 0), down(static_cast<std::size_t>(n) + 1, 0);
+    std::vector<unsigned char> kinds(static_cast<std::size_t>(ia[n + 1]), 0);
     for (int i = 1; i <= n; ++i) {
         for (int m = ia[i] + 1; m < ia[i + 1]; ++m) {
             const int d = ja[m] - i;
             const int k = band_index_of(dist, d > 0 ? d : -d);
             if (k < 0) return false;
+            kinds[static_cast<std::size_t>(m)] = static_cast<unsigned char>(k);
             unsigned char& mask = d > 0 ? up[static_cast<std::size_t>(i)] : down[static_cast<std::size_t>(i)];
             const auto bit = static_cast<unsigned char>(1u << k);
             if ((mask & bit) != 0) return false;
@@ -288,6 +301,7 @@ bool find_bands(PKSMODULE_DATA& D) {
         }
     }
     D.band_dist = dist;
+    D.entry_kind = std::move(kinds);
     D.band_diag.assign(static_cast<std::size_t>(n), 0.0);
     D.band_up.assign(static_cast<std::size_t>(n) * dist.size(), 0.0f);
     return true;
@@ -304,37 +318,30 @@ void band_structure(PKSMODULE_DATA& D, long long cells_per_layer, long long ncel
     D.link_up.clear();
     D.link_dn.clear();
     D.link_next = false;
+    D.entry_kind.clear();
     D.band_rows = 0;
     // A scaled matrix is no longer made of single-precision conductances; a
     // reordered one has neither bands nor kinds of neighbours in order.
     if (D.IORD == 1 || D.ISCL == 1 || D.NIAC < 1) return;
+    // Each entry's kind is kept as the bands or links are found: decided
+    // once for the grid.
     if (!find_bands(D)) find_links(D, cells_per_layer, ncells);
 }
 
-std::size_t band_kind(const PKSMODULE_DATA& D, std::size_t row, int j) {
-    const auto un = static_cast<std::size_t>(D.NIAC);
-    if (!D.band_dist.empty()) {
-        const int k = band_index_of(D.band_dist, std::abs(j - static_cast<int>(row)));
-        return k < 0 ? D.band_dist.size() : static_cast<std::size_t>(k);
-    }
-    const std::size_t nk = vuv7::link_kinds(D);
-    const PKSMODULE::Vec<int>& links = j > static_cast<int>(row) ? D.link_up : D.link_dn;
-    for (std::size_t k = 0; k < nk; ++k) {
-        if (links[k * un + row] == j) return k;
-    }
-    return nk;
+std::size_t held_kinds(const PKSMODULE_DATA& D) {
+    return D.band_dist.empty() ? vuv7::link_kinds(D) : D.band_dist.size();
 }
 
 bool band_fill(PKSMODULE_DATA& D) {
     D.band_rows = 0;
     const int n = D.NIAC;
     const auto un = static_cast<std::size_t>(n);
-    const bool bands = !D.band_dist.empty();
-    const std::size_t nk = bands ? D.band_dist.size() : vuv7::link_kinds(D);
+    const std::size_t nk = held_kinds(D);
     if (nk == 0 || D.IORD == 1 || D.band_diag.size() != un) return false;
     const double* a = D.AVALSW.data();
     const int* ia = D.IAROWW.data();
     const int* ja = D.JACOLW.data();
+    const unsigned char* kind = D.entry_kind.data();
     double* dg = D.band_diag.data();
     float* up = D.band_up.data();
     for (int i = 1; i <= n; ++i) {
@@ -344,8 +351,7 @@ bool band_fill(PKSMODULE_DATA& D) {
         for (int m = ia[i] + 1; m < ia[i + 1]; ++m) {
             const int j = ja[m] - 1;  // 0-based
             const double v = a[m];
-            const std::size_t k = band_kind(D, row, j);
-            if (k >= nk) return false;
+            const std::size_t k = kind[m];
             if (j > static_cast<int>(row)) {
                 if (!(std::fabs(v) <= static_cast<double>(FLT_MAX))) return false;
                 const auto f = static_cast<float>(v);
@@ -376,7 +382,7 @@ void form_rows(PKSMODULE_DATA& D, int rows) {
         a[ia[i]] = D.band_diag[row];
         for (int m = ia[i] + 1; m < ia[i + 1]; ++m) {
             const int j = ja[m] - 1;
-            const std::size_t k = band_kind(D, row, j);
+            const std::size_t k = D.entry_kind[static_cast<std::size_t>(m)];
             // Each entry is kept once, in the row of the pair that comes
             // first.
             a[m] = j > static_cast<int>(row) ? static_cast<double>(up[k * un + row])

@@ -56,12 +56,14 @@ void held_pivots(PKSMODULE_DATA& D, const Nb& nb, double delta, int& status, int
 }
 
 // The neighbours of a row by bands: 1-based rows, values as the matrix's.
+// The band count is the grid's, fixed for the whole run: as a constant, the
+// loops over the bands unroll.
+template <int K>
 struct HeldBands {
-    const float* u[3];
-    int d[3];
-    int K;
+    const float* u[K];
+    int d[K];
     int n;
-    explicit HeldBands(const PKSMODULE_DATA& D) : K(static_cast<int>(D.band_dist.size())), n(D.NIAC) {
+    explicit HeldBands(const PKSMODULE_DATA& D) : n(D.NIAC) {
         for (int k = 0; k < K; ++k) {
             u[k] = D.band_up.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(n) - 1;
             d[k] = D.band_dist[static_cast<std::size_t>(k)];
@@ -69,6 +71,7 @@ struct HeldBands {
     }
     template <class F>
     void lower(int i, F&& f) const {
+#pragma GCC unroll 3
         for (int k = K - 1; k >= 0; --k) {
             const int j = i - d[k];
             if (j >= 1 && u[k][j] != 0.0f) f(j, static_cast<double>(u[k][j]));
@@ -76,6 +79,7 @@ struct HeldBands {
     }
     template <class F>
     void upper(int j, F&& f) const {
+#pragma GCC unroll 3
         for (int k = 0; k < K; ++k) {
             if (j + d[k] <= n && u[k][j] != 0.0f) f(j + d[k], static_cast<double>(u[k][j]));
         }
@@ -83,12 +87,12 @@ struct HeldBands {
 };
 
 // The same by links.
+template <int K>
 struct HeldLinks {
-    const float* u[3];
-    const int* up[3];
-    const int* dn[3];
-    int K;
-    explicit HeldLinks(const PKSMODULE_DATA& D) : K(static_cast<int>(vuv7::link_kinds(D))) {
+    const float* u[K];
+    const int* up[K];
+    const int* dn[K];
+    explicit HeldLinks(const PKSMODULE_DATA& D) {
         const auto n = static_cast<std::size_t>(D.NIAC);
         for (int k = 0; k < K; ++k) {
             u[k] = D.band_up.data() + static_cast<std::size_t>(k) * n - 1;
@@ -98,6 +102,7 @@ struct HeldLinks {
     }
     template <class F>
     void lower(int i, F&& f) const {
+#pragma GCC unroll 3
         for (int k = K - 1; k >= 0; --k) {
             const int j = dn[k][i] + 1;
             if (j >= 1 && u[k][j] != 0.0f) f(j, static_cast<double>(u[k][j]));
@@ -105,12 +110,31 @@ struct HeldLinks {
     }
     template <class F>
     void upper(int j, F&& f) const {
+#pragma GCC unroll 3
         for (int k = 0; k < K; ++k) {
             const int c = up[k][j] + 1;
             if (c >= 1 && u[k][j] != 0.0f) f(c, static_cast<double>(u[k][j]));
         }
     }
 };
+
+// f(HeldBands<K>) or f(HeldLinks<K>) for the grid's band or link count.
+template <class F>
+void with_held(const PKSMODULE_DATA& D, F&& f) {
+    if (!D.band_dist.empty()) {
+        switch (D.band_dist.size()) {
+            case 1: f(HeldBands<1>(D)); break;
+            case 2: f(HeldBands<2>(D)); break;
+            default: f(HeldBands<3>(D)); break;
+        }
+        return;
+    }
+    switch (vuv7::link_kinds(D)) {
+        case 1: f(HeldLinks<1>(D)); break;
+        case 2: f(HeldLinks<2>(D)); break;
+        default: f(HeldLinks<3>(D)); break;
+    }
+}
 
 // The MILU0 solve where the bands or links hold the matrix. Its factor is
 // the matrix itself (see held_pivots): a lower entry is the matrix entry
@@ -516,19 +540,12 @@ bool milu0_bands(const PKSMODULE_DATA& D, const double* r, double* z) {
 namespace vuv7::pc {
 
 void held_milu0(PKSMODULE_DATA& D, double delta, int& status, int NCELLS) {
-    if (!D.band_dist.empty()) {
-        held_pivots(D, HeldBands(D), delta, status, NCELLS);
-    } else {
-        held_pivots(D, HeldLinks(D), delta, status, NCELLS);
-    }
+    with_held(D, [&](const auto& nb) { held_pivots(D, nb, delta, status, NCELLS); });
 }
 
 void held_milu0_apply(const PKSMODULE_DATA& D, const double* r, double* z) {
-    if (!D.band_dist.empty()) {
-        if (!milu0_bands(D, r, z)) held_milu0_solve(D, HeldBands(D), r, z);
-    } else {
-        held_milu0_solve(D, HeldLinks(D), r, z);
-    }
+    if (!D.band_dist.empty() && milu0_bands(D, r, z)) return;
+    with_held(D, [&](const auto& nb) { held_milu0_solve(D, nb, r, z); });
 }
 
 }  // namespace vuv7::pc
