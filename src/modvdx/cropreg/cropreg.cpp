@@ -528,19 +528,35 @@ int unit_copy(CropArray& a, CropShape shape, const CropRef& w, int s, bool store
             for (int g = bins; g < std::min(live, nx); ++g)
                 if (v[g] != 0u) v[g] = 0u;
             live = bins;
-            for (int g = 0; g < bins; ++g) {
-                float sum = 0.0f;
-                for (int j = g * width; j < std::min((g + 1) * width, count); ++j)
-                    sum = static_cast<float>(static_cast<double>(sum) + x[j]);
-                v[g] = std::bit_cast<std::uint32_t>(sum);
+            if (width == 1) {
+                // A bin per class: each sum is its class added to 0 (a
+                // bin past the classes, as the rounding of the bin count
+                // can make one, sums nothing).
+                const int own = std::min(bins, count);
+                for (int g = 0; g < own; ++g)
+                    v[g] = std::bit_cast<std::uint32_t>(static_cast<float>(static_cast<double>(0.0f) + x[g]));
+                for (int g = own; g < bins; ++g) v[g] = std::bit_cast<std::uint32_t>(0.0f);
+            } else {
+                for (int g = 0; g < bins; ++g) {
+                    float sum = 0.0f;
+                    for (int j = g * width; j < std::min((g + 1) * width, count); ++j)
+                        sum = static_cast<float>(static_cast<double>(sum) + x[j]);
+                    v[g] = std::bit_cast<std::uint32_t>(sum);
+                }
             }
         } else {
             int spread = 0;
-            for (int g = 0; g < bins; ++g) {
-                const int lo = g * width, hi = std::min((g + 1) * width, count);
-                const float mean = std::bit_cast<float>(v[g]) / static_cast<float>(hi - lo);
-                for (int j = lo; j < hi; ++j) x[j] = static_cast<double>(mean);
-                spread = std::max(spread, hi);
+            if (width == 1) {
+                // A bin per class: each class its bin divided by 1.
+                spread = std::min(bins, count);
+                for (int g = 0; g < spread; ++g) x[g] = static_cast<double>(std::bit_cast<float>(v[g]) / 1.0f);
+            } else {
+                for (int g = 0; g < bins; ++g) {
+                    const int lo = g * width, hi = std::min((g + 1) * width, count);
+                    const float mean = std::bit_cast<float>(v[g]) / static_cast<float>(hi - lo);
+                    for (int j = lo; j < hi; ++j) x[j] = static_cast<double>(mean);
+                    spread = std::max(spread, hi);
+                }
             }
             std::fill(x + spread, x + std::clamp(reach, spread, w.n), 0.0);
             return spread;
