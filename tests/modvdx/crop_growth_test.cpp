@@ -3,11 +3,15 @@
 // and canopy assimilation, the start of a grass sward.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
+#include <string>
 
 #include "crop_growth.hpp"
 #include "cropreg.hpp"
+#include "crop_units.hpp"
 #include "prnvgf.hpp"
 
 namespace {
@@ -270,8 +274,8 @@ TEST(CropGrowth, PotentialRootsGrowLessTheirDeath) {
 // A sward set up from laiem 0.2, sla 0.002 and 1000 kg/ha: 310 kg/ha above
 // ground and leaf area 0.284; its season starts once 200 degree-days are
 // summed, on crop day 14 at 15 oC.
-TEST(CropGrowth, GrassSwardStartsAndWaitsForItsSeason) {
-    vdx::CORVALCURVAR_T& c = fresh();
+// The sward parameters of the grassland cases.
+void grass_parameters(vdx::CORVALCURVAR_T& c) {
     c.croptype = 3;
     c.swtsum = 1;
     c.laiem = 0.2;
@@ -296,6 +300,11 @@ TEST(CropGrowth, GrassSwardStartsAndWaitsForItsSeason) {
     c.relmf = 1.0;
     c.SeqGrazMow.fill(0);
     c.SeqGrazMowCur.fill(0);
+}
+
+TEST(CropGrowth, GrassSwardStartsAndWaitsForItsSeason) {
+    vdx::CORVALCURVAR_T& c = fresh();
+    grass_parameters(c);
     vdx::CORVALGRASSLAND(1, 0, 0, 0, 0, 0, 0);
     EXPECT_NEAR(c.Wstems_leaves_act, 310.0, 1e-9);
     EXPECT_NEAR(c.lai_act, 0.284, 1e-12);
@@ -308,6 +317,54 @@ TEST(CropGrowth, GrassSwardStartsAndWaitsForItsSeason) {
         else EXPECT_NEAR(c.Wstems_leaves_act, 310.0, 1e-9) << d;
     }
     EXPECT_EQ(start, 14);
+}
+
+// Units share the working leaf tables, and a recall clears them only as far
+// as the routines that lengthen a table report: a sward set up and grown day
+// by day, its classes dying past their life span, leaves nothing in the
+// tables of the unit recalled after it, neither right after its set-up nor
+// on any day of its growth, nor after a day that drops several classes.
+TEST(CropGrowth, ASwardLeavesNothingInTheTablesOfTheNextUnit) {
+    crop_test::set_crop_units({3}, {1, 2}, 150);
+    vdx::CORVALCURVAR_T& c = fresh();
+    grass_parameters(c);
+    const std::array<std::array<double, 366>*, 6> tables = {&c.leafclass_weight_act, &c.leafclass_age_act,
+                                                            &c.leafclass_sla_act,    &c.leafclass_weight_pot,
+                                                            &c.leafclass_age_pot,    &c.leafclass_sla_pot};
+    auto nothing_left = [&](const std::string& when) {
+        EXPECT_EQ(c.leafclass_count_act, 0) << when;
+        EXPECT_EQ(c.leafclass_count_pot, 0) << when;
+        for (std::size_t t = 0; t < tables.size(); ++t)
+            for (std::size_t j = 0; j < 366; ++j) ASSERT_EQ((*tables[t])[j], 0.0) << when << ", table " << t << " entry " << j;
+    };
+    // Unit 2 has no leaves; recalled first, it leaves the tables known empty.
+    vdx::CORVALKVARSTO(2, 150);
+    vdx::CORVALKVARRCL(2, 150);
+    nothing_left("first recall");
+    vdx::CORVALGRASSLAND(1, 0, 0, 0, 0, 0, 0);
+    vdx::CORVALKVARSTO(1, 150);
+    vdx::CORVALKVARRCL(2, 150);
+    nothing_left("after the set-up");
+    int most = 0, fewer = 0;
+    for (int d = 1; d <= 100; ++d) {
+        vdx::CORVALKVARRCL(1, 150);
+        const int before = c.leafclass_count_act;
+        c.daycrop = d;
+        // Cool days put the classes close in age, warm ones then age
+        // several past their span on one day.
+        c.temp_mean = d <= 50 ? 10.0 : 34.0;
+        c.assim_pot = c.assim_act = 200.0;
+        vdx::CORVALGRASSLAND(2, 0, d, 1.0, 1.0, 1.0, 1.0);
+        most = std::max(most, c.leafclass_count_act);
+        if (c.leafclass_count_act < before) ++fewer;
+        vdx::CORVALKVARSTO(1, 150);
+        vdx::CORVALKVARRCL(2, 150);
+        nothing_left("day " + std::to_string(d));
+    }
+    // The sward grew classes and lost some.
+    EXPECT_GT(most, 20);
+    EXPECT_GT(fewer, 0) << most;
+    crop_test::clear_crop_units();
 }
 
 // The csv header and the raster writer take the crop model's one key table.

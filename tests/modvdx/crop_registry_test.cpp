@@ -368,6 +368,50 @@ TEST_F(CropRegistryTest, StoreAndRecallOfAUnit) {
     EXPECT_EQ(c.SeqGrazMow[1], 0);
 }
 
+// A bin is the sum of its classes from 0 in single precision, and a recalled
+// class its bin's mean, whether a bin holds one class or several: -0 sums
+// to +0, a class of a double rounds once, and the rounding of the bin count
+// (from 256 classes on a bin count in single precision can come out one
+// above the classes) adds a bin of 0 and spreads nothing more. Entries past
+// the classes in use are never summed.
+TEST_F(CropRegistryTest, LeafBinsAreTheSumsOfTheirClassesAtAnyWidth) {
+    struct Case {
+        int count, nx;
+    };
+    const Case cases[] = {{1, 6}, {3, 6}, {6, 6}, {7, 6}, {150, 150}, {255, 300}, {299, 300}, {366, 150}};
+    for (const Case& k : cases) {
+        allocate(1, k.nx);
+        vdx::CORVALCURVAR_T& c = vdx::corvalcurvar();
+        c = vdx::CORVALCURVAR_T{};
+        c.leafclass_count_act = k.count;
+        // Past the classes in use: what a longer table left there.
+        for (int j = 0; j < 366; ++j)
+            c.leafclass_sla_act[static_cast<std::size_t>(j)] = j >= k.count ? 5.0 : j == 0 ? -0.0 : 0.1 * j;
+        const int width = static_cast<int>(std::trunc(static_cast<float>(k.count - 1) / static_cast<float>(k.nx) + 1.0f));
+        const int bins = static_cast<int>(std::trunc(static_cast<float>(k.count) / static_cast<float>(width) + 0.99999f));
+        std::vector<float> sum(static_cast<std::size_t>(bins), 0.0f);
+        for (int j = 0; j < k.count; ++j) {
+            float& b = sum[static_cast<std::size_t>(j / width)];
+            b = static_cast<float>(static_cast<double>(b) + c.leafclass_sla_act[static_cast<std::size_t>(j)]);
+        }
+        vdx::CORVALKVARSTO(1, k.nx);
+        const CropArray& a = vdx::corvalkvar()(16);  // leaf_class_sla_act
+        for (int g = 0; g < std::min(bins, k.nx); ++g)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(a.r(1, g + 1)), std::bit_cast<std::uint32_t>(sum[static_cast<std::size_t>(g)]))
+                << k.count << " classes in " << k.nx << ", bin " << g + 1;
+        c.leafclass_sla_act.fill(7.0);
+        vdx::CORVALKVARRCL(1, k.nx);
+        for (int j = 0; j < 366; ++j) {
+            const int g = j / width, lo = g * width, hi = std::min(lo + width, k.count);
+            const double want =
+                j < k.count ? static_cast<double>(sum[static_cast<std::size_t>(g)] / static_cast<float>(hi - lo)) : 0.0;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(c.leafclass_sla_act[static_cast<std::size_t>(j)]),
+                      std::bit_cast<std::uint64_t>(want))
+                << k.count << " classes in " << k.nx << ", class " << j + 1;
+        }
+    }
+}
+
 // Units share the working tables: a unit whose leaf table is shorter than
 // the one stored before it, or recalled after a longer one, keeps none of
 // the other's classes, neither in its bins nor in the working table.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "afgen.hpp"
@@ -389,6 +390,38 @@ TEST(Afgen, RisingLookupsEqualTheWalkFromTheStart) {
                 EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0)
                     << tb.name << ", run " << r << ", x " << x << ": " << got << " instead of " << want;
             }
+        }
+    }
+}
+
+// Spans down a column give AFGEN(bottom) - AFGEN(top) bit for bit, whether
+// a top lies at the very depth of the bottom before it (its value is taken
+// over), a hair's breadth above or below it (looked up anew), or elsewhere.
+TEST(Afgen, SpansDownAColumnEqualTheDifferencesOfTheirLookups) {
+    // Steep and curved, so that a neighbouring depth gives other bits.
+    std::vector<double> t;
+    for (int i = 0; i <= 100; ++i) {
+        t.push_back(0.01 * i);
+        t.push_back(std::sqrt(0.01 * i) * 3.7);
+    }
+    struct Run {
+        const char* name;
+        std::vector<std::pair<double, double>> spans;  // top, bottom
+    };
+    const double b1 = 0.1 * 3.0, b2 = 0.0537 + 0.4;
+    const std::vector<Run> runs{
+        {"tops at the bottoms", {{0.0, 0.2}, {0.2, b1}, {b1, b2}, {b2, 0.9}, {0.9, 1.0}}},
+        {"tops a hair off", {{0.0, b1}, {std::nextafter(b1, 1.0), b2}, {std::nextafter(b2, 0.0), 0.8}}},
+        {"gaps and overlaps", {{0.05, 0.25}, {0.3, 0.45}, {0.4, 0.7}, {0.1, 0.2}, {0.2, 1.5}}},
+        {"table vegetation", {{0.0, 0.1}, {0.1, 0.2}, {0.2, 3.0 / 10}, {3.0 / 10, 4.0 / 10}}},
+    };
+    for (const Run& r : runs) {
+        vdx::AfgenSpans spans;
+        for (const auto& [top, bottom] : r.spans) {
+            const double want = vdx::AFGEN(t.data(), t.size(), 202, bottom) - vdx::AFGEN(t.data(), t.size(), 202, top);
+            const double got = spans(t.data(), t.size(), 202, top, bottom);
+            EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0)
+                << r.name << ", span " << top << " to " << bottom << ": " << got << " instead of " << want;
         }
     }
 }

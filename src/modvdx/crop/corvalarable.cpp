@@ -28,6 +28,7 @@ struct LeafTable {
     std::array<double, 366>& age;
     std::array<double, 366>& sla;
     int& n;
+    int& reach;  // entries from here on are 0
 };
 
 // Ageing death of the classes that the stress death leaves: ORSAME counts a
@@ -98,6 +99,7 @@ void leaf_lvshft(const LeafTable& t, double increment, double growth, double sla
         t.age[a + 1] = t.age[a] + increment;
     }
     t.n = n + 1;
+    t.reach = std::max(t.reach, t.n);
     t.w[0] = growth;
     t.sla[0] = sla_new;
     t.age[0] = 0.0;
@@ -248,10 +250,10 @@ RunGrowth ar_growth(double gass, double wrt, double wlv, double wst, double wso,
 }
 
 LeafTable ar_pot_table(CORVALCURVAR_T& c) {
-    return {c.leafclass_weight_pot, c.leafclass_age_pot, c.leafclass_sla_pot, c.leafclass_count_pot};
+    return {c.leafclass_weight_pot, c.leafclass_age_pot, c.leafclass_sla_pot, c.leafclass_count_pot, c.leafclass_reach_pot};
 }
 LeafTable ar_act_table(CORVALCURVAR_T& c) {
-    return {c.leafclass_weight_act, c.leafclass_age_act, c.leafclass_sla_act, c.leafclass_count_act};
+    return {c.leafclass_weight_act, c.leafclass_age_act, c.leafclass_sla_act, c.leafclass_count_act, c.leafclass_reach_act};
 }
 
 // Step 5 of a day, the potential run; also the IND run's day.
@@ -344,6 +346,8 @@ void ar_init() {
     c.leafclass_sla_act[0] = c.leafclass_sla_pot[0] = sla0;
     c.leafclass_age_act[0] = c.leafclass_age_pot[0] = 0.0;
     c.leafclass_count_act = c.leafclass_count_pot = 1;
+    c.leafclass_reach_act = std::max(c.leafclass_reach_act, 1);
+    c.leafclass_reach_pot = std::max(c.leafclass_reach_pot, 1);
     c.wrt = c.partition_roots * c.tdwi;
     const double a = (1.0 - c.partition_roots) * c.tdwi;
     c.Wabove_ground_act = a;
@@ -521,6 +525,7 @@ void ar_reset(bool ind) {
     for (auto* a : {&c.leafclass_weight_act, &c.leafclass_age_act, &c.leafclass_sla_act, &c.leafclass_weight_pot,
                     &c.leafclass_age_pot, &c.leafclass_sla_pot})
         a->fill(0.0);
+    c.leafclass_reach_act = c.leafclass_reach_pot = 0;
 }
 
 }  // namespace

@@ -39,6 +39,9 @@ double as_assim(double amax, double eff, double lai, double kdif, double s, doub
     const double scv = 0.2, q = std::sqrt(1.0 - scv);
     const double refh = (1.0 - q) / (1.0 + q), refs = 2.0 * refh / (1.0 + 1.6 * s);
     const double kb = (0.5 / s) * kdif / (0.8 * q), kt = kb * q;
+    // The light on a leaf in the sun's direction is the same at every depth.
+    const double vp = (1.0 - scv) * pr / s;
+    const double ep = vp <= 0.0 ? 0.0 : std::exp(-vp * eff / std::max(2.0, amax));
     double sum = 0.0;
     for (int i = 0; i < 3; ++i) {
         const double l = lai * kAsX[i];
@@ -50,10 +53,7 @@ double as_assim(double amax, double eff, double lai, double kdif, double s, doub
         const double ib = (1.0 - scv) * pr * kb * fs;
         const double vs = id + it - ib;
         const double gs = amax * (1.0 - std::exp(-vs * eff / std::max(2.0, amax)));
-        const double vp = (1.0 - scv) * pr / s;
-        const double gu = vp <= 0.0 ? gs
-                                    : amax * (1.0 - (amax - gs) * (1.0 - std::exp(-vp * eff / std::max(2.0, amax))) /
-                                                        (eff * vp));
+        const double gu = vp <= 0.0 ? gs : amax * (1.0 - (amax - gs) * (1.0 - ep) / (eff * vp));
         sum += (fs * gu + (1.0 - fs) * gs) * kAsW[i];
     }
     return sum * lai;

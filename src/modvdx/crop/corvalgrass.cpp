@@ -26,6 +26,7 @@ struct Sward {
     double &roots, &stems, &leaves, &dead_roots, &dead_stems, &dead_leaves, &above;
     std::array<double, 366>&w, &age, &sla;
     int& n;
+    int& reach;  // entries of w, age and sla from here on are 0
     double &lai_leaves, &lai, &lai_exp, &lai_exp_rate, &dprz, &slcv;
     double &root_rate, &root_death, &stem_rate, &stem_death, &leaf_death;
     std::array<int, 36>& seq;
@@ -38,7 +39,7 @@ Sward gr_sward(bool pot) {
     CORVALCURVAR_T& c = corvalcurvar();
     if (pot)
         return {true, c.wrtpot, c.wstpot, c.wlvpot, c.dwrtpot, c.dwstpot, c.dwlvpot, c.Wstems_leaves_pot,
-                c.leafclass_weight_pot, c.leafclass_age_pot, c.leafclass_sla_pot, c.leafclass_count_pot,
+                c.leafclass_weight_pot, c.leafclass_age_pot, c.leafclass_sla_pot, c.leafclass_count_pot, c.leafclass_reach_pot,
                 c.lai_leaves_pot, c.lai_pot, c.lai_exp_grass, c.lai_exp_rate_grass, c.dprz_pot, c.slcv_pot,
                 c.wrtpot_rate, c.dwrtpot_rate, c.wstpot_rate, c.dwstpot_rate, c.dwlvpot_rate, c.SeqGrazMowCur,
                 c.harvest_number_pot, c.days_since_harvest_pot, c.harvest_delay_pot, c.grazing_days_pot,
@@ -46,7 +47,7 @@ Sward gr_sward(bool pot) {
                 c.regrowth_back_pot, c.harvest_time_pot, c.regrowth_start_pot, c.harvest_dm_pot, c.grazed_period_pot,
                 c.harvest_loss_pot, c.grazed_cum_pot, c.wagptpot};
     return {false, c.wrt, c.wst, c.wlv, c.dwrt, c.dwst, c.dwlv, c.Wstems_leaves_act, c.leafclass_weight_act,
-            c.leafclass_age_act, c.leafclass_sla_act, c.leafclass_count_act, c.lai_leaves_act, c.lai_act, c.lai_exp,
+            c.leafclass_age_act, c.leafclass_sla_act, c.leafclass_count_act, c.leafclass_reach_act, c.lai_leaves_act, c.lai_act, c.lai_exp,
             c.lai_exp_rate, c.dprz_act, c.slcv_act, c.wrt_rate, c.dwrt_rate, c.wst_rate, c.dwst_rate, c.dwlv_rate,
             c.SeqGrazMow, c.harvest_number_act, c.days_since_harvest_act, c.harvest_delay_act, c.grazing_days_act,
             c.regrowth_day_act, c.harvest_due_act, c.grazing_act, c.sward_reset_act, c.harvested_act,
@@ -83,6 +84,7 @@ void gr_cutback(Sward& s, double rest, double x) {
     s.leaves = l;
     s.stems = st;
     s.n = 1;
+    s.reach = std::max(s.reach, 1);
     s.w[0] = l;
     s.age[0] = 0.0;
     s.sla[0] = sl;
@@ -311,6 +313,7 @@ void gr_leaves(Sward& s, const GrassDay& g) {
         s.age[a + 1] = s.age[a] + f;
     }
     s.n = n + 1;
+    s.reach = std::max(s.reach, s.n);
     s.w[0] = g.gl;
     s.age[0] = 0.0;
     s.sla[0] = g.sla;
@@ -399,6 +402,7 @@ void gr_init() {
     for (bool pot : {true, false}) {
         Sward s = gr_sward(pot);
         s.n = 1;
+        s.reach = std::max(s.reach, 1);
         s.w[0] = w0;
         s.age[0] = 0.0;
         s.sla[0] = s1;

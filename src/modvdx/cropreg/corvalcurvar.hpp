@@ -249,6 +249,12 @@ struct CORVALCURVAR_T {
     std::array<double, 366> leafclass_sla_pot = {};
     std::array<double, 366> leafclass_age_pot = {};
     int leafclass_count_pot = {};
+    // The entry from which on the three leaf tables of the actual and of
+    // the potential crop hold nothing but 0 (366: not known). A recall
+    // clears its tables up to it instead of to their ends; a routine that
+    // lengthens a table raises it.
+    int leafclass_reach_act = 366;
+    int leafclass_reach_pot = 366;
     int prep_counter = {};
     double dhprep = {};
     int jdayprep = {};

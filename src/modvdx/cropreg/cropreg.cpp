@@ -498,8 +498,17 @@ const UnitPlan& unit_plan() {
     return p;
 }
 
+// The entry from which on the working leaf tables of group `leaf` (1 the
+// actual crop, 2 the potential crop) hold nothing but 0.
+int& leaf_reach(int leaf) {
+    CORVALCURVAR_T& c = corvalcurvar();
+    return leaf == 1 ? c.leafclass_reach_act : c.leafclass_reach_pot;
+}
+
 // Moves one row's value of slot s between its working variable w and array a.
-void unit_copy(CropArray& a, CropShape shape, const CropRef& w, int s, bool store, int nx, int count) {
+// A leaf table recalled is cleared past the classes spread back up to entry
+// `reach`, from where on it holds 0 already; the classes spread are returned.
+int unit_copy(CropArray& a, CropShape shape, const CropRef& w, int s, bool store, int nx, int count, int reach) {
     if (shape == CropShape::LEAF) {
         // Bin g (from 0) holds classes g*width to g*width+width-1 of the
         // count in use; the bins past them hold 0, and so do the classes
@@ -519,26 +528,43 @@ void unit_copy(CropArray& a, CropShape shape, const CropRef& w, int s, bool stor
             for (int g = bins; g < std::min(live, nx); ++g)
                 if (v[g] != 0u) v[g] = 0u;
             live = bins;
-            for (int g = 0; g < bins; ++g) {
-                float sum = 0.0f;
-                for (int j = g * width; j < std::min((g + 1) * width, count); ++j)
-                    sum = static_cast<float>(static_cast<double>(sum) + x[j]);
-                v[g] = std::bit_cast<std::uint32_t>(sum);
+            if (width == 1) {
+                // A bin per class: each sum is its class added to 0 (a
+                // bin past the classes, as the rounding of the bin count
+                // can make one, sums nothing).
+                const int own = std::min(bins, count);
+                for (int g = 0; g < own; ++g)
+                    v[g] = std::bit_cast<std::uint32_t>(static_cast<float>(static_cast<double>(0.0f) + x[g]));
+                for (int g = own; g < bins; ++g) v[g] = std::bit_cast<std::uint32_t>(0.0f);
+            } else {
+                for (int g = 0; g < bins; ++g) {
+                    float sum = 0.0f;
+                    for (int j = g * width; j < std::min((g + 1) * width, count); ++j)
+                        sum = static_cast<float>(static_cast<double>(sum) + x[j]);
+                    v[g] = std::bit_cast<std::uint32_t>(sum);
+                }
             }
         } else {
             int spread = 0;
-            for (int g = 0; g < bins; ++g) {
-                const int lo = g * width, hi = std::min((g + 1) * width, count);
-                const float mean = std::bit_cast<float>(v[g]) / static_cast<float>(hi - lo);
-                for (int j = lo; j < hi; ++j) x[j] = static_cast<double>(mean);
-                spread = std::max(spread, hi);
+            if (width == 1) {
+                // A bin per class: each class its bin divided by 1.
+                spread = std::min(bins, count);
+                for (int g = 0; g < spread; ++g) x[g] = static_cast<double>(std::bit_cast<float>(v[g]) / 1.0f);
+            } else {
+                for (int g = 0; g < bins; ++g) {
+                    const int lo = g * width, hi = std::min((g + 1) * width, count);
+                    const float mean = std::bit_cast<float>(v[g]) / static_cast<float>(hi - lo);
+                    for (int j = lo; j < hi; ++j) x[j] = static_cast<double>(mean);
+                    spread = std::max(spread, hi);
+                }
             }
-            std::fill(x + spread, x + w.n, 0.0);
+            std::fill(x + spread, x + std::clamp(reach, spread, w.n), 0.0);
+            return spread;
         }
-        return;
+        return 0;
     }
     const auto rows = static_cast<std::size_t>(rows_of(shape, nx));
-    if (rows == 0) return;
+    if (rows == 0) return 0;
     // Texts live apart from the 4-byte words, which a text array has none of.
     std::uint32_t* v = w.kind == CropRef::T ? nullptr : a.w + a.at(s, 1);
     switch (w.kind) {
@@ -579,6 +605,7 @@ void unit_copy(CropArray& a, CropShape shape, const CropRef& w, int s, bool stor
     }
     default: break;
     }
+    return 0;
 }
 
 int count_of(int leaf, const char* routine) {
@@ -590,13 +617,23 @@ int count_of(int leaf, const char* routine) {
 // slot s of registry reg.
 void unit_walk(const std::vector<UnitStep>& steps, CropRegistry& reg, int s, bool store, int nx,
                const char* routine) {
+    // The leaf tables of a group recalled hold values up to the classes
+    // spread back; each of them is cleared up to the reach the group had
+    // before.
+    const int reach[2] = {leaf_reach(1), leaf_reach(2)};
+    int spread[2] = {-1, -1};
     for (const UnitStep& k : steps) {
         // A store checks the count of every row of a leaf group, a recall
         // those of the tables it spreads.
         const bool counted = store ? k.leaf != 0 : k.shape == CropShape::LEAF;
         const int count = counted ? count_of(k.leaf, routine) : 0;
-        unit_copy(reg.a.at(k.array), k.shape, k.w, s, store, nx, count);
+        const bool spreads = !store && k.shape == CropShape::LEAF && (k.leaf == 1 || k.leaf == 2);
+        const int g = spreads ? k.leaf - 1 : 0;
+        const int n = unit_copy(reg.a.at(k.array), k.shape, k.w, s, store, nx, count, spreads ? reach[g] : 366);
+        if (spreads) spread[g] = n;
     }
+    for (int g = 0; g < 2; ++g)
+        if (spread[g] >= 0) leaf_reach(g + 1) = spread[g];
 }
 
 // The rows of a plan for one slot-first layout, element by element: each

@@ -262,15 +262,19 @@ void VDX2POSTVDXDIVDRA() {
     D1 dz(std::max(nn, 1)), ksat(p.MXLP), anis(p.MXLP), spacing(kNSys), flux(kNSys), level(kNSys);
     I1 lay(std::max(nn, 1));
     D2 qc(kNSys, std::max(nn, 1));
+    // The node thicknesses are every unit's, the layers of the nodes every
+    // unit's of one soil.
+    for (int c = 1; c <= nn; ++c) dz(c) = p.DZNODE(c);
+    int lay_soil = -1;
     for (int i = 1; i <= p.NUKP; ++i) {
         if (sel.MISON(i) != 1) continue;
         const int e = sel.EM(i);
         const int k = e >= 1 && e <= v.KMAP.size() ? std::abs(v.KMAP(e)) : 0;
         if (k == 0) continue;
         const int s = x.ISOILSV(k);
-        for (int c = 1; c <= nn; ++c) {
-            dz(c) = p.DZNODE(c);
-            lay(c) = p.LAYNODE(s, c);
+        if (s != lay_soil) {
+            for (int c = 1; c <= nn; ++c) lay(c) = p.LAYNODE(s, c);
+            lay_soil = s;
         }
         for (int l = 1; l <= std::max(p.NLAYSOIL(s), 1); ++l) {
             anis(l) = p.FACLAY(s, l);

@@ -1,6 +1,8 @@
 #include "afgen.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace vdx {
 
@@ -48,6 +50,17 @@ double AfgenRising::operator()(const double* TABLE, std::size_t size, int N, dou
     const double y = afgen_from(TABLE, n, start, X, from_);
     last_ = X;
     return y;
+}
+
+double AfgenSpans::operator()(const double* TABLE, std::size_t size, int N, double top, double bottom) {
+    const double b = bottoms_(TABLE, size, N, bottom);
+    const double t = held_ && std::bit_cast<std::uint64_t>(top) == std::bit_cast<std::uint64_t>(held_bottom_)
+                         ? held_value_
+                         : tops_(TABLE, size, N, top);
+    held_ = true;
+    held_bottom_ = bottom;
+    held_value_ = b;
+    return b - t;
 }
 
 }  // namespace vdx

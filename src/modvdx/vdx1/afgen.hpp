@@ -24,4 +24,18 @@ private:
     double last_ = 0.0;
 };
 
+// AFGEN(bottom) - AFGEN(top) of one table for spans that go down a column
+// (the layers of a root zone): the tops and the bottoms each take a rising
+// lookup, and a top at the very depth (the same bits) of the bottom before
+// it takes that bottom's value. One object per table and run.
+class AfgenSpans {
+public:
+    double operator()(const double* TABLE, std::size_t size, int N, double top, double bottom);
+
+private:
+    AfgenRising tops_, bottoms_;
+    bool held_ = false;
+    double held_bottom_ = 0.0, held_value_ = 0.0;
+};
+
 }  // namespace vdx

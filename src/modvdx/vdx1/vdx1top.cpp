@@ -417,8 +417,7 @@ private:
             if (alfa_->size() < static_cast<std::size_t>(nc_ + 5)) alfa_->resize(static_cast<std::size_t>(nc_ + 5), 1.0f);
         }
         dzt_ = 100.0 * v_.RZDPRVSV(k) / 10.0;
-        root_tops_ = {};
-        root_bottoms_ = {};
+        root_spans_ = {};
         return true;
     }
 
@@ -520,18 +519,17 @@ private:
         return 1.0f;
     }
 
-    // Root fraction of compartment i (centre zi, thickness dzi). The tops
-    // and the bottoms of the compartments each go down the column, so each
-    // has a lookup of its own that goes on from where the last stopped.
+    // Root fraction of compartment i (centre zi, thickness dzi). The
+    // compartments go down the column, so the lookups of their tops and
+    // bottoms go on from where the last stopped.
     double root_fraction(int i, double zi, double dzi) {
         if (grow_) {
             const double ztop = std::fabs((zi + 0.5 * dzi) / (100.0 * v_.RZDPRVSV(k_)));
             const double zbot = std::fabs((zi - 0.5 * dzi) / (100.0 * v_.RZDPRVSV(k_)));
-            return root_bottoms_(crop_.RDTB.data(), crop_.RDTB.size(), 202, zbot) -
-                   root_tops_(crop_.RDTB.data(), crop_.RDTB.size(), 202, ztop);
+            return root_spans_(crop_.RDTB.data(), crop_.RDTB.size(), 202, ztop, zbot);
         }
-        return root_bottoms_(l_.RDTBLU.data(), l_.RDTBLU.size(), 202, static_cast<double>(i) / nc_) -
-               root_tops_(l_.RDTBLU.data(), l_.RDTBLU.size(), 202, static_cast<double>(i - 1) / nc_);
+        return root_spans_(l_.RDTBLU.data(), l_.RDTBLU.size(), 202, static_cast<double>(i - 1) / nc_,
+                           static_cast<double>(i) / nc_);
     }
 
     bool compartment(int i, Sums& s, int& IERR) {
@@ -587,7 +585,7 @@ private:
     float tpot_ = 0.0f, fg_ = 0.0f, h3_ = 0.0f, h4_ = 0.0f;
     double dzt_ = 0.0, zcpsalt_ = 0.0, cpsalt_ = 0.0;
     std::size_t zir_ = 0;
-    AfgenRising root_tops_, root_bottoms_;
+    AfgenSpans root_spans_;
     const O2COLUMN_T* col_ = nullptr;
     std::vector<float>* alfa_ = nullptr;
 };
