@@ -412,6 +412,33 @@ TEST_F(CropRegistryTest, LeafBinsAreTheSumsOfTheirClassesAtAnyWidth) {
     }
 }
 
+// A table that fills its slot's every bin (256 classes and more, one per bin,
+// or an exact multiple of its bins) stays within its column: the values
+// beside it, the other slot's and the recall are their own.
+TEST_F(CropRegistryTest, AFullLeafTableStaysWithinItsColumn) {
+    struct Case {
+        int count, nx;
+    };
+    const Case cases[] = {{6, 6}, {150, 150}, {256, 256}, {300, 300}, {366, 366}, {300, 150}, {366, 183}};
+    for (const Case& k : cases) {
+        allocate(2, k.nx);
+        vdx::CORVALCURVAR_T& c = vdx::corvalcurvar();
+        c = vdx::CORVALCURVAR_T{};
+        const CropArray& s = vdx::corvalkvar()(16);  // leaf_class_sla_act
+        c.leafclass_count_act = k.count;
+        for (int j = 0; j < k.count; ++j) c.leafclass_sla_act[static_cast<std::size_t>(j)] = 2.0 * (j + 1);
+        vdx::CORVALKVARSTO(2, k.nx);
+        const float first = s.r(2, 1);
+        for (int j = 0; j < k.count; ++j) c.leafclass_sla_act[static_cast<std::size_t>(j)] = 3.0 * (j + 1);
+        vdx::CORVALKVARSTO(1, k.nx);
+        EXPECT_EQ(s.r(2, 1), first) << k.count << " classes in " << k.nx;
+        vdx::CORVALKVARRCL(2, k.nx);
+        const int width = (k.count + k.nx - 1) / k.nx;
+        EXPECT_EQ(c.leafclass_sla_act[0], static_cast<double>(first / static_cast<float>(width)))
+            << k.count << " classes in " << k.nx;
+    }
+}
+
 // Units share the working tables: a unit whose leaf table is shorter than
 // the one stored before it, or recalled after a longer one, keeps none of
 // the other's classes, neither in its bins nor in the working table.

@@ -426,13 +426,17 @@ void CORVALVGVARRCL(int vg, int croptype) {
 namespace {
 
 // Bin width and number of bins of n leaf classes kept in nx bins, both
-// formed in single precision; 0 and 0 when nothing is binned.
+// formed in single precision; 0 and 0 when nothing is binned. From 256 bins
+// on, n / width + 0.99999 rounds up to one bin more than the classes fill;
+// that bin is empty, and it is not kept when the slot's column has no room
+// for it (it would land on the word after the column, another value of the
+// same unit).
 void leaf_bins(int n, int nx, int& width, int& bins) {
     width = bins = 0;
     if (nx <= 0 || n <= 0) return;
     width = static_cast<int>(std::trunc(static_cast<float>(n - 1) / static_cast<float>(nx) + 1.0f));
     if (width <= 0) return;
-    bins = static_cast<int>(std::trunc(static_cast<float>(n) / static_cast<float>(width) + 0.99999f));
+    bins = std::min(nx, static_cast<int>(std::trunc(static_cast<float>(n) / static_cast<float>(width) + 0.99999f)));
 }
 
 int slot_for(const char* routine, int k) {
