@@ -16,9 +16,31 @@ inline bool is_list_separator(char c) { return is_list_blank(c) || c == ',' || c
 // repeat count, fewer values than targets, a value its target does not
 // take): the scanner then reads the record from its start and sets the
 // values read here once more to the same values.
+// The commonest read of all, one integer from the head of a record (a key or
+// a number before the rest of the line): [blanks][sign]digits followed by a
+// separator or the record end, at most ten digits. False for anything else.
+bool read_one_int(std::string_view line, std::int32_t& out) {
+    const char* p = line.data();
+    const char* const e = p + line.size();
+    p = detail::skip_spaces(p, e);
+    while (p < e && is_list_blank(*p)) ++p;
+    if (p == e) return false;
+    const bool neg = *p == '-';
+    if (neg || *p == '+') ++p;
+    const char* const first = p;
+    std::uint64_t v = 0;
+    p = detail::take_digits(p, e, v);
+    if (p == first || p - first > 10 || (p < e && !is_list_separator(*p))) return false;
+    const std::int64_t x = neg ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
+    if (x < std::numeric_limits<std::int32_t>::min() || x > std::numeric_limits<std::int32_t>::max()) return false;
+    out = static_cast<std::int32_t>(x);
+    return true;
+}
+
 template <class Items>
 bool read_plain(std::string_view line, const Items& items) {
     using K = FTarget::Kind;
+    if (items.size() == 1 && items[0].kind() == K::I32) return read_one_int(line, items[0].template as<std::int32_t>());
     std::size_t pos = 0;
     bool after_value = false;
     for (std::size_t i = 0; i < items.size(); ++i) {

@@ -555,6 +555,46 @@ TEST(FioListInput, PlainRecordsAndThoseThatNeedTheScanner) {
     EXPECT_EQ(a, 6);
 }
 
+// One integer before the rest of a line, the commonest list read: a plain
+// number is taken as it stands, anything else as the scanner reads it.
+TEST(FioListInput, OneIntegerAtTheHeadOfARecord) {
+    struct Case {
+        const char* text;
+        int status;
+        std::int32_t expected;  // the starting value is 9
+    };
+    for (const Case& c : std::vector<Case>{
+             {"         1   1.000   1.000", 0, 1},
+             {"\t-7/5", 0, -7},
+             {" +12,3", 0, 12},
+             {"12\t3", 0, 12},
+             {"12*3 4", 0, 3},               // a repeat count, not the value
+             {"2* 4", 0, 9},                 // repeated nulls
+             {",5", 0, 9},                   // a null value first
+             {"/ 5", 0, 9},
+             {"00000000012", 0, 12},         // eleven digits
+             {"-2147483648", 0, -2147483647 - 1},
+             {"2147483648", fio::IOS_ERR_DATA, 9},
+             {"-2147483649", fio::IOS_ERR_DATA, 9},
+             {"12x 3", fio::IOS_ERR_DATA, 9},
+             {"12.0", fio::IOS_ERR_DATA, 9},
+             {"'12' 3", fio::IOS_ERR_DATA, 9},
+             {"   ", fio::IOS_EOF, 9},
+         }) {
+        SCOPED_TRACE(c.text);
+        std::int32_t v = 9;
+        std::string err;
+        EXPECT_EQ(fio::read_list(c.text, {&v}, &err), c.status) << err;
+        EXPECT_EQ(v, c.expected);
+        if (c.status == 0) EXPECT_TRUE(err.empty()) << err;
+        // A unit's record reads the same.
+        fio::StringRecordSource src(Lines{c.text});
+        std::int32_t w = 9;
+        EXPECT_EQ(fio::read_list(src, {&w}), c.status);
+        EXPECT_EQ(w, c.expected);
+    }
+}
+
 TEST(FioListInput, RepeatBeyondTheListEndsWithTheRead) {
     fio::StringRecordSource src(Lines{"5*2", "7"});
     fio::ListReader rd(src);

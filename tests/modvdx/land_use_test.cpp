@@ -344,6 +344,10 @@ TEST_F(LandUse, SvatLandUseOutsideTheTableStops) {
     open_log();
     put("area_svat.inp", area(1, "   1", 1) + area(9, "   1", 1));
     expect_stop(" SVAT number out of 1 to the record count in area_svat.inp, record 2");
+    basic();
+    open_log();
+    put("area_svat.inp", area(1, "   1", 1) + area(2, "   1", 1) + "       1.5\n");
+    expect_stop(" SVAT number is not an integer in area_svat.inp, record 3");
 }
 
 TEST_F(LandUse, RotationStartsEverySvatOnItsFirstStep) {

@@ -260,6 +260,15 @@ TEST_F(SvatInput, StationsAndFactorsOfTheSvats) {
     std::string out = quiet([&] { READMETESTAT(exists, error); });
     EXPECT_TRUE(error);
     EXPECT_NE(out.find(" Error reading area_svat.inp, record 1, SVAT 1"), std::string::npos) << out;
+    // A record without an SVAT number ends the reading and is named; the
+    // records before it count.
+    put("area_svat.inp", area_mete(1, "344", "", "") + "       abc\n" + area_mete(3, "270", "", ""));
+    error = false;
+    out = quiet([&] { READMETESTAT(exists, error); });
+    EXPECT_TRUE(error);
+    EXPECT_NE(out.find(" Error reading area_svat.inp, record 2, SVAT number"), std::string::npos) << out;
+    EXPECT_EQ(m.MSTATSV(1), 3);
+    EXPECT_EQ(m.MSTATSV(2), 1);
 
     std::filesystem::remove("area_svat.inp");
     quiet([&] { READMETESTAT(exists, error); });
