@@ -554,6 +554,14 @@ TEST_F(CropRegistryTest, AStoreClearsBinsThatCameInOtherwise) {
              store(2);
              vdx::corvalkvar()(16).set_r(1, 50.0f, 5);
          }},
+        // Before the slot's first store: its tables are fresh.
+        {"a write by index into a fresh slot", [&] { vdx::corvalkvar()(16).set_r(1, 50.0f, 5); }},
+        {"the state record of another slot into a fresh slot", [&] {
+             c.leafclass_count_act = 6;
+             for (int j = 0; j < 6; ++j) c.leafclass_sla_act[static_cast<std::size_t>(j)] = 10.0 * (j + 1);
+             vdx::CORVALKVARSTO(2, 6);
+             vdx::crop_record_into(1, vdx::crop_record_of(2, 2, 6), 6);
+         }},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.how);

@@ -149,6 +149,9 @@ void lay_out(CropRegistry& reg, const std::vector<std::pair<std::size_t, CropArr
         }
         x.w = block.data() + off[i];
         x.stride = same ? slot : static_cast<std::size_t>(x.rows);
+        // A fresh table of a unit registry holds 0 in every row: its first
+        // store need not look at the rows past what it writes.
+        if (is_fresh[i] && units && x.rows > 1) x.live.assign(static_cast<std::size_t>(x.cols), 0);
         if (is_fresh[i] || !reg.a[i].has_words()) continue;
         const CropArray& old = reg.a[i];
         for (int c = 1; c <= x.cols; ++c) std::copy(old.w + old.at(c, 1), old.w + old.at(c, 1) + x.rows, x.w + x.at(c, 1));
