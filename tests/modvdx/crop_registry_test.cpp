@@ -3,6 +3,7 @@
 // type.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -465,6 +466,62 @@ TEST_F(CropRegistryTest, AShorterLeafTableLeavesNothingOfALongerOne) {
         EXPECT_EQ(c.leafclass_sla_act[static_cast<std::size_t>(j)], j < 3 ? 10.0 * (j + 1) : 0.0) << j;
 }
 
+// The actual and the potential crop keep leaf tables of their own lengths:
+// every table is stored by its own group's count and recalled with the tail
+// past that count cleared, whichever group is longer and in whatever order
+// units come, in the registry and in its IND twin.
+TEST_F(CropRegistryTest, EachLeafGroupGoesByItsOwnCount) {
+    struct Unit {
+        int act, pot;
+    };
+    const Unit units[] = {{7, 3}, {3, 7}, {0, 5}, {5, 0}};
+    const int n = static_cast<int>(std::size(units));
+    allocate(n, 10);
+    vdx::CORVALCURVAR_T& c = vdx::corvalcurvar();
+    c = vdx::CORVALCURVAR_T{};
+    auto act_of = [](int k, int j) { return 1000.0 * k + 10.0 * (j + 1); };
+    auto pot_of = [](int k, int j) { return 1000.0 * k + 20.0 * (j + 1) + 0.5; };
+    for (int k = 1; k <= n; ++k) {
+        const Unit& u = units[k - 1];
+        c.leafclass_count_act = u.act;
+        c.leafclass_count_pot = u.pot;
+        for (int j = 0; j < 366; ++j) {
+            const auto i = static_cast<std::size_t>(j);
+            c.leafclass_sla_act[i] = c.leafclass_age_act[i] = c.leafclass_weight_act[i] = j < u.act ? act_of(k, j) : 0.0;
+            c.leafclass_sla_pot[i] = c.leafclass_age_pot[i] = c.leafclass_weight_pot[i] = j < u.pot ? pot_of(k, j) : 0.0;
+        }
+        vdx::CORVALKVARSTO(k, 10);
+        vdx::CORVALINDKVARSTO(k, 10);
+    }
+    auto check = [&](const char* what, int k, bool act, const std::array<double, 366>& t) {
+        const Unit& u = units[k - 1];
+        const int count = act ? u.act : u.pot;
+        for (int j = 0; j < 366; ++j)
+            ASSERT_EQ(t[static_cast<std::size_t>(j)], j < count ? (act ? act_of(k, j) : pot_of(k, j)) : 0.0)
+                << what << " of unit " << k << ", class " << j + 1;
+    };
+    // Each unit after a longer and a shorter one of either group.
+    for (const int k : {1, 2, 3, 4, 1, 4, 2}) {
+        vdx::CORVALKVARRCL(k, 10);
+        EXPECT_EQ(c.leafclass_count_act, units[k - 1].act);
+        EXPECT_EQ(c.leafclass_count_pot, units[k - 1].pot);
+        check("sla act", k, true, c.leafclass_sla_act);
+        check("age act", k, true, c.leafclass_age_act);
+        check("weight act", k, true, c.leafclass_weight_act);
+        check("sla pot", k, false, c.leafclass_sla_pot);
+        check("age pot", k, false, c.leafclass_age_pot);
+        check("weight pot", k, false, c.leafclass_weight_pot);
+    }
+    for (const int k : {2, 1, 3, 2}) {
+        c.leafclass_count_pot = 9;
+        c.leafclass_sla_pot.fill(0.0);
+        vdx::CORVALINDKVARRCL(k, 10);
+        EXPECT_EQ(c.leafclass_count_pot, units[k - 1].pot);
+        check("IND sla pot", k, false, c.leafclass_sla_pot);
+        check("IND weight pot", k, false, c.leafclass_weight_pot);
+    }
+}
+
 // Bins past a unit's own table reach its slot not only by a longer store
 // of its own: a state record read into it, a restore of the saved copies
 // or a write by index put them there too. The next store of a shorter
@@ -496,6 +553,14 @@ TEST_F(CropRegistryTest, AStoreClearsBinsThatCameInOtherwise) {
         {"a write by index", [&] {
              store(2);
              vdx::corvalkvar()(16).set_r(1, 50.0f, 5);
+         }},
+        // Before the slot's first store: its tables are fresh.
+        {"a write by index into a fresh slot", [&] { vdx::corvalkvar()(16).set_r(1, 50.0f, 5); }},
+        {"the state record of another slot into a fresh slot", [&] {
+             c.leafclass_count_act = 6;
+             for (int j = 0; j < 6; ++j) c.leafclass_sla_act[static_cast<std::size_t>(j)] = 10.0 * (j + 1);
+             vdx::CORVALKVARSTO(2, 6);
+             vdx::crop_record_into(1, vdx::crop_record_of(2, 2, 6), 6);
          }},
     };
     for (const Case& k : cases) {

@@ -149,6 +149,9 @@ void lay_out(CropRegistry& reg, const std::vector<std::pair<std::size_t, CropArr
         }
         x.w = block.data() + off[i];
         x.stride = same ? slot : static_cast<std::size_t>(x.rows);
+        // A fresh table of a unit registry holds 0 in every row: its first
+        // store need not look at the rows past what it writes.
+        if (is_fresh[i] && units && x.rows > 1) x.live.assign(static_cast<std::size_t>(x.cols), 0);
         if (is_fresh[i] || !reg.a[i].has_words()) continue;
         const CropArray& old = reg.a[i];
         for (int c = 1; c <= x.cols; ++c) std::copy(old.w + old.at(c, 1), old.w + old.at(c, 1) + x.rows, x.w + x.at(c, 1));
@@ -624,13 +627,26 @@ void unit_walk(const std::vector<UnitStep>& steps, CropRegistry& reg, int s, boo
     // The leaf tables of a group recalled hold values up to the classes
     // spread back; each of them is cleared up to the reach the group had
     // before.
-    const int reach[2] = {leaf_reach(1), leaf_reach(2)};
+    if (steps.empty()) return;
+    int reach[2] = {366, 366};
+    if (!store) {
+        reach[0] = leaf_reach(1);
+        reach[1] = leaf_reach(2);
+    }
     int spread[2] = {-1, -1};
+    // The counts of the leaf groups, read at the first row that checks one:
+    // no row of a walk that reads a count moves a count.
+    int counts[3] = {-1, -1, -1};
     for (const UnitStep& k : steps) {
         // A store checks the count of every row of a leaf group, a recall
         // those of the tables it spreads.
         const bool counted = store ? k.leaf != 0 : k.shape == CropShape::LEAF;
-        const int count = counted ? count_of(k.leaf, routine) : 0;
+        int count = 0;
+        if (counted) {
+            int& held = counts[std::clamp(k.leaf, 0, 2)];
+            if (held < 0) held = count_of(k.leaf, routine);
+            count = held;
+        }
         const bool spreads = !store && k.shape == CropShape::LEAF && (k.leaf == 1 || k.leaf == 2);
         const int g = spreads ? k.leaf - 1 : 0;
         const int n = unit_copy(reg.a.at(k.array), k.shape, k.w, s, store, nx, count, spreads ? reach[g] : 366);
@@ -689,11 +705,15 @@ void walk(Walk which, const std::vector<UnitStep>& steps, CropRegistry& reg, int
     }
     const Compiled& c = compiled(which, steps, reg);
     std::uint32_t* v = reg.block.data() + static_cast<std::size_t>(s - 1) * reg.slot_words;
+    // Most of a day's copying is these reals: unrolled, the loop's own
+    // counting no longer costs as much as the copy.
     if (store) {
+#pragma GCC unroll 8
         for (const auto& [x, o] : c.d) v[o] = std::bit_cast<std::uint32_t>(static_cast<float>(*x));
         for (const auto& [x, o] : c.i) v[o] = static_cast<std::uint32_t>(*x);
         for (const auto& [x, o] : c.l) v[o] = *x ? 0xFFFFFFFFu : 0u;
     } else {
+#pragma GCC unroll 8
         for (const auto& [x, o] : c.d) *x = static_cast<double>(std::bit_cast<float>(v[o]));
         for (const auto& [x, o] : c.i) *x = static_cast<std::int32_t>(v[o]);
         for (const auto& [x, o] : c.l) *x = (v[o] & 1u) != 0;
