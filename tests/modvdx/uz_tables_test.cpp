@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -471,100 +470,5 @@ TEST_F(Column, LevelStoragesAsTheBoxFunctionWhateverTheRowSumsKept) {
          at = log.find("Value  fip_5, b= 2", at + 1))
         ++lines;
     EXPECT_EQ(lines, 4u) << log;
-}
-// A quiet row sum is the row sum where that writes no line, sets no head,
-// stops nothing and takes each box's position as it stands; anywhere else
-// it declines with nothing changed, and the row sum then does what it
-// always did.
-TEST_F(Column, QuietRowSumsAsTheRowSumOrNothingChanged) {
-    auto& v = vdx::vdx1var();
-    constexpr int IG = 4;
-    constexpr float FR = 0.375f;
-    struct Case {
-        const char* what;
-        int row;
-        std::function<void()> set;
-        bool quiet;   // the quiet sum does it
-        bool writes;  // the row sum writes a line
-        bool stops;   // the row sum stops the run
-    };
-    const Case cases[] = {
-        {"every box keeps its position", IG, [] {}, true, false, false},
-        {"the level rose to the row", IG, [&v] { v.LRZDRY(1) = 0, v.IGW_OLD(1) = IG; }, true, false, false},
-        {"a box without a head", IG, [&v] { v.PHRZ(3, 1) = -9999.0f; }, false, true, false},
-        {"a fraction out of range", IG, [&v] { v.FIPRZ(2, 1) = 1.05f; }, false, true, false},
-        // The longer search is not tried, though here it writes nothing.
-        {"a box that takes its position anew", IG, [&v] { v.LRZDRY(1) = 0, v.DPGW_OLD(1) = 0.1f; }, false, false,
-         false},
-        {"a ponded box", -1, [] {}, false, true, false},
-        {"a profile the tables lack", IG, [&v] { v.CNPSV(1) = 3; }, false, false, true},
-        {"a soil unit the tables lack", IG, [&v] { v.ISOILSV(1) = 7; }, false, false, true},
-    };
-    // The logs as they stand.
-    auto log = [this] {
-        fio::flush_all();
-        return get("vdx/info/info_svgwln.out") + "|" + get("vdx/info/info_sgwln.out");
-    };
-    auto fresh_column = [&v] {
-        for (int b = 1; b <= 3; ++b) {
-            v.PHRZ(b, 1) = -1.0f;
-            v.IPRZ(b, 1) = 20;
-            v.FIPRZ(b, 1) = 0.0f;
-        }
-        v.LRZDRY(1) = 1;
-        v.IGW_OLD(1) = 0;
-        v.DPGW_OLD(1) = 1.0f;
-        v.ISOILSV(1) = v.CNPSV(1) = 1;
-        for (int g = -2; g <= IGMAX; ++g) v.SGWLN(g, 1) = 0.0f;
-    };
-    for (const Case& c : cases) {
-        // What the row sum gives and writes.
-        fresh_column();
-        c.set();
-        vdx::sgwln_hold_begin(1);
-        const std::string before = log();
-        float sum = 0.0f;
-        testing::internal::CaptureStdout();
-        if (c.stops) {
-            EXPECT_THROW(vdx::VDX1SGWLNKIG(1, c.row), vesk::VeskStop) << c.what;
-        } else {
-            vdx::VDX1SGWLNKIG(1, c.row);
-            sum = v.SGWLN(c.row, 1);
-        }
-        testing::internal::GetCapturedStdout();
-        EXPECT_EQ(log() != before, c.writes) << c.what;
-
-        // The quiet sum, on the same column.
-        fresh_column();
-        c.set();
-        const float head = v.PHRZ(3, 1);
-        vdx::sgwln_hold_begin(1);
-        const std::string quiet_before = log();
-        EXPECT_EQ(vdx::sgwln_quiet(1, c.row), c.quiet) << c.what;
-        EXPECT_EQ(log(), quiet_before) << c.what;
-        EXPECT_EQ(vdx::sgwln_ready(v, 1, c.row), c.quiet) << c.what;
-        EXPECT_EQ(v.PHRZ(3, 1), head) << c.what;
-        if (c.quiet) {
-            EXPECT_EQ(v.SGWLN(c.row, 1), sum) << c.what;
-            // Summed once: the next access takes it as it stands.
-            EXPECT_TRUE(vdx::sgwln_quiet(1, c.row)) << c.what;
-            // Both rows around a level summed quietly keep their boxes'
-            // storages for the step's end.
-            ASSERT_TRUE(vdx::sgwln_quiet(1, IG + 1)) << c.what;
-            vdx::sgwln_hold_end();
-            ASSERT_TRUE(vdx::svgwln_kept_storages(1, IG, FR)) << c.what;
-            for (int b = 1; b <= 3; ++b) {
-                const float s0 = vdx::SVGWLNFU(b, IG, 1), s1 = vdx::SVGWLNFU(b, IG + 1, 1);
-                EXPECT_EQ(v.SSD(b, 1), s0 + (s1 - s0) * FR) << c.what << ", box " << b;
-            }
-        } else {
-            EXPECT_EQ(v.SGWLN(c.row, 1), 0.0f) << c.what;
-        }
-    }
-    // Without the hold a sum is not kept, so it is never quiet.
-    fresh_column();
-    vdx::sgwln_hold_end();
-    EXPECT_FALSE(vdx::sgwln_quiet(1, IG));
-    EXPECT_EQ(v.SGWLN(IG, 1), 0.0f);
 }
 }  // namespace

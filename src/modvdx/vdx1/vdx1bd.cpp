@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "convt.hpp"
 #include "fio_units.hpp"
@@ -35,14 +34,8 @@ float top_recharge(int k) {
 namespace {
 
 // Groundwater class of the step's level and, in the column storages by
-// class, the two rows around it; then the box storages at the level,
-// between the two rows. A column whose two rows were summed without a
-// line takes its storages in the same sweep (they can then neither write
-// nor stop); the rest take theirs after every row sum, in column order, so
-// every line and stop comes where the two sweeps one after the other put
-// it.
-void bd_rows_and_storages(VDX1VAR_T& v, int nuk, int nuig) {
-    std::vector<int> rest;
+// class, the two rows around it.
+void bd_groundwater_rows(VDX1VAR_T& v, int nuk, int nuig) {
     for (int k = 1; k <= nuk; ++k) {
         if (v.ISVACT(k) != 1) continue;
         if (v.IGW(k) < nuig) {
@@ -52,15 +45,17 @@ void bd_rows_and_storages(VDX1VAR_T& v, int nuk, int nuig) {
             v.IGWC(k) = nuig - 1;
             v.FIGWC(k) = 1.0f;
         }
-        const int g = v.IGWC(k);
-        if (std::fabs(v.SGWLN(g, k)) < 1e-6f) VDX1SGWLNKIG(k, g);
-        if (g < nuig && std::fabs(v.SGWLN(g + 1, k)) < 1e-6f) VDX1SGWLNKIG(k, g + 1);
-        if (!svgwln_kept_storages(k, g, v.FIGWC(k))) rest.push_back(k);
+        if (std::fabs(v.SGWLN(v.IGWC(k), k)) < 1e-6f) VDX1SGWLNKIG(k, v.IGWC(k));
+        if (v.IGWC(k) < nuig && std::fabs(v.SGWLN(v.IGWC(k) + 1, k)) < 1e-6f) VDX1SGWLNKIG(k, v.IGWC(k) + 1);
     }
-    // The box storages below may set a box's first head, and the step's
-    // end moves the boxes.
-    sgwln_hold_end();
-    for (const int k : rest) svgwln_level_storages(k, v.IGWC(k), v.FIGWC(k));
+}
+
+// Box storages at the step's groundwater level, between the two rows.
+void bd_box_storages(VDX1VAR_T& v, int nuk) {
+    for (int k = 1; k <= nuk; ++k) {
+        if (v.ISVACT(k) != 1) continue;
+        svgwln_level_storages(k, v.IGWC(k), v.FIGWC(k));
+    }
     // The step's end moves the boxes: the row sums' box storages are stale.
     sgwln_boxes_drop();
 }
@@ -412,7 +407,11 @@ void VDX1BD(int ISELSUZ, int& IERR) {
     if (VUV7MPIMASTERWRITE()) fmt_con("(A19,I8)", {"vdx1bd_begin,   k =", 1});
     for (int k = 1; k <= nuk; ++k) v.LRZPF(k) = 0;
 
-    bd_rows_and_storages(v, nuk, nuig);
+    bd_groundwater_rows(v, nuk, nuig);
+    // The box storages below may set a box's first head, and the step's
+    // end moves the boxes.
+    sgwln_hold_end();
+    bd_box_storages(v, nuk);
     // Each column's ponding, fluxes and capillary return read and write
     // that column alone: one sweep.
     for (int k = 1; k <= nuk; ++k) {

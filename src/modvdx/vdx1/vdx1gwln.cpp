@@ -332,18 +332,13 @@ float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, const GwlnColumn& c, int B, 
 // report: their storage is the table's at that position, taken here
 // without the whole search; svgwln_moved does the rest and gives the same
 // value for these.
-inline __attribute__((always_inline)) bool svgwln_kept_position(const UNSATB_T& u, const VDX1VAR_T& v,
-                                                                 const GwlnColumn& c, int B, const BoxReach& r) {
-    const int ip = v.IPRZ(B, c.K);
-    const float f = v.FIPRZ(B, c.K);
-    return c.quiet && f >= 0.0f && f <= 1.0f && ip < u.IPMAX && !svgwln_adjusts(c, B, r, v.PHRZ(B, c.K));
-}
 inline __attribute__((always_inline)) float svgwln_box(const UNSATB_T& u, VDX1VAR_T& v, const GwlnColumn& c,
                                                        int B, const BoxReach& r) {
     const int K = c.K, IG = c.IG;
-    if (!svgwln_kept_position(u, v, c, B, r)) return svgwln_moved(u, v, c, B, r);
     const int ip = v.IPRZ(B, K);
     const float f = v.FIPRZ(B, K);
+    if (!c.quiet || !(f >= 0.0f && f <= 1.0f) || ip >= u.IPMAX || svgwln_adjusts(c, B, r, v.PHRZ(B, K)))
+        return svgwln_moved(u, v, c, B, r);
     check_position(u, B, IG, ip, c.ts, K);
     const float s0 = u.STORBTB(B, IG, ip, c.ts), s1 = u.STORBTB(B, IG, ip + 1, c.ts);
     return (s0 + f * (s1 - s0)) * c.sclth;
@@ -397,7 +392,7 @@ inline const float* kept_boxes(const VDX1VAR_T& v, int K, int IG, int nbox) {
 
 }  // namespace
 
-bool svgwln_kept_storages(int K, int IG, float FR) {
+void svgwln_level_storages(int K, int IG, float FR) {
     const UNSATB_T& u = unsatb();
     VDX1VAR_T& v = vdx1var();
     // Both rows summed under the hold without a line: each box's storage
@@ -405,18 +400,13 @@ bool svgwln_kept_storages(int K, int IG, float FR) {
     // stood still since, so the sums' values are taken.
     const float* k0 = kept_boxes(v, K, IG, u.NBOX);
     const float* k1 = k0 != nullptr ? kept_boxes(v, K, IG + 1, u.NBOX) : nullptr;
-    if (k1 == nullptr) return false;
-    for (int b = 1; b <= u.NBOX; ++b) {
-        const float s0 = k0[b - 1], s1 = k1[b - 1];
-        v.SSD(b, K) = s0 + (s1 - s0) * FR;
+    if (k1 != nullptr) {
+        for (int b = 1; b <= u.NBOX; ++b) {
+            const float s0 = k0[b - 1], s1 = k1[b - 1];
+            v.SSD(b, K) = s0 + (s1 - s0) * FR;
+        }
+        return;
     }
-    return true;
-}
-
-void svgwln_level_storages(int K, int IG, float FR) {
-    if (svgwln_kept_storages(K, IG, FR)) return;
-    const UNSATB_T& u = unsatb();
-    VDX1VAR_T& v = vdx1var();
     const int s = v.ISOILSV(K), ts = v.CNPSV(K);
     if (u.NBOX >= 1) check_soil(u, s, K);
     const float d = v.RZDPRVSV(K);
@@ -438,33 +428,16 @@ void svgwln_level_storages(int K, int IG, float FR) {
 
 namespace {
 
-// Boxes a row sum keeps aside when it only tells whether it writes.
-constexpr int kQuietBoxes = 16;
-
-// The row sum of VDX1SGWLNKIG on the instances its callers hold. With
-// Quiet it writes no line and stops nothing: it returns false before
-// anything changes when the sum would write a line, set a box's first head,
-// fail a check, or take a box's position anew (the longer search, which
-// may write); else it leaves what the sum leaves and returns true. Without
-// Quiet it returns true.
-template <bool Quiet>
-bool sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
-    if (std::fabs(v.SGWLN(IG, K)) > 1e-6f) return true;
+// The row sum of VDX1SGWLNKIG on the instances its callers hold.
+void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
+    if (std::fabs(v.SGWLN(IG, K)) > 1e-6f) return;
     const std::uint64_t bit = sgwln_held_bit(IG);
-    if (v.SGWLNHOLD && (v.SGWLNHELD[static_cast<std::size_t>(K)] & bit) != 0) return true;
-    // Held only under the hold: without it the sum would be asked again.
-    if (Quiet && (!v.SGWLNHOLD || bit == 0 || u.NBOX > kQuietBoxes)) return false;
+    if (v.SGWLNHOLD && (v.SGWLNHELD[static_cast<std::size_t>(K)] & bit) != 0) return;
     const long lines = gwln_lines;
     // The checks and the column's values once per row: every box of the
     // row passes the same checks as the first.
     const int s = v.ISOILSV(K), ts = v.CNPSV(K);
-    if (u.NBOX >= 1) {
-        if constexpr (Quiet) {
-            if (s < 1 || s > u.NSPU) return false;
-        } else {
-            check_soil(u, s, K);
-        }
-    }
+    if (u.NBOX >= 1) check_soil(u, s, K);
     const float d = v.RZDPRVSV(K);
     GwlnColumn c;
     BoxReach r;
@@ -472,41 +445,23 @@ bool sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
     // stands for the row once the sum wrote no line. Rows 0 and 1, which
     // the exchange's test against the surface sums whatever the level, are
     // not kept: they would push out the rows around the level.
-    const bool kept = v.SGWLNHOLD && u.NBOX >= 1 && IG >= 2 && IG <= 61;
-    [[maybe_unused]] float quiet[Quiet ? kQuietBoxes : 1];
     float* keep = nullptr;
     std::uint32_t* tag = nullptr;
-    if (kept) {
+    if (v.SGWLNHOLD && u.NBOX >= 1 && IG >= 2 && IG <= 61) {
         const std::size_t slot = box_slot(K, IG);
         tag = &v.SGWLNBOXROW[slot];
-        if constexpr (Quiet) {
-            keep = quiet;
-        } else {
-            *tag = 0;
-            keep = &v.SGWLNBOXES[slot * static_cast<std::size_t>(u.NBOX)];
-        }
+        *tag = 0;
+        keep = &v.SGWLNBOXES[slot * static_cast<std::size_t>(u.NBOX)];
     }
     double sum = 0.0;
     for (int b = 1; b <= u.NBOX; ++b) {
         r = b == 1 ? box_reach(u, v, K, 1) : next_box(u, v, K, b, r);
-        if constexpr (Quiet) {
-            if (v.PHRZ(b, K) < -9998.0f) return false;
-            if (b == 1 && (1 > u.NBOX || ts < 1 || ts > u.NCNPTB || IG < -2 || IG > u.IGMAX || u.IPMIN >= u.IPMAX))
-                return false;
-        } else {
-            svgwln_head(v, b, IG, K, d);
-        }
+        svgwln_head(v, b, IG, K, d);
         if (b == 1) c = gwln_column(u, v, b, IG, K, s, ts, d);
         float sb = 0.0f;
-        if (!svgwln_settled(u, c, b, r, sb)) {
-            if constexpr (Quiet) {
-                if (!svgwln_kept_position(u, v, c, b, r) || v.IPRZ(b, K) < u.IPMIN) return false;
-            }
-            sb = svgwln_box(u, v, c, b, r);
-        }
+        if (!svgwln_settled(u, c, b, r, sb)) sb = svgwln_box(u, v, c, b, r);
         if (keep != nullptr) keep[b - 1] = sb;
         if (sb < -100.0f || sb > 0.0f) {
-            if constexpr (Quiet) return false;
             ++gwln_lines;
             fmt_unit(sgwln_log(), "(A12,E15.7,A3,I2,A4,I3,A3,I10)",
                      {"svgwlnfu_r4=", sb, ",b=", b, ",ig=", IG, ",k=", tvkvar().EK(K)});
@@ -514,21 +469,15 @@ bool sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
         sum += sb;
     }
     v.SGWLN(IG, K) = static_cast<float>(sum);
-    if constexpr (Quiet) {
-        if (kept) std::copy_n(quiet, u.NBOX, &v.SGWLNBOXES[box_slot(K, IG) * static_cast<std::size_t>(u.NBOX)]);
-    }
     // A box that took its first head here would take another one at the
     // next access; a sum that wrote a line would write it again.
     if (v.SGWLNHOLD && lines == gwln_lines) v.SGWLNHELD[static_cast<std::size_t>(K)] |= bit;
     if (tag != nullptr && lines == gwln_lines) *tag = box_tag(v, IG);
-    return true;
 }
 
 }  // namespace
 
-void VDX1SGWLNKIG(int K, int IG) { sgwln_row<false>(unsatb(), vdx1var(), K, IG); }
-
-bool sgwln_quiet(int K, int IG) { return sgwln_row<true>(unsatb(), vdx1var(), K, IG); }
+void VDX1SGWLNKIG(int K, int IG) { sgwln_row(unsatb(), vdx1var(), K, IG); }
 
 void sgwln_hold_begin(int NXK) {
     VDX1VAR_T& v = vdx1var();
@@ -550,7 +499,7 @@ void sgwln_boxes_drop() { next_box_generation(vdx1var()); }
 namespace {
 
 inline __attribute__((always_inline)) float cached(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
-    if (std::fabs(v.SGWLN(IG, K)) < 1e-6f) sgwln_row<false>(u, v, K, IG);
+    if (std::fabs(v.SGWLN(IG, K)) < 1e-6f) sgwln_row(u, v, K, IG);
     return v.SGWLN(IG, K);
 }
 
@@ -574,11 +523,9 @@ float sgwln_slope(int K, int IG) {
 namespace {
 
 // The level search of VDX1GWINT over the columns c0..c1. Guarded, it takes
-// the column storages as they stand or from quiet row sums and stops before
-// a column whose search would need another row sum (which may write a line
-// or stop the run) or ends in an error, leaving that column as it was but
-// for the quiet sums of the rows the search read first, which the search
-// then reads again in the same order.
+// the column storages as they stand and stops before a column whose search
+// would need a row sum (which may write a line or stop the run) or ends in
+// an error, leaving that column as it was.
 template <bool Guard>
 int gwint_columns(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Array<int, 1>& IGV,
                   vesk::Array<float, 1>& FIGV, int c0, int c1, const vesk::Array<int, 1>& KIND, bool LSTORE,
@@ -592,7 +539,7 @@ int gwint_columns(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Ar
         bool missing = false;
         auto row = [&](int a) {
             if constexpr (Guard) {
-                if (missing || (!sgwln_ready(v, c, a) && !sgwln_row<true>(u, v, c, a))) missing = true;
+                if (!sgwln_ready(v, c, a)) missing = true;
                 return v.SGWLN(a, c);
             } else {
                 return cached(u, v, c, a);

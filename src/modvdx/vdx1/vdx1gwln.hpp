@@ -33,18 +33,9 @@ float SVGWLNFU(int B, int IG, int K);
 // row IG to row IG + 1: SVGWLNFU at both rows, box by box, as
 // s0 + (s1 - s0) * FR, with the column's values taken once per row.
 void svgwln_level_storages(int K, int IG, float FR);
-// The same where both rows' box storages are kept (see sgwln_boxes_drop):
-// then it writes no line and cannot stop, and returns true; else it
-// leaves everything as it is and returns false.
-bool svgwln_kept_storages(int K, int IG, float FR);
 
 // Makes sure that SGWLN(IG, K) holds the column storage for row IG.
 void VDX1SGWLNKIG(int K, int IG);
-// The same where the row reads as it stands or its sum, under the hold,
-// would write no line, set no first head, fail no check and take every
-// box's position as it stands: then true, with what VDX1SGWLNKIG leaves.
-// Else false, with nothing changed (VDX1SGWLNKIG then does the rest).
-bool sgwln_quiet(int K, int IG);
 
 // A column storage of at most 1e-6 in absolute value reads as not yet
 // computed and is summed again at every access. Between these two calls

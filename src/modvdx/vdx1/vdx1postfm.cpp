@@ -147,12 +147,9 @@ struct QgrvfCall {
     int NSTEP, ITER, nuk, kt;
 };
 
-// Column storage at (IG, FR) reads without a line or a stop: each of its
-// rows reads as it stands or takes a quiet sum, in the order sgwln_at sums
-// them.
+// Column storage at (IG, FR) reads without a row sum.
 bool storage_ready(const UNSATB_T& u, const VDX1VAR_T& v, int k, int ig) {
-    auto row = [&](int g) { return sgwln_ready(v, k, g) || sgwln_quiet(k, g); };
-    return row(ig) && (ig >= u.IGMAX || row(ig + 1));
+    return sgwln_ready(v, k, ig) && (ig >= u.IGMAX || sgwln_ready(v, k, ig + 1));
 }
 
 // Each sweep runs over the columns from..to and returns the first column it
