@@ -525,4 +525,70 @@ TEST_F(Balance, AColumnFullToTheSurfaceShedsWhatRunsOff) {
     }
 }
 
+// The step's box storages: a column whose two rows were summed without a
+// line takes them from the sums, the others from the box function, and
+// every line comes where all the row sums first and then every column's
+// storages in column order put it. Columns 1 and 3 have a box out of its
+// range (each row sum and each storage writes a line for it), column 2 not.
+TEST_F(Balance, StepBoxStoragesKeepTheirValuesAndTheLinesOfEveryRowSumFirst) {
+    auto& v = vdx::vdx1var();
+    constexpr int IG = 4;
+    constexpr float FR = 0.375f;
+    const int odd[] = {1, 3};
+    for (int k = 1; k <= NSV; ++k) {
+        v.IGW(k) = v.IGW_OLD(k) = IG;
+        v.FIGW(k) = FR;
+        for (int b = 1; b <= 3; ++b) v.IPRZ(b, k) = 20;
+    }
+    for (int k : odd) v.FIPRZ(2, k) = 1.05f;
+    // What the box function gives at the level, before anything moves.
+    float want[4][4] = {};
+    for (int k = 1; k <= NSV; ++k)
+        for (int b = 1; b <= 3; ++b) {
+            const float s0 = vdx::SVGWLNFU(b, IG, k), s1 = vdx::SVGWLNFU(b, IG + 1, k);
+            want[k][b] = s0 + (s1 - s0) * FR;
+        }
+    // Each line goes out at once: the log as it stands is read.
+    auto log = [this] { return get("vdx/info/info_svgwln.out"); };
+    // The columns of the lines of the boxes out of range from FROM on.
+    auto columns = [](const std::string& text, std::size_t from) {
+        std::string ks;
+        for (std::size_t at = text.find("Value  fip_5, b= 2", from); at != std::string::npos;
+             at = text.find("Value  fip_5, b= 2", at + 1))
+            ks += text.substr(text.find(",k=", at) + 3, 10) + ";";
+        return ks;
+    };
+    auto clear_rows = [&v] {
+        for (int k = 1; k <= NSV; ++k)
+            for (int g = -2; g <= IGMAX; ++g) v.SGWLN(g, k) = 0.0f;
+    };
+    const std::string sums = "       101;       101;       103;       103;";
+    // The storages alone, as the step takes them once its rows are summed.
+    const std::size_t start = log().size();
+    clear_rows();
+    vdx::sgwln_hold_begin(NSV);
+    for (int k = 1; k <= NSV; ++k) {
+        vdx::VDX1SGWLNKIG(k, IG);
+        vdx::VDX1SGWLNKIG(k, IG + 1);
+    }
+    vdx::sgwln_hold_end();
+    for (int k = 1; k <= NSV; ++k) {
+        vdx::svgwln_level_storages(k, IG, FR);
+        for (int b = 1; b <= 3; ++b) EXPECT_EQ(v.SSD(b, k), want[k][b]) << "k=" << k << ", box " << b;
+    }
+    const std::string before = log();
+    EXPECT_EQ(columns(before, start), sums + sums) << before;
+
+    // The step's end writes the same lines in the same order.
+    clear_rows();
+    vdx::sgwln_hold_begin(NSV);
+    testing::internal::CaptureStdout();
+    int ierr = 0;
+    vdx::VDX1BD(1, ierr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ierr, 0);
+    const std::string after = log();
+    ASSERT_EQ(after.rfind(before, 0), 0u) << after;
+    EXPECT_EQ(columns(after, before.size()), sums + sums) << after;
+}
 }  // namespace

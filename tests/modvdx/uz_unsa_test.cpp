@@ -291,9 +291,20 @@ protected:
     }
     struct Outcome {
         int ierr = 0;
-        std::string console, trace;
+        std::string console, trace, logs;
         vdx::VDX1VAR_T state;
     };
+    // The lines of the box function's and the row sums' logs as they stand,
+    // without the heading the first line written puts above them.
+    std::pair<std::string, std::string> logs() {
+        fio::flush_all();
+        auto lines = [this](const char* name) {
+            const std::string text = get(name);
+            const std::size_t end = text.find('\n');
+            return end == std::string::npos ? std::string() : text.substr(end + 1);
+        };
+        return {lines("vdx/info/info_svgwln.out"), lines("vdx/info/info_sgwln.out")};
+    }
     // The exchange from the start state in blocks of BLOCK SVATs (0: whole
     // sweeps); the heads' own console lines come from PLACE.
     Outcome run(int block) {
@@ -305,9 +316,15 @@ protected:
         auto place = [](int k0, int k1) {
             for (int k = k0; k <= k1; ++k) vdx::con_line(" head of " + std::to_string(k));
         };
+        const auto before = logs();
         testing::internal::CaptureStdout();
         vdx::VDX1POSTFM_QGRVF(1.0f, 1, 2, 30, 50, true, false, o.ierr, block, place);
         o.console = testing::internal::GetCapturedStdout();
+        // Only what this run wrote (the logs are opened once).
+        const auto after = logs();
+        EXPECT_EQ(after.first.rfind(before.first, 0), 0u);
+        EXPECT_EQ(after.second.rfind(before.second, 0), 0u);
+        o.logs = after.first.substr(before.first.size()) + "|" + after.second.substr(before.second.size());
         fio::close(TRACE);
         o.trace = get("trace.out");
         o.state = v;
@@ -332,6 +349,18 @@ TEST_F(ExchangeBlocks, BlocksLeaveTheValuesAndLinesOfTheWholeSweeps) {
          [] {
              unsum(7, 3);
              unsum(7, 4);
+         },
+         false},
+        // As in a step's first iteration, whose column step cleared them.
+        {"the surface rows of every SVAT to sum",
+         [] {
+             for (int k = 1; k <= NSV; ++k) unsum(k, 0), unsum(k, 1);
+         },
+         false},
+        {"the surface rows of every SVAT to sum, one writing lines",
+         [&v] {
+             for (int k = 1; k <= NSV; ++k) unsum(k, 0), unsum(k, 1);
+             v.FIPRZ(1, 4) = 1.05f;
          },
          false},
         {"a trace SVAT in the second block",
@@ -365,6 +394,7 @@ TEST_F(ExchangeBlocks, BlocksLeaveTheValuesAndLinesOfTheWholeSweeps) {
             EXPECT_EQ(part.ierr, whole.ierr) << what;
             EXPECT_EQ(part.console, whole.console) << what;
             EXPECT_EQ(part.trace, whole.trace) << what;
+            EXPECT_EQ(part.logs, whole.logs) << what;
             // A run that fails stops the process: its values are not used.
             if (c.fails) continue;
             auto same = [&](const auto& a, const auto& b, const char* name) {
@@ -387,6 +417,8 @@ TEST_F(ExchangeBlocks, BlocksLeaveTheValuesAndLinesOfTheWholeSweeps) {
             same(a.SGWLNGRVFIT, b.SGWLNGRVFIT, "SGWLNGRVFIT");
             same(a.SGWLN, b.SGWLN, "SGWLN");
             EXPECT_EQ(a.SGWLNHELD, b.SGWLNHELD) << what;
+            EXPECT_EQ(a.SGWLNBOXROW, b.SGWLNBOXROW) << what;
+            EXPECT_EQ(a.SGWLNBOXES, b.SGWLNBOXES) << what;
         }
     }
     // The cases are what they say: the first head lines precede the sweeps'
