@@ -880,6 +880,18 @@ FieldRecord& FieldRecord::text(std::string_view s) {
     return *this;
 }
 
+FieldRecord& FieldRecord::text(const FieldRecord& piece) {
+    const std::size_t n = piece.len_;
+    if (n == 0) return *this;
+    // Storage first: the piece may be this record, its data read after the
+    // storage has grown.
+    char* p = room(n);
+    std::memcpy(p, piece.buf_.data(), n);
+    len_ += n;
+    line_ends_ += piece.line_ends_;
+    return *this;
+}
+
 }  // namespace fio
 
 namespace fio::detail {

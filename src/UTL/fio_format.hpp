@@ -187,6 +187,9 @@ public:
     FieldRecord& g(std::span<const float> values, int w, int d);
     FieldRecord& x(int n);
     FieldRecord& text(std::string_view s);
+    // A piece edited once and put into many records: its text and the LFs
+    // it already counted, so the text is not searched again.
+    FieldRecord& text(const FieldRecord& piece);
     std::string_view view() const { return {buf_.data(), len_}; }
     std::size_t size() const { return len_; }
     // The LFs the record holds: only text can bring them, no edit makes one.

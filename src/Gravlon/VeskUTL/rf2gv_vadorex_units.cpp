@@ -55,8 +55,8 @@ public:
         rec_.x(n);
         return *this;
     }
-    // Text edited once and the same in many records.
-    UnitRecord& text(std::string_view t) {
+    // Fields edited once and the same in many records.
+    UnitRecord& text(const fio::FieldRecord& t) {
         rec_.text(t);
         return *this;
     }
@@ -248,25 +248,25 @@ void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const s
     const UnitOut grv2svat(F.GRV2SVAT), grvtvk(F.GRVTVK), vgf(F.VGF), sel(F.SEL), area_out(F.AREA), roff(F.ROFF),
         infi(F.INFI), scap(F.SCAP), uscl(F.USCL);
     // The fields every record of a kind ends with, edited once.
-    const std::string infi_tail = [] {
+    const fio::FieldRecord infi_tail = [] {
         fio::FieldRecord t;
         for (int k = 0; k < 4; ++k) t.f(-9999.0, 8, 1);
-        return std::string(t.view());
+        return t;
     }();
-    const std::string urban_area_tail = [] {
+    const fio::FieldRecord urban_area_tail = [] {
         fio::FieldRecord t;
         t.x(16).i(18, 6).f(0.1, 8, 3);
-        return std::string(t.view());
+        return t;
     }();
-    const std::string urban_met_tail = [] {
+    const fio::FieldRecord urban_met_tail = [] {
         fio::FieldRecord t;
         t.f(1.0, 8, 2).f(1.0, 8, 2);
-        return std::string(t.view());
+        return t;
     }();
-    const std::string rural_met_tail = [] {
+    const fio::FieldRecord rural_met_tail = [] {
         fio::FieldRecord t;
         t.f(1.0, 8, 3).f(1.0, 8, 3);
-        return std::string(t.view());
+        return t;
     }();
     for (int IPASS = 1; IPASS <= 2; ++IPASS) {
         int NSVAT = 0;
