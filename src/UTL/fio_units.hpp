@@ -112,6 +112,15 @@ public:
     // number of LFs the text holds, which the caller knows already: the
     // text is then not searched for them.
     int write_record(std::string_view text, long long line_ends = -1);
+    // A record edited in place at the end of the buffer, for the plain case
+    // of a formatted sequential file written record after record: where the
+    // record goes, with the bytes free there in FREE (its line end's byte
+    // kept apart), or nullptr where a record must go through write_record.
+    // Nothing else may go to the unit before end_record.
+    char* record_room(std::size_t& free);
+    // Ends the record of LEN bytes edited at record_room(), LINE_ENDS the
+    // LFs in it.
+    void end_record(std::size_t len, long long line_ends);
     // Writes text without ending the record (prompts, pieces of a line).
     int write_text(std::string_view text);
 

@@ -59,7 +59,6 @@ int sav_open(const std::string& name) {
 // come edited once in `flag` and `no_conductivities`.
 void sav_record(const VDX1VAR_T& v, int nl, int e, int k, const fio::FieldRecord& flag,
                 const fio::FieldRecord& no_conductivities, fio::FieldRecord& rec) {
-    rec.clear();
     // The general fields between the fixed pieces go out as runs.
     std::array<float, 8 + 3 * 42> run{};
     std::size_t n = 0;
@@ -122,8 +121,8 @@ void sav_file(int TASK, double TDAC, const std::string& VERSION) {
     for (int k = 1; k <= t.NUK; ++k) {
         const int e = t.EK(k);
         if (e < 1 || e > t.KMAP.size() || t.KMAP(e) <= 0) continue;
-        sav_record(v, nl, e, k, flag, no_conductivities, rec);
-        fio::write_line(out, rec);
+        sav_record(v, nl, e, k, flag, no_conductivities, rec.start(out));
+        rec.put();
     }
     fio::close(u);
     if (TASK == 0) {
@@ -138,10 +137,9 @@ void sav_file(int TASK, double TDAC, const std::string& VERSION) {
         fio::FieldRecord line;
         fio::Unit& out = fio::unit(us);
         for (int k = 1; k <= t.NUK; ++k) {
-            line.clear();
-            line.x(10);
+            line.start(out).x(10);
             for (float x : {v.USCLTHSV(k), v.USCLKSV(k), v.USCL3SV(k), v.USCL5SV(k)}) line.f(x, 8, 3);
-            fio::write_line(out, line);
+            line.put();
         }
         out.flush();
     }
