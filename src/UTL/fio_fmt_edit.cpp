@@ -812,7 +812,6 @@ FieldRecord& FieldRecord::start(Unit& unit) {
 void FieldRecord::put() {
     if (in_unit_) {
         unit_->end_record(len_, line_ends_);
-        in_unit_ = false;
     } else if (unit_ != nullptr) {
         write_line(*unit_, *this);
     }

@@ -149,6 +149,14 @@ TEST_F(FioUnits, RecordsEditedInTheUnitsBufferWriteAsWriteLine) {
     };
     for (int k = 0; k < 4; ++k) both(fields(k));  // the first finds the unit not yet writing
     both([&](fio::FieldRecord& r) { r.text(piece).i(2, 4).text(piece); });
+    EXPECT_EQ(direct.record_number(), 7);  // the pieces' line ends counted
+    // After put the record is edited apart again, bound to no unit.
+    fields(5)(rec);
+    fio::write_line(direct, rec);
+    rec.clear();
+    fields(5)(ref);
+    fio::write_line(apart, ref);
+    ref.clear();
     // Back over two records: the next write cuts the file after it.
     ASSERT_EQ(direct.backspace(), 0);
     ASSERT_EQ(direct.backspace(), 0);
