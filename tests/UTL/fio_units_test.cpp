@@ -154,9 +154,9 @@ TEST_F(FioUnits, RecordsEditedInTheUnitsBufferWriteAsWriteLine) {
     fields(5)(rec);
     fio::write_line(direct, rec);
     rec.clear();
+    ref.clear();
     fields(5)(ref);
     fio::write_line(apart, ref);
-    ref.clear();
     // Back over two records: the next write cuts the file after it.
     ASSERT_EQ(direct.backspace(), 0);
     ASSERT_EQ(direct.backspace(), 0);
