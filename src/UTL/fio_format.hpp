@@ -203,8 +203,12 @@ public:
     void clear() {
         len_ = 0;
         line_ends_ = 0;
-        to_own_storage();
         unit_ = nullptr;
+        if (in_unit_) {
+            in_unit_ = false;
+            data_ = buf_.data();
+            cap_ = buf_.size();
+        }
     }
     // Clears the record and starts the next one for UNIT: edited straight in
     // the unit's buffer where the unit takes records there, so that put()

@@ -359,27 +359,6 @@ int Unit::write_text(std::string_view text) {
     return 0;
 }
 
-char* Unit::record_room(std::size_t& free) {
-    if (console_ != nullptr || spec_.form != Form::Formatted || spec_.access == Access::Direct || !can_write() ||
-        check_truncate_ || open_line_ || mode_ != Mode::Write || pos_ != len_ || pos_ >= bufsize_)
-        return nullptr;
-    free = bufsize_ - pos_ - 1;
-    return reinterpret_cast<char*>(buf_.get() + pos_);
-}
-
-void Unit::end_record(std::size_t len, long long line_ends) {
-    // The record and its line end stand in the buffer as write_text and the
-    // line end would have put them there.
-    last_op_ = LastOp::Write;
-    at_eof_ = false;
-    written_ = true;
-    pos_ += len;
-    buf_[pos_++] = std::byte{'\n'};
-    len_ = pos_;
-    records_ += 1 + line_ends;
-    last_failed_ = false;
-}
-
 int Unit::write_record(std::string_view text, long long line_ends) {
     if (console_) return console_write(text, true);
     // The common case of a file written line by line: the text goes into the
