@@ -3,6 +3,7 @@
 // nearest; input goes through std::from_chars on a small stack buffer, so no
 // field allocates.
 #include "fio_fmt_internal.hpp"
+#include "fio_units.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -754,10 +755,67 @@ using detail::kEditBuf;
 
 static_assert(FieldRecord::kEditRoom >= static_cast<std::size_t>(kEditBuf));
 
+FieldRecord::FieldRecord(const FieldRecord& other)
+    : buf_(other.data_, other.data_ + other.len_),
+      data_(buf_.data()),
+      cap_(buf_.size()),
+      len_(other.len_),
+      line_ends_(other.line_ends_) {}
+
+FieldRecord& FieldRecord::operator=(const FieldRecord& other) {
+    if (this != &other) {
+        FieldRecord copy(other);
+        buf_.swap(copy.buf_);
+        data_ = buf_.data();
+        cap_ = buf_.size();
+        len_ = copy.len_;
+        line_ends_ = copy.line_ends_;
+        unit_ = nullptr;
+        in_unit_ = false;
+    }
+    return *this;
+}
+
+void FieldRecord::to_own_storage() {
+    if (!in_unit_) return;
+    in_unit_ = false;
+    // What was edited in the unit's buffer goes on in the record's storage.
+    if (buf_.size() < len_ + kEditRoom) buf_.resize(std::max(len_ + kEditRoom, 2 * buf_.size()));
+    if (len_ != 0) std::memcpy(buf_.data(), data_, len_);
+    data_ = buf_.data();
+    cap_ = buf_.size();
+}
+
 void FieldRecord::grow(std::size_t n) {
+    // A record that outgrows the room the unit's buffer has left goes on in
+    // its own storage, and to the unit the usual way.
+    to_own_storage();
     // An edit may use its whole scratch space before it settles on w columns.
     const std::size_t need = len_ + std::max(n, kEditRoom);
-    buf_.resize(std::max(need, 2 * buf_.size()));
+    if (need > buf_.size()) buf_.resize(std::max(need, 2 * buf_.size()));
+    data_ = buf_.data();
+    cap_ = buf_.size();
+}
+
+FieldRecord& FieldRecord::start(Unit& unit) {
+    clear();
+    unit_ = &unit;
+    std::size_t free = 0;
+    if (char* p = unit.record_room(free); p != nullptr && free >= kEditRoom) {
+        data_ = p;
+        cap_ = free;
+        in_unit_ = true;
+    }
+    return *this;
+}
+
+void FieldRecord::put() {
+    if (in_unit_) {
+        unit_->end_record(len_, line_ends_);
+    } else if (unit_ != nullptr) {
+        write_line(*unit_, *this);
+    }
+    clear();
 }
 
 // Each edit's quick way is free of calls, so that it saves no registers;
@@ -765,7 +823,7 @@ void FieldRecord::grow(std::size_t n) {
 FieldRecord& FieldRecord::i(std::int64_t value, int w) {
     // The digits straight into the field: a field edited in a scratch and
     // copied over would be read back across the small stores that wrote it.
-    if (len_ + kEditRoom <= buf_.size() && w >= 1 && w <= 32 && detail::int_plain(buf_.data() + len_, value, w)) {
+    if (len_ + kEditRoom <= cap_ && w >= 1 && w <= 32 && detail::int_plain(data_ + len_, value, w)) {
         len_ += static_cast<std::size_t>(w);
         return *this;
     }
@@ -796,8 +854,8 @@ namespace {
 FieldRecord& FieldRecord::f(double value, int w, int d) {
     using namespace detail;
     const std::uint32_t key = EditMemo::key(0, w, true, d, 0, 0, false);
-    if (key != 0 && len_ + kEditRoom <= buf_.size()) {
-        const int len = edit_memo.find(key, EditMemo::bits_of(value), buf_.data() + len_);
+    if (key != 0 && len_ + kEditRoom <= cap_) {
+        const int len = edit_memo.find(key, EditMemo::bits_of(value), data_ + len_);
         if (len >= 0) {
             len_ += static_cast<std::size_t>(len);
             return *this;
@@ -809,8 +867,8 @@ FieldRecord& FieldRecord::f(double value, int w, int d) {
 FieldRecord& FieldRecord::g(double value, int w, int d) {
     using namespace detail;
     const std::uint32_t key = EditMemo::key(1, w, true, d, 0, 0, false);
-    if (key != 0 && len_ + kEditRoom <= buf_.size()) {
-        const int len = edit_memo.find(key, EditMemo::bits_of(value), buf_.data() + len_);
+    if (key != 0 && len_ + kEditRoom <= cap_) {
+        const int len = edit_memo.find(key, EditMemo::bits_of(value), data_ + len_);
         if (len >= 0) {
             len_ += static_cast<std::size_t>(len);
             return *this;
@@ -823,7 +881,7 @@ FieldRecord& FieldRecord::g(double value, int w, int d) {
     using namespace detail;
     // The quick way looked in the table already unless the storage had to
     // grow first.
-    const bool looked = len_ + kEditRoom <= buf_.size();
+    const bool looked = len_ + kEditRoom <= cap_;
     char* p = room(0);
     const std::uint32_t key = EditMemo::key(general ? 1 : 0, w, true, d, 0, 0, false);
     int len = key != 0 && !looked ? edit_memo.find(key, EditMemo::bits_of(value), p) : -1;
@@ -855,7 +913,7 @@ FieldRecord& FieldRecord::g(std::span<const float> values, int w, int d) {
         if (len < 0) len = general_kept(p, key, value, w, d);
         p += len;
     }
-    len_ = static_cast<std::size_t>(p - buf_.data());
+    len_ = static_cast<std::size_t>(p - data_);
     return *this;
 }
 
@@ -877,6 +935,18 @@ FieldRecord& FieldRecord::text(std::string_view s) {
     for (const char* p = s.data(), *end = p + s.size();
          (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr; ++p)
         ++line_ends_;
+    return *this;
+}
+
+FieldRecord& FieldRecord::text(const FieldRecord& piece) {
+    const std::size_t n = piece.len_;
+    if (n == 0) return *this;
+    // Storage first: the piece may be this record, its data read after the
+    // storage has grown.
+    char* p = room(n);
+    std::memcpy(p, piece.data_, n);
+    len_ += n;
+    line_ends_ += piece.line_ends_;
     return *this;
 }
 

@@ -178,8 +178,14 @@ inline void append_blanks(std::string& record, int n) { record.append(static_cas
 // append_*_field, into storage kept from record to record: the edits write
 // straight into it, so a field costs no string growth and no second copy.
 // Writers of a record per column or cell keep one and clear it per record.
+class Unit;
 class FieldRecord {
 public:
+    FieldRecord() = default;
+    // A copy holds the text in storage of its own, bound to no unit.
+    FieldRecord(const FieldRecord& other);
+    FieldRecord& operator=(const FieldRecord& other);
+
     FieldRecord& i(std::int64_t value, int w);
     FieldRecord& f(double value, int w, int d);
     FieldRecord& g(double value, int w, int d);
@@ -187,14 +193,30 @@ public:
     FieldRecord& g(std::span<const float> values, int w, int d);
     FieldRecord& x(int n);
     FieldRecord& text(std::string_view s);
-    std::string_view view() const { return {buf_.data(), len_}; }
+    // A piece edited once and put into many records: its text and the LFs
+    // it already counted, so the text is not searched again.
+    FieldRecord& text(const FieldRecord& piece);
+    std::string_view view() const { return {data_, len_}; }
     std::size_t size() const { return len_; }
     // The LFs the record holds: only text can bring them, no edit makes one.
     long long line_ends() const { return line_ends_; }
     void clear() {
         len_ = 0;
         line_ends_ = 0;
+        unit_ = nullptr;
+        if (in_unit_) {
+            in_unit_ = false;
+            data_ = buf_.data();
+            cap_ = buf_.size();
+        }
     }
+    // Clears the record and starts the next one for UNIT: edited straight in
+    // the unit's buffer where the unit takes records there, so that put()
+    // has nothing to copy. Nothing else may go to the unit before put().
+    FieldRecord& start(Unit& unit);
+    // Writes the record started by start() to its unit (stopping the run on
+    // an error, as write_line does) and clears it.
+    void put();
 
     // What an edit may use past the end of the record before it settles on
     // its width: the storage always keeps that much free.
@@ -204,16 +226,24 @@ private:
     // Room for one more edit at the end of the record; grows the storage
     // only where the field could outrun it.
     char* room(std::size_t n) {
-        if (len_ + (n > kEditRoom ? n : kEditRoom) > buf_.size()) grow(n);
-        return buf_.data() + len_;
+        if (len_ + (n > kEditRoom ? n : kEditRoom) > cap_) grow(n);
+        return data_ + len_;
     }
     void grow(std::size_t n);
+    // The record's text moved from a unit's buffer to its own storage.
+    void to_own_storage();
     // The edits past the quick ways of i, f and g.
     FieldRecord& int_edit(std::int64_t value, int w);
     FieldRecord& real_edit(bool general, double value, int w, int d);
+    // The text is data_[0, len_), with cap_ bytes usable from data_: in the
+    // record's own storage, or in the buffer of unit_ while in_unit_.
     std::vector<char> buf_;
+    char* data_ = nullptr;
+    std::size_t cap_ = 0;
     std::size_t len_ = 0;
     long long line_ends_ = 0;
+    Unit* unit_ = nullptr;  // the unit of start(), nullptr for none
+    bool in_unit_ = false;
 };
 
 // List-directed output record: one leading blank, then each value in a field

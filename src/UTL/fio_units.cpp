@@ -361,20 +361,12 @@ int Unit::write_text(std::string_view text) {
 
 int Unit::write_record(std::string_view text, long long line_ends) {
     if (console_) return console_write(text, true);
-    if (spec_.form == Form::Formatted && spec_.access != Access::Direct && can_write() && !check_truncate_ &&
-        !open_line_ && mode_ == Mode::Write && pos_ + text.size() + 1 <= bufsize_) {
-        // The common case of a file written line by line: the text and its
-        // line end go into the buffer in one copy, as write_text and the
-        // line end would put them there.
-        last_op_ = LastOp::Write;
-        at_eof_ = false;
-        written_ = true;
-        if (!text.empty()) std::memcpy(buf_.get() + pos_, text.data(), text.size());
-        pos_ += text.size();
-        buf_[pos_++] = std::byte{'\n'};
-        len_ = std::max(len_, pos_);
-        records_ += 1 + (line_ends >= 0 ? line_ends : count_lines(text));
-        last_failed_ = false;
+    // The common case of a file written line by line: the text goes into the
+    // buffer in one copy.
+    std::size_t free = 0;
+    if (char* p = record_room(free); p != nullptr && text.size() <= free) {
+        if (!text.empty()) std::memcpy(p, text.data(), text.size());
+        end_record(text.size(), line_ends >= 0 ? line_ends : count_lines(text));
         return 0;
     }
     if (int e = write_text(text)) return e;

@@ -112,6 +112,31 @@ public:
     // number of LFs the text holds, which the caller knows already: the
     // text is then not searched for them.
     int write_record(std::string_view text, long long line_ends = -1);
+    // A record edited in place at the end of the buffer, for the plain case
+    // of a formatted sequential file written record after record: where the
+    // record goes, with the bytes free there in FREE (its line end's byte
+    // kept apart), or nullptr where a record must go through write_record.
+    // Nothing else may go to the unit before end_record.
+    char* record_room(std::size_t& free) {
+        if (console_ != nullptr || spec_.form != Form::Formatted || spec_.access == Access::Direct || !can_write() ||
+            check_truncate_ || open_line_ || mode_ != Mode::Write || pos_ != len_ || pos_ >= bufsize_)
+            return nullptr;
+        free = bufsize_ - pos_ - 1;
+        return reinterpret_cast<char*>(buf_.get() + pos_);
+    }
+    // Ends the record of LEN bytes edited at record_room(), LINE_ENDS the
+    // LFs in it: the record and its line end stand in the buffer as
+    // write_text and the line end would have put them there.
+    void end_record(std::size_t len, long long line_ends) {
+        last_op_ = LastOp::Write;
+        at_eof_ = false;
+        written_ = true;
+        pos_ += len;
+        buf_[pos_++] = std::byte{'\n'};
+        len_ = pos_;
+        records_ += 1 + line_ends;
+        last_failed_ = false;
+    }
     // Writes text without ending the record (prompts, pieces of a line).
     int write_text(std::string_view text);
 

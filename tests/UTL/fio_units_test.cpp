@@ -123,6 +123,84 @@ TEST_F(FioUnits, FieldRecordsCountTheLinesTheirTextBrings) {
                                  "x\n\ny\n");
 }
 
+// Records started on a unit are edited straight in its buffer: the file,
+// the record count and the truncation after a reposition come out as when
+// each record is built apart and written with write_line, also where a
+// record outgrows the room the buffer has left, or the buffer fills up.
+TEST_F(FioUnits, RecordsEditedInTheUnitsBufferWriteAsWriteLine) {
+    ASSERT_EQ(fio::open(33, path("direct.txt"), spec(fio::Status::Replace)), 0);
+    ASSERT_EQ(fio::open(34, path("apart.txt"), spec(fio::Status::Replace)), 0);
+    fio::Unit& direct = fio::unit(33);
+    fio::Unit& apart = fio::unit(34);
+    fio::FieldRecord piece;
+    piece.f(1.0, 8, 2).text("\n").i(7, 3);
+    fio::FieldRecord rec, ref;
+    // One record for both units: edited in place on one, apart on the other.
+    auto both = [&](const std::function<void(fio::FieldRecord&)>& edit) {
+        edit(rec.start(direct));
+        rec.put();
+        ref.clear();
+        edit(ref);
+        fio::write_line(apart, ref);
+        ASSERT_EQ(direct.record_number(), apart.record_number());
+    };
+    auto fields = [](int k) {
+        return [k](fio::FieldRecord& r) { r.i(k, 10).g(k * 0.1, 15, 7).x(3).f(-k / 3.0, 12, 4); };
+    };
+    for (int k = 0; k < 4; ++k) both(fields(k));  // the first finds the unit not yet writing
+    both([&](fio::FieldRecord& r) { r.text(piece).i(2, 4).text(piece); });
+    EXPECT_EQ(direct.record_number(), 7);  // the pieces' line ends counted
+    // After put the record is edited apart again, bound to no unit.
+    fields(5)(rec);
+    fio::write_line(direct, rec);
+    rec.clear();
+    ref.clear();
+    fields(5)(ref);
+    fio::write_line(apart, ref);
+    // Back over two records: the next write cuts the file after it.
+    ASSERT_EQ(direct.backspace(), 0);
+    ASSERT_EQ(direct.backspace(), 0);
+    ASSERT_EQ(apart.backspace(), 0);
+    ASSERT_EQ(apart.backspace(), 0);
+    both(fields(99));
+    // Past the buffer's size, with a record of more fields than it holds
+    // at all on the way.
+    for (int k = 0; k < 6000; ++k) both(fields(k));
+    both([](fio::FieldRecord& r) {
+        for (int k = 0; k < 20000; ++k) r.i(k, 15);
+    });
+    for (int k = 0; k < 6000; ++k) both(fields(k));
+    fio::write_line(direct, "after");
+    fio::write_line(apart, "after");
+    ASSERT_EQ(fio::close(33), 0);
+    ASSERT_EQ(fio::close(34), 0);
+    const std::string written = get("direct.txt");
+    EXPECT_GT(written.size(), 600000u);
+    EXPECT_TRUE(written == get("apart.txt"));
+    // I10, G15.7, 3X, F12.4
+    EXPECT_EQ(written.substr(0, 82), "         0   0.000000             0.0000\n"
+                                     "         1  0.1000000            -0.3333\n");
+}
+
+// A record copied keeps its own text: the fixed pieces of many records are
+// copies of records edited once.
+TEST_F(FioUnits, CopiedFieldRecordsKeepTheirOwnText) {
+    fio::FieldRecord a;
+    a.i(12, 4).text("x\ny");
+    const fio::FieldRecord b = a;
+    fio::FieldRecord c;
+    c = b;
+    a.clear();
+    a.i(3, 2).text(a).text(b);  // a piece may be the record itself
+    EXPECT_EQ(a.view(), " 3 3  12x\ny");
+    EXPECT_EQ(a.line_ends(), 1);
+    c.text(c);
+    EXPECT_EQ(c.view(), "  12x\ny  12x\ny");
+    EXPECT_EQ(c.line_ends(), 2);
+    EXPECT_EQ(b.view(), "  12x\ny");
+    EXPECT_EQ(b.line_ends(), 1);
+}
+
 TEST_F(FioUnits, WrittenRecordsEndInLfAndReadBack) {
     ASSERT_EQ(fio::open(31, path("out.txt"), spec(fio::Status::Replace)), 0);
     fio::write_line(31, " HEAD 1");

@@ -400,7 +400,8 @@ struct VdxRunFile {
     std::string text() const {
         std::string grs;
         int n = 22;
-        for (const std::string& e : entries) grs += "1.0,0.0," + e + "\n";
+        // An entry with commas is a whole line: factor, impulse, value.
+        for (const std::string& e : entries) grs += (e.find(',') != std::string::npos ? e : "1.0,0.0," + e) + "\n";
         if (!copies.empty()) {
             grs += copies + "\n";
             ++n;
@@ -543,6 +544,20 @@ TEST_F(VadorexRunFile, GapsOnActiveCellsAreReportedPerEntry) {
     const vesk_test::StopOutcome u = translate(urban);
     ASSERT_FALSE(u.stopped) << u.out;
     EXPECT_EQ(vdx("area_svat.inp").size(), 20u);
+}
+
+// A constant entry takes its factor and impulse like a map read from a file.
+TEST_F(VadorexRunFile, ConstantEntriesTakeTheirFactorAndImpulse) {
+    VdxRunFile rf;
+    rf.entries[17] = "3.0,0.0,0.1";  // urban infiltration capacity
+    rf.entries[18] = "2.0,0.1,0.5";  // rural
+    ASSERT_FALSE(translate(rf).stopped);
+    const std::vector<std::string> infi = vdx("infi_svat.inp");
+    ASSERT_EQ(infi.size(), 40u);
+    for (std::size_t i = 0; i < infi.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(infi[i].substr(10, 8), i % 2 == 0 ? "   1.100" : "   0.300");
+    }
 }
 
 // A second translation in the same folder replaces the unit files: a

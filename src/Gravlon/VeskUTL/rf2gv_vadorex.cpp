@@ -275,8 +275,14 @@ std::array<std::vector<double>, kEntries + 1> vdx_fill_maps(VdxEntries& V, VESK_
         V.NODATA[e] = -999.99;
         std::vector<double>& work = maps[static_cast<std::size_t>(e)];
         if (V.ICONST[e] == 0) {
-            work.assign(ncells, V.CONST[e]);
-        } else {
+            // Every cell takes the constant with its factor and impulse: the
+            // value is made once.
+            double v = V.CONST[e];
+            VESK_UTL::VESK_UTL_APPLYFCT_D(std::span<double>(&v, 1), V.NODATA[e], 1, 1, V.FCT[e], V.IMP[e]);
+            work.assign(ncells, v);
+            continue;
+        }
+        {
             work.resize(ncells);
             VESK_UTL::VESK_UTL_PRINTTEXT(V.FNAME[e], 1);
             if (!VESK_VGF::VGFREAD(VGFMODULE::VGFSOURCE, V.FNAME[e], 0)) vdx_error("vgfread " + V.FNAME[e]);

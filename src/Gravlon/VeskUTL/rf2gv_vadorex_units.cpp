@@ -55,11 +55,18 @@ public:
         rec_.x(n);
         return *this;
     }
-    // Text edited once and the same in many records.
-    UnitRecord& text(std::string_view t) {
+    // Fields edited once and the same in many records.
+    UnitRecord& text(const fio::FieldRecord& t) {
         rec_.text(t);
         return *this;
     }
+    // Starts a record for the unit, edited straight into its buffer.
+    UnitRecord& to(fio::Unit& unit) {
+        rec_.start(unit);
+        return *this;
+    }
+    // Writes the record started by to() and starts the next one.
+    void put() { rec_.put(); }
     // Writes the record to the unit and starts the next one.
     void put(fio::Unit& unit) {
         write(unit);
@@ -198,7 +205,9 @@ void WRITEDXC(int IU, const vesk::Array<int, 3>& IDXC, int NCOL, int NROW, int N
                     if (p != line) *p++ = ' ';
                     p = std::to_chars(p, line + sizeof line, v).ptr;
                 }
-                fio::write_line(out, std::string_view(line, static_cast<std::size_t>(p - line)));
+                // Digits and blanks: no line end to search for.
+                if (int e = out.write_record(std::string_view(line, static_cast<std::size_t>(p - line)), 0))
+                    fio::fatal(IU, e);
             }
         }
     }
@@ -248,25 +257,25 @@ void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const s
     const UnitOut grv2svat(F.GRV2SVAT), grvtvk(F.GRVTVK), vgf(F.VGF), sel(F.SEL), area_out(F.AREA), roff(F.ROFF),
         infi(F.INFI), scap(F.SCAP), uscl(F.USCL);
     // The fields every record of a kind ends with, edited once.
-    const std::string infi_tail = [] {
+    const fio::FieldRecord infi_tail = [] {
         fio::FieldRecord t;
         for (int k = 0; k < 4; ++k) t.f(-9999.0, 8, 1);
-        return std::string(t.view());
+        return t;
     }();
-    const std::string urban_area_tail = [] {
+    const fio::FieldRecord urban_area_tail = [] {
         fio::FieldRecord t;
         t.x(16).i(18, 6).f(0.1, 8, 3);
-        return std::string(t.view());
+        return t;
     }();
-    const std::string urban_met_tail = [] {
+    const fio::FieldRecord urban_met_tail = [] {
         fio::FieldRecord t;
         t.f(1.0, 8, 2).f(1.0, 8, 2);
-        return std::string(t.view());
+        return t;
     }();
-    const std::string rural_met_tail = [] {
+    const fio::FieldRecord rural_met_tail = [] {
         fio::FieldRecord t;
         t.f(1.0, 8, 3).f(1.0, 8, 3);
-        return std::string(t.view());
+        return t;
     }();
     for (int IPASS = 1; IPASS <= 2; ++IPASS) {
         int NSVAT = 0;
@@ -282,31 +291,31 @@ void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const s
         auto common_records = [&](const VDXCELLREC& c, int unit, int r, int col, double xc, double yc, double area,
                                   bool urban) {
             if (col >= icol1 && col <= icol2 && r >= irow1 && r <= irow2) {
-                rec.i(unit, 10).i(r - irow1 + 1, 10).i(col - icol1 + 1, 10).f(xc, 15, 3).f(yc, 15, 3).put(*vgf);
+                rec.to(*vgf).i(unit, 10).i(r - irow1 + 1, 10).i(col - icol1 + 1, 10).f(xc, 15, 3).f(yc, 15, 3).put();
             }
-            rec.i(unit, 10).put(*sel);
+            rec.to(*sel).i(unit, 10).put();
             if (urban) {
                 // (I10,F10.1,F8.3,8X,I6,16X,I6,F8.3,I10,2F8.2)
-                rec.i(unit, 10).f(area, 10, 1).f(c.SEV, 8, 3).x(8).i(c.SFU, 6).text(urban_area_tail);
-                rec.i(c.MET, 10).text(urban_met_tail).put(*area_out);
-                rec.i(unit, 10).i(0, 10).f(c.PDU, 8, 3).f(c.OFU, 8, 1).f(c.ONU, 8, 1).put(*roff);
+                rec.to(*area_out).i(unit, 10).f(area, 10, 1).f(c.SEV, 8, 3).x(8).i(c.SFU, 6).text(urban_area_tail);
+                rec.i(c.MET, 10).text(urban_met_tail).put();
+                rec.to(*roff).i(unit, 10).i(0, 10).f(c.PDU, 8, 3).f(c.OFU, 8, 1).f(c.ONU, 8, 1).put();
             } else {
                 // (I10,F10.1,F8.3,8X,I6,8X,8X,I6,F8.3,I10,2F8.3)
-                rec.i(unit, 10).f(area, 10, 1).f(c.SEV, 8, 3).x(8).i(c.SFU, 6).x(16).i(c.LGN, 6);
-                rec.f(c.RTZ / 100.0, 8, 3).i(c.MET, 10).text(rural_met_tail).put(*area_out);
-                rec.i(unit, 10).i(0, 10).f(c.PDR, 8, 3).f(c.OFR, 8, 1).f(c.ONR, 8, 1).put(*roff);
+                rec.to(*area_out).i(unit, 10).f(area, 10, 1).f(c.SEV, 8, 3).x(8).i(c.SFU, 6).x(16).i(c.LGN, 6);
+                rec.f(c.RTZ / 100.0, 8, 3).i(c.MET, 10).text(rural_met_tail).put();
+                rec.to(*roff).i(unit, 10).i(0, 10).f(c.PDR, 8, 3).f(c.OFR, 8, 1).f(c.ONR, 8, 1).put();
             }
         };
         auto infiltration = [&](int unit, double q) {
-            rec.i(unit, 10).f(q, 8, 3).text(infi_tail).put(*infi);
+            rec.to(*infi).i(unit, 10).f(q, 8, 3).text(infi_tail).put();
         };
         auto scaling = [&](const VDXCELLREC& c, int unit, int r, int col) {
             if (G.PWTACT != 0 && G.PWTACT != 1) return;
             if (pwt_depth && c.PWT != G.PWTNODATA) {
-                rec.i(unit, 10).f(c.SFC, 8, 3).f(c.CFC, 8, 3).f(1.0, 8, 3).f(c.SEV - c.PWT, 8, 3);
-                rec.i(col, 10).i(r, 10).put(*uscl);
+                rec.to(*uscl).i(unit, 10).f(c.SFC, 8, 3).f(c.CFC, 8, 3).f(1.0, 8, 3).f(c.SEV - c.PWT, 8, 3);
+                rec.i(col, 10).i(r, 10).put();
             } else {
-                rec.i(unit, 10).f(c.SFC, 8, 3).f(c.CFC, 8, 3).f(1.0, 8, 3).x(8).i(col, 10).i(r, 10).put(*uscl);
+                rec.to(*uscl).i(unit, 10).f(c.SFC, 8, 3).f(c.CFC, 8, 3).f(1.0, 8, 3).x(8).i(col, 10).i(r, 10).put();
             }
         };
         for (int r = 1; r <= nrow; ++r) {
@@ -357,9 +366,9 @@ void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const s
                         const double X = (tybe == 1 || tybe == 2) ? qber : 0.0;
                         if (X > 0.0 && write) {
                             if (tybe == 1) {
-                                rec.i(unit, 10).f(X, 8, 2).x(24).i(unit, 10).i(lybe, 6).put(*scap);
+                                rec.to(*scap).i(unit, 10).f(X, 8, 2).x(24).i(unit, 10).i(lybe, 6).put();
                             } else {
-                                rec.i(unit, 10).x(8).f(X, 8, 2).x(32).i(0, 10).put(*scap);
+                                rec.to(*scap).i(unit, 10).x(8).f(X, 8, 2).x(32).i(0, 10).put();
                             }
                         }
                         if (tybe == 1 && lybe > 1) {

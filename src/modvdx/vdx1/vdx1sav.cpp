@@ -57,9 +57,8 @@ int sav_open(const std::string& name) {
 // their sign turned, so they read as positive deficits. The fields that are
 // the same in every record (the box-inversion flag, the box conductivities)
 // come edited once in `flag` and `no_conductivities`.
-void sav_record(const VDX1VAR_T& v, int nl, int e, int k, std::string_view flag, std::string_view no_conductivities,
-                fio::FieldRecord& rec) {
-    rec.clear();
+void sav_record(const VDX1VAR_T& v, int nl, int e, int k, const fio::FieldRecord& flag,
+                const fio::FieldRecord& no_conductivities, fio::FieldRecord& rec) {
     // The general fields between the fixed pieces go out as runs.
     std::array<float, 8 + 3 * 42> run{};
     std::size_t n = 0;
@@ -114,17 +113,16 @@ void sav_file(int TASK, double TDAC, const std::string& VERSION) {
                                           {TDAC, sav_version10(VERSION), unsatb().PINCODE}));
     fio::FieldRecord rec;
     // The box-inversion flag is not kept by this model: it reads back false.
-    rec.g(0.0f, 15, 7);
-    const std::string flag(rec.view());
-    rec.clear();
-    for (int b = 1; b <= nl; ++b) rec.g(kSavNoConductivity, 15, 7);
-    const std::string no_conductivities(rec.view());
+    fio::FieldRecord flag;
+    flag.g(0.0f, 15, 7);
+    fio::FieldRecord no_conductivities;
+    for (int b = 1; b <= nl; ++b) no_conductivities.g(kSavNoConductivity, 15, 7);
     fio::Unit& out = fio::unit(u);
     for (int k = 1; k <= t.NUK; ++k) {
         const int e = t.EK(k);
         if (e < 1 || e > t.KMAP.size() || t.KMAP(e) <= 0) continue;
-        sav_record(v, nl, e, k, flag, no_conductivities, rec);
-        fio::write_line(out, rec);
+        sav_record(v, nl, e, k, flag, no_conductivities, rec.start(out));
+        rec.put();
     }
     fio::close(u);
     if (TASK == 0) {
@@ -139,10 +137,9 @@ void sav_file(int TASK, double TDAC, const std::string& VERSION) {
         fio::FieldRecord line;
         fio::Unit& out = fio::unit(us);
         for (int k = 1; k <= t.NUK; ++k) {
-            line.clear();
-            line.x(10);
+            line.start(out).x(10);
             for (float x : {v.USCLTHSV(k), v.USCLKSV(k), v.USCL3SV(k), v.USCL5SV(k)}) line.f(x, 8, 3);
-            fio::write_line(out, line);
+            line.put();
         }
         out.flush();
     }
