@@ -2,10 +2,7 @@
 // svat2swnr_roff.inp.
 #include <gtest/gtest.h>
 
-#include "area_svat_records.hpp"
-#include "fio_units.hpp"
 #include "mete.hpp"
-#include "partab.hpp"
 #include "readnx.hpp"
 #include "vdx1var.hpp"
 #include "vdx_fixture.hpp"
@@ -29,72 +26,6 @@ TEST_F(SvatRecords, AreaSvatCountsEveryRecord) {
     auto r = vesk_test::run_captured([&] { READNX(ierr); });
     EXPECT_EQ(ierr, -1);
     EXPECT_NE(r.out.find("Reading of area_svat.inp not successful, unknown problem"), std::string::npos);
-}
-
-// Within a start-up the records of area_svat.inp are read once and handed
-// on; once dropped, the file is read afresh.
-TEST_F(SvatRecords, AreaSvatRecordsKeptForOneStartUp) {
-    put("area_svat.inp", "         1 a\n         2 b\n         3 c\n");
-    int ierr = 0;
-    keep_area_svat_records();
-    vesk_test::run_captured([&] { READNX(ierr); });
-    ASSERT_EQ(ierr, 0);
-    put("area_svat.inp", "         7 x\n");
-    vesk_test::run_captured([&] { READNX(ierr); });
-    EXPECT_EQ(ierr, 0);
-    EXPECT_EQ(tvkvar().NXKREC, 3);  // the kept records, not the file
-    int u = 0;
-    bool exists = false;
-    vesk_test::run_captured([&] { OPENFILE(u, "area_svat.inp", exists); });
-    ASSERT_TRUE(exists);
-    const AreaSvatRecords& kept = area_svat_records(fio::unit(u));
-    ASSERT_EQ(kept.size(), 3u);
-    EXPECT_EQ(kept.record(1), "         2 b");
-    std::string line;
-    kept.text_of(2, 14, line);
-    EXPECT_EQ(line, "         3 c  ");
-    kept.text_of(2, 10, line);
-    EXPECT_EQ(line, "         3");
-    EXPECT_EQ(kept.svat, std::vector<int>({1, 2, 3}));
-    fio::close(u);
-
-    drop_area_svat_records();
-    vesk_test::run_captured([&] { READNX(ierr); });
-    EXPECT_EQ(ierr, 0);
-    EXPECT_EQ(tvkvar().NXKREC, 1);
-    // Not kept: every reader reads the file.
-    put("area_svat.inp", "         1\n         2\n");
-    vesk_test::run_captured([&] { READNX(ierr); });
-    EXPECT_EQ(tvkvar().NXKREC, 2);
-}
-
-// The reading ends at the file's end or at the first record without an
-// SVAT number, which is not kept.
-TEST_F(SvatRecords, AreaSvatRecordsEndAtAMissingNumber) {
-    struct Case {
-        const char* text;
-        std::vector<int> svats;
-        bool bad_svat;
-    };
-    for (const Case& c : std::vector<Case>{
-             {"         1\n\n         3\n", {1, 0, 3}, false},  // a blank number reads as zero
-             {"         1\n   x\n         3\n", {1}, true},
-             {"      -2 1 x\n", {-21}, false},  // blanks inside the field are dropped
-             {"      12.5\n", {}, true},
-             {"", {}, false},
-         }) {
-        SCOPED_TRACE(c.text);
-        put("area_svat.inp", c.text);
-        int u = 0;
-        bool exists = false;
-        vesk_test::run_captured([&] { OPENFILE(u, "area_svat.inp", exists); });
-        ASSERT_TRUE(exists);
-        const AreaSvatRecords& r = area_svat_records(fio::unit(u));
-        EXPECT_EQ(r.svat, c.svats);
-        EXPECT_EQ(r.bad_svat, c.bad_svat);
-        if (!c.bad_svat) EXPECT_EQ(r.end, fio::IOS_EOF);
-        fio::close(u);
-    }
 }
 
 TEST_F(SvatRecords, RunoffResistances) {

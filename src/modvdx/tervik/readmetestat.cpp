@@ -1,7 +1,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "area_svat_records.hpp"
 #include "convt.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
@@ -19,17 +18,20 @@ void READMETESTAT(bool& EXISTS, bool& ERROR) {
     int u = 0;
     OPENFILE(u, "area_svat.inp", EXISTS);
     if (!EXISTS) return;
-    // The records as READNX read them, and one layout for every record.
-    const AreaSvatRecords& r = area_svat_records(fio::unit(u));
+    // One unit and two layouts for every record.
+    fio::Unit& in = fio::unit(u);
     const fio::Format& f_stat = fio::cached_format("(72X,I10,2F8.0)");
     std::string line;
-    for (std::size_t i = 0;; ++i) {
-        if (i == r.size() && !r.bad_svat) {
-            if (r.end != fio::IOS_EOF) ERROR = true;
+    for (;;) {
+        const int e = in.read_record(line);
+        if (e == fio::IOS_EOF) break;
+        if (e != 0) {
+            ERROR = true;
             break;
         }
-        const long long rec = static_cast<long long>(i) + 1;
-        int stat = 0;
+        line.resize(98, ' ');
+        const long long rec = in.record_number();
+        int nr = 0, stat = 0;
         float pf = 0, ef = 0;
         // Text in a number field would otherwise read as a station or a
         // factor that nobody gave.
@@ -40,14 +42,12 @@ void READMETESTAT(bool& EXISTS, bool& ERROR) {
             log_flush();
             ERROR = true;
         };
-        if (i == r.size()) {
+        if (!fio::read_int_fields(line, 10, {&nr, 1})) {
             bad("SVAT number");
             break;
         }
-        const int nr = r.svat[i];
         if (nr < 1 || nr > v.NXKREC || v.KMAP(nr) == 0) continue;
         const int k = std::abs(v.KMAP(nr));
-        r.text_of(i, 98, line);
         if (fio::read_formatted(line, f_stat, {&stat, &pf, &ef}) != 0) {
             bad("SVAT " + std::to_string(nr));
             break;

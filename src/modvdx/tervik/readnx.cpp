@@ -1,5 +1,4 @@
 #include "readnx.hpp"
-#include "area_svat_records.hpp"
 #include "vuv7mpi_ms.hpp"
 #include "vdx1var.hpp"
 
@@ -24,22 +23,31 @@ void READNX(int& IERR) {
     if (!ex) return;
     fio::Unit& in = fio::unit(u);
     in.rewind();
-    const AreaSvatRecords& r = area_svat_records(in);
-    // Any record without an integer SVAT number, or one that cannot be read,
-    // stops the run.
-    if (r.bad_svat || r.end != fio::IOS_EOF) {
-        std::string l = "Reading of area_svat.inp not successful, unknown problem";
-        con_line(l);
-        log_line(l);
-        log_close();
-        IERR = -1;
-        return;
+    // The SVAT numbers are kept for the selection of this process's SVATs,
+    // which would otherwise read the file once more.
+    std::vector<int> svats;
+    std::string line;
+    int n = 0;
+    for (;;) {
+        int s = 0;
+        int e = in.read_record(line);
+        if (e == fio::IOS_EOF) break;
+        if (e == 0 && !fio::read_int_fields(line, 10, {&s, 1})) e = fio::IOS_ERR_DATA;
+        if (e != 0) {
+            std::string l = "Reading of area_svat.inp not successful, unknown problem";
+            con_line(l);
+            log_line(l);
+            log_close();
+            IERR = -1;
+            return;
+        }
+        svats.push_back(s);
+        ++n;
     }
-    const int n = static_cast<int>(r.size());
     v.NXKREC = n;
     v.KMAP.allocate(n);
     // Which SVATs this process simulates: all of them without a partition.
-    VUV7MPIMSG2LSVAT(r.svat, v.KMAP.data(), n);
+    VUV7MPIMSG2LSVAT(svats, v.KMAP.data(), n);
     fio::close(u);
     v.NXK = 0;
     for (int k = 1; k <= n; ++k)

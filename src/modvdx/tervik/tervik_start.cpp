@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "area_svat_records.hpp"
 #include "convt.hpp"
 #include "fio_units.hpp"
 #include "lusetb.hpp"
@@ -348,14 +347,6 @@ void tervik_start(int& IERR) {
     set_clock_at_start();
 
     if (!task0_count_coupling_records(IERR)) return;
-    // area_svat.inp is read once, by READNX, for its three readers; the
-    // records go when the start-up ends, however it ends.
-    struct AreaSvatKept {
-        AreaSvatKept() { keep_area_svat_records(); }
-        ~AreaSvatKept() { drop_area_svat_records(); }
-        AreaSvatKept(const AreaSvatKept&) = delete;
-        AreaSvatKept& operator=(const AreaSvatKept&) = delete;
-    } area_svat_kept;
     master_line(ld(">> Reading array dimensions"));
     READNX(IERR);
     if (IERR != 0) return;
@@ -405,7 +396,6 @@ void tervik_start(int& IERR) {
     }
     c.NLAYCHK = 1;
     READVAR(IERR);
-    drop_area_svat_records();  // READMETESTAT was the last to go through them
     if (IERR != 0) return;
     // The control units of flexible drainage, from the water-control units
     // just read; a previous simulation's units go first, so without the

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "area_svat_records.hpp"
 #include "convt.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
@@ -44,23 +43,21 @@ bool area(const Ctx& c) {
         c.IERR = -1;
     };
     int status = u < 0 ? fio::IOS_ERR_DATA : 0;
-    // The records as READNX read them, and two layouts for every record.
-    const AreaSvatRecords* r = u < 0 ? nullptr : &area_svat_records(fio::unit(u));
+    // One unit and three layouts for every record.
+    fio::Unit* in = u < 0 ? nullptr : &fio::unit(u);
     const fio::Format& f_rec = fio::cached_format("(10X,F10.0,2F8.0,2X,A20,I6,F8.0)");
     const fio::Format& f_soil = fio::cached_format("(I4)");
     std::string line, code;
-    for (std::size_t i = 0; status == 0; ++i) {
-        const long long rec = static_cast<long long>(i) + 1;
-        if (i == r->size()) {
-            if (r->bad_svat) {
-                fio::close(u);
-                fatal(c, {" SVAT number is not an integer in area_svat.inp," + record_text(rec)});
-                return false;
-            }
-            status = r->end;
-            break;
+    while (status == 0) {
+        status = next_text(*in, line, 72);
+        if (status != 0) break;
+        const long long rec = in->record_number();
+        int nr = 0;
+        if (!fio::read_int_fields(line, 10, {&nr, 1})) {
+            fio::close(u);
+            fatal(c, {" SVAT number is not an integer in area_svat.inp," + record_text(rec)});
+            return false;
         }
-        const int nr = r->svat[i];
         if (nr < 1 || nr > tv.NXKREC) {
             fio::close(u);
             fatal(c, {" SVAT number out of 1 to the record count in area_svat.inp," + record_text(rec)});
@@ -73,7 +70,6 @@ bool area(const Ctx& c) {
             fatal(c, {" dimension of k exceeded"});
             return false;
         }
-        r->text_of(i, 72, line);
         int lu = 0;
         float a = 0, s = 0, pv = 0, rzd = 0;
         // A record that does not decode ends the reading; none of it is kept.
