@@ -242,7 +242,7 @@ TEST_F(BasAr, MaskOfUnknownsOnlyForTheSolverThatReadsIt) {
         EXPECT_EQ(G.IVHEAD.allocated(), igrid == 2);
         EXPECT_DOUBLE_EQ(G.HNEW(2, 2, 1), -999.0);
         EXPECT_DOUBLE_EQ(G.HNEW(4, 2, 1), 1.5 + 7.0);
-        if (igrid == 2) EXPECT_EQ(G.IVHEAD(4, 2, 1), 0);
+        if (igrid == 2) { EXPECT_EQ(G.IVHEAD(4, 2, 1), 0); }
     }
 }
 

@@ -29,7 +29,7 @@ TEST(DelayInterbed, ABedAtRestStaysAtRestAndFollowsADropFromItsFace) {
     for (int m = 0; m < nn; ++m) {
         EXPECT_LT(rhs[static_cast<std::size_t>(m)], 0.0f) << m;
         EXPECT_GT(rhs[static_cast<std::size_t>(m)], -1.0f) << m;
-        if (m > 0) EXPECT_LT(rhs[static_cast<std::size_t>(m - 1)], rhs[static_cast<std::size_t>(m)]) << m;
+        if (m > 0) { EXPECT_LT(rhs[static_cast<std::size_t>(m - 1)], rhs[static_cast<std::size_t>(m)]) << m; }
     }
 }
 

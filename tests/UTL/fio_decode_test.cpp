@@ -104,7 +104,9 @@ void compare_reals(const std::vector<std::string>& fields, int& short_taken) {
                     SCOPED_TRACE("field \"" + f + "\" d " + std::to_string(d) + " k " + std::to_string(k) +
                                  (bz ? " BZ" : " BN"));
                     ASSERT_EQ(ok_read, ok_general);
-                    if (ok_general) ASSERT_EQ(bits(read), bits(general)) << read << " against " << general;
+                    if (ok_general) {
+                        ASSERT_EQ(bits(read), bits(general)) << read << " against " << general;
+                    }
                     // The short form alone: where it takes a field it gives
                     // the general decode's value (it is used under BN only).
                     if (!bz && fio::detail::plain_real(f, d, k, shortform)) {
@@ -148,7 +150,9 @@ TEST(FioDecode, IntegerFieldsReadByTheShortFormAsByTheGeneralDecode) {
             const bool ok_general = fio::detail::decode_int_general(f, bz, general);
             SCOPED_TRACE("field \"" + f + (bz ? "\" BZ" : "\" BN"));
             ASSERT_EQ(fio::detail::decode_int(f, bz, read), ok_general);
-            if (ok_general) ASSERT_EQ(read, general);
+            if (ok_general) {
+                ASSERT_EQ(read, general);
+            }
             if (!bz && fio::detail::plain_int(f, shortform)) {
                 ++taken;
                 ASSERT_TRUE(ok_general);

@@ -202,7 +202,7 @@ TEST(FioFixedInput, FieldsAtFixedColumnsReadAsTheInterpreter) {
         EXPECT_EQ(s1, c.status) << err_direct;
         EXPECT_EQ(s2, c.status) << err_walked;
         // Format errors quote the format's own text, which differs here.
-        if (c.status != fio::IOS_ERR_FORMAT) EXPECT_EQ(err_direct, err_walked);
+        if (c.status != fio::IOS_ERR_FORMAT) { EXPECT_EQ(err_direct, err_walked); }
         EXPECT_EQ(direct.i, walked.i);
         EXPECT_EQ(direct.l, walked.l);
         for (std::size_t n = 0; n < 8; ++n) {
@@ -533,7 +533,7 @@ TEST(FioListInput, PlainRecordsAndThoseThatNeedTheScanner) {
         std::string err;
         EXPECT_EQ(fio::read_list(c.text, {&v[0], &v[1], &v[2], &v[3]}, &err), c.status) << err;
         EXPECT_EQ(v, c.expected);
-        if (c.status == fio::IOS_ERR_DATA) EXPECT_NE(err.find("item 3"), std::string::npos) << err;
+        if (c.status == fio::IOS_ERR_DATA) { EXPECT_NE(err.find("item 3"), std::string::npos) << err; }
     }
     // Integer targets refuse a real value and one beyond 4 bytes, and the
     // items before it keep what they read.
@@ -586,7 +586,7 @@ TEST(FioListInput, OneIntegerAtTheHeadOfARecord) {
         std::string err;
         EXPECT_EQ(fio::read_list(c.text, {&v}, &err), c.status) << err;
         EXPECT_EQ(v, c.expected);
-        if (c.status == 0) EXPECT_TRUE(err.empty()) << err;
+        if (c.status == 0) { EXPECT_TRUE(err.empty()) << err; }
         // A unit's record reads the same.
         fio::StringRecordSource src(Lines{c.text});
         std::int32_t w = 9;

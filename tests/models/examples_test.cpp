@@ -122,7 +122,7 @@ TEST(Examples, CoupledYearGrowsItsCropAndWashesOutTheSalt) {
     double harvested = -9999.0, most_dvs = -9999.0;
     for (std::size_t d = 1; d < crop.size(); ++d) {
         const double day = static_cast<double>(d);
-        if (day < 100.0) EXPECT_EQ(field(crop[d], 11), -9999.0) << "no sowing before the crop period, day " << d;
+        if (day < 100.0) { EXPECT_EQ(field(crop[d], 11), -9999.0) << "no sowing before the crop period, day " << d; }
         most_dvs = std::max(most_dvs, field(crop[d], 7));
         if (field(crop[d], 20) > 0.0 && harvested < 0.0) harvested = day;
     }

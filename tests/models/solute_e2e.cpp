@@ -508,8 +508,9 @@ void subsystems_exchange(int np) {
                 // No amount of water (the mm columns: fluxes and stores)
                 // holds a fill value; Suz is written with a floor of -9999.
                 for (const auto& [name, value] : day)
-                    if (name.find("(mm)") != std::string::npos && name != "Suz(mm)")
+                    if (name.find("(mm)") != std::string::npos && name != "Suz(mm)") {
                         ASSERT_LT(std::fabs(value), 9990.0) << at << " " << name;
+                    }
                 // The cell of unit k is column k + 1; its boundary flux
                 // (m3/d, into the aquifer positive) over 1 ha in mm.
                 double q = 0.0;
@@ -520,8 +521,8 @@ void subsystems_exchange(int np) {
                     const bool drain = t.text.find("DRAINS") != std::string::npos;
                     if (river || (drain && drains_named)) q += t.at(k + 1);
                 }
-                if (k == 2) ASSERT_GT(std::fabs(q), 1e-3) << at << ": the river exchanges water";
-                if (k == 3 && drains_named) ASSERT_GT(std::fabs(q), 1e-3) << at << ": the drain exchanges water";
+                if (k == 2) { ASSERT_GT(std::fabs(q), 1e-3) << at << ": the river exchanges water"; }
+                if (k == 3 && drains_named) { ASSERT_GT(std::fabs(q), 1e-3) << at << ": the drain exchanges water"; }
                 EXPECT_NEAR(day.at("qdr(mm)"), 0.1 * q, 1e-4 + 1e-4 * std::fabs(q)) << at;
             }
             if (np > 1) {

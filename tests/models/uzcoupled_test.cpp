@@ -2035,7 +2035,7 @@ TEST(CoupledUnsaturatedZone, CropReferenceRunTestsTheSoilWithGroundwaterAtOneMet
             EXPECT_GT(offset, -(1.0 - dpgw) + 0.1) << at;
         }
         // The sowing test sees the same offset.
-        if (row.at("dhSowind(m)") > -9998.0) EXPECT_NEAR(row.at("dhSowind(m)") - row.at("dhSow(m)"), offset, 1.5e-3) << at;
+        if (row.at("dhSowind(m)") > -9998.0) { EXPECT_NEAR(row.at("dhSowind(m)") - row.at("dhSow(m)"), offset, 1.5e-3) << at; }
         ++waiting;
     }
     EXPECT_EQ(waiting, 5);

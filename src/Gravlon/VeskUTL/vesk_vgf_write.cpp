@@ -99,7 +99,7 @@ VGFRANGE VGFVALUERANGE(std::span<const double> X, double NODATA) {
         lo = std::min(lo, v);
         hi = std::max(hi, v);
     }
-    return {true, lo, hi};
+    return {true, lo, hi, {}};
 }
 
 VGFRANGE VGFVALUERANGE(std::span<const double> X, double NODATA, double MARK, bool& MARKED) {
