@@ -139,7 +139,7 @@ void lay_out(CropRegistry& reg, const std::vector<std::pair<std::size_t, CropArr
         slot += rows;
         total += rows * static_cast<std::size_t>(next[i].cols);
     }
-    std::vector<std::uint32_t> block(total, 0u);
+    CropBlock block(total);  // zero words
     for (std::size_t i = 0; i < n; ++i) {
         CropArray& x = next[i];
         if (!in_block(i)) {

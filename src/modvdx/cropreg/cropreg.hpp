@@ -20,8 +20,11 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "corvalcurvar.hpp"
@@ -82,13 +85,39 @@ struct CropArray {
     void release() { *this = CropArray{}; }
 };
 
+// Storage of a registry's block: taken from the heap already zero, so a
+// new block is not cleared word by word a second time (the pages of a large
+// one come zero from the system); a word made without a value is left as
+// it came, zero. A block is made at its final size and never grown.
+template <class T>
+struct ZeroedWords {
+    using value_type = T;
+    ZeroedWords() = default;
+    template <class U>
+    ZeroedWords(const ZeroedWords<U>&) {}
+    T* allocate(std::size_t n) {
+        void* p = std::calloc(n, sizeof(T));
+        if (p == nullptr) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t) { std::free(p); }
+    template <class U>
+    void construct(U*) noexcept {}
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+    friend bool operator==(const ZeroedWords&, const ZeroedWords&) { return true; }
+};
+using CropBlock = std::vector<std::uint32_t, ZeroedWords<std::uint32_t>>;
+
 // A registry: its arrays numbered from 1 in allocation order, and the block
 // that holds their 4-byte elements. A unit registry keeps it slot-first (the
 // store and the recall of a unit touch one run of memory), the parameter
 // registry array after array.
 struct CropRegistry {
     std::vector<CropArray> a;
-    std::vector<std::uint32_t> block;
+    CropBlock block;
     std::size_t slot_words = 0;  // words of one slot in a slot-first block, else 0
     std::uint64_t layout_id = 0;  // changes whenever the arrays are laid out anew
     // Arrays allocated whose words are not made yet, with their initial

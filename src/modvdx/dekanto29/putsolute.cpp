@@ -2,6 +2,7 @@
 // files of the selected units, the solute grids with the root-zone
 // concentration and the salt-front depths, the hand-back of the
 // concentrations and salt loads, and the concentration states.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "postvdx_data.hpp"
 #include "pvdx_util.hpp"
 #include "tvk_data.hpp"
+#include "vesk_stop.hpp"
 #include "vdx1topcrop.hpp"
 
 namespace dekanto {
@@ -276,10 +278,23 @@ void ps_state(const std::string& name, bool numbered_header) {
     } else {
         fio::write_line(u, ps_depth_header(v.NUCP));
     }
+    // Per unit its number edited in the unit's buffer, the concentrations
+    // in one pass of an edit list ",1PE12.4" repeated over the compartments.
+    const std::size_t nc = v.NUCP >= 0 ? static_cast<std::size_t>(v.NUCP) + 1 : 0;
+    const fio::Format& each = fio::cached_format("(" + std::to_string(std::max<std::size_t>(nc, 1)) + "(',',1PE12.4))");
+    std::vector<float> c(nc);
+    std::vector<std::string> text;
+    fio::FieldRecord rec;
+    fio::Unit& out = fio::unit(u);
     for (int k = 1; k <= n; ++k) {
-        std::string l = fline("(I8)", {sel.EM(k)});
-        for (int i = 0; i <= v.NUCP; ++i) l += "," + ps_sci(v.COLIII_M(k, i));
-        fio::write_line(u, l);
+        rec.start(out).i(sel.EM(k), 8);
+        if (nc > 0) {
+            for (std::size_t i = 0; i < nc; ++i) c[i] = v.COLIII_M(k, static_cast<int>(i));
+            std::string msg;
+            if (fio::write_formatted_array(each, c, text, &msg) != 0) vesk::stop(2, msg);
+            rec.text(text.front());
+        }
+        rec.put();
     }
     fio::close(u);
 }

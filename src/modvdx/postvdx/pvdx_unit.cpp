@@ -206,12 +206,16 @@ bool unit_profile(int I, int& IERR) {
         if (!(svtheta[ib] > 0.0)) continue;
         const double cf = (water(b) - placed[ib]) / svtheta[ib];
         if (std::fabs(cf - 1.0) > 0.05) {
-            plog("tiac =" + fline("(F6.0)", {pvdxdriver().TCUM}) + " k=" + fline("(I6)", {unit}) + " b=" +
-                 fline("(I2)", {b}) + " Svsat=" + fline("(F8.5)", {p.SVBOXT_M(b, I)}) + " Sv+Svsat=" +
-                 fline("(F8.5)", {static_cast<float>(water(b))}) + " Sv_theta=" +
-                 fline("(F8.5)", {static_cast<float>(svtheta[ib])}) + " Sv_mac=" +
-                 fline("(F8.5)", {static_cast<float>(svmac[ib])}) + " cfSv(b)=" +
-                 fline("(G15.5)", {static_cast<float>(cf)}));
+            // Edited field by field into a record kept from unit to unit:
+            // many units may report a box.
+            static fio::FieldRecord l;
+            l.clear();
+            l.text("tiac =").f(pvdxdriver().TCUM, 6, 0).text(" k=").i(unit, 6).text(" b=").i(b, 2);
+            l.text(" Svsat=").f(p.SVBOXT_M(b, I), 8, 5).text(" Sv+Svsat=").f(static_cast<float>(water(b)), 8, 5);
+            l.text(" Sv_theta=").f(static_cast<float>(svtheta[ib]), 8, 5);
+            l.text(" Sv_mac=").f(static_cast<float>(svmac[ib]), 8, 5);
+            l.text(" cfSv(b)=").g(static_cast<float>(cf), 15, 5);
+            plog(l.view());
             plog_flush();
         }
         int first = 0, last = 0;

@@ -108,7 +108,7 @@ void TERVIK_CROP_START(int& IERR) {
             return;
         }
         for (int k = 1; k <= v.NUK; ++k)
-            if (x.IVGKIND(k) > 1) fio::write_line(u, fmt1("I10", v.EK(k)));
+            if (x.IVGKIND(k) > 1) int_line(u, v.EK(k), 10);
         fio::close(u);
     }
     for (int vg = 1; vg <= l.NVG; ++vg) {
@@ -140,7 +140,7 @@ void TERVIK_CROP_START(int& IERR) {
     // Their SVAT numbers in crop-slot order: the order of the records of
     // this process's crop state file.
     for (int k = 1; k <= v.NUK; ++k)
-        if (x.IVGKIND(k) > 1) log_line(fmt1("I10", v.EK.allocated() && k <= v.EK.size() ? v.EK(k) : k));
+        if (x.IVGKIND(k) > 1) int_line(tvkctrl().LUNINFO, v.EK.allocated() && k <= v.EK.size() ? v.EK(k) : k, 10);
     double total = own, work = 0.0;
     VUV7MPIWRPALLSUMD(&total, &work, 1);
     both("  -->number of units simulated with CORVAL = " + fmt1("I8", static_cast<int>(total)));

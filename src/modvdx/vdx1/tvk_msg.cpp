@@ -19,6 +19,13 @@ std::string fmt1(std::string_view desc, const fio::FValue& v) {
 
 void log_line(std::string_view text) { unit_line(tvkctrl().LUNINFO, text); }
 
+void int_line(int unit, std::int64_t value, int w) {
+    if (unit <= 0 || !fio::is_open(unit)) return;
+    static fio::FieldRecord rec;
+    rec.start(fio::unit(unit)).i(value, w);
+    rec.put();
+}
+
 void unit_line(int unit, std::string_view text) {
     if (unit > 0 && fio::is_open(unit)) fio::write_line(unit, text);
 }

@@ -2,6 +2,7 @@
 // Output helpers of the unsaturated-zone model: lines to the info log, to the
 // console (all processes or the master only), numbered messages with their
 // counters, edit-list formatting of single values, and the process stop.
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ inline std::string ld(std::string_view text) { return " " + std::string(text); }
 // A line to the info log (LUNINFO); nothing when the log is not open, since
 // many error paths close it before they return.
 void log_line(std::string_view text);
+// A record of one integer field Iw (the edit fmt1 makes) to the unit when it
+// is open: for lists of a number per line, without an edit list per line.
+void int_line(int unit, std::int64_t value, int w);
 void log_flush();
 void log_close();
 // A line to another unit of the model when it is open.
