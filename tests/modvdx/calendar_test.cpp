@@ -1,8 +1,15 @@
-// Calendar conversions, free units and the index sort of the
-// unsaturated-zone model.
+// Calendar conversions, free units, the index sort and the lines of one
+// integer of the unsaturated-zone model.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "convt.hpp"
+#include "fio_units.hpp"
+#include "tvk_msg.hpp"
 #include "vdx_fixture.hpp"
 
 using namespace vdx;
@@ -177,6 +184,29 @@ TEST_F(Calendar, FreeUnitIsTheFirstUnitNotOpen) {
     EXPECT_EQ(IGETUNIT(1001, 10000), 1003);  // finding does not reserve
     EXPECT_EQ(IGETUNIT(20, 10), -1);
     EXPECT_EQ(IGETUNIT(1001, 1002), -1);
+}
+
+// A line of one integer field: the text fmt1 edits, to an open unit only.
+TEST_F(Calendar, IntegerLinesAreTheFieldsOfTheEditList) {
+    const std::int64_t values[] = {0, 7, -42, 1234567890, -123456789, 12345678901LL, -1234567890};
+    for (const std::int64_t v : values) {
+        int_line(tvkctrl().LUNINFO, v, 10);
+        log_line(fmt1("I10", v));
+    }
+    std::vector<std::string> lines;
+    std::istringstream in(log());
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 2 * std::size(values));
+    for (std::size_t n = 0; n < std::size(values); ++n) {
+        EXPECT_EQ(lines[2 * n], lines[2 * n + 1]) << values[n];
+        EXPECT_EQ(lines[2 * n].size(), 10u) << values[n];
+    }
+    EXPECT_EQ(lines[5 * 2], "**********");  // wider than the field
+    const int shut = tvkctrl().LUNINFO;
+    fio::close(shut);
+    int_line(shut, 5, 10);  // a closed unit takes nothing, and nothing stops
+    int_line(0, 5, 10);
+    EXPECT_FALSE(fio::is_open(shut));
 }
 
 }  // namespace

@@ -324,6 +324,26 @@ TEST_F(CropRegistryTest, AllocationGivesTheInitialValues) {
     EXPECT_EQ(off(ino::wsoindyld).r(2), 0.0f);
 }
 
+// A block laid out anew starts from zero words wherever its arrays start at
+// zero, also where the heap hands back the memory of a block just let go.
+TEST_F(CropRegistryTest, ANewBlockHoldsNothingOfTheOneBefore) {
+    allocate(3, 4);
+    std::vector<std::vector<std::uint32_t>> first;
+    for (const CropArray& a : vdx::corvalkvar().a) first.push_back(a.words());
+    for (CropRegistry* r : {&vdx::corvalkvar(), &vdx::corvalindkvar(), &vdx::corvalvgvar()})
+        std::fill(r->block.begin(), r->block.end(), 0xA5A5A5A5u);
+    crop_test::clear_crop_units();
+    allocate(3, 4);
+    const CropRegistry& k = vdx::corvalkvar();
+    ASSERT_EQ(k.a.size(), first.size());
+    for (std::size_t n = 0; n < first.size(); ++n) EXPECT_EQ(k.a[n].words(), first[n]) << "array " << n + 1;
+    for (int s = 1; s <= 3; ++s) {
+        EXPECT_EQ(k(2).w[k(2).at(s)], 0u) << s;          // day_length_photo
+        EXPECT_EQ(k(23).r(s), 0.0f) << s;                 // dhprep
+        for (int row = 1; row <= k(19).rows; ++row) EXPECT_EQ(k(19).w[k(19).at(s, row)], 0u) << s;  // a leaf table
+    }
+}
+
 // A store rounds to single precision and a recall widens exactly; leaf
 // classes beyond nxlvage_dim are kept as bin sums and spread back as means.
 TEST_F(CropRegistryTest, StoreAndRecallOfAUnit) {

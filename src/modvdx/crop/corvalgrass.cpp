@@ -388,19 +388,17 @@ void gr_init() {
         c.dprz_max = std::min(c.dprz_max_soil, c.rdc);
     }
     c.rootgrowth_stop = false;
-    for (bool pot : {true, false}) {
-        Sward s = gr_sward(pot);
-        s.seq_index = 1;
-        s.grazing = s.harvest_due = s.rest_after = s.harvested = s.harvested_before = false;
-    }
     c.grasstime = 1.0;
     const double fr = gr_tab(c.frtb, 30, 1.0), fs = gr_tab(c.fstb, 30, 1.0), s1 = gr_tab(c.slatb, 30, 1.0);
     c.partition_roots = fr;
     c.partition_leaves = gr_tab(c.fltb, 30, 1.0);
     c.partition_stems = fs;
     const double w0 = c.laiem / s1;
+    // Each sward starts its sequence and grows from the emergence weights.
     for (bool pot : {true, false}) {
         Sward s = gr_sward(pot);
+        s.seq_index = 1;
+        s.grazing = s.harvest_due = s.rest_after = s.harvested = s.harvested_before = false;
         s.n = 1;
         s.reach = std::max(s.reach, 1);
         s.w[0] = w0;

@@ -58,15 +58,18 @@ void gs_table(const std::string& file, int NV, Take take) {
         gs_stop(file, 1, "the number of records expected on the first line");
     if (f.read_record(line) != 0) gs_stop(file, 2, "a header line expected");
     std::vector<float> vals(static_cast<std::size_t>(NV));
+    // The targets of a record, made once for all of them.
+    int n = 0;
+    std::vector<fio::FTarget> t{&n};
+    for (float& x : vals) t.emplace_back(&x);
+    std::string err;
     for (int r = 1; r <= nrec; ++r) {
         const int e = f.read_record(line);
         if (e != 0)
             gs_stop(file, r + 2,
                     "the file ends after " + std::to_string(r - 1) + " of its " + std::to_string(nrec) + " records");
-        int n = 0;
-        std::vector<fio::FTarget> t{&n};
-        for (float& x : vals) t.emplace_back(&x);
-        std::string err;
+        n = 0;
+        err.clear();
         const int ios = fio::read_list(line, t, &err);
         if (ios != 0) {
             take(-r, n, std::span<const float>(vals), ios);

@@ -201,19 +201,23 @@ bool drv_dldra(int& IERR) {
     }
     fio::UnitRecordSource src(u);
     fio::ListReader reader(src);
+    // The targets of a record, made once for all of them; what a record
+    // leaves out reads as no data.
+    int num = 0;
+    std::vector<float> v(10, kNoData);
+    std::vector<fio::FTarget> t{&num};
+    for (float& x : v) t.emplace_back(&x);
+    std::string line;
     for (int n = 1; n <= sel.NSVATMAX_P; ++n) {
         std::string err;
         if (sel.ME(n) == 0) {
-            std::string line;
             const int e = fio::unit(u).read_record(line);
             if (e != 0) fio::fatal(u, e);
             continue;
         }
         const int i = std::abs(sel.ME(n));
-        int num = 0;
-        std::vector<float> v(10, kNoData);
-        std::vector<fio::FTarget> t{&num};
-        for (float& x : v) t.emplace_back(&x);
+        num = 0;
+        std::fill(v.begin(), v.end(), kNoData);
         const int e = reader.read(t, &err);
         if (e == fio::IOS_EOF) fio::fatal(u, fio::IOS_EOF);
         if (e != 0) fio::fatal(u, err);
