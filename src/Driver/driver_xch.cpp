@@ -39,17 +39,19 @@ namespace {
 template <class Run>
 void fill_map(std::vector<int>& MAP, int CAPACITY, std::vector<int>& OFFSETS, int NT, const std::vector<int>& POSITIONS,
               Run&& RUN) {
+    int* map = MAP.data();
+    int* off = OFFSETS.data();
+    const int* pos = POSITIONS.data();
+    // The pairs stored so far: the count of every run before.
     int w = 0;
-    int total = 0;
     for (int p = 1; p <= NT; ++p) {
         const auto [j1, j2] = RUN(p);
         for (int k = j1; k <= j2; ++k) {
             ++w;
-            if (w < 1 || w > CAPACITY) CHECKBOUND(w, CAPACITY, j2 == j1 ? "6" : "8");
-            MAP[static_cast<std::size_t>(w - 1)] = POSITIONS[static_cast<std::size_t>(k - 1)];
+            if (w > CAPACITY) CHECKBOUND(w, CAPACITY, j2 == j1 ? "6" : "8");
+            map[w - 1] = pos[k - 1];
         }
-        total += std::max(j2 - j1 + 1, 0);
-        OFFSETS[static_cast<std::size_t>(p - 1)] = total;
+        off[p - 1] = w;
     }
 }
 

@@ -110,8 +110,7 @@ private:
 
 // Storage-table value of box j of SVAT k at depth row i, fraction f and the
 // box's pressure position, scaled by the SVAT's storage factor.
-float ini_box_storage(const VDX1VAR_T& v, int j, int k, int i, float f) {
-    const UNSATB_T& u = unsatb();
+inline float ini_box_storage(const UNSATB_T& u, const VDX1VAR_T& v, int j, int k, int i, float f) {
     const int p = v.IPRZ(j, k), e = v.CNPSV(k);
     const float g = v.FIPRZ(j, k);
     auto at = [&](int pp) {
@@ -313,7 +312,7 @@ void ini_saved(int NUK, const vesk::Array<int, 1>& SVATACT, int lusim, double TD
         ini_storage_row(v, k, i, f);
         if (!ini_lookup_ok(v, k, i, lusim, IERR)) return;
         for (int j = 1; j <= u.NBOX; ++j) {
-            v.SSD(j, k) = v.SBOXOLD(j, k) = ini_box_storage(v, j, k, i, f);
+            v.SSD(j, k) = v.SBOXOLD(j, k) = ini_box_storage(u, v, j, k, i, f);
             if (j == 1) v.SRZ_OLD(k) = v.SSD(1, k);
         }
     }
@@ -548,7 +547,7 @@ void VDX1INI(int NUK, const vesk::Array<int, 1>& SVATACT, int LUINFOSIM, double 
         for (int j = 1; j <= u.NBOX; ++j) position.of(v.PHRZ(j, k), v.IPRZ(j, k), v.FIPRZ(j, k));
         if (!ini_lookup_ok(v, k, i, lusim, IERR)) return;
         for (int j = 1; j <= u.NBOX; ++j)
-            if (!saved || v.SSD(j, k) < -9998.0f) v.SSD(j, k) = v.SBOXOLD(j, k) = ini_box_storage(v, j, k, i, f);
+            if (!saved || v.SSD(j, k) < -9998.0f) v.SSD(j, k) = v.SBOXOLD(j, k) = ini_box_storage(u, v, j, k, i, f);
         v.SRZ(k) = std::min(v.SSD(1, k), 0.0f);
         if (!saved) {
             v.SRZ_OLD(k) = v.SRZ(k);
