@@ -83,9 +83,11 @@ TEST(CouplingTables, IdsNumberedCloseOrSpreadWideGiveTheSameTable) {
         return ids;
     };
     const Table want = scanned(targets, sources);
+    // A map just large enough for every pair.
+    const int cap = static_cast<int>(want.map.size());
     for (const bool wide : {false, true}) {
         SCOPED_TRACE(wide ? "spread wide" : "numbered close");
-        const Table t = wide ? table(spread(targets), spread(sources), 8000) : table(targets, sources, 8000);
+        const Table t = wide ? table(spread(targets), spread(sources), cap) : table(targets, sources, cap);
         EXPECT_EQ(std::vector<int>(t.off.begin(), t.off.begin() + static_cast<long>(targets.size())), want.off);
         EXPECT_EQ(used(t), want.map);
     }
