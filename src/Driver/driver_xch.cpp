@@ -67,13 +67,17 @@ bool map_by_id(std::vector<int>& MAP, int CAPACITY, std::vector<int>& OFFSETS, c
     const long long lo = *lo_at;
     const long long span = static_cast<long long>(*hi_at) - lo + 1;
     if (span > 4LL * (static_cast<long long>(NS) + NT) + 1024) return false;
-    // ends[b] counts the sources of ids lo ... lo + b, so that id lo + b
-    // holds positions ends[b - 1] ... ends[b] - 1 (0-based) once filed.
+    // Once every position is filed, ends[b] counts the sources of ids
+    // lo ... lo + b: id lo + b holds positions ends[b - 1] ... ends[b] - 1
+    // (0-based).
     std::vector<int> ends(static_cast<std::size_t>(span) + 1, 0);
     for (int s = 0; s < NS; ++s) ++ends[static_cast<std::size_t>(SIDS[s] - lo + 1)];
     for (std::size_t b = 1; b < ends.size(); ++b) ends[b] += ends[b - 1];
     std::vector<int> positions(static_cast<std::size_t>(NS));
-    for (int s = 0; s < NS; ++s) positions[static_cast<std::size_t>(ends[static_cast<std::size_t>(SIDS[s] - lo)]++)] = s + 1;
+    for (int s = 0; s < NS; ++s) {
+        int& at = ends[static_cast<std::size_t>(SIDS[s] - lo)];
+        positions[static_cast<std::size_t>(at++)] = s + 1;
+    }
     fill_map(MAP, CAPACITY, OFFSETS, NT, positions, [&](int p) {
         const long long b = TIDS[p - 1] - lo;
         if (b < 0 || b >= span) return std::pair<int, int>(1, 0);
