@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -503,11 +504,16 @@ bool all_zero_bits(const A& a) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(a.data());
     const std::size_t n = static_cast<std::size_t>(a.size()) * sizeof(T);
     std::size_t i = 0;
-    // Blocks of 64 bytes folded together, so the test runs at the speed of
-    // reading; the first block with a set bit ends it.
+    // Blocks of 64 bytes folded together eight bytes at a time, so the test
+    // runs at the speed of reading; the first block with a set bit ends it.
+    auto word = [p](std::size_t at) {
+        std::uint64_t w;
+        std::memcpy(&w, p + at, sizeof w);
+        return w;
+    };
     for (; i + 64 <= n; i += 64) {
-        unsigned char any = 0;
-        for (std::size_t j = 0; j < 64; ++j) any |= p[i + j];
+        const std::uint64_t any = word(i) | word(i + 8) | word(i + 16) | word(i + 24) | word(i + 32) |
+                                  word(i + 40) | word(i + 48) | word(i + 56);
         if (any != 0) return false;
     }
     for (; i < n; ++i)

@@ -2,6 +2,8 @@
 // the stop when the pairs outgrow the map.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "driver_xch.hpp"
@@ -55,6 +57,51 @@ TEST(CouplingTables, TargetsReceiveEverySourceWithTheirIdInSourceOrder) {
     }
     const Table none = table({}, {1, 2}, 2);
     EXPECT_TRUE(none.off.empty());
+}
+
+// Every target's sources by a plain scan of the source list.
+Table scanned(const std::vector<int>& targets, const std::vector<int>& sources) {
+    Table t;
+    for (int id : targets) {
+        for (std::size_t s = 0; s < sources.size(); ++s)
+            if (sources[s] == id) t.map.push_back(static_cast<int>(s) + 1);
+        t.off.push_back(static_cast<int>(t.map.size()));
+    }
+    return t;
+}
+
+TEST(CouplingTables, IdsNumberedCloseOrSpreadWideGiveTheSameTable) {
+    // Ids numbered from 1 are filed by their value, ids spread over the
+    // int range go by the sorted walk: both as a scan finds them.
+    std::mt19937 rng(64);
+    std::uniform_int_distribution<int> src_id(1, 300), tgt_id(-5, 320);
+    std::vector<int> sources(2000), targets(1500);
+    for (int& id : sources) id = src_id(rng);
+    for (int& id : targets) id = tgt_id(rng);
+    auto spread = [](std::vector<int> ids) {
+        for (int& id : ids) id = id * 6000000;
+        return ids;
+    };
+    const Table want = scanned(targets, sources);
+    // A map just large enough for every pair.
+    const int cap = static_cast<int>(want.map.size());
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "spread wide" : "numbered close");
+        const Table t = wide ? table(spread(targets), spread(sources), cap) : table(targets, sources, cap);
+        EXPECT_EQ(std::vector<int>(t.off.begin(), t.off.begin() + static_cast<long>(targets.size())), want.off);
+        EXPECT_EQ(used(t), want.map);
+    }
+    // Ids at both ends of the int range.
+    const int hi = std::numeric_limits<int>::max(), lo = std::numeric_limits<int>::min();
+    const struct {
+        std::vector<int> targets, sources;
+    } edges[] = {{{hi, hi - 1, 7}, {hi - 1, hi, hi}}, {{lo, hi, 0}, {hi, 0, lo, lo}}, {{lo + 1, lo}, {lo, lo + 1}}};
+    for (const auto& e : edges) {
+        const Table want_e = scanned(e.targets, e.sources);
+        const Table t = table(e.targets, e.sources, 8);
+        EXPECT_EQ(std::vector<int>(t.off.begin(), t.off.begin() + static_cast<long>(e.targets.size())), want_e.off);
+        EXPECT_EQ(used(t), want_e.map);
+    }
 }
 
 TEST(CouplingTables, MorePairsThanTheMapHoldsStop) {

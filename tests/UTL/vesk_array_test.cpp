@@ -382,6 +382,12 @@ TEST(VeskArrayStorage, AllZeroBitsSeesEverySetBit) {
         a(at) = -0.0;
         EXPECT_FALSE(vesk::all_zero_bits(a)) << at;
     }
+    // A set bit in any of the words a block is folded from, in either block.
+    for (vesk::index_t at = 1; at <= 16; ++at) {
+        vesk::Array<double, 1> a(20);
+        a(at) = -0.0;
+        EXPECT_FALSE(vesk::all_zero_bits(a)) << at;
+    }
     vesk::Array<std::int8_t, 2> b(3, 3);
     b(3, 3) = 1;
     EXPECT_FALSE(vesk::all_zero_bits(b));

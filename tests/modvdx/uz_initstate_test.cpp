@@ -266,6 +266,15 @@ TEST_F(InitState, SavedStateComesBackAsWritten) {
     EXPECT_NE(log().find(" -->initialization with saved state"), std::string::npos);
     for (int k = 1; k <= 3; ++k) {
         SCOPED_TRACE(k);
+        // Heads differ from box to box and repeat across SVATs: each box's
+        // table position is its own head's.
+        for (int b = 1; b <= 3; ++b) {
+            int ip = 0;
+            float f = 0.0f;
+            vdx::VDX1PFTB(v.PHRZ(b, k), ip, f);
+            EXPECT_EQ(v.IPRZ(b, k), ip) << b;
+            EXPECT_EQ(v.FIPRZ(b, k), f) << b;
+        }
         EXPECT_EQ(v.HGW(k), written.HGW(k));
         EXPECT_EQ(v.HGWINI(k), written.HGW(k));
         EXPECT_EQ(v.IGW(k), written.IGW(k));

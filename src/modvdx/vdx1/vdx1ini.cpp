@@ -1,7 +1,9 @@
 #include "vdx1ini.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -83,10 +85,32 @@ IniMethod ini_method(const std::string& line1) {
     return IniMethod::Unknown;
 }
 
+// The table position of a pressure head, kept for the last head asked: the
+// boxes of a column, and columns of one soil at one groundwater depth, start
+// mostly at the same head.
+class HeadPosition {
+public:
+    void of(float p, int& ip, float& fip) {
+        const auto bits = std::bit_cast<std::uint32_t>(p);
+        if (!held_ || bits != bits_) {
+            VDX1PFTB(p, ip_, fip_);
+            bits_ = bits;
+            held_ = true;
+        }
+        ip = ip_;
+        fip = fip_;
+    }
+
+private:
+    bool held_ = false;
+    std::uint32_t bits_ = 0;
+    int ip_ = 0;
+    float fip_ = 0.0f;
+};
+
 // Storage-table value of box j of SVAT k at depth row i, fraction f and the
 // box's pressure position, scaled by the SVAT's storage factor.
-float ini_box_storage(const VDX1VAR_T& v, int j, int k, int i, float f) {
-    const UNSATB_T& u = unsatb();
+inline float ini_box_storage(const UNSATB_T& u, const VDX1VAR_T& v, int j, int k, int i, float f) {
     const int p = v.IPRZ(j, k), e = v.CNPSV(k);
     const float g = v.FIPRZ(j, k);
     auto at = [&](int pp) {
@@ -288,7 +312,7 @@ void ini_saved(int NUK, const vesk::Array<int, 1>& SVATACT, int lusim, double TD
         ini_storage_row(v, k, i, f);
         if (!ini_lookup_ok(v, k, i, lusim, IERR)) return;
         for (int j = 1; j <= u.NBOX; ++j) {
-            v.SSD(j, k) = v.SBOXOLD(j, k) = ini_box_storage(v, j, k, i, f);
+            v.SSD(j, k) = v.SBOXOLD(j, k) = ini_box_storage(u, v, j, k, i, f);
             if (j == 1) v.SRZ_OLD(k) = v.SSD(1, k);
         }
     }
@@ -352,16 +376,16 @@ void ini_boxfrac(int NUK) {
     const int unit = IGETUNIT(1001, 10000);
     if (unit < 0 || OSD_OPEN2(unit, 1, "boxfrac_svat.out", "REPLACE,FORMATTED,SEQUENTIAL") != 0) return;
     // One record per SVAT, (I10,F10.3), edited field by field.
-    std::string rec;
+    fio::FieldRecord rec;
+    fio::Unit& out = fio::unit(unit);
     for (int k = 1; k <= NUK; ++k) {
         int b = 1;
         for (int j = 1; j <= u.NBOX - 1; ++j)
-            if (v.HGW(k) < v.SURFLSV(k) + box_bottom(k, j) && v.SURFLSV(k) + box_bottom(k, j + 1) <= v.HGW(k))
+            if (v.HGW(k) < v.SURFLSV(k) + bottom_of_box(u, v, k, j) &&
+                v.SURFLSV(k) + bottom_of_box(u, v, k, j + 1) <= v.HGW(k))
                 b = j + 1;
-        rec.clear();
-        fio::append_int_field(rec, k, 10);
-        fio::append_fixed_field(rec, static_cast<float>(b) / static_cast<float>(u.NBOX), 10, 3);
-        fio::write_line(unit, rec);
+        rec.start(out).i(k, 10).f(static_cast<float>(b) / static_cast<float>(u.NBOX), 10, 3);
+        rec.put();
     }
     fio::close(unit);
     if (fio::is_open(tvkctrl().LUNINFOSVAT)) fio::unit(tvkctrl().LUNINFOSVAT).flush();
@@ -514,15 +538,16 @@ void VDX1INI(int NUK, const vesk::Array<int, 1>& SVATACT, int LUINFOSIM, double 
 
     if (!ini_rotation(lusim, IERR)) return;
 
+    HeadPosition position;
     for (int k = 1; k <= NUK; ++k) {
         if (SVATACT(k) != 1) continue;
         int i = 0;
         float f = 0.0f;
         ini_storage_row(v, k, i, f);
-        for (int j = 1; j <= u.NBOX; ++j) VDX1PFTB(v.PHRZ(j, k), v.IPRZ(j, k), v.FIPRZ(j, k));
+        for (int j = 1; j <= u.NBOX; ++j) position.of(v.PHRZ(j, k), v.IPRZ(j, k), v.FIPRZ(j, k));
         if (!ini_lookup_ok(v, k, i, lusim, IERR)) return;
         for (int j = 1; j <= u.NBOX; ++j)
-            if (!saved || v.SSD(j, k) < -9998.0f) v.SSD(j, k) = v.SBOXOLD(j, k) = ini_box_storage(v, j, k, i, f);
+            if (!saved || v.SSD(j, k) < -9998.0f) v.SSD(j, k) = v.SBOXOLD(j, k) = ini_box_storage(u, v, j, k, i, f);
         v.SRZ(k) = std::min(v.SSD(1, k), 0.0f);
         if (!saved) {
             v.SRZ_OLD(k) = v.SRZ(k);

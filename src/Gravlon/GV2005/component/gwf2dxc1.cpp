@@ -88,9 +88,10 @@ bool plain_ints(std::string_view rec, std::span<int> out) {
 }
 
 // One exchange element (layer, row, column, id): a list-directed read from
-// unit in, with the common record of four plain integers decoded directly.
-void read_element(int in, std::string& rec, int& lay, int& row, int& col, int& id) {
-    if (const int ios = fio::unit(in).read_record(rec); ios != 0) fio::fatal(in, ios);
+// unit in (open on UNIT), with the common record of four plain integers
+// decoded directly.
+void read_element(fio::Unit& unit, int in, std::string& rec, int& lay, int& row, int& col, int& id) {
+    if (const int ios = unit.read_record(rec); ios != 0) fio::fatal(in, ios);
     std::array<int, 4> v{};
     if (plain_ints(rec, v)) {
         lay = v[0];
@@ -244,12 +245,13 @@ void GWF2DXC1AR(int IN, int IGRID, const vuv7mpi::Partition& PART) {
     int n = 0;
     read_items(IN, {&n});
     std::string rec;
+    fio::Unit& in_unit = fio::unit(IN);
     for (int e = 1; e <= n; ++e) {
         int lay = 0;
         int row = 0;
         int col = 0;
         int id = 0;
-        read_element(IN, rec, lay, row, col, id);
+        read_element(in_unit, IN, rec, lay, row, col, id);
         if (e == 1) {
             D.MNDXCID = id;
             D.MXDXCID = id;
