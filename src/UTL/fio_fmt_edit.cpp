@@ -170,7 +170,7 @@ template <class U>
 [[gnu::always_inline]] inline bool int_plain(char* buf, std::int64_t value, int w) {
     const bool neg = value < 0;
     const std::uint64_t mag = neg ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    // The number fits when its digits are fewer than the columns its sign
+    // The number fits when it has no more digits than the columns its sign
     // leaves: mag < 10**(w - neg); 19 columns hold any 64-bit magnitude.
     const int room = w - (neg ? 1 : 0);
     if (room < 19 && mag >= kPow10u[room]) return false;
