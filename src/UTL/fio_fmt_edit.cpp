@@ -125,15 +125,6 @@ struct Pow5Table {
 };
 constexpr Pow5Table kPow5;
 
-// The number of decimal digits of x (1 for 0).
-inline int decimal_digits(std::uint64_t x) {
-    // 1233 / 4096 is log10(2) closely enough to be off by at most one,
-    // which the table settles.
-    int digits = ((64 - __builtin_clzll(x | 1)) * 1233 >> 12) + 1;
-    if (digits > 1 && x < kPow10u[digits - 1]) --digits;
-    return digits;
-}
-
 // The n digits of q < 10**n (leading zeros included) at digits[0..n-1]; may
 // store up to 8 bytes past them (scratch of the caller's buffer).
 [[gnu::always_inline]] inline void put_digits(char* digits, std::uint64_t q, int n) {
@@ -155,27 +146,37 @@ inline int decimal_digits(std::uint64_t x) {
     }
 }
 
+// The digits of m placed before q, two at a time from the right; returns
+// where they start. For 32-bit numbers the divisions are shorter.
+template <class U>
+[[gnu::always_inline]] inline char* digits_before(char* q, U m) {
+    while (m >= 100) {
+        q -= 2;
+        std::memcpy(q, kPairs + 2 * (m % 100), 2);
+        m /= 100;
+    }
+    if (m >= 10) {
+        q -= 2;
+        std::memcpy(q, kPairs + 2 * m, 2);
+    } else {
+        *--q = static_cast<char>('0' + static_cast<int>(m));
+    }
+    return q;
+}
+
 // Iw without sign or minimum digits, w = 1..32, placed straight into the
 // blanked field (buf has room for 32 bytes at least) from its right end, two
 // digits at a time: false when the number does not fit.
 [[gnu::always_inline]] inline bool int_plain(char* buf, std::int64_t value, int w) {
-    std::uint64_t mag = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    const int digits = decimal_digits(mag);
-    if (digits + (value < 0 ? 1 : 0) > w) return false;
+    const bool neg = value < 0;
+    const std::uint64_t mag = neg ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    // The number fits when it has no more digits than the columns its sign
+    // leaves: mag < 10**(w - neg); 19 columns hold any 64-bit magnitude.
+    const int room = w - (neg ? 1 : 0);
+    if (room < 19 && mag >= kPow10u[room]) return false;
     std::memset(buf, ' ', 32);
-    char* q = buf + w;
-    while (mag >= 100) {
-        q -= 2;
-        std::memcpy(q, kPairs + 2 * (mag % 100), 2);
-        mag /= 100;
-    }
-    if (mag >= 10) {
-        q -= 2;
-        std::memcpy(q, kPairs + 2 * mag, 2);
-    } else {
-        *--q = static_cast<char>('0' + static_cast<int>(mag));
-    }
-    if (value < 0) *--q = '-';
+    char* q = mag <= 0xFFFFFFFFu ? digits_before(buf + w, static_cast<std::uint32_t>(mag)) : digits_before(buf + w, mag);
+    if (neg) q[-1] = '-';
     return true;
 }
 
@@ -250,7 +251,9 @@ enum class Wide { Fits, Above, Below, Unfit };
 // 128 bits: ax = m * 2**e is divided by 10**(E - n) as a fraction N / D,
 // and the quotient rounded to nearest, ties to even, as the general way
 // rounds the exact binary value. False where the numbers would not fit.
-bool significant_exact(double ax, int n, char* digits, int& E) {
+// Inlined into its callers: a general field that misses the table of recent
+// fields spends about half its time here, and a call would save registers.
+[[gnu::always_inline]] inline bool significant_exact(double ax, int n, char* digits, int& E) {
     if (n > 19) return false;
     // ax = m * 2**e from its bits; subnormal numbers take the general way.
     std::uint64_t bits = 0;
@@ -321,11 +324,18 @@ bool significant_exact(double ax, int n, char* digits, int& E) {
 
 }  // namespace
 
-int significant_digits(double ax, int n, char* digits) {
+namespace {
+
+// significant_digits, inlined where a field is edited.
+[[gnu::always_inline]] inline int rounded_digits(double ax, int n, char* digits) {
     int E = 0;
     if (significant_exact(ax, n, digits, E)) return E;
     return significant_digits_general(ax, n, digits);
 }
+
+}  // namespace
+
+int significant_digits(double ax, int n, char* digits) { return rounded_digits(ax, n, digits); }
 
 namespace {
 
@@ -590,7 +600,7 @@ namespace {
 // copies of fixed size, whose bytes past the digits the next character or
 // the trailing blanks overwrite. False for what it leaves to them: wide
 // fields, a field too narrow for its number, three-digit exponents.
-bool general_plain(char* buf, bool neg, const char* dig, int ex, int w, int d) {
+[[gnu::always_inline]] inline bool general_plain(char* buf, bool neg, const char* dig, int ex, int w, int d) {
     constexpr int kMaxWidth = 64, kRun = 24;
     static_assert(kMaxWidth + 2 * kRun + 8 <= kEditBuf);
     if (w > kMaxWidth || d > kRun) return false;
@@ -630,7 +640,10 @@ bool general_plain(char* buf, bool neg, const char* dig, int ex, int w, int d) {
     return true;
 }
 
-int general_field(char* buf, double x, int w, int d, int e, int k, bool plus) {
+// Inlined into its two callers, the interpreter's edit and the record
+// writer's edit of a value the table of recent fields does not hold, so
+// that the digits and the field are one routine without calls between.
+[[gnu::always_inline]] inline int general_field(char* buf, double x, int w, int d, int e, int k, bool plus) {
     if (!std::isfinite(x)) return edit_special(buf, x, w, plus);
     if (d == 0) return edit_sci(buf, x, w, 0, e, plus);
     int n = e > 0 ? e + 2 : 4;  // blanks standing in for the exponent
@@ -641,7 +654,7 @@ int general_field(char* buf, double x, int w, int d, int e, int k, bool plus) {
         len = fixed_field(buf, x, w - n, true, d - 1, 0, plus);
     } else {
         char dig[kEditBuf];
-        int ex = significant_digits(ax, d, dig);
+        int ex = rounded_digits(ax, d, dig);
         if (e == 0 && k == 0 && !plus && general_plain(buf, std::signbit(x), dig, ex, w, d)) return w;
         if (ex < 0 || ex > d) {
             // Without a scale factor the E form rounds to the same d digits.
@@ -701,7 +714,8 @@ public:
 private:
     static constexpr int kMaxText = 40;
     static constexpr int kSlots = 512;
-    struct Entry {
+    // A whole cache line each, so that an entry is found with a shift.
+    struct alignas(64) Entry {
         std::uint64_t bits;
         std::uint32_t key;
         std::uint8_t len;
@@ -837,69 +851,57 @@ FieldRecord& FieldRecord::i(std::int64_t value, int w) {
 
 namespace {
 
-// A field the table of recent fields does not hold: edited, and kept for
-// the next time. Out of line, so that the copy from the table is a short
-// call of its own.
-[[gnu::noinline]] int general_kept(char* p, std::uint32_t key, double value, int w, int d) {
+// A field the table of recent fields does not hold: edited, Gw.d or Fw.d,
+// and kept for the next time. Out of line, so that the copy from the table
+// is a short call of its own.
+[[gnu::noinline]] int edit_kept(char* p, std::uint32_t key, bool general, double value, int w, int d) {
     using namespace detail;
-    const int len = general_field(p, value, w, d, 0, 0, false);
+    const int len = general ? general_field(p, value, w, d, 0, 0, false) : fixed_field(p, value, w, true, d, 0, false);
     if (key != 0) edit_memo.keep(key, EditMemo::bits_of(value), p, len);
     return len;
 }
 
+std::uint32_t real_key(bool general, int w, int d) {
+    return detail::EditMemo::key(general ? 1 : 0, w, true, d, 0, 0, false);
+}
+
 }  // namespace
 
-// The edits of edit_fixed and edit_general without scale factor or plus
-// sign, their table lookup made here rather than through a call.
-FieldRecord& FieldRecord::f(double value, int w, int d) {
+// The lookup of edit_fixed and edit_general without scale factor or plus
+// sign, made here rather than through a call.
+[[gnu::always_inline]] inline bool FieldRecord::recent(bool general, double value, int w, int d) {
     using namespace detail;
-    const std::uint32_t key = EditMemo::key(0, w, true, d, 0, 0, false);
-    if (key != 0 && len_ + kEditRoom <= cap_) {
-        const int len = edit_memo.find(key, EditMemo::bits_of(value), data_ + len_);
-        if (len >= 0) {
-            len_ += static_cast<std::size_t>(len);
-            return *this;
-        }
-    }
+    const std::uint32_t key = real_key(general, w, d);
+    if (key == 0 || len_ + kEditRoom > cap_) return false;
+    const int len = edit_memo.find(key, EditMemo::bits_of(value), data_ + len_);
+    if (len < 0) return false;
+    len_ += static_cast<std::size_t>(len);
+    return true;
+}
+
+FieldRecord& FieldRecord::f(double value, int w, int d) {
+    if (recent(false, value, w, d)) return *this;
     return real_edit(false, value, w, d);
 }
 
 FieldRecord& FieldRecord::g(double value, int w, int d) {
-    using namespace detail;
-    const std::uint32_t key = EditMemo::key(1, w, true, d, 0, 0, false);
-    if (key != 0 && len_ + kEditRoom <= cap_) {
-        const int len = edit_memo.find(key, EditMemo::bits_of(value), data_ + len_);
-        if (len >= 0) {
-            len_ += static_cast<std::size_t>(len);
-            return *this;
-        }
-    }
+    if (recent(true, value, w, d)) return *this;
     return real_edit(true, value, w, d);
 }
 
 [[gnu::noinline]] FieldRecord& FieldRecord::real_edit(bool general, double value, int w, int d) {
-    using namespace detail;
     // The quick way looked in the table already unless the storage had to
     // grow first.
     const bool looked = len_ + kEditRoom <= cap_;
     char* p = room(0);
-    const std::uint32_t key = EditMemo::key(general ? 1 : 0, w, true, d, 0, 0, false);
-    int len = key != 0 && !looked ? edit_memo.find(key, EditMemo::bits_of(value), p) : -1;
-    if (len < 0) {
-        if (general) {
-            len = general_kept(p, key, value, w, d);
-        } else {
-            len = fixed_field(p, value, w, true, d, 0, false);
-            if (key != 0) edit_memo.keep(key, EditMemo::bits_of(value), p, len);
-        }
-    }
-    len_ += static_cast<std::size_t>(len);
+    if (!looked && recent(general, value, w, d)) return *this;
+    len_ += static_cast<std::size_t>(edit_kept(p, real_key(general, w, d), general, value, w, d));
     return *this;
 }
 
 FieldRecord& FieldRecord::g(std::span<const float> values, int w, int d) {
     using namespace detail;
-    const std::uint32_t key = EditMemo::key(1, w, true, d, 0, 0, false);
+    const std::uint32_t key = real_key(true, w, d);
     if (key == 0 || w < 1) {
         for (float x : values) g(x, w, d);
         return *this;
@@ -907,10 +909,12 @@ FieldRecord& FieldRecord::g(std::span<const float> values, int w, int d) {
     // A general field of a width is exactly w columns wide, whatever the
     // value: room for the run and one more edit's scratch.
     char* p = room(values.size() * static_cast<std::size_t>(w) + kEditRoom);
+    // The thread's table found once for the run.
+    const EditMemo& memo = edit_memo;
     for (float x : values) {
         const double value = x;
-        int len = edit_memo.find(key, EditMemo::bits_of(value), p);
-        if (len < 0) len = general_kept(p, key, value, w, d);
+        int len = memo.find(key, EditMemo::bits_of(value), p);
+        if (len < 0) len = edit_kept(p, key, true, value, w, d);
         p += len;
     }
     len_ = static_cast<std::size_t>(p - data_);

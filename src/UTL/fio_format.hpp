@@ -232,6 +232,11 @@ private:
     void grow(std::size_t n);
     // The record's text moved from a unit's buffer to its own storage.
     void to_own_storage();
+    // The Fw.d (general false) or Gw.d of value copied to the end of the
+    // record from the table of recent fields: false where the table does
+    // not hold it, or the record has no room for the copy yet. The quick
+    // way of f and g, made where they are.
+    inline bool recent(bool general, double value, int w, int d);
     // The edits past the quick ways of i, f and g.
     FieldRecord& int_edit(std::int64_t value, int w);
     FieldRecord& real_edit(bool general, double value, int w, int d);

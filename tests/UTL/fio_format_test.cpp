@@ -793,21 +793,58 @@ TEST(FioFieldAppend, QuickIntegerFieldsEqualTheGeneralEdit) {
     }
 }
 
+// The first field of a record that has no storage yet goes the long way
+// (the storage grows first) and may still find its text in the table of
+// recent fields: it must come out once, as the interpreter edits it, for
+// values the table holds and values it does not, F and G alike.
+TEST(FioFieldAppend, FirstFieldOfAFreshRecordEqualsTheInterpreter) {
+    const struct {
+        bool general;
+        int w, d;
+        double x;
+    } fields[] = {{false, 8, 3, 0.0},  {false, 8, 1, -9999.0}, {false, 10, 1, 123.25}, {true, 15, 7, 0.3},
+                  {true, 15, 7, -0.0}, {true, 15, 7, 1e-5},    {true, 12, 4, 5e9},      {false, 45, 2, 7.5}};
+    for (int pass = 0; pass < 2; ++pass) {  // the second pass finds every field in the table
+        for (const auto& f : fields) {
+            const std::string ws = std::to_string(f.w) + "." + std::to_string(f.d);
+            const Records want = write((f.general ? "(G" : "(F") + ws + ",A)", {f.x, "|"});
+            ASSERT_EQ(want.size(), 1u);
+            fio::FieldRecord fresh;
+            if (f.general) fresh.g(f.x, f.w, f.d);
+            else fresh.f(f.x, f.w, f.d);
+            fresh.text("|");
+            EXPECT_EQ(fresh.view(), want[0]) << (f.general ? "G" : "F") << ws << " of " << f.x << " pass " << pass;
+        }
+    }
+}
+
 // A run of general fields equals the same values edited one by one through
 // the interpreter, whatever they are: values the table of recent fields
 // holds and new ones, zeros of both signs, NaN and infinities, subnormal and
-// huge numbers, values rounding across a power of ten; a run long enough to
-// outgrow the record's first storage; widths the table does not hold.
+// huge numbers, values rounding across a power of ten; a value repeated
+// right after itself and values that only compare equal to the one before
+// (zeros of the other sign); a run long
+// enough to outgrow the record's first storage; widths the table holds up to
+// its widest and widths it does not hold.
 TEST(FioFieldAppend, RunsOfGeneralFieldsEqualTheInterpreter) {
     std::vector<float> xs = {0.0f,  -0.0f, 1.0f,  -9999.0f, 0.099999994f, 9999999.5f, 1e-40f, -3.4e38f,
                              std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                              -std::numeric_limits<float>::infinity(), 123.456789f, 0.5f};
+    const std::size_t singles = xs.size();
+    for (float x : {0.0f, 0.0f, 0.0f, -0.0f, -0.0f, 0.0f, 0.3f, 0.3f, 0.3f, -9999.0f, -9999.0f, 1e-40f, 1e-40f,
+                    std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(), 9999999.5f,
+                    9999999.5f, -3.4e38f, -3.4e38f})
+        xs.push_back(x);
     std::mt19937 rng(20);
     std::uniform_real_distribution<float> any(-1000.0f, 1000.0f);
-    while (xs.size() < 400) xs.push_back(xs.size() % 5 == 0 ? xs[xs.size() % 13] : any(rng));
+    while (xs.size() < 400) {
+        const float x = xs.size() % 5 == 0 ? xs[xs.size() % singles] : any(rng);
+        xs.push_back(x);
+        if (xs.size() % 7 == 0) xs.push_back(x);
+    }
     fio::FieldRecord rec;
-    for (const auto& [w, d] : std::vector<std::pair<int, int>>{{15, 7}, {12, 4}, {41, 20}, {3, 1}}) {
-        for (std::size_t len : {std::size_t{0}, std::size_t{1}, std::size_t{13}, xs.size()}) {
+    for (const auto& [w, d] : std::vector<std::pair<int, int>>{{15, 7}, {12, 4}, {40, 20}, {41, 20}, {3, 1}}) {
+        for (std::size_t len : {std::size_t{0}, std::size_t{1}, std::size_t{13}, std::size_t{32}, xs.size()}) {
             rec.clear();
             rec.text("<").g(std::span<const float>(xs.data(), len), w, d).text(">");
             std::vector<FValue> vals;

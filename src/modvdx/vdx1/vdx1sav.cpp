@@ -59,8 +59,9 @@ int sav_open(const std::string& name) {
 // come edited once in `flag` and `no_conductivities`.
 void sav_record(const VDX1VAR_T& v, int nl, int e, int k, const fio::FieldRecord& flag,
                 const fio::FieldRecord& no_conductivities, fio::FieldRecord& rec) {
-    // The general fields between the fixed pieces go out as runs.
-    std::array<float, 8 + 3 * 42> run{};
+    // The general fields between the fixed pieces go out as runs (of the
+    // values put since the last one: the rest of the array is not read).
+    std::array<float, 8 + 3 * 42> run;
     std::size_t n = 0;
     auto put = [&](float x) { run[n++] = x; };
     auto flush = [&] {
