@@ -179,8 +179,9 @@ inline void check_soil(const UNSATB_T& u, int s, int K) {
 
 // The column's values at row IG, once the lookup of box B at that row
 // passed its range check.
-inline GwlnColumn gwln_column(const UNSATB_T& u, const VDX1VAR_T& v, const ColumnBoxes& boxes, int B, int IG, int K,
-                              int s, int ts, float d) {
+inline __attribute__((always_inline)) GwlnColumn gwln_column(const UNSATB_T& u, const VDX1VAR_T& v,
+                                                              const ColumnBoxes& boxes, int B, int IG, int K, int s,
+                                                              int ts, float d) {
     check_lookup(u, B, IG, u.IPMIN, ts, K);
     GwlnColumn c;
     c.boxes = boxes;
@@ -462,8 +463,6 @@ void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
     const int s = v.ISOILSV(K), ts = v.CNPSV(K);
     if (u.NBOX >= 1) check_soil(u, s, K);
     const float d = v.RZDPRVSV(K);
-    GwlnColumn c;
-    BoxReach r;
     // Under the hold the box storages go to the row's slot as well, which
     // stands for the row once the sum wrote no line. Rows 0 and 1, which
     // the exchange's test against the surface sums whatever the level, are
@@ -476,21 +475,28 @@ void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
         *tag = 0;
         keep = &v.SGWLNBOXES[slot * static_cast<std::size_t>(u.NBOX)];
     }
-    const ColumnBoxes boxes = u.NBOX >= 1 ? column_boxes(v, K) : ColumnBoxes{};
     double sum = 0.0;
-    for (int b = 1; b <= u.NBOX; ++b) {
-        r = b == 1 ? box_reach(u, d, s, 1) : next_box(u, d, s, b, r);
-        svgwln_head(v, boxes, b, IG, K, d);
-        if (b == 1) c = gwln_column(u, v, boxes, b, IG, K, s, ts, d);
-        float sb = 0.0f;
-        if (!svgwln_settled(u, c, b, r, sb)) sb = svgwln_box(u, v, c, b, r);
-        if (keep != nullptr) keep[b - 1] = sb;
-        if (sb < -100.0f || sb > 0.0f) {
-            ++gwln_lines;
-            fmt_unit(sgwln_log(), "(A12,E15.7,A3,I2,A4,I3,A3,I10)",
-                     {"svgwlnfu_r4=", sb, ",b=", b, ",ig=", IG, ",k=", tvkvar().EK(K)});
+    if (u.NBOX >= 1) {
+        // The column's values at the row, once the first box has its head.
+        const ColumnBoxes boxes = column_boxes(v, K);
+        BoxReach r = box_reach(u, d, s, 1);
+        svgwln_head(v, boxes, 1, IG, K, d);
+        const GwlnColumn c = gwln_column(u, v, boxes, 1, IG, K, s, ts, d);
+        for (int b = 1; b <= u.NBOX; ++b) {
+            if (b > 1) {
+                r = next_box(u, d, s, b, r);
+                svgwln_head(v, boxes, b, IG, K, d);
+            }
+            float sb = 0.0f;
+            if (!svgwln_settled(u, c, b, r, sb)) sb = svgwln_box(u, v, c, b, r);
+            if (keep != nullptr) keep[b - 1] = sb;
+            if (sb < -100.0f || sb > 0.0f) {
+                ++gwln_lines;
+                fmt_unit(sgwln_log(), "(A12,E15.7,A3,I2,A4,I3,A3,I10)",
+                         {"svgwlnfu_r4=", sb, ",b=", b, ",ig=", IG, ",k=", tvkvar().EK(K)});
+            }
+            sum += sb;
         }
-        sum += sb;
     }
     v.SGWLN(IG, K) = static_cast<float>(sum);
     // A box that took its first head here would take another one at the
