@@ -270,9 +270,12 @@ TEST_F(Column, BadIndexesStopWithAMessage) {
     EXPECT_THROW(vdx::SVGWLNFU(1, 3, 1), vesk::VeskStop);
     v.CNPSV(1) = 1;
     EXPECT_THROW(vdx::SVGWLNFU(1, IGMAX + 1, 1), vesk::VeskStop);
+    // A box past the column's last, whose head lies outside the column.
+    EXPECT_THROW(vdx::SVGWLNFU(4, 3, 1), vesk::VeskStop);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("error dpgwub"), std::string::npos);
     EXPECT_NE(out.find("profile 3"), std::string::npos);
+    EXPECT_NE(out.find("box 4"), std::string::npos);
 }
 
 // ------------------------------------------------------ level from storage

@@ -377,6 +377,8 @@ float SVGWLNFU(int B, int IG, int K) {
     VDX1VAR_T& v = vdx1var();
     const int s = v.ISOILSV(K), ts = v.CNPSV(K);
     check_soil(u, s, K);
+    // A box the column does not have is refused before its head is read.
+    if (B > u.NBOX) lookup_stop(B, IG, u.IPMIN, ts, K);
     const float d = v.RZDPRVSV(K);
     const ColumnBoxes boxes = column_boxes(v, K);
     svgwln_head(v, boxes, B, IG, K, d);
