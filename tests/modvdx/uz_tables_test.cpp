@@ -270,9 +270,12 @@ TEST_F(Column, BadIndexesStopWithAMessage) {
     EXPECT_THROW(vdx::SVGWLNFU(1, 3, 1), vesk::VeskStop);
     v.CNPSV(1) = 1;
     EXPECT_THROW(vdx::SVGWLNFU(1, IGMAX + 1, 1), vesk::VeskStop);
+    // A box past the column's last, whose head lies outside the column.
+    EXPECT_THROW(vdx::SVGWLNFU(4, 3, 1), vesk::VeskStop);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("error dpgwub"), std::string::npos);
     EXPECT_NE(out.find("profile 3"), std::string::npos);
+    EXPECT_NE(out.find("box 4"), std::string::npos);
 }
 
 // ------------------------------------------------------ level from storage
@@ -309,6 +312,69 @@ TEST_F(Column, LevelAndStorageRoundTrip) {
     EXPECT_FLOAT_EQ(h(1), 10.0f - 2.0f);
     EXPECT_EQ(ig(1), IGMAX - 1);
     EXPECT_EQ(fig(1), 1.0f);
+}
+
+// Three columns whose boxes sit at positions of their own, the last one on
+// a profile whose table differs from the first's: every column's row sum,
+// box function and level storages take its own boxes' positions, each box
+// its own part of the table at the row and profile asked for.
+class ManyColumns : public UzColumn {
+protected:
+    ManyColumns() : UzColumn(3) {}
+};
+
+TEST_F(ManyColumns, EachColumnReadsItsOwnBoxesAndProfile) {
+    auto& u = vdx::unsatb();
+    auto& v = vdx::vdx1var();
+    for (int b = 1; b <= 3; ++b)
+        for (int g = -2; g <= IGMAX; ++g)
+            for (int p = -10; p <= 42; ++p) u.STORBTB(b, g, p, 2) = 1.5f * stor(b, g, p) - 0.001f * static_cast<float>(b);
+    struct Col {
+        int ts;
+        float scale;
+        int ip[3];
+        float f[3];
+    };
+    const Col cols[] = {{1, 1.0f, {12, 20, 30}, {0.25f, 0.5f, 0.75f}},
+                        {1, 0.5f, {15, 25, 35}, {0.1f, 0.6f, 0.9f}},
+                        {2, 1.0f, {18, 22, 28}, {0.3f, 0.0f, 1.0f}}};
+    for (int k = 1; k <= 3; ++k) {
+        const Col& c = cols[k - 1];
+        v.CNPSV(k) = c.ts;
+        v.USCLTHSV(k) = c.scale;
+        v.LRZDRY(k) = 1;  // every box keeps its position at any row
+        for (int b = 1; b <= 3; ++b) {
+            v.IPRZ(b, k) = c.ip[b - 1];
+            v.FIPRZ(b, k) = c.f[b - 1];
+        }
+    }
+    // Box b of column k at row g, from the table itself.
+    auto box = [&](int k, int b, int g) {
+        const Col& c = cols[k - 1];
+        const int ip = c.ip[b - 1];
+        const float s0 = u.STORBTB(b, g, ip, c.ts), s1 = u.STORBTB(b, g, ip + 1, c.ts);
+        return (s0 + c.f[b - 1] * (s1 - s0)) * c.scale;
+    };
+    constexpr int IG = 6;  // 1.2 m: below every box's top, so no box is settled by the level alone
+    constexpr float FR = 0.25f;
+    for (int k = 1; k <= 3; ++k) {
+        double sum = 0.0;
+        for (int b = 1; b <= 3; ++b) {
+            EXPECT_EQ(vdx::SVGWLNFU(b, IG, k), box(k, b, IG)) << "column " << k << ", box " << b;
+            sum += box(k, b, IG);
+        }
+        vdx::VDX1SGWLNKIG(k, IG);
+        EXPECT_EQ(v.SGWLN(IG, k), static_cast<float>(sum)) << "column " << k;
+        vdx::svgwln_level_storages(k, IG, FR);
+        for (int b = 1; b <= 3; ++b) {
+            const float s0 = box(k, b, IG), s1 = box(k, b, IG + 1);
+            EXPECT_EQ(v.SSD(b, k), s0 + (s1 - s0) * FR) << "column " << k << ", box " << b;
+        }
+    }
+    // The columns' storages differ, so one column's read for another's shows.
+    EXPECT_NE(v.SGWLN(IG, 1), v.SGWLN(IG, 2));
+    EXPECT_NE(v.SGWLN(IG, 2), v.SGWLN(IG, 3));
+    EXPECT_NE(box(3, 1, IG), stor(1, IG, 18) + 0.3f * (stor(1, IG, 19) - stor(1, IG, 18)));
 }
 
 TEST_F(Column, StorageAtTheTopOfTheTableStops) {

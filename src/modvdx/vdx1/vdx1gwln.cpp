@@ -147,6 +147,15 @@ __attribute__((noinline, cold)) void svgwln_first_head(VDX1VAR_T& v, int B, int 
     log3("Value  prz, b=", B, IG, K, ",prz=", prz, v.DPGWSV(K), d);
 }
 
+// Where the heads and positions of column K's boxes lie (box B at index
+// B - 1): found once per row sum instead of at every box.
+struct ColumnBoxes {
+    const float* phrz = nullptr;
+    const int* iprz = nullptr;
+    const float* fiprz = nullptr;
+};
+inline ColumnBoxes column_boxes(const VDX1VAR_T& v, int K) { return {&v.PHRZ(1, K), &v.IPRZ(1, K), &v.FIPRZ(1, K)}; }
+
 // What the box function reads of column K at row IG besides the box's own
 // state (its head, position and flux): the same for every box of a row
 // sum, so taken once per row.
@@ -155,6 +164,12 @@ struct GwlnColumn {
     bool keep = false;  // the groundwater rose to the row or the root zone is dry: every box keeps its position
     bool quiet = false;  // neither equilibrium head is out of range (nothing to report for them)
     float d = 0.0f, dg = 0.0f, dgold = 0.0f, peq = 0.0f, pqt = 0.0f, sclk = 0.0f, sclth = 0.0f;
+    ColumnBoxes boxes;
+    // The storage table at row IG and profile ts: element (B, ip) lies at
+    // stor[(B - 1) + (ip - ipmin) * pstep].
+    const float* stor = nullptr;
+    vesk::index_t pstep = 0;
+    int ipmin = 0;
 };
 
 // Soil unit s of column K must be one the tables hold: a fault to stop on.
@@ -164,10 +179,15 @@ inline void check_soil(const UNSATB_T& u, int s, int K) {
 
 // The column's values at row IG, once the lookup of box B at that row
 // passed its range check.
-inline GwlnColumn gwln_column(const UNSATB_T& u, const VDX1VAR_T& v, int B, int IG, int K, int s, int ts,
-                              float d) {
+inline __attribute__((always_inline)) GwlnColumn gwln_column(const UNSATB_T& u, const VDX1VAR_T& v,
+                                                              const ColumnBoxes& boxes, int B, int IG, int K, int s,
+                                                              int ts, float d) {
     check_lookup(u, B, IG, u.IPMIN, ts, K);
     GwlnColumn c;
+    c.boxes = boxes;
+    c.stor = &u.STORBTB(1, IG, u.IPMIN, ts);
+    c.pstep = u.STORBTB.extent(1) * u.STORBTB.extent(2);  // the table runs box fastest, then row
+    c.ipmin = u.IPMIN;
     c.K = K;
     c.IG = IG;
     c.s = s;
@@ -187,20 +207,21 @@ inline GwlnColumn gwln_column(const UNSATB_T& u, const VDX1VAR_T& v, int B, int 
 // Depths below the surface of the top and the bottom of a box (the
 // negated bottoms of the box above and of the box itself): a row sum takes
 // each box's bottom once and hands it on as the top of the next.
+// Column K's root-zone depth d and soil unit s give them.
 struct BoxReach {
     float top = 0.0f, bot = 0.0f;
 };
-inline BoxReach box_reach(const UNSATB_T& u, const VDX1VAR_T& v, int K, int B) {
-    return {-bottom_of_box(u, v, K, B - 1), -bottom_of_box(u, v, K, B)};
+inline BoxReach box_reach(const UNSATB_T& u, float d, int s, int B) {
+    return {-bottom_of_box(u, d, s, B - 1), -bottom_of_box(u, d, s, B)};
 }
-inline BoxReach next_box(const UNSATB_T& u, const VDX1VAR_T& v, int K, int B, const BoxReach& above) {
-    return {above.bot, -bottom_of_box(u, v, K, B)};
+inline BoxReach next_box(const UNSATB_T& u, float d, int s, int B, const BoxReach& above) {
+    return {above.bot, -bottom_of_box(u, d, s, B)};
 }
 
 // A box whose pressure head was never set takes its first one before
 // anything reads it.
-inline void svgwln_head(VDX1VAR_T& v, int B, int IG, int K, float d) {
-    if (v.PHRZ(B, K) < -9998.0f) svgwln_first_head(v, B, IG, K, d);
+inline void svgwln_head(VDX1VAR_T& v, const ColumnBoxes& boxes, int B, int IG, int K, float d) {
+    if (boxes.phrz[B - 1] < -9998.0f) svgwln_first_head(v, B, IG, K, d);
 }
 
 // The rows at which box B holds no deficit (the groundwater at or above
@@ -335,12 +356,13 @@ float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, const GwlnColumn& c, int B, 
 inline __attribute__((always_inline)) float svgwln_box(const UNSATB_T& u, VDX1VAR_T& v, const GwlnColumn& c,
                                                        int B, const BoxReach& r) {
     const int K = c.K, IG = c.IG;
-    const int ip = v.IPRZ(B, K);
-    const float f = v.FIPRZ(B, K);
-    if (!c.quiet || !(f >= 0.0f && f <= 1.0f) || ip >= u.IPMAX || svgwln_adjusts(c, B, r, v.PHRZ(B, K)))
+    const int ip = c.boxes.iprz[B - 1];
+    const float f = c.boxes.fiprz[B - 1];
+    if (!c.quiet || !(f >= 0.0f && f <= 1.0f) || ip >= u.IPMAX || svgwln_adjusts(c, B, r, c.boxes.phrz[B - 1]))
         return svgwln_moved(u, v, c, B, r);
     check_position(u, B, IG, ip, c.ts, K);
-    const float s0 = u.STORBTB(B, IG, ip, c.ts), s1 = u.STORBTB(B, IG, ip + 1, c.ts);
+    const float* x = c.stor + (B - 1) + (ip - c.ipmin) * c.pstep;
+    const float s0 = x[0], s1 = x[c.pstep];
     return (s0 + f * (s1 - s0)) * c.sclth;
 }
 
@@ -355,11 +377,14 @@ float SVGWLNFU(int B, int IG, int K) {
     VDX1VAR_T& v = vdx1var();
     const int s = v.ISOILSV(K), ts = v.CNPSV(K);
     check_soil(u, s, K);
+    // A box the column does not have is refused before its head is read.
+    if (B > u.NBOX) lookup_stop(B, IG, u.IPMIN, ts, K);
     const float d = v.RZDPRVSV(K);
-    svgwln_head(v, B, IG, K, d);
-    const GwlnColumn c = gwln_column(u, v, B, IG, K, s, ts, d);
+    const ColumnBoxes boxes = column_boxes(v, K);
+    svgwln_head(v, boxes, B, IG, K, d);
+    const GwlnColumn c = gwln_column(u, v, boxes, B, IG, K, s, ts, d);
     float out = 0.0f;
-    const BoxReach r = box_reach(u, v, K, B);
+    const BoxReach r = box_reach(u, d, s, B);
     if (svgwln_settled(u, c, B, r, out)) return out;
     return svgwln_box(u, v, c, B, r);
 }
@@ -410,17 +435,18 @@ void svgwln_level_storages(int K, int IG, float FR) {
     const int s = v.ISOILSV(K), ts = v.CNPSV(K);
     if (u.NBOX >= 1) check_soil(u, s, K);
     const float d = v.RZDPRVSV(K);
+    const ColumnBoxes boxes = u.NBOX >= 1 ? column_boxes(v, K) : ColumnBoxes{};
     GwlnColumn c0, c1;
     BoxReach r;
     for (int b = 1; b <= u.NBOX; ++b) {
         // The calls of SVGWLNFU(b, IG, K) and SVGWLNFU(b, IG + 1, K) in turn.
         float s0 = 0.0f, s1 = 0.0f;
-        r = b == 1 ? box_reach(u, v, K, 1) : next_box(u, v, K, b, r);
-        svgwln_head(v, b, IG, K, d);
-        if (b == 1) c0 = gwln_column(u, v, b, IG, K, s, ts, d);
+        r = b == 1 ? box_reach(u, d, s, 1) : next_box(u, d, s, b, r);
+        svgwln_head(v, boxes, b, IG, K, d);
+        if (b == 1) c0 = gwln_column(u, v, boxes, b, IG, K, s, ts, d);
         if (!svgwln_settled(u, c0, b, r, s0)) s0 = svgwln_box(u, v, c0, b, r);
-        svgwln_head(v, b, IG + 1, K, d);
-        if (b == 1) c1 = gwln_column(u, v, b, IG + 1, K, s, ts, d);
+        svgwln_head(v, boxes, b, IG + 1, K, d);
+        if (b == 1) c1 = gwln_column(u, v, boxes, b, IG + 1, K, s, ts, d);
         if (!svgwln_settled(u, c1, b, r, s1)) s1 = svgwln_box(u, v, c1, b, r);
         v.SSD(b, K) = s0 + (s1 - s0) * FR;
     }
@@ -439,8 +465,6 @@ void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
     const int s = v.ISOILSV(K), ts = v.CNPSV(K);
     if (u.NBOX >= 1) check_soil(u, s, K);
     const float d = v.RZDPRVSV(K);
-    GwlnColumn c;
-    BoxReach r;
     // Under the hold the box storages go to the row's slot as well, which
     // stands for the row once the sum wrote no line. Rows 0 and 1, which
     // the exchange's test against the surface sums whatever the level, are
@@ -454,19 +478,27 @@ void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
         keep = &v.SGWLNBOXES[slot * static_cast<std::size_t>(u.NBOX)];
     }
     double sum = 0.0;
-    for (int b = 1; b <= u.NBOX; ++b) {
-        r = b == 1 ? box_reach(u, v, K, 1) : next_box(u, v, K, b, r);
-        svgwln_head(v, b, IG, K, d);
-        if (b == 1) c = gwln_column(u, v, b, IG, K, s, ts, d);
-        float sb = 0.0f;
-        if (!svgwln_settled(u, c, b, r, sb)) sb = svgwln_box(u, v, c, b, r);
-        if (keep != nullptr) keep[b - 1] = sb;
-        if (sb < -100.0f || sb > 0.0f) {
-            ++gwln_lines;
-            fmt_unit(sgwln_log(), "(A12,E15.7,A3,I2,A4,I3,A3,I10)",
-                     {"svgwlnfu_r4=", sb, ",b=", b, ",ig=", IG, ",k=", tvkvar().EK(K)});
+    if (u.NBOX >= 1) {
+        // The column's values at the row, once the first box has its head.
+        const ColumnBoxes boxes = column_boxes(v, K);
+        BoxReach r = box_reach(u, d, s, 1);
+        svgwln_head(v, boxes, 1, IG, K, d);
+        const GwlnColumn c = gwln_column(u, v, boxes, 1, IG, K, s, ts, d);
+        for (int b = 1; b <= u.NBOX; ++b) {
+            if (b > 1) {
+                r = next_box(u, d, s, b, r);
+                svgwln_head(v, boxes, b, IG, K, d);
+            }
+            float sb = 0.0f;
+            if (!svgwln_settled(u, c, b, r, sb)) sb = svgwln_box(u, v, c, b, r);
+            if (keep != nullptr) keep[b - 1] = sb;
+            if (sb < -100.0f || sb > 0.0f) {
+                ++gwln_lines;
+                fmt_unit(sgwln_log(), "(A12,E15.7,A3,I2,A4,I3,A3,I10)",
+                         {"svgwlnfu_r4=", sb, ",b=", b, ",ig=", IG, ",k=", tvkvar().EK(K)});
+            }
+            sum += sb;
         }
-        sum += sb;
     }
     v.SGWLN(IG, K) = static_cast<float>(sum);
     // A box that took its first head here would take another one at the

@@ -90,15 +90,20 @@ inline float sgwln_at_ready(const UNSATB_T& u, const VDX1VAR_T& v, int K, int IG
 float sgwln_at(int K, int IG, float FR);
 float sgwln_slope(int K, int IG);
 
-// Depth of the bottom of box B (m, negative) of local SVAT K: boxes 1 and 2
-// follow the SVAT's root-zone depth, the deeper ones the soil unit. Inline:
-// the box functions ask for it several times per box and column.
+// Depth of the bottom of box B (m, negative) of a SVAT of root-zone depth D
+// and soil unit S: boxes 1 and 2 follow the root-zone depth, the deeper
+// ones the soil unit. Inline: the box functions ask for it several times
+// per box and column, and loops over one SVAT's boxes hold D and S.
+inline __attribute__((always_inline)) float bottom_of_box(const UNSATB_T& u, float D, int S, int B) {
+    if (B <= 0) return 0.0f;
+    if (B == 1) return -D;
+    if (B == 2) return -(D + u.DPBOX2(S));
+    return u.DPBOXTB(S, B);
+}
+// The same for local SVAT K.
 inline __attribute__((always_inline)) float bottom_of_box(const UNSATB_T& u, const VDX1VAR_T& v, int K, int B) {
     if (B <= 0) return 0.0f;
-    const float d = v.RZDPRVSV(K);
-    if (B == 1) return -d;
-    if (B == 2) return -(d + u.DPBOX2(v.ISOILSV(K)));
-    return u.DPBOXTB(v.ISOILSV(K), B);
+    return bottom_of_box(u, v.RZDPRVSV(K), B == 1 ? 0 : v.ISOILSV(K), B);
 }
 inline float box_bottom(int K, int B) { return bottom_of_box(unsatb(), vdx1var(), K, B); }
 

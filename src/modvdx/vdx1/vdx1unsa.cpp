@@ -300,7 +300,7 @@ bool unsa_column(VDX1VAR_T& v, const UNSATB_T& u, const TVKVAR_T& t, UnsaBoxes& 
     BoxSigma sig(u, v, 1, false, k, c.ts, dt, false);
 
     for (int b = 1; b <= nbox; ++b) {
-        const float zt = -box_bottom(k, b - 1), zb = -box_bottom(k, b);
+        const float zt = -bottom_of_box(u, c.dprz, c.s, b - 1), zb = -bottom_of_box(u, c.dprz, c.s, b);
         if (zt >= c.dpgw) {
             // Each box sets or clears its crack flags before any box reads them.
             const auto bi = static_cast<std::size_t>(b);

@@ -65,7 +65,7 @@ void VDX1WC2PF(int TASK, int& IERR) {
             else if (TASK == 2) above = false;
             else if (b == 2) above = dprz < dpgw;
             else if (b == 3) above = dprz + u.DPBOX2(s) < dpgw;
-            else above = -box_bottom(k, b - 1) < dpgw;
+            else above = -bottom_of_box(u, dprz, s, b - 1) < dpgw;
             bool found = false, placed = false;
             if (above) {
                 int ig;
