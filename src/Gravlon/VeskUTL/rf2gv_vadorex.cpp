@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
-#include <span>
 #include <utility>
 
 #include "fio_format.hpp"
@@ -189,32 +188,24 @@ int vdx_to_int(double v) { return vesk::int_saturated(v); }
 void vdx_put(int& to, double v) { to = vdx_to_int(v); }
 void vdx_put(double& to, double v) { to = v; }
 
-// Entry E of a block of cells from its map, starting at cell FIRST, when
-// the map was read: E is known at compile time, so the field is chosen once
-// for the block.
+// Entry E of cell i from its map, when the map was read: E is known at
+// compile time, so the field is chosen without a switch per cell.
 template <int E>
-void vdx_put_entry(std::span<VDXCELLREC> cells, const std::vector<double>& map, std::size_t first) {
-    if (map.empty()) return;
-    vdx_field(E, [&](auto m) {
-        const double* v = map.data() + first;
-        for (std::size_t k = 0; k < cells.size(); ++k) vdx_put(cells[k].*m, v[k]);
-    });
+void vdx_put_entry(VDXCELLREC& c, const std::vector<double>& map, std::size_t i) {
+    if (!map.empty()) vdx_field(E, [&](auto m) { vdx_put(c.*m, map[i]); });
 }
 
-// The maps of every entry laid into the cell table a block of cells at a
-// time: the block stays in the cache while every map puts its field, where
-// laying the maps one after the other over the whole table would sweep it
-// once per map. A map that was not read leaves its field at zero.
+// The maps of every entry laid into the cell table, a cell at a time: each
+// record is written once, where laying the maps one after the other would
+// sweep the whole table once per map for one field of each record. A map
+// that was not read leaves its field at zero.
 void vdx_lay_cells(const std::array<std::vector<double>, kEntries + 1>& maps, std::size_t ncells) {
-    constexpr std::size_t kBlock = 128;
     VDXCELL.clear();
     VDXCELL.reserve(ncells);
-    for (std::size_t first = 0; first < ncells; first += kBlock) {
-        const std::size_t n = std::min(kBlock, ncells - first);
-        VDXCELL.resize(first + n);
-        const std::span<VDXCELLREC> cells(VDXCELL.data() + first, n);
+    for (std::size_t i = 0; i < ncells; ++i) {
+        VDXCELLREC& c = VDXCELL.emplace_back();
         [&]<int... E>(std::integer_sequence<int, E...>) {
-            (vdx_put_entry<E + 1>(cells, maps[E + 1], first), ...);
+            (vdx_put_entry<E + 1>(c, maps[E + 1], i), ...);
         }(std::make_integer_sequence<int, kEntries>{});
     }
 }
