@@ -294,11 +294,11 @@ std::array<std::vector<double>, kEntries + 1> vdx_fill_maps(VdxEntries& V, VESK_
                 vdx_error("vgfreadscale " + V.FNAME[e]);
             }
             V.NODATA[e] = VGFMODULE::VGFMODEL.NODATA;
-            for (int r = 1; r <= nrow; ++r) {
-                for (int c = 1; c <= ncol; ++c) {
-                    work[static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(ncol) +
-                         static_cast<std::size_t>(c - 1)] = VGFMODULE::VGFMODEL.X(c, r);
-                }
+            // A row of the raster is a run of adjacent values, as a row of
+            // the cells is.
+            const auto& X = VGFMODULE::VGFMODEL.X;
+            for (int r = 1; r <= nrow && ncol > 0; ++r) {
+                std::copy_n(&X(1, r), ncol, work.begin() + static_cast<std::ptrdiff_t>(r - 1) * ncol);
             }
             const int iu = VGFMODULE::VGFSOURCE.IU;
             VESK_VGF::VGFDEALLOCATE(VGFMODULE::VGFSOURCE);

@@ -14,7 +14,7 @@ public:
     // Column C, row R and layer L (-1, 0 or 1) of local SVAT I; false when
     // it lies in no cell. A coupling layer outside -1..1 (an unconnected
     // SVAT) keeps the SVAT out of the rasters.
-    [[gnu::always_inline]] bool operator()(int i, int& c, int& r, int& l) const {
+    bool operator()(int i, int& c, int& r, int& l) const {
         const int e = ek_(i);
         if (e < g_.VGF_IYE.lbound(1) || e > g_.VGF_IYE.ubound(1)) return false;
         r = g_.VGF_IYE(e);
