@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <utility>
 
@@ -188,11 +189,12 @@ int vdx_to_int(double v) { return vesk::int_saturated(v); }
 void vdx_put(int& to, double v) { to = vdx_to_int(v); }
 void vdx_put(double& to, double v) { to = v; }
 
-// Entry E of cell i from its map, when the map holds a value per cell: E is
-// known at compile time, so the field is chosen without a switch per cell.
+// Entry E of cell i from its map, when the map holds a value per cell (bit
+// E of PER_CELL): E is known at compile time, so the field is chosen without
+// a switch per cell.
 template <int E>
-void vdx_put_entry(VDXCELLREC& c, const std::vector<double>& map, std::size_t i) {
-    if (map.size() > 1) vdx_field(E, [&](auto m) { vdx_put(c.*m, map[i]); });
+void vdx_put_entry(VDXCELLREC& c, const std::vector<double>& map, std::size_t i, std::uint32_t per_cell) {
+    if ((per_cell >> E) & 1u) vdx_field(E, [&](auto m) { vdx_put(c.*m, map[i]); });
 }
 
 // Entry E of a record from a map of one value, the value of every cell.
@@ -212,12 +214,17 @@ void vdx_lay_cells(const std::array<std::vector<double>, kEntries + 1>& maps, st
     [&]<int... E>(std::integer_sequence<int, E...>) {
         (vdx_put_uniform<E + 1>(same, maps[E + 1]), ...);
     }(std::make_integer_sequence<int, kEntries>{});
+    static_assert(kEntries < 32, "an entry is a bit of the mask");
+    std::uint32_t per_cell = 0;
+    for (int e = 1; e <= kEntries; ++e) {
+        if (maps[static_cast<std::size_t>(e)].size() > 1) per_cell |= 1u << e;
+    }
     VDXCELL.clear();
     VDXCELL.reserve(ncells);
     for (std::size_t i = 0; i < ncells; ++i) {
         VDXCELLREC& c = VDXCELL.emplace_back(same);
         [&]<int... E>(std::integer_sequence<int, E...>) {
-            (vdx_put_entry<E + 1>(c, maps[E + 1], i), ...);
+            (vdx_put_entry<E + 1>(c, maps[E + 1], i, per_cell), ...);
         }(std::make_integer_sequence<int, kEntries>{});
     }
 }
