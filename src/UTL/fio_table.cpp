@@ -267,7 +267,9 @@ int UnitTable::open(int n, const std::string& path, OpenSpec spec) {
             ::close(fd);
             return e;
         }
-        canonical = canonical_of(name);
+        // A file opened as it stood keeps the name found above; one the open
+        // may have made is looked at again.
+        if (spec.status != Status::Old) canonical = canonical_of(name);
     }
 
     auto u = std::make_unique<Unit>(Unit::Key{}, n, name, canonical, spec, fd, nullptr);

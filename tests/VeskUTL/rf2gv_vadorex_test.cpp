@@ -4,6 +4,9 @@
 // an active unsaturated-zone block.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "fio_units.hpp"
 #include "rf2gv_vadorex.hpp"
 #include "rf2gv_vadorex.hpp"
@@ -12,6 +15,7 @@
 #include "vesk_test_support.hpp"
 #include "vesk_utl_msg.hpp"
 #include "vesk_utl_units.hpp"
+#include "vesk_vgf_lib.hpp"
 
 namespace {
 
@@ -557,6 +561,58 @@ TEST_F(VadorexRunFile, ConstantEntriesTakeTheirFactorAndImpulse) {
     for (std::size_t i = 0; i < infi.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(infi[i].substr(10, 8), i % 2 == 0 ? "   1.100" : "   0.300");
+    }
+}
+
+// Entries read from rasters reach every cell's own records, over a grid of
+// more cells than the table is laid at a time: an integer entry (the
+// meteorological station) and a real one (the rural infiltration capacity),
+// each numbering its cells.
+TEST_F(VadorexRunFile, RasterEntriesReachEveryCellOfALargeGrid) {
+    constexpr int ncol = 30, nrow = 10;
+    auto raster = [&](const char* name, double scale) {
+        VESK_VGF::VGFOBJECT v;
+        VESK_VGF::VGFNULLIFY(v);
+        v.IPREC = 4;
+        v.NCOL = ncol;
+        v.NROW = nrow;
+        v.XMIN = 0.0;
+        v.YMIN = 0.0;
+        v.DX = v.DY = 100.0;
+        v.XMAX = 100.0 * ncol;
+        v.YMAX = 100.0 * nrow;
+        v.NODATA = -9999.0;
+        VESK_VGF::VGFALLOCATEX(v);
+        for (int r = 1; r <= nrow; ++r)
+            for (int c = 1; c <= ncol; ++c) v.X(c, r) = scale * ((r - 1) * ncol + c);
+        VESK_VGF::VGFWRITEMODE = 2;
+        ASSERT_TRUE(VESK_VGF::VGFWRITE(v, path(name)));
+        VESK_VGF::VGFDEALLOCATEX(v);
+    };
+    raster("met.vgf", 1.0);
+    raster("qir.vgf", 0.001);
+    VdxRunFile rf;
+    rf.windows = "0 0 3000 1000 100 0";
+    rf.extent = "0 0 3000 1000";
+    rf.entries[4] = "1.0,0.0," + path("met.vgf");
+    rf.entries[18] = "1.0,0.0," + path("qir.vgf");
+    const vesk_test::StopOutcome r = translate(rf);
+    ASSERT_FALSE(r.stopped) << r.out;
+    // Two units per cell, rural first; the station is the I10 after the
+    // first 72 columns of both kinds of area record.
+    const std::vector<std::string> area = vdx("area_svat.inp");
+    const std::vector<std::string> infi = vdx("infi_svat.inp");
+    ASSERT_EQ(area.size(), static_cast<std::size_t>(2 * ncol * nrow));
+    ASSERT_EQ(infi.size(), area.size());
+    for (int cell = 1; cell <= ncol * nrow; ++cell) {
+        SCOPED_TRACE(cell);
+        const auto rural = static_cast<std::size_t>(2 * (cell - 1));
+        const std::string met = std::string(10 - std::to_string(cell).size(), ' ') + std::to_string(cell);
+        EXPECT_EQ(area[rural].substr(72, 10), met);
+        EXPECT_EQ(area[rural + 1].substr(72, 10), met);
+        char q[16];
+        std::snprintf(q, sizeof q, "%8.3f", 0.001 * cell);
+        EXPECT_EQ(infi[rural].substr(10, 8), q);
     }
 }
 

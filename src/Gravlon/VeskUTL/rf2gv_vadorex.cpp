@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <utility>
 
@@ -188,24 +189,42 @@ int vdx_to_int(double v) { return vesk::int_saturated(v); }
 void vdx_put(int& to, double v) { to = vdx_to_int(v); }
 void vdx_put(double& to, double v) { to = v; }
 
-// Entry E of cell i from its map, when the map was read: E is known at
-// compile time, so the field is chosen without a switch per cell.
+// Entry E of cell i from its map, when the map holds a value per cell (bit
+// E of PER_CELL): E is known at compile time, so the field is chosen without
+// a switch per cell.
 template <int E>
-void vdx_put_entry(VDXCELLREC& c, const std::vector<double>& map, std::size_t i) {
-    if (!map.empty()) vdx_field(E, [&](auto m) { vdx_put(c.*m, map[i]); });
+void vdx_put_entry(VDXCELLREC& c, const std::vector<double>& map, std::size_t i, std::uint32_t per_cell) {
+    if ((per_cell >> E) & 1u) vdx_field(E, [&](auto m) { vdx_put(c.*m, map[i]); });
+}
+
+// Entry E of a record from a map of one value, the value of every cell.
+template <int E>
+void vdx_put_uniform(VDXCELLREC& c, const std::vector<double>& map) {
+    if (map.size() == 1) vdx_field(E, [&](auto m) { vdx_put(c.*m, map[0]); });
 }
 
 // The maps of every entry laid into the cell table, a cell at a time: each
 // record is written once, where laying the maps one after the other would
 // sweep the whole table once per map for one field of each record. A map
-// that was not read leaves its field at zero.
+// of one value gives every cell that value: those fields are laid once in a
+// record every cell starts as. A map that was not read leaves its field at
+// zero.
 void vdx_lay_cells(const std::array<std::vector<double>, kEntries + 1>& maps, std::size_t ncells) {
+    VDXCELLREC same;
+    [&]<int... E>(std::integer_sequence<int, E...>) {
+        (vdx_put_uniform<E + 1>(same, maps[E + 1]), ...);
+    }(std::make_integer_sequence<int, kEntries>{});
+    static_assert(kEntries < 32, "an entry is a bit of the mask");
+    std::uint32_t per_cell = 0;
+    for (int e = 1; e <= kEntries; ++e) {
+        if (maps[static_cast<std::size_t>(e)].size() > 1) per_cell |= 1u << e;
+    }
     VDXCELL.clear();
     VDXCELL.reserve(ncells);
     for (std::size_t i = 0; i < ncells; ++i) {
-        VDXCELLREC& c = VDXCELL.emplace_back();
+        VDXCELLREC& c = VDXCELL.emplace_back(same);
         [&]<int... E>(std::integer_sequence<int, E...>) {
-            (vdx_put_entry<E + 1>(c, maps[E + 1], i), ...);
+            (vdx_put_entry<E + 1>(c, maps[E + 1], i, per_cell), ...);
         }(std::make_integer_sequence<int, kEntries>{});
     }
 }
@@ -261,8 +280,9 @@ void vdx_read_entries(VdxEntries& V, int nread) {
 }
 
 // Every entry's map on the model grid, a constant or a raster scaled to
-// the grid, with its factor and impulse: the cells' values in order, one map
-// per entry read (the others stay empty).
+// the grid, with its factor and impulse: the cells' values in order, or the
+// one value of every cell for a constant; one map per entry read (the others
+// stay empty).
 std::array<std::vector<double>, kEntries + 1> vdx_fill_maps(VdxEntries& V, VESK_VGF::VGFOBJECT& GRID, int nread,
                                                            std::size_t ncells) {
     ZOR_RF2GV::Settings& s = ZOR_RF2GV::S();
@@ -276,10 +296,10 @@ std::array<std::vector<double>, kEntries + 1> vdx_fill_maps(VdxEntries& V, VESK_
         std::vector<double>& work = maps[static_cast<std::size_t>(e)];
         if (V.ICONST[e] == 0) {
             // Every cell takes the constant with its factor and impulse: the
-            // value is made once.
+            // value is made once and kept once.
             double v = V.CONST[e];
             VESK_UTL::VESK_UTL_APPLYFCT_D(std::span<double>(&v, 1), V.NODATA[e], 1, 1, V.FCT[e], V.IMP[e]);
-            work.assign(ncells, v);
+            work.assign(1, v);
             continue;
         }
         {
@@ -294,11 +314,11 @@ std::array<std::vector<double>, kEntries + 1> vdx_fill_maps(VdxEntries& V, VESK_
                 vdx_error("vgfreadscale " + V.FNAME[e]);
             }
             V.NODATA[e] = VGFMODULE::VGFMODEL.NODATA;
-            for (int r = 1; r <= nrow; ++r) {
-                for (int c = 1; c <= ncol; ++c) {
-                    work[static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(ncol) +
-                         static_cast<std::size_t>(c - 1)] = VGFMODULE::VGFMODEL.X(c, r);
-                }
+            // A row of the raster is a run of adjacent values, as a row of
+            // the cells is.
+            const auto& X = VGFMODULE::VGFMODEL.X;
+            for (int r = 1; r <= nrow && ncol > 0; ++r) {
+                std::copy_n(&X(1, r), ncol, work.begin() + static_cast<std::ptrdiff_t>(r - 1) * ncol);
             }
             const int iu = VGFMODULE::VGFSOURCE.IU;
             VESK_VGF::VGFDEALLOCATE(VGFMODULE::VGFSOURCE);
@@ -479,7 +499,7 @@ void RF2GV_VADOREX(std::string& DXCFILE, VESK_VGF::VGFOBJECT& GRID, int IVDXOPT)
     vdx_read_entries(V, nread);
     {
         std::array<std::vector<double>, kEntries + 1> maps = vdx_fill_maps(V, GRID, nread, ncells);
-        if (s.mdl(ZOR_RF2GV::PWT).ACT != 1) maps[20].assign(ncells, V.NODATA[20]);
+        if (s.mdl(ZOR_RF2GV::PWT).ACT != 1) maps[20].assign(1, V.NODATA[20]);
         vdx_lay_cells(maps, ncells);
     }
     const int pwtact = s.mdl(ZOR_RF2GV::PWT).ACT;

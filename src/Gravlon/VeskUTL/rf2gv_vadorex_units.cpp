@@ -192,19 +192,24 @@ void WRITEDXC(int IU, const vesk::Array<int, 3>& IDXC, int NCOL, int NROW, int N
     }
     fio::write_line(IU, std::to_string(NDXC) + " " + std::to_string(idxccb));
     fio::write_line(IU, std::to_string(NDXC));
-    // A record per coupling cell, "layer row column id", edited in place.
+    // A record per coupling cell, "layer row column id", edited in place:
+    // the layer and row lead every record of a row and are edited once.
     fio::Unit& out = fio::unit(IU);
     char line[64];
+    char* const end = line + sizeof line;
+    // A number and the blank after it; the blank always has its place.
+    auto field = [end](char* p, int v) {
+        p = std::to_chars(p, end - 1, v).ptr;
+        *p = ' ';
+        return p + 1;
+    };
     for (int l = 1; l <= NLAY; ++l) {
         for (int r = 1; r <= NROW; ++r) {
+            char* const row = field(field(line, l), r);
             for (int c = 1; c <= NCOL; ++c) {
                 const int id = IDXC(c, r, l);
                 if (id == 0) continue;
-                char* p = line;
-                for (const int v : {l, r, c, id}) {
-                    if (p != line) *p++ = ' ';
-                    p = std::to_chars(p, line + sizeof line, v).ptr;
-                }
+                char* const p = std::to_chars(field(row, c), end, id).ptr;
                 // Digits and blanks: no line end to search for.
                 if (int e = out.write_record(std::string_view(line, static_cast<std::size_t>(p - line)), 0))
                     fio::fatal(IU, e);
@@ -277,45 +282,53 @@ void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const s
         t.f(1.0, 8, 3).f(1.0, 8, 3);
         return t;
     }();
+    // The number of the unit at hand as its I10 field: edited once, it goes
+    // into each of the unit's records.
+    fio::FieldRecord unit;
     for (int IPASS = 1; IPASS <= 2; ++IPASS) {
         int NSVAT = 0;
         const bool write = IPASS == 2;
-        auto couple = [&](int lay, int row, int col, int unit) {
+        auto next_unit = [&] {
+            ++NSVAT;
+            if (!write) return;
+            unit.clear();
+            unit.i(NSVAT, 10);
+        };
+        auto couple = [&](int lay, int row, int col) {
             int id = 0;
             STOREDXC(IDXC, ncol, nrow, nlay, lay, row, col, id, IPASS);
             if (!write) return;
-            rec.i(id, 10).x(2).i(unit, 10).i(lay, 5);
+            rec.i(id, 10).x(2).text(unit).i(lay, 5);
             rec.write(*grv2svat);
             rec.put(*grvtvk);
         };
-        auto common_records = [&](const VDXCELLREC& c, int unit, int r, int col, double xc, double yc, double area,
-                                  bool urban) {
+        auto common_records = [&](const VDXCELLREC& c, int r, int col, double xc, double yc, double area, bool urban) {
             if (col >= icol1 && col <= icol2 && r >= irow1 && r <= irow2) {
-                rec.to(*vgf).i(unit, 10).i(r - irow1 + 1, 10).i(col - icol1 + 1, 10).f(xc, 15, 3).f(yc, 15, 3).put();
+                rec.to(*vgf).text(unit).i(r - irow1 + 1, 10).i(col - icol1 + 1, 10).f(xc, 15, 3).f(yc, 15, 3).put();
             }
-            rec.to(*sel).i(unit, 10).put();
+            rec.to(*sel).text(unit).put();
             if (urban) {
                 // (I10,F10.1,F8.3,8X,I6,16X,I6,F8.3,I10,2F8.2)
-                rec.to(*area_out).i(unit, 10).f(area, 10, 1).f(c.SEV, 8, 3).x(8).i(c.SFU, 6).text(urban_area_tail);
+                rec.to(*area_out).text(unit).f(area, 10, 1).f(c.SEV, 8, 3).x(8).i(c.SFU, 6).text(urban_area_tail);
                 rec.i(c.MET, 10).text(urban_met_tail).put();
-                rec.to(*roff).i(unit, 10).i(0, 10).f(c.PDU, 8, 3).f(c.OFU, 8, 1).f(c.ONU, 8, 1).put();
+                rec.to(*roff).text(unit).i(0, 10).f(c.PDU, 8, 3).f(c.OFU, 8, 1).f(c.ONU, 8, 1).put();
             } else {
                 // (I10,F10.1,F8.3,8X,I6,8X,8X,I6,F8.3,I10,2F8.3)
-                rec.to(*area_out).i(unit, 10).f(area, 10, 1).f(c.SEV, 8, 3).x(8).i(c.SFU, 6).x(16).i(c.LGN, 6);
+                rec.to(*area_out).text(unit).f(area, 10, 1).f(c.SEV, 8, 3).x(8).i(c.SFU, 6).x(16).i(c.LGN, 6);
                 rec.f(c.RTZ / 100.0, 8, 3).i(c.MET, 10).text(rural_met_tail).put();
-                rec.to(*roff).i(unit, 10).i(0, 10).f(c.PDR, 8, 3).f(c.OFR, 8, 1).f(c.ONR, 8, 1).put();
+                rec.to(*roff).text(unit).i(0, 10).f(c.PDR, 8, 3).f(c.OFR, 8, 1).f(c.ONR, 8, 1).put();
             }
         };
-        auto infiltration = [&](int unit, double q) {
-            rec.to(*infi).i(unit, 10).f(q, 8, 3).text(infi_tail).put();
+        auto infiltration = [&](double q) {
+            rec.to(*infi).text(unit).f(q, 8, 3).text(infi_tail).put();
         };
-        auto scaling = [&](const VDXCELLREC& c, int unit, int r, int col) {
+        auto scaling = [&](const VDXCELLREC& c, int r, int col) {
             if (G.PWTACT != 0 && G.PWTACT != 1) return;
             if (pwt_depth && c.PWT != G.PWTNODATA) {
-                rec.to(*uscl).i(unit, 10).f(c.SFC, 8, 3).f(c.CFC, 8, 3).f(1.0, 8, 3).f(c.SEV - c.PWT, 8, 3);
+                rec.to(*uscl).text(unit).f(c.SFC, 8, 3).f(c.CFC, 8, 3).f(1.0, 8, 3).f(c.SEV - c.PWT, 8, 3);
                 rec.i(col, 10).i(r, 10).put();
             } else {
-                rec.to(*uscl).i(unit, 10).f(c.SFC, 8, 3).f(c.CFC, 8, 3).f(1.0, 8, 3).x(8).i(col, 10).i(r, 10).put();
+                rec.to(*uscl).text(unit).f(c.SFC, 8, 3).f(c.CFC, 8, 3).f(1.0, 8, 3).x(8).i(col, 10).i(r, 10).put();
             }
         };
         for (int r = 1; r <= nrow; ++r) {
@@ -329,12 +342,12 @@ void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const s
 
                 const double R = A - c.WTA - c.UBA;
                 if (R > 0.0) {
-                    const int unit = ++NSVAT;
+                    next_unit();
                     if (write) {
-                        common_records(c, unit, r, col, xc, yc, R, false);
-                        infiltration(unit, c.QIR);
+                        common_records(c, r, col, xc, yc, R, false);
+                        infiltration(c.QIR);
                     }
-                    couple(1, r, col, unit);
+                    couple(1, r, col);
 
                     int tybe = 0, lybe = 0, wcol = col, wrow = r;
                     double qber = 0.0;
@@ -366,27 +379,27 @@ void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const s
                         const double X = (tybe == 1 || tybe == 2) ? qber : 0.0;
                         if (X > 0.0 && write) {
                             if (tybe == 1) {
-                                rec.to(*scap).i(unit, 10).f(X, 8, 2).x(24).i(unit, 10).i(lybe, 6).put();
+                                rec.to(*scap).text(unit).f(X, 8, 2).x(24).text(unit).i(lybe, 6).put();
                             } else {
-                                rec.to(*scap).i(unit, 10).x(8).f(X, 8, 2).x(32).i(0, 10).put();
+                                rec.to(*scap).text(unit).x(8).f(X, 8, 2).x(32).i(0, 10).put();
                             }
                         }
                         if (tybe == 1 && lybe > 1) {
                             if (G.IARMWP == 1) VUV_VESK_UTL::VUV_VESK_UTL_IARMWP_XCH_STORE(r, col, lybe, wrow, wcol, IDXC, ncol, nrow, nlay, IPASS);
-                            couple(lybe, wrow, wcol, unit);
+                            couple(lybe, wrow, wcol);
                         }
                     }
-                    if (write) scaling(c, unit, r, col);
+                    if (write) scaling(c, r, col);
                 }
 
                 const double U = std::min(A, c.UBA);
                 if (U > 0.0) {
-                    const int unit = ++NSVAT;
-                    if (write) common_records(c, unit, r, col, xc, yc, U, true);
-                    couple(1, r, col, unit);
+                    next_unit();
+                    if (write) common_records(c, r, col, xc, yc, U, true);
+                    couple(1, r, col);
                     if (write) {
-                        scaling(c, unit, r, col);
-                        infiltration(unit, c.QIU);
+                        scaling(c, r, col);
+                        infiltration(c.QIU);
                     }
                 }
             }

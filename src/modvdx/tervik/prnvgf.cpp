@@ -70,28 +70,9 @@ void prnvgf_con_svatlog(const std::string& text) {
     vesk::stop(1, "");
 }
 
-// Coupling layer of local SVAT i as a plane of the value grid; anything
-// outside -1..1 (an unconnected SVAT) keeps the SVAT out of the rasters.
-bool prnvgf_layer(int i, int& l) {
-    const auto& lay = vdx1var().LAYSV;
-    if (!lay.allocated() || i > lay.size()) return false;
-    l = lay(i);
-    return l >= -1 && l <= 1;
-}
-
 }  // namespace
 
 namespace prnvgf_detail {
-
-// Cell of local SVAT i; false when it lies in no cell.
-bool prnvgf_cell(int i, int& c, int& r, int& l) {
-    const PRNVGF_T& g = prnvgf();
-    const int e = tvkvar().EK(i);
-    if (e < g.VGF_IYE.lbound(1) || e > g.VGF_IYE.ubound(1)) return false;
-    r = g.VGF_IYE(e);
-    c = g.VGF_IXE(e);
-    return r != 0 && prnvgf_layer(i, l);
-}
 
 void prnvgf_fill_nodata() {
     PRNVGF_T& g = prnvgf();
@@ -102,7 +83,7 @@ void prnvgf_fill_nodata() {
 
 namespace {
 
-using prnvgf_detail::prnvgf_cell;
+using prnvgf_detail::SvatCells;
 using prnvgf_detail::prnvgf_fill_nodata;
 
 // Widths (or heights) of the clipped grid as the raster library wants them:
@@ -320,10 +301,11 @@ void PRNVGFKEY() {
     g.VGF_AREA.allocate(c.VGFNCOL, c.VGFNROW, {-1, 1});
     g.VGF_AREAC.allocate(c.VGFNCOL, c.VGFNROW, {-1, 1});
 
+    const SvatCells cell_of;
     for (int pass = 0; pass < 2; ++pass) {
         for (int i = 1; i <= v.NUK; ++i) {
             int cc = 0, r = 0, l = 0;
-            if (!prnvgf_cell(i, cc, r, l)) continue;
+            if (!cell_of(i, cc, r, l)) continue;
             const bool crop = g.VGF_CRPE(v.EK(i)) != 0;
             if (pass == 0) {
                 g.VGF_AREA(cc, r, l) += x.AREASV(i);
@@ -374,9 +356,10 @@ void PRNVGFKEY() {
 void PRNVGFVARIXIYLYINIT() {
     PRNVGF_T& g = prnvgf();
     prnvgf_fill_nodata();
-    for (int i = 1; i <= tvkvar().NUK; ++i) {
+    const SvatCells cell_of;
+    for (int i = 1, n = tvkvar().NUK; i <= n; ++i) {
         int c = 0, r = 0, l = 0;
-        if (!prnvgf_cell(i, c, r, l)) continue;
+        if (!cell_of(i, c, r, l)) continue;
         if (l == -1) {
             g.VGF_VAR(c, r, -1) = 0.0;
         } else {
@@ -390,9 +373,10 @@ void PRNVGF(int ITYPE, int K, int SEL, int N, const vesk::Array<float, 1>& VALUE
     if (SEL <= 0) return;
     PRNVGF_T& g = prnvgf();
     PRNVGFVARIXIYLYINIT();
+    const SvatCells cell_of;
     for (int i = 1; i <= N; ++i) {
         int c = 0, r = 0, l = 0;
-        if (!prnvgf_cell(i, c, r, l)) continue;
+        if (!cell_of(i, c, r, l)) continue;
         g.VGF_VAR(c, r, l) += static_cast<double>(g.VGF_FRAC(i) * VALUES(i));
     }
     PRNVGFWRITE(ITYPE, K, SEL);
@@ -471,13 +455,14 @@ void PRNVGFCROP(bool VGF_DAYEND) {
     const TVKVAR_T& tv = tvkvar();
     const VDX1VAR_T& x = vdx1var();
     const VGFCROPSOURCE& src = vgfcropsource();
+    const SvatCells cell_of;
     for (int m = 1; m <= NCROPVGF; ++m) {
         if (g.VGF_CRPSEL[static_cast<std::size_t>(m - 1)] <= 0) continue;
         if (m > 1 && !src.entry) continue;
         prnvgf_fill_nodata();
         for (int i = 1; i <= tv.NUK; ++i) {
             int cc = 0, r = 0, l = 0;
-            if (!prnvgf_cell(i, cc, r, l) || g.VGF_CRPE(tv.EK(i)) == 0 || x.IVGKIND(i) <= 1) continue;
+            if (!cell_of(i, cc, r, l) || g.VGF_CRPE(tv.EK(i)) == 0 || x.IVGKIND(i) <= 1) continue;
             float v = 0.0f;
             if (m == 1) {
                 v = static_cast<float>(x.VGSV(i));

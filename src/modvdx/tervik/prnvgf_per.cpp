@@ -29,7 +29,7 @@ namespace vdx {
 
 namespace {
 
-using prnvgf_detail::prnvgf_cell;
+using prnvgf_detail::SvatCells;
 using prnvgf_detail::prnvgf_fill_nodata;
 
 // The rasters of one period output, key by key: the counter steps for
@@ -62,7 +62,7 @@ public:
         PRNVGFVARIXIYLYINIT();
         for (int i = 1; i <= n_; ++i) {
             int cc = 0, r = 0, l = 0;
-            if (!prnvgf_cell(i, cc, r, l) || x_.SLCV(i) <= 1e-6f) continue;
+            if (!cell_of_(i, cc, r, l) || x_.SLCV(i) <= 1e-6f) continue;
             g_.VGF_VAR(cc, r, l) = a(i);
         }
         PRNVGFWRITE(1, k_, sel);
@@ -77,7 +77,7 @@ public:
         if (used) {
             for (int i = 1; i <= n_; ++i) {
                 int cc = 0, r = 0, l = 0;
-                if (!prnvgf_cell(i, cc, r, l)) continue;
+                if (!cell_of_(i, cc, r, l)) continue;
                 double& cell = g_.VGF_VAR(cc, r, l);
                 if (std::abs(cell - c_.VGFNODATA) <= 1e-6) cell = 0.0;
                 cell += static_cast<double>(g_.VGF_FRAC(i) * static_cast<float>(a(i) * factor / P_));
@@ -98,7 +98,7 @@ public:
         auto& share = g_.VGF_X;  // free until the writer fills it
         for (int i = 1; i <= n; ++i) {
             int cc = 0, r = 0, l = 0;
-            if (!prnvgf_cell(i, cc, r, l) || x_.TEMPCPER(i) <= -9998.0) continue;
+            if (!cell_of_(i, cc, r, l) || x_.TEMPCPER(i) <= -9998.0) continue;
             double& cell = g_.VGF_VAR(cc, r, l);
             if (std::abs(cell - c_.VGFNODATA) <= 1e-6) cell = 0.0;
             cell += static_cast<double>(g_.VGF_FRAC(i) * static_cast<float>(x_.TEMPCPER(i) / P));
@@ -108,7 +108,7 @@ public:
             std::fill_n(share.data(), share.size(), 0.0);
             for (int i = 1; i <= n; ++i) {
                 int cc = 0, r = 0, li = 0;
-                if (!prnvgf_cell(i, cc, r, li) || li != l || x_.TEMPCPER(i) <= -9998.0) continue;
+                if (!cell_of_(i, cc, r, li) || li != l || x_.TEMPCPER(i) <= -9998.0) continue;
                 share(cc, r) += g_.VGF_FRAC(i);
             }
             for (int r = 1; r <= c_.VGFNROW; ++r)
@@ -119,7 +119,7 @@ public:
         // SVATs keeps 0 in layer 1 as the other variables do.
         for (int i = 1; i <= n; ++i) {
             int cc = 0, r = 0, l = 0;
-            if (!prnvgf_cell(i, cc, r, l) || l != 0) continue;
+            if (!cell_of_(i, cc, r, l) || l != 0) continue;
             if (std::abs(g_.VGF_VAR(cc, r, 1) - c_.VGFNODATA) <= 1e-6) g_.VGF_VAR(cc, r, 1) = 0.0;
         }
         PRNVGFWRITE(1, k_, sel);
@@ -149,6 +149,7 @@ private:
     int n_;
     double P_;
     int k_ = 0;
+    const SvatCells cell_of_;
 };
 
 double vgf_drip(const VDX1VAR_T& x, int i) { return x.IRRTYPE(i) == 1 ? 1.0 : 0.0; }
