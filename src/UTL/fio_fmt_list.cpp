@@ -54,11 +54,25 @@ bool read_plain(std::string_view line, const Items& items) {
         }
         const char c = line[pos];
         if (c == ',' || c == '/' || c == '\'' || c == '"') return false;
+        const FTarget t = items[i];
+        // A real of the common form followed by a separator or the record
+        // end is read where it stands, without finding its end first.
+        if (t.kind() == K::F32 || t.kind() == K::F64) {
+            const char* const end = line.data() + line.size();
+            detail::PlainNumber n;
+            if (detail::scan_number(line.data() + pos, end, 0, 0, n) &&
+                (n.end == end || is_list_separator(*n.end)) &&
+                (t.kind() == K::F32 ? detail::number_value(n, t.as<float>())
+                                    : detail::number_value(n, t.as<double>()))) {
+                pos = static_cast<std::size_t>(n.end - line.data());
+                after_value = true;
+                continue;
+            }
+        }
         std::size_t j = pos;
         for (; j < line.size() && !is_list_separator(line[j]); ++j)
             if (line[j] == '*') return false;  // a repeat count
         const std::string_view v = line.substr(pos, j - pos);
-        const FTarget t = items[i];
         switch (t.kind()) {
             case K::I32: {
                 std::int64_t x = 0;
