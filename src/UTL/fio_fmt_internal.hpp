@@ -143,19 +143,19 @@ inline bool plain_int(std::string_view field, std::int64_t& out) {
     return true;
 }
 
-// The common real field, [spaces][sign]digits[.digits][spaces] with at most
-// 18 digits and a value that exact_real gives. False for anything else.
-template <class T>
-inline bool plain_real(std::string_view field, int d, int k, T& out) {
-    const char* p = field.data();
-    const char* const e = p + field.size();
-    p = skip_spaces(p, e);
-    if (p == e) {
-        out = T(0);
-        return true;
-    }
-    const bool neg = *p == '-';
-    if (neg || *p == '+') ++p;
+// A number of the common form at p (p < e), [sign]digits[.digits] with at
+// most 18 digits: its digits as one integer, the power of ten that scales
+// them (d implied digits when it has no point, k the scale factor) and where
+// it ends. False when p holds no such number.
+struct PlainNumber {
+    std::uint64_t m = 0;
+    long e10 = 0;
+    bool neg = false;
+    const char* end = nullptr;
+};
+inline bool scan_number(const char* p, const char* e, int d, int k, PlainNumber& n) {
+    n.neg = *p == '-';
+    if (n.neg || *p == '+') ++p;
     std::uint64_t m = 0;
     const char* const first = p;
     p = take_digits(p, e, m);
@@ -168,13 +168,38 @@ inline bool plain_real(std::string_view field, int d, int k, T& out) {
         ndigits += p - frac;
     }
     if (ndigits == 0 || ndigits > 18) return false;
-    p = skip_spaces(p, e);
-    if (p != e) return false;
-    if (m == 0) {
-        out = neg ? -T(0) : T(0);
+    n.m = m;
+    n.e10 = e10;
+    n.end = p;
+    return true;
+}
+
+// The value of such a number as exact_real gives it; false when that is
+// outside its range.
+template <class T>
+inline bool number_value(const PlainNumber& n, T& out) {
+    if (n.m == 0) {
+        out = n.neg ? -T(0) : T(0);
         return true;
     }
-    return exact_real(m, e10, neg, out);
+    return exact_real(n.m, n.e10, n.neg, out);
+}
+
+// The common real field, [spaces][sign]digits[.digits][spaces] with at most
+// 18 digits and a value that exact_real gives. False for anything else.
+// Kept out of line: the readers that call it stay small.
+template <class T>
+[[gnu::noinline]] inline bool plain_real(std::string_view field, int d, int k, T& out) {
+    const char* p = field.data();
+    const char* const e = p + field.size();
+    p = skip_spaces(p, e);
+    if (p == e) {
+        out = T(0);
+        return true;
+    }
+    PlainNumber n;
+    if (!scan_number(p, e, d, k, n) || skip_spaces(n.end, e) != e) return false;
+    return number_value(n, out);
 }
 
 // The decodes of the edit lists: the common field by its short form, every

@@ -18,29 +18,31 @@ inline bool is_list_separator(char c) { return is_list_blank(c) || c == ',' || c
 // values read here once more to the same values.
 // The commonest read of all, one integer from the head of a record (a key or
 // a number before the rest of the line): [blanks][sign]digits followed by a
-// separator or the record end, at most ten digits. False for anything else.
-bool read_one_int(std::string_view line, std::int32_t& out) {
+// separator or the record end, at most ten digits. Where its digits end, or
+// null for anything else (out is then left as it was).
+const char* scan_one_int(std::string_view line, std::int32_t& out) {
     const char* p = line.data();
     const char* const e = p + line.size();
     p = detail::skip_spaces(p, e);
     while (p < e && is_list_blank(*p)) ++p;
-    if (p == e) return false;
+    if (p == e) return nullptr;
     const bool neg = *p == '-';
     if (neg || *p == '+') ++p;
     const char* const first = p;
     std::uint64_t v = 0;
     p = detail::take_digits(p, e, v);
-    if (p == first || p - first > 10 || (p < e && !is_list_separator(*p))) return false;
+    if (p == first || p - first > 10 || (p < e && !is_list_separator(*p))) return nullptr;
     const std::int64_t x = neg ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
-    if (x < std::numeric_limits<std::int32_t>::min() || x > std::numeric_limits<std::int32_t>::max()) return false;
+    if (x < std::numeric_limits<std::int32_t>::min() || x > std::numeric_limits<std::int32_t>::max()) return nullptr;
     out = static_cast<std::int32_t>(x);
-    return true;
+    return p;
 }
 
 template <class Items>
 bool read_plain(std::string_view line, const Items& items) {
     using K = FTarget::Kind;
-    if (items.size() == 1 && items[0].kind() == K::I32) return read_one_int(line, items[0].template as<std::int32_t>());
+    if (items.size() == 1 && items[0].kind() == K::I32)
+        return scan_one_int(line, items[0].template as<std::int32_t>()) != nullptr;
     std::size_t pos = 0;
     bool after_value = false;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -54,11 +56,31 @@ bool read_plain(std::string_view line, const Items& items) {
         }
         const char c = line[pos];
         if (c == ',' || c == '/' || c == '\'' || c == '"') return false;
+        const FTarget t = items[i];
+        // A number of the common form followed by a separator or the record
+        // end is read where it stands, without finding its end first.
+        const char* const end = line.data() + line.size();
+        if (t.kind() == K::F32 || t.kind() == K::F64) {
+            detail::PlainNumber n;
+            if (detail::scan_number(line.data() + pos, end, 0, 0, n) &&
+                (n.end == end || is_list_separator(*n.end)) &&
+                (t.kind() == K::F32 ? detail::number_value(n, t.as<float>())
+                                    : detail::number_value(n, t.as<double>()))) {
+                pos = static_cast<std::size_t>(n.end - line.data());
+                after_value = true;
+                continue;
+            }
+        } else if (t.kind() == K::I32) {
+            if (const char* const q = scan_one_int(line.substr(pos), t.as<std::int32_t>())) {
+                pos = static_cast<std::size_t>(q - line.data());
+                after_value = true;
+                continue;
+            }
+        }
         std::size_t j = pos;
         for (; j < line.size() && !is_list_separator(line[j]); ++j)
             if (line[j] == '*') return false;  // a repeat count
         const std::string_view v = line.substr(pos, j - pos);
-        const FTarget t = items[i];
         switch (t.kind()) {
             case K::I32: {
                 std::int64_t x = 0;

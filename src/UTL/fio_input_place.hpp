@@ -20,8 +20,10 @@ InputPlace last_input_place();
 void forget_input_place();
 
 namespace detail {
-// Kept by the unit layer: a record of unit was read.
-void note_input_read(int unit);
+// Kept by the unit layer: the unit of the last record read (0: none), set
+// on every record read, so a plain store.
+inline int last_input_unit = 0;
+inline void note_input_read(int unit) { last_input_unit = unit; }
 }  // namespace detail
 
 }  // namespace fio

@@ -121,17 +121,17 @@ public:
         std::fflush(stderr);
     }
 
-    // The last input unit read, and where it stood when it was closed.
-    int last_input_unit = 0;
+    // Where the last input unit read (detail::last_input_unit) stood when it
+    // was closed.
     InputPlace closed_input;
     void keep_input_place(int n, Unit& u) {
-        if (n != last_input_unit) return;
+        if (n != detail::last_input_unit) return;
         closed_input = InputPlace{u.name(), u.record_number()};
-        last_input_unit = 0;
+        detail::last_input_unit = 0;
     }
     InputPlace input_place() {
-        if (last_input_unit == 0) return closed_input;
-        auto it = units_.find(last_input_unit);
+        if (detail::last_input_unit == 0) return closed_input;
+        auto it = units_.find(detail::last_input_unit);
         if (it == units_.end()) return closed_input;
         return InputPlace{it->second->name(), it->second->record_number()};
     }
@@ -292,13 +292,11 @@ int open(int unit, const std::string& path, const OpenSpec& spec) {
 
 int close(int unit, bool delete_file) { return UnitTable::get().close(unit, delete_file); }
 
-void detail::note_input_read(int unit) { UnitTable::get().last_input_unit = unit; }
-
 InputPlace last_input_place() { return UnitTable::get().input_place(); }
 
 void forget_input_place() {
     UnitTable& t = UnitTable::get();
-    t.last_input_unit = 0;
+    detail::last_input_unit = 0;
     t.closed_input = InputPlace{};
 }
 

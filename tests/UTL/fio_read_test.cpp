@@ -1,5 +1,6 @@
 // Fixed-field and list-directed input.
 #include "fio_format.hpp"
+#include "fio_fmt_internal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -593,6 +594,48 @@ TEST(FioListInput, OneIntegerAtTheHeadOfARecord) {
         EXPECT_EQ(fio::read_list(src, {&w}), c.status);
         EXPECT_EQ(w, c.expected);
     }
+}
+
+// Reals of a plain record are read where they stand: each takes the value
+// the general decode gives its text, whatever form the text has and
+// whatever separator follows it, in single and double precision.
+TEST(FioListInput, RealsOfAPlainRecordAsTheGeneralDecodeReadsThem) {
+    const std::vector<std::string> values = {
+        "0",     "-0",     "+0.0",    "-0.000", "1",        "12.5",     "-7.25",          "+.5",
+        "5.",    ".0625",  "0.1",     "-0.3",   "10000.0",  "-9999.0",  "16777217",       "3.14159265358979",
+        "1e3",   "1.5E-2", "-2.5d+1", "7+2",    "1.000000000001",       "123456789012345678",
+        "1234567890123456789",      "0.000000000000000000001",          "1e30",           "99999999.5"};
+    const std::vector<std::string> separators = {" ", ",", " , ", "\t", "  \t,"};
+    auto general = [](const std::string& text, auto& v) {
+        return fio::detail::decode_real_general(text, 0, 0, false, v);
+    };
+    for (std::size_t i = 0; i < values.size(); ++i)
+        for (const std::string& sep : separators) {
+            // The value before another and at the end of the record.
+            const std::string& a = values[i];
+            const std::string& b = values[(i * 7 + 3) % values.size()];
+            const std::string text = " " + a + sep + b;
+            SCOPED_TRACE(text);
+            float fa = 0, fb = 0, ga = 0, gb = 0;
+            double da = 0, db = 0, ha = 0, hb = 0;
+            ASSERT_TRUE(general(a, ga) && general(b, gb) && general(a, ha) && general(b, hb));
+            ASSERT_EQ(fio::read_list(text, {&fa, &fb}), 0);
+            ASSERT_EQ(fio::read_list(text, {&da, &db}), 0);
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(fa), std::bit_cast<std::uint32_t>(ga));
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(fb), std::bit_cast<std::uint32_t>(gb));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(da), std::bit_cast<std::uint64_t>(ha));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(db), std::bit_cast<std::uint64_t>(hb));
+        }
+    // A value that runs into something other than a separator is not
+    // a plain value: the scanner reads it.
+    float x = 9, y = 9;
+    std::string err;
+    EXPECT_EQ(fio::read_list("1.5x 2", {&x, &y}, &err), fio::IOS_ERR_DATA);
+    EXPECT_EQ(x, 9.0f);
+    EXPECT_NE(err.find("\"1.5x\""), std::string::npos) << err;
+    EXPECT_EQ(fio::read_list("2*1.5", {&x, &y}), 0);
+    EXPECT_EQ(x, 1.5f);
+    EXPECT_EQ(y, 1.5f);
 }
 
 TEST(FioListInput, RepeatBeyondTheListEndsWithTheRead) {

@@ -74,7 +74,7 @@ void READNDSB(bool& LEXIST, int& IERR) {
     int nr = 0;
     while (in.read_record(line) == 0) {
         ++nr;
-        line.resize(256, ' ');
+        line.resize(60, ' ');  // the columns the layout reads
         if (line[0] == '*' || line[1] == '*' || line[9] == ' ') continue;
         int svat = 0, swnr = 0;
         float vxmu = 0, roff = 0, ron = 0, tex = 0, slope = 0;
