@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -658,13 +659,23 @@ void unit_walk(const std::vector<UnitStep>& steps, CropRegistry& reg, int s, boo
 
 // The rows of a plan for one slot-first layout, element by element: each
 // working value and the word of a slot that holds it, the same for every
-// slot. Texts and leaf tables take the general walk.
+// slot. An integer table (the grazing and mowing sequences) moves as one
+// block of words instead: its working values lie side by side as well, and
+// an integer and its word have the same bits. Texts and leaf tables take
+// the general walk.
+struct IntTable {
+    int* x;
+    std::uint32_t o, n;
+};
+static_assert(sizeof(int) == sizeof(std::uint32_t));
+
 struct Compiled {
     const CropRegistry* reg = nullptr;
     std::uint64_t layout_id = 0;
     std::vector<std::pair<double*, std::uint32_t>> d;
     std::vector<std::pair<int*, std::uint32_t>> i;
     std::vector<std::pair<bool*, std::uint32_t>> l;
+    std::vector<IntTable> it;
     std::vector<UnitStep> rest;
 };
 
@@ -685,6 +696,10 @@ const Compiled& compiled(Walk which, const std::vector<UnitStep>& steps, const C
             continue;
         }
         const auto at = static_cast<std::uint32_t>(a.w - reg.block.data());
+        if (k.w.kind == CropRef::I && a.rows > 1 && k.w.n >= a.rows) {
+            c.it.push_back({static_cast<int*>(k.w.p), at, static_cast<std::uint32_t>(a.rows)});
+            continue;
+        }
         for (int j = 0; j < a.rows; ++j) {
             const auto o = at + static_cast<std::uint32_t>(j);
             if (k.w.kind == CropRef::D) c.d.emplace_back(static_cast<double*>(k.w.p) + j, o);
@@ -712,11 +727,13 @@ void walk(Walk which, const std::vector<UnitStep>& steps, CropRegistry& reg, int
         for (const auto& [x, o] : c.d) v[o] = std::bit_cast<std::uint32_t>(static_cast<float>(*x));
         for (const auto& [x, o] : c.i) v[o] = static_cast<std::uint32_t>(*x);
         for (const auto& [x, o] : c.l) v[o] = *x ? 0xFFFFFFFFu : 0u;
+        for (const IntTable& t : c.it) std::memcpy(v + t.o, t.x, t.n * sizeof(std::uint32_t));
     } else {
 #pragma GCC unroll 8
         for (const auto& [x, o] : c.d) *x = static_cast<double>(std::bit_cast<float>(v[o]));
         for (const auto& [x, o] : c.i) *x = static_cast<std::int32_t>(v[o]);
         for (const auto& [x, o] : c.l) *x = (v[o] & 1u) != 0;
+        for (const IntTable& t : c.it) std::memcpy(t.x, v + t.o, t.n * sizeof(std::uint32_t));
     }
     unit_walk(c.rest, reg, s, store, nx, routine);
 }
