@@ -508,8 +508,7 @@ const UnitPlan& unit_plan() {
 
 // The entry from which on the working leaf tables of group `leaf` (1 the
 // actual crop, 2 the potential crop) hold nothing but 0.
-int& leaf_reach(int leaf) {
-    CORVALCURVAR_T& c = corvalcurvar();
+int& leaf_reach(CORVALCURVAR_T& c, int leaf) {
     return leaf == 1 ? c.leafclass_reach_act : c.leafclass_reach_pot;
 }
 
@@ -616,8 +615,7 @@ int unit_copy(CropArray& a, CropShape shape, const CropRef& w, int s, bool store
     return 0;
 }
 
-int count_of(int leaf, const char* routine) {
-    const CORVALCURVAR_T& c = corvalcurvar();
+int count_of(const CORVALCURVAR_T& c, int leaf, const char* routine) {
     return leaf_count(routine, leaf == 1 ? c.leafclass_count_act : c.leafclass_count_pot);
 }
 
@@ -629,10 +627,11 @@ void unit_walk(const std::vector<UnitStep>& steps, CropRegistry& reg, int s, boo
     // spread back; each of them is cleared up to the reach the group had
     // before.
     if (steps.empty()) return;
+    CORVALCURVAR_T& c = corvalcurvar();
     int reach[2] = {366, 366};
     if (!store) {
-        reach[0] = leaf_reach(1);
-        reach[1] = leaf_reach(2);
+        reach[0] = leaf_reach(c, 1);
+        reach[1] = leaf_reach(c, 2);
     }
     int spread[2] = {-1, -1};
     // The counts of the leaf groups, read at the first row that checks one:
@@ -645,7 +644,7 @@ void unit_walk(const std::vector<UnitStep>& steps, CropRegistry& reg, int s, boo
         int count = 0;
         if (counted) {
             int& held = counts[std::clamp(k.leaf, 0, 2)];
-            if (held < 0) held = count_of(k.leaf, routine);
+            if (held < 0) held = count_of(c, k.leaf, routine);
             count = held;
         }
         const bool spreads = !store && k.shape == CropShape::LEAF && (k.leaf == 1 || k.leaf == 2);
@@ -654,7 +653,7 @@ void unit_walk(const std::vector<UnitStep>& steps, CropRegistry& reg, int s, boo
         if (spreads) spread[g] = n;
     }
     for (int g = 0; g < 2; ++g)
-        if (spread[g] >= 0) leaf_reach(g + 1) = spread[g];
+        if (spread[g] >= 0) leaf_reach(c, g + 1) = spread[g];
 }
 
 // The rows of a plan for one slot-first layout, element by element: each
