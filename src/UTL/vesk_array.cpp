@@ -140,6 +140,10 @@ void release(void* p, std::size_t bytes) noexcept {
     }
 }
 
+void throw_dim_outside(int dim) {
+    throw std::out_of_range("array dimension " + std::to_string(dim) + " out of range");
+}
+
 void throw_index_outside(index_t lo, index_t hi, int d, index_t i) {
     throw std::out_of_range("array index " + std::to_string(i) + " outside bounds " + std::to_string(lo) + ":" +
                             std::to_string(hi) + " of dimension " + std::to_string(d + 1));

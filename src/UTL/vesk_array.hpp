@@ -152,9 +152,12 @@ inline void check_index(index_t lo, index_t hi, int d, index_t i) {
     if (i < lo || i > hi) [[unlikely]] throw_index_outside(lo, hi, d, i);
 }
 
-// Dimension number dim (1-based) of a rank-R array as a 0-based index.
+// Dimension number dim (1-based) of a rank-R array as a 0-based index. The
+// report is built out of line, so that the check inlines into the loops that
+// ask an array for its bounds.
+[[noreturn]] void throw_dim_outside(int dim);
 inline int dim_index(int dim, int rank) {
-    if (dim < 1 || dim > rank) throw std::out_of_range("array dimension " + std::to_string(dim) + " out of range");
+    if (dim < 1 || dim > rank) [[unlikely]] throw_dim_outside(dim);
     return dim - 1;
 }
 

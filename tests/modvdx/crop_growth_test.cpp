@@ -8,6 +8,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "crop_growth.hpp"
 #include "cropreg.hpp"
@@ -172,6 +173,56 @@ TEST(CropGrowth, CanopyAssimilationOfADay) {
         EXPECT_NEAR(c.daylength, 17.6988, 5e-5);
         EXPECT_NEAR(c.assim_pot, expected, 5e-4) << lai;
         EXPECT_NEAR(c.assim_act, expected, 5e-4) << lai;
+    }
+}
+
+// The sun of a day is shared by the units that follow each other under one
+// weather station: a unit at another place, on another day or under other
+// radiation assimilates as if it came first. Each case is computed once
+// after a unit elsewhere and once after the unit before it in the list; a
+// kept sun that ignores the day, the latitude or the radiation shows as a
+// difference. The day lengths must follow the place and the day too.
+TEST(CropGrowth, EachUnitAssimilatesUnderItsOwnSun) {
+    struct Case {
+        int day;
+        double lat, rad;
+    };
+    const Case cases[] = {{171, 52.0, 2.0e7}, {171, 52.0, 1.0e7}, {171, 10.0, 1.0e7},
+                          {172, 10.0, 1.0e7}, {172, 10.0, 1.0e7}, {80, -30.0, 1.5e7}};
+    struct Day {
+        double dl, dlp, pot;
+    };
+    auto day = [](const Case& k) {
+        vdx::CORVALCURVAR_T& c = fresh();
+        c.croptype = 2;
+        c.dvs = 1.0;
+        set_table(c.amaxtb, {0.0, 40.0, 2.0, 40.0});
+        set_table(c.tmpftb, {0.0, 1.0, 50.0, 1.0});
+        set_table(c.tmnftb, {-50.0, 1.0, 50.0, 1.0});
+        c.eff = 0.45;
+        c.kdif = 0.72;
+        c.facco2amax = c.facco2eff = 1.0;
+        c.relmf = 1.0;
+        c.swpotrelmf = 1;
+        c.temp_daytime = 17.5;
+        c.lai_pot = c.lai_act = 3.0;
+        vdx::CORVALASSIMILATION(k.day, 10.0, k.rad, k.lat);
+        return Day{c.day_length, c.daylength, c.assim_pot};
+    };
+    std::vector<Day> after_list;
+    for (const Case& k : cases) after_list.push_back(day(k));
+    for (std::size_t n = 0; n < std::size(cases); ++n) {
+        const Case& k = cases[n];
+        day({k.day + 100, k.lat > 0.0 ? -60.0 : 60.0, 3.0e6});
+        const Day first = day(k);
+        SCOPED_TRACE(std::to_string(k.day) + " " + std::to_string(k.lat) + " " + std::to_string(k.rad));
+        EXPECT_EQ(after_list[n].dl, first.dl);
+        EXPECT_EQ(after_list[n].dlp, first.dlp);
+        EXPECT_EQ(after_list[n].pot, first.pot);
+        const Case& b = cases[n > 0 ? n - 1 : 0];
+        if (n > 0 && (k.day != b.day || k.lat != b.lat || k.rad != b.rad)) {
+            EXPECT_NE(after_list[n].pot, after_list[n - 1].pot);
+        }
     }
 }
 

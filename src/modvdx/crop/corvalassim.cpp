@@ -2,6 +2,8 @@
 // over the day, from the light use of its leaves at three hours and three
 // depths.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <string>
 
@@ -120,12 +122,47 @@ void ASTRO(int day, double latitude, double radiation, double& day_length, doubl
     cos_product = b;
 }
 
+namespace {
+
+// The sun of one day at one place and the light at the three hours: every
+// unit under the same weather station on the same day has the same, so the
+// last one made is kept for the units after it.
+struct SunDay {
+    bool made = false;
+    int day = 0;
+    double latitude = 0.0, radiation = 0.0;
+    double dl = 0.0, dlp = 0.0;
+    AsHours hours{};
+};
+
+const SunDay& sun_day(int day_number, double latitude, double radiation) {
+    static SunDay held;
+    if (held.made && held.day == day_number &&
+        std::bit_cast<std::uint64_t>(held.latitude) == std::bit_cast<std::uint64_t>(latitude) &&
+        std::bit_cast<std::uint64_t>(held.radiation) == std::bit_cast<std::uint64_t>(radiation))
+        return held;
+    double dl = 0.0, dlp = 0.0, a = 0.0, b = 0.0, dif = 0.0, tau = 0.0, se = 0.0;
+    // A place the sun has no formula for stops here, before anything is kept.
+    held.made = false;
+    ASTRO(day_number + 1, latitude, radiation, dl, dlp, a, b, dif, tau, se);
+    held.hours = as_hours(dl, radiation, dif, se, a, b);
+    held.day = day_number;
+    held.latitude = latitude;
+    held.radiation = radiation;
+    held.dl = dl;
+    held.dlp = dlp;
+    held.made = true;
+    return held;
+}
+
+}  // namespace
+
 void CORVALASSIMILATION(int day_number, double tmin_mean7, double radiation, double latitude) {
     CORVALCURVAR_T& c = corvalcurvar();
-    double dl = 0.0, dlp = 0.0, a = 0.0, b = 0.0, dif = 0.0, tau = 0.0, se = 0.0;
-    ASTRO(day_number + 1, latitude, radiation, dl, dlp, a, b, dif, tau, se);
+    const SunDay& sun = sun_day(day_number, latitude, radiation);
+    const double dl = sun.dl;
     c.day_length = dl;
-    c.daylength = dlp;
+    c.daylength = sun.dlp;
     double m = 0.0;
     if (c.swbulb == 1) {
         const double r = c.bulb_reserve;
@@ -150,7 +187,7 @@ void CORVALASSIMILATION(int day_number, double tmin_mean7, double radiation, dou
         amax = c.facco2amax * AFGEN(c.amaxtb.data(), c.amaxtb.size(), 30, static_cast<double>(c.daycrop)) *
                AFGEN(c.tmpftb.data(), c.tmpftb.size(), 30, c.temp_daytime);
     const double e = c.facco2eff * c.eff;
-    const AsHours h = as_hours(dl, radiation, dif, se, a, b);
+    const AsHours& h = sun.hours;
     const double tp = as_totass(dl, amax, e, c.lai_pot, c.kdif, h);
     // A canopy without stress has the potential one's leaf area: its
     // assimilation is the same number.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -507,8 +508,7 @@ const UnitPlan& unit_plan() {
 
 // The entry from which on the working leaf tables of group `leaf` (1 the
 // actual crop, 2 the potential crop) hold nothing but 0.
-int& leaf_reach(int leaf) {
-    CORVALCURVAR_T& c = corvalcurvar();
+int& leaf_reach(CORVALCURVAR_T& c, int leaf) {
     return leaf == 1 ? c.leafclass_reach_act : c.leafclass_reach_pot;
 }
 
@@ -615,8 +615,7 @@ int unit_copy(CropArray& a, CropShape shape, const CropRef& w, int s, bool store
     return 0;
 }
 
-int count_of(int leaf, const char* routine) {
-    const CORVALCURVAR_T& c = corvalcurvar();
+int count_of(const CORVALCURVAR_T& c, int leaf, const char* routine) {
     return leaf_count(routine, leaf == 1 ? c.leafclass_count_act : c.leafclass_count_pot);
 }
 
@@ -628,10 +627,11 @@ void unit_walk(const std::vector<UnitStep>& steps, CropRegistry& reg, int s, boo
     // spread back; each of them is cleared up to the reach the group had
     // before.
     if (steps.empty()) return;
+    CORVALCURVAR_T& c = corvalcurvar();
     int reach[2] = {366, 366};
     if (!store) {
-        reach[0] = leaf_reach(1);
-        reach[1] = leaf_reach(2);
+        reach[0] = leaf_reach(c, 1);
+        reach[1] = leaf_reach(c, 2);
     }
     int spread[2] = {-1, -1};
     // The counts of the leaf groups, read at the first row that checks one:
@@ -644,7 +644,7 @@ void unit_walk(const std::vector<UnitStep>& steps, CropRegistry& reg, int s, boo
         int count = 0;
         if (counted) {
             int& held = counts[std::clamp(k.leaf, 0, 2)];
-            if (held < 0) held = count_of(k.leaf, routine);
+            if (held < 0) held = count_of(c, k.leaf, routine);
             count = held;
         }
         const bool spreads = !store && k.shape == CropShape::LEAF && (k.leaf == 1 || k.leaf == 2);
@@ -653,18 +653,28 @@ void unit_walk(const std::vector<UnitStep>& steps, CropRegistry& reg, int s, boo
         if (spreads) spread[g] = n;
     }
     for (int g = 0; g < 2; ++g)
-        if (spread[g] >= 0) leaf_reach(g + 1) = spread[g];
+        if (spread[g] >= 0) leaf_reach(c, g + 1) = spread[g];
 }
 
 // The rows of a plan for one slot-first layout, element by element: each
 // working value and the word of a slot that holds it, the same for every
-// slot. Texts and leaf tables take the general walk.
+// slot. An integer table (the grazing and mowing sequences) moves as one
+// block of words instead: its working values lie side by side as well, and
+// an integer and its word have the same bits. Texts and leaf tables take
+// the general walk.
+struct IntTable {
+    int* x;
+    std::uint32_t o, n;
+};
+static_assert(sizeof(int) == sizeof(std::uint32_t));
+
 struct Compiled {
     const CropRegistry* reg = nullptr;
     std::uint64_t layout_id = 0;
     std::vector<std::pair<double*, std::uint32_t>> d;
     std::vector<std::pair<int*, std::uint32_t>> i;
     std::vector<std::pair<bool*, std::uint32_t>> l;
+    std::vector<IntTable> it;
     std::vector<UnitStep> rest;
 };
 
@@ -685,6 +695,10 @@ const Compiled& compiled(Walk which, const std::vector<UnitStep>& steps, const C
             continue;
         }
         const auto at = static_cast<std::uint32_t>(a.w - reg.block.data());
+        if (k.w.kind == CropRef::I && a.rows > 1 && k.w.n >= a.rows) {
+            c.it.push_back({static_cast<int*>(k.w.p), at, static_cast<std::uint32_t>(a.rows)});
+            continue;
+        }
         for (int j = 0; j < a.rows; ++j) {
             const auto o = at + static_cast<std::uint32_t>(j);
             if (k.w.kind == CropRef::D) c.d.emplace_back(static_cast<double*>(k.w.p) + j, o);
@@ -712,11 +726,13 @@ void walk(Walk which, const std::vector<UnitStep>& steps, CropRegistry& reg, int
         for (const auto& [x, o] : c.d) v[o] = std::bit_cast<std::uint32_t>(static_cast<float>(*x));
         for (const auto& [x, o] : c.i) v[o] = static_cast<std::uint32_t>(*x);
         for (const auto& [x, o] : c.l) v[o] = *x ? 0xFFFFFFFFu : 0u;
+        for (const IntTable& t : c.it) std::memcpy(v + t.o, t.x, t.n * sizeof(std::uint32_t));
     } else {
 #pragma GCC unroll 8
         for (const auto& [x, o] : c.d) *x = static_cast<double>(std::bit_cast<float>(v[o]));
         for (const auto& [x, o] : c.i) *x = static_cast<std::int32_t>(v[o]);
         for (const auto& [x, o] : c.l) *x = (v[o] & 1u) != 0;
+        for (const IntTable& t : c.it) std::memcpy(t.x, v + t.o, t.n * sizeof(std::uint32_t));
     }
     unit_walk(c.rest, reg, s, store, nx, routine);
 }

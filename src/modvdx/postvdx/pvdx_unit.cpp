@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -157,9 +158,13 @@ bool unit_profile(int I, int& IERR) {
         }
         const int cp = std::clamp(p.IPBOX(b), u.IPMIN, u.IPMAX), c2 = std::min(cp + 1, u.IPMAX);
         const float w = p.FPBOX(b);
+        // The next table level of a corner is its neighbour in memory.
+        const std::ptrdiff_t dr = r1 - r0;
         auto interp = [&](const vesk::Array<float, 4>& t) {
-            const float a1 = t(r0, cp, c, j) + f * (t(r1, cp, c, j) - t(r0, cp, c, j));
-            const float a2 = t(r0, c2, c, j) + f * (t(r1, c2, c, j) - t(r0, c2, c, j));
+            const float* q1 = &t(r0, cp, c, j);
+            const float* q2 = &t(r0, c2, c, j);
+            const float a1 = q1[0] + f * (q1[dr] - q1[0]);
+            const float a2 = q2[0] + f * (q2[dr] - q2[0]);
             return a1 + (a2 - a1) * w;
         };
         p.THETANODE(j) = interp(u.WNODTB) * xi;

@@ -10,17 +10,24 @@ namespace {
 
 // The walk of AFGEN from pair index i (an even index >= 2) on; `ended` is
 // where it stopped: the pair that gave the value, or n past the last.
+// The walk reads each x once: a pair's x is the next one's x0. n >= 2.
 double afgen_from(const double* TABLE, std::size_t n, std::size_t i, double X, std::size_t& ended) {
-    for (; i + 1 < n; i += 2) {
-        double x0 = TABLE[i - 2], y0 = TABLE[i - 1], x1 = TABLE[i], y1 = TABLE[i + 1];
-        if (x1 < x0) break;
-        if (X <= x1) {
-            ended = i;
-            return y0 + (X - x0) * (y1 - y0) / (x1 - x0);
+    const std::size_t last = n - 1;
+    if (i < last) {
+        double x0 = TABLE[i - 2];
+        for (; i < last; i += 2) {
+            const double x1 = TABLE[i];
+            if (x1 < x0) break;
+            if (X <= x1) {
+                ended = i;
+                const double y0 = TABLE[i - 1], y1 = TABLE[i + 1];
+                return y0 + (X - x0) * (y1 - y0) / (x1 - x0);
+            }
+            x0 = x1;
         }
     }
     ended = i;
-    return i + 1 < n ? TABLE[i - 1] : TABLE[n - 1];
+    return i < last ? TABLE[i - 1] : TABLE[last];
 }
 
 std::size_t pairs_used(std::size_t size, int N) {
