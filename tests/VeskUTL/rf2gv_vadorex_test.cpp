@@ -12,6 +12,7 @@
 #include "rf2gv_vadorex.hpp"
 #include "rf2gv_zor.hpp"
 #include "rf2gv_zor_conv.hpp"
+#include "vesk_test_raster.hpp"
 #include "vesk_test_support.hpp"
 #include "vesk_utl_msg.hpp"
 #include "vesk_utl_units.hpp"
@@ -571,23 +572,8 @@ TEST_F(VadorexRunFile, ConstantEntriesTakeTheirFactorAndImpulse) {
 TEST_F(VadorexRunFile, RasterEntriesReachEveryCellOfALargeGrid) {
     constexpr int ncol = 30, nrow = 10;
     auto raster = [&](const char* name, double scale) {
-        VESK_VGF::VGFOBJECT v;
-        VESK_VGF::VGFNULLIFY(v);
-        v.IPREC = 4;
-        v.NCOL = ncol;
-        v.NROW = nrow;
-        v.XMIN = 0.0;
-        v.YMIN = 0.0;
-        v.DX = v.DY = 100.0;
-        v.XMAX = 100.0 * ncol;
-        v.YMAX = 100.0 * nrow;
-        v.NODATA = -9999.0;
-        VESK_VGF::VGFALLOCATEX(v);
-        for (int r = 1; r <= nrow; ++r)
-            for (int c = 1; c <= ncol; ++c) v.X(c, r) = scale * ((r - 1) * ncol + c);
-        VESK_VGF::VGFWRITEMODE = 2;
-        ASSERT_TRUE(VESK_VGF::VGFWRITE(v, path(name)));
-        VESK_VGF::VGFDEALLOCATEX(v);
+        vesk_test::write_grid_raster(
+            path(name), ncol, nrow, 100.0, [&](int c, int r) { return scale * ((r - 1) * ncol + c); }, 2);
     };
     raster("met.vgf", 1.0);
     raster("qir.vgf", 0.001);

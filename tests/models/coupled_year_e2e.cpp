@@ -38,6 +38,7 @@
 #include "tvk_data.hpp"
 #include "vdx1var.hpp"
 #include "vesk_main_guard.hpp"
+#include "vesk_test_raster.hpp"
 #include "vesk_vgf_lib.hpp"
 
 namespace {
@@ -75,27 +76,7 @@ int soil_of(int row) { return row <= kYearRows / 2 ? 1 : 2; }
 
 
 void write_year_raster(const fs::path& file, const std::function<double(int, int)>& value) {
-    VESK_VGF::VGFOBJECT v;
-    VESK_VGF::VGFNULLIFY(v);
-    v.IPREC = 4;
-    v.NCOL = kYearCols;
-    v.NROW = kYearRows;
-    v.XMIN = 0.0;
-    v.YMIN = 0.0;
-    v.DX = kYearCell;
-    v.DY = kYearCell;
-    v.XMAX = kYearCols * kYearCell;
-    v.YMAX = kYearRows * kYearCell;
-    v.NODATA = -9999.0;
-    ASSERT_TRUE(VESK_VGF::VGFALLOCATEX(v));
-    for (int i = 1; i <= kYearRows; ++i) {
-        for (int j = 1; j <= kYearCols; ++j) v.X(j, i) = value(j, i);
-    }
-    const int saved = VESK_VGF::VGFWRITEMODE;
-    VESK_VGF::VGFWRITEMODE = 1;
-    ASSERT_TRUE(VESK_VGF::VGFWRITE(v, file.string()));
-    VESK_VGF::VGFWRITEMODE = saved;
-    VESK_VGF::VGFDEALLOCATEX(v);
+    vesk_test::write_grid_raster(file.string(), kYearCols, kYearRows, kYearCell, value, 1);
 }
 
 std::string year_date(int day) {

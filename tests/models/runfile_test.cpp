@@ -7,6 +7,7 @@
 // The heads are read from the head rasters the run saves in its result
 // folder.
 #include "model_case.hpp"
+#include "vesk_test_raster.hpp"
 #include "vesk_vgf_lib.hpp"
 
 namespace {
@@ -161,27 +162,7 @@ TEST(RunFile, AWellEntryNamingARasterIsRefusedAtItsLine) {
 constexpr int kVc = 40, kVr = 30;
 
 void write_raster(const fs::path& file, const std::function<double(int, int)>& value) {
-    VESK_VGF::VGFOBJECT v;
-    VESK_VGF::VGFNULLIFY(v);
-    v.IPREC = 4;
-    v.NCOL = kVc;
-    v.NROW = kVr;
-    v.XMIN = 0.0;
-    v.YMIN = 0.0;
-    v.DX = 250.0;
-    v.DY = 250.0;
-    v.XMAX = kVc * 250.0;
-    v.YMAX = kVr * 250.0;
-    v.NODATA = -9999.0;
-    ASSERT_TRUE(VESK_VGF::VGFALLOCATEX(v));
-    for (int i = 1; i <= kVr; ++i) {
-        for (int j = 1; j <= kVc; ++j) v.X(j, i) = value(j, i);
-    }
-    const int saved = VESK_VGF::VGFWRITEMODE;
-    VESK_VGF::VGFWRITEMODE = 1;
-    ASSERT_TRUE(VESK_VGF::VGFWRITE(v, file.string()));
-    VESK_VGF::VGFWRITEMODE = saved;
-    VESK_VGF::VGFDEALLOCATEX(v);
+    vesk_test::write_grid_raster(file.string(), kVc, kVr, 250.0, value, 1);
 }
 
 std::vector<double> raster_values(const fs::path& file, int& ncol, int& nrow) {

@@ -152,22 +152,30 @@ TEST(CropGrowth, AstronomyGivesDayLengths) {
     }
 }
 
+// A fresh crop at development stage 1 with a flat assimilation table (40)
+// and no temperature, CO2 or management reduction, on a day of 17.5 degrees:
+// the canopy of the assimilation tests, its leaf area left to each.
+vdx::CORVALCURVAR_T& summer_canopy() {
+    vdx::CORVALCURVAR_T& c = fresh();
+    c.croptype = 2;
+    c.dvs = 1.0;
+    set_table(c.amaxtb, {0.0, 40.0, 2.0, 40.0});
+    set_table(c.tmpftb, {0.0, 1.0, 50.0, 1.0});
+    set_table(c.tmnftb, {-50.0, 1.0, 50.0, 1.0});
+    c.eff = 0.45;
+    c.kdif = 0.72;
+    c.facco2amax = c.facco2eff = 1.0;
+    c.relmf = 1.0;
+    c.swpotrelmf = 1;
+    c.temp_daytime = 17.5;
+    return c;
+}
+
 // A canopy of leaf area 3 (and 1) on day number 171 at 52 N under 2.0e7
 // J/m2 of radiation.
 TEST(CropGrowth, CanopyAssimilationOfADay) {
     for (const auto& [lai, expected] : {std::pair{3.0, 454.329}, std::pair{1.0, 234.330}}) {
-        vdx::CORVALCURVAR_T& c = fresh();
-        c.croptype = 2;
-        c.dvs = 1.0;
-        set_table(c.amaxtb, {0.0, 40.0, 2.0, 40.0});
-        set_table(c.tmpftb, {0.0, 1.0, 50.0, 1.0});
-        set_table(c.tmnftb, {-50.0, 1.0, 50.0, 1.0});
-        c.eff = 0.45;
-        c.kdif = 0.72;
-        c.facco2amax = c.facco2eff = 1.0;
-        c.relmf = 1.0;
-        c.swpotrelmf = 1;
-        c.temp_daytime = 17.5;
+        vdx::CORVALCURVAR_T& c = summer_canopy();
         c.lai_pot = c.lai_act = lai;
         vdx::CORVALASSIMILATION(171, 10.0, 2.0e7, 52.0);
         EXPECT_NEAR(c.daylength, 17.6988, 5e-5);
@@ -193,18 +201,7 @@ TEST(CropGrowth, EachUnitAssimilatesUnderItsOwnSun) {
         double dl, dlp, pot;
     };
     auto day = [](const Case& k) {
-        vdx::CORVALCURVAR_T& c = fresh();
-        c.croptype = 2;
-        c.dvs = 1.0;
-        set_table(c.amaxtb, {0.0, 40.0, 2.0, 40.0});
-        set_table(c.tmpftb, {0.0, 1.0, 50.0, 1.0});
-        set_table(c.tmnftb, {-50.0, 1.0, 50.0, 1.0});
-        c.eff = 0.45;
-        c.kdif = 0.72;
-        c.facco2amax = c.facco2eff = 1.0;
-        c.relmf = 1.0;
-        c.swpotrelmf = 1;
-        c.temp_daytime = 17.5;
+        vdx::CORVALCURVAR_T& c = summer_canopy();
         c.lai_pot = c.lai_act = 3.0;
         vdx::CORVALASSIMILATION(k.day, 10.0, k.rad, k.lat);
         return Day{c.day_length, c.daylength, c.assim_pot};
@@ -230,18 +227,7 @@ TEST(CropGrowth, EachUnitAssimilatesUnderItsOwnSun) {
 // assimilates by each: the potential rate of leaf area 3 and the actual rate
 // of leaf area 1 of the day above.
 TEST(CropGrowth, ActualAssimilationFollowsTheActualLeafArea) {
-    vdx::CORVALCURVAR_T& c = fresh();
-    c.croptype = 2;
-    c.dvs = 1.0;
-    set_table(c.amaxtb, {0.0, 40.0, 2.0, 40.0});
-    set_table(c.tmpftb, {0.0, 1.0, 50.0, 1.0});
-    set_table(c.tmnftb, {-50.0, 1.0, 50.0, 1.0});
-    c.eff = 0.45;
-    c.kdif = 0.72;
-    c.facco2amax = c.facco2eff = 1.0;
-    c.relmf = 1.0;
-    c.swpotrelmf = 1;
-    c.temp_daytime = 17.5;
+    vdx::CORVALCURVAR_T& c = summer_canopy();
     c.lai_pot = 3.0;
     c.lai_act = 1.0;
     vdx::CORVALASSIMILATION(171, 10.0, 2.0e7, 52.0);
