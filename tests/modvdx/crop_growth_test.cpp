@@ -152,14 +152,14 @@ TEST(CropGrowth, AstronomyGivesDayLengths) {
     }
 }
 
-// A fresh crop at development stage 1 with a flat assimilation table (40)
+// A fresh crop at development stage 1 with a flat assimilation table (amax)
 // and no temperature, CO2 or management reduction, on a day of 17.5 degrees:
 // the canopy of the assimilation tests, its leaf area left to each.
-vdx::CORVALCURVAR_T& summer_canopy() {
+vdx::CORVALCURVAR_T& summer_canopy(double amax = 40.0) {
     vdx::CORVALCURVAR_T& c = fresh();
     c.croptype = 2;
     c.dvs = 1.0;
-    set_table(c.amaxtb, {0.0, 40.0, 2.0, 40.0});
+    set_table(c.amaxtb, {0.0, amax, 2.0, amax});
     set_table(c.tmpftb, {0.0, 1.0, 50.0, 1.0});
     set_table(c.tmnftb, {-50.0, 1.0, 50.0, 1.0});
     c.eff = 0.45;
@@ -242,18 +242,7 @@ TEST(CropGrowth, ActualAssimilationFollowsTheActualLeafArea) {
 // scale that followed amax below 2 breaks the relation.
 TEST(CropGrowth, WeakCanopyKeepsTheLightScaleOfTwo) {
     auto day = [](double amax) {
-        vdx::CORVALCURVAR_T& c = fresh();
-        c.croptype = 2;
-        c.dvs = 1.0;
-        set_table(c.amaxtb, {0.0, amax, 2.0, amax});
-        set_table(c.tmpftb, {0.0, 1.0, 50.0, 1.0});
-        set_table(c.tmnftb, {-50.0, 1.0, 50.0, 1.0});
-        c.eff = 0.45;
-        c.kdif = 0.72;
-        c.facco2amax = c.facco2eff = 1.0;
-        c.relmf = 1.0;
-        c.swpotrelmf = 1;
-        c.temp_daytime = 17.5;
+        vdx::CORVALCURVAR_T& c = summer_canopy(amax);
         c.lai_pot = c.lai_act = 3.0;
         vdx::CORVALASSIMILATION(171, 10.0, 2.0e7, 52.0);
         return c.assim_pot;
