@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "fio_format.hpp"
@@ -188,10 +190,32 @@ private:
 
 namespace {
 
+// The canonical form of a folder that exists, by its absolute name. A name's
+// canonical form is worked out once per folder: it is the folder's followed by
+// the file name, unless the file is a symbolic link. Folders that do not exist
+// are not kept (one made later is looked at again), and a relative name made
+// absolute changes with the working folder.
+const std::string* canonical_folder(const std::string& absolute) {
+    static std::unordered_map<std::string, std::string> known;
+    if (auto it = known.find(absolute); it != known.end()) return &it->second;
+    std::error_code ec;
+    fs::path c = fs::canonical(fs::path(absolute), ec);
+    if (ec) return nullptr;
+    return &known.emplace(absolute, c.string()).first->second;
+}
+
 std::string canonical_of(const std::string& name) {
     std::error_code ec;
     fs::path p = fs::absolute(fs::path(name), ec);
     if (ec) return name;
+    const fs::path file = p.filename();
+    if (!file.empty() && file != "." && file != "..") {
+        struct stat st {};
+        const bool plain = ::lstat(p.c_str(), &st) == 0 ? !S_ISLNK(st.st_mode) : errno == ENOENT || errno == ENOTDIR;
+        if (plain) {
+            if (const std::string* dir = canonical_folder(p.parent_path().string())) return (fs::path(*dir) / file).string();
+        }
+    }
     fs::path c = fs::weakly_canonical(p, ec);
     return ec ? p.lexically_normal().string() : c.string();
 }
@@ -317,16 +341,23 @@ std::string unit_name(int unit) {
     return u ? u->name() : std::string{};
 }
 
-int unit_of(const std::string& path) {
+namespace {
+std::string looked_up(const std::string& path, Lookup lookup) {
     std::string name = normalize_path(path);
+    if (name.empty() || lookup == Lookup::Exact) return name;
+    return resolve_input_path(name);
+}
+}  // namespace
+
+int unit_of(const std::string& path, Lookup lookup) {
+    const std::string name = looked_up(path, lookup);
     if (name.empty()) return -1;
-    return UnitTable::get().unit_of(canonical_of(resolve_input_path(name)));
+    return UnitTable::get().unit_of(canonical_of(name));
 }
 
-bool exists(const std::string& path) {
-    std::string name = normalize_path(path);
+bool exists(const std::string& path, Lookup lookup) {
+    const std::string name = looked_up(path, lookup);
     if (name.empty()) return false;
-    name = resolve_input_path(name);
     std::error_code ec;
     auto st = fs::status(name, ec);
     return !ec && fs::exists(st) && !fs::is_directory(st);
