@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -194,7 +196,8 @@ namespace {
 // canonical form is worked out once per folder: it is the folder's followed by
 // the file name, unless the file is a symbolic link. Folders that do not exist
 // are not kept (one made later is looked at again), and a relative name made
-// absolute changes with the working folder.
+// absolute changes with the working folder. Plain strings: the path objects'
+// splitting into components cost more than the rest of an open.
 const std::string* canonical_folder(const std::string& absolute) {
     static std::unordered_map<std::string, std::string> known;
     if (auto it = known.find(absolute); it != known.end()) return &it->second;
@@ -204,18 +207,39 @@ const std::string* canonical_folder(const std::string& absolute) {
     return &known.emplace(absolute, c.string()).first->second;
 }
 
+// The canonical form by the folder's, or an empty string where it cannot be
+// had that way.
+std::string canonical_by_folder(const std::string& name) {
+    if (name.empty()) return {};
+    std::string abs;
+    if (name.front() == '/') {
+        abs = name;
+    } else {
+        char cwd[PATH_MAX];
+        if (::getcwd(cwd, sizeof cwd) == nullptr) return {};
+        abs = cwd;
+        if (abs.back() != '/') abs += '/';
+        abs += name;
+    }
+    const std::size_t slash = abs.rfind('/');
+    const std::string_view file = std::string_view(abs).substr(slash + 1);
+    if (file.empty() || file == "." || file == "..") return {};
+    struct stat st {};
+    const bool plain = ::lstat(abs.c_str(), &st) == 0 ? !S_ISLNK(st.st_mode) : errno == ENOENT || errno == ENOTDIR;
+    if (!plain) return {};
+    const std::string* dir = canonical_folder(slash == 0 ? std::string("/") : abs.substr(0, slash));
+    if (dir == nullptr) return {};
+    std::string c = *dir;
+    if (c.back() != '/') c += '/';
+    c += file;
+    return c;
+}
+
 std::string canonical_of(const std::string& name) {
+    if (std::string c = canonical_by_folder(name); !c.empty()) return c;
     std::error_code ec;
     fs::path p = fs::absolute(fs::path(name), ec);
     if (ec) return name;
-    const fs::path file = p.filename();
-    if (!file.empty() && file != "." && file != "..") {
-        struct stat st {};
-        const bool plain = ::lstat(p.c_str(), &st) == 0 ? !S_ISLNK(st.st_mode) : errno == ENOENT || errno == ENOTDIR;
-        if (plain) {
-            if (const std::string* dir = canonical_folder(p.parent_path().string())) return (fs::path(*dir) / file).string();
-        }
-    }
     fs::path c = fs::weakly_canonical(p, ec);
     return ec ? p.lexically_normal().string() : c.string();
 }
