@@ -1,5 +1,6 @@
 // The process-wide unit table, path handling, the fatal I/O report and the
 // typed unformatted records.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -459,8 +460,10 @@ std::string join(const std::string& dir, const std::string& name) {
 std::string resolve_input_path(const std::string& given) {
     const std::string path = normalize_path(given);
     if (path.empty()) return path;
-    std::error_code ec;
-    if (fs::exists(fs::path(path), ec)) return path;
+    // Plain system calls on strings: a folder of a partitioned run holds the
+    // rasters of every process, and a path object per entry cost most of a scan.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return path;
 
     std::string cur = path.front() == '/' ? "/" : "";
     std::size_t i = 0;
@@ -471,7 +474,7 @@ std::string resolve_input_path(const std::string& given) {
         i = j + 1;
         if (comp.empty()) continue;
         std::string cand = join(cur, comp);
-        if (fs::exists(fs::path(cand), ec)) {
+        if (::stat(cand.c_str(), &st) == 0) {
             cur = std::move(cand);
             continue;
         }
@@ -480,13 +483,16 @@ std::string resolve_input_path(const std::string& given) {
         const std::string want = fold(comp);
         std::string best;
         bool found = false;
-        for (fs::directory_iterator it(cur.empty() ? fs::path(".") : fs::path(cur), ec), end; !ec && it != end;
-             it.increment(ec)) {
-            std::string nm = it->path().filename().string();
-            if (fold(nm) == want && (!found || nm < best)) {
-                best = nm;
-                found = true;
+        if (DIR* d = ::opendir(cur.empty() ? "." : cur.c_str())) {
+            while (const dirent* e = ::readdir(d)) {
+                const std::string_view nm = e->d_name;
+                if (nm == "." || nm == ".." || nm.size() != want.size()) continue;
+                if (fold(std::string(nm)) == want && (!found || nm < best)) {
+                    best = nm;
+                    found = true;
+                }
             }
+            ::closedir(d);
         }
         if (!found) return path;
         cur = join(cur, best);

@@ -1073,6 +1073,19 @@ TEST_F(FioUnits, NormalizePath) {
     }
 }
 
+// The choice among names that differ only in case must not depend on the
+// order the folder lists them in, at the file and at the folder level.
+TEST_F(FioUnits, AmongNamesDifferingInCaseTheFirstInByteOrderIsTaken) {
+    for (const char* f : {"pick.txT", "Pick.TXT", "PICK.txt", "picks.txt", "pic.txt"}) put(f, f);
+    EXPECT_EQ(fio::resolve_input_path(path("pick.txt")), path("PICK.txt"));
+    fs::create_directories(dir() / "sub");
+    fs::create_directories(dir() / "SUB");
+    put("sub/in.dat", "lower");
+    put("SUB/IN.DAT", "upper");
+    EXPECT_EQ(fio::resolve_input_path(path("Sub/in.dat")), path("SUB/IN.DAT"));
+    EXPECT_EQ(fio::resolve_input_path(path("Sub/none.dat")), path("Sub/none.dat"));
+}
+
 TEST_F(FioUnits, InputNamesAreFoundWhateverTheirCase) {
     fs::create_directories(dir() / "Data" / "Sub");
     put("Data/Sub/Model.BAS", "found\n");
