@@ -1,5 +1,6 @@
 // The process-wide unit table, path handling, the fatal I/O report and the
 // typed unformatted records.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,8 +8,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "fio_format.hpp"
@@ -188,7 +193,51 @@ private:
 
 namespace {
 
+// The canonical form of a folder that exists, by its absolute name. A name's
+// canonical form is worked out once per folder: it is the folder's followed by
+// the file name, unless the file is a symbolic link. Folders that do not exist
+// are not kept (one made later is looked at again), and a relative name made
+// absolute changes with the working folder. Plain strings: the path objects'
+// splitting into components cost more than the rest of an open.
+const std::string* canonical_folder(const std::string& absolute) {
+    static std::unordered_map<std::string, std::string> known;
+    if (auto it = known.find(absolute); it != known.end()) return &it->second;
+    std::error_code ec;
+    fs::path c = fs::canonical(fs::path(absolute), ec);
+    if (ec) return nullptr;
+    return &known.emplace(absolute, c.string()).first->second;
+}
+
+// The canonical form by the folder's, or an empty string where it cannot be
+// had that way.
+std::string canonical_by_folder(const std::string& name) {
+    if (name.empty()) return {};
+    std::string abs;
+    if (name.front() == '/') {
+        abs = name;
+    } else {
+        char cwd[PATH_MAX];
+        if (::getcwd(cwd, sizeof cwd) == nullptr) return {};
+        abs = cwd;
+        if (abs.back() != '/') abs += '/';
+        abs += name;
+    }
+    const std::size_t slash = abs.rfind('/');
+    const std::string_view file = std::string_view(abs).substr(slash + 1);
+    if (file.empty() || file == "." || file == "..") return {};
+    struct stat st {};
+    const bool plain = ::lstat(abs.c_str(), &st) == 0 ? !S_ISLNK(st.st_mode) : errno == ENOENT || errno == ENOTDIR;
+    if (!plain) return {};
+    const std::string* dir = canonical_folder(slash == 0 ? std::string("/") : abs.substr(0, slash));
+    if (dir == nullptr) return {};
+    std::string c = *dir;
+    if (c.back() != '/') c += '/';
+    c += file;
+    return c;
+}
+
 std::string canonical_of(const std::string& name) {
+    if (std::string c = canonical_by_folder(name); !c.empty()) return c;
     std::error_code ec;
     fs::path p = fs::absolute(fs::path(name), ec);
     if (ec) return name;
@@ -317,16 +366,23 @@ std::string unit_name(int unit) {
     return u ? u->name() : std::string{};
 }
 
-int unit_of(const std::string& path) {
+namespace {
+std::string looked_up(const std::string& path, Lookup lookup) {
     std::string name = normalize_path(path);
+    if (name.empty() || lookup == Lookup::Exact) return name;
+    return resolve_input_path(name);
+}
+}  // namespace
+
+int unit_of(const std::string& path, Lookup lookup) {
+    const std::string name = looked_up(path, lookup);
     if (name.empty()) return -1;
-    return UnitTable::get().unit_of(canonical_of(resolve_input_path(name)));
+    return UnitTable::get().unit_of(canonical_of(name));
 }
 
-bool exists(const std::string& path) {
-    std::string name = normalize_path(path);
+bool exists(const std::string& path, Lookup lookup) {
+    const std::string name = looked_up(path, lookup);
     if (name.empty()) return false;
-    name = resolve_input_path(name);
     std::error_code ec;
     auto st = fs::status(name, ec);
     return !ec && fs::exists(st) && !fs::is_directory(st);
@@ -404,8 +460,10 @@ std::string join(const std::string& dir, const std::string& name) {
 std::string resolve_input_path(const std::string& given) {
     const std::string path = normalize_path(given);
     if (path.empty()) return path;
-    std::error_code ec;
-    if (fs::exists(fs::path(path), ec)) return path;
+    // Plain system calls on strings: a folder of a partitioned run holds the
+    // rasters of every process, and a path object per entry cost most of a scan.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return path;
 
     std::string cur = path.front() == '/' ? "/" : "";
     std::size_t i = 0;
@@ -416,7 +474,7 @@ std::string resolve_input_path(const std::string& given) {
         i = j + 1;
         if (comp.empty()) continue;
         std::string cand = join(cur, comp);
-        if (fs::exists(fs::path(cand), ec)) {
+        if (::stat(cand.c_str(), &st) == 0) {
             cur = std::move(cand);
             continue;
         }
@@ -425,13 +483,16 @@ std::string resolve_input_path(const std::string& given) {
         const std::string want = fold(comp);
         std::string best;
         bool found = false;
-        for (fs::directory_iterator it(cur.empty() ? fs::path(".") : fs::path(cur), ec), end; !ec && it != end;
-             it.increment(ec)) {
-            std::string nm = it->path().filename().string();
-            if (fold(nm) == want && (!found || nm < best)) {
-                best = nm;
-                found = true;
+        if (DIR* d = ::opendir(cur.empty() ? "." : cur.c_str())) {
+            while (const dirent* e = ::readdir(d)) {
+                const std::string_view nm = e->d_name;
+                if (nm == "." || nm == ".." || nm.size() != want.size()) continue;
+                if (fold(std::string(nm)) == want && (!found || nm < best)) {
+                    best = nm;
+                    found = true;
+                }
             }
+            ::closedir(d);
         }
         if (!found) return path;
         cur = join(cur, best);

@@ -289,11 +289,14 @@ Unit* find_unit(int unit);
 Unit& unit(int unit);
 // Name of the file on unit; empty when not open.
 std::string unit_name(int unit);
+// How an inquiry by name finds its file: as an input name (normalize_path,
+// then resolve_input_path) or, for an output name, exactly as written (only
+// normalize_path).
+enum class Lookup { Input, Exact };
 // The unit that has path open (compared as canonical paths), -1 when none.
-int unit_of(const std::string& path);
-// True when a file (not a folder) of that name exists, looked up as an
-// input name (normalize_path, then resolve_input_path).
-bool exists(const std::string& path);
+int unit_of(const std::string& path, Lookup lookup = Lookup::Input);
+// True when a file (not a folder) of that name exists.
+bool exists(const std::string& path, Lookup lookup = Lookup::Input);
 void flush_all();
 // Write system calls made for file units since the start of the process
 // (console units not counted); for benchmarks and tests of the buffering.

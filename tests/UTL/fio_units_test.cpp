@@ -916,6 +916,52 @@ TEST_F(FioUnits, InquiryByNameAndUnit) {
     EXPECT_FALSE(fio::exists(path("nope.txt")));
 }
 
+// The canonical name a unit is known by must follow links in its folder and
+// the file itself, a folder made (as a link) after its first use, and a change
+// of the working folder: a wrong one lets two units write one file, or refuses
+// a file that no unit has open.
+TEST_F(FioUnits, UnitsAreFoundByCanonicalNameAcrossLinksNewFoldersAndWorkingFolders) {
+    fs::create_directories(dir() / "real");
+    fs::create_directory_symlink(dir() / "real", dir() / "link");
+    ASSERT_EQ(fio::open(81, path("link/a.txt"), spec(fio::Status::Replace)), 0);
+    EXPECT_EQ(fio::unit_of(path("real/a.txt")), 81);
+    EXPECT_EQ(fio::open(82, path("real/a.txt"), spec(fio::Status::Replace)), fio::IOS_IN_USE);
+    // A second file in a folder already met.
+    ASSERT_EQ(fio::open(82, path("real/b.txt"), spec(fio::Status::Replace)), 0);
+    EXPECT_EQ(fio::unit_of(path("link/b.txt")), 82);
+
+    // A file that is itself a link is known by its target.
+    put("target.txt", "t\n");
+    fs::create_symlink(dir() / "target.txt", dir() / "real" / "alias.txt");
+    ASSERT_EQ(fio::open(83, path("link/alias.txt"), spec(fio::Status::Old)), 0);
+    EXPECT_EQ(fio::unit_of(path("target.txt")), 83);
+    EXPECT_EQ(fio::open(84, path("target.txt"), spec(fio::Status::Replace)), fio::IOS_IN_USE);
+
+    // A folder asked about before it exists, then made as a link.
+    fs::create_directories(dir() / "later_real");
+    EXPECT_EQ(fio::unit_of(path("later/c.txt")), -1);
+    EXPECT_FALSE(fio::exists(path("later/c.txt")));
+    fs::create_directory_symlink(dir() / "later_real", dir() / "later");
+    ASSERT_EQ(fio::open(84, path("later/c.txt"), spec(fio::Status::Replace)), 0);
+    EXPECT_EQ(fio::unit_of(path("later_real/c.txt")), 84);
+
+    // The same relative name in another working folder is another file.
+    const fs::path was = fs::current_path();
+    fs::create_directories(dir() / "w1");
+    fs::create_directories(dir() / "w2");
+    fs::current_path(dir() / "w1");
+    ASSERT_EQ(fio::open(85, "d.txt", spec(fio::Status::Replace)), 0);
+    fs::current_path(dir() / "w2");
+    EXPECT_EQ(fio::unit_of("d.txt"), -1);
+    const int second = fio::open(86, "d.txt", spec(fio::Status::Replace));
+    fs::current_path(was);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(fio::unit_of(path("w1/d.txt")), 85);
+    EXPECT_EQ(fio::unit_of(path("w2/d.txt")), 86);
+    fio::close(85);
+    fio::close(86);
+}
+
 TEST_F(FioUnits, CloseWithDeleteAndScratchFiles) {
     ASSERT_EQ(fio::open(67, path("gone.txt"), spec(fio::Status::Replace)), 0);
     fio::write_line(67, "x");
@@ -1027,6 +1073,19 @@ TEST_F(FioUnits, NormalizePath) {
     }
 }
 
+// The choice among names that differ only in case must not depend on the
+// order the folder lists them in, at the file and at the folder level.
+TEST_F(FioUnits, AmongNamesDifferingInCaseTheFirstInByteOrderIsTaken) {
+    for (const char* f : {"pick.txT", "Pick.TXT", "PICK.txt", "picks.txt", "pic.txt"}) put(f, f);
+    EXPECT_EQ(fio::resolve_input_path(path("pick.txt")), path("PICK.txt"));
+    fs::create_directories(dir() / "sub");
+    fs::create_directories(dir() / "SUB");
+    put("sub/in.dat", "lower");
+    put("SUB/IN.DAT", "upper");
+    EXPECT_EQ(fio::resolve_input_path(path("Sub/in.dat")), path("SUB/IN.DAT"));
+    EXPECT_EQ(fio::resolve_input_path(path("Sub/none.dat")), path("Sub/none.dat"));
+}
+
 TEST_F(FioUnits, InputNamesAreFoundWhateverTheirCase) {
     fs::create_directories(dir() / "Data" / "Sub");
     put("Data/Sub/Model.BAS", "found\n");
@@ -1043,6 +1102,13 @@ TEST_F(FioUnits, InputNamesAreFoundWhateverTheirCase) {
         fio::close(74);
     }
     EXPECT_EQ(fio::resolve_input_path(path("data/none.bas")), path("data/none.bas"));
+    // An inquiry about an output name takes it exactly as written.
+    EXPECT_TRUE(fio::exists(path("Data/Sub/Model.BAS"), fio::Lookup::Exact));
+    EXPECT_FALSE(fio::exists(path("data/sub/model.bas"), fio::Lookup::Exact));
+    ASSERT_EQ(fio::open(74, path("Data/Sub/Model.BAS"), spec(fio::Status::Old)), 0);
+    EXPECT_EQ(fio::unit_of(path("data/sub/model.bas")), 74);
+    EXPECT_EQ(fio::unit_of(path("data/sub/model.bas"), fio::Lookup::Exact), -1);
+    fio::close(74);
 
     // Output names are used exactly as built.
     put("out.txt", "old\n");

@@ -243,6 +243,32 @@ TEST_F(VgfRead, FileOpenForWritingElsewhereIsReportedNotTakenOver) {
     VESK_VGF::VGFDEALLOCATE(owner, 1);
 }
 
+// An output raster is written under its name exactly as built: a file whose
+// name differs only in case is neither taken for it (overwrite question, file
+// in use) nor touched.
+TEST_F(VgfRead, OutputNameIsTakenExactlyAsBuilt) {
+    VESK_VGF::VGFWRITEMODE = 2;
+    VGFOBJECT w = make_raster(2, 2, 4, false, false);
+    const std::string lower = path("case.vgf");
+    ASSERT_TRUE(VESK_VGF::VGFWRITE(w, lower));
+    const auto before = file_bytes(lower);
+
+    // Kept open for reading and writing by another raster.
+    VGFOBJECT owner;
+    ASSERT_TRUE(VESK_VGF::VGFREAD(owner, lower, -1));
+    VGFOBJECT upper = make_raster(1, 1, 4, false, false);
+    bool ok = false;
+    StopOutcome o = run_captured([&] { ok = VESK_VGF::VGFWRITE(upper, path("CASE.VGF"), 1); });
+    EXPECT_TRUE(ok) << o.out;
+    EXPECT_TRUE(fio::is_open(owner.IU));
+    VESK_VGF::VGFDEALLOCATE(owner, 1);
+    EXPECT_EQ(file_bytes(lower), before);
+    VGFOBJECT back;
+    ASSERT_TRUE(VESK_VGF::VGFREAD(back, path("CASE.VGF"), 1));
+    EXPECT_EQ(back.NCOL, 1);
+    VESK_VGF::VGFDEALLOCATE(back, 1);
+}
+
 TEST_F(VgfRead, HeaderCountsAreCheckedAgainstTheFileSize) {
     // 65536 x 65536 cells wrap to 0 in 32 bits; the file holds no values.
     Bytes big = header4(65536, 65536, 0, 0);

@@ -154,13 +154,17 @@ bool VGFOPEN(int& IU, const std::string& FNAME, VGFOBJECT& VGF, std::string_view
         print_line("No VGF filename given!");
         return false;
     }
-    const bool exists = fio::exists(name);
+    // An output name is used exactly as built; only an input name is looked
+    // up once more whatever its case.
+    const fio::Lookup lookup = kind == 'W' ? fio::Lookup::Exact : fio::Lookup::Input;
+    const bool exists = fio::exists(name, lookup);
     const bool read_write = kind == 'R' && action == "RW";
 
     if (exists) {
+        const std::string found = kind == 'W' ? fio::normalize_path(name) : fio::resolve_input_path(name);
         int own = 0;
         for (int c : own_candidates) {
-            if (c > 0 && fio::is_open(c) && same_file(fio::unit_name(c), fio::resolve_input_path(name))) {
+            if (c > 0 && fio::is_open(c) && same_file(fio::unit_name(c), found)) {
                 own = c;
                 break;
             }
@@ -181,7 +185,7 @@ bool VGFOPEN(int& IU, const std::string& FNAME, VGFOBJECT& VGF, std::string_view
         }
         // Another raster (or routine) has the file open: leave its connection
         // alone. Two readers can share the file; a writer on either side cannot.
-        if (const int other = fio::unit_of(name); other >= 0) {
+        if (const int other = fio::unit_of(name, lookup); other >= 0) {
             const fio::Unit* o = fio::find_unit(other);
             const bool they_write = o != nullptr && o->action() != fio::Action::Read;
             if (they_write || kind == 'W' || (read_write && IBIN == 0)) {
