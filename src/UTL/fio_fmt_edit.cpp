@@ -811,24 +811,12 @@ void FieldRecord::grow(std::size_t n) {
     cap_ = buf_.size();
 }
 
-FieldRecord& FieldRecord::start(Unit& unit) {
-    clear();
-    unit_ = &unit;
-    std::size_t free = 0;
-    if (char* p = unit.record_room(free); p != nullptr && free >= kEditRoom) {
-        data_ = p;
-        cap_ = free;
-        in_unit_ = true;
-    }
-    return *this;
-}
-
-void FieldRecord::put() {
-    if (in_unit_) {
-        unit_->end_record(len_, line_ends_);
-    } else if (unit_ != nullptr) {
-        write_line(*unit_, *this);
-    }
+void FieldRecord::put_apart(Unit* also) {
+    // Out of the unit's buffer first: a second put to that same unit would
+    // write over the text it reads.
+    to_own_storage();
+    if (unit_ != nullptr) write_line(*unit_, *this);
+    if (also != nullptr) write_line(*also, *this);
     clear();
 }
 
@@ -918,17 +906,6 @@ FieldRecord& FieldRecord::g(std::span<const float> values, int w, int d) {
         p += len;
     }
     len_ = static_cast<std::size_t>(p - data_);
-    return *this;
-}
-
-FieldRecord& FieldRecord::x(int n) {
-    if (n <= 0) return *this;
-    char* p = room(static_cast<std::size_t>(n));
-    // A short run of blanks in one store of fixed size (the storage keeps
-    // room for it past the record's end).
-    if (n <= 32) std::memset(p, ' ', 32);
-    else std::memset(p, ' ', static_cast<std::size_t>(n));
-    len_ += static_cast<std::size_t>(n);
     return *this;
 }
 

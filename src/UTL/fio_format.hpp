@@ -32,6 +32,7 @@
 #include "fio_records.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -191,7 +192,16 @@ public:
     FieldRecord& g(double value, int w, int d);
     // Gw.d of each value in turn, as g of each would edit it.
     FieldRecord& g(std::span<const float> values, int w, int d);
-    FieldRecord& x(int n);
+    FieldRecord& x(int n) {
+        if (n <= 0) return *this;
+        char* p = room(static_cast<std::size_t>(n));
+        // A short run of blanks in one store of fixed size (the storage keeps
+        // room for it past the record's end).
+        if (n <= 32) std::memset(p, ' ', 32);
+        else std::memset(p, ' ', static_cast<std::size_t>(n));
+        len_ += static_cast<std::size_t>(n);
+        return *this;
+    }
     FieldRecord& text(std::string_view s);
     // A piece edited once and put into many records: its text and the LFs
     // it already counted, so the text is not searched again.
@@ -213,10 +223,14 @@ public:
     // Clears the record and starts the next one for UNIT: edited straight in
     // the unit's buffer where the unit takes records there, so that put()
     // has nothing to copy. Nothing else may go to the unit before put().
-    FieldRecord& start(Unit& unit);
+    // Made where it is called, with put(), in fio_units.hpp.
+    inline FieldRecord& start(Unit& unit);
     // Writes the record started by start() to its unit (stopping the run on
     // an error, as write_line does) and clears it.
-    void put();
+    inline void put();
+    // The same, and the same record to ALSO after it: a record edited once
+    // for two files.
+    inline void put(Unit& also);
 
     // What an edit may use past the end of the record before it settles on
     // its width: the storage always keeps that much free.
@@ -232,6 +246,9 @@ private:
     void grow(std::size_t n);
     // The record's text moved from a unit's buffer to its own storage.
     void to_own_storage();
+    // The put of a record not edited in its unit's buffer: to its unit, if
+    // any, then to ALSO, if any; then cleared.
+    void put_apart(Unit* also);
     // The Fw.d (general false) or Gw.d of value copied to the end of the
     // record from the table of recent fields: false where the table does
     // not hold it, or the record has no room for the copy yet. The quick

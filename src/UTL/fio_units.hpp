@@ -30,6 +30,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "fio_format.hpp"
 #include "fio_records.hpp"
 
 namespace fio {
@@ -434,5 +435,47 @@ public:
 private:
     int unit_;
 };
+
+// --- Records edited in a unit's buffer ------------------------------------
+
+FieldRecord& FieldRecord::start(Unit& unit) {
+    clear();
+    unit_ = &unit;
+    std::size_t free = 0;
+    if (char* p = unit.record_room(free); p != nullptr && free >= kEditRoom) {
+        data_ = p;
+        cap_ = free;
+        in_unit_ = true;
+    }
+    return *this;
+}
+
+void FieldRecord::put() {
+    if (!in_unit_) return put_apart(nullptr);
+    unit_->end_record(len_, line_ends_);
+    clear();
+}
+
+void FieldRecord::put(Unit& also) {
+    if (!in_unit_ || &also == unit_) return put_apart(&also);
+    unit_->end_record(len_, line_ends_);
+    // The text stays where it was edited until the unit's buffer is next
+    // written to, so it is copied to ALSO from there; a short record in
+    // steps of 16 bytes where both sides have room for the last step.
+    std::size_t free = 0;
+    char* p = also.record_room(free);
+    if (p != nullptr && len_ <= free) {
+        constexpr std::size_t step = 16;
+        if (len_ <= 4 * step && len_ + step <= free && len_ + step <= cap_) {
+            for (std::size_t k = 0; k < len_; k += step) std::memcpy(p + k, data_ + k, step);
+        } else if (len_ != 0) {
+            std::memcpy(p, data_, len_);
+        }
+        also.end_record(len_, line_ends_);
+    } else {
+        write_line(also, *this);
+    }
+    clear();
+}
 
 }  // namespace fio

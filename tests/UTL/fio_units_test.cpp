@@ -182,6 +182,70 @@ TEST_F(FioUnits, RecordsEditedInTheUnitsBufferWriteAsWriteLine) {
                                      "         1  0.1000000            -0.3333\n");
 }
 
+// A record edited once and put to two units writes both files as
+// write_line of the same record to each: short records copied in steps,
+// longer ones, pieces with line ends, a second unit that takes no record in
+// its buffer (after a reposition, or full), a record that did not start in
+// its unit's buffer, and both units the same.
+TEST_F(FioUnits, RecordPutToTwoUnitsWritesAsWriteLineToEach) {
+    const int first = 35, second = 36, first_ref = 37, second_ref = 38;
+    for (int n : {first, second, first_ref, second_ref})
+        ASSERT_EQ(fio::open(n, path("two" + std::to_string(n) + ".txt"), spec(fio::Status::Replace)), 0);
+    fio::Unit& a = fio::unit(first);
+    fio::Unit& b = fio::unit(second);
+    fio::FieldRecord piece;
+    piece.i(7, 3).text("\n").f(1.0, 8, 2);
+    struct Case {
+        const char* what;
+        std::function<void(fio::FieldRecord&)> edit;
+    };
+    const Case cases[] = {
+        {"empty", [](fio::FieldRecord&) {}},
+        {"one step", [](fio::FieldRecord& r) { r.i(12345, 10).x(2).i(-3, 5); }},
+        {"steps exactly", [](fio::FieldRecord& r) { r.i(1, 16).i(2, 16); }},
+        {"a byte past a step", [](fio::FieldRecord& r) { r.i(1, 16).i(2, 16).i(3, 1); }},
+        {"last short step", [](fio::FieldRecord& r) { r.i(9, 63).x(1); }},
+        {"past the short ones", [](fio::FieldRecord& r) { r.i(9, 64).i(8, 1); }},
+        {"line ends", [&](fio::FieldRecord& r) { r.text(piece).i(2, 4).text(piece); }},
+        {"long", [](fio::FieldRecord& r) {
+             for (int k = 0; k < 300; ++k) r.g(k * 0.25, 15, 7);
+         }},
+    };
+    fio::FieldRecord rec, ref;
+    auto both = [&](const Case& c) {
+        SCOPED_TRACE(c.what);
+        c.edit(rec.start(a));
+        rec.put(b);
+        EXPECT_EQ(rec.size(), 0u);
+        ref.clear();
+        c.edit(ref);
+        fio::write_line(fio::unit(first_ref), ref);
+        fio::write_line(fio::unit(second_ref), ref);
+        EXPECT_EQ(a.record_number(), fio::unit(first_ref).record_number());
+        EXPECT_EQ(b.record_number(), fio::unit(second_ref).record_number());
+    };
+    for (const Case& c : cases) both(c);
+    // The second unit stepped back: its next record cuts the file there.
+    ASSERT_EQ(b.backspace(), 0);
+    ASSERT_EQ(fio::unit(second_ref).backspace(), 0);
+    both(cases[1]);
+    // Past both buffers' size, so that either side in turn finds no room.
+    for (int k = 0; k < 4000; ++k) both(cases[static_cast<std::size_t>(k) % std::size(cases)]);
+    ASSERT_EQ(fio::close(first), 0);
+    ASSERT_EQ(fio::close(first_ref), 0);
+    EXPECT_TRUE(get("two35.txt") == get("two37.txt"));
+    // Put to the unit it started on, twice over.
+    rec.start(b).i(4, 6).text(piece).put(b);
+    fio::write_line(fio::unit(second_ref), "     4  7\n    1.00");
+    fio::write_line(fio::unit(second_ref), "     4  7\n    1.00");
+    ASSERT_EQ(fio::close(second), 0);
+    ASSERT_EQ(fio::close(second_ref), 0);
+    const std::string written = get("two36.txt");
+    EXPECT_GT(written.size(), 400000u);
+    EXPECT_TRUE(written == get("two38.txt"));
+    EXPECT_EQ(written.substr(0, 19), "\n     12345     -3\n");
+}
+
 // A record copied keeps its own text: the fixed pieces of many records are
 // copies of records edited once.
 TEST_F(FioUnits, CopiedFieldRecordsKeepTheirOwnText) {

@@ -67,13 +67,9 @@ public:
     }
     // Writes the record started by to() and starts the next one.
     void put() { rec_.put(); }
-    // Writes the record to the unit and starts the next one.
-    void put(fio::Unit& unit) {
-        write(unit);
-        rec_.clear();
-    }
-    // Writes the record to the unit and keeps it.
-    void write(fio::Unit& unit) const { fio::write_line(unit, rec_); }
+    // Writes the record started by to() to its unit and to ALSO, and starts
+    // the next one.
+    void put(fio::Unit& also) { rec_.put(also); }
     void clear() { rec_.clear(); }
 
 private:
@@ -298,9 +294,7 @@ void VADOREX_EXPORT4(const UnitGrid& G, const UnitFiles& F, int IVDXOPT, const s
             int id = 0;
             STOREDXC(IDXC, ncol, nrow, nlay, lay, row, col, id, IPASS);
             if (!write) return;
-            rec.i(id, 10).x(2).text(unit).i(lay, 5);
-            rec.write(*grv2svat);
-            rec.put(*grvtvk);
+            rec.to(*grv2svat).i(id, 10).x(2).text(unit).i(lay, 5).put(*grvtvk);
         };
         auto common_records = [&](const VDXCELLREC& c, int r, int col, double xc, double yc, double area, bool urban) {
             if (col >= icol1 && col <= icol2 && r >= irow1 && r <= irow2) {

@@ -244,18 +244,17 @@ void write_key_head(int u, const std::string& db, const std::vector<std::string>
 }
 
 // The SVAT lines of a key, one record per listed SVAT, (I10,F8.2,2I12),
-// edited field by field, each written to every unit of UNITS.
-void write_key_svats(const std::vector<int>& svats, std::initializer_list<int> units) {
+// edited field by field once, written to the unit FIRST and to SECOND
+// (nullptr: none).
+void write_key_svats(const std::vector<int>& svats, fio::Unit& first, fio::Unit* second) {
     const VDX1VAR_T& x = vdx1var();
     const TVKVAR_T& v = tvkvar();
-    std::vector<fio::Unit*> out;
-    for (int u : units) out.push_back(&fio::unit(u));
     fio::FieldRecord rec;
     for (int k : svats) {
         const long a = std::lround(x.AREASV(k));
-        rec.clear();
-        rec.i(v.EK(k), 10).f(x.SURFLSV(k), 8, 2).i(a, 12).i(a, 12);
-        for (fio::Unit* u : out) fio::write_line(*u, rec);
+        rec.start(first).i(v.EK(k), 10).f(x.SURFLSV(k), 8, 2).i(a, 12).i(a, 12);
+        if (second != nullptr) rec.put(*second);
+        else rec.put();
     }
 }
 
@@ -324,10 +323,11 @@ void PRNSVATKEY() {
     // The output list mostly holds every SVAT in order: both keys then list
     // the same SVATs, and each line is edited once for both.
     if (per && s2g && per_svats == s2g_svats) {
-        write_key_svats(per_svats, {d.LUKEYPER, d.LUKEYS2G});
+        fio::Unit& first = fio::unit(d.LUKEYPER);
+        write_key_svats(per_svats, first, &fio::unit(d.LUKEYS2G));
     } else {
-        if (per) write_key_svats(per_svats, {d.LUKEYPER});
-        if (s2g) write_key_svats(s2g_svats, {d.LUKEYS2G});
+        if (per) write_key_svats(per_svats, fio::unit(d.LUKEYPER), nullptr);
+        if (s2g) write_key_svats(s2g_svats, fio::unit(d.LUKEYS2G), nullptr);
     }
     if (per) {
         fio::close(d.LUKEYPER);
