@@ -105,6 +105,5 @@ inline __attribute__((always_inline)) float bottom_of_box(const UNSATB_T& u, con
     if (B <= 0) return 0.0f;
     return bottom_of_box(u, v.RZDPRVSV(K), B == 1 ? 0 : v.ISOILSV(K), B);
 }
-inline float box_bottom(int K, int B) { return bottom_of_box(unsatb(), vdx1var(), K, B); }
 
 }  // namespace vdx
