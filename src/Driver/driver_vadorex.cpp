@@ -89,6 +89,17 @@ namespace {
 
 void refill(std::vector<float>& v) { std::fill(v.begin(), v.end(), kXchNoData); }
 
+// The cells of the coupling stay as the run's set-up found them, so the
+// records below the top layer are listed once (deep_records) and only they
+// are visited at every iteration.
+std::vector<int> deep_records;
+
+void list_deep_records() {
+    deep_records.clear();
+    for (int i = 1; i <= XCHGRVTVKNID; ++i)
+        if (XCHGRVTVKCELLS[static_cast<std::size_t>(3 * (i - 1))] > 1) deep_records.push_back(i);
+}
+
 // A unit's record on a cell below the top layer (the well of its sprinkling)
 // carries only the abstraction; its storage factor is zero by construction.
 // Taken as a value it would replace the storage of that cell by nothing (in
@@ -96,8 +107,7 @@ void refill(std::vector<float>& v) { std::fill(v.begin(), v.end(), kXchNoData); 
 // would not even agree on it). Such records hand over no storage factor and
 // the cell keeps the storage of its layer.
 void uz_keep_storage_below_top_layer() {
-    for (int i = 1; i <= XCHGRVTVKNID; ++i) {
-        if (XCHGRVTVKCELLS[static_cast<std::size_t>(3 * (i - 1))] <= 1) continue;
+    for (const int i : deep_records) {
         const int last = XCHTVK2GRVOFF[static_cast<std::size_t>(i - 1)];
         for (int j = gv2005_comp::coupling_window_start(XCHTVK2GRVOFF, i); j <= last; ++j) {
             const int p = gv2005_comp::coupling_position(XCHTVK2GRVMAP, j, XCHTVKGRVSC.size());
@@ -153,6 +163,7 @@ void uz_init_tables() {
     DRIVERXCHINITGRVTVK2();
     DRIVERCHK(VADOREX_PUTGRVTVKIDS(XCHTVKGRVIDS.data()), "vadorex_PutGrvTvkIDs");
     DRIVERXCHINIMAPGRVTVK();
+    list_deep_records();
 }
 
 void uz_heads(int IGRID) {
@@ -212,6 +223,8 @@ void uz_finish_simulation(const std::string& WDVDXSUB) {
     OSD_CHDIR(WDVDXSUB);
     VADOREX_FINISHSIMULATION();
     DRIVERXCHDEALLOCATEGRVTVK();
+    deep_records.clear();
+    deep_records.shrink_to_fit();
 }
 
 // A subsystem the components file does not name (0) contributes nothing:

@@ -2,6 +2,7 @@
 // routines over hand-set coupling records: which head a record takes, what
 // a table of the wrong size gives, the no-data translations, and the
 // surface-water side without records.
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -259,6 +260,25 @@ TEST_F(VadorexHandout, RecordsCarryTheColumnRechargeAndStorageOfTheirSvat) {
     EXPECT_DOUBLE_EQ(tvkvar().CUMLAY1(1, 2), 1.5);
     EXPECT_DOUBLE_EQ(tvkvar().CUMLAY2(1, 2), 0.5);
     EXPECT_DOUBLE_EQ(tvkvar().CUMLAY1(3, 1), 1.0);
+}
+
+// A step's fluxes are what its first iteration set; the coefficients the
+// later iterations compute are handed out anew at every one of them.
+TEST_F(VadorexHandout, LaterIterationsRenewTheStorageAndKeepTheFluxes) {
+    GRV_HANDOUT(1);
+    const auto first = handed_flux();
+    const auto first_qpfm = vdx1var().QPFM;
+    vdx1var().SC1(1) = 0.4f;
+    vdx1var().SC1(2) = 0.1f;
+    GRV_HANDOUT(2);
+    EXPECT_EQ(handed_flux(), first);
+    EXPECT_EQ(std::memcmp(vdx1var().QPFM.data(), first_qpfm.data(), 3 * sizeof(float)), 0);
+    const auto sc = handed_storage();
+    EXPECT_FLOAT_EQ(sc[0], 0.4f * 100.0f);
+    EXPECT_FLOAT_EQ(sc[2], 0.1f * 50.0f);
+    EXPECT_FLOAT_EQ(sc[3], 0.1f * 50.0f);
+    EXPECT_EQ(sc[1], 0.0f) << "a record of layer 2 hands out no storage";
+    EXPECT_EQ(sc[4], 0.0f) << "an inactive SVAT hands out no storage";
 }
 
 TEST_F(VadorexHandout, ControlledDrainageReplacesTheFixedDrainage) {

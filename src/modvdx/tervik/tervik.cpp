@@ -628,36 +628,40 @@ int grv_handout_part(int ITER, int K0, int K1, int N) {
     auto& x = vdx1var();
     // The flux handed to the flow model: the column's top recharge and the
     // drainage, over the step and the SVAT's area; the abstractions of
-    // every layer come off it.
-    for (int k = K0; k <= K1; ++k) x.QPFM(k) = x.ISVACT(k) >= 1 ? x.RECHASL(k) : 0.0f;
+    // every layer come off it. All of it is set in the step's first
+    // iteration (recharge, drainage, abstractions), so the later ones hand
+    // out the same fluxes and only renew the storage coefficients.
+    const bool fluxes = ITER == 1;
+    if (fluxes)
+        for (int k = K0; k <= K1; ++k) x.QPFM(k) = x.ISVACT(k) >= 1 ? x.RECHASL(k) : 0.0f;
     const bool last = K1 >= v.NUK;
     int n = N;
     for (; n <= v.NGRVREC; ++n) {
         // Every record hands out from 0, those passed by too.
         float& qunsa = v.GRV.QUNSA(n);
         float& sc1 = v.GRV.SC1(n);
-        qunsa = 0.0f;
+        if (fluxes) qunsa = 0.0f;
         sc1 = 0.0f;
         int s = v.GRV.SVAT(n);
         if (s < 1) continue;
         int k = std::abs(v.KMAP(s)), L = v.GRV.LAY(n);
         if (L == 1 && k > K1 && !last) break;
         if (k == 0 || L < 1 || L > v.NLAYMAX) continue;
+        const bool top = L == 1 && x.ISVACT(k) >= 1;
+        // The storage coefficient times the area; a coefficient not yet
+        // computed (no head of the flow model so far) hands out none.
+        if (top && x.SC1(k) >= 0.0f) sc1 += x.SC1(k) * x.AREASV(k);
+        if (!fluxes) continue;
         double q = qunsa;
-        if (L == 1 && x.ISVACT(k) >= 1) {
+        if (top) {
             const float d = c.SUBIRRIGATION_MDL != 0 ? x.QDRDTGW(k) : c.QDR_FIX;
             q = (static_cast<double>(x.QPFM(k)) + d) * x.AREASV(k) * c.DTGW;
-            // The storage coefficient times the area; a coefficient not yet
-            // computed (no head of the flow model so far) hands out none.
-            if (x.SC1(k) >= 0.0f) sc1 += x.SC1(k) * x.AREASV(k);
         }
         q -= c.DTGW * v.QSPGWLAY(k, L);
         q -= c.DTGW * v.QLAYFLEX(k, L);
         qunsa = static_cast<float>(q);
-        if (ITER == 1) {
-            v.CUMLAY1(k, L) += c.DTGW * v.QSPGWLAY(k, L);
-            v.CUMLAY2(k, L) += c.DTGW * v.QLAYFLEX(k, L);
-        }
+        v.CUMLAY1(k, L) += c.DTGW * v.QSPGWLAY(k, L);
+        v.CUMLAY2(k, L) += c.DTGW * v.QLAYFLEX(k, L);
     }
     return n;
 }

@@ -29,7 +29,10 @@ void CHECK_GW_SPRINKLING(int& IERR);
 // positive into the groundwater) of the column's recharge and drainage on
 // a layer-1 record less the abstractions of the record's layer, and SC1,
 // the storage coefficient times the SVAT's area (m2) on a layer-1 record.
-// The first iteration also adds the abstractions to their totals.
+// The first iteration also adds the abstractions to their totals. QUNSA
+// depends only on values the first iteration of a step has set, so the
+// later iterations leave it (and QPFM) as the first one made it and renew
+// SC1 alone.
 void GRV_HANDOUT(int ITER);
 // The part of GRV_HANDOUT for the SVATs K0..K1: their records from record N
 // on, up to the first layer-1 record of an SVAT beyond K1 (the part of the
