@@ -407,6 +407,55 @@ TEST_F(Balance, StepStartCopiesTakeEveryActiveSvatAndPassAnInactiveOne) {
     }
 }
 
+// A whole step's end, the balance and then the copies, leaves every old
+// value at the step's value on the active SVATs and passes an inactive one;
+// a later call of the copies alone takes every value again.
+TEST_F(Balance, StepEndLeavesEveryOldValueAtTheStepsValue) {
+    auto& v = vdx::vdx1var();
+    using R = vesk::Array<float, 1> vdx::VDX1VAR_T::*;
+    const std::pair<R, R> copies[] = {
+        {&vdx::VDX1VAR_T::SICOLDDTGW, &vdx::VDX1VAR_T::SIC},
+        {&vdx::VDX1VAR_T::SPONDGWOLD, &vdx::VDX1VAR_T::SPONDGW},
+        {&vdx::VDX1VAR_T::SPONDTOPOLD, &vdx::VDX1VAR_T::SPONDTOP},
+        {&vdx::VDX1VAR_T::SBOXTOT_OLD, &vdx::VDX1VAR_T::SBOXTOT},
+        {&vdx::VDX1VAR_T::SRZ_OLD, &vdx::VDX1VAR_T::SRZ},
+        {&vdx::VDX1VAR_T::SPDMACOLDDTGW, &vdx::VDX1VAR_T::SPDMAC},
+        {&vdx::VDX1VAR_T::SPDMICOLDDTGW, &vdx::VDX1VAR_T::SPDMIC},
+        {&vdx::VDX1VAR_T::QINF_OLD, &vdx::VDX1VAR_T::QINFDTGW},
+        {&vdx::VDX1VAR_T::QGRVFOLD, &vdx::VDX1VAR_T::QGRVF},
+        {&vdx::VDX1VAR_T::EBS_OLD, &vdx::VDX1VAR_T::EBSDTGW},
+        {&vdx::VDX1VAR_T::TACT_OLD, &vdx::VDX1VAR_T::TACTDTGW},
+        {&vdx::VDX1VAR_T::SC1_OLD, &vdx::VDX1VAR_T::SC1},
+        {&vdx::VDX1VAR_T::TEMPSUMOLD, &vdx::VDX1VAR_T::TEMPSUMSV},
+        {&vdx::VDX1VAR_T::SGW_OLD, &vdx::VDX1VAR_T::SGW},
+    };
+    const int nbox = vdx::unsatb().NBOX;
+    constexpr float kMark = 123.0f;
+    v.ISVACT(2) = 0;
+    for (const auto& [old, now] : copies) (v.*old)(2) = kMark;
+    for (int b = 1; b <= nbox; ++b) v.SBOXOLD(b, 2) = kMark;
+    // A wet day: storages, infiltration and evaporation all move.
+    step(0.02f, 0.002f, 0.003f);
+    for (const int k : {1, 3}) {
+        int i = 0;
+        for (const auto& [old, now] : copies) {
+            ++i;
+            EXPECT_EQ((v.*old)(k), (v.*now)(k)) << "pair " << i << ", k=" << k;
+        }
+        for (int b = 1; b <= nbox; ++b) EXPECT_EQ(v.SBOXOLD(b, k), v.SSD(b, k)) << b << " " << k;
+    }
+    for (const auto& [old, now] : copies) EXPECT_EQ((v.*old)(2), kMark);
+    for (int b = 1; b <= nbox; ++b) EXPECT_EQ(v.SBOXOLD(b, 2), kMark) << b;
+
+    int i = 0;
+    for (const auto& [old, now] : copies) (v.*now)(1) = 0.5f + 0.01f * static_cast<float>(++i);
+    for (int b = 1; b <= nbox; ++b) v.SSD(b, 1) = -0.1f * static_cast<float>(b);
+    vdx::VDX1OLD();
+    i = 0;
+    for (const auto& [old, now] : copies) EXPECT_EQ((v.*old)(1), 0.5f + 0.01f * static_cast<float>(++i)) << i;
+    for (int b = 1; b <= nbox; ++b) EXPECT_EQ(v.SBOXOLD(b, 1), -0.1f * static_cast<float>(b)) << b;
+}
+
 // A year of daily steps on three SVATs: wet weeks, cloudbursts that pond
 // above the micro-relief, dry spells with sprinkling from groundwater, and
 // ponding that runs off (two resistances) or takes in surface water. Every

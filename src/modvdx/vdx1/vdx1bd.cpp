@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -244,14 +245,30 @@ void bd_step_changes(VDX1VAR_T& v, const TVKCTRL_T& c, int k, int nxb, double dt
     for (int b = 1; b <= nxb; ++b) tot += v.SSD(b, k);
     v.SBOXTOT(k) = tot;
     v.PRZ1(k) = v.PHRZ(1, k);
-    // Changes over the step (new minus old, whatever the arrays' names).
-    v.DECSICDTGW(k) = v.SIC(k) - v.SICOLDDTGW(k);
-    v.DECSPDMACDTGW(k) = v.SPDMAC(k) - v.SPDMACOLDDTGW(k);
-    v.DECSPDMICDTGW(k) = v.SPDMIC(k) - v.SPDMICOLDDTGW(k);
-    v.DECSDTGW(1, k) = v.SRZ(k) - v.SRZ_OLD(k);
-    for (int b = 2; b <= nxb; ++b) v.DECSDTGW(b, k) = v.SSD(b, k) - v.SBOXOLD(b, k);
+    // Changes over the step (new minus old, whatever the arrays' names),
+    // and the new values become what the next step starts from (VDX1OLD
+    // copies the rest).
+    const float sic = v.SIC(k), spdmac = v.SPDMAC(k), spdmic = v.SPDMIC(k), srz = v.SRZ(k);
+    v.DECSICDTGW(k) = sic - v.SICOLDDTGW(k);
+    v.DECSPDMACDTGW(k) = spdmac - v.SPDMACOLDDTGW(k);
+    v.DECSPDMICDTGW(k) = spdmic - v.SPDMICOLDDTGW(k);
+    v.DECSDTGW(1, k) = srz - v.SRZ_OLD(k);
+    v.SICOLDDTGW(k) = sic;
+    v.SPDMACOLDDTGW(k) = spdmac;
+    v.SPDMICOLDDTGW(k) = spdmic;
+    v.SRZ_OLD(k) = srz;
+    v.SBOXTOT_OLD(k) = tot;
+    if (nxb >= 1) v.SBOXOLD(1, k) = v.SSD(1, k);
+    for (int b = 2; b <= nxb; ++b) {
+        const float s = v.SSD(b, k);
+        v.DECSDTGW(b, k) = s - v.SBOXOLD(b, k);
+        v.SBOXOLD(b, k) = s;
+    }
     const double dsurf = bd_surface_change(v, k);
-    v.QINFDTGW(k) = static_cast<float>((v.PGROSSDTGW(k) - v.EICDTGW(k) - v.EPDDTGW(k) + v.QRUNDTGW(k)) - dsurf / dtgw);
+    const auto qinf =
+        static_cast<float>((v.PGROSSDTGW(k) - v.EICDTGW(k) - v.EPDDTGW(k) + v.QRUNDTGW(k)) - dsurf / dtgw);
+    v.QINFDTGW(k) = qinf;
+    v.QINF_OLD(k) = qinf;
     if (c.DQGRVFDH_OPT == 1 && std::fabs(v.HGWGRVF(k) - v.HGWGRVF_OLD(k)) > 0.001f)
         v.DQGRVFDH(k) = std::min(0.0f, (v.QGRVF(k) - v.QGRVFOLD(k)) / (v.HGWGRVF(k) - v.HGWGRVF_OLD(k)));
     else
@@ -350,11 +367,17 @@ void bd_period_sweeps(VDX1VAR_T& v, int nuk, double dtgw) {
 }
 
 // Water the column's balance over the step creates (positive) or loses.
+// The exchange flux, transpiration and bare-soil evaporation it reads
+// become what the next step starts from.
 void bd_balance_error(VDX1VAR_T& v, int k, int nxb, double dtgw, double dsurf) {
+    const float qgrvf = v.QGRVF(k), tact = v.TACTDTGW(k), ebs = v.EBSDTGW(k);
     double vcr = (dsurf + v.DECSDTGW(1, k)) -
-                 (static_cast<double>(v.QRUNDTGW(k)) + v.QDRDTGW(k) - v.QSPGWDTGW(k) + v.QGRVF(k)) * dtgw +
-                 (static_cast<double>(v.EICDTGW(k)) + v.EPDDTGW(k) + v.TACTDTGW(k) + v.EBSDTGW(k)) * dtgw -
+                 (static_cast<double>(v.QRUNDTGW(k)) + v.QDRDTGW(k) - v.QSPGWDTGW(k) + qgrvf) * dtgw +
+                 (static_cast<double>(v.EICDTGW(k)) + v.EPDDTGW(k) + tact + ebs) * dtgw -
                  static_cast<double>(v.PGROSSDTGW(k)) * dtgw;
+    v.QGRVFOLD(k) = qgrvf;
+    v.TACT_OLD(k) = tact;
+    v.EBS_OLD(k) = ebs;
     float boxes = 0.0f;
     for (int b = 2; b <= nxb; ++b) boxes += v.DECSDTGW(b, k);
     v.VCRDTGW(k) = static_cast<float>(vcr + boxes);
@@ -442,6 +465,7 @@ void VDX1BD(int ISELSUZ, int& IERR) {
         bd_balance_error(v, k, nxb, dtgw, bd_surface_change(v, k));
         ext.add(v.VCRDTGW(k), k);
     }
+    v.BDOLDTAKEN = true;
     bd_period_sweeps(v, nuk, dtgw);
     bd_report_balance(c, ext);
     VUV7MPIBARRIER();
@@ -453,21 +477,28 @@ void VDX1OLD() {
     VDX1VAR_T& v = vdx1var();
     const int nuk = tvkvar().NUK, nxb = unsatb().NBOX;
     using R = vesk::Array<float, 1> VDX1VAR_T::*;
-    // What the next step starts from: (copy, value).
+    // What the next step starts from: (copy, value); those VDX1BD's sweeps
+    // of the step's changes and balance took already come last.
     static constexpr std::pair<R, R> kOld[] = {
-        {&VDX1VAR_T::SICOLDDTGW, &VDX1VAR_T::SIC},         {&VDX1VAR_T::SPONDGWOLD, &VDX1VAR_T::SPONDGW},
-        {&VDX1VAR_T::SPONDTOPOLD, &VDX1VAR_T::SPONDTOP},   {&VDX1VAR_T::SBOXTOT_OLD, &VDX1VAR_T::SBOXTOT},
+        {&VDX1VAR_T::SPONDGWOLD, &VDX1VAR_T::SPONDGW},     {&VDX1VAR_T::SPONDTOPOLD, &VDX1VAR_T::SPONDTOP},
+        {&VDX1VAR_T::SC1_OLD, &VDX1VAR_T::SC1},            {&VDX1VAR_T::TEMPSUMOLD, &VDX1VAR_T::TEMPSUMSV},
+        {&VDX1VAR_T::SGW_OLD, &VDX1VAR_T::SGW},
+        {&VDX1VAR_T::SICOLDDTGW, &VDX1VAR_T::SIC},         {&VDX1VAR_T::SBOXTOT_OLD, &VDX1VAR_T::SBOXTOT},
         {&VDX1VAR_T::SRZ_OLD, &VDX1VAR_T::SRZ},            {&VDX1VAR_T::SPDMACOLDDTGW, &VDX1VAR_T::SPDMAC},
         {&VDX1VAR_T::SPDMICOLDDTGW, &VDX1VAR_T::SPDMIC},   {&VDX1VAR_T::QINF_OLD, &VDX1VAR_T::QINFDTGW},
         {&VDX1VAR_T::QGRVFOLD, &VDX1VAR_T::QGRVF},         {&VDX1VAR_T::EBS_OLD, &VDX1VAR_T::EBSDTGW},
-        {&VDX1VAR_T::TACT_OLD, &VDX1VAR_T::TACTDTGW},      {&VDX1VAR_T::SC1_OLD, &VDX1VAR_T::SC1},
-        {&VDX1VAR_T::TEMPSUMOLD, &VDX1VAR_T::TEMPSUMSV},   {&VDX1VAR_T::SGW_OLD, &VDX1VAR_T::SGW},
+        {&VDX1VAR_T::TACT_OLD, &VDX1VAR_T::TACTDTGW},
     };
+    constexpr std::size_t kTakenByBd = 9;
+    const bool taken = v.BDOLDTAKEN;
+    v.BDOLDTAKEN = false;
     if (nuk < 1) return;
     // Each copy on its own (one block when every SVAT is active): two
     // streams through memory at a time instead of thirty interleaved.
     const bool all = all_active(v.ISVACT, nuk);
-    for (const auto& [old, now] : kOld) copy_active(v.*old, v.*now, v.ISVACT, nuk, all);
+    const std::size_t ncopy = std::size(kOld) - (taken ? kTakenByBd : 0);
+    for (std::size_t i = 0; i < ncopy; ++i) copy_active(v.*kOld[i].first, v.*kOld[i].second, v.ISVACT, nuk, all);
+    if (taken) return;
     if (all && nxb >= 1 && v.SSD.extent(1) == nxb && v.SBOXOLD.extent(1) == nxb) {
         std::copy_n(&v.SSD(1, 1), static_cast<std::size_t>(nxb) * static_cast<std::size_t>(nuk), &v.SBOXOLD(1, 1));
         return;

@@ -236,6 +236,11 @@ struct VDX1VAR_T {
     // 0 that was summed since the box states last moved (sgwln_hold_begin).
     std::vector<std::uint64_t> SGWLNHELD;
     bool SGWLNHOLD = false;
+    // Set by VDX1BD once its sweeps of the step's changes and of the balance,
+    // the last to read the old storages of the surface, root zone and boxes
+    // and the last to read the fluxes kept as old, have made those old values
+    // the step's; VDX1OLD then copies only the rest, and clears it.
+    bool BDOLDTAKEN = false;
     // The box storages of the last row sum of each parity of row per column
     // that wrote no line while SGWLNHOLD was set: slot 2 K + (IG & 1) holds
     // box b's at SGWLNBOXES[slot * NBOX + b - 1], and SGWLNBOXROW[slot] is
