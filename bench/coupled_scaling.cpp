@@ -10,7 +10,7 @@
 //
 //   bench_coupled_scaling VESKFLUX [--tiles 10,100] [--days 10,30] [--np 1]
 //                         [--mpiexec PATH] [--dir DIR] [--keep] [--crop-salt]
-//                         [--repeat N] [--bind]
+//                         [--repeat N] [--bind] [--ceiling]
 //
 // With --crop-salt every column grows grass by the crop model (mown when
 // enough dry matter has grown, transpiring by the combination equation
@@ -28,9 +28,27 @@
 // process's own count of write calls, files and console; one process only)
 // and start-up plus finish per column in microseconds. A run on more than
 // one process also prints the largest difference of its last day's heads
-// from those of the one-process run ("-" without that run). With --repeat N
-// every run is made N times and the fastest wall time and least processor
-// time of each count of days are taken.
+// from those of the one-process run ("-" without that run).
+//
+// The runs go in rounds (--repeat N: N rounds): in each round every count
+// of days runs on every process count in turn (with --np 1,2,4: the first
+// count of days on 1, 2 and 4 processes, then the second on 1, 2 and 4), so that a change of the machine's speed
+// within minutes, which on a virtual machine sharing its host's memory is
+// common, reaches every process count of a round alike. The per-day
+// figures are the fastest wall time and least processor time of each count
+// of days over the rounds; the speed-up of a process count is taken in
+// each round from that round's own per-day wall figures against the
+// one-process run's, and printed as the median over the rounds and their
+// range ("-" without a one-process run).
+//
+// With --ceiling every process count P > 1 also runs, in each round right
+// after the run on P processes, P one-process runs at once, each of the
+// model cut to 1/P of its tiles in a folder of its own (and with --bind
+// each on the core of the rank it stands for). Its line, "P*1" in the np
+// column, gives their per-day figures over all their columns together and
+// their speed-up against the one-process run: what P processes reach on
+// this machine's shared memory with no exchange between them at all, the
+// ceiling of the run on P processes.
 //
 // With --bind every process of a run is held to a core of its own, the first
 // cores of the benchmark's own affinity mask in order (the one-process run to
@@ -435,42 +453,78 @@ std::vector<int> own_cpus() {
     return cpus;
 }
 
-// PIN >= 0 holds the run's process to that CPU.
-RunFigures run(const fs::path& dir, const std::vector<std::string>& argv, int pin = -1) {
-    RunFigures f;
-    const auto t0 = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid < 0) return f;
-    if (pid == 0) {
-        if (::chdir(dir.c_str()) != 0) ::_exit(127);
-        if (pin >= 0) {
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            CPU_SET(pin, &one);
-            if (::sched_setaffinity(0, sizeof one, &one) != 0) ::_exit(127);
-        }
-        const std::string log = (dir / "_console").string();
-        if (std::freopen(log.c_str(), "w", stdout) == nullptr) ::_exit(127);
-        ::dup2(::fileno(stdout), 2);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
+// A started run: its process and the moment it started.
+struct Started {
+    pid_t pid = -1;
+    std::chrono::steady_clock::time_point t0;
+};
+
+// Starts ARGV in DIR, its output in DIR/_console; PIN >= 0 holds the run's
+// process to that CPU.
+Started start(const fs::path& dir, const std::vector<std::string>& argv, int pin) {
+    Started s;
+    s.t0 = std::chrono::steady_clock::now();
+    s.pid = ::fork();
+    if (s.pid != 0) return s;
+    if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    if (pin >= 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(pin, &one);
+        if (::sched_setaffinity(0, sizeof one, &one) != 0) ::_exit(127);
     }
+    const std::string log = (dir / "_console").string();
+    if (std::freopen(log.c_str(), "w", stdout) == nullptr) ::_exit(127);
+    ::dup2(::fileno(stdout), 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+}
+
+// Waits for a started run to end.
+RunFigures finish(const Started& s) {
+    RunFigures f;
+    if (s.pid < 0) return f;
     siginfo_t si{};
-    ::waitid(P_PID, static_cast<id_t>(pid), &si, WEXITED | WNOWAIT);
+    ::waitid(P_PID, static_cast<id_t>(s.pid), &si, WEXITED | WNOWAIT);
     const auto t1 = std::chrono::steady_clock::now();
-    f.write_calls = write_calls_of(pid);
+    f.write_calls = write_calls_of(s.pid);
     int st = 0;
     struct rusage ru {};
-    ::wait4(pid, &st, 0, &ru);
-    f.seconds = std::chrono::duration<double>(t1 - t0).count();
+    ::wait4(s.pid, &st, 0, &ru);
+    f.seconds = std::chrono::duration<double>(t1 - s.t0).count();
     f.cpu_seconds = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
                     1e-6 * static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
     f.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     f.max_rss_bytes = static_cast<long long>(ru.ru_maxrss) * 1024;
     return f;
+}
+
+// Runs ARGV in each of DIRS at once (PINS[i] >= 0 holds the run in DIRS[i]
+// to that CPU) and waits for all. The figures are those of the group: the
+// wall time until the last run ended, the processor time of all, the worst
+// status; resident memory and write calls are those of one run alone.
+RunFigures run_at_once(const std::vector<fs::path>& dirs, const std::vector<std::string>& argv,
+                       const std::vector<int>& pins) {
+    std::vector<Started> runs;
+    for (std::size_t i = 0; i < dirs.size(); ++i) {
+        fs::remove_all(dirs[i] / "out");
+        runs.push_back(start(dirs[i], argv, pins[i]));
+    }
+    RunFigures group;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const RunFigures f = finish(runs[i]);
+        if (i == 0) {
+            group = f;
+            continue;
+        }
+        group.seconds = std::max(group.seconds, f.seconds);
+        group.cpu_seconds += f.cpu_seconds;
+        if (f.status != 0) group.status = f.status;
+    }
+    return group;
 }
 
 // The heads of the last day of a run of the given days: the merged raster
@@ -494,13 +548,80 @@ std::vector<int> list_of(const std::string& s) {
     return v;
 }
 
+double median_of(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// One way of running a tile count: the model on NP processes, or COPIES
+// one-process runs of 1/COPIES of the model each at the same time.
+struct Form {
+    int np = 1;
+    int copies = 1;
+    std::vector<fs::path> dirs;  // one per copy
+    double columns = 0.0;        // of all copies together
+    RunFigures best[2];          // per count of days: fastest wall and least processor time of the rounds
+    std::vector<double> per_day; // wall seconds per column-day, one per round
+    std::vector<double> heads;   // of the last day, taken in the first round
+};
+
+// Seconds per column-day of a pair of runs of the two day counts.
+double per_column_day(const RunFigures f[2], const std::vector<int>& days, double columns) {
+    return (f[1].seconds - f[0].seconds) / ((days[1] - days[0]) * columns);
+}
+
+void print_form(const Form& form, const Form* serial, const std::vector<int>& days) {
+    const RunFigures* f = form.best;
+    const double ddays = days[1] - days[0];
+    const double columns = form.columns;
+    const double per_day = per_column_day(f, days, columns);
+    const double fixed = (f[0].seconds - per_day * days[0] * columns) / columns;
+    const double cpu_per_day = (f[1].cpu_seconds - f[0].cpu_seconds) / (ddays * columns);
+    const bool alone = form.np == 1 && form.copies == 1;
+    char np[16];
+    if (form.copies > 1) std::snprintf(np, sizeof np, "%d*1", form.copies);
+    else std::snprintf(np, sizeof np, "%d", form.np);
+    char writes[32] = "-";
+    char bytes[32] = "-";
+    if (alone && f[0].write_calls >= 0 && f[1].write_calls >= 0) {
+        std::snprintf(writes, sizeof writes, "%.4f",
+                      static_cast<double>(f[1].write_calls - f[0].write_calls) / (ddays * columns));
+    }
+    if (alone) std::snprintf(bytes, sizeof bytes, "%.0f", static_cast<double>(f[1].max_rss_bytes) / columns);
+    char heads[32] = "-";
+    if (form.np > 1 && serial != nullptr && !form.heads.empty() && form.heads.size() == serial->heads.size()) {
+        double d = 0.0;
+        for (std::size_t i = 0; i < form.heads.size(); ++i)
+            d = std::max(d, std::fabs(form.heads[i] - serial->heads[i]));
+        std::snprintf(heads, sizeof heads, "%.3g", d);
+    }
+    // The speed-up of each round from the figures of that round alone.
+    char speedup[32] = "-";
+    char range[32] = "-";
+    if (!alone && serial != nullptr) {
+        std::vector<double> s;
+        for (std::size_t r = 0; r < form.per_day.size() && r < serial->per_day.size(); ++r) {
+            if (form.per_day[r] > 0.0 && serial->per_day[r] > 0.0) s.push_back(serial->per_day[r] / form.per_day[r]);
+        }
+        if (!s.empty()) {
+            std::snprintf(speedup, sizeof speedup, "%.2f", median_of(s));
+            std::snprintf(range, sizeof range, "%.2f-%.2f", *std::min_element(s.begin(), s.end()),
+                          *std::max_element(s.begin(), s.end()));
+        }
+    }
+    std::printf("%10.0f %3s %14.3f %14.3f %12s %18s %16.2f %5d,%d %14s %9s %11s\n", columns, np, per_day * 1e6,
+                cpu_per_day * 1e6, bytes, writes, fixed * 1e6, f[0].status, f[1].status, heads, speedup, range);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::cerr << "usage: " << argv[0]
                   << " VESKFLUX [--tiles 10,100] [--days 10,30] [--np 1] [--mpiexec PATH] [--dir DIR] [--keep]"
-                     " [--crop-salt] [--repeat N] [--bind]\n";
+                     " [--crop-salt] [--repeat N] [--bind] [--ceiling]\n";
         return 2;
     }
     const std::string exe = fs::absolute(argv[1]).string();
@@ -511,6 +632,7 @@ int main(int argc, char** argv) {
     bool crop_salt = false;
     int repeat = 1;
     bool bind = false;
+    bool ceiling = false;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
@@ -523,6 +645,7 @@ int main(int argc, char** argv) {
         else if (a == "--crop-salt") crop_salt = true;
         else if (a == "--repeat" && more) repeat = std::max(1, std::stoi(argv[++i]));
         else if (a == "--bind") bind = true;
+        else if (a == "--ceiling") ceiling = true;
         else {
             std::cerr << "unknown argument " << a << "\n";
             return 2;
@@ -538,8 +661,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::printf("%10s %3s %14s %14s %12s %18s %16s %10s %14s\n", "columns", "np", "us/column-day", "cpu us/col-day",
-                "bytes/column", "writes/column-day", "start+finish us", "status", "max head diff");
+    std::printf("%10s %3s %14s %14s %12s %18s %16s %10s %14s %9s %11s\n", "columns", "np", "us/column-day",
+                "cpu us/col-day", "bytes/column", "writes/column-day", "start+finish us", "status", "max head diff",
+                "speed-up", "range");
     std::fflush(stdout);  // before the runs' forks, or each child writes it again
     for (int nt : tiles) {
         const Tiling t = tiling_of(nt);
@@ -548,59 +672,74 @@ int main(int argc, char** argv) {
             std::cerr << "cannot write the case in " << dir << "\n";
             return 1;
         }
-        const double columns = static_cast<double>(kColumnsPerTile) * t.tx * t.ty;
-        std::vector<double> serial_heads;
+        std::vector<Form> forms;
         for (int np : nps) {
-            RunFigures f[2];
-            for (int k = 0; k < 2; ++k) {
-                const std::string runfile = "year_" + std::to_string(days[k]) + ".run";
-                std::vector<std::string> argv1 = {exe, runfile};
-                if (np > 1) {
-                    argv1 = {mpiexec, "-n", std::to_string(np), exe, runfile};
-                    if (bind) {
-                        std::string list = "user:";
-                        for (int r = 0; r < np; ++r)
-                            list += (r > 0 ? "," : "") + std::to_string(cpus[static_cast<std::size_t>(r)]);
-                        argv1.insert(argv1.begin() + 1, {"-bind-to", list});
-                    }
+            Form& f = forms.emplace_back();
+            f.np = np;
+            f.dirs = {dir};
+            f.columns = static_cast<double>(kColumnsPerTile) * t.tx * t.ty;
+            if (!ceiling || np < 2) continue;
+            // P copies of the model cut to 1/P, each in a folder of its own.
+            Form& c = forms.emplace_back();
+            c.copies = np;
+            const int part_tiles = std::max(1, static_cast<int>(std::lround(static_cast<double>(nt) / np)));
+            const Tiling pt = tiling_of(part_tiles);
+            const fs::path base = root / ("tiles_" + std::to_string(part_tiles) + "_copies");
+            for (int i = 0; i < np; ++i) {
+                const fs::path d = base / ("copy_" + std::to_string(i));
+                if (i == 0 && !fs::exists(d) && !write_case(d, pt, days, crop_salt)) {
+                    std::cerr << "cannot write the case in " << d << "\n";
+                    return 1;
                 }
-                const int pin = bind && np == 1 ? cpus[0] : -1;
-                for (int r = 0; r < repeat; ++r) {
-                    fs::remove_all(dir / "out");
-                    const RunFigures g = run(dir, argv1, pin);
+                if (i > 0 && !fs::exists(d)) fs::copy(base / "copy_0", d, fs::copy_options::recursive);
+                c.dirs.push_back(d);
+            }
+            c.columns = static_cast<double>(kColumnsPerTile) * pt.tx * pt.ty * np;
+        }
+        // Rounds: each count of days on every form in turn, so that the
+        // machine's changing speed reaches all forms of a round alike.
+        for (int r = 0; r < repeat; ++r) {
+            std::vector<std::array<RunFigures, 2>> round(forms.size());
+            for (int k = 0; k < 2; ++k) {
+                const std::string runfile = "year_" + std::to_string(days[static_cast<std::size_t>(k)]) + ".run";
+                for (std::size_t i = 0; i < forms.size(); ++i) {
+                    Form& form = forms[i];
+                    const int np = form.np;
+                    std::vector<std::string> argv1 = {exe, runfile};
+                    if (np > 1) {
+                        argv1 = {mpiexec, "-n", std::to_string(np), exe, runfile};
+                        if (bind) {
+                            std::string list = "user:";
+                            for (int q = 0; q < np; ++q)
+                                list += (q > 0 ? "," : "") + std::to_string(cpus[static_cast<std::size_t>(q)]);
+                            argv1.insert(argv1.begin() + 1, {"-bind-to", list});
+                        }
+                    }
+                    // A one-process run, and each copy, is held to the core
+                    // of the rank it stands for.
+                    std::vector<int> pins;
+                    for (std::size_t q = 0; q < form.dirs.size(); ++q)
+                        pins.push_back(bind && np == 1 ? cpus[q] : -1);
+                    const RunFigures g = run_at_once(form.dirs, argv1, pins);
+                    round[i][static_cast<std::size_t>(k)] = g;
+                    if (k == 1 && r == 0 && form.copies == 1) form.heads = last_heads(dir, days[1]);
+                    RunFigures& b = form.best[k];
                     if (r == 0) {
-                        f[k] = g;
+                        b = g;
                         continue;
                     }
-                    f[k].seconds = std::min(f[k].seconds, g.seconds);
-                    f[k].cpu_seconds = std::min(f[k].cpu_seconds, g.cpu_seconds);
-                    if (g.status != 0) f[k].status = g.status;
+                    b.seconds = std::min(b.seconds, g.seconds);
+                    b.cpu_seconds = std::min(b.cpu_seconds, g.cpu_seconds);
+                    if (g.status != 0) b.status = g.status;
                 }
             }
-            char heads[32] = "-";
-            const std::vector<double> h = last_heads(dir, days[1]);
-            if (np == 1) {
-                serial_heads = h;
-            } else if (!h.empty() && h.size() == serial_heads.size()) {
-                double d = 0.0;
-                for (std::size_t i = 0; i < h.size(); ++i) d = std::max(d, std::fabs(h[i] - serial_heads[i]));
-                std::snprintf(heads, sizeof heads, "%.3g", d);
-            }
-            const double ddays = days[1] - days[0];
-            const double per_day = (f[1].seconds - f[0].seconds) / (ddays * columns);
-            const double fixed = (f[0].seconds - per_day * days[0] * columns) / columns;
-            const double cpu_per_day = (f[1].cpu_seconds - f[0].cpu_seconds) / (ddays * columns);
-            char writes[32] = "-";
-            char bytes[32] = "-";
-            if (np == 1 && f[0].write_calls >= 0 && f[1].write_calls >= 0) {
-                std::snprintf(writes, sizeof writes, "%.4f",
-                              static_cast<double>(f[1].write_calls - f[0].write_calls) / (ddays * columns));
-            }
-            if (np == 1) std::snprintf(bytes, sizeof bytes, "%.0f", static_cast<double>(f[1].max_rss_bytes) / columns);
-            std::printf("%10.0f %3d %14.3f %14.3f %12s %18s %16.2f %5d,%d %14s\n", columns, np, per_day * 1e6,
-                        cpu_per_day * 1e6, bytes, writes, fixed * 1e6, f[0].status, f[1].status, heads);
-            std::fflush(stdout);
+            for (std::size_t i = 0; i < forms.size(); ++i)
+                forms[i].per_day.push_back(per_column_day(round[i].data(), days, forms[i].columns));
         }
+        const Form* serial = nullptr;
+        for (const Form& f : forms)
+            if (f.np == 1 && f.copies == 1) serial = &f;
+        for (const Form& f : forms) print_form(f, serial, days);
     }
     if (!keep) fs::remove_all(root);
     return 0;

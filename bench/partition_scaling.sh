@@ -23,7 +23,11 @@
 # assembling the system, the preconditioner and the inner iterations) and
 # the rest of the process (start-up, input, set-up, the packages' terms,
 # budgets, output). Their speed-ups show which part does not shrink with
-# the process count. "start" is the time of the same command on the model
+# the process count. "speedup" sets the fastest run of each count against
+# the fastest on one process; "median" and "range" take the speed-up in
+# each round from that round's own runs (a VM's memory speed changes within
+# minutes, and the fastest runs of two counts may come from rounds minutes
+# apart) and give their median and range over the rounds. "start" is the time of the same command on the model
 # at 40 x 40 cells: the part of the rest that the launcher, the MPI
 # library's start and end and the program's own take, whatever the grid.
 #
@@ -133,6 +137,7 @@ while [ "$R" -lt "$REPS" ]; do
     # The fastest run of the count, with its solver's seconds and
     # iterations; the triad's best rate.
     keep "best.$P" '<' "$TR $SV $IT"
+    echo "$TR" >> "rounds.$P"
     S=$(now)
     (cd small && "$MPIEXEC" -n "$P" "$EXE" model.nam > run.out 2>&1) || { cat small/run.out; exit 1; }
     LR=$(calc "$(now) - $S")
@@ -149,8 +154,16 @@ while [ "$R" -lt "$REPS" ]; do
   R=$((R + 1))
 done
 
-printf '%6s %9s %9s %9s %9s %11s %9s %9s %9s %9s %12s %9s %7s %7s %9s %7s %7s\n' procs seconds solver rest start \
-  iterations speedup "per iter" "solver" "rest" "triad MB/s" scaling ratio "ratio/i" split "ratio" "ratio/i"
+# Median and range over the rounds of the speed-up of count P.
+round_speedups() {
+  paste "rounds.1" "rounds.$1" | awk '{ print $1 / $2 }' | sort -g |
+    awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+                              printf "%.2f %.2f-%.2f\n", m, v[1], v[NR] }'
+}
+
+printf '%6s %9s %9s %9s %9s %11s %9s %7s %11s %9s %9s %9s %12s %9s %7s %7s %9s %7s %7s\n' procs seconds solver rest \
+  start iterations speedup median range "per iter" "solver" "rest" "triad MB/s" scaling ratio "ratio/i" split "ratio" \
+  "ratio/i"
 T1=""
 for P in $PS; do
   read -r T TS_ IT < "best.$P"
@@ -164,7 +177,11 @@ for P in $PS; do
   SR=$(calc "$RS > 0 ? $R1 / $RS : 0")
   SC=$(calc "$B / $B1")
   SX=$(calc "$SPL1 / $SPL")
-  printf '%6d %9.2f %9.2f %9.2f %9.2f %11d %9.2f %9.2f %9.2f %9.2f %12.0f %9.2f %6.0f%% %6.0f%% %9.2f %6.0f%% %6.0f%%\n' \
-    "$P" "$T" "$TS_" "$RS" "$(cat "small.$P")" "$IT" "$SP" "$SI" "$SS" "$SR" "$B" "$SC" "$(calc "100 * $SP / $SC")" \
+  read -r MED RANGE <<EOF
+$(round_speedups "$P")
+EOF
+  printf '%6d %9.2f %9.2f %9.2f %9.2f %11d %9.2f %7.2f %11s %9.2f %9.2f %9.2f %12.0f %9.2f %6.0f%% %6.0f%% %9.2f %6.0f%% %6.0f%%\n' \
+    "$P" "$T" "$TS_" "$RS" "$(cat "small.$P")" "$IT" "$SP" "$MED" "$RANGE" "$SI" "$SS" "$SR" "$B" "$SC" \
+    "$(calc "100 * $SP / $SC")" \
     "$(calc "100 * $SI / $SC")" "$SX" "$(calc "100 * $SP / $SX")" "$(calc "100 * $SI / $SX")"
 done

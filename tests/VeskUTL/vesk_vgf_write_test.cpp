@@ -342,6 +342,23 @@ TEST_F(VgfWrapper, RangeCoversTheRastersOwnValuesWithData) {
     }
 }
 
+// The range as one reads it off the values one by one: the least and the
+// greatest value with data, each replaced only by a value strictly beyond
+// it, so that of equal values (zeros of both signs) the first is kept.
+VESK_VGF::VGFRANGE range_one_by_one(const std::vector<double>& x, double nodata) {
+    VESK_VGF::VGFRANGE r;
+    for (double v : x) {
+        if (v == nodata) continue;
+        if (!r.ANY) {
+            r = {true, v, v, {}};
+            continue;
+        }
+        if (v < r.VMIN) r.VMIN = v;
+        if (r.VMAX < v) r.VMAX = v;
+    }
+    return r;
+}
+
 // A head raster takes its range in the pass that looks for dry cells: the
 // range must be the plain one, and a dry value must be seen wherever it
 // lies, before the first value with data, as the last value, or as the
@@ -369,16 +386,20 @@ TEST(VgfValueRange, MarkedValueIsSeenWhereverItLies) {
         bool marked = !c.marked;
         const VESK_VGF::VGFRANGE r = VESK_VGF::VGFVALUERANGE(c.x, -1.0, c.mark, marked);
         const VESK_VGF::VGFRANGE plain = VESK_VGF::VGFVALUERANGE(c.x, -1.0);
+        const VESK_VGF::VGFRANGE want = range_one_by_one(c.x, -1.0);
         EXPECT_EQ(marked, c.marked);
-        EXPECT_EQ(r.ANY, plain.ANY);
-        EXPECT_TRUE(same(r.VMIN, plain.VMIN)) << r.VMIN << " " << plain.VMIN;
-        EXPECT_TRUE(same(r.VMAX, plain.VMAX)) << r.VMAX << " " << plain.VMAX;
+        for (const VESK_VGF::VGFRANGE& got : {r, plain}) {
+            EXPECT_EQ(got.ANY, want.ANY);
+            EXPECT_TRUE(same(got.VMIN, want.VMIN)) << got.VMIN << " " << want.VMIN;
+            EXPECT_TRUE(same(got.VMAX, want.VMAX)) << got.VMAX << " " << want.VMAX;
+        }
     }
 }
 
 // The same on mixes of no data, marks, zeros of both signs, no numbers and
-// large values, at every position of the four-cell steps and their tail:
-// range bit for bit as the one-by-one range, mark as a search finds it.
+// large values, at every position of the two-cell steps and their tail:
+// both forms' range bit for bit as the one-by-one range, mark as a search
+// finds it.
 TEST(VgfValueRange, AgreesWithTheOneByOneRangeOnAnyMix) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -401,12 +422,15 @@ TEST(VgfValueRange, AgreesWithTheOneByOneRangeOnAnyMix) {
                 bool marked = false;
                 const VESK_VGF::VGFRANGE r = VESK_VGF::VGFVALUERANGE(x, -1.0, mark, marked);
                 const VESK_VGF::VGFRANGE plain = VESK_VGF::VGFVALUERANGE(x, -1.0);
+                const VESK_VGF::VGFRANGE want = range_one_by_one(x, -1.0);
                 const bool found = std::find(x.begin(), x.end(), mark) != x.end();
                 ASSERT_EQ(marked, found) << "length " << len << " trial " << trial << " mark " << mark;
-                ASSERT_EQ(r.ANY, plain.ANY) << "length " << len << " trial " << trial;
-                ASSERT_TRUE(same(r.VMIN, plain.VMIN) && same(r.VMAX, plain.VMAX))
-                    << "length " << len << " trial " << trial << ": " << r.VMIN << " " << r.VMAX << " against "
-                    << plain.VMIN << " " << plain.VMAX;
+                for (const VESK_VGF::VGFRANGE& got : {r, plain}) {
+                    ASSERT_EQ(got.ANY, want.ANY) << "length " << len << " trial " << trial;
+                    ASSERT_TRUE(same(got.VMIN, want.VMIN) && same(got.VMAX, want.VMAX))
+                        << "length " << len << " trial " << trial << ": " << got.VMIN << " " << got.VMAX
+                        << " against " << want.VMIN << " " << want.VMAX;
+                }
             }
         }
     }

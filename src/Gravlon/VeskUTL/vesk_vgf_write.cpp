@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -83,11 +84,9 @@ void write_values(fio::Unit& u, const VGFOBJECT& VGF, std::span<const double> va
 bool write_file(VGFOBJECT& VGF, const std::string& FNAME, std::optional<int> IQUESTION,
                 const std::span<const double>* values, const VGFRANGE* range);
 
-}  // namespace
-
-VGFRANGE VGFVALUERANGE(std::span<const double> X, double NODATA) {
-    const double* p = X.data();
-    const std::size_t n = X.size();
+// The least and greatest value that is not NODATA, one by one: each
+// replaced only by a value strictly beyond it (a no number never is).
+VGFRANGE range_one_by_one(const double* p, std::size_t n, double NODATA) {
     std::size_t i = 0;
     while (i < n && p[i] == NODATA) ++i;
     if (i == n) return {};
@@ -102,64 +101,89 @@ VGFRANGE VGFVALUERANGE(std::span<const double> X, double NODATA) {
     return {true, lo, hi, {}};
 }
 
-VGFRANGE VGFVALUERANGE(std::span<const double> X, double NODATA, double MARK, bool& MARKED) {
-    const double* p = X.data();
-    const std::size_t n = X.size();
+// The same range two cells at a time, and with kMark in MARKED whether any
+// value equals MARK. Each lane keeps the least and greatest value with data
+// it has seen, replaced only by a value strictly beyond it as one by one; a
+// no-data cell enters as a no number, which never replaces. Equal values
+// are the same bits but for zeros: the one-by-one range keeps the zero that
+// came first, so where the lanes end on zeros of opposite signs the range
+// is taken again one by one.
+template <bool kMark>
+VGFRANGE range_in_lanes(const double* p, std::size_t n, double NODATA, double MARK, bool& MARKED) {
     bool marked = false;
     std::size_t i = 0;
-    for (; i < n && p[i] == NODATA; ++i) marked |= p[i] == MARK;
+    for (; i < n && p[i] == NODATA; ++i)
+        if constexpr (kMark) marked |= p[i] == MARK;
     if (i == n) {
         MARKED = marked;
         return {};
     }
     const double first = p[i];
-    marked |= first == MARK;
+    if constexpr (kMark) marked |= first == MARK;
     ++i;
     if (first != first) {
         // A range that starts with no number stays no number.
-        for (; i < n; ++i) marked |= p[i] == MARK;
+        if constexpr (kMark)
+            for (; i < n; ++i) marked |= p[i] == MARK;
         MARKED = marked;
         return {true, first, first, {}};
     }
-    // Two cells at a time, each lane keeping the least and greatest value
-    // with data it has seen, replaced only by a value strictly beyond it as
-    // one by one (a no number never is). Equal values are the same bits but
-    // for zeros, whose sign depends on which came first: a range that ends
-    // in a zero is taken again one by one.
     using d2 = double __attribute__((vector_size(16)));
     using l2 = long long __attribute__((vector_size(16)));
     d2 lo2 = {first, first};
     d2 hi2 = lo2;
     const d2 nd = {NODATA, NODATA};
     const d2 mk = {MARK, MARK};
+    const double qnan = std::numeric_limits<double>::quiet_NaN();
+    l2 nan_bits;
+    std::memcpy(&nan_bits, &qnan, sizeof qnan);
+    nan_bits[1] = nan_bits[0];
     l2 seen = {0, 0};
     for (; i + 2 <= n; i += 2) {
         d2 v;
         std::memcpy(&v, p + i, sizeof v);
-        seen |= v == mk;
-        const l2 data = v != nd;
-        const l2 lower = data & (v < lo2);
-        const l2 higher = data & (hi2 < v);
-        lo2 = lower ? v : lo2;
-        hi2 = higher ? v : hi2;
+        if constexpr (kMark) seen |= v == mk;
+        // The quiet bits on a number make it a no number.
+        const d2 w = reinterpret_cast<d2>(reinterpret_cast<l2>(v) | ((v == nd) & nan_bits));
+        lo2 = w < lo2 ? w : lo2;
+        hi2 = hi2 < w ? w : hi2;
     }
     const double lo_a = lo2[0];
     const double lo_b = lo2[1];
     const double hi_a = hi2[0];
     const double hi_b = hi2[1];
+    const auto opposite_zeros = [](double a, double b) {
+        return a == 0.0 && b == 0.0 && std::signbit(a) != std::signbit(b);
+    };
+    if constexpr (kMark) marked |= seen[0] != 0 || seen[1] != 0;
+    if (opposite_zeros(lo_a, lo_b) || opposite_zeros(hi_a, hi_b)) {
+        if constexpr (kMark)
+            for (; i < n; ++i) marked |= p[i] == MARK;
+        MARKED = marked;
+        return range_one_by_one(p, n, NODATA);
+    }
     double lo = std::min(lo_a, lo_b);
     double hi = std::max(hi_a, hi_b);
-    marked |= seen[0] != 0 || seen[1] != 0;
     for (; i < n; ++i) {
         const double v = p[i];
-        marked |= v == MARK;
+        if constexpr (kMark) marked |= v == MARK;
         if (v == NODATA) continue;
         lo = std::min(lo, v);
         hi = std::max(hi, v);
     }
     MARKED = marked;
-    if (lo == 0.0 || hi == 0.0) return VGFVALUERANGE(X, NODATA);
     return {true, lo, hi, {}};
+}
+
+}  // namespace
+
+VGFRANGE VGFVALUERANGE(std::span<const double> X, double NODATA) {
+    bool unused = false;
+    return range_in_lanes<false>(X.data(), X.size(), NODATA, NODATA, unused);
+}
+
+VGFRANGE VGFVALUERANGE(std::span<const double> X, double NODATA, double MARK, bool& MARKED) {
+    return range_in_lanes<true>(X.data(), X.size(), NODATA, MARK, MARKED);
 }
 
 bool VGFWRITEREAL(int IBIN, int IU, const VGFOBJECT& VGF, std::int64_t IREC, double RVAL) {
