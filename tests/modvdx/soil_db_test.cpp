@@ -417,11 +417,51 @@ TEST(Afgen, SpansDownAColumnEqualTheDifferencesOfTheirLookups) {
     };
     for (const Run& r : runs) {
         vdx::AfgenSpans spans;
-        for (const auto& [top, bottom] : r.spans) {
+        for (std::size_t row = 0; row < r.spans.size(); ++row) {
+            const auto& [top, bottom] = r.spans[row];
             const double want = vdx::AFGEN(t.data(), t.size(), 202, bottom) - vdx::AFGEN(t.data(), t.size(), 202, top);
-            const double got = spans(t.data(), t.size(), 202, top, bottom);
+            const double got = spans(t.data(), t.size(), 202, row, top, bottom);
             EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0)
                 << r.name << ", span " << top << " to " << bottom << ": " << got << " instead of " << want;
+        }
+    }
+}
+
+// Spans kept row by row from column to column give AFGEN(bottom) -
+// AFGEN(top) bit for bit whatever the next column holds: the same rows, a
+// deeper or a shallower root zone (each row's lookups then step back or go
+// on), fewer or more rows, in tables that rise, hold equal xs or fall.
+TEST(Afgen, SpansOfColumnAfterColumnEqualTheDifferencesOfTheirLookups) {
+    std::vector<double> curve;
+    for (int i = 0; i <= 100; ++i) {
+        curve.push_back(0.01 * i);
+        curve.push_back(std::sqrt(0.01 * i) * 3.7);
+    }
+    const std::vector<double> steps{0.0, 0.0, 0.2, 0.1, 0.2, 0.3, 0.5, 0.4, 0.5, 0.8, 1.0, 1.0};
+    const std::vector<double> falls{0.0, 0.0, 0.3, 0.4, 0.6, 0.7, 0.45, 0.9, 1.0, 1.0};
+    // A column of n rows over a root zone of relative depth d.
+    auto column = [](int n, double d) {
+        std::vector<std::pair<double, double>> c;
+        for (int i = 0; i < n; ++i) c.emplace_back(i * d / n, (i + 1) * d / n);
+        return c;
+    };
+    const std::vector<std::vector<std::pair<double, double>>> columns{
+        column(5, 1.0), column(5, 1.0), column(5, 1.3), column(5, 0.4), column(3, 0.9),
+        column(8, 1.0), column(5, 1.0), {{0.0, 0.25}, {0.3, 0.2}, {0.1, 0.95}}, column(5, 0.6)};
+    for (const std::vector<double>* t : {&std::as_const(curve), &steps, &falls}) {
+        const int nval = static_cast<int>(t->size());
+        vdx::AfgenSpans spans;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            spans.column();
+            for (std::size_t row = 0; row < columns[c].size(); ++row) {
+                const auto& [top, bottom] = columns[c][row];
+                const double want =
+                    vdx::AFGEN(t->data(), t->size(), nval, bottom) - vdx::AFGEN(t->data(), t->size(), nval, top);
+                const double got = spans(t->data(), t->size(), nval, row, top, bottom);
+                EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << "table of " << nval << " values, column " << c
+                                                                     << ", row " << row << ": " << got
+                                                                     << " instead of " << want;
+            }
         }
     }
 }

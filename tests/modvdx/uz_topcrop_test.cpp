@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "lusetb.hpp"
 #include "uz_column.hpp"
@@ -20,7 +21,7 @@ void count_recall(int vg) { ++recalls[vg]; }
 
 class TopCrop : public UzColumn {
 protected:
-    TopCrop() {
+    explicit TopCrop(int nsvat = 1) : UzColumn(nsvat) {
         top_tables();
         // The soil functions of the crop's compartments.
         read_loam_horizon();
@@ -108,6 +109,43 @@ TEST_F(TopCrop, CropParametersAreRecalledOncePerCropType) {
     EXPECT_NEAR(vdx::vdx1var().TREL_DTSW(1), kWetCrop, 1e-5f);  // the SVAT of type 2 was treated
     ASSERT_EQ(top({.veg = 2}), 0) << out;
     EXPECT_EQ(recalls[2], 1);  // only the crop model's own vegetation recalls
+}
+
+// SVAT 1 grows vegetation type 2, whose roots are spread evenly; SVAT 2,
+// with the same compartments, type 3, whose root table holds two pairs and
+// then the zeros of an unfilled table: 0.4, 0.6 and nothing of the roots in
+// its three compartments. Each type's table is set when its parameters are
+// recalled.
+class TopTwoCrops : public TopCrop {
+protected:
+    TopTwoCrops() : TopCrop(2) {
+        vdx::lusetb().NVG = 3;
+        top_state(2, 2);
+        auto& v = vdx::vdx1var();
+        v.VGSV(2) = 3;
+        v.RZDPRVSV(2) = 0.10f;
+        v.TEMPSV(2) = 12.0f;
+        p.ME.push_back(-1);  // SVAT 102 is post unit 1 as well
+        crop_test::set_crop_units({0, 2, 2}, {1, 2});
+        for (int s = 1; s <= 2; ++s) crop_test::kvar(vdx::kvar_no::in_crop_period).set_l(s, true);
+        vdx::cropside().CORVALVGVARRCL = [](int vg) {
+            std::vector<double> t = vdx::lusetb().RDTBLU;
+            if (vg == 3) {
+                t.assign(t.size(), 0.0);
+                t[2] = 0.5;
+                t[3] = 1.0;
+            }
+            vdx::cropside().RDTB = t;
+        };
+    }
+};
+
+TEST_F(TopTwoCrops, EachCropTypeTakesTheRootsOfItsOwnTable) {
+    ASSERT_EQ(top({.veg = 3}), 0) << out;
+    const auto& v = vdx::vdx1var();
+    EXPECT_NEAR(v.TRELWET_DTSW(1), kWetCrop, 1e-5f);
+    EXPECT_NEAR(v.TRELWET_DTSW(2), 0.4f / 3.0f + 0.6f, 1e-5f);
+    EXPECT_NEAR(v.PRZALPHA(2), 0.4f * -0.15f + 0.6f * -0.40f, 1e-5f);
 }
 
 TEST_F(TopCrop, OxygenModelReplacesTheWetStress) {

@@ -49,21 +49,26 @@ double AfgenRising::operator()(const double* TABLE, std::size_t size, int N, dou
     const std::size_t n = pairs_used(size, N);
     if (n < 2) return 0.0;
     if (X <= TABLE[0]) return TABLE[1];
-    // Every pair before the one the last walk stopped at had an x below the
-    // last argument and no fall: for an X not below that argument the walk
-    // passes them as well. Otherwise (X lower, or either not a number) the
-    // walk starts at the table's start.
-    const std::size_t start = X >= last_ ? from_ : 2;
-    const double y = afgen_from(TABLE, n, start, X, from_);
-    last_ = X;
-    return y;
+    // Every pair before the one the last walk stopped at was passed by a
+    // walk: their xs do not fall. Those below X (all before the first at
+    // or above it, as they do not fall) the walk from the start passes as
+    // well; it starts at the first that is not below X. An X that is not a
+    // number steps back to the table's start.
+    std::size_t start = std::min(from_, n);
+    while (start > 2 && !(X > TABLE[start - 2])) start -= 2;
+    return afgen_from(TABLE, n, start, X, from_);
 }
 
-double AfgenSpans::operator()(const double* TABLE, std::size_t size, int N, double top, double bottom) {
-    const double b = bottoms_(TABLE, size, N, bottom);
+double AfgenSpans::operator()(const double* TABLE, std::size_t size, int N, std::size_t row, double top,
+                              double bottom) {
+    // A row met for the first time starts where the row above it is: the
+    // rows go down the column.
+    while (rows_.size() <= row) rows_.push_back(rows_.empty() ? Row{} : rows_.back());
+    Row& r = rows_[row];
+    const double b = r.bottoms(TABLE, size, N, bottom);
     const double t = held_ && std::bit_cast<std::uint64_t>(top) == std::bit_cast<std::uint64_t>(held_bottom_)
                          ? held_value_
-                         : tops_(TABLE, size, N, top);
+                         : r.tops(TABLE, size, N, top);
     held_ = true;
     held_bottom_ = bottom;
     held_value_ = b;

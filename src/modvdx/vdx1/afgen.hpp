@@ -1,6 +1,7 @@
 #pragma once
 // Piecewise-linear lookup in a flat table of (x, y) pairs.
 #include <cstddef>
+#include <vector>
 
 namespace vdx {
 
@@ -11,29 +12,38 @@ namespace vdx {
 // the walk with the predecessor's y; beyond the last pair its y.
 double AFGEN(const double* TABLE, std::size_t size, int N, double X);
 
-// AFGEN for a run of lookups in one table whose arguments mostly rise from
-// call to call (the depths down a column): each walk starts at the pair the
-// previous one stopped at when it may, and gives AFGEN's value for every X.
-// One object per table and run; a new run takes a new object.
+// AFGEN for a run of lookups in one table whose arguments mostly go on
+// from where the call before stopped (the depths down a column): each walk
+// starts at the pair the previous one stopped at, stepped back over the
+// pairs at or above the new argument, and gives AFGEN's value for every X.
+// One object per table; a table of other contents takes a new object.
 class AfgenRising {
 public:
     double operator()(const double* TABLE, std::size_t size, int N, double X);
 
 private:
     std::size_t from_ = 2;
-    double last_ = 0.0;
 };
 
-// AFGEN(bottom) - AFGEN(top) of one table for spans that go down a column
-// (the layers of a root zone): the tops and the bottoms each take a rising
-// lookup, and a top at the very depth (the same bits) of the bottom before
-// it takes that bottom's value. One object per table and run.
+// AFGEN(bottom) - AFGEN(top) of one table for the spans (rows) of columns,
+// such as the layers of a root zone: the tops and the bottoms of each row
+// take rising lookups of their own, kept from column to column, so a
+// column whose rows repeat those of the column before (the same layers,
+// the same rooting depth) finds each value where the last one was found.
+// Within a column a top at the very depth (the same bits) of the bottom of
+// the row before takes that bottom's value. `column` starts a column. One
+// object per table: a table of other contents takes a new object.
 class AfgenSpans {
 public:
-    double operator()(const double* TABLE, std::size_t size, int N, double top, double bottom);
+    // Row `row` (from 0) of the current column.
+    double operator()(const double* TABLE, std::size_t size, int N, std::size_t row, double top, double bottom);
+    void column() { held_ = false; }
 
 private:
-    AfgenRising tops_, bottoms_;
+    struct Row {
+        AfgenRising tops, bottoms;
+    };
+    std::vector<Row> rows_;
     bool held_ = false;
     double held_bottom_ = 0.0, held_value_ = 0.0;
 };

@@ -417,7 +417,14 @@ private:
             if (alfa_->size() < static_cast<std::size_t>(nc_ + 5)) alfa_->resize(static_cast<std::size_t>(nc_ + 5), 1.0f);
         }
         dzt_ = 100.0 * v_.RZDPRVSV(k) / 10.0;
-        root_spans_ = {};
+        // The lookups of a root-density table go on from the last column
+        // on the same table. The crop's is that of its vegetation type,
+        // recalled before the type's columns.
+        if (grow_ && vg_ != crop_vg_) {
+            crop_spans_ = {};
+            crop_vg_ = vg_;
+        }
+        (grow_ ? crop_spans_ : table_spans_).column();
         return true;
     }
 
@@ -520,16 +527,17 @@ private:
     }
 
     // Root fraction of compartment i (centre zi, thickness dzi). The
-    // compartments go down the column, so the lookups of their tops and
-    // bottoms go on from where the last stopped.
+    // lookups of each compartment's top and bottom go on from where those
+    // of the same compartment of the last column stopped.
     double root_fraction(int i, double zi, double dzi) {
+        const auto row = static_cast<std::size_t>(i - 1);
         if (grow_) {
             const double ztop = std::fabs((zi + 0.5 * dzi) / (100.0 * v_.RZDPRVSV(k_)));
             const double zbot = std::fabs((zi - 0.5 * dzi) / (100.0 * v_.RZDPRVSV(k_)));
-            return root_spans_(crop_.RDTB.data(), crop_.RDTB.size(), 202, ztop, zbot);
+            return crop_spans_(crop_.RDTB.data(), crop_.RDTB.size(), 202, row, ztop, zbot);
         }
-        return root_spans_(l_.RDTBLU.data(), l_.RDTBLU.size(), 202, static_cast<double>(i - 1) / nc_,
-                           static_cast<double>(i) / nc_);
+        return table_spans_(l_.RDTBLU.data(), l_.RDTBLU.size(), 202, row, static_cast<double>(i - 1) / nc_,
+                            static_cast<double>(i) / nc_);
     }
 
     bool compartment(int i, Sums& s, int& IERR) {
@@ -585,7 +593,8 @@ private:
     float tpot_ = 0.0f, fg_ = 0.0f, h3_ = 0.0f, h4_ = 0.0f;
     double dzt_ = 0.0, zcpsalt_ = 0.0, cpsalt_ = 0.0;
     std::size_t zir_ = 0;
-    AfgenSpans root_spans_;
+    AfgenSpans crop_spans_, table_spans_;
+    int crop_vg_ = 0;  // the vegetation type whose root table crop_spans_ looks up
     const O2COLUMN_T* col_ = nullptr;
     std::vector<float>* alfa_ = nullptr;
 };
