@@ -390,6 +390,15 @@ double vuv_ap_initial_residual(PKSMODULE_DATA& D) {
 void vuv_ap_heads_back(const PKSMODULE_DATA& D, double* hnew, int NCELLS) {
     const double* x = D.XSOL.data();
     const bool own_only = D.NRPROC > 1;
+    if (!own_only) {
+        // Every equation's head goes back: found by cell from the numbering
+        // the assembly has just read, not from the cells of the equations.
+        const int* eq = D.ICELLEQ.data();
+        for (long long n = 0; n < NCELLS; ++n) {
+            if (eq[n] > 0) hnew[n] = x[eq[n]];
+        }
+        return;
+    }
     for (int e = 1; e <= D.NIAC; ++e) {
         int c = D.IEQCELL[static_cast<std::size_t>(e)];
         if (own_only && c <= 0) continue;
