@@ -192,6 +192,10 @@ struct PKSMODULE_DATA {
     // the variable-head cells it was built from.
     unsigned char place_kind[6] = {0, 0, 0, 0, 0, 0};
     bool kinds_by_place = false;
+    // Whether any equation is held fixed (IEQCELL below -NCELLS): set with
+    // the structure, kept by every reordering. Without one, the pivots of
+    // each solve need not read IEQCELL.
+    bool fixed_eqs = false;
 
     // The bands (or links) are the only store of the matrix's values: the
     // solve assembles into them, AVALS and the row-compressed factor are not

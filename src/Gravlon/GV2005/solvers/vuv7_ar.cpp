@@ -429,6 +429,7 @@ void vuv_ar_row_structure(PKSMODULE_DATA& D, long long ncells) {
                 const int cell = static_cast<int>(n + 1);
                 D.IEQCELL[static_cast<std::size_t>(e)] =
                     v > 0.5 ? cell : (v < -0.5 ? -cell - static_cast<int>(ncells) : -cell);
+                if (v < -0.5) D.fixed_eqs = true;
                 D.JACOL[static_cast<std::size_t>(++pos)] = e;
                 auto add = [&](long long nb) {
                     if (has(nb)) D.JACOL[static_cast<std::size_t>(++pos)] = eq[nb];

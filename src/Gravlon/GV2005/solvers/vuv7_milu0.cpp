@@ -29,11 +29,11 @@ void held_pivots(PKSMODULE_DATA& D, const Nb& nb, double delta, int& status, int
     const int n = D.NIAC;
     double* pv = D.PCVAL.data();
     const double* dg = D.band_diag.data() - 1;
-    const int* ieq = D.IEQCELL.data();
+    const int* ieq = D.fixed_eqs ? D.IEQCELL.data() : nullptr;
     const double relax = static_cast<double>(D.RELAX);
     const int entry = status;
     for (int i = 1; i <= n; ++i) {
-        double u = fixed_eq(ieq, i, NCELLS) ? kBigDiag : 0.0 + dg[i];
+        double u = ieq != nullptr && fixed_eq(ieq, i, NCELLS) ? kBigDiag : 0.0 + dg[i];
         double s = 0.0;
         nb.lower(i, [&](int j, double aij) {
             const double mlt = aij * pv[j];
