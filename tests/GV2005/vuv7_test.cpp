@@ -536,6 +536,55 @@ TEST_F(Vuv, BandsAreLeftOutWhereTheyWouldNotHold) {
     }
 }
 
+// The assembly puts a row into the bands by the places of the neighbours it
+// visits; the bands, the heads and the choice of keeping them are those of
+// putting each row from the structure: on bands and on links of every kind,
+// with a cell made inactive after set-up (its row keeps its entries, its
+// neighbours' entries with it are 0) and with a cell that lost its variable
+// head after set-up (its neighbours' rows have fewer neighbours than
+// entries).
+TEST_F(Vuv, RowsPutByPlaceEqualRowsPutFromTheStructure) {
+    enum Change { None, Inactive, NoVariableHead };
+    for (Change change : {None, Inactive, NoVariableHead}) {
+        for (const Cells& shape : {held_box(7, 6, 1), held_box(6, 5, 3), held_box(3, 4, 1), row_over_broken_row(),
+                                   block(6, 5, 3)}) {
+            SCOPED_TRACE(std::to_string(change) + " " + std::to_string(shape.nc * 100 + shape.nr * 10 + shape.nl));
+            struct Put {
+                std::vector<float> up;
+                std::vector<double> diag;
+                int rows = 0;
+                bool held = false;
+                std::vector<double> heads;
+            } put[2];
+            for (int by_place : {1, 0}) {
+                Cells m = shape;
+                use(m);
+                setup("NPC 2\nMXITER 1\nINNERIT 3\nEND\n");
+                PKSMODULE_DATA& D = *PKSMODULE::g;
+                EXPECT_TRUE(D.kinds_by_place);
+                D.kinds_by_place = by_place == 1;
+                // A cell inside the grid's last layer, away from its held column.
+                const int j = std::min(3, m.nc), i = std::min(2, m.nr), k = m.nl;
+                if (change == Inactive) m.IBOUND(j, i, k) = 0;
+                if (change == NoVariableHead) grid_.IVHEAD(j, i, k) = 0;
+                solve_step();
+                put[by_place] = {std::vector<float>(D.band_up.begin(), D.band_up.end()),
+                                 std::vector<double>(D.band_diag.begin(), D.band_diag.end()), D.band_rows,
+                                 D.held_only,
+                                 std::vector<double>(m.HNEW.data(), m.HNEW.data() + m.ncells())};
+                fio::close(kInput);
+                VUV7DA(1);
+            }
+            EXPECT_EQ(put[1].up, put[0].up);
+            EXPECT_EQ(put[1].diag, put[0].diag);
+            EXPECT_EQ(put[1].rows, put[0].rows);
+            EXPECT_EQ(put[1].held, put[0].held);
+            EXPECT_EQ(put[1].heads, put[0].heads);
+            if (change != NoVariableHead) EXPECT_GT(put[1].rows, 0);
+        }
+    }
+}
+
 // Conjugate gradients with MIC0 whose residual is recomputed from the heads
 // every iteration or every other one reach the dense solution.
 TEST_F(Vuv, Mic0CgWithResidualUpdatesMatchesADenseSolve) {

@@ -184,6 +184,18 @@ struct PKSMODULE_DATA {
     // the fill of each solve put a row's entries without classifying them.
     // Empty without bands and links.
     std::vector<unsigned char> entry_kind;
+    // Where every entry of the structure in one of a cell's six neighbour
+    // places (layer before, row before, column before, column after, row
+    // after, layer after) has the same kind, that kind by place: the
+    // assembly then puts a row into the bands from the neighbours it visits
+    // and reads neither JACOL nor entry_kind. Found with the structure, from
+    // the variable-head cells it was built from.
+    unsigned char place_kind[6] = {0, 0, 0, 0, 0, 0};
+    bool kinds_by_place = false;
+    // Whether any equation is held fixed (IEQCELL below -NCELLS): set with
+    // the structure, kept by every reordering. Without one, the pivots of
+    // each solve need not read IEQCELL.
+    bool fixed_eqs = false;
 
     // The bands (or links) are the only store of the matrix's values: the
     // solve assembles into them, AVALS and the row-compressed factor are not

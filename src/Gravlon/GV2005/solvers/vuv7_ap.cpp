@@ -113,18 +113,55 @@ void vuv_ap_close_inactive_faces(GLOBAL::GLOBAL_DATA& G) {
 // Row e's diagonal and its entries in the order of JACOL, into the bands
 // where they hold the values alone, else into AVALS. Taken once per
 // assembly: the structure and the kinds of its entries are the grid's.
+//
+// Where the kinds go by neighbour place (PKSMODULE_DATA::kinds_by_place),
+// the assembly puts each entry into its band as it visits the neighbour
+// (start, entry, then put with the count of entries and whether the bands
+// held them all), reading neither JACOL nor the kinds; a row whose count
+// differs from its structure's (a cell that lost its variable head after
+// set-up) is put from the structure as before.
 class RowPut {
 public:
     explicit RowPut(PKSMODULE_DATA& D)
-        : D_(D), ia_(D.IAROW.data()), ja_(D.JACOL.data()), kind_(D.entry_kind.data()), nk_(vuv7::held_kinds(D)) {
+        : D_(D), ia_(D.IAROW.data()), ja_(D.JACOL.data()), kind_(D.entry_kind.data()), eq_(D.ICELLEQ.data()),
+          nk_(vuv7::held_kinds(D)), by_place_(D.kinds_by_place) {
         const auto un = static_cast<std::size_t>(D.NIAC);
         for (std::size_t k = 0; k < nk_ && k < 3; ++k) band_[k] = D.band_up.data() + k * un;
+        for (int s = 0; s < 6; ++s) place_band_[s] = D.place_kind[s] < 3 ? band_[D.place_kind[s]] : nullptr;
+    }
+
+    // Whether this row's entries go in by place; its bands cleared if so.
+    [[gnu::always_inline]] bool start(int e) const {
+        if (!by_place_ || !D_.held_only) return false;
+        const auto row = static_cast<std::size_t>(e - 1);
+        for (std::size_t k = 0; k < nk_; ++k) band_[k][row] = 0.0f;
+        return true;
+    }
+
+    // Entry v of row e with the neighbour in place `place`, cell m; false
+    // where the bands cannot hold it.
+    [[gnu::always_inline]] bool entry(int place, int e, long long m, double v) const {
+        const auto row = static_cast<std::size_t>(e - 1);
+        const bool upper = place >= 3;
+        const auto j = upper ? row : static_cast<std::size_t>(eq_[m] - 1);
+        return band_entry(place_band_[place], row, j, upper, v);
     }
 
     // Inline in the assembly's loop: a call per row costs as much as the
-    // row's entries.
-    [[gnu::always_inline]] void operator()(int e, double diag, const double* off) const {
-        if (D_.held_only && held(e, diag, off)) return;
+    // row's entries. by_place and held as start and the entries gave them,
+    // count the entries visited.
+    [[gnu::always_inline]] void operator()(int e, double diag, const double* off, bool by_place, int count,
+                                           bool held_all) const {
+        if (D_.held_only) {
+            if (by_place && count == ia_[e + 1] - ia_[e] - 1) {
+                if (held_all) {
+                    D_.band_diag[static_cast<std::size_t>(e - 1)] = diag;
+                    return;
+                }
+            } else if (held(e, diag, off)) {
+                return;
+            }
+        }
         in_rows(e, diag, off);
     }
 
@@ -139,9 +176,10 @@ private:
         for (int m = m0; m < m1; ++m) a[m] = off[m - m0];
     }
 
-    // The row into the bands; false where they cannot hold it. The entries
-    // after the first that fails are put all the same: they are row e's
-    // own, which the rows formed from the bands before it never read.
+    // The row into the bands from its structure; false where they cannot
+    // hold it. The entries after the first that fails are put all the same:
+    // they are row e's own, which the rows formed from the bands before it
+    // never read.
     [[gnu::always_inline]] bool held(int e, double diag, const double* off) const {
         const auto row = static_cast<std::size_t>(e - 1);
         const int m0 = ia_[e] + 1, m1 = ia_[e + 1];
@@ -149,26 +187,33 @@ private:
         bool ok = true;
         for (int m = m0; m < m1; ++m) {
             const auto j = static_cast<std::size_t>(ja_[m] - 1);
-            const double v = off[m - m0];
-            float* band = band_[kind_[m]];
-            if (j > row) {
-                const auto f = static_cast<float>(v);
-                ok = ok && std::fabs(v) <= static_cast<double>(FLT_MAX) && static_cast<double>(f) == v;
-                band[row] = f;
-            } else {
-                ok = ok && static_cast<double>(band[j]) == v;
-            }
+            ok = band_entry(band_[kind_[m]], row, j, j > row, off[m - m0]) && ok;
         }
         if (ok) D_.band_diag[row] = diag;
         return ok;
+    }
+
+    // An entry of row `row` with row j: after it (upper) it is kept in the
+    // row's band, where single precision holds it exactly; before it, it
+    // must equal the entry that row j kept.
+    [[gnu::always_inline]] static bool band_entry(float* band, std::size_t row, std::size_t j, bool upper, double v) {
+        if (upper) {
+            const auto f = static_cast<float>(v);
+            band[row] = f;
+            return std::fabs(v) <= static_cast<double>(FLT_MAX) && static_cast<double>(f) == v;
+        }
+        return static_cast<double>(band[j]) == v;
     }
 
     PKSMODULE_DATA& D_;
     const int* ia_;
     const int* ja_;
     const unsigned char* kind_;
+    const int* eq_;
     std::size_t nk_;
+    bool by_place_;
     float* band_[3] = {nullptr, nullptr, nullptr};  // the values of each kind, by row
+    float* place_band_[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 };
 
 // Assembly in the positive-diagonal form, row by row into AVALS or, where
@@ -198,12 +243,14 @@ void vuv_ap_assemble(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, float HNOFLO) {
                 const int e = eq[n];
                 double off[6] = {0, 0, 0, 0, 0, 0};
                 if (ib[n] <= 0) {
-                    put(e, 1.0, off);
+                    put(e, 1.0, off, false, 0, false);
                     b[e] = hnew[n];
                     x[e] = hnew[n];
                     continue;
                 }
                 int p = 0;
+                const bool by_place = put.start(e);
+                bool held_all = true;
                 double rhs = -static_cast<double>(rs[n]);
                 double csum[6] = {0, 0, 0, 0, 0, 0};
                 auto visit = [&](int slot, long long m, float cond) {
@@ -221,6 +268,7 @@ void vuv_ap_assemble(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, float HNOFLO) {
                         rhs += c * hnew[m];
                         csum[slot] = c;
                     }
+                    if (by_place) held_all = put.entry(slot, e, m, off[at]) && held_all;
                 };
                 if (k > 0) visit(0, n - npl, cv[n - npl]);
                 if (i > 0) visit(1, n - nc, cc[n - nc]);
@@ -236,14 +284,14 @@ void vuv_ap_assemble(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, float HNOFLO) {
                     // and the listing says which cell it was.
                     ib[n] = 0;
                     hnew[n] = HNOFLO;
-                    put(e, 1.0, off);
+                    put(e, 1.0, off, by_place, p, held_all);
                     b[e] = HNOFLO;
                     x[e] = HNOFLO;
                     listing_out::lines(
                         IOUT, "(1X,'ZERO DIAGONAL, CELL MADE INACTIVE (LAYER,ROW,COL):',I4,',',I5,',',I5,' (VUV7AP)')",
                         {k + 1, gwf2bas7_util::global_row(i + 1), gwf2bas7_util::global_col(j + 1)});
                 } else {
-                    put(e, d, off);
+                    put(e, d, off, by_place, p, held_all);
                     x[e] = hnew[n];
                 }
             }
@@ -342,6 +390,15 @@ double vuv_ap_initial_residual(PKSMODULE_DATA& D) {
 void vuv_ap_heads_back(const PKSMODULE_DATA& D, double* hnew, int NCELLS) {
     const double* x = D.XSOL.data();
     const bool own_only = D.NRPROC > 1;
+    if (!own_only) {
+        // Every equation's head goes back: found by cell from the numbering
+        // the assembly has just read, not from the cells of the equations.
+        const int* eq = D.ICELLEQ.data();
+        for (long long n = 0; n < NCELLS; ++n) {
+            if (eq[n] > 0) hnew[n] = x[eq[n]];
+        }
+        return;
+    }
     for (int e = 1; e <= D.NIAC; ++e) {
         int c = D.IEQCELL[static_cast<std::size_t>(e)];
         if (own_only && c <= 0) continue;

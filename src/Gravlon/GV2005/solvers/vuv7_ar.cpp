@@ -429,6 +429,7 @@ void vuv_ar_row_structure(PKSMODULE_DATA& D, long long ncells) {
                 const int cell = static_cast<int>(n + 1);
                 D.IEQCELL[static_cast<std::size_t>(e)] =
                     v > 0.5 ? cell : (v < -0.5 ? -cell - static_cast<int>(ncells) : -cell);
+                if (v < -0.5) D.fixed_eqs = true;
                 D.JACOL[static_cast<std::size_t>(++pos)] = e;
                 auto add = [&](long long nb) {
                     if (has(nb)) D.JACOL[static_cast<std::size_t>(++pos)] = eq[nb];
@@ -506,6 +507,55 @@ void vuv_ar_ordering(PKSMODULE_DATA& D, int IOUT) {
     }
 }
 
+// The kind of each neighbour place, where the structure gives each place one
+// kind and its entries follow the places in the order the assembly visits
+// them (vuv_ar_row_structure's), the places before the cell on equations
+// before it.
+void vuv_ar_place_kinds(PKSMODULE_DATA& D) {
+    D.kinds_by_place = false;
+    if (D.entry_kind.empty()) return;
+    const GLOBAL::GLOBAL_DATA& G = *GLOBAL::g;
+    const int nc = G.NUMCOL, nr = G.NUMROW, nl = G.NLAY;
+    const long long npl = static_cast<long long>(nc) * nr;
+    const int* iv = G.IVHEAD.data();
+    const int* eq = D.ICELLEQ.data();
+    const int* ia = D.IAROW.data();
+    const int* ja = D.JACOL.data();
+    constexpr int kNone = 255;
+    int kind[6] = {kNone, kNone, kNone, kNone, kNone, kNone};
+    for (int k = 0; k < nl; ++k) {
+        for (int i = 0; i < nr; ++i) {
+            for (int j = 0; j < nc; ++j) {
+                const long long n = k * npl + static_cast<long long>(i) * nc + j;
+                if (iv[n] <= 0) continue;
+                const int e = eq[n];
+                int m = ia[e] + 1;
+                bool ok = true;
+                auto place = [&](int slot, long long nb) {
+                    if (!ok || iv[nb] <= 0) return;
+                    if (m >= ia[e + 1] || ja[m] != eq[nb] || (ja[m] > e) != (slot >= 3)) {
+                        ok = false;
+                        return;
+                    }
+                    const int kd = D.entry_kind[static_cast<std::size_t>(m)];
+                    if (kind[slot] == kNone) kind[slot] = kd;
+                    ok = kind[slot] == kd;
+                    ++m;
+                };
+                if (k > 0) place(0, n - npl);
+                if (i > 0) place(1, n - nc);
+                if (j > 0) place(2, n - 1);
+                if (j < nc - 1) place(3, n + 1);
+                if (i < nr - 1) place(4, n + nc);
+                if (k < nl - 1) place(5, n + npl);
+                if (!ok || m != ia[e + 1]) return;
+            }
+        }
+    }
+    for (int s = 0; s < 6; ++s) D.place_kind[s] = static_cast<unsigned char>(kind[s] == kNone ? 0 : kind[s]);
+    D.kinds_by_place = true;
+}
+
 // The bands (or links) of the structure; where they can be the only store
 // of the values, AVALS and the row-compressed factor are not held
 // (vuv7::form_rows makes them when a solve needs them after all). Then the
@@ -514,6 +564,7 @@ void vuv_ar_storage(PKSMODULE_DATA& D, int nc, int nr, long long ncells) {
     const int NIAC = D.NIAC, NNZ = D.NNZ;
     vuv7::band_structure(D, static_cast<long long>(nc) * nr, ncells);
     D.held_only = (!D.band_dist.empty() || !D.link_up.empty()) && D.NPC <= 2 && !D.EXPLINSYS;
+    if (D.held_only) vuv_ar_place_kinds(D);
     alloc(D.AVALS, D.held_only ? 0 : NNZ);
 
     // Preconditioner storage.

@@ -29,16 +29,19 @@ void held_pivots(PKSMODULE_DATA& D, const Nb& nb, double delta, int& status, int
     const int n = D.NIAC;
     double* pv = D.PCVAL.data();
     const double* dg = D.band_diag.data() - 1;
-    const int* ieq = D.IEQCELL.data();
+    const int* ieq = D.fixed_eqs ? D.IEQCELL.data() : nullptr;
     const double relax = static_cast<double>(D.RELAX);
     const int entry = status;
     for (int i = 1; i <= n; ++i) {
-        double u = fixed_eq(ieq, i, NCELLS) ? kBigDiag : 0.0 + dg[i];
+        double u = ieq != nullptr && fixed_eq(ieq, i, NCELLS) ? kBigDiag : 0.0 + dg[i];
         double s = 0.0;
-        nb.lower(i, [&](int j, double aij) {
+        nb.lower(i, [&](int j, double aij, int k) {
             const double mlt = aij * pv[j];
-            nb.upper(j, [&](int c, double ajc) {
-                if (c == i) {
+            // Row j's entry of the kind that links it to i is the entry
+            // with i itself (each link has one kind): with the kinds
+            // unrolled, the test is decided as the loops are compiled.
+            nb.upper(j, [&](int, double ajc, int kc) {
+                if (kc == k) {
                     u -= ajc * mlt;
                 } else {
                     s += ajc * mlt;
@@ -74,14 +77,14 @@ struct HeldBands {
 #pragma GCC unroll 3
         for (int k = K - 1; k >= 0; --k) {
             const int j = i - d[k];
-            if (j >= 1 && u[k][j] != 0.0f) f(j, static_cast<double>(u[k][j]));
+            if (j >= 1 && u[k][j] != 0.0f) f(j, static_cast<double>(u[k][j]), k);
         }
     }
     template <class F>
     void upper(int j, F&& f) const {
 #pragma GCC unroll 3
         for (int k = 0; k < K; ++k) {
-            if (j + d[k] <= n && u[k][j] != 0.0f) f(j + d[k], static_cast<double>(u[k][j]));
+            if (j + d[k] <= n && u[k][j] != 0.0f) f(j + d[k], static_cast<double>(u[k][j]), k);
         }
     }
 };
@@ -105,7 +108,7 @@ struct HeldLinks {
 #pragma GCC unroll 3
         for (int k = K - 1; k >= 0; --k) {
             const int j = dn[k][i] + 1;
-            if (j >= 1 && u[k][j] != 0.0f) f(j, static_cast<double>(u[k][j]));
+            if (j >= 1 && u[k][j] != 0.0f) f(j, static_cast<double>(u[k][j]), k);
         }
     }
     template <class F>
@@ -113,7 +116,7 @@ struct HeldLinks {
 #pragma GCC unroll 3
         for (int k = 0; k < K; ++k) {
             const int c = up[k][j] + 1;
-            if (c >= 1 && u[k][j] != 0.0f) f(c, static_cast<double>(u[k][j]));
+            if (c >= 1 && u[k][j] != 0.0f) f(c, static_cast<double>(u[k][j]), k);
         }
     }
 };
@@ -153,14 +156,14 @@ void held_milu0_solve(const PKSMODULE_DATA& D, const Nb& nb, const double* r, do
     double prev = 0.0;
     for (int i = 1; i <= n; ++i) {
         double t = rr[i];
-        nb.lower(i, [&](int j, double a) { t -= (a * pv[j]) * (j == i - 1 ? prev : zz[j]); });
+        nb.lower(i, [&](int j, double a, int) { t -= (a * pv[j]) * (j == i - 1 ? prev : zz[j]); });
         zz[i] = t;
         prev = t;
     }
     prev = 0.0;
     for (int i = n; i >= 1; --i) {
         double t = zz[i];
-        nb.upper(i, [&](int c, double a) { t -= a * (c == i + 1 ? prev : zz[c]); });
+        nb.upper(i, [&](int c, double a, int) { t -= a * (c == i + 1 ? prev : zz[c]); });
         t *= pv[i];
         zz[i] = t;
         prev = t;
