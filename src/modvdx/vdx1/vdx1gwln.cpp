@@ -1,6 +1,7 @@
 #include "vdx1gwln.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -459,6 +460,8 @@ void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
     if (std::fabs(v.SGWLN(IG, K)) > 1e-6f) return;
     const std::uint64_t bit = sgwln_held_bit(IG);
     if (v.SGWLNHOLD && (v.SGWLNHELD[static_cast<std::size_t>(K)] & bit) != 0) return;
+    // The row is written below: the next refresh clears it.
+    v.SGWLNROWS(K) |= bit;
     const long lines = gwln_lines;
     // The checks and the column's values once per row: every box of the
     // row passes the same checks as the first.
@@ -511,10 +514,11 @@ void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
 
 void VDX1SGWLNKIG(int K, int IG) { sgwln_row(unsatb(), vdx1var(), K, IG); }
 
-void sgwln_hold_begin(int NXK) {
-    VDX1VAR_T& v = vdx1var();
-    const std::size_t n = static_cast<std::size_t>(std::max(NXK, 0) + 1);
-    v.SGWLNHELD.assign(n, 0);
+namespace {
+
+// The hold on the columns 0..N - 1, with no entry held yet but for those
+// of SGWLNHELD the caller still clears itself.
+void hold_start(VDX1VAR_T& v, std::size_t n) {
     v.SGWLNHOLD = true;
     const std::size_t nbox = static_cast<std::size_t>(std::max(unsatb().NBOX, 0));
     if (v.SGWLNBOXROW.size() != 2 * n || v.SGWLNBOXES.size() != 2 * n * nbox) {
@@ -522,6 +526,45 @@ void sgwln_hold_begin(int NXK) {
         v.SGWLNBOXES.assign(2 * n * nbox, 0.0f);
     }
     next_box_generation(v);
+}
+
+}  // namespace
+
+void sgwln_hold_begin(int NXK) {
+    VDX1VAR_T& v = vdx1var();
+    const std::size_t n = static_cast<std::size_t>(std::max(NXK, 0) + 1);
+    v.SGWLNHELD.assign(n, 0);
+    hold_start(v, n);
+}
+
+void sgwln_refresh(int NUK, int NXK) {
+    const UNSATB_T& u = unsatb();
+    VDX1VAR_T& v = vdx1var();
+    const std::size_t n = static_cast<std::size_t>(std::max(NXK, 0) + 1);
+    const int nuk = std::min(NUK, NXK), nuig = u.IGMAX;
+    // The record of the rows written tells, column by column, which of the
+    // rows 1..IGMAX a sum filled since the last refresh (a few around the
+    // level): only those are set back to 0, and each column's entries held
+    // are let go in the same pass, instead of sweeping every row of every
+    // column and then the held entries once more.
+    if (v.SGWLNHELD.size() == n) {
+        v.SGWLNHELD[0] = 0;
+        std::fill(v.SGWLNHELD.begin() + std::max(nuk, 0) + 1, v.SGWLNHELD.end(), 0);
+    } else {
+        v.SGWLNHELD.assign(n, 0);
+    }
+    hold_start(v, n);
+    // Bit IG + 2 of a record is row IG, at offset IG + 2 from row -2.
+    const std::uint64_t rows = nuig >= 1 ? ((std::uint64_t{1} << nuig) - 1) << 3 : 0;  // rows 1..nuig
+    std::uint64_t* held = v.SGWLNHELD.data();
+    for (int k = 1; k <= nuk; ++k) {
+        float* col = &v.SGWLN(-2, k);
+        std::uint64_t& written = v.SGWLNROWS(k);
+        for (std::uint64_t m = written & rows; m != 0; m &= m - 1) col[std::countr_zero(m)] = 0.0f;
+        written = 0;
+        held[k] = 0;
+        if (v.ISVACT(k) > 0) sgwln_row(u, v, k, nuig);
+    }
 }
 
 void sgwln_hold_end() { vdx1var().SGWLNHOLD = false; }

@@ -236,6 +236,10 @@ struct VDX1VAR_T {
     // 0 that was summed since the box states last moved (sgwln_hold_begin).
     std::vector<std::uint64_t> SGWLNHELD;
     bool SGWLNHOLD = false;
+    // Bit IG + 2 of SGWLNROWS(K) marks a row IG of column K that a row sum
+    // wrote since sgwln_refresh last cleared the rows 1..IGMAX: only those
+    // rows hold anything to clear. Made (0:NXK) with SGWLN, all rows 0.
+    vesk::Array<std::uint64_t, 1> SGWLNROWS;
     // The box storages of the last row sum of each parity of row per column
     // that wrote no line while SGWLNHOLD was set: slot 2 K + (IG & 1) holds
     // box b's at SGWLNBOXES[slot * NBOX + b - 1], and SGWLNBOXROW[slot] is
