@@ -157,7 +157,10 @@ bool sprinkling_decision(const TVKCTRL_T& c, TVKVAR_T& v, VDX1VAR_T& x, int K0, 
             q = std::min({static_cast<double>(v.QSPGWMAX(k)), x.SPGIFT(k) * a / c.DTGW,
                           tervik_gift_rate(lu.GISPLU(u), lu.TIGISPLU(u), a)});
             const int src = v.SPGWSVAT(k), lay = v.SPGWLAY(k);
-            if (src >= 1 && src <= v.NXK && lay >= 1 && lay <= v.NLAYMAX) v.QSPGWLAY(src, lay) += q;
+            if (src >= 1 && src <= v.NXK && lay >= 1 && lay <= v.NLAYMAX) {
+                v.QSPGWLAY(src, lay) += q;
+                v.QLAYSET = true;
+            }
         }
         v.QSPGWDTGW(k) = q;
     }
@@ -243,8 +246,12 @@ void task101(double DT, int& IERR) {
     c.ISEC = static_cast<int>(rm * 60.0);
     mark(false, "11");
     auto& x = vdx1var();
-    for (auto* a : {&v.QSPGWLAY, &v.QLAYFLEX})
-        for (auto& e : *a) e = 0.0;
+    // Most models book no layer fluxes at all: their zeros stay as they are.
+    if (v.QLAYSET) {
+        for (auto* a : {&v.QSPGWLAY, &v.QLAYFLEX})
+            for (auto& e : *a) e = 0.0;
+        v.QLAYSET = false;
+    }
     mark(false, "12");
     if (c.IDAYNR != c.IDAYNRPREV && c.VEGETATION_MDL >= 2) {
         VDX1INIDAY();
