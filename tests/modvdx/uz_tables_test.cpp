@@ -555,12 +555,14 @@ TEST_F(RefreshedColumns, EveryRowSummedSinceTheLastRefreshReadsAsNotComputed) {
     struct Case {
         const char* what;
         std::vector<int> held, loose;  // rows summed under the refresh's hold, and after it ended
+        bool rehold = false;           // a new hold begins after the rows held were summed
     };
     const Case cases[] = {
         {"nothing summed but the deepest rows", {}, {}},
         {"rows around a level under the hold", {3, 4}, {}},
         {"rows summed after the hold", {}, {2, 7, 8}},
         {"both, the surface rows and the deepest one again", {-1, 0, 5, IGMAX}, {1, 9}},
+        {"rows held by a hold that a new one replaced", {3, 6}, {}, true},
     };
     v.ISVACT(2) = 0;  // cleared like the others, its deepest row not summed
     auto move_boxes = [&v](int ip) {
@@ -573,6 +575,7 @@ TEST_F(RefreshedColumns, EveryRowSummedSinceTheLastRefreshReadsAsNotComputed) {
         vdx::sgwln_refresh(3, 3);
         for (int k = 1; k <= 3; ++k)
             for (int g : c.held) vdx::VDX1SGWLNKIG(k, g);
+        if (c.rehold) vdx::sgwln_hold_begin(3);
         vdx::sgwln_hold_end();
         for (int k = 1; k <= 3; ++k)
             for (int g : c.loose) vdx::VDX1SGWLNKIG(k, g);
