@@ -474,10 +474,12 @@ void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
     // Under the hold the box storages go to the row's slot as well, which
     // stands for the row once the sum wrote no line. Rows 0 and 1, which
     // the exchange's test against the surface sums whatever the level, are
-    // not kept: they would push out the rows around the level.
+    // not kept: they would push out the rows around the level. Nor is the
+    // deepest row of the refresh, which the rows around the level summed
+    // after it mostly push out.
     float* keep = nullptr;
     std::uint32_t* tag = nullptr;
-    if (v.SGWLNHOLD && u.NBOX >= 1 && IG >= 2 && IG <= 61) {
+    if (!Cleared && v.SGWLNHOLD && u.NBOX >= 1 && IG >= 2 && IG <= 61) {
         const std::size_t slot = box_slot(K, IG);
         tag = &v.SGWLNBOXROW[slot];
         *tag = 0;
