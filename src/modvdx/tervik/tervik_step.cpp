@@ -319,10 +319,13 @@ void task2(int ITER, int& IERR) {
         // physics adds the crack infiltration to it.
         // Without coupling records (a run without the flow model) no layer
         // takes abstractions.
+        // Before any flux was booked on a layer its zeros are not read.
         const bool layers = v.QLAYFLEX.allocated() && v.NLAYMAX >= 1;
+        const bool booked = v.QLAYSET;
         for (int k = 1; k <= v.NUK; ++k) {
             if (x.ISVACT(k) < 1) continue;
-            if (layers && x.AREASV(k) > 0.0f) x.QSPGWDTGW(k) += static_cast<float>(v.QLAYFLEX(k, 1) / x.AREASV(k));
+            if (layers && x.AREASV(k) > 0.0f)
+                x.QSPGWDTGW(k) += static_cast<float>((booked ? v.QLAYFLEX(k, 1) : 0.0) / x.AREASV(k));
             x.RECHASL(k) = x.ISVACT(k) == 1 ? vdx::top_recharge(k) : 0.0f;
         }
         // The column takes up the step's water once; the later iterations
