@@ -536,15 +536,20 @@ void hold_start(VDX1VAR_T& v, std::size_t n) {
     next_box_generation(v);
 }
 
+// The entries held are let go for the columns 0..N - 1. They were summed:
+// the record of the rows to clear keeps them.
+void let_go_held(VDX1VAR_T& v, std::size_t n) {
+    const std::size_t m = std::min(v.SGWLNHELD.size(), static_cast<std::size_t>(v.SGWLNROWS.size()));
+    for (std::size_t k = 0; k < m; ++k) v.SGWLNROWS(static_cast<vesk::index_t>(k)) |= v.SGWLNHELD[k];
+    v.SGWLNHELD.assign(n, 0);
+}
+
 }  // namespace
 
 void sgwln_hold_begin(int NXK) {
     VDX1VAR_T& v = vdx1var();
     const std::size_t n = static_cast<std::size_t>(std::max(NXK, 0) + 1);
-    // The rows held were summed: the record of the rows to clear keeps them.
-    const std::size_t m = std::min(v.SGWLNHELD.size(), static_cast<std::size_t>(v.SGWLNROWS.size()));
-    for (std::size_t k = 0; k < m; ++k) v.SGWLNROWS(static_cast<vesk::index_t>(k)) |= v.SGWLNHELD[k];
-    v.SGWLNHELD.assign(n, 0);
+    let_go_held(v, n);
     hold_start(v, n);
 }
 
@@ -563,7 +568,7 @@ void sgwln_refresh(int NUK, int NXK) {
         v.SGWLNHELD[0] = 0;
         std::fill(v.SGWLNHELD.begin() + std::max(nuk, 0) + 1, v.SGWLNHELD.end(), 0);
     } else {
-        v.SGWLNHELD.assign(n, 0);
+        let_go_held(v, n);
     }
     hold_start(v, n);
     // Bit IG + 2 of a record is row IG, at offset IG + 2 from row -2.
