@@ -764,6 +764,13 @@ TEST_F(Tervik, SprinklingFromGroundwaterOrSurfaceWater) {
             EXPECT_NEAR(x.QSPGWDTGW(1), cs.gwmax / 100.0, 1e-7) << cs.what;
             // The sprinkled water reaches the canopy with the rain.
             EXPECT_NEAR(x.PGROSSDTGW(1) - x.PMDTGW(1), cs.pgw + cs.psw, 1e-7) << cs.what;
+            // The next step books the rest of the gift on the source cell
+            // afresh: the last step's abstraction is gone from it.
+            outer_iterations(2);
+            step_end();
+            drive(101, 0, 1.0);
+            EXPECT_NEAR(t.QSPGWLAY(1, 1), t.QSPGWDTGW(1), 1e-9) << cs.what;
+            EXPECT_NEAR(t.QSPGWDTGW(1), cs.gwmax > 0.0f ? 0.01 * 100.0 : 0.0, 1e-9) << cs.what;
         });
         ASSERT_FALSE(r.stopped) << cs.what << r.out;
     }

@@ -2,7 +2,9 @@
 // functions of the column.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -536,5 +538,69 @@ TEST_F(Column, LevelStoragesAsTheBoxFunctionWhateverTheRowSumsKept) {
          at = log.find("Value  fip_5, b= 2", at + 1))
         ++lines;
     EXPECT_EQ(lines, 4u) << log;
+}
+
+// The refresh after the box step leaves every row below the surface as not
+// computed, whichever rows were summed since the last refresh, under its
+// hold or after it, and lets go of what the hold kept; the rows at and above
+// the surface stay, and each active column sums its deepest row anew. The
+// reference is the clear of every row of every column before that sum.
+class RefreshedColumns : public UzColumn {
+protected:
+    RefreshedColumns() : UzColumn(3) {}
+};
+
+TEST_F(RefreshedColumns, EveryRowSummedSinceTheLastRefreshReadsAsNotComputed) {
+    auto& v = vdx::vdx1var();
+    struct Case {
+        const char* what;
+        std::vector<int> held, loose;  // rows summed under the refresh's hold, and after it ended
+        bool rehold = false;           // a new hold begins after the rows held were summed
+    };
+    const Case cases[] = {
+        {"nothing summed but the deepest rows", {}, {}},
+        {"rows around a level under the hold", {3, 4}, {}},
+        {"rows summed after the hold", {}, {2, 7, 8}},
+        {"both, the surface rows and the deepest one again", {-1, 0, 5, IGMAX}, {1, 9}},
+        {"rows held by a hold that a new one replaced", {3, 6}, {}, true},
+    };
+    v.ISVACT(2) = 0;  // cleared like the others, its deepest row not summed
+    auto move_boxes = [&v](int ip) {
+        for (int k = 1; k <= 3; ++k)
+            for (int b = 1; b <= 3; ++b) v.IPRZ(b, k) = ip + k;
+    };
+    auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+    int ip = 20;
+    for (const Case& c : cases) {
+        vdx::sgwln_refresh(3, 3);
+        for (int k = 1; k <= 3; ++k)
+            for (int g : c.held) vdx::VDX1SGWLNKIG(k, g);
+        if (c.rehold) vdx::sgwln_hold_begin(3);
+        vdx::sgwln_hold_end();
+        for (int k = 1; k <= 3; ++k)
+            for (int g : c.loose) vdx::VDX1SGWLNKIG(k, g);
+        for (int k = 1; k <= 3; ++k)
+            for (int g : c.loose) ASSERT_NE(v.SGWLN(g, k), 0.0f) << c.what << ": the row holds a sum to clear";
+        move_boxes(ip += 3);  // every sum below the surface differs now
+        const vdx::VDX1VAR_T before = v;
+
+        vdx::sgwln_refresh(3, 3);
+        const vdx::VDX1VAR_T got = v;
+        v = before;
+        vdx::sgwln_hold_begin(3);
+        for (int k = 1; k <= 3; ++k) {
+            for (int g = 1; g <= IGMAX; ++g) v.SGWLN(g, k) = 0.0f;
+            if (v.ISVACT(k) > 0) vdx::VDX1SGWLNKIG(k, IGMAX);
+        }
+        for (int k = 1; k <= 3; ++k)
+            for (int g = -2; g <= IGMAX; ++g)
+                EXPECT_EQ(bits(got.SGWLN(g, k)), bits(v.SGWLN(g, k))) << c.what << ": column " << k << ", row " << g;
+        EXPECT_EQ(got.SGWLNHELD, v.SGWLNHELD) << c.what;
+        EXPECT_TRUE(got.SGWLNHOLD) << c.what;
+        EXPECT_EQ(v.SGWLN(IGMAX, 2), 0.0f) << c.what;
+        EXPECT_NE(v.SGWLN(IGMAX, 3), before.SGWLN(IGMAX, 3)) << c.what << ": the deepest row is summed anew";
+        v = got;
+    }
+    vdx::sgwln_hold_end();
 }
 }  // namespace

@@ -174,6 +174,7 @@ void TERVIK_FLEXDRAIN(int& IERR) {
                 return;
             }
             t.QLAYFLEX(nab, lab) += static_cast<double>(qkc) * 86400.0;
+            t.QLAYSET = true;
         }
     }
 }

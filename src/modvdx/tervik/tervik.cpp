@@ -510,9 +510,12 @@ void TERVIK_DTSW_KVL(int MODE, int IDTSW, int& IERR) {
     VDX1RUNOFF(dtsw, c.NDTSW);
     SURFACE_WATER_SUPPLY();
     // Without coupling records no layer takes abstractions.
+    // Before any flux was booked on a layer its zeros are not read.
     const bool layers = v.QSPGWLAY.allocated() && v.NLAYMAX >= 1;
+    const bool booked = v.QLAYSET;
     for (int k = 1; k <= v.NUK; ++k)
-        if (x.ISVACT(k) > 0) x.QSPGWDTGW(k) = layers ? static_cast<float>(v.QSPGWLAY(k, 1) / x.AREASV(k)) : 0.0f;
+        if (x.ISVACT(k) > 0)
+            x.QSPGWDTGW(k) = layers ? static_cast<float>((booked ? v.QSPGWLAY(k, 1) : 0.0) / x.AREASV(k)) : 0.0f;
     if (IDTSW != c.NDTSW) {
         PRNSVATDTSWCSV(IDTSW);
         return;

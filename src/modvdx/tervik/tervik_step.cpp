@@ -157,7 +157,10 @@ bool sprinkling_decision(const TVKCTRL_T& c, TVKVAR_T& v, VDX1VAR_T& x, int K0, 
             q = std::min({static_cast<double>(v.QSPGWMAX(k)), x.SPGIFT(k) * a / c.DTGW,
                           tervik_gift_rate(lu.GISPLU(u), lu.TIGISPLU(u), a)});
             const int src = v.SPGWSVAT(k), lay = v.SPGWLAY(k);
-            if (src >= 1 && src <= v.NXK && lay >= 1 && lay <= v.NLAYMAX) v.QSPGWLAY(src, lay) += q;
+            if (src >= 1 && src <= v.NXK && lay >= 1 && lay <= v.NLAYMAX) {
+                v.QSPGWLAY(src, lay) += q;
+                v.QLAYSET = true;
+            }
         }
         v.QSPGWDTGW(k) = q;
     }
@@ -243,8 +246,12 @@ void task101(double DT, int& IERR) {
     c.ISEC = static_cast<int>(rm * 60.0);
     mark(false, "11");
     auto& x = vdx1var();
-    for (auto* a : {&v.QSPGWLAY, &v.QLAYFLEX})
-        for (auto& e : *a) e = 0.0;
+    // Most models book no layer fluxes at all: their zeros stay as they are.
+    if (v.QLAYSET) {
+        for (auto* a : {&v.QSPGWLAY, &v.QLAYFLEX})
+            for (auto& e : *a) e = 0.0;
+        v.QLAYSET = false;
+    }
     mark(false, "12");
     if (c.IDAYNR != c.IDAYNRPREV && c.VEGETATION_MDL >= 2) {
         VDX1INIDAY();
@@ -312,10 +319,13 @@ void task2(int ITER, int& IERR) {
         // physics adds the crack infiltration to it.
         // Without coupling records (a run without the flow model) no layer
         // takes abstractions.
+        // Before any flux was booked on a layer its zeros are not read.
         const bool layers = v.QLAYFLEX.allocated() && v.NLAYMAX >= 1;
+        const bool booked = v.QLAYSET;
         for (int k = 1; k <= v.NUK; ++k) {
             if (x.ISVACT(k) < 1) continue;
-            if (layers && x.AREASV(k) > 0.0f) x.QSPGWDTGW(k) += static_cast<float>(v.QLAYFLEX(k, 1) / x.AREASV(k));
+            if (layers && x.AREASV(k) > 0.0f)
+                x.QSPGWDTGW(k) += static_cast<float>((booked ? v.QLAYFLEX(k, 1) : 0.0) / x.AREASV(k));
             x.RECHASL(k) = x.ISVACT(k) == 1 ? vdx::top_recharge(k) : 0.0f;
         }
         // The column takes up the step's water once; the later iterations

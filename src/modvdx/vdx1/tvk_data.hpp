@@ -176,6 +176,10 @@ struct TVKVAR_T {
     // per SVAT and layer (created by the start-up once NLAYMAX is known)
     IArr2 IRECLAY;
     DArr2 QSPGWLAY, QLAYFLEX, CUMLAY1, CUMLAY2, CUMLAY1SAV, CUMLAY2SAV;
+    // Set where a flux is booked on QSPGWLAY or QLAYFLEX: until then both
+    // hold zeros only (as made, or as the step start cleared them), and the
+    // step start leaves them alone.
+    bool QLAYSET = false;
 };
 
 TVKCTRL_T& tvkctrl();

@@ -1,6 +1,7 @@
 #include "vdx1gwln.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -455,10 +456,15 @@ void svgwln_level_storages(int K, int IG, float FR) {
 namespace {
 
 // The row sum of VDX1SGWLNKIG on the instances its callers hold.
+// Cleared, the entry is summed whatever it holds: the refresh sums each
+// column's deepest row in place of clearing it first.
+template <bool Cleared = false>
 void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
-    if (std::fabs(v.SGWLN(IG, K)) > 1e-6f) return;
     const std::uint64_t bit = sgwln_held_bit(IG);
-    if (v.SGWLNHOLD && (v.SGWLNHELD[static_cast<std::size_t>(K)] & bit) != 0) return;
+    if constexpr (!Cleared) {
+        if (std::fabs(v.SGWLN(IG, K)) > 1e-6f) return;
+        if (v.SGWLNHOLD && (v.SGWLNHELD[static_cast<std::size_t>(K)] & bit) != 0) return;
+    }
     const long lines = gwln_lines;
     // The checks and the column's values once per row: every box of the
     // row passes the same checks as the first.
@@ -468,10 +474,12 @@ void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
     // Under the hold the box storages go to the row's slot as well, which
     // stands for the row once the sum wrote no line. Rows 0 and 1, which
     // the exchange's test against the surface sums whatever the level, are
-    // not kept: they would push out the rows around the level.
+    // not kept: they would push out the rows around the level. Nor is the
+    // deepest row of the refresh, which the rows around the level summed
+    // after it mostly push out.
     float* keep = nullptr;
     std::uint32_t* tag = nullptr;
-    if (v.SGWLNHOLD && u.NBOX >= 1 && IG >= 2 && IG <= 61) {
+    if (!Cleared && v.SGWLNHOLD && u.NBOX >= 1 && IG >= 2 && IG <= 61) {
         const std::size_t slot = box_slot(K, IG);
         tag = &v.SGWLNBOXROW[slot];
         *tag = 0;
@@ -503,7 +511,10 @@ void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
     v.SGWLN(IG, K) = static_cast<float>(sum);
     // A box that took its first head here would take another one at the
     // next access; a sum that wrote a line would write it again.
+    // Either way the next refresh finds the row to clear: among the rows
+    // held, or else in the record.
     if (v.SGWLNHOLD && lines == gwln_lines) v.SGWLNHELD[static_cast<std::size_t>(K)] |= bit;
+    else v.SGWLNROWS(K) |= bit;
     if (tag != nullptr && lines == gwln_lines) *tag = box_tag(v, IG);
 }
 
@@ -511,10 +522,11 @@ void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
 
 void VDX1SGWLNKIG(int K, int IG) { sgwln_row(unsatb(), vdx1var(), K, IG); }
 
-void sgwln_hold_begin(int NXK) {
-    VDX1VAR_T& v = vdx1var();
-    const std::size_t n = static_cast<std::size_t>(std::max(NXK, 0) + 1);
-    v.SGWLNHELD.assign(n, 0);
+namespace {
+
+// The hold on the columns 0..N - 1, with no entry held yet but for those
+// of SGWLNHELD the caller still clears itself.
+void hold_start(VDX1VAR_T& v, std::size_t n) {
     v.SGWLNHOLD = true;
     const std::size_t nbox = static_cast<std::size_t>(std::max(unsatb().NBOX, 0));
     if (v.SGWLNBOXROW.size() != 2 * n || v.SGWLNBOXES.size() != 2 * n * nbox) {
@@ -522,6 +534,60 @@ void sgwln_hold_begin(int NXK) {
         v.SGWLNBOXES.assign(2 * n * nbox, 0.0f);
     }
     next_box_generation(v);
+}
+
+// The entries held are let go for the columns 0..N - 1. They were summed:
+// the record of the rows to clear keeps them.
+void let_go_held(VDX1VAR_T& v, std::size_t n) {
+    const std::size_t m = std::min(v.SGWLNHELD.size(), static_cast<std::size_t>(v.SGWLNROWS.size()));
+    for (std::size_t k = 0; k < m; ++k) v.SGWLNROWS(static_cast<vesk::index_t>(k)) |= v.SGWLNHELD[k];
+    v.SGWLNHELD.assign(n, 0);
+}
+
+}  // namespace
+
+void sgwln_hold_begin(int NXK) {
+    VDX1VAR_T& v = vdx1var();
+    const std::size_t n = static_cast<std::size_t>(std::max(NXK, 0) + 1);
+    let_go_held(v, n);
+    hold_start(v, n);
+}
+
+void sgwln_refresh(int NUK, int NXK) {
+    const UNSATB_T& u = unsatb();
+    VDX1VAR_T& v = vdx1var();
+    const std::size_t n = static_cast<std::size_t>(std::max(NXK, 0) + 1);
+    const int nuk = std::min(NUK, NXK), nuig = u.IGMAX;
+    // The rows held and the record of the other rows written tell, column
+    // by column, which of the rows 1..IGMAX a sum filled since the last
+    // refresh (a few around the level): only those are set back to 0, and
+    // each column's entries held are let go in the same pass, instead of
+    // sweeping every row of every column and then the held entries once
+    // more.
+    if (v.SGWLNHELD.size() == n) {
+        v.SGWLNHELD[0] = 0;
+        std::fill(v.SGWLNHELD.begin() + std::max(nuk, 0) + 1, v.SGWLNHELD.end(), 0);
+    } else {
+        let_go_held(v, n);
+    }
+    hold_start(v, n);
+    // Bit IG + 2 of a record is row IG, at offset IG + 2 from row -2.
+    const std::uint64_t rows = nuig >= 1 ? ((std::uint64_t{1} << nuig) - 1) << 3 : 0;  // rows 1..nuig
+    if (nuk < 1) return;
+    std::uint64_t* held = v.SGWLNHELD.data();
+    std::uint64_t* written = &v.SGWLNROWS(0);
+    const vesk::index_t step = v.SGWLN.extent(1);  // the rows of a column
+    float* col = &v.SGWLN(-2, 1);
+    const std::uint64_t deepest = sgwln_held_bit(nuig);
+    for (int k = 1; k <= nuk; ++k, col += step) {
+        // An active column's deepest row is summed at once, over what it holds.
+        const bool active = v.ISVACT(k) > 0;
+        const std::uint64_t clear = (written[k] | held[k]) & (active ? rows & ~deepest : rows);
+        for (std::uint64_t m = clear; m != 0; m &= m - 1) col[std::countr_zero(m)] = 0.0f;
+        written[k] = 0;
+        held[k] = 0;
+        if (active) sgwln_row<true>(u, v, k, nuig);
+    }
 }
 
 void sgwln_hold_end() { vdx1var().SGWLNHOLD = false; }

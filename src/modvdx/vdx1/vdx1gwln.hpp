@@ -45,6 +45,10 @@ void VDX1SGWLNKIG(int K, int IG);
 // wrote a log line or set a box's first head is not held.
 void sgwln_hold_begin(int NXK);
 void sgwln_hold_end();
+// The box states moved: rows 1..IGMAX of the columns 1..NUK are cleared
+// (read as not computed), the hold begins as with sgwln_hold_begin(NXK), and
+// each active column's deepest row is summed, column by column.
+void sgwln_refresh(int NUK, int NXK);
 // The row sums under the hold also keep each box's storage of the last row
 // of either parity summed without a line; svgwln_level_storages takes them
 // for its two rows until this call (after the step's box storages, before

@@ -319,16 +319,6 @@ bool unsa_column(VDX1VAR_T& v, const UNSATB_T& u, const TVKVAR_T& t, UnsaBoxes& 
     return true;
 }
 
-// The box states changed: the column storages below the surface are
-// stale. Rows at and above the surface hold only the ponded depth.
-void unsa_refresh_column_storages(VDX1VAR_T& v, int nuk, int nuig) {
-    sgwln_hold_begin(tvkvar().NXK);
-    for (int k = 1; k <= nuk; ++k) {
-        for (int g = 1; g <= nuig; ++g) v.SGWLN(g, k) = 0.0f;
-        if (v.ISVACT(k) > 0) VDX1SGWLNKIG(k, nuig);
-    }
-}
-
 // The column storage at the groundwater level and its change, the storage
 // correction of the exchange, and the new total storage from the net flux
 // into the groundwater zone.
@@ -371,7 +361,7 @@ void VDX1UNSA(float DTGWR, int LU, int& IERR) {
     const UNSATB_T& u = unsatb();
     VDX1VAR_T& v = vdx1var();
     const TVKVAR_T& t = tvkvar();
-    const int nuk = t.NUK, nlip = u.IPMIN, nuip = u.IPMAX, nuig = u.IGMAX;
+    const int nuk = t.NUK, nlip = u.IPMIN, nuip = u.IPMAX;
     const float dt = DTGWR;
     if (nlip < -10 || nuip > 42) {
         con_line(ld("Pressure positions of the storage tables outside -10..42"));
@@ -387,7 +377,9 @@ void VDX1UNSA(float DTGWR, int LU, int& IERR) {
     VDX1WC2PF(1, IERR);
     if (IERR != 0) return;
 
-    unsa_refresh_column_storages(v, nuk, nuig);
+    // The box states changed: the column storages below the surface are
+    // stale. Rows at and above the surface hold only the ponded depth.
+    sgwln_refresh(nuk, t.NXK);
     unsa_groundwater_balance(v, nuk, dt);
     VDX1GWINT(v.SBOXTOT, v.HGWIT, v.IGW, v.FIGW, nuk, v.ISVACT, true, IERR);
     if (IERR != 0) return;

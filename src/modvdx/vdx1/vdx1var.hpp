@@ -241,6 +241,11 @@ struct VDX1VAR_T {
     // and the last to read the fluxes kept as old, have made those old values
     // the step's; VDX1OLD then copies only the rest, and clears it.
     bool BDOLDTAKEN = false;
+    // Bit IG + 2 of SGWLNROWS(K) marks a row IG of column K that a row sum
+    // wrote since sgwln_refresh last cleared the rows 1..IGMAX and that
+    // SGWLNHELD does not hold: only the rows of either hold anything to
+    // clear. Made (0:NXK) with SGWLN, all rows 0.
+    vesk::Array<std::uint64_t, 1> SGWLNROWS;
     // The box storages of the last row sum of each parity of row per column
     // that wrote no line while SGWLNHOLD was set: slot 2 K + (IG & 1) holds
     // box b's at SGWLNBOXES[slot * NBOX + b - 1], and SGWLNBOXROW[slot] is
