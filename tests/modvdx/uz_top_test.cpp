@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "lusetb.hpp"
 #include "uz_column.hpp"
@@ -189,14 +190,14 @@ TEST(Sprinkling, SeasonIntervalAndCriterion) {
 
 TEST_F(Top, StepPreparationKeepsAMissingTemperature) {
     auto& v = vdx::vdx1var();
-    v.TACTDTGW(1) = 0.004f;
+    v.QRUNDTGW(1) = 0.004f;
     v.TEMPGWSV(1) = -9999.0f;
     v.TACT_DAY(1) = 0.002f;
     for (auto* a : {&v.TS2RSKPUT, &v.TS2RSKGET, &v.TS2RSKPUTSP, &v.TS2RSKGETSP, &v.TS2RSKPUTSUB, &v.TS2RSKGETSUB,
                     &v.GRV2RSKDEF})
         (*a)(1) = 12.5;
     vdx::VDX1INIDTGW();
-    EXPECT_EQ(v.TACTDTGW(1), 0.0f);
+    EXPECT_EQ(v.QRUNDTGW(1), 0.0f);
     // The exchange volumes with the surface-water model are step amounts.
     for (auto* a : {&v.TS2RSKPUT, &v.TS2RSKGET, &v.TS2RSKPUTSP, &v.TS2RSKGETSP, &v.TS2RSKPUTSUB, &v.TS2RSKGETSUB,
                     &v.GRV2RSKDEF})
@@ -207,9 +208,9 @@ TEST_F(Top, StepPreparationKeepsAMissingTemperature) {
     EXPECT_EQ(v.TACT_DAY(1), 0.0f);
     // An inactive SVAT keeps last step's sums.
     vdx::vdx1var().ISVACT(1) = 0;
-    v.TACTDTGW(1) = 0.004f;
+    v.QRUNDTGW(1) = 0.004f;
     vdx::VDX1INIDTGW();
-    EXPECT_EQ(v.TACTDTGW(1), 0.004f);
+    EXPECT_EQ(v.QRUNDTGW(1), 0.004f);
 }
 
 // The top system over many columns goes block by block: columns of several
@@ -270,6 +271,53 @@ TEST_F(TopManyColumns, EveryColumnTakesTheValuesOfItsKindAcrossBlocks) {
         EXPECT_EQ(v.EBSDTSW(k), -7.0f) << k;
         EXPECT_EQ(v.SPDTP3(k), -7.0f) << k;
     }
+}
+
+// The step sums of the top system start at the step's first sub-step: what
+// the last step left in them, different in every column, leaks into no
+// column's new sums, whether the column's surface is wet or dry, sprinkled
+// or not; an inactive column keeps what it had.
+TEST_F(TopManyColumns, TheFirstSubStepStartsTheStepSums) {
+    auto& v = vdx::vdx1var();
+    vesk::Array<float, 1>* sums[] = {&v.PMDTGW,    &v.PGWDTGW,    &v.PSWDTGW,  &v.PGROSSDTGW, &v.PNETDTGW,
+                                     &v.ESPDTGW,   &v.EICDTGW,    &v.EPDDTGW,  &v.ETREFDTGW,  &v.TPOTDTGW,
+                                     &v.TACTDTGW,  &v.TREL,       &v.TRELDRY,  &v.TRELWET,    &v.TRELSALT,
+                                     &v.EBSPOTDTGW, &v.EBSDTGW,   &v.HGDTGW,   &v.QINFDTGW,   &v.QINFCCDTGW};
+    const int inactive[] = {257, 1025};
+    for (int k : inactive) v.ISVACT(k) = 0;
+    vdx::lusetb().SPLOSSLU(v.LUSV(1)) = 0.1f;  // a tenth of the sprinkled water evaporates
+    for (int k = 1; k <= kColumns; ++k) {
+        // Every fourth column is sprinkled from groundwater, so each kind
+        // has columns with and without.
+        v.PGWDTSW(k) = k % 4 < 2 ? 0.003f : 0.0f;
+        v.RNTSV(k) = 8.0e6f;
+        v.TEMPSV(k) = 12.0f;
+        for (auto* a : sums) (*a)(k) = 1000.0f + static_cast<float>(k);
+    }
+    int ierr = 9;
+    testing::internal::CaptureStdout();
+    vdx::VDX1TOP(1, 1.0f, 0.1f, 1, 1, 0.001f, 0.002f, 1, 2, 0, 0, 1, false, 0, 2e-9, vdx::tvkctrl().LUNINFO, {},
+                 ierr);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(ierr, 0);
+    // With one sub-step a sum is that sub-step's value, bit for bit.
+    const std::pair<const vesk::Array<float, 1>*, const vesk::Array<float, 1>*> same[] = {
+        {&v.PMDTGW, &v.PSV},          {&v.PGWDTGW, &v.PGWDTSW},     {&v.ESPDTGW, &v.ESPDTSW},
+        {&v.EPDDTGW, &v.EPDDTSW},     {&v.EBSDTGW, &v.EBSDTSW},     {&v.EBSPOTDTGW, &v.EBSPOTDTSW},
+        {&v.QINFDTGW, &v.QINFDTSW},   {&v.QINFCCDTGW, &v.QINFCCDTSW}, {&v.TPOTDTGW, &v.TPOTDTSW},
+        {&v.TACTDTGW, &v.TACTDTSW},   {&v.TREL, &v.TREL_DTSW},      {&v.TRELDRY, &v.TRELDRY_DTSW}};
+    EXPECT_GT(v.ESPDTGW(1), 0.0f);
+    EXPECT_GT(v.PNETDTGW(1), 0.0f);
+    for (int k = 1; k <= kColumns; ++k) {
+        if (v.ISVACT(k) == 0) continue;
+        for (const auto& [sum, x] : same) ASSERT_EQ((*sum)(k), (*x)(k)) << "column " << k;
+        // Columns of one kind and sprinkling hold the same sums.
+        const int twin = (k - 1) % 4 + 1;
+        for (const auto* a : sums) ASSERT_EQ((*a)(k), (*a)(twin)) << "column " << k;
+        if (v.PNETDTSW(k) <= 0.0f && v.SPDTP0(k) <= 0.0f) EXPECT_EQ(v.PNETDTGW(k), 0.0f) << k;
+    }
+    for (int k : inactive)
+        for (const auto* a : sums) EXPECT_EQ((*a)(k), 1000.0f + static_cast<float>(k)) << k;
 }
 
 }  // namespace

@@ -11,17 +11,14 @@ namespace vdx {
 
 namespace {
 
-// The step sums that every flow-model step starts from zero.
+// The step sums that every flow-model step starts from zero here. The sums
+// of the top system start at its first sub-step, where they are first
+// filled, and the recharge and the drainage flux are set whole in the step's
+// first iteration before anything reads them: none of these is swept here.
 constexpr vesk::Array<float, 1> VDX1VAR_T::*kStepSums[] = {
-    &VDX1VAR_T::PMDTGW,     &VDX1VAR_T::PGWDTGW,     &VDX1VAR_T::PSWDTGW,       &VDX1VAR_T::PSSWDEMDTGW,
-    &VDX1VAR_T::PGROSSDTGW, &VDX1VAR_T::PNETDTGW,    &VDX1VAR_T::ESPDTGW,       &VDX1VAR_T::EICDTGW,
-    &VDX1VAR_T::EPDDTGW,    &VDX1VAR_T::ETREFDTGW,   &VDX1VAR_T::TPOTDTGW,      &VDX1VAR_T::TACTDTGW,
-    &VDX1VAR_T::TREL,       &VDX1VAR_T::TRELDRY,     &VDX1VAR_T::TRELWET,       &VDX1VAR_T::TRELSALT,
-    &VDX1VAR_T::EBSPOTDTGW, &VDX1VAR_T::EBSDTGW,     &VDX1VAR_T::NRELGWSV,      &VDX1VAR_T::RADGWSV,
-    &VDX1VAR_T::HUMGWSV,    &VDX1VAR_T::WINDGWSV,    &VDX1VAR_T::RNTGWSV,       &VDX1VAR_T::HGDTGW,
-    &VDX1VAR_T::QRUNDTGW,   &VDX1VAR_T::QINFDTGW,    &VDX1VAR_T::QINFCCDTGW,    &VDX1VAR_T::RECHASL,
-    &VDX1VAR_T::QDRDTGW,    &VDX1VAR_T::QDRMODDTGW,  &VDX1VAR_T::QDRMODMAXDTGW, &VDX1VAR_T::QSUBKDTGW,
-    &VDX1VAR_T::QSUBIKCDTGW};
+    &VDX1VAR_T::PSSWDEMDTGW, &VDX1VAR_T::NRELGWSV,    &VDX1VAR_T::RADGWSV,   &VDX1VAR_T::HUMGWSV,
+    &VDX1VAR_T::WINDGWSV,    &VDX1VAR_T::RNTGWSV,     &VDX1VAR_T::QRUNDTGW,  &VDX1VAR_T::QDRMODDTGW,
+    &VDX1VAR_T::QDRMODMAXDTGW, &VDX1VAR_T::QSUBKDTGW, &VDX1VAR_T::QSUBIKCDTGW};
 
 // The step's exchange volumes with the surface-water model are step
 // amounts too: left over, they would enter the step totals again.
@@ -39,16 +36,19 @@ void VDX1INIDTGW() {
     const int nuk = tvkvar().NUK;
     const vesk::Array<int, 1>& act = v.ISVACT;
     const bool all = all_active(act, nuk);
-    for (auto m : kStepSums) {
-        vesk::Array<float, 1>& a = v.*m;
-        if (vesk::all_zero_bits(a)) continue;  // nothing to clear: its pages stay untouched
+    auto clear = [&](vesk::Array<float, 1>& a) {
+        if (vesk::all_zero_bits(a)) return;  // nothing to clear: its pages stay untouched
         if (all) {
             std::fill_n(&a(1), nuk, 0.0f);
-            continue;
+            return;
         }
         for (int k = 1; k <= nuk; ++k)
             if (act(k) > 0) a(k) = 0.0f;
-    }
+    };
+    for (auto m : kStepSums) clear(v.*m);
+    // The top system sums the soil heat flux only where the
+    // evapotranspiration model computes it.
+    if (tvkctrl().EVAPOTRANSPIRATION_MDL <= 1) clear(v.HGDTGW);
     for (int k = 1; k <= nuk; ++k)
         if (act(k) > 0 && v.TEMPGWSV(k) > -9998.0f) v.TEMPGWSV(k) = 0.0f;
     for (auto m : kStepVolumes) {

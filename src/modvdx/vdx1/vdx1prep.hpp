@@ -52,7 +52,9 @@ inline void copy_active(vesk::Array<T, 1>& DST, const vesk::Array<T, 1>& SRC, co
 void VDX1LUROTA();
 
 // Clears the per-step sums and means of every active SVAT; a missing step
-// temperature (-9999) is kept.
+// temperature (-9999) is kept. The sums of the top system (VDX1TOP starts
+// them at the step's first sub-step), the recharge and the drainage flux
+// (set whole in the step's first iteration) are not swept here.
 void VDX1INIDTGW();
 // Clears the daily sums of every SVAT.
 void VDX1INIDAY();

@@ -103,7 +103,13 @@ struct TopStep {
     double CONDUC_EBS = 0.0;
     int LUMSG = 0;
     float rn = 1.0f;  // sub-steps per flow-model step
+    bool first = false;  // the step's first sub-step: the step sums start here
 };
+
+// Adds X to a step sum; the step's first sub-step starts the sum from 0
+// instead. 0 + x is what a sum cleared beforehand gave, bit for bit (a -0
+// share turns +0 either way), and the sums need no sweep of their own.
+inline void add_to_sum(float& SUM, float X, bool FIRST) { SUM = (FIRST ? 0.0f : SUM) + X; }
 
 // Groundwater above the surface joins the ponding (first sub-step only).
 void top_exfiltration(VDX1VAR_T& v, int k, float DTGW) {
@@ -143,23 +149,24 @@ void top_start_columns(VDX1VAR_T& v, const LUSETB_T& l, const TopStep& st, int n
         const float irr = v.PGWDTSW(k) + v.PSWDTSW(k);
         if (irr <= 0.0f) {
             v.ESPDTSW(k) = 0.0f;
+            if (st.first) v.ESPDTGW(k) = v.PGWDTGW(k) = v.PSWDTGW(k) = 0.0f;
         } else {
             v.ESPDTSW(k) = v.IRRTYPE(k) == 0 ? irr * l.SPLOSSLU(top_land_use(k)) : 0.0f;
-            v.ESPDTGW(k) += v.ESPDTSW(k);
-            v.PGWDTGW(k) += v.PGWDTSW(k);
-            v.PSWDTGW(k) += v.PSWDTSW(k);
+            add_to_sum(v.ESPDTGW(k), v.ESPDTSW(k), st.first);
+            add_to_sum(v.PGWDTGW(k), v.PGWDTSW(k), st.first);
+            add_to_sum(v.PSWDTGW(k), v.PSWDTSW(k), st.first);
             v.PINSV(k) -= v.ESPDTSW(k);
         }
     });
-    sweep([&](int k) { v.PMDTGW(k) += v.PSV(k); });
-    sweep([&](int k) { v.PGROSSDTGW(k) += v.PINSV(k); });
+    sweep([&](int k) { add_to_sum(v.PMDTGW(k), v.PSV(k), st.first); });
+    sweep([&](int k) { add_to_sum(v.PGROSSDTGW(k), v.PINSV(k), st.first); });
 }
 
 // Net precipitation after interception; drip irrigation reaches the soil
 // past the canopy.
-void top_net_precipitation(VDX1VAR_T& v, int nuk) {
+void top_net_precipitation(VDX1VAR_T& v, int nuk, bool first) {
     for (int k = 1; k <= nuk; ++k) {
-        if (v.ISVACT(k) > 0) v.EICDTGW(k) += v.EICDTSW(k);
+        if (v.ISVACT(k) > 0) add_to_sum(v.EICDTGW(k), v.EICDTSW(k), first);
         v.PNETDTSW(k) = v.PINSV(k) - v.QICDTSW(k);
         if (v.IRRTYPE(k) == 1) {
             v.PNETDTSW(k) += v.PSWDTSW(k) + v.PGWDTSW(k);
@@ -187,20 +194,25 @@ bool top_infiltration(VDX1VAR_T& v, const UNSATB_T& u, int k, int s, float DTSW)
     return true;
 }
 
-// The step sums of a column with water at the surface. Returns the ponding
+// The step sums of a column with water at the surface (WET), or of one
+// without, which only the step's first sub-step starts. Returns the ponding
 // left after infiltration, which only the evaporation of ponded water of
 // the column reads next.
-float top_infiltration_sums(VDX1VAR_T& v, int k, float DTSW, float rn) {
-    v.PNETDTGW(k) += v.PNETDTSW(k);
-    v.QINFCCDTGW(k) += v.QINFCCDTSW(k) / rn;
-    v.QINFDTGW(k) += v.QINFDTSW(k) / rn;
-    return v.SPDTP1(k) - (v.QINFDTSW(k) + v.QINFCCDTSW(k)) * DTSW;
+float top_infiltration_sums(VDX1VAR_T& v, int k, bool wet, const TopStep& st) {
+    if (!wet) {
+        if (st.first) v.PNETDTGW(k) = v.QINFCCDTGW(k) = v.QINFDTGW(k) = 0.0f;
+        return 0.0f;
+    }
+    add_to_sum(v.PNETDTGW(k), v.PNETDTSW(k), st.first);
+    add_to_sum(v.QINFCCDTGW(k), v.QINFCCDTSW(k) / st.rn, st.first);
+    add_to_sum(v.QINFDTGW(k), v.QINFDTSW(k) / st.rn, st.first);
+    return v.SPDTP1(k) - (v.QINFDTSW(k) + v.QINFCCDTSW(k)) * st.DTSW;
 }
 
 // Evaporation of the ponding sp2 of column k. Returns the fraction of the
 // sub-step the ponding evaporates (1 while water is left), which only the
 // column's bare-soil evaporation reads next.
-float top_ponding_evaporation(VDX1VAR_T& v, int k, float sp2, float DTSW) {
+float top_ponding_evaporation(VDX1VAR_T& v, int k, float sp2, float DTSW, bool first) {
     float fpd = 0.0f;
     if (sp2 <= 0.0f) {
         v.EPDDTSW(k) = v.SPDTP3(k) = 0.0f;
@@ -216,7 +228,7 @@ float top_ponding_evaporation(VDX1VAR_T& v, int k, float sp2, float DTSW) {
             v.SPDTP3(k) = sp2 - d * DTSW;
         }
     }
-    v.EPDDTGW(k) += v.EPDDTSW(k);
+    add_to_sum(v.EPDDTGW(k), v.EPDDTSW(k), first);
     v.SPDMICTP3(k) = std::min(v.SPDTP3(k), v.VXMU(k));
     v.SPDMACTP3(k) = v.SPDTP3(k) - v.SPDMICTP3(k);
     return fpd;
@@ -246,8 +258,8 @@ void top_bare_soil(VDX1VAR_T& v, const UNSATB_T& u, const TopStep& st, int k, in
         if (kcrit < 0.0) kcrit = st.CONDUC_EBS;
         if (kcrit > ktop) v.EBSDTSW(k) = static_cast<float>(eb * ktop / kcrit);
     }
-    v.EBSPOTDTGW(k) += v.EBSPOTDTSW(k);
-    v.EBSDTGW(k) += v.EBSDTSW(k);
+    add_to_sum(v.EBSPOTDTGW(k), v.EBSPOTDTSW(k), st.first);
+    add_to_sum(v.EBSDTGW(k), v.EBSDTSW(k), st.first);
 }
 
 // Columns per block of the soil surface's passes: a page of each array, the
@@ -278,8 +290,8 @@ void top_soil_surface(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, const 
             covered[i] = top_bare_soil_covered(l, st, k);
         });
         each([&](int k, std::size_t i) { wet[i] = top_infiltration(v, u, k, soil[i], st.DTSW); });
-        each([&](int k, std::size_t i) { left[i] = wet[i] ? top_infiltration_sums(v, k, st.DTSW, st.rn) : 0.0f; });
-        each([&](int k, std::size_t i) { left[i] = top_ponding_evaporation(v, k, left[i], st.DTSW); });
+        each([&](int k, std::size_t i) { left[i] = top_infiltration_sums(v, k, wet[i], st); });
+        each([&](int k, std::size_t i) { left[i] = top_ponding_evaporation(v, k, left[i], st.DTSW, st.first); });
         each([&](int k, std::size_t i) { top_bare_soil(v, u, st, k, soil[i], left[i], covered[i]); });
     }
 }
@@ -646,13 +658,13 @@ void top_add_substep(VDX1VAR_T& v, const TopStep& st, int nuk) {
     for (const auto& [sum, x] : sums) {
         float* a = &(*sum)(1);
         const float* b = &(*x)(1);
-        sweep([&](int k) { a[k - 1] += b[k - 1]; });
+        sweep([&](int k) { add_to_sum(a[k - 1], b[k - 1], st.first); });
     }
     if (st.EVAPOTRANSPIRATION_MDL > 1)
         sweep([&](int k) {
             const float hg = v.RNTSV(k) - (2.501e6f - 2361.0f * v.TEMPSV(k)) *
                                               (v.EICDTSW(k) + v.TACTDTSW(k) + v.EPDDTSW(k) + v.EBSDTSW(k)) / 0.001f;
-            v.HGDTGW(k) += hg;
+            add_to_sum(v.HGDTGW(k), hg, st.first);
         });
 }
 
@@ -748,6 +760,7 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
     st.CONDUC_EBS = CONDUC_EBS;
     st.LUMSG = LUMSG;
     st.rn = static_cast<float>(NDTSW);
+    st.first = IDTSW == 1;
     if (IDTSW == 1) progress_line(LUMSG, " vdx1top_begin, k =", 19, 1);
 
     top_start_columns(v, l, st, nuk);
@@ -755,7 +768,7 @@ void VDX1TOP(int NSTEPGW, float DTGW, float DTSW, int NDTSW, int IDTSW, float DT
     if (IERR != 0) return;
     VDX1VONHHBRADEN();
     VDX1GASH();
-    top_net_precipitation(v, nuk);
+    top_net_precipitation(v, nuk, st.first);
     if (INFILTRATION_MDL == 1) {
         VDX1GA_SINF(DTSW, IDTSW, DTGA, PNADGA, GACOLS, IERR);
         if (IERR != 0) return;
