@@ -1184,6 +1184,52 @@ TEST_F(Tervik, RepeatedStepsGiveTheColumnsAndOutputsOfARunWithoutTheRepeat) {
     }
 }
 
+// What a step leaves in its sums, its recharge and its drainage flux
+// reaches no later step: each step starts them where it first fills them.
+// Other values put into them between the steps, different in every column,
+// give the columns and the fluxes handed to the flow model of a run without
+// them, bit for bit.
+TEST_F(Tervik, LeftoverStepSumsReachNoLaterStep) {
+    physical_soil();
+    put("para_sim.inp", "iybg = 2001\ntdbg = 0\ndtgw = 1.0\ndtsw = 0.25\ntervik_opt = 0\n" + db_key);
+    every_svat_on_layer_1();
+    wet_then_dry_mete();
+    constexpr int kDays = 12;
+    auto simulate = [&](bool leftovers, std::vector<ColumnBits>& days) {
+        tervik_protocol_reset();
+        days.assign(kDays + 1, {});
+        auto r = run([&] {
+            drive(0);
+            equilibrium_state(3);
+            auto& x = vdx1var();
+            for (int s = 1; s <= kDays; ++s) {
+                for (int k = 1; k <= tvkvar().NUK && leftovers; ++k)
+                    for (auto* a : {&x.RECHASL,    &x.QDRDTGW,   &x.PMDTGW,     &x.PGWDTGW,    &x.PSWDTGW,
+                                    &x.PGROSSDTGW, &x.PNETDTGW,  &x.ESPDTGW,    &x.EICDTGW,    &x.EPDDTGW,
+                                    &x.ETREFDTGW,  &x.TPOTDTGW,  &x.TACTDTGW,   &x.TREL,       &x.TRELDRY,
+                                    &x.TRELWET,    &x.TRELSALT,  &x.EBSPOTDTGW, &x.EBSDTGW,    &x.HGDTGW,
+                                    &x.QINFDTGW,   &x.QINFCCDTGW})
+                        (*a)(k) = 1000.0f + static_cast<float>(k);
+                drive(101, 0, 1.0);
+                drive(102);
+                outer_iterations(3);
+                step_end();
+                days[static_cast<std::size_t>(s)] = column_bits();
+            }
+            drive(5);
+        });
+        ASSERT_FALSE(r.stopped) << r.message << r.out;
+    };
+    std::vector<ColumnBits> plain, leftovers;
+    simulate(false, plain);
+    simulate(true, leftovers);
+    for (int s = 1; s <= kDays; ++s)
+        EXPECT_EQ(column_diff(plain[static_cast<std::size_t>(s)], leftovers[static_cast<std::size_t>(s)]), "")
+            << "day " << s;
+    // The columns took up rain and handed recharge to the flow model.
+    EXPECT_FALSE(plain[1] == plain[kDays]);
+}
+
 }  // namespace
 
 namespace {

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "afgen.hpp"
 #include "fio_units.hpp"
@@ -111,6 +114,22 @@ struct TopStep {
 // share turns +0 either way), and the sums need no sweep of their own.
 inline void add_to_sum(float& SUM, float X, bool FIRST) { SUM = (FIRST ? 0.0f : SUM) + X; }
 
+// Starts a step sum that the sub-step adds nothing to: +0, stored only where
+// the sum holds anything else, so that a sum no column fills (sprinkling in
+// a model without it) keeps its pages untouched.
+inline void start_empty_sum(float& SUM) {
+    if (std::bit_cast<std::uint32_t>(SUM) != 0u) SUM = 0.0f;
+}
+
+// Calls F with the step's first sub-step as a constant (std::true_type or
+// std::false_type), so that a sweep of step sums decides it once and not
+// column by column.
+template <class F>
+void with_first(bool FIRST, F&& f) {
+    if (FIRST) f(std::true_type{});
+    else f(std::false_type{});
+}
+
 // Groundwater above the surface joins the ponding (first sub-step only).
 void top_exfiltration(VDX1VAR_T& v, int k, float DTGW) {
     const float hgw = v.HGW(k), surf = v.SURFLSV(k);
@@ -145,34 +164,39 @@ void top_start_columns(VDX1VAR_T& v, const LUSETB_T& l, const TopStep& st, int n
         if (st.IDTSW == 1) top_exfiltration(v, k, st.DTGW);
         v.SPDTP0(k) = v.VEXFGW(k) / st.rn + v.SPD(k);
     });
-    sweep([&](int k) {
-        const float irr = v.PGWDTSW(k) + v.PSWDTSW(k);
-        if (irr <= 0.0f) {
-            v.ESPDTSW(k) = 0.0f;
-            if (st.first) v.ESPDTGW(k) = v.PGWDTGW(k) = v.PSWDTGW(k) = 0.0f;
-        } else {
-            v.ESPDTSW(k) = v.IRRTYPE(k) == 0 ? irr * l.SPLOSSLU(top_land_use(k)) : 0.0f;
-            add_to_sum(v.ESPDTGW(k), v.ESPDTSW(k), st.first);
-            add_to_sum(v.PGWDTGW(k), v.PGWDTSW(k), st.first);
-            add_to_sum(v.PSWDTGW(k), v.PSWDTSW(k), st.first);
-            v.PINSV(k) -= v.ESPDTSW(k);
-        }
+    with_first(st.first, [&](auto first) {
+        sweep([&](int k) {
+            const float irr = v.PGWDTSW(k) + v.PSWDTSW(k);
+            if (irr <= 0.0f) {
+                v.ESPDTSW(k) = 0.0f;
+                if (first)
+                    for (float* sum : {&v.ESPDTGW(k), &v.PGWDTGW(k), &v.PSWDTGW(k)}) start_empty_sum(*sum);
+            } else {
+                v.ESPDTSW(k) = v.IRRTYPE(k) == 0 ? irr * l.SPLOSSLU(top_land_use(k)) : 0.0f;
+                add_to_sum(v.ESPDTGW(k), v.ESPDTSW(k), first);
+                add_to_sum(v.PGWDTGW(k), v.PGWDTSW(k), first);
+                add_to_sum(v.PSWDTGW(k), v.PSWDTSW(k), first);
+                v.PINSV(k) -= v.ESPDTSW(k);
+            }
+        });
+        sweep([&](int k) { add_to_sum(v.PMDTGW(k), v.PSV(k), first); });
+        sweep([&](int k) { add_to_sum(v.PGROSSDTGW(k), v.PINSV(k), first); });
     });
-    sweep([&](int k) { add_to_sum(v.PMDTGW(k), v.PSV(k), st.first); });
-    sweep([&](int k) { add_to_sum(v.PGROSSDTGW(k), v.PINSV(k), st.first); });
 }
 
 // Net precipitation after interception; drip irrigation reaches the soil
 // past the canopy.
-void top_net_precipitation(VDX1VAR_T& v, int nuk, bool first) {
-    for (int k = 1; k <= nuk; ++k) {
-        if (v.ISVACT(k) > 0) add_to_sum(v.EICDTGW(k), v.EICDTSW(k), first);
-        v.PNETDTSW(k) = v.PINSV(k) - v.QICDTSW(k);
-        if (v.IRRTYPE(k) == 1) {
-            v.PNETDTSW(k) += v.PSWDTSW(k) + v.PGWDTSW(k);
-            v.PGROSSDTGW(k) += v.PSWDTSW(k) + v.PGWDTSW(k);
+void top_net_precipitation(VDX1VAR_T& v, int nuk, bool FIRST) {
+    with_first(FIRST, [&](auto first) {
+        for (int k = 1; k <= nuk; ++k) {
+            if (v.ISVACT(k) > 0) add_to_sum(v.EICDTGW(k), v.EICDTSW(k), first);
+            v.PNETDTSW(k) = v.PINSV(k) - v.QICDTSW(k);
+            if (v.IRRTYPE(k) == 1) {
+                v.PNETDTSW(k) += v.PSWDTSW(k) + v.PGWDTSW(k);
+                v.PGROSSDTGW(k) += v.PSWDTSW(k) + v.PGWDTSW(k);
+            }
         }
-    }
+    });
 }
 
 // Infiltration and ponding of column k (soil unit s). False when the
@@ -198,21 +222,22 @@ bool top_infiltration(VDX1VAR_T& v, const UNSATB_T& u, int k, int s, float DTSW)
 // without, which only the step's first sub-step starts. Returns the ponding
 // left after infiltration, which only the evaporation of ponded water of
 // the column reads next.
-float top_infiltration_sums(VDX1VAR_T& v, int k, bool wet, const TopStep& st) {
+float top_infiltration_sums(VDX1VAR_T& v, int k, bool wet, const TopStep& st, auto first) {
     if (!wet) {
-        if (st.first) v.PNETDTGW(k) = v.QINFCCDTGW(k) = v.QINFDTGW(k) = 0.0f;
+        if (first)
+            for (float* sum : {&v.PNETDTGW(k), &v.QINFCCDTGW(k), &v.QINFDTGW(k)}) start_empty_sum(*sum);
         return 0.0f;
     }
-    add_to_sum(v.PNETDTGW(k), v.PNETDTSW(k), st.first);
-    add_to_sum(v.QINFCCDTGW(k), v.QINFCCDTSW(k) / st.rn, st.first);
-    add_to_sum(v.QINFDTGW(k), v.QINFDTSW(k) / st.rn, st.first);
+    add_to_sum(v.PNETDTGW(k), v.PNETDTSW(k), first);
+    add_to_sum(v.QINFCCDTGW(k), v.QINFCCDTSW(k) / st.rn, first);
+    add_to_sum(v.QINFDTGW(k), v.QINFDTSW(k) / st.rn, first);
     return v.SPDTP1(k) - (v.QINFDTSW(k) + v.QINFCCDTSW(k)) * st.DTSW;
 }
 
 // Evaporation of the ponding sp2 of column k. Returns the fraction of the
 // sub-step the ponding evaporates (1 while water is left), which only the
 // column's bare-soil evaporation reads next.
-float top_ponding_evaporation(VDX1VAR_T& v, int k, float sp2, float DTSW, bool first) {
+float top_ponding_evaporation(VDX1VAR_T& v, int k, float sp2, float DTSW, auto first) {
     float fpd = 0.0f;
     if (sp2 <= 0.0f) {
         v.EPDDTSW(k) = v.SPDTP3(k) = 0.0f;
@@ -244,7 +269,8 @@ bool top_bare_soil_covered(const LUSETB_T& l, const TopStep& st, int k) {
 // Evaporation of the bare soil of column k (fpd: the fraction of the
 // sub-step the ponding evaporates), limited by the conductivity of the top
 // layer (cm/d at the root-zone head) where that model is on.
-void top_bare_soil(VDX1VAR_T& v, const UNSATB_T& u, const TopStep& st, int k, int s, float fpd, bool covered) {
+void top_bare_soil(VDX1VAR_T& v, const UNSATB_T& u, const TopStep& st, int k, int s, float fpd, bool covered,
+                   auto first) {
     float ep = (1.0f - fpd) * v.EBSPOTSV(k);
     if (covered) ep *= 1.0f - v.SLCV(k);
     v.EBSPOTDTSW(k) = ep;
@@ -258,8 +284,8 @@ void top_bare_soil(VDX1VAR_T& v, const UNSATB_T& u, const TopStep& st, int k, in
         if (kcrit < 0.0) kcrit = st.CONDUC_EBS;
         if (kcrit > ktop) v.EBSDTSW(k) = static_cast<float>(eb * ktop / kcrit);
     }
-    add_to_sum(v.EBSPOTDTGW(k), v.EBSPOTDTSW(k), st.first);
-    add_to_sum(v.EBSDTGW(k), v.EBSDTSW(k), st.first);
+    add_to_sum(v.EBSPOTDTGW(k), v.EBSPOTDTSW(k), first);
+    add_to_sum(v.EBSDTGW(k), v.EBSDTSW(k), first);
 }
 
 // Columns per block of the soil surface's passes: a page of each array, the
@@ -279,21 +305,23 @@ void top_soil_surface(VDX1VAR_T& v, const UNSATB_T& u, const LUSETB_T& l, const 
     std::array<float, kSurfaceBlock> left{};
     std::array<bool, kSurfaceBlock> covered{};
     std::array<bool, kSurfaceBlock> wet{};
-    for (int k0 = 1; k0 <= nuk; k0 += kSurfaceBlock) {
-        const int k1 = std::min(nuk, k0 + kSurfaceBlock - 1);
-        auto each = [&](auto&& f) {
-            for (int k = k0; k <= k1; ++k)
-                if (v.ISVACT(k) > 0) f(k, static_cast<std::size_t>(k - k0));
-        };
-        each([&](int k, std::size_t i) {
-            soil[i] = soil_unit(k);
-            covered[i] = top_bare_soil_covered(l, st, k);
-        });
-        each([&](int k, std::size_t i) { wet[i] = top_infiltration(v, u, k, soil[i], st.DTSW); });
-        each([&](int k, std::size_t i) { left[i] = top_infiltration_sums(v, k, wet[i], st); });
-        each([&](int k, std::size_t i) { left[i] = top_ponding_evaporation(v, k, left[i], st.DTSW, st.first); });
-        each([&](int k, std::size_t i) { top_bare_soil(v, u, st, k, soil[i], left[i], covered[i]); });
-    }
+    with_first(st.first, [&](auto first) {
+        for (int k0 = 1; k0 <= nuk; k0 += kSurfaceBlock) {
+            const int k1 = std::min(nuk, k0 + kSurfaceBlock - 1);
+            auto each = [&](auto&& f) {
+                for (int k = k0; k <= k1; ++k)
+                    if (v.ISVACT(k) > 0) f(k, static_cast<std::size_t>(k - k0));
+            };
+            each([&](int k, std::size_t i) {
+                soil[i] = soil_unit(k);
+                covered[i] = top_bare_soil_covered(l, st, k);
+            });
+            each([&](int k, std::size_t i) { wet[i] = top_infiltration(v, u, k, soil[i], st.DTSW); });
+            each([&](int k, std::size_t i) { left[i] = top_infiltration_sums(v, k, wet[i], st, first); });
+            each([&](int k, std::size_t i) { left[i] = top_ponding_evaporation(v, k, left[i], st.DTSW, first); });
+            each([&](int k, std::size_t i) { top_bare_soil(v, u, st, k, soil[i], left[i], covered[i], first); });
+        }
+    });
 }
 
 // The share of the uniform root-zone pressure head by the root zone's depth
@@ -655,17 +683,20 @@ void top_add_substep(VDX1VAR_T& v, const TopStep& st, int nuk) {
         {&v.ETREFDTGW, &v.ETREFSV},  {&v.TPOTDTGW, &v.TPOTDTSW},   {&v.TACTDTGW, &v.TACTDTSW},
         {&v.TREL, &v.TREL_DTSW},     {&v.TRELWET, &v.TRELWET_DTSW}, {&v.TRELDRY, &v.TRELDRY_DTSW},
         {&v.TRELSALT, &v.TRELSALT_DTSW}};
-    for (const auto& [sum, x] : sums) {
-        float* a = &(*sum)(1);
-        const float* b = &(*x)(1);
-        sweep([&](int k) { add_to_sum(a[k - 1], b[k - 1], st.first); });
-    }
-    if (st.EVAPOTRANSPIRATION_MDL > 1)
-        sweep([&](int k) {
-            const float hg = v.RNTSV(k) - (2.501e6f - 2361.0f * v.TEMPSV(k)) *
-                                              (v.EICDTSW(k) + v.TACTDTSW(k) + v.EPDDTSW(k) + v.EBSDTSW(k)) / 0.001f;
-            add_to_sum(v.HGDTGW(k), hg, st.first);
-        });
+    with_first(st.first, [&](auto first) {
+        for (const auto& p : sums) {
+            float* a = &(*p.first)(1);
+            const float* b = &(*p.second)(1);
+            sweep([&](int k) { add_to_sum(a[k - 1], b[k - 1], first); });
+        }
+        if (st.EVAPOTRANSPIRATION_MDL > 1)
+            sweep([&](int k) {
+                const float hg = v.RNTSV(k) - (2.501e6f - 2361.0f * v.TEMPSV(k)) *
+                                                  (v.EICDTSW(k) + v.TACTDTSW(k) + v.EPDDTSW(k) + v.EBSDTSW(k)) /
+                                                  0.001f;
+                add_to_sum(v.HGDTGW(k), hg, first);
+            });
+    });
 }
 
 // The root zone of column k keeps its lowest admissible storage over the
