@@ -508,7 +508,7 @@ void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
             sum += sb;
         }
     }
-    v.SGWLN(IG, K) = static_cast<float>(sum);
+    sgwln_put(u, v, K, IG, static_cast<float>(sum));
     // A box that took its first head here would take another one at the
     // next access; a sum that wrote a line would write it again.
     // Either way the next refresh finds the row to clear: among the rows
@@ -584,6 +584,7 @@ void sgwln_refresh(int NUK, int NXK) {
         const bool active = v.ISVACT(k) > 0;
         const std::uint64_t clear = (written[k] | held[k]) & (active ? rows & ~deepest : rows);
         for (std::uint64_t m = clear; m != 0; m &= m - 1) col[std::countr_zero(m)] = 0.0f;
+        if ((clear & deepest) != 0) v.SGWLNDEEP(k) = 0.0f;
         written[k] = 0;
         held[k] = 0;
         if (active) sgwln_row<true>(u, v, k, nuig);
@@ -643,11 +644,20 @@ int gwint_columns(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Ar
                 return cached(u, v, c, a);
             }
         };
+        // The deepest row as row(bot) reads it, from its copy.
+        auto deepest = [&] {
+            if constexpr (Guard) {
+                if (!sgwln_ready(v, c, bot, v.SGWLNDEEP(c))) missing = true;
+            } else {
+                if (std::fabs(v.SGWLNDEEP(c)) < 1e-6f) sgwln_row(u, v, c, bot);
+            }
+            return v.SGWLNDEEP(c);
+        };
         const float sc = S(c);
         // Both ends of the table are filled when still empty: an entry never
         // computed would read as a saturated column.
         const float ttop = row(top);
-        const float tbot = row(bot);
+        const float tbot = deepest();
         if (missing) return c;
         // The range test in double: at the top of the table (a storage of
         // about 1000 m) the tolerance vanishes in single precision, and a
@@ -708,7 +718,7 @@ int gwint_columns(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Ar
             // Only a storage within the tolerance below the deepest row can
             // escape both searches on a table that does not increase with
             // depth: it sits at the bottom.
-            if (sc <= row(bot) + 1.1e-5f) {
+            if (sc <= deepest() + 1.1e-5f) {
                 a = bot - 1;
             } else {
                 if constexpr (Guard) return c;

@@ -232,6 +232,11 @@ struct VDX1VAR_T {
     // Column storage per groundwater row (-2:IGMAX, NXK); an entry of at most
     // 1e-6 in absolute value is not computed yet.
     vesk::Array<float, 2> SGWLN;
+    // SGWLN(IGMAX, K) once more, column after column (0:NXK): the level
+    // search tests every column's storage against its deepest row, which
+    // would otherwise cost a memory line of its own per column. Every write
+    // of that row goes through sgwln_put, which keeps both.
+    vesk::Array<float, 1> SGWLNDEEP;
     // While SGWLNHOLD is set, bit IG + 2 of SGWLNHELD[K] marks an entry near
     // 0 that was summed since the box states last moved (sgwln_hold_begin).
     std::vector<std::uint64_t> SGWLNHELD;
