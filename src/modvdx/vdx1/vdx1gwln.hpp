@@ -72,11 +72,12 @@ int gwint_range(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Arra
                 vesk::Array<float, 1>& FIGV, int C0, int C1, const vesk::Array<int, 1>& KIND, bool LSTORE, bool GUARD,
                 int& IERR);
 
-// SGWLN(IG, K) = S, and its copy in SGWLNDEEP for the deepest row: every
-// write of the column storages goes through here.
+// SGWLN(IG, K) = S, and its copy in SGWLNENDS for an end row: every write
+// of the column storages goes through here.
 inline void sgwln_put(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG, float S) {
     v.SGWLN(IG, K) = S;
-    if (IG == u.IGMAX) v.SGWLNDEEP(K) = S;
+    if (IG == -2) v.SGWLNENDS(1, K) = S;
+    if (IG == u.IGMAX) v.SGWLNENDS(2, K) = S;
 }
 
 // The bit of row IG in SGWLNHELD (none for a row beyond the 64 bits).
