@@ -609,7 +609,7 @@ TEST_F(Balance, StepBoxStoragesKeepTheirValuesAndTheLinesOfEveryRowSumFirst) {
     };
     auto clear_rows = [&v] {
         for (int k = 1; k <= NSV; ++k)
-            for (int g = -2; g <= IGMAX; ++g) v.SGWLN(g, k) = 0.0f;
+            for (int g = -2; g <= IGMAX; ++g) vdx::sgwln_put(vdx::unsatb(), v, k, g, 0.0f);
     };
     const std::string sums = "       101;       101;       103;       103;";
     // The storages alone, as the step takes them once its rows are summed.

@@ -472,7 +472,7 @@ TEST_F(Column, LevelStoragesAsTheBoxFunctionWhateverTheRowSumsKept) {
         return s0 + (s1 - s0) * FR;
     };
     auto unsum = [&v] {
-        for (int g = 1; g <= IGMAX; ++g) v.SGWLN(g, 1) = 0.0f;
+        for (int g = 1; g <= IGMAX; ++g) vdx::sgwln_put(vdx::unsatb(), v, 1, g, 0.0f);
     };
     auto move_boxes = [&v] {
         for (int b = 1; b <= 3; ++b) v.IPRZ(b, 1) = 26;
@@ -589,7 +589,7 @@ TEST_F(RefreshedColumns, EveryRowSummedSinceTheLastRefreshReadsAsNotComputed) {
         v = before;
         vdx::sgwln_hold_begin(3);
         for (int k = 1; k <= 3; ++k) {
-            for (int g = 1; g <= IGMAX; ++g) v.SGWLN(g, k) = 0.0f;
+            for (int g = 1; g <= IGMAX; ++g) vdx::sgwln_put(vdx::unsatb(), v, k, g, 0.0f);
             if (v.ISVACT(k) > 0) vdx::VDX1SGWLNKIG(k, IGMAX);
         }
         for (int k = 1; k <= 3; ++k)
@@ -602,5 +602,42 @@ TEST_F(RefreshedColumns, EveryRowSummedSinceTheLastRefreshReadsAsNotComputed) {
         v = got;
     }
     vdx::sgwln_hold_end();
+}
+
+// The level search takes each column's deepest row as the refresh left it
+// after the boxes moved: summed anew for an active column, summed at the
+// search itself for a column the refresh only cleared. A storage below it
+// is clipped to exactly that sum.
+TEST_F(RefreshedColumns, LevelSearchClipsToTheDeepestRowOfTheBoxesAsTheyStand) {
+    auto& v = vdx::vdx1var();
+    v.ISVACT(2) = 0;
+    vesk::Array<float, 1> s(3), h(3), fig(3);
+    vesk::Array<int, 1> ig(3), kind(3);
+    auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+    for (const bool guarded : {false, true}) {
+        for (int ip : {20, 24, 31}) {
+            for (int k = 1; k <= 3; ++k)
+                for (int b = 1; b <= 3; ++b) v.IPRZ(b, k) = ip + k;
+            vdx::sgwln_refresh(3, 3);
+            for (int k = 1; k <= 3; ++k) {
+                kind(k) = 1;  // every column searched, the inactive one too
+                s(k) = -1.0e4f;
+                ig(k) = 0;
+            }
+            int ierr = 0;
+            int from = 1;
+            if (guarded) from = vdx::gwint_range(s, h, ig, fig, 1, 3, kind, true, true, ierr);
+            vdx::gwint_range(s, h, ig, fig, from, 3, kind, true, false, ierr);
+            ASSERT_EQ(ierr, 0);
+            for (int k = 1; k <= 3; ++k) {
+                double sum = 0.0;
+                for (int b = 1; b <= 3; ++b) sum += vdx::SVGWLNFU(b, IGMAX, k);
+                EXPECT_EQ(bits(s(k)), bits(static_cast<float>(sum)))
+                    << "column " << k << " at position " << ip << (guarded ? ", guarded" : "");
+                EXPECT_EQ(ig(k), IGMAX - 1) << "column " << k;
+            }
+            vdx::sgwln_hold_end();
+        }
+    }
 }
 }  // namespace

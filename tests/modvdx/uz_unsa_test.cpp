@@ -286,7 +286,7 @@ protected:
     // Row G of SVAT K as never summed.
     static void unsum(int K, int G) {
         auto& v = vdx::vdx1var();
-        v.SGWLN(G, K) = 0.0f;
+        vdx::sgwln_put(vdx::unsatb(), v, K, G, 0.0f);
         v.SGWLNHELD[static_cast<std::size_t>(K)] &= ~vdx::sgwln_held_bit(G);
     }
     struct Outcome {

@@ -2,6 +2,8 @@
 // routines over hand-set coupling records: which head a record takes, what
 // a table of the wrong size gives, the no-data translations, and the
 // surface-water side without records.
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -206,6 +208,7 @@ protected:
         v.QSPGWLAY(1, 2) = 3.0;
         v.QLAYFLEX(1, 2) = 1.0;
         v.QSPGWLAY(3, 1) = 2.0;
+        v.QLAYSET = true;
         VDX1VAR_T& x = vdx1var();
         for (auto* a : {&x.ISVACT}) a->allocate(3);
         for (auto* a : {&x.RECHASL, &x.QPFM, &x.QDRDTGW, &x.AREASV, &x.SC1}) a->allocate(3);
@@ -330,6 +333,38 @@ TEST_F(VadorexHandout, PartsBySvatHandOutAsTheWhole) {
             EXPECT_EQ(parts.cum2, whole.cum2) << "iteration " << iter;
         }
     }
+}
+
+// With no layer flux booked the tables hold zeros that the hand-out need
+// not read: each record carries the very bits it carries when those zeros
+// are taken off, a flux of -0 included, and the totals stay as they were.
+TEST_F(VadorexHandout, NothingBookedHandsOutTheBitsOfZerosTakenOff) {
+    TVKVAR_T& v = tvkvar();
+    VDX1VAR_T& x = vdx1var();
+    for (auto* a : {&v.QSPGWLAY, &v.QLAYFLEX}) a->fill(0.0);
+    v.CUMLAY1(2, 1) = 4.25;
+    // A column whose recharge and drainage are both -0 hands out -0.
+    x.RECHASL(2) = -0.0f;
+    tvkctrl().QDR_FIX = -0.0f;
+    auto bits = [] {
+        std::vector<std::uint32_t> b(5);
+        std::memcpy(b.data(), tvkvar().GRV.QUNSA.data(), sizeof(float) * b.size());
+        return b;
+    };
+    const TVKVAR_T start = v;
+    GRV_HANDOUT(1);
+    const auto taken = bits();
+    const TVKVAR_T booked = tvkvar();
+    tvkvar() = start;
+    tvkvar().QLAYSET = false;
+    GRV_HANDOUT(1);
+    EXPECT_EQ(bits(), taken);
+    EXPECT_TRUE(std::signbit(tvkvar().GRV.QUNSA(3))) << "the -0 of SVAT 2's record";
+    for (int k = 1; k <= 3; ++k)
+        for (int L = 1; L <= 2; ++L) {
+            EXPECT_EQ(tvkvar().CUMLAY1(k, L), booked.CUMLAY1(k, L)) << k << " " << L;
+            EXPECT_EQ(tvkvar().CUMLAY2(k, L), booked.CUMLAY2(k, L)) << k << " " << L;
+        }
 }
 
 }  // namespace

@@ -635,6 +635,7 @@ int grv_handout_part(int ITER, int K0, int K1, int N) {
     // iteration (recharge, drainage, abstractions), so the later ones hand
     // out the same fluxes and only renew the storage coefficients.
     const bool fluxes = ITER == 1;
+    const bool booked = v.QLAYSET;
     if (fluxes)
         for (int k = K0; k <= K1; ++k) x.QPFM(k) = x.ISVACT(k) >= 1 ? x.RECHASL(k) : 0.0f;
     const bool last = K1 >= v.NUK;
@@ -660,11 +661,17 @@ int grv_handout_part(int ITER, int K0, int K1, int N) {
             const float d = c.SUBIRRIGATION_MDL != 0 ? x.QDRDTGW(k) : c.QDR_FIX;
             q = (static_cast<double>(x.QPFM(k)) + d) * x.AREASV(k) * c.DTGW;
         }
-        q -= c.DTGW * v.QSPGWLAY(k, L);
-        q -= c.DTGW * v.QLAYFLEX(k, L);
+        // Until a layer flux is booked both tables hold +0 only: taking off
+        // a +0 leaves q as it is, and adding one leaves the sums, which
+        // start at +0 and so never stand at -0, as they are. Their pages
+        // are then not touched at all.
+        if (booked) {
+            q -= c.DTGW * v.QSPGWLAY(k, L);
+            q -= c.DTGW * v.QLAYFLEX(k, L);
+            v.CUMLAY1(k, L) += c.DTGW * v.QSPGWLAY(k, L);
+            v.CUMLAY2(k, L) += c.DTGW * v.QLAYFLEX(k, L);
+        }
         qunsa = static_cast<float>(q);
-        v.CUMLAY1(k, L) += c.DTGW * v.QSPGWLAY(k, L);
-        v.CUMLAY2(k, L) += c.DTGW * v.QLAYFLEX(k, L);
     }
     return n;
 }

@@ -62,6 +62,7 @@ void VDX1AL(int ISAVRES, int& IERR) {
     al(v.SGWLN, vesk::Extent{-2, std::clamp(unsatb().IGMAX, 0, MXGWROW)}, nxk);
     v.BDOLDTAKEN = false;
     al(v.SGWLNROWS, vesk::Extent{0, nxk});
+    al(v.SGWLNENDS, vesk::index_t{2}, vesk::Extent{0, nxk});
     al(v.PHTB, vesk::Extent{-10, 42});
     if (IERR != 0) return;
     v.SOILCODESV.assign(static_cast<std::size_t>(nxk), Name20{});

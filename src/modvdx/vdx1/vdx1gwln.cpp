@@ -508,7 +508,7 @@ void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
             sum += sb;
         }
     }
-    v.SGWLN(IG, K) = static_cast<float>(sum);
+    sgwln_put(u, v, K, IG, static_cast<float>(sum));
     // A box that took its first head here would take another one at the
     // next access; a sum that wrote a line would write it again.
     // Either way the next refresh finds the row to clear: among the rows
@@ -584,6 +584,7 @@ void sgwln_refresh(int NUK, int NXK) {
         const bool active = v.ISVACT(k) > 0;
         const std::uint64_t clear = (written[k] | held[k]) & (active ? rows & ~deepest : rows);
         for (std::uint64_t m = clear; m != 0; m &= m - 1) col[std::countr_zero(m)] = 0.0f;
+        if ((clear & deepest) != 0) v.SGWLNENDS(2, k) = 0.0f;
         written[k] = 0;
         held[k] = 0;
         if (active) sgwln_row<true>(u, v, k, nuig);
@@ -635,7 +636,9 @@ int gwint_columns(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Ar
     for (int c = c0; c <= c1; ++c) {
         if (KIND(c) != 1 && KIND(c) != 2) continue;
         bool missing = false;
-        auto row = [&](int a) {
+        // The reads and searches below are forced inline: called from
+        // several places they were made calls, one or more per column.
+        auto row = [&](int a) __attribute__((always_inline)) {
             if constexpr (Guard) {
                 if (!sgwln_ready(v, c, a)) missing = true;
                 return v.SGWLN(a, c);
@@ -643,11 +646,21 @@ int gwint_columns(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Ar
                 return cached(u, v, c, a);
             }
         };
+        // An end row as row(a) reads it, from its copy (E 1 the top, 2 the
+        // deepest row).
+        auto end = [&](int a, int e) __attribute__((always_inline)) {
+            if constexpr (Guard) {
+                if (!sgwln_ready(v, c, a, v.SGWLNENDS(e, c))) missing = true;
+            } else {
+                if (std::fabs(v.SGWLNENDS(e, c)) < 1e-6f) sgwln_row(u, v, c, a);
+            }
+            return v.SGWLNENDS(e, c);
+        };
         const float sc = S(c);
         // Both ends of the table are filled when still empty: an entry never
         // computed would read as a saturated column.
-        const float ttop = row(top);
-        const float tbot = row(bot);
+        const float ttop = end(top, 1);
+        const float tbot = end(bot, 2);
         if (missing) return c;
         // The range test in double: at the top of the table (a storage of
         // about 1000 m) the tolerance vanishes in single precision, and a
@@ -679,8 +692,8 @@ int gwint_columns(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Ar
         }
         // Rows a with a bracket between a and a + 1.
         const int w = std::min(std::max(top, IGV(c)), bot - 1);
-        auto brackets = [&](int a) { return sc <= row(a) + 1e-6f && sc >= row(a + 1) - 1e-6f; };
-        auto down = [&](int& r) {
+        auto brackets = [&](int a) __attribute__((always_inline)) { return sc <= row(a) + 1e-6f && sc >= row(a + 1) - 1e-6f; };
+        auto down = [&](int& r) __attribute__((always_inline)) {
             for (int a = w; a <= bot - 1; ++a) {
                 if (row(a) + 1e-6f < sc) return false;
                 if (brackets(a)) {
@@ -690,7 +703,7 @@ int gwint_columns(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Ar
             }
             return false;
         };
-        auto up = [&](int& r) {
+        auto up = [&](int& r) __attribute__((always_inline)) {
             for (int a = w; a >= top; --a) {
                 if (row(a + 1) - 1e-6f > sc) return false;
                 if (brackets(a)) {
@@ -708,7 +721,7 @@ int gwint_columns(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Ar
             // Only a storage within the tolerance below the deepest row can
             // escape both searches on a table that does not increase with
             // depth: it sits at the bottom.
-            if (sc <= row(bot) + 1.1e-5f) {
+            if (sc <= end(bot, 2) + 1.1e-5f) {
                 a = bot - 1;
             } else {
                 if constexpr (Guard) return c;

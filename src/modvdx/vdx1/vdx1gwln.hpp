@@ -72,15 +72,25 @@ int gwint_range(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Arra
                 vesk::Array<float, 1>& FIGV, int C0, int C1, const vesk::Array<int, 1>& KIND, bool LSTORE, bool GUARD,
                 int& IERR);
 
+// SGWLN(IG, K) = S, and its copy in SGWLNENDS for an end row: every write
+// of the column storages goes through here.
+inline void sgwln_put(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG, float S) {
+    v.SGWLN(IG, K) = S;
+    if (IG == -2) v.SGWLNENDS(1, K) = S;
+    if (IG == u.IGMAX) v.SGWLNENDS(2, K) = S;
+}
+
 // The bit of row IG in SGWLNHELD (none for a row beyond the 64 bits).
 inline std::uint64_t sgwln_held_bit(int IG) { return IG >= -2 && IG <= 61 ? std::uint64_t{1} << (IG + 2) : 0; }
 
 // Whether SGWLN(IG, K) reads as it stands, without a row sum (which may
 // write log lines or stop the run): the rule of the on-demand filling.
-inline bool sgwln_ready(const VDX1VAR_T& v, int K, int IG) {
-    if (!(std::fabs(v.SGWLN(IG, K)) < 1e-6f)) return true;
+// S is the entry as read.
+inline bool sgwln_ready(const VDX1VAR_T& v, int K, int IG, float S) {
+    if (!(std::fabs(S) < 1e-6f)) return true;
     return v.SGWLNHOLD && (v.SGWLNHELD[static_cast<std::size_t>(K)] & sgwln_held_bit(IG)) != 0;
 }
+inline bool sgwln_ready(const VDX1VAR_T& v, int K, int IG) { return sgwln_ready(v, K, IG, v.SGWLN(IG, K)); }
 
 // sgwln_at(K, IG, FR) where both its entries are ready (sgwln_ready).
 inline float sgwln_at_ready(const UNSATB_T& u, const VDX1VAR_T& v, int K, int IG, float FR) {

@@ -232,6 +232,13 @@ struct VDX1VAR_T {
     // Column storage per groundwater row (-2:IGMAX, NXK); an entry of at most
     // 1e-6 in absolute value is not computed yet.
     vesk::Array<float, 2> SGWLN;
+    // The end rows of each column once more, side by side (1:2, 0:NXK):
+    // SGWLNENDS(1, K) is SGWLN(-2, K), SGWLNENDS(2, K) is SGWLN(IGMAX, K).
+    // The level search tests every column's storage against both before it
+    // reads any row near the level; from here those tests take no line of
+    // SGWLN. Every write of an end row goes through sgwln_put, which keeps
+    // both.
+    vesk::Array<float, 2> SGWLNENDS;
     // While SGWLNHOLD is set, bit IG + 2 of SGWLNHELD[K] marks an entry near
     // 0 that was summed since the box states last moved (sgwln_hold_begin).
     std::vector<std::uint64_t> SGWLNHELD;
