@@ -80,6 +80,17 @@ inline void sgwln_put(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG, float S) {
     if (IG == u.IGMAX) v.SGWLNENDS(2, K) = S;
 }
 
+// A column's storages laid afresh (start-up, restore): the rows above the
+// surface hold the ponded depth on an active column, rows 1..IGMAX are
+// filled on demand; the end rows' copy taken after the plain loops.
+inline void sgwln_lay_column(const UNSATB_T& u, VDX1VAR_T& v, int K, bool active) {
+    if (active)
+        for (int m = u.IGMIN - 1; m <= 0; ++m) v.SGWLN(m, K) = -u.DPGWTB(m);
+    for (int m = 1; m <= u.IGMAX; ++m) v.SGWLN(m, K) = 0.0f;
+    v.SGWLNENDS(1, K) = v.SGWLN(-2, K);
+    if (u.IGMAX >= -2) v.SGWLNENDS(2, K) = v.SGWLN(u.IGMAX, K);
+}
+
 // The bit of row IG in SGWLNHELD (none for a row beyond the 64 bits).
 inline std::uint64_t sgwln_held_bit(int IG) { return IG >= -2 && IG <= 61 ? std::uint64_t{1} << (IG + 2) : 0; }
 

@@ -584,9 +584,7 @@ void VDX1INI(int NUK, const vesk::Array<int, 1>& SVATACT, int LUINFOSIM, double 
     // ponded depth, the others are filled on demand.
     sgwln_hold_end();
     for (int k = 1; k <= NUK; ++k) {
-        if (SVATACT(k) == 1 && u.IGMIN < 2)
-            for (int m = u.IGMIN - 1; m <= 0; ++m) sgwln_put(u, v, k, m, -u.DPGWTB(m));
-        for (int m = 1; m <= u.IGMAX; ++m) sgwln_put(u, v, k, m, 0.0f);
+        sgwln_lay_column(u, v, k, SVATACT(k) == 1);
         VDX1SGWLNKIG(k, u.IGMAX);
     }
 

@@ -236,9 +236,7 @@ void VDX1INISAV(int NUK, const vesk::Array<int, 1>& SVATACT, int LOGUNIT, int TA
     // the rows above the surface hold the ponded depth.
     sgwln_hold_end();
     for (int k = 1; k <= NUK; ++k) {
-        if (SVATACT(k) == 1)
-            for (int g = u.IGMIN - 1; g <= 0; ++g) sgwln_put(u, v, k, g, -u.DPGWTB(g));
-        for (int g = 1; g <= u.IGMAX; ++g) sgwln_put(u, v, k, g, 0.0f);
+        sgwln_lay_column(u, v, k, SVATACT(k) == 1);
         VDX1SGWLNKIG(k, u.IGMAX);
     }
     // Storage of the saturated zone at the groundwater depth, searched
