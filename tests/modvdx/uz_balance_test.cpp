@@ -349,28 +349,31 @@ TEST_F(Balance, PeriodSumsTakeEveryActiveSvatAndPassAnInactiveOne) {
     EXPECT_EQ(v.EBSPER(3), v.EBSPER(1));
 }
 
+// Each value the next step starts from and the quantity it is copied from.
+using OldCopy = std::pair<vesk::Array<float, 1> vdx::VDX1VAR_T::*, vesk::Array<float, 1> vdx::VDX1VAR_T::*>;
+const OldCopy kOldCopies[] = {
+    {&vdx::VDX1VAR_T::SICOLDDTGW, &vdx::VDX1VAR_T::SIC},
+    {&vdx::VDX1VAR_T::SPONDGWOLD, &vdx::VDX1VAR_T::SPONDGW},
+    {&vdx::VDX1VAR_T::SPONDTOPOLD, &vdx::VDX1VAR_T::SPONDTOP},
+    {&vdx::VDX1VAR_T::SBOXTOT_OLD, &vdx::VDX1VAR_T::SBOXTOT},
+    {&vdx::VDX1VAR_T::SRZ_OLD, &vdx::VDX1VAR_T::SRZ},
+    {&vdx::VDX1VAR_T::SPDMACOLDDTGW, &vdx::VDX1VAR_T::SPDMAC},
+    {&vdx::VDX1VAR_T::SPDMICOLDDTGW, &vdx::VDX1VAR_T::SPDMIC},
+    {&vdx::VDX1VAR_T::QINF_OLD, &vdx::VDX1VAR_T::QINFDTGW},
+    {&vdx::VDX1VAR_T::QGRVFOLD, &vdx::VDX1VAR_T::QGRVF},
+    {&vdx::VDX1VAR_T::EBS_OLD, &vdx::VDX1VAR_T::EBSDTGW},
+    {&vdx::VDX1VAR_T::TACT_OLD, &vdx::VDX1VAR_T::TACTDTGW},
+    {&vdx::VDX1VAR_T::SC1_OLD, &vdx::VDX1VAR_T::SC1},
+    {&vdx::VDX1VAR_T::TEMPSUMOLD, &vdx::VDX1VAR_T::TEMPSUMSV},
+    {&vdx::VDX1VAR_T::SGW_OLD, &vdx::VDX1VAR_T::SGW},
+};
+
 // The values the next step starts from are copied for every active SVAT,
 // each from its own quantity and every box of the column, whether all are
 // active or one is not; an inactive SVAT keeps its copies as they were.
 TEST_F(Balance, StepStartCopiesTakeEveryActiveSvatAndPassAnInactiveOne) {
     auto& v = vdx::vdx1var();
-    using R = vesk::Array<float, 1> vdx::VDX1VAR_T::*;
-    const std::pair<R, R> copies[] = {
-        {&vdx::VDX1VAR_T::SICOLDDTGW, &vdx::VDX1VAR_T::SIC},
-        {&vdx::VDX1VAR_T::SPONDGWOLD, &vdx::VDX1VAR_T::SPONDGW},
-        {&vdx::VDX1VAR_T::SPONDTOPOLD, &vdx::VDX1VAR_T::SPONDTOP},
-        {&vdx::VDX1VAR_T::SBOXTOT_OLD, &vdx::VDX1VAR_T::SBOXTOT},
-        {&vdx::VDX1VAR_T::SRZ_OLD, &vdx::VDX1VAR_T::SRZ},
-        {&vdx::VDX1VAR_T::SPDMACOLDDTGW, &vdx::VDX1VAR_T::SPDMAC},
-        {&vdx::VDX1VAR_T::SPDMICOLDDTGW, &vdx::VDX1VAR_T::SPDMIC},
-        {&vdx::VDX1VAR_T::QINF_OLD, &vdx::VDX1VAR_T::QINFDTGW},
-        {&vdx::VDX1VAR_T::QGRVFOLD, &vdx::VDX1VAR_T::QGRVF},
-        {&vdx::VDX1VAR_T::EBS_OLD, &vdx::VDX1VAR_T::EBSDTGW},
-        {&vdx::VDX1VAR_T::TACT_OLD, &vdx::VDX1VAR_T::TACTDTGW},
-        {&vdx::VDX1VAR_T::SC1_OLD, &vdx::VDX1VAR_T::SC1},
-        {&vdx::VDX1VAR_T::TEMPSUMOLD, &vdx::VDX1VAR_T::TEMPSUMSV},
-        {&vdx::VDX1VAR_T::SGW_OLD, &vdx::VDX1VAR_T::SGW},
-    };
+    const auto& copies = kOldCopies;
     const int nbox = vdx::unsatb().NBOX;
     ASSERT_GE(nbox, 2);
     // A value of its own for every quantity, SVAT and box, and a round.
@@ -412,23 +415,7 @@ TEST_F(Balance, StepStartCopiesTakeEveryActiveSvatAndPassAnInactiveOne) {
 // a later call of the copies alone takes every value again.
 TEST_F(Balance, StepEndLeavesEveryOldValueAtTheStepsValue) {
     auto& v = vdx::vdx1var();
-    using R = vesk::Array<float, 1> vdx::VDX1VAR_T::*;
-    const std::pair<R, R> copies[] = {
-        {&vdx::VDX1VAR_T::SICOLDDTGW, &vdx::VDX1VAR_T::SIC},
-        {&vdx::VDX1VAR_T::SPONDGWOLD, &vdx::VDX1VAR_T::SPONDGW},
-        {&vdx::VDX1VAR_T::SPONDTOPOLD, &vdx::VDX1VAR_T::SPONDTOP},
-        {&vdx::VDX1VAR_T::SBOXTOT_OLD, &vdx::VDX1VAR_T::SBOXTOT},
-        {&vdx::VDX1VAR_T::SRZ_OLD, &vdx::VDX1VAR_T::SRZ},
-        {&vdx::VDX1VAR_T::SPDMACOLDDTGW, &vdx::VDX1VAR_T::SPDMAC},
-        {&vdx::VDX1VAR_T::SPDMICOLDDTGW, &vdx::VDX1VAR_T::SPDMIC},
-        {&vdx::VDX1VAR_T::QINF_OLD, &vdx::VDX1VAR_T::QINFDTGW},
-        {&vdx::VDX1VAR_T::QGRVFOLD, &vdx::VDX1VAR_T::QGRVF},
-        {&vdx::VDX1VAR_T::EBS_OLD, &vdx::VDX1VAR_T::EBSDTGW},
-        {&vdx::VDX1VAR_T::TACT_OLD, &vdx::VDX1VAR_T::TACTDTGW},
-        {&vdx::VDX1VAR_T::SC1_OLD, &vdx::VDX1VAR_T::SC1},
-        {&vdx::VDX1VAR_T::TEMPSUMOLD, &vdx::VDX1VAR_T::TEMPSUMSV},
-        {&vdx::VDX1VAR_T::SGW_OLD, &vdx::VDX1VAR_T::SGW},
-    };
+    const auto& copies = kOldCopies;
     const int nbox = vdx::unsatb().NBOX;
     constexpr float kMark = 123.0f;
     v.ISVACT(2) = 0;
