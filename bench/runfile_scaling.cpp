@@ -35,8 +35,8 @@
 #include "driver.hpp"
 #include "osd.hpp"
 #include "timing.hpp"
+#include "vesk_grid_raster.hpp"
 #include "vesk_main_guard.hpp"
-#include "vesk_vgf_lib.hpp"
 
 namespace {
 
@@ -58,28 +58,7 @@ void write_text(const fs::path& file, const std::string& text) {
 }
 
 bool write_raster(const fs::path& file, int n, const std::function<double(int, int)>& value) {
-    VESK_VGF::VGFOBJECT v;
-    VESK_VGF::VGFNULLIFY(v);
-    v.IPREC = 4;
-    v.NCOL = n;
-    v.NROW = n;
-    v.XMIN = 0.0;
-    v.YMIN = 0.0;
-    v.DX = kCell;
-    v.DY = kCell;
-    v.XMAX = n * kCell;
-    v.YMAX = n * kCell;
-    v.NODATA = -9999.0;
-    if (!VESK_VGF::VGFALLOCATEX(v)) return false;
-    for (int i = 1; i <= n; ++i) {
-        for (int j = 1; j <= n; ++j) v.X(j, i) = value(j, i);
-    }
-    const int saved = VESK_VGF::VGFWRITEMODE;
-    VESK_VGF::VGFWRITEMODE = 1;
-    const bool ok = VESK_VGF::VGFWRITE(v, file.string());
-    VESK_VGF::VGFWRITEMODE = saved;
-    VESK_VGF::VGFDEALLOCATEX(v);
-    return ok;
+    return vesk_test::grid_raster_written(file.string(), n, n, kCell, value, 1);
 }
 
 // Bytes of the rasters read at set-up and in each period.

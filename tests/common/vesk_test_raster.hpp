@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "vesk_vgf_lib.hpp"
+#include "vesk_grid_raster.hpp"
 
 namespace vesk_test {
 
@@ -15,28 +15,7 @@ namespace vesk_test {
 // the given write mode (the library's mode is put back afterwards).
 inline void write_grid_raster(const std::string& file, int ncol, int nrow, double cell,
                               const std::function<double(int, int)>& value, int mode) {
-    VESK_VGF::VGFOBJECT v;
-    VESK_VGF::VGFNULLIFY(v);
-    v.IPREC = 4;
-    v.NCOL = ncol;
-    v.NROW = nrow;
-    v.XMIN = 0.0;
-    v.YMIN = 0.0;
-    v.DX = cell;
-    v.DY = cell;
-    v.XMAX = ncol * cell;
-    v.YMAX = nrow * cell;
-    v.NODATA = -9999.0;
-    ASSERT_TRUE(VESK_VGF::VGFALLOCATEX(v));
-    for (int i = 1; i <= nrow; ++i) {
-        for (int j = 1; j <= ncol; ++j) v.X(j, i) = value(j, i);
-    }
-    const int saved = VESK_VGF::VGFWRITEMODE;
-    VESK_VGF::VGFWRITEMODE = mode;
-    const bool written = VESK_VGF::VGFWRITE(v, file);
-    VESK_VGF::VGFWRITEMODE = saved;
-    VESK_VGF::VGFDEALLOCATEX(v);
-    ASSERT_TRUE(written) << file;
+    ASSERT_TRUE(grid_raster_written(file, ncol, nrow, cell, value, mode)) << file;
 }
 
 }  // namespace vesk_test
