@@ -174,6 +174,24 @@ TEST_F(Balance, ARestingColumnStaysStill) {
     EXPECT_NEAR(v.SUZ(1), 0.2f + 0.2f / 1.5f * 0.6f + v.SSDTOT(1), 1e-6f);
 }
 
+// The step's end renews the pressure heads of the columns it balanced and
+// of no other: a column it passes leaves with its flag cleared, whatever the
+// flag said before.
+TEST_F(Balance, StepEndFlagsThePressureHeadsOfTheColumnsItTakesOnly) {
+    auto& v = vdx::vdx1var();
+    testing::internal::CaptureStdout();
+    step(0.01f, 0.0f, 0.0f);
+    v.ISVACT(2) = 0;
+    for (int k = 1; k <= NSV; ++k) v.LRZPF(k) = 1;
+    int ierr = 0;
+    vdx::VDX1BD(1, ierr);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(ierr, 0);
+    EXPECT_EQ(v.LRZPF(1), 1);
+    EXPECT_EQ(v.LRZPF(2), 0);
+    EXPECT_EQ(v.LRZPF(3), 1);
+}
+
 TEST_F(Balance, WaterBalanceClosesThroughRainAndDrySpells) {
     auto& v = vdx::vdx1var();
     const float tot0 = v.SBOXTOT_OLD(1);
@@ -349,12 +367,12 @@ TEST_F(Balance, PeriodSumsTakeEveryActiveSvatAndPassAnInactiveOne) {
     EXPECT_EQ(v.EBSPER(3), v.EBSPER(1));
 }
 
-// Each value the next step starts from and the quantity it is copied from.
+// Each value the next step starts from and the quantity it is copied from
+// (the previous-step ponding split and storage coefficient have no reader
+// and are not copied).
 using OldCopy = std::pair<vesk::Array<float, 1> vdx::VDX1VAR_T::*, vesk::Array<float, 1> vdx::VDX1VAR_T::*>;
 const OldCopy kOldCopies[] = {
     {&vdx::VDX1VAR_T::SICOLDDTGW, &vdx::VDX1VAR_T::SIC},
-    {&vdx::VDX1VAR_T::SPONDGWOLD, &vdx::VDX1VAR_T::SPONDGW},
-    {&vdx::VDX1VAR_T::SPONDTOPOLD, &vdx::VDX1VAR_T::SPONDTOP},
     {&vdx::VDX1VAR_T::SBOXTOT_OLD, &vdx::VDX1VAR_T::SBOXTOT},
     {&vdx::VDX1VAR_T::SRZ_OLD, &vdx::VDX1VAR_T::SRZ},
     {&vdx::VDX1VAR_T::SPDMACOLDDTGW, &vdx::VDX1VAR_T::SPDMAC},
@@ -363,7 +381,6 @@ const OldCopy kOldCopies[] = {
     {&vdx::VDX1VAR_T::QGRVFOLD, &vdx::VDX1VAR_T::QGRVF},
     {&vdx::VDX1VAR_T::EBS_OLD, &vdx::VDX1VAR_T::EBSDTGW},
     {&vdx::VDX1VAR_T::TACT_OLD, &vdx::VDX1VAR_T::TACTDTGW},
-    {&vdx::VDX1VAR_T::SC1_OLD, &vdx::VDX1VAR_T::SC1},
     {&vdx::VDX1VAR_T::TEMPSUMOLD, &vdx::VDX1VAR_T::TEMPSUMSV},
     {&vdx::VDX1VAR_T::SGW_OLD, &vdx::VDX1VAR_T::SGW},
 };

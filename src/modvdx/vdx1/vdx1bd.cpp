@@ -174,10 +174,13 @@ bool bd_uniform(const VDX1VAR_T& v, int k, int nxb) {
     return v.ISVACT(k) > 0 && v.LPRZUNI.size() >= k && v.LPRZUNI(k) == 1 && nxb >= 2;
 }
 
-void bd_uniform_columns(VDX1VAR_T& v, const UNSATB_T& u, int nuk) {
+// True if any column is uniform: the later sweeps then need not ask again.
+bool bd_uniform_columns(VDX1VAR_T& v, const UNSATB_T& u, int nuk) {
     const int nxb = u.NBOX, nuig = u.IGMAX;
+    bool any = false;
     for (int k = 1; k <= nuk; ++k) {
         if (!bd_uniform(v, k, nxb)) continue;
+        any = true;
         for (int b = 2; b <= nxb; ++b) {
             if (v.SSD(b, k) < 0.0f) {
                 v.SSD(1, k) += v.SSD(b, k);
@@ -192,6 +195,7 @@ void bd_uniform_columns(VDX1VAR_T& v, const UNSATB_T& u, int nuk) {
         v.HGW(k) = -9999.0f;
         v.DPGWSV(k) = u.DPGWTB(nuig);
     }
+    return any;
 }
 
 // A step value summed into a period sum over the step's length.
@@ -244,7 +248,6 @@ void bd_step_changes(VDX1VAR_T& v, const TVKCTRL_T& c, int k, int nxb, double dt
     float tot = 0.0f;
     for (int b = 1; b <= nxb; ++b) tot += v.SSD(b, k);
     v.SBOXTOT(k) = tot;
-    v.PRZ1(k) = v.PHRZ(1, k);
     // Changes over the step (new minus old, whatever the arrays' names),
     // and the new values become what the next step starts from (VDX1OLD
     // copies the rest).
@@ -428,7 +431,6 @@ void VDX1BD(int ISELSUZ, int& IERR) {
     const int nuk = t.NUK, nxb = u.NBOX, nuig = u.IGMAX;
     const double dtgw = c.DTGW;
     if (VUV7MPIMASTERWRITE()) fmt_con("(A19,I8)", {"vdx1bd_begin,   k =", 1});
-    for (int k = 1; k <= nuk; ++k) v.LRZPF(k) = 0;
 
     bd_groundwater_rows(v, nuk, nuig);
     // The box storages below may set a box's first head, and the step's
@@ -436,15 +438,20 @@ void VDX1BD(int ISELSUZ, int& IERR) {
     sgwln_hold_end();
     bd_box_storages(v, nuk);
     // Each column's ponding, fluxes and capillary return read and write
-    // that column alone: one sweep.
+    // that column alone: one sweep. The pressure heads are renewed for the
+    // columns it takes (and the uniform ones), no other: nothing before
+    // reads the flag, so it is cleared here rather than in a sweep of its own.
     for (int k = 1; k <= nuk; ++k) {
-        if (v.ISVACT(k) != 1) continue;
+        if (v.ISVACT(k) != 1) {
+            v.LRZPF(k) = 0;
+            continue;
+        }
         bd_ponding(v, k);
         bd_box_fluxes(v, k, nxb, dtgw);
         bd_unsaturated_storage(v, u, t, k, ISELSUZ);
         bd_capillary_return(v, u, k, dtgw);
     }
-    bd_uniform_columns(v, u, nuk);
+    const bool uniform = bd_uniform_columns(v, u, nuk);
     VDX1WC2PF(1, IERR);
     if (IERR != 0) return;
 
@@ -454,7 +461,7 @@ void VDX1BD(int ISELSUZ, int& IERR) {
     // the memory where the columns far outgrow the caches.
     for (int k = 1; k <= nuk; ++k) {
         if (v.ISVACT(k) <= 0) continue;
-        if (bd_uniform(v, k, nxb))
+        if (uniform && bd_uniform(v, k, nxb))
             for (int b = 2; b <= nxb; ++b) v.PHRZ(b, k) = 0.5f * v.RZDPRVSV(k) - v.DPGWSV(k);
         bd_step_changes(v, c, k, nxb, dtgw);
     }
@@ -478,11 +485,11 @@ void VDX1OLD() {
     const int nuk = tvkvar().NUK, nxb = unsatb().NBOX;
     using R = vesk::Array<float, 1> VDX1VAR_T::*;
     // What the next step starts from: (copy, value); those VDX1BD's sweeps
-    // of the step's changes and balance took already come last.
+    // of the step's changes and balance took already come last. The
+    // previous-step ponding split and storage coefficient are not copied:
+    // no computation and no output reads them.
     static constexpr std::pair<R, R> kOld[] = {
-        {&VDX1VAR_T::SPONDGWOLD, &VDX1VAR_T::SPONDGW},     {&VDX1VAR_T::SPONDTOPOLD, &VDX1VAR_T::SPONDTOP},
-        {&VDX1VAR_T::SC1_OLD, &VDX1VAR_T::SC1},            {&VDX1VAR_T::TEMPSUMOLD, &VDX1VAR_T::TEMPSUMSV},
-        {&VDX1VAR_T::SGW_OLD, &VDX1VAR_T::SGW},
+        {&VDX1VAR_T::TEMPSUMOLD, &VDX1VAR_T::TEMPSUMSV},   {&VDX1VAR_T::SGW_OLD, &VDX1VAR_T::SGW},
         {&VDX1VAR_T::SICOLDDTGW, &VDX1VAR_T::SIC},         {&VDX1VAR_T::SBOXTOT_OLD, &VDX1VAR_T::SBOXTOT},
         {&VDX1VAR_T::SRZ_OLD, &VDX1VAR_T::SRZ},            {&VDX1VAR_T::SPDMACOLDDTGW, &VDX1VAR_T::SPDMAC},
         {&VDX1VAR_T::SPDMICOLDDTGW, &VDX1VAR_T::SPDMIC},   {&VDX1VAR_T::QINF_OLD, &VDX1VAR_T::QINFDTGW},

@@ -44,7 +44,7 @@ void VDX1EIC(float EPS, float DTSW, int LUMSG, int& IERR) {
     for (int k = 1; k <= t.NUK; ++k) {
         if (vdx1var().ISVACT(k) <= 0) continue;
         if (lusetb().ICMDLLU(ic_land_use(k)) >= 1) continue;
-        const float scmax = v.SICCAP(k), sc = v.SLCV(k), ep = v.EICPOTSV(k), p = v.PINSV(k), s0 = v.SIC_OLD(k);
+        const float scmax = v.SICCAP(k), sc = v.SLCV(k), ep = v.EICPOTSV(k), p = v.PINSV(k), s0 = v.SIC(k);
         if (scmax > EPS && sc < EPS) {
             fmt_unit(LUMSG, "(A,I10)", {" Interception cap. >0, but soil cover = 0, k =", k});
             fmt_con("(A,I10)", {" Interception cap. >0, but soil cover = 0, k =", k});

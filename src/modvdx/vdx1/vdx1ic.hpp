@@ -5,7 +5,7 @@ namespace vdx {
 
 // Storage model, for the active SVATs whose land use has ICMDLLU < 1: the
 // canopy store SIC fills from PINSV and empties by EICPOTSV over the
-// sub-step DTSW. Writes SIC, DECSICDTSW, QICDTSW, EICDTSW and FWETIC. IERR
+// sub-step DTSW, starting from the SIC it finds. Writes SIC, DECSICDTSW, QICDTSW, EICDTSW and FWETIC. IERR
 // -1 after " Interception cap. >0, but soil cover = 0" (written to LUMSG
 // and the console; LUMSG is closed then).
 void VDX1EIC(float EPS, float DTSW, int LUMSG, int& IERR);

@@ -147,19 +147,19 @@ void top_exfiltration(VDX1VAR_T& v, int k, float DTGW) {
     }
 }
 
-// The sub-step's start: the storages it starts from, the exfiltrated
-// groundwater, the losses of sprinkling and the step sums of the gifts.
-// Each part is swept on its own, in the order a column takes them (each
-// reads only its own column's values set before it): a few streams through
-// memory at a time instead of twenty interleaved.
+// The sub-step's start: the exfiltrated groundwater, the losses of
+// sprinkling and the step sums of the gifts. Each part is swept on its own,
+// in the order a column takes them (each reads only its own column's values
+// set before it): a few streams through memory at a time instead of twenty
+// interleaved. The storages the sub-step starts from are not copied: the
+// interception reads the canopy store before it changes it, and the runoff
+// that closes the sub-step sets the ponding's start split of every column
+// before anything reads it.
 void top_start_columns(VDX1VAR_T& v, const LUSETB_T& l, const TopStep& st, int nuk) {
     if (nuk < 1) return;
     const vesk::Array<int, 1>& act = v.ISVACT;
     const bool all = all_active(act, nuk);
     auto sweep = [&](auto&& f) { for_active(act, nuk, all, f); };
-    const std::pair<vesk::Array<float, 1>*, const vesk::Array<float, 1>*> starts[] = {
-        {&v.SIC_OLD, &v.SIC}, {&v.SPDMICOLDDTSW, &v.SPDMIC}, {&v.SPDMACOLDDTSW, &v.SPDMAC}};
-    for (const auto& [old, now] : starts) copy_active(*old, *now, act, nuk, all);
     sweep([&](int k) {
         if (st.IDTSW == 1) top_exfiltration(v, k, st.DTGW);
         v.SPDTP0(k) = v.VEXFGW(k) / st.rn + v.SPD(k);
