@@ -448,6 +448,34 @@ TEST_F(Vuv, BandsGiveTheNumbersOfTheRows) {
             vuv7::SPKS_PCA(by_rows, r.data(), zr.data());
             for (std::size_t i = 0; i < un; ++i) EXPECT_EQ(zb[i], zr[i]) << i;
             EXPECT_EQ(vuv7::SPKS_PCA_DOT(D, r.data(), zb.data()), vuv7::SPKS_PCA_DOT(by_rows, r.data(), zr.data()));
+            if (npc != 1) {
+                // On one of two processes, with every third equation and the
+                // last two in the overlap: the share sums the own equations
+                // alone, ascending, to the last bit (MIC0 takes its share
+                // along its own sweep).
+                PKSMODULE_DATA split = D;
+                split.NRPROC = 2;
+                for (int i = 0; i < n; ++i) {
+                    if (i % 3 == 1 || i >= n - 2) split.IEQCELL[static_cast<std::size_t>(i + 1)] = 0;
+                }
+                split.own_ranges.clear();
+                for (int i = 0; i < n; ++i) {
+                    if (split.IEQCELL[static_cast<std::size_t>(i + 1)] <= 0) continue;
+                    if (split.own_ranges.empty() || split.own_ranges.back().b != i) split.own_ranges.push_back({i, i});
+                    split.own_ranges.back().b = i + 1;
+                }
+                std::vector<double> zs(un, -7.0);
+                const double share = vuv7::SPKS_PCA_DOT(split, r.data(), zs.data());
+                double want = 0.0;
+                for (int i = 0; i < n; ++i) {
+                    if (split.IEQCELL[static_cast<std::size_t>(i + 1)] > 0)
+                        want += r[static_cast<std::size_t>(i)] * zs[static_cast<std::size_t>(i)];
+                }
+                EXPECT_EQ(share, want);
+                double all = 0.0;
+                for (std::size_t i = 0; i < un; ++i) all += r[i] * zs[i];
+                EXPECT_NE(share, all);
+            }
             for (int blk : {3, n}) {
                 if (npc != 1) break;
                 std::vector<double> z1(un, -7.0), z2(un, -7.0);

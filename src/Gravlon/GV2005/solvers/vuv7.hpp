@@ -266,7 +266,8 @@ void SPKS_PCU(PKSMODULE::PKSMODULE_DATA& D, int NCELLS, int IOUT);
 // z = M^-1 r with the factor in storage; r and z are 0-based views of NIAC.
 void SPKS_PCA(const PKSMODULE::PKSMODULE_DATA& D, const double* r, double* z);
 // The same, returning this process's share of r.z (taken along the last
-// sweep where the preconditioner allows).
+// sweep where the preconditioner allows; on more than one process over
+// own_ranges, which the solve has made).
 double SPKS_PCA_DOT(const PKSMODULE::PKSMODULE_DATA& D, const double* r, double* z);
 
 // MIC0 in two stages, for conjugate gradients: the forward substitution of

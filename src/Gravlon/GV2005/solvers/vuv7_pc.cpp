@@ -423,16 +423,20 @@ double SPKS_JACOBI_FWD(const PKSMODULE_DATA& D, const double* r, double* z, int 
 
 double SPKS_PCA_DOT(const PKSMODULE_DATA& D, const double* r, double* z) {
     if (D.NPC == 1) return mic0_apply(D, r, z);
-    const bool masked = D.NRPROC > 1;
-    const int* ieq = D.IEQCELL.data() + 1;
     const int n = D.NIAC;
     double s = 0.0;
     // Jacobi: the sum comes in the same pass, not in a second one over r
     // and z.
     if (D.NPC == 0) return SPKS_JACOBI_FWD(D, r, z, 0, n, 0.0);
     SPKS_PCA(D, r, z);
-    for (int i = 0; i < n; ++i) {
-        if (!masked || ieq[i] > 0) s += r[i] * z[i];
+    if (D.NRPROC <= 1) {
+        for (int i = 0; i < n; ++i) s += r[i] * z[i];
+        return s;
+    }
+    // Only own equations count, ascending as they lie: the runs of them
+    // spare a test of the equation's owner at every element.
+    for (const krylov::Range& g : D.own_ranges) {
+        for (krylov::idx i = g.a; i < g.b; ++i) s += r[i] * z[i];
     }
     return s;
 }
