@@ -604,6 +604,46 @@ TEST_F(RefreshedColumns, EveryRowSummedSinceTheLastRefreshReadsAsNotComputed) {
     vdx::sgwln_hold_end();
 }
 
+// The side-by-side copies of the end rows and of the rows at the surface
+// hold what their rows hold after every kind of write (a column laid
+// afresh, a refresh, a row sum), so the exchange's storage at the surface,
+// read from its copy, is the one of the rows themselves.
+TEST_F(RefreshedColumns, CopiesOfTheEndAndSurfaceRowsFollowTheirRows) {
+    auto& u = vdx::unsatb();
+    auto& v = vdx::vdx1var();
+    v.ISVACT(2) = 0;
+    auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+    auto agree = [&](const std::string& when) {
+        for (int k = 1; k <= 3; ++k) {
+            EXPECT_EQ(bits(v.SGWLNENDS(1, k)), bits(v.SGWLN(-2, k))) << when << ", column " << k;
+            EXPECT_EQ(bits(v.SGWLNENDS(2, k)), bits(v.SGWLN(IGMAX, k))) << when << ", column " << k;
+            EXPECT_EQ(bits(v.SGWLNTOP(1, k)), bits(v.SGWLN(0, k))) << when << ", column " << k;
+            EXPECT_EQ(bits(v.SGWLNTOP(2, k)), bits(v.SGWLN(1, k))) << when << ", column " << k;
+        }
+    };
+    for (int k = 1; k <= 3; ++k) vdx::sgwln_lay_column(u, v, k, v.ISVACT(k) > 0);
+    agree("laid");
+    for (int ip : {20, 26, 33}) {
+        const std::string at = " at position " + std::to_string(ip);
+        for (int k = 1; k <= 3; ++k)
+            for (int b = 1; b <= 3; ++b) v.IPRZ(b, k) = ip + k;
+        vdx::sgwln_refresh(3, 3);
+        agree("refreshed" + at);
+        for (int k = 1; k <= 3; ++k) {
+            const float s = vdx::sgwln_surface(k);
+            ASSERT_NE(v.SGWLN(1, k), 0.0f) << "row 1 holds a sum" << at;
+            agree("surface read" + at);
+            EXPECT_EQ(bits(s), bits(vdx::sgwln_at(k, 0, 0.0f))) << "column " << k << at;
+            EXPECT_TRUE(vdx::sgwln_surface_ready(u, v, k)) << "column " << k << at;
+            EXPECT_EQ(bits(vdx::sgwln_surface_as_is(u, v, k)), bits(s)) << "column " << k << at;
+        }
+        for (int k = 1; k <= 3; ++k)
+            for (int g : {-2, -1, 0, 1, 4, IGMAX}) vdx::VDX1SGWLNKIG(k, g);
+        agree("rows summed" + at);
+        vdx::sgwln_hold_end();
+    }
+}
+
 // The level search takes each column's deepest row as the refresh left it
 // after the boxes moved: summed anew for an active column, summed at the
 // search itself for a column the refresh only cleared. A storage below it

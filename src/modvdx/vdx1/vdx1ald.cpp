@@ -63,6 +63,7 @@ void VDX1AL(int ISAVRES, int& IERR) {
     v.BDOLDTAKEN = false;
     al(v.SGWLNROWS, vesk::Extent{0, nxk});
     al(v.SGWLNENDS, vesk::index_t{2}, vesk::Extent{0, nxk});
+    al(v.SGWLNTOP, vesk::index_t{2}, vesk::Extent{0, nxk});
     al(v.PHTB, vesk::Extent{-10, 42});
     if (IERR != 0) return;
     v.SOILCODESV.assign(static_cast<std::size_t>(nxk), Name20{});

@@ -585,6 +585,7 @@ void sgwln_refresh(int NUK, int NXK) {
         const std::uint64_t clear = (written[k] | held[k]) & (active ? rows & ~deepest : rows);
         for (std::uint64_t m = clear; m != 0; m &= m - 1) col[std::countr_zero(m)] = 0.0f;
         if ((clear & deepest) != 0) v.SGWLNENDS(2, k) = 0.0f;
+        if ((clear & sgwln_held_bit(1)) != 0) v.SGWLNTOP(2, k) = 0.0f;
         written[k] = 0;
         held[k] = 0;
         if (active) sgwln_row<true>(u, v, k, nuig);
@@ -607,9 +608,17 @@ inline __attribute__((always_inline)) float cached(const UNSATB_T& u, VDX1VAR_T&
 float sgwln_at(int K, int IG, float FR) {
     const UNSATB_T& u = unsatb();
     VDX1VAR_T& v = vdx1var();
-    const float t0 = cached(u, v, K, IG);
-    if (IG >= u.IGMAX) return t0;
-    return t0 + FR * (cached(u, v, K, IG + 1) - t0);
+    return sgwln_between(u, IG, FR, [&](int a) __attribute__((always_inline)) { return cached(u, v, K, a); });
+}
+
+float sgwln_surface(int K) {
+    const UNSATB_T& u = unsatb();
+    VDX1VAR_T& v = vdx1var();
+    return sgwln_between(u, 0, 0.0f, [&](int a) __attribute__((always_inline)) {
+        float& s = v.SGWLNTOP(a + 1, K);
+        if (std::fabs(s) < 1e-6f) sgwln_row(u, v, K, a);
+        return s;
+    });
 }
 
 float sgwln_slope(int K, int IG) {

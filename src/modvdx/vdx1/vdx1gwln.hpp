@@ -72,12 +72,14 @@ int gwint_range(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Arra
                 vesk::Array<float, 1>& FIGV, int C0, int C1, const vesk::Array<int, 1>& KIND, bool LSTORE, bool GUARD,
                 int& IERR);
 
-// SGWLN(IG, K) = S, and its copy in SGWLNENDS for an end row: every write
-// of the column storages goes through here.
+// SGWLN(IG, K) = S, and its copy in SGWLNENDS for an end row and in
+// SGWLNTOP for rows 0 and 1: every write of the column storages goes
+// through here.
 inline void sgwln_put(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG, float S) {
     v.SGWLN(IG, K) = S;
     if (IG == -2) v.SGWLNENDS(1, K) = S;
     if (IG == u.IGMAX) v.SGWLNENDS(2, K) = S;
+    if (IG == 0 || IG == 1) v.SGWLNTOP(IG + 1, K) = S;
 }
 
 // A column's storages laid afresh (start-up, restore): the rows above the
@@ -89,6 +91,8 @@ inline void sgwln_lay_column(const UNSATB_T& u, VDX1VAR_T& v, int K, bool active
     for (int m = 1; m <= u.IGMAX; ++m) v.SGWLN(m, K) = 0.0f;
     v.SGWLNENDS(1, K) = v.SGWLN(-2, K);
     if (u.IGMAX >= -2) v.SGWLNENDS(2, K) = v.SGWLN(u.IGMAX, K);
+    v.SGWLNTOP(1, K) = v.SGWLN(0, K);
+    if (u.IGMAX >= 1) v.SGWLNTOP(2, K) = v.SGWLN(1, K);
 }
 
 // The bit of row IG in SGWLNHELD (none for a row beyond the 64 bits).
@@ -103,17 +107,35 @@ inline bool sgwln_ready(const VDX1VAR_T& v, int K, int IG, float S) {
 }
 inline bool sgwln_ready(const VDX1VAR_T& v, int K, int IG) { return sgwln_ready(v, K, IG, v.SGWLN(IG, K)); }
 
+// The column storage a fraction FR of the way from row IG to row IG + 1,
+// the rows as ROW(IG) reads them; row IG alone at the deepest row.
+template <class Row>
+inline __attribute__((always_inline)) float sgwln_between(const UNSATB_T& u, int IG, float FR, Row&& row) {
+    const float t0 = row(IG);
+    if (IG >= u.IGMAX) return t0;
+    return t0 + FR * (row(IG + 1) - t0);
+}
+
 // sgwln_at(K, IG, FR) where both its entries are ready (sgwln_ready).
 inline float sgwln_at_ready(const UNSATB_T& u, const VDX1VAR_T& v, int K, int IG, float FR) {
-    const float t0 = v.SGWLN(IG, K);
-    if (IG >= u.IGMAX) return t0;
-    return t0 + FR * (v.SGWLN(IG + 1, K) - t0);
+    return sgwln_between(u, IG, FR, [&](int a) { return v.SGWLN(a, K); });
 }
 
 // Column storage at row IG and fraction FR, and the slope of the column
 // storage against depth at row IG (m/m), both filling the cache on demand.
 float sgwln_at(int K, int IG, float FR);
 float sgwln_slope(int K, int IG);
+
+// The column storage at the surface, sgwln_at(K, 0, 0.0f), its rows read
+// from their copy in SGWLNTOP.
+float sgwln_surface(int K);
+// Whether sgwln_surface(K) reads without a row sum, and its value then.
+inline bool sgwln_surface_ready(const UNSATB_T& u, const VDX1VAR_T& v, int K) {
+    return sgwln_ready(v, K, 0, v.SGWLNTOP(1, K)) && (u.IGMAX <= 0 || sgwln_ready(v, K, 1, v.SGWLNTOP(2, K)));
+}
+inline float sgwln_surface_as_is(const UNSATB_T& u, const VDX1VAR_T& v, int K) {
+    return sgwln_between(u, 0, 0.0f, [&](int a) { return v.SGWLNTOP(a + 1, K); });
+}
 
 // Depth of the bottom of box B (m, negative) of a SVAT of root-zone depth D
 // and soil unit S: boxes 1 and 2 follow the root-zone depth, the deeper

@@ -200,7 +200,7 @@ int fluxes(const QgrvfCall& q, int from, int to) {
     for (int k = from; k <= to; ++k) {
         if (v.ISVACT(k) <= 0) continue;
         if constexpr (Guard)
-            if (k == kt || (v.LPDKEEP(k) == 0 && v.FRLAY1(k) <= 0.0f && !storage_ready(q.u, v, k, 0))) return k;
+            if (k == kt || (v.LPDKEEP(k) == 0 && v.FRLAY1(k) <= 0.0f && !sgwln_surface_ready(q.u, v, k))) return k;
         v.QGRVF_IT2(k) = v.QGRVF_IT1(k);
         v.QGRVF_IT1(k) = v.QGRVF(k);
         const float it1 = v.QGRVF_IT1(k), it2 = v.QGRVF_IT2(k);
@@ -247,7 +247,7 @@ int fluxes(const QgrvfCall& q, int from, int to) {
                           v.QDRDTGW(k) - v.QSPGWDTGW(k) + qg;
         v.SBOXTOT(k) = v.QGWNET(k) * DTGWR + v.SBOXTOT_OLD(k);
         if (v.LPDKEEP(k) == 0 && v.FRLAY1(k) <= 0.0f &&
-            v.SBOXTOT(k) > (Guard ? sgwln_at_ready(q.u, v, k, 0, 0.0f) : sgwln_at(k, 0, 0.0f)) - 1e-6f)
+            v.SBOXTOT(k) > (Guard ? sgwln_surface_as_is(q.u, v, k) : sgwln_surface(k)) - 1e-6f)
             v.SBOXTOT(k) += v.VPDJOIN(k);
     }
     return to + 1;

@@ -239,6 +239,13 @@ struct VDX1VAR_T {
     // SGWLN. Every write of an end row goes through sgwln_put, which keeps
     // both.
     vesk::Array<float, 2> SGWLNENDS;
+    // Rows 0 and 1 of each column once more, side by side (1:2, 0:NXK):
+    // SGWLNTOP(1, K) is SGWLN(0, K), SGWLNTOP(2, K) is SGWLN(1, K) (unused
+    // while IGMAX < 1). The exchange tests every column's storage against
+    // the storage at the surface at each outer iteration, a line of SGWLN
+    // far from the level otherwise. Kept by sgwln_put, sgwln_lay_column and
+    // sgwln_refresh, as SGWLNENDS.
+    vesk::Array<float, 2> SGWLNTOP;
     // While SGWLNHOLD is set, bit IG + 2 of SGWLNHELD[K] marks an entry near
     // 0 that was summed since the box states last moved (sgwln_hold_begin).
     std::vector<std::uint64_t> SGWLNHELD;
