@@ -620,6 +620,35 @@ TEST_F(CropRegistryTest, StoreAndRecallRefuseWhatTheyCannotHold) {
     }
 }
 
+// However a registry lays its slots out, every value of every slot has a
+// word of its own: writing each one a different word leaves all of them
+// readable, in the registries, their saved copies and a copy of each.
+TEST_F(CropRegistryTest, EveryValueOfEverySlotHasAWordOfItsOwn) {
+    for (const int slots : {1, 3, 5})
+        for (const int nx : {1, 4, 10}) {
+            SCOPED_TRACE(std::to_string(slots) + " slots, " + std::to_string(nx) + " leaf bins");
+            allocate(slots, nx);
+            for (CropRegistry* r : {&vdx::corvalkvar(), &vdx::corvalindkvar(), &vdx::corvalkvar_sav(),
+                                    &vdx::corvalindkvar_sav()}) {
+                auto each = [&](CropRegistry& reg, auto&& f) {
+                    for (std::size_t i = 0; i < reg.a.size(); ++i) {
+                        CropArray& a = reg.a[i];
+                        for (int c = 1; c <= (a.has_words() ? a.cols : 0); ++c)
+                            for (int e = 1; e <= a.rows; ++e)
+                                f(a.w[a.at(c, e)], static_cast<std::uint32_t>((i + 1) << 20 | c << 10 | e));
+                    }
+                };
+                each(*r, [](std::uint32_t& w, std::uint32_t v) { w = v; });
+                CropRegistry copy = *r;
+                for (CropRegistry* x : {r, &copy}) {
+                    int wrong = 0;
+                    each(*x, [&](std::uint32_t& w, std::uint32_t v) { wrong += w != v ? 1 : 0; });
+                    EXPECT_EQ(wrong, 0);
+                }
+            }
+        }
+}
+
 // Save, change every array, restore: the registries are back bit for bit
 // but for the relative transpirations, which the day writes anew; with the
 // IND run off its registry moves only the two reference yields.

@@ -104,11 +104,34 @@ int rows_of(CropShape s, int nx) {
 
 void con(const std::string& text) { fio::write_line(6, text); }
 
+// The arrays of a unit registry that the day reads one by one, away from
+// the recall of the whole slot: those of the top system's maintenance
+// respiration (with the crop day, also the rotation's), then those of the
+// crop's start of the day. They lead each slot, so that each of those
+// passes over the units reads one or two cache lines of a slot instead of
+// one for nearly every value.
+std::span<const int> leading_arrays(const CropRegistry& reg) {
+    static constexpr int kvar[] = {kvar_no::daycrop,         kvar_no::dvs,
+                                   kvar_no::wrt,             kvar_no::wst,
+                                   kvar_no::Wstorg_organs_act, kvar_no::wlv,
+                                   kvar_no::gross_assim_act, kvar_no::daycrop_real,
+                                   kvar_no::regrowth_day_act, kvar_no::max_resp_factor,
+                                   kvar_no::dprz_act,        kvar_no::in_crop_period,
+                                   kvar_no::in_crop_period_prev, kvar_no::htvg_act,
+                                   kvar_no::lai_act,         kvar_no::slcv_act,
+                                   kvar_no::co2_tra_factor};
+    static constexpr int ind[] = {indkvar_no::in_crop_period_ind, indkvar_no::in_crop_period_prev_ind};
+    if (&reg == &corvalkvar() || &reg == &kvar_sav_held()) return kvar;
+    if (&reg == &corvalindkvar() || &reg == &indkvar_sav_held()) return ind;
+    return {};
+}
+
 // Lays the 4-byte arrays of a registry out in a new block: those of
 // `fresh` (numbers from 0) with the extents given and zero words, every
 // other allocated one with its extents and contents. A unit registry whose
 // arrays all have the same columns is laid out slot-first: one slot's words
-// of every array in a run, in array order. The parameter registry, whose
+// of every array in a run, its leading arrays first, the others in array
+// order; each slot starts a cache line. The parameter registry, whose
 // tables are also read vegetation type first across a whole array, and any
 // other registry go array after array.
 void lay_out(CropRegistry& reg, const std::vector<std::pair<std::size_t, CropArray>>& fresh) {
@@ -131,16 +154,30 @@ void lay_out(CropRegistry& reg, const std::vector<std::pair<std::size_t, CropArr
         if (cols < 0) cols = next[i].cols;
         same = same && next[i].cols == cols;
     }
+    std::vector<std::size_t> order;
+    if (same)
+        for (const int no : leading_arrays(reg))
+            if (in_block(static_cast<std::size_t>(no - 1))) order.push_back(static_cast<std::size_t>(no - 1));
+    for (std::size_t i = 0; i < n; ++i)
+        if (in_block(i) && std::find(order.begin(), order.end(), i) == order.end()) order.push_back(i);
+    constexpr std::size_t kLineWords = 64 / sizeof(std::uint32_t);
     std::size_t total = 0, slot = 0;
     std::vector<std::size_t> off(n, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!in_block(i)) continue;
+    for (const std::size_t i : order) {
         const auto rows = static_cast<std::size_t>(next[i].rows);
         off[i] = same ? slot : total;
         slot += rows;
         total += rows * static_cast<std::size_t>(next[i].cols);
     }
+    std::size_t lead = 0;
+    if (same && total > 0) {
+        slot = (slot + kLineWords - 1) / kLineWords * kLineWords;
+        total = slot * static_cast<std::size_t>(cols) + kLineWords - 1;
+    }
     CropBlock block(total);  // zero words
+    if (same && total > 0)
+        lead = (kLineWords - reinterpret_cast<std::uintptr_t>(block.data()) / sizeof(std::uint32_t) % kLineWords) %
+               kLineWords;
     for (std::size_t i = 0; i < n; ++i) {
         CropArray& x = next[i];
         if (!in_block(i)) {
@@ -148,7 +185,7 @@ void lay_out(CropRegistry& reg, const std::vector<std::pair<std::size_t, CropArr
             x.stride = static_cast<std::size_t>(x.rows);
             continue;
         }
-        x.w = block.data() + off[i];
+        x.w = block.data() + lead + off[i];
         x.stride = same ? slot : static_cast<std::size_t>(x.rows);
         // A fresh table of a unit registry holds 0 in every row: its first
         // store need not look at the rows past what it writes.

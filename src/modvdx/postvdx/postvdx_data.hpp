@@ -31,6 +31,21 @@ using R2 = vesk::Array<float, 2>;
 using D2 = vesk::Array<double, 2>;
 using D3 = vesk::Array<double, 3>;
 
+// Drainage amounts indexed (unit, system, node) but kept unit after unit,
+// node after node, systems fastest: the drainage division adds a unit's
+// amounts and the unit's balance takes them back in that order, so a
+// unit's amounts share their cache lines instead of lying a unit count
+// apart.
+struct UnitDrainage {
+    D3 by_unit;  // (system, node, unit)
+    void allocate(vesk::Extent units, vesk::Extent systems, vesk::Extent nodes) {
+        by_unit.allocate(systems, nodes, units);
+    }
+    void fill(double v) { by_unit.fill(v); }
+    double& operator()(vesk::index_t i, vesk::index_t s, vesk::index_t c) { return by_unit(s, c, i); }
+    const double& operator()(vesk::index_t i, vesk::index_t s, vesk::index_t c) const { return by_unit(s, c, i); }
+};
+
 inline constexpr float kNoData = -9999.0f;
 // Fixed bound of node-, compartment- and soil-layer-indexed tables; larger
 // profiles are refused at set-up.
@@ -139,7 +154,7 @@ struct POSTVDXVAR_T {
     // drainage of the step per node and system (5, NNODE), m/d
     D2 QDRNODE_P;
     // accumulated drainage amounts per unit, system and node (NUKP, 5, NNODE), m
-    D3 QDRAAGG_M;
+    UnitDrainage QDRAAGG_M;
 
     // ---- per soil unit (NSOILU, MXLP) and (NSOILU, NNODE / NCP)
     R2 THETASLAY, SPAR1LAY, FMINALAY, FMINBLAY, FCLAYLAY, FORGLAY, VFMINLAY, VFCLAYLAY, VFORGLAY, BDLAY, FACLAY,

@@ -139,6 +139,27 @@ TEST(PostDivision, EachDivisionIsItsOwnWhateverCameBefore) {
         }
 }
 
+// The drainage amounts keep a place of their own for every unit, system and
+// node, whatever the shape: an amount added to one never reaches another.
+TEST(PostDivision, EveryUnitSystemAndNodeHasAnAmountOfItsOwn) {
+    for (const auto& [units, nodes] : {std::pair{1, 1}, {3, 4}, {4, 3}, {2, 7}}) {
+        SCOPED_TRACE(std::to_string(units) + " units, " + std::to_string(nodes) + " nodes");
+        postvdx::UnitDrainage q;
+        q.allocate(units, postvdx::kNSys, nodes);
+        auto value = [](int i, int s, int c) { return 100.0 * i + 10.0 * s + c; };
+        for (int i = 1; i <= units; ++i)
+            for (int s = 1; s <= postvdx::kNSys; ++s)
+                for (int c = 1; c <= nodes; ++c) q(i, s, c) += value(i, s, c);
+        int wrong = 0;
+        for (int i = 1; i <= units; ++i)
+            for (int s = 1; s <= postvdx::kNSys; ++s)
+                for (int c = 1; c <= nodes; ++c) wrong += q(i, s, c) != value(i, s, c) ? 1 : 0;
+        EXPECT_EQ(wrong, 0);
+        q.fill(0.0);
+        EXPECT_EQ(q(units, postvdx::kNSys, nodes), 0.0);
+    }
+}
+
 namespace {
 
 // One unit of the model (number 3, local 1) with a post-processor profile of
