@@ -72,6 +72,7 @@ namespace {
 struct UnsaColumn {
     int k = 0, s = 0, ts = 0, igc = 0, igw = 0;
     float figc = 0.0f, dpgw = 0.0f, dprz = 0.0f, qinfcc = 0.0f, sclk = 0.0f, sclb = 0.0f, dt = 0.0f;
+    float dpccin = 0.0f, dpcc = 0.0f;  // depths of the soil unit's cracks
     // The column's boxes lie side by side in the box arrays (box fastest):
     // box b is element b - 1 from box 1, found once per column instead of
     // working out the offset of (b, k) at every access.
@@ -94,11 +95,12 @@ struct UnsaBoxes {
     UnsaBoxes(const UNSATB_T& u, int nbox)
         : index(u), T(static_cast<std::size_t>(nbox + 1)), lold(static_cast<std::size_t>(nbox + 1)),
           lx(static_cast<std::size_t>(nbox + 1)), fc1(static_cast<std::size_t>(nbox + 1)), fc2(fc1), fc3(fc1),
-          lcrack(fc1) {}
+          lcrack(fc1), sg(u.STORBTB.view().stride(2)), sp(u.STORBTB.view().stride(3)) {}
     PressureIndexFromGuess index;
     std::vector<std::array<float, NPOS>> T;  // storage by pressure position, filled on demand
     std::vector<float> lold, lx;             // storage before and target storage
     std::vector<char> fc1, fc2, fc3, lcrack;  // crack flags
+    vesk::index_t sg, sp;                     // row and position steps of the storage table
 };
 
 // Groundwater class of column k, within the storage tables' rows.
@@ -261,17 +263,18 @@ bool unsa_outflow(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, const Un
 // False on an error (IERR set).
 bool unsa_wet_box(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, UnsaBoxes& w, BoxSigma& sig, int b,
                   float zt, float zb, int& IERR) {
-    const int k = c.k, s = c.s;
+    const int k = c.k;
     const auto bi = static_cast<std::size_t>(b);
-    w.fc1[bi] = u.DPCCIN(s) > zb;
-    if (b == 1 && zt < u.DPCCIN(s) && u.DPCCIN(s) <= zb) {
+    const float dpccin = c.dpccin, dpcc = c.dpcc;
+    w.fc1[bi] = dpccin > zb;
+    if (b == 1 && zt < dpccin && dpccin <= zb) {
         con_line(ld("Crack produced within root zone not enabled"));
         IERR = -1;
         return false;
     }
     w.fc2[bi] = b == 1 && c.qinfcc > 0.0f;
-    w.fc3[bi] = (u.DPCC(s) > 0.0f && u.DPCC(s) <= zb) || c.dpgw <= zb;
-    w.lcrack[bi] = w.fc1[bi] || w.fc2[bi] || (w.fc3[bi] && u.DPCC(s) < c.dpgw);
+    w.fc3[bi] = (dpcc > 0.0f && dpcc <= zb) || c.dpgw <= zb;
+    w.lcrack[bi] = w.fc1[bi] || w.fc2[bi] || (w.fc3[bi] && dpcc < c.dpgw);
     const bool joined = b == 2 && v.LRZDRY(k) != 0;
     BoxTable Tv(sig, w.T[bi], c, b, joined, w.lcrack[bi] != 0);
 
@@ -313,6 +316,8 @@ bool unsa_column(VDX1VAR_T& v, const UNSATB_T& u, const TVKVAR_T& t, UnsaBoxes& 
     c.sclk = v.USCLKSV(k);
     c.sclb = v.USCLTHSV(k);
     c.dt = dt;
+    c.dpccin = u.DPCCIN(c.s);
+    c.dpcc = u.DPCC(c.s);
     if (nbox >= 1) {
         c.phrz = &v.PHRZ(1, k);
         c.fiprz = &v.FIPRZ(1, k);
@@ -320,10 +325,9 @@ bool unsa_column(VDX1VAR_T& v, const UNSATB_T& u, const TVKVAR_T& t, UnsaBoxes& 
         c.ssd = &v.SSD(1, k);
         c.qm = &v.QM(1, k);
         c.qmcc = &v.QMCC(1, k);
-        const auto stv = u.STORBTB.view();
         c.stor = &u.STORBTB(1, c.igc, nlip, c.ts);
-        c.sg = stv.stride(2);
-        c.sp = stv.stride(3);
+        c.sg = w.sg;
+        c.sp = w.sp;
     }
     // The column's sigma values, set to each box in turn.
     BoxSigma sig(u, v, 1, false, k, c.ts, dt, false);
