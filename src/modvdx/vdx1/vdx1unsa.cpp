@@ -73,6 +73,9 @@ struct UnsaColumn {
     int k = 0, s = 0, ts = 0, igc = 0, igw = 0;
     float figc = 0.0f, dpgw = 0.0f, dprz = 0.0f, qinfcc = 0.0f, sclk = 0.0f, sclb = 0.0f, dt = 0.0f;
     float dpccin = 0.0f, dpcc = 0.0f;  // depths of the soil unit's cracks
+    // The scaled net flux and the crack flux of the column's row at the
+    // wettest position, the least a box can pass to the box below.
+    float qnet0 = 0.0f, qss20 = 0.0f;
     // The column's boxes lie side by side in the box arrays (box fastest):
     // box b is element b - 1 from box 1, found once per column instead of
     // working out the offset of (b, k) at every access.
@@ -236,7 +239,7 @@ bool unsa_outflow(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, const Un
     else
         qm = c.QM(bb - 1) + c.QMCC(bb - 1) - c.QMCC(bb) + (c.SSD(bb) - w.lold[bbi]) / dt;
     if (qm < 0.0f && bb < nbox) {
-        const float qmin = c.SSD(bb + 1) / dt + u.QNETTB(igw, nlip, ts) * c.sclk + u.QSS2TB(igw, nlip, ts);
+        const float qmin = c.SSD(bb + 1) / dt + c.qnet0 + c.qss20;
         if (qmin > qm) {
             c.SSD(bb) += (qmin - qm) * dt;
             qm = qmin;
@@ -318,6 +321,8 @@ bool unsa_column(VDX1VAR_T& v, const UNSATB_T& u, const TVKVAR_T& t, UnsaBoxes& 
     c.dt = dt;
     c.dpccin = u.DPCCIN(c.s);
     c.dpcc = u.DPCC(c.s);
+    c.qnet0 = u.QNETTB(c.igw, nlip, c.ts) * c.sclk;
+    c.qss20 = u.QSS2TB(c.igw, nlip, c.ts);
     if (nbox >= 1) {
         c.phrz = &v.PHRZ(1, k);
         c.fiprz = &v.FIPRZ(1, k);
