@@ -225,7 +225,9 @@ bool unsa_outflow(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, const Un
     const auto bbi = static_cast<std::size_t>(bb);
     const int ip = c.IPRZ(bb);
     const float f = c.FIPRZ(bb);
-    if constexpr (vesk::kBoundsCheck) (void)u.STORBTB(bb, c.igc + 1, ip + 1, ts);
+    // Checked builds check the first and the last entry read, as the
+    // table's own accessor would.
+    if constexpr (vesk::kBoundsCheck) (void)(u.STORBTB(bb, c.igc, ip, ts) + u.STORBTB(bb, c.igc + 1, ip + 1, ts));
     const float* st = c.stor + (bb - 1) + (ip - nlip) * c.sp;
     auto Tb = [&](const float* x) {
         const float s0 = x[0], s1 = x[c.sg];
