@@ -113,6 +113,75 @@ TEST_F(Iteration, CracksEndingInTheRootZoneAreRefused) {
               std::string::npos);
 }
 
+// Three SVATs at different levels, root-zone states and recharge, stepped
+// together and each alone: a column's boxes, level and coefficient come out
+// of the step with all three as they do from its step alone, to the bit.
+class SideBySide : public UzColumn {
+protected:
+    SideBySide() : UzColumn(3) {}
+    // Column k at the step's start: the level half-way between rows 2 + k
+    // and 3 + k, the boxes at position 16 + 3k there, a dry root zone on
+    // the odd columns and a recharge of 2k mm.
+    static void start(int k, bool active) {
+        auto& v = vdx::vdx1var();
+        const int g = 2 + k, ip = 16 + 3 * k;
+        const float dp = 0.2f * static_cast<float>(g) + 0.1f;
+        v.ISVACT(k) = active ? 1 : 0;
+        v.DPGWSV(k) = v.DPGW_OLD(k) = v.DPGWGRVF(k) = dp;
+        v.IGW(k) = v.IGW_OLD(k) = v.IGWGRVF(k) = g;
+        v.FIGW(k) = v.FIGWGRVF(k) = 0.5f;
+        v.HGW(k) = v.HGWOLD(k) = v.HGWGRVF(k) = v.HGWGRVF_OLD(k) = v.HGWGRVF_IT(k) = 10.0f - dp;
+        v.LRZDRY(k) = k % 2;
+        v.DBOTSV(k) = 1.9f;
+        v.RECHASL(k) = 0.002f * static_cast<float>(k);
+        v.SBOXTOT_OLD(k) = 0.0f;
+        for (int b = 1; b <= 3; ++b) {
+            v.IPRZ(b, k) = ip;
+            v.FIPRZ(b, k) = 0.0f;
+            v.PHRZ(b, k) = vdx::VDX1PHPOS(ip, 0.0f);
+            v.SSD(b, k) = 0.5f * (stor(b, g, ip) + stor(b, g + 1, ip));
+            v.QM(b, k) = v.QMCC(b, k) = 0.0f;
+            v.SBOXTOT_OLD(k) += v.SSD(b, k);
+        }
+        v.SC1(k) = 0.2f;
+    }
+    // What the step leaves of column k.
+    static std::vector<float> after(int k) {
+        const auto& v = vdx::vdx1var();
+        std::vector<float> r;
+        for (int b = 1; b <= 3; ++b)
+            for (float x : {v.SSD(b, k), v.QM(b, k), v.QMCC(b, k), v.PHRZ(b, k), v.FIPRZ(b, k),
+                            static_cast<float>(v.IPRZ(b, k))})
+                r.push_back(x);
+        for (float x : {v.SBOXTOT(k), v.QGWNET(k), v.HGWIT(k), v.FIGW(k), static_cast<float>(v.IGW(k)), v.SC1(k),
+                        static_cast<float>(v.LRZDRY(k)), static_cast<float>(v.LRZPF(k))})
+            r.push_back(x);
+        return r;
+    }
+    // The step with column ONLY active, or all three with 0.
+    static void step(int only) {
+        for (int k = 1; k <= 3; ++k) start(k, only == 0 || only == k);
+        int ierr = 7;
+        testing::internal::CaptureStdout();
+        vdx::VDX1UNSA(1.0f, vdx::tvkctrl().LUNINFO, ierr);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(ierr, 0) << only;
+    }
+};
+
+TEST_F(SideBySide, EachColumnStepsOnItsOwnBoxes) {
+    std::vector<std::vector<float>> alone;
+    for (int k = 1; k <= 3; ++k) {
+        step(k);
+        alone.push_back(after(k));
+    }
+    // The columns step differently, so one that read another's boxes shows.
+    EXPECT_NE(alone[0], alone[1]);
+    EXPECT_NE(alone[1], alone[2]);
+    step(0);
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(after(k), alone[static_cast<std::size_t>(k - 1)]) << k;
+}
+
 TEST(Relaxation, WeightOfTheNewValue) {
     struct Case {
         int it, it1, it2;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "uz_column.hpp"
 #include "vdx1gwln.hpp"
@@ -30,6 +31,63 @@ protected:
         return ierr;
     }
 };
+
+// Three SVATs at different levels and storages, inverted together and
+// each alone: a column's heads and positions come out of the inversion with
+// all three as they do from its inversion alone, to the bit.
+class Wc2pfSideBySide : public UzColumn {
+protected:
+    Wc2pfSideBySide() : UzColumn(3) {}
+    // Column k: the level half-way between rows 2 + k and 3 + k, each box
+    // at the storage of position 12 + 5k + b, fraction 0.3, there.
+    static void start(int k, bool active) {
+        auto& v = vdx::vdx1var();
+        const int g = 2 + k;
+        v.ISVACT(k) = active ? 1 : 0;
+        v.LRZPF(k) = 1;
+        v.IGW(k) = g;
+        v.FIGW(k) = 0.5f;
+        v.DPGWSV(k) = 0.2f * static_cast<float>(g) + 0.1f;
+        for (int b = 1; b <= 3; ++b) {
+            auto w = [&](int p) { return stor(b, g, p) + 0.5f * (stor(b, g + 1, p) - stor(b, g, p)); };
+            const int ip = 12 + 5 * k + b;
+            v.SSD(b, k) = w(ip) + 0.3f * (w(ip + 1) - w(ip));
+            v.PHRZ(b, k) = -1.0f;
+            v.IPRZ(b, k) = 20;
+            v.FIPRZ(b, k) = 0.0f;
+        }
+        v.PRZUNI(k) = v.FIPRZUNI(k) = 0.0f;
+        v.IPRZUNI(k) = 0;
+    }
+    static std::vector<float> after(int k) {
+        const auto& v = vdx::vdx1var();
+        std::vector<float> r;
+        for (int b = 1; b <= 3; ++b)
+            for (float x : {v.PHRZ(b, k), v.FIPRZ(b, k), static_cast<float>(v.IPRZ(b, k))}) r.push_back(x);
+        for (float x : {v.PRZUNI(k), v.FIPRZUNI(k), static_cast<float>(v.IPRZUNI(k))}) r.push_back(x);
+        return r;
+    }
+    static void invert(int task, int only) {
+        for (int k = 1; k <= 3; ++k) start(k, only == 0 || only == k);
+        int ierr = 7;
+        vdx::VDX1WC2PF(task, ierr);
+        ASSERT_EQ(ierr, 0);
+    }
+};
+
+TEST_F(Wc2pfSideBySide, EachColumnInvertsItsOwnBoxes) {
+    for (int task : {1, 2}) {
+        std::vector<std::vector<float>> alone;
+        for (int k = 1; k <= 3; ++k) {
+            invert(task, k);
+            alone.push_back(after(k));
+        }
+        EXPECT_NE(alone[0], alone[1]) << task;
+        EXPECT_NE(alone[1], alone[2]) << task;
+        invert(task, 0);
+        for (int k = 1; k <= 3; ++k) EXPECT_EQ(after(k), alone[static_cast<std::size_t>(k - 1)]) << task << " " << k;
+    }
+}
 
 TEST_F(Wc2pf, StorageBackToItsPressureHead) {
     auto& v = vdx::vdx1var();

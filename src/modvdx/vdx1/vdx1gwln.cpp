@@ -187,7 +187,7 @@ inline __attribute__((always_inline)) GwlnColumn gwln_column(const UNSATB_T& u, 
     GwlnColumn c;
     c.boxes = boxes;
     c.stor = &u.STORBTB(1, IG, u.IPMIN, ts);
-    c.pstep = u.STORBTB.extent(1) * u.STORBTB.extent(2);  // the table runs box fastest, then row
+    c.pstep = &u.STORBTB(1, IG, u.IPMIN + 1, ts) - c.stor;
     c.ipmin = u.IPMIN;
     c.K = K;
     c.IG = IG;

@@ -72,6 +72,25 @@ namespace {
 struct UnsaColumn {
     int k = 0, s = 0, ts = 0, igc = 0, igw = 0;
     float figc = 0.0f, dpgw = 0.0f, dprz = 0.0f, qinfcc = 0.0f, sclk = 0.0f, sclb = 0.0f, dt = 0.0f;
+    float dpccin = 0.0f, dpcc = 0.0f;  // depths of the soil unit's cracks
+    // The scaled net flux and the crack flux of the column's row at the
+    // wettest position, the least a box can pass to the box below.
+    float qnet0 = 0.0f, qss20 = 0.0f;
+    // The column's boxes lie side by side in the box arrays (box fastest):
+    // box b is element b - 1 from box 1, found once per column instead of
+    // working out the offset of (b, k) at every access.
+    float *phrz = nullptr, *fiprz = nullptr, *ssd = nullptr, *qm = nullptr, *qmcc = nullptr;
+    int* iprz = nullptr;
+    float& PHRZ(int b) const { return phrz[b - 1]; }
+    float& FIPRZ(int b) const { return fiprz[b - 1]; }
+    int& IPRZ(int b) const { return iprz[b - 1]; }
+    float& SSD(int b) const { return ssd[b - 1]; }
+    float& QM(int b) const { return qm[b - 1]; }
+    float& QMCC(int b) const { return qmcc[b - 1]; }
+    // The storage table at the column's row igc and profile, box 1 and
+    // position IPMIN; boxes, rows and positions step by 1, sg and sp.
+    const float* stor = nullptr;
+    vesk::index_t sg = 0, sp = 0;
 };
 
 // Working values of one column's boxes, kept from column to column.
@@ -79,11 +98,12 @@ struct UnsaBoxes {
     UnsaBoxes(const UNSATB_T& u, int nbox)
         : index(u), T(static_cast<std::size_t>(nbox + 1)), lold(static_cast<std::size_t>(nbox + 1)),
           lx(static_cast<std::size_t>(nbox + 1)), fc1(static_cast<std::size_t>(nbox + 1)), fc2(fc1), fc3(fc1),
-          lcrack(fc1) {}
+          lcrack(fc1), sg(u.STORBTB.view().stride(2)), sp(u.STORBTB.view().stride(3)) {}
     PressureIndexFromGuess index;
     std::vector<std::array<float, NPOS>> T;  // storage by pressure position, filled on demand
     std::vector<float> lold, lx;             // storage before and target storage
     std::vector<char> fc1, fc2, fc3, lcrack;  // crack flags
+    vesk::index_t sg, sp;                     // row and position steps of the storage table
 };
 
 // Groundwater class of column k, within the storage tables' rows.
@@ -141,26 +161,25 @@ void unsa_target(VDX1VAR_T& v, const UnsaColumn& c, UnsaBoxes& w, int b, bool jo
     const float dt = c.dt;
     if (b == 1) w.lx[bi] = w.lold[1] + v.RECHASL(k) * dt;
     else if (joined) w.lx[bi] = w.lold[1] + w.lold[2] + v.RECHASL(k) * dt;
-    else w.lx[bi] = w.lold[bi] - v.QM(b - 1, k) * dt;
+    else w.lx[bi] = w.lold[bi] - c.QM(b - 1) * dt;
     if (!w.fc3[bi]) {
-        v.QMCC(b, k) = b == 1 ? -c.qinfcc : v.QMCC(b - 1, k);
+        c.QMCC(b) = b == 1 ? -c.qinfcc : c.QMCC(b - 1);
     } else {
         if (b == 1) w.lx[1] += c.qinfcc * dt;
-        else w.lx[bi] -= v.QMCC(b - 1, k) * dt;
-        v.QMCC(b, k) = 0.0f;
+        else w.lx[bi] -= c.QMCC(b - 1) * dt;
+        c.QMCC(b) = 0.0f;
     }
 }
 
 // The pressure position of box b whose storage is the target lx, searched
 // from the box's present position ip0 (storage lsb) toward it.
-void unsa_position(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, BoxTable& Tv, int b, int ip0, float lsb,
-                   float lx) {
+void unsa_position(const UNSATB_T& u, const UnsaColumn& c, BoxTable& Tv, int b, int ip0, float lsb, float lx) {
     const int k = c.k, nlip = u.IPMIN, nuip = u.IPMAX;
     if (!(std::fabs(lx - lsb) > 1e-6f)) return;
     const int d = lsb < lx ? -1 : 1;
     int lip = std::max(nlip, ip0 + d);
-    int& iprz = v.IPRZ(b, k);
-    float& fiprz = v.FIPRZ(b, k);
+    int& iprz = c.IPRZ(b);
+    float& fiprz = c.FIPRZ(b);
     iprz = std::min(lip, lip - d);
     fiprz = 0.0f;
     for (;;) {
@@ -172,7 +191,7 @@ void unsa_position(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, BoxTabl
                 fiprz = 0.0f;
             } else {
                 fiprz = (lx - t0) / (t1 - t0);
-                if (fiprz > 1.01f || fiprz < -0.01f) position_msg(k, b, v.PHRZ(b, k), iprz, fiprz);
+                if (fiprz > 1.01f || fiprz < -0.01f) position_msg(k, b, c.PHRZ(b), iprz, fiprz);
                 fiprz = std::clamp(fiprz, 0.0f, 1.0f);
             }
             break;
@@ -187,13 +206,13 @@ void unsa_position(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, BoxTabl
         if (i < nlip) {
             iprz = nlip;
             fiprz = 0.0f;
-            v.PHRZ(b, k) = 0.5f * c.dprz - c.dpgw;
-            VDX1PFTB(v.PHRZ(b, k), iprz, fiprz);
+            c.PHRZ(b) = 0.5f * c.dprz - c.dpgw;
+            VDX1PFTB(c.PHRZ(b), iprz, fiprz);
             break;
         }
         iprz = i;
     }
-    v.PHRZ(b, k) = VDX1PHPOS(iprz, fiprz);
+    c.PHRZ(b) = VDX1PHPOS(iprz, fiprz);
 }
 
 // Storage and bottom flux of box bb at its new position; the box below
@@ -201,25 +220,30 @@ void unsa_position(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, BoxTabl
 // crack but no crack bottom. False on a crack flow against the matrix
 // flux (IERR set).
 bool unsa_outflow(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, const UnsaBoxes& w, int bb, int& IERR) {
-    const int k = c.k, nbox = u.NBOX, nlip = u.IPMIN, igc = c.igc, igw = c.igw, ts = c.ts;
+    const int k = c.k, nbox = u.NBOX, nlip = u.IPMIN, igw = c.igw, ts = c.ts;
     const float figc = c.figc, dt = c.dt;
     const auto bbi = static_cast<std::size_t>(bb);
-    const int ip = v.IPRZ(bb, k);
-    const float f = v.FIPRZ(bb, k);
-    auto Tb = [&](int i) {
-        const float s0 = u.STORBTB(bb, igc, i, ts), s1 = u.STORBTB(bb, igc + 1, i, ts);
+    const int ip = c.IPRZ(bb);
+    const float f = c.FIPRZ(bb);
+    // Checked builds check the first and the last entry read, as the
+    // table's own accessor would.
+    if constexpr (vesk::kBoundsCheck) (void)(u.STORBTB(bb, c.igc, ip, ts) + u.STORBTB(bb, c.igc + 1, ip + 1, ts));
+    const float* st = c.stor + (bb - 1) + (ip - nlip) * c.sp;
+    auto Tb = [&](const float* x) {
+        const float s0 = x[0], s1 = x[c.sg];
         return s0 + figc * (s1 - s0);
     };
-    v.SSD(bb, k) = (Tb(ip) + f * (Tb(ip + 1) - Tb(ip))) * c.sclb;
-    float& qm = v.QM(bb, k);
+    const float t0 = Tb(st);
+    c.SSD(bb) = (t0 + f * (Tb(st + c.sp) - t0)) * c.sclb;
+    float& qm = c.QM(bb);
     if (bb == 1)
-        qm = (v.SSD(1, k) - w.lold[1]) / dt - v.RECHASL(k) - (c.qinfcc + v.QMCC(1, k));
+        qm = (c.SSD(1) - w.lold[1]) / dt - v.RECHASL(k) - (c.qinfcc + c.QMCC(1));
     else
-        qm = v.QM(bb - 1, k) + v.QMCC(bb - 1, k) - v.QMCC(bb, k) + (v.SSD(bb, k) - w.lold[bbi]) / dt;
+        qm = c.QM(bb - 1) + c.QMCC(bb - 1) - c.QMCC(bb) + (c.SSD(bb) - w.lold[bbi]) / dt;
     if (qm < 0.0f && bb < nbox) {
-        const float qmin = v.SSD(bb + 1, k) / dt + u.QNETTB(igw, nlip, ts) * c.sclk + u.QSS2TB(igw, nlip, ts);
+        const float qmin = c.SSD(bb + 1) / dt + c.qnet0 + c.qss20;
         if (qmin > qm) {
-            v.SSD(bb, k) += (qmin - qm) * dt;
+            c.SSD(bb) += (qmin - qm) * dt;
             qm = qmin;
             v.LRZPF(k) = 1;
         }
@@ -235,7 +259,7 @@ bool unsa_outflow(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, const Un
         }
         qm -= qc;
     }
-    v.QMCC(bb, k) += qc;
+    c.QMCC(bb) += qc;
     return true;
 }
 
@@ -244,30 +268,31 @@ bool unsa_outflow(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, const Un
 // False on an error (IERR set).
 bool unsa_wet_box(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, UnsaBoxes& w, BoxSigma& sig, int b,
                   float zt, float zb, int& IERR) {
-    const int k = c.k, s = c.s;
+    const int k = c.k;
     const auto bi = static_cast<std::size_t>(b);
-    w.fc1[bi] = u.DPCCIN(s) > zb;
-    if (b == 1 && zt < u.DPCCIN(s) && u.DPCCIN(s) <= zb) {
+    const float dpccin = c.dpccin, dpcc = c.dpcc;
+    w.fc1[bi] = dpccin > zb;
+    if (b == 1 && zt < dpccin && dpccin <= zb) {
         con_line(ld("Crack produced within root zone not enabled"));
         IERR = -1;
         return false;
     }
     w.fc2[bi] = b == 1 && c.qinfcc > 0.0f;
-    w.fc3[bi] = (u.DPCC(s) > 0.0f && u.DPCC(s) <= zb) || c.dpgw <= zb;
-    w.lcrack[bi] = w.fc1[bi] || w.fc2[bi] || (w.fc3[bi] && u.DPCC(s) < c.dpgw);
+    w.fc3[bi] = (dpcc > 0.0f && dpcc <= zb) || c.dpgw <= zb;
+    w.lcrack[bi] = w.fc1[bi] || w.fc2[bi] || (w.fc3[bi] && dpcc < c.dpgw);
     const bool joined = b == 2 && v.LRZDRY(k) != 0;
     BoxTable Tv(sig, w.T[bi], c, b, joined, w.lcrack[bi] != 0);
 
-    w.lold[bi] = v.SSD(b, k);
+    w.lold[bi] = c.SSD(b);
     // The head mostly lies where the box's position of the last step puts it.
-    const int ip0 = w.index(v.PHRZ(b, k), v.IPRZ(b, k));
+    const int ip0 = w.index(c.PHRZ(b), c.IPRZ(b));
     const float lsb = Tv(ip0);
     unsa_target(v, c, w, b, joined);
-    unsa_position(v, u, c, Tv, b, ip0, lsb, w.lx[bi]);
+    unsa_position(u, c, Tv, b, ip0, lsb, w.lx[bi]);
     if (joined) {
-        v.IPRZ(1, k) = v.IPRZ(2, k);
-        v.FIPRZ(1, k) = v.FIPRZ(2, k);
-        v.PHRZ(1, k) = v.PHRZ(2, k);
+        c.IPRZ(1) = c.IPRZ(2);
+        c.FIPRZ(1) = c.FIPRZ(2);
+        c.PHRZ(1) = c.PHRZ(2);
     }
     // Storages and bottom fluxes of the boxes just moved.
     for (int bb = joined ? 1 : b; bb <= b; ++bb)
@@ -296,6 +321,21 @@ bool unsa_column(VDX1VAR_T& v, const UNSATB_T& u, const TVKVAR_T& t, UnsaBoxes& 
     c.sclk = v.USCLKSV(k);
     c.sclb = v.USCLTHSV(k);
     c.dt = dt;
+    c.dpccin = u.DPCCIN(c.s);
+    c.dpcc = u.DPCC(c.s);
+    c.qnet0 = u.QNETTB(c.igw, nlip, c.ts) * c.sclk;
+    c.qss20 = u.QSS2TB(c.igw, nlip, c.ts);
+    if (nbox >= 1) {
+        c.phrz = &v.PHRZ(1, k);
+        c.fiprz = &v.FIPRZ(1, k);
+        c.iprz = &v.IPRZ(1, k);
+        c.ssd = &v.SSD(1, k);
+        c.qm = &v.QM(1, k);
+        c.qmcc = &v.QMCC(1, k);
+        c.stor = &u.STORBTB(1, c.igc, nlip, c.ts);
+        c.sg = w.sg;
+        c.sp = w.sp;
+    }
     // The column's sigma values, set to each box in turn.
     BoxSigma sig(u, v, 1, false, k, c.ts, dt, false);
 
@@ -305,15 +345,15 @@ bool unsa_column(VDX1VAR_T& v, const UNSATB_T& u, const TVKVAR_T& t, UnsaBoxes& 
             // Each box sets or clears its crack flags before any box reads them.
             const auto bi = static_cast<std::size_t>(b);
             w.fc1[bi] = w.fc2[bi] = w.fc3[bi] = 0;
-            v.QM(b, k) = 0.0f;
-            v.QMCC(b, k) = 0.0f;
+            c.QM(b) = 0.0f;
+            c.QMCC(b) = 0.0f;
             if (b <= 2) v.LRZDRY(k) = 0;
         } else if (!unsa_wet_box(v, u, c, w, sig, b, zt, zb, IERR)) {
             return false;
         }
-        if (b == 1) v.LRZDRY(k) = (nbox >= 2 && v.PHRZ(1, k) < v.PHRZ(2, k)) || u.DPBOX2(c.s) < 1e-6f;
-        if (!(v.FIPRZ(b, k) >= -0.01f && v.FIPRZ(b, k) <= 1.01f && v.IPRZ(b, k) >= nlip && v.IPRZ(b, k) < nuip))
-            position_msg(k, b, v.PHRZ(b, k), v.IPRZ(b, k), v.FIPRZ(b, k));
+        if (b == 1) v.LRZDRY(k) = (nbox >= 2 && c.PHRZ(1) < c.PHRZ(2)) || u.DPBOX2(c.s) < 1e-6f;
+        if (!(c.FIPRZ(b) >= -0.01f && c.FIPRZ(b) <= 1.01f && c.IPRZ(b) >= nlip && c.IPRZ(b) < nuip))
+            position_msg(k, b, c.PHRZ(b), c.IPRZ(b), c.FIPRZ(b));
     }
     v.RECHASL(k) += c.qinfcc;
     return true;

@@ -58,6 +58,13 @@ void VDX1WC2PF(int TASK, int& IERR) {
         bool eq_known = false;
         int eq_ip = 0;
         float eq_fr = 0.0f;
+        if (u.NBOX < 1) continue;
+        // The column's boxes lie side by side (box fastest): box b is
+        // element b - 1 from box 1.
+        float* const phrz = &v.PHRZ(1, k);
+        int* const iprz = &v.IPRZ(1, k);
+        float* const fiprz = &v.FIPRZ(1, k);
+        const float* const ssd = &v.SSD(1, k);
         for (int b = 1; b <= u.NBOX; ++b) {
             // Only the top box is inverted for the uniform head.
             bool above;
@@ -92,21 +99,21 @@ void VDX1WC2PF(int TASK, int& IERR) {
                     const float s0 = x[0], s1 = x[sg];
                     return (s0 + (s1 - s0) * f) * scl;
                 };
-                const float sb = v.SSD(b, k);
+                const float sb = ssd[b - 1];
                 if (dpgw <= 0.0f || sb < W(nuip) - 1e-6f || W(nlip) - W(nuip) <= 5e-6f) {
                     if (b == 2 && u.DPBOX2(s) < 1e-6f) {
-                        v.PHRZ(2, k) = v.PHRZ(1, k);
-                        v.IPRZ(2, k) = v.IPRZ(1, k);
-                        v.FIPRZ(2, k) = v.FIPRZ(1, k);
+                        phrz[1] = phrz[0];
+                        iprz[1] = iprz[0];
+                        fiprz[1] = fiprz[0];
                         found = true;
                     }
                 } else {
-                    int ip = std::fabs(v.PHRZ(b, k) + 9999.0f) < 0.001f ? nlip
-                                                                        : std::clamp(v.IPRZ(b, k), nlip, nuip - 1);
+                    int ip = std::fabs(phrz[b - 1] + 9999.0f) < 0.001f ? nlip
+                                                                        : std::clamp(iprz[b - 1], nlip, nuip - 1);
                     int dir = 1;
                     if (W(ip) < sb) {
                         dir = -1;
-                        ip = std::min(nuip - 1, v.FIPRZ(b, k) >= 0.999999f ? v.IPRZ(b, k) : v.IPRZ(b, k) - 1);
+                        ip = std::min(nuip - 1, fiprz[b - 1] >= 0.999999f ? iprz[b - 1] : iprz[b - 1] - 1);
                         ip = std::max(ip, nlip);
                     }
                     float fr = 0.0f;
@@ -129,9 +136,9 @@ void VDX1WC2PF(int TASK, int& IERR) {
                     if (found) {
                         const float h = VDX1PHPOS(ip, fr);
                         if (TASK == 1) {
-                            v.IPRZ(b, k) = ip;
-                            v.FIPRZ(b, k) = fr;
-                            v.PHRZ(b, k) = h;
+                            iprz[b - 1] = ip;
+                            fiprz[b - 1] = fr;
+                            phrz[b - 1] = h;
                             placed = true;
                         } else {
                             v.IPRZUNI(k) = ip;
@@ -142,21 +149,21 @@ void VDX1WC2PF(int TASK, int& IERR) {
                 }
             }
             if (!found && (TASK == 1 || b == 1)) {
-                v.PHRZ(b, k) = heq;
+                phrz[b - 1] = heq;
                 if (!eq_known) {
                     VDX1PFTB(heq, eq_ip, eq_fr);
                     eq_known = true;
                 }
-                v.IPRZ(b, k) = eq_ip;
-                v.FIPRZ(b, k) = eq_fr;
+                iprz[b - 1] = eq_ip;
+                fiprz[b - 1] = eq_fr;
             }
             // A position the search found for this box lies in the table.
             if (!placed &&
-                (v.FIPRZ(b, k) > 1.01f || v.FIPRZ(b, k) < -0.01f || v.IPRZ(b, k) < nlip || v.IPRZ(b, k) >= nuip))
+                (fiprz[b - 1] > 1.01f || fiprz[b - 1] < -0.01f || iprz[b - 1] < nlip || iprz[b - 1] >= nuip))
                 fmt_unit(tvkctrl().LUNINFOSVAT,
                          "(' Error table position pressure head wc2pf',/,', k=',I10,',b=',I2,',prz=',E15.7,"
                          "',iprz=',I5,',fiprz=',E15.7)",
-                         {k, b, v.PHRZ(b, k), v.IPRZ(b, k), v.FIPRZ(b, k)}, true);
+                         {k, b, phrz[b - 1], iprz[b - 1], fiprz[b - 1]}, true);
         }
     }
 }
