@@ -11,6 +11,7 @@
 #include "printdb.hpp"
 #include "readnx.hpp"
 #include "unsatb.hpp"
+#include "vdx1prep.hpp"
 #include "vdx1var.hpp"
 #include "vdx_fixture.hpp"
 #include "vdx_output_model.hpp"
@@ -253,6 +254,44 @@ TEST_F(CsvRecords, TotalsSumEachBalanceColumnOverTheActiveSvats) {
                 return -(per ? x.DECSPER(b, k) : static_cast<double>(x.DECSDTGW(b, k)));
             });
         }
+    }
+}
+
+// The step's exchange volumes with the second surface-water model reach the
+// step totals once booked, and the step start clears them: while an SVAT sits
+// out it keeps its volumes, and they stay marked as booked.
+TEST_F(CsvRecords, BookedExchangeVolumesReachTheStepTotalsUntilTheStepStartClearsThem) {
+    tvkctrl().SVAT_DTGW_CSV = 1;
+    open();
+    auto& x = vdx1var();
+    using Vol = vesk::Array<double, 1> VDX1VAR_T::*;
+    const std::pair<const char*, Vol> vols[] = {
+        {"ts2rskput(m3)", &VDX1VAR_T::TS2RSKPUT},       {"ts2rskget(m3)", &VDX1VAR_T::TS2RSKGET},
+        {"grv2rskdef(m3)", &VDX1VAR_T::GRV2RSKDEF},     {"ts2rskputsp(m3)", &VDX1VAR_T::TS2RSKPUTSP},
+        {"ts2rskgetsp(m3)", &VDX1VAR_T::TS2RSKGETSP},   {"ts2rskputsub(m3)", &VDX1VAR_T::TS2RSKPUTSUB},
+        {"ts2rskgetsub(m3)", &VDX1VAR_T::TS2RSKGETSUB},
+    };
+    for (int k = 1; k <= 3; ++k)
+        for (std::size_t i = 0; i < std::size(vols); ++i) (x.*vols[i].second)(k) = 1.5 * k + 0.25 * static_cast<double>(i);
+    x.RSKVOLSET = true;
+    PRNSVATDTGWBDA();  // record 1: as booked
+    VDX1INIDTGW();     // SVAT 2 sits out
+    EXPECT_TRUE(x.RSKVOLSET);
+    PRNSVATDTGWBDA();  // record 2: SVATs 1 and 3 cleared
+    x.ISVACT(2) = 1;
+    VDX1INIDTGW();
+    EXPECT_FALSE(x.RSKVOLSET);
+    PRNSVATDTGWBDA();  // record 3: all cleared
+    fio::close_all();
+    const std::string text = get("vdx/csv/tot_svat_dtgw.csv");
+    for (std::size_t i = 0; i < std::size(vols); ++i) {
+        SCOPED_TRACE(vols[i].first);
+        const double want = (1.5 * 1 + 0.25 * static_cast<double>(i)) + (1.5 * 3 + 0.25 * static_cast<double>(i));
+        EXPECT_NEAR(num(csv_row(text, 1), vols[i].first), want, 1e-6);
+        EXPECT_EQ(num(csv_row(text, 2), vols[i].first), 0.0);
+        EXPECT_EQ(num(csv_row(text, 3), vols[i].first), 0.0);
+        EXPECT_EQ((x.*vols[i].second)(1), 0.0);
+        EXPECT_EQ((x.*vols[i].second)(2), 0.0);
     }
 }
 

@@ -729,7 +729,12 @@ TEST_F(Tervik, SprinklingFromGroundwaterOrSurfaceWater) {
         const char* what;
         float gwmax, swmax;
         double pgw, psw, gift;
-    } cases[] = {{"groundwater", 1.0f, 0.0f, 0.01, 0.0, 0.01}, {"surface water", 0.0f, 1.0f, 0.0, 0.0075, 0.0125}};
+        float crit = -0.01f;  // below 0 a pressure head of box 1, above 0 a dry ratio of the transpiration
+        float dry = 0.2f;     // the dry ratio of the transpiration
+    } cases[] = {{"groundwater", 1.0f, 0.0f, 0.01, 0.0, 0.01},
+                 {"surface water", 0.0f, 1.0f, 0.0, 0.0075, 0.0125},
+                 {"groundwater, by the dry ratio", 1.0f, 0.0f, 0.01, 0.0, 0.01, 0.5f},
+                 {"no gift, the dry ratio above its criterion", 1.0f, 0.0f, 0.0, 0.0, 0.0, 0.5f, 0.8f}};
     for (const auto& cs : cases) {
         tervik_protocol_reset();
         open_log();
@@ -737,9 +742,11 @@ TEST_F(Tervik, SprinklingFromGroundwaterOrSurfaceWater) {
             drive(0);
             equilibrium_state(3);
             // Land use 1 sprinkles 20 mm in half a day, at most every five
-            // days, all year, when box 1 is drier than -0.01 m.
+            // days, all year, when box 1 is drier than -0.01 m (or the dry
+            // ratio of the transpiration below 0.5).
             auto& l = lusetb();
-            l.SPCRITLU(1) = -0.01f;
+            l.SPCRITLU(1) = cs.crit;
+            vdx1var().TRELDRY_DTSW(1) = cs.dry;
             l.GISPLU(1) = 0.02f;
             l.TIGISPLU(1) = 0.5f;
             l.DTMINSPLU(1) = 5.0f;
@@ -752,6 +759,11 @@ TEST_F(Tervik, SprinklingFromGroundwaterOrSurfaceWater) {
             t.SPGWLAY(1) = 1;
             vdx1var().TSPRK(1) = -10.0f;  // the last gift long ago
             drive(101, 0, 1.0);
+            if (cs.gift == 0.0) {
+                EXPECT_EQ(t.QSPGWDTGW(1), 0.0) << cs.what;
+                EXPECT_EQ(vdx1var().SPGIFT(1), 0.0f) << cs.what;
+                return;
+            }
             // 1 m3/d on 100 m2, the capacity being the tightest bound.
             EXPECT_NEAR(t.QSPGWDTGW(1), cs.gwmax, 1e-9) << cs.what;
             EXPECT_NEAR(t.QSPGWLAY(1, 1), cs.gwmax, 1e-9) << cs.what;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "lusetb.hpp"
 #include "uz_column.hpp"
@@ -188,6 +189,35 @@ TEST(Sprinkling, SeasonIntervalAndCriterion) {
     EXPECT_EQ(gift, 0.0f);
 }
 
+// The sums of the full weather and of the subirrigation start every step
+// from zero wherever their model fills them.
+TEST_F(Top, StepPreparationClearsTheSumsOfTheModelsSwitchedOn) {
+    auto& v = vdx::vdx1var();
+    auto& c = vdx::tvkctrl();
+    using Sum = vesk::Array<float, 1> vdx::VDX1VAR_T::*;
+    const struct {
+        const char* what;
+        int* option;
+        int on;
+        std::vector<Sum> sums;
+    } models[] = {
+        {"weather", &c.EVAPOTRANSPIRATION_MDL, 2,
+         {&vdx::VDX1VAR_T::NRELGWSV, &vdx::VDX1VAR_T::RADGWSV, &vdx::VDX1VAR_T::HUMGWSV, &vdx::VDX1VAR_T::WINDGWSV,
+          &vdx::VDX1VAR_T::RNTGWSV}},
+        {"subirrigation", &c.SUBIRRIGATION_MDL, 1,
+         {&vdx::VDX1VAR_T::QDRMODDTGW, &vdx::VDX1VAR_T::QDRMODMAXDTGW, &vdx::VDX1VAR_T::QSUBKDTGW,
+          &vdx::VDX1VAR_T::QSUBIKCDTGW}},
+    };
+    for (const auto& m : models) {
+        const int was = *m.option;
+        *m.option = m.on;
+        for (Sum a : m.sums) (v.*a)(1) = 0.25f;
+        vdx::VDX1INIDTGW();
+        for (Sum a : m.sums) EXPECT_EQ((v.*a)(1), 0.0f) << m.what;
+        *m.option = was;
+    }
+}
+
 TEST_F(Top, StepPreparationKeepsAMissingTemperature) {
     auto& v = vdx::vdx1var();
     v.QRUNDTGW(1) = 0.004f;
@@ -196,6 +226,7 @@ TEST_F(Top, StepPreparationKeepsAMissingTemperature) {
     for (auto* a : {&v.TS2RSKPUT, &v.TS2RSKGET, &v.TS2RSKPUTSP, &v.TS2RSKGETSP, &v.TS2RSKPUTSUB, &v.TS2RSKGETSUB,
                     &v.GRV2RSKDEF})
         (*a)(1) = 12.5;
+    v.RSKVOLSET = true;
     vdx::VDX1INIDTGW();
     EXPECT_EQ(v.QRUNDTGW(1), 0.0f);
     // The exchange volumes with the surface-water model are step amounts.

@@ -251,6 +251,9 @@ void csv_totals_of(std::vector<double>& tot) {
             s[n] += area * (dtgw * v.QSIMDTGW(k));
             s[n + 1] += area * static_cast<double>(v.QSIMCORRGVDTGW(k));
         }
+        // Volumes that hold +0 only leave their sums, which start at +0, as
+        // they are.
+        if (!Per && !v.RSKVOLSET) continue;
         s[n + 2] += pick(v.TS2RSKPUTPER, v.TS2RSKPUT, k);
         s[n + 3] += pick(v.TS2RSKGETPER, v.TS2RSKGET, k);
         s[n + 4] += pick(v.GRV2RSKDEFPER, v.GRV2RSKDEF, k);

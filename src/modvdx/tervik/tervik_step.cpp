@@ -149,8 +149,13 @@ bool sprinkling_decision(const TVKCTRL_T& c, TVKVAR_T& v, VDX1VAR_T& x, int K0, 
             IERR = -1;
             return false;
         }
-        VDX1SPRK(lu.SPCRITLU(u) * x.USCL3SV(k), x.PHRZ(1, k), x.TRELDRY_DTSW(k), lu.GISPLU(u), lu.DTMINSPLU(u),
-                 lu.DYBGSPLU(u), lu.DYEDSPLU(u), static_cast<float>(c.TIAC), c.TDAYF, x.TSPRK(k), x.SPGIFT(k));
+        // A pressure-head criterion (below 0) reads the root zone's head, a
+        // transpiration one (above 0) the dry ratio; neither is read where
+        // the land use does not sprinkle.
+        const float crit = lu.SPCRITLU(u) * x.USCL3SV(k);
+        const float phrz = crit < 0.0f ? x.PHRZ(1, k) : 0.0f, dry = crit > 0.0f ? x.TRELDRY_DTSW(k) : 0.0f;
+        VDX1SPRK(crit, phrz, dry, lu.GISPLU(u), lu.DTMINSPLU(u), lu.DYBGSPLU(u), lu.DYEDSPLU(u),
+                 static_cast<float>(c.TIAC), c.TDAYF, x.TSPRK(k), x.SPGIFT(k));
         double q = 0.0;
         if (x.SPGIFT(k) > 1.0e-6f && v.QSPGWMAX(k) > 1.0e-6f && v.QSPSWMAX(k) <= 1.0e-6f) {
             const double a = x.AREASV(k);

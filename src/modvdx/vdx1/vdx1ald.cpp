@@ -61,6 +61,7 @@ void VDX1AL(int ISAVRES, int& IERR) {
     // them are never filled nor read.
     al(v.SGWLN, vesk::Extent{-2, std::clamp(unsatb().IGMAX, 0, MXGWROW)}, nxk);
     v.BDOLDTAKEN = false;
+    v.RSKVOLSET = false;
     al(v.SGWLNROWS, vesk::Extent{0, nxk});
     al(v.SGWLNENDS, vesk::index_t{2}, vesk::Extent{0, nxk});
     al(v.SGWLNTOP, vesk::index_t{2}, vesk::Extent{0, nxk});

@@ -15,10 +15,15 @@ namespace {
 // of the top system start at its first sub-step, where they are first
 // filled, and the recharge and the drainage flux are set whole in the step's
 // first iteration before anything reads them: none of these is swept here.
-constexpr vesk::Array<float, 1> VDX1VAR_T::*kStepSums[] = {
-    &VDX1VAR_T::PSSWDEMDTGW, &VDX1VAR_T::NRELGWSV,    &VDX1VAR_T::RADGWSV,   &VDX1VAR_T::HUMGWSV,
-    &VDX1VAR_T::WINDGWSV,    &VDX1VAR_T::RNTGWSV,     &VDX1VAR_T::QRUNDTGW,  &VDX1VAR_T::QDRMODDTGW,
-    &VDX1VAR_T::QDRMODMAXDTGW, &VDX1VAR_T::QSUBKDTGW, &VDX1VAR_T::QSUBIKCDTGW};
+constexpr vesk::Array<float, 1> VDX1VAR_T::*kStepSums[] = {&VDX1VAR_T::PSSWDEMDTGW, &VDX1VAR_T::QRUNDTGW};
+// The sums of the full weather, filled only where the evapotranspiration
+// model takes it, and those of the subirrigation, filled only where it is
+// modelled: without their model nothing writes them, and they are not swept.
+constexpr vesk::Array<float, 1> VDX1VAR_T::*kWeatherSums[] = {&VDX1VAR_T::NRELGWSV, &VDX1VAR_T::RADGWSV,
+                                                              &VDX1VAR_T::HUMGWSV, &VDX1VAR_T::WINDGWSV,
+                                                              &VDX1VAR_T::RNTGWSV};
+constexpr vesk::Array<float, 1> VDX1VAR_T::*kSubirrigationSums[] = {
+    &VDX1VAR_T::QDRMODDTGW, &VDX1VAR_T::QDRMODMAXDTGW, &VDX1VAR_T::QSUBKDTGW, &VDX1VAR_T::QSUBIKCDTGW};
 
 // The step's exchange volumes with the surface-water model are step
 // amounts too: left over, they would enter the step totals again.
@@ -45,17 +50,24 @@ void VDX1INIDTGW() {
         for (int k = 1; k <= nuk; ++k)
             if (act(k) > 0) a(k) = 0.0f;
     };
+    const TVKCTRL_T& c = tvkctrl();
     for (auto m : kStepSums) clear(v.*m);
+    if (c.EVAPOTRANSPIRATION_MDL >= 2)
+        for (auto m : kWeatherSums) clear(v.*m);
+    if (c.SUBIRRIGATION_MDL >= 1)
+        for (auto m : kSubirrigationSums) clear(v.*m);
     // The top system sums the soil heat flux only where the
     // evapotranspiration model computes it.
-    if (tvkctrl().EVAPOTRANSPIRATION_MDL <= 1) clear(v.HGDTGW);
+    if (c.EVAPOTRANSPIRATION_MDL <= 1) clear(v.HGDTGW);
     for (int k = 1; k <= nuk; ++k)
         if (act(k) > 0 && v.TEMPGWSV(k) > -9998.0f) v.TEMPGWSV(k) = 0.0f;
+    // Without a second surface-water model nothing books a volume: they
+    // stay zero, and their pages untouched. An SVAT that sits out keeps its
+    // volumes, and with them the mark.
+    if (!v.RSKVOLSET) return;
     for (auto m : kStepVolumes) {
         vesk::Array<double, 1>& a = v.*m;
-        // Without a second surface-water model the volumes stay zero, and
-        // their pages untouched.
-        if (!a.allocated() || vesk::all_zero_bits(a)) continue;
+        if (!a.allocated()) continue;
         if (all) {
             std::fill_n(&a(1), nuk, 0.0);
             continue;
@@ -63,6 +75,7 @@ void VDX1INIDTGW() {
         for (int k = 1; k <= nuk; ++k)
             if (act(k) > 0) a(k) = 0.0;
     }
+    v.RSKVOLSET = !all;
 }
 
 void VDX1INIDAY() {

@@ -255,6 +255,11 @@ struct VDX1VAR_T {
     // and the last to read the fluxes kept as old, have made those old values
     // the step's; VDX1OLD then copies only the rest, and clears it.
     bool BDOLDTAKEN = false;
+    // Set where an exchange volume of the step with the second surface-water
+    // model (TS2RSKPUT .. TS2RSKGETSUB, GRV2RSKDEF) is booked: until then
+    // every one of them holds +0 (as made, or as the step start cleared
+    // them), and the step start and the step totals leave their pages alone.
+    bool RSKVOLSET = false;
     // Bit IG + 2 of SGWLNROWS(K) marks a row IG of column K that a row sum
     // wrote since sgwln_refresh last cleared the rows 1..IGMAX and that
     // SGWLNHELD does not hold: only the rows of either hold anything to
