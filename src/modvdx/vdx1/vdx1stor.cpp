@@ -408,38 +408,6 @@ BoxSigma::BoxSigma(const UNSATB_T& u, const VDX1VAR_T& v, int IB, bool JOINED, i
     set_box(IB, JOINED, LQ2);
 }
 
-float BoxSigma::between(int IG, float FIG, int IP) const {
-    float f0, f1;
-    if (!laid_) {
-        f0 = lookup(IG, IP);
-        f1 = lookup(IG + 1, IP);
-    } else {
-        const vesk::index_t o4 = o4_ + IG * g4_ + IP * p4_, o4b = o4 + g4_;
-        if constexpr (vesk::kBoundsCheck) {
-            check_layout(IG, IP, o4);
-            check_layout(IG + 1, IP, o4b);
-        }
-        const int l0 = qrow_[o4], l1 = qrow_[o4b];
-        if (form_ == Form::sigma_table) {
-            f0 = sigma_table(l0, IP);
-            f1 = sigma_table(l1, IP);
-        } else {
-            const vesk::index_t o3 = o3_ + l0 + IP * p3_, o3b = o3 + (l1 - l0);
-            if constexpr (vesk::kBoundsCheck) {
-                check_flux_layout(l0, IP, o3);
-                check_flux_layout(l1, IP, o3b);
-            }
-            const float t0 = neg_only_ ? qneg_[o3] : qneg_[o3] + qpos_[o3];
-            const float t1 = neg_only_ ? qneg_[o3b] : qneg_[o3b] + qpos_[o3b];
-            const float s0 = joined_ ? stor_[o4 - 1] + stor_[o4] : stor_[o4];
-            const float s1 = joined_ ? stor_[o4b - 1] + stor_[o4b] : stor_[o4b];
-            f0 = result(s0, t0, [&] { return qss2_[o3]; });
-            f1 = result(s1, t1, [&] { return qss2_[o3b]; });
-        }
-    }
-    return f0 + FIG * (f1 - f0);
-}
-
 float BoxSigma::lookup(int IG, int IP) const {
     const UNSATB_T& u = unsatb();
     // Boxes 1 and 2 together end where box 2 does.

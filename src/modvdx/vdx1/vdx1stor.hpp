@@ -68,7 +68,8 @@ public:
     }
     // The value at fraction FIG of the way from row IG to row IG + 1,
     // V(IG) + FIG * (V(IG + 1) - V(IG)): both rows share the position's
-    // offsets and the form's branches.
+    // offsets and the form's branches. Inline: the box step calls it for
+    // every position it visits.
     float between(int IG, float FIG, int IP) const;
 
 private:
@@ -101,6 +102,38 @@ private:
     const float *stor_ = nullptr, *qneg_ = nullptr, *qpos_ = nullptr, *qss2_ = nullptr;
     const std::int8_t* qrow_ = nullptr;
 };
+
+inline __attribute__((always_inline)) float BoxSigma::between(int IG, float FIG, int IP) const {
+    float f0, f1;
+    if (!laid_) {
+        f0 = lookup(IG, IP);
+        f1 = lookup(IG + 1, IP);
+    } else {
+        const vesk::index_t o4 = o4_ + IG * g4_ + IP * p4_, o4b = o4 + g4_;
+        if constexpr (vesk::kBoundsCheck) {
+            check_layout(IG, IP, o4);
+            check_layout(IG + 1, IP, o4b);
+        }
+        const int l0 = qrow_[o4], l1 = qrow_[o4b];
+        if (form_ == Form::sigma_table) {
+            f0 = sigma_table(l0, IP);
+            f1 = sigma_table(l1, IP);
+        } else {
+            const vesk::index_t o3 = o3_ + l0 + IP * p3_, o3b = o3 + (l1 - l0);
+            if constexpr (vesk::kBoundsCheck) {
+                check_flux_layout(l0, IP, o3);
+                check_flux_layout(l1, IP, o3b);
+            }
+            const float t0 = neg_only_ ? qneg_[o3] : qneg_[o3] + qpos_[o3];
+            const float t1 = neg_only_ ? qneg_[o3b] : qneg_[o3b] + qpos_[o3b];
+            const float s0 = joined_ ? stor_[o4 - 1] + stor_[o4] : stor_[o4];
+            const float s1 = joined_ ? stor_[o4b - 1] + stor_[o4b] : stor_[o4b];
+            f0 = result(s0, t0, [&] { return qss2_[o3]; });
+            f1 = result(s1, t1, [&] { return qss2_[o3b]; });
+        }
+    }
+    return f0 + FIG * (f1 - f0);
+}
 
 // Makes QROWTB, the flux row of every box, groundwater row, pressure
 // column and profile, from QSSTB and the box bottoms' rows BOXWORK, and

@@ -89,9 +89,7 @@ void VDX1WC2PF(int TASK, int& IERR) {
                     ig = u.IGMAX - 1;
                     f = 1.0f;
                 }
-                // The box's storage at a position of the column's row: two
-                // loads and three operations, cheaper to repeat at the few
-                // positions the search visits twice than to remember.
+                // The box's storage at a position of the column's row.
                 const float scl = v.USCLTHSV(k);
                 const float* w = &u.STORBTB(b, ig, nlip, ts);
                 auto W = [&](int ip) {
@@ -111,14 +109,18 @@ void VDX1WC2PF(int TASK, int& IERR) {
                     int ip = std::fabs(phrz[b - 1] + 9999.0f) < 0.001f ? nlip
                                                                         : std::clamp(iprz[b - 1], nlip, nuip - 1);
                     int dir = 1;
-                    if (W(ip) < sb) {
+                    const float wstart = W(ip);
+                    if (wstart < sb) {
                         dir = -1;
                         ip = std::min(nuip - 1, fiprz[b - 1] >= 0.999999f ? iprz[b - 1] : iprz[b - 1] - 1);
                         ip = std::max(ip, nlip);
                     }
                     float fr = 0.0f;
-                    while (ip >= nlip && ip < nuip) {
-                        const float w0 = W(ip), w1 = W(ip + 1);
+                    // Both start positions lie in nlip..nuip - 1. The storages
+                    // at ip and ip + 1; a step keeps the one the next
+                    // position shares.
+                    float w0 = dir > 0 ? wstart : W(ip), w1 = W(ip + 1);
+                    for (;;) {
                         if (w1 - 1e-6f <= sb && sb <= w0 + 1e-6f) {
                             fr = std::fabs(w1 - w0) > 1e-4f ? (sb - w0) / (w1 - w0) : 0.0f;
                             fr = std::clamp(fr, 0.0f, 1.0f);
@@ -132,6 +134,14 @@ void VDX1WC2PF(int TASK, int& IERR) {
                             break;
                         }
                         ip += dir;
+                        if (ip < nlip || ip >= nuip) break;
+                        if (dir > 0) {
+                            w0 = w1;
+                            w1 = W(ip + 1);
+                        } else {
+                            w1 = w0;
+                            w0 = W(ip);
+                        }
                     }
                     if (found) {
                         const float h = VDX1PHPOS(ip, fr);
