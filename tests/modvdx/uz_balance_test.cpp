@@ -9,6 +9,7 @@
 #include "lusetb.hpp"
 #include "uz_column.hpp"
 #include "vdx1bd.hpp"
+#include "vdx1cumper.hpp"
 #include "vdx1gwln.hpp"
 #include "vdx1postfm.hpp"
 #include "vdx1prep.hpp"
@@ -137,6 +138,30 @@ TEST_F(Balance, ZeroStepAmountsLeaveTheirPeriodSumsAlone) {
     EXPECT_FALSE(std::signbit(v.PGWPER(2)));
     EXPECT_FALSE(std::signbit(v.PGWPER(3)));
     EXPECT_NEAR(v.PGROSSPER(1), 0.01, 1e-9);  // the rain is summed
+}
+
+// Once the period sums are cleared a zero step amount leaves them unread,
+// since no sum can then be -0; a restore of sums saved before the clear
+// brings back a -0 sum, which the next zero amount turns into +0 again.
+TEST_F(Balance, ClearedPeriodSumsAndRestoredOnesTakeZeroAmountsAlike) {
+    auto& v = vdx::vdx1var();
+    v.PGWPER(2) = -0.0;  // as a ratio of the period output may be
+    vdx::VDX1CUMPER_SAVE();
+    vdx::VDX1INICUMPER();
+    ASSERT_FALSE(std::signbit(v.PGWPER(2)));
+    testing::internal::CaptureStdout();
+    step(0.01f, 0.0f, 0.0f);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(v.PGWPER(2), 0.0);
+    EXPECT_FALSE(std::signbit(v.PGWPER(2)));
+    EXPECT_NEAR(v.PGROSSPER(1), 0.01, 1e-9);
+    vdx::VDX1CUMPER_RESTORE();
+    ASSERT_TRUE(std::signbit(v.PGWPER(2)));
+    testing::internal::CaptureStdout();
+    step(0.01f, 0.0f, 0.0f);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(std::signbit(v.PGWPER(2)));
+    EXPECT_NEAR(v.PGROSSPER(1), 0.01, 1e-9);
 }
 
 // The drainage sums take the step volumes once the flow model hands them

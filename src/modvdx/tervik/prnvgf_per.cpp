@@ -287,6 +287,8 @@ void PRNVGFPERBDA(bool VGF_DAYEND) {
     if (!g.VGF_WORK.allocated() || g.VGF_WORK.size() < n) g.VGF_WORK.allocate(std::max(n, 0));
     // The period arrays the key table shows as derived quantities are set
     // in place first, as the csv output and the later walk expect them.
+    // The ratios may be -0, which the step sums that follow must see.
+    x.PERSUMSPLUS = false;
     for (int i = 1; i <= n; ++i) {
         const bool pot = std::abs(x.TPOTPER(i)) > 1e-6;
         x.TRELPER(i) = pot ? x.TACTPER(i) / x.TPOTPER(i) : -0.01;

@@ -62,6 +62,7 @@ void VDX1AL(int ISAVRES, int& IERR) {
     al(v.SGWLN, vesk::Extent{-2, std::clamp(unsatb().IGMAX, 0, MXGWROW)}, nxk);
     v.BDOLDTAKEN = false;
     v.RSKVOLSET = false;
+    v.PERSUMSPLUS = false;
     al(v.SGWLNROWS, vesk::Extent{0, nxk});
     al(v.SGWLNENDS, vesk::index_t{2}, vesk::Extent{0, nxk});
     al(v.SGWLNTOP, vesk::index_t{2}, vesk::Extent{0, nxk});

@@ -344,9 +344,11 @@ void bd_period_sweeps(VDX1VAR_T& v, int nuk, double dtgw) {
     const bool all = all_active(act, nuk);
     // A zero step amount leaves its sum as it is (a sum that is -0 takes it,
     // as adding it would make it +0): the sums of what a run has none of,
-    // bare soil's interception say, stay zero without their pages touched.
-    auto add = [dtgw](double& sum, float x) {
-        if (x != 0.0f || std::signbit(sum)) sum += x * dtgw;
+    // bare soil's interception say, stay zero without their pages touched,
+    // and unread while no sum can be -0.
+    const bool plus = v.PERSUMSPLUS;
+    auto add = [dtgw, plus](double& sum, float x) {
+        if (x != 0.0f || (!plus && std::signbit(sum))) sum += x * dtgw;
     };
     for (const PeriodSum& s : kBdPeriodSums) {
         vesk::Array<double, 1>& per = v.*s.per;

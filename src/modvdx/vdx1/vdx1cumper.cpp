@@ -38,6 +38,7 @@ void VDX1INICUMPER() {
     // The copies take no part; zeroing them would be harmless but they only
     // change at a save.
     each_pair([](auto& a, auto&) { zero(a); });
+    vdx1var().PERSUMSPLUS = true;
 }
 
 void VDX1INICUMPER_PVDX() {
@@ -55,6 +56,7 @@ void VDX1CUMPER_SAVE() {
     VDX1VAR_T& v = vdx1var();
 #define VDX1_CUM_SAVE(n) v.CUMSAV.n = v.n;
     VDX1_CUM_INT(VDX1_CUM_SAVE)
+    v.CUMSAV.PERSUMSPLUS = v.PERSUMSPLUS;
     if (VDX1CUMPER_POSTVDX != nullptr) VDX1CUMPER_POSTVDX(false);
 }
 
@@ -63,6 +65,7 @@ void VDX1CUMPER_RESTORE() {
     VDX1VAR_T& v = vdx1var();
 #define VDX1_CUM_RESTORE(n) v.n = v.CUMSAV.n;
     VDX1_CUM_INT(VDX1_CUM_RESTORE)
+    v.PERSUMSPLUS = v.CUMSAV.PERSUMSPLUS;
     if (VDX1CUMPER_POSTVDX != nullptr) VDX1CUMPER_POSTVDX(true);
 }
 

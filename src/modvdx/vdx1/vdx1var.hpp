@@ -203,6 +203,7 @@ struct VDX1CUMSAV_T {
 #define VDX1_MEMBER_I1(n) vesk::Array<int, 1> n;
     VDX1_CUM_INT(VDX1_MEMBER_I1)
 #undef VDX1_MEMBER_I1
+    bool PERSUMSPLUS = false;
 };
 
 struct VDX1VAR_T {
@@ -260,6 +261,12 @@ struct VDX1VAR_T {
     // every one of them holds +0 (as made, or as the step start cleared
     // them), and the step start and the step totals leave their pages alone.
     bool RSKVOLSET = false;
+    // Set where the period sums have just been cleared: from then on they
+    // only take additions, and a sum of +0 and anything, or of anything
+    // else and -0, is never -0, so no period sum holds -0 and a zero step
+    // amount may leave its sum unread. Cleared by whatever writes a sum in
+    // another way (the period output's ratios, a restore of other values).
+    bool PERSUMSPLUS = false;
     // Bit IG + 2 of SGWLNROWS(K) marks a row IG of column K that a row sum
     // wrote since sgwln_refresh last cleared the rows 1..IGMAX and that
     // SGWLNHELD does not hold: only the rows of either hold anything to
