@@ -487,7 +487,7 @@ void TERVIK_DTSW_KVL(int MODE, int IDTSW, int& IERR) {
     const auto& lu = lusetb();
     bool sw_capacity = false;
     for (int k = 1; k <= v.NUK; ++k) {
-        sw_capacity = sw_capacity || v.QSPSWMAX(k) > 1.0e-6f;
+        sw_capacity |= v.QSPSWMAX(k) > 1.0e-6f;
         const int u = x.LUSV(k);
         if (u < 1 || u > lu.GISPLU.size()) continue;
         if (x.ISVACT(k) > 0) {
