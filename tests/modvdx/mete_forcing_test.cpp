@@ -213,6 +213,23 @@ TEST_F(MeteForcing, HourlyStepsMakeTheDayExtremes) {
     EXPECT_FLOAT_EQ(x.TMAXDSV(2), 16.0f);
 }
 
+// With the crop model the day's extremes are the station's minimum and
+// maximum of each sub-step.
+TEST_F(MeteForcing, CropModelTakesTheStationsExtremesEachSubStep) {
+    tvkctrl().VEGETATION_MDL = 2;
+    run(1);
+    auto& m = metevar();
+    m.METESTCUR[TEMPMN](2) = 7.0f;
+    m.METESTCUR[TEMPMX](1) = 25.0f;
+    run(2);
+    const auto& x = vdx1var();
+    EXPECT_EQ(x.TMINDSV(1), 7.0f);
+    EXPECT_EQ(x.TMAXDSV(1), 21.0f);
+    EXPECT_EQ(x.TMINDSV(2), 8.0f);
+    EXPECT_EQ(x.TMAXDSV(2), 25.0f);
+    EXPECT_EQ(x.TMINDSV(3), 0.0f);  // inactive: untouched
+}
+
 TEST_F(MeteForcing, PenmanMonteithRoutes) {
     auto& c = tvkctrl();
     c.EVAPOTRANSPIRATION_MDL = 3;

@@ -563,6 +563,28 @@ TEST_F(Tervik, NoFractionReceivedMeansUnlimitedSupply) {
     EXPECT_EQ(v.FSPSWSUP(3), 0.0);
 }
 
+// Without the surface-water model every demand is supplied in full, here
+// that of the last SVAT, the only one with a capacity.
+TEST_F(Tervik, LastSvatsSurfaceWaterDemandIsSuppliedWithoutTheSurfaceWaterModel) {
+    auto r = run([] {
+        drive(0);
+    });
+    ASSERT_FALSE(r.stopped);
+    auto& v = tvkvar();
+    tvkctrl().TERVIK_OPT = 1;
+    lusetb().GISPLU(1) = 1.0f;
+    lusetb().TIGISPLU(1) = 0.01f;
+    v.QSPSWMAX(3) = 5000.0f;
+    vdx1var().SPGIFT(3) = 1000.0f;
+    int ierr = 0;
+    run([&] { TERVIK_DTSW_KVL(1, 1, ierr); });
+    ASSERT_EQ(ierr, 0);
+    EXPECT_EQ(v.QSPSWDTSW(3), 5000.0);
+    EXPECT_EQ(v.VSPSWSUP(3), 5000.0);
+    EXPECT_EQ(v.FSPSWSUP(3), 1.0);
+    EXPECT_EQ(v.VSPSWSUP(1), 0.0);
+}
+
 }  // namespace
 
 namespace {

@@ -466,8 +466,11 @@ void PRNSVATDTSWCSV(int ISW) {
                                    none,
                                    none,
                                    none,
-                                   m * v.SPDMICOLDDTSW(k),
-                                   m * v.SPDMACOLDDTSW(k),
+                                   // The runoff leaves the sub-step's old
+                                   // ponding equal to the ponding after it:
+                                   // these columns repeat spdmictp4/spdmactp4.
+                                   m * v.SPDMICTP4(k),
+                                   m * v.SPDMACTP4(k),
                                    m * v.SPDMICTP3(k),
                                    m * v.SPDMACTP3(k),
                                    m * v.SPDMACISWDTSW(k),

@@ -485,7 +485,9 @@ void TERVIK_DTSW_KVL(int MODE, int IDTSW, int& IERR) {
     if (IERR != 0) return;
     // The surface-water sprinkling the next sub-step asks for.
     const auto& lu = lusetb();
+    bool sw_capacity = false;
     for (int k = 1; k <= v.NUK; ++k) {
+        sw_capacity |= v.QSPSWMAX(k) > 1.0e-6f;
         const int u = x.LUSV(k);
         if (u < 1 || u > lu.GISPLU.size()) continue;
         if (x.ISVACT(k) > 0) {
@@ -503,12 +505,16 @@ void TERVIK_DTSW_KVL(int MODE, int IDTSW, int& IERR) {
         x.PSSWDEMDTGW(k) = static_cast<float>(std::min(x.PSSWDEMDTGW(k) + r / c.NDTSW, cap));
     }
     mark(false, "146");
-    if (c.TERVIK_OPT == 0)
+    // The capacities are read once at the start of the run. Without any, no
+    // SVAT asks for surface water all run: the supply stays at the zero the
+    // sprinkling above left, and the demand, availability and fraction
+    // supplied, read by the supply alone, are not needed.
+    if (c.TERVIK_OPT == 0 && sw_capacity)
         for (int k = 1; k <= v.NUK; ++k)
             if (x.ISVACT(k) > 0) v.VSPSWDEM(k) = -c.DTSW * v.QSPSWDTSW(k);
     // Runoff and run-on with the surface water, and the new ponding.
     VDX1RUNOFF(dtsw, c.NDTSW);
-    SURFACE_WATER_SUPPLY();
+    if (sw_capacity) SURFACE_WATER_SUPPLY();
     // Without coupling records no layer takes abstractions.
     // Before any flux was booked on a layer its zeros are not read.
     const bool layers = v.QSPGWLAY.allocated() && v.NLAYMAX >= 1;

@@ -42,6 +42,9 @@ void TERVIK_DTSW_METE(int IDTSW, int& IERR) {
     const int nud = std::max(c.NDTSW, 1);
     const float fnud = static_cast<float>(nud), dtsw = static_cast<float>(c.DTSW);
     const bool grid = m.METEGRID != 0;
+    // Only these models read a minimum and maximum temperature; without them
+    // both keep their start of zero all run, and so do the day's extremes.
+    const bool extremes = etmdl >= 2 || vgmdl >= 2;
     // The value of variable var for SVAT i: its station's, or its grid
     // cell's (precipitation has a grid of its own).
     auto value = [&](int var, int i) -> float {
@@ -74,7 +77,7 @@ void TERVIK_DTSW_METE(int IDTSW, int& IERR) {
         each([&](int i) {
             x.PSV(i) = m.PFACSV(i) * value(PREC, i);
             x.TEMPSV(i) = value(TEMP, i);
-            if (etmdl >= 2 || vgmdl >= 2) {
+            if (extremes) {
                 x.TMINSV(i) = value(TEMPMN, i);
                 x.TMAXSV(i) = value(TEMPMX, i);
             }
@@ -139,6 +142,7 @@ void TERVIK_DTSW_METE(int IDTSW, int& IERR) {
                 x.TEMPGWSV(i) = -9999.0f;
             }
             x.TEMPSUMSV(i) += x.TEMPSV(i) * dtsw;
+            if (!extremes) return;
             // Hourly sub-steps without a minimum temperature: the day's
             // extremes are those of the hourly means.
             if (nud == 24 && x.TMINSV(i) < -9998.0f) {

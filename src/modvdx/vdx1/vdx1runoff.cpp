@@ -35,8 +35,8 @@ void VDX1RUNOFF(float DTSW, int NDTSW) {
         const float m = std::min(p, v.VXMU(k));
         v.SPD(k) = p;
         v.QRUNDTGW(k) += v.QRUNDTSW(k) / rn;
-        v.SPDMIC(k) = v.SPDMICTP4(k) = v.SPDMICOLDDTSW(k) = m;
-        v.SPDMAC(k) = v.SPDMACTP4(k) = v.SPDMACOLDDTSW(k) = p - m;
+        v.SPDMIC(k) = v.SPDMICTP4(k) = m;
+        v.SPDMAC(k) = v.SPDMACTP4(k) = p - m;
     }
 }
 
