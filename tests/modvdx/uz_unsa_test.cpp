@@ -508,11 +508,11 @@ TEST_F(ExchangeBlocks, LaterIterationsTakeWhatTheFirstFixed) {
     auto& v = vdx::vdx1var();
     const vdx::VDX1VAR_T at_rest = v;
     // Fluxes of far apart sizes, so that a sum in another order or a part
-    // left out shows in the bits.
+    // left out shows in the bits: (1 + 5e-8) - 1 is 0, 1 + (5e-8 - 1) is not.
     for (int k = 1; k <= NSV; ++k) {
-        v.QPFM(k) = 0.25f + 1.0e-3f * static_cast<float>(k);
-        v.QDRDTGW(k) = 3.0e-8f * static_cast<float>(k);
-        v.QSPGWDTGW(k) = 0.25f - 2.0e-8f;
+        v.QPFM(k) = 1.0f;
+        v.QDRDTGW(k) = 5.0e-8f * static_cast<float>(k);
+        v.QSPGWDTGW(k) = 1.0f;
         v.DSGWLN(k) = 1.0e-3f / static_cast<float>(k);
         v.QSIMCORRGVDTGW(k) = -2.0e-4f * static_cast<float>(k);
     }
@@ -546,19 +546,20 @@ TEST_F(ExchangeBlocks, LaterIterationsTakeWhatTheFirstFixed) {
     };
     for (const Case& c : cases) {
         for (int block : {0, 2}) {
-            // Three iterations, the later ones reading everything afresh
-            // (nothing fixed) or as the first one left it.
+            // Three iterations of a quarter day, the later ones reading
+            // everything afresh (nothing kept) or as the first one
+            // left it.
             auto iterate = [&](bool afresh) {
                 v = fluxes;
                 c.set();
                 int ierr = 7;
                 testing::internal::CaptureStdout();
-                vdx::VDX1POSTFM_QGRVF(1.0f, 1, 1, 30, 50, true, false, ierr, block, {});
+                vdx::VDX1POSTFM_QGRVF(0.25f, 1, 1, 30, 50, true, false, ierr, block, {});
                 EXPECT_EQ(ierr, 0) << c.what;
                 for (int iter = 2; iter <= 3; ++iter) {
                     c.between();
-                    if (afresh) v.QGRVFFIXSTEP = -1;
-                    vdx::VDX1POSTFM_QGRVF(1.0f, c.later_step, iter, 30, 50, true, false, ierr, block, {});
+                    if (afresh) v.QGRVFFIXED.clear();
+                    vdx::VDX1POSTFM_QGRVF(0.25f, c.later_step, iter, 30, 50, true, false, ierr, block, {});
                     EXPECT_EQ(ierr, 0) << c.what;
                 }
                 testing::internal::GetCapturedStdout();
