@@ -339,6 +339,21 @@ void VDX1POSTFM_QGRVF(float DTGWR, int NSTEP, int ITER, int ITERUR1E, int ITERUR
     console_progress(" vdx1postfm_qgrvf_begin, k =", 1);
     head_rows<false>(q, next[1], nuk, IERR);
     if (IERR != 0) return;
+    // With every head's row found, the fluxes go on block by block with the
+    // row sums they need (as at the step's first iteration, whose column
+    // step cleared the surface rows): the lines of those sums come after
+    // every line of the heads' rows and before any of the level search,
+    // which stays guarded, as in the whole sweeps.
+    if (BLOCK >= 1)
+        while (next[2] <= nuk) {
+            const int k1 = std::min(nuk, next[2] + BLOCK - 1);
+            next[2] = fluxes<false>(q, fixed, next[2], k1);
+            if ((next[3] = gwint_range(v.SBOXTOT, v.HGW, v.IGW, v.FIGW, next[3], k1, v.ISVACT, LSTORE, true, IERR)) <=
+                k1)
+                break;
+            depths(v, next[4], k1);
+            next[4] = k1 + 1;
+        }
     fluxes<false>(q, fixed, next[2], nuk);
     if (ITER == 1) {
         v.QGRVFFIXSTEP = NSTEP;
