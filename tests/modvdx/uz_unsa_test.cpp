@@ -500,6 +500,79 @@ TEST_F(ExchangeBlocks, BlocksLeaveTheValuesAndLinesOfTheWholeSweeps) {
     EXPECT_LT(out.find("vdx1postfm_qgrvf_begin"), out.find("error dpgwtb"));
 }
 
+// The later outer iterations of a step take the handed-out flux and the
+// storage change the first one found, as long as they stand for this step
+// and no SVAT has the driver's ponding data: every value as when each
+// iteration reads them afresh.
+TEST_F(ExchangeBlocks, LaterIterationsTakeWhatTheFirstFixed) {
+    auto& v = vdx::vdx1var();
+    const vdx::VDX1VAR_T at_rest = v;
+    // Fluxes of far apart sizes, so that a sum in another order or a part
+    // left out shows in the bits: (1 + 5e-8) - 1 is 0, 1 + (5e-8 - 1) is not.
+    for (int k = 1; k <= NSV; ++k) {
+        v.QPFM(k) = 1.0f;
+        v.QDRDTGW(k) = 5.0e-8f * static_cast<float>(k);
+        v.QSPGWDTGW(k) = 1.0f;
+        v.DSGWLN(k) = 1.0e-3f / static_cast<float>(k);
+        v.QSIMCORRGVDTGW(k) = -2.0e-4f * static_cast<float>(k);
+    }
+    const vdx::VDX1VAR_T fluxes = v;
+    struct Case {
+        const char* what;
+        std::function<void()> set;     // before the first iteration
+        std::function<void()> between;  // before each later one
+        int later_step;                 // the step of the later iterations
+    };
+    const std::vector<Case> cases = {
+        {"fixed values at rest", [] {}, [] {}, 1},
+        {"a ponding SVAT", [&v] { v.FRLAY1(3) = 0.5f, v.RGWPD(3) = 2.0f; }, [] {}, 1},
+        {"ponded water to join a full column",
+         [&v] { v.SBOXTOT_OLD(2) = 0.02f, v.VPDJOIN(2) = 0.005f; }, [] {}, 1},
+        {"later iterations of another step", [] {}, [&v] { v.QPFM(5) += 0.125f, v.DSGWLN(6) = 0.0f; }, 2},
+    };
+    auto same = [](const vdx::VDX1VAR_T& a, const vdx::VDX1VAR_T& b, const std::string& what) {
+        auto eq = [&](const auto& x, const auto& y, const char* name) {
+            ASSERT_EQ(x.size(), y.size()) << name;
+            EXPECT_EQ(std::memcmp(x.data(), y.data(), x.size() * sizeof(*x.data())), 0) << name << ": " << what;
+        };
+        eq(a.QGRVF, b.QGRVF, "QGRVF");
+        eq(a.QGWNET, b.QGWNET, "QGWNET");
+        eq(a.SBOXTOT, b.SBOXTOT, "SBOXTOT");
+        eq(a.QINFDTGW, b.QINFDTGW, "QINFDTGW");
+        eq(a.HGW, b.HGW, "HGW");
+        eq(a.FIGW, b.FIGW, "FIGW");
+        eq(a.QGRVF_IT1, b.QGRVF_IT1, "QGRVF_IT1");
+        eq(a.QGRVF_IT2, b.QGRVF_IT2, "QGRVF_IT2");
+    };
+    for (const Case& c : cases) {
+        for (int block : {0, 2}) {
+            // Three iterations of a quarter day, the later ones reading
+            // everything afresh (nothing kept) or as the first one
+            // left it.
+            auto iterate = [&](bool afresh) {
+                v = fluxes;
+                c.set();
+                int ierr = 7;
+                testing::internal::CaptureStdout();
+                vdx::VDX1POSTFM_QGRVF(0.25f, 1, 1, 30, 50, true, false, ierr, block, {});
+                EXPECT_EQ(ierr, 0) << c.what;
+                for (int iter = 2; iter <= 3; ++iter) {
+                    c.between();
+                    if (afresh) v.QGRVFFIXED.clear();
+                    vdx::VDX1POSTFM_QGRVF(0.25f, c.later_step, iter, 30, 50, true, false, ierr, block, {});
+                    EXPECT_EQ(ierr, 0) << c.what;
+                }
+                testing::internal::GetCapturedStdout();
+                return v;
+            };
+            const vdx::VDX1VAR_T afresh = iterate(true);
+            const vdx::VDX1VAR_T taken = iterate(false);
+            same(taken, afresh, std::string(c.what) + ", blocks of " + std::to_string(block));
+        }
+    }
+    v = at_rest;
+}
+
 // The storage coefficient block by block: each block's values go to AFTER
 // once they are done, and the trace line still shows the flux handed out
 // before any block was handed out anew.

@@ -1,6 +1,8 @@
 #include "vdx1postfm.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -191,23 +193,48 @@ int head_rows(const QgrvfCall& q, int from, int to, int& IERR) {
     return to + 1;
 }
 
-// The flux from the flow model and the column storage it gives.
-template <bool Guard>
+// The flux from the flow model and the column storage it gives. Fixed: a
+// later iteration of the step whose first one left its fixed values in
+// QGRVFFIXED and found no ponding data of the driver, which then reads
+// neither those values' parts nor the ponding data.
+template <bool Guard, bool Fixed>
 int fluxes(const QgrvfCall& q, int from, int to) {
     VDX1VAR_T& v = q.v;
     const int kt = q.kt;
     const float fr = q.fr, DTGWR = q.DTGWR;
+    float* fixed = v.QGRVFFIXED.data();
+    const bool gather = !Fixed && q.ITER == 1;
     for (int k = from; k <= to; ++k) {
         if (v.ISVACT(k) <= 0) continue;
+        // Without ponding data: LPDKEEP 0, FRLAY1 0, VPDJOIN +0.
+        const float frlay1 = Fixed ? 0.0f : v.FRLAY1(k);
+        const bool keep = Fixed ? false : v.LPDKEEP(k) != 0;
         if constexpr (Guard)
-            if (k == kt || (v.LPDKEEP(k) == 0 && v.FRLAY1(k) <= 0.0f && !sgwln_surface_ready(q.u, v, k))) return k;
+            if (k == kt || (!keep && frlay1 <= 0.0f && !sgwln_surface_ready(q.u, v, k))) return k;
         v.QGRVF_IT2(k) = v.QGRVF_IT1(k);
         v.QGRVF_IT1(k) = v.QGRVF(k);
         const float it1 = v.QGRVF_IT1(k), it2 = v.QGRVF_IT2(k);
+        const std::size_t at = 2 * static_cast<std::size_t>(k);
+        // The flux handed to the flow model and the step's change of the
+        // column storage over the step length.
+        float handed, dsgwln;
+        if constexpr (Fixed) {
+            handed = fixed[at];
+            dsgwln = fixed[at + 1];
+        } else {
+            handed = v.QPFM(k) + v.QDRDTGW(k) - v.QSPGWDTGW(k);
+            dsgwln = v.DSGWLN(k) / DTGWR;
+            if (gather) {
+                fixed[at] = handed;
+                fixed[at + 1] = dsgwln;
+                if (keep || !(frlay1 <= 0.0f) || std::bit_cast<std::uint32_t>(v.VPDJOIN(k)) != 0)
+                    v.QGRVFPONDING = true;
+            }
+        }
         float& qg = v.QGRVF(k);
         if (v.GWCPL(k) == 0) {
             qg = 0.0f;
-        } else if (v.FRLAY1(k) > 0.0f) {
+        } else if (frlay1 > 0.0f) {
             v.QINFIT(k) = q.ITER == 1 ? v.QINF_OLD(k) : v.QINFDTGW(k);
             v.DHDQ(k) = std::fabs(it1 - it2) <= 1e-5f
                             ? 0.0f
@@ -230,27 +257,32 @@ int fluxes(const QgrvfCall& q, int from, int to) {
                     fmt_unit(TRACEUNIT, "(2I5,3F10.5,I2)", {q.NSTEP, q.ITER, qg, v.HGWGRVF(k), v.HGW(k), 2}, true);
             } else {
                 const float dh = v.DHDQ(k), qi0 = v.QINFIT(k);
-                const float qi = 0.75f * (fr * (v.HGW(k) - v.HGWGRVF(k) + dh * qi0) / (v.FRLAY1(k) + dh) +
+                const float qi = 0.75f * (fr * (v.HGW(k) - v.HGWGRVF(k) + dh * qi0) / (frlay1 + dh) +
                                           (1.0f - fr) * qi0) +
                                  0.25f * v.QINF_OLD(k);
                 v.QINFDTGW(k) = qi;
                 qg = -qi - v.QDRDTGW(k) + v.QSPGWDTGW(k);
             }
         } else {
-            qg = ((v.HGWGRVF(k) - v.HGWGRVF_OLD(k)) * v.SC1(k) - v.QSIMCORRGVDTGW(k)) / DTGWR -
-                 (v.QPFM(k) + v.QDRDTGW(k) - v.QSPGWDTGW(k)) + v.DSGWLN(k) / DTGWR;
+            qg = ((v.HGWGRVF(k) - v.HGWGRVF_OLD(k)) * v.SC1(k) - v.QSIMCORRGVDTGW(k)) / DTGWR - handed + dsgwln;
         }
-        if (v.FRLAY1(k) <= 0.0f || v.HGWOLD(k) < v.SURFLSV(k))
-            v.QGWNET(k) = v.QPFM(k) + v.QDRDTGW(k) - v.QSPGWDTGW(k) + qg;
+        if (frlay1 <= 0.0f || v.HGWOLD(k) < v.SURFLSV(k))
+            v.QGWNET(k) = handed + qg;
         else
             v.QGWNET(k) = v.PNETDTGW(k) - v.TACTDTGW(k) - v.EBSDTGW(k) - v.EPDDTGW(k) + v.QRUNDTGW(k) +
                           v.QDRDTGW(k) - v.QSPGWDTGW(k) + qg;
         v.SBOXTOT(k) = v.QGWNET(k) * DTGWR + v.SBOXTOT_OLD(k);
-        if (v.LPDKEEP(k) == 0 && v.FRLAY1(k) <= 0.0f &&
+        if (!keep && frlay1 <= 0.0f &&
             v.SBOXTOT(k) > (Guard ? sgwln_surface_as_is(q.u, v, k) : sgwln_surface(k)) - 1e-6f)
-            v.SBOXTOT(k) += v.VPDJOIN(k);
+            v.SBOXTOT(k) += Fixed ? 0.0f : v.VPDJOIN(k);
     }
     return to + 1;
+}
+
+// The sweep of the fluxes as the step's fixed values allow.
+template <bool Guard>
+int fluxes(const QgrvfCall& q, bool fixed, int from, int to) {
+    return fixed ? fluxes<Guard, true>(q, from, to) : fluxes<Guard, false>(q, from, to);
 }
 
 void depths(VDX1VAR_T& v, int from, int to) {
@@ -272,6 +304,15 @@ void VDX1POSTFM_QGRVF(float DTGWR, int NSTEP, int ITER, int ITERUR1E, int ITERUR
     const QgrvfCall q{unsatb(), v, DTGWR, relaxation(ITER, ITERUR1E, ITERUR2E), NSTEP, ITER, tvkvar().NUK,
                       tvkctrl().KDEB};
     const int nuk = q.nuk;
+    // The first iteration of a step gathers what stays fixed over its later
+    // ones; each of those takes it when it stands for this step.
+    const bool fixed = ITER >= 2 && v.QGRVFFIXSTEP == NSTEP && v.QGRVFFIXDT == DTGWR && !v.QGRVFPONDING &&
+                       v.QGRVFFIXED.size() >= 2 * static_cast<std::size_t>(std::max(nuk, 0)) + 2;
+    if (ITER == 1) {
+        v.QGRVFFIXSTEP = -1;
+        v.QGRVFPONDING = false;
+        v.QGRVFFIXED.resize(2 * static_cast<std::size_t>(std::max(nuk, 0)) + 2);
+    }
     // The sweeps are the heads (PLACE), their table rows, the fluxes, the
     // level search and the depths, each over every column in turn. Block by
     // block they keep a block's arrays in the cache from one sweep to the
@@ -288,7 +329,7 @@ void VDX1POSTFM_QGRVF(float DTGWR, int NSTEP, int ITER, int ITERUR1E, int ITERUR
             next[0] = k1 + 1;
             placed = k1 == nuk;
             if ((next[1] = head_rows<true>(q, k0, k1, IERR)) <= k1) break;
-            if ((next[2] = fluxes<true>(q, k0, k1)) <= k1) break;
+            if ((next[2] = fluxes<true>(q, fixed, k0, k1)) <= k1) break;
             if ((next[3] = gwint_range(v.SBOXTOT, v.HGW, v.IGW, v.FIGW, k0, k1, v.ISVACT, LSTORE, true, IERR)) <= k1)
                 break;
             depths(v, k0, k1);
@@ -298,7 +339,26 @@ void VDX1POSTFM_QGRVF(float DTGWR, int NSTEP, int ITER, int ITERUR1E, int ITERUR
     console_progress(" vdx1postfm_qgrvf_begin, k =", 1);
     head_rows<false>(q, next[1], nuk, IERR);
     if (IERR != 0) return;
-    fluxes<false>(q, next[2], nuk);
+    // With every head's row found, the fluxes go on block by block with the
+    // row sums they need (as at the step's first iteration, whose column
+    // step cleared the surface rows): the lines of those sums come after
+    // every line of the heads' rows and before any of the level search,
+    // which stays guarded, as in the whole sweeps.
+    if (BLOCK >= 1)
+        while (next[2] <= nuk) {
+            const int k1 = std::min(nuk, next[2] + BLOCK - 1);
+            next[2] = fluxes<false>(q, fixed, next[2], k1);
+            if ((next[3] = gwint_range(v.SBOXTOT, v.HGW, v.IGW, v.FIGW, next[3], k1, v.ISVACT, LSTORE, true, IERR)) <=
+                k1)
+                break;
+            depths(v, next[4], k1);
+            next[4] = k1 + 1;
+        }
+    fluxes<false>(q, fixed, next[2], nuk);
+    if (ITER == 1) {
+        v.QGRVFFIXSTEP = NSTEP;
+        v.QGRVFFIXDT = DTGWR;
+    }
     gwint_range(v.SBOXTOT, v.HGW, v.IGW, v.FIGW, next[3], nuk, v.ISVACT, LSTORE, false, IERR);
     if (IERR != 0) return;
     depths(v, next[4], nuk);

@@ -280,6 +280,17 @@ struct VDX1VAR_T {
     std::vector<float> SGWLNBOXES;
     std::vector<std::uint32_t> SGWLNBOXROW;
     std::uint32_t SGWLNBOXGEN = 0;
+    // What the exchange's first outer iteration of step QGRVFFIXSTEP (step
+    // length QGRVFFIXDT) found fixed for that step's later iterations: per
+    // SVAT K the flux handed to the flow model, QPFM + QDRDTGW - QSPGWDTGW,
+    // at QGRVFFIXED[2 K] and DSGWLN / QGRVFFIXDT at QGRVFFIXED[2 K + 1];
+    // QGRVFPONDING when some active SVAT has the driver's ponding data
+    // (FRLAY1 > 0, LPDKEEP set or a VPDJOIN other than +0). Another step:
+    // nothing fixed.
+    std::vector<float> QGRVFFIXED;
+    int QGRVFFIXSTEP = -1;
+    float QGRVFFIXDT = 0.0f;
+    bool QGRVFPONDING = true;
     // Coupling state of each SVAT, filled by the driver's start-up from
     // grv2svat.inp and kept by its save.
     vesk::Array<int, 1> ISVACT, IGWSTAT, GWNODE, LAYSV, LPRZUNI;
