@@ -409,14 +409,7 @@ void drv_step(float TCUM, int& IERR) {
     p.SPDOLD_M = p.SPD_M;
     p.SVBOXOLD_M = p.SVBOX_M;
     p.SVBOXTOLD_M = p.SVBOXT_M;
-    // The moisture's step-start copy is taken unit by unit as the loop below
-    // comes to it (only a unit's own work changes its row), so the row it
-    // reads is still at hand when the unit's balance reads it again.
-    const D2 &th = p.THETAAGG, &tho = p.THETAOLDAGG;
-    const bool theta_by_unit = th.allocated() && tho.allocated() && th.lbound(1) == 1 && th.ubound(1) == p.NUKP &&
-                               tho.lbound(1) == 1 && tho.ubound(1) == p.NUKP && th.lbound(2) == tho.lbound(2) &&
-                               th.ubound(2) == tho.ubound(2);
-    if (!theta_by_unit) p.THETAOLDAGG = p.THETAAGG;
+    p.THETAOLDAGG = p.THETAAGG;
     p.TEMPCOLD = p.TEMPC;
     d.TCUMOLD_P = d.TCUM;
     d.TCUM = TCUM;
@@ -431,8 +424,6 @@ void drv_step(float TCUM, int& IERR) {
         detail::plog_flush();
     }
     for (int i = 1; i <= p.NUKP; ++i) {
-        if (theta_by_unit)
-            for (int k = p.THETAAGG.lbound(2); k <= p.THETAAGG.ubound(2); ++k) p.THETAOLDAGG(i, k) = p.THETAAGG(i, k);
         if (sel.MISON(i) == 1 && !empty) {
             VDX2POSTVDX(sel.EM(i), i, d.LFIRST_P, IERR);
             if (IERR != 0) return;
