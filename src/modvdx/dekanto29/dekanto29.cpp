@@ -2,6 +2,7 @@
 // concentrations, transport, then the salt and water balances of the step
 // and the new profile. The restore puts every profile back to the start of
 // its latest step.
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -16,6 +17,7 @@ void DEKANTO29(int TASK, int K, int SVAT) {
     DEKANTOVAR_T& v = dekantovar();
     DEKANTOCOL_T& c = dekantocol();
     if (TASK == -1) {
+        v.STEP_START_COPIED = false;
         // The step-start copy holds the whole profile of every unit (taken
         // at set-up and at every step), so units without a step keep theirs.
         if (v.COLIIIOLD_M.allocated())
@@ -53,7 +55,10 @@ void DEKANTO29(int TASK, int K, int SVAT) {
         const std::size_t i = static_cast<std::size_t>(j);
         c.COINI[i] = (!allmobile && c.QINTOP[i] > 0.0f) ? fm * v.COLIII_M(K, j) : v.COLIII_M(K, j);
     }
-    for (int j = v.COLIII_M.lbound(2); j <= v.COLIII_M.ubound(2); ++j) v.COLIIIOLD_M(K, j) = v.COLIII_M(K, j);
+    // Nothing but its own step changes a unit's profile within a pass: a
+    // pass that began with the whole copy holds this step's start already.
+    if (!v.STEP_START_COPIED)
+        for (int j = v.COLIII_M.lbound(2); j <= v.COLIII_M.ubound(2); ++j) v.COLIIIOLD_M(K, j) = v.COLIII_M(K, j);
     c.COINI[nn + 1] = v.CONGW_M(K);
 
     int failed = 0;
@@ -90,23 +95,27 @@ void DEKANTO29(int TASK, int K, int SVAT) {
     v.FLSTOR_M(K) = fls;
     v.AMSTOROLD_M(K) = amso;
     v.AMSTOR_M(K) = ams;
-    for (int s = 1; s <= 5; ++s) v.FLDRRUSYS_M(K, s) = v.FLINRUSYS_M(K, s) = v.AMDRRUSYS_M(K, s) = v.AMINRUSYS_M(K, s) = 0.0f;
+    // The system columns (1..5 the drainage systems, 6 runoff and run-on)
+    // are summed in the step's own arrays and the unit's rows written once:
+    // the water per system is needed only for its concentration and the
+    // totals, so it is not kept per unit at all.
+    std::array<float, 7> fldr_s{}, flin_s{}, amdr_s{}, amin_s{};
     // Runoff of rain water leaves as water without salt: it is booked with
     // the runoff so that the water balance closes.
-    v.FLDRRUSYS_M(K, 6) = (c.FLRUPN + c.FLRUC1 + c.FLRUPR) * dt;
-    v.AMDRRUSYS_M(K, 6) = (c.FLRUPN * c.AVCO[0] + c.FLRUC1 * c.AVCO[1]) * dt;
-    v.FLINRUSYS_M(K, 6) = c.FLRUON * dt;
-    v.AMINRUSYS_M(K, 6) = c.FLRUON * v.CONINF_M(K) * dt;
+    fldr_s[6] = (c.FLRUPN + c.FLRUC1 + c.FLRUPR) * dt;
+    amdr_s[6] = (c.FLRUPN * c.AVCO[0] + c.FLRUC1 * c.AVCO[1]) * dt;
+    flin_s[6] = c.FLRUON * dt;
+    amin_s[6] = c.FLRUON * v.CONINF_M(K) * dt;
     for (int j = 0; j <= n; ++j) {
         const std::size_t i = static_cast<std::size_t>(j);
-        for (int s = 1; s <= 5; ++s) {
-            const float F = c.FLD[static_cast<std::size_t>(s - 1)][i];
+        for (std::size_t s = 1; s <= 5; ++s) {
+            const float F = c.FLD[s - 1][i];
             if (F <= 0.0f) {
-                v.FLINRUSYS_M(K, s) -= F * dt;
-                v.AMINRUSYS_M(K, s) -= F * c.CONCINF * dt;
+                flin_s[s] -= F * dt;
+                amin_s[s] -= F * c.CONCINF * dt;
             } else {
-                v.FLDRRUSYS_M(K, s) += F * dt;
-                v.AMDRRUSYS_M(K, s) += F * c.AVCO[i] * dt;
+                fldr_s[s] += F * dt;
+                amdr_s[s] += F * c.AVCO[i] * dt;
             }
         }
         if (allmobile || j == 0 || c.QINTOP[i] <= 0.0f) {
@@ -119,11 +128,11 @@ void DEKANTO29(int TASK, int K, int SVAT) {
         }
     }
     float fldr = 0.0f, flin = 0.0f, amdr = 0.0f, amin = 0.0f;
-    for (int s = 1; s <= 6; ++s) {
-        fldr += v.FLDRRUSYS_M(K, s);
-        flin += v.FLINRUSYS_M(K, s);
-        amdr += v.AMDRRUSYS_M(K, s);
-        amin += v.AMINRUSYS_M(K, s);
+    for (std::size_t s = 1; s <= 6; ++s) {
+        fldr += fldr_s[s];
+        flin += flin_s[s];
+        amdr += amdr_s[s];
+        amin += amin_s[s];
     }
     v.FLDRRU_M(K) = fldr;
     v.FLINRU_M(K) = flin;
@@ -131,8 +140,11 @@ void DEKANTO29(int TASK, int K, int SVAT) {
     v.AMINRU_M(K) = amin;
     auto ratio = [](float am, float fl) { return fl > 5.0e-5f ? am / fl : 0.0f; };
     for (int s = 1; s <= 6; ++s) {
-        v.CONDRRUSYS_M(K, s) = ratio(v.AMDRRUSYS_M(K, s), v.FLDRRUSYS_M(K, s));
-        v.CONINRUSYS_M(K, s) = ratio(v.AMINRUSYS_M(K, s), v.FLINRUSYS_M(K, s));
+        const std::size_t q = static_cast<std::size_t>(s);
+        v.AMDRRUSYS_M(K, s) = amdr_s[q];
+        v.AMINRUSYS_M(K, s) = amin_s[q];
+        v.CONDRRUSYS_M(K, s) = ratio(amdr_s[q], fldr_s[q]);
+        v.CONINRUSYS_M(K, s) = ratio(amin_s[q], flin_s[q]);
     }
     v.CONDRRU_M(K) = ratio(amdr, fldr);
     v.CONINRU_M(K) = ratio(amin, flin);

@@ -55,9 +55,7 @@ void DEKANTO_ALLOCATE(int NSVAT, int NUCP, int& STATUS) {
                       &v.FRTZ05_M, &v.FRTZ16_M, &v.FRTZ50_M, &v.FRTZ84_M, &v.FRTZ95_M, &v.FRTSIGX2_M, &v.FRT95MIN5_M,
                       &v.FLDRRU_M})
             a->allocate(n);
-        v.FLDRRUSYS_M.allocate(n, 6);
         v.FLINRU_M.allocate(n);
-        v.FLINRUSYS_M.allocate(n, 6);
         for (R1* a : {&v.FLTP_M, &v.FLBTIN_M, &v.FLBTOU_M, &v.FLTR_M, &v.FLSTOROLD_M, &v.FLSTOR_M, &v.FLCREATE_M,
                       &v.ZROOT_M})
             a->allocate(n);

@@ -35,6 +35,10 @@ struct DEKANTOVAR_T {
     I1 NODEQSAT_M;
     R1 DQSAT_M, CONGW_M;
     R2 COLIII_M, COLIIIOLD_M;  // (NUKP, 0:NUCP+1)
+    // Set from the whole copy GETSOLUTE takes at the start of a pass of
+    // steps until the pass is put out: COLIIIOLD_M then holds every profile
+    // as the pass found it, and a unit's step need not copy its own again.
+    bool STEP_START_COPIED = false;
     R1 CROOT_M, CONDRRU_M;
     R2 CONDRRUSYS_M;  // (NUKP, 6)
     R1 CONINRU_M;
@@ -46,9 +50,7 @@ struct DEKANTOVAR_T {
     R1 AMTP_M, AMBTIN_M, AMBTOU_M, AMTR_M, AMSTOROLD_M, AMSTOR_M, AMCREATE_M;
     R1 FRTZ05_M, FRTZ16_M, FRTZ50_M, FRTZ84_M, FRTZ95_M, FRTSIGX2_M, FRT95MIN5_M;
     R1 FLDRRU_M;
-    R2 FLDRRUSYS_M;
     R1 FLINRU_M;
-    R2 FLINRUSYS_M;
     R1 FLTP_M, FLBTIN_M, FLBTOU_M, FLTR_M, FLSTOROLD_M, FLSTOR_M, FLCREATE_M, ZROOT_M;
     // Units without a column whose skipped step has been logged once.
     std::vector<char> NOCOLUMN_LOGGED;

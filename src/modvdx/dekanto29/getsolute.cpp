@@ -220,12 +220,16 @@ void GETSOLUTE(int TASK, int NSVAT, bool DKTCOMP, int YEAR, int MONTH, int DAY, 
         }
         // The step-start copy begins as the start profile.
         v.COLIIIOLD_M = v.COLIII_M;
+        v.STEP_START_COPIED = false;
         return;
     }
     if (TASK != 2) return;
     // Every step starts from a full copy of all profiles: a repeated step
     // goes back to it.
-    if (v.COLIII_M.allocated()) v.COLIIIOLD_M = v.COLIII_M;
+    if (v.COLIII_M.allocated()) {
+        v.COLIIIOLD_M = v.COLIII_M;
+        v.STEP_START_COPIED = true;
+    }
     if (!DKTCOMP) return;
     const DKTKRVSALT_T& x = dktkrvsalt();
     const postvdx::PVDXSELECT_T& sel = postvdx::pvdxselect();

@@ -365,6 +365,8 @@ void PUTSOLUTE(int TASK, int NSVAT, int K, bool DKTCOMP, int YEAR, int MONTH, in
         return;
     }
     if (TASK == 2) {
+        // The pass of steps is over: the next one takes its own copy.
+        v.STEP_START_COPIED = false;
         if (sw.VGF_DEKANTO_PER) {
             if (!ps_grid_step(YEAR, MONTH, DAY, IERR)) return;
         } else if (csv) {

@@ -223,6 +223,52 @@ TEST(SoluteColumn, TenCellsInSeriesApproachTheGammaForm) {
     }
 }
 
+// A restore puts each profile back to the start of its latest step: the
+// start of the pass when the pass began with the whole copy, else the start
+// of the unit's own step. Two units, one of them stepped twice in passes
+// without the whole copy (the steps at the start time).
+TEST(SoluteColumn, RestoreGoesBackToTheStartOfTheLatestStep) {
+    DEKANTO_RESET();
+    postvdx::postvdxswitch().FMOBILE_SALT = 1.0f;
+    int st = 0;
+    DEKANTO_ALLOCATE(2, 3, st);
+    DEKANTOVAR_T& v = dekantovar();
+    for (int k = 1; k <= 2; ++k) {
+        v.NODEQSAT_M(k) = 4;
+        v.CONPR_M(k) = 0.5f * static_cast<float>(k);
+        for (int j = 1; j <= 3; ++j) v.COLIII_M(k, j) = 0.2f * static_cast<float>(j + k);
+    }
+    auto profile = [&](int k) {
+        std::vector<float> p;
+        for (int j = 0; j <= 4; ++j) p.push_back(v.COLIII_M(k, j));
+        return p;
+    };
+    auto step = [&](int k) {
+        fill_column(3, 0.1f, 0.3f, 0.004f, 1.0f);
+        DEKANTO29(2, k, k);
+    };
+    int ierr = 0;
+    GETSOLUTE(2, 2, false, 2001, 1, 1, ierr);
+    ASSERT_EQ(ierr, 0);
+    const std::vector<float> start1 = profile(1), start2 = profile(2);
+    step(1);
+    step(2);
+    ASSERT_NE(profile(1), start1) << "the step must move the salt for the test to tell";
+    DEKANTO29(-1, -9999, -9999);
+    EXPECT_EQ(profile(1), start1);
+    EXPECT_EQ(profile(2), start2);
+
+    // After the restore, passes without the whole copy: each step takes its
+    // unit's own start, so unit 1 goes back one step and unit 2, not stepped,
+    // stays.
+    step(1);
+    const std::vector<float> after_one = profile(1);
+    step(1);
+    DEKANTO29(-1, -9999, -9999);
+    EXPECT_EQ(profile(1), after_one);
+    EXPECT_EQ(profile(2), start2);
+}
+
 }  // namespace
 
 namespace {
