@@ -146,6 +146,8 @@ TEST_F(Balance, ZeroStepAmountsLeaveTheirPeriodSumsAlone) {
 TEST_F(Balance, ClearedPeriodSumsAndRestoredOnesTakeZeroAmountsAlike) {
     auto& v = vdx::vdx1var();
     v.PGWPER(2) = -0.0;  // as a ratio of the period output may be
+    v.DECSICPER(2) = -0.0;
+    v.QMPER(1, 2) = -0.0;
     vdx::VDX1CUMPER_SAVE();
     vdx::VDX1INICUMPER();
     ASSERT_FALSE(std::signbit(v.PGWPER(2)));
@@ -157,10 +159,13 @@ TEST_F(Balance, ClearedPeriodSumsAndRestoredOnesTakeZeroAmountsAlike) {
     EXPECT_NEAR(v.PGROSSPER(1), 0.01, 1e-9);
     vdx::VDX1CUMPER_RESTORE();
     ASSERT_TRUE(std::signbit(v.PGWPER(2)));
+    ASSERT_TRUE(std::signbit(v.DECSICPER(2)));
     testing::internal::CaptureStdout();
     step(0.01f, 0.0f, 0.0f);
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(std::signbit(v.PGWPER(2)));
+    ASSERT_EQ(v.DECSICDTGW(2), 0.0f);
+    EXPECT_FALSE(std::signbit(v.DECSICPER(2)));
     EXPECT_NEAR(v.PGROSSPER(1), 0.01, 1e-9);
 }
 

@@ -288,19 +288,25 @@ void bd_period_sums(VDX1VAR_T& v, TVKVAR_T& t, const TVKCTRL_T& c, int nuk, int 
     const vesk::Array<int, 1>& act = v.ISVACT;
     const bool all = all_active(act, nuk);
     auto sweep = [&](auto&& f) { for_active(act, nuk, all, f); };
-    sweep([&](int k) { v.DECSICPER(k) += v.DECSICDTGW(k); });
-    sweep([&](int k) { v.DECSPDMACPER(k) += v.DECSPDMACDTGW(k); });
-    sweep([&](int k) { v.DECSPDMICPER(k) += v.DECSPDMICDTGW(k); });
+    // While no period sum can be -0 (see PERSUMSPLUS), adding a zero leaves
+    // a sum as it is: the sum is then neither read nor written.
+    const bool plus = v.PERSUMSPLUS;
+    auto take = [plus](auto& sum, auto x) {
+        if (!plus || x != 0) sum += x;
+    };
+    sweep([&](int k) { take(v.DECSICPER(k), v.DECSICDTGW(k)); });
+    sweep([&](int k) { take(v.DECSPDMACPER(k), v.DECSPDMACDTGW(k)); });
+    sweep([&](int k) { take(v.DECSPDMICPER(k), v.DECSPDMICDTGW(k)); });
     sweep([&](int k) {
-        for (int b = 1; b <= nxb; ++b) v.DECSPER(b, k) += v.DECSDTGW(b, k);
+        for (int b = 1; b <= nxb; ++b) take(v.DECSPER(b, k), v.DECSDTGW(b, k));
     });
     sweep([&](int k) {
-        for (int b = 1; b <= nxb; ++b) v.QMPER(b, k) += v.QM(b, k) * dtgw;
+        for (int b = 1; b <= nxb; ++b) take(v.QMPER(b, k), v.QM(b, k) * dtgw);
     });
     sweep([&](int k) {
-        for (int b = 1; b <= nxb; ++b) v.QMCCPER(b, k) += v.QMCC(b, k) * dtgw;
+        for (int b = 1; b <= nxb; ++b) take(v.QMCCPER(b, k), v.QMCC(b, k) * dtgw);
     });
-    sweep([&](int k) { v.QINFCCPER(k) += v.QINFCCDTGW(k) * dtgwr; });
+    sweep([&](int k) { take(v.QINFCCPER(k), v.QINFCCDTGW(k) * dtgwr); });
     const bool pvdx = v.PGROSS_PVDX.allocated();
     sweep([&](int k) {
         if (v.TEMPGWSV(k) <= -9998.0f) {
