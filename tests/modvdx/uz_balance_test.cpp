@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "lusetb.hpp"
 #include "uz_column.hpp"
@@ -167,6 +168,28 @@ TEST_F(Balance, ClearedPeriodSumsAndRestoredOnesTakeZeroAmountsAlike) {
     ASSERT_EQ(v.DECSICDTGW(2), 0.0f);
     EXPECT_FALSE(std::signbit(v.DECSICPER(2)));
     EXPECT_NEAR(v.PGROSSPER(1), 0.01, 1e-9);
+}
+
+// Sums taken a cache line at a time: wherever the one nonzero amount lies
+// (first, last or inside a block, or in the tail past the last block), it
+// reaches its own sum and no other; the sums of zero amounts keep their
+// bits; without PLUS every sum takes its amount, so a -0 sum turns +0.
+TEST(PeriodTakeRun, EveryAmountReachesItsOwnSumWhereverItLies) {
+    const auto by_step = [](float x) { return x * 0.5; };
+    for (const long n : {1L, 7L, 8L, 9L, 16L, 19L}) {
+        for (long p = 0; p < n; ++p) {
+            std::vector<double> s(static_cast<std::size_t>(n), 1.0);
+            std::vector<float> x(static_cast<std::size_t>(n), 0.0f);
+            x[static_cast<std::size_t>(p)] = 3.0f;
+            vdx::period_take_run(s.data(), x.data(), n, true, by_step);
+            for (long i = 0; i < n; ++i)
+                EXPECT_EQ(s[static_cast<std::size_t>(i)], i == p ? 2.5 : 1.0) << "n " << n << " at " << p << " sum " << i;
+        }
+        std::vector<double> s(static_cast<std::size_t>(n), -0.0);
+        const std::vector<float> x(static_cast<std::size_t>(n), 0.0f);
+        vdx::period_take_run(s.data(), x.data(), n, false, by_step);
+        for (const double v : s) EXPECT_FALSE(std::signbit(v)) << "n " << n;
+    }
 }
 
 // The drainage sums take the step volumes once the flow model hands them

@@ -294,19 +294,42 @@ void bd_period_sums(VDX1VAR_T& v, TVKVAR_T& t, const TVKCTRL_T& c, int nuk, int 
     auto take = [plus](auto& sum, auto x) {
         if (!plus || x != 0) sum += x;
     };
-    sweep([&](int k) { take(v.DECSICPER(k), v.DECSICDTGW(k)); });
-    sweep([&](int k) { take(v.DECSPDMACPER(k), v.DECSPDMACDTGW(k)); });
-    sweep([&](int k) { take(v.DECSPDMICPER(k), v.DECSPDMICDTGW(k)); });
-    sweep([&](int k) {
-        for (int b = 1; b <= nxb; ++b) take(v.DECSPER(b, k), v.DECSDTGW(b, k));
-    });
-    sweep([&](int k) {
-        for (int b = 1; b <= nxb; ++b) take(v.QMPER(b, k), v.QM(b, k) * dtgw);
-    });
-    sweep([&](int k) {
-        for (int b = 1; b <= nxb; ++b) take(v.QMCCPER(b, k), v.QMCC(b, k) * dtgw);
-    });
-    sweep([&](int k) { take(v.QINFCCPER(k), v.QINFCCDTGW(k) * dtgwr); });
+    const auto as_is = [](float x) { return x; };
+    const auto by_step = [dtgw](float x) { return x * dtgw; };
+    const auto by_real_step = [dtgwr](float x) { return x * dtgwr; };
+    // With every column active the sums of one array lie in a run, summed a
+    // cache line of them at a time.
+    if (all) {
+        period_take_run(&v.DECSICPER(1), &v.DECSICDTGW(1), nuk, plus, as_is);
+        period_take_run(&v.DECSPDMACPER(1), &v.DECSPDMACDTGW(1), nuk, plus, as_is);
+        period_take_run(&v.DECSPDMICPER(1), &v.DECSPDMICDTGW(1), nuk, plus, as_is);
+    } else {
+        sweep([&](int k) { take(v.DECSICPER(k), v.DECSICDTGW(k)); });
+        sweep([&](int k) { take(v.DECSPDMACPER(k), v.DECSPDMACDTGW(k)); });
+        sweep([&](int k) { take(v.DECSPDMICPER(k), v.DECSPDMICDTGW(k)); });
+    }
+    if (all && boxes_in_a_run(v.DECSPER, nxb, nuk) && boxes_in_a_run(v.DECSDTGW, nxb, nuk) &&
+        boxes_in_a_run(v.QMPER, nxb, nuk) && boxes_in_a_run(v.QM, nxb, nuk) && boxes_in_a_run(v.QMCCPER, nxb, nuk) &&
+        boxes_in_a_run(v.QMCC, nxb, nuk)) {
+        const long n = static_cast<long>(nxb) * nuk;
+        period_take_run(&v.DECSPER(1, 1), &v.DECSDTGW(1, 1), n, plus, as_is);
+        period_take_run(&v.QMPER(1, 1), &v.QM(1, 1), n, plus, by_step);
+        period_take_run(&v.QMCCPER(1, 1), &v.QMCC(1, 1), n, plus, by_step);
+    } else {
+        sweep([&](int k) {
+            for (int b = 1; b <= nxb; ++b) take(v.DECSPER(b, k), v.DECSDTGW(b, k));
+        });
+        sweep([&](int k) {
+            for (int b = 1; b <= nxb; ++b) take(v.QMPER(b, k), by_step(v.QM(b, k)));
+        });
+        sweep([&](int k) {
+            for (int b = 1; b <= nxb; ++b) take(v.QMCCPER(b, k), by_step(v.QMCC(b, k)));
+        });
+    }
+    if (all)
+        period_take_run(&v.QINFCCPER(1), &v.QINFCCDTGW(1), nuk, plus, by_real_step);
+    else
+        sweep([&](int k) { take(v.QINFCCPER(k), by_real_step(v.QINFCCDTGW(k))); });
     const bool pvdx = v.PGROSS_PVDX.allocated();
     sweep([&](int k) {
         if (v.TEMPGWSV(k) <= -9998.0f) {

@@ -25,6 +25,31 @@ inline void for_active(const vesk::Array<int, 1>& ACT, int N, bool ALL, F&& f) {
         if (ALL || ACT(k) > 0) f(k);
 }
 
+// Adds TERM(X[i]) into S[i] for i of 0 to N - 1. With PLUS (no sum is -0,
+// so adding a zero changes none) a block of a cache line's worth of sums
+// whose amounts are all zero is neither read nor written, and the zeros of
+// a block that is summed are added like the others.
+template <class S, class X, class T>
+inline void period_take_run(S* s, const X* x, long n, bool plus, T term) {
+    long i = 0;
+    if (plus) {
+        constexpr long kBlock = 64 / static_cast<long>(sizeof(S));
+        for (; i + kBlock <= n; i += kBlock) {
+            bool any = false;
+            for (long j = 0; j < kBlock; ++j) any |= x[i + j] != 0;
+            if (!any) continue;
+            for (long j = 0; j < kBlock; ++j) s[i + j] += term(x[i + j]);
+        }
+    }
+    for (; i < n; ++i) s[i] += term(x[i]);
+}
+
+// True if the boxes of columns 1 to NUK of A lie in one run, box fastest.
+template <class A>
+inline bool boxes_in_a_run(const A& a, int nxb, int nuk) {
+    return nxb >= 1 && nuk >= 1 && (nuk == 1 || &a(1, 2) - &a(1, 1) == nxb);
+}
+
 // DST(k) = SRC(k) for every active SVAT k of K0 to K1; with ALL one block copy.
 template <class T>
 inline void copy_active(vesk::Array<T, 1>& DST, const vesk::Array<T, 1>& SRC, const vesk::Array<int, 1>& ACT,
