@@ -283,7 +283,9 @@ void bd_step_changes(VDX1VAR_T& v, const TVKCTRL_T& c, int k, int nxb, double dt
 // kBdPeriodSums in bd_period_sweeps), each sum swept on its own: a sum
 // reads only its own column's step values, and a few streams through memory
 // at a time keep to its pace where the columns far outgrow the caches.
-void bd_period_sums(VDX1VAR_T& v, TVKVAR_T& t, const TVKCTRL_T& c, int nuk, int nxb, double dtgw) {
+// Called once a step and kept out of VDX1BD, whose per-column steps stay
+// inlined there.
+[[gnu::noinline]] void bd_period_sums(VDX1VAR_T& v, TVKVAR_T& t, const TVKCTRL_T& c, int nuk, int nxb, double dtgw) {
     const float dtgwr = static_cast<float>(dtgw);
     const vesk::Array<int, 1>& act = v.ISVACT;
     const bool all = all_active(act, nuk);
