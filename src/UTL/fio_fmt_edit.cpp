@@ -690,14 +690,20 @@ public:
         std::memcpy(&b, &x, sizeof b);
         return b;
     }
-    // The kept text's length, copied into buf, or -1.
+    static constexpr int kMaxText = 40;
+    // Fields of a width up to this take the short copy of find<kNarrow>.
+    static constexpr int kNarrow = 16;
+
+    // The kept text's length, copied into buf, or -1. The copy has a fixed
+    // size: every caller's buffer has kEditBuf bytes, and the bytes past the
+    // field are not read. The whole slot by default; kNarrow bytes where
+    // the caller's fields (exactly w columns each) are no wider.
+    template <int kCopy = kMaxText>
     int find(std::uint32_t key, std::uint64_t bits, char* buf) const {
+        static_assert(kCopy <= kMaxText && kMaxText <= kEditBuf);
         const Entry& en = slots_[slot(key, bits)];
         if (en.key != key || en.bits != bits) return -1;
-        // The whole slot in one fixed-size copy: every caller's buffer has
-        // kEditBuf bytes, and the bytes past the field are not read.
-        static_assert(kMaxText <= kEditBuf);
-        std::memcpy(buf, en.text, kMaxText);
+        std::memcpy(buf, en.text, kCopy);
         return en.len;
     }
     void keep(std::uint32_t key, std::uint64_t bits, const char* buf, int len) {
@@ -712,7 +718,6 @@ public:
     }
 
 private:
-    static constexpr int kMaxText = 40;
     static constexpr int kSlots = 512;
     // A whole cache line each, so that an entry is found with a shift.
     struct alignas(64) Entry {
@@ -897,14 +902,17 @@ FieldRecord& FieldRecord::g(std::span<const float> values, int w, int d) {
     // A general field of a width is exactly w columns wide, whatever the
     // value: room for the run and one more edit's scratch.
     char* p = room(values.size() * static_cast<std::size_t>(w) + kEditRoom);
-    // The thread's table found once for the run.
+    // The thread's table found once for the run, and the copy's size once.
     const EditMemo& memo = edit_memo;
-    for (float x : values) {
-        const double value = x;
-        int len = memo.find(key, EditMemo::bits_of(value), p);
-        if (len < 0) len = edit_kept(p, key, true, value, w, d);
-        p += len;
-    }
+    auto run = [&]<int kCopy>() {
+        for (float x : values) {
+            const double value = x;
+            if (memo.find<kCopy>(key, EditMemo::bits_of(value), p) < 0) edit_kept(p, key, true, value, w, d);
+            p += w;
+        }
+    };
+    if (w <= EditMemo::kNarrow) run.template operator()<EditMemo::kNarrow>();
+    else run.template operator()<EditMemo::kMaxText>();
     len_ = static_cast<std::size_t>(p - data_);
     return *this;
 }

@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cstdlib>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -160,6 +161,62 @@ TEST(FioDecode, IntegerFieldsReadByTheShortFormAsByTheGeneralDecode) {
             }
         }
     EXPECT_GT(taken, 10000);
+}
+
+}  // namespace
+
+namespace {
+
+// Awkward fields and the values they must give, from the C library's own
+// conversion of the number they hold (blanks inside the field dropped).
+TEST(FioDecode, AwkwardFieldsGiveTheNearestValue) {
+    struct Case {
+        const char* field;
+        const char* number;  // as strtof/strtod read it
+    };
+    const Case cases[] = {
+        {"   0.500", "0.5"},           {" -9999.0", "-9999.0"},     {"99999999", "99999999"},
+        {"16777217", "16777217"},      {"16777219", "16777219"},    {"-0000000", "-0"},
+        {"+.000001", "0.000001"},      {"1234567.", "1234567"},     {".1234567", "0.1234567"},
+        {"-.5     ", "-0.5"},          {"       0", "0"},            {"      -0", "-0"},
+        {"        ", "0"},             {"       150.000", "150"},    {"1      2.5", "12.5"},
+        {"  9950.000", "9950"},        {"0.33333334", "0.33333334"}, {"   3.4028235", "3.4028235"},
+        {"1.1754944E-38", "1.1754944E-38"}, {"1.4E-45", "1.4E-45"}, {"-1.0E-46", "-1.0E-46"},
+        {"  8388608.5", "8388608.5"},  {"  8388609.5", "8388609.5"}, {"0.0000001", "1e-7"},
+        // Powers of ten that a float does not hold: one rounding of the
+        // digits times 10**12 in float would miss the nearest value.
+        {"0.000001234590", "1234590e-12"}, {"  1234569E11", "1234569e11"}, {"1234612E-11", "1234612e-11"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("field \"") + c.field + '"');
+        float f = -7;
+        double d = -7;
+        ASSERT_TRUE(fio::detail::decode_real(c.field, 0, 0, false, f));
+        ASSERT_TRUE(fio::detail::decode_real(c.field, 0, 0, false, d));
+        EXPECT_EQ(bits(f), bits(std::strtof(c.number, nullptr)));
+        EXPECT_EQ(bits(d), bits(std::strtod(c.number, nullptr)));
+    }
+    struct IntCase {
+        const char* field;
+        std::int64_t value;
+    };
+    const IntCase ints[] = {{"         1", 1},       {"      5000", 5000},   {"99999999", 99999999},
+                            {"-9999999", -9999999},  {"      -0", 0},        {"+0000001", 1},
+                            {"1       5", 15},       {"        ", 0},        {"  12345678", 12345678}};
+    for (const IntCase& c : ints) {
+        std::int64_t v = -7;
+        ASSERT_TRUE(fio::detail::decode_int(c.field, false, v)) << c.field;
+        EXPECT_EQ(v, c.value) << c.field;
+    }
+    // What is no number stays refused.
+    for (const char* bad : {"   1.2.3", "   +-123", "       .", "  +    "}) {
+        float f = -7;
+        EXPECT_FALSE(fio::detail::decode_real(bad, 0, 0, false, f)) << bad;
+    }
+    for (const char* bad : {"     1.5", "  1-2345", "   +-123", "12345.78", "      1."}) {
+        std::int64_t v = -7;
+        EXPECT_FALSE(fio::detail::decode_int(bad, false, v)) << bad;
+    }
 }
 
 }  // namespace

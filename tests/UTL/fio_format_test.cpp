@@ -825,7 +825,8 @@ TEST(FioFieldAppend, FirstFieldOfAFreshRecordEqualsTheInterpreter) {
 // right after itself and values that only compare equal to the one before
 // (zeros of the other sign); a run long
 // enough to outgrow the record's first storage; widths the table holds up to
-// its widest and widths it does not hold.
+// its widest and widths it does not hold, and widths either side of the
+// short copy of narrow fields.
 TEST(FioFieldAppend, RunsOfGeneralFieldsEqualTheInterpreter) {
     std::vector<float> xs = {0.0f,  -0.0f, 1.0f,  -9999.0f, 0.099999994f, 9999999.5f, 1e-40f, -3.4e38f,
                              std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
@@ -843,7 +844,8 @@ TEST(FioFieldAppend, RunsOfGeneralFieldsEqualTheInterpreter) {
         if (xs.size() % 7 == 0) xs.push_back(x);
     }
     fio::FieldRecord rec;
-    for (const auto& [w, d] : std::vector<std::pair<int, int>>{{15, 7}, {12, 4}, {40, 20}, {41, 20}, {3, 1}}) {
+    for (const auto& [w, d] :
+         std::vector<std::pair<int, int>>{{15, 7}, {12, 4}, {16, 8}, {17, 9}, {24, 10}, {40, 20}, {41, 20}, {3, 1}}) {
         for (std::size_t len : {std::size_t{0}, std::size_t{1}, std::size_t{13}, std::size_t{32}, xs.size()}) {
             rec.clear();
             rec.text("<").g(std::span<const float>(xs.data(), len), w, d).text(">");
