@@ -237,16 +237,14 @@ constexpr PeriodSum kBdPvdxSums[] = {
     {&VDX1VAR_T::QGRVF_PVDX, &VDX1VAR_T::QGRVF},
 };
 
-// What the balance of a column takes from its step changes: the change of
-// the surface storages, of the root zone and the sum of the lower boxes'.
-struct StepChanges {
-    double dsurf = 0.0;
-    float root = 0.0f, boxes = 0.0f;
-};
+// Change of the surface storages of column k over the step.
+double bd_surface_change(const VDX1VAR_T& v, int k) {
+    return static_cast<double>(v.DECSICDTGW(k)) + v.DECSPDMACDTGW(k) + v.DECSPDMICDTGW(k);
+}
 
 // Changes of the surface storages and the boxes over the step, the
 // infiltration that closes the top's balance and the exchange flux's slope.
-StepChanges bd_step_changes(VDX1VAR_T& v, const TVKCTRL_T& c, int k, int nxb, double dtgw) {
+void bd_step_changes(VDX1VAR_T& v, const TVKCTRL_T& c, int k, int nxb, double dtgw) {
     float tot = 0.0f;
     for (int b = 1; b <= nxb; ++b) tot += v.SSD(b, k);
     v.SBOXTOT(k) = tot;
@@ -254,14 +252,10 @@ StepChanges bd_step_changes(VDX1VAR_T& v, const TVKCTRL_T& c, int k, int nxb, do
     // and the new values become what the next step starts from (VDX1OLD
     // copies the rest).
     const float sic = v.SIC(k), spdmac = v.SPDMAC(k), spdmic = v.SPDMIC(k), srz = v.SRZ(k);
-    const float dsic = sic - v.SICOLDDTGW(k), dmac = spdmac - v.SPDMACOLDDTGW(k),
-                dmic = spdmic - v.SPDMICOLDDTGW(k);
-    StepChanges ch;
-    ch.root = srz - v.SRZ_OLD(k);
-    v.DECSICDTGW(k) = dsic;
-    v.DECSPDMACDTGW(k) = dmac;
-    v.DECSPDMICDTGW(k) = dmic;
-    v.DECSDTGW(1, k) = ch.root;
+    v.DECSICDTGW(k) = sic - v.SICOLDDTGW(k);
+    v.DECSPDMACDTGW(k) = spdmac - v.SPDMACOLDDTGW(k);
+    v.DECSPDMICDTGW(k) = spdmic - v.SPDMICOLDDTGW(k);
+    v.DECSDTGW(1, k) = srz - v.SRZ_OLD(k);
     v.SICOLDDTGW(k) = sic;
     v.SPDMACOLDDTGW(k) = spdmac;
     v.SPDMICOLDDTGW(k) = spdmic;
@@ -269,13 +263,11 @@ StepChanges bd_step_changes(VDX1VAR_T& v, const TVKCTRL_T& c, int k, int nxb, do
     v.SBOXTOT_OLD(k) = tot;
     if (nxb >= 1) v.SBOXOLD(1, k) = v.SSD(1, k);
     for (int b = 2; b <= nxb; ++b) {
-        const float s = v.SSD(b, k), d = s - v.SBOXOLD(b, k);
-        v.DECSDTGW(b, k) = d;
+        const float s = v.SSD(b, k);
+        v.DECSDTGW(b, k) = s - v.SBOXOLD(b, k);
         v.SBOXOLD(b, k) = s;
-        ch.boxes += d;
     }
-    ch.dsurf = static_cast<double>(dsic) + dmac + dmic;
-    const double dsurf = ch.dsurf;
+    const double dsurf = bd_surface_change(v, k);
     const auto qinf =
         static_cast<float>((v.PGROSSDTGW(k) - v.EICDTGW(k) - v.EPDDTGW(k) + v.QRUNDTGW(k)) - dsurf / dtgw);
     v.QINFDTGW(k) = qinf;
@@ -284,7 +276,6 @@ StepChanges bd_step_changes(VDX1VAR_T& v, const TVKCTRL_T& c, int k, int nxb, do
         v.DQGRVFDH(k) = std::min(0.0f, (v.QGRVF(k) - v.QGRVFOLD(k)) / (v.HGWGRVF(k) - v.HGWGRVF_OLD(k)));
     else
         v.DQGRVFDH(k) = 0.0f;
-    return ch;
 }
 
 // The step's amounts into the sums of the output period, of the
@@ -414,16 +405,18 @@ void bd_period_sweeps(VDX1VAR_T& v, int nuk, double dtgw) {
 // Water the column's balance over the step creates (positive) or loses.
 // The exchange flux, transpiration and bare-soil evaporation it reads
 // become what the next step starts from.
-void bd_balance_error(VDX1VAR_T& v, int k, double dtgw, const StepChanges& ch) {
+void bd_balance_error(VDX1VAR_T& v, int k, int nxb, double dtgw, double dsurf) {
     const float qgrvf = v.QGRVF(k), tact = v.TACTDTGW(k), ebs = v.EBSDTGW(k);
-    double vcr = (ch.dsurf + ch.root) -
+    double vcr = (dsurf + v.DECSDTGW(1, k)) -
                  (static_cast<double>(v.QRUNDTGW(k)) + v.QDRDTGW(k) - v.QSPGWDTGW(k) + qgrvf) * dtgw +
                  (static_cast<double>(v.EICDTGW(k)) + v.EPDDTGW(k) + tact + ebs) * dtgw -
                  static_cast<double>(v.PGROSSDTGW(k)) * dtgw;
     v.QGRVFOLD(k) = qgrvf;
     v.TACT_OLD(k) = tact;
     v.EBS_OLD(k) = ebs;
-    v.VCRDTGW(k) = static_cast<float>(vcr + ch.boxes);
+    float boxes = 0.0f;
+    for (int b = 2; b <= nxb; ++b) boxes += v.DECSDTGW(b, k);
+    v.VCRDTGW(k) = static_cast<float>(vcr + boxes);
     v.VCRPER(k) += v.VCRDTGW(k);
     v.QSIMCORRGVPER(k) += v.QSIMCORRGVDTGW(k);
 }
@@ -495,19 +488,23 @@ void VDX1BD(int ISELSUZ, int& IERR) {
     VDX1WC2PF(1, IERR);
     if (IERR != 0) return;
 
-    // The step's changes and the balance in one sweep, their sums after it:
-    // the balance reads the changes, fluxes and amounts the changes were
-    // just taken from, while they are still in the cache, and no period sum
-    // reads what the balance writes.
-    BalanceExtremes ext;
+    // The step's changes, their sums and the balance in three sweeps: a
+    // column's sums and balance read only its own values of the sweeps
+    // before, and a sweep over fewer arrays at a time keeps to the pace of
+    // the memory where the columns far outgrow the caches.
     for (int k = 1; k <= nuk; ++k) {
         if (v.ISVACT(k) <= 0) continue;
         if (uniform && bd_uniform(v, k, nxb))
             for (int b = 2; b <= nxb; ++b) v.PHRZ(b, k) = 0.5f * v.RZDPRVSV(k) - v.DPGWSV(k);
-        bd_balance_error(v, k, dtgw, bd_step_changes(v, c, k, nxb, dtgw));
-        ext.add(v.VCRDTGW(k), k);
+        bd_step_changes(v, c, k, nxb, dtgw);
     }
     bd_period_sums(v, t, c, nuk, nxb, dtgw);
+    BalanceExtremes ext;
+    for (int k = 1; k <= nuk; ++k) {
+        if (v.ISVACT(k) <= 0) continue;
+        bd_balance_error(v, k, nxb, dtgw, bd_surface_change(v, k));
+        ext.add(v.VCRDTGW(k), k);
+    }
     v.BDOLDTAKEN = true;
     bd_period_sweeps(v, nuk, dtgw);
     bd_report_balance(c, ext);
