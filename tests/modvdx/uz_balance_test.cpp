@@ -7,7 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "keytab.hpp"
 #include "lusetb.hpp"
+#include "prnvgf.hpp"
+#include "readsel.hpp"
 #include "uz_column.hpp"
 #include "vdx1bd.hpp"
 #include "vdx1cumper.hpp"
@@ -168,6 +171,34 @@ TEST_F(Balance, ClearedPeriodSumsAndRestoredOnesTakeZeroAmountsAlike) {
     ASSERT_EQ(v.DECSICDTGW(2), 0.0f);
     EXPECT_FALSE(std::signbit(v.DECSICPER(2)));
     EXPECT_NEAR(v.PGROSSPER(1), 0.01, 1e-9);
+}
+
+// The period output writes its transpiration ratio into the period sum: a
+// column that transpired nothing against a negative demand gets -0 there.
+// The sums keep taking the steps' amounts, and the next zero amount turns
+// that -0 into +0 as adding it does.
+TEST_F(Balance, ARatioThePeriodOutputWritesTakesTheNextZeroAmount) {
+    vdx::prnvgf() = vdx::PRNVGF_T{};
+    vdx::keytab() = vdx::KEYTAB_T{};
+    put("sel_key_svat_per.inp", "none               0\n");
+    bool ex = false;
+    int ierr = 0;
+    vdx::READSELSVAT(ex, ierr);
+    ASSERT_EQ(ierr, 0);
+    vdx::VDX1INICUMPER();
+    auto& v = vdx::vdx1var();
+    v.TACTPER(2) = 0.0;
+    v.TPOTPER(2) = -0.004;
+    vdx::PRNVGFPERBDA(false);
+    ASSERT_TRUE(std::signbit(v.TRELPER(2)));
+    v.SLCV(2) = v.SICCAP(2) = 0.0f;  // no canopy: no transpiration, a zero ratio
+    testing::internal::CaptureStdout();
+    step(0.01f, 0.002f, 0.0f);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(v.TREL(2), 0.0f);
+    EXPECT_EQ(v.TRELPER(2), 0.0);
+    EXPECT_FALSE(std::signbit(v.TRELPER(2)));
+    EXPECT_NEAR(v.PGROSSPER(2), 0.01, 1e-9);  // the rain is summed
 }
 
 // Sums taken a cache line at a time: wherever the one nonzero amount lies
