@@ -199,30 +199,17 @@ int VDX1ALSTOR(bool WANTWNOD, bool WANTPNOD) {
     const vesk::Extent rows{-2, u.IGMAX}, srows{-1, u.IGMAX}, cols{u.IPMIN, u.IPMAX};
     const vesk::Extent prof{std::max(u.NCNPTB, 0)}, box{std::max(u.NBOX, 0)}, node{std::max(u.NNODE, 0)};
     try {
+        // Every table starts at zero, as allocate() leaves it.
         u.STORBTB.allocate(box, rows, cols, prof);
-        u.STORBTB.fill(0.0f);
-        for (auto* t : {&u.QSSTB, &u.QSS2TB, &u.QNETTB, &u.QPOSTB, &u.QNEGTB}) {
-            t->allocate(rows, cols, prof);
-            t->fill(0.0f);
-        }
+        for (auto* t : {&u.QSSTB, &u.QSS2TB, &u.QNETTB, &u.QPOSTB, &u.QNEGTB}) t->allocate(rows, cols, prof);
         u.STOREF.allocate(prof);
-        u.STOREF.fill(0.0f);
         u.VTOPTB.allocate(rows, cols, prof, 10);
-        u.VTOPTB.fill(0.0f);
         u.WNODTB.deallocate();
         u.PNODTB.deallocate();
-        if (WANTWNOD) {
-            u.WNODTB.allocate(rows, cols, prof, node);
-            u.WNODTB.fill(0.0f);
-        }
-        if (WANTPNOD) {
-            u.PNODTB.allocate(rows, cols, prof, node);
-            u.PNODTB.fill(0.0f);
-        }
+        if (WANTWNOD) u.WNODTB.allocate(rows, cols, prof, node);
+        if (WANTPNOD) u.PNODTB.allocate(rows, cols, prof, node);
         u.SIGMABTB.allocate(box, srows, cols, prof);
-        u.SIGMABTB.fill(0.0f);
         u.SIGMA12TB.allocate(srows, cols, prof);
-        u.SIGMA12TB.fill(0.0f);
     } catch (const std::bad_alloc&) {
         return ALLOC_NOMEM;
     }
