@@ -151,6 +151,18 @@ TEST_F(Calendar, YearLengthsMonthsAndDays) {
     EXPECT_FALSE(ISBL("ab", 2, 10));
     EXPECT_TRUE(ISBL("x", -3, 0));
     EXPECT_FALSE(ISBL("x", -3, 1));
+    // Fields of eight columns and more: a mark anywhere in them counts, one
+    // just outside does not.
+    const std::string wide = std::string(20, ' ');
+    for (int mark : {3, 10, 11, 17, 18, 19, 20}) {
+        std::string t = wide;
+        t[static_cast<std::size_t>(mark - 1)] = '0';
+        const bool inside = mark >= 3 && mark <= 19;
+        EXPECT_EQ(ISBL(t, 3, 19), !inside) << "mark in column " << mark;
+        EXPECT_EQ(ISBL(t, 11, 18), !(mark >= 11 && mark <= 18)) << "mark in column " << mark;
+    }
+    EXPECT_TRUE(ISBL(wide, 1, 20));
+    EXPECT_TRUE(ISBL(wide, 1, 40));
     std::string s = "key_Name9";
     UPPERCASE(s, s);
     EXPECT_EQ(s, "KEY_NAME9");

@@ -69,6 +69,17 @@ TEST_F(SvatRecords, RunoffResistances) {
     vesk_test::run_captured([&] { READNDSB(exists, ierr); });
     EXPECT_EQ(ierr, -1);
     EXPECT_NE(log().find("Error reading svat2swnr_roff.inp, line 1"), std::string::npos);
+
+    // Another process's record is passed over on its SVAT number, whatever
+    // its other fields hold; the lines after it keep their numbers.
+    put("svat2swnr_roff.inp",
+        "         3         7   0.001     abc     5.0     0.0     0.0\n"
+        "         2         7   0.004     3.0     3.0     0.0     0.0\n"
+        "         1         7   0.005     abc     0.0     2.0     0.1\n");
+    vesk_test::run_captured([&] { READNDSB(exists, ierr); });
+    EXPECT_EQ(ierr, -1);
+    EXPECT_FLOAT_EQ(vxmu(2), 0.004f);
+    EXPECT_NE(log().find("Error reading svat2swnr_roff.inp, line 3"), std::string::npos) << log();
 }
 
 TEST_F(SvatRecords, PeriodOfTheMeteorologicalInput) {

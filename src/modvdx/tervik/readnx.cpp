@@ -70,6 +70,7 @@ void READNDSB(bool& LEXIST, int& IERR) {
     if (!LEXIST) return;
     fio::Unit& in = fio::unit(u);
     const fio::Format& layout = fio::cached_format("(2I10,5F8.0)");
+    const bool partitioned = v.NXK < v.NXKREC;
     std::string line;
     int nr = 0;
     while (in.read_record(line) == 0) {
@@ -77,6 +78,11 @@ void READNDSB(bool& LEXIST, int& IERR) {
         line.resize(60, ' ');  // the columns the layout reads
         if (line[0] == '*' || line[1] == '*' || line[9] == ' ') continue;
         int svat = 0, swnr = 0;
+        // Under a partition most records belong to the SVATs of other
+        // processes: those are passed over on their SVAT number alone.
+        if (partitioned && fio::read_int_fields(line, 10, {&svat, 1}) && svat >= 1 && svat <= v.NXKREC &&
+            v.KMAP(svat) == 0)
+            continue;
         float vxmu = 0, roff = 0, ron = 0, tex = 0, slope = 0;
         if (fio::read_formatted(std::string_view(line).substr(0, 60), layout,
                                 {&svat, &swnr, &vxmu, &roff, &ron, &tex, &slope}) != 0 ||

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "fio_units.hpp"
 #include "tvk_data.hpp"
@@ -86,8 +88,18 @@ bool ISBL(std::string_view S, int I1, int I2) {
     // Columns outside the text count as blanks.
     const long first = std::max(I1, 1);
     const long last = std::min(static_cast<long>(I2), static_cast<long>(S.size()));
-    for (long i = first; i <= last; ++i)
-        if (S[static_cast<std::size_t>(i - 1)] != ' ') return false;
+    if (first > last) return true;
+    const char* p = S.data() + (first - 1);
+    std::size_t n = static_cast<std::size_t>(last - first + 1);
+    // Eight columns at a time: the fields tested are mostly that wide.
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, 8);
+        if (w != kBlanks) return false;
+    }
+    for (; n > 0; ++p, --n)
+        if (*p != ' ') return false;
     return true;
 }
 

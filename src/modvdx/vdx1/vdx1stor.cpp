@@ -199,30 +199,17 @@ int VDX1ALSTOR(bool WANTWNOD, bool WANTPNOD) {
     const vesk::Extent rows{-2, u.IGMAX}, srows{-1, u.IGMAX}, cols{u.IPMIN, u.IPMAX};
     const vesk::Extent prof{std::max(u.NCNPTB, 0)}, box{std::max(u.NBOX, 0)}, node{std::max(u.NNODE, 0)};
     try {
+        // Every table starts at zero, as allocate() leaves it.
         u.STORBTB.allocate(box, rows, cols, prof);
-        u.STORBTB.fill(0.0f);
-        for (auto* t : {&u.QSSTB, &u.QSS2TB, &u.QNETTB, &u.QPOSTB, &u.QNEGTB}) {
-            t->allocate(rows, cols, prof);
-            t->fill(0.0f);
-        }
+        for (auto* t : {&u.QSSTB, &u.QSS2TB, &u.QNETTB, &u.QPOSTB, &u.QNEGTB}) t->allocate(rows, cols, prof);
         u.STOREF.allocate(prof);
-        u.STOREF.fill(0.0f);
         u.VTOPTB.allocate(rows, cols, prof, 10);
-        u.VTOPTB.fill(0.0f);
         u.WNODTB.deallocate();
         u.PNODTB.deallocate();
-        if (WANTWNOD) {
-            u.WNODTB.allocate(rows, cols, prof, node);
-            u.WNODTB.fill(0.0f);
-        }
-        if (WANTPNOD) {
-            u.PNODTB.allocate(rows, cols, prof, node);
-            u.PNODTB.fill(0.0f);
-        }
+        if (WANTWNOD) u.WNODTB.allocate(rows, cols, prof, node);
+        if (WANTPNOD) u.PNODTB.allocate(rows, cols, prof, node);
         u.SIGMABTB.allocate(box, srows, cols, prof);
-        u.SIGMABTB.fill(0.0f);
         u.SIGMA12TB.allocate(srows, cols, prof);
-        u.SIGMA12TB.fill(0.0f);
     } catch (const std::bad_alloc&) {
         return ALLOC_NOMEM;
     }
@@ -467,11 +454,34 @@ void build_flux_rows() {
         !same_bounds(u.QSSTB, u.QNEGTB) || !same_bounds(u.QSSTB, u.QPOSTB) || !same_bounds(u.QSSTB, u.QSS2TB))
         return;
     u.QROWTB.allocate_for_overwrite({1, nbox}, {-2, u.IGMAX}, {u.IPMIN, u.IPMAX}, {1, nc});
+    // The rows of a box go up from its bottom row in one pass, which keeps
+    // the most negative flux met so far and its row (the larger row on
+    // ties). A row takes that row when its flux is greater, and stays itself
+    // otherwise: when its flux is as low or lower, when none below is
+    // negative, or when its flux compares with nothing. The same row as
+    // flux_row's scan down from every row, without the scan.
+    constexpr int none = -1000;
+    std::vector<float> least(static_cast<std::size_t>(nbox));
+    std::vector<int> least_row(static_cast<std::size_t>(nbox));
     for (int c = 1; c <= nc; ++c)
-        for (int p = u.IPMIN; p <= u.IPMAX; ++p)
-            for (int g = -2; g <= u.IGMAX; ++g)
-                for (int b = 1; b <= nbox; ++b)
-                    u.QROWTB(b, g, p, c) = static_cast<std::int8_t>(flux_row(u, g, u.BOXWORK(c, b), p, c));
+        for (int p = u.IPMIN; p <= u.IPMAX; ++p) {
+            std::fill(least_row.begin(), least_row.end(), none);
+            for (int g = -2; g <= u.IGMAX; ++g) {
+                const float q = u.QSSTB(g, p, c);
+                for (int b = 1; b <= nbox; ++b) {
+                    const std::size_t j = static_cast<std::size_t>(b - 1);
+                    int l = g;
+                    if (g >= u.BOXWORK(c, b)) {
+                        if (least_row[j] != none && least[j] < q) l = least_row[j];
+                        if (q < 0.0f && (least_row[j] == none || q <= least[j])) {
+                            least[j] = q;
+                            least_row[j] = g;
+                        }
+                    }
+                    u.QROWTB(b, g, p, c) = static_cast<std::int8_t>(l);
+                }
+            }
+        }
     // The offsets of the tables' first elements and their strides, as the
     // arrays lay them out (the first index has stride 1).
     const auto s4 = st.view();
