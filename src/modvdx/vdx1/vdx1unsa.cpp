@@ -1,9 +1,7 @@
 #include "vdx1unsa.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstdint>
 #include <string>
 
 #include "fio_units.hpp"
@@ -53,9 +51,6 @@ int PressureIndexFromGuess::operator()(float P, int GUESS) const {
 
 namespace {
 
-constexpr int NPOS = 53;  // pressure positions -10 .. 42
-static_assert(NPOS <= 64, "the box table marks its positions in one word");
-
 void position_msg(int k, int b, float prz, int iprz, float fiprz) {
     fmt_unit(tvkctrl().LUNINFOSVAT,
              "(' Error table position pressure head vdx1unsa',/,',k=',I10,',b=',I2,',prz=',E15.7,',iprz=',I5,"
@@ -95,12 +90,12 @@ struct UnsaColumn {
 
 // Working values of one column's boxes, kept from column to column.
 struct UnsaBoxes {
-    UnsaBoxes(const UNSATB_T& u, int nbox)
-        : index(u), T(static_cast<std::size_t>(nbox + 1)), lold(static_cast<std::size_t>(nbox + 1)),
+    UnsaBoxes(const UNSATB_T& u, int nbox, float dt)
+        : index(u), sig(u, dt), lold(static_cast<std::size_t>(nbox + 1)),
           lx(static_cast<std::size_t>(nbox + 1)), fc1(static_cast<std::size_t>(nbox + 1)), fc2(fc1), fc3(fc1),
           lcrack(fc1), sg(u.STORBTB.view().stride(2)), sp(u.STORBTB.view().stride(3)) {}
     PressureIndexFromGuess index;
-    std::vector<std::array<float, NPOS>> T;  // storage by pressure position, filled on demand
+    BoxSigma sig;  // the column's sigma values, set to each box in turn
     std::vector<float> lold, lx;             // storage before and target storage
     std::vector<char> fc1, fc2, fc3, lcrack;  // crack flags
     vesk::index_t sg, sp;                     // row and position steps of the storage table
@@ -123,32 +118,18 @@ void unsa_groundwater_class(VDX1VAR_T& v, int k, int nuig) {
 }
 
 // The storage of box b at pressure position ip for the column's row, from
-// the box's sigma table (or the joined table of boxes 1 and 2), each
-// position computed once per box.
+// the box's sigma table (or the joined table of boxes 1 and 2).
 class BoxTable {
 public:
     // F holds the column's sigma values and is set to box b here.
-    BoxTable(BoxSigma& sigma, std::array<float, NPOS>& cache, const UnsaColumn& c, int b, bool joined, bool crack)
-        : c_(c), cache_(cache), F(sigma) {
+    BoxTable(BoxSigma& sigma, const UnsaColumn& c, int b, bool joined, bool crack) : c_(c), F(sigma) {
         sigma.set_box(b, joined, crack);
     }
-    __attribute__((always_inline)) float operator()(int ip) {
-        const auto i = static_cast<std::size_t>(ip + 10);
-        float& x = cache_[i];
-        const std::uint64_t bit = std::uint64_t{1} << i;
-        if ((known_ & bit) == 0) {
-            x = F.between(c_.igc, c_.figc, ip);
-            known_ |= bit;
-        }
-        return x;
-    }
+    __attribute__((always_inline)) float operator()(int ip) const { return F.between(c_.igc, c_.figc, ip); }
 
 private:
     const UnsaColumn& c_;
-    std::array<float, NPOS>& cache_;
     const BoxSigma& F;  // the box's sigma values (of boxes 1 and 2 when joined)
-    // Positions of cache_ computed for this box (bit ip + 10).
-    std::uint64_t known_ = 0;
 };
 
 // The target storage of box b from what enters it over the step: the
@@ -182,9 +163,12 @@ void unsa_position(const UNSATB_T& u, const UnsaColumn& c, BoxTable& Tv, int b, 
     float& fiprz = c.FIPRZ(b);
     iprz = std::min(lip, lip - d);
     fiprz = 0.0f;
+    // The storages at iprz and iprz + 1, each position's computed once: the
+    // search starts next to ip0 and steps by d, keeping the storage the
+    // next pair shares.
+    float t0 = iprz == ip0 ? lsb : Tv(iprz), t1 = iprz + 1 == ip0 ? lsb : Tv(iprz + 1);
     for (;;) {
         const int i0 = iprz;
-        const float t0 = Tv(i0), t1 = Tv(i0 + 1);
         if (t0 >= lx && lx >= t1) {
             if (std::fabs(t1 - t0) <= 1e-6f) {
                 if (i0 <= nuip - 2) iprz = i0 + 1;
@@ -211,6 +195,13 @@ void unsa_position(const UNSATB_T& u, const UnsaColumn& c, BoxTable& Tv, int b, 
             break;
         }
         iprz = i;
+        if (d > 0) {
+            t0 = t1;
+            t1 = Tv(i + 1);
+        } else {
+            t1 = t0;
+            t0 = Tv(i);
+        }
     }
     c.PHRZ(b) = VDX1PHPOS(iprz, fiprz);
 }
@@ -266,8 +257,8 @@ bool unsa_outflow(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, const Un
 // Box b of a column below the groundwater level of the box's top: the
 // crack flags, its target storage, its new position and what it passes on.
 // False on an error (IERR set).
-bool unsa_wet_box(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, UnsaBoxes& w, BoxSigma& sig, int b,
-                  float zt, float zb, int& IERR) {
+bool unsa_wet_box(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, UnsaBoxes& w, int b, float zt, float zb,
+                  int& IERR) {
     const int k = c.k;
     const auto bi = static_cast<std::size_t>(b);
     const float dpccin = c.dpccin, dpcc = c.dpcc;
@@ -281,7 +272,7 @@ bool unsa_wet_box(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, UnsaBoxe
     w.fc3[bi] = (dpcc > 0.0f && dpcc <= zb) || c.dpgw <= zb;
     w.lcrack[bi] = w.fc1[bi] || w.fc2[bi] || (w.fc3[bi] && dpcc < c.dpgw);
     const bool joined = b == 2 && v.LRZDRY(k) != 0;
-    BoxTable Tv(sig, w.T[bi], c, b, joined, w.lcrack[bi] != 0);
+    BoxTable Tv(w.sig, c, b, joined, w.lcrack[bi] != 0);
 
     w.lold[bi] = c.SSD(b);
     // The head mostly lies where the box's position of the last step puts it.
@@ -336,11 +327,13 @@ bool unsa_column(VDX1VAR_T& v, const UNSATB_T& u, const TVKVAR_T& t, UnsaBoxes& 
         c.sg = w.sg;
         c.sp = w.sp;
     }
-    // The column's sigma values, set to each box in turn.
-    BoxSigma sig(u, v, 1, false, k, c.ts, dt, false);
+    w.sig.set_column(v, k, c.ts);
 
+    // The top of each box is the bottom of the one above.
+    float zb = -bottom_of_box(u, c.dprz, c.s, 0);
     for (int b = 1; b <= nbox; ++b) {
-        const float zt = -bottom_of_box(u, c.dprz, c.s, b - 1), zb = -bottom_of_box(u, c.dprz, c.s, b);
+        const float zt = zb;
+        zb = -bottom_of_box(u, c.dprz, c.s, b);
         if (zt >= c.dpgw) {
             // Each box sets or clears its crack flags before any box reads them.
             const auto bi = static_cast<std::size_t>(b);
@@ -348,7 +341,7 @@ bool unsa_column(VDX1VAR_T& v, const UNSATB_T& u, const TVKVAR_T& t, UnsaBoxes& 
             c.QM(b) = 0.0f;
             c.QMCC(b) = 0.0f;
             if (b <= 2) v.LRZDRY(k) = 0;
-        } else if (!unsa_wet_box(v, u, c, w, sig, b, zt, zb, IERR)) {
+        } else if (!unsa_wet_box(v, u, c, w, b, zt, zb, IERR)) {
             return false;
         }
         if (b == 1) v.LRZDRY(k) = (nbox >= 2 && c.PHRZ(1) < c.PHRZ(2)) || u.DPBOX2(c.s) < 1e-6f;
@@ -409,7 +402,7 @@ void VDX1UNSA(float DTGWR, int LU, int& IERR) {
     }
     for (int k = 1; k <= nuk; ++k) v.LRZPF(k) = 0;
 
-    UnsaBoxes w(u, u.NBOX);
+    UnsaBoxes w(u, u.NBOX, dt);
     for (int k = 1; k <= nuk; ++k) {
         if (v.ISVACT(k) <= 0) continue;
         if (!unsa_column(v, u, t, w, k, dt, IERR)) return;
