@@ -292,7 +292,10 @@ bool unsa_wet_box(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, UnsaBoxe
 }
 
 // The boxes of column k from the top down. False on an error (IERR set).
-bool unsa_column(VDX1VAR_T& v, const UNSATB_T& u, const TVKVAR_T& t, UnsaBoxes& w, int k, float dt, int& IERR) {
+// Kept out of the loop over the columns: inlined there, the box steps'
+// values no longer fit the registers and are spilled to the stack.
+__attribute__((noinline)) bool unsa_column(VDX1VAR_T& v, const UNSATB_T& u, const TVKVAR_T& t, UnsaBoxes& w, int k,
+                                           float dt, int& IERR) {
     const int nbox = u.NBOX, nlip = u.IPMIN, nuip = u.IPMAX, nuig = u.IGMAX;
     UnsaColumn c;
     c.k = k;
