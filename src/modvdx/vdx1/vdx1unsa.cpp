@@ -92,12 +92,17 @@ struct UnsaColumn {
 struct UnsaBoxes {
     UnsaBoxes(const UNSATB_T& u, int nbox, float dt)
         : index(u), sig(u, dt), lold(static_cast<std::size_t>(nbox + 1)),
-          lx(static_cast<std::size_t>(nbox + 1)), fc1(static_cast<std::size_t>(nbox + 1)), fc2(fc1), fc3(fc1),
-          lcrack(fc1), sg(u.STORBTB.view().stride(2)), sp(u.STORBTB.view().stride(3)) {}
+          lx(static_cast<std::size_t>(nbox + 1)), fc(static_cast<std::size_t>(nbox + 1)),
+          sg(u.STORBTB.view().stride(2)), sp(u.STORBTB.view().stride(3)) {}
     PressureIndexFromGuess index;
     BoxSigma sig;  // the column's sigma values, set to each box in turn
     std::vector<float> lold, lx;             // storage before and target storage
-    std::vector<char> fc1, fc2, fc3, lcrack;  // crack flags
+    // Crack flags of each box; bool, not char, so that setting one does not
+    // make the step read every other value again from memory.
+    struct Cracks {
+        bool fc1 = false, fc2 = false, fc3 = false, lcrack = false;
+    };
+    std::vector<Cracks> fc;
     vesk::index_t sg, sp;                     // row and position steps of the storage table
 };
 
@@ -143,7 +148,7 @@ void unsa_target(VDX1VAR_T& v, const UnsaColumn& c, UnsaBoxes& w, int b, bool jo
     if (b == 1) w.lx[bi] = w.lold[1] + v.RECHASL(k) * dt;
     else if (joined) w.lx[bi] = w.lold[1] + w.lold[2] + v.RECHASL(k) * dt;
     else w.lx[bi] = w.lold[bi] - c.QM(b - 1) * dt;
-    if (!w.fc3[bi]) {
+    if (!w.fc[bi].fc3) {
         c.QMCC(b) = b == 1 ? -c.qinfcc : c.QMCC(b - 1);
     } else {
         if (b == 1) w.lx[1] += c.qinfcc * dt;
@@ -159,10 +164,9 @@ void unsa_position(const UNSATB_T& u, const UnsaColumn& c, BoxTable& Tv, int b, 
     if (!(std::fabs(lx - lsb) > 1e-6f)) return;
     const int d = lsb < lx ? -1 : 1;
     int lip = std::max(nlip, ip0 + d);
-    int& iprz = c.IPRZ(b);
-    float& fiprz = c.FIPRZ(b);
-    iprz = std::min(lip, lip - d);
-    fiprz = 0.0f;
+    // The position found is stored once, at the end.
+    int iprz = std::min(lip, lip - d);
+    float fiprz = 0.0f;
     // The storages at iprz and iprz + 1, each position's computed once: the
     // search starts next to ip0 and steps by d, keeping the storage the
     // next pair shares.
@@ -203,6 +207,8 @@ void unsa_position(const UNSATB_T& u, const UnsaColumn& c, BoxTable& Tv, int b, 
             t0 = Tv(i);
         }
     }
+    c.IPRZ(b) = iprz;
+    c.FIPRZ(b) = fiprz;
     c.PHRZ(b) = VDX1PHPOS(iprz, fiprz);
 }
 
@@ -240,7 +246,7 @@ bool unsa_outflow(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, const Un
         }
     }
     float qc = 0.0f;
-    if (w.fc2[bbi] && !w.fc3[bbi]) {
+    if (w.fc[bbi].fc2 && !w.fc[bbi].fc3) {
         const float c0 = u.QSS2TB(igw, ip, ts), c1 = u.QSS2TB(igw, ip + 1, ts);
         qc = c0 + f * (c1 - c0);
         if (qc < 0.0f && qm > qc) {
@@ -262,17 +268,17 @@ bool unsa_wet_box(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, UnsaBoxe
     const int k = c.k;
     const auto bi = static_cast<std::size_t>(b);
     const float dpccin = c.dpccin, dpcc = c.dpcc;
-    w.fc1[bi] = dpccin > zb;
+    w.fc[bi].fc1 = dpccin > zb;
     if (b == 1 && zt < dpccin && dpccin <= zb) {
         con_line(ld("Crack produced within root zone not enabled"));
         IERR = -1;
         return false;
     }
-    w.fc2[bi] = b == 1 && c.qinfcc > 0.0f;
-    w.fc3[bi] = (dpcc > 0.0f && dpcc <= zb) || c.dpgw <= zb;
-    w.lcrack[bi] = w.fc1[bi] || w.fc2[bi] || (w.fc3[bi] && dpcc < c.dpgw);
+    w.fc[bi].fc2 = b == 1 && c.qinfcc > 0.0f;
+    w.fc[bi].fc3 = (dpcc > 0.0f && dpcc <= zb) || c.dpgw <= zb;
+    w.fc[bi].lcrack = w.fc[bi].fc1 || w.fc[bi].fc2 || (w.fc[bi].fc3 && dpcc < c.dpgw);
     const bool joined = b == 2 && v.LRZDRY(k) != 0;
-    BoxTable Tv(w.sig, c, b, joined, w.lcrack[bi] != 0);
+    BoxTable Tv(w.sig, c, b, joined, w.fc[bi].lcrack);
 
     w.lold[bi] = c.SSD(b);
     // The head mostly lies where the box's position of the last step puts it.
@@ -340,7 +346,7 @@ __attribute__((noinline)) bool unsa_column(VDX1VAR_T& v, const UNSATB_T& u, cons
         if (zt >= c.dpgw) {
             // Each box sets or clears its crack flags before any box reads them.
             const auto bi = static_cast<std::size_t>(b);
-            w.fc1[bi] = w.fc2[bi] = w.fc3[bi] = 0;
+            w.fc[bi].fc1 = w.fc[bi].fc2 = w.fc[bi].fc3 = false;
             c.QM(b) = 0.0f;
             c.QMCC(b) = 0.0f;
             if (b <= 2) v.LRZDRY(k) = 0;
