@@ -95,15 +95,15 @@ struct UnsaBoxes {
           lx(static_cast<std::size_t>(nbox + 1)), fc(static_cast<std::size_t>(nbox + 1)),
           sg(u.STORBTB.view().stride(2)), sp(u.STORBTB.view().stride(3)) {}
     PressureIndexFromGuess index;
-    BoxSigma sig;  // the column's sigma values, set to each box in turn
-    std::vector<float> lold, lx;             // storage before and target storage
+    BoxSigma sig;                 // the column's sigma values, set to each box in turn
+    std::vector<float> lold, lx;  // storage before and target storage
     // Crack flags of each box; bool, not char, so that setting one does not
     // make the step read every other value again from memory.
     struct Cracks {
         bool fc1 = false, fc2 = false, fc3 = false, lcrack = false;
     };
     std::vector<Cracks> fc;
-    vesk::index_t sg, sp;                     // row and position steps of the storage table
+    vesk::index_t sg, sp;         // row and position steps of the storage table
 };
 
 // Groundwater class of column k, within the storage tables' rows.
@@ -167,7 +167,7 @@ void unsa_position(const UNSATB_T& u, const UnsaColumn& c, BoxTable& Tv, int b, 
     // The position found is stored once, at the end.
     int iprz = std::min(lip, lip - d);
     float fiprz = 0.0f;
-    // The storages at iprz and iprz + 1, each position's computed once: the
+    // The storages at iprz and iprz + 1, each computed once per box: the
     // search starts next to ip0 and steps by d, keeping the storage the
     // next pair shares.
     float t0 = iprz == ip0 ? lsb : Tv(iprz), t1 = iprz + 1 == ip0 ? lsb : Tv(iprz + 1);
