@@ -16,6 +16,7 @@
 #include "uz_column.hpp"
 #include "vdx1gwln.hpp"
 #include "vdx1postfm.hpp"
+#include "vdx1stor.hpp"
 #include "vdx1unsa.hpp"
 
 namespace {
@@ -103,6 +104,27 @@ TEST_F(Iteration, RechargeFillsTheRootZone) {
     EXPECT_NEAR(vdx::sgwln_at(1, v.IGW(1), v.FIGW(1)), tot - 0.002f, 1e-6f);
     EXPECT_GE(v.SC1(1), 0.001f);
     EXPECT_LE(v.SC1(1), 1.0f);
+}
+
+// A root zone that dries over several pressure positions in one step lands
+// where the sigma value of boxes 1 and 2 together is their storage before
+// the step less the loss, at the fraction between the two positions.
+TEST_F(Iteration, ARootZoneDryingOverSeveralPositionsLandsOnItsTarget) {
+    auto& v = vdx::vdx1var();
+    const float s1 = v.SSD(1, 1), s2 = v.SSD(2, 1);
+    v.RECHASL(1) = -0.005f;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(unsa(), 0);
+    testing::internal::GetCapturedStdout();
+    const int ip = v.IPRZ(1, 1);
+    const float f = v.FIPRZ(1, 1);
+    ASSERT_GE(ip, 22) << "the root zone should have passed more than one position";
+    ASSERT_EQ(v.LRZPF(1), 0) << "no storage inversion should move it afterwards";
+    EXPECT_EQ(v.IPRZ(2, 1), ip);
+    EXPECT_EQ(v.FIPRZ(2, 1), f);
+    const vdx::BoxSigma sig(2, true, 1, v.CNPSV(1), 1.0f, false);
+    const float t0 = sig.between(v.IGWC(1), v.FIGWC(1), ip), t1 = sig.between(v.IGWC(1), v.FIGWC(1), ip + 1);
+    EXPECT_NEAR(t0 + f * (t1 - t0), s1 + s2 - 0.005f, 1e-6f);
 }
 
 TEST_F(Iteration, CracksEndingInTheRootZoneAreRefused) {

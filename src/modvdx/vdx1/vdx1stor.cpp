@@ -371,20 +371,23 @@ BoxSigma::BoxSigma(int IB, bool JOINED, int K, int IC, float DT, bool LQ2)
     : BoxSigma(unsatb(), vdx1var(), IB, JOINED, K, IC, DT, LQ2) {}
 
 BoxSigma::BoxSigma(const UNSATB_T& u, const VDX1VAR_T& v, int IB, bool JOINED, int K, int IC, float DT, bool LQ2)
-    : ic_(IC) {
-    // Only the downward flux when the scaling depth lies above the groundwater.
-    neg_only_ = v.USCLDPSV(K) > 0.0f && v.USCLDPSV(K) < v.DPGWSV(K);
+    : BoxSigma(u, DT) {
+    set_column(v, K, IC);
+    set_box(IB, JOINED, LQ2);
+}
+
+BoxSigma::BoxSigma(const UNSATB_T& u, float DT) {
     scaled_ = u.LUSCL;
-    sclb_ = v.USCLTHSV(K);
-    sclk_ = v.USCLKSV(K);
     dt_ = DT;
     laid_ = u.QROWTB.allocated();
     if (laid_) {
         const UNSATB_T::SigmaLayout& a = u.SIGLAYOUT;
-        c4_ = a.B4 + IC * a.C4;
+        b4_ = a.B4;
+        cs4_ = a.C4;
         g4_ = a.G4;
         p4_ = a.P4;
-        o3_ = a.B3 + IC * a.C3;
+        b3_ = a.B3;
+        cs3_ = a.C3;
         p3_ = a.P3;
         qrow_ = u.QROWTB.data();
         stor_ = u.STORBTB.data();
@@ -392,7 +395,6 @@ BoxSigma::BoxSigma(const UNSATB_T& u, const VDX1VAR_T& v, int IB, bool JOINED, i
         qpos_ = u.QPOSTB.data();
         qss2_ = u.QSS2TB.data();
     }
-    set_box(IB, JOINED, LQ2);
 }
 
 float BoxSigma::lookup(int IG, int IP) const {

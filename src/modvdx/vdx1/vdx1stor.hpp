@@ -43,6 +43,21 @@ public:
     BoxSigma(int IB, bool JOINED, int K, int IC, float DT, bool LQ2);
     // The same on the stores the caller holds already.
     BoxSigma(const UNSATB_T& U, const VDX1VAR_T& V, int IB, bool JOINED, int K, int IC, float DT, bool LQ2);
+    // The tables and the step alone, for callers that go from SVAT to SVAT:
+    // set_column and set_box come before any value is read.
+    BoxSigma(const UNSATB_T& U, float DT);
+    // SVAT K of profile IC on the same tables and step; the box is set anew.
+    void set_column(const VDX1VAR_T& V, int K, int IC) {
+        ic_ = IC;
+        // Only the downward flux when the scaling depth lies above the groundwater.
+        neg_only_ = V.USCLDPSV(K) > 0.0f && V.USCLDPSV(K) < V.DPGWSV(K);
+        sclb_ = V.USCLTHSV(K);
+        sclk_ = V.USCLKSV(K);
+        if (laid_) {
+            c4_ = b4_ + IC * cs4_;
+            o3_ = b3_ + IC * cs3_;
+        }
+    }
     // Another box of the same SVAT, profile and step (IB, JOINED and LQ2 as
     // in the constructor): what depends on the SVAT alone stays.
     void set_box(int IB, bool JOINED, bool LQ2) {
@@ -94,11 +109,13 @@ private:
     void check_layout(int IG, int IP, vesk::index_t O4) const;
     void check_flux_layout(int L, int IP, vesk::index_t O3) const;
 
-    int ib_ = 0, ic_;
-    bool joined_ = false, neg_only_, laid_, scaled_;
+    int ib_ = 0, ic_ = 0;
+    bool joined_ = false, neg_only_ = false, laid_, scaled_;
     Form form_ = Form::storage;
-    float sclb_, sclk_, dt_;
+    float sclb_ = 0.0f, sclk_ = 0.0f, dt_;
     vesk::index_t c4_ = 0, o4_ = 0, g4_ = 0, p4_ = 0, o3_ = 0, p3_ = 0;
+    // The profile's first offsets and steps of the layout (profile 0).
+    vesk::index_t b4_ = 0, cs4_ = 0, b3_ = 0, cs3_ = 0;
     const float *stor_ = nullptr, *qneg_ = nullptr, *qpos_ = nullptr, *qss2_ = nullptr;
     const std::int8_t* qrow_ = nullptr;
 };

@@ -1,9 +1,7 @@
 #include "vdx1unsa.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstdint>
 #include <string>
 
 #include "fio_units.hpp"
@@ -53,9 +51,6 @@ int PressureIndexFromGuess::operator()(float P, int GUESS) const {
 
 namespace {
 
-constexpr int NPOS = 53;  // pressure positions -10 .. 42
-static_assert(NPOS <= 64, "the box table marks its positions in one word");
-
 void position_msg(int k, int b, float prz, int iprz, float fiprz) {
     fmt_unit(tvkctrl().LUNINFOSVAT,
              "(' Error table position pressure head vdx1unsa',/,',k=',I10,',b=',I2,',prz=',E15.7,',iprz=',I5,"
@@ -95,15 +90,20 @@ struct UnsaColumn {
 
 // Working values of one column's boxes, kept from column to column.
 struct UnsaBoxes {
-    UnsaBoxes(const UNSATB_T& u, int nbox)
-        : index(u), T(static_cast<std::size_t>(nbox + 1)), lold(static_cast<std::size_t>(nbox + 1)),
-          lx(static_cast<std::size_t>(nbox + 1)), fc1(static_cast<std::size_t>(nbox + 1)), fc2(fc1), fc3(fc1),
-          lcrack(fc1), sg(u.STORBTB.view().stride(2)), sp(u.STORBTB.view().stride(3)) {}
+    UnsaBoxes(const UNSATB_T& u, int nbox, float dt)
+        : index(u), sig(u, dt), lold(static_cast<std::size_t>(nbox + 1)),
+          lx(static_cast<std::size_t>(nbox + 1)), fc(static_cast<std::size_t>(nbox + 1)),
+          sg(u.STORBTB.view().stride(2)), sp(u.STORBTB.view().stride(3)) {}
     PressureIndexFromGuess index;
-    std::vector<std::array<float, NPOS>> T;  // storage by pressure position, filled on demand
-    std::vector<float> lold, lx;             // storage before and target storage
-    std::vector<char> fc1, fc2, fc3, lcrack;  // crack flags
-    vesk::index_t sg, sp;                     // row and position steps of the storage table
+    BoxSigma sig;                 // the column's sigma values, set to each box in turn
+    std::vector<float> lold, lx;  // storage before and target storage
+    // Crack flags of each box; bool, not char, so that setting one does not
+    // make the step read every other value again from memory.
+    struct Cracks {
+        bool fc1 = false, fc2 = false, fc3 = false, lcrack = false;
+    };
+    std::vector<Cracks> fc;
+    vesk::index_t sg, sp;         // row and position steps of the storage table
 };
 
 // Groundwater class of column k, within the storage tables' rows.
@@ -123,32 +123,18 @@ void unsa_groundwater_class(VDX1VAR_T& v, int k, int nuig) {
 }
 
 // The storage of box b at pressure position ip for the column's row, from
-// the box's sigma table (or the joined table of boxes 1 and 2), each
-// position computed once per box.
+// the box's sigma table (or the joined table of boxes 1 and 2).
 class BoxTable {
 public:
     // F holds the column's sigma values and is set to box b here.
-    BoxTable(BoxSigma& sigma, std::array<float, NPOS>& cache, const UnsaColumn& c, int b, bool joined, bool crack)
-        : c_(c), cache_(cache), F(sigma) {
+    BoxTable(BoxSigma& sigma, const UnsaColumn& c, int b, bool joined, bool crack) : c_(c), F(sigma) {
         sigma.set_box(b, joined, crack);
     }
-    __attribute__((always_inline)) float operator()(int ip) {
-        const auto i = static_cast<std::size_t>(ip + 10);
-        float& x = cache_[i];
-        const std::uint64_t bit = std::uint64_t{1} << i;
-        if ((known_ & bit) == 0) {
-            x = F.between(c_.igc, c_.figc, ip);
-            known_ |= bit;
-        }
-        return x;
-    }
+    __attribute__((always_inline)) float operator()(int ip) const { return F.between(c_.igc, c_.figc, ip); }
 
 private:
     const UnsaColumn& c_;
-    std::array<float, NPOS>& cache_;
     const BoxSigma& F;  // the box's sigma values (of boxes 1 and 2 when joined)
-    // Positions of cache_ computed for this box (bit ip + 10).
-    std::uint64_t known_ = 0;
 };
 
 // The target storage of box b from what enters it over the step: the
@@ -162,7 +148,7 @@ void unsa_target(VDX1VAR_T& v, const UnsaColumn& c, UnsaBoxes& w, int b, bool jo
     if (b == 1) w.lx[bi] = w.lold[1] + v.RECHASL(k) * dt;
     else if (joined) w.lx[bi] = w.lold[1] + w.lold[2] + v.RECHASL(k) * dt;
     else w.lx[bi] = w.lold[bi] - c.QM(b - 1) * dt;
-    if (!w.fc3[bi]) {
+    if (!w.fc[bi].fc3) {
         c.QMCC(b) = b == 1 ? -c.qinfcc : c.QMCC(b - 1);
     } else {
         if (b == 1) w.lx[1] += c.qinfcc * dt;
@@ -178,13 +164,15 @@ void unsa_position(const UNSATB_T& u, const UnsaColumn& c, BoxTable& Tv, int b, 
     if (!(std::fabs(lx - lsb) > 1e-6f)) return;
     const int d = lsb < lx ? -1 : 1;
     int lip = std::max(nlip, ip0 + d);
-    int& iprz = c.IPRZ(b);
-    float& fiprz = c.FIPRZ(b);
-    iprz = std::min(lip, lip - d);
-    fiprz = 0.0f;
+    // The position found is stored once, at the end.
+    int iprz = std::min(lip, lip - d);
+    float fiprz = 0.0f;
+    // The storages at iprz and iprz + 1, each computed once per box: the
+    // search starts next to ip0 and steps by d, keeping the storage the
+    // next pair shares.
+    float t0 = iprz == ip0 ? lsb : Tv(iprz), t1 = iprz + 1 == ip0 ? lsb : Tv(iprz + 1);
     for (;;) {
         const int i0 = iprz;
-        const float t0 = Tv(i0), t1 = Tv(i0 + 1);
         if (t0 >= lx && lx >= t1) {
             if (std::fabs(t1 - t0) <= 1e-6f) {
                 if (i0 <= nuip - 2) iprz = i0 + 1;
@@ -211,7 +199,16 @@ void unsa_position(const UNSATB_T& u, const UnsaColumn& c, BoxTable& Tv, int b, 
             break;
         }
         iprz = i;
+        if (d > 0) {
+            t0 = t1;
+            t1 = Tv(i + 1);
+        } else {
+            t1 = t0;
+            t0 = Tv(i);
+        }
     }
+    c.IPRZ(b) = iprz;
+    c.FIPRZ(b) = fiprz;
     c.PHRZ(b) = VDX1PHPOS(iprz, fiprz);
 }
 
@@ -249,7 +246,7 @@ bool unsa_outflow(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, const Un
         }
     }
     float qc = 0.0f;
-    if (w.fc2[bbi] && !w.fc3[bbi]) {
+    if (w.fc[bbi].fc2 && !w.fc[bbi].fc3) {
         const float c0 = u.QSS2TB(igw, ip, ts), c1 = u.QSS2TB(igw, ip + 1, ts);
         qc = c0 + f * (c1 - c0);
         if (qc < 0.0f && qm > qc) {
@@ -266,22 +263,22 @@ bool unsa_outflow(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, const Un
 // Box b of a column below the groundwater level of the box's top: the
 // crack flags, its target storage, its new position and what it passes on.
 // False on an error (IERR set).
-bool unsa_wet_box(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, UnsaBoxes& w, BoxSigma& sig, int b,
-                  float zt, float zb, int& IERR) {
+bool unsa_wet_box(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, UnsaBoxes& w, int b, float zt, float zb,
+                  int& IERR) {
     const int k = c.k;
     const auto bi = static_cast<std::size_t>(b);
     const float dpccin = c.dpccin, dpcc = c.dpcc;
-    w.fc1[bi] = dpccin > zb;
+    w.fc[bi].fc1 = dpccin > zb;
     if (b == 1 && zt < dpccin && dpccin <= zb) {
         con_line(ld("Crack produced within root zone not enabled"));
         IERR = -1;
         return false;
     }
-    w.fc2[bi] = b == 1 && c.qinfcc > 0.0f;
-    w.fc3[bi] = (dpcc > 0.0f && dpcc <= zb) || c.dpgw <= zb;
-    w.lcrack[bi] = w.fc1[bi] || w.fc2[bi] || (w.fc3[bi] && dpcc < c.dpgw);
+    w.fc[bi].fc2 = b == 1 && c.qinfcc > 0.0f;
+    w.fc[bi].fc3 = (dpcc > 0.0f && dpcc <= zb) || c.dpgw <= zb;
+    w.fc[bi].lcrack = w.fc[bi].fc1 || w.fc[bi].fc2 || (w.fc[bi].fc3 && dpcc < c.dpgw);
     const bool joined = b == 2 && v.LRZDRY(k) != 0;
-    BoxTable Tv(sig, w.T[bi], c, b, joined, w.lcrack[bi] != 0);
+    BoxTable Tv(w.sig, c, b, joined, w.fc[bi].lcrack);
 
     w.lold[bi] = c.SSD(b);
     // The head mostly lies where the box's position of the last step puts it.
@@ -301,7 +298,10 @@ bool unsa_wet_box(VDX1VAR_T& v, const UNSATB_T& u, const UnsaColumn& c, UnsaBoxe
 }
 
 // The boxes of column k from the top down. False on an error (IERR set).
-bool unsa_column(VDX1VAR_T& v, const UNSATB_T& u, const TVKVAR_T& t, UnsaBoxes& w, int k, float dt, int& IERR) {
+// Kept out of the loop over the columns: inlined there, the box steps'
+// values no longer fit the registers and are spilled to the stack.
+__attribute__((noinline)) bool unsa_column(VDX1VAR_T& v, const UNSATB_T& u, const TVKVAR_T& t, UnsaBoxes& w, int k,
+                                           float dt, int& IERR) {
     const int nbox = u.NBOX, nlip = u.IPMIN, nuip = u.IPMAX, nuig = u.IGMAX;
     UnsaColumn c;
     c.k = k;
@@ -336,19 +336,21 @@ bool unsa_column(VDX1VAR_T& v, const UNSATB_T& u, const TVKVAR_T& t, UnsaBoxes& 
         c.sg = w.sg;
         c.sp = w.sp;
     }
-    // The column's sigma values, set to each box in turn.
-    BoxSigma sig(u, v, 1, false, k, c.ts, dt, false);
+    w.sig.set_column(v, k, c.ts);
 
+    // The top of each box is the bottom of the one above.
+    float zb = -bottom_of_box(u, c.dprz, c.s, 0);
     for (int b = 1; b <= nbox; ++b) {
-        const float zt = -bottom_of_box(u, c.dprz, c.s, b - 1), zb = -bottom_of_box(u, c.dprz, c.s, b);
+        const float zt = zb;
+        zb = -bottom_of_box(u, c.dprz, c.s, b);
         if (zt >= c.dpgw) {
             // Each box sets or clears its crack flags before any box reads them.
             const auto bi = static_cast<std::size_t>(b);
-            w.fc1[bi] = w.fc2[bi] = w.fc3[bi] = 0;
+            w.fc[bi].fc1 = w.fc[bi].fc2 = w.fc[bi].fc3 = false;
             c.QM(b) = 0.0f;
             c.QMCC(b) = 0.0f;
             if (b <= 2) v.LRZDRY(k) = 0;
-        } else if (!unsa_wet_box(v, u, c, w, sig, b, zt, zb, IERR)) {
+        } else if (!unsa_wet_box(v, u, c, w, b, zt, zb, IERR)) {
             return false;
         }
         if (b == 1) v.LRZDRY(k) = (nbox >= 2 && c.PHRZ(1) < c.PHRZ(2)) || u.DPBOX2(c.s) < 1e-6f;
@@ -409,7 +411,7 @@ void VDX1UNSA(float DTGWR, int LU, int& IERR) {
     }
     for (int k = 1; k <= nuk; ++k) v.LRZPF(k) = 0;
 
-    UnsaBoxes w(u, u.NBOX);
+    UnsaBoxes w(u, u.NBOX, dt);
     for (int k = 1; k <= nuk; ++k) {
         if (v.ISVACT(k) <= 0) continue;
         if (!unsa_column(v, u, t, w, k, dt, IERR)) return;

@@ -65,6 +65,25 @@ void VDX1WC2PF(int TASK, int& IERR) {
         int* const iprz = &v.IPRZ(1, k);
         float* const fiprz = &v.FIPRZ(1, k);
         const float* const ssd = &v.SSD(1, k);
+        // The row every box above the groundwater is looked up in; the last
+        // row has no row below it to interpolate towards.
+        int ig;
+        float f;
+        if (TASK == 1) {
+            ig = std::max(0, v.IGW(k));
+            f = v.FIGW(k);
+        } else {
+            ig = u.IGMAX - 1;
+            f = 1.0f;
+        }
+        if (ig >= u.IGMAX) {
+            ig = u.IGMAX - 1;
+            f = 1.0f;
+        }
+        const float scl = v.USCLTHSV(k);
+        // The storage table at that row and the profile, box 1 and position
+        // nlip: boxes lie side by side (box b is element b - 1).
+        const float* const stor = &u.STORBTB(1, ig, nlip, ts);
         for (int b = 1; b <= u.NBOX; ++b) {
             // Only the top box is inverted for the uniform head.
             bool above;
@@ -75,23 +94,8 @@ void VDX1WC2PF(int TASK, int& IERR) {
             else above = -bottom_of_box(u, dprz, s, b - 1) < dpgw;
             bool found = false, placed = false;
             if (above) {
-                int ig;
-                float f;
-                if (TASK == 1) {
-                    ig = std::max(0, v.IGW(k));
-                    f = v.FIGW(k);
-                } else {
-                    ig = u.IGMAX - 1;
-                    f = 1.0f;
-                }
-                // The last row has no row below it to interpolate towards.
-                if (ig >= u.IGMAX) {
-                    ig = u.IGMAX - 1;
-                    f = 1.0f;
-                }
                 // The box's storage at a position of the column's row.
-                const float scl = v.USCLTHSV(k);
-                const float* w = &u.STORBTB(b, ig, nlip, ts);
+                const float* w = stor + (b - 1);
                 auto W = [&](int ip) {
                     const float* x = w + (ip - nlip) * sp;
                     const float s0 = x[0], s1 = x[sg];
