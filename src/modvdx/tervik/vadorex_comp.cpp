@@ -149,9 +149,11 @@ bool VADOREX_GETHEADS(float* HEADS, int N, const int* MAP, const int* OFF, float
 bool VADOREX_PUTGRVTVKUNSATURATEDZONEFLUX(float* VALUES, float NODATA) {
     (void)NODATA;
     const vdx::TVKVAR_T& v = vdx::tvkvar();
+    // Without a mask the records' nodes and SVATs are not read at all.
+    const bool masking = VUV7MPIMSIARMWPMASKING();
     for (int i = 1; i <= v.NGRVREC; ++i) {
         float f = 1.0f;
-        VUV7MPIMSIARMWPMASK(v.GRV.NODE(i), v.GRV.SVAT(i), f);
+        if (masking) VUV7MPIMSIARMWPMASK(v.GRV.NODE(i), v.GRV.SVAT(i), f);
         VALUES[i - 1] = v.GRV.QUNSA(i) * f;
     }
     return true;
