@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -204,6 +205,7 @@ protected:
             v.GRV.QUNSA(n) = 77.0f;  // last iteration's values are replaced
             v.GRV.SC1(n) = 77.0f;
         }
+        grv_columns(v);
         for (auto* a : {&v.QSPGWLAY, &v.QLAYFLEX, &v.CUMLAY1, &v.CUMLAY2}) a->allocate(3, 2);
         v.QSPGWLAY(1, 2) = 3.0;
         v.QLAYFLEX(1, 2) = 1.0;
@@ -333,6 +335,31 @@ TEST_F(VadorexHandout, PartsBySvatHandOutAsTheWhole) {
             EXPECT_EQ(parts.cum2, whole.cum2) << "iteration " << iter;
         }
     }
+}
+
+// Each record's column as the walks over the records take it: the local
+// SVAT on layer 1, negated on a deeper layer (or layer 0), none for a
+// record left empty or a SVAT another process holds.
+TEST(GrvColumns, RecordsTakeTheirLocalSvatSignedByLayer) {
+    TVKVAR_T& v = tvkvar();
+    v = TVKVAR_T{};
+    v.NXKREC = 5;
+    v.KMAP.allocate(5);
+    const int kmap[5] = {2, -1, 0, 3, 4};
+    for (int s = 1; s <= 5; ++s) v.KMAP(s) = kmap[s - 1];
+    struct Case {
+        int svat, lay, col;
+    };
+    const Case cases[] = {{1, 1, 2}, {2, 1, 1}, {2, 2, -1}, {4, 0, -3}, {3, 1, 0}, {3, 2, 0}, {0, 0, 0}, {5, 3, -4}};
+    v.NGRVREC = static_cast<int>(std::size(cases));
+    for (auto* a : {&v.GRV.SVAT, &v.GRV.LAY}) a->allocate(v.NGRVREC);
+    for (int n = 1; n <= v.NGRVREC; ++n) {
+        v.GRV.SVAT(n) = cases[n - 1].svat;
+        v.GRV.LAY(n) = cases[n - 1].lay;
+    }
+    grv_columns(v);
+    for (int n = 1; n <= v.NGRVREC; ++n) EXPECT_EQ(v.GRV.COL(n), cases[n - 1].col) << "record " << n;
+    v = TVKVAR_T{};
 }
 
 // With no layer flux booked the tables hold zeros that the hand-out need

@@ -157,10 +157,12 @@ void VUV7MPIMSG2LSVAT(std::span<const int> SVATS, int* MAP, int NSVAT) {
     }
 }
 
+bool VUV7MPIMSIARMWPMASKING() { return VUV_IARMWP::LIARMWPXCH && ms_parallel_mode(); }
+
 void VUV7MPIMSIARMWPMASK(int NODE, int SVAT, float& FACTOR) {
     (void)NODE;
     FACTOR = 1.0f;
-    if (!VUV_IARMWP::LIARMWPXCH || !ms_parallel_mode()) return;
+    if (!VUV7MPIMSIARMWPMASKING()) return;
     if (SVAT < 1 || SVAT > NGSVAT || !GSVATID.allocated()) return;
     const int id = ms_gsvat(1, SVAT);
     if (!ms_set(id)) return;

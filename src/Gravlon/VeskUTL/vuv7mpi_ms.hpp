@@ -50,3 +50,6 @@ void VUV7MPIMSG2LSVAT(std::span<const int> SVATS, int* MAP, int NSVAT);
 // FACTOR 0 when the cross-process exchange is on and the top cell of SVAT
 // lies in this process's halo, else 1.
 void VUV7MPIMSIARMWPMASK(int NODE, int SVAT, float& FACTOR);
+// Whether VUV7MPIMSIARMWPMASK can give any FACTOR but 1: the cross-process
+// exchange is on in a partitioned run.
+bool VUV7MPIMSIARMWPMASKING();

@@ -652,11 +652,12 @@ int grv_handout_part(int ITER, int K0, int K1, int N) {
         float& sc1 = v.GRV.SC1(n);
         if (fluxes) qunsa = 0.0f;
         sc1 = 0.0f;
-        int s = v.GRV.SVAT(n);
-        if (s < 1) continue;
-        int k = std::abs(v.KMAP(s)), L = v.GRV.LAY(n);
-        if (L == 1 && k > K1 && !last) break;
-        if (k == 0 || L < 1 || L > v.NLAYMAX) continue;
+        const int col = v.GRV.COL(n);
+        if (col == 0) continue;
+        // A layer-1 record of a SVAT beyond the part ends it.
+        if (col > K1 && !last) break;
+        const int k = std::abs(col), L = col > 0 ? 1 : v.GRV.LAY(n);
+        if (L < 1 || L > v.NLAYMAX) continue;
         const bool top = L == 1 && x.ISVACT(k) >= 1;
         // The storage coefficient times the area; a coefficient not yet
         // computed (no head of the flow model so far) hands out none.
@@ -683,5 +684,14 @@ int grv_handout_part(int ITER, int K0, int K1, int N) {
 }
 
 void GRV_HANDOUT(int ITER) { grv_handout_part(ITER, 1, tvkvar().NUK, 1); }
+
+void grv_columns(TVKVAR_T& V) {
+    V.GRV.COL.allocate_in_pages(std::max(V.NGRVREC, 0));
+    for (int n = 1; n <= V.NGRVREC; ++n) {
+        const int s = V.GRV.SVAT(n);
+        const int k = s >= 1 ? std::abs(V.KMAP(s)) : 0;
+        V.GRV.COL(n) = V.GRV.LAY(n) == 1 ? k : -k;
+    }
+}
 
 }  // namespace vdx

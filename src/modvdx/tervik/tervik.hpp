@@ -10,6 +10,8 @@
 
 namespace vdx {
 
+struct TVKVAR_T;
+
 void TERVIK(int TASK, int ITER, double& TIMEOUT, double DT, int& IERR);
 // Keeps the model state in memory for a later task -1.
 void TERVIK_SAVE(int& IERR);
@@ -39,6 +41,9 @@ void GRV_HANDOUT(int ITER);
 // last SVAT takes every record left). Returns the record it stopped at.
 // In parts only when the layer-1 records come in the order of their SVATs.
 int grv_handout_part(int ITER, int K0, int K1, int N);
+// Lays GRV.COL out from the coupling records and the SVAT map, once they
+// are read (and again whenever either changes).
+void grv_columns(TVKVAR_T& V);
 
 // The version identifier of the model (8 characters).
 inline constexpr const char* kVadorexVersion = "vdx-1.00";

@@ -323,6 +323,7 @@ bool task0_read_coupling(int& IERR) {
         }
         v.GRVINORDER = true;  // no records
     }
+    grv_columns(v);
     return true;
 }
 

@@ -369,10 +369,8 @@ void task3(int ITER, int& IERR) {
         for (int k = k0; k <= k1; ++k) x.HGWGRVF_IT(k) = x.HGWGRVF(k);
         if (c.TERVIK_OPT >= 1) return;
         for (; n <= v.NGRVREC; ++n) {
-            const int s = v.GRV.SVAT(n);
-            if (s < 1 || v.GRV.LAY(n) != 1) continue;
-            const int k = std::abs(v.KMAP(s));
-            if (k == 0) continue;
+            const int k = v.GRV.COL(n);
+            if (k <= 0) continue;  // no SVAT, or a layer below the first
             if (k > k1 && k1 < v.NUK) break;
             // Below the lowest level the tables cover the column is left
             // alone, with the storage coefficient of its bottom.

@@ -47,8 +47,7 @@ void vdx_save() {
 // sources in order; false at once for a source position below 1.
 template <class F>
 bool vdx_each_source(int N, const int* MAP, const int* OFF, const char* warning, F&& take) {
-    for (int i = 1; i <= N; ++i) {
-        const int first = i == 1 ? 1 : OFF[i - 2] + 1;
+    for (int i = 1, first = 1; i <= N; ++i) {
         const int last = OFF[i - 1];
         if (last - first + 1 > 1) VESK_UTL::VESK_UTL_PRINTTEXT(fio::list_record({warning}), 1);
         for (int k = first; k <= last; ++k) {
@@ -56,6 +55,7 @@ bool vdx_each_source(int N, const int* MAP, const int* OFF, const char* warning,
             if (p < 1) return false;
             take(i, p);
         }
+        first = last + 1;
     }
     return true;
 }
@@ -139,8 +139,10 @@ bool VADOREX_GETHEADS(float* HEADS, int N, const int* MAP, const int* OFF, float
     // A table with more targets than the model has records belongs to
     // another set of records: taking it would write past them.
     if (N > v.NGRVREC) return false;
+    // Record i's head at head[i - 1]: N is within the records.
+    float* head = v.GRV.HEAD.data();
     if (!vdx_each_source(N, MAP, OFF, "Warning: svat received >1 heads",
-                         [&](int i, int p) { v.GRV.HEAD(i) = HEADS[p - 1]; })) {
+                         [&](int i, int p) { head[i - 1] = HEADS[p - 1]; })) {
         return false;
     }
     return N == v.NGRVREC;
@@ -149,9 +151,11 @@ bool VADOREX_GETHEADS(float* HEADS, int N, const int* MAP, const int* OFF, float
 bool VADOREX_PUTGRVTVKUNSATURATEDZONEFLUX(float* VALUES, float NODATA) {
     (void)NODATA;
     const vdx::TVKVAR_T& v = vdx::tvkvar();
+    // Without a mask the records' nodes and SVATs are not read at all.
+    const bool masking = VUV7MPIMSIARMWPMASKING();
     for (int i = 1; i <= v.NGRVREC; ++i) {
         float f = 1.0f;
-        VUV7MPIMSIARMWPMASK(v.GRV.NODE(i), v.GRV.SVAT(i), f);
+        if (masking) VUV7MPIMSIARMWPMASK(v.GRV.NODE(i), v.GRV.SVAT(i), f);
         VALUES[i - 1] = v.GRV.QUNSA(i) * f;
     }
     return true;

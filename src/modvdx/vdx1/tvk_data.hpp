@@ -143,6 +143,10 @@ struct METEVAR_T {
 // Coupling records between flow-model cells and SVATs.
 struct GRVTVKREC_T {
     IArr NODE, SVAT, LAY;
+    // Per record, from the three above and the SVAT map (grv_columns): the
+    // record's local SVAT, negated below layer 1, 0 for none. The walks over
+    // the records at every iteration read this one table.
+    IArr COL;
     RArr HEAD, QUNSA, SC1, QSEEP;
     RArr2 QRIV, SRIV;  // (record, 1..5)
 };

@@ -304,11 +304,21 @@ void GWF2GETCURRENTDATE(int IGRID, std::string& DATE);
 
 namespace gv2005_comp {
 
+// The stop of coupling_position for a position outside the values.
+[[noreturn]] void coupling_position_out_of_range();
 // The coupling-map position of window entry j, checked against the number of
-// values (a stop with status 1 outside them).
-int coupling_position(std::span<const int> positions, int j, std::size_t nvalues);
+// values (a stop with status 1 outside them). Inline: every exchange of
+// values with the columns takes it once per record and iteration.
+inline int coupling_position(std::span<const int> positions, int j, std::size_t nvalues) {
+    const int p = j >= 1 && static_cast<std::size_t>(j) <= positions.size() ? positions[static_cast<std::size_t>(j - 1)] : 0;
+    // A position beyond the values would read another element's memory.
+    if (p < 1 || static_cast<std::size_t>(p) > nvalues) coupling_position_out_of_range();
+    return p;
+}
 // The first window entry of element i.
-int coupling_window_start(std::span<const int> ends, int i);
+inline int coupling_window_start(std::span<const int> ends, int i) {
+    return i == 1 ? 1 : ends[static_cast<std::size_t>(i - 2)] + 1;
+}
 
 // Version texts handed to the basic package.
 inline constexpr const char* kVersion = "1.0.0";

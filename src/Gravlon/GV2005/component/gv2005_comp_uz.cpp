@@ -14,17 +14,10 @@
 
 namespace gv2005_comp {
 
-int coupling_position(std::span<const int> positions, int j, std::size_t nvalues) {
-    const int p = j >= 1 && static_cast<std::size_t>(j) <= positions.size() ? positions[static_cast<std::size_t>(j - 1)] : 0;
-    // A position beyond the values would read another element's memory.
-    if (p < 1 || static_cast<std::size_t>(p) > nvalues) {
-        VESK_UTL::VESK_UTL_PRINTTEXT("Error: coupling node index out of range", 1);
-        vesk::stop(1);
-    }
-    return p;
+void coupling_position_out_of_range() {
+    VESK_UTL::VESK_UTL_PRINTTEXT("Error: coupling node index out of range", 1);
+    vesk::stop(1);
 }
-
-int coupling_window_start(std::span<const int> ends, int i) { return i == 1 ? 1 : ends[static_cast<std::size_t>(i - 2)] + 1; }
 
 }  // namespace gv2005_comp
 
