@@ -198,10 +198,10 @@ inline __attribute__((always_inline)) GwlnColumn gwln_column_part(const UNSATB_T
 }
 
 // The column's values moved to row IG, once the lookup of box B at that
-// row passed its range check.
+// row passed its range check (CHECKED: known to pass).
 inline __attribute__((always_inline)) void gwln_column_row(const UNSATB_T& u, const VDX1VAR_T& v, GwlnColumn& c,
-                                                          int B, int IG) {
-    check_lookup(u, B, IG, u.IPMIN, c.ts, c.K);
+                                                          int B, int IG, bool checked = false) {
+    if (!checked) check_lookup(u, B, IG, u.IPMIN, c.ts, c.K);
     c.stor = &u.STORBTB(1, IG, u.IPMIN, c.ts);
     c.pstep = &u.STORBTB(1, IG, u.IPMIN + 1, c.ts) - c.stor;
     c.IG = IG;
@@ -275,7 +275,7 @@ inline __attribute__((always_inline)) bool svgwln_adjusts(const GwlnColumn& c, i
 float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, const GwlnColumn& c, int B, const BoxReach& r) {
     const int IG = c.IG, K = c.K, ts = c.ts;
     const float d = c.d;
-    const float prz = v.PHRZ(B, K);
+    const float prz = c.boxes.phrz[B - 1];
     const float dg = c.dg;
     const float dgold = c.dgold;
     const float peq = c.peq, pqt = c.pqt;
@@ -283,11 +283,14 @@ float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, const GwlnColumn& c, int B, 
     if (pqt < -9998.0f) log3("Value  pqt, b=", B, IG, K, ",pqt=", pqt, dg, d);
     const float dub = B == 1 ? 0.9f * d : d + 0.3f;
 
-    int ip = v.IPRZ(B, K);
-    float f = v.FIPRZ(B, K);
+    // The box's own position, which nothing here moves.
+    const int ipown = c.boxes.iprz[B - 1];
+    const float fown = c.boxes.fiprz[B - 1];
+    int ip = ipown;
+    float f = fown;
     auto kept = [&](const char* label) {
-        ip = v.IPRZ(B, K);
-        f = v.FIPRZ(B, K);
+        ip = ipown;
+        f = fown;
         if (outside(f, -0.01f, 1.01f)) log1(label, B, IG, K, ",fip=", f);
     };
     const float sclk = c.sclk;
@@ -296,9 +299,9 @@ float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, const GwlnColumn& c, int B, 
     } else if (dub < dgold && prz > peq + 1e-4f) {
         // The box keeps the flux it passes on: find the position whose steady
         // flux at the new row equals the flux at its own position.
-        const int c0 = v.IPRZ(B, K);
+        const int c0 = ipown;
         check_position(u, B, IG, c0, ts, K);
-        float z = (u.QSSTB(IG, c0, ts) + v.FIPRZ(B, K) * (u.QSSTB(IG, c0 + 1, ts) - u.QSSTB(IG, c0, ts))) * sclk;
+        float z = (u.QSSTB(IG, c0, ts) + fown * (u.QSSTB(IG, c0 + 1, ts) - u.QSSTB(IG, c0, ts))) * sclk;
         if (std::min(0.0f, v.QM(B, K)) > z) z = 0.5f * z + 0.5f * v.QM(B, K);
         bool found = false;
         for (int q = c0; q < u.IPMAX; ++q) {
@@ -353,9 +356,9 @@ float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, const GwlnColumn& c, int B, 
         f = 1.0f;
     }
     // Never wetter than the box's own position.
-    if (static_cast<float>(v.IPRZ(B, K)) + v.FIPRZ(B, K) > static_cast<float>(ip) + f) {
-        ip = v.IPRZ(B, K);
-        f = v.FIPRZ(B, K);
+    if (static_cast<float>(ipown) + fown > static_cast<float>(ip) + f) {
+        ip = ipown;
+        f = fown;
     }
     if (outside(f, -0.0001f, 1.0001f)) log1("Value  fip_6, b=", B, IG, K, ",fip=", f);
     f = std::clamp(f, 0.0f, 1.0f);
@@ -486,11 +489,13 @@ inline bool row_held(const VDX1VAR_T& v, int K, int IG) {
     return v.SGWLNHOLD && (v.SGWLNHELD[static_cast<std::size_t>(K)] & sgwln_held_bit(IG)) != 0;
 }
 
-// The row sum of VDX1SGWLNKIG past its test, on column C's values.
-// Cleared, the entry is summed whatever it holds: the refresh sums each
-// column's deepest row in place of clearing it first.
+// The row sum of VDX1SGWLNKIG past its test, on column C's values; with
+// CHECKED the row's lookup is known to pass its range check. Cleared, the
+// entry is summed whatever it holds: the refresh sums each column's
+// deepest row in place of clearing it first.
 template <bool Cleared>
-inline __attribute__((always_inline)) void sum_row(const UNSATB_T& u, VDX1VAR_T& v, GwlnColumn& c, int IG) {
+inline __attribute__((always_inline)) void sum_row(const UNSATB_T& u, VDX1VAR_T& v, GwlnColumn& c, int IG,
+                                                   bool checked = false) {
     const int K = c.K, s = c.s;
     const float d = c.d;
     const std::uint64_t bit = sgwln_held_bit(IG);
@@ -516,7 +521,7 @@ inline __attribute__((always_inline)) void sum_row(const UNSATB_T& u, VDX1VAR_T&
         const ColumnBoxes& boxes = c.boxes;
         BoxReach r = box_reach(u, d, s, 1);
         svgwln_head(v, boxes, 1, IG, K, d);
-        gwln_column_row(u, v, c, 1, IG);
+        gwln_column_row(u, v, c, 1, IG, checked);
         for (int b = 1; b <= u.NBOX; ++b) {
             if (b > 1) {
                 r = next_box(u, d, s, b, r);
@@ -554,19 +559,18 @@ void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
     sum_row<Cleared>(u, v, c, IG);
 }
 
-// Rows IG and IG + 1 < IGMAX + 1 of column K as the caller's reads of row
-// IG and then row IG + 1 sum them, E0 and E1 telling whether the entry
-// read for each is below 1e-6 in absolute value: the column's values are
-// taken once for both rows.
+// Rows IG and IG + 1 <= IGMAX of column K as the caller's reads of row IG
+// and then row IG + 1 sum them, E0 and E1 telling whether the entry read
+// for each (the row's or its copy, which holds the same) is below 1e-6 in
+// absolute value: the column's values are taken once for both rows.
 void sgwln_rows(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG, bool E0, bool E1) {
-    // The tests of sgwln_row; row IG's sum leaves row IG + 1's entry and
-    // bit as they were.
-    auto wanted = [&](bool e, int a) { return e && !(std::fabs(v.SGWLN(a, K)) > 1e-6f) && !row_held(v, K, a); };
-    const bool sum0 = wanted(E0, IG), sum1 = wanted(E1, IG + 1);
+    // Row IG's sum leaves row IG + 1's entry and bit as they were.
+    const bool sum0 = E0 && !row_held(v, K, IG), sum1 = E1 && !row_held(v, K, IG + 1);
     if (!sum0 && !sum1) return;
     GwlnColumn c = row_column(u, v, K);
     if (sum0) sum_row<false>(u, v, c, IG);
-    if (sum1) sum_row<false>(u, v, c, IG + 1);
+    // Row IG + 1 lies in the tables where row IG's lookup passed.
+    if (sum1) sum_row<false>(u, v, c, IG + 1, sum0);
 }
 
 }  // namespace
