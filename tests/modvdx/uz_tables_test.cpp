@@ -683,7 +683,8 @@ TEST_F(RefreshedColumns, BothRowsOfAReadSummedAsEachAlone) {
         const float want = c.ig == 0 ? vdx::sgwln_surface_as_is(u, v, 2) : vdx::sgwln_at_ready(u, v, 2, c.ig, fr);
         const float got = c.ig == 0 ? vdx::sgwln_surface(1) : vdx::sgwln_at(1, c.ig, fr);
         EXPECT_EQ(bits(got), bits(want)) << c.what;
-        for (int g = -2; g <= IGMAX; ++g) EXPECT_EQ(bits(v.SGWLN(g, 1)), bits(v.SGWLN(g, 2))) << c.what << ", row " << g;
+        for (int g = -2; g <= IGMAX; ++g)
+            EXPECT_EQ(bits(v.SGWLN(g, 1)), bits(v.SGWLN(g, 2))) << c.what << ", row " << g;
         EXPECT_EQ(bits(v.PHRZ(2, 1)), bits(v.PHRZ(2, 2))) << c.what;
         EXPECT_EQ(v.SGWLNROWS(1), v.SGWLNROWS(2)) << c.what;
     }

@@ -89,7 +89,7 @@ void pftb_raw(float P, int& IP, float& F, float& X) {
 }
 
 // Called several times per box and column: the test alone stays inline.
-inline void check_lookup(const UNSATB_T& u, int B, int IG, int IP, int TS, int K) {
+inline __attribute__((always_inline)) void check_lookup(const UNSATB_T& u, int B, int IG, int IP, int TS, int K) {
     if (B > u.NBOX || TS < 1 || TS > u.NCNPTB || IG < -2 || IG > u.IGMAX || IP < u.IPMIN || IP >= u.IPMAX)
         lookup_stop(B, IG, IP, TS, K);
 }
