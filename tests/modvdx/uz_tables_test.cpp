@@ -644,6 +644,71 @@ TEST_F(RefreshedColumns, CopiesOfTheEndAndSurfaceRowsFollowTheirRows) {
     }
 }
 
+// The two rows that a read between rows (or of the surface) takes are
+// summed as reads of each row alone sum them: row IG before row IG + 1, so
+// the lines of either come in that order and a box's first head is taken
+// at row IG; a row already filled is left as it is, the other one summed
+// all the same. Column 2, summed row by row, is the reference of column 1.
+TEST_F(RefreshedColumns, BothRowsOfAReadSummedAsEachAlone) {
+    auto& u = vdx::unsatb();
+    auto& v = vdx::vdx1var();
+    fio::close_all();  // the logs open anew in this test's folder
+    auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+    struct Case {
+        const char* what;
+        int ig;              // the read's upper row; 0: the surface
+        int filled = -9;     // a row filled before the read, or none
+    };
+    const Case cases[] = {
+        {"both rows at a level", 4},
+        {"the upper row filled", 6, 6},
+        {"the lower row filled", 2, 3},
+        {"the surface rows", 0},
+        {"the surface, row 1 filled", 0, 1},
+    };
+    // Box 1 holds water above saturation at every row below the surface:
+    // each sum of such a row writes a line.
+    for (int c = 1; c <= 2; ++c)
+        for (int g = 1; g <= IGMAX; ++g)
+            for (int p = -10; p <= 42; ++p) u.STORBTB(1, g, p, c) = 0.01f * static_cast<float>(g);
+    const float fr = 0.375f;
+    for (const Case& c : cases) {
+        for (int k = 1; k <= 2; ++k) {
+            for (int g = 1; g <= IGMAX; ++g) vdx::sgwln_put(u, v, k, g, 0.0f);
+            if (c.filled >= 0) vdx::sgwln_put(u, v, k, c.filled, -7.0f);
+            v.PHRZ(2, k) = -9999.0f;  // takes its first head at the first row summed
+        }
+        for (int g : {c.ig, c.ig + 1})
+            if (g != c.filled) vdx::VDX1SGWLNKIG(2, g);
+        const float want = c.ig == 0 ? vdx::sgwln_surface_as_is(u, v, 2) : vdx::sgwln_at_ready(u, v, 2, c.ig, fr);
+        const float got = c.ig == 0 ? vdx::sgwln_surface(1) : vdx::sgwln_at(1, c.ig, fr);
+        EXPECT_EQ(bits(got), bits(want)) << c.what;
+        for (int g = -2; g <= IGMAX; ++g)
+            EXPECT_EQ(bits(v.SGWLN(g, 1)), bits(v.SGWLN(g, 2))) << c.what << ", row " << g;
+        EXPECT_EQ(bits(v.PHRZ(2, 1)), bits(v.PHRZ(2, 2))) << c.what;
+        EXPECT_EQ(v.SGWLNROWS(1), v.SGWLNROWS(2)) << c.what;
+    }
+    // Each column's lines, in the order written, the column's number aside.
+    fio::close_all();
+    auto lines_of = [](const std::string& log, const std::string& k) {
+        std::vector<std::string> out;
+        std::size_t at = 0;
+        for (std::size_t end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
+            std::string line = log.substr(at, end - at);
+            const std::size_t kk = line.find(k);
+            if (kk == std::string::npos) continue;
+            out.push_back(line.erase(kk, k.size()));
+        }
+        return out;
+    };
+    for (const char* file : {"vdx/info/info_sgwln.out", "vdx/info/info_svgwln.out"}) {
+        const std::string log = get(file);
+        const auto ref = lines_of(log, ",k=       102"), subject = lines_of(log, ",k=       101");
+        EXPECT_FALSE(ref.empty()) << file;
+        EXPECT_EQ(subject, ref) << file;
+    }
+}
+
 // The level search takes each column's deepest row as the refresh left it
 // after the boxes moved: summed anew for an active column, summed at the
 // search itself for a column the refresh only cleared. A storage below it

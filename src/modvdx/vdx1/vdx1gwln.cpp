@@ -89,7 +89,7 @@ void pftb_raw(float P, int& IP, float& F, float& X) {
 }
 
 // Called several times per box and column: the test alone stays inline.
-inline void check_lookup(const UNSATB_T& u, int B, int IG, int IP, int TS, int K) {
+inline __attribute__((always_inline)) void check_lookup(const UNSATB_T& u, int B, int IG, int IP, int TS, int K) {
     if (B > u.NBOX || TS < 1 || TS > u.NCNPTB || IG < -2 || IG > u.IGMAX || IP < u.IPMIN || IP >= u.IPMAX)
         lookup_stop(B, IG, IP, TS, K);
 }
@@ -159,7 +159,8 @@ inline ColumnBoxes column_boxes(const VDX1VAR_T& v, int K) { return {&v.PHRZ(1, 
 
 // What the box function reads of column K at row IG besides the box's own
 // state (its head, position and flux): the same for every box of a row
-// sum, so taken once per row.
+// sum, so taken once per row, and its column's part once for the rows of
+// the column summed in one call.
 struct GwlnColumn {
     int K = 0, IG = 0, s = 0, ts = 0;
     bool keep = false;  // the groundwater rose to the row or the root zone is dry: every box keeps its position
@@ -178,30 +179,45 @@ inline void check_soil(const UNSATB_T& u, int s, int K) {
     if (s < 1 || s > u.NSPU) soil_unit_stop(s, K);
 }
 
+// The values of column K that no row changes.
+inline __attribute__((always_inline)) GwlnColumn gwln_column_part(const UNSATB_T& u, const VDX1VAR_T& v,
+                                                                   const ColumnBoxes& boxes, int K, int s, int ts,
+                                                                   float d) {
+    GwlnColumn c;
+    c.boxes = boxes;
+    c.ipmin = u.IPMIN;
+    c.K = K;
+    c.s = s;
+    c.ts = ts;
+    c.d = d;
+    c.dgold = v.DPGW_OLD(K);
+    c.peq = 0.5f * d - c.dgold;
+    c.sclk = v.USCLKSV(K);
+    c.sclth = v.USCLTHSV(K);
+    return c;
+}
+
+// The column's values moved to row IG, once the lookup of box B at that
+// row passed its range check (CHECKED: known to pass).
+inline __attribute__((always_inline)) void gwln_column_row(const UNSATB_T& u, const VDX1VAR_T& v, GwlnColumn& c,
+                                                          int B, int IG, bool checked = false) {
+    if (!checked) check_lookup(u, B, IG, u.IPMIN, c.ts, c.K);
+    c.stor = &u.STORBTB(1, IG, u.IPMIN, c.ts);
+    c.pstep = &u.STORBTB(1, IG, u.IPMIN + 1, c.ts) - c.stor;
+    c.IG = IG;
+    c.dg = u.DPGWTB(IG);
+    c.pqt = 0.5f * c.d - c.dg;
+    c.keep = v.IGW_OLD(c.K) >= IG || v.LRZDRY(c.K) != 0;
+    c.quiet = !(c.peq < -9998.0f) && !(c.pqt < -9998.0f);
+}
+
 // The column's values at row IG, once the lookup of box B at that row
 // passed its range check.
 inline __attribute__((always_inline)) GwlnColumn gwln_column(const UNSATB_T& u, const VDX1VAR_T& v,
                                                               const ColumnBoxes& boxes, int B, int IG, int K, int s,
                                                               int ts, float d) {
-    check_lookup(u, B, IG, u.IPMIN, ts, K);
-    GwlnColumn c;
-    c.boxes = boxes;
-    c.stor = &u.STORBTB(1, IG, u.IPMIN, ts);
-    c.pstep = &u.STORBTB(1, IG, u.IPMIN + 1, ts) - c.stor;
-    c.ipmin = u.IPMIN;
-    c.K = K;
-    c.IG = IG;
-    c.s = s;
-    c.ts = ts;
-    c.d = d;
-    c.dg = u.DPGWTB(IG);
-    c.dgold = v.DPGW_OLD(K);
-    c.peq = 0.5f * d - c.dgold;
-    c.pqt = 0.5f * d - c.dg;
-    c.keep = v.IGW_OLD(K) >= IG || v.LRZDRY(K) != 0;
-    c.quiet = !(c.peq < -9998.0f) && !(c.pqt < -9998.0f);
-    c.sclk = v.USCLKSV(K);
-    c.sclth = v.USCLTHSV(K);
+    GwlnColumn c = gwln_column_part(u, v, boxes, K, s, ts, d);
+    gwln_column_row(u, v, c, B, IG);
     return c;
 }
 
@@ -259,7 +275,7 @@ inline __attribute__((always_inline)) bool svgwln_adjusts(const GwlnColumn& c, i
 float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, const GwlnColumn& c, int B, const BoxReach& r) {
     const int IG = c.IG, K = c.K, ts = c.ts;
     const float d = c.d;
-    const float prz = v.PHRZ(B, K);
+    const float prz = c.boxes.phrz[B - 1];
     const float dg = c.dg;
     const float dgold = c.dgold;
     const float peq = c.peq, pqt = c.pqt;
@@ -267,11 +283,14 @@ float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, const GwlnColumn& c, int B, 
     if (pqt < -9998.0f) log3("Value  pqt, b=", B, IG, K, ",pqt=", pqt, dg, d);
     const float dub = B == 1 ? 0.9f * d : d + 0.3f;
 
-    int ip = v.IPRZ(B, K);
-    float f = v.FIPRZ(B, K);
+    // The box's own position, which nothing here moves.
+    const int ipown = c.boxes.iprz[B - 1];
+    const float fown = c.boxes.fiprz[B - 1];
+    int ip = ipown;
+    float f = fown;
     auto kept = [&](const char* label) {
-        ip = v.IPRZ(B, K);
-        f = v.FIPRZ(B, K);
+        ip = ipown;
+        f = fown;
         if (outside(f, -0.01f, 1.01f)) log1(label, B, IG, K, ",fip=", f);
     };
     const float sclk = c.sclk;
@@ -280,9 +299,9 @@ float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, const GwlnColumn& c, int B, 
     } else if (dub < dgold && prz > peq + 1e-4f) {
         // The box keeps the flux it passes on: find the position whose steady
         // flux at the new row equals the flux at its own position.
-        const int c0 = v.IPRZ(B, K);
+        const int c0 = ipown;
         check_position(u, B, IG, c0, ts, K);
-        float z = (u.QSSTB(IG, c0, ts) + v.FIPRZ(B, K) * (u.QSSTB(IG, c0 + 1, ts) - u.QSSTB(IG, c0, ts))) * sclk;
+        float z = (u.QSSTB(IG, c0, ts) + fown * (u.QSSTB(IG, c0 + 1, ts) - u.QSSTB(IG, c0, ts))) * sclk;
         if (std::min(0.0f, v.QM(B, K)) > z) z = 0.5f * z + 0.5f * v.QM(B, K);
         bool found = false;
         for (int q = c0; q < u.IPMAX; ++q) {
@@ -337,9 +356,9 @@ float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, const GwlnColumn& c, int B, 
         f = 1.0f;
     }
     // Never wetter than the box's own position.
-    if (static_cast<float>(v.IPRZ(B, K)) + v.FIPRZ(B, K) > static_cast<float>(ip) + f) {
-        ip = v.IPRZ(B, K);
-        f = v.FIPRZ(B, K);
+    if (static_cast<float>(ipown) + fown > static_cast<float>(ip) + f) {
+        ip = ipown;
+        f = fown;
     }
     if (outside(f, -0.0001f, 1.0001f)) log1("Value  fip_6, b=", B, IG, K, ",fip=", f);
     f = std::clamp(f, 0.0f, 1.0f);
@@ -455,22 +474,32 @@ void svgwln_level_storages(int K, int IG, float FR) {
 
 namespace {
 
-// The row sum of VDX1SGWLNKIG on the instances its callers hold.
-// Cleared, the entry is summed whatever it holds: the refresh sums each
-// column's deepest row in place of clearing it first.
-template <bool Cleared = false>
-void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
-    const std::uint64_t bit = sgwln_held_bit(IG);
-    if constexpr (!Cleared) {
-        if (std::fabs(v.SGWLN(IG, K)) > 1e-6f) return;
-        if (v.SGWLNHOLD && (v.SGWLNHELD[static_cast<std::size_t>(K)] & bit) != 0) return;
-    }
-    const long lines = gwln_lines;
-    // The checks and the column's values once per row: every box of the
-    // row passes the same checks as the first.
+// Column K's values for its row sums, once its soil unit passed.
+inline __attribute__((always_inline)) GwlnColumn row_column(const UNSATB_T& u, const VDX1VAR_T& v, int K) {
     const int s = v.ISOILSV(K), ts = v.CNPSV(K);
     if (u.NBOX >= 1) check_soil(u, s, K);
     const float d = v.RZDPRVSV(K);
+    const ColumnBoxes boxes = u.NBOX >= 1 ? column_boxes(v, K) : ColumnBoxes{};
+    return gwln_column_part(u, v, boxes, K, s, ts, d);
+}
+
+// Whether row IG of column K is held: summed under the hold to an entry
+// that reads as not computed.
+inline bool row_held(const VDX1VAR_T& v, int K, int IG) {
+    return v.SGWLNHOLD && (v.SGWLNHELD[static_cast<std::size_t>(K)] & sgwln_held_bit(IG)) != 0;
+}
+
+// The row sum of VDX1SGWLNKIG past its test, on column C's values; with
+// CHECKED the row's lookup is known to pass its range check. Cleared, the
+// entry is summed whatever it holds: the refresh sums each column's
+// deepest row in place of clearing it first.
+template <bool Cleared>
+inline __attribute__((always_inline)) void sum_row(const UNSATB_T& u, VDX1VAR_T& v, GwlnColumn& c, int IG,
+                                                   bool checked = false) {
+    const int K = c.K, s = c.s;
+    const float d = c.d;
+    const std::uint64_t bit = sgwln_held_bit(IG);
+    const long lines = gwln_lines;
     // Under the hold the box storages go to the row's slot as well, which
     // stands for the row once the sum wrote no line. Rows 0 and 1, which
     // the exchange's test against the surface sums whatever the level, are
@@ -487,11 +516,12 @@ void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
     }
     double sum = 0.0;
     if (u.NBOX >= 1) {
-        // The column's values at the row, once the first box has its head.
-        const ColumnBoxes boxes = column_boxes(v, K);
+        // The row's values, once the first box has its head: every box of
+        // the row passes the same checks as the first.
+        const ColumnBoxes& boxes = c.boxes;
         BoxReach r = box_reach(u, d, s, 1);
         svgwln_head(v, boxes, 1, IG, K, d);
-        const GwlnColumn c = gwln_column(u, v, boxes, 1, IG, K, s, ts, d);
+        gwln_column_row(u, v, c, 1, IG, checked);
         for (int b = 1; b <= u.NBOX; ++b) {
             if (b > 1) {
                 r = next_box(u, d, s, b, r);
@@ -516,6 +546,31 @@ void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
     if (v.SGWLNHOLD && lines == gwln_lines) v.SGWLNHELD[static_cast<std::size_t>(K)] |= bit;
     else v.SGWLNROWS(K) |= bit;
     if (tag != nullptr && lines == gwln_lines) *tag = box_tag(v, IG);
+}
+
+// The row sum of VDX1SGWLNKIG on the instances its callers hold.
+template <bool Cleared = false>
+void sgwln_row(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
+    if constexpr (!Cleared) {
+        if (std::fabs(v.SGWLN(IG, K)) > 1e-6f) return;
+        if (row_held(v, K, IG)) return;
+    }
+    GwlnColumn c = row_column(u, v, K);
+    sum_row<Cleared>(u, v, c, IG);
+}
+
+// Rows IG and IG + 1 <= IGMAX of column K as the caller's reads of row IG
+// and then row IG + 1 sum them, E0 and E1 telling whether the entry read
+// for each (the row's or its copy, which holds the same) is below 1e-6 in
+// absolute value: the column's values are taken once for both rows.
+void sgwln_rows(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG, bool E0, bool E1) {
+    // Row IG's sum leaves row IG + 1's entry and bit as they were.
+    const bool sum0 = E0 && !row_held(v, K, IG), sum1 = E1 && !row_held(v, K, IG + 1);
+    if (!sum0 && !sum1) return;
+    GwlnColumn c = row_column(u, v, K);
+    if (sum0) sum_row<false>(u, v, c, IG);
+    // Row IG + 1 lies in the tables where row IG's lookup passed.
+    if (sum1) sum_row<false>(u, v, c, IG + 1, sum0);
 }
 
 }  // namespace
@@ -608,17 +663,23 @@ inline __attribute__((always_inline)) float cached(const UNSATB_T& u, VDX1VAR_T&
 float sgwln_at(int K, int IG, float FR) {
     const UNSATB_T& u = unsatb();
     VDX1VAR_T& v = vdx1var();
-    return sgwln_between(u, IG, FR, [&](int a) __attribute__((always_inline)) { return cached(u, v, K, a); });
+    if (IG >= u.IGMAX) return cached(u, v, K, IG);
+    const bool e0 = std::fabs(v.SGWLN(IG, K)) < 1e-6f, e1 = std::fabs(v.SGWLN(IG + 1, K)) < 1e-6f;
+    if (e0 || e1) sgwln_rows(u, v, K, IG, e0, e1);
+    return sgwln_at_ready(u, v, K, IG, FR);
 }
 
 float sgwln_surface(int K) {
     const UNSATB_T& u = unsatb();
     VDX1VAR_T& v = vdx1var();
-    return sgwln_between(u, 0, 0.0f, [&](int a) __attribute__((always_inline)) {
-        float& s = v.SGWLNTOP(a + 1, K);
-        if (std::fabs(s) < 1e-6f) sgwln_row(u, v, K, a);
-        return s;
-    });
+    const bool e0 = std::fabs(v.SGWLNTOP(1, K)) < 1e-6f;
+    if (u.IGMAX <= 0) {
+        if (e0) sgwln_row(u, v, K, 0);
+    } else {
+        const bool e1 = std::fabs(v.SGWLNTOP(2, K)) < 1e-6f;
+        if (e0 || e1) sgwln_rows(u, v, K, 0, e0, e1);
+    }
+    return sgwln_surface_as_is(u, v, K);
 }
 
 float sgwln_slope(int K, int IG) {

@@ -75,7 +75,7 @@ int gwint_range(vesk::Array<float, 1>& S, vesk::Array<float, 1>& HGW, vesk::Arra
 // SGWLN(IG, K) = S, and its copy in SGWLNENDS for an end row and in
 // SGWLNTOP for rows 0 and 1: every write of the column storages goes
 // through here.
-inline void sgwln_put(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG, float S) {
+inline __attribute__((always_inline)) void sgwln_put(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG, float S) {
     v.SGWLN(IG, K) = S;
     if (IG == -2) v.SGWLNENDS(1, K) = S;
     if (IG == u.IGMAX) v.SGWLNENDS(2, K) = S;
