@@ -318,8 +318,13 @@ void VDX2POSTVDXDIVDRA() {
                     for (int c = 1; c <= nc; ++c) qc(sy, c) *= flux(sy) / tot;
             }
         }
+        // An amount starts +0 and only takes sums, so it is never -0 and a
+        // zero part leaves its bits as they are: it is not added.
         for (int c = 1; c <= nc; ++c)
-            for (int sy = 1; sy <= ns; ++sy) p.QDRAAGG_M(i, sy, c) += static_cast<float>(dtgw * qc(sy, c));
+            for (int sy = 1; sy <= ns; ++sy) {
+                const float part = static_cast<float>(dtgw * qc(sy, c));
+                if (part != 0.0f) p.QDRAAGG_M(i, sy, c) += part;
+            }
     }
     TIMING_TOC("VADOREX", "DIVDRA");
 }

@@ -270,13 +270,19 @@ void unit_drainage_and_balance(int I) {
     const int nc = std::min(p.NODE_QSAT_M(I) - 1, p.NNODE);
     p.QDRNODE_P.fill(0.0);
     st.FLDTOT = 0.0;
+    // A unit whose amounts are all +0 still has each node's rate formed
+    // from +0, without reading them.
+    const bool held = !p.QDRAAGG_M.is_zero(I);
+    const double none = 0.0 / dt;
+    const UnitDrainage& q = p.QDRAAGG_M;
     for (int c = 1; c <= nc; ++c) {
         for (int s = 1; s <= nsy; ++s) {
-            p.QDRNODE_P(s, c) = p.QDRAAGG_M(I, s, c) / dt;
+            p.QDRNODE_P(s, c) = held ? q(I, s, c) / dt : none;
             st.FLDTOT += p.QDRNODE_P(s, c);
-            p.QDRAAGG_M(I, s, c) = 0.0;
+            if (held) p.QDRAAGG_M(I, s, c) = 0.0;
         }
     }
+    p.QDRAAGG_M.zeroed(I);
     double wasto = 0.0;
     for (int k = 1; k <= p.NCP; ++k) wasto += (p.THETAAGG(I, k) - p.THETAOLDAGG(I, k)) * p.DZAGG(k);
     st.WASTTO = static_cast<float>(wasto);
