@@ -693,54 +693,17 @@ void unit_walk(const std::vector<UnitStep>& steps, CropRegistry& reg, int s, boo
         if (spread[g] >= 0) leaf_reach(c, g + 1) = spread[g];
 }
 
-// True for a row whose integer table moves as one block of words (the
-// grazing and mowing sequences): its working values lie side by side, and
-// an integer and its word have the same bits.
-bool int_table(const UnitStep& k, const CropArray& a) {
-    return k.w.kind == CropRef::I && a.rows > 1 && k.w.n >= a.rows;
-}
-
 // The rows of a plan for one slot-first layout, element by element: each
 // working value and the word of a slot that holds it, the same for every
-// slot; an integer table as one block (int_table). Texts and leaf tables
-// take the general walk.
-//
-// A sequence holds a few events and zeros after them. Where its array
-// knows each slot's rows past which all is 0 (CropArray::live), the store
-// keeps that count and writes no further, and the recall reads no further
-// and clears the rest of the working table: the zero tail of a slot's
-// table is neither read nor written from one day to the next.
+// slot. An integer table (the grazing and mowing sequences) moves as one
+// block of words instead: its working values lie side by side as well, and
+// an integer and its word have the same bits. Texts and leaf tables take
+// the general walk.
 struct IntTable {
     int* x;
     std::uint32_t o, n;
-    std::size_t array;
 };
 static_assert(sizeof(int) == sizeof(std::uint32_t));
-
-void store_int_table(const IntTable& t, CropRegistry& reg, std::uint32_t* v, int s) {
-    CropArray& a = reg.a[t.array];
-    if (a.live.empty() || s > static_cast<int>(a.live.size())) {
-        std::memcpy(v + t.o, t.x, t.n * sizeof(std::uint32_t));
-        return;
-    }
-    std::uint32_t n = t.n;
-    while (n >= 4 && (t.x[n - 1] | t.x[n - 2] | t.x[n - 3] | t.x[n - 4]) == 0) n -= 4;
-    while (n > 0 && t.x[n - 1] == 0) --n;
-    int& live = a.live[static_cast<std::size_t>(s - 1)];
-    const auto was = static_cast<std::uint32_t>(std::clamp(live, 0, static_cast<int>(t.n)));
-    std::memcpy(v + t.o, t.x, n * sizeof(std::uint32_t));
-    if (was > n) std::fill(v + t.o + n, v + t.o + was, 0u);
-    live = static_cast<int>(n);
-}
-
-void recall_int_table(const IntTable& t, const CropRegistry& reg, const std::uint32_t* v, int s) {
-    const CropArray& a = reg.a[t.array];
-    std::uint32_t n = t.n;
-    if (!a.live.empty() && s <= static_cast<int>(a.live.size()))
-        n = static_cast<std::uint32_t>(std::clamp(a.live[static_cast<std::size_t>(s - 1)], 0, static_cast<int>(t.n)));
-    std::memcpy(t.x, v + t.o, n * sizeof(std::uint32_t));
-    std::fill(t.x + n, t.x + t.n, 0);
-}
 
 struct Compiled {
     const CropRegistry* reg = nullptr;
@@ -769,8 +732,8 @@ const Compiled& compiled(Walk which, const std::vector<UnitStep>& steps, const C
             continue;
         }
         const auto at = static_cast<std::uint32_t>(a.w - reg.block.data());
-        if (int_table(k, a)) {
-            c.it.push_back({static_cast<int*>(k.w.p), at, static_cast<std::uint32_t>(a.rows), k.array});
+        if (k.w.kind == CropRef::I && a.rows > 1 && k.w.n >= a.rows) {
+            c.it.push_back({static_cast<int*>(k.w.p), at, static_cast<std::uint32_t>(a.rows)});
             continue;
         }
         for (int j = 0; j < a.rows; ++j) {
@@ -800,26 +763,25 @@ void walk(Walk which, const std::vector<UnitStep>& steps, CropRegistry& reg, int
         for (const auto& [x, o] : c.d) v[o] = std::bit_cast<std::uint32_t>(static_cast<float>(*x));
         for (const auto& [x, o] : c.i) v[o] = static_cast<std::uint32_t>(*x);
         for (const auto& [x, o] : c.l) v[o] = *x ? 0xFFFFFFFFu : 0u;
-        for (const IntTable& t : c.it) store_int_table(t, reg, v, s);
+        for (const IntTable& t : c.it) std::memcpy(v + t.o, t.x, t.n * sizeof(std::uint32_t));
     } else {
 #pragma GCC unroll 8
         for (const auto& [x, o] : c.d) *x = static_cast<double>(std::bit_cast<float>(v[o]));
         for (const auto& [x, o] : c.i) *x = static_cast<std::int32_t>(v[o]);
         for (const auto& [x, o] : c.l) *x = (v[o] & 1u) != 0;
-        for (const IntTable& t : c.it) recall_int_table(t, reg, v, s);
+        for (const IntTable& t : c.it) std::memcpy(t.x, v + t.o, t.n * sizeof(std::uint32_t));
     }
     unit_walk(c.rest, reg, s, store, nx, routine);
 }
 
 // The words of a slot that a day's recall and store touch, as the first
 // word of each cache line they lie on: one list for each place a slot can
-// start at within a line. The leaf and integer tables are added by their
-// rows in use.
+// start at within a line. The leaf tables are added by their bins in use.
 struct Touched {
     const CropRegistry* reg = nullptr;
     std::uint64_t layout_id = 0;
     std::array<std::vector<std::uint32_t>, 16> lines;
-    std::vector<std::size_t> tables;  // leaf and integer tables, prefetched by their live rows
+    std::vector<std::size_t> leaf;
 };
 
 const Touched& touched(bool ind, CropRegistry& reg) {
@@ -835,8 +797,8 @@ const Touched& touched(bool ind, CropRegistry& reg) {
         for (const UnitStep& k : steps) {
             const CropArray& a = reg.a.at(k.array);
             if (!a.has_words()) continue;
-            if (k.shape == CropShape::LEAF || (int_table(k, a) && !a.live.empty())) {
-                t.tables.push_back(k.array);
+            if (k.shape == CropShape::LEAF) {
+                t.leaf.push_back(k.array);
                 continue;
             }
             const auto at = static_cast<std::uint32_t>(a.w - reg.block.data());
@@ -853,8 +815,8 @@ const Touched& touched(bool ind, CropRegistry& reg) {
     }
     std::sort(words.begin(), words.end());
     words.erase(std::unique(words.begin(), words.end()), words.end());
-    std::sort(t.tables.begin(), t.tables.end());
-    t.tables.erase(std::unique(t.tables.begin(), t.tables.end()), t.tables.end());
+    std::sort(t.leaf.begin(), t.leaf.end());
+    t.leaf.erase(std::unique(t.leaf.begin(), t.leaf.end()), t.leaf.end());
     for (std::uint32_t phase = 0; phase < 16; ++phase) {
         std::uint32_t last = ~0u;
         for (const std::uint32_t o : words)
@@ -877,7 +839,7 @@ void prefetch_slot(bool ind, CropRegistry& reg, int s) {
     const std::uint32_t* v = reg.block.data() + static_cast<std::size_t>(s - 1) * reg.slot_words;
     const auto phase = static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(v) / 4) % 16);
     for (const std::uint32_t o : t.lines[phase]) __builtin_prefetch(v + o);
-    for (const std::size_t n : t.tables) {
+    for (const std::size_t n : t.leaf) {
         const CropArray& a = reg.a[n];
         if (a.live.empty() || s > a.cols) continue;
         const std::uint32_t* b = a.w + a.at(s, 1);
