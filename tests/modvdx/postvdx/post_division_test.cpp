@@ -296,8 +296,10 @@ TEST_F(PostDivisionUnit, TheBalanceTakesBackWhatWasAddedSinceTheLastOne) {
             }
         EXPECT_NEAR(st.FLDTOT, sum, 1e-12);
     };
-    auto step = [&](double mm) {
+    // Drainage (mm/d) of systems 1 and 2.
+    auto step = [&](double mm, double mm2 = 0.0) {
         v.DRNVOLOUT(1, 1, 1) = -0.001 * mm * 10000.0;
+        v.DRNVOLOUT(1, 2, 1) = -0.001 * mm2 * 10000.0;
         postvdx::VDX2POSTVDXDIVDRA();
     };
     step(0.9);
@@ -306,8 +308,12 @@ TEST_F(PostDivisionUnit, TheBalanceTakesBackWhatWasAddedSinceTheLastOne) {
     step(0.0);
     balance(false, "a step without drainage");
     balance(false, "no step");
+    step(1.0e-8);
+    balance(false, "a flux too small to divide");
     step(0.6);
     balance(true, "drainage again");
+    step(0.0, 0.6);
+    balance(true, "drainage of the second system only");
     p.QDRAAGG_M(1, 2, 7) = 0.004;
     balance(true, "an amount written by index");
 }
