@@ -594,6 +594,75 @@ TEST_F(CropRegistryTest, AStoreClearsBinsThatCameInOtherwise) {
     }
 }
 
+// A grazing and mowing sequence is its events up to the last nonzero one,
+// zeros inside it included. However a longer sequence reached a slot (a
+// store, a state record, a restore, a write by index), a recall hands it
+// back whole; the next store of a shorter one leaves nothing of it in the
+// slot, and its recall clears whatever the working tables held past it.
+TEST_F(CropRegistryTest, ASequenceComesBackWithNothingPastItsEvents) {
+    vdx::CORVALCURVAR_T& c = vdx::corvalcurvar();
+    std::array<int, 36> longer{}, shorter{};
+    for (int j = 0; j < 30; ++j) longer[static_cast<std::size_t>(j)] = j == 5 || j == 17 ? 0 : 1 + j % 3;
+    shorter[0] = 1;
+    shorter[3] = 2;
+    auto store = [&](int k, const std::array<int, 36>& seq) {
+        c.SeqGrazMow = c.SeqGrazMowCur = seq;
+        vdx::CORVALKVARSTO(k, 6);
+    };
+    auto recall = [&](int k) {
+        c.SeqGrazMow.fill(3);
+        c.SeqGrazMowCur.fill(3);
+        vdx::CORVALKVARRCL(k, 6);
+    };
+    auto words = [](int no) {
+        std::array<int, 36> v{};
+        for (int j = 1; j <= 36; ++j) v[static_cast<std::size_t>(j - 1)] = vdx::corvalkvar()(no).i(1, j);
+        return v;
+    };
+    struct Case {
+        const char* how;
+        std::function<void()> put;
+    };
+    const Case cases[] = {
+        {"a store", [&] { store(1, longer); }},
+        {"a state record", [&] {
+             store(1, longer);
+             const std::vector<std::uint32_t> rec = vdx::crop_record_of(1, 1, 6);
+             store(1, shorter);
+             vdx::crop_record_into(1, rec, 6);
+         }},
+        {"a restore", [&] {
+             store(1, longer);
+             vdx::CORVALKVARSAVSTO(-2);
+             store(1, shorter);
+             vdx::CORVALKVARSAVSTO(-1);
+         }},
+        {"a write by index", [&] {
+             store(1, shorter);
+             for (const int no : {54, 55})
+                 for (int j = 1; j <= 36; ++j) vdx::corvalkvar()(no).set_i(1, longer[static_cast<std::size_t>(j - 1)], j);
+         }},
+        {"the state record of another slot into a fresh slot", [&] {
+             store(2, longer);
+             vdx::crop_record_into(1, vdx::crop_record_of(2, 2, 6), 6);
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.how);
+        allocate(2, 6);
+        k.put();
+        recall(1);
+        EXPECT_EQ(c.SeqGrazMow, longer);
+        EXPECT_EQ(c.SeqGrazMowCur, longer);
+        store(1, shorter);
+        EXPECT_EQ(words(54), shorter);
+        EXPECT_EQ(words(55), shorter);
+        recall(1);
+        EXPECT_EQ(c.SeqGrazMow, shorter);
+        EXPECT_EQ(c.SeqGrazMowCur, shorter);
+    }
+}
+
 // A unit without a crop slot and a leaf class count beyond the 366 days of
 // the working tables stop the store and the recall with a message.
 TEST_F(CropRegistryTest, StoreAndRecallRefuseWhatTheyCannotHold) {

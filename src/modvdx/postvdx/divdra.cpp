@@ -271,17 +271,7 @@ void VDX2POSTVDXDIVDRA() {
         const int e = sel.EM(i);
         const int k = e >= 1 && e <= v.KMAP.size() ? std::abs(v.KMAP(e)) : 0;
         if (k == 0) continue;
-        const int s = x.ISOILSV(k);
-        if (s != lay_soil) {
-            for (int c = 1; c <= nn; ++c) lay(c) = p.LAYNODE(s, c);
-            lay_soil = s;
-        }
-        for (int l = 1; l <= std::max(p.NLAYSOIL(s), 1); ++l) {
-            anis(l) = p.FACLAY(s, l);
-            ksat(l) = p.SPAR4LAY(s, l) * p.KSATFAC_M(i);
-        }
         const int ns = std::min(p.NUSY_M(i), kNSys);
-        for (int sy = 1; sy <= ns; ++sy) spacing(sy) = std::max(p.LDRA_M(i, sy), 1.0f);
         const bool drn = v.DRNVOLOUT.allocated();
         for (int sy = 1; sy <= kNSys; ++sy) {
             const std::size_t j = static_cast<std::size_t>(sy - 1);
@@ -292,12 +282,30 @@ void VDX2POSTVDXDIVDRA() {
             st.ZSWSYS_P[j] = lv <= -9998.0f ? kNoData : x.SURFLSV(k) - lv;
         }
         st.DNGW_M = -x.DPGWSV(k);
+        bool active = false;
         for (int sy = 1; sy <= ns; ++sy) {
             const std::size_t j = static_cast<std::size_t>(sy - 1);
+            flux(sy) = static_cast<double>(st.QDRSYS_P[j]) + st.QINSYS_P[j];
+            active = active || std::fabs(flux(sy)) > 1.0e-10;
+        }
+        // Without a system that drains or infiltrates the division gives
+        // every node 0 and no flux has anything to report: nothing to do.
+        if (!active) continue;
+        const int s = x.ISOILSV(k);
+        if (s != lay_soil) {
+            for (int c = 1; c <= nn; ++c) lay(c) = p.LAYNODE(s, c);
+            lay_soil = s;
+        }
+        for (int l = 1; l <= std::max(p.NLAYSOIL(s), 1); ++l) {
+            anis(l) = p.FACLAY(s, l);
+            ksat(l) = p.SPAR4LAY(s, l) * p.KSATFAC_M(i);
+        }
+        for (int sy = 1; sy <= ns; ++sy) {
+            const std::size_t j = static_cast<std::size_t>(sy - 1);
+            spacing(sy) = std::max(p.LDRA_M(i, sy), 1.0f);
             double l = std::min(-static_cast<double>(st.ZSWSYS_P[j]), 0.0);
             l = std::max(l, -static_cast<double>(p.DQSAT_M(i)) + 0.1);
             level(sy) = l;
-            flux(sy) = static_cast<double>(st.QDRSYS_P[j]) + st.QINSYS_P[j];
         }
         const int nc = std::min(p.NODE_QSAT_M(i) - 1, nn);
         if (nc >= 1) DIVDRA(nc, ns, dz, ksat, lay, anis, st.DNGW_M, spacing, flux, qc, level, 0.5);
@@ -318,8 +326,13 @@ void VDX2POSTVDXDIVDRA() {
                     for (int c = 1; c <= nc; ++c) qc(sy, c) *= flux(sy) / tot;
             }
         }
+        // An amount starts +0 and only takes sums, so it is never -0 and a
+        // zero part leaves its bits as they are: it is not added.
         for (int c = 1; c <= nc; ++c)
-            for (int sy = 1; sy <= ns; ++sy) p.QDRAAGG_M(i, sy, c) += static_cast<float>(dtgw * qc(sy, c));
+            for (int sy = 1; sy <= ns; ++sy) {
+                const float part = static_cast<float>(dtgw * qc(sy, c));
+                if (part != 0.0f) p.QDRAAGG_M(i, sy, c) += part;
+            }
     }
     TIMING_TOC("VADOREX", "DIVDRA");
 }

@@ -15,7 +15,10 @@
 // DZAGG). Every box and every output compartment is a run of whole nodes.
 // Per-unit arrays end in _M; step-start copies end in OLD or OLD_M and are
 // put back when the coupled run repeats a step. -9999 is the no-data value.
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,14 +39,34 @@ using D3 = vesk::Array<double, 3>;
 // amounts and the unit's balance takes them back in that order, so a
 // unit's amounts share their cache lines instead of lying a unit count
 // apart.
+//
+// Per unit it also knows whether nothing was written since the amounts were
+// last +0 (allocated, filled with +0, or taken back by the balance): the
+// balance of a unit without drainage then reads none of them.
 struct UnitDrainage {
     D3 by_unit;  // (system, node, unit)
+    std::vector<unsigned char> zero;  // per unit from zero_lo: every amount +0 since
+    vesk::index_t zero_lo = 1;
     void allocate(vesk::Extent units, vesk::Extent systems, vesk::Extent nodes) {
         by_unit.allocate(systems, nodes, units);
+        zero_lo = units.lo;
+        zero.assign(static_cast<std::size_t>(units.size()), 1);
     }
-    void fill(double v) { by_unit.fill(v); }
-    double& operator()(vesk::index_t i, vesk::index_t s, vesk::index_t c) { return by_unit(s, c, i); }
+    void fill(double v) {
+        by_unit.fill(v);
+        std::fill(zero.begin(), zero.end(), std::bit_cast<std::uint64_t>(v) == 0u ? 1 : 0);
+    }
+    double& operator()(vesk::index_t i, vesk::index_t s, vesk::index_t c) {
+        if (known(i)) zero[static_cast<std::size_t>(i - zero_lo)] = 0;
+        return by_unit(s, c, i);
+    }
     const double& operator()(vesk::index_t i, vesk::index_t s, vesk::index_t c) const { return by_unit(s, c, i); }
+    bool is_zero(vesk::index_t i) const { return known(i) && zero[static_cast<std::size_t>(i - zero_lo)] != 0; }
+    // The balance has set every amount of unit i to +0.
+    void zeroed(vesk::index_t i) {
+        if (known(i)) zero[static_cast<std::size_t>(i - zero_lo)] = 1;
+    }
+    bool known(vesk::index_t i) const { return i >= zero_lo && static_cast<std::size_t>(i - zero_lo) < zero.size(); }
 };
 
 inline constexpr float kNoData = -9999.0f;

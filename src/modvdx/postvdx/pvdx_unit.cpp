@@ -3,7 +3,9 @@
 // and the fluxes through the boundaries of the output compartments.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -270,13 +272,22 @@ void unit_drainage_and_balance(int I) {
     const int nc = std::min(p.NODE_QSAT_M(I) - 1, p.NNODE);
     p.QDRNODE_P.fill(0.0);
     st.FLDTOT = 0.0;
-    for (int c = 1; c <= nc; ++c) {
-        for (int s = 1; s <= nsy; ++s) {
-            p.QDRNODE_P(s, c) = p.QDRAAGG_M(I, s, c) / dt;
-            st.FLDTOT += p.QDRNODE_P(s, c);
-            p.QDRAAGG_M(I, s, c) = 0.0;
+    // With nothing added since the last balance every amount is +0, and
+    // each rate is +0 over the step length without reading them: where that
+    // is +0, the cleared rates and the total hold it already.
+    const bool held = !p.QDRAAGG_M.is_zero(I);
+    const double none = 0.0 / dt;
+    if (held || std::bit_cast<std::uint64_t>(none) != 0u) {
+        const UnitDrainage& q = p.QDRAAGG_M;
+        for (int c = 1; c <= nc; ++c) {
+            for (int s = 1; s <= nsy; ++s) {
+                p.QDRNODE_P(s, c) = held ? q(I, s, c) / dt : none;
+                st.FLDTOT += p.QDRNODE_P(s, c);
+                if (held) p.QDRAAGG_M(I, s, c) = 0.0;
+            }
         }
     }
+    p.QDRAAGG_M.zeroed(I);
     double wasto = 0.0;
     for (int k = 1; k <= p.NCP; ++k) wasto += (p.THETAAGG(I, k) - p.THETAOLDAGG(I, k)) * p.DZAGG(k);
     st.WASTTO = static_cast<float>(wasto);

@@ -1,10 +1,15 @@
 // Division of drainage and infiltration over the nodes of a unit's profile.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
+#include <utility>
 
 #include "post_fixture.hpp"
+#include "pvdx_util.hpp"
 #include "tvk_data.hpp"
 #include "vesk_test_support.hpp"
 
@@ -254,4 +259,61 @@ TEST_F(PostDivisionUnit, StepsAddTheirPartsToTheAccumulator) {
     postvdx::pvdxselect().MISON(1) = 0;
     postvdx::VDX2POSTVDXDIVDRA();
     EXPECT_NEAR(p.QDRAAGG_M(1, 1, 6), 0.0001, 1e-9);
+}
+
+// The unit's balance takes back, as rates per node, what the steps added
+// since it last did and leaves +0 behind. After steps without drainage it
+// gives +0 rates; drainage added again, or an amount written by index,
+// reaches the next balance all the same.
+TEST_F(PostDivisionUnit, TheBalanceTakesBackWhatWasAddedSinceTheLastOne) {
+    auto& v = vdx::tvkvar();
+    auto& p = postvdx::postvdxvar();
+    const auto& st = postvdx::pvdxstep();
+    const postvdx::UnitDrainage& amounts = p.QDRAAGG_M;
+    postvdx::pvdxdriver().DT = 2.0f;
+    p.DZAGG.allocate({0, 1});
+    p.DZAGG(1) = 1.0f;
+    auto balance = [&](bool drained, const char* what) {
+        SCOPED_TRACE(what);
+        std::array<std::array<double, 10>, postvdx::kNSys> want{};
+        double total = 0.0;
+        for (int s = 1; s <= postvdx::kNSys; ++s)
+            for (int j = 1; j <= 10; ++j) {
+                const double a = amounts(1, s, j);
+                want[static_cast<std::size_t>(s - 1)][static_cast<std::size_t>(j - 1)] = a / 2.0f;
+                total += std::fabs(a);
+            }
+        EXPECT_EQ(total > 0.0, drained);
+        postvdx::detail::unit_drainage_and_balance(1);
+        double sum = 0.0;
+        for (int j = 1; j <= 10; ++j)
+            for (int s = 1; s <= postvdx::kNSys; ++s) {
+                const double rate = p.QDRNODE_P(s, j);
+                EXPECT_EQ(rate, want[static_cast<std::size_t>(s - 1)][static_cast<std::size_t>(j - 1)]) << s << " " << j;
+                EXPECT_FALSE(std::signbit(rate)) << s << " " << j;
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(amounts(1, s, j)), 0u) << s << " " << j;
+                sum += rate;
+            }
+        EXPECT_NEAR(st.FLDTOT, sum, 1e-12);
+    };
+    // Drainage (mm/d) of systems 1 and 2.
+    auto step = [&](double mm, double mm2 = 0.0) {
+        v.DRNVOLOUT(1, 1, 1) = -0.001 * mm * 10000.0;
+        v.DRNVOLOUT(1, 2, 1) = -0.001 * mm2 * 10000.0;
+        postvdx::VDX2POSTVDXDIVDRA();
+    };
+    step(0.9);
+    step(0.9);
+    balance(true, "two steps of drainage");
+    step(0.0);
+    balance(false, "a step without drainage");
+    balance(false, "no step");
+    step(1.0e-8);
+    balance(false, "a flux too small to divide");
+    step(0.6);
+    balance(true, "drainage again");
+    step(0.0, 0.6);
+    balance(true, "drainage of the second system only");
+    p.QDRAAGG_M(1, 2, 7) = 0.004;
+    balance(true, "an amount written by index");
 }
