@@ -121,6 +121,63 @@ inline bool exact_real(std::uint64_t mantissa, long e10, bool neg, T& out) {
     return true;
 }
 
+// The number of a field of 8 to 16 columns that stands right-aligned in its
+// last eight, [spaces][sign]digits with a point among them or none, all
+// columns before those eight blank: its digits as one integer, how many of
+// them follow the point and its sign. Eight digits at a time: a field read
+// a digit at a time costs several times as much. Returns 1 for such a
+// number, 0 for a blank field and -1 for any other field (the digit-at-a-time
+// reading then decides). after_point is -1 for a number without a point.
+struct EightColumns {
+    std::uint64_t m = 0;
+    int after_point = -1;
+    bool neg = false;
+};
+[[gnu::always_inline]] inline int eight_columns(std::string_view field, EightColumns& n) {
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+    constexpr std::uint64_t kZeros = 0x3030303030303030ull;
+    if constexpr (std::endian::native != std::endian::little) return -1;
+    const std::size_t w = field.size();
+    if (w < 8 || w > 16) return -1;
+    std::uint64_t x;
+    if (w > 8) {
+        // Columns before the last eight: all blank, read as one word.
+        std::memcpy(&x, field.data(), 8);
+        const std::uint64_t head = w == 16 ? ~0ull : (std::uint64_t{1} << (8 * (w - 8))) - 1;
+        if (((x ^ kBlanks) & head) != 0) return -1;
+    }
+    std::memcpy(&x, field.data() + w - 8, 8);
+    const std::uint64_t other = x ^ kBlanks;  // zero bytes: blanks
+    if (other == 0) return 0;
+    auto s = static_cast<unsigned>(std::countr_zero(other)) / 8;  // leading blanks
+    const auto c = static_cast<unsigned char>(x >> (8 * s));
+    n.neg = c == '-';
+    if (n.neg || c == '+') ++s;
+    n.after_point = -1;
+    // High bits of the bytes that hold a point (and of some bytes after the
+    // first one: only the first counts).
+    const std::uint64_t pt = x ^ 0x2E2E2E2E2E2E2E2Eull;
+    if (const std::uint64_t at = (pt - 0x0101010101010101ull) & ~pt & 0x8080808080808080ull; at != 0) {
+        // The digits before the point move up one column onto it.
+        const auto q = static_cast<unsigned>(std::countr_zero(at)) / 8;
+        const std::uint64_t before = x & ((std::uint64_t{1} << (8 * q)) - 1);
+        x = (((x >> (8 * q)) & ~std::uint64_t{0xFF}) << (8 * q)) | (before << 8);
+        ++s;
+        n.after_point = static_cast<int>(7 - q);
+    }
+    if (s >= 8) return -1;  // no digit
+    // The columns before the digits read as zeros; then every byte a digit
+    // (a byte below '0' borrows and sets its own high bit; one above '9'
+    // sets it by the addition).
+    const std::uint64_t lead = (std::uint64_t{1} << (8 * s)) - 1;
+    x = ((x & ~lead) | (kZeros & lead)) - kZeros;
+    if (((x + 0x7676767676767676ull) | x) & 0x8080808080808080ull) return -1;
+    x = x * 10 + (x >> 8);  // pairs of digits in every other byte
+    constexpr std::uint64_t kPairs = 0x000000FF000000FFull;
+    n.m = (((x & kPairs) * (100 + (1000000ull << 32))) + (((x >> 16) & kPairs) * (1 + (10000ull << 32)))) >> 32;
+    return 1;
+}
+
 // The common integer field, [spaces][sign]digits[spaces] with at most 18
 // digits (which cannot overflow). False for anything else.
 inline bool plain_int(std::string_view field, std::int64_t& out) {
@@ -185,11 +242,11 @@ inline bool number_value(const PlainNumber& n, T& out) {
     return exact_real(n.m, n.e10, n.neg, out);
 }
 
-// The common real field, [spaces][sign]digits[.digits][spaces] with at most
-// 18 digits and a value that exact_real gives. False for anything else.
-// Kept out of line: the readers that call it stay small.
+// The common real field a digit at a time; plain_real's way for the fields
+// that eight_columns does not take. Out of line, so that the eight columns'
+// way saves no registers.
 template <class T>
-[[gnu::noinline]] inline bool plain_real(std::string_view field, int d, int k, T& out) {
+[[gnu::noinline]] bool plain_real_by_digit(std::string_view field, int d, int k, T& out) {
     const char* p = field.data();
     const char* const e = p + field.size();
     p = skip_spaces(p, e);
@@ -199,6 +256,25 @@ template <class T>
     }
     PlainNumber n;
     if (!scan_number(p, e, d, k, n) || skip_spaces(n.end, e) != e) return false;
+    return number_value(n, out);
+}
+
+// The common real field, [spaces][sign]digits[.digits][spaces] with at most
+// 18 digits and a value that exact_real gives. False for anything else.
+// Kept out of line: the readers that call it stay small.
+template <class T>
+[[gnu::noinline]] inline bool plain_real(std::string_view field, int d, int k, T& out) {
+    EightColumns eight;
+    const int r = eight_columns(field, eight);
+    if (r < 0) return plain_real_by_digit(field, d, k, out);
+    if (r == 0) {
+        out = T(0);
+        return true;
+    }
+    PlainNumber n;
+    n.m = eight.m;
+    n.neg = eight.neg;
+    n.e10 = -static_cast<long>(k) - (eight.after_point >= 0 ? eight.after_point : d);
     return number_value(n, out);
 }
 

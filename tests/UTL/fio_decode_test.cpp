@@ -163,6 +163,55 @@ TEST(FioDecode, IntegerFieldsReadByTheShortFormAsByTheGeneralDecode) {
     EXPECT_GT(taken, 10000);
 }
 
+// Right-aligned numbers of up to eight characters in fields of 7 to 17
+// columns: a sign or none, a point in every column of the number or none,
+// blanks after it, a stray character in any column. Eight columns are read
+// at a time, so every place of the sign and the point against the field's
+// last eight columns, and fields just too narrow or wide for that, must give
+// what the general decode gives.
+TEST(FioDecode, NumbersInEveryColumnOfTheLastEightAsTheGeneralDecode) {
+    std::vector<std::string> fields;
+    for (const std::string sign : {"", "-", "+"})
+        for (int digits = 0; digits <= 8; ++digits)
+            for (int point = -1; point <= digits; ++point) {
+                std::string num = sign;
+                for (int i = 0; i < digits; ++i) {
+                    if (i == point) num += '.';
+                    num += static_cast<char>('1' + (i * 7 + digits) % 9);
+                }
+                if (point == digits) num += '.';
+                for (std::size_t w : {7, 8, 9, 12, 16, 17})
+                    for (std::size_t after : {0, 1}) {
+                        if (num.size() + after > w) continue;
+                        const std::string f = std::string(w - num.size() - after, ' ') + num + std::string(after, ' ');
+                        fields.push_back(f);
+                        for (std::size_t at = 0; at < w; ++at)
+                            for (char c : {'x', '.', '-', '0'}) {
+                                std::string g = f;
+                                g[at] = c;
+                                fields.push_back(g);
+                            }
+                    }
+            }
+    for (const std::string& f : fields) {
+        SCOPED_TRACE("field \"" + f + '"');
+        for (int d : {0, 3}) {
+            float general = -7, read = -7;
+            const bool ok = fio::detail::decode_real_general(f, d, 0, false, general);
+            ASSERT_EQ(fio::detail::decode_real(f, d, 0, false, read), ok) << d;
+            if (ok) {
+                ASSERT_EQ(bits(read), bits(general)) << d;
+            }
+        }
+        std::int64_t general = -7, read = -7;
+        const bool ok = fio::detail::decode_int_general(f, false, general);
+        ASSERT_EQ(fio::detail::decode_int(f, false, read), ok);
+        if (ok) {
+            ASSERT_EQ(read, general);
+        }
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -79,6 +79,51 @@ TEST(FioFixedInput, IntegerFieldsAndBlankHandling) {
     EXPECT_EQ(big, 9000000000LL);
 }
 
+// Awkward integer fields and what they must give, by the field-at-a-time
+// reader and by an edit list alike: blanks around and inside the number are
+// dropped, a blank field (or one past the record's end) is zero, and a sign
+// without digits, a second sign, a point, a letter or a value beyond 32 bits
+// is no integer.
+TEST(FioFixedInput, AwkwardIntegerFieldsGiveTheirValue) {
+    struct Case {
+        const char* record;
+        int w;
+        bool ok;
+        std::int32_t value;
+    };
+    const Case cases[] = {
+        {"         1", 10, true, 1},           {"1         ", 10, true, 1},
+        {"    1 2 3 ", 10, true, 123},         {"  -   12  ", 10, true, -12},
+        {"    +00042", 10, true, 42},          {"        -0", 10, true, 0},
+        {"   1234567", 10, true, 1234567},     {"  12345678", 10, true, 12345678},
+        {"1234567890", 10, true, 1234567890},  {"      9950", 10, true, 9950},
+        {"          ", 10, true, 0},           {"", 10, true, 0},
+        {"     12", 10, true, 12},             {"   -7", 10, true, -7},
+        {" 2147483647", 11, true, 2147483647}, {"-2147483648", 11, true, -2147483647 - 1},
+        {" 2147483648", 11, false, 0},         {"-2147483649", 11, false, 0},
+        {"99999999999999999999", 20, false, 0}, {"00000000000000000001", 20, true, 1},
+        {"       -  ", 10, false, 0},          {"         +", 10, false, 0},
+        {"    12x   ", 10, false, 0},          {"x        1", 10, false, 0},
+        {"   1.0    ", 10, false, 0},          {"  +-5     ", 10, false, 0},
+        {"   5-     ", 10, false, 0},          {"  1-2345  ", 10, false, 0},
+        {"     3   4", 4, true, 0},            {"   12345", 4, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("field \"") + c.record + "\" I" + std::to_string(c.w));
+        std::int32_t got = -5;
+        ASSERT_EQ(fio::read_int_fields(c.record, c.w, {&got, 1}), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(got, c.value);
+        }
+        std::int32_t by_format = -5;
+        const fio::Format fmt("(I" + std::to_string(c.w) + ")");
+        ASSERT_EQ(fio::read_formatted(c.record, fmt, {&by_format}) == 0, c.ok);
+        if (c.ok) {
+            EXPECT_EQ(by_format, c.value);
+        }
+    }
+}
+
 // Integer fields read a field at a time give what the interpreter reads
 // with the same edits, and refuse what it refuses: records that end inside
 // or before a field, blanks inside numbers, signs, words, a point and
