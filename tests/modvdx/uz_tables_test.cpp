@@ -488,6 +488,7 @@ TEST_F(Column, LevelStoragesAsTheBoxFunctionWhateverTheRowSumsKept) {
         {"both rows, the lower first", {IG + 1, IG}, false, false},
         {"the upper row's slot taken by the row below the lower", {IG, IG + 1, IG + 2}, false, false},
         {"the lower row's slot taken by the row above the upper", {IG + 1, IG, IG - 1}, false, false},
+        {"both rows' slots taken by a row on either side", {IG, IG + 1, IG - 1, IG + 2}, false, false},
         {"one row", {IG + 1}, false, false},
         {"both rows, the boxes moved after they were used", {IG, IG + 1}, true, false},
         {"both rows, the boxes moved before a new hold", {IG, IG + 1}, false, true},

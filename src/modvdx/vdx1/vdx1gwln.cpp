@@ -440,12 +440,14 @@ inline const float* kept_boxes(const VDX1VAR_T& v, int K, int IG, int nbox) {
 void svgwln_level_storages(int K, int IG, float FR) {
     const UNSATB_T& u = unsatb();
     VDX1VAR_T& v = vdx1var();
-    // Both rows summed under the hold without a line: each box's storage
-    // there is what the box function gives again, the box states having
-    // stood still since, so the sums' values are taken.
+    // A row summed under the hold without a line: each box's storage there
+    // is what the box function gives again, the box states having stood
+    // still since, so the sum's values are taken. Nor would the box
+    // function write a line or set a head for that row: what it writes for
+    // the other row stays as it was.
     const float* k0 = kept_boxes(v, K, IG, u.NBOX);
-    const float* k1 = k0 != nullptr ? kept_boxes(v, K, IG + 1, u.NBOX) : nullptr;
-    if (k1 != nullptr) {
+    const float* k1 = kept_boxes(v, K, IG + 1, u.NBOX);
+    if (k0 != nullptr && k1 != nullptr) {
         for (int b = 1; b <= u.NBOX; ++b) {
             const float s0 = k0[b - 1], s1 = k1[b - 1];
             v.SSD(b, K) = s0 + (s1 - s0) * FR;
@@ -458,16 +460,20 @@ void svgwln_level_storages(int K, int IG, float FR) {
     const ColumnBoxes boxes = u.NBOX >= 1 ? column_boxes(v, K) : ColumnBoxes{};
     GwlnColumn c0, c1;
     BoxReach r;
+    // Box b's storage at row G: the row's kept value, else SVGWLNFU(b, G, K).
+    auto at = [&](const float* kept, GwlnColumn& c, int b, int G) __attribute__((always_inline)) {
+        if (kept != nullptr) return kept[b - 1];
+        svgwln_head(v, boxes, b, G, K, d);
+        if (b == 1) c = gwln_column(u, v, boxes, b, G, K, s, ts, d);
+        float out = 0.0f;
+        if (!svgwln_settled(u, c, b, r, out)) out = svgwln_box(u, v, c, b, r);
+        return out;
+    };
     for (int b = 1; b <= u.NBOX; ++b) {
         // The calls of SVGWLNFU(b, IG, K) and SVGWLNFU(b, IG + 1, K) in turn.
-        float s0 = 0.0f, s1 = 0.0f;
         r = b == 1 ? box_reach(u, d, s, 1) : next_box(u, d, s, b, r);
-        svgwln_head(v, boxes, b, IG, K, d);
-        if (b == 1) c0 = gwln_column(u, v, boxes, b, IG, K, s, ts, d);
-        if (!svgwln_settled(u, c0, b, r, s0)) s0 = svgwln_box(u, v, c0, b, r);
-        svgwln_head(v, boxes, b, IG + 1, K, d);
-        if (b == 1) c1 = gwln_column(u, v, boxes, b, IG + 1, K, s, ts, d);
-        if (!svgwln_settled(u, c1, b, r, s1)) s1 = svgwln_box(u, v, c1, b, r);
+        const float s0 = at(k0, c0, b, IG);
+        const float s1 = at(k1, c1, b, IG + 1);
         v.SSD(b, K) = s0 + (s1 - s0) * FR;
     }
 }
