@@ -50,6 +50,41 @@ TEST_F(VgfRead, NonEquidistantEdgesAreBuiltFromWidthsAndHeights) {
     EXPECT_FALSE(r.COMMENT.allocated());
 }
 
+TEST_F(VgfRead, EachReadHoldsItsOwnFilesValues) {
+    // Rasters read one after another, into the storage a released one left
+    // and into a reused object of another shape: each holds the values of
+    // its own file and nothing of the one before.
+    struct Case {
+        const char* name;
+        int ncol, nrow;
+        float first;
+    };
+    const Case cases[] = {{"small.vgf", 2, 1, -7.0f}, {"big.vgf", 4, 3, 1.0f}, {"same.vgf", 4, 3, 101.0f},
+                          {"small2.vgf", 2, 1, 31.0f}, {"wide.vgf", 5, 3, 51.0f}};
+    for (const Case& c : cases) {
+        Bytes b = header4(c.ncol, c.nrow, 0, 0);
+        b.put(15.0f).put(5.0f);
+        for (int i = 0; i < c.ncol * c.nrow; ++i) b.put(c.first + static_cast<float>(i) + 0.25f);
+        write_bytes(path(c.name), b.b);
+    }
+    VGFOBJECT kept;
+    for (const Case& c : cases) {
+        VGFOBJECT fresh;
+        for (VGFOBJECT* r : {&fresh, &kept}) {
+            ASSERT_TRUE(VESK_VGF::VGFREAD(*r, path(c.name), 1)) << c.name;
+            ASSERT_EQ(r->X.extent(1), c.ncol);
+            ASSERT_EQ(r->X.extent(2), c.nrow);
+            for (int row = 1; row <= c.nrow; ++row)
+                for (int col = 1; col <= c.ncol; ++col)
+                    EXPECT_EQ(r->X(col, row), c.first + static_cast<float>((row - 1) * c.ncol + col - 1) + 0.25f)
+                        << c.name << " " << col << "," << row;
+            if (r->IU != 0) fio::close(r->IU);
+            r->IU = 0;
+        }
+        VESK_VGF::VGFDEALLOCATE(fresh, 1);
+    }
+}
+
 TEST_F(VgfRead, FlagBytesAreSignedAndCommentFlagNeedsItsLowBit) {
     // Byte 200 is -56 as a signed byte: not equidistant-off, so IEQ 0.
     Bytes b = header4(1, 1, 200, 0);

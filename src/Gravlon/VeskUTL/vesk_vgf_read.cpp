@@ -334,16 +334,27 @@ bool VGFREADDATA(int IBIN, VGFOBJECT& VGF) {
     const std::int64_t values_left = bytes_left(*u, IBIN, 0, L) / L;
     if (VGF.IXV != 2 && n > values_left) return false;
     if (VGF.NCOL > values_left || VGF.NROW > values_left) return false;
-    if (!VGFALLOCATEX(VGF)) return false;
+    // 4-byte values come through storage kept from call to call and X takes
+    // them all, so neither is cleared first. X reads as a fresh allocation
+    // (zero) after a failed read, as when it was cleared; an X of this shape
+    // already there keeps its values then.
+    const bool widen = VGF.IXV == 0 && VGF.IPREC == 4;
+    const bool fresh = !(VGF.X.allocated() && VGF.X.extent(1) == std::max(VGF.NCOL, 0) &&
+                         VGF.X.extent(2) == std::max(VGF.NROW, 0));
+    if (!(widen ? vgf_detail::allocate_x_for_overwrite(VGF) : VGFALLOCATEX(VGF))) return false;
     double* dst = nullptr;
     if (VGF.IXV == 0) dst = VGF.X.data();
     if (VGF.IXV == 1) dst = VGF.V.data();
     if (dst == nullptr || n == 0) return true;
     const auto count = static_cast<std::size_t>(n);
     if (VGF.IPREC == 4) {
-        std::vector<float> tmp(count);
-        if (u->stream_read(std::as_writable_bytes(std::span(tmp))) != 0) return false;
-        std::copy(tmp.begin(), tmp.end(), dst);
+        thread_local std::vector<float> tmp;
+        if (tmp.size() < count) tmp.resize(count);
+        if (u->stream_read(std::as_writable_bytes(std::span(tmp.data(), count))) != 0) {
+            if (widen && fresh) std::fill_n(dst, count, 0.0);
+            return false;
+        }
+        std::copy_n(tmp.data(), count, dst);
         return true;
     }
     return u->stream_read(std::as_writable_bytes(std::span<double>(dst, count))) == 0;

@@ -15,6 +15,7 @@
 #include "vesk_utl_str.hpp"
 #include "vesk_utl_units.hpp"
 #include "vesk_utl_vgfcell.hpp"
+#include "vesk_vgf_internal.hpp"
 #include "vesk_vgf_lib.hpp"
 #include "vesk_vgf_scale.hpp"
 #include "vuv7mpi.hpp"
@@ -145,7 +146,8 @@ void merge_name(const std::string& name, int nproc, int IDELETE, bool report) {
     if (!VESK_VGF::VGFALLOCATESXY(m)) fail("Error allocating new network sx/sy vector");
     for (int i = 0; i <= m.NCOL; ++i) m.SX(i) = xe[static_cast<std::size_t>(i)];
     for (int i = 0; i <= m.NROW; ++i) m.SY(i) = ye[static_cast<std::size_t>(i)];
-    if (!VESK_VGF::VGFALLOCATEX(m)) fail("Error allocating new network x array");
+    // Every value is set below, the first part's no-data value first.
+    if (!VESK_VGF::vgf_detail::allocate_x_for_overwrite(m)) fail("Error allocating new network x array");
 
     bool first = true;
     for (VGFOBJECT& v : parts) {
