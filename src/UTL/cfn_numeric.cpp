@@ -139,7 +139,8 @@ void CFN_CP_R2R(std::span<const float> SRC, std::span<float> DST, int N) {
     copy_with(SRC, DST, N, [](float v) { return v; });
 }
 void CFN_CP_R2D(std::span<const float> SRC, std::span<double> DST, int N) {
-    copy_with(SRC, DST, N, [](float v) { return static_cast<double>(v); });
+    const int n = std::min({N, static_cast<int>(SRC.size()), static_cast<int>(DST.size())});
+    if (n > 0) cfn::to_doubles(SRC.first(static_cast<std::size_t>(n)), DST);
 }
 void CFN_CP_D2I(std::span<const double> SRC, std::span<int> DST, int N) {
     copy_with(SRC, DST, N, [](double v) { return to_int(v); });
@@ -163,6 +164,21 @@ void cfn::to_floats(std::span<const double> src, std::span<float> dst) {
         std::memcpy(to + at, &v, sizeof v);
     }
     for (; at < n; ++at) to[at] = static_cast<float>(from[at]);
+}
+void cfn::to_doubles(std::span<const float> src, std::span<double> dst) {
+    using d4 = double __attribute__((vector_size(32)));
+    using f4 = float __attribute__((vector_size(16)));
+    const std::size_t n = std::min(src.size(), dst.size());
+    const float* from = src.data();
+    double* to = dst.data();
+    std::size_t at = 0;
+    for (; at + 4 <= n; at += 4) {
+        f4 x;
+        std::memcpy(&x, from + at, sizeof x);
+        const d4 v = __builtin_convertvector(x, d4);
+        std::memcpy(to + at, &v, sizeof v);
+    }
+    for (; at < n; ++at) to[at] = static_cast<double>(from[at]);
 }
 void CFN_CP_D2D(std::span<const double> SRC, std::span<double> DST, int N) {
     copy_with(SRC, DST, N, [](double v) { return v; });

@@ -49,6 +49,10 @@ namespace cfn {
 // nearest floats into dst, four at a time (the same values as a cast of
 // each): whole grids of heads are narrowed every step.
 void to_floats(std::span<const double> src, std::span<float> dst);
+// The first min(src.size(), dst.size()) floats of src widened into dst, four
+// at a time (exact, as a cast of each): rasters of 4-byte values are read
+// into double grids.
+void to_doubles(std::span<const float> src, std::span<double> dst);
 }  // namespace cfn
 
 // True when CH equals one of CHARS(1..N); false for N <= 0.

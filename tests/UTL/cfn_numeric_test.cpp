@@ -165,6 +165,36 @@ TEST(CfnToFloats, EveryValueIsItsNearestFloat) {
     for (std::size_t k = 0; k < values.size(); ++k) EXPECT_EQ(bits(f[k]), bits(static_cast<float>(values[k]))) << k;
 }
 
+// Widening, four at a time and one by one at the end: every value lands in
+// its own place as its exact double (subnormals, signed zeros, infinities
+// and no-numbers too), and nothing past the shorter array is written.
+TEST(CfnToDoubles, EveryValueWidensInItsPlace) {
+    const std::vector<float> values{0.1f, -0.1f, 1e-40f, -0.0f, 3.4028235e38f, -1.1754944e-38f,
+                                    std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                                    16777217.0f, 2.5e9f, 7.25f, -1.5f, 1.0f};
+    const auto bits = [](double d) {
+        std::uint64_t u = 0;
+        std::memcpy(&u, &d, sizeof u);
+        return u;
+    };
+    for (std::size_t n = 0; n <= values.size(); ++n) {
+        for (std::size_t room : {n, n + 3, n > 2 ? n - 2 : 0}) {
+            SCOPED_TRACE("n " + std::to_string(n) + ", room " + std::to_string(room));
+            std::vector<double> out(room + 2, -7.0);
+            cfn::to_doubles(std::span<const float>(values.data(), n), std::span<double>(out.data(), room));
+            for (std::size_t k = 0; k < out.size(); ++k) {
+                const double want = k < std::min(n, room) ? static_cast<double>(values[k]) : -7.0;
+                EXPECT_EQ(bits(out[k]), bits(want)) << k;
+            }
+        }
+    }
+    // The whole-array copy widens through it, N values at most.
+    std::vector<double> d(values.size(), -7.0);
+    CFN_CP_R2D(values, d, 9);
+    for (std::size_t k = 0; k < values.size(); ++k)
+        EXPECT_EQ(bits(d[k]), bits(k < 9 ? static_cast<double>(values[k]) : -7.0)) << k;
+}
+
 TEST(CfnEenVan, CharacterInSet) {
     EXPECT_TRUE(CFN_EEN_VAN('b', "abc", 3));
     EXPECT_FALSE(CFN_EEN_VAN('c', "abc", 2));

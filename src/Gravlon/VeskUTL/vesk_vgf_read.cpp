@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "cfn_numeric.hpp"
 #include "fio_format.hpp"
 #include "fio_units.hpp"
 #include "vesk_clock.hpp"
@@ -354,7 +355,7 @@ bool VGFREADDATA(int IBIN, VGFOBJECT& VGF) {
             if (widen && fresh) std::fill_n(dst, count, 0.0);
             return false;
         }
-        std::copy_n(tmp.data(), count, dst);
+        cfn::to_doubles(std::span<const float>(tmp.data(), count), std::span<double>(dst, count));
         return true;
     }
     return u->stream_read(std::as_writable_bytes(std::span<double>(dst, count))) == 0;
