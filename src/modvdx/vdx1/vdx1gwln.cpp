@@ -183,18 +183,11 @@ inline void check_soil(const UNSATB_T& u, int s, int K) {
 inline __attribute__((always_inline)) GwlnColumn gwln_column_part(const UNSATB_T& u, const VDX1VAR_T& v,
                                                                    const ColumnBoxes& boxes, int K, int s, int ts,
                                                                    float d) {
-    GwlnColumn c;
-    c.boxes = boxes;
-    c.ipmin = u.IPMIN;
-    c.K = K;
-    c.s = s;
-    c.ts = ts;
-    c.d = d;
-    c.dgold = v.DPGW_OLD(K);
-    c.peq = 0.5f * d - c.dgold;
-    c.sclk = v.USCLKSV(K);
-    c.sclth = v.USCLTHSV(K);
-    return c;
+    // Built whole: filled member by member after a default start, the
+    // value was first zeroed in memory at every row sum.
+    const float dgold = v.DPGW_OLD(K);
+    return {.K = K, .s = s, .ts = ts, .d = d, .dgold = dgold, .peq = 0.5f * d - dgold, .sclk = v.USCLKSV(K),
+            .sclth = v.USCLTHSV(K), .boxes = boxes, .ipmin = u.IPMIN};
 }
 
 // The column's values moved to row IG, once the lookup of box B at that
@@ -271,8 +264,10 @@ inline __attribute__((always_inline)) bool svgwln_adjusts(const GwlnColumn& c, i
 }
 
 // The box function past svgwln_settled: the box's pressure position at the
-// new row and its storage there.
-float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, const GwlnColumn& c, int B, const BoxReach& r) {
+// new row and its storage there. The row's values come by value: taken by
+// reference they were written to memory at every row sum, for the few
+// boxes that come here.
+float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, GwlnColumn c, int B, BoxReach r) {
     const int IG = c.IG, K = c.K, ts = c.ts;
     const float d = c.d;
     const float prz = c.boxes.phrz[B - 1];
