@@ -236,19 +236,19 @@ inline void svgwln_head(VDX1VAR_T& v, const ColumnBoxes& boxes, int B, int IG, i
 
 // The rows at which box B holds no deficit (the groundwater at or above
 // its top) or the root zone lies wholly above a row at or above the
-// surface. True with OUT set when that settles the box.
-inline __attribute__((always_inline)) bool svgwln_settled(const UNSATB_T& u, const GwlnColumn& c, int B,
-                                                          const BoxReach& r, float& OUT) {
-    const float dg = c.dg, d = c.d;
+// surface. True with OUT set when that settles the box. Every box below
+// the first compares the row with its top (for box 2 the root-zone depth,
+// for box 3 that plus the second box's depth).
+inline __attribute__((always_inline)) bool svgwln_settled(const GwlnColumn& c, int B, const BoxReach& r,
+                                                          float& OUT) {
+    const float dg = c.dg;
     OUT = 0.0f;
-    if (B == 1 && c.IG < 1) {
+    if (B == 1) {
+        if (c.IG >= 1) return false;
         OUT = -dg;
         return true;
     }
-    if (B == 2 && dg <= d) return true;
-    if (B == 3 && dg <= u.DPBOX2(c.s) + d) return true;
-    if (B >= 4 && dg <= r.top) return true;
-    return false;
+    return dg <= r.top;
 }
 
 // Whether the box's position follows the new row: never where it keeps it
@@ -400,7 +400,7 @@ float SVGWLNFU(int B, int IG, int K) {
     const GwlnColumn c = gwln_column(u, v, boxes, B, IG, K, s, ts, d);
     float out = 0.0f;
     const BoxReach r = box_reach(u, d, s, B);
-    if (svgwln_settled(u, c, B, r, out)) return out;
+    if (svgwln_settled(c, B, r, out)) return out;
     return svgwln_box(u, v, c, B, r);
 }
 
@@ -461,7 +461,7 @@ void svgwln_level_storages(int K, int IG, float FR) {
         svgwln_head(v, boxes, b, G, K, d);
         if (b == 1) c = gwln_column(u, v, boxes, b, G, K, s, ts, d);
         float out = 0.0f;
-        if (!svgwln_settled(u, c, b, r, out)) out = svgwln_box(u, v, c, b, r);
+        if (!svgwln_settled(c, b, r, out)) out = svgwln_box(u, v, c, b, r);
         return out;
     };
     for (int b = 1; b <= u.NBOX; ++b) {
@@ -529,7 +529,7 @@ inline __attribute__((always_inline)) void sum_row(const UNSATB_T& u, VDX1VAR_T&
                 svgwln_head(v, boxes, b, IG, K, d);
             }
             float sb = 0.0f;
-            if (!svgwln_settled(u, c, b, r, sb)) sb = svgwln_box(u, v, c, b, r);
+            if (!svgwln_settled(c, b, r, sb)) sb = svgwln_box(u, v, c, b, r);
             if (keep != nullptr) keep[b - 1] = sb;
             if (sb < -100.0f || sb > 0.0f) {
                 ++gwln_lines;
