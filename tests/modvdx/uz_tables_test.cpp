@@ -213,6 +213,38 @@ TEST_F(Column, BoxStoragesAtTheEdgesOfTheColumn) {
     EXPECT_FLOAT_EQ(v.PHRZ(1, 1), 0.25f - 1.0f);
 }
 
+// A box holds no deficit from the row at its top on: box 2's top is the
+// root-zone depth, box 3's that plus box 2's depth. A root zone of 0.4 m
+// puts box 2 at 0.4..0.7 m and box 3 from 0.7 m, so row 2 (0.4 m) lies at
+// box 2's top, row 3 (0.6 m) inside box 2 and above box 3, and row 4
+// (0.8 m) inside box 3. The row sum sees the boxes as the box function does.
+TEST_F(Column, BoxesSaturatedFromTheRowAtTheirTop) {
+    auto& v = vdx::vdx1var();
+    v.LRZDRY(1) = 1;  // every box keeps its position
+    v.RZDPRVSV(1) = 0.4f;
+    for (int b = 1; b <= 3; ++b) {
+        v.IPRZ(b, 1) = 12;
+        v.FIPRZ(b, 1) = 0.25f;
+    }
+    auto kept = [](int b, int g) { return stor(b, g, 12) + 0.25f * (stor(b, g, 13) - stor(b, g, 12)); };
+    struct Case {
+        int b, g;
+        bool saturated;
+    };
+    for (const Case& c : std::vector<Case>{{2, 1, true}, {2, 2, true}, {2, 3, false}, {3, 2, true}, {3, 3, true},
+                                           {3, 4, false}, {3, 5, false}}) {
+        ASSERT_NE(kept(c.b, c.g), 0.0f);
+        EXPECT_NEAR(vdx::SVGWLNFU(c.b, c.g, 1), c.saturated ? 0.0f : kept(c.b, c.g), 1e-7)
+            << "box " << c.b << ", row " << c.g;
+    }
+    for (int g = 1; g <= 5; ++g) {
+        float sum = 0.0f;
+        for (int b = 1; b <= 3; ++b) sum += vdx::SVGWLNFU(b, g, 1);
+        vdx::VDX1SGWLNKIG(1, g);
+        EXPECT_NEAR(v.SGWLN(g, 1), sum, 1e-6) << "row " << g;
+    }
+}
+
 TEST_F(Column, ShiftedPressureWhenTheLevelDrops) {
     auto& v = vdx::vdx1var();
     // Root zone 0.5 m; the level was at 0.4 m and the row asked for is at

@@ -183,18 +183,11 @@ inline void check_soil(const UNSATB_T& u, int s, int K) {
 inline __attribute__((always_inline)) GwlnColumn gwln_column_part(const UNSATB_T& u, const VDX1VAR_T& v,
                                                                    const ColumnBoxes& boxes, int K, int s, int ts,
                                                                    float d) {
-    GwlnColumn c;
-    c.boxes = boxes;
-    c.ipmin = u.IPMIN;
-    c.K = K;
-    c.s = s;
-    c.ts = ts;
-    c.d = d;
-    c.dgold = v.DPGW_OLD(K);
-    c.peq = 0.5f * d - c.dgold;
-    c.sclk = v.USCLKSV(K);
-    c.sclth = v.USCLTHSV(K);
-    return c;
+    // Built whole: filled member by member after a default start, the
+    // value was first zeroed in memory at every row sum.
+    const float dgold = v.DPGW_OLD(K);
+    return {.K = K, .s = s, .ts = ts, .d = d, .dgold = dgold, .peq = 0.5f * d - dgold, .sclk = v.USCLKSV(K),
+            .sclth = v.USCLTHSV(K), .boxes = boxes, .ipmin = u.IPMIN};
 }
 
 // The column's values moved to row IG, once the lookup of box B at that
@@ -243,19 +236,19 @@ inline void svgwln_head(VDX1VAR_T& v, const ColumnBoxes& boxes, int B, int IG, i
 
 // The rows at which box B holds no deficit (the groundwater at or above
 // its top) or the root zone lies wholly above a row at or above the
-// surface. True with OUT set when that settles the box.
-inline __attribute__((always_inline)) bool svgwln_settled(const UNSATB_T& u, const GwlnColumn& c, int B,
-                                                          const BoxReach& r, float& OUT) {
-    const float dg = c.dg, d = c.d;
+// surface. True with OUT set when that settles the box. Every box below
+// the first compares the row with its top (for box 2 the root-zone depth,
+// for box 3 that plus the second box's depth).
+inline __attribute__((always_inline)) bool svgwln_settled(const GwlnColumn& c, int B, const BoxReach& r,
+                                                          float& OUT) {
+    const float dg = c.dg;
     OUT = 0.0f;
-    if (B == 1 && c.IG < 1) {
+    if (B == 1) {
+        if (c.IG >= 1) return false;
         OUT = -dg;
         return true;
     }
-    if (B == 2 && dg <= d) return true;
-    if (B == 3 && dg <= u.DPBOX2(c.s) + d) return true;
-    if (B >= 4 && dg <= r.top) return true;
-    return false;
+    return dg <= r.top;
 }
 
 // Whether the box's position follows the new row: never where it keeps it
@@ -271,8 +264,10 @@ inline __attribute__((always_inline)) bool svgwln_adjusts(const GwlnColumn& c, i
 }
 
 // The box function past svgwln_settled: the box's pressure position at the
-// new row and its storage there.
-float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, const GwlnColumn& c, int B, const BoxReach& r) {
+// new row and its storage there. The row's values come by value: taken by
+// reference they were written to memory at every row sum, for the few
+// boxes that come here.
+float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, GwlnColumn c, int B, BoxReach r) {
     const int IG = c.IG, K = c.K, ts = c.ts;
     const float d = c.d;
     const float prz = c.boxes.phrz[B - 1];
@@ -405,7 +400,7 @@ float SVGWLNFU(int B, int IG, int K) {
     const GwlnColumn c = gwln_column(u, v, boxes, B, IG, K, s, ts, d);
     float out = 0.0f;
     const BoxReach r = box_reach(u, d, s, B);
-    if (svgwln_settled(u, c, B, r, out)) return out;
+    if (svgwln_settled(c, B, r, out)) return out;
     return svgwln_box(u, v, c, B, r);
 }
 
@@ -466,7 +461,7 @@ void svgwln_level_storages(int K, int IG, float FR) {
         svgwln_head(v, boxes, b, G, K, d);
         if (b == 1) c = gwln_column(u, v, boxes, b, G, K, s, ts, d);
         float out = 0.0f;
-        if (!svgwln_settled(u, c, b, r, out)) out = svgwln_box(u, v, c, b, r);
+        if (!svgwln_settled(c, b, r, out)) out = svgwln_box(u, v, c, b, r);
         return out;
     };
     for (int b = 1; b <= u.NBOX; ++b) {
@@ -534,7 +529,7 @@ inline __attribute__((always_inline)) void sum_row(const UNSATB_T& u, VDX1VAR_T&
                 svgwln_head(v, boxes, b, IG, K, d);
             }
             float sb = 0.0f;
-            if (!svgwln_settled(u, c, b, r, sb)) sb = svgwln_box(u, v, c, b, r);
+            if (!svgwln_settled(c, b, r, sb)) sb = svgwln_box(u, v, c, b, r);
             if (keep != nullptr) keep[b - 1] = sb;
             if (sb < -100.0f || sb > 0.0f) {
                 ++gwln_lines;
