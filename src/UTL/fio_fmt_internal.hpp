@@ -74,19 +74,27 @@ bool decode_real_general(std::string_view field, int d, int k, bool bz, float& o
 bool decode_logical(std::string_view field, bool& out);
 
 // Past the leading spaces of [p, e): numbers stand right-aligned in wide
-// fields, so eight at a time first.
-inline const char* skip_spaces(const char* p, const char* e) {
+// fields, so eight at a time first, and the columns left over after whole
+// words of blanks as the last eight of the range (those before them are
+// blanks already seen).
+[[gnu::always_inline]] inline const char* skip_spaces(const char* p, const char* e) {
     constexpr std::uint64_t kEightBlanks = 0x2020202020202020ull;
-    while (e - p >= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        const std::uint64_t other = w ^ kEightBlanks;  // non-zero bytes: no blank
-        if (other != 0) {
-            if constexpr (std::endian::native == std::endian::little)
-                return p + static_cast<std::size_t>(std::countr_zero(other)) / 8;
-            break;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (e - p >= 8) {
+            for (;;) {
+                std::uint64_t w;
+                std::memcpy(&w, p, 8);
+                if (const std::uint64_t other = w ^ kEightBlanks; other != 0)  // non-zero bytes: no blank
+                    return p + static_cast<std::size_t>(std::countr_zero(other)) / 8;
+                p += 8;
+                if (e - p < 8) break;
+            }
+            if (p == e) return p;
+            std::uint64_t w;
+            std::memcpy(&w, e - 8, 8);
+            const std::uint64_t other = w ^ kEightBlanks;
+            return other == 0 ? e : e - 8 + static_cast<std::size_t>(std::countr_zero(other)) / 8;
         }
-        p += 8;
     }
     while (p < e && *p == ' ') ++p;
     return p;
@@ -181,7 +189,7 @@ struct EightColumns {
 
 // The common integer field, [spaces][sign]digits[spaces] with at most 18
 // digits (which cannot overflow). False for anything else.
-inline bool plain_int(std::string_view field, std::int64_t& out) {
+[[gnu::always_inline]] inline bool plain_int(std::string_view field, std::int64_t& out) {
     const char* p = field.data();
     const char* const e = p + field.size();
     p = skip_spaces(p, e);
@@ -287,7 +295,7 @@ template <class T>
 // The decodes of the edit lists: the common field by its short form, every
 // other by the general decode. Blanks read as zeros (bz) take the general
 // decode, since a blank after the digits counts there.
-inline bool decode_int(std::string_view field, bool bz, std::int64_t& out) {
+[[gnu::always_inline]] inline bool decode_int(std::string_view field, bool bz, std::int64_t& out) {
     return (!bz && plain_int(field, out)) || decode_int_general(field, bz, out);
 }
 template <class T>
