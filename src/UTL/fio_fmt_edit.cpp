@@ -246,52 +246,50 @@ enum class Wide { Fits, Above, Below, Unfit };
     return Wide::Fits;
 }
 
-// The same digits in exact integer arithmetic, for the values (nearly all
-// that a model writes) whose binary significand and decimal scale fit in
-// 128 bits: ax = m * 2**e is divided by 10**(E - n) as a fraction N / D,
-// and the quotient rounded to nearest, ties to even, as the general way
-// rounds the exact binary value. False where the numbers would not fit.
-// Inlined into its callers: a general field that misses the table of recent
-// fields spends about half its time here, and a call would save registers.
-[[gnu::always_inline]] inline bool significant_exact(double ax, int n, char* digits, int& E) {
-    if (n > 19) return false;
-    // ax = m * 2**e from its bits; subnormal numbers take the general way.
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &ax, sizeof bits);
-    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
-    if (biased == 0 || biased == 0x7ff) return false;
-    std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-    const int be = biased - 1022;  // 2**(be-1) <= ax < 2**be
-    const int tz = __builtin_ctzll(m);
-    m >>= tz;
-    const int e = be - 53 + tz;
-    // 10**(E-1) <= ax < 10**E, first guessed from the binary exponent
-    // (78913 / 2**18 is log10(2) to within 2e-7, ample for |be| <= 1024).
-    int ex = (((be - 1) * 78913) >> 18) + 1;
-    // The binary exponent leaves E or E + 1; a comparison with the power of
-    // ten between them mostly saves the second try.
-    if (ex >= Pow10Near::kLow && ex <= Pow10Near::kHigh && ax >= kPow10Near.p[ex - Pow10Near::kLow]) ++ex;
+// The quotient q of ax = m * 2**e by 10**p and its remainder r of the
+// divisor d, in 64 bits where p <= 0 and the numbers fit: ax * 10**-p =
+// m * 5**-p * 2**(e-p), the power of two a shift. False where they do not.
+[[gnu::always_inline]] inline bool quotient_64(std::uint64_t m, int e, int p, std::uint64_t& q, std::uint64_t& r,
+                                               std::uint64_t& d) {
+    std::uint64_t scaled = 0;
+    const int k = -p, s = e - p;
+    if (!(p <= 0 && k <= 27 && s > -64 && s < 63 && !__builtin_mul_overflow(m, kPow5.p[k], &scaled) &&
+          (s <= 0 || (scaled >> (63 - s)) == 0)))
+        return false;
+    if (s <= 0) {
+        q = scaled >> -s;
+        d = std::uint64_t{1} << -s;
+        r = scaled & (d - 1);
+    } else {
+        q = scaled << s;
+        r = 0;
+        d = 1;
+    }
+    return true;
+}
+
+// The n digits of the quotient q of n digits, rounded below as r / d > 1/2,
+// or = 1/2 with q odd, and the exponent ex of 10**(ex-1) <= ax < 10**ex,
+// one more where the rounding carries into a digit more.
+[[gnu::always_inline]] inline void put_rounded(std::uint64_t q, std::uint64_t r, std::uint64_t d, int n, int ex,
+                                               char* digits, int& E) {
+    if (r > d - r || (r == d - r && (q & 1u) != 0)) ++q;
+    if (q == kPow10u[n]) {
+        q = kPow10u[n - 1];
+        ++ex;
+    }
+    put_digits(digits, q, n);
+    E = ex;
+}
+
+// The digits of significant_exact where the first guess of the exponent is
+// off or the numbers outgrow 64 bits: the guess moved until the quotient has
+// n digits, in 128 bits where 64 do not hold it.
+[[gnu::noinline]] bool significant_search(std::uint64_t m, int e, int ex, int n, char* digits, int& E) {
     for (int tries = 0; tries < 4; ++tries) {
         const int p = ex - n;
-        // The quotient q of ax / 10**p and its remainder r of the divisor
-        // d, rounded below as r / d > 1/2, or = 1/2 with q odd.
         std::uint64_t q, r, d;
-        std::uint64_t scaled = 0;
-        const int k = -p, s = e - p;  // for p <= 0: ax * 10**k = m * 5**k * 2**s
-        const bool in64 = p <= 0 && k <= 27 && s > -64 && s < 63 && !__builtin_mul_overflow(m, kPow5.p[k], &scaled) &&
-                          (s <= 0 || (scaled >> (63 - s)) == 0);
-        if (in64) {
-            // The common case, in 64 bits: the power of two is a shift.
-            if (s <= 0) {
-                q = scaled >> -s;
-                d = std::uint64_t{1} << -s;
-                r = scaled & (d - 1);
-            } else {
-                q = scaled << s;
-                r = 0;
-                d = 1;
-            }
-        } else {
+        if (!quotient_64(m, e, p, q, r, d)) {
             bool round_up = false;
             switch (quotient_wide(m, e, p, n, q, round_up)) {
                 case Wide::Fits: break;
@@ -310,16 +308,45 @@ enum class Wide { Fits, Above, Below, Unfit };
             --ex;
             continue;
         }
-        if (r > d - r || (r == d - r && (q & 1u) != 0)) ++q;
-        if (q == kPow10u[n]) {
-            q = kPow10u[n - 1];
-            ++ex;
-        }
-        put_digits(digits, q, n);
-        E = ex;
+        put_rounded(q, r, d, n, ex, digits, E);
         return true;
     }
     return false;
+}
+
+// The same digits in exact integer arithmetic, for the values (nearly all
+// that a model writes) whose binary significand and decimal scale fit in
+// 128 bits: ax = m * 2**e is divided by 10**(E - n) as a fraction N / D,
+// and the quotient rounded to nearest, ties to even, as the general way
+// rounds the exact binary value. False where the numbers would not fit.
+// Inlined into its callers: a general field that misses the table of recent
+// fields spends about half its time here. The first guess of the exponent
+// in 64 bits is free of calls, so that it saves no registers; the search
+// past it is out of line.
+[[gnu::always_inline]] inline bool significant_exact(double ax, int n, char* digits, int& E) {
+    if (n > 19) return false;
+    // ax = m * 2**e from its bits; subnormal numbers take the general way.
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &ax, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    if (biased == 0 || biased == 0x7ff) return false;
+    std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int be = biased - 1022;  // 2**(be-1) <= ax < 2**be
+    const int tz = __builtin_ctzll(m);
+    m >>= tz;
+    const int e = be - 53 + tz;
+    // 10**(E-1) <= ax < 10**E, first guessed from the binary exponent
+    // (78913 / 2**18 is log10(2) to within 2e-7, ample for |be| <= 1024).
+    int ex = (((be - 1) * 78913) >> 18) + 1;
+    // The binary exponent leaves E or E + 1; a comparison with the power of
+    // ten between them mostly saves the second try.
+    if (ex >= Pow10Near::kLow && ex <= Pow10Near::kHigh && ax >= kPow10Near.p[ex - Pow10Near::kLow]) ++ex;
+    std::uint64_t q, r, d;
+    if (quotient_64(m, e, ex - n, q, r, d) && q < kPow10u[n] && q >= kPow10u[n - 1]) {
+        put_rounded(q, r, d, n, ex, digits, E);
+        return true;
+    }
+    return significant_search(m, e, ex, n, digits, E);
 }
 
 }  // namespace

@@ -74,19 +74,27 @@ bool decode_real_general(std::string_view field, int d, int k, bool bz, float& o
 bool decode_logical(std::string_view field, bool& out);
 
 // Past the leading spaces of [p, e): numbers stand right-aligned in wide
-// fields, so eight at a time first.
-inline const char* skip_spaces(const char* p, const char* e) {
+// fields, so eight at a time first, and the columns left over after whole
+// words of blanks as the last eight of the range (those before them are
+// blanks already seen).
+[[gnu::always_inline]] inline const char* skip_spaces(const char* p, const char* e) {
     constexpr std::uint64_t kEightBlanks = 0x2020202020202020ull;
-    while (e - p >= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        const std::uint64_t other = w ^ kEightBlanks;  // non-zero bytes: no blank
-        if (other != 0) {
-            if constexpr (std::endian::native == std::endian::little)
-                return p + static_cast<std::size_t>(std::countr_zero(other)) / 8;
-            break;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (e - p >= 8) {
+            for (;;) {
+                std::uint64_t w;
+                std::memcpy(&w, p, 8);
+                if (const std::uint64_t other = w ^ kEightBlanks; other != 0)  // non-zero bytes: no blank
+                    return p + static_cast<std::size_t>(std::countr_zero(other)) / 8;
+                p += 8;
+                if (e - p < 8) break;
+            }
+            if (p == e) return p;
+            std::uint64_t w;
+            std::memcpy(&w, e - 8, 8);
+            const std::uint64_t other = w ^ kEightBlanks;
+            return other == 0 ? e : e - 8 + static_cast<std::size_t>(std::countr_zero(other)) / 8;
         }
-        p += 8;
     }
     while (p < e && *p == ' ') ++p;
     return p;
@@ -158,10 +166,11 @@ struct EightColumns {
     // first one: only the first counts).
     const std::uint64_t pt = x ^ 0x2E2E2E2E2E2E2E2Eull;
     if (const std::uint64_t at = (pt - 0x0101010101010101ull) & ~pt & 0x8080808080808080ull; at != 0) {
-        // The digits before the point move up one column onto it.
+        // The digits before the point (the columns of the mask before) move
+        // up one column onto it.
         const auto q = static_cast<unsigned>(std::countr_zero(at)) / 8;
-        const std::uint64_t before = x & ((std::uint64_t{1} << (8 * q)) - 1);
-        x = (((x >> (8 * q)) & ~std::uint64_t{0xFF}) << (8 * q)) | (before << 8);
+        const std::uint64_t before = (std::uint64_t{1} << (8 * q)) - 1;
+        x = (x & ~(before << 8 | 0xFF)) | ((x & before) << 8);
         ++s;
         n.after_point = static_cast<int>(7 - q);
     }
@@ -169,8 +178,8 @@ struct EightColumns {
     // The columns before the digits read as zeros; then every byte a digit
     // (a byte below '0' borrows and sets its own high bit; one above '9'
     // sets it by the addition).
-    const std::uint64_t lead = (std::uint64_t{1} << (8 * s)) - 1;
-    x = ((x & ~lead) | (kZeros & lead)) - kZeros;
+    const std::uint64_t digits = ~((std::uint64_t{1} << (8 * s)) - 1);
+    x = (x & digits) - (kZeros & digits);
     if (((x + 0x7676767676767676ull) | x) & 0x8080808080808080ull) return -1;
     x = x * 10 + (x >> 8);  // pairs of digits in every other byte
     constexpr std::uint64_t kPairs = 0x000000FF000000FFull;
@@ -180,7 +189,7 @@ struct EightColumns {
 
 // The common integer field, [spaces][sign]digits[spaces] with at most 18
 // digits (which cannot overflow). False for anything else.
-inline bool plain_int(std::string_view field, std::int64_t& out) {
+[[gnu::always_inline]] inline bool plain_int(std::string_view field, std::int64_t& out) {
     const char* p = field.data();
     const char* const e = p + field.size();
     p = skip_spaces(p, e);
@@ -261,9 +270,10 @@ template <class T>
 
 // The common real field, [spaces][sign]digits[.digits][spaces] with at most
 // 18 digits and a value that exact_real gives. False for anything else.
-// Kept out of line: the readers that call it stay small.
+// Made where it is called in the loop of fixed fields, which reads most of
+// them; every other reader takes plain_real, out of line, and stays small.
 template <class T>
-[[gnu::noinline]] inline bool plain_real(std::string_view field, int d, int k, T& out) {
+[[gnu::always_inline]] inline bool plain_real_here(std::string_view field, int d, int k, T& out) {
     EightColumns eight;
     const int r = eight_columns(field, eight);
     if (r < 0) return plain_real_by_digit(field, d, k, out);
@@ -277,11 +287,15 @@ template <class T>
     n.e10 = -static_cast<long>(k) - (eight.after_point >= 0 ? eight.after_point : d);
     return number_value(n, out);
 }
+template <class T>
+[[gnu::noinline]] inline bool plain_real(std::string_view field, int d, int k, T& out) {
+    return plain_real_here(field, d, k, out);
+}
 
 // The decodes of the edit lists: the common field by its short form, every
 // other by the general decode. Blanks read as zeros (bz) take the general
 // decode, since a blank after the digits counts there.
-inline bool decode_int(std::string_view field, bool bz, std::int64_t& out) {
+[[gnu::always_inline]] inline bool decode_int(std::string_view field, bool bz, std::int64_t& out) {
     return (!bz && plain_int(field, out)) || decode_int_general(field, bz, out);
 }
 template <class T>

@@ -47,7 +47,9 @@ bool read_fixed(std::string_view rec, const std::vector<Format::FixedField>& fie
             case FmtOp::D:
             case FmtOp::ES:
                 if (t.kind() == K::F32) {
-                    if (!detail::decode_real(v, f.d, 0, false, t.as<float>())) return false;
+                    float& x = t.as<float>();
+                    if (!detail::plain_real_here(v, f.d, 0, x) && !detail::decode_real_general(v, f.d, 0, false, x))
+                        return false;
                 } else if (t.kind() != K::F64 || !detail::decode_real(v, f.d, 0, false, t.as<double>())) {
                     return false;
                 }

@@ -205,6 +205,9 @@ TEST(FioFixedInput, FieldsAtFixedColumnsReadAsTheInterpreter) {
              {"I4,I4", "ii", "   1 2a3", fio::IOS_ERR_DATA},
              {"I12", "i", " 99999999999", fio::IOS_ERR_DATA},  // beyond a 4-byte integer
              {"I4,F4.0", "if", "   1 1.5", 0},
+             // Real fields beyond the short form (an exponent, blanks after
+             // the number, blanks inside it), and implied decimals.
+             {"F8.0,F10.3,F6.2,F8.2", "ffff", "  1.5E+2    -25   1 2 3    12345", 0},
              {"I4", "ii", "   1", fio::IOS_EOF},            // more items than fields: a second record
              {"F4.0,I4", "ii", "   1   2", fio::IOS_ERR_FORMAT},  // an integer item for an F field
              {"A4,I4", "ii", "abcd   2", fio::IOS_ERR_FORMAT},
