@@ -148,7 +148,7 @@ void VDX1WC2PF(int TASK, int& IERR) {
                         }
                     }
                     if (found) {
-                        const float h = VDX1PHPOS(ip, fr);
+                        const float h = VDX1PHPOS(u, ip, fr);
                         if (TASK == 1) {
                             iprz[b - 1] = ip;
                             fiprz[b - 1] = fr;
