@@ -47,8 +47,13 @@ void VDX1WC2PF(int TASK, int& IERR) {
     // row, to the next.
     const auto stv = u.STORBTB.view();
     const vesk::index_t sp = stv.stride(3), sg = stv.stride(2);
-    for (int k = 1; k <= t.NUK; ++k) {
-        if (v.ISVACT(k) <= 0 || v.LRZPF(k) == 0) continue;
+    // Held here, the flags' views stay in registers over the columns passed
+    // over; the arrays' own descriptors are read again after every call.
+    const auto isvact = v.ISVACT.view();
+    const auto lrzpf = v.LRZPF.view();
+    const int nuk = t.NUK;
+    for (int k = 1; k <= nuk; ++k) {
+        if (isvact(k) <= 0 || lrzpf(k) == 0) continue;
         check_profile(k);
         const int s = v.ISOILSV(k), ts = v.CNPSV(k);
         const float dpgw = v.DPGWSV(k), dprz = v.RZDPRVSV(k);
