@@ -365,18 +365,26 @@ __attribute__((noinline)) bool unsa_column(VDX1VAR_T& v, const UNSATB_T& u, cons
 // correction of the exchange, and the new total storage from the net flux
 // into the groundwater zone.
 void unsa_groundwater_balance(VDX1VAR_T& v, int nuk, float dt) {
+    // Views held over the sweep: the arrays' own descriptors would be read
+    // again after every call of sgwln_at.
+    const auto isvact = v.ISVACT.view(), igw = v.IGW.view(), gwcpl = v.GWCPL.view(), igwgrvf = v.IGWGRVF.view();
+    const auto figw = v.FIGW.view(), sold = v.SBOXTOT_OLD.view(), frlay1 = v.FRLAY1.view(),
+               figwgrvf = v.FIGWGRVF.view(), recha = v.RECHASL.view(), qdr = v.QDRDTGW.view(),
+               qsp = v.QSPGWDTGW.view(), qgrvf = v.QGRVF.view();
+    const auto sgw = v.SGWLNGW.view(), dsgw = v.DSGWLN.view(), sgrvf = v.SGWLNGRVF.view(),
+               qcorr = v.QSIMCORRGVDTGW.view(), qnet = v.QGWNET.view(), stot = v.SBOXTOT.view();
     for (int k = 1; k <= nuk; ++k) {
-        if (v.ISVACT(k) <= 0) continue;
-        v.SGWLNGW(k) = sgwln_at(k, v.IGW(k), v.FIGW(k));
-        v.DSGWLN(k) = v.SGWLNGW(k) - v.SBOXTOT_OLD(k);
-        if (v.GWCPL(k) != 0 && v.FRLAY1(k) <= 0.0f) {
-            v.SGWLNGRVF(k) = sgwln_at(k, v.IGWGRVF(k), v.FIGWGRVF(k));
-            v.QSIMCORRGVDTGW(k) = v.SGWLNGW(k) - v.SGWLNGRVF(k);
+        if (isvact(k) <= 0) continue;
+        sgw(k) = sgwln_at(k, igw(k), figw(k));
+        dsgw(k) = sgw(k) - sold(k);
+        if (gwcpl(k) != 0 && frlay1(k) <= 0.0f) {
+            sgrvf(k) = sgwln_at(k, igwgrvf(k), figwgrvf(k));
+            qcorr(k) = sgw(k) - sgrvf(k);
         } else {
-            v.QSIMCORRGVDTGW(k) = 0.0f;
+            qcorr(k) = 0.0f;
         }
-        v.QGWNET(k) = v.RECHASL(k) + v.QDRDTGW(k) - v.QSPGWDTGW(k) + v.QGRVF(k);
-        v.SBOXTOT(k) = v.QGWNET(k) * dt + v.SBOXTOT_OLD(k);
+        qnet(k) = recha(k) + qdr(k) - qsp(k) + qgrvf(k);
+        stot(k) = qnet(k) * dt + sold(k);
     }
 }
 
