@@ -391,15 +391,20 @@ void unsa_groundwater_balance(VDX1VAR_T& v, int nuk, float dt) {
 // Storage coefficient of the step from the change of storage over the
 // change of level since the exchange's last level.
 void unsa_storage_coefficient(VDX1VAR_T& v, int nuk) {
+    // Views held over the sweep, as in the balance above (sgwln_slope).
+    const auto isvact = v.ISVACT.view(), igw = v.IGW.view();
+    const auto hold = v.HGWGRVF_OLD.view(), prev2 = v.SC1_PREV2.view(), prev = v.SC1_PREV.view(), sc1 = v.SC1.view(),
+               hgwit = v.HGWIT.view(), stot = v.SBOXTOT.view(), sgrvf = v.SGWLNGRVF.view(), sc1wb = v.SC1WB.view(),
+               sc1lv = v.SC1LV.view();
     for (int k = 1; k <= nuk; ++k) {
-        if (v.ISVACT(k) <= 0 || !(v.HGWGRVF_OLD(k) > -9998.0f)) continue;
-        v.SC1_PREV2(k) = v.SC1_PREV(k);
-        v.SC1_PREV(k) = v.SC1(k);
-        const float dh = v.HGWIT(k) - v.HGWGRVF_OLD(k);
-        if (std::fabs(dh) > 2.5e-4f) v.SC1(k) = (v.SBOXTOT(k) - v.SGWLNGRVF(k)) / dh;
-        else v.SC1(k) = sgwln_slope(k, v.IGW(k));
-        v.SC1(k) = std::clamp(v.SC1(k), 0.001f, 1.0f);
-        v.SC1WB(k) = v.SC1LV(k) = v.SC1(k);
+        if (isvact(k) <= 0 || !(hold(k) > -9998.0f)) continue;
+        prev2(k) = prev(k);
+        prev(k) = sc1(k);
+        const float dh = hgwit(k) - hold(k);
+        if (std::fabs(dh) > 2.5e-4f) sc1(k) = (stot(k) - sgrvf(k)) / dh;
+        else sc1(k) = sgwln_slope(k, igw(k));
+        sc1(k) = std::clamp(sc1(k), 0.001f, 1.0f);
+        sc1wb(k) = sc1lv(k) = sc1(k);
     }
 }
 
