@@ -425,8 +425,9 @@ void VDX1UNSA(float DTGWR, int LU, int& IERR) {
     for (int k = 1; k <= nuk; ++k) v.LRZPF(k) = 0;
 
     UnsaBoxes w(u, u.NBOX, dt);
+    const auto isvact = v.ISVACT.view();
     for (int k = 1; k <= nuk; ++k) {
-        if (v.ISVACT(k) <= 0) continue;
+        if (isvact(k) <= 0) continue;
         if (!unsa_column(v, u, t, w, k, dt, IERR)) return;
     }
     VDX1WC2PF(1, IERR);
