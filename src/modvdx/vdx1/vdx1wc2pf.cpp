@@ -52,6 +52,8 @@ void VDX1WC2PF(int TASK, int& IERR) {
     const auto isvact = v.ISVACT.view(), lrzpf = v.LRZPF.view(), soil = v.ISOILSV.view(), prof = v.CNPSV.view(),
                igw = v.IGW.view();
     const auto dpgwsv = v.DPGWSV.view(), dprzsv = v.RZDPRVSV.view(), figw = v.FIGW.view(), sclsv = v.USCLTHSV.view();
+    const auto phrzv = v.PHRZ.view(), fiprzv = v.FIPRZ.view(), ssdv = v.SSD.view();
+    const auto iprzv = v.IPRZ.view();
     const int nuk = t.NUK;
     for (int k = 1; k <= nuk; ++k) {
         if (isvact(k) <= 0 || lrzpf(k) == 0) continue;
@@ -67,10 +69,10 @@ void VDX1WC2PF(int TASK, int& IERR) {
         if (u.NBOX < 1) continue;
         // The column's boxes lie side by side (box fastest): box b is
         // element b - 1 from box 1.
-        float* const phrz = &v.PHRZ(1, k);
-        int* const iprz = &v.IPRZ(1, k);
-        float* const fiprz = &v.FIPRZ(1, k);
-        const float* const ssd = &v.SSD(1, k);
+        float* const phrz = &phrzv(1, k);
+        int* const iprz = &iprzv(1, k);
+        float* const fiprz = &fiprzv(1, k);
+        const float* const ssd = &ssdv(1, k);
         // The row every box above the groundwater is looked up in; the last
         // row has no row below it to interpolate towards.
         int ig;
