@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "uz_column.hpp"
 #include "vdx1gwln.hpp"
 #include "vdx1wc2pf.hpp"
+#include "vesk_stop.hpp"
 
 namespace {
 
@@ -159,6 +161,33 @@ TEST_F(Wc2pf, PositionsOutsideTheTableAreReported) {
     EXPECT_EQ(get("info_svat.out"),
               " Error table position pressure head wc2pf\n, k=         1,b= 3,prz= -0.1000000E+01,iprz=   99,"
               "fiprz=  0.0000000E+00\n");
+}
+
+// A column whose profile or soil unit lies outside the tables stops, naming
+// the index, before any of its boxes is touched; either task.
+TEST_F(Wc2pf, ColumnOutsideTheTablesStops) {
+    auto& v = vdx::vdx1var();
+    const auto& u = vdx::unsatb();
+    struct Case {
+        int task, profile, soil;
+        std::string want;
+    };
+    const int np = u.NCNPTB, ns = u.NSPU;
+    for (const Case& c : std::vector<Case>{{1, 0, 1, "profile 0,"},
+                                           {2, np + 1, 1, "profile " + std::to_string(np + 1) + ","},
+                                           {1, 1, 0, "soil unit 0,"},
+                                           {2, 1, ns + 1, "soil unit " + std::to_string(ns + 1) + ","},
+                                           {1, 0, 0, "profile 0,"}}) {
+        v.CNPSV(1) = c.profile;
+        v.ISOILSV(1) = c.soil;
+        v.PHRZ(1, 1) = v.PHRZ(2, 1) = -3.0f;
+        testing::internal::CaptureStdout();
+        EXPECT_THROW(run(c.task), vesk::VeskStop) << c.want;
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("Storage table index out of range: " + c.want), std::string::npos) << out;
+        EXPECT_EQ(v.PHRZ(1, 1), -3.0f) << c.want;
+        EXPECT_EQ(v.PHRZ(2, 1), -3.0f) << c.want;
+    }
 }
 
 TEST_F(Wc2pf, RootZoneHeadWithTheGroundwaterAtRowTen) {

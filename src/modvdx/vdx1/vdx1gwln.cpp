@@ -58,8 +58,9 @@ bool position_beyond_int(float X, const UNSATB_T& u, int& IP, float& F) {
 }
 
 // Unclamped table position of P and the position value it came from.
-void pftb_raw(float P, int& IP, float& F, float& X) {
-    const UNSATB_T& u = unsatb();
+// Inline: called for a head of every column on most steps, a call costs a
+// fifth as much as the work.
+inline __attribute__((always_inline)) void pftb_raw(const UNSATB_T& u, float P, int& IP, float& F, float& X) {
     if (P <= -0.01f) {
         X = std::log10(-100.0f * P) / u.DPSTEP;
         if (position_beyond_int(X, u, IP, F)) return;
@@ -103,7 +104,7 @@ inline void check_position(const UNSATB_T& u, int B, int IG, int IP, int TS, int
 
 void VDX1PFTB(float P, int& IP, float& FIP) {
     float x = 0.0f;
-    pftb_raw(P, IP, FIP, x);
+    pftb_raw(unsatb(), P, IP, FIP, x);
     FIP = std::clamp(FIP, 0.0f, 1.0f);
 }
 
@@ -312,7 +313,7 @@ float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, GwlnColumn c, int B, BoxReac
                     f = fc;
                 } else {
                     float x = 0.0f;
-                    pftb_raw(hs, ip, f, x);
+                    pftb_raw(u, hs, ip, f, x);
                     if (outside(f, -0.01f, 1.01f)) log1("Value  fip_2, b=", B, IG, K, ",fip=", f);
                     f = std::clamp(f, 0.0f, 1.0f);
                 }
@@ -336,7 +337,7 @@ float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, GwlnColumn c, int B, BoxReac
             if (pnew < -9998.0f) log3("Value 3pnw, b=", B, IG, K, ",pnw=", pnew, dg, dgold);
         }
         float x = 0.0f;
-        pftb_raw(pnew, ip, f, x);
+        pftb_raw(u, pnew, ip, f, x);
         if (outside(f, -0.01f, 1.01f)) {
             ++gwln_lines;
             fmt_unit(svgwln_log(), "(A16,I2,A4,I2,A3,I10,4(A8,E15.7),2(A6,I3))",

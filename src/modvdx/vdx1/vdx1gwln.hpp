@@ -17,12 +17,13 @@ namespace vdx {
 void VDX1PFTB(float P, int& IP, float& FIP);
 // Pressure head (m) of table position (IP, FIP). Inline: every box step
 // and every inversion of a box storage ends in it.
-inline float VDX1PHPOS(int IP, float FIP) {
-    const UNSATB_T& u = unsatb();
+// The tables U are those the caller holds already.
+inline float VDX1PHPOS(const UNSATB_T& u, int IP, float FIP) {
     if (IP >= 0) return -0.01f * std::pow(10.0f, (static_cast<float>(IP) + FIP) * u.DPSTEP);
     const auto& t = vdx1var().PHTB;
     return t(IP) + FIP * (t(IP + 1) - t(IP));
 }
+inline float VDX1PHPOS(int IP, float FIP) { return VDX1PHPOS(unsatb(), IP, FIP); }
 // The index IP of VDX1PFTB(P, IP, FIP), for callers that need no fraction.
 int pftb_index(float P);
 

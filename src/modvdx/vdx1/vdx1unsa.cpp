@@ -365,33 +365,46 @@ __attribute__((noinline)) bool unsa_column(VDX1VAR_T& v, const UNSATB_T& u, cons
 // correction of the exchange, and the new total storage from the net flux
 // into the groundwater zone.
 void unsa_groundwater_balance(VDX1VAR_T& v, int nuk, float dt) {
+    // Views held over the sweep: the arrays' own descriptors would be read
+    // again after every call of sgwln_at.
+    const auto isvact = v.ISVACT.view(), igw = v.IGW.view(), gwcpl = v.GWCPL.view(), igwgrvf = v.IGWGRVF.view();
+    const auto figw = v.FIGW.view(), sold = v.SBOXTOT_OLD.view(), frlay1 = v.FRLAY1.view(),
+               figwgrvf = v.FIGWGRVF.view(), recha = v.RECHASL.view(), qdr = v.QDRDTGW.view(),
+               qsp = v.QSPGWDTGW.view(), qgrvf = v.QGRVF.view();
+    const auto sgw = v.SGWLNGW.view(), dsgw = v.DSGWLN.view(), sgrvf = v.SGWLNGRVF.view(),
+               qcorr = v.QSIMCORRGVDTGW.view(), qnet = v.QGWNET.view(), stot = v.SBOXTOT.view();
     for (int k = 1; k <= nuk; ++k) {
-        if (v.ISVACT(k) <= 0) continue;
-        v.SGWLNGW(k) = sgwln_at(k, v.IGW(k), v.FIGW(k));
-        v.DSGWLN(k) = v.SGWLNGW(k) - v.SBOXTOT_OLD(k);
-        if (v.GWCPL(k) != 0 && v.FRLAY1(k) <= 0.0f) {
-            v.SGWLNGRVF(k) = sgwln_at(k, v.IGWGRVF(k), v.FIGWGRVF(k));
-            v.QSIMCORRGVDTGW(k) = v.SGWLNGW(k) - v.SGWLNGRVF(k);
+        if (isvact(k) <= 0) continue;
+        sgw(k) = sgwln_at(k, igw(k), figw(k));
+        dsgw(k) = sgw(k) - sold(k);
+        if (gwcpl(k) != 0 && frlay1(k) <= 0.0f) {
+            sgrvf(k) = sgwln_at(k, igwgrvf(k), figwgrvf(k));
+            qcorr(k) = sgw(k) - sgrvf(k);
         } else {
-            v.QSIMCORRGVDTGW(k) = 0.0f;
+            qcorr(k) = 0.0f;
         }
-        v.QGWNET(k) = v.RECHASL(k) + v.QDRDTGW(k) - v.QSPGWDTGW(k) + v.QGRVF(k);
-        v.SBOXTOT(k) = v.QGWNET(k) * dt + v.SBOXTOT_OLD(k);
+        qnet(k) = recha(k) + qdr(k) - qsp(k) + qgrvf(k);
+        stot(k) = qnet(k) * dt + sold(k);
     }
 }
 
 // Storage coefficient of the step from the change of storage over the
 // change of level since the exchange's last level.
 void unsa_storage_coefficient(VDX1VAR_T& v, int nuk) {
+    // Views held over the sweep, as in the balance above (sgwln_slope).
+    const auto isvact = v.ISVACT.view(), igw = v.IGW.view();
+    const auto hold = v.HGWGRVF_OLD.view(), prev2 = v.SC1_PREV2.view(), prev = v.SC1_PREV.view(), sc1 = v.SC1.view(),
+               hgwit = v.HGWIT.view(), stot = v.SBOXTOT.view(), sgrvf = v.SGWLNGRVF.view(), sc1wb = v.SC1WB.view(),
+               sc1lv = v.SC1LV.view();
     for (int k = 1; k <= nuk; ++k) {
-        if (v.ISVACT(k) <= 0 || !(v.HGWGRVF_OLD(k) > -9998.0f)) continue;
-        v.SC1_PREV2(k) = v.SC1_PREV(k);
-        v.SC1_PREV(k) = v.SC1(k);
-        const float dh = v.HGWIT(k) - v.HGWGRVF_OLD(k);
-        if (std::fabs(dh) > 2.5e-4f) v.SC1(k) = (v.SBOXTOT(k) - v.SGWLNGRVF(k)) / dh;
-        else v.SC1(k) = sgwln_slope(k, v.IGW(k));
-        v.SC1(k) = std::clamp(v.SC1(k), 0.001f, 1.0f);
-        v.SC1WB(k) = v.SC1LV(k) = v.SC1(k);
+        if (isvact(k) <= 0 || !(hold(k) > -9998.0f)) continue;
+        prev2(k) = prev(k);
+        prev(k) = sc1(k);
+        const float dh = hgwit(k) - hold(k);
+        if (std::fabs(dh) > 2.5e-4f) sc1(k) = (stot(k) - sgrvf(k)) / dh;
+        else sc1(k) = sgwln_slope(k, igw(k));
+        sc1(k) = std::clamp(sc1(k), 0.001f, 1.0f);
+        sc1wb(k) = sc1lv(k) = sc1(k);
     }
 }
 
@@ -412,8 +425,9 @@ void VDX1UNSA(float DTGWR, int LU, int& IERR) {
     for (int k = 1; k <= nuk; ++k) v.LRZPF(k) = 0;
 
     UnsaBoxes w(u, u.NBOX, dt);
+    const auto isvact = v.ISVACT.view();
     for (int k = 1; k <= nuk; ++k) {
-        if (v.ISVACT(k) <= 0) continue;
+        if (isvact(k) <= 0) continue;
         if (!unsa_column(v, u, t, w, k, dt, IERR)) return;
     }
     VDX1WC2PF(1, IERR);

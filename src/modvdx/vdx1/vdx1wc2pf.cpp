@@ -47,11 +47,19 @@ void VDX1WC2PF(int TASK, int& IERR) {
     // row, to the next.
     const auto stv = u.STORBTB.view();
     const vesk::index_t sp = stv.stride(3), sg = stv.stride(2);
-    for (int k = 1; k <= t.NUK; ++k) {
-        if (v.ISVACT(k) <= 0 || v.LRZPF(k) == 0) continue;
-        check_profile(k);
-        const int s = v.ISOILSV(k), ts = v.CNPSV(k);
-        const float dpgw = v.DPGWSV(k), dprz = v.RZDPRVSV(k);
+    // Held here, the views stay in registers (or the stack) over the
+    // columns; the arrays' own descriptors are read again after every call.
+    const auto isvact = v.ISVACT.view(), lrzpf = v.LRZPF.view(), soil = v.ISOILSV.view(), prof = v.CNPSV.view(),
+               igw = v.IGW.view();
+    const auto dpgwsv = v.DPGWSV.view(), dprzsv = v.RZDPRVSV.view(), figw = v.FIGW.view(), sclsv = v.USCLTHSV.view();
+    const auto phrzv = v.PHRZ.view(), fiprzv = v.FIPRZ.view(), ssdv = v.SSD.view();
+    const auto iprzv = v.IPRZ.view();
+    const int nuk = t.NUK;
+    for (int k = 1; k <= nuk; ++k) {
+        if (isvact(k) <= 0 || lrzpf(k) == 0) continue;
+        const int s = soil(k), ts = prof(k);
+        if (ts < 1 || ts > u.NCNPTB || s < 1 || s > u.NSPU) profile_stop(k);
+        const float dpgw = dpgwsv(k), dprz = dprzsv(k);
         // Every box that is not inverted takes this one head and its table
         // position, found once per SVAT.
         const float heq = -dpgw + 0.5f * dprz;
@@ -61,17 +69,17 @@ void VDX1WC2PF(int TASK, int& IERR) {
         if (u.NBOX < 1) continue;
         // The column's boxes lie side by side (box fastest): box b is
         // element b - 1 from box 1.
-        float* const phrz = &v.PHRZ(1, k);
-        int* const iprz = &v.IPRZ(1, k);
-        float* const fiprz = &v.FIPRZ(1, k);
-        const float* const ssd = &v.SSD(1, k);
+        float* const phrz = &phrzv(1, k);
+        int* const iprz = &iprzv(1, k);
+        float* const fiprz = &fiprzv(1, k);
+        const float* const ssd = &ssdv(1, k);
         // The row every box above the groundwater is looked up in; the last
         // row has no row below it to interpolate towards.
         int ig;
         float f;
         if (TASK == 1) {
-            ig = std::max(0, v.IGW(k));
-            f = v.FIGW(k);
+            ig = std::max(0, igw(k));
+            f = figw(k);
         } else {
             ig = u.IGMAX - 1;
             f = 1.0f;
@@ -80,7 +88,7 @@ void VDX1WC2PF(int TASK, int& IERR) {
             ig = u.IGMAX - 1;
             f = 1.0f;
         }
-        const float scl = v.USCLTHSV(k);
+        const float scl = sclsv(k);
         // The storage table at that row and the profile, box 1 and position
         // nlip: boxes lie side by side (box b is element b - 1).
         const float* const stor = &u.STORBTB(1, ig, nlip, ts);
@@ -148,7 +156,7 @@ void VDX1WC2PF(int TASK, int& IERR) {
                         }
                     }
                     if (found) {
-                        const float h = VDX1PHPOS(ip, fr);
+                        const float h = VDX1PHPOS(u, ip, fr);
                         if (TASK == 1) {
                             iprz[b - 1] = ip;
                             fiprz[b - 1] = fr;
