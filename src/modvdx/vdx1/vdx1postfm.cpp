@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "fio_units.hpp"
 #include "tvk_data.hpp"
@@ -149,6 +150,26 @@ struct QgrvfCall {
     int NSTEP, ITER, nuk, kt;
 };
 
+// A column the sweep of the fluxes leaves as it was: its three fluxes go
+// back to their own arrays after flux_history_on.
+void flux_history_back(VDX1VAR_T& v, int k) {
+    const float oldest = v.QGRVF(k);
+    v.QGRVF(k) = v.QGRVF_IT1(k);
+    v.QGRVF_IT1(k) = v.QGRVF_IT2(k);
+    v.QGRVF_IT2(k) = oldest;
+}
+
+// The fluxes of the last two iterations move on by one when the arrays
+// trade places: QGRVF_IT1 takes QGRVF's, QGRVF_IT2 QGRVF_IT1's, and QGRVF
+// the oldest one's, which the sweep of the fluxes overwrites in every
+// column it takes. No column copies its old fluxes; only ponding columns
+// read them. The slots past the NUK columns in use keep theirs.
+void flux_history_on(VDX1VAR_T& v, int nuk) {
+    std::swap(v.QGRVF_IT2, v.QGRVF_IT1);
+    std::swap(v.QGRVF_IT1, v.QGRVF);
+    for (int k = std::max(nuk, 0) + 1; k <= static_cast<int>(v.QGRVF.size()); ++k) flux_history_back(v, k);
+}
+
 // Column storage at (IG, FR) reads without a row sum.
 bool storage_ready(const UNSATB_T& u, const VDX1VAR_T& v, int k, int ig) {
     return sgwln_ready(v, k, ig) && (ig >= u.IGMAX || sgwln_ready(v, k, ig + 1));
@@ -205,15 +226,15 @@ int fluxes(const QgrvfCall& q, int from, int to) {
     float* fixed = v.QGRVFFIXED.data();
     const bool gather = !Fixed && q.ITER == 1;
     for (int k = from; k <= to; ++k) {
-        if (v.ISVACT(k) <= 0) continue;
+        if (v.ISVACT(k) <= 0) {
+            flux_history_back(v, k);
+            continue;
+        }
         // Without ponding data: LPDKEEP 0, FRLAY1 0, VPDJOIN +0.
         const float frlay1 = Fixed ? 0.0f : v.FRLAY1(k);
         const bool keep = Fixed ? false : v.LPDKEEP(k) != 0;
         if constexpr (Guard)
             if (k == kt || (!keep && frlay1 <= 0.0f && !sgwln_surface_ready(q.u, v, k))) return k;
-        v.QGRVF_IT2(k) = v.QGRVF_IT1(k);
-        v.QGRVF_IT1(k) = v.QGRVF(k);
-        const float it1 = v.QGRVF_IT1(k), it2 = v.QGRVF_IT2(k);
         const std::size_t at = 2 * static_cast<std::size_t>(k);
         // The flux handed to the flow model and the step's change of the
         // column storage over the step length.
@@ -235,6 +256,7 @@ int fluxes(const QgrvfCall& q, int from, int to) {
         if (v.GWCPL(k) == 0) {
             qg = 0.0f;
         } else if (frlay1 > 0.0f) {
+            const float it1 = v.QGRVF_IT1(k), it2 = v.QGRVF_IT2(k);
             v.QINFIT(k) = q.ITER == 1 ? v.QINF_OLD(k) : v.QINFDTGW(k);
             v.DHDQ(k) = std::fabs(it1 - it2) <= 1e-5f
                             ? 0.0f
@@ -322,6 +344,7 @@ void VDX1POSTFM_QGRVF(float DTGWR, int NSTEP, int ITER, int ITERUR1E, int ITERUR
     // line comes where the whole sweeps one after the other put it.
     int next[5] = {1, 1, 1, 1, 1};
     bool placed = false;
+    flux_history_on(v, nuk);
     if (BLOCK >= 1)
         for (int k0 = 1; k0 <= nuk; k0 += BLOCK) {
             const int k1 = std::min(nuk, k0 + BLOCK - 1);
@@ -338,7 +361,10 @@ void VDX1POSTFM_QGRVF(float DTGWR, int NSTEP, int ITER, int ITERUR1E, int ITERUR
     if (PLACE && !placed) PLACE(next[0], nuk);
     console_progress(" vdx1postfm_qgrvf_begin, k =", 1);
     head_rows<false>(q, next[1], nuk, IERR);
-    if (IERR != 0) return;
+    if (IERR != 0) {
+        for (int k = next[2]; k <= nuk; ++k) flux_history_back(v, k);
+        return;
+    }
     // With every head's row found, the fluxes go on block by block with the
     // row sums they need (as at the step's first iteration, whose column
     // step cleared the surface rows): the lines of those sums come after
