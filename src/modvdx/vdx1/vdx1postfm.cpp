@@ -162,11 +162,33 @@ void flux_history_back(VDX1VAR_T& v, int k) {
 // The fluxes of the last two iterations move on by one when the arrays
 // trade places: QGRVF_IT1 takes QGRVF's, QGRVF_IT2 QGRVF_IT1's, and QGRVF
 // the oldest one's, which the sweep of the fluxes overwrites in every
-// column it takes. No column copies its old fluxes; only ponding columns
-// read them. The slots past the NUK columns in use keep theirs.
-void flux_history_on(VDX1VAR_T& v, int nuk) {
+// active column. No column copies its old fluxes; only ponding columns read
+// them. The inactive columns and the slots past the NUK columns in use get
+// theirs back here, so that the sweep itself only passes an inactive
+// column, as before: a store on that path costs the sweep its hoisted
+// array addresses. The activity is looked at 64 columns at a time, with no
+// branch per column.
+[[gnu::noinline]] void flux_history_on(VDX1VAR_T& v, int nuk) {
     std::swap(v.QGRVF_IT2, v.QGRVF_IT1);
     std::swap(v.QGRVF_IT1, v.QGRVF);
+    constexpr int kLine = 64;
+    int k0 = 1;
+    if (nuk >= kLine) {
+        const int* act = &v.ISVACT(1);
+        for (; k0 + kLine - 1 <= nuk; k0 += kLine) {
+            // The top bit of a | (a - 1) is set just where a <= 0.
+            std::uint32_t idle = 0;
+            for (int i = 0; i < kLine; ++i) {
+                const auto a = static_cast<std::uint32_t>(act[k0 - 1 + i]);
+                idle |= a | (a - 1u);
+            }
+            if ((idle >> 31) == 0) continue;
+            for (int k = k0; k < k0 + kLine; ++k)
+                if (v.ISVACT(k) <= 0) flux_history_back(v, k);
+        }
+    }
+    for (int k = k0; k <= nuk; ++k)
+        if (v.ISVACT(k) <= 0) flux_history_back(v, k);
     for (int k = std::max(nuk, 0) + 1; k <= static_cast<int>(v.QGRVF.size()); ++k) flux_history_back(v, k);
 }
 
@@ -226,10 +248,7 @@ int fluxes(const QgrvfCall& q, int from, int to) {
     float* fixed = v.QGRVFFIXED.data();
     const bool gather = !Fixed && q.ITER == 1;
     for (int k = from; k <= to; ++k) {
-        if (v.ISVACT(k) <= 0) {
-            flux_history_back(v, k);
-            continue;
-        }
+        if (v.ISVACT(k) <= 0) continue;
         // Without ponding data: LPDKEEP 0, FRLAY1 0, VPDJOIN +0.
         const float frlay1 = Fixed ? 0.0f : v.FRLAY1(k);
         const bool keep = Fixed ? false : v.LPDKEEP(k) != 0;
@@ -362,7 +381,8 @@ void VDX1POSTFM_QGRVF(float DTGWR, int NSTEP, int ITER, int ITERUR1E, int ITERUR
     console_progress(" vdx1postfm_qgrvf_begin, k =", 1);
     head_rows<false>(q, next[1], nuk, IERR);
     if (IERR != 0) {
-        for (int k = next[2]; k <= nuk; ++k) flux_history_back(v, k);
+        for (int k = next[2]; k <= nuk; ++k)
+            if (v.ISVACT(k) > 0) flux_history_back(v, k);
         return;
     }
     // With every head's row found, the fluxes go on block by block with the
