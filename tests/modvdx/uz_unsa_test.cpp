@@ -565,6 +565,45 @@ TEST_F(ExchangeBlocks, TheLastTwoFluxesMoveOnInTheColumnsTaken) {
     }
 }
 
+// The storage coefficient's last two values move on in every column whose
+// coefficient is found anew; a column below its tables, one whose ponding
+// keeps its coefficient and a slot past the columns in use keep all three,
+// and one without coupling takes 0 over its kept history.
+TEST_F(ExchangeBlocks, TheLastTwoCoefficientsMoveOnInTheColumnsFoundAnew) {
+    auto& v = vdx::vdx1var();
+    vesk::Array<int, 1> stat(NSV);
+    for (int k = 1; k <= NSV; ++k) {
+        stat(k) = 1;
+        v.SC1_PREV(k) = 0.3f + 0.01f * static_cast<float>(k);
+        v.SC1_PREV2(k) = 0.5f + 0.01f * static_cast<float>(k);
+    }
+    stat(2) = -1;                               // below the tables
+    v.FRLAY1(4) = 0.5f, v.RGWPD(4) = 9999.0f;   // ponding, coefficient kept
+    v.GWCPL(5) = 0;                             // no coupling
+    const vdx::VDX1VAR_T before = v;
+    const int n = NSV - 1;                      // the last slot is not in use
+    for (int block : {0, 2}) {
+        v = before;
+        testing::internal::CaptureStdout();
+        vdx::VDX1POSTFM_SC1(1, 2, n, stat, 30, 50, block, {});
+        testing::internal::GetCapturedStdout();
+        for (int k = 1; k <= NSV; ++k) {
+            const std::string what = "blocks of " + std::to_string(block) + ", SVAT " + std::to_string(k);
+            if (k == 2 || k == 4 || k == 5 || k > n) {
+                EXPECT_EQ(v.SC1(k), k == 5 ? 0.0f : before.SC1(k)) << what;
+                EXPECT_EQ(v.SC1_PREV(k), before.SC1_PREV(k)) << what;
+                EXPECT_EQ(v.SC1_PREV2(k), before.SC1_PREV2(k)) << what;
+            } else {
+                EXPECT_EQ(v.SC1_PREV(k), before.SC1(k)) << what;
+                EXPECT_EQ(v.SC1_PREV2(k), before.SC1_PREV(k)) << what;
+                EXPECT_NE(v.SC1(k), before.SC1_PREV2(k)) << what;
+                EXPECT_GE(v.SC1(k), 0.001f) << what;
+                EXPECT_LE(v.SC1(k), 1.0f) << what;
+            }
+        }
+    }
+}
+
 // The later outer iterations of a step take the handed-out flux and the
 // storage change the first one found, as long as they stand for this step
 // and no SVAT has the driver's ponding data: every value as when each

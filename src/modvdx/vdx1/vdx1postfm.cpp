@@ -39,18 +39,41 @@ float relaxation(int ITER, int ITERUR1E, int ITERUR2E) {
 
 namespace {
 
+// A value and its values of the last two iterations, NOW, PREV and PREV2,
+// move on by one iteration when their arrays trade places: PREV takes
+// NOW's, PREV2 PREV's, and NOW the oldest ones, which the sweep that moves
+// them on overwrites in every column it takes. No column copies its old
+// values. A column the sweep leaves as it was gets its three values back
+// (history_back); the slots past the N columns in use get theirs at once.
+void history_back(vesk::Array<float, 1>& now, vesk::Array<float, 1>& prev, vesk::Array<float, 1>& prev2, int k) {
+    const float oldest = now(k);
+    now(k) = prev(k);
+    prev(k) = prev2(k);
+    prev2(k) = oldest;
+}
+
+[[gnu::noinline]] void history_on(vesk::Array<float, 1>& now, vesk::Array<float, 1>& prev,
+                                  vesk::Array<float, 1>& prev2, int n) {
+    std::swap(prev2, prev);
+    std::swap(prev, now);
+    for (int k = std::max(n, 0) + 1; k <= static_cast<int>(now.size()); ++k) history_back(now, prev, prev2, k);
+}
+
 // The storage coefficient of the SVATs from..to.
 void sc1_columns(int NSTEP, int ITER, int from, int to, const vesk::Array<int, 1>& ICPLSV, int ITERUR1E, float fr) {
     VDX1VAR_T& v = vdx1var();
     const TVKVAR_T& t = tvkvar();
     const int lus = tvkctrl().LUNINFOSVAT;
     for (int k = from; k <= to; ++k) {
-        if (ICPLSV(k) == -1) continue;
+        if (ICPLSV(k) == -1) {
+            history_back(v.SC1, v.SC1_PREV, v.SC1_PREV2, k);
+            continue;
+        }
         float& sc1 = v.SC1(k);
         const float surf = v.SURFLSV(k);
         if (ICPLSV(k) >= 1 && v.GWCPL(k) != 0 && v.FRLAY1(k) <= 0.0f) {
-            v.SC1_PREV2(k) = v.SC1_PREV(k);
-            v.SC1_PREV(k) = sc1;
+            // SC1_PREV and SC1_PREV2 have moved on (history_on); the new
+            // coefficient is set whole below.
             const float hgw = v.HGW(k), hgwold = v.HGWOLD(k), hf = v.HGWGRVF(k), hfold = v.HGWGRVF_OLD(k);
             const bool moved = std::fabs(hgw - hgwold) > 2.5e-4f || std::fabs(hf - hfold) > 2.5e-4f;
             if (!moved) {
@@ -94,6 +117,7 @@ void sc1_columns(int NSTEP, int ITER, int from, int to, const vesk::Array<int, 1
                 sc1 = 0.5f * sc1 + 0.5f * v.SC1_PREV(k);
             sc1 = fr * sc1 + (1.0f - fr) * v.SC1_PREV(k);
         } else {
+            history_back(v.SC1, v.SC1_PREV, v.SC1_PREV2, k);
             if (v.GWCPL(k) == 0) sc1 = 0.0f;
             else if (v.RGWPD(k) != 9999.0f) {
                 // Ponding that joins the groundwater makes the cell's top
@@ -125,6 +149,7 @@ void VDX1POSTFM_SC1(int NSTEP, int ITER, int N, const vesk::Array<int, 1>& ICPLS
     // The trace shows the flux handed out before, which AFTER may change.
     const float qpfm = trace ? v.QPFM(kt) : 0.0f;
     const int b = BLOCK >= 1 ? BLOCK : std::max(N, 1);
+    history_on(v.SC1, v.SC1_PREV, v.SC1_PREV2, N);
     for (int k0 = 1;; k0 += b) {
         const int k1 = std::min(N, k0 + b - 1);
         sc1_columns(NSTEP, ITER, k0, k1, ICPLSV, ITERUR1E, fr);
@@ -150,46 +175,32 @@ struct QgrvfCall {
     int NSTEP, ITER, nuk, kt;
 };
 
-// A column the sweep of the fluxes leaves as it was: its three fluxes go
-// back to their own arrays after flux_history_on.
-void flux_history_back(VDX1VAR_T& v, int k) {
-    const float oldest = v.QGRVF(k);
-    v.QGRVF(k) = v.QGRVF_IT1(k);
-    v.QGRVF_IT1(k) = v.QGRVF_IT2(k);
-    v.QGRVF_IT2(k) = oldest;
-}
-
-// The fluxes of the last two iterations move on by one when the arrays
-// trade places: QGRVF_IT1 takes QGRVF's, QGRVF_IT2 QGRVF_IT1's, and QGRVF
-// the oldest one's, which the sweep of the fluxes overwrites in every
-// active column. No column copies its old fluxes; only ponding columns read
-// them. The inactive columns and the slots past the NUK columns in use get
-// theirs back here, so that the sweep itself only passes an inactive
-// column, as before: a store on that path costs the sweep its hoisted
-// array addresses. The activity is looked at 64 columns at a time, with no
-// branch per column.
+// The fluxes of the last two iterations move on (history_on). Only ponding
+// columns read them. The inactive columns get theirs back here, so that the
+// sweep of the fluxes only passes an inactive column, as before: a store on
+// that path costs the sweep its hoisted array addresses. The activity is
+// looked at 64 columns at a time, with no branch per column.
 [[gnu::noinline]] void flux_history_on(VDX1VAR_T& v, int nuk) {
-    std::swap(v.QGRVF_IT2, v.QGRVF_IT1);
-    std::swap(v.QGRVF_IT1, v.QGRVF);
+    history_on(v.QGRVF, v.QGRVF_IT1, v.QGRVF_IT2, nuk);
+    auto back = [&v](int k) { history_back(v.QGRVF, v.QGRVF_IT1, v.QGRVF_IT2, k); };
     constexpr int kLine = 64;
-    int k0 = 1;
-    if (nuk >= kLine) {
-        const int* act = &v.ISVACT(1);
-        for (; k0 + kLine - 1 <= nuk; k0 += kLine) {
-            // The top bit of a | (a - 1) is set just where a <= 0.
-            std::uint32_t idle = 0;
-            for (int i = 0; i < kLine; ++i) {
-                const auto a = static_cast<std::uint32_t>(act[k0 - 1 + i]);
-                idle |= a | (a - 1u);
-            }
-            if ((idle >> 31) == 0) continue;
-            for (int k = k0; k < k0 + kLine; ++k)
-                if (v.ISVACT(k) <= 0) flux_history_back(v, k);
+    // The top bit of a | (a - 1) is set just where a <= 0; a full block's
+    // count is a constant, for the loop to go a vector at a time.
+    auto idle = [&v](int k0, int n) {
+        const int* act = &v.ISVACT(k0);
+        std::uint32_t any = 0;
+        for (int i = 0; i < n; ++i) {
+            const auto a = static_cast<std::uint32_t>(act[i]);
+            any |= a | (a - 1u);
         }
+        return (any >> 31) != 0;
+    };
+    for (int k0 = 1; k0 <= nuk; k0 += kLine) {
+        const int n = std::min(kLine, nuk - k0 + 1);
+        if (!(n == kLine ? idle(k0, kLine) : idle(k0, n))) continue;
+        for (int k = k0; k < k0 + n; ++k)
+            if (v.ISVACT(k) <= 0) back(k);
     }
-    for (int k = k0; k <= nuk; ++k)
-        if (v.ISVACT(k) <= 0) flux_history_back(v, k);
-    for (int k = std::max(nuk, 0) + 1; k <= static_cast<int>(v.QGRVF.size()); ++k) flux_history_back(v, k);
 }
 
 // Column storage at (IG, FR) reads without a row sum.
@@ -382,7 +393,7 @@ void VDX1POSTFM_QGRVF(float DTGWR, int NSTEP, int ITER, int ITERUR1E, int ITERUR
     head_rows<false>(q, next[1], nuk, IERR);
     if (IERR != 0) {
         for (int k = next[2]; k <= nuk; ++k)
-            if (v.ISVACT(k) > 0) flux_history_back(v, k);
+            if (v.ISVACT(k) > 0) history_back(v.QGRVF, v.QGRVF_IT1, v.QGRVF_IT2, k);
         return;
     }
     // With every head's row found, the fluxes go on block by block with the
