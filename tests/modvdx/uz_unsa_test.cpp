@@ -522,6 +522,88 @@ TEST_F(ExchangeBlocks, BlocksLeaveTheValuesAndLinesOfTheWholeSweeps) {
     EXPECT_LT(out.find("vdx1postfm_qgrvf_begin"), out.find("error dpgwtb"));
 }
 
+// Each outer iteration moves the fluxes of the last two on by one in every
+// column it takes; an inactive column, a slot past the columns in use and
+// the columns a failing head leaves untaken keep all three.
+TEST_F(ExchangeBlocks, TheLastTwoFluxesMoveOnInTheColumnsTaken) {
+    auto& v = vdx::vdx1var();
+    for (int k = 1; k <= NSV; ++k) {
+        v.QGRVF_IT1(k) = -0.01f * static_cast<float>(k);
+        v.QGRVF_IT2(k) = -0.1f * static_cast<float>(k);
+    }
+    v.ISVACT(3) = 0;
+    start_ = v;
+    vdx::tvkvar().NUK = NSV - 1;
+    struct Case {
+        const char* what;
+        int block, taken;  // the columns 1..taken have their fluxes
+        bool fails;
+    };
+    const Case cases[] = {
+        {"whole sweeps", 0, NSV - 1, false},
+        {"blocks of two", 2, NSV - 1, false},
+        {"a failing head, whole sweeps", 0, 0, true},
+        {"a failing head in the third block", 2, 4, true},
+    };
+    for (const Case& c : cases) {
+        if (c.fails) start_.DPGWGRVF(6) = 20.0f;
+        const Outcome o = run(c.block);
+        EXPECT_EQ(o.ierr, c.fails ? -1 : 0) << c.what;
+        const vdx::VDX1VAR_T& a = o.state;
+        for (int k = 1; k <= NSV; ++k) {
+            const std::string what = std::string(c.what) + ", SVAT " + std::to_string(k);
+            if (k <= c.taken && k != 3) {
+                EXPECT_EQ(a.QGRVF_IT1(k), start_.QGRVF(k)) << what;
+                EXPECT_EQ(a.QGRVF_IT2(k), start_.QGRVF_IT1(k)) << what;
+                EXPECT_NE(a.QGRVF(k), start_.QGRVF(k)) << what;
+            } else {
+                EXPECT_EQ(a.QGRVF(k), start_.QGRVF(k)) << what;
+                EXPECT_EQ(a.QGRVF_IT1(k), start_.QGRVF_IT1(k)) << what;
+                EXPECT_EQ(a.QGRVF_IT2(k), start_.QGRVF_IT2(k)) << what;
+            }
+        }
+    }
+}
+
+// The storage coefficient's last two values move on in every column whose
+// coefficient is found anew; a column below its tables, one whose ponding
+// keeps its coefficient and a slot past the columns in use keep all three,
+// and one without coupling takes 0 over its kept history.
+TEST_F(ExchangeBlocks, TheLastTwoCoefficientsMoveOnInTheColumnsFoundAnew) {
+    auto& v = vdx::vdx1var();
+    vesk::Array<int, 1> stat(NSV);
+    for (int k = 1; k <= NSV; ++k) {
+        stat(k) = 1;
+        v.SC1_PREV(k) = 0.3f + 0.01f * static_cast<float>(k);
+        v.SC1_PREV2(k) = 0.5f + 0.01f * static_cast<float>(k);
+    }
+    stat(2) = -1;                               // below the tables
+    v.FRLAY1(4) = 0.5f, v.RGWPD(4) = 9999.0f;   // ponding, coefficient kept
+    v.GWCPL(5) = 0;                             // no coupling
+    const vdx::VDX1VAR_T before = v;
+    const int n = NSV - 1;                      // the last slot is not in use
+    for (int block : {0, 2}) {
+        v = before;
+        testing::internal::CaptureStdout();
+        vdx::VDX1POSTFM_SC1(1, 2, n, stat, 30, 50, block, {});
+        testing::internal::GetCapturedStdout();
+        for (int k = 1; k <= NSV; ++k) {
+            const std::string what = "blocks of " + std::to_string(block) + ", SVAT " + std::to_string(k);
+            if (k == 2 || k == 4 || k == 5 || k > n) {
+                EXPECT_EQ(v.SC1(k), k == 5 ? 0.0f : before.SC1(k)) << what;
+                EXPECT_EQ(v.SC1_PREV(k), before.SC1_PREV(k)) << what;
+                EXPECT_EQ(v.SC1_PREV2(k), before.SC1_PREV2(k)) << what;
+            } else {
+                EXPECT_EQ(v.SC1_PREV(k), before.SC1(k)) << what;
+                EXPECT_EQ(v.SC1_PREV2(k), before.SC1_PREV(k)) << what;
+                EXPECT_NE(v.SC1(k), before.SC1_PREV2(k)) << what;
+                EXPECT_GE(v.SC1(k), 0.001f) << what;
+                EXPECT_LE(v.SC1(k), 1.0f) << what;
+            }
+        }
+    }
+}
+
 // The later outer iterations of a step take the handed-out flux and the
 // storage change the first one found, as long as they stand for this step
 // and no SVAT has the driver's ponding data: every value as when each

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "fio_units.hpp"
 #include "tvk_data.hpp"
@@ -38,18 +39,41 @@ float relaxation(int ITER, int ITERUR1E, int ITERUR2E) {
 
 namespace {
 
+// A value and its values of the last two iterations, NOW, PREV and PREV2,
+// move on by one iteration when their arrays trade places: PREV takes
+// NOW's, PREV2 PREV's, and NOW the oldest ones, which the sweep that moves
+// them on overwrites in every column it takes. No column copies its old
+// values. A column the sweep leaves as it was gets its three values back
+// (history_back); the slots past the N columns in use get theirs at once.
+void history_back(vesk::Array<float, 1>& now, vesk::Array<float, 1>& prev, vesk::Array<float, 1>& prev2, int k) {
+    const float oldest = now(k);
+    now(k) = prev(k);
+    prev(k) = prev2(k);
+    prev2(k) = oldest;
+}
+
+[[gnu::noinline]] void history_on(vesk::Array<float, 1>& now, vesk::Array<float, 1>& prev,
+                                  vesk::Array<float, 1>& prev2, int n) {
+    std::swap(prev2, prev);
+    std::swap(prev, now);
+    for (int k = std::max(n, 0) + 1; k <= static_cast<int>(now.size()); ++k) history_back(now, prev, prev2, k);
+}
+
 // The storage coefficient of the SVATs from..to.
 void sc1_columns(int NSTEP, int ITER, int from, int to, const vesk::Array<int, 1>& ICPLSV, int ITERUR1E, float fr) {
     VDX1VAR_T& v = vdx1var();
     const TVKVAR_T& t = tvkvar();
     const int lus = tvkctrl().LUNINFOSVAT;
     for (int k = from; k <= to; ++k) {
-        if (ICPLSV(k) == -1) continue;
+        if (ICPLSV(k) == -1) {
+            history_back(v.SC1, v.SC1_PREV, v.SC1_PREV2, k);
+            continue;
+        }
         float& sc1 = v.SC1(k);
         const float surf = v.SURFLSV(k);
         if (ICPLSV(k) >= 1 && v.GWCPL(k) != 0 && v.FRLAY1(k) <= 0.0f) {
-            v.SC1_PREV2(k) = v.SC1_PREV(k);
-            v.SC1_PREV(k) = sc1;
+            // SC1_PREV and SC1_PREV2 have moved on (history_on); the new
+            // coefficient is set whole below.
             const float hgw = v.HGW(k), hgwold = v.HGWOLD(k), hf = v.HGWGRVF(k), hfold = v.HGWGRVF_OLD(k);
             const bool moved = std::fabs(hgw - hgwold) > 2.5e-4f || std::fabs(hf - hfold) > 2.5e-4f;
             if (!moved) {
@@ -93,6 +117,7 @@ void sc1_columns(int NSTEP, int ITER, int from, int to, const vesk::Array<int, 1
                 sc1 = 0.5f * sc1 + 0.5f * v.SC1_PREV(k);
             sc1 = fr * sc1 + (1.0f - fr) * v.SC1_PREV(k);
         } else {
+            history_back(v.SC1, v.SC1_PREV, v.SC1_PREV2, k);
             if (v.GWCPL(k) == 0) sc1 = 0.0f;
             else if (v.RGWPD(k) != 9999.0f) {
                 // Ponding that joins the groundwater makes the cell's top
@@ -124,6 +149,7 @@ void VDX1POSTFM_SC1(int NSTEP, int ITER, int N, const vesk::Array<int, 1>& ICPLS
     // The trace shows the flux handed out before, which AFTER may change.
     const float qpfm = trace ? v.QPFM(kt) : 0.0f;
     const int b = BLOCK >= 1 ? BLOCK : std::max(N, 1);
+    history_on(v.SC1, v.SC1_PREV, v.SC1_PREV2, N);
     for (int k0 = 1;; k0 += b) {
         const int k1 = std::min(N, k0 + b - 1);
         sc1_columns(NSTEP, ITER, k0, k1, ICPLSV, ITERUR1E, fr);
@@ -148,6 +174,34 @@ struct QgrvfCall {
     float DTGWR, fr;
     int NSTEP, ITER, nuk, kt;
 };
+
+// The fluxes of the last two iterations move on (history_on). Only ponding
+// columns read them. The inactive columns get theirs back here, so that the
+// sweep of the fluxes only passes an inactive column, as before: a store on
+// that path costs the sweep its hoisted array addresses. The activity is
+// looked at 64 columns at a time, with no branch per column.
+[[gnu::noinline]] void flux_history_on(VDX1VAR_T& v, int nuk) {
+    history_on(v.QGRVF, v.QGRVF_IT1, v.QGRVF_IT2, nuk);
+    auto back = [&v](int k) { history_back(v.QGRVF, v.QGRVF_IT1, v.QGRVF_IT2, k); };
+    constexpr int kLine = 64;
+    // The top bit of a | (a - 1) is set just where a <= 0; a full block's
+    // count is a constant, for the loop to go a vector at a time.
+    auto idle = [&v](int k0, int n) {
+        const int* act = &v.ISVACT(k0);
+        std::uint32_t any = 0;
+        for (int i = 0; i < n; ++i) {
+            const auto a = static_cast<std::uint32_t>(act[i]);
+            any |= a | (a - 1u);
+        }
+        return (any >> 31) != 0;
+    };
+    for (int k0 = 1; k0 <= nuk; k0 += kLine) {
+        const int n = std::min(kLine, nuk - k0 + 1);
+        if (!(n == kLine ? idle(k0, kLine) : idle(k0, n))) continue;
+        for (int k = k0; k < k0 + n; ++k)
+            if (v.ISVACT(k) <= 0) back(k);
+    }
+}
 
 // Column storage at (IG, FR) reads without a row sum.
 bool storage_ready(const UNSATB_T& u, const VDX1VAR_T& v, int k, int ig) {
@@ -211,9 +265,6 @@ int fluxes(const QgrvfCall& q, int from, int to) {
         const bool keep = Fixed ? false : v.LPDKEEP(k) != 0;
         if constexpr (Guard)
             if (k == kt || (!keep && frlay1 <= 0.0f && !sgwln_surface_ready(q.u, v, k))) return k;
-        v.QGRVF_IT2(k) = v.QGRVF_IT1(k);
-        v.QGRVF_IT1(k) = v.QGRVF(k);
-        const float it1 = v.QGRVF_IT1(k), it2 = v.QGRVF_IT2(k);
         const std::size_t at = 2 * static_cast<std::size_t>(k);
         // The flux handed to the flow model and the step's change of the
         // column storage over the step length.
@@ -235,6 +286,7 @@ int fluxes(const QgrvfCall& q, int from, int to) {
         if (v.GWCPL(k) == 0) {
             qg = 0.0f;
         } else if (frlay1 > 0.0f) {
+            const float it1 = v.QGRVF_IT1(k), it2 = v.QGRVF_IT2(k);
             v.QINFIT(k) = q.ITER == 1 ? v.QINF_OLD(k) : v.QINFDTGW(k);
             v.DHDQ(k) = std::fabs(it1 - it2) <= 1e-5f
                             ? 0.0f
@@ -322,6 +374,7 @@ void VDX1POSTFM_QGRVF(float DTGWR, int NSTEP, int ITER, int ITERUR1E, int ITERUR
     // line comes where the whole sweeps one after the other put it.
     int next[5] = {1, 1, 1, 1, 1};
     bool placed = false;
+    flux_history_on(v, nuk);
     if (BLOCK >= 1)
         for (int k0 = 1; k0 <= nuk; k0 += BLOCK) {
             const int k1 = std::min(nuk, k0 + BLOCK - 1);
@@ -338,7 +391,11 @@ void VDX1POSTFM_QGRVF(float DTGWR, int NSTEP, int ITER, int ITERUR1E, int ITERUR
     if (PLACE && !placed) PLACE(next[0], nuk);
     console_progress(" vdx1postfm_qgrvf_begin, k =", 1);
     head_rows<false>(q, next[1], nuk, IERR);
-    if (IERR != 0) return;
+    if (IERR != 0) {
+        for (int k = next[2]; k <= nuk; ++k)
+            if (v.ISVACT(k) > 0) history_back(v.QGRVF, v.QGRVF_IT1, v.QGRVF_IT2, k);
+        return;
+    }
     // With every head's row found, the fluxes go on block by block with the
     // row sums they need (as at the step's first iteration, whose column
     // step cleared the surface rows): the lines of those sums come after
