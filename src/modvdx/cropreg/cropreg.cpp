@@ -126,14 +126,24 @@ std::span<const int> leading_arrays(const CropRegistry& reg) {
     return {};
 }
 
+// True for a leaf age-class table of a unit registry (array i from 0).
+bool leaf_table(const CropRegistry& reg, std::size_t i) {
+    if (&reg == &corvalkvar() || &reg == &kvar_sav_held())
+        return i < kvar_rows().size() && kvar_rows()[i].shape == CropShape::LEAF;
+    if (&reg == &corvalindkvar() || &reg == &indkvar_sav_held())
+        return i < static_cast<std::size_t>(kIndKvarCount) && ind_row(static_cast<int>(i) + 1).shape == CropShape::LEAF;
+    return false;
+}
+
 // Lays the 4-byte arrays of a registry out in a new block: those of
 // `fresh` (numbers from 0) with the extents given and zero words, every
 // other allocated one with its extents and contents. A unit registry whose
 // arrays all have the same columns is laid out slot-first: one slot's words
 // of every array in a run, its leading arrays first, the others in array
-// order; each slot starts a cache line. The parameter registry, whose
-// tables are also read vegetation type first across a whole array, and any
-// other registry go array after array.
+// order with the leaf tables set in between (below); each slot starts a
+// cache line. The parameter registry, whose tables are also read
+// vegetation type first across a whole array, and any other registry go
+// array after array.
 void lay_out(CropRegistry& reg, const std::vector<std::pair<std::size_t, CropArray>>& fresh) {
     const bool units = &reg != &corvalvgvar();
     const std::size_t n = reg.a.size();
@@ -154,21 +164,43 @@ void lay_out(CropRegistry& reg, const std::vector<std::pair<std::size_t, CropArr
         if (cols < 0) cols = next[i].cols;
         same = same && next[i].cols == cols;
     }
-    std::vector<std::size_t> order;
-    if (same)
-        for (const int no : leading_arrays(reg))
-            if (in_block(static_cast<std::size_t>(no - 1))) order.push_back(static_cast<std::size_t>(no - 1));
-    for (std::size_t i = 0; i < n; ++i)
-        if (in_block(i) && std::find(order.begin(), order.end(), i) == order.end()) order.push_back(i);
     constexpr std::size_t kLineWords = 64 / sizeof(std::uint32_t);
     std::size_t total = 0, slot = 0;
     std::vector<std::size_t> off(n, 0);
-    for (const std::size_t i : order) {
+    std::vector<char> placed(n, 0);
+    auto place = [&](std::size_t i) {
         const auto rows = static_cast<std::size_t>(next[i].rows);
         off[i] = same ? slot : total;
         slot += rows;
         total += rows * static_cast<std::size_t>(next[i].cols);
+        placed[i] = 1;
+    };
+    if (same)
+        for (const int no : leading_arrays(reg))
+            if (in_block(static_cast<std::size_t>(no - 1)) && !placed[static_cast<std::size_t>(no - 1)])
+                place(static_cast<std::size_t>(no - 1));
+    // A day's recall reads every value of a slot but only the bins in use
+    // of its leaf tables, the first ones, often a few. So a leaf table goes
+    // where a line of values has one word left, which its first bin takes,
+    // and the values after it start a new line: the table's unread tail
+    // shares no line with values, and its first bins cost no line of their
+    // own.
+    std::vector<std::size_t> tables;
+    std::size_t next_table = 0;
+    auto place_table = [&] {
+        place(tables[next_table++]);
+        slot = (slot + kLineWords - 1) / kLineWords * kLineWords;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!in_block(i) || placed[i]) continue;
+        if (same && leaf_table(reg, i)) {
+            tables.push_back(i);
+            continue;
+        }
+        if (next_table < tables.size() && slot % kLineWords == kLineWords - 1) place_table();
+        place(i);
     }
+    while (next_table < tables.size()) place_table();
     std::size_t lead = 0;
     if (same && total > 0) {
         slot = (slot + kLineWords - 1) / kLineWords * kLineWords;
