@@ -124,7 +124,8 @@ class RowPut {
 public:
     explicit RowPut(PKSMODULE_DATA& D)
         : D_(D), ia_(D.IAROW.data()), ja_(D.JACOL.data()), kind_(D.entry_kind.data()), eq_(D.ICELLEQ.data()),
-          nk_(vuv7::held_kinds(D)), by_place_(D.kinds_by_place) {
+          nk_(vuv7::held_kinds(D)), by_place_(D.kinds_by_place), held_only_(D.held_only),
+          diag_(D.band_diag.data()) {
         const auto un = static_cast<std::size_t>(D.NIAC);
         for (std::size_t k = 0; k < nk_ && k < 3; ++k) band_[k] = D.band_up.data() + k * un;
         for (int s = 0; s < 6; ++s) place_band_[s] = D.place_kind[s] < 3 ? band_[D.place_kind[s]] : nullptr;
@@ -132,9 +133,8 @@ public:
 
     // Whether this row's entries go in by place; its bands cleared if so.
     [[gnu::always_inline]] bool start(int e) const {
-        if (!by_place_ || !D_.held_only) return false;
-        const auto row = static_cast<std::size_t>(e - 1);
-        for (std::size_t k = 0; k < nk_; ++k) band_[k][row] = 0.0f;
+        if (!by_place_ || !held_only_) return false;
+        clear(static_cast<std::size_t>(e - 1));
         return true;
     }
 
@@ -152,10 +152,10 @@ public:
     // count the entries visited.
     [[gnu::always_inline]] void operator()(int e, double diag, const double* off, bool by_place, int count,
                                            bool held_all) const {
-        if (D_.held_only) {
+        if (held_only_) {
             if (by_place && count == ia_[e + 1] - ia_[e] - 1) {
                 if (held_all) {
-                    D_.band_diag[static_cast<std::size_t>(e - 1)] = diag;
+                    diag_[e - 1] = diag;
                     return;
                 }
             } else if (held(e, diag, off)) {
@@ -169,7 +169,10 @@ private:
     [[gnu::noinline]] void in_rows(int e, double diag, const double* off) const {
         // Not a pair of equal entries, or no single-precision value: from
         // this row on the matrix is kept in rows.
-        if (D_.held_only) vuv7::form_rows(D_, e - 1);
+        if (held_only_) {
+            vuv7::form_rows(D_, e - 1);
+            held_only_ = false;
+        }
         double* a = D_.AVALS.data();
         const int m0 = ia_[e] + 1, m1 = ia_[e + 1];
         a[ia_[e]] = diag;
@@ -183,24 +186,36 @@ private:
     [[gnu::always_inline]] bool held(int e, double diag, const double* off) const {
         const auto row = static_cast<std::size_t>(e - 1);
         const int m0 = ia_[e] + 1, m1 = ia_[e + 1];
-        for (std::size_t k = 0; k < nk_; ++k) band_[k][row] = 0.0f;
+        clear(row);
         bool ok = true;
         for (int m = m0; m < m1; ++m) {
             const auto j = static_cast<std::size_t>(ja_[m] - 1);
             ok = band_entry(band_[kind_[m]], row, j, j > row, off[m - m0]) && ok;
         }
-        if (ok) D_.band_diag[row] = diag;
+        if (ok) diag_[row] = diag;
         return ok;
     }
 
+    // Row `row`'s place in each band zeroed. A grid has at most three
+    // kinds: a jump into the stores costs less than a loop over them.
+    [[gnu::always_inline]] void clear(std::size_t row) const {
+        switch (nk_) {
+            case 3: band_[2][row] = 0.0f; [[fallthrough]];
+            case 2: band_[1][row] = 0.0f; [[fallthrough]];
+            case 1: band_[0][row] = 0.0f; break;
+            default: break;
+        }
+    }
+
     // An entry of row `row` with row j: after it (upper) it is kept in the
-    // row's band, where single precision holds it exactly; before it, it
-    // must equal the entry that row j kept.
+    // row's band; before it, it must equal the entry that row j kept. Every
+    // entry is a single-precision conductance widened, or zero, so single
+    // precision holds a finite one exactly: only an infinite or NaN one
+    // keeps the row out of the bands.
     [[gnu::always_inline]] static bool band_entry(float* band, std::size_t row, std::size_t j, bool upper, double v) {
         if (upper) {
-            const auto f = static_cast<float>(v);
-            band[row] = f;
-            return std::fabs(v) <= static_cast<double>(FLT_MAX) && static_cast<double>(f) == v;
+            band[row] = static_cast<float>(v);
+            return std::fabs(v) <= static_cast<double>(FLT_MAX);
         }
         return static_cast<double>(band[j]) == v;
     }
@@ -212,6 +227,11 @@ private:
     const int* eq_;
     std::size_t nk_;
     bool by_place_;
+    // Whether the bands still hold the matrix: D.held_only, kept here since
+    // only in_rows ends it, so that the stores of the assembly do not make
+    // every row read it again.
+    mutable bool held_only_;
+    double* diag_;
     float* band_[3] = {nullptr, nullptr, nullptr};  // the values of each kind, by row
     float* place_band_[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 };
