@@ -272,23 +272,29 @@ void vuv_ap_assemble(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, float HNOFLO) {
                 const bool by_place = put.start(e);
                 bool held_all = true;
                 double rhs = -static_cast<double>(rs[n]);
-                double csum[6] = {0, 0, 0, 0, 0, 0};
-                auto visit = [&](int slot, long long m, float cond) {
+                // The conductances the diagonal sums, in the order of the
+                // places. A place without one would add +0.0, which leaves
+                // every sum as it is but a zero's sign, and a zero sum makes
+                // the cell leave the model whatever its sign.
+                double csum = 0.0;
+                auto visit = [&](int slot, long long m, float cond) __attribute__((always_inline)) {
                     const double c = cond;
                     if (iv[m] <= 0) {
                         if (ib[m] < 0) rhs += c * hnew[m];
-                        csum[slot] = c;
+                        csum += c;
                         return;
                     }
-                    const int at = p++;
+                    // The entry is put from a register, not read back from off.
+                    double v = 0.0;
                     if (ib[m] > 0) {
-                        off[at] = -c;
-                        csum[slot] = c;
+                        v = -c;
+                        csum += c;
                     } else if (ib[m] < 0) {
                         rhs += c * hnew[m];
-                        csum[slot] = c;
+                        csum += c;
                     }
-                    if (by_place) held_all = put.entry(slot, e, m, off[at]) && held_all;
+                    off[p++] = v;
+                    if (by_place) held_all = put.entry(slot, e, m, v) && held_all;
                 };
                 if (k > 0) visit(0, n - npl, cv[n - npl]);
                 if (i > 0) visit(1, n - nc, cc[n - nc]);
@@ -296,8 +302,7 @@ void vuv_ap_assemble(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, float HNOFLO) {
                 if (j < nc - 1) visit(3, n + 1, cr[n]);
                 if (i < nr - 1) visit(4, n + nc, cc[n]);
                 if (k < nl - 1) visit(5, n + npl, cv[n]);
-                const double d =
-                    csum[0] + csum[1] + csum[2] + csum[3] + csum[4] + csum[5] - static_cast<double>(hc[n]);
+                const double d = csum - static_cast<double>(hc[n]);
                 b[e] = rhs;
                 if (d == 0.0) {
                     // Nothing holds this cell's head: it leaves the model,
@@ -381,23 +386,28 @@ double vuv_ap_initial_residual(PKSMODULE_DATA& D) {
     const double* bs = D.BRHS.data();
     const double* du = D.DUNSCALE.data();
     const bool masked = D.NRPROC > 1;
-    const bool bands = D.band_rows > 0 && D.band_rows == NIAC;
-    // A x from the bands where they hold the matrix (the same numbers as
-    // from its rows), into r for the moment.
-    if (bands) vuv7::band_product(D, 0, NIAC, xs + 1, r + 1, false, 0.0);
-    const double* aw = D.AVALSW.data();
-    const int* iaw = D.IAROWW.data();
-    const int* jaw = D.JACOLW.data();
-    for (int e = 1; e <= NIAC; ++e) {
-        double t = 0.0;
-        if (bands) {
-            t = r[e];
-        } else {
-            for (int q = iaw[e]; q < iaw[e + 1]; ++q) t += aw[q] * xs[jaw[q]];
-        }
+    const bool scaled = D.ISCL == 1;
+    const int* ieq = D.IEQCELL.data();
+    // Equation e's residual from its product t, and its share of the norm.
+    auto residual = [&](int e, double t) {
         r[e] = bs[e] - t;
-        const double w = D.ISCL == 1 ? r[e] * du[e] : r[e];
-        if (!masked || D.IEQCELL[static_cast<std::size_t>(e)] > 0) rnorm0 += w * w;
+        const double w = scaled ? r[e] * du[e] : r[e];
+        if (!masked || ieq[e] > 0) rnorm0 += w * w;
+    };
+    if (D.band_rows > 0 && D.band_rows == NIAC) {
+        // A x from the bands where they hold the matrix (the same numbers
+        // as from its rows), into r for the moment.
+        vuv7::band_product(D, 0, NIAC, xs + 1, r + 1, false, 0.0);
+        for (int e = 1; e <= NIAC; ++e) residual(e, r[e]);
+    } else {
+        const double* aw = D.AVALSW.data();
+        const int* iaw = D.IAROWW.data();
+        const int* jaw = D.JACOLW.data();
+        for (int e = 1; e <= NIAC; ++e) {
+            double t = 0.0;
+            for (int q = iaw[e]; q < iaw[e + 1]; ++q) t += aw[q] * xs[jaw[q]];
+            residual(e, t);
+        }
     }
     if (D.NRPROC <= 1) rnorm0 = std::sqrt(rnorm0);
     return rnorm0;
