@@ -99,8 +99,10 @@ void vuv_ap_close_inactive_faces(GLOBAL::GLOBAL_DATA& G) {
     float* cr = G.CONDR.data();
     float* cc = G.CONDC.data();
     float* cv = G.CONDV.data();
-    for (long long n = 0; n < NCELLS; ++n) {
-        if (ib[n] != 0) continue;
+    // Inactive cells are few: found by a search that unrolls.
+    const int* end = ib + NCELLS;
+    for (const int* at = std::find(ib, end, 0); at != end; at = std::find(at + 1, end, 0)) {
+        const long long n = at - ib;
         cr[n] = 0.0f;
         cc[n] = 0.0f;
         if (n < NCELLS - npl) cv[n] = 0.0f;
