@@ -613,6 +613,41 @@ TEST_F(Vuv, RowsPutByPlaceEqualRowsPutFromTheStructure) {
     }
 }
 
+// An entry the bands cannot hold (an infinite conductance) sends its row
+// and every later one into rows, put by place or from the structure: the
+// rows before it are formed from the bands, and when the run stops on the
+// non-finite equations every row's diagonal is in the rows.
+TEST_F(Vuv, AnEntryTheBandsCannotHoldPutsEveryLaterRowIntoRows) {
+    for (const Cells& shape : {held_box(7, 6, 1), block(6, 5, 3)}) {
+        for (int by_place : {1, 0}) {
+            SCOPED_TRACE(std::to_string(by_place) + " " + std::to_string(shape.nc * 100 + shape.nr * 10 + shape.nl));
+            Cells m = shape;
+            m.CONDR(2, 2, 1) = std::numeric_limits<float>::infinity();
+            use(m);
+            setup("NPC 2\nMXITER 1\nINNERIT 3\nEND\n");
+            PKSMODULE_DATA& D = *PKSMODULE::g;
+            ASSERT_TRUE(D.held_only);
+            D.kinds_by_place = by_place == 1;
+            int status = 0;
+            testing::internal::CaptureStdout();
+            try {
+                solve_step();
+            } catch (const vesk::VeskStop& e) {
+                status = e.status();
+            }
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(status, 99);
+            EXPECT_FALSE(D.held_only);
+            ASSERT_EQ(D.AVALS.size(), static_cast<std::size_t>(D.NNZ) + 1);
+            for (int e = 1; e <= D.NIAC; ++e) {
+                EXPECT_NE(D.AVALS[static_cast<std::size_t>(D.IAROW[static_cast<std::size_t>(e)])], 0.0) << e;
+            }
+            fio::close(kInput);
+            VUV7DA(1);
+        }
+    }
+}
+
 // Conjugate gradients with MIC0 whose residual is recomputed from the heads
 // every iteration or every other one reach the dense solution.
 TEST_F(Vuv, Mic0CgWithResidualUpdatesMatchesADenseSolve) {

@@ -99,8 +99,10 @@ void vuv_ap_close_inactive_faces(GLOBAL::GLOBAL_DATA& G) {
     float* cr = G.CONDR.data();
     float* cc = G.CONDC.data();
     float* cv = G.CONDV.data();
-    for (long long n = 0; n < NCELLS; ++n) {
-        if (ib[n] != 0) continue;
+    // Inactive cells are few: found by a search that unrolls.
+    const int* end = ib + NCELLS;
+    for (const int* at = std::find(ib, end, 0); at != end; at = std::find(at + 1, end, 0)) {
+        const long long n = at - ib;
         cr[n] = 0.0f;
         cc[n] = 0.0f;
         if (n < NCELLS - npl) cv[n] = 0.0f;
@@ -124,7 +126,8 @@ class RowPut {
 public:
     explicit RowPut(PKSMODULE_DATA& D)
         : D_(D), ia_(D.IAROW.data()), ja_(D.JACOL.data()), kind_(D.entry_kind.data()), eq_(D.ICELLEQ.data()),
-          nk_(vuv7::held_kinds(D)), by_place_(D.kinds_by_place) {
+          nk_(vuv7::held_kinds(D)), by_place_(D.kinds_by_place), held_only_(D.held_only),
+          diag_(D.band_diag.data()) {
         const auto un = static_cast<std::size_t>(D.NIAC);
         for (std::size_t k = 0; k < nk_ && k < 3; ++k) band_[k] = D.band_up.data() + k * un;
         for (int s = 0; s < 6; ++s) place_band_[s] = D.place_kind[s] < 3 ? band_[D.place_kind[s]] : nullptr;
@@ -132,9 +135,8 @@ public:
 
     // Whether this row's entries go in by place; its bands cleared if so.
     [[gnu::always_inline]] bool start(int e) const {
-        if (!by_place_ || !D_.held_only) return false;
-        const auto row = static_cast<std::size_t>(e - 1);
-        for (std::size_t k = 0; k < nk_; ++k) band_[k][row] = 0.0f;
+        if (!by_place_ || !held_only_) return false;
+        clear(static_cast<std::size_t>(e - 1));
         return true;
     }
 
@@ -152,10 +154,10 @@ public:
     // count the entries visited.
     [[gnu::always_inline]] void operator()(int e, double diag, const double* off, bool by_place, int count,
                                            bool held_all) const {
-        if (D_.held_only) {
+        if (held_only_) {
             if (by_place && count == ia_[e + 1] - ia_[e] - 1) {
                 if (held_all) {
-                    D_.band_diag[static_cast<std::size_t>(e - 1)] = diag;
+                    diag_[e - 1] = diag;
                     return;
                 }
             } else if (held(e, diag, off)) {
@@ -169,7 +171,10 @@ private:
     [[gnu::noinline]] void in_rows(int e, double diag, const double* off) const {
         // Not a pair of equal entries, or no single-precision value: from
         // this row on the matrix is kept in rows.
-        if (D_.held_only) vuv7::form_rows(D_, e - 1);
+        if (held_only_) {
+            vuv7::form_rows(D_, e - 1);
+            held_only_ = false;
+        }
         double* a = D_.AVALS.data();
         const int m0 = ia_[e] + 1, m1 = ia_[e + 1];
         a[ia_[e]] = diag;
@@ -183,24 +188,36 @@ private:
     [[gnu::always_inline]] bool held(int e, double diag, const double* off) const {
         const auto row = static_cast<std::size_t>(e - 1);
         const int m0 = ia_[e] + 1, m1 = ia_[e + 1];
-        for (std::size_t k = 0; k < nk_; ++k) band_[k][row] = 0.0f;
+        clear(row);
         bool ok = true;
         for (int m = m0; m < m1; ++m) {
             const auto j = static_cast<std::size_t>(ja_[m] - 1);
             ok = band_entry(band_[kind_[m]], row, j, j > row, off[m - m0]) && ok;
         }
-        if (ok) D_.band_diag[row] = diag;
+        if (ok) diag_[row] = diag;
         return ok;
     }
 
+    // Row `row`'s place in each band zeroed. A grid has at most three
+    // kinds: a jump into the stores costs less than a loop over them.
+    [[gnu::always_inline]] void clear(std::size_t row) const {
+        switch (nk_) {
+            case 3: band_[2][row] = 0.0f; [[fallthrough]];
+            case 2: band_[1][row] = 0.0f; [[fallthrough]];
+            case 1: band_[0][row] = 0.0f; break;
+            default: break;
+        }
+    }
+
     // An entry of row `row` with row j: after it (upper) it is kept in the
-    // row's band, where single precision holds it exactly; before it, it
-    // must equal the entry that row j kept.
+    // row's band; before it, it must equal the entry that row j kept. Every
+    // entry is a single-precision conductance widened, or zero, so single
+    // precision holds a finite one exactly: only an infinite or NaN one
+    // keeps the row out of the bands.
     [[gnu::always_inline]] static bool band_entry(float* band, std::size_t row, std::size_t j, bool upper, double v) {
         if (upper) {
-            const auto f = static_cast<float>(v);
-            band[row] = f;
-            return std::fabs(v) <= static_cast<double>(FLT_MAX) && static_cast<double>(f) == v;
+            band[row] = static_cast<float>(v);
+            return std::fabs(v) <= static_cast<double>(FLT_MAX);
         }
         return static_cast<double>(band[j]) == v;
     }
@@ -212,6 +229,11 @@ private:
     const int* eq_;
     std::size_t nk_;
     bool by_place_;
+    // Whether the bands still hold the matrix: D.held_only, kept here since
+    // only in_rows ends it, so that the stores of the assembly do not make
+    // every row read it again.
+    mutable bool held_only_;
+    double* diag_;
     float* band_[3] = {nullptr, nullptr, nullptr};  // the values of each kind, by row
     float* place_band_[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 };
@@ -252,23 +274,29 @@ void vuv_ap_assemble(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, float HNOFLO) {
                 const bool by_place = put.start(e);
                 bool held_all = true;
                 double rhs = -static_cast<double>(rs[n]);
-                double csum[6] = {0, 0, 0, 0, 0, 0};
-                auto visit = [&](int slot, long long m, float cond) {
+                // The conductances the diagonal sums, in the order of the
+                // places. A place without one would add +0.0, which leaves
+                // every sum as it is but a zero's sign, and a zero sum makes
+                // the cell leave the model whatever its sign.
+                double csum = 0.0;
+                auto visit = [&](int slot, long long m, float cond) __attribute__((always_inline)) {
                     const double c = cond;
                     if (iv[m] <= 0) {
                         if (ib[m] < 0) rhs += c * hnew[m];
-                        csum[slot] = c;
+                        csum += c;
                         return;
                     }
-                    const int at = p++;
+                    // The entry is put from a register, not read back from off.
+                    double v = 0.0;
                     if (ib[m] > 0) {
-                        off[at] = -c;
-                        csum[slot] = c;
+                        v = -c;
+                        csum += c;
                     } else if (ib[m] < 0) {
                         rhs += c * hnew[m];
-                        csum[slot] = c;
+                        csum += c;
                     }
-                    if (by_place) held_all = put.entry(slot, e, m, off[at]) && held_all;
+                    off[p++] = v;
+                    if (by_place) held_all = put.entry(slot, e, m, v) && held_all;
                 };
                 if (k > 0) visit(0, n - npl, cv[n - npl]);
                 if (i > 0) visit(1, n - nc, cc[n - nc]);
@@ -276,8 +304,7 @@ void vuv_ap_assemble(GLOBAL::GLOBAL_DATA& G, PKSMODULE_DATA& D, float HNOFLO) {
                 if (j < nc - 1) visit(3, n + 1, cr[n]);
                 if (i < nr - 1) visit(4, n + nc, cc[n]);
                 if (k < nl - 1) visit(5, n + npl, cv[n]);
-                const double d =
-                    csum[0] + csum[1] + csum[2] + csum[3] + csum[4] + csum[5] - static_cast<double>(hc[n]);
+                const double d = csum - static_cast<double>(hc[n]);
                 b[e] = rhs;
                 if (d == 0.0) {
                     // Nothing holds this cell's head: it leaves the model,
@@ -361,23 +388,28 @@ double vuv_ap_initial_residual(PKSMODULE_DATA& D) {
     const double* bs = D.BRHS.data();
     const double* du = D.DUNSCALE.data();
     const bool masked = D.NRPROC > 1;
-    const bool bands = D.band_rows > 0 && D.band_rows == NIAC;
-    // A x from the bands where they hold the matrix (the same numbers as
-    // from its rows), into r for the moment.
-    if (bands) vuv7::band_product(D, 0, NIAC, xs + 1, r + 1, false, 0.0);
-    const double* aw = D.AVALSW.data();
-    const int* iaw = D.IAROWW.data();
-    const int* jaw = D.JACOLW.data();
-    for (int e = 1; e <= NIAC; ++e) {
-        double t = 0.0;
-        if (bands) {
-            t = r[e];
-        } else {
-            for (int q = iaw[e]; q < iaw[e + 1]; ++q) t += aw[q] * xs[jaw[q]];
-        }
+    const bool scaled = D.ISCL == 1;
+    const int* ieq = D.IEQCELL.data();
+    // Equation e's residual from its product t, and its share of the norm.
+    auto residual = [&](int e, double t) {
         r[e] = bs[e] - t;
-        const double w = D.ISCL == 1 ? r[e] * du[e] : r[e];
-        if (!masked || D.IEQCELL[static_cast<std::size_t>(e)] > 0) rnorm0 += w * w;
+        const double w = scaled ? r[e] * du[e] : r[e];
+        if (!masked || ieq[e] > 0) rnorm0 += w * w;
+    };
+    if (D.band_rows > 0 && D.band_rows == NIAC) {
+        // A x from the bands where they hold the matrix (the same numbers
+        // as from its rows), into r for the moment.
+        vuv7::band_product(D, 0, NIAC, xs + 1, r + 1, false, 0.0);
+        for (int e = 1; e <= NIAC; ++e) residual(e, r[e]);
+    } else {
+        const double* aw = D.AVALSW.data();
+        const int* iaw = D.IAROWW.data();
+        const int* jaw = D.JACOLW.data();
+        for (int e = 1; e <= NIAC; ++e) {
+            double t = 0.0;
+            for (int q = iaw[e]; q < iaw[e + 1]; ++q) t += aw[q] * xs[jaw[q]];
+            residual(e, t);
+        }
     }
     if (D.NRPROC <= 1) rnorm0 = std::sqrt(rnorm0);
     return rnorm0;
