@@ -19,11 +19,6 @@
 
 namespace vdx {
 
-CROPINPUT_T& cropinput() {
-    static CROPINPUT_T c;
-    return c;
-}
-
 namespace {
 
 void info(int info_unit, const std::string& text) {

@@ -9,16 +9,6 @@
 
 namespace vdx {
 
-CROPPROF_T& cropprof() {
-    static CROPPROF_T p;
-    return p;
-}
-
-CROPSLOTX_T& cropslotx() {
-    static CROPSLOTX_T x;
-    return x;
-}
-
 CROPSLOTX_T::Slot& CROPSLOTX_T::cur() {
     static Slot none;
     if (current < 1) return none = Slot{};

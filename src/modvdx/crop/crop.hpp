@@ -7,6 +7,7 @@
 #include <string>
 
 #include "vesk_array.hpp"
+#include "vesk_module_state.hpp"
 
 namespace vdx {
 
@@ -22,7 +23,8 @@ struct CROPINPUT_T {
     // The first calls of the morning bookkeeping look for a crop state file.
     bool ini_first = true, indini_first = true;
 };
-CROPINPUT_T& cropinput();
+VESK_MODULE_STATE CROPINPUT_T cropinput_instance;
+inline CROPINPUT_T& cropinput() { return cropinput_instance; }
 
 // The name of the crop state file a simulation may start from.
 inline constexpr const char* kCropStartFile = "init_svatvg.inp";

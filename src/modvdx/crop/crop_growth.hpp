@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "crop.hpp"
+#include "vesk_module_state.hpp"
 
 namespace vdx {
 
@@ -18,7 +19,8 @@ struct CROPPROF_T {
     int N = 0;
     std::vector<double> dz, zbot, h, T;
 };
-CROPPROF_T& cropprof();
+VESK_MODULE_STATE CROPPROF_T cropprof_instance;
+inline CROPPROF_T& cropprof() { return cropprof_instance; }
 // Fills it for the unit of external number EK; the compartment
 // temperatures are the soil's when SOIL_TEMP, else the seven-day mean.
 void CORVALPROFILE(int ek, bool soil_temp);
@@ -37,7 +39,8 @@ struct CROPSLOTX_T {
     int current = 0;
     Slot& cur();
 };
-CROPSLOTX_T& cropslotx();
+VESK_MODULE_STATE CROPSLOTX_T cropslotx_instance;
+inline CROPSLOTX_T& cropslotx() { return cropslotx_instance; }
 
 // Field work of an arable crop; the IND twins test the profile shifted by
 // DH (cm).

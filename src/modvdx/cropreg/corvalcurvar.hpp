@@ -11,6 +11,8 @@
 #include <array>
 #include <string>
 
+#include "vesk_module_state.hpp"
+
 namespace vdx {
 
 struct CORVALCURVAR_T {
@@ -418,6 +420,7 @@ struct CORVALCURVAR_T {
     double root_weight_fixed = {};
 };
 
-CORVALCURVAR_T& corvalcurvar();
+VESK_MODULE_STATE CORVALCURVAR_T corvalcurvar_instance;
+inline CORVALCURVAR_T& corvalcurvar() { return corvalcurvar_instance; }
 
 }  // namespace vdx

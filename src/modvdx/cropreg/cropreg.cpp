@@ -34,23 +34,6 @@ void CropRegistry::rebase(const CropRegistry& o) {
         if (o.a[n].w != nullptr) a[n].w = block.data() + (o.a[n].w - o.block.data());
 }
 
-CORVALCURVAR_T& corvalcurvar() {
-    static CORVALCURVAR_T c;
-    return c;
-}
-
-CropRegistry& corvalvgvar() {
-    static CropRegistry r;
-    return r;
-}
-CropRegistry& corvalkvar() {
-    static CropRegistry r;
-    return r;
-}
-CropRegistry& corvalindkvar() {
-    static CropRegistry r;
-    return r;
-}
 namespace {
 CropRegistry& kvar_sav_held() {
     static CropRegistry r;
@@ -73,11 +56,6 @@ CropRegistry& corvalindkvar_sav() {
     if (!r.deferred.empty()) make_deferred(r);
     return r;
 }
-CROPMAP_T& cropmap() {
-    static CROPMAP_T m;
-    return m;
-}
-
 int crop_type_of(int vg) {
     const CropRegistry& p = corvalvgvar();
     if (p.a.empty() || !p(vgvar_no::croptype).allocated || vg < 1 || vg > p(vgvar_no::croptype).cols) return 0;

@@ -29,6 +29,7 @@
 
 #include "corvalcurvar.hpp"
 #include "vesk_array.hpp"
+#include "vesk_module_state.hpp"
 
 namespace vdx {
 
@@ -157,9 +158,12 @@ private:
     void rebase(const CropRegistry& o);
 };
 
-CropRegistry& corvalvgvar();
-CropRegistry& corvalkvar();
-CropRegistry& corvalindkvar();
+VESK_MODULE_STATE CropRegistry corvalvgvar_instance;
+inline CropRegistry& corvalvgvar() { return corvalvgvar_instance; }
+VESK_MODULE_STATE CropRegistry corvalkvar_instance;
+inline CropRegistry& corvalkvar() { return corvalkvar_instance; }
+VESK_MODULE_STATE CropRegistry corvalindkvar_instance;
+inline CropRegistry& corvalindkvar() { return corvalindkvar_instance; }
 CropRegistry& corvalkvar_sav();
 CropRegistry& corvalindkvar_sav();
 
@@ -259,7 +263,8 @@ struct CROPMAP_T {
     vesk::Array<int, 1> crop_slot_of_unit;  // (nunit); 0 for a unit without crop
     vesk::Array<int, 1> unit_of_crop_slot;  // (ncropunit)
 };
-CROPMAP_T& cropmap();
+VESK_MODULE_STATE CROPMAP_T cropmap_instance;
+inline CROPMAP_T& cropmap() { return cropmap_instance; }
 
 // Crop type of vegetation type vg (0 outside the registry), crop slot of
 // unit k (0 without one).

@@ -8,21 +8,6 @@
 
 namespace dekanto {
 
-DEKANTOVAR_T& dekantovar() {
-    static DEKANTOVAR_T v;
-    return v;
-}
-
-DEKANTOCOL_T& dekantocol() {
-    static DEKANTOCOL_T c;
-    return c;
-}
-
-DKTKRVSALT_T& dktkrvsalt() {
-    static DKTKRVSALT_T s;
-    return s;
-}
-
 void DEKANTO_RESET() {
     dekantovar() = DEKANTOVAR_T{};
     dekantocol() = DEKANTOCOL_T{};

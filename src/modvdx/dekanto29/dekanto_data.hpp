@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "vesk_array.hpp"
+#include "vesk_module_state.hpp"
 
 namespace dekanto {
 
@@ -89,9 +90,12 @@ struct DKTKRVSALT_T {
     R1 SALTSW_K, SALTLOAD_K;
 };
 
-DEKANTOVAR_T& dekantovar();
-DEKANTOCOL_T& dekantocol();
-DKTKRVSALT_T& dktkrvsalt();
+VESK_MODULE_STATE DEKANTOVAR_T dekantovar_instance;
+inline DEKANTOVAR_T& dekantovar() { return dekantovar_instance; }
+VESK_MODULE_STATE DEKANTOCOL_T dekantocol_instance;
+inline DEKANTOCOL_T& dekantocol() { return dekantocol_instance; }
+VESK_MODULE_STATE DKTKRVSALT_T dktkrvsalt_instance;
+inline DKTKRVSALT_T& dktkrvsalt() { return dktkrvsalt_instance; }
 // Back to the state of a fresh process (a new simulation, or a test).
 void DEKANTO_RESET();
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "vesk_array.hpp"
+#include "vesk_module_state.hpp"
 
 namespace postvdx {
 
@@ -227,11 +228,16 @@ struct PVDXSTEP_T {
     double FLDTOT = 0.0;
 };
 
-POSTVDXSWITCH_T& postvdxswitch();
-PVDXSELECT_T& pvdxselect();
-POSTVDXVAR_T& postvdxvar();
-PVDXDRIVER_T& pvdxdriver();
-PVDXSTEP_T& pvdxstep();
+VESK_MODULE_STATE POSTVDXSWITCH_T postvdxswitch_instance;
+inline POSTVDXSWITCH_T& postvdxswitch() { return postvdxswitch_instance; }
+VESK_MODULE_STATE PVDXSELECT_T pvdxselect_instance;
+inline PVDXSELECT_T& pvdxselect() { return pvdxselect_instance; }
+VESK_MODULE_STATE POSTVDXVAR_T postvdxvar_instance;
+inline POSTVDXVAR_T& postvdxvar() { return postvdxvar_instance; }
+VESK_MODULE_STATE PVDXDRIVER_T pvdxdriver_instance;
+inline PVDXDRIVER_T& pvdxdriver() { return pvdxdriver_instance; }
+VESK_MODULE_STATE PVDXSTEP_T pvdxstep_instance;
+inline PVDXSTEP_T& pvdxstep() { return pvdxstep_instance; }
 
 // Puts every module of the post-processor back to its starting state (a
 // new simulation, or a test).

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vesk_array.hpp"
+#include "vesk_module_state.hpp"
 
 // Land-use parameters, one real per land use, in the column order of
 // luse_svat.inp (VGLU and ICMDLLU, the integers, are kept apart).
@@ -63,11 +64,10 @@ struct LUSETB_T {
     std::vector<double> RDTBLU;
 };
 
-// Inline as unsatb() is: the step reads land-use values column by column.
-inline LUSETB_T& lusetb() {
-    static LUSETB_T s;
-    return s;
-}
+// Constant-initialised as unsatb() is: the step reads land-use values column
+// by column.
+VESK_MODULE_STATE LUSETB_T lusetb_instance;
+inline LUSETB_T& lusetb() { return lusetb_instance; }
 
 // Reads the land-use, rotation and crop-factor tables, the SVAT attributes
 // of area_svat.inp and the infiltration and curve-number tables, and sets the

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "vesk_array.hpp"
+#include "vesk_module_state.hpp"
 
 namespace vdx {
 
@@ -186,10 +187,15 @@ struct TVKVAR_T {
     bool QLAYSET = false;
 };
 
-TVKCTRL_T& tvkctrl();
-MSGCNT_T& msgcnt();
-PARTAB_T& partab();
-METEVAR_T& metevar();
-TVKVAR_T& tvkvar();
+VESK_MODULE_STATE TVKCTRL_T tvkctrl_instance;
+inline TVKCTRL_T& tvkctrl() { return tvkctrl_instance; }
+VESK_MODULE_STATE MSGCNT_T msgcnt_instance;
+inline MSGCNT_T& msgcnt() { return msgcnt_instance; }
+VESK_MODULE_STATE PARTAB_T partab_instance;
+inline PARTAB_T& partab() { return partab_instance; }
+VESK_MODULE_STATE METEVAR_T metevar_instance;
+inline METEVAR_T& metevar() { return metevar_instance; }
+VESK_MODULE_STATE TVKVAR_T tvkvar_instance;
+inline TVKVAR_T& tvkvar() { return tvkvar_instance; }
 
 }  // namespace vdx

@@ -5,11 +5,13 @@
 // Integers are int, reals float, double-precision tables double, 8-byte
 // record numbers std::int64_t, 2-byte logicals int (0/1). Text fields keep
 // their fixed width (blank-padded) since names are compared as such.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "vesk_array.hpp"
+#include "vesk_module_state.hpp"
 
 namespace vdx {
 
@@ -19,7 +21,7 @@ struct UNSATB_T {
     int NSPU = 0, NSPUDB = 0;
     float PINCODE = 0.0f;
     int NNODE = 0;
-    std::vector<float> KEYHDR = std::vector<float>(8, 0.0f);
+    std::array<float, 8> KEYHDR{};
     int NDPRZTB = 0, NBOX = 0;
     int IGSTEPU = 1, IPSTEPU = 1, IGMIN = -1, IGMAX = 0, IPMIN = 0, IPMAX = 0;
     float DGWSTEP = 0.1f, DPSTEP = 0.1f;
@@ -114,12 +116,10 @@ struct UNSATB_T {
     vesk::Array<int, 1> IGDPTB;            // (IGDLO:IGDHI)
 };
 
-// Inline for the same reason as vdx1var(): every table lookup of the step
-// goes through it.
-inline UNSATB_T& unsatb() {
-    static UNSATB_T s;
-    return s;
-}
+// Constant-initialised for the same reason as vdx1var(): every table lookup
+// of the step goes through it.
+VESK_MODULE_STATE UNSATB_T unsatb_instance;
+inline UNSATB_T& unsatb() { return unsatb_instance; }
 
 // Fixed layer axis of the layer tables; a unit may use at most MXLAYSPU.
 inline constexpr int NLAYAXIS = 2500;

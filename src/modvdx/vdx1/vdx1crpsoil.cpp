@@ -16,11 +16,6 @@
 
 namespace vdx {
 
-HUMEXCRPVAR_T& humexcrpvar() {
-    static HUMEXCRPVAR_T h;
-    return h;
-}
-
 namespace {
 
 constexpr int kCrpMaxComp = 2500;

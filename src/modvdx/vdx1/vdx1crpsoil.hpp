@@ -6,6 +6,7 @@
 
 #include "vdx1o2stress.hpp"
 #include "vesk_array.hpp"
+#include "vesk_module_state.hpp"
 
 namespace vdx {
 
@@ -37,7 +38,8 @@ struct HUMEXCRPVAR_T {
     std::vector<double> FRAC2LAY, FRAC3LAY;  // [l-1]
     int KCRPDAY = 0, SWSOPHY = 0;
 };
-HUMEXCRPVAR_T& humexcrpvar();
+VESK_MODULE_STATE HUMEXCRPVAR_T humexcrpvar_instance;
+inline HUMEXCRPVAR_T& humexcrpvar() { return humexcrpvar_instance; }
 
 // Fills the crop's soil column of SVAT K from the post-processor's profile
 // P. In an oxygen step (LPVDXEND) also the layers' composition, the crop

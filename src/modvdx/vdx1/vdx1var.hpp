@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "vesk_array.hpp"
+#include "vesk_module_state.hpp"
 
 // ---- state carried from step to step (copied by the in-memory save)
 #define VDX1_G1_REAL(X)                                                                                           \
@@ -318,12 +319,11 @@ struct VDX1VAR_T {
 #undef VDX1_MEMBER_DB
 #undef VDX1_MEMBER_IB
 
-// The step calls this a few hundred times per column: defined here so that
-// each call is the guard test of the one instance, not a function call.
-inline VDX1VAR_T& vdx1var() {
-    static VDX1VAR_T s;
-    return s;
-}
+// The one instance of the process. Its empty arrays are set up before any
+// code runs (constant initialisation), so reaching it takes no first-use
+// test: the step calls vdx1var() a few hundred times per column.
+VESK_MODULE_STATE VDX1VAR_T vdx1var_instance;
+inline VDX1VAR_T& vdx1var() { return vdx1var_instance; }
 
 // Allocates every per-SVAT array for the NXK SVATs of the process and the
 // NBOX boxes of the soil tables and stores the starting values. ISAVRES >= 1
