@@ -77,7 +77,7 @@ void flush_output() {
 }
 
 // Doorbells: one per process of the node, in memory the node's processes
-// share. A rank that naps in a wait sleeps on its own bell; a rank that
+// share, where every rank has a CPU of its own. A rank that naps in a wait sleeps on its own bell; a rank that
 // sends to it, starts a collective or completes one rings the bell, so the
 // sleeper wakes when its data can have come instead of at the end of its
 // nap. The nap's timer stays, for partners on other nodes and for data that
@@ -312,10 +312,14 @@ bool ranks_outnumber_cpus(MPI_Comm node) {
 
 // Makes the bells of the node's processes in memory they share (the first
 // process of the node holds them all) and the table from world ranks to
-// ranks in the node.
+// ranks in the node. Where ranks share CPUs the bells stay off: a rank
+// woken when its data can have come, not when it has, would take the CPU
+// from the rank that works, and the nap's timer serves as before.
 void open_bells() {
     NodeBells& nb = node_bells;
     MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, 0, MPI_INFO_NULL, &nb.node);
+    PKSMPIWRP_ZOR::WRPYIELD = ranks_outnumber_cpus(nb.node);
+    if (PKSMPIWRP_ZOR::WRPYIELD) return;
     MPI_Comm_size(nb.node, &nb.size);
     MPI_Comm_rank(nb.node, &nb.own);
     const auto bytes = static_cast<MPI_Aint>(nb.own == 0 ? nb.size * sizeof(Bell) : 0);
@@ -351,10 +355,9 @@ void open_bells() {
 // Every process of the node calls this together, after its last wait.
 void close_bells() {
     NodeBells& nb = node_bells;
-    if (nb.win == MPI_WIN_NULL) return;
     nb.bells = nullptr;
-    MPI_Win_free(&nb.win);
-    MPI_Comm_free(&nb.node);
+    if (nb.win != MPI_WIN_NULL) MPI_Win_free(&nb.win);
+    if (nb.node != MPI_COMM_NULL) MPI_Comm_free(&nb.node);
 }
 
 }  // namespace
@@ -416,7 +419,6 @@ void VUV7MPIWRPINIT() {
         VESK_MPI_LIBRARY_MEMORY;
         open_bells();
     }
-    PKSMPIWRP_ZOR::WRPYIELD = ranks_outnumber_cpus(node_bells.node);
     // The naps of a waiting rank are short; the default slack of the timer
     // would stretch each one by tens of microseconds.
     prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
