@@ -1,19 +1,26 @@
 #include "vuv7mpiwrp.hpp"
 
+#include <linux/futex.h>
 #include <mpi.h>
 #include <sched.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 // Header-only: this library links nothing of the utility library.
 #include "../vesk_stop.hpp"
@@ -69,6 +76,76 @@ void flush_output() {
     vesk::stop(1, std::string("Program error: ") + routine + " needs a second process, but MPI is not running");
 }
 
+// Doorbells: one per process of the node, in memory the node's processes
+// share, where every rank has a CPU of its own. A rank that naps in a wait sleeps on its own bell; a rank that
+// sends to it, starts a collective or completes one rings the bell, so the
+// sleeper wakes when its data can have come instead of at the end of its
+// nap. The nap's timer stays, for partners on other nodes and for data that
+// a rank sends from inside the library's progress (the middle rounds of a
+// collective).
+struct alignas(64) Bell {
+    std::uint32_t rung = 0;    // counts the rings; the sleeper's futex word
+    std::uint32_t asleep = 0;  // nonzero while the owner sleeps on RUNG
+};
+
+struct NodeBells {
+    MPI_Comm node = MPI_COMM_NULL;
+    MPI_Win win = MPI_WIN_NULL;
+    Bell* bells = nullptr;      // by rank in the node
+    int own = 0;                // own rank in the node
+    int size = 0;               // processes in the node
+    std::vector<int> of_world;  // world rank -> rank in the node, or -1
+};
+NodeBells node_bells;
+
+long futex(std::uint32_t* word, int op, std::uint32_t value, const timespec* timeout) {
+    return syscall(SYS_futex, word, op, value, timeout, nullptr, 0);
+}
+
+void ring(int q) {
+    Bell& b = node_bells.bells[q];
+    std::atomic_ref<std::uint32_t>(b.rung).fetch_add(1);
+    if (std::atomic_ref<std::uint32_t>(b.asleep).load() != 0) futex(&b.rung, FUTEX_WAKE, 1, nullptr);
+}
+
+// Rings the bell of world rank DEST when it runs on this node.
+void ring_world_rank(int dest) {
+    if (node_bells.bells == nullptr || dest < 0 || dest >= static_cast<int>(node_bells.of_world.size())) return;
+    const int q = node_bells.of_world[static_cast<std::size_t>(dest)];
+    if (q >= 0 && q != node_bells.own) ring(q);
+}
+
+// A collective may hand data to any rank of the node.
+void ring_node() {
+    if (node_bells.bells == nullptr) return;
+    for (int q = 0; q < node_bells.size; ++q) {
+        if (q != node_bells.own) ring(q);
+    }
+}
+
+// Sleeps for NAP or until the own bell rings; true when it rang. DONE is
+// asked once more after the sleeper has shown itself asleep, so that a ring
+// between the last poll and the sleep is not missed; FINISHED holds its
+// answer.
+template <class Done>
+bool sleep_on_bell(std::chrono::microseconds nap, Done& done, bool& finished) {
+    const auto us = nap.count();
+    const timespec ts{static_cast<time_t>(us / 1000000), static_cast<long>((us % 1000000) * 1000)};
+    if (node_bells.bells == nullptr) {
+        nanosleep(&ts, nullptr);
+        return false;
+    }
+    Bell& b = node_bells.bells[node_bells.own];
+    std::atomic_ref<std::uint32_t> rung(b.rung);
+    std::atomic_ref<std::uint32_t> asleep(b.asleep);
+    const std::uint32_t seen = rung.load();
+    asleep.store(1);
+    finished = done();
+    if (!finished) futex(&b.rung, FUTEX_WAIT, seen, &ts);
+    asleep.store(0);
+    return rung.load() != seen;
+}
+
 template <class T>
 void copy_own_block(const T* sbuf, int scount, T* rbuf, const int* displs) {
     if (scount > 0) std::copy(sbuf, sbuf + scount, rbuf + displs[0]);
@@ -81,6 +158,11 @@ void isend(const T* buf, int count, MPI_Datatype type, int dest, int tag, int co
     MPI_Request r;
     MPI_Isend(buf, count, type, dest, tag, comm_of(comm), &r);
     req = MPI_Request_c2f(r);
+    if (comm == PKSMPIWRP_ZOR::MPICOMM) {
+        ring_world_rank(dest);
+    } else {
+        ring_node();
+    }
 }
 
 template <class T>
@@ -102,11 +184,26 @@ void irecv(T* buf, int count, MPI_Datatype type, int source, int tag, int comm, 
 // kept shorter, since other work on the machine may hold the core instead.
 // A collective that runs in rounds needs every rank to poll for its next
 // round, so naps stay short: with long naps a rank in a nap holds up the
-// rounds of all the others.
+// rounds of all the others. A rank woken by its bell polls again, shortly,
+// for the rounds that follow the data that woke it.
 constexpr std::chrono::microseconds kPollOwnCore{1000};
 constexpr std::chrono::microseconds kPollSharedCore{300};
+constexpr std::chrono::microseconds kPollAfterRing{100};
 constexpr std::chrono::microseconds kFirstNap{20};
 constexpr std::chrono::microseconds kLongestNap{200};
+
+// Polls DONE for about POLL_FOR, yielding the core between tries; true once
+// it says the operation completed.
+template <class Done>
+bool poll_until(Done& done, std::chrono::microseconds poll_for) {
+    using clock = std::chrono::steady_clock;
+    const auto poll_end = clock::now() + poll_for;
+    for (int polls = 1;; ++polls) {
+        if (done()) return true;
+        if ((polls & 15) == 0 && clock::now() >= poll_end) return false;
+        sched_yield();
+    }
+}
 
 // Waits until DONE (which polls the library) says the operation completed.
 // A waiting rank never spins for long: after a short poll it naps, so the
@@ -114,20 +211,19 @@ constexpr std::chrono::microseconds kLongestNap{200};
 // (the blocking forms of the library poll until they complete).
 template <class Done>
 void wait_until(Done done) {
-    using clock = std::chrono::steady_clock;
     if (done()) return;
-    const auto poll_for = PKSMPIWRP_ZOR::WRPYIELD ? kPollSharedCore : kPollOwnCore;
-    const auto poll_end = clock::now() + poll_for;
-    for (int polls = 1;; ++polls) {
-        if (done()) return;
-        if ((polls & 15) == 0 && clock::now() >= poll_end) break;
-        sched_yield();
-    }
+    if (poll_until(done, PKSMPIWRP_ZOR::WRPYIELD ? kPollSharedCore : kPollOwnCore)) return;
     auto nap = kFirstNap;
-    while (!done()) {
-        const auto us = nap.count();
-        timespec ts{static_cast<time_t>(us / 1000000), static_cast<long>((us % 1000000) * 1000)};
-        nanosleep(&ts, nullptr);
+    for (;;) {
+        bool finished = false;
+        const bool rang = sleep_on_bell(nap, done, finished);
+        if (finished) return;
+        if (rang) {
+            if (poll_until(done, kPollAfterRing)) return;
+            nap = kFirstNap;
+            continue;
+        }
+        if (done()) return;
         nap = std::min(nap * 2, kLongestNap);
     }
 }
@@ -146,7 +242,10 @@ template <class Start>
 void collective(Start start) {
     MPI_Request req = MPI_REQUEST_NULL;
     start(&req);
+    ring_node();
     wait_request(req);
+    // Its last round may have handed data to ranks that still wait.
+    ring_node();
 }
 
 template <class T>
@@ -203,15 +302,62 @@ int node_cpu_count(MPI_Comm node) {
 
 // Decides on every rank alike whether waits yield: yes when any node runs
 // more ranks than it has CPUs for them.
-bool ranks_outnumber_cpus() {
-    MPI_Comm node = MPI_COMM_NULL;
-    MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, 0, MPI_INFO_NULL, &node);
+bool ranks_outnumber_cpus(MPI_Comm node) {
     int local_ranks = 1;
     MPI_Comm_size(node, &local_ranks);
     int outnumber = local_ranks > node_cpu_count(node) ? 1 : 0;
-    MPI_Comm_free(&node);
     MPI_Allreduce(MPI_IN_PLACE, &outnumber, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
     return outnumber != 0;
+}
+
+// Makes the bells of the node's processes in memory they share (the first
+// process of the node holds them all) and the table from world ranks to
+// ranks in the node. Where ranks share CPUs the bells stay off: a rank
+// woken when its data can have come, not when it has, would take the CPU
+// from the rank that works, and the nap's timer serves as before.
+void open_bells() {
+    NodeBells& nb = node_bells;
+    MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, 0, MPI_INFO_NULL, &nb.node);
+    PKSMPIWRP_ZOR::WRPYIELD = ranks_outnumber_cpus(nb.node);
+    if (PKSMPIWRP_ZOR::WRPYIELD) return;
+    MPI_Comm_size(nb.node, &nb.size);
+    MPI_Comm_rank(nb.node, &nb.own);
+    const auto bytes = static_cast<MPI_Aint>(nb.own == 0 ? nb.size * sizeof(Bell) : 0);
+    void* base = nullptr;
+    MPI_Win_allocate_shared(bytes, static_cast<int>(sizeof(Bell)), MPI_INFO_NULL, nb.node, &base, &nb.win);
+    MPI_Aint held = 0;
+    int unit = 0;
+    MPI_Win_shared_query(nb.win, 0, &held, &unit, &base);
+    auto* bells = static_cast<Bell*>(base);
+    if (nb.own == 0) {
+        for (int q = 0; q < nb.size; ++q) new (bells + q) Bell{};
+    }
+    MPI_Barrier(nb.node);
+    nb.bells = bells;
+
+    int world_size = 1;
+    MPI_Comm_size(MPI_COMM_WORLD, &world_size);
+    std::vector<int> world_ranks(static_cast<std::size_t>(world_size));
+    for (int r = 0; r < world_size; ++r) world_ranks[static_cast<std::size_t>(r)] = r;
+    nb.of_world.assign(static_cast<std::size_t>(world_size), -1);
+    MPI_Group world_group = MPI_GROUP_NULL;
+    MPI_Group node_group = MPI_GROUP_NULL;
+    MPI_Comm_group(MPI_COMM_WORLD, &world_group);
+    MPI_Comm_group(nb.node, &node_group);
+    MPI_Group_translate_ranks(world_group, world_size, world_ranks.data(), node_group, nb.of_world.data());
+    MPI_Group_free(&world_group);
+    MPI_Group_free(&node_group);
+    for (int& q : nb.of_world) {
+        if (q == MPI_UNDEFINED) q = -1;
+    }
+}
+
+// Every process of the node calls this together, after its last wait.
+void close_bells() {
+    NodeBells& nb = node_bells;
+    nb.bells = nullptr;
+    if (nb.win != MPI_WIN_NULL) MPI_Win_free(&nb.win);
+    if (nb.node != MPI_COMM_NULL) MPI_Comm_free(&nb.node);
 }
 
 }  // namespace
@@ -269,7 +415,10 @@ void VUV7MPIWRPINIT() {
     PKSMPIWRP_ZOR::MPICOMM = MPI_Comm_c2f(MPI_COMM_WORLD);
     MPI_Comm_size(world(), &PKSMPIWRP_ZOR::WRPNRPROC);
     MPI_Comm_rank(world(), &PKSMPIWRP_ZOR::WRPMYRANK);
-    PKSMPIWRP_ZOR::WRPYIELD = ranks_outnumber_cpus();
+    {
+        VESK_MPI_LIBRARY_MEMORY;
+        open_bells();
+    }
     // The naps of a waiting rank are short; the default slack of the timer
     // would stretch each one by tens of microseconds.
     prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
@@ -290,6 +439,7 @@ void VUV7MPIWRPFINALIZE() {
     // early wait here instead, napping.
     VUV7MPIWRPBARRIER();
     VESK_MPI_LIBRARY_MEMORY;
+    close_bells();
     MPI_Finalize();
 }
 
