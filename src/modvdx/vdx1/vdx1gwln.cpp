@@ -504,7 +504,8 @@ inline bool row_held(const VDX1VAR_T& v, int K, int IG) {
 // and where they are kept.
 struct RowSum {
     int IG = 0;
-    long lines = 0;  // gwln_lines when the sum began
+    std::uint64_t bit = 0;  // the row's bit in the records of rows summed
+    long lines = 0;         // gwln_lines when the sum began
     float* keep = nullptr;
     std::uint32_t* tag = nullptr;
     double sum = 0.0;
@@ -520,6 +521,7 @@ template <bool Cleared>
 inline __attribute__((always_inline)) RowSum row_sum_begin(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
     RowSum s;
     s.IG = IG;
+    s.bit = sgwln_held_bit(IG);
     s.lines = gwln_lines;
     if (!Cleared && v.SGWLNHOLD && u.NBOX >= 1 && IG >= 2 && IG <= 61) {
         const std::size_t slot = box_slot(K, IG);
@@ -570,8 +572,8 @@ inline __attribute__((always_inline)) void row_sum_end(const UNSATB_T& u, VDX1VA
     // Either way the next refresh finds the row to clear: among the rows
     // held, or else in the record.
     const bool quiet = s.lines == gwln_lines;
-    if (v.SGWLNHOLD && quiet) v.SGWLNHELD[static_cast<std::size_t>(K)] |= sgwln_held_bit(s.IG);
-    else v.SGWLNROWS(K) |= sgwln_held_bit(s.IG);
+    if (v.SGWLNHOLD && quiet) v.SGWLNHELD[static_cast<std::size_t>(K)] |= s.bit;
+    else v.SGWLNROWS(K) |= s.bit;
     if (s.tag != nullptr && quiet) *s.tag = box_tag(v, s.IG);
 }
 
