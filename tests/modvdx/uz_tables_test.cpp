@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "uz_column.hpp"
@@ -573,6 +574,20 @@ TEST_F(Column, LevelStoragesAsTheBoxFunctionWhateverTheRowSumsKept) {
     EXPECT_EQ(lines, 4u) << log;
 }
 
+// The lines of a log that name column K (",k=" and its number as written),
+// in the order written, with the column's number taken out.
+std::vector<std::string> column_lines(const std::string& log, const std::string& k) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    for (std::size_t end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
+        std::string line = log.substr(at, end - at);
+        const std::size_t kk = line.find(k);
+        if (kk == std::string::npos) continue;
+        out.push_back(line.erase(kk, k.size()));
+    }
+    return out;
+}
+
 // The refresh after the box step leaves every row below the surface as not
 // computed, whichever rows were summed since the last refresh, under its
 // hold or after it, and lets go of what the hold kept; the rows at and above
@@ -721,22 +736,79 @@ TEST_F(RefreshedColumns, BothRowsOfAReadSummedAsEachAlone) {
         EXPECT_EQ(bits(v.PHRZ(2, 1)), bits(v.PHRZ(2, 2))) << c.what;
         EXPECT_EQ(v.SGWLNROWS(1), v.SGWLNROWS(2)) << c.what;
     }
-    // Each column's lines, in the order written, the column's number aside.
     fio::close_all();
-    auto lines_of = [](const std::string& log, const std::string& k) {
-        std::vector<std::string> out;
-        std::size_t at = 0;
-        for (std::size_t end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
-            std::string line = log.substr(at, end - at);
-            const std::size_t kk = line.find(k);
-            if (kk == std::string::npos) continue;
-            out.push_back(line.erase(kk, k.size()));
-        }
-        return out;
-    };
     for (const char* file : {"vdx/info/info_sgwln.out", "vdx/info/info_svgwln.out"}) {
         const std::string log = get(file);
-        const auto ref = lines_of(log, ",k=       102"), subject = lines_of(log, ",k=       101");
+        const auto ref = column_lines(log, ",k=       102"), subject = column_lines(log, ",k=       101");
+        EXPECT_FALSE(ref.empty()) << file;
+        EXPECT_EQ(subject, ref) << file;
+    }
+}
+
+// A read between two rows sums both in one pass over the boxes: the lower
+// row goes along while its boxes write nothing and is summed on after the
+// upper row, from its first box that writes a line. Column 2, summed row by
+// row under the same hold, is the reference of column 1: the sums, the
+// heads, the rows held or recorded, the box storages kept and the lines in
+// their order.
+TEST_F(RefreshedColumns, LowerRowOfAReadSummedOnAfterTheUpperRowFromItsFirstBoxWithALine) {
+    auto& u = vdx::unsatb();
+    auto& v = vdx::vdx1var();
+    fio::close_all();
+    auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> wet;  // (box, row) holding water above saturation: a line
+        int first_head = 0;                    // a box that takes its first head, or none
+        bool off_range = false;                // box 2's fraction lies outside 0..1
+    };
+    const Case cases[] = {
+        {"no line", {}},
+        {"the upper row writes at every box", {{1, 5}, {2, 5}, {3, 5}}},
+        {"the lower row writes from box 1", {{1, 6}, {3, 5}}},
+        {"the lower row writes from box 2, the upper one at box 3", {{2, 6}, {3, 5}}},
+        {"the lower row writes at box 3 only", {{1, 5}, {3, 6}}},
+        {"both rows write at box 2", {{2, 5}, {2, 6}}},
+        {"box 2 takes its first head at the upper row", {{3, 6}}, 2},
+        {"box 2 searched at both rows", {{3, 5}}, 0, true},
+    };
+    const float fr = 0.375f;
+    for (const Case& c : cases) {
+        for (int b = 1; b <= 3; ++b)
+            for (int g = -2; g <= IGMAX; ++g)
+                for (int p = -10; p <= 42; ++p) u.STORBTB(b, g, p, 1) = stor(b, g, p);
+        for (const auto& [b, g] : c.wet)
+            for (int p = -10; p <= 42; ++p) u.STORBTB(b, g, p, 1) = 0.01f * static_cast<float>(b + g);
+        for (int k = 1; k <= 2; ++k) {
+            for (int g = 1; g <= IGMAX; ++g) vdx::sgwln_put(u, v, k, g, 0.0f);
+            for (int b = 1; b <= 3; ++b) {
+                v.PHRZ(b, k) = b == c.first_head ? -9999.0f : -1.0f;
+                v.FIPRZ(b, k) = c.off_range && b == 2 ? 1.2f : 0.25f;
+            }
+        }
+        vdx::sgwln_hold_begin(3);
+        vdx::VDX1SGWLNKIG(2, 5);
+        vdx::VDX1SGWLNKIG(2, 6);
+        const float want = vdx::sgwln_at_ready(u, v, 2, 5, fr);
+        EXPECT_EQ(bits(vdx::sgwln_at(1, 5, fr)), bits(want)) << c.what;
+        for (int g = -2; g <= IGMAX; ++g)
+            EXPECT_EQ(bits(v.SGWLN(g, 1)), bits(v.SGWLN(g, 2))) << c.what << ", row " << g;
+        for (int b = 1; b <= 3; ++b) EXPECT_EQ(bits(v.PHRZ(b, 1)), bits(v.PHRZ(b, 2))) << c.what << ", box " << b;
+        EXPECT_EQ(v.SGWLNROWS(1), v.SGWLNROWS(2)) << c.what;
+        EXPECT_EQ(v.SGWLNHELD[1], v.SGWLNHELD[2]) << c.what;
+        // The two slots of a column, rows 6 and 5.
+        for (std::size_t slot = 0; slot < 2; ++slot) {
+            EXPECT_EQ(v.SGWLNBOXROW[2 + slot], v.SGWLNBOXROW[4 + slot]) << c.what << ", slot " << slot;
+            for (std::size_t b = 0; b < 3; ++b)
+                EXPECT_EQ(bits(v.SGWLNBOXES[(2 + slot) * 3 + b]), bits(v.SGWLNBOXES[(4 + slot) * 3 + b]))
+                    << c.what << ", slot " << slot << ", box " << b + 1;
+        }
+        vdx::sgwln_hold_end();
+    }
+    fio::close_all();
+    for (const char* file : {"vdx/info/info_sgwln.out", "vdx/info/info_svgwln.out"}) {
+        const std::string log = get(file);
+        const auto ref = column_lines(log, ",k=       102"), subject = column_lines(log, ",k=       101");
         EXPECT_FALSE(ref.empty()) << file;
         EXPECT_EQ(subject, ref) << file;
     }

@@ -222,10 +222,11 @@ inline __attribute__((always_inline)) GwlnColumn gwln_column(const UNSATB_T& u, 
 struct BoxReach {
     float top = 0.0f, bot = 0.0f;
 };
-inline BoxReach box_reach(const UNSATB_T& u, float d, int s, int B) {
+inline __attribute__((always_inline)) BoxReach box_reach(const UNSATB_T& u, float d, int s, int B) {
     return {-bottom_of_box(u, d, s, B - 1), -bottom_of_box(u, d, s, B)};
 }
-inline BoxReach next_box(const UNSATB_T& u, float d, int s, int B, const BoxReach& above) {
+inline __attribute__((always_inline)) BoxReach next_box(const UNSATB_T& u, float d, int s, int B,
+                                                        const BoxReach& above) {
     return {above.bot, -bottom_of_box(u, d, s, B)};
 }
 
@@ -369,17 +370,26 @@ float svgwln_moved(const UNSATB_T& u, VDX1VAR_T& v, GwlnColumn c, int B, BoxReac
 // report: their storage is the table's at that position, taken here
 // without the whole search; svgwln_moved does the rest and gives the same
 // value for these.
-inline __attribute__((always_inline)) float svgwln_box(const UNSATB_T& u, VDX1VAR_T& v, const GwlnColumn& c,
-                                                       int B, const BoxReach& r) {
-    const int K = c.K, IG = c.IG;
+inline __attribute__((always_inline)) bool svgwln_keeps(const UNSATB_T& u, const GwlnColumn& c, int B,
+                                                        const BoxReach& r) {
     const int ip = c.boxes.iprz[B - 1];
     const float f = c.boxes.fiprz[B - 1];
-    if (!c.quiet || !(f >= 0.0f && f <= 1.0f) || ip >= u.IPMAX || svgwln_adjusts(c, B, r, c.boxes.phrz[B - 1]))
-        return svgwln_moved(u, v, c, B, r);
-    check_position(u, B, IG, ip, c.ts, K);
+    return c.quiet && f >= 0.0f && f <= 1.0f && ip < u.IPMAX && !svgwln_adjusts(c, B, r, c.boxes.phrz[B - 1]);
+}
+// The storage of a box that svgwln_keeps at its position, once the
+// position passed its range check.
+inline __attribute__((always_inline)) float svgwln_kept(const GwlnColumn& c, int B) {
+    const int ip = c.boxes.iprz[B - 1];
+    const float f = c.boxes.fiprz[B - 1];
     const float* x = c.stor + (B - 1) + (ip - c.ipmin) * c.pstep;
     const float s0 = x[0], s1 = x[c.pstep];
     return (s0 + f * (s1 - s0)) * c.sclth;
+}
+inline __attribute__((always_inline)) float svgwln_box(const UNSATB_T& u, VDX1VAR_T& v, const GwlnColumn& c,
+                                                       int B, const BoxReach& r) {
+    if (!svgwln_keeps(u, c, B, r)) return svgwln_moved(u, v, c, B, r);
+    check_position(u, B, c.IG, c.boxes.iprz[B - 1], c.ts, c.K);
+    return svgwln_kept(c, B);
 }
 
 }  // namespace
@@ -491,6 +501,83 @@ inline bool row_held(const VDX1VAR_T& v, int K, int IG) {
     return v.SGWLNHOLD && (v.SGWLNHELD[static_cast<std::size_t>(K)] & sgwln_held_bit(IG)) != 0;
 }
 
+// A row sum of VDX1SGWLNKIG under way: the row, the box storages so far
+// and where they are kept.
+struct RowSum {
+    int IG = 0;
+    std::uint64_t bit = 0;  // the row's bit in the records of rows summed
+    long lines = 0;         // gwln_lines when the sum began
+    float* keep = nullptr;
+    std::uint32_t* tag = nullptr;
+    double sum = 0.0;
+};
+
+// The start of the row sum of row IG of column K. Under the hold the box
+// storages go to the row's slot as well, which stands for the row once the
+// sum wrote no line. Rows 0 and 1, which the exchange's test against the
+// surface sums whatever the level, are not kept: they would push out the
+// rows around the level. Nor is the deepest row of the refresh, which the
+// rows around the level summed after it mostly push out.
+template <bool Cleared>
+inline __attribute__((always_inline)) RowSum row_sum_begin(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG) {
+    RowSum s;
+    s.IG = IG;
+    s.bit = sgwln_held_bit(IG);
+    s.lines = gwln_lines;
+    if (!Cleared && v.SGWLNHOLD && u.NBOX >= 1 && IG >= 2 && IG <= 61) {
+        const std::size_t slot = box_slot(K, IG);
+        s.tag = &v.SGWLNBOXROW[slot];
+        *s.tag = 0;
+        s.keep = &v.SGWLNBOXES[slot * static_cast<std::size_t>(u.NBOX)];
+    }
+    return s;
+}
+
+// Box b's storage SB added to the row sum S (its line written when out of
+// range).
+inline __attribute__((always_inline)) void row_sum_add(RowSum& s, int K, int b, float sb) {
+    if (s.keep != nullptr) s.keep[b - 1] = sb;
+    if (sb < -100.0f || sb > 0.0f) {
+        ++gwln_lines;
+        fmt_unit(sgwln_log(), "(A12,E15.7,A3,I2,A4,I3,A3,I10)",
+                 {"svgwlnfu_r4=", sb, ",b=", b, ",ig=", s.IG, ",k=", tvkvar().EK(K)});
+    }
+    s.sum += sb;
+}
+
+// Boxes B0..NBOX of the row sum S on column C's values, R the reach of
+// box B0; with CHECKED the row's lookup is known to pass its range check.
+inline __attribute__((always_inline)) void row_sum_boxes(const UNSATB_T& u, VDX1VAR_T& v, GwlnColumn& c,
+                                                         RowSum& s, int b0, BoxReach r, bool checked) {
+    const int K = c.K, IG = s.IG;
+    svgwln_head(v, c.boxes, b0, IG, K, c.d);
+    // The row's values, once the first box has its head: every box of the
+    // row passes the same checks as the first.
+    if (b0 == 1) gwln_column_row(u, v, c, 1, IG, checked);
+    for (int b = b0; b <= u.NBOX; ++b) {
+        if (b > b0) {
+            r = next_box(u, c.d, c.s, b, r);
+            svgwln_head(v, c.boxes, b, IG, K, c.d);
+        }
+        float sb = 0.0f;
+        if (!svgwln_settled(c, b, r, sb)) sb = svgwln_box(u, v, c, b, r);
+        row_sum_add(s, K, b, sb);
+    }
+}
+
+// The row sum S stored for column K.
+inline __attribute__((always_inline)) void row_sum_end(const UNSATB_T& u, VDX1VAR_T& v, int K, const RowSum& s) {
+    sgwln_put(u, v, K, s.IG, static_cast<float>(s.sum));
+    // A box that took its first head here would take another one at the
+    // next access; a sum that wrote a line would write it again.
+    // Either way the next refresh finds the row to clear: among the rows
+    // held, or else in the record.
+    const bool quiet = s.lines == gwln_lines;
+    if (v.SGWLNHOLD && quiet) v.SGWLNHELD[static_cast<std::size_t>(K)] |= s.bit;
+    else v.SGWLNROWS(K) |= s.bit;
+    if (s.tag != nullptr && quiet) *s.tag = box_tag(v, s.IG);
+}
+
 // The row sum of VDX1SGWLNKIG past its test, on column C's values; with
 // CHECKED the row's lookup is known to pass its range check. Cleared, the
 // entry is summed whatever it holds: the refresh sums each column's
@@ -498,56 +585,65 @@ inline bool row_held(const VDX1VAR_T& v, int K, int IG) {
 template <bool Cleared>
 inline __attribute__((always_inline)) void sum_row(const UNSATB_T& u, VDX1VAR_T& v, GwlnColumn& c, int IG,
                                                    bool checked = false) {
-    const int K = c.K, s = c.s;
-    const float d = c.d;
-    const std::uint64_t bit = sgwln_held_bit(IG);
-    const long lines = gwln_lines;
-    // Under the hold the box storages go to the row's slot as well, which
-    // stands for the row once the sum wrote no line. Rows 0 and 1, which
-    // the exchange's test against the surface sums whatever the level, are
-    // not kept: they would push out the rows around the level. Nor is the
-    // deepest row of the refresh, which the rows around the level summed
-    // after it mostly push out.
-    float* keep = nullptr;
-    std::uint32_t* tag = nullptr;
-    if (!Cleared && v.SGWLNHOLD && u.NBOX >= 1 && IG >= 2 && IG <= 61) {
-        const std::size_t slot = box_slot(K, IG);
-        tag = &v.SGWLNBOXROW[slot];
-        *tag = 0;
-        keep = &v.SGWLNBOXES[slot * static_cast<std::size_t>(u.NBOX)];
+    RowSum s = row_sum_begin<Cleared>(u, v, c.K, IG);
+    if (u.NBOX >= 1) row_sum_boxes(u, v, c, s, 1, box_reach(u, c.d, c.s, 1), checked);
+    row_sum_end(u, v, c.K, s);
+}
+
+// Box B's storage SB at C's row when the box function gives it without a
+// line, a stop or the moved-box search: the box has its head, and it is
+// settled or keeps its position, in range, with a storage in range.
+inline __attribute__((always_inline)) bool svgwln_quiet(const UNSATB_T& u, const GwlnColumn& c, int B,
+                                                        const BoxReach& r, float& SB) {
+    if (c.boxes.phrz[B - 1] < -9998.0f) return false;
+    if (!svgwln_settled(c, B, r, SB)) {
+        if (!svgwln_keeps(u, c, B, r) || c.boxes.iprz[B - 1] < u.IPMIN) return false;
+        SB = svgwln_kept(c, B);
     }
-    double sum = 0.0;
-    if (u.NBOX >= 1) {
-        // The row's values, once the first box has its head: every box of
-        // the row passes the same checks as the first.
-        const ColumnBoxes& boxes = c.boxes;
-        BoxReach r = box_reach(u, d, s, 1);
-        svgwln_head(v, boxes, 1, IG, K, d);
-        gwln_column_row(u, v, c, 1, IG, checked);
-        for (int b = 1; b <= u.NBOX; ++b) {
-            if (b > 1) {
-                r = next_box(u, d, s, b, r);
-                svgwln_head(v, boxes, b, IG, K, d);
+    return !(SB < -100.0f || SB > 0.0f);
+}
+
+// Rows IG and IG + 1 of column K summed in one pass over the boxes, each
+// box's reach, head and position taken once for both. Row IG + 1 goes
+// along while its boxes are quiet (svgwln_quiet): nothing it does then is
+// seen before row IG ends. From its first box that is not, it is summed
+// after row IG as on its own, so that the lines and stops of the two sums
+// come one row after the other, and the box states it reads are those row
+// IG left.
+inline __attribute__((always_inline)) void sum_two_rows(const UNSATB_T& u, VDX1VAR_T& v, GwlnColumn& c,
+                                                        int IG) {
+    const int K = c.K;
+    RowSum s0 = row_sum_begin<false>(u, v, K, IG), s1 = row_sum_begin<false>(u, v, K, IG + 1);
+    BoxReach r = box_reach(u, c.d, c.s, 1), rest_reach;
+    svgwln_head(v, c.boxes, 1, IG, K, c.d);
+    gwln_column_row(u, v, c, 1, IG);
+    // Row IG + 1 lies in the tables where row IG's lookup passed.
+    GwlnColumn c1 = c;
+    gwln_column_row(u, v, c1, 1, IG + 1, true);
+    int rest = 0;  // the first box of row IG + 1 left to sum after row IG
+    for (int b = 1; b <= u.NBOX; ++b) {
+        if (b > 1) {
+            r = next_box(u, c.d, c.s, b, r);
+            svgwln_head(v, c.boxes, b, IG, K, c.d);
+        }
+        float sb = 0.0f;
+        if (!svgwln_settled(c, b, r, sb)) sb = svgwln_box(u, v, c, b, r);
+        row_sum_add(s0, K, b, sb);
+        if (rest == 0) {
+            float sb1 = 0.0f;
+            if (svgwln_quiet(u, c1, b, r, sb1)) {
+                row_sum_add(s1, K, b, sb1);
+            } else {
+                rest = b;
+                rest_reach = r;
             }
-            float sb = 0.0f;
-            if (!svgwln_settled(c, b, r, sb)) sb = svgwln_box(u, v, c, b, r);
-            if (keep != nullptr) keep[b - 1] = sb;
-            if (sb < -100.0f || sb > 0.0f) {
-                ++gwln_lines;
-                fmt_unit(sgwln_log(), "(A12,E15.7,A3,I2,A4,I3,A3,I10)",
-                         {"svgwlnfu_r4=", sb, ",b=", b, ",ig=", IG, ",k=", tvkvar().EK(K)});
-            }
-            sum += sb;
         }
     }
-    sgwln_put(u, v, K, IG, static_cast<float>(sum));
-    // A box that took its first head here would take another one at the
-    // next access; a sum that wrote a line would write it again.
-    // Either way the next refresh finds the row to clear: among the rows
-    // held, or else in the record.
-    if (v.SGWLNHOLD && lines == gwln_lines) v.SGWLNHELD[static_cast<std::size_t>(K)] |= bit;
-    else v.SGWLNROWS(K) |= bit;
-    if (tag != nullptr && lines == gwln_lines) *tag = box_tag(v, IG);
+    row_sum_end(u, v, K, s0);
+    // Row IG + 1 wrote nothing so far: its lines count from here.
+    s1.lines = gwln_lines;
+    if (rest != 0) row_sum_boxes(u, v, c1, s1, rest, rest_reach, true);
+    row_sum_end(u, v, K, s1);
 }
 
 // The row sum of VDX1SGWLNKIG on the instances its callers hold.
@@ -570,6 +666,10 @@ void sgwln_rows(const UNSATB_T& u, VDX1VAR_T& v, int K, int IG, bool E0, bool E1
     const bool sum0 = E0 && !row_held(v, K, IG), sum1 = E1 && !row_held(v, K, IG + 1);
     if (!sum0 && !sum1) return;
     GwlnColumn c = row_column(u, v, K);
+    if (sum0 && sum1 && u.NBOX >= 1) {
+        sum_two_rows(u, v, c, IG);
+        return;
+    }
     if (sum0) sum_row<false>(u, v, c, IG);
     // Row IG + 1 lies in the tables where row IG's lookup passed.
     if (sum1) sum_row<false>(u, v, c, IG + 1, sum0);
