@@ -188,7 +188,7 @@ public:
     FieldRecord(const FieldRecord& other);
     FieldRecord& operator=(const FieldRecord& other);
 
-    FieldRecord& i(std::int64_t value, int w) {
+    [[gnu::always_inline]] FieldRecord& i(std::int64_t value, int w) {
         // The digits straight into the field: a field edited in a scratch and
         // copied over would be read back across the small stores that wrote
         // it. Made here, so that the width is a constant where it is called.
