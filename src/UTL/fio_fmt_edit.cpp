@@ -71,12 +71,6 @@ int significant_digits_general(double ax, int n, char* digits) {
 
 namespace {
 
-// The two digits of 0 to 99, for placing digits two at a time.
-constexpr char kPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 static_assert(std::endian::native == std::endian::little, "digit words are laid out for little-endian stores");
 
 // The eight decimal digits of x < 10**8, leading zeros included, as the
@@ -92,28 +86,6 @@ static_assert(std::endian::native == std::endian::little, "digit words are laid 
     v = t | (v - t * 10) << 8;
     return v | 0x3030303030303030ull;
 }
-
-// 10**k in 64 bits, k = 0..19.
-constexpr std::uint64_t kPow10u[] = {1ull,
-                                     10ull,
-                                     100ull,
-                                     1000ull,
-                                     10000ull,
-                                     100000ull,
-                                     1000000ull,
-                                     10000000ull,
-                                     100000000ull,
-                                     1000000000ull,
-                                     10000000000ull,
-                                     100000000000ull,
-                                     1000000000000ull,
-                                     10000000000000ull,
-                                     100000000000000ull,
-                                     1000000000000000ull,
-                                     10000000000000000ull,
-                                     100000000000000000ull,
-                                     1000000000000000000ull,
-                                     10000000000000000000ull};
 
 // 5**k in 64 bits, k = 0..27.
 struct Pow5Table {
@@ -144,40 +116,6 @@ constexpr Pow5Table kPow5;
         }
         if (i == 1) digits[0] = static_cast<char>('0' + static_cast<int>(q));
     }
-}
-
-// The digits of m placed before q, two at a time from the right; returns
-// where they start. For 32-bit numbers the divisions are shorter.
-template <class U>
-[[gnu::always_inline]] inline char* digits_before(char* q, U m) {
-    while (m >= 100) {
-        q -= 2;
-        std::memcpy(q, kPairs + 2 * (m % 100), 2);
-        m /= 100;
-    }
-    if (m >= 10) {
-        q -= 2;
-        std::memcpy(q, kPairs + 2 * m, 2);
-    } else {
-        *--q = static_cast<char>('0' + static_cast<int>(m));
-    }
-    return q;
-}
-
-// Iw without sign or minimum digits, w = 1..32, placed straight into the
-// blanked field (buf has room for 32 bytes at least) from its right end, two
-// digits at a time: false when the number does not fit.
-[[gnu::always_inline]] inline bool int_plain(char* buf, std::int64_t value, int w) {
-    const bool neg = value < 0;
-    const std::uint64_t mag = neg ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    // The number fits when it has no more digits than the columns its sign
-    // leaves: mag < 10**(w - neg); 19 columns hold any 64-bit magnitude.
-    const int room = w - (neg ? 1 : 0);
-    if (room < 19 && mag >= kPow10u[room]) return false;
-    std::memset(buf, ' ', 32);
-    char* q = mag <= 0xFFFFFFFFu ? digits_before(buf + w, static_cast<std::uint32_t>(mag)) : digits_before(buf + w, mag);
-    if (neg) q[-1] = '-';
-    return true;
 }
 
 // Powers of ten near enough to tell which side of 10**E a value is on in
@@ -852,18 +790,9 @@ void FieldRecord::put_apart(Unit* also) {
     clear();
 }
 
-// Each edit's quick way is free of calls, so that it saves no registers;
-// the rest goes to an edit out of line.
-FieldRecord& FieldRecord::i(std::int64_t value, int w) {
-    // The digits straight into the field: a field edited in a scratch and
-    // copied over would be read back across the small stores that wrote it.
-    if (len_ + kEditRoom <= cap_ && w >= 1 && w <= 32 && detail::int_plain(data_ + len_, value, w)) {
-        len_ += static_cast<std::size_t>(w);
-        return *this;
-    }
-    return int_edit(value, w);
-}
-
+// The quick way of i is made where it is called (fio_format.hpp); the
+// quick ways of f and g here are free of calls, so that they save no
+// registers; the rest of each goes to an edit out of line.
 [[gnu::noinline]] FieldRecord& FieldRecord::int_edit(std::int64_t value, int w) {
     len_ += static_cast<std::size_t>(detail::edit_int(room(0), value, w, true, -1, false));
     return *this;

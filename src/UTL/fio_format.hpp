@@ -29,6 +29,7 @@
 //    receive exactly those characters (no declared length to fit).
 //  * Fields are at most 255 columns wide for numeric descriptors.
 //  * Hollerith text (nH...) is accepted; B, O, Z and EN editing are not.
+#include "fio_int_edit.hpp"
 #include "fio_records.hpp"
 
 #include <cstdint>
@@ -187,7 +188,16 @@ public:
     FieldRecord(const FieldRecord& other);
     FieldRecord& operator=(const FieldRecord& other);
 
-    FieldRecord& i(std::int64_t value, int w);
+    [[gnu::always_inline]] FieldRecord& i(std::int64_t value, int w) {
+        // The digits straight into the field: a field edited in a scratch and
+        // copied over would be read back across the small stores that wrote
+        // it. Made here, so that the width is a constant where it is called.
+        if (len_ + kEditRoom <= cap_ && w >= 1 && w <= 32 && detail::int_plain(data_ + len_, value, w)) {
+            len_ += static_cast<std::size_t>(w);
+            return *this;
+        }
+        return int_edit(value, w);
+    }
     FieldRecord& f(double value, int w, int d);
     FieldRecord& g(double value, int w, int d);
     // Gw.d of each value in turn, as g of each would edit it.

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,6 +94,25 @@ int pwrite_all(int fd, const std::byte* src, std::size_t n, std::int64_t pos) {
     }
     return 0;
 }
+// The n bytes at a, then the m bytes at b, at pos: one call unless the
+// system takes fewer bytes than asked.
+int pwrite2_all(int fd, const std::byte* a, std::size_t n, const std::byte* b, std::size_t m, std::int64_t pos) {
+    while (n > 0) {
+        g_write_calls.fetch_add(1, std::memory_order_relaxed);
+        iovec iov[2] = {{const_cast<std::byte*>(a), n}, {const_cast<std::byte*>(b), m}};
+        ssize_t w = ::pwritev(fd, iov, m > 0 ? 2 : 1, static_cast<off_t>(pos));
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return last_errno();
+        }
+        const auto done = static_cast<std::size_t>(w);
+        pos += static_cast<std::int64_t>(done);
+        if (done >= n) return pwrite_all(fd, b + (done - n), m - (done - n), pos);
+        a += done;
+        n -= done;
+    }
+    return pwrite_all(fd, b, m, pos);
+}
 }  // namespace
 
 std::uint64_t write_calls() { return g_write_calls.load(std::memory_order_relaxed); }
@@ -174,6 +194,22 @@ int Unit::write_bytes(const std::byte* src, std::size_t n) {
     pos_ += n;
     len_ = std::max(len_, pos_);
     return 0;
+}
+
+// The bytes after the end of what the buffer holds, with it, as the
+// flush would write them: the buffer's bytes first, data after them.
+int Unit::write_bytes_through(const std::byte* src, std::size_t n) {
+    to_write_mode();
+    if (pos_ != len_) {
+        // Inside the bytes waiting (a record rewritten): the usual way.
+        if (int e = write_bytes(src, n)) return e;
+        return flush_buffer();
+    }
+    const int e = pwrite2_all(fd_, buf_.get(), len_, src, n, base_);
+    // As flush_buffer: the position moves on even when the write failed.
+    base_ += static_cast<std::int64_t>(len_ + n);
+    pos_ = len_ = 0;
+    return e;
 }
 
 int Unit::write_fill(std::byte value, std::size_t n) {

@@ -186,6 +186,9 @@ public:
     // of out is not).
     int stream_read(std::span<std::byte> out);
     int stream_write(std::span<const std::byte> data);
+    // stream_write and then flush: the bytes waiting in the buffer and data
+    // go to the file in one call, data without a copy into the buffer.
+    int stream_write_through(std::span<const std::byte> data);
     // Same at a byte position counted from 0 (the position moves past the data).
     int stream_read_at(std::int64_t pos, std::span<std::byte> out);
     int stream_write_at(std::int64_t pos, std::span<const std::byte> data);
@@ -227,6 +230,7 @@ private:
     int fill();
     int read_bytes(std::byte* dst, std::size_t n, std::size_t& got);
     int write_bytes(const std::byte* src, std::size_t n);
+    int write_bytes_through(const std::byte* src, std::size_t n);
     int write_fill(std::byte value, std::size_t n);
     int seek_raw(std::int64_t pos);
     int seek_write(std::int64_t pos);

@@ -172,6 +172,16 @@ int Unit::stream_write(std::span<const std::byte> data) {
     return 0;
 }
 
+int Unit::stream_write_through(std::span<const std::byte> data) {
+    last_op_ = LastOp::Write;
+    last_failed_ = true;
+    if (console_ || spec_.access != Access::Stream || !can_write()) return IOS_WRONG_ACCESS;
+    written_ = true;
+    if (int e = write_bytes_through(data.data(), data.size())) return e;
+    last_failed_ = false;
+    return 0;
+}
+
 int Unit::stream_read_at(std::int64_t pos, std::span<std::byte> out) {
     if (console_ || spec_.access != Access::Stream) return IOS_WRONG_ACCESS;
     if (pos < 0) return EINVAL;

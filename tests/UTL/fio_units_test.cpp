@@ -902,6 +902,49 @@ TEST_F(FioUnits, StreamValuesAreRawLittleEndianBytes) {
     EXPECT_EQ(hex(get("s.bin")), "07000000" "0000803f" "00000000000000c0");
 }
 
+// A write through puts the bytes waiting in the buffer and its data out in
+// one call, in that order, however large the data; what comes after it, and
+// a write through after a reposition, lands where stream_write would put it.
+TEST_F(FioUnits, StreamWriteThroughPutsWhatWaitsAndTheDataOutInOneCall) {
+    ASSERT_EQ(fio::open(54, path("t.bin"), spec(fio::Status::Replace, fio::Form::Unformatted, fio::Access::Stream)), 0);
+    fio::Unit& u = fio::unit(54);
+    std::string want;
+    auto expect = [&](const auto& values) {
+        const auto b = std::as_bytes(std::span(values));
+        want.append(reinterpret_cast<const char*>(b.data()), b.size());
+    };
+    ASSERT_EQ(u.stream_put(std::int32_t{12}), 0);
+    ASSERT_EQ(u.stream_put(0.5f), 0);
+    expect(std::array<std::int32_t, 1>{12});
+    expect(std::array<float, 1>{0.5f});
+    std::vector<std::int32_t> big(70000);  // more than the unit's buffer holds
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::int32_t>(3 * i + 1);
+    expect(big);
+    const std::uint64_t calls0 = fio::write_calls();
+    ASSERT_EQ(u.stream_write_through(std::as_bytes(std::span(big))), 0);
+    EXPECT_EQ(fio::write_calls(), calls0 + 1);
+    EXPECT_EQ(fs::file_size(dir() / "t.bin"), want.size());  // on disk before the close
+    EXPECT_EQ(u.tell(), static_cast<std::int64_t>(want.size()));
+    ASSERT_EQ(u.stream_put(std::int32_t{-5}), 0);
+    expect(std::array<std::int32_t, 1>{-5});
+
+    // Over the start: what follows the rewritten bytes stays.
+    ASSERT_EQ(u.stream_write_at(0, std::as_bytes(std::span<const std::int32_t, 1>(std::array<std::int32_t, 1>{9}))), 0);
+    const std::array<std::int32_t, 3> mid{-1, -2, -3};
+    ASSERT_EQ(u.stream_write_through(std::as_bytes(std::span(mid))), 0);
+    const std::array<std::int32_t, 4> head{9, -1, -2, -3};
+    std::memcpy(want.data(), head.data(), sizeof head);
+    EXPECT_EQ(u.tell(), 16);
+    ASSERT_EQ(fio::close(54), 0);
+    EXPECT_EQ(get("t.bin"), want);
+
+    // Only stream units take it, as stream_write.
+    ASSERT_EQ(fio::open(55, path("q.txt"), spec(fio::Status::Replace)), 0);
+    EXPECT_EQ(fio::unit(55).stream_write_through(std::as_bytes(std::span(mid))), fio::IOS_WRONG_ACCESS);
+    ASSERT_EQ(fio::close(55), 0);
+    EXPECT_EQ(get("q.txt"), "");
+}
+
 // --- The unit table --------------------------------------------------------
 
 TEST_F(FioUnits, UnitThatIsNotOpenStops) {

@@ -162,6 +162,13 @@ TEST_F(SavedState, FileLayoutReadsBackToTheSameBytes) {
     EXPECT_EQ(value(rec[1], 14 + 2 * 3), "  0.5000000E-01");
     EXPECT_EQ(value(rec[1], 13), " -0.6000000    ");  // pressure head of box 1
     EXPECT_EQ(value(rec[1], 23 + 3 * 3), "  0.2200000E-02");  // TACT_OLD
+    // The constants between the values: the box-inversion flag (false)
+    // after the level row's four values, and a conductivity per box, none
+    // known, between QINFDTGW and QGRVF.
+    EXPECT_EQ(value(rec[1], 5), "   0.000000    ");
+    EXPECT_EQ(value(rec[1], 24), "  0.2100000E-02");  // QINFDTGW
+    for (int b = 0; b < 3; ++b) EXPECT_EQ(value(rec[1], 25 + b), "  -9999.000    ") << "box " << b + 1;
+    EXPECT_EQ(value(rec[1], 28), " -0.7000000E-03");  // QGRVF
     EXPECT_EQ(get("vdx/info/uscl_svat.out").substr(0, 42), "             1.000   1.500   1.000   2.000");
 
     // A later run starts from it: the same state is written again.

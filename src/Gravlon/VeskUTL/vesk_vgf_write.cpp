@@ -292,25 +292,25 @@ void write_values(fio::Unit& u, const VGFOBJECT& VGF, std::span<const double> va
     if (values.empty()) return;
     const double* src = values.data();
     const std::size_t count = values.size();
+    // The values go to the file with the header records before them and
+    // without a copy into the unit's buffer.
     int e = 0;
     if (VGF.IPREC == 4 && f4.size() == count) {
-        e = u.stream_write(std::as_bytes(f4));
+        e = u.stream_write_through(std::as_bytes(f4));
     } else if (VGF.IPREC == 4) {
         // Converted a block at a time into storage kept from call to call:
-        // no raster-sized copy, and blocks of the unit's buffer size go
-        // straight to the file.
+        // no raster-sized copy.
         constexpr std::size_t kBlock = 64 * 1024;
         thread_local std::vector<float> block;
         if (block.size() < kBlock) block.resize(kBlock);
         for (std::size_t at = 0; at < count && e == 0; at += kBlock) {
             const std::size_t k = std::min(kBlock, count - at);
             cfn::to_floats(std::span<const double>(src + at, k), block);
-            e = u.stream_write(std::as_bytes(std::span<const float>(block.data(), k)));
+            e = u.stream_write_through(std::as_bytes(std::span<const float>(block.data(), k)));
         }
     } else {
-        e = u.stream_write(std::as_bytes(std::span<const double>(src, count)));
+        e = u.stream_write_through(std::as_bytes(std::span<const double>(src, count)));
     }
-    if (e == 0) e = u.flush();
     if (e != 0) write_fatal(VGF.IU, e);
 }
 

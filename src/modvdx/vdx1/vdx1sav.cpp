@@ -54,26 +54,19 @@ int sav_open(const std::string& name) {
 // (I10,G15.7,5X,2I5,150G15.7), edited field by field into rec: a dump holds
 // one such record per SVAT, and going through the format interpreter with a
 // list of values for each was most of its time. The storages go out with
-// their sign turned, so they read as positive deficits. The fields that are
-// the same in every record (the box-inversion flag, the box conductivities)
-// come edited once in `flag` and `no_conductivities`.
-void sav_record(const VDX1VAR_T& v, int nl, int e, int k, const fio::FieldRecord& flag,
-                const fio::FieldRecord& no_conductivities, fio::FieldRecord& rec) {
-    // The general fields between the fixed pieces go out as runs (of the
-    // values put since the last one: the rest of the array is not read).
-    std::array<float, 8 + 3 * 42> run;
+// their sign turned, so they read as positive deficits. The box-inversion
+// flag is not kept by this model (it reads back false) and a box
+// conductivity has no table to come from: both go out as their constants.
+// The 150 general fields are gathered first and edited in one run.
+void sav_record(const VDX1VAR_T& v, int nl, int e, int k, fio::FieldRecord& rec) {
+    std::array<float, 150> run;
     std::size_t n = 0;
     auto put = [&](float x) { run[n++] = x; };
-    auto flush = [&] {
-        rec.g(std::span<const float>(run.data(), n), 15, 7);
-        n = 0;
-    };
     rec.i(e, 10);
     rec.g(v.HGW(k), 15, 7);
     rec.x(5).i(v.IROTSV(k), 5).i(v.IGW(k), 5);
     for (float x : {v.FIGW(k), v.SUMEA(k), v.SUMEP(k), v.TREL(k)}) put(x);
-    flush();
-    rec.text(flag);
+    put(0.0f);
     for (float x : {v.SPGIFT(k), v.TSPRK(k), v.VSPSWSUPST(k), v.RZDPRVSV(k), v.DPRZOLD(k), v.RZDACTSV(k), v.RZDSTOSV(k)})
         put(x);
     for (int b = 1; b <= nl; ++b) put(v.PHRZ(b, k));
@@ -83,10 +76,9 @@ void sav_record(const VDX1VAR_T& v, int nl, int e, int k, const fio::FieldRecord
     for (int b = 2; b <= nl; ++b) put(-v.SSD(b, k));
     for (int b = 1; b <= 3; ++b) put(-(b <= nl ? v.SBOXOLD(b, k) : 0.0f));
     put(v.QINFDTGW(k));
-    flush();
-    rec.text(no_conductivities);
+    for (int b = 1; b <= nl; ++b) put(kSavNoConductivity);
     for (float x : {v.QGRVF(k), v.HGWGRVF(k), v.DQGRVFDH(k), v.EBS_OLD(k), v.TACT_OLD(k)}) put(x);
-    flush();
+    rec.g(std::span<const float>(run.data(), n), 15, 7);
 }
 
 void sav_file(int TASK, double TDAC, const std::string& VERSION) {
@@ -113,16 +105,11 @@ void sav_file(int TASK, double TDAC, const std::string& VERSION) {
     fio::write_line(u, fio::format_string(fio::cached_format(kSavHeaderFmt),
                                           {TDAC, sav_version10(VERSION), unsatb().PINCODE}));
     fio::FieldRecord rec;
-    // The box-inversion flag is not kept by this model: it reads back false.
-    fio::FieldRecord flag;
-    flag.g(0.0f, 15, 7);
-    fio::FieldRecord no_conductivities;
-    for (int b = 1; b <= nl; ++b) no_conductivities.g(kSavNoConductivity, 15, 7);
     fio::Unit& out = fio::unit(u);
     for (int k = 1; k <= t.NUK; ++k) {
         const int e = t.EK(k);
         if (e < 1 || e > t.KMAP.size() || t.KMAP(e) <= 0) continue;
-        sav_record(v, nl, e, k, flag, no_conductivities, rec.start(out));
+        sav_record(v, nl, e, k, rec.start(out));
         rec.put();
     }
     fio::close(u);
